@@ -1,0 +1,115 @@
+// System services stand-in: threads, semaphores, mutexes, the performance
+// counter, debug output and memory status. Game code reaches the operating
+// system only through this layer (and the other Platform headers).
+//
+// Rules:
+// - Thread suspension is cooperative: a thread suspended by another one stops
+//   at its next checkpoint (`ThreadCheckpoint`, called between steps of a
+//   thread loop); a thread that suspends itself stops at once. A resume that
+//   reaches a thread that is not suspended is remembered, so the thread's next
+//   self-suspend returns at once and no wake-up is lost.
+// - The performance counter runs at 733,333,333 counts per second, scaled from
+//   the monotonic clock, or is a virtual counter that tests set and advance.
+// - Debug output goes to standard error (unless echo is off), to the log file
+//   when one is open, and to a capture sink that tests install.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Platform {
+
+// ---- Threads -------------------------------------------------------------
+
+struct Thread;  // opaque handle
+
+using ThreadEntry = uint32_t (*)(void* arg);
+
+// The exit code a running thread reports.
+constexpr uint32_t kStillActive = 259;
+
+// Creates a thread that calls entry(arg); suspended threads wait for a
+// ResumeThread before they start. Returns null on failure (see LastError).
+// Stacks smaller than the platform minimum are raised to it.
+Thread* CreateThread(size_t stackBytes, ThreadEntry entry, void* arg, bool suspended);
+
+// Previous suspend count. A null thread means the calling thread; suspending
+// the calling thread blocks until it is resumed (or returns at once when a
+// resume is pending).
+int SuspendThread(Thread* thread);
+// Previous suspend count; 0 when the thread was not suspended (the wake-up is
+// then kept for its next self-suspend).
+int ResumeThread(Thread* thread);
+// Blocks while the calling thread has been suspended by another thread.
+void ThreadCheckpoint();
+// Ends the calling thread with the exit code. Never returns.
+[[noreturn]] void ExitThread(uint32_t code);
+// kStillActive while the thread runs, then its exit code.
+uint32_t GetExitCode(Thread* thread);
+// Releases the handle; a thread still running goes on and cleans up after
+// itself when it ends.
+void CloseThread(Thread* thread);
+// The handle of the calling thread, or null for a thread not made here.
+Thread* CurrentThread();
+// Priority relative to normal (-2 .. 2); best effort.
+void SetThreadPriority(Thread* thread, int priority);
+
+void Sleep(uint32_t milliseconds);
+void YieldThread();
+
+// Platform error code of the last failed call on this thread.
+int LastError();
+
+// ---- Semaphores and mutexes ------------------------------------------------
+
+struct Semaphore;
+Semaphore* CreateSemaphore(int initialCount, int maximumCount);
+void DestroySemaphore(Semaphore* semaphore);
+// Waits until the count is above zero and takes one. timeoutMs < 0 waits
+// forever. Returns false on timeout.
+bool WaitSemaphore(Semaphore* semaphore, int timeoutMs = -1);
+// Adds count (clamped to the maximum). Returns false when the count would
+// pass the maximum.
+bool ReleaseSemaphore(Semaphore* semaphore, int count = 1);
+
+// Recursive mutex.
+struct Mutex;
+Mutex* CreateMutex();
+void DestroyMutex(Mutex* mutex);
+void LockMutex(Mutex* mutex);
+void UnlockMutex(Mutex* mutex);
+
+// ---- Performance counter ---------------------------------------------------
+
+constexpr uint64_t kCounterFrequency = 733333333;
+uint64_t QueryPerformanceCounter();
+uint64_t QueryPerformanceFrequency();
+// Switches the counter to a virtual one that only moves when told (tests).
+void UseVirtualCounter(bool on, uint64_t start = 0);
+void SetVirtualCounter(uint64_t value);
+void AdvanceVirtualCounter(uint64_t counts);
+
+// ---- Debug output ----------------------------------------------------------
+
+void DebugOutput(const char* text);
+void SetDebugEcho(bool toStandardError);
+// Opens (truncates) the log file that every later debug output is appended
+// to; an empty or null path closes it. Returns false when it cannot be opened.
+bool OpenLogFile(const char* path);
+using DebugSink = void (*)(const char* text, void* user);
+// One sink at a time; null removes it.
+void SetDebugSink(DebugSink sink, void* user);
+
+// ---- Memory ----------------------------------------------------------------
+
+struct MemoryStatus {
+  uint64_t totalPhysical = 0;
+  uint64_t availablePhysical = 0;
+};
+MemoryStatus GetMemoryStatus();
+
+// The one large block the own heap lives in; never returned in the game.
+void* AllocateProcessBlock(size_t bytes);
+void FreeProcessBlock(void* block);
+
+}  // namespace Platform

@@ -1,0 +1,150 @@
+#include "Platform/System.h"
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+#include "support/DebugCapture.h"
+
+namespace {
+
+struct Counter {
+  std::atomic<int> value{0};
+};
+
+uint32_t CountOnce(void* arg) {
+  static_cast<Counter*>(arg)->value++;
+  return 7;
+}
+
+uint32_t WaitForExit(Platform::Thread* t) {
+  uint32_t code;
+  while ((code = Platform::GetExitCode(t)) == Platform::kStillActive) Platform::YieldThread();
+  return code;
+}
+
+TEST(PlatformThread, SuspendedThreadStartsOnlyWhenResumed) {
+  Counter c;
+  Platform::Thread* t = Platform::CreateThread(16 * 1024, CountOnce, &c, true);
+  ASSERT_NE(t, nullptr);
+  Platform::Sleep(5);
+  EXPECT_EQ(c.value.load(), 0);
+  EXPECT_EQ(Platform::GetExitCode(t), Platform::kStillActive);
+  EXPECT_EQ(Platform::ResumeThread(t), 1);
+  EXPECT_EQ(WaitForExit(t), 7u);
+  EXPECT_EQ(c.value.load(), 1);
+  Platform::CloseThread(t);
+}
+
+struct SelfSuspender {
+  std::atomic<int> rounds{0};
+  std::atomic<bool> stop{false};
+};
+
+uint32_t SuspendLoop(void* arg) {
+  auto* s = static_cast<SelfSuspender*>(arg);
+  while (!s->stop.load()) {
+    Platform::SuspendThread(nullptr);
+    s->rounds++;
+  }
+  Platform::ExitThread(3);
+}
+
+TEST(PlatformThread, ResumeBeforeSelfSuspendIsNotLost) {
+  SelfSuspender s;
+  Platform::Thread* t = Platform::CreateThread(0, SuspendLoop, &s, false);
+  ASSERT_NE(t, nullptr);
+  // Every resume lets exactly one round through, whether it lands before or
+  // after the thread suspends itself.
+  for (int i = 1; i <= 50; ++i) {
+    if (i == 50) s.stop = true;
+    Platform::ResumeThread(t);
+    while (s.rounds.load() < i) Platform::YieldThread();
+  }
+  EXPECT_EQ(WaitForExit(t), 3u);
+  EXPECT_EQ(s.rounds.load(), 50);
+  Platform::CloseThread(t);
+}
+
+struct HandOff {
+  Platform::Semaphore* ping;
+  Platform::Semaphore* pong;
+  int value = 0;
+};
+
+uint32_t Ponger(void* arg) {
+  auto* h = static_cast<HandOff*>(arg);
+  for (int i = 0; i < 100; ++i) {
+    Platform::WaitSemaphore(h->ping);
+    h->value++;
+    Platform::ReleaseSemaphore(h->pong);
+  }
+  return 0;
+}
+
+TEST(PlatformSemaphore, HandsOffBetweenThreadsAndRespectsMaximum) {
+  HandOff h{Platform::CreateSemaphore(0, 1), Platform::CreateSemaphore(0, 1)};
+  Platform::Thread* t = Platform::CreateThread(0, Ponger, &h, false);
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(h.value, i);
+    Platform::ReleaseSemaphore(h.ping);
+    Platform::WaitSemaphore(h.pong);
+  }
+  EXPECT_EQ(h.value, 100);
+  WaitForExit(t);
+  Platform::CloseThread(t);
+
+  EXPECT_FALSE(Platform::WaitSemaphore(h.ping, 0));
+  EXPECT_TRUE(Platform::ReleaseSemaphore(h.ping));
+  EXPECT_FALSE(Platform::ReleaseSemaphore(h.ping));  // would pass the maximum of 1
+  EXPECT_TRUE(Platform::WaitSemaphore(h.ping, 0));
+  EXPECT_EQ(Platform::CreateSemaphore(2, 1), nullptr);
+  Platform::DestroySemaphore(h.ping);
+  Platform::DestroySemaphore(h.pong);
+}
+
+TEST(PlatformMutex, IsRecursive) {
+  Platform::Mutex* m = Platform::CreateMutex();
+  Platform::LockMutex(m);
+  Platform::LockMutex(m);
+  Platform::UnlockMutex(m);
+  Platform::UnlockMutex(m);
+  Platform::DestroyMutex(m);
+}
+
+TEST(PlatformCounter, RealCounterMovesAndVirtualCounterIsSet) {
+  EXPECT_EQ(Platform::QueryPerformanceFrequency(), 733333333u);
+  uint64_t a = Platform::QueryPerformanceCounter();
+  Platform::Sleep(2);
+  EXPECT_GT(Platform::QueryPerformanceCounter(), a);
+
+  Platform::UseVirtualCounter(true, 1000);
+  EXPECT_EQ(Platform::QueryPerformanceCounter(), 1000u);
+  Platform::AdvanceVirtualCounter(733333333);
+  EXPECT_EQ(Platform::QueryPerformanceCounter(), 733334333u);
+  Platform::SetVirtualCounter(5);
+  EXPECT_EQ(Platform::QueryPerformanceCounter(), 5u);
+  Platform::UseVirtualCounter(false);
+}
+
+TEST(PlatformDebug, OutputReachesSinkAndLogFile) {
+  std::string path = ::testing::TempDir() + "platform_debug.log";
+  {
+    DebugCapture capture;
+    ASSERT_TRUE(Platform::OpenLogFile(path.c_str()));
+    Platform::DebugOutput("hello ");
+    Platform::DebugOutput("world\n");
+    Platform::OpenLogFile(nullptr);
+    EXPECT_EQ(capture.Text(), "hello world\n");
+  }
+  FILE* f = fopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char buffer[64] = {};
+  fread(buffer, 1, sizeof buffer - 1, f);
+  fclose(f);
+  EXPECT_STREQ(buffer, "hello world\n");
+  EXPECT_FALSE(Platform::OpenLogFile("/nonexistent-folder/x.log"));
+  EXPECT_GT(Platform::GetMemoryStatus().totalPhysical, 0u);
+}
+
+}  // namespace

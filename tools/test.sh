@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds every test with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# them; then, when clang is present, gives every fuzz target a short smoke run.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+tools/bootstrap.sh
+jobs=$(nproc)
+start=$(date +%s)
+
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+      -DZORVEX_SANITIZE=ON -DZORVEX_BENCH=ON -DZORVEX_GAME=ON >/dev/null
+cmake --build build/test -j "$jobs"
+echo "test.sh: build took $(( $(date +%s) - start )) s"
+
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+ctest --test-dir build/test --output-on-failure -j "$jobs"
+
+if command -v clang++ >/dev/null 2>&1 && ls fuzz/*.cpp >/dev/null 2>&1; then
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DZORVEX_FUZZ=ON -DZORVEX_TESTS=OFF \
+      -DZORVEX_BENCH=OFF -DZORVEX_GAME=OFF >/dev/null
+  cmake --build build/fuzz -j "$jobs"
+  for f in build/fuzz/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f")
+    corpus="fuzz/corpus/${name#fuzz_}"
+    work=$(mktemp -d)
+    [ -d "$corpus" ] && cp -r "$corpus/." "$work/"
+    echo "fuzz smoke: $name"
+    "$f" -max_total_time="${FUZZ_SECONDS:-5}" -rss_limit_mb=1024 -malloc_limit_mb=512 \
+         -print_final_stats=0 "$work" 2>"$work.log" || { cat "$work.log"; exit 1; }
+    rm -rf "$work" "$work.log"
+  done
+fi
+echo "test.sh: all done in $(( $(date +%s) - start )) s"

@@ -1,0 +1,1048 @@
+// POSIX implementation of the files stand-in.
+//
+// A path is walked one name at a time from the drive folder's descriptor
+// (openat and friends), so ".." never reaches the host, a name is matched
+// without regard to case in the folder it lives in, and nothing is built into
+// a shared buffer. Open files and searches live in fixed handle tables whose
+// handles carry a generation, so a stale or made-up handle fails with
+// kErrorInvalidHandle instead of reaching another file.
+#include "Platform/Files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "Platform/System.h"
+
+namespace Platform {
+
+namespace {
+
+thread_local uint32_t tLastFileError = 0;
+
+bool Fail(uint32_t error) {
+  tLastFileError = error;
+  return false;
+}
+
+bool FailHost(bool writing) { return Fail(ConsoleErrorFromHost(errno, writing)); }
+
+void Report(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  DebugOutput(text);
+}
+
+// ---- Names -----------------------------------------------------------------
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+// Name order for listings: without regard to case, then by bytes.
+bool NameBefore(const char* a, const char* b) {
+  for (size_t i = 0;; ++i) {
+    char x = FoldCase(a[i]), y = FoldCase(b[i]);
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    if (x == 0) break;
+  }
+  return strcmp(a, b) < 0;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsWildcard(char c) { return c == '*' || c == '?'; }
+
+bool IsForbidden(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' ||
+         IsWildcard(c);
+}
+
+// Whether a console path could name this host entry.
+bool IsConsoleName(const char* name) {
+  size_t length = strlen(name);
+  if (length == 0 || length > kMaxNameBytes || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (IsForbidden(name[i]) || name[i] == '\\') return false;
+  }
+  return true;
+}
+
+// "*" any run, "?" one character, case folded; "*.*" matches everything.
+bool MatchesPattern(const char* pattern, const char* name) {
+  if (strcmp(pattern, "*.*") == 0) return true;
+  const char* starPattern = nullptr;
+  const char* starName = nullptr;
+  while (*name) {
+    if (*pattern == '*') {
+      starPattern = ++pattern;
+      starName = name;
+    } else if (*pattern == '?' || (*pattern && FoldCase(*pattern) == FoldCase(*name))) {
+      ++pattern;
+      ++name;
+    } else if (starPattern) {
+      pattern = starPattern;
+      name = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == 0;
+}
+
+// ---- Drives ----------------------------------------------------------------
+
+struct Folder {
+  int fd = -1;
+  std::string path;
+  Folder() = default;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder() {
+    if (fd >= 0) close(fd);
+  }
+};
+using FolderRef = std::shared_ptr<const Folder>;
+
+FolderRef OpenFolder(const char* hostPath) {
+  if (!hostPath || !*hostPath) return nullptr;
+  int fd = open(hostPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  auto folder = std::make_shared<Folder>();
+  folder->fd = fd;
+  char* real = realpath(hostPath, nullptr);
+  folder->path = real ? real : hostPath;
+  free(real);
+  return folder;
+}
+
+bool MakeFolders(const std::string& path) {
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      std::string part = path.substr(0, i);
+      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+  }
+  return true;
+}
+
+struct DriveState {
+  std::mutex lock;
+  FolderRef content;
+  bool contentChosen = false;  // set by a call, or the default search already ran
+  FolderRef user;
+  bool userChosen = false;
+  std::string userDataRoot;  // from SetUserDataRoot; empty: the default
+};
+
+DriveState& Drives() {
+  static DriveState state;
+  return state;
+}
+
+// The first folder called "Content" beside the program or above it, else in
+// the working folder.
+FolderRef FindDefaultContent() {
+  char exe[4096];
+  ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (length > 0) {
+    std::string folder(exe, static_cast<size_t>(length));
+    for (size_t slash = folder.rfind('/'); slash != std::string::npos && slash > 0; slash = folder.rfind('/')) {
+      folder.resize(slash);
+      if (FolderRef found = OpenFolder((folder + "/Content").c_str())) return found;
+    }
+    if (FolderRef found = OpenFolder("/Content")) return found;
+  }
+  return OpenFolder("Content");
+}
+
+FolderRef ContentFolder() {
+  DriveState& d = Drives();
+  std::lock_guard<std::mutex> guard(d.lock);
+  if (!d.contentChosen) {
+    d.contentChosen = true;
+    const char* variable = getenv(kContentRootVariable);
+    if (variable && *variable) {
+      d.content = OpenFolder(variable);
+      if (!d.content) Report("Files: %s names no folder: \"%s\"\n", kContentRootVariable, variable);
+    } else {
+      d.content = FindDefaultContent();
+      if (!d.content) Report("Files: no content folder found (set %s)\n", kContentRootVariable);
+    }
+  }
+  return d.content;
+}
+
+FolderRef UserDrive() {
+  DriveState& d = Drives();
+  std::lock_guard<std::mutex> guard(d.lock);
+  if (!d.userChosen) {
+    d.userChosen = true;
+    std::string base = d.userDataRoot;
+    if (base.empty()) {
+      const char* variable = getenv(kUserDataVariable);
+      const char* xdg = getenv("XDG_DATA_HOME");
+      const char* home = getenv("HOME");
+      if (variable && *variable) {
+        base = variable;
+      } else if (xdg && *xdg) {
+        base = std::string(xdg) + "/zorvex";
+      } else if (home && *home) {
+        base = std::string(home) + "/.local/share/zorvex";
+      }
+    }
+    if (base.empty()) {
+      Report("Files: no user data folder (set %s)\n", kUserDataVariable);
+    } else {
+      std::string drive = base + "/U";
+      d.user = MakeFolders(drive) ? OpenFolder(drive.c_str()) : nullptr;
+      if (!d.user) Report("Files: cannot make the save drive folder \"%s\"\n", drive.c_str());
+    }
+  }
+  return d.user;
+}
+
+// ---- Faults ----------------------------------------------------------------
+
+struct FaultRule {
+  uint32_t error = 0;
+  int count = 0;
+  int skip = 0;
+};
+
+struct FaultState {
+  std::mutex lock;
+  FaultRule rules[static_cast<int>(FileOp::Count)];
+  uint32_t shortBytes = 0;
+  int shortCount = 0;
+  int64_t freeSpace[2] = {kUnlimitedSpace, kUnlimitedSpace};  // 'D', 'U'
+};
+
+std::atomic<bool> gFaultsArmed{false};
+
+FaultState& Faults() {
+  static FaultState state;
+  return state;
+}
+
+int DriveIndex(char drive) { return drive == 'U' ? 1 : 0; }
+
+// True (with the error recorded) when an injected fault takes this call.
+bool TakeFault(FileOp op) {
+  if (!gFaultsArmed.load(std::memory_order_acquire)) return false;
+  FaultState& f = Faults();
+  std::lock_guard<std::mutex> guard(f.lock);
+  FaultRule& rule = f.rules[static_cast<int>(op)];
+  if (rule.count <= 0) return false;
+  if (rule.skip > 0) {
+    --rule.skip;
+    return false;
+  }
+  --rule.count;
+  tLastFileError = rule.error;
+  return true;
+}
+
+bool DriveIsFull(char drive) {
+  if (!gFaultsArmed.load(std::memory_order_acquire)) return false;
+  FaultState& f = Faults();
+  std::lock_guard<std::mutex> guard(f.lock);
+  return f.freeSpace[DriveIndex(drive)] == 0;
+}
+
+// How many of `bytes` a write may store, and whether the drive ran full.
+uint32_t AllowedWrite(char drive, uint32_t bytes, bool* full) {
+  *full = false;
+  if (!gFaultsArmed.load(std::memory_order_acquire)) return bytes;
+  FaultState& f = Faults();
+  std::lock_guard<std::mutex> guard(f.lock);
+  if (f.shortCount > 0) {
+    --f.shortCount;
+    bytes = std::min(bytes, f.shortBytes);
+  }
+  int64_t& space = f.freeSpace[DriveIndex(drive)];
+  if (space >= 0) {
+    if (static_cast<int64_t>(bytes) > space) {
+      bytes = static_cast<uint32_t>(space);
+      *full = true;
+    }
+    space -= bytes;
+  }
+  return bytes;
+}
+
+int64_t SpaceLimit(char drive) {
+  if (!gFaultsArmed.load(std::memory_order_acquire)) return kUnlimitedSpace;
+  FaultState& f = Faults();
+  std::lock_guard<std::mutex> guard(f.lock);
+  return f.freeSpace[DriveIndex(drive)];
+}
+
+// ---- Paths -----------------------------------------------------------------
+
+constexpr int kMaxNames = static_cast<int>(kMaxPathBytes / 2) + 1;
+
+struct ParsedPath {
+  char drive = 'D';
+  int count = 0;
+  std::string_view names[kMaxNames];
+};
+
+uint32_t Refuse(const char* path, uint32_t error, const char* why) {
+  Report("Files: refused \"%.300s\": %s\n", path, why);
+  return error;
+}
+
+uint32_t ParsePath(const char* path, bool wildcardsInLast, ParsedPath& out) {
+  if (!path) return kErrorInvalidParameter;
+  size_t length = strnlen(path, kMaxPathBytes + 1);
+  if (length == 0) return kErrorPathNotFound;
+  if (length > kMaxPathBytes) return Refuse(path, kErrorFilenameTooLong, "path too long");
+  const char* p = path;
+  if (length >= 2 && p[1] == ':') {
+    char letter = static_cast<char>(p[0] & ~0x20);
+    if (letter == 'D' || letter == 'U') {
+      out.drive = letter;
+      p += 2;
+    } else if (letter >= 'A' && letter <= 'Z') {
+      return Refuse(path, kErrorInvalidDrive, "no such drive");
+    }
+  } else if (IsSeparator(p[0])) {
+    return Refuse(path, kErrorBadPathname, "host path");
+  }
+  out.count = 0;
+  while (*p) {
+    while (IsSeparator(*p)) ++p;
+    const char* start = p;
+    while (*p && !IsSeparator(*p)) ++p;
+    std::string_view name(start, static_cast<size_t>(p - start));
+    if (name.empty() || name == ".") continue;
+    if (name == "..") return Refuse(path, kErrorInvalidName, "\"..\" is not allowed");
+    if (name.size() > kMaxNameBytes) return Refuse(path, kErrorFilenameTooLong, "name too long");
+    out.names[out.count++] = name;
+  }
+  for (int i = 0; i < out.count; ++i) {
+    bool last = i == out.count - 1;
+    for (char c : out.names[i]) {
+      if (IsForbidden(c) && !(last && wildcardsInLast && IsWildcard(c))) {
+        return Refuse(path, kErrorInvalidName, "forbidden character in a name");
+      }
+    }
+  }
+  return kErrorSuccess;
+}
+
+// Callers have checked that the name fits.
+void CopyName(std::string_view name, char (&out)[kMaxNameBytes + 1]) {
+  size_t length = std::min(name.size(), kMaxNameBytes);
+  memcpy(out, name.data(), length);
+  out[length] = 0;
+}
+
+int OpenDirectoryAt(int parent, const char* name) { return openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+// Finds `name` in the folder: exactly, else without regard to case (the first
+// such name in byte order). found receives the name as it is on the host.
+// Returns 0, ENOENT, or another host error.
+int FindName(int folder, const char* name, char (&found)[kMaxNameBytes + 1], struct stat* info) {
+  if (fstatat(folder, name, info, 0) == 0) {
+    CopyName(name, found);
+    return 0;
+  }
+  if (errno != ENOENT) return errno;
+  // A fresh descriptor: listing through the caller's would share its offset.
+  int listFd = OpenDirectoryAt(folder, ".");
+  if (listFd < 0) return errno;
+  DIR* dir = fdopendir(listFd);
+  if (!dir) {
+    int error = errno;
+    close(listFd);
+    return error;
+  }
+  bool any = false;
+  std::string_view wanted(name);
+  while (dirent* entry = readdir(dir)) {
+    if (strcmp(entry->d_name, name) == 0 || !EqualNoCase(entry->d_name, wanted)) continue;
+    if (!any || strcmp(entry->d_name, found) < 0) {
+      CopyName(entry->d_name, found);  // same length as name
+      any = true;
+    }
+  }
+  closedir(dir);
+  if (!any) return ENOENT;
+  return fstatat(folder, found, info, 0) == 0 ? 0 : errno;
+}
+
+// Where a path leads: the folder that holds its last name, and that name.
+struct Target {
+  char drive = 'D';
+  int parent = -1;      // owned descriptor of the folder holding the last name
+  bool isRoot = false;  // the path names the drive folder itself
+  bool exists = false;
+  struct stat info {};
+  char given[kMaxNameBytes + 1] = {};  // last name as the caller wrote it
+  char name[kMaxNameBytes + 1] = {};   // as on the host when it exists, else as given
+
+  Target() = default;
+  Target(const Target&) = delete;
+  Target& operator=(const Target&) = delete;
+  ~Target() {
+    if (parent >= 0) close(parent);
+  }
+};
+
+uint32_t Resolve(const char* path, bool wildcardsInLast, Target& t) {
+  ParsedPath parsed;
+  if (uint32_t error = ParsePath(path, wildcardsInLast, parsed)) return error;
+  t.drive = parsed.drive;
+  FolderRef drive = parsed.drive == 'U' ? UserDrive() : ContentFolder();
+  if (!drive) return kErrorInvalidDrive;
+  t.parent = OpenDirectoryAt(drive->fd, ".");
+  if (t.parent < 0) return ConsoleErrorFromHost(errno, false);
+
+  char name[kMaxNameBytes + 1];
+  char found[kMaxNameBytes + 1];
+  struct stat info;
+  for (int i = 0; i + 1 < parsed.count; ++i) {
+    CopyName(parsed.names[i], name);
+    int error = FindName(t.parent, name, found, &info);
+    if (error == 0 && !S_ISDIR(info.st_mode)) error = ENOTDIR;
+    if (error == ENOENT || error == ENOTDIR || error == ELOOP) return kErrorPathNotFound;
+    if (error != 0) return ConsoleErrorFromHost(error, false);
+    int next = OpenDirectoryAt(t.parent, found);
+    if (next < 0) return errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : ConsoleErrorFromHost(errno, false);
+    close(t.parent);
+    t.parent = next;
+  }
+
+  if (parsed.count == 0) {
+    t.isRoot = true;
+    t.exists = fstat(t.parent, &t.info) == 0;
+    snprintf(t.given, sizeof t.given, ".");
+    snprintf(t.name, sizeof t.name, ".");
+    return kErrorSuccess;
+  }
+  CopyName(parsed.names[parsed.count - 1], t.given);
+  memcpy(t.name, t.given, sizeof t.name);
+  if (wildcardsInLast && strpbrk(t.given, "*?")) return kErrorSuccess;
+  int error = FindName(t.parent, t.given, found, &t.info);
+  if (error == 0) {
+    t.exists = true;
+    memcpy(t.name, found, sizeof t.name);
+  } else if (error != ENOENT) {
+    return error == ELOOP ? kErrorPathNotFound : ConsoleErrorFromHost(error, false);
+  }
+  return kErrorSuccess;
+}
+
+bool IsWritableAt(int parent, const char* name) { return faccessat(parent, name, W_OK, 0) == 0; }
+
+uint32_t AttributesOf(const Target& t) {
+  bool writable = IsWritableAt(t.parent, t.name);
+  if (S_ISDIR(t.info.st_mode)) return kAttributeDirectory | (writable ? 0 : kAttributeReadOnly);
+  return writable ? kAttributeNormal : kAttributeReadOnly;
+}
+
+// ---- Handle tables ---------------------------------------------------------
+
+// A handle is (generation << kIndexBits) | (slot + 1); closing bumps the slot's
+// generation so that old handles stop matching.
+constexpr uint32_t kIndexBits = 9;
+constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+constexpr uint32_t kGenerationLimit = 1u << (32 - kIndexBits);
+static_assert(kMaxOpenFiles <= static_cast<int>(kIndexMask) && kMaxOpenFinds <= static_cast<int>(kIndexMask));
+
+uint32_t NextGeneration(uint32_t generation) { return generation + 1 < kGenerationLimit ? generation + 1 : 1; }
+
+struct FileSlot {
+  uint32_t generation = 1;
+  bool used = false;
+  int fd = -1;
+  uint32_t access = 0;
+  char drive = 'D';
+};
+
+struct FileTable {
+  std::mutex lock;
+  FileSlot slots[kMaxOpenFiles];
+};
+
+FileTable& Files() {
+  static FileTable table;
+  return table;
+}
+
+struct OpenFileInfo {
+  int fd = -1;
+  uint32_t access = 0;
+  char drive = 'D';
+};
+
+bool LookUp(FileHandle file, OpenFileInfo* out) {
+  uint32_t index = (file.value & kIndexMask) - 1;
+  if (file.value == 0 || index >= static_cast<uint32_t>(kMaxOpenFiles)) return Fail(kErrorInvalidHandle);
+  FileTable& table = Files();
+  std::lock_guard<std::mutex> guard(table.lock);
+  const FileSlot& slot = table.slots[index];
+  if (!slot.used || slot.generation != file.value >> kIndexBits) return Fail(kErrorInvalidHandle);
+  *out = {slot.fd, slot.access, slot.drive};
+  return true;
+}
+
+struct FindSlot {
+  uint32_t generation = 1;
+  bool used = false;
+  std::vector<FindData> entries;
+  size_t next = 0;
+};
+
+struct FindTable {
+  std::mutex lock;
+  FindSlot slots[kMaxOpenFinds];
+};
+
+FindTable& Finds() {
+  static FindTable table;
+  return table;
+}
+
+FindSlot* FindSlotOf(FindTable& table, FindHandle find) {
+  uint32_t index = (find.value & kIndexMask) - 1;
+  if (find.value == 0 || index >= static_cast<uint32_t>(kMaxOpenFinds)) return nullptr;
+  FindSlot& slot = table.slots[index];
+  if (!slot.used || slot.generation != find.value >> kIndexBits) return nullptr;
+  return &slot;
+}
+
+}  // namespace
+
+// ---- Errors ----------------------------------------------------------------
+
+uint32_t LastFileError() { return tLastFileError; }
+
+uint32_t ConsoleErrorFromHost(int hostError, bool writing) {
+  switch (hostError) {
+    case 0: return kErrorSuccess;
+    case ENOENT: return kErrorFileNotFound;
+    case ENOTDIR:
+    case ELOOP: return kErrorPathNotFound;
+    case EMFILE:
+    case ENFILE: return kErrorTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return kErrorAccessDenied;
+    case EBADF: return kErrorInvalidHandle;
+    case ENOMEM: return kErrorNotEnoughMemory;
+    case ENOEXEC: return kErrorBadFormat;
+    case ENODEV:
+    case ENXIO: return kErrorInvalidDrive;
+    case EXDEV: return kErrorNotSameDevice;
+    case EROFS: return kErrorWriteProtect;
+    case EIO: return writing ? kErrorWriteFault : kErrorReadFault;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kErrorDiskFull;
+    case EEXIST: return kErrorFileExists;
+    case EINVAL: return kErrorInvalidParameter;
+    case EPIPE: return kErrorBrokenPipe;
+    case ENAMETOOLONG: return kErrorFilenameTooLong;
+    case EBUSY:
+    case ETXTBSY: return kErrorBusy;
+    case ENOTEMPTY: return kErrorDirectoryNotEmpty;
+    default: return kErrorGeneralFailure;
+  }
+}
+
+// ---- Roots -----------------------------------------------------------------
+
+bool SetContentRoot(const char* hostFolder) {
+  FolderRef folder;
+  if (hostFolder) {
+    folder = OpenFolder(hostFolder);
+    if (!folder) {
+      Report("Files: content root \"%s\" is not a folder\n", hostFolder);
+      return false;
+    }
+  }
+  DriveState& d = Drives();
+  std::lock_guard<std::mutex> guard(d.lock);
+  d.content = folder;
+  d.contentChosen = hostFolder != nullptr;
+  return true;
+}
+
+bool SetUserDataRoot(const char* hostFolder) {
+  if (hostFolder) {
+    struct stat info;
+    if (stat(hostFolder, &info) != 0 || !S_ISDIR(info.st_mode)) {
+      Report("Files: user data root \"%s\" is not a folder\n", hostFolder);
+      return false;
+    }
+  }
+  DriveState& d = Drives();
+  std::lock_guard<std::mutex> guard(d.lock);
+  d.userDataRoot = hostFolder ? hostFolder : "";
+  d.user.reset();
+  d.userChosen = false;
+  return true;
+}
+
+bool GetContentRoot(char* out, size_t capacity) {
+  FolderRef folder = ContentFolder();
+  if (!folder || !out || folder->path.size() >= capacity) return false;
+  memcpy(out, folder->path.c_str(), folder->path.size() + 1);
+  return true;
+}
+
+// ---- Files -----------------------------------------------------------------
+
+FileHandle OpenFile(const char* path, uint32_t access, uint32_t creation) {
+  if (TakeFault(FileOp::Open)) return {};
+  const uint32_t readWrite = kAccessRead | kAccessWrite;
+  if (access == 0 || (access & ~readWrite) != 0 || creation < kCreateNew || creation > kTruncateExisting ||
+      (creation == kTruncateExisting && !(access & kAccessWrite))) {
+    Fail(kErrorInvalidParameter);
+    return {};
+  }
+  Target t;
+  if (uint32_t error = Resolve(path, false, t)) {
+    Fail(error);
+    return {};
+  }
+  if (t.isRoot || (t.exists && !S_ISREG(t.info.st_mode))) {
+    Fail(kErrorAccessDenied);
+    return {};
+  }
+  int flags = O_CLOEXEC | O_NONBLOCK;  // never block on a special file that slips in
+  const char* name = t.name;
+  bool truncate = t.exists && (creation == kCreateAlways || creation == kTruncateExisting);
+  if (t.exists) {
+    if (creation == kCreateNew) {
+      Fail(kErrorFileExists);
+      return {};
+    }
+    if (truncate) flags |= O_TRUNC;
+  } else {
+    if (creation == kOpenExisting || creation == kTruncateExisting) {
+      Fail(kErrorFileNotFound);
+      return {};
+    }
+    if (DriveIsFull(t.drive)) {
+      Fail(kErrorDiskFull);
+      return {};
+    }
+    flags |= O_CREAT | O_EXCL;
+    name = t.given;
+  }
+  bool hostWrite = (access & kAccessWrite) || truncate;
+  if (hostWrite) {
+    flags |= (access & kAccessRead) || !(access & kAccessWrite) ? O_RDWR : O_WRONLY;
+  } else {
+    flags |= O_RDONLY;
+  }
+  int fd = openat(t.parent, name, flags, 0666);
+  if (fd < 0) {
+    FailHost(false);
+    return {};
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    Fail(kErrorAccessDenied);
+    return {};
+  }
+  FileTable& table = Files();
+  std::lock_guard<std::mutex> guard(table.lock);
+  for (int i = 0; i < kMaxOpenFiles; ++i) {
+    FileSlot& slot = table.slots[i];
+    if (slot.used) continue;
+    slot.used = true;
+    slot.fd = fd;
+    slot.access = access;
+    slot.drive = t.drive;
+    return FileHandle{(slot.generation << kIndexBits) | static_cast<uint32_t>(i + 1)};
+  }
+  close(fd);
+  Fail(kErrorTooManyOpenFiles);
+  return {};
+}
+
+namespace {
+
+// Reads until the count, the end of the file or an error; offset < 0 reads
+// at the position.
+bool ReadFully(int fd, int64_t offset, void* buffer, uint32_t bytes, uint32_t* bytesRead) {
+  uint32_t done = 0;
+  while (done < bytes) {
+    char* at = static_cast<char*>(buffer) + done;
+    ssize_t n = offset < 0 ? read(fd, at, bytes - done) : pread(fd, at, bytes - done, offset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (bytesRead) *bytesRead = done;
+      return FailHost(false);
+    }
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  if (bytesRead) *bytesRead = done;
+  return true;
+}
+
+bool CheckTransfer(FileHandle file, const void* buffer, uint32_t bytes, uint32_t* moved, uint32_t neededAccess,
+                   OpenFileInfo* info) {
+  if (moved) *moved = 0;
+  if (!LookUp(file, info)) return false;
+  if (!buffer && bytes > 0) return Fail(kErrorInvalidParameter);
+  if (!(info->access & neededAccess)) return Fail(kErrorAccessDenied);
+  return true;
+}
+
+}  // namespace
+
+bool ReadFile(FileHandle file, void* buffer, uint32_t bytes, uint32_t* bytesRead) {
+  OpenFileInfo info;
+  if (!CheckTransfer(file, buffer, bytes, bytesRead, kAccessRead, &info)) return false;
+  if (TakeFault(FileOp::Read)) return false;
+  return ReadFully(info.fd, -1, buffer, bytes, bytesRead);
+}
+
+bool ReadFileAt(FileHandle file, uint64_t offset, void* buffer, uint32_t bytes, uint32_t* bytesRead) {
+  OpenFileInfo info;
+  if (!CheckTransfer(file, buffer, bytes, bytesRead, kAccessRead, &info)) return false;
+  if (offset > static_cast<uint64_t>(INT64_MAX) - bytes) return Fail(kErrorInvalidParameter);
+  if (TakeFault(FileOp::Read)) return false;
+  return ReadFully(info.fd, static_cast<int64_t>(offset), buffer, bytes, bytesRead);
+}
+
+bool WriteFile(FileHandle file, const void* buffer, uint32_t bytes, uint32_t* bytesWritten) {
+  OpenFileInfo info;
+  if (!CheckTransfer(file, buffer, bytes, bytesWritten, kAccessWrite, &info)) return false;
+  if (TakeFault(FileOp::Write)) return false;
+  bool full = false;
+  uint32_t allowed = AllowedWrite(info.drive, bytes, &full);
+  uint32_t done = 0;
+  while (done < allowed) {
+    ssize_t n = write(info.fd, static_cast<const char*>(buffer) + done, allowed - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (bytesWritten) *bytesWritten = done;
+      return FailHost(true);
+    }
+    done += static_cast<uint32_t>(n);
+  }
+  if (bytesWritten) *bytesWritten = done;
+  if (full) return Fail(kErrorDiskFull);
+  return true;
+}
+
+bool SeekFile(FileHandle file, int64_t offset, uint32_t origin, int64_t* newPosition) {
+  OpenFileInfo info;
+  if (!LookUp(file, &info)) return false;
+  if (TakeFault(FileOp::Seek)) return false;
+  int64_t base = 0;
+  if (origin == kSeekCurrent) {
+    base = lseek(info.fd, 0, SEEK_CUR);
+    if (base < 0) return FailHost(false);
+  } else if (origin == kSeekEnd) {
+    struct stat st;
+    if (fstat(info.fd, &st) != 0) return FailHost(false);
+    base = st.st_size;
+  } else if (origin != kSeekBegin) {
+    return Fail(kErrorInvalidParameter);
+  }
+  int64_t target;
+  if (__builtin_add_overflow(base, offset, &target)) return Fail(kErrorInvalidParameter);
+  if (target < 0) return Fail(kErrorNegativeSeek);
+  if (lseek(info.fd, target, SEEK_SET) < 0) return FailHost(false);
+  if (newPosition) *newPosition = target;
+  return true;
+}
+
+bool FileSize(FileHandle file, uint64_t* size) {
+  OpenFileInfo info;
+  if (!LookUp(file, &info)) return false;
+  if (!size) return Fail(kErrorInvalidParameter);
+  if (TakeFault(FileOp::Size)) return false;
+  struct stat st;
+  if (fstat(info.fd, &st) != 0) return FailHost(false);
+  *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+bool FlushFile(FileHandle file) {
+  OpenFileInfo info;
+  if (!LookUp(file, &info)) return false;
+  if (TakeFault(FileOp::Flush)) return false;
+  if (fdatasync(info.fd) != 0) return FailHost(true);
+  return true;
+}
+
+bool CloseFile(FileHandle file) {
+  int fd = -1;
+  {
+    uint32_t index = (file.value & kIndexMask) - 1;
+    if (file.value == 0 || index >= static_cast<uint32_t>(kMaxOpenFiles)) return Fail(kErrorInvalidHandle);
+    FileTable& table = Files();
+    std::lock_guard<std::mutex> guard(table.lock);
+    FileSlot& slot = table.slots[index];
+    if (!slot.used || slot.generation != file.value >> kIndexBits) return Fail(kErrorInvalidHandle);
+    fd = slot.fd;
+    slot.used = false;
+    slot.fd = -1;
+    slot.generation = NextGeneration(slot.generation);
+  }
+  bool faulted = TakeFault(FileOp::Close);
+  // close() releases the descriptor even when it reports an error; never retry.
+  if (close(fd) != 0 && !faulted) return FailHost(true);
+  return !faulted;
+}
+
+// ---- Folders and names -----------------------------------------------------
+
+uint32_t GetAttributes(const char* path) {
+  if (TakeFault(FileOp::Attributes)) return kInvalidAttributes;
+  Target t;
+  if (uint32_t error = Resolve(path, false, t)) {
+    Fail(error);
+    return kInvalidAttributes;
+  }
+  if (!t.exists) {
+    Fail(kErrorFileNotFound);
+    return kInvalidAttributes;
+  }
+  return AttributesOf(t);
+}
+
+FindHandle FindFirst(const char* pattern, FindData* out) {
+  if (TakeFault(FileOp::Find)) return {};
+  if (!out) {
+    Fail(kErrorInvalidParameter);
+    return {};
+  }
+  Target t;
+  if (uint32_t error = Resolve(pattern, true, t)) {
+    Fail(error);
+    return {};
+  }
+  if (t.isRoot) {
+    Fail(kErrorFileNotFound);
+    return {};
+  }
+  std::vector<FindData> entries;
+  auto add = [&entries](int folder, const char* name, const struct stat& info) {
+    FindData data;
+    CopyName(name, data.name);  // a console name: it fits
+    bool writable = IsWritableAt(folder, name);
+    if (S_ISDIR(info.st_mode)) {
+      data.attributes = kAttributeDirectory | (writable ? 0 : kAttributeReadOnly);
+    } else {
+      data.attributes = writable ? kAttributeNormal : kAttributeReadOnly;
+      data.size = static_cast<uint64_t>(info.st_size);
+    }
+    entries.push_back(data);
+  };
+  if (!strpbrk(t.given, "*?")) {
+    if (t.exists) add(t.parent, t.name, t.info);
+  } else {
+    int listFd = OpenDirectoryAt(t.parent, ".");
+    DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    if (!dir) {
+      if (listFd >= 0) close(listFd);
+      FailHost(false);
+      return {};
+    }
+    bool overflow = false;
+    while (dirent* entry = readdir(dir)) {
+      if (!IsConsoleName(entry->d_name) || !MatchesPattern(t.given, entry->d_name)) continue;
+      struct stat info;
+      if (fstatat(t.parent, entry->d_name, &info, 0) != 0) continue;  // gone, or a dangling link
+      if (entries.size() == static_cast<size_t>(kMaxFolderEntries)) {
+        overflow = true;
+        break;
+      }
+      add(t.parent, entry->d_name, info);
+    }
+    closedir(dir);
+    if (overflow) {
+      Report("Files: \"%.300s\" matches more than %d entries\n", pattern, kMaxFolderEntries);
+      Fail(kErrorNotEnoughMemory);
+      return {};
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const FindData& a, const FindData& b) { return NameBefore(a.name, b.name); });
+  }
+  if (entries.empty()) {
+    Fail(kErrorFileNotFound);
+    return {};
+  }
+  *out = entries[0];
+  FindTable& table = Finds();
+  std::lock_guard<std::mutex> guard(table.lock);
+  for (int i = 0; i < kMaxOpenFinds; ++i) {
+    FindSlot& slot = table.slots[i];
+    if (slot.used) continue;
+    slot.used = true;
+    slot.entries = std::move(entries);
+    slot.next = 1;
+    return FindHandle{(slot.generation << kIndexBits) | static_cast<uint32_t>(i + 1)};
+  }
+  Fail(kErrorTooManyOpenFiles);
+  return {};
+}
+
+bool FindNext(FindHandle find, FindData* out) {
+  FindTable& table = Finds();
+  std::lock_guard<std::mutex> guard(table.lock);
+  FindSlot* slot = FindSlotOf(table, find);
+  if (!slot) return Fail(kErrorInvalidHandle);
+  if (!out) return Fail(kErrorInvalidParameter);
+  if (TakeFault(FileOp::Find)) return false;
+  if (slot->next >= slot->entries.size()) return Fail(kErrorNoMoreFiles);
+  *out = slot->entries[slot->next++];
+  return true;
+}
+
+bool FindClose(FindHandle find) {
+  FindTable& table = Finds();
+  std::lock_guard<std::mutex> guard(table.lock);
+  FindSlot* slot = FindSlotOf(table, find);
+  if (!slot) return Fail(kErrorInvalidHandle);
+  slot->used = false;
+  slot->entries = {};
+  slot->next = 0;
+  slot->generation = NextGeneration(slot->generation);
+  return true;
+}
+
+bool DeleteFile(const char* path) {
+  if (TakeFault(FileOp::Delete)) return false;
+  Target t;
+  if (uint32_t error = Resolve(path, false, t)) return Fail(error);
+  if (t.isRoot) return Fail(kErrorAccessDenied);
+  if (!t.exists) return Fail(kErrorFileNotFound);
+  if (S_ISDIR(t.info.st_mode)) return Fail(kErrorAccessDenied);
+  if (unlinkat(t.parent, t.name, 0) != 0) return FailHost(true);
+  return true;
+}
+
+bool CreateDirectory(const char* path) {
+  if (TakeFault(FileOp::CreateDirectory)) return false;
+  Target t;
+  if (uint32_t error = Resolve(path, false, t)) return Fail(error);
+  if (t.isRoot || t.exists) return Fail(kErrorAlreadyExists);
+  if (DriveIsFull(t.drive)) return Fail(kErrorDiskFull);
+  if (mkdirat(t.parent, t.given, 0777) != 0) {
+    return Fail(errno == EEXIST ? kErrorAlreadyExists : ConsoleErrorFromHost(errno, true));
+  }
+  return true;
+}
+
+bool RemoveDirectory(const char* path) {
+  if (TakeFault(FileOp::RemoveDirectory)) return false;
+  Target t;
+  if (uint32_t error = Resolve(path, false, t)) return Fail(error);
+  if (t.isRoot) return Fail(kErrorAccessDenied);
+  if (!t.exists) return Fail(kErrorFileNotFound);
+  if (!S_ISDIR(t.info.st_mode)) return Fail(kErrorNotADirectory);
+  if (unlinkat(t.parent, t.name, AT_REMOVEDIR) != 0) {
+    return Fail(errno == EEXIST ? kErrorDirectoryNotEmpty : ConsoleErrorFromHost(errno, true));
+  }
+  return true;
+}
+
+bool RenameFile(const char* from, const char* to, bool replaceExisting) {
+  if (TakeFault(FileOp::Rename)) return false;
+  Target source, target;
+  if (uint32_t error = Resolve(from, false, source)) return Fail(error);
+  if (uint32_t error = Resolve(to, false, target)) return Fail(error);
+  if (source.drive != target.drive) return Fail(kErrorNotSameDevice);
+  if (source.isRoot || target.isRoot) return Fail(kErrorAccessDenied);
+  if (!source.exists) return Fail(kErrorFileNotFound);
+  const char* targetName = target.given;
+  bool sameEntry = target.exists && target.info.st_dev == source.info.st_dev &&
+                   target.info.st_ino == source.info.st_ino;
+  if (target.exists && !sameEntry) {
+    if (!replaceExisting) return Fail(kErrorAlreadyExists);
+    if (S_ISDIR(target.info.st_mode) || S_ISDIR(source.info.st_mode)) return Fail(kErrorAccessDenied);
+    targetName = target.name;
+  }
+  // A rename that only changes case gives the entry the new spelling.
+  if (renameat(source.parent, source.name, target.parent, targetName) != 0) return FailHost(true);
+  return true;
+}
+
+bool GetDriveSpace(const char* path, DriveSpace* out) {
+  if (TakeFault(FileOp::Space)) return false;
+  if (!out) return Fail(kErrorInvalidParameter);
+  Target t;
+  if (uint32_t error = Resolve(path, false, t)) return Fail(error);
+  struct statvfs info;
+  if (fstatvfs(t.parent, &info) != 0) return FailHost(false);
+  out->freeBytes = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+  out->totalBytes = static_cast<uint64_t>(info.f_blocks) * info.f_frsize;
+  out->clusterBytes = static_cast<uint32_t>(std::min<unsigned long>(info.f_bsize, UINT32_MAX));
+  int64_t limit = SpaceLimit(t.drive);
+  if (limit >= 0) out->freeBytes = std::min(out->freeBytes, static_cast<uint64_t>(limit));
+  return true;
+}
+
+// ---- Faults ----------------------------------------------------------------
+
+void FailFileOps(FileOp op, uint32_t error, int count, int skip) {
+  if (op >= FileOp::Count) return;
+  FaultState& f = Faults();
+  std::lock_guard<std::mutex> guard(f.lock);
+  f.rules[static_cast<int>(op)] = {error, count, skip};
+  gFaultsArmed.store(true, std::memory_order_release);
+}
+
+void ShortenWrites(uint32_t maxBytes, int count) {
+  FaultState& f = Faults();
+  std::lock_guard<std::mutex> guard(f.lock);
+  f.shortBytes = maxBytes;
+  f.shortCount = count;
+  gFaultsArmed.store(true, std::memory_order_release);
+}
+
+void SetDriveFreeSpace(char drive, int64_t freeBytes) {
+  FaultState& f = Faults();
+  std::lock_guard<std::mutex> guard(f.lock);
+  f.freeSpace[DriveIndex(static_cast<char>(drive & ~0x20))] = freeBytes < 0 ? kUnlimitedSpace : freeBytes;
+  gFaultsArmed.store(true, std::memory_order_release);
+}
+
+void ClearFileFaults() {
+  FaultState& f = Faults();
+  std::lock_guard<std::mutex> guard(f.lock);
+  for (FaultRule& rule : f.rules) rule = {};
+  f.shortBytes = 0;
+  f.shortCount = 0;
+  f.freeSpace[0] = f.freeSpace[1] = kUnlimitedSpace;
+  gFaultsArmed.store(false, std::memory_order_release);
+}
+
+}  // namespace Platform

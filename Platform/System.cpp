@@ -309,7 +309,12 @@ MemoryStatus GetMemoryStatus() {
   return status;
 }
 
-void* AllocateProcessBlock(size_t bytes) { return std::malloc(bytes); }
+namespace {
+std::atomic<bool> gProcessBlockFault{false};
+}  // namespace
+
+void* AllocateProcessBlock(size_t bytes) { return gProcessBlockFault.load() ? nullptr : std::malloc(bytes); }
+void SetProcessBlockFault(bool fail) { gProcessBlockFault.store(fail); }
 void FreeProcessBlock(void* block) { std::free(block); }
 
 }  // namespace Platform

@@ -111,5 +111,7 @@ MemoryStatus GetMemoryStatus();
 // The one large block the own heap lives in; never returned in the game.
 void* AllocateProcessBlock(size_t bytes);
 void FreeProcessBlock(void* block);
+// Fault on demand (tests): while on, AllocateProcessBlock returns null.
+void SetProcessBlockFault(bool fail);
 
 }  // namespace Platform

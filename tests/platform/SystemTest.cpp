@@ -147,4 +147,13 @@ TEST(PlatformDebug, OutputReachesSinkAndLogFile) {
   EXPECT_GT(Platform::GetMemoryStatus().totalPhysical, 0u);
 }
 
+TEST(PlatformMemory, ProcessBlockFaultOnDemand) {
+  Platform::SetProcessBlockFault(true);
+  EXPECT_EQ(Platform::AllocateProcessBlock(4096), nullptr);
+  Platform::SetProcessBlockFault(false);
+  void* block = Platform::AllocateProcessBlock(4096);
+  EXPECT_NE(block, nullptr);
+  Platform::FreeProcessBlock(block);
+}
+
 }  // namespace

@@ -25,6 +25,30 @@ void WriteU32(uint8_t* p, uint32_t value) {
   p[3] = static_cast<uint8_t>(value >> 24);
 }
 
+// Compares bytes 1 to F − 1 of two window strings; returns the count of equal
+// leading bytes, counting byte 0 (F when all are equal), and sets *cmp to the
+// difference of the first unequal pair. Eight bytes at a time: the encoder
+// spends most of its time here.
+inline int CompareTail(const uint8_t* key, const uint8_t* node, int* cmp) {
+  int i = 1;
+  for (; i + 8 <= F; i += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, key + i, 8);
+    std::memcpy(&b, node + i, 8);
+    if (a != b) {
+      i += __builtin_ctzll(a ^ b) / 8;  // little-endian: the lowest differing byte comes first
+      *cmp = key[i] - node[i];
+      return i;
+    }
+  }
+  for (; i < F; ++i) {
+    *cmp = key[i] - node[i];
+    if (*cmp != 0) return i;
+  }
+  *cmp = 0;
+  return i;
+}
+
 }  // namespace
 
 LzssCodec::LzssCodec() : mMatchPosition(0), mMatchLength(0), mLeft{}, mRight{}, mParent{}, mWindow{} {}
@@ -161,11 +185,7 @@ void LzssCodec::InsertNode(int r) {
         return;
       }
     }
-    int i = 1;
-    for (; i < F; ++i) {
-      cmp = key[i] - mWindow[p + i];
-      if (cmp != 0) break;
-    }
+    const int i = CompareTail(key, &mWindow[p], &cmp);
     if (i > mMatchLength) {
       mMatchPosition = p;
       mMatchLength = i;

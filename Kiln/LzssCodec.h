@@ -62,8 +62,9 @@ class LzssCodec {
   // bytes); the bytes written, or kNotSmaller as soon as the stream would
   // grow past count.
   int64_t Encode(const uint8_t* source, size_t count, uint8_t* destination);
-  // Decodes exactly size bytes from a token stream of sourceBytes bytes; size,
-  // or kErrorTruncatedStream when the stream runs out first.
+  // Decodes exactly size bytes (the destination must hold them) from a token
+  // stream of sourceBytes bytes; size, or kErrorTruncatedStream when the
+  // stream runs out first.
   static int64_t Decode(const uint8_t* source, size_t sourceBytes, uint8_t* destination, size_t size);
 
  private:

@@ -1,0 +1,39 @@
+// Fuzzes the block reader with whole blocks (header and data), and checks
+// that compressing the input and reading it back gives the input.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Kiln/LzssCodec.h"
+#include "Platform/System.h"
+
+namespace {
+constexpr size_t kLargestOutput = 1 << 20;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static LzssCodec* codec = [] {
+    Platform::SetDebugEcho(false);  // refusals are expected here
+    return new LzssCodec;
+  }();
+
+  // As a block: the destination is exactly the declared size when that is
+  // reasonable, otherwise smaller so that the refusal path runs.
+  const int64_t declared = LzssCodec::GetUncompressedSize(data, size);
+  const size_t capacity = declared < 0 ? 0 : size_t(declared) <= kLargestOutput ? size_t(declared) : 64;
+  std::vector<uint8_t> output(capacity);
+  const int64_t result = LzssCodec::Decompress(data, size, output.data(), output.size());
+  if (result >= 0 && result != declared) abort();
+
+  // As data: it must survive a round trip, forced or not.
+  const bool force = size > 0 && (data[0] & 1);
+  std::vector<uint8_t> block(LzssCodec::CompressedBound(size));
+  const int64_t written = codec->Compress(data, size, block.data(), block.size(), false, force);
+  if (written < 12 || size_t(written) > block.size()) abort();
+  block.resize(size_t(written));
+  std::vector<uint8_t> back(size);
+  if (LzssCodec::Decompress(block.data(), block.size(), back.data(), back.size()) != int64_t(size)) abort();
+  if (size > 0 && std::memcmp(back.data(), data, size) != 0) abort();
+  return 0;
+}

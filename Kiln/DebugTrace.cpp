@@ -1,18 +1,15 @@
-// DebugTrace: bounded formatting into the platform's debug output.
+// DebugTrace: the same bounded formatting as DebugPrintf, under the name the
+// threads and heap code report with.
 #include "Kiln/DebugTrace.h"
 
 #include <cstdarg>
-#include <cstdio>
 
-#include "Platform/System.h"
+#include "Kiln/DebugOutput.h"
 
 void DebugTrace(const char* format, ...) {
   if (!format) return;
-  char buffer[kDebugTraceBytes];
   va_list args;
   va_start(args, format);
-  int written = vsnprintf(buffer, sizeof buffer, format, args);
+  DebugVPrintf(format, args);
   va_end(args);
-  if (written < 0) return;
-  Platform::DebugOutput(buffer);
 }

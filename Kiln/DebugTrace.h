@@ -1,12 +1,7 @@
-// DebugTrace: the one printf-style diagnostic routine of the core library.
-//
-// Rules:
-// - Goes through DebugVPrintf: a fixed buffer on the stack; longer
-//   messages are cut, never grown. It never allocates, so the heap itself may
-//   report through it.
-// - The text goes to the platform's debug output unchanged: callers end their
-//   lines with "\n".
+// DebugTrace: printf-style diagnostics for the threads and heap code; the same
+// routine as DebugPrintf (a fixed buffer on the stack, longer messages cut, no
+// allocation, so the heap itself may report through it). Callers end their
+// lines with "\n".
 #pragma once
-
 
 void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Kiln/strformat.h"
 #include "Platform/System.h"
 
 namespace {
@@ -41,7 +42,7 @@ void DisableDebugOutput() { gEnabled.store(0); }
 void DebugVPrintf(const char* format, va_list args) {
   if (!gEnabled.load() || !format) return;
   char line[kDebugLineBytes];
-  vsnprintf(line, sizeof line, format, args);
+  vstrnformat(line, sizeof line, format, args);
   DebugOutput(nullptr, line);
 }
 
@@ -59,7 +60,7 @@ void Fatal(const char* format, ...) {
   if (format) {
     va_list args;
     va_start(args, format);
-    vsnprintf(message, sizeof message, format, args);
+    vstrnformat(message, sizeof message, format, args);
     va_end(args);
   }
   char line[kFatalMessageBytes];

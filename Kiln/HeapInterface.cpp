@@ -37,6 +37,8 @@ uint8_t* AlignDown(uint8_t* p, uintptr_t alignment) {
 
 // ---- Creation --------------------------------------------------------------
 
+HeapInterface* HeapInterface::Existing() { return gpHeap; }
+
 HeapInterface* HeapInterface::Instance() {
   if (gpHeap || gbHeapTried) return gpHeap;
   gbHeapTried = true;

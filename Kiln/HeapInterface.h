@@ -50,6 +50,8 @@ class HeapInterface {
   // The program's heap: made over the platform block on the first call; null
   // (with one message) when the platform cannot supply the block.
   static HeapInterface* Instance();
+  // The program's heap once Instance has built it, else null (tests, tools).
+  static HeapInterface* Existing();
 
   // Makes a heap over [block, block + bytes): the interface and the root heap
   // are built at the start of the block, the first region fills the rest.

@@ -3,15 +3,11 @@
 
 #include <new>
 
+#include "Kiln/DebugOutput.h"
+#include "Kiln/HeapInterface.h"
 #include "Kiln/strformat.h"
-#include "Platform/System.h"
 
 namespace {
-
-void NoPlacement() {}
-
-void (*gpPushFromTop)() = NoPlacement;
-void (*gpPopPlacement)() = NoPlacement;
 
 uint32_t RoundUp(uint32_t value, uint32_t alignment) {
   if (alignment == 0) alignment = 1;
@@ -20,20 +16,17 @@ uint32_t RoundUp(uint32_t value, uint32_t alignment) {
 
 }  // namespace
 
-void cFieldLayout::SetHeapPlacementSeam(void (*pushFromTop)(), void (*pop)()) {
-  gpPushFromTop = pushFromTop != nullptr ? pushFromTop : NoPlacement;
-  gpPopPlacement = pop != nullptr ? pop : NoPlacement;
-}
-
 cFieldLayout::cFieldLayout() {
-  gpPushFromTop();
+  // The field map is short-lived: keep it at the top end of the program heap.
+  HeapInterface* heap = HeapInterface::Existing();
+  if (heap) heap->PushPlacement(AllocFromTop);
   mpFields = new (std::nothrow) cFieldMap();
   if (mpFields != nullptr && !mpFields->Reserve(kMaxFields)) {
     delete mpFields;
     mpFields = nullptr;
   }
-  gpPopPlacement();
-  if (mpFields == nullptr) Platform::DebugOutput("cFieldLayout: no memory for the field map\n");
+  if (heap) heap->PopPlacement();
+  if (mpFields == nullptr) DebugPrintf("cFieldLayout: no memory for the field map\n");
 }
 
 cFieldLayout::~cFieldLayout() {
@@ -57,14 +50,12 @@ bool cFieldLayout::AddField(const char* name, int size, int alignment) {
   const uint32_t align = alignment > 0 ? static_cast<uint32_t>(alignment) : 1u;
   const uint64_t offset = RoundUp(mSize, align);
   if (offset + static_cast<uint64_t>(size) > 0x7FFFFFFFu) {
-    Platform::DebugOutput("cFieldLayout: record too large, field refused\n");
+    DebugPrintf("cFieldLayout: record too large, field refused\n");
     return false;
   }
   cFieldMap::Entry entry;
   if (!entry.mName.Assign(name != nullptr ? name : "")) {
-    char line[160];
-    strnformat(line, sizeof line, "cFieldLayout: field name '%s' is too long\n", name);
-    Platform::DebugOutput(line);
+    DebugPrintf("cFieldLayout: field name '%s' is too long\n", name);
     return false;
   }
   entry.mValue = static_cast<uint32_t>(offset);
@@ -104,12 +95,12 @@ bool cFieldLayout::AllocateRecords(int n) {
   if (n < 0) return false;
   const uint64_t bytes = static_cast<uint64_t>(n) * Stride();
   if (bytes > 0x7FFFFFFFu) {
-    Platform::DebugOutput("cFieldLayout: records too large, refused\n");
+    DebugPrintf("cFieldLayout: records too large, refused\n");
     return false;
   }
   char* records = new (std::nothrow) char[bytes > 0 ? bytes : 1];
   if (records == nullptr) {
-    Platform::DebugOutput("cFieldLayout: no memory for the records\n");
+    DebugPrintf("cFieldLayout: no memory for the records\n");
     return false;
   }
   Finalise();

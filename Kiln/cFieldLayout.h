@@ -12,10 +12,8 @@
 //   Anything more is refused with a message.
 // - Records come from new[] (16-byte aligned); storage handed to Init with
 //   owns set must come from new char[] as well.
-// - Heap seam: the field map is taken from the top end of the heap, the
-//   heap's PushPlacement(AllocFromTop) before its allocations and
-//   PopPlacement after them. The heap installs those two calls with
-//   SetHeapPlacementSeam; without them the default placement is used.
+// - The field map is short-lived and taken from the top end of the program
+//   heap when that heap exists.
 #pragma once
 
 #include <cstddef>
@@ -65,7 +63,6 @@ class cFieldLayout {
 
   // Called around the field map's allocations: pushFromTop switches the heap
   // to placement from the top end, pop restores the previous placement.
-  static void SetHeapPlacementSeam(void (*pushFromTop)(), void (*pop)());
 
  private:
   void Finalise();

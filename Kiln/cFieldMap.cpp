@@ -1,21 +1,19 @@
 // cFieldMap (see cFieldMap.h).
 #include "Kiln/cFieldMap.h"
+#include "Kiln/DebugOutput.h"
 
 #include <cstddef>
 #include <new>
 
 #include "Kiln/Utf8.h"
 #include "Kiln/strformat.h"
-#include "Platform/System.h"
 
 namespace {
 
 const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 void Report(const char* format, const char* name) {
-  char line[160];
-  strnformat(line, sizeof line, format, name);
-  Platform::DebugOutput(line);
+  DebugPrintf(format, name);
 }
 
 }  // namespace
@@ -34,7 +32,7 @@ bool cFieldMap::Reserve(int n) {
   if (n <= 0) return n == 0;
   mpEntries = new (std::nothrow) Entry[static_cast<size_t>(n)];
   if (mpEntries == nullptr) {
-    Platform::DebugOutput("cFieldMap: no memory for the entries\n");
+    DebugPrintf("cFieldMap: no memory for the entries\n");
     return false;
   }
   mCapacity = n;

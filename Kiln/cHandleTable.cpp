@@ -1,10 +1,10 @@
 // cHandleTable (see cHandleTable.h).
 #include "Kiln/cHandleTable.h"
+#include "Kiln/DebugOutput.h"
 
 #include <cstddef>
 #include <new>
 
-#include "Platform/System.h"
 
 cHandleTable* gpHandleTable = nullptr;
 
@@ -18,7 +18,7 @@ cHandleTable::cHandleTable(int n) {
     mpSlots = new (std::nothrow) void*[static_cast<size_t>(n) + 1]();
     if (mpSlots != nullptr) mCountWord |= static_cast<uint32_t>(n) + 1;
   }
-  if (mpSlots == nullptr) Platform::DebugOutput("cHandleTable: no memory for the slots\n");
+  if (mpSlots == nullptr) DebugPrintf("cHandleTable: no memory for the slots\n");
   gpHandleTable = this;
 }
 
@@ -46,6 +46,6 @@ void** cHandleTable::Add(void* pointer) {
       return mpSlots + mCursor;
     }
   }
-  Platform::DebugOutput("cHandleTable: table full, handle refused\n");
+  DebugPrintf("cHandleTable: table full, handle refused\n");
   return mpSlots;
 }

@@ -7,6 +7,7 @@
 
 #include "support/DebugCapture.h"
 #include "Kiln/KeyValueTable.h"
+#include "Kiln/HeapInterface.h"
 #include "Kiln/cFieldLayout.h"
 #include "Kiln/cHandleTable.h"
 #include "Kiln/cIntrusiveList.h"
@@ -275,15 +276,11 @@ TEST(cFieldLayoutTest, EmptyLayoutAndCallerStorage) {
   EXPECT_NE(layout.Records(), storage);
 }
 
-int gPushes = 0;
-int gPops = 0;
-
-TEST(cFieldLayoutTest, FieldMapComesFromTheHeapTop) {
-  cFieldLayout::SetHeapPlacementSeam([] { ++gPushes; }, [] { ++gPops; });
+TEST(cFieldLayoutTest, FieldMapBracketLeavesTheProgramHeapPlacementAsItWas) {
+  HeapInterface* heap = HeapInterface::Instance();
+  ASSERT_NE(heap, nullptr);
   { cFieldLayout layout; }
-  cFieldLayout::SetHeapPlacementSeam(nullptr, nullptr);
-  EXPECT_EQ(gPushes, 1);
-  EXPECT_EQ(gPops, 1);
+  EXPECT_EQ(heap->GetPlacement(), AllocFromBottom);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 
 constexpr float kGuardBand = 8.0f;
 constexpr float kMinW = 1e-6f;
-constexpr float kCoordLimit = 16777216.0f;
+constexpr float kCoordLimit = 4194304.0f;  // texels
 constexpr uint32_t kInvalid = 0x80000000u;
 constexpr uint32_t kClipPlanes = 7;
 constexpr uint32_t kMaxPolygon = 3 + kClipPlanes;
@@ -37,18 +37,11 @@ inline int Div255(int x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
 inline int Mul(int a, int b) { return Div255(a * b); }
 inline int Lerp(int a, int b, int f) { return Div255(a * f + b * (255 - f)); }
 
-inline int ToByte(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 1.0f) return 255;
-  return int(v * 255.0f + 0.5f);
-}
+// Plain comparisons compile to min/max instructions; NaN gives `b`.
+inline float Min(float a, float b) { return a < b ? a : b; }
+inline float Max(float a, float b) { return a > b ? a : b; }
 
-inline float ClampCoord(float f) {
-  if (!(f > -kCoordLimit)) return -kCoordLimit;
-  return f > kCoordLimit ? kCoordLimit : f;
-}
-
-inline int FloorToInt(float f) { return int(std::floor(f)); }
+inline int ToByte(float v) { return int(Min(Max(v * 255.0f + 0.5f, 0.0f), 255.5f)); }
 
 inline bool Compare(uint32_t func, uint32_t a, uint32_t b) {
   switch (func) {
@@ -76,8 +69,10 @@ inline uint32_t StencilOp(uint32_t op, uint32_t s, uint32_t ref) {
   }
 }
 
-inline int Address(uint32_t mode, int i, int size, bool* border) {
-  if (i >= 0 && i < size) return i;
+// A texel index inside 0..size-1 by the addressing mode, or -1 for the
+// border colour.
+inline int Address(uint32_t mode, int i, int size) {
+  if (uint32_t(i) < uint32_t(size)) return i;
   switch (mode) {
     case kAddressWrap: {
       const int m = i % size;
@@ -89,53 +84,61 @@ inline int Address(uint32_t mode, int i, int size, bool* border) {
       if (m < 0) m += period;
       return m < size ? m : period - 1 - m;
     }
-    case kAddressBorder: *border = true; return 0;
+    case kAddressBorder: return -1;
     default: return i < 0 ? 0 : size - 1;
   }
 }
 
-inline uint32_t Fetch(const StageSetup& st, const SamplerLevel& level, int x, int y, uint32_t addressU,
-                      uint32_t addressV) {
-  bool border = false;
-  x = Address(addressU, x, level.width, &border);
-  y = Address(addressV, y, level.height, &border);
-  if (border) return st.border;
+inline uint32_t Fetch(const StageSetup& st, const SamplerLevel& level, int x, int y) {
+  if (x < 0 || y < 0) return st.border;
   return FetchTexel(st.kind, level.bits, level.pitch, uint32_t(x), uint32_t(y), st.palette, st.paletteCount,
                     st.yuv);
 }
 
-uint32_t SampleLevel(const StageSetup& st, const SamplerLevel& level, float u, float v, bool linear,
-                     uint32_t addressU, uint32_t addressV) {
-  float fu = ClampCoord(u * level.scaleU);
-  float fv = ClampCoord(v * level.scaleV);
-  if (!linear) return Fetch(st, level, FloorToInt(fu), FloorToInt(fv), addressU, addressV);
-  fu -= 0.5f;
-  fv -= 0.5f;
-  const float flu = std::floor(fu), flv = std::floor(fv);
-  const int x0 = int(flu), y0 = int(flv);
-  const int wx = int((fu - flu) * 256.0f), wy = int((fv - flv) * 256.0f);
-  const uint32_t c00 = Fetch(st, level, x0, y0, addressU, addressV);
-  const uint32_t c10 = Fetch(st, level, x0 + 1, y0, addressU, addressV);
-  const uint32_t c01 = Fetch(st, level, x0, y0 + 1, addressU, addressV);
-  const uint32_t c11 = Fetch(st, level, x0 + 1, y0 + 1, addressU, addressV);
-  const uint32_t w00 = uint32_t((256 - wx) * (256 - wy)), w10 = uint32_t(wx * (256 - wy));
-  const uint32_t w01 = uint32_t((256 - wx) * wy), w11 = uint32_t(wx * wy);
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const uint32_t sum = ((c00 >> shift) & 255) * w00 + ((c10 >> shift) & 255) * w10 +
-                         ((c01 >> shift) & 255) * w01 + ((c11 >> shift) & 255) * w11;
-    out |= ((sum + 32768) >> 16) << shift;
-  }
-  return out;
+// a + (b - a) * w / 256 on all four channels, two at a time, rounded.
+inline uint32_t Lerp2(uint32_t a, uint32_t b, uint32_t w) {
+  const uint32_t iw = 256 - w;
+  const uint32_t rb = (((a & 0x00FF00FFu) * iw + (b & 0x00FF00FFu) * w + 0x00800080u) >> 8) & 0x00FF00FFu;
+  const uint32_t ag = (((a >> 8) & 0x00FF00FFu) * iw + ((b >> 8) & 0x00FF00FFu) * w + 0x00800080u) & 0xFF00FF00u;
+  return rb | ag;
 }
 
-inline uint32_t MixColours(uint32_t a, uint32_t b, int f) {  // f: 0..256 weight of b
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const uint32_t ca = (a >> shift) & 255, cb = (b >> shift) & 255;
-    out |= ((ca * uint32_t(256 - f) + cb * uint32_t(f) + 128) >> 8) << shift;
+// Floor of v in 24.8 fixed point; v is first held to +-kCoordLimit texels,
+// which keeps wrapping exact for any coordinate a game passes.
+inline int32_t FixedFloor8(float v) {
+  const float t = Min(Max(v, -kCoordLimit), kCoordLimit) * 256.0f;
+  int32_t i = int32_t(t);
+  if (float(i) > t) --i;
+  return i;
+}
+
+uint32_t SampleLevel(const StageSetup& st, const SamplerLevel& level, float u, float v, bool linear,
+                     uint32_t addressU, uint32_t addressV) {
+  if (!linear) {
+    return Fetch(st, level, Address(addressU, FixedFloor8(u * level.scaleU) >> 8, level.width),
+                 Address(addressV, FixedFloor8(v * level.scaleV) >> 8, level.height));
   }
-  return out;
+  const int32_t fu = FixedFloor8(u * level.scaleU - 0.5f), fv = FixedFloor8(v * level.scaleV - 0.5f);
+  const int x0 = fu >> 8, y0 = fv >> 8;
+  const uint32_t wx = uint32_t(fu & 255), wy = uint32_t(fv & 255);
+  const int xa = Address(addressU, x0, level.width), xb = Address(addressU, x0 + 1, level.width);
+  const int ya = Address(addressV, y0, level.height), yb = Address(addressV, y0 + 1, level.height);
+  uint32_t c00, c10, c01, c11;
+  if ((st.kind == TexelKind::Argb8888 || st.kind == TexelKind::Xrgb8888) && (xa | xb | ya | yb) >= 0) {
+    const uint8_t* rowA = level.bits + size_t(ya) * level.pitch;
+    const uint8_t* rowB = level.bits + size_t(yb) * level.pitch;
+    const uint32_t alpha = st.kind == TexelKind::Xrgb8888 ? 0xFF000000u : 0u;
+    c00 = Load32(rowA + 4 * xa) | alpha;
+    c10 = Load32(rowA + 4 * xb) | alpha;
+    c01 = Load32(rowB + 4 * xa) | alpha;
+    c11 = Load32(rowB + 4 * xb) | alpha;
+  } else {
+    c00 = Fetch(st, level, xa, ya);
+    c10 = Fetch(st, level, xb, ya);
+    c01 = Fetch(st, level, xa, yb);
+    c11 = Fetch(st, level, xb, yb);
+  }
+  return Lerp2(Lerp2(c00, c10, wx), Lerp2(c01, c11, wx), wy);
 }
 
 // Per-span choice of levels and filter for one stage.
@@ -212,115 +215,217 @@ uint32_t Sample(const StageSetup& st, const StageSpan& span, const float* coord)
   if (span.mix == 0) return c0;
   const uint32_t c1 =
       SampleLevel(st, st.levels[0][span.level1], coord[0], coord[1], span.linear, st.addressU, st.addressV);
-  return MixColours(c0, c1, span.mix);
+  return Lerp2(c0, c1, uint32_t(span.mix));
 }
 
-struct StageInputs {
-  C4 diffuse, specular, factor, texture, current, temp;
+// ---- The texture-stage combiner over a chunk of a span ------------------------------
+
+inline uint32_t Ch(uint32_t c, int shift) { return (c >> shift) & 255; }
+
+// The arrays a stage's arguments may name.
+struct StageSources {
+  const uint32_t* diffuse;
+  const uint32_t* specular;
+  const uint32_t* texture;
+  const uint32_t* factor;
+  const uint32_t* current;
+  const uint32_t* temp;
 };
 
-inline C4 Argument(uint32_t arg, const StageInputs& in) {
-  C4 v;
+// The array an argument names; with modifiers, a copy changed by them.
+const uint32_t* ArgumentArray(uint32_t arg, const StageSources& src, uint32_t* scratch, int n) {
+  const uint32_t* base;
   switch (arg & kTaSelectMask) {
-    case kTaDiffuse: v = in.diffuse; break;
-    case kTaTexture: v = in.texture; break;
-    case kTaTFactor: v = in.factor; break;
-    case kTaSpecular: v = in.specular; break;
-    case kTaTemp: v = in.temp; break;
-    default: v = in.current; break;
+    case kTaDiffuse: base = src.diffuse; break;
+    case kTaTexture: base = src.texture; break;
+    case kTaTFactor: base = src.factor; break;
+    case kTaSpecular: base = src.specular; break;
+    case kTaTemp: base = src.temp; break;
+    default: base = src.current; break;
   }
-  if (arg & kTaComplement) v = C4{255 - v.r, 255 - v.g, 255 - v.b, 255 - v.a};
-  if (arg & kTaAlphaReplicate) v.r = v.g = v.b = v.a;
-  return v;
+  if (!(arg & (kTaComplement | kTaAlphaReplicate))) return base;
+  for (int i = 0; i < n; ++i) {
+    uint32_t v = base[i];
+    if (arg & kTaComplement) v = ~v;
+    if (arg & kTaAlphaReplicate) v = (v >> 24) * 0x01010101u;
+    scratch[i] = v;
+  }
+  return scratch;
 }
 
-// One channel of a texture operation. `alpha1` is the alpha of argument 1,
-// `blendAlpha` the alpha of the blend ops' source.
-inline int Operate(uint32_t op, int a0, int a1, int a2, int alpha1, int blendAlpha) {
+// out = f(arg0, arg1, arg2, alpha) on each colour channel; out's alpha is 0.
+template <typename F>
+inline void RgbLoop(int n, const uint32_t* a0, const uint32_t* a1, const uint32_t* a2, const uint32_t* alpha,
+                    uint32_t* out, F f) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t x0 = a0[i], x1 = a1[i], x2 = a2[i];
+    const int al = int(alpha[i] >> 24);
+    out[i] = uint32_t(f(int(Ch(x0, 16)), int(Ch(x1, 16)), int(Ch(x2, 16)), al)) << 16 |
+             uint32_t(f(int(Ch(x0, 8)), int(Ch(x1, 8)), int(Ch(x2, 8)), al)) << 8 |
+             uint32_t(f(int(Ch(x0, 0)), int(Ch(x1, 0)), int(Ch(x2, 0)), al));
+  }
+}
+
+// out's alpha = f(arg0, arg1, arg2, alpha) on the alpha channel.
+template <typename F>
+inline void AlphaLoop(int n, const uint32_t* a0, const uint32_t* a1, const uint32_t* a2, const uint32_t* alpha,
+                      uint32_t* out, F f) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t v = uint32_t(f(int(a0[i] >> 24), int(a1[i] >> 24), int(a2[i] >> 24), int(alpha[i] >> 24)));
+    out[i] = (out[i] & 0x00FFFFFFu) | v << 24;
+  }
+}
+
+// One operation over a chunk, the switch outside the pixel loop. `alpha`
+// holds the alpha that the blend operations weigh with.
+template <bool kAlpha>
+void Operate(uint32_t op, int n, const uint32_t* a0, const uint32_t* a1, const uint32_t* a2, const uint32_t* alpha,
+             uint32_t* out) {
+  auto run = [&](auto f) {
+    if constexpr (kAlpha) {
+      AlphaLoop(n, a0, a1, a2, alpha, out, f);
+    } else {
+      RgbLoop(n, a0, a1, a2, alpha, out, f);
+    }
+  };
   switch (op) {
-    case kTopSelectArg1: return a1;
-    case kTopSelectArg2: return a2;
-    case kTopModulate: return Mul(a1, a2);
-    case kTopModulate2x: return Clamp255(2 * Mul(a1, a2));
-    case kTopModulate4x: return Clamp255(4 * Mul(a1, a2));
-    case kTopAdd: return Clamp255(a1 + a2);
-    case kTopAddSigned: return Clamp255(a1 + a2 - 128);
-    case kTopAddSigned2x: return Clamp255(2 * (a1 + a2 - 128));
-    case kTopSubtract: return Clamp255(a1 - a2);
-    case kTopAddSmooth: return Clamp255(a1 + a2 - Mul(a1, a2));
+    case kTopSelectArg2: run([](int, int, int x2, int) { return x2; }); break;
+    case kTopModulate: run([](int, int x1, int x2, int) { return Mul(x1, x2); }); break;
+    case kTopModulate2x: run([](int, int x1, int x2, int) { return Clamp255(2 * Mul(x1, x2)); }); break;
+    case kTopModulate4x: run([](int, int x1, int x2, int) { return Clamp255(4 * Mul(x1, x2)); }); break;
+    case kTopAdd: run([](int, int x1, int x2, int) { return Clamp255(x1 + x2); }); break;
+    case kTopAddSigned: run([](int, int x1, int x2, int) { return Clamp255(x1 + x2 - 128); }); break;
+    case kTopAddSigned2x: run([](int, int x1, int x2, int) { return Clamp255(2 * (x1 + x2 - 128)); }); break;
+    case kTopSubtract: run([](int, int x1, int x2, int) { return Clamp255(x1 - x2); }); break;
+    case kTopAddSmooth: run([](int, int x1, int x2, int) { return Clamp255(x1 + x2 - Mul(x1, x2)); }); break;
     case kTopBlendDiffuseAlpha:
     case kTopBlendTextureAlpha:
     case kTopBlendFactorAlpha:
-    case kTopBlendCurrentAlpha: return Lerp(a1, a2, blendAlpha);
-    case kTopBlendTextureAlphaPm: return Clamp255(a1 + Mul(a2, 255 - blendAlpha));
-    case kTopModulateAlphaAddColor: return Clamp255(a1 + Mul(alpha1, a2));
-    case kTopModulateColorAddAlpha: return Clamp255(Mul(a1, a2) + alpha1);
-    case kTopModulateInvAlphaAddColor: return Clamp255(a1 + Mul(255 - alpha1, a2));
-    case kTopModulateInvColorAddAlpha: return Clamp255(Mul(255 - a1, a2) + alpha1);
-    case kTopMultiplyAdd: return Clamp255(a0 + Mul(a1, a2));
-    case kTopLerp: return Div255(a0 * a1 + (255 - a0) * a2);
-    default: return a1;  // pre-modulate and the bump operations pass argument 1
+    case kTopBlendCurrentAlpha: run([](int, int x1, int x2, int al) { return Lerp(x1, x2, al); }); break;
+    case kTopBlendTextureAlphaPm:
+      run([](int, int x1, int x2, int al) { return Clamp255(x1 + Mul(x2, 255 - al)); });
+      break;
+    case kTopMultiplyAdd: run([](int x0, int x1, int x2, int) { return Clamp255(x0 + Mul(x1, x2)); }); break;
+    case kTopLerp: run([](int x0, int x1, int x2, int) { return Div255(x0 * x1 + (255 - x0) * x2); }); break;
+    case kTopModulateAlphaAddColor:
+      if (!kAlpha) {
+        run([](int, int x1, int x2, int al) { return Clamp255(x1 + Mul(al, x2)); });
+        break;
+      }
+      [[fallthrough]];
+    case kTopModulateColorAddAlpha:
+      if (!kAlpha) {
+        run([](int, int x1, int x2, int al) { return Clamp255(Mul(x1, x2) + al); });
+        break;
+      }
+      [[fallthrough]];
+    case kTopModulateInvAlphaAddColor:
+      if (!kAlpha) {
+        run([](int, int x1, int x2, int al) { return Clamp255(x1 + Mul(255 - al, x2)); });
+        break;
+      }
+      [[fallthrough]];
+    case kTopModulateInvColorAddAlpha:
+      if (!kAlpha) {
+        run([](int, int x1, int x2, int al) { return Clamp255(Mul(255 - x1, x2) + al); });
+        break;
+      }
+      [[fallthrough]];
+    default:  // select argument 1; pre-modulate and the bump operations pass it too
+      run([](int, int x1, int, int) { return x1; });
+      break;
   }
 }
 
-inline int BlendSourceAlpha(uint32_t op, const StageInputs& in) {
+inline bool UsesArgument0(uint32_t op) { return op == kTopMultiplyAdd || op == kTopLerp; }
+
+// The array whose alpha an operation weighs with.
+inline const uint32_t* AlphaSource(uint32_t op, const StageSources& src, const uint32_t* arg1) {
   switch (op) {
-    case kTopBlendDiffuseAlpha: return in.diffuse.a;
-    case kTopBlendFactorAlpha: return in.factor.a;
-    case kTopBlendCurrentAlpha: return in.current.a;
-    default: return in.texture.a;
+    case kTopBlendDiffuseAlpha: return src.diffuse;
+    case kTopBlendFactorAlpha: return src.factor;
+    case kTopBlendCurrentAlpha: return src.current;
+    case kTopBlendTextureAlpha:
+    case kTopBlendTextureAlphaPm: return src.texture;
+    default: return arg1;
   }
 }
 
-// Runs the stages; false when alpha kill discards the pixel.
-bool Combine(const DrawSetup& s, const StageSpan* spans, const float* attr, float w, StageInputs& in,
-             C4* out) {
-  in.current = in.diffuse;
-  in.temp = C4{0, 0, 0, 0};
+// Working arrays of the pixel stage for up to kChunk pixels of one span.
+constexpr int kChunk = 64;
+
+}  // namespace
+
+struct Rasteriser::Chunk {
+  float w[kChunk];
+  float attr[kMaxAttributes][kChunk];  // perspective-corrected
+  uint32_t depth[kChunk];
+  uint8_t live[kChunk];
+  uint32_t diffuse[kChunk], specular[kChunk], texture[kChunk], factor[kChunk];
+  uint32_t colours[3][kChunk];  // current, temp and the result being made
+  uint32_t args[3][kChunk];     // arguments changed by their modifiers
+};
+
+namespace {
+
+// Runs the stages over a chunk; the result is the array of final colours.
+// Texels are sampled for live pixels only; alpha kill clears `live`.
+const uint32_t* CombineChunk(const DrawSetup& s, const StageSpan* spans, Rasteriser::Chunk& c, int n) {
+  uint32_t* current = c.colours[0];
+  uint32_t* temp = c.colours[1];
+  uint32_t* result = c.colours[2];
+  std::memcpy(current, c.diffuse, sizeof(uint32_t) * size_t(n));
+  std::memset(temp, 0, sizeof(uint32_t) * size_t(n));
   for (uint32_t i = 0; i < s.stageCount; ++i) {
     const StageSetup& st = s.stages[i];
     if (st.readsTexture) {
       if (st.textured) {
-        float coord[3] = {attr[st.attribute] * w, attr[st.attribute + 1] * w,
-                          st.components > 2 ? attr[st.attribute + 2] * w : 0.0f};
-        in.texture = Unpack(Sample(st, spans[i], coord));
-        if (st.alphaKill && in.texture.a == 0) return false;
+        const float* u = c.attr[st.attribute];
+        const float* v = c.attr[st.attribute + 1];
+        const float* r = st.components > 2 ? c.attr[st.attribute + 2] : u;
+        for (int j = 0; j < n; ++j) {
+          if (!c.live[j]) {
+            c.texture[j] = 0;
+            continue;
+          }
+          const float coord[3] = {u[j], v[j], r[j]};
+          const uint32_t texel = Sample(st, spans[i], coord);
+          c.texture[j] = texel;
+          if (st.alphaKill && (texel >> 24) == 0) c.live[j] = 0;
+        }
       } else {
-        in.texture = C4{255, 255, 255, 255};
+        for (int j = 0; j < n; ++j) c.texture[j] = 0xFFFFFFFFu;
       }
     }
-    C4 result;
-    const C4 c1 = Argument(st.colorArg[1], in), c2 = Argument(st.colorArg[2], in);
+    const StageSources src{c.diffuse, c.specular, c.texture, c.factor, current, temp};
+    const uint32_t* a1 = ArgumentArray(st.colorArg[1], src, c.args[1], n);
+    const uint32_t* a2 = ArgumentArray(st.colorArg[2], src, c.args[2], n);
     if (st.colorOp == kTopDotProduct3) {
-      const int dot = ((c1.r - 128) * (c2.r - 128) + (c1.g - 128) * (c2.g - 128) + (c1.b - 128) * (c2.b - 128)) /
-                      64;
-      result.r = result.g = result.b = result.a = Clamp255(dot);
+      for (int j = 0; j < n; ++j) {
+        const int dot = ((int(Ch(a1[j], 16)) - 128) * (int(Ch(a2[j], 16)) - 128) +
+                         (int(Ch(a1[j], 8)) - 128) * (int(Ch(a2[j], 8)) - 128) +
+                         (int(Ch(a1[j], 0)) - 128) * (int(Ch(a2[j], 0)) - 128)) / 64;
+        result[j] = uint32_t(Clamp255(dot)) * 0x01010101u;
+      }
     } else {
-      const C4 c0 = (st.colorOp == kTopMultiplyAdd || st.colorOp == kTopLerp) ? Argument(st.colorArg[0], in)
-                                                                              : C4{0, 0, 0, 0};
-      const int blendAlpha = BlendSourceAlpha(st.colorOp, in);
-      result.r = Operate(st.colorOp, c0.r, c1.r, c2.r, c1.a, blendAlpha);
-      result.g = Operate(st.colorOp, c0.g, c1.g, c2.g, c1.a, blendAlpha);
-      result.b = Operate(st.colorOp, c0.b, c1.b, c2.b, c1.a, blendAlpha);
+      const uint32_t* a0 = UsesArgument0(st.colorOp) ? ArgumentArray(st.colorArg[0], src, c.args[0], n) : a1;
+      Operate<false>(st.colorOp, n, a0, a1, a2, AlphaSource(st.colorOp, src, a1), result);
       if (st.alphaOp == kTopDisable) {
-        result.a = in.current.a;
+        for (int j = 0; j < n; ++j) result[j] |= current[j] & 0xFF000000u;
       } else {
-        const C4 a1 = Argument(st.alphaArg[1], in), a2 = Argument(st.alphaArg[2], in);
-        const int a0 = (st.alphaOp == kTopMultiplyAdd || st.alphaOp == kTopLerp) ? Argument(st.alphaArg[0], in).a
-                                                                                : 0;
-        uint32_t op = st.alphaOp;
-        if (op >= kTopModulateAlphaAddColor && op <= kTopModulateInvColorAddAlpha) op = kTopSelectArg1;
-        result.a = Operate(op, a0, a1.a, a2.a, a1.a, BlendSourceAlpha(op, in));
+        const uint32_t* b1 = ArgumentArray(st.alphaArg[1], src, c.args[1], n);
+        const uint32_t* b2 = ArgumentArray(st.alphaArg[2], src, c.args[2], n);
+        const uint32_t* b0 = UsesArgument0(st.alphaOp) ? ArgumentArray(st.alphaArg[0], src, c.args[0], n) : b1;
+        Operate<true>(st.alphaOp, n, b0, b1, b2, AlphaSource(st.alphaOp, src, b1), result);
       }
     }
     if ((st.resultArg & kTaSelectMask) == kTaTemp) {
-      in.temp = result;
+      std::swap(temp, result);
     } else {
-      in.current = result;
+      std::swap(current, result);
     }
   }
-  *out = in.current;
-  return true;
+  return current;
 }
 
 inline int BlendFactor(uint32_t factor, int channelS, int channelD, const C4& s, const C4& d, const C4& k,
@@ -462,12 +567,14 @@ struct Rasteriser::RasterVertex {
 Rasteriser::~Rasteriser() {
   delete[] mpShaded;
   delete[] mpProjected;
+  delete mpChunk;
 }
 
 bool Rasteriser::Allocate() {
   mpShaded = new (std::nothrow) ShadedVertex[kMaxDrawVertices];
   mpProjected = new (std::nothrow) Projected[kMaxDrawVertices];
-  return mpShaded && mpProjected;
+  mpChunk = new (std::nothrow) Chunk;
+  return mpShaded && mpProjected && mpChunk;
 }
 
 static uint32_t OutsideBits(const float* p) {
@@ -499,6 +606,7 @@ static float PlaneDistance(uint32_t plane, const float* p) {
 void Rasteriser::Begin(const DrawSetup* setup, uint32_t count) {
   mpSetup = setup;
   const DrawSetup& s = *setup;
+  for (int j = 0; j < kChunk; ++j) mpChunk->factor[j] = s.textureFactor;
   for (uint32_t i = 0; i < count; ++i) {
     const float* p = mpShaded[i].position;
     Projected& out = mpProjected[i];
@@ -640,8 +748,8 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
   if (bot->y < mid->y) std::swap(bot, mid);
   if (mid->y < top->y) std::swap(mid, top);
   const float clipTop = float(s.clipY0), clipBottom = float(s.clipY1);
-  const int y0 = int(std::ceil(std::fmin(std::fmax(top->y - 0.5f, clipTop), clipBottom)));
-  const int y1 = int(std::ceil(std::fmin(std::fmax(bot->y - 0.5f, clipTop), clipBottom)));
+  const int y0 = int(std::ceil(Min(Max(top->y - 0.5f, clipTop), clipBottom)));
+  const int y1 = int(std::ceil(Min(Max(bot->y - 0.5f, clipTop), clipBottom)));
   if (y0 >= y1) return;
   ++stats.triangles;
 
@@ -673,7 +781,6 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
   const uint32_t depthMax = s.depthKind == DepthKind::D16 ? 0xFFFFu : 0xFFFFFFu;
   const uint32_t depthBytes = s.depthKind == DepthKind::D16 ? 2 : 4;
   const uint32_t colourBytes = TargetBytes(s.colourKind);
-  const C4 factor = Unpack(s.textureFactor);
   const C4 constant = Unpack(s.blendColor);
   const C4 fogColour = Unpack(s.fogColor);
 
@@ -681,16 +788,13 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
     const float cy = float(y) + 0.5f;
     const float xLong = top->x + (cy - top->y) * slopeLong;
     const float xShort = cy < mid->y ? top->x + (cy - top->y) * slopeTop : mid->x + (cy - mid->y) * slopeBottom;
-    const float left = std::fmin(xLong, xShort), right = std::fmax(xLong, xShort);
-    const int xs = int(std::ceil(std::fmin(std::fmax(left - 0.5f, clipLeft), clipRight)));
-    const int xe = int(std::ceil(std::fmin(std::fmax(right - 0.5f, clipLeft), clipRight)));
+    const float left = Min(xLong, xShort), right = Max(xLong, xShort);
+    const int xs = int(std::ceil(Min(Max(left - 0.5f, clipLeft), clipRight)));
+    const int xe = int(std::ceil(Min(Max(right - 0.5f, clipLeft), clipRight)));
     if (xs >= xe) continue;
 
     const float ox = float(xs) + 0.5f - v0.x, oy = cy - v0.y;
-    float z = v0.z + dzdx * ox + dzdy * oy;
-    float q = v0.q + dqdx * ox + dqdy * oy;
-    float a[kMaxAttributes];
-    for (uint32_t k = 0; k < n; ++k) a[k] = v0.a[k] + dadx[k] * ox + dady[k] * oy;
+    const float q = v0.q + dqdx * ox + dqdy * oy;
 
     // Level of detail once per span, at its middle.
     StageSpan spans[kMaxTextureStages];
@@ -703,7 +807,9 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
         if (!st.textured) continue;
         const SamplerLevel& base = st.levels[0][st.firstLevel];
         const uint32_t k = st.attribute;
-        const float um = (a[k] + dadx[k] * half) * wm, vm = (a[k + 1] + dadx[k + 1] * half) * wm;
+        const float uStart = v0.a[k] + dadx[k] * ox + dady[k] * oy;
+        const float vStart = v0.a[k + 1] + dadx[k + 1] * ox + dady[k + 1] * oy;
+        const float um = (uStart + dadx[k] * half) * wm, vm = (vStart + dadx[k + 1] * half) * wm;
         float dudx, dvdx, dudy, dvdy;
         if (perspective) {
           dudx = (dadx[k] - um * dqdx) * wm;
@@ -727,72 +833,90 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
 
     uint8_t* colourRow = s.colour + size_t(y) * s.colourPitch;
     uint8_t* depthRow = s.depth ? s.depth + size_t(y) * s.depthPitch : nullptr;
-    for (int x = xs; x < xe; ++x) {
-      uint8_t* cp = colourRow + size_t(x) * colourBytes;
-      uint8_t* dp = depthRow ? depthRow + size_t(x) * depthBytes : nullptr;
-      const float zc = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-      // At 24 bits a float product can round past the largest depth.
-      uint32_t zv = uint32_t(zc * depthScale + 0.5f);
-      if (zv > depthMax) zv = depthMax;
-      const float w = perspective ? 1.0f / q : constantW;
-      z += dzdx;
-      q += dqdx;
+    Chunk& c = *mpChunk;
+    for (int xc = xs; xc < xe; xc += kChunk) {
+      const int count = xe - xc < kChunk ? xe - xc : kChunk;
+      const float cx = float(xc) + 0.5f - v0.x;
+      const float zStart = v0.z + dzdx * cx + dzdy * oy;
+      const float qStart = v0.q + dqdx * cx + dqdy * oy;
+      for (int j = 0; j < count; ++j) {
+        c.w[j] = perspective ? 1.0f / (qStart + dqdx * float(j)) : constantW;
+        // At 24 bits a float product can round past the largest depth.
+        const float zc = Min(Max(zStart + dzdx * float(j), 0.0f), 1.0f);
+        const uint32_t zv = uint32_t(zc * depthScale + 0.5f);
+        c.depth[j] = zv < depthMax ? zv : depthMax;
+      }
+      for (uint32_t k = 0; k < n; ++k) {
+        const float start = v0.a[k] + dadx[k] * cx + dady[k] * oy, step = dadx[k];
+        float* out = c.attr[k];
+        for (int j = 0; j < count; ++j) out[j] = (start + step * float(j)) * c.w[j];
+      }
 
-      bool passed = true;
-      if (earlyTests && dp) passed = DepthStencil(s, dp, zv);
-      if (passed && needShade) {
-        StageInputs in;
-        in.diffuse = C4{ToByte(a[0] * w), ToByte(a[1] * w), ToByte(a[2] * w), ToByte(a[3] * w)};
-        if (s.specularAttribute) {
-          const uint32_t o = s.specularOffset;
-          in.specular = C4{ToByte(a[o] * w), ToByte(a[o + 1] * w), ToByte(a[o + 2] * w), 255};
-        } else {
-          in.specular = C4{0, 0, 0, 255};
+      uint8_t* colourAt = colourRow + size_t(xc) * colourBytes;
+      uint8_t* depthAt = depthRow ? depthRow + size_t(xc) * depthBytes : nullptr;
+      int alive = 0;
+      for (int j = 0; j < count; ++j) {
+        c.live[j] = (earlyTests && depthAt) ? uint8_t(DepthStencil(s, depthAt + size_t(j) * depthBytes, c.depth[j]))
+                                            : uint8_t(1);
+        alive += c.live[j];
+      }
+      if (alive == 0) continue;
+      if (!needShade) {
+        if (s.visibility) *s.visibility += uint32_t(alive);
+        stats.pixels += uint64_t(alive);
+        continue;
+      }
+
+      for (int j = 0; j < count; ++j)
+        c.diffuse[j] = uint32_t(ToByte(c.attr[3][j])) << 24 | uint32_t(ToByte(c.attr[0][j])) << 16 |
+                       uint32_t(ToByte(c.attr[1][j])) << 8 | uint32_t(ToByte(c.attr[2][j]));
+      if (s.specularAttribute) {
+        const float* r = c.attr[s.specularOffset];
+        const float* g = c.attr[s.specularOffset + 1];
+        const float* b = c.attr[s.specularOffset + 2];
+        for (int j = 0; j < count; ++j)
+          c.specular[j] = 0xFF000000u | uint32_t(ToByte(r[j])) << 16 | uint32_t(ToByte(g[j])) << 8 |
+                          uint32_t(ToByte(b[j]));
+      }
+      const uint32_t* colours = CombineChunk(s, spans, c, count);
+
+      for (int j = 0; j < count; ++j) {
+        if (!c.live[j]) continue;
+        C4 colour = Unpack(colours[j]);
+        if (s.specular) {
+          const uint32_t sp = c.specular[j];
+          colour.r = Clamp255(colour.r + int(Ch(sp, 16)));
+          colour.g = Clamp255(colour.g + int(Ch(sp, 8)));
+          colour.b = Clamp255(colour.b + int(Ch(sp, 0)));
         }
-        in.factor = factor;
-        C4 c;
-        if (!Combine(s, spans, a, w, in, &c)) {
-          passed = false;
-        } else {
-          if (s.specular) {
-            c.r = Clamp255(c.r + in.specular.r);
-            c.g = Clamp255(c.g + in.specular.g);
-            c.b = Clamp255(c.b + in.specular.b);
-          }
-          if (s.alphaTest && !Compare(s.alphaFunc, uint32_t(c.a), s.alphaRef)) passed = false;
-        }
-        if (passed && !earlyTests && dp) passed = DepthStencil(s, dp, zv);
-        if (passed) {
-          if (s.visibility) ++*s.visibility;
-          ++stats.pixels;
-          if (s.shadeColour) {
-            if (s.fog) {
-              const int f = ToByte(FogFactor(s, a[s.fogOffset] * w));
-              c.r = Lerp(c.r, fogColour.r, f);
-              c.g = Lerp(c.g, fogColour.g, f);
-              c.b = Lerp(c.b, fogColour.b, f);
-            }
-            const uint32_t old = ReadTarget(s.colourKind, cp);
-            uint32_t value;
-            if (s.blend) {
-              const C4 d = Unpack(old);
-              C4 r;
-              r.r = BlendChannel(s, c.r, d.r, c, d, constant, constant.r, false);
-              r.g = BlendChannel(s, c.g, d.g, c, d, constant, constant.g, false);
-              r.b = BlendChannel(s, c.b, d.b, c, d, constant, constant.b, false);
-              r.a = BlendChannel(s, c.a, d.a, c, d, constant, constant.a, true);
-              value = Pack(r);
-            } else {
-              value = Pack(c);
-            }
-            WriteTarget(s.colourKind, cp, (value & s.writeMask) | (old & ~s.writeMask));
-          }
-        }
-      } else if (passed) {
+        if (s.alphaTest && !Compare(s.alphaFunc, uint32_t(colour.a), s.alphaRef)) continue;
+        if (!earlyTests && depthAt && !DepthStencil(s, depthAt + size_t(j) * depthBytes, c.depth[j])) continue;
         if (s.visibility) ++*s.visibility;
         ++stats.pixels;
+        if (!s.shadeColour) continue;
+        if (s.fog) {
+          const int f = ToByte(FogFactor(s, c.attr[s.fogOffset][j]));
+          colour.r = Lerp(colour.r, fogColour.r, f);
+          colour.g = Lerp(colour.g, fogColour.g, f);
+          colour.b = Lerp(colour.b, fogColour.b, f);
+        }
+        uint8_t* cp = colourAt + size_t(j) * colourBytes;
+        uint32_t value = Pack(colour);
+        if (s.blend || s.writeMask != 0xFFFFFFFFu) {
+          const uint32_t old = ReadTarget(s.colourKind, cp);
+          if (s.blend) {
+            const C4 d = Unpack(old);
+            C4 r;
+            r.r = BlendChannel(s, colour.r, d.r, colour, d, constant, constant.r, false);
+            r.g = BlendChannel(s, colour.g, d.g, colour, d, constant, constant.g, false);
+            r.b = BlendChannel(s, colour.b, d.b, colour, d, constant, constant.b, false);
+            r.a = BlendChannel(s, colour.a, d.a, colour, d, constant, constant.a, true);
+            value = Pack(r);
+          }
+          value = (value & s.writeMask) | (old & ~s.writeMask);
+        }
+        WriteTarget(s.colourKind, cp, value);
       }
-      for (uint32_t k = 0; k < n; ++k) a[k] += dadx[k];
     }
   }
 }

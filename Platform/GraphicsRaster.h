@@ -121,6 +121,7 @@ class Rasteriser {
   void Triangle(uint32_t a, uint32_t b, uint32_t c);
 
   RasterStatistics stats;
+  struct Chunk;  // working arrays of the pixel stage
 
  private:
   struct Projected;
@@ -134,6 +135,7 @@ class Rasteriser {
   const DrawSetup* mpSetup = nullptr;
   ShadedVertex* mpShaded = nullptr;
   Projected* mpProjected = nullptr;
+  Chunk* mpChunk = nullptr;
 };
 
 }  // namespace Platform

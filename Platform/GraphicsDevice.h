@@ -106,7 +106,9 @@ void SetGraphicsCapsOverride(const DeviceCaps* caps);
 Result GetAdapterCaps(uint32_t adapter, DeviceCaps* out);
 
 // Creates the device with its back buffer, front buffer and (when asked) its
-// depth-stencil surface, all cleared to zero, and every state at its default.
+// depth-stencil surface, and every state at its default. Colour buffers are
+// black and in the linear twin of the asked format (A8R8G8B8 gives
+// LinA8R8G8B8, see `LinearFormat`); depth starts at its far value.
 // behaviourFlags: kCreate*VertexProcessing, stored only.
 Result CreateGraphicsDevice(uint32_t adapter, uint32_t behaviourFlags, const PresentParameters& params,
                             class GraphicsDevice** out);
@@ -269,7 +271,12 @@ class GraphicsDevice {
   GraphicsDevice();
   ~GraphicsDevice();
 
-  struct VertexShaderRecord;
+  struct VertexShaderRecord {
+    bool used = false;
+    VertexElement elements[kMaxVertexRegisters];
+    uint32_t elementCount = 0;
+    VertexProgram program;
+  };
   struct Stage {
     Texture* texture = nullptr;
     Palette* palette = nullptr;

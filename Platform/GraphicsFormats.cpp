@@ -78,6 +78,24 @@ bool IsRenderTargetFormat(Format format) {
 
 bool IsTextureFormat(Format format) { return TexelKindOf(format) != TexelKind::None; }
 
+Format LinearFormat(Format format) {
+  switch (format) {
+    case kFormatA8R8G8B8: return kFormatLinA8R8G8B8;
+    case kFormatX8R8G8B8: return kFormatLinX8R8G8B8;
+    case kFormatR5G6B5: return kFormatLinR5G6B5;
+    case kFormatA1R5G5B5: return kFormatLinA1R5G5B5;
+    case kFormatX1R5G5B5: return kFormatLinX1R5G5B5;
+    case kFormatA4R4G4B4: return kFormatLinA4R4G4B4;
+    case kFormatL8: return kFormatLinL8;
+    case kFormatA8: return kFormatLinA8;
+    case kFormatD24S8: return kFormatLinD24S8;
+    case kFormatF24S8: return kFormatLinF24S8;
+    case kFormatD16: return kFormatLinD16;
+    case kFormatF16: return kFormatLinF16;
+    default: return format;
+  }
+}
+
 bool LevelLayout(Format format, uint32_t width, uint32_t height, uint32_t* pitch, uint32_t* size) {
   if (width == 0 || height == 0) return false;
   uint32_t p = 0, rows = height;

@@ -712,6 +712,9 @@ void Rasteriser::ClipAndDraw(uint32_t a, uint32_t b, uint32_t c, uint32_t outsid
       const ClipVertex& v0 = in[i];
       const ClipVertex& v1 = in[(i + 1) % count];
       const float d0 = PlaneDistance(plane, v0.p), d1 = PlaneDistance(plane, v1.p);
+      // Overflowing positions, or a polygon bent by rounding into more
+      // crossings than a convex one has, drop the triangle.
+      if (!std::isfinite(d0) || !std::isfinite(d1) || written + 2 > kMaxPolygon) return;
       if (d0 >= 0.0f) out[written++] = v0;
       if ((d0 >= 0.0f) != (d1 >= 0.0f)) {
         const float t = d0 / (d0 - d1);

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "Platform/GraphicsFormats.h"
 #include "Platform/GraphicsTexel.h"
 #include "Platform/GraphicsTypes.h"
 
@@ -25,6 +26,28 @@ namespace Platform {
 
 enum class TargetKind : uint8_t { Argb8888, Xrgb8888, Rgb565, Argb1555, Xrgb1555, Argb4444 };
 enum class DepthKind : uint8_t { None, D24S8, D16 };
+
+// The rasteriser's kind of a drawable colour format; false for others.
+inline bool TargetKindOf(Format format, TargetKind* out) {
+  switch (format) {
+    case kFormatA8R8G8B8: case kFormatLinA8R8G8B8: *out = TargetKind::Argb8888; return true;
+    case kFormatX8R8G8B8: case kFormatLinX8R8G8B8: *out = TargetKind::Xrgb8888; return true;
+    case kFormatR5G6B5: case kFormatLinR5G6B5: *out = TargetKind::Rgb565; return true;
+    case kFormatA1R5G5B5: case kFormatLinA1R5G5B5: *out = TargetKind::Argb1555; return true;
+    case kFormatX1R5G5B5: case kFormatLinX1R5G5B5: *out = TargetKind::Xrgb1555; return true;
+    case kFormatA4R4G4B4: case kFormatLinA4R4G4B4: *out = TargetKind::Argb4444; return true;
+    default: return false;
+  }
+}
+
+// Depth formats by size: 32 bits hold depth over stencil, 16 bits depth only.
+inline DepthKind DepthKindOf(Format format) {
+  switch (BytesPerPixel(format)) {
+    case 4: return DepthKind::D24S8;
+    case 2: return DepthKind::D16;
+    default: return DepthKind::None;
+  }
+}
 
 // Diffuse (4), specular (3), fog (1) and three coordinates per stage.
 constexpr uint32_t kMaxAttributes = 4 + 3 + 1 + 3 * kMaxTextureStages;

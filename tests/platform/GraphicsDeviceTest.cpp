@@ -60,6 +60,7 @@ TEST(GraphicsDeviceCreation, CapsParametersAndFaults) {
   ASSERT_EQ(device->GetBackBuffer(0, &back), kResultOk);
   ASSERT_EQ(device->GetDepthStencilSurface(&depth), kResultOk);
   EXPECT_EQ(back->Width(), 640u);
+  EXPECT_EQ(back->GetFormat(), kFormatLinA8R8G8B8);
   EXPECT_EQ(depth->GetFormat(), kFormatD24S8);
   back->Release();
   depth->Release();

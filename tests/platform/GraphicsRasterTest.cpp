@@ -523,6 +523,27 @@ TEST_F(GraphicsFixture, PerspectiveCorrectInterpolationAndClipping) {
   EXPECT_GT(drawn, 20u);
 }
 
+// Clip-space positions that overflow the plane distances, or bend a clipped
+// polygon out of convex shape, drop the triangle rather than the stack.
+TEST_F(GraphicsFixture, ExtremeClipPositionsAreDroppedSafely) {
+  const VertexElement elements[] = {{0, 0, 0, VertexType::Float4}, {0, 1, 16, VertexType::Color},
+                                    {0, 2, 20, VertexType::Float2}};
+  uint32_t shader = 0;
+  ASSERT_EQ(device->CreateVertexShader(elements, 3, FixedFunctionProgram(&kScreenLayout), &shader), kResultOk);
+  device->SetVertexShader(shader);
+  const float tiny = 8.8e-44f;
+  const ScreenVertex cases[][3] = {
+      {{-1, -1, 2, 1, 0xFFFFFFFFu, 0, 0}, {0, -0.0f, -tiny, -3 * tiny, 0xFFFFFFFFu, 0, 0},
+       {0, 0, 3.78e22f, 1.02e31f, 0xFFFFFFFFu, 0, 0}},
+      {{-3e38f, -3e38f, 3e38f, -3e38f, 0xFFFFFFFFu, 0, 0}, {3e38f, -3e38f, -3e38f, 3e38f, 0xFFFFFFFFu, 0, 0},
+       {0, 3e38f, 1, 1, 0xFFFFFFFFu, 0, 0}},
+  };
+  for (const auto& tri : cases) {
+    EXPECT_EQ(device->DrawVerticesUP(kPrimitiveTriangleList, 3, tri, sizeof(ScreenVertex)), kResultOk);
+  }
+  device->DeleteVertexShader(shader);
+}
+
 TEST_F(GraphicsFixture, VisibilityTestsCountDrawnPixels) {
   device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0, 1.0f, 0);
   device->SetRenderState(RenderState::ColorWriteEnable, 0);

@@ -336,6 +336,23 @@ TEST_F(GraphicsFixture, TextureStageOperations) {
   device->SetTextureStageState(1, TextureStageState::AlphaArg1, kTaCurrent);
   Rect(0, 0, 2, 2, 0.5f, diffuse);
   EXPECT_TRUE(Near(Pixel(0, 0), Argb(200, 100 * 10 / 255, 150 * 20 / 255, 200 * 30 / 255)));
+
+  // A pixel shader stands for its combiner set-up while it is selected.
+  PixelCombiner combiner;
+  combiner.stages[0].colorOp = kTopModulate2x;
+  combiner.stages[0].colorArg1 = kTaTexture;
+  combiner.stages[0].colorArg2 = kTaDiffuse;
+  combiner.stages[0].alphaOp = kTopSelectArg2;
+  combiner.stages[0].alphaArg2 = kTaDiffuse;
+  uint32_t shader = 0;
+  ASSERT_EQ(device->CreatePixelShader(combiner, &shader), kResultOk);
+  ASSERT_EQ(device->SetPixelShader(shader), kResultOk);
+  Rect(0, 0, 2, 2, 0.5f, diffuse);
+  EXPECT_TRUE(Near(Pixel(0, 0), Argb(128, 47, 212, 255)));
+  device->SetPixelShader(0);
+  Rect(0, 0, 2, 2, 0.5f, diffuse);
+  EXPECT_TRUE(Near(Pixel(0, 0), Argb(200, 100 * 10 / 255, 150 * 20 / 255, 200 * 30 / 255)));
+  EXPECT_EQ(device->DeletePixelShader(shader), kResultOk);
   t->Release();
 }
 
@@ -596,6 +613,40 @@ TEST_F(GraphicsFixture, RenderToATextureThenSampleIt) {
   back->Release();
   depth->Release();
   target->Release();
+}
+
+// A texture header over the back buffer's memory samples what was drawn,
+// with texel coordinates, and follows the buffers when pointed anew.
+TEST_F(GraphicsFixture, BackBufferSampledThroughAHeader) {
+  Surface* back = nullptr;
+  device->GetBackBuffer(0, &back);
+  Texture* view = nullptr;
+  ASSERT_EQ(device->CreateTextureHeader(back->Width(), back->Height(), back->GetFormat(), back->Pitch(),
+                                        back->Data(), &view),
+            kResultOk);
+  device->Clear(0, nullptr, kClearTarget, Argb(255, 9, 8, 7), 1.0f, 0);
+  device->Present();
+  back->Release();
+  Surface* front = nullptr;
+  device->GetBackBuffer(-1, &front);  // the frame just shown
+  EXPECT_EQ(view->Data(), front->Data());
+  front->Release();
+  device->GetBackBuffer(0, &back);
+  view->SetData(back->Data());  // refreshed for the new back buffer
+  back->Release();
+  device->Clear(0, nullptr, kClearTarget, Argb(255, 1, 2, 3), 1.0f, 0);
+  Rect(0, 0, 4, 4, 0.5f, 0xFF000000u);
+  Surface* target = nullptr;
+  ASSERT_EQ(device->CreateRenderTarget(kSize, kSize, kFormatA8R8G8B8, &target), kResultOk);
+  device->SetRenderTarget(target, nullptr);
+  UseTexture(0, view, kFilterPoint);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+  Rect(0, 0, kSize, kSize, 0.5f, 0xFF000000u, 0, 0, kSize, kSize);
+  EXPECT_EQ(Pixel(2, 2), Argb(255, 0, 0, 0));
+  EXPECT_EQ(Pixel(10, 10), Argb(255, 1, 2, 3));
+  device->SetTexture(0, nullptr);
+  target->Release();
+  view->Release();
 }
 
 TEST_F(GraphicsFixture, SixteenBitTargetsDrawAndRead) {

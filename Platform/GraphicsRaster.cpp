@@ -218,6 +218,75 @@ uint32_t Sample(const StageSetup& st, const StageSpan& span, const float* coord)
   return Lerp2(c0, c1, uint32_t(span.mix));
 }
 
+// Bilinear sample of a 32-bit level with wrap (power-of-two sizes) or
+// clamp addressing: the common case, without per-texel decisions.
+template <bool kWrapU, bool kWrapV>
+inline uint32_t Bilinear32(const SamplerLevel& level, float u, float v, uint32_t alpha) {
+  const int32_t fu = FixedFloor8(u * level.scaleU - 0.5f), fv = FixedFloor8(v * level.scaleV - 0.5f);
+  const int x0 = fu >> 8, y0 = fv >> 8;
+  const uint32_t wx = uint32_t(fu & 255), wy = uint32_t(fv & 255);
+  int xa, xb, ya, yb;
+  if constexpr (kWrapU) {
+    xa = x0 & (level.width - 1);
+    xb = (x0 + 1) & (level.width - 1);
+  } else {
+    xa = x0 < 0 ? 0 : (x0 >= level.width ? level.width - 1 : x0);
+    xb = x0 + 1 < 0 ? 0 : (x0 + 1 >= level.width ? level.width - 1 : x0 + 1);
+  }
+  if constexpr (kWrapV) {
+    ya = y0 & (level.height - 1);
+    yb = (y0 + 1) & (level.height - 1);
+  } else {
+    ya = y0 < 0 ? 0 : (y0 >= level.height ? level.height - 1 : y0);
+    yb = y0 + 1 < 0 ? 0 : (y0 + 1 >= level.height ? level.height - 1 : y0 + 1);
+  }
+  const uint8_t* rowA = level.bits + size_t(ya) * level.pitch;
+  const uint8_t* rowB = level.bits + size_t(yb) * level.pitch;
+  const uint32_t top = Lerp2(Load32(rowA + 4 * xa) | alpha, Load32(rowA + 4 * xb) | alpha, wx);
+  const uint32_t bottom = Lerp2(Load32(rowB + 4 * xa) | alpha, Load32(rowB + 4 * xb) | alpha, wx);
+  return Lerp2(top, bottom, wy);
+}
+
+template <bool kWrapU, bool kWrapV>
+void SampleChunk32(const StageSetup& st, const StageSpan& span, const float* u, const float* v,
+                   const uint8_t* live, uint32_t* out, int n) {
+  const uint32_t alpha = st.kind == TexelKind::Xrgb8888 ? 0xFF000000u : 0u;
+  const SamplerLevel& l0 = st.levels[0][span.level0];
+  const SamplerLevel& l1 = st.levels[0][span.level1];
+  for (int j = 0; j < n; ++j) {
+    if (!live[j]) {
+      out[j] = 0;
+      continue;
+    }
+    const uint32_t c0 = Bilinear32<kWrapU, kWrapV>(l0, u[j], v[j], alpha);
+    out[j] = span.mix ? Lerp2(c0, Bilinear32<kWrapU, kWrapV>(l1, u[j], v[j], alpha), uint32_t(span.mix)) : c0;
+  }
+}
+
+inline bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
+
+// Samples a stage for the live pixels of a chunk; false when the common
+// 32-bit case does not apply and the caller samples texel by texel.
+bool SampleChunkFast(const StageSetup& st, const StageSpan& span, const float* u, const float* v,
+                     const uint8_t* live, uint32_t* out, int n) {
+  if (st.cube || !span.linear || (st.kind != TexelKind::Argb8888 && st.kind != TexelKind::Xrgb8888)) return false;
+  const SamplerLevel& l0 = st.levels[0][span.level0];
+  const SamplerLevel& l1 = st.levels[0][span.level1];
+  auto mode = [&](uint32_t address, bool pow2) -> int {
+    if (address == kAddressWrap && pow2) return 1;
+    if (address == kAddressClamp || address == kAddressClampToEdge) return 0;
+    return -1;
+  };
+  const int mu = mode(st.addressU, PowerOfTwo(l0.width) && PowerOfTwo(l1.width));
+  const int mv = mode(st.addressV, PowerOfTwo(l0.height) && PowerOfTwo(l1.height));
+  if (mu < 0 || mv < 0) return false;
+  if (mu && mv) SampleChunk32<true, true>(st, span, u, v, live, out, n);
+  else if (mu) SampleChunk32<true, false>(st, span, u, v, live, out, n);
+  else if (mv) SampleChunk32<false, true>(st, span, u, v, live, out, n);
+  else SampleChunk32<false, false>(st, span, u, v, live, out, n);
+  return true;
+}
+
 // ---- The texture-stage combiner over a chunk of a span ------------------------------
 
 inline uint32_t Ch(uint32_t c, int shift) { return (c >> shift) & 255; }
@@ -383,16 +452,15 @@ const uint32_t* CombineChunk(const DrawSetup& s, const StageSpan* spans, Rasteri
         const float* u = c.attr[st.attribute];
         const float* v = c.attr[st.attribute + 1];
         const float* r = st.components > 2 ? c.attr[st.attribute + 2] : u;
-        for (int j = 0; j < n; ++j) {
-          if (!c.live[j]) {
-            c.texture[j] = 0;
-            continue;
+        if (!SampleChunkFast(st, spans[i], u, v, c.live, c.texture, n)) {
+          for (int j = 0; j < n; ++j) {
+            const float coord[3] = {u[j], v[j], r[j]};
+            c.texture[j] = c.live[j] ? Sample(st, spans[i], coord) : 0;
           }
-          const float coord[3] = {u[j], v[j], r[j]};
-          const uint32_t texel = Sample(st, spans[i], coord);
-          c.texture[j] = texel;
-          if (st.alphaKill && (texel >> 24) == 0) c.live[j] = 0;
         }
+        if (st.alphaKill)
+          for (int j = 0; j < n; ++j)
+            if ((c.texture[j] >> 24) == 0) c.live[j] = 0;
       } else {
         for (int j = 0; j < n; ++j) c.texture[j] = 0xFFFFFFFFu;
       }

@@ -241,9 +241,14 @@ TEST_F(GraphicsFixture, PointAndLinearFiltering) {
   const uint32_t texels[2] = {Argb(255, 0, 0, 0), Argb(255, 255, 255, 255)};
   Texture* t = MakeTexture(2, 1, kFormatA8R8G8B8, texels);
   device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
-  device->SetTextureStageState(0, TextureStageState::AddressU, kAddressClamp);
   device->SetRenderState(RenderState::ZEnable, kFalse);
-  for (uint32_t filter : {kFilterPoint, kFilterLinear}) {
+  // Within one texel of the edge, clamping and mirroring read the same texels.
+  const struct {
+    uint32_t filter, address;
+  } cases[] = {{kFilterPoint, kAddressClamp}, {kFilterLinear, kAddressClamp}, {kFilterLinear, kAddressMirror}};
+  for (const auto& fc : cases) {
+    const uint32_t filter = fc.filter;
+    device->SetTextureStageState(0, TextureStageState::AddressU, fc.address);
     UseTexture(0, t, filter);
     Rect(0, 0, 8, 1, 0.5f, 0xFFFFFFFFu);
     for (uint32_t x = 0; x < 8; ++x) {

@@ -9,8 +9,9 @@
 //
 // Rules:
 // - One device at a time is the normal case, but nothing here is global
-//   except the creation faults and the capability override; one thread uses
-//   a device at a time (the renderer's render lock).
+//   except the creation faults, the capability override and the resource
+//   serial numbers; one thread uses a device at a time (the renderer's render
+//   lock).
 // - Headless and deterministic: drawing runs inside the call, nothing waits
 //   for a display; a `DisplayBackend` may be installed to show each presented
 //   frame (the seam for a windowed backend).

@@ -11,6 +11,9 @@
 //   epsilon; the viewport rectangle clips the rest per span.
 // - Attributes are interpolated with perspective correction (1/w); when all
 //   three vertices share one w the per-pixel division is skipped.
+// - The pixel stage works on chunks of up to 64 pixels of a span: attributes,
+//   depth, sampling and each texture-stage operation are loops whose
+//   decisions are made once per chunk, not per pixel.
 // - Colours in the pixel pipeline are 8 bits per channel; a product of two
 //   channels is rounded (a × b / 255).
 // - Nothing allocates while drawing: the vertex caches are made once.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GraphicsTestSupport.h"
+#include "support/DebugCapture.h"
 
 namespace gfxtest {
 namespace {
@@ -592,7 +593,9 @@ TEST_F(GraphicsFixture, VisibilityTestsCountDrawnPixels) {
   device->Present();
   EXPECT_EQ(device->GetVisibilityTestResult(3, &pixels), kResultOk);
   EXPECT_EQ(pixels, 0u);
+  DebugCapture capture;
   EXPECT_EQ(device->EndVisibilityTest(kVisibilityTestCount), kResultInvalidCall);
+  EXPECT_TRUE(capture.Contains("out of range"));
 }
 
 TEST_F(GraphicsFixture, RenderToATextureThenSampleIt) {

@@ -396,6 +396,90 @@ TEST_F(GraphicsFixture, MipLevelsFollowTheScreenSize) {
   t->Release();
 }
 
+TEST_F(GraphicsFixture, TrilinearFilteringMixesTwoLevels) {
+  Texture* t = nullptr;
+  ASSERT_EQ(device->CreateTexture(4, 4, 2, kFormatA8R8G8B8, &t), kResultOk);
+  const uint32_t colours[2] = {Argb(255, 255, 0, 0), Argb(255, 0, 255, 0)};
+  for (uint32_t level = 0; level < 2; ++level) {
+    LockedRect lr;
+    SurfaceDesc desc;
+    t->GetLevelDesc(level, &desc);
+    t->LockRect(level, &lr);
+    for (uint32_t i = 0; i < desc.width * desc.height; ++i) static_cast<uint32_t*>(lr.bits)[i] = colours[level];
+  }
+  UseTexture(0, t, kFilterLinear);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+  device->SetTextureStageState(0, TextureStageState::MipFilter, kFilterLinear);
+  device->SetRenderState(RenderState::ZEnable, kFalse);
+  // Four texels over three pixels: level of detail log2(4/3).
+  Rect(0, 0, 3, 3, 0.5f, 0xFFFFFFFFu);
+  const double mix = std::log2(4.0 / 3.0);
+  EXPECT_NEAR(Channel(Pixel(1, 1), 16), 255 * (1 - mix), 2);
+  EXPECT_NEAR(Channel(Pixel(1, 1), 8), 255 * mix, 2);
+  // A bias of one level gives the second level alone.
+  device->SetTextureStageState(0, TextureStageState::MipMapLodBias, FloatBits(1.0f));
+  device->SetTextureStageState(0, TextureStageState::MaxMipLevel, 0);
+  Rect(0, 0, 4, 4, 0.5f, 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(1, 1), colours[1]);
+  t->Release();
+}
+
+TEST_F(GraphicsFixture, IndexedDrawsFansAndSpecular) {
+  // Two quads in one vertex buffer; the index buffer names the second
+  // through the base vertex.
+  const uint32_t red = Argb(255, 200, 0, 0), blue = Argb(255, 0, 0, 200);
+  const ScreenVertex vertices[8] = {{0, 0, 0.5f, 1, red, 0, 0},   {8, 0, 0.5f, 1, red, 0, 0},
+                                    {0, 8, 0.5f, 1, red, 0, 0},   {8, 8, 0.5f, 1, red, 0, 0},
+                                    {16, 0, 0.5f, 1, blue, 0, 0}, {24, 0, 0.5f, 1, blue, 0, 0},
+                                    {16, 8, 0.5f, 1, blue, 0, 0}, {24, 8, 0.5f, 1, blue, 0, 0}};
+  VertexBuffer* vb = nullptr;
+  IndexBuffer* ib = nullptr;
+  ASSERT_EQ(device->CreateVertexBuffer(sizeof vertices, &vb), kResultOk);
+  ASSERT_EQ(device->CreateIndexBuffer(12, &ib), kResultOk);
+  void* p;
+  vb->Lock(0, 0, &p);
+  std::memcpy(p, vertices, sizeof vertices);
+  const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+  ib->Lock(0, 0, &p);
+  std::memcpy(p, indices, sizeof indices);
+  device->SetStreamSource(0, vb, sizeof(ScreenVertex));
+  device->SetIndices(ib, 4);
+  device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0, 1.0f, 0);
+  ASSERT_EQ(device->DrawIndexedVertices(kPrimitiveTriangleList, 0, 6), kResultOk);
+  EXPECT_EQ(Pixel(20, 4), blue);
+  EXPECT_EQ(Pixel(4, 4), 0u);
+  // A fan over the first quad's corners in order around it.
+  const uint16_t fan[4] = {0, 1, 3, 2};
+  ASSERT_EQ(device->DrawIndexedVerticesUP(kPrimitiveTriangleFan, 4, fan, 4, vertices, sizeof(ScreenVertex)),
+            kResultOk);
+  EXPECT_EQ(CountPixels(red), 64u);
+  device->SetStreamSource(0, nullptr, 0);
+  device->SetIndices(nullptr, 0);
+  vb->Release();
+  ib->Release();
+
+  // Specular adds to the combined colour when enabled.
+  struct SpecularVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse, specular;
+  };
+  static const FixedFunctionLayout layout = {0, 1, 2, {-1, -1, -1, -1}};
+  const VertexElement elements[] = {{0, 0, 0, VertexType::Float4}, {0, 1, 16, VertexType::Color},
+                                    {0, 2, 20, VertexType::Color}};
+  uint32_t shader = 0;
+  ASSERT_EQ(device->CreateVertexShader(elements, 3, ScreenSpaceProgram(&layout), &shader), kResultOk);
+  device->SetVertexShader(shader);
+  const uint32_t d = Argb(255, 100, 200, 0), sp = Argb(0, 50, 100, 30);
+  const SpecularVertex tri[3] = {{0, 0, 0.5f, 1, d, sp}, {32, 0, 0.5f, 1, d, sp}, {0, 32, 0.5f, 1, d, sp}};
+  device->SetRenderState(RenderState::ZEnable, kFalse);
+  device->DrawVerticesUP(kPrimitiveTriangleList, 3, tri, sizeof(SpecularVertex));
+  EXPECT_EQ(Pixel(1, 1), d);
+  device->SetRenderState(RenderState::SpecularEnable, kTrue);
+  device->DrawVerticesUP(kPrimitiveTriangleList, 3, tri, sizeof(SpecularVertex));
+  EXPECT_EQ(Pixel(1, 1), Argb(255, 150, 255, 30));
+  device->DeleteVertexShader(shader);
+}
+
 TEST_F(GraphicsFixture, PalettedLinearAndYuvTexturesSample) {
   device->SetRenderState(RenderState::ZEnable, kFalse);
   device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);

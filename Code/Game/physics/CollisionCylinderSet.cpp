@@ -110,9 +110,12 @@ uint32_t SweepSphereCylinder(const CollisionCylinder& cylinder, const cVector3& 
       const float a1 = s1.Dot(axis);
       const cVector3 radial = s1 - a1 * axis;
       const float rho = radial.Length();
+      // Every depth is measured to the surface grown by the sphere's radius,
+      // as the side's is: cap depths without it would stay negative until the
+      // sphere had sunk its whole radius into the cap, and make no contact.
       const float sideDepth = reach - rho;
-      const float bottomDepth = a1 + halfLength;
-      const float topDepth = halfLength - a1;
+      const float bottomDepth = a1 + halfLength + radius;
+      const float topDepth = halfLength + radius - a1;
       // On the axis there is no radial direction to push along.
       if (rho > 1e-6f && sideDepth < bottomDepth && sideDepth < topDepth) {
         depth = sideDepth;

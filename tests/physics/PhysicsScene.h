@@ -178,6 +178,7 @@ class Scene {
       SceneBody& a = *mBodies[i];
       if (a.body.IsFrozen()) continue;
       CollideSpheresWithSkin(a.spheres, mSkin);
+      if (!mCollidePairs) continue;
       for (size_t j = 0; j < n; ++j) {
         SceneBody& other = *mBodies[j];
         if (j == i) continue;
@@ -215,6 +216,8 @@ class Scene {
     return out;
   }
 
+  // Off for scenes whose bodies never meet (the pair search is quadratic).
+  bool mCollidePairs = true;
   std::vector<std::unique_ptr<SceneBody>> mBodies;
   std::vector<uint8_t> mSkinBytes;
   CollisionTriMesh mSkin;

@@ -267,7 +267,9 @@ TEST_F(ContactGenerationTest, EveryMatrixCellMakesContactsWhenTouchingAndNoneWhe
         const int made = a->body.mContactCount + b->body.mContactCount;
         if (touching) {
           EXPECT_GT(made, 0) << ka << " × " << kb;
-          if (ka != kVolumeSmashPart || kb != kVolumeSmashPart) EXPECT_GT(reported, 0) << ka << " × " << kb;
+          if (ka != kVolumeSmashPart || kb != kVolumeSmashPart) {
+            EXPECT_GT(reported, 0) << ka << " × " << kb;
+          }
         } else {
           EXPECT_EQ(made, 0) << ka << " × " << kb;
           EXPECT_EQ(reported, 0) << ka << " × " << kb;

@@ -72,8 +72,58 @@ void AddOrMergePoint(const cVector3& p, float mergeDistance) {
 
 float Component(const cVector3& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
 
+// The eight corners of a box given by centre, axes and half extents, each
+// numbered by its sign pattern (bit k set: minus along axis k).
+void BoxCorners(const cVector3& centre, const cVector3 axes[3], const float half[3], cVector3 corners[8]) {
+  for (int c = 0; c < 8; ++c) {
+    const float sx = (c & 1) != 0 ? -1.0f : 1.0f;
+    const float sy = (c & 2) != 0 ? -1.0f : 1.0f;
+    const float sz = (c & 4) != 0 ? -1.0f : 1.0f;
+    corners[c] = centre + (sx * half[0]) * axes[0] + (sy * half[1]) * axes[1] + (sz * half[2]) * axes[2];
+  }
+}
+
+// One edge (in the reference box's frame) against the reference box's six
+// faces: at most two crossings, each inside the other two slabs, go to the
+// point list in world space. Returns the crossings found.
+int ClipEdgeAgainstBox(const OrientedBox& reference, const cVector3& p0, const cVector3& p1, float mergeDistance,
+                       int allowed) {
+  int crossings = 0;
+  for (int k = 0; k < 3; ++k) {
+    for (int side = 0; side < 2; ++side) {
+      if (crossings >= 2 || crossings >= allowed) return crossings;
+      const float face = side == 0 ? -reference.half[k] : reference.half[k];
+      const float e0 = Component(p0, k) - face;
+      const float e1 = Component(p1, k) - face;
+      float t;
+      if (e0 * e1 < -1e-6f) {
+        t = e0 / (e0 - e1);
+        if (t < 0.0f) continue;
+      } else if (std::fabs(e0) < 1e-6f) {
+        t = 0.0f;
+      } else if (std::fabs(e1) < 1e-6f) {
+        t = 1.0f;
+      } else {
+        continue;
+      }
+      const cVector3 q = (1.0f - t) * p0 + t * p1;
+      bool inside = true;
+      for (int j = 0; j < 3; ++j) {
+        if (j == k) continue;
+        const float limit = reference.half[j] + 1e-6f;
+        const float v = Component(q, j);
+        if (!(v > -limit && v < limit)) inside = false;
+      }
+      if (!inside) continue;
+      AddOrMergePoint(q * reference.axes + reference.position, mergeDistance);
+      ++crossings;
+    }
+  }
+  return crossings;
+}
+
 // Clips the other box's twelve edges against the reference box's faces,
-// working in the reference box's frame.
+// working in the reference box's frame, until 8 crossings are found.
 void ClipBoxEdges(const OrientedBox& reference, const OrientedBox& other, float mergeDistance) {
   static const int kEdges[12][2] = {{0, 1}, {0, 2}, {0, 4}, {2, 3}, {2, 6}, {4, 5},
                                     {4, 6}, {1, 3}, {1, 5}, {3, 7}, {5, 7}, {6, 7}};
@@ -83,50 +133,28 @@ void ClipBoxEdges(const OrientedBox& reference, const OrientedBox& other, float 
   cVector3 axes[3];
   for (int i = 0; i < 3; ++i) axes[i] = r.Transform(other.axes.row[i]);
   cVector3 corners[8];
-  for (int c = 0; c < 8; ++c) {
-    const float sx = (c & 1) != 0 ? -1.0f : 1.0f;
-    const float sy = (c & 2) != 0 ? -1.0f : 1.0f;
-    const float sz = (c & 4) != 0 ? -1.0f : 1.0f;
-    corners[c] = centre + (sx * other.half[0]) * axes[0] + (sy * other.half[1]) * axes[1] +
-                 (sz * other.half[2]) * axes[2];
-  }
-
+  BoxCorners(centre, axes, other.half, corners);
   int found = 0;
-  for (int e = 0; e < 12 && found < ContactPointList::kCapacity; ++e) {
-    const cVector3& p0 = corners[kEdges[e][0]];
-    const cVector3& p1 = corners[kEdges[e][1]];
-    int crossings = 0;
-    for (int k = 0; k < 3 && crossings < 2 && found < ContactPointList::kCapacity; ++k) {
-      for (int side = 0; side < 2 && crossings < 2 && found < ContactPointList::kCapacity; ++side) {
-        const float face = side == 0 ? -reference.half[k] : reference.half[k];
-        const float e0 = Component(p0, k) - face;
-        const float e1 = Component(p1, k) - face;
-        float t;
-        if (e0 * e1 < -1e-6f) {
-          t = e0 / (e0 - e1);
-          if (t < 0.0f) continue;
-        } else if (std::fabs(e0) < 1e-6f) {
-          t = 0.0f;
-        } else if (std::fabs(e1) < 1e-6f) {
-          t = 1.0f;
-        } else {
-          continue;
-        }
-        const cVector3 q = (1.0f - t) * p0 + t * p1;
-        bool inside = true;
-        for (int j = 0; j < 3; ++j) {
-          if (j == k) continue;
-          const float limit = reference.half[j] + 1e-6f;
-          const float v = Component(q, j);
-          if (!(v > -limit && v < limit)) inside = false;
-        }
-        if (!inside) continue;
-        AddOrMergePoint(q * r + reference.position, mergeDistance);
-        ++crossings;
-        ++found;
-      }
-    }
-  }
+  for (int e = 0; e < 12 && found < ContactPointList::kCapacity; ++e)
+    found += ClipEdgeAgainstBox(reference, corners[kEdges[e][0]], corners[kEdges[e][1]], mergeDistance,
+                                ContactPointList::kCapacity - found);
+}
+
+// Each box in turn is the reference box for the other's edges.
+void ClipBoxes(const OrientedBox& a, const OrientedBox& b, float mergeDistance) {
+  ClipBoxEdges(a, b, mergeDistance);
+  ClipBoxEdges(b, a, mergeDistance);
+}
+
+// False when the axis separates the boxes; else their overlap along it
+// (in units of the axis' length).
+bool BoxAxisOverlap(const OrientedBox& a, const OrientedBox& b, const cVector3& axis, float& overlap) {
+  float lowA, highA, lowB, highB;
+  ProjectBoxOnAxis(a, axis, lowA, highA);
+  ProjectBoxOnAxis(b, axis, lowB, highB);
+  if (lowA > highB || lowB > highA) return false;
+  overlap = (highA < highB ? highA : highB) - (lowA > lowB ? lowA : lowB);
+  return true;
 }
 
 }  // namespace
@@ -242,11 +270,8 @@ int32_t CollideBoxes(SmashPartCollisionVolume& a, SmashPartCollisionVolume& b) {
   int bestAxis = -1;
   float depth = 0.0f;
   for (int n = 0; n < 15; ++n) {
-    float lowA, highA, lowB, highB;
-    ProjectBoxOnAxis(boxA, axes[n], lowA, highA);
-    ProjectBoxOnAxis(boxB, axes[n], lowB, highB);
-    if (lowA > highB || lowB > highA) return 0;  // a separating axis
-    const float overlap = (highA < highB ? highA : highB) - (lowA > lowB ? lowA : lowB);
+    float overlap;
+    if (!BoxAxisOverlap(boxA, boxB, axes[n], overlap)) return 0;  // a separating axis
     const float lengthSquared = axes[n].LengthSquared();
     if (lengthSquared < kSmallAxisSquared) continue;
     const float length = std::sqrt(lengthSquared);
@@ -262,8 +287,7 @@ int32_t CollideBoxes(SmashPartCollisionVolume& a, SmashPartCollisionVolume& b) {
   if ((boxB.position - boxA.position).Dot(axis) > 0.0f) axis = -axis;  // from b towards a
 
   const float mergeDistance = depth + 0.1f;
-  ClipBoxEdges(boxA, boxB, mergeDistance);
-  ClipBoxEdges(boxB, boxA, mergeDistance);
+  ClipBoxes(boxA, boxB, mergeDistance);
   if (gContactPointList.mCount == 0) {
     cVector3 p;
     if (bestAxis < 3) {

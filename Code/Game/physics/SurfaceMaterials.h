@@ -1,6 +1,6 @@
 // The physical values of the surface materials, as the contact code reads them.
 //
-// The level world reads the material table from its settings file and
+// The level world's MaterialTable reads the table from its settings file and
 // publishes the physical and bump records here; physics never includes world
 // code. Until a table is published (and for a table with no entries) every
 // index reads the neutral record below. An index past the published count

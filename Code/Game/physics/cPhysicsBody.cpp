@@ -65,6 +65,8 @@ cPhysicsBody::cPhysicsBody() {
   mbSleepWithoutGround = 0;
   mbNoMerge = 0;
   mbDoNotMove = 0;
+  mpOwnerEntity = nullptr;
+  mpCollisionVolume = nullptr;
   // ResetToPose also sets every other field.
   cPhysicsBody::ResetToPose(kZero, kMatrix33Identity);
 }

@@ -24,6 +24,8 @@
 #include "Kiln/cVector.h"
 
 struct BodyContact;
+class CollisionVolume;
+class PhysicalEntity;
 
 // The world gravity vector; every gravity force is mass times it (times the
 // owner's scale, where it has one). Set by the script function SetGravity.
@@ -43,11 +45,11 @@ enum PhysicsBodyState : uint32_t {
 // The description Setup fills a body from.
 struct PhysicsBodyDesc {
   cMatrix33 mInertia;
-  cVector3 mResistance;     // linear drag per second, per axis
-  cVector3 mAngResistance;  // angular drag per second, per axis
-  float mMass;
-  float mFriction;
-  float mHardness;
+  cVector3 mResistance;     // linear drag per second, per axis (RESISTANCE)
+  cVector3 mAngResistance;  // angular drag per second, per axis (ANGRESISTANCE)
+  float mMass;              // MASS
+  float mFriction;          // FRICTION
+  float mHardness;          // HARDNESS, the restitution of the body's contacts
   float mSettleTime;            // seconds
   float mContactMergeDistance;  // world units
   int32_t mMinContactCount;
@@ -113,6 +115,9 @@ class cPhysicsBody {
   // Pose and motion.
   void UpdateWorldInertia();
   void SetPositionAndOrientation(const cVector3& position, const cQuat& orientation);
+  void SetPositionAndOrientation(const cVector3& position, const cMatrix33& rotation) {
+    SetPositionAndOrientation(position, cQuat::FromMatrix(rotation));
+  }
   void SetMomenta(const cVector3& linear, const cVector3& angular);
   void SetVelocity(const cVector3& linear, const cVector3& angular);
   void UpdateVelocities();
@@ -199,6 +204,10 @@ class cPhysicsBody {
   cVector3 mRestPosition;
   cQuat mRestOrientation;
   float mNoMovementTimer;
+  // Links for the owning world object and its collision volume; the body
+  // itself never reads them (null until the owner sets them).
+  PhysicalEntity* mpOwnerEntity;
+  CollisionVolume* mpCollisionVolume;
 
  private:
   void UpdateNonUniformFlag();

@@ -34,9 +34,14 @@ struct cBBox {
     if (z > max.z) max.z = z;
   }
   void AddPoint(const cVector3& p) { AddPoint(p.x, p.y, p.z); }
+  // Per-axis union: an empty b (min above max) changes nothing.
   void Add(const cBBox& b) {
-    AddPoint(b.min);
-    AddPoint(b.max);
+    if (b.min.x < min.x) min.x = b.min.x;
+    if (b.min.y < min.y) min.y = b.min.y;
+    if (b.min.z < min.z) min.z = b.min.z;
+    if (b.max.x > max.x) max.x = b.max.x;
+    if (b.max.y > max.y) max.y = b.max.y;
+    if (b.max.z > max.z) max.z = b.max.z;
   }
   // Grows to contain centre − r and centre + r on every axis.
   void AddSphere(const cSphere& s) {

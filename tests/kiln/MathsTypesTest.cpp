@@ -292,6 +292,15 @@ TEST(MathsBox, EmptyBoxAndGrowth) {
   cBBox other({5, 5, 5}, {6, 6, 6});
   box.Add(other);
   EXPECT_EQ(box.max, cVector3(6, 6, 6));
+  // An empty box added changes nothing, and added to an empty box gives empty.
+  cBBox empty;
+  empty.Reset();
+  box.Add(empty);
+  EXPECT_EQ(box.min, cVector3(-1, -2, -1));
+  EXPECT_EQ(box.max, cVector3(6, 6, 6));
+  cBBox stillEmpty = empty;
+  stillEmpty.Add(empty);
+  EXPECT_EQ(stillEmpty, empty);
   EXPECT_EQ(cBBox({0, 0, 0}, {1, 3, 2}).GetMaxExtent(), 3.0f);
   EXPECT_EQ(cBBox({0, 0, 0}, {2, 4, 6}).GetCentre(), cVector3(1, 2, 3));
 }

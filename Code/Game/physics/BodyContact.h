@@ -1,0 +1,112 @@
+// Contact records of one substep and the pool they come from.
+//
+// Rules:
+// - Records are taken from a fixed pool emptied at the start of every world
+//   substep (ResetPool) and are never freed one by one; a record lives for
+//   one substep, linked into the contact list of the body it pushes.
+// - A full pool is not an error: Alloc returns null and the caller drops the
+//   contact without a message. One record stays reserved for each pair
+//   record's mirror, so pair contacts are refused earlier.
+// - The normal points from the surface (or the other body) towards the body.
+// - Main thread only; nothing here allocates except InitPool.
+#pragma once
+
+#include <cstdint>
+#include <new>
+
+#include "Kiln/cVector.h"
+
+class cPhysicsBody;
+
+// A pool of records of one kind: a heap array with its capacity and the
+// index of the next free record.
+template <typename Record>
+class ContactPool {
+ public:
+  ContactPool() = default;
+  ~ContactPool() { delete[] mpRecords; }
+  ContactPool(const ContactPool&) = delete;
+  ContactPool& operator=(const ContactPool&) = delete;
+
+  // The record at the next index, or null when none is free.
+  Record* Take() {
+    if (mFree <= 0) return nullptr;
+    --mFree;
+    return &mpRecords[mNext++];
+  }
+  void Reset() {
+    mFree = mCapacity;
+    mNext = 0;
+  }
+  // Frees the old array when n differs from the capacity and takes n records
+  // (none for n < 1); false when the allocation fails (the pool is then empty).
+  bool Resize(int32_t n) {
+    if (n != mCapacity) {
+      delete[] mpRecords;
+      mpRecords = nullptr;
+      mCapacity = 0;
+      if (n >= 1) {
+        mpRecords = new (std::nothrow) Record[static_cast<size_t>(n)]();
+        if (mpRecords == nullptr) {
+          Reset();
+          return false;
+        }
+        mCapacity = n;
+      }
+    }
+    Reset();
+    return true;
+  }
+  int32_t GetCapacity() const { return mCapacity; }
+
+ private:
+  Record* mpRecords = nullptr;
+  int32_t mCapacity = 0;
+  int32_t mFree = 0;
+  int32_t mNext = 0;
+};
+
+struct BodyContact {
+  static constexpr int32_t kPoolSize = 400;
+
+  BodyContact* mpNext;
+  BodyContact* mpPrev;
+  cPhysicsBody* mpBody;
+  cPhysicsBody* mpOtherBody;  // null for the level's collision skin and static meshes
+  cVector3 mOffset;           // contact point − body position
+  cVector3 mOtherOffset;      // contact point − other body position
+  cVector3 mPoint;            // filled by some generators; the solver does not read it
+  cVector3 mNormal;
+  float mPlaneDistance;
+  float mDepth;       // penetration depth, ≥ 0
+  float mPlaneDepth;  // the generator's second depth, against the contact plane
+  uint32_t mMaterial;  // surface material index of world contacts
+  uint32_t mBump;      // surface bump index of world contacts
+  float mFriction;
+  float mRestitution;
+  uint32_t mPassTag;  // set by the ragdoll system's contact pass
+  float mLeverArmScale;  // impulses act at offset × this
+  cVector3 mSurfaceVelocity;
+  cVector3 mRelativeVelocity;
+  float mNormalSpeed;  // negative while approaching
+  float mUpAlignment;  // body's up axis · normal
+  float mNormalImpulse;
+
+  // Sizes the pool (the start-up passes kPoolSize); false when it could not.
+  static bool InitPool(int32_t count);
+  // All records free, counters zero: the start of every substep.
+  static void ResetPool();
+  // A cleared record for body (and other body, or null), or null when the
+  // pool refuses it. The caller fills it and calls Commit.
+  static BodyContact* Alloc(cPhysicsBody* body, cPhysicsBody* otherBody);
+  // Links the record to its body and gives the other body its mirror.
+  void Commit();
+  // The fields Alloc starts: factors, words, tag and impulse 0, lever scale
+  // 1, surface velocity zero.
+  void Clear();
+  void UpdateRelativeVelocity();
+
+  // Counters of the substep.
+  static int32_t GetTakenCount();
+  static int32_t GetPairTakenCount();
+};

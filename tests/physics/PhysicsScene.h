@@ -1,0 +1,226 @@
+// Test scenes for the rigid bodies: a synthetic collision skin written in the
+// skin file's layout, bodies carrying sphere sets, and a small stepper that
+// runs the substep order of the world step (pools, contacts, filter,
+// gravity, impulses, integration). The world step itself, its broadphase and
+// its mesh contact functions live above this library; the stepper here
+// stands in for them with the same rules. Shared by the tests and the
+// substep benchmark.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "physics/BodyContact.h"
+#include "physics/CollisionSphereSet.h"
+#include "physics/CollisionTriMesh.h"
+#include "physics/ContactSanity.h"
+#include "physics/SurfaceMaterials.h"
+#include "physics/VehicleContact.h"
+#include "physics/cPhysicsBody.h"
+
+namespace physics_scene {
+
+// Collects triangles and writes them as a collision skin file: triangle
+// count, triangles, node count, box-tree nodes (the tree the model builder
+// makes, leaf size 10).
+class SkinWriter {
+ public:
+  void Add(const cVector3& a, const cVector3& b, const cVector3& c, uint32_t material) {
+    CollisionTriangle t;
+    t.Set(a, b, c, 0);
+    t.mMaterial = material;
+    mTriangles.push_back(t);
+  }
+  // A quad a b c d (counter-clockwise seen from the front) as two triangles.
+  void AddQuad(const cVector3& a, const cVector3& b, const cVector3& c, const cVector3& d, uint32_t material) {
+    Add(a, b, c, material);
+    Add(a, c, d, material);
+  }
+  std::vector<uint8_t> Bytes() const {
+    std::vector<CollisionTriangle> sorted = mTriangles;
+    CollisionTriMesh builder;
+    builder.Create(sorted.data(), static_cast<int32_t>(sorted.size()), CollisionTriMesh::kModelLeafSize);
+    std::vector<uint8_t> out;
+    Append(out, static_cast<uint32_t>(sorted.size()));
+    Append(out, sorted.data(), sorted.size() * sizeof(CollisionTriangle));
+    Append(out, static_cast<uint32_t>(builder.mNodeCount));
+    Append(out, builder.mpNodes, static_cast<size_t>(builder.mNodeCount) * sizeof(BoxTreeNode));
+    return out;
+  }
+
+ private:
+  static void Append(std::vector<uint8_t>& out, uint32_t value) { Append(out, &value, 4); }
+  static void Append(std::vector<uint8_t>& out, const void* data, size_t bytes) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), p, p + bytes);
+  }
+  std::vector<CollisionTriangle> mTriangles;
+};
+
+// Surface materials of the scenes.
+enum : uint32_t { kMaterialGrippy = 0, kMaterialSlippery = 1, kMaterialWall = 2 };
+
+inline void PublishSceneMaterials() {
+  static const SurfaceMaterialProperties kMaterials[3] = {
+      {1.0f, 1.0f, 1.0f, 0.0f}, {0.1f, 1.0f, 1.0f, 0.0f}, {0.5f, 1.0f, 1.0f, 0.0f}};
+  PublishSurfaceMaterials(kMaterials, nullptr, 3);
+  SetSurfaceMaterialScales(1.0f, 1.0f);
+}
+
+// The skin of the scenes: a 200 × 200 floor at y = 0 (grippy), a wall at
+// x = 30 facing −x, and a 30° ramp rising along +z from z = 40 to 80 between
+// x = −20 and −10, half grippy (x < −15) and half slippery.
+inline std::vector<uint8_t> BuildSceneSkin() {
+  SkinWriter skin;
+  skin.AddQuad({-100, 0, -100}, {-100, 0, 100}, {100, 0, 100}, {100, 0, -100}, kMaterialGrippy);
+  skin.AddQuad({30, 0, -20}, {30, 0, 20}, {30, 10, 20}, {30, 10, -20}, kMaterialWall);
+  const float rise = 40.0f * 0.57735027f;  // tan 30°
+  skin.AddQuad({-20, 0, 40}, {-20, rise, 80}, {-15, rise, 80}, {-15, 0, 40}, kMaterialGrippy);
+  skin.AddQuad({-15, 0, 40}, {-15, rise, 80}, {-10, rise, 80}, {-10, 0, 40}, kMaterialSlippery);
+  return skin.Bytes();
+}
+
+// The skin contacts of one sphere set, by the rules of the mesh pair
+// functions: leaves near the set's bounds, every leaf triangle whose bounds
+// overlap, every sphere swept from its previous to its current centre.
+inline int32_t CollideSpheresWithSkin(CollisionSphereSet& spheres, const CollisionTriMesh& mesh) {
+  cPhysicsBody* body = spheres.mpOwner;
+  const BoxTreeNode* const* leaves;
+  const int32_t leafCount = mesh.GetLeavesInBox(spheres.mBounds, leaves);
+  int32_t made = 0;
+  for (int32_t l = 0; l < leafCount; ++l) {
+    for (int32_t t = leaves[l]->mFirst; t < leaves[l]->mFirst + leaves[l]->mCount; ++t) {
+      const CollisionTriangle& triangle = mesh.mpTriangles[t];
+      if (!spheres.mBounds.Intersects(triangle.mBounds)) continue;
+      const SurfaceMaterialProperties& material = GetSurfaceMaterial(triangle.GetMaterialIndex());
+      for (int32_t i = 0; i < spheres.mCount; ++i) {
+        const cSphere& s = spheres.mpWorld[i];
+        float depth, planeDepth;
+        cPlane plane;
+        if (!triangle.SphereContact(spheres.mpPrevious[i].centre, s.centre, s.radius, depth, planeDepth, plane))
+          continue;
+        if (!IsContactSane(plane, depth, planeDepth)) continue;
+        BodyContact* contact = BodyContact::Alloc(body, nullptr);
+        if (contact == nullptr) continue;
+        contact->mOffset = (s.centre - s.radius * plane.normal) - body->mPosition;
+        contact->mNormal = plane.normal;
+        contact->mPlaneDistance = plane.d;
+        contact->mDepth = depth;
+        contact->mPlaneDepth = planeDepth;
+        contact->mFriction = material.mFriction * body->mFriction * GetSurfaceFrictionScale();
+        contact->mRestitution = material.mHardness * body->mHardness;
+        contact->mMaterial = triangle.GetMaterialIndex();
+        contact->Commit();
+        ++made;
+      }
+    }
+  }
+  return made;
+}
+
+struct SceneBody {
+  cPhysicsBody body;
+  CollisionSphereSet spheres;
+};
+
+class Scene {
+ public:
+  static constexpr float kStep = 1.0f / 60.0f;
+
+  Scene() {
+    BodyContact::InitPool(BodyContact::kPoolSize);
+    VehicleContact::InitPool(VehicleContact::kPoolSize);
+    WorldGravity = kDefaultGravity;
+    PublishSceneMaterials();
+    mSkinBytes = BuildSceneSkin();
+    mSkin.SetSkinData(mSkinBytes.data(), mSkinBytes.size());
+  }
+  ~Scene() { PublishSurfaceMaterials(nullptr, nullptr, 0); }
+
+  // One sphere of the radius at the body's centre.
+  SceneBody& AddBall(const cVector3& position, float radius, float mass = 1.0f) {
+    const cSphere sphere({0, 0, 0}, radius);
+    return AddBody(position, &sphere, 1, mass, 0.4f * mass * radius * radius);
+  }
+  // A box of side 2 × half made of its eight corner spheres.
+  SceneBody& AddBox(const cVector3& position, float half, float mass, const cMatrix33& rotation) {
+    const float r = 0.25f * half, c = half - r;
+    const cSphere corners[8] = {{{c, c, c}, r},   {{-c, c, c}, r},   {{c, -c, c}, r},   {{-c, -c, c}, r},
+                                {{c, c, -c}, r},  {{-c, c, -c}, r},  {{c, -c, -c}, r},  {{-c, -c, -c}, r}};
+    SceneBody& b = AddBody(position, corners, 8, mass, mass * (2 * half) * (2 * half) / 6.0f);
+    b.body.ResetToPose(position, rotation);
+    b.spheres.SetTransform(position, rotation);
+    return b;
+  }
+  SceneBody& AddBody(const cVector3& position, const cSphere* spheres, int32_t count, float mass, float inertia) {
+    mBodies.push_back(std::make_unique<SceneBody>());
+    SceneBody& b = *mBodies.back();
+    PhysicsBodyDesc desc;
+    desc.mMass = mass;
+    desc.mInertia = {{inertia, 0, 0}, {0, inertia, 0}, {0, 0, inertia}};
+    b.body.Setup(desc);
+    b.body.ResetToPose(position, kMatrix33Identity);
+    b.spheres.CopySpheres(spheres, count);
+    b.spheres.mpOwner = &b.body;
+    b.spheres.SetTransform(position, kMatrix33Identity);
+    return b;
+  }
+
+  // One world substep of dt seconds.
+  void Step(float dt = kStep) {
+    BodyContact::ResetPool();
+    VehicleContact::ResetPool();
+    for (auto& b : mBodies) b->body.ClearContacts();
+    const size_t n = mBodies.size();
+    for (size_t i = 0; i < n; ++i) {
+      SceneBody& a = *mBodies[i];
+      if (a.body.IsFrozen()) continue;
+      CollideSpheresWithSkin(a.spheres, mSkin);
+      if (!mCollidePairs) continue;
+      for (size_t j = 0; j < n; ++j) {
+        SceneBody& other = *mBodies[j];
+        if (j == i) continue;
+        // An awake pair is tested once, from the body that comes first.
+        if (!other.body.IsFrozen() && j < i) continue;
+        if (a.spheres.mBounds.Intersects(other.spheres.mBounds))
+          CollisionSphereSet::CollideSphereSet(a.spheres, other.spheres);
+      }
+    }
+    for (auto& b : mBodies)
+      if (!b->body.IsFrozen()) b->body.ResolveContacts(dt);
+    for (auto& b : mBodies)
+      if (!b->body.IsFrozen()) b->body.ApplyGravity(dt);
+    for (auto& b : mBodies)
+      if (!b->body.IsFrozen()) b->body.ApplyCollisionImpulses(dt);
+    for (auto& b : mBodies) {
+      if (b->body.IsFrozen()) continue;
+      b->body.Integrate(dt);
+      b->spheres.MoveTo(b->body.mPosition, b->body.mRotation);
+    }
+  }
+  void Run(float seconds) {
+    const int steps = static_cast<int>(seconds / kStep + 0.5f);
+    for (int i = 0; i < steps; ++i) Step();
+  }
+
+  // The saved states of every body, back to back.
+  std::vector<uint8_t> States() const {
+    std::vector<uint8_t> out;
+    for (const auto& b : mBodies) {
+      uint8_t record[cPhysicsBody::kStateSize];
+      b->body.SaveState(record);
+      out.insert(out.end(), record, record + sizeof(record));
+    }
+    return out;
+  }
+
+  // Off for scenes whose bodies never meet (the pair search is quadratic).
+  bool mCollidePairs = true;
+  std::vector<std::unique_ptr<SceneBody>> mBodies;
+  std::vector<uint8_t> mSkinBytes;
+  CollisionTriMesh mSkin;
+};
+
+}  // namespace physics_scene

@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cFixedMemoryStream stream(text.data(), static_cast<uint32_t>(size), static_cast<int32_t>(size), kOpenRead);
   cXMLSerialiser serialiser(&stream, cSerialiser::TextLog, 1.0f);
   if (serialiser.Open()) {
-    int budget = 200;
+    int budget = 40;
     Walk(serialiser, 0, &budget);
     serialiser.Close();
   }

@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "core/cFileSystemManager.h"
 #include "core/cMemoryBlock.h"
 #include "core/cStream.h"
+#include "core/cXMLSerialiser.h"
 
 namespace fs = std::filesystem;
 
@@ -291,6 +293,57 @@ TEST_F(HostTest, WholeReadsMakeBlocks) {
   EXPECT_EQ(count, 1);
   EXPECT_STREQ(buffer, "o");
   EXPECT_EQ(stream->Close(), kFileErrorNone);
+}
+
+TEST_F(HostTest, SettingsRoundTripThroughTheManager) {
+  ASSERT_TRUE(mManager.MakeDirectory("Settings"));
+  {
+    cXMLSerialiser saver(mManager.Open("HOST|Settings/Test.xml", kOpenWrite, 0), cSerialiser::TextLog, 1.0f);
+    ASSERT_TRUE(saver.Open());
+    float hangTime = 1.25f;
+    saver.BeginObject("Tweaks", cSerialiser::kObjectPlain);
+    saver.Serialise("mHangTime", &hangTime, 0.0f, 10.0f);
+    saver.EndObject("Tweaks");
+    saver.Close();
+  }
+  EXPECT_EQ(mHost.GetOpenCount(), 0);  // the serialiser closed the stream
+  EXPECT_EQ(Slurp("Settings/Test.xml"),
+            "<Root FileVersion=\"1.0000000\">\n  <Tweaks mHangTime=\"1.2500000\" />\n</Root>\n");
+
+  cXMLSerialiser loader(mManager.Open("settings\\test.xml", kOpenRead, 0), cSerialiser::TextLog, 1.0f);
+  ASSERT_TRUE(loader.Open());
+  EXPECT_STREQ(loader.GetFileName(), "/settings/test.xml");
+  float hangTime = 0.0f;
+  loader.BeginObject("Tweaks", cSerialiser::kObjectPlain);
+  EXPECT_TRUE(loader.Serialise("mHangTime", &hangTime, 0.0f, 10.0f));
+  EXPECT_EQ(hangTime, 1.25f);
+  loader.Close();
+
+  // A file that is not there: the serialiser has no stream and says so.
+  cXMLSerialiser missing(mManager.Open("Settings/None.xml", kOpenRead, 0), cSerialiser::TextLog, 1.0f);
+  EXPECT_FALSE(missing.Open());
+  EXPECT_NE(std::string(missing.GetLogText()).find("ERROR: Couldn't load XML file `': No stream"), std::string::npos);
+}
+
+TEST_F(HostTest, TwoThreadsReadThroughTheSameFileSystems) {
+  Put("Main/a.txt", "main");
+  Put("Loader/b.txt", "loader");
+  std::atomic<int> mismatches{0};
+  auto reader = [&](const char* name, const char* canonical, const char* text) {
+    for (int i = 0; i < 300; ++i) {
+      const char* path = mHost.GetCanonicalPath(name);
+      if (path == nullptr || std::string(path) != canonical) ++mismatches;
+      cStream* stream = mManager.Open(name, kOpenRead, 0);
+      char* data = LoadWholeFile(stream, nullptr, true, 0, 0);
+      if (data == nullptr || std::string(data) != text || mManager.GetErrorCode() != kFileErrorNone) ++mismatches;
+      delete[] data;
+    }
+  };
+  std::thread loader(reader, "loader\\B.TXT", "/loader/B.TXT", "loader");
+  reader("main/A.txt", "/main/A.txt", "main");
+  loader.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(mHost.GetOpenCount(), 0);
 }
 
 }  // namespace

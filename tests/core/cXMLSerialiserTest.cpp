@@ -603,7 +603,8 @@ TEST(XMLSerialiser, ArraysReplaceTheOldOneAndEmptyListsFail) {
 
 TEST(XMLSerialiser, TextsAreBoundedAndCutWithAWarning) {
   const std::string log = Load(
-      Doc("<A B=\"0123456789\" T=\"abcdefghijklmnop\" S=\"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\" N=\"\" G=\"grown text\" />"),
+      Doc("<A B=\"0123456789\" T=\"abcdefghijklmnop\" S=\"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\" N=\"\" "
+          "G=\"grown text\" />"),
       [](cXMLSerialiser& s) {
         s.BeginObject("A", 1);
         char bounded[8];
@@ -742,6 +743,33 @@ TEST(XMLSerialiser, LoadSwitchAndSaveKeepsWhatTheSaverDoesNotTouch) {
   }
   EXPECT_EQ(std::string(memory.data(), static_cast<size_t>(stream.GetLength())),
             Doc("  <A Keep=\"yes\" V=\"2\" />\n  <B />\n  <C />\n"));
+}
+
+TEST(XMLSerialiser, ASaveShorterThanTheLoadedFileLeavesNoOldTail) {
+  std::string text = Doc("  <A V=\"1000000\" Drop=\"a long attribute that the saver leaves\" />\n");
+  std::vector<char> memory(text.begin(), text.end());
+  cFixedMemoryStream stream(memory.data(), static_cast<uint32_t>(memory.size()),
+                            static_cast<int32_t>(memory.size()), kOpenReadWrite);
+  {
+    cXMLSerialiser s(&stream, 0, 1.0f);
+    ASSERT_TRUE(s.Open());
+    s.SwitchToSaving();
+    s.BeginObject("A", 1);
+    int32_t v = 5;
+    s.Serialise("V", &v, 0, 10);
+    s.EndObject("A");
+    s.Close();
+  }
+  // Same length: the new document, then blanks.
+  std::string saved(memory.data(), memory.size());
+  const std::string document = Doc("  <A V=\"5\" Drop=\"a long attribute that the saver leaves\" />\n");
+  EXPECT_EQ(saved, document + std::string(text.size() - document.size(), ' '));
+  int32_t v = 0;
+  Load(saved, [&](cXMLSerialiser& s) {
+    s.BeginObject("A", 1);
+    EXPECT_TRUE(s.Serialise("V", &v, 0, 10));
+  });
+  EXPECT_EQ(v, 5);
 }
 
 TEST(XMLSerialiser, SavingIntoTheNullStream) {

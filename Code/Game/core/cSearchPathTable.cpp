@@ -123,11 +123,13 @@ bool cSearchPathTable::CopySearchDirectories(const char* toExtension, const char
   if (from == nullptr) return true;
   // Nodes never move (adding may move the entries), and a copy onto its own
   // key only raises counts, so the walk ends.
+  HeapInterface* heap = HeapInterface::Existing();
+  const int32_t placement = heap != nullptr ? heap->GetPlacement() : AllocFromBottom;
   bool ok = true;
   for (DirectoryNode* node = from->mpFirst; node != nullptr; node = node->mpNext) {
     const int references = node->mReferences;
     for (int i = 0; i < references; ++i) {
-      ok = AddSearchDirectory(toExtension, node->mPath.Text(), AllocFromBottom) && ok;
+      ok = AddSearchDirectory(toExtension, node->mPath.Text(), placement) && ok;
     }
   }
   return ok;

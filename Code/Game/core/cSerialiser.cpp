@@ -3,6 +3,7 @@
 // enum, and the closing summary.
 #include "core/cSerialiser.h"
 
+#include <cstring>
 #include <new>
 
 #include "Kiln/DebugOutput.h"
@@ -94,7 +95,15 @@ void cSerialiser::FlushLog() {
   while (start < end) {
     int stop = start;
     while (stop < end && text[stop] != '\r' && text[stop] != '\n') ++stop;
-    if (stop > start) DebugPrintf("%.*s\n", stop - start, text + start);
+    if (stop > start) {
+      // One line at a time, copied out: the formatter would walk the whole
+      // rest of the log for a precision.
+      char line[kReportBytes + 16];
+      const int bytes = stop - start < static_cast<int>(sizeof line) - 1 ? stop - start : sizeof line - 1;
+      std::memcpy(line, text + start, static_cast<size_t>(bytes));
+      line[bytes] = 0;
+      DebugPrintf("%s\n", line);
+    }
     while (stop < end && (text[stop] == '\r' || text[stop] == '\n')) ++stop;
     start = stop;
   }

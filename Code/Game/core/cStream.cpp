@@ -118,7 +118,8 @@ cMemoryBlock* cStream::MakeWholeBlock(int64_t size, int32_t persistent, int32_t 
   const uint32_t bytes = static_cast<uint32_t>(size) + (terminator == kAddTerminator ? 1u : 0u);
   const uint32_t fileAlignment = FileAlignment();
   const uint32_t rounded = (bytes + fileAlignment - 1) / fileAlignment * fileAlignment;
-  const uint32_t blockAlignment = alignment > 0 ? static_cast<uint32_t>(alignment) : fileAlignment;
+  uint32_t blockAlignment = static_cast<uint32_t>(alignment);
+  if (alignment <= 0) blockAlignment = mpFileSystem != nullptr ? mpFileSystem->GetReadAlignment() : fileAlignment;
 
   cPlacedByPersistent placed(persistent);
   SetNextFileAllocation(persistent, blockAlignment);

@@ -32,6 +32,13 @@ const char* SkipPast(const char* p, const char* end) {
   return found != nullptr ? found + std::strlen(end) : p + std::strlen(p);
 }
 
+// The library starts an element at '<' followed by a letter, '_' or any
+// byte of a multi-byte UTF-8 character.
+bool StartsElementName(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_' || byte >= 0x80;
+}
+
 bool NestsDeeperThan(const char* text, int limit) {
   int depth = 0;
   for (const char* p = text; *p != 0;) {
@@ -43,11 +50,13 @@ bool NestsDeeperThan(const char* text, int limit) {
       p = SkipPast(p + 4, "-->");
     } else if (std::strncmp(p, "<![CDATA[", 9) == 0) {
       p = SkipPast(p + 9, "]]>");
-    } else if (p[1] == '?' || p[1] == '!') {
-      p = SkipPast(p + 2, ">");
     } else if (p[1] == '/') {
       if (depth > 0) --depth;
       p = SkipPast(p + 2, ">");
+    } else if (!StartsElementName(p[1])) {
+      // Declarations, document types and anything the library reads as an
+      // unknown node run to the next '>'.
+      p = SkipPast(p + 1, ">");
     } else {
       // A start tag: its end is the first '>' outside quotes.
       char previous = 0;
@@ -227,12 +236,24 @@ bool cXMLSerialiser::Close() {
 
 bool cXMLSerialiser::SaveTo(cStream* stream) {
   if (stream == nullptr || mpDocument == nullptr) return false;
+  // A file opened for reading and writing keeps its old length: a shorter
+  // document is followed by blanks (allowed after the root element) so that
+  // no tail of the old text is left to break the file.
+  const int64_t oldBytes = stream->GetMode() == kOpenReadWrite ? stream->Seek(0, kSeekFromEnd) : -1;
   stream->Seek(0, kSeekFromStart);
   TiXmlPrinter printer;
   printer.SetIndent("  ");
   mpDocument->Accept(&printer);
   const int32_t bytes = static_cast<int32_t>(printer.Size());
-  return stream->Write(printer.CStr(), bytes) == bytes;
+  if (stream->Write(printer.CStr(), bytes) != bytes) return false;
+  char blanks[64];
+  std::memset(blanks, ' ', sizeof blanks);
+  for (int64_t left = oldBytes - bytes; left > 0;) {
+    const int32_t chunk = static_cast<int32_t>(left < 64 ? left : 64);
+    if (stream->Write(blanks, chunk) != chunk) return false;
+    left -= chunk;
+  }
+  return true;
 }
 
 const char* cXMLSerialiser::NodePath() {

@@ -164,9 +164,10 @@ void ReadGroup(const char** format, Args& args, Spec& spec, int depth) {
 const char* CopyChars(Sink& out, const char* p, int64_t limit, bool stopAtPercent) {
   for (;;) {
     if (limit >= 0 && out.Count() >= limit) return p;
+    // A precision bounds the scan too: the text past it need not be terminated.
+    const size_t most = limit >= 0 ? static_cast<size_t>(limit - out.Count()) : SIZE_MAX;
     size_t run = 0;
-    while (static_cast<unsigned char>(p[run]) - 1u < 0x7Fu && !(stopAtPercent && p[run] == '%')) ++run;
-    if (limit >= 0 && static_cast<int64_t>(run) > limit - out.Count()) run = static_cast<size_t>(limit - out.Count());
+    while (run < most && static_cast<unsigned char>(p[run]) - 1u < 0x7Fu && !(stopAtPercent && p[run] == '%')) ++run;
     if (run != 0) {
       out.Put(p, run);
       p += run;

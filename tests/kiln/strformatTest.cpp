@@ -132,6 +132,8 @@ TEST(strformatTest, FloatSpecialValues) {
 TEST(strformatTest, TextAndCharacters) {
   EXPECT_EQ(F("%s", "abc"), "abc");
   EXPECT_EQ(F("%.3s", "abcdef"), "abc");
+  const char unterminated[4] = {'w', 'x', 'y', 'z'};  // ASan catches a read past it
+  EXPECT_EQ(F("%.4s", unterminated), "wxyz");
   EXPECT_EQ(F("%.1s", "\xC3\xA9x"), "\xC3\xA9");  // a character is never split
   EXPECT_EQ(F("%5s", "\xC3\xA9"), "   \xC3\xA9");  // width counts bytes
   EXPECT_EQ(F("%-4s|", "ab"), "ab  |");

@@ -189,7 +189,7 @@ void EmitText(Sink& out, const char* text, const Spec& spec) {
   const char* p = text != nullptr ? text : "";
   for (;;) {
     p = CopyChars(out, p, limit, group);
-    if (*p != '%' || (limit >= 0 && out.Count() >= limit)) return;
+    if ((limit >= 0 && out.Count() >= limit) || *p != '%') return;
     const StrGetResult mark = strget(p + 1);
     if (mark.mCode == 0) return;
     p = mark.mpNext;

@@ -1,0 +1,167 @@
+// Internal to the graphics device: the software rasteriser. The device turns
+// its states into one `DrawSetup` per draw; the rasteriser projects and clips
+// the shaded vertices and fills triangles span by span.
+//
+// Rules:
+// - Pixel centres lie at (x + 0.5, y + 0.5); a pixel is drawn when its centre
+//   is inside the triangle, with the top-left rule for centres on an edge, so
+//   triangles that share an edge never both draw a pixel of it.
+// - Clipping is against the near plane (z >= 0), the far plane (z <= w), a
+//   guard band of kGuardBand times the view on x and y, and w above a small
+//   epsilon; the viewport rectangle clips the rest per span.
+// - Attributes are interpolated with perspective correction (1/w); when all
+//   three vertices share one w the per-pixel division is skipped.
+// - The pixel stage works on chunks of up to 64 pixels of a span: attributes,
+//   depth, sampling and each texture-stage operation are loops whose
+//   decisions are made once per chunk, not per pixel.
+// - Colours in the pixel pipeline are 8 bits per channel; a product of two
+//   channels is rounded (a × b / 255).
+// - Nothing allocates while drawing: the vertex caches are made once.
+#pragma once
+
+#include <cstdint>
+
+#include "Platform/GraphicsFormats.h"
+#include "Platform/GraphicsTexel.h"
+#include "Platform/GraphicsTypes.h"
+
+namespace Platform {
+
+enum class TargetKind : uint8_t { Argb8888, Xrgb8888, Rgb565, Argb1555, Xrgb1555, Argb4444 };
+enum class DepthKind : uint8_t { None, D24S8, D16 };
+
+// The rasteriser's kind of a drawable colour format; false for others.
+inline bool TargetKindOf(Format format, TargetKind* out) {
+  switch (format) {
+    case kFormatA8R8G8B8: case kFormatLinA8R8G8B8: *out = TargetKind::Argb8888; return true;
+    case kFormatX8R8G8B8: case kFormatLinX8R8G8B8: *out = TargetKind::Xrgb8888; return true;
+    case kFormatR5G6B5: case kFormatLinR5G6B5: *out = TargetKind::Rgb565; return true;
+    case kFormatA1R5G5B5: case kFormatLinA1R5G5B5: *out = TargetKind::Argb1555; return true;
+    case kFormatX1R5G5B5: case kFormatLinX1R5G5B5: *out = TargetKind::Xrgb1555; return true;
+    case kFormatA4R4G4B4: case kFormatLinA4R4G4B4: *out = TargetKind::Argb4444; return true;
+    default: return false;
+  }
+}
+
+// Depth formats by size: 32 bits hold depth over stencil, 16 bits depth only.
+inline DepthKind DepthKindOf(Format format) {
+  switch (BytesPerPixel(format)) {
+    case 4: return DepthKind::D24S8;
+    case 2: return DepthKind::D16;
+    default: return DepthKind::None;
+  }
+}
+
+// Diffuse (4), specular (3), fog (1) and three coordinates per stage.
+constexpr uint32_t kMaxAttributes = 4 + 3 + 1 + 3 * kMaxTextureStages;
+
+struct SamplerLevel {
+  const uint8_t* bits = nullptr;
+  uint32_t pitch = 0;
+  int32_t width = 0, height = 0;
+  float scaleU = 0.0f, scaleV = 0.0f;  // coordinate to texel: the size, or 1 for texel coordinates
+};
+
+struct StageSetup {
+  uint32_t colorOp, colorArg[3], alphaOp, alphaArg[3], resultArg;
+
+  bool readsTexture = false;  // an argument of the stage is the texture
+  bool textured = false;      // and a texture with memory is bound
+  TexelKind kind = TexelKind::None;
+  bool cube = false;
+  bool yuv = false;
+  uint32_t levelCount = 0;
+  uint32_t firstLevel = 0;
+  SamplerLevel levels[6][kMaxMipLevels];
+  const uint32_t* palette = nullptr;
+  uint32_t paletteCount = 0;
+  uint32_t addressU = kAddressWrap, addressV = kAddressWrap;
+  uint32_t border = 0;
+  uint32_t magFilter = kFilterPoint, minFilter = kFilterPoint, mipFilter = kFilterNone;
+  float lodBias = 0.0f;
+  bool alphaKill = false;
+  uint32_t texCoordSet = 0;
+  uint8_t attribute = 0;   // first coordinate in the attribute array
+  uint8_t components = 0;  // 2, or 3 for cube textures
+};
+
+struct DrawSetup {
+  uint8_t* colour = nullptr;
+  uint32_t colourPitch = 0;
+  TargetKind colourKind = TargetKind::Argb8888;
+  uint8_t* depth = nullptr;
+  uint32_t depthPitch = 0;
+  DepthKind depthKind = DepthKind::None;
+  int32_t clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;  // viewport within the target
+
+  float viewX = 0, viewY = 0, viewHalfWidth = 0, viewHalfHeight = 0, viewMinZ = 0, viewScaleZ = 1;
+  bool screenSpace = false;
+
+  bool zEnable = true, zWrite = true;
+  uint32_t zFunc = kCmpLessEqual;
+  bool stencilEnable = false;
+  uint32_t stencilFunc = kCmpAlways, stencilRef = 0, stencilMask = 0xFF, stencilWriteMask = 0xFF;
+  uint32_t stencilFail = kStencilOpKeep, stencilZFail = kStencilOpKeep, stencilPass = kStencilOpKeep;
+  bool alphaTest = false;
+  uint32_t alphaFunc = kCmpAlways, alphaRef = 0;
+  bool blend = false;
+  uint32_t srcBlend = kBlendOne, destBlend = kBlendZero, blendOp = kBlendOpAdd, blendColor = 0;
+  uint32_t writeMask = 0xFFFFFFFFu;  // byte mask over ARGB
+  bool shadeColour = true;           // false when no colour reaches the target
+  bool fog = false;
+  uint32_t fogMode = kFogNone;
+  float fogStart = 0, fogEnd = 1, fogDensity = 1;
+  uint32_t fogColor = 0;
+  bool specular = false;
+  uint32_t cull = kCullNone;
+  uint32_t textureFactor = 0xFFFFFFFFu;
+
+  uint32_t stageCount = 0;  // stages before the first disabled one
+  StageSetup stages[kMaxTextureStages];
+
+  bool specularAttribute = false;
+  uint8_t specularOffset = 0, fogOffset = 0, attributeCount = 4;
+
+  uint32_t* visibility = nullptr;  // counts drawn pixels while a test is open
+};
+
+struct RasterStatistics {
+  uint64_t triangles = 0;
+  uint64_t pixels = 0;
+};
+
+class Rasteriser {
+ public:
+  Rasteriser() = default;
+  ~Rasteriser();
+  Rasteriser(const Rasteriser&) = delete;
+  Rasteriser& operator=(const Rasteriser&) = delete;
+
+  bool Allocate();
+  // Room for kMaxDrawVertices; the vertex program writes here.
+  ShadedVertex* Shaded() { return mpShaded; }
+
+  // After the program wrote `count` vertices: project, classify, and keep
+  // the setup for the triangles that follow.
+  void Begin(const DrawSetup* setup, uint32_t count);
+  void Triangle(uint32_t a, uint32_t b, uint32_t c);
+
+  RasterStatistics stats;
+  struct Chunk;  // working arrays of the pixel stage
+
+ private:
+  struct Projected;
+  struct RasterVertex;
+
+  void Gather(const ShadedVertex& v, float* out) const;
+  void ToRaster(const float* clip, const float* attributes, RasterVertex* out) const;
+  void ClipAndDraw(uint32_t a, uint32_t b, uint32_t c, uint32_t outside);
+  void Fill(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2);
+
+  const DrawSetup* mpSetup = nullptr;
+  ShadedVertex* mpShaded = nullptr;
+  Projected* mpProjected = nullptr;
+  Chunk* mpChunk = nullptr;
+};
+
+}  // namespace Platform

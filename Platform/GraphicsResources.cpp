@@ -1,0 +1,273 @@
+// Resources of the graphics device stand-in: reference counts, level layout,
+// locks and the memory of surfaces, textures, buffers and palettes.
+#include "Platform/GraphicsResources.h"
+
+#include <atomic>
+#include <new>
+#include <utility>
+
+namespace Platform {
+
+namespace {
+
+std::atomic<uint32_t> gNextResourceId{1};
+
+constexpr uint32_t kLevelAlignment = 16;
+
+uint32_t AlignUp(uint32_t value, uint32_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
+
+uint32_t FullChainLength(uint32_t width, uint32_t height) {
+  uint32_t levels = 1;
+  while (width > 1 || height > 1) {
+    width = width > 1 ? width / 2 : 1;
+    height = height > 1 ? height / 2 : 1;
+    ++levels;
+  }
+  return levels;
+}
+
+// A rectangle inside width x height, or the whole of it for null.
+bool ResolveRect(const Rect* rect, uint32_t width, uint32_t height, Rect* out) {
+  if (!rect) {
+    *out = Rect{0, 0, int32_t(width), int32_t(height)};
+    return true;
+  }
+  if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+      uint32_t(rect->right) > width || uint32_t(rect->bottom) > height)
+    return false;
+  *out = *rect;
+  return true;
+}
+
+Result LockMemory(uint8_t* data, Format format, uint32_t width, uint32_t height, uint32_t pitch,
+                  const Rect* rect, LockedRect* out) {
+  if (!out) return kResultInvalidCall;
+  Rect r;
+  if (!data || !ResolveRect(rect, width, height, &r)) return kResultInvalidCall;
+  size_t offset;
+  if (IsCompressedFormat(format)) {
+    // Only whole blocks can be locked.
+    if ((r.left & 3) || (r.top & 3)) return kResultInvalidCall;
+    offset = size_t(r.top / 4) * pitch + size_t(r.left / 4) * BlockBytes(format);
+  } else if (format == kFormatYUY2) {
+    if (r.left & 1) return kResultInvalidCall;
+    offset = size_t(r.top) * pitch + size_t(r.left) * 2;
+  } else {
+    offset = size_t(r.top) * pitch + size_t(r.left) * BytesPerPixel(format);
+  }
+  out->pitch = int32_t(pitch);
+  out->bits = data + offset;
+  return kResultOk;
+}
+
+}  // namespace
+
+// ---- GraphicsResource ----------------------------------------------------------
+
+GraphicsResource::GraphicsResource(ResourceType type) : mId(gNextResourceId++), mType(type) {}
+
+uint32_t GraphicsResource::AddRef() { return ++mRefs; }
+
+uint32_t GraphicsResource::Release() {
+  if (mRefs == 0) return 0;
+  const uint32_t left = --mRefs;
+  if (left == 0) delete this;
+  return left;
+}
+
+// ---- Surface ---------------------------------------------------------------------
+
+Surface::Surface() : GraphicsResource(ResourceType::Surface) {}
+
+Surface::~Surface() { delete[] mpOwned; }
+
+uint32_t Surface::AddRef() { return mpContainer ? mpContainer->AddRef() : GraphicsResource::AddRef(); }
+
+uint32_t Surface::Release() { return mpContainer ? mpContainer->Release() : GraphicsResource::Release(); }
+
+SurfaceDesc Surface::Desc() const {
+  SurfaceDesc desc;
+  desc.format = mFormat;
+  desc.width = mWidth;
+  desc.height = mHeight;
+  desc.pitch = mPitch;
+  desc.size = mSize;
+  return desc;
+}
+
+uint8_t* Surface::Data() const {
+  if (!mpContainer) return mpOwned;
+  uint8_t* base = mpContainer->Data();
+  return base ? base + mOffset : nullptr;
+}
+
+Result Surface::LockRect(LockedRect* out, const Rect* rect, uint32_t flags) {
+  return LockMemory(Data(), mFormat, mWidth, mHeight, mPitch, rect, out);
+}
+
+Surface* Surface::CreateFree(Format format, uint32_t width, uint32_t height) {
+  uint32_t pitch, size;
+  if (!LevelLayout(format, width, height, &pitch, &size)) return nullptr;
+  if (width > kMaxTextureSize || height > kMaxTextureSize) return nullptr;
+  Surface* surface = new (std::nothrow) Surface();
+  if (!surface) return nullptr;
+  surface->mpOwned = new (std::nothrow) uint8_t[size]();
+  if (!surface->mpOwned) {
+    surface->Release();
+    return nullptr;
+  }
+  surface->mFormat = format;
+  surface->mWidth = width;
+  surface->mHeight = height;
+  surface->mPitch = pitch;
+  surface->mSize = size;
+  return surface;
+}
+
+// ---- Texture ---------------------------------------------------------------------
+
+Texture::Texture() : GraphicsResource(ResourceType::Texture) {}
+
+Texture::~Texture() {
+  delete[] mpSurfaces;
+  delete[] mpOwned;
+}
+
+Result Texture::Create(Format format, uint32_t width, uint32_t height, uint32_t levels, uint32_t faces,
+                       bool header, uint32_t headerPitch, Texture** out) {
+  *out = nullptr;
+  if (!IsTextureFormat(format) || width == 0 || height == 0 || width > kMaxTextureSize ||
+      height > kMaxTextureSize || (faces != 1 && faces != 6) || (faces == 6 && width != height))
+    return kResultInvalidCall;
+  const uint32_t chain = FullChainLength(width, height);
+  if (levels == 0 || levels > chain) levels = chain;
+  if (header && (levels != 1 || faces != 1)) return kResultInvalidCall;
+
+  Texture* texture = new (std::nothrow) Texture();
+  if (!texture) return kResultOutOfMemory;
+  texture->mpSurfaces = new (std::nothrow) Surface[size_t(levels) * faces];
+  if (!texture->mpSurfaces) {
+    texture->Release();
+    return kResultOutOfMemory;
+  }
+  texture->mFormat = format;
+  texture->mWidth = width;
+  texture->mHeight = height;
+  texture->mLevels = levels;
+  texture->mFaces = faces;
+  texture->mHeader = header;
+
+  size_t offset = 0;
+  for (uint32_t face = 0; face < faces; ++face) {
+    uint32_t w = width, h = height;
+    for (uint32_t level = 0; level < levels; ++level) {
+      Surface& s = texture->mpSurfaces[face * levels + level];
+      uint32_t pitch, size;
+      LevelLayout(format, w, h, &pitch, &size);
+      if (header && headerPitch > pitch) {
+        size = size / pitch * headerPitch;
+        pitch = headerPitch;
+      }
+      s.mpContainer = texture;
+      s.mFormat = format;
+      s.mWidth = w;
+      s.mHeight = h;
+      s.mPitch = pitch;
+      s.mSize = size;
+      s.mOffset = uint32_t(offset);
+      offset += AlignUp(size, kLevelAlignment);
+      w = w > 1 ? w / 2 : 1;
+      h = h > 1 ? h / 2 : 1;
+    }
+  }
+  texture->mBytes = offset;
+  if (!header) {
+    texture->mpOwned = new (std::nothrow) uint8_t[offset]();
+    if (!texture->mpOwned) {
+      texture->Release();
+      return kResultOutOfMemory;
+    }
+    texture->mpData = texture->mpOwned;
+  }
+  *out = texture;
+  return kResultOk;
+}
+
+Result Texture::GetLevelDesc(uint32_t level, SurfaceDesc* out) const {
+  if (!out || level >= mLevels) return kResultInvalidCall;
+  *out = mpSurfaces[level].Desc();
+  return kResultOk;
+}
+
+Result Texture::LockRect(uint32_t level, LockedRect* out, const Rect* rect, uint32_t flags) {
+  if (level >= mLevels) return kResultInvalidCall;
+  return mpSurfaces[level].LockRect(out, rect, flags);
+}
+
+Result Texture::LockFace(CubeFace face, uint32_t level, LockedRect* out, const Rect* rect, uint32_t flags) {
+  if (mFaces != 6 || uint32_t(face) >= 6 || level >= mLevels) return kResultInvalidCall;
+  return mpSurfaces[face * mLevels + level].LockRect(out, rect, flags);
+}
+
+Result Texture::UnlockFace(CubeFace face, uint32_t level) {
+  return (mFaces == 6 && uint32_t(face) < 6 && level < mLevels) ? kResultOk : kResultInvalidCall;
+}
+
+Surface* Texture::GetSurfaceLevel(uint32_t level) {
+  if (level >= mLevels) return nullptr;
+  AddRef();
+  return &mpSurfaces[level];
+}
+
+Surface* Texture::GetCubeMapSurface(CubeFace face, uint32_t level) {
+  if (mFaces != 6 || uint32_t(face) >= 6 || level >= mLevels) return nullptr;
+  AddRef();
+  return &mpSurfaces[face * mLevels + level];
+}
+
+const Surface* Texture::Level(uint32_t face, uint32_t level) const {
+  if (face >= mFaces || level >= mLevels) return nullptr;
+  return &mpSurfaces[face * mLevels + level];
+}
+
+Result Texture::SetData(void* memory) {
+  if (!mHeader) return kResultInvalidCall;
+  mpData = static_cast<uint8_t*>(memory);
+  return kResultOk;
+}
+
+Result Texture::SwapData(Texture* other) {
+  if (!other || other->mFormat != mFormat || other->mWidth != mWidth || other->mHeight != mHeight ||
+      other->mLevels != mLevels || other->mFaces != mFaces || other->mHeader != mHeader ||
+      other->mBytes != mBytes)
+    return kResultInvalidCall;
+  std::swap(mpData, other->mpData);
+  std::swap(mpOwned, other->mpOwned);
+  return kResultOk;
+}
+
+// ---- Buffers and palettes -------------------------------------------------------------
+
+VertexBuffer::~VertexBuffer() { delete[] mpData; }
+
+Result VertexBuffer::Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) {
+  if (!out || offset > mSize || size > mSize - offset) return kResultInvalidCall;
+  *out = mpData + offset;
+  return kResultOk;
+}
+
+IndexBuffer::~IndexBuffer() { delete[] mpData; }
+
+Result IndexBuffer::Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) {
+  if (!out || offset > mSize || size > mSize - offset) return kResultInvalidCall;
+  *out = reinterpret_cast<uint8_t*>(mpData) + offset;
+  return kResultOk;
+}
+
+Result Palette::Lock(uint32_t** out, uint32_t flags) {
+  if (!out) return kResultInvalidCall;
+  *out = mEntries;
+  return kResultOk;
+}
+
+}  // namespace Platform

@@ -1,0 +1,755 @@
+// Rendering tests of the graphics device: pixels read back after drawing,
+// compared with values computed here.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "GraphicsTestSupport.h"
+#include "support/DebugCapture.h"
+
+namespace gfxtest {
+namespace {
+
+TEST_F(GraphicsFixture, ClearedFrameReachesTheFrontBuffer) {
+  const uint32_t colour = Argb(255, 12, 34, 56);
+  ASSERT_EQ(device->Clear(0, nullptr, kClearTarget | kClearZBuffer | kClearStencil, colour, 1.0f, 0), kResultOk);
+  ASSERT_EQ(device->Present(), kResultOk);
+  std::vector<uint32_t> front(kSize * kSize);
+  ASSERT_EQ(device->ReadFrontBuffer(front.data(), uint32_t(front.size())), kResultOk);
+  EXPECT_TRUE(std::all_of(front.begin(), front.end(), [&](uint32_t c) { return c == colour; }));
+}
+
+TEST_F(GraphicsFixture, ClearHonoursViewportRectanglesAndChannels) {
+  device->Clear(0, nullptr, kClearTarget, Argb(0, 0, 0, 0), 1.0f, 0);
+  Viewport v{4, 4, 8, 8, 0.0f, 1.0f};
+  ASSERT_EQ(device->SetViewport(v), kResultOk);
+  device->Clear(0, nullptr, kClearTarget, Argb(255, 255, 255, 255), 1.0f, 0);
+  EXPECT_EQ(Pixel(4, 4), Argb(255, 255, 255, 255));
+  EXPECT_EQ(Pixel(11, 11), Argb(255, 255, 255, 255));
+  EXPECT_EQ(Pixel(12, 12), 0u);
+  EXPECT_EQ(Pixel(3, 4), 0u);
+  // A rectangle is clipped to the viewport; only the red channel is cleared.
+  const Platform::Rect r{0, 0, 6, 6};
+  device->Clear(1, &r, kClearTargetR, Argb(0, 10, 20, 30), 1.0f, 0);
+  EXPECT_EQ(Pixel(5, 5), Argb(255, 10, 255, 255));
+  EXPECT_EQ(Pixel(6, 6), Argb(255, 255, 255, 255));
+  EXPECT_EQ(Pixel(2, 2), 0u);
+}
+
+TEST_F(GraphicsFixture, SharedEdgesDrawEachPixelOnce) {
+  device->Clear(0, nullptr, kClearTarget, 0, 1.0f, 0);
+  device->SetRenderState(RenderState::ZEnable, kFalse);
+  device->SetRenderState(RenderState::AlphaBlendEnable, kTrue);
+  device->SetRenderState(RenderState::SrcBlend, kBlendOne);
+  device->SetRenderState(RenderState::DestBlend, kBlendOne);
+  const uint32_t c = Argb(64, 64, 64, 64);
+  const ScreenVertex a[3] = {{0, 0, 0, 1, c, 0, 0}, {32, 0, 0, 1, c, 0, 0}, {0, 32, 0, 1, c, 0, 0}};
+  const ScreenVertex b[3] = {{32, 0, 0, 1, c, 0, 0}, {32, 32, 0, 1, c, 0, 0}, {0, 32, 0, 1, c, 0, 0}};
+  device->DrawVerticesUP(kPrimitiveTriangleList, 3, a, sizeof(ScreenVertex));
+  // Pixel centres strictly left of the diagonal x + y = 32: 31 - y per row.
+  EXPECT_EQ(CountPixels(c), 496u);
+  device->DrawVerticesUP(kPrimitiveTriangleList, 3, b, sizeof(ScreenVertex));
+  EXPECT_EQ(CountPixels(c), kSize * kSize);
+}
+
+TEST_F(GraphicsFixture, TexturedVertexColouredQuadWithDepth) {
+  const uint32_t texels[4] = {Argb(255, 255, 0, 0), Argb(255, 0, 255, 0), Argb(255, 0, 0, 255),
+                              Argb(255, 255, 255, 255)};
+  Texture* t = MakeTexture(2, 2, kFormatA8R8G8B8, texels);
+  UseTexture(0, t, kFilterPoint);
+  device->SetTextureStageState(0, TextureStageState::ColorOp, kTopModulate);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+  device->SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+  device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0, 1.0f, 0);
+  Rect(8, 8, 24, 24, 0.5f, Argb(255, 255, 128, 64));
+  EXPECT_EQ(Pixel(8, 8), Argb(255, 255, 0, 0));
+  EXPECT_EQ(Pixel(23, 8), Argb(255, 0, 128, 0));
+  EXPECT_EQ(Pixel(8, 23), Argb(255, 0, 0, 64));
+  EXPECT_EQ(Pixel(23, 23), Argb(255, 255, 128, 64));
+  EXPECT_EQ(Pixel(7, 8), 0u);
+
+  // Behind the quad: only the pixels around it change; in front: all.
+  device->SetTexture(0, nullptr);
+  device->SetTextureStageState(0, TextureStageState::ColorOp, kTopSelectArg1);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaDiffuse);
+  FullRect(Argb(255, 9, 9, 9), 0.7f);
+  EXPECT_EQ(Pixel(8, 8), Argb(255, 255, 0, 0));
+  EXPECT_EQ(Pixel(7, 8), Argb(255, 9, 9, 9));
+  Rect(12, 12, 20, 20, 0.3f, Argb(255, 1, 2, 3));
+  EXPECT_EQ(Pixel(12, 12), Argb(255, 1, 2, 3));
+  EXPECT_EQ(Pixel(11, 11), Argb(255, 255, 0, 0));
+  t->Release();
+}
+
+struct BlendCase {
+  uint32_t src, dest, op;
+};
+
+double Factor(uint32_t f, double s, double d, double sa, double da, double k, double ka) {
+  switch (f) {
+    case kBlendZero: return 0;
+    case kBlendOne: return 1;
+    case kBlendSrcAlpha: return sa;
+    case kBlendInvSrcAlpha: return 1 - sa;
+    case kBlendDestAlpha: return da;
+    case kBlendInvDestAlpha: return 1 - da;
+    case kBlendConstantColor: return k;
+    case kBlendInvConstantColor: return 1 - k;
+    default: ADD_FAILURE() << "factor " << f; return 0;
+  }
+}
+
+// The sixteen blend modes' factor and operation combinations.
+TEST_F(GraphicsFixture, BlendModesOverAKnownBackground) {
+  const BlendCase cases[] = {
+      {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},        {kBlendOne, kBlendOne, kBlendOpAdd},
+      {kBlendSrcAlpha, kBlendOne, kBlendOpAdd},                {kBlendZero, kBlendSrcAlpha, kBlendOpAdd},
+      {kBlendOne, kBlendOne, kBlendOpRevSubtract},             {kBlendSrcAlpha, kBlendOne, kBlendOpRevSubtract},
+      {kBlendOne, kBlendSrcAlpha, kBlendOpAdd},                {kBlendZero, kBlendOne, kBlendOpAdd},
+      {kBlendConstantColor, kBlendInvConstantColor, kBlendOpAdd}, {kBlendConstantColor, kBlendOne, kBlendOpAdd},
+      {kBlendDestAlpha, kBlendOne, kBlendOpAdd},               {kBlendInvDestAlpha, kBlendOne, kBlendOpAdd},
+      {kBlendSrcAlpha, kBlendOne, kBlendOpAddSigned},
+  };
+  const uint32_t background = Argb(200, 40, 120, 220);
+  const uint32_t source = Argb(128, 200, 100, 50);
+  const uint32_t constant = Argb(64, 10, 200, 30);
+  device->SetRenderState(RenderState::ZEnable, kFalse);
+  device->SetRenderState(RenderState::BlendColor, constant);
+  for (const BlendCase& bc : cases) {
+    device->SetRenderState(RenderState::AlphaBlendEnable, kFalse);
+    FullRect(background);
+    device->SetRenderState(RenderState::AlphaBlendEnable, kTrue);
+    device->SetRenderState(RenderState::SrcBlend, bc.src);
+    device->SetRenderState(RenderState::DestBlend, bc.dest);
+    device->SetRenderState(RenderState::BlendOp, bc.op);
+    Rect(0, 0, 4, 4, 0.5f, source);
+    const double sa = Channel(source, 24) / 255.0, da = Channel(background, 24) / 255.0;
+    const double ka = Channel(constant, 24) / 255.0;
+    uint32_t expected = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const double s = Channel(source, shift), d = Channel(background, shift), k = Channel(constant, shift) / 255.0;
+      const double fs = Factor(bc.src, s, d, sa, da, k, ka), fd = Factor(bc.dest, s, d, sa, da, k, ka);
+      double r;
+      if (bc.op == kBlendOpRevSubtract) r = d * fd - s * fs;
+      else if (bc.op == kBlendOpAddSigned) r = s * fs + d * fd - 127.5;
+      else r = s * fs + d * fd;
+      expected |= uint32_t(std::clamp(std::lround(r), 0L, 255L)) << shift;
+    }
+    EXPECT_TRUE(Near(Pixel(1, 1), expected)) << std::hex << bc.src << " " << bc.dest << " " << bc.op << ": "
+                                             << Pixel(1, 1) << " vs " << expected;
+    EXPECT_EQ(Pixel(5, 5), background);
+  }
+}
+
+TEST_F(GraphicsFixture, AlphaTestAndAlphaKillDiscardPixels) {
+  device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0, 1.0f, 0);
+  device->SetRenderState(RenderState::AlphaTestEnable, kTrue);
+  device->SetRenderState(RenderState::AlphaFunc, kCmpGreaterEqual);
+  device->SetRenderState(RenderState::AlphaRef, 128);
+  Rect(0, 0, 16, 32, 0.5f, Argb(127, 255, 0, 0));
+  Rect(16, 0, 32, 32, 0.5f, Argb(128, 0, 255, 0));
+  EXPECT_EQ(Pixel(5, 5), 0u);
+  EXPECT_EQ(Pixel(20, 5), Argb(128, 0, 255, 0));
+  // A discarded pixel writes no depth either.
+  device->SetRenderState(RenderState::AlphaTestEnable, kFalse);
+  Rect(0, 0, 16, 32, 0.9f, Argb(255, 0, 0, 255));
+  EXPECT_EQ(Pixel(5, 5), Argb(255, 0, 0, 255));
+
+  // Alpha kill on texels of alpha 0.
+  const uint32_t texels[2] = {Argb(0, 255, 255, 255), Argb(255, 255, 255, 0)};
+  Texture* t = MakeTexture(2, 1, kFormatA8R8G8B8, texels);
+  UseTexture(0, t, kFilterPoint);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+  device->SetTextureStageState(0, TextureStageState::AlphaKill, kAlphaKillEnable);
+  Rect(0, 0, 32, 32, 0.1f, 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(5, 5), Argb(255, 0, 0, 255));
+  EXPECT_EQ(Pixel(20, 5), Argb(255, 255, 255, 0));
+  t->Release();
+}
+
+TEST_F(GraphicsFixture, StencilMasksADraw) {
+  device->Clear(0, nullptr, kClearTarget | kClearZBuffer | kClearStencil, 0, 1.0f, 0);
+  // Mark the left half without touching colour or depth.
+  device->SetRenderState(RenderState::StencilEnable, kTrue);
+  device->SetRenderState(RenderState::StencilFunc, kCmpAlways);
+  device->SetRenderState(RenderState::StencilRef, 1);
+  device->SetRenderState(RenderState::StencilPass, kStencilOpReplace);
+  device->SetRenderState(RenderState::ColorWriteEnable, 0);
+  device->SetRenderState(RenderState::ZWriteEnable, kFalse);
+  Rect(0, 0, 16, 32, 0.5f, 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(5, 5), 0u);
+  EXPECT_EQ(Stencil(5, 5), 1u);
+  EXPECT_EQ(Stencil(20, 5), 0u);
+  // Draw where the stencil equals 1.
+  device->SetRenderState(RenderState::ColorWriteEnable, kColorWriteAll);
+  device->SetRenderState(RenderState::StencilFunc, kCmpEqual);
+  device->SetRenderState(RenderState::StencilPass, kStencilOpKeep);
+  FullRect(Argb(255, 0, 200, 0));
+  EXPECT_EQ(CountPixels(Argb(255, 0, 200, 0)), 16u * 32u);
+  EXPECT_EQ(Pixel(20, 5), 0u);
+  // Increment and decrement wrap; the saturating forms do not.
+  const struct {
+    uint32_t start, op, expected;
+  } ops[] = {{255, kStencilOpIncr, 0}, {0, kStencilOpDecr, 255}, {255, kStencilOpIncrSat, 255},
+             {0, kStencilOpDecrSat, 0},  {5, kStencilOpInvert, 250}, {5, kStencilOpZero, 0}};
+  device->SetRenderState(RenderState::StencilFunc, kCmpAlways);
+  for (const auto& o : ops) {
+    device->Clear(0, nullptr, kClearStencil, 0, 1.0f, o.start);
+    device->SetRenderState(RenderState::StencilPass, o.op);
+    Rect(0, 0, 1, 1, 0.5f, 0);
+    EXPECT_EQ(Stencil(0, 0), o.expected) << o.op;
+  }
+  // A failed depth test runs the z-fail operation.
+  device->Clear(0, nullptr, kClearZBuffer | kClearStencil, 0, 0.0f, 7);
+  device->SetRenderState(RenderState::StencilZFail, kStencilOpIncr);
+  Rect(0, 0, 1, 1, 0.5f, 0);
+  EXPECT_EQ(Stencil(0, 0), 8u);
+}
+
+TEST_F(GraphicsFixture, LinearTableFogAndVertexFog) {
+  const uint32_t fogColour = Argb(255, 0, 0, 200);
+  device->SetRenderState(RenderState::ZEnable, kFalse);
+  device->SetRenderState(RenderState::FogEnable, kTrue);
+  device->SetRenderState(RenderState::FogColor, fogColour);
+  device->SetRenderState(RenderState::FogTableMode, kFogLinear);
+  device->SetRenderState(RenderState::FogStart, FloatBits(10.0f));
+  device->SetRenderState(RenderState::FogEnd, FloatBits(50.0f));
+  // The screen-space program's fog output is w = 1 / rhw.
+  const uint32_t c = Argb(255, 240, 100, 0);
+  auto rect = [&](float w) {
+    const ScreenVertex v[4] = {{0, 0, 0.5f, 1 / w, c, 0, 0}, {4, 0, 0.5f, 1 / w, c, 0, 0},
+                               {0, 4, 0.5f, 1 / w, c, 0, 0}, {4, 4, 0.5f, 1 / w, c, 0, 0}};
+    device->DrawVerticesUP(kPrimitiveTriangleStrip, 4, v, sizeof(ScreenVertex));
+  };
+  const struct {
+    float distance, factor;
+  } cases[] = {{5.0f, 1.0f}, {20.0f, 0.75f}, {40.0f, 0.25f}, {80.0f, 0.0f}};
+  for (const auto& fc : cases) {
+    rect(fc.distance);
+    uint32_t expected = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+      expected |= uint32_t(std::lround(Channel(c, shift) * fc.factor + Channel(fogColour, shift) * (1 - fc.factor)))
+                  << shift;
+    EXPECT_TRUE(Near(Pixel(1, 1), expected)) << fc.distance;
+  }
+  // Without a table mode the program's output is the factor itself.
+  device->SetRenderState(RenderState::FogTableMode, kFogNone);
+  rect(0.5f);
+  EXPECT_TRUE(Near(Pixel(1, 1), Argb(255, 120, 50, 100)));
+}
+
+TEST_F(GraphicsFixture, PointAndLinearFiltering) {
+  const uint32_t texels[2] = {Argb(255, 0, 0, 0), Argb(255, 255, 255, 255)};
+  Texture* t = MakeTexture(2, 1, kFormatA8R8G8B8, texels);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+  device->SetRenderState(RenderState::ZEnable, kFalse);
+  // Within one texel of the edge, clamping and mirroring read the same texels.
+  const struct {
+    uint32_t filter, address;
+  } cases[] = {{kFilterPoint, kAddressClamp}, {kFilterLinear, kAddressClamp}, {kFilterLinear, kAddressMirror}};
+  for (const auto& fc : cases) {
+    const uint32_t filter = fc.filter;
+    device->SetTextureStageState(0, TextureStageState::AddressU, fc.address);
+    UseTexture(0, t, filter);
+    Rect(0, 0, 8, 1, 0.5f, 0xFFFFFFFFu);
+    for (uint32_t x = 0; x < 8; ++x) {
+      int expected;
+      if (filter == kFilterPoint) {
+        expected = x < 4 ? 0 : 255;
+      } else {
+        const double u = (x + 0.5) / 8.0 * 2.0 - 0.5;
+        expected = int(std::lround(std::clamp(u, 0.0, 1.0) * 255));
+      }
+      EXPECT_NEAR(Channel(Pixel(x, 0), 0), expected, 1) << filter << " x " << x;
+    }
+  }
+  t->Release();
+}
+
+TEST_F(GraphicsFixture, CullingFollowsScreenWinding) {
+  device->SetRenderState(RenderState::ZEnable, kFalse);
+  const uint32_t c = Argb(255, 1, 1, 1);
+  // Clockwise on screen (y grows downwards).
+  const ScreenVertex clockwise[3] = {{0, 0, 0, 1, c, 0, 0}, {32, 0, 0, 1, c, 0, 0}, {0, 32, 0, 1, c, 0, 0}};
+  const ScreenVertex counter[3] = {clockwise[0], clockwise[2], clockwise[1]};
+  const struct {
+    uint32_t mode;
+    bool drawsClockwise, drawsCounter;
+  } cases[] = {{kCullNone, true, true}, {kCullCcw, true, false}, {kCullCw, false, true}};
+  for (const auto& cc : cases) {
+    device->SetRenderState(RenderState::CullMode, cc.mode);
+    device->Clear(0, nullptr, kClearTarget, 0, 1.0f, 0);
+    device->DrawVerticesUP(kPrimitiveTriangleList, 3, clockwise, sizeof(ScreenVertex));
+    EXPECT_EQ(Pixel(1, 1) == c, cc.drawsClockwise) << cc.mode;
+    device->Clear(0, nullptr, kClearTarget, 0, 1.0f, 0);
+    device->DrawVerticesUP(kPrimitiveTriangleList, 3, counter, sizeof(ScreenVertex));
+    EXPECT_EQ(Pixel(1, 1) == c, cc.drawsCounter) << cc.mode;
+  }
+  // Every triangle of a strip keeps the winding of the first.
+  device->SetRenderState(RenderState::CullMode, kCullCcw);
+  device->Clear(0, nullptr, kClearTarget, 0, 1.0f, 0);
+  FullRect(c);
+  EXPECT_EQ(CountPixels(c), kSize * kSize);
+}
+
+TEST_F(GraphicsFixture, TextureStageOperations) {
+  const uint32_t texel = Argb(200, 100, 150, 200);
+  const uint32_t diffuse = Argb(128, 60, 180, 240);
+  const uint32_t factor = Argb(64, 10, 20, 30);
+  Texture* t = MakeTexture(1, 1, kFormatA8R8G8B8, &texel);
+  UseTexture(0, t, kFilterPoint);
+  device->SetRenderState(RenderState::ZEnable, kFalse);
+  device->SetRenderState(RenderState::TextureFactor, factor);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+  device->SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+  device->SetTextureStageState(0, TextureStageState::ColorArg0, kTaTFactor);
+  device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+  const double ta = 200 / 255.0, da = 128 / 255.0;
+  const struct {
+    uint32_t op;
+    double (*f)(double t, double d, double k, double ta, double da);
+  } cases[] = {
+      {kTopSelectArg2, [](double, double d, double, double, double) { return d; }},
+      {kTopModulate, [](double t, double d, double, double, double) { return t * d / 255; }},
+      {kTopModulate2x, [](double t, double d, double, double, double) { return 2 * t * d / 255; }},
+      {kTopAdd, [](double t, double d, double, double, double) { return t + d; }},
+      {kTopAddSigned, [](double t, double d, double, double, double) { return t + d - 127.5; }},
+      {kTopSubtract, [](double t, double d, double, double, double) { return t - d; }},
+      {kTopAddSmooth, [](double t, double d, double, double, double) { return t + d - t * d / 255; }},
+      {kTopBlendTextureAlpha, [](double t, double d, double, double a, double) { return t * a + d * (1 - a); }},
+      {kTopBlendDiffuseAlpha, [](double t, double d, double, double, double a) { return t * a + d * (1 - a); }},
+      {kTopModulateAlphaAddColor, [](double t, double d, double, double a, double) { return t + a * d; }},
+      {kTopLerp, [](double t, double d, double k, double, double) { return k / 255 * t + (1 - k / 255) * d; }},
+      {kTopMultiplyAdd, [](double t, double d, double k, double, double) { return k + t * d / 255; }},
+  };
+  for (const auto& oc : cases) {
+    device->SetTextureStageState(0, TextureStageState::ColorOp, oc.op);
+    Rect(0, 0, 2, 2, 0.5f, diffuse);
+    uint32_t expected = texel & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const double r = oc.f(Channel(texel, shift), Channel(diffuse, shift), Channel(factor, shift), ta, da);
+      expected |= uint32_t(std::clamp(std::lround(r), 0L, 255L)) << shift;
+    }
+    EXPECT_TRUE(Near(Pixel(0, 0), expected)) << "op " << oc.op << std::hex << ": " << Pixel(0, 0) << " vs "
+                                             << expected;
+  }
+  // A second stage modulates the first stage's result; specular adds last.
+  device->SetTextureStageState(0, TextureStageState::ColorOp, kTopSelectArg1);
+  device->SetTextureStageState(1, TextureStageState::ColorOp, kTopModulate);
+  device->SetTextureStageState(1, TextureStageState::ColorArg1, kTaCurrent);
+  device->SetTextureStageState(1, TextureStageState::ColorArg2, kTaTFactor);
+  device->SetTextureStageState(1, TextureStageState::AlphaOp, kTopSelectArg1);
+  device->SetTextureStageState(1, TextureStageState::AlphaArg1, kTaCurrent);
+  Rect(0, 0, 2, 2, 0.5f, diffuse);
+  EXPECT_TRUE(Near(Pixel(0, 0), Argb(200, 100 * 10 / 255, 150 * 20 / 255, 200 * 30 / 255)));
+
+  // A pixel shader stands for its combiner set-up while it is selected.
+  PixelCombiner combiner;
+  combiner.stages[0].colorOp = kTopModulate2x;
+  combiner.stages[0].colorArg1 = kTaTexture;
+  combiner.stages[0].colorArg2 = kTaDiffuse;
+  combiner.stages[0].alphaOp = kTopSelectArg2;
+  combiner.stages[0].alphaArg2 = kTaDiffuse;
+  uint32_t shader = 0;
+  ASSERT_EQ(device->CreatePixelShader(combiner, &shader), kResultOk);
+  ASSERT_EQ(device->SetPixelShader(shader), kResultOk);
+  Rect(0, 0, 2, 2, 0.5f, diffuse);
+  EXPECT_TRUE(Near(Pixel(0, 0), Argb(128, 47, 212, 255)));
+  device->SetPixelShader(0);
+  Rect(0, 0, 2, 2, 0.5f, diffuse);
+  EXPECT_TRUE(Near(Pixel(0, 0), Argb(200, 100 * 10 / 255, 150 * 20 / 255, 200 * 30 / 255)));
+  EXPECT_EQ(device->DeletePixelShader(shader), kResultOk);
+  t->Release();
+}
+
+TEST_F(GraphicsFixture, MipLevelsFollowTheScreenSize) {
+  Texture* t = nullptr;
+  ASSERT_EQ(device->CreateTexture(4, 4, 0, kFormatA8R8G8B8, &t), kResultOk);
+  ASSERT_EQ(t->LevelCount(), 3u);
+  const uint32_t colours[3] = {Argb(255, 255, 0, 0), Argb(255, 0, 255, 0), Argb(255, 0, 0, 255)};
+  for (uint32_t level = 0; level < 3; ++level) {
+    LockedRect lr;
+    SurfaceDesc desc;
+    t->GetLevelDesc(level, &desc);
+    t->LockRect(level, &lr);
+    for (uint32_t i = 0; i < desc.width * desc.height; ++i) static_cast<uint32_t*>(lr.bits)[i] = colours[level];
+  }
+  UseTexture(0, t, kFilterPoint);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+  device->SetTextureStageState(0, TextureStageState::MipFilter, kFilterPoint);
+  device->SetRenderState(RenderState::ZEnable, kFalse);
+  const struct {
+    float size;
+    uint32_t expected;
+  } cases[] = {{8, colours[0]}, {4, colours[0]}, {2, colours[1]}, {1, colours[2]}};
+  for (const auto& mc : cases) {
+    Rect(0, 0, mc.size, mc.size, 0.5f, 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(0, 0), mc.expected) << mc.size;
+  }
+  // Without mip filtering level 0 is used; the most detailed level can be limited.
+  device->SetTextureStageState(0, TextureStageState::MipFilter, kFilterNone);
+  Rect(0, 0, 1, 1, 0.5f, 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(0, 0), colours[0]);
+  device->SetTextureStageState(0, TextureStageState::MaxMipLevel, 1);
+  Rect(0, 0, 8, 8, 0.5f, 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(0, 0), colours[1]);
+  t->Release();
+}
+
+TEST_F(GraphicsFixture, TrilinearFilteringMixesTwoLevels) {
+  Texture* t = nullptr;
+  ASSERT_EQ(device->CreateTexture(4, 4, 2, kFormatA8R8G8B8, &t), kResultOk);
+  const uint32_t colours[2] = {Argb(255, 255, 0, 0), Argb(255, 0, 255, 0)};
+  for (uint32_t level = 0; level < 2; ++level) {
+    LockedRect lr;
+    SurfaceDesc desc;
+    t->GetLevelDesc(level, &desc);
+    t->LockRect(level, &lr);
+    for (uint32_t i = 0; i < desc.width * desc.height; ++i) static_cast<uint32_t*>(lr.bits)[i] = colours[level];
+  }
+  UseTexture(0, t, kFilterLinear);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+  device->SetTextureStageState(0, TextureStageState::MipFilter, kFilterLinear);
+  device->SetRenderState(RenderState::ZEnable, kFalse);
+  // Four texels over three pixels: level of detail log2(4/3).
+  Rect(0, 0, 3, 3, 0.5f, 0xFFFFFFFFu);
+  const double mix = std::log2(4.0 / 3.0);
+  EXPECT_NEAR(Channel(Pixel(1, 1), 16), 255 * (1 - mix), 2);
+  EXPECT_NEAR(Channel(Pixel(1, 1), 8), 255 * mix, 2);
+  // A bias of one level gives the second level alone.
+  device->SetTextureStageState(0, TextureStageState::MipMapLodBias, FloatBits(1.0f));
+  device->SetTextureStageState(0, TextureStageState::MaxMipLevel, 0);
+  Rect(0, 0, 4, 4, 0.5f, 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(1, 1), colours[1]);
+  t->Release();
+}
+
+TEST_F(GraphicsFixture, IndexedDrawsFansAndSpecular) {
+  // Two quads in one vertex buffer; the index buffer names the second
+  // through the base vertex.
+  const uint32_t red = Argb(255, 200, 0, 0), blue = Argb(255, 0, 0, 200);
+  const ScreenVertex vertices[8] = {{0, 0, 0.5f, 1, red, 0, 0},   {8, 0, 0.5f, 1, red, 0, 0},
+                                    {0, 8, 0.5f, 1, red, 0, 0},   {8, 8, 0.5f, 1, red, 0, 0},
+                                    {16, 0, 0.5f, 1, blue, 0, 0}, {24, 0, 0.5f, 1, blue, 0, 0},
+                                    {16, 8, 0.5f, 1, blue, 0, 0}, {24, 8, 0.5f, 1, blue, 0, 0}};
+  VertexBuffer* vb = nullptr;
+  IndexBuffer* ib = nullptr;
+  ASSERT_EQ(device->CreateVertexBuffer(sizeof vertices, &vb), kResultOk);
+  ASSERT_EQ(device->CreateIndexBuffer(12, &ib), kResultOk);
+  void* p;
+  vb->Lock(0, 0, &p);
+  std::memcpy(p, vertices, sizeof vertices);
+  const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+  ib->Lock(0, 0, &p);
+  std::memcpy(p, indices, sizeof indices);
+  device->SetStreamSource(0, vb, sizeof(ScreenVertex));
+  device->SetIndices(ib, 4);
+  device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0, 1.0f, 0);
+  ASSERT_EQ(device->DrawIndexedVertices(kPrimitiveTriangleList, 0, 6), kResultOk);
+  EXPECT_EQ(Pixel(20, 4), blue);
+  EXPECT_EQ(Pixel(4, 4), 0u);
+  // A fan over the first quad's corners in order around it.
+  const uint16_t fan[4] = {0, 1, 3, 2};
+  ASSERT_EQ(device->DrawIndexedVerticesUP(kPrimitiveTriangleFan, 4, fan, 4, vertices, sizeof(ScreenVertex)),
+            kResultOk);
+  EXPECT_EQ(CountPixels(red), 64u);
+  device->SetStreamSource(0, nullptr, 0);
+  device->SetIndices(nullptr, 0);
+  vb->Release();
+  ib->Release();
+
+  // Specular adds to the combined colour when enabled.
+  struct SpecularVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse, specular;
+  };
+  static const FixedFunctionLayout layout = {0, 1, 2, {-1, -1, -1, -1}};
+  const VertexElement elements[] = {{0, 0, 0, VertexType::Float4}, {0, 1, 16, VertexType::Color},
+                                    {0, 2, 20, VertexType::Color}};
+  uint32_t shader = 0;
+  ASSERT_EQ(device->CreateVertexShader(elements, 3, ScreenSpaceProgram(&layout), &shader), kResultOk);
+  device->SetVertexShader(shader);
+  const uint32_t d = Argb(255, 100, 200, 0), sp = Argb(0, 50, 100, 30);
+  const SpecularVertex tri[3] = {{0, 0, 0.5f, 1, d, sp}, {32, 0, 0.5f, 1, d, sp}, {0, 32, 0.5f, 1, d, sp}};
+  device->SetRenderState(RenderState::ZEnable, kFalse);
+  device->DrawVerticesUP(kPrimitiveTriangleList, 3, tri, sizeof(SpecularVertex));
+  EXPECT_EQ(Pixel(1, 1), d);
+  device->SetRenderState(RenderState::SpecularEnable, kTrue);
+  device->DrawVerticesUP(kPrimitiveTriangleList, 3, tri, sizeof(SpecularVertex));
+  EXPECT_EQ(Pixel(1, 1), Argb(255, 150, 255, 30));
+  device->DeleteVertexShader(shader);
+}
+
+TEST_F(GraphicsFixture, PalettedLinearAndYuvTexturesSample) {
+  device->SetRenderState(RenderState::ZEnable, kFalse);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+  device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+
+  // An 8-bit texture through the stage's palette.
+  Texture* p8 = nullptr;
+  ASSERT_EQ(device->CreateTexture(2, 1, 1, kFormatP8, &p8), kResultOk);
+  LockedRect lr;
+  p8->LockRect(0, &lr);
+  static_cast<uint8_t*>(lr.bits)[0] = 1;
+  static_cast<uint8_t*>(lr.bits)[1] = 200;
+  Palette* palette = nullptr;
+  ASSERT_EQ(device->CreatePalette(kPalette256, &palette), kResultOk);
+  uint32_t* entries;
+  palette->Lock(&entries);
+  entries[1] = Argb(255, 1, 2, 3);
+  entries[200] = Argb(128, 4, 5, 6);
+  UseTexture(0, p8, kFilterPoint);
+  device->SetPalette(0, palette);
+  Rect(0, 0, 2, 1, 0.5f, 0);
+  EXPECT_EQ(Pixel(0, 0), Argb(255, 1, 2, 3));
+  EXPECT_EQ(Pixel(1, 0), Argb(128, 4, 5, 6));
+
+  // Linear formats take texel coordinates.
+  const uint32_t row[4] = {Argb(255, 10, 0, 0), Argb(255, 20, 0, 0), Argb(255, 30, 0, 0), Argb(255, 40, 0, 0)};
+  Texture* lin = MakeTexture(4, 1, kFormatLinA8R8G8B8, row);
+  UseTexture(0, lin, kFilterPoint);
+  Rect(0, 0, 4, 1, 0.5f, 0, 0, 0, 4, 1);
+  for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(Pixel(x, 0), row[x]);
+
+  // YUY2 turns into RGB when the device's YUV sampling is on.
+  Texture* yuy2 = nullptr;
+  ASSERT_EQ(device->CreateTexture(2, 1, 1, kFormatYUY2, &yuy2), kResultOk);
+  yuy2->LockRect(0, &lr);
+  const uint8_t bytes[4] = {235, 128, 16, 128};  // white then black
+  std::memcpy(lr.bits, bytes, 4);
+  UseTexture(0, yuy2, kFilterPoint);
+  device->SetRenderState(RenderState::YuvEnable, kTrue);
+  Rect(0, 0, 2, 1, 0.5f, 0, 0, 0, 2, 1);
+  EXPECT_EQ(Pixel(0, 0), Argb(255, 255, 255, 255));
+  EXPECT_EQ(Pixel(1, 0), Argb(255, 0, 0, 0));
+  p8->Release();
+  palette->Release();
+  lin->Release();
+  yuy2->Release();
+}
+
+struct CubeVertex {
+  float x, y, z, rhw;
+  uint32_t colour;
+  float s, t, r;
+};
+
+TEST_F(GraphicsFixture, CubeTexturesPickTheFaceOfTheDirection) {
+  Texture* cube = nullptr;
+  ASSERT_EQ(device->CreateCubeTexture(2, 1, kFormatA8R8G8B8, &cube), kResultOk);
+  for (uint32_t face = 0; face < 6; ++face) {
+    LockedRect lr;
+    ASSERT_EQ(cube->LockFace(CubeFace(face), 0, &lr), kResultOk);
+    for (int i = 0; i < 4; ++i) static_cast<uint32_t*>(lr.bits)[i] = Argb(255, int(face) * 40, 0, 0);
+  }
+  const VertexElement elements[] = {{0, 0, 0, VertexType::Float4}, {0, 1, 16, VertexType::Color},
+                                    {0, 2, 20, VertexType::Float3}};
+  uint32_t shader = 0;
+  ASSERT_EQ(device->CreateVertexShader(elements, 3, ScreenSpaceProgram(&kScreenLayout), &shader), kResultOk);
+  device->SetVertexShader(shader);
+  UseTexture(0, cube, kFilterPoint);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+  device->SetRenderState(RenderState::ZEnable, kFalse);
+  const float directions[6][3] = {{1, 0.1f, 0.2f}, {-1, 0, 0}, {0, 1, 0}, {0.2f, -1, 0}, {0, 0, 1}, {0, 0.3f, -1}};
+  for (uint32_t face = 0; face < 6; ++face) {
+    const float* d = directions[face];
+    const uint32_t c = 0xFF000000u;
+    const CubeVertex v[3] = {{0, 0, 0.5f, 1, c, d[0], d[1], d[2]},
+                             {4, 0, 0.5f, 1, c, d[0], d[1], d[2]},
+                             {0, 4, 0.5f, 1, c, d[0], d[1], d[2]}};
+    device->DrawVerticesUP(kPrimitiveTriangleList, 3, v, sizeof(CubeVertex));
+    EXPECT_EQ(Pixel(0, 0), Argb(255, int(face) * 40, 0, 0)) << face;
+  }
+  device->DeleteVertexShader(shader);
+  cube->Release();
+}
+
+// The fixed transform with a perspective projection (near 0.5, far 100).
+Matrix4 Projection() {
+  Matrix4 p;
+  const float n = 0.5f, f = 100.0f;
+  p.m[2][2] = f / (f - n);
+  p.m[2][3] = 1.0f;
+  p.m[3][2] = -n * f / (f - n);
+  p.m[3][3] = 0.0f;
+  return p;
+}
+
+TEST_F(GraphicsFixture, PerspectiveCorrectInterpolationAndClipping) {
+  device->SetVertexShader(worldShader);
+  device->SetTransform(TransformType::Projection, Projection());
+  device->SetRenderState(RenderState::ZEnable, kFalse);
+  device->Clear(0, nullptr, kClearTarget, 0, 1.0f, 0);
+  // A wall receding from depth 1 (red 0) to depth 3 (red 255).
+  const uint32_t nearColour = Argb(255, 0, 0, 0), farColour = Argb(255, 255, 0, 0);
+  const WorldVertex wall[4] = {{-1, -1, 1, 0, 0, 0, nearColour, 0, 0, 0, 0, 0, 0},
+                               {1, -1, 3, 0, 0, 0, farColour, 0, 0, 0, 0, 0, 0},
+                               {-1, 1, 1, 0, 0, 0, nearColour, 0, 0, 0, 0, 0, 0},
+                               {1, 1, 3, 0, 0, 0, farColour, 0, 0, 0, 0, 0, 0}};
+  ASSERT_EQ(device->DrawVerticesUP(kPrimitiveTriangleStrip, 4, wall, sizeof(WorldVertex)), kResultOk);
+  for (uint32_t x = 0; x < kSize; ++x) {
+    const double ndc = (x + 0.5) / 16.0 - 1.0;
+    if (ndc > 1.0 / 3.0 - 0.01) {
+      if (ndc > 1.0 / 3.0 + 0.05) {
+        EXPECT_EQ(Pixel(x, 16), 0u) << x;
+      }
+      continue;
+    }
+    const double s = (1 + ndc) / (2 * (1 - ndc));
+    EXPECT_NEAR(Channel(Pixel(x, 16), 16), s * 255, 2) << x;
+  }
+
+  // Much larger than the view: clipped to the guard band, fills the screen.
+  const uint32_t c = Argb(255, 0, 99, 0);
+  const WorldVertex big[4] = {{-500, -500, 2, 0, 0, 0, c, 0, 0, 0, 0, 0, 0},
+                              {500, -500, 2, 0, 0, 0, c, 0, 0, 0, 0, 0, 0},
+                              {-500, 500, 2, 0, 0, 0, c, 0, 0, 0, 0, 0, 0},
+                              {500, 500, 2, 0, 0, 0, c, 0, 0, 0, 0, 0, 0}};
+  device->DrawVerticesUP(kPrimitiveTriangleStrip, 4, big, sizeof(WorldVertex));
+  EXPECT_EQ(CountPixels(c), kSize * kSize);
+
+  // Behind the eye: nothing; across the near plane: only the part in front.
+  device->Clear(0, nullptr, kClearTarget, 0, 1.0f, 0);
+  const WorldVertex behind[3] = {{-1, -1, -2, 0, 0, 0, c, 0, 0, 0, 0, 0, 0},
+                                 {1, -1, -2, 0, 0, 0, c, 0, 0, 0, 0, 0, 0},
+                                 {0, 1, -2, 0, 0, 0, c, 0, 0, 0, 0, 0, 0}};
+  device->DrawVerticesUP(kPrimitiveTriangleList, 3, behind, sizeof(WorldVertex));
+  EXPECT_EQ(CountPixels(c), 0u);
+  const WorldVertex across[3] = {{0, 0, -1, 0, 0, 0, c, 0, 0, 0, 0, 0, 0},
+                                 {2, 0, 3, 0, 0, 0, c, 0, 0, 0, 0, 0, 0},
+                                 {0, 2, 3, 0, 0, 0, c, 0, 0, 0, 0, 0, 0}};
+  device->DrawVerticesUP(kPrimitiveTriangleList, 3, across, sizeof(WorldVertex));
+  uint32_t drawn = 0;
+  for (uint32_t y = 0; y < kSize; ++y)
+    for (uint32_t x = 0; x < kSize; ++x)
+      if (Pixel(x, y) == c) {
+        ++drawn;
+        EXPECT_GE(x, 16u);
+        EXPECT_LT(y, 16u);
+      }
+  EXPECT_GT(drawn, 20u);
+}
+
+// Clip-space positions that overflow the plane distances, or bend a clipped
+// polygon out of convex shape, drop the triangle rather than the stack.
+TEST_F(GraphicsFixture, ExtremeClipPositionsAreDroppedSafely) {
+  const VertexElement elements[] = {{0, 0, 0, VertexType::Float4}, {0, 1, 16, VertexType::Color},
+                                    {0, 2, 20, VertexType::Float2}};
+  uint32_t shader = 0;
+  ASSERT_EQ(device->CreateVertexShader(elements, 3, FixedFunctionProgram(&kScreenLayout), &shader), kResultOk);
+  device->SetVertexShader(shader);
+  const float tiny = 8.8e-44f;
+  const ScreenVertex cases[][3] = {
+      {{-1, -1, 2, 1, 0xFFFFFFFFu, 0, 0}, {0, -0.0f, -tiny, -3 * tiny, 0xFFFFFFFFu, 0, 0},
+       {0, 0, 3.78e22f, 1.02e31f, 0xFFFFFFFFu, 0, 0}},
+      {{-3e38f, -3e38f, 3e38f, -3e38f, 0xFFFFFFFFu, 0, 0}, {3e38f, -3e38f, -3e38f, 3e38f, 0xFFFFFFFFu, 0, 0},
+       {0, 3e38f, 1, 1, 0xFFFFFFFFu, 0, 0}},
+  };
+  for (const auto& tri : cases) {
+    EXPECT_EQ(device->DrawVerticesUP(kPrimitiveTriangleList, 3, tri, sizeof(ScreenVertex)), kResultOk);
+  }
+  device->DeleteVertexShader(shader);
+}
+
+TEST_F(GraphicsFixture, VisibilityTestsCountDrawnPixels) {
+  device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0, 1.0f, 0);
+  device->SetRenderState(RenderState::ColorWriteEnable, 0);
+  ASSERT_EQ(device->BeginVisibilityTest(), kResultOk);
+  Rect(0, 0, 10, 10, 0.5f, 0);
+  ASSERT_EQ(device->EndVisibilityTest(7), kResultOk);
+  uint32_t pixels = 0;
+  ASSERT_EQ(device->GetVisibilityTestResult(7, &pixels), kResultOk);
+  EXPECT_EQ(pixels, 100u);
+  // Hidden behind what is there already.
+  device->SetRenderState(RenderState::ColorWriteEnable, kColorWriteAll);
+  Rect(0, 0, 5, 10, 0.2f, 0);
+  device->SetRenderState(RenderState::ColorWriteEnable, 0);
+  device->BeginVisibilityTest();
+  Rect(0, 0, 10, 10, 0.5f, 0);
+  device->EndVisibilityTest(7);
+  device->GetVisibilityTestResult(7, &pixels);
+  EXPECT_EQ(pixels, 50u);
+  // With latency the result waits for a present.
+  device->SetVisibilityLatency(1);
+  device->BeginVisibilityTest();
+  device->EndVisibilityTest(3);
+  EXPECT_EQ(device->GetVisibilityTestResult(3, &pixels), kResultTestIncomplete);
+  device->Present();
+  EXPECT_EQ(device->GetVisibilityTestResult(3, &pixels), kResultOk);
+  EXPECT_EQ(pixels, 0u);
+  DebugCapture capture;
+  EXPECT_EQ(device->EndVisibilityTest(kVisibilityTestCount), kResultInvalidCall);
+  EXPECT_TRUE(capture.Contains("out of range"));
+}
+
+TEST_F(GraphicsFixture, RenderToATextureThenSampleIt) {
+  Texture* target = nullptr;
+  ASSERT_EQ(device->CreateTexture(8, 8, 1, kFormatLinX8R8G8B8, &target), kResultOk);
+  Surface* surface = target->GetSurfaceLevel(0);
+  Surface* back = nullptr;
+  Surface* depth = nullptr;
+  device->GetBackBuffer(0, &back);
+  device->GetDepthStencilSurface(&depth);
+  ASSERT_EQ(device->SetRenderTarget(surface, nullptr), kResultOk);
+  EXPECT_EQ(device->GetViewport().width, 8u);
+  device->Clear(0, nullptr, kClearTarget, Argb(255, 50, 60, 70), 1.0f, 0);
+  Rect(4, 0, 8, 8, 0.5f, Argb(255, 1, 2, 3));
+  ASSERT_EQ(device->SetRenderTarget(back, depth), kResultOk);
+  UseTexture(0, target, kFilterPoint);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+  device->SetRenderState(RenderState::ZEnable, kFalse);
+  Rect(0, 0, 8, 8, 0.5f, 0xFF000000u, 0, 0, 8, 8);
+  EXPECT_EQ(Pixel(0, 0), Argb(255, 50, 60, 70));
+  EXPECT_EQ(Pixel(7, 7), Argb(255, 1, 2, 3));
+  surface->Release();
+  back->Release();
+  depth->Release();
+  target->Release();
+}
+
+// A texture header over the back buffer's memory samples what was drawn,
+// with texel coordinates, and follows the buffers when pointed anew.
+TEST_F(GraphicsFixture, BackBufferSampledThroughAHeader) {
+  Surface* back = nullptr;
+  device->GetBackBuffer(0, &back);
+  Texture* view = nullptr;
+  ASSERT_EQ(device->CreateTextureHeader(back->Width(), back->Height(), back->GetFormat(), back->Pitch(),
+                                        back->Data(), &view),
+            kResultOk);
+  device->Clear(0, nullptr, kClearTarget, Argb(255, 9, 8, 7), 1.0f, 0);
+  device->Present();
+  back->Release();
+  Surface* front = nullptr;
+  device->GetBackBuffer(-1, &front);  // the frame just shown
+  EXPECT_EQ(view->Data(), front->Data());
+  front->Release();
+  device->GetBackBuffer(0, &back);
+  view->SetData(back->Data());  // refreshed for the new back buffer
+  back->Release();
+  device->Clear(0, nullptr, kClearTarget, Argb(255, 1, 2, 3), 1.0f, 0);
+  Rect(0, 0, 4, 4, 0.5f, 0xFF000000u);
+  Surface* target = nullptr;
+  ASSERT_EQ(device->CreateRenderTarget(kSize, kSize, kFormatA8R8G8B8, &target), kResultOk);
+  device->SetRenderTarget(target, nullptr);
+  UseTexture(0, view, kFilterPoint);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+  Rect(0, 0, kSize, kSize, 0.5f, 0xFF000000u, 0, 0, kSize, kSize);
+  EXPECT_EQ(Pixel(2, 2), Argb(255, 0, 0, 0));
+  EXPECT_EQ(Pixel(10, 10), Argb(255, 1, 2, 3));
+  device->SetTexture(0, nullptr);
+  target->Release();
+  view->Release();
+}
+
+TEST_F(GraphicsFixture, SixteenBitTargetsDrawAndRead) {
+  Create(kFormatR5G6B5, kFormatD16, kMultiSampleNone);
+  device->Clear(0, nullptr, kClearTarget | kClearZBuffer, Argb(255, 255, 255, 255), 1.0f, 0);
+  EXPECT_EQ(Pixel(0, 0), Argb(255, 255, 255, 255));
+  Rect(0, 0, 4, 4, 0.5f, Argb(255, 255, 0, 0));
+  Rect(0, 0, 8, 8, 0.7f, Argb(255, 0, 255, 0));
+  EXPECT_EQ(Pixel(1, 1), Argb(255, 255, 0, 0));
+  EXPECT_EQ(Pixel(6, 6), Argb(255, 0, 255, 0));
+}
+
+}  // namespace
+}  // namespace gfxtest

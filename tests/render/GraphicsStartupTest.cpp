@@ -220,8 +220,9 @@ TEST_F(StartupTest, GammaRampEntryByEntry) {
 
 TEST_F(StartupTest, MultiSampleTypeAndPresentationInterval) {
   ASSERT_EQ(GraphicsStartup("t", 2, 64.0f, 48.0f, 32), 1);
+  ASSERT_EQ(RendererStartup(), 1);
   GraphicsDevice* device = Renderer::GetDevice();
-  device->EnableCallLog(64);
+  device->EnableCallLog(256);
   Renderer::SetMultiSampleType(0x11);
   EXPECT_EQ(device->CountCalls(DeviceCall::Reset), 0u);
   EXPECT_EQ(GetSuperSampleScaleX(), 1.0f);
@@ -237,6 +238,10 @@ TEST_F(StartupTest, MultiSampleTypeAndPresentationInterval) {
   Surface* back = nullptr;
   device->GetBackBuffer(0, &back);
   EXPECT_EQ(back->Width(), 128u);
+  // The back-buffer record and the depth view follow the larger buffers.
+  EXPECT_EQ(Renderer::GetBackBufferTexture()->GetDeviceTexture()->Width(), 128u);
+  EXPECT_EQ(Renderer::GetBackBufferTexture()->GetDeviceTexture()->Data(), back->Data());
+  EXPECT_EQ(Renderer::GetDefaultDepthTexture()->GetWidth(), 128u);
   back->Release();
   Renderer::SetMultiSampleType(0x11);
   EXPECT_EQ(device->GetRenderState(RS::MultiSampleAntiAlias), kFalse);

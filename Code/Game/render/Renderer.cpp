@@ -62,8 +62,15 @@ bool ResetDevice(const Platform::PresentParameters& params) {
     return false;
   }
   gRenderer.present = params;
+  gRenderer.multiSampleType = params.multiSampleType;
   RefetchSurfaces();
-  RefreshRecord(gRenderer.pBackBufferTexture, 0);
+  // The back buffer and the depth view change size with the sample count:
+  // their records are made again over the new buffers.
+  const uint32_t w = uint32_t(gRenderer.screenWidth), h = uint32_t(gRenderer.screenHeight);
+  if (gRenderer.pBackBufferTexture)
+    gRenderer.pBackBufferTexture->CreateInVRAM(cTexture::kModeBackBuffer, w, h, kImageFormatAuto, false);
+  if (gRenderer.pDepthTexture)
+    gRenderer.pDepthTexture->CreateInVRAM(cTexture::kModeDepthView, w, h, kImageFormatAuto, false);
   RefreshRecord(gRenderer.pFrontBufferTexture, -1);
   return true;
 }
@@ -128,7 +135,6 @@ void SetMultiSampleType(uint32_t type) {
   Platform::PresentParameters params = gRenderer.present;
   params.multiSampleType = type;
   if (!ResetDevice(params)) return;
-  gRenderer.multiSampleType = type;
   gRenderer.pDevice->SetRenderState(Platform::RenderState::MultiSampleAntiAlias,
                                     type == Platform::kMultiSampleNone ? Platform::kFalse : Platform::kTrue);
 }

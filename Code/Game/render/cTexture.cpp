@@ -265,6 +265,9 @@ int32_t cTexture::Create() {
     return result;
   }
   mbCreated = 1;
+  // A stage that took this texture before it had a device texture binds it
+  // again on its next SetTexture.
+  Renderer::ForgetTexture(this);
   return result;
 }
 

@@ -23,14 +23,19 @@ namespace {
 struct Setup {
   cFileSystemManager manager;
   cHostFileSystem host{{"D:", nullptr}};
+  std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("zorvex_fuzz_tga_" + std::to_string(getpid()));
   Setup() {
     Platform::SetDebugEcho(false);
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("zorvex_fuzz_tga_" + std::to_string(getpid()));
     std::filesystem::create_directories(root);
     Platform::SetContentRoot(root.c_str());
     manager.RegisterFileSystem(&host, "HOST");
     GraphicsStartup("fuzz", 2, 16.0f, 16.0f, 32);
+  }
+  ~Setup() {
+    GraphicsShutdown();
+    Platform::SetContentRoot(nullptr);
+    std::filesystem::remove_all(root);
   }
 };
 

@@ -30,6 +30,7 @@ void StartDisplay() {
 }
 
 void ShowLoadingScreen() {
+  if (!Renderer::GetDevice()) return;  // start-up carries on without a display
   uint32_t size = 0;
   const void* section = Platform::LoadSection("Loading", &size);
   if (!section) return;

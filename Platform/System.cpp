@@ -305,6 +305,13 @@ MemoryStatus GetMemoryStatus() {
   if (sysinfo(&info) == 0) {
     status.totalPhysical = static_cast<uint64_t>(info.totalram) * info.mem_unit;
     status.availablePhysical = static_cast<uint64_t>(info.freeram) * info.mem_unit;
+    status.totalPageFile = static_cast<uint64_t>(info.totalswap) * info.mem_unit;
+    status.availablePageFile = static_cast<uint64_t>(info.freeswap) * info.mem_unit;
+    status.totalVirtual = status.totalPhysical + status.totalPageFile;
+    status.availableVirtual = status.availablePhysical + status.availablePageFile;
+    if (status.totalPhysical)
+      status.memoryLoad =
+          static_cast<uint32_t>((status.totalPhysical - status.availablePhysical) * 100 / status.totalPhysical);
   }
   return status;
 }

@@ -102,9 +102,16 @@ void SetDebugSink(DebugSink sink, void* user);
 
 // ---- Memory ----------------------------------------------------------------
 
+// Bytes, as the console reports them. Virtual memory stands for the host's
+// memory and swap together; the page file for the swap.
 struct MemoryStatus {
   uint64_t totalPhysical = 0;
   uint64_t availablePhysical = 0;
+  uint64_t totalVirtual = 0;
+  uint64_t availableVirtual = 0;
+  uint64_t totalPageFile = 0;
+  uint64_t availablePageFile = 0;
+  uint32_t memoryLoad = 0;  // percent of physical memory in use
 };
 MemoryStatus GetMemoryStatus();
 

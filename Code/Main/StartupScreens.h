@@ -1,0 +1,18 @@
+// The start-up steps that bring up the display, and the two pictures the
+// shell draws by itself: the loading image and the disk-error screen.
+//
+// Rules:
+// - Main thread only. ShowDiskErrorScreen is the host file system's disk
+//   error handler and never returns.
+#pragma once
+
+// Start-up steps 6 to 10: the graphics device, two cleared frames, the
+// renderer's resources, the game's gamma, the loading image. (Step 9, the
+// texture manager, joins when the texture manager exists.)
+void StartDisplay();
+
+// Draws the loading image once.
+void ShowLoadingScreen();
+
+// Shows the disk-error picture until the console is switched off.
+[[noreturn]] void ShowDiskErrorScreen();

@@ -140,9 +140,9 @@ uint32_t cSimWorld::CountSubsteps(float frameTime, float& step, float& remainder
   mFrequency = CurrentFrequency();
   step = 1.0f / static_cast<float>(mFrequency);
   float t = mCarriedTime + frameTime;
-  // A negative or NaN time (a broken timer, a bad caller) simulates nothing
-  // rather than an unbounded number of substeps.
-  if (!(t > 0.0f)) t = 0.0f;
+  // A negative or non-finite time (a broken timer, a bad caller) simulates
+  // nothing rather than an unbounded or undefined number of substeps.
+  if (!(t > 0.0f) || !std::isfinite(t)) t = 0.0f;
   if (t > kMaxFrameTime) t = kMaxFrameTime;
   uint32_t n = static_cast<uint32_t>(t / step);
   if (n == 0) n = 1;

@@ -125,13 +125,15 @@ class TestClient : public cSimWorldClient {
   std::vector<std::string> mCalls;
 
  private:
-  std::vector<TestEntity*> Awake() const {
-    std::vector<TestEntity*> out;
+  // The awake live entities, in a buffer kept between passes.
+  const std::vector<TestEntity*>& Awake() {
+    mAwake.clear();
     for (TestEntity* e : mPhysical)
       if (e->GetLifeState() == SimEntity::kLifeLive && e->mpBody != nullptr && !e->mpBody->IsFrozen())
-        out.push_back(e);
-    return out;
+        mAwake.push_back(e);
+    return mAwake;
   }
+  std::vector<TestEntity*> mAwake;
   void Log(const char* what, float value = -1.0f, int64_t index = -1) {
     if (!mRecord) return;
     std::string line = what;

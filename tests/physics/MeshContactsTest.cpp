@@ -295,3 +295,40 @@ TEST_F(MeshContacts, ProbePushesASphereOutOfTheSkin) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VehicleVolumes, PlacementFollowsTheWheelsAndTheBaseRules) {
+  TestModel model;
+  VehicleCollisionVolume volume;
+  EXPECT_EQ(volume.mBounds.min.x, kBBoxEmpty);  // empty until placed
+  volume.SetOwner(&model);
+  EXPECT_EQ(volume.mCompound.mHull.mpOwner, &model);
+  volume.mWheelSpheres.Allocate(2);
+  volume.mWheelSpheres.mpLocal[0].radius = volume.mWheelSpheres.mpLocal[1].radius = 0.3f;
+  const cSphere body({0, 0.5f, 0}, 0.6f);
+  volume.mCompound.mSpheres.CopySpheres(&body, 1);
+  model.mWheels[0].mAttachPoint = {1, 0, 0};
+  model.mWheels[0].mSuspensionPosition = -0.25f;
+  volume.SetTransform({10, 0, 0}, kMatrix33Identity);
+  EXPECT_EQ(volume.mWheelSpheres.mpWorld[0].centre, cVector3(11, -0.25f, 0));
+  EXPECT_EQ(volume.mBodySphereBox.max.y, 1.1f);
+  EXPECT_FLOAT_EQ(volume.mBounds.min.y, -0.55f);  // union of wheels and body
+  EXPECT_FLOAT_EQ(volume.mBounds.max.y, 1.1f);
+
+  model.mWheels[0].mSuspensionPosition = 0.1f;  // the suspension moves the sphere
+  volume.MoveTo({10, 0, 0}, kMatrix33Identity);
+  EXPECT_EQ(volume.mWheelSpheres.mpWorld[0].centre, cVector3(11, 0.1f, 0));
+  volume.Translate({0, 1, 0});
+  EXPECT_FLOAT_EQ(volume.mBounds.max.y, 2.1f);
+  volume.UpdateTransform({10, 0, 0}, kMatrix33Identity);
+  EXPECT_EQ(volume.mBounds.min.x, kBBoxEmpty);
+
+  TrafficCollisionVolume traffic;
+  EXPECT_EQ(traffic.mType, static_cast<uint32_t>(kVolumeTraffic));
+  traffic.mCompound.mSpheres.CopySpheres(&body, 1);
+  traffic.SetTransform({0, 0, 0}, kMatrix33Identity);
+  EXPECT_EQ(traffic.mBounds, traffic.mCompound.mBounds);
+}
+
+}  // namespace

@@ -11,7 +11,9 @@
 //   border cells. An entity without a volume is filed in no cell.
 // - Re-filing an entity whose cell range has not changed touches nothing;
 //   a changed range reuses the entity's own nodes first.
-// - One grid at a time is the world's (SetWorldGrid). Main thread only.
+// - One grid at a time is the world's (SetWorldGrid); entities leave it
+//   when destroyed. Destroying the grid unlinks the entities still filed,
+//   which must then still exist. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -138,7 +138,9 @@ TEST(SimWorld, TimeScaleBlendsTowardsItsTarget) {
     EXPECT_GE(world.mCurrentTimeScale, 0.2f);      // no overshoot
     EXPECT_FLOAT_EQ(h, world.mCurrentTimeScale * (1.0f / 60.0f));
     previous = world.mCurrentTimeScale;
-    if (frame == 5) EXPECT_GT(world.mCurrentTimeScale, 0.5f);  // smooth, not a jump
+    if (frame == 5) {
+      EXPECT_GT(world.mCurrentTimeScale, 0.5f);  // smooth, not a jump
+    }
   }
   EXPECT_NEAR(world.mCurrentTimeScale, 0.2f, 0.001f);
 

@@ -1,9 +1,8 @@
 // Test scenes for the rigid bodies: a synthetic collision skin written in the
 // skin file's layout, bodies carrying sphere sets, and a small stepper that
-// runs the substep order of the world step (pools, contacts, filter,
-// gravity, impulses, integration). The world step itself, its broadphase and
-// its mesh contact functions live above this library; the stepper here
-// stands in for them with the same rules. Shared by the tests and the
+// runs the body operations of a substep (pools, contacts, gravity, impulses,
+// integration) with the level's mesh generator, without the world step's
+// lists and grid (SimWorldScene.h has those). Shared by the tests and the
 // substep benchmark.
 #pragma once
 
@@ -15,6 +14,7 @@
 #include "physics/BodyContact.h"
 #include "physics/CollisionSphereSet.h"
 #include "physics/CollisionTriMesh.h"
+#include "physics/MeshContacts.h"
 #include "physics/ContactSanity.h"
 #include "physics/SurfaceMaterials.h"
 #include "physics/VehicleContact.h"
@@ -82,42 +82,9 @@ inline std::vector<uint8_t> BuildSceneSkin() {
   return skin.Bytes();
 }
 
-// The skin contacts of one sphere set, by the rules of the mesh pair
-// functions: leaves near the set's bounds, every leaf triangle whose bounds
-// overlap, every sphere swept from its previous to its current centre.
+// The skin contacts of one sphere set: the level's mesh generator.
 inline int32_t CollideSpheresWithSkin(CollisionSphereSet& spheres, const CollisionTriMesh& mesh) {
-  cPhysicsBody* body = spheres.mpOwner;
-  const BoxTreeNode* const* leaves;
-  const int32_t leafCount = mesh.GetLeavesInBox(spheres.mBounds, leaves);
-  int32_t made = 0;
-  for (int32_t l = 0; l < leafCount; ++l) {
-    for (int32_t t = leaves[l]->mFirst; t < leaves[l]->mFirst + leaves[l]->mCount; ++t) {
-      const CollisionTriangle& triangle = mesh.mpTriangles[t];
-      if (!spheres.mBounds.Intersects(triangle.mBounds)) continue;
-      const SurfaceMaterialProperties& material = GetSurfaceMaterial(triangle.GetMaterialIndex());
-      for (int32_t i = 0; i < spheres.mCount; ++i) {
-        const cSphere& s = spheres.mpWorld[i];
-        float depth, planeDepth;
-        cPlane plane;
-        if (!triangle.SphereContact(spheres.mpPrevious[i].centre, s.centre, s.radius, depth, planeDepth, plane))
-          continue;
-        if (!IsContactSane(plane, depth, planeDepth)) continue;
-        BodyContact* contact = BodyContact::Alloc(body, nullptr);
-        if (contact == nullptr) continue;
-        contact->mOffset = (s.centre - s.radius * plane.normal) - body->mPosition;
-        contact->mNormal = plane.normal;
-        contact->mPlaneDistance = plane.d;
-        contact->mDepth = depth;
-        contact->mPlaneDepth = planeDepth;
-        contact->mFriction = material.mFriction * body->mFriction * GetSurfaceFrictionScale();
-        contact->mRestitution = material.mHardness * body->mHardness;
-        contact->mMaterial = triangle.GetMaterialIndex();
-        contact->Commit();
-        ++made;
-      }
-    }
-  }
-  return made;
+  return CollideSpheresWithMesh(mesh, spheres);
 }
 
 struct SceneBody {

@@ -3,6 +3,10 @@
 
 #include "physics/VehicleContact.h"
 
+cWheel::~cWheel() = default;
+
+void cWheel::Update(float) {}
+
 void cWheel::AddContact(VehicleContact* contact) {
   contact->mpNext = nullptr;
   contact->mpPrev = mpLastContact;

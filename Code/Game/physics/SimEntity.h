@@ -1,0 +1,55 @@
+// A world object as the simulation sees it: what the world grid files and
+// what the broadphase tests. The level world's PhysicalEntity implements it
+// (physics never includes world code).
+//
+// Rules:
+// - The grid record is the entity's link to the world grid; the entity
+//   leaves the grid when it is destroyed.
+// - Colliding-list members (moving meshes) answer GetCollidingMesh with a
+//   mesh in their own frame whose mBounds hold its world bounds, and their
+//   frame and velocities through GetMovingFrame and GetMovingVelocity.
+// - Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "Kiln/cMatrix33.h"
+#include "Kiln/cVector.h"
+
+class cPhysicsBody;
+class CollisionTriMesh;
+class CollisionVolume;
+struct GridRecord;
+
+class SimEntity {
+ public:
+  // Life states the simulation reads.
+  static constexpr uint32_t kLifeRemove = 1;
+  static constexpr uint32_t kLifeLive = 3;
+
+  SimEntity() = default;
+  // Leaves the world grid.
+  virtual ~SimEntity();
+  SimEntity(const SimEntity&) = delete;
+  SimEntity& operator=(const SimEntity&) = delete;
+
+  virtual uint32_t GetLifeState() const = 0;
+  virtual cPhysicsBody* GetBody() const = 0;
+  virtual CollisionVolume* GetCollisionVolume() const = 0;
+  // Empties the body's contact list (when there is a body).
+  virtual void ClearContacts();
+  // Called after a contact routine made contacts for this entity.
+  virtual void OnContacts();
+  virtual const CollisionTriMesh* GetCollidingMesh() const;
+  // The body's pose, or identity at the origin without one.
+  virtual void GetMovingFrame(cVector3& position, cMatrix33& rotation) const;
+  // The body's velocities (world units per second, radians per second), or zero.
+  virtual void GetMovingVelocity(cVector3& linear, cVector3& angular) const;
+
+  // Adds the entity to the world grid on the first call, re-files it after.
+  // Does nothing while there is no grid; false when the grid is full.
+  bool UpdateWorldGrid();
+  void LeaveWorldGrid();
+
+  GridRecord* mpGridRecord = nullptr;
+};

@@ -1,0 +1,33 @@
+// The engine of a handling model: a torque curve over the revs and the revs
+// chasing a target at a rate.
+//
+// Rules: revs in revolutions per minute; the torque at r revs is the curve
+// at r (its range is the maximum revs, its scale the maximum torque). The
+// target never falls below the minimum revs.
+#pragma once
+
+#include "Kiln/cLookupCurve.h"
+
+class cEngine {
+ public:
+  void SetTargetRevs(float revs) { mTargetRevs = revs < mMinRevs ? mMinRevs : revs; }
+  // dt in seconds.
+  void UpdateRevs(float dt) {
+    float blend = dt * mRevRate;
+    if (blend > 1.0f) blend = 1.0f;
+    mRevs += (mTargetRevs - mRevs) * blend;
+  }
+  void Reset() {
+    mRevs = mMinRevs;
+    mTargetRevs = mMinRevs;
+  }
+  float GetMaxRevs() const { return mTorqueCurve.GetRange(); }
+  float GetTorque(float revs) const { return mTorqueCurve.Evaluate(revs); }
+
+  cLookupCurve mTorqueCurve;
+  float mMinRevs = 0.0f;
+  float mRevs = 0.0f;
+  float mTargetRevs = 0.0f;
+  float mRevRate = 0.0f;   // per second
+  float mFriction = 0.0f;
+};

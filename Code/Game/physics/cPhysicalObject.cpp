@@ -1,0 +1,141 @@
+// cPhysicalObject: the base behaviour of the handling-model operations and
+// the replay record.
+#include "physics/cPhysicalObject.h"
+
+#include <cstring>
+
+#include "physics/cWheel.h"
+
+namespace {
+
+constexpr size_t kEngineOffset = 60;
+constexpr size_t kGearboxOffset = 112;
+constexpr size_t kControlsOffset = 136;
+constexpr size_t kCrashOffset = 160;
+
+template <typename T>
+void Put(uint8_t* record, size_t& at, T value) {
+  static_assert(sizeof(T) == 4);
+  std::memcpy(record + at, &value, 4);
+  at += 4;
+}
+
+template <typename T>
+T Get(const uint8_t* record, size_t& at) {
+  static_assert(sizeof(T) == 4);
+  T value;
+  std::memcpy(&value, record + at, 4);
+  at += 4;
+  return value;
+}
+
+}  // namespace
+
+cPhysicalObject::cPhysicalObject()
+    : mGroundVelocity(0.0f, 0.0f, 0.0f),
+      mGroundAngVelocity(0.0f, 0.0f, 0.0f),
+      mThrottleInput(0.0f),
+      mSteerInput(0.0f),
+      mBrakeInput(0.0f),
+      mThrottle(0.0f),
+      mBrake(0.0f),
+      mSteer(0.0f),
+      mSteerExpFactor(1.0f),
+      mbCrashed(0),
+      mCrashReason(0),
+      mImpactScale(0.0f),
+      mbCrashCheckEnabled(1) {}
+
+cPhysicalObject::~cPhysicalObject() = default;
+
+int32_t cPhysicalObject::GetStateSize() const { return kStateSize; }
+
+void cPhysicalObject::SaveState(uint8_t* record) const {
+  cPhysicsBody::SaveState(record);
+  size_t at = kEngineOffset;
+  const cLookupCurve& curve = mEngine.mTorqueCurve;
+  Put<uint32_t>(record, at, 0);  // spare
+  Put<int32_t>(record, at, curve.GetCount());
+  Put<float>(record, at, curve.GetStep());
+  Put<float>(record, at, curve.GetStep() != 0.0f ? 1.0f / curve.GetStep() : 0.0f);
+  Put<uint32_t>(record, at, 0);  // the sample table stays with the model
+  Put<float>(record, at, curve.GetRange());
+  Put<float>(record, at, curve.GetScale());
+  Put<float>(record, at, mEngine.mMinRevs);
+  Put<float>(record, at, mEngine.mRevs);
+  Put<float>(record, at, mEngine.mTargetRevs);
+  Put<float>(record, at, mEngine.mRevRate);
+  Put<float>(record, at, mEngine.mFriction);
+  Put<uint32_t>(record, at, 0);  // spare
+  at = kGearboxOffset;
+  Put<int32_t>(record, at, mGearboxState.mGear);
+  Put<int32_t>(record, at, mGearboxState.mRequestedGear);
+  Put<float>(record, at, mGearboxState.mEngagement);
+  Put<float>(record, at, mGearboxState.mChangeTimer);
+  Put<float>(record, at, mGearboxState.mTimeSinceChange);
+  Put<uint32_t>(record, at, mGearboxState.mbChanging);
+  at = kControlsOffset;
+  Put<float>(record, at, mThrottleInput);
+  Put<float>(record, at, mSteerInput);
+  Put<float>(record, at, mBrakeInput);
+  Put<float>(record, at, mThrottle);
+  Put<float>(record, at, mBrake);
+  Put<float>(record, at, mSteer);
+  at = kCrashOffset;
+  Put<uint32_t>(record, at, mbCrashed);
+  Put<int32_t>(record, at, mCrashReason);
+}
+
+void cPhysicalObject::RestoreState(const uint8_t* record) {
+  cPhysicsBody::RestoreState(record);
+  // The curve words describe the model's own curve, which is left as it is.
+  size_t at = kEngineOffset + 4 + 6 * 4;
+  mEngine.mMinRevs = Get<float>(record, at);
+  mEngine.mRevs = Get<float>(record, at);
+  mEngine.mTargetRevs = Get<float>(record, at);
+  mEngine.mRevRate = Get<float>(record, at);
+  mEngine.mFriction = Get<float>(record, at);
+  at = kGearboxOffset;
+  mGearboxState.mGear = Get<int32_t>(record, at);
+  mGearboxState.mRequestedGear = Get<int32_t>(record, at);
+  mGearboxState.mEngagement = Get<float>(record, at);
+  mGearboxState.mChangeTimer = Get<float>(record, at);
+  mGearboxState.mTimeSinceChange = Get<float>(record, at);
+  mGearboxState.mbChanging = Get<uint32_t>(record, at);
+  at = kControlsOffset;
+  mThrottleInput = Get<float>(record, at);
+  mSteerInput = Get<float>(record, at);
+  mBrakeInput = Get<float>(record, at);
+  mThrottle = Get<float>(record, at);
+  mBrake = Get<float>(record, at);
+  mSteer = Get<float>(record, at);
+  at = kCrashOffset;
+  mbCrashed = Get<uint32_t>(record, at);
+  mCrashReason = Get<int32_t>(record, at);
+}
+
+void cPhysicalObject::TriggerCrash(int32_t reason) {
+  mCrashReason = reason;
+  mbCrashed = 1;
+}
+
+void cPhysicalObject::ClearControls() {}
+void cPhysicalObject::Simulate(float) {}
+bool cPhysicalObject::CanCrashFromRiderCollision() { return true; }
+bool cPhysicalObject::CanCrashFromLean() { return true; }
+float cPhysicalObject::TakeImpactValue() { return 0.0f; }
+void cPhysicalObject::SetAirResistance(float) {}
+cWheel* cPhysicalObject::GetWheel(int32_t) { return nullptr; }
+const cWheel* cPhysicalObject::GetWheel(int32_t) const { return nullptr; }
+int32_t cPhysicalObject::GetNumWheels() const { return 0; }
+
+void cPhysicalObject::SetPose(const cVector3& position, const cQuat& orientation) {
+  SetPositionAndOrientation(position, orientation);
+  const int32_t count = GetNumWheels();
+  for (int32_t i = 0; i < count; ++i)
+    if (cWheel* wheel = GetWheel(i)) wheel->Update(0.0f);
+}
+
+void cPhysicalObject::SuspendSafeGround() {}
+float cPhysicalObject::GetImpactScale() const { return mImpactScale; }
+void cPhysicalObject::SetImpactScale(float value) { mImpactScale = value; }

@@ -1,0 +1,187 @@
+// A world for the simulation tests and benchmarks: entities carrying a body
+// and a volume, a client that keeps the Physical, PhysicalDynamic and
+// Colliding lists and runs the passes as the level world does (optionally
+// recording every call), the synthetic skin of PhysicsScene.h installed as
+// the level collision, and a world grid over it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "physics/Broadphase.h"
+#include "physics/CollisionSphereSet.h"
+#include "physics/CollisionTriMesh.h"
+#include "physics/LevelCollision.h"
+#include "physics/SimEntity.h"
+#include "physics/WorldGrid.h"
+#include "physics/cPhysicsBody.h"
+#include "physics/cSimWorld.h"
+#include "tests/physics/PhysicsScene.h"
+
+namespace sim_scene {
+
+// An entity whose body and volume are given (owned elsewhere).
+class TestEntity : public SimEntity {
+ public:
+  uint32_t GetLifeState() const override { return mLife; }
+  cPhysicsBody* GetBody() const override { return mpBody; }
+  CollisionVolume* GetCollisionVolume() const override { return mpVolume; }
+  void OnContacts() override { ++mContactCalls; }
+  const CollisionTriMesh* GetCollidingMesh() const override { return mpMesh; }
+
+  uint32_t mLife = kLifeLive;
+  cPhysicsBody* mpBody = nullptr;
+  CollisionVolume* mpVolume = nullptr;
+  const CollisionTriMesh* mpMesh = nullptr;
+  int32_t mContactCalls = 0;
+};
+
+// An entity that owns a body and a sphere set.
+class BallEntity : public TestEntity {
+ public:
+  BallEntity(const cVector3& position, float radius, float mass = 1.0f) {
+    PhysicsBodyDesc desc;
+    desc.mMass = mass;
+    const float inertia = 0.4f * mass * radius * radius;
+    desc.mInertia = {{inertia, 0, 0}, {0, inertia, 0}, {0, 0, inertia}};
+    mBody.Setup(desc);
+    mBody.ResetToPose(position, kMatrix33Identity);
+    const cSphere sphere({0, 0, 0}, radius);
+    mSpheres.CopySpheres(&sphere, 1);
+    mSpheres.mpOwner = &mBody;
+    mSpheres.SetTransform(position, kMatrix33Identity);
+    mBody.mpCollisionVolume = &mSpheres;
+    mpBody = &mBody;
+    mpVolume = &mSpheres;
+  }
+  cPhysicsBody mBody;
+  CollisionSphereSet mSpheres;
+};
+
+// Keeps the lists and runs the passes over their entities: the forces pass
+// resolves contacts, adds gravity and applies the impulses, the after-physics
+// pass integrates, re-files the grid and moves the volume.
+class TestClient : public cSimWorldClient {
+ public:
+  TestClient() { SetSimWorldClient(this); }
+  ~TestClient() override { SetSimWorldClient(nullptr); }
+
+  void Add(TestEntity* e, bool dynamic = true) {
+    mPhysical.push_back(e);
+    if (dynamic) mDynamic.push_back(e);
+  }
+
+  void ProcessInputsPass(float time) override { Log("ProcessInputs", time); }
+  void PrePhysicsPass(float dt) override { Log("PrePhysics", dt); }
+  void ClearContactsPass() override {
+    Log("ClearContacts");
+    for (size_t i = 0; i < mPhysical.size();) {
+      TestEntity* e = mPhysical[i];
+      if (e->GetLifeState() == SimEntity::kLifeRemove) {
+        mPhysical.erase(mPhysical.begin() + static_cast<long>(i));
+        for (size_t j = 0; j < mDynamic.size(); ++j)
+          if (mDynamic[j] == e) mDynamic.erase(mDynamic.begin() + static_cast<long>(j));
+        continue;
+      }
+      if (e->GetLifeState() == SimEntity::kLifeLive) e->ClearContacts();
+      ++i;
+    }
+  }
+  void VisitPhysical(SimEntityCallback callback, void* context) override {
+    for (TestEntity* e : mPhysical) callback(*e, context);
+  }
+  void VisitPhysicalDynamic(SimEntityCallback callback, void* context) override {
+    Log("Broadphase");
+    for (TestEntity* e : mDynamic) callback(*e, context);
+  }
+  void VisitColliding(SimEntityCallback callback, void* context) override {
+    for (TestEntity* e : mColliding) callback(*e, context);
+  }
+  void ForcesPass(float dt) override {
+    Log("Forces", dt);
+    for (TestEntity* e : Awake()) e->mpBody->ResolveContacts(dt);
+    for (TestEntity* e : Awake()) e->mpBody->ApplyGravity(dt);
+    for (TestEntity* e : Awake()) e->mpBody->ApplyCollisionImpulses(dt);
+  }
+  void TrafficStep(float dt) override { Log("Traffic", dt); }
+  void PostPhysicsPass(float dt, uint32_t substep) override {
+    Log("PostPhysics", dt, substep);
+    for (TestEntity* e : Awake()) {
+      e->mpBody->Integrate(dt);
+      e->UpdateWorldGrid();
+      if (e->mpVolume != nullptr) e->mpVolume->MoveTo(e->mpBody->mPosition, e->mpBody->mRotation);
+    }
+  }
+  void LatePhysicsPass(float dt) override { Log("LatePhysics", dt); }
+  void UpdateMapEntities(float dt) override { Log("MapEntities", dt); }
+  void StepLightPhysics(float dt, uint32_t substep) override { Log("LightPhysics", dt, substep); }
+  void PostProcessInputPass(float dt) override { Log("PostProcessInput", dt); }
+  void SetSlowMo(float scaled, float amount) override { Log("SlowMo", scaled); }
+
+  std::vector<TestEntity*> mPhysical, mDynamic, mColliding;
+  bool mRecord = false;
+  std::vector<std::string> mCalls;
+
+ private:
+  // The awake live entities, in a buffer kept between passes.
+  const std::vector<TestEntity*>& Awake() {
+    mAwake.clear();
+    for (TestEntity* e : mPhysical)
+      if (e->GetLifeState() == SimEntity::kLifeLive && e->mpBody != nullptr && !e->mpBody->IsFrozen())
+        mAwake.push_back(e);
+    return mAwake;
+  }
+  std::vector<TestEntity*> mAwake;
+  void Log(const char* what, float value = -1.0f, int64_t index = -1) {
+    if (!mRecord) return;
+    std::string line = what;
+    if (value >= 0.0f) line += " " + std::to_string(value);
+    if (index >= 0) line += " #" + std::to_string(index);
+    mCalls.push_back(line);
+  }
+};
+
+// The skin of PhysicsScene.h as the level, a 700-record grid over it, the
+// pools and materials, and a client.
+class World {
+ public:
+  World() {
+    BodyContact::InitPool(BodyContact::kPoolSize);
+    VehicleContact::InitPool(VehicleContact::kPoolSize);
+    WorldGravity = kDefaultGravity;
+    physics_scene::PublishSceneMaterials();
+    mSkinBytes = physics_scene::BuildSceneSkin();
+    mSkin.SetSkinData(mSkinBytes.data(), mSkinBytes.size());
+    mLevel.mpSkin = &mSkin;
+    SetLevelCollision(&mLevel);
+    mGrid = std::make_unique<WorldGrid>(mSkin.mBounds, WorldGrid::kGameRecordCount, WorldGrid::kGameInitialNodes,
+                                        WorldGrid::kGameNodeBlockSize);
+    SetWorldGrid(mGrid.get());
+  }
+  ~World() {
+    mBalls.clear();
+    SetWorldGrid(nullptr);
+    SetLevelCollision(nullptr);
+    PublishSurfaceMaterials(nullptr, nullptr, 0);
+  }
+
+  BallEntity& AddBall(const cVector3& position, float radius, float mass = 1.0f) {
+    mBalls.push_back(std::make_unique<BallEntity>(position, radius, mass));
+    BallEntity& b = *mBalls.back();
+    mClient.Add(&b);
+    b.UpdateWorldGrid();
+    return b;
+  }
+
+  std::vector<uint8_t> mSkinBytes;
+  CollisionTriMesh mSkin;
+  LevelCollision mLevel;
+  std::unique_ptr<WorldGrid> mGrid;
+  TestClient mClient;
+  cSimWorld mSim;
+  std::vector<std::unique_ptr<BallEntity>> mBalls;
+};
+
+}  // namespace sim_scene

@@ -48,6 +48,7 @@ void MountFileSystems() {
   // The first registration makes "HOST" the default for reading and writing.
   manager->RegisterFileSystem(hostFileSystem, "HOST");
   manager->RegisterFileSystem(memFileSystem, "MEM");
+  DebugPrintf("Start-up: file systems HOST (D:) and MEM registered\n");
 }
 
 // The script's own error report goes to the Lua print output; start-up
@@ -65,13 +66,16 @@ void MakeLuaStates() {
   for (int32_t index = 0; index < kLuaStateCount; ++index) {
     if (!InitLuaState(index)) DebugPrintf("Start-up: Lua state %d could not be made\n", index);
   }
+  DebugPrintf("Start-up: Lua states 0 and 1 made\n");
 }
 
 void StartBackgroundLoader() {
   gpBackgroundLoader = new BackgroundLoader(BackgroundLoader::kJobCount);
   if (gpBackgroundLoader == nullptr || !gpBackgroundLoader->Resume()) {
     DebugPrintf("Start-up: the background loader thread could not be started\n");
+    return;
   }
+  DebugPrintf("Start-up: background loader started (%d job records)\n", gpBackgroundLoader->GetJobCount());
 }
 
 }  // namespace
@@ -84,7 +88,11 @@ void InitGameSystems() {
   InitReplayRecorder();
   ResetDebugSwitches();
   InitSinTable();
-  if (!GetStringTable()->Load(0)) DebugPrintf("Start-up: the text strings of language 0 are not loaded\n");
+  if (GetStringTable()->Load(0)) {
+    DebugPrintf("Start-up: text strings loaded (%s)\n", GetLanguageCode(0));
+  } else {
+    DebugPrintf("Start-up: the text strings of language 0 are not loaded\n");
+  }
 
   VehicleContact::InitPool(kVehicleContactRecords);
   BodyContact::InitPool(kBodyContactRecords);
@@ -118,7 +126,11 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   if (gArchiveSwitch != 0) MountArchive();
 
   ResetGlobalTweaks();
-  if (!GlobalSettings::Load()) DebugPrintf("Start-up: %s did not load cleanly; defaults kept\n", kSettingsFileName);
+  if (GlobalSettings::Load()) {
+    DebugPrintf("Start-up: tweaks read from %s\n", kSettingsFileName);
+  } else {
+    DebugPrintf("Start-up: %s did not load cleanly; defaults kept where it fell short\n", kSettingsFileName);
+  }
 
   StartGraphics();
   CreateProfileManager();

@@ -27,7 +27,8 @@ import sys
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTENT = os.path.join(TOP, "Content")
 NAMES_SOURCE = os.path.join(TOP, "Code", "Game", "core", "StringNames.cpp")
-STARTUP_SOURCE = os.path.join(TOP, "tools", "content", "scripts", "startup.lua")
+SCRIPT_SOURCES = os.path.join(TOP, "tools", "content")
+STARTUP_SOURCE = "scripts/startup.lua"  # below SCRIPT_SOURCES
 
 # Languages the start-up and the front end pick from the console settings.
 LANGUAGES = ["en_US", "en_GB", "fr", "de", "es", "it"]
@@ -102,7 +103,9 @@ def compile_startup():
         sys.exit("make_content: luac5.1 is missing (Debian package lua5.1)")
     target = os.path.join(CONTENT, "scripts", "startup.luc")
     os.makedirs(os.path.dirname(target), exist_ok=True)
-    subprocess.run([luac, "-o", target, STARTUP_SOURCE], check=True)
+    # Run beside the source so that the chunk records "scripts/startup.lua"
+    # as its source name, not a path of this machine.
+    subprocess.run([luac, "-o", target, STARTUP_SOURCE], check=True, cwd=SCRIPT_SOURCES)
     print("wrote", os.path.relpath(target, TOP))
 
 

@@ -61,6 +61,10 @@ void PlayMovieFullScreen(const char* path) {
 }
 void ResumeSoundAfterMovie() { NotBuilt("ResumeSoundAfterMovie (sound around a movie)"); }
 
+void RenderUnsafeRegion() {
+  DebugPrintf("RenderUnsafeRegion: the display manager is not built yet; nothing drawn\n");
+}
+
 void DestroyHudMessageSlot() { NotBuiltAtShutdown("DestroyHudMessageSlot"); }
 void DestroyProfileManager() { NotBuiltAtShutdown("DestroyProfileManager"); }
 void DestroyTrickTable() { NotBuiltAtShutdown("DestroyTrickTable"); }

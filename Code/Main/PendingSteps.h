@@ -54,6 +54,10 @@ void PauseSoundForMovie();
 void PlayMovieFullScreen(const char* path);
 void ResumeSoundAfterMovie();
 
+// The script function of that name: the display manager's focus border
+// offsets 0.07 and 0.15, border on.
+void RenderUnsafeRegion();
+
 // Shutdown, in its order.
 void DestroyHudMessageSlot();
 void DestroyProfileManager();

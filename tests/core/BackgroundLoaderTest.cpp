@@ -281,27 +281,25 @@ TEST_F(BackgroundLoaderTest, ModelJobsGoThroughTheRenderersHooks) {
 
 TEST_F(BackgroundLoaderTest, TheReleaseListIsFixedAndRunsOnTheLoaderThread) {
   DebugCapture capture;
-  Put("wake.txt", "w");
   BackgroundLoader::SetModelHooks(&kHooks);
   gReleased = 0;
-  Start();
+  // Listed before the thread first runs, so nothing is released meanwhile.
+  mLoader = std::make_unique<BackgroundLoader>(BackgroundLoader::kJobCount);
   static int models[BackgroundLoader::kReleaseSlots + 1];
   EXPECT_TRUE(mLoader->QueueModelRelease(&models[0]));
   EXPECT_TRUE(mLoader->QueueModelRelease(&models[0]));
   EXPECT_EQ(mLoader->GetReleaseCount(), 1);
   for (int i = 1; i < BackgroundLoader::kReleaseSlots; ++i) EXPECT_TRUE(mLoader->QueueModelRelease(&models[i]));
   EXPECT_FALSE(mLoader->QueueModelRelease(&models[BackgroundLoader::kReleaseSlots]));
+  EXPECT_TRUE(capture.Contains("release list"));
   EXPECT_EQ(mLoader->GetReleaseCount(), BackgroundLoader::kReleaseSlots);
-  EXPECT_EQ(gReleased.load(), 0);  // listing does not wake the loader
+  EXPECT_EQ(gReleased.load(), 0);
 
-  uint32_t state = 0;
-  void* result = nullptr;
-  mLoader->QueueFileLoad(&result, &state, "wake.txt", 0);
+  ASSERT_TRUE(mLoader->Resume());
   ASSERT_TRUE(WaitFor([&] { return gReleased.load() == BackgroundLoader::kReleaseSlots; }));
-  ASSERT_TRUE(WaitFor([&] { return BackgroundLoader::ReadState(&state) == BackgroundLoader::kStateDone; }));
-  delete[] static_cast<char*>(result);
   EXPECT_EQ(gReleaseThread.load(), mLoader->GetHandle());
   EXPECT_EQ(mLoader->GetReleaseCount(), 0);
+  EXPECT_TRUE(mLoader->QueueModelRelease(&models[BackgroundLoader::kReleaseSlots]));
 }
 
 TEST_F(BackgroundLoaderTest, DestructionCancelsWhatIsQueued) {

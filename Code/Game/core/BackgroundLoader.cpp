@@ -226,7 +226,7 @@ void BackgroundLoader::RemoveJob(LoadJob* job) {
 
 // ---- Loader thread ---------------------------------------------------------
 
-void BackgroundLoader::Step() {
+void BackgroundLoader::ThreadStep() {
   ThreadSystem* threads = ThreadSystem::Get();
   while (mQueuedCount.load() > 0) {
     if (IsPaused()) break;

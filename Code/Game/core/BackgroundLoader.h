@@ -70,7 +70,8 @@ class BackgroundLoader : public cThread {
 
   // The loader thread's step: runs queued jobs until the queue is empty or
   // the loader is paused, releases listed models, then sleeps.
-  void Step() override;
+  void Step() override { ThreadStep(); }
+  virtual void ThreadStep();
   // Takes the run lock on the first pause (waiting for a running job).
   virtual void Pause();
   virtual bool IsPaused() const;

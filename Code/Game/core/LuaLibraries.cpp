@@ -342,20 +342,24 @@ int OpenFile(lua_State* L, const char* name, const char* mode) {
     default:
       return luaL_argerror(L, 2, "invalid mode");
   }
+  // The handle exists before the file is opened, so that no Lua error can
+  // leave an open stream without an owner.
+  auto* file = static_cast<ScriptFile*>(lua_newuserdata(L, sizeof(ScriptFile)));
+  file->mpStream = nullptr;
+  file->mStart = file->mEnd = 0;
+  luaL_getmetatable(L, kFileMetatable);
+  lua_setmetatable(L, -2);
   cFileSystemManager* manager = cFileSystemManager::Instance();
   cStream* stream = manager != nullptr ? manager->Open(name, openMode, 1) : nullptr;
   if (stream == nullptr) {
+    lua_pop(L, 1);
     lua_pushnil(L);
     lua_pushfstring(L, "%s: %s", name,
                     FileErrorCodeText(manager != nullptr ? manager->GetErrorCode() : kFileErrorNoDevice));
     return 2;
   }
   if (append) stream->Seek(0, kSeekFromEnd);
-  auto* file = static_cast<ScriptFile*>(lua_newuserdata(L, sizeof(ScriptFile)));
   file->mpStream = stream;
-  file->mStart = file->mEnd = 0;
-  luaL_getmetatable(L, kFileMetatable);
-  lua_setmetatable(L, -2);
   return 1;
 }
 

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr const char* kLanguageCodes[kLanguageCount] = {"en_US", "en_GB", "fr", "de", "es", "it",
-                                                        "nl",    "pt",    "jp", "ko", "zh"};
-
 struct RegistryEntry {
   uint16_t mTableId;
   StringTable* mpTable;
@@ -31,8 +28,16 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
+const LanguageRecord LanguageTable[kLanguageCount] = {{"en_US"}, {"en_GB"}, {"fr"}, {"de"}, {"es"}, {"it"},
+                                                      {"nl"},    {"pt"},    {"jp"}, {"ko"}, {"zh"}};
+
+const LanguageRecord* GetLanguageRecord(int32_t language) {
+  return language >= 0 && language < kLanguageCount ? &LanguageTable[language] : nullptr;
+}
+
 const char* GetLanguageCode(int32_t language) {
-  return language >= 0 && language < kLanguageCount ? kLanguageCodes[language] : nullptr;
+  const LanguageRecord* record = GetLanguageRecord(language);
+  return record != nullptr ? record->mpCode : nullptr;
 }
 
 StringTable::StringTable(const char* pathPattern, const char* const* names, int32_t count,
@@ -253,13 +258,21 @@ void StringTable::Unregister() {
   }
 }
 
-StringTable* GetStringTable() {
+namespace {
+
+// The text string table: the compiled-in names with their first-letter
+// index, the language files, table id 0.
+StringTable* CreateStringTable() {
   static int32_t sFirstLetters[StringTable::kInitials];
-  static StringTable* sTable = [] {
-    StringTable::BuildFirstLetterIndex(kStringNames, kStringNameCount, sFirstLetters);
-    static StringTable table("Strings/text_%s.txt", kStringNames, kStringNameCount, sFirstLetters, 0);
-    return &table;
-  }();
+  StringTable::BuildFirstLetterIndex(kStringNames, kStringNameCount, sFirstLetters);
+  static StringTable sTable("Strings/text_%s.txt", kStringNames, kStringNameCount, sFirstLetters, 0);
+  return &sTable;
+}
+
+}  // namespace
+
+StringTable* GetStringTable() {
+  static StringTable* sTable = CreateStringTable();
   return sTable;
 }
 

@@ -89,10 +89,16 @@ class StringTable {
   char* mpTextBuffer = nullptr;
 };
 
-// The language table: index to the code used in the file name.
+// The language table: index to the code used in the file name ("en_US",
+// "en_GB", "fr", "de", "es", "it", "nl", "pt", "jp", "ko", "zh").
 constexpr int32_t kLanguageCount = 11;
-// "en_US", "en_GB", "fr", "de", "es", "it", "nl", "pt", "jp", "ko", "zh";
-// null for another index.
+struct LanguageRecord {
+  const char* mpCode;
+};
+extern const LanguageRecord LanguageTable[kLanguageCount];
+// The record of the index, or null for another index.
+const LanguageRecord* GetLanguageRecord(int32_t language);
+// Its code, or null.
 const char* GetLanguageCode(int32_t language);
 
 // The text string table: the compiled-in names, "Strings/text_%s.txt", table

@@ -250,9 +250,11 @@ void BackgroundLoader::RunNextJob() {
     threads->Unlock(mpQueueLock);
     return;
   }
+  // Marked running and reported loading in one step under the lock: once a
+  // cancel returns, the loader never writes the requester's words again.
   job->mRunning = 1;
-  threads->Unlock(mpQueueLock);
   Store(job->mpState, kStateLoading);
+  threads->Unlock(mpQueueLock);
 
   void* loaded = job->mKind == kKindModel ? LoadModel(*job) : LoadFile(*job);
 

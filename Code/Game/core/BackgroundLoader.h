@@ -87,7 +87,8 @@ class BackgroundLoader : public cThread {
   uint32_t QueueFileLoad(void** result, uint32_t* state, const char* fileName, int32_t unused);
   // A queued job that is not yet cancelled: removed (state stays 1), or,
   // when it runs, marked so that its result is released instead of handed
-  // back (state stays 2). False when there is no such job.
+  // back (state stays 2). False when there is no such job. Once it returns
+  // true the loader writes neither the state nor the result of that job.
   bool CancelJob(uint32_t id);
   // Cancels every job; with wait, also waits for a running one and releases
   // the listed models on the calling thread first.

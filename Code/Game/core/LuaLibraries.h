@@ -1,0 +1,20 @@
+// The libraries a script state offers: Lua's base (with coroutines), string
+// and math, and this program's own io and os tables.
+//
+// Scripts reach nothing of the host beyond the game's content:
+// - print writes to LuaPrint; loadfile and dofile read through the
+//   file-system manager (LuaLoadFile), never standard input.
+// - io opens files through the file-system manager only, so every name is a
+//   content path (or a "SYSTEM|path" name of a registered file system) and
+//   nothing outside the content root can be named. io.write goes to
+//   LuaPrint; there is no console input, no io.popen, io.tmpfile, io.input
+//   or io.output.
+// - os offers only difftime, execute, exit, getenv and tmpname; execute and
+//   getenv do nothing, tmpname names a file below "Temp" in the content
+//   without creating it.
+#pragma once
+
+struct lua_State;
+
+// Opens base, io, string, math and os, in that order, into the state.
+void LuaOpenLibraries(lua_State* state);

@@ -1,0 +1,15 @@
+// The game's main: the whole life of the program, from the command line
+// through the start-up in its fixed order, the main loop and the shutdown.
+#pragma once
+
+#include <cstdint>
+
+// Returns 1 when the main loop has ended and the shutdown is done.
+int32_t GameMain(int32_t count, const char* const* arguments);
+
+// Makes the game's systems; does its work on the first call only.
+void InitGameSystems();
+
+// Plays a movie full screen with sound paused around it (the front end and
+// the script function PlayMovie call it).
+void PlayMovie(const char* name);

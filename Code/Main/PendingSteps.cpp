@@ -1,0 +1,63 @@
+// Start-up steps of subsystems that are not built yet: each only reports.
+#include "Code/Main/PendingSteps.h"
+
+#include "Kiln/DebugOutput.h"
+
+namespace {
+
+void NotBuilt(const char* step) { DebugPrintf("Start-up: %s: not built yet, skipped\n", step); }
+void NotBuiltAtShutdown(const char* step) { DebugPrintf("Shutdown: %s: not built yet, skipped\n", step); }
+
+}  // namespace
+
+void MountArchive() { NotBuilt("MountArchive (archive.xml, the ARCHIVE file system)"); }
+
+void CreateProfileManager() { NotBuilt("CreateProfileManager (GameDataManager, Settings\\GameProgression.xml)"); }
+
+void InitReplayRecorder() { NotBuilt("InitReplayRecorder (ReplayRecorder::Initialise)"); }
+void InitSkeletonPoseCache() { NotBuilt("InitSkeletonPoseCache (SkeletonPoseCache::Init)"); }
+void CreatePadManager() { NotBuilt("CreatePadManager (PadManager, stick dead zone 0.2)"); }
+void CreateWorldEffectManagers() { NotBuilt("CreateWorldEffectManagers (HaloManager, TexAnimManager, CasterList)"); }
+void InitFonts() { NotBuilt("InitFonts (cTextRenderer, three fonts, pad glyphs, button atlas)"); }
+
+void RegisterScriptBindings(lua_State*) {
+  NotBuilt("RegisterScriptBindings (RegisterLuaGlobals, RegisterLuaLevelBindings, RegisterLuaSoundTable, "
+           "RegisterLuaObjectTable)");
+}
+
+void CreateRenderLists() {
+  NotBuilt("CreateRenderLists (LightList, SortedDrawList, ImpostorList, ModelManager, MirrorList)");
+}
+void CreateDisplayManager() { NotBuilt("CreateDisplayManager (DisplayManager)"); }
+void LoadAnimationLibraries() { NotBuilt("LoadAnimationLibraries (clips, skeletons, anim tweaks, rider anim sets)"); }
+void LoadWhiteTexture() { NotBuilt("LoadWhiteTexture (Init\\White)"); }
+void InitAnimControllers() { NotBuilt("InitAnimControllers (AnimController::InitControllerList)"); }
+void InitObjectLists() { NotBuilt("InitObjectLists (ObjectList::Init with the ObjectListSizes tweaks)"); }
+void CreateMoviePlayer() { NotBuilt("CreateMoviePlayer (cMPEGManager)"); }
+
+void StartSoundSystem() { NotBuilt("StartSoundSystem (GameSoundSystem, MusicPlayer)"); }
+void CreateSoundCueDatabase() { NotBuilt("CreateSoundCueDatabase (SoundCueDatabase, Settings/Sound.xml)"); }
+void LoadTrickTable() { NotBuilt("LoadTrickTable (TrickTable, Settings/Tricks.xml)"); }
+
+void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd) {
+  *inGame = nullptr;
+  *frontEnd = nullptr;
+  NotBuilt("CreateTopLevelStates (cInGame, cFrontEnd)");
+}
+
+void CreateHudMessageSlot() { NotBuilt("CreateHudMessageSlot (HudMessageSlot::Create)"); }
+
+void PauseSoundForMovie() { NotBuilt("PauseSoundForMovie (sound around a movie)"); }
+void PlayMovieFullScreen(const char* path) {
+  DebugPrintf("PlayMovie: '%s': the movie player is not built yet, not played\n", path);
+}
+void ResumeSoundAfterMovie() { NotBuilt("ResumeSoundAfterMovie (sound around a movie)"); }
+
+void RenderUnsafeRegion() {
+  DebugPrintf("RenderUnsafeRegion: the display manager is not built yet; nothing drawn\n");
+}
+
+void DestroyHudMessageSlot() { NotBuiltAtShutdown("DestroyHudMessageSlot"); }
+void DestroyProfileManager() { NotBuiltAtShutdown("DestroyProfileManager"); }
+void DestroyTrickTable() { NotBuiltAtShutdown("DestroyTrickTable"); }
+void DestroySoundCueDatabase() { NotBuiltAtShutdown("DestroySoundCueDatabase"); }

@@ -1,0 +1,55 @@
+// The start-up and shutdown steps whose subsystems are not built yet. Each
+// keeps its place in the order of GameMain and says in the log that it did
+// nothing; the work that builds the subsystem fills the step in here (or
+// replaces it with its own call) without touching the order.
+#pragma once
+
+struct lua_State;
+class TopLevelState;
+
+// Step 4: open "archive.xml", create the archive file system over it (0, 32,
+// 16), push 0 on its overlay flags, register "ARCHIVE" and make it the
+// default for reading and writing.
+void MountArchive();
+// Step 11: GameDataManager::Create and LoadGameProgression.
+void CreateProfileManager();
+
+// Game systems (InitGameSystems).
+void InitReplayRecorder();
+void InitSkeletonPoseCache();
+void CreatePadManager();             // dead zone 0.2
+void CreateWorldEffectManagers();    // HaloManager, TexAnimManager, CasterList(32, 64)
+void InitFonts();
+// The registrar of both Lua states: RegisterLuaGlobals,
+// RegisterLuaLevelBindings, RegisterLuaSoundTable, RegisterLuaObjectTable.
+void RegisterScriptBindings(lua_State* state);
+void CreateRenderLists();            // LightList, SortedDrawList(750), ImpostorList(100), ModelManager(1024), MirrorList
+void CreateDisplayManager();         // DisplayManager(4, 0)
+void LoadAnimationLibraries();       // clip and skeleton libraries, anim tweaks, five skeletons, rider anim sets
+void LoadWhiteTexture();             // "Init\White" -> Renderer::SetWhiteTexture
+void InitAnimControllers();          // AnimController::InitControllerList(40)
+void InitObjectLists();              // ObjectList::Init with the "ObjectListSizes" tweaks
+void CreateMoviePlayer();            // cMPEGManager(5), skip query pad 0, mask 0x80000012
+
+// Sound (step 13) and tricks (step 14).
+void StartSoundSystem();             // GameSoundSystem, MusicPlayer::Instance, InitPlaylist(1)
+void CreateSoundCueDatabase();       // SoundCueDatabase::Create, Load "Settings/Sound.xml"
+void LoadTrickTable();               // Step 17: cInGame, then cFrontEnd. Both stay null until they are built.
+void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd);
+// Step 18.
+void CreateHudMessageSlot();
+
+// Movie playback around the sound system and the movie player.
+void PauseSoundForMovie();
+void PlayMovieFullScreen(const char* path);
+void ResumeSoundAfterMovie();
+
+// The script function of that name: the display manager's focus border
+// offsets 0.07 and 0.15, border on.
+void RenderUnsafeRegion();
+
+// Shutdown, in its order.
+void DestroyHudMessageSlot();
+void DestroyProfileManager();
+void DestroyTrickTable();
+void DestroySoundCueDatabase();

@@ -1,0 +1,2 @@
+-- soundsetup.lua: run by the start-up in script state 0. The sound system and its
+-- script tables are not built yet, so there is nothing to set up here.

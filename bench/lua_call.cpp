@@ -1,0 +1,66 @@
+// Calling into Lua from the game: a script-callable C function (registered
+// through the host, starting with LuaCheckArgs as every script function
+// does) called from Lua, beside the baseline of a bare lua_pcall of a plain
+// Lua function on a bare Lua state. Both measure one call from C into Lua
+// per iteration; the first also crosses back from Lua into C.
+#include <benchmark/benchmark.h>
+
+#include <lua.hpp>
+
+#include "Platform/System.h"
+#include "core/LuaHost.h"
+
+namespace {
+
+int ScriptAdd(lua_State* state) {
+  LuaCheckArgs(state, 2, kLuaTypeNumber, kLuaTypeNumber);
+  lua_pushnumber(state, lua_tonumber(state, 1) + lua_tonumber(state, 2));
+  return 1;
+}
+
+void Register(lua_State* state) { lua_register(state, "Add", &ScriptAdd); }
+
+// A Lua function that calls the registered C function once.
+void BM_RegisteredCFunctionFromLua(benchmark::State& run) {
+  Platform::SetDebugEcho(false);
+  SetLuaRegistrar(&Register);
+  InitLuaState(0);
+  lua_State* state = GetLuaState(0);
+  luaL_loadstring(state, "function CallAdd(a, b) return Add(a, b) end");
+  lua_pcall(state, 0, 0, 0);
+  double total = 0;
+  for (auto _ : run) {
+    lua_getglobal(state, "CallAdd");
+    lua_pushnumber(state, 1);
+    lua_pushnumber(state, 2);
+    lua_pcall(state, 2, 1, 0);
+    total += lua_tonumber(state, -1);
+    lua_pop(state, 1);
+  }
+  benchmark::DoNotOptimize(total);
+  CloseLuaState(0);
+  SetLuaRegistrar(nullptr);
+}
+BENCHMARK(BM_RegisteredCFunctionFromLua);
+
+// Baseline: a bare state, a plain Lua function, a bare lua_pcall.
+void BM_BareLuaPcall(benchmark::State& run) {
+  lua_State* state = luaL_newstate();
+  luaL_openlibs(state);
+  luaL_loadstring(state, "function Add(a, b) return a + b end");
+  lua_pcall(state, 0, 0, 0);
+  double total = 0;
+  for (auto _ : run) {
+    lua_getglobal(state, "Add");
+    lua_pushnumber(state, 1);
+    lua_pushnumber(state, 2);
+    lua_pcall(state, 2, 1, 0);
+    total += lua_tonumber(state, -1);
+    lua_pop(state, 1);
+  }
+  benchmark::DoNotOptimize(total);
+  lua_close(state);
+}
+BENCHMARK(BM_BareLuaPcall);
+
+}  // namespace

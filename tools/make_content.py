@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Makes the demo content in Content/ that the game reads at start-up.
+
+  Settings/Settings.xml        every tweak group and key with its default
+  Strings/text_<code>.txt      a text for every string name (English; the
+                               other languages the start-up may pick are
+                               copies until they are translated)
+  scripts/startup.luc          tools/content/scripts/startup.lua, compiled
+                               with luac5.1
+  scripts/soundlook.lua,       the sound scripts the start-up runs (empty
+  scripts/soundsetup.lua       until the sound system exists)
+
+The loading image, Sections/Loading.bin, is made by make_loading_section.py.
+
+Run from anywhere: tools/make_content.py. The output is committed; run it
+again after changing a source here or the string names.
+"""
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CONTENT = os.path.join(TOP, "Content")
+NAMES_SOURCE = os.path.join(TOP, "Code", "Game", "core", "StringNames.cpp")
+SCRIPT_SOURCES = os.path.join(TOP, "tools", "content")
+STARTUP_SOURCE = "scripts/startup.lua"  # below SCRIPT_SOURCES
+
+# Languages the start-up and the front end pick from the console settings.
+LANGUAGES = ["en_US", "en_GB", "fr", "de", "es", "it"]
+
+# (group, [(key, type, default)]) in file order; every key, so the file loads
+# without a missing one.
+TWEAKS = [
+    ("Crashing", [
+        ("mMinCrashRespotTime", "f", 2.0), ("mMaxCrashRespotTime", "f", 20.0),
+        ("mRagdollStationaryCrashRespotDelayTime", "f", 20.0), ("mBailTime", "f", 1.0),
+        ("mBailSwerveRight", "f", 2.0), ("mBailSwerveUp", "f", 3.0), ("mNoInputDuration", "f", 1.0),
+        ("mBoneBreakFactor", "f", 1.0), ("mBoneFractureFactor", "f", 1.0),
+        ("mCrashSloMoTimeScaleSlow", "f", 0.05), ("mCrashSloMoTimeScaleNormal", "f", 0.2),
+        ("mCrashSloMoTimeScaleFast", "f", 1.0), ("mPhysicsTimeScaleTimeScale", "f", 0.5)]),
+    ("DriverTweaks", [
+        ("mPlayerDrunkSteerModifier", "f", 0.99), ("mPlayerAlwaysNitroAccelerationValue", "f", 0.75)]),
+    ("NumVehicles", [("mNumATVModels", "i", 3), ("mNumMotoModels", "i", 3), ("mNumDirtModels", "i", 2)]),
+    ("ObjectListSizes", [
+        ("mObjectListSize_Object", "i", 400), ("mObjectListSize_Physical", "i", 400),
+        ("mObjectListSize_PhysicalStatic", "i", 400), ("mObjectListSize_PhysicalDynamic", "i", 400),
+        ("mObjectListSize_PhysicalScripted", "i", 50), ("mObjectListSize_Vehicle", "i", 400),
+        ("mObjectListSize_Render", "i", 550), ("mObjectListSize_Colliding", "i", 400),
+        ("mObjectListSize_Smashing", "i", 400), ("mObjectListSize_ProcessInputs", "i", 400),
+        ("mObjectListSize_Kill", "i", 400), ("mSmashingBodyPoolSize", "i", 40)]),
+    ("Vibro", [("mVibro_Time", "f", 1.0), ("mVibro_MinImpulse", "f", 0.0), ("mVibro_UnitImpulse", "f", 1.0)]),
+    ("Misc", [("mCameraLookFollowTransitionSpeed", "f", 3.0), ("mHangTime", "f", 0.1)]),
+    ("TerritoryVersion", [("mbIsEuroVersion", "i", 0)]),
+]
+
+
+def write(relative, data):
+    path = os.path.join(CONTENT, relative)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as out:
+        out.write(data)
+    print("wrote", os.path.relpath(path, TOP))
+
+
+def settings_xml():
+    lines = ['<Root FileVersion="1.0000000">']
+    for group, keys in TWEAKS:
+        fields = " ".join(
+            '%s="%s"' % (key, ("%.7f" % value) if kind == "f" else str(value)) for key, kind, value in keys)
+        lines.append("  <%s %s />" % (group, fields))
+    lines.append("</Root>")
+    return ("\n".join(lines) + "\n").encode("ascii")
+
+
+def string_names():
+    with open(NAMES_SOURCE, encoding="ascii") as source:
+        text = source.read()
+    body = text[text.index("kStringNames[kStringNameCount] = {"):]
+    names = re.findall(r'"([A-Za-z0-9_]+)"', body)
+    if len(names) != 1940:
+        sys.exit("make_content: expected 1940 string names, found %d" % len(names))
+    return names
+
+
+def readable(name):
+    words = name.replace("_", " ").strip().lower()
+    return words[:1].upper() + words[1:]
+
+
+def strings_text(names):
+    # One entry a line: name, a tab, the text; CR LF line ends.
+    return "".join("%s\t%s\r\n" % (name, readable(name)) for name in names).encode("utf-8")
+
+
+def compile_startup():
+    luac = shutil.which("luac5.1")
+    if luac is None:
+        sys.exit("make_content: luac5.1 is missing (Debian package lua5.1)")
+    target = os.path.join(CONTENT, "scripts", "startup.luc")
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    # Run beside the source so that the chunk records "scripts/startup.lua"
+    # as its source name, not a path of this machine.
+    subprocess.run([luac, "-o", target, STARTUP_SOURCE], check=True, cwd=SCRIPT_SOURCES)
+    print("wrote", os.path.relpath(target, TOP))
+
+
+SOUND_SCRIPT = """-- %s: run by the start-up in script state 0. The sound system and its
+-- script tables are not built yet, so there is nothing to set up here.
+"""
+
+def main():
+    write("Settings/Settings.xml", settings_xml())
+    text = strings_text(string_names())
+    for code in LANGUAGES:
+        write("Strings/text_%s.txt" % code, text)
+    compile_startup()
+    write("scripts/soundlook.lua", (SOUND_SCRIPT % "soundlook.lua").encode("ascii"))
+    write("scripts/soundsetup.lua", (SOUND_SCRIPT % "soundsetup.lua").encode("ascii"))
+
+
+if __name__ == "__main__":
+    main()

@@ -353,17 +353,21 @@ TEST_F(ObjectListTest, WalksCarryOnPastMembersRemovedOrDeletedByACall) {
   EXPECT_EQ(ObjectList::GetCount(ObjectList::kObject), 4);
 }
 
-TEST_F(ObjectListTest, AFullKillListDefersReapingWithoutLosingAnyone) {
+TEST_F(ObjectListTest, AFullKillListStillReapsEveryoneAtTheEndOfTheFrame) {
   DebugCapture capture;
   ASSERT_TRUE(ObjectList::Init(8, 8, 8, 8, 8, 8, 8, 8, 8, 40, 8, 1));
   for (const char* name : {"a", "b", "c"}) (new LoggingEntity(&mLog, name))->Kill();
-  RunFrame();
-  EXPECT_EQ(mLog.Only("Delete"), (Lines{"a:Delete"}));
-  EXPECT_TRUE(capture.Contains("the Kill list is full"));
-  RunFrame();
+  auto* kept = new LoggingEntity(&mLog, "kept");
+  kept->mbAutoDelete = 0;
+  kept->Kill();
   RunFrame();
   EXPECT_EQ(mLog.Only("Delete"), (Lines{"a:Delete", "b:Delete", "c:Delete"}));
+  const Lines tail(mLog.mLines.end() - 7, mLog.mLines.end() - 3);
+  EXPECT_EQ(tail, (Lines{"a:PostUpdate", "b:PostUpdate", "c:PostUpdate", "kept:PostUpdate"}));
+  EXPECT_TRUE(capture.Contains("the Kill list is full (1 entries); 2 more entities reaped directly"));
   EXPECT_EQ(ObjectList::GetCount(ObjectList::kObject), 0);
+  EXPECT_EQ(ObjectList::GetCount(ObjectList::kKill), 0);
+  delete kept;
 }
 
 TEST_F(ObjectListTest, AReapedParentThatDeletesItsReapedChildDeletesItOnce) {

@@ -406,13 +406,17 @@ int32_t RenderAll() {
 }
 
 void PostUpdateAndReap() {
-  Walk(kObject, [](ListNode* node, Entity* entity) {
+  int32_t overflow = 0;
+  Walk(kObject, [&](ListNode* node, Entity* entity) {
     entity->PostUpdate();
     if (entity->mState != kEntityRemove) return;
-    if (entity->mbAutoDelete != 0 && (entity->mListFlags & kKillBit) == 0 && !Append(kKill, entity)) {
-      // Left in the Object list, still Remove: the next frame's reaping
-      // takes it, so it is neither lost nor deleted mid-frame.
-      return;
+    if (entity->mbAutoDelete != 0 && (entity->mListFlags & kKillBit) == 0) {
+      if (gLists[kKill].mpFree == nullptr) {
+        // Stays in the Object list for the walk below.
+        ++overflow;
+        return;
+      }
+      Append(kKill, entity);
     }
     if ((entity->mListFlags & kObjectBit) != 0) RemoveInWalk(kObject, node, entity);
   });
@@ -420,6 +424,17 @@ void PostUpdateAndReap() {
   // this list and the walk moves past them.
   Walk(kKill, [](ListNode* node, Entity* entity) {
     RemoveInWalk(kKill, node, entity);
+    RemoveFromAllLists(entity);
+    delete entity;
+  });
+  if (overflow == 0) return;
+  // More entities died than the Kill list holds: the rest are deleted here,
+  // still after every PostUpdate of the frame, rather than lost or kept.
+  DebugPrintf("ObjectList: the Kill list is full (%d entries); %d more entities reaped directly\n",
+              static_cast<int>(gLists[kKill].mCapacity), static_cast<int>(overflow));
+  Walk(kObject, [](ListNode* node, Entity* entity) {
+    if (entity->mState != kEntityRemove || entity->mbAutoDelete == 0 || (entity->mListFlags & kKillBit) != 0) return;
+    RemoveInWalk(kObject, node, entity);
     RemoveFromAllLists(entity);
     delete entity;
   });

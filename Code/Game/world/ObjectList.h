@@ -175,9 +175,8 @@ int32_t RenderAll();
 // The last object step of the frame: PostUpdate on every Object-list
 // member; members in state Remove leave the Object list and, with
 // auto-delete, go to the Kill list; then every Kill-list member leaves every
-// list and is deleted. An auto-delete entity that the full Kill list
-// refuses stays in the Object list (with a message) and is reaped at the
-// end of the next frame instead of being lost.
+// list and is deleted. Auto-delete entities that a full Kill list cannot
+// take are deleted the same way right after, with one message.
 void PostUpdateAndReap();
 // Level unload: deletes every auto-delete Object-list entity, walking again
 // from the head after each deletion. Returns the number deleted.

@@ -143,9 +143,26 @@ void ReadMaterial(cSerialiser& s, SurfaceMaterialProperties& physical, SurfaceBu
 }  // namespace
 
 const SurfaceEffects kDefaultSurfaceEffects{
-    kWheelOverlayNone, kWheelDustNone, 0.0f, kWheelParticleNone, 0.0f,  0.0f, {kWhite, kWhite, kWhite, kWhite},
-    kSparkNone,        kBloodNone,     kWhite, kWheelSkidNone,   0.0f,  kWhite, 0u, 0.0f, kWheelSprayNone,
-    kWhite,            0.0f,           0.0f};
+    .mWheelOverlayType = kWheelOverlayNone,
+    .mWheelDustType = kWheelDustNone,
+    .mWheelDustProb = 0.0f,
+    .mWheelParticleType = kWheelParticleNone,
+    .mWheelParticleDustProb = 0.0f,
+    .mDirtSprayProb = 0.0f,
+    .mDirtSprayColours = {kWhite, kWhite, kWhite, kWhite},
+    .mSparkType = kSparkNone,
+    .mBloodType = kBloodNone,
+    .mBloodColour = kWhite,
+    .mSkidType = kWheelSkidNone,
+    .mSkidProb = 0.0f,
+    .mSkidColour = kWhite,
+    .mbSkidAlways = 0,
+    .mSkidJitter = 0.0f,
+    .mSprayType = kWheelSprayNone,
+    .mSprayColour = kWhite,
+    .mSprayVel = 0.0f,
+    .mSprayVelRand = 0.0f,
+};
 
 SurfaceMaterials::SurfaceMaterials(const char* fileName) { Load(fileName); }
 

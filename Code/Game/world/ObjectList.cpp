@@ -37,9 +37,9 @@ struct EntityList {
   int32_t mWalkDepth = 0;
 };
 
-constexpr const char* kListNames[kListCount] = {"Object",  "Physical", "PhysicalStatic", "PhysicalDynamic",
-                                                "PhysicalScripted", "Vehicle", "Render", "Colliding",
-                                                "Smashing", "ProcessInputs", "Kill"};
+constexpr const char* kListNames[kListCount] = {
+    "Object",   "Physical",  "PhysicalStatic", "PhysicalDynamic", "PhysicalScripted", "Vehicle",
+    "Render",   "Colliding", "Smashing",       "ProcessInputs",   "Kill"};
 
 EntityList gLists[kListCount];
 int32_t gSmashingBodyPoolSize = 0;
@@ -159,11 +159,13 @@ void RemoveInWalk(int32_t index, ListNode* node, Entity* entity) {
   }
 }
 
+// Only physical entities have a body; while an entity is being destroyed
+// down to its Entity part it has none any more.
 void LeavePhysicalSubLists(Entity* entity) {
   Remove(kPhysicalDynamic, entity);
   Remove(kPhysicalStatic, entity);
-  cPhysicsBody* body = static_cast<PhysicalEntity*>(entity)->mpBody;
-  if (body != nullptr) body->ClearContacts();
+  const PhysicalEntity* physical = dynamic_cast<const PhysicalEntity*>(entity);
+  if (physical != nullptr && physical->mpBody != nullptr) physical->mpBody->ClearContacts();
 }
 
 void RemoveFromPhysicalInWalk(ListNode* node, Entity* entity) {
@@ -282,8 +284,6 @@ void RemoveFromKillList(Entity* entity) { Remove(kKill, entity); }
 
 void RemoveFromPhysicalList(Entity* entity) {
   if (entity == nullptr) return;
-  // Only physical entities ever hold these bits.
-  if ((entity->mListFlags & (kPhysicalBit | kPhysicalStaticBit | kPhysicalDynamicBit)) == 0) return;
   Remove(kPhysical, entity);
   LeavePhysicalSubLists(entity);
 }

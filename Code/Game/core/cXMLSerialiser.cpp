@@ -176,13 +176,17 @@ bool cXMLSerialiser::LoadDocument() {
   if (problem == nullptr) {
     // The text lives only while it is parsed: top of the heap.
     SetNextFileAllocation(0, StreamAlignment());
-    char* text = new (std::nothrow) char[static_cast<size_t>(size) + 1];
+    // The XML library steps over a UTF-8 sequence by its lead byte's length
+    // without looking for the end of the text: zeros behind the terminator
+    // keep a file that ends inside a sequence from being read past.
+    constexpr size_t kParsePadBytes = 8;
+    char* text = new (std::nothrow) char[static_cast<size_t>(size) + kParsePadBytes];
     if (text == nullptr) {
       problem = "Out of memory";
     } else if (size > 0 && mpStream->Read(text, static_cast<int32_t>(size)) != size) {
       problem = FileErrorCodeText(kFileErrorIncompleteRead);
     } else {
-      text[size] = 0;
+      std::memset(text + size, 0, kParsePadBytes);
       if (NestsDeeperThan(text, kMaxDocumentDepth)) {
         problem = "Elements nest too deep";
       } else {

@@ -130,7 +130,7 @@ TEST(WorldGrid, EntitiesLeaveTheGridWhenDestroyed) {
     TestEntity entity;
     entity.mpVolume = &volume;
     EXPECT_TRUE(entity.UpdateWorldGrid());
-    EXPECT_NE(entity.mpGridRecord, nullptr);
+    EXPECT_NE(entity.mpGridNode, nullptr);
     EXPECT_EQ(grid.GetFreeRecordCount(), 3u);
   }
   EXPECT_EQ(grid.GetFreeRecordCount(), 4u);
@@ -227,7 +227,7 @@ TEST(Broadphase, BallsDropOntoTheSkinAndRest) {
   EXPECT_NEAR(ball.mBody.mPosition.y, 0.5f, 0.05f);
   EXPECT_GT(ball.mContactCalls, 0);
   // The grid followed it: its record sits in the cell under x = z = 0.
-  EXPECT_NE(ball.mpGridRecord, nullptr);
+  EXPECT_NE(ball.mpGridNode, nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "TestEntities.h"
+#include "physics/SmashBodyPool.h"
 #include "support/DebugCapture.h"
 
 namespace {
@@ -280,10 +281,27 @@ TEST_F(ObjectListTest, CapacitiesAreFixedAndOverflowIsRefused) {
   for (Entity* e : more) delete e;
 }
 
+TEST_F(ObjectListTest, TheTenthSizeMakesThePoolOfSmashedBodies) {
+  struct Case {
+    int32_t size;
+    int32_t bodies;
+  };
+  for (const Case& c : {Case{7, 7}, Case{0, 0}, Case{-3, 0}, Case{40, 40}}) {
+    ASSERT_TRUE(ObjectList::Init(4, 4, 4, 4, 4, 4, 4, 4, 4, c.size, 4, 4)) << c.size;
+    EXPECT_EQ(GetSmashBodyPool().GetCapacity(), c.bodies) << c.size;
+    EXPECT_EQ(GetSmashBodyPool().GetCount(), c.bodies) << c.size;
+    // The sizes around it stay with their lists.
+    EXPECT_EQ(ObjectList::GetCapacity(ObjectList::kSmashing), 4);
+    EXPECT_EQ(ObjectList::GetCapacity(ObjectList::kProcessInputs), 4);
+  }
+  ObjectList::Shutdown();
+  EXPECT_EQ(GetSmashBodyPool().GetCapacity(), 0) << "program end frees the pool";
+  EXPECT_EQ(GetSmashBodyPool().GetCount(), 0);
+}
+
 TEST_F(ObjectListTest, SizesBelowOneLeaveAListThatRefusesEverything) {
   DebugCapture capture;
   ASSERT_TRUE(ObjectList::Init(4, 4, 4, 4, 4, 4, 0, -5, 4, 40, 4, 4));
-  EXPECT_EQ(ObjectList::GetSmashingBodyPoolSize(), 40);
   auto* e = new LoggingEntity(&mLog, "e");
   ObjectList::AddToRenderList(e);
   ObjectList::AddToCollidingList(e);

@@ -1,6 +1,6 @@
 // PhysicalEntity: the body link, position through the body, the destruction
-// notice, the dynamic flag, and the world-grid hooks as the post-physics
-// pass drives them.
+// notice, the dynamic flag, and the world-grid record as the post-physics
+// pass takes and re-files it.
 #include "world/PhysicalEntity.h"
 
 #include <vector>
@@ -10,15 +10,9 @@
 #include "Kiln/cBBox.h"
 #include "TestEntities.h"
 #include "physics/CollisionSphereSet.h"
+#include "physics/WorldGrid.h"
 #include "support/DebugCapture.h"
 #include "world/SessionNotify.h"
-
-// The tests' stand-in for the grid's node record.
-struct WorldGridNode {
-  PhysicalEntity* mpEntity;
-  cBBox mBounds;
-  int mInserts;
-};
 
 namespace {
 
@@ -34,7 +28,7 @@ class PhysicalEntityTest : public ObjectListFixture {
   void TearDown() override {
     ObjectListFixture::TearDown();
     SetSessionNotifyHook(mPrevious);
-    SetPhysicalEntityGridHooks(nullptr);
+    SetWorldGrid(nullptr);
   }
 
   struct Notice {
@@ -113,83 +107,61 @@ TEST_F(PhysicalEntityTest, AnEntityWithoutABodyIsRefusedByThePhysicalList) {
   EXPECT_EQ(e->mListFlags, ObjectList::kObjectBit);
 }
 
-struct GridLog {
-  std::vector<WorldGridNode*> mNodes;
-  int mAdds = 0;
-  int mRemoves = 0;
-};
-GridLog gGrid;
-
-const PhysicalEntityGridHooks kGridHooks{
-    [](PhysicalEntity* entity, const cBBox& bounds) {
-      ++gGrid.mAdds;
-      gGrid.mNodes.push_back(new WorldGridNode{entity, bounds, 0});
-      return gGrid.mNodes.back();
-    },
-    [](WorldGridNode* node, const cBBox& bounds) {
-      node->mBounds = bounds;
-      ++node->mInserts;
-    },
-    [](WorldGridNode* node) {
-      ++gGrid.mRemoves;
-      delete node;
-    }};
-
-TEST_F(PhysicalEntityTest, TheGridNodeIsMadeAtTheFirstAwakeLivePostPhysicsPass) {
-  gGrid = GridLog{};
-  SetPhysicalEntityGridHooks(&kGridHooks);
+TEST_F(PhysicalEntityTest, TheGridRecordIsTakenAtTheFirstAwakeLivePostPhysicsPass) {
+  // Cells of 6.25 units over x and z in [-100, 100].
+  WorldGrid grid(cBBox({-100, 0, -100}, {100, 10, 100}), 4, 8, 8);
   auto* crate = new LoggingPhysical(&mLog, "crate");
-  crate->mOwnBody.mPosition = {1, 2, 3};
   ObjectList::AddToPhysicalList(crate);
+  crate->Activate();
+  ObjectList::PostPhysicsPass(1.0f / 60.0f);
+  EXPECT_EQ(crate->mpGridNode, nullptr) << "no grid, no record";
 
+  SetWorldGrid(&grid);
+  crate->Deactivate();
   ObjectList::PostPhysicsPass(1.0f / 60.0f);  // Idle
   crate->Activate();
   crate->mOwnBody.mState = kBodyFrozen;
   ObjectList::PostPhysicsPass(1.0f / 60.0f);  // frozen
-  EXPECT_EQ(gGrid.mAdds, 0);
+  EXPECT_EQ(crate->mpGridNode, nullptr);
 
   crate->mOwnBody.mState = kBodyActive;
   ObjectList::PostPhysicsPass(1.0f / 60.0f);
-  ASSERT_EQ(gGrid.mAdds, 1);
-  WorldGridNode* node = crate->mpGridNode;
-  ASSERT_NE(node, nullptr);
-  EXPECT_EQ(node->mBounds.min, (cVector3{1, 2, 3})) << "no volume: the body's position";
+  GridRecord* record = crate->mpGridNode;
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->mpEntity, static_cast<SimEntity*>(crate));
+  EXPECT_FALSE(record->HasRange()) << "no volume: in no cell";
+  EXPECT_EQ(grid.GetFreeRecordCount(), 3u);
 
-  // With a placed volume the node is re-filed over its bounds.
+  // With a volume it is filed over the volume's bounds, in the same record.
   CollisionSphereSet spheres;
   spheres.mBounds = cBBox({0, 0, 0}, {2, 2, 2});
   crate->SetCollisionVolume(&spheres);
   ObjectList::PostPhysicsPass(1.0f / 60.0f);
-  EXPECT_EQ(gGrid.mAdds, 1);
-  EXPECT_EQ(node->mInserts, 1);
-  EXPECT_EQ(node->mBounds.max, (cVector3{2, 2, 2}));
+  EXPECT_EQ(crate->mpGridNode, record);
+  ASSERT_NE(grid.GetCell(16, 16), nullptr);
+  EXPECT_EQ(grid.GetCell(16, 16)->mpRecord, record);
 
   crate->SetCollisionVolume(nullptr);
   delete crate;
-  EXPECT_EQ(gGrid.mRemoves, 1);
+  EXPECT_EQ(grid.GetFreeRecordCount(), 4u) << "the record goes back with the entity";
+  EXPECT_EQ(grid.GetCell(16, 16), nullptr);
 }
 
-TEST_F(PhysicalEntityTest, WorldCollidersAreLiveAwakeDynamicMembersWithAVolume) {
+TEST_F(PhysicalEntityTest, TheSimulationSeesTheEntitysStateBodyAndVolume) {
   CollisionSphereSet volume;
-  auto* mover = new LoggingPhysical(&mLog, "mover", true);
-  auto* wall = new LoggingPhysical(&mLog, "wall", false);
-  auto* ghost = new LoggingPhysical(&mLog, "ghost", true);
-  auto* sleeper = new LoggingPhysical(&mLog, "sleeper", true);
-  for (LoggingPhysical* e : {mover, wall, ghost, sleeper}) {
-    ObjectList::AddToPhysicalList(e);
-    e->Activate();
-    if (e != ghost) e->SetCollisionVolume(&volume);
-  }
-  sleeper->mOwnBody.mState = kBodyFrozen;
-  std::vector<PhysicalEntity*> seen;
-  ObjectList::VisitWorldColliders(
-      [](PhysicalEntity* entity, cPhysicsBody* body, CollisionVolume* v, void* context) {
-        EXPECT_EQ(entity->mpBody, body);
-        EXPECT_EQ(entity->mpCollisionVolume, v);
-        static_cast<std::vector<PhysicalEntity*>*>(context)->push_back(entity);
-      },
-      &seen);
-  EXPECT_EQ(seen, std::vector<PhysicalEntity*>{mover});
+  auto* crate = new LoggingPhysical(&mLog, "crate");
+  crate->SetCollisionVolume(&volume);
+  SimEntity& sim = *crate;
+  EXPECT_EQ(sim.GetBody(), &crate->mOwnBody);
+  EXPECT_EQ(sim.GetCollisionVolume(), &volume);
+  EXPECT_EQ(sim.GetLifeState(), static_cast<uint32_t>(kEntityIdle));
+  crate->Activate();
+  EXPECT_EQ(sim.GetLifeState(), SimEntity::kLifeLive);
+  crate->mOwnBody.mContactCount = 2;
+  sim.ClearContacts();
+  EXPECT_EQ(mLog.Only("ClearContacts"), std::vector<std::string>{"crate:ClearContacts"}) << "the entity's own hook";
+  EXPECT_EQ(crate->mOwnBody.mContactCount, 0);
+  crate->SetCollisionVolume(nullptr);
 }
 
 }  // namespace

@@ -353,9 +353,9 @@ void CollideDynamicEntity(SimEntity& a, void*) {
     }
   }
   WorldGrid* grid = GetWorldGrid();
-  if (a.mpGridRecord != nullptr && grid != nullptr) {
+  if (a.mpGridNode != nullptr && grid != nullptr) {
     PairContext context{&a, ShapePairTable::kPairRowBase + static_cast<int32_t>(volume->mType)};
-    CollideWithGridNeighbours(*grid, a.mpGridRecord, context);
+    CollideWithGridNeighbours(*grid, a.mpGridNode, context);
   }
 }
 
@@ -402,8 +402,8 @@ void CollideGridPair(PairContext& context, SimEntity& other) {
   CollisionVolume* volume = a.GetCollisionVolume();
   if (b == nullptr || volume == nullptr) return;
   // Two awake entities meet once: from the one filed first.
-  if (IsAwake(other) && other.mpGridRecord != nullptr && a.mpGridRecord != nullptr &&
-      other.mpGridRecord < a.mpGridRecord)
+  if (IsAwake(other) && other.mpGridNode != nullptr && a.mpGridNode != nullptr &&
+      other.mpGridNode < a.mpGridNode)
     return;
   ContactPairFunction routine = GetShapePairTable().Get(context.mRow, b->mType);
   if (routine == nullptr || !volume->mBounds.Intersects(b->mBounds)) return;

@@ -3,8 +3,8 @@
 // (physics never includes world code).
 //
 // Rules:
-// - The grid record is the entity's link to the world grid; the entity
-//   leaves the grid when it is destroyed.
+// - The entity's world-grid node is its GridRecord, its link to the world
+//   grid; the entity leaves the grid when it is destroyed.
 // - Colliding-list members (moving meshes) answer GetCollidingMesh with a
 //   mesh in their own frame whose mBounds hold its world bounds, and their
 //   frame and velocities through GetMovingFrame and GetMovingVelocity.
@@ -51,5 +51,6 @@ class SimEntity {
   bool UpdateWorldGrid();
   void LeaveWorldGrid();
 
-  GridRecord* mpGridRecord = nullptr;
+  // The entity's record in the world grid; null while it is not filed.
+  GridRecord* mpGridNode = nullptr;
 };

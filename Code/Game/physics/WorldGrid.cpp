@@ -76,8 +76,8 @@ WorldGrid::~WorldGrid() {
   if (gpWorldGrid == this) gpWorldGrid = nullptr;
   // Entities still filed lose their link rather than point into freed memory.
   for (uint32_t i = 0; i < mRecordCount; ++i)
-    if (mpRecords[i].mpEntity != nullptr && mpRecords[i].mpEntity->mpGridRecord == &mpRecords[i])
-      mpRecords[i].mpEntity->mpGridRecord = nullptr;
+    if (mpRecords[i].mpEntity != nullptr && mpRecords[i].mpEntity->mpGridNode == &mpRecords[i])
+      mpRecords[i].mpEntity->mpGridNode = nullptr;
   delete[] mpRecords;
   delete[] mpCells;
   while (mpBlocks != nullptr) {
@@ -264,16 +264,16 @@ void SimEntity::GetMovingVelocity(cVector3& linear, cVector3& angular) const {
 bool SimEntity::UpdateWorldGrid() {
   WorldGrid* grid = gpWorldGrid;
   if (grid == nullptr) return true;
-  if (mpGridRecord == nullptr) {
-    mpGridRecord = grid->Add(this);
-    return mpGridRecord != nullptr;
+  if (mpGridNode == nullptr) {
+    mpGridNode = grid->Add(this);
+    return mpGridNode != nullptr;
   }
-  grid->Insert(mpGridRecord);
+  grid->Insert(mpGridNode);
   return true;
 }
 
 void SimEntity::LeaveWorldGrid() {
-  if (mpGridRecord == nullptr) return;
-  if (gpWorldGrid != nullptr) gpWorldGrid->Remove(mpGridRecord);
-  mpGridRecord = nullptr;
+  if (mpGridNode == nullptr) return;
+  if (gpWorldGrid != nullptr) gpWorldGrid->Remove(mpGridNode);
+  mpGridNode = nullptr;
 }

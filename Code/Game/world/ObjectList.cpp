@@ -12,6 +12,7 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "physics/SmashBodyPool.h"
 #include "physics/cPhysicsBody.h"
 #include "world/Entity.h"
 #include "world/PhysicalEntity.h"
@@ -42,7 +43,6 @@ constexpr const char* kListNames[kListCount] = {
     "Render",   "Colliding", "Smashing",       "ProcessInputs",   "Kill"};
 
 EntityList gLists[kListCount];
-int32_t gSmashingBodyPoolSize = 0;
 
 uint32_t Bit(int32_t list) { return 1u << list; }
 
@@ -210,10 +210,8 @@ bool Init(int32_t object, int32_t physical, int32_t physicalStatic, int32_t phys
       DebugPrintf("ObjectList: no memory for %d %s list nodes\n", static_cast<int>(sizes[i]), kListNames[i]);
       ok = false;
     }
-    // The smashed-body pool is sized between Smashing and ProcessInputs.
-    // TODO(physics): hand the size to the physics pool of smashed bodies
-    // once it exists; until then it is only kept.
-    if (i == kSmashing) gSmashingBodyPoolSize = smashingBodyPool;
+    // The smashed-body pool is made between Smashing and ProcessInputs.
+    if (i == kSmashing && !GetSmashBodyPool().Create(smashingBodyPool)) ok = false;
   }
   return ok;
 }
@@ -226,12 +224,11 @@ bool InitDefaults() {
 
 void Shutdown() {
   for (int32_t i = 0; i < kListCount; ++i) SetCapacity(i, 0);
-  gSmashingBodyPoolSize = 0;
+  GetSmashBodyPool().Destroy();
 }
 
 int32_t GetCount(int32_t list) { return list >= 0 && list < kListCount ? gLists[list].mCount : 0; }
 int32_t GetCapacity(int32_t list) { return list >= 0 && list < kListCount ? gLists[list].mCapacity : 0; }
-int32_t GetSmashingBodyPoolSize() { return gSmashingBodyPoolSize; }
 
 bool IsInList(const Entity* entity, int32_t list) {
   return entity != nullptr && list >= 0 && list < kListCount && (entity->mListFlags & Bit(list)) != 0;
@@ -353,15 +350,6 @@ void PrePhysicsPass(float dt) {
 
 void ClearContactsPass() {
   LivePhysicalPass([](PhysicalEntity* entity) { entity->ClearContacts(); });
-}
-
-void VisitWorldColliders(WorldColliderVisitor visit, void* context) {
-  if (visit == nullptr) return;
-  Walk(kPhysicalDynamic, [&](ListNode*, Entity* member) {
-    PhysicalEntity* entity = static_cast<PhysicalEntity*>(member);
-    if (entity->mState != kEntityLive || entity->mpCollisionVolume == nullptr || !IsAwake(entity)) return;
-    visit(entity, entity->mpBody, entity->mpCollisionVolume, context);
-  });
 }
 
 void ForcesPass(float dt) {

@@ -26,8 +26,6 @@
 
 class Entity;
 class PhysicalEntity;
-class cPhysicsBody;
-class CollisionVolume;
 
 namespace ObjectList {
 
@@ -81,21 +79,20 @@ const char* GetListName(int32_t list);
 // Sizes every list in this order (a size below 1 leaves the list without
 // nodes, so it refuses every add), returns every node to its pool and
 // empties the lists; members still in a list lose its bit. The tenth value
-// sizes the pool of smashed bodies. False when a pool could not be
-// allocated (that list is then left without nodes).
+// makes the physics pool of smashed bodies (SmashBodyPool::Create). False
+// when a list's nodes or the pool could not be allocated (that list is then
+// left without nodes, the pool with fewer bodies).
 bool Init(int32_t object, int32_t physical, int32_t physicalStatic, int32_t physicalDynamic,
           int32_t physicalScripted, int32_t vehicle, int32_t render, int32_t colliding, int32_t smashing,
           int32_t smashingBodyPool, int32_t processInputs, int32_t kill);
 // Init with every default.
 bool InitDefaults();
-// Program end: empties the lists (members lose their bits) and frees the
-// node pools.
+// Program end: empties the lists (members lose their bits), frees the node
+// pools and the bodies the pool of smashed bodies still holds.
 void Shutdown();
 
 int32_t GetCount(int32_t list);
 int32_t GetCapacity(int32_t list);
-// The value Init passed on for the pool of smashed bodies.
-int32_t GetSmashingBodyPoolSize();
 
 // ---- Membership ----
 // Each add appends at the tail and sets the bit when the bit is clear, and
@@ -130,7 +127,8 @@ void RemoveFromAllLists(Entity* entity);
 bool IsInList(const Entity* entity, int32_t list);
 
 // Calls visit on every member of the list from the head, removal-safe as
-// the passes are. For the cameras (Smashing list) and the collision code.
+// the passes are. For the cameras (Smashing list) and the world step's
+// collision (Physical, PhysicalDynamic and Colliding lists).
 using EntityVisitor = void (*)(Entity* entity, void* context);
 void Visit(int32_t list, EntityVisitor visit, void* context);
 
@@ -146,14 +144,9 @@ void ProcessInputsPass(float t);
 // Physical list: PrePhysics(dt) on Live members.
 void PrePhysicsPass(float dt);
 // The first walk of the object-versus-world collision: ClearContacts on
-// Live Physical members; Remove members leave the physical lists.
+// Live Physical members, frozen or not; Remove members leave the physical
+// lists. The collision then walks the PhysicalDynamic list through Visit.
 void ClearContactsPass();
-// Calls visit on every Live PhysicalDynamic member that has a collision
-// volume and an awake (not frozen) body: the movers the object-versus-world
-// collision tests against the level.
-using WorldColliderVisitor = void (*)(PhysicalEntity* entity, cPhysicsBody* body, CollisionVolume* volume,
-                                      void* context);
-void VisitWorldColliders(WorldColliderVisitor visit, void* context);
 // Physical list, two walks: PreCollide(dt) then ApplyForces(dt) on Live
 // members; then PostForces(dt). Remove members leave in both.
 void ForcesPass(float dt);

@@ -1,18 +1,16 @@
-// PhysicalEntity: the body link, the world-grid node and the substep hooks.
+// PhysicalEntity: the body link, the world-grid record and the substep hooks.
 #include "world/PhysicalEntity.h"
 
-#include "Kiln/cBBox.h"
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cVector.h"
-#include "physics/CollisionVolume.h"
 #include "physics/cPhysicsBody.h"
 #include "world/ObjectList.h"
 #include "world/SessionNotify.h"
 
-namespace {
+// The simulation reads the entity's life state through SimEntity.
+static_assert(SimEntity::kLifeLive == kEntityLive && SimEntity::kLifeRemove == kEntityRemove);
 
-PhysicalEntityGridHooks gGridHooks{};
-bool gbGridHooksSet = false;
+namespace {
 
 // Where a body-less entity stands.
 const cVector3 kOrigin{0.0f, 0.0f, 0.0f};
@@ -24,14 +22,8 @@ const cMatrix33 kIdentity = [] {
 
 }  // namespace
 
-void SetPhysicalEntityGridHooks(const PhysicalEntityGridHooks* hooks) {
-  gbGridHooksSet = hooks != nullptr;
-  gGridHooks = hooks != nullptr ? *hooks : PhysicalEntityGridHooks{};
-}
-
 PhysicalEntity::PhysicalEntity(uint32_t kind)
     : Entity(kind),
-      mpGridNode(nullptr),
       mCamBox(0),
       mpBody(nullptr),
       mpCollisionVolume(nullptr),
@@ -46,10 +38,7 @@ PhysicalEntity::PhysicalEntity(uint32_t kind, cPhysicsBody* body, bool dynamic) 
 PhysicalEntity::~PhysicalEntity() {
   SetCamBox(0);
   NotifySession(kSessionEventPhysicalEntityDestroyed, reinterpret_cast<intptr_t>(this));
-  if (mpGridNode != nullptr) {
-    if (gGridHooks.mpRemove != nullptr) gGridHooks.mpRemove(mpGridNode);
-    mpGridNode = nullptr;
-  }
+  LeaveWorldGrid();
   // Leave the lists while the body link is still ours: leaving the physical
   // lists empties the body's contacts.
   ObjectList::RemoveFromAllLists(this);
@@ -76,16 +65,7 @@ void PhysicalEntity::PreCollide(float) {}
 void PhysicalEntity::PostForces(float) {}
 void PhysicalEntity::ContactCallback() {}
 
-void PhysicalEntity::UpdateWorldGrid() {
-  if (!gbGridHooksSet) return;
-  cBBox bounds;
-  GetGridBounds(bounds);
-  if (mpGridNode == nullptr) {
-    if (gGridHooks.mpAdd != nullptr) mpGridNode = gGridHooks.mpAdd(this, bounds);
-  } else if (gGridHooks.mpInsert != nullptr) {
-    gGridHooks.mpInsert(mpGridNode, bounds);
-  }
-}
+void PhysicalEntity::UpdateWorldGrid() { SimEntity::UpdateWorldGrid(); }
 
 void PhysicalEntity::LateUpdate(float) {}
 
@@ -104,13 +84,4 @@ void PhysicalEntity::SetBody(cPhysicsBody* body) {
   }
   if (mpBody != nullptr && mpBody->mpOwnerEntity == this) mpBody->mpOwnerEntity = nullptr;
   mpBody = nullptr;
-}
-
-void PhysicalEntity::GetGridBounds(cBBox& bounds) const {
-  if (mpCollisionVolume != nullptr && mpCollisionVolume->mBounds.min.x <= mpCollisionVolume->mBounds.max.x) {
-    bounds = mpCollisionVolume->mBounds;
-    return;
-  }
-  const cVector3& position = GetPosition();
-  bounds = cBBox(position, position);
 }

@@ -1,8 +1,9 @@
 // PhysicalEntity: the Entity that the world simulation moves. It links a
 // rigid body (whose owner link points back here), an optional collision
-// volume tested against the level, a node in the world grid of the
+// volume tested against the level, a record in the world grid of the
 // broadphase, and the camera box it belongs to; it adds the hooks that the
-// world substep passes call on the Physical list.
+// world substep passes call on the Physical list. It is the simulation's
+// SimEntity: the broadphase and the world grid reach it through that base.
 //
 // Rules:
 // - An entity joins the Physical list only with a body (AddToPhysicalList
@@ -10,10 +11,11 @@
 //   PhysicalStatic at the moment it joins and not later.
 // - GetPosition and GetOrientation are the body's; without a body they are
 //   the origin and the identity.
-// - The grid node is made at the first UpdateWorldGrid (the first
-//   post-physics pass in which the entity is Live with an awake body),
-//   re-filed from the entity's bounds at every later one, and removed only by
-//   the destructor.
+// - The grid record (mpGridNode) is taken at the first UpdateWorldGrid (the
+//   first post-physics pass in which the entity is Live with an awake body)
+//   while the world has a grid, re-filed from the collision volume's bounds
+//   at every later one, and given back only by the destructor. An entity
+//   without a volume holds a record but is filed in no cell.
 // - Destruction always sends session event 23 with the entity, with or
 //   without a body, and leaves the lists while the body link still holds:
 //   a class that deletes its body itself drops it first (SetBody(nullptr)
@@ -23,32 +25,15 @@
 
 #include <cstdint>
 
+#include "physics/SimEntity.h"
 #include "world/Entity.h"
 
-struct cBBox;
 class cPhysicsBody;
 class CollisionVolume;
-struct WorldGridNode;
-class PhysicalEntity;
 
-// The world grid's side of a physical entity. The grid lives in the physics
-// library; it installs these when it is made. Without them an entity keeps
-// no grid node.
-struct PhysicalEntityGridHooks {
-  // Files a new node for the entity over the bounds; null when the grid
-  // cannot take it.
-  WorldGridNode* (*mpAdd)(PhysicalEntity* entity, const cBBox& bounds);
-  // Re-files the node over the entity's current bounds.
-  void (*mpInsert)(WorldGridNode* node, const cBBox& bounds);
-  // Unlinks the node from every cell and frees it.
-  void (*mpRemove)(WorldGridNode* node);
-};
-// The hooks are copied; null removes them.
-void SetPhysicalEntityGridHooks(const PhysicalEntityGridHooks* hooks);
-
-class PhysicalEntity : public Entity {
+class PhysicalEntity : public Entity, public SimEntity {
  public:
-  // No body, no volume, static, no grid node, no camera box; LateUpdate off.
+  // No body, no volume, static, no grid record, no camera box; LateUpdate off.
   explicit PhysicalEntity(uint32_t kind);
   // As above, with the body (whose owner becomes this entity) and the
   // dynamic flag.
@@ -66,37 +51,40 @@ class PhysicalEntity : public Entity {
   virtual void PostPhysicsAlways(float dt);
   virtual void ApplyForces(float dt);
   virtual void PrePhysics(float dt);
-  // Empties the body's contact list.
-  virtual void ClearContacts();
+  // Empties the body's contact list (also the simulation's ClearContacts).
+  void ClearContacts() override;
   virtual void SyncFromBody();
   virtual void UpdateAttachments(float dt);
   virtual void PreCollide(float dt);
   virtual void PostForces(float dt);
-  // The rider hands the contacts of its own body to its vehicle's here.
+  // The rider hands the contacts of its own body to its vehicle's here. The
+  // broadphase calls it (through OnContacts) after it made contacts for the
+  // entity.
   virtual void ContactCallback();
-  // Joins the world grid, or re-files the node held.
+  // Joins the world grid, or re-files the record held; nothing while the
+  // world has no grid.
   virtual void UpdateWorldGrid();
   virtual void LateUpdate(float dt);
   // Stores the camera box (0 = none) and returns it.
   virtual int32_t SetCamBox(int32_t camBox);
 
+  // ---- The simulation's view (SimEntity) ----
+  uint32_t GetLifeState() const override { return mState; }
+  cPhysicsBody* GetBody() const override { return mpBody; }
+  CollisionVolume* GetCollisionVolume() const override { return mpCollisionVolume; }
+  void OnContacts() override { ContactCallback(); }
+
   // ---- Non-virtual ----
   // With a body: stores it and sets its owner. With null: clears the owner
   // link of the body held so far and holds none.
   void SetBody(cPhysicsBody* body);
-  cPhysicsBody* GetBody() const { return mpBody; }
   // Takes effect the next time the entity joins the Physical list.
   void SetDynamic(bool dynamic) { mbDynamic = dynamic ? 1u : 0u; }
   bool IsDynamic() const { return mbDynamic != 0; }
   void SetCollisionVolume(CollisionVolume* volume) { mpCollisionVolume = volume; }
-  CollisionVolume* GetCollisionVolume() const { return mpCollisionVolume; }
   int32_t GetCamBox() const { return mCamBox; }
-  WorldGridNode* GetGridNode() const { return mpGridNode; }
-  // The box the world grid files the entity under: the collision volume's
-  // bounds when it has been placed, else the body's position as a point.
-  void GetGridBounds(cBBox& bounds) const;
 
-  WorldGridNode* mpGridNode;
+  // mpGridNode, the world-grid record, is the SimEntity part's.
   int32_t mCamBox;
   cPhysicsBody* mpBody;
   CollisionVolume* mpCollisionVolume;

@@ -1,0 +1,18 @@
+// The level world's side of the world step: the cSimWorldClient through
+// which cSimWorld runs the object-list passes and the broadphase walks the
+// Physical, PhysicalDynamic and Colliding lists.
+//
+// Rules:
+// - One client for the whole run, installed once at start-up (after the
+//   object lists are sized) and never removed.
+// - Physical-list members are PhysicalEntity objects; a Colliding-list
+//   member takes part in the collision only when it is also a SimEntity.
+// - The traffic step, the map entities' update, the light physics step and
+//   the slow-motion amounts keep the client's defaults (nothing) until the
+//   libraries that own them are built.
+// - Main thread only; nothing here allocates.
+#pragma once
+
+// Installs the world's client (SetSimWorldClient). Calling it again changes
+// nothing.
+void InstallWorldSimClient();

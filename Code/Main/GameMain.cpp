@@ -27,8 +27,10 @@
 #include "core/cHostFileSystem.h"
 #include "core/cMemFileSystem.h"
 #include "physics/BodyContact.h"
-#include "render/Renderer.h"
 #include "physics/VehicleContact.h"
+#include "render/Renderer.h"
+#include "world/ObjectList.h"
+#include "world/WorldSimClient.h"
 
 namespace {
 
@@ -69,6 +71,27 @@ void MakeLuaStates() {
     if (!InitLuaState(index)) DebugPrintf("Start-up: Lua state %d could not be made\n", index);
   }
   DebugPrintf("Start-up: Lua states 0 and 1 made\n");
+}
+
+// Each "ObjectListSizes" value goes to the list it names: the file keeps the
+// smashed-body pool's size last, Init takes it between Smashing and
+// ProcessInputs.
+void InitObjectLists() {
+  const GlobalTweaks& t = gGlobalTweaks;
+  const bool made = ObjectList::Init(
+      t.mObjectListSize_Object, t.mObjectListSize_Physical, t.mObjectListSize_PhysicalStatic,
+      t.mObjectListSize_PhysicalDynamic, t.mObjectListSize_PhysicalScripted, t.mObjectListSize_Vehicle,
+      t.mObjectListSize_Render, t.mObjectListSize_Colliding, t.mObjectListSize_Smashing, t.mSmashingBodyPoolSize,
+      t.mObjectListSize_ProcessInputs, t.mObjectListSize_Kill);
+  InstallWorldSimClient();
+  if (made) {
+    DebugPrintf("Start-up: object lists sized (Object %d, Render %d, smashed-body pool %d); world step client "
+                "installed\n",
+                static_cast<int>(t.mObjectListSize_Object), static_cast<int>(t.mObjectListSize_Render),
+                static_cast<int>(t.mSmashingBodyPoolSize));
+  } else {
+    DebugPrintf("Start-up: not every object list could be made; world step client installed\n");
+  }
 }
 
 void StartBackgroundLoader() {

@@ -32,7 +32,6 @@ void CreateDisplayManager() { NotBuilt("CreateDisplayManager (DisplayManager)");
 void LoadAnimationLibraries() { NotBuilt("LoadAnimationLibraries (clips, skeletons, anim tweaks, rider anim sets)"); }
 void LoadWhiteTexture() { NotBuilt("LoadWhiteTexture (Init\\White)"); }
 void InitAnimControllers() { NotBuilt("InitAnimControllers (AnimController::InitControllerList)"); }
-void InitObjectLists() { NotBuilt("InitObjectLists (ObjectList::Init with the ObjectListSizes tweaks)"); }
 void CreateMoviePlayer() { NotBuilt("CreateMoviePlayer (cMPEGManager)"); }
 
 void StartSoundSystem() { NotBuilt("StartSoundSystem (GameSoundSystem, MusicPlayer)"); }

@@ -28,7 +28,6 @@ void CreateDisplayManager();         // DisplayManager(4, 0)
 void LoadAnimationLibraries();       // clip and skeleton libraries, anim tweaks, five skeletons, rider anim sets
 void LoadWhiteTexture();             // "Init\White" -> Renderer::SetWhiteTexture
 void InitAnimControllers();          // AnimController::InitControllerList(40)
-void InitObjectLists();              // ObjectList::Init with the "ObjectListSizes" tweaks
 void CreateMoviePlayer();            // cMPEGManager(5), skip query pad 0, mask 0x80000012
 
 // Sound (step 13) and tricks (step 14).

@@ -37,8 +37,8 @@ struct FileCursor {
   bool ReadRecord(float out[4]) {
     if (Remaining() < kRecordBytes) return false;
     for (int i = 0; i < 4; ++i) {
-      int32_t bits;
-      ReadS32(bits);
+      int32_t bits = 0;
+      ReadS32(bits);  // cannot fail: the whole record was checked above
       std::memcpy(&out[i], &bits, sizeof(float));
       if (!std::isfinite(out[i])) return false;
     }

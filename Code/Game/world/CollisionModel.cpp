@@ -97,8 +97,8 @@ bool CollisionModel::LoadFromMemory(const void* data, size_t size, const cVector
     }
     FileCursor cursor{bytes, size, layout.mHullOffset};
     for (int32_t i = 0; i < layout.mHullCount; ++i) {
-      float r[4];
-      cursor.ReadRecord(r);
+      float r[4] = {};
+      cursor.ReadRecord(r);  // the records were checked when the layout was read
       const cVector3 normal{-r[0], r[1], r[2]};
       mpHull->mpLocal[i] = cPlane(normal, r[3] - normal.Dot(offset));
     }
@@ -110,8 +110,8 @@ bool CollisionModel::LoadFromMemory(const void* data, size_t size, const cVector
     }
     FileCursor cursor{bytes, size, layout.mSphereOffset};
     for (int32_t i = 0; i < layout.mSphereCount; ++i) {
-      float r[4];
-      cursor.ReadRecord(r);
+      float r[4] = {};
+      cursor.ReadRecord(r);  // the records were checked when the layout was read
       mpSpheres->mpLocal[i] = cSphere(cVector3{-r[0] + offset.x, r[1] + offset.y, r[2] + offset.z}, r[3]);
     }
   }

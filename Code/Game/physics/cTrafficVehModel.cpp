@@ -39,7 +39,16 @@ void cTrafficVehModel::ResetToPose(const cVector3& position, const cMatrix33& ro
 }
 
 void cTrafficVehModel::Integrate(float dt) {
-  if (mOwner != nullptr && mOwner->StepTrafficDriver(dt) != 0) return;
+  if (mOwner != nullptr && mOwner->StepTrafficDriver(dt) != 0) {
+    // The driver placed the body: the forces of this substep are spent, or
+    // every substep's gravity would land at once when the driver lets go.
+    mForce = {0.0f, 0.0f, 0.0f};
+    mTorque = {0.0f, 0.0f, 0.0f};
+    mPushOut = {0.0f, 0.0f, 0.0f};
+    mWeightedImpulse = {0.0f, 0.0f, 0.0f};
+    mWeightSquaredSum = 0.0f;
+    return;
+  }
   cPhysicsBody::Integrate(dt);
 }
 

@@ -6,7 +6,7 @@
 #include "physics/BodyContact.h"
 #include "physics/VehicleContact.h"
 #include "physics/cPhysicsBody.h"
-#include "physics/cWheel.h"
+#include "physics/cFourWheelWheel.h"
 #include "support/DebugCapture.h"
 
 namespace {
@@ -249,7 +249,7 @@ TEST_F(ContactTest, RemoveContactsWithUnlinksEveryRecordOfTheBody) {
 TEST_F(ContactTest, VehicleContactsGoToTheirWheelAndMirrorToTheOtherBody) {
   DebugCapture capture;
   cPhysicsBody model, crate;
-  cWheel wheel;
+  cFourWheelWheel wheel;
   int made = 0;
   for (int i = 0; i < 120; ++i) {
     VehicleContact* v = VehicleContact::Alloc(&model, 2, &wheel, i == 0 ? &crate : nullptr);

@@ -10,7 +10,7 @@
 #include "physics/ProbeLevelSphere.h"
 #include "physics/VehicleCollisionVolume.h"
 #include "physics/cPhysicalObject.h"
-#include "physics/cWheel.h"
+#include "physics/cFourWheelWheel.h"
 #include "tests/physics/SimWorldScene.h"
 
 namespace {
@@ -26,7 +26,7 @@ class TestModel : public cPhysicalObject {
   int32_t GetNumWheels() const override { return 2; }
   void SuspendSafeGround() override { ++mSuspends; }
   cVector3 mLocal{0, 0, 0};
-  cWheel mWheels[2];
+  cFourWheelWheel mWheels[2];
   int32_t mSuspends = 0;
 };
 

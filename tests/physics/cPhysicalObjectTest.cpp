@@ -26,7 +26,7 @@ TEST(PhysicalObject, BaseAnswersAndReplayRecord) {
   EXPECT_TRUE(object.CanCrashFromLean());
   EXPECT_TRUE(object.CanCrashFromRiderCollision());
   EXPECT_EQ(object.TakeImpactValue(), 0.0f);
-  EXPECT_EQ(object.mGearboxState.mGear, 1);
+  EXPECT_EQ(object.mGearbox.mGear, 1);
   EXPECT_EQ(object.mSteerExpFactor, 1.0f);
   EXPECT_EQ(object.mbCrashCheckEnabled, 1u);
   object.TriggerCrash(5);
@@ -38,7 +38,7 @@ TEST(PhysicalObject, BaseAnswersAndReplayRecord) {
   ASSERT_EQ(object.GetStateSize(), 168);
   object.ResetToPose({1, 2, 3}, kMatrix33Identity);
   object.mEngine.mRevs = 4000.0f;
-  object.mGearboxState.mGear = 3;
+  object.mGearbox.mGear = 3;
   object.mSteer = -0.5f;
   uint8_t record[168];
   object.SaveState(record);
@@ -46,7 +46,7 @@ TEST(PhysicalObject, BaseAnswersAndReplayRecord) {
   other.RestoreState(record);
   EXPECT_EQ(other.mPosition, cVector3(1, 2, 3));
   EXPECT_EQ(other.mEngine.mRevs, 4000.0f);
-  EXPECT_EQ(other.mGearboxState.mGear, 3);
+  EXPECT_EQ(other.mGearbox.mGear, 3);
   EXPECT_EQ(other.mSteer, -0.5f);
   EXPECT_EQ(other.mbCrashed, 1u);
   EXPECT_EQ(other.mCrashReason, 5);

@@ -63,3 +63,10 @@ const SurfaceBumpProperties& GetSurfaceBump(uint32_t index) {
 
 float GetSurfaceFrictionScale() { return gFrictionScale; }
 float GetSurfaceDampingScale() { return gDampingScale; }
+
+float SurfaceBump::Height1D(uint32_t bump, float x) {
+  const SurfaceBumpProperties& entry = GetSurfaceBump(bump);
+  if (entry.mAmplitude == 0.0f || entry.mWaveLength == 0.0f) return 0.0f;
+  constexpr float kTwoPi = 6.2831853f;
+  return entry.mAmplitude * std::cos(kTwoPi * x / entry.mWaveLength);
+}

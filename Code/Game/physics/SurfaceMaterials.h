@@ -41,3 +41,10 @@ const SurfaceMaterialProperties& GetSurfaceMaterial(uint32_t index);
 const SurfaceBumpProperties& GetSurfaceBump(uint32_t index);
 float GetSurfaceFrictionScale();
 float GetSurfaceDampingScale();
+
+struct SurfaceBump {
+  // The height of bump entry `bump` at x (world units along the surface):
+  // A × cos(2π x / L), or 0 when A is 0. A wavelength of 0 gives a flat
+  // surface rather than a division by zero.
+  static float Height1D(uint32_t bump, float x);
+};

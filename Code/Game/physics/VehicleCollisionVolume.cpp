@@ -33,7 +33,7 @@ void VehicleCollisionVolume::PlaceWheelSpheres() {
   for (int32_t i = 0; i < mWheelSpheres.mCount; ++i) {
     const cWheel* wheel = mpModel->GetWheel(i);
     if (wheel == nullptr) continue;
-    mWheelSpheres.mpLocal[i].centre = wheel->mAttachPoint + cVector3(0.0f, wheel->mSuspensionPosition, 0.0f);
+    mWheelSpheres.mpLocal[i].centre = wheel->mAttachPoint + wheel->mSuspensionPosition * wheel->mSuspensionAxis;
   }
 }
 

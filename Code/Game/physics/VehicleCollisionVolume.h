@@ -5,7 +5,8 @@
 // - A vehicle volume is a wheel sphere set (one sphere per wheel of its
 //   handling model) and a compound (body hull and body spheres); its bounds
 //   are the union of the two. Placing it first moves each wheel sphere to
-//   its wheel's attachment point raised by the suspension position.
+//   its wheel's centre in body axes: the attachment point moved along the
+//   suspension axis by the suspension position.
 // - A traffic volume is a compound whose bounds it shares.
 // - The owner is the handling model (the vehicle's body); SetOwner makes it
 //   the owner of every member. Members are filled by the vehicle's loader.

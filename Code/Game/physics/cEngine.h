@@ -3,13 +3,19 @@
 //
 // Rules: revs in revolutions per minute; the torque at r revs is the curve
 // at r (its range is the maximum revs, its scale the maximum torque). The
-// target never falls below the minimum revs.
+// target never falls below the minimum revs. Only Setup allocates (the
+// curve's samples).
 #pragma once
 
 #include "Kiln/cLookupCurve.h"
 
+struct EngineParams;
+
 class cEngine {
  public:
+  // Takes the curve (samples, range the maximum revs, scale the maximum
+  // torque), the minimum revs, the rev rate and the friction.
+  void Setup(const EngineParams& params);
   void SetTargetRevs(float revs) { mTargetRevs = revs < mMinRevs ? mMinRevs : revs; }
   // dt in seconds.
   void UpdateRevs(float dt) {

@@ -2,6 +2,7 @@
 // the replay record.
 #include "physics/cPhysicalObject.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "physics/cWheel.h"
@@ -34,6 +35,7 @@ T Get(const uint8_t* record, size_t& at) {
 cPhysicalObject::cPhysicalObject()
     : mGroundVelocity(0.0f, 0.0f, 0.0f),
       mGroundAngVelocity(0.0f, 0.0f, 0.0f),
+      mGearbox(this),
       mThrottleInput(0.0f),
       mSteerInput(0.0f),
       mBrakeInput(0.0f),
@@ -43,8 +45,9 @@ cPhysicalObject::cPhysicalObject()
       mSteerExpFactor(1.0f),
       mbCrashed(0),
       mCrashReason(0),
-      mImpactScale(0.0f),
-      mbCrashCheckEnabled(1) {}
+      mCrashCheckVector(0.0f, 0.0f, 0.0f),
+      mbCrashCheckEnabled(1),
+      mImpactScale(0.0f) {}
 
 cPhysicalObject::~cPhysicalObject() = default;
 
@@ -68,12 +71,12 @@ void cPhysicalObject::SaveState(uint8_t* record) const {
   Put<float>(record, at, mEngine.mFriction);
   Put<uint32_t>(record, at, 0);  // spare
   at = kGearboxOffset;
-  Put<int32_t>(record, at, mGearboxState.mGear);
-  Put<int32_t>(record, at, mGearboxState.mRequestedGear);
-  Put<float>(record, at, mGearboxState.mEngagement);
-  Put<float>(record, at, mGearboxState.mChangeTimer);
-  Put<float>(record, at, mGearboxState.mTimeSinceChange);
-  Put<uint32_t>(record, at, mGearboxState.mbChanging);
+  Put<int32_t>(record, at, mGearbox.mGear);
+  Put<int32_t>(record, at, mGearbox.mRequestedGear);
+  Put<float>(record, at, mGearbox.mEngagement);
+  Put<float>(record, at, mGearbox.mChangeTimer);
+  Put<float>(record, at, mGearbox.mTimeSinceChange);
+  Put<uint32_t>(record, at, mGearbox.mbChanging);
   at = kControlsOffset;
   Put<float>(record, at, mThrottleInput);
   Put<float>(record, at, mSteerInput);
@@ -96,12 +99,12 @@ void cPhysicalObject::RestoreState(const uint8_t* record) {
   mEngine.mRevRate = Get<float>(record, at);
   mEngine.mFriction = Get<float>(record, at);
   at = kGearboxOffset;
-  mGearboxState.mGear = Get<int32_t>(record, at);
-  mGearboxState.mRequestedGear = Get<int32_t>(record, at);
-  mGearboxState.mEngagement = Get<float>(record, at);
-  mGearboxState.mChangeTimer = Get<float>(record, at);
-  mGearboxState.mTimeSinceChange = Get<float>(record, at);
-  mGearboxState.mbChanging = Get<uint32_t>(record, at);
+  mGearbox.mGear = Get<int32_t>(record, at);
+  mGearbox.mRequestedGear = Get<int32_t>(record, at);
+  mGearbox.mEngagement = Get<float>(record, at);
+  mGearbox.mChangeTimer = Get<float>(record, at);
+  mGearbox.mTimeSinceChange = Get<float>(record, at);
+  mGearbox.mbChanging = Get<uint32_t>(record, at);
   at = kControlsOffset;
   mThrottleInput = Get<float>(record, at);
   mSteerInput = Get<float>(record, at);
@@ -139,3 +142,20 @@ void cPhysicalObject::SetPose(const cVector3& position, const cQuat& orientation
 void cPhysicalObject::SuspendSafeGround() {}
 float cPhysicalObject::GetImpactScale() const { return mImpactScale; }
 void cPhysicalObject::SetImpactScale(float value) { mImpactScale = value; }
+
+float cPhysicalObject::ShapeSteerInput(float x) const {
+  const float sign = x > 0.0f ? 1.0f : -1.0f;
+  return sign * std::pow(std::fabs(x), mSteerExpFactor);
+}
+
+void ApproachInput(float& value, float target, float rate, float returnRate, float dt) {
+  if (value < target) {
+    const float speed = target > 0.0f ? (value >= 0.0f ? rate : rate + returnRate) : returnRate;
+    value += speed * dt;
+    if (value > target) value = target;
+  } else if (value > target) {
+    const float speed = target < 0.0f ? (value <= 0.0f ? rate : rate + returnRate) : returnRate;
+    value -= speed * dt;
+    if (value < target) value = target;
+  }
+}

@@ -1,6 +1,8 @@
-// The rigid body of a driven vehicle: cPhysicsBody with the operations that
-// the vehicle code calls on any handling model without knowing its kind.
-// The four- and two-wheel handling models and the Voviv body derive from it.
+// The rigid body of a driven vehicle: cPhysicsBody with an engine, a
+// gearbox, the driver's control requests and their smoothed values, the
+// crash state, and the operations that the vehicle code calls on any
+// handling model without knowing its kind. The four- and two-wheel handling
+// models and the Voviv body derive from it.
 //
 // Rules:
 // - The base answers every handling-model operation with its neutral
@@ -15,22 +17,18 @@
 
 #include <cstdint>
 
+#include "physics/Gearbox.h"
 #include "physics/cEngine.h"
 #include "physics/cPhysicsBody.h"
 
 class cWheel;
 
-// The gearbox words a handling model keeps and the replay carries: the
-// current gear (1 when made), the requested gear, the clutch engagement,
-// the change timer, the time since the last change and the changing flag.
-struct GearboxState {
-  int32_t mGear = 1;
-  int32_t mRequestedGear = 0;
-  float mEngagement = 0.0f;
-  float mChangeTimer = 0.0f;
-  float mTimeSinceChange = 0.0f;
-  uint32_t mbChanging = 0;
-};
+// Moves value towards target by a speed × dt step without passing it (dt in
+// seconds). Moving away from zero (towards a target on the value's side of
+// zero, farther out) uses rate; moving back towards zero uses returnRate;
+// from the other side of zero than the target it moves at rate + returnRate.
+// Every input smoothing and slide amount of the handling models uses it.
+void ApproachInput(float& value, float target, float rate, float returnRate, float dt);
 
 class cPhysicalObject : public cPhysicsBody {
  public:
@@ -38,6 +36,8 @@ class cPhysicalObject : public cPhysicsBody {
 
   cPhysicalObject();
   ~cPhysicalObject() override;
+  cPhysicalObject(const cPhysicalObject&) = delete;
+  cPhysicalObject& operator=(const cPhysicalObject&) = delete;
 
   int32_t GetStateSize() const override;
   void SaveState(uint8_t* record) const override;
@@ -67,10 +67,14 @@ class cPhysicalObject : public cPhysicsBody {
   virtual float GetImpactScale() const;
   virtual void SetImpactScale(float value);
 
+  // sign(x) × |x| ^ mSteerExpFactor, the sign +1 above 0 and −1 otherwise:
+  // the shape the ride code gives the stick before it becomes mSteerInput.
+  float ShapeSteerInput(float x) const;
+
   cVector3 mGroundVelocity;     // of the surface under the wheels
   cVector3 mGroundAngVelocity;
   cEngine mEngine;
-  GearboxState mGearboxState;
+  Gearbox mGearbox;  // its owner is this object
   // Raw controls from the driver and the smoothed ones the model uses.
   float mThrottleInput;  // 0..1
   float mSteerInput;     // −1..1
@@ -81,6 +85,9 @@ class cPhysicalObject : public cPhysicsBody {
   float mSteerExpFactor;  // exponent of the steering shape
   uint32_t mbCrashed;
   int32_t mCrashReason;
-  float mImpactScale;
-  uint32_t mbCrashCheckEnabled;
+  // Kept here by the vehicle kinds' own crash checks, which store a vector
+  // of theirs each time they run; nothing here reads it.
+  cVector3 mCrashCheckVector;
+  uint32_t mbCrashCheckEnabled;  // the vehicle kinds' crash checks run while set
+  float mImpactScale;            // stored for the vehicle code; the models do not use it
 };

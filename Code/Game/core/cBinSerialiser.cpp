@@ -199,7 +199,9 @@ bool cBinSerialiser::IsMarkerAt(uint32_t position) const {
 bool cBinSerialiser::FindField(const char* name, bool objectSought) {
   if (mpBuffer == nullptr || mNodeCount == 0) return false;
   if (!IsKeyed()) {
-    if (name == nullptr && objectSought) {
+    // Values and objects come in call order: an object is the begin marker
+    // at the cursor, whatever its name.
+    if (objectSought) {
       if (mCursor > mSize || mSize - mCursor < 4 || WordAt(mCursor) != mBeginMarker) return false;
       mCursor += 4;
       return true;

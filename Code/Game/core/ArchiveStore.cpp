@@ -101,15 +101,15 @@ int64_t cArchiveFileInfo::Serialise(cSerialiser* serialiser, bool hashedNames) {
   SerialiseWide(serialiser, "Offset", &offset);
   SerialiseWide(serialiser, "CompressedSize", &size);
   serialiser->Serialise("Compression", &kind, &kCompressionTable);
-  if (offset < kArchiveDataStart || offset >= kBadOffset || size < 0 || size > kSizeMask) {
-    // Does not fit the record: refused whenever it is asked for.
-    mOffset = kBadOffset;
-    mSizeAndKind = static_cast<uint32_t>(kind) << kKindShift;
-    return offset + (size > 0 ? size : 0);
-  }
-  mOffset = static_cast<uint32_t>(offset);
-  mSizeAndKind = (static_cast<uint32_t>(size) & kSizeMask) | static_cast<uint32_t>(kind) << kKindShift;
-  return static_cast<int64_t>(mOffset) + (mSizeAndKind & kSizeMask);
+  // The record keeps the low 32 bits of the offset and 28 of the size, and
+  // the data of the next record follows these.
+  const uint32_t packedOffset = static_cast<uint32_t>(offset);
+  const uint32_t packedSize = static_cast<uint32_t>(size) & kSizeMask;
+  mSizeAndKind = packedSize | static_cast<uint32_t>(kind) << kKindShift;
+  // A record whose fields do not fit is refused whenever it is asked for.
+  const bool fits = offset >= kArchiveDataStart && offset < kBadOffset && size >= 0 && size <= kSizeMask;
+  mOffset = fits ? packedOffset : kBadOffset;
+  return static_cast<int64_t>(packedOffset) + packedSize;
 }
 
 // ---- cArchiveDirInfo ---------------------------------------------------------------------
@@ -211,6 +211,10 @@ bool Store::Load(cStream* headerStream) {
 }
 
 bool Store::ReadHeader(cStream* headerStream) {
+  return headerStream != nullptr && ReadHeader(headerStream, strfindi(headerStream->GetPath(), ".bin") != nullptr);
+}
+
+bool Store::ReadHeader(cStream* headerStream, bool binaryForm) {
   if (headerStream == nullptr) return false;
   // The data file lies beside the header.
   mDataFileName.Assign(headerStream->GetPath());
@@ -219,7 +223,7 @@ bool Store::ReadHeader(cStream* headerStream) {
   cSerialiser* serialiser = nullptr;
   {
     cPlacedAt placed(AllocFromTop);
-    if (strfindi(headerStream->GetPath(), ".bin") != nullptr) {
+    if (binaryForm) {
       serialiser = new (std::nothrow) cBinSerialiser(headerStream, kHeaderOptions, 1.0f);
     } else {
       serialiser = new (std::nothrow) cXMLSerialiser(headerStream, kHeaderOptions, 1.0f);

@@ -130,8 +130,10 @@ class Store {
   // (when the fatal stop returns) or when the header has no root.
   bool Load(cStream* headerStream);
   // Reads the header's tree only (closing the stream); the data-file name is
-  // made from the header's path. False without a root directory.
+  // made from the header's path. The form follows the name, or is given.
+  // False without a root directory.
   bool ReadHeader(cStream* headerStream);
+  bool ReadHeader(cStream* headerStream, bool binaryForm);
   // Opens the data file and its pool on fileSystem, verifies it and checks
   // every record against its size.
   bool OpenDataFile(cFileSystem* fileSystem);

@@ -174,15 +174,18 @@ bool cXMLSerialiser::LoadDocument() {
     problem = "File too large";
   }
   if (problem == nullptr) {
-    // The text lives only while it is parsed: top of the heap.
+    // The text lives only while it is parsed: top of the heap. The XML
+    // library steps over a multi-byte character by its lead byte, also one
+    // cut short at the end of the text, so the terminator is followed by
+    // more zeros than any such step can take.
     SetNextFileAllocation(0, StreamAlignment());
-    char* text = new (std::nothrow) char[static_cast<size_t>(size) + 1];
+    char* text = new (std::nothrow) char[static_cast<size_t>(size) + kParsePaddingBytes];
     if (text == nullptr) {
       problem = "Out of memory";
     } else if (size > 0 && mpStream->Read(text, static_cast<int32_t>(size)) != size) {
       problem = FileErrorCodeText(kFileErrorIncompleteRead);
     } else {
-      text[size] = 0;
+      std::memset(text + size, 0, kParsePaddingBytes);
       if (NestsDeeperThan(text, kMaxDocumentDepth)) {
         problem = "Elements nest too deep";
       } else {

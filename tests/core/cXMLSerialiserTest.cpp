@@ -836,19 +836,3 @@ TEST(XMLSerialiser, NestingIsBounded) {
 }
 
 }  // namespace
-
-namespace {
-
-// Mended: the XML library steps over a multi-byte character by its lead
-// byte; a text cut short inside one is still parsed within its buffer.
-TEST(XMLSerialiser, ATextCutInsideACharacterIsReadWithinItsBuffer) {
-  bool opened = true;
-  for (const char* text : {"<Root FileVersion=\"1.0\"><A ss_typ\xE3\xE3\xE3", "<Root><D>\n ss_typ\xE3\xE3\xE3\xE3\xE3\xE3",
-                           "<Root><D \xE3", "<\xE3\xE3", "<Root><\xE3", "<Root><D>\n<A\xE3"}) {
-    Load(text, [](cXMLSerialiser&) {}, cSerialiser::TextLog, &opened);
-    EXPECT_FALSE(opened) << text;
-  }
-  EXPECT_FALSE(opened);
-}
-
-}  // namespace

@@ -39,12 +39,24 @@ uint32_t HashNameBytes(const char* name, int bytes) {
 
 // Whether stored (a directory path ending in "/") equals the first bytes
 // bytes of path followed by "/", ignoring case, with "/" and "\" alike.
-bool DirectoryPathMatches(const char* stored, const char* path, int bytes) {
+int32_t FoldAscii(int32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c == '\\' ? '/' : c; }
+
+bool DirectoryPathMatches(const char* stored, int storedBytes, const char* path, int bytes) {
+  // Siblings share their parent's path: their last names tell them apart
+  // soonest, so a differing last character rejects at once.
+  if (storedBytes < 2 || bytes < 1) return false;
+  const unsigned char lastStored = static_cast<unsigned char>(stored[storedBytes - 2]);
+  const unsigned char lastPath = static_cast<unsigned char>(path[bytes - 1]);
+  if (lastStored < 0x80 && lastPath < 0x80 && FoldAscii(lastStored) != FoldAscii(lastPath)) return false;
   const char* a = stored;
   const char* b = path;
   const char* end = path + bytes;
   while (b < end) {
     if (*a == 0) return false;
+    if (static_cast<unsigned char>(*a) < 0x80 && static_cast<unsigned char>(*b) < 0x80) {
+      if (FoldAscii(*a++) != FoldAscii(*b++)) return false;
+      continue;
+    }
     const int32_t ca = strget(&a);
     const int32_t cb = strget(&b);
     if (Path::IsSeparator(ca) && Path::IsSeparator(cb)) continue;
@@ -62,7 +74,7 @@ const cArchiveDirInfo* FindChild(const cArchiveDirInfo& directory, const char* p
   *position = end < pathBytes ? end + 1 : -1;
   for (uint32_t i = 0; i < directory.GetDirectoryCount(); ++i) {
     const cArchiveDirInfo& child = directory.GetDirectory(i);
-    if (DirectoryPathMatches(child.GetPath(), path, end)) return &child;
+    if (DirectoryPathMatches(child.GetPath(), child.GetPathBytes(), path, end)) return &child;
   }
   return nullptr;
 }
@@ -128,6 +140,7 @@ int64_t cArchiveDirInfo::Serialise(cSerialiser* serialiser, int64_t runningOffse
   Path::FoldSeparators(path, '/');
   if (!Path::EnsureTrailingSeparator(path, '/')) path.Assign("/");
   mPath.Assign(path);
+  mPathBytes = mPath.Bytes();
 
   const int files = serialiser->CountChildren("File");
   *fileCount += files;

@@ -87,6 +87,7 @@ class cArchiveDirInfo {
                     cArchiveDirInfo* parent, bool hashedNames);
 
   const char* GetPath() const { return mPath.Text(); }
+  int GetPathBytes() const { return mPathBytes; }
   int64_t GetStart() const { return mStart; }
   int64_t GetLength() const { return mLength; }
   uint32_t GetFileCount() const { return mFileCount; }
@@ -99,6 +100,7 @@ class cArchiveDirInfo {
   friend class Store;
 
   cGenString mPath;  // folded to "/", ending in "/"
+  int mPathBytes = 0;
   int64_t mStart = 0;
   int64_t mLength = 0;
   cArchiveFileInfo* mpFiles = nullptr;

@@ -20,6 +20,12 @@
 // - Reports: severities are bits (Severity*); with TextLog each report is
 //   logged with "Warning: " or "ERROR: " and flushed to the debug output;
 //   errors are counted and the count is reported when the file is closed.
+// - With DynCreate, objects are saved with their class names and 32-bit
+//   identifiers and loaded back by creating each class by name through
+//   DynamicCreateManager (cSerialiserDynamic.cpp). An object the loader
+//   hands out (SerialiseDynamicObject, an object reference) belongs to the
+//   caller; objects made for the file but never handed out are deleted with
+//   the serialiser.
 // - A serialiser belongs to the thread that made it.
 // - The destructor closes the stream (which destroys streams of a file
 //   system); the stream object itself is the caller's.

@@ -13,6 +13,7 @@
 #include "Kiln/strformat.h"
 #include "core/HeapPlacement.h"
 #include "core/NumberText.h"
+#include "core/DynamicCreation.h"
 #include "core/cFileSystem.h"
 #include "core/cSerialiseObject.h"
 #include "core/cStream.h"
@@ -20,13 +21,17 @@
 cSerialiser::cSerialiser(cStream* stream, uint32_t options, float expectedVersion)
     : mExpectedVersion(expectedVersion), mOptions(options), mpStream(stream) {
   mbSaving = stream != nullptr && stream->GetMode() == kOpenWrite;
-  if ((options & TextLog) != 0) {
-    cPlacedAt placed(AllocFromTop);
-    mpLog = new (std::nothrow) cGenString(kLogStartBytes, true);
+  cPlacedAt placed(AllocFromTop);
+  if ((options & TextLog) != 0) mpLog = new (std::nothrow) cGenString(kLogStartBytes, true);
+  if ((options & DynCreate) != 0) {
+    mpDynamic = new (std::nothrow) cDynamicObjects();
+    if (mpDynamic != nullptr) mpDynamic->PushObjectMap();
   }
 }
 
 cSerialiser::~cSerialiser() {
+  delete mpDynamic;
+  mpDynamic = nullptr;
   if (mpStream != nullptr) {
     // The path lives in the stream, which closing may destroy.
     const cGenString256 fileName(GetFileName());
@@ -183,32 +188,6 @@ bool cSerialiser::SerialiseChild(SerialiseNode node, cSerialiseObject* object) {
 SerialiseNode* cSerialiser::GetCurrentNode(SerialiseNode* node) {
   if (node != nullptr) *node = 0;
   return node;
-}
-
-// ---- Dynamic objects and references (without dynamic creation) ------------------------------
-
-bool cSerialiser::SerialiseDynamicObject(cSerialiseObject** object) {
-  if (object == nullptr || *object == nullptr) return false;
-  return (*object)->Serialise(this);
-}
-
-bool cSerialiser::Serialise(const char* name, cSerialiseObject** object) {
-  if (object == nullptr) return false;
-  uint32_t identifier = 0;
-  if (mbSaving) {
-    if (*object == nullptr) return Serialise(name, &identifier, 0u, 0xFFFFFFFFu);
-    // Identifiers come from the saved-object map of dynamic creation.
-    Report(kSeverityUnusable, "Object reference '%s' needs dynamic creation", name != nullptr ? name : "");
-    return false;
-  }
-  if (!Serialise(name, &identifier, 0u, 0xFFFFFFFFu)) return false;
-  if (identifier == 0) {
-    *object = nullptr;
-    return true;
-  }
-  Report(kSeverityMissing, "Pointer value '0x%x' (%d) not found in dynamic create map.", identifier, identifier);
-  *object = nullptr;
-  return false;
 }
 
 // ---- Composites ----------------------------------------------------------------------------

@@ -20,6 +20,12 @@
 // - Reports: severities are bits (Severity*); with TextLog each report is
 //   logged with "Warning: " or "ERROR: " and flushed to the debug output;
 //   errors are counted and the count is reported when the file is closed.
+// - With DynCreate, objects are saved with their class names and 32-bit
+//   identifiers and loaded back by creating each class by name through
+//   DynamicCreateManager (cSerialiserDynamic.cpp). An object the loader
+//   hands out (SerialiseDynamicObject, an object reference) belongs to the
+//   caller; objects made for the file but never handed out are deleted with
+//   the serialiser.
 // - A serialiser belongs to the thread that made it.
 // - The destructor closes the stream (which destroys streams of a file
 //   system); the stream object itself is the caller's.
@@ -33,6 +39,8 @@
 
 class cStream;
 class cSerialiseObject;
+struct cDynamicObjects;
+struct cHierarchyRecord;
 struct KeyValueTable;
 struct cVector2;
 struct cVector3;
@@ -80,6 +88,8 @@ class cSerialiser {
   static constexpr int32_t kObjectNamed = 2;
 
   static constexpr int kReportBytes = 512;
+  // Object maps on the stack of dynamic creation.
+  static constexpr int kMaxPointerMaps = 8;
   static constexpr int kObjectNameBytes = 128;
   static constexpr int kLogStartBytes = 2048;
   // The log stops growing here (reports are still counted).
@@ -179,8 +189,14 @@ class cSerialiser {
   // The log's text, or null without TextLog.
   const char* GetLogText() const;
   void Report(uint32_t severity, const char* format, ...) __attribute__((format(printf, 3, 4)));
-  // Without dynamic creation: runs the object's Serialise.
+  // Saves or loads a dynamic object in the current object: with DynCreate
+  // its identifier "_DYN_CREATE_" and its fields, the class recorded in the
+  // file; without, only its fields.
   bool SerialiseDynamicObject(cSerialiseObject** object);
+  // With DynCreateOnDemand: a new empty object map on the stack (at most
+  // kMaxPointerMaps, the constructor's included), and its removal.
+  bool BeginOnDemand();
+  bool EndOnDemand();
 
   int32_t GetKind() const { return mKind; }
   uint32_t GetOptions() const { return mOptions; }
@@ -200,10 +216,12 @@ class cSerialiser {
   void CloseSummary();
   // Writes the log's lines that are not yet out to the debug output.
   void FlushLog();
-  // Hooks of dynamic creation, called by Open after the file version and by
-  // Close before the root object is left.
-  void SetUpDynamicCreation() {}
-  void FinishDynamicCreation() {}
+  // Dynamic creation, called by Open after the file version and by Close
+  // before the root object is left: loading reads the class hierarchy and
+  // the list "DO_NOT_CHANGE" and creates (or notes) the objects; saving
+  // writes them.
+  void SetUpDynamicCreation();
+  void FinishDynamicCreation();
   // The file layer's alignment of the stream (16 without a file system).
   uint32_t StreamAlignment() const;
   // Reads the enum text: the table name (ignoring case) or a decimal
@@ -223,4 +241,16 @@ class cSerialiser {
   bool mbSaving = false;
   int32_t mLogFlushedBytes = 0;
   bool mbLogFull = false;
+  // Pointer maps, on-demand map, saved-object map and class hierarchy; null
+  // without DynCreate.
+  cDynamicObjects* mpDynamic = nullptr;
+
+ private:
+  uint32_t IdentifierOf(const cSerialiseObject* object);
+  cSerialiseObject* CreateByName(const char* className, uint32_t identifier);
+  void ReadHierarchy(cHierarchyRecord* record, int depth);
+  void WriteHierarchy(const cHierarchyRecord* record, int depth);
+  void FindOnDemandNodes(int depth);
+  bool LoadDynamicObject(cSerialiseObject** object);
+  bool LoadReference(const char* name, cSerialiseObject** object);
 };

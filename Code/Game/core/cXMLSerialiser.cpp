@@ -174,19 +174,18 @@ bool cXMLSerialiser::LoadDocument() {
     problem = "File too large";
   }
   if (problem == nullptr) {
-    // The text lives only while it is parsed: top of the heap.
+    // The text lives only while it is parsed: top of the heap. The XML
+    // library steps over a multi-byte character by its lead byte, also one
+    // cut short at the end of the text, so the terminator is followed by
+    // more zeros than any such step can take.
     SetNextFileAllocation(0, StreamAlignment());
-    // The XML library steps over a UTF-8 sequence by its lead byte's length
-    // without looking for the end of the text: zeros behind the terminator
-    // keep a file that ends inside a sequence from being read past.
-    constexpr size_t kParsePadBytes = 8;
-    char* text = new (std::nothrow) char[static_cast<size_t>(size) + kParsePadBytes];
+    char* text = new (std::nothrow) char[static_cast<size_t>(size) + kParsePaddingBytes];
     if (text == nullptr) {
       problem = "Out of memory";
     } else if (size > 0 && mpStream->Read(text, static_cast<int32_t>(size)) != size) {
       problem = FileErrorCodeText(kFileErrorIncompleteRead);
     } else {
-      std::memset(text + size, 0, kParsePadBytes);
+      std::memset(text + size, 0, kParsePaddingBytes);
       if (NestsDeeperThan(text, kMaxDocumentDepth)) {
         problem = "Elements nest too deep";
       } else {

@@ -32,6 +32,8 @@ class cXMLSerialiser : public cSerialiser {
   static constexpr int kMaxDocumentDepth = 100;
   // Files larger than this are refused (the heap holds 20 MiB).
   static constexpr int64_t kMaxFileBytes = 16 * 1024 * 1024;
+  // Zero bytes after a text handed to the XML library.
+  static constexpr size_t kParsePaddingBytes = 8;
 
   cXMLSerialiser(cStream* stream, uint32_t options, float expectedVersion);
   ~cXMLSerialiser() override;

@@ -1,0 +1,161 @@
+// Loads arbitrary bytes as a binary data file and walks it the way loaders
+// do: objects by name and in lists, every value type, composites, texts into
+// small buffers, arrays, raw blocks, and dynamic objects (by class name, on
+// demand, with a stored hierarchy) chosen by the first byte. Nothing may
+// crash, read past the file or keep memory; reports are only counted.
+#include <cstdint>
+#include <new>
+#include <set>
+#include <vector>
+
+#include "Kiln/KeyValueTable.h"
+#include "Kiln/Maths.h"
+#include "Platform/System.h"
+#include "core/DynamicCreateManager.h"
+#include "core/cBinSerialiser.h"
+#include "core/cFixedMemoryStream.h"
+#include "core/cSerialiseObject.h"
+
+namespace {
+
+constexpr KeyValuePair kPairs[] = {{0, "none"}, {1, "zlib"}, {2, "lzss"}, {-1, ""}};
+constexpr KeyValueTable kTable{kPairs, 4};
+const char* const kNames[] = {"V", "Name", "Count", "X", "ID", "_DYN_CREATE_"};
+
+// Objects handed out by the serialiser belong to the loader: this one frees
+// each once at the end (one object may be handed out many times).
+std::set<cSerialiseObject*>* gpHandedOut = nullptr;
+void Keep(cSerialiseObject* object) {
+  if (object != nullptr) gpHandedOut->insert(object);
+}
+
+class cLeaf : public cSerialiseObject {
+  DECLARE_DYNCREATE(cLeaf)
+ public:
+  bool Serialise(cSerialiser* s) override {
+    int32_t v = 0;
+    cSerialiseObject* link = nullptr;
+    bool ok = s->Serialise("V", &v, -5, 5);
+    ok = s->Serialise("Link", &link) && ok;
+    Keep(link);
+    return ok;
+  }
+};
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(cLeaf, cSerialiseObject)
+
+namespace {
+
+void WalkValues(cBinSerialiser& s) {
+  for (const char* name : kNames) {
+    int8_t s8 = 0;
+    uint16_t u16 = 0;
+    int32_t s32 = 0;
+    uint32_t u32 = 0;
+    int64_t s64 = 0;
+    float f32 = 0;
+    double f64 = 0;
+    bool b = false;
+    s.Serialise(name, &s8, int8_t{-10}, int8_t{10});
+    s.Serialise(name, &u16, uint16_t{0}, uint16_t{1000});
+    s.Serialise(name, &s32, INT32_MIN, INT32_MAX);
+    s.Serialise(name, &u32, 0u, 100u);
+    s.Serialise(name, &s64, INT64_MIN, INT64_MAX);
+    s.Serialise(name, &f32, -1.0f, 1.0f);
+    s.Serialise(name, &f64, -1e300, 1e300);
+    s.Serialise(name, &b);
+
+    char text[8];
+    char bounded[4];
+    char* fresh = nullptr;
+    cGenString8 fixed;
+    cGenString growable;
+    s.Serialise(name, text);
+    s.Serialise(name, bounded, static_cast<int32_t>(sizeof bounded));
+    s.Serialise(name, &fresh);
+    delete[] fresh;
+    s.Serialise(name, &fixed);
+    s.Serialise(name, &growable);
+
+    int32_t* ints = nullptr;
+    float* floats = nullptr;
+    uint32_t count = 0;
+    s.Serialise(name, &ints, &count);
+    s.Serialise(name, &floats, &count);
+    delete[] ints;
+    delete[] floats;
+    int32_t e = 0;
+    uint32_t bits = 0;
+    s.Serialise(name, &e, &kTable);
+    s.Serialise(name, &bits, &kTable);
+    uint8_t raw[24];
+    s.SerialiseRaw(name, raw, sizeof raw);
+    cSerialiseObject* object = nullptr;
+    s.SerialiseDynamicObject(&object);
+    Keep(object);
+    object = nullptr;
+    s.Serialise(name, &object);
+    Keep(object);
+  }
+  cVector3 v3{};
+  cOBBox box{};
+  float low = 0, high = 0;
+  s.Serialise("Pos", &v3);
+  s.Serialise("Box", &box);
+  s.Serialise("Range", &low, &high);
+}
+
+void Walk(cBinSerialiser& s, int depth, int* budget) {
+  if (depth > 8 || --*budget < 0) return;
+  WalkValues(s);
+  s.CountChildren(nullptr);
+  s.CountChildren("Item");
+  if (s.BeginObject(nullptr, cSerialiser::kObjectPlain)) {
+    do {
+      s.GetNodeName();
+      Walk(s, depth + 1, budget);
+    } while (*budget > 0 && s.NextSibling(nullptr));
+    s.FirstSibling("Item");
+    SerialiseNode node = 0;
+    s.GetCurrentNode(&node);
+    cLeaf leaf;
+    s.SerialiseChild(node, &leaf);
+    s.EndObject(nullptr);
+  }
+  if (s.BeginObject("Item", cSerialiser::kObjectNamed)) {
+    while (*budget > 0 && s.NextSibling("Item")) --*budget;
+    s.EndObject("Item");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Platform::SetDebugEcho(false);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > (1u << 16)) return 0;
+  uint32_t options = cSerialiser::TextLog;
+  if ((data[0] & 1) != 0) options |= cSerialiser::DynCreate;
+  if ((data[0] & 2) != 0) options |= cSerialiser::DynCreate | cSerialiser::DynCreateOnDemand;
+  if ((data[0] & 4) != 0) options |= cSerialiser::DynCreate | cSerialiser::DynCreateHierarchy;
+  std::vector<char> bytes(data + 1, data + size);
+  cFixedMemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()), static_cast<int32_t>(bytes.size()),
+                            kOpenRead);
+  std::set<cSerialiseObject*> handedOut;
+  gpHandedOut = &handedOut;
+  {
+    cBinSerialiser serialiser(&stream, options, 1.0f);
+    if (serialiser.Open()) {
+      int budget = 40;
+      Walk(serialiser, 0, &budget);
+      serialiser.Close();
+    }
+  }
+  for (cSerialiseObject* object : handedOut) delete object;
+  return 0;
+}

@@ -1,0 +1,261 @@
+// The archive packer (see ArchivePacker.h).
+#include "tools/pack/ArchivePacker.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "Kiln/KeyValueTable.h"
+#include "Kiln/LzssCodec.h"
+#include "Kiln/Utf8.h"
+#include "core/ArchiveStore.h"
+#include "core/cBinSerialiser.h"
+#include "core/cFixedMemoryStream.h"
+#include "core/cXMLSerialiser.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PackedFile {
+  std::string mName;
+  fs::path mSource;
+  int64_t mOffset = 0;
+  int64_t mSize = 0;
+  int32_t mKind = kArchiveKindNone;
+};
+
+struct PackedDirectory {
+  std::string mPath;  // from the archive root, "/" first and last
+  std::vector<PackedFile> mFiles;
+  std::vector<PackedDirectory> mDirectories;
+};
+
+constexpr size_t kMaxNameBytes = kMaxPathBytes;
+constexpr int64_t kMaxRecordBytes = 0x0FFFFFFF;
+constexpr int64_t kMaxDataBytes = 0xFFFFFFFE;
+
+class cPacker {
+ public:
+  cPacker(const PackOptions& options, PackSummary* summary, std::string* error)
+      : mOptions(options), mSummary(*summary), mError(*error) {}
+
+  bool Scan(const fs::path& folder, const std::string& path, PackedDirectory* directory, int depth);
+  bool WriteData(const fs::path& dataPath, PackedDirectory* root);
+  bool WriteHeader(const fs::path& headerPath, const std::string& dataName, const PackedDirectory& root);
+
+  fs::path mSkipHeader;
+  fs::path mSkipData;
+
+ private:
+  bool Fail(const std::string& message) {
+    mError = message;
+    return false;
+  }
+  bool WriteDirectory(std::ofstream& out, PackedDirectory* directory);
+  bool WriteFile(std::ofstream& out, PackedFile* file);
+  void SerialiseDirectory(cSerialiser* serialiser, const PackedDirectory& directory);
+
+  const PackOptions& mOptions;
+  PackSummary& mSummary;
+  std::string& mError;
+  std::unique_ptr<LzssCodec> mpCodec = std::make_unique<LzssCodec>();
+  int64_t mOffset = kArchiveDataStart;
+};
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ignored;
+  return !b.empty() && fs::exists(b, ignored) && fs::equivalent(a, b, ignored);
+}
+
+bool cPacker::Scan(const fs::path& folder, const std::string& path, PackedDirectory* directory, int depth) {
+  if (depth > 60) return Fail("folders nest too deep below " + folder.string());
+  if (path.size() > kMaxNameBytes) return Fail("the path " + path + " is longer than 255 bytes");
+  directory->mPath = path;
+  std::error_code error;
+  std::vector<fs::directory_entry> entries;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    entries.push_back(*it);
+  }
+  if (error) return Fail("cannot list " + folder.string() + ": " + error.message());
+  std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+    return a.path().filename().string() < b.path().filename().string();
+  });
+  for (const fs::directory_entry& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > kMaxNameBytes) return Fail("the name " + name + " is longer than 255 bytes");
+    if (entry.is_directory(error)) {
+      directory->mDirectories.emplace_back();
+      if (!Scan(entry.path(), path + name + "/", &directory->mDirectories.back(), depth + 1)) return false;
+    } else if (entry.is_regular_file(error)) {
+      if (SameFile(entry.path(), mSkipHeader) || SameFile(entry.path(), mSkipData)) continue;
+      for (const PackedFile& other : directory->mFiles) {
+        if (cArchiveFileInfo::HashName(other.mName.c_str()) == cArchiveFileInfo::HashName(name.c_str())) {
+          return Fail("the names " + other.mName + " and " + name + " in " + path + " cannot be told apart");
+        }
+      }
+      directory->mFiles.push_back({name, entry.path()});
+    }
+  }
+  return true;
+}
+
+bool cPacker::WriteFile(std::ofstream& out, PackedFile* file) {
+  std::ifstream in(file->mSource, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) return Fail("cannot read " + file->mSource.string());
+  if (static_cast<int64_t>(bytes.size()) > kMaxRecordBytes - static_cast<int64_t>(LzssCodec::kHeaderBytes)) {
+    return Fail(file->mSource.string() + " is larger than an archive record holds");
+  }
+  mSummary.mSourceBytes += bytes.size();
+
+  std::vector<uint8_t> block;
+  if (mOptions.mCompression != PackOptions::Compression::kStored) {
+    block.resize(LzssCodec::CompressedBound(bytes.size()));
+    const bool force = mOptions.mCompression == PackOptions::Compression::kLzss;
+    const int64_t written = mpCodec->Compress(bytes.data(), bytes.size(), block.data(), block.size(), false, force);
+    if (written < 0) return Fail("cannot compress " + file->mSource.string());
+    block.resize(static_cast<size_t>(written));
+    uint32_t method = 0;
+    std::memcpy(&method, block.data() + 4, 4);
+    // Chosen per file: the block only when it saves bytes.
+    if (!force && (method == LzssCodec::kMethodStored || block.size() >= bytes.size())) block.clear();
+  }
+  const std::vector<uint8_t>& data = block.empty() ? bytes : block;
+  file->mKind = block.empty() ? kArchiveKindNone : kArchiveKindLzss;
+  file->mOffset = mOffset;
+  file->mSize = static_cast<int64_t>(data.size());
+  if (mOffset + file->mSize > kMaxDataBytes) return Fail("the data file would pass 4 GiB");
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  mOffset += file->mSize;
+  ++mSummary.mFiles;
+  ++(block.empty() ? mSummary.mStored : mSummary.mCompressed);
+  return out.good() || Fail("cannot write the data file");
+}
+
+bool cPacker::WriteDirectory(std::ofstream& out, PackedDirectory* directory) {
+  ++mSummary.mDirectories;
+  for (PackedFile& file : directory->mFiles) {
+    if (!WriteFile(out, &file)) return false;
+  }
+  for (PackedDirectory& child : directory->mDirectories) {
+    if (!WriteDirectory(out, &child)) return false;
+  }
+  return true;
+}
+
+bool cPacker::WriteData(const fs::path& dataPath, PackedDirectory* root) {
+  std::ofstream out(dataPath, std::ios::binary | std::ios::trunc);
+  if (!out) return Fail("cannot create " + dataPath.string());
+  const uint32_t incomplete = 0;
+  out.write(Store::kMagic, 4);
+  out.write(reinterpret_cast<const char*>(&incomplete), 4);
+  if (!WriteDirectory(out, root)) return false;
+  // Complete only once everything is in.
+  out.seekp(4);
+  const uint32_t complete = Store::kCompleteWord;
+  out.write(reinterpret_cast<const char*>(&complete), 4);
+  out.close();
+  mSummary.mDataBytes = static_cast<uint64_t>(mOffset);
+  return !out.fail() || Fail("cannot write " + dataPath.string());
+}
+
+void cPacker::SerialiseDirectory(cSerialiser* serialiser, const PackedDirectory& directory) {
+  cGenString256 path(directory.mPath.c_str());
+  serialiser->Serialise("Path", &path);
+  for (const PackedFile& file : directory.mFiles) {
+    serialiser->BeginObject("File", cSerialiser::kObjectPlain);
+    if (mOptions.mbHashedNames) {
+      int32_t hash = static_cast<int32_t>(cArchiveFileInfo::HashName(file.mName.c_str()));
+      serialiser->Serialise("Name", &hash, INT32_MIN, INT32_MAX);
+    } else {
+      cGenString256 name(file.mName.c_str());
+      serialiser->Serialise("Name", &name);
+    }
+    int64_t offset = file.mOffset;
+    int64_t size = file.mSize;
+    int32_t kind = file.mKind;
+    cArchiveFileInfo::SerialiseWide(serialiser, "Offset", &offset);
+    cArchiveFileInfo::SerialiseWide(serialiser, "CompressedSize", &size);
+    serialiser->Serialise("Compression", &kind, &cArchiveFileInfo::CompressionTable());
+    serialiser->EndObject("File");
+  }
+  for (const PackedDirectory& child : directory.mDirectories) {
+    serialiser->BeginObject("Directory", cSerialiser::kObjectPlain);
+    SerialiseDirectory(serialiser, child);
+    serialiser->EndObject("Directory");
+  }
+}
+
+bool cPacker::WriteHeader(const fs::path& headerPath, const std::string& dataName, const PackedDirectory& root) {
+  const bool binary = strfindi(headerPath.filename().string().c_str(), ".bin") != nullptr;
+  // Written into memory first; the room doubles until the header fits.
+  for (size_t room = 1u << 16; room <= (1u << 30); room *= 2) {
+    std::vector<char> memory(room);
+    cFixedMemoryStream stream(memory.data(), static_cast<uint32_t>(room), 0, kOpenWrite);
+    bool fitted;
+    {
+      std::unique_ptr<cSerialiser> serialiser;
+      if (binary) {
+        serialiser = std::make_unique<cBinSerialiser>(&stream, 0, 1.0f);
+      } else {
+        serialiser = std::make_unique<cXMLSerialiser>(&stream, 0, 1.0f);
+      }
+      serialiser->Open();
+      serialiser->BeginObject("Meta", cSerialiser::kObjectPlain);
+      cGenString256 fileName(dataName.c_str());
+      serialiser->Serialise("Filename", &fileName);
+      bool hashed = mOptions.mbHashedNames;
+      serialiser->Serialise("HashedNames", &hashed);
+      serialiser->EndObject("Meta");
+      serialiser->BeginObject("Directory", cSerialiser::kObjectPlain);
+      SerialiseDirectory(serialiser.get(), root);
+      serialiser->EndObject("Directory");
+      serialiser->Close();
+      fitted = stream.IsUsable() && serialiser->GetErrorCount() == 0;
+      if (serialiser->GetErrorCount() > 0) return Fail("the header could not be written");
+    }
+    if (!fitted) continue;
+    std::ofstream out(headerPath, std::ios::binary | std::ios::trunc);
+    out.write(memory.data(), static_cast<std::streamsize>(stream.GetLength()));
+    out.close();
+    return !out.fail() || Fail("cannot write " + headerPath.string());
+  }
+  return Fail("the header is too large");
+}
+
+}  // namespace
+
+bool PackFolder(const std::string& folder, const std::string& headerPath, const PackOptions& options,
+                PackSummary* summary, std::string* error) {
+  PackSummary ignoredSummary;
+  std::string ignoredError;
+  if (summary == nullptr) summary = &ignoredSummary;
+  if (error == nullptr) error = &ignoredError;
+  *summary = PackSummary();
+  error->clear();
+
+  const fs::path header(headerPath);
+  std::string dataName = options.mDataFileName;
+  if (dataName.empty()) dataName = header.stem().string() + ".dat";
+  if (dataName.size() > kMaxNameBytes || dataName.find_first_of("/\\") != std::string::npos) {
+    *error = "the data file's name must be a plain name of at most 255 bytes";
+    return false;
+  }
+  std::error_code ignored;
+  if (!fs::is_directory(folder, ignored)) {
+    *error = folder + " is not a folder";
+    return false;
+  }
+  const fs::path dataPath = header.parent_path() / dataName;
+
+  cPacker packer(options, summary, error);
+  packer.mSkipHeader = header;
+  packer.mSkipData = dataPath;
+  PackedDirectory root;
+  return packer.Scan(folder, "/", &root, 0) && packer.WriteData(dataPath, &root) &&
+         packer.WriteHeader(header, dataName, root);
+}

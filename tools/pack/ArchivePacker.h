@@ -1,0 +1,46 @@
+// The archive packer: packs a folder of the host into an archive header and
+// data file, the only writer of the archive format (the game only reads it).
+// Used by the zorvex-pack tool, by tests and by benchmarks.
+//
+// Rules:
+// - The folder's files are packed in name order (bytes, case kept), each
+//   directory's own files first, then its subdirectories depth first, so each
+//   directory's data is one byte range and the same folder always gives the
+//   same archive.
+// - Each file is stored as it is or as an LZSS block: chosen per file (the
+//   block only when it is smaller), or forced one way for all.
+// - The header is written through the engine's serialisers: binary when its
+//   name contains ".bin" (any case), else XML. The data file lies beside it.
+// - The completion word is written last, so an interrupted pack leaves an
+//   archive that the game refuses.
+// - Names and paths longer than 255 bytes, files that do not fit a record
+//   (256 MiB) or data beyond 4 GiB, and two names of one directory that hash
+//   alike (names differing only in case) are refused with a message.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct PackOptions {
+  enum class Compression { kChoose, kStored, kLzss };
+  Compression mCompression = Compression::kChoose;
+  // Write name hashes instead of names.
+  bool mbHashedNames = false;
+  // The data file's name (in the header's folder); empty: the header's name
+  // with the extension ".dat".
+  std::string mDataFileName;
+};
+
+struct PackSummary {
+  int mFiles = 0;
+  int mDirectories = 0;
+  int mStored = 0;
+  int mCompressed = 0;
+  uint64_t mSourceBytes = 0;
+  uint64_t mDataBytes = 0;
+};
+
+// Packs folder into the header at headerPath (host paths). False with the
+// reason in *error.
+bool PackFolder(const std::string& folder, const std::string& headerPath, const PackOptions& options,
+                PackSummary* summary, std::string* error);

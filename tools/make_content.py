@@ -12,6 +12,11 @@
 
 The loading image, Sections/Loading.bin, is made by make_loading_section.py.
 
+Last, everything above (not the program's sections) is packed into the
+archive the game mounts by default, archive.xml with its data file
+archive.dat, by the project's zorvex-pack tool (built into build/tools when
+needed). The loose files stay for the HOST fallback and for -noarchive runs.
+
 Run from anywhere: tools/make_content.py. The output is committed; run it
 again after changing a source here or the string names.
 """
@@ -21,6 +26,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTENT = os.path.join(TOP, "Content")
@@ -119,6 +125,30 @@ def main():
     compile_startup()
     write("scripts/soundlook.lua", (SOUND_SCRIPT % "soundlook.lua").encode("ascii"))
     write("scripts/soundsetup.lua", (SOUND_SCRIPT % "soundsetup.lua").encode("ascii"))
+    pack_archive()
+
+
+# Folders of Content/ that are not archive content: the program's sections.
+NOT_ARCHIVED = {"Sections"}
+
+
+def pack_archive():
+    build = os.path.join(TOP, "build", "tools")
+    subprocess.run(["cmake", "-S", TOP, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                    "-DZORVEX_TESTS=OFF", "-DZORVEX_BENCH=OFF", "-DZORVEX_GAME=OFF"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "--target", "zorvex-pack"], check=True, stdout=subprocess.DEVNULL)
+    stage = tempfile.mkdtemp(prefix="zorvex-content-")
+    try:
+        for entry in sorted(os.listdir(CONTENT)):
+            if entry in NOT_ARCHIVED or entry.startswith("archive."):
+                continue
+            source = os.path.join(CONTENT, entry)
+            if os.path.isdir(source):
+                shutil.copytree(source, os.path.join(stage, entry))
+        subprocess.run([os.path.join(build, "zorvex-pack"), stage, os.path.join(CONTENT, "archive.xml")], check=True)
+    finally:
+        shutil.rmtree(stage)
 
 
 if __name__ == "__main__":

@@ -23,6 +23,7 @@
 #include "core/MoviePath.h"
 #include "core/StringTable.h"
 #include "core/TopLevelState.h"
+#include "core/cArchiveFileSystem.h"
 #include "core/cFileSystemManager.h"
 #include "core/cHostFileSystem.h"
 #include "core/cMemFileSystem.h"
@@ -148,7 +149,13 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
 
   new cHandleTable(kHandleTableSlots);
   MountFileSystems();
-  if (gArchiveSwitch != 0) MountArchive();
+  if (gArchiveSwitch != 0) {
+    if (MountArchive(cFileSystemManager::Instance(), "archive.xml") != nullptr) {
+      DebugPrintf("Start-up: archive.xml mounted as ARCHIVE, the default file system\n");
+    } else {
+      DebugPrintf("Start-up: no usable archive.xml; HOST stays the default file system\n");
+    }
+  }
 
   ResetGlobalTweaks();
   if (GlobalSettings::Load()) {

@@ -10,7 +10,6 @@ void NotBuiltAtShutdown(const char* step) { DebugPrintf("Shutdown: %s: not built
 
 }  // namespace
 
-void MountArchive() { NotBuilt("MountArchive (archive.xml, the ARCHIVE file system)"); }
 
 void CreateProfileManager() { NotBuilt("CreateProfileManager (GameDataManager, Settings\\GameProgression.xml)"); }
 

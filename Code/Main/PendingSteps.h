@@ -7,10 +7,6 @@
 struct lua_State;
 class TopLevelState;
 
-// Step 4: open "archive.xml", create the archive file system over it (0, 32,
-// 16), push 0 on its overlay flags, register "ARCHIVE" and make it the
-// default for reading and writing.
-void MountArchive();
 // Step 11: GameDataManager::Create and LoadGameProgression.
 void CreateProfileManager();
 

@@ -14,7 +14,9 @@
 #include "core/GlobalTweaks.h"
 #include "core/LuaHost.h"
 #include "core/StringTable.h"
+#include "core/cArchiveFileSystem.h"
 #include "core/cFileSystemManager.h"
+#include "core/cStream.h"
 #include "core/cHostFileSystem.h"
 #include "support/DebugCapture.h"
 
@@ -35,6 +37,30 @@ class DemoContentTest : public ::testing::Test {
   cHostFileSystem mHost{{"D:", nullptr}};
   cFileSystemManager mManager;
 };
+
+std::string ReadAll(cFileSystemManager& manager, const std::string& name) {
+  uint32_t size = 0;
+  char* data = LoadWholeFile(manager.Open(name.c_str(), kOpenRead, 0), &size, false, 0, 16);
+  if (data == nullptr) return "<unreadable>";
+  std::string text(data, size);
+  delete[] data;
+  return text;
+}
+
+TEST_F(DemoContentTest, TheArchiveMountsAndHoldsTheLooseFilesByteForByte) {
+  cArchiveFileSystem* archive = MountArchive(&mManager, "archive.xml");
+  ASSERT_NE(archive, nullptr);
+  int checked = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(mContent)) {
+    const std::string relative = std::filesystem::relative(entry.path(), mContent).generic_string();
+    if (!entry.is_regular_file() || relative.rfind("Sections/", 0) == 0 || relative.rfind("archive.", 0) == 0) continue;
+    EXPECT_EQ(ReadAll(mManager, "ARCHIVE|" + relative), ReadAll(mManager, "HOST|" + relative)) << relative;
+    ++checked;
+  }
+  EXPECT_GT(checked, 5);
+  mManager.UnregisterFileSystem(archive);
+  delete archive;
+}
 
 TEST_F(DemoContentTest, SettingsLoadCleanly) {
   gGlobalTweaks = GlobalTweaks{};

@@ -308,7 +308,7 @@ TEST_F(ArchiveTest, LookupErrorCodes) {
 }
 
 TEST_F(ArchiveTest, TheSeventeenthAsynchronousReadFindsThePoolEmpty) {
-  ASSERT_TRUE(Pack("archive.xml", {PackOptions::Compression::kStored}));
+  ASSERT_TRUE(Pack("archive.xml", {PackOptions::Compression::kStored, false, {}}));
   ASSERT_NE(Mount(), nullptr);
   std::vector<cStream*> streams;
   std::vector<std::vector<char>> buffers(17, std::vector<char>(64));
@@ -364,7 +364,7 @@ TEST_F(ArchiveTest, TheDataFileIsCheckedBeforeUse) {
 // Mended: offsets and sizes are checked against the data file before any
 // read; such an entry fails with an I/O error and never reads stray bytes.
 TEST_F(ArchiveTest, RecordsOutsideTheDataFileAreRefused) {
-  ASSERT_TRUE(Pack("archive.xml", {PackOptions::Compression::kStored}));
+  ASSERT_TRUE(Pack("archive.xml", {PackOptions::Compression::kStored, false, {}}));
   std::string header = Content("archive.xml");
   const std::string data = Content("archive.dat");
   // Tiny.txt is the last file before Levels/rio; move it past the end.
@@ -390,7 +390,7 @@ TEST_F(ArchiveTest, RecordsOutsideTheDataFileAreRefused) {
 // Mended: a corrupt block fails the read with an error, and its size field
 // cannot ask for more memory than its data could ever fill.
 TEST_F(ArchiveTest, CorruptCompressedEntriesFailTheirReads) {
-  ASSERT_TRUE(Pack("archive.xml", {PackOptions::Compression::kLzss}));
+  ASSERT_TRUE(Pack("archive.xml", {PackOptions::Compression::kLzss, false, {}}));
   ASSERT_NE(Mount(), nullptr);
   const cArchiveFileInfo* info = mpArchive->GetStore().FindFile("/levels/rio/big.dat");
   ASSERT_NE(info, nullptr);

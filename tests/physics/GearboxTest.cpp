@@ -188,7 +188,7 @@ TEST(Gearbox, ClutchClosesOverOneChangeTimeUnderThrottle) {
 }
 
 TEST(Engine, RevsApproachTheirTarget) {
-  cEngine engine;
+  VehicleEngine engine;
   EngineParams params;
   engine.Setup(params);
   EXPECT_EQ(engine.GetMaxRevs(), 7000.0f);
@@ -199,9 +199,9 @@ TEST(Engine, RevsApproachTheirTarget) {
   engine.SetTargetRevs(500.0f);
   EXPECT_EQ(engine.mTargetRevs, 1000.0f);
   engine.SetTargetRevs(5000.0f);
-  engine.UpdateRevs(0.1f);  // half the gap at rate 5
+  engine.Update(0.1f);  // half the gap at rate 5
   EXPECT_FLOAT_EQ(engine.mRevs, 3000.0f);
-  engine.UpdateRevs(1.0f);  // the step never passes the target
+  engine.Update(1.0f);  // the step never passes the target
   EXPECT_EQ(engine.mRevs, 5000.0f);
   engine.SetTargetRevs(1e6f);  // no upper limit
   EXPECT_EQ(engine.mTargetRevs, 1e6f);

@@ -69,7 +69,7 @@ float Gearbox::GetRoadRevs(int32_t gear, float forwardSpeed) const {
 }
 
 int32_t Gearbox::GetBestGearByTorque(float forwardSpeed) const {
-  const cEngine& engine = mpOwner->mEngine;
+  const VehicleEngine& engine = mpOwner->mEngine;
   const float maxRevs = engine.GetMaxRevs();
   const float maxCubed = maxRevs * maxRevs * maxRevs;
   int32_t best = 1;

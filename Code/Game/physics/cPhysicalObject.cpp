@@ -56,19 +56,9 @@ int32_t cPhysicalObject::GetStateSize() const { return kStateSize; }
 void cPhysicalObject::SaveState(uint8_t* record) const {
   cPhysicsBody::SaveState(record);
   size_t at = kEngineOffset;
-  const cLookupCurve& curve = mEngine.mTorqueCurve;
   Put<uint32_t>(record, at, 0);  // spare
-  Put<int32_t>(record, at, curve.GetCount());
-  Put<float>(record, at, curve.GetStep());
-  Put<float>(record, at, curve.GetStep() != 0.0f ? 1.0f / curve.GetStep() : 0.0f);
-  Put<uint32_t>(record, at, 0);  // the sample table stays with the model
-  Put<float>(record, at, curve.GetRange());
-  Put<float>(record, at, curve.GetScale());
-  Put<float>(record, at, mEngine.mMinRevs);
-  Put<float>(record, at, mEngine.mRevs);
-  Put<float>(record, at, mEngine.mTargetRevs);
-  Put<float>(record, at, mEngine.mRevRate);
-  Put<float>(record, at, mEngine.mFriction);
+  mEngine.SaveState(record + at);
+  at += VehicleEngine::kStateBytes;
   Put<uint32_t>(record, at, 0);  // spare
   at = kGearboxOffset;
   Put<int32_t>(record, at, mGearbox.mGear);
@@ -91,14 +81,8 @@ void cPhysicalObject::SaveState(uint8_t* record) const {
 
 void cPhysicalObject::RestoreState(const uint8_t* record) {
   cPhysicsBody::RestoreState(record);
-  // The curve words describe the model's own curve, which is left as it is.
-  size_t at = kEngineOffset + 4 + 6 * 4;
-  mEngine.mMinRevs = Get<float>(record, at);
-  mEngine.mRevs = Get<float>(record, at);
-  mEngine.mTargetRevs = Get<float>(record, at);
-  mEngine.mRevRate = Get<float>(record, at);
-  mEngine.mFriction = Get<float>(record, at);
-  at = kGearboxOffset;
+  mEngine.RestoreState(record + kEngineOffset + 4);
+  size_t at = kGearboxOffset;
   mGearbox.mGear = Get<int32_t>(record, at);
   mGearbox.mRequestedGear = Get<int32_t>(record, at);
   mGearbox.mEngagement = Get<float>(record, at);

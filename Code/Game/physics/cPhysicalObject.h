@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "physics/Gearbox.h"
-#include "physics/cEngine.h"
+#include "physics/VehicleEngine.h"
 #include "physics/cPhysicsBody.h"
 
 class cWheel;
@@ -73,7 +73,7 @@ class cPhysicalObject : public cPhysicsBody {
 
   cVector3 mGroundVelocity;     // of the surface under the wheels
   cVector3 mGroundAngVelocity;
-  cEngine mEngine;
+  VehicleEngine mEngine;
   Gearbox mGearbox;  // its owner is this object
   // Raw controls from the driver and the smoothed ones the model uses.
   float mThrottleInput;  // 0..1

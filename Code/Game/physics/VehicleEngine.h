@@ -7,18 +7,20 @@
 // curve's samples).
 #pragma once
 
+#include <cstdint>
+
 #include "Kiln/cLookupCurve.h"
 
 struct EngineParams;
 
-class cEngine {
+class VehicleEngine {
  public:
   // Takes the curve (samples, range the maximum revs, scale the maximum
   // torque), the minimum revs, the rev rate and the friction.
   void Setup(const EngineParams& params);
   void SetTargetRevs(float revs) { mTargetRevs = revs < mMinRevs ? mMinRevs : revs; }
   // dt in seconds.
-  void UpdateRevs(float dt) {
+  void Update(float dt) {
     float blend = dt * mRevRate;
     if (blend > 1.0f) blend = 1.0f;
     mRevs += (mTargetRevs - mRevs) * blend;
@@ -27,6 +29,12 @@ class cEngine {
     mRevs = mMinRevs;
     mTargetRevs = mMinRevs;
   }
+  // The eleven state words of a replay record (kStateBytes). The curve's
+  // sample table stays with the model: its slot is written 0 and restoring
+  // keeps the model's own curve.
+  static constexpr int kStateBytes = 11 * 4;
+  void SaveState(uint8_t* out) const;
+  void RestoreState(const uint8_t* in);
   float GetMaxRevs() const { return mTorqueCurve.GetRange(); }
   float GetTorque(float revs) const { return mTorqueCurve.Evaluate(revs); }
 

@@ -2,15 +2,9 @@
 #include "physics/CollisionHull.h"
 
 #include <cstring>
-#include <new>
 
+#include "physics/PlacedArrays.h"
 #include "physics/cPhysicsBody.h"
-
-namespace {
-
-cPlane* NewPlanes(int32_t count) { return new (std::nothrow) cPlane[static_cast<size_t>(count)](); }
-
-}  // namespace
 
 CollisionHull::CollisionHull()
     : CollisionVolume(kVolumeHull),
@@ -29,74 +23,13 @@ CollisionHull::CollisionHull()
 
 CollisionHull::~CollisionHull() { FreeArrays(); }
 
-void CollisionHull::FreeArrays() {
-  delete[] mpPrevious;
-  delete[] mpWorld;
-  if (mbOwnsLocal != 0) delete[] mpLocal;
-  mpPrevious = nullptr;
-  mpWorld = nullptr;
-  mpLocal = nullptr;
-  mCount = 0;
-  mbOwnsLocal = 0;
-}
+void CollisionHull::FreeArrays() { PlacedArrays::Free(*this); }
 
-bool CollisionHull::ResizeWorldArrays(int32_t count) {
-  if (mpWorld == nullptr || mCount != count) {
-    delete[] mpWorld;
-    mpWorld = NewPlanes(count);
-  }
-  if (mpPrevious == nullptr || mCount != count) {
-    delete[] mpPrevious;
-    mpPrevious = NewPlanes(count);
-  }
-  return mpWorld != nullptr && mpPrevious != nullptr;
-}
+bool CollisionHull::Allocate(int32_t count) { return PlacedArrays::Allocate(*this, count); }
 
-bool CollisionHull::Allocate(int32_t count) {
-  if (count <= 0) {
-    if (mbOwnsLocal != 0) delete[] mpLocal;
-    mpLocal = nullptr;
-    mCount = 0;
-    mbOwnsLocal = 0;
-    return true;
-  }
-  if (mpLocal == nullptr || mCount != count || mbOwnsLocal == 0) {
-    if (mbOwnsLocal != 0) delete[] mpLocal;
-    mpLocal = NewPlanes(count);
-  }
-  const bool worldOk = ResizeWorldArrays(count);
-  mbOwnsLocal = 1;
-  mCount = count;
-  if (mpLocal == nullptr || !worldOk) {
-    FreeArrays();
-    return false;
-  }
-  return true;
-}
+bool CollisionHull::CopyPlanes(const cPlane* planes, int32_t count) { return PlacedArrays::Copy(*this, planes, count); }
 
-bool CollisionHull::CopyPlanes(const cPlane* planes, int32_t count) {
-  if (!Allocate(count)) return false;
-  for (int32_t i = 0; i < mCount; ++i) mpLocal[i] = planes[i];
-  return true;
-}
-
-bool CollisionHull::UsePlanes(cPlane* planes, int32_t count) {
-  if (mbOwnsLocal != 0) delete[] mpLocal;
-  mpLocal = planes;
-  mbOwnsLocal = 0;
-  if (count <= 0 || planes == nullptr) {
-    mpLocal = nullptr;
-    mCount = 0;
-    return true;
-  }
-  const bool worldOk = ResizeWorldArrays(count);
-  mCount = count;
-  if (!worldOk) {
-    FreeArrays();
-    return false;
-  }
-  return true;
-}
+bool CollisionHull::UsePlanes(cPlane* planes, int32_t count) { return PlacedArrays::Borrow(*this, planes, count); }
 
 void CollisionHull::SetCollisionDisabled(uint32_t value) {
   mbCollisionDisabled = value;
@@ -126,9 +59,7 @@ void CollisionHull::SetTransform(const cVector3& position, const cMatrix33& rota
 void CollisionHull::MoveTo(const cVector3& position, const cMatrix33& rotation) {
   mPreviousBox = mCurrentBox;
   mBounds = mPreviousBox;
-  cPlane* old = mpPrevious;
-  mpPrevious = mpWorld;
-  mpWorld = old;
+  PlacedArrays::SwapWorldAndPrevious(*this);
   PlacePlanes(position, rotation);
   PlaceBox(position);
   mBounds.Add(mCurrentBox);

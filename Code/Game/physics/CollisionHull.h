@@ -50,5 +50,4 @@ class CollisionHull : public CollisionVolume {
  private:
   void PlacePlanes(const cVector3& position, const cMatrix33& rotation);
   void PlaceBox(const cVector3& position);
-  bool ResizeWorldArrays(int32_t count);
 };

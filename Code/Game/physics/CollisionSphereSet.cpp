@@ -3,18 +3,12 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "Kiln/Geometry.h"
 #include "physics/BodyContact.h"
 #include "physics/ContactSanity.h"
+#include "physics/PlacedArrays.h"
 #include "physics/cPhysicsBody.h"
-
-namespace {
-
-cSphere* NewSpheres(int32_t count) { return new (std::nothrow) cSphere[static_cast<size_t>(count)](); }
-
-}  // namespace
 
 CollisionSphereSet::CollisionSphereSet()
     : CollisionVolume(kVolumeSphereSet),
@@ -31,73 +25,16 @@ CollisionSphereSet::CollisionSphereSet()
 
 CollisionSphereSet::~CollisionSphereSet() { FreeArrays(); }
 
-void CollisionSphereSet::FreeArrays() {
-  delete[] mpPrevious;
-  delete[] mpWorld;
-  if (mbOwnsLocal != 0) delete[] mpLocal;
-  mpPrevious = nullptr;
-  mpWorld = nullptr;
-  mpLocal = nullptr;
-  mCount = 0;
-  mbOwnsLocal = 0;
-}
+void CollisionSphereSet::FreeArrays() { PlacedArrays::Free(*this); }
 
-bool CollisionSphereSet::ResizeWorldArrays(int32_t count) {
-  if (mpWorld == nullptr || mCount != count) {
-    delete[] mpWorld;
-    mpWorld = NewSpheres(count);
-  }
-  if (mpPrevious == nullptr || mCount != count) {
-    delete[] mpPrevious;
-    mpPrevious = NewSpheres(count);
-  }
-  return mpWorld != nullptr && mpPrevious != nullptr;
-}
-
-bool CollisionSphereSet::Allocate(int32_t count) {
-  if (count <= 0) {
-    if (mbOwnsLocal != 0) delete[] mpLocal;
-    mpLocal = nullptr;
-    mCount = 0;
-    mbOwnsLocal = 0;
-    return true;
-  }
-  if (mpLocal == nullptr || mCount != count || mbOwnsLocal == 0) {
-    if (mbOwnsLocal != 0) delete[] mpLocal;  // a borrowed array is only dropped
-    mpLocal = NewSpheres(count);
-  }
-  const bool worldOk = ResizeWorldArrays(count);
-  mbOwnsLocal = 1;
-  mCount = count;
-  if (mpLocal == nullptr || !worldOk) {
-    FreeArrays();
-    return false;
-  }
-  return true;
-}
+bool CollisionSphereSet::Allocate(int32_t count) { return PlacedArrays::Allocate(*this, count); }
 
 bool CollisionSphereSet::CopySpheres(const cSphere* spheres, int32_t count) {
-  if (!Allocate(count)) return false;
-  for (int32_t i = 0; i < mCount; ++i) mpLocal[i] = spheres[i];
-  return true;
+  return PlacedArrays::Copy(*this, spheres, count);
 }
 
 bool CollisionSphereSet::UseSpheres(cSphere* spheres, int32_t count) {
-  if (mbOwnsLocal != 0) delete[] mpLocal;
-  mpLocal = spheres;
-  mbOwnsLocal = 0;
-  if (count <= 0 || spheres == nullptr) {
-    mpLocal = nullptr;
-    mCount = 0;
-    return true;
-  }
-  const bool worldOk = ResizeWorldArrays(count);
-  mCount = count;
-  if (!worldOk) {
-    FreeArrays();
-    return false;
-  }
-  return true;
+  return PlacedArrays::Borrow(*this, spheres, count);
 }
 
 void CollisionSphereSet::Place(const cVector3& position, const cMatrix33& rotation) {
@@ -120,9 +57,7 @@ void CollisionSphereSet::SetTransform(const cVector3& position, const cMatrix33&
 
 void CollisionSphereSet::MoveTo(const cVector3& position, const cMatrix33& rotation) {
   mBounds.Reset();
-  cSphere* old = mpPrevious;
-  mpPrevious = mpWorld;
-  mpWorld = old;
+  PlacedArrays::SwapWorldAndPrevious(*this);
   mPreviousBox = mCurrentBox;
   mBounds = mPreviousBox;
   Place(position, rotation);

@@ -58,5 +58,4 @@ class CollisionSphereSet : public CollisionVolume {
 
  private:
   void Place(const cVector3& position, const cMatrix33& rotation);
-  bool ResizeWorldArrays(int32_t count);
 };

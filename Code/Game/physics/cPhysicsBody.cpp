@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "physics/BodyContact.h"
+#include "physics/ContactList.h"
 
 cVector3 WorldGravity = kDefaultGravity;
 ImpulseStack gImpulseStack = {{nullptr, nullptr, nullptr, nullptr}, -1};
@@ -466,38 +467,12 @@ void cPhysicsBody::ApplyImpulseAtPoint(const cVector3& impulse, const cVector3& 
 // ---------------------------------------------------------------------------
 // Contact list
 
-void cPhysicsBody::AddContact(BodyContact* contact) {
-  contact->mpNext = nullptr;
-  contact->mpPrev = mpLastContact;
-  if (mpLastContact != nullptr)
-    mpLastContact->mpNext = contact;
-  else
-    mpFirstContact = contact;
-  mpLastContact = contact;
-  ++mContactCount;
-}
+void cPhysicsBody::AddContact(BodyContact* contact) { ContactList::Append(*this, contact); }
 
-void cPhysicsBody::RemoveContact(BodyContact* contact) {
-  if (contact->mpPrev != nullptr)
-    contact->mpPrev->mpNext = contact->mpNext;
-  else
-    mpFirstContact = contact->mpNext;
-  if (contact->mpNext != nullptr)
-    contact->mpNext->mpPrev = contact->mpPrev;
-  else
-    mpLastContact = contact->mpPrev;
-  contact->mpNext = nullptr;
-  contact->mpPrev = nullptr;
-  --mContactCount;
-}
+void cPhysicsBody::RemoveContact(BodyContact* contact) { ContactList::Unlink(*this, contact); }
 
 void cPhysicsBody::RemoveContactsWith(const cPhysicsBody* body) {
-  BodyContact* contact = mpFirstContact;
-  while (contact != nullptr) {
-    BodyContact* next = contact->mpNext;
-    if (contact->mpBody == body || contact->mpOtherBody == body) RemoveContact(contact);
-    contact = next;
-  }
+  ContactList::UnlinkIf(*this, [body](const BodyContact& c) { return c.mpBody == body || c.mpOtherBody == body; });
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "physics/ContactList.h"
 #include "physics/SurfaceMaterials.h"
 #include "physics/VehicleContact.h"
 #include "physics/VehicleParamRecords.h"
@@ -151,38 +152,12 @@ void cWheel::RestoreState(const uint8_t* record) {
 // ---------------------------------------------------------------------------
 // Contact list
 
-void cWheel::AddContact(VehicleContact* contact) {
-  contact->mpNext = nullptr;
-  contact->mpPrev = mpLastContact;
-  if (mpLastContact != nullptr)
-    mpLastContact->mpNext = contact;
-  else
-    mpFirstContact = contact;
-  mpLastContact = contact;
-  ++mContactCount;
-}
+void cWheel::AddContact(VehicleContact* contact) { ContactList::Append(*this, contact); }
 
-void cWheel::RemoveContact(VehicleContact* contact) {
-  if (contact->mpPrev != nullptr)
-    contact->mpPrev->mpNext = contact->mpNext;
-  else
-    mpFirstContact = contact->mpNext;
-  if (contact->mpNext != nullptr)
-    contact->mpNext->mpPrev = contact->mpPrev;
-  else
-    mpLastContact = contact->mpPrev;
-  contact->mpNext = nullptr;
-  contact->mpPrev = nullptr;
-  --mContactCount;
-}
+void cWheel::RemoveContact(VehicleContact* contact) { ContactList::Unlink(*this, contact); }
 
 void cWheel::RemoveContactsWith(const cPhysicsBody* body) {
-  VehicleContact* contact = mpFirstContact;
-  while (contact != nullptr) {
-    VehicleContact* next = contact->mpNext;
-    if (contact->mContact.mpOtherBody == body) RemoveContact(contact);
-    contact = next;
-  }
+  ContactList::UnlinkIf(*this, [body](const VehicleContact& c) { return c.mContact.mpOtherBody == body; });
 }
 
 void cWheel::ClearContactList() {

@@ -15,8 +15,6 @@ ContactPointList gContactPointList;
 
 namespace {
 
-// A step longer than √0.0055488707 ≈ 0.0745 units looks for the entry face.
-constexpr float kEntryFaceMotionSquared = 0.0055488707f;
 constexpr float kSmallAxisSquared = 1e-6f;
 
 const cVector3 kZero{0.0f, 0.0f, 0.0f};
@@ -171,47 +169,10 @@ int32_t CollideHullSphereSet(CollisionHull& h, CollisionSphereSet& s) {
   for (int32_t i = 0; i < s.mCount; ++i) {
     const cVector3 c = s.mpWorld[i].centre;
     const float r = s.mpWorld[i].radius;
-    const cVector3 previous = s.mpPrevious[i].centre;
-    const float previousRadius = s.mpPrevious[i].radius;
-
-    // The least penetrated face; a sphere wholly outside one face is clear.
-    float best = -9e30f;
-    int32_t chosen = -1;
-    bool clear = false;
-    for (int32_t k = 0; k < h.mCount; ++k) {
-      const float e = h.mpWorld[k].Dot4(c);
-      if (e > r) {
-        clear = true;
-        break;
-      }
-      if (e > best) {
-        best = e;
-        chosen = k;
-      }
-    }
-    if (clear || chosen < 0) continue;
-
-    // The face the sphere's deepest point crossed last during the step.
-    const cVector3 motion = c - previous;
-    if (motion.LengthSquared() > kEntryFaceMotionSquared) {
-      bool wasInside = true;
-      for (int32_t k = 0; k < h.mCount; ++k)
-        if (h.mpWorld[k].Dot4(previous) > -previousRadius) wasInside = false;
-      if (!wasInside) {
-        float bestT = -1e-6f;
-        for (int32_t k = 0; k < h.mCount; ++k) {
-          const cPlane& plane = h.mpWorld[k];
-          if (motion.Dot(plane.normal) > 0.0f) continue;
-          const cVector3 deepest = c - r * plane.normal;
-          float t;
-          if (Plane::IntersectSegment(plane, deepest - motion, deepest, t) != 0 && t > bestT) {
-            bestT = t;
-            chosen = k;
-            best = plane.Dot4(c);
-          }
-        }
-      }
-    }
+    float best;
+    const int32_t chosen =
+        Plane::ChooseSphereFace(h.mpWorld, h.mCount, c, r, s.mpPrevious[i].centre, s.mpPrevious[i].radius, best);
+    if (chosen < 0) continue;
 
     const cPlane& plane = h.mpWorld[chosen];
     const float depth = r - best;

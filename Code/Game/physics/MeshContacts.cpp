@@ -7,6 +7,7 @@
 #include "physics/CollisionHull.h"
 #include "physics/CollisionSphereSet.h"
 #include "physics/CollisionTriMesh.h"
+#include "physics/ContactSanity.h"
 #include "physics/SimEntity.h"
 #include "physics/SurfaceMaterials.h"
 #include "physics/VehicleCollisionVolume.h"
@@ -20,7 +21,6 @@ constexpr float kGroundCos = 0.70710677f;
 // Steeper than this (|normal y| below it) ends the vehicle's ground scan.
 constexpr float kFlatNormalY = 0.8f;
 constexpr float kGroundScanMargin = 1.5f;
-constexpr float kHullMotionSquared = 0.0055488707f;
 constexpr float kHullLinkNormalY = 0.4f;
 
 const cVector3 kZero{0.0f, 0.0f, 0.0f};
@@ -367,47 +367,10 @@ int32_t CollideVehicleSpheresWithHull(CollisionSphereSet& spheres, CollisionHull
   for (int32_t i = 0; i < spheres.mCount; ++i) {
     const cVector3 c = spheres.mpWorld[i].centre;
     const float r = spheres.mpWorld[i].radius;
-    const cVector3 p = spheres.mpPrevious[i].centre;
-    const float previousRadius = spheres.mpPrevious[i].radius;
-
-    int32_t best = -1;
-    float bestDist = -9e30f;
-    bool outside = false;
-    bool previouslyOutside = false;
-    for (int32_t k = 0; k < hull.mCount; ++k) {
-      const float dist = hull.mpWorld[k].Dot4(c);
-      if (dist > r) {
-        outside = true;
-        break;
-      }
-      if (dist > bestDist) {
-        bestDist = dist;
-        best = k;
-      }
-      if (hull.mpWorld[k].Dot4(p) > -previousRadius) previouslyOutside = true;
-    }
-    if (outside || best < 0) continue;
-
-    // A moving sphere takes the face its deepest point crossed last.
-    const cVector3 motion = c - p;
-    if (motion.LengthSquared() > kHullMotionSquared && previouslyOutside) {
-      float bestT = -0.000001f;
-      for (int32_t k = 0; k < hull.mCount; ++k) {
-        const cPlane& plane = hull.mpWorld[k];
-        if (plane.normal.Dot(motion) > 0.0f) continue;
-        const cVector3 q1 = c - r * plane.normal;
-        const cVector3 q0 = q1 - motion;
-        const float s0 = plane.Dot4(q0);
-        const float s1 = plane.Dot4(q1);
-        if (SignOf(s0) == SignOf(s1) || std::fabs(s1 - s0) < 0.000001f) continue;
-        const float t = s0 / (s0 - s1);
-        if (t > bestT) {
-          bestT = t;
-          best = k;
-          bestDist = plane.Dot4(c);
-        }
-      }
-    }
+    float bestDist;
+    const int32_t best = Plane::ChooseSphereFace(hull.mpWorld, hull.mCount, c, r, spheres.mpPrevious[i].centre,
+                                                 spheres.mpPrevious[i].radius, bestDist);
+    if (best < 0) continue;
 
     const cPlane& plane = hull.mpWorld[best];
     const float depth = r - bestDist;

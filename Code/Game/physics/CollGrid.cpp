@@ -6,10 +6,8 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
-#include "physics/BodyContact.h"
 #include "physics/CollisionSphereSet.h"
-#include "physics/ContactSanity.h"
-#include "physics/SurfaceMaterials.h"
+#include "physics/StaticTriangleContacts.h"
 #include "physics/cPhysicsBody.h"
 
 namespace {
@@ -222,31 +220,8 @@ int32_t CollGrid::CollideSphereSet(CollisionSphereSet& spheres, CollGrid& grid) 
   int32_t made = 0;
   for (int32_t c = 0; c < cellCount; ++c) {
     const Cell& cell = grid.mpCells[cells[c]];
-    for (int32_t e = 0; e < cell.mCount; ++e) {
-      const CollisionTriangle& triangle = grid.mpTriangles[cell.mpIndices[e]];
-      if (!triangle.mBounds.Intersects(spheres.mBounds)) continue;
-      const SurfaceMaterialProperties& material = GetSurfaceMaterial(triangle.GetMaterialIndex());
-      for (int32_t i = 0; i < spheres.mCount; ++i) {
-        const cSphere& sphere = spheres.mpWorld[i];
-        float depth, planeDepth;
-        cPlane plane;
-        if (triangle.SphereContact(spheres.mpPrevious[i].centre, sphere.centre, sphere.radius, depth, planeDepth,
-                                   plane) == 0)
-          continue;
-        if (IsContactSane(plane, depth, planeDepth) == 0) continue;
-        BodyContact* contact = BodyContact::Alloc(body, nullptr);
-        if (contact == nullptr) continue;
-        contact->mOffset = (sphere.centre - sphere.radius * plane.normal) - body->mPosition;
-        contact->mNormal = plane.normal;
-        contact->mPlaneDistance = plane.d;
-        contact->mDepth = depth;
-        contact->mPlaneDepth = planeDepth;
-        contact->mFriction = material.mFriction * body->mFriction * GetSurfaceFrictionScale();
-        contact->mRestitution = material.mHardness * body->mHardness;
-        contact->Commit();
-        ++made;
-      }
-    }
+    for (int32_t e = 0; e < cell.mCount; ++e)
+      made += CollideSpheresWithStaticTriangle(spheres, *body, grid.mpTriangles[cell.mpIndices[e]], false);
   }
   return made;
 }

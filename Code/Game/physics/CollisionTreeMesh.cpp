@@ -5,10 +5,8 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
-#include "physics/BodyContact.h"
 #include "physics/CollisionSphereSet.h"
-#include "physics/ContactSanity.h"
-#include "physics/SurfaceMaterials.h"
+#include "physics/StaticTriangleContacts.h"
 #include "physics/cPhysicsBody.h"
 
 namespace {
@@ -290,32 +288,8 @@ int32_t CollisionTreeMesh::CollideSphereSet(CollisionSphereSet& spheres, Collisi
   int32_t made = 0;
   for (int32_t l = 0; l < leafCount; ++l) {
     const TreeMeshNode& leaf = *leaves[l];
-    for (int32_t t = leaf.mFirst; t < leaf.mFirst + leaf.mCount; ++t) {
-      const CollisionTriangle& triangle = tree.mpTriangles[t];
-      if (!triangle.mBounds.Intersects(spheres.mBounds)) continue;
-      const SurfaceMaterialProperties& material = GetSurfaceMaterial(triangle.GetMaterialIndex());
-      for (int32_t i = 0; i < spheres.mCount; ++i) {
-        const cSphere& sphere = spheres.mpWorld[i];
-        float depth, planeDepth;
-        cPlane plane;
-        if (triangle.SphereContact(spheres.mpPrevious[i].centre, sphere.centre, sphere.radius, depth, planeDepth,
-                                   plane) == 0)
-          continue;
-        if (IsContactSane(plane, depth, planeDepth) == 0) continue;
-        BodyContact* contact = BodyContact::Alloc(body, nullptr);
-        if (contact == nullptr) continue;
-        contact->mOffset = (sphere.centre - sphere.radius * plane.normal) - body->mPosition;
-        contact->mNormal = plane.normal;
-        contact->mPlaneDistance = plane.d;
-        contact->mDepth = depth;
-        contact->mPlaneDepth = planeDepth;
-        contact->mFriction = material.mFriction * body->mFriction * GetSurfaceFrictionScale();
-        contact->mRestitution = material.mHardness * body->mHardness;
-        contact->mMaterial = triangle.GetMaterialIndex();
-        contact->Commit();
-        ++made;
-      }
-    }
+    for (int32_t t = leaf.mFirst; t < leaf.mFirst + leaf.mCount; ++t)
+      made += CollideSpheresWithStaticTriangle(spheres, *body, tree.mpTriangles[t], true);
   }
   return made;
 }

@@ -1,0 +1,38 @@
+// The sphere test of the grid and the quadtree against one triangle.
+#include "physics/StaticTriangleContacts.h"
+
+#include "physics/BodyContact.h"
+#include "physics/CollisionSphereSet.h"
+#include "physics/CollisionTriangle.h"
+#include "physics/ContactSanity.h"
+#include "physics/SurfaceMaterials.h"
+#include "physics/cPhysicsBody.h"
+
+int32_t CollideSpheresWithStaticTriangle(CollisionSphereSet& spheres, cPhysicsBody& body,
+                                         const CollisionTriangle& triangle, bool recordMaterial) {
+  if (!triangle.mBounds.Intersects(spheres.mBounds)) return 0;
+  const SurfaceMaterialProperties& material = GetSurfaceMaterial(triangle.GetMaterialIndex());
+  int32_t made = 0;
+  for (int32_t i = 0; i < spheres.mCount; ++i) {
+    const cSphere& sphere = spheres.mpWorld[i];
+    float depth, planeDepth;
+    cPlane plane;
+    if (triangle.SphereContact(spheres.mpPrevious[i].centre, sphere.centre, sphere.radius, depth, planeDepth,
+                               plane) == 0)
+      continue;
+    if (IsContactSane(plane, depth, planeDepth) == 0) continue;
+    BodyContact* contact = BodyContact::Alloc(&body, nullptr);
+    if (contact == nullptr) continue;
+    contact->mOffset = (sphere.centre - sphere.radius * plane.normal) - body.mPosition;
+    contact->mNormal = plane.normal;
+    contact->mPlaneDistance = plane.d;
+    contact->mDepth = depth;
+    contact->mPlaneDepth = planeDepth;
+    contact->mFriction = material.mFriction * body.mFriction * GetSurfaceFrictionScale();
+    contact->mRestitution = material.mHardness * body.mHardness;
+    if (recordMaterial) contact->mMaterial = triangle.GetMaterialIndex();
+    contact->Commit();
+    ++made;
+  }
+  return made;
+}

@@ -5,13 +5,8 @@
 
 namespace {
 
-struct BlockFloat {
-  const char* mpWord;
-  float FourWheelBlockValues::*mpField;
-};
-
 using V = FourWheelBlockValues;
-constexpr BlockFloat kBlockFloats[] = {
+constexpr ParamsFloatKeyword<V> kBlockFloats[] = {
     {"INAIRGRAVUPSCALE", &V::mInAirGravUpScale},
     {"INAIRGRAVDOWNSCALE", &V::mInAirGravDownScale},
     {"INAIRSTEERVELSCALE", &V::mInAirSteerVelScale},
@@ -101,9 +96,8 @@ struct BlockExtras {
 ParamsKeyword ReadBlockKeyword(FourWheelBlockValues& values, const BlockExtras& extras, const char* token,
                                ParamsText& text) {
   ParamsKeywordReader r(token, text);
-  for (const BlockFloat& entry : kBlockFloats)
-    if (r.Float(entry.mpWord, values.*entry.mpField)) return r.Result();
-  (extras.mpPoweredWheels != nullptr && r.Float("POWEREDWHEELS", *extras.mpPoweredWheels)) ||
+  r.FloatTable(kBlockFloats, values) ||
+      (extras.mpPoweredWheels != nullptr && r.Float("POWEREDWHEELS", *extras.mpPoweredWheels)) ||
       (extras.mpCrashFromLean != nullptr && r.Float("CRASHFROMLEAN", *extras.mpCrashFromLean)) ||
       r.Word("CAMERASETTINGSNAME", extras.mpCameraSettingsName, kCameraSettingsNameBytes);
   return r.Result();
@@ -136,13 +130,8 @@ void SetDefaultName(char (&name)[kCameraSettingsNameBytes]) {
 
 // Both passes over one file: the block first, then the base section.
 template <typename Record>
-bool ReadFile(Record& record, const char* pattern, const char* name,
-              void (*parseBlock)(Record&, char*, uint32_t)) {
-  ParamsFile file(pattern, name);
-  if (!file.IsLoaded()) return false;
-  parseBlock(record, file.Text(), file.Length());
-  ReadFourWheelBaseSection(record, file.Text(), file.Length());
-  return true;
+bool ReadFile(Record& record, const char* pattern, const char* name, void (*blockPass)(Record&, char*, uint32_t)) {
+  return ReadParamsFile(record, pattern, name, blockPass, ReadFourWheelBaseSection);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "Kiln/cVector.h"
 #include "physics/VehicleParamRecords.h"
@@ -66,6 +67,13 @@ enum class ParamsKeyword {
   kValueMissing,  // its keyword, but the text ended in its values
 };
 
+// A float keyword of a block and the record field it sets.
+template <typename Record>
+struct ParamsFloatKeyword {
+  const char* mpWord;
+  float Record::*mpField;
+};
+
 // Offers one token to a list of keywords, written as a chain:
 //   ParamsKeywordReader r(token, text);
 //   r.Float("MASS", p.mMass) || r.Count("NGEARS", p.mNGears, 10) || ...;
@@ -77,6 +85,13 @@ class ParamsKeywordReader {
   ParamsKeywordReader(const char* token, ParamsText& text) : mpToken(token), mText(text) {}
 
   bool Float(const char* word, float& field);
+  // The first keyword of the table that the token is.
+  template <typename Record, int32_t N>
+  bool FloatTable(const ParamsFloatKeyword<Record> (&table)[N], std::type_identity_t<Record>& record) {
+    for (const ParamsFloatKeyword<Record>& entry : table)
+      if (Float(entry.mpWord, record.*entry.mpField)) return true;
+    return false;
+  }
   bool Int(const char* word, int32_t& field);
   // An integer kept within [0, capacity].
   bool Count(const char* word, int32_t& count, int32_t capacity);
@@ -145,3 +160,15 @@ class ParamsFile {
   char* mpText = nullptr;
   uint32_t mLength = 0;  // without the zero byte
 };
+
+// Both passes over one file of the pattern and name: the block pass first,
+// then the base pass. False when the file cannot be read.
+template <typename Record, typename Base>
+bool ReadParamsFile(Record& record, const char* pattern, const char* name,
+                    void (*blockPass)(Record&, char*, uint32_t), void (*basePass)(Base&, char*, uint32_t)) {
+  ParamsFile file(pattern, name);
+  if (!file.IsLoaded()) return false;
+  blockPass(record, file.Text(), file.Length());
+  basePass(record, file.Text(), file.Length());
+  return true;
+}

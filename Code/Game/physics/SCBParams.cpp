@@ -8,13 +8,8 @@
 
 namespace {
 
-struct BlockFloat {
-  const char* mpWord;
-  float SCBBlockValues::*mpField;
-};
-
 using V = SCBBlockValues;
-constexpr BlockFloat kBlockFloats[] = {
+constexpr ParamsFloatKeyword<V> kBlockFloats[] = {
     {"INAIRSTEERVELSCALE", &V::mInAirSteerVelScale},
     {"INAIRSTEERDAMPING", &V::mInAirSteerDamping},
     {"INAIRSTEERTWISTSCALE", &V::mInAirSteerTwistScale},
@@ -102,10 +97,8 @@ constexpr BlockFloat kBlockFloats[] = {
 ParamsKeyword ReadSCBKeyword(void* record, const char* token, ParamsText& text) {
   SCBParams& p = *static_cast<SCBParams*>(record);
   ParamsKeywordReader r(token, text);
-  for (const BlockFloat& entry : kBlockFloats)
-    if (r.Float(entry.mpWord, p.*entry.mpField)) return r.Result();
-  r.Int("BIKETYPE", p.mBikeType) || r.Float("WIDTH", p.mWidth) || r.Float("HEIGHT", p.mHeight) ||
-      r.Float("LENGTH", p.mLength) ||
+  r.FloatTable(kBlockFloats, p) || r.Int("BIKETYPE", p.mBikeType) || r.Float("WIDTH", p.mWidth) ||
+      r.Float("HEIGHT", p.mHeight) || r.Float("LENGTH", p.mLength) ||
       r.Count("NWALLRIDEBINS", p.mNWallRideBins, SCBBlockValues::kMaxWallRideBins) ||
       r.FloatList("WALLRIDECURVE", p.mNWallRideBins, p.mWallRideCurve, SCBBlockValues::kMaxWallRideBins) ||
       r.Word("CAMERASETTINGSNAME", p.mCameraSettingsName, kCameraSettingsNameBytes);
@@ -120,11 +113,7 @@ constexpr const char* kSharedBikeFiles[kBikeTypeCount] = {
 constexpr const char* kOwnBikeFile = "vehicles\\bikes\\%s\\bike.params";
 
 bool ReadFile(SCBParams& params, const char* pattern, const char* name) {
-  ParamsFile file(pattern, name);
-  if (!file.IsLoaded()) return false;
-  ParseSCBParams(params, file.Text(), file.Length());
-  ReadTwoWheelParams(params, file.Text(), file.Length());
-  return true;
+  return ReadParamsFile(params, pattern, name, ParseSCBParams, ReadTwoWheelParams);
 }
 
 }  // namespace

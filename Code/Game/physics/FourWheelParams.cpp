@@ -3,19 +3,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <initializer_list>
-
-namespace {
-
-// Zeroes the list and copies the values to its start; returns their count.
-template <int32_t N>
-int32_t SetCurve(float (&curve)[N], std::initializer_list<float> values) {
-  std::fill(std::begin(curve), std::end(curve), 0.0f);
-  std::copy(values.begin(), values.end(), curve);
-  return static_cast<int32_t>(values.size());
-}
-
-}  // namespace
 
 void FourWheelParams::SetDefaults() {
   mBodyDesc = PhysicsBodyDesc();
@@ -33,8 +20,8 @@ void FourWheelParams::SetDefaults() {
   mEngine.mEngineMaxRevs = 13500.0f;
   mEngine.mEngineRevRate = 50.0f;
   mEngine.mEngineFriction = 3.0f;
-  mEngine.mNEngineBins = SetCurve(mEngine.mEngineTorqueCurve, {0.0f, 0.5f, 0.55f, 0.65f, 0.75f, 0.85f, 0.9f, 0.95f,
-                                                               1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+  mEngine.mNEngineBins = SetParamsCurve(mEngine.mEngineTorqueCurve, {0.0f, 0.5f, 0.55f, 0.65f, 0.75f, 0.85f, 0.9f,
+                                                                     0.95f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
   mEngineRevRateNormal = 50.0f;
   mEngineRevRateRevving = 50.0f;
 
@@ -62,19 +49,21 @@ void FourWheelParams::SetDefaults() {
   mWheelSpinDiff = 0.1f;
 
   mNCorneringForceBins =
-      SetCurve(mCorneringForceCurve, {0.0f, 0.6f, 1.0f, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.5f, 0.5f, 0.5f});
+      SetParamsCurve(mCorneringForceCurve, {0.0f, 0.6f, 1.0f, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.5f, 0.5f, 0.5f});
   mCorneringForceVelMax = 100.0f;
   mCorneringForceMax = {30.0f, 0.0f};
-  mNSideForceBins = SetCurve(mSideForceCurve, {1.0f, 0.95f, 0.92f, 0.89f, 0.87f, 0.85f, 0.84f, 0.83f, 0.83f, 0.83f});
+  mNSideForceBins =
+      SetParamsCurve(mSideForceCurve, {1.0f, 0.95f, 0.92f, 0.89f, 0.87f, 0.85f, 0.84f, 0.83f, 0.83f, 0.83f});
   mSideForceVelMax = 10.0f;
   mSideForceMax = {50.0f, 0.0f};
-  mNAngDampingBins = SetCurve(mAngDampingCurve, {1.0f, 0.96f, 0.92f, 0.88f, 0.84f, 0.8f, 0.76f, 0.72f, 0.68f, 0.64f});
+  mNAngDampingBins =
+      SetParamsCurve(mAngDampingCurve, {1.0f, 0.96f, 0.92f, 0.88f, 0.84f, 0.8f, 0.76f, 0.72f, 0.68f, 0.64f});
   mAngDampingVelMax = 100.0f;
   mAngDampingMax = {13.0f, 2.0f};
   mAngDampingReverse = 20.0f;
   mAngDampingReverseSteerScale = 0.1f;
 
-  mNSlideScaleBins = SetCurve(mSlideScaleCurve, {0.0f, 0.1f, 0.2f, 0.3f, 0.5f, 0.7f, 0.9f, 0.95f, 1.0f, 1.0f});
+  mNSlideScaleBins = SetParamsCurve(mSlideScaleCurve, {0.0f, 0.1f, 0.2f, 0.3f, 0.5f, 0.7f, 0.9f, 0.95f, 1.0f, 1.0f});
   mSlideScaleVelMax = 90.0f;
   mTorqueSlideScale = {0.8f, 1.0f};
   mSideForceSlideScale = {0.4f, 0.8f};
@@ -91,14 +80,14 @@ void FourWheelParams::SetDefaults() {
   mSlideSteerReturnRate = {2.0f, 0.5f};
   mSlideScaleAccModifier = {0.5f, 0.05f};
 
-  mNSlideHandbrakeRateBins = SetCurve(mSlideHandbrakeRateCurve, {1.0f});
+  mNSlideHandbrakeRateBins = SetParamsCurve(mSlideHandbrakeRateCurve, {1.0f});
   mSlideHandbrakeRateVelMax = 100.0f;
-  mNSlideBrakeRateBins = SetCurve(mSlideBrakeRateCurve, {1.0f});
+  mNSlideBrakeRateBins = SetParamsCurve(mSlideBrakeRateCurve, {1.0f});
   mSlideBrakeRateVelMax = 100.0f;
-  mNSlideSteerRateBins = SetCurve(mSlideSteerRateCurve, {1.0f});
+  mNSlideSteerRateBins = SetParamsCurve(mSlideSteerRateCurve, {1.0f});
   mSlideSteerRateVelMax = 100.0f;
 
-  mNPowerslideAccScaleBins = SetCurve(mPowerslideAccScaleCurve, {1.0f, 1.0f});
+  mNPowerslideAccScaleBins = SetParamsCurve(mPowerslideAccScaleCurve, {1.0f, 1.0f});
   mPowerslideAccScaleMax = 1.0f;
   mPowerslideAccScaleVelMax = 22.34722f;
 
@@ -120,7 +109,7 @@ void FourWheelParams::SetDefaults() {
   mAirResistance = 1.0f;
   mSteerRate = {3.0f, 8.0f};
   mSteerReturnRate = {8.0f, 8.0f};
-  mNSteerRateBins = SetCurve(mSteerRateCurve, {1.0f, 0.95f, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.45f, 0.4f, 0.37f});
+  mNSteerRateBins = SetParamsCurve(mSteerRateCurve, {1.0f, 0.95f, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.45f, 0.4f, 0.37f});
   mSteerRateVelMax = 100.0f;
   mSteerExpFactor = 1.0f;
   mAccRate = 0.75f;

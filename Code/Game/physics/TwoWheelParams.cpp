@@ -3,18 +3,10 @@
 
 #include <algorithm>
 #include <iterator>
-#include <initializer_list>
 
 #include "physics/ParamsText.h"
 
 namespace {
-
-template <int32_t N>
-int32_t SetCurve(float (&curve)[N], std::initializer_list<float> values) {
-  std::fill(std::begin(curve), std::end(curve), 0.0f);
-  std::copy(values.begin(), values.end(), curve);
-  return static_cast<int32_t>(values.size());
-}
 
 bool IsNotParsed(const char* token) { return token[0] == 'N' && token[1] == 'P'; }
 
@@ -33,15 +25,15 @@ void TwoWheelParams::SetDefaults() {
   mAirResistance = 1.3f;
   mAirGravScale = 2.0f;
 
-  mNLeanAngleBins = SetCurve(mLeanAngleCurve, {0.05f, 0.15f, 0.44f, 0.64f, 0.85f, 0.95f, 1.0f, 1.0f, 1.0f, 1.0f});
+  mNLeanAngleBins = SetParamsCurve(mLeanAngleCurve, {0.05f, 0.15f, 0.44f, 0.64f, 0.85f, 0.95f, 1.0f, 1.0f, 1.0f, 1.0f});
   mLeanAngleMax = 55.0f;
   mLeanAngleVelMax = 130.0f;
   mLeanAngleFrictionScale = 0.3f;
-  mNLeanRateBins = SetCurve(mLeanRateCurve, {0.7f, 0.6f, 0.5f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.36f, 0.35f});
+  mNLeanRateBins = SetParamsCurve(mLeanRateCurve, {0.7f, 0.6f, 0.5f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.36f, 0.35f});
   mLeanRateMaxTorque = 2.5f;
   mLeanRateDamping = 7.0f;
   mLeanRateVelMax = 130.0f;
-  mNTurnForceBins = SetCurve(mTurnForceCurve, {0.0f, 1.0f, 0.9f, 0.8f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f});
+  mNTurnForceBins = SetParamsCurve(mTurnForceCurve, {0.0f, 1.0f, 0.9f, 0.8f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f});
   mTurnForceMax = 18.0f;
   mTurnForceVelMax = 60.0f;
   mTurnDragForceMax = 5.0f;
@@ -91,19 +83,18 @@ void TwoWheelParams::SetDefaults() {
   mEngine.mEngineRevRate = 5.0f;
   mEngine.mEngineFriction = 0.1f;
   mEngine.mNEngineBins =
-      SetCurve(mEngine.mEngineTorqueCurve, {0.0f, 0.3f, 0.4f, 0.5f, 0.62f, 0.76f, 0.9f, 1.0f, 0.7f, 0.0f});
+      SetParamsCurve(mEngine.mEngineTorqueCurve, {0.0f, 0.3f, 0.4f, 0.5f, 0.62f, 0.76f, 0.9f, 1.0f, 0.7f, 0.0f});
 
   BrakeParams& front = mBrakes[0];
   front.mBrakeForceMax = 28.0f;
   front.mSpeedOffset = 0.0f;
   front.mBrakeVelMax = 50.0f;
-  front.mNBrakeBins =
-      SetCurve(front.mBrakeCurve, {0.7f, 0.8f, 0.9f, 0.95f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+  front.mNBrakeBins = SetParamsCurve(front.mBrakeCurve, {0.7f, 0.8f, 0.9f, 0.95f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
   BrakeParams& back = mBrakes[1];
   back.mBrakeForceMax = 15.0f;
   back.mSpeedOffset = 0.0f;
   back.mBrakeVelMax = 50.0f;
-  back.mNBrakeBins = SetCurve(back.mBrakeCurve, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+  back.mNBrakeBins = SetParamsCurve(back.mBrakeCurve, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
 
   for (int32_t w = 0; w < kWheelCount; ++w) {
     WheelParams& wheel = mWheels[w];

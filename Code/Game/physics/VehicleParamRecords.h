@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "Kiln/cVector.h"
 
@@ -91,3 +92,16 @@ struct BlendedParam {
   float mValue0;
   float mValue1;
 };
+
+// Zeroes a default curve and copies the values to its start (as many as fit);
+// returns how many it copied, the curve's bin count.
+template <int32_t N>
+int32_t SetParamsCurve(float (&curve)[N], std::initializer_list<float> values) {
+  for (float& bin : curve) bin = 0.0f;
+  int32_t count = 0;
+  for (float value : values) {
+    if (count == N) break;
+    curve[count++] = value;
+  }
+  return count;
+}

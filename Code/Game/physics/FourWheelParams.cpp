@@ -147,23 +147,16 @@ void FourWheelParams::SetDefaults() {
 
 ParamsKeyword ReadFourWheelEngineKeyword(FourWheelParams& p, const char* token, ParamsText& text) {
   constexpr int32_t kCurve = FourWheelParams::kMaxCurveBins;
-  EngineParams& e = p.mEngine;
   ParamsKeywordReader r(token, text);
   r.Float("MASS", p.mBodyDesc.mMass) || r.Float("FRICTION", p.mBodyDesc.mFriction) ||
       r.Float("HARDNESS", p.mBodyDesc.mHardness) || r.Vector3("RESISTANCE", p.mBodyDesc.mResistance) ||
       r.Vector3("ANGRESISTANCE", p.mBodyDesc.mAngResistance) || r.Float("WIDTH", p.mWidth) ||
       r.Float("HEIGHT", p.mHeight) || r.Float("LENGTH", p.mLength) ||
       // Engine
-      r.Float("ENGINETORQUEMAX", e.mEngineTorqueMax) || r.Float("ENGINEMINREVS", e.mEngineMinRevs) ||
-      r.Float("ENGINEMAXREVS", e.mEngineMaxRevs) || r.Float("ENGINEFRICTION", e.mEngineFriction) ||
-      r.Count("NENGINEBINS", e.mNEngineBins, EngineParams::kMaxTorqueBins) ||
-      r.FloatList("ENGINETORQUECURVE", e.mNEngineBins, e.mEngineTorqueCurve, EngineParams::kMaxTorqueBins) ||
-      r.Float("ENGINEREVRATENORMAL", p.mEngineRevRateNormal) ||
+      r.Engine(p.mEngine) || r.Float("ENGINEREVRATENORMAL", p.mEngineRevRateNormal) ||
       r.Float("ENGINEREVRATEREVVING", p.mEngineRevRateRevving) ||
       // Gears and brakes
-      r.Count("NGEARS", p.mGearbox.mNGears, GearTable::kMaxGears) || r.GearList("GEARRATIOS", p.mGearbox) ||
-      r.Float("GEARMULTIPLIER", p.mGearbox.mGearMultiplier) ||
-      r.Float("GEARCHANGETIME", p.mGearbox.mGearChangeTime) || r.Float("GEARWAITTIME", p.mGearbox.mGearWaitTime) ||
+      r.Gears(p.mGearbox) || r.Float("GEARWAITTIME", p.mGearbox.mGearWaitTime) ||
       r.Float("BRAKEFORCEMAX", p.mBrake.mBrakeForceMax) || r.Float("BRAKEVELMAX", p.mBrake.mBrakeVelMax) ||
       r.Count("NBRAKEBINS", p.mBrake.mNBrakeBins, BrakeParams::kMaxBrakeBins) ||
       r.FloatList("BRAKECURVE", p.mBrake.mNBrakeBins, p.mBrake.mBrakeCurve, BrakeParams::kMaxBrakeBins) ||
@@ -259,12 +252,7 @@ ParamsKeyword ReadFourWheelHandlingKeyword(FourWheelParams& p, const char* token
       r.Float("WHEELSPINDIFF", p.mWheelSpinDiff) || r.Float("WHEELSPINREVSCALE", p.mWheelSpinRevScale) ||
       r.Float("OPTIMUMREVSCALE", p.mOptimumRevScale) ||
       // Wheels
-      r.Count("NWHEELS", p.mNWheels, FourWheelParams::kMaxWheels) || r.Vector3("WHEELOFFSET", w.mOffset) ||
-      r.Vector3("WHEELAXIS", w.mAxis) || r.Float("WHEELMASS", w.mMass) || r.Float("WHEELSPINRATE", w.mSpinRate) ||
-      r.Float("WHEELSPINDECREASERATE", w.mSpinDecreaseRate) || r.Float("WHEELRADIUS", w.mRadius) ||
-      r.Float("WHEELWIDTH", w.mWidth) || r.Float("WHEELMINPOS", w.mMinPos) || r.Float("WHEELMAXPOS", w.mMaxPos) ||
-      r.Float("WHEELMAXVEL", w.mMaxVel) || r.Float("WHEELSTIFFNESS", w.mStiffness) ||
-      r.Float("WHEELDAMPING", w.mDamping) ||
+      r.Count("NWHEELS", p.mNWheels, FourWheelParams::kMaxWheels) || r.Wheel(w) ||
       // Collision shapes
       r.Count("NCOLLSPHERES", p.mNCollSpheres, FourWheelParams::kMaxCollSpheres) ||
       r.Vector4List("COLLSPHERE", p.mNCollSpheres, p.mCollSpheres, FourWheelParams::kMaxCollSpheres) ||

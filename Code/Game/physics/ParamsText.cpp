@@ -199,6 +199,26 @@ bool ParamsKeywordReader::GearList(const char* word, GearTable& gears) {
   return Took(true);
 }
 
+bool ParamsKeywordReader::Engine(EngineParams& e) {
+  return Float("ENGINETORQUEMAX", e.mEngineTorqueMax) || Float("ENGINEMINREVS", e.mEngineMinRevs) ||
+         Float("ENGINEMAXREVS", e.mEngineMaxRevs) || Float("ENGINEFRICTION", e.mEngineFriction) ||
+         Count("NENGINEBINS", e.mNEngineBins, EngineParams::kMaxTorqueBins) ||
+         FloatList("ENGINETORQUECURVE", e.mNEngineBins, e.mEngineTorqueCurve, EngineParams::kMaxTorqueBins);
+}
+
+bool ParamsKeywordReader::Gears(GearTable& gears) {
+  return Count("NGEARS", gears.mNGears, GearTable::kMaxGears) || GearList("GEARRATIOS", gears) ||
+         Float("GEARMULTIPLIER", gears.mGearMultiplier) || Float("GEARCHANGETIME", gears.mGearChangeTime);
+}
+
+bool ParamsKeywordReader::Wheel(WheelParams& w) {
+  return Vector3("WHEELOFFSET", w.mOffset) || Vector3("WHEELAXIS", w.mAxis) || Float("WHEELMASS", w.mMass) ||
+         Float("WHEELSPINRATE", w.mSpinRate) || Float("WHEELSPINDECREASERATE", w.mSpinDecreaseRate) ||
+         Float("WHEELRADIUS", w.mRadius) || Float("WHEELWIDTH", w.mWidth) || Float("WHEELMINPOS", w.mMinPos) ||
+         Float("WHEELMAXPOS", w.mMaxPos) || Float("WHEELMAXVEL", w.mMaxVel) ||
+         Float("WHEELSTIFFNESS", w.mStiffness) || Float("WHEELDAMPING", w.mDamping);
+}
+
 bool ParamsKeywordReader::Word(const char* word, char* field, int32_t fieldBytes) {
   if (!Match(word)) return false;
   char* token;

@@ -102,6 +102,12 @@ class ParamsKeywordReader {
   bool Vector4List(const char* word, int32_t count, cVector4* list, int32_t capacity);
   // mNGears gear entries from gear 0.
   bool GearList(const char* word, GearTable& gears);
+  // The keywords of the shared sub-records that both base passes know; a
+  // pass adds the ones only its kind reads (ENGINEREVRATE, GEARWAITTIME,
+  // WHEELLOCKRATE) beside them.
+  bool Engine(EngineParams& engine);  // torque max, min and max revs, friction, the torque curve
+  bool Gears(GearTable& gears);       // count, ratios, multiplier, change time
+  bool Wheel(WheelParams& wheel);     // attachment, suspension, mass, size, spin rates
   // One token copied with its case into a zero-terminated field, cut to fit
   // (never inside a character).
   bool Word(const char* word, char* field, int32_t fieldBytes);

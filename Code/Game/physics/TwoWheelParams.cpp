@@ -158,7 +158,6 @@ void ReadTwoWheelParams(TwoWheelParams& p, char* text, uint32_t length) {
     const bool valid = selected >= 0 && selected < TwoWheelParams::kWheelCount;
     WheelParams& w = valid ? p.mWheels[selected] : unkeptWheel;
     BrakeParams& b = valid ? p.mBrakes[selected] : unkeptBrake;
-    EngineParams& e = p.mEngine;
     r.Float("MASS", p.mBodyDesc.mMass) || r.Float("FRICTION", p.mBodyDesc.mFriction) ||
         r.Float("HARDNESS", p.mBodyDesc.mHardness) || r.Float("WIDTH", p.mWidth) || r.Float("HEIGHT", p.mHeight) ||
         r.Float("LENGTH", p.mLength) || r.Float("AIRRESISTANCE", p.mAirResistance) ||
@@ -198,24 +197,12 @@ void ReadTwoWheelParams(TwoWheelParams& p, char* text, uint32_t length) {
         r.Float("FRONTSLIDEFORCEMAX", p.mFrontSlideForceMax) || r.Float("BACKSLIDEFORCEMAX", p.mBackSlideForceMax) ||
         r.Float("FRONTDRIVEFORCEMAX", p.mFrontDriveForceMax) || r.Float("BACKDRIVEFORCEMAX", p.mBackDriveForceMax) ||
         // Gears and engine
-        r.Count("NGEARS", p.mGearbox.mNGears, GearTable::kMaxGears) || r.GearList("GEARRATIOS", p.mGearbox) ||
-        r.Float("GEARMULTIPLIER", p.mGearbox.mGearMultiplier) ||
-        r.Float("GEARCHANGETIME", p.mGearbox.mGearChangeTime) ||
-        r.Float("ENGINETORQUEMAX", e.mEngineTorqueMax) || r.Float("ENGINEMINREVS", e.mEngineMinRevs) ||
-        r.Float("ENGINEMAXREVS", e.mEngineMaxRevs) || r.Float("ENGINEREVRATE", e.mEngineRevRate) ||
-        r.Float("ENGINEFRICTION", e.mEngineFriction) ||
-        r.Count("NENGINEBINS", e.mNEngineBins, EngineParams::kMaxTorqueBins) ||
-        r.FloatList("ENGINETORQUECURVE", e.mNEngineBins, e.mEngineTorqueCurve, EngineParams::kMaxTorqueBins) ||
+        r.Gears(p.mGearbox) || r.Engine(p.mEngine) || r.Float("ENGINEREVRATE", p.mEngine.mEngineRevRate) ||
         // The selected wheel and its brake
         r.Float("BRAKEFORCEMAX", b.mBrakeForceMax) || r.Float("BRAKEVELMAX", b.mBrakeVelMax) ||
         r.Count("NBRAKEBINS", b.mNBrakeBins, BrakeParams::kMaxBrakeBins) ||
         r.FloatList("BRAKEFORCECURVE", b.mNBrakeBins, b.mBrakeCurve, BrakeParams::kMaxBrakeBins) ||
-        r.Vector3("WHEELOFFSET", w.mOffset) || r.Vector3("WHEELAXIS", w.mAxis) || r.Float("WHEELMASS", w.mMass) ||
-        r.Float("WHEELRADIUS", w.mRadius) || r.Float("WHEELWIDTH", w.mWidth) || r.Float("WHEELMINPOS", w.mMinPos) ||
-        r.Float("WHEELMAXPOS", w.mMaxPos) || r.Float("WHEELMAXVEL", w.mMaxVel) ||
-        r.Float("WHEELSTIFFNESS", w.mStiffness) || r.Float("WHEELDAMPING", w.mDamping) ||
-        r.Float("WHEELSPINRATE", w.mSpinRate) || r.Float("WHEELSPINDECREASERATE", w.mSpinDecreaseRate) ||
-        r.Float("WHEELLOCKRATE", w.mLockRate) ||
+        r.Wheel(w) || r.Float("WHEELLOCKRATE", w.mLockRate) ||
         // Controls and crash limits
         r.Float("FRONTBRAKEBIAS", p.mFrontBrakeBias) || r.Float("REVERSESPEED", p.mReverseSpeed) ||
         r.Float("REVERSEFORCE", p.mReverseForce) || r.Float("ACCRATE", p.mAccRate) ||

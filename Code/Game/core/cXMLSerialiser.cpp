@@ -335,54 +335,37 @@ int cXMLSerialiser::CountChildren(const char* name) {
   return count;
 }
 
-bool cXMLSerialiser::FirstSibling(const char* name) {
-  if (mDepth == 0) return false;
-  TiXmlNode* parent = mNodeStack[mDepth]->Parent();
-  if (parent == nullptr) return false;
-  cGenStringFixed<kObjectNameBytes> converted;
-  if (!ConvertObjectName(name, converted)) return false;
-  TiXmlElement* found = nullptr;
-  if (mbSaving) {
-    if (mpStream != nullptr && mpStream->GetMode() == kOpenReadWrite) {
-      found = parent->FirstChildElement(converted.Text());
-    }
-    if (found == nullptr) {
-      found = new (std::nothrow) TiXmlElement(converted.Text());
-      if (found == nullptr) return false;
-      parent->LinkEndChild(found);
-    }
-  } else {
-    found = name != nullptr ? parent->FirstChildElement(converted.Text()) : parent->FirstChildElement();
-  }
-  if (found == nullptr) return false;
-  mNodeStack[mDepth] = found;
-  return true;
-}
-
-bool cXMLSerialiser::NextSibling(const char* name) {
+bool cXMLSerialiser::StepToSibling(const char* name, bool first) {
   if (mDepth == 0) return false;
   TiXmlNode* current = mNodeStack[mDepth];
   TiXmlNode* parent = current->Parent();
   if (parent == nullptr) return false;
   cGenStringFixed<kObjectNameBytes> converted;
   if (!ConvertObjectName(name, converted)) return false;
+  // A null name takes an element of any name.
+  auto find = [&](const char* wanted) -> TiXmlElement* {
+    if (first) return wanted != nullptr ? parent->FirstChildElement(wanted) : parent->FirstChildElement();
+    return wanted != nullptr ? current->NextSiblingElement(wanted) : current->NextSiblingElement();
+  };
   TiXmlElement* found = nullptr;
   if (mbSaving) {
-    if (mpStream != nullptr && mpStream->GetMode() == kOpenReadWrite) {
-      found = current->NextSiblingElement(converted.Text());
-    }
+    if (mpStream != nullptr && mpStream->GetMode() == kOpenReadWrite) found = find(converted.Text());
     if (found == nullptr) {
       found = new (std::nothrow) TiXmlElement(converted.Text());
       if (found == nullptr) return false;
       parent->LinkEndChild(found);
     }
   } else {
-    found = name != nullptr ? current->NextSiblingElement(converted.Text()) : current->NextSiblingElement();
+    found = find(name != nullptr ? converted.Text() : nullptr);
   }
   if (found == nullptr) return false;
   mNodeStack[mDepth] = found;
   return true;
 }
+
+bool cXMLSerialiser::FirstSibling(const char* name) { return StepToSibling(name, true); }
+
+bool cXMLSerialiser::NextSibling(const char* name) { return StepToSibling(name, false); }
 
 const char* cXMLSerialiser::GetNodeName() { return mDepth > 0 ? mNodeStack[mDepth]->Value() : ""; }
 

@@ -83,6 +83,10 @@ class cXMLSerialiser : public cSerialiser {
  private:
   TiXmlElement* CurrentElement() const;
   bool Push(TiXmlNode* node, const char* name);
+  // FirstSibling (first) and NextSibling: the element of that name from the
+  // parent's first child or after the current one. Saving appends a new
+  // one unless a read-write stream's document already has it.
+  bool StepToSibling(const char* name, bool first);
   // The attribute's text, or null (reported as missing).
   const char* Attribute(const char* name);
   void ReportMissingAttribute(const char* name);

@@ -619,46 +619,15 @@ bool ReplaceArray(T** array, uint32_t count) {
 
 }  // namespace
 
-bool cXMLSerialiser::Serialise(const char* name, int32_t** array, uint32_t* count) {
-  if (array == nullptr || count == nullptr) return false;
-  if (mbSaving) {
-    cPlacedAt placed(AllocFromTop);
-    cGenString list;
-    char element[16];
-    for (uint32_t i = 0; *array != nullptr && i < *count; ++i) {
-      strnformat(element, sizeof element, "%d", (*array)[i]);
-      if (!AppendElement(list, element)) return false;
-    }
-    return SetAttribute(name, list.Text());
-  }
-  const char* text = Attribute(name);
-  if (text == nullptr) return false;
-  const uint32_t elements = cListReader::Count(text);
-  *count = elements;
-  if (elements == 0) return false;
-  if (!ReplaceArray(array, elements)) {
-    *count = 0;
-    return false;
-  }
-  cListReader reader(text);
-  for (uint32_t i = 0; i < elements; ++i) {
-    const char* element = reader.Next();
-    if (!reader.WasCut() && NumberText::IsDecimal(element)) {
-      (*array)[i] = static_cast<int32_t>(static_cast<uint32_t>(NumberText::ReadDecimal(element)));
-    }
-  }
-  return true;
-}
-
-bool cXMLSerialiser::Serialise(const char* name, float** array, uint32_t* count) {
+template <typename T, typename Format, typename Parse>
+bool cXMLSerialiser::SerialiseList(const char* name, T** array, uint32_t* count, Format format, Parse parse) {
   if (array == nullptr || count == nullptr) return false;
   if (mbSaving) {
     cPlacedAt placed(AllocFromTop);
     cGenString list;
     char element[kFormatItemBytes];
     for (uint32_t i = 0; *array != nullptr && i < *count; ++i) {
-      strnformat(element, sizeof element, "%f", static_cast<double>((*array)[i]));
-      if (!AppendElement(list, element)) return false;
+      if (!AppendElement(list, format((*array)[i], element, kFormatItemBytes))) return false;
     }
     return SetAttribute(name, list.Text());
   }
@@ -674,50 +643,57 @@ bool cXMLSerialiser::Serialise(const char* name, float** array, uint32_t* count)
   cListReader reader(text);
   for (uint32_t i = 0; i < elements; ++i) {
     const char* element = reader.Next();
-    if (reader.WasCut() || !NumberText::IsFloat(element)) continue;
-    const double value = NumberText::ReadFloat(element);
-    // Only finite values that an f32 holds; others stay 0.
-    if (std::isfinite(value) && std::fabs(value) <= static_cast<double>(kFloatLimit)) {
-      (*array)[i] = static_cast<float>(value);
-    }
+    parse(element, reader.WasCut(), (*array)[i]);
   }
   return true;
 }
 
+bool cXMLSerialiser::Serialise(const char* name, int32_t** array, uint32_t* count) {
+  return SerialiseList(
+      name, array, count,
+      [](int32_t value, char* element, int bytes) {
+        strnformat(element, bytes, "%d", value);
+        return element;
+      },
+      [](const char* element, bool cut, int32_t& slot) {
+        if (!cut && NumberText::IsDecimal(element)) {
+          slot = static_cast<int32_t>(static_cast<uint32_t>(NumberText::ReadDecimal(element)));
+        }
+      });
+}
+
+bool cXMLSerialiser::Serialise(const char* name, float** array, uint32_t* count) {
+  return SerialiseList(
+      name, array, count,
+      [](float value, char* element, int bytes) {
+        strnformat(element, bytes, "%f", static_cast<double>(value));
+        return element;
+      },
+      [](const char* element, bool cut, float& slot) {
+        if (cut || !NumberText::IsFloat(element)) return;
+        const double value = NumberText::ReadFloat(element);
+        // Only finite values that an f32 holds; others stay 0.
+        if (std::isfinite(value) && std::fabs(value) <= static_cast<double>(kFloatLimit)) {
+          slot = static_cast<float>(value);
+        }
+      });
+}
+
 bool cXMLSerialiser::Serialise(const char* name, int32_t** array, uint32_t* count, const KeyValueTable* table) {
-  if (array == nullptr || count == nullptr) return false;
-  if (mbSaving) {
-    cPlacedAt placed(AllocFromTop);
-    cGenString list;
-    char element[16];
-    for (uint32_t i = 0; *array != nullptr && i < *count; ++i) {
-      const char* enumName = EnumName((*array)[i], table);
-      if (enumName == nullptr) {
-        strnformat(element, sizeof element, "%d", (*array)[i]);
-        enumName = element;
-      }
-      if (!AppendElement(list, enumName)) return false;
-    }
-    return SetAttribute(name, list.Text());
-  }
-  const char* text = Attribute(name);
-  if (text == nullptr) return false;
-  const uint32_t elements = cListReader::Count(text);
-  *count = elements;
-  if (elements == 0) return false;
-  if (!ReplaceArray(array, elements)) {
-    *count = 0;
-    return false;
-  }
-  cListReader reader(text);
-  for (uint32_t i = 0; i < elements; ++i) {
-    const char* element = reader.Next();
-    if (!ParseEnum(element, table, &(*array)[i])) {
-      Report(kSeverityBadEnum, "Couldn't recognise enum `%s' in node `%s.%s' in `%s'", element, NodePath(), name,
-             GetFileName());
-    }
-  }
-  return true;
+  return SerialiseList(
+      name, array, count,
+      [table](int32_t value, char* element, int bytes) {
+        const char* enumName = EnumName(value, table);
+        if (enumName != nullptr) return enumName;
+        strnformat(element, bytes, "%d", value);
+        return static_cast<const char*>(element);
+      },
+      [this, name, table](const char* element, bool, int32_t& slot) {
+        if (!ParseEnum(element, table, &slot)) {
+          Report(kSeverityBadEnum, "Couldn't recognise enum `%s' in node `%s.%s' in `%s'", element, NodePath(), name,
+                 GetFileName());
+        }
+      });
 }
 
 bool cXMLSerialiser::Serialise(const char* name, uint32_t* bits, const KeyValueTable* table) {

@@ -96,6 +96,11 @@ class cXMLSerialiser : public cSerialiser {
   template <typename T>
   bool SerialiseInteger(const char* name, T* value, T minimum, T maximum);
   void ReportOutOfRange();
+  // The list forms: saving joins the texts format gives the entries with
+  // ", "; loading replaces the array with one zeroed entry per element and
+  // hands each element to parse (whether it was cut, and its entry).
+  template <typename T, typename Format, typename Parse>
+  bool SerialiseList(const char* name, T** array, uint32_t* count, Format format, Parse parse);
   bool LoadDocument();
 
   TiXmlDocument* mpDocument;

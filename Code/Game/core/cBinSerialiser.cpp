@@ -588,46 +588,43 @@ bool cBinSerialiser::Serialise(const char* name, bool* value) {
 
 // ---- Numbers ----------------------------------------------------------------------------------
 
-bool cBinSerialiser::Serialise(const char* name, double* value, double minimum, double maximum) {
+template <typename T>
+bool cBinSerialiser::SerialiseNumber(const char* name, T* value) {
   if (value == nullptr) return false;
   return mbSaving ? SaveNumber(name, *value) : LoadNumber(name, value);
 }
+
+bool cBinSerialiser::Serialise(const char* name, double* value, double minimum, double maximum) {
+  return SerialiseNumber(name, value);
+}
 bool cBinSerialiser::Serialise(const char* name, float* value, float minimum, float maximum) {
-  if (value == nullptr) return false;
-  return mbSaving ? SaveNumber(name, *value) : LoadNumber(name, value);
+  return SerialiseNumber(name, value);
 }
 bool cBinSerialiser::Serialise(const char* name, int64_t* value, int64_t minimum, int64_t maximum) { return false; }
 bool cBinSerialiser::Serialise(const char* name, uint64_t* value, uint64_t minimum, uint64_t maximum) {
   return false;
 }
 bool cBinSerialiser::Serialise(const char* name, int32_t* value, int32_t minimum, int32_t maximum) {
-  if (value == nullptr) return false;
-  return mbSaving ? SaveNumber(name, *value) : LoadNumber(name, value);
+  return SerialiseNumber(name, value);
 }
 bool cBinSerialiser::Serialise(const char* name, uint32_t* value, uint32_t minimum, uint32_t maximum) {
-  if (value == nullptr) return false;
-  return mbSaving ? SaveNumber(name, *value) : LoadNumber(name, value);
+  return SerialiseNumber(name, value);
 }
 bool cBinSerialiser::Serialise(const char* name, int16_t* value, int16_t minimum, int16_t maximum) {
-  if (value == nullptr) return false;
-  return mbSaving ? SaveNumber(name, *value) : LoadNumber(name, value);
+  return SerialiseNumber(name, value);
 }
 bool cBinSerialiser::Serialise(const char* name, uint16_t* value, uint16_t minimum, uint16_t maximum) {
-  if (value == nullptr) return false;
-  return mbSaving ? SaveNumber(name, *value) : LoadNumber(name, value);
+  return SerialiseNumber(name, value);
 }
 bool cBinSerialiser::Serialise(const char* name, int8_t* value, int8_t minimum, int8_t maximum) {
-  if (value == nullptr) return false;
-  return mbSaving ? SaveNumber(name, *value) : LoadNumber(name, value);
+  return SerialiseNumber(name, value);
 }
 bool cBinSerialiser::Serialise(const char* name, uint8_t* value, uint8_t minimum, uint8_t maximum) {
-  if (value == nullptr) return false;
-  return mbSaving ? SaveNumber(name, *value) : LoadNumber(name, value);
+  return SerialiseNumber(name, value);
 }
 
 bool cBinSerialiser::Serialise(const char* name, uint32_t* bits, const KeyValueTable* table) {
-  if (bits == nullptr) return false;
-  return mbSaving ? SaveNumber(name, *bits) : LoadNumber(name, bits);
+  return SerialiseNumber(name, bits);
 }
 
 bool cBinSerialiser::Serialise(const char* name, int32_t** array, uint32_t* count, const KeyValueTable* table) {

@@ -128,6 +128,9 @@ class cBinSerialiser : public cSerialiser {
   bool LoadText(const char* name, const char* missingFormat, const char** text, uint32_t* bytes);
   template <typename T>
   bool LoadNumber(const char* name, T* value);
+  // Saves or loads a number of the field's own width (not clamped).
+  template <typename T>
+  bool SerialiseNumber(const char* name, T* value);
   template <typename T>
   bool SerialiseArray(const char* name, T** array, uint32_t* count);
   bool PushNode(uint32_t position, const char* name);

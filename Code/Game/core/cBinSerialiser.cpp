@@ -9,6 +9,7 @@
 #include "Kiln/Checksum.h"
 #include "Kiln/Utf8.h"
 #include "core/HeapPlacement.h"
+#include "core/SerialiserText.h"
 #include "core/cSerialiseObject.h"
 #include "core/cStream.h"
 
@@ -17,33 +18,6 @@ static_assert(std::endian::native == std::endian::little, "the binary form is re
 namespace {
 
 const char* Printable(const char* name) { return name != nullptr ? name : "<NULL>"; }
-
-// Bytes of a text of length bytes that fit room bytes without splitting a
-// character.
-uint32_t FittingBytes(const char* text, uint32_t length, uint32_t room) {
-  uint32_t used = 0;
-  while (used < length) {
-    int width = strwidth(text + used);
-    if (width < 1) width = 1;
-    if (used + static_cast<uint32_t>(width) > room || used + static_cast<uint32_t>(width) > length) break;
-    used += static_cast<uint32_t>(width);
-  }
-  return used;
-}
-
-// Copies a text of length bytes into buffer (capacity bytes) and terminates
-// it; true when it fitted whole.
-bool CopyBounded(const char* text, uint32_t length, char* buffer, uint32_t capacity) {
-  if (length < capacity) {
-    std::memcpy(buffer, text, length);
-    buffer[length] = 0;
-    return true;
-  }
-  const uint32_t kept = FittingBytes(text, length, capacity - 1);
-  std::memcpy(buffer, text, kept);
-  buffer[kept] = 0;
-  return false;
-}
 
 // Assigns a text of length bytes (not terminated) to the string: a growable
 // string grows, a fixed one takes what fits at a character boundary. True
@@ -54,7 +28,7 @@ bool AssignBytes(cGenString& string, const char* text, uint32_t length) {
   char* data = string.Data();
   if (data == nullptr || string.Capacity() == 0) return length == 0;
   const uint32_t room = string.Capacity() - 1;
-  const uint32_t kept = length <= room ? length : FittingBytes(text, length, room);
+  const uint32_t kept = length <= room ? length : SerialiserText::FittingBytes(text, length, room);
   std::memcpy(data, text, kept);
   data[kept] = 0;
   return kept == length;
@@ -490,7 +464,7 @@ bool cBinSerialiser::SerialiseText(const char* name, char* text, uint32_t capaci
   const char* stored = nullptr;
   uint32_t bytes = 0;
   if (!LoadText(name, "Couldn't find '%s' under parent node", &stored, &bytes)) return false;
-  if (!CopyBounded(stored, bytes, text, capacity)) {
+  if (!SerialiserText::CopyBounded(stored, bytes, text, capacity)) {
     Report(kSeverityWarning, "String '%s: %s' has been truncated to %d characters", Printable(name), text,
            static_cast<int>(capacity) - 1);
   }
@@ -521,7 +495,7 @@ bool cBinSerialiser::Serialise(const char* name, char* text, int32_t size) {
     text[0] = 0;
     return false;
   }
-  if (!CopyBounded(stored, bytes, text, static_cast<uint32_t>(size))) {
+  if (!SerialiserText::CopyBounded(stored, bytes, text, static_cast<uint32_t>(size))) {
     Report(kSeverityWarning, "Warning: String '%s: %s' has been truncated to %d characters", Printable(name), text,
            size - 1);
   }
@@ -534,14 +508,7 @@ bool cBinSerialiser::Serialise(const char* name, char** text) {
   const char* stored = nullptr;
   uint32_t bytes = 0;
   if (!LoadText(name, "Couldn't find '%s' under parent node", &stored, &bytes)) return false;
-  delete[] *text;
-  *text = nullptr;
-  if (bytes == 0) return true;
-  *text = new (std::nothrow) char[bytes + 1];
-  if (*text == nullptr) return false;
-  std::memcpy(*text, stored, bytes);
-  (*text)[bytes] = 0;
-  return true;
+  return SerialiserText::ReplaceWithCopy(text, stored, bytes);
 }
 
 bool cBinSerialiser::SerialiseFixedString(const char* name, cGenString* string) {
@@ -576,14 +543,7 @@ bool cBinSerialiser::Serialise(const char* name, bool* value) {
   if (bytes >= sizeof text) return false;
   std::memcpy(text, stored, bytes);
   text[bytes] = 0;
-  if (strcomparei(text, "true") == 0) {
-    *value = true;
-  } else if (strcomparei(text, "false") == 0) {
-    *value = false;
-  } else {
-    return false;
-  }
-  return true;
+  return SerialiserText::ParseBool(text, value);
 }
 
 // ---- Numbers ----------------------------------------------------------------------------------

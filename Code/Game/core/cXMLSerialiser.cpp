@@ -14,6 +14,7 @@
 #include "Kiln/strformat.h"
 #include "core/HeapPlacement.h"
 #include "core/NumberText.h"
+#include "core/SerialiserText.h"
 #include "core/cSerialiseObject.h"
 #include "core/cStream.h"
 
@@ -79,30 +80,6 @@ bool NestsDeeperThan(const char* text, int limit) {
 
 // ---- Texts --------------------------------------------------------------------------------
 
-// Bytes of text that fit room bytes without splitting a character.
-int FittingBytes(const char* text, int room) {
-  int used = 0;
-  while (text[used] != 0) {
-    const int width = strwidth(text + used);
-    if (used + width > room) break;
-    used += width;
-  }
-  return used;
-}
-
-// Copies text into buffer (capacity bytes); true when it fitted whole.
-bool CopyBounded(const char* text, char* buffer, uint32_t capacity) {
-  const int bytes = strbytes(text);
-  if (static_cast<uint32_t>(bytes) < capacity) {
-    std::memcpy(buffer, text, static_cast<size_t>(bytes) + 1);
-    return true;
-  }
-  const int kept = FittingBytes(text, static_cast<int>(capacity) - 1);
-  std::memcpy(buffer, text, static_cast<size_t>(kept));
-  buffer[kept] = 0;
-  return false;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Walks the elements of a comma-separated list, blanks at their start
@@ -127,7 +104,8 @@ class cListReader {
     const char* end = std::strchr(start, ',');
     const size_t bytes = end != nullptr ? static_cast<size_t>(end - start) : std::strlen(start);
     mbCut = bytes >= sizeof mElement;
-    const size_t kept = mbCut ? static_cast<size_t>(FittingBytes(start, sizeof mElement - 1)) : bytes;
+    const size_t kept =
+        mbCut ? SerialiserText::FittingBytes(start, static_cast<uint32_t>(bytes), sizeof mElement - 1) : bytes;
     std::memcpy(mElement, start, kept);
     mElement[kept] = 0;
     mpNext = end != nullptr ? end + 1 : nullptr;
@@ -417,7 +395,7 @@ bool cXMLSerialiser::SerialiseText(const char* name, char* text, uint32_t capaci
     text[0] = 0;
     return false;
   }
-  if (!CopyBounded(stored, text, capacity)) {
+  if (!SerialiserText::CopyBounded(stored, static_cast<uint32_t>(strbytes(stored)), text, capacity)) {
     Report(kSeverityWarning, "String '%s: %s' has been truncated to %d characters", name, text,
            static_cast<int>(capacity) - 1);
   }
@@ -445,14 +423,7 @@ bool cXMLSerialiser::Serialise(const char* name, char** text) {
   if (mbSaving) return SetAttribute(name, *text);
   const char* stored = Attribute(name);
   if (stored == nullptr) return false;
-  delete[] *text;
-  *text = nullptr;
-  const int bytes = strbytes(stored);
-  if (bytes == 0) return true;
-  *text = new (std::nothrow) char[static_cast<size_t>(bytes) + 1];
-  if (*text == nullptr) return false;
-  std::memcpy(*text, stored, static_cast<size_t>(bytes) + 1);
-  return true;
+  return SerialiserText::ReplaceWithCopy(text, stored, static_cast<uint32_t>(strbytes(stored)));
 }
 
 bool cXMLSerialiser::SerialiseFixedString(const char* name, cGenString* string) {
@@ -464,7 +435,7 @@ bool cXMLSerialiser::SerialiseFixedString(const char* name, cGenString* string) 
   // Too long for the string: cut at a character boundary, with a warning.
   const uint32_t capacity = string->Capacity();
   if (capacity == 0) return false;
-  const int kept = FittingBytes(stored, static_cast<int>(capacity) - 1);
+  const uint32_t kept = SerialiserText::FittingBytes(stored, static_cast<uint32_t>(strbytes(stored)), capacity - 1);
   string->Splice(0, -1, cGenStringView(stored), 0, strlength(stored) - strlength(stored + kept), nullptr);
   Report(kSeverityWarning, "String '%s: %s' has been truncated to %d characters", name, string->Text(),
          static_cast<int>(capacity) - 1);
@@ -591,15 +562,7 @@ bool cXMLSerialiser::Serialise(const char* name, bool* value) {
   if (value == nullptr) return false;
   if (mbSaving) return SetAttribute(name, *value ? "true" : "false");
   const char* text = NumberText(name);
-  if (text == nullptr) return false;
-  if (strcomparei(text, "true") == 0) {
-    *value = true;
-  } else if (strcomparei(text, "false") == 0) {
-    *value = false;
-  } else {
-    return false;
-  }
-  return true;
+  return text != nullptr && SerialiserText::ParseBool(text, value);
 }
 
 // ---- Lists ------------------------------------------------------------------------------------

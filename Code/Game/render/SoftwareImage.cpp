@@ -44,16 +44,84 @@ bool BlitFits(const Image& image, uint32_t x, uint32_t y, uint32_t width, uint32
          width <= image.mWidth - x && height <= image.mHeight - y;
 }
 
-// Runs convert(sourcePixelBytes) for each pixel of the block into the image.
-template <typename Image, typename Convert>
+// Runs Convert(source pixel) for each pixel of the block into the image.
+template <auto Convert, typename Image>
 void BlitRows(Image& image, uint32_t x, uint32_t y, uint32_t width, uint32_t height, const void* source,
-              uint32_t sourceBytes, Convert convert) {
+              uint32_t sourceBytes) {
   const uint8_t* in = static_cast<const uint8_t*>(source);
   for (uint32_t row = 0; row < height; ++row) {
     auto* out = image.mpPixels + size_t(y + row) * image.mWidth + x;
-    for (uint32_t col = 0; col < width; ++col, in += sourceBytes) out[col] = convert(in);
+    for (uint32_t col = 0; col < width; ++col, in += sourceBytes) out[col] = Convert(in);
   }
 }
+
+// A block of one of the colour formats into the image, each pixel converted
+// by the destination's Readers; other formats leave the image as it was.
+template <typename Readers, typename Image>
+bool BlitColours(Image& image, uint32_t x, uint32_t y, uint32_t width, uint32_t height, const void* source,
+                 uint32_t sourceFormat) {
+  if (!BlitFits(image, x, y, width, height, source)) return false;
+  const uint32_t bytes = ImageFormatBytesPerPixel(sourceFormat);
+  switch (sourceFormat) {
+    case kImageFormatARGB4444: BlitRows<Readers::FromARGB4444>(image, x, y, width, height, source, bytes); break;
+    case kImageFormatRGB565: BlitRows<Readers::FromRGB565>(image, x, y, width, height, source, bytes); break;
+    case kImageFormatARGB1555: BlitRows<Readers::FromARGB1555>(image, x, y, width, height, source, bytes); break;
+    case kImageFormatRGB888: BlitRows<Readers::FromRGB888>(image, x, y, width, height, source, bytes); break;
+    case kImageFormatARGB8888: BlitRows<Readers::FromARGB8888>(image, x, y, width, height, source, bytes); break;
+    default: break;
+  }
+  return true;
+}
+
+uint8_t CopyIndex(const uint8_t* p) { return *p; }
+
+// The source readers of the three colour image classes.
+struct ReadARGB8888 {
+  static uint32_t FromARGB4444(const uint8_t* p) {
+    const uint32_t s = Load16(p);
+    return (s >> 12) << 28 | ((s >> 8) & 15) << 20 | ((s >> 4) & 15) << 12 | (s & 15) << 4;
+  }
+  static uint32_t FromRGB565(const uint8_t* p) {
+    const uint32_t s = Load16(p);
+    return 0xFF000000u | ((s >> 11) & 31) << 19 | ((s >> 5) & 63) << 10 | (s & 31) << 3;
+  }
+  static uint32_t FromARGB1555(const uint8_t* p) {
+    const uint32_t s = Load16(p);
+    return ((s & 0x8000) ? 0x80000000u : 0u) | ((s >> 10) & 31) << 19 | ((s >> 5) & 31) << 11 | (s & 31) << 3;
+  }
+  static uint32_t FromRGB888(const uint8_t* p) {
+    return 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  }
+  static uint32_t FromARGB8888(const uint8_t* p) { return Load32(p); }
+};
+
+struct ReadARGB4444 {
+  static uint16_t FromARGB4444(const uint8_t* p) { return uint16_t(Load16(p)); }
+  static uint16_t FromRGB565(const uint8_t* p) {
+    const uint32_t s = Load16(p);
+    return PackARGB4444(15, ((s >> 11) & 31) >> 1, ((s >> 5) & 63) >> 2, (s & 31) >> 1);
+  }
+  static uint16_t FromARGB1555(const uint8_t* p) {
+    const uint32_t s = Load16(p);
+    return PackARGB4444((s & 0x8000) ? 8 : 0, ((s >> 10) & 31) >> 1, ((s >> 5) & 31) >> 1, (s & 31) >> 1);
+  }
+  static uint16_t FromRGB888(const uint8_t* p) { return PackARGB4444(15, p[2] >> 4, p[1] >> 4, p[0] >> 4); }
+  static uint16_t FromARGB8888(const uint8_t* p) { return ARGB8888ToARGB4444(Load32(p)); }
+};
+
+struct ReadARGB1555 {
+  static uint16_t FromARGB4444(const uint8_t* p) {
+    const uint32_t s = Load16(p);
+    return PackARGB1555(s >> 15, ((s >> 8) & 15) << 1, ((s >> 4) & 15) << 1, (s & 15) << 1);
+  }
+  static uint16_t FromRGB565(const uint8_t* p) {
+    const uint32_t s = Load16(p);
+    return PackARGB1555(1, (s >> 11) & 31, ((s >> 5) & 63) >> 1, s & 31);
+  }
+  static uint16_t FromARGB1555(const uint8_t* p) { return uint16_t(Load16(p)); }
+  static uint16_t FromRGB888(const uint8_t* p) { return PackARGB1555(1, p[2] >> 3, p[1] >> 3, p[0] >> 3); }
+  static uint16_t FromARGB8888(const uint8_t* p) { return ARGB8888ToARGB1555(Load32(p)); }
+};
 
 }  // namespace
 
@@ -283,39 +351,7 @@ bool cColourImage<Derived, Layout>::MakeLightCubeSide(uint32_t face, uint32_t ed
 
 bool cImageARGB8888::Blit(uint32_t x, uint32_t y, uint32_t width, uint32_t height, const void* source,
                           uint32_t sourceFormat) {
-  if (!BlitFits(*this, x, y, width, height, source)) return false;
-  const uint32_t bytes = ImageFormatBytesPerPixel(sourceFormat);
-  switch (sourceFormat) {
-    case kImageFormatARGB4444:
-      BlitRows(*this, x, y, width, height, source, bytes, [](const uint8_t* p) {
-        const uint32_t s = Load16(p);
-        return (s >> 12) << 28 | ((s >> 8) & 15) << 20 | ((s >> 4) & 15) << 12 | (s & 15) << 4;
-      });
-      break;
-    case kImageFormatRGB565:
-      BlitRows(*this, x, y, width, height, source, bytes, [](const uint8_t* p) {
-        const uint32_t s = Load16(p);
-        return 0xFF000000u | ((s >> 11) & 31) << 19 | ((s >> 5) & 63) << 10 | (s & 31) << 3;
-      });
-      break;
-    case kImageFormatARGB1555:
-      BlitRows(*this, x, y, width, height, source, bytes, [](const uint8_t* p) {
-        const uint32_t s = Load16(p);
-        return ((s & 0x8000) ? 0x80000000u : 0u) | ((s >> 10) & 31) << 19 | ((s >> 5) & 31) << 11 | (s & 31) << 3;
-      });
-      break;
-    case kImageFormatRGB888:
-      BlitRows(*this, x, y, width, height, source, bytes, [](const uint8_t* p) {
-        return 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-      });
-      break;
-    case kImageFormatARGB8888:
-      BlitRows(*this, x, y, width, height, source, bytes, [](const uint8_t* p) { return Load32(p); });
-      break;
-    default:
-      break;
-  }
-  return true;
+  return BlitColours<ReadARGB8888>(*this, x, y, width, height, source, sourceFormat);
 }
 
 bool cImageARGB8888::HalveColours() {
@@ -327,35 +363,7 @@ bool cImageARGB8888::HalveColours() {
 
 bool cImageARGB4444::Blit(uint32_t x, uint32_t y, uint32_t width, uint32_t height, const void* source,
                           uint32_t sourceFormat) {
-  if (!BlitFits(*this, x, y, width, height, source)) return false;
-  const uint32_t bytes = ImageFormatBytesPerPixel(sourceFormat);
-  switch (sourceFormat) {
-    case kImageFormatARGB4444:
-      BlitRows(*this, x, y, width, height, source, bytes, [](const uint8_t* p) { return uint16_t(Load16(p)); });
-      break;
-    case kImageFormatRGB565:
-      BlitRows(*this, x, y, width, height, source, bytes, [](const uint8_t* p) {
-        const uint32_t s = Load16(p);
-        return PackARGB4444(15, ((s >> 11) & 31) >> 1, ((s >> 5) & 63) >> 2, (s & 31) >> 1);
-      });
-      break;
-    case kImageFormatARGB1555:
-      BlitRows(*this, x, y, width, height, source, bytes, [](const uint8_t* p) {
-        const uint32_t s = Load16(p);
-        return PackARGB4444((s & 0x8000) ? 8 : 0, ((s >> 10) & 31) >> 1, ((s >> 5) & 31) >> 1, (s & 31) >> 1);
-      });
-      break;
-    case kImageFormatRGB888:
-      BlitRows(*this, x, y, width, height, source, bytes,
-               [](const uint8_t* p) { return PackARGB4444(15, p[2] >> 4, p[1] >> 4, p[0] >> 4); });
-      break;
-    case kImageFormatARGB8888:
-      BlitRows(*this, x, y, width, height, source, bytes, [](const uint8_t* p) { return ARGB8888ToARGB4444(Load32(p)); });
-      break;
-    default:
-      break;
-  }
-  return true;
+  return BlitColours<ReadARGB4444>(*this, x, y, width, height, source, sourceFormat);
 }
 
 bool cImageARGB4444::HalveColours() {
@@ -367,42 +375,14 @@ bool cImageARGB4444::HalveColours() {
 
 bool cImageARGB1555::Blit(uint32_t x, uint32_t y, uint32_t width, uint32_t height, const void* source,
                           uint32_t sourceFormat) {
-  if (!BlitFits(*this, x, y, width, height, source)) return false;
-  const uint32_t bytes = ImageFormatBytesPerPixel(sourceFormat);
-  switch (sourceFormat) {
-    case kImageFormatARGB4444:
-      BlitRows(*this, x, y, width, height, source, bytes, [](const uint8_t* p) {
-        const uint32_t s = Load16(p);
-        return PackARGB1555(s >> 15, ((s >> 8) & 15) << 1, ((s >> 4) & 15) << 1, (s & 15) << 1);
-      });
-      break;
-    case kImageFormatRGB565:
-      BlitRows(*this, x, y, width, height, source, bytes, [](const uint8_t* p) {
-        const uint32_t s = Load16(p);
-        return PackARGB1555(1, (s >> 11) & 31, ((s >> 5) & 63) >> 1, s & 31);
-      });
-      break;
-    case kImageFormatARGB1555:
-      BlitRows(*this, x, y, width, height, source, bytes, [](const uint8_t* p) { return uint16_t(Load16(p)); });
-      break;
-    case kImageFormatRGB888:
-      BlitRows(*this, x, y, width, height, source, bytes,
-               [](const uint8_t* p) { return PackARGB1555(1, p[2] >> 3, p[1] >> 3, p[0] >> 3); });
-      break;
-    case kImageFormatARGB8888:
-      BlitRows(*this, x, y, width, height, source, bytes, [](const uint8_t* p) { return ARGB8888ToARGB1555(Load32(p)); });
-      break;
-    default:
-      break;
-  }
-  return true;
+  return BlitColours<ReadARGB1555>(*this, x, y, width, height, source, sourceFormat);
 }
 
 bool cImageIndex8::Blit(uint32_t x, uint32_t y, uint32_t width, uint32_t height, const void* source,
                         uint32_t sourceFormat) {
   if (!BlitFits(*this, x, y, width, height, source)) return false;
   if (sourceFormat == kImageFormatIndex8)
-    BlitRows(*this, x, y, width, height, source, 1, [](const uint8_t* p) { return *p; });
+    BlitRows<CopyIndex>(*this, x, y, width, height, source, 1);
   return true;
 }
 

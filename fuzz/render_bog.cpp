@@ -4,46 +4,12 @@
 // faces of a cube map.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <string>
 
-#include <unistd.h>
-
-#include "Platform/Files.h"
 #include "Platform/GraphicsDevice.h"
-#include "Platform/System.h"
-#include "core/cFileSystemManager.h"
-#include "core/cHostFileSystem.h"
-#include "render/GraphicsStartup.h"
+#include "fuzz/support/RenderFuzzSetup.h"
 #include "render/cTexture.h"
 
 namespace {
-
-struct Setup {
-  cFileSystemManager manager;
-  cHostFileSystem host{{"D:", nullptr}};
-  std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("zorvex_fuzz_bog_" + std::to_string(getpid()));
-  Setup() {
-    Platform::SetDebugEcho(false);
-    std::filesystem::create_directories(root);
-    Platform::SetContentRoot(root.c_str());
-    manager.RegisterFileSystem(&host, "HOST");
-    GraphicsStartup("fuzz", 2, 16.0f, 16.0f, 32);
-  }
-  ~Setup() {
-    GraphicsShutdown();
-    Platform::SetContentRoot(nullptr);
-    std::filesystem::remove_all(root);
-  }
-};
-
-void Write(const char* name, const uint8_t* data, size_t size) {
-  Platform::FileHandle file = Platform::OpenFile(name, Platform::kAccessWrite, Platform::kCreateAlways);
-  Platform::WriteFile(file, data, uint32_t(size), nullptr);
-  Platform::CloseFile(file);
-}
 
 volatile uint32_t gSink = 0;
 
@@ -63,15 +29,15 @@ void Touch(const cTexture& texture) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Setup setup;
+  static RenderFuzzSetup setup("bog");
   if (size < 1) return 0;
   const uint8_t control = data[0];
-  Write("x.bog", data + 1, size - 1);
+  WriteContentFile("x.bog", data + 1, size - 1);
   cTexture texture;
   if (texture.LoadBog("x.bog", (control & 1 ? 0x4u : 0u) | (control & 2 ? 0x2000u : 0u))) Touch(texture);
   if (control & 0x80) {
     for (const char* side : {"c_right.bog", "c_left.bog", "c_top.bog", "c_bottom.bog", "c_front.bog", "c_back.bog"})
-      Write(side, data + 1, size - 1);
+      WriteContentFile(side, data + 1, size - 1);
     cTexture cube;
     if (cube.LoadBogCube("c")) Touch(cube);
   }

@@ -4,40 +4,13 @@
 // picks the requested format, mip levels and flags.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <string>
 
-#include <unistd.h>
-
-#include "Platform/Files.h"
-#include "Platform/System.h"
-#include "core/cFileSystemManager.h"
-#include "core/cHostFileSystem.h"
-#include "render/GraphicsStartup.h"
+#include "fuzz/support/RenderFuzzSetup.h"
 #include "render/ImageFormats.h"
 #include "render/cTexture.h"
 #include "render/cTga.h"
 
 namespace {
-
-struct Setup {
-  cFileSystemManager manager;
-  cHostFileSystem host{{"D:", nullptr}};
-  std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("zorvex_fuzz_tga_" + std::to_string(getpid()));
-  Setup() {
-    Platform::SetDebugEcho(false);
-    std::filesystem::create_directories(root);
-    Platform::SetContentRoot(root.c_str());
-    manager.RegisterFileSystem(&host, "HOST");
-    GraphicsStartup("fuzz", 2, 16.0f, 16.0f, 32);
-  }
-  ~Setup() {
-    GraphicsShutdown();
-    Platform::SetContentRoot(nullptr);
-    std::filesystem::remove_all(root);
-  }
-};
 
 constexpr uint32_t kFormats[8] = {kImageFormatAuto,     kImageFormatARGB4444, kImageFormatARGB1555,
                                   kImageFormatARGB8888, kImageFormatIndex8,   kImageFormatAuto,
@@ -48,7 +21,7 @@ volatile uint32_t gSink = 0;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Setup setup;
+  static RenderFuzzSetup setup("tga");
   if (size < 1) return 0;
   const uint8_t control = data[0];
   ++data;
@@ -63,9 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (tga.mpPalette) sum += tga.mpPalette[cTga::kMinPaletteBytes - 1];
     gSink = sum;
   }
-  Platform::FileHandle file = Platform::OpenFile("x.tga", Platform::kAccessWrite, Platform::kCreateAlways);
-  Platform::WriteFile(file, data, uint32_t(size), nullptr);
-  Platform::CloseFile(file);
+  WriteContentFile("x.tga", data, size);
   cTexture texture;
   texture.LoadTga("x.tga", kFormats[control & 7], (control >> 3) & 3, (control >> 5) & 7);
   return 0;

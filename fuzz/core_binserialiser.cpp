@@ -8,18 +8,17 @@
 #include <set>
 #include <vector>
 
-#include "Kiln/KeyValueTable.h"
 #include "Kiln/Maths.h"
 #include "Platform/System.h"
 #include "core/DynamicCreateManager.h"
 #include "core/cBinSerialiser.h"
 #include "core/cFixedMemoryStream.h"
 #include "core/cSerialiseObject.h"
+#include "fuzz/support/SerialiserWalk.h"
 
 namespace {
 
-constexpr KeyValuePair kPairs[] = {{0, "none"}, {1, "zlib"}, {2, "lzss"}, {-1, ""}};
-constexpr KeyValueTable kTable{kPairs, 4};
+using serialiserwalk::kTable;
 const char* const kNames[] = {"V", "Name", "Count", "X", "ID", "_DYN_CREATE_"};
 
 // Objects handed out by the serialiser belong to the loader: this one frees
@@ -107,28 +106,6 @@ void WalkValues(cBinSerialiser& s) {
   s.Serialise("Range", &low, &high);
 }
 
-void Walk(cBinSerialiser& s, int depth, int* budget) {
-  if (depth > 8 || --*budget < 0) return;
-  WalkValues(s);
-  s.CountChildren(nullptr);
-  s.CountChildren("Item");
-  if (s.BeginObject(nullptr, cSerialiser::kObjectPlain)) {
-    do {
-      s.GetNodeName();
-      Walk(s, depth + 1, budget);
-    } while (*budget > 0 && s.NextSibling(nullptr));
-    s.FirstSibling("Item");
-    SerialiseNode node = 0;
-    s.GetCurrentNode(&node);
-    cLeaf leaf;
-    s.SerialiseChild(node, &leaf);
-    s.EndObject(nullptr);
-  }
-  if (s.BeginObject("Item", cSerialiser::kObjectNamed)) {
-    while (*budget > 0 && s.NextSibling("Item")) --*budget;
-    s.EndObject("Item");
-  }
-}
 
 }  // namespace
 
@@ -152,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cBinSerialiser serialiser(&stream, options, 1.0f);
     if (serialiser.Open()) {
       int budget = 40;
-      Walk(serialiser, 0, &budget);
+      serialiserwalk::Walk<cLeaf>(serialiser, 0, &budget, cSerialiser::kObjectNamed, WalkValues);
       serialiser.Close();
     }
   }

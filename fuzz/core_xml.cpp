@@ -6,17 +6,16 @@
 #include <cstring>
 #include <vector>
 
-#include "Kiln/KeyValueTable.h"
 #include "Kiln/Maths.h"
 #include "Platform/System.h"
 #include "core/cFixedMemoryStream.h"
 #include "core/cSerialiseObject.h"
+#include "fuzz/support/SerialiserWalk.h"
 #include "core/cXMLSerialiser.h"
 
 namespace {
 
-constexpr KeyValuePair kPairs[] = {{0, "none"}, {1, "zlib"}, {2, "lzss"}, {-1, ""}};
-constexpr KeyValueTable kTable{kPairs, 4};
+using serialiserwalk::kTable;
 const char* const kNames[] = {"V", "Name", "Count", "X", "Mass", "List", "Flags"};
 
 struct cLeaf : cSerialiseObject {
@@ -93,29 +92,6 @@ void WalkValues(cXMLSerialiser& s) {
   s.Serialise("Range", &low, &high);
 }
 
-// Objects of any name, depth first, with a bound on the walk.
-void Walk(cXMLSerialiser& s, int depth, int* budget) {
-  if (depth > 8 || --*budget < 0) return;
-  WalkValues(s);
-  s.CountChildren(nullptr);
-  s.CountChildren("Item");
-  if (s.BeginObject(nullptr, cSerialiser::kObjectPlain)) {
-    do {
-      s.GetNodeName();
-      Walk(s, depth + 1, budget);
-    } while (*budget > 0 && s.NextSibling(nullptr));
-    s.FirstSibling("Item");
-    SerialiseNode node = 0;
-    s.GetCurrentNode(&node);
-    cLeaf leaf;
-    s.SerialiseChild(node, &leaf);
-    s.EndObject(nullptr);
-  }
-  if (s.BeginObject("Item", cSerialiser::kObjectPlain)) {
-    while (*budget > 0 && s.NextSibling("Item")) --*budget;
-    s.EndObject("Item");
-  }
-}
 
 }  // namespace
 
@@ -131,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cXMLSerialiser serialiser(&stream, cSerialiser::TextLog, 1.0f);
   if (serialiser.Open()) {
     int budget = 40;
-    Walk(serialiser, 0, &budget);
+    serialiserwalk::Walk<cLeaf>(serialiser, 0, &budget, cSerialiser::kObjectPlain, WalkValues);
     serialiser.Close();
   }
   return 0;

@@ -19,6 +19,7 @@
 #include "core/cNullStream.h"
 #include "core/cSerialiseObject.h"
 #include "support/DebugCapture.h"
+#include "support/SerialiserEverything.h"
 
 namespace {
 
@@ -70,107 +71,10 @@ TEST(XMLSerialiser, SavesTheDocumentedForm) {
   EXPECT_EQ(text, Doc("  <Vibro Value=\"2.5000000\" />\n"));
 }
 
-// An object with a field of every value type.
-struct cEverything : cSerialiseObject {
-  int8_t mS8 = -5;
-  uint8_t mU8 = 200;
-  int16_t mS16 = -300;
-  uint16_t mU16 = 60000;
-  int32_t mS32 = -123456;
-  uint32_t mU32 = 4294967295u;
-  int64_t mS64 = -9000000000;
-  uint64_t mU64 = 18446744073709551615u;
-  float mF32 = 2.5f;
-  double mF64 = -0.25;
-  bool mBool = true;
-  char mText[16] = "Hello";
-  char mBounded[8] = "World";
-  char* mpNewText = nullptr;
-  cGenString32 mFixed{"Fixed string"};
-  cGenString mGrowable{"Growable"};
-  int32_t* mpInts = nullptr;
-  uint32_t mIntCount = 0;
-  float* mpFloats = nullptr;
-  uint32_t mFloatCount = 0;
-  int32_t mEnum = 2;
-  int32_t mLooseEnum = 7;
-  int32_t* mpEnums = nullptr;
-  uint32_t mEnumCount = 0;
-  uint32_t mBits = 0x21;
-  uint32_t mNamedBits = 0x5;
-  float mMin = 1.0f, mMax = 2.0f;
-  cVector2 mV2{1.0f, 2.0f};
-  cVector3 mV3{3.0f, 4.0f, 5.0f};
-  cVector4 mV4{6.0f, 7.0f, 8.0f, 9.0f};
-  cQuat mQuat{0.0f, 0.5f, 0.0f, 1.0f};
-  cRect mRect{-1.0f, -0.5f, 2.0f, 1.0f};
-  cMatrix33 mM33{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  cMatrix43 mM43{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {10, 20, 30}};
-  cMatrix44 mM44{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
-  cBBox mBox{{-1, -2, -3}, {1, 2, 3}};
-  cOBBox mOBox{{1, 1, 1}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0.5f, 0.5f, 0.5f}};
-  cSphere mSphere{{0, 1, 0}, 2.0f};
-  cPlane mPlane{{0, 1, 0}, -3.0f};
-
-  ~cEverything() override {
-    delete[] mpNewText;
-    delete[] mpInts;
-    delete[] mpFloats;
-    delete[] mpEnums;
-  }
-  const char* GetClassName() const override { return "cEverything"; }
-
-  void Fill() {
-    mpNewText = new char[9];
-    std::strcpy(mpNewText, "New text");
-    mpInts = new int32_t[3]{1, -2, 3};
-    mIntCount = 3;
-    mpFloats = new float[2]{0.5f, -1.5f};
-    mFloatCount = 2;
-    mpEnums = new int32_t[3]{0, 2, 9};
-    mEnumCount = 3;
-  }
-
-  bool Serialise(cSerialiser* s) override {
-    bool ok = s->Serialise("S8", &mS8, int8_t{-128}, int8_t{127});
-    ok = s->Serialise("U8", &mU8, uint8_t{0}, uint8_t{255}) && ok;
-    ok = s->Serialise("S16", &mS16, int16_t{-32768}, int16_t{32767}) && ok;
-    ok = s->Serialise("U16", &mU16, uint16_t{0}, uint16_t{65535}) && ok;
-    ok = s->Serialise("S32", &mS32, INT32_MIN, INT32_MAX) && ok;
-    ok = s->Serialise("U32", &mU32, 0u, 0xFFFFFFFFu) && ok;
-    ok = s->Serialise("S64", &mS64, INT64_MIN, INT64_MAX) && ok;
-    ok = s->Serialise("U64", &mU64, uint64_t{0}, UINT64_MAX) && ok;
-    ok = s->Serialise("F32", &mF32, -100.0f, 100.0f) && ok;
-    ok = s->Serialise("F64", &mF64, -1.0, 1.0) && ok;
-    ok = s->Serialise("Bool", &mBool) && ok;
-    ok = s->Serialise("Text", mText) && ok;
-    ok = s->Serialise("Bounded", mBounded, static_cast<int32_t>(sizeof mBounded)) && ok;
-    if (s->IsSaving()) ok = s->Serialise("Constant", "Fixed") && ok;
-    ok = s->Serialise("NewText", &mpNewText) && ok;
-    ok = s->Serialise("FixedString", &mFixed) && ok;
-    ok = s->Serialise("Growable", &mGrowable) && ok;
-    ok = s->Serialise("Ints", &mpInts, &mIntCount) && ok;
-    ok = s->Serialise("Floats", &mpFloats, &mFloatCount) && ok;
-    ok = s->Serialise("Enum", &mEnum, &kCompression) && ok;
-    ok = s->Serialise("LooseEnum", &mLooseEnum, &kCompression) && ok;
-    ok = s->Serialise("Enums", &mpEnums, &mEnumCount, &kCompression) && ok;
-    ok = s->Serialise("Bits", &mBits, nullptr) && ok;
-    ok = s->Serialise("NamedBits", &mNamedBits, &kBits) && ok;
-    ok = s->Serialise("Range", &mMin, &mMax) && ok;
-    ok = s->Serialise("V2", &mV2) && ok;
-    ok = s->Serialise("V3", &mV3) && ok;
-    ok = s->Serialise("V4", &mV4) && ok;
-    ok = s->Serialise("Quat", &mQuat) && ok;
-    ok = s->Serialise("Rect", &mRect) && ok;
-    ok = s->Serialise("M33", &mM33) && ok;
-    ok = s->Serialise("M43", &mM43) && ok;
-    ok = s->Serialise("M44", &mM44) && ok;
-    ok = s->Serialise("Box", &mBox) && ok;
-    ok = s->Serialise("OBox", &mOBox) && ok;
-    ok = s->Serialise("Sphere", &mSphere) && ok;
-    ok = s->Serialise("Plane", &mPlane) && ok;
-    return ok;
-  }
+// The shared object of every value type in its XML form; its rotation is
+// the identity, as the documented text shows.
+struct cEverything : cEverythingObject {
+  cEverything() : cEverythingObject(Form::kXML, &kCompression, &kBits) { mM33 = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}; }
 };
 
 constexpr const char* kEverythingText =
@@ -234,36 +138,7 @@ TEST(XMLSerialiser, RoundTripOfEveryValueType) {
   EXPECT_EQ(text, kEverythingText);
 
   cEverything loaded;
-  loaded.mS8 = 0;
-  loaded.mU8 = 0;
-  loaded.mS16 = 0;
-  loaded.mU16 = 0;
-  loaded.mS32 = 0;
-  loaded.mU32 = 0;
-  loaded.mS64 = 0;
-  loaded.mU64 = 0;
-  loaded.mF32 = 0;
-  loaded.mF64 = 0;
-  loaded.mBool = false;
-  loaded.mText[0] = 0;
-  loaded.mBounded[0] = 0;
-  loaded.mFixed.Assign("");
-  loaded.mGrowable.Assign("");
-  loaded.mEnum = loaded.mLooseEnum = 0;
-  loaded.mBits = loaded.mNamedBits = 0;
-  loaded.mMin = loaded.mMax = 0;
-  loaded.mV2 = {};
-  loaded.mV3 = {};
-  loaded.mV4 = {};
-  loaded.mQuat = {};
-  loaded.mRect = {};
-  loaded.mM33 = {};
-  loaded.mM43 = {};
-  loaded.mM44 = {};
-  loaded.mBox = {};
-  loaded.mOBox = {};
-  loaded.mSphere = {};
-  loaded.mPlane = {};
+  loaded.Clear();
   int errors = -1;
   const std::string log = Load(
       text,

@@ -220,8 +220,11 @@ int32_t CollGrid::CollideSphereSet(CollisionSphereSet& spheres, CollGrid& grid) 
   int32_t made = 0;
   for (int32_t c = 0; c < cellCount; ++c) {
     const Cell& cell = grid.mpCells[cells[c]];
-    for (int32_t e = 0; e < cell.mCount; ++e)
-      made += CollideSpheresWithStaticTriangle(spheres, *body, grid.mpTriangles[cell.mpIndices[e]], false);
+    for (int32_t e = 0; e < cell.mCount; ++e) {
+      const CollisionTriangle& triangle = grid.mpTriangles[cell.mpIndices[e]];
+      if (triangle.mBounds.Intersects(spheres.mBounds))
+        made += CollideSpheresWithStaticTriangle(spheres, *body, nullptr, triangle, false);
+    }
   }
   return made;
 }

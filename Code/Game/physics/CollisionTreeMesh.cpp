@@ -288,8 +288,11 @@ int32_t CollisionTreeMesh::CollideSphereSet(CollisionSphereSet& spheres, Collisi
   int32_t made = 0;
   for (int32_t l = 0; l < leafCount; ++l) {
     const TreeMeshNode& leaf = *leaves[l];
-    for (int32_t t = leaf.mFirst; t < leaf.mFirst + leaf.mCount; ++t)
-      made += CollideSpheresWithStaticTriangle(spheres, *body, tree.mpTriangles[t], true);
+    for (int32_t t = leaf.mFirst; t < leaf.mFirst + leaf.mCount; ++t) {
+      const CollisionTriangle& triangle = tree.mpTriangles[t];
+      if (triangle.mBounds.Intersects(spheres.mBounds))
+        made += CollideSpheresWithStaticTriangle(spheres, *body, nullptr, triangle, true);
+    }
   }
   return made;
 }

@@ -9,6 +9,7 @@
 #include "physics/CollisionTriMesh.h"
 #include "physics/ContactSanity.h"
 #include "physics/SimEntity.h"
+#include "physics/StaticTriangleContacts.h"
 #include "physics/SurfaceMaterials.h"
 #include "physics/VehicleCollisionVolume.h"
 #include "physics/VehicleContact.h"
@@ -194,25 +195,8 @@ int32_t CollideSpheresWithMesh(const CollisionTriMesh& mesh, CollisionSphereSet&
   const cBBox box = spheres.mBounds;
   int32_t made = 0;
   ForEachTriangle(mesh, box, [&](const CollisionTriangle& triangle) {
-    if (!box.Intersects(triangle.mBounds)) return true;
-    const SurfaceMaterialProperties& material = GetSurfaceMaterial(triangle.GetMaterialIndex());
-    for (int32_t i = 0; i < spheres.mCount; ++i) {
-      const cSphere& s = spheres.mpWorld[i];
-      float depth, previousDepth;
-      cPlane plane;
-      if (!triangle.SphereContact(spheres.mpPrevious[i].centre, s.centre, s.radius, depth, previousDepth, plane))
-        continue;
-      if (!ContactIsValid(plane, depth, previousDepth)) continue;
-      BodyContact* c = BodyContact::Alloc(body, mesh.mpOwner);
-      if (c == nullptr) continue;
-      c->mOffset = (s.centre - s.radius * plane.normal) - body->mPosition;
-      FillPlane(*c, plane, depth, previousDepth);
-      c->mFriction = material.mFriction * body->mFriction * GetSurfaceFrictionScale();
-      c->mRestitution = material.mHardness * body->mHardness;
-      c->mMaterial = triangle.GetMaterialIndex();
-      c->Commit();
-      ++made;
-    }
+    if (box.Intersects(triangle.mBounds))
+      made += CollideSpheresWithStaticTriangle(spheres, *body, mesh.mpOwner, triangle, true);
     return true;
   });
   return made;

@@ -8,9 +8,8 @@
 #include "physics/SurfaceMaterials.h"
 #include "physics/cPhysicsBody.h"
 
-int32_t CollideSpheresWithStaticTriangle(CollisionSphereSet& spheres, cPhysicsBody& body,
+int32_t CollideSpheresWithStaticTriangle(CollisionSphereSet& spheres, cPhysicsBody& body, cPhysicsBody* other,
                                          const CollisionTriangle& triangle, bool recordMaterial) {
-  if (!triangle.mBounds.Intersects(spheres.mBounds)) return 0;
   const SurfaceMaterialProperties& material = GetSurfaceMaterial(triangle.GetMaterialIndex());
   int32_t made = 0;
   for (int32_t i = 0; i < spheres.mCount; ++i) {
@@ -21,7 +20,7 @@ int32_t CollideSpheresWithStaticTriangle(CollisionSphereSet& spheres, cPhysicsBo
                                plane) == 0)
       continue;
     if (IsContactSane(plane, depth, planeDepth) == 0) continue;
-    BodyContact* contact = BodyContact::Alloc(&body, nullptr);
+    BodyContact* contact = BodyContact::Alloc(&body, other);
     if (contact == nullptr) continue;
     contact->mOffset = (sphere.centre - sphere.radius * plane.normal) - body.mPosition;
     contact->mNormal = plane.normal;

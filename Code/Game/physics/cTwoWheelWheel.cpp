@@ -3,9 +3,9 @@
 #include "physics/cTwoWheelWheel.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "physics/BodyContact.h"
+#include "physics/RecordWords.h"
 #include "physics/VehicleContact.h"
 #include "physics/cPhysicalObject.h"
 
@@ -22,18 +22,6 @@ constexpr float kCos80 = 0.17364818f;
 constexpr float kCos85 = 0.087155744f;
 constexpr float kCos65 = 0.42261827f;
 constexpr float kCos70 = 0.34202015f;
-
-template <typename T>
-void Put(uint8_t* record, size_t index, T value) {
-  std::memcpy(record + 4 * index, &value, 4);
-}
-
-template <typename T>
-T Get(const uint8_t* record, size_t index) {
-  T value;
-  std::memcpy(&value, record + 4 * index, 4);
-  return value;
-}
 
 }  // namespace
 
@@ -186,14 +174,14 @@ int32_t cTwoWheelWheel::GetStateSize() const { return kStateSize; }
 
 void cTwoWheelWheel::SaveState(uint8_t* record) const {
   cWheel::SaveState(record);
-  Put(record, 9, mTimeSinceContact);
-  Put(record, 10, mSuspensionForce);
-  Put(record, 11, mPositionCorrection);
+  PutRecordWord(record, 9, mTimeSinceContact);
+  PutRecordWord(record, 10, mSuspensionForce);
+  PutRecordWord(record, 11, mPositionCorrection);
 }
 
 void cTwoWheelWheel::RestoreState(const uint8_t* record) {
   cWheel::RestoreState(record);
-  mTimeSinceContact = Get<float>(record, 9);
-  mSuspensionForce = Get<float>(record, 10);
-  mPositionCorrection = Get<float>(record, 11);
+  mTimeSinceContact = GetRecordWord<float>(record, 9);
+  mSuspensionForce = GetRecordWord<float>(record, 10);
+  mPositionCorrection = GetRecordWord<float>(record, 11);
 }

@@ -3,9 +3,9 @@
 #include "physics/cWheel.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "physics/ContactList.h"
+#include "physics/RecordWords.h"
 #include "physics/SurfaceMaterials.h"
 #include "physics/VehicleContact.h"
 #include "physics/VehicleParamRecords.h"
@@ -18,19 +18,6 @@ constexpr float kTwoPi = 6.2831853f;
 constexpr float kContactLossDepth = -0.03f;
 
 const cVector3 kZero{0.0f, 0.0f, 0.0f};
-
-template <typename T>
-void Put(uint8_t* record, size_t index, T value) {
-  static_assert(sizeof(T) == 4);
-  std::memcpy(record + 4 * index, &value, 4);
-}
-
-template <typename T>
-T Get(const uint8_t* record, size_t index) {
-  T value;
-  std::memcpy(&value, record + 4 * index, 4);
-  return value;
-}
 
 }  // namespace
 
@@ -121,27 +108,27 @@ void cWheel::Update(float) {}
 int32_t cWheel::GetStateSize() const { return kBaseStateSize; }
 
 void cWheel::SaveState(uint8_t* record) const {
-  Put(record, 0, mSuspensionPosition);
-  Put(record, 1, mSuspensionSpeed);
-  Put(record, 2, mSpinAngle);
-  Put(record, 3, mSpinSpeed);
-  Put(record, 4, mReserved);
-  Put(record, 5, mbSpinning);
-  Put(record, 6, mSpinAmount);
-  Put(record, 7, mbLocked);
-  Put(record, 8, mLockAmount);
+  PutRecordWord(record, 0, mSuspensionPosition);
+  PutRecordWord(record, 1, mSuspensionSpeed);
+  PutRecordWord(record, 2, mSpinAngle);
+  PutRecordWord(record, 3, mSpinSpeed);
+  PutRecordWord(record, 4, mReserved);
+  PutRecordWord(record, 5, mbSpinning);
+  PutRecordWord(record, 6, mSpinAmount);
+  PutRecordWord(record, 7, mbLocked);
+  PutRecordWord(record, 8, mLockAmount);
 }
 
 void cWheel::RestoreState(const uint8_t* record) {
-  mSuspensionPosition = Get<float>(record, 0);
-  mSuspensionSpeed = Get<float>(record, 1);
-  mSpinAngle = Get<float>(record, 2);
-  mSpinSpeed = Get<float>(record, 3);
-  mReserved = Get<uint32_t>(record, 4);
-  mbSpinning = Get<uint32_t>(record, 5);
-  mSpinAmount = Get<float>(record, 6);
-  mbLocked = Get<uint32_t>(record, 7);
-  mLockAmount = Get<float>(record, 8);
+  mSuspensionPosition = GetRecordWord<float>(record, 0);
+  mSuspensionSpeed = GetRecordWord<float>(record, 1);
+  mSpinAngle = GetRecordWord<float>(record, 2);
+  mSpinSpeed = GetRecordWord<float>(record, 3);
+  mReserved = GetRecordWord<uint32_t>(record, 4);
+  mbSpinning = GetRecordWord<uint32_t>(record, 5);
+  mSpinAmount = GetRecordWord<float>(record, 6);
+  mbLocked = GetRecordWord<uint32_t>(record, 7);
+  mLockAmount = GetRecordWord<float>(record, 8);
   UpdateWorldAxes();
   mBodyPushOut = kZero;
   PlaceCentre();

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ContentFolder.h"
+#include "support/ContentFolder.h"
 #include "Platform/System.h"
 #include "support/DebugCapture.h"
 

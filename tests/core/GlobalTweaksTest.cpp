@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include "ContentFolder.h"
+#include "support/ContentFolder.h"
 #include "Platform/Files.h"
 #include "support/DebugCapture.h"
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
-#include "ContentFolder.h"
+#include "support/ContentFolder.h"
 #include "Kiln/HeapInterface.h"
 #include "core/LuaLoader.h"
 #include "support/DebugCapture.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
-#include "ContentFolder.h"
+#include "support/ContentFolder.h"
 #include "core/GameStateMachine.h"
 #include "core/LuaHost.h"
 #include "core/TopLevelState.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ContentFolder.h"
+#include "support/ContentFolder.h"
 #include "Kiln/HashName.h"
 #include "core/StringNames.h"
 #include "support/DebugCapture.h"

@@ -3,49 +3,21 @@
 // traffic files, and unreadable files and names.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 #include "Platform/Files.h"
-#include "core/cFileSystemManager.h"
-#include "core/cHostFileSystem.h"
 #include "physics/FourWheelBlockParams.h"
 #include "physics/SCBParams.h"
 #include "physics/cTrafficVehModel.h"
+#include "support/ContentFolder.h"
 #include "support/DebugCapture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class ParamsLoader : public ::testing::Test {
- protected:
-  void SetUp() override {
-    static std::atomic<int> serial{0};
-    mTop = fs::temp_directory_path() /
-           ("zorvex_params_" + std::to_string(std::random_device{}()) + "_" + std::to_string(serial++));
-    fs::create_directories(mTop);
-    ASSERT_TRUE(Platform::SetContentRoot(mTop.c_str()));
-    mManager.RegisterFileSystem(&mHost, "HOST");
-  }
-  void TearDown() override {
-    Platform::SetContentRoot(nullptr);
-    fs::remove_all(mTop);
-  }
-  // relative uses '/' separators.
-  void Put(const std::string& relative, const std::string& text) const {
-    const fs::path path = mTop / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-  }
-
-  fs::path mTop;
-  cHostFileSystem mHost{{"D:\\", nullptr}};
-  cFileSystemManager mManager;
-};
+class ParamsLoader : public ContentFolderTest {};
 
 TEST_F(ParamsLoader, ATVReadsTheSharedFileThenItsOwn) {
   Put("vehicles/ATVs/shared/ATV.params", "MASS 2\nWHEEL 3\nATV_BEGIN LEANRATE 1 LEANFORCE 4 ATV_END\n");

@@ -27,6 +27,7 @@
 #include "render/GraphicsStartup.h"
 #include "render/RenderStates.h"
 #include "render/Renderer.h"
+#include "support/ContentFolder.h"
 
 namespace rendertest {
 
@@ -90,36 +91,16 @@ inline Bytes MakeTga(uint8_t type, uint32_t width, uint32_t height, uint8_t dept
   return b;
 }
 
-// A content folder of its own, reached as "D:" through a host file system
-// registered with a file-system manager.
-class ContentFixture : public ::testing::Test {
+// The shared temporary content folder, with byte blocks for files.
+class ContentFixture : public ContentFolderTest {
  protected:
-  void SetUp() override {
-    static std::atomic<int> serial{0};
-    mTop = fs::temp_directory_path() /
-           ("zorvex_render_" + std::to_string(std::random_device{}()) + "_" + std::to_string(serial++));
-    fs::create_directories(mTop);
-    ASSERT_TRUE(Platform::SetContentRoot(mTop.c_str()));
-    mManager.RegisterFileSystem(&mHost, "HOST");
-  }
-  void TearDown() override {
-    Platform::SetContentRoot(nullptr);
-    fs::remove_all(mTop);
-  }
-
   void Put(const std::string& relative, const Bytes& bytes) const {
-    const fs::path path = mTop / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    ContentFolderTest::Put(relative, std::string(bytes.begin(), bytes.end()));
   }
   Bytes Slurp(const std::string& relative) const {
-    std::ifstream in(mTop / relative, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string text = ContentFolderTest::Slurp(relative);
+    return Bytes(text.begin(), text.end());
   }
-
-  fs::path mTop;
-  cHostFileSystem mHost{{"D:", nullptr}};
-  cFileSystemManager mManager;
 };
 
 // The renderer started on a small screen (steps of the game's start-up:

@@ -1,6 +1,8 @@
 // A temporary content folder as the "D:" drive, with the file-system manager
 // and the host file system registered as the start-up does, for tests of
-// code that reads and writes content by name.
+// code that reads and writes content by name (core, physics and render
+// tests). Each test gets a folder of its own, removed with any file faults
+// when it ends.
 #pragma once
 
 #include <atomic>

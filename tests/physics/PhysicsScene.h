@@ -20,6 +20,7 @@
 #include "physics/VehicleContact.h"
 #include "physics/cPhysicsBody.h"
 #include "tests/support/SceneSkin.h"
+#include "tests/support/SphereBody.h"
 
 namespace physics_scene {
 
@@ -68,14 +69,7 @@ class Scene {
   SceneBody& AddBody(const cVector3& position, const cSphere* spheres, int32_t count, float mass, float inertia) {
     mBodies.push_back(std::make_unique<SceneBody>());
     SceneBody& b = *mBodies.back();
-    PhysicsBodyDesc desc;
-    desc.mMass = mass;
-    desc.mInertia = {{inertia, 0, 0}, {0, inertia, 0}, {0, 0, inertia}};
-    b.body.Setup(desc);
-    b.body.ResetToPose(position, kMatrix33Identity);
-    b.spheres.CopySpheres(spheres, count);
-    b.spheres.mpOwner = &b.body;
-    b.spheres.SetTransform(position, kMatrix33Identity);
+    SetUpSphereBody(b.body, b.spheres, position, spheres, count, mass, inertia);
     return b;
   }
 

@@ -42,16 +42,7 @@ class TestEntity : public SimEntity {
 class BallEntity : public TestEntity {
  public:
   BallEntity(const cVector3& position, float radius, float mass = 1.0f) {
-    PhysicsBodyDesc desc;
-    desc.mMass = mass;
-    const float inertia = 0.4f * mass * radius * radius;
-    desc.mInertia = {{inertia, 0, 0}, {0, inertia, 0}, {0, 0, inertia}};
-    mBody.Setup(desc);
-    mBody.ResetToPose(position, kMatrix33Identity);
-    const cSphere sphere({0, 0, 0}, radius);
-    mSpheres.CopySpheres(&sphere, 1);
-    mSpheres.mpOwner = &mBody;
-    mSpheres.SetTransform(position, kMatrix33Identity);
+    SetUpBall(mBody, mSpheres, position, radius, mass);
     mBody.mpCollisionVolume = &mSpheres;
     mpBody = &mBody;
     mpVolume = &mSpheres;

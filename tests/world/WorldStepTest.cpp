@@ -20,6 +20,7 @@
 #include "physics/WorldGrid.h"
 #include "physics/cSimWorld.h"
 #include "tests/support/SceneSkin.h"
+#include "tests/support/SphereBody.h"
 
 namespace {
 
@@ -35,16 +36,7 @@ constexpr float kSubstep = 1.0f / 60.0f;
 class Ball : public PhysicalEntity {
  public:
   Ball(const cVector3& position, float radius, bool dynamic = true) : PhysicalEntity(kEntityKindTrashObject) {
-    PhysicsBodyDesc desc;
-    desc.mMass = 1.0f;
-    const float inertia = 0.4f * radius * radius;
-    desc.mInertia = {{inertia, 0, 0}, {0, inertia, 0}, {0, 0, inertia}};
-    mBody.Setup(desc);
-    mBody.ResetToPose(position, kMatrix33Identity);
-    const cSphere sphere({0, 0, 0}, radius);
-    mSpheres.CopySpheres(&sphere, 1);
-    mSpheres.mpOwner = &mBody;
-    mSpheres.SetTransform(position, kMatrix33Identity);
+    SetUpBall(mBody, mSpheres, position, radius, 1.0f);
     mBody.mpCollisionVolume = &mSpheres;
     SetBody(&mBody);
     SetCollisionVolume(&mSpheres);

@@ -157,7 +157,10 @@ cStream* cArchiveFileSystem::OpenOnHost(const char* path, int32_t mode, int32_t 
   }
   cStream* inner = host->Open(path, mode, persistent);
   SetErrorCode(host->GetErrorCode());
-  if (inner == nullptr) return nullptr;
+  return inner != nullptr ? WrapInProxy(inner, path, persistent) : nullptr;
+}
+
+cStream* cArchiveFileSystem::WrapInProxy(cStream* inner, const char* path, int32_t persistent) {
   cStreamProxy* proxy;
   {
     cPlacedShortLived placed(persistent);
@@ -195,17 +198,7 @@ cStream* cArchiveFileSystem::OpenFromArchive(const char* path, int32_t mode, int
     cStream* inner = holder->Open(path, mode, persistent);
     SetErrorCode(holder->GetErrorCode());
     UnlockPrefetches();
-    if (inner == nullptr) return nullptr;
-    cStreamProxy* proxy;
-    {
-      cPlacedShortLived placed(persistent);
-      proxy = new (std::nothrow) cStreamProxy(inner, this, path, true);
-    }
-    if (proxy == nullptr) {
-      inner->Close();
-      SetErrorCode(kFileErrorOutOfMemory);
-    }
-    return proxy;
+    return inner != nullptr ? WrapInProxy(inner, path, persistent) : nullptr;
   }
   UnlockPrefetches();
 

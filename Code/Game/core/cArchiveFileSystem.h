@@ -103,6 +103,9 @@ class cArchiveFileSystem : public cFileSystem {
  private:
   cStream* OpenFromArchive(const char* path, int32_t mode, int32_t persistent);
   cStream* OpenOnHost(const char* path, int32_t mode, int32_t persistent);
+  // A proxy of this file system around a stream another one opened; without
+  // memory the inner stream is closed and the answer is null.
+  cStream* WrapInProxy(cStream* inner, const char* path, int32_t persistent);
   // Removes and destroys a prefetched directory unless streams of it are
   // open; false then.
   bool Release(PrefetchedDirectory* directory);

@@ -84,43 +84,43 @@ void CheckName(const Record& p) {
   Check(std::memchr(p.mCameraSettingsName, 0, sizeof(p.mCameraSettingsName)) != nullptr);
 }
 
+// Both passes of a kind over its own copy of the input, as the loaders run
+// them: the block pass, then the base pass.
+template <typename Record, typename Base>
+void ReadBothPasses(const uint8_t* data, size_t size, Record& p, void (*blockPass)(Record&, char*, uint32_t),
+                    void (*basePass)(Base&, char*, uint32_t)) {
+  Text text(data, size);
+  blockPass(p, text.Data(), text.Length());
+  basePass(p, text.Data(), text.Length());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DebugCapture quiet;
   {
-    Text text(data, size);
     ATVParams p;
-    ParseATVParams(p, text.Data(), text.Length());
-    ReadFourWheelBaseSection(p, text.Data(), text.Length());
+    ReadBothPasses(data, size, p, ParseATVParams, ReadFourWheelBaseSection);
     CheckFourWheel(p);
     CheckName(p);
   }
   {
-    Text text(data, size);
     BonusCarParams p;
-    ParseBonusCarParams(p, text.Data(), text.Length());
-    ReadFourWheelBaseSection(p, text.Data(), text.Length());
+    ReadBothPasses(data, size, p, ParseBonusCarParams, ReadFourWheelBaseSection);
     CheckFourWheel(p);
     CheckName(p);
-    Text again(data, size);
-    ParseKartParams(p, again.Data(), again.Length());
-    ReadFourWheelBaseSection(p, again.Data(), again.Length());
+    ReadBothPasses(data, size, p, ParseKartParams, ReadFourWheelBaseSection);
     CheckFourWheel(p);
   }
   {
-    Text text(data, size);
     TrikeParams p;
-    ParseTrikeParams(p, text.Data(), text.Length());
-    ReadFourWheelBaseSection(p, text.Data(), text.Length());
+    ReadBothPasses(data, size, p, ParseTrikeParams, ReadFourWheelBaseSection);
     CheckFourWheel(p);
     CheckName(p);
   }
   {
-    Text text(data, size);
     SCBParams p;
-    ParseSCBParams(p, text.Data(), text.Length());
-    ReadTwoWheelParams(p, text.Data(), text.Length());
+    ReadBothPasses(data, size, p, ParseSCBParams, ReadTwoWheelParams);
     CheckTwoWheel(p);
     Text scan(data, size);
     const char* found = strfind(scan.Data(), "BIKETYPE");

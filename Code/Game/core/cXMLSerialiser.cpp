@@ -532,16 +532,21 @@ bool ClampFloat(double read, T* value, double minimum, double maximum) {
 
 }  // namespace
 
+template <typename T>
+bool cXMLSerialiser::LoadReal(const char* name, T* value, double minimum, double maximum) {
+  const char* text = NumberText(name);
+  if (text == nullptr) return false;
+  if (ClampFloat(NumberText::ReadFloat(text), value, minimum, maximum)) ReportOutOfRange();
+  return true;
+}
+
 bool cXMLSerialiser::Serialise(const char* name, float* value, float minimum, float maximum) {
   if (value == nullptr) return false;
   if (mbSaving) {
     strnformat(mText, kTextBytes, "%f", static_cast<double>(*value));
     return SetAttribute(name, mText);
   }
-  const char* text = NumberText(name);
-  if (text == nullptr) return false;
-  if (ClampFloat(NumberText::ReadFloat(text), value, minimum, maximum)) ReportOutOfRange();
-  return true;
+  return LoadReal(name, value, minimum, maximum);
 }
 
 bool cXMLSerialiser::Serialise(const char* name, double* value, double minimum, double maximum) {
@@ -552,10 +557,7 @@ bool cXMLSerialiser::Serialise(const char* name, double* value, double minimum, 
     strnformat(text, sizeof text, "%e", *value);
     return SetAttribute(name, text);
   }
-  const char* text = NumberText(name);
-  if (text == nullptr) return false;
-  if (ClampFloat(NumberText::ReadFloat(text), value, minimum, maximum)) ReportOutOfRange();
-  return true;
+  return LoadReal(name, value, minimum, maximum);
 }
 
 bool cXMLSerialiser::Serialise(const char* name, bool* value) {

@@ -96,6 +96,10 @@ class cXMLSerialiser : public cSerialiser {
   template <typename T>
   bool SerialiseInteger(const char* name, T* value, T minimum, T maximum);
   void ReportOutOfRange();
+  // Loads a float or double text clamped into the range (a NaN keeps the
+  // value), warning when it had to change.
+  template <typename T>
+  bool LoadReal(const char* name, T* value, double minimum, double maximum);
   // The list forms: saving joins the texts format gives the entries with
   // ", "; loading replaces the array with one zeroed entry per element and
   // hands each element to parse (whether it was cut, and its entry).

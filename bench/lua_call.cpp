@@ -20,6 +20,21 @@ int ScriptAdd(lua_State* state) {
 
 void Register(lua_State* state) { lua_register(state, "Add", &ScriptAdd); }
 
+// What each benchmark measures: one call of the global Lua function with
+// (1, 2) per iteration, its result taken off the stack.
+void CallPerIteration(benchmark::State& run, lua_State* state, const char* function) {
+  double total = 0;
+  for (auto _ : run) {
+    lua_getglobal(state, function);
+    lua_pushnumber(state, 1);
+    lua_pushnumber(state, 2);
+    lua_pcall(state, 2, 1, 0);
+    total += lua_tonumber(state, -1);
+    lua_pop(state, 1);
+  }
+  benchmark::DoNotOptimize(total);
+}
+
 // A Lua function that calls the registered C function once.
 void BM_RegisteredCFunctionFromLua(benchmark::State& run) {
   Platform::SetDebugEcho(false);
@@ -28,16 +43,7 @@ void BM_RegisteredCFunctionFromLua(benchmark::State& run) {
   lua_State* state = GetLuaState(0);
   luaL_loadstring(state, "function CallAdd(a, b) return Add(a, b) end");
   lua_pcall(state, 0, 0, 0);
-  double total = 0;
-  for (auto _ : run) {
-    lua_getglobal(state, "CallAdd");
-    lua_pushnumber(state, 1);
-    lua_pushnumber(state, 2);
-    lua_pcall(state, 2, 1, 0);
-    total += lua_tonumber(state, -1);
-    lua_pop(state, 1);
-  }
-  benchmark::DoNotOptimize(total);
+  CallPerIteration(run, state, "CallAdd");
   CloseLuaState(0);
   SetLuaRegistrar(nullptr);
 }
@@ -49,16 +55,7 @@ void BM_BareLuaPcall(benchmark::State& run) {
   luaL_openlibs(state);
   luaL_loadstring(state, "function Add(a, b) return a + b end");
   lua_pcall(state, 0, 0, 0);
-  double total = 0;
-  for (auto _ : run) {
-    lua_getglobal(state, "Add");
-    lua_pushnumber(state, 1);
-    lua_pushnumber(state, 2);
-    lua_pcall(state, 2, 1, 0);
-    total += lua_tonumber(state, -1);
-    lua_pop(state, 1);
-  }
-  benchmark::DoNotOptimize(total);
+  CallPerIteration(run, state, "Add");
   lua_close(state);
 }
 BENCHMARK(BM_BareLuaPcall);

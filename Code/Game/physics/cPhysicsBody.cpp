@@ -398,12 +398,16 @@ void cPhysicsBody::SetPositionAndOrientation(const cVector3& position, const cQu
   mAngularVelocity = mWorldInvInertia.Transform(mAngularMomentum);
 }
 
-void cPhysicsBody::SetMomenta(const cVector3& linear, const cVector3& angular) {
-  mLinearMomentum = linear;
-  mAngularMomentum = angular;
+void cPhysicsBody::DeriveVelocities() {
   mLinearVelocity = mLinearMomentum * mInvMass;
   mAngularVelocity = mWorldInvInertia.Transform(mAngularMomentum);
   mSpeed = mLinearVelocity.Length();
+}
+
+void cPhysicsBody::SetMomenta(const cVector3& linear, const cVector3& angular) {
+  mLinearMomentum = linear;
+  mAngularMomentum = angular;
+  DeriveVelocities();
 }
 
 void cPhysicsBody::SetVelocity(const cVector3& linear, const cVector3& angular) {
@@ -420,9 +424,7 @@ void cPhysicsBody::UpdateVelocities() {
   mAngularMomentum += mAngularImpulse;
   mLinearImpulse = kZero;
   mAngularImpulse = kZero;
-  mLinearVelocity = mLinearMomentum * mInvMass;
-  mAngularVelocity = mWorldInvInertia.Transform(mAngularMomentum);
-  mSpeed = mLinearVelocity.Length();
+  DeriveVelocities();
 }
 
 void cPhysicsBody::AddForceAtPoint(const cVector3& force, const cVector3& offset) {
@@ -438,9 +440,7 @@ void cPhysicsBody::AddTorqueAtPoint(const cVector3& torque, const cVector3& offs
 void cPhysicsBody::AddImpulse(const cVector3& impulse, const cVector3& offset) {
   mLinearMomentum += impulse;
   mAngularMomentum += offset.Cross(impulse);
-  mLinearVelocity = mLinearMomentum * mInvMass;
-  mAngularVelocity = mWorldInvInertia.Transform(mAngularMomentum);
-  mSpeed = mLinearVelocity.Length();
+  DeriveVelocities();
 }
 
 void cPhysicsBody::AddLinearImpulse(const cVector3& impulse) {

@@ -210,6 +210,8 @@ class cPhysicsBody {
   CollisionVolume* mpCollisionVolume;
 
  private:
+  // Velocities and speed from the momenta.
+  void DeriveVelocities();
   void UpdateNonUniformFlag();
   void ApplyDrag(cVector3& momentum, const cVector3& resistance, float dt) const;
 };

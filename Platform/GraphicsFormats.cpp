@@ -96,6 +96,16 @@ Format LinearFormat(Format format) {
   }
 }
 
+uint32_t MipChainLength(uint32_t width, uint32_t height) {
+  uint32_t levels = 1;
+  while (width > 1 || height > 1) {
+    width = width > 1 ? width / 2 : 1;
+    height = height > 1 ? height / 2 : 1;
+    ++levels;
+  }
+  return levels;
+}
+
 bool LevelLayout(Format format, uint32_t width, uint32_t height, uint32_t* pitch, uint32_t* size) {
   if (width == 0 || height == 0) return false;
   uint32_t p = 0, rows = height;

@@ -33,6 +33,9 @@ bool IsTextureFormat(Format format);
 // The linear twin of a format (A8R8G8B8 gives LinA8R8G8B8); formats without
 // one, and linear formats, come back unchanged.
 Format LinearFormat(Format format);
+// Levels of a full mip chain from width x height down to 1 x 1 (each side
+// halves until it is 1).
+uint32_t MipChainLength(uint32_t width, uint32_t height);
 // Pitch and byte size of one level of width x height texels; false when the
 // format is unknown or a size is 0.
 bool LevelLayout(Format format, uint32_t width, uint32_t height, uint32_t* pitch, uint32_t* size);

@@ -16,16 +16,6 @@ constexpr uint32_t kLevelAlignment = 16;
 
 uint32_t AlignUp(uint32_t value, uint32_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
 
-uint32_t FullChainLength(uint32_t width, uint32_t height) {
-  uint32_t levels = 1;
-  while (width > 1 || height > 1) {
-    width = width > 1 ? width / 2 : 1;
-    height = height > 1 ? height / 2 : 1;
-    ++levels;
-  }
-  return levels;
-}
-
 // A rectangle inside width x height, or the whole of it for null.
 bool ResolveRect(const Rect* rect, uint32_t width, uint32_t height, Rect* out) {
   if (!rect) {
@@ -139,7 +129,7 @@ Result Texture::Create(Format format, uint32_t width, uint32_t height, uint32_t 
   if (!IsTextureFormat(format) || width == 0 || height == 0 || width > kMaxTextureSize ||
       height > kMaxTextureSize || (faces != 1 && faces != 6) || (faces == 6 && width != height))
     return kResultInvalidCall;
-  const uint32_t chain = FullChainLength(width, height);
+  const uint32_t chain = MipChainLength(width, height);
   if (levels == 0 || levels > chain) levels = chain;
   if (header && (levels != 1 || faces != 1)) return kResultInvalidCall;
 

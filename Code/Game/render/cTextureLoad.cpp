@@ -7,6 +7,7 @@
 #include "Kiln/Utf8.h"
 #include "Kiln/strformat.h"
 #include "Platform/GraphicsDevice.h"
+#include "Platform/GraphicsFormats.h"
 #include "Platform/GraphicsImage.h"
 #include "core/FileModes.h"
 #include "core/cFileSystemManager.h"
@@ -88,23 +89,13 @@ bool UncompressedBogFormat(uint32_t format) {
          format == kImageFormatIndex4;
 }
 
-uint32_t ChainLength(uint32_t width, uint32_t height) {
-  uint32_t levels = 1;
-  while (width > 1 || height > 1) {
-    width = width > 1 ? width / 2 : 1;
-    height = height > 1 ? height / 2 : 1;
-    ++levels;
-  }
-  return levels;
-}
-
 // The level bytes a header of an uncompressed format promises: level 0 is
 // width x height x bytes per pixel, each further level a quarter of the one
 // before. False for a size or level count no texture can have.
 bool BogLevelBytes(uint32_t format, uint32_t width, uint32_t height, uint32_t levels, uint32_t* level0,
                    uint64_t* total) {
   if (width == 0 || height == 0 || width > Platform::kMaxTextureSize || height > Platform::kMaxTextureSize ||
-      levels == 0 || levels > ChainLength(width, height))
+      levels == 0 || levels > Platform::MipChainLength(width, height))
     return false;
   uint32_t bytes = width * height * ImageFormatBytesPerPixel(format);
   *level0 = bytes;
@@ -189,7 +180,7 @@ bool UploadImage(Image& image, Platform::Format format, uint32_t bytesPerPixel, 
     for (uint32_t w = image.mWidth, h = image.mHeight; w > kSmallestAutoMip && h > kSmallestAutoMip; w /= 2, h /= 2)
       ++levels;
   } else {
-    const uint32_t chain = ChainLength(image.mWidth, image.mHeight);
+    const uint32_t chain = Platform::MipChainLength(image.mWidth, image.mHeight);
     levels = uint32_t(mipLevels) < chain ? uint32_t(mipLevels) : chain;
   }
   Platform::Texture* staging = nullptr;

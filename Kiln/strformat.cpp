@@ -245,7 +245,7 @@ void EmitFloat(Sink& out, double value, const Spec& spec) {
   });
 }
 
-// Reads the specification after a '%' and formats it into out. An unknown
+// Reads the conversion after a '%' and formats it into out. An unknown
 // letter produces nothing and is left for the caller to copy, except inside a
 // group, where it is skipped (unless it closes the group) so that every item
 // moves the walk on.

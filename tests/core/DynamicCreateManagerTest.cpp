@@ -312,6 +312,8 @@ TEST(DynamicObjectsHierarchy, SavingRecordsTheChainOfBaseClasses) {
 
 // Mended: objects made for the list but never handed out are not leaked
 // (the sanitizer's leak check sees to it).
+// The leak checker of the sanitizer build fails this test if the loaded
+// objects nobody asked for outlive the serialiser.
 TEST(DynamicObjectsHierarchy, ObjectsNeverHandedOutAreFreed) {
   const std::vector<char> file = Save(Form::kBinary, cSerialiser::DynCreate, SaveScene);
   Load(Form::kBinary, file, cSerialiser::DynCreate, [](cSerialiser&) {});

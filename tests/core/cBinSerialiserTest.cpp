@@ -389,6 +389,8 @@ TEST(BinSerialiser, TextsLongerThanTheLengthWordAreRefusedWhenSaving) {
 }
 
 // Mended: every read stops at the end of the buffer, whatever the file says.
+// Each cut is a buffer of exactly its length: AddressSanitizer fails the
+// test on any read past it.
 TEST(BinSerialiser, EveryCutOfAFileLoadsWithoutReadingPastIt) {
   cEverything saved;
   saved.Fill();

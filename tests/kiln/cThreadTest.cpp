@@ -81,6 +81,8 @@ TEST(cThread, ModeOneCreatesOnResumeAndSuspendsBetweenSteps) {
   EXPECT_EQ(thread.mSteps.load(), 2);
 }
 
+// The test hangs (and times out) if a destructor waits for a step that never
+// checks the stop flag.
 TEST(cThread, DestructionStopsEvenAStepThatIgnoresTheFlag) {
   auto* never = new DeafThread;  // never resumed
   delete never;

@@ -15,8 +15,7 @@ std::atomic<int> gEnabled{1};
 std::atomic<FatalStopHook> gStopHook{nullptr};
 
 // "FATAL:" followed by 73 dashes.
-constexpr char kFatalFrame[] =
-    "FATAL:-------------------------------------------------------------------------\n";
+constexpr char kFatalFrame[] = "FATAL:-------------------------------------------------------------------------\n";
 static_assert(sizeof(kFatalFrame) == 6 + 73 + 2);
 
 void ToPlatform(const char* prefix, const char* text) {
@@ -74,6 +73,8 @@ void Fatal(const char* format, ...) {
   Platform::DebugOutput("\n");
 
   const FatalStopHook stop = gStopHook.load();
-  if (stop) stop(line);
-  else DefaultStop(line);
+  if (stop)
+    stop(line);
+  else
+    DefaultStop(line);
 }

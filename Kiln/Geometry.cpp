@@ -33,17 +33,23 @@ float ClosestPointOnRayLine(const cRay& ray, const cVector3& p, cVector3& out) {
 float ClosestPointOnSegment(const cVector3& a, const cVector3& b, const cVector3& p, cVector3& out) {
   const cVector3 d = b - a;
   const float t = LineParameter(a, d, p);
-  if (t <= 0.0f) out = a;
-  else if (t >= 1.0f) out = b;
-  else out = a + d * t;
+  if (t <= 0.0f)
+    out = a;
+  else if (t >= 1.0f)
+    out = b;
+  else
+    out = a + d * t;
   return t;
 }
 
 float ClosestPointOnRaySegment(const cRay& ray, const cVector3& p, cVector3& out) {
   const float t = LineParameter(ray.origin, ray.direction, p);
-  if (t <= 0.0f) out = ray.origin;
-  else if (t >= 1.0f) out = ray.origin + ray.direction;
-  else out = ray.origin + ray.direction * t;
+  if (t <= 0.0f)
+    out = ray.origin;
+  else if (t >= 1.0f)
+    out = ray.origin + ray.direction;
+  else
+    out = ray.origin + ray.direction * t;
   return t;
 }
 

@@ -275,8 +275,7 @@ bool HeapInterface::IsValidAlignment(uint32_t alignment) {
   return alignment != 0 && (alignment & (alignment - 1)) == 0 && alignment <= kMaxAlignment;
 }
 
-void HeapInterface::PushEntry(int32_t* stack, int32_t& depth, int32_t& refused, int32_t value,
-                              const char* what) {
+void HeapInterface::PushEntry(int32_t* stack, int32_t& depth, int32_t& refused, int32_t value, const char* what) {
   if (depth == kStackEntries) {
     // Counted, so that the matching pop undoes this push and nothing else.
     DebugTrace("Heap: the %s stack is full (%d entries); the push is refused\n", what, kStackEntries);

@@ -85,8 +85,7 @@ int64_t LzssCodec::Compress(const uint8_t* source, size_t count, uint8_t* destin
   return static_cast<int64_t>(count + kHeaderBytes);
 }
 
-int64_t LzssCodec::Decompress(const uint8_t* block, size_t blockBytes, uint8_t* destination,
-                              size_t destinationBytes) {
+int64_t LzssCodec::Decompress(const uint8_t* block, size_t blockBytes, uint8_t* destination, size_t destinationBytes) {
   if (!block || blockBytes < kHeaderBytes) {
     DebugPrintf("LzssCodec: a block of %zu bytes has no complete header\n", block ? blockBytes : 0);
     return kErrorShortBlock;
@@ -197,8 +196,10 @@ void LzssCodec::InsertNode(int r) {
   mRight[r] = mRight[p];
   mParent[mLeft[p]] = r;
   mParent[mRight[p]] = r;
-  if (mRight[mParent[p]] == p) mRight[mParent[p]] = r;
-  else mLeft[mParent[p]] = r;
+  if (mRight[mParent[p]] == p)
+    mRight[mParent[p]] = r;
+  else
+    mLeft[mParent[p]] = r;
   mParent[p] = kNoNode;
 }
 
@@ -224,8 +225,10 @@ void LzssCodec::DeleteNode(int p) {
     mParent[mRight[p]] = q;
   }
   mParent[q] = mParent[p];
-  if (mRight[mParent[p]] == p) mRight[mParent[p]] = q;
-  else mLeft[mParent[p]] = q;
+  if (mRight[mParent[p]] == p)
+    mRight[mParent[p]] = q;
+  else
+    mLeft[mParent[p]] = q;
   mParent[p] = kNoNode;
 }
 
@@ -256,8 +259,7 @@ int64_t LzssCodec::Encode(const uint8_t* source, size_t count, uint8_t* destinat
       code[codeFill++] = mWindow[r];
     } else {
       code[codeFill++] = static_cast<uint8_t>(mMatchPosition);
-      code[codeFill++] =
-          static_cast<uint8_t>(((mMatchPosition >> 4) & 0xF0) | (mMatchLength - kShortestMatch));
+      code[codeFill++] = static_cast<uint8_t>(((mMatchPosition >> 4) & 0xF0) | (mMatchLength - kShortestMatch));
     }
     mask = (mask << 1) & 0xFF;
     if (mask == 0) {

@@ -29,17 +29,17 @@ class LzssCodec {
   static constexpr uint32_t kMethodStored = 0;
   static constexpr uint32_t kMethodLzss = 1;
   static constexpr size_t kHeaderBytes = 12;
-  static constexpr int kWindowSize = 4096;  // N; also the trees' "no node"
-  static constexpr int kLongestMatch = 18;  // F
-  static constexpr int kShortestMatch = 3;  // a match must be longer than 2 bytes
+  static constexpr int kWindowSize = 4096;                            // N; also the trees' "no node"
+  static constexpr int kLongestMatch = 18;                            // F
+  static constexpr int kShortestMatch = 3;                            // a match must be longer than 2 bytes
   static constexpr int kStartPosition = kWindowSize - kLongestMatch;  // 4078
-  static constexpr size_t kStoreBelow = 1024;  // unforced inputs shorter than this are stored
+  static constexpr size_t kStoreBelow = 1024;                         // unforced inputs shorter than this are stored
 
   // Negative results.
-  static constexpr int64_t kErrorShortBlock = -1;          // fewer than 12 bytes, or the stored data is cut short
+  static constexpr int64_t kErrorShortBlock = -1;           // fewer than 12 bytes, or the stored data is cut short
   static constexpr int64_t kErrorDestinationTooSmall = -2;  // the declared size does not fit the destination
-  static constexpr int64_t kErrorTruncatedStream = -3;     // the token stream ends before size bytes are out
-  static constexpr int64_t kErrorTooLarge = -4;            // more than 4 GiB − 1 bytes to compress
+  static constexpr int64_t kErrorTruncatedStream = -3;      // the token stream ends before size bytes are out
+  static constexpr int64_t kErrorTooLarge = -4;             // more than 4 GiB − 1 bytes to compress
   // Encode's answer when the token stream would be longer than the input.
   static constexpr int64_t kNotSmaller = -1;
 
@@ -47,8 +47,8 @@ class LzssCodec {
 
   // Writes a block of count bytes from source; destinationBytes must be at
   // least CompressedBound(count). Returns the bytes written, header included.
-  int64_t Compress(const uint8_t* source, size_t count, uint8_t* destination, size_t destinationBytes,
-                   bool storeOnly, bool force);
+  int64_t Compress(const uint8_t* source, size_t count, uint8_t* destination, size_t destinationBytes, bool storeOnly,
+                   bool force);
   // Expands the block of blockBytes bytes into the destination. Returns the
   // size written, or a negative error.
   static int64_t Decompress(const uint8_t* block, size_t blockBytes, uint8_t* destination, size_t destinationBytes);

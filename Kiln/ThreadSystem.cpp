@@ -62,9 +62,7 @@ int32_t ThreadSystem::WakeThread(cThread* thread) { return ResumeThread(thread);
 
 void ThreadSystem::RegisterThread(Platform::Thread*) {}
 
-void SetCurrentThreadPriority(int32_t priority) {
-  Platform::SetThreadPriority(Platform::CurrentThread(), priority);
-}
+void SetCurrentThreadPriority(int32_t priority) { Platform::SetThreadPriority(Platform::CurrentThread(), priority); }
 
 void CloseHandleIfValid(Platform::Thread** holder) {
   if (!holder || !*holder) return;

@@ -99,7 +99,8 @@ int strput(char* dest, int32_t code) {
     out[0] = static_cast<unsigned char>(c);
     return 1;
   }
-  for (int i = width - 1; i > 0; --i) out[i] = static_cast<unsigned char>(0x80u | ((c >> (6 * (width - 1 - i))) & 0x3Fu));
+  for (int i = width - 1; i > 0; --i)
+    out[i] = static_cast<unsigned char>(0x80u | ((c >> (6 * (width - 1 - i))) & 0x3Fu));
   out[0] = static_cast<unsigned char>((0xFF00u >> width) | (c >> (6 * (width - 1))));
   return width;
 }

@@ -12,9 +12,7 @@ namespace {
 
 const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
-void Report(const char* format, const char* name) {
-  DebugPrintf(format, name);
-}
+void Report(const char* format, const char* name) { DebugPrintf(format, name); }
 
 }  // namespace
 

@@ -36,7 +36,8 @@ cGenString::cGenString(const char* text) { Assign(text); }
 
 cGenString::cGenString(const cGenString& other) { Splice(0, -1, other, 0, -1, &GrowCallback); }
 
-cGenString::cGenString(const char* text, int count, bool resizable) : mFlags(kConstructed | (resizable ? kResizable : 0u)) {
+cGenString::cGenString(const char* text, int count, bool resizable)
+    : mFlags(kConstructed | (resizable ? kResizable : 0u)) {
   Splice(0, -1, cGenStringView(text), 0, count, &GrowCallback);
 }
 
@@ -259,8 +260,8 @@ int cGenString::Format(const char* format, va_list args) {
   }
   // A string that may not be replaced is written with its room as the
   // bound: the text is cut, never written past the buffer.
-  const int written = resizable ? vstrformat(mpData, format, args)
-                                : vstrnformat(mpData, static_cast<int>(mCapacity), format, args);
+  const int written =
+      resizable ? vstrformat(mpData, format, args) : vstrnformat(mpData, static_cast<int>(mCapacity), format, args);
   std::memset(mpData + written, 0, mCapacity - static_cast<uint32_t>(written));
   return written;
 }

@@ -52,8 +52,7 @@ class cGenString {
   // -1 is the end (append); destLength and sourceLength -1 run to the end.
   // Returns false, changing nothing, when the result does not fit and there
   // is no grow function (or growing failed), or when this is a view.
-  bool Splice(int destStart, int destLength, const cGenString& source, int sourceStart, int sourceLength,
-              GrowFn grow);
+  bool Splice(int destStart, int destLength, const cGenString& source, int sourceStart, int sourceLength, GrowFn grow);
   bool Assign(const cGenString& other);
   bool Assign(const char* text);
   bool Append(const cGenString& other);

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <new>
 
-
 cHandleTable* gpHandleTable = nullptr;
 
 namespace {

@@ -7,8 +7,10 @@
 
 namespace {
 void CopySamples(float* to, int n, const float* values) {
-  if (values) std::memcpy(to, values, sizeof(float) * static_cast<size_t>(n));
-  else std::memset(to, 0, sizeof(float) * static_cast<size_t>(n));
+  if (values)
+    std::memcpy(to, values, sizeof(float) * static_cast<size_t>(n));
+  else
+    std::memset(to, 0, sizeof(float) * static_cast<size_t>(n));
 }
 }  // namespace
 
@@ -71,9 +73,12 @@ float cLookupCurve::Evaluate(float x) const {
   const float position = x * mInverseStep;
   const int last = mCount - 2;
   int i;
-  if (!(position >= 1.0f)) i = 0;
-  else if (position >= static_cast<float>(last)) i = last;
-  else i = static_cast<int>(position);
+  if (!(position >= 1.0f))
+    i = 0;
+  else if (position >= static_cast<float>(last))
+    i = last;
+  else
+    i = static_cast<int>(position);
   float f = x - static_cast<float>(i) * mStep;
   if (f < 0.0f) f = 0.0f;
   if (f > mStep) f = mStep;

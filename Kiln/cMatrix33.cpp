@@ -68,9 +68,7 @@ cMatrix33 cMatrix33::LookAlong(const cVector3& direction, float upX, float upY, 
   return m;
 }
 
-cMatrix33 cMatrix33::LookAt(const cVector3& from, const cVector3& to) {
-  return LookAlong(to - from, 0.0f, 1.0f, 0.0f);
-}
+cMatrix33 cMatrix33::LookAt(const cVector3& from, const cVector3& to) { return LookAlong(to - from, 0.0f, 1.0f, 0.0f); }
 
 cMatrix33 cMatrix33::LookAtYUp(const cVector3& from, const cVector3& to, int* flag) {
   cVector3 d = to - from;

@@ -31,7 +31,11 @@ struct cMatrix33 {
   // this = m × this.
   void PreMultiply(const cMatrix33& m);
   // Every row times s.
-  void Scale(float s) { row[0] *= s; row[1] *= s; row[2] *= s; }
+  void Scale(float s) {
+    row[0] *= s;
+    row[1] *= s;
+    row[2] *= s;
+  }
   // Every row times the reciprocal of s.
   void Divide(float s) { Scale(1.0f / s); }
 
@@ -44,7 +48,10 @@ struct cMatrix33 {
   // Gauss–Jordan with partial pivoting and no tolerance; a zero pivot makes
   // the matrix the identity and returns false.
   bool Invert();
-  bool GetInverse(cMatrix33& out) const { out = *this; return out.Invert(); }
+  bool GetInverse(cMatrix33& out) const {
+    out = *this;
+    return out.Invert();
+  }
 
   // Every row of unit length and at right angles to the next one, within 1e-6.
   bool IsOrthonormal() const;

@@ -34,9 +34,7 @@ constexpr cVector3 operator*(const cVector3& p, const cMatrix43& m) { return p *
 constexpr cMatrix43 operator*(const cMatrix33& r, const cMatrix43& m) { return {r * m.rotation, m.translation}; }
 
 // Every row, the translation included, times m.
-constexpr cMatrix43 operator*(const cMatrix43& a, const cMatrix33& m) {
-  return {a.rotation * m, a.translation * m};
-}
+constexpr cMatrix43 operator*(const cMatrix43& a, const cMatrix33& m) { return {a.rotation * m, a.translation * m}; }
 
 // a taken as a 4 × 4 matrix with last column (0, 0, 0, 1), times b.
 constexpr cMatrix44 operator*(const cMatrix43& a, const cMatrix44& b) {

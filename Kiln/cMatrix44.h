@@ -52,7 +52,10 @@ struct cMatrix44 {
             {row[0].w, row[1].w, row[2].w, row[3].w}};
   }
   bool Invert();
-  bool GetInverse(cMatrix44& out) const { out = *this; return out.Invert(); }
+  bool GetInverse(cMatrix44& out) const {
+    out = *this;
+    return out.Invert();
+  }
 
   friend constexpr bool operator==(const cMatrix44&, const cMatrix44&) = default;
 };

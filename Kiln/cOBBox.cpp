@@ -9,8 +9,7 @@ namespace {
 constexpr int kCornerCount = 8;
 // Signs of the corners in box coordinates.
 constexpr float kCornerSign[kCornerCount][3] = {
-    {-1, +1, -1}, {-1, +1, +1}, {+1, +1, +1}, {+1, +1, -1},
-    {-1, -1, -1}, {-1, -1, +1}, {+1, -1, +1}, {+1, -1, -1},
+    {-1, +1, -1}, {-1, +1, +1}, {+1, +1, +1}, {+1, +1, -1}, {-1, -1, -1}, {-1, -1, +1}, {+1, -1, +1}, {+1, -1, -1},
 };
 
 float& Axis(cVector3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }

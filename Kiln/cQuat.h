@@ -27,22 +27,26 @@ struct cQuat {
 
   // Hamilton product of (u, s) and (w, t): (s w + t u + u × w, s t − u · w).
   static constexpr cQuat Multiply(const cQuat& a, const cQuat& b) {
-    return {a.s * b.x + b.s * a.x + (a.y * b.z - a.z * b.y),
-            a.s * b.y + b.s * a.y + (a.z * b.x - a.x * b.z),
-            a.s * b.z + b.s * a.z + (a.x * b.y - a.y * b.x),
-            a.s * b.s - (a.x * b.x + a.y * b.y + a.z * b.z)};
+    return {a.s * b.x + b.s * a.x + (a.y * b.z - a.z * b.y), a.s * b.y + b.s * a.y + (a.z * b.x - a.x * b.z),
+            a.s * b.z + b.s * a.z + (a.x * b.y - a.y * b.x), a.s * b.s - (a.x * b.x + a.y * b.y + a.z * b.z)};
   }
 
   // Divides by the length without a zero test.
   void Normalise() {
     const float length = std::sqrt(Dot(*this));
-    x /= length; y /= length; z /= length; s /= length;
+    x /= length;
+    y /= length;
+    z /= length;
+    s /= length;
   }
   // The same, leaving a zero quaternion unchanged.
   void NormaliseSafe() {
     const float length = std::sqrt(Dot(*this));
     if (length == 0.0f) return;
-    x /= length; y /= length; z /= length; s /= length;
+    x /= length;
+    y /= length;
+    z /= length;
+    s /= length;
   }
 
   // Component-wise a + (b − a) t.
@@ -63,8 +67,6 @@ struct cQuat {
 };
 
 // The vector as the pure quaternion (v, 0) times q.
-constexpr cQuat operator*(const cVector3& v, const cQuat& q) {
-  return cQuat::Multiply(cQuat(v.x, v.y, v.z, 0.0f), q);
-}
+constexpr cQuat operator*(const cVector3& v, const cQuat& q) { return cQuat::Multiply(cQuat(v.x, v.y, v.z, 0.0f), q); }
 
 static_assert(sizeof(cQuat) == 16);

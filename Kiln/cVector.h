@@ -44,14 +44,33 @@ struct cVector3 {
     if (length != 0.0f) *this *= 1.0f / length;
   }
 
-  cVector3& operator+=(const cVector3& b) { x += b.x; y += b.y; z += b.z; return *this; }
-  cVector3& operator-=(const cVector3& b) { x -= b.x; y -= b.y; z -= b.z; return *this; }
-  cVector3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+  cVector3& operator+=(const cVector3& b) {
+    x += b.x;
+    y += b.y;
+    z += b.z;
+    return *this;
+  }
+  cVector3& operator-=(const cVector3& b) {
+    x -= b.x;
+    y -= b.y;
+    z -= b.z;
+    return *this;
+  }
+  cVector3& operator*=(float s) {
+    x *= s;
+    y *= s;
+    z *= s;
+    return *this;
+  }
   // Division multiplies by the reciprocal, as the game does.
   cVector3& operator/=(float s) { return *this *= 1.0f / s; }
 
-  friend constexpr cVector3 operator+(const cVector3& a, const cVector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-  friend constexpr cVector3 operator-(const cVector3& a, const cVector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+  friend constexpr cVector3 operator+(const cVector3& a, const cVector3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+  }
+  friend constexpr cVector3 operator-(const cVector3& a, const cVector3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+  }
   friend constexpr cVector3 operator-(const cVector3& v) { return {0.0f - v.x, 0.0f - v.y, 0.0f - v.z}; }
   friend constexpr cVector3 operator*(const cVector3& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
   friend constexpr cVector3 operator*(float s, const cVector3& v) { return {v.x * s, v.y * s, v.z * s}; }
@@ -74,9 +93,27 @@ struct cVector4 {
   constexpr cVector3 XYZ() const { return {x, y, z}; }
   constexpr float Dot(const cVector4& b) const { return x * b.x + y * b.y + z * b.z + w * b.w; }
 
-  cVector4& operator+=(const cVector4& b) { x += b.x; y += b.y; z += b.z; w += b.w; return *this; }
-  cVector4& operator-=(const cVector4& b) { x -= b.x; y -= b.y; z -= b.z; w -= b.w; return *this; }
-  cVector4& operator*=(float s) { x *= s; y *= s; z *= s; w *= s; return *this; }
+  cVector4& operator+=(const cVector4& b) {
+    x += b.x;
+    y += b.y;
+    z += b.z;
+    w += b.w;
+    return *this;
+  }
+  cVector4& operator-=(const cVector4& b) {
+    x -= b.x;
+    y -= b.y;
+    z -= b.z;
+    w -= b.w;
+    return *this;
+  }
+  cVector4& operator*=(float s) {
+    x *= s;
+    y *= s;
+    z *= s;
+    w *= s;
+    return *this;
+  }
 
   friend constexpr cVector4 operator+(const cVector4& a, const cVector4& b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};

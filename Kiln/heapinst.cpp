@@ -208,7 +208,8 @@ int32_t HeapInstance::GetFreeSpans(HeapSpan* out, int32_t capacity) const {
   int32_t count = 0;
   for (const HeapFreeBlock* block = mpFreeList; block; ++count) {
     FreeView view = ReadFree(block);
-    if (out && count < capacity) out[count] = {reinterpret_cast<uint8_t*>(const_cast<HeapFreeBlock*>(block)), view.mSize};
+    if (out && count < capacity)
+      out[count] = {reinterpret_cast<uint8_t*>(const_cast<HeapFreeBlock*>(block)), view.mSize};
     block = view.mpNext;
   }
   return count;
@@ -217,7 +218,8 @@ int32_t HeapInstance::GetFreeSpans(HeapSpan* out, int32_t capacity) const {
 int32_t HeapInstance::GetRegionSpans(HeapSpan* out, int32_t capacity) const {
   int32_t count = 0;
   for (const HeapRegion* region = mpRegions; region; region = RegionNext(region), ++count) {
-    if (out && count < capacity) out[count] = {reinterpret_cast<uint8_t*>(const_cast<HeapRegion*>(region)), RegionSize(region)};
+    if (out && count < capacity)
+      out[count] = {reinterpret_cast<uint8_t*>(const_cast<HeapRegion*>(region)), RegionSize(region)};
   }
   return count;
 }

@@ -107,8 +107,8 @@ class HeapInstance {
   static FreeView ReadFree(const HeapFreeBlock* block);
   static void WriteFree(HeapFreeBlock* block, uint32_t size, HeapFreeBlock* next);
   static void SetRegionNext(HeapRegion* region, HeapRegion* next);
-  uint8_t* Carve(HeapFreeBlock* prev, HeapFreeBlock* block, FreeView view, uintptr_t header,
-                 uint32_t blockSize, uint32_t requested);
+  uint8_t* Carve(HeapFreeBlock* prev, HeapFreeBlock* block, FreeView view, uintptr_t header, uint32_t blockSize,
+                 uint32_t requested);
   // Points the link before a free-list position (prev's next, or the head).
   void SetLink(HeapFreeBlock* prev, HeapFreeBlock* next);
 

@@ -217,8 +217,8 @@ void EmitFloat(Sink& out, double value, const Spec& spec) {
     fraction = magnitude - static_cast<double>(whole);
   } else {
     // Beyond 64 bits a double is a whole number; print all its digits.
-    integerDigits = static_cast<int>(std::to_chars(integer, integer + sizeof integer, magnitude,
-                                                   std::chars_format::fixed, 0).ptr - integer);
+    integerDigits = static_cast<int>(
+        std::to_chars(integer, integer + sizeof integer, magnitude, std::chars_format::fixed, 0).ptr - integer);
     fraction = 0.0;
   }
   out.Put(integer, static_cast<size_t>(integerDigits));
@@ -300,9 +300,12 @@ void Convert(const char** format, Args& args, Sink& out, int64_t countBefore, in
   char prefix[4];
   int prefixBytes = 0;
   const auto signPrefix = [&](bool negative) {
-    if (negative) prefix[prefixBytes++] = '-';
-    else if (spec.mbPlus) prefix[prefixBytes++] = '+';
-    else if (spec.mbSpace) prefix[prefixBytes++] = ' ';
+    if (negative)
+      prefix[prefixBytes++] = '-';
+    else if (spec.mbPlus)
+      prefix[prefixBytes++] = '+';
+    else if (spec.mbSpace)
+      prefix[prefixBytes++] = ' ';
   };
 
   // The conversion's text after its prefix, measured or written.
@@ -315,7 +318,9 @@ void Convert(const char** format, Args& args, Sink& out, int64_t countBefore, in
   enum class Body { kNone, kNumber, kFloat, kNaN, kChar, kText } body = Body::kNone;
 
   switch (letter) {
-    case 'd': case 'i': case 'D': {
+    case 'd':
+    case 'i':
+    case 'D': {
       const int32_t value = ReadInt(args, spec);
       signPrefix(value < 0);
       const uint64_t magnitude = value < 0 ? 0ull - static_cast<int64_t>(value) : static_cast<uint64_t>(value);
@@ -323,15 +328,18 @@ void Convert(const char** format, Args& args, Sink& out, int64_t countBefore, in
       body = Body::kNumber;
       break;
     }
-    case 'u': case 'U':
+    case 'u':
+    case 'U':
       signPrefix(false);
       numberBytes = Digits(number, ReadUnsigned(args, spec), 10, false);
       body = Body::kNumber;
       break;
-    case 'x': case 'X': case 'p': {
+    case 'x':
+    case 'X':
+    case 'p': {
       // Pointers are printed at their full (64-bit) width.
-      const uint64_t value = letter == 'p' ? reinterpret_cast<uintptr_t>(va_arg(args.ap, void*))
-                                           : ReadUnsigned(args, spec);
+      const uint64_t value =
+          letter == 'p' ? reinterpret_cast<uintptr_t>(va_arg(args.ap, void*)) : ReadUnsigned(args, spec);
       signPrefix(false);
       if (spec.mAlternate > 0) {
         prefix[prefixBytes++] = '0';
@@ -349,7 +357,11 @@ void Convert(const char** format, Args& args, Sink& out, int64_t countBefore, in
       text = va_arg(args.ap, const char*);
       body = Body::kText;
       break;
-    case 'f': case 'e': case 'E': case 'g': case 'G':
+    case 'f':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
       floating = spec.mbLongDouble ? static_cast<double>(va_arg(args.ap, long double)) : va_arg(args.ap, double);
       if (std::isnan(floating)) {
         body = Body::kNaN;
@@ -360,18 +372,20 @@ void Convert(const char** format, Args& args, Sink& out, int64_t countBefore, in
       break;
     case 'n': {
       const int count = ClampCount(countBefore);
-      if (spec.mShorts >= 2) *va_arg(args.ap, signed char*) = static_cast<signed char>(count);
-      else if (spec.mShorts == 1) *va_arg(args.ap, short*) = static_cast<short>(count);
-      else if (spec.mLongs >= 2) *va_arg(args.ap, long long*) = count;
-      else if (spec.mLongs == 1) *va_arg(args.ap, long*) = count;
-      else *va_arg(args.ap, int*) = count;
+      if (spec.mShorts >= 2)
+        *va_arg(args.ap, signed char*) = static_cast<signed char>(count);
+      else if (spec.mShorts == 1)
+        *va_arg(args.ap, short*) = static_cast<short>(count);
+      else if (spec.mLongs >= 2)
+        *va_arg(args.ap, long long*) = count;
+      else if (spec.mLongs == 1)
+        *va_arg(args.ap, long*) = count;
+      else
+        *va_arg(args.ap, int*) = count;
       break;
     }
-    case 'o':
-      break;
-    default:
-      consumed = inGroup && letter != 0 && letter != ')';
-      break;
+    case 'o': break;
+    default: consumed = inGroup && letter != 0 && letter != ')'; break;
   }
   if (consumed) ++*format;
   if (body == Body::kNumber && spec.mPrecision > numberBytes) zeros = spec.mPrecision - numberBytes;

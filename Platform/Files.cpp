@@ -983,8 +983,8 @@ bool RenameFile(const char* from, const char* to, bool replaceExisting) {
   if (source.isRoot || target.isRoot) return Fail(kErrorAccessDenied);
   if (!source.exists) return Fail(kErrorFileNotFound);
   const char* targetName = target.given;
-  bool sameEntry = target.exists && target.info.st_dev == source.info.st_dev &&
-                   target.info.st_ino == source.info.st_ino;
+  bool sameEntry =
+      target.exists && target.info.st_dev == source.info.st_dev && target.info.st_ino == source.info.st_ino;
   if (target.exists && !sameEntry) {
     if (!replaceExisting) return Fail(kErrorAlreadyExists);
     if (S_ISDIR(target.info.st_mode) || S_ISDIR(source.info.st_mode)) return Fail(kErrorAccessDenied);

@@ -210,8 +210,20 @@ bool GetDriveSpace(const char* path, DriveSpace* out);
 // ---- Faults on demand (tests) ----------------------------------------------
 
 enum class FileOp : uint8_t {
-  Open, Read, Write, Seek, Size, Flush, Close, Find,
-  Delete, CreateDirectory, RemoveDirectory, Rename, Attributes, Space,
+  Open,
+  Read,
+  Write,
+  Seek,
+  Size,
+  Flush,
+  Close,
+  Find,
+  Delete,
+  CreateDirectory,
+  RemoveDirectory,
+  Rename,
+  Attributes,
+  Space,
   Count
 };
 

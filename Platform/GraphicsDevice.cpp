@@ -31,10 +31,14 @@ bool TakeFault(GraphicsFault fault) {
 uint32_t EncodeColour(Format format, uint32_t c) {
   const uint32_t a = c >> 24, r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
   switch (format) {
-    case kFormatR5G6B5: case kFormatLinR5G6B5: return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
-    case kFormatA1R5G5B5: case kFormatLinA1R5G5B5: case kFormatX1R5G5B5: case kFormatLinX1R5G5B5:
-      return (a >= 128 ? 0x8000u : 0u) | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
-    case kFormatA4R4G4B4: case kFormatLinA4R4G4B4: return (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4);
+    case kFormatR5G6B5:
+    case kFormatLinR5G6B5: return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
+    case kFormatA1R5G5B5:
+    case kFormatLinA1R5G5B5:
+    case kFormatX1R5G5B5:
+    case kFormatLinX1R5G5B5: return (a >= 128 ? 0x8000u : 0u) | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
+    case kFormatA4R4G4B4:
+    case kFormatLinA4R4G4B4: return (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4);
     default: return c;
   }
 }
@@ -81,20 +85,42 @@ const char* ResultText(Result result) {
 }
 
 const char* DeviceCallName(DeviceCall call) {
-  static const char* const kNames[] = {
-      "Reset", "Present", "PersistDisplay", "SetRenderTarget", "SetViewport", "Clear", "SetRenderState",
-      "SetTextureStageState", "SetTransform", "SetTexture", "SetPalette", "SetStreamSource", "SetIndices",
-      "SetVertexShader", "SetVertexShaderConstant", "SetPixelShader", "DrawVertices", "DrawIndexedVertices",
-      "DrawVerticesUP", "DrawIndexedVerticesUP", "BeginVisibilityTest", "EndVisibilityTest", "SetGammaRamp",
-      "CreateTexture", "CreateSurface", "CreateVertexBuffer", "CreateIndexBuffer", "CreatePalette",
-      "CreateVertexShader", "CreatePixelShader", "CopyRects"};
+  static const char* const kNames[] = {"Reset",
+                                       "Present",
+                                       "PersistDisplay",
+                                       "SetRenderTarget",
+                                       "SetViewport",
+                                       "Clear",
+                                       "SetRenderState",
+                                       "SetTextureStageState",
+                                       "SetTransform",
+                                       "SetTexture",
+                                       "SetPalette",
+                                       "SetStreamSource",
+                                       "SetIndices",
+                                       "SetVertexShader",
+                                       "SetVertexShaderConstant",
+                                       "SetPixelShader",
+                                       "DrawVertices",
+                                       "DrawIndexedVertices",
+                                       "DrawVerticesUP",
+                                       "DrawIndexedVerticesUP",
+                                       "BeginVisibilityTest",
+                                       "EndVisibilityTest",
+                                       "SetGammaRamp",
+                                       "CreateTexture",
+                                       "CreateSurface",
+                                       "CreateVertexBuffer",
+                                       "CreateIndexBuffer",
+                                       "CreatePalette",
+                                       "CreateVertexShader",
+                                       "CreatePixelShader",
+                                       "CopyRects"};
   const uint32_t i = static_cast<uint32_t>(call);
   return i < sizeof kNames / sizeof kNames[0] ? kNames[i] : "?";
 }
 
-void InjectGraphicsFault(GraphicsFault fault, uint32_t countdown) {
-  gFaults[static_cast<uint32_t>(fault)] = countdown;
-}
+void InjectGraphicsFault(GraphicsFault fault, uint32_t countdown) { gFaults[static_cast<uint32_t>(fault)] = countdown; }
 
 void SetGraphicsCapsOverride(const DeviceCaps* caps) {
   gHaveCapsOverride = caps != nullptr;
@@ -182,9 +208,8 @@ Result GraphicsDevice::CreateBuffers(const PresentParameters& params) {
   // header they take texel coordinates.
   const Format colour = LinearFormat(params.backBufferFormat);
   Surface* buffers[2] = {Surface::CreateFree(colour, w * sx, h * sy), Surface::CreateFree(colour, w, h)};
-  Surface* depth = params.enableAutoDepthStencil
-                       ? Surface::CreateFree(params.autoDepthStencilFormat, w * sx, h * sy)
-                       : nullptr;
+  Surface* depth =
+      params.enableAutoDepthStencil ? Surface::CreateFree(params.autoDepthStencilFormat, w * sx, h * sy) : nullptr;
   if (!buffers[0] || !buffers[1] || (params.enableAutoDepthStencil && !depth)) {
     for (Surface* s : buffers)
       if (s) s->Release();
@@ -294,8 +319,7 @@ void GraphicsDevice::SetDefaultStates() {
 
 bool GraphicsDevice::ResourceFault() { return TakeFault(GraphicsFault::ResourceCreation); }
 
-void GraphicsDevice::Log(DeviceCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e,
-                         uint32_t f) {
+void GraphicsDevice::Log(DeviceCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t f) {
   if (!mpLog) return;
   if (mLogSize == mLogCapacity) {
     ++mLogDropped;
@@ -344,8 +368,8 @@ Result GraphicsDevice::Present() {
         uint32_t sum[4] = {0, 0, 0, 0};
         for (uint32_t j = 0; j < mScaleY; ++j)
           for (uint32_t i = 0; i < mScaleX; ++i) {
-            const uint32_t c = DecodeTexel(format, src, back->Pitch(), x * mScaleX + i, y * mScaleY + j,
-                                           nullptr, 0, false);
+            const uint32_t c =
+                DecodeTexel(format, src, back->Pitch(), x * mScaleX + i, y * mScaleY + j, nullptr, 0, false);
             for (int k = 0; k < 4; ++k) sum[k] += (c >> (8 * k)) & 255;
           }
         uint32_t c = 0;
@@ -369,8 +393,7 @@ Result GraphicsDevice::Present() {
     record.timeBetweenSwapVBlanks = uint32_t(kCounterFrequency / rate);
     mpSwapCallback(record, mpSwapUser);
   }
-  if (mpBackend) mpBackend->Show(*(mScaleX == 1 && mScaleY == 1 ? mpBuffers[mBackIndex ^ 1] : mpBuffers[1]),
-                                 mGamma);
+  if (mpBackend) mpBackend->Show(*(mScaleX == 1 && mScaleY == 1 ? mpBuffers[mBackIndex ^ 1] : mpBuffers[1]), mGamma);
   return kResultOk;
 }
 
@@ -419,8 +442,8 @@ Result GraphicsDevice::GetDepthTarget(Surface** out) {
 Result GraphicsDevice::SetRenderTarget(Surface* colour, Surface* depth) {
   Surface* target = colour ? colour : mpTarget;
   if (!IsRenderTargetFormat(target->GetFormat())) return Refuse("render target format not drawable");
-  if (depth && (!IsDepthFormat(depth->GetFormat()) || depth->Width() < target->Width() ||
-                depth->Height() < target->Height()))
+  if (depth &&
+      (!IsDepthFormat(depth->GetFormat()) || depth->Width() < target->Width() || depth->Height() < target->Height()))
     return Refuse("depth surface unfit for the render target");
   target->AddRef();
   if (depth) depth->AddRef();
@@ -579,8 +602,7 @@ Result GraphicsDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t fla
 
 // ---- Resources -------------------------------------------------------------------------------
 
-Result GraphicsDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, Format format,
-                                     Texture** out) {
+Result GraphicsDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, Format format, Texture** out) {
   if (!out) return kResultInvalidCall;
   *out = nullptr;
   if (ResourceFault()) return kResultOutOfMemory;
@@ -600,8 +622,8 @@ Result GraphicsDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, Format 
   return result;
 }
 
-Result GraphicsDevice::CreateTextureHeader(uint32_t width, uint32_t height, Format format, uint32_t pitch,
-                                           void* memory, Texture** out) {
+Result GraphicsDevice::CreateTextureHeader(uint32_t width, uint32_t height, Format format, uint32_t pitch, void* memory,
+                                           Texture** out) {
   if (!out) return kResultInvalidCall;
   *out = nullptr;
   uint32_t natural;
@@ -619,8 +641,7 @@ Result GraphicsDevice::CreateTextureHeader(uint32_t width, uint32_t height, Form
 Result GraphicsDevice::CreateRenderTarget(uint32_t width, uint32_t height, Format format, Surface** out) {
   if (!out) return kResultInvalidCall;
   *out = nullptr;
-  if (!IsRenderTargetFormat(format) || width == 0 || height == 0 || width > kMaxTextureSize ||
-      height > kMaxTextureSize)
+  if (!IsRenderTargetFormat(format) || width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize)
     return Refuse("render target of zero or too large size, or not drawable");
   if (ResourceFault()) return kResultOutOfMemory;
   *out = Surface::CreateFree(format, width, height);
@@ -718,8 +739,8 @@ Result GraphicsDevice::CopyRects(Surface* source, const Rect* rects, uint32_t re
     const uint32_t rows = (uint32_t(r.bottom - r.top) + block - 1) / block;
     const uint32_t bytes = (uint32_t(r.right - r.left) + block - 1) / block * unitBytes;
     for (uint32_t row = 0; row < rows; ++row) {
-      const uint8_t* from = source->Data() + size_t(r.top / block + row) * source->Pitch() +
-                            size_t(r.left / block) * unitBytes;
+      const uint8_t* from =
+          source->Data() + size_t(r.top / block + row) * source->Pitch() + size_t(r.left / block) * unitBytes;
       uint8_t* to = dest->Data() + size_t(p.y / block + row) * dest->Pitch() + size_t(p.x / block) * unitBytes;
       std::memmove(to, from, bytes);
     }
@@ -847,8 +868,7 @@ Result GraphicsDevice::CreatePixelShader(const PixelCombiner& combiner, uint32_t
 }
 
 Result GraphicsDevice::DeletePixelShader(uint32_t handle) {
-  if (handle == 0 || handle > kMaxPixelShaders || !mpPixelShaderUsed[handle - 1])
-    return Refuse("unknown pixel shader");
+  if (handle == 0 || handle > kMaxPixelShaders || !mpPixelShaderUsed[handle - 1]) return Refuse("unknown pixel shader");
   mpPixelShaderUsed[handle - 1] = false;
   if (mPixelShader == handle) mPixelShader = 0;
   return kResultOk;

@@ -44,37 +44,37 @@ class DisplayBackend {
 // The calls the log records, with their arguments in order. Resources are
 // recorded by `Id` (0 for none), floats by their bits.
 enum class DeviceCall : uint16_t {
-  Reset,                 // width, height, format, multisample type
-  Present,               // frame number after the present
-  PersistDisplay,        // -
-  SetRenderTarget,       // colour id, depth id
-  SetViewport,           // x, y, width, height, minZ bits, maxZ bits
-  Clear,                 // rect count, flags, colour, z bits, stencil
-  SetRenderState,        // state, value
-  SetTextureStageState,  // stage, state, value
-  SetTransform,          // transform type
-  SetTexture,            // stage, texture id
-  SetPalette,            // stage, palette id
-  SetStreamSource,       // stream, buffer id, stride
-  SetIndices,            // buffer id, base vertex
-  SetVertexShader,       // handle
+  Reset,                    // width, height, format, multisample type
+  Present,                  // frame number after the present
+  PersistDisplay,           // -
+  SetRenderTarget,          // colour id, depth id
+  SetViewport,              // x, y, width, height, minZ bits, maxZ bits
+  Clear,                    // rect count, flags, colour, z bits, stencil
+  SetRenderState,           // state, value
+  SetTextureStageState,     // stage, state, value
+  SetTransform,             // transform type
+  SetTexture,               // stage, texture id
+  SetPalette,               // stage, palette id
+  SetStreamSource,          // stream, buffer id, stride
+  SetIndices,               // buffer id, base vertex
+  SetVertexShader,          // handle
   SetVertexShaderConstant,  // first slot, count
-  SetPixelShader,        // handle
-  DrawVertices,          // primitive type, start vertex, vertex count
-  DrawIndexedVertices,   // primitive type, start index, index count
-  DrawVerticesUP,        // primitive type, vertex count, stride
-  DrawIndexedVerticesUP, // primitive type, index count, vertex count, stride
-  BeginVisibilityTest,   // -
-  EndVisibilityTest,     // index, pixels counted
-  SetGammaRamp,          // flags, red[0], red[255]
-  CreateTexture,         // id, width, height, levels, format, faces
-  CreateSurface,         // id, width, height, format
-  CreateVertexBuffer,    // id, bytes
-  CreateIndexBuffer,     // id, bytes
-  CreatePalette,         // id, size
-  CreateVertexShader,    // handle, element count
-  CreatePixelShader,     // handle
-  CopyRects,             // source id, destination id, rect count
+  SetPixelShader,           // handle
+  DrawVertices,             // primitive type, start vertex, vertex count
+  DrawIndexedVertices,      // primitive type, start index, index count
+  DrawVerticesUP,           // primitive type, vertex count, stride
+  DrawIndexedVerticesUP,    // primitive type, index count, vertex count, stride
+  BeginVisibilityTest,      // -
+  EndVisibilityTest,        // index, pixels counted
+  SetGammaRamp,             // flags, red[0], red[255]
+  CreateTexture,            // id, width, height, levels, format, faces
+  CreateSurface,            // id, width, height, format
+  CreateVertexBuffer,       // id, bytes
+  CreateIndexBuffer,        // id, bytes
+  CreatePalette,            // id, size
+  CreateVertexShader,       // handle, element count
+  CreatePixelShader,        // handle
+  CopyRects,                // source id, destination id, rect count
 };
 const char* DeviceCallName(DeviceCall call);
 
@@ -173,8 +173,7 @@ class GraphicsDevice {
 
   // Clears the viewport, or the given rectangles clipped to it. Colour
   // channels by kClearTarget* bits; depth to z (0..1); stencil.
-  Result Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint32_t color, float z,
-               uint32_t stencil);
+  Result Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint32_t color, float z, uint32_t stencil);
 
   // ---- Resources -------------------------------------------------------------------
 
@@ -183,8 +182,8 @@ class GraphicsDevice {
   Result CreateCubeTexture(uint32_t edge, uint32_t levels, Format format, Texture** out);
   // A one-level texture over memory it does not own (may be null for now);
   // pitch 0 means the format's natural pitch.
-  Result CreateTextureHeader(uint32_t width, uint32_t height, Format format, uint32_t pitch,
-                             void* memory, Texture** out);
+  Result CreateTextureHeader(uint32_t width, uint32_t height, Format format, uint32_t pitch, void* memory,
+                             Texture** out);
   // Free colour or depth surfaces.
   Result CreateRenderTarget(uint32_t width, uint32_t height, Format format, Surface** out);
   Result CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format, Surface** out);
@@ -194,8 +193,7 @@ class GraphicsDevice {
   bool IsTextureFormatSupported(Format format) const { return IsTextureFormat(format); }
   // Copies rectangles (null: the whole source) between surfaces of one
   // format; points give the destination corners (null: the same places).
-  Result CopyRects(Surface* source, const Rect* rects, uint32_t rectCount, Surface* dest,
-                   const Point* points);
+  Result CopyRects(Surface* source, const Rect* rects, uint32_t rectCount, Surface* dest, const Point* points);
 
   // ---- Bindings ---------------------------------------------------------------------
 
@@ -210,8 +208,8 @@ class GraphicsDevice {
   // ---- Programs ------------------------------------------------------------------------
 
   // Handles start at 1; 0 is no shader.
-  Result CreateVertexShader(const VertexElement* elements, uint32_t elementCount,
-                            const VertexProgram& program, uint32_t* handle);
+  Result CreateVertexShader(const VertexElement* elements, uint32_t elementCount, const VertexProgram& program,
+                            uint32_t* handle);
   Result DeleteVertexShader(uint32_t handle);
   // 0 selects none: draws are then refused.
   Result SetVertexShader(uint32_t handle);
@@ -233,8 +231,8 @@ class GraphicsDevice {
   Result DrawIndexedVertices(PrimitiveType type, uint32_t startIndex, uint32_t indexCount);
   // From caller memory as stream 0, which is unbound afterwards.
   Result DrawVerticesUP(PrimitiveType type, uint32_t vertexCount, const void* vertices, uint32_t stride);
-  Result DrawIndexedVerticesUP(PrimitiveType type, uint32_t indexCount, const uint16_t* indices,
-                               uint32_t vertexCount, const void* vertices, uint32_t stride);
+  Result DrawIndexedVerticesUP(PrimitiveType type, uint32_t indexCount, const uint16_t* indices, uint32_t vertexCount,
+                               const void* vertices, uint32_t stride);
 
   // ---- Visibility tests -------------------------------------------------------------------
 
@@ -292,11 +290,11 @@ class GraphicsDevice {
   void ReleaseBuffers();
   void SetDefaultStates();
   bool ResourceFault();
-  void Log(DeviceCall call, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0,
-           uint32_t e = 0, uint32_t f = 0);
+  void Log(DeviceCall call, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0, uint32_t e = 0,
+           uint32_t f = 0);
   Result Refuse(const char* what);
-  Result Draw(PrimitiveType type, uint32_t count, const uint16_t* indices, uint32_t baseVertex,
-              uint32_t firstVertex, const uint8_t* upData, uint32_t upStride, uint32_t upVertexCount);
+  Result Draw(PrimitiveType type, uint32_t count, const uint16_t* indices, uint32_t baseVertex, uint32_t firstVertex,
+              const uint8_t* upData, uint32_t upStride, uint32_t upVertexCount);
   bool PrepareDraw(DrawSetup* setup);
   void CompleteVisibility();
 
@@ -328,7 +326,7 @@ class GraphicsDevice {
 
   VertexShaderRecord* mpVertexShaders = nullptr;  // kMaxVertexShaders, handle - 1
   uint32_t mVertexShader = 0;
-  PixelCombiner* mpPixelShaders = nullptr;        // kMaxPixelShaders, handle - 1
+  PixelCombiner* mpPixelShaders = nullptr;  // kMaxPixelShaders, handle - 1
   bool* mpPixelShaderUsed = nullptr;
   uint32_t mPixelShader = 0;
 

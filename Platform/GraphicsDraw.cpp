@@ -203,8 +203,7 @@ bool GraphicsDevice::PrepareDraw(DrawSetup* setup) {
 }
 
 Result GraphicsDevice::Draw(PrimitiveType type, uint32_t count, const uint16_t* indices, uint32_t baseVertex,
-                            uint32_t firstVertex, const uint8_t* upData, uint32_t upStride,
-                            uint32_t upVertexCount) {
+                            uint32_t firstVertex, const uint8_t* upData, uint32_t upStride, uint32_t upVertexCount) {
   if (type != kPrimitiveTriangleList && type != kPrimitiveTriangleStrip && type != kPrimitiveTriangleFan)
     return Refuse("only triangle lists, strips and fans are drawn");
   if (mVertexShader == 0) return Refuse("draw without a vertex shader");
@@ -305,8 +304,7 @@ Result GraphicsDevice::DrawIndexedVertices(PrimitiveType type, uint32_t startInd
   return Draw(type, indexCount, mpIndices->Data() + startIndex, mBaseVertex, 0, nullptr, 0, 0);
 }
 
-Result GraphicsDevice::DrawVerticesUP(PrimitiveType type, uint32_t vertexCount, const void* vertices,
-                                      uint32_t stride) {
+Result GraphicsDevice::DrawVerticesUP(PrimitiveType type, uint32_t vertexCount, const void* vertices, uint32_t stride) {
   Log(DeviceCall::DrawVerticesUP, type, vertexCount, stride);
   if (!vertices && vertexCount) return Refuse("DrawVerticesUP without vertices");
   const Result result =

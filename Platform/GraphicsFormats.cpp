@@ -7,24 +7,42 @@ namespace Platform {
 
 uint32_t BytesPerPixel(Format format) {
   switch (format) {
-    case kFormatL8: case kFormatAL8: case kFormatP8: case kFormatLinL8: case kFormatA8: case kFormatLinA8:
-      return 1;
-    case kFormatA1R5G5B5: case kFormatX1R5G5B5: case kFormatA4R4G4B4: case kFormatR5G6B5:
-    case kFormatLinA1R5G5B5: case kFormatLinR5G6B5: case kFormatLinX1R5G5B5: case kFormatLinA4R4G4B4:
-    case kFormatYUY2: case kFormatD16: case kFormatF16: case kFormatLinD16: case kFormatLinF16:
-      return 2;
-    case kFormatA8R8G8B8: case kFormatX8R8G8B8: case kFormatLinA8R8G8B8: case kFormatLinX8R8G8B8:
-    case kFormatD24S8: case kFormatF24S8: case kFormatLinD24S8: case kFormatLinF24S8:
-      return 4;
-    default:
-      return 0;
+    case kFormatL8:
+    case kFormatAL8:
+    case kFormatP8:
+    case kFormatLinL8:
+    case kFormatA8:
+    case kFormatLinA8: return 1;
+    case kFormatA1R5G5B5:
+    case kFormatX1R5G5B5:
+    case kFormatA4R4G4B4:
+    case kFormatR5G6B5:
+    case kFormatLinA1R5G5B5:
+    case kFormatLinR5G6B5:
+    case kFormatLinX1R5G5B5:
+    case kFormatLinA4R4G4B4:
+    case kFormatYUY2:
+    case kFormatD16:
+    case kFormatF16:
+    case kFormatLinD16:
+    case kFormatLinF16: return 2;
+    case kFormatA8R8G8B8:
+    case kFormatX8R8G8B8:
+    case kFormatLinA8R8G8B8:
+    case kFormatLinX8R8G8B8:
+    case kFormatD24S8:
+    case kFormatF24S8:
+    case kFormatLinD24S8:
+    case kFormatLinF24S8: return 4;
+    default: return 0;
   }
 }
 
 uint32_t BlockBytes(Format format) {
   switch (format) {
     case kFormatDXT1: return 8;
-    case kFormatDXT3: case kFormatDXT5: return 16;
+    case kFormatDXT3:
+    case kFormatDXT5: return 16;
     default: return 0;
   }
 }
@@ -33,22 +51,34 @@ bool IsCompressedFormat(Format format) { return BlockBytes(format) != 0; }
 
 bool IsLinearFormat(Format format) {
   switch (format) {
-    case kFormatLinA1R5G5B5: case kFormatLinR5G6B5: case kFormatLinA8R8G8B8: case kFormatLinL8:
-    case kFormatLinX1R5G5B5: case kFormatLinA4R4G4B4: case kFormatLinX8R8G8B8: case kFormatLinA8:
-    case kFormatYUY2: case kFormatLinD24S8: case kFormatLinF24S8: case kFormatLinD16: case kFormatLinF16:
-      return true;
-    default:
-      return false;
+    case kFormatLinA1R5G5B5:
+    case kFormatLinR5G6B5:
+    case kFormatLinA8R8G8B8:
+    case kFormatLinL8:
+    case kFormatLinX1R5G5B5:
+    case kFormatLinA4R4G4B4:
+    case kFormatLinX8R8G8B8:
+    case kFormatLinA8:
+    case kFormatYUY2:
+    case kFormatLinD24S8:
+    case kFormatLinF24S8:
+    case kFormatLinD16:
+    case kFormatLinF16: return true;
+    default: return false;
   }
 }
 
 bool IsDepthFormat(Format format) {
   switch (format) {
-    case kFormatD24S8: case kFormatF24S8: case kFormatD16: case kFormatF16:
-    case kFormatLinD24S8: case kFormatLinF24S8: case kFormatLinD16: case kFormatLinF16:
-      return true;
-    default:
-      return false;
+    case kFormatD24S8:
+    case kFormatF24S8:
+    case kFormatD16:
+    case kFormatF16:
+    case kFormatLinD24S8:
+    case kFormatLinF24S8:
+    case kFormatLinD16:
+    case kFormatLinF16: return true;
+    default: return false;
   }
 }
 
@@ -56,23 +86,38 @@ bool IsPalettedFormat(Format format) { return format == kFormatP8; }
 
 bool HasAlpha(Format format) {
   switch (format) {
-    case kFormatA8R8G8B8: case kFormatLinA8R8G8B8: case kFormatA1R5G5B5: case kFormatLinA1R5G5B5:
-    case kFormatA4R4G4B4: case kFormatLinA4R4G4B4: case kFormatA8: case kFormatLinA8: case kFormatAL8:
-    case kFormatP8: case kFormatDXT1: case kFormatDXT3: case kFormatDXT5:
-      return true;
-    default:
-      return false;
+    case kFormatA8R8G8B8:
+    case kFormatLinA8R8G8B8:
+    case kFormatA1R5G5B5:
+    case kFormatLinA1R5G5B5:
+    case kFormatA4R4G4B4:
+    case kFormatLinA4R4G4B4:
+    case kFormatA8:
+    case kFormatLinA8:
+    case kFormatAL8:
+    case kFormatP8:
+    case kFormatDXT1:
+    case kFormatDXT3:
+    case kFormatDXT5: return true;
+    default: return false;
   }
 }
 
 bool IsRenderTargetFormat(Format format) {
   switch (format) {
-    case kFormatA8R8G8B8: case kFormatX8R8G8B8: case kFormatLinA8R8G8B8: case kFormatLinX8R8G8B8:
-    case kFormatR5G6B5: case kFormatLinR5G6B5: case kFormatA1R5G5B5: case kFormatLinA1R5G5B5:
-    case kFormatX1R5G5B5: case kFormatLinX1R5G5B5: case kFormatA4R4G4B4: case kFormatLinA4R4G4B4:
-      return true;
-    default:
-      return false;
+    case kFormatA8R8G8B8:
+    case kFormatX8R8G8B8:
+    case kFormatLinA8R8G8B8:
+    case kFormatLinX8R8G8B8:
+    case kFormatR5G6B5:
+    case kFormatLinR5G6B5:
+    case kFormatA1R5G5B5:
+    case kFormatLinA1R5G5B5:
+    case kFormatX1R5G5B5:
+    case kFormatLinX1R5G5B5:
+    case kFormatA4R4G4B4:
+    case kFormatLinA4R4G4B4: return true;
+    default: return false;
   }
 }
 

@@ -18,7 +18,9 @@ constexpr uint32_t kPixelFourCc = 0x4;
 constexpr uint32_t kPixelRgb = 0x40;
 constexpr uint32_t kCaps2Cube = 0x200;
 
-uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t ReadU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 uint32_t FourCc(const char* text) { return ReadU32(reinterpret_cast<const uint8_t*>(text)); }
 
@@ -37,8 +39,7 @@ Format PixelFormat(const uint8_t* pf) {
   if (bits == 32 && r == 0x00FF0000 && g == 0x0000FF00 && b == 0x000000FF)
     return a == 0xFF000000u ? kFormatA8R8G8B8 : kFormatX8R8G8B8;
   if (bits == 16 && r == 0xF800 && g == 0x07E0 && b == 0x001F && a == 0) return kFormatR5G6B5;
-  if (bits == 16 && r == 0x7C00 && g == 0x03E0 && b == 0x001F)
-    return a == 0x8000 ? kFormatA1R5G5B5 : kFormatX1R5G5B5;
+  if (bits == 16 && r == 0x7C00 && g == 0x03E0 && b == 0x001F) return a == 0x8000 ? kFormatA1R5G5B5 : kFormatX1R5G5B5;
   if (bits == 16 && r == 0x0F00 && g == 0x00F0 && b == 0x000F && a == 0xF000) return kFormatA4R4G4B4;
   return kFormatUnknown;
 }
@@ -113,7 +114,8 @@ bool SwizzleRect(const void* source, uint32_t sourcePitch, const Rect* rect, voi
     return false;
   const size_t rowBytes = size_t(r.right - r.left) * bytesPerPixel;
   for (int32_t y = r.top; y < r.bottom; ++y) {
-    const uint8_t* from = static_cast<const uint8_t*>(source) + size_t(y) * sourcePitch + size_t(r.left) * bytesPerPixel;
+    const uint8_t* from =
+        static_cast<const uint8_t*>(source) + size_t(y) * sourcePitch + size_t(r.left) * bytesPerPixel;
     uint8_t* to = static_cast<uint8_t*>(dest) + (size_t(p.y) + size_t(y - r.top)) * width * bytesPerPixel +
                   size_t(p.x) * bytesPerPixel;
     std::memcpy(to, from, rowBytes);

@@ -24,9 +24,7 @@ struct C4 {
   int r, g, b, a;
 };
 
-inline C4 Unpack(uint32_t c) {
-  return C4{int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255), int(c >> 24)};
-}
+inline C4 Unpack(uint32_t c) { return C4{int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255), int(c >> 24)}; }
 inline uint32_t Pack(const C4& c) {
   return uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b);
 }
@@ -91,8 +89,7 @@ inline int Address(uint32_t mode, int i, int size) {
 
 inline uint32_t Fetch(const StageSetup& st, const SamplerLevel& level, int x, int y) {
   if (x < 0 || y < 0) return st.border;
-  return FetchTexel(st.kind, level.bits, level.pitch, uint32_t(x), uint32_t(y), st.palette, st.paletteCount,
-                    st.yuv);
+  return FetchTexel(st.kind, level.bits, level.pitch, uint32_t(x), uint32_t(y), st.palette, st.paletteCount, st.yuv);
 }
 
 // a + (b - a) * w / 256 on all four channels, two at a time, rounded.
@@ -112,8 +109,8 @@ inline int32_t FixedFloor8(float v) {
   return i;
 }
 
-uint32_t SampleLevel(const StageSetup& st, const SamplerLevel& level, float u, float v, bool linear,
-                     uint32_t addressU, uint32_t addressV) {
+uint32_t SampleLevel(const StageSetup& st, const SamplerLevel& level, float u, float v, bool linear, uint32_t addressU,
+                     uint32_t addressV) {
   if (!linear) {
     return Fetch(st, level, Address(addressU, FixedFloor8(u * level.scaleU) >> 8, level.width),
                  Address(addressV, FixedFloor8(v * level.scaleV) >> 8, level.height));
@@ -248,8 +245,8 @@ inline uint32_t Bilinear32(const SamplerLevel& level, float u, float v, uint32_t
 }
 
 template <bool kWrapU, bool kWrapV>
-void SampleChunk32(const StageSetup& st, const StageSpan& span, const float* u, const float* v,
-                   const uint8_t* live, uint32_t* out, int n) {
+void SampleChunk32(const StageSetup& st, const StageSpan& span, const float* u, const float* v, const uint8_t* live,
+                   uint32_t* out, int n) {
   const uint32_t alpha = st.kind == TexelKind::Xrgb8888 ? 0xFF000000u : 0u;
   const SamplerLevel& l0 = st.levels[0][span.level0];
   const SamplerLevel& l1 = st.levels[0][span.level1];
@@ -267,8 +264,8 @@ inline bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
 // Samples a stage for the live pixels of a chunk; false when the common
 // 32-bit case does not apply and the caller samples texel by texel.
-bool SampleChunkFast(const StageSetup& st, const StageSpan& span, const float* u, const float* v,
-                     const uint8_t* live, uint32_t* out, int n) {
+bool SampleChunkFast(const StageSetup& st, const StageSpan& span, const float* u, const float* v, const uint8_t* live,
+                     uint32_t* out, int n) {
   if (st.cube || !span.linear || (st.kind != TexelKind::Argb8888 && st.kind != TexelKind::Xrgb8888)) return false;
   const SamplerLevel& l0 = st.levels[0][span.level0];
   const SamplerLevel& l1 = st.levels[0][span.level1];
@@ -280,10 +277,14 @@ bool SampleChunkFast(const StageSetup& st, const StageSpan& span, const float* u
   const int mu = mode(st.addressU, PowerOfTwo(l0.width) && PowerOfTwo(l1.width));
   const int mv = mode(st.addressV, PowerOfTwo(l0.height) && PowerOfTwo(l1.height));
   if (mu < 0 || mv < 0) return false;
-  if (mu && mv) SampleChunk32<true, true>(st, span, u, v, live, out, n);
-  else if (mu) SampleChunk32<true, false>(st, span, u, v, live, out, n);
-  else if (mv) SampleChunk32<false, true>(st, span, u, v, live, out, n);
-  else SampleChunk32<false, false>(st, span, u, v, live, out, n);
+  if (mu && mv)
+    SampleChunk32<true, true>(st, span, u, v, live, out, n);
+  else if (mu)
+    SampleChunk32<true, false>(st, span, u, v, live, out, n);
+  else if (mv)
+    SampleChunk32<false, true>(st, span, u, v, live, out, n);
+  else
+    SampleChunk32<false, false>(st, span, u, v, live, out, n);
   return true;
 }
 
@@ -472,7 +473,8 @@ const uint32_t* CombineChunk(const DrawSetup& s, const StageSpan* spans, Rasteri
       for (int j = 0; j < n; ++j) {
         const int dot = ((int(Ch(a1[j], 16)) - 128) * (int(Ch(a2[j], 16)) - 128) +
                          (int(Ch(a1[j], 8)) - 128) * (int(Ch(a2[j], 8)) - 128) +
-                         (int(Ch(a1[j], 0)) - 128) * (int(Ch(a2[j], 0)) - 128)) / 64;
+                         (int(Ch(a1[j], 0)) - 128) * (int(Ch(a2[j], 0)) - 128)) /
+                        64;
         result[j] = uint32_t(Clamp255(dot)) * 0x01010101u;
       }
     } else {
@@ -496,8 +498,8 @@ const uint32_t* CombineChunk(const DrawSetup& s, const StageSpan* spans, Rasteri
   return current;
 }
 
-inline int BlendFactor(uint32_t factor, int channelS, int channelD, const C4& s, const C4& d, const C4& k,
-                       int channelK, bool alphaChannel) {
+inline int BlendFactor(uint32_t factor, int channelS, int channelD, const C4& s, const C4& d, const C4& k, int channelK,
+                       bool alphaChannel) {
   switch (factor) {
     case kBlendZero: return 0;
     case kBlendOne: return 255;
@@ -946,8 +948,8 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
         const float* g = c.attr[s.specularOffset + 1];
         const float* b = c.attr[s.specularOffset + 2];
         for (int j = 0; j < count; ++j)
-          c.specular[j] = 0xFF000000u | uint32_t(ToByte(r[j])) << 16 | uint32_t(ToByte(g[j])) << 8 |
-                          uint32_t(ToByte(b[j]));
+          c.specular[j] =
+              0xFF000000u | uint32_t(ToByte(r[j])) << 16 | uint32_t(ToByte(g[j])) << 8 | uint32_t(ToByte(b[j]));
       }
       const uint32_t* colours = CombineChunk(s, spans, c, count);
 

@@ -33,12 +33,18 @@ enum class DepthKind : uint8_t { None, D24S8, D16 };
 // The rasteriser's kind of a drawable colour format; false for others.
 inline bool TargetKindOf(Format format, TargetKind* out) {
   switch (format) {
-    case kFormatA8R8G8B8: case kFormatLinA8R8G8B8: *out = TargetKind::Argb8888; return true;
-    case kFormatX8R8G8B8: case kFormatLinX8R8G8B8: *out = TargetKind::Xrgb8888; return true;
-    case kFormatR5G6B5: case kFormatLinR5G6B5: *out = TargetKind::Rgb565; return true;
-    case kFormatA1R5G5B5: case kFormatLinA1R5G5B5: *out = TargetKind::Argb1555; return true;
-    case kFormatX1R5G5B5: case kFormatLinX1R5G5B5: *out = TargetKind::Xrgb1555; return true;
-    case kFormatA4R4G4B4: case kFormatLinA4R4G4B4: *out = TargetKind::Argb4444; return true;
+    case kFormatA8R8G8B8:
+    case kFormatLinA8R8G8B8: *out = TargetKind::Argb8888; return true;
+    case kFormatX8R8G8B8:
+    case kFormatLinX8R8G8B8: *out = TargetKind::Xrgb8888; return true;
+    case kFormatR5G6B5:
+    case kFormatLinR5G6B5: *out = TargetKind::Rgb565; return true;
+    case kFormatA1R5G5B5:
+    case kFormatLinA1R5G5B5: *out = TargetKind::Argb1555; return true;
+    case kFormatX1R5G5B5:
+    case kFormatLinX1R5G5B5: *out = TargetKind::Xrgb1555; return true;
+    case kFormatA4R4G4B4:
+    case kFormatLinA4R4G4B4: *out = TargetKind::Argb4444; return true;
     default: return false;
   }
 }

@@ -29,8 +29,8 @@ bool ResolveRect(const Rect* rect, uint32_t width, uint32_t height, Rect* out) {
   return true;
 }
 
-Result LockMemory(uint8_t* data, Format format, uint32_t width, uint32_t height, uint32_t pitch,
-                  const Rect* rect, LockedRect* out) {
+Result LockMemory(uint8_t* data, Format format, uint32_t width, uint32_t height, uint32_t pitch, const Rect* rect,
+                  LockedRect* out) {
   if (!out) return kResultInvalidCall;
   Rect r;
   if (!data || !ResolveRect(rect, width, height, &r)) return kResultInvalidCall;
@@ -123,11 +123,11 @@ Texture::~Texture() {
   delete[] mpOwned;
 }
 
-Result Texture::Create(Format format, uint32_t width, uint32_t height, uint32_t levels, uint32_t faces,
-                       bool header, uint32_t headerPitch, Texture** out) {
+Result Texture::Create(Format format, uint32_t width, uint32_t height, uint32_t levels, uint32_t faces, bool header,
+                       uint32_t headerPitch, Texture** out) {
   *out = nullptr;
-  if (!IsTextureFormat(format) || width == 0 || height == 0 || width > kMaxTextureSize ||
-      height > kMaxTextureSize || (faces != 1 && faces != 6) || (faces == 6 && width != height))
+  if (!IsTextureFormat(format) || width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize ||
+      (faces != 1 && faces != 6) || (faces == 6 && width != height))
     return kResultInvalidCall;
   const uint32_t chain = MipChainLength(width, height);
   if (levels == 0 || levels > chain) levels = chain;
@@ -228,8 +228,7 @@ Result Texture::SetData(void* memory) {
 
 Result Texture::SwapData(Texture* other) {
   if (!other || other->mFormat != mFormat || other->mWidth != mWidth || other->mHeight != mHeight ||
-      other->mLevels != mLevels || other->mFaces != mFaces || other->mHeader != mHeader ||
-      other->mBytes != mBytes)
+      other->mLevels != mLevels || other->mFaces != mFaces || other->mHeader != mHeader || other->mBytes != mBytes)
     return kResultInvalidCall;
   std::swap(mpData, other->mpData);
   std::swap(mpOwned, other->mpOwned);

@@ -83,8 +83,8 @@ class Surface final : public GraphicsResource {
   Format mFormat = kFormatUnknown;
   uint32_t mWidth = 0, mHeight = 0, mPitch = 0, mSize = 0;
   Texture* mpContainer = nullptr;
-  uint32_t mOffset = 0;       // into the container's memory
-  uint8_t* mpOwned = nullptr; // a free surface's own memory
+  uint32_t mOffset = 0;        // into the container's memory
+  uint8_t* mpOwned = nullptr;  // a free surface's own memory
 };
 
 class Texture final : public GraphicsResource {
@@ -99,8 +99,7 @@ class Texture final : public GraphicsResource {
   Result GetLevelDesc(uint32_t level, SurfaceDesc* out) const;
   Result LockRect(uint32_t level, LockedRect* out, const Rect* rect = nullptr, uint32_t flags = 0);
   Result UnlockRect(uint32_t level) { return level < mLevels ? kResultOk : kResultInvalidCall; }
-  Result LockFace(CubeFace face, uint32_t level, LockedRect* out, const Rect* rect = nullptr,
-                  uint32_t flags = 0);
+  Result LockFace(CubeFace face, uint32_t level, LockedRect* out, const Rect* rect = nullptr, uint32_t flags = 0);
   Result UnlockFace(CubeFace face, uint32_t level);
 
   // With a reference added; null when out of range.
@@ -122,8 +121,8 @@ class Texture final : public GraphicsResource {
   friend class GraphicsDevice;
   Texture();
   ~Texture() override;
-  static Result Create(Format format, uint32_t width, uint32_t height, uint32_t levels, uint32_t faces,
-                       bool header, uint32_t headerPitch, Texture** out);
+  static Result Create(Format format, uint32_t width, uint32_t height, uint32_t levels, uint32_t faces, bool header,
+                       uint32_t headerPitch, Texture** out);
 
   Format mFormat = kFormatUnknown;
   uint32_t mWidth = 0, mHeight = 0, mLevels = 0, mFaces = 0;

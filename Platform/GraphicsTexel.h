@@ -33,23 +33,36 @@ enum class TexelKind : uint8_t {
 
 inline TexelKind TexelKindOf(Format format) {
   switch (format) {
-    case kFormatA8R8G8B8: case kFormatLinA8R8G8B8: return TexelKind::Argb8888;
-    case kFormatX8R8G8B8: case kFormatLinX8R8G8B8: return TexelKind::Xrgb8888;
-    case kFormatR5G6B5: case kFormatLinR5G6B5: return TexelKind::Rgb565;
-    case kFormatA1R5G5B5: case kFormatLinA1R5G5B5: return TexelKind::Argb1555;
-    case kFormatX1R5G5B5: case kFormatLinX1R5G5B5: return TexelKind::Xrgb1555;
-    case kFormatA4R4G4B4: case kFormatLinA4R4G4B4: return TexelKind::Argb4444;
-    case kFormatL8: case kFormatLinL8: return TexelKind::L8;
-    case kFormatA8: case kFormatLinA8: return TexelKind::A8;
+    case kFormatA8R8G8B8:
+    case kFormatLinA8R8G8B8: return TexelKind::Argb8888;
+    case kFormatX8R8G8B8:
+    case kFormatLinX8R8G8B8: return TexelKind::Xrgb8888;
+    case kFormatR5G6B5:
+    case kFormatLinR5G6B5: return TexelKind::Rgb565;
+    case kFormatA1R5G5B5:
+    case kFormatLinA1R5G5B5: return TexelKind::Argb1555;
+    case kFormatX1R5G5B5:
+    case kFormatLinX1R5G5B5: return TexelKind::Xrgb1555;
+    case kFormatA4R4G4B4:
+    case kFormatLinA4R4G4B4: return TexelKind::Argb4444;
+    case kFormatL8:
+    case kFormatLinL8: return TexelKind::L8;
+    case kFormatA8:
+    case kFormatLinA8: return TexelKind::A8;
     case kFormatAL8: return TexelKind::AL8;
     case kFormatP8: return TexelKind::P8;
     case kFormatDXT1: return TexelKind::Dxt1;
     case kFormatDXT3: return TexelKind::Dxt3;
     case kFormatDXT5: return TexelKind::Dxt5;
     case kFormatYUY2: return TexelKind::Yuy2;
-    case kFormatD24S8: case kFormatF24S8: case kFormatLinD24S8: case kFormatLinF24S8:
-      return TexelKind::Depth32;
-    case kFormatD16: case kFormatF16: case kFormatLinD16: case kFormatLinF16: return TexelKind::Depth16;
+    case kFormatD24S8:
+    case kFormatF24S8:
+    case kFormatLinD24S8:
+    case kFormatLinF24S8: return TexelKind::Depth32;
+    case kFormatD16:
+    case kFormatF16:
+    case kFormatLinD16:
+    case kFormatLinF16: return TexelKind::Depth16;
     default: return TexelKind::None;
   }
 }
@@ -69,12 +82,10 @@ inline uint32_t Rgb565ToArgb(uint32_t c) {
   return 0xFF000000u | Widen5((c >> 11) & 31) << 16 | Widen6((c >> 5) & 63) << 8 | Widen5(c & 31);
 }
 inline uint32_t Argb1555ToArgb(uint32_t c) {
-  return ((c & 0x8000) ? 0xFF000000u : 0u) | Widen5((c >> 10) & 31) << 16 | Widen5((c >> 5) & 31) << 8 |
-         Widen5(c & 31);
+  return ((c & 0x8000) ? 0xFF000000u : 0u) | Widen5((c >> 10) & 31) << 16 | Widen5((c >> 5) & 31) << 8 | Widen5(c & 31);
 }
 inline uint32_t Argb4444ToArgb(uint32_t c) {
-  return Widen4((c >> 12) & 15) << 24 | Widen4((c >> 8) & 15) << 16 | Widen4((c >> 4) & 15) << 8 |
-         Widen4(c & 15);
+  return Widen4((c >> 12) & 15) << 24 | Widen4((c >> 8) & 15) << 16 | Widen4((c >> 4) & 15) << 8 | Widen4(c & 15);
 }
 
 inline int ClampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
@@ -101,8 +112,7 @@ inline uint32_t DxtColour(const uint8_t* block, uint32_t x, uint32_t y, bool all
   const uint32_t ar = (a >> 16) & 255, ag = (a >> 8) & 255, ab = a & 255;
   const uint32_t br = (b >> 16) & 255, bg = (b >> 8) & 255, bb = b & 255;
   if (c0 > c1 || !allowThreeColour) {
-    if (index == 2)
-      return 0xFF000000u | ((2 * ar + br) / 3) << 16 | ((2 * ag + bg) / 3) << 8 | ((2 * ab + bb) / 3);
+    if (index == 2) return 0xFF000000u | ((2 * ar + br) / 3) << 16 | ((2 * ag + bg) / 3) << 8 | ((2 * ab + bb) / 3);
     return 0xFF000000u | ((ar + 2 * br) / 3) << 16 | ((ag + 2 * bg) / 3) << 8 | ((ab + 2 * bb) / 3);
   }
   if (index == 2) return 0xFF000000u | ((ar + br) / 2) << 16 | ((ag + bg) / 2) << 8 | ((ab + bb) / 2);

@@ -98,12 +98,12 @@ enum Format : uint32_t {
 // ---- Render states ----------------------------------------------------------------
 
 enum class RenderState : uint32_t {
-  ZEnable,           // TRUE / FALSE; FALSE also stops depth writes
-  ZFunc,             // kCmp*
+  ZEnable,  // TRUE / FALSE; FALSE also stops depth writes
+  ZFunc,    // kCmp*
   ZWriteEnable,
   AlphaTestEnable,
-  AlphaRef,          // 0..255
-  AlphaFunc,         // kCmp*
+  AlphaRef,   // 0..255
+  AlphaFunc,  // kCmp*
   AlphaBlendEnable,
   SrcBlend,          // kBlend*
   DestBlend,         // kBlend*
@@ -115,43 +115,43 @@ enum class RenderState : uint32_t {
   DitherEnable,      // stored; no dithering
   ColorWriteEnable,  // kColorWrite* bits
   StencilEnable,
-  StencilFail,       // kStencilOp*
+  StencilFail,  // kStencilOp*
   StencilZFail,
   StencilPass,
-  StencilFunc,       // kCmp*
+  StencilFunc,  // kCmp*
   StencilRef,
   StencilMask,
   StencilWriteMask,
   FogEnable,
-  FogTableMode,      // kFog*
-  FogStart,          // float bits
-  FogEnd,            // float bits
-  FogDensity,        // float bits
-  FogColor,          // ARGB
-  SpecularEnable,    // adds the interpolated specular colour after the stages
+  FogTableMode,    // kFog*
+  FogStart,        // float bits
+  FogEnd,          // float bits
+  FogDensity,      // float bits
+  FogColor,        // ARGB
+  SpecularEnable,  // adds the interpolated specular colour after the stages
   MultiSampleAntiAlias,
   MultiSampleMask,
-  YuvEnable,         // YUY2 textures are sampled as RGB
-  TextureFactor,     // ARGB, the kTaTFactor argument
-  Lighting,          // stored; the fixed program does not light
+  YuvEnable,      // YUY2 textures are sampled as RGB
+  TextureFactor,  // ARGB, the kTaTFactor argument
+  Lighting,       // stored; the fixed program does not light
   Count
 };
 constexpr uint32_t kRenderStateCount = static_cast<uint32_t>(RenderState::Count);
 
 enum class TextureStageState : uint32_t {
-  ColorOp,        // kTop*
-  ColorArg0,      // kTa*
+  ColorOp,    // kTop*
+  ColorArg0,  // kTa*
   ColorArg1,
   ColorArg2,
   AlphaOp,
   AlphaArg0,
   AlphaArg1,
   AlphaArg2,
-  ResultArg,      // kTaCurrent or kTaTemp
-  AddressU,       // kAddress*
+  ResultArg,  // kTaCurrent or kTaTemp
+  AddressU,   // kAddress*
   AddressV,
   AddressW,
-  MagFilter,      // kFilter*
+  MagFilter,  // kFilter*
   MinFilter,
   MipFilter,
   MipMapLodBias,  // float bits
@@ -393,8 +393,8 @@ constexpr uint32_t kMaxVertexRegisters = 16;
 constexpr uint32_t kMaxTexCoordSets = 4;
 constexpr uint32_t kShaderConstantSlots = 192;  // slot = console register + 96
 constexpr uint32_t kMaxTextureSize = 4096;
-constexpr uint32_t kMaxMipLevels = 13;          // 4096 down to 1
-constexpr uint32_t kMaxDrawVertices = 65536;    // vertices one draw may touch
+constexpr uint32_t kMaxMipLevels = 13;        // 4096 down to 1
+constexpr uint32_t kMaxDrawVertices = 65536;  // vertices one draw may touch
 constexpr uint32_t kVisibilityTestCount = 4096;
 constexpr uint32_t kMaxVertexShaders = 1024;
 constexpr uint32_t kMaxPixelShaders = 256;
@@ -432,8 +432,8 @@ struct PresentParameters {
   uint32_t windowed = 0;
   uint32_t enableAutoDepthStencil = 1;
   Format autoDepthStencilFormat = kFormatD24S8;
-  uint32_t flags = 0;                 // kPresentFlag*
-  uint32_t refreshRateHz = 0;         // 0: the default, 60
+  uint32_t flags = 0;          // kPresentFlag*
+  uint32_t refreshRateHz = 0;  // 0: the default, 60
   uint32_t presentationInterval = kPresentIntervalOne;
 };
 
@@ -531,13 +531,12 @@ struct VertexProgramInput {
   const float (*constants)[4];          // kShaderConstantSlots entries
   const Matrix4* worldViewProjection;   // for the fixed program
   const Matrix4* worldView;
-  const void* user;                     // `VertexProgram::user`
+  const void* user;  // `VertexProgram::user`
 };
 
 // Writes out[i] for the vertices first + i, i < count. Called once per draw
 // for a run of vertices, never per pixel.
-using VertexProgramFn = void (*)(const VertexProgramInput& input, uint32_t first, uint32_t count,
-                                 ShadedVertex* out);
+using VertexProgramFn = void (*)(const VertexProgramInput& input, uint32_t first, uint32_t count, ShadedVertex* out);
 
 struct VertexProgram {
   VertexProgramFn run = nullptr;
@@ -548,8 +547,8 @@ struct VertexProgram {
 // Which input registers the built-in programs read (-1: absent).
 struct FixedFunctionLayout {
   int8_t position = 0;
-  int8_t diffuse = 2;   // absent: opaque white
-  int8_t specular = -1; // absent: black
+  int8_t diffuse = 2;    // absent: opaque white
+  int8_t specular = -1;  // absent: black
   int8_t texCoord[kMaxTexCoordSets] = {3, 4, 5, -1};
 };
 

@@ -25,12 +25,10 @@ int16_t ReadShort(const uint8_t* p) {
 }
 
 void Transform(const float p[4], const Matrix4& m, float out[4]) {
-  for (int c = 0; c < 4; ++c)
-    out[c] = p[0] * m.m[0][c] + p[1] * m.m[1][c] + p[2] * m.m[2][c] + p[3] * m.m[3][c];
+  for (int c = 0; c < 4; ++c) out[c] = p[0] * m.m[0][c] + p[1] * m.m[1][c] + p[2] * m.m[2][c] + p[3] * m.m[3][c];
 }
 
-void FetchCommon(const VertexProgramInput& input, const FixedFunctionLayout& layout, uint32_t index,
-                 ShadedVertex& v) {
+void FetchCommon(const VertexProgramInput& input, const FixedFunctionLayout& layout, uint32_t index, ShadedVertex& v) {
   if (layout.diffuse >= 0) {
     FetchVertexRegister(input, uint32_t(layout.diffuse), index, v.diffuse);
   } else {
@@ -98,8 +96,14 @@ void FetchVertexRegister(const VertexProgramInput& input, uint32_t reg, uint32_t
       out[3] = float(p[3]) * kScale;
       break;
     }
-    case VertexType::Short4: out[2] = ReadShort(p + 4); out[3] = ReadShort(p + 6); [[fallthrough]];
-    case VertexType::Short2: out[0] = ReadShort(p); out[1] = ReadShort(p + 2); break;
+    case VertexType::Short4:
+      out[2] = ReadShort(p + 4);
+      out[3] = ReadShort(p + 6);
+      [[fallthrough]];
+    case VertexType::Short2:
+      out[0] = ReadShort(p);
+      out[1] = ReadShort(p + 2);
+      break;
     case VertexType::UByte4:
       out[0] = p[0];
       out[1] = p[1];

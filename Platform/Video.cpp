@@ -1,10 +1,10 @@
 // Video settings from the environment, or a test's override.
 #include "Platform/Video.h"
 
+#include <strings.h>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace Platform {
 
@@ -54,9 +54,7 @@ const Settings& FromEnvironment() {
 
 }  // namespace
 
-uint32_t GetVideoStandard() {
-  return gOverride.load() ? gOverrideStandard.load() : FromEnvironment().standard;
-}
+uint32_t GetVideoStandard() { return gOverride.load() ? gOverrideStandard.load() : FromEnvironment().standard; }
 
 uint32_t GetVideoFlags() { return gOverride.load() ? gOverrideFlags.load() : FromEnvironment().flags; }
 

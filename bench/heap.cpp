@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kSlots = 1024;       // blocks alive at once
+constexpr int kSlots = 1024;        // blocks alive at once
 constexpr int kSequence = 1 << 16;  // steps before the sequence repeats
 
 struct Step {
@@ -61,25 +61,29 @@ void Run(benchmark::State& state, uint32_t maxSize, Alloc alloc, Free release) {
 void BM_HeapMixed(benchmark::State& state) {
   void* block = std::malloc(HeapInterface::kPlatformBlockBytes);
   HeapInterface* heap = HeapInterface::Create(block, HeapInterface::kPlatformBlockBytes);
-  Run(state, 65536, [heap](uint32_t n) { return heap->Allocate(n); }, [heap](void* p) { heap->Free(p); });
+  Run(
+      state, 65536, [heap](uint32_t n) { return heap->Allocate(n); }, [heap](void* p) { heap->Free(p); });
   HeapInterface::Destroy(heap);
   std::free(block);
 }
 
 void BM_MallocMixed(benchmark::State& state) {
-  Run(state, 65536, [](uint32_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
+  Run(
+      state, 65536, [](uint32_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
 }
 
 void BM_HeapSmall(benchmark::State& state) {
   void* block = std::malloc(HeapInterface::kPlatformBlockBytes);
   HeapInterface* heap = HeapInterface::Create(block, HeapInterface::kPlatformBlockBytes);
-  Run(state, 512, [heap](uint32_t n) { return heap->Allocate(n); }, [heap](void* p) { heap->Free(p); });
+  Run(
+      state, 512, [heap](uint32_t n) { return heap->Allocate(n); }, [heap](void* p) { heap->Free(p); });
   HeapInterface::Destroy(heap);
   std::free(block);
 }
 
 void BM_MallocSmall(benchmark::State& state) {
-  Run(state, 512, [](uint32_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
+  Run(
+      state, 512, [](uint32_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
 }
 
 }  // namespace

@@ -24,16 +24,17 @@ const Bytes& Content() {
     char line[256];
     while (b.size() < (1u << 20)) {
       if (random.GetInt(3) != 0) {
-        const int n = snprintf(line, sizeof line, "  <Object Name=\"%s%d\" X=\"%.3f\" Y=\"%.3f\" Z=\"%.3f\" Rot=\"%d\"/>\r\n",
-                               kNames[random.GetInt(8)], random.GetInt(200), random.GetFloat(2000.0f) - 1000.0f,
-                               random.GetFloat(50.0f), random.GetFloat(2000.0f) - 1000.0f, random.GetInt(360));
+        const int n =
+            snprintf(line, sizeof line, "  <Object Name=\"%s%d\" X=\"%.3f\" Y=\"%.3f\" Z=\"%.3f\" Rot=\"%d\"/>\r\n",
+                     kNames[random.GetInt(8)], random.GetInt(200), random.GetFloat(2000.0f) - 1000.0f,
+                     random.GetFloat(50.0f), random.GetFloat(2000.0f) - 1000.0f, random.GetInt(360));
         b.insert(b.end(), line, line + n);
       } else {
         // A run of vertex records: position floats that vary, and normals and
         // colours that repeat.
         for (int v = 0; v < 16; ++v) {
-          const float record[6] = {random.GetFloat(10.0f), random.GetFloat(10.0f), random.GetFloat(10.0f), 0.0f,
-                                   1.0f, 0.0f};
+          const float record[6] = {
+              random.GetFloat(10.0f), random.GetFloat(10.0f), random.GetFloat(10.0f), 0.0f, 1.0f, 0.0f};
           const uint8_t* p = reinterpret_cast<const uint8_t*>(record);
           b.insert(b.end(), p, p + sizeof record);
           const uint8_t colour[4] = {0xFF, 0x80, 0x80, 0x80};

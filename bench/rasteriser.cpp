@@ -36,8 +36,8 @@ struct Scene {
           static_cast<uint32_t*>(lr.bits)[y * desc.width + x] = CheckerTexel(x, y);
     }
     device->SetTexture(0, texture);
-    for (TextureStageState s : {TextureStageState::MagFilter, TextureStageState::MinFilter,
-                                TextureStageState::MipFilter})
+    for (TextureStageState s :
+         {TextureStageState::MagFilter, TextureStageState::MinFilter, TextureStageState::MipFilter})
       device->SetTextureStageState(0, s, kFilterLinear);
     device->SetTextureStageState(0, TextureStageState::ColorOp, kTopModulate);
     device->SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);

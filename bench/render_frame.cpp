@@ -42,8 +42,7 @@ struct Renderer640 {
     LockedRect lr;
     texture.GetDeviceTexture()->LockRect(0, &lr);
     for (uint32_t y = 0; y < 256; ++y)
-      for (uint32_t x = 0; x < 256; ++x)
-        static_cast<uint32_t*>(lr.bits)[y * 256 + x] = CheckerTexel(x, y);
+      for (uint32_t x = 0; x < 256; ++x) static_cast<uint32_t*>(lr.bits)[y * 256 + x] = CheckerTexel(x, y);
     CreateFrameShaders(device, &screenShader, &worldShader);
   }
   ~Renderer640() {

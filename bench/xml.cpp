@@ -33,14 +33,13 @@ std::string Number(const char* format, double value) {
 std::string SettingsText() {
   std::string text = "<Root FileVersion=\"1.0000000\">\n  <Tweaks";
   for (int i = 0; i < kTweaks; ++i) {
-    text += " mTweak" + std::to_string(i) + "=\"" +
-            (i % 3 == 0 ? std::to_string(i * 7) : Number("%f", i * 0.37)) + "\"";
+    text +=
+        " mTweak" + std::to_string(i) + "=\"" + (i % 3 == 0 ? std::to_string(i * 7) : Number("%f", i * 0.37)) + "\"";
   }
   text += " />\n";
   for (int i = 0; i < 20; ++i) {
     text += "  <Camera" + std::to_string(i) + " Fov=\"" + Number("%f", 60.0 + i) + "\">\n    <Offset X=\"" +
-            Number("%f", i * 0.5) + "\" Y=\"1.5000000\" Z=\"-4.0000000\" />\n  </Camera" + std::to_string(i) +
-            ">\n";
+            Number("%f", i * 0.5) + "\" Y=\"1.5000000\" Z=\"-4.0000000\" />\n  </Camera" + std::to_string(i) + ">\n";
   }
   return text + "</Root>\n";
 }

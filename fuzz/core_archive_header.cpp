@@ -11,8 +11,8 @@
 
 namespace {
 
-const char* const kPaths[] = {"/",          "/a",         "/a/b",       "/levels/rio/map.ent", "/Levels\\Rio\\",
-                              "/x/y/z/w/v", "//",         "/a/",        "/settings/settings.xml", ""};
+const char* const kPaths[] = {"/",          "/a", "/a/b", "/levels/rio/map.ent",    "/Levels\\Rio\\",
+                              "/x/y/z/w/v", "//", "/a/",  "/settings/settings.xml", ""};
 
 int Walk(const Store& store, const cArchiveDirInfo& directory, int depth) {
   int held = 0;

@@ -106,7 +106,6 @@ void WalkValues(cBinSerialiser& s) {
   s.Serialise("Range", &low, &high);
 }
 
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -10,8 +10,8 @@
 #include "Platform/System.h"
 #include "core/cFixedMemoryStream.h"
 #include "core/cSerialiseObject.h"
-#include "fuzz/support/SerialiserWalk.h"
 #include "core/cXMLSerialiser.h"
+#include "fuzz/support/SerialiserWalk.h"
 
 namespace {
 
@@ -91,7 +91,6 @@ void WalkValues(cXMLSerialiser& s) {
   s.Serialise("Box", &box);
   s.Serialise("Range", &low, &high);
 }
-
 
 }  // namespace
 

@@ -35,9 +35,9 @@ void CheckFinite(const float* values, size_t count) {
 }
 
 void CheckWheel(const WheelParams& w) {
-  const float values[] = {w.mOffset.x, w.mOffset.y, w.mOffset.z, w.mAxis.x, w.mAxis.y, w.mAxis.z,
-                          w.mMass,     w.mRadius,   w.mWidth,    w.mMinPos, w.mMaxPos, w.mMaxVel,
-                          w.mStiffness, w.mDamping, w.mSpinRate, w.mSpinDecreaseRate, w.mLockRate};
+  const float values[] = {w.mOffset.x,  w.mOffset.y, w.mOffset.z, w.mAxis.x,           w.mAxis.y,  w.mAxis.z,
+                          w.mMass,      w.mRadius,   w.mWidth,    w.mMinPos,           w.mMaxPos,  w.mMaxVel,
+                          w.mStiffness, w.mDamping,  w.mSpinRate, w.mSpinDecreaseRate, w.mLockRate};
   CheckFinite(values, sizeof(values) / sizeof(values[0]));
 }
 
@@ -50,9 +50,9 @@ void CheckFourWheel(const FourWheelParams& p) {
   CheckCount(p.mEngine.mNEngineBins, EngineParams::kMaxTorqueBins);
   CheckCount(p.mGearbox.mNGears, GearTable::kMaxGears);
   CheckCount(p.mBrake.mNBrakeBins, BrakeParams::kMaxBrakeBins);
-  for (int32_t n : {p.mNCorneringForceBins, p.mNSideForceBins, p.mNAngDampingBins, p.mNSlideScaleBins,
-                    p.mNSlideHandbrakeRateBins, p.mNSlideBrakeRateBins, p.mNSlideSteerRateBins,
-                    p.mNPowerslideAccScaleBins, p.mNSteerRateBins})
+  for (int32_t n :
+       {p.mNCorneringForceBins, p.mNSideForceBins, p.mNAngDampingBins, p.mNSlideScaleBins, p.mNSlideHandbrakeRateBins,
+        p.mNSlideBrakeRateBins, p.mNSlideSteerRateBins, p.mNPowerslideAccScaleBins, p.mNSteerRateBins})
     CheckCount(n, FourWheelParams::kMaxCurveBins);
   CheckCount(p.mNWheels, FourWheelParams::kMaxWheels);
   CheckCount(p.mNCollSpheres, FourWheelParams::kMaxCollSpheres);

@@ -23,8 +23,8 @@ struct Fixture {
     p.backBufferHeight = 16;
     CreateGraphicsDevice(0, 0, p, &device);
     static const FixedFunctionLayout layout = {0, 1, -1, {2, -1, -1, -1}};
-    const VertexElement elements[] = {{0, 0, 0, VertexType::Float4}, {0, 1, 16, VertexType::Color},
-                                      {0, 2, 20, VertexType::Float3}};
+    const VertexElement elements[] = {
+        {0, 0, 0, VertexType::Float4}, {0, 1, 16, VertexType::Color}, {0, 2, 20, VertexType::Float3}};
     device->CreateVertexShader(elements, 3, ScreenSpaceProgram(&layout), &screen);
     device->CreateVertexShader(elements, 3, FixedFunctionProgram(&layout), &world);
     device->CreateTexture(8, 4, 0, kFormatA8R8G8B8, &texture);

@@ -12,9 +12,8 @@
 
 namespace {
 
-constexpr uint32_t kFormats[8] = {kImageFormatAuto,     kImageFormatARGB4444, kImageFormatARGB1555,
-                                  kImageFormatARGB8888, kImageFormatIndex8,   kImageFormatAuto,
-                                  kImageFormatARGB8888, kImageFormatRGB565};
+constexpr uint32_t kFormats[8] = {kImageFormatAuto,   kImageFormatARGB4444, kImageFormatARGB1555, kImageFormatARGB8888,
+                                  kImageFormatIndex8, kImageFormatAuto,     kImageFormatARGB8888, kImageFormatRGB565};
 
 volatile uint32_t gSink = 0;
 
@@ -30,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cTga tga;
     if (!tga.Read(data, size, expand)) continue;
     uint32_t sum = tga.mpPixels[0];
-    const uint32_t bytes = tga.mImageFormat == kImageFormatARGB8888 ? 4 : tga.mImageFormat == kImageFormatRGB888 ? 3
-                         : tga.mImageFormat == kImageFormatARGB1555 ? 2 : 1;
+    const uint32_t bytes = tga.mImageFormat == kImageFormatARGB8888   ? 4
+                           : tga.mImageFormat == kImageFormatRGB888   ? 3
+                           : tga.mImageFormat == kImageFormatARGB1555 ? 2
+                                                                      : 1;
     sum += tga.mpPixels[size_t(tga.mWidth) * tga.mHeight * bytes - 1];
     if (tga.mpPalette) sum += tga.mpPalette[cTga::kMinPaletteBytes - 1];
     gSink = sum;

@@ -79,17 +79,18 @@ void MakeLuaStates() {
 // ProcessInputs.
 void InitObjectLists() {
   const GlobalTweaks& t = gGlobalTweaks;
-  const bool made = ObjectList::Init(
-      t.mObjectListSize_Object, t.mObjectListSize_Physical, t.mObjectListSize_PhysicalStatic,
-      t.mObjectListSize_PhysicalDynamic, t.mObjectListSize_PhysicalScripted, t.mObjectListSize_Vehicle,
-      t.mObjectListSize_Render, t.mObjectListSize_Colliding, t.mObjectListSize_Smashing, t.mSmashingBodyPoolSize,
-      t.mObjectListSize_ProcessInputs, t.mObjectListSize_Kill);
+  const bool made =
+      ObjectList::Init(t.mObjectListSize_Object, t.mObjectListSize_Physical, t.mObjectListSize_PhysicalStatic,
+                       t.mObjectListSize_PhysicalDynamic, t.mObjectListSize_PhysicalScripted, t.mObjectListSize_Vehicle,
+                       t.mObjectListSize_Render, t.mObjectListSize_Colliding, t.mObjectListSize_Smashing,
+                       t.mSmashingBodyPoolSize, t.mObjectListSize_ProcessInputs, t.mObjectListSize_Kill);
   InstallWorldSimClient();
   if (made) {
-    DebugPrintf("Start-up: object lists sized (Object %d, Render %d, smashed-body pool %d); world step client "
-                "installed\n",
-                static_cast<int>(t.mObjectListSize_Object), static_cast<int>(t.mObjectListSize_Render),
-                static_cast<int>(t.mSmashingBodyPoolSize));
+    DebugPrintf(
+        "Start-up: object lists sized (Object %d, Render %d, smashed-body pool %d); world step client "
+        "installed\n",
+        static_cast<int>(t.mObjectListSize_Object), static_cast<int>(t.mObjectListSize_Render),
+        static_cast<int>(t.mSmashingBodyPoolSize));
   } else {
     DebugPrintf("Start-up: not every object list could be made; world step client installed\n");
   }

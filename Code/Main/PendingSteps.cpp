@@ -10,7 +10,6 @@ void NotBuiltAtShutdown(const char* step) { DebugPrintf("Shutdown: %s: not built
 
 }  // namespace
 
-
 void CreateProfileManager() { NotBuilt("CreateProfileManager (GameDataManager, Settings\\GameProgression.xml)"); }
 
 void InitReplayRecorder() { NotBuilt("InitReplayRecorder (ReplayRecorder::Initialise)"); }
@@ -20,8 +19,9 @@ void CreateWorldEffectManagers() { NotBuilt("CreateWorldEffectManagers (HaloMana
 void InitFonts() { NotBuilt("InitFonts (cTextRenderer, three fonts, pad glyphs, button atlas)"); }
 
 void RegisterScriptBindings(lua_State*) {
-  NotBuilt("RegisterScriptBindings (RegisterLuaGlobals, RegisterLuaLevelBindings, RegisterLuaSoundTable, "
-           "RegisterLuaObjectTable)");
+  NotBuilt(
+      "RegisterScriptBindings (RegisterLuaGlobals, RegisterLuaLevelBindings, RegisterLuaSoundTable, "
+      "RegisterLuaObjectTable)");
 }
 
 void CreateRenderLists() {
@@ -51,9 +51,7 @@ void PlayMovieFullScreen(const char* path) {
 }
 void ResumeSoundAfterMovie() { NotBuilt("ResumeSoundAfterMovie (sound around a movie)"); }
 
-void RenderUnsafeRegion() {
-  DebugPrintf("RenderUnsafeRegion: the display manager is not built yet; nothing drawn\n");
-}
+void RenderUnsafeRegion() { DebugPrintf("RenderUnsafeRegion: the display manager is not built yet; nothing drawn\n"); }
 
 void DestroyHudMessageSlot() { NotBuiltAtShutdown("DestroyHudMessageSlot"); }
 void DestroyProfileManager() { NotBuiltAtShutdown("DestroyProfileManager"); }

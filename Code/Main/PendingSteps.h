@@ -13,23 +13,23 @@ void CreateProfileManager();
 // Game systems (InitGameSystems).
 void InitReplayRecorder();
 void InitSkeletonPoseCache();
-void CreatePadManager();             // dead zone 0.2
-void CreateWorldEffectManagers();    // HaloManager, TexAnimManager, CasterList(32, 64)
+void CreatePadManager();           // dead zone 0.2
+void CreateWorldEffectManagers();  // HaloManager, TexAnimManager, CasterList(32, 64)
 void InitFonts();
 // The registrar of both Lua states: RegisterLuaGlobals,
 // RegisterLuaLevelBindings, RegisterLuaSoundTable, RegisterLuaObjectTable.
 void RegisterScriptBindings(lua_State* state);
-void CreateRenderLists();            // LightList, SortedDrawList(750), ImpostorList(100), ModelManager(1024), MirrorList
-void CreateDisplayManager();         // DisplayManager(4, 0)
-void LoadAnimationLibraries();       // clip and skeleton libraries, anim tweaks, five skeletons, rider anim sets
-void LoadWhiteTexture();             // "Init\White" -> Renderer::SetWhiteTexture
-void InitAnimControllers();          // AnimController::InitControllerList(40)
-void CreateMoviePlayer();            // cMPEGManager(5), skip query pad 0, mask 0x80000012
+void CreateRenderLists();       // LightList, SortedDrawList(750), ImpostorList(100), ModelManager(1024), MirrorList
+void CreateDisplayManager();    // DisplayManager(4, 0)
+void LoadAnimationLibraries();  // clip and skeleton libraries, anim tweaks, five skeletons, rider anim sets
+void LoadWhiteTexture();        // "Init\White" -> Renderer::SetWhiteTexture
+void InitAnimControllers();     // AnimController::InitControllerList(40)
+void CreateMoviePlayer();       // cMPEGManager(5), skip query pad 0, mask 0x80000012
 
 // Sound (step 13) and tricks (step 14).
-void StartSoundSystem();             // GameSoundSystem, MusicPlayer::Instance, InitPlaylist(1)
-void CreateSoundCueDatabase();       // SoundCueDatabase::Create, Load "Settings/Sound.xml"
-void LoadTrickTable();               // Step 17: cInGame, then cFrontEnd. Both stay null until they are built.
+void StartSoundSystem();        // GameSoundSystem, MusicPlayer::Instance, InitPlaylist(1)
+void CreateSoundCueDatabase();  // SoundCueDatabase::Create, Load "Settings/Sound.xml"
+void LoadTrickTable();          // Step 17: cInGame, then cFrontEnd. Both stay null until they are built.
 void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd);
 // Step 18.
 void CreateHudMessageSlot();

@@ -28,7 +28,8 @@ void StartDisplay() {
   Renderer::SetGamma(0.9f, 1.175f);
   DebugPrintf("Start-up: CreateTextureManager (search path \".\"): not built yet, skipped\n");
   ShowLoadingScreen();
-  DebugPrintf("Start-up: graphics %s, loading image shown\n", Renderer::GetDevice() ? "device 640x480x32 up" : "device missing");
+  DebugPrintf("Start-up: graphics %s, loading image shown\n",
+              Renderer::GetDevice() ? "device 640x480x32 up" : "device missing");
 }
 
 void ShowLoadingScreen() {

@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc && count < kMaxWords; ++i) {
     if (std::strncmp(argv[i], kContentOption, std::strlen(kContentOption)) == 0) {
       const char* folder = argv[i] + std::strlen(kContentOption);
-      if (!Platform::SetContentRoot(folder)) DebugPrintf("main: '%s' is not a folder; content root unchanged\n", folder);
+      if (!Platform::SetContentRoot(folder))
+        DebugPrintf("main: '%s' is not a folder; content root unchanged\n", folder);
       continue;
     }
     words[count++] = argv[i];

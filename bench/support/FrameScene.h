@@ -52,8 +52,8 @@ inline uint32_t CheckerTexel(uint32_t x, uint32_t y) { return ((x / 8 + y / 8) &
 // The screen-space shader for ScreenVertex and the fixed-transform one for
 // WorldVertex.
 inline void CreateFrameShaders(GraphicsDevice* device, uint32_t* screenShader, uint32_t* worldShader) {
-  const VertexElement screen[] = {{0, 0, 0, VertexType::Float4}, {0, 1, 16, VertexType::Color},
-                                  {0, 2, 20, VertexType::Float2}};
+  const VertexElement screen[] = {
+      {0, 0, 0, VertexType::Float4}, {0, 1, 16, VertexType::Color}, {0, 2, 20, VertexType::Float2}};
   device->CreateVertexShader(screen, 3, ScreenSpaceProgram(&kScreenLayout), screenShader);
   const VertexElement world[] = {{0, 0, 0, VertexType::Float3},  {0, 1, 12, VertexType::Float3},
                                  {0, 2, 24, VertexType::Color},  {0, 3, 28, VertexType::Float2},

@@ -148,7 +148,7 @@ TEST_F(ArchiveTest, TheToolPacksEachFileStoredOrCompressedWhicheverIsSmaller) {
   ASSERT_TRUE(Pack("archive.xml"));
   EXPECT_EQ(mSummary.mFiles, 7);
   EXPECT_EQ(mSummary.mDirectories, 6);  // root, Empty, Levels, Rio2, rio, Settings
-  EXPECT_EQ(mSummary.mCompressed, 3);  // the two maps and Big.dat
+  EXPECT_EQ(mSummary.mCompressed, 3);   // the two maps and Big.dat
   EXPECT_EQ(mSummary.mStored, 4);
   const std::string data = Content("archive.dat");
   ASSERT_GE(data.size(), 8u);
@@ -164,8 +164,8 @@ TEST_F(ArchiveTest, NamesAreFoundInAnyCaseAndWithEitherSeparator) {
   ASSERT_NE(Mount(), nullptr);
   EXPECT_EQ(mManager.GetReadDefault(), mpArchive);
   const std::string& map = mSources["Levels/rio/Map.ent"];
-  for (const char* name : {"/Levels/rio/Map.ent", "levels/RIO/map.ENT", "\\LEVELS\\Rio\\MAP.ent",
-                           "ARCHIVE|levels\\rio/map.ent"}) {
+  for (const char* name :
+       {"/Levels/rio/Map.ent", "levels/RIO/map.ENT", "\\LEVELS\\Rio\\MAP.ent", "ARCHIVE|levels\\rio/map.ent"}) {
     EXPECT_EQ(ReadFile(name), map) << name;
   }
   // Rio2 comes before rio in the directory and does not capture it.
@@ -228,13 +228,12 @@ TEST_P(ArchiveForms, EveryEntryReadsBackWholeAndBySeeks) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HeadersAndCompression, ArchiveForms,
-    ::testing::Values(PackCase{"archive.xml", PackOptions::Compression::kChoose, false},
-                      PackCase{"archive.xml", PackOptions::Compression::kStored, false},
-                      PackCase{"archive.xml", PackOptions::Compression::kLzss, true},
-                      PackCase{"archive.BIN", PackOptions::Compression::kChoose, false},
-                      PackCase{"archive.bin.hdr", PackOptions::Compression::kLzss, true}));
+INSTANTIATE_TEST_SUITE_P(HeadersAndCompression, ArchiveForms,
+                         ::testing::Values(PackCase{"archive.xml", PackOptions::Compression::kChoose, false},
+                                           PackCase{"archive.xml", PackOptions::Compression::kStored, false},
+                                           PackCase{"archive.xml", PackOptions::Compression::kLzss, true},
+                                           PackCase{"archive.BIN", PackOptions::Compression::kChoose, false},
+                                           PackCase{"archive.bin.hdr", PackOptions::Compression::kLzss, true}));
 
 TEST_F(ArchiveTest, WholeReadsOfCompressedEntriesHandTheBufferOver) {
   ASSERT_TRUE(Pack("archive.xml"));
@@ -339,7 +338,8 @@ TEST_F(ArchiveTest, TheDataFileIsCheckedBeforeUse) {
     const char* mpMessage;
   };
   const Case cases[] = {
-      {"bad magic", [](std::string& data) { data[0] = 'X'; }, "Bad Magic in Archive '/archive.dat': Archive(XMp0) != Store(iMp0)"},
+      {"bad magic", [](std::string& data) { data[0] = 'X'; },
+       "Bad Magic in Archive '/archive.dat': Archive(XMp0) != Store(iMp0)"},
       {"incomplete", [](std::string& data) { data.replace(4, 4, std::string(4, '\0')); },
        "Incomplete archive '/archive.dat' - you must rebuild it"},
       {"missing", [](std::string& data) { data.clear(); }, "Could not read Magic from Archive '/archive.dat'"},

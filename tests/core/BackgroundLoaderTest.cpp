@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/ContentFolder.h"
 #include "Platform/System.h"
+#include "support/ContentFolder.h"
 #include "support/DebugCapture.h"
 
 namespace {
@@ -228,7 +228,8 @@ TEST_F(BackgroundLoaderTest, AFullJobTableRefusesTheRequest) {
   mLoader->Pause();
   uint32_t states[5] = {};
   void* results[5] = {};
-  for (int i = 0; i < 4; ++i) EXPECT_NE(mLoader->QueueFileLoad(&results[i], &states[i], "f.txt", 0), BackgroundLoader::kNoJob);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NE(mLoader->QueueFileLoad(&results[i], &states[i], "f.txt", 0), BackgroundLoader::kNoJob);
   results[4] = reinterpret_cast<void*>(1);
   EXPECT_EQ(mLoader->QueueFileLoad(&results[4], &states[4], "f.txt", 0), BackgroundLoader::kNoJob);
   EXPECT_EQ(states[4], BackgroundLoader::kStateDone);

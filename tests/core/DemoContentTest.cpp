@@ -16,8 +16,8 @@
 #include "core/StringTable.h"
 #include "core/cArchiveFileSystem.h"
 #include "core/cFileSystemManager.h"
-#include "core/cStream.h"
 #include "core/cHostFileSystem.h"
+#include "core/cStream.h"
 #include "support/DebugCapture.h"
 
 namespace {

@@ -114,8 +114,7 @@ std::vector<char> Save(Form form, uint32_t options, const std::function<void(cSe
   return memory;
 }
 
-std::string Load(Form form, std::vector<char> file, uint32_t options,
-                 const std::function<void(cSerialiser&)>& body) {
+std::string Load(Form form, std::vector<char> file, uint32_t options, const std::function<void(cSerialiser&)>& body) {
   DebugCapture quiet;
   cFixedMemoryStream stream(file.data(), static_cast<uint32_t>(file.size()), static_cast<int32_t>(file.size()),
                             kOpenRead);
@@ -265,12 +264,12 @@ std::vector<char> PhantomFile() {
 
 TEST(DynamicObjectsHierarchy, AnUnknownClassFallsBackToItsNearestRegisteredAncestor) {
   cSerialiseObject* thing = nullptr;
-  const std::string log = Load(Form::kXML, PhantomFile(), cSerialiser::DynCreate | cSerialiser::DynCreateHierarchy,
-                               [&](cSerialiser& s) {
-                                 ASSERT_TRUE(s.BeginObject("Thing", cSerialiser::kObjectPlain));
-                                 EXPECT_TRUE(s.SerialiseDynamicObject(&thing));
-                                 s.EndObject("Thing");
-                               });
+  const std::string log =
+      Load(Form::kXML, PhantomFile(), cSerialiser::DynCreate | cSerialiser::DynCreateHierarchy, [&](cSerialiser& s) {
+        ASSERT_TRUE(s.BeginObject("Thing", cSerialiser::kObjectPlain));
+        EXPECT_TRUE(s.SerialiseDynamicObject(&thing));
+        s.EndObject("Thing");
+      });
   std::unique_ptr<cSerialiseObject> owned(thing);
   ASSERT_NE(thing, nullptr) << log;
   EXPECT_STREQ(thing->GetClassName(), "tCircle");

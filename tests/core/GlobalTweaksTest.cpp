@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include "support/ContentFolder.h"
 #include "Platform/Files.h"
+#include "support/ContentFolder.h"
 #include "support/DebugCapture.h"
 
 namespace {

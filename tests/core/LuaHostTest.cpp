@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
-#include "support/ContentFolder.h"
 #include "Kiln/HeapInterface.h"
 #include "core/LuaLoader.h"
+#include "support/ContentFolder.h"
 #include "support/DebugCapture.h"
 
 namespace {

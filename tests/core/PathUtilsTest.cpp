@@ -63,7 +63,9 @@ TEST(PathUtils, SeparatorsAndParts) {
   cGenString text("ac");
   EXPECT_TRUE(Path::InsertChar(text, 1, 0x00E9));
   EXPECT_TRUE(Path::AppendChar(text, '/'));
-  EXPECT_STREQ(text.Text(), "a\xC3\xA9" "c/");
+  EXPECT_STREQ(text.Text(),
+               "a\xC3\xA9"
+               "c/");
   // A fixed string that is full refuses and keeps its text.
   cGenString8 full("1234567");
   EXPECT_FALSE(Path::EnsureTrailingSeparator(full, '/'));

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
-#include "support/ContentFolder.h"
 #include "core/GameStateMachine.h"
 #include "core/LuaHost.h"
 #include "core/TopLevelState.h"
+#include "support/ContentFolder.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/ContentFolder.h"
 #include "Kiln/HashName.h"
 #include "core/StringNames.h"
+#include "support/ContentFolder.h"
 #include "support/DebugCapture.h"
 
 namespace {
@@ -81,7 +81,9 @@ TEST_F(ParserTest, LineEndsEmptyLinesAndUnknownNames) {
   EXPECT_EQ(Text("LAST"), StringTable::kMissingText);
 
   // A byte-order mark costs the first entry.
-  ASSERT_TRUE(Load("\xEF\xBB\xBF" "ALPHA a\r\nBETA b\r\n"));
+  ASSERT_TRUE(
+      Load("\xEF\xBB\xBF"
+           "ALPHA a\r\nBETA b\r\n"));
   EXPECT_EQ(Text("ALPHA"), StringTable::kMissingText);
   EXPECT_EQ(Text("BETA"), "b");
 }

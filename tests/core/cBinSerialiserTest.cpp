@@ -82,8 +82,8 @@ TEST(BinSerialiser, KeysAreTheCrcOfTheNameWithoutInversion) {
 
 TEST(BinSerialiser, KeyedAndUnkeyedFilesHoldTheDocumentedBytes) {
   const uint32_t count = cBinSerialiser::Key("Count");
-  EXPECT_EQ(Save(SaveVibro), Words({0x00020040, 0xCDAB0DF0, 0x4939A99A, 0x48E65B4B, 0x3F800000, 0xCDAB0DF0,
-                                    0x43F7F2F3, count, 7, 0xBADCADDE, 0xBADCADDE}));
+  EXPECT_EQ(Save(SaveVibro), Words({0x00020040, 0xCDAB0DF0, 0x4939A99A, 0x48E65B4B, 0x3F800000, 0xCDAB0DF0, 0x43F7F2F3,
+                                    count, 7, 0xBADCADDE, 0xBADCADDE}));
   EXPECT_EQ(Save(SaveVibro, cSerialiser::UnkeyedBinary),
             Words({0x00020000, 0xCDAB0DF0, 0x3F800000, 0xCDAB0DF0, 7, 0xBADCADDE, 0xBADCADDE}));
 }
@@ -339,8 +339,9 @@ TEST(BinSerialiser, VersionsAndTheirMessages) {
         &opened, &errors);
     EXPECT_TRUE(opened);
     const uint32_t version = c.mHeader >> 16;
-    EXPECT_NE(log.find("Warning: Obsolete bin file Fixed Memory Buffer. Expected v2, found v" + std::to_string(version)),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("Warning: Obsolete bin file Fixed Memory Buffer. Expected v2, found v" + std::to_string(version)),
+        std::string::npos)
         << log;
     EXPECT_EQ(log.find("has unknown version") != std::string::npos, version != 0) << log;
     EXPECT_EQ(errors, c.mErrors) << log;
@@ -377,8 +378,7 @@ TEST(BinSerialiser, TextsAreCutAtTheirBuffersWithAWarning) {
         EXPECT_STREQ(fixed.Text(), "a much ");
       },
       nullptr, &errors);
-  EXPECT_NE(log.find("Warning: Warning: String 'Long: 0123456' has been truncated to 7 characters"),
-            std::string::npos)
+  EXPECT_NE(log.find("Warning: Warning: String 'Long: 0123456' has been truncated to 7 characters"), std::string::npos)
       << log;
   EXPECT_NE(log.find("String 'Fixed: a much ' has been truncated to 7 characters"), std::string::npos) << log;
 }
@@ -415,8 +415,8 @@ TEST(BinSerialiser, EveryCutOfAFileLoadsWithoutReadingPastIt) {
 // Mended: a count that asks for more values than the file holds is refused
 // before anything is allocated.
 TEST(BinSerialiser, ArrayCountsAreCappedByTheBytesLeft) {
-  const Bytes bytes = Words({0x00020040, 0xCDAB0DF0, 0x4939A99A, 0x48E65B4B, 0x3F800000,
-                             cBinSerialiser::Key("Ints"), 0x40000000, 1, 2, 0xBADCADDE});
+  const Bytes bytes = Words({0x00020040, 0xCDAB0DF0, 0x4939A99A, 0x48E65B4B, 0x3F800000, cBinSerialiser::Key("Ints"),
+                             0x40000000, 1, 2, 0xBADCADDE});
   const std::string log = Load(bytes, [](cBinSerialiser& s) {
     int32_t* ints = nullptr;
     uint32_t count = 77;
@@ -442,10 +442,12 @@ TEST(BinSerialiser, ATextWhoseLengthRunsPastTheFileIsMissing) {
 
 TEST(BinSerialiser, ShortOrMissingFilesDoNotOpen) {
   bool opened = true;
-  Load(Bytes{0x40, 0x00}, [](cBinSerialiser&) {}, &opened);
+  Load(
+      Bytes{0x40, 0x00}, [](cBinSerialiser&) {}, &opened);
   EXPECT_FALSE(opened);
   opened = true;
-  Load(Bytes{}, [](cBinSerialiser&) {}, &opened);
+  Load(
+      Bytes{}, [](cBinSerialiser&) {}, &opened);
   EXPECT_FALSE(opened);
 }
 
@@ -456,8 +458,7 @@ TEST(BinSerialiser, UnbalancedObjectsAreReportedAtClose) {
   serialiser.Open();
   serialiser.BeginObject("Open", cSerialiser::kObjectPlain);
   serialiser.Close();
-  EXPECT_NE(std::string(serialiser.GetLogText()).find("BeginObject/EndObject pairs did not match!"),
-            std::string::npos);
+  EXPECT_NE(std::string(serialiser.GetLogText()).find("BeginObject/EndObject pairs did not match!"), std::string::npos);
 }
 
 TEST(BinSerialiser, RawBlocksCannotBeLoadedAsConstants) {

@@ -138,8 +138,9 @@ TEST_F(HostTest, NoPathLeavesTheRoot) {
   std::ofstream(mTop / "outside" / "secret.txt") << "secret";
   Put("inside.txt", "in");
   const char* refused[] = {
-      "../outside/secret.txt", "a/../../outside/secret.txt", "..\\outside\\secret.txt",
-      "U:/Saves/x",            "C:\\Windows\\x",              "/E:/x",
+      "../outside/secret.txt",   "a/../../outside/secret.txt",
+      "..\\outside\\secret.txt", "U:/Saves/x",
+      "C:\\Windows\\x",          "/E:/x",
       "Settings/a:b.xml",
   };
   for (const char* path : refused) {
@@ -187,9 +188,9 @@ TEST_F(HostTest, PlatformErrorsMapAndReadFaultsCallTheDiskErrorHandler) {
     uint32_t platform;
     int32_t code;
   };
-  const Mapping mappings[] = {{2, 2},   {3, 2},   {4, 24},  {5, 13},  {6, 22},  {87, 22}, {8, 12},
-                              {14, 12}, {11, 8},  {15, 19}, {20, 19}, {19, 30}, {29, 5},  {30, 5},
-                              {39, 28}, {80, 17}, {183, 17}, {109, 32}, {233, 32}, {142, 16}, {148, 16},
+  const Mapping mappings[] = {{2, 2},    {3, 2},    {4, 24},         {5, 13},      {6, 22},   {87, 22},  {8, 12},
+                              {14, 12},  {11, 8},   {15, 19},        {20, 19},     {19, 30},  {29, 5},   {30, 5},
+                              {39, 28},  {80, 17},  {183, 17},       {109, 32},    {233, 32}, {142, 16}, {148, 16},
                               {170, 16}, {145, 39}, {123, -1000000}, {1, -1000000}};
   for (const Mapping& m : mappings) EXPECT_EQ(cHostFileSystem::MapPlatformError(m.platform), m.code) << m.platform;
   EXPECT_NE(stream->Close(), kFileErrorNone);

@@ -110,11 +110,11 @@ TEST(Variant, CopiesAndTypedGetters) {
 }
 
 TEST(Variant, EveryValueTypeRoundTripsThroughTheXmlForm) {
-  const uint32_t codes[] = {cVariant::kU32,     cVariant::kS32,      cVariant::kF32,      cVariant::kRect,
-                            cVariant::kVector2, cVariant::kVector3,  cVariant::kVector4,  cVariant::kMatrix33,
+  const uint32_t codes[] = {cVariant::kU32,      cVariant::kS32,      cVariant::kF32,     cVariant::kRect,
+                            cVariant::kVector2,  cVariant::kVector3,  cVariant::kVector4, cVariant::kMatrix33,
                             cVariant::kMatrix44, cVariant::kMatrix43, cVariant::kPlane,   cVariant::kSphere,
-                            cVariant::kOBBox,   cVariant::kBBox,     cVariant::kQuat,     cVariant::kUV,
-                            cVariant::kARGB,    cVariant::kGenString};
+                            cVariant::kOBBox,    cVariant::kBBox,     cVariant::kQuat,    cVariant::kUV,
+                            cVariant::kARGB,     cVariant::kGenString};
   for (uint32_t code : codes) {
     cVariant saved;
     saved.SetType(code, nullptr, false);
@@ -154,8 +154,7 @@ TEST(Variant, UVAndColoursAreObjectsOfFields) {
   cARGB colour{1.0f, 0.5f, 0.0f, 0.25f};
   variant.SetType(cVariant::kARGB, &colour, false);
   text = SaveXml(variant, "Tint", &result);
-  EXPECT_NE(text.find("<Tint R=\"1.0000000\" G=\"0.5000000\" B=\"0.0000000\" A=\"0.2500000\" />"),
-            std::string::npos)
+  EXPECT_NE(text.find("<Tint R=\"1.0000000\" G=\"0.5000000\" B=\"0.0000000\" A=\"0.2500000\" />"), std::string::npos)
       << text;
 }
 

@@ -44,8 +44,8 @@ std::string Save(const Body& body, uint32_t options = cSerialiser::TextLog) {
 }
 
 // Loads text; the body runs only when Open succeeds. Returns the log.
-std::string Load(std::string text, const Body& body, uint32_t options = cSerialiser::TextLog,
-                 bool* opened = nullptr, int* errors = nullptr) {
+std::string Load(std::string text, const Body& body, uint32_t options = cSerialiser::TextLog, bool* opened = nullptr,
+                 int* errors = nullptr) {
   cFixedMemoryStream stream(text.data(), static_cast<uint32_t>(text.size()), static_cast<int32_t>(text.size()),
                             kOpenRead);
   cXMLSerialiser serialiser(&stream, options, 1.0f);
@@ -198,8 +198,8 @@ TEST(XMLSerialiser, ValuesOutOfRangeAreClampedWithAWarning) {
     bool warned;
   };
   const Case cases[] = {
-      {"12", 0, 10, 10, true}, {"-3", 0, 10, 0, true}, {"7", 0, 10, 7, false}, {"  +4", 0, 10, 4, false},
-      {"", 0, 10, 0, false},  // no digits read as 0
+      {"12", 0, 10, 10, true},   {"-3", 0, 10, 0, true}, {"7", 0, 10, 7, false},
+      {"  +4", 0, 10, 4, false}, {"", 0, 10, 0, false},  // no digits read as 0
   };
   for (const Case& c : cases) {
     int32_t value = -99;
@@ -293,13 +293,11 @@ TEST(XMLSerialiser, MissingFieldsKeepTheirValuesAndAreCounted) {
 TEST(XMLSerialiser, OpenChecksTheFile) {
   // The version differs: one warning, every field still loads.
   int value = 0;
-  const std::string log = Load(
-      "<Root FileVersion=\"2.0\"><A V=\"5\" /></Root>",
-      [&](cXMLSerialiser& s) {
-        EXPECT_EQ(s.GetFileVersion(), 2.0f);
-        s.BeginObject("A", 1);
-        EXPECT_TRUE(s.Serialise("V", &value, 0, 10));
-      });
+  const std::string log = Load("<Root FileVersion=\"2.0\"><A V=\"5\" /></Root>", [&](cXMLSerialiser& s) {
+    EXPECT_EQ(s.GetFileVersion(), 2.0f);
+    s.BeginObject("A", 1);
+    EXPECT_TRUE(s.Serialise("V", &value, 0, 10));
+  });
   EXPECT_EQ(value, 5);
   EXPECT_NE(log.find("Warning: File version of `Fixed Memory Buffer' is wrong - expected `1.0000000', got "
                      "`2.0000000'\r\n"),
@@ -311,16 +309,15 @@ TEST(XMLSerialiser, OpenChecksTheFile) {
     const char* message;
   };
   const Case unusable[] = {
-      {"<Settings FileVersion=\"1.0\" />",
-       "ERROR: Root element of XML file `Fixed Memory Buffer' isn't called `Root'"},
+      {"<Settings FileVersion=\"1.0\" />", "ERROR: Root element of XML file `Fixed Memory Buffer' isn't called `Root'"},
       {"", "ERROR: Couldn't load XML file `Fixed Memory Buffer': "},
       {"<Root><A></Root>", "ERROR: Couldn't load XML file `Fixed Memory Buffer': "},
   };
   for (const Case& c : unusable) {
     bool opened = true;
     bool bodyRan = false;
-    const std::string failed =
-        Load(c.text, [&](cXMLSerialiser&) { bodyRan = true; }, cSerialiser::TextLog, &opened);
+    const std::string failed = Load(
+        c.text, [&](cXMLSerialiser&) { bodyRan = true; }, cSerialiser::TextLog, &opened);
     EXPECT_FALSE(opened) << c.text;
     EXPECT_FALSE(bodyRan);
     EXPECT_NE(failed.find(c.message), std::string::npos) << failed;
@@ -354,21 +351,27 @@ TEST(XMLSerialiser, ReportsFollowTheMaskAndOptions) {
   EXPECT_EQ(log.find("Nothing"), std::string::npos);
 
   // Without TextLog there is no log, but errors still count.
-  Load(text, [](cXMLSerialiser& s) {
-    s.BeginObject("A", 1);
-    int32_t v = 0;
-    s.Serialise("Nothing", &v, 0, 10);
-    EXPECT_EQ(s.GetErrorCount(), 1);
-    EXPECT_EQ(s.GetLogText(), nullptr);
-  }, 0);
+  Load(
+      text,
+      [](cXMLSerialiser& s) {
+        s.BeginObject("A", 1);
+        int32_t v = 0;
+        s.Serialise("Nothing", &v, 0, 10);
+        EXPECT_EQ(s.GetErrorCount(), 1);
+        EXPECT_EQ(s.GetLogText(), nullptr);
+      },
+      0);
 
   // The log reaches the debug output line by line, each line once.
   DebugCapture capture;
-  Load(text, [](cXMLSerialiser& s) {
-    s.BeginObject("A", 1);
-    int32_t v = 0;
-    s.Serialise("V", &v, 0, 10);
-  }, cSerialiser::TextLog | cSerialiser::FlushLogOnError | cSerialiser::WarningsAsErrors);
+  Load(
+      text,
+      [](cXMLSerialiser& s) {
+        s.BeginObject("A", 1);
+        int32_t v = 0;
+        s.Serialise("V", &v, 0, 10);
+      },
+      cSerialiser::TextLog | cSerialiser::FlushLogOnError | cSerialiser::WarningsAsErrors);
   const std::string& out = capture.Text();
   EXPECT_NE(out.find("Warning: :Root.A out of range\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("out of range"), out.rfind("out of range")) << out;
@@ -376,41 +379,41 @@ TEST(XMLSerialiser, ReportsFollowTheMaskAndOptions) {
 }
 
 TEST(XMLSerialiser, BooleansAndEnums) {
-  const std::string log = Load(
-      Doc("<A T=\"TRUE\" F=\"false\" Y=\"yes\" E1=\"12\" E2=\"zip\" E3=\"LZSS\" E4=\"-1\" E5=\"\" "
-          "B=\"0, 5, 40, on, C, bogus\" L=\"none, Lzhuf, 12, wrong\" />"),
-      [](cXMLSerialiser& s) {
-        s.BeginObject("A", 1);
-        bool t = false, f = true, y = true;
-        EXPECT_TRUE(s.Serialise("T", &t));
-        EXPECT_TRUE(s.Serialise("F", &f));
-        EXPECT_FALSE(s.Serialise("Y", &y));
-        EXPECT_TRUE(t);
-        EXPECT_FALSE(f);
-        EXPECT_TRUE(y);
-        int32_t e1 = 0, e2 = 5, e3 = 0, e4 = 0, e5 = 0;
-        EXPECT_TRUE(s.Serialise("E1", &e1, &kCompression));
-        EXPECT_FALSE(s.Serialise("E2", &e2, &kCompression));
-        EXPECT_TRUE(s.Serialise("E3", &e3, &kCompression));
-        EXPECT_TRUE(s.Serialise("E4", &e4, nullptr));
-        EXPECT_TRUE(s.Serialise("E5", &e5, &kCompression));
-        EXPECT_EQ(e1, 12);
-        EXPECT_EQ(e2, 5);
-        EXPECT_EQ(e3, 2);
-        EXPECT_EQ(e4, -1);
-        EXPECT_EQ(e5, -1);  // the table's empty name comes before the number rule
-        uint32_t bits = 0;
-        EXPECT_TRUE(s.Serialise("B", &bits, &kBits));
-        EXPECT_EQ(bits, 0x21u | 0x20u | 4u);
-        int32_t* list = nullptr;
-        uint32_t count = 0;
-        EXPECT_TRUE(s.Serialise("L", &list, &count, &kCompression));
-        ASSERT_EQ(count, 4u);
-        EXPECT_EQ(list[0], 0);
-        EXPECT_EQ(list[1], 3);
-        EXPECT_EQ(list[2], 12);
-        delete[] list;
-      });
+  const std::string log =
+      Load(Doc("<A T=\"TRUE\" F=\"false\" Y=\"yes\" E1=\"12\" E2=\"zip\" E3=\"LZSS\" E4=\"-1\" E5=\"\" "
+               "B=\"0, 5, 40, on, C, bogus\" L=\"none, Lzhuf, 12, wrong\" />"),
+           [](cXMLSerialiser& s) {
+             s.BeginObject("A", 1);
+             bool t = false, f = true, y = true;
+             EXPECT_TRUE(s.Serialise("T", &t));
+             EXPECT_TRUE(s.Serialise("F", &f));
+             EXPECT_FALSE(s.Serialise("Y", &y));
+             EXPECT_TRUE(t);
+             EXPECT_FALSE(f);
+             EXPECT_TRUE(y);
+             int32_t e1 = 0, e2 = 5, e3 = 0, e4 = 0, e5 = 0;
+             EXPECT_TRUE(s.Serialise("E1", &e1, &kCompression));
+             EXPECT_FALSE(s.Serialise("E2", &e2, &kCompression));
+             EXPECT_TRUE(s.Serialise("E3", &e3, &kCompression));
+             EXPECT_TRUE(s.Serialise("E4", &e4, nullptr));
+             EXPECT_TRUE(s.Serialise("E5", &e5, &kCompression));
+             EXPECT_EQ(e1, 12);
+             EXPECT_EQ(e2, 5);
+             EXPECT_EQ(e3, 2);
+             EXPECT_EQ(e4, -1);
+             EXPECT_EQ(e5, -1);  // the table's empty name comes before the number rule
+             uint32_t bits = 0;
+             EXPECT_TRUE(s.Serialise("B", &bits, &kBits));
+             EXPECT_EQ(bits, 0x21u | 0x20u | 4u);
+             int32_t* list = nullptr;
+             uint32_t count = 0;
+             EXPECT_TRUE(s.Serialise("L", &list, &count, &kCompression));
+             ASSERT_EQ(count, 4u);
+             EXPECT_EQ(list[0], 0);
+             EXPECT_EQ(list[1], 3);
+             EXPECT_EQ(list[2], 12);
+             delete[] list;
+           });
   EXPECT_NE(log.find("ERROR: Couldn't recognise enum 'zip' in node 'E2'\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("ERROR: Couldn't recognise enum bit `bogus' in node `:Root.A.B' in `Fixed Memory Buffer'"),
             std::string::npos)
@@ -477,32 +480,31 @@ TEST(XMLSerialiser, ArraysReplaceTheOldOneAndEmptyListsFail) {
 }
 
 TEST(XMLSerialiser, TextsAreBoundedAndCutWithAWarning) {
-  const std::string log = Load(
-      Doc("<A B=\"0123456789\" T=\"abcdefghijklmnop\" S=\"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\" N=\"\" "
-          "G=\"grown text\" />"),
-      [](cXMLSerialiser& s) {
-        s.BeginObject("A", 1);
-        char bounded[8];
-        EXPECT_TRUE(s.Serialise("B", bounded, static_cast<int32_t>(sizeof bounded)));
-        EXPECT_STREQ(bounded, "0123456");
-        char text[4];
-        EXPECT_TRUE(s.Serialise("T", text));
-        EXPECT_STREQ(text, "abc");
-        // Cut at a character boundary: three two-byte characters fit in 7.
-        cGenString8 fixed("old");
-        EXPECT_TRUE(s.Serialise("S", &fixed));
-        EXPECT_STREQ(fixed.Text(), "\xC3\xA9\xC3\xA9\xC3\xA9");
-        char* fresh = new char[4]{'o', 'l', 'd', 0};
-        EXPECT_TRUE(s.Serialise("N", &fresh));
-        EXPECT_EQ(fresh, nullptr);
-        EXPECT_TRUE(s.Serialise("G", &fresh));
-        EXPECT_STREQ(fresh, "grown text");
-        delete[] fresh;
-        const char* constant = "x";
-        EXPECT_FALSE(s.Serialise("G", constant));
-      });
-  EXPECT_NE(log.find("Warning: String 'B: 0123456' has been truncated to 7 characters\r\n"), std::string::npos)
-      << log;
+  const std::string log =
+      Load(Doc("<A B=\"0123456789\" T=\"abcdefghijklmnop\" S=\"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\" N=\"\" "
+               "G=\"grown text\" />"),
+           [](cXMLSerialiser& s) {
+             s.BeginObject("A", 1);
+             char bounded[8];
+             EXPECT_TRUE(s.Serialise("B", bounded, static_cast<int32_t>(sizeof bounded)));
+             EXPECT_STREQ(bounded, "0123456");
+             char text[4];
+             EXPECT_TRUE(s.Serialise("T", text));
+             EXPECT_STREQ(text, "abc");
+             // Cut at a character boundary: three two-byte characters fit in 7.
+             cGenString8 fixed("old");
+             EXPECT_TRUE(s.Serialise("S", &fixed));
+             EXPECT_STREQ(fixed.Text(), "\xC3\xA9\xC3\xA9\xC3\xA9");
+             char* fresh = new char[4]{'o', 'l', 'd', 0};
+             EXPECT_TRUE(s.Serialise("N", &fresh));
+             EXPECT_EQ(fresh, nullptr);
+             EXPECT_TRUE(s.Serialise("G", &fresh));
+             EXPECT_STREQ(fresh, "grown text");
+             delete[] fresh;
+             const char* constant = "x";
+             EXPECT_FALSE(s.Serialise("G", constant));
+           });
+  EXPECT_NE(log.find("Warning: String 'B: 0123456' has been truncated to 7 characters\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Warning: String 'T: abc' has been truncated to 3 characters\r\n"), std::string::npos);
   EXPECT_NE(log.find("Warning: String 'S: \xC3\xA9\xC3\xA9\xC3\xA9' has been truncated to 7 characters"),
             std::string::npos);
@@ -520,26 +522,25 @@ TEST(XMLSerialiser, TextsAreBoundedAndCutWithAWarning) {
 }
 
 TEST(XMLSerialiser, CompositesAndRangesWithMissingFields) {
-  Load(Doc("<Box XMax=\"1\" XMin=\"-1\" YMax=\"2\" ZMax=\"3\" ZMin=\"-3\" />\n<R Max=\"4\" />"),
-       [](cXMLSerialiser& s) {
-         cBBox box{{9, 9, 9}, {9, 9, 9}};
-         EXPECT_FALSE(s.Serialise("Box", &box));
-         EXPECT_EQ(box.max.x, 1.0f);
-         EXPECT_EQ(box.min.y, 9.0f);
-         EXPECT_EQ(box.min.z, -3.0f);
-         float low = 0.5f, high = 0.5f;
-         EXPECT_FALSE(s.Serialise("R", &low, &high));
-         EXPECT_EQ(low, 0.5f);
-         EXPECT_EQ(high, 4.0f);
-         cVector3 untouched{7, 7, 7};
-         EXPECT_FALSE(s.Serialise("Nowhere", &untouched));
-         EXPECT_EQ(untouched.x, 7.0f);
-       });
+  Load(Doc("<Box XMax=\"1\" XMin=\"-1\" YMax=\"2\" ZMax=\"3\" ZMin=\"-3\" />\n<R Max=\"4\" />"), [](cXMLSerialiser& s) {
+    cBBox box{{9, 9, 9}, {9, 9, 9}};
+    EXPECT_FALSE(s.Serialise("Box", &box));
+    EXPECT_EQ(box.max.x, 1.0f);
+    EXPECT_EQ(box.min.y, 9.0f);
+    EXPECT_EQ(box.min.z, -3.0f);
+    float low = 0.5f, high = 0.5f;
+    EXPECT_FALSE(s.Serialise("R", &low, &high));
+    EXPECT_EQ(low, 0.5f);
+    EXPECT_EQ(high, 4.0f);
+    cVector3 untouched{7, 7, 7};
+    EXPECT_FALSE(s.Serialise("Nowhere", &untouched));
+    EXPECT_EQ(untouched.x, 7.0f);
+  });
 }
 
 TEST(XMLSerialiser, ListsOfObjectsAndTheNodeStack) {
-  const std::string text = Doc(
-      "<Wheel N=\"1\" /><Other /><Wheel N=\"2\" /><Wheel N=\"3\" /><Outer><Inner V=\"8\" /></Outer>");
+  const std::string text =
+      Doc("<Wheel N=\"1\" /><Other /><Wheel N=\"2\" /><Wheel N=\"3\" /><Outer><Inner V=\"8\" /></Outer>");
   Load(text, [](cXMLSerialiser& s) {
     EXPECT_EQ(s.CountChildren("Wheel"), 3);
     EXPECT_EQ(s.CountChildren(nullptr), 5);
@@ -623,8 +624,8 @@ TEST(XMLSerialiser, LoadSwitchAndSaveKeepsWhatTheSaverDoesNotTouch) {
 TEST(XMLSerialiser, ASaveShorterThanTheLoadedFileLeavesNoOldTail) {
   std::string text = Doc("  <A V=\"1000000\" Drop=\"a long attribute that the saver leaves\" />\n");
   std::vector<char> memory(text.begin(), text.end());
-  cFixedMemoryStream stream(memory.data(), static_cast<uint32_t>(memory.size()),
-                            static_cast<int32_t>(memory.size()), kOpenReadWrite);
+  cFixedMemoryStream stream(memory.data(), static_cast<uint32_t>(memory.size()), static_cast<int32_t>(memory.size()),
+                            kOpenReadWrite);
   {
     cXMLSerialiser s(&stream, 0, 1.0f);
     ASSERT_TRUE(s.Open());
@@ -665,7 +666,8 @@ TEST(XMLSerialiser, NestingIsBounded) {
   std::string deep = "<Root FileVersion=\"1.0\">";
   for (int i = 0; i < 5000; ++i) deep += "<a>";
   bool opened = true;
-  const std::string log = Load(deep, [](cXMLSerialiser&) {}, cSerialiser::TextLog, &opened);
+  const std::string log = Load(
+      deep, [](cXMLSerialiser&) {}, cSerialiser::TextLog, &opened);
   EXPECT_FALSE(opened);
   EXPECT_NE(log.find("Elements nest too deep"), std::string::npos);
 
@@ -673,7 +675,8 @@ TEST(XMLSerialiser, NestingIsBounded) {
   std::string wide = "<Root FileVersion=\"1.0\"><!-- <a><a><a> -->";
   for (int i = 0; i < 5000; ++i) wide += "<a v=\"<x>\"/><b></b>";
   wide += "</Root>";
-  Load(wide, [](cXMLSerialiser& s) { EXPECT_EQ(s.CountChildren("a"), 5000); }, 0, &opened);
+  Load(
+      wide, [](cXMLSerialiser& s) { EXPECT_EQ(s.CountChildren("a"), 5000); }, 0, &opened);
   EXPECT_TRUE(opened);
 
   // A document at the limit parses on the smallest thread stack the
@@ -690,7 +693,8 @@ TEST(XMLSerialiser, NestingIsBounded) {
       64 * 1024,
       [](void* arg) -> uint32_t {
         auto* j = static_cast<Job*>(arg);
-        Load(j->text, [](cXMLSerialiser&) {}, 0, &j->opened);
+        Load(
+            j->text, [](cXMLSerialiser&) {}, 0, &j->opened);
         return 0;
       },
       &job, false);

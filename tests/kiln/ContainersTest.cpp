@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "support/DebugCapture.h"
-#include "Kiln/KeyValueTable.h"
 #include "Kiln/HeapInterface.h"
+#include "Kiln/KeyValueTable.h"
 #include "Kiln/cFieldLayout.h"
 #include "Kiln/cHandleTable.h"
 #include "Kiln/cIntrusiveList.h"
 #include "Kiln/cPtrArray.h"
+#include "support/DebugCapture.h"
 
 namespace {
 
@@ -83,13 +83,11 @@ TEST(cIntrusiveListTest, Swap) {
     std::vector<int> expected;
   };
   const Case cases[] = {
-      {2, 0, 1, {2, 1}},              // head with tail reverses a pair
-      {2, 1, 0, {2, 1}},
-      {4, 1, 2, {1, 3, 2, 4}},        // adjacent middle nodes
-      {4, 2, 1, {1, 3, 2, 4}},
-      {4, 0, 3, {4, 2, 3, 1}},        // the ends
-      {5, 1, 3, {1, 4, 3, 2, 5}},     // apart
-      {3, 1, 1, {1, 2, 3}},           // the same node: nothing
+      {2, 0, 1, {2, 1}},                                    // head with tail reverses a pair
+      {2, 1, 0, {2, 1}},          {4, 1, 2, {1, 3, 2, 4}},  // adjacent middle nodes
+      {4, 2, 1, {1, 3, 2, 4}},    {4, 0, 3, {4, 2, 3, 1}},  // the ends
+      {5, 1, 3, {1, 4, 3, 2, 5}},                           // apart
+      {3, 1, 1, {1, 2, 3}},                                 // the same node: nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.n << ": " << c.a << " <-> " << c.b);

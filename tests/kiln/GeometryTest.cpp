@@ -80,8 +80,8 @@ TEST(GeometrySphere, SegmentIntersections) {
 
 TEST(GeometrySphere, FrustumPlanesAndOrientedBox) {
   // A unit cube as six planes with outward normals.
-  const cPlane cube[6] = {{{1, 0, 0}, -1}, {{-1, 0, 0}, -1}, {{0, 1, 0}, -1},
-                          {{0, -1, 0}, -1}, {{0, 0, 1}, -1}, {{0, 0, -1}, -1}};
+  const cPlane cube[6] = {{{1, 0, 0}, -1},  {{-1, 0, 0}, -1}, {{0, 1, 0}, -1},
+                          {{0, -1, 0}, -1}, {{0, 0, 1}, -1},  {{0, 0, -1}, -1}};
   EXPECT_TRUE(SphereInsidePlanes(cube, {{0, 0, 0}, 0.5f}));
   EXPECT_TRUE(SphereInsidePlanes(cube, {{1.4f, 0, 0}, 0.5f}));   // straddling
   EXPECT_FALSE(SphereInsidePlanes(cube, {{1.5f, 0, 0}, 0.5f}));  // wholly outside, touching
@@ -101,7 +101,7 @@ TEST(GeometryOrientedBox, CornersBoundsAndContainment) {
   box.GetBounds(bounds);
   EXPECT_EQ(bounds, cBBox({0, 0, 0}, {2, 4, 6}));
 
-  const cVector3 expected[8] = {{-1, 2, -3}, {-1, 2, 3}, {1, 2, 3}, {1, 2, -3},
+  const cVector3 expected[8] = {{-1, 2, -3},  {-1, 2, 3},  {1, 2, 3},  {1, 2, -3},
                                 {-1, -2, -3}, {-1, -2, 3}, {1, -2, 3}, {1, -2, -3}};
   for (int i = 0; i < 8; ++i) {
     cVector3 local;
@@ -164,12 +164,9 @@ TEST(GeometryOrientedBox, RayHits) {
     float expected;
   };
   const Case cases[] = {
-      {"straight in", {-3, 0, 0}, {4, 0, 0}, 0.5f},
-      {"from inside", {0.5f, 0, 0}, {4, 0, 0}, 0.0f},
-      {"too short", {-3, 0, 0}, {1, 0, 0}, kNoHit},
-      {"passes by", {-3, 2, 0}, {6, 0, 0}, kNoHit},
-      {"away from it", {-3, 0, 0}, {-4, 0, 0}, kNoHit},
-      {"through the top", {0.5f, 3, 0.5f}, {0, -4, 0}, 0.5f},
+      {"straight in", {-3, 0, 0}, {4, 0, 0}, 0.5f},     {"from inside", {0.5f, 0, 0}, {4, 0, 0}, 0.0f},
+      {"too short", {-3, 0, 0}, {1, 0, 0}, kNoHit},     {"passes by", {-3, 2, 0}, {6, 0, 0}, kNoHit},
+      {"away from it", {-3, 0, 0}, {-4, 0, 0}, kNoHit}, {"through the top", {0.5f, 3, 0.5f}, {0, -4, 0}, 0.5f},
       {"diagonal", {-2, -2, 0}, {2, 2, 0}, 0.5f},
   };
   for (const Case& c : cases) {
@@ -253,10 +250,10 @@ TEST(Geometry2D, SegmentsAndRectangleEdges) {
   }
 
   const cVector2 c0(0, 0), c1(4, 2);
-  EXPECT_TRUE(RectEdgesHitSegment(c0, c1, {2, 1}, {2, 5}));     // out through the top
-  EXPECT_TRUE(RectEdgesHitSegment(c0, c1, {-1, 1}, {5, 1}));    // across both sides
+  EXPECT_TRUE(RectEdgesHitSegment(c0, c1, {2, 1}, {2, 5}));         // out through the top
+  EXPECT_TRUE(RectEdgesHitSegment(c0, c1, {-1, 1}, {5, 1}));        // across both sides
   EXPECT_FALSE(RectEdgesHitSegment(c0, c1, {1, 0.5f}, {3, 1.5f}));  // wholly inside
-  EXPECT_FALSE(RectEdgesHitSegment(c0, c1, {5, 5}, {6, 6}));         // wholly outside
+  EXPECT_FALSE(RectEdgesHitSegment(c0, c1, {5, 5}, {6, 6}));        // wholly outside
 }
 
 }  // namespace

@@ -550,9 +550,9 @@ TEST_F(HeapTest, OverflowPastABlockIsCaughtUnderAddressSanitizer) {
   if (!HeapPoison::kActive) GTEST_SKIP() << "needs an AddressSanitizer build";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto* p = static_cast<volatile uint8_t*>(mpHeap->Allocate(24));
-  p[23] = 1;  // the last byte asked for is fine
-  EXPECT_DEATH(p[24] = 1, "use-after-poison");  // rounding tail
-  EXPECT_DEATH(p[32] = 1, "use-after-poison");  // the next block's header
+  p[23] = 1;                                      // the last byte asked for is fine
+  EXPECT_DEATH(p[24] = 1, "use-after-poison");    // rounding tail
+  EXPECT_DEATH(p[32] = 1, "use-after-poison");    // the next block's header
   EXPECT_DEATH((void)p[-4], "use-after-poison");  // own header
   mpHeap->Free(const_cast<uint8_t*>(p));
   EXPECT_DEATH((void)p[0], "use-after-poison");  // freed
@@ -570,8 +570,7 @@ TEST(HeapProgramInstance, IsOnePlatformBlock) {
       {
         HeapInterface* heap = HeapInterface::Instance();
         bool ok = heap && HeapInterface::Instance() == heap &&
-                  heap->GetFreeMemory() + heap->GetUsedMemory() > 0x1400000 - 4096 &&
-                  heap->GetUsedMemory() < 4096;
+                  heap->GetFreeMemory() + heap->GetUsedMemory() > 0x1400000 - 4096 && heap->GetUsedMemory() < 4096;
         void* p = ok ? heap->Allocate(1000) : nullptr;
         if (p) heap->Free(p);
         std::exit(ok && p ? 0 : 1);

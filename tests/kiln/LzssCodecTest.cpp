@@ -198,8 +198,8 @@ TEST_F(LzssCodecTest, StoredBlocks) {
 }
 
 TEST_F(LzssCodecTest, RoundTripsManySizesAndKinds) {
-  const size_t sizes[] = {0,    1,    2,    3,    17,   18,   19,   35,    100,   1000,  1023,  1024,
-                          1025, 2047, 4077, 4078, 4095, 4096, 4097, 4113,  5000,  8192,  12289, 65536 + 7};
+  const size_t sizes[] = {0,    1,    2,    3,    17,   18,   19,   35,   100,  1000, 1023,  1024,
+                          1025, 2047, 4077, 4078, 4095, 4096, 4097, 4113, 5000, 8192, 12289, 65536 + 7};
   for (size_t size : sizes) {
     const Bytes kinds[] = {RandomBytes(size, uint32_t(size) + 1), Repetitive(size), Bytes(size, 0x5A)};
     for (const Bytes& data : kinds) {

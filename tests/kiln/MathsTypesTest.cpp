@@ -225,14 +225,13 @@ TEST(MathsQuat, ConversionsProductAndInterpolation) {
   EXPECT_TRUE(cQuat::FromMatrix(cMatrix33::RotationZ(kPi / 2)).IsEqual(z90));
 
   // Every branch of FromMatrix (trace, and each largest diagonal) round-trips.
-  const cMatrix33 rotations[] = {cMatrix33::RotationX(3.0f), cMatrix33::RotationY(3.0f),
-                                 cMatrix33::RotationZ(3.0f), cMatrix33::FromAxisAngle(cVector3(2, 1, 2) / 3, 2.5f)};
+  const cMatrix33 rotations[] = {cMatrix33::RotationX(3.0f), cMatrix33::RotationY(3.0f), cMatrix33::RotationZ(3.0f),
+                                 cMatrix33::FromAxisAngle(cVector3(2, 1, 2) / 3, 2.5f)};
   for (const cMatrix33& r : rotations) ExpectNear(cMatrix33(cQuat(r)), r);
 
   // Hamilton product composes rotations in the same order as matrices.
   const cQuat x90(std::sin(kPi / 4), 0, 0, std::cos(kPi / 4));
-  ExpectNear(cMatrix33::FromQuat(x90 * z90),
-             cMatrix33::FromQuat(z90) * cMatrix33::FromQuat(x90));
+  ExpectNear(cMatrix33::FromQuat(x90 * z90), cMatrix33::FromQuat(z90) * cMatrix33::FromQuat(x90));
   // v × q is the pure quaternion product.
   const cQuat vq = cVector3(1, 0, 0) * z90;
   EXPECT_NEAR(vq.s, 0.0f, kNear);
@@ -270,8 +269,8 @@ TEST(MathsColour, PackAndUnpack) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {1, 1, 0.5f, 0, 0xFFFF7F00},  // 127.5 truncates to 127
-      {1.2f, 0, 0, 0, 0xFF000000},  // capped at 255
+      {1, 1, 0.5f, 0, 0xFFFF7F00},   // 127.5 truncates to 127
+      {1.2f, 0, 0, 0, 0xFF000000},   // capped at 255
       {0, -0.1f, 0, 0, 0x00E70000},  // −25 wraps
       {0, 0, 0, NAN, 0x00000000},    // NaN packs as 0 instead of undefined behaviour
   };
@@ -314,7 +313,7 @@ TEST(MathsBox, OverlapRuleIsLopsided) {
     bool expected;
   };
   const Case cases[] = {
-      {"b above on x touching", {{1, 0, 0}, {2, 1, 1}}, true},   // b.min = a.max
+      {"b above on x touching", {{1, 0, 0}, {2, 1, 1}}, true},    // b.min = a.max
       {"b below on x touching", {{-1, 0, 0}, {0, 1, 1}}, false},  // a.min = b.max
       {"b above on y touching", {{0, 1, 0}, {1, 2, 1}}, true},
       {"b below on y touching", {{0, -1, 0}, {1, 0, 1}}, false},
@@ -373,16 +372,12 @@ TEST(MathsScalar, ClampAndWrap) {
     float value, minimum, maximum, expected;
   };
   const Case cases[] = {
-      {370, 0, 360, 10},
-      {-10, 0, 360, 350},
-      {360, 0, 360, 0},
-      {0, 0, 360, 0},
-      {-0.25f, 0, 1, 0.75f},
-      {7.5f, -kPi, kPi, 7.5f - 2 * kPi},
-      {1e10f, 0, 1, 0},           // steps too small to move the value
-      {-1e30f, 0, 360, 240},      // wraps by fmod (the float is −1.0000000150474662e30), no hang
-      {5, 3, 3, 3},               // empty range ends at the minimum
-      {5, 4, 2, 4},               // reversed range too
+      {370, 0, 360, 10},     {-10, 0, 360, 350},    {360, 0, 360, 0},
+      {0, 0, 360, 0},        {-0.25f, 0, 1, 0.75f}, {7.5f, -kPi, kPi, 7.5f - 2 * kPi},
+      {1e10f, 0, 1, 0},       // steps too small to move the value
+      {-1e30f, 0, 360, 240},  // wraps by fmod (the float is −1.0000000150474662e30), no hang
+      {5, 3, 3, 3},           // empty range ends at the minimum
+      {5, 4, 2, 4},           // reversed range too
   };
   for (const Case& c : cases) {
     const float wrapped = WrapToRange(c.value, c.minimum, c.maximum);

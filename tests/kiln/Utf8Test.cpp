@@ -133,8 +133,12 @@ TEST(Utf8Test, Compares) {
       {"a", "ab", -98, -98},
       {"b", "a", 1, 1},
       {"ABC", "abc", 'A' - 'a', 0},
-      {"\xC3\x89" "COLE", "\xC3\xA9" "cole", 0x89 - 0xA9, 0},  // ÉCOLE / école
-      {"\xC5\xB8", "\xC3\xBF", 0xC5 - 0xC3, 0},                 // Ÿ / ÿ
+      {"\xC3\x89"
+       "COLE",
+       "\xC3\xA9"
+       "cole",
+       0x89 - 0xA9, 0},                          // ÉCOLE / école
+      {"\xC5\xB8", "\xC3\xBF", 0xC5 - 0xC3, 0},  // Ÿ / ÿ
       {"", "", 0, 0},
   };
   for (const Case& c : cases) {
@@ -165,7 +169,9 @@ TEST(Utf8Test, ComparesOfMalformedTextDoNotOverflow) {
 }
 
 TEST(Utf8Test, Searches) {
-  const char text[] = "ab\xC3\xA9" "cab";
+  const char text[] =
+      "ab\xC3\xA9"
+      "cab";
   EXPECT_EQ(strfindchar(text, 'b'), text + 1);
   EXPECT_EQ(strfindchar(text, 0xE9), text + 2);
   EXPECT_EQ(strfindchar(text, 0), text + sizeof text - 1);
@@ -197,15 +203,25 @@ TEST(Utf8Test, InPlaceEdits) {
   EXPECT_EQ(strsetchar(text, 1, 'e'), -1);  // é -> e shrinks
   EXPECT_STREQ(text, "aez");
   EXPECT_EQ(strsetchar(text, 0, 0x20AC), 2);  // a -> € grows
-  EXPECT_STREQ(text, "\xE2\x82\xAC" "ez");
+  EXPECT_STREQ(text,
+               "\xE2\x82\xAC"
+               "ez");
   EXPECT_EQ(strsetchar(text, 9, 'q'), 0);  // past the end changes nothing
-  EXPECT_STREQ(text, "\xE2\x82\xAC" "ez");
+  EXPECT_STREQ(text,
+               "\xE2\x82\xAC"
+               "ez");
   EXPECT_EQ(strinsertchar(text, 1, 0xE9), 2);
-  EXPECT_STREQ(text, "\xE2\x82\xAC\xC3\xA9" "ez");
+  EXPECT_STREQ(text,
+               "\xE2\x82\xAC\xC3\xA9"
+               "ez");
   EXPECT_EQ(strinsertchar(text, 99, '!'), 1);  // clamped: appends
-  EXPECT_STREQ(text, "\xE2\x82\xAC\xC3\xA9" "ez!");
+  EXPECT_STREQ(text,
+               "\xE2\x82\xAC\xC3\xA9"
+               "ez!");
   EXPECT_EQ(strdeletechar(text, 0), -3);
-  EXPECT_STREQ(text, "\xC3\xA9" "ez!");
+  EXPECT_STREQ(text,
+               "\xC3\xA9"
+               "ez!");
   EXPECT_EQ(strdeletechar(text, 10), 0);
 }
 
@@ -217,11 +233,16 @@ TEST(Utf8Test, CaseConversion) {
   };
   const Case cases[] = {
       {"Hello, World 42", "HELLO, WORLD 42", "hello, world 42"},
-      {"\xC3\xA9" "cole", "\xC3\x89" "COLE", "\xC3\xA9" "cole"},                  // école
+      {"\xC3\xA9"
+       "cole",
+       "\xC3\x89"
+       "COLE",
+       "\xC3\xA9"
+       "cole"},                                                                              // école
       {"\xC3\x9F\xC3\xB7\xC3\x97", "\xC3\x9F\xC3\xB7\xC3\x97", "\xC3\x9F\xC3\xB7\xC3\x97"},  // ß ÷ × stay
-      {"\xC3\xBF", "\xC5\xB8", "\xC3\xBF"},                                        // ÿ -> Ÿ
-      {"\xC4\xB0\xC4\xB1", "\xC4\xB0\xC4\xB0", "\xC4\xB1\xC4\xB1"},                // İ ı
-      {"\xD0\x96", "\xD0\x96", "\xD0\x96"},                                        // Cyrillic is not mapped
+      {"\xC3\xBF", "\xC5\xB8", "\xC3\xBF"},                                                  // ÿ -> Ÿ
+      {"\xC4\xB0\xC4\xB1", "\xC4\xB0\xC4\xB0", "\xC4\xB1\xC4\xB1"},                          // İ ı
+      {"\xD0\x96", "\xD0\x96", "\xD0\x96"},                                                  // Cyrillic is not mapped
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -247,13 +268,12 @@ TEST(Utf8Test, CaseMappingTable) {
     int32_t upper;
   };
   const Case cases[] = {
-      {'A', 'a', 'A'},     {'z', 'z', 'Z'},     {'@', '@', '@'},     {0xC0, 0xE0, 0xC0},
-      {0xD7, 0xD7, 0xD7},  {0xDE, 0xFE, 0xDE},  {0xDF, 0xDF, 0xDF},  {0xE0, 0xE0, 0xC0},
-      {0xF7, 0xF7, 0xF7},  {0xFE, 0xFE, 0xDE},  {0xFF, 0xFF, 0x178}, {0x100, 0x101, 0x100},
-      {0x101, 0x101, 0x100}, {0x130, 0x131, 0x130}, {0x137, 0x137, 0x136}, {0x138, 0x138, 0x138},
-      {0x139, 0x13A, 0x139}, {0x13A, 0x13A, 0x139}, {0x148, 0x148, 0x147}, {0x149, 0x149, 0x149},
-      {0x14A, 0x14B, 0x14A}, {0x177, 0x177, 0x176}, {0x178, 0xFF, 0x178}, {0x179, 0x17A, 0x179},
-      {0x17E, 0x17E, 0x17D}, {0x17F, 0x17F, 0x17F}, {0xB5, 0xB5, 0xB5},  {-5, -5, -5},
+      {'A', 'a', 'A'},       {'z', 'z', 'Z'},       {'@', '@', '@'},       {0xC0, 0xE0, 0xC0},    {0xD7, 0xD7, 0xD7},
+      {0xDE, 0xFE, 0xDE},    {0xDF, 0xDF, 0xDF},    {0xE0, 0xE0, 0xC0},    {0xF7, 0xF7, 0xF7},    {0xFE, 0xFE, 0xDE},
+      {0xFF, 0xFF, 0x178},   {0x100, 0x101, 0x100}, {0x101, 0x101, 0x100}, {0x130, 0x131, 0x130}, {0x137, 0x137, 0x136},
+      {0x138, 0x138, 0x138}, {0x139, 0x13A, 0x139}, {0x13A, 0x13A, 0x139}, {0x148, 0x148, 0x147}, {0x149, 0x149, 0x149},
+      {0x14A, 0x14B, 0x14A}, {0x177, 0x177, 0x176}, {0x178, 0xFF, 0x178},  {0x179, 0x17A, 0x179}, {0x17E, 0x17E, 0x17D},
+      {0x17F, 0x17F, 0x17F}, {0xB5, 0xB5, 0xB5},    {-5, -5, -5},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CharToLower(c.code), c.lower) << std::hex << c.code;
@@ -328,7 +348,9 @@ TEST(Utf8Test, Conversions) {
   EXPECT_STREQ(utf8, "caf\xC3\xA9");
 
   char latin1[16];
-  Utf8ToLatin1(latin1, "a\xC2\x85" "b\xE2\x82\xAC\xC3\xA9");  // a, U+0085, b, €, é
+  Utf8ToLatin1(latin1,
+               "a\xC2\x85"
+               "b\xE2\x82\xAC\xC3\xA9");  // a, U+0085, b, €, é
   EXPECT_STREQ(latin1, "ab\x7F\xE9");
 
   const uint16_t ucs2[] = {'h', 0xE9, 0x20AC, 0};

@@ -80,14 +80,16 @@ TEST(cGenStringTest, SpliceCases) {
     const char* expected;
   };
   const Case cases[] = {
-      {"ab", -1, 0, "xy", 0, -1, "abxy"},                     // append
-      {"abc", 1, 1, "XYZ", 1, 1, "aYc"},                      // replace one by one
-      {"hello", 0, -1, "", 0, -1, ""},                        // assign empty
-      {"abc", -1, 0, "xy", 5, -1, "abc"},                     // source start past its end
-      {"abc", 0, 0, "xy", 0, -1, "xyabc"},                    // insert at the front
-      {"abcdef", 1, 3, "", 0, -1, "aef"},                     // delete
-      {"h\xC3\xA9llo", 1, 1, "\xE2\x82\xAC", 0, -1, "h\xE2\x82\xAC" "llo"},  // counts characters
-      {"ab", 10, 2, "z", 0, -1, "abz"},                       // clamped to the end
+      {"ab", -1, 0, "xy", 0, -1, "abxy"},   // append
+      {"abc", 1, 1, "XYZ", 1, 1, "aYc"},    // replace one by one
+      {"hello", 0, -1, "", 0, -1, ""},      // assign empty
+      {"abc", -1, 0, "xy", 5, -1, "abc"},   // source start past its end
+      {"abc", 0, 0, "xy", 0, -1, "xyabc"},  // insert at the front
+      {"abcdef", 1, 3, "", 0, -1, "aef"},   // delete
+      {"h\xC3\xA9llo", 1, 1, "\xE2\x82\xAC", 0, -1,
+       "h\xE2\x82\xAC"
+       "llo"},                                                  // counts characters
+      {"ab", 10, 2, "z", 0, -1, "abz"},                         // clamped to the end
       {"abc", 1, -1, "\xC3\xA9\xC3\xA9x", 1, 5, "a\xC3\xA9x"},  // lengths past the ends are clamped
   };
   for (const Case& c : cases) {
@@ -139,7 +141,7 @@ TEST(cGenStringTest, FixedStringRefusesWhatDoesNotFit) {
 
   EXPECT_TRUE(s.Assign("ab"));
   EXPECT_TRUE(s.Append("\xC3\xA9\xC3\xA9"));  // 6 bytes
-  EXPECT_FALSE(s.AppendChar(0xE9));          // would need 9
+  EXPECT_FALSE(s.AppendChar(0xE9));           // would need 9
   EXPECT_STREQ(s.Text(), "ab\xC3\xA9\xC3\xA9");
   ExpectCleanTail(s);
 }
@@ -207,8 +209,8 @@ TEST(cGenStringTest, TruncateAndTrim) {
     int n;
     const char* expected;
   };
-  for (const Case& c : {Case{2, "h\xC3\xA9"}, Case{-2, "h\xC3\xA9l"}, Case{0, ""}, Case{99, "h\xC3\xA9llo"},
-                        Case{-99, ""}}) {
+  for (const Case& c :
+       {Case{2, "h\xC3\xA9"}, Case{-2, "h\xC3\xA9l"}, Case{0, ""}, Case{99, "h\xC3\xA9llo"}, Case{-99, ""}}) {
     cGenString s("h\xC3\xA9llo");
     s.Truncate(c.n);
     EXPECT_STREQ(s.Text(), c.expected) << c.n;
@@ -233,13 +235,17 @@ TEST(cGenStringTest, TruncateAndTrim) {
 TEST(cGenStringTest, ReplaceChar) {
   cGenString8 fixed("aaaa");
   EXPECT_EQ(fixed.ReplaceChar('a', 0xE9), -1);  // the fourth would need 8 bytes of text
-  EXPECT_STREQ(fixed.Text(), "\xC3\xA9\xC3\xA9\xC3\xA9" "a");
+  EXPECT_STREQ(fixed.Text(),
+               "\xC3\xA9\xC3\xA9\xC3\xA9"
+               "a");
 
   cGenString growable("aaaa");
   EXPECT_EQ(growable.ReplaceChar('a', 0xE9), 4);
   EXPECT_STREQ(growable.Text(), "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
 
-  cGenString shrink("x\xE2\x82\xAC" "y\xE2\x82\xAC");
+  cGenString shrink(
+      "x\xE2\x82\xAC"
+      "y\xE2\x82\xAC");
   EXPECT_EQ(shrink.ReplaceChar(0x20AC, 'e'), 2);
   EXPECT_STREQ(shrink.Text(), "xeye");
   ExpectCleanTail(shrink);

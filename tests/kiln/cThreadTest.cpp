@@ -71,7 +71,7 @@ TEST(cThread, ModeOneCreatesOnResumeAndSuspendsBetweenSteps) {
   ASSERT_TRUE(thread.WaitTick());  // inside step 1, waiting for go
 
   EXPECT_TRUE(thread.Suspend());
-  thread.Go();                       // step 1 ends; the thread stops before step 2
+  thread.Go();  // step 1 ends; the thread stops before step 2
   EXPECT_FALSE(thread.WaitTick(50));
   EXPECT_EQ(thread.mSteps.load(), 1);
 

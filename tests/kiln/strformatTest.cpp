@@ -134,7 +134,7 @@ TEST(strformatTest, TextAndCharacters) {
   EXPECT_EQ(F("%.3s", "abcdef"), "abc");
   const char unterminated[4] = {'w', 'x', 'y', 'z'};  // ASan catches a read past it
   EXPECT_EQ(F("%.4s", unterminated), "wxyz");
-  EXPECT_EQ(F("%.1s", "\xC3\xA9x"), "\xC3\xA9");  // a character is never split
+  EXPECT_EQ(F("%.1s", "\xC3\xA9x"), "\xC3\xA9");   // a character is never split
   EXPECT_EQ(F("%5s", "\xC3\xA9"), "   \xC3\xA9");  // width counts bytes
   EXPECT_EQ(F("%-4s|", "ab"), "ab  |");
   EXPECT_EQ(F("%s", "50%"), "50%");  // without a group '%' is ordinary
@@ -165,10 +165,10 @@ TEST(strformatTest, GroupFillsTheTemplate) {
   EXPECT_EQ(F("%(%s)s", "Bob", "Hello %1!"), "Hello Bob!");
   EXPECT_EQ(F(" %(%d%d)s", 10, 20, "%1 of %2"), " 10 of 20");
   EXPECT_EQ(F("%(%3d%-3d)s", 1, 2, "[%1][%2]"), "[  1][2  ]");  // items keep their own width
-  EXPECT_EQ(F("%(%d).3s", 12345, "%1"), "123");                  // precision bounds the output
+  EXPECT_EQ(F("%(%d).3s", 12345, "%1"), "123");                 // precision bounds the output
   EXPECT_EQ(F("%(%d)8s|", 42, "n=%1"), "    n=42|");
-  EXPECT_EQ(F("%(%(%d)s)s", 5, "<%1>", "{%1}"), "{<5>}");       // an item may hold a group
-  EXPECT_EQ(F("%(%d)d|%d", 1, 2, 3), "2|3");                     // a group on 'd' is formatted and unused
+  EXPECT_EQ(F("%(%(%d)s)s", 5, "<%1>", "{%1}"), "{<5>}");  // an item may hold a group
+  EXPECT_EQ(F("%(%d)d|%d", 1, 2, 3), "2|3");               // a group on 'd' is formatted and unused
   EXPECT_EQ(F("%(%c)s", 0x20AC, "%1%1"), "\xE2\x82\xAC\xE2\x82\xAC");
 }
 

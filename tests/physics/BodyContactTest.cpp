@@ -5,8 +5,8 @@
 
 #include "physics/BodyContact.h"
 #include "physics/VehicleContact.h"
-#include "physics/cPhysicsBody.h"
 #include "physics/cFourWheelWheel.h"
+#include "physics/cPhysicsBody.h"
 #include "support/DebugCapture.h"
 
 namespace {
@@ -148,7 +148,7 @@ TEST_F(ContactTest, FastContactWakesAFrozenPartnerAndASlowOneDoesNot) {
     bool wakes;
   };
   const Case cases[] = {
-      {{0, -2.0f, 0}, true},    // normal speed below −1.5
+      {{0, -2.0f, 0}, true},     // normal speed below −1.5
       {{0.4f, -0.1f, 0}, true},  // sliding faster than 0.3
       {{0.1f, -0.5f, 0}, false},
   };

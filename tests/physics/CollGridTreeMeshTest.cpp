@@ -161,7 +161,8 @@ TEST(CollisionTreeMesh, ATieGoesToTheEarlierQuadrant) {
 
 TEST(CollisionTreeMesh, WrittenNodesLinkBackIntoTheSameTree) {
   std::vector<CollisionTriangle> triangles;
-  for (int i = 0; i < 40; ++i) triangles.push_back(FloorAt(static_cast<float>(i % 8) * 2, static_cast<float>(i / 8) * 2));
+  for (int i = 0; i < 40; ++i)
+    triangles.push_back(FloorAt(static_cast<float>(i % 8) * 2, static_cast<float>(i / 8) * 2));
   CollisionTreeMesh tree;
   ASSERT_TRUE(tree.Build(triangles.data(), 40, 6, 3));
   std::vector<TreeMeshNode> array(static_cast<size_t>(tree.mNodeCount));
@@ -225,8 +226,7 @@ TEST(TriangleTests, DiscLyingFlatTestsItsCentreAndAStandingDiscItsLowestRimPoint
   cPlane plane;
   // Axle along the normal: w = 0, the tube sphere sits at the centre.
   const cMatrix33 flat{{0, 1, 0}, {1, 0, 0}, {0, 0, 1}};
-  ASSERT_EQ(DiscTriangleContact(t, flat, {0, 0.2f, 0}, {0, 0.2f, 0}, 1.0f, 0.25f, depth, planeDepth, point, plane),
-            1u);
+  ASSERT_EQ(DiscTriangleContact(t, flat, {0, 0.2f, 0}, {0, 0.2f, 0}, 1.0f, 0.25f, depth, planeDepth, point, plane), 1u);
   EXPECT_NEAR(point.y, -0.25f, 1e-6f);
   EXPECT_NEAR(depth, 0.05f, 1e-6f);
   EXPECT_EQ(SphereTriangleBacksideFactor, 1.0f);

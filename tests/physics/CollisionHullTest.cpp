@@ -11,8 +11,8 @@ namespace {
 
 // A unit cube hull (half extents 1) with its local box.
 void MakeCube(CollisionHull& hull) {
-  const cPlane planes[6] = {{{1, 0, 0}, -1}, {{-1, 0, 0}, -1}, {{0, 1, 0}, -1},
-                            {{0, -1, 0}, -1}, {{0, 0, 1}, -1}, {{0, 0, -1}, -1}};
+  const cPlane planes[6] = {{{1, 0, 0}, -1},  {{-1, 0, 0}, -1}, {{0, 1, 0}, -1},
+                            {{0, -1, 0}, -1}, {{0, 0, 1}, -1},  {{0, 0, -1}, -1}};
   ASSERT_TRUE(hull.CopyPlanes(planes, 6));
   hull.mLocalBox = cBBox({-1, -1, -1}, {1, 1, 1});
 }

@@ -17,8 +17,8 @@
 
 namespace {
 
-const cPlane kCube[6] = {{{1, 0, 0}, -1}, {{-1, 0, 0}, -1}, {{0, 1, 0}, -1},
-                         {{0, -1, 0}, -1}, {{0, 0, 1}, -1}, {{0, 0, -1}, -1}};
+const cPlane kCube[6] = {{{1, 0, 0}, -1},  {{-1, 0, 0}, -1}, {{0, 1, 0}, -1},
+                         {{0, -1, 0}, -1}, {{0, 0, 1}, -1},  {{0, 0, -1}, -1}};
 
 // A body with a volume of one kind, every kind one unit in size.
 struct Thing {
@@ -111,9 +111,9 @@ TEST_F(ContactGenerationTest, SweptSpheresTouchOnlyWhileApproaching) {
     int contacts;
   };
   const Case cases[] = {
-      {{1.9f, 0, 0}, {3.0f, 0, 0}, 0},  // overlapped before, apart now
-      {{3.0f, 0, 0}, {1.5f, 0, 0}, 1},  // first touch during the step
-      {{3.0f, 0, 0}, {2.5f, 0, 0}, 0},  // still apart
+      {{1.9f, 0, 0}, {3.0f, 0, 0}, 0},   // overlapped before, apart now
+      {{3.0f, 0, 0}, {1.5f, 0, 0}, 1},   // first touch during the step
+      {{3.0f, 0, 0}, {2.5f, 0, 0}, 0},   // still apart
       {{-3.0f, 3, 0}, {3.0f, 3, 0}, 0},  // passing by
   };
   for (const Case& k : cases) {
@@ -153,10 +153,10 @@ TEST_F(ContactGenerationTest, HullTakesTheLeastPenetratedFaceOrTheFaceEnteredLas
     cVector3 normal;
   };
   const Case cases[] = {
-      {{0.9f, 0.5f, 0}, {0.9f, 0.5f, 0}, 1, {1, 0, 0}},     // at rest: the nearest face
-      {{0.8f, 1.5f, 0}, {0.8f, 0.9f, 0}, 1, {0, 1, 0}},     // came in through the top
-      {{0, 2.0f, 0}, {0, 1.31f, 0}, 0, {0, 0, 0}},           // wholly outside the top
-      {{0, 3.0f, 0}, {0, -3.0f, 0}, 0, {0, 0, 0}},           // passed through: outside now
+      {{0.9f, 0.5f, 0}, {0.9f, 0.5f, 0}, 1, {1, 0, 0}},  // at rest: the nearest face
+      {{0.8f, 1.5f, 0}, {0.8f, 0.9f, 0}, 1, {0, 1, 0}},  // came in through the top
+      {{0, 2.0f, 0}, {0, 1.31f, 0}, 0, {0, 0, 0}},       // wholly outside the top
+      {{0, 3.0f, 0}, {0, -3.0f, 0}, 0, {0, 0, 0}},       // passed through: outside now
   };
   for (const Case& k : cases) {
     BodyContact::ResetPool();
@@ -233,11 +233,11 @@ TEST_F(ContactGenerationTest, CylinderSideCapAndInside) {
     cVector3 normal;
   };
   const Case cases[] = {
-      {{3, 0, 0}, {1.2f, 0, 0}, 1, {1, 0, 0}},    // through the side
-      {{0, 3, 0}, {0, 1.2f, 0}, 1, {0, 1, 0}},    // onto the top cap
+      {{3, 0, 0}, {1.2f, 0, 0}, 1, {1, 0, 0}},     // through the side
+      {{0, 3, 0}, {0, 1.2f, 0}, 1, {0, 1, 0}},     // onto the top cap
       {{0, -3, 0}, {0, -1.2f, 0}, 1, {0, -1, 0}},  // onto the bottom cap
       {{0, 1.3f, 0}, {0, 1.3f, 0}, 1, {0, 1, 0}},  // resting on the top
-      {{3, 0, 0}, {2.5f, 0, 0}, 0, {0, 0, 0}},    // short of it
+      {{3, 0, 0}, {2.5f, 0, 0}, 0, {0, 0, 0}},     // short of it
   };
   for (const Case& k : cases) {
     float depth;

@@ -221,8 +221,7 @@ TEST(PhysicalObject, ApproachInputRates) {
       {0.8f, 0.0f, 2.0f, 3.0f, 0.1f, 0.5f},      // back towards zero: return rate
       {0.8f, 1.0f, 2.0f, 3.0f, 1.0f, 1.0f},      // never past the target
       {0.2f, -1.0f, 2.0f, 3.0f, 0.01f, 0.15f},   // down across zero
-      {-0.2f, -1.0f, 2.0f, 3.0f, 0.01f, -0.22f},
-      {-0.8f, 0.0f, 2.0f, 3.0f, 0.1f, -0.5f},
+      {-0.2f, -1.0f, 2.0f, 3.0f, 0.01f, -0.22f}, {-0.8f, 0.0f, 2.0f, 3.0f, 0.1f, -0.5f},
       {0.5f, 0.5f, 2.0f, 3.0f, 0.1f, 0.5f},
   };
   for (const Case& c : cases) {

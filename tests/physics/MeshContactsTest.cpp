@@ -9,8 +9,8 @@
 #include "physics/MeshContacts.h"
 #include "physics/ProbeLevelSphere.h"
 #include "physics/VehicleCollisionVolume.h"
-#include "physics/cPhysicalObject.h"
 #include "physics/cFourWheelWheel.h"
+#include "physics/cPhysicalObject.h"
 #include "tests/physics/SimWorldScene.h"
 
 namespace {
@@ -76,9 +76,9 @@ TEST_F(MeshContacts, CandidatesPassThePlausibilityTest) {
     bool valid;
   };
   const cPlane up({0, 1, 0}, 0);
-  for (const Case& c : {Case{0.0f, 0.0f, true}, Case{4.999f, 0.0f, true}, Case{5.0f, 0.0f, false},
-                        Case{-0.001f, 0.0f, false}, Case{0.1f, -5.0f, true}, Case{0.1f, 5.0f, false},
-                        Case{0.1f, std::nanf(""), false}})
+  for (const Case& c :
+       {Case{0.0f, 0.0f, true}, Case{4.999f, 0.0f, true}, Case{5.0f, 0.0f, false}, Case{-0.001f, 0.0f, false},
+        Case{0.1f, -5.0f, true}, Case{0.1f, 5.0f, false}, Case{0.1f, std::nanf(""), false}})
     EXPECT_EQ(ContactIsValid(up, c.depth, c.previousDepth), c.valid) << c.depth << " " << c.previousDepth;
   EXPECT_FALSE(ContactIsValid(cPlane({0, 0.7f, 0}, 0), 0.1f, 0.1f));    // |n|² = 0.49
   EXPECT_FALSE(ContactIsValid(cPlane({0, 1, 0}, -10000), 0.1f, 0.1f));  // too far away
@@ -187,8 +187,8 @@ TEST_F(MeshContacts, WheelSpherePickstheHullFaceItCrossedLast) {
   cPhysicsBody boxBody;
   boxBody.ResetToPose({0, 0, 0}, kMatrix33Identity);
   CollisionHull hull;
-  const cPlane planes[6] = {{{1, 0, 0}, -1}, {{-1, 0, 0}, -1}, {{0, 1, 0}, -1},
-                            {{0, -1, 0}, -1}, {{0, 0, 1}, -1}, {{0, 0, -1}, -1}};
+  const cPlane planes[6] = {{{1, 0, 0}, -1},  {{-1, 0, 0}, -1}, {{0, 1, 0}, -1},
+                            {{0, -1, 0}, -1}, {{0, 0, 1}, -1},  {{0, 0, -1}, -1}};
   hull.CopyPlanes(planes, 6);
   hull.mpOwner = &boxBody;
   hull.SetTransform({0, 0, 0}, kMatrix33Identity);

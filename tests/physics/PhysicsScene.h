@@ -14,8 +14,8 @@
 #include "physics/BodyContact.h"
 #include "physics/CollisionSphereSet.h"
 #include "physics/CollisionTriMesh.h"
-#include "physics/MeshContacts.h"
 #include "physics/ContactSanity.h"
+#include "physics/MeshContacts.h"
 #include "physics/SurfaceMaterials.h"
 #include "physics/VehicleContact.h"
 #include "physics/cPhysicsBody.h"
@@ -59,8 +59,8 @@ class Scene {
   // A box of side 2 × half made of its eight corner spheres.
   SceneBody& AddBox(const cVector3& position, float half, float mass, const cMatrix33& rotation) {
     const float r = 0.25f * half, c = half - r;
-    const cSphere corners[8] = {{{c, c, c}, r},   {{-c, c, c}, r},   {{c, -c, c}, r},   {{-c, -c, c}, r},
-                                {{c, c, -c}, r},  {{-c, c, -c}, r},  {{c, -c, -c}, r},  {{-c, -c, -c}, r}};
+    const cSphere corners[8] = {{{c, c, c}, r},  {{-c, c, c}, r},  {{c, -c, c}, r},  {{-c, -c, c}, r},
+                                {{c, c, -c}, r}, {{-c, c, -c}, r}, {{c, -c, -c}, r}, {{-c, -c, -c}, r}};
     SceneBody& b = AddBody(position, corners, 8, mass, mass * (2 * half) * (2 * half) / 6.0f);
     b.body.ResetToPose(position, rotation);
     b.spheres.SetTransform(position, rotation);

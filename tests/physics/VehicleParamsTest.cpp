@@ -94,17 +94,24 @@ TEST(ParamsText, NumbersReadTheirNumericPrefix) {
     const char* token;
     float value;
   };
-  const Case floats[] = {{"5", 5.0f},        {"-1.5e2", -150.0f}, {"+3", 3.0f},  {".5", 0.5f},   {"5.", 5.0f},
-                         {"5abc", 5.0f},     {"5//", 5.0f},       {"1e", 1.0f},  {"abc", 0.0f},  {"-", 0.0f},
-                         {".", 0.0f},        {"inf", 0.0f},       {"nan", 0.0f}, {"-inf", 0.0f}, {"0x10", 0.0f},
-                         {"1e999", 0.0f},    {"1e39", 0.0f},      {"3.5e-2", 0.035f}};
+  const Case floats[] = {{"5", 5.0f},     {"-1.5e2", -150.0f}, {"+3", 3.0f},      {".5", 0.5f},   {"5.", 5.0f},
+                         {"5abc", 5.0f},  {"5//", 5.0f},       {"1e", 1.0f},      {"abc", 0.0f},  {"-", 0.0f},
+                         {".", 0.0f},     {"inf", 0.0f},       {"nan", 0.0f},     {"-inf", 0.0f}, {"0x10", 0.0f},
+                         {"1e999", 0.0f}, {"1e39", 0.0f},      {"3.5e-2", 0.035f}};
   for (const Case& c : floats) EXPECT_EQ(ParamsToFloat(c.token), c.value) << c.token;
   struct IntCase {
     const char* token;
     int32_t value;
   };
-  const IntCase ints[] = {{"12", 12},   {"-7", -7},  {"+4", 4},  {"12abc", 12}, {"abc", 0},
-                          {"2.9", 2},   {"", 0},     {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}};
+  const IntCase ints[] = {{"12", 12},
+                          {"-7", -7},
+                          {"+4", 4},
+                          {"12abc", 12},
+                          {"abc", 0},
+                          {"2.9", 2},
+                          {"", 0},
+                          {"99999999999", INT32_MAX},
+                          {"-99999999999", INT32_MIN}};
   for (const IntCase& c : ints) EXPECT_EQ(ParamsToInt(c.token), c.value) << c.token;
 }
 

@@ -62,12 +62,12 @@ TEST(VehiclePart, SpheresFromTheModelBox) {
     float radius;
   };
   const Case cases[] = {
-      {{1, 1, 1}, 8, 0.75f * 0.1f},           // a cube: corners
-      {{1, 1, 0.1f}, 4, 0.75f * 0.05f},       // a plate: four
-      {{2, 1, 1}, 8, 0.75f * 0.1f},           // another extent equals the smallest
-      {{0.3f, 1, 1}, 4, 0.75f * 0.15f},       // others beyond 2.25 × the smallest
-      {{0.5f, 1, 1}, 8, 0.75f * 0.05f},       // exactly twice: box-like
-      {{1, 0.0000001f, 1}, 0, 0.0f},          // flat as paper: none
+      {{1, 1, 1}, 8, 0.75f * 0.1f},      // a cube: corners
+      {{1, 1, 0.1f}, 4, 0.75f * 0.05f},  // a plate: four
+      {{2, 1, 1}, 8, 0.75f * 0.1f},      // another extent equals the smallest
+      {{0.3f, 1, 1}, 4, 0.75f * 0.15f},  // others beyond 2.25 × the smallest
+      {{0.5f, 1, 1}, 8, 0.75f * 0.05f},  // exactly twice: box-like
+      {{1, 0.0000001f, 1}, 0, 0.0f},     // flat as paper: none
   };
   for (const Case& c : cases) {
     VehiclePart part(0);

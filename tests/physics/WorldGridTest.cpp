@@ -174,8 +174,8 @@ TEST(Broadphase, DisabledVolumesStillMeetOthersInTheGrid) {
   cPhysicsBody hullBody;
   hullBody.ResetToPose({0, 5, 0}, kMatrix33Identity);
   CollisionCompound compound;
-  const cPlane planes[6] = {{{1, 0, 0}, -1}, {{-1, 0, 0}, -1}, {{0, 1, 0}, -1},
-                            {{0, -1, 0}, -1}, {{0, 0, 1}, -1}, {{0, 0, -1}, -1}};
+  const cPlane planes[6] = {{{1, 0, 0}, -1},  {{-1, 0, 0}, -1}, {{0, 1, 0}, -1},
+                            {{0, -1, 0}, -1}, {{0, 0, 1}, -1},  {{0, 0, -1}, -1}};
   compound.mHull.CopyPlanes(planes, 6);
   const cSphere sphere({0, 0, 0}, 1.0f);
   compound.mSpheres.CopySpheres(&sphere, 1);

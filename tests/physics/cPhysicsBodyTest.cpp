@@ -122,8 +122,8 @@ TEST_F(PhysicsBodyTest, PushOutKeepsTheLargerOfLikeSignsAndAddsOpposites) {
     float accumulated, added, expected;
   };
   const Case cases[] = {
-      {-0.2f, -0.5f, -0.5f}, {-0.5f, -0.2f, -0.5f}, {0.2f, 0.5f, 0.5f},  {0.5f, 0.2f, 0.5f},
-      {-0.2f, 0.5f, 0.3f},   {0.5f, -0.2f, 0.3f},   {0.0f, 0.4f, 0.4f},  {0.0f, -0.4f, -0.4f},
+      {-0.2f, -0.5f, -0.5f}, {-0.5f, -0.2f, -0.5f}, {0.2f, 0.5f, 0.5f}, {0.5f, 0.2f, 0.5f},
+      {-0.2f, 0.5f, 0.3f},   {0.5f, -0.2f, 0.3f},   {0.0f, 0.4f, 0.4f}, {0.0f, -0.4f, -0.4f},
   };
   for (const Case& c : cases) {
     cPhysicsBody body;

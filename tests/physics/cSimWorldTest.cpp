@@ -59,10 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SubstepCase{60, 0.0f, 0.0f, 1, 0.0f}, SubstepCase{60, 0.0f, 0.5f, 6, 0.0f},
                       SubstepCase{60, 1.0f / 120.0f, 1.0f / 60.0f, 1, 0.0083333347f},
                       SubstepCase{60, 0.0f, 0.1f, 6, 0.0f}, SubstepCase{60, 0.0f, 0.03333f, 1, 0.0166633334f},
-                      SubstepCase{60, 0.0f, 0.0334f, 2, 0.0000666640699f},
-                      SubstepCase{50, 0.0f, 0.08f, 4, 0.0f}, SubstepCase{25, 0.0f, 0.08f, 2, 0.0f},
-                      SubstepCase{144, 0.0f, 1.0f, 14, 0.00277777761f}, SubstepCase{75, 0.0f, 0.1f, 7, 0.00666666776f},
-                      SubstepCase{60, 0.0f, 0.001f, 1, 0.0f}));
+                      SubstepCase{60, 0.0f, 0.0334f, 2, 0.0000666640699f}, SubstepCase{50, 0.0f, 0.08f, 4, 0.0f},
+                      SubstepCase{25, 0.0f, 0.08f, 2, 0.0f}, SubstepCase{144, 0.0f, 1.0f, 14, 0.00277777761f},
+                      SubstepCase{75, 0.0f, 0.1f, 7, 0.00666666776f}, SubstepCase{60, 0.0f, 0.001f, 1, 0.0f}));
 
 TEST(SimWorld, PassesRunInTheFixedOrder) {
   GlobalsGuard guard;

@@ -27,8 +27,10 @@ class TrafficCar : public sim_scene::TestEntity, public cTrafficVehOwner {
     mBody.SetBodyDesc(desc);
     mBody.ResetToPose(position, kMatrix33Identity);
     mBody.mOwner = this;
-    const cSphere corners[4] = {
-        {{-0.8f, -0.4f, 1.5f}, 0.4f}, {{0.8f, -0.4f, 1.5f}, 0.4f}, {{-0.8f, -0.4f, -1.5f}, 0.4f}, {{0.8f, -0.4f, -1.5f}, 0.4f}};
+    const cSphere corners[4] = {{{-0.8f, -0.4f, 1.5f}, 0.4f},
+                                {{0.8f, -0.4f, 1.5f}, 0.4f},
+                                {{-0.8f, -0.4f, -1.5f}, 0.4f},
+                                {{0.8f, -0.4f, -1.5f}, 0.4f}};
     mVolume.mCompound.mSpheres.CopySpheres(corners, 4);
     mVolume.SetOwner(&mBody);
     mVolume.SetTransform(position, kMatrix33Identity);

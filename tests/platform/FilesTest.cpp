@@ -1,12 +1,12 @@
 #include "Platform/Files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <fstream>
-#include <algorithm>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,7 +137,7 @@ TEST_F(FilesTest, CreationValuesFollowTheConsole) {
     const char* path;
     uint32_t access;
     uint32_t creation;
-    uint32_t error;  // 0: opens
+    uint32_t error;     // 0: opens
     const char* after;  // content after open and close, or null when absent
   };
   const Case cases[] = {
@@ -180,9 +180,9 @@ TEST_F(FilesTest, NamesAreFoundWithoutRegardToCaseAndEitherSeparator) {
   Put("Settings/Settings.xml", "settings");
   Put("Sound/streams/list1/TRACK03", "track");
   const char* paths[] = {
-      "D:\\Settings\\Settings.xml",  "d:\\SETTINGS\\settings.XML",  "Settings/Settings.xml",
-      "settings\\SETTINGS.xml",      "D:Settings/Settings.xml",     "D:/settings//settings.xml\\",
-      "./Settings/./Settings.xml",   "D:\\\\Settings\\\\Settings.xml",
+      "D:\\Settings\\Settings.xml", "d:\\SETTINGS\\settings.XML",     "Settings/Settings.xml",
+      "settings\\SETTINGS.xml",     "D:Settings/Settings.xml",        "D:/settings//settings.xml\\",
+      "./Settings/./Settings.xml",  "D:\\\\Settings\\\\Settings.xml",
   };
   for (const char* path : paths) {
     SCOPED_TRACE(path);
@@ -249,7 +249,9 @@ TEST_F(FilesTest, PathsThatLeaveTheDriveOrDoNotFitAreRefused) {
       {"inside\\a|b", kErrorInvalidName},
       {"inside\\a*b", kErrorInvalidName},
       {"inside\\a?b", kErrorInvalidName},
-      {"inside\\a\x01" "b", kErrorInvalidName},
+      {"inside\\a\x01"
+       "b",
+       kErrorInvalidName},
       {"inside\\" + longName, kErrorFilenameTooLong},
       {longName + "\\x", kErrorFilenameTooLong},
       {longPath, kErrorFilenameTooLong},
@@ -429,16 +431,26 @@ TEST(FilesErrors, HostErrorsMapToConsoleNumbers) {
     uint32_t console;
   };
   const Case cases[] = {
-      {0, false, kErrorSuccess},          {ENOENT, false, kErrorFileNotFound},
-      {ENOTDIR, false, kErrorPathNotFound}, {EMFILE, false, kErrorTooManyOpenFiles},
-      {EACCES, false, kErrorAccessDenied},  {EPERM, true, kErrorAccessDenied},
-      {EBADF, false, kErrorInvalidHandle},  {ENOMEM, false, kErrorNotEnoughMemory},
-      {EROFS, true, kErrorWriteProtect},    {EIO, false, kErrorReadFault},
-      {EIO, true, kErrorWriteFault},        {ENOSPC, true, kErrorDiskFull},
-      {EEXIST, false, kErrorFileExists},    {EINVAL, false, kErrorInvalidParameter},
-      {EPIPE, true, kErrorBrokenPipe},      {ENOTEMPTY, true, kErrorDirectoryNotEmpty},
-      {EBUSY, false, kErrorBusy},           {ENAMETOOLONG, false, kErrorFilenameTooLong},
-      {EXDEV, true, kErrorNotSameDevice},   {EOWNERDEAD, false, kErrorGeneralFailure},
+      {0, false, kErrorSuccess},
+      {ENOENT, false, kErrorFileNotFound},
+      {ENOTDIR, false, kErrorPathNotFound},
+      {EMFILE, false, kErrorTooManyOpenFiles},
+      {EACCES, false, kErrorAccessDenied},
+      {EPERM, true, kErrorAccessDenied},
+      {EBADF, false, kErrorInvalidHandle},
+      {ENOMEM, false, kErrorNotEnoughMemory},
+      {EROFS, true, kErrorWriteProtect},
+      {EIO, false, kErrorReadFault},
+      {EIO, true, kErrorWriteFault},
+      {ENOSPC, true, kErrorDiskFull},
+      {EEXIST, false, kErrorFileExists},
+      {EINVAL, false, kErrorInvalidParameter},
+      {EPIPE, true, kErrorBrokenPipe},
+      {ENOTEMPTY, true, kErrorDirectoryNotEmpty},
+      {EBUSY, false, kErrorBusy},
+      {ENAMETOOLONG, false, kErrorFilenameTooLong},
+      {EXDEV, true, kErrorNotSameDevice},
+      {EOWNERDEAD, false, kErrorGeneralFailure},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ConsoleErrorFromHost(c.host, c.writing), c.console) << "host error " << c.host;

@@ -304,8 +304,8 @@ TEST_F(GraphicsFixture, DrawsThatWouldReadPastTheirDataAreRefused) {
   // Non-finite positions are dropped, not drawn.
   device->SetVertexShader(screenShader);
   const float nan = std::nanf("");
-  const ScreenVertex bad[3] = {{nan, 0, 0, 1, 0xFFFFFFFFu, 0, 0}, {32, 0, 0, 1, 0xFFFFFFFFu, 0, 0},
-                               {0, 32, 0, 1, 0xFFFFFFFFu, 0, 0}};
+  const ScreenVertex bad[3] = {
+      {nan, 0, 0, 1, 0xFFFFFFFFu, 0, 0}, {32, 0, 0, 1, 0xFFFFFFFFu, 0, 0}, {0, 32, 0, 1, 0xFFFFFFFFu, 0, 0}};
   device->Clear(0, nullptr, kClearTarget, 0, 1.0f, 0);
   EXPECT_EQ(device->DrawVerticesUP(kPrimitiveTriangleList, 3, bad, sizeof(ScreenVertex)), kResultOk);
   EXPECT_EQ(CountPixels(0xFFFFFFFFu), 0u);

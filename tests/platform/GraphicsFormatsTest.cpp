@@ -34,7 +34,7 @@ TEST(GraphicsFormats, Dxt1FourAndThreeColourBlocks) {
 }
 
 TEST(GraphicsFormats, Dxt3AndDxt5Alpha) {
-  uint8_t dxt3[16] = {0xF0, 0x18};  // alpha nibbles 0, F, 8, 1 along row 0
+  uint8_t dxt3[16] = {0xF0, 0x18};                                    // alpha nibbles 0, F, 8, 1 along row 0
   const uint8_t colour[8] = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0, 0, 0};  // all red
   std::memcpy(dxt3 + 8, colour, 8);
   EXPECT_EQ(Decode(kFormatDXT3, dxt3, 16, 0, 0), Argb(0, 255, 0, 0));
@@ -92,8 +92,8 @@ TEST(GraphicsFormats, LevelLayouts) {
   const struct {
     Format format;
     uint32_t width, height, pitch, size;
-  } cases[] = {{kFormatA8R8G8B8, 3, 2, 12, 24}, {kFormatR5G6B5, 3, 2, 6, 12},   {kFormatP8, 5, 1, 5, 5},
-               {kFormatDXT1, 1, 1, 8, 8},       {kFormatDXT5, 8, 5, 32, 64},   {kFormatYUY2, 3, 2, 8, 16},
+  } cases[] = {{kFormatA8R8G8B8, 3, 2, 12, 24}, {kFormatR5G6B5, 3, 2, 6, 12}, {kFormatP8, 5, 1, 5, 5},
+               {kFormatDXT1, 1, 1, 8, 8},       {kFormatDXT5, 8, 5, 32, 64},  {kFormatYUY2, 3, 2, 8, 16},
                {kFormatD24S8, 2, 2, 8, 16}};
   for (const auto& c : cases) {
     uint32_t pitch, size;
@@ -110,8 +110,7 @@ TEST(GraphicsFormats, LevelLayouts) {
 
 // An image file of the given size, format code and levels, with the level
 // bytes that `bytes` says.
-std::vector<uint8_t> ImageFile(uint32_t width, uint32_t height, const char* fourCc, uint32_t levels,
-                               size_t bytes) {
+std::vector<uint8_t> ImageFile(uint32_t width, uint32_t height, const char* fourCc, uint32_t levels, size_t bytes) {
   std::vector<uint8_t> f(128 + bytes, 0);
   auto put = [&](size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) f[at + i] = uint8_t(v >> (8 * i));
@@ -145,8 +144,7 @@ TEST_F(ImageFileTest, CompressedFilesBecomeTextures) {
   EXPECT_EQ(info.format, kFormatDXT1);
   EXPECT_EQ(t->LevelCount(), 2u);
   const Surface* level1 = t->Level(0, 1);
-  EXPECT_EQ(DecodeTexel(kFormatDXT1, level1->Data(), level1->Pitch(), 3, 3, nullptr, 0, false),
-            Argb(255, 0, 0, 255));
+  EXPECT_EQ(DecodeTexel(kFormatDXT1, level1->Data(), level1->Pitch(), 3, 3, nullptr, 0, false), Argb(255, 0, 0, 255));
   t->Release();
   // Asking for one level takes one.
   ASSERT_EQ(CreateTextureFromImageFile(device, file.data(), file.size(), 1, &info, &t), kResultOk);

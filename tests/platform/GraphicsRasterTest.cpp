@@ -102,12 +102,18 @@ double Factor(uint32_t f, double s, double d, double sa, double da, double k, do
 // The sixteen blend modes' factor and operation combinations.
 TEST_F(GraphicsFixture, BlendModesOverAKnownBackground) {
   const BlendCase cases[] = {
-      {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},        {kBlendOne, kBlendOne, kBlendOpAdd},
-      {kBlendSrcAlpha, kBlendOne, kBlendOpAdd},                {kBlendZero, kBlendSrcAlpha, kBlendOpAdd},
-      {kBlendOne, kBlendOne, kBlendOpRevSubtract},             {kBlendSrcAlpha, kBlendOne, kBlendOpRevSubtract},
-      {kBlendOne, kBlendSrcAlpha, kBlendOpAdd},                {kBlendZero, kBlendOne, kBlendOpAdd},
-      {kBlendConstantColor, kBlendInvConstantColor, kBlendOpAdd}, {kBlendConstantColor, kBlendOne, kBlendOpAdd},
-      {kBlendDestAlpha, kBlendOne, kBlendOpAdd},               {kBlendInvDestAlpha, kBlendOne, kBlendOpAdd},
+      {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
+      {kBlendOne, kBlendOne, kBlendOpAdd},
+      {kBlendSrcAlpha, kBlendOne, kBlendOpAdd},
+      {kBlendZero, kBlendSrcAlpha, kBlendOpAdd},
+      {kBlendOne, kBlendOne, kBlendOpRevSubtract},
+      {kBlendSrcAlpha, kBlendOne, kBlendOpRevSubtract},
+      {kBlendOne, kBlendSrcAlpha, kBlendOpAdd},
+      {kBlendZero, kBlendOne, kBlendOpAdd},
+      {kBlendConstantColor, kBlendInvConstantColor, kBlendOpAdd},
+      {kBlendConstantColor, kBlendOne, kBlendOpAdd},
+      {kBlendDestAlpha, kBlendOne, kBlendOpAdd},
+      {kBlendInvDestAlpha, kBlendOne, kBlendOpAdd},
       {kBlendSrcAlpha, kBlendOne, kBlendOpAddSigned},
   };
   const uint32_t background = Argb(200, 40, 120, 220);
@@ -130,13 +136,16 @@ TEST_F(GraphicsFixture, BlendModesOverAKnownBackground) {
       const double s = Channel(source, shift), d = Channel(background, shift), k = Channel(constant, shift) / 255.0;
       const double fs = Factor(bc.src, s, d, sa, da, k, ka), fd = Factor(bc.dest, s, d, sa, da, k, ka);
       double r;
-      if (bc.op == kBlendOpRevSubtract) r = d * fd - s * fs;
-      else if (bc.op == kBlendOpAddSigned) r = s * fs + d * fd - 127.5;
-      else r = s * fs + d * fd;
+      if (bc.op == kBlendOpRevSubtract)
+        r = d * fd - s * fs;
+      else if (bc.op == kBlendOpAddSigned)
+        r = s * fs + d * fd - 127.5;
+      else
+        r = s * fs + d * fd;
       expected |= uint32_t(std::clamp(std::lround(r), 0L, 255L)) << shift;
     }
-    EXPECT_TRUE(Near(Pixel(1, 1), expected)) << std::hex << bc.src << " " << bc.dest << " " << bc.op << ": "
-                                             << Pixel(1, 1) << " vs " << expected;
+    EXPECT_TRUE(Near(Pixel(1, 1), expected))
+        << std::hex << bc.src << " " << bc.dest << " " << bc.op << ": " << Pixel(1, 1) << " vs " << expected;
     EXPECT_EQ(Pixel(5, 5), background);
   }
 }
@@ -190,8 +199,8 @@ TEST_F(GraphicsFixture, StencilMasksADraw) {
   // Increment and decrement wrap; the saturating forms do not.
   const struct {
     uint32_t start, op, expected;
-  } ops[] = {{255, kStencilOpIncr, 0}, {0, kStencilOpDecr, 255}, {255, kStencilOpIncrSat, 255},
-             {0, kStencilOpDecrSat, 0},  {5, kStencilOpInvert, 250}, {5, kStencilOpZero, 0}};
+  } ops[] = {{255, kStencilOpIncr, 0},  {0, kStencilOpDecr, 255},   {255, kStencilOpIncrSat, 255},
+             {0, kStencilOpDecrSat, 0}, {5, kStencilOpInvert, 250}, {5, kStencilOpZero, 0}};
   device->SetRenderState(RenderState::StencilFunc, kCmpAlways);
   for (const auto& o : ops) {
     device->Clear(0, nullptr, kClearStencil, 0, 1.0f, o.start);
@@ -217,13 +226,13 @@ TEST_F(GraphicsFixture, LinearTableFogAndVertexFog) {
   // The screen-space program's fog output is w = 1 / rhw.
   const uint32_t c = Argb(255, 240, 100, 0);
   auto rect = [&](float w) {
-    const ScreenVertex v[4] = {{0, 0, 0.5f, 1 / w, c, 0, 0}, {4, 0, 0.5f, 1 / w, c, 0, 0},
-                               {0, 4, 0.5f, 1 / w, c, 0, 0}, {4, 4, 0.5f, 1 / w, c, 0, 0}};
+    const ScreenVertex v[4] = {{0, 0, 0.5f, 1 / w, c, 0, 0},
+                               {4, 0, 0.5f, 1 / w, c, 0, 0},
+                               {0, 4, 0.5f, 1 / w, c, 0, 0},
+                               {4, 4, 0.5f, 1 / w, c, 0, 0}};
     device->DrawVerticesUP(kPrimitiveTriangleStrip, 4, v, sizeof(ScreenVertex));
   };
-  const struct {
-    float distance, factor;
-  } cases[] = {{5.0f, 1.0f}, {20.0f, 0.75f}, {40.0f, 0.25f}, {80.0f, 0.0f}};
+  const struct { float distance, factor; } cases[] = {{5.0f, 1.0f}, {20.0f, 0.75f}, {40.0f, 0.25f}, {80.0f, 0.0f}};
   for (const auto& fc : cases) {
     rect(fc.distance);
     uint32_t expected = 0xFF000000u;
@@ -330,8 +339,7 @@ TEST_F(GraphicsFixture, TextureStageOperations) {
       const double r = oc.f(Channel(texel, shift), Channel(diffuse, shift), Channel(factor, shift), ta, da);
       expected |= uint32_t(std::clamp(std::lround(r), 0L, 255L)) << shift;
     }
-    EXPECT_TRUE(Near(Pixel(0, 0), expected)) << "op " << oc.op << std::hex << ": " << Pixel(0, 0) << " vs "
-                                             << expected;
+    EXPECT_TRUE(Near(Pixel(0, 0), expected)) << "op " << oc.op << std::hex << ": " << Pixel(0, 0) << " vs " << expected;
   }
   // A second stage modulates the first stage's result; specular adds last.
   device->SetTextureStageState(0, TextureStageState::ColorOp, kTopSelectArg1);
@@ -450,8 +458,7 @@ TEST_F(GraphicsFixture, IndexedDrawsFansAndSpecular) {
   EXPECT_EQ(Pixel(4, 4), 0u);
   // A fan over the first quad's corners in order around it.
   const uint16_t fan[4] = {0, 1, 3, 2};
-  ASSERT_EQ(device->DrawIndexedVerticesUP(kPrimitiveTriangleFan, 4, fan, 4, vertices, sizeof(ScreenVertex)),
-            kResultOk);
+  ASSERT_EQ(device->DrawIndexedVerticesUP(kPrimitiveTriangleFan, 4, fan, 4, vertices, sizeof(ScreenVertex)), kResultOk);
   EXPECT_EQ(CountPixels(red), 64u);
   device->SetStreamSource(0, nullptr, 0);
   device->SetIndices(nullptr, 0);
@@ -464,8 +471,8 @@ TEST_F(GraphicsFixture, IndexedDrawsFansAndSpecular) {
     uint32_t diffuse, specular;
   };
   static const FixedFunctionLayout layout = {0, 1, 2, {-1, -1, -1, -1}};
-  const VertexElement elements[] = {{0, 0, 0, VertexType::Float4}, {0, 1, 16, VertexType::Color},
-                                    {0, 2, 20, VertexType::Color}};
+  const VertexElement elements[] = {
+      {0, 0, 0, VertexType::Float4}, {0, 1, 16, VertexType::Color}, {0, 2, 20, VertexType::Color}};
   uint32_t shader = 0;
   ASSERT_EQ(device->CreateVertexShader(elements, 3, ScreenSpaceProgram(&layout), &shader), kResultOk);
   device->SetVertexShader(shader);
@@ -542,8 +549,8 @@ TEST_F(GraphicsFixture, CubeTexturesPickTheFaceOfTheDirection) {
     ASSERT_EQ(cube->LockFace(CubeFace(face), 0, &lr), kResultOk);
     for (int i = 0; i < 4; ++i) static_cast<uint32_t*>(lr.bits)[i] = Argb(255, int(face) * 40, 0, 0);
   }
-  const VertexElement elements[] = {{0, 0, 0, VertexType::Float4}, {0, 1, 16, VertexType::Color},
-                                    {0, 2, 20, VertexType::Float3}};
+  const VertexElement elements[] = {
+      {0, 0, 0, VertexType::Float4}, {0, 1, 16, VertexType::Color}, {0, 2, 20, VertexType::Float3}};
   uint32_t shader = 0;
   ASSERT_EQ(device->CreateVertexShader(elements, 3, ScreenSpaceProgram(&kScreenLayout), &shader), kResultOk);
   device->SetVertexShader(shader);
@@ -633,16 +640,18 @@ TEST_F(GraphicsFixture, PerspectiveCorrectInterpolationAndClipping) {
 // Clip-space positions that overflow the plane distances, or bend a clipped
 // polygon out of convex shape, drop the triangle rather than the stack.
 TEST_F(GraphicsFixture, ExtremeClipPositionsAreDroppedSafely) {
-  const VertexElement elements[] = {{0, 0, 0, VertexType::Float4}, {0, 1, 16, VertexType::Color},
-                                    {0, 2, 20, VertexType::Float2}};
+  const VertexElement elements[] = {
+      {0, 0, 0, VertexType::Float4}, {0, 1, 16, VertexType::Color}, {0, 2, 20, VertexType::Float2}};
   uint32_t shader = 0;
   ASSERT_EQ(device->CreateVertexShader(elements, 3, FixedFunctionProgram(&kScreenLayout), &shader), kResultOk);
   device->SetVertexShader(shader);
   const float tiny = 8.8e-44f;
   const ScreenVertex cases[][3] = {
-      {{-1, -1, 2, 1, 0xFFFFFFFFu, 0, 0}, {0, -0.0f, -tiny, -3 * tiny, 0xFFFFFFFFu, 0, 0},
+      {{-1, -1, 2, 1, 0xFFFFFFFFu, 0, 0},
+       {0, -0.0f, -tiny, -3 * tiny, 0xFFFFFFFFu, 0, 0},
        {0, 0, 3.78e22f, 1.02e31f, 0xFFFFFFFFu, 0, 0}},
-      {{-3e38f, -3e38f, 3e38f, -3e38f, 0xFFFFFFFFu, 0, 0}, {3e38f, -3e38f, -3e38f, 3e38f, 0xFFFFFFFFu, 0, 0},
+      {{-3e38f, -3e38f, 3e38f, -3e38f, 0xFFFFFFFFu, 0, 0},
+       {3e38f, -3e38f, -3e38f, 3e38f, 0xFFFFFFFFu, 0, 0},
        {0, 3e38f, 1, 1, 0xFFFFFFFFu, 0, 0}},
   };
   for (const auto& tri : cases) {
@@ -713,9 +722,9 @@ TEST_F(GraphicsFixture, BackBufferSampledThroughAHeader) {
   Surface* back = nullptr;
   device->GetBackBuffer(0, &back);
   Texture* view = nullptr;
-  ASSERT_EQ(device->CreateTextureHeader(back->Width(), back->Height(), back->GetFormat(), back->Pitch(),
-                                        back->Data(), &view),
-            kResultOk);
+  ASSERT_EQ(
+      device->CreateTextureHeader(back->Width(), back->Height(), back->GetFormat(), back->Pitch(), back->Data(), &view),
+      kResultOk);
   device->Clear(0, nullptr, kClearTarget, Argb(255, 9, 8, 7), 1.0f, 0);
   device->Present();
   back->Release();

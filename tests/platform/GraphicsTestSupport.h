@@ -62,8 +62,8 @@ class GraphicsFixture : public ::testing::Test {
     p.autoDepthStencilFormat = depth;
     p.multiSampleType = multisample;
     ASSERT_EQ(CreateGraphicsDevice(0, kCreateHardwareVertexProcessing, p, &device), kResultOk);
-    const VertexElement screen[] = {{0, 0, 0, VertexType::Float4}, {0, 1, 16, VertexType::Color},
-                                    {0, 2, 20, VertexType::Float2}};
+    const VertexElement screen[] = {
+        {0, 0, 0, VertexType::Float4}, {0, 1, 16, VertexType::Color}, {0, 2, 20, VertexType::Float2}};
     ASSERT_EQ(device->CreateVertexShader(screen, 3, ScreenSpaceProgram(&kScreenLayout), &screenShader), kResultOk);
     const VertexElement world[] = {{0, 0, 0, VertexType::Float3},  {0, 1, 12, VertexType::Float3},
                                    {0, 2, 24, VertexType::Color},  {0, 3, 28, VertexType::Float2},
@@ -86,8 +86,8 @@ class GraphicsFixture : public ::testing::Test {
   }
 
   // An axis-aligned rectangle of pixels [x0, x1) x [y0, y1) as a strip.
-  void Rect(float x0, float y0, float x1, float y1, float z, uint32_t colour, float u0 = 0, float v0 = 0,
-            float u1 = 1, float v1 = 1) {
+  void Rect(float x0, float y0, float x1, float y1, float z, uint32_t colour, float u0 = 0, float v0 = 0, float u1 = 1,
+            float v1 = 1) {
     const ScreenVertex v[4] = {{x0, y0, z, 1, colour, u0, v0},
                                {x1, y0, z, 1, colour, u1, v0},
                                {x0, y1, z, 1, colour, u0, v1},
@@ -127,8 +127,7 @@ class GraphicsFixture : public ::testing::Test {
     EXPECT_EQ(device->CreateTexture(w, h, 1, format, &t), kResultOk);
     LockedRect lr;
     t->LockRect(0, &lr);
-    for (uint32_t y = 0; y < h; ++y)
-      std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch, argb + y * w, 4 * w);
+    for (uint32_t y = 0; y < h; ++y) std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch, argb + y * w, 4 * w);
     return t;
   }
 

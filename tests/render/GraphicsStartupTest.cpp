@@ -43,24 +43,23 @@ struct PresentCase {
 };
 
 const PresentCase kPresentCases[] = {
-    {"ntsc 640 x 480 x 32", 640.0f, 480.0f, 32, kVideoStandardNtscM, 0, 640, 480, kFormatA8R8G8B8, kFormatD24S8,
-     0x101, 0, 1, 60},
+    {"ntsc 640 x 480 x 32", 640.0f, 480.0f, 32, kVideoStandardNtscM, 0, 640, 480, kFormatA8R8G8B8, kFormatD24S8, 0x101,
+     0, 1, 60},
     {"width other than 640", 512.0f, 384.0f, 32, kVideoStandardNtscM, 0, 512, 384, kFormatA8R8G8B8, kFormatD24S8, 0x1,
      0, 1, 60},
     {"width just below 640 truncates", 639.9f, 479.9f, 32, kVideoStandardNtscM, 0, 639, 479, kFormatA8R8G8B8,
      kFormatD24S8, 0x1, 0, 1, 60},
-    {"16-bit colour", 640.0f, 480.0f, 16, kVideoStandardNtscM, 0, 640, 480, kFormatR5G6B5, kFormatD16, 0x101, 0, 1,
-     60},
-    {"pal-i at 50 Hz", 640.0f, 480.0f, 32, kVideoStandardPalI, 0, 640, 480, kFormatA8R8G8B8, kFormatD24S8, 0x101, 50,
-     0, 50},
-    {"pal-i with pal-60", 640.0f, 480.0f, 16, kVideoStandardPalI, kVideoFlagPal60, 640, 480, kFormatR5G6B5,
-     kFormatD16, 0x101, 60, 0, 60},
-    {"pal-60 bit outside pal-i", 640.0f, 480.0f, 32, kVideoStandardNtscJ, kVideoFlagPal60, 640, 480,
-     kFormatA8R8G8B8, kFormatD24S8, 0x101, 0, 1, 60},
+    {"16-bit colour", 640.0f, 480.0f, 16, kVideoStandardNtscM, 0, 640, 480, kFormatR5G6B5, kFormatD16, 0x101, 0, 1, 60},
+    {"pal-i at 50 Hz", 640.0f, 480.0f, 32, kVideoStandardPalI, 0, 640, 480, kFormatA8R8G8B8, kFormatD24S8, 0x101, 50, 0,
+     50},
+    {"pal-i with pal-60", 640.0f, 480.0f, 16, kVideoStandardPalI, kVideoFlagPal60, 640, 480, kFormatR5G6B5, kFormatD16,
+     0x101, 60, 0, 60},
+    {"pal-60 bit outside pal-i", 640.0f, 480.0f, 32, kVideoStandardNtscJ, kVideoFlagPal60, 640, 480, kFormatA8R8G8B8,
+     kFormatD24S8, 0x101, 0, 1, 60},
     {"widescreen", 640.0f, 480.0f, 32, kVideoStandardNtscM, kVideoFlagWidescreen, 640, 480, kFormatA8R8G8B8,
      kFormatD24S8, 0x111, 0, 1, 60},
-    {"widescreen other width", 720.0f, 480.0f, 32, kVideoStandardNtscM, kVideoFlagWidescreen, 720, 480,
-     kFormatA8R8G8B8, kFormatD24S8, 0x11, 0, 1, 60},
+    {"widescreen other width", 720.0f, 480.0f, 32, kVideoStandardNtscM, kVideoFlagWidescreen, 720, 480, kFormatA8R8G8B8,
+     kFormatD24S8, 0x11, 0, 1, 60},
 };
 
 TEST_F(StartupTest, PresentParametersAndDeviceForEachScreenAndConsole) {
@@ -88,8 +87,8 @@ TEST_F(StartupTest, PresentParametersAndDeviceForEachScreenAndConsole) {
     // The back buffer was cleared to opaque black.
     Surface* back = nullptr;
     Renderer::GetDevice()->GetBackBuffer(0, &back);
-    EXPECT_EQ(DecodeTexel(back->GetFormat(), back->Data(), back->Pitch(), c.backWidth - 1, c.backHeight - 1, nullptr,
-                          0, false),
+    EXPECT_EQ(DecodeTexel(back->GetFormat(), back->Data(), back->Pitch(), c.backWidth - 1, c.backHeight - 1, nullptr, 0,
+                          false),
               0xFF000000u);
     back->Release();
     EXPECT_EQ(GraphicsShutdown(), 1);
@@ -171,21 +170,20 @@ struct GammaEntry {
   int index, value;
 };
 const GammaEntry kGammaEntries[] = {
-    {0.9f, 1.175f, 0, 15},     // -135.36 + 150.4 = 15.04
-    {0.9f, 1.175f, 64, 82},    // 82.72
-    {0.9f, 1.175f, 100, 120},  // 120.79
-    {0.9f, 1.175f, 128, 150},  // 150.4
-    {0.9f, 1.175f, 200, 226},  // 226.54
-    {0.9f, 1.175f, 255, 255},  // 284.7, capped
-    {1.2f, 1.0f, 0, 0},        // -25.6, raised to 0
-    {1.2f, 1.0f, 20, 0},       // -1.6
-    {1.2f, 1.0f, 30, 10},      // 10.4
-    {1.2f, 1.0f, 233, 254},    // 254.0
-    {1.2f, 1.0f, 234, 255},    // 255.2
-    {0.5f, 2.0f, 0, 128},      // slope 1, offset 256
-    {0.5f, 2.0f, 127, 255},
-    {0.5f, 2.0f, 128, 255},  // 256, capped
-    {0.0f, 0.5f, 17, 64},    // flat at 64
+    {0.9f, 1.175f, 0, 15},                             // -135.36 + 150.4 = 15.04
+    {0.9f, 1.175f, 64, 82},                            // 82.72
+    {0.9f, 1.175f, 100, 120},                          // 120.79
+    {0.9f, 1.175f, 128, 150},                          // 150.4
+    {0.9f, 1.175f, 200, 226},                          // 226.54
+    {0.9f, 1.175f, 255, 255},                          // 284.7, capped
+    {1.2f, 1.0f, 0, 0},                                // -25.6, raised to 0
+    {1.2f, 1.0f, 20, 0},                               // -1.6
+    {1.2f, 1.0f, 30, 10},                              // 10.4
+    {1.2f, 1.0f, 233, 254},                            // 254.0
+    {1.2f, 1.0f, 234, 255},                            // 255.2
+    {0.5f, 2.0f, 0, 128},                              // slope 1, offset 256
+    {0.5f, 2.0f, 127, 255},   {0.5f, 2.0f, 128, 255},  // 256, capped
+    {0.0f, 0.5f, 17, 64},                              // flat at 64
 };
 
 TEST_F(StartupTest, GammaRampEntryByEntry) {

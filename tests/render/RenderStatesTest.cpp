@@ -33,9 +33,7 @@ class StatesTest : public RendererFixture {
     }
     return n;
   }
-  void Log() {
-    device->EnableCallLog(4096);
-  }
+  void Log() { device->EnableCallLog(4096); }
 };
 
 struct StateValue {
@@ -44,13 +42,20 @@ struct StateValue {
 };
 
 const StateValue kDefaults[] = {
-    {RS::StencilEnable, kFalse},       {RS::StencilFunc, kCmpAlways},
-    {RS::StencilRef, 0},               {RS::StencilMask, 0xFFFFFFFFu},
-    {RS::StencilWriteMask, 0xFFFFFFFFu}, {RS::SpecularEnable, kFalse},
-    {RS::AlphaTestEnable, kFalse},     {RS::ZEnable, kTrue},
-    {RS::ZFunc, kCmpLessEqual},        {RS::ZWriteEnable, kTrue},
-    {RS::ColorWriteEnable, 0x01010101u}, {RS::FogEnable, kFalse},
-    {RS::FogTableMode, kFogNone},      {RS::AlphaBlendEnable, kFalse},
+    {RS::StencilEnable, kFalse},
+    {RS::StencilFunc, kCmpAlways},
+    {RS::StencilRef, 0},
+    {RS::StencilMask, 0xFFFFFFFFu},
+    {RS::StencilWriteMask, 0xFFFFFFFFu},
+    {RS::SpecularEnable, kFalse},
+    {RS::AlphaTestEnable, kFalse},
+    {RS::ZEnable, kTrue},
+    {RS::ZFunc, kCmpLessEqual},
+    {RS::ZWriteEnable, kTrue},
+    {RS::ColorWriteEnable, 0x01010101u},
+    {RS::FogEnable, kFalse},
+    {RS::FogTableMode, kFogNone},
+    {RS::AlphaBlendEnable, kFalse},
     {RS::CullMode, kCullNone},
 };
 
@@ -58,7 +63,8 @@ TEST_F(StatesTest, InitDeviceStatesLeavesTheDocumentedDevice) {
   // RendererStartup ran InitDeviceStates; disturb everything and run it again.
   for (const StateValue& s : kDefaults) device->SetRenderState(s.state, 0x55);
   for (uint32_t stage = 0; stage < 4; ++stage)
-    for (uint32_t t = 0; t < kTextureStageStateCount; ++t) device->SetTextureStageState(stage, TextureStageState(t), 0x55);
+    for (uint32_t t = 0; t < kTextureStageStateCount; ++t)
+      device->SetTextureStageState(stage, TextureStageState(t), 0x55);
   Renderer::ResetRenderStates();  // the cache now matches the device again
   Renderer::InitDeviceStates();
   for (const StateValue& s : kDefaults) EXPECT_EQ(State(s.state), s.value) << uint32_t(s.state);
@@ -182,14 +188,22 @@ struct BlendRow {
   uint32_t src, dest, op;
 };
 const BlendRow kBlendTable[16] = {
-    {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},        {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
-    {kBlendOne, kBlendOne, kBlendOpAdd},                     {kBlendSrcAlpha, kBlendOne, kBlendOpAdd},
-    {kBlendZero, kBlendSrcAlpha, kBlendOpAdd},               {kBlendOne, kBlendOne, kBlendOpRevSubtract},
-    {kBlendSrcAlpha, kBlendOne, kBlendOpRevSubtract},        {kBlendOne, kBlendSrcAlpha, kBlendOpAdd},
-    {kBlendZero, kBlendOne, kBlendOpAdd},                    {kBlendConstantColor, kBlendInvConstantColor, kBlendOpAdd},
-    {kBlendConstantColor, kBlendOne, kBlendOpAdd},           {kBlendDestAlpha, kBlendOne, kBlendOpAdd},
-    {kBlendInvDestAlpha, kBlendOne, kBlendOpAdd},            {kBlendSrcAlpha, kBlendOne, kBlendOpAddSigned},
-    {0, 0, 0},                                               {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
+    {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
+    {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
+    {kBlendOne, kBlendOne, kBlendOpAdd},
+    {kBlendSrcAlpha, kBlendOne, kBlendOpAdd},
+    {kBlendZero, kBlendSrcAlpha, kBlendOpAdd},
+    {kBlendOne, kBlendOne, kBlendOpRevSubtract},
+    {kBlendSrcAlpha, kBlendOne, kBlendOpRevSubtract},
+    {kBlendOne, kBlendSrcAlpha, kBlendOpAdd},
+    {kBlendZero, kBlendOne, kBlendOpAdd},
+    {kBlendConstantColor, kBlendInvConstantColor, kBlendOpAdd},
+    {kBlendConstantColor, kBlendOne, kBlendOpAdd},
+    {kBlendDestAlpha, kBlendOne, kBlendOpAdd},
+    {kBlendInvDestAlpha, kBlendOne, kBlendOpAdd},
+    {kBlendSrcAlpha, kBlendOne, kBlendOpAddSigned},
+    {0, 0, 0},
+    {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
 };
 
 TEST_F(StatesTest, EachBlendModeSetsTheStatesOfItsRow) {

@@ -5,13 +5,13 @@
 #pragma once
 
 #include <atomic>
-#include <cstdlib>
-#include <initializer_list>
-#include <iterator>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -153,8 +153,8 @@ class RendererFixture : public ContentFixture {
   uint32_t Pixel(uint32_t x, uint32_t y) {
     Platform::Surface* target = nullptr;
     device->GetRenderTarget(&target);
-    const uint32_t c = Platform::DecodeTexel(target->GetFormat(), target->Data(), target->Pitch(), x, y, nullptr, 0,
-                                             false);
+    const uint32_t c =
+        Platform::DecodeTexel(target->GetFormat(), target->Data(), target->Pitch(), x, y, nullptr, 0, false);
     target->Release();
     return c;
   }

@@ -54,23 +54,23 @@ TEST_F(RenderingTest, TexturedVertexColouredTriangleWithDepth) {
   // One triangle covering the screen's lower-left half at depth 0.6: behind
   // the wall, in front of the cleared depth.
   const uint32_t colour = Argb(255, 255, 128, 64);
-  Draw(kPrimitiveTriangleList, {{0, 0, 0.6f, 1, colour, 0, 0}, {32, 24, 0.6f, 1, colour, 1, 1},
-                                {0, 24, 0.6f, 1, colour, 0, 1}});
+  Draw(kPrimitiveTriangleList,
+       {{0, 0, 0.6f, 1, colour, 0, 0}, {32, 24, 0.6f, 1, colour, 1, 1}, {0, 24, 0.6f, 1, colour, 0, 1}});
   auto modulate = [colour](uint32_t texel) {
     uint32_t out = 0xFF000000u;
     for (int s = 0; s < 24; s += 8) out |= uint32_t(std::lround(Channel(texel, s) * Channel(colour, s) / 255.0)) << s;
     return out;
   };
-  EXPECT_TRUE(Near(Pixel(2, 20), modulate(0xFF0000FFu))) << std::hex << Pixel(2, 20);   // blue texel
-  EXPECT_TRUE(Near(Pixel(2, 11), modulate(0xFFFF0000u))) << std::hex << Pixel(2, 11);   // red texel
+  EXPECT_TRUE(Near(Pixel(2, 20), modulate(0xFF0000FFu))) << std::hex << Pixel(2, 20);  // blue texel
+  EXPECT_TRUE(Near(Pixel(2, 11), modulate(0xFFFF0000u))) << std::hex << Pixel(2, 11);  // red texel
   EXPECT_TRUE(Near(Pixel(14, 22), modulate(0xFF0000FFu))) << std::hex << Pixel(14, 22);
   EXPECT_EQ(Pixel(20, 22), 0xFF202020u);  // behind the wall
   EXPECT_EQ(Pixel(10, 2), 0xFF000000u);   // outside the triangle
 
   // In front of the wall it draws; with depth writes off it leaves no depth.
   Renderer::DisableZWrite();
-  Draw(kPrimitiveTriangleList, {{0, 0, 0.4f, 1, colour, 0, 0}, {32, 24, 0.4f, 1, colour, 1, 1},
-                                {0, 24, 0.4f, 1, colour, 0, 1}});
+  Draw(kPrimitiveTriangleList,
+       {{0, 0, 0.4f, 1, colour, 0, 0}, {32, 24, 0.4f, 1, colour, 1, 1}, {0, 24, 0.4f, 1, colour, 0, 1}});
   EXPECT_TRUE(Near(Pixel(20, 22), modulate(0xFFFFFFFFu))) << std::hex << Pixel(20, 22);
   Renderer::SetTexture(0, &white);
   Rect(0, 0, 32, 24, 0.45f, 0xFF123456u);
@@ -123,13 +123,20 @@ TEST_F(RenderingTest, EachBlendModeOverAKnownBackground) {
     uint32_t src, dest, op;
   };
   const Row kRows[16] = {
-      {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},  {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
-      {kBlendOne, kBlendOne, kBlendOpAdd},               {kBlendSrcAlpha, kBlendOne, kBlendOpAdd},
-      {kBlendZero, kBlendSrcAlpha, kBlendOpAdd},         {kBlendOne, kBlendOne, kBlendOpRevSubtract},
-      {kBlendSrcAlpha, kBlendOne, kBlendOpRevSubtract},  {kBlendOne, kBlendSrcAlpha, kBlendOpAdd},
-      {kBlendZero, kBlendOne, kBlendOpAdd},              {kBlendConstantColor, kBlendInvConstantColor, kBlendOpAdd},
-      {kBlendConstantColor, kBlendOne, kBlendOpAdd},     {kBlendDestAlpha, kBlendOne, kBlendOpAdd},
-      {kBlendInvDestAlpha, kBlendOne, kBlendOpAdd},      {kBlendSrcAlpha, kBlendOne, kBlendOpAddSigned},
+      {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
+      {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
+      {kBlendOne, kBlendOne, kBlendOpAdd},
+      {kBlendSrcAlpha, kBlendOne, kBlendOpAdd},
+      {kBlendZero, kBlendSrcAlpha, kBlendOpAdd},
+      {kBlendOne, kBlendOne, kBlendOpRevSubtract},
+      {kBlendSrcAlpha, kBlendOne, kBlendOpRevSubtract},
+      {kBlendOne, kBlendSrcAlpha, kBlendOpAdd},
+      {kBlendZero, kBlendOne, kBlendOpAdd},
+      {kBlendConstantColor, kBlendInvConstantColor, kBlendOpAdd},
+      {kBlendConstantColor, kBlendOne, kBlendOpAdd},
+      {kBlendDestAlpha, kBlendOne, kBlendOpAdd},
+      {kBlendInvDestAlpha, kBlendOne, kBlendOpAdd},
+      {kBlendSrcAlpha, kBlendOne, kBlendOpAddSigned},
       {kBlendOne, kBlendZero, kBlendOpAdd},  // blending off: the source replaces
       {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
   };
@@ -177,8 +184,8 @@ TEST_F(RenderingTest, AlphaTestDiscardsBelowTheReference) {
   ::RenderState::EnableAlphaBlend();
   Rect(0, 0, 32, 24, 0.5f, 0xFF00FF00u);
   EXPECT_EQ(Pixel(3, 5), 0xFF000000u);
-  EXPECT_TRUE(Near(Pixel(11, 5), ExpectedBlend(kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd, 0x6400FF00u,
-                                               0xFF000000u, 0)))
+  EXPECT_TRUE(
+      Near(Pixel(11, 5), ExpectedBlend(kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd, 0x6400FF00u, 0xFF000000u, 0)))
       << std::hex << Pixel(11, 5);
   EXPECT_EQ(Pixel(27, 5), 0xFF00FF00u);
 }

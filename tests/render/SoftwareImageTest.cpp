@@ -83,7 +83,8 @@ template <typename Image>
 void Fill(Image& image, uint32_t w, uint32_t h) {
   ASSERT_TRUE(image.Allocate(w, h));
   for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) image.mpPixels[y * w + x] = 0xFF000000u | ((x * 7 + y * 3) & 255) << 8 | ((x ^ y) & 255);
+    for (uint32_t x = 0; x < w; ++x)
+      image.mpPixels[y * w + x] = 0xFF000000u | ((x * 7 + y * 3) & 255) << 8 | ((x ^ y) & 255);
 }
 
 void ExpectPasses(uint32_t w, uint32_t h, uint32_t tw, uint32_t th, std::vector<std::pair<uint32_t, uint32_t>> steps) {

@@ -57,8 +57,8 @@ struct BogFormat {
 };
 
 TEST_F(TextureTest, BogFilesOfEveryUncompressedFormatWithMipLevels) {
-  const BogFormat kFormats[] = {{8, 2, kFormatA1R5G5B5}, {32, 4, kFormatA8R8G8B8}, {64, 1, kFormatP8},
-                                {128, 1, kFormatP8}};
+  const BogFormat kFormats[] = {
+      {8, 2, kFormatA1R5G5B5}, {32, 4, kFormatA8R8G8B8}, {64, 1, kFormatP8}, {128, 1, kFormatP8}};
   for (const BogFormat& f : kFormats) {
     SCOPED_TRACE(f.format);
     const uint32_t level0 = 8 * 4 * f.bytesPerPixel;
@@ -379,7 +379,7 @@ TEST_F(TextureTest, TargaConversionsAndColourKeys) {
 TEST_F(TextureTest, TargaIndexedTextures) {
   // Indices 0 and 3 into a 24-bit map whose entry 3 is magenta.
   Bytes map(4 * 3, 0);
-  map[3] = 9;                               // entry 1: B 9
+  map[3] = 9;                                // entry 1: B 9
   map[9] = 255, map[10] = 0, map[11] = 255;  // entry 3: magenta
   Put("idx.tga", MakeTga(1, 2, 2, 8, 0, {0, 3, 1, 3}, map, 24, 4));
   cTexture t;

@@ -25,7 +25,7 @@ TEST(TgaRead, SixteenBitsWithoutAlphaBitsReadOpaque) {
 }
 
 TEST(TgaRead, RowsComeTopToBottomAfterTheIdentityText) {
-  const Bytes top = {1, 2, 3, 4, 5, 6};      // row 0: two RGB888 pixels
+  const Bytes top = {1, 2, 3, 4, 5, 6};  // row 0: two RGB888 pixels
   Bytes pixels = top;
   pixels.insert(pixels.end(), {7, 8, 9, 10, 11, 12});
   const Bytes file = MakeTga(2, 2, 2, 24, 0, pixels, {}, 0, 0, "an id");

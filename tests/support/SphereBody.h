@@ -24,8 +24,7 @@ inline void SetUpSphereBody(cPhysicsBody& body, CollisionSphereSet& set, const c
 }
 
 // A solid ball: one sphere at the body's centre, inertia 0.4 m r².
-inline void SetUpBall(cPhysicsBody& body, CollisionSphereSet& set, const cVector3& position, float radius,
-                      float mass) {
+inline void SetUpBall(cPhysicsBody& body, CollisionSphereSet& set, const cVector3& position, float radius, float mass) {
   const cSphere sphere({0, 0, 0}, radius);
   SetUpSphereBody(body, set, position, &sphere, 1, mass, 0.4f * mass * radius * radius);
 }

@@ -25,14 +25,11 @@ int gBegins = 0;
 Entity* gpFocus = nullptr;
 const CollisionTriMesh* gpSkin = nullptr;
 
-const CollisionDebugHooks kHooks{
-    [] { return gpFocus; },
-    [] { return gpSkin; },
-    [] { ++gBegins; },
-    [](const cVector3 corners[3], PackedColour colour) {
-      gDrawn.push_back({{corners[0], corners[1], corners[2]}, colour});
-    },
-    nullptr};
+const CollisionDebugHooks kHooks{[] { return gpFocus; }, [] { return gpSkin; }, [] { ++gBegins; },
+                                 [](const cVector3 corners[3], PackedColour colour) {
+                                   gDrawn.push_back({{corners[0], corners[1], corners[2]}, colour});
+                                 },
+                                 nullptr};
 
 class CollisionDebugViewTest : public ObjectListFixture {
  protected:

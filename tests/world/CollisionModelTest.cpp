@@ -51,14 +51,8 @@ struct Model {
 
 TEST(CollisionModelTest, PlanesAndSpheresAreMirroredAndMoved) {
   Model m;
-  const std::string file = HscWriter()
-                               .Count(1)
-                               .Count(2)
-                               .Floats(1, 0, 0, 2)
-                               .Floats(0, 1, 0, -1)
-                               .Count(1)
-                               .Floats(1, 2, 3, 0.5f)
-                               .Bytes();
+  const std::string file =
+      HscWriter().Count(1).Count(2).Floats(1, 0, 0, 2).Floats(0, 1, 0, -1).Count(1).Floats(1, 2, 3, 0.5f).Bytes();
   ASSERT_TRUE(m.Load(file, {3, 0, 0}));
   ASSERT_EQ(m.mHull.mCount, 2);
   EXPECT_EQ(m.mHull.mpLocal[0], cPlane({-1, 0, 0}, 5));

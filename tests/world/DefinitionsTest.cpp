@@ -57,17 +57,17 @@ TEST_F(DefinitionsTest, PhysicalDefsKeepFileOrderAndFindByName) {
   EXPECT_EQ(missing.FindIndexByName("Barrel"), -1);
 }
 
-const std::string kSmashers = fixture::Document(
-    "",
-    "  <SmasherDefaults SmashSpeed=\"5\" SmashDuration=\"2\" RespawnDelay=\"30\" ExplosionSpeed=\"4\""
-    " CentralSphereScale=\"0.5\" Score=\"100\" ScoreText=\"SMASH_DEFAULT\" SoundName=\"smash_wood\""
-    " SmashSoundShardType=\"shard_wood\" PlaySound=\"Yes\" AllowRespawn=\"no\" UseCollision=\"yes\""
-    " CrashPlayer=\"yes\" />\n"
-    "  <Smasher Name=\"box01\" SmashSpeed=\"7\" UseCollision=\"no\" BlockCamera=\"y\" />\n"
-    "  <Smasher Name=\"Bin\" UseCollision=\"0\" PlaySound=\"n\" CrashPlayer=\"No\" Score=\"-5\""
-    " ScoreText=\"SMASH_BIN\" SoundName=\"smash_metal\" />\n"
-    "  <Smasher Name=\"Cone\" ForceBox=\"Y\" NoCentralSphere=\"yes\" SmashWithRagdollOnly=\"YES\""
-    " AllowRespawn=\"y\" />\n");
+const std::string kSmashers =
+    fixture::Document("",
+                      "  <SmasherDefaults SmashSpeed=\"5\" SmashDuration=\"2\" RespawnDelay=\"30\" ExplosionSpeed=\"4\""
+                      " CentralSphereScale=\"0.5\" Score=\"100\" ScoreText=\"SMASH_DEFAULT\" SoundName=\"smash_wood\""
+                      " SmashSoundShardType=\"shard_wood\" PlaySound=\"Yes\" AllowRespawn=\"no\" UseCollision=\"yes\""
+                      " CrashPlayer=\"yes\" />\n"
+                      "  <Smasher Name=\"box01\" SmashSpeed=\"7\" UseCollision=\"no\" BlockCamera=\"y\" />\n"
+                      "  <Smasher Name=\"Bin\" UseCollision=\"0\" PlaySound=\"n\" CrashPlayer=\"No\" Score=\"-5\""
+                      " ScoreText=\"SMASH_BIN\" SoundName=\"smash_metal\" />\n"
+                      "  <Smasher Name=\"Cone\" ForceBox=\"Y\" NoCentralSphere=\"yes\" SmashWithRagdollOnly=\"YES\""
+                      " AllowRespawn=\"y\" />\n");
 
 int32_t FakeTextIndex(const char* name) { return std::string(name) == "SMASH_BIN" ? 0x12345 : -1; }
 int32_t FakeCue(const char* name) { return static_cast<int32_t>(std::string(name).size()); }
@@ -102,9 +102,8 @@ TEST_F(DefinitionsTest, SmasherTypesStartFromTheDefaults) {
 
   SmasherDef cone;
   defs.Find("Cone", cone);
-  EXPECT_EQ(cone.mFlags, kSmasherPlaySound | kSmasherAllowRespawn | kSmasherSmashWithRagdollOnly |
-                             kSmasherForceBox | kSmasherNoCentralSphere | kSmasherUseCollision |
-                             kSmasherCrashPlayer);
+  EXPECT_EQ(cone.mFlags, kSmasherPlaySound | kSmasherAllowRespawn | kSmasherSmashWithRagdollOnly | kSmasherForceBox |
+                             kSmasherNoCentralSphere | kSmasherUseCollision | kSmasherCrashPlayer);
 
   SmasherDef unknown;
   defs.Find("Lamp", unknown);

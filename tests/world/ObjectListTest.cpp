@@ -59,13 +59,27 @@ TEST_F(ObjectListTest, AFrameRunsThePassesInOrder) {
   ObjectList::AddToRenderList(idle);
 
   RunFrame();
-  const Lines expected = {
-      "car:UpdateLifeState",  "crate:UpdateLifeState",  "idle:UpdateLifeState", "car:ProcessInput",
-      "crate:PrePhysics",     "crate:ClearContacts",    "crate:PreCollide",     "crate:ApplyForces",
-      "crate:PostForces",     "crate:SyncFromBody",     "crate:PostPhysicsUpdate", "crate:UpdateWorldGrid",
-      "crate:UpdateAttachments", "crate:PostPhysicsAlways", "crate:LateUpdate", "car:PostProcessInput",
-      "car:Update",           "car:Render",             "car:PostUpdate",       "crate:PostUpdate",
-      "idle:PostUpdate"};
+  const Lines expected = {"car:UpdateLifeState",
+                          "crate:UpdateLifeState",
+                          "idle:UpdateLifeState",
+                          "car:ProcessInput",
+                          "crate:PrePhysics",
+                          "crate:ClearContacts",
+                          "crate:PreCollide",
+                          "crate:ApplyForces",
+                          "crate:PostForces",
+                          "crate:SyncFromBody",
+                          "crate:PostPhysicsUpdate",
+                          "crate:UpdateWorldGrid",
+                          "crate:UpdateAttachments",
+                          "crate:PostPhysicsAlways",
+                          "crate:LateUpdate",
+                          "car:PostProcessInput",
+                          "car:Update",
+                          "car:Render",
+                          "car:PostUpdate",
+                          "crate:PostUpdate",
+                          "idle:PostUpdate"};
   EXPECT_EQ(mLog.mLines, expected);
   EXPECT_EQ(mLog.mDeleted, 0);
 }

@@ -41,7 +41,8 @@ const std::string kMaterials =
     "    <WheelDust Type=\"WHEELDUST_TYPE_NONE\" Prob=\"0.9\" />\n"
     "    <SparkEffect Type=\"SPARK_TYPE_FIREWORKS\" />\n"
     "    <DirtSpray ColorA_2=\"0\" ColorR_2=\"0\" ColorG_2=\"0\" />\n"
-    "    <WheelSpray Type=\"WHEELSPRAY_TYPE_MUD\" ColorA=\"1\" ColorR=\"0.4\" ColorG=\"0.2\" ColorB=\"0\" Vel=\"6\" />\n"
+    "    <WheelSpray Type=\"WHEELSPRAY_TYPE_MUD\" ColorA=\"1\" ColorR=\"0.4\" ColorG=\"0.2\" ColorB=\"0\" Vel=\"6\" "
+    "/>\n"
     "  </Material1>\n"
     // 2: keys behind a type without the type are not read
     "  <Material2>\n"
@@ -138,8 +139,8 @@ TEST_F(SurfaceMaterialsTest, CountsAndIdsStayInsideTheTable) {
     const char* mpCount;
     int32_t mExpected;
   };
-  for (const Case& c : {Case{"0", 0}, Case{"-4", 0}, Case{"100000", SurfaceMaterials::kMaxMaterials},
-                        Case{"256", 256}, Case{"4", 4}}) {
+  for (const Case& c :
+       {Case{"0", 0}, Case{"-4", 0}, Case{"100000", SurfaceMaterials::kMaxMaterials}, Case{"256", 256}, Case{"4", 4}}) {
     SCOPED_TRACE(c.mpCount);
     mFiles.Put(kMaterialsFileName, File(c.mpCount));
     SurfaceMaterials clamped(kMaterialsFileName);

@@ -128,8 +128,8 @@ class ObjectListFixture : public ::testing::Test {
   void TearDown() override {
     for (int32_t list = 0; list < ObjectList::kListCount; ++list) {
       std::vector<Entity*> members;
-      ObjectList::Visit(list, [](Entity* e, void* out) { static_cast<std::vector<Entity*>*>(out)->push_back(e); },
-                        &members);
+      ObjectList::Visit(
+          list, [](Entity* e, void* out) { static_cast<std::vector<Entity*>*>(out)->push_back(e); }, &members);
       for (Entity* e : members) mLeftovers.push_back(e);
     }
     // Entities created outside the lists (refused ones) are the test's.

@@ -164,9 +164,9 @@ TEST_P(WorldStepOrder, ThePassesRunInTheWorldStepsOrder) {
   Lines expected;
   if (c.mInputPass) expected.push_back("rider:ProcessInput");
   for (int i = 0; i < c.mSubsteps; ++i) {
-    for (const char* call : {"PrePhysics", "ClearContacts", "PreCollide", "ApplyForces", "PostForces",
-                             "SyncFromBody", "PostPhysicsUpdate", "UpdateWorldGrid", "UpdateAttachments",
-                             "PostPhysicsAlways", "LateUpdate"})
+    for (const char* call :
+         {"PrePhysics", "ClearContacts", "PreCollide", "ApplyForces", "PostForces", "SyncFromBody", "PostPhysicsUpdate",
+          "UpdateWorldGrid", "UpdateAttachments", "PostPhysicsAlways", "LateUpdate"})
       expected.push_back(std::string("crate:") + call);
     if (c.mbInput != 0) expected.push_back("rider:PostProcessInput");
   }
@@ -178,14 +178,13 @@ TEST_P(WorldStepOrder, ThePassesRunInTheWorldStepsOrder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, WorldStepOrder,
-    ::testing::Values(StepCase{"TwoSubstepsWithInput", 2.0f / 60.0f + 0.001f, 0, 1, 1.0f, 2, true},
-                      StepCase{"InputOff", 1.0f / 60.0f, 0, 0, 1.0f, 1, false},
-                      StepCase{"SlowMotion", 1.0f / 60.0f, 0, 1, 0.25f, 1, true},
-                      StepCase{"Held", 3.0f / 60.0f, 1, 1, 1.0f, 0, false},
-                      StepCase{"TimeStandsStill", 1.0f / 60.0f, 0, 0, 0.0f, 0, true}),
-    [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.mName); });
+INSTANTIATE_TEST_SUITE_P(Steps, WorldStepOrder,
+                         ::testing::Values(StepCase{"TwoSubstepsWithInput", 2.0f / 60.0f + 0.001f, 0, 1, 1.0f, 2, true},
+                                           StepCase{"InputOff", 1.0f / 60.0f, 0, 0, 1.0f, 1, false},
+                                           StepCase{"SlowMotion", 1.0f / 60.0f, 0, 1, 0.25f, 1, true},
+                                           StepCase{"Held", 3.0f / 60.0f, 1, 1, 1.0f, 0, false},
+                                           StepCase{"TimeStandsStill", 1.0f / 60.0f, 0, 0, 0.0f, 0, true}),
+                         [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.mName); });
 
 // ---- Balls on the skin ----
 

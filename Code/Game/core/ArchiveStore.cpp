@@ -18,8 +18,11 @@
 namespace {
 
 constexpr KeyValuePair kCompressionPairs[] = {
-    {kArchiveKindNone, "none"}, {kArchiveKindZlib, "zlib"}, {kArchiveKindLzss, "lzss"},
-    {kArchiveKindLzhuf, "lzhuf"}, {-1, ""},
+    {kArchiveKindNone, "none"},
+    {kArchiveKindZlib, "zlib"},
+    {kArchiveKindLzss, "lzss"},
+    {kArchiveKindLzhuf, "lzhuf"},
+    {-1, ""},
 };
 constexpr KeyValueTable kCompressionTable{kCompressionPairs, 5};
 
@@ -169,8 +172,8 @@ int64_t cArchiveDirInfo::Serialise(cSerialiser* serialiser, int64_t runningOffse
           mDirectoryCount = i;
           break;
         }
-        runningOffset = mpDirectories[i].Serialise(serialiser, runningOffset, fileCount, directoryCount, this,
-                                                   hashedNames);
+        runningOffset =
+            mpDirectories[i].Serialise(serialiser, runningOffset, fileCount, directoryCount, this, hashedNames);
       }
       serialiser->EndObject("Directory");
     }

@@ -35,8 +35,7 @@ void BackgroundLoader::SetModelHooks(const ModelHooks* hooks) { sModelHooks = ho
 
 uint32_t BackgroundLoader::ReadState(const uint32_t* state) { return __atomic_load_n(state, __ATOMIC_ACQUIRE); }
 
-BackgroundLoader::BackgroundLoader(int32_t jobCount)
-    : cThread(kModeCreateSuspended, kStackBytes, kNoPriority) {
+BackgroundLoader::BackgroundLoader(int32_t jobCount) : cThread(kModeCreateSuspended, kStackBytes, kNoPriority) {
   if (jobCount > 0) {
     mpJobs = new LoadJob[jobCount];
     if (mpJobs != nullptr) {

@@ -97,8 +97,8 @@ void ParseCommandLine(int32_t count, const char* const* arguments) {
     } else if (IsOption(word, "-host")) {
       // The console kind came from the launch-data pass; here the words are
       // only consumed (a test station's host name as well).
-      const bool testStation = i + 1 < count && arguments[i + 1] != nullptr &&
-                               IsOption(arguments[i + 1], "teststation");
+      const bool testStation =
+          i + 1 < count && arguments[i + 1] != nullptr && IsOption(arguments[i + 1], "teststation");
       i += testStation ? 3 : 2;
     } else {
       i += 1;

@@ -24,7 +24,7 @@ struct LaunchArguments {
   static constexpr int kTextBytes = 256;
   static constexpr int kMaxArguments = 22;
 
-  char mText[kTextBytes];                // the words, each zero-terminated
+  char mText[kTextBytes];                  // the words, each zero-terminated
   const char* mpArguments[kMaxArguments];  // pointers into mText
   int32_t mCount;
 };

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 struct DebugSwitches {
-  int32_t mFirstPersonCamera = 0;         // SetFirstPersonCamera
-  int32_t mCheatAlwaysSkid = 0;           // SetCheatAlwaysSkid
+  int32_t mFirstPersonCamera = 0;  // SetFirstPersonCamera
+  int32_t mCheatAlwaysSkid = 0;    // SetCheatAlwaysSkid
   int32_t mDebugPlayerPos = 0;
   int32_t mDebugPlayerVel = 0;
   int32_t mDebugFPS = 0;

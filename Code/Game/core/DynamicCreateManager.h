@@ -30,8 +30,8 @@ using DynamicCreateFn = cSerialiseObject* (*)();
 struct DynamicClassInfo {
   const char* mpClassName;
   const char* mpBaseClassName;
-  DynamicCreateFn mpCreate;          // null for a class that is only a base
-  const DynamicClassInfo* mpBase;   // null until the base registers
+  DynamicCreateFn mpCreate;        // null for a class that is only a base
+  const DynamicClassInfo* mpBase;  // null until the base registers
 };
 
 class DynamicCreateManager {
@@ -74,14 +74,14 @@ class DynamicCreateManager {
 };
 
 // In a class body: the class name and the create function.
-#define DECLARE_DYNCREATE(Class)                                  \
- public:                                                          \
-  const char* GetClassName() const override { return #Class; }    \
+#define DECLARE_DYNCREATE(Class)                               \
+ public:                                                       \
+  const char* GetClassName() const override { return #Class; } \
   static cSerialiseObject* CreateDynamic();
 
 // At namespace scope in the class's source file: the create function and
 // the registration, run by a global initialiser.
-#define IMPLEMENT_DYNCREATE(Class, BaseClass)                                            \
-  cSerialiseObject* Class::CreateDynamic() { return new (std::nothrow) Class(); }        \
-  static const bool g##Class##Registered =                                               \
+#define IMPLEMENT_DYNCREATE(Class, BaseClass)                                     \
+  cSerialiseObject* Class::CreateDynamic() { return new (std::nothrow) Class(); } \
+  static const bool g##Class##Registered =                                        \
       DynamicCreateManager::GetInstance()->RegisterClass(#Class, #BaseClass, &Class::CreateDynamic);

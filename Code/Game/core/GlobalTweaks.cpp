@@ -28,7 +28,8 @@ struct TweakKey {
   bool mbSaved;  // false: read but never written
 };
 
-#define TWEAK(group, field, type, saved) {group, #field, TweakType::type, offsetof(GlobalTweaks, field), saved}
+#define TWEAK(group, field, type, saved) \
+  { group, #field, TweakType::type, offsetof(GlobalTweaks, field), saved }
 
 // File order: groups in this order, keys in this order within a group.
 constexpr TweakKey kTweakKeys[] = {
@@ -75,8 +76,7 @@ constexpr TweakKey kTweakKeys[] = {
 bool SerialiseKey(cSerialiser& serialiser, const TweakKey& key) {
   char* address = reinterpret_cast<char*>(&gGlobalTweaks) + key.mOffset;
   switch (key.mType) {
-    case TweakType::F32:
-      return serialiser.Serialise(key.mpKey, reinterpret_cast<float*>(address), -FLT_MAX, FLT_MAX);
+    case TweakType::F32: return serialiser.Serialise(key.mpKey, reinterpret_cast<float*>(address), -FLT_MAX, FLT_MAX);
     case TweakType::S32:
       return serialiser.Serialise(key.mpKey, reinterpret_cast<int32_t*>(address), INT32_MIN, INT32_MAX);
     case TweakType::U32:

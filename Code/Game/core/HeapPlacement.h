@@ -33,16 +33,14 @@ class cPlacedAt {
 // "Placed by persistent": the bottom for persistent opens, the top otherwise.
 class cPlacedByPersistent : public cPlacedAt {
  public:
-  explicit cPlacedByPersistent(int32_t persistent)
-      : cPlacedAt(persistent != 0 ? AllocFromBottom : AllocFromTop) {}
+  explicit cPlacedByPersistent(int32_t persistent) : cPlacedAt(persistent != 0 ? AllocFromBottom : AllocFromTop) {}
 };
 
 // "Placed short-lived": the top for short-lived opens; persistent opens keep
 // whatever placement the caller chose.
 class cPlacedShortLived {
  public:
-  explicit cPlacedShortLived(int32_t persistent)
-      : mpHeap(persistent == 0 ? HeapInterface::Existing() : nullptr) {
+  explicit cPlacedShortLived(int32_t persistent) : mpHeap(persistent == 0 ? HeapInterface::Existing() : nullptr) {
     if (mpHeap) mpHeap->PushPlacement(AllocFromTop);
   }
   ~cPlacedShortLived() {

@@ -206,18 +206,13 @@ int ReadFormats(lua_State* L, ScriptFile* file, int first) {
       const char* format = luaL_checkstring(L, i);
       if (format[0] == '*') ++format;
       switch (format[0]) {
-        case 'n':
-          found = ReadNumber(L, file);
-          break;
-        case 'l':
-          found = ReadLine(L, file);
-          break;
+        case 'n': found = ReadNumber(L, file); break;
+        case 'l': found = ReadLine(L, file); break;
         case 'a':
           ReadAll(L, file);
           found = true;
           break;
-        default:
-          return luaL_argerror(L, i, "invalid format");
+        default: return luaL_argerror(L, i, "invalid format");
       }
     }
     ++results;
@@ -329,18 +324,13 @@ int OpenFile(lua_State* L, const char* name, const char* mode) {
   bool append = false;
   const bool plus = std::strchr(mode, '+') != nullptr;
   switch (mode[0]) {
-    case 'r':
-      openMode = plus ? kOpenReadWrite : kOpenRead;
-      break;
-    case 'w':
-      openMode = kOpenWrite;
-      break;
+    case 'r': openMode = plus ? kOpenReadWrite : kOpenRead; break;
+    case 'w': openMode = kOpenWrite; break;
     case 'a':
       openMode = kOpenReadWrite;
       append = true;
       break;
-    default:
-      return luaL_argerror(L, 2, "invalid mode");
+    default: return luaL_argerror(L, 2, "invalid mode");
   }
   // The handle exists before the file is opened, so that no Lua error can
   // leave an open stream without an owner.
@@ -401,9 +391,9 @@ int IoRead(lua_State* L) {
 }
 
 const luaL_Reg kFileMethods[] = {
-    {"read", &FileRead},   {"write", &FileWrite}, {"lines", &FileLines},       {"seek", &FileSeek},
-    {"flush", &FileFlush}, {"close", &FileClose}, {"__gc", &FileCollect},      {"__tostring", &FileToString},
-    {nullptr, nullptr},
+    {"read", &FileRead},    {"write", &FileWrite},         {"lines", &FileLines},
+    {"seek", &FileSeek},    {"flush", &FileFlush},         {"close", &FileClose},
+    {"__gc", &FileCollect}, {"__tostring", &FileToString}, {nullptr, nullptr},
 };
 
 const luaL_Reg kIoFunctions[] = {
@@ -434,9 +424,7 @@ int OsExecute(lua_State*) { return 0; }
 // Reads nothing: the host's environment is not the scripts' business.
 int OsGetEnv(lua_State*) { return 0; }
 
-int OsExit(lua_State* L) {
-  std::exit(static_cast<int>(luaL_optinteger(L, 1, EXIT_SUCCESS)));
-}
+int OsExit(lua_State* L) { std::exit(static_cast<int>(luaL_optinteger(L, 1, EXIT_SUCCESS))); }
 
 int OsTmpName(lua_State* L) {
   static uint32_t sSerial = 0;

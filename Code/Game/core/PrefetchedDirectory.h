@@ -83,8 +83,7 @@ class PrefetchedDirectory : public cFileSystem, public cIntrusiveNode {
 // A file of a prefetched directory.
 class cPrefetchedStream : public cSyncStream {
  public:
-  cPrefetchedStream(PrefetchedDirectory* directory, const char* path, int32_t persistent,
-                    const cArchiveFileInfo* info);
+  cPrefetchedStream(PrefetchedDirectory* directory, const char* path, int32_t persistent, const cArchiveFileInfo* info);
 
   // The whole file as a view into the directory's data when it is aligned,
   // unterminated and may live as long as the directory; else a copy.

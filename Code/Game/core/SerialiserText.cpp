@@ -43,7 +43,7 @@ bool ParseBool(const char* text, bool* value) {
 }
 
 bool ReplaceWithCopy(char** text, const char* stored, uint32_t length) {
-  delete[] *text;
+  delete[] * text;
   *text = nullptr;
   if (length == 0) return true;
   *text = new (std::nothrow) char[length + 1];

@@ -37,8 +37,8 @@ int64_t Clamp(int64_t position, int64_t size) {
 
 }  // namespace
 
-cArchiveFileSystem::cArchiveFileSystem(cStream* headerStream, cSearchPathTable* resolver,
-                                       int32_t sourceOrderCapacity, int32_t poolSize)
+cArchiveFileSystem::cArchiveFileSystem(cStream* headerStream, cSearchPathTable* resolver, int32_t sourceOrderCapacity,
+                                       int32_t poolSize)
     : cFileSystem(resolver, true), mStore(poolSize) {
   Mutex::Create(&mPrefetchLock);
   if (sourceOrderCapacity < 1) sourceOrderCapacity = 1;
@@ -504,9 +504,8 @@ bool cArchiveFileSystem::FinishWrite(cStream* stream, int32_t* count, bool wait)
 cArchiveFileSystem* MountArchive(cFileSystemManager* manager, const char* headerName) {
   if (manager == nullptr) return nullptr;
   cStream* header = manager->Open(headerName != nullptr ? headerName : cArchiveFileSystem::kHeaderName, kOpenRead, 0);
-  cArchiveFileSystem* archive =
-      new (std::nothrow) cArchiveFileSystem(header, nullptr, cArchiveFileSystem::kStartupSourceOrderCapacity,
-                                            cArchiveFileSystem::kStartupPoolSize);
+  cArchiveFileSystem* archive = new (std::nothrow) cArchiveFileSystem(
+      header, nullptr, cArchiveFileSystem::kStartupSourceOrderCapacity, cArchiveFileSystem::kStartupPoolSize);
   if (archive == nullptr) {
     if (header != nullptr) header->Close();
     return nullptr;

@@ -49,8 +49,7 @@ class cArchiveFileSystem : public cFileSystem {
 
   // Makes the store with poolSize data streams and loads it from the header
   // stream (which the load closes); pushes 0 on the source order.
-  cArchiveFileSystem(cStream* headerStream, cSearchPathTable* resolver, int32_t sourceOrderCapacity,
-                     int32_t poolSize);
+  cArchiveFileSystem(cStream* headerStream, cSearchPathTable* resolver, int32_t sourceOrderCapacity, int32_t poolSize);
   ~cArchiveFileSystem() override;
 
   // Whether the store loaded (header read, data file verified).

@@ -561,9 +561,7 @@ bool cBinSerialiser::Serialise(const char* name, float* value, float minimum, fl
   return SerialiseNumber(name, value);
 }
 bool cBinSerialiser::Serialise(const char* name, int64_t* value, int64_t minimum, int64_t maximum) { return false; }
-bool cBinSerialiser::Serialise(const char* name, uint64_t* value, uint64_t minimum, uint64_t maximum) {
-  return false;
-}
+bool cBinSerialiser::Serialise(const char* name, uint64_t* value, uint64_t minimum, uint64_t maximum) { return false; }
 bool cBinSerialiser::Serialise(const char* name, int32_t* value, int32_t minimum, int32_t maximum) {
   return SerialiseNumber(name, value);
 }
@@ -618,7 +616,7 @@ bool cBinSerialiser::SerialiseArray(const char* name, T** array, uint32_t* count
   if (fresh == nullptr) return false;
   bool ok = true;
   for (uint32_t i = 0; i < stored && ok; ++i) ok = ReadBytes(&fresh[i], 4);
-  delete[] *array;
+  delete[] * array;
   *array = fresh;
   *count = stored;
   if (!ok) Report(kSeverityMissing, "Couldn't find '%s'", Printable(name));

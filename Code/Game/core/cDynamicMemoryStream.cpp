@@ -120,9 +120,7 @@ int64_t cDynamicMemoryStream::SeekChunks(int64_t offset, int32_t origin) {
   return TellChunks();
 }
 
-int64_t cDynamicMemoryStream::TellChunks() const {
-  return static_cast<int64_t>(mCurrentIndex) * mChunkBytes + mOffset;
-}
+int64_t cDynamicMemoryStream::TellChunks() const { return static_cast<int64_t>(mCurrentIndex) * mChunkBytes + mOffset; }
 
 int64_t cDynamicMemoryStream::RemainingChunks() const {
   if (mpCurrent == nullptr) return 0;

@@ -64,7 +64,9 @@ cStream* cFile::Prepare(bool wait) {
           Fail(mpRaw->ResetError());
           return nullptr;
         }
-        mState = remaining > 0 ? kStateStartRead : GetMode() == kOpenRead ? kStateMakeReadStream : kStateMakeWriteStream;
+        mState = remaining > 0            ? kStateStartRead
+                 : GetMode() == kOpenRead ? kStateMakeReadStream
+                                          : kStateMakeWriteStream;
         break;
       }
       case kStateStartRead:
@@ -145,11 +147,8 @@ cStream* cFile::Prepare(bool wait) {
         break;
       }
       case kStateReadReady:
-      case kStateWriteReady:
-        return mpMemory;
-      default:
-        mState = kStateNothing;
-        return nullptr;
+      case kStateWriteReady: return mpMemory;
+      default: mState = kStateNothing; return nullptr;
     }
   }
 }
@@ -383,8 +382,7 @@ int64_t cLzssFile::Compress(const uint8_t* source, size_t count, uint8_t* destin
   return written;
 }
 
-int64_t cLzssFile::Decompress(const uint8_t* block, size_t blockBytes, uint8_t* destination,
-                              size_t destinationBytes) {
+int64_t cLzssFile::Decompress(const uint8_t* block, size_t blockBytes, uint8_t* destination, size_t destinationBytes) {
   return LzssCodec::Decompress(block, blockBytes, destination, destinationBytes);
 }
 

@@ -106,8 +106,7 @@ class cLzssFile : public cFile {
   cLzssFile(cStream* raw, bool selfDelete) : cFile(raw, selfDelete) {}
 
   int64_t Compress(const uint8_t* source, size_t count, uint8_t* destination, size_t destinationBytes) override;
-  int64_t Decompress(const uint8_t* block, size_t blockBytes, uint8_t* destination,
-                     size_t destinationBytes) override;
+  int64_t Decompress(const uint8_t* block, size_t blockBytes, uint8_t* destination, size_t destinationBytes) override;
   // Also refuses (negative) a size beyond what the block's data could expand
   // to, so that no size field asks for memory its block cannot fill.
   int64_t GetUncompressedSize(const uint8_t* block, size_t blockBytes) override;

@@ -153,8 +153,8 @@ cFileSystem* cFileSystemManager::Route(const char* name, Default which, cGenStri
     SetErrorCode(kFileErrorInvalidArgument);
     return nullptr;
   }
-  cFileSystem* fileSystem = which == Default::Read ? FindFileSystem(fileSystemName.Text())
-                                                   : FindWriteFileSystem(fileSystemName.Text());
+  cFileSystem* fileSystem =
+      which == Default::Read ? FindFileSystem(fileSystemName.Text()) : FindWriteFileSystem(fileSystemName.Text());
   if (fileSystem == nullptr) SetErrorCode(kFileErrorNoDevice);
   return fileSystem;
 }

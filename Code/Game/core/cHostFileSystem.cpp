@@ -73,44 +73,29 @@ cHostFileSystem::~cHostFileSystem() = default;
 int32_t cHostFileSystem::MapPlatformError(uint32_t platformError) {
   switch (platformError) {
     case 2:
-    case 3:
-      return kFileErrorNoEntry;
-    case 4:
-      return kFileErrorTooManyOpenFiles;
-    case 5:
-      return kFileErrorPermissionDenied;
+    case 3: return kFileErrorNoEntry;
+    case 4: return kFileErrorTooManyOpenFiles;
+    case 5: return kFileErrorPermissionDenied;
     case 6:
-    case 87:
-      return kFileErrorInvalidArgument;
+    case 87: return kFileErrorInvalidArgument;
     case 8:
-    case 14:
-      return kFileErrorOutOfMemory;
-    case 11:
-      return kFileErrorExecFormat;
+    case 14: return kFileErrorOutOfMemory;
+    case 11: return kFileErrorExecFormat;
     case 15:
-    case 20:
-      return kFileErrorNoDevice;
-    case 19:
-      return kFileErrorReadOnly;
+    case 20: return kFileErrorNoDevice;
+    case 19: return kFileErrorReadOnly;
     case 29:
-    case 30:
-      return kFileErrorIO;
-    case 39:
-      return kFileErrorNoSpace;
+    case 30: return kFileErrorIO;
+    case 39: return kFileErrorNoSpace;
     case 80:
-    case 183:
-      return kFileErrorExists;
+    case 183: return kFileErrorExists;
     case 109:
-    case 233:
-      return kFileErrorBrokenPipe;
+    case 233: return kFileErrorBrokenPipe;
     case 142:
     case 148:
-    case 170:
-      return kFileErrorBusy;
-    case 145:
-      return kFileErrorNotEmpty;
-    default:
-      return kFileErrorUnknown;
+    case 170: return kFileErrorBusy;
+    case 145: return kFileErrorNotEmpty;
+    default: return kFileErrorUnknown;
   }
 }
 

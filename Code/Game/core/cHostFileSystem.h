@@ -26,7 +26,7 @@ class cHostFileSystem : public cFileSystem {
   using DiskErrorCallback = void (*)();
 
   struct Desc {
-    const char* mpRoot;              // "D:"; a trailing separator is dropped
+    const char* mpRoot;             // "D:"; a trailing separator is dropped
     DiskErrorCallback mpDiskError;  // may be null
   };
 

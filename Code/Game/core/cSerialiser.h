@@ -78,10 +78,10 @@ class cSerialiser {
   // Report severities.
   static constexpr uint32_t kSeverityInfo = 1;
   static constexpr uint32_t kSeverityWarning = 2;
-  static constexpr uint32_t kSeverityUnusable = 4;    // file or field cannot be used at all
-  static constexpr uint32_t kSeverityMissing = 8;     // node, field, attribute, pointer or class
-  static constexpr uint32_t kSeverityBadEnum = 16;    // enum text not recognised
-  static constexpr uint32_t kSeverityBadVersion = 32; // binary version other than 0 and 2
+  static constexpr uint32_t kSeverityUnusable = 4;     // file or field cannot be used at all
+  static constexpr uint32_t kSeverityMissing = 8;      // node, field, attribute, pointer or class
+  static constexpr uint32_t kSeverityBadEnum = 16;     // enum text not recognised
+  static constexpr uint32_t kSeverityBadVersion = 32;  // binary version other than 0 and 2
 
   // BeginObject modes.
   static constexpr int32_t kObjectPlain = 1;

@@ -400,8 +400,7 @@ bool cSerialiser::LoadDynamicObject(cSerialiseObject** object) {
   const cOnDemandMap::Entry* info =
       mpDynamic->mpOnDemandMap != nullptr ? mpDynamic->mpOnDemandMap->Find(identifier) : nullptr;
   if (info == nullptr) {
-    Report(kSeverityMissing, "Pointer value '0x%x' (%d) not found in dynamic create INFO map.", identifier,
-           identifier);
+    Report(kSeverityMissing, "Pointer value '0x%x' (%d) not found in dynamic create INFO map.", identifier, identifier);
     *object = nullptr;
     return false;
   }
@@ -447,8 +446,7 @@ bool cSerialiser::LoadReference(const char* name, cSerialiseObject** object) {
   const cOnDemandMap::Entry* info =
       mpDynamic->mpOnDemandMap != nullptr ? mpDynamic->mpOnDemandMap->Find(identifier) : nullptr;
   if (info == nullptr) {
-    Report(kSeverityMissing, "Pointer value '0x%x' (%d) not found in dynamic create INFO map.", identifier,
-           identifier);
+    Report(kSeverityMissing, "Pointer value '0x%x' (%d) not found in dynamic create INFO map.", identifier, identifier);
     return false;
   }
   if (info->mValue.mClassName.Bytes() == 0 || info->mValue.mNode == 0) return false;

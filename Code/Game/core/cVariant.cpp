@@ -11,17 +11,34 @@
 namespace {
 
 constexpr KeyValuePair kTypePairs[cVariant::kTypeCount] = {
-    {0, "Unknown"},    {1, "VoidPtr"},    {2, "u32"},       {3, "s32"},     {4, "f32"},
-    {5, "cRect"},      {6, "cVector2"},   {7, "cVector3"},  {8, "cVector4"}, {9, "cMatrix33"},
-    {10, "cMatrix44"}, {11, "cMatrix43"}, {12, "cPlane"},   {13, "cSphere"}, {14, "cOBBox"},
-    {15, "cBBox"},     {16, "cQuat"},     {17, "cUV"},      {18, "cARGB"},  {19, "cGenString"},
+    {0, "Unknown"},    {1, "VoidPtr"},    {2, "u32"},      {3, "s32"},      {4, "f32"},
+    {5, "cRect"},      {6, "cVector2"},   {7, "cVector3"}, {8, "cVector4"}, {9, "cMatrix33"},
+    {10, "cMatrix44"}, {11, "cMatrix43"}, {12, "cPlane"},  {13, "cSphere"}, {14, "cOBBox"},
+    {15, "cBBox"},     {16, "cQuat"},     {17, "cUV"},     {18, "cARGB"},   {19, "cGenString"},
 };
 constexpr KeyValueTable kTypeTable{kTypePairs, static_cast<int>(cVariant::kTypeCount)};
 
 constexpr uint32_t kOwnedBytes[cVariant::kTypeCount] = {
-    0, 0, 0, 0, 0, sizeof(cRect), sizeof(cVector2), sizeof(cVector3), sizeof(cVector4), sizeof(cMatrix33),
-    sizeof(cMatrix44), sizeof(cMatrix43), sizeof(cPlane), sizeof(cSphere), sizeof(cOBBox), sizeof(cBBox),
-    sizeof(cQuat), sizeof(cUV), sizeof(cARGB), sizeof(cGenString),
+    0,
+    0,
+    0,
+    0,
+    0,
+    sizeof(cRect),
+    sizeof(cVector2),
+    sizeof(cVector3),
+    sizeof(cVector4),
+    sizeof(cMatrix33),
+    sizeof(cMatrix44),
+    sizeof(cMatrix43),
+    sizeof(cPlane),
+    sizeof(cSphere),
+    sizeof(cOBBox),
+    sizeof(cBBox),
+    sizeof(cQuat),
+    sizeof(cUV),
+    sizeof(cARGB),
+    sizeof(cGenString),
 };
 
 static_assert(sizeof(cRect) == 16 && sizeof(cMatrix33) == 36 && sizeof(cMatrix44) == 64 && sizeof(cMatrix43) == 48 &&
@@ -94,27 +111,13 @@ void cVariant::CopyFromPtr(const void* data) {
   switch (code) {
     case kU32:
     case kS32:
-    case kF32:
-      std::memcpy(target, data, 4);
-      break;
-    case kMatrix33:
-      *static_cast<cMatrix33*>(target) = *static_cast<const cMatrix33*>(data);
-      break;
-    case kMatrix44:
-      *static_cast<cMatrix44*>(target) = *static_cast<const cMatrix44*>(data);
-      break;
-    case kMatrix43:
-      *static_cast<cMatrix43*>(target) = *static_cast<const cMatrix43*>(data);
-      break;
-    case kOBBox:
-      *static_cast<cOBBox*>(target) = *static_cast<const cOBBox*>(data);
-      break;
-    case kGenString:
-      static_cast<cGenString*>(target)->Assign(*static_cast<const cGenString*>(data));
-      break;
-    default:
-      std::memcpy(target, data, kOwnedBytes[code]);
-      break;
+    case kF32: std::memcpy(target, data, 4); break;
+    case kMatrix33: *static_cast<cMatrix33*>(target) = *static_cast<const cMatrix33*>(data); break;
+    case kMatrix44: *static_cast<cMatrix44*>(target) = *static_cast<const cMatrix44*>(data); break;
+    case kMatrix43: *static_cast<cMatrix43*>(target) = *static_cast<const cMatrix43*>(data); break;
+    case kOBBox: *static_cast<cOBBox*>(target) = *static_cast<const cOBBox*>(data); break;
+    case kGenString: static_cast<cGenString*>(target)->Assign(*static_cast<const cGenString*>(data)); break;
+    default: std::memcpy(target, data, kOwnedBytes[code]); break;
   }
 }
 
@@ -156,46 +159,28 @@ bool cVariant::Serialise(const char* name, cSerialiser* serialiser) {
       uint32_t low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mValue.mpPointer));
       return serialiser->Serialise(name, &low, 0u, 0xFFFFFFFFu);
     }
-    case kU32:
-      return value != nullptr && serialiser->Serialise(name, static_cast<uint32_t*>(value), 0u, 0xFFFFFFFFu);
+    case kU32: return value != nullptr && serialiser->Serialise(name, static_cast<uint32_t*>(value), 0u, 0xFFFFFFFFu);
     case kS32:
-      return value != nullptr &&
-             serialiser->Serialise(name, static_cast<int32_t*>(value), INT32_MIN, INT32_MAX);
+      return value != nullptr && serialiser->Serialise(name, static_cast<int32_t*>(value), INT32_MIN, INT32_MAX);
     case kF32:
       return value != nullptr && serialiser->Serialise(name, static_cast<float*>(value), -cSerialiser::kFloatLimit,
                                                        cSerialiser::kFloatLimit);
-    case kRect:
-      return value != nullptr && serialiser->Serialise(name, static_cast<cRect*>(value));
-    case kVector2:
-      return value != nullptr && serialiser->Serialise(name, static_cast<cVector2*>(value));
-    case kVector3:
-      return value != nullptr && serialiser->Serialise(name, static_cast<cVector3*>(value));
-    case kVector4:
-      return value != nullptr && serialiser->Serialise(name, static_cast<cVector4*>(value));
-    case kMatrix33:
-      return value != nullptr && serialiser->Serialise(name, static_cast<cMatrix33*>(value));
-    case kMatrix44:
-      return value != nullptr && serialiser->Serialise(name, static_cast<cMatrix44*>(value));
-    case kMatrix43:
-      return value != nullptr && serialiser->Serialise(name, static_cast<cMatrix43*>(value));
-    case kPlane:
-      return value != nullptr && serialiser->Serialise(name, static_cast<cPlane*>(value));
-    case kSphere:
-      return value != nullptr && serialiser->Serialise(name, static_cast<cSphere*>(value));
-    case kOBBox:
-      return value != nullptr && serialiser->Serialise(name, static_cast<cOBBox*>(value));
-    case kBBox:
-      return value != nullptr && serialiser->Serialise(name, static_cast<cBBox*>(value));
-    case kQuat:
-      return value != nullptr && serialiser->Serialise(name, static_cast<cQuat*>(value));
-    case kUV:
-      return value != nullptr && SerialiseUV(static_cast<cUV*>(value), serialiser, name);
-    case kARGB:
-      return value != nullptr && SerialiseColourRGBA(static_cast<cARGB*>(value), serialiser, name);
-    case kGenString:
-      return value != nullptr && serialiser->Serialise(name, static_cast<cGenString*>(value));
-    default:
-      return false;
+    case kRect: return value != nullptr && serialiser->Serialise(name, static_cast<cRect*>(value));
+    case kVector2: return value != nullptr && serialiser->Serialise(name, static_cast<cVector2*>(value));
+    case kVector3: return value != nullptr && serialiser->Serialise(name, static_cast<cVector3*>(value));
+    case kVector4: return value != nullptr && serialiser->Serialise(name, static_cast<cVector4*>(value));
+    case kMatrix33: return value != nullptr && serialiser->Serialise(name, static_cast<cMatrix33*>(value));
+    case kMatrix44: return value != nullptr && serialiser->Serialise(name, static_cast<cMatrix44*>(value));
+    case kMatrix43: return value != nullptr && serialiser->Serialise(name, static_cast<cMatrix43*>(value));
+    case kPlane: return value != nullptr && serialiser->Serialise(name, static_cast<cPlane*>(value));
+    case kSphere: return value != nullptr && serialiser->Serialise(name, static_cast<cSphere*>(value));
+    case kOBBox: return value != nullptr && serialiser->Serialise(name, static_cast<cOBBox*>(value));
+    case kBBox: return value != nullptr && serialiser->Serialise(name, static_cast<cBBox*>(value));
+    case kQuat: return value != nullptr && serialiser->Serialise(name, static_cast<cQuat*>(value));
+    case kUV: return value != nullptr && SerialiseUV(static_cast<cUV*>(value), serialiser, name);
+    case kARGB: return value != nullptr && SerialiseColourRGBA(static_cast<cARGB*>(value), serialiser, name);
+    case kGenString: return value != nullptr && serialiser->Serialise(name, static_cast<cGenString*>(value));
+    default: return false;
   }
 }
 

@@ -116,20 +116,62 @@ class cVariant {
 // The type code of a maths value type.
 template <typename T>
 constexpr uint32_t VariantCode();
-template <> constexpr uint32_t VariantCode<cRect>() { return cVariant::kRect; }
-template <> constexpr uint32_t VariantCode<cVector2>() { return cVariant::kVector2; }
-template <> constexpr uint32_t VariantCode<cVector3>() { return cVariant::kVector3; }
-template <> constexpr uint32_t VariantCode<cVector4>() { return cVariant::kVector4; }
-template <> constexpr uint32_t VariantCode<cMatrix33>() { return cVariant::kMatrix33; }
-template <> constexpr uint32_t VariantCode<cMatrix44>() { return cVariant::kMatrix44; }
-template <> constexpr uint32_t VariantCode<cMatrix43>() { return cVariant::kMatrix43; }
-template <> constexpr uint32_t VariantCode<cPlane>() { return cVariant::kPlane; }
-template <> constexpr uint32_t VariantCode<cSphere>() { return cVariant::kSphere; }
-template <> constexpr uint32_t VariantCode<cOBBox>() { return cVariant::kOBBox; }
-template <> constexpr uint32_t VariantCode<cBBox>() { return cVariant::kBBox; }
-template <> constexpr uint32_t VariantCode<cQuat>() { return cVariant::kQuat; }
-template <> constexpr uint32_t VariantCode<cUV>() { return cVariant::kUV; }
-template <> constexpr uint32_t VariantCode<cARGB>() { return cVariant::kARGB; }
+template <>
+constexpr uint32_t VariantCode<cRect>() {
+  return cVariant::kRect;
+}
+template <>
+constexpr uint32_t VariantCode<cVector2>() {
+  return cVariant::kVector2;
+}
+template <>
+constexpr uint32_t VariantCode<cVector3>() {
+  return cVariant::kVector3;
+}
+template <>
+constexpr uint32_t VariantCode<cVector4>() {
+  return cVariant::kVector4;
+}
+template <>
+constexpr uint32_t VariantCode<cMatrix33>() {
+  return cVariant::kMatrix33;
+}
+template <>
+constexpr uint32_t VariantCode<cMatrix44>() {
+  return cVariant::kMatrix44;
+}
+template <>
+constexpr uint32_t VariantCode<cMatrix43>() {
+  return cVariant::kMatrix43;
+}
+template <>
+constexpr uint32_t VariantCode<cPlane>() {
+  return cVariant::kPlane;
+}
+template <>
+constexpr uint32_t VariantCode<cSphere>() {
+  return cVariant::kSphere;
+}
+template <>
+constexpr uint32_t VariantCode<cOBBox>() {
+  return cVariant::kOBBox;
+}
+template <>
+constexpr uint32_t VariantCode<cBBox>() {
+  return cVariant::kBBox;
+}
+template <>
+constexpr uint32_t VariantCode<cQuat>() {
+  return cVariant::kQuat;
+}
+template <>
+constexpr uint32_t VariantCode<cUV>() {
+  return cVariant::kUV;
+}
+template <>
+constexpr uint32_t VariantCode<cARGB>() {
+  return cVariant::kARGB;
+}
 
 template <typename T>
 T cVariant::Get() const {

@@ -577,7 +577,7 @@ template <typename T>
 bool ReplaceArray(T** array, uint32_t count) {
   T* fresh = new (std::nothrow) T[count]();
   if (fresh == nullptr) return false;
-  delete[] *array;
+  delete[] * array;
   *array = fresh;
   return true;
 }

@@ -78,13 +78,13 @@ struct BodyContact {
   cVector3 mPoint;            // filled by some generators; the solver does not read it
   cVector3 mNormal;
   float mPlaneDistance;
-  float mDepth;       // penetration depth, ≥ 0
-  float mPlaneDepth;  // the generator's second depth, against the contact plane
+  float mDepth;        // penetration depth, ≥ 0
+  float mPlaneDepth;   // the generator's second depth, against the contact plane
   uint32_t mMaterial;  // surface material index of world contacts
   uint32_t mBump;      // surface bump index of world contacts
   float mFriction;
   float mRestitution;
-  uint32_t mPassTag;  // set by the ragdoll system's contact pass
+  uint32_t mPassTag;     // set by the ragdoll system's contact pass
   float mLeverArmScale;  // impulses act at offset × this
   cVector3 mSurfaceVelocity;
   cVector3 mRelativeVelocity;

@@ -182,9 +182,7 @@ int32_t SpheresVehicle(CollisionVolume* a, CollisionVolume* b) {
   return HS(Vehicle(b).mCompound.mHull, Spheres(a)) + SS(Vehicle(b).mWheelSpheres, Spheres(a));
 }
 int32_t SpheresMesh(CollisionVolume* a, CollisionVolume* b) { return CollideSpheresWithMesh(Mesh(b), Spheres(a)); }
-int32_t SpheresTraffic(CollisionVolume* a, CollisionVolume* b) {
-  return HS(Traffic(b).mCompound.mHull, Spheres(a));
-}
+int32_t SpheresTraffic(CollisionVolume* a, CollisionVolume* b) { return HS(Traffic(b).mCompound.mHull, Spheres(a)); }
 
 // Capsule row.
 int32_t CapsulesVehicle(CollisionVolume* a, CollisionVolume* b) {
@@ -235,23 +233,17 @@ int32_t TrafficCompound(CollisionVolume* a, CollisionVolume* b) { return CC(Traf
 int32_t TrafficTraffic(CollisionVolume* a, CollisionVolume* b) {
   return HS(Traffic(a).mCompound.mHull, Traffic(b).mCompound.mSpheres);
 }
-int32_t TrafficSmashPart(CollisionVolume* a, CollisionVolume* b) {
-  return CC(Traffic(a).mCompound, PartCompound(b));
-}
+int32_t TrafficSmashPart(CollisionVolume* a, CollisionVolume* b) { return CC(Traffic(a).mCompound, PartCompound(b)); }
 
 // Smasher-part row.
 int32_t SmashPartVehicle(CollisionVolume* a, CollisionVolume* b) {
   return CC(Vehicle(b).mCompound, PartCompound(a)) + HS(PartCompound(a).mHull, Vehicle(b).mWheelSpheres);
 }
-int32_t SmashPartCapsules(CollisionVolume* a, CollisionVolume* b) {
-  return KS(Capsules(b), PartCompound(a).mSpheres);
-}
+int32_t SmashPartCapsules(CollisionVolume* a, CollisionVolume* b) { return KS(Capsules(b), PartCompound(a).mSpheres); }
 int32_t SmashPartMesh(CollisionVolume* a, CollisionVolume* b) {
   return CollideSpheresWithMesh(Mesh(b), PartCompound(a).mSpheres);
 }
-int32_t SmashPartTraffic(CollisionVolume* a, CollisionVolume* b) {
-  return CC(Traffic(b).mCompound, PartCompound(a));
-}
+int32_t SmashPartTraffic(CollisionVolume* a, CollisionVolume* b) { return CC(Traffic(b).mCompound, PartCompound(a)); }
 
 ShapePairTable BuildTable() {
   ShapePairTable t{};
@@ -402,8 +394,7 @@ void CollideGridPair(PairContext& context, SimEntity& other) {
   CollisionVolume* volume = a.GetCollisionVolume();
   if (b == nullptr || volume == nullptr) return;
   // Two awake entities meet once: from the one filed first.
-  if (IsAwake(other) && other.mpGridNode != nullptr && a.mpGridNode != nullptr &&
-      other.mpGridNode < a.mpGridNode)
+  if (IsAwake(other) && other.mpGridNode != nullptr && a.mpGridNode != nullptr && other.mpGridNode < a.mpGridNode)
     return;
   ContactPairFunction routine = GetShapePairTable().Get(context.mRow, b->mType);
   if (routine == nullptr || !volume->mBounds.Intersects(b->mBounds)) return;

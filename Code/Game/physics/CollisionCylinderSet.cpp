@@ -15,8 +15,7 @@ constexpr float kFar = 9e30f;
 enum class Entry { kNone, kSide, kBottom, kTop, kInside };
 
 // The span of t in which the moving centre lies within the side's reach.
-bool CylinderSideRange(const cVector3& s, const cVector3& v, const cVector3& axis, float reach, float& t1,
-                       float& t2) {
+bool CylinderSideRange(const cVector3& s, const cVector3& v, const cVector3& axis, float reach, float& t1, float& t2) {
   const cVector3 sPerp = s - s.Dot(axis) * axis;
   const cVector3 vPerp = v - v.Dot(axis) * axis;
   const float a = vPerp.LengthSquared();
@@ -68,8 +67,8 @@ float Clamp01(float t) { return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); }
 
 }  // namespace
 
-uint32_t SweepSphereCylinder(const CollisionCylinder& cylinder, const cVector3& previousCentre,
-                             const cVector3& centre, float radius, float& depth, cPlane& plane) {
+uint32_t SweepSphereCylinder(const CollisionCylinder& cylinder, const cVector3& previousCentre, const cVector3& centre,
+                             float radius, float& depth, cPlane& plane) {
   // A cylinder of no length has no axis.
   if (!(cylinder.mLength > 0.0f)) return 0;
   const cVector3 v = centre - previousCentre;
@@ -90,8 +89,7 @@ uint32_t SweepSphereCylinder(const CollisionCylinder& cylinder, const cVector3& 
   cVector3 normal{0.0f, 0.0f, 0.0f};
   float d = 0.0f;
   switch (entry) {
-    case Entry::kNone:
-      return 0;
+    case Entry::kNone: return 0;
     case Entry::kSide: {
       depth = (1.0f - t1) * v.Length();
       const cVector3 q = s + t1 * v;

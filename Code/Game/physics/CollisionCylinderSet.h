@@ -30,7 +30,7 @@ class CollisionCylinderSet : public CollisionVolume {
 
 // A sphere swept from previousCentre to centre against one cylinder: 1 with
 // the penetration depth and the world contact plane when it touches.
-uint32_t SweepSphereCylinder(const CollisionCylinder& cylinder, const cVector3& previousCentre,
-                             const cVector3& centre, float radius, float& depth, cPlane& plane);
+uint32_t SweepSphereCylinder(const CollisionCylinder& cylinder, const cVector3& previousCentre, const cVector3& centre,
+                             float radius, float& depth, cPlane& plane);
 // Every sphere of s against every cylinder of c; body = s's owner.
 int32_t CollideCylinderSet(CollisionCylinderSet& c, CollisionSphereSet& s);

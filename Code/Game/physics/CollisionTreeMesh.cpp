@@ -56,8 +56,7 @@ float Growth(const cBBox& rect, const cBBox& triangle) {
   return dx * dz + (rect.max.x - rect.min.x) * dz + (rect.max.z - rect.min.z) * dx;
 }
 
-void Process(BuildState& state, TreeMeshNode* node, const cBBox& cut, int32_t start, int32_t length,
-             int32_t depth) {
+void Process(BuildState& state, TreeMeshNode* node, const cBBox& cut, int32_t start, int32_t length, int32_t depth) {
   if (depth <= 0 || length < state.leafLimit) {
     node->mCount = length;
     node->mFirst = start;

@@ -325,8 +325,7 @@ int32_t CollisionTriMesh::GetLeavesInPlanes(const cPlane* planes, int32_t planeC
 }
 
 void CollisionTriMesh::RayCastNode(int32_t nodeIndex, const cBBox& segmentBox, const cVector3& start,
-                                   const cVector3& end, const uint32_t* excluded, int32_t excludedCount,
-                                   float& best) {
+                                   const cVector3& end, const uint32_t* excluded, int32_t excludedCount, float& best) {
   const BoxTreeNode& node = mpNodes[nodeIndex];
   if (!segmentBox.Intersects(node.mBounds)) return;
   if (node.IsLeaf()) {

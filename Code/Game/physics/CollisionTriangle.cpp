@@ -81,8 +81,8 @@ uint32_t SphereContactWithPlanes(const cPlane& face, const cPlane edges[3], cons
   const float length = n.Length();
   if (length > radius) return 0;
   const cVector3 q = centre - n;
-  if (!(bounds.min.x < q.x && q.x < bounds.max.x && bounds.min.y < q.y && q.y < bounds.max.y &&
-        bounds.min.z < q.z && q.z < bounds.max.z))
+  if (!(bounds.min.x < q.x && q.x < bounds.max.x && bounds.min.y < q.y && q.y < bounds.max.y && bounds.min.z < q.z &&
+        q.z < bounds.max.z))
     return 0;
   for (int k = 0; k < 3; ++k)
     if (k != outside && edges[k].Dot4(q) > 0.0f) return 0;

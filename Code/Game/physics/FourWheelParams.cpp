@@ -123,7 +123,7 @@ void FourWheelParams::SetDefaults() {
   mOptimumRevScale = 0.6f;
 
   mNWheels = 4;
-  static constexpr cVector3 kOffsets[6] = {{-0.79f, -0.3f, 1.54f},  {0.79f, -0.3f, 1.54f},  {-0.79f, -0.3f, -0.96f},
+  static constexpr cVector3 kOffsets[6] = {{-0.79f, -0.3f, 1.54f}, {0.79f, -0.3f, 1.54f},   {-0.79f, -0.3f, -0.96f},
                                            {0.79f, -0.3f, -0.96f}, {-0.79f, -0.3f, -1.96f}, {0.79f, -0.3f, -1.96f}};
   for (int32_t w = 0; w < kMaxWheels; ++w) {
     WheelParams& wheel = mWheels[w];
@@ -167,8 +167,8 @@ ParamsKeyword ReadFourWheelEngineKeyword(FourWheelParams& p, const char* token, 
       r.Float("STEERDRAGSCALE", p.mSteerDragScale) || r.Float("STEEREXPFACTOR", p.mSteerExpFactor) ||
       r.Count("NCORNERINGFORCEBINS", p.mNCorneringForceBins, kCurve) ||
       r.FloatList("CORNERINGFORCECURVE", p.mNCorneringForceBins, p.mCorneringForceCurve, kCurve) ||
-      r.Float("CORNERINGFORCEVELMAX", p.mCorneringForceVelMax) ||
-      r.Pair("CORNERINGFORCEMAX", p.mCorneringForceMax) || r.Count("NSIDEFORCEBINS", p.mNSideForceBins, kCurve) ||
+      r.Float("CORNERINGFORCEVELMAX", p.mCorneringForceVelMax) || r.Pair("CORNERINGFORCEMAX", p.mCorneringForceMax) ||
+      r.Count("NSIDEFORCEBINS", p.mNSideForceBins, kCurve) ||
       r.FloatList("SIDEFORCECURVE", p.mNSideForceBins, p.mSideForceCurve, kCurve) ||
       r.Float("SIDEFORCEVELMAX", p.mSideForceVelMax) || r.Pair("SIDEFORCEMAX", p.mSideForceMax) ||
       r.Count("NANGDAMPINGBINS", p.mNAngDampingBins, kCurve) ||
@@ -187,11 +187,10 @@ ParamsKeyword ReadFourWheelEngineKeyword(FourWheelParams& p, const char* token, 
       r.Pair("CORNERINGFORCEBRAKESCALE", p.mCorneringForceBrakeScale) ||
       r.Pair("CORNERINGFORCEHANDBRAKESCALE", p.mCorneringForceHandbrakeScale) ||
       r.Pair("SLIDEHANDBRAKERATE", p.mSlideHandbrakeRate) ||
-      r.Pair("SLIDEHANDBRAKERETURNRATE", p.mSlideHandbrakeReturnRate) ||
-      r.Pair("SLIDEBRAKERATE", p.mSlideBrakeRate) || r.Pair("SLIDEBRAKERETURNRATE", p.mSlideBrakeReturnRate) ||
-      r.Pair("SLIDESTEERRATE", p.mSlideSteerRate) || r.Pair("SLIDESTEERRETURNRATE", p.mSlideSteerReturnRate) ||
-      r.Pair("SLIDESCALEACCMODIFIER", p.mSlideScaleAccModifier) ||
-      r.Float("INAIRGRAVSCALE", p.mAirGravityScale);
+      r.Pair("SLIDEHANDBRAKERETURNRATE", p.mSlideHandbrakeReturnRate) || r.Pair("SLIDEBRAKERATE", p.mSlideBrakeRate) ||
+      r.Pair("SLIDEBRAKERETURNRATE", p.mSlideBrakeReturnRate) || r.Pair("SLIDESTEERRATE", p.mSlideSteerRate) ||
+      r.Pair("SLIDESTEERRETURNRATE", p.mSlideSteerReturnRate) ||
+      r.Pair("SLIDESCALEACCMODIFIER", p.mSlideScaleAccModifier) || r.Float("INAIRGRAVSCALE", p.mAirGravityScale);
   return r.Result();
 }
 

@@ -27,7 +27,7 @@ struct FourWheelParams {
   FourWheelParams() { SetDefaults(); }
   void SetDefaults();
 
-  PhysicsBodyDesc mBodyDesc;  // resistance x right, y up, z look; angular x pitch, y yaw, z roll
+  PhysicsBodyDesc mBodyDesc;       // resistance x right, y up, z look; angular x pitch, y yaw, z roll
   float mWidth, mHeight, mLength;  // the box the inertia is made from
   EngineParams mEngine;            // its rev rate is replaced by mEngineRevRateNormal at setup
   float mEngineRevRateNormal;

@@ -77,8 +77,7 @@ bool LevelSpatialTable::Build(const CollisionTriMesh* const* instances, int32_t 
   int64_t linkCount = 0;
   for (int32_t i = 0; i < used; ++i) {
     int32_t x0, z0, x1, z1;
-    if (CellRange(mpEntries[i].mpInstance->mBounds, x0, z0, x1, z1))
-      linkCount += int64_t(x1 - x0 + 1) * (z1 - z0 + 1);
+    if (CellRange(mpEntries[i].mpInstance->mBounds, x0, z0, x1, z1)) linkCount += int64_t(x1 - x0 + 1) * (z1 - z0 + 1);
   }
   if (linkCount > 0) {
     mpLinks = new (std::nothrow) Link[static_cast<size_t>(linkCount)];

@@ -223,8 +223,8 @@ int32_t CollideSpheresWithMovingMesh(CollisionSphereSet& spheres, const SimEntit
       const cSphere& s = spheres.mpWorld[i];
       float depth, previousDepth;
       cPlane plane;
-      if (!triangle.SphereContact(frame.ToLocal(spheres.mpPrevious[i].centre), frame.ToLocal(s.centre), s.radius,
-                                  depth, previousDepth, plane))
+      if (!triangle.SphereContact(frame.ToLocal(spheres.mpPrevious[i].centre), frame.ToLocal(s.centre), s.radius, depth,
+                                  previousDepth, plane))
         continue;
       if (!ContactIsValid(plane, depth, previousDepth)) continue;
       BodyContact* c = BodyContact::Alloc(body, nullptr);
@@ -310,8 +310,15 @@ int32_t CollideVehicleWithMesh(VehicleCollisionVolume& vehicle, const CollisionT
   });
   if (steep || !(ahead || behind)) model->SuspendSafeGround();
 
-  VehicleMeshPass pass{vehicle, *model, mesh.mpOwner, nullptr, kZero, kZero,
-                       vehicle.mWheelSpheres.mBounds, vehicle.mCompound.mSpheres.mBounds, 0};
+  VehicleMeshPass pass{vehicle,
+                       *model,
+                       mesh.mpOwner,
+                       nullptr,
+                       kZero,
+                       kZero,
+                       vehicle.mWheelSpheres.mBounds,
+                       vehicle.mCompound.mSpheres.mBounds,
+                       0};
   ForEachTriangle(mesh, vehicle.mBounds, [&](const CollisionTriangle& triangle) { return pass.Triangle(triangle); });
   return pass.made;
 }
@@ -331,8 +338,15 @@ int32_t CollideVehicleWithMovingMesh(VehicleCollisionVolume& vehicle, const SimE
   // The sphere sets' boxes move into the mesh's frame with the centre; their
   // rotation is ignored.
   const cVector3 shift = localCentre - worldCentre;
-  VehicleMeshPass pass{vehicle, *model, mesh->mpOwner, &frame, kZero, kZero,
-                       vehicle.mWheelSpheres.mBounds, vehicle.mCompound.mSpheres.mBounds, 0};
+  VehicleMeshPass pass{vehicle,
+                       *model,
+                       mesh->mpOwner,
+                       &frame,
+                       kZero,
+                       kZero,
+                       vehicle.mWheelSpheres.mBounds,
+                       vehicle.mCompound.mSpheres.mBounds,
+                       0};
   entity.GetMovingVelocity(pass.surfaceLinear, pass.surfaceAngular);
   ShiftBox(pass.wheelBox, shift);
   ShiftBox(pass.bodyBox, shift);

@@ -137,9 +137,7 @@ bool ParamsReadGearEntry(ParamsText& text, GearEntry& value) {
 // ---------------------------------------------------------------------------
 // Keyword matcher
 
-bool ParamsKeywordReader::Match(const char* word) {
-  return mResult == ParamsKeyword::kNotMine && Is(mpToken, word);
-}
+bool ParamsKeywordReader::Match(const char* word) { return mResult == ParamsKeyword::kNotMine && Is(mpToken, word); }
 
 bool ParamsKeywordReader::Took(bool valueRead) {
   mResult = valueRead ? ParamsKeyword::kRead : ParamsKeyword::kValueMissing;
@@ -215,8 +213,8 @@ bool ParamsKeywordReader::Wheel(WheelParams& w) {
   return Vector3("WHEELOFFSET", w.mOffset) || Vector3("WHEELAXIS", w.mAxis) || Float("WHEELMASS", w.mMass) ||
          Float("WHEELSPINRATE", w.mSpinRate) || Float("WHEELSPINDECREASERATE", w.mSpinDecreaseRate) ||
          Float("WHEELRADIUS", w.mRadius) || Float("WHEELWIDTH", w.mWidth) || Float("WHEELMINPOS", w.mMinPos) ||
-         Float("WHEELMAXPOS", w.mMaxPos) || Float("WHEELMAXVEL", w.mMaxVel) ||
-         Float("WHEELSTIFFNESS", w.mStiffness) || Float("WHEELDAMPING", w.mDamping);
+         Float("WHEELMAXPOS", w.mMaxPos) || Float("WHEELMAXVEL", w.mMaxVel) || Float("WHEELSTIFFNESS", w.mStiffness) ||
+         Float("WHEELDAMPING", w.mDamping);
 }
 
 bool ParamsKeywordReader::Word(const char* word, char* field, int32_t fieldBytes) {

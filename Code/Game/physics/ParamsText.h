@@ -170,8 +170,8 @@ class ParamsFile {
 // Both passes over one file of the pattern and name: the block pass first,
 // then the base pass. False when the file cannot be read.
 template <typename Record, typename Base>
-bool ReadParamsFile(Record& record, const char* pattern, const char* name,
-                    void (*blockPass)(Record&, char*, uint32_t), void (*basePass)(Base&, char*, uint32_t)) {
+bool ReadParamsFile(Record& record, const char* pattern, const char* name, void (*blockPass)(Record&, char*, uint32_t),
+                    void (*basePass)(Base&, char*, uint32_t)) {
   ParamsFile file(pattern, name);
   if (!file.IsLoaded()) return false;
   blockPass(record, file.Text(), file.Length());

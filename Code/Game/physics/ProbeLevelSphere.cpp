@@ -34,8 +34,7 @@ int32_t ProbeLevelSphere(cVector3& point, cPlane& plane, const cVector3& centre,
       for (int32_t t = leaf.mFirst; t < leaf.mFirst + leaf.mCount; ++t) {
         float depth, previousDepth;
         cPlane contactPlane;
-        if (!skin.mpTriangles[t].SphereContact(working, working, radius, depth, previousDepth, contactPlane))
-          continue;
+        if (!skin.mpTriangles[t].SphereContact(working, working, radius, depth, previousDepth, contactPlane)) continue;
         if (horizontal != 0) contactPlane.normal.y = 0.0f;
         working += contactPlane.normal * depth;
         contact = true;

@@ -146,8 +146,7 @@ bool LoadBikeParams(SCBParams& out, const char* name, int32_t bikeType, int32_t 
   if (bikeType >= 0 && bikeType < kBikeTypeCount) {
     complete = ReadFile(params, kSharedBikeFiles[bikeType], name);
   } else {
-    DebugPrintf("Bike '%.64s' has bike type %d, which names no shared file\n", name != nullptr ? name : "",
-                bikeType);
+    DebugPrintf("Bike '%.64s' has bike type %d, which names no shared file\n", name != nullptr ? name : "", bikeType);
     complete = false;
   }
   if (readOwnFile != 0) complete = ReadFile(params, kOwnBikeFile, name) && complete;

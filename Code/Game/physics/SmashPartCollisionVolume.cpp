@@ -18,17 +18,17 @@ SmashPartCollisionVolume::~SmashPartCollisionVolume() = default;
 
 void SmashPartCollisionVolume::Build(float hx, float hy, float hz) {
   mHalfExtents = {hx, hy, hz};
-  const cPlane planes[6] = {{{1, 0, 0}, -hx}, {{-1, 0, 0}, -hx}, {{0, 1, 0}, -hy},
-                            {{0, -1, 0}, -hy}, {{0, 0, 1}, -hz}, {{0, 0, -1}, -hz}};
+  const cPlane planes[6] = {{{1, 0, 0}, -hx},  {{-1, 0, 0}, -hx}, {{0, 1, 0}, -hy},
+                            {{0, -1, 0}, -hy}, {{0, 0, 1}, -hz},  {{0, 0, -1}, -hz}};
   mCompound.mHull.CopyPlanes(planes, 6);
 
   float smallest = hx < hy ? hx : hy;
   if (hz < smallest) smallest = hz;
   const float r = 0.4f * smallest;
   const float x = hx - r, y = hy - r, z = hz - r;
-  const cSphere spheres[kSphereCount] = {
-      {{x, y, z}, r},    {{-x, y, z}, r},  {{x, -y, z}, r},  {{-x, -y, z}, r}, {{x, y, -z}, r},
-      {{-x, y, -z}, r},  {{x, -y, -z}, r}, {{-x, -y, -z}, r}, {{0, 0, 0}, smallest}};
+  const cSphere spheres[kSphereCount] = {{{x, y, z}, r},   {{-x, y, z}, r},   {{x, -y, z}, r},
+                                         {{-x, -y, z}, r}, {{x, y, -z}, r},   {{-x, y, -z}, r},
+                                         {{x, -y, -z}, r}, {{-x, -y, -z}, r}, {{0, 0, 0}, smallest}};
   mCompound.mSpheres.CopySpheres(spheres, kSphereCount);
 }
 
@@ -73,7 +73,7 @@ void SmashPartCollisionVolume::Translate(const cVector3& offset) {
   mCompound.Translate(offset);
 }
 
-float SmashPartCollisionVolume::RayCast(const cVector3& start, const cVector3& delta,
-                                        const uint32_t* excludedMaterials, int32_t excludedCount) {
+float SmashPartCollisionVolume::RayCast(const cVector3& start, const cVector3& delta, const uint32_t* excludedMaterials,
+                                        int32_t excludedCount) {
   return mCompound.RayCast(start, delta, excludedMaterials, excludedCount);
 }

@@ -16,8 +16,8 @@ int32_t CollideSpheresWithStaticTriangle(CollisionSphereSet& spheres, cPhysicsBo
     const cSphere& sphere = spheres.mpWorld[i];
     float depth, planeDepth;
     cPlane plane;
-    if (triangle.SphereContact(spheres.mpPrevious[i].centre, sphere.centre, sphere.radius, depth, planeDepth,
-                               plane) == 0)
+    if (triangle.SphereContact(spheres.mpPrevious[i].centre, sphere.centre, sphere.radius, depth, planeDepth, plane) ==
+        0)
       continue;
     if (IsContactSane(plane, depth, planeDepth) == 0) continue;
     BodyContact* contact = BodyContact::Alloc(&body, other);

@@ -87,9 +87,8 @@ uint32_t SweepSpherePoint(const cVector3& previousCentre, const cVector3& motion
   return 1;
 }
 
-uint32_t SweepSphereTriangle(const CollisionTriangle& triangle, const cVector3& previousCentre,
-                             const cVector3& centre, float radius, float& penetrationDepth, float& planeDepth,
-                             cPlane& plane) {
+uint32_t SweepSphereTriangle(const CollisionTriangle& triangle, const cVector3& previousCentre, const cVector3& centre,
+                             float radius, float& penetrationDepth, float& planeDepth, cPlane& plane) {
   const cPlane& face = triangle.mFace;
   const cVector3 m = centre - previousCentre;
   const float d0 = face.Dot4(previousCentre);
@@ -171,8 +170,8 @@ uint32_t SweepSphereTriangle(const CollisionTriangle& triangle, const cVector3& 
 }
 
 uint32_t IndexedTriangleSphereContact(const IndexedTriangleSet& set, int32_t index, const cVector3& previousCentre,
-                                      const cVector3& centre, float radius, float& penetrationDepth,
-                                      float& planeDepth, cPlane& plane) {
+                                      const cVector3& centre, float radius, float& penetrationDepth, float& planeDepth,
+                                      cPlane& plane) {
   if (set.mpTriangles == nullptr || set.mpNormals == nullptr || index < 0 || index >= set.mTriangleCount) return 0;
   const IndexedTriangle& triangle = set.mpTriangles[index];
   cPlane planes[4];
@@ -185,10 +184,9 @@ uint32_t IndexedTriangleSphereContact(const IndexedTriangleSet& set, int32_t ind
                                  penetrationDepth, planeDepth, plane);
 }
 
-uint32_t DiscTriangleContact(const CollisionTriangle& triangle, const cMatrix33& frame,
-                             const cVector3& previousCentre, const cVector3& centre, float discRadius,
-                             float tubeRadius, float& penetrationDepth, float& planeDepth, cVector3& point,
-                             cPlane& plane) {
+uint32_t DiscTriangleContact(const CollisionTriangle& triangle, const cMatrix33& frame, const cVector3& previousCentre,
+                             const cVector3& centre, float discRadius, float tubeRadius, float& penetrationDepth,
+                             float& planeDepth, cVector3& point, cPlane& plane) {
   if (!(tubeRadius > 0.0f)) return 0;  // the backside factor divides by it
   const cVector3& n = triangle.mFace.normal;
   const cVector3& axle = frame.row[0];
@@ -203,8 +201,8 @@ uint32_t DiscTriangleContact(const CollisionTriangle& triangle, const cMatrix33&
   const cVector3 rim = v.Dot(n) <= 0.0f ? discRadius * v : -(discRadius * v);
 
   SphereTriangleBacksideFactor = discRadius / tubeRadius;
-  const uint32_t touched = triangle.SphereContact(previousCentre + rim, centre + rim, tubeRadius, penetrationDepth,
-                                                  planeDepth, plane);
+  const uint32_t touched =
+      triangle.SphereContact(previousCentre + rim, centre + rim, tubeRadius, penetrationDepth, planeDepth, plane);
   SphereTriangleBacksideFactor = 1.0f;
   if (touched == 0) return 0;
   point = rim - tubeRadius * plane.normal;
@@ -214,10 +212,18 @@ uint32_t DiscTriangleContact(const CollisionTriangle& triangle, const cMatrix33&
 int32_t DiscRimContacts(const CollisionTriangle& triangle, const cMatrix33& frame, const cVector3& previousCentre,
                         const cVector3& centre, float discRadius, float tubeRadius, float& penetrationDepth,
                         float& planeDepth, const cVector3*& points, cPlane& plane) {
-  static const float kCos[6] = {1.0f, std::cos(1.0471976f), std::cos(2.0943951f),
-                                std::cos(3.1415927f), std::cos(4.1887902f), std::cos(5.2359878f)};
-  static const float kSin[6] = {0.0f, std::sin(1.0471976f), std::sin(2.0943951f),
-                                std::sin(3.1415927f), std::sin(4.1887902f), std::sin(5.2359878f)};
+  static const float kCos[6] = {1.0f,
+                                std::cos(1.0471976f),
+                                std::cos(2.0943951f),
+                                std::cos(3.1415927f),
+                                std::cos(4.1887902f),
+                                std::cos(5.2359878f)};
+  static const float kSin[6] = {0.0f,
+                                std::sin(1.0471976f),
+                                std::sin(2.0943951f),
+                                std::sin(3.1415927f),
+                                std::sin(4.1887902f),
+                                std::sin(5.2359878f)};
   gRimPointList.mCount = 0;
   float bestDepth = -100000.0f;
   float bestPlaneDepth = -100000.0f;

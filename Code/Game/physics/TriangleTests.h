@@ -52,21 +52,19 @@ uint32_t SweepSphereEdge(const cVector3& start, const cVector3& edge, const cVec
 // Time of first touch with a point, clamped to [0, 1], or 0.
 uint32_t SweepSpherePoint(const cVector3& previousCentre, const cVector3& motion, const cVector3& point, float radius,
                           float& t);
-uint32_t SweepSphereTriangle(const CollisionTriangle& triangle, const cVector3& previousCentre,
-                             const cVector3& centre, float radius, float& penetrationDepth, float& planeDepth,
-                             cPlane& plane);
+uint32_t SweepSphereTriangle(const CollisionTriangle& triangle, const cVector3& previousCentre, const cVector3& centre,
+                             float radius, float& penetrationDepth, float& planeDepth, cPlane& plane);
 // The rules of CollisionTriangle::SphereContact on an indexed triangle; 0 for
 // an index outside the set or its normal table.
 uint32_t IndexedTriangleSphereContact(const IndexedTriangleSet& set, int32_t index, const cVector3& previousCentre,
-                                      const cVector3& centre, float radius, float& penetrationDepth,
-                                      float& planeDepth, cPlane& plane);
+                                      const cVector3& centre, float radius, float& penetrationDepth, float& planeDepth,
+                                      cPlane& plane);
 // A disc (frame rows: axle, then two axes spanning the disc) of radius
 // discRadius with a tyre of tubeRadius on its rim: the rim point facing the
 // triangle. The point is relative to the disc centre.
-uint32_t DiscTriangleContact(const CollisionTriangle& triangle, const cMatrix33& frame,
-                             const cVector3& previousCentre, const cVector3& centre, float discRadius,
-                             float tubeRadius, float& penetrationDepth, float& planeDepth, cVector3& point,
-                             cPlane& plane);
+uint32_t DiscTriangleContact(const CollisionTriangle& triangle, const cMatrix33& frame, const cVector3& previousCentre,
+                             const cVector3& centre, float discRadius, float tubeRadius, float& penetrationDepth,
+                             float& planeDepth, cVector3& point, cPlane& plane);
 // Six rim points at 60° steps; the touching ones go to gRimPointList, the
 // deepest gives the depths and plane. Returns how many touched.
 int32_t DiscRimContacts(const CollisionTriangle& triangle, const cMatrix33& frame, const cVector3& previousCentre,

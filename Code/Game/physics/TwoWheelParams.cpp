@@ -173,12 +173,10 @@ void ReadTwoWheelParams(TwoWheelParams& p, char* text, uint32_t length) {
         r.Float("LEANRATEVELMAX", p.mLeanRateVelMax) || r.Count("NTURNFORCEBINS", p.mNTurnForceBins, kCurve) ||
         r.FloatList("TURNFORCECURVE", p.mNTurnForceBins, p.mTurnForceCurve, kCurve) ||
         r.Float("TURNFORCEMAX", p.mTurnForceMax) || r.Float("TURNFORCEVELMAX", p.mTurnForceVelMax) ||
-        r.Float("TURNDRAGFORCEMAX", p.mTurnDragForceMax) ||
-        r.Float("LEANANGLEBRAKESCALE", p.mLeanAngleBrakeScale) ||
+        r.Float("TURNDRAGFORCEMAX", p.mTurnDragForceMax) || r.Float("LEANANGLEBRAKESCALE", p.mLeanAngleBrakeScale) ||
         r.Float("LEANANGLBRAKESCALE", p.mLeanAngleBrakeScale) ||
-        r.Float("LEANANGLEBRAKERATE", p.mLeanAngleBrakeScale) ||
-        r.Float("LEANANGLEACCSCALE", p.mLeanAngleAccScale) || r.Float("LEANANGLACCSCALE", p.mLeanAngleAccScale) ||
-        r.Float("LEANANGLEACCRATE", p.mLeanAngleAccScale) ||
+        r.Float("LEANANGLEBRAKERATE", p.mLeanAngleBrakeScale) || r.Float("LEANANGLEACCSCALE", p.mLeanAngleAccScale) ||
+        r.Float("LEANANGLACCSCALE", p.mLeanAngleAccScale) || r.Float("LEANANGLEACCRATE", p.mLeanAngleAccScale) ||
         r.Float("LEANRATEBRAKESCALE", p.mLeanRateBrakeScale) || r.Float("LEANRATEACCSCALE", p.mLeanRateAccScale) ||
         // Forces, rider and stunts
         r.Float("WHEELBASE", p.mWheelBase) || r.Float("WHEELFRICTION", p.mWheelFriction) ||
@@ -193,16 +191,16 @@ void ReadTwoWheelParams(TwoWheelParams& p, char* text, uint32_t length) {
         r.Float("STUNTINITIATIONANGLE", p.mStuntInitiationAngle) ||
         r.Float("STUNTCRITICALANGLE", p.mStuntCriticalAngle) || r.Float("WHEELIETORQUE", p.mWheelieTorque) ||
         r.Float("WHEELIEMAINTAINTORQUE", p.mWheelieMaintainTorque) || r.Float("ENDOTORQUE", p.mEndoTorque) ||
-        r.Float("ENDOMAINTAINTORQUE", p.mEndoMaintainTorque) ||
-        r.Float("FRONTSLIDEFORCEMAX", p.mFrontSlideForceMax) || r.Float("BACKSLIDEFORCEMAX", p.mBackSlideForceMax) ||
-        r.Float("FRONTDRIVEFORCEMAX", p.mFrontDriveForceMax) || r.Float("BACKDRIVEFORCEMAX", p.mBackDriveForceMax) ||
+        r.Float("ENDOMAINTAINTORQUE", p.mEndoMaintainTorque) || r.Float("FRONTSLIDEFORCEMAX", p.mFrontSlideForceMax) ||
+        r.Float("BACKSLIDEFORCEMAX", p.mBackSlideForceMax) || r.Float("FRONTDRIVEFORCEMAX", p.mFrontDriveForceMax) ||
+        r.Float("BACKDRIVEFORCEMAX", p.mBackDriveForceMax) ||
         // Gears and engine
         r.Gears(p.mGearbox) || r.Engine(p.mEngine) || r.Float("ENGINEREVRATE", p.mEngine.mEngineRevRate) ||
         // The selected wheel and its brake
         r.Float("BRAKEFORCEMAX", b.mBrakeForceMax) || r.Float("BRAKEVELMAX", b.mBrakeVelMax) ||
         r.Count("NBRAKEBINS", b.mNBrakeBins, BrakeParams::kMaxBrakeBins) ||
-        r.FloatList("BRAKEFORCECURVE", b.mNBrakeBins, b.mBrakeCurve, BrakeParams::kMaxBrakeBins) ||
-        r.Wheel(w) || r.Float("WHEELLOCKRATE", w.mLockRate) ||
+        r.FloatList("BRAKEFORCECURVE", b.mNBrakeBins, b.mBrakeCurve, BrakeParams::kMaxBrakeBins) || r.Wheel(w) ||
+        r.Float("WHEELLOCKRATE", w.mLockRate) ||
         // Controls and crash limits
         r.Float("FRONTBRAKEBIAS", p.mFrontBrakeBias) || r.Float("REVERSESPEED", p.mReverseSpeed) ||
         r.Float("REVERSEFORCE", p.mReverseForce) || r.Float("ACCRATE", p.mAccRate) ||
@@ -210,8 +208,8 @@ void ReadTwoWheelParams(TwoWheelParams& p, char* text, uint32_t length) {
         r.Float("STEERRATERETURN", p.mSteerRateReturn) || r.Float("BRAKERATE", p.mBrakeRate) ||
         r.Float("BRAKERATERETURN", p.mBrakeRateReturn) || r.Float("RIDERPOSRATE", p.mRiderPosRate) ||
         r.Float("RIDERPOSRATERETURN", p.mRiderPosRateReturn) || r.Float("STEEREXPFACTOR", p.mSteerExpFactor) ||
-        r.Float("CRASHMAXCOLLISIONVEL", p.mCrashMaxCollisionVel) ||
-        r.Float("CRASHMAXSLIDEVEL", p.mCrashMaxSlideVel) || r.Float("CRASHMAXANGVEL", p.mCrashMaxAngVel) ||
+        r.Float("CRASHMAXCOLLISIONVEL", p.mCrashMaxCollisionVel) || r.Float("CRASHMAXSLIDEVEL", p.mCrashMaxSlideVel) ||
+        r.Float("CRASHMAXANGVEL", p.mCrashMaxAngVel) ||
         // Collision spheres
         r.Count("NCOLLSPHERES", p.mNCollSpheres, TwoWheelParams::kMaxCollSpheres) ||
         r.Vector4List("COLLSPHERE", p.mNCollSpheres, p.mCollSpheres, TwoWheelParams::kMaxCollSpheres);

@@ -23,8 +23,7 @@ void VehicleContact::ResetPool() {
 
 int32_t VehicleContact::GetTakenCount() { return gTaken; }
 
-VehicleContact* VehicleContact::Alloc(cPhysicsBody* body, int32_t sphereIndex, cWheel* wheel,
-                                      cPhysicsBody* otherBody) {
+VehicleContact* VehicleContact::Alloc(cPhysicsBody* body, int32_t sphereIndex, cWheel* wheel, cPhysicsBody* otherBody) {
   if (gTaken >= gVehicleContactPool.GetCapacity()) return nullptr;
   VehicleContact* contact = gVehicleContactPool.Take();
   if (contact == nullptr) return nullptr;

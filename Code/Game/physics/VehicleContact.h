@@ -19,7 +19,7 @@ struct VehicleContact {
 
   VehicleContact* mpNext;  // links of the wheel's contact list
   VehicleContact* mpPrev;
-  BodyContact mContact;  // its own links are not used
+  BodyContact mContact;   // its own links are not used
   float mSurfaceDamping;  // the surface's damping × the global damping scale
   int32_t mSphereIndex;
   cWheel* mpWheel;

@@ -42,6 +42,6 @@ class VehicleEngine {
   float mMinRevs = 0.0f;
   float mRevs = 0.0f;
   float mTargetRevs = 0.0f;
-  float mRevRate = 0.0f;   // per second
+  float mRevRate = 0.0f;  // per second
   float mFriction = 0.0f;
 };

@@ -30,8 +30,11 @@ struct GearTable {
 
   // Gear 0 is reverse (or no drive where its ratio is 0).
   int32_t mNGears = 5;
-  GearEntry mGears[kMaxGears] = {{-6.0f, 4000.0f, 10000.0f}, {5.0f, 4000.0f, 10000.0f}, {3.0f, 4000.0f, 10000.0f},
-                                 {2.0f, 4000.0f, 10000.0f},  {1.0f, 4000.0f, 10000.0f}};
+  GearEntry mGears[kMaxGears] = {{-6.0f, 4000.0f, 10000.0f},
+                                 {5.0f, 4000.0f, 10000.0f},
+                                 {3.0f, 4000.0f, 10000.0f},
+                                 {2.0f, 4000.0f, 10000.0f},
+                                 {1.0f, 4000.0f, 10000.0f}};
   float mGearMultiplier = 10.0f;  // final drive, applied to every gear
   float mGearChangeTime = 0.2f;   // seconds the clutch takes over a change
   float mGearWaitTime = 0.1f;     // seconds after a change before the next

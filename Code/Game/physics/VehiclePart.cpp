@@ -132,8 +132,7 @@ bool VehiclePart::LoadModel(const char* fileName) {
   cBBox localBox;
   localBox.Reset();
   const int32_t textureSet = mpHost != nullptr ? mpHost->GetPartTextureSet() : -1;
-  if (mpHost == nullptr || fileName == nullptr ||
-      !mpHost->LoadModel(fileName, kModelFlags, textureSet, 0, localBox)) {
+  if (mpHost == nullptr || fileName == nullptr || !mpHost->LoadModel(fileName, kModelFlags, textureSet, 0, localBox)) {
     mbSimulated = 0;
     mbAttached = 0;
     return false;

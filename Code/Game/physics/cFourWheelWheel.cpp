@@ -11,7 +11,7 @@ namespace {
 
 // Normals at least this aligned (150° apart or less) are one surface.
 constexpr float kOpposedNormals = -0.8660254f;
-constexpr float kMergeDistanceSquared = 0.0001f;  // 0.01 apart
+constexpr float kMergeDistanceSquared = 0.0001f;       // 0.01 apart
 constexpr float kLeavesWheelAlignment = 0.087155744f;  // cos 85°
 constexpr float kSteepFrictionScale = 0.1f;
 constexpr float kMinLeverAlignment = 0.5f;
@@ -151,7 +151,8 @@ void cFourWheelWheel::Update(float dt) {
     if (slip <= 0.0f || drive == 0.0f) {
       mSpinSpeed = roll;
     } else {
-      const float engine = mpOwner->mEngine.mRevs * kRadiansPerSecondPerRpm * gearbox.mEngagement * mDriveFactor / drive;
+      const float engine =
+          mpOwner->mEngine.mRevs * kRadiansPerSecondPerRpm * gearbox.mEngagement * mDriveFactor / drive;
       mSpinSpeed = (1.0f - slip) * roll + slip * engine;
     }
   } else if (mbInContact != 0) {

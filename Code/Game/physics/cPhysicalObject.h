@@ -71,7 +71,7 @@ class cPhysicalObject : public cPhysicsBody {
   // the shape the ride code gives the stick before it becomes mSteerInput.
   float ShapeSteerInput(float x) const;
 
-  cVector3 mGroundVelocity;     // of the surface under the wheels
+  cVector3 mGroundVelocity;  // of the surface under the wheels
   cVector3 mGroundAngVelocity;
   VehicleEngine mEngine;
   Gearbox mGearbox;  // its owner is this object

@@ -161,9 +161,7 @@ void cPhysicsBody::UpdateDeactivation(float dt) {
 
 void cPhysicsBody::OnActivate() {}
 
-uint32_t cPhysicsBody::GetSpareWord(const cPhysicsBody*, const cPlane&, const cVector3&, float) {
-  return mSpareWord;
-}
+uint32_t cPhysicsBody::GetSpareWord(const cPhysicsBody*, const cPlane&, const cVector3&, float) { return mSpareWord; }
 
 void cPhysicsBody::ClearContacts() {
   mpFirstContact = nullptr;
@@ -260,8 +258,7 @@ void cPhysicsBody::Integrate(float dt) {
     const float scale = mState == kBodySettling ? mSleepFactor[0] : 1.0f;
     mPosition += (scale * dt) * mLinearVelocity;
     const cQuat spin = ((0.5f * scale * dt) * mAngularVelocity) * mOrientation;
-    mOrientation = {mOrientation.x + spin.x, mOrientation.y + spin.y, mOrientation.z + spin.z,
-                    mOrientation.s + spin.s};
+    mOrientation = {mOrientation.x + spin.x, mOrientation.y + spin.y, mOrientation.z + spin.z, mOrientation.s + spin.s};
     mOrientation.Normalise();
     mRotation = cMatrix33::FromQuat(mOrientation);
     UpdateWorldInertia();
@@ -285,9 +282,9 @@ void cPhysicsBody::ApplyGravity(float) {
 int32_t cPhysicsBody::GetStateSize() const { return kStateSize; }
 
 void cPhysicsBody::SaveState(uint8_t* record) const {
-  const float floats[13] = {mPosition.x,        mPosition.y,        mPosition.z,        mLinearMomentum.x,
-                            mLinearMomentum.y,  mLinearMomentum.z,  mAngularMomentum.x, mAngularMomentum.y,
-                            mAngularMomentum.z, mOrientation.x,     mOrientation.y,     mOrientation.z,
+  const float floats[13] = {mPosition.x,        mPosition.y,       mPosition.z,        mLinearMomentum.x,
+                            mLinearMomentum.y,  mLinearMomentum.z, mAngularMomentum.x, mAngularMomentum.y,
+                            mAngularMomentum.z, mOrientation.x,    mOrientation.y,     mOrientation.z,
                             mOrientation.s};
   std::memcpy(record, floats, sizeof(floats));
   std::memcpy(record + 52, &mState, 4);
@@ -629,9 +626,8 @@ void cPhysicsBody::ApplyCollisionImpulses(float dt) {
           if (slideSquared >= kMinSlideSpeedSquared) {
             const float slide = std::sqrt(slideSquared);
             const cVector3 u = tangent / slide;
-            const float stop = other != nullptr
-                                   ? PairContactImpulse(c->mOffset, *other, c->mOtherOffset, u, slide)
-                                   : ContactImpulse(c->mOffset, u, slide);
+            const float stop = other != nullptr ? PairContactImpulse(c->mOffset, *other, c->mOtherOffset, u, slide)
+                                                : ContactImpulse(c->mOffset, u, slide);
             const float limit = c->mFriction * j;
             const float f = limit < stop ? limit : stop;
             AddImpulse(-(f * u), arm);

@@ -45,11 +45,11 @@ enum PhysicsBodyState : uint32_t {
 // The description Setup fills a body from.
 struct PhysicsBodyDesc {
   cMatrix33 mInertia;
-  cVector3 mResistance;     // linear drag per second, per axis (RESISTANCE)
-  cVector3 mAngResistance;  // angular drag per second, per axis (ANGRESISTANCE)
-  float mMass;              // MASS
-  float mFriction;          // FRICTION
-  float mHardness;          // HARDNESS, the restitution of the body's contacts
+  cVector3 mResistance;         // linear drag per second, per axis (RESISTANCE)
+  cVector3 mAngResistance;      // angular drag per second, per axis (ANGRESISTANCE)
+  float mMass;                  // MASS
+  float mFriction;              // FRICTION
+  float mHardness;              // HARDNESS, the restitution of the body's contacts
   float mSettleTime;            // seconds
   float mContactMergeDistance;  // world units
   int32_t mMinContactCount;
@@ -83,8 +83,7 @@ class cPhysicsBody {
   virtual void UpdateDeactivation(float dt);
   virtual void OnActivate();
   // Non-zero vetoes a hull contact; every body answers its spare word.
-  virtual uint32_t GetSpareWord(const cPhysicsBody* other, const cPlane& plane, const cVector3& offset,
-                                float depth);
+  virtual uint32_t GetSpareWord(const cPhysicsBody* other, const cPlane& plane, const cVector3& offset, float depth);
   virtual void ClearContacts();
   virtual int32_t GetGroundContactCount();
   // Non-zero: a contact with this body gives the other body no support.
@@ -165,7 +164,7 @@ class cPhysicsBody {
   cMatrix33 mPrevRotation;
   cVector3 mForce;
   cVector3 mTorque;
-  cVector3 mLinearImpulse;   // momentum waiting for the next velocity update
+  cVector3 mLinearImpulse;  // momentum waiting for the next velocity update
   cVector3 mAngularImpulse;
   float mMass;
   float mInvMass;  // 0 for an immovable body

@@ -23,8 +23,7 @@ void cTrafficVehModel::UpdateDeactivation(float dt) {
   const float linearLimit = mDeactivationSpeed[0];
   const float angularLimit = mDeactivationSpeed[1];
   if (mContactCount >= 1 && mTooFewContactsTime < kSleepConstraintTime &&
-      horizontalSquared < linearLimit * linearLimit &&
-      mAngularVelocity.LengthSquared() < angularLimit * angularLimit) {
+      horizontalSquared < linearLimit * linearLimit && mAngularVelocity.LengthSquared() < angularLimit * angularLimit) {
     UpdateSleepTimer(dt);
   } else {
     Activate();

@@ -160,8 +160,8 @@ void cTwoWheelWheel::Update(float dt) {
   if (mbLocked != 0) {
     mSpinSpeed *= 1.0f - mLockAmount;
   } else if (mDriven != 0 && mbSpinning != 0 && mSpinAmount > kMinSpinAmount && drive != 0.0f && mRadius > 0.0f) {
-    mSpinSpeed += mpOwner->mEngine.mRevs * kRadiansPerSecondPerRpm * gearbox.mEngagement / drive / mRadius *
-                  mSpinAmount;
+    mSpinSpeed +=
+        mpOwner->mEngine.mRevs * kRadiansPerSecondPerRpm * gearbox.mEngagement / drive / mRadius * mSpinAmount;
   }
   if (std::fabs(mSpinSpeed) < kMinSpinSpeed) mSpinSpeed = 0.0f;
   if (mSpinSpeed > kMaxSpinSpeed) mSpinSpeed = kMaxSpinSpeed;

@@ -147,9 +147,7 @@ void cVovivBody::StepCharge(float dt) {
         if (!held) mChargeState = kChargeIdle;
       }
       break;
-    default:
-      mChargeState = kChargeIdle;
-      break;
+    default: mChargeState = kChargeIdle; break;
   }
 }
 

@@ -103,9 +103,9 @@ class cWheel {
   float mSpinRate;          // WHEELSPINRATE
   float mSpinDecreaseRate;  // WHEELSPINDECREASERATE
   uint32_t mbLocked;
-  float mLockAmount;  // 0..1
-  float mLockRate;    // WHEELLOCKRATE
-  cVector3 mAttachPoint;    // body axes (WHEELOFFSET)
+  float mLockAmount;         // 0..1
+  float mLockRate;           // WHEELLOCKRATE
+  cVector3 mAttachPoint;     // body axes (WHEELOFFSET)
   cVector3 mSuspensionAxis;  // body axes (WHEELAXIS)
   float mMass;
   float mRadius;
@@ -114,9 +114,9 @@ class cWheel {
   float mDamping;
   float mMinPos;  // travel limits
   float mMaxPos;
-  float mMaxVel;  // suspension speed limit
-  uint32_t mSteered;  // set by the model
-  uint32_t mDriven;   // set by the model: the engine turns the wheel
+  float mMaxVel;                // suspension speed limit
+  uint32_t mSteered;            // set by the model
+  uint32_t mDriven;             // set by the model: the engine turns the wheel
   cVector3 mWorldAttachOffset;  // from the owner's rotation
   cVector3 mWorldSuspensionAxis;
   cVector3 mCentre;  // world

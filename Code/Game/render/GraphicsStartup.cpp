@@ -125,8 +125,9 @@ int32_t GraphicsStartup(const char* title, int32_t mode, float width, float heig
   gRenderer.multiSampleType = gRenderer.present.multiSampleType;
   gRenderer.presentationInterval = Platform::kPresentIntervalOne;
 
-  const uint32_t behaviour = (gRenderer.pCaps->vertexShaderVersion & 0xFFFF) ? Platform::kCreateHardwareVertexProcessing
-                                                                              : Platform::kCreateSoftwareVertexProcessing;
+  const uint32_t behaviour = (gRenderer.pCaps->vertexShaderVersion & 0xFFFF)
+                                 ? Platform::kCreateHardwareVertexProcessing
+                                 : Platform::kCreateSoftwareVertexProcessing;
   Platform::GraphicsDevice* device = nullptr;
   const Platform::Result result = Platform::CreateGraphicsDevice(0, behaviour, gRenderer.present, &device);
   if (Platform::Failed(result)) {
@@ -222,6 +223,7 @@ void RendererShutdown() {
   }
   gRenderer.pDepthTarget = nullptr;
   ReleaseSharedHeaders();
-  if (gRenderer.screenQuadShader && gRenderer.pDevice) gRenderer.pDevice->DeleteVertexShader(gRenderer.screenQuadShader);
+  if (gRenderer.screenQuadShader && gRenderer.pDevice)
+    gRenderer.pDevice->DeleteVertexShader(gRenderer.screenQuadShader);
   gRenderer.screenQuadShader = 0;
 }

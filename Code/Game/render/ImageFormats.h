@@ -16,7 +16,7 @@ enum : uint32_t {
   kImageFormatRGB888 = 16,    // bytes B, G, R
   kImageFormatARGB8888 = 32,  // bytes B, G, R, A
   kImageFormatIndex8 = 64,
-  kImageFormatIndex4 = 128,   // a 16-colour index in one byte per pixel
+  kImageFormatIndex4 = 128,  // a 16-colour index in one byte per pixel
   kImageFormatDXT1 = 256,
   kImageFormatDXT5 = 512,
   kImageFormatYUY2 = 1024,
@@ -24,7 +24,7 @@ enum : uint32_t {
   kImageFormatA8 = 4096,
   kImageFormatRGBDXT1AS = 8192,
   kImageFormatRGBDXT1DXT1A = 16384,
-  kImageFormatAuto = 32768,   // chosen from the source (file or display)
+  kImageFormatAuto = 32768,  // chosen from the source (file or display)
 };
 
 // Flags of texture loads.

@@ -309,8 +309,8 @@ void SetTexture(uint32_t stage, cTexture* texture) {
     return;
   }
   s.texture = texture;
-  Device()->SetTexture(stage, texture->GetDeviceCubeTexture() ? texture->GetDeviceCubeTexture()
-                                                              : texture->GetDeviceTexture());
+  Device()->SetTexture(stage,
+                       texture->GetDeviceCubeTexture() ? texture->GetDeviceCubeTexture() : texture->GetDeviceTexture());
   if (texture->GetPaletteInUse())
     SetPalette(stage, texture->GetPaletteInUse());
   else
@@ -407,8 +407,7 @@ int32_t InitDeviceStates() {
     d->SetTextureStageState(stage, TSS::MinFilter, Platform::kFilterLinear);
     d->SetTextureStageState(stage, TSS::MipFilter, Platform::kFilterLinear);
     d->SetTextureStageState(stage, TSS::TexCoordIndex, stage);
-    d->SetTextureStageState(stage, TSS::MipMapLodBias,
-                            Platform::FloatBits(stage % 2 == 0 ? -1.0f : 0.0f));
+    d->SetTextureStageState(stage, TSS::MipMapLodBias, Platform::FloatBits(stage % 2 == 0 ? -1.0f : 0.0f));
     // The combiner is written whatever the cache says: this function is what
     // puts device and cache back together after direct device writes.
     StageCache& s = Cache().stages[stage];

@@ -73,9 +73,9 @@ void SetPresentationInterval(uint32_t interval);
 // Counts the refreshes the presents miss while on.
 void EnableSwapMonitor();
 void DisableSwapMonitor();
-uint32_t GetMissedVBlanks();       // 0xFFFFFFFF while off
+uint32_t GetMissedVBlanks();  // 0xFFFFFFFF while off
 void ResetMissedVBlanks();
-uint32_t GetTimeUntilSwapVBlank(); // 0xFFFFFFFF while off
+uint32_t GetTimeUntilSwapVBlank();  // 0xFFFFFFFF while off
 
 bool GetDeviceCaps(Platform::DeviceCaps* caps);
 

@@ -43,8 +43,8 @@ void DrawScreenQuad(float x, float y, float width, float height, float uA, float
   auto px = [&view](float cx) { return float(view.x) + (cx + 1.0f) * 0.5f * float(view.width); };
   auto py = [&view](float cy) { return float(view.y) + (1.0f - cy) * 0.5f * float(view.height); };
   const float z = (depth + 1.0f) * 0.5f;
-  const float corners[4][4] = {{x, y, uA, vA}, {x + width, y, uB, vA}, {x, y + height, uA, vB},
-                               {x + width, y + height, uB, vB}};
+  const float corners[4][4] = {
+      {x, y, uA, vA}, {x + width, y, uB, vA}, {x, y + height, uA, vB}, {x + width, y + height, uB, vB}};
   QuadVertex quad[4];
   for (int i = 0; i < 4; ++i) {
     quad[i] = QuadVertex{px(corners[i][0]), py(corners[i][1]), z, 1.0f, colour, {}};

@@ -141,10 +141,13 @@ uint16_t ARGB8888ToARGB1555(uint32_t c) {
 
 uint32_t ImageFormatBytesPerPixel(uint32_t format) {
   switch (format) {
-    case kImageFormatARGB4444: case kImageFormatRGB565: case kImageFormatARGB1555: return 2;
+    case kImageFormatARGB4444:
+    case kImageFormatRGB565:
+    case kImageFormatARGB1555: return 2;
     case kImageFormatRGB888: return 3;
     case kImageFormatARGB8888: return 4;
-    case kImageFormatIndex8: case kImageFormatIndex4: return 1;
+    case kImageFormatIndex8:
+    case kImageFormatIndex4: return 1;
     default: return 0;
   }
 }
@@ -381,8 +384,7 @@ bool cImageARGB1555::Blit(uint32_t x, uint32_t y, uint32_t width, uint32_t heigh
 bool cImageIndex8::Blit(uint32_t x, uint32_t y, uint32_t width, uint32_t height, const void* source,
                         uint32_t sourceFormat) {
   if (!BlitFits(*this, x, y, width, height, source)) return false;
-  if (sourceFormat == kImageFormatIndex8)
-    BlitRows<CopyIndex>(*this, x, y, width, height, source, 1);
+  if (sourceFormat == kImageFormatIndex8) BlitRows<CopyIndex>(*this, x, y, width, height, source, 1);
   return true;
 }
 

@@ -27,7 +27,8 @@ cTexture* MakeTexture(const char* name, uint32_t width, uint32_t height, Fill fi
     return nullptr;
   }
   texture->SetName(name);
-  for (uint32_t y = 0; y < height; ++y) fill(y, reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + size_t(y) * locked.pitch));
+  for (uint32_t y = 0; y < height; ++y)
+    fill(y, reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + size_t(y) * locked.pitch));
   texture->GetDeviceTexture()->UnlockRect(0);
   return texture;
 }

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "Platform/GraphicsDevice.h"
 #include "Kiln/DebugTrace.h"
+#include "Platform/GraphicsDevice.h"
 #include "render/ImageFormats.h"
 #include "render/RenderDiagnostics.h"
 #include "render/RenderStates.h"

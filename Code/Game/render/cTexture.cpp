@@ -26,7 +26,8 @@ Platform::Format DeviceFormatOf(uint32_t imageFormat) {
     case kImageFormatARGB4444: return Platform::kFormatA4R4G4B4;
     case kImageFormatARGB1555: return Platform::kFormatA1R5G5B5;
     case kImageFormatARGB8888: return Platform::kFormatA8R8G8B8;
-    case kImageFormatIndex8: case kImageFormatIndex4: return Platform::kFormatP8;
+    case kImageFormatIndex8:
+    case kImageFormatIndex4: return Platform::kFormatP8;
     case kImageFormatDXT1: return Platform::kFormatDXT1;
     case kImageFormatDXT5: return Platform::kFormatDXT5;
     case kImageFormatYUY2: return Platform::kFormatYUY2;
@@ -53,7 +54,8 @@ Platform::Texture* SharedHeader(Renderer::SharedHeader which, uint32_t width, ui
   if (!slot || slot->Width() != width || slot->Height() != height || slot->GetFormat() != format ||
       Platform::Failed(slot->GetLevelDesc(0, &desc)) || (pitch && desc.pitch != pitch)) {
     Platform::Texture* header = nullptr;
-    const Platform::Result result = gRenderer.pDevice->CreateTextureHeader(width, height, format, pitch, nullptr, &header);
+    const Platform::Result result =
+        gRenderer.pDevice->CreateTextureHeader(width, height, format, pitch, nullptr, &header);
     if (Platform::Failed(result)) {
       ReportDXError(result, "Can't create texture header!");
       return nullptr;
@@ -175,10 +177,13 @@ bool cTexture::CreateInVRAM(uint32_t mode, uint32_t width, uint32_t height, uint
     mMipLevels = 1;
     uint32_t imageFormat = format;
     if (imageFormat == kImageFormatAuto)
-      imageFormat = gRenderer.colourDepth == 32 ? kImageFormatARGB8888
-                                                : (gRenderer.colourDepth == 24 ? kImageFormatRGB888 : kImageFormatRGB565);
+      imageFormat = gRenderer.colourDepth == 32
+                        ? kImageFormatARGB8888
+                        : (gRenderer.colourDepth == 24 ? kImageFormatRGB888 : kImageFormatRGB565);
     switch (imageFormat) {
-      case kImageFormatARGB4444: case kImageFormatRGB565: case kImageFormatARGB1555:
+      case kImageFormatARGB4444:
+      case kImageFormatRGB565:
+      case kImageFormatARGB1555:
         deviceFormat = Platform::kFormatR5G6B5;
         linearFormat = Platform::kFormatLinX1R5G5B5;
         mBytesPerPixel = 2;
@@ -198,9 +203,7 @@ bool cTexture::CreateInVRAM(uint32_t mode, uint32_t width, uint32_t height, uint
         deviceFormat = linearFormat = Platform::kFormatYUY2;
         mBytesPerPixel = 4;
         break;
-      default:
-        DebugTrace("Unsupported texture format %ld for CreateInVRAM!\n", long(imageFormat));
-        return false;
+      default: DebugTrace("Unsupported texture format %ld for CreateInVRAM!\n", long(imageFormat)); return false;
     }
     if (linear) deviceFormat = linearFormat;
     if (!IsTextureFormatSupported(deviceFormat)) {
@@ -224,17 +227,17 @@ bool cTexture::CreateInVRAM(uint32_t mode, uint32_t width, uint32_t height, uint
     }
     case kModeFrontBuffer:
       mDeviceFormat = linearFormat;
-      mpDeviceTexture = SharedHeader(Renderer::kHeaderFrontBuffer, width, height, linearFormat,
-                                     width * uint32_t(gRenderer.colourDepth > 0 ? gRenderer.colourDepth : 32) / 8,
-                                     nullptr);
+      mpDeviceTexture =
+          SharedHeader(Renderer::kHeaderFrontBuffer, width, height, linearFormat,
+                       width * uint32_t(gRenderer.colourDepth > 0 ? gRenderer.colourDepth : 32) / 8, nullptr);
       if (!mpDeviceTexture) return false;
       break;
     case kModeDepthView: {
       const float sx = GetSuperSampleScaleX(), sy = GetSuperSampleScaleY();
       mWidth = width * (sx >= 1.0f ? uint32_t(sx) : 1u);
       mHeight = height * (sy >= 1.0f ? uint32_t(sy) : 1u);
-      mpDeviceTexture = SharedHeader(Renderer::kHeaderDepth, mWidth, mHeight, Platform::kFormatLinF24S8, mWidth * 4,
-                                     nullptr);
+      mpDeviceTexture =
+          SharedHeader(Renderer::kHeaderDepth, mWidth, mHeight, Platform::kFormatLinF24S8, mWidth * 4, nullptr);
       if (!mpDeviceTexture) return false;
       break;
     }
@@ -243,8 +246,7 @@ bool cTexture::CreateInVRAM(uint32_t mode, uint32_t width, uint32_t height, uint
       if (Platform::Failed(Create())) return false;
       break;
     case kModeRenderTargetLater:
-    case kModeDepthTextureLater:
-      break;
+    case kModeDepthTextureLater: break;
     default:
       DebugTrace("Invalid texture creation mode: %ld\n", long(mode));
       mImageFormat = 0;
@@ -330,8 +332,9 @@ namespace {
 template <typename Image>
 bool MakeCubeFaces(Image (&images)[6], uint32_t edge, uint32_t kind) {
   for (uint32_t face = 0; face < 6; ++face) {
-    const bool made = kind == cTexture::kCubeNormalising ? images[face].MakeNormalizingCubeSide(face, edge)
-                                                         : images[face].MakeLightCubeSide(face, edge, 0.0f, 0.0f, -1.0f);
+    const bool made = kind == cTexture::kCubeNormalising
+                          ? images[face].MakeNormalizingCubeSide(face, edge)
+                          : images[face].MakeLightCubeSide(face, edge, 0.0f, 0.0f, -1.0f);
     if (!made) {
       DebugTrace(kind == cTexture::kCubeNormalising ? "Can't create normalizing cube map side %ld\n"
                                                     : "Can't create light cube map side %ld\n",
@@ -357,9 +360,7 @@ bool cTexture::CreateCubeMap(uint32_t edge, uint32_t format, uint32_t kind) {
     case kImageFormatARGB4444: refusal = "Can't set ARGB4444 for cube map!\n"; break;
     case kImageFormatARGB1555: refusal = "Can't set ARGB1555 for cube map!\n"; break;
     case kImageFormatARGB8888: refusal = "Can't set ARGB8888 for cube map!\n"; break;
-    default:
-      DebugTrace("Unsupported texture format for cube map!\n");
-      return false;
+    default: DebugTrace("Unsupported texture format for cube map!\n"); return false;
   }
   if (!IsTextureFormatSupported(TextureInternal::DeviceFormatOf(format))) {
     DebugTrace("%s", refusal);

@@ -111,8 +111,8 @@ uint32_t CopyBogLevels(Platform::Texture* texture, int32_t face, const uint8_t* 
   uint32_t total = 0, bytes = level0;
   for (uint32_t level = 0; level < levels; ++level, bytes /= 4) {
     Platform::LockedRect locked;
-    const Platform::Result result = face < 0 ? texture->LockRect(level, &locked)
-                                             : texture->LockFace(Platform::CubeFace(face), level, &locked);
+    const Platform::Result result =
+        face < 0 ? texture->LockRect(level, &locked) : texture->LockFace(Platform::CubeFace(face), level, &locked);
     const Platform::Surface* surface = texture->Level(face < 0 ? 0 : uint32_t(face), level);
     if (Platform::Succeeded(result) && surface) {
       std::memcpy(locked.bits, data, bytes < surface->Size() ? bytes : surface->Size());
@@ -184,9 +184,9 @@ bool UploadImage(Image& image, Platform::Format format, uint32_t bytesPerPixel, 
     levels = uint32_t(mipLevels) < chain ? uint32_t(mipLevels) : chain;
   }
   Platform::Texture* staging = nullptr;
-  Platform::Result result = device ? device->CreateTexture(image.mWidth, image.mHeight, levels,
-                                                           Platform::LinearFormat(format), &staging)
-                                   : Platform::kResultOutOfMemory;
+  Platform::Result result =
+      device ? device->CreateTexture(image.mWidth, image.mHeight, levels, Platform::LinearFormat(format), &staging)
+             : Platform::kResultOutOfMemory;
   if (Platform::Failed(result)) {
     ReportDXError(Platform::kResultOutOfMemory, "Can't create source surface for texture '%s'", name);
     return false;
@@ -426,8 +426,8 @@ bool cTexture::LoadBogCube(const char* baseName) {
     BogHeader header;
     std::memcpy(&header, sides[side].mpData, sizeof header);
     const uint32_t paletteBytes = header.mFormat == kImageFormatIndex8 ? kBogPaletteBytes : 0;
-    mTotalBytes += CopyBogLevels(cube, int32_t(side), sides[side].Bytes() + sizeof(BogHeader) + paletteBytes, level0,
-                                 levels);
+    mTotalBytes +=
+        CopyBogLevels(cube, int32_t(side), sides[side].Bytes() + sizeof(BogHeader) + paletteBytes, level0, levels);
     sides[side].Release();
   }
   return true;

@@ -67,8 +67,7 @@ bool cTga::Read(const void* fileData, size_t size, bool expand) {
       paletteFormat = kImageFormatARGB8888;
       imageFormat = kImageFormatIndex8;
       break;
-    default:
-      return false;
+    default: return false;
   }
 
   // Identity text, then the colour map (when the file has one), then pixels.
@@ -143,7 +142,8 @@ bool cTga::Read(const void* fileData, size_t size, bool expand) {
     Free();
     return false;
   }
-  for (size_t i = 0; i < pixelBytes; ++i) std::memcpy(expanded + i * entryBytes, mpPalette + pixels[i] * entryBytes, entryBytes);
+  for (size_t i = 0; i < pixelBytes; ++i)
+    std::memcpy(expanded + i * entryBytes, mpPalette + pixels[i] * entryBytes, entryBytes);
   delete[] mpPixels;
   delete[] mpPalette;
   mpPixels = expanded;
@@ -165,9 +165,11 @@ bool cTga::Write(const char* path, uint32_t format, uint32_t width, uint32_t hei
   switch (format) {
     case kImageFormatARGB1555: depth = 16; break;
     case kImageFormatARGB8888: depth = 32; break;
-    case kImageFormatIndex8: case kImageFormatIndex4: depth = 8; break;
+    case kImageFormatIndex8:
+    case kImageFormatIndex4: depth = 8; break;
     // Formats a Targa cannot name are written with their own pixel size.
-    case kImageFormatARGB4444: case kImageFormatRGB565: depth = 16; break;
+    case kImageFormatARGB4444:
+    case kImageFormatRGB565: depth = 16; break;
     case kImageFormatRGB888: depth = 24; break;
     default: depth = 0; break;
   }

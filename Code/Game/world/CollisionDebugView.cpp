@@ -51,7 +51,9 @@ int32_t DrawSkinTriangles(const CollisionTriMesh& skin, const cBBox& bounds) {
 
 }  // namespace
 
-void SetCollisionDebugHooks(const CollisionDebugHooks* hooks) { gHooks = hooks != nullptr ? *hooks : CollisionDebugHooks{}; }
+void SetCollisionDebugHooks(const CollisionDebugHooks* hooks) {
+  gHooks = hooks != nullptr ? *hooks : CollisionDebugHooks{};
+}
 void SetRenderCollisionInfo(bool on) { gbRenderCollisionInfo = on; }
 bool GetRenderCollisionInfo() { return gbRenderCollisionInfo; }
 

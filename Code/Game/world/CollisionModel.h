@@ -38,6 +38,6 @@ class CollisionModel {
   // The same from a file already in memory.
   bool LoadFromMemory(const void* data, size_t size, const cVector3& offset);
 
-  CollisionHull* mpHull = nullptr;         // may be null
+  CollisionHull* mpHull = nullptr;          // may be null
   CollisionSphereSet* mpSpheres = nullptr;  // may be null
 };

@@ -80,8 +80,8 @@ void Entity::SetReplayChannel(int32_t channel) { mReplayChannel = channel; }
 bool Entity::ReplayTracksRemoval() { return false; }
 
 void Entity::ReplayBeginRecording(int32_t) {
-  void** slots = gpReplayTable != nullptr && mReplayChannel >= 0 ? gpReplayTable->GetSegmentSlots(mReplayChannel)
-                                                                 : nullptr;
+  void** slots =
+      gpReplayTable != nullptr && mReplayChannel >= 0 ? gpReplayTable->GetSegmentSlots(mReplayChannel) : nullptr;
   if (slots != nullptr) {
     for (int32_t i = 0; i < kReplaySegmentCount; ++i) slots[i] = nullptr;
   }

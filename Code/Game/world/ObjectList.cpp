@@ -39,8 +39,9 @@ struct EntityList {
 };
 
 constexpr const char* kListNames[kListCount] = {
-    "Object",   "Physical",  "PhysicalStatic", "PhysicalDynamic", "PhysicalScripted", "Vehicle",
-    "Render",   "Colliding", "Smashing",       "ProcessInputs",   "Kill"};
+    "Object",  "Physical", "PhysicalStatic", "PhysicalDynamic", "PhysicalScripted",
+    "Vehicle", "Render",   "Colliding",      "Smashing",        "ProcessInputs",
+    "Kill"};
 
 EntityList gLists[kListCount];
 
@@ -203,8 +204,9 @@ bool Init(int32_t object, int32_t physical, int32_t physicalStatic, int32_t phys
           int32_t vehicle, int32_t render, int32_t colliding, int32_t smashing, int32_t smashingBodyPool,
           int32_t processInputs, int32_t kill) {
   bool ok = true;
-  const int32_t sizes[kListCount] = {object, physical,  physicalStatic, physicalDynamic, physicalScripted, vehicle,
-                                     render, colliding, smashing,       processInputs,   kill};
+  const int32_t sizes[kListCount] = {object,  physical, physicalStatic, physicalDynamic, physicalScripted,
+                                     vehicle, render,   colliding,      smashing,        processInputs,
+                                     kill};
   for (int32_t i = 0; i < kListCount; ++i) {
     if (!SetCapacity(i, sizes[i])) {
       DebugPrintf("ObjectList: no memory for %d %s list nodes\n", static_cast<int>(sizes[i]), kListNames[i]);

@@ -82,9 +82,9 @@ const char* GetListName(int32_t list);
 // makes the physics pool of smashed bodies (SmashBodyPool::Create). False
 // when a list's nodes or the pool could not be allocated (that list is then
 // left without nodes, the pool with fewer bodies).
-bool Init(int32_t object, int32_t physical, int32_t physicalStatic, int32_t physicalDynamic,
-          int32_t physicalScripted, int32_t vehicle, int32_t render, int32_t colliding, int32_t smashing,
-          int32_t smashingBodyPool, int32_t processInputs, int32_t kill);
+bool Init(int32_t object, int32_t physical, int32_t physicalStatic, int32_t physicalDynamic, int32_t physicalScripted,
+          int32_t vehicle, int32_t render, int32_t colliding, int32_t smashing, int32_t smashingBodyPool,
+          int32_t processInputs, int32_t kill);
 // Init with every default.
 bool InitDefaults();
 // Program end: empties the lists (members lose their bits), frees the node

@@ -23,12 +23,7 @@ const cMatrix33 kIdentity = [] {
 }  // namespace
 
 PhysicalEntity::PhysicalEntity(uint32_t kind)
-    : Entity(kind),
-      mCamBox(0),
-      mpBody(nullptr),
-      mpCollisionVolume(nullptr),
-      mbDynamic(0),
-      mbNoLateUpdate(1) {}
+    : Entity(kind), mCamBox(0), mpBody(nullptr), mpCollisionVolume(nullptr), mbDynamic(0), mbNoLateUpdate(1) {}
 
 PhysicalEntity::PhysicalEntity(uint32_t kind, cPhysicsBody* body, bool dynamic) : PhysicalEntity(kind) {
   mbDynamic = dynamic ? 1u : 0u;
@@ -46,9 +41,7 @@ PhysicalEntity::~PhysicalEntity() {
 
 const cVector3& PhysicalEntity::GetPosition() const { return mpBody != nullptr ? mpBody->mPosition : kOrigin; }
 
-const cMatrix33& PhysicalEntity::GetOrientation() const {
-  return mpBody != nullptr ? mpBody->mRotation : kIdentity;
-}
+const cMatrix33& PhysicalEntity::GetOrientation() const { return mpBody != nullptr ? mpBody->mRotation : kIdentity; }
 
 void PhysicalEntity::PostPhysicsUpdate(float) {}
 void PhysicalEntity::PostPhysicsAlways(float) {}

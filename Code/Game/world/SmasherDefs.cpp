@@ -64,8 +64,8 @@ void ReadDef(cSerialiser& s, SmasherDef& def) {
 
 }  // namespace
 
-const SmasherDef kDefaultSmasherDef{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0xFFFF, -1, -1,
-                                    kSmasherUseCollision | kSmasherCrashPlayer};
+const SmasherDef kDefaultSmasherDef{0.0f, 0.0f,   0.0f, 0.0f, 0.0f,
+                                    0,    0xFFFF, -1,   -1,   kSmasherUseCollision | kSmasherCrashPlayer};
 
 void SetSmasherTextLookup(SmasherNameLookup lookup) { gpTextLookup = lookup; }
 void SetSmasherCueLookup(SmasherNameLookup lookup) { gpCueLookup = lookup; }

@@ -15,17 +15,15 @@ namespace {
 
 constexpr PackedColour kWhite{0xFFFFFFFFu};
 
-constexpr const char* kOverlayNames[] = {"WHEELOVERLAY_TYPE_NONE",  "WHEELOVERLAY_TYPE_TARMAC",
-                                         "WHEELOVERLAY_TYPE_DIRT",  "WHEELOVERLAY_TYPE_MUD",
-                                         "WHEELOVERLAY_TYPE_WET",   "WHEELOVERLAY_TYPE_GRASS",
-                                         "WHEELOVERLAY_TYPE_SNOW",  nullptr};
+constexpr const char* kOverlayNames[] = {
+    "WHEELOVERLAY_TYPE_NONE", "WHEELOVERLAY_TYPE_TARMAC", "WHEELOVERLAY_TYPE_DIRT", "WHEELOVERLAY_TYPE_MUD",
+    "WHEELOVERLAY_TYPE_WET",  "WHEELOVERLAY_TYPE_GRASS",  "WHEELOVERLAY_TYPE_SNOW", nullptr};
 constexpr const char* kDustNames[] = {"WHEELDUST_TYPE_NONE", "WHEELDUST_TYPE_DIRT", "WHEELDUST_TYPE_SAND",
                                       "WHEELDUST_TYPE_SNOW", nullptr};
-constexpr const char* kParticleNames[] = {"WHEELPARTICLE_TYPE_NONE",   "WHEELPARTICLE_TYPE_DIRT",
-                                          "WHEELPARTICLE_TYPE_GRAVEL", "WHEELPARTICLE_TYPE_SNOW",
-                                          "WHEELPARTICLE_TYPE_WATER",  "WHEELPARTICLE_TYPE_SAND",
-                                          "WHEELPARTICLE_TYPE_GRASS",  "WHEELPARTICLE_TYPE_TARMAC",
-                                          nullptr};
+constexpr const char* kParticleNames[] = {
+    "WHEELPARTICLE_TYPE_NONE",  "WHEELPARTICLE_TYPE_DIRT",   "WHEELPARTICLE_TYPE_GRAVEL",
+    "WHEELPARTICLE_TYPE_SNOW",  "WHEELPARTICLE_TYPE_WATER",  "WHEELPARTICLE_TYPE_SAND",
+    "WHEELPARTICLE_TYPE_GRASS", "WHEELPARTICLE_TYPE_TARMAC", nullptr};
 constexpr const char* kSparkNames[] = {"SPARK_TYPE_NONE", "SPARK_TYPE_SPARK", nullptr};
 constexpr const char* kBloodNames[] = {"BLOOD_TYPE_NONE", "BLOOD_TYPE_NORMAL", nullptr};
 constexpr const char* kSkidNames[] = {"WHEELSKID_TYPE_NONE", "WHEELSKID_TYPE_DIRT", "WHEELSKID_TYPE_TARMAC",

@@ -8,6 +8,9 @@ tools/bootstrap.sh
 jobs=$(nproc)
 start=$(date +%s)
 
+# Every source keeps to .clang-format (run tools/format.sh to apply it).
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
       -DZORVEX_SANITIZE=ON -DZORVEX_BENCH=ON -DZORVEX_GAME=ON >/dev/null
 cmake --build build/test -j "$jobs"

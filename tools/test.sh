@@ -5,7 +5,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 tools/bootstrap.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 start=$(date +%s)
 
 # Every source keeps to .clang-format (run tools/format.sh to apply it).

@@ -149,7 +149,8 @@ class TestClient : public cSimWorldClient {
 class World {
  public:
   World() {
-    BodyContact::InitPool(BodyContact::kPoolSize);
+    // Sized as the start-up sizes it for the PhysicalDynamic list's 400.
+    BodyContact::InitPool(BodyContact::kPoolSize, BodyContact::WorldReserveFor(400));
     VehicleContact::InitPool(VehicleContact::kPoolSize);
     WorldGravity = kDefaultGravity;
     physics_scene::PublishSceneMaterials();

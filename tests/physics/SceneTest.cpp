@@ -103,14 +103,15 @@ SlopeRun BoxOnSlope(float degrees, float friction, float seconds) {
   return {(box.body.mPosition - start).Dot(down), box.body.mLinearVelocity.Dot(down)};
 }
 
-// The impulse pass holds a box that friction should hold in velocity only
-// roughly: it creeps down a 20° slope with μ 0.45 (tan 20° = 0.36) at about
-// 0.3 units/s, never faster. Two causes, both in the order of the body
-// operations: gravity reaches the velocity after the impulses, so every
-// substep moves the box g·dt²·sin θ down the slope (0.14 units/s at 60 Hz,
-// push-out acting only along the normal), and the per-contact friction at
-// the first corner (the uphill one) is spent on the spin its own normal
-// impulse gave it. A box on a slope too steep for its friction slides with
+// A box that friction should hold on a 20° slope with μ 0.45 (tan 20° =
+// 0.36) creeps down it at about 0.3 units/s and never speeds up; the body
+// operations give that, kept as they are. Two causes: gravity reaches the
+// velocity only after the impulses, so every substep moves the box
+// g·dt²·sin θ down the slope (0.14 units/s at 60 Hz; push-out acts only
+// along the normal); and the friction of each contact is bounded by that
+// contact's own normal impulse, which at the first (uphill) corner also
+// spins the box so that the corner moves uphill, and that friction pushes
+// the box down. A box on a slope too steep for its friction slides with
 // g (sin θ − μ cos θ).
 TEST(Scene, BoxOnASlopeCreepsWhereFrictionHoldsAndSlidesWhereItCannot) {
   const SlopeRun held = BoxOnSlope(20.0f, 0.45f, 10.0f);

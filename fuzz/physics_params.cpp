@@ -98,6 +98,9 @@ void ReadBothPasses(const uint8_t* data, size_t size, Record& p, void (*blockPas
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DebugCapture quiet;
+  // Every input starts as the program does; within it the four-wheel passes
+  // carry the selected wheel from one to the next.
+  ResetFourWheelSelectedWheel();
   {
     ATVParams p;
     ReadBothPasses(data, size, p, ParseATVParams, ReadFourWheelBaseSection);

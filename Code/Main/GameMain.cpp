@@ -122,7 +122,13 @@ void InitGameSystems() {
   }
 
   VehicleContact::InitPool(kVehicleContactRecords);
-  BodyContact::InitPool(kBodyContactRecords);
+  // The world reserve lets every entity the PhysicalDynamic list can hold
+  // rest on the level at once, whatever the pair contacts take.
+  const int32_t worldReserve = BodyContact::WorldReserveFor(gGlobalTweaks.mObjectListSize_PhysicalDynamic);
+  if (!BodyContact::InitPool(kBodyContactRecords, worldReserve)) {
+    DebugPrintf("Start-up: the body contact pool (%d records) could not be made\n",
+                static_cast<int>(kBodyContactRecords + worldReserve));
+  }
   InitSkeletonPoseCache();
 
   CreatePadManager();

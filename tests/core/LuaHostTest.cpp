@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,10 @@
 
 #include "Kiln/HeapInterface.h"
 #include "core/LuaLoader.h"
+#include "core/cArchiveFileSystem.h"
 #include "support/ContentFolder.h"
 #include "support/DebugCapture.h"
+#include "tools/pack/ArchivePacker.h"
 
 namespace {
 
@@ -202,6 +206,71 @@ TEST_F(LuaHostTest, PrecompiledAndSourceChunks) {
             nullptr);
   EXPECT_EQ(Global("v"), "42");
   EXPECT_EQ(Global("absent"), "cannot read scripts/absent.lua: No such file or directory");
+}
+
+TEST_F(LuaHostTest, RequireRunsAModuleFromTheArchiveOnce) {
+  // The modules exist only in the archive; the host holds other texts.
+  const std::filesystem::path packed = mTop / "packed";
+  auto pack = [&](const std::string& relative, const std::string& text) {
+    std::filesystem::create_directories((packed / relative).parent_path());
+    std::ofstream(packed / relative, std::ios::binary) << text;
+  };
+  pack("scripts/mod.lua", "loads = (loads or 0) + 1\nreturn { name = _REQUIREDNAME }\n");
+  pack("scripts/quiet.lua", "quietRan = 'yes'\n");
+  pack("scripts/loop.lua", "require 'scripts/loop'\n");
+  pack("scripts/broken.lua", "return {\n");
+  pack("scripts/fails.lua", "failRuns = (failRuns or 0) + 1\nerror('module failed')\n");
+  pack("lib/compiled.luc", Compile("return 'precompiled'"));
+  Put("scripts/hostonly.lua", "return 'from the host folder'");
+  std::string error;
+  ASSERT_TRUE(PackFolder(packed.string(), (mTop / "archive.xml").string(), PackOptions(), nullptr, &error)) << error;
+  std::filesystem::remove_all(packed);
+  cArchiveFileSystem* archive = MountArchive(&mManager, "archive.xml");
+  ASSERT_NE(archive, nullptr);
+
+  EXPECT_EQ(Run("a = require('scripts/mod')\n"
+                "b = require 'scripts/mod'\n"
+                "same = tostring(a == b)\n"
+                "name = a.name\n"
+                "quiet = tostring(require('scripts/quiet'))\n"
+                "kept = tostring(_LOADED['scripts/mod'] == a)\n"
+                "strings = tostring(require('string') == string)\n"
+                "LUA_PATH = 'lib/?.luc'\n"
+                "compiled = require 'compiled'\n"
+                "LUA_PATH = nil\n"
+                "local ok\n"
+                "ok, missing = pcall(require, 'scripts/absent')\n"
+                "ok, loop = pcall(require, 'scripts/loop')\n"
+                "ok, broken = pcall(require, 'scripts/broken')\n"
+                "ok, fails = pcall(require, 'scripts/fails')\n"
+                "ok, fails = pcall(require, 'scripts/fails')\n"
+                "ok, escape = pcall(require, '../outside')\n"
+                "ok, empty = pcall(require, '')\n"
+                "hostonly = require 'scripts/hostonly'\n",
+                "main.lua"),
+            nullptr);
+  EXPECT_EQ(Global("same"), "true");
+  EXPECT_EQ(Global("loads"), "1");
+  EXPECT_EQ(Global("name"), "scripts/mod");
+  EXPECT_EQ(Global("quiet"), "true");  // a module that returns nothing counts as true
+  EXPECT_EQ(Global("quietRan"), "yes");
+  EXPECT_EQ(Global("kept"), "true");
+  EXPECT_EQ(Global("strings"), "true");
+  EXPECT_EQ(Global("compiled"), "precompiled");
+  EXPECT_EQ(Global("missing"), "could not load package 'scripts/absent' from path '?;?.lua'");
+  EXPECT_NE(Global("loop").find("loop or previous error loading module 'scripts/loop'"), std::string::npos);
+  EXPECT_NE(Global("broken").find("error loading package 'scripts/broken'"), std::string::npos);
+  EXPECT_NE(Global("fails").find("module failed"), std::string::npos);
+  EXPECT_EQ(Global("failRuns"), "2");  // a failed module is tried again
+  EXPECT_NE(Global("escape").find("could not load package"), std::string::npos);
+  EXPECT_NE(Global("empty").find("not a module name"), std::string::npos);
+  // A path the archive does not hold falls back to the content folder.
+  EXPECT_EQ(Global("hostonly"), "from the host folder");
+  EXPECT_EQ(Global("_REQUIREDNAME"), "nil");
+  EXPECT_EQ(lua_gettop(mState), 0);
+
+  mManager.UnregisterFileSystem(archive);
+  delete archive;
 }
 
 TEST_F(LuaHostTest, ScriptsStayInsideTheContent) {

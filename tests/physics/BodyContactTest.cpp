@@ -79,6 +79,30 @@ TEST_F(ContactTest, PairContactsAreRefusedEarlierAndGetMirrors) {
   EXPECT_EQ(mirror.mLeverArmScale, 1.0f);
 }
 
+TEST_F(ContactTest, TheWorldReserveIsForWorldContactsOnly) {
+  ASSERT_TRUE(BodyContact::InitPool(BodyContact::kPoolSize, 40));
+  cPhysicsBody a, b;
+  b.ResetToPose({0, 1, 0}, kMatrix33Identity);
+  int pairs = 0, world = 0;
+  for (int i = 0; i < 200; ++i)
+    if (Add(a, &b, {0, 0.5f, 0}, {0, -1, 0}, 0.1f) != nullptr) ++pairs;
+  for (int i = 0; i < 200; ++i)
+    if (Add(a, nullptr, {0, -0.5f, 0}, {0, 1, 0}, 0.1f) != nullptr) ++world;
+  EXPECT_EQ(pairs, 100);  // refused where the shared count says
+  EXPECT_EQ(world, 40);   // the pairs took the shared records; the reserve is left
+  BodyContact::ResetPool();
+  world = 0;
+  for (int i = 0; i < 500; ++i)
+    if (Add(a, nullptr, {0, -0.5f, 0}, {0, 1, 0}, 0.1f) != nullptr) ++world;
+  EXPECT_EQ(world, 440);  // alone, world contacts may take all
+  EXPECT_EQ(Add(a, &b, {0, 0.5f, 0}, {0, -1, 0}, 0.1f), nullptr);
+
+  EXPECT_EQ(BodyContact::WorldReserveFor(400), 1600);
+  EXPECT_EQ(BodyContact::WorldReserveFor(-5), 0);
+  EXPECT_EQ(BodyContact::WorldReserveFor(0x7FFFFFFF),
+            BodyContact::kMaxReserveEntities * BodyContact::kWorldContactsPerEntity);
+}
+
 TEST_F(ContactTest, FilterDropsSeparatingContactsAndMergesNearOnes) {
   cPhysicsBody body;
   body.SetVelocity({0, -1, 0}, {0, 0, 0});

@@ -35,7 +35,7 @@ class TestModel : public cPhysicalObject {
 struct TestVehicle {
   explicit TestVehicle(const cVector3& position, float depth = 0.01f) {
     model.ResetToPose(position, kMatrix33Identity);
-    volume.SetOwner(&model);
+    volume.SetOwner(&entity);
     volume.mWheelSpheres.Allocate(2);
     for (int i = 0; i < 2; ++i) {
       model.mWheels[i].mAttachPoint = {0.0f, 0.0f, i == 0 ? 1.0f : -1.0f};
@@ -47,6 +47,7 @@ struct TestVehicle {
     volume.SetTransform(position, kMatrix33Identity);
   }
   TestModel model;
+  sim_scene::VehicleEntity entity{&model};
   VehicleCollisionVolume volume;
 };
 
@@ -300,10 +301,15 @@ namespace {
 
 TEST(VehicleVolumes, PlacementFollowsTheWheelsAndTheBaseRules) {
   TestModel model;
+  sim_scene::VehicleEntity vehicle(&model);
   VehicleCollisionVolume volume;
   EXPECT_EQ(volume.mBounds.min.x, kBBoxEmpty);  // empty until placed
-  volume.SetOwner(&model);
-  EXPECT_EQ(volume.mCompound.mHull.mpOwner, &model);
+  volume.SetOwner(&vehicle);
+  EXPECT_EQ(volume.GetVehicle(), &vehicle);
+  EXPECT_EQ(volume.GetModel(), &model);  // reached through the vehicle
+  const CollisionVolume* members[] = {&volume, &volume.mWheelSpheres, &volume.mCompound, &volume.mCompound.mHull,
+                                      &volume.mCompound.mSpheres};
+  for (const CollisionVolume* member : members) EXPECT_EQ(member->mpOwner, &model);
   volume.mWheelSpheres.Allocate(2);
   volume.mWheelSpheres.mpLocal[0].radius = volume.mWheelSpheres.mpLocal[1].radius = 0.3f;
   const cSphere body({0, 0.5f, 0}, 0.6f);
@@ -319,6 +325,25 @@ TEST(VehicleVolumes, PlacementFollowsTheWheelsAndTheBaseRules) {
   model.mWheels[0].mSuspensionPosition = 0.1f;  // the suspension moves the sphere
   volume.MoveTo({10, 0, 0}, kMatrix33Identity);
   EXPECT_EQ(volume.mWheelSpheres.mpWorld[0].centre, cVector3(11, 0.1f, 0));
+  // A tilted suspension axis changes nothing: the sphere rises straight up
+  // in body axes (turned with the body), not along the axis.
+  model.mWheels[1].mAttachPoint = {-1, 0, 0.5f};
+  model.mWheels[1].mSuspensionAxis = {0, 0.6f, 0.8f};
+  model.mWheels[1].mSuspensionPosition = 0.5f;
+  const cMatrix33 turn = cMatrix33::RotationY(1.5707964f);
+  volume.SetTransform({10, 0, 0}, turn);
+  const cVector3 placed = volume.mWheelSpheres.mpWorld[1].centre - cVector3(10, 0, 0);
+  const cVector3 expected = cVector3(-1, 0.5f, 0.5f) * turn;
+  EXPECT_NEAR(placed.x, expected.x, 1e-5f);
+  EXPECT_NEAR(placed.y, 0.5f, 1e-5f);
+  EXPECT_NEAR(placed.z, expected.z, 1e-5f);
+  EXPECT_NEAR(volume.mWheelSpheres.mpLocal[1].centre.z, 0.5f, 1e-6f);  // not 0.5 + 0.4 along the axis
+  volume.SetTransform({10, 0, 0}, kMatrix33Identity);
+
+  volume.SetOwner(nullptr);
+  EXPECT_EQ(volume.GetModel(), nullptr);
+  EXPECT_EQ(volume.mWheelSpheres.mpOwner, nullptr);
+  volume.SetOwner(&vehicle);
   volume.Translate({0, 1, 0});
   EXPECT_FLOAT_EQ(volume.mBounds.max.y, 2.1f);
   volume.UpdateTransform({10, 0, 0}, kMatrix33Identity);

@@ -42,7 +42,8 @@ class Scene {
   static constexpr float kStep = 1.0f / 60.0f;
 
   Scene() {
-    BodyContact::InitPool(BodyContact::kPoolSize);
+    // Sized as the start-up sizes it for the PhysicalDynamic list's 400.
+    BodyContact::InitPool(BodyContact::kPoolSize, BodyContact::WorldReserveFor(400));
     VehicleContact::InitPool(VehicleContact::kPoolSize);
     WorldGravity = kDefaultGravity;
     PublishSceneMaterials();

@@ -75,6 +75,56 @@ TEST(Scene, BoxOnASlopeHoldsOnGripAndSlidesOnIce) {
   EXPECT_LT(slippery.body.mPosition.z, slipperyStart.z);  // downhill
 }
 
+// A box of side 1 (mass 1, corner spheres) on a plane slope of the angle and
+// surface friction, for the seconds given; returns how far its centre went
+// down the slope, and its speed down the slope at the end.
+struct SlopeRun {
+  float travelled, speed;
+};
+SlopeRun BoxOnSlope(float degrees, float friction, float seconds) {
+  Scene scene;
+  const float angle = degrees * 0.017453292f;
+  const float s = std::sin(angle), c = std::cos(angle);
+  // The slope rises along +z; the box sits well away from its diagonal seam.
+  physics_scene::SkinWriter skin;
+  const float top = 100.0f * s / c;
+  skin.AddQuad({-50, 0, 0}, {-50, top, 100}, {50, top, 100}, {50, 0, 0}, 0);
+  static SurfaceMaterialProperties material[1];
+  material[0] = {friction, 1.0f, 1.0f, 0.0f};
+  PublishSurfaceMaterials(material, nullptr, 1);
+  scene.mSkinBytes = skin.Bytes();
+  scene.mSkin.SetSkinData(scene.mSkinBytes.data(), scene.mSkinBytes.size());
+  const cVector3 normal(0, c, -s), down(0, -s, -c);
+  SceneBody& box =
+      scene.AddBox(cVector3(-25, 50.0f * s / c, 50) + 0.5f * normal, 0.5f, 1.0f, cMatrix33::RotationX(-angle));
+  box.body.mNoMovementDeactivationTime = 9e30f;  // measured awake, as it slides
+  const cVector3 start = box.body.mPosition;
+  scene.Run(seconds);
+  return {(box.body.mPosition - start).Dot(down), box.body.mLinearVelocity.Dot(down)};
+}
+
+// A box that friction should hold on a 20° slope with μ 0.45 (tan 20° =
+// 0.36) creeps down it at about 0.3 units/s and never speeds up; the body
+// operations give that, kept as they are. Two causes: gravity reaches the
+// velocity only after the impulses, so every substep moves the box
+// g·dt²·sin θ down the slope (0.14 units/s at 60 Hz; push-out acts only
+// along the normal); and the friction of each contact is bounded by that
+// contact's own normal impulse, which at the first (uphill) corner also
+// spins the box so that the corner moves uphill, and that friction pushes
+// the box down. A box on a slope too steep for its friction slides with
+// g (sin θ − μ cos θ).
+TEST(Scene, BoxOnASlopeCreepsWhereFrictionHoldsAndSlidesWhereItCannot) {
+  const SlopeRun held = BoxOnSlope(20.0f, 0.45f, 10.0f);
+  EXPECT_GT(held.travelled, 10.0f * 25.0f * (1.0f / 60.0f) * 0.34202f);  // at least the integration creep
+  EXPECT_LT(held.travelled, 4.0f);
+  EXPECT_LT(held.speed, 0.6f);  // not accelerating
+
+  const SlopeRun early = BoxOnSlope(30.0f, 0.45f, 1.0f);
+  const SlopeRun late = BoxOnSlope(30.0f, 0.45f, 2.0f);
+  const float acceleration = 25.0f * (0.5f - 0.45f * 0.8660254f);  // 2.76 units/s²
+  EXPECT_NEAR(late.speed - early.speed, acceleration, 0.1f * acceleration);
+}
+
 TEST(Scene, SameSceneSteppedTwiceGivesBitIdenticalStates) {
   auto run = [] {
     Scene scene;

@@ -16,6 +16,7 @@
 #include "physics/LevelCollision.h"
 #include "physics/SimEntity.h"
 #include "physics/WorldGrid.h"
+#include "physics/cPhysicalObject.h"
 #include "physics/cPhysicsBody.h"
 #include "physics/cSimWorld.h"
 #include "tests/physics/PhysicsScene.h"
@@ -36,6 +37,15 @@ class TestEntity : public SimEntity {
   CollisionVolume* mpVolume = nullptr;
   const CollisionTriMesh* mpMesh = nullptr;
   int32_t mContactCalls = 0;
+};
+
+// A vehicle entity as the vehicles make one: its body is its handling
+// model, which it hands to its collision volume.
+class VehicleEntity : public TestEntity {
+ public:
+  explicit VehicleEntity(cPhysicalObject* model) : mpModel(model) { mpBody = model; }
+  cPhysicalObject* GetHandlingModel() const override { return mpModel; }
+  cPhysicalObject* mpModel;
 };
 
 // An entity that owns a body and a sphere set.
@@ -139,7 +149,8 @@ class TestClient : public cSimWorldClient {
 class World {
  public:
   World() {
-    BodyContact::InitPool(BodyContact::kPoolSize);
+    // Sized as the start-up sizes it for the PhysicalDynamic list's 400.
+    BodyContact::InitPool(BodyContact::kPoolSize, BodyContact::WorldReserveFor(400));
     VehicleContact::InitPool(VehicleContact::kPoolSize);
     WorldGravity = kDefaultGravity;
     physics_scene::PublishSceneMaterials();

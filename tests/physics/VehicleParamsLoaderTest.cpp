@@ -20,6 +20,7 @@ namespace {
 class ParamsLoader : public ContentFolderTest {};
 
 TEST_F(ParamsLoader, ATVReadsTheSharedFileThenItsOwn) {
+  ResetFourWheelSelectedWheel();
   Put("vehicles/ATVs/shared/ATV.params", "MASS 2\nWHEEL 3\nATV_BEGIN LEANRATE 1 LEANFORCE 4 ATV_END\n");
   Put("vehicles/ATVs/Quad/ATV.params", "MASS 3\nWHEELRADIUS 0.5\nATV_BEGIN leanrate 2 ATV_END\n");
   ATVParams out;
@@ -28,9 +29,20 @@ TEST_F(ParamsLoader, ATVReadsTheSharedFileThenItsOwn) {
   EXPECT_EQ(out.mBodyDesc.mMass, 3.0f);
   EXPECT_EQ(out.mLeanRate, 2.0f);
   EXPECT_EQ(out.mLeanForce, 4.0f);
-  // The own file starts again at wheel 0.
-  EXPECT_EQ(out.mWheels[0].mRadius, 0.5f);
-  EXPECT_EQ(out.mWheels[3].mRadius, 0.35f);
+  // The shared file's WHEEL 3 is still selected in the own file.
+  EXPECT_EQ(out.mWheels[3].mRadius, 0.5f);
+  EXPECT_EQ(out.mWheels[0].mRadius, 0.35f);
+
+  // And in the next vehicle's files, until a WHEEL says otherwise.
+  Put("vehicles/ATVs/shared/ATV.params", "WHEELMASS 9\n");
+  Put("vehicles/ATVs/Other/ATV.params", "WHEELWIDTH 0.7 WHEEL 1 WHEELWIDTH 0.8\n");
+  ATVParams other;
+  EXPECT_TRUE(LoadATVParams(other, "Other"));
+  EXPECT_EQ(other.mWheels[3].mMass, 9.0f);
+  EXPECT_EQ(other.mWheels[3].mWidth, 0.7f);
+  EXPECT_EQ(other.mWheels[1].mWidth, 0.8f);
+  EXPECT_EQ(other.mWheels[0].mMass, ATVParams().mWheels[0].mMass);
+  ResetFourWheelSelectedWheel();
 }
 
 TEST_F(ParamsLoader, CarKartAndTrikeReadTheirOwnFiles) {

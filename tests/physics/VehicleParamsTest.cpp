@@ -36,7 +36,9 @@ std::vector<std::string> Tokens(const std::string& s) {
   return out;
 }
 
+// One file read as the first of the program run (wheel 0 selected).
 FourWheelParams ReadFourWheel(const std::string& s) {
+  ResetFourWheelSelectedWheel();
   FourWheelParams p;
   Text text(s);
   ReadFourWheelBaseSection(p, text.Data(), text.Length());
@@ -53,6 +55,7 @@ TwoWheelParams ReadTwoWheel(const std::string& s) {
 // Both passes of a loader over one text.
 template <typename Record>
 void ReadBoth(Record& record, const std::string& s, void (*block)(Record&, char*, uint32_t)) {
+  ResetFourWheelSelectedWheel();
   Text text(s);
   block(record, text.Data(), text.Length());
   if constexpr (std::is_base_of_v<FourWheelParams, Record>)
@@ -253,14 +256,25 @@ TEST(FourWheelParams, CurveBeforeItsCountReadsTheDefaultCount) {
   EXPECT_EQ(p.mEngine.mEngineTorqueCurve[1], 2.0f);
 }
 
-TEST(FourWheelParams, TheSelectedWheelDoesNotCarryIntoTheNextFile) {
-  FourWheelParams first, second;
-  Text a("WHEEL 2 WHEELRADIUS 0.4"), b("WHEELRADIUS 0.6");
+TEST(FourWheelParams, TheSelectedWheelCarriesIntoTheNextFile) {
+  ResetFourWheelSelectedWheel();
+  FourWheelParams first, second, third;
+  Text a("WHEEL 2 WHEELRADIUS 0.4"), b("WHEELRADIUS 0.6 WHEEL 9 MASS"), c("WHEELRADIUS 0.7 WHEEL 0 WHEELRADIUS 0.8");
   ReadFourWheelBaseSection(first, a.Data(), a.Length());
   ReadFourWheelBaseSection(second, b.Data(), b.Length());
   EXPECT_EQ(first.mWheels[2].mRadius, 0.4f);
-  EXPECT_EQ(second.mWheels[0].mRadius, 0.6f);
-  EXPECT_EQ(second.mWheels[2].mRadius, 0.35f);
+  EXPECT_EQ(second.mWheels[2].mRadius, 0.6f);
+  EXPECT_EQ(second.mWheels[0].mRadius, 0.35f);
+  // A selection outside the table carries over too (a pass that ended in a
+  // missing value keeps it), and its values go nowhere.
+  ReadFourWheelBaseSection(third, c.Data(), c.Length());
+  for (const WheelParams& w : third.mWheels) EXPECT_NE(w.mRadius, 0.7f);
+  EXPECT_EQ(third.mWheels[0].mRadius, 0.8f);
+  // Two-wheel passes keep their own selection, starting at wheel 0 each time.
+  const TwoWheelParams bike = ReadTwoWheel("WHEEL 1 WHEELRADIUS 0.2");
+  EXPECT_EQ(ReadTwoWheel("WHEELRADIUS 0.3").mWheels[0].mRadius, 0.3f);
+  EXPECT_EQ(bike.mWheels[1].mRadius, 0.2f);
+  ResetFourWheelSelectedWheel();
 }
 
 TEST(FourWheelParams, AMissingValueEndsThePassAndLeavesTheField) {

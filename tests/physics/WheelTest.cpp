@@ -18,6 +18,7 @@
 #include "physics/cPhysicalObject.h"
 #include "physics/cTwoWheelWheel.h"
 #include "tests/physics/PhysicsScene.h"
+#include "tests/physics/SimWorldScene.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ struct Vehicle {
     model.mEngine.Setup(p.mEngine);
     model.mGearbox.Setup(p.mGearbox, p.mEngine.mEngineMaxRevs);
     model.ResetToPose(position, kMatrix33Identity);
-    volume.SetOwner(&model);
+    volume.SetOwner(&entity);
     volume.mWheelSpheres.Allocate(4);
     for (int i = 0; i < 4; ++i) {
       model.mWheels[i].SetFromParams(p.mWheels[i]);
@@ -111,6 +112,7 @@ struct Vehicle {
   std::vector<uint8_t> mSkinBytes;
   CollisionTriMesh mSkin;
   FourWheelModel model;
+  sim_scene::VehicleEntity entity{&model};
   VehicleCollisionVolume volume;
 };
 

@@ -230,4 +230,29 @@ TEST(Broadphase, BallsDropOntoTheSkinAndRest) {
   EXPECT_NE(ball.mpGridNode, nullptr);
 }
 
+// As many awake bodies as the PhysicalDynamic list holds, resting on the
+// floor for three seconds: apart (one world contact each, two on the floor's
+// seam) and touching their neighbours (pair contacts beyond what the shared
+// records hold). The world contacts come from the reserve the pairs cannot
+// take, so no ball sinks; with the 400 shared records alone 18 of the balls
+// apart and most of the touching ones fell through.
+TEST(Broadphase, FourHundredAwakeBallsStayOnTheFloor) {
+  for (const float spacing : {2.0f, 0.99f}) {
+    SCOPED_TRACE(spacing);
+    sim_scene::World scene;
+    for (int i = 0; i < 400; ++i) {
+      const float x = static_cast<float>(i % 20) * spacing - 19.0f;
+      const float z = static_cast<float>(i / 20) * spacing - 21.0f;
+      scene.AddBall({x, 0.495f, z}, 0.5f).mBody.mNoMovementDeactivationTime = 9e30f;
+    }
+    for (int frame = 0; frame < 180; ++frame) scene.mSim.Step(1.0f / 60.0f, 0);
+    int sunk = 0;
+    for (const auto& ball : scene.mBalls) {
+      EXPECT_FALSE(ball->mBody.IsFrozen());
+      if (ball->mBody.mPosition.y < 0.45f) ++sunk;
+    }
+    EXPECT_EQ(sunk, 0);
+  }
+}
+
 }  // namespace

@@ -133,13 +133,18 @@ TEST_F(TgaWrite, WrittenFilesReadBackIdentical) {
     SCOPED_TRACE(c.format);
     const uint32_t w = 5, h = 3;
     Bytes pixels(w * h * c.bytesPerPixel);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 13 + 1) | (c.format == 8 && i % 2 ? 0x80 : 0);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 13 + 1);
+    // ARGB1555 pixels alternate between opaque and clear (bit 7 of the high byte).
+    if (c.format == kImageFormatARGB1555)
+      for (size_t i = 1; i < pixels.size(); i += 2)
+        pixels[i] = uint8_t(i % 4 == 1 ? pixels[i] | 0x80 : pixels[i] & 0x7F);
     if (c.format >= kImageFormatIndex8)
       for (uint8_t& p : pixels) p = uint8_t(p % (c.format == kImageFormatIndex4 ? 16 : 40));
     Bytes palette;
     for (uint32_t i = 0; i < 256; ++i) Put32(palette, Argb(255, i, 255 - i, i / 3));
     ASSERT_TRUE(cTga::Write("out.tga", c.format, w, h, pixels.data(), palette.data()));
     const Bytes file = Slurp("out.tga");
+    EXPECT_EQ(file[17], c.format == kImageFormatARGB1555 ? 1 : 0);  // alpha bits, as viewers read them
     cTga tga;
     ASSERT_TRUE(tga.Read(file.data(), file.size(), false));
     EXPECT_EQ(tga.mWidth, w);

@@ -1,5 +1,5 @@
-// The script libraries: Lua's own, with print, loadfile and dofile replaced,
-// and the program's io and os tables.
+// The script libraries: Lua's own, with print, loadfile and dofile replaced
+// and require added, and the program's io and os tables.
 #include "core/LuaLibraries.h"
 
 #include <cstdlib>
@@ -66,6 +66,108 @@ int ScriptDoFile(lua_State* L) {
   if (LuaLoadFile(L, name) != 0) return lua_error(L);
   lua_call(L, 0, LUA_MULTRET);
   return lua_gettop(L) - base;
+}
+
+// require (name), as Lua 5.0 offers it in its base library: the module is
+// looked for along the templates of the global LUA_PATH ("?;?.lua" when it
+// is not a text; never the host's environment), each '?' replaced by the
+// name, and loaded by the same chunk loader as loadfile, so it comes from the
+// game's file systems (the archive first). It runs once, with the global
+// _REQUIREDNAME set to the name; its result (true for none) is kept in
+// _LOADED[name], the registry table where the libraries are registered too,
+// and returned by every later require of the name.
+constexpr const char* kDefaultRequirePath = "?;?.lua";
+constexpr const char* kRequiredNameGlobal = "_REQUIREDNAME";
+constexpr int32_t kRequireNameBytes = 256;
+
+// The marker a module carries in _LOADED while it runs: a second require of
+// it then is a loop, reported instead of recursing until the C stack runs
+// out.
+char gRequireLoading;
+
+void RawGetGlobal(lua_State* L, const char* name) {
+  lua_pushstring(L, name);
+  lua_rawget(L, LUA_GLOBALSINDEX);
+}
+
+void RawSetGlobal(lua_State* L, const char* name) {  // pops the value
+  lua_pushstring(L, name);
+  lua_insert(L, -2);
+  lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
+// Pushes the file name of one template (the '?'s replaced by the name).
+void PushRequireCandidate(lua_State* L, const char* pattern, size_t bytes, const char* name) {
+  luaL_Buffer candidate;
+  luaL_buffinit(L, &candidate);
+  for (size_t i = 0; i < bytes; ++i) {
+    if (pattern[i] == '?') {
+      luaL_addstring(&candidate, name);
+    } else {
+      luaL_addchar(&candidate, pattern[i]);
+    }
+  }
+  luaL_pushresult(&candidate);
+}
+
+int ScriptRequire(lua_State* L) {
+  size_t nameBytes = 0;
+  const char* name = luaL_checklstring(L, 1, &nameBytes);
+  if (nameBytes == 0 || nameBytes >= static_cast<size_t>(kRequireNameBytes) || std::strlen(name) != nameBytes)
+    return luaL_argerror(L, 1, "not a module name");
+  lua_settop(L, 1);
+  luaL_findtable(L, LUA_REGISTRYINDEX, "_LOADED", 1);  // 2: _LOADED
+  lua_getfield(L, 2, name);
+  if (lua_touserdata(L, -1) == &gRequireLoading)
+    return luaL_error(L, "loop or previous error loading module '%s'", name);
+  if (lua_toboolean(L, -1)) return 1;
+  lua_pop(L, 1);
+
+  RawGetGlobal(L, "LUA_PATH");  // 3: the templates
+  if (lua_type(L, 3) != LUA_TSTRING) {
+    lua_pop(L, 1);
+    lua_pushstring(L, kDefaultRequirePath);
+  }
+  const char* path = lua_tostring(L, 3);
+  int status = LUA_ERRFILE;
+  for (const char* start = path; status == LUA_ERRFILE && *start != '\0';) {
+    const char* end = std::strchr(start, ';');
+    const size_t bytes = end != nullptr ? static_cast<size_t>(end - start) : std::strlen(start);
+    if (bytes > 0) {
+      PushRequireCandidate(L, start, bytes, name);
+      status = LuaLoadFile(L, lua_tostring(L, -1));  // pushes the chunk or the error text
+      lua_remove(L, -2);
+      if (status == LUA_ERRFILE) lua_pop(L, 1);
+    }
+    start += bytes;
+    if (*start == ';') ++start;
+  }
+  if (status == LUA_ERRFILE) return luaL_error(L, "could not load package '%s' from path '%s'", name, path);
+  if (status != 0) return luaL_error(L, "error loading package '%s' (%s)", name, lua_tostring(L, -1));
+
+  // 4: the chunk. Marked as loading while it runs, with _REQUIREDNAME set.
+  lua_pushlightuserdata(L, &gRequireLoading);
+  lua_setfield(L, 2, name);
+  RawGetGlobal(L, kRequiredNameGlobal);  // 5: the previous name
+  lua_insert(L, 4);
+  lua_pushvalue(L, 1);
+  RawSetGlobal(L, kRequiredNameGlobal);
+  const int result = lua_pcall(L, 0, 1, 0);  // 5: its result or the error
+  lua_pushvalue(L, 4);
+  RawSetGlobal(L, kRequiredNameGlobal);
+  if (result != 0) {
+    // A failed module is not kept: a later require tries it again.
+    lua_pushnil(L);
+    lua_setfield(L, 2, name);
+    return lua_error(L);
+  }
+  if (lua_isnil(L, 5)) {
+    lua_pushboolean(L, 1);
+    lua_replace(L, 5);
+  }
+  lua_pushvalue(L, 5);
+  lua_setfield(L, 2, name);
+  return 1;
 }
 
 // ---- io ---------------------------------------------------------------------------------
@@ -459,6 +561,10 @@ void LuaOpenLibraries(lua_State* state) {
   lua_register(state, "print", &ScriptPrint);
   lua_register(state, "loadfile", &ScriptLoadFile);
   lua_register(state, "dofile", &ScriptDoFile);
+  lua_register(state, "require", &ScriptRequire);
+  // Lua 5.0 scripts find the table of loaded modules as a global.
+  luaL_findtable(state, LUA_REGISTRYINDEX, "_LOADED", 1);
+  lua_setglobal(state, "_LOADED");
   OpenThroughCall(state, &OpenIo, "io");
   OpenThroughCall(state, &luaopen_string, "string");
   OpenThroughCall(state, &luaopen_math, "math");

@@ -2,8 +2,10 @@
 // and math, and this program's own io and os tables.
 //
 // Scripts reach nothing of the host beyond the game's content:
-// - print writes to LuaPrint; loadfile and dofile read through the
-//   file-system manager (LuaLoadFile), never standard input.
+// - print writes to LuaPrint; loadfile, dofile and require read through the
+//   file-system manager (LuaLoadFile), never standard input. require runs a
+//   module once and keeps its result; its search path is the global
+//   LUA_PATH, never the host's environment.
 // - io opens files through the file-system manager only, so every name is a
 //   content path (or a "SYSTEM|path" name of a registered file system) and
 //   nothing outside the content root can be named. io.write goes to

@@ -2,20 +2,32 @@
 // velocity at a contact.
 #include "physics/BodyContact.h"
 
+#include <algorithm>
+
 #include "physics/cPhysicsBody.h"
 
 namespace {
 
 ContactPool<BodyContact> gBodyContactPool;
-int32_t gTaken = 0;      // records taken in the substep
-int32_t gPairTaken = 0;  // of those, records with a second body
+int32_t gSharedCount = 0;  // the records every contact may take, as counted
+int32_t gTaken = 0;        // records taken in the substep
+int32_t gPairTaken = 0;    // of those, records with a second body
 
 }  // namespace
 
-bool BodyContact::InitPool(int32_t count) {
+bool BodyContact::InitPool(int32_t count, int32_t worldReserve) {
   gTaken = 0;
   gPairTaken = 0;
-  return gBodyContactPool.Resize(count);
+  if (count < 0) count = 0;
+  if (worldReserve < 0) worldReserve = 0;
+  const bool made = gBodyContactPool.Resize(count + worldReserve);
+  gSharedCount = made ? count : 0;
+  return made;
+}
+
+int32_t BodyContact::WorldReserveFor(int32_t dynamicEntities) {
+  const int32_t entities = std::clamp(dynamicEntities, 0, kMaxReserveEntities);
+  return entities * kWorldContactsPerEntity;
 }
 
 void BodyContact::ResetPool() {
@@ -39,7 +51,10 @@ void BodyContact::Clear() {
 }
 
 BodyContact* BodyContact::Alloc(cPhysicsBody* body, cPhysicsBody* otherBody) {
-  if (gTaken + gPairTaken >= gBodyContactPool.GetCapacity()) return nullptr;
+  // Pair records stop at the shared count; world records may go on into the
+  // reserve beyond it.
+  const int32_t limit = otherBody != nullptr ? gSharedCount : gBodyContactPool.GetCapacity();
+  if (gTaken + gPairTaken >= limit) return nullptr;
   BodyContact* contact = gBodyContactPool.Take();
   if (contact == nullptr) return nullptr;
   contact->mpBody = body;

@@ -7,6 +7,11 @@
 // - A full pool is not an error: Alloc returns null and the caller drops the
 //   contact without a message. One record stays reserved for each pair
 //   record's mirror, so pair contacts are refused earlier.
+// - World contacts (no second body) may also take the world reserve, which
+//   pair contacts never touch: however many bodies press against one
+//   another, a body resting on the level keeps its world contacts and does
+//   not sink through it. The start-up sizes the reserve for the PhysicalDynamic
+//   list, kWorldContactsPerEntity records for each entity it can hold.
 // - The normal points from the surface (or the other body) towards the body.
 // - Main thread only; nothing here allocates except InitPool.
 #pragma once
@@ -68,6 +73,11 @@ class ContactPool {
 
 struct BodyContact {
   static constexpr int32_t kPoolSize = 400;
+  // World contacts reserved for each dynamic entity: a body resting flat on
+  // the level touches it at three or four points.
+  static constexpr int32_t kWorldContactsPerEntity = 4;
+  // The largest entity count a reserve is made for (16384 records).
+  static constexpr int32_t kMaxReserveEntities = 4096;
 
   BodyContact* mpNext;
   BodyContact* mpPrev;
@@ -92,8 +102,13 @@ struct BodyContact {
   float mUpAlignment;  // body's up axis · normal
   float mNormalImpulse;
 
-  // Sizes the pool (the start-up passes kPoolSize); false when it could not.
-  static bool InitPool(int32_t count);
+  // Sizes the pool: count records shared by every contact (the start-up
+  // passes kPoolSize), and worldReserve more for world contacts only. False
+  // when it could not (the pool is then empty).
+  static bool InitPool(int32_t count, int32_t worldReserve = 0);
+  // The world reserve for a list of dynamicEntities entities, the count kept
+  // within [0, kMaxReserveEntities].
+  static int32_t WorldReserveFor(int32_t dynamicEntities);
   // All records free, counters zero: the start of every substep.
   static void ResetPool();
   // A cleared record for body (and other body, or null), or null when the

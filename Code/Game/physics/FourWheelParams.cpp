@@ -4,6 +4,13 @@
 #include <algorithm>
 #include <iterator>
 
+namespace {
+
+// The four-wheel selected wheel of the whole program run (main thread only).
+int32_t gSelectedWheel = 0;
+
+}  // namespace
+
 void FourWheelParams::SetDefaults() {
   mBodyDesc = PhysicsBodyDesc();
   mBodyDesc.mResistance = {0.0f, 0.0f, 0.0f};
@@ -260,15 +267,20 @@ ParamsKeyword ReadFourWheelHandlingKeyword(FourWheelParams& p, const char* token
   return r.Result();
 }
 
+void ResetFourWheelSelectedWheel() { gSelectedWheel = 0; }
+
 void ReadFourWheelBaseSection(FourWheelParams& params, char* text, uint32_t length) {
-  // Each file starts at wheel 0: a selection made by one file must not steer
-  // the wheel keywords of the next vehicle's file.
+  // The selection carries over from the previous file on purpose: the ATV's
+  // own file may set wheel values without a "WHEEL" of its own after the
+  // shared file selected one.
   FourWheelReadState state;
+  state.mSelectedWheel = gSelectedWheel;
   ParamsText cursor(text, length);
   char* token;
   while (!state.mbDone && ParamsNextToken(cursor, token)) {
     ParamsKeyword result = ReadFourWheelEngineKeyword(params, token, cursor);
     if (result == ParamsKeyword::kNotMine) result = ReadFourWheelHandlingKeyword(params, token, cursor, state);
-    if (result == ParamsKeyword::kValueMissing) return;
+    if (result == ParamsKeyword::kValueMissing) break;
   }
+  gSelectedWheel = state.mSelectedWheel;
 }

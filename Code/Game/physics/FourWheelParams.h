@@ -7,8 +7,11 @@
 // - A pair (BlendedParam) holds the value on full grip first.
 // - The base pass offers each token to the engine keywords, then to the
 //   handling keywords; it knows no "NP" and ends at "END" or the text's end.
-// - The wheel keywords write into the wheel that "WHEEL" selected in the same
-//   file (wheel 0 until then); an index outside the wheel table drops them.
+// - The wheel keywords write into the selected wheel. The selection is one
+//   value for the whole program run: it starts at wheel 0 and a "WHEEL" in
+//   one file stays selected for the next four-wheel file read, of the same
+//   vehicle or another. An index outside the wheel table drops the wheel
+//   values (and stays selected like any other).
 #pragma once
 
 #include <cstdint>
@@ -130,10 +133,16 @@ struct FourWheelParams {
 };
 
 // The state of one base pass: the selected wheel and whether END was seen.
+// ReadFourWheelBaseSection starts it at the program's selected wheel and
+// keeps its selection when the pass ends.
 struct FourWheelReadState {
   int32_t mSelectedWheel = 0;
   bool mbDone = false;
 };
+
+// Selects wheel 0 again, as at program start: for tools and tests that read
+// files apart from one another.
+void ResetFourWheelSelectedWheel();
 
 // The two keyword groups of the base pass.
 ParamsKeyword ReadFourWheelEngineKeyword(FourWheelParams& params, const char* token, ParamsText& text);

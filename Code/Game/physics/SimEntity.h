@@ -16,6 +16,7 @@
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cVector.h"
 
+class cPhysicalObject;
 class cPhysicsBody;
 class CollisionTriMesh;
 class CollisionVolume;
@@ -45,6 +46,9 @@ class SimEntity {
   virtual void GetMovingFrame(cVector3& position, cMatrix33& rotation) const;
   // The body's velocities (world units per second, radians per second), or zero.
   virtual void GetMovingVelocity(cVector3& linear, cVector3& angular) const;
+  // The handling model of a vehicle entity (its body, as the model class),
+  // or null. A vehicle's collision volume reaches its wheels through it.
+  virtual cPhysicalObject* GetHandlingModel() const;
 
   // Adds the entity to the world grid on the first call, re-files it after.
   // Does nothing while there is no grid; false when the grid is full.

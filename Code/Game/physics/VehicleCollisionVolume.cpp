@@ -1,6 +1,7 @@
 // VehicleCollisionVolume and TrafficCollisionVolume: ownership and placement.
 #include "physics/VehicleCollisionVolume.h"
 
+#include "physics/SimEntity.h"
 #include "physics/cPhysicalObject.h"
 #include "physics/cWheel.h"
 
@@ -13,19 +14,22 @@ void ShiftBox(cBBox& box, const cVector3& offset) {
 
 }  // namespace
 
-VehicleCollisionVolume::VehicleCollisionVolume() : CollisionVolume(kVolumeVehicle), mpModel(nullptr) {
+VehicleCollisionVolume::VehicleCollisionVolume()
+    : CollisionVolume(kVolumeVehicle), mpVehicle(nullptr), mpModel(nullptr) {
   mBodySphereBox.Reset();
 }
 
 VehicleCollisionVolume::~VehicleCollisionVolume() = default;
 
-void VehicleCollisionVolume::SetOwner(cPhysicalObject* model) {
-  mpModel = model;
-  mpOwner = model;
-  mWheelSpheres.mpOwner = model;
-  mCompound.mpOwner = model;
-  mCompound.mHull.mpOwner = model;
-  mCompound.mSpheres.mpOwner = model;
+void VehicleCollisionVolume::SetOwner(SimEntity* vehicle) {
+  mpVehicle = vehicle;
+  mpModel = vehicle != nullptr ? vehicle->GetHandlingModel() : nullptr;
+  cPhysicsBody* body = vehicle != nullptr ? vehicle->GetBody() : nullptr;
+  mpOwner = body;
+  mWheelSpheres.mpOwner = body;
+  mCompound.mpOwner = body;
+  mCompound.mHull.mpOwner = body;
+  mCompound.mSpheres.mpOwner = body;
 }
 
 void VehicleCollisionVolume::PlaceWheelSpheres() {
@@ -33,7 +37,9 @@ void VehicleCollisionVolume::PlaceWheelSpheres() {
   for (int32_t i = 0; i < mWheelSpheres.mCount; ++i) {
     const cWheel* wheel = mpModel->GetWheel(i);
     if (wheel == nullptr) continue;
-    mWheelSpheres.mpLocal[i].centre = wheel->mAttachPoint + wheel->mSuspensionPosition * wheel->mSuspensionAxis;
+    // Kept as the game places it: raised straight up in body axes, not along
+    // the suspension axis (the two differ only for a tilted axis).
+    mWheelSpheres.mpLocal[i].centre = wheel->mAttachPoint + cVector3(0.0f, wheel->mSuspensionPosition, 0.0f);
   }
 }
 

@@ -241,6 +241,8 @@ void SimEntity::OnContacts() {}
 
 const CollisionTriMesh* SimEntity::GetCollidingMesh() const { return nullptr; }
 
+cPhysicalObject* SimEntity::GetHandlingModel() const { return nullptr; }
+
 void SimEntity::GetMovingFrame(cVector3& position, cMatrix33& rotation) const {
   if (const cPhysicsBody* body = GetBody()) {
     position = body->mPosition;

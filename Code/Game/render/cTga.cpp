@@ -186,6 +186,10 @@ bool cTga::Write(const char* path, uint32_t format, uint32_t width, uint32_t hei
   header[14] = uint8_t(height);
   header[15] = uint8_t(height >> 8);
   header[16] = uint8_t(depth);
+  // One alpha bit for ARGB1555: with none claimed, the reader (and any image
+  // viewer) would take every pixel for opaque. The other formats keep the
+  // descriptor 0 the game writes.
+  header[17] = format == kImageFormatARGB1555 ? 1 : 0;
   bool ok = stream->Write(header, kHeaderBytes) == int32_t(kHeaderBytes);
   if (ok && mapped) {
     const int32_t bytes = int32_t(mapLength * 4);

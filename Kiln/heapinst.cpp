@@ -125,31 +125,42 @@ uint32_t HeapInstance::Join(uint32_t low, uint32_t high) {
   return high;
 }
 
-uint32_t HeapInstance::Erase(uint32_t root, uint32_t granule) {
+uint32_t HeapInstance::Erase(uint32_t root, uint32_t granule, uint32_t size) {
   HeapFreeBlock node = Read(root);
   if (root == granule) return Join(node.mLeft, node.mRight);
   if (granule < root) {
-    node.mLeft = Erase(node.mLeft, granule);
+    node.mLeft = Erase(node.mLeft, granule, size);
   } else {
-    node.mRight = Erase(node.mRight, granule);
+    node.mRight = Erase(node.mRight, granule, size);
   }
-  Refresh(root, node);
+  Settle(root, node, size, 0);
   return root;
 }
 
-uint32_t HeapInstance::Move(uint32_t root, uint32_t from, uint32_t to, uint32_t size) {
+void HeapInstance::Settle(uint32_t granule, HeapFreeBlock& node, uint32_t oldSize, uint32_t newSize) {
+  if (newSize >= node.mLargest) {
+    node.mLargest = newSize;
+  } else if (oldSize >= node.mLargest) {
+    // The block that was the largest here shrank or left: look again.
+    Refresh(granule, node);
+    return;
+  }
+  Write(granule, node);
+}
+
+uint32_t HeapInstance::Move(uint32_t root, uint32_t from, uint32_t to, uint32_t oldSize, uint32_t size) {
   HeapFreeBlock node = Read(root);
   if (root == from) {
     node.mSize = size;
-    Refresh(to, node);
+    Settle(to, node, oldSize, size);
     return to;
   }
   if (from < root) {
-    node.mLeft = Move(node.mLeft, from, to, size);
+    node.mLeft = Move(node.mLeft, from, to, oldSize, size);
   } else {
-    node.mRight = Move(node.mRight, from, to, size);
+    node.mRight = Move(node.mRight, from, to, oldSize, size);
   }
-  Refresh(root, node);
+  Settle(root, node, oldSize, size);
   return root;
 }
 
@@ -215,9 +226,9 @@ uint8_t* HeapInstance::Carve(uint32_t granule, const HeapFreeBlock& node, uintpt
   const uint32_t restGranule = Granule(reinterpret_cast<void*>(restStart));
   const uint32_t restSize = static_cast<uint32_t>(end - restStart);
   if (header == start) {
-    mRoot = restSize ? Move(mRoot, granule, restGranule, restSize) : Erase(mRoot, granule);
+    mRoot = restSize ? Move(mRoot, granule, restGranule, node.mSize, restSize) : Erase(mRoot, granule, node.mSize);
   } else {
-    mRoot = Erase(mRoot, granule);
+    mRoot = Erase(mRoot, granule, node.mSize);
     mRoot = Insert(mRoot, granule, static_cast<uint32_t>(header - start));
     if (restSize) mRoot = Insert(mRoot, restGranule, restSize);
   }
@@ -299,12 +310,12 @@ bool HeapInstance::ReturnBlock(uint8_t* block, uint32_t size) {
   const bool mergeBelow = below && below + belowNode.mSize / kHeapGranule == granule;
   const bool mergeAbove = above && above == endGranule;
   if (mergeAbove) {
-    if (mergeBelow) mRoot = Erase(mRoot, below);
+    if (mergeBelow) mRoot = Erase(mRoot, below, belowNode.mSize);
     const uint32_t start = mergeBelow ? below : granule;
     const uint32_t merged = (mergeBelow ? belowNode.mSize : 0) + size + aboveNode.mSize;
-    mRoot = Move(mRoot, above, start, merged);
+    mRoot = Move(mRoot, above, start, aboveNode.mSize, merged);
   } else if (mergeBelow) {
-    mRoot = Erase(mRoot, below);
+    mRoot = Erase(mRoot, below, belowNode.mSize);
     mRoot = Insert(mRoot, below, belowNode.mSize + size);
   } else {
     mRoot = Insert(mRoot, granule, size);

@@ -127,10 +127,14 @@ class HeapInstance {
 
   // Tree operations on the subtree at `root`; each returns the new root.
   uint32_t Insert(uint32_t root, uint32_t granule, uint32_t size);
-  uint32_t Erase(uint32_t root, uint32_t granule);
+  uint32_t Erase(uint32_t root, uint32_t granule, uint32_t size);
   // Moves node `from` to `to` with a new size; nothing may lie between them
   // and the block's end must stay, so the node keeps its place.
-  uint32_t Move(uint32_t root, uint32_t from, uint32_t to, uint32_t size);
+  uint32_t Move(uint32_t root, uint32_t from, uint32_t to, uint32_t oldSize, uint32_t size);
+  // Stores a node on the path to a block whose size went from oldSize to
+  // newSize (0: the block left), reading its children only when the largest
+  // size below it may have dropped.
+  void Settle(uint32_t granule, HeapFreeBlock& node, uint32_t oldSize, uint32_t newSize);
   uint32_t Join(uint32_t low, uint32_t high);
   // Nodes below `key` go left, the others right.
   void Split(uint32_t root, uint32_t key, uint32_t* low, uint32_t* high);

@@ -81,7 +81,7 @@ HeapInterface* HeapInterface::Build(void* block, size_t bytes) {
     DebugTrace("Heap: a block of %zu bytes is too small for a heap\n", bytes);
     return nullptr;
   }
-  auto* root = new (rootAt) HeapInstance(0, nullptr, false);
+  auto* root = new (rootAt) HeapInstance(0, nullptr, false, start);
   auto* heap = new (interfaceAt) HeapInterface(root, start, end);
   HeapPoison::Seal(regionStart - kLayoutGapBytes, kLayoutGapBytes);
   root->AddRegion(regionStart, static_cast<uint32_t>(end - regionStart), nullptr);
@@ -148,7 +148,7 @@ HeapInstance* HeapInterface::PushHeap() {
     Leave();
     return nullptr;
   }
-  auto* heap = new (record) HeapInstance(mNextHeapId++, parent, true);
+  auto* heap = new (record) HeapInstance(mNextHeapId++, parent, true, mpBlockStart);
   // Take every free block that leaves a useful region; the parent keeps only
   // blocks of 48 bytes or less.
   for (uint32_t largest = parent->LargestFree(); largest > 2 * kHeapGranule; largest = parent->LargestFree()) {

@@ -1,15 +1,33 @@
-// One heap: carving blocks out of its free list from the bottom or the top,
-// and taking them back with their neighbours merged.
+// One heap: carving blocks out of its free blocks from the bottom or the top,
+// and taking them back with their neighbours merged. The free blocks form a
+// treap by address whose nodes carry the largest free size below them.
 #include "Kiln/heapinst.h"
 
 namespace {
 
 uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
+// The treap priority of a free block: a fixed mix of the granule number of
+// its end. Carving from the bottom of a block and merging a block into the
+// one above it keep the end, so the node keeps its place and only moves.
+// The mix is a bijection, and free blocks never share an end, so no two
+// blocks tie.
+uint32_t Priority(uint32_t endGranule) {
+  uint32_t x = endGranule;
+  x ^= x >> 16;
+  x *= 0x85EBCA6Bu;
+  x ^= x >> 13;
+  x *= 0xC2B2AE35u;
+  x ^= x >> 16;
+  return x;
+}
+
+uint32_t Max(uint32_t a, uint32_t b) { return a > b ? a : b; }
+
 }  // namespace
 
-HeapInstance::HeapInstance(uint32_t id, HeapInstance* parent, bool ownsMemory)
-    : mId(id), mpParent(parent), mbOwnsMemory(ownsMemory) {}
+HeapInstance::HeapInstance(uint32_t id, HeapInstance* parent, bool ownsMemory, uint8_t* base)
+    : mpBase(base), mId(id), mpParent(parent), mbOwnsMemory(ownsMemory) {}
 
 HeapInstance* HeapInstance::RegionOwner(const HeapRegion* region) {
   HeapPoison::Open(region, sizeof *region);
@@ -52,34 +70,169 @@ HeapRegion* HeapInstance::AddRegion(uint8_t* start, uint32_t size, HeapInstance*
   return region;
 }
 
-void HeapInstance::SetLink(HeapFreeBlock* prev, HeapFreeBlock* next) {
-  if (!prev) {
-    mpFreeList = next;
-    return;
-  }
-  HeapPoison::Open(prev, sizeof *prev);
-  prev->mpNext = next;
-  HeapPoison::Seal(prev, sizeof *prev);
+// ---- The tree ------------------------------------------------------------------
+
+void HeapInstance::Refresh(uint32_t granule, HeapFreeBlock& node) {
+  node.mLargest = Max(node.mSize, Max(Largest(node.mLeft), Largest(node.mRight)));
+  Write(granule, node);
 }
 
-uint8_t* HeapInstance::Carve(HeapFreeBlock* prev, HeapFreeBlock* block, FreeView view, uintptr_t header,
-                             uint32_t blockSize, uint32_t requested) {
-  const uintptr_t start = Address(block);
-  const uintptr_t end = start + view.mSize;
+uint32_t HeapInstance::Insert(uint32_t root, uint32_t granule, uint32_t size) {
+  HeapFreeBlock node = root ? Read(root) : HeapFreeBlock{};
+  if (root == 0 || Priority(granule + size / kHeapGranule) > Priority(root + node.mSize / kHeapGranule)) {
+    HeapFreeBlock fresh{size, 0, 0, size};
+    Split(root, granule, &fresh.mLeft, &fresh.mRight);
+    Refresh(granule, fresh);
+    return granule;
+  }
+  if (granule < root) {
+    node.mLeft = Insert(node.mLeft, granule, size);
+  } else {
+    node.mRight = Insert(node.mRight, granule, size);
+  }
+  node.mLargest = Max(node.mLargest, size);
+  Write(root, node);
+  return root;
+}
+
+void HeapInstance::Split(uint32_t root, uint32_t key, uint32_t* low, uint32_t* high) {
+  if (root == 0) {
+    *low = *high = 0;
+    return;
+  }
+  HeapFreeBlock node = Read(root);
+  if (root < key) {
+    Split(node.mRight, key, &node.mRight, high);
+    *low = root;
+  } else {
+    Split(node.mLeft, key, low, &node.mLeft);
+    *high = root;
+  }
+  Refresh(root, node);
+}
+
+uint32_t HeapInstance::Join(uint32_t low, uint32_t high) {
+  if (low == 0) return high;
+  if (high == 0) return low;
+  HeapFreeBlock lowNode = Read(low), highNode = Read(high);
+  if (Priority(low + lowNode.mSize / kHeapGranule) > Priority(high + highNode.mSize / kHeapGranule)) {
+    lowNode.mRight = Join(lowNode.mRight, high);
+    Refresh(low, lowNode);
+    return low;
+  }
+  highNode.mLeft = Join(low, highNode.mLeft);
+  Refresh(high, highNode);
+  return high;
+}
+
+uint32_t HeapInstance::Erase(uint32_t root, uint32_t granule, uint32_t size) {
+  HeapFreeBlock node = Read(root);
+  if (root == granule) return Join(node.mLeft, node.mRight);
+  if (granule < root) {
+    node.mLeft = Erase(node.mLeft, granule, size);
+  } else {
+    node.mRight = Erase(node.mRight, granule, size);
+  }
+  Settle(root, node, size, 0);
+  return root;
+}
+
+void HeapInstance::Settle(uint32_t granule, HeapFreeBlock& node, uint32_t oldSize, uint32_t newSize) {
+  if (newSize >= node.mLargest) {
+    node.mLargest = newSize;
+  } else if (oldSize >= node.mLargest) {
+    // The block that was the largest here shrank or left: look again.
+    Refresh(granule, node);
+    return;
+  }
+  Write(granule, node);
+}
+
+uint32_t HeapInstance::Move(uint32_t root, uint32_t from, uint32_t to, uint32_t oldSize, uint32_t size) {
+  HeapFreeBlock node = Read(root);
+  if (root == from) {
+    node.mSize = size;
+    Settle(to, node, oldSize, size);
+    return to;
+  }
+  if (from < root) {
+    node.mLeft = Move(node.mLeft, from, to, oldSize, size);
+  } else {
+    node.mRight = Move(node.mRight, from, to, oldSize, size);
+  }
+  Settle(root, node, oldSize, size);
+  return root;
+}
+
+uint32_t HeapInstance::LowestFit(uint32_t need) const {
+  if (Largest(mRoot) < need) return 0;
+  // Every step keeps a subtree whose largest block fits.
+  for (uint32_t at = mRoot;;) {
+    const HeapFreeBlock node = Read(at);
+    if (node.mLeft && Largest(node.mLeft) >= need) {
+      at = node.mLeft;
+    } else if (node.mSize >= need) {
+      return at;
+    } else {
+      at = node.mRight;
+    }
+  }
+}
+
+uint32_t HeapInstance::FirstFit(uint32_t root, uint32_t from, uint32_t need) const {
+  if (root == 0) return 0;
+  const HeapFreeBlock node = Read(root);
+  if (node.mLargest < need) return 0;
+  if (root < from) return FirstFit(node.mRight, from, need);
+  if (uint32_t found = FirstFit(node.mLeft, from, need)) return found;
+  if (node.mSize >= need) return root;
+  return FirstFit(node.mRight, from, need);
+}
+
+uint32_t HeapInstance::LastFit(uint32_t root, uint32_t to, uint32_t need) const {
+  if (root == 0) return 0;
+  const HeapFreeBlock node = Read(root);
+  if (node.mLargest < need) return 0;
+  if (root > to) return LastFit(node.mLeft, to, need);
+  if (uint32_t found = LastFit(node.mRight, to, need)) return found;
+  if (node.mSize >= need) return root;
+  return LastFit(node.mLeft, to, need);
+}
+
+uint32_t HeapInstance::SumOf(uint32_t root) const {
+  if (root == 0) return 0;
+  const HeapFreeBlock node = Read(root);
+  return node.mSize + SumOf(node.mLeft) + SumOf(node.mRight);
+}
+
+int32_t HeapInstance::Spans(uint32_t root, HeapSpan* out, int32_t capacity, int32_t count) const {
+  if (root == 0) return count;
+  const HeapFreeBlock node = Read(root);
+  count = Spans(node.mLeft, out, capacity, count);
+  if (out && count < capacity) out[count] = {reinterpret_cast<uint8_t*>(Block(root)), node.mSize};
+  return Spans(node.mRight, out, capacity, count + 1);
+}
+
+// ---- Allocation ------------------------------------------------------------------
+
+uint8_t* HeapInstance::Carve(uint32_t granule, const HeapFreeBlock& node, uintptr_t header, uint32_t blockSize,
+                             uint32_t requested) {
+  const uintptr_t start = Address(Block(granule));
+  const uintptr_t end = start + node.mSize;
   const uintptr_t restStart = header + blockSize;
 
-  // Relink: [gap before the header] [the block] [rest after it] -> next.
-  HeapFreeBlock* after = view.mpNext;
-  if (restStart < end) {
-    auto* rest = reinterpret_cast<HeapFreeBlock*>(restStart);
-    WriteFree(rest, static_cast<uint32_t>(end - restStart), after);
-    after = rest;
-  }
-  if (header > start) {
-    WriteFree(block, static_cast<uint32_t>(header - start), after);
+  // [gap before the header] [the block] [rest after it]; a rest alone keeps
+  // the block's end and so its node.
+  const uint32_t restGranule = Granule(reinterpret_cast<void*>(restStart));
+  const uint32_t restSize = static_cast<uint32_t>(end - restStart);
+  if (header == start) {
+    mRoot = restSize ? Move(mRoot, granule, restGranule, node.mSize, restSize) : Erase(mRoot, granule, node.mSize);
   } else {
-    SetLink(prev, after);
+    mRoot = Erase(mRoot, granule, node.mSize);
+    mRoot = Insert(mRoot, granule, static_cast<uint32_t>(header - start));
+    if (restSize) mRoot = Insert(mRoot, restGranule, restSize);
   }
+  mFreeBytes -= blockSize;
 
   auto* h = reinterpret_cast<HeapBlockHeader*>(header);
   HeapPoison::Open(h, sizeof *h);
@@ -97,105 +250,82 @@ uint8_t* HeapInstance::Carve(HeapFreeBlock* prev, HeapFreeBlock* block, FreeView
 
 uint8_t* HeapInstance::AllocateFromBottom(uint32_t need, uint32_t alignment, uint32_t requested) {
   const uintptr_t mask = ~(static_cast<uintptr_t>(alignment) - 1);
-  HeapFreeBlock* prev = nullptr;
-  for (HeapFreeBlock* block = mpFreeList; block;) {
-    FreeView view = ReadFree(block);
-    const uintptr_t start = Address(block);
-    const uintptr_t end = start + view.mSize;
+  // Blocks of `need` bytes or more, lowest first, until one fits once its
+  // data address is aligned (with 16-byte alignment the first one does).
+  for (uint32_t granule = LowestFit(need); granule != 0; granule = FirstFit(mRoot, granule + 1, need)) {
+    const HeapFreeBlock node = Read(granule);
+    const uintptr_t start = Address(Block(granule));
+    const uintptr_t end = start + node.mSize;
     // The header goes where its data address meets the alignment.
     const uintptr_t header = ((start + kHeapBlockHeaderBytes + alignment - 1) & mask) - kHeapBlockHeaderBytes;
     if (header + need <= end) {
       const uintptr_t whole = end - header;
       // A rest of 16 bytes or less is not worth a free block: it goes along.
       const uint32_t blockSize = whole - need > kHeapGranule ? need : static_cast<uint32_t>(whole);
-      return Carve(prev, block, view, header, blockSize, requested);
+      return Carve(granule, node, header, blockSize, requested);
     }
-    prev = block;
-    block = view.mpNext;
   }
   return nullptr;
 }
 
 uint8_t* HeapInstance::AllocateFromTop(uint32_t need, uint32_t alignment, uint32_t requested) {
-  // The list is in ascending order, so the last block that fits is the
-  // highest one; one walk finds it.
   const uintptr_t mask = ~(static_cast<uintptr_t>(alignment) - 1);
-  HeapFreeBlock* bestPrev = nullptr;
-  HeapFreeBlock* best = nullptr;
-  FreeView bestView{};
-  uintptr_t bestHeader = 0;
-  HeapFreeBlock* prev = nullptr;
-  for (HeapFreeBlock* block = mpFreeList; block;) {
-    FreeView view = ReadFree(block);
-    if (view.mSize >= need) {
-      const uintptr_t start = Address(block);
-      const uintptr_t end = start + view.mSize;
-      const uintptr_t data = (end - need + kHeapBlockHeaderBytes) & mask;
-      if (data >= start + kHeapBlockHeaderBytes) {
-        bestPrev = prev;
-        best = block;
-        bestView = view;
-        bestHeader = data - kHeapBlockHeaderBytes;
-      }
+  for (uint32_t granule = LastFit(mRoot, UINT32_MAX, need); granule != 0; granule = LastFit(mRoot, granule - 1, need)) {
+    const HeapFreeBlock node = Read(granule);
+    const uintptr_t start = Address(Block(granule));
+    const uintptr_t end = start + node.mSize;
+    const uintptr_t data = (end - need + kHeapBlockHeaderBytes) & mask;
+    if (data >= start + kHeapBlockHeaderBytes) {
+      return Carve(granule, node, data - kHeapBlockHeaderBytes, need, requested);
     }
-    prev = block;
-    block = view.mpNext;
   }
-  if (!best) return nullptr;
-  return Carve(bestPrev, best, bestView, bestHeader, need, requested);
+  return nullptr;
 }
 
 bool HeapInstance::ReturnBlock(uint8_t* block, uint32_t size) {
-  uint8_t* end = block + size;
-  HeapFreeBlock* prev = nullptr;
-  FreeView prevView{};
-  HeapFreeBlock* next = mpFreeList;
-  while (next && reinterpret_cast<uint8_t*>(next) < block) {
-    FreeView view = ReadFree(next);
-    prev = next;
-    prevView = view;
-    next = view.mpNext;
+  const uint32_t granule = Granule(block);
+  const uint32_t endGranule = granule + size / kHeapGranule;
+  // The free neighbours: the highest block below and the lowest at or above.
+  uint32_t below = 0, above = 0;
+  HeapFreeBlock belowNode{}, aboveNode{};
+  for (uint32_t at = mRoot; at != 0;) {
+    const HeapFreeBlock node = Read(at);
+    if (at < granule) {
+      below = at;
+      belowNode = node;
+      at = node.mRight;
+    } else {
+      above = at;
+      aboveNode = node;
+      at = node.mLeft;
+    }
   }
-  // A block that overlaps free space was freed before: keep the list intact.
-  if (prev && reinterpret_cast<uint8_t*>(prev) + prevView.mSize > block) return false;
-  if (next && reinterpret_cast<uint8_t*>(next) < end) return false;
+  // A block that overlaps free space was freed before: keep the tree intact.
+  if (below && below + belowNode.mSize / kHeapGranule > granule) return false;
+  if (above && above < endGranule) return false;
 
   HeapPoison::Seal(block, size);
-  uint32_t merged = size;
-  HeapFreeBlock* after = next;
-  if (next && reinterpret_cast<uint8_t*>(next) == end) {
-    FreeView view = ReadFree(next);
-    merged += view.mSize;
-    after = view.mpNext;
-  }
-  if (prev && reinterpret_cast<uint8_t*>(prev) + prevView.mSize == block) {
-    WriteFree(prev, prevView.mSize + merged, after);
+  mFreeBytes += size;
+  // A merge with the block above keeps that block's end and so its node.
+  const bool mergeBelow = below && below + belowNode.mSize / kHeapGranule == granule;
+  const bool mergeAbove = above && above == endGranule;
+  if (mergeAbove) {
+    if (mergeBelow) mRoot = Erase(mRoot, below, belowNode.mSize);
+    const uint32_t start = mergeBelow ? below : granule;
+    const uint32_t merged = (mergeBelow ? belowNode.mSize : 0) + size + aboveNode.mSize;
+    mRoot = Move(mRoot, above, start, aboveNode.mSize, merged);
+  } else if (mergeBelow) {
+    mRoot = Erase(mRoot, below, belowNode.mSize);
+    mRoot = Insert(mRoot, below, belowNode.mSize + size);
   } else {
-    auto* freed = reinterpret_cast<HeapFreeBlock*>(block);
-    WriteFree(freed, merged, after);
-    SetLink(prev, freed);
+    mRoot = Insert(mRoot, granule, size);
   }
   return true;
 }
 
 uint32_t HeapInstance::LargestFree() const {
-  uint32_t largest = 0;
-  for (const HeapFreeBlock* block = mpFreeList; block;) {
-    FreeView view = ReadFree(block);
-    if (view.mSize > largest) largest = view.mSize;
-    block = view.mpNext;
-  }
+  const uint32_t largest = Largest(mRoot);
   return largest > kHeapBlockHeaderBytes ? (largest - kHeapBlockHeaderBytes) & ~(kHeapGranule - 1) : 0;
-}
-
-uint32_t HeapInstance::FreeSum() const {
-  uint32_t sum = 0;
-  for (const HeapFreeBlock* block = mpFreeList; block;) {
-    FreeView view = ReadFree(block);
-    sum += view.mSize;
-    block = view.mpNext;
-  }
-  return sum;
 }
 
 uint32_t HeapInstance::RegionSum() const {
@@ -204,16 +334,7 @@ uint32_t HeapInstance::RegionSum() const {
   return sum;
 }
 
-int32_t HeapInstance::GetFreeSpans(HeapSpan* out, int32_t capacity) const {
-  int32_t count = 0;
-  for (const HeapFreeBlock* block = mpFreeList; block; ++count) {
-    FreeView view = ReadFree(block);
-    if (out && count < capacity)
-      out[count] = {reinterpret_cast<uint8_t*>(const_cast<HeapFreeBlock*>(block)), view.mSize};
-    block = view.mpNext;
-  }
-  return count;
-}
+int32_t HeapInstance::GetFreeSpans(HeapSpan* out, int32_t capacity) const { return Spans(mRoot, out, capacity, 0); }
 
 int32_t HeapInstance::GetRegionSpans(HeapSpan* out, int32_t capacity) const {
   int32_t count = 0;

@@ -32,6 +32,7 @@ namespace Platform {
 
 class Rasteriser;
 struct DrawSetup;
+struct StageSetup;
 
 // Shows presented frames somewhere (a window, a video encoder). The device
 // calls `Show` at the end of every present with the new front buffer.
@@ -296,6 +297,9 @@ class GraphicsDevice {
   Result Draw(PrimitiveType type, uint32_t count, const uint16_t* indices, uint32_t baseVertex, uint32_t firstVertex,
               const uint8_t* upData, uint32_t upStride, uint32_t upVertexCount);
   bool PrepareDraw(DrawSetup* setup);
+  // The combiner and sampler of texture stage `stage`; false when the stage
+  // is disabled. Sets *readsSpecular when an argument is the specular colour.
+  bool PrepareStage(uint32_t stage, bool yuv, StageSetup* out, bool* readsSpecular);
   void CompleteVisibility();
 
   uint32_t mRefs = 1;

@@ -101,87 +101,8 @@ bool GraphicsDevice::PrepareDraw(DrawSetup* setup) {
   // The combiner: the selected pixel shader's, else the stages' own.
   s.stageCount = 0;
   bool readsSpecular = s.specular;
-  for (uint32_t i = 0; i < kMaxTextureStages; ++i) {
-    StageSetup& st = s.stages[i];
-    const uint32_t* ts = mStages[i].states;
-    auto tstate = [ts](TextureStageState t) { return ts[static_cast<uint32_t>(t)]; };
-    if (mPixelShader) {
-      const PixelCombinerStage& c = mpPixelShaders[mPixelShader - 1].stages[i];
-      st.colorOp = c.colorOp;
-      st.colorArg[0] = c.colorArg0;
-      st.colorArg[1] = c.colorArg1;
-      st.colorArg[2] = c.colorArg2;
-      st.alphaOp = c.alphaOp;
-      st.alphaArg[0] = c.alphaArg0;
-      st.alphaArg[1] = c.alphaArg1;
-      st.alphaArg[2] = c.alphaArg2;
-      st.resultArg = c.resultArg;
-    } else {
-      st.colorOp = tstate(TextureStageState::ColorOp);
-      st.colorArg[0] = tstate(TextureStageState::ColorArg0);
-      st.colorArg[1] = tstate(TextureStageState::ColorArg1);
-      st.colorArg[2] = tstate(TextureStageState::ColorArg2);
-      st.alphaOp = tstate(TextureStageState::AlphaOp);
-      st.alphaArg[0] = tstate(TextureStageState::AlphaArg0);
-      st.alphaArg[1] = tstate(TextureStageState::AlphaArg1);
-      st.alphaArg[2] = tstate(TextureStageState::AlphaArg2);
-      st.resultArg = tstate(TextureStageState::ResultArg);
-    }
-    if (st.colorOp == kTopDisable) break;
+  while (s.stageCount < kMaxTextureStages && PrepareStage(s.stageCount, yuv, &s.stages[s.stageCount], &readsSpecular))
     ++s.stageCount;
-
-    bool readsTexture = st.colorOp == kTopBlendTextureAlpha || st.colorOp == kTopBlendTextureAlphaPm ||
-                        st.alphaOp == kTopBlendTextureAlpha || st.alphaOp == kTopBlendTextureAlphaPm;
-    for (int k = 0; k < 3; ++k) {
-      const uint32_t c = st.colorArg[k] & kTaSelectMask;
-      const uint32_t a = st.alphaArg[k] & kTaSelectMask;
-      readsTexture |= c == kTaTexture || (st.alphaOp != kTopDisable && a == kTaTexture);
-      readsSpecular |= c == kTaSpecular || (st.alphaOp != kTopDisable && a == kTaSpecular);
-    }
-    st.alphaKill = tstate(TextureStageState::AlphaKill) != kAlphaKillDisable;
-    st.readsTexture = readsTexture || st.alphaKill;
-    Texture* t = mStages[i].texture;
-    st.textured = st.readsTexture && t && t->Data();
-    st.components = 0;
-    if (!st.textured) {
-      st.alphaKill = false;
-      continue;
-    }
-    st.kind = TexelKindOf(t->GetFormat());
-    st.cube = t->IsCube();
-    st.yuv = yuv;
-    st.levelCount = t->LevelCount();
-    const uint32_t maxLevel = tstate(TextureStageState::MaxMipLevel);
-    st.firstLevel = maxLevel < st.levelCount ? maxLevel : st.levelCount - 1;
-    const bool texelCoords = IsLinearFormat(t->GetFormat());
-    const uint32_t faces = st.cube ? 6 : 1;
-    for (uint32_t f = 0; f < faces; ++f) {
-      for (uint32_t l = 0; l < st.levelCount; ++l) {
-        const Surface* level = t->Level(f, l);
-        SamplerLevel& sl = st.levels[f][l];
-        sl.bits = level->Data();
-        sl.pitch = level->Pitch();
-        sl.width = int32_t(level->Width());
-        sl.height = int32_t(level->Height());
-        sl.scaleU = texelCoords ? 1.0f : float(level->Width());
-        sl.scaleV = texelCoords ? 1.0f : float(level->Height());
-      }
-    }
-    Palette* palette = mStages[i].palette;
-    st.palette = palette ? palette->Entries() : nullptr;
-    st.paletteCount = palette ? palette->EntryCount() : 0;
-    st.addressU = tstate(TextureStageState::AddressU);
-    st.addressV = tstate(TextureStageState::AddressV);
-    st.border = tstate(TextureStageState::BorderColor);
-    st.magFilter = tstate(TextureStageState::MagFilter);
-    st.minFilter = tstate(TextureStageState::MinFilter);
-    st.mipFilter = tstate(TextureStageState::MipFilter);
-    st.lodBias = BitsFloat(tstate(TextureStageState::MipMapLodBias));
-    if (!std::isfinite(st.lodBias)) st.lodBias = 0.0f;
-    const uint32_t set = tstate(TextureStageState::TexCoordIndex) & 0xFFFF;
-    st.texCoordSet = set < kMaxTexCoordSets ? set : 0;
-    st.components = st.cube ? 3 : 2;
-  }
 
   // Attribute layout: diffuse, then specular, fog and each textured stage.
   uint8_t offset = 4;
@@ -199,6 +120,88 @@ bool GraphicsDevice::PrepareDraw(DrawSetup* setup) {
   }
   s.attributeCount = offset;
   s.visibility = mVisibilityOpen ? &mVisibilityCount : nullptr;
+  return true;
+}
+
+bool GraphicsDevice::PrepareStage(uint32_t i, bool yuv, StageSetup* out, bool* readsSpecular) {
+  StageSetup& st = *out;
+  const uint32_t* ts = mStages[i].states;
+  auto tstate = [ts](TextureStageState t) { return ts[static_cast<uint32_t>(t)]; };
+  if (mPixelShader) {
+    const PixelCombinerStage& c = mpPixelShaders[mPixelShader - 1].stages[i];
+    st.colorOp = c.colorOp;
+    st.colorArg[0] = c.colorArg0;
+    st.colorArg[1] = c.colorArg1;
+    st.colorArg[2] = c.colorArg2;
+    st.alphaOp = c.alphaOp;
+    st.alphaArg[0] = c.alphaArg0;
+    st.alphaArg[1] = c.alphaArg1;
+    st.alphaArg[2] = c.alphaArg2;
+    st.resultArg = c.resultArg;
+  } else {
+    st.colorOp = tstate(TextureStageState::ColorOp);
+    st.colorArg[0] = tstate(TextureStageState::ColorArg0);
+    st.colorArg[1] = tstate(TextureStageState::ColorArg1);
+    st.colorArg[2] = tstate(TextureStageState::ColorArg2);
+    st.alphaOp = tstate(TextureStageState::AlphaOp);
+    st.alphaArg[0] = tstate(TextureStageState::AlphaArg0);
+    st.alphaArg[1] = tstate(TextureStageState::AlphaArg1);
+    st.alphaArg[2] = tstate(TextureStageState::AlphaArg2);
+    st.resultArg = tstate(TextureStageState::ResultArg);
+  }
+  if (st.colorOp == kTopDisable) return false;
+
+  bool readsTexture = st.colorOp == kTopBlendTextureAlpha || st.colorOp == kTopBlendTextureAlphaPm ||
+                      st.alphaOp == kTopBlendTextureAlpha || st.alphaOp == kTopBlendTextureAlphaPm;
+  for (int k = 0; k < 3; ++k) {
+    const uint32_t c = st.colorArg[k] & kTaSelectMask;
+    const uint32_t a = st.alphaArg[k] & kTaSelectMask;
+    readsTexture |= c == kTaTexture || (st.alphaOp != kTopDisable && a == kTaTexture);
+    *readsSpecular |= c == kTaSpecular || (st.alphaOp != kTopDisable && a == kTaSpecular);
+  }
+  st.alphaKill = tstate(TextureStageState::AlphaKill) != kAlphaKillDisable;
+  st.readsTexture = readsTexture || st.alphaKill;
+  Texture* t = mStages[i].texture;
+  st.textured = st.readsTexture && t && t->Data();
+  st.components = 0;
+  if (!st.textured) {
+    st.alphaKill = false;
+    return true;
+  }
+  st.kind = TexelKindOf(t->GetFormat());
+  st.cube = t->IsCube();
+  st.yuv = yuv;
+  st.levelCount = t->LevelCount();
+  const uint32_t maxLevel = tstate(TextureStageState::MaxMipLevel);
+  st.firstLevel = maxLevel < st.levelCount ? maxLevel : st.levelCount - 1;
+  const bool texelCoords = IsLinearFormat(t->GetFormat());
+  const uint32_t faces = st.cube ? 6 : 1;
+  for (uint32_t f = 0; f < faces; ++f) {
+    for (uint32_t l = 0; l < st.levelCount; ++l) {
+      const Surface* level = t->Level(f, l);
+      SamplerLevel& sl = st.levels[f][l];
+      sl.bits = level->Data();
+      sl.pitch = level->Pitch();
+      sl.width = int32_t(level->Width());
+      sl.height = int32_t(level->Height());
+      sl.scaleU = texelCoords ? 1.0f : float(level->Width());
+      sl.scaleV = texelCoords ? 1.0f : float(level->Height());
+    }
+  }
+  Palette* palette = mStages[i].palette;
+  st.palette = palette ? palette->Entries() : nullptr;
+  st.paletteCount = palette ? palette->EntryCount() : 0;
+  st.addressU = tstate(TextureStageState::AddressU);
+  st.addressV = tstate(TextureStageState::AddressV);
+  st.border = tstate(TextureStageState::BorderColor);
+  st.magFilter = tstate(TextureStageState::MagFilter);
+  st.minFilter = tstate(TextureStageState::MinFilter);
+  st.mipFilter = tstate(TextureStageState::MipFilter);
+  st.lodBias = BitsFloat(tstate(TextureStageState::MipMapLodBias));
+  if (!std::isfinite(st.lodBias)) st.lodBias = 0.0f;
+  const uint32_t set = tstate(TextureStageState::TexCoordIndex) & 0xFFFF;
+  st.texCoordSet = set < kMaxTexCoordSets ? set : 0;
+  st.components = st.cube ? 3 : 2;
   return true;
 }
 

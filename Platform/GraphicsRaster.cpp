@@ -6,8 +6,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Platform {
 
@@ -19,6 +24,8 @@ constexpr float kCoordLimit = 4194304.0f;  // texels
 constexpr uint32_t kInvalid = 0x80000000u;
 constexpr uint32_t kClipPlanes = 7;
 constexpr uint32_t kMaxPolygon = 3 + kClipPlanes;
+// Working arrays of the pixel stage hold up to kChunk pixels of one span.
+constexpr int kChunk = 64;
 
 struct C4 {
   int r, g, b, a;
@@ -215,11 +222,43 @@ uint32_t Sample(const StageSetup& st, const StageSpan& span, const float* coord)
   return Lerp2(c0, c1, uint32_t(span.mix));
 }
 
-// Bilinear sample of a 32-bit level with wrap (power-of-two sizes) or
-// clamp addressing: the common case, without per-texel decisions.
+// A texel with its four channels spread into 16-bit lanes of a 64-bit word
+// (blue, red, green, alpha from the bottom), so that one multiply weighs all
+// four. Lerp4 gives exactly Lerp2's result, lane by lane.
+inline uint64_t Spread(uint32_t c) { return uint64_t(c & 0x00FF00FFu) | uint64_t(c & 0xFF00FF00u) << 24; }
+inline uint32_t Gather(uint64_t e) { return uint32_t(e & 0x00FF00FFu) | uint32_t(e >> 24) & 0xFF00FF00u; }
+inline uint64_t Lerp4(uint64_t a, uint64_t b, uint32_t w) {
+  return ((a * (256 - w) + b * w + 0x0080008000800080ull) >> 8) & 0x00FF00FF00FF00FFull;
+}
+
+// Floors of a chunk's coordinates in 24.8 texels of one level, exactly as
+// FixedFloor8 gives them (a NaN, too, lands on the low limit). The compiler
+// keeps the float clamps scalar, so four lanes at a time are written out.
+void FixedCoordinates(const float* c, float scale, int n, int32_t* out) {
+  int j = 0;
+#if defined(__SSE2__)
+  const __m128 low = _mm_set1_ps(-kCoordLimit), high = _mm_set1_ps(kCoordLimit);
+  const __m128 factor = _mm_set1_ps(scale), half = _mm_set1_ps(0.5f), fixed = _mm_set1_ps(256.0f);
+  for (; j + 4 <= n; j += 4) {
+    const __m128 v = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(c + j), factor), half);
+    // max and min return their second operand for a NaN, as Max and Min do.
+    const __m128 t = _mm_mul_ps(_mm_min_ps(_mm_max_ps(v, low), high), fixed);
+    const __m128i i = _mm_cvttps_epi32(t);
+    const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), t));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_add_epi32(i, above));
+  }
+#endif
+  for (; j < n; ++j) {
+    const float t = Min(Max(c[j] * scale - 0.5f, -kCoordLimit), kCoordLimit) * 256.0f;
+    const int32_t i = int32_t(t);
+    out[j] = i - int32_t(float(i) > t);
+  }
+}
+
+// Bilinear sample of a 32-bit level at 24.8 texel coordinates with wrap
+// (power-of-two sizes) or clamp addressing, spread into lanes.
 template <bool kWrapU, bool kWrapV>
-inline uint32_t Bilinear32(const SamplerLevel& level, float u, float v, uint32_t alpha) {
-  const int32_t fu = FixedFloor8(u * level.scaleU - 0.5f), fv = FixedFloor8(v * level.scaleV - 0.5f);
+inline uint64_t Bilinear32(const SamplerLevel& level, int32_t fu, int32_t fv, uint32_t alpha) {
   const int x0 = fu >> 8, y0 = fv >> 8;
   const uint32_t wx = uint32_t(fu & 255), wy = uint32_t(fv & 255);
   int xa, xb, ya, yb;
@@ -239,24 +278,40 @@ inline uint32_t Bilinear32(const SamplerLevel& level, float u, float v, uint32_t
   }
   const uint8_t* rowA = level.bits + size_t(ya) * level.pitch;
   const uint8_t* rowB = level.bits + size_t(yb) * level.pitch;
-  const uint32_t top = Lerp2(Load32(rowA + 4 * xa) | alpha, Load32(rowA + 4 * xb) | alpha, wx);
-  const uint32_t bottom = Lerp2(Load32(rowB + 4 * xa) | alpha, Load32(rowB + 4 * xb) | alpha, wx);
-  return Lerp2(top, bottom, wy);
+  const uint64_t top = Lerp4(Spread(Load32(rowA + 4 * xa) | alpha), Spread(Load32(rowA + 4 * xb) | alpha), wx);
+  const uint64_t bottom = Lerp4(Spread(Load32(rowB + 4 * xa) | alpha), Spread(Load32(rowB + 4 * xb) | alpha), wx);
+  return Lerp4(top, bottom, wy);
 }
+
+// Fixed-point coordinates of a chunk for the two levels of a stage.
+struct ChunkCoordinates {
+  int32_t u0[kChunk], v0[kChunk], u1[kChunk], v1[kChunk];
+};
 
 template <bool kWrapU, bool kWrapV>
 void SampleChunk32(const StageSetup& st, const StageSpan& span, const float* u, const float* v, const uint8_t* live,
-                   uint32_t* out, int n) {
+                   uint32_t* out, int n, ChunkCoordinates& at) {
   const uint32_t alpha = st.kind == TexelKind::Xrgb8888 ? 0xFF000000u : 0u;
   const SamplerLevel& l0 = st.levels[0][span.level0];
   const SamplerLevel& l1 = st.levels[0][span.level1];
+  FixedCoordinates(u, l0.scaleU, n, at.u0);
+  FixedCoordinates(v, l0.scaleV, n, at.v0);
+  if (span.mix == 0) {
+    for (int j = 0; j < n; ++j)
+      out[j] = live[j] ? Gather(Bilinear32<kWrapU, kWrapV>(l0, at.u0[j], at.v0[j], alpha)) : 0;
+    return;
+  }
+  FixedCoordinates(u, l1.scaleU, n, at.u1);
+  FixedCoordinates(v, l1.scaleV, n, at.v1);
+  const uint32_t mix = uint32_t(span.mix);
   for (int j = 0; j < n; ++j) {
     if (!live[j]) {
       out[j] = 0;
       continue;
     }
-    const uint32_t c0 = Bilinear32<kWrapU, kWrapV>(l0, u[j], v[j], alpha);
-    out[j] = span.mix ? Lerp2(c0, Bilinear32<kWrapU, kWrapV>(l1, u[j], v[j], alpha), uint32_t(span.mix)) : c0;
+    const uint64_t c0 = Bilinear32<kWrapU, kWrapV>(l0, at.u0[j], at.v0[j], alpha);
+    const uint64_t c1 = Bilinear32<kWrapU, kWrapV>(l1, at.u1[j], at.v1[j], alpha);
+    out[j] = Gather(Lerp4(c0, c1, mix));
   }
 }
 
@@ -265,7 +320,7 @@ inline bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 // Samples a stage for the live pixels of a chunk; false when the common
 // 32-bit case does not apply and the caller samples texel by texel.
 bool SampleChunkFast(const StageSetup& st, const StageSpan& span, const float* u, const float* v, const uint8_t* live,
-                     uint32_t* out, int n) {
+                     uint32_t* out, int n, ChunkCoordinates& at) {
   if (st.cube || !span.linear || (st.kind != TexelKind::Argb8888 && st.kind != TexelKind::Xrgb8888)) return false;
   const SamplerLevel& l0 = st.levels[0][span.level0];
   const SamplerLevel& l1 = st.levels[0][span.level1];
@@ -278,13 +333,13 @@ bool SampleChunkFast(const StageSetup& st, const StageSpan& span, const float* u
   const int mv = mode(st.addressV, PowerOfTwo(l0.height) && PowerOfTwo(l1.height));
   if (mu < 0 || mv < 0) return false;
   if (mu && mv)
-    SampleChunk32<true, true>(st, span, u, v, live, out, n);
+    SampleChunk32<true, true>(st, span, u, v, live, out, n, at);
   else if (mu)
-    SampleChunk32<true, false>(st, span, u, v, live, out, n);
+    SampleChunk32<true, false>(st, span, u, v, live, out, n, at);
   else if (mv)
-    SampleChunk32<false, true>(st, span, u, v, live, out, n);
+    SampleChunk32<false, true>(st, span, u, v, live, out, n, at);
   else
-    SampleChunk32<false, false>(st, span, u, v, live, out, n);
+    SampleChunk32<false, false>(st, span, u, v, live, out, n, at);
   return true;
 }
 
@@ -407,6 +462,18 @@ void Operate(uint32_t op, int n, const uint32_t* a0, const uint32_t* a1, const u
   }
 }
 
+// Modulate on all four channels at once, byte by byte: the same rounded
+// product as the per-channel loops, in a loop the compiler vectorises.
+void ModulateBytes(const uint32_t* a, const uint32_t* b, uint32_t* out, int n) {
+  const auto* x = reinterpret_cast<const uint8_t*>(a);
+  const auto* y = reinterpret_cast<const uint8_t*>(b);
+  auto* o = reinterpret_cast<uint8_t*>(out);
+  for (int k = 0; k < 4 * n; ++k) {
+    const uint16_t p = uint16_t(x[k] * y[k] + 128);
+    o[k] = uint8_t((p + (p >> 8)) >> 8);
+  }
+}
+
 inline bool UsesArgument0(uint32_t op) { return op == kTopMultiplyAdd || op == kTopLerp; }
 
 // The array whose alpha an operation weighs with.
@@ -421,12 +488,10 @@ inline const uint32_t* AlphaSource(uint32_t op, const StageSources& src, const u
   }
 }
 
-// Working arrays of the pixel stage for up to kChunk pixels of one span.
-constexpr int kChunk = 64;
-
 }  // namespace
 
 struct Rasteriser::Chunk {
+  ChunkCoordinates coordinates;
   float w[kChunk];
   float attr[kMaxAttributes][kChunk];  // perspective-corrected
   uint32_t depth[kChunk];
@@ -453,7 +518,7 @@ const uint32_t* CombineChunk(const DrawSetup& s, const StageSpan* spans, Rasteri
         const float* u = c.attr[st.attribute];
         const float* v = c.attr[st.attribute + 1];
         const float* r = st.components > 2 ? c.attr[st.attribute + 2] : u;
-        if (!SampleChunkFast(st, spans[i], u, v, c.live, c.texture, n)) {
+        if (!SampleChunkFast(st, spans[i], u, v, c.live, c.texture, n, c.coordinates)) {
           for (int j = 0; j < n; ++j) {
             const float coord[3] = {u[j], v[j], r[j]};
             c.texture[j] = c.live[j] ? Sample(st, spans[i], coord) : 0;
@@ -477,6 +542,9 @@ const uint32_t* CombineChunk(const DrawSetup& s, const StageSpan* spans, Rasteri
                         64;
         result[j] = uint32_t(Clamp255(dot)) * 0x01010101u;
       }
+    } else if (st.colorOp == kTopModulate && st.alphaOp == kTopModulate && st.alphaArg[1] == st.colorArg[1] &&
+               st.alphaArg[2] == st.colorArg[2]) {
+      ModulateBytes(a1, a2, result, n);
     } else {
       const uint32_t* a0 = UsesArgument0(st.colorOp) ? ArgumentArray(st.colorArg[0], src, c.args[0], n) : a1;
       Operate<false>(st.colorOp, n, a0, a1, a2, AlphaSource(st.colorOp, src, a1), result);
@@ -804,14 +872,281 @@ void Rasteriser::ClipAndDraw(uint32_t a, uint32_t b, uint32_t c, uint32_t outsid
 
 // ---- Triangle fill -------------------------------------------------------------------
 
+namespace {
+
+// A triangle's planes: depth, 1/w and each attribute over w, as a value at
+// the first corner and steps per pixel across and down.
+struct Planes {
+  const Rasteriser::RasterVertex* origin;
+  float dzdx, dzdy, dqdx, dqdy;
+  float dadx[kMaxAttributes], dady[kMaxAttributes];
+  bool perspective;  // false when all corners share one w
+  float constantW;
+};
+
+// What the pixel stage of a draw does, decided once per triangle.
+struct PixelPlan {
+  bool earlyTests;  // depth and stencil before shading (nothing can discard after)
+  bool needShade;
+  // The plain depth test: 24-bit depth, no stencil, no discard after it.
+  bool plainDepth;
+  // Shaded colours go straight to a 32-bit target: no specular, alpha test,
+  // fog, blending or write mask.
+  bool plainWrite;
+  float depthScale;
+  uint32_t depthMax, depthBytes, colourBytes;
+};
+
+PixelPlan PlanPixels(const DrawSetup& s) {
+  PixelPlan plan;
+  bool alphaKill = false;
+  for (uint32_t i = 0; i < s.stageCount; ++i) alphaKill |= s.stages[i].alphaKill && s.stages[i].textured;
+  // Depth and stencil may run before shading unless alpha can still discard.
+  plan.earlyTests = !s.alphaTest && !alphaKill;
+  plan.needShade = s.shadeColour || !plan.earlyTests;
+  plan.plainDepth = plan.earlyTests && s.depthKind == DepthKind::D24S8 && !s.stencilEnable;
+  plan.plainWrite = plan.earlyTests && s.shadeColour && !s.specular && !s.fog && !s.blend &&
+                    s.writeMask == 0xFFFFFFFFu && !s.visibility && TargetBytes(s.colourKind) == 4;
+  plan.depthScale = s.depthKind == DepthKind::D16 ? 65535.0f : 16777215.0f;
+  plan.depthMax = s.depthKind == DepthKind::D16 ? 0xFFFFu : 0xFFFFFFu;
+  plan.depthBytes = s.depthKind == DepthKind::D16 ? 2 : 4;
+  plan.colourBytes = TargetBytes(s.colourKind);
+  return plan;
+}
+
+Planes PlanesOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Rasteriser::RasterVertex& v1,
+                const Rasteriser::RasterVertex& v2, float inv) {
+  Planes p;
+  p.origin = &v0;
+  const float dx1 = v1.x - v0.x, dy1 = v1.y - v0.y, dx2 = v2.x - v0.x, dy2 = v2.y - v0.y;
+  auto gradient = [&](float a0, float a1, float a2, float* ddx, float* ddy) {
+    const float da1 = a1 - a0, da2 = a2 - a0;
+    *ddx = (da1 * dy2 - da2 * dy1) * inv;
+    *ddy = (da2 * dx1 - da1 * dx2) * inv;
+  };
+  gradient(v0.z, v1.z, v2.z, &p.dzdx, &p.dzdy);
+  gradient(v0.q, v1.q, v2.q, &p.dqdx, &p.dqdy);
+  for (uint32_t k = 0; k < s.attributeCount; ++k) gradient(v0.a[k], v1.a[k], v2.a[k], &p.dadx[k], &p.dady[k]);
+  p.perspective = !(v0.q == v1.q && v1.q == v2.q);
+  p.constantW = 1.0f / v0.q;
+  return p;
+}
+
+// The level of detail of each textured stage, once per span at its middle.
+// (ox, oy): the first pixel centre of the span from the first corner.
+void ChooseSpanLevels(const DrawSetup& s, const Planes& p, float ox, float oy, int pixels, StageSpan* spans) {
+  const Rasteriser::RasterVertex& v0 = *p.origin;
+  const float q = v0.q + p.dqdx * ox + p.dqdy * oy;
+  const float half = float(pixels - 1) * 0.5f;
+  const float qm = q + p.dqdx * half;
+  const float wm = p.perspective ? 1.0f / qm : p.constantW;
+  for (uint32_t i = 0; i < s.stageCount; ++i) {
+    const StageSetup& st = s.stages[i];
+    if (!st.textured) continue;
+    const SamplerLevel& base = st.levels[0][st.firstLevel];
+    const uint32_t k = st.attribute;
+    const float uStart = v0.a[k] + p.dadx[k] * ox + p.dady[k] * oy;
+    const float vStart = v0.a[k + 1] + p.dadx[k + 1] * ox + p.dady[k + 1] * oy;
+    const float um = (uStart + p.dadx[k] * half) * wm, vm = (vStart + p.dadx[k + 1] * half) * wm;
+    float dudx, dvdx, dudy, dvdy;
+    if (p.perspective) {
+      dudx = (p.dadx[k] - um * p.dqdx) * wm;
+      dvdx = (p.dadx[k + 1] - vm * p.dqdx) * wm;
+      dudy = (p.dady[k] - um * p.dqdy) * wm;
+      dvdy = (p.dady[k + 1] - vm * p.dqdy) * wm;
+    } else {
+      dudx = p.dadx[k] * wm;
+      dvdx = p.dadx[k + 1] * wm;
+      dudy = p.dady[k] * wm;
+      dvdy = p.dady[k + 1] * wm;
+    }
+    const float sx = base.scaleU, sy = base.scaleV;
+    const float rx = (dudx * sx) * (dudx * sx) + (dvdx * sy) * (dvdx * sy);
+    const float ry = (dudy * sx) * (dudy * sx) + (dvdy * sy) * (dvdy * sy);
+    const float rho2 = rx > ry ? rx : ry;
+    const float lod = rho2 > 0.0f ? 0.5f * std::log2(rho2) : -100.0f;
+    ChooseLevels(st, lod, &spans[i]);
+  }
+}
+
+// w, depth and the perspective-corrected attributes of a chunk whose first
+// pixel centre lies (cx, oy) from the first corner.
+void Interpolate(const DrawSetup& s, const Planes& p, const PixelPlan& plan, float cx, float oy, int count,
+                 Rasteriser::Chunk& c) {
+  const Rasteriser::RasterVertex& v0 = *p.origin;
+  const float zStart = v0.z + p.dzdx * cx + p.dzdy * oy;
+  const float qStart = v0.q + p.dqdx * cx + p.dqdy * oy;
+  int j = 0;
+#if defined(__SSE2__)
+  // The same arithmetic four lanes at a time (see FixedCoordinates).
+  const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+  const __m128 scale = _mm_set1_ps(plan.depthScale), dq = _mm_set1_ps(p.dqdx), dz = _mm_set1_ps(p.dzdx);
+  const __m128 q0 = _mm_set1_ps(qStart), z0 = _mm_set1_ps(zStart), fixedW = _mm_set1_ps(p.constantW);
+  const __m128i depthMax = _mm_set1_epi32(int32_t(plan.depthMax));
+  for (; j + 4 <= count; j += 4) {
+    const __m128 step = _mm_cvtepi32_ps(_mm_setr_epi32(j, j + 1, j + 2, j + 3));
+    const __m128 w = p.perspective ? _mm_div_ps(one, _mm_add_ps(q0, _mm_mul_ps(dq, step))) : fixedW;
+    _mm_storeu_ps(c.w + j, w);
+    const __m128 zc = _mm_min_ps(_mm_max_ps(_mm_add_ps(z0, _mm_mul_ps(dz, step)), zero), one);
+    const __m128i zv = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(zc, scale), half));
+    const __m128i over = _mm_cmpgt_epi32(zv, depthMax);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c.depth + j),
+                     _mm_or_si128(_mm_andnot_si128(over, zv), _mm_and_si128(over, depthMax)));
+  }
+#endif
+  for (; j < count; ++j) {
+    c.w[j] = p.perspective ? 1.0f / (qStart + p.dqdx * float(j)) : p.constantW;
+    // At 24 bits a float product can round past the largest depth.
+    const float zc = Min(Max(zStart + p.dzdx * float(j), 0.0f), 1.0f);
+    const uint32_t zv = uint32_t(zc * plan.depthScale + 0.5f);
+    c.depth[j] = zv < plan.depthMax ? zv : plan.depthMax;
+  }
+  for (uint32_t k = 0; k < s.attributeCount; ++k) {
+    const float start = v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy, step = p.dadx[k];
+    float* out = c.attr[k];
+    for (int j = 0; j < count; ++j) out[j] = (start + step * float(j)) * c.w[j];
+  }
+}
+
+// The 24-bit depth test without stencil over a chunk, with its writes;
+// returns the pixels that pass. Stored words keep their stencil byte.
+template <typename Pass>
+int PlainDepthChunk(uint8_t* depthAt, const uint32_t* z, bool write, int count, uint8_t* live, Pass pass) {
+  int alive = 0;
+  for (int j = 0; j < count; ++j) {
+    uint8_t* p = depthAt + size_t(j) * 4;
+    const uint32_t stored = Load32(p);
+    const bool ok = pass(z[j], stored >> 8);
+    if (ok && write) {
+      const uint32_t result = (z[j] << 8) | (stored & 255);
+      std::memcpy(p, &result, 4);
+    }
+    live[j] = uint8_t(ok);
+    alive += ok;
+  }
+  return alive;
+}
+
+// The depth and stencil tests before shading; returns the live pixels.
+int EarlyTests(const DrawSetup& s, const PixelPlan& plan, uint8_t* depthAt, int count, Rasteriser::Chunk& c) {
+  if (!plan.earlyTests || !depthAt) {
+    std::memset(c.live, 1, size_t(count));
+    return count;
+  }
+  if (plan.plainDepth) {
+    const bool write = s.zWrite;
+    if (!s.zEnable) {
+      std::memset(c.live, 1, size_t(count));
+      return count;
+    }
+    switch (s.zFunc) {
+      case kCmpLess: return PlainDepthChunk(depthAt, c.depth, write, count, c.live, std::less<uint32_t>());
+      case kCmpLessEqual: return PlainDepthChunk(depthAt, c.depth, write, count, c.live, std::less_equal<uint32_t>());
+      case kCmpAlways:
+        return PlainDepthChunk(depthAt, c.depth, write, count, c.live, [](uint32_t, uint32_t) { return true; });
+      default: break;
+    }
+  }
+  int alive = 0;
+  for (int j = 0; j < count; ++j) {
+    c.live[j] = uint8_t(DepthStencil(s, depthAt + size_t(j) * plan.depthBytes, c.depth[j]));
+    alive += c.live[j];
+  }
+  return alive;
+}
+
+// Diffuse and specular of a chunk as 8-bit colours.
+void ColoursOf(const DrawSetup& s, int count, Rasteriser::Chunk& c) {
+  int j = 0;
+#if defined(__SSE2__)
+  // ToByte four lanes at a time (see FixedCoordinates).
+  const __m128 scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
+  const __m128 top = _mm_set1_ps(255.5f);
+  auto bytes = [&](const float* v) {
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(v), scale), half), zero), top));
+  };
+  for (; j + 4 <= count; j += 4) {
+    const __m128i argb =
+        _mm_or_si128(_mm_or_si128(_mm_slli_epi32(bytes(c.attr[3] + j), 24), _mm_slli_epi32(bytes(c.attr[0] + j), 16)),
+                     _mm_or_si128(_mm_slli_epi32(bytes(c.attr[1] + j), 8), bytes(c.attr[2] + j)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c.diffuse + j), argb);
+  }
+#endif
+  for (; j < count; ++j)
+    c.diffuse[j] = uint32_t(ToByte(c.attr[3][j])) << 24 | uint32_t(ToByte(c.attr[0][j])) << 16 |
+                   uint32_t(ToByte(c.attr[1][j])) << 8 | uint32_t(ToByte(c.attr[2][j]));
+  if (!s.specularAttribute) return;
+  const float* r = c.attr[s.specularOffset];
+  const float* g = c.attr[s.specularOffset + 1];
+  const float* b = c.attr[s.specularOffset + 2];
+  for (int j = 0; j < count; ++j)
+    c.specular[j] = 0xFF000000u | uint32_t(ToByte(r[j])) << 16 | uint32_t(ToByte(g[j])) << 8 | uint32_t(ToByte(b[j]));
+}
+
+// Specular, alpha test, late depth and stencil, fog, blending and the write
+// of each live pixel; returns the pixels drawn.
+uint32_t WritePixels(const DrawSetup& s, const PixelPlan& plan, const uint32_t* colours, uint8_t* colourAt,
+                     uint8_t* depthAt, int count, const Rasteriser::Chunk& c) {
+  if (plan.plainWrite) {
+    uint32_t drawn = 0;
+    for (int j = 0; j < count; ++j) {
+      if (!c.live[j]) continue;
+      std::memcpy(colourAt + size_t(j) * 4, &colours[j], 4);
+      ++drawn;
+    }
+    return drawn;
+  }
+  const C4 constant = Unpack(s.blendColor);
+  const C4 fogColour = Unpack(s.fogColor);
+  uint32_t drawn = 0;
+  for (int j = 0; j < count; ++j) {
+    if (!c.live[j]) continue;
+    C4 colour = Unpack(colours[j]);
+    if (s.specular) {
+      const uint32_t sp = c.specular[j];
+      colour.r = Clamp255(colour.r + int(Ch(sp, 16)));
+      colour.g = Clamp255(colour.g + int(Ch(sp, 8)));
+      colour.b = Clamp255(colour.b + int(Ch(sp, 0)));
+    }
+    if (s.alphaTest && !Compare(s.alphaFunc, uint32_t(colour.a), s.alphaRef)) continue;
+    if (!plan.earlyTests && depthAt && !DepthStencil(s, depthAt + size_t(j) * plan.depthBytes, c.depth[j])) continue;
+    if (s.visibility) ++*s.visibility;
+    ++drawn;
+    if (!s.shadeColour) continue;
+    if (s.fog) {
+      const int f = ToByte(FogFactor(s, c.attr[s.fogOffset][j]));
+      colour.r = Lerp(colour.r, fogColour.r, f);
+      colour.g = Lerp(colour.g, fogColour.g, f);
+      colour.b = Lerp(colour.b, fogColour.b, f);
+    }
+    uint8_t* cp = colourAt + size_t(j) * plan.colourBytes;
+    uint32_t value = Pack(colour);
+    if (s.blend || s.writeMask != 0xFFFFFFFFu) {
+      const uint32_t old = ReadTarget(s.colourKind, cp);
+      if (s.blend) {
+        const C4 d = Unpack(old);
+        C4 r;
+        r.r = BlendChannel(s, colour.r, d.r, colour, d, constant, constant.r, false);
+        r.g = BlendChannel(s, colour.g, d.g, colour, d, constant, constant.g, false);
+        r.b = BlendChannel(s, colour.b, d.b, colour, d, constant, constant.b, false);
+        r.a = BlendChannel(s, colour.a, d.a, colour, d, constant, constant.a, true);
+        value = Pack(r);
+      }
+      value = (value & s.writeMask) | (old & ~s.writeMask);
+    }
+    WriteTarget(s.colourKind, cp, value);
+  }
+  return drawn;
+}
+
+}  // namespace
+
 void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2) {
   const DrawSetup& s = *mpSetup;
-  const float dx1 = v1.x - v0.x, dy1 = v1.y - v0.y, dx2 = v2.x - v0.x, dy2 = v2.y - v0.y;
-  const float area = dx1 * dy2 - dx2 * dy1;
+  const float area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
   if (!(area != 0.0f) || !std::isfinite(area)) return;
   // Positive area: clockwise on screen (y grows downwards).
   if ((s.cull == kCullCw && area > 0.0f) || (s.cull == kCullCcw && area < 0.0f)) return;
-  const float inv = 1.0f / area;
 
   // Rows whose centres lie in [top, bottom).
   const RasterVertex* top = &v0;
@@ -826,36 +1161,12 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
   if (y0 >= y1) return;
   ++stats.triangles;
 
-  const uint32_t n = s.attributeCount;
-  auto gradient = [&](float a0, float a1, float a2, float* ddx, float* ddy) {
-    const float da1 = a1 - a0, da2 = a2 - a0;
-    *ddx = (da1 * dy2 - da2 * dy1) * inv;
-    *ddy = (da2 * dx1 - da1 * dx2) * inv;
-  };
-  float dzdx, dzdy, dqdx, dqdy;
-  gradient(v0.z, v1.z, v2.z, &dzdx, &dzdy);
-  gradient(v0.q, v1.q, v2.q, &dqdx, &dqdy);
-  float dadx[kMaxAttributes], dady[kMaxAttributes];
-  for (uint32_t k = 0; k < n; ++k) gradient(v0.a[k], v1.a[k], v2.a[k], &dadx[k], &dady[k]);
-  const bool perspective = !(v0.q == v1.q && v1.q == v2.q);
-  const float constantW = 1.0f / v0.q;
-
+  const Planes planes = PlanesOf(s, v0, v1, v2, 1.0f / area);
+  const PixelPlan plan = PlanPixels(s);
   const float slopeLong = (bot->x - top->x) / (bot->y - top->y);
   const float slopeTop = mid->y > top->y ? (mid->x - top->x) / (mid->y - top->y) : 0.0f;
   const float slopeBottom = bot->y > mid->y ? (bot->x - mid->x) / (bot->y - mid->y) : 0.0f;
   const float clipLeft = float(s.clipX0), clipRight = float(s.clipX1);
-
-  // Depth and stencil may run before shading unless alpha can still discard.
-  bool alphaKill = false;
-  for (uint32_t i = 0; i < s.stageCount; ++i) alphaKill |= s.stages[i].alphaKill && s.stages[i].textured;
-  const bool earlyTests = !s.alphaTest && !alphaKill;
-  const bool needShade = s.shadeColour || !earlyTests;
-  const float depthScale = s.depthKind == DepthKind::D16 ? 65535.0f : 16777215.0f;
-  const uint32_t depthMax = s.depthKind == DepthKind::D16 ? 0xFFFFu : 0xFFFFFFu;
-  const uint32_t depthBytes = s.depthKind == DepthKind::D16 ? 2 : 4;
-  const uint32_t colourBytes = TargetBytes(s.colourKind);
-  const C4 constant = Unpack(s.blendColor);
-  const C4 fogColour = Unpack(s.fogColor);
 
   for (int y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
@@ -865,131 +1176,29 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
     const int xs = int(std::ceil(Min(Max(left - 0.5f, clipLeft), clipRight)));
     const int xe = int(std::ceil(Min(Max(right - 0.5f, clipLeft), clipRight)));
     if (xs >= xe) continue;
+    const float oy = cy - v0.y;
 
-    const float ox = float(xs) + 0.5f - v0.x, oy = cy - v0.y;
-    const float q = v0.q + dqdx * ox + dqdy * oy;
-
-    // Level of detail once per span, at its middle.
     StageSpan spans[kMaxTextureStages];
-    if (needShade) {
-      const float half = float(xe - xs - 1) * 0.5f;
-      const float qm = q + dqdx * half;
-      const float wm = perspective ? 1.0f / qm : constantW;
-      for (uint32_t i = 0; i < s.stageCount; ++i) {
-        const StageSetup& st = s.stages[i];
-        if (!st.textured) continue;
-        const SamplerLevel& base = st.levels[0][st.firstLevel];
-        const uint32_t k = st.attribute;
-        const float uStart = v0.a[k] + dadx[k] * ox + dady[k] * oy;
-        const float vStart = v0.a[k + 1] + dadx[k + 1] * ox + dady[k + 1] * oy;
-        const float um = (uStart + dadx[k] * half) * wm, vm = (vStart + dadx[k + 1] * half) * wm;
-        float dudx, dvdx, dudy, dvdy;
-        if (perspective) {
-          dudx = (dadx[k] - um * dqdx) * wm;
-          dvdx = (dadx[k + 1] - vm * dqdx) * wm;
-          dudy = (dady[k] - um * dqdy) * wm;
-          dvdy = (dady[k + 1] - vm * dqdy) * wm;
-        } else {
-          dudx = dadx[k] * wm;
-          dvdx = dadx[k + 1] * wm;
-          dudy = dady[k] * wm;
-          dvdy = dady[k + 1] * wm;
-        }
-        const float sx = base.scaleU, sy = base.scaleV;
-        const float rx = (dudx * sx) * (dudx * sx) + (dvdx * sy) * (dvdx * sy);
-        const float ry = (dudy * sx) * (dudy * sx) + (dvdy * sy) * (dvdy * sy);
-        const float rho2 = rx > ry ? rx : ry;
-        const float lod = rho2 > 0.0f ? 0.5f * std::log2(rho2) : -100.0f;
-        ChooseLevels(st, lod, &spans[i]);
-      }
-    }
+    if (plan.needShade) ChooseSpanLevels(s, planes, float(xs) + 0.5f - v0.x, oy, xe - xs, spans);
 
     uint8_t* colourRow = s.colour + size_t(y) * s.colourPitch;
     uint8_t* depthRow = s.depth ? s.depth + size_t(y) * s.depthPitch : nullptr;
     Chunk& c = *mpChunk;
     for (int xc = xs; xc < xe; xc += kChunk) {
       const int count = xe - xc < kChunk ? xe - xc : kChunk;
-      const float cx = float(xc) + 0.5f - v0.x;
-      const float zStart = v0.z + dzdx * cx + dzdy * oy;
-      const float qStart = v0.q + dqdx * cx + dqdy * oy;
-      for (int j = 0; j < count; ++j) {
-        c.w[j] = perspective ? 1.0f / (qStart + dqdx * float(j)) : constantW;
-        // At 24 bits a float product can round past the largest depth.
-        const float zc = Min(Max(zStart + dzdx * float(j), 0.0f), 1.0f);
-        const uint32_t zv = uint32_t(zc * depthScale + 0.5f);
-        c.depth[j] = zv < depthMax ? zv : depthMax;
-      }
-      for (uint32_t k = 0; k < n; ++k) {
-        const float start = v0.a[k] + dadx[k] * cx + dady[k] * oy, step = dadx[k];
-        float* out = c.attr[k];
-        for (int j = 0; j < count; ++j) out[j] = (start + step * float(j)) * c.w[j];
-      }
-
-      uint8_t* colourAt = colourRow + size_t(xc) * colourBytes;
-      uint8_t* depthAt = depthRow ? depthRow + size_t(xc) * depthBytes : nullptr;
-      int alive = 0;
-      for (int j = 0; j < count; ++j) {
-        c.live[j] = (earlyTests && depthAt) ? uint8_t(DepthStencil(s, depthAt + size_t(j) * depthBytes, c.depth[j]))
-                                            : uint8_t(1);
-        alive += c.live[j];
-      }
+      Interpolate(s, planes, plan, float(xc) + 0.5f - v0.x, oy, count, c);
+      uint8_t* colourAt = colourRow + size_t(xc) * plan.colourBytes;
+      uint8_t* depthAt = depthRow ? depthRow + size_t(xc) * plan.depthBytes : nullptr;
+      const int alive = EarlyTests(s, plan, depthAt, count, c);
       if (alive == 0) continue;
-      if (!needShade) {
+      if (!plan.needShade) {
         if (s.visibility) *s.visibility += uint32_t(alive);
         stats.pixels += uint64_t(alive);
         continue;
       }
-
-      for (int j = 0; j < count; ++j)
-        c.diffuse[j] = uint32_t(ToByte(c.attr[3][j])) << 24 | uint32_t(ToByte(c.attr[0][j])) << 16 |
-                       uint32_t(ToByte(c.attr[1][j])) << 8 | uint32_t(ToByte(c.attr[2][j]));
-      if (s.specularAttribute) {
-        const float* r = c.attr[s.specularOffset];
-        const float* g = c.attr[s.specularOffset + 1];
-        const float* b = c.attr[s.specularOffset + 2];
-        for (int j = 0; j < count; ++j)
-          c.specular[j] =
-              0xFF000000u | uint32_t(ToByte(r[j])) << 16 | uint32_t(ToByte(g[j])) << 8 | uint32_t(ToByte(b[j]));
-      }
+      ColoursOf(s, count, c);
       const uint32_t* colours = CombineChunk(s, spans, c, count);
-
-      for (int j = 0; j < count; ++j) {
-        if (!c.live[j]) continue;
-        C4 colour = Unpack(colours[j]);
-        if (s.specular) {
-          const uint32_t sp = c.specular[j];
-          colour.r = Clamp255(colour.r + int(Ch(sp, 16)));
-          colour.g = Clamp255(colour.g + int(Ch(sp, 8)));
-          colour.b = Clamp255(colour.b + int(Ch(sp, 0)));
-        }
-        if (s.alphaTest && !Compare(s.alphaFunc, uint32_t(colour.a), s.alphaRef)) continue;
-        if (!earlyTests && depthAt && !DepthStencil(s, depthAt + size_t(j) * depthBytes, c.depth[j])) continue;
-        if (s.visibility) ++*s.visibility;
-        ++stats.pixels;
-        if (!s.shadeColour) continue;
-        if (s.fog) {
-          const int f = ToByte(FogFactor(s, c.attr[s.fogOffset][j]));
-          colour.r = Lerp(colour.r, fogColour.r, f);
-          colour.g = Lerp(colour.g, fogColour.g, f);
-          colour.b = Lerp(colour.b, fogColour.b, f);
-        }
-        uint8_t* cp = colourAt + size_t(j) * colourBytes;
-        uint32_t value = Pack(colour);
-        if (s.blend || s.writeMask != 0xFFFFFFFFu) {
-          const uint32_t old = ReadTarget(s.colourKind, cp);
-          if (s.blend) {
-            const C4 d = Unpack(old);
-            C4 r;
-            r.r = BlendChannel(s, colour.r, d.r, colour, d, constant, constant.r, false);
-            r.g = BlendChannel(s, colour.g, d.g, colour, d, constant, constant.g, false);
-            r.b = BlendChannel(s, colour.b, d.b, colour, d, constant, constant.b, false);
-            r.a = BlendChannel(s, colour.a, d.a, colour, d, constant, constant.a, true);
-            value = Pack(r);
-          }
-          value = (value & s.writeMask) | (old & ~s.writeMask);
-        }
-        WriteTarget(s.colourKind, cp, value);
-      }
+      stats.pixels += WritePixels(s, plan, colours, colourAt, depthAt, count, c);
     }
   }
 }

@@ -153,11 +153,11 @@ class Rasteriser {
   void Triangle(uint32_t a, uint32_t b, uint32_t c);
 
   RasterStatistics stats;
-  struct Chunk;  // working arrays of the pixel stage
+  struct Chunk;         // working arrays of the pixel stage
+  struct RasterVertex;  // a corner in pixels, its attributes over w
 
  private:
   struct Projected;
-  struct RasterVertex;
 
   void Gather(const ShadedVertex& v, float* out) const;
   void ToRaster(const float* clip, const float* attributes, RasterVertex* out) const;

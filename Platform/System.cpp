@@ -13,6 +13,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/single_threaded.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -220,14 +221,65 @@ bool ReleaseSemaphore(Semaphore* s, int count) {
   return true;
 }
 
+// The word holds the holder's thread token (0 when free) and a flag that a
+// thread waits; the depth is touched only by the holder.
 struct Mutex {
-  std::recursive_mutex lock;
+  std::atomic<uintptr_t> state{0};
+  uint32_t depth = 0;
 };
+
+namespace {
+
+constexpr uintptr_t kMutexWaiting = 1;
+// Its address tells the threads apart; 8-byte aligned, so bit 0 is free.
+thread_local uint64_t tMutexToken;
+
+uintptr_t MutexToken() { return reinterpret_cast<uintptr_t>(&tMutexToken); }
+
+}  // namespace
 
 Mutex* CreateMutex() { return new Mutex; }
 void DestroyMutex(Mutex* mutex) { delete mutex; }
-void LockMutex(Mutex* mutex) { mutex->lock.lock(); }
-void UnlockMutex(Mutex* mutex) { mutex->lock.unlock(); }
+
+void LockMutex(Mutex* mutex) {
+  const uintptr_t self = MutexToken();
+  uintptr_t state = mutex->state.load(std::memory_order_relaxed);
+  if ((state & ~kMutexWaiting) == self) {
+    ++mutex->depth;
+    return;
+  }
+  // With one thread nobody else can hold or contend for the mutex; the first
+  // thread the process makes turns this off before it starts.
+  if (__libc_single_threaded) {
+    mutex->state.store(self, std::memory_order_relaxed);
+    mutex->depth = 1;
+    return;
+  }
+  // A thread that has slept takes the mutex with the waiting flag set, so
+  // that its unlock wakes whoever still sleeps.
+  uintptr_t taken = self;
+  for (;;) {
+    uintptr_t expected = 0;
+    if (mutex->state.compare_exchange_weak(expected, taken, std::memory_order_acquire, std::memory_order_relaxed))
+      break;
+    if (expected == 0) continue;
+    if (!(expected & kMutexWaiting) &&
+        !mutex->state.compare_exchange_weak(expected, expected | kMutexWaiting, std::memory_order_relaxed))
+      continue;
+    mutex->state.wait(expected | kMutexWaiting, std::memory_order_relaxed);
+    taken = self | kMutexWaiting;
+  }
+  mutex->depth = 1;
+}
+
+void UnlockMutex(Mutex* mutex) {
+  if (--mutex->depth != 0) return;
+  if (__libc_single_threaded) {
+    mutex->state.store(0, std::memory_order_release);
+    return;
+  }
+  if (mutex->state.exchange(0, std::memory_order_release) & kMutexWaiting) mutex->state.notify_one();
+}
 
 // ---- Performance counter ---------------------------------------------------
 

@@ -72,7 +72,9 @@ bool WaitSemaphore(Semaphore* semaphore, int timeoutMs = -1);
 // pass the maximum.
 bool ReleaseSemaphore(Semaphore* semaphore, int count = 1);
 
-// Recursive mutex.
+// Recursive mutex. Taking a free one costs one compare-and-swap (a plain
+// store while the process has a single thread); a waiter sleeps until the
+// holder's last unlock wakes it.
 struct Mutex;
 Mutex* CreateMutex();
 void DestroyMutex(Mutex* mutex);

@@ -1,6 +1,8 @@
 // The own heap's allocate and free against glibc malloc and free, on one
 // fixed seeded sequence of sizes shaped like the game's: mostly small objects,
-// some strings and arrays, a few file-sized buffers up to 64 KiB.
+// some strings and arrays, a few file-sized buffers up to 64 KiB. Each step
+// frees one of the live blocks and allocates its replacement; the argument is
+// the number of blocks alive at once.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -11,12 +13,12 @@
 
 namespace {
 
-constexpr int kSlots = 1024;        // blocks alive at once
+constexpr int kMaxSlots = 4096;     // blocks alive at once, at most
 constexpr int kSequence = 1 << 16;  // steps before the sequence repeats
 
 struct Step {
   uint32_t size;
-  uint32_t slot;
+  uint32_t slot;  // 0 .. kMaxSlots - 1; taken modulo the live count
 };
 
 const std::vector<Step>& Sequence(uint32_t maxSize) {
@@ -37,7 +39,7 @@ const std::vector<Step>& Sequence(uint32_t maxSize) {
     } else {
       size = 4097 + next() % 61440;  // .. 64 KiB: file-sized buffers
     }
-    s.push_back({size, next() % kSlots});
+    s.push_back({size, next() % kMaxSlots});
   }
   return s;
 }
@@ -45,14 +47,18 @@ const std::vector<Step>& Sequence(uint32_t maxSize) {
 template <typename Alloc, typename Free>
 void Run(benchmark::State& state, uint32_t maxSize, Alloc alloc, Free release) {
   const std::vector<Step>& steps = Sequence(maxSize);
-  std::vector<void*> live(kSlots, nullptr);
+  const uint32_t slots = static_cast<uint32_t>(state.range(0));
+  std::vector<void*> live(slots, nullptr);
+  // Fill every slot first, so that the timed steps run at the full count.
   size_t at = 0;
+  for (uint32_t i = 0; i < slots; ++i, ++at) live[i] = alloc(steps[at].size);
   for (auto _ : state) {
     const Step& s = steps[at];
     at = (at + 1) & (kSequence - 1);
-    release(live[s.slot]);
-    live[s.slot] = alloc(s.size);
-    benchmark::DoNotOptimize(live[s.slot]);
+    void*& slot = live[s.slot % slots];
+    release(slot);
+    slot = alloc(s.size);
+    benchmark::DoNotOptimize(slot);
   }
   for (void* p : live) release(p);
   state.SetItemsProcessed(state.iterations());
@@ -88,7 +94,7 @@ void BM_MallocSmall(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_HeapMixed);
-BENCHMARK(BM_MallocMixed);
-BENCHMARK(BM_HeapSmall);
-BENCHMARK(BM_MallocSmall);
+BENCHMARK(BM_HeapMixed)->Arg(1024)->Arg(4096);
+BENCHMARK(BM_MallocMixed)->Arg(1024)->Arg(4096);
+BENCHMARK(BM_HeapSmall)->Arg(1024)->Arg(4096);
+BENCHMARK(BM_MallocSmall)->Arg(1024)->Arg(4096);

@@ -1,8 +1,9 @@
 // Calling into Lua from the game: a script-callable C function (registered
 // through the host, starting with LuaCheckArgs as every script function
-// does) called from Lua, beside the baseline of a bare lua_pcall of a plain
-// Lua function on a bare Lua state. Both measure one call from C into Lua
-// per iteration; the first also crosses back from Lua into C.
+// does) called from Lua, beside the baseline of the same path on a bare Lua
+// state: a plain C function registered with lua_register, with no checks.
+// Both measure, per iteration, one lua_pcall of a Lua function that calls
+// the C function once.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -49,15 +50,21 @@ void BM_RegisteredCFunctionFromLua(benchmark::State& run) {
 }
 BENCHMARK(BM_RegisteredCFunctionFromLua);
 
-// Baseline: a bare state, a plain Lua function, a bare lua_pcall.
-void BM_BareLuaPcall(benchmark::State& run) {
+int BareAdd(lua_State* state) {
+  lua_pushnumber(state, lua_tonumber(state, 1) + lua_tonumber(state, 2));
+  return 1;
+}
+
+// Baseline: a bare state, a bare C function, the same Lua caller.
+void BM_BareCFunctionFromLua(benchmark::State& run) {
   lua_State* state = luaL_newstate();
   luaL_openlibs(state);
-  luaL_loadstring(state, "function Add(a, b) return a + b end");
+  lua_register(state, "Add", &BareAdd);
+  luaL_loadstring(state, "function CallAdd(a, b) return Add(a, b) end");
   lua_pcall(state, 0, 0, 0);
-  CallPerIteration(run, state, "Add");
+  CallPerIteration(run, state, "CallAdd");
   lua_close(state);
 }
-BENCHMARK(BM_BareLuaPcall);
+BENCHMARK(BM_BareCFunctionFromLua);
 
 }  // namespace

@@ -2,8 +2,9 @@
 // plain, array, sized, aligned and non-throwing, goes to the own heap.
 //
 // Rules:
-// - Linked into the game executable only; test binaries keep the C++
-//   runtime's allocator and build heaps of their own.
+// - Linked into the game executable and into the benchmark that loads XML
+//   on the game's heap; test binaries keep the C++ runtime's allocator and
+//   build heaps of their own.
 // - A failed allocation returns null, never throws: the program is built with
 //   -fcheck-new, so a new-expression that gets null constructs nothing.
 // - Blocks are tagged "UNKNOWN FILE", line -1, like every untagged allocation.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -496,6 +497,170 @@ TEST_F(HeapTest, RandomTrafficKeepsEveryBlockIntact) {
   for (const Live& l : live) mpHeap->Free(l.p);
   EXPECT_EQ(mpHeap->GetFreeMemory(), free);
   EXPECT_EQ(FreeSpans().size(), 1u);
+}
+
+// Address-ordered first fit written plainly: each heap's free ranges in a
+// sorted map, searched from the bottom or the top, merged on return. The heap
+// must place every block where this model does.
+class FirstFitModel {
+ public:
+  struct Block {
+    uintptr_t header;
+    uint32_t size;
+    int heap;  // index in the model's heap stack
+  };
+
+  explicit FirstFitModel(const std::vector<HeapSpan>& rootFree) : mHeaps(1) {
+    for (const HeapSpan& s : rootFree) mHeaps[0].free[reinterpret_cast<uintptr_t>(s.mpStart)] = s.mSize;
+  }
+
+  // The data address, or 0 when nothing fits.
+  uintptr_t Allocate(uint32_t requested, int32_t placement, uint32_t alignment, Block* made) {
+    const uint32_t need = BlockOf(requested);
+    const uintptr_t mask = ~(uintptr_t(alignment) - 1);
+    Heap& h = mHeaps.back();
+    if (placement == AllocFromBottom) {
+      for (auto [start, size] : h.free) {
+        const uintptr_t end = start + size;
+        const uintptr_t header = ((start + 16 + alignment - 1) & mask) - 16;
+        if (header + need > end) continue;
+        const uint32_t blockSize = end - header - need > 16 ? need : uint32_t(end - header);
+        return Carve(h, start, header, blockSize, made);
+      }
+    } else {
+      for (auto it = h.free.rbegin(); it != h.free.rend(); ++it) {
+        const auto [start, size] = *it;
+        if (size < need) continue;
+        const uintptr_t data = (start + size - need + 16) & mask;
+        if (data >= start + 16) return Carve(h, start, data - 16, need, made);
+      }
+    }
+    return 0;
+  }
+
+  void Free(const Block& b) { Return(mHeaps[b.heap], b.header, b.size); }
+
+  void Push() {
+    Block record;
+    Allocate(sizeof(HeapInstance), AllocFromBottom, 16, &record);
+    Heap child;
+    child.record = record;
+    for (;;) {
+      uint32_t largest = 0;
+      for (auto [start, size] : mHeaps.back().free) largest = std::max(largest, size);
+      if (largest <= 48) break;
+      Block range;
+      Allocate(largest - 16, AllocFromBottom, 16, &range);
+      child.regions.push_back(range);
+      Return(child, range.header + 16 + kHeapRegionHeaderBytes, range.size - 16 - kHeapRegionHeaderBytes);
+    }
+    mHeaps.push_back(std::move(child));
+  }
+
+  void Pop() {
+    Heap popped = std::move(mHeaps.back());
+    mHeaps.pop_back();
+    for (const Block& region : popped.regions) Return(mHeaps.back(), region.header, region.size);
+    Return(mHeaps[popped.record.heap], popped.record.header, popped.record.size);
+  }
+
+  int Depth() const { return int(mHeaps.size()); }
+
+  std::vector<std::pair<uintptr_t, uint32_t>> FreeOfTop() const {
+    return {mHeaps.back().free.begin(), mHeaps.back().free.end()};
+  }
+
+ private:
+  struct Heap {
+    std::map<uintptr_t, uint32_t> free;
+    std::vector<Block> regions;  // blocks of the parent
+    Block record{};
+  };
+
+  uintptr_t Carve(Heap& h, uintptr_t start, uintptr_t header, uint32_t blockSize, Block* made) {
+    const uintptr_t end = start + h.free[start];
+    h.free.erase(start);
+    if (header > start) h.free[start] = uint32_t(header - start);
+    if (header + blockSize < end) h.free[header + blockSize] = uint32_t(end - header - blockSize);
+    *made = {header, blockSize, int(&h - mHeaps.data())};
+    return header + 16;
+  }
+
+  static void Return(Heap& h, uintptr_t start, uint32_t size) {
+    auto next = h.free.lower_bound(start);
+    if (next != h.free.end() && next->first == start + size) {
+      size += next->second;
+      next = h.free.erase(next);
+    }
+    if (next != h.free.begin()) {
+      auto before = std::prev(next);
+      if (before->first + before->second == start) {
+        before->second += size;
+        return;
+      }
+    }
+    h.free[start] = size;
+  }
+
+  std::vector<Heap> mHeaps;
+};
+
+TEST_F(HeapTest, PlacementMatchesAddressOrderedFirstFit) {
+  FirstFitModel model(FreeSpans());
+  struct Live {
+    void* p;
+    FirstFitModel::Block block;
+  };
+  std::vector<Live> live;
+  uint32_t seed = 4242;
+  auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  auto sameFree = [&] {
+    auto spans = FreeSpans();
+    auto expected = model.FreeOfTop();
+    if (spans.size() != expected.size()) return false;
+    for (size_t i = 0; i < spans.size(); ++i) {
+      if (reinterpret_cast<uintptr_t>(spans[i].mpStart) != expected[i].first || spans[i].mSize != expected[i].second)
+        return false;
+    }
+    return true;
+  };
+  for (int step = 0; step < 30000; ++step) {
+    const uint32_t roll = next() % 1000;
+    if (roll < 3 && model.Depth() < 4) {
+      model.Push();
+      ASSERT_NE(mpHeap->PushHeap(), nullptr);
+      ASSERT_TRUE(sameFree()) << "after a push at step " << step;
+    } else if (roll < 6 && model.Depth() > 1) {
+      // Blocks of the popped heap go with it.
+      const int top = model.Depth() - 1;
+      std::erase_if(live, [top](const Live& l) { return l.block.heap == top; });
+      model.Pop();
+      mpHeap->PopHeap();
+      ASSERT_TRUE(sameFree()) << "after a pop at step " << step;
+    } else if (roll < 480 && !live.empty()) {
+      const size_t at = next() % live.size();
+      model.Free(live[at].block);
+      mpHeap->Free(live[at].p);
+      live[at] = live.back();
+      live.pop_back();
+    } else {
+      const uint32_t size = next() % 100 < 90 ? next() % 200 : next() % 40000;
+      int32_t placement = next() % 8 == 0 ? AllocFromTop : AllocFromBottom;
+      const uint32_t alignment = next() % 6 == 0 ? 1u << (next() % 11) : 16u;
+      mpHeap->SetNextAllocation(placement, alignment);
+      Live l;
+      l.p = mpHeap->Allocate(size);
+      const uintptr_t expected = model.Allocate(size, placement, alignment, &l.block);
+      ASSERT_EQ(reinterpret_cast<uintptr_t>(l.p), expected) << "step " << step;
+      if (l.p) live.push_back(l);
+    }
+    if (step % 1000 == 0) ASSERT_TRUE(sameFree()) << "step " << step;
+  }
+  while (model.Depth() > 1) {
+    model.Pop();
+    mpHeap->PopHeap();
+  }
+  EXPECT_TRUE(sameFree());
 }
 
 // Several threads allocate and free on one heap at once while one of them

@@ -761,4 +761,82 @@ TEST_F(GraphicsFixture, SixteenBitTargetsDrawAndRead) {
 }
 
 }  // namespace
+
+// The common state combinations run loops of their own. The same triangles
+// drawn through states that take the general loops yet must give the same
+// result (border addressing that no sample reaches, a stencil test that
+// always passes and keeps, blending by one and zero, the modulate arguments
+// of alpha swapped) leave the same colour and depth, word for word.
+TEST_F(GraphicsFixture, FastLoopsDrawWhatTheGeneralLoopsDraw) {
+  struct Case {
+    Format format;
+    uint32_t zFunc;
+  };
+  for (const Case& k :
+       {Case{kFormatA8R8G8B8, kCmpLessEqual}, Case{kFormatX8R8G8B8, kCmpLess}, Case{kFormatA8R8G8B8, kCmpAlways}}) {
+    SCOPED_TRACE(testing::Message() << "format " << k.format << " zFunc " << k.zFunc);
+    Texture* t = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 2, k.format, &t), kResultOk);
+    uint32_t seed = 99;
+    for (uint32_t level = 0; level < 2; ++level) {
+      LockedRect lr;
+      t->LockRect(level, &lr);
+      for (uint32_t i = 0; i < (16u >> level) * (16u >> level); ++i)
+        static_cast<uint32_t*>(lr.bits)[i] = seed = seed * 1664525u + 1013904223u;
+    }
+    UseTexture(0, t, kFilterLinear);
+    device->SetTextureStageState(0, TextureStageState::MipFilter, kFilterLinear);
+    device->SetTextureStageState(0, TextureStageState::ColorOp, kTopModulate);
+    device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+    device->SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+    device->SetTextureStageState(0, TextureStageState::AlphaOp, kTopModulate);
+    device->SetRenderState(RenderState::ZFunc, k.zFunc);
+    device->SetRenderState(RenderState::StencilFunc, kCmpAlways);
+    device->SetRenderState(RenderState::SrcBlend, kBlendOne);
+    device->SetRenderState(RenderState::DestBlend, kBlendZero);
+
+    auto draw = [&](bool general) {
+      device->Clear(0, nullptr, kClearTarget | kClearZBuffer | kClearStencil, 0x12345678u, 1.0f, 7);
+      const uint32_t address = general ? kAddressBorder : kAddressWrap;
+      device->SetTextureStageState(0, TextureStageState::AddressU, address);
+      device->SetTextureStageState(0, TextureStageState::AddressV, address);
+      device->SetTextureStageState(0, TextureStageState::AlphaArg1, general ? kTaDiffuse : kTaTexture);
+      device->SetTextureStageState(0, TextureStageState::AlphaArg2, general ? kTaTexture : kTaDiffuse);
+      device->SetRenderState(RenderState::StencilEnable, general ? kTrue : kFalse);
+      device->SetRenderState(RenderState::AlphaBlendEnable, general ? kTrue : kFalse);
+      // Overlapping triangles at several depths and sizes (levels of detail
+      // from under one to over one), with 1/w and colour varying per corner.
+      const ScreenVertex tris[] = {
+          {1, 2, 0.6f, 1.0f, Argb(255, 255, 128, 0), 0.1f, 0.1f},
+          {31, 5, 0.2f, 0.25f, Argb(128, 0, 255, 64), 0.9f, 0.2f},
+          {9, 30, 0.9f, 0.5f, Argb(200, 90, 30, 255), 0.3f, 0.9f},
+          {4, 4, 0.4f, 0.8f, Argb(255, 10, 20, 30), 0.9f, 0.9f},
+          {12, 6, 0.4f, 0.8f, Argb(60, 250, 250, 250), 0.1f, 0.5f},
+          {6, 11, 0.1f, 0.3f, Argb(255, 128, 128, 128), 0.5f, 0.1f},
+          {30, 30, 0.3f, 1.0f, Argb(255, 200, 100, 50), 0.15f, 0.85f},
+          {2, 31, 0.7f, 1.0f, Argb(255, 50, 100, 200), 0.85f, 0.85f},
+          {31, 1, 0.5f, 1.0f, Argb(100, 255, 255, 255), 0.5f, 0.15f},
+      };
+      EXPECT_EQ(device->DrawVerticesUP(kPrimitiveTriangleList, 9, tris, sizeof(ScreenVertex)), kResultOk);
+      std::vector<uint32_t> words;
+      Surface* depth = nullptr;
+      device->GetDepthTarget(&depth);
+      for (uint32_t y = 0; y < kSize; ++y) {
+        for (uint32_t x = 0; x < kSize; ++x) {
+          uint32_t d;
+          std::memcpy(&d, depth->Data() + y * depth->Pitch() + 4 * x, 4);
+          words.push_back(Pixel(x, y));
+          words.push_back(d);
+        }
+      }
+      depth->Release();
+      return words;
+    };
+    const std::vector<uint32_t> fast = draw(false), general = draw(true);
+    EXPECT_EQ(fast, general);
+    EXPECT_GT(std::count(fast.begin(), fast.end(), 0x12345678u), 0);  // some background is left
+    t->Release();
+  }
+}
+
 }  // namespace gfxtest

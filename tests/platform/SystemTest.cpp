@@ -112,6 +112,44 @@ TEST(PlatformMutex, IsRecursive) {
   Platform::DestroyMutex(m);
 }
 
+// Threads that take the mutex (nested) around an unprotected read-modify-
+// write lose no update; one of them holds it already when the others start.
+TEST(PlatformMutex, ExcludesOtherThreads) {
+  struct Shared {
+    Platform::Mutex* mutex;
+    int total = 0;  // guarded by the mutex only
+  } shared{Platform::CreateMutex()};
+  constexpr int kThreads = 4, kRounds = 20000;
+  Platform::LockMutex(shared.mutex);
+  Platform::Thread* threads[kThreads];
+  for (auto& t : threads) {
+    t = Platform::CreateThread(
+        0,
+        [](void* arg) -> uint32_t {
+          auto* s = static_cast<Shared*>(arg);
+          for (int i = 0; i < kRounds; ++i) {
+            Platform::LockMutex(s->mutex);
+            Platform::LockMutex(s->mutex);
+            const int seen = s->total;
+            s->total = seen + 1;
+            Platform::UnlockMutex(s->mutex);
+            Platform::UnlockMutex(s->mutex);
+          }
+          return 0;
+        },
+        &shared, false);
+    ASSERT_NE(t, nullptr);
+  }
+  shared.total = -1;
+  Platform::UnlockMutex(shared.mutex);
+  for (auto* t : threads) {
+    WaitForExit(t);
+    Platform::CloseThread(t);
+  }
+  EXPECT_EQ(shared.total, kThreads * kRounds - 1);
+  Platform::DestroyMutex(shared.mutex);
+}
+
 TEST(PlatformCounter, RealCounterMovesAndVirtualCounterIsSet) {
   EXPECT_EQ(Platform::QueryPerformanceFrequency(), 733333333u);
   uint64_t a = Platform::QueryPerformanceCounter();

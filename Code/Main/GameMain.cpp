@@ -116,7 +116,7 @@ bool MountContentArchive() {
       header, static_cast<int>(store.GetFileCount()), store.GetDataFileName());
   DebugPrintf(
       "Start-up: files the archive holds are read from it; loose copies of them in the content folder are not "
-      "read (use -noarchive to read loose files, or re-run tools/make_content.py to repack them)\n");
+      "read (use -noarchive to read loose files, or tools/make_content.py --pack to pack them again)\n");
   return true;
 }
 

@@ -19,8 +19,8 @@ struct FolderSource {
 constexpr FolderSource kNamedByOption{
     "given by --content=",
     "name a content folder with --content=FOLDER (tools/make_content.py makes the demo content in Content/)"};
-constexpr FolderSource kNamedByVariable{
-    "named by ZORVEX_CONTENT", "point ZORVEX_CONTENT at a content folder, or unset it to use Content/"};
+constexpr FolderSource kNamedByVariable{"named by ZORVEX_CONTENT",
+                                        "point ZORVEX_CONTENT at a content folder, or unset it to use Content/"};
 constexpr FolderSource kFoundBySearch{"found beside or above the program",
                                       "make the demo content there with tools/make_content.py, or name another "
                                       "folder with --content=FOLDER"};

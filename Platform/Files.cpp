@@ -618,6 +618,21 @@ bool GetContentRoot(char* out, size_t capacity) {
   return true;
 }
 
+bool FindDefaultContentFolder(char* out, size_t capacity) {
+  FolderRef folder = FindDefaultContent();
+  if (!folder || !out || folder->path.size() >= capacity) return false;
+  memcpy(out, folder->path.c_str(), folder->path.size() + 1);
+  return true;
+}
+
+uint32_t CheckHostFolder(const char* hostPath) {
+  struct stat info;
+  if (!hostPath || !*hostPath) return kErrorPathNotFound;
+  if (stat(hostPath, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : kErrorAccessDenied;
+  if (!S_ISDIR(info.st_mode)) return kErrorNotADirectory;
+  return OpenFolder(hostPath) ? kErrorSuccess : kErrorAccessDenied;
+}
+
 // ---- Files -----------------------------------------------------------------
 
 FileHandle OpenFile(const char* path, uint32_t access, uint32_t creation) {

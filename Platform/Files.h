@@ -107,6 +107,17 @@ bool SetUserDataRoot(const char* hostFolder);
 // Copies the host folder of "D:" into out; false when there is none usable or
 // it does not fit.
 bool GetContentRoot(char* out, size_t capacity);
+// The default search for "D:" alone (no set root, no variable): the first
+// folder called "Content" beside the program or above it, else "Content" in
+// the working folder. Copies its host path into out; false when there is
+// none or it does not fit. Reports nothing: the caller says what is missing.
+bool FindDefaultContentFolder(char* out, size_t capacity);
+// What a host path holds, so that start-up can say why a folder it was given
+// cannot be the content folder: kErrorSuccess for a folder this program can
+// open, kErrorPathNotFound when nothing is there (or the path is empty),
+// kErrorNotADirectory for a file or anything else, kErrorAccessDenied for a
+// folder it may not open.
+uint32_t CheckHostFolder(const char* hostPath);
 
 // ---- Files -----------------------------------------------------------------
 

@@ -327,6 +327,8 @@ void DebugOutput(const char* text) {
   if (gSink) gSink(text, gSinkUser);
 }
 
+const char* GetEnvironment(const char* name) { return name != nullptr ? getenv(name) : nullptr; }
+
 void SetDebugEcho(bool toStandardError) {
   std::lock_guard<std::mutex> guard(gDebugLock);
   gDebugEcho = toStandardError;

@@ -102,6 +102,12 @@ using DebugSink = void (*)(const char* text, void* user);
 // One sink at a time; null removes it.
 void SetDebugSink(DebugSink sink, void* user);
 
+// ---- Environment -----------------------------------------------------------
+
+// The text of an environment variable, or null when it is not set. Read at
+// start-up on the main thread only.
+const char* GetEnvironment(const char* name);
+
 // ---- Memory ----------------------------------------------------------------
 
 // Bytes, as the console reports them. Virtual memory stands for the host's

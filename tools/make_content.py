@@ -7,6 +7,8 @@
                                copies until they are translated)
   scripts/startup.luc          tools/content/scripts/startup.lua, compiled
                                with luac5.1
+  scripts/startup.lua          its source, to run and edit as a loose file
+                               (-noarchive -script scripts/startup.lua)
   scripts/soundlook.lua,       the sound scripts the start-up runs (empty
   scripts/soundsetup.lua       until the sound system exists)
 
@@ -18,7 +20,11 @@ archive.dat, by the project's zorvex-pack tool (built into build/tools when
 needed). The loose files stay for the HOST fallback and for -noarchive runs.
 
 Run from anywhere: tools/make_content.py. The output is committed; run it
-again after changing a source here or the string names.
+again after changing a source here or the string names (it writes every file
+above anew). After editing loose files in Content/ itself, run
+tools/make_content.py --pack: it only packs Content/ as it stands into the
+archive again, so that the game, which reads the files the archive holds from
+the archive, sees the edits.
 """
 import os
 import re
@@ -118,11 +124,18 @@ SOUND_SCRIPT = """-- %s: run by the start-up in script state 0. The sound system
 """
 
 def main():
+    if sys.argv[1:] == ["--pack"]:
+        pack_archive()
+        return
+    if sys.argv[1:]:
+        sys.exit("usage: tools/make_content.py [--pack]")
     write("Settings/Settings.xml", settings_xml())
     text = strings_text(string_names())
     for code in LANGUAGES:
         write("Strings/text_%s.txt" % code, text)
     compile_startup()
+    with open(os.path.join(SCRIPT_SOURCES, STARTUP_SOURCE), "rb") as source:
+        write(STARTUP_SOURCE, source.read())
     write("scripts/soundlook.lua", (SOUND_SCRIPT % "soundlook.lua").encode("ascii"))
     write("scripts/soundsetup.lua", (SOUND_SCRIPT % "soundsetup.lua").encode("ascii"))
     pack_archive()

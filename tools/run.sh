@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Builds the game (optimised) and runs it headless on the demo content in
-# Content/; extra arguments go to the game's command line.
+# Builds the game (optimised) and runs it headless on the demo content; extra
+# arguments go to the game (tools/run.sh --help lists them). The content
+# folder is the one --content=FOLDER or ZORVEX_CONTENT names, else Content/
+# above the program; the game's exit code is this script's.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 tools/bootstrap.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVEX_TESTS=OFF -DZORVEX_BENCH=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" --target zorvex
-ZORVEX_CONTENT="$top/Content" exec build/release/zorvex "$@"
+# The build's progress is shown only when the build fails.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+cmake --build build/release -j "$(nproc)" --target zorvex >"$log" 2>&1 || { cat "$log"; exit 1; }
+rm -f "$log"
+trap - EXIT
+exec build/release/zorvex "$@"

@@ -6,13 +6,22 @@
 // here is torn down at the end but what the shutdown names: the file
 // systems, managers, Lua states, loader thread and heap live until the
 // program ends.
+//
+// The host's part (see HostExit.h): an archive that cannot be mounted ends
+// start-up with one line and its exit code instead of the fatal stop, and a
+// start-up script that fails is reported the same way once it returns; the
+// game still carries on after it, as the start-up always does.
 #include "Code/Main/GameMain.h"
 
+#include <cstring>
+
+#include "Code/Main/HostExit.h"
 #include "Code/Main/PendingSteps.h"
 #include "Code/Main/StartupScreens.h"
 #include "Kiln/DebugOutput.h"
 #include "Kiln/SinTable.h"
 #include "Kiln/Stopwatch.h"
+#include "Kiln/Utf8.h"
 #include "Kiln/cHandleTable.h"
 #include "core/BackgroundLoader.h"
 #include "core/CommandLine.h"
@@ -41,6 +50,8 @@ constexpr int32_t kBodyContactRecords = 400;
 TopLevelState* sInGame = nullptr;
 TopLevelState* sFrontEnd = nullptr;
 
+char sArchiveHeaderName[kArchiveHeaderNameBytes] = "archive.xml";
+
 void MountFileSystems() {
   auto* manager = new cFileSystemManager();
   cHostFileSystem::Desc host{"D:", &ShowDiskErrorScreen};
@@ -53,14 +64,105 @@ void MountFileSystems() {
   // The first registration makes "HOST" the default for reading and writing.
   manager->RegisterFileSystem(hostFileSystem, "HOST");
   manager->RegisterFileSystem(memFileSystem, "MEM");
-  DebugPrintf("Start-up: file systems HOST (D:) and MEM registered\n");
+  DebugPrintf("Start-up: file systems HOST (the content folder, D:) and MEM registered\n");
+}
+
+// The fatal report of a mount that fails, kept so that the host can say what
+// to do; the report itself is already printed.
+char sFatalLine[kFatalMessageBytes];
+
+void KeepFatalLine(const char* line) { strncopyz(sFatalLine, line, kFatalMessageBytes - 1); }
+
+// Step 4. False, with the failure reported, when the archive cannot be used:
+// its header is missing or unreadable, its data file is missing, foreign or
+// incomplete, or records lie outside the data file.
+bool MountContentArchive() {
+  const char* header = sArchiveHeaderName;
+  sFatalLine[0] = '\0';
+  const FatalStopHook previous = SetFatalStopHook(&KeepFatalLine);
+  cArchiveFileSystem* archive = MountArchive(cFileSystemManager::Instance(), header);
+  SetFatalStopHook(previous);
+
+  constexpr const char* kRemedy = "rebuild it with tools/make_content.py, or run with -noarchive to read loose files";
+  if (archive == nullptr && !cFileSystemManager::Instance()->Exists(header)) {
+    ReportHostFailure(kExitArchive,
+                      "no archive header '%s' in the content folder; make the demo content with "
+                      "tools/make_content.py, or run with -noarchive to read loose files",
+                      header);
+    return false;
+  }
+  if (archive == nullptr && sFatalLine[0] != '\0') {
+    // "FATAL: " and the message, with its line end.
+    const char* message = std::strncmp(sFatalLine, "FATAL: ", 7) == 0 ? sFatalLine + 7 : sFatalLine;
+    const size_t length = std::strcspn(message, "\n");
+    ReportHostFailure(kExitArchive, "the archive '%s' cannot be used (%.*s); %s", header, static_cast<int>(length),
+                      message, kRemedy);
+    return false;
+  }
+  if (archive == nullptr) {
+    ReportHostFailure(kExitArchive, "'%s' is not a readable archive header (see the report above); %s", header,
+                      kRemedy);
+    return false;
+  }
+  const Store& store = archive->GetStore();
+  if (store.GetBadRecordCount() > 0) {
+    ReportHostFailure(kExitArchive, "%d of the %d files of the archive '%s' lie outside its data file '%s'; %s",
+                      static_cast<int>(store.GetBadRecordCount()), static_cast<int>(store.GetFileCount()), header,
+                      store.GetDataFileName(), kRemedy);
+    return false;
+  }
+  DebugPrintf(
+      "Start-up: archive header %s mounted as ARCHIVE, the default file system (%d files in the data file %s)\n",
+      header, static_cast<int>(store.GetFileCount()), store.GetDataFileName());
+  DebugPrintf(
+      "Start-up: files the archive holds are read from it; loose copies of them in the content folder are not "
+      "read (use -noarchive to read loose files, or tools/make_content.py --pack to pack them again)\n");
+  return true;
+}
+
+void LoadSettings() {
+  ResetGlobalTweaks();
+  if (GlobalSettings::Load()) {
+    DebugPrintf("Start-up: tweaks read from %s\n", kSettingsFileName);
+  } else if (!cFileSystemManager::Instance()->Exists(kSettingsFileName)) {
+    DebugPrintf("Start-up: no %s; every tweak keeps its default\n", kSettingsFileName);
+  } else {
+    DebugPrintf(
+        "Start-up: %s did not give every tweak (see the report above); the tweaks it did not give keep their "
+        "defaults\n",
+        kSettingsFileName);
+  }
 }
 
 // The script's own error report goes to the Lua print output; start-up
 // carries on either way.
-void RunScript(const char* fileName) {
+const char* RunScript(const char* fileName) {
   DebugPrintf("Start-up: running %s\n", fileName);
-  if (DoScript(fileName, 0) != nullptr) DebugPrintf("Start-up: %s did not run to its end\n", fileName);
+  const char* error = DoScript(fileName, 0);
+  if (error != nullptr) DebugPrintf("Start-up: %s failed (%s); start-up carries on\n", fileName, error);
+  return error;
+}
+
+// Step 19. A script that never returns stops start-up here: the line before
+// it names the script.
+void RunStartupScript() {
+  DebugPrintf("Start-up: running the start-up script %s; it is to request the first top-level state\n",
+              gStartupScriptName);
+  const char* error = DoScript(gStartupScriptName, 0);
+  if (error == nullptr) return;
+  // The loader's own text for a file it cannot read: "cannot read NAME: why".
+  const char* why = std::strncmp(error, "cannot read ", 12) == 0 ? std::strstr(error, ": ") : nullptr;
+  if (why != nullptr) {
+    ReportHostFailure(kExitStartupScript,
+                      "the start-up script '%s' cannot be read from the %s (%s); name a script of the content with "
+                      "-script NAME",
+                      gStartupScriptName, gArchiveSwitch != 0 ? "archive or the content folder" : "content folder",
+                      why + 2);
+  } else {
+    ReportHostFailure(kExitStartupScript,
+                      "the start-up script '%s' failed: %s; fix the script or name another with -script NAME",
+                      gStartupScriptName, error);
+  }
 }
 
 int32_t QueueStartupMessageHook(const char* text) { return QueueStartupMessage(text); }
@@ -149,27 +251,23 @@ void InitGameSystems() {
   StartBackgroundLoader();
 }
 
+void SetArchiveHeaderName(const char* name) {
+  if (name != nullptr && std::strlen(name) < sizeof sArchiveHeaderName) {
+    strncopyz(sArchiveHeaderName, name, kArchiveHeaderNameBytes - 1);
+  }
+}
+
 int32_t GameMain(int32_t count, const char* const* arguments) {
   ParseCommandLine(count, arguments);
-  DebugPrintf("Start-up: console kind %d, start-up script '%s', archive %s\n", ConsoleKind, gStartupScriptName,
-              gArchiveSwitch != 0 ? "on" : "off");
+  ReportIgnoredWords(count, arguments);
+  DebugPrintf("Start-up: console kind %d (%s), start-up script %s, archive %s\n", ConsoleKind,
+              ConsoleKindName(ConsoleKind), gStartupScriptName, gArchiveSwitch != 0 ? "on" : "off (-noarchive)");
 
   new cHandleTable(kHandleTableSlots);
   MountFileSystems();
-  if (gArchiveSwitch != 0) {
-    if (MountArchive(cFileSystemManager::Instance(), "archive.xml") != nullptr) {
-      DebugPrintf("Start-up: archive.xml mounted as ARCHIVE, the default file system\n");
-    } else {
-      DebugPrintf("Start-up: no usable archive.xml; HOST stays the default file system\n");
-    }
-  }
+  if (gArchiveSwitch != 0 && !MountContentArchive()) return 1;
 
-  ResetGlobalTweaks();
-  if (GlobalSettings::Load()) {
-    DebugPrintf("Start-up: tweaks read from %s\n", kSettingsFileName);
-  } else {
-    DebugPrintf("Start-up: %s did not load cleanly; defaults kept where it fell short\n", kSettingsFileName);
-  }
+  LoadSettings();
 
   StartDisplay();
   CreateProfileManager();
@@ -186,8 +284,7 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   CreateTopLevelStates(&sInGame, &sFrontEnd);
   CreateHudMessageSlot();
 
-  // The start-up script requests the first top-level state.
-  RunScript(gStartupScriptName);
+  RunStartupScript();
 
   DebugPrintf("Start-up: done; entering the main loop\n");
   uint32_t frames = 0;
@@ -205,7 +302,11 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   sInGame = nullptr;
   delete sFrontEnd;
   sFrontEnd = nullptr;
-  DebugPrintf("Shutdown: done\n");
+  if (GetHostExitCode() == kExitDone) {
+    DebugPrintf("Shutdown: done\n");
+  } else {
+    DebugPrintf("Shutdown: done; exit code %d for the failure reported above\n", static_cast<int>(GetHostExitCode()));
+  }
   return 1;
 }
 

@@ -4,8 +4,16 @@
 
 #include <cstdint>
 
-// Returns 1 when the main loop has ended and the shutdown is done.
+// Returns 1 when the main loop has ended and the shutdown is done, or when
+// start-up could not get past the archive (the host's exit code says which;
+// see HostExit.h).
 int32_t GameMain(int32_t count, const char* const* arguments);
+
+// The host's choice of archive header ("archive.xml" unless --archive= names
+// another; a name containing ".bin" is read in the binary form). Names that
+// do not fit are refused and the old name kept.
+constexpr int kArchiveHeaderNameBytes = 256;
+void SetArchiveHeaderName(const char* name);
 
 // Makes the game's systems; does its work on the first call only.
 void InitGameSystems();

@@ -18,10 +18,14 @@ void CreatePadManager() { NotBuilt("CreatePadManager (PadManager, stick dead zon
 void CreateWorldEffectManagers() { NotBuilt("CreateWorldEffectManagers (HaloManager, TexAnimManager, CasterList)"); }
 void InitFonts() { NotBuilt("InitFonts (cTextRenderer, three fonts, pad glyphs, button atlas)"); }
 
+// Called for each Lua state; said once.
 void RegisterScriptBindings(lua_State*) {
+  static bool sSaid = false;
+  if (sSaid) return;
+  sSaid = true;
   NotBuilt(
       "RegisterScriptBindings (RegisterLuaGlobals, RegisterLuaLevelBindings, RegisterLuaSoundTable, "
-      "RegisterLuaObjectTable)");
+      "RegisterLuaObjectTable, for both Lua states)");
 }
 
 void CreateRenderLists() {

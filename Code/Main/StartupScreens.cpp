@@ -27,24 +27,27 @@ void StartDisplay() {
   Renderer::InitResources();
   Renderer::SetGamma(0.9f, 1.175f);
   DebugPrintf("Start-up: CreateTextureManager (search path \".\"): not built yet, skipped\n");
-  ShowLoadingScreen();
-  DebugPrintf("Start-up: graphics %s, loading image shown\n",
-              Renderer::GetDevice() ? "device 640x480x32 up" : "device missing");
+  const bool shown = ShowLoadingScreen();
+  DebugPrintf("Start-up: graphics device %s; %s\n", Renderer::GetDevice() ? "640x480x32 up" : "missing",
+              shown ? "loading image shown" : "no loading image shown");
 }
 
-void ShowLoadingScreen() {
-  if (!Renderer::GetDevice()) return;  // start-up carries on without a display
+bool ShowLoadingScreen() {
+  if (!Renderer::GetDevice()) return false;  // start-up carries on without a display
   uint32_t size = 0;
   const void* section = Platform::LoadSection("Loading", &size);
-  if (!section) return;
+  if (!section) return false;
+  bool shown = false;
   if (cTexture* texture = CreateLoadingTexture(section, size)) {
     DrawStartupImage(texture, 0.0f, 0.0f, float(texture->GetWidth()), float(texture->GetHeight()));
     delete texture;
+    shown = true;
   } else {
     DebugPrintf("ShowLoadingScreen: the Loading section is not a loading image\n");
   }
   Renderer::UnbindAllTextures();
   Platform::FreeSection("Loading");
+  return shown;
 }
 
 void ShowDiskErrorScreen() {

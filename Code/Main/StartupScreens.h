@@ -11,8 +11,9 @@
 // texture manager, joins when the texture manager exists.)
 void StartDisplay();
 
-// Draws the loading image once.
-void ShowLoadingScreen();
+// Draws the loading image once. False when there is nothing to draw it on or
+// with (no device, no "Loading" section, or one that holds no image).
+bool ShowLoadingScreen();
 
 // Shows the disk-error picture until the console is switched off.
 [[noreturn]] void ShowDiskErrorScreen();

@@ -1,45 +1,39 @@
-// The program's entry: the host-side option for the content folder, then the
-// arguments as the console's launch data, then the game's main.
+// The program's entry: the host's own options, the content folder, then the
+// remaining arguments as the console's launch data, then the game's main.
 //
-// "--content=FOLDER" (one word, taken out before the launch data is made, so
-// it never reaches the game's own options, which all start with a single
-// '-') makes FOLDER the content drive "D:". Without it the content folder is
-// the one ZORVEX_CONTENT names, else the "Content" folder found beside or
-// above the program.
-#include <cstring>
+// Rules:
+// - Host options (see HostOptions.h) never reach the game's command line.
+// - A start-up failure the program cannot get past ends it with one line
+//   and a non-zero exit code (see HostExit.h); --help prints the options and
+//   starts nothing.
+#include <cstdio>
 
+#include "Code/Main/ContentFolder.h"
 #include "Code/Main/GameMain.h"
-#include "Kiln/DebugOutput.h"
+#include "Code/Main/HostExit.h"
+#include "Code/Main/HostOptions.h"
 #include "Kiln/HeapInterface.h"
-#include "Platform/Files.h"
 #include "Platform/Launch.h"
 #include "core/CommandLine.h"
 
-namespace {
-
-constexpr const char* kContentOption = "--content=";
-constexpr int kMaxWords = 256;
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (HeapInterface::Instance() == nullptr) return 1;
-
-  const char* words[kMaxWords];
-  int count = 0;
-  for (int i = 1; i < argc && count < kMaxWords; ++i) {
-    if (std::strncmp(argv[i], kContentOption, std::strlen(kContentOption)) == 0) {
-      const char* folder = argv[i] + std::strlen(kContentOption);
-      if (!Platform::SetContentRoot(folder))
-        DebugPrintf("main: '%s' is not a folder; content root unchanged\n", folder);
-      continue;
-    }
-    words[count++] = argv[i];
+  static HostOptions sOptions;
+  if (!ReadHostOptions(argc, argv, &sOptions)) return GetHostExitCode();
+  if (sOptions.mbHelp) {
+    std::fputs(GetUsageText(), stdout);
+    return kExitDone;
   }
-  Platform::SetLaunchArguments(count, words);
+  if (HeapInterface::Instance() == nullptr) {
+    ReportHostFailure(kExitNoHeap, "the heap's block of %u MiB could not be reserved; free some memory",
+                      static_cast<unsigned>(HeapInterface::kPlatformBlockBytes >> 20));
+    return GetHostExitCode();
+  }
+  if (!ChooseContentFolder(sOptions.mpContentFolder)) return GetHostExitCode();
+  if (sOptions.mpArchiveHeader != nullptr) SetArchiveHeaderName(sOptions.mpArchiveHeader);
 
+  Platform::SetLaunchArguments(sOptions.mGameWordCount, sOptions.mpGameWords);
   static LaunchArguments sArguments;
   BuildArgumentsFromLaunchData(&sArguments);
   GameMain(sArguments.mCount, sArguments.mpArguments);
-  return 0;
+  return GetHostExitCode();
 }

@@ -495,6 +495,50 @@ TEST_F(ArchiveTest, TheToolRefusesNamesThatOnlyDifferInCase) {
   EXPECT_NE(error.find("cannot be told apart"), std::string::npos) << error;
 }
 
+TEST_F(ArchiveTest, HeadersOfBothFormsShareAFolderButNeverADataFile) {
+  ASSERT_TRUE(Pack("archive.xml"));
+  ASSERT_TRUE(Pack("archive.bin"));
+  EXPECT_EQ(Content("archive.bin.dat").substr(0, 4), "iMp0");
+  for (const char* header : {"archive.xml", "archive.bin"}) {
+    ASSERT_NE(Mount(header), nullptr) << header << ": " << gFatal;
+    EXPECT_EQ(ReadFile("levels/rio/map.ent"), mSources["Levels/rio/Map.ent"]) << header;
+    mManager.UnregisterFileSystem(mpArchive);
+    delete mpArchive;
+    mpArchive = nullptr;
+    mManager.SetDefaultsByName("HOST");
+  }
+
+  // A data file another header names is refused, and nothing is written,
+  // unless overwriting is asked for; the header itself never is one.
+  const std::string xmlData = Content("archive.dat");
+  struct Case {
+    const char* header;
+    const char* data;
+    bool overwrite;
+    const char* refusal;  // null: packed
+  };
+  const Case cases[] = {
+      {"other.bin", "archive.dat", false, "belongs to the archive header archive.xml"},
+      {"other.bin", "ARCHIVE.DAT", false, "belongs to the archive header archive.xml"},
+      {"other.bin", "archive.bin.dat", false, "belongs to the archive header archive.bin"},
+      {"other.bin", "other.bin", true, "cannot be the header other.bin itself"},
+      {"archive.bin", "archive.dat", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    PackOptions options;
+    options.mDataFileName = c.data;
+    options.mbOverwrite = c.overwrite;
+    std::string error;
+    const bool packed =
+        PackFolder((mTop / "source").string(), (mTop / "content" / c.header).string(), options, nullptr, &error);
+    EXPECT_EQ(packed, c.refusal == nullptr) << c.header << " " << c.data << ": " << error;
+    if (c.refusal == nullptr) continue;
+    EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(mTop / "content" / c.header)) << c.header;
+    EXPECT_TRUE(Content("archive.dat") == xmlData);
+  }
+}
+
 TEST_F(ArchiveTest, AWritableCompressedFileCompressesIntoItsRawStreamWhenClosed) {
   const std::string text = Compressible(5000, 9);
   cStream* raw = mHost.Open("packed.lz", kOpenReadWrite, 0);

@@ -96,7 +96,38 @@ TEST_F(CommandLineTest, NoCommandLineLeavesNoArguments) {
   EXPECT_EQ(ConsoleKind, kConsoleRetail);
 }
 
+TEST_F(CommandLineTest, IgnoredWordsAreNamedInTheLog) {
+  struct Case {
+    std::vector<const char*> words;
+    const char* logged;  // null: nothing is ignored
+  };
+  const Case cases[] = {
+      {{"-host", "devkit", "-script", "a.lua", "-noarchive", "-archive"}, nullptr},
+      {{"-host", "teststation", "rig7"}, nullptr},
+      {{"-norachive"}, "'-norachive' is not an option of the game; ignored"},
+      {{"--content", "-noarchive"}, "'--content' is not an option of the game; ignored"},
+      {{"-noarchive", "-script"}, "-script needs a script name after it; ignored"},
+      {{"-host"}, "-host needs devkit or teststation after it; ignored"},
+      {{"-host", "teststation"}, "-host teststation needs a host name after it; ignored"},
+      {{"-host", "other"}, "-host other is neither devkit nor teststation; it sets no console kind"},
+      // The word a -script takes is its name, never an option.
+      {{"-script", "-noarchive"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    DebugCapture capture;
+    ResetCommandLineState();
+    Launch(c.words);
+    ReportIgnoredWords(mArguments.mCount, mArguments.mpArguments);
+    if (c.logged == nullptr) {
+      EXPECT_FALSE(capture.Contains("Command line:")) << capture.Text();
+    } else {
+      EXPECT_TRUE(capture.Contains(std::string("Command line: ") + c.logged)) << capture.Text();
+    }
+  }
+}
+
 TEST_F(CommandLineTest, LongLinesAreCutAtTheBuffers) {
+  DebugCapture capture;
   // 30 words: only the first 22 become arguments.
   std::vector<std::string> text;
   std::vector<const char*> words;
@@ -105,6 +136,8 @@ TEST_F(CommandLineTest, LongLinesAreCutAtTheBuffers) {
   Launch(words);
   ASSERT_EQ(mArguments.mCount, LaunchArguments::kMaxArguments);
   EXPECT_EQ(Words().back(), "w21");
+  EXPECT_TRUE(capture.Contains("only the first 22 words are read; 'w22 w23")) << capture.Text();
+  EXPECT_FALSE(capture.Contains("bytes of the launch text"));
 
   // A 300-character word keeps 255 characters; the buffer stays terminated.
   const std::string longWord(300, 'x');
@@ -113,6 +146,8 @@ TEST_F(CommandLineTest, LongLinesAreCutAtTheBuffers) {
   EXPECT_EQ(std::string(mArguments.mpArguments[0]), std::string(255, 'x'));
   EXPECT_EQ(mArguments.mText[LaunchArguments::kTextBytes - 1], '\0');
   EXPECT_EQ(gArchiveSwitch, 1);
+  EXPECT_TRUE(capture.Contains("only the first 255 bytes of the launch text are read; 'xxxxx")) << capture.Text();
+  EXPECT_TRUE(capture.Contains("x -noarchive' is cut off")) << capture.Text();
 }
 
 TEST_F(CommandLineTest, AScriptNameThatDoesNotFitIsRefused) {

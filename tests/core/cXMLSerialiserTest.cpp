@@ -312,6 +312,9 @@ TEST(XMLSerialiser, OpenChecksTheFile) {
       {"<Settings FileVersion=\"1.0\" />", "ERROR: Root element of XML file `Fixed Memory Buffer' isn't called `Root'"},
       {"", "ERROR: Couldn't load XML file `Fixed Memory Buffer': "},
       {"<Root><A></Root>", "ERROR: Couldn't load XML file `Fixed Memory Buffer': "},
+      // Bytes with no element are no document, not an empty one.
+      {"\x93\x11 binary bytes", "ERROR: Couldn't load XML file `Fixed Memory Buffer': No XML element found"},
+      {" \r\n", "ERROR: Couldn't load XML file `Fixed Memory Buffer': Error document empty"},
   };
   for (const Case& c : unusable) {
     bool opened = true;

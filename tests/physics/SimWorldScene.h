@@ -137,9 +137,11 @@ class TestClient : public cSimWorldClient {
   std::vector<TestEntity*> mAwake;
   void Log(const char* what, float value = -1.0f, int64_t index = -1) {
     if (!mRecord) return;
+    // Appended piece by piece: a temporary joined with operator+ trips a
+    // false overlap warning of the optimiser in the benchmark builds.
     std::string line = what;
-    if (value >= 0.0f) line += " " + std::to_string(value);
-    if (index >= 0) line += " #" + std::to_string(index);
+    if (value >= 0.0f) line.append(" ").append(std::to_string(value));
+    if (index >= 0) line.append(" #").append(std::to_string(index));
     mCalls.push_back(line);
   }
 };

@@ -602,6 +602,22 @@ TEST_F(FilesTest, RootsComeFromCallsTheVariableOrStayPut) {
   EXPECT_TRUE(fs::is_directory(mRoot / "user2" / "U"));
 }
 
+TEST_F(FilesTest, HostFoldersAreToldFromFilesAndGaps) {
+  Put("file.txt", "x");
+  const struct {
+    fs::path path;
+    uint32_t expected;
+  } cases[] = {
+      {mRoot / "content", kErrorSuccess},
+      {Content("file.txt"), kErrorNotADirectory},
+      {mRoot / "nowhere", kErrorPathNotFound},
+      {Content("file.txt") / "below", kErrorPathNotFound},
+      {"", kErrorPathNotFound},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckHostFolder(c.path.c_str()), c.expected) << c.path;
+  EXPECT_EQ(CheckHostFolder(nullptr), kErrorPathNotFound);
+}
+
 struct ThreadWork {
   int index = 0;
   std::atomic<int> failures{0};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "physics/CollisionTriMesh.h"
@@ -43,9 +44,13 @@ class SkinWriter {
 
  private:
   static void Append(std::vector<uint8_t>& out, uint32_t value) { Append(out, &value, 4); }
+  // Grown, then copied into: the range insert of a byte vector trips a false
+  // overflow warning of the optimiser in the benchmark builds.
   static void Append(std::vector<uint8_t>& out, const void* data, size_t bytes) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    out.insert(out.end(), p, p + bytes);
+    if (bytes == 0) return;
+    const size_t at = out.size();
+    out.resize(at + bytes);
+    std::memcpy(out.data() + at, data, bytes);
   }
   std::vector<CollisionTriangle> mTriangles;
 };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "Kiln/DebugOutput.h"
 #include "Kiln/KeyValueTable.h"
 #include "Kiln/LzssCodec.h"
 #include "Kiln/Utf8.h"
@@ -65,6 +66,65 @@ class cPacker {
   std::unique_ptr<LzssCodec> mpCodec = std::make_unique<LzssCodec>();
   int64_t mOffset = kArchiveDataStart;
 };
+
+bool EndsWithNoCase(const std::string& text, const char* suffix) {
+  const size_t length = std::strlen(suffix);
+  return text.size() >= length && strcomparei(text.c_str() + text.size() - length, suffix) == 0;
+}
+
+// The forms the game reads a header in: a name containing ".bin" is binary.
+bool IsBinaryHeaderName(const std::string& name) { return strfindi(name.c_str(), ".bin") != nullptr; }
+
+int SwallowOutput(const char*, const char*) { return 0; }
+
+// The data file that the archive header at path names (its plain name), or
+// "" when the file is no archive header.
+std::string DataFileNamedBy(const fs::path& path) {
+  constexpr uintmax_t kMaxHeaderBytes = 64u << 20;
+  std::error_code error;
+  const uintmax_t size = fs::file_size(path, error);
+  if (error || size == 0 || size > kMaxHeaderBytes) return "";
+  std::vector<char> bytes(static_cast<size_t>(size));
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) return "";
+  cFixedMemoryStream stream(bytes.data(), static_cast<uint32_t>(size), static_cast<int32_t>(size), kOpenRead);
+  Store store(0);
+  // Any file of the folder may be looked at: what the serialisers say about
+  // one that is no header is of no interest.
+  const DebugOutputHook previous = SetDebugOutputHook(&SwallowOutput);
+  const bool header = store.ReadHeader(&stream, IsBinaryHeaderName(path.filename().string()));
+  SetDebugOutputHook(previous);
+  if (!header) return "";
+  const std::string named = store.GetDataFileName();
+  const size_t slash = named.find_last_of("/\\");
+  return slash == std::string::npos ? named : named.substr(slash + 1);
+}
+
+// Refuses a data file name that would break another header of the folder.
+bool CheckDataFileIsFree(const fs::path& header, const std::string& dataName, const PackOptions& options,
+                         std::string* error) {
+  const std::string headerName = header.filename().string();
+  if (strcomparei(headerName.c_str(), dataName.c_str()) == 0) {
+    *error = "the data file cannot be the header " + headerName + " itself";
+    return false;
+  }
+  if (options.mbOverwrite) return true;
+  const fs::path folder = header.has_parent_path() ? header.parent_path() : fs::path(".");
+  std::error_code ignored;
+  for (fs::directory_iterator it(folder, ignored), end; !ignored && it != end; it.increment(ignored)) {
+    const std::string name = it->path().filename().string();
+    if (!it->is_regular_file(ignored) || strcomparei(name.c_str(), headerName.c_str()) == 0) continue;
+    if (!EndsWithNoCase(name, ".xml") && !IsBinaryHeaderName(name)) continue;
+    const std::string named = DataFileNamedBy(it->path());
+    if (!named.empty() && strcomparei(named.c_str(), dataName.c_str()) == 0) {
+      *error = "the data file " + dataName + " belongs to the archive header " + name +
+               " beside it, which would then read other bytes; name another data file with --data NAME, or "
+               "pass --overwrite to replace it anyway";
+      return false;
+    }
+  }
+  return true;
+}
 
 bool SameFile(const fs::path& a, const fs::path& b) {
   std::error_code ignored;
@@ -229,6 +289,11 @@ bool cPacker::WriteHeader(const fs::path& headerPath, const std::string& dataNam
 
 }  // namespace
 
+std::string DefaultDataFileName(const std::string& headerFileName) {
+  if (EndsWithNoCase(headerFileName, ".xml")) return headerFileName.substr(0, headerFileName.size() - 4) + ".dat";
+  return headerFileName + ".dat";
+}
+
 bool PackFolder(const std::string& folder, const std::string& headerPath, const PackOptions& options,
                 PackSummary* summary, std::string* error) {
   PackSummary ignoredSummary;
@@ -240,7 +305,7 @@ bool PackFolder(const std::string& folder, const std::string& headerPath, const 
 
   const fs::path header(headerPath);
   std::string dataName = options.mDataFileName;
-  if (dataName.empty()) dataName = header.stem().string() + ".dat";
+  if (dataName.empty()) dataName = DefaultDataFileName(header.filename().string());
   if (dataName.size() > kMaxNameBytes || dataName.find_first_of("/\\") != std::string::npos) {
     *error = "the data file's name must be a plain name of at most 255 bytes";
     return false;
@@ -250,6 +315,7 @@ bool PackFolder(const std::string& folder, const std::string& headerPath, const 
     *error = folder + " is not a folder";
     return false;
   }
+  if (!CheckDataFileIsFree(header, dataName, options, error)) return false;
   const fs::path dataPath = header.parent_path() / dataName;
 
   cPacker packer(options, summary, error);

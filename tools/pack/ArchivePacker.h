@@ -16,6 +16,12 @@
 // - Names and paths longer than 255 bytes, files that do not fit a record
 //   (256 MiB) or data beyond 4 GiB, and two names of one directory that hash
 //   alike (names differing only in case) are refused with a message.
+// - The data file is named after the header unless a name is given: ".dat"
+//   in place of ".xml" (archive.xml: archive.dat), else ".dat" added
+//   (archive.bin: archive.bin.dat), so headers of one stem never share it.
+// - A data file that another archive header in the header's folder names is
+//   never overwritten unless asked: that header would read other bytes. The
+//   data file is never the header itself.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +32,11 @@ struct PackOptions {
   Compression mCompression = Compression::kChoose;
   // Write name hashes instead of names.
   bool mbHashedNames = false;
-  // The data file's name (in the header's folder); empty: the header's name
-  // with the extension ".dat".
+  // The data file's name (in the header's folder); empty: named after the
+  // header (DefaultDataFileName).
   std::string mDataFileName;
+  // Overwrite a data file that another header in the folder names.
+  bool mbOverwrite = false;
 };
 
 struct PackSummary {
@@ -39,6 +47,9 @@ struct PackSummary {
   uint64_t mSourceBytes = 0;
   uint64_t mDataBytes = 0;
 };
+
+// The data file's name for a header's file name when none is given.
+std::string DefaultDataFileName(const std::string& headerFileName);
 
 // Packs folder into the header at headerPath (host paths). False with the
 // reason in *error.

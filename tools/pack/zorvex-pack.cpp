@@ -1,11 +1,15 @@
 // zorvex-pack: packs a content folder into an archive the game mounts.
 //
-//   zorvex-pack [--store | --lzss] [--hashed] [--data NAME] FOLDER HEADER
+//   zorvex-pack [--store | --lzss] [--hashed] [--data NAME] [--overwrite] FOLDER HEADER
 //
-// HEADER is the header file to write ("archive.xml", or a name containing
-// ".bin" for the binary form); the data file goes beside it (NAME, else the
-// header's name with ".dat"). Each file is stored or LZSS-compressed,
-// whichever is smaller, unless --store or --lzss decides for all.
+// HEADER is the header file to write: XML, or binary when its name contains
+// ".bin". The data file goes beside it: NAME, else named after the header
+// (archive.xml: archive.dat; archive.bin: archive.bin.dat). A data file that
+// another header in that folder names is refused unless --overwrite is given.
+// Each file is stored or LZSS-compressed, whichever is smaller, unless
+// --store or --lzss decides for all; --hashed writes name hashes for names.
+// Exit codes: 0 packed, 1 refused or failed (the reason on standard error),
+// 2 a usage error.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,9 +18,20 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: zorvex-pack [--store | --lzss] [--hashed] [--data NAME] FOLDER HEADER\n");
-  return 2;
+constexpr const char kUsage[] =
+    "usage: zorvex-pack [--store | --lzss] [--hashed] [--data NAME] [--overwrite] FOLDER HEADER\n"
+    "  packs FOLDER into the archive header HEADER (XML, or binary when the name\n"
+    "  contains .bin) and its data file beside it\n"
+    "  --store       store every file as it is\n"
+    "  --lzss        compress every file (default: whichever is smaller per file)\n"
+    "  --hashed      write name hashes in place of file names\n"
+    "  --data NAME   the data file's name (default: named after the header,\n"
+    "                archive.xml: archive.dat, archive.bin: archive.bin.dat)\n"
+    "  --overwrite   replace a data file that another header beside HEADER names\n";
+
+int Usage(int code) {
+  std::fputs(kUsage, code == 0 ? stdout : stderr);
+  return code;
 }
 
 }  // namespace
@@ -35,17 +50,21 @@ int main(int argc, char** argv) {
       options.mbHashedNames = true;
     } else if (std::strcmp(argument, "--data") == 0 && i + 1 < argc) {
       options.mDataFileName = argv[++i];
+    } else if (std::strcmp(argument, "--overwrite") == 0) {
+      options.mbOverwrite = true;
+    } else if (std::strcmp(argument, "--help") == 0) {
+      return Usage(0);
     } else if (argument[0] == '-') {
-      return Usage();
+      return Usage(2);
     } else if (folder == nullptr) {
       folder = argument;
     } else if (header == nullptr) {
       header = argument;
     } else {
-      return Usage();
+      return Usage(2);
     }
   }
-  if (folder == nullptr || header == nullptr) return Usage();
+  if (folder == nullptr || header == nullptr) return Usage(2);
 
   PackSummary summary;
   std::string error;

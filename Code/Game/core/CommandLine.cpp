@@ -15,8 +15,35 @@ namespace {
 
 bool IsOption(const char* word, const char* option) { return strcomparei(word, option) == 0; }
 
-}  // namespace
+const char* WordAt(const char* const* arguments, int32_t i) { return arguments[i] != nullptr ? arguments[i] : ""; }
 
+enum class Option { kScript, kNoArchive, kArchive, kHost, kOther };
+
+// One step of the options table at word i: which option, how many words it
+// takes (itself included) and whether the line still holds them all. The
+// parse and the report of ignored words walk the line with it, so both
+// always agree on what each word is.
+struct OptionStep {
+  Option option;
+  int32_t words;
+  bool complete;
+};
+
+OptionStep ReadOption(int32_t i, int32_t count, const char* const* arguments) {
+  const char* word = WordAt(arguments, i);
+  if (IsOption(word, "-script")) return {Option::kScript, 2, i + 1 < count};
+  if (IsOption(word, "-noarchive")) return {Option::kNoArchive, 1, true};
+  if (IsOption(word, "-archive")) return {Option::kArchive, 1, true};
+  if (IsOption(word, "-host")) {
+    // A test station's host name is one word more.
+    const bool testStation = i + 1 < count && IsOption(WordAt(arguments, i + 1), "teststation");
+    const int32_t words = testStation ? 3 : 2;
+    return {Option::kHost, words, i + words <= count};
+  }
+  return {Option::kOther, 1, true};
+}
+
+}  // namespace
 void ResetCommandLineState() {
   ConsoleKind = kConsoleRetail;
   strncopyz(gStartupScriptName, kDefaultStartupScript, kStartupScriptNameBytes - 1);
@@ -47,6 +74,7 @@ void BuildArgumentsFromLaunchText(uint32_t kind, const char* text, LaunchArgumen
   out->mpArguments[0] = out->mText;
   out->mCount = 1;
   bool startsWord = false;
+  int firstDropped = -1;
   for (int i = 0; i < LaunchArguments::kTextBytes - 1 && text[i] != '\0'; ++i) {
     if (text[i] == ' ') {
       out->mText[i] = '\0';
@@ -56,8 +84,22 @@ void BuildArgumentsFromLaunchText(uint32_t kind, const char* text, LaunchArgumen
     out->mText[i] = text[i];
     if (startsWord) {
       startsWord = false;
-      if (out->mCount < LaunchArguments::kMaxArguments) out->mpArguments[out->mCount++] = out->mText + i;
+      if (out->mCount < LaunchArguments::kMaxArguments) {
+        out->mpArguments[out->mCount++] = out->mText + i;
+      } else if (firstDropped < 0) {
+        firstDropped = i;
+      }
     }
+  }
+  // Options past the buffers are lost without a trace in the parse; say so.
+  const int cut = LaunchArguments::kTextBytes - 1;
+  if (std::strlen(text) > static_cast<size_t>(cut)) {
+    DebugPrintf("Command line: only the first %d bytes of the launch text are read; '%.60s' is cut off\n", cut,
+                text + cut);
+  }
+  if (firstDropped >= 0) {
+    DebugPrintf("Command line: only the first %d words are read; '%.60s' is dropped\n", LaunchArguments::kMaxArguments,
+                text + firstDropped);
   }
 
   for (int32_t i = 0; i < out->mCount; ++i) {
@@ -77,31 +119,53 @@ void BuildArgumentsFromLaunchText(uint32_t kind, const char* text, LaunchArgumen
 void ParseCommandLine(int32_t count, const char* const* arguments) {
   if (arguments == nullptr) return;
   for (int32_t i = 0; i < count;) {
-    const char* word = arguments[i] != nullptr ? arguments[i] : "";
-    if (IsOption(word, "-script")) {
-      if (i + 1 >= count) break;  // no name follows: nothing to take
-      const char* name = arguments[i + 1] != nullptr ? arguments[i + 1] : "";
+    // An option missing its word at the end of the line is skipped whole.
+    const OptionStep step = ReadOption(i, count, arguments);
+    if (step.complete && step.option == Option::kScript) {
+      const char* name = WordAt(arguments, i + 1);
       if (std::strlen(name) < static_cast<size_t>(kStartupScriptNameBytes)) {
         strncopyz(gStartupScriptName, name, kStartupScriptNameBytes - 1);
       } else {
         DebugPrintf("-script: the name is longer than %d bytes; keeping '%s'\n", kStartupScriptNameBytes - 1,
                     gStartupScriptName);
       }
-      i += 2;
-    } else if (IsOption(word, "-noarchive")) {
+    } else if (step.option == Option::kNoArchive) {
       gArchiveSwitch = 0;
-      i += 1;
-    } else if (IsOption(word, "-archive")) {
+    } else if (step.option == Option::kArchive) {
       gArchiveSwitch = 1;
-      i += 1;
-    } else if (IsOption(word, "-host")) {
-      // The console kind came from the launch-data pass; here the words are
-      // only consumed (a test station's host name as well).
-      const bool testStation =
-          i + 1 < count && arguments[i + 1] != nullptr && IsOption(arguments[i + 1], "teststation");
-      i += testStation ? 3 : 2;
-    } else {
-      i += 1;
     }
+    // "-host": the console kind came from the launch-data pass; here its
+    // words are only consumed.
+    i += step.words;
+  }
+}
+
+void ReportIgnoredWords(int32_t count, const char* const* arguments) {
+  if (arguments == nullptr) return;
+  for (int32_t i = 0; i < count;) {
+    const OptionStep step = ReadOption(i, count, arguments);
+    const char* word = WordAt(arguments, i);
+    if (!step.complete && step.option == Option::kScript) {
+      DebugPrintf("Command line: %s needs a script name after it; ignored\n", word);
+    } else if (!step.complete && step.words == 3) {
+      DebugPrintf("Command line: %s %s needs a host name after it; ignored\n", word, WordAt(arguments, i + 1));
+    } else if (!step.complete) {
+      DebugPrintf("Command line: %s needs devkit or teststation after it; ignored\n", word);
+    } else if (step.option == Option::kOther && word[0] != '\0') {
+      DebugPrintf("Command line: '%s' is not an option of the game; ignored\n", word);
+    } else if (step.option == Option::kHost && step.words == 2 && !IsOption(WordAt(arguments, i + 1), "devkit")) {
+      DebugPrintf("Command line: -host %s is neither devkit nor teststation; it sets no console kind\n",
+                  WordAt(arguments, i + 1));
+    }
+    i += step.words;
+  }
+}
+
+const char* ConsoleKindName(int32_t kind) {
+  switch (kind) {
+    case kConsoleDevKit: return "development kit";
+    case kConsoleTestStation: return "test station";
+    case kConsoleRetail: return "retail console";
+    default: return "unknown console kind";
   }
 }

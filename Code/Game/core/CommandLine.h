@@ -5,7 +5,8 @@
 // - Every text is copied with bounds: the launch text keeps at most
 //   LaunchArguments::kTextBytes - 1 bytes and kMaxArguments words (further
 //   words are dropped); a script name that does not fit its buffer is refused
-//   with a message and the old name kept, never cut to another name.
+//   with a message and the old name kept, never cut to another name. Text or
+//   words cut at the buffers are named in the log.
 // - An option that needs a following word but ends the line is ignored.
 // - Main thread, once at start-up; the results are plain globals that the
 //   sound and script code read afterwards.
@@ -48,6 +49,14 @@ extern int32_t gArchiveSwitch;
 // name, "-noarchive", "-archive", "-host" word (one word more after
 // "teststation"); anything else is skipped.
 void ParseCommandLine(int32_t count, const char* const* arguments);
+
+// Names in the log each word that ParseCommandLine passes over without
+// effect: words that are no option, an option whose words the line does not
+// hold, and a -host word that names no console kind. Changes nothing.
+void ReportIgnoredWords(int32_t count, const char* const* arguments);
+
+// The console kind in words, for the log.
+const char* ConsoleKindName(int32_t kind);
 
 // Back to the values before any launch data or option was seen (tests).
 void ResetCommandLineState();

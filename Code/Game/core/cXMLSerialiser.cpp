@@ -78,6 +78,16 @@ bool NestsDeeperThan(const char* text, int limit) {
   return false;
 }
 
+// The library's error text, except where it misleads: text with no element
+// at all is reported as an "empty document" even when it holds bytes.
+const char* DescribeParseError(const TiXmlDocument& document, const char* text) {
+  if (document.ErrorId() != TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) return document.ErrorDesc();
+  for (const char* p = text; *p != 0; ++p) {
+    if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') return "No XML element found: not an XML document";
+  }
+  return document.ErrorDesc();
+}
+
 // ---- Texts --------------------------------------------------------------------------------
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -168,7 +178,7 @@ bool cXMLSerialiser::LoadDocument() {
         problem = "Elements nest too deep";
       } else {
         mpDocument->Parse(text, nullptr, TIXML_ENCODING_UTF8);
-        if (mpDocument->Error()) problem = mpDocument->ErrorDesc();
+        if (mpDocument->Error()) problem = DescribeParseError(*mpDocument, text);
       }
     }
     delete[] text;

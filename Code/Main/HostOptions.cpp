@@ -1,0 +1,78 @@
+// The host's options and the --help text (see HostOptions.h).
+#include "Code/Main/HostOptions.h"
+
+#include <cstring>
+
+#include "Code/Main/HostExit.h"
+
+namespace {
+
+constexpr const char* kContentOption = "--content=";
+constexpr const char* kArchiveOption = "--archive=";
+
+// The value after prefix when word starts with it, else null.
+const char* ValueOf(const char* word, const char* prefix) {
+  const size_t length = std::strlen(prefix);
+  return std::strncmp(word, prefix, length) == 0 ? word + length : nullptr;
+}
+
+constexpr const char kUsage[] =
+    "usage: zorvex [host options] [game options]\n"
+    "\n"
+    "Host options (taken out before the game sees its command line):\n"
+    "  --help             print this text and exit\n"
+    "  --content=FOLDER   read the content from FOLDER; without it from the folder\n"
+    "                     that ZORVEX_CONTENT names, else from the first folder\n"
+    "                     called Content beside or above the program\n"
+    "  --archive=HEADER   mount the archive header HEADER of the content folder in\n"
+    "                     place of archive.xml; a name containing .bin is read in\n"
+    "                     the binary form (no effect with -noarchive)\n"
+    "\n"
+    "Game options (the launch command line: the first 255 bytes and 22 words are\n"
+    "read, options are compared without regard to case, unknown words ignored):\n"
+    "  -script NAME       the start-up script (default scripts\\startup.luc)\n"
+    "  -noarchive         read loose files from the content folder, no archive\n"
+    "  -archive           read the files the archive holds from it (the default);\n"
+    "                     loose copies of them are then not read\n"
+    "  -host devkit       run as a development kit\n"
+    "  -host teststation HOSTNAME\n"
+    "                     run as a test station (else as a retail console)\n"
+    "\n"
+    "Environment: ZORVEX_CONTENT (the content folder), ZORVEX_USER_DATA (the\n"
+    "folder of the save drive), ZORVEX_VIDEO_STANDARD (NTSC-M, NTSC-J or PAL-I),\n"
+    "ZORVEX_VIDEO_FLAGS (widescreen,720p,1080i,480p,letterbox,pal60).\n"
+    "\n"
+    "Exit codes: 0 done; 1 no memory for the heap; 2 a host option without its\n"
+    "value; 3 the content folder is missing, not a folder or empty; 4 the archive\n"
+    "cannot be used; 5 the start-up script cannot be read, does not compile or\n"
+    "fails.\n";
+
+}  // namespace
+
+bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
+  *out = HostOptions();
+  for (int i = 1; i < argc; ++i) {
+    const char* word = argv[i] != nullptr ? argv[i] : "";
+    if (std::strcmp(word, "--help") == 0) {
+      out->mbHelp = true;
+    } else if (const char* folder = ValueOf(word, kContentOption)) {
+      if (folder[0] == '\0') {
+        ReportHostFailure(kExitBadHostOption, "--content= needs a folder: --content=FOLDER");
+        return false;
+      }
+      out->mpContentFolder = folder;
+    } else if (const char* header = ValueOf(word, kArchiveOption)) {
+      if (header[0] == '\0' || std::strlen(header) > static_cast<size_t>(kMaxArchiveHeaderBytes)) {
+        ReportHostFailure(kExitBadHostOption, "--archive= needs a header name of 1 to %d bytes: --archive=HEADER",
+                          kMaxArchiveHeaderBytes);
+        return false;
+      }
+      out->mpArchiveHeader = header;
+    } else if (out->mGameWordCount < kMaxGameWords) {
+      out->mpGameWords[out->mGameWordCount++] = word;
+    }
+  }
+  return true;
+}
+
+const char* GetUsageText() { return kUsage; }

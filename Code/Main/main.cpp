@@ -13,7 +13,7 @@
 #include "Kiln/HeapInterface.h"
 #include "Platform/Files.h"
 #include "Platform/Launch.h"
-#include "core/CommandLine.h"
+#include "core/shell/Shell.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "FixtureFiles.h"
-#include "core/cFixedMemoryStream.h"
+#include "core/files/Files.h"
 #include "support/DebugCapture.h"
 
 namespace {

@@ -9,9 +9,7 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Utf8.h"
 #include "Kiln/strformat.h"
-#include "core/FileModes.h"
-#include "core/cFileSystemManager.h"
-#include "core/cStream.h"
+#include "core/files/Files.h"
 #include "physics/cPhysicsBody.h"
 
 namespace {

@@ -6,8 +6,7 @@
 
 #include "Kiln/DebugTrace.h"
 #include "Kiln/Utf8.h"
-#include "core/cFileSystemManager.h"
-#include "core/cStream.h"
+#include "core/files/Files.h"
 
 TextureBox::~TextureBox() {
   delete[] mpPoints;

@@ -5,8 +5,7 @@
 #include <new>
 
 #include "Kiln/DebugTrace.h"
-#include "core/cFileSystemManager.h"
-#include "core/cStream.h"
+#include "core/files/Files.h"
 #include "render/ImageFormats.h"
 
 namespace {

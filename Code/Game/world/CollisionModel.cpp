@@ -7,9 +7,7 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/cPlane.h"
 #include "Kiln/cSphere.h"
-#include "core/FileModes.h"
-#include "core/cFileSystemManager.h"
-#include "core/cStream.h"
+#include "core/files/Files.h"
 #include "physics/CollisionHull.h"
 #include "physics/CollisionSphereSet.h"
 

@@ -6,10 +6,8 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Utf8.h"
 #include "Kiln/strformat.h"
-#include "core/FileModes.h"
-#include "core/cFileSystemManager.h"
-#include "core/cStream.h"
-#include "core/cXMLSerialiser.h"
+#include "core/files/Files.h"
+#include "core/serial/Serial.h"
 
 namespace {
 

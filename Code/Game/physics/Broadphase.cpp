@@ -11,12 +11,12 @@
 #include "physics/LevelCollision.h"
 #include "physics/MeshContacts.h"
 #include "physics/SimEntity.h"
+#include "physics/SimWorldClient.h"
 #include "physics/SmashPartCollisionVolume.h"
 #include "physics/VehicleCollisionVolume.h"
 #include "physics/VehicleContact.h"
 #include "physics/WorldGrid.h"
 #include "physics/cPhysicalObject.h"
-#include "physics/cSimWorld.h"
 
 namespace {
 

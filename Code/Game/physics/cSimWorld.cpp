@@ -16,7 +16,6 @@ int32_t EnableDeactivation = 1;
 
 namespace {
 
-cSimWorldClient* gpClient = nullptr;
 cSimWorld* gpWorld = nullptr;
 
 // The frequency in force; a value written past the setter falls back to the
@@ -79,24 +78,6 @@ void SmoothCD(float* value, float* rate, float dt, const float* target, float sm
   }
 }
 
-cSimWorldClient::~cSimWorldClient() = default;
-void cSimWorldClient::ProcessInputsPass(float) {}
-void cSimWorldClient::PrePhysicsPass(float) {}
-void cSimWorldClient::ForcesPass(float) {}
-void cSimWorldClient::PostPhysicsPass(float, uint32_t) {}
-void cSimWorldClient::LatePhysicsPass(float) {}
-void cSimWorldClient::PostProcessInputPass(float) {}
-void cSimWorldClient::ClearContactsPass() {}
-void cSimWorldClient::VisitPhysical(SimEntityCallback, void*) {}
-void cSimWorldClient::VisitPhysicalDynamic(SimEntityCallback, void*) {}
-void cSimWorldClient::VisitColliding(SimEntityCallback, void*) {}
-void cSimWorldClient::TrafficStep(float) {}
-void cSimWorldClient::UpdateMapEntities(float) {}
-void cSimWorldClient::StepLightPhysics(float, uint32_t) {}
-void cSimWorldClient::SetSlowMo(float, float) {}
-
-void SetSimWorldClient(cSimWorldClient* client) { gpClient = client; }
-cSimWorldClient* GetSimWorldClient() { return gpClient; }
 cSimWorld* GetSimWorld() { return gpWorld; }
 
 cSimWorld::cSimWorld() {
@@ -164,7 +145,7 @@ uint32_t cSimWorld::GetSubstepCount(float* step, float frameTime, int32_t storeR
 float cSimWorld::Step(float frameTime, int32_t paused) {
   if (!std::isfinite(frameTime)) frameTime = 0.0f;
   SmoothCD(&mCurrentTimeScale, &mTimeScaleRate, frameTime, &mTargetTimeScale, mBlendTime);
-  cSimWorldClient* client = gpClient;
+  cSimWorldClient* client = GetSimWorldClient();
   const float physicsScale = CurrentPhysicsScale();
   if (client != nullptr) client->SetSlowMo(mCurrentTimeScale * physicsScale, mCurrentTimeScale);
 

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-class SimEntity;
+#include "physics/SimWorldClient.h"
 
 // Substeps per simulated second (script function PhysicsFrequency).
 extern int32_t PhysicsFrequency;
@@ -48,42 +48,6 @@ void SetEnableDeactivation(bool enabled);
 // Critically damped smoothing of value towards target over about smoothTime
 // seconds; rate is the smoother's own velocity. Used by Step and the cameras.
 void SmoothCD(float* value, float* rate, float dt, const float* target, float smoothTime);
-
-using SimEntityCallback = void (*)(SimEntity& entity, void* context);
-
-// What the world step needs of the libraries above physics. The level world
-// installs one (SetSimWorldClient); every operation does nothing by default.
-class cSimWorldClient {
- public:
-  virtual ~cSimWorldClient();
-
-  // Object-list passes; times in seconds.
-  virtual void ProcessInputsPass(float time);
-  virtual void PrePhysicsPass(float dt);
-  virtual void ForcesPass(float dt);
-  virtual void PostPhysicsPass(float dt, uint32_t substep);
-  virtual void LatePhysicsPass(float dt);
-  virtual void PostProcessInputPass(float dt);
-  // The broadphase's walk of the Physical list: live members clear their
-  // contacts, members marked for removal leave the physical lists.
-  virtual void ClearContactsPass();
-  // Calls back for every member of a list, in list order.
-  virtual void VisitPhysical(SimEntityCallback callback, void* context);
-  virtual void VisitPhysicalDynamic(SimEntityCallback callback, void* context);
-  virtual void VisitColliding(SimEntityCallback callback, void* context);
-  // The AI traffic cars' physics step, once per substep.
-  virtual void TrafficStep(float dt);
-  // The map entities' update, every substep (alone while the world is held).
-  virtual void UpdateMapEntities(float dt);
-  // The ragdoll, rope and blob system, once per substep.
-  virtual void StepLightPhysics(float dt, uint32_t substep);
-  // The sound system's slow-motion amounts, once per Step.
-  virtual void SetSlowMo(float scaledAmount, float amount);
-};
-
-// Null removes the client.
-void SetSimWorldClient(cSimWorldClient* client);
-cSimWorldClient* GetSimWorldClient();
 
 class cSimWorld {
  public:

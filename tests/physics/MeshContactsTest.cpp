@@ -9,6 +9,7 @@
 #include "physics/MeshContacts.h"
 #include "physics/ProbeLevelSphere.h"
 #include "physics/VehicleCollisionVolume.h"
+#include "physics/VehicleMeshContacts.h"
 #include "physics/cFourWheelWheel.h"
 #include "physics/cPhysicalObject.h"
 #include "tests/physics/SimWorldScene.h"

@@ -14,6 +14,7 @@
 #include "physics/TwoWheelParams.h"
 #include "physics/VehicleCollisionVolume.h"
 #include "physics/VehicleContact.h"
+#include "physics/VehicleMeshContacts.h"
 #include "physics/cFourWheelWheel.h"
 #include "physics/cPhysicalObject.h"
 #include "physics/cTwoWheelWheel.h"

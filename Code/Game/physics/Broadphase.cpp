@@ -15,6 +15,7 @@
 #include "physics/SmashPartCollisionVolume.h"
 #include "physics/VehicleCollisionVolume.h"
 #include "physics/VehicleContact.h"
+#include "physics/VehicleMeshContacts.h"
 #include "physics/WorldGrid.h"
 #include "physics/cPhysicalObject.h"
 

@@ -1,6 +1,7 @@
-// The contact generators of the moving kinds against triangle meshes (the
-// level's collision skin, static and added mesh instances, moving meshes of
-// Colliding-list entities) and of vehicle spheres against hulls.
+// The contact generators of sphere sets against triangle meshes (the level's
+// collision skin, static and added mesh instances, moving meshes of
+// Colliding-list entities), and the mesh walks and frames that the vehicles'
+// generators (VehicleMeshContacts.h) share with them.
 //
 // Rules:
 // - Every generator works sphere by sphere, swept from the previous to the
@@ -16,22 +17,54 @@
 
 #include <cstdint>
 
+#include "Kiln/cMatrix33.h"
 #include "Kiln/cPlane.h"
 #include "Kiln/cVector.h"
+#include "physics/CollisionTriMesh.h"
 #include "physics/ContactSanity.h"
 
+struct BodyContact;
 struct CollisionTriangle;
-class CollisionTriMesh;
 class CollisionSphereSet;
-class CollisionHull;
 class SimEntity;
-class TrafficCollisionVolume;
-class VehicleCollisionVolume;
 
 // The plausibility test of every contact candidate.
 inline bool ContactIsValid(const cPlane& plane, float depth, float previousDepth) {
   return IsContactSane(plane, depth, previousDepth) != 0;
 }
+
+// Visits the triangles of the mesh's leaves that meet box, each once, in node
+// then triangle order, until visit returns false.
+template <typename Visit>
+void ForEachMeshTriangle(const CollisionTriMesh& mesh, const cBBox& box, Visit&& visit) {
+  const BoxTreeNode* const* leaves;
+  const int32_t leafCount = mesh.GetLeavesInBox(box, leaves);
+  for (int32_t l = 0; l < leafCount; ++l) {
+    const BoxTreeNode& leaf = *leaves[l];
+    for (int32_t t = leaf.mFirst; t < leaf.mFirst + leaf.mCount; ++t) {
+      if (!visit(mesh.mpTriangles[t])) return;
+    }
+  }
+}
+
+// A mesh's frame: world = local × rotation + position.
+struct MeshFrame {
+  cVector3 position;
+  cMatrix33 rotation;
+  cVector3 ToLocal(const cVector3& world) const { return rotation.Transform(world - position); }
+  cVector3 DirectionToWorld(const cVector3& local) const { return local * rotation; }
+  cPlane PlaneToWorld(const cPlane& local) const {
+    cPlane world;
+    world.normal = local.normal * rotation;
+    world.d = local.d - world.normal.Dot(position);
+    return world;
+  }
+};
+
+// The mean of a triangle's corners.
+cVector3 TriangleCentroid(const CollisionTriangle& triangle);
+// Copies the contact plane and the two depths into a record.
+void FillContactPlane(BodyContact& c, const cPlane& plane, float depth, float previousDepth);
 
 // −1 for negative x, else 1 (also for −0 and NaN).
 inline float SignOf(float x) { return x < 0.0f ? -1.0f : 1.0f; }
@@ -45,14 +78,3 @@ int32_t CollideSpheresWithMesh(const CollisionTriMesh& mesh, CollisionSphereSet&
 // Against the mesh of a Colliding-list entity, in that entity's frame; the
 // contacts carry the surface's velocity and wake the sphere set's body.
 int32_t CollideSpheresWithMovingMesh(CollisionSphereSet& spheres, const SimEntity& entity);
-// A traffic vehicle's body spheres against a static mesh.
-int32_t CollideTrafficWithMesh(TrafficCollisionVolume& traffic, const CollisionTriMesh& mesh);
-// A vehicle against a static mesh: the ground scan (which may suspend the
-// model's safe ground), then wheel-sphere and body-sphere contacts.
-int32_t CollideVehicleWithMesh(VehicleCollisionVolume& vehicle, const CollisionTriMesh& mesh);
-// A vehicle against the mesh of a Colliding-list entity (no ground scan).
-int32_t CollideVehicleWithMovingMesh(VehicleCollisionVolume& vehicle, const SimEntity& entity);
-// Spheres of a vehicle (its wheel spheres) against a hull: vehicle contacts
-// of the vehicle's model, on the face the sphere crossed last when it moved.
-int32_t CollideVehicleSpheresWithHull(CollisionSphereSet& spheres, CollisionHull& hull,
-                                      VehicleCollisionVolume& vehicle);

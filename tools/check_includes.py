@@ -20,6 +20,7 @@ import sys
 # stay complete.
 WINGS = {
     "core": {"order": ["files", "serial", "archive", "lua", "shell"], "public_header": True},
+    "physics": {"order": ["body", "collision", "vehicle", "sim"], "public_header": False},
 }
 
 top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))

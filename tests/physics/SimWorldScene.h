@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "physics/Broadphase.h"
-#include "physics/CollisionSphereSet.h"
-#include "physics/CollisionTriMesh.h"
-#include "physics/LevelCollision.h"
-#include "physics/SimEntity.h"
-#include "physics/WorldGrid.h"
-#include "physics/cPhysicsBody.h"
-#include "physics/cSimWorld.h"
+#include "physics/body/SimEntity.h"
+#include "physics/body/cPhysicsBody.h"
+#include "physics/collision/CollisionSphereSet.h"
+#include "physics/collision/CollisionTriMesh.h"
+#include "physics/collision/LevelCollision.h"
+#include "physics/sim/Broadphase.h"
+#include "physics/sim/WorldGrid.h"
+#include "physics/sim/cSimWorld.h"
 #include "tests/physics/PhysicsScene.h"
 
 namespace sim_scene {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "physics/CollisionTriMesh.h"
-#include "physics/CollisionTriangle.h"
-#include "physics/SurfaceMaterials.h"
+#include "physics/collision/CollisionTriMesh.h"
+#include "physics/collision/CollisionTriangle.h"
+#include "physics/collision/SurfaceMaterials.h"
 
 namespace scene_skin {
 

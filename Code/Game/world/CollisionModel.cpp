@@ -8,8 +8,8 @@
 #include "Kiln/cPlane.h"
 #include "Kiln/cSphere.h"
 #include "core/files/Files.h"
-#include "physics/CollisionHull.h"
-#include "physics/CollisionSphereSet.h"
+#include "physics/collision/CollisionHull.h"
+#include "physics/collision/CollisionSphereSet.h"
 
 namespace {
 

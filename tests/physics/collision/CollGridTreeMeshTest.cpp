@@ -11,7 +11,7 @@
 #include "physics/collision/CollisionTreeMesh.h"
 #include "physics/collision/CollisionTriangle.h"
 #include "physics/collision/SurfaceMaterials.h"
-#include "physics/collision/TriangleTests.h"
+#include "physics/collision/TriangleIntersection.h"
 #include "support/DebugCapture.h"
 
 namespace {

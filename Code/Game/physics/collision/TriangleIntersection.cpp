@@ -1,5 +1,5 @@
-// The swept-sphere, indexed and disc triangle tests.
-#include "physics/collision/TriangleTests.h"
+// The swept-sphere, indexed and disc triangle intersection routines.
+#include "physics/collision/TriangleIntersection.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,6 +1,6 @@
-// Further triangle tests: a swept sphere against a triangle's face, edges
-// and corners, a sphere against a triangle stored as indices into a normal
-// table, and a wheel-like disc with a tyre against a triangle.
+// Triangle intersection routines: a swept sphere against a triangle's face,
+// edges and corners, a sphere against a triangle stored as indices into a
+// normal table, and a wheel-like disc with a tyre against a triangle.
 //
 // Rules: each returns 1 with the contact plane and the two depths
 // (penetration, and against the plane at the previous centre), or 0; none

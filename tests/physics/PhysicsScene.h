@@ -17,7 +17,7 @@
 #include "physics/collision/CollisionTriMesh.h"
 #include "physics/collision/ContactSanity.h"
 #include "physics/collision/MeshContacts.h"
-#include "physics/collision/SurfaceMaterials.h"
+#include "physics/collision/SurfacePhysics.h"
 #include "physics/vehicle/VehicleContact.h"
 #include "tests/support/SceneSkin.h"
 #include "tests/support/SphereBody.h"
@@ -49,7 +49,7 @@ class Scene {
     mSkinBytes = BuildSceneSkin();
     mSkin.SetSkinData(mSkinBytes.data(), mSkinBytes.size());
   }
-  ~Scene() { PublishSurfaceMaterials(nullptr, nullptr, 0); }
+  ~Scene() { PublishSurfacePhysics(nullptr, nullptr, 0); }
 
   // One sphere of the radius at the body's centre.
   SceneBody& AddBall(const cVector3& position, float radius, float mass = 1.0f) {

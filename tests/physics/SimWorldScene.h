@@ -155,7 +155,7 @@ class World {
     mBalls.clear();
     SetWorldGrid(nullptr);
     SetLevelCollision(nullptr);
-    PublishSurfaceMaterials(nullptr, nullptr, 0);
+    PublishSurfacePhysics(nullptr, nullptr, 0);
   }
 
   BallEntity& AddBall(const cVector3& position, float radius, float mass = 1.0f) {

@@ -102,7 +102,7 @@ class WorldStepTest : public ObjectListFixture {
     SetWorldGrid(nullptr);
     mGrid.reset();
     SetLevelCollision(nullptr);
-    PublishSurfaceMaterials(nullptr, nullptr, 0);
+    PublishSurfacePhysics(nullptr, nullptr, 0);
     SetSimWorldClient(nullptr);
   }
 

@@ -10,7 +10,7 @@
 #include "physics/collision/CollisionSphereSet.h"
 #include "physics/collision/CollisionTreeMesh.h"
 #include "physics/collision/CollisionTriangle.h"
-#include "physics/collision/SurfaceMaterials.h"
+#include "physics/collision/SurfacePhysics.h"
 #include "physics/collision/TriangleIntersection.h"
 #include "support/DebugCapture.h"
 
@@ -85,14 +85,14 @@ class SphereOnSetTest : public ::testing::Test {
     BodyContact::InitPool(BodyContact::kPoolSize);
     BodyContact::ResetPool();
     static const SurfaceMaterialProperties kTable[2] = {{1.0f, 1.0f, 1.0f, 0}, {0.5f, 0.2f, 1.0f, 0}};
-    PublishSurfaceMaterials(kTable, nullptr, 2);
+    PublishSurfacePhysics(kTable, nullptr, 2);
     const cSphere sphere({0, 0, 0}, 0.5f);
     spheres.CopySpheres(&sphere, 1);
     spheres.mpOwner = &body;
     body.ResetToPose({0.3f, 0.45f, 0.3f}, kMatrix33Identity);
     spheres.SetTransform(body.mPosition, kMatrix33Identity);
   }
-  void TearDown() override { PublishSurfaceMaterials(nullptr, nullptr, 0); }
+  void TearDown() override { PublishSurfacePhysics(nullptr, nullptr, 0); }
 
   cPhysicsBody body;
   CollisionSphereSet spheres;

@@ -9,7 +9,7 @@
 #include "physics/body/BodyContact.h"
 #include "physics/body/InertiaTensors.h"
 #include "physics/collision/MeshContacts.h"
-#include "physics/collision/SurfaceMaterials.h"
+#include "physics/collision/SurfacePhysics.h"
 #include "physics/vehicle/FourWheelParams.h"
 #include "physics/vehicle/TwoWheelParams.h"
 #include "physics/vehicle/VehicleCollisionVolume.h"
@@ -92,7 +92,7 @@ struct Vehicle {
     }
     volume.SetTransform(position, kMatrix33Identity);
   }
-  ~Vehicle() { PublishSurfaceMaterials(nullptr, nullptr, 0); }
+  ~Vehicle() { PublishSurfacePhysics(nullptr, nullptr, 0); }
 
   void Step() {
     BodyContact::ResetPool();
@@ -290,7 +290,7 @@ TEST(FourWheelWheel, SuspensionForceOnlyWhenItPushesWithTheGround) {
 TEST(FourWheelWheel, BumpsMoveTheDepthWithTheDistanceTravelled) {
   const SurfaceMaterialProperties materials[2] = {{1, 1, 1, 0}, {1, 1, 1, 0}};
   const SurfaceBumpProperties bumps[2] = {{0, 0}, {0.1f, 2.0f}};
-  ASSERT_TRUE(PublishSurfaceMaterials(materials, bumps, 2));
+  ASSERT_TRUE(PublishSurfacePhysics(materials, bumps, 2));
   struct Case {
     float distance;
     float depth;  // after the bump
@@ -308,7 +308,7 @@ TEST(FourWheelWheel, BumpsMoveTheDepthWithTheDistanceTravelled) {
     EXPECT_EQ(b.wheel().mbInContact, c.inContact ? 1u : 0u) << c.distance;
     EXPECT_NEAR(b.wheel().mDeepestDepth, c.depth, 1e-5f) << c.distance;
   }
-  PublishSurfaceMaterials(nullptr, nullptr, 0);
+  PublishSurfacePhysics(nullptr, nullptr, 0);
 }
 
 TEST(FourWheelWheel, DrivenWheelSpinsPartlyWithTheEngineWhileSlipping) {

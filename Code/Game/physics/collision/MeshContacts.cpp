@@ -9,7 +9,7 @@
 #include "physics/collision/CollisionSphereSet.h"
 #include "physics/collision/CollisionTriMesh.h"
 #include "physics/collision/StaticTriangleContacts.h"
-#include "physics/collision/SurfaceMaterials.h"
+#include "physics/collision/SurfacePhysics.h"
 
 namespace {
 const cVector3 kZero{0.0f, 0.0f, 0.0f};

@@ -6,7 +6,7 @@
 #include "physics/collision/CollisionSphereSet.h"
 #include "physics/collision/CollisionTriangle.h"
 #include "physics/collision/ContactSanity.h"
-#include "physics/collision/SurfaceMaterials.h"
+#include "physics/collision/SurfacePhysics.h"
 
 int32_t CollideSpheresWithStaticTriangle(CollisionSphereSet& spheres, cPhysicsBody& body, cPhysicsBody* other,
                                          const CollisionTriangle& triangle, bool recordMaterial) {

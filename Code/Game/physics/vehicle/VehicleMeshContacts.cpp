@@ -9,7 +9,7 @@
 #include "physics/collision/CollisionSphereSet.h"
 #include "physics/collision/CollisionTriMesh.h"
 #include "physics/collision/MeshContacts.h"
-#include "physics/collision/SurfaceMaterials.h"
+#include "physics/collision/SurfacePhysics.h"
 #include "physics/vehicle/VehicleCollisionVolume.h"
 #include "physics/vehicle/VehicleContact.h"
 #include "physics/vehicle/cPhysicalObject.h"

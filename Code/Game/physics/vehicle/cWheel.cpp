@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "physics/body/ContactList.h"
-#include "physics/collision/SurfaceMaterials.h"
+#include "physics/collision/SurfacePhysics.h"
 #include "physics/vehicle/RecordWords.h"
 #include "physics/vehicle/VehicleContact.h"
 #include "physics/vehicle/VehicleParamRecords.h"

@@ -1,5 +1,6 @@
-// The published surface material table and its lookups.
-#include "physics/collision/SurfaceMaterials.h"
+// SurfacePhysics: the published physical records of the surfaces and their
+// lookups.
+#include "physics/collision/SurfacePhysics.h"
 
 #include <cmath>
 
@@ -17,8 +18,8 @@ bool IsFinite(float x) { return std::isfinite(x); }
 
 }  // namespace
 
-bool PublishSurfaceMaterials(const SurfaceMaterialProperties* records, const SurfaceBumpProperties* bumps,
-                             int32_t count) {
+bool PublishSurfacePhysics(const SurfaceMaterialProperties* records, const SurfaceBumpProperties* bumps,
+                           int32_t count) {
   if (records == nullptr || count <= 0) {
     gpRecords = nullptr;
     gpBumps = nullptr;

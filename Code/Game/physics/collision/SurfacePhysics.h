@@ -1,7 +1,9 @@
-// The physical values of the surface materials, as the contact code reads them.
+// SurfacePhysics: the physical values of the surface materials, as the
+// contact code reads them.
 //
-// The level world's MaterialTable reads the table from its settings file and
-// publishes the physical and bump records here; physics never includes world
+// The level world's surface material table (world/SurfaceMaterials) reads
+// them from its settings file and publishes the physical and bump records
+// here; physics never includes world
 // code. Until a table is published (and for a table with no entries) every
 // index reads the neutral record below. An index past the published count
 // reads entry 0. Main thread only; the published arrays stay the publisher's
@@ -32,8 +34,7 @@ inline constexpr SurfaceBumpProperties kDefaultSurfaceBump{0.0f, 0.0f};
 // Publishes count records (bumps may be null). A table holding a non-finite
 // value is refused with a message and the previous table stays; null records
 // or a count of 0 publish the empty table. Returns whether it was published.
-bool PublishSurfaceMaterials(const SurfaceMaterialProperties* records, const SurfaceBumpProperties* bumps,
-                             int32_t count);
+bool PublishSurfacePhysics(const SurfaceMaterialProperties* records, const SurfaceBumpProperties* bumps, int32_t count);
 // The two global scales (1.0 until set); non-finite values are refused.
 bool SetSurfaceMaterialScales(float frictionScale, float dampingScale);
 

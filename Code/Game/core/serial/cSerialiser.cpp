@@ -12,9 +12,9 @@
 #include "Kiln/Utf8.h"
 #include "Kiln/strformat.h"
 #include "core/files/Files.h"
-#include "core/serial/DynamicCreation.h"
 #include "core/serial/NumberText.h"
 #include "core/serial/cSerialiseObject.h"
+#include "core/serial/cSerialiserDynamic.h"
 
 cSerialiser::cSerialiser(cStream* stream, uint32_t options, float expectedVersion)
     : mExpectedVersion(expectedVersion), mOptions(options), mpStream(stream) {

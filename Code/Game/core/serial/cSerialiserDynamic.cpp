@@ -1,19 +1,20 @@
-// Dynamic objects of the serialisers (see cSerialiser.h and
-// DynamicCreation.h): the class hierarchy, the pointer maps, and the
-// operations that save objects with their class names and identifiers and
-// load them back by creating each class by name.
+// cSerialiserDynamic: dynamic objects of the serialisers (see cSerialiser.h):
+// the class hierarchy, the pointer maps, and the operations that save objects
+// with their class names and identifiers and load them back by creating each
+// class by name.
 //
 // A file saved with DynCreate ends its root object with "DO_NOT_CHANGE" (one
 // child per saved object, named by its class, with the u32 field "ID") and,
 // with DynCreateHierarchy, "_DYN_HIERARCHY_" (the classes as a tree under
 // "cSerialiseObject"). Each dynamic object carries its identifier in the u32
 // field "_DYN_CREATE_"; a reference is the u32 identifier of its object.
+#include "core/serial/cSerialiserDynamic.h"
+
 #include <new>
 
 #include "Kiln/Utf8.h"
 #include "core/files/Files.h"
 #include "core/serial/DynamicCreateManager.h"
-#include "core/serial/DynamicCreation.h"
 #include "core/serial/cSerialiseObject.h"
 #include "core/serial/cSerialiser.h"
 

@@ -1,6 +1,7 @@
-// The serialisers' side of dynamic objects: the pointer maps that turn 32-bit
-// identifiers into objects and back, and the class hierarchy stored with
-// DynCreateHierarchy. Only cSerialiser includes this header.
+// cSerialiserDynamic: the serialisers' side of dynamic objects: the pointer
+// maps that turn 32-bit identifiers into objects and back, and the class
+// hierarchy stored with DynCreateHierarchy. Only cSerialiser includes this
+// header.
 //
 // Rules:
 // - Maps have a fixed number of buckets (97; 13 for a hierarchy) and are

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "Kiln/DebugTrace.h"
+#include "Kiln/DebugOutput.h"
 #include "Kiln/Utf8.h"
 #include "Platform/GraphicsDevice.h"
 #include "Platform/GraphicsImage.h"
@@ -142,7 +142,7 @@ TextureBox* cTexture::GetBox(int32_t index) const {
 }
 
 bool cTexture::LoadFailed(const char* fileName) {
-  DebugTrace("Failed to load texture '%s'!\n", fileName ? fileName : "");
+  DebugPrintf("Failed to load texture '%s'!\n", fileName ? fileName : "");
   return false;
 }
 
@@ -156,11 +156,11 @@ bool cTexture::CreateInVRAM(uint32_t mode, uint32_t width, uint32_t height, uint
   mbCreated = 0;
   Platform::GraphicsDevice* device = gRenderer.pDevice;
   if (!device) {
-    DebugTrace("Can't create texture in VRAM without a device!\n");
+    DebugPrintf("Can't create texture in VRAM without a device!\n");
     return false;
   }
   if (width == 0 || height == 0) {
-    DebugTrace("Invalid texture size %ldx%ld for CreateInVRAM!\n", long(width), long(height));
+    DebugPrintf("Invalid texture size %ldx%ld for CreateInVRAM!\n", long(width), long(height));
     return false;
   }
   Platform::Format deviceFormat;
@@ -203,11 +203,11 @@ bool cTexture::CreateInVRAM(uint32_t mode, uint32_t width, uint32_t height, uint
         deviceFormat = linearFormat = Platform::kFormatYUY2;
         mBytesPerPixel = 4;
         break;
-      default: DebugTrace("Unsupported texture format %ld for CreateInVRAM!\n", long(imageFormat)); return false;
+      default: DebugPrintf("Unsupported texture format %ld for CreateInVRAM!\n", long(imageFormat)); return false;
     }
     if (linear) deviceFormat = linearFormat;
     if (!IsTextureFormatSupported(deviceFormat)) {
-      DebugTrace("Unsupport render target format %ld for CreateInVRAM!\n", long(imageFormat));
+      DebugPrintf("Unsupport render target format %ld for CreateInVRAM!\n", long(imageFormat));
       return false;
     }
     mImageFormat = imageFormat;
@@ -248,7 +248,7 @@ bool cTexture::CreateInVRAM(uint32_t mode, uint32_t width, uint32_t height, uint
     case kModeRenderTargetLater:
     case kModeDepthTextureLater: break;
     default:
-      DebugTrace("Invalid texture creation mode: %ld\n", long(mode));
+      DebugPrintf("Invalid texture creation mode: %ld\n", long(mode));
       mImageFormat = 0;
       return false;
   }
@@ -336,9 +336,9 @@ bool MakeCubeFaces(Image (&images)[6], uint32_t edge, uint32_t kind) {
                           ? images[face].MakeNormalizingCubeSide(face, edge)
                           : images[face].MakeLightCubeSide(face, edge, 0.0f, 0.0f, -1.0f);
     if (!made) {
-      DebugTrace(kind == cTexture::kCubeNormalising ? "Can't create normalizing cube map side %ld\n"
-                                                    : "Can't create light cube map side %ld\n",
-                 long(face));
+      DebugPrintf(kind == cTexture::kCubeNormalising ? "Can't create normalizing cube map side %ld\n"
+                                                     : "Can't create light cube map side %ld\n",
+                  long(face));
       return false;
     }
   }
@@ -360,10 +360,10 @@ bool cTexture::CreateCubeMap(uint32_t edge, uint32_t format, uint32_t kind) {
     case kImageFormatARGB4444: refusal = "Can't set ARGB4444 for cube map!\n"; break;
     case kImageFormatARGB1555: refusal = "Can't set ARGB1555 for cube map!\n"; break;
     case kImageFormatARGB8888: refusal = "Can't set ARGB8888 for cube map!\n"; break;
-    default: DebugTrace("Unsupported texture format for cube map!\n"); return false;
+    default: DebugPrintf("Unsupported texture format for cube map!\n"); return false;
   }
   if (!IsTextureFormatSupported(TextureInternal::DeviceFormatOf(format))) {
-    DebugTrace("%s", refusal);
+    DebugPrintf("%s", refusal);
     return false;
   }
   const char* sourceFailure = "Can't create cube map source texture surfaces!";

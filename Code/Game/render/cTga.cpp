@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "Kiln/DebugTrace.h"
+#include "Kiln/DebugOutput.h"
 #include "core/files/Files.h"
 #include "render/ImageFormats.h"
 
@@ -56,7 +56,7 @@ bool cTga::Read(const void* fileData, size_t size, bool expand) {
       } else if (depth == 16) {
         imageFormat = kImageFormatARGB1555;
       } else {
-        DebugTrace("Error BPP = %d\n", int32_t(depth));
+        DebugPrintf("Error BPP = %d\n", int32_t(depth));
         return false;
       }
       break;
@@ -173,7 +173,7 @@ bool cTga::Write(const char* path, uint32_t format, uint32_t width, uint32_t hei
     default: depth = 0; break;
   }
   if (format != kImageFormatARGB1555 && format != kImageFormatARGB8888 && !mapped)
-    DebugTrace("cTga::Write() confused over image format %ld!\n", long(format));
+    DebugPrintf("cTga::Write() confused over image format %ld!\n", long(format));
   uint8_t header[kHeaderBytes] = {};
   header[1] = mapped ? 1 : 0;
   header[2] = mapped ? kTypeColourMapped : kTypeTrueColour;

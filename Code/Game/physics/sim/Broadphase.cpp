@@ -35,14 +35,6 @@ CollisionHull& Hull(CollisionVolume* v) { return *static_cast<CollisionHull*>(v)
 CollisionCompound& Compound(CollisionVolume* v) { return *static_cast<CollisionCompound*>(v); }
 CollisionCompound& PartCompound(CollisionVolume* v) { return static_cast<SmashPartCollisionVolume*>(v)->mCompound; }
 
-int32_t HS(CollisionHull& h, CollisionSphereSet& s) { return CollideHullSphereSet(h, s); }
-int32_t SS(CollisionSphereSet& a, CollisionSphereSet& b) { return CollisionSphereSet::CollideSphereSet(a, b); }
-int32_t KS(CollisionCylinderSet& c, CollisionSphereSet& s) { return CollideCylinderSet(c, s); }
-int32_t CC(CollisionCompound& a, CollisionCompound& b) { return CollideCompounds(a, b); }
-int32_t VH(CollisionSphereSet& s, CollisionHull& h, VehicleCollisionVolume& v) {
-  return CollideVehicleSpheresWithHull(s, h, v);
-}
-
 // ---- Row 0: a volume against the level. ----
 
 template <typename Generator>
@@ -156,42 +148,55 @@ int32_t CollidingSmashPart(CollisionVolume* v, CollisionVolume*) {
 int32_t VehicleVehicle(CollisionVolume* a, CollisionVolume* b) {
   VehicleCollisionVolume& A = Vehicle(a);
   VehicleCollisionVolume& B = Vehicle(b);
-  return HS(A.mCompound.mHull, B.mCompound.mSpheres) + VH(A.mWheelSpheres, B.mCompound.mHull, A) +
-         VH(B.mWheelSpheres, A.mCompound.mHull, B) + SS(A.mWheelSpheres, B.mWheelSpheres);
+  return CollideHullSphereSet(A.mCompound.mHull, B.mCompound.mSpheres) +
+         CollideVehicleSpheresWithHull(A.mWheelSpheres, B.mCompound.mHull, A) +
+         CollideVehicleSpheresWithHull(B.mWheelSpheres, A.mCompound.mHull, B) +
+         CollisionSphereSet::CollideSphereSet(A.mWheelSpheres, B.mWheelSpheres);
 }
 int32_t VehicleSpheres(CollisionVolume* a, CollisionVolume* b) {
-  return HS(Vehicle(a).mCompound.mHull, Spheres(b)) + SS(Vehicle(a).mWheelSpheres, Spheres(b));
+  return CollideHullSphereSet(Vehicle(a).mCompound.mHull, Spheres(b)) +
+         CollisionSphereSet::CollideSphereSet(Vehicle(a).mWheelSpheres, Spheres(b));
 }
 int32_t VehicleCapsules(CollisionVolume* a, CollisionVolume* b) {
-  return KS(Capsules(b), Vehicle(a).mCompound.mSpheres);
+  return CollideCylinderSet(Capsules(b), Vehicle(a).mCompound.mSpheres);
 }
 int32_t VehicleMesh(CollisionVolume* a, CollisionVolume* b) { return CollideVehicleWithMesh(Vehicle(a), Mesh(b)); }
-int32_t VehicleHull(CollisionVolume* a, CollisionVolume* b) { return HS(Hull(b), Vehicle(a).mCompound.mSpheres); }
+int32_t VehicleHull(CollisionVolume* a, CollisionVolume* b) {
+  return CollideHullSphereSet(Hull(b), Vehicle(a).mCompound.mSpheres);
+}
 int32_t VehicleCompound(CollisionVolume* a, CollisionVolume* b) {
-  return CC(Vehicle(a).mCompound, Compound(b)) + HS(Compound(b).mHull, Vehicle(a).mWheelSpheres);
+  return CollideCompounds(Vehicle(a).mCompound, Compound(b)) +
+         CollideHullSphereSet(Compound(b).mHull, Vehicle(a).mWheelSpheres);
 }
 int32_t VehicleTraffic(CollisionVolume* a, CollisionVolume* b) {
   VehicleCollisionVolume& A = Vehicle(a);
-  return HS(Traffic(b).mCompound.mHull, A.mCompound.mSpheres) + VH(A.mWheelSpheres, Traffic(b).mCompound.mHull, A);
+  return CollideHullSphereSet(Traffic(b).mCompound.mHull, A.mCompound.mSpheres) +
+         CollideVehicleSpheresWithHull(A.mWheelSpheres, Traffic(b).mCompound.mHull, A);
 }
 int32_t VehicleSmashPart(CollisionVolume* a, CollisionVolume* b) {
-  return CC(Vehicle(a).mCompound, PartCompound(b)) + HS(PartCompound(b).mHull, Vehicle(a).mWheelSpheres);
+  return CollideCompounds(Vehicle(a).mCompound, PartCompound(b)) +
+         CollideHullSphereSet(PartCompound(b).mHull, Vehicle(a).mWheelSpheres);
 }
 
 // Sphere-set row.
 int32_t SpheresVehicle(CollisionVolume* a, CollisionVolume* b) {
-  return HS(Vehicle(b).mCompound.mHull, Spheres(a)) + SS(Vehicle(b).mWheelSpheres, Spheres(a));
+  return CollideHullSphereSet(Vehicle(b).mCompound.mHull, Spheres(a)) +
+         CollisionSphereSet::CollideSphereSet(Vehicle(b).mWheelSpheres, Spheres(a));
 }
 int32_t SpheresMesh(CollisionVolume* a, CollisionVolume* b) { return CollideSpheresWithMesh(Mesh(b), Spheres(a)); }
-int32_t SpheresTraffic(CollisionVolume* a, CollisionVolume* b) { return HS(Traffic(b).mCompound.mHull, Spheres(a)); }
+int32_t SpheresTraffic(CollisionVolume* a, CollisionVolume* b) {
+  return CollideHullSphereSet(Traffic(b).mCompound.mHull, Spheres(a));
+}
 
 // Capsule row.
 int32_t CapsulesVehicle(CollisionVolume* a, CollisionVolume* b) {
-  return KS(Capsules(a), Vehicle(b).mCompound.mSpheres);
+  return CollideCylinderSet(Capsules(a), Vehicle(b).mCompound.mSpheres);
 }
-int32_t CapsulesCompound(CollisionVolume* a, CollisionVolume* b) { return KS(Capsules(a), Compound(b).mSpheres); }
+int32_t CapsulesCompound(CollisionVolume* a, CollisionVolume* b) {
+  return CollideCylinderSet(Capsules(a), Compound(b).mSpheres);
+}
 int32_t CapsulesTraffic(CollisionVolume* a, CollisionVolume* b) {
-  return KS(Capsules(a), Traffic(b).mCompound.mSpheres);
+  return CollideCylinderSet(Capsules(a), Traffic(b).mCompound.mSpheres);
 }
 
 // Mesh row.
@@ -206,45 +211,67 @@ int32_t MeshSmashPart(CollisionVolume* a, CollisionVolume* b) {
 }
 
 // Hull row.
-int32_t HullVehicle(CollisionVolume* a, CollisionVolume* b) { return HS(Hull(a), Vehicle(b).mCompound.mSpheres); }
-int32_t HullTraffic(CollisionVolume* a, CollisionVolume* b) { return HS(Hull(a), Traffic(b).mCompound.mSpheres); }
+int32_t HullVehicle(CollisionVolume* a, CollisionVolume* b) {
+  return CollideHullSphereSet(Hull(a), Vehicle(b).mCompound.mSpheres);
+}
+int32_t HullTraffic(CollisionVolume* a, CollisionVolume* b) {
+  return CollideHullSphereSet(Hull(a), Traffic(b).mCompound.mSpheres);
+}
 
 // Compound row.
 int32_t CompoundVehicle(CollisionVolume* a, CollisionVolume* b) {
-  return CC(Vehicle(b).mCompound, Compound(a)) + HS(Compound(a).mHull, Vehicle(b).mWheelSpheres);
+  return CollideCompounds(Vehicle(b).mCompound, Compound(a)) +
+         CollideHullSphereSet(Compound(a).mHull, Vehicle(b).mWheelSpheres);
 }
-int32_t CompoundCapsules(CollisionVolume* a, CollisionVolume* b) { return KS(Capsules(b), Compound(a).mSpheres); }
+int32_t CompoundCapsules(CollisionVolume* a, CollisionVolume* b) {
+  return CollideCylinderSet(Capsules(b), Compound(a).mSpheres);
+}
 int32_t CompoundMesh(CollisionVolume* a, CollisionVolume* b) {
   return CollideSpheresWithMesh(Mesh(b), Compound(a).mSpheres);
 }
-int32_t CompoundTraffic(CollisionVolume* a, CollisionVolume* b) { return CC(Traffic(b).mCompound, Compound(a)); }
+int32_t CompoundTraffic(CollisionVolume* a, CollisionVolume* b) {
+  return CollideCompounds(Traffic(b).mCompound, Compound(a));
+}
 
 // Traffic row.
 int32_t TrafficVehicle(CollisionVolume* a, CollisionVolume* b) {
-  return HS(Traffic(a).mCompound.mHull, Vehicle(b).mCompound.mSpheres) +
-         VH(Vehicle(b).mWheelSpheres, Traffic(a).mCompound.mHull, Vehicle(b));
+  return CollideHullSphereSet(Traffic(a).mCompound.mHull, Vehicle(b).mCompound.mSpheres) +
+         CollideVehicleSpheresWithHull(Vehicle(b).mWheelSpheres, Traffic(a).mCompound.mHull, Vehicle(b));
 }
-int32_t TrafficSpheres(CollisionVolume* a, CollisionVolume* b) { return HS(Traffic(a).mCompound.mHull, Spheres(b)); }
+int32_t TrafficSpheres(CollisionVolume* a, CollisionVolume* b) {
+  return CollideHullSphereSet(Traffic(a).mCompound.mHull, Spheres(b));
+}
 int32_t TrafficCapsules(CollisionVolume* a, CollisionVolume* b) {
-  return KS(Capsules(b), Traffic(a).mCompound.mSpheres);
+  return CollideCylinderSet(Capsules(b), Traffic(a).mCompound.mSpheres);
 }
 int32_t TrafficMesh(CollisionVolume* a, CollisionVolume* b) { return CollideTrafficWithMesh(Traffic(a), Mesh(b)); }
-int32_t TrafficHull(CollisionVolume* a, CollisionVolume* b) { return HS(Hull(b), Traffic(a).mCompound.mSpheres); }
-int32_t TrafficCompound(CollisionVolume* a, CollisionVolume* b) { return CC(Traffic(a).mCompound, Compound(b)); }
-int32_t TrafficTraffic(CollisionVolume* a, CollisionVolume* b) {
-  return HS(Traffic(a).mCompound.mHull, Traffic(b).mCompound.mSpheres);
+int32_t TrafficHull(CollisionVolume* a, CollisionVolume* b) {
+  return CollideHullSphereSet(Hull(b), Traffic(a).mCompound.mSpheres);
 }
-int32_t TrafficSmashPart(CollisionVolume* a, CollisionVolume* b) { return CC(Traffic(a).mCompound, PartCompound(b)); }
+int32_t TrafficCompound(CollisionVolume* a, CollisionVolume* b) {
+  return CollideCompounds(Traffic(a).mCompound, Compound(b));
+}
+int32_t TrafficTraffic(CollisionVolume* a, CollisionVolume* b) {
+  return CollideHullSphereSet(Traffic(a).mCompound.mHull, Traffic(b).mCompound.mSpheres);
+}
+int32_t TrafficSmashPart(CollisionVolume* a, CollisionVolume* b) {
+  return CollideCompounds(Traffic(a).mCompound, PartCompound(b));
+}
 
 // Smasher-part row.
 int32_t SmashPartVehicle(CollisionVolume* a, CollisionVolume* b) {
-  return CC(Vehicle(b).mCompound, PartCompound(a)) + HS(PartCompound(a).mHull, Vehicle(b).mWheelSpheres);
+  return CollideCompounds(Vehicle(b).mCompound, PartCompound(a)) +
+         CollideHullSphereSet(PartCompound(a).mHull, Vehicle(b).mWheelSpheres);
 }
-int32_t SmashPartCapsules(CollisionVolume* a, CollisionVolume* b) { return KS(Capsules(b), PartCompound(a).mSpheres); }
+int32_t SmashPartCapsules(CollisionVolume* a, CollisionVolume* b) {
+  return CollideCylinderSet(Capsules(b), PartCompound(a).mSpheres);
+}
 int32_t SmashPartMesh(CollisionVolume* a, CollisionVolume* b) {
   return CollideSpheresWithMesh(Mesh(b), PartCompound(a).mSpheres);
 }
-int32_t SmashPartTraffic(CollisionVolume* a, CollisionVolume* b) { return CC(Traffic(b).mCompound, PartCompound(a)); }
+int32_t SmashPartTraffic(CollisionVolume* a, CollisionVolume* b) {
+  return CollideCompounds(Traffic(b).mCompound, PartCompound(a));
+}
 
 ShapePairTable BuildTable() {
   ShapePairTable t{};

@@ -5,6 +5,15 @@
 #include <iterator>
 
 void FourWheelParams::SetDefaults() {
+  SetBodyDefaults();
+  SetDrivetrainDefaults();
+  SetGripDefaults();
+  SetSlideDefaults();
+  SetControlDefaults();
+  SetShapeDefaults();
+}
+
+void FourWheelParams::SetBodyDefaults() {
   mBodyDesc = PhysicsBodyDesc();
   mBodyDesc.mResistance = {0.0f, 0.0f, 0.0f};
   mBodyDesc.mAngResistance = {0.1f, 0.0f, 0.1f};
@@ -14,7 +23,9 @@ void FourWheelParams::SetDefaults() {
   mWidth = 2.5f;
   mHeight = 1.5f;
   mLength = 3.0f;
+}
 
+void FourWheelParams::SetDrivetrainDefaults() {
   mEngine.mEngineTorqueMax = 0.75f;
   mEngine.mEngineMinRevs = 2000.0f;
   mEngine.mEngineMaxRevs = 13500.0f;
@@ -40,7 +51,9 @@ void FourWheelParams::SetDefaults() {
   mBrake.mNBrakeBins = 5;
   std::fill(std::begin(mBrake.mBrakeCurve), std::end(mBrake.mBrakeCurve), 0.0f);
   std::fill(mBrake.mBrakeCurve, mBrake.mBrakeCurve + 5, 1.0f);
+}
 
+void FourWheelParams::SetGripDefaults() {
   mHandbrakeForceMax = 0.0f;
   mWheelLockUnderBrakingTime = 1.0f;
   mMaxSteerAngle = 30.0f;
@@ -62,7 +75,9 @@ void FourWheelParams::SetDefaults() {
   mAngDampingMax = {13.0f, 2.0f};
   mAngDampingReverse = 20.0f;
   mAngDampingReverseSteerScale = 0.1f;
+}
 
+void FourWheelParams::SetSlideDefaults() {
   mNSlideScaleBins = SetParamsCurve(mSlideScaleCurve, {0.0f, 0.1f, 0.2f, 0.3f, 0.5f, 0.7f, 0.9f, 0.95f, 1.0f, 1.0f});
   mSlideScaleVelMax = 90.0f;
   mTorqueSlideScale = {0.8f, 1.0f};
@@ -90,7 +105,9 @@ void FourWheelParams::SetDefaults() {
   mNPowerslideAccScaleBins = SetParamsCurve(mPowerslideAccScaleCurve, {1.0f, 1.0f});
   mPowerslideAccScaleMax = 1.0f;
   mPowerslideAccScaleVelMax = 22.34722f;
+}
 
+void FourWheelParams::SetControlDefaults() {
   mPowerslideMaxVel = 100.0f;
   mDriveForceDonutScale = 0.9f;
   mTorqueDonutScale = 0.93f;
@@ -121,7 +138,9 @@ void FourWheelParams::SetDefaults() {
   mMaxBumpVel = 10.0f;
   mWheelSpinRevScale = 0.8f;
   mOptimumRevScale = 0.6f;
+}
 
+void FourWheelParams::SetShapeDefaults() {
   mNWheels = 4;
   static constexpr cVector3 kOffsets[6] = {{-0.79f, -0.3f, 1.54f}, {0.79f, -0.3f, 1.54f},   {-0.79f, -0.3f, -0.96f},
                                            {0.79f, -0.3f, -0.96f}, {-0.79f, -0.3f, -1.96f}, {0.79f, -0.3f, -1.96f}};

@@ -127,6 +127,15 @@ struct FourWheelParams {
   cVector4 mCollSpheres[kMaxCollSpheres];  // centre x, y, z and radius
   int32_t mNCollPlanes;
   cVector4 mCollPlanes[kMaxCollPlanes];  // normal x, y, z and distance
+
+ private:
+  // The steps of SetDefaults, in its order.
+  void SetBodyDefaults();
+  void SetDrivetrainDefaults();  // engine, gears, brake
+  void SetGripDefaults();        // steering, cornering, side force, angular damping
+  void SetSlideDefaults();       // slides and power slides
+  void SetControlDefaults();     // donuts, turbo, air, control rates
+  void SetShapeDefaults();       // wheels and collision shapes
 };
 
 // The state of one base pass: the selected wheel and whether END was seen.

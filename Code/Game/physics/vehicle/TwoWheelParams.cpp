@@ -13,6 +13,16 @@ bool IsNotParsed(const char* token) { return token[0] == 'N' && token[1] == 'P';
 }  // namespace
 
 void TwoWheelParams::SetDefaults() {
+  SetBodyDefaults();
+  SetLeanDefaults();
+  SetRidingDefaults();
+  SetDrivetrainDefaults();
+  SetWheelDefaults();
+  SetControlDefaults();
+  SetShapeDefaults();
+}
+
+void TwoWheelParams::SetBodyDefaults() {
   mBodyDesc = PhysicsBodyDesc();
   mBodyDesc.mResistance = {0.0f, 0.0f, 0.0f};
   mBodyDesc.mAngResistance = {0.1f, 0.1f, 0.1f};
@@ -24,7 +34,9 @@ void TwoWheelParams::SetDefaults() {
   mLength = 1.5f;
   mAirResistance = 1.3f;
   mAirGravScale = 2.0f;
+}
 
+void TwoWheelParams::SetLeanDefaults() {
   mNLeanAngleBins = SetParamsCurve(mLeanAngleCurve, {0.05f, 0.15f, 0.44f, 0.64f, 0.85f, 0.95f, 1.0f, 1.0f, 1.0f, 1.0f});
   mLeanAngleMax = 55.0f;
   mLeanAngleVelMax = 130.0f;
@@ -41,7 +53,9 @@ void TwoWheelParams::SetDefaults() {
   mLeanAngleAccScale = -0.1f;
   mLeanRateBrakeScale = 0.2f;
   mLeanRateAccScale = -0.2f;
+}
 
+void TwoWheelParams::SetRidingDefaults() {
   mWheelBase = 1.0f;
   mWheelFriction = 10.0f;
   mFrontForcePoint = -0.3f;
@@ -66,7 +80,9 @@ void TwoWheelParams::SetDefaults() {
   mBackSlideForceMax = 40.0f;
   mFrontDriveForceMax = 80.0f;
   mBackDriveForceMax = 80.0f;
+}
 
+void TwoWheelParams::SetDrivetrainDefaults() {
   mGearbox = GearTable();
   mGearbox.mNGears = 7;
   mGearbox.mGears[0] = {0.0f, 0.0f, 0.0f};
@@ -95,7 +111,9 @@ void TwoWheelParams::SetDefaults() {
   back.mSpeedOffset = 0.0f;
   back.mBrakeVelMax = 50.0f;
   back.mNBrakeBins = SetParamsCurve(back.mBrakeCurve, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+}
 
+void TwoWheelParams::SetWheelDefaults() {
   for (int32_t w = 0; w < kWheelCount; ++w) {
     WheelParams& wheel = mWheels[w];
     wheel = WheelParams(cVector3(0.0f, -0.2f, w == 0 ? 1.0f : -1.0f));
@@ -111,7 +129,9 @@ void TwoWheelParams::SetDefaults() {
     wheel.mSpinDecreaseRate = 0.5f;
     wheel.mLockRate = 1.0f;
   }
+}
 
+void TwoWheelParams::SetControlDefaults() {
   mFrontBrakeBias = 0.7f;
   mReverseSpeed = 4.0f;
   mReverseForce = 40.0f;
@@ -127,7 +147,9 @@ void TwoWheelParams::SetDefaults() {
   mCrashMaxCollisionVel = 15.0f;
   mCrashMaxSlideVel = 15.0f;
   mCrashMaxAngVel = 3.0f;
+}
 
+void TwoWheelParams::SetShapeDefaults() {
   mNCollSpheres = 6;
   const cVector4 spheres[6] = {{0.0f, -0.1f, 0.5f, 0.25f},  {0.0f, -0.1f, 0.15f, 0.25f}, {0.0f, -0.1f, -0.15f, 0.25f},
                                {0.0f, -0.1f, -0.5f, 0.25f}, {0.0f, 0.3f, 0.6f, 0.3f},    {0.0f, 0.3f, -0.6f, 0.2f}};

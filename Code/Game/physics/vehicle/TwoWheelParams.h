@@ -100,6 +100,16 @@ struct TwoWheelParams {
   cVector4 mCollSpheres[kMaxCollSpheres];  // centre x, y, z and radius
   // Two values no file sets and no model reads.
   float mTrailing[2];
+
+ private:
+  // The steps of SetDefaults, in its order.
+  void SetBodyDefaults();
+  void SetLeanDefaults();        // lean and turning
+  void SetRidingDefaults();      // wheel forces, rider position, stunts
+  void SetDrivetrainDefaults();  // gears, engine, brakes
+  void SetWheelDefaults();
+  void SetControlDefaults();  // control rates and crash limits
+  void SetShapeDefaults();    // collision spheres
 };
 
 // The base pass over a whole text (text[length] must be 0).

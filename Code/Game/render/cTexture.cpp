@@ -68,6 +68,48 @@ Platform::Texture* SharedHeader(Renderer::SharedHeader which, uint32_t width, ui
   return slot;
 }
 
+// The device formats (tiled and linear) and pixel size of a colour texture
+// made in video memory; kImageFormatAuto follows the screen's colour depth.
+struct VramFormat {
+  uint32_t imageFormat;
+  Platform::Format deviceFormat;
+  Platform::Format linearFormat;
+  uint32_t bytesPerPixel;
+};
+
+bool ChooseVramFormat(uint32_t format, VramFormat& out) {
+  uint32_t imageFormat = format;
+  if (imageFormat == kImageFormatAuto)
+    imageFormat = gRenderer.colourDepth == 32 ? kImageFormatARGB8888
+                                              : (gRenderer.colourDepth == 24 ? kImageFormatRGB888 : kImageFormatRGB565);
+  out.imageFormat = imageFormat;
+  switch (imageFormat) {
+    case kImageFormatARGB4444:
+    case kImageFormatRGB565:
+    case kImageFormatARGB1555:
+      out.deviceFormat = Platform::kFormatR5G6B5;
+      out.linearFormat = Platform::kFormatLinX1R5G5B5;
+      out.bytesPerPixel = 2;
+      return true;
+    case kImageFormatRGB888:
+      out.deviceFormat = Platform::kFormatX8R8G8B8;
+      out.linearFormat = Platform::kFormatLinX8R8G8B8;
+      out.bytesPerPixel = 3;
+      return true;
+    case kImageFormatARGB8888:
+      out.deviceFormat = Platform::kFormatA8R8G8B8;
+      out.linearFormat = Platform::kFormatLinA8R8G8B8;
+      out.bytesPerPixel = 4;
+      return true;
+    case kImageFormatYUY2:
+      // YUY2 rows are linear on this device whichever way it is asked for.
+      out.deviceFormat = out.linearFormat = Platform::kFormatYUY2;
+      out.bytesPerPixel = 4;
+      return true;
+    default: DebugPrintf("Unsupported texture format %ld for CreateInVRAM!\n", long(imageFormat)); return false;
+  }
+}
+
 }  // namespace
 
 void ReleaseSharedHeaders() {
@@ -175,37 +217,12 @@ bool cTexture::CreateInVRAM(uint32_t mode, uint32_t width, uint32_t height, uint
   } else {
     SetName("VRAM texture");
     mMipLevels = 1;
-    uint32_t imageFormat = format;
-    if (imageFormat == kImageFormatAuto)
-      imageFormat = gRenderer.colourDepth == 32
-                        ? kImageFormatARGB8888
-                        : (gRenderer.colourDepth == 24 ? kImageFormatRGB888 : kImageFormatRGB565);
-    switch (imageFormat) {
-      case kImageFormatARGB4444:
-      case kImageFormatRGB565:
-      case kImageFormatARGB1555:
-        deviceFormat = Platform::kFormatR5G6B5;
-        linearFormat = Platform::kFormatLinX1R5G5B5;
-        mBytesPerPixel = 2;
-        break;
-      case kImageFormatRGB888:
-        deviceFormat = Platform::kFormatX8R8G8B8;
-        linearFormat = Platform::kFormatLinX8R8G8B8;
-        mBytesPerPixel = 3;
-        break;
-      case kImageFormatARGB8888:
-        deviceFormat = Platform::kFormatA8R8G8B8;
-        linearFormat = Platform::kFormatLinA8R8G8B8;
-        mBytesPerPixel = 4;
-        break;
-      case kImageFormatYUY2:
-        // YUY2 rows are linear on this device whichever way it is asked for.
-        deviceFormat = linearFormat = Platform::kFormatYUY2;
-        mBytesPerPixel = 4;
-        break;
-      default: DebugPrintf("Unsupported texture format %ld for CreateInVRAM!\n", long(imageFormat)); return false;
-    }
-    if (linear) deviceFormat = linearFormat;
+    VramFormat chosen;
+    if (!ChooseVramFormat(format, chosen)) return false;
+    const uint32_t imageFormat = chosen.imageFormat;
+    deviceFormat = linear ? chosen.linearFormat : chosen.deviceFormat;
+    linearFormat = chosen.linearFormat;
+    mBytesPerPixel = chosen.bytesPerPixel;
     if (!IsTextureFormatSupported(deviceFormat)) {
       DebugPrintf("Unsupport render target format %ld for CreateInVRAM!\n", long(imageFormat));
       return false;

@@ -88,12 +88,13 @@ void InitObjectLists() {
 }
 
 void StartBackgroundLoader() {
-  gpBackgroundLoader = new BackgroundLoader(BackgroundLoader::kJobCount);
-  if (gpBackgroundLoader == nullptr || !gpBackgroundLoader->Resume()) {
+  BackgroundLoader* loader = new BackgroundLoader(BackgroundLoader::kJobCount);
+  SetBackgroundLoader(loader);
+  if (loader == nullptr || !loader->Resume()) {
     DebugPrintf("Start-up: the background loader thread could not be started\n");
     return;
   }
-  DebugPrintf("Start-up: background loader started (%d job records)\n", gpBackgroundLoader->GetJobCount());
+  DebugPrintf("Start-up: background loader started (%d job records)\n", loader->GetJobCount());
 }
 
 }  // namespace
@@ -136,12 +137,12 @@ void InitGameSystems() {
 
 int32_t GameMain(int32_t count, const char* const* arguments) {
   ParseCommandLine(count, arguments);
-  DebugPrintf("Start-up: console kind %d, start-up script '%s', archive %s\n", ConsoleKind, gStartupScriptName,
-              gArchiveSwitch != 0 ? "on" : "off");
+  DebugPrintf("Start-up: console kind %d, start-up script '%s', archive %s\n", ConsoleKind, GetStartupScriptName(),
+              GetArchiveSwitch() != 0 ? "on" : "off");
 
   new cHandleTable(kHandleTableSlots);
   MountFileSystems();
-  if (gArchiveSwitch != 0) {
+  if (GetArchiveSwitch() != 0) {
     if (MountArchive(cFileSystemManager::Instance(), "archive.xml") != nullptr) {
       DebugPrintf("Start-up: archive.xml mounted as ARCHIVE, the default file system\n");
     } else {
@@ -172,7 +173,7 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   CreateHudMessageSlot();
 
   // The start-up script requests the first top-level state.
-  RunScript(gStartupScriptName);
+  RunScript(GetStartupScriptName());
 
   DebugPrintf("Start-up: done; entering the main loop\n");
   uint32_t frames = 0;

@@ -58,8 +58,8 @@ TEST_F(CommandLineTest, LaunchTextsSetTheConsoleKindAndTheOptions) {
     ResetCommandLineState();
     Launch(c.words);
     EXPECT_EQ(ConsoleKind, c.kind) << c.words[0];
-    EXPECT_STREQ(gStartupScriptName, c.script) << c.words[0];
-    EXPECT_EQ(gArchiveSwitch, c.archive) << c.words[0];
+    EXPECT_STREQ(GetStartupScriptName(), c.script) << c.words[0];
+    EXPECT_EQ(GetArchiveSwitch(), c.archive) << c.words[0];
   }
 }
 
@@ -112,7 +112,7 @@ TEST_F(CommandLineTest, LongLinesAreCutAtTheBuffers) {
   ASSERT_EQ(mArguments.mCount, 1);
   EXPECT_EQ(std::string(mArguments.mpArguments[0]), std::string(255, 'x'));
   EXPECT_EQ(mArguments.mText[LaunchArguments::kTextBytes - 1], '\0');
-  EXPECT_EQ(gArchiveSwitch, 1);
+  EXPECT_EQ(GetArchiveSwitch(), 1);
 }
 
 TEST_F(CommandLineTest, AScriptNameThatDoesNotFitIsRefused) {
@@ -120,13 +120,13 @@ TEST_F(CommandLineTest, AScriptNameThatDoesNotFitIsRefused) {
   const std::string name(kStartupScriptNameBytes, 's');
   const char* words[] = {"-script", name.c_str()};
   ParseCommandLine(2, words);
-  EXPECT_STREQ(gStartupScriptName, kDefaultStartupScript);
+  EXPECT_STREQ(GetStartupScriptName(), kDefaultStartupScript);
   EXPECT_TRUE(capture.Contains("-script"));
 
   const std::string fits(kStartupScriptNameBytes - 1, 's');
   const char* fitting[] = {"-script", fits.c_str()};
   ParseCommandLine(2, fitting);
-  EXPECT_EQ(std::string(gStartupScriptName), fits);
+  EXPECT_EQ(std::string(GetStartupScriptName()), fits);
 }
 
 }  // namespace

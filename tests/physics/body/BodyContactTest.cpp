@@ -211,7 +211,7 @@ TEST_F(ContactTest, RestingContactGetsNoImpulse) {
 class DepthBody : public cPhysicsBody {
  public:
   void ApplyCollisionImpulses(float dt) override {
-    deepest = std::max(deepest, gImpulseStack.mTop + 2);
+    deepest = std::max(deepest, ImpulseDepth() + 1);
     ++calls;
     cPhysicsBody::ApplyCollisionImpulses(dt);
   }
@@ -230,7 +230,7 @@ TEST_F(ContactTest, ImpulsePassRecursesAtMostFourBodiesDeep) {
   DepthBody::deepest = 0;
   stack[0].ApplyCollisionImpulses(kDt);
   EXPECT_EQ(DepthBody::deepest, 4);
-  EXPECT_EQ(gImpulseStack.mTop, -1);
+  EXPECT_EQ(cPhysicsBody::ImpulseDepth(), 0);
   EXPECT_GT(stack[3].calls, 0);
   EXPECT_EQ(stack[4].calls, 0);  // never entered: the chain is four deep at most
 }

@@ -10,9 +10,9 @@
 #include "core/files/cFileSystemManager.h"
 #include "core/files/cStream.h"
 
-BackgroundLoader* gpBackgroundLoader = nullptr;
-
 namespace {
+
+BackgroundLoader* gpBackgroundLoader = nullptr;
 
 constexpr int32_t kNoPriority = 0;
 const BackgroundLoader::ModelHooks* sModelHooks = nullptr;
@@ -48,6 +48,9 @@ BackgroundLoader::BackgroundLoader(int32_t jobCount) : cThread(kModeCreateSuspen
   mpRunLock = threads->CreateLock();
   mpReleaseLock = threads->CreateLock();
 }
+
+void SetBackgroundLoader(BackgroundLoader* loader) { gpBackgroundLoader = loader; }
+BackgroundLoader* GetBackgroundLoader() { return gpBackgroundLoader; }
 
 BackgroundLoader::~BackgroundLoader() {
   CancelAll(true);

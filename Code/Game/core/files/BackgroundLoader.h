@@ -147,5 +147,7 @@ class BackgroundLoader : public cThread {
   LockHolder* mpReleaseLock = nullptr;
 };
 
-// The loader made at start-up, or null.
-extern BackgroundLoader* gpBackgroundLoader;
+// The loader the start-up made and installed, or null; a loader leaves the
+// slot when it is destroyed.
+void SetBackgroundLoader(BackgroundLoader* loader);
+BackgroundLoader* GetBackgroundLoader();

@@ -8,14 +8,18 @@
 #include "Platform/Launch.h"
 
 int32_t ConsoleKind = kConsoleRetail;
-char gStartupScriptName[kStartupScriptNameBytes] = "scripts\\startup.luc";
-int32_t gArchiveSwitch = 1;
 
 namespace {
+
+char gStartupScriptName[kStartupScriptNameBytes] = "scripts\\startup.luc";
+int32_t gArchiveSwitch = 1;
 
 bool IsOption(const char* word, const char* option) { return strcomparei(word, option) == 0; }
 
 }  // namespace
+
+const char* GetStartupScriptName() { return gStartupScriptName; }
+int32_t GetArchiveSwitch() { return gArchiveSwitch; }
 
 void ResetCommandLineState() {
   ConsoleKind = kConsoleRetail;

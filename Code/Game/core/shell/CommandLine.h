@@ -7,8 +7,8 @@
 //   words are dropped); a script name that does not fit its buffer is refused
 //   with a message and the old name kept, never cut to another name.
 // - An option that needs a following word but ends the line is ignored.
-// - Main thread, once at start-up; the results are plain globals that the
-//   sound and script code read afterwards.
+// - Main thread, once at start-up; the sound and script code read the
+//   results afterwards (ConsoleKind is a plain global).
 #pragma once
 
 #include <cstdint>
@@ -39,10 +39,10 @@ void BuildArgumentsFromLaunchText(uint32_t kind, const char* text, LaunchArgumen
 constexpr int kStartupScriptNameBytes = 256;
 constexpr const char* kDefaultStartupScript = "scripts\\startup.luc";
 // The start-up script ("-script name").
-extern char gStartupScriptName[kStartupScriptNameBytes];
+const char* GetStartupScriptName();
 // 1 while the game reads its content out of the archive ("-archive",
 // "-noarchive"); 1 at start.
-extern int32_t gArchiveSwitch;
+int32_t GetArchiveSwitch();
 
 // Reads the options from argument 0 on, without regard to case: "-script"
 // name, "-noarchive", "-archive", "-host" word (one word more after

@@ -9,9 +9,17 @@
 #include "physics/body/ContactList.h"
 
 cVector3 WorldGravity = kDefaultGravity;
-ImpulseStack gImpulseStack = {{nullptr, nullptr, nullptr, nullptr}, -1};
 
 namespace {
+
+// The bodies whose impulse pass is running: the pass recurses into touching
+// bodies at most this deep, and never into a body already on the stack.
+struct ImpulseStack {
+  static constexpr int32_t kDepthLimit = 4;
+  cPhysicsBody* mBodies[kDepthLimit];
+  int32_t mTop;  // −1 when empty
+};
+ImpulseStack gImpulseStack = {{nullptr, nullptr, nullptr, nullptr}, -1};
 
 constexpr float kEmptyTime = 9e30f;
 constexpr float kMinSleepFactor = 0.1f;
@@ -559,6 +567,8 @@ void cPhysicsBody::ResolveContacts(float dt) {
 
 // ---------------------------------------------------------------------------
 // Impulse pass
+
+int32_t cPhysicsBody::ImpulseDepth() { return gImpulseStack.mTop + 1; }
 
 bool cPhysicsBody::IsOnImpulseStack() const {
   if (ImpulseStack::kDepthLimit == 0) return true;

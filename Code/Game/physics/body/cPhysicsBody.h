@@ -145,6 +145,9 @@ class cPhysicsBody {
   float PairContactImpulse(const cVector3& offset, const cPhysicsBody& other, const cVector3& otherOffset,
                            const cVector3& direction, float wantedChange) const;
   bool IsOnImpulseStack() const;
+  // How many impulse passes are running, nested (0 outside the pass; at most
+  // the depth limit of 4).
+  static int32_t ImpulseDepth();
 
   bool IsFrozen() const { return mState == kBodyFrozen; }
 
@@ -214,12 +217,3 @@ class cPhysicsBody {
   void UpdateNonUniformFlag();
   void ApplyDrag(cVector3& momentum, const cVector3& resistance, float dt) const;
 };
-
-// The bodies whose impulse pass is running: the pass recurses into touching
-// bodies at most this deep, and never into a body already on the stack.
-struct ImpulseStack {
-  static constexpr int32_t kDepthLimit = 4;
-  cPhysicsBody* mBodies[kDepthLimit];
-  int32_t mTop;  // −1 when empty
-};
-extern ImpulseStack gImpulseStack;

@@ -28,7 +28,7 @@ uint32_t CollisionTriangle::Set(const cVector3& p0, const cVector3& p1, const cV
 
 void CollisionTriangle::TransformPlanes(const cVector3& point, const cMatrix33* rotation) {
   if (rotation != nullptr) SetCurrentFrameRotation(*rotation);
-  const cMatrix33& r = gWorkingFrame.rotation;
+  const cMatrix33& r = CurrentFrameRotation();
   mFace.Transform(r, point);
   for (cPlane& edge : mEdges) edge.Transform(r, point);
   mBounds.Reset();

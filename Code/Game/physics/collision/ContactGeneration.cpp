@@ -11,9 +11,15 @@
 #include "physics/collision/ContactSanity.h"
 #include "physics/collision/SmashPartCollisionVolume.h"
 
-ContactPointList gContactPointList;
-
 namespace {
+
+// The points the box test gathers (at most 8).
+struct ContactPointList {
+  static constexpr int32_t kCapacity = 8;
+  cVector3 mPoints[kCapacity];
+  int32_t mCount;
+};
+ContactPointList gContactPointList;
 
 constexpr float kSmallAxisSquared = 1e-6f;
 

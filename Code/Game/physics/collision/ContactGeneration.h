@@ -21,14 +21,6 @@ class CollisionSphereSet;
 class CollisionCompound;
 class SmashPartCollisionVolume;
 
-// The points the box test gathers (at most 8).
-struct ContactPointList {
-  static constexpr int32_t kCapacity = 8;
-  cVector3 mPoints[kCapacity];
-  int32_t mCount;
-};
-extern ContactPointList gContactPointList;
-
 // Every sphere of s against the hull h: the least penetrated face, or the
 // face the sphere's deepest point crossed last during a long enough step.
 // The body is s's owner. At most one contact per sphere.

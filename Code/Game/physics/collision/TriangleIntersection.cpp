@@ -7,9 +7,15 @@
 #include "Kiln/Geometry.h"
 #include "physics/collision/CollisionTriangle.h"
 
-RimPointList gRimPointList;
-
 namespace {
+
+// The six rim points the rim test found touching (relative to the disc centre).
+struct RimPointList {
+  static constexpr int32_t kCapacity = 6;
+  cVector3 mPoints[kCapacity];
+  int32_t mCount;
+};
+RimPointList gRimPointList;
 
 cVector3 Unit(cVector3 v) {
   v.Normalise();

@@ -33,14 +33,6 @@ struct IndexedTriangleSet {
   int32_t mNormalCount;
 };
 
-// The six rim points the rim test found touching (relative to the disc centre).
-struct RimPointList {
-  static constexpr int32_t kCapacity = 6;
-  cVector3 mPoints[kCapacity];
-  int32_t mCount;
-};
-extern RimPointList gRimPointList;
-
 // t in [0, 1] at which a sphere moving from previousCentre reaches the plane
 // (d0, d1 the plane values of the previous and current centre); 0 when they
 // hardly differ.
@@ -65,8 +57,9 @@ uint32_t IndexedTriangleSphereContact(const IndexedTriangleSet& set, int32_t ind
 uint32_t DiscTriangleContact(const CollisionTriangle& triangle, const cMatrix33& frame, const cVector3& previousCentre,
                              const cVector3& centre, float discRadius, float tubeRadius, float& penetrationDepth,
                              float& planeDepth, cVector3& point, cPlane& plane);
-// Six rim points at 60° steps; the touching ones go to gRimPointList, the
-// deepest gives the depths and plane. Returns how many touched.
+// Six rim points at 60° steps; points is set to the touching ones (relative
+// to the disc centre, in one list shared by every call), the deepest gives
+// the depths and plane. Returns how many touched.
 int32_t DiscRimContacts(const CollisionTriangle& triangle, const cMatrix33& frame, const cVector3& previousCentre,
                         const cVector3& centre, float discRadius, float tubeRadius, float& penetrationDepth,
                         float& planeDepth, const cVector3*& points, cPlane& plane);

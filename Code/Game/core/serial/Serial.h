@@ -11,4 +11,5 @@
 #include "core/serial/cBinSerialiser.h"
 #include "core/serial/cSerialiseObject.h"
 #include "core/serial/cSerialiser.h"
+#include "core/serial/cVariant.h"
 #include "core/serial/cXMLSerialiser.h"

@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "Kiln/DebugTrace.h"
+#include "Kiln/DebugOutput.h"
 #include "Kiln/Mutex.h"
 #include "Kiln/heapinst.h"
 #include "Platform/System.h"
@@ -44,8 +44,8 @@ HeapInterface* HeapInterface::Instance() {
   gbHeapTried = true;
   void* block = Platform::AllocateProcessBlock(kPlatformBlockBytes);
   if (!block) {
-    DebugTrace("Heap: the platform could not supply the %u-byte heap block; every allocation fails\n",
-               kPlatformBlockBytes);
+    DebugPrintf("Heap: the platform could not supply the %u-byte heap block; every allocation fails\n",
+                kPlatformBlockBytes);
     return nullptr;
   }
   HeapInterface* heap = Build(block, kPlatformBlockBytes);
@@ -65,11 +65,11 @@ HeapInterface* HeapInterface::Create(void* block, size_t bytes) {
 
 HeapInterface* HeapInterface::Build(void* block, size_t bytes) {
   if (!block) {
-    DebugTrace("Heap: no memory block to build a heap in\n");
+    DebugPrintf("Heap: no memory block to build a heap in\n");
     return nullptr;
   }
   if (bytes > kMaximumBlockBytes) {
-    DebugTrace("Heap: a block of %zu bytes is more than a heap can address\n", bytes);
+    DebugPrintf("Heap: a block of %zu bytes is more than a heap can address\n", bytes);
     return nullptr;
   }
   uint8_t* start = AlignUp(static_cast<uint8_t*>(block), kHeapGranule);
@@ -78,7 +78,7 @@ HeapInterface* HeapInterface::Build(void* block, size_t bytes) {
   uint8_t* interfaceAt = AlignUp(rootAt + sizeof(HeapInstance), kHeapGranule);
   uint8_t* regionStart = AlignUp(interfaceAt + sizeof(HeapInterface), kHeapGranule) + kLayoutGapBytes;
   if (end <= regionStart || static_cast<size_t>(end - regionStart) < kMinimumRegionBytes) {
-    DebugTrace("Heap: a block of %zu bytes is too small for a heap\n", bytes);
+    DebugPrintf("Heap: a block of %zu bytes is too small for a heap\n", bytes);
     return nullptr;
   }
   auto* root = new (rootAt) HeapInstance(0, nullptr, false, start);
@@ -144,7 +144,7 @@ HeapInstance* HeapInterface::PushHeap() {
   HeapInstance* parent = mpCurrent;
   void* record = AllocateLocked(sizeof(HeapInstance));
   if (!record) {
-    DebugTrace("Heap: no room for the record of a new heap\n");
+    DebugPrintf("Heap: no room for the record of a new heap\n");
     Leave();
     return nullptr;
   }
@@ -165,7 +165,7 @@ void HeapInterface::PopHeap() {
   Enter();
   HeapInstance* popped = mpCurrent;
   if (popped == mpRoot) {
-    DebugTrace("Heap: PopHeap with only the root heap on the stack is refused\n");
+    DebugPrintf("Heap: PopHeap with only the root heap on the stack is refused\n");
     Leave();
     return;
   }
@@ -240,13 +240,13 @@ void HeapInterface::FreeLocked(void* pointer) {
   uint8_t* header = static_cast<uint8_t*>(pointer) - kHeapBlockHeaderBytes;
   if ((reinterpret_cast<uintptr_t>(pointer) & (kHeapGranule - 1)) != 0 || header < mpBlockStart ||
       header + kHeapBlockHeaderBytes > mpBlockEnd) {
-    DebugTrace("Heap: Free of %p, which this heap did not hand out, is refused\n", pointer);
+    DebugPrintf("Heap: Free of %p, which this heap did not hand out, is refused\n", pointer);
     return;
   }
   // Block headers are always sealed; open memory in front of the pointer
   // means it points into the middle of someone's data.
   if (HeapPoison::kActive && !HeapPoison::IsSealed(header, kHeapBlockHeaderBytes)) {
-    DebugTrace("Heap: Free of %p, which is not the start of a block, is refused\n", pointer);
+    DebugPrintf("Heap: Free of %p, which is not the start of a block, is refused\n", pointer);
     return;
   }
   auto* h = reinterpret_cast<HeapBlockHeader*>(header);
@@ -256,16 +256,16 @@ void HeapInterface::FreeLocked(void* pointer) {
   HeapPoison::Seal(h, sizeof *h);
   if (size < kHeapBlockHeaderBytes || (size & (kHeapGranule - 1)) != 0 ||
       size > static_cast<size_t>(mpBlockEnd - header)) {
-    DebugTrace("Heap: Free of %p with a damaged block header is refused\n", pointer);
+    DebugPrintf("Heap: Free of %p with a damaged block header is refused\n", pointer);
     return;
   }
   HeapInstance* heap = FindHeap(id);
   if (!heap) {
-    DebugTrace("Heap: Free of %p from heap %u, which has been popped, is refused\n", pointer, id);
+    DebugPrintf("Heap: Free of %p from heap %u, which has been popped, is refused\n", pointer, id);
     return;
   }
   if (!heap->ReturnBlock(header, size)) {
-    DebugTrace("Heap: Free of %p, which is free already, is refused\n", pointer);
+    DebugPrintf("Heap: Free of %p, which is free already, is refused\n", pointer);
   }
 }
 
@@ -278,7 +278,7 @@ bool HeapInterface::IsValidAlignment(uint32_t alignment) {
 void HeapInterface::PushEntry(int32_t* stack, int32_t& depth, int32_t& refused, int32_t value, const char* what) {
   if (depth == kStackEntries) {
     // Counted, so that the matching pop undoes this push and nothing else.
-    DebugTrace("Heap: the %s stack is full (%d entries); the push is refused\n", what, kStackEntries);
+    DebugPrintf("Heap: the %s stack is full (%d entries); the push is refused\n", what, kStackEntries);
     ++refused;
     return;
   }
@@ -291,7 +291,7 @@ bool HeapInterface::PopEntry(int32_t& depth, int32_t& refused, const char* what)
     return true;
   }
   if (depth == 1) {
-    DebugTrace("Heap: popping the last %s entry is refused\n", what);
+    DebugPrintf("Heap: popping the last %s entry is refused\n", what);
     return false;
   }
   --depth;
@@ -301,7 +301,7 @@ bool HeapInterface::PopEntry(int32_t& depth, int32_t& refused, const char* what)
 void HeapInterface::SetNextAllocation(int32_t placement, uint32_t alignment) {
   Enter();
   if (!IsValidAlignment(alignment)) {
-    DebugTrace("Heap: alignment %u is not a power of two up to 2^30; the current one is used\n", alignment);
+    DebugPrintf("Heap: alignment %u is not a power of two up to 2^30; the current one is used\n", alignment);
     alignment = static_cast<uint32_t>(mAlignmentStack[mAlignmentDepth - 1]);
   }
   if (mbOneShot) {
@@ -313,7 +313,7 @@ void HeapInterface::SetNextAllocation(int32_t placement, uint32_t alignment) {
     return;
   }
   if (mPlacementDepth == kStackEntries || mAlignmentDepth == kStackEntries) {
-    DebugTrace("Heap: the placement or alignment stack is full; SetNextAllocation is refused\n");
+    DebugPrintf("Heap: the placement or alignment stack is full; SetNextAllocation is refused\n");
     Leave();
     return;
   }
@@ -366,7 +366,7 @@ void HeapInterface::PushAlignment(uint32_t alignment) {
   Enter();  // held until PopAlignment
   if (!IsValidAlignment(alignment)) {
     // The current value is pushed again, so the matching pop stays in step.
-    DebugTrace("Heap: alignment %u is not a power of two up to 2^30; the current one is kept\n", alignment);
+    DebugPrintf("Heap: alignment %u is not a power of two up to 2^30; the current one is kept\n", alignment);
     alignment = static_cast<uint32_t>(mAlignmentStack[mAlignmentDepth - 1]);
   }
   PushEntry(mAlignmentStack, mAlignmentDepth, mRefusedAlignments, static_cast<int32_t>(alignment), "alignment");
@@ -384,7 +384,7 @@ uint32_t HeapInterface::SetAlignment(uint32_t alignment) {
   if (IsValidAlignment(alignment)) {
     mAlignmentStack[mAlignmentDepth - 1] = static_cast<int32_t>(alignment);
   } else {
-    DebugTrace("Heap: alignment %u is not a power of two up to 2^30; the current one is kept\n", alignment);
+    DebugPrintf("Heap: alignment %u is not a power of two up to 2^30; the current one is kept\n", alignment);
   }
   Leave();
   return previous;

@@ -1,7 +1,7 @@
 // The heap's mutex holder over the platform's recursive mutex.
 #include "Kiln/Mutex.h"
 
-#include "Kiln/DebugTrace.h"
+#include "Kiln/DebugOutput.h"
 #include "Platform/System.h"
 
 namespace Mutex {
@@ -10,7 +10,7 @@ bool Create(MutexHolder* holder) {
   if (!holder) return false;
   holder->mpHandle = Platform::CreateMutex();
   if (!holder->mpHandle) {
-    DebugTrace("Mutex: the platform could not create a mutex\n");
+    DebugPrintf("Mutex: the platform could not create a mutex\n");
     return false;
   }
   return true;

@@ -1,7 +1,7 @@
 // ThreadSystem over the platform's semaphores and thread calls.
 #include "Kiln/ThreadSystem.h"
 
-#include "Kiln/DebugTrace.h"
+#include "Kiln/DebugOutput.h"
 #include "Kiln/cThread.h"
 #include "Platform/System.h"
 
@@ -18,7 +18,7 @@ LockHolder* ThreadSystem::CreateLock() {
   if (!lock) return nullptr;
   lock->mpHandle = Platform::CreateSemaphore(1, 1);
   if (!lock->mpHandle) {
-    DebugTrace("ThreadSystem: the platform could not create a lock (error %d)\n", Platform::LastError());
+    DebugPrintf("ThreadSystem: the platform could not create a lock (error %d)\n", Platform::LastError());
     delete lock;
     return nullptr;
   }
@@ -39,7 +39,7 @@ void ThreadSystem::Lock(LockHolder* lock) {
 void ThreadSystem::Unlock(LockHolder* lock) {
   if (!lock || !lock->mpHandle) return;
   if (!Platform::ReleaseSemaphore(lock->mpHandle, 1)) {
-    DebugTrace("ThreadSystem: Unlock of a lock that nobody holds is ignored\n");
+    DebugPrintf("ThreadSystem: Unlock of a lock that nobody holds is ignored\n");
   }
 }
 

@@ -5,9 +5,8 @@
 #include <cstddef>
 #include <new>
 
-cHandleTable* gpHandleTable = nullptr;
-
 namespace {
+cHandleTable* gpInstance = nullptr;
 // Stands for slot 0 when the table could not get its storage.
 void* gNullSlot = nullptr;
 }  // namespace
@@ -18,13 +17,15 @@ cHandleTable::cHandleTable(int n) {
     if (mpSlots != nullptr) mCountWord |= static_cast<uint32_t>(n) + 1;
   }
   if (mpSlots == nullptr) DebugPrintf("cHandleTable: no memory for the slots\n");
-  gpHandleTable = this;
+  gpInstance = this;
 }
 
 cHandleTable::~cHandleTable() {
   if ((mCountWord & kOwnsStorage) != 0) delete[] mpSlots;
-  if (gpHandleTable == this) gpHandleTable = nullptr;
+  if (gpInstance == this) gpInstance = nullptr;
 }
+
+cHandleTable* cHandleTable::Instance() { return gpInstance; }
 
 void** cHandleTable::Add(void* pointer) {
   if (mpSlots == nullptr) {

@@ -8,7 +8,7 @@
 // - Add fills the next null slot after the cursor, wrapping from the last slot
 //   to slot 1 (one generation per wrapping call). A full table refuses with a
 //   message and returns the null handle.
-// - One table exists, reached through gpHandleTable; main thread only.
+// - One table exists, reached through Instance(); main thread only.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +22,14 @@ class cHandleTable {
   static constexpr uint32_t kOwnsStorage = 0x80000000u;
   static constexpr uint32_t kConstructedBits = 0xC0000000u;
 
-  // n usable slots (n + 1 in all), all null; becomes gpHandleTable.
+  // n usable slots (n + 1 in all), all null; becomes the Instance().
   explicit cHandleTable(int n);
   virtual ~cHandleTable();
   cHandleTable(const cHandleTable&) = delete;
   cHandleTable& operator=(const cHandleTable&) = delete;
+
+  // The table made last, until it is destroyed; else null.
+  static cHandleTable* Instance();
 
   // Files pointer in the next null slot and returns that slot's address (the
   // cursor is left on it).
@@ -45,5 +48,3 @@ class cHandleTable {
   int mCursor = 1;
   uint32_t mGeneration = 0;
 };
-
-extern cHandleTable* gpHandleTable;

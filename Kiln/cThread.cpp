@@ -1,7 +1,7 @@
 // cThread: the step loop over a platform thread.
 #include "Kiln/cThread.h"
 
-#include "Kiln/DebugTrace.h"
+#include "Kiln/DebugOutput.h"
 #include "Kiln/ThreadSystem.h"
 #include "Platform/System.h"
 
@@ -9,7 +9,7 @@ cThread::cThread(int32_t mode, uint32_t stackBytes, int32_t priority) : mMode(mo
   (void)priority;
   if (mMode != kModeCreateSuspended) return;
   mpHandle = Platform::CreateThread(mStackBytes, &cThread::ThreadEntry, this, true);
-  if (!mpHandle) DebugTrace("CreateThread() failed with error code %d\n", Platform::LastError());
+  if (!mpHandle) DebugPrintf("CreateThread() failed with error code %d\n", Platform::LastError());
 }
 
 cThread::~cThread() { Stop(); }
@@ -38,7 +38,7 @@ bool cThread::Resume() {
     if (mMode != kModeCreateOnResume) return false;
     mpHandle = Platform::CreateThread(mStackBytes, &cThread::ThreadEntry, this, false);
     if (!mpHandle) {
-      DebugTrace("CreateThread() failed with error code %d\n", Platform::LastError());
+      DebugPrintf("CreateThread() failed with error code %d\n", Platform::LastError());
       return false;
     }
   }

@@ -245,12 +245,9 @@ void EmitFloat(Sink& out, double value, const Spec& spec) {
   });
 }
 
-// Reads the conversion after a '%' and formats it into out. An unknown
-// letter produces nothing and is left for the caller to copy, except inside a
-// group, where it is skipped (unless it closes the group) so that every item
-// moves the walk on.
-void Convert(const char** format, Args& args, Sink& out, int64_t countBefore, int depth, bool inGroup) {
-  Spec spec;
+// Reads the flags, width, precision and length modifiers after a '%' (and
+// its group, if one opens there) into spec.
+void ReadSpec(const char** format, Args& args, Spec& spec, int depth) {
   if (**format == '(' && depth < kFormatGroupDepth) ReadGroup(format, args, spec, depth);
 
   for (bool flags = true; flags;) {
@@ -294,82 +291,105 @@ void Convert(const char** format, Args& args, Sink& out, int64_t countBefore, in
     }
     ++*format;
   }
+}
 
-  const char letter = **format;
-  bool consumed = true;
+// What one conversion prints: a sign or base prefix, then its body.
+struct Conversion {
+  enum class Body { kNone, kNumber, kFloat, kNaN, kChar, kText };
+
+  Body body = Body::kNone;
   char prefix[4];
   int prefixBytes = 0;
-  const auto signPrefix = [&](bool negative) {
-    if (negative)
-      prefix[prefixBytes++] = '-';
-    else if (spec.mbPlus)
-      prefix[prefixBytes++] = '+';
-    else if (spec.mbSpace)
-      prefix[prefixBytes++] = ' ';
-  };
-
-  // The conversion's text after its prefix, measured or written.
   char number[24];
   int numberBytes = 0;
   int zeros = 0;  // precision zeros in front of the digits
   double floating = 0.0;
   int32_t character = 0;
   const char* text = nullptr;
-  enum class Body { kNone, kNumber, kFloat, kNaN, kChar, kText } body = Body::kNone;
 
+  void SignPrefix(bool negative, const Spec& spec) {
+    if (negative)
+      prefix[prefixBytes++] = '-';
+    else if (spec.mbPlus)
+      prefix[prefixBytes++] = '+';
+    else if (spec.mbSpace)
+      prefix[prefixBytes++] = ' ';
+  }
+
+  // The text after the prefix, measured or written.
+  void EmitBody(Sink& sink, const Spec& spec) const {
+    switch (body) {
+      case Body::kNone: break;
+      case Body::kNumber:
+        sink.PutRepeat('0', zeros);
+        sink.Put(number, static_cast<size_t>(numberBytes));
+        break;
+      case Body::kFloat: EmitFloat(sink, floating, spec); break;
+      case Body::kNaN: sink.Put("NaN", 3); break;
+      case Body::kChar: sink.PutChar(character); break;
+      case Body::kText: EmitText(sink, text, spec); break;
+    }
+  }
+};
+
+// Takes the argument of the conversion letter into c ('n' stores
+// countBefore instead). Returns whether the letter belongs to the
+// conversion: an unknown one does not, except inside a group (see Convert).
+bool ReadArgument(char letter, Args& args, const Spec& spec, int64_t countBefore, bool inGroup, Conversion& c) {
+  using Body = Conversion::Body;
   switch (letter) {
     case 'd':
     case 'i':
     case 'D': {
       const int32_t value = ReadInt(args, spec);
-      signPrefix(value < 0);
+      c.SignPrefix(value < 0, spec);
       const uint64_t magnitude = value < 0 ? 0ull - static_cast<int64_t>(value) : static_cast<uint64_t>(value);
-      numberBytes = Digits(number, magnitude, 10, false);
-      body = Body::kNumber;
-      break;
+      c.numberBytes = Digits(c.number, magnitude, 10, false);
+      c.body = Body::kNumber;
+      return true;
     }
     case 'u':
     case 'U':
-      signPrefix(false);
-      numberBytes = Digits(number, ReadUnsigned(args, spec), 10, false);
-      body = Body::kNumber;
-      break;
+      c.SignPrefix(false, spec);
+      c.numberBytes = Digits(c.number, ReadUnsigned(args, spec), 10, false);
+      c.body = Body::kNumber;
+      return true;
     case 'x':
     case 'X':
     case 'p': {
       // Pointers are printed at their full (64-bit) width.
       const uint64_t value =
           letter == 'p' ? reinterpret_cast<uintptr_t>(va_arg(args.ap, void*)) : ReadUnsigned(args, spec);
-      signPrefix(false);
+      c.SignPrefix(false, spec);
       if (spec.mAlternate > 0) {
-        prefix[prefixBytes++] = '0';
-        prefix[prefixBytes++] = 'x';
+        c.prefix[c.prefixBytes++] = '0';
+        c.prefix[c.prefixBytes++] = 'x';
       }
-      numberBytes = Digits(number, value, 16, letter == 'X');
-      body = Body::kNumber;
-      break;
+      c.numberBytes = Digits(c.number, value, 16, letter == 'X');
+      c.body = Body::kNumber;
+      return true;
     }
     case 'c':
-      character = static_cast<int32_t>(va_arg(args.ap, int));
-      body = Body::kChar;
-      break;
+      c.character = static_cast<int32_t>(va_arg(args.ap, int));
+      c.body = Body::kChar;
+      return true;
     case 's':
-      text = va_arg(args.ap, const char*);
-      body = Body::kText;
-      break;
+      c.text = va_arg(args.ap, const char*);
+      c.body = Body::kText;
+      return true;
     case 'f':
     case 'e':
     case 'E':
     case 'g':
     case 'G':
-      floating = spec.mbLongDouble ? static_cast<double>(va_arg(args.ap, long double)) : va_arg(args.ap, double);
-      if (std::isnan(floating)) {
-        body = Body::kNaN;
+      c.floating = spec.mbLongDouble ? static_cast<double>(va_arg(args.ap, long double)) : va_arg(args.ap, double);
+      if (std::isnan(c.floating)) {
+        c.body = Body::kNaN;
       } else {
-        signPrefix(floating < 0.0);
-        body = Body::kFloat;
+        c.SignPrefix(c.floating < 0.0, spec);
+        c.body = Body::kFloat;
       }
-      break;
+      return true;
     case 'n': {
       const int count = ClampCount(countBefore);
       if (spec.mShorts >= 2)
@@ -382,46 +402,47 @@ void Convert(const char** format, Args& args, Sink& out, int64_t countBefore, in
         *va_arg(args.ap, long*) = count;
       else
         *va_arg(args.ap, int*) = count;
-      break;
+      return true;
     }
-    case 'o': break;
-    default: consumed = inGroup && letter != 0 && letter != ')'; break;
+    case 'o': return true;
+    default: return inGroup && letter != 0 && letter != ')';
   }
-  if (consumed) ++*format;
-  if (body == Body::kNumber && spec.mPrecision > numberBytes) zeros = spec.mPrecision - numberBytes;
+}
 
-  const auto emitBody = [&](Sink& sink) {
-    switch (body) {
-      case Body::kNone: break;
-      case Body::kNumber:
-        sink.PutRepeat('0', zeros);
-        sink.Put(number, static_cast<size_t>(numberBytes));
-        break;
-      case Body::kFloat: EmitFloat(sink, floating, spec); break;
-      case Body::kNaN: sink.Put("NaN", 3); break;
-      case Body::kChar: sink.PutChar(character); break;
-      case Body::kText: EmitText(sink, text, spec); break;
-    }
-  };
-
+// Writes the conversion padded to the field width: spaces before the prefix,
+// zeros after it, or spaces after the body when left-aligned.
+void EmitPadded(Sink& out, const Conversion& c, const Spec& spec) {
   if (spec.mbLeft) {
     const int64_t start = out.Count();
-    out.Put(prefix, static_cast<size_t>(prefixBytes));
-    emitBody(out);
+    out.Put(c.prefix, static_cast<size_t>(c.prefixBytes));
+    c.EmitBody(out, spec);
     out.PutRepeat(' ', spec.mWidth - (out.Count() - start));
     return;
   }
-  int64_t size = prefixBytes;
+  int64_t size = c.prefixBytes;
   if (spec.mWidth > 0) {
     Sink measure(nullptr, 0);
-    emitBody(measure);
+    c.EmitBody(measure, spec);
     size += measure.Count();
   }
   const int64_t gap = spec.mWidth - size;
   if (gap > 0 && !spec.mbZero) out.PutRepeat(' ', gap);
-  out.Put(prefix, static_cast<size_t>(prefixBytes));
+  out.Put(c.prefix, static_cast<size_t>(c.prefixBytes));
   if (gap > 0 && spec.mbZero) out.PutRepeat('0', gap);
-  emitBody(out);
+  c.EmitBody(out, spec);
+}
+
+// Reads the conversion after a '%' and formats it into out. An unknown
+// letter produces nothing and is left for the caller to copy, except inside a
+// group, where it is skipped (unless it closes the group) so that every item
+// moves the walk on.
+void Convert(const char** format, Args& args, Sink& out, int64_t countBefore, int depth, bool inGroup) {
+  Spec spec;
+  ReadSpec(format, args, spec, depth);
+  Conversion c;
+  if (ReadArgument(**format, args, spec, countBefore, inGroup, c)) ++*format;
+  if (c.body == Conversion::Body::kNumber && spec.mPrecision > c.numberBytes) c.zeros = spec.mPrecision - c.numberBytes;
+  EmitPadded(out, c, spec);
 }
 
 void Walk(Sink& out, const char* format, va_list list) {

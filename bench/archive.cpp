@@ -14,10 +14,8 @@
 
 #include "Platform/Files.h"
 #include "Platform/System.h"
-#include "core/cArchiveFileSystem.h"
-#include "core/cFileSystemManager.h"
-#include "core/cHostFileSystem.h"
-#include "core/cStream.h"
+#include "core/archive/Archive.h"
+#include "core/files/Files.h"
 #include "tools/pack/ArchivePacker.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <lua.hpp>
 
 #include "Platform/System.h"
-#include "core/LuaHost.h"
+#include "core/lua/Lua.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "Kiln/Maths.h"
 #include "Kiln/strformat.h"
 #include "Platform/System.h"
-#include "core/cFixedMemoryStream.h"
-#include "core/cXMLSerialiser.h"
+#include "core/files/Files.h"
+#include "core/serial/Serial.h"
 
 namespace {
 

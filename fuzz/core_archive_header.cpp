@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Platform/System.h"
-#include "core/ArchiveStore.h"
-#include "core/cFixedMemoryStream.h"
+#include "core/archive/Archive.h"
+#include "core/files/Files.h"
 
 namespace {
 

@@ -7,8 +7,7 @@
 #include <cstring>
 
 #include "Platform/System.h"
-#include "core/StringNames.h"
-#include "core/StringTable.h"
+#include "core/shell/Shell.h"
 
 namespace {
 

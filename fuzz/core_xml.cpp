@@ -8,9 +8,8 @@
 
 #include "Kiln/Maths.h"
 #include "Platform/System.h"
-#include "core/cFixedMemoryStream.h"
-#include "core/cSerialiseObject.h"
-#include "core/cXMLSerialiser.h"
+#include "core/files/Files.h"
+#include "core/serial/Serial.h"
 #include "fuzz/support/SerialiserWalk.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Kiln/Utf8.h"
-#include "physics/FourWheelBlockParams.h"
-#include "physics/SCBParams.h"
-#include "physics/cTrafficVehModel.h"
+#include "physics/vehicle/FourWheelBlockParams.h"
+#include "physics/vehicle/SCBParams.h"
+#include "physics/vehicle/cTrafficVehModel.h"
 #include "support/DebugCapture.h"
 
 namespace {

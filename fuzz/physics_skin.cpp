@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "physics/CollisionTriMesh.h"
+#include "physics/collision/CollisionTriMesh.h"
 #include "support/DebugCapture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

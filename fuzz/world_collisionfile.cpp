@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "physics/CollisionHull.h"
-#include "physics/CollisionSphereSet.h"
+#include "physics/collision/CollisionHull.h"
+#include "physics/collision/CollisionSphereSet.h"
 #include "support/DebugCapture.h"
 #include "world/CollisionModel.h"
 

@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/FileModes.h"
-#include "core/cFixedMemoryStream.h"
+#include "core/files/Files.h"
 #include "support/DebugCapture.h"
 #include "world/PhysicalDefs.h"
 #include "world/SmasherDefs.h"

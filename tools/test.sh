@@ -11,6 +11,9 @@ start=$(date +%s)
 # Every source keeps to .clang-format (run tools/format.sh to apply it).
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
+# Includes keep to the building order and to the wings' public headers.
+tools/check_includes.py
+
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
       -DZORVEX_SANITIZE=ON -DZORVEX_BENCH=ON -DZORVEX_GAME=ON >/dev/null
 cmake --build build/test -j "$jobs"

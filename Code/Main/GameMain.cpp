@@ -23,21 +23,12 @@
 #include "Kiln/Stopwatch.h"
 #include "Kiln/Utf8.h"
 #include "Kiln/cHandleTable.h"
-#include "core/BackgroundLoader.h"
-#include "core/CommandLine.h"
-#include "core/DebugSwitches.h"
-#include "core/GameStateMachine.h"
-#include "core/GlobalTweaks.h"
-#include "core/LuaHost.h"
-#include "core/MoviePath.h"
-#include "core/StringTable.h"
-#include "core/TopLevelState.h"
-#include "core/cArchiveFileSystem.h"
-#include "core/cFileSystemManager.h"
-#include "core/cHostFileSystem.h"
-#include "core/cMemFileSystem.h"
-#include "physics/BodyContact.h"
-#include "physics/VehicleContact.h"
+#include "core/archive/Archive.h"
+#include "core/files/Files.h"
+#include "core/lua/Lua.h"
+#include "core/shell/Shell.h"
+#include "physics/body/BodyContact.h"
+#include "physics/vehicle/VehicleContact.h"
 #include "render/Renderer.h"
 #include "world/ObjectList.h"
 #include "world/WorldSimClient.h"
@@ -147,8 +138,8 @@ const char* RunScript(const char* fileName) {
 // it names the script.
 void RunStartupScript() {
   DebugPrintf("Start-up: running the start-up script %s; it is to request the first top-level state\n",
-              gStartupScriptName);
-  const char* error = DoScript(gStartupScriptName, 0);
+              GetStartupScriptName());
+  const char* error = DoScript(GetStartupScriptName(), 0);
   if (error == nullptr) return;
   // The loader's own text for a file it cannot read: "cannot read NAME: why".
   const char* why = std::strncmp(error, "cannot read ", 12) == 0 ? std::strstr(error, ": ") : nullptr;
@@ -156,12 +147,12 @@ void RunStartupScript() {
     ReportHostFailure(kExitStartupScript,
                       "the start-up script '%s' cannot be read from the %s (%s); name a script of the content with "
                       "-script NAME",
-                      gStartupScriptName, gArchiveSwitch != 0 ? "archive or the content folder" : "content folder",
-                      why + 2);
+                      GetStartupScriptName(),
+                      GetArchiveSwitch() != 0 ? "archive or the content folder" : "content folder", why + 2);
   } else {
     ReportHostFailure(kExitStartupScript,
                       "the start-up script '%s' failed: %s; fix the script or name another with -script NAME",
-                      gStartupScriptName, error);
+                      GetStartupScriptName(), error);
   }
 }
 
@@ -199,12 +190,13 @@ void InitObjectLists() {
 }
 
 void StartBackgroundLoader() {
-  gpBackgroundLoader = new BackgroundLoader(BackgroundLoader::kJobCount);
-  if (gpBackgroundLoader == nullptr || !gpBackgroundLoader->Resume()) {
+  BackgroundLoader* loader = new BackgroundLoader(BackgroundLoader::kJobCount);
+  SetBackgroundLoader(loader);
+  if (loader == nullptr || !loader->Resume()) {
     DebugPrintf("Start-up: the background loader thread could not be started\n");
     return;
   }
-  DebugPrintf("Start-up: background loader started (%d job records)\n", gpBackgroundLoader->GetJobCount());
+  DebugPrintf("Start-up: background loader started (%d job records)\n", loader->GetJobCount());
 }
 
 }  // namespace
@@ -261,11 +253,12 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   ParseCommandLine(count, arguments);
   ReportIgnoredWords(count, arguments);
   DebugPrintf("Start-up: console kind %d (%s), start-up script %s, archive %s\n", ConsoleKind,
-              ConsoleKindName(ConsoleKind), gStartupScriptName, gArchiveSwitch != 0 ? "on" : "off (-noarchive)");
+              ConsoleKindName(ConsoleKind), GetStartupScriptName(),
+              GetArchiveSwitch() != 0 ? "on" : "off (-noarchive)");
 
   new cHandleTable(kHandleTableSlots);
   MountFileSystems();
-  if (gArchiveSwitch != 0 && !MountContentArchive()) return 1;
+  if (GetArchiveSwitch() != 0 && !MountContentArchive()) return 1;
 
   LoadSettings();
 

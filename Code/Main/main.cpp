@@ -14,7 +14,7 @@
 #include "Code/Main/HostOptions.h"
 #include "Kiln/HeapInterface.h"
 #include "Platform/Launch.h"
-#include "core/CommandLine.h"
+#include "core/shell/Shell.h"
 
 int main(int argc, char** argv) {
   static HostOptions sOptions;

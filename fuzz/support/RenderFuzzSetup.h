@@ -12,8 +12,7 @@
 
 #include "Platform/Files.h"
 #include "Platform/System.h"
-#include "core/cFileSystemManager.h"
-#include "core/cHostFileSystem.h"
+#include "core/files/Files.h"
 #include "render/GraphicsStartup.h"
 
 struct RenderFuzzSetup {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Kiln/KeyValueTable.h"
-#include "core/cSerialiser.h"
+#include "core/serial/Serial.h"
 
 namespace serialiserwalk {
 

@@ -116,7 +116,7 @@ TEST(cPtrArrayTest, FixedSizeWithOwnedStorage) {
 
 TEST(cHandleTableTest, FillsAfterTheCursorAndWraps) {
   cHandleTable table(4);
-  EXPECT_EQ(gpHandleTable, &table);
+  EXPECT_EQ(cHandleTable::Instance(), &table);
   EXPECT_EQ(table.SlotCount(), 5);
   int objects[6];
   // The cursor starts at 1 and moves before the search: slot 2 first.
@@ -143,9 +143,9 @@ TEST(cHandleTableTest, GlobalPointerClearedOnDestruction) {
   {
     cHandleTable table(kHandleTableSlots);
     EXPECT_EQ(table.SlotCount(), 1025);
-    EXPECT_EQ(gpHandleTable, &table);
+    EXPECT_EQ(cHandleTable::Instance(), &table);
   }
-  EXPECT_EQ(gpHandleTable, nullptr);
+  EXPECT_EQ(cHandleTable::Instance(), nullptr);
 }
 
 TEST(KeyValueTableTest, FirstMatchingKey) {

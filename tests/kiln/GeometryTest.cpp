@@ -132,7 +132,7 @@ TEST(GeometryOrientedBox, CornersBoundsAndContainment) {
   turned.GetBounds(bounds);
   EXPECT_NEAR(bounds.max.x, std::sqrt(2.0f), kNear);
   EXPECT_NEAR(bounds.min.y, -std::sqrt(2.0f), kNear);
-  EXPECT_EQ(gWorkingFrame.rotation, turned.orientation);
+  EXPECT_EQ(CurrentFrameRotation(), turned.orientation);
 }
 
 TEST(GeometryOrientedBox, ExpandAndMerge) {

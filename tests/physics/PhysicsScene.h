@@ -11,14 +11,14 @@
 #include <memory>
 #include <vector>
 
-#include "physics/BodyContact.h"
-#include "physics/CollisionSphereSet.h"
-#include "physics/CollisionTriMesh.h"
-#include "physics/ContactSanity.h"
-#include "physics/MeshContacts.h"
-#include "physics/SurfaceMaterials.h"
-#include "physics/VehicleContact.h"
-#include "physics/cPhysicsBody.h"
+#include "physics/body/BodyContact.h"
+#include "physics/body/cPhysicsBody.h"
+#include "physics/collision/CollisionSphereSet.h"
+#include "physics/collision/CollisionTriMesh.h"
+#include "physics/collision/ContactSanity.h"
+#include "physics/collision/MeshContacts.h"
+#include "physics/collision/SurfacePhysics.h"
+#include "physics/vehicle/VehicleContact.h"
 #include "tests/support/SceneSkin.h"
 #include "tests/support/SphereBody.h"
 
@@ -50,7 +50,7 @@ class Scene {
     mSkinBytes = BuildSceneSkin();
     mSkin.SetSkinData(mSkinBytes.data(), mSkinBytes.size());
   }
-  ~Scene() { PublishSurfaceMaterials(nullptr, nullptr, 0); }
+  ~Scene() { PublishSurfacePhysics(nullptr, nullptr, 0); }
 
   // One sphere of the radius at the body's centre.
   SceneBody& AddBall(const cVector3& position, float radius, float mass = 1.0f) {

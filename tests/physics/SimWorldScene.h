@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "physics/Broadphase.h"
-#include "physics/CollisionSphereSet.h"
-#include "physics/CollisionTriMesh.h"
-#include "physics/LevelCollision.h"
-#include "physics/SimEntity.h"
-#include "physics/WorldGrid.h"
-#include "physics/cPhysicalObject.h"
-#include "physics/cPhysicsBody.h"
-#include "physics/cSimWorld.h"
+#include "physics/body/SimEntity.h"
+#include "physics/body/cPhysicsBody.h"
+#include "physics/collision/CollisionSphereSet.h"
+#include "physics/collision/CollisionTriMesh.h"
+#include "physics/collision/LevelCollision.h"
+#include "physics/sim/Broadphase.h"
+#include "physics/sim/WorldGrid.h"
+#include "physics/sim/cSimWorld.h"
+#include "physics/vehicle/cPhysicalObject.h"
 #include "tests/physics/PhysicsScene.h"
 
 namespace sim_scene {
@@ -168,7 +168,7 @@ class World {
     mBalls.clear();
     SetWorldGrid(nullptr);
     SetLevelCollision(nullptr);
-    PublishSurfaceMaterials(nullptr, nullptr, 0);
+    PublishSurfacePhysics(nullptr, nullptr, 0);
   }
 
   BallEntity& AddBall(const cVector3& position, float radius, float mass = 1.0f) {

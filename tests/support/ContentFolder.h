@@ -15,8 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Files.h"
-#include "core/cFileSystemManager.h"
-#include "core/cHostFileSystem.h"
+#include "core/files/Files.h"
 
 class ContentFolderTest : public ::testing::Test {
  protected:

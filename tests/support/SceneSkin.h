@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "physics/CollisionTriMesh.h"
-#include "physics/CollisionTriangle.h"
-#include "physics/SurfaceMaterials.h"
+#include "physics/collision/CollisionTriMesh.h"
+#include "physics/collision/CollisionTriangle.h"
+#include "physics/collision/SurfacePhysics.h"
 
 namespace scene_skin {
 
@@ -61,7 +61,7 @@ enum : uint32_t { kMaterialGrippy = 0, kMaterialSlippery = 1, kMaterialWall = 2 
 inline void PublishSceneMaterials() {
   static const SurfaceMaterialProperties kMaterials[3] = {
       {1.0f, 1.0f, 1.0f, 0.0f}, {0.1f, 1.0f, 1.0f, 0.0f}, {0.5f, 1.0f, 1.0f, 0.0f}};
-  PublishSurfaceMaterials(kMaterials, nullptr, 3);
+  PublishSurfacePhysics(kMaterials, nullptr, 3);
   SetSurfaceMaterialScales(1.0f, 1.0f);
 }
 

@@ -10,8 +10,7 @@
 
 #include "Kiln/KeyValueTable.h"
 #include "Kiln/Maths.h"
-#include "core/cBinSerialiser.h"
-#include "core/cSerialiseObject.h"
+#include "core/serial/Serial.h"
 
 struct cEverythingObject : cSerialiseObject {
   enum class Form { kXML, kBinary };

@@ -8,8 +8,8 @@
 
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cSphere.h"
-#include "physics/CollisionSphereSet.h"
-#include "physics/cPhysicsBody.h"
+#include "physics/body/cPhysicsBody.h"
+#include "physics/collision/CollisionSphereSet.h"
 
 inline void SetUpSphereBody(cPhysicsBody& body, CollisionSphereSet& set, const cVector3& position,
                             const cSphere* spheres, int32_t count, float mass, float inertia) {

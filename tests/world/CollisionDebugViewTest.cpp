@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "TestEntities.h"
-#include "physics/CollisionSphereSet.h"
-#include "physics/CollisionTriMesh.h"
+#include "physics/collision/CollisionSphereSet.h"
+#include "physics/collision/CollisionTriMesh.h"
 
 namespace {
 

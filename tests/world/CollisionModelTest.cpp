@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "FixtureFiles.h"
-#include "physics/CollisionHull.h"
-#include "physics/CollisionSphereSet.h"
+#include "physics/collision/CollisionHull.h"
+#include "physics/collision/CollisionSphereSet.h"
 #include "support/DebugCapture.h"
 
 namespace {

@@ -8,9 +8,7 @@
 #include <map>
 #include <string>
 
-#include "core/cFileSystem.h"
-#include "core/cFileSystemManager.h"
-#include "core/cFixedMemoryStream.h"
+#include "core/files/Files.h"
 
 namespace fixture {
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "TestEntities.h"
-#include "physics/SmashBodyPool.h"
+#include "physics/sim/SmashBodyPool.h"
 #include "support/DebugCapture.h"
 
 namespace {

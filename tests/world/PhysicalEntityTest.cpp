@@ -9,8 +9,8 @@
 
 #include "Kiln/cBBox.h"
 #include "TestEntities.h"
-#include "physics/CollisionSphereSet.h"
-#include "physics/WorldGrid.h"
+#include "physics/collision/CollisionSphereSet.h"
+#include "physics/sim/WorldGrid.h"
 #include "support/DebugCapture.h"
 #include "world/SessionNotify.h"
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "FixtureFiles.h"
-#include "core/cFixedMemoryStream.h"
+#include "core/files/Files.h"
 #include "support/DebugCapture.h"
 
 namespace {
@@ -61,7 +61,7 @@ std::string File(const std::string& count) {
 class SurfaceMaterialsTest : public ::testing::Test {
  protected:
   void SetUp() override { mFiles.Put(kMaterialsFileName, File("3")); }
-  void TearDown() override { PublishSurfaceMaterials(nullptr, nullptr, 0); }
+  void TearDown() override { PublishSurfacePhysics(nullptr, nullptr, 0); }
 
   DebugCapture mQuiet;
   fixture::Files mFiles;

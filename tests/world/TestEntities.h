@@ -10,7 +10,7 @@
 
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cVector.h"
-#include "physics/cPhysicsBody.h"
+#include "physics/body/cPhysicsBody.h"
 #include "world/Entity.h"
 #include "world/ObjectList.h"
 #include "world/PhysicalEntity.h"

@@ -11,14 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "TestEntities.h"
-#include "physics/Broadphase.h"
-#include "physics/CollisionSphereSet.h"
-#include "physics/CollisionTriMesh.h"
-#include "physics/LevelCollision.h"
-#include "physics/SmashBodyPool.h"
-#include "physics/VehicleContact.h"
-#include "physics/WorldGrid.h"
-#include "physics/cSimWorld.h"
+#include "physics/collision/CollisionSphereSet.h"
+#include "physics/collision/CollisionTriMesh.h"
+#include "physics/collision/LevelCollision.h"
+#include "physics/sim/Broadphase.h"
+#include "physics/sim/SmashBodyPool.h"
+#include "physics/sim/WorldGrid.h"
+#include "physics/sim/cSimWorld.h"
+#include "physics/vehicle/VehicleContact.h"
 #include "tests/support/SceneSkin.h"
 #include "tests/support/SphereBody.h"
 
@@ -102,7 +102,7 @@ class WorldStepTest : public ObjectListFixture {
     SetWorldGrid(nullptr);
     mGrid.reset();
     SetLevelCollision(nullptr);
-    PublishSurfaceMaterials(nullptr, nullptr, 0);
+    PublishSurfacePhysics(nullptr, nullptr, 0);
     SetSimWorldClient(nullptr);
   }
 

@@ -12,10 +12,9 @@
 #include "Kiln/KeyValueTable.h"
 #include "Kiln/LzssCodec.h"
 #include "Kiln/Utf8.h"
-#include "core/ArchiveStore.h"
-#include "core/cBinSerialiser.h"
-#include "core/cFixedMemoryStream.h"
-#include "core/cXMLSerialiser.h"
+#include "core/archive/Archive.h"
+#include "core/files/Files.h"
+#include "core/serial/Serial.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <new>
 
-#include "Kiln/DebugTrace.h"
+#include "Kiln/DebugOutput.h"
 #include "Kiln/Stopwatch.h"
 #include "Kiln/ThreadSystem.h"
 #include "Platform/GraphicsDevice.h"
@@ -92,7 +92,7 @@ Platform::PresentParameters MakePresentParameters(float width, float height, int
 int32_t GraphicsStartup(const char* title, int32_t mode, float width, float height, int32_t bits) {
   (void)title;
   if (gRenderer.initialised) {
-    DebugTrace("System already initialized!\n");
+    DebugPrintf("System already initialized!\n");
     return 0;
   }
   MemoryReport("Initial Memory (Pre DX Init)\n");
@@ -100,8 +100,8 @@ int32_t GraphicsStartup(const char* title, int32_t mode, float width, float heig
   // A screen of no pixels (or of more than the device holds) is refused
   // before anything divides by it.
   if (!(width >= 1.0f && width <= kMaxScreenSize && height >= 1.0f && height <= kMaxScreenSize)) {
-    DebugTrace("Can't create D3D device! Screen size %dx%d\n", int32_t(std::isfinite(width) ? width : 0),
-               int32_t(std::isfinite(height) ? height : 0));
+    DebugPrintf("Can't create D3D device! Screen size %dx%d\n", int32_t(std::isfinite(width) ? width : 0),
+                int32_t(std::isfinite(height) ? height : 0));
     return 0;
   }
   gRenderer.displayMode = mode;
@@ -110,7 +110,7 @@ int32_t GraphicsStartup(const char* title, int32_t mode, float width, float heig
   gRenderer.colourDepth = bits;
   gRenderer.pCaps = new (std::nothrow) Platform::DeviceCaps;
   if (!gRenderer.pCaps) {
-    DebugTrace("Can't create D3D!\n");
+    DebugPrintf("Can't create D3D!\n");
     return 0;
   }
   if (!Renderer::GetDeviceCaps(gRenderer.pCaps)) {
@@ -157,7 +157,7 @@ int32_t GraphicsStartup(const char* title, int32_t mode, float width, float heig
 
 int32_t GraphicsShutdown() {
   if (!gRenderer.initialised) {
-    DebugTrace("System not initialized!\n");
+    DebugPrintf("System not initialized!\n");
     return 0;
   }
   RendererShutdown();

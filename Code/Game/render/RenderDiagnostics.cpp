@@ -8,8 +8,7 @@
 #include "Kiln/strformat.h"
 #include "Platform/GraphicsTypes.h"
 #include "Platform/System.h"
-#include "core/cFileSystemManager.h"
-#include "core/cStream.h"
+#include "core/files/Files.h"
 #include "render/Renderer.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <new>
 
-#include "Kiln/DebugTrace.h"
+#include "Kiln/DebugOutput.h"
 #include "Kiln/Stopwatch.h"
 #include "Platform/GraphicsDevice.h"
 #include "render/GraphicsStartup.h"
@@ -120,7 +120,7 @@ void SetGamma(float contrast, float brightness) {
   if (!gRenderer.pDevice) return;
   // A script may pass anything; a ramp of NaNs would be undefined.
   if (!std::isfinite(contrast) || !std::isfinite(brightness)) {
-    DebugTrace("SetGamma: refused a contrast or brightness that is not finite\n");
+    DebugPrintf("SetGamma: refused a contrast or brightness that is not finite\n");
     return;
   }
   Platform::GammaRamp ramp;

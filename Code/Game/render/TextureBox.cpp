@@ -4,10 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "Kiln/DebugTrace.h"
+#include "Kiln/DebugOutput.h"
 #include "Kiln/Utf8.h"
-#include "core/cFileSystemManager.h"
-#include "core/cStream.h"
+#include "core/files/Files.h"
 
 TextureBox::~TextureBox() {
   delete[] mpPoints;
@@ -114,7 +113,7 @@ TextureBox* LoadTextureBoxFile(const char* path, int32_t* count) {
   uint32_t size = 0;
   char* data = files && path ? LoadWholeFile(files->Open(path, kOpenRead, 0), &size, false, 0, 0) : nullptr;
   if (!data) {
-    DebugTrace("Failed to load texture box file '%s'!\n", path ? path : "");
+    DebugPrintf("Failed to load texture box file '%s'!\n", path ? path : "");
     return nullptr;
   }
   Reader in{reinterpret_cast<const uint8_t*>(data), reinterpret_cast<const uint8_t*>(data) + size};
@@ -143,7 +142,7 @@ TextureBox* LoadTextureBoxFile(const char* path, int32_t* count) {
     box.mLink = int16_t(in.U16());
   }
   if (!in.ok) {
-    DebugTrace("Failed to load texture box file '%s'!\n", path);
+    DebugPrintf("Failed to load texture box file '%s'!\n", path);
     delete[] boxes;
     boxes = nullptr;
   }

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "Kiln/DebugTrace.h"
+#include "Kiln/DebugOutput.h"
 #include "Platform/GraphicsDevice.h"
 #include "render/ImageFormats.h"
 #include "render/RenderDiagnostics.h"
@@ -82,7 +82,7 @@ bool cPalette::CopyFrom(const cPalette& other) {
 
 bool cPalette::LoadFromImage(const void* source, uint32_t sourceFormat, uint32_t flags) {
   if (mKind == kKindNone) {
-    DebugTrace("Attempt to load into uninitialized palette!\n");
+    DebugPrintf("Attempt to load into uninitialized palette!\n");
     return false;
   }
   if (!source) return false;

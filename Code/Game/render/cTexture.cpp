@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "Kiln/DebugTrace.h"
+#include "Kiln/DebugOutput.h"
 #include "Kiln/Utf8.h"
 #include "Platform/GraphicsDevice.h"
 #include "Platform/GraphicsImage.h"
@@ -66,6 +66,48 @@ Platform::Texture* SharedHeader(Renderer::SharedHeader which, uint32_t width, ui
   slot->SetData(memory);
   slot->AddRef();
   return slot;
+}
+
+// The device formats (tiled and linear) and pixel size of a colour texture
+// made in video memory; kImageFormatAuto follows the screen's colour depth.
+struct VramFormat {
+  uint32_t imageFormat;
+  Platform::Format deviceFormat;
+  Platform::Format linearFormat;
+  uint32_t bytesPerPixel;
+};
+
+bool ChooseVramFormat(uint32_t format, VramFormat& out) {
+  uint32_t imageFormat = format;
+  if (imageFormat == kImageFormatAuto)
+    imageFormat = gRenderer.colourDepth == 32 ? kImageFormatARGB8888
+                                              : (gRenderer.colourDepth == 24 ? kImageFormatRGB888 : kImageFormatRGB565);
+  out.imageFormat = imageFormat;
+  switch (imageFormat) {
+    case kImageFormatARGB4444:
+    case kImageFormatRGB565:
+    case kImageFormatARGB1555:
+      out.deviceFormat = Platform::kFormatR5G6B5;
+      out.linearFormat = Platform::kFormatLinX1R5G5B5;
+      out.bytesPerPixel = 2;
+      return true;
+    case kImageFormatRGB888:
+      out.deviceFormat = Platform::kFormatX8R8G8B8;
+      out.linearFormat = Platform::kFormatLinX8R8G8B8;
+      out.bytesPerPixel = 3;
+      return true;
+    case kImageFormatARGB8888:
+      out.deviceFormat = Platform::kFormatA8R8G8B8;
+      out.linearFormat = Platform::kFormatLinA8R8G8B8;
+      out.bytesPerPixel = 4;
+      return true;
+    case kImageFormatYUY2:
+      // YUY2 rows are linear on this device whichever way it is asked for.
+      out.deviceFormat = out.linearFormat = Platform::kFormatYUY2;
+      out.bytesPerPixel = 4;
+      return true;
+    default: DebugPrintf("Unsupported texture format %ld for CreateInVRAM!\n", long(imageFormat)); return false;
+  }
 }
 
 }  // namespace
@@ -142,7 +184,7 @@ TextureBox* cTexture::GetBox(int32_t index) const {
 }
 
 bool cTexture::LoadFailed(const char* fileName) {
-  DebugTrace("Failed to load texture '%s'!\n", fileName ? fileName : "");
+  DebugPrintf("Failed to load texture '%s'!\n", fileName ? fileName : "");
   return false;
 }
 
@@ -156,11 +198,11 @@ bool cTexture::CreateInVRAM(uint32_t mode, uint32_t width, uint32_t height, uint
   mbCreated = 0;
   Platform::GraphicsDevice* device = gRenderer.pDevice;
   if (!device) {
-    DebugTrace("Can't create texture in VRAM without a device!\n");
+    DebugPrintf("Can't create texture in VRAM without a device!\n");
     return false;
   }
   if (width == 0 || height == 0) {
-    DebugTrace("Invalid texture size %ldx%ld for CreateInVRAM!\n", long(width), long(height));
+    DebugPrintf("Invalid texture size %ldx%ld for CreateInVRAM!\n", long(width), long(height));
     return false;
   }
   Platform::Format deviceFormat;
@@ -175,39 +217,14 @@ bool cTexture::CreateInVRAM(uint32_t mode, uint32_t width, uint32_t height, uint
   } else {
     SetName("VRAM texture");
     mMipLevels = 1;
-    uint32_t imageFormat = format;
-    if (imageFormat == kImageFormatAuto)
-      imageFormat = gRenderer.colourDepth == 32
-                        ? kImageFormatARGB8888
-                        : (gRenderer.colourDepth == 24 ? kImageFormatRGB888 : kImageFormatRGB565);
-    switch (imageFormat) {
-      case kImageFormatARGB4444:
-      case kImageFormatRGB565:
-      case kImageFormatARGB1555:
-        deviceFormat = Platform::kFormatR5G6B5;
-        linearFormat = Platform::kFormatLinX1R5G5B5;
-        mBytesPerPixel = 2;
-        break;
-      case kImageFormatRGB888:
-        deviceFormat = Platform::kFormatX8R8G8B8;
-        linearFormat = Platform::kFormatLinX8R8G8B8;
-        mBytesPerPixel = 3;
-        break;
-      case kImageFormatARGB8888:
-        deviceFormat = Platform::kFormatA8R8G8B8;
-        linearFormat = Platform::kFormatLinA8R8G8B8;
-        mBytesPerPixel = 4;
-        break;
-      case kImageFormatYUY2:
-        // YUY2 rows are linear on this device whichever way it is asked for.
-        deviceFormat = linearFormat = Platform::kFormatYUY2;
-        mBytesPerPixel = 4;
-        break;
-      default: DebugTrace("Unsupported texture format %ld for CreateInVRAM!\n", long(imageFormat)); return false;
-    }
-    if (linear) deviceFormat = linearFormat;
+    VramFormat chosen;
+    if (!ChooseVramFormat(format, chosen)) return false;
+    const uint32_t imageFormat = chosen.imageFormat;
+    deviceFormat = linear ? chosen.linearFormat : chosen.deviceFormat;
+    linearFormat = chosen.linearFormat;
+    mBytesPerPixel = chosen.bytesPerPixel;
     if (!IsTextureFormatSupported(deviceFormat)) {
-      DebugTrace("Unsupport render target format %ld for CreateInVRAM!\n", long(imageFormat));
+      DebugPrintf("Unsupport render target format %ld for CreateInVRAM!\n", long(imageFormat));
       return false;
     }
     mImageFormat = imageFormat;
@@ -248,7 +265,7 @@ bool cTexture::CreateInVRAM(uint32_t mode, uint32_t width, uint32_t height, uint
     case kModeRenderTargetLater:
     case kModeDepthTextureLater: break;
     default:
-      DebugTrace("Invalid texture creation mode: %ld\n", long(mode));
+      DebugPrintf("Invalid texture creation mode: %ld\n", long(mode));
       mImageFormat = 0;
       return false;
   }
@@ -336,9 +353,9 @@ bool MakeCubeFaces(Image (&images)[6], uint32_t edge, uint32_t kind) {
                           ? images[face].MakeNormalizingCubeSide(face, edge)
                           : images[face].MakeLightCubeSide(face, edge, 0.0f, 0.0f, -1.0f);
     if (!made) {
-      DebugTrace(kind == cTexture::kCubeNormalising ? "Can't create normalizing cube map side %ld\n"
-                                                    : "Can't create light cube map side %ld\n",
-                 long(face));
+      DebugPrintf(kind == cTexture::kCubeNormalising ? "Can't create normalizing cube map side %ld\n"
+                                                     : "Can't create light cube map side %ld\n",
+                  long(face));
       return false;
     }
   }
@@ -360,10 +377,10 @@ bool cTexture::CreateCubeMap(uint32_t edge, uint32_t format, uint32_t kind) {
     case kImageFormatARGB4444: refusal = "Can't set ARGB4444 for cube map!\n"; break;
     case kImageFormatARGB1555: refusal = "Can't set ARGB1555 for cube map!\n"; break;
     case kImageFormatARGB8888: refusal = "Can't set ARGB8888 for cube map!\n"; break;
-    default: DebugTrace("Unsupported texture format for cube map!\n"); return false;
+    default: DebugPrintf("Unsupported texture format for cube map!\n"); return false;
   }
   if (!IsTextureFormatSupported(TextureInternal::DeviceFormatOf(format))) {
-    DebugTrace("%s", refusal);
+    DebugPrintf("%s", refusal);
     return false;
   }
   const char* sourceFailure = "Can't create cube map source texture surfaces!";

@@ -3,15 +3,13 @@
 #include <cstring>
 #include <new>
 
-#include "Kiln/DebugTrace.h"
+#include "Kiln/DebugOutput.h"
 #include "Kiln/Utf8.h"
 #include "Kiln/strformat.h"
 #include "Platform/GraphicsDevice.h"
 #include "Platform/GraphicsFormats.h"
 #include "Platform/GraphicsImage.h"
-#include "core/FileModes.h"
-#include "core/cFileSystemManager.h"
-#include "core/cStream.h"
+#include "core/files/Files.h"
 #include "render/ImageFormats.h"
 #include "render/RenderDiagnostics.h"
 #include "render/Renderer.h"
@@ -81,7 +79,7 @@ void ReportDodgyBog(const FileData& file, const char* name) {
     if (c < 0x20 || c > 0x7E) break;
     lead[i] = c;
   }
-  DebugTrace("Dodgy bog standard (Jesus, Fennick!) '%s' in '%s'!\n", lead, name);
+  DebugPrintf("Dodgy bog standard (Jesus, Fennick!) '%s' in '%s'!\n", lead, name);
 }
 
 bool UncompressedBogFormat(uint32_t format) {
@@ -136,14 +134,14 @@ bool LoadBogPalette(cPalette& palette, const uint8_t* entries, bool halve) {
 }
 
 bool Unhappy(const char* name) {
-  DebugTrace("Unhappy with texture '%s'!\n", name);
+  DebugPrintf("Unhappy with texture '%s'!\n", name);
   return false;
 }
 
 template <typename Image>
 bool ConvertTarga(Image& image, const cTga& tga, const char* name) {
   if (!image.Allocate(tga.mWidth, tga.mHeight)) {
-    DebugTrace("Can't create dest image for texture '%s'!\n", name);
+    DebugPrintf("Can't create dest image for texture '%s'!\n", name);
     return false;
   }
   if (!image.Blit(0, 0, tga.mWidth, tga.mHeight, tga.mpPixels, tga.mImageFormat)) return Unhappy(name);
@@ -218,7 +216,7 @@ bool UploadImage(Image& image, Platform::Format format, uint32_t bytesPerPixel, 
     Platform::Surface* from = staging->GetSurfaceLevel(level);
     Platform::Surface* to = texture->GetSurfaceLevel(level);
     if (!from || !to) {
-      DebugTrace("Couldn't create surface loading texture '%s'\n", name);
+      DebugPrintf("Couldn't create surface loading texture '%s'\n", name);
       ok = false;
     } else {
       Platform::LockedRect source, dest;
@@ -306,7 +304,7 @@ bool cTexture::LoadBog(const char* fileName, uint32_t flags) {
     return ok;
   }
   if (!UncompressedBogFormat(header.mFormat)) {
-    DebugTrace("Fuck off!  Unsupported image format '%d' in '%s'!\n", int32_t(header.mFormat), fileName);
+    DebugPrintf("Fuck off!  Unsupported image format '%d' in '%s'!\n", int32_t(header.mFormat), fileName);
     return false;
   }
   uint32_t level0 = 0;
@@ -384,7 +382,7 @@ bool cTexture::LoadBogCube(const char* baseName) {
   BogHeader right;
   std::memcpy(&right, sides[0].mpData, sizeof right);
   if (!UncompressedBogFormat(right.mFormat)) {
-    DebugTrace("Fuck off!  Unsupported image format '%d' in '%s'!\n", int32_t(right.mFormat), baseName);
+    DebugPrintf("Fuck off!  Unsupported image format '%d' in '%s'!\n", int32_t(right.mFormat), baseName);
     return false;
   }
   const uint32_t edge = right.mWidth, levels = right.mMipLevels;
@@ -443,7 +441,7 @@ bool cTexture::LoadTga(const char* fileName, uint32_t format, int32_t mipLevels,
     FileData file;
     if (!file.Read(fileName)) return LoadFailed(fileName);
     if (!tga.Read(file.mpData, file.mSize, format != kImageFormatIndex8)) {
-      DebugTrace("Unhappy with targa '%s'!\n", fileName);
+      DebugPrintf("Unhappy with targa '%s'!\n", fileName);
       return false;
     }
   }
@@ -455,7 +453,7 @@ bool cTexture::LoadTga(const char* fileName, uint32_t format, int32_t mipLevels,
                      format == kImageFormatARGB8888 || format == kImageFormatIndex8;
   if (!known) return Unhappy(fileName);
   if (!IsTextureFormatSupported(deviceFormat)) {
-    DebugTrace(FormatRefusal(format), fileName);
+    DebugPrintf(FormatRefusal(format), fileName);
     return false;
   }
 
@@ -498,7 +496,7 @@ bool cTexture::LoadTga(const char* fileName, uint32_t format, int32_t mipLevels,
     }
     default: {  // INDEX8
       if (flags & kLoadNormalMap) {
-        DebugTrace("Can't convert palettized image to normal map yet!\n");
+        DebugPrintf("Can't convert palettized image to normal map yet!\n");
         return false;
       }
       // Indices need a palette: a true-colour Targa cannot become INDEX8.
@@ -537,14 +535,14 @@ bool LoadCubeSides(Image (&images)[6], const char* baseName, uint32_t edge, type
   for (uint32_t side = 0; side < 6; ++side) {
     FileData file;
     if (!FormPath(name, "%s_%s.tga", baseName, kCubeSides[side]) || !file.Read(name)) {
-      DebugTrace("Failed to load texture '%s'!\n", name);
+      DebugPrintf("Failed to load texture '%s'!\n", name);
       return false;
     }
     // Palettised sides are expanded: their indices alone would convert to
     // nothing.
     cTga tga;
     if (!tga.Read(file.mpData, file.mSize, true)) {
-      DebugTrace("Unhappy with targa '%s'!\n", name);
+      DebugPrintf("Unhappy with targa '%s'!\n", name);
       return false;
     }
     if (!ConvertTarga(images[side], tga, name)) return false;
@@ -560,11 +558,11 @@ bool cTexture::LoadTgaCube(const char* baseName, uint32_t edge, uint32_t format)
   if (mImageFormat) Free();
   SetName(baseName);
   if (format != kImageFormatARGB4444 && format != kImageFormatARGB1555 && format != kImageFormatARGB8888) {
-    DebugTrace("Unsupported cube map texture format!\n");
+    DebugPrintf("Unsupported cube map texture format!\n");
     return false;
   }
   if (!IsTextureFormatSupported(TextureInternal::DeviceFormatOf(format))) {
-    DebugTrace(FormatRefusal(format), baseName ? baseName : "");
+    DebugPrintf(FormatRefusal(format), baseName ? baseName : "");
     return false;
   }
   const char* sourceFailure = "Can't create cube map source texture surfaces for '%s'!";

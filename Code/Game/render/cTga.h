@@ -48,4 +48,11 @@ class cTga {
   uint32_t mPaletteFormat = 0;  // 32 (4-byte entries), 16 (3-byte), 0 none
   uint8_t* mpPixels = nullptr;
   uint8_t* mpPalette = nullptr;
+
+ private:
+  // The steps of Read for an 8-bit indexed image: keep only the run of
+  // palette entries the pixels use, and turn indices into colours. Both
+  // free the image and answer false when memory runs out.
+  bool TrimPalette(size_t pixelBytes);
+  bool ExpandIndices(size_t pixelBytes);
 };

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "Kiln/cBBox.h"
-#include "physics/CollisionTriMesh.h"
-#include "physics/CollisionVolume.h"
+#include "physics/collision/CollisionTriMesh.h"
+#include "physics/collision/CollisionVolume.h"
 #include "world/ObjectList.h"
 #include "world/PhysicalEntity.h"
 

@@ -7,11 +7,9 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/cPlane.h"
 #include "Kiln/cSphere.h"
-#include "core/FileModes.h"
-#include "core/cFileSystemManager.h"
-#include "core/cStream.h"
-#include "physics/CollisionHull.h"
-#include "physics/CollisionSphereSet.h"
+#include "core/files/Files.h"
+#include "physics/collision/CollisionHull.h"
+#include "physics/collision/CollisionSphereSet.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
-#include "physics/SmashBodyPool.h"
-#include "physics/cPhysicsBody.h"
+#include "physics/body/cPhysicsBody.h"
+#include "physics/sim/SmashBodyPool.h"
 #include "world/Entity.h"
 #include "world/PhysicalEntity.h"
 

@@ -5,10 +5,8 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Utf8.h"
-#include "core/FileModes.h"
-#include "core/cFileSystemManager.h"
-#include "core/cStream.h"
-#include "core/cXMLSerialiser.h"
+#include "core/files/Files.h"
+#include "core/serial/Serial.h"
 
 namespace {
 

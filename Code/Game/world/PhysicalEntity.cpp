@@ -3,7 +3,7 @@
 
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cVector.h"
-#include "physics/cPhysicsBody.h"
+#include "physics/body/cPhysicsBody.h"
 #include "world/ObjectList.h"
 #include "world/SessionNotify.h"
 

@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "physics/SimEntity.h"
+#include "physics/body/SimEntity.h"
 #include "world/Entity.h"
 
 class cPhysicsBody;

@@ -6,10 +6,8 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Utf8.h"
 #include "Kiln/strformat.h"
-#include "core/FileModes.h"
-#include "core/cFileSystemManager.h"
-#include "core/cStream.h"
-#include "core/cXMLSerialiser.h"
+#include "core/files/Files.h"
+#include "core/serial/Serial.h"
 
 namespace {
 
@@ -168,7 +166,7 @@ SurfaceMaterials::~SurfaceMaterials() { Clear(); }
 
 void SurfaceMaterials::Clear() {
   // The physics code must not keep reading arrays about to be freed.
-  if (mCount > 0 && &GetSurfaceMaterial(0) == &mpPhysical[0]) PublishSurfaceMaterials(nullptr, nullptr, 0);
+  if (mCount > 0 && &GetSurfaceMaterial(0) == &mpPhysical[0]) PublishSurfacePhysics(nullptr, nullptr, 0);
   delete[] mpPhysical;
   delete[] mpBumps;
   delete[] mpEffects;
@@ -178,7 +176,7 @@ void SurfaceMaterials::Clear() {
   mCount = 0;
 }
 
-void SurfaceMaterials::Publish() const { PublishSurfaceMaterials(mpPhysical, mpBumps, mCount); }
+void SurfaceMaterials::Publish() const { PublishSurfacePhysics(mpPhysical, mpBumps, mCount); }
 
 bool SurfaceMaterials::Load(const char* fileName) {
   cFileSystemManager* files = cFileSystemManager::Instance();

@@ -26,7 +26,7 @@
 #include <cstdint>
 
 #include "Kiln/cARGB.h"
-#include "physics/SurfaceMaterials.h"
+#include "physics/collision/SurfacePhysics.h"
 
 class cStream;
 class cSerialiser;

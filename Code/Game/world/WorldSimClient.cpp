@@ -2,7 +2,7 @@
 // the list walks of the broadphase adapted from Entity to SimEntity.
 #include "world/WorldSimClient.h"
 
-#include "physics/cSimWorld.h"
+#include "physics/sim/cSimWorld.h"
 #include "world/Entity.h"
 #include "world/ObjectList.h"
 #include "world/PhysicalEntity.h"

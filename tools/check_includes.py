@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Checks the include rules of the tree (run by tools/test.sh; exits 1 on a breach).
+
+- Libraries: a library folder includes only its own headers and those of the
+  libraries it depends on (the DEPS lines of the top CMakeLists.txt, followed
+  through).
+- Wings: a sub-folder of a library listed below is a wing. Where the library's
+  wings have public headers, a wing's public header is named after it,
+  capitalised (core/files/Files.h), and every other header of the wing is
+  local: only the wing itself and its tests (tests/<library>/<wing>/) include
+  it.
+- Order: a wing includes only wings at or before it in its library's list.
+"""
+import os
+import re
+import subprocess
+import sys
+
+# Wings in building order. An unlisted sub-folder is refused, so the lists
+# stay complete.
+WINGS = {
+    "core": {"order": ["files", "serial", "archive", "lua", "shell"], "public_header": True},
+    "physics": {"order": ["body", "collision", "vehicle", "sim"], "public_header": False},
+}
+
+top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+os.chdir(top)
+errors = []
+
+# Library folders and their dependency closure, from the top CMakeLists.txt.
+folder_of = {}
+deps_of = {}
+cmake = open("CMakeLists.txt", encoding="utf-8").read()
+for name, folder, deps in re.findall(r"zorvex_library\((\w+)\s+(\S+)\s+DEPS([^)]*)\)", cmake):
+    folder_of[name] = folder
+    deps_of[name] = [d for d in deps.split() if d in folder_of]
+
+
+def closure(name):
+    seen = {name}
+    stack = [name]
+    while stack:
+        for d in deps_of[stack.pop()]:
+            if d not in seen:
+                seen.add(d)
+                stack.append(d)
+    return seen
+
+
+# The first part of an include path names the library: "Kiln/...",
+# "Platform/..." or a folder below Code/Game.
+lib_of_include = {f.removeprefix("Code/Game/"): name for name, f in folder_of.items()}
+allowed = {name: {folder_of[d] for d in closure(name)} for name in folder_of}
+
+
+def public_header(wing):
+    return wing.capitalize() + ".h"
+
+
+for lib, spec in WINGS.items():
+    base = f"Code/Game/{lib}"
+    for entry in sorted(os.listdir(base)):
+        path = os.path.join(base, entry)
+        if os.path.isdir(path):
+            if entry not in spec["order"]:
+                errors.append(f"{path}: a sub-folder missing from the wing list in tools/check_includes.py")
+            elif spec["public_header"] and not os.path.isfile(os.path.join(path, public_header(entry))):
+                errors.append(f"{path}: no public header {public_header(entry)}")
+        elif entry.endswith((".h", ".cpp")):
+            errors.append(f"{path}: a source outside every wing of {lib}")
+
+include_re = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+files = subprocess.check_output(["git", "ls-files", "*.cpp", "*.h"], text=True).split()
+for path in files:
+    owner = next((n for n, f in folder_of.items() if path.startswith(f + "/")), None)
+    own = path.split("/")
+    for number, line in enumerate(open(path, encoding="utf-8"), 1):
+        m = include_re.match(line)
+        if not m:
+            continue
+        target = m.group(1)
+        parts = target.split("/")
+        where = f"{path}:{number}: {target}"
+        target_lib = lib_of_include.get(parts[0])
+        if target_lib is None:
+            continue
+        if owner is not None and folder_of[target_lib] not in allowed[owner]:
+            errors.append(f"{where}: {owner} does not depend on {target_lib}")
+        spec = WINGS.get(parts[0])
+        if spec is None or len(parts) < 3 or parts[1] not in spec["order"]:
+            continue
+        wing = parts[1]
+        inside = path.startswith(f"Code/Game/{parts[0]}/{wing}/") or path.startswith(f"tests/{parts[0]}/{wing}/")
+        if spec["public_header"] and not inside and parts[2] != public_header(wing):
+            errors.append(f"{where}: a local header of the {wing} wing; include {parts[0]}/{wing}/{public_header(wing)}")
+        if path.startswith(f"Code/Game/{parts[0]}/") and len(own) > 4 and own[3] in spec["order"]:
+            if spec["order"].index(wing) > spec["order"].index(own[3]):
+                errors.append(f"{where}: the {own[3]} wing may not include the {wing} wing above it")
+
+for e in errors:
+    print(e, file=sys.stderr)
+sys.exit(1 if errors else 0)

@@ -60,8 +60,15 @@ char* ReadWhole(const char* name, uint32_t* size) {
   return files ? LoadWholeFile(files->Open(name, kOpenRead, 0), size, false, 0, 0) : nullptr;
 }
 
+// The tools write below folders a clean content tree may not have yet.
+void MakeShaderFolders(cFileSystemManager* files) {
+  files->MakeDirectory("VertexShader");
+  files->MakeDirectory("VertexShader\\Assembled");
+}
+
 bool WriteWhole(const char* name, const void* data, uint32_t size) {
   cFileSystemManager* files = cFileSystemManager::Instance();
+  if (files) MakeShaderFolders(files);
   cStream* stream = files ? files->Open(name, kOpenWrite, 0) : nullptr;
   if (!stream) return false;
   const bool ok = stream->Write(data, int32_t(size)) == int32_t(size);
@@ -140,6 +147,7 @@ void ReadList(cStream* stream) {
 // The list with every flag, through the binary serialiser.
 void WriteList() {
   cFileSystemManager* files = cFileSystemManager::Instance();
+  if (files) MakeShaderFolders(files);
   cStream* stream = files ? files->Open(kListFile, kOpenWrite, 0) : nullptr;
   if (!stream) {
     DebugTrace("Can't write the vertex shader list '%s'\n", kListFile);

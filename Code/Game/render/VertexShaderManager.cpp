@@ -48,11 +48,23 @@ uint32_t UsedFieldKey(uint32_t field) { return KeyIndex(field % 2, field / 2 % 1
 // C outermost, D innermost.
 uint32_t UsedAnimFieldIndex(uint32_t field) { return SkinnedIndex(field / 5, field % 5); }
 
+// The compiled files' paths, written by hand (every selector is one digit):
+// formatting them costs more than the rest of the start-up's list walk.
+char* Append(char* out, const char* text) {
+  while (*text) *out++ = *text++;
+  return out;
+}
 void KeyPath(char (&path)[kPathBytes], uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  strnformat(path, kPathBytes, "VertexShader\\Assembled\\VS%i%i%i%i", a, b, c, d);
+  char* out = Append(path, "VertexShader\\Assembled\\VS");
+  for (uint32_t digit : {a, b, c, d}) *out++ = char('0' + digit % 10);
+  *out = 0;
 }
 void SkinnedPath(char (&path)[kPathBytes], uint32_t c, uint32_t d) {
-  strnformat(path, kPathBytes, "VertexShader\\Assembled\\VSA_P%dD%d", d, c);
+  char* out = Append(path, "VertexShader\\Assembled\\VSA_P");
+  *out++ = char('0' + d % 10);
+  *out++ = 'D';
+  *out++ = char('0' + c % 10);
+  *out = 0;
 }
 
 char* ReadWhole(const char* name, uint32_t* size) {
@@ -127,18 +139,20 @@ void LoadSkinned(uint32_t c, uint32_t d) {
 }
 
 // Reads the used flags through the binary serialiser, which closes the
-// stream when it goes.
+// stream when it goes. A field the list cannot give ends that run of
+// fields: a file that lacks one is corrupt from there on, and its later
+// flags stay clear rather than each reporting the same failure.
 void ReadList(cStream* stream) {
   cBinSerialiser serialiser(stream, kListOptions, kListVersion);
   if (!serialiser.Open()) return;
   for (uint32_t field = 0; field < kKeyCount; ++field) {
     int32_t value = 0;
-    serialiser.Serialise("Used", &value, INT32_MIN, INT32_MAX);
+    if (!serialiser.Serialise("Used", &value, INT32_MIN, INT32_MAX)) break;
     gTables.used[UsedFieldKey(field)] = value;
   }
   for (uint32_t field = 0; field < kSkinnedCount; ++field) {
     int32_t value = 0;
-    serialiser.Serialise("UsedAnim", &value, INT32_MIN, INT32_MAX);
+    if (!serialiser.Serialise("UsedAnim", &value, INT32_MIN, INT32_MAX)) break;
     gTables.usedAnim[UsedAnimFieldIndex(field)] = value;
   }
   serialiser.Close();

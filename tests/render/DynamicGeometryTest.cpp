@@ -10,10 +10,13 @@
 
 #include "ViewTestSupport.h"
 #include "render/FaceMeSprites.h"
+#include "render/PixelShaderTable.h"
 #include "render/RenderView.h"
 #include "render/ScreenQuad.h"
+#include "render/ShaderConstants.h"
 #include "render/SpriteBatch.h"
 #include "render/VertexShaderManager.h"
+#include "render/WorldShapes.h"
 #include "support/DebugCapture.h"
 
 namespace rendertest {
@@ -224,6 +227,64 @@ TEST_F(DynamicGeometryTest, ScreenQuadThroughTheRings) {
     EXPECT_EQ(Pixel(31, y), 0xFF0000FFu);
     EXPECT_EQ(Pixel(32, y), 0xFF000000u);
   }
+}
+
+}  // namespace
+}  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+using namespace Platform;
+
+class ShapesTest : public ShaderRendererTest {
+ protected:
+  void SetUp() override {
+    ShaderRendererTest::SetUp();
+    Start();
+    ASSERT_TRUE(Renderer::BeginView(Camera(), nullptr, Renderer::GetBackBufferTexture(), 7));
+  }
+};
+
+TEST_F(ShapesTest, RotatedAndFilterQuads) {
+  // A 0.5 x 0.25 rectangle from its origin, turned a quarter: it covers
+  // x -0.25 to 0 and y 0 to 0.5 in clip space, columns 24-31 and rows 12-23.
+  const SpriteRect rect{0, 0, 1, 1, 0.0f, 0.0f, 0.5f, 0.25f};
+  Renderer::DrawRotatedScreenQuad({0, 0, 0}, rect, 0xFF00FF00u, 3.14159265f / 2.0f, 1.0f, 1.0f);
+  EXPECT_EQ(Pixel(24, 12), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(31, 23), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(32, 18), 0xFF000000u);
+  EXPECT_EQ(Pixel(28, 24), 0xFF000000u);
+  EXPECT_EQ(Pixel(23, 18), 0xFF000000u);
+
+  // The filter quad loads its tap offsets unless told to keep them.
+  Renderer::SetFilterOffsets(0.5f);
+  Renderer::DrawFilterQuad(-1, 1, 2, -2, 0, 0, 1, 1, 0xFFFFFFFFu, 0.0f, true);
+  EXPECT_EQ(Constant(118, 0), 0.5f);
+  EXPECT_EQ(device->GetPixelShader(), *GetCompiledPixelShader(26));
+  Renderer::DrawFilterQuad(-1, 1, 2, -2, 0, 0, 1, 1, 0xFFFFFFFFu, 0.0f, false);
+  EXPECT_EQ(Constant(118, 0), 0.0121f);
+  EXPECT_EQ(VertexShaderManager::GetTextureMode(), 5u);
+  EXPECT_EQ(VertexShaderManager::GetScreenSpace(), 0u);
+}
+
+TEST_F(ShapesTest, BoxFacesAndTiling) {
+  const uint32_t colours[6] = {0xFF100000u, 0xFF200000u, 0xFF300000u, 0xFF400000u, 0xFF500000u, 0xFF600000u};
+  const cMatrix33 identity{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  device->EnableCallLog(256);
+  Renderer::DrawBox({0, 0, 10}, identity, {1, 1, 1}, colours, kBoxTiled, nullptr, 0.5f);
+  const uint32_t draw = Find(DeviceCall::DrawIndexedVertices);
+  ASSERT_LT(draw, device->CallLogSize());
+  EXPECT_EQ(device->CallLogEntry(draw).args[2], 36u);
+  // Without depth writes every face lands; the -z face is drawn last.
+  EXPECT_EQ(Pixel(32, 24), 0xFF600000u);
+  EXPECT_EQ(device->GetTextureStageState(0, TextureStageState::AddressU), kAddressWrap);
+  EXPECT_EQ(device->GetRenderState(Platform::RenderState::ZWriteEnable), kFalse);
+
+  device->ClearCallLog();
+  Renderer::DrawTriangle({-1, -1, 10}, {1, -1, 10}, {0, 1, 10}, {0, 0}, {1, 0}, {0, 1}, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                         0xFFFFFFFFu);
+  EXPECT_EQ(device->CountCalls(DeviceCall::DrawIndexedVertices), 1u);
 }
 
 }  // namespace

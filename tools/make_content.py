@@ -12,7 +12,9 @@
   scripts/soundlook.lua,       the sound scripts the start-up runs (empty
   scripts/soundsetup.lua       until the sound system exists)
 
-The loading image, Sections/Loading.bin, is made by make_loading_section.py.
+The loading image, Sections/Loading.bin, is made by make_loading_section.py;
+the renderer's shaders (VertexShader/, PixelShader/) by make_shaders.py,
+which this runs.
 
 Last, everything above (not the program's sections) is packed into the
 archive the game mounts by default, archive.xml with its data file
@@ -34,9 +36,11 @@ import subprocess
 import sys
 import tempfile
 
+import make_shaders
+
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTENT = os.path.join(TOP, "Content")
-NAMES_SOURCE = os.path.join(TOP, "Code", "Game", "core", "StringNames.cpp")
+NAMES_SOURCE = os.path.join(TOP, "Code", "Game", "core", "shell", "StringNames.cpp")
 SCRIPT_SOURCES = os.path.join(TOP, "tools", "content")
 STARTUP_SOURCE = "scripts/startup.lua"  # below SCRIPT_SOURCES
 
@@ -138,6 +142,7 @@ def main():
         write(STARTUP_SOURCE, source.read())
     write("scripts/soundlook.lua", (SOUND_SCRIPT % "soundlook.lua").encode("ascii"))
     write("scripts/soundsetup.lua", (SOUND_SCRIPT % "soundsetup.lua").encode("ascii"))
+    make_shaders.main()
     pack_archive()
 
 

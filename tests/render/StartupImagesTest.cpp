@@ -7,6 +7,7 @@
 
 #include "Platform/Sections.h"
 #include "RenderTestSupport.h"
+#include "ShaderContent.h"
 #include "render/cTexture.h"
 #include "render/cTga.h"
 
@@ -18,6 +19,7 @@ using namespace Platform;
 class StartupImagesTest : public ContentFixture {
  protected:
   void Start(float width, float height) {
+    CopyShaderContent(mTop);  // the screen quad draws through the shaders
     SetVideoOverride(kVideoStandardNtscM, 0);
     ASSERT_EQ(GraphicsStartup("Zorvex Rampage", 2, width, height, 32), 1);
     ASSERT_EQ(RendererStartup(), 1);

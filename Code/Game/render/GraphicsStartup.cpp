@@ -13,8 +13,14 @@
 #include "Platform/GraphicsDevice.h"
 #include "Platform/System.h"
 #include "Platform/Video.h"
+#include "render/DynamicGeometry.h"
+#include "render/OcclusionTests.h"
+#include "render/PixelShaderTable.h"
 #include "render/RenderDiagnostics.h"
 #include "render/RendererState.h"
+#include "render/ShaderConstants.h"
+#include "render/VertexShaderManager.h"
+#include "render/ViewState.h"
 #include "render/cTexture.h"
 
 namespace Renderer {
@@ -176,15 +182,19 @@ int32_t RendererStartup() {
   if (!gRenderer.pDevice) return 0;
   Platform::GraphicsDevice* device = gRenderer.pDevice;
 
-  // Vertex and pixel shaders come from their own modules' start-up.
+  Renderer::ResetView();
   Stage("Pre VertexShader Init");
+  VertexShaderManager::Init(device);
   Stage("Post VertexShader Init");
   Stage("Pre Shader Init");
+  PixelShaderTable::Fill();
   Stage("Post Shader Init");
 
   // Every visibility test is opened and closed once so that each has a
   // result before its first real use.
   Stage("Pre Occlusion Test Init");
+  Renderer::ClearOcclusionCache();
+  Renderer::InitOcclusionTests();
   for (uint32_t i = 0; i < Platform::kVisibilityTestCount; ++i) {
     device->BeginVisibilityTest();
     device->EndVisibilityTest(i);
@@ -192,6 +202,7 @@ int32_t RendererStartup() {
   Stage("Post Occlusion Test Init");
 
   Stage("Pre DynVertBuff");
+  DynamicGeometry::Create();
   Stage("Post DynVertBuff");
 
   Stage("Pre BackBuffer Creation");
@@ -209,6 +220,7 @@ int32_t RendererStartup() {
   Renderer::SetDepthTarget(gRenderer.pDepthTexture);
   Stage("Post BackBuffer Creation");
 
+  Renderer::ResetSceneLights();
   Renderer::SetEnvironmentTexture(nullptr);
   Renderer::InitDeviceStates();
   Renderer::SetGamma(1.2f, 1.0f);
@@ -223,7 +235,9 @@ void RendererShutdown() {
   }
   gRenderer.pDepthTarget = nullptr;
   ReleaseSharedHeaders();
-  if (gRenderer.screenQuadShader && gRenderer.pDevice)
-    gRenderer.pDevice->DeleteVertexShader(gRenderer.screenQuadShader);
-  gRenderer.screenQuadShader = 0;
+  Renderer::ResetView();
+  DynamicGeometry::Release();
+  PixelShaderTable::Free();
+  VertexShaderManager::Release();
+  Renderer::ReleaseOcclusionTests();
 }

@@ -263,15 +263,14 @@ void SetFogDistances(float start, float end, float minimum, float maximum, float
   CachedFloat(c.fogStart, RS::FogStart, start * gRenderer.fogFar);
   CachedFloat(c.fogEnd, RS::FogEnd, end * gRenderer.fogFar);
   CachedFloat(c.fogDensity, RS::FogDensity, density);
-  SetFogConstants(minimum, maximum);
-}
-
-void SetFogConstants(float minimum, float maximum) {
-  if (!Device()) return;
-  const StateCache& c = Cache();
   float range = c.fogEnd - c.fogStart;
   if (range == 0.0f) range = kMinFogRange;
-  const float values[4] = {-1.0f / range, c.fogEnd / range, minimum, maximum};
+  SetFogConstants(-1.0f / range, c.fogEnd / range, minimum, maximum);
+}
+
+void SetFogConstants(float a, float b, float c, float d) {
+  if (!Device()) return;
+  const float values[4] = {a, b, c, d};
   Device()->SetVertexShaderConstant(kFogConstantSlot, values, 1);
 }
 

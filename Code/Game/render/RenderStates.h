@@ -84,8 +84,9 @@ void EnableFog(int32_t argument = 0);
 void DisableFog(int32_t argument = 0);
 void SetFogDistances(float start, float end, float minimum, float maximum, float density);
 void SetFogTableMode(uint32_t mode);
-// Vertex-shader constant slot 186 from the cached fog values.
-void SetFogConstants(float minimum, float maximum);
+// Vertex-shader constant slot 186 = (a, b, c, d); SetFogDistances passes
+// (-1 / (end - start), end / (end - start), minimum, maximum).
+void SetFogConstants(float a, float b, float c, float d);
 // The current camera's far distance (world units), which fog distances scale by.
 void SetFogFarDistance(float far);
 

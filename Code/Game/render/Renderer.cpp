@@ -10,6 +10,7 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Stopwatch.h"
 #include "Platform/GraphicsDevice.h"
+#include "render/DynamicGeometry.h"
 #include "render/GraphicsStartup.h"
 #include "render/ImageFormats.h"
 #include "render/RenderDiagnostics.h"
@@ -99,6 +100,7 @@ void Present() {
   if (gRenderer.pStopwatch) gRenderer.pStopwatch->Sample();
   RefreshRecord(gRenderer.pBackBufferTexture, 0);
   RefreshRecord(gRenderer.pFrontBufferTexture, -1);
+  DynamicGeometry::NextBuffer();
   gRenderer.framePresent = 1;
 }
 

@@ -53,7 +53,8 @@ cTexture* GetDepthTarget();
 int32_t InitResources();
 
 // Ends the frame: swap, sample the frame stopwatch, refresh the device-data
-// pointers of the back- and front-buffer records.
+// pointers of the back- and front-buffer records, step the dynamic-geometry
+// ring of the current size class.
 void Present();
 void CallFrameHook();
 // Nothing in the game sets one.

@@ -78,7 +78,6 @@ struct Globals {
   cTexture* pWhiteTexture;
   cTexture* pEnvironmentTexture;
   Platform::Texture* pSharedHeaders[kSharedHeaderCount];
-  uint32_t screenQuadShader;  // vertex shader handle of the screen quad
 
   // Render states the renderer keeps beside the cache.
   uint32_t blendAlphaRef;

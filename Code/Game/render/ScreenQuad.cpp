@@ -1,32 +1,38 @@
-// Screen quads through the device's pre-transformed vertex program.
+// Screen-space quads through the dynamic-geometry rings.
 #include "render/ScreenQuad.h"
 
-#include "Platform/GraphicsDevice.h"
-#include "render/RendererState.h"
+#include <cmath>
 
-using Renderer::gRenderer;
+#include "Platform/GraphicsTypes.h"
+#include "render/DynamicGeometry.h"
+#include "render/ImmediateSetup.h"
+#include "render/RenderStates.h"
 
 namespace {
 
-// Pixel position, depth and 1/w; colour; three coordinate pairs.
-struct QuadVertex {
-  float x, y, z, rhw;
-  uint32_t colour;
-  float uv[3][2];
-};
+constexpr uint32_t kTextureModePlain = 0;
+constexpr uint32_t kTextureModeFilter = 5;
 
-const Platform::FixedFunctionLayout kQuadLayout = {0, 1, -1, {2, 3, 4, -1}};
+void Put(ImmediateVertex& v, float x, float y, float z, uint32_t colour, float u, float t, bool allSets) {
+  v.mPosition = cVector3(x, y, z);
+  v.mNormal = cVector3(0.0f, 0.0f, 0.0f);
+  v.mColour = colour;
+  for (int set = 0; set < 3; ++set) {
+    v.mUV[set][0] = set == 0 || allSets ? u : 0.0f;
+    v.mUV[set][1] = set == 0 || allSets ? t : 0.0f;
+  }
+}
 
-uint32_t QuadShader() {
-  if (gRenderer.screenQuadShader) return gRenderer.screenQuadShader;
-  const Platform::VertexElement elements[] = {{0, 0, 0, Platform::VertexType::Float4},
-                                              {0, 1, 16, Platform::VertexType::Color},
-                                              {0, 2, 20, Platform::VertexType::Float2},
-                                              {0, 3, 28, Platform::VertexType::Float2},
-                                              {0, 4, 36, Platform::VertexType::Float2}};
-  gRenderer.pDevice->CreateVertexShader(elements, 5, Platform::ScreenSpaceProgram(&kQuadLayout),
-                                        &gRenderer.screenQuadShader);
-  return gRenderer.screenQuadShader;
+// Four strip vertices written, counted and drawn.
+void DrawStrip(const float corners[4][4], float z, uint32_t colour, bool allSets) {
+  ImmediateVertex* v = nullptr;
+  DynamicGeometry::Begin(4, &v, 0, nullptr, DynamicGeometry::kDrawStrip);
+  if (!v) return;
+  for (int i = 0; i < 4; ++i) Put(v[i], corners[i][0], corners[i][1], z, colour, corners[i][2], corners[i][3], allSets);
+  const uint32_t first = DynamicGeometry::GetFirstVertex();
+  DynamicGeometry::Advance(4, 0);
+  DynamicGeometry::Draw(DynamicGeometry::kDrawStrip, first, 2);
+  DynamicGeometry::NextBuffer();
 }
 
 }  // namespace
@@ -35,27 +41,55 @@ namespace Renderer {
 
 void DrawScreenQuad(float x, float y, float width, float height, float uA, float vA, float uB, float vB,
                     uint32_t colour, float depth) {
-  Platform::GraphicsDevice* device = gRenderer.pDevice;
-  if (!device) return;
-  const uint32_t shader = QuadShader();
-  if (!shader) return;
-  const Platform::Viewport view = device->GetViewport();
-  auto px = [&view](float cx) { return float(view.x) + (cx + 1.0f) * 0.5f * float(view.width); };
-  auto py = [&view](float cy) { return float(view.y) + (1.0f - cy) * 0.5f * float(view.height); };
-  const float z = (depth + 1.0f) * 0.5f;
+  ImmediateSetup::Select(1, kTextureModePlain, PixelShaderTable::kSlotSprite);
   const float corners[4][4] = {
       {x, y, uA, vA}, {x + width, y, uB, vA}, {x, y + height, uA, vB}, {x + width, y + height, uB, vB}};
-  QuadVertex quad[4];
+  DrawStrip(corners, (depth + 1.0f) * 0.5f, colour, true);
+  ImmediateSetup::Done();
+}
+
+void DrawRotatedScreenQuad(const cVector3& position, const SpriteRect& rect, uint32_t colour, float angle, float scale,
+                           float horizontalFactor) {
+  ImmediateSetup::Select(1, kTextureModePlain, PixelShaderTable::kSlotSprite);
+  const float offsets[4][2] = {{-rect.x0, -rect.y0},
+                               {rect.x1 - rect.x0, -rect.y0},
+                               {-rect.x0, rect.y1 - rect.y0},
+                               {rect.x1 - rect.x0, rect.y1 - rect.y0}};
+  const float uv[4][2] = {{rect.uA, rect.vA}, {rect.uB, rect.vA}, {rect.uA, rect.vB}, {rect.uB, rect.vB}};
+  const float c = std::cos(angle), s = std::sin(angle);
+  float corners[4][4];
   for (int i = 0; i < 4; ++i) {
-    quad[i] = QuadVertex{px(corners[i][0]), py(corners[i][1]), z, 1.0f, colour, {}};
-    for (auto& uv : quad[i].uv) {
-      uv[0] = corners[i][2];
-      uv[1] = corners[i][3];
-    }
+    const float ox = offsets[i][0] * scale, oy = offsets[i][1] * scale;
+    corners[i][0] = (ox * c - oy * s) * horizontalFactor + position.x;
+    corners[i][1] = oy * c + ox * s + position.y;
+    corners[i][2] = uv[i][0];
+    corners[i][3] = uv[i][1];
   }
-  device->SetVertexShader(shader);
-  device->SetPixelShader(0);
-  device->DrawVerticesUP(Platform::kPrimitiveTriangleStrip, 4, quad, sizeof(QuadVertex));
+  DrawStrip(corners, (position.z + 1.0f) * 0.5f, colour, false);
+  ImmediateSetup::Done();
+}
+
+void DrawFilterQuad(float x, float y, float width, float height, float uA, float vA, float uB, float vB,
+                    uint32_t colour, float depth, bool keepOffsets) {
+  if (!keepOffsets) SetFilterOffsets(kDefaultFilterOffset);
+  ImmediateSetup::Select(1, kTextureModeFilter, PixelShaderTable::kSlotBlur);
+  const float corners[4][4] = {
+      {x, y, uA, vA}, {x + width, y, uB, vA}, {x, y + height, uA, vB}, {x + width, y + height, uB, vB}};
+  DrawStrip(corners, (depth + 1.0f) * 0.5f, colour, false);
+  ImmediateSetup::Done();
+}
+
+void DrawStencilShadowQuad() {
+  SetCullMode(Platform::kCullNone);
+  SetStencilEnable(true);
+  SetStencilFunc(Platform::kCmpLess);
+  SetStencilRef(0);
+  SetStencilOps(Platform::kStencilOpKeep, Platform::kStencilOpKeep, Platform::kStencilOpKeep);
+  SetTexture(0, GetWhiteTexture());
+  ::RenderState::EnableAlphaBlend();
+  DrawScreenQuad(-1.0f, 1.0f, 2.0f, -2.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0x80000000u, -1.0f);
+  ::RenderState::DisableAlphaBlend();
+  SetStencilEnable(false);
 }
 
 }  // namespace Renderer

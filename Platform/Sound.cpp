@@ -46,20 +46,19 @@ uint64_t PitchToStep(int32_t pitch) {
 }
 
 const int16_t kAdpcmSteps[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 const int8_t kAdpcmIndexSteps[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
 
 bool IsLeftBin(uint32_t bin) {
   return bin == kMixBinFrontLeft || bin == kMixBinBackLeft || bin == kMixBin3DFrontLeft || bin == kMixBin3DBackLeft;
 }
 bool IsRightBin(uint32_t bin) {
-  return bin == kMixBinFrontRight || bin == kMixBinBackRight || bin == kMixBin3DFrontRight ||
-         bin == kMixBin3DBackRight;
+  return bin == kMixBinFrontRight || bin == kMixBinBackRight || bin == kMixBin3DFrontRight || bin == kMixBin3DBackRight;
 }
 // The speaker a bin is heard on, or -1.
 int32_t SpeakerOfBin(uint32_t bin) {
@@ -240,14 +239,37 @@ void SetSoundCaptureFile(const char* hostPath) {
 }
 
 const char* SoundCallName(SoundCall call) {
-  static const char* const kNames[] = {
-      "CreateDevice",      "Install3D",     "DownloadEffectsImage", "SetListenerPosition", "SetListenerVelocity",
-      "SetRolloffFactor",  "SetListenerDoppler", "SetI3DL2Listener", "CommitDeferredSettings", "SynchPlayback",
-      "DoWork",            "GetOutputLevels", "CreateBuffer",     "ReleaseBuffer",       "SetBufferData",
-      "SetFormat",         "SetPlayRegion", "SetLoopRegion",      "Play",                "Stop",
-      "StopEx",            "Pause",         "SetVolume",          "SetPitch",            "SetMixBins",
-      "SetMinDistance",    "SetMaxDistance", "SetPosition",       "SetVelocity",         "SetDopplerFactor",
-      "SetRolloffCurve"};
+  static const char* const kNames[] = {"CreateDevice",
+                                       "Install3D",
+                                       "DownloadEffectsImage",
+                                       "SetListenerPosition",
+                                       "SetListenerVelocity",
+                                       "SetRolloffFactor",
+                                       "SetListenerDoppler",
+                                       "SetI3DL2Listener",
+                                       "CommitDeferredSettings",
+                                       "SynchPlayback",
+                                       "DoWork",
+                                       "GetOutputLevels",
+                                       "CreateBuffer",
+                                       "ReleaseBuffer",
+                                       "SetBufferData",
+                                       "SetFormat",
+                                       "SetPlayRegion",
+                                       "SetLoopRegion",
+                                       "Play",
+                                       "Stop",
+                                       "StopEx",
+                                       "Pause",
+                                       "SetVolume",
+                                       "SetPitch",
+                                       "SetMixBins",
+                                       "SetMinDistance",
+                                       "SetMaxDistance",
+                                       "SetPosition",
+                                       "SetVelocity",
+                                       "SetDopplerFactor",
+                                       "SetRolloffCurve"};
   const auto index = static_cast<size_t>(call);
   return index < sizeof kNames / sizeof kNames[0] ? kNames[index] : "?";
 }
@@ -377,6 +399,11 @@ bool MixBuffer(SoundBufferState& b, const SoundBufferState::Frames& r, float* ac
       for (uint32_t sp = 0; sp < kSpeakerCount; ++sp) out[sp] += s * g[c][sp];
     }
     pos += b.mStep;
+  }
+  // A buffer that has just reached its end has played out.
+  if (!looping && (pos >> 32) >= end) {
+    b.mPosition = r.playStart << 32;
+    return false;
   }
   b.mPosition = pos;
   return true;
@@ -544,8 +571,7 @@ SoundResult SoundDevice::Install3D() {
   return kSoundOk;
 }
 
-SoundResult SoundDevice::DownloadEffectsImage(const char* consolePath, uint32_t reverbIndex,
-                                              uint32_t crosstalkIndex) {
+SoundResult SoundDevice::DownloadEffectsImage(const char* consolePath, uint32_t reverbIndex, uint32_t crosstalkIndex) {
   uint64_t size = 0;
   const FileHandle file = consolePath != nullptr ? OpenFile(consolePath, kAccessRead, kOpenExisting) : FileHandle{};
   const bool ok = file && FileSize(file, &size) && size > 0 && size <= kMaxEffectsImageBytes;
@@ -636,8 +662,8 @@ namespace {
 // Builds a buffer's gains from its volume, mix bins and (3D) committed
 // position relative to the committed listener.
 void BuildGains(SoundBufferState& b, const ListenerSettings& listener) {
-  const float scale = b.mFormat.formatTag == kWaveFormatPcm && b.mFormat.bitsPerSample == 8 ? Pcm8Reader::kScale
-                                                                                              : Pcm16Reader::kScale;
+  const float scale =
+      b.mFormat.formatTag == kWaveFormatPcm && b.mFormat.bitsPerSample == 8 ? Pcm8Reader::kScale : Pcm16Reader::kScale;
   const float volume = LevelToGain(b.mVolume) * scale;
   float distanceGain = 1.0f;
   float left = 1.0f, right = 1.0f, front = 1.0f, back = 1.0f;
@@ -992,8 +1018,8 @@ SoundResult SoundBuffer::SetDopplerFactor(float factor, uint32_t apply) {
 }
 
 SoundResult SoundBuffer::SetRolloffCurve(const float* points, uint32_t count, uint32_t apply) {
-  mpState->mpDevice->Log(SoundCall::SetRolloffCurve, mpState->mId, count,
-                         count > 0 && points ? Bits(points[0]) : 0, apply);
+  mpState->mpDevice->Log(SoundCall::SetRolloffCurve, mpState->mId, count, count > 0 && points ? Bits(points[0]) : 0,
+                         apply);
   if (count > 0 && points == nullptr) return kSoundInvalidCall;
   return Set3D(*mpState, apply, [&](Settings3D& t) {
     t.curvePoints = count;

@@ -172,7 +172,7 @@ struct I3DL2Listener {
   float roomRolloffFactor = 0.0f;
   float decayTime = 0.0f;  // seconds
   float decayHFRatio = 0.0f;
-  int32_t reflections = 0;       // hundredths of a decibel
+  int32_t reflections = 0;        // hundredths of a decibel
   float reflectionsDelay = 0.0f;  // seconds
   int32_t reverb = 0;             // hundredths of a decibel
   float reverbDelay = 0.0f;       // seconds

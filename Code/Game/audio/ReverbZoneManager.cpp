@@ -56,8 +56,8 @@ bool ReverbZoneManager::AddZone(const cMatrix33& axes, const cVector3& centre, c
   return true;
 }
 
-int32_t ReverbZoneManager::AddReverbZone(const float* axes, float cx, float cy, float cz, float hx, float hy,
-                                         float hz, int32_t preset, float level) {
+int32_t ReverbZoneManager::AddReverbZone(const float* axes, float cx, float cy, float cz, float hx, float hy, float hz,
+                                         int32_t preset, float level) {
   if (axes == nullptr || preset < 0 || preset > kReverbPresetLast) return 0;
   const cMatrix33 m{{axes[0], axes[1], axes[2]}, {axes[3], axes[4], axes[5]}, {axes[6], axes[7], axes[8]}};
   return AddZone(m, cVector3{cx, cy, cz}, cVector3{hx, hy, hz}, preset, level) ? 1 : 0;

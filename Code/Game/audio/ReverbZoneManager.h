@@ -52,13 +52,12 @@ class ReverbZoneManager {
   ReverbZoneManager& operator=(const ReverbZoneManager&) = delete;
 
   // Links a new zone at the front; false when there is no memory.
-  bool AddZone(const cMatrix33& axes, const cVector3& centre, const cVector3& halfExtents, int32_t preset,
-               float level);
+  bool AddZone(const cMatrix33& axes, const cVector3& centre, const cVector3& halfExtents, int32_t preset, float level);
   // The game sound system's entry: nine orientation floats (three rows), the
   // centre, the half extents, a preset 0 to 6 and a level. 1 when added, 0
   // when the preset is refused.
-  int32_t AddReverbZone(const float* axes, float cx, float cy, float cz, float hx, float hy, float hz,
-                        int32_t preset, float level);
+  int32_t AddReverbZone(const float* axes, float cx, float cy, float cz, float hx, float hy, float hz, int32_t preset,
+                        float level);
   // The preset at a position and its level (1.0 and -1 outside every zone).
   int32_t FindZone(const cVector3& position, float* level);
   // Deletes every zone; the next id returns to 0. The history stays.

@@ -53,8 +53,7 @@ void SoundManager::RemoveListener(cSoundListener* listener) {
 cSoundListener* SoundManager::FindNearestListener(cSoundParams* record) const {
   float best = kNoListenerDistance;
   cVector3 offset{0.0f, 0.0f, 0.0f};
-  cSoundListener* nearest =
-      mListeners.Empty() ? nullptr : static_cast<cSoundListener*>(mListeners.Head());
+  cSoundListener* nearest = mListeners.Empty() ? nullptr : static_cast<cSoundListener*>(mListeners.Head());
   for (cIntrusiveNode* node = mListeners.Head(); node != mListeners.End(); node = node->mpNext) {
     auto* listener = static_cast<cSoundListener*>(node);
     const cVector3 d = record->mPosition - listener->GetPosition();

@@ -7,8 +7,7 @@
 namespace {
 
 bool IsBusy(uint32_t state) {
-  return state == 3 || state == kSoundStatePlaying || state == kSoundStateStopRequested ||
-         state == kSoundStatePaused;
+  return state == 3 || state == kSoundStatePlaying || state == kSoundStateStopRequested || state == kSoundStatePaused;
 }
 
 }  // namespace
@@ -65,8 +64,7 @@ bool cSoundObjectCollection::Play2D(int32_t bank, int32_t sample, uint32_t tag) 
   return Play2D(bank, sample, 1.0f, 1.0f, 0.0f, false);
 }
 
-bool cSoundObjectCollection::Play2D(int32_t bank, int32_t sample, float volume, float pitch, float pan,
-                                    bool stereo) {
+bool cSoundObjectCollection::Play2D(int32_t bank, int32_t sample, float volume, float pitch, float pan, bool stereo) {
   cSoundVoice* voice = PickVoice();
   if (voice == nullptr) return false;
   voice->Stop();
@@ -85,8 +83,8 @@ bool cSoundObjectCollection::Play3D(int32_t bank, int32_t sample, const cVector3
   return Play3D(bank, sample, position, 1.0f, 1.0f, 5.5f, 75.0f);
 }
 
-bool cSoundObjectCollection::Play3D(int32_t bank, int32_t sample, const cVector3* position, float volume,
-                                    float pitch, float minDistance, float maxDistance) {
+bool cSoundObjectCollection::Play3D(int32_t bank, int32_t sample, const cVector3* position, float volume, float pitch,
+                                    float minDistance, float maxDistance) {
   cSoundVoice* voice = PickVoice();
   if (voice == nullptr) return false;
   voice->Stop();

@@ -134,10 +134,10 @@ void cSoundObjectManager::InitDirectSoundBuffers() {
     if (slot.mpBuffer == nullptr && mpDevice->CreateBuffer(0, &stereo, nullptr, &slot.mpBuffer) < 0)
       DebugPrintf("Can't Create 2D  Stereo Buffer\n");
   }
-  static const Platform::MixBin k3DBins[] = {
-      {Platform::kMixBin3DFrontLeft, 0},  {Platform::kMixBin3DBackLeft, 0}, {Platform::kMixBin3DFrontRight, 0},
-      {Platform::kMixBin3DBackRight, 0},  {Platform::kMixBinFrontCentre, 0}, {Platform::kMixBinI3DL2, 0},
-      {Platform::kMixBinLowFrequency, 0}};
+  static const Platform::MixBin k3DBins[] = {{Platform::kMixBin3DFrontLeft, 0},  {Platform::kMixBin3DBackLeft, 0},
+                                             {Platform::kMixBin3DFrontRight, 0}, {Platform::kMixBin3DBackRight, 0},
+                                             {Platform::kMixBinFrontCentre, 0},  {Platform::kMixBinI3DL2, 0},
+                                             {Platform::kMixBinLowFrequency, 0}};
   const Platform::MixBins bins3D{7, k3DBins};
   const float rolloffPoint = 0.0f;
   for (SoundBufferSlot& slot : mPool3D) {
@@ -155,8 +155,7 @@ void cSoundObjectManager::InitDirectSoundBuffers() {
 
 class cSoundResourceManager::StreamThread : public cThread {
  public:
-  explicit StreamThread(cSoundResourceManager* manager)
-      : cThread(kModeCreateOnResume, 0, 1), mpManager(manager) {}
+  explicit StreamThread(cSoundResourceManager* manager) : cThread(kModeCreateOnResume, 0, 1), mpManager(manager) {}
   ~StreamThread() override { Stop(); }
 
   void Step() override {
@@ -478,9 +477,9 @@ void cSoundResourceManager::CommitFrame() {
   mpDevice->DoWork();
   Platform::OutputLevels levels;
   mpDevice->GetOutputLevels(&levels, false);
-  static const uint32_t kSpeakerOfMeter[6] = {Platform::kSpeakerFrontLeft, Platform::kSpeakerFrontRight,
+  static const uint32_t kSpeakerOfMeter[6] = {Platform::kSpeakerFrontLeft,   Platform::kSpeakerFrontRight,
                                               Platform::kSpeakerFrontCentre, Platform::kSpeakerBackLeft,
-                                              Platform::kSpeakerBackRight, Platform::kSpeakerLowFrequency};
+                                              Platform::kSpeakerBackRight,   Platform::kSpeakerLowFrequency};
   for (int32_t meter = 0; meter < 6; ++meter) {
     const double v = levels.digitalPeak[kSpeakerOfMeter[meter]];
     const float level = float(20.0 * std::log10(v / double(Platform::kOutputFullScale)));

@@ -7,7 +7,9 @@
 
 namespace {
 
-uint32_t Read32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Read32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 struct Region {
   uint32_t offset, length;
@@ -71,8 +73,10 @@ bool cSoundSamplebank::LoadFromMemory(const uint8_t* image, size_t bytes, const 
       const uint8_t* p = metadata.At(image) + size_t(i) * kEntryBytes;
       WaveBankEntry& e = mpEntries[i];
       e = {Read32(p), Read32(p + 4), Read32(p + 8), Read32(p + 12), Read32(p + 16), Read32(p + 20)};
-      if (uint64_t(e.mPlayOffset) + e.mPlayLength > waves.length) return refuse("a play region lies outside the wave data");
-      if (uint64_t(e.mLoopStart) + e.mLoopLength > e.mPlayLength) return refuse("a loop region lies outside its play region");
+      if (uint64_t(e.mPlayOffset) + e.mPlayLength > waves.length)
+        return refuse("a play region lies outside the wave data");
+      if (uint64_t(e.mLoopStart) + e.mLoopLength > e.mPlayLength)
+        return refuse("a loop region lies outside its play region");
     }
     mEntryCount = count;
     // Names, each cut at its size and terminated.
@@ -111,9 +115,8 @@ const char* cSoundSamplebank::GetName(uint32_t index) const {
 uint32_t cSoundSamplebank::AttachSample(Platform::SoundBuffer* buffer, int32_t sample) const {
   if (buffer == nullptr || mEntryCount == 0) return 0;
   if (sample < 0 || uint32_t(sample) >= mEntryCount) {
-    DebugPrintf(
-        "cSoundSamplebank::AttachSample - SampleID %d too big in bank %d (max: %d), using sample 0 instead\n", sample,
-        mId, int32_t(mEntryCount));
+    DebugPrintf("cSoundSamplebank::AttachSample - SampleID %d too big in bank %d (max: %d), using sample 0 instead\n",
+                sample, mId, int32_t(mEntryCount));
     sample = 0;
   }
   const WaveBankEntry& e = mpEntries[sample];

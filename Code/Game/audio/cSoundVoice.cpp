@@ -13,12 +13,12 @@ using Platform::kApplyDeferred;
 
 constexpr uint32_t kStatusSounding = Platform::kStatusPlaying | Platform::kStatusPaused;
 
-const uint32_t kDefault2DBins[] = {Platform::kMixBinFrontLeft,  Platform::kMixBinBackLeft,
-                                   Platform::kMixBinFrontRight, Platform::kMixBinBackRight,
+const uint32_t kDefault2DBins[] = {Platform::kMixBinFrontLeft,   Platform::kMixBinBackLeft,
+                                   Platform::kMixBinFrontRight,  Platform::kMixBinBackRight,
                                    Platform::kMixBinFrontCentre, Platform::kMixBinLowFrequency};
-const uint32_t kDefault3DBins[] = {Platform::kMixBin3DFrontLeft, Platform::kMixBin3DBackLeft,
+const uint32_t kDefault3DBins[] = {Platform::kMixBin3DFrontLeft,  Platform::kMixBin3DBackLeft,
                                    Platform::kMixBin3DFrontRight, Platform::kMixBin3DBackRight,
-                                   Platform::kMixBinFrontCentre, Platform::kMixBinI3DL2,
+                                   Platform::kMixBinFrontCentre,  Platform::kMixBinI3DL2,
                                    Platform::kMixBinLowFrequency};
 
 // The pool a set of play flags borrows from.
@@ -142,7 +142,8 @@ bool cSoundVoice::Start() {
     return result;
   }
   // 5 to 7.
-  if (mPlayFlags & kSoundPlay3D) mpBuffer->SetDopplerFactor((mPlayFlags & kSoundPlayDoppler) ? 1.0f : 0.0f, kApplyDeferred);
+  if (mPlayFlags & kSoundPlay3D)
+    mpBuffer->SetDopplerFactor((mPlayFlags & kSoundPlayDoppler) ? 1.0f : 0.0f, kApplyDeferred);
   const float rate = float(bank->AttachSample(mpBuffer, mSample));
   mOwn.SetBaseFrequency(rate);
   mEffective.SetBaseFrequency(rate);

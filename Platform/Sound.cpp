@@ -287,7 +287,7 @@ struct SoundBufferState {
   WaveFormat mFormat;
   bool mbHasFormat = false;
   uint32_t mPlayOffset = 0, mPlayLength = 0, mLoopStart = 0, mLoopLength = 0;
-  uint64_t mPosition = 0;  // 32.32 frames from the start of the data
+  uint64_t mPosition = 0;  // 32.32 frames from the start of the play region
   uint32_t mStatus = 0;
   int32_t mVolume = 0;
   int32_t mPitch = 0;
@@ -305,7 +305,8 @@ struct SoundBufferState {
   int16_t mCache[2][kMaxChannels][kAdpcmBlockSamples] = {};
   uint32_t mCacheNext = 0;
 
-  // The regions in frames.
+  // The regions in frames, counted from the start of the play region (so an
+  // ADPCM region's blocks start at its own offset).
   struct Frames {
     uint64_t playStart, playEnd, loopStart, loopEnd;
   };
@@ -314,12 +315,11 @@ struct SoundBufferState {
     const uint64_t blockFrames = mFormat.formatTag == kWaveFormatAdpcm ? kAdpcmBlockSamples : 1;
     auto frames = [&](uint64_t bytes) { return bytes / blockBytes * blockFrames; };
     Frames r;
-    const uint64_t dataFrames = frames(mBytes);
-    r.playStart = frames(mPlayOffset);
-    if (r.playStart > dataFrames) r.playStart = dataFrames;
-    r.playEnd = mPlayLength != 0 ? r.playStart + frames(mPlayLength) : dataFrames;
-    if (r.playEnd > dataFrames) r.playEnd = dataFrames;
-    r.loopStart = r.playStart + frames(mLoopStart);
+    const uint64_t regionFrames = frames(mBytes - mPlayOffset);
+    r.playStart = 0;
+    r.playEnd = mPlayLength != 0 ? frames(mPlayLength) : regionFrames;
+    if (r.playEnd > regionFrames) r.playEnd = regionFrames;
+    r.loopStart = frames(mLoopStart);
     r.loopEnd = mLoopLength != 0 ? r.loopStart + frames(mLoopLength) : r.playEnd;
     if (r.loopStart >= r.playEnd || r.loopEnd > r.playEnd || r.loopEnd <= r.loopStart) {
       r.loopStart = r.playStart;
@@ -327,6 +327,8 @@ struct SoundBufferState {
     }
     return r;
   }
+  // The first byte of the play region.
+  const uint8_t* Region() const { return mpData + mPlayOffset; }
 
   const int16_t* AdpcmBlock(uint64_t block, uint32_t channel) {
     for (uint32_t s = 0; s < 2; ++s)
@@ -334,7 +336,7 @@ struct SoundBufferState {
     const uint32_t s = mCacheNext;
     mCacheNext ^= 1;
     mCacheBlock[s] = int64_t(block);
-    const uint8_t* p = mpData + block * mFormat.blockAlign;
+    const uint8_t* p = Region() + block * mFormat.blockAlign;
     for (uint32_t c = 0; c < mFormat.channels; ++c) DecodeAdpcmBlock(p, mFormat.channels, c, mCache[s][c]);
     return mCache[s][channel];
   }
@@ -347,14 +349,14 @@ struct Pcm16Reader {
   static constexpr float kScale = 1.0f / 32768.0f;
   static float Get(SoundBufferState& b, uint64_t frame, uint32_t channel, uint32_t channels) {
     int16_t v;
-    std::memcpy(&v, b.mpData + (frame * channels + channel) * 2, 2);
+    std::memcpy(&v, b.Region() + (frame * channels + channel) * 2, 2);
     return float(v);
   }
 };
 struct Pcm8Reader {
   static constexpr float kScale = 1.0f / 128.0f;
   static float Get(SoundBufferState& b, uint64_t frame, uint32_t channel, uint32_t channels) {
-    return float(int32_t(b.mpData[frame * channels + channel]) - 128);
+    return float(int32_t(b.Region()[frame * channels + channel]) - 128);
   }
 };
 struct AdpcmReader {
@@ -875,7 +877,8 @@ SoundResult SoundBuffer::SetPlayRegion(uint32_t offset, uint32_t length) {
   if (uint64_t(offset) + length > s.mBytes) return kSoundInvalidCall;
   s.mPlayOffset = offset;
   s.mPlayLength = length;
-  if ((s.mStatus & (kStatusPlaying | kStatusPaused)) == 0) s.mPosition = 0;
+  s.mPosition = 0;
+  s.mCacheBlock[0] = s.mCacheBlock[1] = -1;
   return kSoundOk;
 }
 

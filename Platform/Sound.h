@@ -250,7 +250,8 @@ struct SoundBufferState;
 // A voice of the mixer. Positions and regions are bytes of the attached data;
 // for ADPCM they count whole blocks. A play region of length 0 runs to the
 // end of the data; a loop region of length 0 loops the whole play region; the
-// loop region is relative to the start of the play region.
+// loop region is relative to the start of the play region. Setting the play
+// region moves the position to its start.
 //
 // Mixing: each channel of the data is resampled to 48 kHz by the pitch and
 // scaled by the volume; each mix bin adds it, at the bin's level, to its
@@ -315,7 +316,7 @@ class SoundBuffer {
   SoundVector Position() const;
   SoundVector Velocity() const;
   float DopplerFactor() const;
-  // The frame of the data the next mixed frame starts from.
+  // The frame of the play region the next mixed frame starts from.
   uint64_t PlayFrame() const;
 
  private:

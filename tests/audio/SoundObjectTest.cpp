@@ -82,16 +82,15 @@ TEST(SoundLevelsTest, ConversionsStayInRangeForEveryInput) {
   struct VolumeCase {
     float gain;
     int32_t volume;
-  } volumes[] = {{1.0f, 0}, {2.0f, 0}, {0.5f, -602}, {0.0005f, -10000}, {0.0f, -10000},
+  } volumes[] = {{1.0f, 0},       {2.0f, 0},     {0.5f, -602},  {0.0005f, -10000}, {0.0f, -10000},
                  {-1.0f, -10000}, {nan, -10000}, {inf, -10000}, {-inf, -10000}};
   for (const VolumeCase& c : volumes) EXPECT_EQ(GainToVolume(c.gain), c.volume) << c.gain;
   struct PitchCase {
     float rate, pitch;
     int32_t units;
-  } pitches[] = {{24000.0f, 1.0f, -4096}, {48000.0f, 2.0f, 4096}, {192000.0f, 1.0f, 8191},
-                 {48000.0f, 0.0f, -32767}, {0.0f, 1.0f, -32767},   {48000.0f, nan, -32767},
-                 {nan, 1.0f, -32767},      {inf, 1.0f, -32767},    {48000.0f, inf, -32767},
-                 {1.0f, 1.0f, -32767}};
+  } pitches[] = {{24000.0f, 1.0f, -4096}, {48000.0f, 2.0f, 4096},  {192000.0f, 1.0f, 8191}, {48000.0f, 0.0f, -32767},
+                 {0.0f, 1.0f, -32767},    {48000.0f, nan, -32767}, {nan, 1.0f, -32767},     {inf, 1.0f, -32767},
+                 {48000.0f, inf, -32767}, {1.0f, 1.0f, -32767}};
   for (const PitchCase& c : pitches) EXPECT_EQ(RateToPitch(c.rate, c.pitch), c.units) << c.rate << " " << c.pitch;
 }
 

@@ -78,7 +78,8 @@ class SoundDeviceTest : public ::testing::Test {
     EXPECT_EQ(mpDevice->ReadOutput(frames.data(), n), n);
     std::vector<std::vector<double>> out(kSpeakerCount, std::vector<double>(n));
     for (uint32_t i = 0; i < n; ++i)
-      for (uint32_t s = 0; s < kSpeakerCount; ++s) out[s][i] = double(frames[size_t(i) * kSpeakerCount + s]) / kOutputFullScale;
+      for (uint32_t s = 0; s < kSpeakerCount; ++s)
+        out[s][i] = double(frames[size_t(i) * kSpeakerCount + s]) / kOutputFullScale;
     return out;
   }
 
@@ -91,9 +92,8 @@ TEST_F(SoundDeviceTest, RefusesWhatItCannotPlayAndChangesNothing) {
     WaveFormat format;
     bool playable;
   } cases[] = {
-      {MakePcmFormat(1, 22050, 16), true},   {MakePcmFormat(2, 8000, 8), true},
-      {MakeAdpcmFormat(2, 44100), true},     {MakePcmFormat(3, 22050, 16), false},
-      {MakePcmFormat(1, 0, 16), false},      {MakePcmFormat(1, 22050, 12), false},
+      {MakePcmFormat(1, 22050, 16), true},  {MakePcmFormat(2, 8000, 8), true}, {MakeAdpcmFormat(2, 44100), true},
+      {MakePcmFormat(3, 22050, 16), false}, {MakePcmFormat(1, 0, 16), false},  {MakePcmFormat(1, 22050, 12), false},
       {MakePcmFormat(0, 22050, 16), false},
   };
   for (const Case& c : cases) {
@@ -260,7 +260,8 @@ TEST_F(SoundDeviceTest, AdpcmDecodesCloseToItsSource) {
   const auto out = Read()[kSpeakerFrontLeft];
   // From the second block on, once the coder's step has caught up with the sine.
   double worst = 0.0;
-  for (uint32_t n = kAdpcmBlockSamples; n < 6400; ++n) worst = std::max(worst, std::fabs(out[n] - wavebank::SineAt(spec, 0, n)));
+  for (uint32_t n = kAdpcmBlockSamples; n < 6400; ++n)
+    worst = std::max(worst, std::fabs(out[n] - wavebank::SineAt(spec, 0, n)));
   EXPECT_LT(worst, 0.02);
 }
 

@@ -51,12 +51,12 @@ inline double SineAt(const EntrySpec& e, uint32_t channel, uint32_t frame) {
 // The console's ADPCM, as the decoder in Platform/Sound.h reads it.
 inline std::string EncodeAdpcm(const std::vector<std::vector<int16_t>>& channels) {
   static const int16_t kSteps[89] = {
-      7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-      31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-      130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-      544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-      2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-      9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+      7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+      31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+      130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+      544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+      2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+      9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
   static const int8_t kIndex[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
   const size_t count = channels.size();
   const size_t frames = channels[0].size();
@@ -134,7 +134,8 @@ inline uint32_t BlockBytes(const EntrySpec& e) {
 inline uint32_t BlockFrames(const EntrySpec& e) { return e.kind == 1 ? Platform::kAdpcmBlockSamples : 1; }
 
 inline uint32_t PackedFormat(const EntrySpec& e) {
-  return (e.kind & 3) | (e.channels & 7) << 2 | (e.rate & 0x3FFFFFF) << 5 | (e.kind == 0 && e.bits == 16 ? 1u << 31 : 0);
+  return (e.kind & 3) | (e.channels & 7) << 2 | (e.rate & 0x3FFFFFF) << 5 |
+         (e.kind == 0 && e.bits == 16 ? 1u << 31 : 0);
 }
 
 // A whole bank file. flags adds to the names flag (0x10000) when names is set.

@@ -5,7 +5,8 @@
 // it never reaches the game's own options, which all start with a single
 // '-') makes FOLDER the content drive "D:". Without it the content folder is
 // the one ZORVEX_CONTENT names, else the "Content" folder found beside or
-// above the program.
+// above the program. "--sound-capture=FILE" (also the host's own) records
+// the sound mix into FILE, a host path, as a six-channel WAV.
 #include <cstring>
 
 #include "Code/Main/GameMain.h"
@@ -13,11 +14,13 @@
 #include "Kiln/HeapInterface.h"
 #include "Platform/Files.h"
 #include "Platform/Launch.h"
+#include "Platform/Sound.h"
 #include "core/CommandLine.h"
 
 namespace {
 
 constexpr const char* kContentOption = "--content=";
+constexpr const char* kSoundCaptureOption = "--sound-capture=";
 constexpr int kMaxWords = 256;
 
 }  // namespace
@@ -32,6 +35,10 @@ int main(int argc, char** argv) {
       const char* folder = argv[i] + std::strlen(kContentOption);
       if (!Platform::SetContentRoot(folder))
         DebugPrintf("main: '%s' is not a folder; content root unchanged\n", folder);
+      continue;
+    }
+    if (std::strncmp(argv[i], kSoundCaptureOption, std::strlen(kSoundCaptureOption)) == 0) {
+      Platform::SetSoundCaptureFile(argv[i] + std::strlen(kSoundCaptureOption));
       continue;
     }
     words[count++] = argv[i];

@@ -359,8 +359,7 @@ struct Pcm8Reader {
     return float(int32_t(b.Region()[frame * channels + channel]) - 128);
   }
 };
-struct AdpcmReader {
-  static constexpr float kScale = 1.0f / 32768.0f;
+struct AdpcmReader {  // 16-bit samples: the PCM 16 scale
   static float Get(SoundBufferState& b, uint64_t frame, uint32_t channel, uint32_t) {
     return float(b.AdpcmBlock(frame / kAdpcmBlockSamples, channel)[frame % kAdpcmBlockSamples]);
   }

@@ -32,12 +32,12 @@ TEST_F(ReverbTest, LeavingANestedZoneReturnsToTheOuterOne) {
     int32_t preset;
     float level;
   } steps[] = {
-      {{20, 0, 0}, -1, 1.0f},  // outside both: Default
-      {{5, 0, 0}, 1, 0.8f},    // A
-      {{1, 0, 0}, 5, 0.5f},    // B
-      {{1.5f, 0, 0}, 5, 0.5f}, // still B
-      {{5, 0, 0}, 1, 0.8f},    // back to A
-      {{20, 0, 0}, -1, 1.0f},  // out
+      {{20, 0, 0}, -1, 1.0f},   // outside both: Default
+      {{5, 0, 0}, 1, 0.8f},     // A
+      {{1, 0, 0}, 5, 0.5f},     // B
+      {{1.5f, 0, 0}, 5, 0.5f},  // still B
+      {{5, 0, 0}, 1, 0.8f},     // back to A
+      {{20, 0, 0}, -1, 1.0f},   // out
   };
   for (const Step& s : steps) {
     float level = 0.0f;

@@ -256,3 +256,35 @@ TEST_F(StreamThreadTest, TheThreadServicesRegisteredStreamsAndEndsAtShutdown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ResourceTest, PlaylistsHoldTheirCapacityAndWrapAround) {
+  cSoundResourceManager* r = Resources();
+  EXPECT_FALSE(r->AddToPlaylist(-1, 0, "x", 0));  // not made yet
+  r->CreatePlaylist(2, 0);
+  r->CreatePlaylist(5, 0);  // already made: unchanged
+  EXPECT_TRUE(r->AddToPlaylist(-1, 1, "d:\\sound\\a", 0));
+  EXPECT_TRUE(r->AddToPlaylist(4, 2, "", 0));
+  EXPECT_FALSE(r->AddToPlaylist(-1, 3, "d:\\sound\\c", 0));  // beyond the capacity
+  r->CreatePlaylist(1, 1);
+  EXPECT_FALSE(r->AddToPlaylist(-1, 3, std::string(300, 'p').c_str(), 1));  // never cut
+  EXPECT_EQ(r->GetPlaylistCount(0), 2);
+  int32_t soundtrack = 0;
+  uint32_t song = 0;
+  char path[PlaylistEntry::kPathBytes];
+  const uint32_t expected[] = {1, 2, 1};
+  for (uint32_t want : expected) {
+    ASSERT_TRUE(r->NextFromPlaylist(&soundtrack, &song, path, 0));
+    EXPECT_EQ(song, want);
+  }
+  EXPECT_STREQ(path, "d:\\sound\\a");
+  EXPECT_EQ(soundtrack, -1);
+  EXPECT_FALSE(r->NextFromPlaylist(&soundtrack, &song, path, 1));  // empty
+  r->ClearPlaylist(0);
+  EXPECT_EQ(r->GetPlaylistCount(0), 0);
+  EXPECT_FALSE(r->NextFromPlaylist(&soundtrack, &song, path, 0));
+  EXPECT_FALSE(r->NextFromPlaylist(&soundtrack, &song, path, 2));
+}
+
+}  // namespace

@@ -301,6 +301,7 @@ cSoundResourceManager::~cSoundResourceManager() {
   }
   if (mpDevice != nullptr) mpDevice->Release();
   mpDevice = nullptr;
+  for (int32_t i = 0; i < kPlaylistCount; ++i) ClearPlaylist(i);
   delete[] mppStreamSlots;
   Mutex::Destroy(&mStreamMutex);
 }
@@ -380,6 +381,56 @@ void cSoundResourceManager::Init(int32_t, int32_t streamSlots) {
   mStreamSlotCount = streamSlots;
   UnlockStreams();
   mReverbPreset = -2;  // the first reverb setting is always sent
+  for (int32_t i = 0; i < kPlaylistCount; ++i) ClearPlaylist(i);
+}
+
+// ---- Playlists --------------------------------------------------------------------------
+
+void cSoundResourceManager::CreatePlaylist(int32_t capacity, int32_t playlist) {
+  if (playlist < 0 || playlist >= kPlaylistCount || mPlaylists[playlist].mbCreated || capacity < 0) return;
+  Playlist& p = mPlaylists[playlist];
+  p.mpEntries = new PlaylistEntry[capacity > 0 ? capacity : 1];
+  if (p.mpEntries == nullptr) return;
+  p.mbCreated = true;
+  p.mCapacity = capacity;
+  p.mCount = 0;
+}
+
+bool cSoundResourceManager::AddToPlaylist(int32_t soundtrack, uint32_t song, const char* path, int32_t playlist) {
+  if (playlist < 0 || playlist >= kPlaylistCount) return false;
+  Playlist& p = mPlaylists[playlist];
+  const size_t length = path != nullptr ? std::strlen(path) : 0;
+  if (!p.mbCreated || p.mCount >= p.mCapacity || length >= PlaylistEntry::kPathBytes) return false;
+  PlaylistEntry& e = p.mpEntries[p.mCount++];
+  e.mSoundtrack = soundtrack;
+  e.mSong = song;
+  if (length > 0) std::memcpy(e.mPath, path, length);
+  e.mPath[length] = 0;
+  return true;
+}
+
+void cSoundResourceManager::ClearPlaylist(int32_t playlist) {
+  if (playlist < 0 || playlist >= kPlaylistCount) return;
+  Playlist& p = mPlaylists[playlist];
+  delete[] p.mpEntries;
+  p = Playlist{};
+}
+
+bool cSoundResourceManager::NextFromPlaylist(int32_t* soundtrack, uint32_t* song, char* path, int32_t playlist) {
+  if (playlist < 0 || playlist >= kPlaylistCount) return false;
+  Playlist& p = mPlaylists[playlist];
+  if (p.mCount == 0) return false;
+  if (p.mCursor >= p.mCount) p.mCursor = 0;
+  const PlaylistEntry& e = p.mpEntries[p.mCursor];
+  if (soundtrack != nullptr) *soundtrack = e.mSoundtrack;
+  if (song != nullptr) *song = e.mSong;
+  if (path != nullptr) std::memcpy(path, e.mPath, std::strlen(e.mPath) + 1);
+  p.mCursor = p.mCursor + 1 >= p.mCount ? 0 : p.mCursor + 1;
+  return true;
+}
+
+int32_t cSoundResourceManager::GetPlaylistCount(int32_t playlist) const {
+  return playlist >= 0 && playlist < kPlaylistCount ? mPlaylists[playlist].mCount : 0;
 }
 
 // ---- Banks ------------------------------------------------------------------------------

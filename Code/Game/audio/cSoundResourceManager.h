@@ -27,6 +27,14 @@ class cSoundObjectBase;
 class cSoundSamplebank;
 class cSoundVoice;
 
+// One song of a music playlist.
+struct PlaylistEntry {
+  static constexpr uint32_t kPathBytes = 256;
+  int32_t mSoundtrack = -1;  // -1: a song of the game
+  uint32_t mSong = 0;
+  char mPath[kPathBytes] = {};  // empty for user soundtrack songs
+};
+
 // One pooled buffer.
 struct SoundBufferSlot {
   Platform::SoundBuffer* mpBuffer = nullptr;  // null when its creation failed
@@ -131,6 +139,17 @@ class cSoundResourceManager : public cSoundObjectManager {
   int32_t GetReverbPreset() const { return mReverbPreset; }
   int32_t GetReverbRoomLevel() const { return mReverbRoomLevel; }
 
+  // The two music playlists (0 front end, 1 in game). Create only makes a
+  // playlist that is not made yet; Add refuses a full or unmade playlist (and
+  // a path that does not fit); Next copies the entry at the cursor and moves
+  // the cursor on, back to 0 after the last, false when empty.
+  static constexpr int32_t kPlaylistCount = 2;
+  void CreatePlaylist(int32_t capacity, int32_t playlist);
+  bool AddToPlaylist(int32_t soundtrack, uint32_t song, const char* path, int32_t playlist);
+  void ClearPlaylist(int32_t playlist);
+  bool NextFromPlaylist(int32_t* soundtrack, uint32_t* song, char* path, int32_t playlist);
+  int32_t GetPlaylistCount(int32_t playlist) const;
+
   // The frame's end: commit, mix and read the peaks.
   void CommitFrame();
   // Current and highest output levels in decibels, in the order front left,
@@ -155,5 +174,13 @@ class cSoundResourceManager : public cSoundObjectManager {
   cSoundObjectBase** mppStreamSlots = nullptr;
   int32_t mStreamSlotCount = 0;
   int32_t mReverbPreset = -2;
+  struct Playlist {
+    bool mbCreated = false;
+    PlaylistEntry* mpEntries = nullptr;
+    int32_t mCursor = 0;
+    int32_t mCapacity = 0;
+    int32_t mCount = 0;
+  };
+  Playlist mPlaylists[kPlaylistCount];
   float mPeaks[6][2] = {};
 };

@@ -16,7 +16,7 @@ constexpr uint32_t kBlockFrames = 256;  // frames mixed per block
 constexpr uint32_t kCaptureBytesPerSample = 2;
 constexpr uint32_t kMaxEffectsImageBytes = 16u << 20;
 
-int32_t gCreationsLeft[2] = {-1, -1};
+int32_t gCreationsLeft[3] = {-1, -1, -1};
 char gCapturePath[4096] = {};
 
 bool TakeCreation(SoundFault fault) {
@@ -300,10 +300,21 @@ struct SoundBufferState {
   float mGains[kMaxChannels][kSpeakerCount] = {};
   bool mbGainsDirty = true;
   bool mbSilent = true;
-  // Two decoded ADPCM blocks, so a frame and its successor are at hand.
-  int64_t mCacheBlock[2] = {-1, -1};
+  // Two decoded ADPCM blocks, by address, so a frame and its successor are
+  // at hand.
+  const uint8_t* mCacheBlock[2] = {nullptr, nullptr};
   int16_t mCache[2][kMaxChannels][kAdpcmBlockSamples] = {};
   uint32_t mCacheNext = 0;
+  // Streams: the submitted packets, oldest first, in a ring.
+  struct Packet {
+    const uint8_t* data;
+    uint32_t bytes;
+    int32_t* status;
+  };
+  bool mbStream = false;
+  Packet mQueue[SoundStream::kMaxPackets] = {};
+  uint32_t mQueueCapacity = 0, mQueueHead = 0, mQueueCount = 0;
+  bool mbStreamPaused = false;
 
   // The regions in frames, counted from the start of the play region (so an
   // ADPCM region's blocks start at its own offset).
@@ -330,38 +341,44 @@ struct SoundBufferState {
   // The first byte of the play region.
   const uint8_t* Region() const { return mpData + mPlayOffset; }
 
-  const int16_t* AdpcmBlock(uint64_t block, uint32_t channel) {
+  void ClearCache() { mCacheBlock[0] = mCacheBlock[1] = nullptr; }
+  const int16_t* AdpcmBlock(const uint8_t* block, uint32_t channel) {
     for (uint32_t s = 0; s < 2; ++s)
-      if (mCacheBlock[s] == int64_t(block)) return mCache[s][channel];
+      if (mCacheBlock[s] == block) return mCache[s][channel];
     const uint32_t s = mCacheNext;
     mCacheNext ^= 1;
-    mCacheBlock[s] = int64_t(block);
-    const uint8_t* p = Region() + block * mFormat.blockAlign;
-    for (uint32_t c = 0; c < mFormat.channels; ++c) DecodeAdpcmBlock(p, mFormat.channels, c, mCache[s][c]);
+    mCacheBlock[s] = block;
+    for (uint32_t c = 0; c < mFormat.channels; ++c) DecodeAdpcmBlock(block, mFormat.channels, c, mCache[s][c]);
     return mCache[s][channel];
+  }
+  // Frames in a run of bytes of this format (whole blocks only).
+  uint64_t FramesIn(uint64_t bytes) const {
+    return bytes / mFormat.blockAlign * (mFormat.formatTag == kWaveFormatAdpcm ? kAdpcmBlockSamples : 1);
   }
 };
 
 namespace {
 
 // Sample readers: one frame's channel as a raw integer; the scale is in the gains.
+// `base` is the first byte of the run the frame counts from.
 struct Pcm16Reader {
   static constexpr float kScale = 1.0f / 32768.0f;
-  static float Get(SoundBufferState& b, uint64_t frame, uint32_t channel, uint32_t channels) {
+  static float Get(SoundBufferState&, const uint8_t* base, uint64_t frame, uint32_t channel, uint32_t channels) {
     int16_t v;
-    std::memcpy(&v, b.Region() + (frame * channels + channel) * 2, 2);
+    std::memcpy(&v, base + (frame * channels + channel) * 2, 2);
     return float(v);
   }
 };
 struct Pcm8Reader {
   static constexpr float kScale = 1.0f / 128.0f;
-  static float Get(SoundBufferState& b, uint64_t frame, uint32_t channel, uint32_t channels) {
-    return float(int32_t(b.Region()[frame * channels + channel]) - 128);
+  static float Get(SoundBufferState&, const uint8_t* base, uint64_t frame, uint32_t channel, uint32_t channels) {
+    return float(int32_t(base[frame * channels + channel]) - 128);
   }
 };
 struct AdpcmReader {  // 16-bit samples: the PCM 16 scale
-  static float Get(SoundBufferState& b, uint64_t frame, uint32_t channel, uint32_t) {
-    return float(b.AdpcmBlock(frame / kAdpcmBlockSamples, channel)[frame % kAdpcmBlockSamples]);
+  static float Get(SoundBufferState& b, const uint8_t* base, uint64_t frame, uint32_t channel, uint32_t) {
+    const uint8_t* block = base + frame / kAdpcmBlockSamples * b.mFormat.blockAlign;
+    return float(b.AdpcmBlock(block, channel)[frame % kAdpcmBlockSamples]);
   }
 };
 
@@ -372,6 +389,7 @@ bool MixBuffer(SoundBufferState& b, const SoundBufferState::Frames& r, float* ac
   const uint64_t end = looping ? r.loopEnd : r.playEnd;
   const uint64_t loopFrames = r.loopEnd - r.loopStart;
   const float(&g)[kMaxChannels][kSpeakerCount] = b.mGains;
+  const uint8_t* base = b.Region();
   uint64_t pos = b.mPosition;
   for (uint32_t i = 0; i < count; ++i) {
     uint64_t frame = pos >> 32;
@@ -394,8 +412,8 @@ bool MixBuffer(SoundBufferState& b, const SoundBufferState::Frames& r, float* ac
     const float t = float(uint32_t(pos)) * (1.0f / 4294967296.0f);
     float* out = acc + i * kSpeakerCount;
     for (uint32_t c = 0; c < kChannels; ++c) {
-      const float s0 = Reader::Get(b, frame, c, kChannels);
-      const float s1 = hold ? s0 : Reader::Get(b, next, c, kChannels);
+      const float s0 = Reader::Get(b, base, frame, c, kChannels);
+      const float s1 = hold ? s0 : Reader::Get(b, base, next, c, kChannels);
       const float s = s0 + (s1 - s0) * t;
       for (uint32_t sp = 0; sp < kSpeakerCount; ++sp) out[sp] += s * g[c][sp];
     }
@@ -428,12 +446,73 @@ bool AdvanceBuffer(SoundBufferState& b, const SoundBufferState::Frames& r, uint3
   return true;
 }
 
+// Completes the oldest packet of a stream: its status word becomes `result`.
+void CompletePacket(SoundBufferState& b, int32_t result) {
+  SoundBufferState::Packet& p = b.mQueue[b.mQueueHead];
+  if (p.status != nullptr) __atomic_store_n(p.status, result, __ATOMIC_RELEASE);
+  p = SoundBufferState::Packet{};
+  b.mQueueHead = (b.mQueueHead + 1) % SoundStream::kMaxPackets;
+  --b.mQueueCount;
+}
+
+// Mixes up to `count` frames of a stream's queued packets (nothing once they
+// run out); `silent` moves through them without adding anything.
+template <typename Reader, uint32_t kChannels>
+void MixStream(SoundBufferState& b, float* acc, uint32_t count, bool silent) {
+  const float(&g)[kMaxChannels][kSpeakerCount] = b.mGains;
+  uint64_t pos = b.mPosition;
+  for (uint32_t i = 0; i < count && b.mQueueCount > 0;) {
+    const SoundBufferState::Packet& head = b.mQueue[b.mQueueHead];
+    const uint64_t frames = b.FramesIn(head.bytes);
+    const uint64_t frame = pos >> 32;
+    if (frame >= frames) {
+      pos -= frames << 32;
+      CompletePacket(b, kSoundOk);
+      b.ClearCache();
+      continue;
+    }
+    if (!silent) {
+      // The next frame may open the next packet.
+      const uint8_t* nextBase = head.data;
+      uint64_t next = frame + 1;
+      bool hold = false;
+      if (next >= frames) {
+        if (b.mQueueCount > 1) {
+          nextBase = b.mQueue[(b.mQueueHead + 1) % SoundStream::kMaxPackets].data;
+          next = 0;
+        } else {
+          hold = true;
+        }
+      }
+      const float t = float(uint32_t(pos)) * (1.0f / 4294967296.0f);
+      float* out = acc + i * kSpeakerCount;
+      for (uint32_t c = 0; c < kChannels; ++c) {
+        const float s0 = Reader::Get(b, head.data, frame, c, kChannels);
+        const float s1 = hold ? s0 : Reader::Get(b, nextBase, next, c, kChannels);
+        const float s = s0 + (s1 - s0) * t;
+        for (uint32_t sp = 0; sp < kSpeakerCount; ++sp) out[sp] += s * g[c][sp];
+      }
+    }
+    pos += b.mStep;
+    ++i;
+  }
+  // Packets played to their end are done now, not at the next block.
+  while (b.mQueueCount > 0 && (pos >> 32) >= b.FramesIn(b.mQueue[b.mQueueHead].bytes)) {
+    pos -= b.FramesIn(b.mQueue[b.mQueueHead].bytes) << 32;
+    CompletePacket(b, kSoundOk);
+    b.ClearCache();
+  }
+  b.mPosition = b.mQueueCount > 0 ? pos : 0;
+}
+
 }  // namespace
 
 // ---- Device state ------------------------------------------------------------------------
 
 struct SoundDevice::Impl {
   SoundBuffer* mBuffers[kMaxBuffers] = {};
+  SoundStream* mStreams[kMaxStreams] = {};
+  Mutex* mpLock = nullptr;  // streams and the mix
   uint32_t mNextId = 1;
   ListenerSettings mPending, mCommitted;
   bool mb3DInstalled = false;
@@ -464,8 +543,11 @@ SoundResult CreateSoundDevice(SoundDevice** out) {
   auto* device = new SoundDevice();
   if (device == nullptr) return kSoundOutOfMemory;
   device->mpImpl = new SoundDevice::Impl();
-  if (device->mpImpl != nullptr) device->mpImpl->mpRing = new int32_t[size_t(kOutputRingFrames) * kSpeakerCount];
-  if (device->mpImpl == nullptr || device->mpImpl->mpRing == nullptr) {
+  if (device->mpImpl != nullptr) {
+    device->mpImpl->mpRing = new int32_t[size_t(kOutputRingFrames) * kSpeakerCount];
+    device->mpImpl->mpLock = CreateMutex();
+  }
+  if (device->mpImpl == nullptr || device->mpImpl->mpRing == nullptr || device->mpImpl->mpLock == nullptr) {
     delete device;
     return kSoundOutOfMemory;
   }
@@ -488,7 +570,12 @@ SoundDevice::~SoundDevice() {
       delete buffer;
       buffer = nullptr;
     }
+    for (SoundStream*& stream : mpImpl->mStreams) {
+      delete stream;
+      stream = nullptr;
+    }
     if (mpImpl->mbCapturing) mpImpl->mCapture.Close();
+    if (mpImpl->mpLock != nullptr) DestroyMutex(mpImpl->mpLock);
     delete[] mpImpl->mpRing;
     delete mpImpl;
   }
@@ -499,11 +586,12 @@ void SoundDevice::Release() { delete this; }
 
 void SoundDevice::Log(SoundCall call, uint32_t object, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   if (mpLog == nullptr) return;
-  if (mLogSize >= mLogCapacity) {
+  LockMutex(mpImpl->mpLock);  // streams log from their feeding thread
+  if (mLogSize >= mLogCapacity)
     ++mLogDropped;
-    return;
-  }
-  mpLog[mLogSize++] = SoundCallRecord{call, object, {a, b, c, d}};
+  else
+    mpLog[mLogSize++] = SoundCallRecord{call, object, {a, b, c, d}};
+  UnlockMutex(mpImpl->mpLock);
 }
 
 void SoundDevice::EnableCallLog(uint32_t capacity) {
@@ -566,6 +654,44 @@ SoundResult SoundDevice::CreateBuffer(uint32_t flags, const WaveFormat* format, 
   return kSoundOk;
 }
 
+SoundResult SoundDevice::CreateStream(uint32_t flags, uint32_t maxPackets, const WaveFormat& format,
+                                      const MixBins* bins, SoundStream** out) {
+  if (out == nullptr) return kSoundInvalidCall;
+  *out = nullptr;
+  if ((flags & ~kBufferCtrl3D) != 0 || maxPackets < 1 || maxPackets > SoundStream::kMaxPackets ||
+      !IsPlayableFormat(format))
+    return kSoundInvalidCall;
+  uint32_t slot = 0;
+  while (slot < kMaxStreams && mpImpl->mStreams[slot] != nullptr) ++slot;
+  if (slot == kMaxStreams) {
+    DebugOutput("Sound: no more streams (the device holds 32)\n");
+    return kSoundOutOfMemory;
+  }
+  if (!TakeCreation(SoundFault::StreamCreation)) return kSoundOutOfMemory;
+  auto* stream = new SoundStream(this, mpImpl->mNextId, flags, maxPackets);
+  if (stream == nullptr || stream->mpState == nullptr) {
+    delete stream;
+    return kSoundOutOfMemory;
+  }
+  ++mpImpl->mNextId;
+  SoundBufferState& s = *stream->mpState;
+  s.mFormat = format;
+  s.mbHasFormat = true;
+  double pitch = std::round(4096.0 * std::log2(double(format.samplesPerSec) / kMixRate));
+  s.mPitch = int32_t(pitch < kPitchMin ? kPitchMin : pitch > kPitchMax ? kPitchMax : pitch);
+  s.mStep = PitchToStep(s.mPitch);
+  Log(SoundCall::CreateStream, s.mId, flags, maxPackets, format.formatTag, format.samplesPerSec);
+  if (stream->SetMixBins(bins) != kSoundOk) {
+    delete stream;
+    return kSoundInvalidCall;
+  }
+  LockMutex(mpImpl->mpLock);
+  mpImpl->mStreams[slot] = stream;
+  UnlockMutex(mpImpl->mpLock);
+  *out = stream;
+  return kSoundOk;
+}
+
 SoundResult SoundDevice::Install3D() {
   mpImpl->mb3DInstalled = true;
   Log(SoundCall::Install3D, 0);
@@ -600,6 +726,10 @@ void SoundDevice::SetListener(uint32_t apply, Setter set) {
   set(mpImpl->mCommitted);
   for (SoundBuffer* b : mpImpl->mBuffers)
     if (b != nullptr) b->mpState->mbGainsDirty = true;
+  LockMutex(mpImpl->mpLock);
+  for (SoundStream* stream : mpImpl->mStreams)
+    if (stream != nullptr) stream->mpState->mbGainsDirty = true;
+  UnlockMutex(mpImpl->mpLock);
 }
 
 SoundResult SoundDevice::SetListenerPosition(float x, float y, float z, uint32_t apply) {
@@ -644,6 +774,13 @@ SoundResult SoundDevice::CommitDeferredSettings() {
     b->mpState->mCommitted = b->mpState->mPending;
     b->mpState->mbGainsDirty = true;
   }
+  LockMutex(mpImpl->mpLock);
+  for (SoundStream* stream : mpImpl->mStreams) {
+    if (stream == nullptr) continue;
+    stream->mpState->mCommitted = stream->mpState->mPending;
+    stream->mpState->mbGainsDirty = true;
+  }
+  UnlockMutex(mpImpl->mpLock);
   Log(SoundCall::CommitDeferredSettings, 0);
   return kSoundOk;
 }
@@ -746,6 +883,23 @@ void SoundDevice::MixBlock(uint32_t frames) {
     }
     if (!playing) b.mStatus = 0;
   }
+  for (SoundStream* stream : d.mStreams) {
+    if (stream == nullptr) continue;
+    SoundBufferState& b = *stream->mpState;
+    if (b.mQueueCount == 0 || b.mbStreamPaused) continue;
+    if (b.mbGainsDirty) BuildGains(b, d.mCommitted);
+    const bool silent = b.mbSilent;
+    if (b.mFormat.formatTag == kWaveFormatAdpcm) {
+      b.mFormat.channels == 1 ? MixStream<AdpcmReader, 1>(b, d.mAcc, frames, silent)
+                              : MixStream<AdpcmReader, 2>(b, d.mAcc, frames, silent);
+    } else if (b.mFormat.bitsPerSample == 16) {
+      b.mFormat.channels == 1 ? MixStream<Pcm16Reader, 1>(b, d.mAcc, frames, silent)
+                              : MixStream<Pcm16Reader, 2>(b, d.mAcc, frames, silent);
+    } else {
+      b.mFormat.channels == 1 ? MixStream<Pcm8Reader, 1>(b, d.mAcc, frames, silent)
+                              : MixStream<Pcm8Reader, 2>(b, d.mAcc, frames, silent);
+    }
+  }
   constexpr float kFull = float(kOutputFullScale);
   for (uint32_t i = 0; i < frames * kSpeakerCount; ++i) {
     float v = d.mAcc[i] * kFull;
@@ -786,11 +940,13 @@ SoundResult SoundDevice::DoWork() {
   if (toMix > kMaxCatchUpFrames) toMix = kMaxCatchUpFrames;
   d.mFramesDue = due;
   uint64_t left = toMix;
+  LockMutex(d.mpLock);
   while (left > 0) {
     const uint32_t n = left < kBlockFrames ? uint32_t(left) : kBlockFrames;
     MixBlock(n);
     left -= n;
   }
+  UnlockMutex(d.mpLock);
   if (d.mbCapturing) d.mCapture.Update();
   Log(SoundCall::DoWork, 0, uint32_t(toMix));
   return kSoundOk;
@@ -847,7 +1003,7 @@ SoundResult SoundBuffer::SetBufferData(const void* data, uint32_t bytes) {
   s.mBytes = bytes;
   s.mPlayOffset = s.mPlayLength = s.mLoopStart = s.mLoopLength = 0;
   s.mPosition = 0;
-  s.mCacheBlock[0] = s.mCacheBlock[1] = -1;
+  s.ClearCache();
   return kSoundOk;
 }
 
@@ -859,7 +1015,7 @@ SoundResult SoundBuffer::SetFormat(const WaveFormat& format) {
   s.mStatus = 0;
   s.mFormat = format;
   s.mbHasFormat = true;
-  s.mCacheBlock[0] = s.mCacheBlock[1] = -1;
+  s.ClearCache();
   // The pitch follows the new rate until SetPitch says otherwise.
   double pitch = std::round(4096.0 * std::log2(double(format.samplesPerSec) / kMixRate));
   if (pitch < kPitchMin) pitch = kPitchMin;
@@ -877,7 +1033,7 @@ SoundResult SoundBuffer::SetPlayRegion(uint32_t offset, uint32_t length) {
   s.mPlayOffset = offset;
   s.mPlayLength = length;
   s.mPosition = 0;
-  s.mCacheBlock[0] = s.mCacheBlock[1] = -1;
+  s.ClearCache();
   return kSoundOk;
 }
 
@@ -1043,5 +1199,162 @@ SoundVector SoundBuffer::Position() const { return mpState->mCommitted.position;
 SoundVector SoundBuffer::Velocity() const { return mpState->mCommitted.velocity; }
 float SoundBuffer::DopplerFactor() const { return mpState->mCommitted.doppler; }
 uint64_t SoundBuffer::PlayFrame() const { return mpState->mPosition >> 32; }
+
+// ---- Streams --------------------------------------------------------------------------------
+
+namespace {
+
+// Holds the device's lock for the length of a stream call.
+class StreamLock {
+ public:
+  explicit StreamLock(Mutex* mutex) : mpMutex(mutex) { LockMutex(mpMutex); }
+  ~StreamLock() { UnlockMutex(mpMutex); }
+  StreamLock(const StreamLock&) = delete;
+  StreamLock& operator=(const StreamLock&) = delete;
+
+ private:
+  Mutex* mpMutex;
+};
+
+}  // namespace
+
+SoundStream::SoundStream(SoundDevice* device, uint32_t id, uint32_t flags, uint32_t maxPackets)
+    : mpState(new SoundBufferState(device, id, (flags & kBufferCtrl3D) != 0)) {
+  if (mpState == nullptr) return;
+  mpState->mbStream = true;
+  mpState->mQueueCapacity = maxPackets;
+}
+
+SoundStream::~SoundStream() {
+  if (mpState != nullptr)
+    while (mpState->mQueueCount > 0) CompletePacket(*mpState, kSoundPacketFlushed);
+  delete mpState;
+}
+
+void SoundStream::Release() {
+  SoundDevice* device = mpState->mpDevice;
+  device->Log(SoundCall::ReleaseStream, mpState->mId);
+  StreamLock lock(device->mpImpl->mpLock);
+  for (SoundStream*& slot : device->mpImpl->mStreams)
+    if (slot == this) slot = nullptr;
+  delete this;
+}
+
+SoundResult SoundStream::Process(const SoundPacket& packet) {
+  SoundBufferState& s = *mpState;
+  StreamLock lock(s.mpDevice->mpImpl->mpLock);
+  s.mpDevice->Log(SoundCall::ProcessPacket, s.mId, packet.bytes, s.mQueueCount);
+  if (packet.data == nullptr || packet.bytes == 0 || packet.status == nullptr || s.mQueueCount >= s.mQueueCapacity)
+    return kSoundInvalidCall;
+  __atomic_store_n(packet.status, kSoundPending, __ATOMIC_RELEASE);
+  s.mQueue[(s.mQueueHead + s.mQueueCount) % kMaxPackets] =
+      SoundBufferState::Packet{static_cast<const uint8_t*>(packet.data), packet.bytes, packet.status};
+  ++s.mQueueCount;
+  return kSoundOk;
+}
+
+SoundResult SoundStream::GetStatus(uint32_t* status) {
+  if (status == nullptr) return kSoundInvalidCall;
+  SoundBufferState& s = *mpState;
+  StreamLock lock(s.mpDevice->mpImpl->mpLock);
+  uint32_t bits = s.mQueueCount < s.mQueueCapacity ? kStreamStatusReady : 0;
+  if (s.mQueueCount > 0) bits |= kStreamStatusQueued | (s.mbStreamPaused ? kStreamStatusPaused : kStreamStatusPlaying);
+  *status = bits;
+  return kSoundOk;
+}
+
+SoundResult SoundStream::Flush() {
+  SoundBufferState& s = *mpState;
+  StreamLock lock(s.mpDevice->mpImpl->mpLock);
+  s.mpDevice->Log(SoundCall::Flush, s.mId, s.mQueueCount);
+  while (s.mQueueCount > 0) CompletePacket(s, kSoundPacketFlushed);
+  s.mQueueHead = 0;
+  s.mPosition = 0;
+  s.ClearCache();
+  return kSoundOk;
+}
+
+SoundResult SoundStream::FlushEx(int64_t time, uint32_t flags) {
+  mpState->mpDevice->Log(SoundCall::FlushEx, mpState->mId, uint32_t(time), flags);
+  return Flush();
+}
+
+SoundResult SoundStream::Discontinuity() {
+  mpState->mpDevice->Log(SoundCall::Discontinuity, mpState->mId);
+  return kSoundOk;
+}
+
+SoundResult SoundStream::Pause(uint32_t pause) {
+  SoundBufferState& s = *mpState;
+  StreamLock lock(s.mpDevice->mpImpl->mpLock);
+  s.mpDevice->Log(SoundCall::Pause, s.mId, pause);
+  if (pause != kPause && pause != kResume) return kSoundInvalidCall;
+  s.mbStreamPaused = pause == kPause;
+  return kSoundOk;
+}
+
+SoundResult SoundStream::SetVolume(int32_t volume) {
+  SoundBufferState& s = *mpState;
+  StreamLock lock(s.mpDevice->mpImpl->mpLock);
+  s.mpDevice->Log(SoundCall::SetVolume, s.mId, uint32_t(volume));
+  if (volume < kVolumeMin || volume > kVolumeMax) return kSoundInvalidCall;
+  s.mVolume = volume;
+  s.mbGainsDirty = true;
+  return kSoundOk;
+}
+
+SoundResult SoundStream::SetPitch(int32_t pitch) {
+  SoundBufferState& s = *mpState;
+  StreamLock lock(s.mpDevice->mpImpl->mpLock);
+  s.mpDevice->Log(SoundCall::SetPitch, s.mId, uint32_t(pitch));
+  if (pitch < kPitchMin || pitch > kPitchMax) return kSoundInvalidCall;
+  s.mPitch = pitch;
+  s.mStep = PitchToStep(pitch);
+  return kSoundOk;
+}
+
+SoundResult SoundStream::SetMixBins(const MixBins* bins) {
+  SoundBufferState& s = *mpState;
+  if (bins != nullptr && (bins->count > kMaxMixBins || (bins->count > 0 && bins->pairs == nullptr)))
+    return kSoundInvalidCall;
+  for (uint32_t i = 0; bins != nullptr && i < bins->count; ++i)
+    if (bins->pairs[i].bin >= kMixBinCount || bins->pairs[i].level < kVolumeMin || bins->pairs[i].level > kVolumeMax)
+      return kSoundInvalidCall;
+  StreamLock lock(s.mpDevice->mpImpl->mpLock);
+  s.mpDevice->Log(SoundCall::SetMixBins, s.mId, bins != nullptr ? bins->count : 0);
+  if (bins == nullptr) {
+    s.mBinCount = s.mb3D ? 4 : 2;
+    std::memcpy(s.mBins, s.mb3D ? kDefault3DBins : kDefault2DBins, sizeof(MixBin) * s.mBinCount);
+  } else {
+    s.mBinCount = bins->count;
+    std::memcpy(s.mBins, bins->pairs, sizeof(MixBin) * bins->count);
+  }
+  s.mbGainsDirty = true;
+  return kSoundOk;
+}
+
+SoundResult SoundStream::SetPosition(float x, float y, float z, uint32_t apply) {
+  SoundBufferState& s = *mpState;
+  StreamLock lock(s.mpDevice->mpImpl->mpLock);
+  s.mpDevice->Log(SoundCall::SetPosition, s.mId, Bits(x), Bits(y), Bits(z), apply);
+  if (!Finite3(x, y, z)) return kSoundInvalidCall;
+  return Set3D(s, apply, [&](Settings3D& t) { t.position = SoundVector{x, y, z}; });
+}
+
+SoundResult SoundStream::SetVelocity(float x, float y, float z, uint32_t apply) {
+  SoundBufferState& s = *mpState;
+  StreamLock lock(s.mpDevice->mpImpl->mpLock);
+  s.mpDevice->Log(SoundCall::SetVelocity, s.mId, Bits(x), Bits(y), Bits(z), apply);
+  if (!Finite3(x, y, z)) return kSoundInvalidCall;
+  return Set3D(s, apply, [&](Settings3D& t) { t.velocity = SoundVector{x, y, z}; });
+}
+
+uint32_t SoundStream::Id() const { return mpState->mId; }
+int32_t SoundStream::Volume() const { return mpState->mVolume; }
+int32_t SoundStream::Pitch() const { return mpState->mPitch; }
+uint32_t SoundStream::QueuedPackets() {
+  StreamLock lock(mpState->mpDevice->mpImpl->mpLock);
+  return mpState->mQueueCount;
+}
 
 }  // namespace Platform

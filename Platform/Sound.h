@@ -2,9 +2,10 @@
 // 48 kHz into six speakers, in place of the console's sound processor.
 //
 // What it does for real: buffers play PCM (8 or 16 bits) and the console's
-// ADPCM straight out of the caller's memory (SetBufferData never copies), with
-// play and loop regions, pitch (linear resampling), volume and mix-bin levels
-// in hundredths of a decibel. 3D buffers are heard through a simple distance
+// ADPCM straight out of the caller's memory (SetBufferData never copies) with
+// play and loop regions, streams play the packets queued on them, and both
+// have pitch (linear resampling), volume and mix-bin levels in hundredths of
+// a decibel. 3D buffers are heard through a simple distance
 // gain and a left/right, front/back pan (see `SoundBuffer` below); their HRTF
 // filtering, reverb, Doppler and rolloff curve are stored and logged only.
 // `DoWork` mixes the time that passed on the platform counter since the last
@@ -19,7 +20,8 @@
 // device is made (a host-side option of the program).
 //
 // Rules:
-// - One thread uses a device and its buffers at a time (the game thread).
+// - One thread uses a device and its buffers at a time (the game thread);
+//   streams may be fed from another thread (see `SoundStream`).
 // - Calls with bad arguments are refused with kSoundInvalidCall and change
 //   nothing: regions outside the data, formats the mixer cannot play, 3D calls
 //   on a buffer made without 3D control.
@@ -221,6 +223,12 @@ enum class SoundCall : uint16_t {
   SetVelocity,             // x, y, z bits, apply
   SetDopplerFactor,        // factor bits, apply
   SetRolloffCurve,         // point count, first point bits, apply
+  CreateStream,            // flags, most packets, format tag, rate
+  ReleaseStream,           // -
+  ProcessPacket,           // bytes, packets queued after it
+  Flush,                   // packets flushed
+  FlushEx,                 // time low word, flags
+  Discontinuity,           // -
 };
 const char* SoundCallName(SoundCall call);
 
@@ -232,7 +240,7 @@ struct SoundCallRecord {
 
 // ---- Faults on demand ---------------------------------------------------------------
 
-enum class SoundFault : uint8_t { DeviceCreation, BufferCreation };
+enum class SoundFault : uint8_t { DeviceCreation, BufferCreation, StreamCreation };
 // After `successes` more creations of that kind, every further one fails with
 // kSoundOutOfMemory until cleared with a negative count.
 void LimitSoundCreations(SoundFault fault, int32_t successes);
@@ -243,6 +251,7 @@ void LimitSoundCreations(SoundFault fault, int32_t successes);
 void SetSoundCaptureFile(const char* hostPath);
 
 class SoundDevice;
+class SoundStream;
 struct SoundBufferState;
 
 // ---- Buffers --------------------------------------------------------------------------
@@ -327,6 +336,76 @@ class SoundBuffer {
   SoundBufferState* mpState;
 };
 
+// ---- Streams ----------------------------------------------------------------------------
+
+// A packet handed to a stream: the stream plays `bytes` of `data` (which
+// must stay until the packet is done) and writes the packet's final result
+// into *status (kSoundOk when played, kSoundPacketFlushed when flushed);
+// until then *status reads kSoundPending. Status words are written with
+// release order, so another thread may poll them.
+struct SoundPacket {
+  const void* data = nullptr;
+  uint32_t bytes = 0;
+  int32_t* status = nullptr;
+};
+constexpr SoundResult kSoundPacketFlushed = static_cast<SoundResult>(0x80004004u);
+
+// Stream status bits.
+constexpr uint32_t kStreamStatusReady = 1;  // accepts another packet
+constexpr uint32_t kStreamStatusPlaying = 0x10000;
+constexpr uint32_t kStreamStatusPaused = 0x20000;
+constexpr uint32_t kStreamStatusQueued = 0x40000;  // packets wait to be played
+constexpr uint32_t kStreamStatusActive = 0x70000;  // data queued or playing
+
+// A voice fed by packets in turn, mixed like a buffer (same volume, pitch,
+// mix bins and 3D rules). It plays whenever packets are queued and it is not
+// paused; a stream that runs out waits silently for the next packet. Packets
+// are decoded whole blocks at a time: the bytes of a packet past its last
+// whole block are not heard.
+//
+// Rules: unlike buffers, a stream may be fed from another thread than the
+// one that mixes: every stream call and the mixing take the device's lock.
+class SoundStream {
+ public:
+  static constexpr uint32_t kMaxPackets = 32;
+
+  SoundStream(const SoundStream&) = delete;
+  SoundStream& operator=(const SoundStream&) = delete;
+
+  // Flushes the queue and frees the stream.
+  void Release();
+  // Queues a packet; refused (kSoundInvalidCall) while the stream holds its
+  // most packets, for an empty packet or one without a status word.
+  SoundResult Process(const SoundPacket& packet);
+  SoundResult GetStatus(uint32_t* status);
+  // Every queued packet ends as flushed; the stream starts afresh.
+  SoundResult Flush();
+  // time 0 and any flags: as Flush, at once.
+  SoundResult FlushEx(int64_t time, uint32_t flags);
+  // Marks the end of the data queued so far (kept in the log; the stand-in
+  // never glitches when a stream runs dry).
+  SoundResult Discontinuity();
+  SoundResult Pause(uint32_t pause);
+  SoundResult SetVolume(int32_t volume);
+  SoundResult SetPitch(int32_t pitch);
+  SoundResult SetMixBins(const MixBins* bins);
+  // 3D (streams made with kBufferCtrl3D).
+  SoundResult SetPosition(float x, float y, float z, uint32_t apply);
+  SoundResult SetVelocity(float x, float y, float z, uint32_t apply);
+
+  uint32_t Id() const;
+  uint32_t QueuedPackets();
+  int32_t Volume() const;
+  int32_t Pitch() const;
+
+ private:
+  friend class SoundDevice;
+  SoundStream(SoundDevice* device, uint32_t id, uint32_t flags, uint32_t maxPackets);
+  ~SoundStream();
+
+  SoundBufferState* mpState;
+};
+
 // ---- Device ----------------------------------------------------------------------------
 
 // Makes the device, its ring and its scratch block; the capture file opens
@@ -336,6 +415,7 @@ SoundResult CreateSoundDevice(SoundDevice** out);
 class SoundDevice {
  public:
   static constexpr uint32_t kMaxBuffers = 256;
+  static constexpr uint32_t kMaxStreams = 32;
 
   SoundDevice(const SoundDevice&) = delete;
   SoundDevice& operator=(const SoundDevice&) = delete;
@@ -347,6 +427,11 @@ class SoundDevice {
   // SetFormat) and mix bins (null: the default). More than kMaxBuffers are
   // refused with kSoundOutOfMemory.
   SoundResult CreateBuffer(uint32_t flags, const WaveFormat* format, const MixBins* bins, SoundBuffer** out);
+  // Makes a stream: flags 0 or kBufferCtrl3D, its most queued packets (1 to
+  // SoundStream::kMaxPackets), a playable format and mix bins (null: the
+  // default). More than kMaxStreams are refused with kSoundOutOfMemory.
+  SoundResult CreateStream(uint32_t flags, uint32_t maxPackets, const WaveFormat& format, const MixBins* bins,
+                           SoundStream** out);
 
   // Installs the 3D processing (stored; the mixer's 3D is always on).
   SoundResult Install3D();
@@ -396,6 +481,7 @@ class SoundDevice {
 
  private:
   friend class SoundBuffer;
+  friend class SoundStream;
   friend SoundResult CreateSoundDevice(SoundDevice** out);
   struct Impl;
   SoundDevice();

@@ -328,3 +328,84 @@ TEST_F(SoundDeviceTest, TheCaptureFileIsAWaveOfTheMix) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace Platform;
+
+using SoundStreamTest = SoundDeviceTest;
+
+TEST_F(SoundStreamTest, PacketsPlayInTurnWithoutASeamAndReportWhenDone) {
+  // 0.1 s of 480 Hz at 48 kHz cut into packets of 1200 frames.
+  const std::vector<int16_t> data = Sine(4800, 480, 48000, 0.5);
+  SoundStream* stream = nullptr;
+  ASSERT_EQ(mpDevice->CreateStream(0, 4, MakePcmFormat(1, 48000, 16), nullptr, &stream), kSoundOk);
+  int32_t status[4] = {};
+  for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(stream->Process(SoundPacket{data.data() + 1200 * i, 2400, &status[i]}), kSoundOk);
+  EXPECT_EQ(status[0], kSoundPending);
+  int32_t extra = 0;
+  EXPECT_EQ(stream->Process(SoundPacket{data.data(), 2400, &extra}), kSoundInvalidCall);  // four at most
+  uint32_t bits = 0;
+  stream->GetStatus(&bits);
+  EXPECT_EQ(bits, kStreamStatusPlaying | kStreamStatusQueued);
+  Mix(1800);  // one and a half packets
+  EXPECT_EQ(status[0], kSoundOk);
+  EXPECT_EQ(status[1], kSoundPending);
+  Mix(3000);
+  for (int32_t s : status) EXPECT_EQ(s, kSoundOk);
+  stream->GetStatus(&bits);
+  EXPECT_EQ(bits & kStreamStatusActive, 0u);
+  EXPECT_TRUE(bits & kStreamStatusReady);
+  const auto out = Read()[kSpeakerFrontLeft];
+  double worst = 0.0;
+  for (uint32_t n = 0; n < 4800; ++n) worst = std::max(worst, std::fabs(out[n] - data[n] / 32767.0));
+  EXPECT_LT(worst, 1e-4);
+  Mix(480);  // run dry: silence, nothing else
+  const auto after = Read()[kSpeakerFrontLeft];
+  for (double v : after) EXPECT_EQ(v, 0.0);
+}
+
+TEST_F(SoundStreamTest, PauseHoldsAndFlushEndsEveryPacket) {
+  const std::vector<int16_t> data = Sine(2400, 480, 48000, 0.5);
+  SoundStream* stream = nullptr;
+  ASSERT_EQ(mpDevice->CreateStream(0, 8, MakePcmFormat(1, 48000, 16), nullptr, &stream), kSoundOk);
+  int32_t status[2] = {};
+  stream->Process(SoundPacket{data.data(), 2400, &status[0]});
+  stream->Process(SoundPacket{data.data() + 1200, 2400, &status[1]});
+  stream->Pause(kPause);
+  uint32_t bits = 0;
+  stream->GetStatus(&bits);
+  EXPECT_EQ(bits, kStreamStatusReady | kStreamStatusPaused | kStreamStatusQueued);
+  Mix(2400);
+  EXPECT_EQ(status[0], kSoundPending);
+  stream->Pause(kResume);
+  Mix(600);
+  stream->FlushEx(0, 0);
+  EXPECT_EQ(status[0], kSoundPacketFlushed);
+  EXPECT_EQ(status[1], kSoundPacketFlushed);
+  EXPECT_EQ(stream->QueuedPackets(), 0u);
+  stream->Release();
+}
+
+TEST_F(SoundStreamTest, AnAdpcmStreamDecodesEachPacketsBlocks) {
+  wavebank::EntrySpec spec;
+  spec.kind = 1;
+  spec.rate = 48000;
+  spec.frequency = 600.0;
+  spec.frames = 64 * 40;
+  const std::string encoded = wavebank::EntryData(spec);
+  SoundStream* stream = nullptr;
+  ASSERT_EQ(mpDevice->CreateStream(0, 8, MakeAdpcmFormat(1, 48000), nullptr, &stream), kSoundOk);
+  int32_t status[4] = {};
+  const uint32_t packet = 10 * kAdpcmBlockBytes;
+  for (uint32_t i = 0; i < 4; ++i) stream->Process(SoundPacket{encoded.data() + packet * i, packet, &status[i]});
+  Mix(64 * 40);
+  const auto out = Read()[kSpeakerFrontLeft];
+  double worst = 0.0;
+  for (uint32_t n = 64; n < 64 * 40; ++n) worst = std::max(worst, std::fabs(out[n] - wavebank::SineAt(spec, 0, n)));
+  EXPECT_LT(worst, 0.02);
+  EXPECT_EQ(status[3], kSoundOk);
+}
+
+}  // namespace

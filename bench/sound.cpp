@@ -37,7 +37,7 @@ constexpr uint32_t kSourceRate = 22050;
 constexpr uint32_t kSourceFrames = kSourceRate;  // one second, looped
 
 struct Source {
-  std::string bytes;            // what the buffers play
+  std::string bytes;             // what the buffers play
   std::vector<int16_t> decoded;  // the same samples as 16-bit values
 };
 
@@ -129,10 +129,11 @@ struct Engine {
     SoundManager::Instance();
     SoundSystemStartup();
     SoundManager::Instance()->Init(250, 4, 20, 2);
-    cSoundResourceManager::Instance()->LoadSampleBank(1, "Sound\\BENCH");
+    cSoundResourceManager::Create()->LoadSampleBank(1, "Sound\\BENCH");
     for (int i = 0; i < 250; ++i) {
       const uint32_t flags = i < 50 ? kSoundPlay3D : i < 100 ? kSoundPlayStereo : kSoundPlay2D;
-      mVoices.push_back(std::make_unique<cSoundVoice>(1, flags == kSoundPlayStereo ? 1 : 0, flags | kSoundPlayLooping, 0));
+      mVoices.push_back(
+          std::make_unique<cSoundVoice>(1, flags == kSoundPlayStereo ? 1 : 0, flags | kSoundPlayLooping, 0));
       cSoundVoice* voice = mVoices.back().get();
       voice->OwnParams().SetVolume(0.5f);
       voice->OwnParams().SetPosition(cVector3{float(i), 0.0f, 10.0f});

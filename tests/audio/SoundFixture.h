@@ -49,7 +49,7 @@ class SoundEngineTest : public ContentFolderTest {
   }
 
   static SoundManager* Manager() { return SoundManager::Instance(); }
-  static cSoundResourceManager* Resources() { return cSoundResourceManager::Instance(); }
+  static cSoundResourceManager* Resources() { return cSoundResourceManager::Create(); }
   static Platform::SoundDevice* Device() { return Resources()->GetDevice(); }
 
   // Writes "Sound/<name>.xwb" and loads it as bank id.

@@ -215,7 +215,7 @@ TEST_F(ResourceTest, ThePeakMetersFollowTheMixInDecibels) {
 TEST(ResourceManagerStreamSlots, NoTableNegativeOrEmptyTablesAreHandled) {
   DebugCapture quiet;
   cSoundResourceManager::SetStreamThreadEnabled(false);
-  cSoundResourceManager* manager = cSoundResourceManager::Instance();
+  cSoundResourceManager* manager = cSoundResourceManager::Create();
   CountingStream stream;
   EXPECT_FALSE(manager->RegisterThread(&stream));
   EXPECT_FALSE(manager->UnregisterThread(&stream));

@@ -9,7 +9,7 @@ SoundManager* gpInstance = nullptr;
 }  // namespace
 
 void SoundSystemStartup() {
-  cSoundResourceManager::Instance()->InitStatics();
+  cSoundResourceManager::Create()->InitStatics();
   ReverbZoneManager::Instance();
 }
 
@@ -36,7 +36,7 @@ SoundManager::~SoundManager() {
 }
 
 void SoundManager::Init(int32_t, int32_t voices, int32_t streamSlots, int32_t) {
-  cSoundResourceManager::Instance()->Init(0, streamSlots);
+  cSoundResourceManager::Create()->Init(0, streamSlots);
   ReverbZoneManager::Instance();
   mOneShots.Reserve(voices);
 }
@@ -85,7 +85,7 @@ void SoundManager::ToListenerFrame(cSoundParams* record, const cSoundListener* l
 
 void SoundManager::Step(float dt) {
   mFrameTime = dt;
-  cSoundResourceManager* resources = cSoundResourceManager::Instance();
+  cSoundResourceManager* resources = cSoundResourceManager::Create();
   ReverbZoneManager* zones = ReverbZoneManager::Instance();
   for (cIntrusiveNode* node = mListeners.Head(); node != mListeners.End(); node = node->mpNext) {
     auto* listener = static_cast<cSoundListener*>(node);
@@ -100,5 +100,5 @@ void SoundManager::Step(float dt) {
 
 void SoundManager::Update() {
   mRoot.ApplyParams(nullptr);
-  cSoundResourceManager::Instance()->CommitFrame();
+  cSoundResourceManager::Create()->CommitFrame();
 }

@@ -264,7 +264,7 @@ struct StreamThreadAtExit {
 
 }  // namespace
 
-cSoundResourceManager* cSoundResourceManager::Instance() {
+cSoundResourceManager* cSoundResourceManager::Create() {
   static StreamThreadAtExit sAtExit;
   if (gpInstance == nullptr) gpInstance = new cSoundResourceManager();
   return gpInstance;

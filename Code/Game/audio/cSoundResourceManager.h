@@ -94,8 +94,8 @@ class cSoundResourceManager : public cSoundObjectManager {
   static constexpr uint32_t kMaxBankPathBytes = 256;  // with ".xwb" and the terminator
   static constexpr float kPeakFloor = -64.0f;         // decibels
 
-  // The singleton, made on first use (without starting anything).
-  static cSoundResourceManager* Instance();
+  // The getter: the singleton, made on first use (without starting anything).
+  static cSoundResourceManager* Create();
   static bool Exists();
   // Stops the stream thread, frees every bank, buffer and the device and the
   // singleton. Whoever holds voices must have deleted them first.

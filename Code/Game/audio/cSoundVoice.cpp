@@ -61,7 +61,7 @@ uint32_t cSoundVoice::BufferStatus() const {
 
 void cSoundVoice::ReturnBuffer() {
   if (mpBuffer == nullptr) return;
-  cSoundResourceManager::Instance()->ReleaseBuffer(mPoolKind, mPoolSlot);
+  cSoundResourceManager::Create()->ReleaseBuffer(mPoolKind, mPoolSlot);
   mpBuffer = nullptr;
   mPoolKind = -1;
   mPoolSlot = -1;
@@ -108,7 +108,7 @@ bool cSoundVoice::Play() {
 }
 
 bool cSoundVoice::Start() {
-  cSoundResourceManager* manager = cSoundResourceManager::Instance();
+  cSoundResourceManager* manager = cSoundResourceManager::Create();
   bool result = false;
   // 1. A buffer still held goes back first.
   if (mpBuffer != nullptr) {

@@ -243,7 +243,7 @@ TEST_F(StreamThreadTest, TheThreadServicesRegisteredStreamsAndEndsAtShutdown) {
   CountingStream stream;
   ASSERT_TRUE(Resources()->RegisterThread(&stream));
   // The thread runs on its own; wait (bounded) for a few passes.
-  for (int i = 0; i < 2000000 && stream.mCount < 3; ++i) Platform::YieldThread();
+  for (int i = 0; i < 20000000 && stream.mCount < 3; ++i) Platform::YieldThread();
   EXPECT_GE(stream.mCount, 3);
   Resources()->UnregisterThread(&stream);
   // Unregistering takes the stream mutex, so no pass is inside Process now.

@@ -165,9 +165,10 @@ class cSoundResourceManager::StreamThread : public cThread {
     }
     mpManager->StreamThreadStep();
   }
-  // Sleeps in slices, so a stop request is seen soon.
-  void SleepUnlessStopped(uint32_t milliseconds) {
-    while (milliseconds > 0 && !IsStopRequested()) {
+  // Sleeps in slices, so a stop request (or, while waiting for the slot
+  // table, the table) is seen soon.
+  void SleepUnlessStopped(uint32_t milliseconds, bool untilTable = false) {
+    while (milliseconds > 0 && !IsStopRequested() && !(untilTable && mpManager->HasStreamTable())) {
       const uint32_t slice = milliseconds < kSleepSliceMs ? milliseconds : kSleepSliceMs;
       Platform::Sleep(slice);
       milliseconds -= slice;
@@ -188,12 +189,19 @@ void cSoundResourceManager::StreamThreadStep() {
     if (mppStreamSlots[i] != nullptr) ++registered;
   UnlockStreams();
   if (!hasTable) {
-    mpStreamThread->SleepUnlessStopped(kNoTableWaitMs);
+    mpStreamThread->SleepUnlessStopped(kNoTableWaitMs, true);
     return;
   }
   RunStreamPass(true);
   // With nothing to service the loop would spin: an idle pass waits a frame.
   if (registered == 0) mpStreamThread->SleepUnlessStopped(kIdlePassWaitMs);
+}
+
+bool cSoundResourceManager::HasStreamTable() {
+  LockStreams();
+  const bool has = mppStreamSlots != nullptr;
+  UnlockStreams();
+  return has;
 }
 
 void cSoundResourceManager::RunStreamPass(bool sleep) {

@@ -131,6 +131,7 @@ class cSoundResourceManager : public cSoundObjectManager {
   // slots as the thread does (16 / slots milliseconds).
   void RunStreamPass(bool sleep);
   int32_t StreamSlotCount() const { return mStreamSlotCount; }
+  bool HasStreamTable();
   bool IsStreamThreadRunning() const { return mpStreamThread != nullptr; }
 
   // Sends the reverb preset (-1 to 6) at a level (linear gain) when either

@@ -11,6 +11,9 @@
                                (-noarchive -script scripts/startup.lua)
   scripts/soundlook.lua,       the sound scripts the start-up runs (empty
   scripts/soundsetup.lua       until the sound system exists)
+  Sound/GENERIC/GENERIC.xwb,   the sample banks of sine tones, written by
+  Sound/SMASHERS/GENSMASH.xwb  tools/wavebank.py
+  Sound/dsstdfx.bin            the effects image the sound start-up downloads
 
 The loading image, Sections/Loading.bin, is made by make_loading_section.py;
 the renderer's shaders (VertexShader/, PixelShader/) by make_shaders.py,
@@ -37,6 +40,7 @@ import sys
 import tempfile
 
 import make_shaders
+import wavebank
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTENT = os.path.join(TOP, "Content")
@@ -127,6 +131,33 @@ SOUND_SCRIPT = """-- %s: run by the start-up in script state 0. The sound system
 -- script tables are not built yet, so there is nothing to set up here.
 """
 
+# The demo sample banks. Tests read GENERIC: keep its entries in this order.
+SOUND_BANKS = {
+    "Sound/GENERIC/GENERIC.xwb": [
+        wavebank.Entry("sine_440", "pcm", 1, 16, 22050, 440.0, 0.5),
+        wavebank.Entry("sine_880_8bit", "pcm", 1, 8, 11025, 880.0, 0.5),
+        wavebank.Entry("sine_330_stereo", "pcm", 2, 16, 22050, 330.0, 0.25),
+        wavebank.Entry("adpcm_sine_440", "adpcm", 1, 16, 22050, 440.0, 0.5),
+        # 225 Hz is 98 frames a period at 22050 Hz: the loop holds ten.
+        wavebank.Entry("loop_sine_225", "pcm", 1, 16, 22050, 225.0, 980 / 22050, loop_frames=980),
+    ],
+    "Sound/SMASHERS/GENSMASH.xwb": [
+        wavebank.Entry("smash_low", "pcm", 1, 16, 22050, 110.0, 0.3),
+        wavebank.Entry("smash_mid", "pcm", 1, 8, 11025, 220.0, 0.3),
+        wavebank.Entry("smash_high", "adpcm", 1, 16, 22050, 880.0, 0.2),
+    ],
+}
+
+
+def write_sound_content():
+    for path, entries in SOUND_BANKS.items():
+        write(path, wavebank.make_bank(entries))
+    # The stand-in device only reads the effects image's size.
+    names = ["Reserved0", "Reserved1", "Reserved2", "I3DL2Reverb", "Crosstalk"]
+    write("Sound/dsstdfx.bin",
+          b"DSFX" + struct.pack("<II", 1, len(names)) + b"".join(n.encode("ascii").ljust(16, b"\0") for n in names))
+
+
 def main():
     if sys.argv[1:] == ["--pack"]:
         pack_archive()
@@ -143,6 +174,7 @@ def main():
     write("scripts/soundlook.lua", (SOUND_SCRIPT % "soundlook.lua").encode("ascii"))
     write("scripts/soundsetup.lua", (SOUND_SCRIPT % "soundsetup.lua").encode("ascii"))
     make_shaders.main()
+    write_sound_content()
     pack_archive()
 
 

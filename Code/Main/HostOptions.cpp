@@ -9,6 +9,7 @@ namespace {
 
 constexpr const char* kContentOption = "--content=";
 constexpr const char* kArchiveOption = "--archive=";
+constexpr const char* kSoundCaptureOption = "--sound-capture=";
 
 // The value after prefix when word starts with it, else null.
 const char* ValueOf(const char* word, const char* prefix) {
@@ -68,6 +69,12 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
         return false;
       }
       out->mpArchiveHeader = header;
+    } else if (const char* capture = ValueOf(word, kSoundCaptureOption)) {
+      if (capture[0] == '\0') {
+        ReportHostFailure(kExitBadHostOption, "--sound-capture= needs a file: --sound-capture=FILE");
+        return false;
+      }
+      out->mpSoundCapture = capture;
     } else if (out->mGameWordCount < kMaxGameWords) {
       out->mpGameWords[out->mGameWordCount++] = word;
     }

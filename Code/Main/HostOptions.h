@@ -2,7 +2,7 @@
 // before the rest become the game's command line (its launch data).
 //
 // Host options start with "--" and are one word each: "--help",
-// "--content=FOLDER" and "--archive=HEADER". Every other word, "--" words
+// "--content=FOLDER", "--archive=HEADER" and "--sound-capture=FILE". Every other word, "--" words
 // included, goes to the game, whose parse ignores what it does not know (and
 // the start-up log names it). Main thread, once at start-up.
 #pragma once
@@ -14,6 +14,7 @@ struct HostOptions {
   bool mbHelp = false;
   const char* mpContentFolder = nullptr;  // --content=FOLDER
   const char* mpArchiveHeader = nullptr;  // --archive=HEADER
+  const char* mpSoundCapture = nullptr;   // --sound-capture=FILE
   int mGameWordCount = 0;
   const char* mpGameWords[kMaxGameWords] = {};
 };

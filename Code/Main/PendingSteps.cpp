@@ -2,6 +2,7 @@
 #include "Code/Main/PendingSteps.h"
 
 #include "Kiln/DebugOutput.h"
+#include "audio/SoundManager.h"
 
 namespace {
 
@@ -37,7 +38,15 @@ void LoadWhiteTexture() { NotBuilt("LoadWhiteTexture (Init\\White)"); }
 void InitAnimControllers() { NotBuilt("InitAnimControllers (AnimController::InitControllerList)"); }
 void CreateMoviePlayer() { NotBuilt("CreateMoviePlayer (cMPEGManager)"); }
 
-void StartSoundSystem() { NotBuilt("StartSoundSystem (GameSoundSystem, MusicPlayer)"); }
+// The sound engine starts here until the game sound system, whose
+// constructor will make these calls, exists.
+void StartSoundSystem() {
+  SoundManager* sound = SoundManager::Instance();
+  SoundSystemStartup();
+  sound->Init(250, 4, 20, 2);
+  DebugPrintf("Start-up: sound engine started (4 one-shot voices, 20 stream slots)\n");
+  NotBuilt("StartSoundSystem (GameSoundSystem, MusicPlayer)");
+}
 void CreateSoundCueDatabase() { NotBuilt("CreateSoundCueDatabase (SoundCueDatabase, Settings/Sound.xml)"); }
 void LoadTrickTable() { NotBuilt("LoadTrickTable (TrickTable, Settings/Tricks.xml)"); }
 

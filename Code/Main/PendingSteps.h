@@ -27,7 +27,9 @@ void InitAnimControllers();     // AnimController::InitControllerList(40)
 void CreateMoviePlayer();       // cMPEGManager(5), skip query pad 0, mask 0x80000012
 
 // Sound (step 13) and tricks (step 14).
-void StartSoundSystem();        // GameSoundSystem, MusicPlayer::Instance, InitPlaylist(1)
+// The sound engine (SoundManager, SoundSystemStartup, Init(250, 4, 20, 2));
+// GameSoundSystem, MusicPlayer::Instance, InitPlaylist(1) not yet.
+void StartSoundSystem();
 void CreateSoundCueDatabase();  // SoundCueDatabase::Create, Load "Settings/Sound.xml"
 void LoadTrickTable();          // Step 17: cInGame, then cFrontEnd. Both stay null until they are built.
 void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd);

@@ -14,6 +14,7 @@
 #include "Code/Main/HostOptions.h"
 #include "Kiln/HeapInterface.h"
 #include "Platform/Launch.h"
+#include "Platform/Sound.h"
 #include "core/shell/Shell.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   }
   if (!ChooseContentFolder(sOptions.mpContentFolder)) return GetHostExitCode();
   if (sOptions.mpArchiveHeader != nullptr) SetArchiveHeaderName(sOptions.mpArchiveHeader);
+  if (sOptions.mpSoundCapture != nullptr) Platform::SetSoundCaptureFile(sOptions.mpSoundCapture);
 
   Platform::SetLaunchArguments(sOptions.mGameWordCount, sOptions.mpGameWords);
   static LaunchArguments sArguments;

@@ -10,7 +10,8 @@
   scripts/soundlook.lua,       the sound scripts the start-up runs (empty
   scripts/soundsetup.lua       until the sound system exists)
 
-The loading image, Sections/Loading.bin, is made by make_loading_section.py.
+The loading image, Sections/Loading.bin, is made by make_loading_section.py;
+the demo textures and model by make_model_content.py, run from here.
 
 Last, everything above (not the program's sections) is packed into the
 archive the game mounts by default, archive.xml with its data file
@@ -27,6 +28,8 @@ import struct
 import subprocess
 import sys
 import tempfile
+
+import make_model_content
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTENT = os.path.join(TOP, "Content")
@@ -125,6 +128,7 @@ def main():
     compile_startup()
     write("scripts/soundlook.lua", (SOUND_SCRIPT % "soundlook.lua").encode("ascii"))
     write("scripts/soundsetup.lua", (SOUND_SCRIPT % "soundsetup.lua").encode("ascii"))
+    make_model_content.main(write)
     pack_archive()
 
 

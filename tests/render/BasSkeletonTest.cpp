@@ -45,7 +45,8 @@ TEST(BasSkeletonTest, LinkCodesFollowTheChildCounts) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(tree.GetBone(i).mLinkCode, codes[i]) << i;
 
   BasSkeleton fork;
-  const Bytes forked = BuildBas({{{0, 0, 0}, {0, 0, 0, 1}, 2}, {{1, 0, 0}, {0, 0, 0, 1}, 0}, {{2, 0, 0}, {0, 0, 0, 1}, 0}});
+  const Bytes forked =
+      BuildBas({{{0, 0, 0}, {0, 0, 0, 1}, 2}, {{1, 0, 0}, {0, 0, 0, 1}, 0}, {{2, 0, 0}, {0, 0, 0, 1}, 0}});
   ASSERT_TRUE(fork.LoadBasSkeleton(forked.data(), forked.size(), "fork.bas"));
   EXPECT_EQ(fork.GetBone(1).mLinkCode, 4u);
   EXPECT_EQ(fork.GetBone(2).mLinkCode, 2u);
@@ -131,9 +132,8 @@ TEST(BasSkeletonTest, FilesThatAreNotOneTreeAreRefused) {
       {"no bones", BuildBas({}), "Failed to load skeleton"},
       {"too many bones", BuildBas(tooMany), "Failed to load skeleton"},
       {"children missing", BuildBas({{{0, 0, 0}, {0, 0, 0, 1}, 3}, {{0, 0, 0}, {0, 0, 0, 1}, 0}}), "Failed"},
-      {"bone after the tree", BuildBas({{{0, 0, 0}, {0, 0, 0, 1}, 1}, {{0, 0, 0}, {0, 0, 0, 1}, 0},
-                                        {{0, 0, 0}, {0, 0, 0, 1}, 0}}),
-       "Failed"},
+      {"bone after the tree",
+       BuildBas({{{0, 0, 0}, {0, 0, 0, 1}, 1}, {{0, 0, 0}, {0, 0, 0, 1}, 0}, {{0, 0, 0}, {0, 0, 0, 1}, 0}}), "Failed"},
       {"not finite", BuildBas({{{nan, 0, 0}, {0, 0, 0, 1}, 0}}), "Failed"},
       {"short header", Bytes{'B', 'A', 'S', ' ', '1', '.', '0', '2', 0, 0, 0, 0, 1}, "Failed"},
   };

@@ -220,7 +220,8 @@ TEST_F(ModelTest, FilesThatDoNotHoldWhatTheyClaimAreRefused) {
   big.meshes[0].vertices.resize(65537);
   cases.push_back({"65537 vertices", BuildRom(big), 0});
   const Bytes good = BuildRom(QuadAndPatch());
-  for (size_t cut = 13; cut < good.size(); cut += 37) cases.push_back({"cut", Bytes(good.begin(), good.begin() + long(cut)), 0});
+  for (size_t cut = 13; cut < good.size(); cut += 37)
+    cases.push_back({"cut", Bytes(good.begin(), good.begin() + long(cut)), 0});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -240,9 +241,11 @@ TEST_F(ModelTest, TexturelessMeshesLevelsAndVisibilityGroups) {
     uint32_t flags;
     int32_t level;
   };
-  for (const LevelCase& c : std::initializer_list<LevelCase>{{0, 5}, {kModelLevel4, 4}, {kModelLevel6, 6},
-                                                              {kModelLevel4 | kModelLevel7, 7},
-                                                              {kModelLevel4 | kModelLevel6, 6}}) {
+  for (const LevelCase& c : std::initializer_list<LevelCase>{{0, 5},
+                                                             {kModelLevel4, 4},
+                                                             {kModelLevel6, 6},
+                                                             {kModelLevel4 | kModelLevel7, 7},
+                                                             {kModelLevel4 | kModelLevel6, 6}}) {
     RomSpec spec;
     RomMeshSpec bare = QuadMesh();
     bare.textures = {kNoIndex, kNoIndex, kNoIndex};

@@ -133,7 +133,8 @@ TEST(PatchTessellationTest, TextureCoordinatesFromCornersOrTheGrid) {
   EXPECT_NEAR(out[2 * 6 + 3].v, 0.4f, 1e-6f);
   // A linear grid in the corner-first order gives the same coordinates.
   cUV further[12];
-  const int order[12][2] = {{0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 0}, {2, 1}, {2, 2}, {2, 3}, {3, 1}, {3, 2}};
+  const int order[12][2] = {{0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {1, 3},
+                            {2, 0}, {2, 1}, {2, 2}, {2, 3}, {3, 1}, {3, 2}};
   for (int i = 0; i < 12; ++i) further[i] = cUV(order[i][1] / 3.0f, order[i][0] / 3.0f);
   patch.SetTexCoords(1, {0, 0}, {1, 0}, {1, 1}, {0, 1}, further);
   EXPECT_EQ(patch.GetTexForm(1), cPatch::kFormGrid);

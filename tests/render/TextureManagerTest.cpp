@@ -204,7 +204,7 @@ TEST_F(TextureManagerTest, AddedTexturesCursorTotalsAndReset) {
 
   manager.Reset();
   EXPECT_EQ(manager.GetCount(), 0u);
-  EXPECT_EQ(purge->GetImageFormat(), 32u);  // Free keeps the format word...
+  EXPECT_EQ(purge->GetImageFormat(), 32u);        // Free keeps the format word...
   EXPECT_EQ(purge->GetDeviceTexture(), nullptr);  // ...but not the device texture
   EXPECT_NE(keep->GetDeviceTexture(), nullptr);
   delete keep;
@@ -234,11 +234,14 @@ TEST_F(TextureManagerTest, UsageReportText) {
   manager.ReportUsage();
   SetLogFile(nullptr);
   std::string expected = "\nTexture Manager Usage:\n\n";
-  const char* names[] = {"ARGB4444", "RGB565", "ARGB1555", "RGB888", "ARGB8888", "INDEX8", "INDEX4", "DXT1",
-                         "DXT5", "YUY2", "RGBDXT1A8", "A8", "RGBDXT1AS", "RGBDXT1DXT1A", "AUTO"};
+  const char* names[] = {"ARGB4444", "RGB565", "ARGB1555",  "RGB888", "ARGB8888",  "INDEX8",       "INDEX4", "DXT1",
+                         "DXT5",     "YUY2",   "RGBDXT1A8", "A8",     "RGBDXT1AS", "RGBDXT1DXT1A", "AUTO"};
   for (const char* name : names)
     expected += std::string("IMAGE_FORMAT_") + name + ": " +
-                (std::string(name) == "ARGB8888" ? "4" : std::string(name) == "INDEX8" ? "1" : "0") + "k\n";
+                (std::string(name) == "ARGB8888" ? "4"
+                 : std::string(name) == "INDEX8" ? "1"
+                                                 : "0") +
+                "k\n";
   expected += "\n\n\nTEXTURE LIST\n\n";
   expected += "Tex: ( 64 x  16 x   8)   1kb, ref count 1; .\\b.bog \n";
   expected += "Tex: ( 32 x  32 x  32)   4kb, ref count 2; .\\a.bog \n";

@@ -35,9 +35,7 @@ ModelManager::~ModelManager() {
   if (gpModelManager == this) gpModelManager = nullptr;
 }
 
-ModelEntry* ModelManager::Head() const {
-  return mUsed.Empty() ? nullptr : static_cast<ModelEntry*>(mUsed.Head());
-}
+ModelEntry* ModelManager::Head() const { return mUsed.Empty() ? nullptr : static_cast<ModelEntry*>(mUsed.Head()); }
 
 ModelEntry* ModelManager::After(const ModelEntry* entry) const {
   return entry->mpNext == mUsed.End() ? nullptr : static_cast<ModelEntry*>(entry->mpNext);
@@ -53,8 +51,8 @@ void ModelManager::ReturnNode(ModelEntry* entry) {
   mFree.PushFront(entry);
 }
 
-cModel* ModelManager::LoadModel(const char* name, uint32_t flags, uint32_t variant, const float* origin,
-                                int32_t spare, int32_t lowestLevel, int32_t highestLevel) {
+cModel* ModelManager::LoadModel(const char* name, uint32_t flags, uint32_t variant, const float* origin, int32_t spare,
+                                int32_t lowestLevel, int32_t highestLevel) {
   (void)spare;
   char part[kNameBytes];
   if (!StripPath(name ? name : "", part, kNameBytes)) return nullptr;

@@ -25,8 +25,7 @@ bool MultiVertexBuffer::Create(uint32_t capacity, uint32_t sharingClass, uint32_
   for (uint32_t stream = 0; stream < kTexCoordStream + mSetCount; ++stream) {
     const uint64_t bytes = uint64_t(capacity) * kStreamStrides[stream];
     Platform::VertexBuffer* buffer = nullptr;
-    if (!device || bytes > 0xFFFFFFFFu ||
-        Platform::Failed(device->CreateVertexBuffer(uint32_t(bytes), &buffer))) {
+    if (!device || bytes > 0xFFFFFFFFu || Platform::Failed(device->CreateVertexBuffer(uint32_t(bytes), &buffer))) {
       ReportDXError(Platform::kResultOutOfMemory, "Failed to create vertex buffer.");
       ok = false;
       continue;

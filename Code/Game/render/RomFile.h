@@ -168,7 +168,9 @@ struct RomMesh {
   uint8_t* mpSeams = nullptr;
 
   rom::MeshHeader Header() const { return rom::Read<rom::MeshHeader>(mpHeader); }
-  rom::Vertex GetVertex(uint32_t i) const { return rom::Read<rom::Vertex>(mpVertices + size_t(i) * sizeof(rom::Vertex)); }
+  rom::Vertex GetVertex(uint32_t i) const {
+    return rom::Read<rom::Vertex>(mpVertices + size_t(i) * sizeof(rom::Vertex));
+  }
   rom::Patch GetPatch(uint32_t i) const { return rom::Read<rom::Patch>(mpPatches + size_t(i) * sizeof(rom::Patch)); }
   rom::Triangle GetTriangle(uint32_t i) const {
     return rom::Read<rom::Triangle>(mpTriangles + size_t(i) * sizeof(rom::Triangle));

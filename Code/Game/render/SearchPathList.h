@@ -39,9 +39,7 @@ class SearchPathList {
   char* FindFile(const char* name, char* out, int32_t outSize, bool keepExtension) const;
 
   const char* GetPath(int32_t slot) const { return slot >= 0 && slot < kSlotCount ? mSlots[slot].mpText : nullptr; }
-  int32_t GetReferences(int32_t slot) const {
-    return slot >= 0 && slot < kSlotCount ? mSlots[slot].mReferences : 0;
-  }
+  int32_t GetReferences(int32_t slot) const { return slot >= 0 && slot < kSlotCount ? mSlots[slot].mReferences : 0; }
   const char* GetDefaultExtension() const { return mpExtension; }
 
  private:

@@ -217,7 +217,7 @@ bool cModel::BuildTables(RomFile* parts, int32_t partCount, uint32_t** remapOut,
 
   // Texture names in part order; a composite's head part lends its last
   // "head" texture name to the "head" textures of the other parts.
-  char (*names)[kTextureNameBytes] = textures ? new (std::nothrow) char[textures][kTextureNameBytes] : nullptr;
+  char(*names)[kTextureNameBytes] = textures ? new (std::nothrow) char[textures][kTextureNameBytes] : nullptr;
   uint32_t* remap = textures ? new (std::nothrow) uint32_t[textures] : nullptr;
   *remapOut = remap;
   if (textures && (!names || !remap)) {
@@ -448,8 +448,8 @@ bool cModel::Build(RomFile* parts, int32_t partCount, const char* fileName) {
     mVertexTotal += h.mVertexCount;
     mTriangleTotal += h.mTriangleCount;
     mPatchTotal += h.mPatchCount;
-    for (uint32_t flag : {rom::kMeshEnvironment1, rom::kMeshEnvironment2, rom::kMeshWorldEnvironment7,
-                          rom::kMeshWorldEnvironment8})
+    for (uint32_t flag :
+         {rom::kMeshEnvironment1, rom::kMeshEnvironment2, rom::kMeshWorldEnvironment7, rom::kMeshWorldEnvironment8})
       mEnvironmentMeshCount += (h.mFlags & flag) ? 1 : 0;
     if (h.mFlags & rom::kMeshAlphaFlags)
       ++mAlphaMeshCount;

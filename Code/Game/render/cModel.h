@@ -108,8 +108,8 @@ class cModel {
   // Builds from model files held in memory: one part, or three for a
   // composite load (main, head, third). No companions are read. The
   // buffers are edited (positions, environment layer indices).
-  bool LoadFromMemory(const char* name, uint8_t* const* buffers, const size_t* sizes, int32_t partCount,
-                      uint32_t flags, uint32_t variant, const float* origin);
+  bool LoadFromMemory(const char* name, uint8_t* const* buffers, const size_t* sizes, int32_t partCount, uint32_t flags,
+                      uint32_t variant, const float* origin);
   bool LoadInk(const char* name);
   // Rewrites the vertices of the existing meshes from a file with the same
   // meshes and counts; anything else is refused and changes nothing.

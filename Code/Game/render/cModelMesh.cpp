@@ -119,7 +119,8 @@ bool cModelMesh::Build(const RomMesh& mesh, const MeshBuildContext& context) {
       r.mNormal = vertex.mNormal;
       r.mColour = grey ? MakeGreyColour(vertex.mColour) : vertex.mColour;
       for (uint32_t layer = 0; layer < 3; ++layer)
-        r.mTexCoords[layer] = cUV(vertex.mTexCoords[layer].u * scale[layer].u, vertex.mTexCoords[layer].v * scale[layer].v);
+        r.mTexCoords[layer] =
+            cUV(vertex.mTexCoords[layer].u * scale[layer].u, vertex.mTexCoords[layer].v * scale[layer].v);
       Grow(context, vertex.mPosition);
     }
     buffer->AppendVertices(records, batch);

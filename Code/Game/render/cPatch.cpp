@@ -81,8 +81,7 @@ void cPatch::SetControlPointsCornersFirst(const cVector3 corners[4], const cVect
   }
 }
 
-void cPatch::SetTexCoords(int32_t set, const cUV& c0, const cUV& c1, const cUV& c2, const cUV& c3,
-                          const cUV* further) {
+void cPatch::SetTexCoords(int32_t set, const cUV& c0, const cUV& c1, const cUV& c2, const cUV& c3, const cUV* further) {
   if (set < 0 || set >= kSetCount) return;
   TexSet& s = mSets[set];
   const cUV corners[4] = {c0, c1, c2, c3};

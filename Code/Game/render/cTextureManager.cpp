@@ -161,7 +161,8 @@ cTexture* cTextureManager::AddTexture(cTexture* texture, const char* name, bool 
   TextureEntry* entry = nullptr;
   if (!(flags & kLoadPrivate)) {
     for (TextureEntry* e = Head(); e; e = After(e)) {
-      if (!(e->mFlags & TextureEntry::kPrivate) && e->mKey == key && strcomparei(e->mpName ? e->mpName : "", part) == 0) {
+      if (!(e->mFlags & TextureEntry::kPrivate) && e->mKey == key &&
+          strcomparei(e->mpName ? e->mpName : "", part) == 0) {
         entry = e;
         break;
       }

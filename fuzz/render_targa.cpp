@@ -4,6 +4,7 @@
 // picks the requested format, mip levels and flags.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "fuzz/support/RenderFuzzSetup.h"
 #include "render/ImageFormats.h"

@@ -47,6 +47,7 @@ void ModelManager::ReturnNode(ModelEntry* entry) {
   entry->mVariant = 0;
   entry->mPrivate = 0;
   entry->mName[0] = 0;
+  entry->mNameHash = 0;
   entry->mpModel = nullptr;
   mFree.PushFront(entry);
 }
@@ -57,9 +58,11 @@ cModel* ModelManager::LoadModel(const char* name, uint32_t flags, uint32_t varia
   char part[kNameBytes];
   if (!StripPath(name ? name : "", part, kNameBytes)) return nullptr;
   const bool isPrivate = flags & 0x40;
+  const uint32_t hash = NameHash(part);
   if (!isPrivate) {
     for (ModelEntry* entry = Head(); entry; entry = After(entry)) {
-      if (entry->mPrivate || entry->mVariant != variant || strcomparei(entry->mName, part) != 0) continue;
+      if (entry->mNameHash != hash || entry->mPrivate || entry->mVariant != variant || !NamesMatch(entry->mName, part))
+        continue;
       ++entry->mReferences;
       return entry->mpModel;
     }
@@ -87,6 +90,7 @@ cModel* ModelManager::LoadModel(const char* name, uint32_t flags, uint32_t varia
   }
   setLevels();
   strcopy(entry->mName, part);
+  entry->mNameHash = hash;
   return model;
 }
 

@@ -31,6 +31,8 @@ struct ModelEntry : cIntrusiveNode {
   uint32_t mPrivate = 0;
   char mName[kNameBytes] = {};
   cModel* mpModel = nullptr;
+  // NameHash of the name.
+  uint32_t mNameHash = 0;
 };
 
 class ModelManager {

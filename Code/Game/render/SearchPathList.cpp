@@ -37,6 +37,24 @@ char* CopyText(const char* text) {
   return copy;
 }
 
+bool NamesMatch(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+    // Both sit on a character boundary here: everything before was ASCII.
+    if ((ca | cb) >= 0x80) return strcomparei(a, b) == 0;
+    const unsigned char la = ca >= 'A' && ca <= 'Z' ? ca + 32 : ca;
+    const unsigned char lb = cb >= 'A' && cb <= 'Z' ? cb + 32 : cb;
+    if (la != lb) return false;
+    if (ca == 0) return true;
+  }
+}
+
+uint32_t NameHash(const char* name) {
+  uint32_t hash = 2166136261u;
+  for (int32_t code; (code = strget(&name)) != 0;) hash = (hash ^ uint32_t(CharToLower(code))) * 16777619u;
+  return hash;
+}
+
 SearchPathList::~SearchPathList() {
   Clear();
   delete[] mpExtension;

@@ -55,3 +55,11 @@ class SearchPathList {
 // A heap copy of text (null for null, or when memory runs out); the caller
 // frees it with delete[].
 char* CopyText(const char* text);
+// The managers' name match: equal without regard to case (strcomparei),
+// with ASCII folded in place and only the rest of a name that leaves ASCII
+// handed to the full UTF-8 compare.
+bool NamesMatch(const char* a, const char* b);
+// A hash of the name that names matching by NamesMatch share (over the
+// code points folded to lower case), so that a walk compares texts only
+// where the hashes agree.
+uint32_t NameHash(const char* name);

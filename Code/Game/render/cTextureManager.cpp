@@ -108,10 +108,11 @@ cTexture* cTextureManager::LoadTexture(const char* name, uint32_t format, int32_
   const bool generated = IsGenerated(part);
   if (generated) flags &= ~kLoadPrivate;
   const bool wantPrivate = flags & kLoadPrivate;
+  const uint32_t hash = NameHash(part);
 
   int32_t copy = 1;
   for (TextureEntry* entry = Head(); entry; entry = After(entry)) {
-    if (strcomparei(entry->mpName ? entry->mpName : "", part) != 0 || !(generated || entry->mKey == key)) continue;
+    if (entry->mNameHash != hash || !(generated || entry->mKey == key) || !NamesMatch(entry->mpName, part)) continue;
     if (!(entry->mFlags & TextureEntry::kPrivate) && !wantPrivate) {
       ++entry->mReferences;
       return entry->mpTexture;
@@ -137,6 +138,7 @@ cTexture* cTextureManager::LoadTexture(const char* name, uint32_t format, int32_
   if (wantPrivate) entry->mFlags |= TextureEntry::kPrivate;
   if (flags & kLoadPurgeable) entry->mFlags |= TextureEntry::kPurgeable;
   entry->mpName = entryName;
+  entry->mNameHash = hash;
   entry->mpTexture = texture;
   return texture;
 }
@@ -145,8 +147,9 @@ cTexture* cTextureManager::FindTexture(const char* name, int32_t key, int32_t co
   char part[kNameBytes];
   if (!FileNamePart(name, part)) return nullptr;
   const bool generated = IsGenerated(part);
+  const uint32_t hash = NameHash(part);
   for (TextureEntry* entry = Head(); entry; entry = After(entry)) {
-    if (strcomparei(entry->mpName ? entry->mpName : "", part) != 0 || !(generated || entry->mKey == key)) continue;
+    if (entry->mNameHash != hash || !(generated || entry->mKey == key) || !NamesMatch(entry->mpName, part)) continue;
     if ((entry->mFlags & TextureEntry::kPrivate) && entry->mReferences != copyNumber) continue;
     return entry->mpTexture;
   }
@@ -158,11 +161,12 @@ cTexture* cTextureManager::AddTexture(cTexture* texture, const char* name, bool 
   if (!FileNamePart(name, part)) return nullptr;
   char* entryName = CopyText(part);
   if (!entryName) return nullptr;
+  const uint32_t hash = NameHash(part);
   TextureEntry* entry = nullptr;
   if (!(flags & kLoadPrivate)) {
     for (TextureEntry* e = Head(); e; e = After(e)) {
-      if (!(e->mFlags & TextureEntry::kPrivate) && e->mKey == key &&
-          strcomparei(e->mpName ? e->mpName : "", part) == 0) {
+      if (e->mNameHash == hash && !(e->mFlags & TextureEntry::kPrivate) && e->mKey == key &&
+          NamesMatch(e->mpName, part)) {
         entry = e;
         break;
       }
@@ -184,6 +188,7 @@ cTexture* cTextureManager::AddTexture(cTexture* texture, const char* name, bool 
   entry->mReferences = 1;
   entry->mKey = key;
   entry->mpName = entryName;
+  entry->mNameHash = hash;
   entry->mpTexture = texture;
   return texture;
 }

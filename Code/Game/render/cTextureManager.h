@@ -36,6 +36,8 @@ struct TextureEntry : cIntrusiveNode {
   int32_t mKey = -1;
   char* mpName = nullptr;
   cTexture* mpTexture = nullptr;
+  // NameHash of the name.
+  uint32_t mNameHash = 0;
 };
 
 class cTextureManager {

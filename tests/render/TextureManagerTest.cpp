@@ -211,6 +211,16 @@ TEST_F(TextureManagerTest, AddedTexturesCursorTotalsAndReset) {
   delete purge;
 }
 
+TEST_F(TextureManagerTest, NamePartsLongerThanTheirBufferAreRefused) {
+  const std::string longPart = "Dir/" + std::string(cTextureManager::kNameBytes, 'x');
+  DebugCapture capture;
+  EXPECT_EQ(manager.LoadTexture(longPart.c_str(), kImageFormatAuto, 1, 0, -1), nullptr);
+  EXPECT_TRUE(capture.Contains("Texture name too long"));
+  EXPECT_EQ(manager.GetCount(), 0u);
+  const std::string fits = "Dir/" + std::string(cTextureManager::kNameBytes - 1, 'x');
+  EXPECT_NE(manager.LoadTexture(fits.c_str(), kImageFormatAuto, 1, 0, -1), nullptr);
+}
+
 TEST_F(TextureManagerTest, TheEntryPoolHoldsAThousandAndTwentyFour) {
   std::vector<cTexture> textures(cTextureManager::kEntryCount + 1);
   for (int i = 0; i < cTextureManager::kEntryCount; ++i)

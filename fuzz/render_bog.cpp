@@ -29,17 +29,19 @@ void Touch(const cTexture& texture) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static RenderFuzzSetup setup("bog");
+  static RenderFuzzSetup setup;
   if (size < 1) return 0;
   const uint8_t control = data[0];
-  WriteContentFile("x.bog", data + 1, size - 1);
+  const uint8_t* file = data + 1;
+  const uint32_t bytes = uint32_t(size - 1);
   cTexture texture;
-  if (texture.LoadBog("x.bog", (control & 1 ? 0x4u : 0u) | (control & 2 ? 0x2000u : 0u))) Touch(texture);
+  if (texture.LoadBogFromMemory("x.bog", file, bytes, (control & 1 ? 0x4u : 0u) | (control & 2 ? 0x2000u : 0u)))
+    Touch(texture);
   if (control & 0x80) {
-    for (const char* side : {"c_right.bog", "c_left.bog", "c_top.bog", "c_bottom.bog", "c_front.bog", "c_back.bog"})
-      WriteContentFile(side, data + 1, size - 1);
+    const uint8_t* faces[6] = {file, file, file, file, file, file};
+    const uint32_t sizes[6] = {bytes, bytes, bytes, bytes, bytes, bytes};
     cTexture cube;
-    if (cube.LoadBogCube("c")) Touch(cube);
+    if (cube.LoadBogCubeFromMemory("c", faces, sizes)) Touch(cube);
   }
   return 0;
 }

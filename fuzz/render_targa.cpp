@@ -4,6 +4,7 @@
 // picks the requested format, mip levels and flags.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "fuzz/support/RenderFuzzSetup.h"
 #include "render/ImageFormats.h"
@@ -20,7 +21,7 @@ volatile uint32_t gSink = 0;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static RenderFuzzSetup setup("tga");
+  static RenderFuzzSetup setup;
   if (size < 1) return 0;
   const uint8_t control = data[0];
   ++data;
@@ -37,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (tga.mpPalette) sum += tga.mpPalette[cTga::kMinPaletteBytes - 1];
     gSink = sum;
   }
-  WriteContentFile("x.tga", data, size);
   cTexture texture;
-  texture.LoadTga("x.tga", kFormats[control & 7], (control >> 3) & 3, (control >> 5) & 7);
+  texture.LoadTgaFromMemory("x.tga", data, uint32_t(size), kFormats[control & 7], (control >> 3) & 3,
+                            (control >> 5) & 7);
   return 0;
 }

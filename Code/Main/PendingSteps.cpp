@@ -3,6 +3,11 @@
 
 #include "Kiln/DebugOutput.h"
 #include "audio/SoundManager.h"
+#include "render/ImageFormats.h"
+#include "render/ModelManager.h"
+#include "render/RenderStates.h"
+#include "render/cTexture.h"
+#include "render/cTextureManager.h"
 
 namespace {
 
@@ -30,11 +35,31 @@ void RegisterScriptBindings(lua_State*) {
 }
 
 void CreateRenderLists() {
-  NotBuilt("CreateRenderLists (LightList, SortedDrawList, ImpostorList, ModelManager, MirrorList)");
+  NotBuilt("CreateRenderLists (LightList, SortedDrawList, ImpostorList)");
+  gpModelManager = new ModelManager(ModelManager::kStartupPoolSize);
+  if (gpModelManager != nullptr) {
+    gpModelManager->GetSearchPaths().Clear();
+    gpModelManager->GetSearchPaths().AddPath(".");
+    InstallModelLoaderHooks();
+    DebugPrintf("Start-up: model manager made (%d entries, search path \".\"), loader model hooks installed\n",
+                ModelManager::kStartupPoolSize);
+  } else {
+    DebugPrintf("Start-up: no memory for the model manager\n");
+  }
+  NotBuilt("CreateRenderLists (MirrorList)");
 }
 void CreateDisplayManager() { NotBuilt("CreateDisplayManager (DisplayManager)"); }
 void LoadAnimationLibraries() { NotBuilt("LoadAnimationLibraries (clips, skeletons, anim tweaks, rider anim sets)"); }
-void LoadWhiteTexture() { NotBuilt("LoadWhiteTexture (Init\\White)"); }
+void LoadWhiteTexture() {
+  cTexture* white =
+      gpTextureManager != nullptr ? gpTextureManager->LoadTexture("Init\\White", kImageFormatAuto, 1, 0, -1) : nullptr;
+  Renderer::SetWhiteTexture(white);
+  if (white != nullptr && white->GetImageFormat() != 0) {
+    DebugPrintf("Start-up: white texture Init\\White loaded (%ux%u)\n", white->GetWidth(), white->GetHeight());
+  } else {
+    DebugPrintf("Start-up: white texture Init\\White is missing\n");
+  }
+}
 void InitAnimControllers() { NotBuilt("InitAnimControllers (AnimController::InitControllerList)"); }
 void CreateMoviePlayer() { NotBuilt("CreateMoviePlayer (cMPEGManager)"); }
 

@@ -10,6 +10,7 @@
 #include "render/Renderer.h"
 #include "render/StartupImages.h"
 #include "render/cTexture.h"
+#include "render/cTextureManager.h"
 
 namespace {
 // One disk-error frame per display refresh or so; nothing else runs.
@@ -26,10 +27,21 @@ void StartDisplay() {
   }
   Renderer::InitResources();
   Renderer::SetGamma(0.9f, 1.175f);
-  DebugPrintf("Start-up: CreateTextureManager (search path \".\"): not built yet, skipped\n");
+  CreateTextureManager();
   const bool shown = ShowLoadingScreen();
   DebugPrintf("Start-up: graphics device %s; %s\n", Renderer::GetDevice() ? "640x480x32 up" : "missing",
               shown ? "loading image shown" : "no loading image shown");
+}
+
+void CreateTextureManager() {
+  gpTextureManager = new cTextureManager();
+  if (gpTextureManager == nullptr) {
+    DebugPrintf("Start-up: no memory for the texture manager\n");
+    return;
+  }
+  gpTextureManager->GetSearchPaths().Clear();
+  gpTextureManager->GetSearchPaths().AddPath(".");
+  DebugPrintf("Start-up: texture manager made (%d entries, search path \".\")\n", cTextureManager::kEntryCount);
 }
 
 bool ShowLoadingScreen() {

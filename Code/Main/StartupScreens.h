@@ -7,9 +7,12 @@
 #pragma once
 
 // Start-up steps 6 to 10: the graphics device, two cleared frames, the
-// renderer's resources, the game's gamma, the loading image. (Step 9, the
-// texture manager, joins when the texture manager exists.)
+// renderer's resources, the game's gamma, the texture manager, the loading
+// image.
 void StartDisplay();
+
+// The texture manager, its search paths emptied and given ".".
+void CreateTextureManager();
 
 // Draws the loading image once. False when there is nothing to draw it on or
 // with (no device, no "Loading" section, or one that holds no image).

@@ -27,6 +27,7 @@
 #include "render/RenderStates.h"
 #include "render/Renderer.h"
 #include "support/ContentFolder.h"
+#include "tests/render/ShaderContent.h"
 
 namespace rendertest {
 
@@ -108,8 +109,13 @@ class RendererFixture : public ContentFixture {
  protected:
   static constexpr float kWidth = 32.0f, kHeight = 24.0f;
 
+  // Set by a test class whose draws go through the renderer's immediate paths
+  // (screen quads, sprites), which need the shader content at start-up.
+  bool mWithShaders = false;
+
   void SetUp() override {
     ContentFixture::SetUp();
+    if (mWithShaders) rendertest::CopyShaderContent(mTop);
     Platform::SetVideoOverride(Platform::kVideoStandardNtscM, 0);
     ASSERT_EQ(GraphicsStartup("test", 2, kWidth, kHeight, 32), 1);
     ASSERT_EQ(RendererStartup(), 1);

@@ -116,7 +116,19 @@ TextureBox* LoadTextureBoxFile(const char* path, int32_t* count) {
     DebugPrintf("Failed to load texture box file '%s'!\n", path ? path : "");
     return nullptr;
   }
-  Reader in{reinterpret_cast<const uint8_t*>(data), reinterpret_cast<const uint8_t*>(data) + size};
+  TextureBox* boxes = LoadTextureBoxData(reinterpret_cast<const uint8_t*>(data), size, path, count);
+  delete[] data;
+  return boxes;
+}
+
+TextureBox* LoadTextureBoxData(const uint8_t* data, uint32_t size, const char* path, int32_t* count) {
+  if (count) *count = 0;
+  if (!path) path = "";
+  if (!data) {
+    DebugPrintf("Failed to load texture box file '%s'!\n", path);
+    return nullptr;
+  }
+  Reader in{data, data + size};
   int32_t length = 0;
   in.U16();
   in.Text(&length);
@@ -174,7 +186,6 @@ TextureBox* LoadTextureBoxFile(const char* path, int32_t* count) {
     box.mPivotX = (target.mpPoints[0].u - box.mpPoints[0].u) * width / 320.0f;
     box.mPivotY = (target.mpPoints[0].v - box.mpPoints[0].v) * height / 240.0f;
   }
-  delete[] data;
   if (boxes && count) *count = boxCount;
   return boxes;
 }

@@ -45,3 +45,5 @@ class TextureBox {
 // Reads a ".bed" file: the boxes (an array the caller deletes with delete[])
 // and their count, or null and 0.
 TextureBox* LoadTextureBoxFile(const char* path, int32_t* count);
+// The same over the file's bytes in memory; path names it in messages.
+TextureBox* LoadTextureBoxData(const uint8_t* data, uint32_t size, const char* path, int32_t* count);

@@ -74,11 +74,18 @@ class cTexture {
   uint32_t Load(const char* path, uint32_t format, int32_t mipLevels, uint32_t flags);
   uint32_t Reload(const char* path, uint32_t flags);
   bool LoadBog(const char* fileName, uint32_t flags);
+  // The same over a ".bog" file held in memory; name is the texture's name.
+  bool LoadBogFromMemory(const char* name, const uint8_t* data, uint32_t size, uint32_t flags);
   bool LoadBogCube(const char* baseName);
+  // The six faces' files in memory, in the order right, left, top, bottom,
+  // front, back.
+  bool LoadBogCubeFromMemory(const char* baseName, const uint8_t* const faces[6], const uint32_t sizes[6]);
   bool LoadCubeMap(const char* baseName, int32_t, int32_t) { return LoadBogCube(baseName); }
   bool LoadCompressed(const uint8_t* payload, uint32_t size, const BogHeader& header, uint32_t flags);
   // mipLevels 0: down to 16 texels (a 256 x 256 image gets 5 levels).
   bool LoadTga(const char* fileName, uint32_t format, int32_t mipLevels, uint32_t flags);
+  bool LoadTgaFromMemory(const char* fileName, const uint8_t* data, uint32_t size, uint32_t format, int32_t mipLevels,
+                         uint32_t flags);
   bool LoadTgaCube(const char* baseName, uint32_t edge, uint32_t format);
 
   bool CreateInVRAM(uint32_t mode, uint32_t width, uint32_t height, uint32_t format, bool linear);

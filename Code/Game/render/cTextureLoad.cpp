@@ -1,5 +1,7 @@
 // cTexture's file loaders: ".bog" textures and cube maps, Targa textures and
 // cube maps, and the load by base path that tries ".bog", ".tga" and ".bed".
+// Each file reader reads the whole file and hands the bytes to its
+// from-memory twin, which does all the checking.
 #include <cstring>
 #include <new>
 
@@ -66,16 +68,16 @@ bool FormPath(char (&out)[kPathStringBytes], const char* format, const char* a, 
 }
 
 // The magic, compared without case as a zero-terminated text.
-bool BogMagicMatches(const FileData& file) {
-  if (file.mSize < sizeof(BogHeader::mMagic) || !std::memchr(file.mpData, 0, sizeof(BogHeader::mMagic))) return false;
-  return strcomparei(file.mpData, kBogMagic) == 0;
+bool BogMagicMatches(const uint8_t* data, uint32_t size) {
+  if (size < sizeof(BogHeader::mMagic) || !std::memchr(data, 0, sizeof(BogHeader::mMagic))) return false;
+  return strcomparei(reinterpret_cast<const char*>(data), kBogMagic) == 0;
 }
 
-void ReportDodgyBog(const FileData& file, const char* name) {
+void ReportDodgyBog(const uint8_t* data, uint32_t size, const char* name) {
   // The file's leading text, shown only as far as it is printable.
   char lead[sizeof(BogHeader::mMagic) + 1] = {};
-  for (uint32_t i = 0; i + 1 < sizeof lead && i < file.mSize; ++i) {
-    const char c = file.mpData[i];
+  for (uint32_t i = 0; i + 1 < sizeof lead && i < size; ++i) {
+    const char c = char(data[i]);
     if (c < 0x20 || c > 0x7E) break;
     lead[i] = c;
   }
@@ -282,29 +284,37 @@ uint32_t cTexture::Reload(const char* path, uint32_t flags) {
 // ---- BOG --------------------------------------------------------------------------------------
 
 bool cTexture::LoadBog(const char* fileName, uint32_t flags) {
-  if (mImageFormat) Free();
-  SetName(fileName);
   FileData file;
-  if (!file.Read(fileName)) return LoadFailed(fileName);
-  if (!BogMagicMatches(file)) {
-    ReportDodgyBog(file, fileName);
+  if (!file.Read(fileName)) {
+    if (mImageFormat) Free();
+    SetName(fileName);
+    return LoadFailed(fileName);
+  }
+  return LoadBogFromMemory(fileName, file.Bytes(), file.mSize, flags);
+}
+
+bool cTexture::LoadBogFromMemory(const char* name, const uint8_t* data, uint32_t size, uint32_t flags) {
+  if (mImageFormat) Free();
+  SetName(name);
+  if (!data) return LoadFailed(name);
+  if (!BogMagicMatches(data, size)) {
+    ReportDodgyBog(data, size, name);
     return false;
   }
-  if (file.mSize < sizeof(BogHeader)) return LoadFailed(fileName);
+  if (size < sizeof(BogHeader)) return LoadFailed(name);
   BogHeader header;
-  std::memcpy(&header, file.mpData, sizeof header);
-  const uint8_t* payload = file.Bytes() + sizeof header;
-  const uint32_t payloadBytes = file.mSize - uint32_t(sizeof header);
+  std::memcpy(&header, data, sizeof header);
+  const uint8_t* payload = data + sizeof header;
+  const uint32_t payloadBytes = size - uint32_t(sizeof header);
 
   if (header.mFormat == kImageFormatDXT1 || header.mFormat == kImageFormatDXT5) {
     mImageFormat = header.mFormat;
     const bool ok = LoadCompressed(payload, payloadBytes, header, flags);
-    file.Release();
-    if (!ok) LoadFailed(fileName);
+    if (!ok) LoadFailed(name);
     return ok;
   }
   if (!UncompressedBogFormat(header.mFormat)) {
-    DebugPrintf("Fuck off!  Unsupported image format '%d' in '%s'!\n", int32_t(header.mFormat), fileName);
+    DebugPrintf("Fuck off!  Unsupported image format '%d' in '%s'!\n", int32_t(header.mFormat), name);
     return false;
   }
   uint32_t level0 = 0;
@@ -312,7 +322,7 @@ bool cTexture::LoadBog(const char* fileName, uint32_t flags) {
   const uint32_t paletteBytes = header.mFormat == kImageFormatIndex8 ? kBogPaletteBytes : 0;
   if (!BogLevelBytes(header.mFormat, header.mWidth, header.mHeight, header.mMipLevels, &level0, &levelBytes) ||
       paletteBytes + levelBytes > payloadBytes)
-    return LoadFailed(fileName);
+    return LoadFailed(name);
 
   mCreationMode = kModeLoaded;
   mImageFormat = header.mFormat;
@@ -334,7 +344,7 @@ bool cTexture::LoadBog(const char* fileName, uint32_t flags) {
                                      TextureInternal::DeviceFormatOf(mImageFormat), &mpDeviceTexture)
              : Platform::kResultOutOfMemory;
   if (Platform::Failed(result)) {
-    ReportDXError(Platform::kResultOutOfMemory, "Can't create dest surface for texture '%s'", fileName);
+    ReportDXError(Platform::kResultOutOfMemory, "Can't create dest surface for texture '%s'", name);
     return false;
   }
   mTotalBytes = CopyBogLevels(mpDeviceTexture, -1, payload + paletteBytes, level0, uint32_t(mMipLevels));
@@ -367,20 +377,39 @@ bool cTexture::LoadCompressed(const uint8_t* payload, uint32_t size, const BogHe
 }
 
 bool cTexture::LoadBogCube(const char* baseName) {
-  if (mImageFormat) Free();
-  SetName(baseName);
   FileData sides[6];
+  const uint8_t* faces[6];
+  uint32_t sizes[6];
   char name[kPathStringBytes];
   for (uint32_t side = 0; side < 6; ++side) {
-    if (!FormPath(name, "%s_%s.bog", baseName, kCubeSides[side]) || !sides[side].Read(name)) return LoadFailed(name);
-    if (!BogMagicMatches(sides[side])) {
-      ReportDodgyBog(sides[side], baseName);
+    if (!FormPath(name, "%s_%s.bog", baseName, kCubeSides[side]) || !sides[side].Read(name)) {
+      if (mImageFormat) Free();
+      SetName(baseName);
+      return LoadFailed(name);
+    }
+    faces[side] = sides[side].Bytes();
+    sizes[side] = sides[side].mSize;
+  }
+  return LoadBogCubeFromMemory(baseName, faces, sizes);
+}
+
+bool cTexture::LoadBogCubeFromMemory(const char* baseName, const uint8_t* const faces[6], const uint32_t sizes[6]) {
+  if (mImageFormat) Free();
+  SetName(baseName);
+  char name[kPathStringBytes];
+  for (uint32_t side = 0; side < 6; ++side) {
+    if (!faces[side]) return LoadFailed(baseName);
+    if (!BogMagicMatches(faces[side], sizes[side])) {
+      ReportDodgyBog(faces[side], sizes[side], baseName);
       return false;
     }
-    if (sides[side].mSize < sizeof(BogHeader)) return LoadFailed(name);
+    if (sizes[side] < sizeof(BogHeader)) {
+      FormPath(name, "%s_%s.bog", baseName, kCubeSides[side]);
+      return LoadFailed(name);
+    }
   }
   BogHeader right;
-  std::memcpy(&right, sides[0].mpData, sizeof right);
+  std::memcpy(&right, faces[0], sizeof right);
   if (!UncompressedBogFormat(right.mFormat)) {
     DebugPrintf("Fuck off!  Unsupported image format '%d' in '%s'!\n", int32_t(right.mFormat), baseName);
     return false;
@@ -392,9 +421,9 @@ bool cTexture::LoadBogCube(const char* baseName) {
   // Each face needs its own palette block (when it says INDEX8) and levels.
   for (uint32_t side = 0; side < 6; ++side) {
     BogHeader header;
-    std::memcpy(&header, sides[side].mpData, sizeof header);
+    std::memcpy(&header, faces[side], sizeof header);
     const uint32_t paletteBytes = header.mFormat == kImageFormatIndex8 ? kBogPaletteBytes : 0;
-    if (sizeof(BogHeader) + paletteBytes + levelBytes > sides[side].mSize) {
+    if (sizeof(BogHeader) + paletteBytes + levelBytes > sizes[side]) {
       FormPath(name, "%s_%s.bog", baseName, kCubeSides[side]);
       return LoadFailed(name);
     }
@@ -417,16 +446,14 @@ bool cTexture::LoadBogCube(const char* baseName) {
   mLevel0Bytes = level0;
   mTotalBytes = 0;
   if (right.mFormat == kImageFormatIndex8) {
-    if (!LoadBogPalette(mPalette, sides[0].Bytes() + sizeof(BogHeader), false)) return false;
+    if (!LoadBogPalette(mPalette, faces[0] + sizeof(BogHeader), false)) return false;
     mpPaletteInUse = &mPalette;
   }
   for (uint32_t side = 0; side < 6; ++side) {
     BogHeader header;
-    std::memcpy(&header, sides[side].mpData, sizeof header);
+    std::memcpy(&header, faces[side], sizeof header);
     const uint32_t paletteBytes = header.mFormat == kImageFormatIndex8 ? kBogPaletteBytes : 0;
-    mTotalBytes +=
-        CopyBogLevels(cube, int32_t(side), sides[side].Bytes() + sizeof(BogHeader) + paletteBytes, level0, levels);
-    sides[side].Release();
+    mTotalBytes += CopyBogLevels(cube, int32_t(side), faces[side] + sizeof(BogHeader) + paletteBytes, level0, levels);
   }
   return true;
 }
@@ -434,16 +461,24 @@ bool cTexture::LoadBogCube(const char* baseName) {
 // ---- Targa -------------------------------------------------------------------------------------
 
 bool cTexture::LoadTga(const char* fileName, uint32_t format, int32_t mipLevels, uint32_t flags) {
+  FileData file;
+  if (!file.Read(fileName)) {
+    if (mImageFormat) Free();
+    SetName(fileName);
+    return LoadFailed(fileName);
+  }
+  return LoadTgaFromMemory(fileName, file.Bytes(), file.mSize, format, mipLevels, flags);
+}
+
+bool cTexture::LoadTgaFromMemory(const char* fileName, const uint8_t* data, uint32_t size, uint32_t format,
+                                 int32_t mipLevels, uint32_t flags) {
   if (mImageFormat) Free();
   SetName(fileName);
+  if (!data) return LoadFailed(fileName);
   cTga tga;
-  {
-    FileData file;
-    if (!file.Read(fileName)) return LoadFailed(fileName);
-    if (!tga.Read(file.mpData, file.mSize, format != kImageFormatIndex8)) {
-      DebugPrintf("Unhappy with targa '%s'!\n", fileName);
-      return false;
-    }
+  if (!tga.Read(data, size, format != kImageFormatIndex8)) {
+    DebugPrintf("Unhappy with targa '%s'!\n", fileName);
+    return false;
   }
   if (format == kImageFormatAuto)
     format = tga.mImageFormat == kImageFormatRGB888 ? kImageFormatARGB8888 : tga.mImageFormat;

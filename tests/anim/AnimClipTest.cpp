@@ -157,6 +157,11 @@ TEST(AnimClipDecodeTest, RefusesFilesThatOverrunTheirCounts) {
   }
   {
     BacWriter w = base();
+    w.durations = {3e38f, 3e38f};
+    cases.push_back({"durations whose sum overflows", w});
+  }
+  {
+    BacWriter w = base();
     w.positions[1].y = std::numeric_limits<float>::quiet_NaN();
     cases.push_back({"pool value not a number", w});
   }

@@ -148,11 +148,14 @@ bool DecodeClip(AnimClip& clip, const void* data, size_t size, const char* name)
   // Check every value before anything is kept.
   if (!AllFinite(file + durationsAt, static_cast<uint64_t>(frames)))
     return Refuse(name, "has a duration that is not a number");
+  float length = 0.0f;
   for (int32_t f = 0; f < frames; ++f) {
     float d;
     std::memcpy(&d, file + durationsAt + 4 * static_cast<uint64_t>(f), 4);
     if (d < 0.0f) return Refuse(name, "has a negative frame duration");
+    length += d;
   }
+  if (!std::isfinite(length)) return Refuse(name, "is longer than a float can time");
   for (int32_t e = 0; e < events; ++e) {
     const uint8_t* record = file + eventsAt + 8 * static_cast<uint64_t>(e);
     float time;
@@ -201,8 +204,7 @@ bool DecodeClip(AnimClip& clip, const void* data, size_t size, const char* name)
   clip.mEventWordCount = words;
 
   std::memcpy(clip.mpDurations, file + durationsAt, 4 * static_cast<size_t>(frames));
-  clip.mLength = 0.0f;
-  for (int32_t f = 0; f < frames; ++f) clip.mLength += clip.mpDurations[f];
+  clip.mLength = length;
   if (words > 0) std::memcpy(clip.mpEventWords, file + wordsAt, 4 * static_cast<size_t>(words));
   for (int32_t e = 0; e < events; ++e) {
     const uint8_t* record = file + eventsAt + 8 * static_cast<uint64_t>(e);

@@ -7,7 +7,7 @@
 // - A decoded clip has at least one bone and one frame; every index of its
 //   tables is below its pool's count and every event points inside the
 //   event words, so sampling never leaves the clip's memory. Durations are
-//   finite and not negative; pool values are finite.
+//   finite and not negative, and so is their sum; pool values are finite.
 // - The file is checked whole (counts against its size, padding included)
 //   before the clip is filled; a refused file leaves the clip empty.
 // - An index width other than 8, 16 or 32 leaves that table unread (and,

@@ -79,9 +79,9 @@ void EvaluateSevenLayers(benchmark::State& state) {
 BENCHMARK(EvaluateSevenLayers);
 
 cQuat Nlerp(const cQuat& a, const cQuat& b, float t) {
-  return a.Dot(b) >= 0.0f ? cQuat::Lerp(a, b, t)
-                          : cQuat{a.x - (a.x + b.x) * t, a.y - (a.y + b.y) * t, a.z - (a.z + b.z) * t,
-                                  a.s - (a.s + b.s) * t};
+  return a.Dot(b) >= 0.0f
+             ? cQuat::Lerp(a, b, t)
+             : cQuat{a.x - (a.x + b.x) * t, a.y - (a.y + b.y) * t, a.z - (a.z + b.z) * t, a.s - (a.s + b.s) * t};
 }
 
 cQuat Slerp(const cQuat& a, cQuat b, float t) {
@@ -125,8 +125,8 @@ void BareSampleAndLerp(benchmark::State& state) {
         const cVector3& p0 = clip.mpPositions[clip.PositionIndex(f, b)];
         const cVector3& p1 = clip.mpPositions[clip.PositionIndex(f + 1, b)];
         positions[c][b] = p0 + (p1 - p0) * t;
-        rotations[c][b] = Nlerp(clip.mpRotations[clip.RotationIndex(f, b)],
-                                clip.mpRotations[clip.RotationIndex(f + 1, b)], t);
+        rotations[c][b] =
+            Nlerp(clip.mpRotations[clip.RotationIndex(f, b)], clip.mpRotations[clip.RotationIndex(f + 1, b)], t);
       }
     }
     for (int32_t b = 0; b < kBones; ++b) {

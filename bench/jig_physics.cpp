@@ -36,9 +36,8 @@ void SubstepRestingBalls(benchmark::State& state) {
   scene.mCollidePairs = false;
   const int n = static_cast<int>(state.range(0)) * Ragdoll::kPartCount;
   for (int i = 0; i < n; ++i) {
-    auto& ball = scene.AddBall({static_cast<float>(i % 20) * 2.0f - 20.0f, 0.495f,
-                                static_cast<float>(i / 20) * 2.0f - 20.0f},
-                               0.5f);
+    auto& ball = scene.AddBall(
+        {static_cast<float>(i % 20) * 2.0f - 20.0f, 0.495f, static_cast<float>(i / 20) * 2.0f - 20.0f}, 0.5f);
     ball.body.mNoMovementDeactivationTime = 9e30f;
   }
   scene.Run(0.5f);

@@ -258,8 +258,8 @@ TEST_F(ClipFrameTest, FrameAtTimeFindsTheInterval) {
     float into;
   };
   const Case cases[] = {
-      {0.0f, 0, 0.0f},   {0.5f, 0, 0.5f},  {0.5001f, 1, 0.0001f}, {0.7f, 1, 0.2f},
-      {0.75f, 1, 0.25f}, {5.0f, 1, 4.5f},  // beyond the length: the last interval
+      {0.0f, 0, 0.0f}, {0.5f, 0, 0.5f},   {0.5001f, 1, 0.0001f},
+      {0.7f, 1, 0.2f}, {0.75f, 1, 0.25f}, {5.0f, 1, 4.5f},  // beyond the length: the last interval
   };
   for (const Case& c : cases) {
     float into = -1.0f;
@@ -335,14 +335,14 @@ TEST_F(ClipLibraryTest, RequestsFollowTheLoadingRules) {
   Put("Anims/broken.bac", clip.substr(0, 50));
   Put("Anims/RUN.BAC", clip);
   DebugCapture capture;
-  ClipRequest requests[] = {{0, "Anims/run.bac"},    {1, "Anims/run.bal"},    {2, "Anims/masked.bac"},
-                            {3, "Anims/broken.bac"}, {4, "Anims/RUN.BAC"},    {0, "Anims/run.bal"},
+  ClipRequest requests[] = {{0, "Anims/run.bac"},    {1, "Anims/run.bal"},  {2, "Anims/masked.bac"},
+                            {3, "Anims/broken.bac"}, {4, "Anims/RUN.BAC"},  {0, "Anims/run.bal"},
                             {5, "Anims/none.bac"},   {260, "Anims/run.bac"}};
   EXPECT_EQ(mLibrary.LoadClips(requests, 8), 3);
   ASSERT_NE(mLibrary.GetLoadedClip(0), nullptr);
   ASSERT_NE(mLibrary.GetLoadedClip(1), nullptr);
   EXPECT_EQ(mLibrary.GetLoadedClip(1)->mLength, mLibrary.GetLoadedClip(0)->mLength);  // ".bal" alike
-  EXPECT_FALSE(mLibrary.GetLoadedClip(0)->HasMask());  // no ".msk" beside it
+  EXPECT_FALSE(mLibrary.GetLoadedClip(0)->HasMask());                                 // no ".msk" beside it
   EXPECT_TRUE(mLibrary.GetLoadedClip(2)->HasMask());
   EXPECT_TRUE(capture.Contains("WARNING: Animation clip 'Anims/run.bal' is already loaded"));
   EXPECT_TRUE(capture.Contains("Animation clip 'Anims/RUN.BAC' does not have valid file extension"));

@@ -143,9 +143,8 @@ TEST(JigPhysicsTest, IterationCountsShapeTheTwoLoops) {
     int preSteps, applies;
   };
   const Case cases[] = {
-      {1, 1, 1, 1, 2},  {2, 4, 1, 1, 6},
-      {3, 3, 0, 1, 2},  // a pass that applies nothing ends its loop
-      {0, 2, 1, 1, 2},  // the first loop is skipped but still prepares
+      {1, 1, 1, 1, 2},  {2, 4, 1, 1, 6}, {3, 3, 0, 1, 2},  // a pass that applies nothing ends its loop
+      {0, 2, 1, 1, 2},                                     // the first loop is skipped but still prepares
       {-1, 1, 1, 1, 1}, {0, 0, 1, 1, 0},
   };
   for (const Case& c : cases) {

@@ -20,7 +20,7 @@ using jig_scene::kStep;
 using jig_scene::Scene;
 
 const cVector3 kBindOffsets[Ragdoll::kPartCount] = {
-    {0, 0, 0},        {0, 0.55f, 0.03f}, {0.3f, 0.25f, 0},   {0.7f, 0.25f, 0},   {-0.3f, 0.25f, 0},
+    {0, 0, 0},         {0, 0.55f, 0.03f}, {0.3f, 0.25f, 0},   {0.7f, 0.25f, 0},   {-0.3f, 0.25f, 0},
     {-0.7f, 0.25f, 0}, {0.12f, -0.7f, 0}, {0.12f, -1.15f, 0}, {-0.12f, -0.7f, 0}, {-0.12f, -1.15f, 0}};
 
 bool Near(const cVector3& a, const cVector3& b, float eps = 1e-4f) { return (a - b).Length() < eps; }
@@ -225,8 +225,8 @@ TEST(RagdollTest, ABailOntoTheSkinLandsAndReportsItsTravel) {
     float rise, longest, distance, drop;
     ragdoll.GetTravelStats(&rise, &longest, &distance, &drop);
     EXPECT_GT(rise, 0.3f);
-    EXPECT_LT(rise, 0.6f);                // 4² / (2 × 17.5) ≈ 0.46
-    EXPECT_GT(drop, 4.0f);                // from 5 down to lying on the floor
+    EXPECT_LT(rise, 0.6f);  // 4² / (2 × 17.5) ≈ 0.46
+    EXPECT_GT(drop, 4.0f);  // from 5 down to lying on the floor
     EXPECT_GT(distance, 3.0f);
     EXPECT_NEAR(longest, 6.0f, 2 * kStep);  // never touched a body
     EXPECT_LT(ragdoll.GetAverageSpeed(), 0.5f);

@@ -31,9 +31,9 @@ std::string Lines(std::initializer_list<const char*> lines) {
   return out;
 }
 
-const std::string kFourBones = Lines({"# a comment", "skel_version 1.01", "bones 4", "groups 1", "mirror 1 , 2",
-                                      "parent 1 - 0", "parent 2 - 0", "parent 3 - 1", "bonegroup 0 - 2", "bone 3",
-                                      "bone 1", "trailing words are never read"});
+const std::string kFourBones =
+    Lines({"# a comment", "skel_version 1.01", "bones 4", "groups 1", "mirror 1 , 2", "parent 1 - 0", "parent 2 - 0",
+           "parent 3 - 1", "bonegroup 0 - 2", "bone 3", "bone 1", "trailing words are never read"});
 
 TEST(SkeletonFileTest, ReadsMirrorsParentsAndGroups) {
   Parsed p = Parse(kFourBones);
@@ -63,18 +63,16 @@ TEST(SkeletonFileTest, SectionEdgeCases) {
     int parentOf2;
   };
   const Case cases[] = {
-      {"groups before bones", Lines({"skel_version 1.01", "groups 0", "bones 4", "parent 1 - 0", "parent 2 - 1",
-                                     "parent 3 - 2"}),
-       4, 0, 3, 1},
-      {"no groups, mirror and parents read", Lines({"skel_version 1.01", "bones 8", "groups 0", "mirror 3 x 7",
-                                                    "parent 1-0", "parent 2-0", "parent 3-0", "parent 4-0",
-                                                    "parent 5-0", "parent 6-0", "parent 7-0", "bonegroup 0 - 1"}),
+      {"groups before bones",
+       Lines({"skel_version 1.01", "groups 0", "bones 4", "parent 1 - 0", "parent 2 - 1", "parent 3 - 2"}), 4, 0, 3, 1},
+      {"no groups, mirror and parents read",
+       Lines({"skel_version 1.01", "bones 8", "groups 0", "mirror 3 x 7", "parent 1-0", "parent 2-0", "parent 3-0",
+              "parent 4-0", "parent 5-0", "parent 6-0", "parent 7-0", "bonegroup 0 - 1"}),
        8, 0, 7, 0},
-      {"ends after its parent lines", Lines({"skel_version 1.01", "bones 4", "groups 2", "parent 1 , 0",
-                                             "parent 2 , 0", "parent 3 , 0"}),
-       4, 2, 3, 0},
-      {"last line without line feed is lost",
-       Lines({"skel_version 1.01", "bones 4", "groups 0"}) + "mirror 3 - 1", 4, 0, 3, -1},
+      {"ends after its parent lines",
+       Lines({"skel_version 1.01", "bones 4", "groups 2", "parent 1 , 0", "parent 2 , 0", "parent 3 , 0"}), 4, 2, 3, 0},
+      {"last line without line feed is lost", Lines({"skel_version 1.01", "bones 4", "groups 0"}) + "mirror 3 - 1", 4,
+       0, 3, -1},
   };
   for (const Case& c : cases) {
     Parsed p = Parse(c.text);
@@ -112,8 +110,8 @@ TEST(SkeletonFileTest, TextWithoutCountsMakesNoSkeleton) {
 // Counts and indices the tables cannot hold are refused, never written.
 TEST(SkeletonFileTest, RefusesCountsAndIndicesOutsideTheTables) {
   const std::string head = Lines({"skel_version 1.01", "bones 8", "groups 1"});
-  const std::string parents = Lines({"parent 1-0", "parent 2-0", "parent 3-0", "parent 4-0", "parent 5-0",
-                                     "parent 6-0", "parent 7-0"});
+  const std::string parents =
+      Lines({"parent 1-0", "parent 2-0", "parent 3-0", "parent 4-0", "parent 5-0", "parent 6-0", "parent 7-0"});
   const std::string refused[] = {
       Lines({"skel_version 1.01", "bones 0", "groups 0"}),
       Lines({"skel_version 1.01", "bones -3", "groups 0"}),

@@ -79,8 +79,7 @@ struct AnimChannel {
                       float rate);
   bool InitPlayFractions(const AnimClipLibrary& library, int32_t clip, float startFraction, float endFraction,
                          uint32_t flags, float rate);
-  bool InitPlayTimes(const AnimClipLibrary& library, int32_t clip, float start, float end, uint32_t flags,
-                     float rate);
+  bool InitPlayTimes(const AnimClipLibrary& library, int32_t clip, float start, float end, uint32_t flags, float rate);
   // Layer work; durations in seconds.
   void InitBlend(int32_t layerA, int32_t layerB, float duration, uint32_t flags);
   void InitAdaptiveBlend(int32_t layerA, int32_t layerB, float rate, uint32_t flags);
@@ -103,9 +102,9 @@ struct AnimChannel {
   float mStart = 0.0f;  // seconds
   float mEnd = 0.0f;    // seconds; the duration of blends
   int32_t mFrame = 0;
-  float mTime = 0.0f;         // clip time, or time into the blend
+  float mTime = 0.0f;  // clip time, or time into the blend
   float mTimeIntoFrame = 0.0f;
-  float mRate = 0.0f;         // playback speed; blend rate; position scale
+  float mRate = 0.0f;  // playback speed; blend rate; position scale
   float mWeight = 0.0f;
   uint32_t mFlags = 0;
   int32_t mNextEvent = 0;

@@ -24,9 +24,9 @@
 #include "anim/BoneMask.h"
 
 struct ClipEvent {
-  float mTime;                 // seconds from the start of the clip
-  int32_t mValue;              // the file's 16-bit value, sign-extended
-  const uint32_t* mpWords;     // the event word at the file's word index
+  float mTime;              // seconds from the start of the clip
+  int32_t mValue;           // the file's 16-bit value, sign-extended
+  const uint32_t* mpWords;  // the event word at the file's word index
 };
 
 struct AnimClip {
@@ -44,9 +44,7 @@ struct AnimClip {
   bool HasMask() const { return (mFlags & kFlagHasMask) != 0; }
   int32_t GetFrameCount() const { return mFrameCount; }
   // Seconds; 0 for a frame outside the clip.
-  float GetDuration(int32_t frame) const {
-    return frame >= 0 && frame < mFrameCount ? mpDurations[frame] : 0.0f;
-  }
+  float GetDuration(int32_t frame) const { return frame >= 0 && frame < mFrameCount ? mpDurations[frame] : 0.0f; }
   uint32_t RotationIndex(int32_t frame, int32_t bone) const {
     return ReadIndex(mpRotationIndices, mRotationIndexWidth, frame * mBoneCount + bone);
   }

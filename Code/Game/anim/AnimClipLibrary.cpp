@@ -54,7 +54,7 @@ int32_t AnimClipLibrary::LoadClip(uint32_t clipId, const char* fileName) {
   ClipRequest request;
   request.mClipId = clipId;
   std::memset(request.mFileName, 0, sizeof(request.mFileName));
-  if (fileName != nullptr) std::strncpy(request.mFileName, fileName, sizeof(request.mFileName) - 1);
+  if (fileName != nullptr) std::strncpy(request.mFileName, fileName, sizeof(request.mFileName));
   return LoadClips(&request, 1);
 }
 

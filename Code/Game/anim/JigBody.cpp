@@ -10,9 +10,7 @@ bool gJigRenderDebug = false;
 
 namespace {
 
-float ClampComponent(float value, float limit) {
-  return value < -limit ? -limit : (value > limit ? limit : value);
-}
+float ClampComponent(float value, float limit) { return value < -limit ? -limit : (value > limit ? limit : value); }
 
 cVector3 ClampVector(const cVector3& v, float limit) {
   return {ClampComponent(v.x, limit), ClampComponent(v.y, limit), ClampComponent(v.z, limit)};
@@ -183,8 +181,7 @@ void JigRagdollPart::PostStep(float) {
   mContactFlags &= ~kResetPending;
 }
 
-uint32_t JigRagdollPart::GetContact(cVector3* point, cVector3* normal, cVector3* velocity,
-                                    uint32_t* material) const {
+uint32_t JigRagdollPart::GetContact(cVector3* point, cVector3* normal, cVector3* velocity, uint32_t* material) const {
   if (!(mMaxContactSpeed >= kStrongContactSpeed)) return 0;
   if (point != nullptr) *point = mContactPoint;
   if (normal != nullptr) *normal = mContactNormal;

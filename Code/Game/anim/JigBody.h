@@ -85,8 +85,7 @@ class JigRagdollPart : public JigBody {
   // Mass, inverse mass, inertia 0.4 × mass × radius² on the diagonal and the
   // spheres of the row, plus one extra sphere when extraRadius > 0. False
   // without memory.
-  bool Build(float mass, float inertiaRadius, const JigSphereRow& row, const cVector3& extraCentre,
-             float extraRadius);
+  bool Build(float mass, float inertiaRadius, const JigSphereRow& row, const cVector3& extraCentre, float extraRadius);
   // Lays the row's spheres out again (an extra sphere keeps its place).
   void LayOutSpheres(const JigSphereRow& row);
   // Origin, identity orientation, zero velocities, contact state cleared.

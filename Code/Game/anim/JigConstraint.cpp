@@ -81,8 +81,8 @@ uint32_t JigMaxDistanceConstraint::Apply(float h) {
   const float length = d.Length();
   if (length < 0.01f) return 0;
   const cVector3 n = d / length;
-  const float k = b1.mInvMass + AngularTerm(b1, mWorldOffset1, n) +
-                  0.6f * (b2.mInvMass + AngularTerm(b2, mWorldOffset2, n));
+  const float k =
+      b1.mInvMass + AngularTerm(b1, mWorldOffset1, n) + 0.6f * (b2.mInvMass + AngularTerm(b2, mWorldOffset2, n));
   if (k < 0.0001f) return 0;
   const float limited = length > 100.0f ? 100.0f : length;
   const cVector3 impulse = n * (0.0f - limited / k);

@@ -104,8 +104,8 @@ void JigPhysics::RemoveConstraint(JigConstraint* constraint) { mConstraints.Eras
 
 bool JigPhysics::SetIterations(int32_t first, int32_t second) {
   if (first > kMaxIterations || second > kMaxIterations) {
-    DebugPrintf("JigPhysicsSetIterations: %d and %d exceed %d passes; kept %d and %d\n", first, second,
-                kMaxIterations, mFirstIterations, mSecondIterations);
+    DebugPrintf("JigPhysicsSetIterations: %d and %d exceed %d passes; kept %d and %d\n", first, second, kMaxIterations,
+                mFirstIterations, mSecondIterations);
     return false;
   }
   mFirstIterations = first;
@@ -204,8 +204,7 @@ void JigPhysics::DetectContacts() {
   for (JigBody* body : mBodies) {
     CollisionVolume* volume = &body->mVolume;
     if (volume->IsCollisionDisabled() != 0) continue;
-    if (ContactPairFunction routine = table.Get(ShapePairTable::kCollidingRow, volume->mType))
-      routine(volume, nullptr);
+    if (ContactPairFunction routine = table.Get(ShapePairTable::kCollidingRow, volume->mType)) routine(volume, nullptr);
   }
   if (GetWorldGrid() != nullptr)
     for (JigBody* body : mBodies)

@@ -47,7 +47,7 @@ constexpr PartRow kParts[Ragdoll::kPartCount] = {
 struct JointRow {
   int32_t mBody1, mBody2;
   cVector3 mAxis;
-  cVector3 mPivot;  // from body 1
+  cVector3 mPivot;         // from body 1
   float mLimitA, mLimitB;  // degrees
   float mSlack;
 };
@@ -65,8 +65,8 @@ constexpr JointRow kJoints[Ragdoll::kJointCount] = {
 };
 
 constexpr RagdollFlail kFlailOn[Ragdoll::kJointCount] = {
-    {0.0f, 0.7f, 0.0f},   {0.14f, 0.7f, 0.0f}, {0.28f, 0.7f, 0.25f}, {0.14f, 0.7f, 0.0f},  {0.28f, 0.7f, 0.25f},
-    {0.28f, 0.7f, 0.5f}, {0.28f, 0.7f, 0.75f}, {0.28f, 0.7f, 0.0f}, {0.28f, 0.7f, 0.25f},
+    {0.0f, 0.7f, 0.0f},  {0.14f, 0.7f, 0.0f},  {0.28f, 0.7f, 0.25f}, {0.14f, 0.7f, 0.0f},  {0.28f, 0.7f, 0.25f},
+    {0.28f, 0.7f, 0.5f}, {0.28f, 0.7f, 0.75f}, {0.28f, 0.7f, 0.0f},  {0.28f, 0.7f, 0.25f},
 };
 constexpr RagdollFlail kFlailOff{0.0f, 1.0f, 0.0f};
 

@@ -64,7 +64,7 @@ class RagdollJoint : public JigController {
 struct RagdollContact {
   int32_t mPart;
   uint32_t mMaterial;
-  cVector3 mPoint;     // world
+  cVector3 mPoint;  // world
   cVector3 mNormal;
   cVector3 mVelocity;  // of the part's point
 };

@@ -126,8 +126,7 @@ class SkelReader {
         if (is("bonegroup")) return ReadGroupStart(p, end);
         if (is("bone")) return ReadGroupBone(p, end);
         return true;
-      case kDone:
-        return true;
+      case kDone: return true;
     }
     return true;
   }
@@ -286,8 +285,8 @@ SkelParseResult ParseSkeleton(const char* text, size_t size, const char* name, S
 // Library
 
 const char* const SkeletonLibrary::kSkeletonFiles[kSlotCount] = {
-    "\\Characters\\Skeletons\\atv_low.skel",    "\\Characters\\Skeletons\\atv_vec.skel",
-    "\\Characters\\Skeletons\\hotchick.skel",   "\\Characters\\Skeletons\\pedestrian.skel",
+    "\\Characters\\Skeletons\\atv_low.skel",  "\\Characters\\Skeletons\\atv_vec.skel",
+    "\\Characters\\Skeletons\\hotchick.skel", "\\Characters\\Skeletons\\pedestrian.skel",
     "\\Characters\\Skeletons\\voviv.skel",
 };
 

@@ -45,9 +45,9 @@ class Skeleton {
 
   int32_t mBoneCount = 0;
   int32_t mGroupCount = 0;
-  uint32_t* mpMirror = nullptr;   // the mirror partner of every bone
-  int32_t* mpParents = nullptr;   // the parent of every bone, −1 for the root
-  BoneMask** mppGroups = nullptr; // one mask per group, null until set
+  uint32_t* mpMirror = nullptr;    // the mirror partner of every bone
+  int32_t* mpParents = nullptr;    // the parent of every bone, −1 for the root
+  BoneMask** mppGroups = nullptr;  // one mask per group, null until set
 };
 
 enum class SkelParseResult { kLoaded, kNoCounts, kRefused };
@@ -81,9 +81,7 @@ class SkeletonLibrary {
   // The same from a file already in memory.
   bool LoadSkeletonFromMemory(int32_t slot, const void* data, size_t size, const char* name);
 
-  Skeleton* GetSkeleton(int32_t slot) const {
-    return slot >= 0 && slot < kSlotCount ? mpSlots[slot] : nullptr;
-  }
+  Skeleton* GetSkeleton(int32_t slot) const { return slot >= 0 && slot < kSlotCount ? mpSlots[slot] : nullptr; }
 
   int32_t mSlotCount = kSlotCount;
   Skeleton* mpSlots[kSlotCount] = {};

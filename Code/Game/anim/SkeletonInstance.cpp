@@ -14,8 +14,8 @@ SkeletonInstance::SkeletonInstance(int32_t layerCount, AnimClipLibrary* library,
   mpInterpolationA = GetSharedPose(bones, kInterpolationKeyA);
   mpInterpolationB = GetSharedPose(bones, kInterpolationKeyB);
   AnimLayer* layers = new (std::nothrow) AnimLayer[static_cast<size_t>(layerCount)];
-  bool ready = layers != nullptr && mpInterpolationA != nullptr && mpInterpolationB != nullptr &&
-               mResultPose.Init(bones);
+  bool ready =
+      layers != nullptr && mpInterpolationA != nullptr && mpInterpolationB != nullptr && mResultPose.Init(bones);
   for (int32_t i = 0; ready && i < layerCount; ++i) {
     AnimLayer& layer = layers[i];
     layer.mIndex = i;

@@ -34,15 +34,15 @@ class AnimLayer {
 
   AnimChannel& Current() { return mChannels[mCurrent]; }
 
-  int32_t mIndex = 0;                  // its place in the instance
-  AnimLayer* mpSourceA = nullptr;      // set during evaluation
+  int32_t mIndex = 0;              // its place in the instance
+  AnimLayer* mpSourceA = nullptr;  // set during evaluation
   AnimLayer* mpSourceB = nullptr;
   AnimChannel mChannels[2];
   int32_t mCurrent = 0;
   int32_t mPending = 0;
   uint32_t mbActive = 0;
   uint32_t mbSourcesActive = 0;
-  SkeletonPose* mpTarget = nullptr;    // the pose the channel writes: always mPose
+  SkeletonPose* mpTarget = nullptr;  // the pose the channel writes: always mPose
   SkeletonPose mPose;
   bool mbEvaluating = false;
 };

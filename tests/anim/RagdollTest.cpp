@@ -113,8 +113,10 @@ TEST(RagdollTest, LandingFadesFlailingOutOverTwoSeconds) {
   while (ragdoll.mClock < 6.0f) {
     scene.Step();
     if (landed < 0.0f && ragdoll.mbFading != 0) landed = ragdoll.mClock;
-    if (landed > 0.0f && ragdoll.mClock < landed + 1.0f + 0.5f * kStep && ragdoll.mClock > landed + 1.0f - 0.5f * kStep)
+    const bool oneSecondLater = landed > 0.0f && std::fabs(ragdoll.mClock - (landed + 1.0f)) < 0.5f * kStep;
+    if (oneSecondLater) {
       EXPECT_NEAR(ragdoll.mEnvelope, 0.5f, 0.01f);
+    }
   }
   EXPECT_GT(landed, 1.3f);
   EXPECT_LT(landed, 1.7f);

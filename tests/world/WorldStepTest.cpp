@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "TestEntities.h"
+#include "anim/JigBody.h"
+#include "anim/JigPhysics.h"
 #include "physics/collision/CollisionSphereSet.h"
 #include "physics/collision/CollisionTriMesh.h"
 #include "physics/collision/LevelCollision.h"
@@ -230,6 +232,25 @@ TEST_F(WorldStepTest, BallsFallRestOnTheSkinAndMoveThroughTheGrid) {
   EXPECT_GE((onTop->mBody.mPosition - under->mBody.mPosition).Length(), 0.95f);
   EXPECT_GE(onTop->mBody.mPosition.y, 0.45f);
   EXPECT_LT(dropped->mBody.mLinearVelocity.Length(), 0.1f);
+}
+
+// The world's light physics runs in every substep: a jig ball falls, meets a
+// ball of the level world on its way (through the grid) and comes to rest
+// on the skin.
+TEST_F(WorldStepTest, TheLightPhysicsStepsInEverySubstep) {
+  auto* ball = new Ball({0, 0.5f, 0}, 0.5f);
+  JigBody jig;
+  const cSphere sphere({0, 0, 0}, 0.3f);
+  jig.mVolume.CopySpheres(&sphere, 1);
+  jig.PlaceAt({0.5f, 2.0f, 0});
+  ASSERT_TRUE(GetWorldJigPhysics().AddBody(&jig));
+  RunFrame(2.0f / 60.0f + 0.001f);
+  EXPECT_FLOAT_EQ(jig.mLinearVelocity.y, 2.0f * kSubstep * -25.0f * JigBody::kDefaultGravityScale);
+  RunSeconds(2.0f);
+  EXPECT_GT(jig.mPosition.x, 0.9f);  // pushed off the ball
+  EXPECT_NEAR(jig.mPosition.y, 0.3f, 0.05f);
+  GetWorldJigPhysics().RemoveBody(&jig);
+  ball->Kill();
 }
 
 TEST_F(WorldStepTest, OnlyLiveAwakeDynamicEntitiesWithAVolumeLookForContacts) {

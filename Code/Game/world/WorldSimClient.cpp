@@ -1,7 +1,9 @@
-// WorldSimClient: the world step's passes forwarded to the object lists, and
-// the list walks of the broadphase adapted from Entity to SimEntity.
+// WorldSimClient: the world step's passes forwarded to the object lists and
+// the light physics system, and the list walks of the broadphase adapted
+// from Entity to SimEntity.
 #include "world/WorldSimClient.h"
 
+#include "anim/JigPhysics.h"
 #include "physics/sim/cSimWorld.h"
 #include "world/Entity.h"
 #include "world/ObjectList.h"
@@ -36,6 +38,7 @@ class WorldSimClient final : public cSimWorldClient {
   void LatePhysicsPass(float dt) override { ObjectList::LatePhysicsPass(dt); }
   void PostProcessInputPass(float dt) override { ObjectList::PostProcessInputPass(dt); }
   void ClearContactsPass() override { ObjectList::ClearContactsPass(); }
+  void StepLightPhysics(float dt, uint32_t substep) override { GetWorldJigPhysics().Step(dt, substep); }
 
   void VisitPhysical(SimEntityCallback callback, void* context) override {
     Visit(ObjectList::kPhysical, &VisitPhysicalMember, callback, context);

@@ -7,9 +7,9 @@
 //   object lists are sized) and never removed.
 // - Physical-list members are PhysicalEntity objects; a Colliding-list
 //   member takes part in the collision only when it is also a SimEntity.
-// - The traffic step, the map entities' update, the light physics step and
-//   the slow-motion amounts keep the client's defaults (nothing) until the
-//   libraries that own them are built.
+// - The light physics step runs the world's JigPhysics. The traffic step,
+//   the map entities' update and the slow-motion amounts keep the client's
+//   defaults (nothing) until the libraries that own them are built.
 // - Main thread only; nothing here allocates.
 #pragma once
 

@@ -38,6 +38,8 @@ void BodyContact::ResetPool() {
 
 int32_t BodyContact::GetTakenCount() { return gTaken; }
 int32_t BodyContact::GetPairTakenCount() { return gPairTaken; }
+int32_t BodyContact::GetPoolCapacity() { return gBodyContactPool.GetCapacity(); }
+BodyContact* BodyContact::GetTaken(int32_t index) { return gBodyContactPool.GetTaken(index); }
 
 void BodyContact::Clear() {
   mFriction = 0.0f;

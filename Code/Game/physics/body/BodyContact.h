@@ -63,6 +63,8 @@ class ContactPool {
     return true;
   }
   int32_t GetCapacity() const { return mCapacity; }
+  // The record taken index-th since the last reset, or null.
+  Record* GetTaken(int32_t index) { return index >= 0 && index < mNext ? &mpRecords[index] : nullptr; }
 
  private:
   Record* mpRecords = nullptr;
@@ -124,4 +126,8 @@ struct BodyContact {
   // Counters of the substep.
   static int32_t GetTakenCount();
   static int32_t GetPairTakenCount();
+  // The pool's size, and its records in the order they were taken since the
+  // last reset (the ragdoll system walks its own pass this way).
+  static int32_t GetPoolCapacity();
+  static BodyContact* GetTaken(int32_t index);
 };

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "Kiln/SinTable.h"
@@ -307,6 +308,41 @@ struct Kart : Vehicle<cKartModel, BonusCarParams> {
 struct Trike : Vehicle<cTrikeModel, TrikeParams> {
   Trike() : Vehicle(kTrikeText, ParseTrikeParams) {}
 };
+
+// A model on level ground without a world (every frame the identity): the
+// wheels of the mask on the ground with a loaded suspension, moving at the
+// local velocity, driving in first gear with the clutch closed, the grip
+// blended for full grip and the force accumulators cleared.
+template <typename Model>
+void StageOnFlatGround(Model& m, uint32_t touching, const cVector3& velocity = {0.0f, 0.0f, 0.0f},
+                       const cVector3& angular = {0.0f, 0.0f, 0.0f}) {
+  m.ResetToPose({0.0f, 0.6f, 0.0f}, kMatrix33Identity);
+  int32_t count = 0;
+  for (int32_t i = 0; i < m.mWheelCount; ++i) {
+    const bool on = (touching & (1u << i)) != 0;
+    m.mWheels[i].mbInContact = on ? 1 : 0;
+    m.mWheels[i].mSuspensionPosition = on ? 0.1f : 0.0f;
+    m.mWheels[i].mTimeSinceContact = on ? 0.0f : 1.0f;
+    count += on ? 1 : 0;
+  }
+  m.mGroundContacts = count;
+  m.mGroundFrame = kMatrix33Identity;
+  m.mGroundLocalVelocity = velocity;
+  m.mGroundSpeed = velocity.Length();
+  m.mGroundLocalAngVel = angular;
+  m.SetVelocity(velocity, angular);
+  if constexpr (std::is_base_of_v<cFourWheelRideModel, Model>) {
+    m.mLastVelocity = velocity;
+    m.mPrevVelocity = velocity;
+  }
+  m.mGripBlend = 1.0f;
+  m.mSurfaceDrag = 1.0f;
+  m.mDriveState = cFourWheelModel::kDriveDriving;
+  m.mGearbox.mEngagement = 1.0f;
+  m.BlendGripParams();
+  m.mForce = {0.0f, 0.0f, 0.0f};
+  m.mTorque = {0.0f, 0.0f, 0.0f};
+}
 
 // The four-wheel skin as the level, its materials, the sine table, every
 // feature flag on, crashes and sleep on, and the shared wall-ride timer at

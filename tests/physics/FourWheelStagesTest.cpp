@@ -22,35 +22,9 @@ const cVector3 kZero{0.0f, 0.0f, 0.0f};
 
 bool Finite(const cVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// On level ground (every frame the identity), the wheels of the mask on the
-// ground with a loaded suspension, driving at the local velocity in first
-// gear with the clutch closed, the forces cleared.
 void StageGround(cFourWheelRideModel& m, uint32_t touching, const cVector3& velocity = kZero,
                  const cVector3& angular = kZero) {
-  m.ResetToPose({0.0f, 0.6f, 0.0f}, kMatrix33Identity);
-  int32_t count = 0;
-  for (int32_t i = 0; i < m.mWheelCount; ++i) {
-    const bool on = (touching & (1u << i)) != 0;
-    m.mWheels[i].mbInContact = on ? 1 : 0;
-    m.mWheels[i].mSuspensionPosition = on ? 0.1f : 0.0f;
-    m.mWheels[i].mTimeSinceContact = on ? 0.0f : 1.0f;
-    count += on ? 1 : 0;
-  }
-  m.mGroundContacts = count;
-  m.mGroundFrame = kMatrix33Identity;
-  m.mGroundLocalVelocity = velocity;
-  m.mGroundSpeed = velocity.Length();
-  m.mGroundLocalAngVel = angular;
-  m.SetVelocity(velocity, angular);
-  m.mLastVelocity = velocity;
-  m.mPrevVelocity = velocity;
-  m.mGripBlend = 1.0f;
-  m.mSurfaceDrag = 1.0f;
-  m.mDriveState = cFourWheelModel::kDriveDriving;
-  m.mGearbox.mEngagement = 1.0f;
-  m.BlendGripParams();
-  m.mForce = kZero;
-  m.mTorque = kZero;
+  StageOnFlatGround(m, touching, velocity, angular);
 }
 
 constexpr uint32_t kAllFour = 0xF;

@@ -66,7 +66,7 @@ class cFourWheelModel : public cPhysicalObject, public cWheelOwner {
  public:
   static constexpr int32_t kMaxWheels = FourWheelParams::kMaxWheels;
   // Launch states (mDriveState).
-  enum DriveState : int32_t {
+  enum VehicleEngineState : int32_t {
     kDriveStanding = 0,  // held on the brake
     kDriveDriving = 1,
     kDriveWheelspin = 2,

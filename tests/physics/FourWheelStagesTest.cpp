@@ -652,4 +652,54 @@ TEST_F(FourWheelStages, BadParametersGiveLimitsNotNaN) {
   }
 }
 
+// A frozen body skips every stage; a crashed one still gets its gravity and
+// ground forces; safe ground is suspended for three substeps.
+TEST_F(FourWheelStages, FrozenCrashedAndSuspendedModels) {
+  ATV atv;
+  cATVModel& m = atv.model;
+  StageGround(m, kAllFour, {0.0f, 0.0f, 5.0f});
+  m.mThrottle = m.mThrottleInput = 1.0f;
+  m.Deactivate();
+  m.Step(kDt);
+  EXPECT_EQ(m.mLinearImpulse, kZero);
+  EXPECT_EQ(m.mAngularImpulse, kZero);
+
+  for (uint32_t touching : {kAllFour, 0u}) {
+    StageGround(m, touching, {0.0f, 0.0f, 5.0f});
+    m.TriggerCrash(1);
+    m.mBrake = 1.0f;
+    m.Step(kDt);
+    EXPECT_LT(m.mLinearImpulse.y, 0.0f);  // gravity
+    if (touching != 0) {
+      EXPECT_LT(m.mLinearImpulse.z, 0.0f);  // the brake
+    }
+  }
+
+  StageGround(m, kAllFour);
+  m.PrePhysicsStep();
+  EXPECT_TRUE(m.IsOnSafeGround());
+  m.SuspendSafeGround();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(m.IsOnSafeGround());
+    m.Step(kDt);
+  }
+  EXPECT_TRUE(m.IsOnSafeGround());
+  m.mContactCount = 1;
+  EXPECT_FALSE(m.IsOnSafeGround());
+}
+
+// A crashed vehicle standing upright never falls asleep; on its side it may.
+TEST_F(FourWheelStages, ACrashedVehicleUprightStaysAwake) {
+  for (bool upright : {true, false}) {
+    SCOPED_TRACE(upright);
+    ATV atv;
+    cATVModel& m = atv.model;
+    StageGround(m, kAllFour);
+    if (!upright) m.SetPositionAndOrientation(m.mPosition, Facing({0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}));
+    m.TriggerCrash(4);
+    for (int i = 0; i < 120; ++i) m.UpdateDeactivation(kDt);
+    EXPECT_EQ(m.IsFrozen(), !upright);
+  }
+}
+
 }  // namespace

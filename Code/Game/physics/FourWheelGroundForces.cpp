@@ -157,9 +157,12 @@ void cFourWheelRideModel::ApplyGroundForces(float dt) {
   const float P = Max(mSlide, mWheelspin);
 
   // 16, 17. Drive force, shared by the driven wheels on the ground.
-  int32_t driving = 0;
-  for (int32_t i = 0; i < mWheelCount; ++i)
-    if (mWheels[i].mbInContact != 0 && (mbUseDrivenFlags == 0 || mWheels[i].mDriven != 0)) ++driving;
+  int32_t driving = mWheelCount;
+  if (mbUseDrivenFlags != 0) {
+    driving = 0;
+    for (int32_t i = 0; i < mWheelCount; ++i)
+      if (mWheels[i].mbInContact != 0 && mWheels[i].mDriven != 0) ++driving;
+  }
   float Fd = 0.0f;
   if (driving > 0) {
     const bool engine = mKind.mCarDriveForce

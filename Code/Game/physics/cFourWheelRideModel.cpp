@@ -11,7 +11,7 @@
 
 using namespace four_wheel;
 
-const FourWheelKind kATVKind = {
+constexpr FourWheelKind kATVKind = {
     .mFront = {0, 1},
     .mRear = {2, 3},
     .mSafeGroundPair = {0, 1},
@@ -39,7 +39,7 @@ const FourWheelKind kATVKind = {
     .mHalfpipePushOff = 7.0f,
 };
 
-const FourWheelKind kBonusCarKind = {
+constexpr FourWheelKind kBonusCarKind = {
     .mFront = {0, 1},
     .mRear = {2, 3},
     .mSafeGroundPair = {0, 1},
@@ -69,13 +69,13 @@ const FourWheelKind kBonusCarKind = {
 
 // The kart is the car but for its loader; its model never takes the record's
 // CRASHFROMLEAN, so a kart never crashes by tilting.
-const FourWheelKind kKartKind = [] {
+constexpr FourWheelKind kKartKind = [] {
   FourWheelKind kind = kBonusCarKind;
   kind.mReadsCrashFromLean = false;
   return kind;
 }();
 
-const FourWheelKind kTrikeKind = {
+constexpr FourWheelKind kTrikeKind = {
     .mFront = {0, -1},
     .mRear = {1, 2},
     .mSafeGroundPair = {1, 2},

@@ -2,7 +2,10 @@
 // Every kind's passes run on their own copy (block pass, then base pass, as
 // the loaders do), then the records are checked: every count within its
 // room and every float the reader wrote finite. A write past a list trips the
-// sanitizer.
+// sanitizer. Each four-wheel record is then handed to its model, which runs
+// a few substeps in the air and on staged ground with every control held;
+// its body must stay finite after every substep (a model stops a body that
+// parameters far outside sense drove past any finite state, with a message).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +15,10 @@
 #include "Kiln/Utf8.h"
 #include "physics/vehicle/FourWheelBlockParams.h"
 #include "physics/vehicle/SCBParams.h"
+#include "physics/vehicle/cATVModel.h"
+#include "physics/vehicle/cBonusCarModel.h"
 #include "physics/vehicle/cTrafficVehModel.h"
+#include "physics/vehicle/cTrikeModel.h"
 #include "support/DebugCapture.h"
 
 namespace {
@@ -94,6 +100,55 @@ void ReadBothPasses(const uint8_t* data, size_t size, Record& p, void (*blockPas
   basePass(p, text.Data(), text.Length());
 }
 
+void CheckBody(const cFourWheelRideModel& m) {
+  const float values[] = {m.mPosition.x,        m.mPosition.y,       m.mPosition.z,        m.mLinearMomentum.x,
+                          m.mLinearMomentum.y,  m.mLinearMomentum.z, m.mAngularMomentum.x, m.mAngularMomentum.y,
+                          m.mAngularMomentum.z, m.mOrientation.x,    m.mOrientation.y,     m.mOrientation.z,
+                          m.mOrientation.s,     m.mEngine.mRevs};
+  CheckFinite(values, sizeof(values) / sizeof(values[0]));
+}
+
+// The record applied, then substeps as the vehicle hooks run them: one in
+// the air, then two with every wheel on level ground under a loaded
+// suspension (few, to keep the target fast).
+template <typename Model, typename Record>
+void ApplyAndStep(const Record& record) {
+  constexpr float kDt = 1.0f / 60.0f;
+  constexpr int kAirSubsteps = 1;
+  constexpr int kSubsteps = 3;
+  Model m;
+  m.ApplyParams(record);
+  m.ResetToPose({0.0f, 1.0f, 0.0f}, kMatrix33Identity);
+  m.mThrottleInput = 1.0f;
+  m.mSteerInput = 0.5f;
+  m.mHandbrakeInput = 0.5f;
+  m.mRiderLeanTarget = -0.5f;
+  m.mPreloadHeld = 1;
+  m.mNitroRequest = 1;
+  m.mBicycleRequest = 1;
+  m.mAutoAlign = 1;
+  m.mbPreloadEnabled = 1;
+  for (int i = 0; i < kSubsteps; ++i) {
+    m.PrePhysicsStep();
+    m.ClearContacts();
+    m.ResolveContacts(kDt);
+    if (i >= kAirSubsteps) {
+      for (int32_t w = 0; w < m.GetNumWheels(); ++w) {
+        m.mWheels[w].mbInContact = 1;
+        m.mWheels[w].mSuspensionPosition = 0.05f;
+      }
+      m.mGroundContacts = m.GetNumWheels();
+      m.mGripBlend = 1.0f;
+      m.mSurfaceDrag = 1.0f;
+    }
+    m.Simulate(kDt);
+    m.Step(kDt);
+    m.ApplyCollisionImpulses(kDt);
+    m.Integrate(kDt);
+    CheckBody(m);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -106,12 +161,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadBothPasses(data, size, p, ParseATVParams, ReadFourWheelBaseSection);
     CheckFourWheel(p);
     CheckName(p);
+    ApplyAndStep<cATVModel>(p);
   }
   {
     BonusCarParams p;
     ReadBothPasses(data, size, p, ParseBonusCarParams, ReadFourWheelBaseSection);
     CheckFourWheel(p);
     CheckName(p);
+    ApplyAndStep<cBonusCarModel>(p);
+    // The kart's model runs the car's code.
     ReadBothPasses(data, size, p, ParseKartParams, ReadFourWheelBaseSection);
     CheckFourWheel(p);
   }
@@ -120,6 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadBothPasses(data, size, p, ParseTrikeParams, ReadFourWheelBaseSection);
     CheckFourWheel(p);
     CheckName(p);
+    ApplyAndStep<cTrikeModel>(p);
   }
   {
     SCBParams p;

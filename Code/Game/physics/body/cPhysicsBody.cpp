@@ -9,6 +9,8 @@
 #include "physics/body/ContactList.h"
 
 cVector3 WorldGravity = kDefaultGravity;
+int32_t EnableCrash = 1;
+int32_t EnableDeactivation = 1;
 
 namespace {
 

@@ -31,6 +31,12 @@ class PhysicalEntity;
 // owner's scale, where it has one). Set by the script function SetGravity.
 extern cVector3 WorldGravity;
 inline constexpr cVector3 kDefaultGravity{0.0f, -25.0f, 0.0f};
+// While 0, vehicles do not crash (script function EnableCrash; its setter is
+// the world step's SetEnableCrash).
+extern int32_t EnableCrash;
+// While 0, the handling models never put their bodies to sleep (script
+// function EnableDeactivation).
+extern int32_t EnableDeactivation;
 
 // sin 15°, read by the two-wheel model's crash tests.
 inline constexpr float kSin15Degrees = 0.258819f;

@@ -18,16 +18,15 @@
 
 #include <cstdint>
 
+#include "physics/body/cPhysicsBody.h"
 #include "physics/sim/SimWorldClient.h"
 
 // Substeps per simulated second (script function PhysicsFrequency).
 extern int32_t PhysicsFrequency;
 // Global factor on the time scale (script function PhysicsScale).
 extern float PhysicsScale;
-// While 0, vehicles do not crash (script function EnableCrash).
-extern int32_t EnableCrash;
-// While 0, the handling models never put their bodies to sleep.
-extern int32_t EnableDeactivation;
+// EnableCrash and EnableDeactivation are declared with the body, where the
+// handling models read them.
 
 inline constexpr int32_t kDefaultPhysicsFrequency = 60;
 // Above this a frame of 0.1 s would run more than 100 substeps.

@@ -4,6 +4,7 @@
 // alpha test, stencil, depth, blending and colour writes.
 #include "Platform/GraphicsRaster.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -317,11 +318,13 @@ void SampleChunk32(const StageSetup& st, const StageSpan& span, const float* u, 
 
 inline bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
-// Samples a stage for the live pixels of a chunk; false when the common
-// 32-bit case does not apply and the caller samples texel by texel.
-bool SampleChunkFast(const StageSetup& st, const StageSpan& span, const float* u, const float* v, const uint8_t* live,
-                     uint32_t* out, int n, ChunkCoordinates& at) {
-  if (st.cube || !span.linear || (st.kind != TexelKind::Argb8888 && st.kind != TexelKind::Xrgb8888)) return false;
+// How a span of a stage can be sampled by the 32-bit bilinear loops: -1 when
+// they do not apply (point filtering, other formats or addressing), else
+// kWrappedU and kWrappedV bits for wrapped (power-of-two) axes; clamped
+// otherwise.
+constexpr int kWrappedU = 1, kWrappedV = 2;
+int BilinearAddressing(const StageSetup& st, const StageSpan& span) {
+  if (st.cube || !span.linear || (st.kind != TexelKind::Argb8888 && st.kind != TexelKind::Xrgb8888)) return -1;
   const SamplerLevel& l0 = st.levels[0][span.level0];
   const SamplerLevel& l1 = st.levels[0][span.level1];
   auto mode = [&](uint32_t address, bool pow2) -> int {
@@ -331,16 +334,21 @@ bool SampleChunkFast(const StageSetup& st, const StageSpan& span, const float* u
   };
   const int mu = mode(st.addressU, PowerOfTwo(l0.width) && PowerOfTwo(l1.width));
   const int mv = mode(st.addressV, PowerOfTwo(l0.height) && PowerOfTwo(l1.height));
-  if (mu < 0 || mv < 0) return false;
-  if (mu && mv)
-    SampleChunk32<true, true>(st, span, u, v, live, out, n, at);
-  else if (mu)
-    SampleChunk32<true, false>(st, span, u, v, live, out, n, at);
-  else if (mv)
-    SampleChunk32<false, true>(st, span, u, v, live, out, n, at);
-  else
-    SampleChunk32<false, false>(st, span, u, v, live, out, n, at);
-  return true;
+  if (mu < 0 || mv < 0) return -1;
+  return (mu ? kWrappedU : 0) | (mv ? kWrappedV : 0);
+}
+
+// Samples a stage for the live pixels of a chunk; false when the common
+// 32-bit case does not apply and the caller samples texel by texel.
+bool SampleChunkFast(const StageSetup& st, const StageSpan& span, const float* u, const float* v, const uint8_t* live,
+                     uint32_t* out, int n, ChunkCoordinates& at) {
+  switch (BilinearAddressing(st, span)) {
+    case kWrappedU | kWrappedV: SampleChunk32<true, true>(st, span, u, v, live, out, n, at); return true;
+    case kWrappedU: SampleChunk32<true, false>(st, span, u, v, live, out, n, at); return true;
+    case kWrappedV: SampleChunk32<false, true>(st, span, u, v, live, out, n, at); return true;
+    case 0: SampleChunk32<false, false>(st, span, u, v, live, out, n, at); return true;
+    default: return false;
+  }
 }
 
 // ---- The texture-stage combiner over a chunk of a span ------------------------------
@@ -884,6 +892,20 @@ struct Planes {
   float constantW;
 };
 
+// The commonest draw of a frame, for the textured span loop: one stage
+// modulating a 32-bit texture by the diffuse colour, alpha from either or
+// their product; depth tested without stencil (or no depth at all); nothing
+// after the combiner but a plain write or blending by source alpha.
+struct TexturedPlan {
+  enum class Alpha : uint8_t { Modulate, Texture, Diffuse };
+  Alpha alpha = Alpha::Modulate;
+  bool blend = false;         // source alpha over the target, else a plain write
+  bool opaqueTarget = false;  // the target's alpha reads as 255
+  bool opaqueTexels = false;  // the texture's alpha reads as 255
+  uint8_t depthPasses = 7;    // passing orders of new against stored depth: 1 less, 2 equal, 4 greater
+  bool depthWrite = false;
+};
+
 // What the pixel stage of a draw does, decided once per triangle.
 struct PixelPlan {
   bool earlyTests;  // depth and stencil before shading (nothing can discard after)
@@ -893,9 +915,88 @@ struct PixelPlan {
   // Shaded colours go straight to a 32-bit target: no specular, alpha test,
   // fog, blending or write mask.
   bool plainWrite;
+  // The textured span loop applies: see TexturedPlan.
+  bool textured;
+  TexturedPlan texturedPlan;
   float depthScale;
   uint32_t depthMax, depthBytes, colourBytes;
 };
+
+// What a stage-0 argument names plainly: at stage 0 the current colour is
+// the diffuse one.
+enum class StageZeroArgument : uint8_t { Other, Texture, Diffuse };
+StageZeroArgument StageZeroArgumentOf(uint32_t arg) {
+  if (arg & (kTaComplement | kTaAlphaReplicate)) return StageZeroArgument::Other;
+  switch (arg & kTaSelectMask) {
+    case kTaTexture: return StageZeroArgument::Texture;
+    case kTaTFactor:
+    case kTaSpecular:
+    case kTaTemp: return StageZeroArgument::Other;
+    default: return StageZeroArgument::Diffuse;
+  }
+}
+
+// The passing orders of a depth comparison, as TexturedPlan keeps them.
+uint8_t DepthPasses(uint32_t func) {
+  switch (func) {
+    case kCmpNever: return 0;
+    case kCmpLess: return 1;
+    case kCmpEqual: return 2;
+    case kCmpLessEqual: return 3;
+    case kCmpGreater: return 4;
+    case kCmpNotEqual: return 5;
+    case kCmpGreaterEqual: return 6;
+    default: return 7;
+  }
+}
+
+// True when the textured span loop draws what the general loops would,
+// with its plan in `out`. `plain` is the plan of the general loops so far.
+bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out) {
+#if defined(__SSE2__)
+  if (s.stageCount != 1 || !plain.earlyTests || !s.shadeColour || s.specular || s.fog || s.visibility ||
+      s.writeMask != 0xFFFFFFFFu || TargetBytes(s.colourKind) != 4)
+    return false;
+  if (s.depth && !plain.plainDepth) return false;
+  const StageSetup& st = s.stages[0];
+  if (!st.textured || st.cube || (st.kind != TexelKind::Argb8888 && st.kind != TexelKind::Xrgb8888) ||
+      (st.resultArg & kTaSelectMask) == kTaTemp)
+    return false;
+  using Arg = StageZeroArgument;
+  auto textureAndDiffuse = [](uint32_t a, uint32_t b) {
+    const Arg x = StageZeroArgumentOf(a), y = StageZeroArgumentOf(b);
+    return (x == Arg::Texture && y == Arg::Diffuse) || (x == Arg::Diffuse && y == Arg::Texture);
+  };
+  if (st.colorOp != kTopModulate || !textureAndDiffuse(st.colorArg[1], st.colorArg[2])) return false;
+  TexturedPlan& t = *out;
+  Arg alphaFrom = Arg::Other;
+  switch (st.alphaOp) {
+    case kTopModulate:
+      if (!textureAndDiffuse(st.alphaArg[1], st.alphaArg[2])) return false;
+      t.alpha = TexturedPlan::Alpha::Modulate;
+      break;
+    case kTopSelectArg1: alphaFrom = StageZeroArgumentOf(st.alphaArg[1]); break;
+    case kTopSelectArg2: alphaFrom = StageZeroArgumentOf(st.alphaArg[2]); break;
+    case kTopDisable: alphaFrom = Arg::Diffuse; break;
+    default: return false;
+  }
+  if (st.alphaOp != kTopModulate) {
+    if (alphaFrom == Arg::Other) return false;
+    t.alpha = alphaFrom == Arg::Texture ? TexturedPlan::Alpha::Texture : TexturedPlan::Alpha::Diffuse;
+  }
+  if (s.blend) {
+    if (s.srcBlend != kBlendSrcAlpha || s.destBlend != kBlendInvSrcAlpha || s.blendOp != kBlendOpAdd) return false;
+  }
+  t.blend = s.blend;
+  t.opaqueTarget = s.colourKind == TargetKind::Xrgb8888;
+  t.opaqueTexels = st.kind == TexelKind::Xrgb8888;
+  t.depthPasses = s.depth && s.zEnable ? DepthPasses(s.zFunc) : 7;
+  t.depthWrite = s.depth && s.zEnable && s.zWrite;
+  return true;
+#else
+  return false;
+#endif
+}
 
 PixelPlan PlanPixels(const DrawSetup& s) {
   PixelPlan plan;
@@ -907,6 +1008,7 @@ PixelPlan PlanPixels(const DrawSetup& s) {
   plan.plainDepth = plan.earlyTests && s.depthKind == DepthKind::D24S8 && !s.stencilEnable;
   plan.plainWrite = plan.earlyTests && s.shadeColour && !s.specular && !s.fog && !s.blend &&
                     s.writeMask == 0xFFFFFFFFu && !s.visibility && TargetBytes(s.colourKind) == 4;
+  plan.textured = PlanTextured(s, plan, &plan.texturedPlan);
   plan.depthScale = s.depthKind == DepthKind::D16 ? 65535.0f : 16777215.0f;
   plan.depthMax = s.depthKind == DepthKind::D16 ? 0xFFFFu : 0xFFFFFFu;
   plan.depthBytes = s.depthKind == DepthKind::D16 ? 2 : 4;
@@ -1139,6 +1241,241 @@ uint32_t WritePixels(const DrawSetup& s, const PixelPlan& plan, const uint32_t* 
   return drawn;
 }
 
+// ---- The textured span loop ------------------------------------------------------------
+// One pass over a chunk computes depth, the depth test, the diffuse colour
+// and the texel coordinates four pixels at a time; a second samples,
+// modulates and writes each live pixel with texels in 16-bit lanes. Every
+// step is the general loops' arithmetic in their order (Interpolate,
+// EarlyTests, ColoursOf, FixedCoordinates, Bilinear32, ModulateBytes,
+// BlendChannel), so both draw the same pixels bit for bit.
+
+// Draws a chunk of a span; returns the pixels drawn.
+using TexturedChunkLoop = uint32_t (*)(const DrawSetup&, const Planes&, const PixelPlan&, const StageSpan&, float,
+                                       float, int, uint8_t*, uint8_t*, Rasteriser::Chunk&);
+
+#if defined(__SSE2__)
+
+// a + (b - a) * w / 256 rounded in each 16-bit lane, as Lerp4.
+inline __m128i Weigh(__m128i a, __m128i b, __m128i w) {
+  const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(_mm_set1_epi16(256), w)), _mm_mullo_epi16(b, w));
+  return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+}
+
+// Round(x / 255) in each 16-bit lane for x <= 255 * 255, as Div255.
+inline __m128i Div255Lanes(__m128i x) {
+  const __m128i p = _mm_add_epi16(x, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
+}
+
+inline __m128i WeightLanes(int32_t fixed) { return _mm_set1_epi16(int16_t(fixed & 255)); }
+
+// A level as the textured span loop reads it, held in registers: stores
+// to the target may alias anything reached through a pointer.
+struct LevelView {
+  const uint8_t* bits;
+  size_t pitch;
+  int32_t width, height;
+};
+
+// The two rows of a bilinear footprint, each weighed across: the top in
+// lanes 0-3, the bottom in lanes 4-7 (blue, green, red, alpha).
+template <bool kWrapU, bool kWrapV>
+inline __m128i WeighedRows(LevelView level, int32_t fu, int32_t fv) {
+  const int x0 = fu >> 8, y0 = fv >> 8;
+  int xa, xb, ya, yb;
+  if constexpr (kWrapU) {
+    xa = x0 & (level.width - 1);
+    xb = (x0 + 1) & (level.width - 1);
+  } else {
+    xa = x0 < 0 ? 0 : (x0 >= level.width ? level.width - 1 : x0);
+    xb = x0 + 1 < 0 ? 0 : (x0 + 1 >= level.width ? level.width - 1 : x0 + 1);
+  }
+  if constexpr (kWrapV) {
+    ya = y0 & (level.height - 1);
+    yb = (y0 + 1) & (level.height - 1);
+  } else {
+    ya = y0 < 0 ? 0 : (y0 >= level.height ? level.height - 1 : y0);
+    yb = y0 + 1 < 0 ? 0 : (y0 + 1 >= level.height ? level.height - 1 : y0 + 1);
+  }
+  const uint8_t* rowA = level.bits + size_t(ya) * level.pitch;
+  const uint8_t* rowB = level.bits + size_t(yb) * level.pitch;
+  const __m128i zero = _mm_setzero_si128();
+  __m128i left, right;
+  if (xb == xa + 1) {
+    // Both columns in one load per row: [top left, top right], [bottom left, bottom right].
+    const __m128i pairs = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowA + 4 * xa)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowB + 4 * xa)));
+    left = _mm_unpacklo_epi8(pairs, zero);
+    right = _mm_unpackhi_epi8(pairs, zero);
+  } else {
+    left = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load32(rowA + 4 * xa))),
+                                                _mm_cvtsi32_si128(int(Load32(rowB + 4 * xa)))),
+                             zero);
+    right = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load32(rowA + 4 * xb))),
+                                                 _mm_cvtsi32_si128(int(Load32(rowB + 4 * xb)))),
+                              zero);
+  }
+  return Weigh(left, right, WeightLanes(fu));
+}
+
+// Depth, the depth test and its writes, the diffuse colour and the fixed
+// texel coordinates of a chunk; returns a bit per live pixel.
+template <bool kTwoLevels>
+uint64_t TexturedPrepare(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span, float cx,
+                         float oy, int count, uint8_t* depthAt, Rasteriser::Chunk& c) {
+  const TexturedPlan& t = plan.texturedPlan;
+  const Rasteriser::RasterVertex& v0 = *p.origin;
+  const StageSetup& st = s.stages[0];
+  const SamplerLevel& l0 = st.levels[0][span.level0];
+  const SamplerLevel& l1 = st.levels[0][span.level1];
+  ChunkCoordinates& at = c.coordinates;
+  auto start = [&](uint32_t k) { return _mm_set1_ps(v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy); };
+  const __m128 aStart[4] = {start(0), start(1), start(2), start(3)};
+  const __m128 aStep[4] = {_mm_set1_ps(p.dadx[0]), _mm_set1_ps(p.dadx[1]), _mm_set1_ps(p.dadx[2]),
+                           _mm_set1_ps(p.dadx[3])};
+  const uint32_t k = st.attribute;
+  const __m128 uStart = start(k), vStart = start(k + 1);
+  const __m128 uStep = _mm_set1_ps(p.dadx[k]), vStep = _mm_set1_ps(p.dadx[k + 1]);
+  const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+  const __m128 depthScale = _mm_set1_ps(plan.depthScale), dq = _mm_set1_ps(p.dqdx), dz = _mm_set1_ps(p.dzdx);
+  const __m128 q0 = _mm_set1_ps(v0.q + p.dqdx * cx + p.dqdy * oy);
+  const __m128 z0 = _mm_set1_ps(v0.z + p.dzdx * cx + p.dzdy * oy), fixedW = _mm_set1_ps(p.constantW);
+  const __m128i depthMax = _mm_set1_epi32(int32_t(plan.depthMax)), lowByte = _mm_set1_epi32(255);
+  const __m128i passLess = _mm_set1_epi32(t.depthPasses & 1 ? -1 : 0);
+  const __m128i passEqual = _mm_set1_epi32(t.depthPasses & 2 ? -1 : 0);
+  const __m128i passGreater = _mm_set1_epi32(t.depthPasses & 4 ? -1 : 0);
+  const __m128 colourScale = _mm_set1_ps(255.0f), colourTop = _mm_set1_ps(255.5f);
+  const __m128 coordLow = _mm_set1_ps(-kCoordLimit), coordHigh = _mm_set1_ps(kCoordLimit);
+  const __m128 fixedScale = _mm_set1_ps(256.0f);
+  auto byte = [&](__m128 v) {
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(v, colourScale), half), zero), colourTop));
+  };
+  auto fixed = [&](__m128 v, float scale) {
+    const __m128 e = _mm_sub_ps(_mm_mul_ps(v, _mm_set1_ps(scale)), half);
+    const __m128 f = _mm_mul_ps(_mm_min_ps(_mm_max_ps(e, coordLow), coordHigh), fixedScale);
+    const __m128i i = _mm_cvttps_epi32(f);
+    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
+  };
+  uint64_t live = 0;
+  for (int j = 0; j < count; j += 4) {
+    const __m128i lane = _mm_setr_epi32(j, j + 1, j + 2, j + 3);
+    const __m128 step = _mm_cvtepi32_ps(lane);
+    __m128i pass = _mm_cmpgt_epi32(_mm_set1_epi32(count), lane);
+    const __m128 w = p.perspective ? _mm_div_ps(one, _mm_add_ps(q0, _mm_mul_ps(dq, step))) : fixedW;
+    if (depthAt) {
+      const __m128 zc = _mm_min_ps(_mm_max_ps(_mm_add_ps(z0, _mm_mul_ps(dz, step)), zero), one);
+      __m128i z = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(zc, depthScale), half));
+      const __m128i over = _mm_cmpgt_epi32(z, depthMax);
+      z = _mm_or_si128(_mm_andnot_si128(over, z), _mm_and_si128(over, depthMax));
+      // A short group goes through a copy so that nothing past the span is touched.
+      const int lanes = count - j < 4 ? count - j : 4;
+      uint32_t copy[4] = {0, 0, 0, 0};
+      uint8_t* words = depthAt + size_t(j) * 4;
+      if (lanes < 4) std::memcpy(copy, words, size_t(lanes) * 4);
+      const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes < 4 ? copy : (void*)words));
+      const __m128i old = _mm_srli_epi32(stored, 8);
+      const __m128i orders = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpgt_epi32(old, z), passLess),
+                                                       _mm_and_si128(_mm_cmpeq_epi32(old, z), passEqual)),
+                                          _mm_and_si128(_mm_cmpgt_epi32(z, old), passGreater));
+      pass = _mm_and_si128(pass, orders);
+      if (t.depthWrite && _mm_movemask_epi8(pass)) {
+        const __m128i written = _mm_or_si128(_mm_slli_epi32(z, 8), _mm_and_si128(stored, lowByte));
+        const __m128i result = _mm_or_si128(_mm_and_si128(pass, written), _mm_andnot_si128(pass, stored));
+        if (lanes < 4) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), result);
+          std::memcpy(words, copy, size_t(lanes) * 4);
+        } else {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(words), result);
+        }
+      }
+    }
+    const uint32_t bits = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(pass)));
+    if (bits == 0) continue;
+    live |= uint64_t(bits) << j;
+    auto attribute = [&](int i) { return _mm_mul_ps(_mm_add_ps(aStart[i], _mm_mul_ps(aStep[i], step)), w); };
+    const __m128i argb =
+        _mm_or_si128(_mm_or_si128(_mm_slli_epi32(byte(attribute(3)), 24), _mm_slli_epi32(byte(attribute(0)), 16)),
+                     _mm_or_si128(_mm_slli_epi32(byte(attribute(1)), 8), byte(attribute(2))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c.diffuse + j), argb);
+    const __m128 u = _mm_mul_ps(_mm_add_ps(uStart, _mm_mul_ps(uStep, step)), w);
+    const __m128 v = _mm_mul_ps(_mm_add_ps(vStart, _mm_mul_ps(vStep, step)), w);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at.u0 + j), fixed(u, l0.scaleU));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at.v0 + j), fixed(v, l0.scaleV));
+    if constexpr (kTwoLevels) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at.u1 + j), fixed(u, l1.scaleU));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at.v1 + j), fixed(v, l1.scaleV));
+    }
+  }
+  return live;
+}
+
+// A chunk of a span through the textured span loop; returns the pixels drawn.
+template <bool kWrapU, bool kWrapV, bool kTwoLevels>
+uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span, float cx,
+                       float oy, int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
+  uint64_t live = TexturedPrepare<kTwoLevels>(s, p, plan, span, cx, oy, count, depthAt, c);
+  const uint32_t drawn = uint32_t(std::popcount(live));
+  const TexturedPlan& t = plan.texturedPlan;
+  const StageSetup& st = s.stages[0];
+  auto view = [](const SamplerLevel& l) { return LevelView{l.bits, l.pitch, l.width, l.height}; };
+  const LevelView l0 = view(st.levels[0][span.level0]), l1 = view(st.levels[0][span.level1]);
+  const ChunkCoordinates& at = c.coordinates;
+  const __m128i zero = _mm_setzero_si128();
+  // 255 in the alpha lane where a side's alpha reads as 255 (Mul(x, 255) == x).
+  const __m128i alphaLane = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 0);
+  const bool texelsOpaque = t.opaqueTexels || t.alpha == TexturedPlan::Alpha::Diffuse;
+  const __m128i texelForce = texelsOpaque ? alphaLane : zero;
+  const __m128i diffuseForce = t.alpha == TexturedPlan::Alpha::Texture ? alphaLane : zero;
+  const __m128i targetAlpha = _mm_cvtsi32_si128(t.opaqueTarget ? int(0xFF000000u) : 0);
+  const __m128i mix = _mm_set1_epi16(int16_t(span.mix));
+  const __m128i full = _mm_set1_epi16(255);
+  while (live) {
+    const int j = std::countr_zero(live);
+    live &= live - 1;
+    __m128i texel;
+    const __m128i rows0 = WeighedRows<kWrapU, kWrapV>(l0, at.u0[j], at.v0[j]);
+    if constexpr (kTwoLevels) {
+      const __m128i rows1 = WeighedRows<kWrapU, kWrapV>(l1, at.u1[j], at.v1[j]);
+      const __m128i down = _mm_unpacklo_epi64(WeightLanes(at.v0[j]), WeightLanes(at.v1[j]));
+      const __m128i levels = Weigh(_mm_unpacklo_epi64(rows0, rows1), _mm_unpackhi_epi64(rows0, rows1), down);
+      texel = Weigh(levels, _mm_srli_si128(levels, 8), mix);
+    } else {
+      texel = Weigh(rows0, _mm_srli_si128(rows0, 8), WeightLanes(at.v0[j]));
+    }
+    const __m128i diffuse = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c.diffuse[j])), zero);
+    __m128i colour = Div255Lanes(_mm_mullo_epi16(_mm_or_si128(texel, texelForce), _mm_or_si128(diffuse, diffuseForce)));
+    uint8_t* target = colourAt + size_t(j) * 4;
+    if (t.blend) {
+      const __m128i old = _mm_or_si128(_mm_cvtsi32_si128(int(Load32(target))), targetAlpha);
+      const __m128i alpha = _mm_shufflelo_epi16(colour, _MM_SHUFFLE(3, 3, 3, 3));
+      colour = Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(colour, alpha),
+                                         _mm_mullo_epi16(_mm_unpacklo_epi8(old, zero), _mm_sub_epi16(full, alpha))));
+    }
+    const uint32_t value = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(colour, colour)));
+    std::memcpy(target, &value, 4);
+  }
+  return drawn;
+}
+
+// The textured span loop for a span's levels and addressing; null when the
+// general loops must draw it.
+TexturedChunkLoop TexturedLoopFor(const StageSetup& st, const StageSpan& span) {
+  const bool two = span.mix != 0;
+  switch (BilinearAddressing(st, span)) {
+    case kWrappedU | kWrappedV: return two ? TexturedChunk<true, true, true> : TexturedChunk<true, true, false>;
+    case kWrappedU: return two ? TexturedChunk<true, false, true> : TexturedChunk<true, false, false>;
+    case kWrappedV: return two ? TexturedChunk<false, true, true> : TexturedChunk<false, true, false>;
+    case 0: return two ? TexturedChunk<false, false, true> : TexturedChunk<false, false, false>;
+    default: return nullptr;
+  }
+}
+
+#else
+
+TexturedChunkLoop TexturedLoopFor(const StageSetup&, const StageSpan&) { return nullptr; }
+
+#endif
+
 }  // namespace
 
 void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2) {
@@ -1180,15 +1517,21 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
 
     StageSpan spans[kMaxTextureStages];
     if (plan.needShade) ChooseSpanLevels(s, planes, float(xs) + 0.5f - v0.x, oy, xe - xs, spans);
+    const TexturedChunkLoop textured = plan.textured ? TexturedLoopFor(s.stages[0], spans[0]) : nullptr;
 
     uint8_t* colourRow = s.colour + size_t(y) * s.colourPitch;
     uint8_t* depthRow = s.depth ? s.depth + size_t(y) * s.depthPitch : nullptr;
     Chunk& c = *mpChunk;
     for (int xc = xs; xc < xe; xc += kChunk) {
       const int count = xe - xc < kChunk ? xe - xc : kChunk;
-      Interpolate(s, planes, plan, float(xc) + 0.5f - v0.x, oy, count, c);
+      const float cx = float(xc) + 0.5f - v0.x;
       uint8_t* colourAt = colourRow + size_t(xc) * plan.colourBytes;
       uint8_t* depthAt = depthRow ? depthRow + size_t(xc) * plan.depthBytes : nullptr;
+      if (textured) {
+        stats.pixels += textured(s, planes, plan, spans[0], cx, oy, count, colourAt, depthAt, c);
+        continue;
+      }
+      Interpolate(s, planes, plan, cx, oy, count, c);
       const int alive = EarlyTests(s, plan, depthAt, count, c);
       if (alive == 0) continue;
       if (!plan.needShade) {

@@ -284,6 +284,16 @@ inline uint64_t Bilinear32(const SamplerLevel& level, int32_t fu, int32_t fv, ui
   return Lerp4(top, bottom, wy);
 }
 
+// The bilinear footprints of a chunk's pixels in its one or two levels, made
+// four at a time: byte offsets of the top and bottom rows' left texels, the
+// step to the right texel (4 unless the pair wraps or clamps) and the
+// weights across and down, as w | w << 16.
+struct TexturedFootprints {
+  int32_t top[2][kChunk], bottom[2][kChunk], across[2][kChunk];
+  uint32_t weightAcross[2][kChunk];
+  uint32_t weightDown[kChunk][2];  // both levels' side by side
+};
+
 // Fixed-point coordinates of a chunk for the two levels of a stage.
 struct ChunkCoordinates {
   int32_t u0[kChunk], v0[kChunk], u1[kChunk], v1[kChunk];
@@ -500,6 +510,7 @@ inline const uint32_t* AlphaSource(uint32_t op, const StageSources& src, const u
 
 struct Rasteriser::Chunk {
   ChunkCoordinates coordinates;
+  TexturedFootprints footprints;
   float w[kChunk];
   float attr[kMaxAttributes][kChunk];  // perspective-corrected
   uint32_t depth[kChunk];
@@ -889,6 +900,7 @@ struct Planes {
   float dzdx, dzdy, dqdx, dqdy;
   float dadx[kMaxAttributes], dady[kMaxAttributes];
   bool perspective;  // false when all corners share one w
+  bool flatDiffuse;  // and the diffuse colour is the same everywhere
   float constantW;
 };
 
@@ -1030,6 +1042,8 @@ Planes PlanesOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Ra
   gradient(v0.q, v1.q, v2.q, &p.dqdx, &p.dqdy);
   for (uint32_t k = 0; k < s.attributeCount; ++k) gradient(v0.a[k], v1.a[k], v2.a[k], &p.dadx[k], &p.dady[k]);
   p.perspective = !(v0.q == v1.q && v1.q == v2.q);
+  p.flatDiffuse = !p.perspective;
+  for (uint32_t k = 0; k < 4; ++k) p.flatDiffuse &= p.dadx[k] == 0.0f && p.dady[k] == 0.0f;
   p.constantW = 1.0f / v0.q;
   return p;
 }
@@ -1261,74 +1275,78 @@ inline __m128i Weigh(__m128i a, __m128i b, __m128i w) {
   return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
 }
 
-// Round(x / 255) in each 16-bit lane for x <= 255 * 255, as Div255.
+// Round(x / 255) in each 16-bit lane for x <= 255 * 255, as Div255: with
+// y = x + 128, (y + (y >> 8)) >> 8 == (y * 257) >> 16.
 inline __m128i Div255Lanes(__m128i x) {
-  const __m128i p = _mm_add_epi16(x, _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
-inline __m128i WeightLanes(int32_t fixed) { return _mm_set1_epi16(int16_t(fixed & 255)); }
+// max(0, min(v, top)) in each 32-bit lane.
+inline __m128i ClampLanes(__m128i v, __m128i top) {
+  const __m128i low = _mm_andnot_si128(_mm_srai_epi32(v, 31), v);
+  const __m128i above = _mm_cmpgt_epi32(low, top);
+  return _mm_or_si128(_mm_and_si128(above, top), _mm_andnot_si128(above, low));
+}
 
 // A level as the textured span loop reads it, held in registers: stores
 // to the target may alias anything reached through a pointer.
 struct LevelView {
   const uint8_t* bits;
-  size_t pitch;
-  int32_t width, height;
+  int32_t pitch, width, height;
 };
 
-// The two rows of a bilinear footprint, each weighed across: the top in
-// lanes 0-3, the bottom in lanes 4-7 (blue, green, red, alpha).
+// The footprints of four pixels in one level from their 24.8 texel
+// coordinates, addressed as Bilinear32 addresses them; returns the weights
+// down.
 template <bool kWrapU, bool kWrapV>
-inline __m128i WeighedRows(LevelView level, int32_t fu, int32_t fv) {
-  const int x0 = fu >> 8, y0 = fv >> 8;
-  int xa, xb, ya, yb;
+inline __m128i Footprints4(const LevelView& level, __m128i fu, __m128i fv, int level01, int j,
+                           TexturedFootprints& out) {
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i x0 = _mm_srai_epi32(fu, 8), y0 = _mm_srai_epi32(fv, 8);
+  __m128i xa, xb, ya, yb;
   if constexpr (kWrapU) {
-    xa = x0 & (level.width - 1);
-    xb = (x0 + 1) & (level.width - 1);
+    const __m128i mask = _mm_set1_epi32(level.width - 1);
+    xa = _mm_and_si128(x0, mask);
+    xb = _mm_and_si128(_mm_add_epi32(x0, one), mask);
   } else {
-    xa = x0 < 0 ? 0 : (x0 >= level.width ? level.width - 1 : x0);
-    xb = x0 + 1 < 0 ? 0 : (x0 + 1 >= level.width ? level.width - 1 : x0 + 1);
+    const __m128i top = _mm_set1_epi32(level.width - 1);
+    xa = ClampLanes(x0, top);
+    xb = ClampLanes(_mm_add_epi32(x0, one), top);
   }
   if constexpr (kWrapV) {
-    ya = y0 & (level.height - 1);
-    yb = (y0 + 1) & (level.height - 1);
+    const __m128i mask = _mm_set1_epi32(level.height - 1);
+    ya = _mm_and_si128(y0, mask);
+    yb = _mm_and_si128(_mm_add_epi32(y0, one), mask);
   } else {
-    ya = y0 < 0 ? 0 : (y0 >= level.height ? level.height - 1 : y0);
-    yb = y0 + 1 < 0 ? 0 : (y0 + 1 >= level.height ? level.height - 1 : y0 + 1);
+    const __m128i top = _mm_set1_epi32(level.height - 1);
+    ya = ClampLanes(y0, top);
+    yb = ClampLanes(_mm_add_epi32(y0, one), top);
   }
-  const uint8_t* rowA = level.bits + size_t(ya) * level.pitch;
-  const uint8_t* rowB = level.bits + size_t(yb) * level.pitch;
-  const __m128i zero = _mm_setzero_si128();
-  __m128i left, right;
-  if (xb == xa + 1) {
-    // Both columns in one load per row: [top left, top right], [bottom left, bottom right].
-    const __m128i pairs = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowA + 4 * xa)),
-                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowB + 4 * xa)));
-    left = _mm_unpacklo_epi8(pairs, zero);
-    right = _mm_unpackhi_epi8(pairs, zero);
-  } else {
-    left = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load32(rowA + 4 * xa))),
-                                                _mm_cvtsi32_si128(int(Load32(rowB + 4 * xa)))),
-                             zero);
-    right = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load32(rowA + 4 * xb))),
-                                                 _mm_cvtsi32_si128(int(Load32(rowB + 4 * xb)))),
-                              zero);
-  }
-  return Weigh(left, right, WeightLanes(fu));
+  // Rows and pitch below 32768: one 16-bit product per lane.
+  const __m128i pitch = _mm_set1_epi32(level.pitch);
+  const __m128i left = _mm_slli_epi32(xa, 2);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.top[level01] + j), _mm_add_epi32(_mm_madd_epi16(ya, pitch), left));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.bottom[level01] + j), _mm_add_epi32(_mm_madd_epi16(yb, pitch), left));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.across[level01] + j), _mm_slli_epi32(_mm_sub_epi32(xb, xa), 2));
+  const __m128i byte = _mm_set1_epi32(255);
+  const __m128i wx = _mm_and_si128(fu, byte), wy = _mm_and_si128(fv, byte);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.weightAcross[level01] + j), _mm_or_si128(wx, _mm_slli_epi32(wx, 16)));
+  return _mm_or_si128(wy, _mm_slli_epi32(wy, 16));
 }
 
-// Depth, the depth test and its writes, the diffuse colour and the fixed
-// texel coordinates of a chunk; returns a bit per live pixel.
-template <bool kTwoLevels>
-uint64_t TexturedPrepare(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span, float cx,
-                         float oy, int count, uint8_t* depthAt, Rasteriser::Chunk& c) {
+// Depth, the depth test and its writes, the diffuse colour and the texel
+// footprints of a chunk; returns a bit per live pixel. A flat diffuse
+// colour is made once, into `flat`.
+template <bool kWrapU, bool kWrapV, bool kTwoLevels>
+uint64_t TexturedPrepare(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
+                         const LevelView* levels, float cx, float oy, int count, uint8_t* depthAt, Rasteriser::Chunk& c,
+                         uint32_t* flat) {
   const TexturedPlan& t = plan.texturedPlan;
   const Rasteriser::RasterVertex& v0 = *p.origin;
   const StageSetup& st = s.stages[0];
   const SamplerLevel& l0 = st.levels[0][span.level0];
   const SamplerLevel& l1 = st.levels[0][span.level1];
-  ChunkCoordinates& at = c.coordinates;
+  TexturedFootprints& at = c.footprints;
   auto start = [&](uint32_t k) { return _mm_set1_ps(v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy); };
   const __m128 aStart[4] = {start(0), start(1), start(2), start(3)};
   const __m128 aStep[4] = {_mm_set1_ps(p.dadx[0]), _mm_set1_ps(p.dadx[1]), _mm_set1_ps(p.dadx[2]),
@@ -1350,12 +1368,23 @@ uint64_t TexturedPrepare(const DrawSetup& s, const Planes& p, const PixelPlan& p
   auto byte = [&](__m128 v) {
     return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(v, colourScale), half), zero), colourTop));
   };
+  // As FixedCoordinates.
   auto fixed = [&](__m128 v, float scale) {
     const __m128 e = _mm_sub_ps(_mm_mul_ps(v, _mm_set1_ps(scale)), half);
     const __m128 f = _mm_mul_ps(_mm_min_ps(_mm_max_ps(e, coordLow), coordHigh), fixedScale);
     const __m128i i = _mm_cvttps_epi32(f);
     return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
   };
+  auto attribute = [&](int i, __m128 step, __m128 w) {
+    return _mm_mul_ps(_mm_add_ps(aStart[i], _mm_mul_ps(aStep[i], step)), w);
+  };
+  auto diffuse = [&](__m128 step, __m128 w) {
+    return _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi32(byte(attribute(3, step, w)), 24), _mm_slli_epi32(byte(attribute(0, step, w)), 16)),
+        _mm_or_si128(_mm_slli_epi32(byte(attribute(1, step, w)), 8), byte(attribute(2, step, w))));
+  };
+  // Steps of zero leave every pixel the value of the first.
+  if (p.flatDiffuse) *flat = uint32_t(_mm_cvtsi128_si32(diffuse(zero, fixedW)));
   uint64_t live = 0;
   for (int j = 0; j < count; j += 4) {
     const __m128i lane = _mm_setr_epi32(j, j + 1, j + 2, j + 3);
@@ -1371,7 +1400,7 @@ uint64_t TexturedPrepare(const DrawSetup& s, const Planes& p, const PixelPlan& p
       const int lanes = count - j < 4 ? count - j : 4;
       uint32_t copy[4] = {0, 0, 0, 0};
       uint8_t* words = depthAt + size_t(j) * 4;
-      if (lanes < 4) std::memcpy(copy, words, size_t(lanes) * 4);
+      for (int i = 0; i < lanes && lanes < 4; ++i) std::memcpy(copy + i, words + 4 * i, 4);
       const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes < 4 ? copy : (void*)words));
       const __m128i old = _mm_srli_epi32(stored, 8);
       const __m128i orders = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpgt_epi32(old, z), passLess),
@@ -1383,7 +1412,7 @@ uint64_t TexturedPrepare(const DrawSetup& s, const Planes& p, const PixelPlan& p
         const __m128i result = _mm_or_si128(_mm_and_si128(pass, written), _mm_andnot_si128(pass, stored));
         if (lanes < 4) {
           _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), result);
-          std::memcpy(words, copy, size_t(lanes) * 4);
+          for (int i = 0; i < lanes; ++i) std::memcpy(words + 4 * i, copy + i, 4);
         } else {
           _mm_storeu_si128(reinterpret_cast<__m128i*>(words), result);
         }
@@ -1392,34 +1421,58 @@ uint64_t TexturedPrepare(const DrawSetup& s, const Planes& p, const PixelPlan& p
     const uint32_t bits = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(pass)));
     if (bits == 0) continue;
     live |= uint64_t(bits) << j;
-    auto attribute = [&](int i) { return _mm_mul_ps(_mm_add_ps(aStart[i], _mm_mul_ps(aStep[i], step)), w); };
-    const __m128i argb =
-        _mm_or_si128(_mm_or_si128(_mm_slli_epi32(byte(attribute(3)), 24), _mm_slli_epi32(byte(attribute(0)), 16)),
-                     _mm_or_si128(_mm_slli_epi32(byte(attribute(1)), 8), byte(attribute(2))));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(c.diffuse + j), argb);
+    if (!p.flatDiffuse) _mm_storeu_si128(reinterpret_cast<__m128i*>(c.diffuse + j), diffuse(step, w));
     const __m128 u = _mm_mul_ps(_mm_add_ps(uStart, _mm_mul_ps(uStep, step)), w);
     const __m128 v = _mm_mul_ps(_mm_add_ps(vStart, _mm_mul_ps(vStep, step)), w);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at.u0 + j), fixed(u, l0.scaleU));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at.v0 + j), fixed(v, l0.scaleV));
-    if constexpr (kTwoLevels) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at.u1 + j), fixed(u, l1.scaleU));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at.v1 + j), fixed(v, l1.scaleV));
-    }
+    const __m128i down0 = Footprints4<kWrapU, kWrapV>(levels[0], fixed(u, l0.scaleU), fixed(v, l0.scaleV), 0, j, at);
+    const __m128i down1 =
+        kTwoLevels ? Footprints4<kWrapU, kWrapV>(levels[1], fixed(u, l1.scaleU), fixed(v, l1.scaleV), 1, j, at) : down0;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at.weightDown[j]), _mm_unpacklo_epi32(down0, down1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at.weightDown[j + 2]), _mm_unpackhi_epi32(down0, down1));
   }
   return live;
+}
+
+// The two rows of a pixel's footprint in a level, each weighed across: the
+// top in lanes 0-3, the bottom in lanes 4-7 (blue, green, red, alpha).
+inline __m128i WeighedRows(const uint8_t* bits, const TexturedFootprints& at, int level01, int j) {
+  const uint8_t* top = bits + at.top[level01][j];
+  const uint8_t* bottom = bits + at.bottom[level01][j];
+  const int32_t across = at.across[level01][j];
+  const __m128i zero = _mm_setzero_si128();
+  __m128i left, right;
+  if (across == 4) {
+    // Both columns in one load per row.
+    const __m128i pairs = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
+    left = _mm_unpacklo_epi8(pairs, zero);
+    right = _mm_unpackhi_epi8(pairs, zero);
+  } else {
+    left = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load32(top))), _mm_cvtsi32_si128(int(Load32(bottom)))), zero);
+    right = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load32(top + across))),
+                                                 _mm_cvtsi32_si128(int(Load32(bottom + across)))),
+                              zero);
+  }
+  const __m128i weight = _mm_shuffle_epi32(_mm_cvtsi32_si128(int(at.weightAcross[level01][j])), 0);
+  return Weigh(left, right, weight);
 }
 
 // A chunk of a span through the textured span loop; returns the pixels drawn.
 template <bool kWrapU, bool kWrapV, bool kTwoLevels>
 uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span, float cx,
                        float oy, int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
-  uint64_t live = TexturedPrepare<kTwoLevels>(s, p, plan, span, cx, oy, count, depthAt, c);
-  const uint32_t drawn = uint32_t(std::popcount(live));
-  const TexturedPlan& t = plan.texturedPlan;
   const StageSetup& st = s.stages[0];
-  auto view = [](const SamplerLevel& l) { return LevelView{l.bits, l.pitch, l.width, l.height}; };
-  const LevelView l0 = view(st.levels[0][span.level0]), l1 = view(st.levels[0][span.level1]);
-  const ChunkCoordinates& at = c.coordinates;
+  auto view = [](const SamplerLevel& l) { return LevelView{l.bits, int32_t(l.pitch), l.width, l.height}; };
+  const LevelView levels[2] = {view(st.levels[0][span.level0]), view(st.levels[0][span.level1])};
+  uint32_t flat = 0;
+  uint64_t live =
+      TexturedPrepare<kWrapU, kWrapV, kTwoLevels>(s, p, plan, span, levels, cx, oy, count, depthAt, c, &flat);
+  uint32_t drawn = 0;
+  const TexturedPlan& t = plan.texturedPlan;
+  const uint8_t* bits0 = levels[0].bits;
+  const uint8_t* bits1 = levels[1].bits;
+  const TexturedFootprints& at = c.footprints;
   const __m128i zero = _mm_setzero_si128();
   // 255 in the alpha lane where a side's alpha reads as 255 (Mul(x, 255) == x).
   const __m128i alphaLane = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 0);
@@ -1429,21 +1482,28 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
   const __m128i targetAlpha = _mm_cvtsi32_si128(t.opaqueTarget ? int(0xFF000000u) : 0);
   const __m128i mix = _mm_set1_epi16(int16_t(span.mix));
   const __m128i full = _mm_set1_epi16(255);
+  const __m128i flatDiffuse = _mm_or_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(flat)), zero), diffuseForce);
   while (live) {
     const int j = std::countr_zero(live);
     live &= live - 1;
+    ++drawn;
     __m128i texel;
-    const __m128i rows0 = WeighedRows<kWrapU, kWrapV>(l0, at.u0[j], at.v0[j]);
+    const __m128i rows0 = WeighedRows(bits0, at, 0, j);
     if constexpr (kTwoLevels) {
-      const __m128i rows1 = WeighedRows<kWrapU, kWrapV>(l1, at.u1[j], at.v1[j]);
-      const __m128i down = _mm_unpacklo_epi64(WeightLanes(at.v0[j]), WeightLanes(at.v1[j]));
-      const __m128i levels = Weigh(_mm_unpacklo_epi64(rows0, rows1), _mm_unpackhi_epi64(rows0, rows1), down);
-      texel = Weigh(levels, _mm_srli_si128(levels, 8), mix);
+      const __m128i rows1 = WeighedRows(bits1, at, 1, j);
+      // Lanes 0-3 level 0's weight down, 4-7 level 1's.
+      const __m128i down = _mm_shuffle_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at.weightDown[j])),
+                                             _MM_SHUFFLE(1, 1, 0, 0));
+      const __m128i both = Weigh(_mm_unpacklo_epi64(rows0, rows1), _mm_unpackhi_epi64(rows0, rows1), down);
+      texel = Weigh(both, _mm_srli_si128(both, 8), mix);
     } else {
-      texel = Weigh(rows0, _mm_srli_si128(rows0, 8), WeightLanes(at.v0[j]));
+      const __m128i down = _mm_shuffle_epi32(_mm_cvtsi32_si128(int(at.weightDown[j][0])), 0);
+      texel = Weigh(rows0, _mm_srli_si128(rows0, 8), down);
     }
-    const __m128i diffuse = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c.diffuse[j])), zero);
-    __m128i colour = Div255Lanes(_mm_mullo_epi16(_mm_or_si128(texel, texelForce), _mm_or_si128(diffuse, diffuseForce)));
+    const __m128i diffuse =
+        p.flatDiffuse ? flatDiffuse
+                      : _mm_or_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c.diffuse[j])), zero), diffuseForce);
+    __m128i colour = Div255Lanes(_mm_mullo_epi16(_mm_or_si128(texel, texelForce), diffuse));
     uint8_t* target = colourAt + size_t(j) * 4;
     if (t.blend) {
       const __m128i old = _mm_or_si128(_mm_cvtsi32_si128(int(Load32(target))), targetAlpha);
@@ -1461,6 +1521,8 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
 // general loops must draw it.
 TexturedChunkLoop TexturedLoopFor(const StageSetup& st, const StageSpan& span) {
   const bool two = span.mix != 0;
+  for (const SamplerLevel* l : {&st.levels[0][span.level0], &st.levels[0][span.level1]})
+    if (l->pitch > 32767 || l->height > 32767) return nullptr;
   switch (BilinearAddressing(st, span)) {
     case kWrappedU | kWrappedV: return two ? TexturedChunk<true, true, true> : TexturedChunk<true, true, false>;
     case kWrappedU: return two ? TexturedChunk<true, false, true> : TexturedChunk<true, false, false>;

@@ -36,6 +36,36 @@ TEST_F(GraphicsFixture, ClearHonoursViewportRectanglesAndChannels) {
   EXPECT_EQ(Pixel(2, 2), 0u);
 }
 
+TEST_F(GraphicsFixture, ClearWritesOnlyTheDepthAndStencilItNames) {
+  auto word = [&](uint32_t x, uint32_t y) {
+    Surface* depth = nullptr;
+    device->GetDepthTarget(&depth);
+    uint32_t v;
+    std::memcpy(&v, depth->Data() + y * depth->Pitch() + 4 * x, 4);
+    depth->Release();
+    return v;
+  };
+  const uint32_t quarter = uint32_t(0.25 * 16777215.0 + 0.5) << 8;
+  device->Clear(0, nullptr, kClearZBuffer | kClearStencil, 0, 0.25f, 9);
+  EXPECT_EQ(word(3, 4), quarter | 9);
+  device->Clear(0, nullptr, kClearStencil, 0, 1.0f, 3);
+  EXPECT_EQ(word(3, 4), quarter | 3);
+  const Platform::Rect r{0, 0, 2, 2};
+  device->Clear(1, &r, kClearZBuffer, 0, 1.0f, 0);
+  EXPECT_EQ(word(1, 1), 0xFFFFFF00u | 3);
+  EXPECT_EQ(word(2, 2), quarter | 3);
+  // A 16-bit depth buffer has no stencil to clear.
+  Create(kFormatR5G6B5, kFormatD16, kMultiSampleNone);
+  device->Clear(0, nullptr, kClearZBuffer, 0, 0.5f, 0);
+  device->Clear(0, nullptr, kClearStencil, 0, 1.0f, 0xFF);
+  Surface* depth = nullptr;
+  device->GetDepthTarget(&depth);
+  uint16_t v;
+  std::memcpy(&v, depth->Data() + 5 * depth->Pitch() + 2 * 7, 2);
+  depth->Release();
+  EXPECT_EQ(v, 32768u);
+}
+
 TEST_F(GraphicsFixture, SharedEdgesDrawEachPixelOnce) {
   device->Clear(0, nullptr, kClearTarget, 0, 1.0f, 0);
   device->SetRenderState(RenderState::ZEnable, kFalse);

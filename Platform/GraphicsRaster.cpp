@@ -1441,7 +1441,7 @@ inline __m128i WeighedRows(const uint8_t* bits, const TexturedFootprints& at, in
   const int32_t across = at.across[level01][j];
   const __m128i zero = _mm_setzero_si128();
   __m128i left, right;
-  if (across == 4) {
+  if (across == 4) [[likely]] {
     // Both columns in one load per row.
     const __m128i pairs = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
@@ -1483,6 +1483,8 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
   const __m128i mix = _mm_set1_epi16(int16_t(span.mix));
   const __m128i full = _mm_set1_epi16(255);
   const __m128i flatDiffuse = _mm_or_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(flat)), zero), diffuseForce);
+  // Held in registers: the target's stores may alias what pointers reach.
+  const bool blend = t.blend, flatColour = p.flatDiffuse;
   while (live) {
     const int j = std::countr_zero(live);
     live &= live - 1;
@@ -1501,11 +1503,11 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
       texel = Weigh(rows0, _mm_srli_si128(rows0, 8), down);
     }
     const __m128i diffuse =
-        p.flatDiffuse ? flatDiffuse
-                      : _mm_or_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c.diffuse[j])), zero), diffuseForce);
+        flatColour ? flatDiffuse
+                   : _mm_or_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c.diffuse[j])), zero), diffuseForce);
     __m128i colour = Div255Lanes(_mm_mullo_epi16(_mm_or_si128(texel, texelForce), diffuse));
     uint8_t* target = colourAt + size_t(j) * 4;
-    if (t.blend) {
+    if (blend) {
       const __m128i old = _mm_or_si128(_mm_cvtsi32_si128(int(Load32(target))), targetAlpha);
       const __m128i alpha = _mm_shufflelo_epi16(colour, _MM_SHUFFLE(3, 3, 3, 3));
       colour = Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(colour, alpha),

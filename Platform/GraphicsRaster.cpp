@@ -1383,8 +1383,16 @@ uint64_t TexturedPrepare(const DrawSetup& s, const Planes& p, const PixelPlan& p
         _mm_or_si128(_mm_slli_epi32(byte(attribute(3, step, w)), 24), _mm_slli_epi32(byte(attribute(0, step, w)), 16)),
         _mm_or_si128(_mm_slli_epi32(byte(attribute(1, step, w)), 8), byte(attribute(2, step, w))));
   };
+  auto depth = [&](__m128 step) {
+    const __m128 zc = _mm_min_ps(_mm_max_ps(_mm_add_ps(z0, _mm_mul_ps(dz, step)), zero), one);
+    const __m128i z = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(zc, depthScale), half));
+    const __m128i over = _mm_cmpgt_epi32(z, depthMax);
+    return _mm_or_si128(_mm_andnot_si128(over, z), _mm_and_si128(over, depthMax));
+  };
   // Steps of zero leave every pixel the value of the first.
   if (p.flatDiffuse) *flat = uint32_t(_mm_cvtsi128_si32(diffuse(zero, fixedW)));
+  const bool flatDepth = p.dzdx == 0.0f;
+  const __m128i flatZ = depth(zero);
   uint64_t live = 0;
   for (int j = 0; j < count; j += 4) {
     const __m128i lane = _mm_setr_epi32(j, j + 1, j + 2, j + 3);
@@ -1392,10 +1400,7 @@ uint64_t TexturedPrepare(const DrawSetup& s, const Planes& p, const PixelPlan& p
     __m128i pass = _mm_cmpgt_epi32(_mm_set1_epi32(count), lane);
     const __m128 w = p.perspective ? _mm_div_ps(one, _mm_add_ps(q0, _mm_mul_ps(dq, step))) : fixedW;
     if (depthAt) {
-      const __m128 zc = _mm_min_ps(_mm_max_ps(_mm_add_ps(z0, _mm_mul_ps(dz, step)), zero), one);
-      __m128i z = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(zc, depthScale), half));
-      const __m128i over = _mm_cmpgt_epi32(z, depthMax);
-      z = _mm_or_si128(_mm_andnot_si128(over, z), _mm_and_si128(over, depthMax));
+      const __m128i z = flatDepth ? flatZ : depth(step);
       // A short group goes through a copy so that nothing past the span is touched.
       const int lanes = count - j < 4 ? count - j : 4;
       uint32_t copy[4] = {0, 0, 0, 0};

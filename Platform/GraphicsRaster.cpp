@@ -1293,40 +1293,51 @@ inline __m128i ClampLanes(__m128i v, __m128i top) {
 struct LevelView {
   const uint8_t* bits;
   int32_t pitch, width, height;
+  float scaleU, scaleV;
+};
+
+// A level's numbers four lanes wide, made once per chunk.
+struct LevelLanes {
+  __m128 scaleU, scaleV;
+  __m128i lastX, lastY;  // width and height less one: the wrap masks or the clamp limits
+  __m128i pitch;
+  explicit LevelLanes(const LevelView& l)
+      : scaleU(_mm_set1_ps(l.scaleU)),
+        scaleV(_mm_set1_ps(l.scaleV)),
+        lastX(_mm_set1_epi32(l.width - 1)),
+        lastY(_mm_set1_epi32(l.height - 1)),
+        pitch(_mm_set1_epi32(l.pitch)) {}
 };
 
 // The footprints of four pixels in one level from their 24.8 texel
 // coordinates, addressed as Bilinear32 addresses them; returns the weights
 // down.
 template <bool kWrapU, bool kWrapV>
-inline __m128i Footprints4(const LevelView& level, __m128i fu, __m128i fv, int level01, int j,
+inline __m128i Footprints4(const LevelLanes& level, __m128i fu, __m128i fv, int level01, int j,
                            TexturedFootprints& out) {
   const __m128i one = _mm_set1_epi32(1);
   const __m128i x0 = _mm_srai_epi32(fu, 8), y0 = _mm_srai_epi32(fv, 8);
   __m128i xa, xb, ya, yb;
   if constexpr (kWrapU) {
-    const __m128i mask = _mm_set1_epi32(level.width - 1);
-    xa = _mm_and_si128(x0, mask);
-    xb = _mm_and_si128(_mm_add_epi32(x0, one), mask);
+    xa = _mm_and_si128(x0, level.lastX);
+    xb = _mm_and_si128(_mm_add_epi32(x0, one), level.lastX);
   } else {
-    const __m128i top = _mm_set1_epi32(level.width - 1);
-    xa = ClampLanes(x0, top);
-    xb = ClampLanes(_mm_add_epi32(x0, one), top);
+    xa = ClampLanes(x0, level.lastX);
+    xb = ClampLanes(_mm_add_epi32(x0, one), level.lastX);
   }
   if constexpr (kWrapV) {
-    const __m128i mask = _mm_set1_epi32(level.height - 1);
-    ya = _mm_and_si128(y0, mask);
-    yb = _mm_and_si128(_mm_add_epi32(y0, one), mask);
+    ya = _mm_and_si128(y0, level.lastY);
+    yb = _mm_and_si128(_mm_add_epi32(y0, one), level.lastY);
   } else {
-    const __m128i top = _mm_set1_epi32(level.height - 1);
-    ya = ClampLanes(y0, top);
-    yb = ClampLanes(_mm_add_epi32(y0, one), top);
+    ya = ClampLanes(y0, level.lastY);
+    yb = ClampLanes(_mm_add_epi32(y0, one), level.lastY);
   }
   // Rows and pitch below 32768: one 16-bit product per lane.
-  const __m128i pitch = _mm_set1_epi32(level.pitch);
   const __m128i left = _mm_slli_epi32(xa, 2);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.top[level01] + j), _mm_add_epi32(_mm_madd_epi16(ya, pitch), left));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.bottom[level01] + j), _mm_add_epi32(_mm_madd_epi16(yb, pitch), left));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.top[level01] + j),
+                   _mm_add_epi32(_mm_madd_epi16(ya, level.pitch), left));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.bottom[level01] + j),
+                   _mm_add_epi32(_mm_madd_epi16(yb, level.pitch), left));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out.across[level01] + j), _mm_slli_epi32(_mm_sub_epi32(xb, xa), 2));
   const __m128i byte = _mm_set1_epi32(255);
   const __m128i wx = _mm_and_si128(fu, byte), wy = _mm_and_si128(fv, byte);
@@ -1344,8 +1355,7 @@ uint64_t TexturedPrepare(const DrawSetup& s, const Planes& p, const PixelPlan& p
   const TexturedPlan& t = plan.texturedPlan;
   const Rasteriser::RasterVertex& v0 = *p.origin;
   const StageSetup& st = s.stages[0];
-  const SamplerLevel& l0 = st.levels[0][span.level0];
-  const SamplerLevel& l1 = st.levels[0][span.level1];
+  const LevelLanes lanes0(levels[0]), lanes1(levels[1]);
   TexturedFootprints& at = c.footprints;
   auto start = [&](uint32_t k) { return _mm_set1_ps(v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy); };
   const __m128 aStart[4] = {start(0), start(1), start(2), start(3)};
@@ -1369,8 +1379,8 @@ uint64_t TexturedPrepare(const DrawSetup& s, const Planes& p, const PixelPlan& p
     return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(v, colourScale), half), zero), colourTop));
   };
   // As FixedCoordinates.
-  auto fixed = [&](__m128 v, float scale) {
-    const __m128 e = _mm_sub_ps(_mm_mul_ps(v, _mm_set1_ps(scale)), half);
+  auto fixed = [&](__m128 v, __m128 scale) {
+    const __m128 e = _mm_sub_ps(_mm_mul_ps(v, scale), half);
     const __m128 f = _mm_mul_ps(_mm_min_ps(_mm_max_ps(e, coordLow), coordHigh), fixedScale);
     const __m128i i = _mm_cvttps_epi32(f);
     return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
@@ -1390,15 +1400,15 @@ uint64_t TexturedPrepare(const DrawSetup& s, const Planes& p, const PixelPlan& p
     return _mm_or_si128(_mm_andnot_si128(over, z), _mm_and_si128(over, depthMax));
   };
   // Steps of zero leave every pixel the value of the first.
-  if (p.flatDiffuse) *flat = uint32_t(_mm_cvtsi128_si32(diffuse(zero, fixedW)));
-  const bool flatDepth = p.dzdx == 0.0f;
+  const bool flatColour = p.flatDiffuse, flatDepth = p.dzdx == 0.0f, perspective = p.perspective;
+  if (flatColour) *flat = uint32_t(_mm_cvtsi128_si32(diffuse(zero, fixedW)));
   const __m128i flatZ = depth(zero);
   uint64_t live = 0;
   for (int j = 0; j < count; j += 4) {
     const __m128i lane = _mm_setr_epi32(j, j + 1, j + 2, j + 3);
     const __m128 step = _mm_cvtepi32_ps(lane);
     __m128i pass = _mm_cmpgt_epi32(_mm_set1_epi32(count), lane);
-    const __m128 w = p.perspective ? _mm_div_ps(one, _mm_add_ps(q0, _mm_mul_ps(dq, step))) : fixedW;
+    const __m128 w = perspective ? _mm_div_ps(one, _mm_add_ps(q0, _mm_mul_ps(dq, step))) : fixedW;
     if (depthAt) {
       const __m128i z = flatDepth ? flatZ : depth(step);
       // A short group goes through a copy so that nothing past the span is touched.
@@ -1426,12 +1436,14 @@ uint64_t TexturedPrepare(const DrawSetup& s, const Planes& p, const PixelPlan& p
     const uint32_t bits = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(pass)));
     if (bits == 0) continue;
     live |= uint64_t(bits) << j;
-    if (!p.flatDiffuse) _mm_storeu_si128(reinterpret_cast<__m128i*>(c.diffuse + j), diffuse(step, w));
+    if (!flatColour) _mm_storeu_si128(reinterpret_cast<__m128i*>(c.diffuse + j), diffuse(step, w));
     const __m128 u = _mm_mul_ps(_mm_add_ps(uStart, _mm_mul_ps(uStep, step)), w);
     const __m128 v = _mm_mul_ps(_mm_add_ps(vStart, _mm_mul_ps(vStep, step)), w);
-    const __m128i down0 = Footprints4<kWrapU, kWrapV>(levels[0], fixed(u, l0.scaleU), fixed(v, l0.scaleV), 0, j, at);
+    const __m128i down0 =
+        Footprints4<kWrapU, kWrapV>(lanes0, fixed(u, lanes0.scaleU), fixed(v, lanes0.scaleV), 0, j, at);
     const __m128i down1 =
-        kTwoLevels ? Footprints4<kWrapU, kWrapV>(levels[1], fixed(u, l1.scaleU), fixed(v, l1.scaleV), 1, j, at) : down0;
+        kTwoLevels ? Footprints4<kWrapU, kWrapV>(lanes1, fixed(u, lanes1.scaleU), fixed(v, lanes1.scaleV), 1, j, at)
+                   : down0;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at.weightDown[j]), _mm_unpacklo_epi32(down0, down1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at.weightDown[j + 2]), _mm_unpackhi_epi32(down0, down1));
   }
@@ -1468,7 +1480,9 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels>
 uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span, float cx,
                        float oy, int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
   const StageSetup& st = s.stages[0];
-  auto view = [](const SamplerLevel& l) { return LevelView{l.bits, int32_t(l.pitch), l.width, l.height}; };
+  auto view = [](const SamplerLevel& l) {
+    return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
+  };
   const LevelView levels[2] = {view(st.levels[0][span.level0]), view(st.levels[0][span.level1])};
   uint32_t flat = 0;
   uint64_t live =

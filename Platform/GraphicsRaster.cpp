@@ -1346,109 +1346,140 @@ inline __m128i Footprints4(const LevelLanes& level, __m128i fu, __m128i fv, int 
 }
 
 // Depth, the depth test and its writes, the diffuse colour and the texel
-// footprints of a chunk; returns a bit per live pixel. A flat diffuse
-// colour is made once, into `flat`.
+// footprints of a chunk's pixels, four at a time.
 template <bool kWrapU, bool kWrapV, bool kTwoLevels>
-uint64_t TexturedPrepare(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
-                         const LevelView* levels, float cx, float oy, int count, uint8_t* depthAt, Rasteriser::Chunk& c,
-                         uint32_t* flat) {
-  const TexturedPlan& t = plan.texturedPlan;
-  const Rasteriser::RasterVertex& v0 = *p.origin;
-  const StageSetup& st = s.stages[0];
-  const LevelLanes lanes0(levels[0]), lanes1(levels[1]);
-  TexturedFootprints& at = c.footprints;
-  auto start = [&](uint32_t k) { return _mm_set1_ps(v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy); };
-  const __m128 aStart[4] = {start(0), start(1), start(2), start(3)};
-  const __m128 aStep[4] = {_mm_set1_ps(p.dadx[0]), _mm_set1_ps(p.dadx[1]), _mm_set1_ps(p.dadx[2]),
-                           _mm_set1_ps(p.dadx[3])};
-  const uint32_t k = st.attribute;
-  const __m128 uStart = start(k), vStart = start(k + 1);
-  const __m128 uStep = _mm_set1_ps(p.dadx[k]), vStep = _mm_set1_ps(p.dadx[k + 1]);
-  const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
-  const __m128 depthScale = _mm_set1_ps(plan.depthScale), dq = _mm_set1_ps(p.dqdx), dz = _mm_set1_ps(p.dzdx);
-  const __m128 q0 = _mm_set1_ps(v0.q + p.dqdx * cx + p.dqdy * oy);
-  const __m128 z0 = _mm_set1_ps(v0.z + p.dzdx * cx + p.dzdy * oy), fixedW = _mm_set1_ps(p.constantW);
-  const __m128i depthMax = _mm_set1_epi32(int32_t(plan.depthMax)), lowByte = _mm_set1_epi32(255);
-  const __m128i passLess = _mm_set1_epi32(t.depthPasses & 1 ? -1 : 0);
-  const __m128i passEqual = _mm_set1_epi32(t.depthPasses & 2 ? -1 : 0);
-  const __m128i passGreater = _mm_set1_epi32(t.depthPasses & 4 ? -1 : 0);
-  const __m128 colourScale = _mm_set1_ps(255.0f), colourTop = _mm_set1_ps(255.5f);
-  const __m128 coordLow = _mm_set1_ps(-kCoordLimit), coordHigh = _mm_set1_ps(kCoordLimit);
-  const __m128 fixedScale = _mm_set1_ps(256.0f);
-  auto byte = [&](__m128 v) {
-    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(v, colourScale), half), zero), colourTop));
-  };
-  // As FixedCoordinates.
-  auto fixed = [&](__m128 v, __m128 scale) {
-    const __m128 e = _mm_sub_ps(_mm_mul_ps(v, scale), half);
-    const __m128 f = _mm_mul_ps(_mm_min_ps(_mm_max_ps(e, coordLow), coordHigh), fixedScale);
-    const __m128i i = _mm_cvttps_epi32(f);
-    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
-  };
-  auto attribute = [&](int i, __m128 step, __m128 w) {
-    return _mm_mul_ps(_mm_add_ps(aStart[i], _mm_mul_ps(aStep[i], step)), w);
-  };
-  auto diffuse = [&](__m128 step, __m128 w) {
-    return _mm_or_si128(
-        _mm_or_si128(_mm_slli_epi32(byte(attribute(3, step, w)), 24), _mm_slli_epi32(byte(attribute(0, step, w)), 16)),
-        _mm_or_si128(_mm_slli_epi32(byte(attribute(1, step, w)), 8), byte(attribute(2, step, w))));
-  };
-  auto depth = [&](__m128 step) {
-    const __m128 zc = _mm_min_ps(_mm_max_ps(_mm_add_ps(z0, _mm_mul_ps(dz, step)), zero), one);
-    const __m128i z = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(zc, depthScale), half));
-    const __m128i over = _mm_cmpgt_epi32(z, depthMax);
-    return _mm_or_si128(_mm_andnot_si128(over, z), _mm_and_si128(over, depthMax));
-  };
-  // Steps of zero leave every pixel the value of the first.
-  const bool flatColour = p.flatDiffuse, flatDepth = p.dzdx == 0.0f, perspective = p.perspective;
-  if (flatColour) *flat = uint32_t(_mm_cvtsi128_si32(diffuse(zero, fixedW)));
-  const __m128i flatZ = depth(zero);
-  uint64_t live = 0;
-  for (int j = 0; j < count; j += 4) {
+class TexturedGroups {
+ public:
+  TexturedGroups(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const LevelView* levels, float cx,
+                 float oy, int count, uint8_t* depthAt, Rasteriser::Chunk& c)
+      : mLanes0(levels[0]), mLanes1(levels[1]), mCount(count), mpDepth(depthAt), mChunk(c) {
+    const Rasteriser::RasterVertex& v0 = *p.origin;
+    const TexturedPlan& t = plan.texturedPlan;
+    auto start = [&](uint32_t k) { return _mm_set1_ps(v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy); };
+    for (uint32_t k = 0; k < 4; ++k) {
+      mColourStart[k] = start(k);
+      mColourStep[k] = _mm_set1_ps(p.dadx[k]);
+    }
+    const uint32_t k = s.stages[0].attribute;
+    mUStart = start(k);
+    mVStart = start(k + 1);
+    mUStep = _mm_set1_ps(p.dadx[k]);
+    mVStep = _mm_set1_ps(p.dadx[k + 1]);
+    mQ0 = _mm_set1_ps(v0.q + p.dqdx * cx + p.dqdy * oy);
+    mDq = _mm_set1_ps(p.dqdx);
+    mZ0 = _mm_set1_ps(v0.z + p.dzdx * cx + p.dzdy * oy);
+    mDz = _mm_set1_ps(p.dzdx);
+    mFixedW = _mm_set1_ps(p.constantW);
+    mDepthScale = _mm_set1_ps(plan.depthScale);
+    mDepthMax = _mm_set1_epi32(int32_t(plan.depthMax));
+    mPassLess = _mm_set1_epi32(t.depthPasses & 1 ? -1 : 0);
+    mPassEqual = _mm_set1_epi32(t.depthPasses & 2 ? -1 : 0);
+    mPassGreater = _mm_set1_epi32(t.depthPasses & 4 ? -1 : 0);
+    mDepthWrite = t.depthWrite;
+    mPerspective = p.perspective;
+    // Steps of zero leave every pixel the value of the first.
+    const __m128 zero = _mm_setzero_ps();
+    mFlatColour = p.flatDiffuse;
+    if (mFlatColour) mFlat = uint32_t(_mm_cvtsi128_si32(Diffuse(zero, mFixedW)));
+    mFlatDepth = p.dzdx == 0.0f;
+    mFlatZ = Depth(zero);
+  }
+
+  // The diffuse colour of every pixel when it is flat, else 0.
+  uint32_t Flat() const { return mFlat; }
+
+  // Pixels j to j + 3 (those before `count`); returns a bit per live one.
+  uint32_t Make(int j) {
     const __m128i lane = _mm_setr_epi32(j, j + 1, j + 2, j + 3);
     const __m128 step = _mm_cvtepi32_ps(lane);
-    __m128i pass = _mm_cmpgt_epi32(_mm_set1_epi32(count), lane);
-    const __m128 w = perspective ? _mm_div_ps(one, _mm_add_ps(q0, _mm_mul_ps(dq, step))) : fixedW;
-    if (depthAt) {
-      const __m128i z = flatDepth ? flatZ : depth(step);
-      // A short group goes through a copy so that nothing past the span is touched.
-      const int lanes = count - j < 4 ? count - j : 4;
-      uint32_t copy[4] = {0, 0, 0, 0};
-      uint8_t* words = depthAt + size_t(j) * 4;
-      for (int i = 0; i < lanes && lanes < 4; ++i) std::memcpy(copy + i, words + 4 * i, 4);
-      const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes < 4 ? copy : (void*)words));
-      const __m128i old = _mm_srli_epi32(stored, 8);
-      const __m128i orders = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpgt_epi32(old, z), passLess),
-                                                       _mm_and_si128(_mm_cmpeq_epi32(old, z), passEqual)),
-                                          _mm_and_si128(_mm_cmpgt_epi32(z, old), passGreater));
-      pass = _mm_and_si128(pass, orders);
-      if (t.depthWrite && _mm_movemask_epi8(pass)) {
-        const __m128i written = _mm_or_si128(_mm_slli_epi32(z, 8), _mm_and_si128(stored, lowByte));
-        const __m128i result = _mm_or_si128(_mm_and_si128(pass, written), _mm_andnot_si128(pass, stored));
-        if (lanes < 4) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), result);
-          for (int i = 0; i < lanes; ++i) std::memcpy(words + 4 * i, copy + i, 4);
-        } else {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(words), result);
-        }
-      }
-    }
+    __m128i pass = _mm_cmpgt_epi32(_mm_set1_epi32(mCount), lane);
+    const __m128 w = mPerspective ? _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(mQ0, _mm_mul_ps(mDq, step))) : mFixedW;
+    if (mpDepth) pass = _mm_and_si128(pass, DepthTest(j, mFlatDepth ? mFlatZ : Depth(step), pass));
     const uint32_t bits = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(pass)));
-    if (bits == 0) continue;
-    live |= uint64_t(bits) << j;
-    if (!flatColour) _mm_storeu_si128(reinterpret_cast<__m128i*>(c.diffuse + j), diffuse(step, w));
-    const __m128 u = _mm_mul_ps(_mm_add_ps(uStart, _mm_mul_ps(uStep, step)), w);
-    const __m128 v = _mm_mul_ps(_mm_add_ps(vStart, _mm_mul_ps(vStep, step)), w);
+    if (bits == 0) return 0;
+    TexturedFootprints& at = mChunk.footprints;
+    if (!mFlatColour) _mm_storeu_si128(reinterpret_cast<__m128i*>(mChunk.diffuse + j), Diffuse(step, w));
+    const __m128 u = _mm_mul_ps(_mm_add_ps(mUStart, _mm_mul_ps(mUStep, step)), w);
+    const __m128 v = _mm_mul_ps(_mm_add_ps(mVStart, _mm_mul_ps(mVStep, step)), w);
     const __m128i down0 =
-        Footprints4<kWrapU, kWrapV>(lanes0, fixed(u, lanes0.scaleU), fixed(v, lanes0.scaleV), 0, j, at);
+        Footprints4<kWrapU, kWrapV>(mLanes0, Fixed(u, mLanes0.scaleU), Fixed(v, mLanes0.scaleV), 0, j, at);
     const __m128i down1 =
-        kTwoLevels ? Footprints4<kWrapU, kWrapV>(lanes1, fixed(u, lanes1.scaleU), fixed(v, lanes1.scaleV), 1, j, at)
+        kTwoLevels ? Footprints4<kWrapU, kWrapV>(mLanes1, Fixed(u, mLanes1.scaleU), Fixed(v, mLanes1.scaleV), 1, j, at)
                    : down0;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at.weightDown[j]), _mm_unpacklo_epi32(down0, down1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at.weightDown[j + 2]), _mm_unpackhi_epi32(down0, down1));
+    return bits;
   }
-  return live;
-}
+
+ private:
+  // As ToByte.
+  static __m128i Byte(__m128 v) {
+    const __m128 scaled = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(scaled, _mm_setzero_ps()), _mm_set1_ps(255.5f)));
+  }
+
+  // As FixedCoordinates.
+  static __m128i Fixed(__m128 v, __m128 scale) {
+    const __m128 e = _mm_sub_ps(_mm_mul_ps(v, scale), _mm_set1_ps(0.5f));
+    const __m128 limited = _mm_min_ps(_mm_max_ps(e, _mm_set1_ps(-kCoordLimit)), _mm_set1_ps(kCoordLimit));
+    const __m128 f = _mm_mul_ps(limited, _mm_set1_ps(256.0f));
+    const __m128i i = _mm_cvttps_epi32(f);
+    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
+  }
+
+  __m128i Diffuse(__m128 step, __m128 w) const {
+    auto channel = [&](int i) {
+      return Byte(_mm_mul_ps(_mm_add_ps(mColourStart[i], _mm_mul_ps(mColourStep[i], step)), w));
+    };
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(channel(3), 24), _mm_slli_epi32(channel(0), 16)),
+                        _mm_or_si128(_mm_slli_epi32(channel(1), 8), channel(2)));
+  }
+
+  __m128i Depth(__m128 step) const {
+    const __m128 zc =
+        _mm_min_ps(_mm_max_ps(_mm_add_ps(mZ0, _mm_mul_ps(mDz, step)), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128i z = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(zc, mDepthScale), _mm_set1_ps(0.5f)));
+    const __m128i over = _mm_cmpgt_epi32(z, mDepthMax);
+    return _mm_or_si128(_mm_andnot_si128(over, z), _mm_and_si128(over, mDepthMax));
+  }
+
+  // The depth test of pixels j to j + 3 against the stored depths, with the
+  // writes of those that pass among `inside`; returns the passing lanes.
+  __m128i DepthTest(int j, __m128i z, __m128i inside) {
+    // A short group goes through a copy so that nothing past the span is touched.
+    const int lanes = mCount - j < 4 ? mCount - j : 4;
+    uint32_t copy[4] = {0, 0, 0, 0};
+    uint8_t* words = mpDepth + size_t(j) * 4;
+    for (int i = 0; i < lanes && lanes < 4; ++i) std::memcpy(copy + i, words + 4 * i, 4);
+    const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes < 4 ? copy : (void*)words));
+    const __m128i old = _mm_srli_epi32(stored, 8);
+    const __m128i pass = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpgt_epi32(old, z), mPassLess),
+                                                   _mm_and_si128(_mm_cmpeq_epi32(old, z), mPassEqual)),
+                                      _mm_and_si128(_mm_cmpgt_epi32(z, old), mPassGreater));
+    const __m128i write = _mm_and_si128(pass, inside);
+    if (mDepthWrite && _mm_movemask_epi8(write)) {
+      const __m128i written = _mm_or_si128(_mm_slli_epi32(z, 8), _mm_and_si128(stored, _mm_set1_epi32(255)));
+      const __m128i result = _mm_or_si128(_mm_and_si128(write, written), _mm_andnot_si128(write, stored));
+      if (lanes < 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), result);
+        for (int i = 0; i < lanes; ++i) std::memcpy(words + 4 * i, copy + i, 4);
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words), result);
+      }
+    }
+    return pass;
+  }
+
+  const LevelLanes mLanes0, mLanes1;
+  __m128 mColourStart[4], mColourStep[4], mUStart, mVStart, mUStep, mVStep;
+  __m128 mQ0, mDq, mZ0, mDz, mFixedW, mDepthScale;
+  __m128i mDepthMax, mPassLess, mPassEqual, mPassGreater, mFlatZ;
+  int mCount;
+  uint8_t* mpDepth;
+  Rasteriser::Chunk& mChunk;
+  uint32_t mFlat = 0;
+  bool mDepthWrite, mPerspective, mFlatColour, mFlatDepth;
+};
 
 // The two rows of a pixel's footprint in a level, each weighed across: the
 // top in lanes 0-3, the bottom in lanes 4-7 (blue, green, red, alpha).
@@ -1476,6 +1507,8 @@ inline __m128i WeighedRows(const uint8_t* bits, const TexturedFootprints& at, in
 }
 
 // A chunk of a span through the textured span loop; returns the pixels drawn.
+// All groups are prepared before any pixel is shaded: interleaving the two
+// measured slower.
 template <bool kWrapU, bool kWrapV, bool kTwoLevels>
 uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span, float cx,
                        float oy, int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
@@ -1484,10 +1517,7 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
     return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
   };
   const LevelView levels[2] = {view(st.levels[0][span.level0]), view(st.levels[0][span.level1])};
-  uint32_t flat = 0;
-  uint64_t live =
-      TexturedPrepare<kWrapU, kWrapV, kTwoLevels>(s, p, plan, span, levels, cx, oy, count, depthAt, c, &flat);
-  uint32_t drawn = 0;
+  TexturedGroups<kWrapU, kWrapV, kTwoLevels> groups(s, p, plan, levels, cx, oy, count, depthAt, c);
   const TexturedPlan& t = plan.texturedPlan;
   const uint8_t* bits0 = levels[0].bits;
   const uint8_t* bits1 = levels[1].bits;
@@ -1501,12 +1531,15 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
   const __m128i targetAlpha = _mm_cvtsi32_si128(t.opaqueTarget ? int(0xFF000000u) : 0);
   const __m128i mix = _mm_set1_epi16(int16_t(span.mix));
   const __m128i full = _mm_set1_epi16(255);
-  const __m128i flatDiffuse = _mm_or_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(flat)), zero), diffuseForce);
+  const __m128i flatDiffuse =
+      _mm_or_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(groups.Flat())), zero), diffuseForce);
   // Held in registers: the target's stores may alias what pointers reach.
   const bool blend = t.blend, flatColour = p.flatDiffuse;
-  while (live) {
+  uint64_t live = 0;
+  for (int group = 0; group < count; group += 4) live |= uint64_t(groups.Make(group)) << group;
+  uint32_t drawn = 0;
+  for (; live; live &= live - 1) {
     const int j = std::countr_zero(live);
-    live &= live - 1;
     ++drawn;
     __m128i texel;
     const __m128i rows0 = WeighedRows(bits0, at, 0, j);

@@ -1309,40 +1309,50 @@ struct LevelLanes {
         pitch(_mm_set1_epi32(l.pitch)) {}
 };
 
-// The footprints of four pixels in one level from their 24.8 texel
-// coordinates, addressed as Bilinear32 addresses them; returns the weights
-// down.
-template <bool kWrapU, bool kWrapV>
-inline __m128i Footprints4(const LevelLanes& level, __m128i fu, __m128i fv, int level01, int j,
-                           TexturedFootprints& out) {
-  const __m128i one = _mm_set1_epi32(1);
-  const __m128i x0 = _mm_srai_epi32(fu, 8), y0 = _mm_srai_epi32(fv, 8);
-  __m128i xa, xb, ya, yb;
-  if constexpr (kWrapU) {
-    xa = _mm_and_si128(x0, level.lastX);
-    xb = _mm_and_si128(_mm_add_epi32(x0, one), level.lastX);
-  } else {
-    xa = ClampLanes(x0, level.lastX);
-    xb = ClampLanes(_mm_add_epi32(x0, one), level.lastX);
-  }
-  if constexpr (kWrapV) {
+// The rows of four pixels' footprints in one level from their 24.8 texel
+// coordinates down, addressed as Bilinear32 addresses them: byte offsets of
+// the top and bottom rows, and the weights down as w | w << 16.
+struct FootprintRows {
+  __m128i top, bottom, down;
+};
+
+template <bool kWrap>
+inline FootprintRows RowsOf(const LevelLanes& level, __m128i fv) {
+  const __m128i y0 = _mm_srai_epi32(fv, 8), y1 = _mm_add_epi32(y0, _mm_set1_epi32(1));
+  __m128i ya, yb;
+  if constexpr (kWrap) {
     ya = _mm_and_si128(y0, level.lastY);
-    yb = _mm_and_si128(_mm_add_epi32(y0, one), level.lastY);
+    yb = _mm_and_si128(y1, level.lastY);
   } else {
     ya = ClampLanes(y0, level.lastY);
-    yb = ClampLanes(_mm_add_epi32(y0, one), level.lastY);
+    yb = ClampLanes(y1, level.lastY);
   }
+  const __m128i wy = _mm_and_si128(fv, _mm_set1_epi32(255));
   // Rows and pitch below 32768: one 16-bit product per lane.
+  return FootprintRows{_mm_madd_epi16(ya, level.pitch), _mm_madd_epi16(yb, level.pitch),
+                       _mm_or_si128(wy, _mm_slli_epi32(wy, 16))};
+}
+
+// The footprints of four pixels in one level, their columns from the 24.8
+// texel coordinates across.
+template <bool kWrap>
+inline void StoreFootprints(const LevelLanes& level, __m128i fu, const FootprintRows& rows, int level01, int j,
+                            TexturedFootprints& out) {
+  const __m128i x0 = _mm_srai_epi32(fu, 8), x1 = _mm_add_epi32(x0, _mm_set1_epi32(1));
+  __m128i xa, xb;
+  if constexpr (kWrap) {
+    xa = _mm_and_si128(x0, level.lastX);
+    xb = _mm_and_si128(x1, level.lastX);
+  } else {
+    xa = ClampLanes(x0, level.lastX);
+    xb = ClampLanes(x1, level.lastX);
+  }
   const __m128i left = _mm_slli_epi32(xa, 2);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.top[level01] + j),
-                   _mm_add_epi32(_mm_madd_epi16(ya, level.pitch), left));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.bottom[level01] + j),
-                   _mm_add_epi32(_mm_madd_epi16(yb, level.pitch), left));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.top[level01] + j), _mm_add_epi32(rows.top, left));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.bottom[level01] + j), _mm_add_epi32(rows.bottom, left));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out.across[level01] + j), _mm_slli_epi32(_mm_sub_epi32(xb, xa), 2));
-  const __m128i byte = _mm_set1_epi32(255);
-  const __m128i wx = _mm_and_si128(fu, byte), wy = _mm_and_si128(fv, byte);
+  const __m128i wx = _mm_and_si128(fu, _mm_set1_epi32(255));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out.weightAcross[level01] + j), _mm_or_si128(wx, _mm_slli_epi32(wx, 16)));
-  return _mm_or_si128(wy, _mm_slli_epi32(wy, 16));
 }
 
 // Depth, the depth test and its writes, the diffuse colour and the texel
@@ -1382,6 +1392,13 @@ class TexturedGroups {
     mFlatColour = p.flatDiffuse;
     if (mFlatColour) mFlat = uint32_t(_mm_cvtsi128_si32(Diffuse(zero, mFixedW)));
     mFlatDepth = p.dzdx == 0.0f;
+    // So are the rows of every footprint when v does not change along the span.
+    mFlatRows = !p.perspective && p.dadx[k + 1] == 0.0f;
+    if (mFlatRows) {
+      const __m128 v = _mm_mul_ps(mVStart, mFixedW);
+      mRows0 = RowsOf<kWrapV>(mLanes0, Fixed(v, mLanes0.scaleV));
+      mRows1 = RowsOf<kWrapV>(mLanes1, Fixed(v, mLanes1.scaleV));
+    }
     mFlatZ = Depth(zero);
   }
 
@@ -1400,14 +1417,16 @@ class TexturedGroups {
     TexturedFootprints& at = mChunk.footprints;
     if (!mFlatColour) _mm_storeu_si128(reinterpret_cast<__m128i*>(mChunk.diffuse + j), Diffuse(step, w));
     const __m128 u = _mm_mul_ps(_mm_add_ps(mUStart, _mm_mul_ps(mUStep, step)), w);
-    const __m128 v = _mm_mul_ps(_mm_add_ps(mVStart, _mm_mul_ps(mVStep, step)), w);
-    const __m128i down0 =
-        Footprints4<kWrapU, kWrapV>(mLanes0, Fixed(u, mLanes0.scaleU), Fixed(v, mLanes0.scaleV), 0, j, at);
-    const __m128i down1 =
-        kTwoLevels ? Footprints4<kWrapU, kWrapV>(mLanes1, Fixed(u, mLanes1.scaleU), Fixed(v, mLanes1.scaleV), 1, j, at)
-                   : down0;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at.weightDown[j]), _mm_unpacklo_epi32(down0, down1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at.weightDown[j + 2]), _mm_unpackhi_epi32(down0, down1));
+    FootprintRows rows0 = mRows0, rows1 = mRows1;
+    if (!mFlatRows) {
+      const __m128 v = _mm_mul_ps(_mm_add_ps(mVStart, _mm_mul_ps(mVStep, step)), w);
+      rows0 = RowsOf<kWrapV>(mLanes0, Fixed(v, mLanes0.scaleV));
+      if (kTwoLevels) rows1 = RowsOf<kWrapV>(mLanes1, Fixed(v, mLanes1.scaleV));
+    }
+    StoreFootprints<kWrapU>(mLanes0, Fixed(u, mLanes0.scaleU), rows0, 0, j, at);
+    if (kTwoLevels) StoreFootprints<kWrapU>(mLanes1, Fixed(u, mLanes1.scaleU), rows1, 1, j, at);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at.weightDown[j]), _mm_unpacklo_epi32(rows0.down, rows1.down));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at.weightDown[j + 2]), _mm_unpackhi_epi32(rows0.down, rows1.down));
     return bits;
   }
 
@@ -1474,11 +1493,12 @@ class TexturedGroups {
   __m128 mColourStart[4], mColourStep[4], mUStart, mVStart, mUStep, mVStep;
   __m128 mQ0, mDq, mZ0, mDz, mFixedW, mDepthScale;
   __m128i mDepthMax, mPassLess, mPassEqual, mPassGreater, mFlatZ;
+  FootprintRows mRows0{}, mRows1{};
   int mCount;
   uint8_t* mpDepth;
   Rasteriser::Chunk& mChunk;
   uint32_t mFlat = 0;
-  bool mDepthWrite, mPerspective, mFlatColour, mFlatDepth;
+  bool mDepthWrite, mPerspective, mFlatColour, mFlatDepth, mFlatRows;
 };
 
 // The two rows of a pixel's footprint in a level, each weighed across: the

@@ -934,11 +934,13 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
       tris.push_back({unit() * 48 - 8, unit() * 48 - 8, unit(), 0.2f + unit() * 1.3f, next(), unit() * 4 - 1.5f,
                       unit() * 4 - 1.5f});
     // Rows from the second pixel to the target's last, at the depth that
-    // the ramp holds in every fourth pixel.
+    // the ramp holds in every fourth pixel, with one w and one colour
+    // throughout and coordinates down that do not change along a row.
     const uint32_t flat = 0xC0FFE080u;
-    for (const ScreenVertex& v : {ScreenVertex{1, 24, 0.5f, 1, flat, 0, 0}, ScreenVertex{32, 24, 0.5f, 1, flat, 3, 0},
-                                  ScreenVertex{1, 32, 0.5f, 1, flat, 0, 1}, ScreenVertex{1, 32, 0.5f, 1, flat, 0, 1},
-                                  ScreenVertex{32, 24, 0.5f, 1, flat, 3, 0}, ScreenVertex{32, 32, 0.5f, 1, flat, 3, 1}})
+    for (const ScreenVertex& v :
+         {ScreenVertex{1, 24, 0.5f, 0.5f, flat, 0, 0}, ScreenVertex{32, 24, 0.5f, 0.5f, flat, 2.5f, 0},
+          ScreenVertex{1, 32, 0.5f, 0.5f, flat, 0, 0.7f}, ScreenVertex{1, 32, 0.5f, 0.5f, flat, 0, 0.7f},
+          ScreenVertex{32, 24, 0.5f, 0.5f, flat, 2.5f, 0}, ScreenVertex{32, 32, 0.5f, 0.5f, flat, 2.5f, 0.7f}})
       tris.push_back(v);
 
     auto draw = [&](bool general) {

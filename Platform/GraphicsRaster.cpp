@@ -1557,10 +1557,7 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
   const bool blend = t.blend, flatColour = p.flatDiffuse;
   uint64_t live = 0;
   for (int group = 0; group < count; group += 4) live |= uint64_t(groups.Make(group)) << group;
-  uint32_t drawn = 0;
-  for (; live; live &= live - 1) {
-    const int j = std::countr_zero(live);
-    ++drawn;
+  auto shade = [&](int j) {
     __m128i texel;
     const __m128i rows0 = WeighedRows(bits0, at, 0, j);
     if constexpr (kTwoLevels) {
@@ -1587,7 +1584,15 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
     }
     const uint32_t value = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(colour, colour)));
     std::memcpy(target, &value, 4);
+  };
+  // Whole chunks are common (a screen cleared to the far plane): no bit search.
+  const uint64_t whole = count == kChunk ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+  if (live == whole) {
+    for (int j = 0; j < count; ++j) shade(j);
+    return uint32_t(count);
   }
+  uint32_t drawn = 0;
+  for (; live; live &= live - 1, ++drawn) shade(std::countr_zero(live));
   return drawn;
 }
 

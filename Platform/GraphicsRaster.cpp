@@ -1543,12 +1543,13 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
   const uint8_t* bits1 = levels[1].bits;
   const TexturedFootprints& at = c.footprints;
   const __m128i zero = _mm_setzero_si128();
-  // 255 in the alpha lane where a side's alpha reads as 255 (Mul(x, 255) == x).
-  const __m128i alphaLane = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 0);
+  // 255 in both pixels' alpha lanes where a side's alpha reads as 255
+  // (Mul(x, 255) == x).
+  const __m128i alphaLane = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255);
   const bool texelsOpaque = t.opaqueTexels || t.alpha == TexturedPlan::Alpha::Diffuse;
   const __m128i texelForce = texelsOpaque ? alphaLane : zero;
   const __m128i diffuseForce = t.alpha == TexturedPlan::Alpha::Texture ? alphaLane : zero;
-  const __m128i targetAlpha = _mm_cvtsi32_si128(t.opaqueTarget ? int(0xFF000000u) : 0);
+  const __m128i targetAlpha = _mm_set1_epi32(t.opaqueTarget ? int(0xFF000000u) : 0);
   const __m128i mix = _mm_set1_epi16(int16_t(span.mix));
   const __m128i full = _mm_set1_epi16(255);
   const __m128i flatDiffuse =
@@ -1557,38 +1558,69 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
   const bool blend = t.blend, flatColour = p.flatDiffuse;
   uint64_t live = 0;
   for (int group = 0; group < count; group += 4) live |= uint64_t(groups.Make(group)) << group;
-  auto shade = [&](int j) {
-    __m128i texel;
+  // The texel of pixel j in lanes 0-3; for two levels, level 0's and level
+  // 1's before the weighing between them.
+  auto levelsOf = [&](int j) {
     const __m128i rows0 = WeighedRows(bits0, at, 0, j);
     if constexpr (kTwoLevels) {
       const __m128i rows1 = WeighedRows(bits1, at, 1, j);
       // Lanes 0-3 level 0's weight down, 4-7 level 1's.
       const __m128i down = _mm_shuffle_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at.weightDown[j])),
                                              _MM_SHUFFLE(1, 1, 0, 0));
-      const __m128i both = Weigh(_mm_unpacklo_epi64(rows0, rows1), _mm_unpackhi_epi64(rows0, rows1), down);
-      texel = Weigh(both, _mm_srli_si128(both, 8), mix);
+      return Weigh(_mm_unpacklo_epi64(rows0, rows1), _mm_unpackhi_epi64(rows0, rows1), down);
     } else {
       const __m128i down = _mm_shuffle_epi32(_mm_cvtsi32_si128(int(at.weightDown[j][0])), 0);
-      texel = Weigh(rows0, _mm_srli_si128(rows0, 8), down);
+      return Weigh(rows0, _mm_srli_si128(rows0, 8), down);
+    }
+  };
+  auto diffuseOf = [&](int j) {
+    return flatColour ? flatDiffuse
+                      : _mm_or_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c.diffuse[j])), zero), diffuseForce);
+  };
+  // Texels (one or two pixels', in lanes 0-3 and 4-7) modulated by their
+  // diffuse colours and blended over the target's `old` pixels, as bytes in
+  // the low half.
+  auto finish = [&](__m128i texel, __m128i diffuse, __m128i old) {
+    __m128i colour = Div255Lanes(_mm_mullo_epi16(_mm_or_si128(texel, texelForce), diffuse));
+    if (blend) {
+      const __m128i alpha =
+          _mm_shufflehi_epi16(_mm_shufflelo_epi16(colour, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+      colour = Div255Lanes(_mm_add_epi16(
+          _mm_mullo_epi16(colour, alpha),
+          _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_or_si128(old, targetAlpha), zero), _mm_sub_epi16(full, alpha))));
+    }
+    return _mm_packus_epi16(colour, colour);
+  };
+  auto shade = [&](int j) {
+    __m128i texel = levelsOf(j);
+    if constexpr (kTwoLevels) texel = Weigh(texel, _mm_srli_si128(texel, 8), mix);
+    uint8_t* target = colourAt + size_t(j) * 4;
+    const __m128i old = blend ? _mm_cvtsi32_si128(int(Load32(target))) : zero;
+    const uint32_t value = uint32_t(_mm_cvtsi128_si32(finish(texel, diffuseOf(j), old)));
+    std::memcpy(target, &value, 4);
+  };
+  // Pixels j and j + 1 side by side: the weighing between levels, the
+  // modulation, blending and the write once for both.
+  auto shadePair = [&](int j) {
+    const __m128i a = levelsOf(j), b = levelsOf(j + 1);
+    __m128i texels;
+    if constexpr (kTwoLevels) {
+      texels = Weigh(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b), mix);
+    } else {
+      texels = _mm_unpacklo_epi64(a, b);
     }
     const __m128i diffuse =
-        flatColour ? flatDiffuse
-                   : _mm_or_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c.diffuse[j])), zero), diffuseForce);
-    __m128i colour = Div255Lanes(_mm_mullo_epi16(_mm_or_si128(texel, texelForce), diffuse));
+        flatColour ? _mm_unpacklo_epi64(flatDiffuse, flatDiffuse) : _mm_unpacklo_epi64(diffuseOf(j), diffuseOf(j + 1));
     uint8_t* target = colourAt + size_t(j) * 4;
-    if (blend) {
-      const __m128i old = _mm_or_si128(_mm_cvtsi32_si128(int(Load32(target))), targetAlpha);
-      const __m128i alpha = _mm_shufflelo_epi16(colour, _MM_SHUFFLE(3, 3, 3, 3));
-      colour = Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(colour, alpha),
-                                         _mm_mullo_epi16(_mm_unpacklo_epi8(old, zero), _mm_sub_epi16(full, alpha))));
-    }
-    const uint32_t value = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(colour, colour)));
-    std::memcpy(target, &value, 4);
+    const __m128i old = blend ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(target)) : zero;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(target), finish(texels, diffuse, old));
   };
   // Whole chunks are common (a screen cleared to the far plane): no bit search.
   const uint64_t whole = count == kChunk ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
   if (live == whole) {
-    for (int j = 0; j < count; ++j) shade(j);
+    int j = 0;
+    for (; j + 2 <= count; j += 2) shadePair(j);
+    if (j < count) shade(j);
     return uint32_t(count);
   }
   uint32_t drawn = 0;

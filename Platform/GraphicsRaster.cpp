@@ -227,7 +227,7 @@ uint32_t Sample(const StageSetup& st, const StageSpan& span, const float* coord)
 // (blue, red, green, alpha from the bottom), so that one multiply weighs all
 // four. Lerp4 gives exactly Lerp2's result, lane by lane.
 inline uint64_t Spread(uint32_t c) { return uint64_t(c & 0x00FF00FFu) | uint64_t(c & 0xFF00FF00u) << 24; }
-inline uint32_t Gather(uint64_t e) { return uint32_t(e & 0x00FF00FFu) | uint32_t(e >> 24) & 0xFF00FF00u; }
+inline uint32_t Gather(uint64_t e) { return uint32_t(e & 0x00FF00FFu) | (uint32_t(e >> 24) & 0xFF00FF00u); }
 inline uint64_t Lerp4(uint64_t a, uint64_t b, uint32_t w) {
   return ((a * (256 - w) + b * w + 0x0080008000800080ull) >> 8) & 0x00FF00FF00FF00FFull;
 }

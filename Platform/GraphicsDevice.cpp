@@ -565,36 +565,31 @@ Result GraphicsDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t fla
     if (c.right > view.right) c.right = view.right;
     if (c.bottom > view.bottom) c.bottom = view.bottom;
     if (c.left >= c.right || c.top >= c.bottom) continue;
+    // Pixels of a fixed size, so that each copy is one load or store.
+    auto fill = [&](uint8_t* bits, uint32_t pitch, auto word, uint32_t value, uint32_t mask) {
+      using Word = decltype(word);
+      for (int32_t y = c.top; y < c.bottom; ++y) {
+        uint8_t* p = bits + size_t(y) * pitch + size_t(c.left) * sizeof(Word);
+        for (int32_t x = c.left; x < c.right; ++x, p += sizeof(Word)) {
+          Word old;
+          std::memcpy(&old, p, sizeof(Word));
+          const Word v = Word((value & mask) | (old & ~mask));
+          std::memcpy(p, &v, sizeof(Word));
+        }
+      }
+    };
     if ((flags & kClearTarget) && colourBits && colourMask) {
-      for (int32_t y = c.top; y < c.bottom; ++y) {
-        uint8_t* row = colourBits + size_t(y) * mpTarget->Pitch();
-        for (int32_t x = c.left; x < c.right; ++x) {
-          uint8_t* p = row + size_t(x) * colourBytes;
-          uint32_t old = 0;
-          std::memcpy(&old, p, colourBytes);
-          const uint32_t v = (colourValue & colourMask) | (old & ~colourMask);
-          std::memcpy(p, &v, colourBytes);
-        }
-      }
+      if (colourBytes == 4)  // else 2: targets are drawable formats
+        fill(colourBits, mpTarget->Pitch(), uint32_t(), colourValue, colourMask);
+      else
+        fill(colourBits, mpTarget->Pitch(), uint16_t(), colourValue, colourMask);
     }
-    if ((flags & (kClearZBuffer | kClearStencil)) && depthBits && depthKind != DepthKind::None) {
-      for (int32_t y = c.top; y < c.bottom; ++y) {
-        uint8_t* row = depthBits + size_t(y) * mpDepth->Pitch();
-        for (int32_t x = c.left; x < c.right; ++x) {
-          if (depthKind == DepthKind::D16) {
-            if (!(flags & kClearZBuffer)) continue;
-            const uint16_t v = uint16_t(double(zc) * 65535.0 + 0.5);
-            std::memcpy(row + size_t(x) * 2, &v, 2);
-            continue;
-          }
-          uint8_t* p = row + size_t(x) * 4;
-          uint32_t v;
-          std::memcpy(&v, p, 4);
-          if (flags & kClearZBuffer) v = (uint32_t(double(zc) * 16777215.0 + 0.5) << 8) | (v & 255);
-          if (flags & kClearStencil) v = (v & ~255u) | (stencil & 255);
-          std::memcpy(p, &v, 4);
-        }
-      }
+    if (depthKind == DepthKind::D16 && depthBits && (flags & kClearZBuffer)) {
+      fill(depthBits, mpDepth->Pitch(), uint16_t(), uint32_t(double(zc) * 65535.0 + 0.5), 0xFFFFu);
+    } else if (depthKind == DepthKind::D24S8 && depthBits && (flags & (kClearZBuffer | kClearStencil))) {
+      const uint32_t written = ((flags & kClearZBuffer) ? ~255u : 0u) | ((flags & kClearStencil) ? 255u : 0u);
+      fill(depthBits, mpDepth->Pitch(), uint32_t(), uint32_t(double(zc) * 16777215.0 + 0.5) << 8 | (stencil & 255),
+           written);
     }
   }
   return kResultOk;

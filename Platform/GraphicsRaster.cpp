@@ -4,6 +4,7 @@
 // alpha test, stencil, depth, blending and colour writes.
 #include "Platform/GraphicsRaster.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -226,7 +227,7 @@ uint32_t Sample(const StageSetup& st, const StageSpan& span, const float* coord)
 // (blue, red, green, alpha from the bottom), so that one multiply weighs all
 // four. Lerp4 gives exactly Lerp2's result, lane by lane.
 inline uint64_t Spread(uint32_t c) { return uint64_t(c & 0x00FF00FFu) | uint64_t(c & 0xFF00FF00u) << 24; }
-inline uint32_t Gather(uint64_t e) { return uint32_t(e & 0x00FF00FFu) | uint32_t(e >> 24) & 0xFF00FF00u; }
+inline uint32_t Gather(uint64_t e) { return uint32_t(e & 0x00FF00FFu) | (uint32_t(e >> 24) & 0xFF00FF00u); }
 inline uint64_t Lerp4(uint64_t a, uint64_t b, uint32_t w) {
   return ((a * (256 - w) + b * w + 0x0080008000800080ull) >> 8) & 0x00FF00FF00FF00FFull;
 }
@@ -283,6 +284,16 @@ inline uint64_t Bilinear32(const SamplerLevel& level, int32_t fu, int32_t fv, ui
   return Lerp4(top, bottom, wy);
 }
 
+// The bilinear footprints of a chunk's pixels in its one or two levels, made
+// four at a time: byte offsets of the top and bottom rows' left texels, the
+// step to the right texel (4 unless the pair wraps or clamps) and the
+// weights across and down, as w | w << 16.
+struct TexturedFootprints {
+  int32_t top[2][kChunk], bottom[2][kChunk], across[2][kChunk];
+  uint32_t weightAcross[2][kChunk];
+  uint32_t weightDown[kChunk][2];  // both levels' side by side
+};
+
 // Fixed-point coordinates of a chunk for the two levels of a stage.
 struct ChunkCoordinates {
   int32_t u0[kChunk], v0[kChunk], u1[kChunk], v1[kChunk];
@@ -317,11 +328,13 @@ void SampleChunk32(const StageSetup& st, const StageSpan& span, const float* u, 
 
 inline bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
-// Samples a stage for the live pixels of a chunk; false when the common
-// 32-bit case does not apply and the caller samples texel by texel.
-bool SampleChunkFast(const StageSetup& st, const StageSpan& span, const float* u, const float* v, const uint8_t* live,
-                     uint32_t* out, int n, ChunkCoordinates& at) {
-  if (st.cube || !span.linear || (st.kind != TexelKind::Argb8888 && st.kind != TexelKind::Xrgb8888)) return false;
+// How a span of a stage can be sampled by the 32-bit bilinear loops: -1 when
+// they do not apply (point filtering, other formats or addressing), else
+// kWrappedU and kWrappedV bits for wrapped (power-of-two) axes; clamped
+// otherwise.
+constexpr int kWrappedU = 1, kWrappedV = 2;
+int BilinearAddressing(const StageSetup& st, const StageSpan& span) {
+  if (st.cube || !span.linear || (st.kind != TexelKind::Argb8888 && st.kind != TexelKind::Xrgb8888)) return -1;
   const SamplerLevel& l0 = st.levels[0][span.level0];
   const SamplerLevel& l1 = st.levels[0][span.level1];
   auto mode = [&](uint32_t address, bool pow2) -> int {
@@ -331,16 +344,21 @@ bool SampleChunkFast(const StageSetup& st, const StageSpan& span, const float* u
   };
   const int mu = mode(st.addressU, PowerOfTwo(l0.width) && PowerOfTwo(l1.width));
   const int mv = mode(st.addressV, PowerOfTwo(l0.height) && PowerOfTwo(l1.height));
-  if (mu < 0 || mv < 0) return false;
-  if (mu && mv)
-    SampleChunk32<true, true>(st, span, u, v, live, out, n, at);
-  else if (mu)
-    SampleChunk32<true, false>(st, span, u, v, live, out, n, at);
-  else if (mv)
-    SampleChunk32<false, true>(st, span, u, v, live, out, n, at);
-  else
-    SampleChunk32<false, false>(st, span, u, v, live, out, n, at);
-  return true;
+  if (mu < 0 || mv < 0) return -1;
+  return (mu ? kWrappedU : 0) | (mv ? kWrappedV : 0);
+}
+
+// Samples a stage for the live pixels of a chunk; false when the common
+// 32-bit case does not apply and the caller samples texel by texel.
+bool SampleChunkFast(const StageSetup& st, const StageSpan& span, const float* u, const float* v, const uint8_t* live,
+                     uint32_t* out, int n, ChunkCoordinates& at) {
+  switch (BilinearAddressing(st, span)) {
+    case kWrappedU | kWrappedV: SampleChunk32<true, true>(st, span, u, v, live, out, n, at); return true;
+    case kWrappedU: SampleChunk32<true, false>(st, span, u, v, live, out, n, at); return true;
+    case kWrappedV: SampleChunk32<false, true>(st, span, u, v, live, out, n, at); return true;
+    case 0: SampleChunk32<false, false>(st, span, u, v, live, out, n, at); return true;
+    default: return false;
+  }
 }
 
 // ---- The texture-stage combiner over a chunk of a span ------------------------------
@@ -492,6 +510,7 @@ inline const uint32_t* AlphaSource(uint32_t op, const StageSources& src, const u
 
 struct Rasteriser::Chunk {
   ChunkCoordinates coordinates;
+  TexturedFootprints footprints;
   float w[kChunk];
   float attr[kMaxAttributes][kChunk];  // perspective-corrected
   uint32_t depth[kChunk];
@@ -881,7 +900,22 @@ struct Planes {
   float dzdx, dzdy, dqdx, dqdy;
   float dadx[kMaxAttributes], dady[kMaxAttributes];
   bool perspective;  // false when all corners share one w
+  bool flatDiffuse;  // and the diffuse colour is the same everywhere
   float constantW;
+};
+
+// The commonest draw of a frame, for the textured span loop: one stage
+// modulating a 32-bit texture by the diffuse colour, alpha from either or
+// their product; depth tested without stencil (or no depth at all); nothing
+// after the combiner but a plain write or blending by source alpha.
+struct TexturedPlan {
+  enum class Alpha : uint8_t { Modulate, Texture, Diffuse };
+  Alpha alpha = Alpha::Modulate;
+  bool blend = false;         // source alpha over the target, else a plain write
+  bool opaqueTarget = false;  // the target's alpha reads as 255
+  bool opaqueTexels = false;  // the texture's alpha reads as 255
+  uint8_t depthPasses = 7;    // passing orders of new against stored depth: 1 less, 2 equal, 4 greater
+  bool depthWrite = false;
 };
 
 // What the pixel stage of a draw does, decided once per triangle.
@@ -893,9 +927,88 @@ struct PixelPlan {
   // Shaded colours go straight to a 32-bit target: no specular, alpha test,
   // fog, blending or write mask.
   bool plainWrite;
+  // The textured span loop applies: see TexturedPlan.
+  bool textured;
+  TexturedPlan texturedPlan;
   float depthScale;
   uint32_t depthMax, depthBytes, colourBytes;
 };
+
+// What a stage-0 argument names plainly: at stage 0 the current colour is
+// the diffuse one.
+enum class StageZeroArgument : uint8_t { Other, Texture, Diffuse };
+StageZeroArgument StageZeroArgumentOf(uint32_t arg) {
+  if (arg & (kTaComplement | kTaAlphaReplicate)) return StageZeroArgument::Other;
+  switch (arg & kTaSelectMask) {
+    case kTaTexture: return StageZeroArgument::Texture;
+    case kTaTFactor:
+    case kTaSpecular:
+    case kTaTemp: return StageZeroArgument::Other;
+    default: return StageZeroArgument::Diffuse;
+  }
+}
+
+// The passing orders of a depth comparison, as TexturedPlan keeps them.
+uint8_t DepthPasses(uint32_t func) {
+  switch (func) {
+    case kCmpNever: return 0;
+    case kCmpLess: return 1;
+    case kCmpEqual: return 2;
+    case kCmpLessEqual: return 3;
+    case kCmpGreater: return 4;
+    case kCmpNotEqual: return 5;
+    case kCmpGreaterEqual: return 6;
+    default: return 7;
+  }
+}
+
+// True when the textured span loop draws what the general loops would,
+// with its plan in `out`. `plain` is the plan of the general loops so far.
+bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out) {
+#if defined(__SSE2__)
+  if (s.stageCount != 1 || !plain.earlyTests || !s.shadeColour || s.specular || s.fog || s.visibility ||
+      s.writeMask != 0xFFFFFFFFu || TargetBytes(s.colourKind) != 4)
+    return false;
+  if (s.depth && !plain.plainDepth) return false;
+  const StageSetup& st = s.stages[0];
+  if (!st.textured || st.cube || (st.kind != TexelKind::Argb8888 && st.kind != TexelKind::Xrgb8888) ||
+      (st.resultArg & kTaSelectMask) == kTaTemp)
+    return false;
+  using Arg = StageZeroArgument;
+  auto textureAndDiffuse = [](uint32_t a, uint32_t b) {
+    const Arg x = StageZeroArgumentOf(a), y = StageZeroArgumentOf(b);
+    return (x == Arg::Texture && y == Arg::Diffuse) || (x == Arg::Diffuse && y == Arg::Texture);
+  };
+  if (st.colorOp != kTopModulate || !textureAndDiffuse(st.colorArg[1], st.colorArg[2])) return false;
+  TexturedPlan& t = *out;
+  Arg alphaFrom = Arg::Other;
+  switch (st.alphaOp) {
+    case kTopModulate:
+      if (!textureAndDiffuse(st.alphaArg[1], st.alphaArg[2])) return false;
+      t.alpha = TexturedPlan::Alpha::Modulate;
+      break;
+    case kTopSelectArg1: alphaFrom = StageZeroArgumentOf(st.alphaArg[1]); break;
+    case kTopSelectArg2: alphaFrom = StageZeroArgumentOf(st.alphaArg[2]); break;
+    case kTopDisable: alphaFrom = Arg::Diffuse; break;
+    default: return false;
+  }
+  if (st.alphaOp != kTopModulate) {
+    if (alphaFrom == Arg::Other) return false;
+    t.alpha = alphaFrom == Arg::Texture ? TexturedPlan::Alpha::Texture : TexturedPlan::Alpha::Diffuse;
+  }
+  if (s.blend) {
+    if (s.srcBlend != kBlendSrcAlpha || s.destBlend != kBlendInvSrcAlpha || s.blendOp != kBlendOpAdd) return false;
+  }
+  t.blend = s.blend;
+  t.opaqueTarget = s.colourKind == TargetKind::Xrgb8888;
+  t.opaqueTexels = st.kind == TexelKind::Xrgb8888;
+  t.depthPasses = s.depth && s.zEnable ? DepthPasses(s.zFunc) : 7;
+  t.depthWrite = s.depth && s.zEnable && s.zWrite;
+  return true;
+#else
+  return false;
+#endif
+}
 
 PixelPlan PlanPixels(const DrawSetup& s) {
   PixelPlan plan;
@@ -907,6 +1020,7 @@ PixelPlan PlanPixels(const DrawSetup& s) {
   plan.plainDepth = plan.earlyTests && s.depthKind == DepthKind::D24S8 && !s.stencilEnable;
   plan.plainWrite = plan.earlyTests && s.shadeColour && !s.specular && !s.fog && !s.blend &&
                     s.writeMask == 0xFFFFFFFFu && !s.visibility && TargetBytes(s.colourKind) == 4;
+  plan.textured = PlanTextured(s, plan, &plan.texturedPlan);
   plan.depthScale = s.depthKind == DepthKind::D16 ? 65535.0f : 16777215.0f;
   plan.depthMax = s.depthKind == DepthKind::D16 ? 0xFFFFu : 0xFFFFFFu;
   plan.depthBytes = s.depthKind == DepthKind::D16 ? 2 : 4;
@@ -928,6 +1042,8 @@ Planes PlanesOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Ra
   gradient(v0.q, v1.q, v2.q, &p.dqdx, &p.dqdy);
   for (uint32_t k = 0; k < s.attributeCount; ++k) gradient(v0.a[k], v1.a[k], v2.a[k], &p.dadx[k], &p.dady[k]);
   p.perspective = !(v0.q == v1.q && v1.q == v2.q);
+  p.flatDiffuse = !p.perspective;
+  for (uint32_t k = 0; k < 4; ++k) p.flatDiffuse &= p.dadx[k] == 0.0f && p.dady[k] == 0.0f;
   p.constantW = 1.0f / v0.q;
   return p;
 }
@@ -1139,6 +1255,400 @@ uint32_t WritePixels(const DrawSetup& s, const PixelPlan& plan, const uint32_t* 
   return drawn;
 }
 
+// ---- The textured span loop ------------------------------------------------------------
+// One pass over a chunk computes depth, the depth test, the diffuse colour
+// and the texel coordinates four pixels at a time; a second samples,
+// modulates and writes each live pixel with texels in 16-bit lanes. Every
+// step is the general loops' arithmetic in their order (Interpolate,
+// EarlyTests, ColoursOf, FixedCoordinates, Bilinear32, ModulateBytes,
+// BlendChannel), so both draw the same pixels bit for bit.
+
+// Draws a chunk of a span; returns the pixels drawn.
+using TexturedChunkLoop = uint32_t (*)(const DrawSetup&, const Planes&, const PixelPlan&, const StageSpan&, float,
+                                       float, int, uint8_t*, uint8_t*, Rasteriser::Chunk&);
+
+#if defined(__SSE2__)
+
+// a + (b - a) * w / 256 rounded in each 16-bit lane, as Lerp4.
+inline __m128i Weigh(__m128i a, __m128i b, __m128i w) {
+  const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(_mm_set1_epi16(256), w)), _mm_mullo_epi16(b, w));
+  return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+}
+
+// Round(x / 255) in each 16-bit lane for x <= 255 * 255, as Div255: with
+// y = x + 128, (y + (y >> 8)) >> 8 == (y * 257) >> 16.
+inline __m128i Div255Lanes(__m128i x) {
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+
+// max(0, min(v, top)) in each 32-bit lane.
+inline __m128i ClampLanes(__m128i v, __m128i top) {
+  const __m128i low = _mm_andnot_si128(_mm_srai_epi32(v, 31), v);
+  const __m128i above = _mm_cmpgt_epi32(low, top);
+  return _mm_or_si128(_mm_and_si128(above, top), _mm_andnot_si128(above, low));
+}
+
+// A level as the textured span loop reads it, held in registers: stores
+// to the target may alias anything reached through a pointer.
+struct LevelView {
+  const uint8_t* bits;
+  int32_t pitch, width, height;
+  float scaleU, scaleV;
+};
+
+// A level's numbers four lanes wide, made once per chunk.
+struct LevelLanes {
+  __m128 scaleU, scaleV;
+  __m128i lastX, lastY;  // width and height less one: the wrap masks or the clamp limits
+  __m128i pitch;
+  explicit LevelLanes(const LevelView& l)
+      : scaleU(_mm_set1_ps(l.scaleU)),
+        scaleV(_mm_set1_ps(l.scaleV)),
+        lastX(_mm_set1_epi32(l.width - 1)),
+        lastY(_mm_set1_epi32(l.height - 1)),
+        pitch(_mm_set1_epi32(l.pitch)) {}
+};
+
+// The rows of four pixels' footprints in one level from their 24.8 texel
+// coordinates down, addressed as Bilinear32 addresses them: byte offsets of
+// the top and bottom rows, and the weights down as w | w << 16.
+struct FootprintRows {
+  __m128i top, bottom, down;
+};
+
+template <bool kWrap>
+inline FootprintRows RowsOf(const LevelLanes& level, __m128i fv) {
+  const __m128i y0 = _mm_srai_epi32(fv, 8), y1 = _mm_add_epi32(y0, _mm_set1_epi32(1));
+  __m128i ya, yb;
+  if constexpr (kWrap) {
+    ya = _mm_and_si128(y0, level.lastY);
+    yb = _mm_and_si128(y1, level.lastY);
+  } else {
+    ya = ClampLanes(y0, level.lastY);
+    yb = ClampLanes(y1, level.lastY);
+  }
+  const __m128i wy = _mm_and_si128(fv, _mm_set1_epi32(255));
+  // Rows and pitch below 32768: one 16-bit product per lane.
+  return FootprintRows{_mm_madd_epi16(ya, level.pitch), _mm_madd_epi16(yb, level.pitch),
+                       _mm_or_si128(wy, _mm_slli_epi32(wy, 16))};
+}
+
+// The footprints of four pixels in one level, their columns from the 24.8
+// texel coordinates across.
+template <bool kWrap>
+inline void StoreFootprints(const LevelLanes& level, __m128i fu, const FootprintRows& rows, int level01, int j,
+                            TexturedFootprints& out) {
+  const __m128i x0 = _mm_srai_epi32(fu, 8), x1 = _mm_add_epi32(x0, _mm_set1_epi32(1));
+  __m128i xa, xb;
+  if constexpr (kWrap) {
+    xa = _mm_and_si128(x0, level.lastX);
+    xb = _mm_and_si128(x1, level.lastX);
+  } else {
+    xa = ClampLanes(x0, level.lastX);
+    xb = ClampLanes(x1, level.lastX);
+  }
+  const __m128i left = _mm_slli_epi32(xa, 2);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.top[level01] + j), _mm_add_epi32(rows.top, left));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.bottom[level01] + j), _mm_add_epi32(rows.bottom, left));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.across[level01] + j), _mm_slli_epi32(_mm_sub_epi32(xb, xa), 2));
+  const __m128i wx = _mm_and_si128(fu, _mm_set1_epi32(255));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.weightAcross[level01] + j), _mm_or_si128(wx, _mm_slli_epi32(wx, 16)));
+}
+
+// Depth, the depth test and its writes, the diffuse colour and the texel
+// footprints of a chunk's pixels, four at a time.
+template <bool kWrapU, bool kWrapV, bool kTwoLevels>
+class TexturedGroups {
+ public:
+  TexturedGroups(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const LevelView* levels, float cx,
+                 float oy, int count, uint8_t* depthAt, Rasteriser::Chunk& c)
+      : mLanes0(levels[0]), mLanes1(levels[1]), mCount(count), mpDepth(depthAt), mChunk(c) {
+    const Rasteriser::RasterVertex& v0 = *p.origin;
+    const TexturedPlan& t = plan.texturedPlan;
+    auto start = [&](uint32_t k) { return _mm_set1_ps(v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy); };
+    for (uint32_t k = 0; k < 4; ++k) {
+      mColourStart[k] = start(k);
+      mColourStep[k] = _mm_set1_ps(p.dadx[k]);
+    }
+    const uint32_t k = s.stages[0].attribute;
+    mUStart = start(k);
+    mVStart = start(k + 1);
+    mUStep = _mm_set1_ps(p.dadx[k]);
+    mVStep = _mm_set1_ps(p.dadx[k + 1]);
+    mQ0 = _mm_set1_ps(v0.q + p.dqdx * cx + p.dqdy * oy);
+    mDq = _mm_set1_ps(p.dqdx);
+    mZ0 = _mm_set1_ps(v0.z + p.dzdx * cx + p.dzdy * oy);
+    mDz = _mm_set1_ps(p.dzdx);
+    mFixedW = _mm_set1_ps(p.constantW);
+    mDepthScale = _mm_set1_ps(plan.depthScale);
+    mDepthMax = _mm_set1_epi32(int32_t(plan.depthMax));
+    mPassLess = _mm_set1_epi32(t.depthPasses & 1 ? -1 : 0);
+    mPassEqual = _mm_set1_epi32(t.depthPasses & 2 ? -1 : 0);
+    mPassGreater = _mm_set1_epi32(t.depthPasses & 4 ? -1 : 0);
+    mDepthWrite = t.depthWrite;
+    mPerspective = p.perspective;
+    // Steps of zero leave every pixel the value of the first.
+    const __m128 zero = _mm_setzero_ps();
+    mFlatColour = p.flatDiffuse;
+    if (mFlatColour) mFlat = uint32_t(_mm_cvtsi128_si32(Diffuse(zero, mFixedW)));
+    mFlatDepth = p.dzdx == 0.0f;
+    // So are the rows of every footprint when v does not change along the span.
+    mFlatRows = !p.perspective && p.dadx[k + 1] == 0.0f;
+    if (mFlatRows) {
+      const __m128 v = _mm_mul_ps(mVStart, mFixedW);
+      mRows0 = RowsOf<kWrapV>(mLanes0, Fixed(v, mLanes0.scaleV));
+      mRows1 = RowsOf<kWrapV>(mLanes1, Fixed(v, mLanes1.scaleV));
+    }
+    mFlatZ = Depth(zero);
+  }
+
+  // The diffuse colour of every pixel when it is flat, else 0.
+  uint32_t Flat() const { return mFlat; }
+
+  // Pixels j to j + 3 (those before `count`); returns a bit per live one.
+  uint32_t Make(int j) {
+    const __m128i lane = _mm_setr_epi32(j, j + 1, j + 2, j + 3);
+    const __m128 step = _mm_cvtepi32_ps(lane);
+    __m128i pass = _mm_cmpgt_epi32(_mm_set1_epi32(mCount), lane);
+    const __m128 w = mPerspective ? _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(mQ0, _mm_mul_ps(mDq, step))) : mFixedW;
+    if (mpDepth) pass = _mm_and_si128(pass, DepthTest(j, mFlatDepth ? mFlatZ : Depth(step), pass));
+    const uint32_t bits = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(pass)));
+    if (bits == 0) return 0;
+    TexturedFootprints& at = mChunk.footprints;
+    if (!mFlatColour) _mm_storeu_si128(reinterpret_cast<__m128i*>(mChunk.diffuse + j), Diffuse(step, w));
+    const __m128 u = _mm_mul_ps(_mm_add_ps(mUStart, _mm_mul_ps(mUStep, step)), w);
+    FootprintRows rows0 = mRows0, rows1 = mRows1;
+    if (!mFlatRows) {
+      const __m128 v = _mm_mul_ps(_mm_add_ps(mVStart, _mm_mul_ps(mVStep, step)), w);
+      rows0 = RowsOf<kWrapV>(mLanes0, Fixed(v, mLanes0.scaleV));
+      if (kTwoLevels) rows1 = RowsOf<kWrapV>(mLanes1, Fixed(v, mLanes1.scaleV));
+    }
+    StoreFootprints<kWrapU>(mLanes0, Fixed(u, mLanes0.scaleU), rows0, 0, j, at);
+    if (kTwoLevels) StoreFootprints<kWrapU>(mLanes1, Fixed(u, mLanes1.scaleU), rows1, 1, j, at);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at.weightDown[j]), _mm_unpacklo_epi32(rows0.down, rows1.down));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at.weightDown[j + 2]), _mm_unpackhi_epi32(rows0.down, rows1.down));
+    return bits;
+  }
+
+ private:
+  // As ToByte.
+  static __m128i Byte(__m128 v) {
+    const __m128 scaled = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(scaled, _mm_setzero_ps()), _mm_set1_ps(255.5f)));
+  }
+
+  // As FixedCoordinates.
+  static __m128i Fixed(__m128 v, __m128 scale) {
+    const __m128 e = _mm_sub_ps(_mm_mul_ps(v, scale), _mm_set1_ps(0.5f));
+    const __m128 limited = _mm_min_ps(_mm_max_ps(e, _mm_set1_ps(-kCoordLimit)), _mm_set1_ps(kCoordLimit));
+    const __m128 f = _mm_mul_ps(limited, _mm_set1_ps(256.0f));
+    const __m128i i = _mm_cvttps_epi32(f);
+    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
+  }
+
+  __m128i Diffuse(__m128 step, __m128 w) const {
+    auto channel = [&](int i) {
+      return Byte(_mm_mul_ps(_mm_add_ps(mColourStart[i], _mm_mul_ps(mColourStep[i], step)), w));
+    };
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(channel(3), 24), _mm_slli_epi32(channel(0), 16)),
+                        _mm_or_si128(_mm_slli_epi32(channel(1), 8), channel(2)));
+  }
+
+  __m128i Depth(__m128 step) const {
+    const __m128 zc =
+        _mm_min_ps(_mm_max_ps(_mm_add_ps(mZ0, _mm_mul_ps(mDz, step)), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128i z = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(zc, mDepthScale), _mm_set1_ps(0.5f)));
+    const __m128i over = _mm_cmpgt_epi32(z, mDepthMax);
+    return _mm_or_si128(_mm_andnot_si128(over, z), _mm_and_si128(over, mDepthMax));
+  }
+
+  // The depth test of pixels j to j + 3 against the stored depths, with the
+  // writes of those that pass among `inside`; returns the passing lanes.
+  __m128i DepthTest(int j, __m128i z, __m128i inside) {
+    // A short group goes through a copy so that nothing past the span is touched.
+    const int lanes = mCount - j < 4 ? mCount - j : 4;
+    uint32_t copy[4] = {0, 0, 0, 0};
+    uint8_t* words = mpDepth + size_t(j) * 4;
+    for (int i = 0; i < lanes && lanes < 4; ++i) std::memcpy(copy + i, words + 4 * i, 4);
+    const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes < 4 ? copy : (void*)words));
+    const __m128i old = _mm_srli_epi32(stored, 8);
+    const __m128i pass = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpgt_epi32(old, z), mPassLess),
+                                                   _mm_and_si128(_mm_cmpeq_epi32(old, z), mPassEqual)),
+                                      _mm_and_si128(_mm_cmpgt_epi32(z, old), mPassGreater));
+    const __m128i write = _mm_and_si128(pass, inside);
+    if (mDepthWrite && _mm_movemask_epi8(write)) {
+      const __m128i written = _mm_or_si128(_mm_slli_epi32(z, 8), _mm_and_si128(stored, _mm_set1_epi32(255)));
+      const __m128i result = _mm_or_si128(_mm_and_si128(write, written), _mm_andnot_si128(write, stored));
+      if (lanes < 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), result);
+        for (int i = 0; i < lanes; ++i) std::memcpy(words + 4 * i, copy + i, 4);
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words), result);
+      }
+    }
+    return pass;
+  }
+
+  const LevelLanes mLanes0, mLanes1;
+  __m128 mColourStart[4], mColourStep[4], mUStart, mVStart, mUStep, mVStep;
+  __m128 mQ0, mDq, mZ0, mDz, mFixedW, mDepthScale;
+  __m128i mDepthMax, mPassLess, mPassEqual, mPassGreater, mFlatZ;
+  FootprintRows mRows0{}, mRows1{};
+  int mCount;
+  uint8_t* mpDepth;
+  Rasteriser::Chunk& mChunk;
+  uint32_t mFlat = 0;
+  bool mDepthWrite, mPerspective, mFlatColour, mFlatDepth, mFlatRows;
+};
+
+// The two rows of a pixel's footprint in a level, each weighed across: the
+// top in lanes 0-3, the bottom in lanes 4-7 (blue, green, red, alpha).
+inline __m128i WeighedRows(const uint8_t* bits, const TexturedFootprints& at, int level01, int j) {
+  const uint8_t* top = bits + at.top[level01][j];
+  const uint8_t* bottom = bits + at.bottom[level01][j];
+  const int32_t across = at.across[level01][j];
+  const __m128i zero = _mm_setzero_si128();
+  __m128i left, right;
+  if (across == 4) [[likely]] {
+    // Both columns in one load per row.
+    const __m128i pairs = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
+    left = _mm_unpacklo_epi8(pairs, zero);
+    right = _mm_unpackhi_epi8(pairs, zero);
+  } else {
+    left = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load32(top))), _mm_cvtsi32_si128(int(Load32(bottom)))), zero);
+    right = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load32(top + across))),
+                                                 _mm_cvtsi32_si128(int(Load32(bottom + across)))),
+                              zero);
+  }
+  const __m128i weight = _mm_shuffle_epi32(_mm_cvtsi32_si128(int(at.weightAcross[level01][j])), 0);
+  return Weigh(left, right, weight);
+}
+
+// A chunk of a span through the textured span loop; returns the pixels drawn.
+// All groups are prepared before any pixel is shaded: interleaving the two
+// measured slower.
+template <bool kWrapU, bool kWrapV, bool kTwoLevels>
+uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span, float cx,
+                       float oy, int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
+  const StageSetup& st = s.stages[0];
+  auto view = [](const SamplerLevel& l) {
+    return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
+  };
+  const LevelView levels[2] = {view(st.levels[0][span.level0]), view(st.levels[0][span.level1])};
+  TexturedGroups<kWrapU, kWrapV, kTwoLevels> groups(s, p, plan, levels, cx, oy, count, depthAt, c);
+  const TexturedPlan& t = plan.texturedPlan;
+  const uint8_t* bits0 = levels[0].bits;
+  const uint8_t* bits1 = levels[1].bits;
+  const TexturedFootprints& at = c.footprints;
+  const __m128i zero = _mm_setzero_si128();
+  // 255 in both pixels' alpha lanes where a side's alpha reads as 255
+  // (Mul(x, 255) == x).
+  const __m128i alphaLane = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255);
+  const bool texelsOpaque = t.opaqueTexels || t.alpha == TexturedPlan::Alpha::Diffuse;
+  const __m128i texelForce = texelsOpaque ? alphaLane : zero;
+  const __m128i diffuseForce = t.alpha == TexturedPlan::Alpha::Texture ? alphaLane : zero;
+  const __m128i targetAlpha = _mm_set1_epi32(t.opaqueTarget ? int(0xFF000000u) : 0);
+  const __m128i mix = _mm_set1_epi16(int16_t(span.mix));
+  const __m128i full = _mm_set1_epi16(255);
+  const __m128i flatDiffuse =
+      _mm_or_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(groups.Flat())), zero), diffuseForce);
+  // Held in registers: the target's stores may alias what pointers reach.
+  const bool blend = t.blend, flatColour = p.flatDiffuse;
+  uint64_t live = 0;
+  for (int group = 0; group < count; group += 4) live |= uint64_t(groups.Make(group)) << group;
+  // The texel of pixel j in lanes 0-3; for two levels, level 0's and level
+  // 1's before the weighing between them.
+  auto levelsOf = [&](int j) {
+    const __m128i rows0 = WeighedRows(bits0, at, 0, j);
+    if constexpr (kTwoLevels) {
+      const __m128i rows1 = WeighedRows(bits1, at, 1, j);
+      // Lanes 0-3 level 0's weight down, 4-7 level 1's.
+      const __m128i down = _mm_shuffle_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at.weightDown[j])),
+                                             _MM_SHUFFLE(1, 1, 0, 0));
+      return Weigh(_mm_unpacklo_epi64(rows0, rows1), _mm_unpackhi_epi64(rows0, rows1), down);
+    } else {
+      const __m128i down = _mm_shuffle_epi32(_mm_cvtsi32_si128(int(at.weightDown[j][0])), 0);
+      return Weigh(rows0, _mm_srli_si128(rows0, 8), down);
+    }
+  };
+  auto diffuseOf = [&](int j) {
+    return flatColour ? flatDiffuse
+                      : _mm_or_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c.diffuse[j])), zero), diffuseForce);
+  };
+  // Texels (one or two pixels', in lanes 0-3 and 4-7) modulated by their
+  // diffuse colours and blended over the target's `old` pixels, as bytes in
+  // the low half.
+  auto finish = [&](__m128i texel, __m128i diffuse, __m128i old) {
+    __m128i colour = Div255Lanes(_mm_mullo_epi16(_mm_or_si128(texel, texelForce), diffuse));
+    if (blend) {
+      const __m128i alpha =
+          _mm_shufflehi_epi16(_mm_shufflelo_epi16(colour, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+      colour = Div255Lanes(_mm_add_epi16(
+          _mm_mullo_epi16(colour, alpha),
+          _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_or_si128(old, targetAlpha), zero), _mm_sub_epi16(full, alpha))));
+    }
+    return _mm_packus_epi16(colour, colour);
+  };
+  auto shade = [&](int j) {
+    __m128i texel = levelsOf(j);
+    if constexpr (kTwoLevels) texel = Weigh(texel, _mm_srli_si128(texel, 8), mix);
+    uint8_t* target = colourAt + size_t(j) * 4;
+    const __m128i old = blend ? _mm_cvtsi32_si128(int(Load32(target))) : zero;
+    const uint32_t value = uint32_t(_mm_cvtsi128_si32(finish(texel, diffuseOf(j), old)));
+    std::memcpy(target, &value, 4);
+  };
+  // Pixels j and j + 1 side by side: the weighing between levels, the
+  // modulation, blending and the write once for both.
+  auto shadePair = [&](int j) {
+    const __m128i a = levelsOf(j), b = levelsOf(j + 1);
+    __m128i texels;
+    if constexpr (kTwoLevels) {
+      texels = Weigh(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b), mix);
+    } else {
+      texels = _mm_unpacklo_epi64(a, b);
+    }
+    const __m128i diffuse =
+        flatColour ? _mm_unpacklo_epi64(flatDiffuse, flatDiffuse) : _mm_unpacklo_epi64(diffuseOf(j), diffuseOf(j + 1));
+    uint8_t* target = colourAt + size_t(j) * 4;
+    const __m128i old = blend ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(target)) : zero;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(target), finish(texels, diffuse, old));
+  };
+  // Whole chunks are common (a screen cleared to the far plane): no bit search.
+  const uint64_t whole = count == kChunk ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+  if (live == whole) {
+    int j = 0;
+    for (; j + 2 <= count; j += 2) shadePair(j);
+    if (j < count) shade(j);
+    return uint32_t(count);
+  }
+  uint32_t drawn = 0;
+  for (; live; live &= live - 1, ++drawn) shade(std::countr_zero(live));
+  return drawn;
+}
+
+// The textured span loop for a span's levels and addressing; null when the
+// general loops must draw it.
+TexturedChunkLoop TexturedLoopFor(const StageSetup& st, const StageSpan& span) {
+  const bool two = span.mix != 0;
+  for (const SamplerLevel* l : {&st.levels[0][span.level0], &st.levels[0][span.level1]})
+    if (l->pitch > 32767 || l->height > 32767) return nullptr;
+  switch (BilinearAddressing(st, span)) {
+    case kWrappedU | kWrappedV: return two ? TexturedChunk<true, true, true> : TexturedChunk<true, true, false>;
+    case kWrappedU: return two ? TexturedChunk<true, false, true> : TexturedChunk<true, false, false>;
+    case kWrappedV: return two ? TexturedChunk<false, true, true> : TexturedChunk<false, true, false>;
+    case 0: return two ? TexturedChunk<false, false, true> : TexturedChunk<false, false, false>;
+    default: return nullptr;
+  }
+}
+
+#else
+
+TexturedChunkLoop TexturedLoopFor(const StageSetup&, const StageSpan&) { return nullptr; }
+
+#endif
+
 }  // namespace
 
 void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2) {
@@ -1180,15 +1690,21 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
 
     StageSpan spans[kMaxTextureStages];
     if (plan.needShade) ChooseSpanLevels(s, planes, float(xs) + 0.5f - v0.x, oy, xe - xs, spans);
+    const TexturedChunkLoop textured = plan.textured ? TexturedLoopFor(s.stages[0], spans[0]) : nullptr;
 
     uint8_t* colourRow = s.colour + size_t(y) * s.colourPitch;
     uint8_t* depthRow = s.depth ? s.depth + size_t(y) * s.depthPitch : nullptr;
     Chunk& c = *mpChunk;
     for (int xc = xs; xc < xe; xc += kChunk) {
       const int count = xe - xc < kChunk ? xe - xc : kChunk;
-      Interpolate(s, planes, plan, float(xc) + 0.5f - v0.x, oy, count, c);
+      const float cx = float(xc) + 0.5f - v0.x;
       uint8_t* colourAt = colourRow + size_t(xc) * plan.colourBytes;
       uint8_t* depthAt = depthRow ? depthRow + size_t(xc) * plan.depthBytes : nullptr;
+      if (textured) {
+        stats.pixels += textured(s, planes, plan, spans[0], cx, oy, count, colourAt, depthAt, c);
+        continue;
+      }
+      Interpolate(s, planes, plan, cx, oy, count, c);
       const int alive = EarlyTests(s, plan, depthAt, count, c);
       if (alive == 0) continue;
       if (!plan.needShade) {

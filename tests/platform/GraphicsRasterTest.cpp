@@ -36,6 +36,36 @@ TEST_F(GraphicsFixture, ClearHonoursViewportRectanglesAndChannels) {
   EXPECT_EQ(Pixel(2, 2), 0u);
 }
 
+TEST_F(GraphicsFixture, ClearWritesOnlyTheDepthAndStencilItNames) {
+  auto word = [&](uint32_t x, uint32_t y) {
+    Surface* depth = nullptr;
+    device->GetDepthTarget(&depth);
+    uint32_t v;
+    std::memcpy(&v, depth->Data() + y * depth->Pitch() + 4 * x, 4);
+    depth->Release();
+    return v;
+  };
+  const uint32_t quarter = uint32_t(0.25 * 16777215.0 + 0.5) << 8;
+  device->Clear(0, nullptr, kClearZBuffer | kClearStencil, 0, 0.25f, 9);
+  EXPECT_EQ(word(3, 4), quarter | 9);
+  device->Clear(0, nullptr, kClearStencil, 0, 1.0f, 3);
+  EXPECT_EQ(word(3, 4), quarter | 3);
+  const Platform::Rect r{0, 0, 2, 2};
+  device->Clear(1, &r, kClearZBuffer, 0, 1.0f, 0);
+  EXPECT_EQ(word(1, 1), 0xFFFFFF00u | 3);
+  EXPECT_EQ(word(2, 2), quarter | 3);
+  // A 16-bit depth buffer has no stencil to clear.
+  Create(kFormatR5G6B5, kFormatD16, kMultiSampleNone);
+  device->Clear(0, nullptr, kClearZBuffer, 0, 0.5f, 0);
+  device->Clear(0, nullptr, kClearStencil, 0, 1.0f, 0xFF);
+  Surface* depth = nullptr;
+  device->GetDepthTarget(&depth);
+  uint16_t v;
+  std::memcpy(&v, depth->Data() + 5 * depth->Pitch() + 2 * 7, 2);
+  depth->Release();
+  EXPECT_EQ(v, 32768u);
+}
+
 TEST_F(GraphicsFixture, SharedEdgesDrawEachPixelOnce) {
   device->Clear(0, nullptr, kClearTarget, 0, 1.0f, 0);
   device->SetRenderState(RenderState::ZEnable, kFalse);
@@ -835,6 +865,118 @@ TEST_F(GraphicsFixture, FastLoopsDrawWhatTheGeneralLoopsDraw) {
     const std::vector<uint32_t> fast = draw(false), general = draw(true);
     EXPECT_EQ(fast, general);
     EXPECT_GT(std::count(fast.begin(), fast.end(), 0x12345678u), 0);  // some background is left
+    t->Release();
+  }
+}
+
+// The commonest draws (one texture stage modulated by the diffuse colour,
+// opaque or blended by source alpha) against the same draws with a
+// visibility test open, which takes the general loops: random triangles
+// with perspective, coordinates past the edges and every level size.
+TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
+  struct Case {
+    Format target, texels;
+    uint32_t addressU, addressV, mipFilter;
+    uint32_t colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
+    bool blend, depth, zEnable;
+    uint32_t zFunc;
+    bool zWrite;
+  };
+  const Case cases[] = {
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTaTexture, kTaDiffuse,
+       kTopModulate, kTaTexture, kTaDiffuse, false, true, true, kCmpLessEqual, true},
+      {kFormatX8R8G8B8, kFormatX8R8G8B8, kAddressClamp, kAddressClamp, kFilterLinear, kTaDiffuse, kTaTexture,
+       kTopSelectArg1, kTaTexture, kTaDiffuse, true, true, true, kCmpLess, true},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressClampToEdge, kFilterNone, kTaCurrent, kTaTexture,
+       kTopSelectArg1, kTaDiffuse, kTaTexture, true, true, true, kCmpGreater, false},
+      {kFormatA8R8G8B8, kFormatX8R8G8B8, kAddressClamp, kAddressWrap, kFilterPoint, kTaTexture, kTaDiffuse, kTopDisable,
+       kTaTexture, kTaDiffuse, false, true, false, kCmpNever, true},
+      {kFormatX8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTaTexture, kTaCurrent,
+       kTopSelectArg2, kTaDiffuse, kTaTexture, true, false, true, kCmpLessEqual, true},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressClamp, kAddressClamp, kFilterLinear, kTaTexture, kTaDiffuse,
+       kTopModulate, kTaDiffuse, kTaTexture, false, true, true, kCmpNotEqual, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "target " << k.target << " texels " << k.texels << " address " << k.addressU
+                                    << "/" << k.addressV << " alphaOp " << k.alphaOp << " zFunc " << k.zFunc);
+    Create(k.target, kFormatD24S8, kMultiSampleNone);
+    Texture* t = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 0, k.texels, &t), kResultOk);
+    uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (uint32_t level = 0; level < t->LevelCount(); ++level) {
+      LockedRect lr;
+      t->LockRect(level, &lr);
+      for (uint32_t i = 0; i < (16u >> level) * (16u >> level); ++i) static_cast<uint32_t*>(lr.bits)[i] = next();
+    }
+    UseTexture(0, t, kFilterLinear);
+    const std::pair<TextureStageState, uint32_t> stage[] = {
+        {TextureStageState::MipFilter, k.mipFilter}, {TextureStageState::AddressU, k.addressU},
+        {TextureStageState::AddressV, k.addressV},   {TextureStageState::ColorOp, kTopModulate},
+        {TextureStageState::ColorArg1, k.colorArg1}, {TextureStageState::ColorArg2, k.colorArg2},
+        {TextureStageState::AlphaOp, k.alphaOp},     {TextureStageState::AlphaArg1, k.alphaArg1},
+        {TextureStageState::AlphaArg2, k.alphaArg2}};
+    for (const auto& [state, value] : stage) device->SetTextureStageState(0, state, value);
+    device->SetRenderState(RenderState::AlphaBlendEnable, k.blend ? kTrue : kFalse);
+    device->SetRenderState(RenderState::SrcBlend, kBlendSrcAlpha);
+    device->SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
+    device->SetRenderState(RenderState::ZEnable, k.zEnable ? kTrue : kFalse);
+    device->SetRenderState(RenderState::ZFunc, k.zFunc);
+    device->SetRenderState(RenderState::ZWriteEnable, k.zWrite ? kTrue : kFalse);
+    Surface* colour = nullptr;
+    Surface* depth = nullptr;
+    device->GetRenderTarget(&colour);
+    device->GetDepthTarget(&depth);
+    if (!k.depth) device->SetRenderTarget(colour, nullptr);
+    std::vector<ScreenVertex> tris;
+    auto unit = [&] { return float(next() >> 8) / float(1u << 24); };
+    for (int i = 0; i < 3 * 40; ++i)
+      tris.push_back({unit() * 48 - 8, unit() * 48 - 8, unit(), 0.2f + unit() * 1.3f, next(), unit() * 4 - 1.5f,
+                      unit() * 4 - 1.5f});
+    // Rows from the second pixel to the target's last, at the depth that
+    // the ramp holds in every fourth pixel, with one w and one colour
+    // throughout and coordinates down that do not change along a row.
+    const uint32_t flat = 0xC0FFE080u;
+    for (const ScreenVertex& v :
+         {ScreenVertex{1, 24, 0.5f, 0.5f, flat, 0, 0}, ScreenVertex{32, 24, 0.5f, 0.5f, flat, 2.5f, 0},
+          ScreenVertex{1, 32, 0.5f, 0.5f, flat, 0, 0.7f}, ScreenVertex{1, 32, 0.5f, 0.5f, flat, 0, 0.7f},
+          ScreenVertex{32, 24, 0.5f, 0.5f, flat, 2.5f, 0}, ScreenVertex{32, 32, 0.5f, 0.5f, flat, 2.5f, 0.7f}})
+      tris.push_back(v);
+
+    auto draw = [&](bool general) {
+      device->Clear(0, nullptr, kClearTarget, 0x80402010u, 1.0f, 0);
+      const uint8_t depthRamp[4] = {0x00, 0x80, 0xFF, 0x40};  // stored depths over stencil 0x5A
+      for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+          const uint32_t d = uint32_t(depthRamp[(x + y) & 3]) << 24 | 0x5A;
+          std::memcpy(depth->Data() + y * depth->Pitch() + 4 * x, &d, 4);
+        }
+      if (general) device->BeginVisibilityTest();
+      const uint64_t before = device->Statistics().pixelsWritten;
+      EXPECT_EQ(
+          device->DrawVerticesUP(kPrimitiveTriangleList, uint32_t(tris.size()), tris.data(), sizeof(ScreenVertex)),
+          kResultOk);
+      if (general) device->EndVisibilityTest(0);
+      std::vector<uint32_t> words{uint32_t(device->Statistics().pixelsWritten - before)};
+      for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+          uint32_t c, d;  // as stored: the alpha byte of an X8R8G8B8 target too
+          std::memcpy(&c, colour->Data() + y * colour->Pitch() + 4 * x, 4);
+          std::memcpy(&d, depth->Data() + y * depth->Pitch() + 4 * x, 4);
+          words.push_back(c);
+          words.push_back(d);
+        }
+      return words;
+    };
+    const std::vector<uint32_t> fast = draw(false), general = draw(true);
+    EXPECT_EQ(fast, general);
+    if (k.zEnable && k.zFunc == kCmpNever) {
+      EXPECT_EQ(fast[0], 0u);
+    } else {
+      EXPECT_GT(fast[0], 500u);  // pixels drawn
+    }
+    colour->Release();
+    depth->Release();
     t->Release();
   }
 }

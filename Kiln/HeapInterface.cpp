@@ -269,7 +269,12 @@ void HeapInterface::FreeLocked(void* pointer) {
   HeapPoison::Open(h, sizeof *h);
   const uint32_t size = h->mSize;
   const uint32_t id = h->mHeapId;
+  const bool freed = h->mSpare[0] == kHeapFreedMark;
   HeapPoison::Seal(h, sizeof *h);
+  if (freed) {
+    DebugTrace("Heap: Free of %p, which is free already, is refused\n", pointer);
+    return;
+  }
   if (size < kHeapBlockHeaderBytes || (size & (kHeapGranule - 1)) != 0 ||
       size > static_cast<size_t>(mpBlockEnd - header)) {
     DebugTrace("Heap: Free of %p with a damaged block header is refused\n", pointer);
@@ -280,6 +285,11 @@ void HeapInterface::FreeLocked(void* pointer) {
     DebugTrace("Heap: Free of %p from heap %u, which has been popped, is refused\n", pointer, id);
     return;
   }
+  // Marked, so that a second Free of the same pointer is caught while the
+  // memory has not been handed out again.
+  HeapPoison::Open(h, sizeof *h);
+  h->mSpare[0] = kHeapFreedMark;
+  HeapPoison::Seal(h, sizeof *h);
   if (!heap->ReturnBlock(header, size)) {
     DebugTrace("Heap: Free of %p, which is free already, is refused\n", pointer);
   }

@@ -77,7 +77,7 @@ HeapInstance::HeapInstance(uint32_t id, HeapInstance* parent, bool ownsMemory)
 
 size_t HeapInstance::IndexBytes(size_t bytes) {
   const size_t pages = bytes / kPageBytes + 1;
-  size_t total = kLine + RoundUp((pages + 1) * sizeof(uint64_t), kLine);
+  size_t total = kLine + RoundUp(2 * (pages + 1) * sizeof(uint64_t), kLine);
   for (size_t entries = RoundUp(pages, kFanout);; entries = RoundUp(entries / kFanout, kFanout)) {
     total += entries * sizeof(uint32_t);
     if (entries == kFanout) break;
@@ -98,10 +98,10 @@ bool HeapInstance::MakeIndex(uint8_t* start, uint8_t* end) {
   mpIndexStart = start;
   mPages = static_cast<uint32_t>(bytes / kPageBytes + 1);
 
-  // Cache-line aligned: the start words, then each level of the tree.
+  // Cache-line aligned: the bit words, then each level of the tree.
   auto* at = reinterpret_cast<uint8_t*>(RoundUp(Address(block), kLine));
-  mpStarts = reinterpret_cast<uint64_t*>(at);
-  at += RoundUp((mPages + 1) * sizeof(uint64_t), kLine);
+  mpBits = reinterpret_cast<uint64_t*>(at);
+  at += RoundUp(2 * (mPages + 1) * sizeof(uint64_t), kLine);
   mTop = 0;
   for (size_t entries = RoundUp(mPages, kFanout);; entries = RoundUp(entries / kFanout, kFanout)) {
     mpLevel[mTop] = reinterpret_cast<uint32_t*>(at);
@@ -116,7 +116,7 @@ bool HeapInstance::MakeIndex(uint8_t* start, uint8_t* end) {
 void HeapInstance::ReleaseIndex() {
   if (mpIndexBlock) Platform::FreeProcessBlock(mpIndexBlock);
   mpIndexBlock = nullptr;
-  mpStarts = nullptr;
+  mpBits = nullptr;
   for (uint32_t*& level : mpLevel) level = nullptr;
   mPages = 0;
   mTop = 0;
@@ -169,20 +169,9 @@ uint32_t HeapInstance::HighestPage(uint32_t from, uint32_t need) const {
   return at;
 }
 
-bool HeapInstance::AnyStartIn(uint32_t from, uint32_t to) const {
-  if (from >= to) return false;
-  const uint32_t first = from / 64, last = (to - 1) / 64;
-  const uint64_t head = ~uint64_t(0) << (from % 64);
-  const uint64_t tail = ~uint64_t(0) >> (63 - (to - 1) % 64);
-  if (first == last) return (mpStarts[first] & head & tail) != 0;
-  if (mpStarts[first] & head) return true;
-  if (last > first + 1 && LowestPage(first + 1, kHeapGranule) < last) return true;
-  return (mpStarts[last] & tail) != 0;
-}
-
 uint32_t HeapInstance::ScanPage(uint32_t page) const {
   uint32_t largest = 0;
-  for (uint64_t starts = mpStarts[page]; starts; starts &= starts - 1) {
+  for (uint64_t starts = Starts(page); starts; starts &= starts - 1) {
     const uint32_t size = SizeAt(AddressOf(page * 64 + LowestBit(starts)));
     largest = size > largest ? size : largest;
   }
@@ -257,29 +246,66 @@ HeapRegion* HeapInstance::AddRegion(uint8_t* start, uint32_t size, HeapInstance*
   return region;
 }
 
+// ---- Finding blocks -----------------------------------------------------------
+// A page whose value fits holds a block that fits: the first one found is it.
+
+uint8_t* HeapInstance::LowestBlock(uint32_t need, uint32_t* size) const {
+  const uint32_t page = LowestPage(0, need);
+  if (page == kNone) return nullptr;
+  for (uint64_t starts = Starts(page);; starts &= starts - 1) {
+    uint8_t* start = AddressOf(page * 64 + LowestBit(starts));
+    *size = SizeAt(start);
+    if (*size >= need) return start;
+  }
+}
+
+uint8_t* HeapInstance::HighestBlock(uint32_t need, uint32_t* size) const {
+  const uint32_t page = HighestPage(kNone, need);
+  if (page == kNone) return nullptr;
+  for (uint64_t starts = Starts(page);;) {
+    const uint32_t bit = HighestBit(starts);
+    starts &= ~Bit(bit);
+    uint8_t* start = AddressOf(page * 64 + bit);
+    *size = SizeAt(start);
+    if (*size >= need) return start;
+  }
+}
+
+uint32_t HeapInstance::StartBelow(uint32_t bit) const {
+  const uint32_t page = bit / 64;
+  if (const uint64_t low = Starts(page) & (Bit(bit) - 1)) return page * 64 + HighestBit(low);
+  const uint32_t lower = page > 0 ? HighestPage(page - 1, kHeapGranule) : kNone;
+  return lower == kNone ? kNone : lower * 64 + HighestBit(Starts(lower));
+}
+
 // ---- Allocation ------------------------------------------------------------------
 
 uint8_t* HeapInstance::Carve(uint8_t* start, uint32_t size, uint8_t* header, uint32_t blockSize, uint32_t requested) {
   // [gap before the header] [the block] [rest after it]
   const uint32_t startBit = BitOf(start);
-  const uint32_t page = startBit / 64;
   const uint32_t gap = static_cast<uint32_t>(header - start);
   const uint32_t rest = size - gap - blockSize;
   if (gap) {
     SetSizeAt(start, gap);
+    const uint32_t gapEnd = startBit + gap / kHeapGranule - 1;
+    Ends(gapEnd / 64) |= Bit(gapEnd);
   } else {
-    ClearStart(startBit);
+    Starts(startBit / 64) &= ~Bit(startBit);
   }
-  uint32_t restPage = page;
+  uint32_t restPage = startBit / 64;
   if (rest) {
+    // The rest keeps the block's end.
     const uint32_t restBit = BitOf(header + blockSize);
-    SetStart(restBit);
-    SetSizeAt(header + blockSize, rest);
     restPage = restBit / 64;
+    Starts(restPage) |= Bit(restBit);
+    SetSizeAt(header + blockSize, rest);
+  } else {
+    const uint32_t last = startBit + size / kHeapGranule - 1;
+    Ends(last / 64) &= ~Bit(last);
   }
-  // The rest is the first free block of its page when it has left this one.
-  SettlePage(page, size);
-  if (restPage != page) RaisePage(restPage, rest);
+  // A rest that left the page is the first free block of its own.
+  SettlePage(startBit / 64, size);
+  if (restPage != startBit / 64) RaisePage(restPage, rest);
   mFreeBytes -= blockSize;
 
   auto* h = reinterpret_cast<HeapBlockHeader*>(header);
@@ -297,21 +323,27 @@ uint8_t* HeapInstance::Carve(uint8_t* start, uint32_t size, uint8_t* header, uin
 }
 
 uint8_t* HeapInstance::AllocateFromBottom(uint32_t need, uint32_t alignment, uint32_t requested) {
+  uint32_t size;
+  if (alignment <= kHeapGranule) {
+    // Every block of `need` bytes fits: the lowest one is the place.
+    uint8_t* start = LowestBlock(need, &size);
+    if (!start) return nullptr;
+    // A rest of 16 bytes or less is not worth a free block: it goes along.
+    return Carve(start, size, start, size - need > kHeapGranule ? need : size, requested);
+  }
+  // Blocks of `need` bytes or more, lowest first, until one fits once its
+  // data address is aligned.
   const uintptr_t mask = ~(static_cast<uintptr_t>(alignment) - 1);
-  // Pages whose largest block is big enough, lowest first; in each, blocks
-  // of `need` bytes or more until one fits once its data address is aligned
-  // (with 16-byte alignment the first one does).
   for (uint32_t page = LowestPage(0, need); page != kNone; page = LowestPage(page + 1, need)) {
-    for (uint64_t starts = mpStarts[page]; starts; starts &= starts - 1) {
+    for (uint64_t starts = Starts(page); starts; starts &= starts - 1) {
       uint8_t* start = AddressOf(page * 64 + LowestBit(starts));
-      const uint32_t size = SizeAt(start);
+      size = SizeAt(start);
       if (size < need) continue;
       const uintptr_t end = Address(start) + size;
       // The header goes where its data address meets the alignment.
       const uintptr_t header =
           ((Address(start) + kHeapBlockHeaderBytes + alignment - 1) & mask) - kHeapBlockHeaderBytes;
       if (header + need > end) continue;
-      // A rest of 16 bytes or less is not worth a free block: it goes along.
       const uintptr_t whole = end - header;
       const uint32_t blockSize = whole - need > kHeapGranule ? need : static_cast<uint32_t>(whole);
       return Carve(start, size, start + (header - Address(start)), blockSize, requested);
@@ -323,12 +355,13 @@ uint8_t* HeapInstance::AllocateFromBottom(uint32_t need, uint32_t alignment, uin
 uint8_t* HeapInstance::AllocateFromTop(uint32_t need, uint32_t alignment, uint32_t requested) {
   const uintptr_t mask = ~(static_cast<uintptr_t>(alignment) - 1);
   for (uint32_t page = HighestPage(kNone, need); page != kNone; page = page ? HighestPage(page - 1, need) : kNone) {
-    for (uint64_t starts = mpStarts[page]; starts;) {
+    for (uint64_t starts = Starts(page); starts;) {
       const uint32_t bit = HighestBit(starts);
-      starts &= ~(uint64_t(1) << bit);
+      starts &= ~Bit(bit);
       uint8_t* start = AddressOf(page * 64 + bit);
       const uint32_t size = SizeAt(start);
       if (size < need) continue;
+      // The highest header position whose data address meets the alignment.
       const uintptr_t data = (Address(start) + size - need + kHeapBlockHeaderBytes) & mask;
       if (data < Address(start) + kHeapBlockHeaderBytes) continue;
       return Carve(start, size, start + (data - kHeapBlockHeaderBytes - Address(start)), need, requested);
@@ -340,70 +373,46 @@ uint8_t* HeapInstance::AllocateFromTop(uint32_t need, uint32_t alignment, uint32
 bool HeapInstance::ReturnBlock(uint8_t* block, uint32_t size) {
   if (!mpIndexBlock) return false;
   const uint32_t bit = BitOf(block);
-  const uint32_t page = bit / 64;
-  const uint32_t endBit = bit + size / kHeapGranule;
-
-  // The free block below: the highest start at or below the block's own.
-  uint32_t below = kNone;
-  if (const uint64_t low = mpStarts[page] & (~uint64_t(0) >> (63 - bit % 64))) {
-    below = page * 64 + HighestBit(low);
-  } else if (page > 0) {
-    const uint32_t lower = HighestPage(page - 1, kHeapGranule);
-    if (lower != kNone) below = lower * 64 + HighestBit(mpStarts[lower]);
-  }
-  uint8_t* belowStart = nullptr;
-  uint32_t belowSize = 0;
-  if (below != kNone) {
-    belowStart = AddressOf(below);
-    belowSize = SizeAt(belowStart);
-    // A block that lies in free space was freed before: keep the index intact.
-    if (belowStart + belowSize > block) return false;
-  }
-  if (AnyStartIn(bit + 1, endBit)) return false;
+  const uint32_t endBit = bit + size / kHeapGranule;  // just past the block
+  if (Starts(bit / 64) & Bit(bit)) return false;
 
   HeapPoison::Seal(block, size);
   mFreeBytes += size;
   uint32_t merged = size;
-  const bool mergeAbove = IsStart(endBit);
+  // A free block above gives its end to the merged block; else the block's
+  // own last granule ends it.
   uint32_t aboveSize = 0;
-  if (mergeAbove) {
+  if (Starts(endBit / 64) & Bit(endBit)) {
     aboveSize = SizeAt(block + size);
-    ClearStart(endBit);
     merged += aboveSize;
-  }
-  uint32_t mergedPage;
-  if (belowStart && belowStart + belowSize == block) {
-    merged += belowSize;
-    SetSizeAt(belowStart, merged);
-    mergedPage = below / 64;
+    Starts(endBit / 64) &= ~Bit(endBit);
   } else {
-    SetStart(bit);
-    SetSizeAt(block, merged);
-    mergedPage = page;
+    Ends((endBit - 1) / 64) |= Bit(endBit - 1);
   }
-  RaisePage(mergedPage, merged);
-  // The block above left its page, unless it is the merged block's page,
-  // whose largest block has just grown past it.
-  if (mergeAbove && endBit / 64 != mergedPage) SettlePage(endBit / 64, aboveSize);
+  uint32_t start = bit;
+  if (bit > 0 && (Ends((bit - 1) / 64) & Bit(bit - 1))) {
+    // A free block ends just below: it is the highest start below the block.
+    Ends((bit - 1) / 64) &= ~Bit(bit - 1);
+    start = StartBelow(bit);
+    merged += SizeAt(AddressOf(start));
+  } else {
+    Starts(bit / 64) |= Bit(bit);
+  }
+  SetSizeAt(AddressOf(start), merged);
+  RaisePage(start / 64, merged);
+  // The block above left its page, unless that is the merged block's page,
+  // whose value has just grown past it.
+  if (aboveSize && endBit / 64 != start / 64) SettlePage(endBit / 64, aboveSize);
   return true;
 }
 
 bool HeapInstance::FreeSpan(uint32_t size, uint8_t** start, uint8_t** end) const {
-  const uint32_t low = LowestPage(0, size);
-  if (low == kNone) return false;
-  const uint32_t high = HighestPage(kNone, size);
-  *start = nullptr;
-  for (uint64_t starts = mpStarts[low]; starts && !*start; starts &= starts - 1) {
-    uint8_t* at = AddressOf(low * 64 + LowestBit(starts));
-    if (SizeAt(at) >= size) *start = at;
-  }
-  *end = nullptr;
-  for (uint64_t starts = mpStarts[high]; starts && !*end;) {
-    const uint32_t bit = HighestBit(starts);
-    starts &= ~(uint64_t(1) << bit);
-    uint8_t* at = AddressOf(high * 64 + bit);
-    if (SizeAt(at) >= size) *end = at + SizeAt(at);
-  }
+  uint32_t lowSize, highSize;
+  uint8_t* low = LowestBlock(size, &lowSize);
+  if (!low) return false;
+  uint8_t* high = HighestBlock(size, &highSize);
+  *start = low;
+  *end = high + highSize;
   return true;
 }
 
@@ -421,7 +430,7 @@ uint32_t HeapInstance::RegionSum() const {
 int32_t HeapInstance::GetFreeSpans(HeapSpan* out, int32_t capacity) const {
   int32_t count = 0;
   for (uint32_t page = LowestPage(0, kHeapGranule); page != kNone; page = LowestPage(page + 1, kHeapGranule)) {
-    for (uint64_t starts = mpStarts[page]; starts; starts &= starts - 1, ++count) {
+    for (uint64_t starts = Starts(page); starts; starts &= starts - 1, ++count) {
       uint8_t* at = AddressOf(page * 64 + LowestBit(starts));
       if (out && count < capacity) out[count] = {at, SizeAt(at)};
     }

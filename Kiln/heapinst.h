@@ -10,8 +10,9 @@
 //   back) and lie inside the heap's regions. They are found through an index
 //   kept outside the heap's memory, over the address range the regions span,
 //   cut into pages of 1 KiB:
-//   - one bit per 16 bytes, set where a free block starts (one 64-bit word per
-//     page), which also gives a block's free neighbours;
+//   - two bits per 16 bytes, one set where a free block starts and one where
+//     it ends (two 64-bit words per page, side by side), which give a block's
+//     free neighbours without touching them;
 //   - per page, the largest free block that starts in it, and above the pages
 //     a tree of 16-way nodes (one cache line each) holding the largest value
 //     below them.
@@ -19,7 +20,7 @@
 //   whose largest block fits, so the index finds the very block an address-
 //   ordered walk of the free blocks would find, in a few cache lines.
 // - The index memory comes from the platform when the heap is made (about
-//   1.2% of the range it covers) and goes back when the heap is popped or
+//   2% of the range it covers) and goes back when the heap is popped or
 //   destroyed. Every value in it is exact at all times.
 // - A region is a contiguous range owned by one heap. Its 32-byte header
 //   (owner heap, size including the header, next region) is followed by the
@@ -36,6 +37,8 @@
 constexpr uint32_t kHeapBlockHeaderBytes = 16;
 constexpr uint32_t kHeapRegionHeaderBytes = 32;
 constexpr uint32_t kHeapGranule = 16;
+// In the first spare word of a block that has been freed; 0 while it is live.
+constexpr uint32_t kHeapFreedMark = 0x46524545;
 
 struct HeapBlockHeader {
   uint32_t mSize;    // including this header
@@ -96,7 +99,7 @@ class HeapInstance {
   // position; whatever is left on either side stays free.
   uint8_t* AllocateFromTop(uint32_t need, uint32_t alignment, uint32_t requested);
   // Returns a block (header included) to the free blocks, merging it with its
-  // neighbours. False when it overlaps free space already (freed twice).
+  // neighbours. False when its start is free already (freed twice).
   bool ReturnBlock(uint8_t* block, uint32_t size);
 
   // From the start of the lowest free block of at least `size` bytes to the
@@ -132,9 +135,11 @@ class HeapInstance {
     return static_cast<uint32_t>((static_cast<const uint8_t*>(p) - mpIndexStart) / kHeapGranule);
   }
   uint8_t* AddressOf(uint32_t bit) const { return mpIndexStart + size_t(bit) * kHeapGranule; }
-  bool IsStart(uint32_t bit) const { return (mpStarts[bit / 64] >> (bit % 64)) & 1; }
-  void SetStart(uint32_t bit) { mpStarts[bit / 64] |= uint64_t(1) << (bit % 64); }
-  void ClearStart(uint32_t bit) { mpStarts[bit / 64] &= ~(uint64_t(1) << (bit % 64)); }
+  // The page's words: where free blocks start, and where they end (the bit
+  // of a block's last 16 bytes).
+  uint64_t& Starts(uint32_t page) const { return mpBits[2 * page]; }
+  uint64_t& Ends(uint32_t page) const { return mpBits[2 * page + 1]; }
+  static uint64_t Bit(uint32_t bit) { return uint64_t(1) << (bit % 64); }
 
   // The size word of a free block.
   static uint32_t SizeAt(const uint8_t* block);
@@ -144,8 +149,6 @@ class HeapInstance {
   // whose largest block has at least `need` bytes; kNone when there is none.
   uint32_t LowestPage(uint32_t from, uint32_t need) const;
   uint32_t HighestPage(uint32_t from, uint32_t need) const;
-  // Whether a free block starts in [from, to) (bits).
-  bool AnyStartIn(uint32_t from, uint32_t to) const;
   // The largest block starting in the page, worked out from the blocks.
   uint32_t ScanPage(uint32_t page) const;
   // Stores a page's largest block and carries it up the tree.
@@ -158,6 +161,12 @@ class HeapInstance {
   void SettlePage(uint32_t page, uint32_t oldSize) {
     if (oldSize >= mpLevel[0][page]) SetPageLargest(page, ScanPage(page));
   }
+  // The lowest (highest) free block of at least `need` bytes and its size;
+  // null when there is none.
+  uint8_t* LowestBlock(uint32_t need, uint32_t* size) const;
+  uint8_t* HighestBlock(uint32_t need, uint32_t* size) const;
+  // The highest free start below `bit`; kNone when there is none.
+  uint32_t StartBelow(uint32_t bit) const;
   static void SetRegionNext(HeapRegion* region, HeapRegion* next);
 
   // Takes the block at `header` out of the free block at `start`; what lies
@@ -172,7 +181,7 @@ class HeapInstance {
 
   // The index (see the top of the file).
   uint8_t* mpIndexStart = nullptr;          // page 0 begins here
-  uint64_t* mpStarts = nullptr;             // one word per page, and a zero word past the last
+  uint64_t* mpBits = nullptr;               // two words per page, and two zero words past the last
   uint32_t* mpLevel[kMaxLevels] = {};       // [0]: per page; [top]: one node
   uint32_t mLevelEntries[kMaxLevels] = {};  // per level, a multiple of 16
   int32_t mTop = 0;

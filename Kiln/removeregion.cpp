@@ -8,13 +8,16 @@ void HeapInstance::RemoveRegion(HeapRegion* region) {
     const uint32_t first = BitOf(region);
     const uint32_t end = first + RegionSize(region) / kHeapGranule;
     for (uint32_t word = first / 64; word * 64 < end; ++word) {
-      uint64_t inside = mpStarts[word];
-      if (word == first / 64) inside &= ~uint64_t(0) << (first % 64);
-      if ((word + 1) * 64 > end) inside &= ~(~uint64_t(0) << (end % 64));
+      uint64_t range = ~uint64_t(0);
+      if (word == first / 64) range &= ~uint64_t(0) << (first % 64);
+      if ((word + 1) * 64 > end) range &= ~(~uint64_t(0) << (end % 64));
+      // Free blocks never cross a region's border: their ends go with them.
+      Ends(word) &= ~range;
+      const uint64_t inside = Starts(word) & range;
       if (!inside) continue;
       for (uint64_t starts = inside; starts; starts &= starts - 1)
         mFreeBytes -= SizeAt(AddressOf(word * 64 + static_cast<uint32_t>(__builtin_ctzll(starts))));
-      mpStarts[word] &= ~inside;
+      Starts(word) &= ~inside;
       SetPageLargest(word, ScanPage(word));
     }
   }

@@ -42,12 +42,16 @@ inline __m128i Max4(__m128i a, __m128i b) {
   return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
 }
 
-inline uint32_t NodeMax(const uint32_t* node) {
-  const __m128i* v = reinterpret_cast<const __m128i*>(node);
-  __m128i m = Max4(Max4(_mm_load_si128(v), _mm_load_si128(v + 1)), Max4(_mm_load_si128(v + 2), _mm_load_si128(v + 3)));
+inline uint32_t Largest4(__m128i m) {
   m = Max4(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
   m = Max4(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
   return static_cast<uint32_t>(_mm_cvtsi128_si32(m));
+}
+
+inline uint32_t NodeMax(const uint32_t* node) {
+  const __m128i* v = reinterpret_cast<const __m128i*>(node);
+  return Largest4(
+      Max4(Max4(_mm_load_si128(v), _mm_load_si128(v + 1)), Max4(_mm_load_si128(v + 2), _mm_load_si128(v + 3))));
 }
 
 #else
@@ -123,50 +127,60 @@ void HeapInstance::ReleaseIndex() {
   mFreeBytes = 0;
 }
 
-uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) const {
+uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) {
   if (!mpIndexBlock) return kNone;
   // Up through the nodes to the right of `from` until one holds a fit, then
-  // down along the leftmost fitting entries.
+  // down along the leftmost fitting entries. An entry above a node that
+  // turns out to hold no fit was too high: it gets the node's largest, and
+  // the search goes on to the right.
   uint32_t at = from;
   int32_t level = 0;
+  bool entered = false;  // the node at `at` was entered from the entry above it
   for (;;) {
     if (at >= mLevelEntries[level]) return kNone;
-    const uint32_t fits = AtLeast(mpLevel[level] + (at & ~kNodeMask), need) & (0xFFFFu << (at & kNodeMask));
+    const uint32_t* node = mpLevel[level] + (at & ~kNodeMask);
+    const uint32_t fits = AtLeast(node, need) & (0xFFFFu << (at & kNodeMask));
     if (fits) {
       at = (at & ~kNodeMask) + LowestBit(fits);
-      break;
+      if (level == 0) return at;
+      --level;
+      at *= kFanout;
+      entered = true;
+      continue;
     }
     if (level == mTop) return kNone;
-    at = (at / kFanout) + 1;
+    const uint32_t above = at / kFanout;
+    if (entered) mpLevel[level + 1][above] = NodeMax(node);
+    at = above + 1;
     ++level;
+    entered = false;
   }
-  while (level > 0) {
-    --level;
-    at = at * kFanout + LowestBit(AtLeast(mpLevel[level] + at * kFanout, need));
-  }
-  return at;
 }
 
-uint32_t HeapInstance::HighestPage(uint32_t from, uint32_t need) const {
+uint32_t HeapInstance::HighestPage(uint32_t from, uint32_t need) {
   if (!mpIndexBlock) return kNone;
   uint32_t at = from < mPages ? from : mPages - 1;
   int32_t level = 0;
+  bool entered = false;
   for (;;) {
-    const uint32_t fits =
-        AtLeast(mpLevel[level] + (at & ~kNodeMask), need) & (0xFFFFu >> (kNodeMask - (at & kNodeMask)));
+    const uint32_t* node = mpLevel[level] + (at & ~kNodeMask);
+    const uint32_t fits = AtLeast(node, need) & (0xFFFFu >> (kNodeMask - (at & kNodeMask)));
     if (fits) {
       at = (at & ~kNodeMask) + HighestBit(fits);
-      break;
+      if (level == 0) return at;
+      --level;
+      at = at * kFanout + kNodeMask;
+      entered = true;
+      continue;
     }
-    if (level == mTop || at < kFanout) return kNone;
-    at = (at / kFanout) - 1;
+    if (level == mTop) return kNone;
+    const uint32_t above = at / kFanout;
+    if (entered) mpLevel[level + 1][above] = NodeMax(node);
+    if (above == 0) return kNone;
+    at = above - 1;
     ++level;
+    entered = false;
   }
-  while (level > 0) {
-    --level;
-    at = at * kFanout + HighestBit(AtLeast(mpLevel[level] + at * kFanout, need));
-  }
-  return at;
 }
 
 uint32_t HeapInstance::ScanPage(uint32_t page) const {
@@ -179,27 +193,13 @@ uint32_t HeapInstance::ScanPage(uint32_t page) const {
 }
 
 void HeapInstance::SetPageLargest(uint32_t page, uint32_t largest) {
-  uint32_t old = mpLevel[0][page];
-  if (largest == old) return;
+  const uint32_t old = mpLevel[0][page];
   mpLevel[0][page] = largest;
-  uint32_t at = page;
-  if (largest > old) {
-    // Up while the nodes above hold less.
-    for (int32_t level = 1; level <= mTop; ++level) {
-      at /= kFanout;
-      if (mpLevel[level][at] >= largest) return;
-      mpLevel[level][at] = largest;
-    }
-    return;
-  }
-  // Up while the node above took its value from the old one.
+  if (largest <= old) return;  // the entries above stay high enough
   for (int32_t level = 1; level <= mTop; ++level) {
-    const uint32_t node = at & ~kNodeMask;
-    at /= kFanout;
-    if (mpLevel[level][at] != old) return;
-    const uint32_t now = NodeMax(mpLevel[level - 1] + node);
-    if (now == old) return;
-    mpLevel[level][at] = now;
+    page /= kFanout;
+    uint32_t& entry = mpLevel[level][page];
+    entry = entry > largest ? entry : largest;
   }
 }
 
@@ -249,7 +249,7 @@ HeapRegion* HeapInstance::AddRegion(uint8_t* start, uint32_t size, HeapInstance*
 // ---- Finding blocks -----------------------------------------------------------
 // A page whose value fits holds a block that fits: the first one found is it.
 
-uint8_t* HeapInstance::LowestBlock(uint32_t need, uint32_t* size) const {
+uint8_t* HeapInstance::LowestBlock(uint32_t need, uint32_t* size) {
   const uint32_t page = LowestPage(0, need);
   if (page == kNone) return nullptr;
   for (uint64_t starts = Starts(page);; starts &= starts - 1) {
@@ -259,7 +259,7 @@ uint8_t* HeapInstance::LowestBlock(uint32_t need, uint32_t* size) const {
   }
 }
 
-uint8_t* HeapInstance::HighestBlock(uint32_t need, uint32_t* size) const {
+uint8_t* HeapInstance::HighestBlock(uint32_t need, uint32_t* size) {
   const uint32_t page = HighestPage(kNone, need);
   if (page == kNone) return nullptr;
   for (uint64_t starts = Starts(page);;) {
@@ -271,7 +271,7 @@ uint8_t* HeapInstance::HighestBlock(uint32_t need, uint32_t* size) const {
   }
 }
 
-uint32_t HeapInstance::StartBelow(uint32_t bit) const {
+uint32_t HeapInstance::StartBelow(uint32_t bit) {
   const uint32_t page = bit / 64;
   if (const uint64_t low = Starts(page) & (Bit(bit) - 1)) return page * 64 + HighestBit(low);
   const uint32_t lower = page > 0 ? HighestPage(page - 1, kHeapGranule) : kNone;
@@ -406,7 +406,7 @@ bool HeapInstance::ReturnBlock(uint8_t* block, uint32_t size) {
   return true;
 }
 
-bool HeapInstance::FreeSpan(uint32_t size, uint8_t** start, uint8_t** end) const {
+bool HeapInstance::FreeSpan(uint32_t size, uint8_t** start, uint8_t** end) {
   uint32_t lowSize, highSize;
   uint8_t* low = LowestBlock(size, &lowSize);
   if (!low) return false;
@@ -416,8 +416,26 @@ bool HeapInstance::FreeSpan(uint32_t size, uint8_t** start, uint8_t** end) const
   return true;
 }
 
-uint32_t HeapInstance::LargestFree() const {
-  const uint32_t largest = mpIndexBlock ? NodeMax(mpLevel[mTop]) : 0;
+uint32_t HeapInstance::LargestFree() {
+  if (!mpIndexBlock) return 0;
+  // Down along entries holding the top value; one that is higher than the
+  // node below it is lowered, and the walk starts again.
+  uint32_t largest;
+  for (bool exact = false; !exact;) {
+    largest = NodeMax(mpLevel[mTop]);
+    exact = true;
+    uint32_t at = 0;
+    for (int32_t level = mTop; level > 0 && largest; --level) {
+      at = (at & ~kNodeMask) + LowestBit(AtLeast(mpLevel[level] + (at & ~kNodeMask), largest));
+      const uint32_t below = NodeMax(mpLevel[level - 1] + at * kFanout);
+      if (below < largest) {
+        mpLevel[level][at] = below;
+        exact = false;
+        break;
+      }
+      at *= kFanout;
+    }
+  }
   return largest > kHeapBlockHeaderBytes ? (largest - kHeapBlockHeaderBytes) & ~(kHeapGranule - 1) : 0;
 }
 
@@ -427,7 +445,7 @@ uint32_t HeapInstance::RegionSum() const {
   return sum;
 }
 
-int32_t HeapInstance::GetFreeSpans(HeapSpan* out, int32_t capacity) const {
+int32_t HeapInstance::GetFreeSpans(HeapSpan* out, int32_t capacity) {
   int32_t count = 0;
   for (uint32_t page = LowestPage(0, kHeapGranule); page != kNone; page = LowestPage(page + 1, kHeapGranule)) {
     for (uint64_t starts = Starts(page); starts; starts &= starts - 1, ++count) {

@@ -14,14 +14,19 @@
 //     it ends (two 64-bit words per page, side by side), which give a block's
 //     free neighbours without touching them;
 //   - per page, the largest free block that starts in it, and above the pages
-//     a tree of 16-way nodes (one cache line each) holding the largest value
-//     below them.
+//     a tree of 16-way nodes (one cache line each) whose entries are at least
+//     the largest value in the node below them.
 //   The lowest block that fits is the first fitting block of the leftmost page
 //   whose largest block fits, so the index finds the very block an address-
 //   ordered walk of the free blocks would find, in a few cache lines.
+// - The page values are exact. A value that grows is carried up the tree at
+//   once; one that drops is not: an entry left too high is lowered by the
+//   first search that finds no fit below it, which costs that search one
+//   node, where carrying every drop up would cost each carve and merge
+//   several.
 // - The index memory comes from the platform when the heap is made (about
 //   2% of the range it covers) and goes back when the heap is popped or
-//   destroyed. Every value in it is exact at all times.
+//   destroyed.
 // - A region is a contiguous range owned by one heap. Its 32-byte header
 //   (owner heap, size including the header, next region) is followed by the
 //   free space it starts with. The owner is the heap the range was taken from,
@@ -104,17 +109,17 @@ class HeapInstance {
 
   // From the start of the lowest free block of at least `size` bytes to the
   // end of the highest one; false when there is none.
-  bool FreeSpan(uint32_t size, uint8_t** start, uint8_t** end) const;
+  bool FreeSpan(uint32_t size, uint8_t** start, uint8_t** end);
 
   // Largest (free block size - 16), 0 when there is no free block.
-  uint32_t LargestFree() const;
+  uint32_t LargestFree();
   uint32_t FreeSum() const { return mFreeBytes; }
   uint32_t RegionSum() const;
 
   // Diagnostics and tests: the free blocks in address order and the regions
   // in list order. Returns the total count; fills at most `capacity` entries.
   // Not for use while another thread works on the heap.
-  int32_t GetFreeSpans(HeapSpan* out, int32_t capacity) const;
+  int32_t GetFreeSpans(HeapSpan* out, int32_t capacity);
   int32_t GetRegionSpans(HeapSpan* out, int32_t capacity) const;
 
   uint32_t GetId() const { return mId; }
@@ -147,11 +152,11 @@ class HeapInstance {
 
   // The leftmost page at or after `from` (the rightmost at or before it)
   // whose largest block has at least `need` bytes; kNone when there is none.
-  uint32_t LowestPage(uint32_t from, uint32_t need) const;
-  uint32_t HighestPage(uint32_t from, uint32_t need) const;
+  uint32_t LowestPage(uint32_t from, uint32_t need);
+  uint32_t HighestPage(uint32_t from, uint32_t need);
   // The largest block starting in the page, worked out from the blocks.
   uint32_t ScanPage(uint32_t page) const;
-  // Stores a page's largest block and carries it up the tree.
+  // Stores a page's largest block; a larger one is carried up the tree.
   void SetPageLargest(uint32_t page, uint32_t largest);
   void RaisePage(uint32_t page, uint32_t size) {
     if (size > mpLevel[0][page]) SetPageLargest(page, size);
@@ -163,10 +168,10 @@ class HeapInstance {
   }
   // The lowest (highest) free block of at least `need` bytes and its size;
   // null when there is none.
-  uint8_t* LowestBlock(uint32_t need, uint32_t* size) const;
-  uint8_t* HighestBlock(uint32_t need, uint32_t* size) const;
+  uint8_t* LowestBlock(uint32_t need, uint32_t* size);
+  uint8_t* HighestBlock(uint32_t need, uint32_t* size);
   // The highest free start below `bit`; kNone when there is none.
-  uint32_t StartBelow(uint32_t bit) const;
+  uint32_t StartBelow(uint32_t bit);
   static void SetRegionNext(HeapRegion* region, HeapRegion* next);
 
   // Takes the block at `header` out of the free block at `start`; what lies

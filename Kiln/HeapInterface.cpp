@@ -131,8 +131,14 @@ void HeapInterface::Destroy(HeapInterface* heap) {
 // and it closes the window in which another thread could meet the heap with
 // the lock still off.
 
-void HeapInterface::Enter() { Mutex::Lock(mpMutex); }
-void HeapInterface::Leave() { Mutex::Unlock(mpMutex); }
+// The platform mutex straight from the holder: these run twice per Allocate
+// and Free.
+void HeapInterface::Enter() {
+  if (mpMutex && mpMutex->mpHandle) Platform::LockMutex(mpMutex->mpHandle);
+}
+void HeapInterface::Leave() {
+  if (mpMutex && mpMutex->mpHandle) Platform::UnlockMutex(mpMutex->mpHandle);
+}
 
 void HeapInterface::SetThreadSafe(bool on) {
   Enter();

@@ -322,15 +322,64 @@ uint8_t* HeapInstance::Carve(uint8_t* start, uint32_t size, uint8_t* header, uin
   return data;
 }
 
-uint8_t* HeapInstance::AllocateFromBottom(uint32_t need, uint32_t alignment, uint32_t requested) {
-  uint32_t size;
-  if (alignment <= kHeapGranule) {
-    // Every block of `need` bytes fits: the lowest one is the place.
-    uint8_t* start = LowestBlock(need, &size);
-    if (!start) return nullptr;
-    // A rest of 16 bytes or less is not worth a free block: it goes along.
-    return Carve(start, size, start, size - need > kHeapGranule ? need : size, requested);
+// The common case on its own: every block of `need` bytes fits, so the
+// lowest one is the place, and the page's largest block is worked out from
+// the sizes read on the way to it.
+uint8_t* HeapInstance::TakeLowest(uint32_t need, uint32_t requested) {
+  const uint32_t page = LowestPage(0, need);
+  if (page == kNone) return nullptr;
+  uint64_t starts = Starts(page);
+  uint32_t before = 0;  // the largest block below the one taken
+  uint32_t bit, size;
+  for (;; starts &= starts - 1) {
+    bit = page * 64 + LowestBit(starts);
+    size = SizeAt(AddressOf(bit));
+    if (size >= need) break;
+    before = size > before ? size : before;
   }
+  uint8_t* header = AddressOf(bit);
+  // A rest of 16 bytes or less is not worth a free block: it goes along.
+  const uint32_t blockSize = size - need > kHeapGranule ? need : size;
+  const uint32_t rest = size - blockSize;
+  Starts(page) &= ~Bit(bit);
+  uint32_t restPage = page;
+  if (rest) {
+    const uint32_t restBit = bit + blockSize / kHeapGranule;
+    restPage = restBit / 64;
+    Starts(restPage) |= Bit(restBit);
+    SetSizeAt(header + blockSize, rest);
+  } else {
+    const uint32_t last = bit + size / kHeapGranule - 1;
+    Ends(last / 64) &= ~Bit(last);
+  }
+  if (size >= mpLevel[0][page]) {
+    // The page's largest block shrank or left: the rest of the page is only
+    // what lies above it.
+    uint32_t largest = before;
+    for (uint64_t later = starts & (starts - 1); later; later &= later - 1) {
+      const uint32_t at = SizeAt(AddressOf(page * 64 + LowestBit(later)));
+      largest = at > largest ? at : largest;
+    }
+    if (restPage == page && rest > largest) largest = rest;
+    SetPageLargest(page, largest);
+  }
+  if (restPage != page) RaisePage(restPage, rest);
+  mFreeBytes -= blockSize;
+
+  auto* h = reinterpret_cast<HeapBlockHeader*>(header);
+  HeapPoison::Open(h, sizeof *h);
+  h->mSize = blockSize;
+  h->mHeapId = mId;
+  h->mSpare[0] = h->mSpare[1] = 0;
+  HeapPoison::Seal(h, sizeof *h);
+  uint8_t* data = header + kHeapBlockHeaderBytes;
+  HeapPoison::Open(data, requested);
+  return data;
+}
+
+uint8_t* HeapInstance::AllocateFromBottom(uint32_t need, uint32_t alignment, uint32_t requested) {
+  if (alignment <= kHeapGranule) return TakeLowest(need, requested);
+  uint32_t size;
   // Blocks of `need` bytes or more, lowest first, until one fits once its
   // data address is aligned.
   const uintptr_t mask = ~(static_cast<uintptr_t>(alignment) - 1);

@@ -137,7 +137,7 @@ class HeapInstance {
   // Granule number (bit of the start map) of an address inside the range,
   // and back.
   uint32_t BitOf(const void* p) const {
-    return static_cast<uint32_t>((static_cast<const uint8_t*>(p) - mpIndexStart) / kHeapGranule);
+    return static_cast<uint32_t>(static_cast<size_t>(static_cast<const uint8_t*>(p) - mpIndexStart) / kHeapGranule);
   }
   uint8_t* AddressOf(uint32_t bit) const { return mpIndexStart + size_t(bit) * kHeapGranule; }
   // The page's words: where free blocks start, and where they end (the bit
@@ -174,6 +174,8 @@ class HeapInstance {
   uint32_t StartBelow(uint32_t bit);
   static void SetRegionNext(HeapRegion* region, HeapRegion* next);
 
+  // The lowest block of `need` bytes, carved at 16-byte alignment.
+  uint8_t* TakeLowest(uint32_t need, uint32_t requested);
   // Takes the block at `header` out of the free block at `start`; what lies
   // before and after it stays free.
   uint8_t* Carve(uint8_t* start, uint32_t size, uint8_t* header, uint32_t blockSize, uint32_t requested);

@@ -129,31 +129,33 @@ void HeapInstance::ReleaseIndex() {
 
 uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) {
   if (!mpIndexBlock) return kNone;
-  // Up through the nodes to the right of `from` until one holds a fit, then
-  // down along the leftmost fitting entries. An entry above a node that
-  // turns out to hold no fit was too high: it gets the node's largest, and
-  // the search goes on to the right.
   uint32_t at = from;
   int32_t level = 0;
-  bool entered = false;  // the node at `at` was entered from the entry above it
   for (;;) {
-    if (at >= mLevelEntries[level]) return kNone;
-    const uint32_t* node = mpLevel[level] + (at & ~kNodeMask);
-    const uint32_t fits = AtLeast(node, need) & (0xFFFFu << (at & kNodeMask));
-    if (fits) {
+    // Up through the nodes to the right of `at` until one holds a fit.
+    uint32_t fits;
+    for (;;) {
+      if (at >= mLevelEntries[level]) return kNone;
+      fits = AtLeast(mpLevel[level] + (at & ~kNodeMask), need) & (0xFFFFu << (at & kNodeMask));
+      if (fits) break;
+      if (level == mTop) return kNone;
+      at = at / kFanout + 1;
+      ++level;
+    }
+    // Down along the leftmost fitting entries. An entry over a node that
+    // holds no fit was too high: it gets the node's largest, and the search
+    // goes on to its right.
+    for (;;) {
       at = (at & ~kNodeMask) + LowestBit(fits);
       if (level == 0) return at;
       --level;
       at *= kFanout;
-      entered = true;
-      continue;
+      fits = AtLeast(mpLevel[level] + at, need);
+      if (!fits) break;
     }
-    if (level == mTop) return kNone;
-    const uint32_t above = at / kFanout;
-    if (entered) mpLevel[level + 1][above] = NodeMax(node);
-    at = above + 1;
+    mpLevel[level + 1][at / kFanout] = NodeMax(mpLevel[level] + at);
+    at = at / kFanout + 1;
     ++level;
-    entered = false;
   }
 }
 
@@ -339,18 +341,25 @@ uint8_t* HeapInstance::TakeLowest(uint32_t need, uint32_t requested) {
   }
   uint8_t* header = AddressOf(bit);
   // A rest of 16 bytes or less is not worth a free block: it goes along.
-  const uint32_t blockSize = size - need > kHeapGranule ? need : size;
-  const uint32_t rest = size - blockSize;
+  // Without a branch: whether a rest is left is as good as random.
+  const uint32_t over = size - need;
+  const uint32_t keep = 0u - static_cast<uint32_t>(over > kHeapGranule);  // all ones when a rest is left
+  const uint32_t rest = over & keep;
+  const uint32_t blockSize = size - rest;
+  const uint64_t hasRest = rest != 0;
+  const uint32_t restBit = bit + blockSize / kHeapGranule;  // just past the block when there is no rest
+  const uint32_t restPage = restBit / 64;
+  const uint32_t last = bit + size / kHeapGranule - 1;
   Starts(page) &= ~Bit(bit);
-  uint32_t restPage = page;
-  if (rest) {
-    const uint32_t restBit = bit + blockSize / kHeapGranule;
-    restPage = restBit / 64;
-    Starts(restPage) |= Bit(restBit);
-    SetSizeAt(header + blockSize, rest);
+  Starts(restPage) |= hasRest << (restBit % 64);
+  Ends(last / 64) &= ~((hasRest ^ 1) << (last % 64));
+  if (HeapPoison::kActive) {
+    if (rest) SetSizeAt(header + blockSize, rest);
   } else {
-    const uint32_t last = bit + size / kHeapGranule - 1;
-    Ends(last / 64) &= ~Bit(last);
+    // Past the block there is someone else's header: a missing rest writes
+    // its 0 to a scratch word instead.
+    uint32_t scratch;
+    *(rest ? reinterpret_cast<uint32_t*>(header + blockSize) : &scratch) = rest;
   }
   if (size >= mpLevel[0][page]) {
     // The page's largest block shrank or left: the rest of the page is only
@@ -361,7 +370,7 @@ uint8_t* HeapInstance::TakeLowest(uint32_t need, uint32_t requested) {
       largest = at > largest ? at : largest;
     }
     if (restPage == page && rest > largest) largest = rest;
-    SetPageLargest(page, largest);
+    mpLevel[0][page] = largest;  // lower: the entries above may stay
   }
   if (restPage != page) RaisePage(restPage, rest);
   mFreeBytes -= blockSize;
@@ -429,12 +438,16 @@ bool HeapInstance::ReturnBlock(uint8_t* block, uint32_t size) {
   mFreeBytes += size;
   uint32_t merged = size;
   // A free block above gives its end to the merged block; else the block's
-  // own last granule ends it.
+  // own last granule ends it. The block above leaves its page, which is
+  // settled at once unless the merged block may start there: then the merged
+  // block, larger, takes its place.
   uint32_t aboveSize = 0;
-  if (Starts(endBit / 64) & Bit(endBit)) {
+  const uint32_t abovePage = endBit / 64;
+  if (Starts(abovePage) & Bit(endBit)) {
     aboveSize = SizeAt(block + size);
     merged += aboveSize;
-    Starts(endBit / 64) &= ~Bit(endBit);
+    Starts(abovePage) &= ~Bit(endBit);
+    if (abovePage != bit / 64) SettlePage(abovePage, aboveSize);
   } else {
     Ends((endBit - 1) / 64) |= Bit(endBit - 1);
   }
@@ -444,14 +457,12 @@ bool HeapInstance::ReturnBlock(uint8_t* block, uint32_t size) {
     Ends((bit - 1) / 64) &= ~Bit(bit - 1);
     start = StartBelow(bit);
     merged += SizeAt(AddressOf(start));
+    if (aboveSize && abovePage == bit / 64 && abovePage != start / 64) SettlePage(abovePage, aboveSize);
   } else {
     Starts(bit / 64) |= Bit(bit);
   }
   SetSizeAt(AddressOf(start), merged);
   RaisePage(start / 64, merged);
-  // The block above left its page, unless that is the merged block's page,
-  // whose value has just grown past it.
-  if (aboveSize && endBit / 64 != start / 64) SettlePage(endBit / 64, aboveSize);
   return true;
 }
 

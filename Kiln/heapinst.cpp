@@ -127,7 +127,8 @@ void HeapInstance::ReleaseIndex() {
   mFreeBytes = 0;
 }
 
-uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) {
+// Inlined into the common allocation; LowestPage is the same for the rest.
+__attribute__((always_inline)) inline uint32_t HeapInstance::FindLowestPage(uint32_t from, uint32_t need) {
   if (!mpIndexBlock) return kNone;
   uint32_t at = from;
   int32_t level = 0;
@@ -158,6 +159,8 @@ uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) {
     ++level;
   }
 }
+
+uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) { return FindLowestPage(from, need); }
 
 uint32_t HeapInstance::HighestPage(uint32_t from, uint32_t need) {
   if (!mpIndexBlock) return kNone;
@@ -198,10 +201,16 @@ void HeapInstance::SetPageLargest(uint32_t page, uint32_t largest) {
   const uint32_t old = mpLevel[0][page];
   mpLevel[0][page] = largest;
   if (largest <= old) return;  // the entries above stay high enough
-  for (int32_t level = 1; level <= mTop; ++level) {
+  // The first entry above takes it without a test; higher up, most entries
+  // hold more already.
+  if (mTop == 0) return;
+  uint32_t& first = mpLevel[1][page / kFanout];
+  first = first > largest ? first : largest;
+  for (int32_t level = 2; level <= mTop; ++level) {
     page /= kFanout;
-    uint32_t& entry = mpLevel[level][page];
-    entry = entry > largest ? entry : largest;
+    uint32_t& entry = mpLevel[level][page / kFanout];
+    if (entry >= largest) return;
+    entry = largest;
   }
 }
 
@@ -328,16 +337,23 @@ uint8_t* HeapInstance::Carve(uint8_t* start, uint32_t size, uint8_t* header, uin
 // lowest one is the place, and the page's largest block is worked out from
 // the sizes read on the way to it.
 uint8_t* HeapInstance::TakeLowest(uint32_t need, uint32_t requested) {
-  const uint32_t page = LowestPage(0, need);
+  const uint32_t page = FindLowestPage(0, need);
   if (page == kNone) return nullptr;
   uint64_t starts = Starts(page);
   uint32_t before = 0;  // the largest block below the one taken
-  uint32_t bit, size;
-  for (;; starts &= starts - 1) {
-    bit = page * 64 + LowestBit(starts);
-    size = SizeAt(AddressOf(bit));
-    if (size >= need) break;
-    before = size > before ? size : before;
+  uint32_t bit = page * 64 + LowestBit(starts);
+  uint32_t size;
+  if ((starts & (starts - 1)) == 0) {
+    // The page's only block: its size is the page's value, and the block's
+    // own memory need not be waited for.
+    size = mpLevel[0][page];
+  } else {
+    for (;; starts &= starts - 1) {
+      bit = page * 64 + LowestBit(starts);
+      size = SizeAt(AddressOf(bit));
+      if (size >= need) break;
+      before = size > before ? size : before;
+    }
   }
   uint8_t* header = AddressOf(bit);
   // A rest of 16 bytes or less is not worth a free block: it goes along.
@@ -386,8 +402,7 @@ uint8_t* HeapInstance::TakeLowest(uint32_t need, uint32_t requested) {
   return data;
 }
 
-uint8_t* HeapInstance::AllocateFromBottom(uint32_t need, uint32_t alignment, uint32_t requested) {
-  if (alignment <= kHeapGranule) return TakeLowest(need, requested);
+uint8_t* HeapInstance::TakeLowestAligned(uint32_t need, uint32_t alignment, uint32_t requested) {
   uint32_t size;
   // Blocks of `need` bytes or more, lowest first, until one fits once its
   // data address is aligned.

@@ -99,7 +99,9 @@ class HeapInstance {
   // block where it fits with its data address aligned to `alignment` (a power
   // of two). The rest of a block is split off when more than 16 bytes are
   // left, else given away with it. Null when nothing fits.
-  uint8_t* AllocateFromBottom(uint32_t need, uint32_t alignment, uint32_t requested);
+  uint8_t* AllocateFromBottom(uint32_t need, uint32_t alignment, uint32_t requested) {
+    return alignment <= kHeapGranule ? TakeLowest(need, requested) : TakeLowestAligned(need, alignment, requested);
+  }
   // The same from the highest free block where it fits, at the highest aligned
   // position; whatever is left on either side stays free.
   uint8_t* AllocateFromTop(uint32_t need, uint32_t alignment, uint32_t requested);
@@ -153,6 +155,7 @@ class HeapInstance {
   // The leftmost page at or after `from` (the rightmost at or before it)
   // whose largest block has at least `need` bytes; kNone when there is none.
   uint32_t LowestPage(uint32_t from, uint32_t need);
+  uint32_t FindLowestPage(uint32_t from, uint32_t need);
   uint32_t HighestPage(uint32_t from, uint32_t need);
   // The largest block starting in the page, worked out from the blocks.
   uint32_t ScanPage(uint32_t page) const;
@@ -174,8 +177,10 @@ class HeapInstance {
   uint32_t StartBelow(uint32_t bit);
   static void SetRegionNext(HeapRegion* region, HeapRegion* next);
 
-  // The lowest block of `need` bytes, carved at 16-byte alignment.
+  // The lowest block of `need` bytes, carved at 16-byte alignment, and the
+  // same for a larger alignment.
   uint8_t* TakeLowest(uint32_t need, uint32_t requested);
+  uint8_t* TakeLowestAligned(uint32_t need, uint32_t alignment, uint32_t requested);
   // Takes the block at `header` out of the free block at `start`; what lies
   // before and after it stays free.
   uint8_t* Carve(uint8_t* start, uint32_t size, uint8_t* header, uint32_t blockSize, uint32_t requested);

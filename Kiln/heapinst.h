@@ -25,8 +25,9 @@
 //   node, where carrying every drop up would cost each carve and merge
 //   several.
 // - The index memory comes from the platform when the heap is made (about
-//   2% of the range it covers) and goes back when the heap is popped or
-//   destroyed.
+//   2% of the range it covers: 406 KiB for the program's 20 MiB) and goes back
+//   when the heap is popped or destroyed. A heap whose index the platform
+//   cannot supply is not made.
 // - A region is a contiguous range owned by one heap. Its 32-byte header
 //   (owner heap, size including the header, next region) is followed by the
 //   free space it starts with. The owner is the heap the range was taken from,

@@ -451,6 +451,23 @@ bool HeapInstance::ReturnBlock(uint8_t* block, uint32_t size) {
 
   HeapPoison::Seal(block, size);
   mFreeBytes += size;
+  const bool above = (Starts(endBit / 64) & Bit(endBit)) != 0;
+  const bool below = bit > 0 && (Ends((bit - 1) / 64) & Bit(bit - 1)) != 0;
+  if (above || below) {
+    Merge(block, size, above, below);
+  } else {
+    // Between two live blocks: a free block of its own.
+    Starts(bit / 64) |= Bit(bit);
+    Ends((endBit - 1) / 64) |= Bit(endBit - 1);
+    SetSizeAt(block, size);
+    RaisePage(bit / 64, size);
+  }
+  return true;
+}
+
+void HeapInstance::Merge(uint8_t* block, uint32_t size, bool above, bool below) {
+  const uint32_t bit = BitOf(block);
+  const uint32_t endBit = bit + size / kHeapGranule;
   uint32_t merged = size;
   // A free block above gives its end to the merged block; else the block's
   // own last granule ends it. The block above leaves its page, which is
@@ -458,7 +475,7 @@ bool HeapInstance::ReturnBlock(uint8_t* block, uint32_t size) {
   // block, larger, takes its place.
   uint32_t aboveSize = 0;
   const uint32_t abovePage = endBit / 64;
-  if (Starts(abovePage) & Bit(endBit)) {
+  if (above) {
     aboveSize = SizeAt(block + size);
     merged += aboveSize;
     Starts(abovePage) &= ~Bit(endBit);
@@ -467,18 +484,17 @@ bool HeapInstance::ReturnBlock(uint8_t* block, uint32_t size) {
     Ends((endBit - 1) / 64) |= Bit(endBit - 1);
   }
   uint32_t start = bit;
-  if (bit > 0 && (Ends((bit - 1) / 64) & Bit(bit - 1))) {
+  if (below) {
     // A free block ends just below: it is the highest start below the block.
     Ends((bit - 1) / 64) &= ~Bit(bit - 1);
     start = StartBelow(bit);
     merged += SizeAt(AddressOf(start));
-    if (aboveSize && abovePage == bit / 64 && abovePage != start / 64) SettlePage(abovePage, aboveSize);
+    if (above && abovePage == bit / 64 && abovePage != start / 64) SettlePage(abovePage, aboveSize);
   } else {
     Starts(bit / 64) |= Bit(bit);
   }
   SetSizeAt(AddressOf(start), merged);
   RaisePage(start / 64, merged);
-  return true;
 }
 
 bool HeapInstance::FreeSpan(uint32_t size, uint8_t** start, uint8_t** end) {

@@ -178,6 +178,8 @@ class HeapInstance {
   uint32_t StartBelow(uint32_t bit);
   static void SetRegionNext(HeapRegion* region, HeapRegion* next);
 
+  // Returns a block with a free neighbour above or below, or both, merged.
+  void Merge(uint8_t* block, uint32_t size, bool above, bool below);
   // The lowest block of `need` bytes, carved at 16-byte alignment, and the
   // same for a larger alignment.
   uint8_t* TakeLowest(uint32_t need, uint32_t requested);

@@ -24,6 +24,8 @@ constexpr size_t kMinimumRegionBytes = 256;
 // Keeps block sizes and the statistics inside 32-bit signed numbers.
 constexpr size_t kMaximumBlockBytes = 0x7FFFFFF0;
 constexpr size_t kMaximumRequest = kMaximumBlockBytes - 2 * kHeapGranule;
+// The smallest free block a pushed heap takes over as a region.
+constexpr uint32_t kPushedBlockBytes = 4 * kHeapGranule;
 
 uint8_t* AlignUp(uint8_t* p, uintptr_t alignment) {
   return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + alignment - 1) & ~(alignment - 1));
@@ -81,7 +83,8 @@ HeapInterface* HeapInterface::Build(void* block, size_t bytes) {
     DebugPrintf("Heap: a block of %zu bytes is too small for a heap\n", bytes);
     return nullptr;
   }
-  auto* root = new (rootAt) HeapInstance(0, nullptr, false, start);
+  auto* root = new (rootAt) HeapInstance(0, nullptr, false);
+  if (!root->MakeIndex(regionStart, end)) return nullptr;
   auto* heap = new (interfaceAt) HeapInterface(root, start, end);
   HeapPoison::Seal(regionStart - kLayoutGapBytes, kLayoutGapBytes);
   root->AddRegion(regionStart, static_cast<uint32_t>(end - regionStart), nullptr);
@@ -116,7 +119,9 @@ void HeapInterface::Destroy(HeapInterface* heap) {
   if (!heap) return;
   uint8_t* start = heap->mpBlockStart;
   uint8_t* end = heap->mpBlockEnd;
+  HeapInstance* top = heap->mpCurrent;
   heap->~HeapInterface();
+  for (HeapInstance* h = top; h; h = h->GetParent()) h->ReleaseIndex();
   // The block goes back to its owner with nothing sealed.
   HeapPoison::Open(start, static_cast<size_t>(end - start));
 }
@@ -126,8 +131,14 @@ void HeapInterface::Destroy(HeapInterface* heap) {
 // and it closes the window in which another thread could meet the heap with
 // the lock still off.
 
-void HeapInterface::Enter() { Mutex::Lock(mpMutex); }
-void HeapInterface::Leave() { Mutex::Unlock(mpMutex); }
+// The platform mutex straight from the holder: these run twice per Allocate
+// and Free.
+void HeapInterface::Enter() {
+  if (mpMutex && mpMutex->mpHandle) Platform::LockMutex(mpMutex->mpHandle);
+}
+void HeapInterface::Leave() {
+  if (mpMutex && mpMutex->mpHandle) Platform::UnlockMutex(mpMutex->mpHandle);
+}
 
 void HeapInterface::SetThreadSafe(bool on) {
   Enter();
@@ -148,7 +159,17 @@ HeapInstance* HeapInterface::PushHeap() {
     Leave();
     return nullptr;
   }
-  auto* heap = new (record) HeapInstance(mNextHeapId++, parent, true, mpBlockStart);
+  auto* heap = new (record) HeapInstance(mNextHeapId++, parent, true);
+  // The new heap's regions will be the parent's free blocks of more than 48
+  // bytes: its index covers the range they span.
+  uint8_t* spanStart = static_cast<uint8_t*>(record);
+  uint8_t* spanEnd = spanStart;
+  parent->FreeSpan(kPushedBlockBytes, &spanStart, &spanEnd);
+  if (!heap->MakeIndex(spanStart, spanEnd)) {
+    FreeLocked(record);
+    Leave();
+    return nullptr;
+  }
   // Take every free block that leaves a useful region; the parent keeps only
   // blocks of 48 bytes or less.
   for (uint32_t largest = parent->LargestFree(); largest > 2 * kHeapGranule; largest = parent->LargestFree()) {
@@ -181,6 +202,7 @@ void HeapInterface::PopHeap() {
       HeapPoison::Seal(header, sizeof *header);
       if (owner) owner->ReturnBlock(reinterpret_cast<uint8_t*>(header), size);
     }
+    popped->ReleaseIndex();
     FreeLocked(popped);
   }
   Leave();
@@ -253,7 +275,12 @@ void HeapInterface::FreeLocked(void* pointer) {
   HeapPoison::Open(h, sizeof *h);
   const uint32_t size = h->mSize;
   const uint32_t id = h->mHeapId;
+  const bool freed = h->mSpare[0] == kHeapFreedMark;
   HeapPoison::Seal(h, sizeof *h);
+  if (freed) {
+    DebugTrace("Heap: Free of %p, which is free already, is refused\n", pointer);
+    return;
+  }
   if (size < kHeapBlockHeaderBytes || (size & (kHeapGranule - 1)) != 0 ||
       size > static_cast<size_t>(mpBlockEnd - header)) {
     DebugPrintf("Heap: Free of %p with a damaged block header is refused\n", pointer);
@@ -264,6 +291,11 @@ void HeapInterface::FreeLocked(void* pointer) {
     DebugPrintf("Heap: Free of %p from heap %u, which has been popped, is refused\n", pointer, id);
     return;
   }
+  // Marked, so that a second Free of the same pointer is caught while the
+  // memory has not been handed out again.
+  HeapPoison::Open(h, sizeof *h);
+  h->mSpare[0] = kHeapFreedMark;
+  HeapPoison::Seal(h, sizeof *h);
   if (!heap->ReturnBlock(header, size)) {
     DebugPrintf("Heap: Free of %p, which is free already, is refused\n", pointer);
   }

@@ -22,6 +22,9 @@
 //   alignment stack, popping its last entry, popping the root heap, a bad
 //   alignment, freeing a pointer the heap did not hand out or freeing twice.
 //   A failed allocation returns null without a message.
+// - Each heap finds its free blocks through an index kept outside the heap
+//   (heapinst.h), taken from the platform when the heap is made or pushed;
+//   without it Create and PushHeap fail with a message and change nothing.
 #pragma once
 
 #include <cstddef>

@@ -1,33 +1,220 @@
 // One heap: carving blocks out of its free blocks from the bottom or the top,
-// and taking them back with their neighbours merged. The free blocks form a
-// treap by address whose nodes carry the largest free size below them.
+// and taking them back with their neighbours merged, through the page index
+// described in heapinst.h.
 #include "Kiln/heapinst.h"
+
+#include <cstring>
+
+#include "Kiln/DebugTrace.h"
+#include "Platform/System.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
-// The treap priority of a free block: a fixed mix of the granule number of
-// its end. Carving from the bottom of a block and merging a block into the
-// one above it keep the end, so the node keeps its place and only moves.
-// The mix is a bijection, and free blocks never share an end, so no two
-// blocks tie.
-uint32_t Priority(uint32_t endGranule) {
-  uint32_t x = endGranule;
-  x ^= x >> 16;
-  x *= 0x85EBCA6Bu;
-  x ^= x >> 13;
-  x *= 0xC2B2AE35u;
-  x ^= x >> 16;
-  return x;
+constexpr uint32_t kFanout = HeapInstance::kFanout;
+constexpr uint32_t kNodeMask = kFanout - 1;
+constexpr size_t kLine = 64;
+
+uint32_t LowestBit(uint64_t bits) { return static_cast<uint32_t>(__builtin_ctzll(bits)); }
+uint32_t HighestBit(uint64_t bits) { return 63u - static_cast<uint32_t>(__builtin_clzll(bits)); }
+
+// Index values are block sizes, below 2^31, so signed compares are exact.
+#if defined(__SSE2__)
+
+// Bit k set where node[k] >= need (need at least 1).
+inline uint32_t AtLeast(const uint32_t* node, uint32_t need) {
+  const __m128i limit = _mm_set1_epi32(static_cast<int32_t>(need - 1));
+  const __m128i* v = reinterpret_cast<const __m128i*>(node);
+  const __m128i a = _mm_cmpgt_epi32(_mm_load_si128(v), limit);
+  const __m128i b = _mm_cmpgt_epi32(_mm_load_si128(v + 1), limit);
+  const __m128i c = _mm_cmpgt_epi32(_mm_load_si128(v + 2), limit);
+  const __m128i d = _mm_cmpgt_epi32(_mm_load_si128(v + 3), limit);
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d))));
 }
 
-uint32_t Max(uint32_t a, uint32_t b) { return a > b ? a : b; }
+inline __m128i Max4(__m128i a, __m128i b) {
+  const __m128i greater = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
+}
+
+inline uint32_t Largest4(__m128i m) {
+  m = Max4(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+  m = Max4(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(m));
+}
+
+inline uint32_t NodeMax(const uint32_t* node) {
+  const __m128i* v = reinterpret_cast<const __m128i*>(node);
+  return Largest4(
+      Max4(Max4(_mm_load_si128(v), _mm_load_si128(v + 1)), Max4(_mm_load_si128(v + 2), _mm_load_si128(v + 3))));
+}
+
+#else
+
+inline uint32_t AtLeast(const uint32_t* node, uint32_t need) {
+  uint32_t mask = 0;
+  for (uint32_t k = 0; k < kFanout; ++k) mask |= uint32_t(node[k] >= need) << k;
+  return mask;
+}
+
+inline uint32_t NodeMax(const uint32_t* node) {
+  uint32_t m = 0;
+  for (uint32_t k = 0; k < kFanout; ++k) m = node[k] > m ? node[k] : m;
+  return m;
+}
+
+#endif
+
+size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
 }  // namespace
 
-HeapInstance::HeapInstance(uint32_t id, HeapInstance* parent, bool ownsMemory, uint8_t* base)
-    : mpBase(base), mId(id), mpParent(parent), mbOwnsMemory(ownsMemory) {}
+HeapInstance::HeapInstance(uint32_t id, HeapInstance* parent, bool ownsMemory)
+    : mId(id), mpParent(parent), mbOwnsMemory(ownsMemory) {}
+
+// ---- The index -----------------------------------------------------------------
+
+size_t HeapInstance::IndexBytes(size_t bytes) {
+  const size_t pages = bytes / kPageBytes + 1;
+  size_t total = kLine + RoundUp(2 * (pages + 1) * sizeof(uint64_t), kLine);
+  for (size_t entries = RoundUp(pages, kFanout);; entries = RoundUp(entries / kFanout, kFanout)) {
+    total += entries * sizeof(uint32_t);
+    if (entries == kFanout) break;
+  }
+  return total;
+}
+
+bool HeapInstance::MakeIndex(uint8_t* start, uint8_t* end) {
+  const size_t bytes = end > start ? static_cast<size_t>(end - start) : 0;
+  const size_t total = IndexBytes(bytes);
+  void* block = Platform::AllocateProcessBlock(total);
+  if (!block) {
+    DebugTrace("Heap: the platform could not supply %zu bytes for the index of heap %u\n", total, mId);
+    return false;
+  }
+  memset(block, 0, total);
+  mpIndexBlock = block;
+  mpIndexStart = start;
+  mPages = static_cast<uint32_t>(bytes / kPageBytes + 1);
+
+  // Cache-line aligned: the bit words, then each level of the tree.
+  auto* at = reinterpret_cast<uint8_t*>(RoundUp(Address(block), kLine));
+  mpBits = reinterpret_cast<uint64_t*>(at);
+  at += RoundUp(2 * (mPages + 1) * sizeof(uint64_t), kLine);
+  mTop = 0;
+  for (size_t entries = RoundUp(mPages, kFanout);; entries = RoundUp(entries / kFanout, kFanout)) {
+    mpLevel[mTop] = reinterpret_cast<uint32_t*>(at);
+    mLevelEntries[mTop] = static_cast<uint32_t>(entries);
+    at += entries * sizeof(uint32_t);
+    if (entries == kFanout) break;
+    ++mTop;
+  }
+  return true;
+}
+
+void HeapInstance::ReleaseIndex() {
+  if (mpIndexBlock) Platform::FreeProcessBlock(mpIndexBlock);
+  mpIndexBlock = nullptr;
+  mpBits = nullptr;
+  for (uint32_t*& level : mpLevel) level = nullptr;
+  mPages = 0;
+  mTop = 0;
+  mFreeBytes = 0;
+}
+
+// Inlined into the common allocation; LowestPage is the same for the rest.
+__attribute__((always_inline)) inline uint32_t HeapInstance::FindLowestPage(uint32_t from, uint32_t need) {
+  if (!mpIndexBlock) return kNone;
+  uint32_t at = from;
+  int32_t level = 0;
+  for (;;) {
+    // Up through the nodes to the right of `at` until one holds a fit.
+    uint32_t fits;
+    for (;;) {
+      if (at >= mLevelEntries[level]) return kNone;
+      fits = AtLeast(mpLevel[level] + (at & ~kNodeMask), need) & (0xFFFFu << (at & kNodeMask));
+      if (fits) break;
+      if (level == mTop) return kNone;
+      at = at / kFanout + 1;
+      ++level;
+    }
+    // Down along the leftmost fitting entries. An entry over a node that
+    // holds no fit was too high: it gets the node's largest, and the search
+    // goes on to its right.
+    for (;;) {
+      at = (at & ~kNodeMask) + LowestBit(fits);
+      if (level == 0) return at;
+      --level;
+      at *= kFanout;
+      fits = AtLeast(mpLevel[level] + at, need);
+      if (!fits) break;
+    }
+    mpLevel[level + 1][at / kFanout] = NodeMax(mpLevel[level] + at);
+    at = at / kFanout + 1;
+    ++level;
+  }
+}
+
+uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) { return FindLowestPage(from, need); }
+
+uint32_t HeapInstance::HighestPage(uint32_t from, uint32_t need) {
+  if (!mpIndexBlock) return kNone;
+  uint32_t at = from < mPages ? from : mPages - 1;
+  int32_t level = 0;
+  bool entered = false;
+  for (;;) {
+    const uint32_t* node = mpLevel[level] + (at & ~kNodeMask);
+    const uint32_t fits = AtLeast(node, need) & (0xFFFFu >> (kNodeMask - (at & kNodeMask)));
+    if (fits) {
+      at = (at & ~kNodeMask) + HighestBit(fits);
+      if (level == 0) return at;
+      --level;
+      at = at * kFanout + kNodeMask;
+      entered = true;
+      continue;
+    }
+    if (level == mTop) return kNone;
+    const uint32_t above = at / kFanout;
+    if (entered) mpLevel[level + 1][above] = NodeMax(node);
+    if (above == 0) return kNone;
+    at = above - 1;
+    ++level;
+    entered = false;
+  }
+}
+
+uint32_t HeapInstance::ScanPage(uint32_t page) const {
+  uint32_t largest = 0;
+  for (uint64_t starts = Starts(page); starts; starts &= starts - 1) {
+    const uint32_t size = SizeAt(AddressOf(page * 64 + LowestBit(starts)));
+    largest = size > largest ? size : largest;
+  }
+  return largest;
+}
+
+void HeapInstance::SetPageLargest(uint32_t page, uint32_t largest) {
+  const uint32_t old = mpLevel[0][page];
+  mpLevel[0][page] = largest;
+  if (largest <= old) return;  // the entries above stay high enough
+  // The first entry above takes it without a test; higher up, most entries
+  // hold more already.
+  if (mTop == 0) return;
+  uint32_t& first = mpLevel[1][page / kFanout];
+  first = first > largest ? first : largest;
+  for (int32_t level = 2; level <= mTop; ++level) {
+    page /= kFanout;
+    uint32_t& entry = mpLevel[level][page / kFanout];
+    if (entry >= largest) return;
+    entry = largest;
+  }
+}
+
+// ---- Regions --------------------------------------------------------------------
 
 HeapInstance* HeapInstance::RegionOwner(const HeapRegion* region) {
   HeapPoison::Open(region, sizeof *region);
@@ -70,168 +257,66 @@ HeapRegion* HeapInstance::AddRegion(uint8_t* start, uint32_t size, HeapInstance*
   return region;
 }
 
-// ---- The tree ------------------------------------------------------------------
+// ---- Finding blocks -----------------------------------------------------------
+// A page whose value fits holds a block that fits: the first one found is it.
 
-void HeapInstance::Refresh(uint32_t granule, HeapFreeBlock& node) {
-  node.mLargest = Max(node.mSize, Max(Largest(node.mLeft), Largest(node.mRight)));
-  Write(granule, node);
-}
-
-uint32_t HeapInstance::Insert(uint32_t root, uint32_t granule, uint32_t size) {
-  HeapFreeBlock node = root ? Read(root) : HeapFreeBlock{};
-  if (root == 0 || Priority(granule + size / kHeapGranule) > Priority(root + node.mSize / kHeapGranule)) {
-    HeapFreeBlock fresh{size, 0, 0, size};
-    Split(root, granule, &fresh.mLeft, &fresh.mRight);
-    Refresh(granule, fresh);
-    return granule;
-  }
-  if (granule < root) {
-    node.mLeft = Insert(node.mLeft, granule, size);
-  } else {
-    node.mRight = Insert(node.mRight, granule, size);
-  }
-  node.mLargest = Max(node.mLargest, size);
-  Write(root, node);
-  return root;
-}
-
-void HeapInstance::Split(uint32_t root, uint32_t key, uint32_t* low, uint32_t* high) {
-  if (root == 0) {
-    *low = *high = 0;
-    return;
-  }
-  HeapFreeBlock node = Read(root);
-  if (root < key) {
-    Split(node.mRight, key, &node.mRight, high);
-    *low = root;
-  } else {
-    Split(node.mLeft, key, low, &node.mLeft);
-    *high = root;
-  }
-  Refresh(root, node);
-}
-
-uint32_t HeapInstance::Join(uint32_t low, uint32_t high) {
-  if (low == 0) return high;
-  if (high == 0) return low;
-  HeapFreeBlock lowNode = Read(low), highNode = Read(high);
-  if (Priority(low + lowNode.mSize / kHeapGranule) > Priority(high + highNode.mSize / kHeapGranule)) {
-    lowNode.mRight = Join(lowNode.mRight, high);
-    Refresh(low, lowNode);
-    return low;
-  }
-  highNode.mLeft = Join(low, highNode.mLeft);
-  Refresh(high, highNode);
-  return high;
-}
-
-uint32_t HeapInstance::Erase(uint32_t root, uint32_t granule, uint32_t size) {
-  HeapFreeBlock node = Read(root);
-  if (root == granule) return Join(node.mLeft, node.mRight);
-  if (granule < root) {
-    node.mLeft = Erase(node.mLeft, granule, size);
-  } else {
-    node.mRight = Erase(node.mRight, granule, size);
-  }
-  Settle(root, node, size, 0);
-  return root;
-}
-
-void HeapInstance::Settle(uint32_t granule, HeapFreeBlock& node, uint32_t oldSize, uint32_t newSize) {
-  if (newSize >= node.mLargest) {
-    node.mLargest = newSize;
-  } else if (oldSize >= node.mLargest) {
-    // The block that was the largest here shrank or left: look again.
-    Refresh(granule, node);
-    return;
-  }
-  Write(granule, node);
-}
-
-uint32_t HeapInstance::Move(uint32_t root, uint32_t from, uint32_t to, uint32_t oldSize, uint32_t size) {
-  HeapFreeBlock node = Read(root);
-  if (root == from) {
-    node.mSize = size;
-    Settle(to, node, oldSize, size);
-    return to;
-  }
-  if (from < root) {
-    node.mLeft = Move(node.mLeft, from, to, oldSize, size);
-  } else {
-    node.mRight = Move(node.mRight, from, to, oldSize, size);
-  }
-  Settle(root, node, oldSize, size);
-  return root;
-}
-
-uint32_t HeapInstance::LowestFit(uint32_t need) const {
-  if (Largest(mRoot) < need) return 0;
-  // Every step keeps a subtree whose largest block fits.
-  for (uint32_t at = mRoot;;) {
-    const HeapFreeBlock node = Read(at);
-    if (node.mLeft && Largest(node.mLeft) >= need) {
-      at = node.mLeft;
-    } else if (node.mSize >= need) {
-      return at;
-    } else {
-      at = node.mRight;
-    }
+uint8_t* HeapInstance::LowestBlock(uint32_t need, uint32_t* size) {
+  const uint32_t page = LowestPage(0, need);
+  if (page == kNone) return nullptr;
+  for (uint64_t starts = Starts(page);; starts &= starts - 1) {
+    uint8_t* start = AddressOf(page * 64 + LowestBit(starts));
+    *size = SizeAt(start);
+    if (*size >= need) return start;
   }
 }
 
-uint32_t HeapInstance::FirstFit(uint32_t root, uint32_t from, uint32_t need) const {
-  if (root == 0) return 0;
-  const HeapFreeBlock node = Read(root);
-  if (node.mLargest < need) return 0;
-  if (root < from) return FirstFit(node.mRight, from, need);
-  if (uint32_t found = FirstFit(node.mLeft, from, need)) return found;
-  if (node.mSize >= need) return root;
-  return FirstFit(node.mRight, from, need);
+uint8_t* HeapInstance::HighestBlock(uint32_t need, uint32_t* size) {
+  const uint32_t page = HighestPage(kNone, need);
+  if (page == kNone) return nullptr;
+  for (uint64_t starts = Starts(page);;) {
+    const uint32_t bit = HighestBit(starts);
+    starts &= ~Bit(bit);
+    uint8_t* start = AddressOf(page * 64 + bit);
+    *size = SizeAt(start);
+    if (*size >= need) return start;
+  }
 }
 
-uint32_t HeapInstance::LastFit(uint32_t root, uint32_t to, uint32_t need) const {
-  if (root == 0) return 0;
-  const HeapFreeBlock node = Read(root);
-  if (node.mLargest < need) return 0;
-  if (root > to) return LastFit(node.mLeft, to, need);
-  if (uint32_t found = LastFit(node.mRight, to, need)) return found;
-  if (node.mSize >= need) return root;
-  return LastFit(node.mLeft, to, need);
-}
-
-uint32_t HeapInstance::SumOf(uint32_t root) const {
-  if (root == 0) return 0;
-  const HeapFreeBlock node = Read(root);
-  return node.mSize + SumOf(node.mLeft) + SumOf(node.mRight);
-}
-
-int32_t HeapInstance::Spans(uint32_t root, HeapSpan* out, int32_t capacity, int32_t count) const {
-  if (root == 0) return count;
-  const HeapFreeBlock node = Read(root);
-  count = Spans(node.mLeft, out, capacity, count);
-  if (out && count < capacity) out[count] = {reinterpret_cast<uint8_t*>(Block(root)), node.mSize};
-  return Spans(node.mRight, out, capacity, count + 1);
+uint32_t HeapInstance::StartBelow(uint32_t bit) {
+  const uint32_t page = bit / 64;
+  if (const uint64_t low = Starts(page) & (Bit(bit) - 1)) return page * 64 + HighestBit(low);
+  const uint32_t lower = page > 0 ? HighestPage(page - 1, kHeapGranule) : kNone;
+  return lower == kNone ? kNone : lower * 64 + HighestBit(Starts(lower));
 }
 
 // ---- Allocation ------------------------------------------------------------------
 
-uint8_t* HeapInstance::Carve(uint32_t granule, const HeapFreeBlock& node, uintptr_t header, uint32_t blockSize,
-                             uint32_t requested) {
-  const uintptr_t start = Address(Block(granule));
-  const uintptr_t end = start + node.mSize;
-  const uintptr_t restStart = header + blockSize;
-
-  // [gap before the header] [the block] [rest after it]; a rest alone keeps
-  // the block's end and so its node.
-  const uint32_t restGranule = Granule(reinterpret_cast<void*>(restStart));
-  const uint32_t restSize = static_cast<uint32_t>(end - restStart);
-  if (header == start) {
-    mRoot = restSize ? Move(mRoot, granule, restGranule, node.mSize, restSize) : Erase(mRoot, granule, node.mSize);
+uint8_t* HeapInstance::Carve(uint8_t* start, uint32_t size, uint8_t* header, uint32_t blockSize, uint32_t requested) {
+  // [gap before the header] [the block] [rest after it]
+  const uint32_t startBit = BitOf(start);
+  const uint32_t gap = static_cast<uint32_t>(header - start);
+  const uint32_t rest = size - gap - blockSize;
+  if (gap) {
+    SetSizeAt(start, gap);
+    const uint32_t gapEnd = startBit + gap / kHeapGranule - 1;
+    Ends(gapEnd / 64) |= Bit(gapEnd);
   } else {
-    mRoot = Erase(mRoot, granule, node.mSize);
-    mRoot = Insert(mRoot, granule, static_cast<uint32_t>(header - start));
-    if (restSize) mRoot = Insert(mRoot, restGranule, restSize);
+    Starts(startBit / 64) &= ~Bit(startBit);
   }
+  uint32_t restPage = startBit / 64;
+  if (rest) {
+    // The rest keeps the block's end.
+    const uint32_t restBit = BitOf(header + blockSize);
+    restPage = restBit / 64;
+    Starts(restPage) |= Bit(restBit);
+    SetSizeAt(header + blockSize, rest);
+  } else {
+    const uint32_t last = startBit + size / kHeapGranule - 1;
+    Ends(last / 64) &= ~Bit(last);
+  }
+  // A rest that left the page is the first free block of its own.
+  SettlePage(startBit / 64, size);
+  if (restPage != startBit / 64) RaisePage(restPage, rest);
   mFreeBytes -= blockSize;
 
   auto* h = reinterpret_cast<HeapBlockHeader*>(header);
@@ -243,26 +328,98 @@ uint8_t* HeapInstance::Carve(uint32_t granule, const HeapFreeBlock& node, uintpt
 
   // Free space is sealed whole, so only the bytes asked for are opened; the
   // rounding tail behind them stays sealed.
-  uint8_t* data = reinterpret_cast<uint8_t*>(header) + kHeapBlockHeaderBytes;
+  uint8_t* data = header + kHeapBlockHeaderBytes;
   HeapPoison::Open(data, requested);
   return data;
 }
 
-uint8_t* HeapInstance::AllocateFromBottom(uint32_t need, uint32_t alignment, uint32_t requested) {
-  const uintptr_t mask = ~(static_cast<uintptr_t>(alignment) - 1);
+// The common case on its own: every block of `need` bytes fits, so the
+// lowest one is the place, and the page's largest block is worked out from
+// the sizes read on the way to it.
+uint8_t* HeapInstance::TakeLowest(uint32_t need, uint32_t requested) {
+  const uint32_t page = FindLowestPage(0, need);
+  if (page == kNone) return nullptr;
+  uint64_t starts = Starts(page);
+  uint32_t before = 0;  // the largest block below the one taken
+  uint32_t bit = page * 64 + LowestBit(starts);
+  uint32_t size;
+  if ((starts & (starts - 1)) == 0) {
+    // The page's only block: its size is the page's value, and the block's
+    // own memory need not be waited for.
+    size = mpLevel[0][page];
+  } else {
+    for (;; starts &= starts - 1) {
+      bit = page * 64 + LowestBit(starts);
+      size = SizeAt(AddressOf(bit));
+      if (size >= need) break;
+      before = size > before ? size : before;
+    }
+  }
+  uint8_t* header = AddressOf(bit);
+  // A rest of 16 bytes or less is not worth a free block: it goes along.
+  // Without a branch: whether a rest is left is as good as random.
+  const uint32_t over = size - need;
+  const uint32_t keep = 0u - static_cast<uint32_t>(over > kHeapGranule);  // all ones when a rest is left
+  const uint32_t rest = over & keep;
+  const uint32_t blockSize = size - rest;
+  const uint64_t hasRest = rest != 0;
+  const uint32_t restBit = bit + blockSize / kHeapGranule;  // just past the block when there is no rest
+  const uint32_t restPage = restBit / 64;
+  const uint32_t last = bit + size / kHeapGranule - 1;
+  Starts(page) &= ~Bit(bit);
+  Starts(restPage) |= hasRest << (restBit % 64);
+  Ends(last / 64) &= ~((hasRest ^ 1) << (last % 64));
+  if (HeapPoison::kActive) {
+    if (rest) SetSizeAt(header + blockSize, rest);
+  } else {
+    // Past the block there is someone else's header: a missing rest writes
+    // its 0 to a scratch word instead.
+    uint32_t scratch;
+    *(rest ? reinterpret_cast<uint32_t*>(header + blockSize) : &scratch) = rest;
+  }
+  if (size >= mpLevel[0][page]) {
+    // The page's largest block shrank or left: the rest of the page is only
+    // what lies above it.
+    uint32_t largest = before;
+    for (uint64_t later = starts & (starts - 1); later; later &= later - 1) {
+      const uint32_t at = SizeAt(AddressOf(page * 64 + LowestBit(later)));
+      largest = at > largest ? at : largest;
+    }
+    if (restPage == page && rest > largest) largest = rest;
+    mpLevel[0][page] = largest;  // lower: the entries above may stay
+  }
+  if (restPage != page) RaisePage(restPage, rest);
+  mFreeBytes -= blockSize;
+
+  auto* h = reinterpret_cast<HeapBlockHeader*>(header);
+  HeapPoison::Open(h, sizeof *h);
+  h->mSize = blockSize;
+  h->mHeapId = mId;
+  h->mSpare[0] = h->mSpare[1] = 0;
+  HeapPoison::Seal(h, sizeof *h);
+  uint8_t* data = header + kHeapBlockHeaderBytes;
+  HeapPoison::Open(data, requested);
+  return data;
+}
+
+uint8_t* HeapInstance::TakeLowestAligned(uint32_t need, uint32_t alignment, uint32_t requested) {
+  uint32_t size;
   // Blocks of `need` bytes or more, lowest first, until one fits once its
-  // data address is aligned (with 16-byte alignment the first one does).
-  for (uint32_t granule = LowestFit(need); granule != 0; granule = FirstFit(mRoot, granule + 1, need)) {
-    const HeapFreeBlock node = Read(granule);
-    const uintptr_t start = Address(Block(granule));
-    const uintptr_t end = start + node.mSize;
-    // The header goes where its data address meets the alignment.
-    const uintptr_t header = ((start + kHeapBlockHeaderBytes + alignment - 1) & mask) - kHeapBlockHeaderBytes;
-    if (header + need <= end) {
+  // data address is aligned.
+  const uintptr_t mask = ~(static_cast<uintptr_t>(alignment) - 1);
+  for (uint32_t page = LowestPage(0, need); page != kNone; page = LowestPage(page + 1, need)) {
+    for (uint64_t starts = Starts(page); starts; starts &= starts - 1) {
+      uint8_t* start = AddressOf(page * 64 + LowestBit(starts));
+      size = SizeAt(start);
+      if (size < need) continue;
+      const uintptr_t end = Address(start) + size;
+      // The header goes where its data address meets the alignment.
+      const uintptr_t header =
+          ((Address(start) + kHeapBlockHeaderBytes + alignment - 1) & mask) - kHeapBlockHeaderBytes;
+      if (header + need > end) continue;
       const uintptr_t whole = end - header;
-      // A rest of 16 bytes or less is not worth a free block: it goes along.
       const uint32_t blockSize = whole - need > kHeapGranule ? need : static_cast<uint32_t>(whole);
-      return Carve(granule, node, header, blockSize, requested);
+      return Carve(start, size, start + (header - Address(start)), blockSize, requested);
     }
   }
   return nullptr;
@@ -270,61 +427,106 @@ uint8_t* HeapInstance::AllocateFromBottom(uint32_t need, uint32_t alignment, uin
 
 uint8_t* HeapInstance::AllocateFromTop(uint32_t need, uint32_t alignment, uint32_t requested) {
   const uintptr_t mask = ~(static_cast<uintptr_t>(alignment) - 1);
-  for (uint32_t granule = LastFit(mRoot, UINT32_MAX, need); granule != 0; granule = LastFit(mRoot, granule - 1, need)) {
-    const HeapFreeBlock node = Read(granule);
-    const uintptr_t start = Address(Block(granule));
-    const uintptr_t end = start + node.mSize;
-    const uintptr_t data = (end - need + kHeapBlockHeaderBytes) & mask;
-    if (data >= start + kHeapBlockHeaderBytes) {
-      return Carve(granule, node, data - kHeapBlockHeaderBytes, need, requested);
+  for (uint32_t page = HighestPage(kNone, need); page != kNone; page = page ? HighestPage(page - 1, need) : kNone) {
+    for (uint64_t starts = Starts(page); starts;) {
+      const uint32_t bit = HighestBit(starts);
+      starts &= ~Bit(bit);
+      uint8_t* start = AddressOf(page * 64 + bit);
+      const uint32_t size = SizeAt(start);
+      if (size < need) continue;
+      // The highest header position whose data address meets the alignment.
+      const uintptr_t data = (Address(start) + size - need + kHeapBlockHeaderBytes) & mask;
+      if (data < Address(start) + kHeapBlockHeaderBytes) continue;
+      return Carve(start, size, start + (data - kHeapBlockHeaderBytes - Address(start)), need, requested);
     }
   }
   return nullptr;
 }
 
 bool HeapInstance::ReturnBlock(uint8_t* block, uint32_t size) {
-  const uint32_t granule = Granule(block);
-  const uint32_t endGranule = granule + size / kHeapGranule;
-  // The free neighbours: the highest block below and the lowest at or above.
-  uint32_t below = 0, above = 0;
-  HeapFreeBlock belowNode{}, aboveNode{};
-  for (uint32_t at = mRoot; at != 0;) {
-    const HeapFreeBlock node = Read(at);
-    if (at < granule) {
-      below = at;
-      belowNode = node;
-      at = node.mRight;
-    } else {
-      above = at;
-      aboveNode = node;
-      at = node.mLeft;
-    }
-  }
-  // A block that overlaps free space was freed before: keep the tree intact.
-  if (below && below + belowNode.mSize / kHeapGranule > granule) return false;
-  if (above && above < endGranule) return false;
+  if (!mpIndexBlock) return false;
+  const uint32_t bit = BitOf(block);
+  const uint32_t endBit = bit + size / kHeapGranule;  // just past the block
+  if (Starts(bit / 64) & Bit(bit)) return false;
 
   HeapPoison::Seal(block, size);
   mFreeBytes += size;
-  // A merge with the block above keeps that block's end and so its node.
-  const bool mergeBelow = below && below + belowNode.mSize / kHeapGranule == granule;
-  const bool mergeAbove = above && above == endGranule;
-  if (mergeAbove) {
-    if (mergeBelow) mRoot = Erase(mRoot, below, belowNode.mSize);
-    const uint32_t start = mergeBelow ? below : granule;
-    const uint32_t merged = (mergeBelow ? belowNode.mSize : 0) + size + aboveNode.mSize;
-    mRoot = Move(mRoot, above, start, aboveNode.mSize, merged);
-  } else if (mergeBelow) {
-    mRoot = Erase(mRoot, below, belowNode.mSize);
-    mRoot = Insert(mRoot, below, belowNode.mSize + size);
+  const bool above = (Starts(endBit / 64) & Bit(endBit)) != 0;
+  const bool below = bit > 0 && (Ends((bit - 1) / 64) & Bit(bit - 1)) != 0;
+  if (above || below) {
+    Merge(block, size, above, below);
   } else {
-    mRoot = Insert(mRoot, granule, size);
+    // Between two live blocks: a free block of its own.
+    Starts(bit / 64) |= Bit(bit);
+    Ends((endBit - 1) / 64) |= Bit(endBit - 1);
+    SetSizeAt(block, size);
+    RaisePage(bit / 64, size);
   }
   return true;
 }
 
-uint32_t HeapInstance::LargestFree() const {
-  const uint32_t largest = Largest(mRoot);
+void HeapInstance::Merge(uint8_t* block, uint32_t size, bool above, bool below) {
+  const uint32_t bit = BitOf(block);
+  const uint32_t endBit = bit + size / kHeapGranule;
+  uint32_t merged = size;
+  // A free block above gives its end to the merged block; else the block's
+  // own last granule ends it. The block above leaves its page, which is
+  // settled at once unless the merged block may start there: then the merged
+  // block, larger, takes its place.
+  uint32_t aboveSize = 0;
+  const uint32_t abovePage = endBit / 64;
+  if (above) {
+    aboveSize = SizeAt(block + size);
+    merged += aboveSize;
+    Starts(abovePage) &= ~Bit(endBit);
+    if (abovePage != bit / 64) SettlePage(abovePage, aboveSize);
+  } else {
+    Ends((endBit - 1) / 64) |= Bit(endBit - 1);
+  }
+  uint32_t start = bit;
+  if (below) {
+    // A free block ends just below: it is the highest start below the block.
+    Ends((bit - 1) / 64) &= ~Bit(bit - 1);
+    start = StartBelow(bit);
+    merged += SizeAt(AddressOf(start));
+    if (above && abovePage == bit / 64 && abovePage != start / 64) SettlePage(abovePage, aboveSize);
+  } else {
+    Starts(bit / 64) |= Bit(bit);
+  }
+  SetSizeAt(AddressOf(start), merged);
+  RaisePage(start / 64, merged);
+}
+
+bool HeapInstance::FreeSpan(uint32_t size, uint8_t** start, uint8_t** end) {
+  uint32_t lowSize, highSize;
+  uint8_t* low = LowestBlock(size, &lowSize);
+  if (!low) return false;
+  uint8_t* high = HighestBlock(size, &highSize);
+  *start = low;
+  *end = high + highSize;
+  return true;
+}
+
+uint32_t HeapInstance::LargestFree() {
+  if (!mpIndexBlock) return 0;
+  // Down along entries holding the top value; one that is higher than the
+  // node below it is lowered, and the walk starts again.
+  uint32_t largest;
+  for (bool exact = false; !exact;) {
+    largest = NodeMax(mpLevel[mTop]);
+    exact = true;
+    uint32_t at = 0;
+    for (int32_t level = mTop; level > 0 && largest; --level) {
+      at = (at & ~kNodeMask) + LowestBit(AtLeast(mpLevel[level] + (at & ~kNodeMask), largest));
+      const uint32_t below = NodeMax(mpLevel[level - 1] + at * kFanout);
+      if (below < largest) {
+        mpLevel[level][at] = below;
+        exact = false;
+        break;
+      }
+      at *= kFanout;
+    }
+  }
   return largest > kHeapBlockHeaderBytes ? (largest - kHeapBlockHeaderBytes) & ~(kHeapGranule - 1) : 0;
 }
 
@@ -334,7 +536,16 @@ uint32_t HeapInstance::RegionSum() const {
   return sum;
 }
 
-int32_t HeapInstance::GetFreeSpans(HeapSpan* out, int32_t capacity) const { return Spans(mRoot, out, capacity, 0); }
+int32_t HeapInstance::GetFreeSpans(HeapSpan* out, int32_t capacity) {
+  int32_t count = 0;
+  for (uint32_t page = LowestPage(0, kHeapGranule); page != kNone; page = LowestPage(page + 1, kHeapGranule)) {
+    for (uint64_t starts = Starts(page); starts; starts &= starts - 1, ++count) {
+      uint8_t* at = AddressOf(page * 64 + LowestBit(starts));
+      if (out && count < capacity) out[count] = {at, SizeAt(at)};
+    }
+  }
+  return count;
+}
 
 int32_t HeapInstance::GetRegionSpans(HeapSpan* out, int32_t capacity) const {
   int32_t count = 0;

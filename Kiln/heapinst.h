@@ -4,17 +4,30 @@
 // Rules:
 // - Every size is a multiple of 16 and every block starts on a 16-byte
 //   boundary. An allocated block is a 16-byte header (size including the
-//   header, id of the heap that made it) followed by the caller's data.
+//   header, id of the heap that made the block) followed by the caller's data.
+//   A free block keeps only its size, in its first word.
 // - The free blocks of a heap never touch (they are merged when a block comes
-//   back) and are indexed by a tree kept inside them: a treap ordered by
-//   address, each node holding the largest free size of its subtree, so the
-//   lowest (or highest) block that fits is found in logarithmic time and is
-//   the same block an address-ordered walk would find. A free block is at
-//   least 16 bytes: its size, its two children and that largest size, the
-//   links as 16-byte granule numbers from the start of the heap's memory.
-// - Treap priorities are a hash of the granule number where a block ends, so
-//   the tree's shape depends on the addresses only: the same traffic builds
-//   the same tree.
+//   back) and lie inside the heap's regions. They are found through an index
+//   kept outside the heap's memory, over the address range the regions span,
+//   cut into pages of 1 KiB:
+//   - two bits per 16 bytes, one set where a free block starts and one where
+//     it ends (two 64-bit words per page, side by side), which give a block's
+//     free neighbours without touching them;
+//   - per page, the largest free block that starts in it, and above the pages
+//     a tree of 16-way nodes (one cache line each) whose entries are at least
+//     the largest value in the node below them.
+//   The lowest block that fits is the first fitting block of the leftmost page
+//   whose largest block fits, so the index finds the very block an address-
+//   ordered walk of the free blocks would find, in a few cache lines.
+// - The page values are exact. A value that grows is carried up the tree at
+//   once; one that drops is not: an entry left too high is lowered by the
+//   first search that finds no fit below it, which costs that search one
+//   node, where carrying every drop up would cost each carve and merge
+//   several.
+// - The index memory comes from the platform when the heap is made (about
+//   2% of the range it covers: 406 KiB for the program's 20 MiB) and goes back
+//   when the heap is popped or destroyed. A heap whose index the platform
+//   cannot supply is not made.
 // - A region is a contiguous range owned by one heap. Its 32-byte header
 //   (owner heap, size including the header, next region) is followed by the
 //   free space it starts with. The owner is the heap the range was taken from,
@@ -30,6 +43,8 @@
 constexpr uint32_t kHeapBlockHeaderBytes = 16;
 constexpr uint32_t kHeapRegionHeaderBytes = 32;
 constexpr uint32_t kHeapGranule = 16;
+// In the first spare word of a block that has been freed; 0 while it is live.
+constexpr uint32_t kHeapFreedMark = 0x46524545;
 
 struct HeapBlockHeader {
   uint32_t mSize;    // including this header
@@ -37,16 +52,6 @@ struct HeapBlockHeader {
   uint32_t mSpare[2];
 };
 static_assert(sizeof(HeapBlockHeader) == kHeapBlockHeaderBytes);
-
-// A free block as a node of its heap's tree; links are granule numbers, 0 for
-// none (granule 0 holds the root heap's record, never a free block).
-struct HeapFreeBlock {
-  uint32_t mSize;     // including these words
-  uint32_t mLeft;     // lower addresses
-  uint32_t mRight;    // higher addresses
-  uint32_t mLargest;  // largest mSize in the subtree rooted here
-};
-static_assert(sizeof(HeapFreeBlock) == kHeapGranule);
 
 class HeapInstance;
 
@@ -67,9 +72,21 @@ struct HeapSpan {
 
 class HeapInstance {
  public:
-  // base: the start of the memory all heaps of the stack live in (16-byte
-  // aligned); free blocks are numbered from it.
-  HeapInstance(uint32_t id, HeapInstance* parent, bool ownsMemory, uint8_t* base);
+  static constexpr uint32_t kPageBytes = 1024;
+  static constexpr uint32_t kGranulesPerPage = kPageBytes / kHeapGranule;  // one 64-bit word
+  static constexpr uint32_t kFanout = 16;                                  // index tree node: one cache line
+  static constexpr int32_t kMaxLevels = 8;                                 // 16^8 pages: far beyond 2 GiB
+
+  HeapInstance(uint32_t id, HeapInstance* parent, bool ownsMemory);
+
+  // Takes the index over [start, end) from the platform; every region added
+  // later must lie inside. False (with a message) when the platform has no
+  // memory to give. An empty range gives an index that finds nothing.
+  bool MakeIndex(uint8_t* start, uint8_t* end);
+  // Gives the index memory back; the heap finds nothing afterwards.
+  void ReleaseIndex();
+  // Bytes of index memory for a range of `bytes` bytes.
+  static size_t IndexBytes(size_t bytes);
 
   // Turns [start, start + size) into a region of this heap, all of it free
   // after the region header. start and size are multiples of 16, size is at
@@ -83,23 +100,29 @@ class HeapInstance {
   // block where it fits with its data address aligned to `alignment` (a power
   // of two). The rest of a block is split off when more than 16 bytes are
   // left, else given away with it. Null when nothing fits.
-  uint8_t* AllocateFromBottom(uint32_t need, uint32_t alignment, uint32_t requested);
+  uint8_t* AllocateFromBottom(uint32_t need, uint32_t alignment, uint32_t requested) {
+    return alignment <= kHeapGranule ? TakeLowest(need, requested) : TakeLowestAligned(need, alignment, requested);
+  }
   // The same from the highest free block where it fits, at the highest aligned
   // position; whatever is left on either side stays free.
   uint8_t* AllocateFromTop(uint32_t need, uint32_t alignment, uint32_t requested);
   // Returns a block (header included) to the free blocks, merging it with its
-  // neighbours. False when it overlaps free space already (freed twice).
+  // neighbours. False when its start is free already (freed twice).
   bool ReturnBlock(uint8_t* block, uint32_t size);
 
+  // From the start of the lowest free block of at least `size` bytes to the
+  // end of the highest one; false when there is none.
+  bool FreeSpan(uint32_t size, uint8_t** start, uint8_t** end);
+
   // Largest (free block size - 16), 0 when there is no free block.
-  uint32_t LargestFree() const;
+  uint32_t LargestFree();
   uint32_t FreeSum() const { return mFreeBytes; }
   uint32_t RegionSum() const;
 
   // Diagnostics and tests: the free blocks in address order and the regions
   // in list order. Returns the total count; fills at most `capacity` entries.
   // Not for use while another thread works on the heap.
-  int32_t GetFreeSpans(HeapSpan* out, int32_t capacity) const;
+  int32_t GetFreeSpans(HeapSpan* out, int32_t capacity);
   int32_t GetRegionSpans(HeapSpan* out, int32_t capacity) const;
 
   uint32_t GetId() const { return mId; }
@@ -112,51 +135,73 @@ class HeapInstance {
   static HeapRegion* RegionNext(const HeapRegion* region);
 
  private:
-  HeapFreeBlock* Block(uint32_t granule) const {
-    return reinterpret_cast<HeapFreeBlock*>(mpBase + size_t(granule) * kHeapGranule);
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  // Granule number (bit of the start map) of an address inside the range,
+  // and back.
+  uint32_t BitOf(const void* p) const {
+    return static_cast<uint32_t>(static_cast<size_t>(static_cast<const uint8_t*>(p) - mpIndexStart) / kHeapGranule);
   }
-  uint32_t Granule(const void* p) const {
-    return static_cast<uint32_t>((static_cast<const uint8_t*>(p) - mpBase) / kHeapGranule);
+  uint8_t* AddressOf(uint32_t bit) const { return mpIndexStart + size_t(bit) * kHeapGranule; }
+  // The page's words: where free blocks start, and where they end (the bit
+  // of a block's last 16 bytes).
+  uint64_t& Starts(uint32_t page) const { return mpBits[2 * page]; }
+  uint64_t& Ends(uint32_t page) const { return mpBits[2 * page + 1]; }
+  static uint64_t Bit(uint32_t bit) { return uint64_t(1) << (bit % 64); }
+
+  // The size word of a free block.
+  static uint32_t SizeAt(const uint8_t* block);
+  static void SetSizeAt(uint8_t* block, uint32_t size);
+
+  // The leftmost page at or after `from` (the rightmost at or before it)
+  // whose largest block has at least `need` bytes; kNone when there is none.
+  uint32_t LowestPage(uint32_t from, uint32_t need);
+  uint32_t FindLowestPage(uint32_t from, uint32_t need);
+  uint32_t HighestPage(uint32_t from, uint32_t need);
+  // The largest block starting in the page, worked out from the blocks.
+  uint32_t ScanPage(uint32_t page) const;
+  // Stores a page's largest block; a larger one is carried up the tree.
+  void SetPageLargest(uint32_t page, uint32_t largest);
+  void RaisePage(uint32_t page, uint32_t size) {
+    if (size > mpLevel[0][page]) SetPageLargest(page, size);
   }
-  HeapFreeBlock Read(uint32_t granule) const;
-  void Write(uint32_t granule, const HeapFreeBlock& node);
-  uint32_t Largest(uint32_t granule) const { return granule ? Read(granule).mLargest : 0; }
-  // Stores the node with its largest size worked out from its children.
-  void Refresh(uint32_t granule, HeapFreeBlock& node);
+  // A block that started in `page` with `oldSize` bytes shrank or left: the
+  // page is looked at again if it may have been its largest.
+  void SettlePage(uint32_t page, uint32_t oldSize) {
+    if (oldSize >= mpLevel[0][page]) SetPageLargest(page, ScanPage(page));
+  }
+  // The lowest (highest) free block of at least `need` bytes and its size;
+  // null when there is none.
+  uint8_t* LowestBlock(uint32_t need, uint32_t* size);
+  uint8_t* HighestBlock(uint32_t need, uint32_t* size);
+  // The highest free start below `bit`; kNone when there is none.
+  uint32_t StartBelow(uint32_t bit);
   static void SetRegionNext(HeapRegion* region, HeapRegion* next);
 
-  // Tree operations on the subtree at `root`; each returns the new root.
-  uint32_t Insert(uint32_t root, uint32_t granule, uint32_t size);
-  uint32_t Erase(uint32_t root, uint32_t granule, uint32_t size);
-  // Moves node `from` to `to` with a new size; nothing may lie between them
-  // and the block's end must stay, so the node keeps its place.
-  uint32_t Move(uint32_t root, uint32_t from, uint32_t to, uint32_t oldSize, uint32_t size);
-  // Stores a node on the path to a block whose size went from oldSize to
-  // newSize (0: the block left), reading its children only when the largest
-  // size below it may have dropped.
-  void Settle(uint32_t granule, HeapFreeBlock& node, uint32_t oldSize, uint32_t newSize);
-  uint32_t Join(uint32_t low, uint32_t high);
-  // Nodes below `key` go left, the others right.
-  void Split(uint32_t root, uint32_t key, uint32_t* low, uint32_t* high);
-  // The lowest node at or above `from` (the highest at or below `to`) of at
-  // least `need` bytes; 0 when there is none.
-  uint32_t FirstFit(uint32_t root, uint32_t from, uint32_t need) const;
-  uint32_t LowestFit(uint32_t need) const;
-  uint32_t LastFit(uint32_t root, uint32_t to, uint32_t need) const;
-  uint32_t SumOf(uint32_t root) const;
-  int32_t Spans(uint32_t root, HeapSpan* out, int32_t capacity, int32_t count) const;
+  // Returns a block with a free neighbour above or below, or both, merged.
+  void Merge(uint8_t* block, uint32_t size, bool above, bool below);
+  // The lowest block of `need` bytes, carved at 16-byte alignment, and the
+  // same for a larger alignment.
+  uint8_t* TakeLowest(uint32_t need, uint32_t requested);
+  uint8_t* TakeLowestAligned(uint32_t need, uint32_t alignment, uint32_t requested);
+  // Takes the block at `header` out of the free block at `start`; what lies
+  // before and after it stays free.
+  uint8_t* Carve(uint8_t* start, uint32_t size, uint8_t* header, uint32_t blockSize, uint32_t requested);
 
-  // Takes the block at `header` out of free block `granule`; what lies before
-  // and after it stays free.
-  uint8_t* Carve(uint32_t granule, const HeapFreeBlock& node, uintptr_t header, uint32_t blockSize, uint32_t requested);
-
-  uint8_t* mpBase;
   HeapRegion* mpRegions = nullptr;
-  uint32_t mRoot = 0;       // the tree of free blocks
-  uint32_t mFreeBytes = 0;  // sum of their sizes
+  uint32_t mFreeBytes = 0;  // sum of the free blocks' sizes
   uint32_t mId;
   HeapInstance* mpParent;  // heap that was current when this one was pushed
   bool mbOwnsMemory;
+
+  // The index (see the top of the file).
+  uint8_t* mpIndexStart = nullptr;          // page 0 begins here
+  uint64_t* mpBits = nullptr;               // two words per page, and two zero words past the last
+  uint32_t* mpLevel[kMaxLevels] = {};       // [0]: per page; [top]: one node
+  uint32_t mLevelEntries[kMaxLevels] = {};  // per level, a multiple of 16
+  int32_t mTop = 0;
+  uint32_t mPages = 0;
+  void* mpIndexBlock = nullptr;
 };
 
 // AddressSanitizer poisoning of the heap's own words; no cost otherwise.
@@ -189,17 +234,16 @@ inline bool IsSealed(const void*, size_t) { return true; }
 #endif
 }  // namespace HeapPoison
 
-inline HeapFreeBlock HeapInstance::Read(uint32_t granule) const {
-  const HeapFreeBlock* block = Block(granule);
-  HeapPoison::Open(block, sizeof *block);
-  HeapFreeBlock node = *block;
-  HeapPoison::Seal(block, sizeof *block);
-  return node;
+// The whole first granule is opened: poisoning works on 8-byte units.
+inline uint32_t HeapInstance::SizeAt(const uint8_t* block) {
+  HeapPoison::Open(block, kHeapGranule);
+  const uint32_t size = *reinterpret_cast<const uint32_t*>(block);
+  HeapPoison::Seal(block, kHeapGranule);
+  return size;
 }
 
-inline void HeapInstance::Write(uint32_t granule, const HeapFreeBlock& node) {
-  HeapFreeBlock* block = Block(granule);
-  HeapPoison::Open(block, sizeof *block);
-  *block = node;
-  HeapPoison::Seal(block, sizeof *block);
+inline void HeapInstance::SetSizeAt(uint8_t* block, uint32_t size) {
+  HeapPoison::Open(block, kHeapGranule);
+  *reinterpret_cast<uint32_t*>(block) = size;
+  HeapPoison::Seal(block, kHeapGranule);
 }

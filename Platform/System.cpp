@@ -241,20 +241,10 @@ uintptr_t MutexToken() { return reinterpret_cast<uintptr_t>(&tMutexToken); }
 Mutex* CreateMutex() { return new Mutex; }
 void DestroyMutex(Mutex* mutex) { delete mutex; }
 
-void LockMutex(Mutex* mutex) {
-  const uintptr_t self = MutexToken();
-  uintptr_t state = mutex->state.load(std::memory_order_relaxed);
-  if ((state & ~kMutexWaiting) == self) {
-    ++mutex->depth;
-    return;
-  }
-  // With one thread nobody else can hold or contend for the mutex; the first
-  // thread the process makes turns this off before it starts.
-  if (__libc_single_threaded) {
-    mutex->state.store(self, std::memory_order_relaxed);
-    mutex->depth = 1;
-    return;
-  }
+namespace {
+
+// Out of line, so that the paths without contention need no stack frame.
+__attribute__((noinline)) void LockContended(Mutex* mutex, uintptr_t self) {
   // A thread that has slept takes the mutex with the waiting flag set, so
   // that its unlock wakes whoever still sleeps.
   uintptr_t taken = self;
@@ -270,6 +260,30 @@ void LockMutex(Mutex* mutex) {
     taken = self | kMutexWaiting;
   }
   mutex->depth = 1;
+}
+
+}  // namespace
+
+void LockMutex(Mutex* mutex) {
+  const uintptr_t self = MutexToken();
+  uintptr_t state = mutex->state.load(std::memory_order_relaxed);
+  if ((state & ~kMutexWaiting) == self) {
+    ++mutex->depth;
+    return;
+  }
+  // With one thread nobody else can hold or contend for the mutex; the first
+  // thread the process makes turns this off before it starts.
+  if (__libc_single_threaded) {
+    mutex->state.store(self, std::memory_order_relaxed);
+    mutex->depth = 1;
+    return;
+  }
+  uintptr_t expected = 0;
+  if (mutex->state.compare_exchange_strong(expected, self, std::memory_order_acquire, std::memory_order_relaxed)) {
+    mutex->depth = 1;
+    return;
+  }
+  LockContended(mutex, self);
 }
 
 void UnlockMutex(Mutex* mutex) {

@@ -663,6 +663,86 @@ TEST_F(HeapTest, PlacementMatchesAddressOrderedFirstFit) {
   EXPECT_TRUE(sameFree());
 }
 
+// Heaps of every height of index, from a few pages that are the whole tree to
+// the program's 20 MiB with four levels above the pages: every placement as
+// the model makes it, and the largest free amount, which the index carries
+// up only as a bound when it drops, exact after every step.
+class HeapIndexHeightTest : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(HeapIndexHeightTest, PlacementAndLargestFreeMatchTheModel) {
+  const size_t bytes = GetParam();
+  void* block = std::aligned_alloc(16, bytes);
+  HeapInterface* heap = HeapInterface::Create(block, bytes);
+  ASSERT_NE(heap, nullptr);
+  HeapInstance* root = heap->GetRootHeap();
+  auto freeSpans = [root] {
+    std::vector<HeapSpan> spans(root->GetFreeSpans(nullptr, 0));
+    root->GetFreeSpans(spans.data(), static_cast<int32_t>(spans.size()));
+    return spans;
+  };
+  FirstFitModel model(freeSpans());
+  std::vector<std::pair<void*, FirstFitModel::Block>> live;
+  uint32_t seed = static_cast<uint32_t>(bytes);
+  auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  const uint32_t large = static_cast<uint32_t>(bytes / 16);
+  for (int step = 0; step < 6000; ++step) {
+    if (next() % 100 < 45 && !live.empty()) {
+      const size_t at = next() % live.size();
+      model.Free(live[at].second);
+      heap->Free(live[at].first);
+      live[at] = live.back();
+      live.pop_back();
+    } else {
+      const uint32_t size = next() % 100 < 85 ? next() % 160 : next() % large;
+      const int32_t placement = next() % 6 == 0 ? AllocFromTop : AllocFromBottom;
+      const uint32_t alignment = next() % 8 == 0 ? 1u << (next() % 10) : 16u;
+      heap->SetNextAllocation(placement, alignment);
+      std::pair<void*, FirstFitModel::Block> l;
+      l.first = heap->Allocate(size);
+      const uintptr_t expected = model.Allocate(size, placement, alignment, &l.second);
+      ASSERT_EQ(reinterpret_cast<uintptr_t>(l.first), expected) << "step " << step;
+      if (l.first) live.push_back(l);
+    }
+    uint32_t largest = 0;
+    for (auto [start, size] : model.FreeOfTop()) largest = std::max(largest, size);
+    ASSERT_EQ(heap->GetLargestFree(), largest > 16 ? static_cast<int32_t>(largest - 16) : 0) << "step " << step;
+  }
+  for (auto& l : live) heap->Free(l.first);
+  EXPECT_EQ(freeSpans().size(), 1u);
+  HeapInterface::Destroy(heap);
+  std::free(block);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, HeapIndexHeightTest,
+                         ::testing::Values(size_t(8) << 10, size_t(64) << 10, size_t(2) << 20,
+                                           size_t(HeapInterface::kPlatformBlockBytes)));
+
+// The index lives outside the heap, in memory of the platform's: without it
+// no heap is made and no heap is pushed, and nothing changes.
+TEST_F(HeapTest, WithoutIndexMemoryNoHeapIsMadeOrPushed) {
+  DebugCapture capture;
+  const int32_t free = mpHeap->GetFreeMemory();
+  void* keep = mpHeap->Allocate(100);
+  const auto before = FreeSpans();
+  Platform::SetProcessBlockFault(true);
+  EXPECT_EQ(mpHeap->PushHeap(), nullptr);
+  std::vector<uint8_t> other(64 * 1024);
+  EXPECT_EQ(HeapInterface::Create(other.data(), other.size()), nullptr);
+  Platform::SetProcessBlockFault(false);
+  EXPECT_TRUE(capture.Contains("for the index of heap"));
+  EXPECT_EQ(mpHeap->GetCurrentHeap(), mpHeap->GetRootHeap());
+  const auto after = FreeSpans();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].mpStart, before[i].mpStart);
+    EXPECT_EQ(after[i].mSize, before[i].mSize);
+  }
+  ASSERT_NE(mpHeap->PushHeap(), nullptr);  // with memory again
+  mpHeap->PopHeap();
+  mpHeap->Free(keep);
+  EXPECT_EQ(mpHeap->GetFreeMemory(), free);
+}
+
 // Several threads allocate and free on one heap at once while one of them
 // brackets work with placement pushes and another switches the thread-safe
 // mode on and off the way the background loader does.

@@ -278,7 +278,7 @@ void HeapInterface::FreeLocked(void* pointer) {
   const bool freed = h->mSpare[0] == kHeapFreedMark;
   HeapPoison::Seal(h, sizeof *h);
   if (freed) {
-    DebugTrace("Heap: Free of %p, which is free already, is refused\n", pointer);
+    DebugPrintf("Heap: Free of %p, which is free already, is refused\n", pointer);
     return;
   }
   if (size < kHeapBlockHeaderBytes || (size & (kHeapGranule - 1)) != 0 ||

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "Kiln/DebugTrace.h"
+#include "Kiln/DebugOutput.h"
 #include "Platform/System.h"
 
 #if defined(__SSE2__)
@@ -94,7 +94,7 @@ bool HeapInstance::MakeIndex(uint8_t* start, uint8_t* end) {
   const size_t total = IndexBytes(bytes);
   void* block = Platform::AllocateProcessBlock(total);
   if (!block) {
-    DebugTrace("Heap: the platform could not supply %zu bytes for the index of heap %u\n", total, mId);
+    DebugPrintf("Heap: the platform could not supply %zu bytes for the index of heap %u\n", total, mId);
     return false;
   }
   memset(block, 0, total);

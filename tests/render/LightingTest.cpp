@@ -295,8 +295,8 @@ TEST(VertexPrograms, TextureModes) {
     EXPECT_FLOAT_EQ(v.tex[k][1], 0.5f - 0.02f * float(k + 1));
   }
   // Projector rows against the position.
-  e.Set(106, 0.5f, 0, 0, 0.5f);
-  e.Set(107, 0, 0, 0.25f, 0.5f);
+  e.Set(111, 0.5f, 0, 0, 0.5f);
+  e.Set(112, 0, 0, 0.25f, 0.5f);
   v = e.Run(VertexPrograms::KeyedProgram(0, 7, 0, 0));
   EXPECT_FLOAT_EQ(v.tex[1][0], 1.0f);
   EXPECT_FLOAT_EQ(v.tex[1][1], 1.25f);

@@ -310,6 +310,17 @@ TEST(VertexPrograms, TextureModes) {
   EXPECT_FLOAT_EQ(v.tex[0][1], 0.5f);
   EXPECT_EQ(v.tex[1][0], 0.25f);
   EXPECT_FLOAT_EQ(v.tex[2][0], 1.0f);
+  // Projected layers: each layer's rows against the position, the batch's
+  // colour faded by the depth row.
+  e.Set(124, 0, 1, 0, 0.5f);
+  e.Set(125, 0, 0, 1, 0);
+  e.Set(130, 0.5f, 0.25f, 1.0f, 0.8f);
+  e.Set(131, 0, 0, 0.1f, 0.2f);
+  v = e.Run(VertexPrograms::KeyedProgram(0, 9, 0, 0));
+  EXPECT_FLOAT_EQ(v.tex[1][0], 2.5f);
+  EXPECT_FLOAT_EQ(v.tex[1][1], 3.0f);
+  EXPECT_FLOAT_EQ(v.diffuse[1], 0.25f);
+  EXPECT_FLOAT_EQ(v.diffuse[3], 0.8f * 0.5f);
 }
 
 TEST(VertexPrograms, SkinnedBlendsTheBoneSlots) {

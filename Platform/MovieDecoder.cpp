@@ -75,13 +75,14 @@ bool DecodeMovieFrame(const uint8_t* code, size_t codeBytes, uint32_t width, uin
   return done == total;
 }
 
-bool CreateMovieDecoderForPackets(uint32_t flags, const uint8_t* firstPacket, uint32_t firstPacketBytes, void* context,
-                                  MovieGetNextPacket getNext, MovieReleasePreviousPacket release, MovieDecoder** out) {
-  if (!out) return false;
+int32_t CreateMovieDecoderForPackets(uint32_t flags, const uint8_t* firstPacket, uint32_t firstPacketBytes,
+                                     void* context, MovieGetNextPacket getNext, MovieReleasePreviousPacket release,
+                                     MovieDecoder** out) {
+  if (!out) return kMoviePacketRefused;
   *out = nullptr;
   if (!firstPacket || !getNext || !release || firstPacketBytes < kMovieFirstRecordOffset + kMoviePacketRecordBytes) {
     Report("the first packet is too short to be a movie");
-    return false;
+    return kMovieNotAMovie;
   }
   const uint8_t* h = firstPacket + kMovieFileHeaderBytes;
   MovieVideoDesc desc;
@@ -93,16 +94,16 @@ bool CreateMovieDecoderForPackets(uint32_t flags, const uint8_t* firstPacket, ui
   const uint32_t rate = Load32(h + 16);
   if (std::memcmp(h, kMovieMagic, 4) != 0) {
     Report("the first packet is not a movie of this container");
-    return false;
+    return kMovieNotAMovie;
   }
   if (desc.width == 0 || (desc.width & 1) || desc.width > kMovieMaxSide || desc.height == 0 ||
       desc.height > kMovieMaxSide || desc.audioStreamCount > 1 ||
       (desc.audioStreamCount && (channels < 1 || channels > 2 || rate == 0))) {
     Report("the movie header is out of range");
-    return false;
+    return kMovieNotAMovie;
   }
   MovieDecoder* decoder = new (std::nothrow) MovieDecoder;
-  if (!decoder) return false;
+  if (!decoder) return kMovieOutOfMemory;
   decoder->mDesc = desc;
   decoder->mAudioChannels = desc.audioStreamCount ? channels : 0;
   decoder->mAudioRate = desc.audioStreamCount ? rate : 0;
@@ -112,10 +113,10 @@ bool CreateMovieDecoderForPackets(uint32_t flags, const uint8_t* firstPacket, ui
   decoder->mpRelease = release;
   if (!decoder->Advance()) {
     delete decoder;
-    return false;
+    return kMoviePacketRefused;
   }
   *out = decoder;
-  return true;
+  return kMovieCreated;
 }
 
 bool MovieDecoder::Fail(const char* why) {

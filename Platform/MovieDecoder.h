@@ -111,8 +111,8 @@ class MovieDecoder {
   uint64_t AudioFramesDelivered() const { return mAudioFrames; }
 
  private:
-  friend bool CreateMovieDecoderForPackets(uint32_t, const uint8_t*, uint32_t, void*, MovieGetNextPacket,
-                                           MovieReleasePreviousPacket, MovieDecoder**);
+  friend int32_t CreateMovieDecoderForPackets(uint32_t, const uint8_t*, uint32_t, void*, MovieGetNextPacket,
+                                              MovieReleasePreviousPacket, MovieDecoder**);
   MovieDecoder() = default;
   ~MovieDecoder() = default;
   // Fetches the next packet and reads its record; false when it fails.
@@ -143,11 +143,17 @@ class MovieDecoder {
   uint64_t mAudioFrames = 0;
 };
 
+// Results of CreateMovieDecoderForPackets.
+constexpr int32_t kMovieCreated = 0;
+constexpr int32_t kMovieNotAMovie = -1;      // the first packet is not a movie of this container
+constexpr int32_t kMoviePacketRefused = -2;  // the first packet or a callback failed
+constexpr int32_t kMovieOutOfMemory = -3;
+
 // Makes a decoder from packet 0 (firstPacketBytes of it) and fetches the
-// first packet to show. False, with a message, for a first packet that is
-// not a movie of this container or a callback that fails.
-bool CreateMovieDecoderForPackets(uint32_t flags, const uint8_t* firstPacket, uint32_t firstPacketBytes, void* context,
-                                  MovieGetNextPacket getNext, MovieReleasePreviousPacket release, MovieDecoder** out);
+// first packet to show: kMovieCreated, or a negative code with a message.
+int32_t CreateMovieDecoderForPackets(uint32_t flags, const uint8_t* firstPacket, uint32_t firstPacketBytes,
+                                     void* context, MovieGetNextPacket getNext, MovieReleasePreviousPacket release,
+                                     MovieDecoder** out);
 
 // Decodes one run-length coded YUY2 frame of width x height pixels into rows
 // of pitch bytes; false when the code does not fill the frame exactly.

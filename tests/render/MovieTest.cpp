@@ -6,12 +6,15 @@
 // in time.
 #include "render/cMPEGManager.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Platform/MovieDecoder.h"
 #include "ViewTestSupport.h"
 #include "core/shell/Shell.h"
+#include "render/GraphicsStartup.h"
 #include "render/ImageFormats.h"
 #include "render/SubtitlePlayer.h"
 #include "render/cTexture.h"
@@ -334,6 +337,47 @@ TEST_F(MovieTest, SubtitleLinesReachTheTextHookInTime) {
   EXPECT_EQ(second, 610u);
   EXPECT_EQ(blank, 810u);
   EXPECT_FLOAT_EQ(gSeen.lines.back().y, -0.7f);
+}
+
+// The demo content's intro movie with its subtitles from the English
+// strings, from the loose files.
+TEST(DemoMovieContent, TheIntroPlaysWithItsSubtitles) {
+  const char* source = std::getenv("ZORVEX_SOURCE_DIR");
+  if (source == nullptr) GTEST_SKIP() << "ZORVEX_SOURCE_DIR is not set";
+  const std::filesystem::path content = std::filesystem::path(source) / "Content";
+  ASSERT_TRUE(Platform::SetContentRoot(content.c_str()));
+  cHostFileSystem host{{"D:", nullptr}};
+  cFileSystemManager files;
+  files.RegisterFileSystem(&host, "HOST");
+  Platform::UseVirtualCounter(true, 1000);
+  ASSERT_EQ(GraphicsStartup("test", 2, 64.0f, 48.0f, 32), 1);
+  ASSERT_EQ(RendererStartup(), 1);
+  ASSERT_TRUE(GetStringTable()->Load(0));
+  gSeen = Recording{};
+  SetMoviePadHooks(Poll, Pressed);
+  SubtitlePlayer::SetTextHooks(Measure, DrawLine);
+  Frames frames;
+  Renderer::GetDevice()->SetDisplayBackend(&frames);
+  {
+    cMPEGManager player(cMPEGManager::kStartupSlots);
+    player.SetPadQuery(0, cMPEGManager::kSkipButtons);
+    const uint64_t audio = Platform::MovieAudioFramesCounted();
+    player.PlayFullScreen("Movies\\int-ntsc.xmv", 0);
+    EXPECT_EQ(frames.centres.size(), 30u);
+    EXPECT_EQ(Platform::MovieAudioFramesCounted() - audio, 3u * 8000u);
+  }
+  std::vector<std::string> texts;
+  for (const Recording::Line& l : gSeen.lines)
+    if (std::find(texts.begin(), texts.end(), l.text) == texts.end()) texts.push_back(l.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Zorvex", "Ride anywhere, trick everything, and land on ",
+                                             "your wheels if you can.", " "}));
+  Renderer::GetDevice()->SetDisplayBackend(nullptr);
+  SetMoviePadHooks(nullptr, nullptr);
+  SubtitlePlayer::SetTextHooks(nullptr, nullptr);
+  GetStringTable()->Unload();
+  GraphicsShutdown();
+  Platform::UseVirtualCounter(false);
+  Platform::SetContentRoot(nullptr);
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 // at most three lines of 45 characters and drawn centred from y = -0.7 up.
 //
 // Rules:
-// - Text goes through the GUI's text renderer, which installs the two text
-//   hooks; without them nothing is drawn.
+// - Text goes through the GUI's text renderer (cTextRenderer::MeasureText and
+//   cTextRenderer::DrawText with its standard font), which installs the two
+//   text hooks; without them nothing is drawn.
 // - The clock is the frame stopwatch's: each Update ticks it.
 // - Decided here where the string says nothing: a line without a space in
 //   its first 45 characters is cut after the 45th; a time without a text

@@ -14,6 +14,7 @@
 #include "render/ModelDrawState.h"
 #include "render/ModelInstance.h"
 #include "render/ModelManager.h"
+#include "render/PixelShaderTable.h"
 #include "render/RenderView.h"
 #include "render/ShaderConstants.h"
 #include "render/VertexShaderManager.h"
@@ -269,6 +270,26 @@ TEST_F(ModelRenderTest, AnInstanceLitUnlitTintedAndReflected) {
   Redraw();
   ASSERT_EQ(instance.Render(kRenderFrustumTest), 1);
   EXPECT_LT(FindState(RS::CullMode, Platform::kCullCcw), device->CallLogSize());
+}
+
+TEST_F(ModelRenderTest, SecondLayersPickTheirPixelShader) {
+  struct Case {
+    uint32_t blendMode, blendEnable, slot;
+  };
+  // The table's seven modes; a mode past it reads as a layer that does not
+  // blend.
+  const Case cases[] = {{0, 1, 5}, {3, 1, 9}, {6, 1, 12}, {3, 0, 33}, {7, 1, 33}, {0xFFFFFFFFu, 1, 33}};
+  int n = 0;
+  for (const Case& c : cases) {
+    RomSpec spec = WhiteModel({FacingQuad(0, 0, 0, 1)});
+    spec.textures.push_back({"white", 0, 1, 1, c.blendMode, c.blendEnable});
+    spec.meshes[0].textures = {0, 1, kNoIndex};
+    cModel* model = Load(spec, 0, "layer" + std::to_string(n++) + ".rom");
+    instance.SetModel(model);
+    Redraw();
+    ASSERT_EQ(instance.Render(0), 1);
+    EXPECT_EQ(PixelShaderTable::GetCurrent(), PixelShaderTable::GetKind(c.slot)) << c.blendMode << " " << c.blendEnable;
+  }
 }
 
 TEST_F(ModelRenderTest, EnvironmentTexturesAndTheirFallback) {

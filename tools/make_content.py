@@ -14,6 +14,9 @@
   Sound/GENERIC/GENERIC.xwb,   the sample banks of sine tones, written by
   Sound/SMASHERS/GENSMASH.xwb  tools/wavebank.py
   Sound/dsstdfx.bin            the effects image the sound start-up downloads
+  Movies/int-ntsc.xmv,         the demo intro movie for 60 Hz and 50 Hz
+  Movies/int-pal.xmv           displays (tools/make_movie.py), whose subtitle
+                               cues are SUBTITLE_INT of the string files
 
 The loading image, Sections/Loading.bin, is made by make_loading_section.py;
 the renderer's shaders (VertexShader/, PixelShader/) by make_shaders.py,
@@ -43,6 +46,7 @@ import tempfile
 import make_shaders
 import wavebank
 import make_model_content
+import make_movie
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTENT = os.path.join(TOP, "Content")
@@ -107,6 +111,15 @@ def string_names():
     return names
 
 
+# Texts that are more than their name read aloud. Subtitle cues: a time in
+# seconds in brackets, then the text from that time; " |" ends on a blank cue
+# (the string files drop trailing blanks).
+TEXTS = {
+    "SUBTITLE_INT": "[0.2]Zorvex|[1.0]Ride anywhere, trick everything, and land on your wheels if you "
+                    "can.|[2.5] |",
+}
+
+
 def readable(name):
     words = name.replace("_", " ").strip().lower()
     return words[:1].upper() + words[1:]
@@ -114,7 +127,7 @@ def readable(name):
 
 def strings_text(names):
     # One entry a line: name, a tab, the text; CR LF line ends.
-    return "".join("%s\t%s\r\n" % (name, readable(name)) for name in names).encode("utf-8")
+    return "".join("%s\t%s\r\n" % (name, TEXTS.get(name, readable(name))) for name in names).encode("utf-8")
 
 
 def compile_startup():
@@ -178,6 +191,8 @@ def main():
     make_shaders.main()
     write_sound_content()
     make_model_content.main(write)
+    write("Movies/int-ntsc.xmv", make_movie.demo_movie(10))
+    write("Movies/int-pal.xmv", make_movie.demo_movie(8))
     pack_archive()
 
 

@@ -6,8 +6,10 @@
 #include "render/ImageFormats.h"
 #include "render/ModelManager.h"
 #include "render/RenderStates.h"
+#include "render/cMPEGManager.h"
 #include "render/cTexture.h"
 #include "render/cTextureManager.h"
+#include "world/InstanceCollision.h"
 
 namespace {
 
@@ -41,8 +43,11 @@ void CreateRenderLists() {
     gpModelManager->GetSearchPaths().Clear();
     gpModelManager->GetSearchPaths().AddPath(".");
     InstallModelLoaderHooks();
-    DebugPrintf("Start-up: model manager made (%d entries, search path \".\"), loader model hooks installed\n",
-                ModelManager::kStartupPoolSize);
+    InstallInstanceCollisionHooks();
+    DebugPrintf(
+        "Start-up: model manager made (%d entries, search path \".\"), loader model hooks and instance "
+        "collision hooks installed\n",
+        ModelManager::kStartupPoolSize);
   } else {
     DebugPrintf("Start-up: no memory for the model manager\n");
   }
@@ -61,7 +66,16 @@ void LoadWhiteTexture() {
   }
 }
 void InitAnimControllers() { NotBuilt("InitAnimControllers (AnimController::InitControllerList)"); }
-void CreateMoviePlayer() { NotBuilt("CreateMoviePlayer (cMPEGManager)"); }
+void CreateMoviePlayer() {
+  gpMPEGManager = new cMPEGManager(cMPEGManager::kStartupSlots);
+  if (gpMPEGManager == nullptr) {
+    DebugPrintf("Start-up: no memory for the movie player\n");
+    return;
+  }
+  gpMPEGManager->SetPadQuery(0, cMPEGManager::kSkipButtons);
+  DebugPrintf("Start-up: movie player made (%d slots, skip query pad 0, buttons 0x%08X)\n", cMPEGManager::kStartupSlots,
+              cMPEGManager::kSkipButtons);
+}
 
 // The sound engine starts here until the game sound system, whose
 // constructor will make these calls, exists.
@@ -85,7 +99,11 @@ void CreateHudMessageSlot() { NotBuilt("CreateHudMessageSlot (HudMessageSlot::Cr
 
 void PauseSoundForMovie() { NotBuilt("PauseSoundForMovie (sound around a movie)"); }
 void PlayMovieFullScreen(const char* path) {
-  DebugPrintf("PlayMovie: '%s': the movie player is not built yet, not played\n", path);
+  if (gpMPEGManager != nullptr) {
+    gpMPEGManager->PlayFullScreen(path, 0);
+  } else {
+    DebugPrintf("PlayMovie: '%s': there is no movie player, not played\n", path);
+  }
 }
 void ResumeSoundAfterMovie() { NotBuilt("ResumeSoundAfterMovie (sound around a movie)"); }
 

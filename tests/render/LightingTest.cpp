@@ -295,8 +295,8 @@ TEST(VertexPrograms, TextureModes) {
     EXPECT_FLOAT_EQ(v.tex[k][1], 0.5f - 0.02f * float(k + 1));
   }
   // Projector rows against the position.
-  e.Set(106, 0.5f, 0, 0, 0.5f);
-  e.Set(107, 0, 0, 0.25f, 0.5f);
+  e.Set(111, 0.5f, 0, 0, 0.5f);
+  e.Set(112, 0, 0, 0.25f, 0.5f);
   v = e.Run(VertexPrograms::KeyedProgram(0, 7, 0, 0));
   EXPECT_FLOAT_EQ(v.tex[1][0], 1.0f);
   EXPECT_FLOAT_EQ(v.tex[1][1], 1.25f);
@@ -310,6 +310,17 @@ TEST(VertexPrograms, TextureModes) {
   EXPECT_FLOAT_EQ(v.tex[0][1], 0.5f);
   EXPECT_EQ(v.tex[1][0], 0.25f);
   EXPECT_FLOAT_EQ(v.tex[2][0], 1.0f);
+  // Projected layers: each layer's rows against the position, the batch's
+  // colour faded by the depth row.
+  e.Set(124, 0, 1, 0, 0.5f);
+  e.Set(125, 0, 0, 1, 0);
+  e.Set(130, 0.5f, 0.25f, 1.0f, 0.8f);
+  e.Set(131, 0, 0, 0.1f, 0.2f);
+  v = e.Run(VertexPrograms::KeyedProgram(0, 9, 0, 0));
+  EXPECT_FLOAT_EQ(v.tex[1][0], 2.5f);
+  EXPECT_FLOAT_EQ(v.tex[1][1], 3.0f);
+  EXPECT_FLOAT_EQ(v.diffuse[1], 0.25f);
+  EXPECT_FLOAT_EQ(v.diffuse[3], 0.8f * 0.5f);
 }
 
 TEST(VertexPrograms, SkinnedBlendsTheBoneSlots) {

@@ -97,6 +97,12 @@ void MultiVertexBuffer::SetStreamSources(uint32_t firstStream) const {
   if (!device) return;
   for (uint32_t stream = 0; stream < kTexCoordStream + mSetCount; ++stream)
     device->SetStreamSource(firstStream + stream, mpStreams[stream], kStreamStrides[stream]);
+  // The mesh declaration reads all three sets: the sets this buffer lacks
+  // repeat its first set (or its normals when it has none), never a stream
+  // left from an earlier draw.
+  const uint32_t standIn = mSetCount ? kTexCoordStream : 1;
+  for (uint32_t stream = kTexCoordStream + mSetCount; stream < kStreamCount; ++stream)
+    device->SetStreamSource(firstStream + stream, mpStreams[standIn], kStreamStrides[standIn]);
 }
 
 bool MultiVertexBuffer::Release() {

@@ -58,7 +58,8 @@ class MultiVertexBuffer {
   uint32_t AppendGridPatch(const cPatch& patch, int32_t level);
   uint32_t AppendStripPatch(const cPatch& patch, int32_t level);
   // Positions on stream first, normals first + 1, colours first + 2, set k
-  // on first + 3 + k.
+  // on first + 3 + k; the streams of missing sets repeat set 0 (the normals
+  // without sets).
   void SetStreamSources(uint32_t firstStream) const;
   bool Release();
 

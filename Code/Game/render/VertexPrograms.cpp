@@ -25,13 +25,19 @@ constexpr uint32_t kSlotWorldViewProj = 96;
 constexpr uint32_t kSlotLightDirection = 100;
 constexpr uint32_t kSlotAmbient = 101;
 constexpr uint32_t kSlotSun = 102;
-constexpr uint32_t kSlotProjector = 106;
+// The model draw's projector rows (its projected texture, B = 6 and 7).
+constexpr uint32_t kSlotProjector = 111;
 constexpr uint32_t kSlotRotation = 108;
 constexpr uint32_t kSlotBones = 116;
 constexpr uint32_t kSlotBonesEnd = 169;  // last slot of the bone matrices
 constexpr uint32_t kSlotFilterOffsets = 118;
 constexpr uint32_t kSlotPointLights = 122;
 constexpr uint32_t kSlotFog = 186;
+// Projected layers (B = 9): two rows a layer, the colour, the depth row.
+constexpr uint32_t kSlotProjectionRows = 122;
+constexpr uint32_t kSlotProjectionColour = 130;
+constexpr uint32_t kSlotProjectionDepth = 131;
+constexpr uint32_t kProjectionLayers = 4;
 constexpr float kPi = 3.14159265f;
 
 struct Key {
@@ -176,6 +182,16 @@ void Run(const Platform::VertexProgramInput& input, uint32_t first, uint32_t cou
       const uint32_t set = key.b == 6 ? 2 : 1;
       v.tex[set][0] = DotPoint(c[kSlotProjector], p);
       v.tex[set][1] = DotPoint(c[kSlotProjector + 1], p);
+    }
+    if (key.b == 9) {
+      // The layers' coordinates from their rows; the colour of the batch,
+      // faded by the depth row.
+      for (uint32_t set = 0; set < kProjectionLayers; ++set) {
+        v.tex[set][0] = DotPoint(c[kSlotProjectionRows + 2 * set], p);
+        v.tex[set][1] = DotPoint(c[kSlotProjectionRows + 2 * set + 1], p);
+      }
+      for (int k = 0; k < 4; ++k) v.diffuse[k] = Clamp01(c[kSlotProjectionColour][k]);
+      v.diffuse[3] = Clamp01(v.diffuse[3] * DotPoint(c[kSlotProjectionDepth], p));
     }
     if (key.b == 5) {
       for (uint32_t set = 0; set < 4; ++set) {

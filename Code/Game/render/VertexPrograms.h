@@ -19,9 +19,12 @@
 // - Texture sets: by default 0-2 are the vertex's three pairs. B = 2 and 6 put
 //   an environment pair in set 0 (the normal turned by slots 108-110, mapped
 //   to 0-1) and the vertex's first pair in set 1; B = 6 puts the projector
-//   pair (slots 106-107 dotted with the position) in set 2, B = 7 in set 1;
+//   pair (slots 111-112, the model draw's projector rows, dotted with the
+//   position) in set 2, B = 7 in set 1;
 //   B = 5 (the filter quad) makes sets 0-3 the first pair plus the four tap
-//   offsets of slots 118-121.
+//   offsets of slots 118-121. B = 9 (projected layers) makes sets 0-3 the
+//   rows of slots 122-129 (two a layer) dotted with the position and the
+//   colour slot 130, its alpha times clamp(slot 131 . position, 0, 1).
 // - Fog (A = 0): the factor clamp(x w + y, min, max) of slot 186 (x, y, min,
 //   max), handed to the device as the distance at which its linear fog table
 //   gives that factor; clip-space programs are not fogged.

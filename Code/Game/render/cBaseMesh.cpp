@@ -18,6 +18,7 @@ cBaseMesh::~cBaseMesh() {
   delete[] mpStrips;
   delete[] mpPalettes;
   delete[] mpPaletteStrips;
+  FreeUvAnimation();
   --sLiveMeshes;
 }
 

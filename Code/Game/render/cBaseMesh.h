@@ -24,8 +24,10 @@ class IndexBuffer;
 }
 
 class MultiVertexBuffer;
+class UvAnimator;
 struct BasBone;
 struct TextureSlot;
+struct UvAnimationState;
 
 class cBaseMesh {
  public:
@@ -66,6 +68,17 @@ class cBaseMesh {
   uint16_t* LockPatchIndices();
   // bones: the instance's bones (count of them), or null for a plain draw.
   virtual void Draw(const BasBone* bones, int32_t boneCount) const;
+
+  // ---- Texture-coordinate animation (UvAnimation.cpp) ----
+  // Saves each animated set's coordinates (animators[k] null: set k is not
+  // animated); false when memory runs out (no animation then).
+  bool SetupUvAnimation(UvAnimator* const animators[3]);
+  // Once per frame: bit k for each set whose animator is active; 0 on a
+  // second call in the same frame.
+  uint32_t UpdateUvAnimationMask();
+  // The saved coordinates plus each masked set's offset, into the stream.
+  void ApplyUvAnimation();
+  const UvAnimationState* GetUvAnimation() const { return mpUvAnimation; }
 
   // Takes over the strip table and palettes (arrays the mesh deletes).
   void SetStrips(StripRange* strips, int32_t count);
@@ -119,4 +132,8 @@ class cBaseMesh {
   uint32_t mFirstVertex = 0;
   MultiVertexBuffer* mpBuffer = nullptr;
   const TextureSlot* mpLayers[3] = {};
+  UvAnimationState* mpUvAnimation = nullptr;
+
+ private:
+  void FreeUvAnimation();
 };

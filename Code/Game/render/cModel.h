@@ -33,6 +33,8 @@ class VertexBuffer;
 class cTexture;
 class cModelMesh;
 class BasSkeleton;
+class ModelInstance;
+struct RenderCamera;
 struct VertexRegion;
 
 // Load flags of cModel::Load.
@@ -54,6 +56,28 @@ enum : uint32_t {
   kModelSharedTextures = 0x10000,
   kModelGrey = 0x40000,
   kModelComposite = 0x100000,
+};
+
+// Render flags of cModel::Render (an instance's flag word with the pass
+// bits its caller adds).
+enum : uint32_t {
+  kRenderFrustumTest = 0x1,
+  kRenderPartlyInside = 0x2,  // set by the draw
+  kRenderCrossingNear = 0x4,  // set by the draw
+  kRenderSun = 0x8,
+  kRenderLit = 0x10,
+  kRenderLightClass0 = 0x20,
+  kRenderLightClass1 = 0x40,
+  kRenderShadowOnly = 0x100,  // shadow pass: the shadow model only
+  kRenderShadow = 0x200,      // shadow pass: the shadow model, else the model
+  kRenderNoEnvironmentProjector = 0x400,
+  kRenderKeepTransform = 0x800,
+  kRenderNoLighting = 0x1000,
+  kRenderAlphaPass = 0x2000,  // skip opaque meshes, alpha meshes back to front
+  kRenderSkipAlpha = 0x4000,
+  kRenderNeedMeshes = 0x8000,  // nothing to draw means nothing, face-mes or not
+  kRenderKeepStates = 0x10000,
+  kRenderBeyondAlphaDistance = 0x20000,  // set by the draw
 };
 
 // One texture of the model (Direct3D addressing: 1 wrap, 3 clamp).
@@ -119,6 +143,24 @@ class cModel {
   void FreeInk();
   void LoadTextures(uint32_t flags, uint32_t variant);
   void FreeTextures();
+
+  // ---- Drawing (cModelRender.cpp) ----
+  // Draws the model for the instance with the current camera: 1 when drawn,
+  // 0 when culled, beyond the draw distance or with nothing to draw. Writes
+  // the instance's frustum result and the model's view depth.
+  int32_t Render(ModelInstance* instance, uint32_t flags);
+  // One plain white pass of every visible mesh (the shadow pass).
+  int32_t RenderShadow(ModelInstance* instance, uint32_t flags);
+  // The detail level at a view depth (world units), or -1 beyond the draw
+  // distance.
+  int32_t SelectDetailLevel(float depth) const;
+  // Projects the texture onto the model's next draws along the projector
+  // camera's forward axis (orthographic). With test, the projector stays off
+  // unless the model's sphere (scaled by scale) lies in the projector's box.
+  void SetProjector(const cVector3& position, const cMatrix33& rotation, float scale, const RenderCamera& camera,
+                    bool test, cTexture* texture);
+  // Minus the depth for a model with alpha meshes, else 0.
+  float AlphaSortKey(const ModelInstance* instance, float depth) const;
 
   bool SetTextureSlot(cTexture* texture, int32_t index);
   const rom::InkTriangle* GetInkTriangle(int32_t index) const;

@@ -1,0 +1,168 @@
+// A frame of a few hundred model instances drawn through ModelInstance::Render
+// (frustum test, detail level, light constants, transforms, culling and
+// blending, textures, tints and shaders per mesh) beside the same meshes
+// drawn straight through the device (one constant write, the index buffer and
+// one draw each, everything else set once), on a 640 x 480 view with the
+// game's shaders. Both rasterise the same pixels.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "Platform/Files.h"
+#include "Platform/GraphicsDevice.h"
+#include "Platform/System.h"
+#include "Platform/Video.h"
+#include "core/files/Files.h"
+#include "render/GraphicsStartup.h"
+#include "render/ModelInstance.h"
+#include "render/MultiVertexBuffer.h"
+#include "render/RenderStates.h"
+#include "render/RenderView.h"
+#include "render/Renderer.h"
+#include "render/ShaderConstants.h"
+#include "render/VertexBufferPool.h"
+#include "render/VertexShaderManager.h"
+#include "render/cModel.h"
+#include "render/cModelMesh.h"
+
+namespace {
+
+using namespace Platform;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t kWidth = 640, kHeight = 480;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+void Put32(Bytes& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+void PutF(Bytes& b, float f) {
+  uint32_t v;
+  std::memcpy(&v, &f, 4);
+  Put32(b, v);
+}
+
+// A model file of one untextured cube of side 1: 24 vertices, 12 triangles.
+Bytes CubeModel() {
+  Bytes b;
+  const char magic[12] = "ROM 1.28";
+  b.insert(b.end(), magic, magic + 12);
+  for (uint32_t n : {0u, 0u, 0u, 0u, 0u, 1u}) Put32(b, n);
+  Put32(b, kNone);
+  Put32(b, kNone);
+  PutF(b, -1.0f);
+  for (float f : {-1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f}) PutF(b, f);
+  Put32(b, 0);  // mesh flags
+  for (int i = 0; i < 3; ++i) Put32(b, kNone);
+  Put32(b, kNone);  // group -1
+  for (uint32_t n : {12u, 0u, 0u, 24u, 0u, 0u, 0u, 0u}) Put32(b, n);
+  for (uint32_t face = 0; face < 6; ++face) {
+    const uint32_t v = 4 * face;
+    for (uint32_t i : {v, v + 2, v + 1, v + 1, v + 2, v + 3}) Put32(b, i);
+  }
+  for (uint32_t face = 0; face < 6; ++face) {
+    const int axis = int(face / 2);
+    const float side = (face & 1) ? 0.5f : -0.5f;
+    for (uint32_t corner = 0; corner < 4; ++corner) {
+      float p[3], n[3] = {0, 0, 0};
+      p[axis] = side;
+      p[(axis + 1) % 3] = (corner & 1) ? 0.5f : -0.5f;
+      p[(axis + 2) % 3] = (corner & 2) ? 0.5f : -0.5f;
+      n[axis] = side * 2.0f;
+      for (float f : p) PutF(b, f);
+      for (float f : n) PutF(b, f);
+      for (int k = 0; k < 6; ++k) PutF(b, 0.0f);
+      Put32(b, 0xFFC08040u);
+      for (int k = 0; k < 4; ++k) Put32(b, kNone);
+      for (int k = 0; k < 4; ++k) PutF(b, 0.0f);
+    }
+  }
+  return b;
+}
+
+struct InstanceFrame {
+  cFileSystemManager manager;
+  cHostFileSystem host{{"D:", nullptr}};
+  GraphicsDevice* device = nullptr;
+  cModel model;
+  std::vector<ModelInstance> instances;
+
+  explicit InstanceFrame(int count) : instances(size_t(count)) {
+    SetDebugEcho(false);
+    const std::filesystem::path content = std::filesystem::path(__FILE__).parent_path().parent_path() / "Content";
+    SetContentRoot(content.c_str());
+    manager.RegisterFileSystem(&host, "HOST");
+    SetVideoOverride(kVideoStandardNtscM, 0);
+    GraphicsStartup("Zorvex Rampage", 2, float(kWidth), float(kHeight), 32);
+    RendererStartup();
+    device = Renderer::GetDevice();
+    RenderCamera camera;
+    camera.mFocalLength = 1.0f;
+    camera.mNear = 1.0f;
+    Renderer::BeginView(camera, nullptr, Renderer::GetBackBufferTexture(), 7);
+    Bytes file = CubeModel();
+    uint8_t* buffers[1] = {file.data()};
+    const size_t sizes[1] = {file.size()};
+    model.LoadFromMemory("cube.rom", buffers, sizes, 1, 0, 0, nullptr);
+    // A grid of cubes 20 to 40 units ahead, some turned.
+    for (int i = 0; i < count; ++i) {
+      ModelInstance& m = instances[size_t(i)];
+      m.SetModel(&model);
+      m.mMatrix = cMatrix33::RotationY(0.1f * float(i));
+      m.mPosition = cVector3(float(i % 20) - 9.5f, float(i / 20 % 15) * 0.8f - 6.0f, 20.0f + float(i % 7));
+    }
+  }
+  ~InstanceFrame() {
+    instances.clear();
+    model.Free();
+    GraphicsShutdown();
+    ClearVideoOverride();
+    SetContentRoot(nullptr);
+  }
+};
+
+// Pixels written per frame, to show that both draw the same.
+void CountPixels(benchmark::State& state, GraphicsDevice* device) {
+  state.counters["pixels_per_frame"] =
+      double(device->Statistics().pixelsWritten) / double(state.iterations() ? state.iterations() : 1);
+}
+
+void BM_ModelInstancesFrame(benchmark::State& state) {
+  InstanceFrame frame(int(state.range(0)));
+  frame.device->ResetStatistics();
+  for (auto _ : state) {
+    for (ModelInstance& m : frame.instances) m.Render(ModelInstance::kDefaultRenderFlags);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+  CountPixels(state, frame.device);
+}
+BENCHMARK(BM_ModelInstancesFrame)->Arg(300);
+
+void BM_ModelInstancesDeviceBaseline(benchmark::State& state) {
+  InstanceFrame frame(int(state.range(0)));
+  const cModelMesh& mesh = *frame.model.GetMesh(0);
+  GraphicsDevice* device = frame.device;
+  device->ResetStatistics();
+  for (auto _ : state) {
+    Renderer::SetCullModeCCW();
+    Renderer::SetLightConstants(1, 1, 0, nullptr, nullptr, nullptr);
+    VertexShaderManager::SetTextureMode(0);
+    VertexShaderManager::SetMeshShader();
+    mesh.GetBuffer()->SetStreamSources(0);
+    for (const ModelInstance& m : frame.instances) {
+      cMatrix44 world;
+      world.SetRotationTranslation(m.mMatrix, m.mPosition);
+      const cMatrix44 t = (world * Renderer::GetViewProjection()).GetTranspose();
+      device->SetVertexShaderConstant(96, &t.row[0].x, 4);
+      device->SetIndices(mesh.GetIndexBuffer(), mesh.GetFirstVertex());
+      device->DrawIndexedVertices(kPrimitiveTriangleList, 0, 36);
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+  CountPixels(state, device);
+}
+BENCHMARK(BM_ModelInstancesDeviceBaseline)->Arg(300);
+
+}  // namespace

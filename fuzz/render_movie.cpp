@@ -1,0 +1,89 @@
+// Fuzzes the movie container through the movie player's slots and the
+// decoder, both ways a movie plays: streamed from a file (written to a
+// temporary content folder through the host file system) and cached in
+// memory. Any file either fails to start or plays to
+// its end or a failure, frame result always one of 0 to 3, without reading
+// past a packet, a buffer or the cached copy.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "Platform/Files.h"
+#include "Platform/MovieDecoder.h"
+#include "Platform/System.h"
+#include "core/files/Files.h"
+#include "fuzz/support/RenderFuzzSetup.h"
+#include "render/ImageFormats.h"
+#include "render/cMPEGManager.h"
+#include "render/cTexture.h"
+
+namespace {
+
+constexpr int32_t kMaxRequests = 64;
+constexpr const char* kName = "fuzz.xmv";
+
+struct Setup {
+  RenderFuzzSetup render;
+  std::filesystem::path folder;
+  cFileSystemManager files;
+  cHostFileSystem host{{"D:", nullptr}};
+  cTexture target;
+  Setup() {
+    folder = std::filesystem::temp_directory_path() / ("zorvex_fuzz_movie_" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(folder);
+    Platform::SetContentRoot(folder.c_str());
+    files.RegisterFileSystem(&host, "HOST");
+    Platform::UseVirtualCounter(true, 0);
+    target.CreateInVRAM(cTexture::kModeRenderTarget, 32, 16, kImageFormatYUY2, false);
+  }
+  ~Setup() {
+    target.Free();
+    Platform::SetContentRoot(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+void Play(cMPEGManager& player, cTexture* target) {
+  int32_t slot = -1;
+  if (!player.StartMovie(kName, target, 0, 30, &slot)) return;
+  MovieSlot* s = player.GetSlot(slot);
+  s->EnableAudio();
+  for (int32_t i = 0; i < kMaxRequests; ++i) {
+    Platform::AdvanceVirtualCounter(Platform::kCounterFrequency / 10);
+    player.Update();
+    if (s->mFrameResult > Platform::kMovieFrameFailed) __builtin_trap();
+    if (s->mFrameResult >= Platform::kMovieFrameEnd) break;
+  }
+  player.StopMovie(kName);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool quiet = (Platform::SetDebugEcho(false), true);
+  (void)quiet;
+  static Setup setupObject;
+  Setup* setup = &setupObject;
+  if (size > (1u << 20)) return 0;
+  cStream* out = setup->files.Open(kName, kOpenWrite, 0);
+  if (!out) return 0;
+  out->Write(data, int32_t(size));
+  out->Close();
+  cMPEGManager player(2);
+  Play(player, &setup->target);
+  uint8_t* copy = new uint8_t[size ? size : 1];
+  std::memcpy(copy, data, size);
+  if (player.CacheMovie(kName, copy, uint32_t(size))) {
+    Play(player, &setup->target);
+    // A cached movie that would not start stays cached.
+    if (player.GetSlot(0)->mInUse) player.UncacheMovie(kName);
+  } else {
+    delete[] copy;
+  }
+  if (player.GetSlot(0)->mInUse || player.GetSlot(1)->mInUse) __builtin_trap();
+  return 0;
+}

@@ -18,7 +18,8 @@
 The loading image, Sections/Loading.bin, is made by make_loading_section.py;
 the renderer's shaders (VertexShader/, PixelShader/) by make_shaders.py,
 which this runs.
-the demo textures and model by make_model_content.py, run from here.
+the demo textures and model by make_model_content.py, and the particle
+texture and descriptions by make_particle_content.py, both run from here.
 
 Last, everything above (not the program's sections) is packed into the
 archive the game mounts by default, archive.xml with its data file
@@ -43,6 +44,7 @@ import tempfile
 import make_shaders
 import wavebank
 import make_model_content
+import make_particle_content
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTENT = os.path.join(TOP, "Content")
@@ -178,6 +180,7 @@ def main():
     make_shaders.main()
     write_sound_content()
     make_model_content.main(write)
+    make_particle_content.main(write)
     pack_archive()
 
 

@@ -90,7 +90,9 @@ class ParticleRenderersTest : public rendertest::ShaderRendererTest {
     Channel<int32_t>(system, record, "Index") = index;
     Channel<float>(system, record, "Fade") = fade;
     Channel<float>(system, record, "Width") = size;
-    Channel<float>(system, record, "Height") = size;
+    cFieldLayout::Handle height;  // a streak has none
+    system->GetLayout().GetField(height, "Height");
+    if (height.mOffset >= 0) cFieldLayout::Field<float>(record, height) = size;
     Channel<uint32_t>(system, record, "Colour") = 0xFFFFFFFFu;
     system->EmitParticle(record);
     return record;

@@ -53,13 +53,15 @@ inline bool LoadText(ParticleSystemLoader& loader, const std::string& text) {
   return loader.Load(&serialiser);
 }
 
-// A channel of a record by name (the test fails on a missing channel).
+// A channel of a record by name (the test fails on a missing channel, whose
+// writes go to a scratch value).
 template <typename T>
 T& Channel(cParticleSystem* system, char* record, const char* name) {
   cFieldLayout::Handle handle;
   system->GetLayout().GetField(handle, name);
   EXPECT_GE(handle.mOffset, 0) << name;
-  return cFieldLayout::Field<T>(record, handle.mOffset >= 0 ? handle : cFieldLayout::Handle{0});
+  static T scratch{};
+  return handle.mOffset >= 0 ? cFieldLayout::Field<T>(record, handle) : scratch;
 }
 
 // A behaviour made in the test: logs its calls with its tag and rejects the

@@ -84,7 +84,7 @@ void cParticleRendererCommon::ReleaseFrames() {
   mFrameCount = 0;
 }
 
-bool cParticleRendererCommon::ReadCommon(cParticleSystem* system, cSerialiser* serialiser, bool fixedPosition) {
+bool cParticleRendererCommon::ReadCommon(cParticleSystem* system, cSerialiser* serialiser, bool spark) {
   using namespace ParticleChannel;
   char index[kNameBytes], position[kNameBytes], angle[kNameBytes], width[kNameBytes], height[kNameBytes],
       colour[kNameBytes], fade[kNameBytes];
@@ -140,12 +140,13 @@ bool cParticleRendererCommon::ReadCommon(cParticleSystem* system, cSerialiser* s
   ok = ok && mFrameCount > 0;
 
   ok = ok && system->BindChannel(mIndex, index, kChannelS32);
-  ok = ok && system->BindChannel(mPosition, fixedPosition ? kPosition : position, kChannelVector3);
   ok = ok && system->BindChannel(mAngle, angle, kChannelF32);
   ok = ok && system->BindChannel(mWidth, width, kChannelF32);
-  ok = ok && system->BindChannel(mHeight, height, kChannelF32);
+  // A streak has no height: its key is read and does nothing.
+  ok = ok && (spark || system->BindChannel(mHeight, height, kChannelF32));
   ok = ok && system->BindChannel(mColour, colour, kChannelARGB);
   ok = ok && system->BindChannel(mFade, fade, kChannelF32);
+  ok = ok && system->BindChannel(mPosition, spark ? kPosition : position, kChannelVector3);
   if (!ok) {
     ReleaseFrames();
     return false;

@@ -53,9 +53,10 @@ class cParticleRendererCommon : public cParticleRendererBase {
   int32_t ClampFrame(int32_t index) const { return index < 0 ? 0 : (index >= mFrameCount ? mFrameCount - 1 : index); }
 
  protected:
-  // The keys, the frames and the channels; with fixedPosition the position
-  // is always the channel "Position". Does not install the renderer.
-  bool ReadCommon(cParticleSystem* system, cSerialiser* serialiser, bool fixedPosition);
+  // The keys, the frames and the channels. For a spark streak the position
+  // is always the channel "Position" and no height is bound. Does not
+  // install the renderer.
+  bool ReadCommon(cParticleSystem* system, cSerialiser* serialiser, bool spark);
   // Alpha blending, depth writes off, the view-projection constants, the
   // blend mode and frame 0's texture.
   void BeginCommon();

@@ -3,6 +3,7 @@
 #include "Kiln/DebugOutput.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 namespace {
@@ -14,18 +15,43 @@ void* gNullSlot = nullptr;
 cHandleTable::cHandleTable(int n) {
   if (n > 0 && static_cast<uint32_t>(n) < kCountMask) {
     mpSlots = new (std::nothrow) void*[static_cast<size_t>(n) + 1]();
-    if (mpSlots != nullptr) mCountWord |= static_cast<uint32_t>(n) + 1;
+    mpGenerations = new (std::nothrow) uint32_t[static_cast<size_t>(n) + 1]();
+    if (mpSlots == nullptr || mpGenerations == nullptr) {
+      delete[] mpSlots;
+      delete[] mpGenerations;
+      mpSlots = nullptr;
+      mpGenerations = nullptr;
+    } else {
+      mCountWord |= static_cast<uint32_t>(n) + 1;
+    }
   }
   if (mpSlots == nullptr) DebugPrintf("cHandleTable: no memory for the slots\n");
   gpInstance = this;
 }
 
 cHandleTable::~cHandleTable() {
-  if ((mCountWord & kOwnsStorage) != 0) delete[] mpSlots;
+  if ((mCountWord & kOwnsStorage) != 0) {
+    delete[] mpSlots;
+    delete[] mpGenerations;
+  }
   if (gpInstance == this) gpInstance = nullptr;
 }
 
 cHandleTable* cHandleTable::Instance() { return gpInstance; }
+
+bool cHandleTable::Holds(void* const* slot) const {
+  // Compared as addresses, so a slot of another (or a dead) table is only
+  // looked at, never read.
+  const uintptr_t first = reinterpret_cast<uintptr_t>(mpSlots);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(slot);
+  return mpSlots != nullptr && at >= first && at < first + sizeof(void*) * static_cast<size_t>(SlotCount()) &&
+         (at - first) % sizeof(void*) == 0;
+}
+
+uint32_t cHandleTable::SlotGeneration(void* const* slot) const {
+  if (!Holds(slot)) return kNoGeneration;
+  return mpGenerations[slot - mpSlots];
+}
 
 void** cHandleTable::Add(void* pointer) {
   if (mpSlots == nullptr) {
@@ -43,6 +69,7 @@ void** cHandleTable::Add(void* pointer) {
     }
     if (mpSlots[mCursor] == nullptr) {
       mpSlots[mCursor] = pointer;
+      mpGenerations[mCursor] = mGeneration;
       return mpSlots + mCursor;
     }
   }

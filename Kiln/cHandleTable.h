@@ -8,6 +8,10 @@
 // - Add fills the next null slot after the cursor, wrapping from the last slot
 //   to slot 1 (one generation per wrapping call). A full table refuses with a
 //   message and returns the null handle.
+// - Each slot remembers the generation in which it was last filled. A slot
+//   is filled again only after the cursor has wrapped past it, so a holder
+//   that keeps the slot with its generation can tell its object from a later
+//   one in the same slot.
 // - One table exists, reached through Instance(); main thread only.
 #pragma once
 
@@ -35,6 +39,13 @@ class cHandleTable {
   // cursor is left on it).
   void** Add(void* pointer);
 
+  // The generation in which slot was last filled (0 for slot 0 and for a
+  // slot never filled); kNoGeneration for an address outside this table.
+  static constexpr uint32_t kNoGeneration = 0xFFFFFFFFu;
+  uint32_t SlotGeneration(void* const* slot) const;
+  // True when slot is one of this table's slots (slot 0 included).
+  bool Holds(void* const* slot) const;
+
   void** NullHandle() const { return mpSlots; }
   void** CursorSlot() const { return mpSlots + mCursor; }
   // Slots in all, slot 0 included.
@@ -45,6 +56,7 @@ class cHandleTable {
  private:
   uint32_t mCountWord = kConstructedBits;
   void** mpSlots = nullptr;
+  uint32_t* mpGenerations = nullptr;  // one per slot
   int mCursor = 1;
   uint32_t mGeneration = 0;
 };

@@ -1,4 +1,4 @@
-// cRandom: the exponential draw.
+// cRandom: the exponential draw and the shared plus-minus generator.
 #include "Kiln/cRandom.h"
 
 namespace {
@@ -34,3 +34,10 @@ float cRandom::GetExponential() {
   }
   return a + m * kLn2;
 }
+
+cRandom& PlusMinusRandom() {
+  static cRandom generator;
+  return generator;
+}
+
+float RandomPlusMinus(float x) { return PlusMinusRandom().RandomPlusMinus(x); }

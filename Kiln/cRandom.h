@@ -6,6 +6,9 @@
 //   run. Not shared between threads.
 // - Every draw steps the generator first.
 // - The multiplication runs in 32-bit arithmetic on 15-bit halves.
+// - RandomPlusMinus (the free function) draws from one generator of its own,
+//   shared by every caller in the game; PlusMinusRandom reaches it for the
+//   one other user of that sequence.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +48,11 @@ class cRandom {
     const float u = static_cast<float>(static_cast<int32_t>(mSeed)) / 1073741824.0f * x;
     return 2.0f * u - x;
   }
+  // Steps and returns the new seed (below 2³⁰), for draws that need its bits.
+  uint32_t NextSeed() {
+    Step();
+    return mSeed;
+  }
   // Exponentially distributed with mean 1 (algorithm SA of Ahrens and Dieter).
   float GetExponential();
 
@@ -57,3 +65,9 @@ class cRandom {
   uint32_t mSeed;
   uint32_t mMultiplier;
 };
+
+// The generator behind RandomPlusMinus: one for the whole program, never
+// reseeded. Main thread only.
+cRandom& PlusMinusRandom();
+// A float in [−x, x) from PlusMinusRandom.
+float RandomPlusMinus(float x);

@@ -27,6 +27,7 @@
 #include "core/files/Files.h"
 #include "core/lua/Lua.h"
 #include "core/shell/Shell.h"
+#include "particles/ParticleSystemLoader.h"
 #include "physics/body/BodyContact.h"
 #include "physics/vehicle/VehicleContact.h"
 #include "render/Renderer.h"
@@ -257,6 +258,9 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
               GetArchiveSwitch() != 0 ? "on" : "off (-noarchive)");
 
   new cHandleTable(kHandleTableSlots);
+  // The particle classes registered themselves before main; naming their
+  // registration here keeps it in the statically linked program.
+  RegisterParticleClasses();
   MountFileSystems();
   if (GetArchiveSwitch() != 0 && !MountContentArchive()) return 1;
 

@@ -139,6 +139,22 @@ TEST(cHandleTableTest, FillsAfterTheCursorAndWraps) {
   EXPECT_EQ(*table.NullHandle(), nullptr);
 }
 
+TEST(cHandleTableTest, EachSlotKeepsTheGenerationItWasFilledIn) {
+  cHandleTable table(2);
+  int a, b, c;
+  void** first = table.Add(&a);  // slot 2, generation 0
+  EXPECT_EQ(table.SlotGeneration(first), 0u);
+  *first = nullptr;
+  EXPECT_EQ(table.Add(&b), table.NullHandle() + 1);  // wraps: generation 1
+  EXPECT_EQ(table.Add(&c), first);                   // slot 2 again
+  EXPECT_EQ(table.SlotGeneration(first), 1u);
+  EXPECT_EQ(table.SlotGeneration(table.NullHandle()), 0u);
+  void* elsewhere = nullptr;
+  EXPECT_FALSE(table.Holds(&elsewhere));
+  EXPECT_EQ(table.SlotGeneration(&elsewhere), cHandleTable::kNoGeneration);
+  EXPECT_FALSE(table.Holds(table.NullHandle() + 3));
+}
+
 TEST(cHandleTableTest, GlobalPointerClearedOnDestruction) {
   {
     cHandleTable table(kHandleTableSlots);

@@ -1,0 +1,337 @@
+#!/usr/bin/env python3
+"""Makes the demo particle content in Content/ (called by make_content.py
+before it packs the archive; runs alone too).
+
+  Particles/particles.bog   the particle texture: a 4 x 4 grid of 16 x 16
+                            cells (smoke, dust, four fire frames, spark,
+                            debris, drops, embers, sweets)
+  Particles/particles.bed   its boxes, one per cell, named as below
+  Settings/Particles.xml    the level's particle systems: every system the
+                            game's emitters look up by name
+  Settings/FEParticles.xml  the front end's particle systems
+
+Between them the two description files use every one of the 35 particle
+classes. The formats are the game's own: BOG 1.01 textures, box lists of
+16-bit counts and 1/100000 texture units, and the particle description XML.
+"""
+import math
+import os
+import struct
+
+import make_model_content
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CONTENT = os.path.join(TOP, "Content")
+
+TEXTURE = "Particles\\particles"
+CELL = 16
+GRID = 4
+SIZE = CELL * GRID
+
+# Box names in cell order (row by row).
+BOXES = ["Smoke", "Dust", "Fire0", "Fire1",
+         "Fire2", "Fire3", "Spark", "Debris",
+         "Drop", "Ember", "Sweet0", "Sweet1",
+         "Bolt", "Washer", "Frag", "Blood"]
+
+# Colour of each cell's dot, ARGB.
+TINTS = {"Smoke": 0xC0A0A0A0, "Dust": 0xC0B09070, "Fire0": 0xFFFFE080, "Fire1": 0xFFFFC040,
+         "Fire2": 0xFFFF8020, "Fire3": 0xFFC04010, "Spark": 0xFFFFFFC0, "Debris": 0xFF606060,
+         "Drop": 0xA0C0E0FF, "Ember": 0xFFFF9030, "Sweet0": 0xFFFF60C0, "Sweet1": 0xFF60FF80,
+         "Bolt": 0xFF909098, "Washer": 0xFFB0B0B8, "Frag": 0xFF705040, "Blood": 0xE0A00000}
+
+
+def texel(x, y):
+    """A soft round dot in each cell, its alpha falling to 0 at the rim."""
+    name = BOXES[(y // CELL) * GRID + x // CELL]
+    cx, cy = x % CELL - (CELL - 1) / 2.0, y % CELL - (CELL - 1) / 2.0
+    fall = max(0.0, 1.0 - math.hypot(cx, cy) / (CELL / 2.0))
+    tint = TINTS[name]
+    alpha = int((tint >> 24) * fall)
+    return alpha << 24 | (tint & 0xFFFFFF)
+
+
+def box_list():
+    """The ".bed" box list: a version word, the texture name, the size, the
+    boxes (four corners: top-left, bottom-left, bottom-right, top-right),
+    each with its name and no link."""
+    out = struct.pack("<H", 1) + b"particles\0" + struct.pack("<hhH", SIZE, SIZE, len(BOXES))
+    for index, name in enumerate(BOXES):
+        u0, v0 = (index % GRID) * CELL, (index // GRID) * CELL
+        corners = [(u0, v0), (u0, v0 + CELL), (u0 + CELL, v0 + CELL), (u0 + CELL, v0)]
+        out += struct.pack("<H", len(corners))
+        for u, v in corners:
+            out += struct.pack("<II", u * 100000 // SIZE, v * 100000 // SIZE)
+        out += name.encode("ascii") + b"\0" + struct.pack("<h", -1)
+    return out
+
+
+# ---- Descriptions ---------------------------------------------------------------------------
+
+def attrs(keys):
+    return "".join(' %s="%s"' % (k, v) for k, v in keys.items())
+
+
+def part(element, name, children="", **keys):
+    return "<%s Name=\"%s\"%s%s" % (element, name, attrs(keys), ">%s</%s>" % (children, element) if children else "/>")
+
+
+def vec(tag, x, y, z):
+    return '<%s X="%g" Y="%g" Z="%g"/>' % (tag, x, y, z)
+
+
+def rgba(tag, r, g, b, a):
+    return '<%s R="%g" G="%g" B="%g" A="%g"/>' % (tag, r, g, b, a)
+
+
+def behaviour(name, children="", **keys):
+    return part("Behaviour", name, children, **keys)
+
+
+def initialiser(name, children="", **keys):
+    return part("Initialiser", name, children, **keys)
+
+
+def renderer(name, boxes, **keys):
+    frames = "".join('<ParticleInfo Texture="%s" Box="%s"/>' % (TEXTURE, box) for box in boxes)
+    return '<Renderer Name="%s"%s>%s</Renderer>' % (name, attrs(keys), frames)
+
+
+def fix(channel, value):
+    return initialiser("cInitialiserFixF32", ValueName=channel, Value=value)
+
+
+def rand(channel, low, high):
+    return initialiser("cInitialiserSquareRandF32", ValueName=channel, MinValue=low, MaxValue=high)
+
+
+def rand3(channel, low, high):
+    return initialiser("cInitialiserSquareRandVector3", vec("MinValue", *low) + vec("MaxValue", *high),
+                       ValueName=channel)
+
+
+def fix3(channel, value):
+    return initialiser("cInitialiserFixVector3", vec("Value", *value), ValueName=channel)
+
+
+def colour(channel, r, g, b, a):
+    return initialiser("cInitialiserFixARGB", rgba("Value", r, g, b, a), ValueName=channel)
+
+
+def system(name, count, behaviours, render, initialisers):
+    return '  <ParticleSystem Name="%s" MaxParticles="%d">\n    %s\n    %s\n    %s\n  </ParticleSystem>\n' % (
+        name, count, "".join(behaviours), render, "".join(initialisers))
+
+
+def fading(life, fade_in, fade_out):
+    return [rand("Life", *life), fix("FadeInTime", fade_in), fix("FadeOutTime", fade_out)]
+
+
+def dust(name, tint):
+    return system(name, 200, [
+        behaviour("cBehaviourMomentum"), behaviour("cBehaviourGravity", vec("Gravity", 0, -2, 0)),
+        behaviour("cBehaviourDampMomentum", HalfLife=0.8), behaviour("cBehaviourExpandFromCentre"),
+        behaviour("cBehaviourLifetime"), behaviour("cBehaviourFadeInOut"), behaviour("cBehaviourColourFade"),
+    ], renderer("cRendererSimpleFaceme", ["Dust"]), fading((0.8, 1.6), 0.1, 0.5) + [
+        rand("Width", 0.3, 0.6), fix("Height", 0.4), fix("ExpandRate", 1.2), rand("Angle", -3.14, 3.14),
+        initialiser("cInitialiserSquareRandARGBGrey", rgba("MinValue", *tint[0]) + rgba("MaxValue", *tint[1]),
+                    ValueName="Colour"),
+        colour("FinalColour", tint[1][0], tint[1][0], tint[1][0], 0),
+    ])
+
+
+def spray(name, tint):
+    return system(name, 150, [
+        behaviour("cBehaviourMomentum"), behaviour("cBehaviourGravity"), behaviour("cBehaviourLifetime"),
+        behaviour("cBehaviourFadeInOut"), behaviour("cBehaviourWidenFromCentre"),
+        behaviour("cBehaviourHeightenFromCentre"),
+    ], renderer("cRendererSimpleFaceme", ["Drop"]), fading((0.4, 0.7), 0.05, 0.3) + [
+        fix("Width", 0.15), fix("Height", 0.15), fix("WidthRate", 0.6), fix("HeightRate", 0.4),
+        colour("Colour", *tint), colour("FinalColour", *tint),
+    ])
+
+
+def sparks(name):
+    return system(name, 300, [
+        behaviour("cBehaviourStreak"), behaviour("cBehaviourGravity"),
+        behaviour("cBehaviourDampMomentum", HalfLife=0.5), behaviour("cBehaviourLifetime"),
+        behaviour("cBehaviourColourFade"),
+    ], renderer("cRendererSparkStreak", ["Spark"], BlendMode=2), [
+        rand("Life", 0.2, 0.5), fix("Width", 0.03), colour("Colour", 1, 0.9, 0.5, 1),
+        colour("FinalColour", 1, 0.3, 0, 0),
+    ])
+
+
+def fire(name, count, rate=None):
+    extra = [behaviour("cBehaviourEmissionRate", EmissionRate=rate)] if rate else []
+    return system(name, count, extra + [
+        behaviour("cBehaviourMomentum"), behaviour("cBehaviourHeightenFromBase"), behaviour("cBehaviourLifetime"),
+        behaviour("cBehaviourPlayAnimation"), behaviour("cBehaviourDelayedFadeInOut"),
+    ], renderer("cRendererSimpleFaceme", ["Fire0", "Fire1", "Fire2", "Fire3"], BlendMode=3),
+        fading((0.5, 0.9), 0.1, 0.3) + [
+        fix("Delay", 0.05), fix("Width", 0.5), fix("Height", 0.5), fix("HeightRate", 0.8),
+        rand3("Velocity", (-0.2, 0.8, -0.2), (0.2, 1.6, 0.2)), colour("Colour", 1, 1, 1, 1),
+    ])
+
+
+def debris(name, box, kind):
+    return system(name, 40, [
+        behaviour("cBehaviourMomentum"), behaviour("cBehaviourGravity"), behaviour("cBehaviourMomentumBounce"),
+        behaviour("cBehaviourAngularMomentum"), behaviour("cBehaviourDampAngularMomentum", HalfLife=2),
+        behaviour("cBehaviourLifetime"), behaviour("cBehaviourFadeInOut"),
+    ], renderer("cRendererSimpleFaceme", [box]), fading((2.0, 3.0), 0.01, 0.5) + [
+        fix("Width", 0.12), fix("Height", 0.12), rand("AngularVelocity", -12, 12),
+        # The floor y = 0 (the distance stays 0: records start zeroed).
+        fix3("FloorPlane", (0, 1, 0)), colour("Colour", 1, 1, 1, 1),
+        initialiser("cInitialiserFixU8", ValueName="DebrisKind", Value=kind),
+    ])
+
+
+def sweets(name, count):
+    return system(name, count, [
+        behaviour("cBehaviourMomentum"), behaviour("cBehaviourGravity"), behaviour("cBehaviourMomentumBounce"),
+        behaviour("cBehaviourAngularMomentum"), behaviour("cBehaviourLifetime"), behaviour("cBehaviourFadeInOut"),
+    ], renderer("cRendererSimpleFaceme", ["Sweet0", "Sweet1"]), fading((3.0, 4.0), 0.01, 1.0) + [
+        fix("Width", 0.1), fix("Height", 0.1), rand("AngularVelocity", -6, 6), fix3("FloorPlane", (0, 1, 0)),
+        initialiser("cInitialiserSquareRandS32", ValueName="Index", MinValue=0, MaxValue=1),
+        colour("Colour", 1, 1, 1, 1),
+    ])
+
+
+def level_systems():
+    out = [dust("DirtDust", ((0.45, 0, 0, 0.8), (0.6, 0, 0, 0.8))),
+           dust("SandDust", ((0.7, 0, 0, 0.7), (0.85, 0, 0, 0.7))),
+           dust("SnowDust", ((0.9, 0, 0, 0.9), (1.0, 0, 0, 0.9)))]
+    for name, tint in [("GrassSpray", (0.3, 0.6, 0.2, 0.9)), ("GravelSpray", (0.5, 0.5, 0.5, 1)),
+                       ("SandSpray", (0.8, 0.7, 0.5, 0.9)), ("SnowSpray", (1, 1, 1, 0.9)),
+                       ("TarmacSpray", (0.3, 0.3, 0.3, 0.8)), ("WaterSpray", (0.7, 0.8, 1, 0.6))]:
+        out.append(spray(name, tint))
+    out += [sparks("Spark0"), sparks("Spark01"), fire("ZorvexFire", 120), fire("CrashFire", 120, rate=30)]
+    out.append(system("CrashSmoke", 120, [
+        behaviour("cBehaviourMomentum"), behaviour("cBehaviourGravity", vec("Gravity", 0, 0.6, 0)),
+        behaviour("cBehaviourExpandFromCentre"), behaviour("cBehaviourLifetime"), behaviour("cBehaviourColourFade"),
+        behaviour("cBehaviourEmissionRateRand", EmissionRateMin=10, EmissionRateMax=20),
+    ], renderer("cRendererSimpleFaceme", ["Smoke"]), [
+        rand("Life", 2, 3), fix("Width", 0.6), fix("Height", 0.6), fix("ExpandRate", 0.8),
+        rand3("Velocity", (-0.3, 0.5, -0.3), (0.3, 1.2, 0.3)), colour("Colour", 0.3, 0.3, 0.3, 0.8),
+        colour("FinalColour", 0.5, 0.5, 0.5, 0),
+    ]))
+    out.append(system("Fire_explosion_1", 60, [
+        behaviour("cBehaviourMomentum"), behaviour("cBehaviourDampMomentum", HalfLife=0.3),
+        behaviour("cBehaviourExpandFromCentre"), behaviour("cBehaviourAngularMomentum"),
+        behaviour("cBehaviourLifetime"), behaviour("cBehaviourFadeInOut"),
+    ], renderer("cRendererSimpleFaceme", ["Fire2"], BlendMode=2), fading((0.6, 1.0), 0.05, 0.5) + [
+        fix("Width", 1.0), fix("Height", 1.0), fix("ExpandRate", 3.0), rand("AngularVelocity", -2, 2),
+        rand3("Velocity", (-1, -1, -1), (1, 1, 1)), fix3("Spread", (6, 4, 6)),
+        initialiser("cInitialiserMultiplyVector3", ModifiedName="Velocity", ModifierName="Spread"),
+        rand3("Position", (-0.3, 0, -0.3), (0.3, 0.5, 0.3)), colour("Colour", 1, 1, 1, 1),
+    ]))
+    out += [debris("Bolt", "Bolt", 1), debris("Washer", "Washer", 2), debris("Frag1", "Frag", 3)]
+    out.append(system("Exhaust", 100, [
+        behaviour("cBehaviourMomentum"), behaviour("cBehaviourExpandFromCentre"), behaviour("cBehaviourLifetime"),
+        behaviour("cBehaviourColourFade"), behaviour("cBehaviourFadeInOut"),
+    ], renderer("cRendererSimpleFaceme", ["Smoke"]), [
+        rand("Life", 0.6, 1.0), fix("FadeInTime", 0.05), fix("FadeOutTime", 1.2), fix("Slowdown", 2.0),
+        initialiser("cInitialiserDivideF32", ModifiedName="FadeOutTime", ModifierName="Slowdown"),
+        fix("Width", 0.1), fix("Height", 0.1),
+    ]))
+    out.append(system("Nitro", 100, [
+        behaviour("cBehaviourLocalMomentum"), behaviour("cBehaviourLifetime"), behaviour("cBehaviourColourFade"),
+        behaviour("cBehaviourFadeInOut"), behaviour("cBehaviourWidenFromCentre"),
+    ], renderer("cRendererSimpleFaceme", ["Fire1"], BlendMode=2), fading((0.15, 0.3), 0.02, 0.1) + [
+        rand3("PositionLocal", (-0.03, -0.03, 0), (0.03, 0.03, 0.05)), fix3("Velocity", (0, 0, -4)),
+        fix("Width", 0.2), fix("Height", 0.2), fix("WidthRate", 0.5),
+    ]))
+    out.append(system("BloodSpray", 150, [
+        behaviour("cBehaviourMomentum"), behaviour("cBehaviourGravity"), behaviour("cBehaviourLifetime"),
+        behaviour("cBehaviourFadeInOut"),
+    ], renderer("cRendererSimpleFaceme", ["Blood"]), fading((0.5, 0.9), 0.02, 0.3) + [
+        rand("Width", 0.05, 0.1), fix("Scale", 1.5),
+        initialiser("cInitialiserMultiplyF32", ModifiedName="Width", ModifierName="Scale"), fix("Height", 0.08),
+        initialiser("cInitialiserSquareRandARGB", rgba("MinValue", 0.5, 0, 0, 0.8) + rgba("MaxValue", 0.8, 0.05, 0.05, 1),
+                    ValueName="Colour"),
+    ]))
+    out.append(system("Pinata_Stuff", 60, [
+        behaviour("cBehaviourMomentum"), behaviour("cBehaviourGravity"), behaviour("cBehaviourLifetime"),
+        behaviour("cBehaviourFadeInOut"),
+    ], renderer("cRendererSimpleFaceme", ["Sweet0", "Sweet1"]), fading((1.0, 2.0), 0.01, 0.5) + [
+        initialiser("cInitialiserFixS32", ValueName="Index", Value=1), fix("Width", 0.15), fix("Height", 0.15),
+        colour("Colour", 1, 1, 1, 1),
+    ]))
+    out += [sweets("Sweets_01", 60), sweets("Sweets_02", 60)]
+    out.append(system("Doll_Explode1", 30, [
+        behaviour("cBehaviourMomentum"), behaviour("cBehaviourGravity"), behaviour("cBehaviourLifetime"),
+        behaviour("cBehaviourFadeInOut"),
+    ], renderer("cRendererSimpleFaceme", ["Frag"]), fading((1.0, 1.5), 0.01, 0.5) + [
+        rand3("Position", (-0.2, 0, -0.2), (0.2, 0.6, 0.2)), rand3("Velocity", (-3, 2, -3), (3, 6, 3)),
+        fix("Width", 0.2), fix("Height", 0.2), colour("Colour", 1, 1, 1, 1),
+    ]))
+    return out
+
+
+def front_end_systems():
+    out = [system("FE_Fire", 400, [
+        behaviour("cBehaviourMomentum"), behaviour("cBehaviourHeightenFromBase"), behaviour("cBehaviourPlayAnimation"),
+        behaviour("cBehaviourLifetime"), behaviour("cBehaviourDelayedFadeInOut"),
+    ], renderer("cRendererSimpleFaceme", ["Fire0", "Fire1", "Fire2", "Fire3"], BlendMode=3),
+        fading((0.6, 1.2), 0.1, 0.4) + [
+        fix("Delay", 0.02), fix("Width", 0.35), fix("Height", 0.35), fix("HeightRate", 0.4),
+        rand3("Position", (-1.2, -1.2, 0), (1.2, -1.0, 0)), rand3("Velocity", (-0.05, 0.4, 0), (0.05, 0.9, 0)),
+        colour("Colour", 1, 1, 1, 1),
+    ])]
+    out.append(system("FE_Smoke", 150, [
+        behaviour("cBehaviourMomentum"), behaviour("cBehaviourWidenFromCentre"),
+        behaviour("cBehaviourHeightenFromCentre"), behaviour("cBehaviourLifetime"), behaviour("cBehaviourColourFade"),
+        behaviour("cBehaviourAngularMomentum"), behaviour("cBehaviourDampAngularMomentum", HalfLife=1.5),
+    ], renderer("cRendererSimpleFaceme", ["Smoke"]), [
+        rand("Life", 2, 3.5), fix("Width", 0.5), fix("Height", 0.5), fix("WidthRate", 0.3), fix("HeightRate", 0.3),
+        rand("AngularVelocity", -1, 1), rand3("Position", (-1.2, -1.0, 0), (1.2, -0.8, 0)),
+        fix3("Velocity", (0, 0.35, 0)), colour("Colour", 0.2, 0.2, 0.2, 0.6), colour("FinalColour", 0.4, 0.4, 0.4, 0),
+    ]))
+    for n in range(1, 7):
+        x = -1.0 + (n - 1) * 0.4
+        out.append(system("FE_EmberMap%d" % n, 200, [
+            behaviour("cBehaviourMomentum"), behaviour("cBehaviourGravity", vec("Gravity", 0, 0.3, 0)),
+            behaviour("cBehaviourDampMomentum", HalfLife=1.0), behaviour("cBehaviourLifetime"),
+            behaviour("cBehaviourFadeInOut"),
+        ], renderer("cRendererSimpleFaceme", ["Ember"], BlendMode=2), fading((0.8, 1.6), 0.1, 0.5) + [
+            fix("Width", 0.04), fix("Height", 0.04), rand3("Position", (x, -0.6, 0), (x + 0.3, -0.4, 0)),
+            rand3("Velocity", (-0.1, 0.1, 0), (0.1, 0.4, 0)), colour("Colour", 1, 0.6, 0.2, 1),
+        ]))
+    for n, render in [(1, "cRendererSimpleFaceme"), (2, "cRendererFlatFaceme")]:
+        out.append(system("FE_EmberPaper%d" % n, 200, [
+            behaviour("cBehaviourMomentum"), behaviour("cBehaviourLifetime"), behaviour("cBehaviourFadeInOut"),
+        ], renderer(render, ["Ember"], BlendMode=2), fading((0.5, 1.0), 0.1, 0.3) + [
+            fix("Width", 0.03), fix("Height", 0.03), rand3("Position", (-0.4, -0.2, 0), (0.4, 0.2, 0)),
+            rand3("Velocity", (-0.05, 0.05, 0), (0.05, 0.2, 0)), colour("Colour", 1, 0.7, 0.3, 1),
+        ]))
+    return out
+
+
+def description(systems):
+    return ('<Root FileVersion="1.0000000">\n' + "".join(systems) + "</Root>\n").encode("ascii")
+
+
+def files():
+    return [
+        ("Particles/particles.bog", make_model_content.bog(SIZE, SIZE, texel)),
+        ("Particles/particles.bed", box_list()),
+        ("Settings/Particles.xml", description(level_systems())),
+        ("Settings/FEParticles.xml", description(front_end_systems())),
+    ]
+
+
+def main(write=None):
+    for relative, data in files():
+        if write is not None:
+            write(relative, data)
+            continue
+        path = os.path.join(CONTENT, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(data)
+        print("wrote", os.path.relpath(path, TOP))
+
+
+if __name__ == "__main__":
+    main()

@@ -53,10 +53,21 @@ struct ButtonName {
 };
 
 constexpr ButtonName kButtons[] = {
-    {"UP", true, 0},         {"DOWN", true, 1},       {"LEFT", true, 2},     {"RIGHT", true, 3},
-    {"START", true, 4},      {"BACK", true, 5},       {"LTHUMB", true, 6},   {"RTHUMB", true, 7},
-    {"A", false, kPadA},     {"B", false, kPadB},     {"X", false, kPadX},   {"Y", false, kPadY},
-    {"BLACK", false, kPadBlack}, {"WHITE", false, kPadWhite}, {"LTRIGGER", false, kPadLeftTrigger},
+    {"UP", true, 0},
+    {"DOWN", true, 1},
+    {"LEFT", true, 2},
+    {"RIGHT", true, 3},
+    {"START", true, 4},
+    {"BACK", true, 5},
+    {"LTHUMB", true, 6},
+    {"RTHUMB", true, 7},
+    {"A", false, kPadA},
+    {"B", false, kPadB},
+    {"X", false, kPadX},
+    {"Y", false, kPadY},
+    {"BLACK", false, kPadBlack},
+    {"WHITE", false, kPadWhite},
+    {"LTRIGGER", false, kPadLeftTrigger},
     {"RTRIGGER", false, kPadRightTrigger},
 };
 
@@ -106,9 +117,9 @@ const char* ParseStep(const Word* words, int count, Step* step) {
   };
   if (SameWord(command, "INSERT") || SameWord(command, "REMOVE") || SameWord(command, "CLEAR")) {
     if (!needArguments(0)) return "this command takes no argument";
-    step->kind = SameWord(command, "INSERT") ? StepKind::kInsert
+    step->kind = SameWord(command, "INSERT")   ? StepKind::kInsert
                  : SameWord(command, "REMOVE") ? StepKind::kRemove
-                                                : StepKind::kClear;
+                                               : StepKind::kClear;
     return nullptr;
   }
   if (SameWord(command, "PRESS") || SameWord(command, "RELEASE")) {

@@ -247,6 +247,16 @@ TEST_F(ManagerTest, ABroadcastSurvivesListenersRemovingThemselvesAndOthers) {
   EXPECT_EQ(log, std::vector<std::string>{"d:2:S"});
 }
 
+TEST_F(ManagerTest, AListenerBroadcastingFromItsOwnBroadcastStopsAtTheDepthLimit) {
+  std::vector<std::string> log;
+  tListener echo(&log, "echo");
+  echo.mOnMessage = [&](tListener*) { mManager->BroadcastMessage(cDisplayMessage("ECHO", 3, 0, 0, 0, 0.0f, "")); };
+  DebugCapture capture;
+  EXPECT_FALSE(mManager->BroadcastMessage(cDisplayMessage("ECHO", 3, 0, 0, 0, 0.0f, "")));
+  EXPECT_EQ(log.size(), size_t(DisplayManager::kMaxBroadcastDepth));
+  EXPECT_TRUE(capture.Contains("broadcasts nest deeper than 16"));
+}
+
 TEST_F(ManagerTest, ScreenScaleSetsTheRootRectangle) {
   struct Case {
     float sx, sy, ox, oy;

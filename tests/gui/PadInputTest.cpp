@@ -36,19 +36,19 @@ TEST(PlatformPadReader, ButtonsSticksAndPortsFollowThePadManagersRules) {
     float expected;
   };
   const Case cases[] = {
-      {0, 0x80000010, 0.5f},   // A: 100 x 0.005
-      {0, 0x80000008, 1.0f},   // X: 255 x 0.005 capped
-      {0, 0x80000020, 0.2f},   // B
-      {0, 0x80000002, 1.0f},   // Start: digital
-      {0, 0x80000001, 0.0f},   // Back: up
-      {0, 0x80000021, 0.2f},   // B or Back: the larger
-      {0, 0xC0040080, 0.5f},   // pad up or left stick up
-      {0, 0xC0082000, 0.0f},   // down: the stick points up
-      {0, 0x40200000, 1.0f},   // right stick left at full deflection
-      {0, 0x40100000, 0.0f},   // right stick right
-      {0, 0xC0040012, 1.0f},   // several parts: the largest wins
-      {1, 0x80000002, 0.0f},   // an empty port
-      {7, 0x80000002, 0.0f},   // no such port
+      {0, 0x80000010, 0.5f},  // A: 100 x 0.005
+      {0, 0x80000008, 1.0f},  // X: 255 x 0.005 capped
+      {0, 0x80000020, 0.2f},  // B
+      {0, 0x80000002, 1.0f},  // Start: digital
+      {0, 0x80000001, 0.0f},  // Back: up
+      {0, 0x80000021, 0.2f},  // B or Back: the larger
+      {0, 0xC0040080, 0.5f},  // pad up or left stick up
+      {0, 0xC0082000, 0.0f},  // down: the stick points up
+      {0, 0x40200000, 1.0f},  // right stick left at full deflection
+      {0, 0x40100000, 0.0f},  // right stick right
+      {0, 0xC0040012, 1.0f},  // several parts: the largest wins
+      {1, 0x80000002, 0.0f},  // an empty port
+      {7, 0x80000002, 0.0f},  // no such port
   };
   for (const Case& c : cases) {
     EXPECT_FLOAT_EQ(reader.GetValue(PadBinding{c.port, c.code}), c.expected) << std::hex << c.code;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
+#include "gui/MethodDelegate.h"
 
 namespace {
 
@@ -140,6 +141,24 @@ TEST(DisplayObject, DisplayMessagesBoundTheirText) {
   EXPECT_STREQ(copy.mStringData, message.mStringData);
   EXPECT_STREQ(copy.mpSenderID, "T");
   EXPECT_EQ(copy.mPlayer, 2u);
+}
+
+struct tCounter {
+  int Add(int a, int b) {
+    mTotal += a + b;
+    return mTotal;
+  }
+  int mTotal = 0;
+};
+
+TEST(MethodDelegate, CallsTheBoundMemberWithTheCallersArguments) {
+  tCounter counter;
+  MethodDelegate<int(int, int)>* delegate = MakeDelegate(&counter, &tCounter::Add);
+  ASSERT_NE(delegate, nullptr);
+  EXPECT_EQ(delegate->Invoke(2, 3), 5);
+  EXPECT_EQ(delegate->Invoke(1, 1), 7);
+  delete delegate;
+  EXPECT_EQ(counter.mTotal, 7);
 }
 
 }  // namespace

@@ -53,19 +53,20 @@ TEST_F(PadsTest, PortsReportInsertionAndRemovalOnceAndEmptyPortsReadAtRest) {
 }
 
 TEST_F(PadsTest, AScriptAppliesItsStepsWhenTheirTimeComes) {
-  ASSERT_TRUE(Load("# a comment\n"
-                   "0 1 insert\n"
-                   "0 1 press a\n"
-                   "0 1 press UP\n"
-                   "\n"
-                   "0.5 1 analogue LTRIGGER 128\n"
-                   "0.5 1 stick LX -32768\r\n"
-                   "0.5 1 press START\n"
-                   "1 1 release A\n"
-                   "1 1 release up\n"
-                   "1.5 1 clear\n"
-                   "2 1 remove\n"
-                   "2 0 press A\n"));
+  ASSERT_TRUE(
+      Load("# a comment\n"
+           "0 1 insert\n"
+           "0 1 press a\n"
+           "0 1 press UP\n"
+           "\n"
+           "0.5 1 analogue LTRIGGER 128\n"
+           "0.5 1 stick LX -32768\r\n"
+           "0.5 1 press START\n"
+           "1 1 release A\n"
+           "1 1 release up\n"
+           "1.5 1 clear\n"
+           "2 1 remove\n"
+           "2 0 press A\n"));
   EXPECT_FALSE(Platform::IsPadConnected(1));
   Platform::StepPadScript(0.0f);
   EXPECT_TRUE(Platform::IsPadConnected(1));

@@ -14,6 +14,7 @@
 #include "gui/cNavigationInput.h"
 #include "gui/cTopLevelPage.h"
 #include "render/RenderView.h"
+#include "render/Renderer.h"
 
 namespace {
 
@@ -284,6 +285,8 @@ bool DisplayManager::BroadcastMessage(const cDisplayMessage& message) {
 bool DisplayManager::ClearTarget(uint32_t flags) { return ClearTarget(nullptr, nullptr, flags); }
 
 bool DisplayManager::ClearTarget(const RenderCamera* camera, cTexture* target, uint32_t flags) {
+  // The manager's target is the back buffer.
+  if (target == nullptr) target = Renderer::GetBackBufferTexture();
   Renderer::BeginView(camera != nullptr ? *camera : mCamera, nullptr, target, flags & ~Renderer::kViewTellWorldEye);
   return false;
 }

@@ -116,6 +116,8 @@ class DisplayManager {
   uint32_t GetPlayerCount() const { return mPlayerCount; }
   float GetIdleTime() const { return mIdleTime; }
   uint32_t GetModeWord() const { return mModeWord; }
+  // Copied by text strategies when they are made.
+  uint32_t GetDefaultTextWord() const { return mDefaultTextWord; }
   const RenderCamera& GetCamera() const { return mCamera; }
   uint32_t CountDeathList() const { return mDeathList.Count(); }
 

@@ -3,8 +3,8 @@
 
 namespace {
 
-constexpr const char* kActionNames[kPadActionCount] = {"Select", "Cancel", "Circle-RED", "Square-BLUE", "Start", "Up",
-                                                       "Down",   "Left",   "Right",      "",            ""};
+constexpr const char* kActionNames[kPadActionCount] = {
+    "Select", "Cancel", "Circle-RED", "Square-BLUE", "Start", "Up", "Down", "Left", "Right", "", ""};
 
 }  // namespace
 

@@ -33,12 +33,12 @@ inline constexpr uint32_t kPadActionCount = 11;
 const char* GetPadActionName(uint32_t action);
 
 struct InputEvent {
-  uint32_t mAction = 0;       // 0..10
-  uint8_t mPlayer = 0;        // controller index of the source
-  float mHoldTime = 0.0f;     // seconds the action has been held
-  uint32_t mPressed = 0;      // 1 only on the frame the action went down
-  uint32_t mTriggered = 0;    // 1 on the press frame and on every repeat frame
-  float mAcceleration = 0.0f; // the translator's repeat acceleration (0..10)
+  uint32_t mAction = 0;        // 0..10
+  uint8_t mPlayer = 0;         // controller index of the source
+  float mHoldTime = 0.0f;      // seconds the action has been held
+  uint32_t mPressed = 0;       // 1 only on the frame the action went down
+  uint32_t mTriggered = 0;     // 1 on the press frame and on every repeat frame
+  float mAcceleration = 0.0f;  // the translator's repeat acceleration (0..10)
 };
 
 // The share of a timed step that dt covers: dt / duration. A duration of 0 or

@@ -20,11 +20,11 @@ struct ButtonSource {
 };
 
 constexpr ButtonSource kButtonSources[16] = {
-    {Platform::kPadBack, -1},      {Platform::kPadStart, -1},         {0, Platform::kPadY},
-    {0, Platform::kPadX},          {0, Platform::kPadA},              {0, Platform::kPadB},
-    {0, Platform::kPadBlack},      {Platform::kPadDPadUp, -1},        {Platform::kPadLeftThumb, -1},
-    {Platform::kPadRightThumb, -1}, {0, Platform::kPadLeftTrigger},   {0, Platform::kPadRightTrigger},
-    {0, Platform::kPadWhite},      {Platform::kPadDPadDown, -1},      {Platform::kPadDPadLeft, -1},
+    {Platform::kPadBack, -1},       {Platform::kPadStart, -1},      {0, Platform::kPadY},
+    {0, Platform::kPadX},           {0, Platform::kPadA},           {0, Platform::kPadB},
+    {0, Platform::kPadBlack},       {Platform::kPadDPadUp, -1},     {Platform::kPadLeftThumb, -1},
+    {Platform::kPadRightThumb, -1}, {0, Platform::kPadLeftTrigger}, {0, Platform::kPadRightTrigger},
+    {0, Platform::kPadWhite},       {Platform::kPadDPadDown, -1},   {Platform::kPadDPadLeft, -1},
     {Platform::kPadDPadRight, -1},
 };
 

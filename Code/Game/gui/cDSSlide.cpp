@@ -148,7 +148,7 @@ void cDSZoomTransition::SetParams(float duration, float fromScale, float toScale
 
 bool cDSZoomTransition::PreRender(cDisplayContext& context) {
   const float scale = mMode == 4 && mReturning != 0 ? 1.0f + (mToScale - 1.0f) * mProgress
-                                                     : mFromScale + (mToScale - mFromScale) * mProgress;
+                                                    : mFromScale + (mToScale - mFromScale) * mProgress;
   const float w = context.w * scale;
   const float h = context.h * scale;
   context.x += (context.w - w) * 0.5f;

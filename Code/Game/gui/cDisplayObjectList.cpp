@@ -14,9 +14,7 @@
 
 namespace {
 
-cDisplayObject* ObjectOf(const cIntrusiveNode* node) {
-  return static_cast<const cDisplayObjectLink*>(node)->mpObject;
-}
+cDisplayObject* ObjectOf(const cIntrusiveNode* node) { return static_cast<const cDisplayObjectLink*>(node)->mpObject; }
 
 // Message IDs posted for actions 0 to 4.
 constexpr uint32_t kActionMessageIDs[5] = {0, 1, 3, 2, 4};
@@ -32,7 +30,15 @@ class ListWalk {
   explicit ListWalk(cDisplayObjectList& list) : mList(list) {
     mCursor.mpNext = list.GetFirst();
     mCursor.mpOuter = list.mpCursors;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+    // The destructor takes the cursor off again before the walk's frame ends.
     list.mpCursors = &mCursor;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   }
   ~ListWalk() { mList.mpCursors = mCursor.mpOuter; }
   ListWalk(const ListWalk&) = delete;
@@ -56,7 +62,9 @@ cDisplayObjectList::~cDisplayObjectList() { Clear(); }
 
 // ---- Children -------------------------------------------------------------------------------
 
-cDisplayObject* cDisplayObjectList::GetFirst() const { return mChildren.Empty() ? nullptr : ObjectOf(mChildren.Head()); }
+cDisplayObject* cDisplayObjectList::GetFirst() const {
+  return mChildren.Empty() ? nullptr : ObjectOf(mChildren.Head());
+}
 
 cDisplayObject* cDisplayObjectList::GetLast() const { return mChildren.Empty() ? nullptr : ObjectOf(mChildren.Tail()); }
 
@@ -272,6 +280,8 @@ UpdateResult cDisplayObjectList::UpdateChild(cDisplayObject* c, float dt, Cursor
 }
 
 UpdateResult cDisplayObjectList::Update(float dt) {
+  // Without children there is no focus to refresh and nothing to update.
+  if (mChildren.Empty()) return kUpdateNone;
   RefreshFocus(mpFocusObject);
   UpdateResult result = kUpdateNone;
   ListWalk walk(*this);
@@ -280,6 +290,7 @@ UpdateResult cDisplayObjectList::Update(float dt) {
 }
 
 void cDisplayObjectList::Render(const cDisplayContext& parent) {
+  if (mChildren.Empty()) return;
   ListWalk walk(*this);
   while (cDisplayObject* child = walk.Next()) {
     if (child->mDisplayState == cDisplayObject::INACTIVE) continue;

@@ -61,8 +61,8 @@ bool cNavigationInput::Process(cDisplayObject* target, float dt) {
 
 bool cKeyboardInput::Process(cDisplayObject* target, float dt) {
   bool sent = false;
-  const bool shifted = ReadPadValue(mShiftBindings[0]) > kKeyDownThreshold ||
-                       ReadPadValue(mShiftBindings[1]) > kKeyDownThreshold;
+  const bool shifted =
+      ReadPadValue(mShiftBindings[0]) > kKeyDownThreshold || ReadPadValue(mShiftBindings[1]) > kKeyDownThreshold;
   for (uint32_t i = 0; i < mKeyCount && i < kMaxKeys; ++i) {
     Key& key = mKeys[i];
     if (ReadPadValue(key.mBinding) <= kKeyDownThreshold) {

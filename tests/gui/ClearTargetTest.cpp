@@ -24,9 +24,7 @@ class ClearTargetTest : public rendertest::ShaderRendererTest {
     Renderer::SetWorldEyeHook(nullptr);
     ShaderRendererTest::TearDown();
   }
-  void Fill(uint32_t colour) {
-    device->Clear(0, nullptr, Platform::kClearTarget, colour, 1.0f, 0);
-  }
+  void Fill(uint32_t colour) { device->Clear(0, nullptr, Platform::kClearTarget, colour, 1.0f, 0); }
 };
 
 TEST_F(ClearTargetTest, ClearsByItsFlagsWithoutTheVisibilityPass) {

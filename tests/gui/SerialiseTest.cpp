@@ -59,8 +59,8 @@ std::string Save(cDisplayObject& object, float version = 2.0f) {
 }
 
 // Loads the text into the object; the serialiser's log.
-std::string Load(const std::string& text, cDisplayObject& object, uint32_t options = kOptions,
-                 float version = 2.0f, bool* result = nullptr) {
+std::string Load(const std::string& text, cDisplayObject& object, uint32_t options = kOptions, float version = 2.0f,
+                 bool* result = nullptr) {
   std::vector<char> memory(text.begin(), text.end());
   cFixedMemoryStream stream(memory.data(), static_cast<uint32_t>(memory.size()), static_cast<int32_t>(memory.size()),
                             kOpenRead);

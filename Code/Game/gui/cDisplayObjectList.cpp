@@ -158,6 +158,7 @@ bool cDisplayObjectList::RemoveChild(uint32_t mode, cDisplayObject* child) {
 }
 
 void cDisplayObjectList::Clear() {
+  if (mChildren.Empty()) return;
   SetFocus(nullptr, 0);
   while (cDisplayObject* child = GetFirst()) {
     Unlink(child);

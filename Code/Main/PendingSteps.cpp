@@ -1,8 +1,12 @@
 // Start-up steps of subsystems that are not built yet: each only reports.
 #include "Code/Main/PendingSteps.h"
 
+#include <new>
+
 #include "Kiln/DebugOutput.h"
 #include "audio/SoundManager.h"
+#include "gui/DisplayManager.h"
+#include "gui/PadReader.h"
 #include "render/ImageFormats.h"
 #include "render/ModelManager.h"
 #include "render/RenderStates.h"
@@ -53,7 +57,18 @@ void CreateRenderLists() {
   }
   NotBuilt("CreateRenderLists (MirrorList)");
 }
-void CreateDisplayManager() { NotBuilt("CreateDisplayManager (DisplayManager)"); }
+// Until the game's pad manager installs its own reader, the GUI reads the
+// platform's controller ports.
+cPlatformPadReader sPlatformPadReader;
+
+void CreateDisplayManager() {
+  if (DisplayManager::Get() == nullptr && new (std::nothrow) DisplayManager(4, 0) == nullptr) {
+    DebugPrintf("Start-up: CreateDisplayManager: out of memory; no display manager\n");
+    return;
+  }
+  if (GetPadReader() == nullptr) SetPadReader(&sPlatformPadReader);
+  DebugPrintf("Start-up: DisplayManager made (4 players, mode word 0); the GUI reads the platform's pads\n");
+}
 void LoadAnimationLibraries() { NotBuilt("LoadAnimationLibraries (clips, skeletons, anim tweaks, rider anim sets)"); }
 void LoadWhiteTexture() {
   cTexture* white =
@@ -107,7 +122,15 @@ void PlayMovieFullScreen(const char* path) {
 }
 void ResumeSoundAfterMovie() { NotBuilt("ResumeSoundAfterMovie (sound around a movie)"); }
 
-void RenderUnsafeRegion() { DebugPrintf("RenderUnsafeRegion: the display manager is not built yet; nothing drawn\n"); }
+void RenderUnsafeRegion() {
+  DisplayManager* manager = DisplayManager::Get();
+  if (manager == nullptr) {
+    DebugPrintf("RenderUnsafeRegion: there is no display manager; nothing drawn\n");
+    return;
+  }
+  manager->SetUnsafeRegionSize(0.07f, 0.15f);
+  manager->SetUnsafeRegionEnabled(true);
+}
 
 void DestroyHudMessageSlot() { NotBuiltAtShutdown("DestroyHudMessageSlot"); }
 void DestroyProfileManager() { NotBuiltAtShutdown("DestroyProfileManager"); }

@@ -41,8 +41,8 @@ void PauseSoundForMovie();
 void PlayMovieFullScreen(const char* path);
 void ResumeSoundAfterMovie();
 
-// The script function of that name: the display manager's focus border
-// offsets 0.07 and 0.15, border on.
+// The script function of that name: the display manager's unsafe-region
+// bands 0.07 and 0.15, overlay on.
 void RenderUnsafeRegion();
 
 // Shutdown, in its order.

@@ -216,6 +216,35 @@ TEST_P(DynamicObjects, OnDemandAnObjectReferencedTwiceIsMadeAndLoadedOnce) {
   EXPECT_EQ(static_cast<tCircle*>(a)->mSize, 9);
 }
 
+TEST_P(DynamicObjects, AnObjectGivenBackBelongsToTheSerialiserAgain) {
+  const std::vector<char> file = Save(GetParam(), cSerialiser::DynCreate, SaveScene);
+  cSerialiseObject* again = nullptr;
+  tShape stranger;
+  Load(GetParam(), file, cSerialiser::DynCreate, [&](cSerialiser& s) {
+    cSerialiseObject* pointer = nullptr;
+    ASSERT_TRUE(s.BeginObject("First", cSerialiser::kObjectPlain));
+    EXPECT_TRUE(s.SerialiseDynamicObject(&pointer));
+    s.EndObject("First");
+    ASSERT_NE(pointer, nullptr);
+    EXPECT_TRUE(s.GiveBack(pointer));
+    EXPECT_FALSE(s.GiveBack(&stranger));
+    EXPECT_FALSE(s.GiveBack(nullptr));
+    // Handed out once more, it is the caller's again.
+    EXPECT_TRUE(s.Serialise("Favourite", &again));
+    EXPECT_EQ(again, pointer);
+  });
+  delete again;
+  // Given back and never handed out again: deleted with the serialiser (the
+  // sanitizer's leak check fails the test otherwise).
+  Load(GetParam(), file, cSerialiser::DynCreate, [&](cSerialiser& s) {
+    cSerialiseObject* pointer = nullptr;
+    ASSERT_TRUE(s.BeginObject("Second", cSerialiser::kObjectPlain));
+    EXPECT_TRUE(s.SerialiseDynamicObject(&pointer));
+    s.EndObject("Second");
+    EXPECT_TRUE(s.GiveBack(pointer));
+  });
+}
+
 TEST_P(DynamicObjects, TwoObjectsOfOneClassAreListedWithTheirOwnIdentifiers) {
   const std::vector<char> file = Save(GetParam(), cSerialiser::DynCreate, SaveScene);
   std::vector<std::string> classes;

@@ -193,6 +193,11 @@ class cSerialiser {
   // its identifier "_DYN_CREATE_" and its fields, the class recorded in the
   // file; without, only its fields.
   bool SerialiseDynamicObject(cSerialiseObject** object);
+  // Takes back an object this serialiser handed out that the caller does not
+  // keep (one of the wrong kind, say): it belongs to the serialiser again,
+  // which deletes it with its map unless it is handed out once more. False
+  // when the serialiser never made the object.
+  bool GiveBack(cSerialiseObject* object);
   // With DynCreateOnDemand: a new empty object map on the stack (at most
   // kMaxPointerMaps, the constructor's included), and its removal.
   bool BeginOnDemand();

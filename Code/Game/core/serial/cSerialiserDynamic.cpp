@@ -147,6 +147,21 @@ bool cSerialiser::EndOnDemand() {
   return true;
 }
 
+bool cSerialiser::GiveBack(cSerialiseObject* object) {
+  if (object == nullptr || mpDynamic == nullptr) return false;
+  for (int i = mpDynamic->mObjectMapCount - 1; i >= 0; --i) {
+    bool found = false;
+    mpDynamic->mpObjectMaps[i]->ForEach([&](cObjectMap::Entry& entry) {
+      if (entry.mValue.mpObject == object) {
+        entry.mValue.mbHandedOut = false;
+        found = true;
+      }
+    });
+    if (found) return true;
+  }
+  return false;
+}
+
 uint32_t cSerialiser::IdentifierOf(const cSerialiseObject* object) {
   if (object == nullptr || mpDynamic == nullptr) return 0;
   if (mpDynamic->mpIdentifiers == nullptr) {

@@ -874,10 +874,16 @@ void Rasteriser::ClipAndDraw(uint32_t a, uint32_t b, uint32_t c, uint32_t outsid
       if (!std::isfinite(d0) || !std::isfinite(d1) || written + 2 > kMaxPolygon) return;
       if (d0 >= 0.0f) out[written++] = v0;
       if ((d0 >= 0.0f) != (d1 >= 0.0f)) {
-        const float t = d0 / (d0 - d1);
+        // Always from the inside end: a neighbour walks a shared edge the
+        // other way round and must get the same bits, or the edge cracks.
+        const bool fromV0 = d0 >= 0.0f;
+        const ClipVertex& from = fromV0 ? v0 : v1;
+        const ClipVertex& to = fromV0 ? v1 : v0;
+        const float dFrom = fromV0 ? d0 : d1, dTo = fromV0 ? d1 : d0;
+        const float t = dFrom / (dFrom - dTo);
         ClipVertex& m = out[written++];
-        for (int k = 0; k < 4; ++k) m.p[k] = v0.p[k] + (v1.p[k] - v0.p[k]) * t;
-        for (uint32_t k = 0; k < n; ++k) m.a[k] = v0.a[k] + (v1.a[k] - v0.a[k]) * t;
+        for (int k = 0; k < 4; ++k) m.p[k] = from.p[k] + (to.p[k] - from.p[k]) * t;
+        for (uint32_t k = 0; k < n; ++k) m.a[k] = from.a[k] + (to.a[k] - from.a[k]) * t;
       }
     }
     count = written;

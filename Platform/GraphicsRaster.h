@@ -8,7 +8,9 @@
 //   triangles that share an edge never both draw a pixel of it.
 // - Clipping is against the near plane (z >= 0), the far plane (z <= w), a
 //   guard band of kGuardBand times the view on x and y, and w above a small
-//   epsilon; the viewport rectangle clips the rest per span.
+//   epsilon; the viewport rectangle clips the rest per span. An edge is cut
+//   from its inside end, so two triangles that walk a shared edge in
+//   opposite directions cut it at the same point and stay watertight.
 // - Attributes are interpolated with perspective correction (1/w); when all
 //   three vertices share one w the per-pixel division is skipped.
 // - The pixel stage works on chunks of up to 64 pixels of a span: attributes,

@@ -2,6 +2,7 @@
 // compared with values computed here.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "GraphicsTestSupport.h"
@@ -612,6 +613,32 @@ Matrix4 Projection() {
   return p;
 }
 
+// Row-vector rotation by `radians` about the unit axis (x, y, z).
+Matrix4 Rotation(float x, float y, float z, float radians) {
+  const float c = std::cos(radians), s = std::sin(radians), k = 1.0f - c;
+  Matrix4 r;
+  r.m[0][0] = c + x * x * k;
+  r.m[0][1] = x * y * k + z * s;
+  r.m[0][2] = x * z * k - y * s;
+  r.m[1][0] = x * y * k - z * s;
+  r.m[1][1] = c + y * y * k;
+  r.m[1][2] = y * z * k + x * s;
+  r.m[2][0] = x * z * k + y * s;
+  r.m[2][1] = y * z * k - x * s;
+  r.m[2][2] = c + z * z * k;
+  return r;
+}
+
+Matrix4 operator*(const Matrix4& a, const Matrix4& b) {
+  Matrix4 r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      r.m[i][j] = 0.0f;
+      for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
+    }
+  return r;
+}
+
 TEST_F(GraphicsFixture, PerspectiveCorrectInterpolationAndClipping) {
   device->SetVertexShader(worldShader);
   device->SetTransform(TransformType::Projection, Projection());
@@ -665,6 +692,88 @@ TEST_F(GraphicsFixture, PerspectiveCorrectInterpolationAndClipping) {
         EXPECT_LT(y, 16u);
       }
   EXPECT_GT(drawn, 20u);
+}
+
+// A strip quad whose corners lie far outside a 64 x 48 view is clipped
+// once per triangle; the shared edge must come out the same in both, so
+// that each pixel of the union is drawn exactly once. The shared diagonal
+// runs through pixel centres, where any rounding shows at once. The stencil
+// counts the draws.
+TEST_F(GraphicsFixture, StripQuadsFarOffScreenStayWatertight) {
+  constexpr uint32_t kWidth = 64, kHeight = 48;
+  Create(kFormatA8R8G8B8, kFormatD24S8, kMultiSampleNone, kWidth, kHeight);
+  device->SetRenderState(RenderState::ZEnable, kFalse);
+  device->SetRenderState(RenderState::StencilEnable, kTrue);
+  device->SetRenderState(RenderState::StencilFunc, kCmpAlways);
+  device->SetRenderState(RenderState::StencilPass, kStencilOpIncr);
+
+  // Every count at most one, and no gap between two drawn pixels of a row
+  // or column (the union is convex); `full`: every pixel drawn.
+  auto expectOnce = [&](bool full, const char* what) {
+    uint32_t counts[kHeight][kWidth];
+    for (uint32_t y = 0; y < kHeight; ++y)
+      for (uint32_t x = 0; x < kWidth; ++x) counts[y][x] = Stencil(x, y);
+    uint32_t twice = 0, gaps = 0, drawn = 0;
+    for (uint32_t y = 0; y < kHeight; ++y)
+      for (uint32_t x = 0; x < kWidth; ++x) {
+        twice += counts[y][x] > 1;
+        drawn += counts[y][x] != 0;
+        if (counts[y][x] != 0) continue;
+        gaps += x > 0 && x + 1 < kWidth && counts[y][x - 1] && counts[y][x + 1];
+        gaps += y > 0 && y + 1 < kHeight && counts[y - 1][x] && counts[y + 1][x];
+      }
+    EXPECT_EQ(twice, 0u) << what;
+    EXPECT_EQ(gaps, 0u) << what;
+    EXPECT_GT(drawn, 0u) << what;
+    if (full) {
+      EXPECT_EQ(drawn, kWidth * kHeight) << what;
+    }
+  };
+
+  // Through the fixed transform: +-100 units at distance 30, tilted about
+  // the diagonal that is not shared (the shared one stays on its line on
+  // screen while one end passes behind the eye), then turned about the line
+  // of sight.
+  struct Case {
+    float focal, turnDegrees, tiltDegrees;
+  };
+  std::vector<Case> cases;
+  for (float focal : {2.5f, 4.0f})
+    for (float turn : {0.0f, 90.0f, 180.0f, 270.0f})
+      for (float tilt : {0.0f, 30.0f, -30.0f, 80.0f, -80.0f}) cases.push_back({focal, turn, tilt});
+  device->SetVertexShader(worldShader);
+  const uint32_t c = 0xFFFFFFFFu;
+  const WorldVertex quad[4] = {{-100, -100, 0, 0, 0, 0, c, 0, 0, 0, 0, 0, 0},
+                               {100, -100, 0, 0, 0, 0, c, 0, 0, 0, 0, 0, 0},
+                               {-100, 100, 0, 0, 0, 0, c, 0, 0, 0, 0, 0, 0},
+                               {100, 100, 0, 0, 0, 0, c, 0, 0, 0, 0, 0, 0}};
+  for (const Case& k : cases) {
+    Matrix4 projection = Projection();
+    projection.m[0][0] = k.focal;
+    projection.m[1][1] = k.focal * float(kWidth) / float(kHeight);
+    device->SetTransform(TransformType::Projection, projection);
+    const float axis = std::sqrt(0.5f), tilt = k.tiltDegrees * 0.017453292f, turn = k.turnDegrees * 0.017453292f;
+    Matrix4 world = Rotation(axis, axis, 0, tilt) * Rotation(0, 0, 1, turn);
+    world.m[3][2] = 30.0f;
+    device->SetTransform(TransformType::World, world);
+    device->Clear(0, nullptr, kClearStencil, 0, 1.0f, 0);
+    ASSERT_EQ(device->DrawVerticesUP(kPrimitiveTriangleStrip, 4, quad, sizeof(WorldVertex)), kResultOk);
+    const std::string what = "focal " + std::to_string(k.focal) + ", turned " + std::to_string(k.turnDegrees) +
+                             ", tilted " + std::to_string(k.tiltDegrees);
+    expectOnce(k.tiltDegrees == 0, what.c_str());
+  }
+
+  // Pre-transformed corners a million pixels out, the diagonal again
+  // through pixel centres: no clipping, only the span arithmetic.
+  device->SetVertexShader(screenShader);
+  const float far = 1.0e6f;
+  const ScreenVertex screen[4] = {{32 - far, 24 - far, 0, 1, c, 0, 0},
+                                  {32 + far, 24 - far, 0, 1, c, 0, 0},
+                                  {32 - far, 24 + far, 0, 1, c, 0, 0},
+                                  {32 + far, 24 + far, 0, 1, c, 0, 0}};
+  device->Clear(0, nullptr, kClearStencil, 0, 1.0f, 0);
+  ASSERT_EQ(device->DrawVerticesUP(kPrimitiveTriangleStrip, 4, screen, sizeof(ScreenVertex)), kResultOk);
+  expectOnce(true, "screen space");
 }
 
 // Clip-space positions that overflow the plane distances, or bend a clipped

@@ -53,11 +53,11 @@ class GraphicsFixture : public ::testing::Test {
   void SetUp() override { Create(kFormatA8R8G8B8, kFormatD24S8, kMultiSampleNone); }
   void TearDown() override { Destroy(); }
 
-  void Create(Format colour, Format depth, uint32_t multisample) {
+  void Create(Format colour, Format depth, uint32_t multisample, uint32_t width = kSize, uint32_t height = kSize) {
     Destroy();
     PresentParameters p;
-    p.backBufferWidth = kSize;
-    p.backBufferHeight = kSize;
+    p.backBufferWidth = width;
+    p.backBufferHeight = height;
     p.backBufferFormat = colour;
     p.autoDepthStencilFormat = depth;
     p.multiSampleType = multisample;

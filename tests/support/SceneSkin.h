@@ -67,14 +67,19 @@ inline void PublishSceneMaterials() {
 
 // The skin of the scenes: a 200 × 200 floor at y = 0 (grippy), a wall at
 // x = 30 facing −x, and a 30° ramp rising along +z from z = 40 to 80 between
-// x = −20 and −10, half grippy (x < −15) and half slippery.
-inline std::vector<uint8_t> BuildSceneSkin() {
-  SkinWriter skin;
+// x = −20 and −10, half grippy (x < −15) and half slippery. Scenes that need
+// more add their own triangles after these.
+inline void AddSceneQuads(SkinWriter& skin) {
   skin.AddQuad({-100, 0, -100}, {-100, 0, 100}, {100, 0, 100}, {100, 0, -100}, kMaterialGrippy);
   skin.AddQuad({30, 0, -20}, {30, 0, 20}, {30, 10, 20}, {30, 10, -20}, kMaterialWall);
   const float rise = 40.0f * 0.57735027f;  // tan 30°
   skin.AddQuad({-20, 0, 40}, {-20, rise, 80}, {-15, rise, 80}, {-15, 0, 40}, kMaterialGrippy);
   skin.AddQuad({-15, 0, 40}, {-15, rise, 80}, {-10, rise, 80}, {-10, 0, 40}, kMaterialSlippery);
+}
+
+inline std::vector<uint8_t> BuildSceneSkin() {
+  SkinWriter skin;
+  AddSceneQuads(skin);
   return skin.Bytes();
 }
 

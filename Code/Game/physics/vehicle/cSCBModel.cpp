@@ -507,7 +507,10 @@ void cSCBModel::TestImpact(float k) {
   const cVector3& right = mRotation.row[0];
   const cVector3& up = mRotation.row[1];
   const cVector3& forward = mRotation.row[2];
-  const float down = -mAccel.Dot(up);
+  // The vertical test takes the change of velocity along the up axis: a
+  // landing stops the bike from below, so its change points up. (Taken
+  // against the up axis, as a downward change, no landing would ever count.)
+  const float down = mAccel.Dot(up);
   auto impact = [this](float value, int32_t kind) {
     TriggerCrash(kCrashImpact);
     SetImpactScale(value);

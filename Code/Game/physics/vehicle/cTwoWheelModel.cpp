@@ -308,6 +308,10 @@ void cTwoWheelModel::Integrate(float dt) {
 void cTwoWheelModel::IntegrateBodyAndWheels(float dt) {
   for (cTwoWheelWheel& wheel : mWheel) wheel.mBodyPushOut = mPushOut;
   cPhysicsBody::Integrate(dt);
+  // The spin taken again from the momentum at the new pose, as a restore or
+  // a placement derives it: a ride restored from its record then steps on
+  // exactly as it would have.
+  mAngularVelocity = mWorldInvInertia.Transform(mAngularMomentum);
   mGearbox.Update(mEngine.mRevs, mGroundLocalVelocity.z, dt);
   mEngine.Update(dt);
   for (cTwoWheelWheel& wheel : mWheel) wheel.Update(dt);
@@ -432,6 +436,10 @@ void cTwoWheelModel::RestoreState(const uint8_t* record) {
   float* tail[9] = {&mCrashTimer, &mWobblePhase,      &mRollDistance,  &mFrontBrake,          &mFrontBrakeRequest,
                     &mRearBrake,  &mRearBrakeRequest, &mRiderPosition, &mRiderPositionRequest};
   for (float* value : tail) *value = GetRecordWord<float>(record, at++);
+  // A restored body has no substep before it: its change of velocity
+  // starts from nothing rather than from the whole velocity.
+  mPrevLinearVelocity = mLinearVelocity;
+  mPrevAngularVelocity = mAngularVelocity;
   ClearContacts();
 }
 

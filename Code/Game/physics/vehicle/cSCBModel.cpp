@@ -565,6 +565,22 @@ void cSCBModel::ResetToPose(const cVector3& position, const cMatrix33& rotation)
   SetDoNotMove(0);
 }
 
+bool cSCBModel::IsStateSound() const {
+  if (!cTwoWheelModel::IsStateSound()) return false;
+  const float values[] = {mGroundSpeed,     mSway,           mSwayVel,         mPrevForwardVel, mTurboCharge,
+                          mTurboShakePhase, mWallRideAccel,  mNitroSpent,      mPowerDownTimer, mLandingStab,
+                          mRiderLean,       mPowerslide,     mPowerslideAngle, mWheelieAngle,   mStoppieAngle,
+                          mWheelieDrift,    mStoppieDrift,   mDriftRate,       mPreloadAmount,  mHangTimer,
+                          mAirTime,         mImpactSum,      mHalfpipeDist,    mHalfpipeYaw,    mUpsideDownTimer,
+                          GetImpactScale(), mHalfpipePlane.d};
+  for (float value : values)
+    if (!std::isfinite(value)) return false;
+  for (const cVector3* v : {&mAccel, &mLastVelocity, &mPrevVelocity, &mLocalAccel, &mLocalAngVel, &mFilteredVelocity,
+                            &mFilteredAngVel, &mPowerDownDir, &mProbePoint, &mHalfpipePlane.normal})
+    if (!handling::IsFinite(*v)) return false;
+  return true;
+}
+
 void cSCBModel::OnJigContact(int32_t mode, void* data) {
   // Asked whether it takes part in the ragdoll contacts: it does not.
   if (mode == 1 && data != nullptr) *static_cast<uint32_t*>(data) = 0;

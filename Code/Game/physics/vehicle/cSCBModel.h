@@ -113,6 +113,7 @@ class cSCBModel : public cTwoWheelModel {
   void UpdateDeactivation(float dt) override;
   void ResetToPose(const cVector3& position, const cMatrix33& rotation) override;
   void OnJigContact(int32_t mode, void* data) override;
+  bool IsStateSound() const override;
 
   // Handling-model operations.
   void Simulate(float dt) override;

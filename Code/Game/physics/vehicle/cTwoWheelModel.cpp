@@ -372,14 +372,31 @@ void cTwoWheelModel::CrashRules(float dt) {
   }
 }
 
+bool cTwoWheelModel::IsStateSound() const {
+  auto within = [](const cVector3& v, float limit) {
+    return std::fabs(v.x) < limit && std::fabs(v.y) < limit && std::fabs(v.z) < limit;
+  };
+  if (!(within(mPosition, kMaxCoordinate) && IsFinite(mLinearMomentum) && IsFinite(mAngularMomentum) &&
+        within(mLinearVelocity, kMaxSpeed) && within(mAngularVelocity, kMaxSpeed) && std::isfinite(mOrientation.x) &&
+        std::isfinite(mOrientation.y) && std::isfinite(mOrientation.z) && std::isfinite(mOrientation.s)))
+    return false;
+  for (const cTwoWheelWheel& w : mWheel) {
+    const float values[] = {w.mSuspensionPosition, w.mSuspensionSpeed, w.mSpinAngle,      w.mSpinSpeed,
+                            w.mSpinAmount,         w.mLockAmount,      w.mSuspensionForce};
+    for (float value : values)
+      if (!std::isfinite(value)) return false;
+    if (!IsFinite(w.mCentre)) return false;
+  }
+  const float values[] = {mLeanAngle,  mLeanTarget, mWobblePhase, mTotalDriveForce, mRollDistance,      mSpeedFactor,
+                          mCrashTimer, mGripBlend,  mSurfaceDrag, mEngine.mRevs,    mFrontBrake,        mRearBrake,
+                          mThrottle,   mBrake,      mSteer,       mRiderPosition,   mEngine.mTargetRevs};
+  for (float value : values)
+    if (!std::isfinite(value)) return false;
+  return IsFinite(mGroundLocalVelocity) && IsFinite(mGroundLocalAngVel);
+}
+
 bool cTwoWheelModel::KeepStateFinite() {
-  const bool sound = IsFinite(mPosition) && IsFinite(mLinearMomentum) && IsFinite(mAngularMomentum) &&
-                     IsFinite(mLinearVelocity) && IsFinite(mAngularVelocity) && std::isfinite(mOrientation.x) &&
-                     std::isfinite(mOrientation.y) && std::isfinite(mOrientation.z) && std::isfinite(mOrientation.s) &&
-                     std::fabs(mPosition.x) < kMaxCoordinate && std::fabs(mPosition.y) < kMaxCoordinate &&
-                     std::fabs(mPosition.z) < kMaxCoordinate && mLinearVelocity.Length() < kMaxSpeed &&
-                     mAngularVelocity.Length() < kMaxSpeed;
-  if (sound) return false;
+  if (IsStateSound()) return false;
   DebugPrintf("Two-wheel model left the finite range; put back at its last pose at rest\n");
   cVector3 position = mPrevPosition;
   cMatrix33 rotation = mPrevRotation;

@@ -111,6 +111,10 @@ class cTwoWheelModel : public cPhysicalObject, public cWheelOwner {
   int32_t GetNumWheels() const override;
   // Called at the end of ApplyCollisionImpulses; nothing here.
   virtual void PostImpulseHook(float dt);
+  // The body's pose and motion within the finite range (coordinates within
+  // kMaxCoordinate, speeds below kMaxSpeed), and every wheel and working
+  // value the vehicle reads finite. Integrate resets a model that is not.
+  virtual bool IsStateSound() const;
 
   // What the wheels read of the model.
   float GetDistanceTravelled() const override;
@@ -222,8 +226,8 @@ class cTwoWheelModel : public cPhysicalObject, public cWheelOwner {
   void UpdateWobblePhase(float dt);
   // Distance += forward speed over the ground plane (capped) × dt.
   void UpdateRollDistance(float dt);
-  // Back to the last pose at rest (with a message) when the body's state
-  // has left the finite range; true when it had to.
+  // Back to the last pose at rest (with a message) when the state has left
+  // the finite range (IsStateSound); true when it had to.
   bool KeepStateFinite();
 
  private:

@@ -439,6 +439,22 @@ TEST_F(BikeRide, SafeGroundIsSuspendedForThreeSteps) {
   EXPECT_FALSE(M().IsOnSafeGround());
 }
 
+TEST_F(BikeRide, AStateThatBlowsUpIsPutBackAtRest) {
+  SCBParams params = bike_scene::TestBikeParams();
+  for (WheelParams& wheel : params.mWheels) {
+    wheel.mStiffness = 1e30f;  // a file may say so
+    wheel.mMaxVel = 1e30f;
+  }
+  DebugCapture capture;
+  BikeEntity& b = world.AddBike(kStart, kMatrix33Identity, params);
+  bike = &b;
+  b.Launch({0, 0, 10});
+  world.Run(0.5f);
+  EXPECT_TRUE(capture.Contains("left the finite range"));
+  EXPECT_TRUE(M().IsStateSound());
+  EXPECT_LT(M().mLinearVelocity.Length(), cTwoWheelModel::kMaxSpeed);
+}
+
 // A ride of every control from the standard start; with saveAt ≥ 0 the
 // bike's record is saved and restored in place at that frame. Answers the
 // final record and the sway.

@@ -11,8 +11,6 @@
 
 int32_t PhysicsFrequency = kDefaultPhysicsFrequency;
 float PhysicsScale = 1.0f;
-int32_t EnableCrash = 1;
-int32_t EnableDeactivation = 1;
 
 namespace {
 

@@ -19,15 +19,13 @@
 #include <cstdint>
 
 #include "physics/sim/SimWorldClient.h"
+#include "physics/vehicle/WorldSwitches.h"
 
 // Substeps per simulated second (script function PhysicsFrequency).
 extern int32_t PhysicsFrequency;
 // Global factor on the time scale (script function PhysicsScale).
 extern float PhysicsScale;
-// While 0, vehicles do not crash (script function EnableCrash).
-extern int32_t EnableCrash;
-// While 0, the handling models never put their bodies to sleep.
-extern int32_t EnableDeactivation;
+// EnableCrash and EnableDeactivation: physics/vehicle/WorldSwitches.h.
 
 inline constexpr int32_t kDefaultPhysicsFrequency = 60;
 // Above this a frame of 0.1 s would run more than 100 substeps.

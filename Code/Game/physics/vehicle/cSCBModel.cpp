@@ -8,8 +8,8 @@
 #include <initializer_list>
 
 #include "physics/collision/SurfacePhysics.h"
-#include "physics/sim/cSimWorld.h"
 #include "physics/vehicle/HandlingMaths.h"
+#include "physics/vehicle/WorldSwitches.h"
 
 using handling::Clamp;
 using handling::NormaliseOrZero;

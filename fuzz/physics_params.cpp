@@ -6,6 +6,9 @@
 // a few substeps in the air and on staged ground with every control held;
 // its body must stay finite after every substep (a model stops a body that
 // parameters far outside sense drove past any finite state, with a message).
+// The stunt-bike record is applied to a bike that rides a few substeps on the
+// bike test skin with controls taken from the input; its state must stay
+// finite after every substep.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -15,11 +18,13 @@
 #include "Kiln/Utf8.h"
 #include "physics/vehicle/FourWheelBlockParams.h"
 #include "physics/vehicle/SCBParams.h"
+#include "physics/vehicle/VehicleMeshContacts.h"
 #include "physics/vehicle/cATVModel.h"
 #include "physics/vehicle/cBonusCarModel.h"
 #include "physics/vehicle/cTrafficVehModel.h"
 #include "physics/vehicle/cTrikeModel.h"
 #include "support/DebugCapture.h"
+#include "tests/physics/BikeScene.h"
 
 namespace {
 
@@ -149,6 +154,87 @@ void ApplyAndStep(const Record& record) {
   }
 }
 
+// The level and pools the ride needs, made once.
+struct BikeRig {
+  BikeRig() {
+    BodyContact::InitPool(BodyContact::kPoolSize, BodyContact::WorldReserveFor(400));
+    VehicleContact::InitPool(VehicleContact::kPoolSize);
+    scene_skin::PublishSceneMaterials();
+    skinBytes = bike_scene::BuildBikeSkin();
+    skin.SetSkinData(skinBytes.data(), skinBytes.size());
+    level.mpSkin = &skin;
+    SetLevelCollision(&level);
+  }
+  std::vector<uint8_t> skinBytes;
+  CollisionTriMesh skin;
+  LevelCollision level;
+};
+
+void CheckBike(const cSCBModel& m) {
+  Check(m.IsStateSound());
+  const float values[] = {m.mPosition.x,       m.mPosition.y,       m.mPosition.z,  m.mLinearVelocity.x,
+                          m.mLinearVelocity.y, m.mLinearVelocity.z, m.mLeanAngle,   m.mSway,
+                          m.GetWheelieMeter(), m.GetStoppieMeter(), m.mGroundSpeed, m.GetImpactScale()};
+  CheckFinite(values, sizeof(values) / sizeof(values[0]));
+}
+
+// A few substeps of a bike of the record, as the world runs them, from one
+// of three starts (the floor, the rail, the steep face) chosen by the input.
+void RideBike(const SCBParams& p, const uint8_t* data, size_t size) {
+  static BikeRig rig;
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  auto control = [&](int shift) { return static_cast<float>((hash >> shift) & 0xFFu) / 255.0f; };
+
+  // One bike for every run: the record and the placement reset all of it
+  // that a ride reads, the nitro tank apart.
+  static bike_scene::BikeEntity bike;
+  static bool built = false;
+  cSCBModel& m = bike.mBike;
+  if (!built || bike.mVolume.mCompound.mSpheres.mCount != p.mNCollSpheres) {
+    bike.Setup(p);
+    built = true;
+  } else {
+    // The same volume with this record's sizes: no allocation per run.
+    m.ApplyParams(p);
+    for (int32_t w = 0; w < cTwoWheelModel::kWheelCount; ++w)
+      bike.mVolume.mWheelSpheres.mpLocal[w].radius = m.mWheel[w].mRadius;
+    for (int32_t i = 0; i < p.mNCollSpheres; ++i)
+      bike.mVolume.mCompound.mSpheres.mpLocal[i] = cSphere(p.mCollSpheres[i].XYZ(), p.mCollSpheres[i].w);
+  }
+  m.mNitroSpent = 0.0f;
+  const cVector3 starts[3] = {{5, bike_scene::kRideHeight, -60},
+                              {bike_scene::kRailX, bike_scene::kRailHeight + bike_scene::kRideHeight, -30},
+                              {45, 4, 41}};
+  bike.Place(starts[hash % 3]);
+  bike.Launch({0, 0, 20.0f * control(2)});
+  m.mThrottleInput = control(8);
+  m.mSteerInput = 2.0f * control(16) - 1.0f;
+  m.mBrakeInput = (hash & 0x100u) != 0 ? control(24) : 0.0f;
+  m.mRiderLeanTarget = 2.0f * control(4) - 1.0f;
+  m.mPreloadHeld = (hash >> 12) & 1u;
+  m.mNitroRequest = (hash >> 13) & 1u;
+  m.mPowerDownRequest = (hash >> 14) & 1u;
+  m.mAutoAlign = (hash >> 15) & 1u;
+  m.SetWheelieMode(static_cast<int32_t>((hash >> 20) & 1u));
+  constexpr float kStep = 1.0f / 60.0f;
+  for (int i = 0; i < 4; ++i) {
+    if (i == 2) m.mPreloadHeld = 0;
+    VehicleContact::ResetPool();
+    BodyContact::ResetPool();
+    m.ClearContacts();
+    if (!m.IsFrozen()) CollideVehicleWithMesh(bike.mVolume, rig.skin);
+    if (i % 2 == 0) m.Simulate(2.0f * kStep);
+    m.PrePhysicsStep(kStep);
+    m.ResolveContacts(kStep);
+    m.Step(kStep);
+    m.ApplyCollisionImpulses(kStep);
+    m.Integrate(kStep);
+    bike.mVolume.MoveTo(m.mPosition, m.mRotation);
+    CheckBike(m);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -184,6 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SCBParams p;
     ReadBothPasses(data, size, p, ParseSCBParams, ReadTwoWheelParams);
     CheckTwoWheel(p);
+    RideBike(p, data, size);
     Text scan(data, size);
     const char* found = strfind(scan.Data(), "BIKETYPE");
     if (found != nullptr) {

@@ -208,7 +208,7 @@ inline constexpr float kWallRideX = -30.0f;  // the wall-ride wall faces +x
 // material at x = −30 (z −20 .. 20, 10 high) facing +x.
 inline std::vector<uint8_t> BuildFourWheelSkin() {
   scene_skin::SkinWriter skin;
-  scene_skin::AddSceneSkin(skin);
+  scene_skin::AddSceneQuads(skin);
   const float run = kSteepFaceHeight / 2.7474774f;  // tan 70°
   const float z0 = kSteepFaceZ, z1 = kSteepFaceZ - run, h = kSteepFaceHeight;
   skin.AddQuad({-10, 0, z0}, {10, 0, z0}, {10, h, z1}, {-10, h, z1}, 0);

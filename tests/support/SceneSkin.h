@@ -68,8 +68,8 @@ inline void PublishSceneMaterials() {
 // The skin of the scenes: a 200 × 200 floor at y = 0 (grippy), a wall at
 // x = 30 facing −x, and a 30° ramp rising along +z from z = 40 to 80 between
 // x = −20 and −10, half grippy (x < −15) and half slippery. Scenes that need
-// more add their own faces to the writer.
-inline void AddSceneSkin(SkinWriter& skin) {
+// more add their own triangles after these.
+inline void AddSceneQuads(SkinWriter& skin) {
   skin.AddQuad({-100, 0, -100}, {-100, 0, 100}, {100, 0, 100}, {100, 0, -100}, kMaterialGrippy);
   skin.AddQuad({30, 0, -20}, {30, 0, 20}, {30, 10, 20}, {30, 10, -20}, kMaterialWall);
   const float rise = 40.0f * 0.57735027f;  // tan 30°
@@ -79,7 +79,7 @@ inline void AddSceneSkin(SkinWriter& skin) {
 
 inline std::vector<uint8_t> BuildSceneSkin() {
   SkinWriter skin;
-  AddSceneSkin(skin);
+  AddSceneQuads(skin);
   return skin.Bytes();
 }
 

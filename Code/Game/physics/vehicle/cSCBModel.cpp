@@ -1,0 +1,628 @@
+// cSCBModel: construction, parameters and resets, the substep step, the
+// control update, the ground-frame additions, integration with the crash
+// test, the sleep rule and the queries the motorbike makes.
+#include "physics/vehicle/cSCBModel.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "physics/body/cPhysicsBody.h"
+#include "physics/collision/SurfacePhysics.h"
+#include "physics/vehicle/HandlingMaths.h"
+
+using handling::Clamp;
+using handling::NormaliseOrZero;
+
+int32_t DebugAnimTestSwitch = 0;
+
+namespace {
+
+const cVector3 kZero{0.0f, 0.0f, 0.0f};
+constexpr float kCos20 = 0.9396926f;
+constexpr float kUpsideDownTime = 0.1f;
+constexpr float kSlideCrashTime = 0.4f;
+// Sway spring: velocity change, damping and stiffness factors.
+constexpr float kSwayDeltaGain = 1.2f;
+constexpr float kSwayDamping = 6.0f;
+constexpr float kSwayStiffness = 2.0f;
+
+}  // namespace
+
+cSCBModel::cSCBModel()
+    : mFilteredVelocity(kZero),
+      mFilteredAngVel(kZero),
+      mPowerDownActive(0),
+      mPowerDownYaw(0.0f),
+      mPowerDownLean(0.0f),
+      mPowerDownTimer(0.0f),
+      mPowerDownSteerRate(0.0f),
+      mGrinding(0),
+      mNitroActive(0),
+      mUpsideDownTimer(0.0f),
+      mPowerDownDir(kZero),
+      mTurboState(kTurboNone),
+      mTurboCharge(0.0f),
+      mTurboShakePhase(0.0f),
+      mHalfpipeExitTimer(0.0f),
+      mRiderLean(0.0f),
+      mRiderLeanTarget(0.0f),
+      mLandingStab(0.0f),
+      mLocalAccel(kZero),
+      mLocalAngVel(kZero),
+      mSwayVelDelta(0.0f),
+      mPrevForwardVel(0.0f),
+      mSway(0.0f),
+      mSwayVel(0.0f),
+      mSwayAccel(0.0f),
+      mGroundSpeed(0.0f),
+      mAirTime(0.0f),
+      mAutoAlign(0),
+      mAirSteerBoost(0.0f),
+      mPreloadAmount(0.0f),
+      mPreloadHeld(0),
+      mPreloadState(kPreloadIdle),
+      mPreloadHoldTime(0.0f),
+      mJumpGravityScale(1.0f),
+      mJumpGravityTimer(0.0f),
+      mPowerDownRequest(0),
+      mNitroRequest(0),
+      mNitroSpent(0.0f),
+      mWallRideAccel(0.0f),
+      mPowerslideTarget(0.0f),
+      mPowerslide(0.0f),
+      mPowerslideAngle(0.0f),
+      mHalfpipeState(kHalfpipeNone),
+      mHalfpipePlane(kZero, 0.0f),
+      mHalfpipeExitAllowed(0),
+      mHalfpipeTracking(0),
+      mGravityScale(1.0f),
+      mHangTimer(0.0f),
+      mProbeRadius(kProbeRadius),
+      mProbePoint(kZero),
+      mHalfpipeDist(0.0f),
+      mHalfpipeYaw(0.0f),
+      mImpactEnabled(1),
+      mImpactSum(0.0f),
+      mStepped(0),
+      mSafeGroundDelay(0),
+      mTrickRequest(0),
+      mTrickRequestTimer(0.0f),
+      mPowerDownTrick(0),
+      mJumpFired(0),
+      mNitroFinished(0),
+      mTurboLaunched(0),
+      mPowerDownSide(0.0f),
+      mCrashKind(kCrashKindBack),
+      mBurnout(0),
+      mWheelieMode(0),
+      mWheelieActive(0),
+      mStoppieActive(0),
+      mWheelieAngle(0.0f),
+      mStoppieAngle(0.0f),
+      mWheelieDrift(0.0f),
+      mStoppieDrift(0.0f),
+      mDriftRate(0.0f),
+      mWheelieBoost(0),
+      mLastVelocity(kZero),
+      mPrevVelocity(kZero),
+      mAccel(kZero) {
+  // The base applied the two-wheel defaults; the block's come on top.
+  ApplyParams(mParams);
+  mTrickState.SetState(kPowerDownIdle);
+  mTrickState.Update(0.0f);
+}
+
+cSCBModel::~cSCBModel() = default;
+
+void cSCBModel::SetDefaults(SCBParams& params) { params.SetDefaults(); }
+
+bool cSCBModel::LoadBikeParams(SCBParams& out, const char* name, int32_t bikeType, int32_t readOwnFile) {
+  ResetState();
+  mBikeType = bikeType;
+  SCBParams record;
+  const bool complete = ::LoadBikeParams(record, name, bikeType, readOwnFile);
+  mParams = record;
+  out = record;
+  return complete;
+}
+
+void cSCBModel::ResetState() {
+  // Controls and rider.
+  ClearControls();
+  mRiderLean = 0.0f;
+  mRiderLeanTarget = 0.0f;
+  mPreloadHeld = 0;
+  mAutoAlign = 0;
+  mAirSteerBoost = 0.0f;
+  mNitroRequest = 0;
+  mPowerDownRequest = 0;
+  mPowerDownSide = 0.0f;
+  mTrickRequest = 0;
+  mTrickRequestTimer = 0.0f;
+  mPowerDownTrick = 0;
+  // Wheelie and stoppie.
+  mWheelieActive = 0;
+  mStoppieActive = 0;
+  mWheelieAngle = 0.0f;
+  mStoppieAngle = 0.0f;
+  mWheelieDrift = 0.0f;
+  mStoppieDrift = 0.0f;
+  mDriftRate = 0.0f;
+  mWheelieBoost = 0;
+  // Power-down.
+  mPowerDownActive = 0;
+  mPowerDownYaw = 0.0f;
+  mPowerDownLean = 0.0f;
+  mPowerDownTimer = 0.0f;
+  mPowerDownSteerRate = 0.0f;
+  // Preload, turbo start and nitro run (the tank keeps its level).
+  mPreloadAmount = 0.0f;
+  mPreloadState = kPreloadIdle;
+  mPreloadHoldTime = 0.0f;
+  mJumpGravityTimer = 0.0f;
+  mTurboState = kTurboNone;
+  mTurboCharge = 0.0f;
+  mTurboShakePhase = 0.0f;
+  mNitroActive = 0;
+  mBurnout = 0;
+  // Halfpipe.
+  mHalfpipeState = kHalfpipeNone;
+  mHalfpipePlane = cPlane(kZero, 0.0f);
+  mHalfpipeTracking = 0;
+  mHalfpipeExitTimer = 0.0f;
+  mHangTimer = 0.0f;
+  mProbePoint = kZero;
+  mHalfpipeDist = 0.0f;
+  mHalfpipeYaw = 0.0f;
+  // Powerslide, wall ride, timers and sway.
+  mPowerslideTarget = 0.0f;
+  mPowerslide = 0.0f;
+  mPowerslideAngle = 0.0f;
+  mWallRideAccel = 0.0f;
+  mUpsideDownTimer = 0.0f;
+  mAirTime = 0.0f;
+  mLandingStab = 0.0f;
+  mSwayVelDelta = 0.0f;
+  mPrevForwardVel = 0.0f;
+  mSway = 0.0f;
+  mSwayVel = 0.0f;
+  mSwayAccel = 0.0f;
+  mGroundSpeed = 0.0f;
+  mGrinding = 0;
+  mJumpFired = 0;
+  mNitroFinished = 0;
+  mTurboLaunched = 0;
+  mStepped = 0;
+  mImpactSum = 0.0f;
+  mCrashKind = kCrashKindBack;
+  // The accumulated velocities.
+  mFilteredVelocity = kZero;
+  mFilteredAngVel = kZero;
+  mLastVelocity = kZero;
+  mPrevVelocity = kZero;
+  mAccel = kZero;
+  // The scale factors and the state word that return to 1, and the probe
+  // distance of the halfpipe tests.
+  mInAirResistanceScale = 1.0f;
+  mGravityScale = 1.0f;
+  mJumpGravityScale = 1.0f;
+  mImpactEnabled = 1;
+  mProbeRadius = kProbeRadius;
+
+  mTrickState.SetState(kPowerDownIdle);
+  SetImpactScale(0.0f);
+  mLocalAccel = kZero;
+  mLocalAngVel = kZero;
+  mPowerDownDir = kZero;
+  ClearContacts();
+}
+
+void cSCBModel::ApplyParams(const SCBParams& p) {
+  cTwoWheelModel::ApplyParams(p);
+  mPowerslideTarget = 0.0f;
+  mPowerslide = 0.0f;
+  mPowerslideAngle = 0.0f;
+
+  mInAirSteerVelScale = p.mInAirSteerVelScale;
+  mInAirSteerDamping = p.mInAirSteerDamping;
+  mInAirSteerTwistScale = p.mInAirSteerTwistScale;
+  mInAirSteerTwistTorque = p.mInAirSteerTwistTorque;
+  mInAirSteerTwistDamping = p.mInAirSteerTwistDamping;
+  mInAirLeanDamping = p.mInAirLeanDamping;
+  mInAirLeanScale = p.mInAirLeanScale;
+  mInAirResistanceScale = p.mInAirResistanceScale;
+  mInAirSteerCorrection = p.mInAirSteerCorrection;
+  mHalfPipeSteerTorqueScale = p.mHalfPipeSteerTorqueScale;
+  mHalfPipeLeanTorqueScale = p.mHalfPipeLeanTorqueScale;
+  mHalfPipeAngDamping = p.mHalfPipeAngDamping;
+  mHalfPipeMomDamping = p.mHalfPipeMomDamping;
+  mHalfPipePlaneForceScale = p.mHalfPipePlaneForceScale;
+  mLeanRate = p.mLeanRate;
+  mLeanForce = p.mLeanForce;
+  mWheelieAccScale = p.mWheelieAccScale;
+  mWheelieTorque0Mph = p.mWheelieTorque0Mph;
+  mWheelieTorque100Mph = p.mWheelieTorque100Mph;
+  mWheelieReturnTorque = p.mWheelieReturnTorque;
+  mWheelieDamping = p.mWheelieDamping;
+  mScbEndoTorque = p.mScbEndoTorque;
+  mEndoDamping = p.mEndoDamping;
+  mWheelieDriftRateRate = p.mWheelieDriftRateRate;
+  mGroundTrickDriftRateRate = p.mGroundTrickDriftRateRate;
+  mEndoDriftRateRate = p.mEndoDriftRateRate;
+  mNitroAddMultiplier = p.mNitroAddMultiplier;
+  mPreloadForce = p.mPreloadForce;
+  mPreload0Mph = p.mPreload0Mph;
+  mPreload100Mph = p.mPreload100Mph;
+  mPreloadGravScale0Mph = p.mPreloadGravScale0Mph;
+  mPreloadGravScale100Mph = p.mPreloadGravScale100Mph;
+  mPreloadVertSpinMag = p.mPreloadVertSpinMag;
+  mPreloadVerticalSpinAccScale = p.mPreloadVerticalSpinAccScale;
+  mPreloadVerticalSpinLeanScale = p.mPreloadVerticalSpinLeanScale;
+  mPreloadHorizSpinMag = p.mPreloadHorizSpinMag;
+  mPreloadRate = p.mPreloadRate;
+  mPreloadHoldLimit = p.mPreloadHoldTime;
+  mPreloadFadeRate = p.mPreloadFadeRate;
+  mLandingStabInAirRate = p.mLandingStabInAirRate;
+  mLandingStabMax = p.mLandingStabMax;
+  mLandingStabDecayRate = p.mLandingStabDecayRate;
+  mFrontWheelLockPoint = p.mFrontWheelLockPoint;
+  mRearWheelLockPoint = p.mRearWheelLockPoint;
+  mPowerslideFalloffRate = p.mPowerslideFalloffRate;
+  mPowerslideLeanRateScale = p.mPowerslideLeanRateScale;
+  mPowerslideWheelSpinScale = p.mPowerslideWheelSpinScale;
+  mPowerslideSteerScale = p.mPowerslideSteerScale;
+  mPowerslideTurnDragScale = p.mPowerslideTurnDragScale;
+  mPowerslideMaxAngle = p.mPowerslideAngle;
+  mPowerslideDriveForce = p.mPowerslideDriveForce;
+  mPowerslideAngleTorqueFactor = p.mPowerslideAngleTorqueFactor;
+  mWheel2BodyCollAngle = p.mWheel2BodyCollAngle;
+  mWheel2BodyCollAngle2 = p.mWheel2BodyCollAngle2;
+  mWallRideAcc = p.mWallRideAcc;
+  mWallRideAccTime = p.mWallRideAccTime;
+  mPowerDownYawTarget = p.mPowerDownYaw;
+  mPowerDownLeanTarget = p.mPowerDownLean;
+  mPowerDownMinSpeed = p.mPowerDownMinSpeed;
+  mPowerDownRecoverTime = p.mPowerDownRecoverTime;
+  mPowerDownWobbleTime = p.mPowerDownWobbleTime;
+  mPowerDownWobblePeriod = p.mPowerDownWobblePeriod;
+  mPowerDownWobbleTorque = p.mPowerDownWobbleTorque;
+  mPowerDownForceScale = p.mPowerDownForceScale;
+  mNitroMaxRevs = p.mNitroMaxRevs;
+  mNitroMaxTorque = p.mNitroMaxTorque;
+  mNitroDuration = p.mNitroDuration;
+  mNitroCoolTime = p.mNitroCoolTime;
+  mCrawlTurnSpeed = p.mCrawlTurnSpeed;
+  mCrawlTurnMaxAcc = p.mCrawlTurnMaxAcc;
+  mMaxTurboTime = p.mMaxTurboTime;
+  mMinTurboRevScale = p.mMinTurboRevScale;
+  mDriveForceTurboScale = p.mDriveForceTurboScale;
+  mYawDamping = p.mYawDamping;
+  mCrashMaxDownDeltav = p.mCrashMaxDownDeltav;
+  mCrashMaxSideDeltavWithBody = p.mCrashMaxSideDeltavWithBody;
+  mCrashMaxSideDeltav = p.mCrashMaxSideDeltav;
+  mCrashMaxBackDeltav = p.mCrashMaxBackDeltav;
+  mCrashMaxFwdDeltav = p.mCrashMaxFwdDeltav;
+
+  int32_t bins = p.mNWallRideBins;
+  if (bins > SCBBlockValues::kMaxWallRideBins) bins = SCBBlockValues::kMaxWallRideBins;
+  if (bins < 1)
+    mWallRideCurve.Clear();
+  else
+    mWallRideCurve.SetSamples(bins, p.mWallRideCurve);
+  mWallRideCurve.SetRange(p.mWallRideVelMax, 1.0f);
+  mNormalMaxRevs = p.mEngine.mEngineMaxRevs;
+  mNormalMaxTorque = p.mEngine.mEngineTorqueMax;
+  mCrashFromRiderCollision = p.mCrashFromRiderCollision > 0.0f ? 1 : 0;
+  mAllowRagdoll = p.mAllowRagdoll > 0.0f ? 1 : 0;
+  mBikeType = p.mBikeType;
+  std::memcpy(mCameraSettingsName, p.mCameraSettingsName, sizeof(mCameraSettingsName));
+  mCameraSettingsName[sizeof(mCameraSettingsName) - 1] = '\0';
+
+  // Both wheels leave the suspension past the first angle and the wheel
+  // past the second.
+  const float first = std::cos(p.mWheel2BodyCollAngle * kRadiansPerDegree);
+  const float second = std::cos(p.mWheel2BodyCollAngle2 * kRadiansPerDegree);
+  for (cTwoWheelWheel& wheel : mWheel) {
+    wheel.mNormalLimits[0] = first;
+    wheel.mNormalLimits[1] = second;
+  }
+  if (&p != &mParams) mParams = p;
+}
+
+// ---------------------------------------------------------------------------
+// The substep
+
+void cSCBModel::PrePhysicsStep(float) {
+  if (!IsFrozen()) mStepped = 1;
+}
+
+void cSCBModel::Step(float dt) {
+  if (mSafeGroundDelay > 0) --mSafeGroundDelay;
+  if (IsFrozen()) return;
+  mJumpFired = 0;
+  mNitroFinished = 0;
+  mTurboLaunched = 0;
+  const bool crashed = mbCrashed != 0;
+  bool stunts = !crashed;
+
+  if (mGroundContacts > 0) {
+    if (!crashed) {
+      UpdateLandingState();
+      AddTorque(mRotation.row[0] * (mRiderLean * mLeanForce));
+      ApplyWheelieEndo(dt);
+      UpdatePowerDown(dt);
+    }
+    mForce += WorldGravity * mMass;
+    ApplyGroundForces(dt);
+    mAirTime = 0.0f;
+  } else {
+    mForce += WorldGravity * (mMass * mAirGravScale * mGravityScale);
+    // A drag of constant size against the motion.
+    mForce += NormaliseOrZero(-mLinearVelocity) * (mAirResistance * mInAirResistanceScale);
+    const int32_t state = mTrickState.GetState();
+    if (state >= kPowerDownArmed && state <= kPowerDownMirrored) {
+      mPowerDownActive = 0;
+      mTrickState.SetState(kPowerDownIdle);
+    }
+    if (!crashed) {
+      DetectHalfpipe(dt);
+      ApplyAirControl();
+      mAirTime += dt;
+      UpdatePowerDown(dt);
+    }
+  }
+  if (stunts) {
+    UpdateGrind(dt);
+    UpdatePreload(dt);
+    UpdateLandingStabiliser(dt);
+    UpdateTurbo(dt);
+  }
+  mLinearImpulse += mForce * dt;
+  mAngularImpulse += mTorque * dt;
+  mForce = kZero;
+  mTorque = kZero;
+}
+
+void cSCBModel::Simulate(float dt) {
+  if (mbCrashed != 0) {
+    mThrottleInput = 0.0f;
+    mSteerInput = 0.0f;
+    mBrakeInput = 0.0f;
+    mRiderLeanTarget = 0.0f;
+    mPowerslideTarget = 0.0f;
+  }
+  ApproachInput(mRiderLean, mRiderLeanTarget, mLeanRate, mLeanRate, dt);
+  mRiderLean = Clamp(mRiderLean, -1.0f, 1.0f);
+
+  if (mGroundFrame.row[1].y > 0.7f && mGroundSpeed > 10.0f && std::fabs(mSteerInput) > 0.5f) {
+    if (mBrakeInput > 0.5f && mThrottle > 0.05f)
+      mPowerslideTarget = 1.0f;
+    else
+      mPowerslideTarget -= mPowerslideFalloffRate * dt;
+  } else {
+    mPowerslideTarget = 0.0f;
+  }
+  mPowerslideTarget = Clamp(mPowerslideTarget, 0.0f, 1.0f);
+  ApproachInput(mPowerslide, mPowerslideTarget, mSteerRate, mSteerRateReturn * 0.5f, dt);
+  mPowerslide = Clamp(mPowerslide, 0.0f, 1.0f);
+
+  // Rolling backwards, a fresh trick request asks for a power-down.
+  if (mGroundLocalVelocity.z < -1.0f) mPowerDownRequest = mTrickRequestTimer > 0.01f ? 1 : 0;
+  if (mTrickRequestTimer > 0.0f) mTrickRequestTimer -= dt;
+
+  cTwoWheelModel::Simulate(dt);
+}
+
+void cSCBModel::ResolveContacts(float dt) {
+  cTwoWheelModel::ResolveContacts(dt);
+  mGroundSpeed = mGroundLocalVelocity.Length();
+  mPrevVelocity = mLastVelocity;
+  mLastVelocity = mLinearVelocity;
+  mAccel = dt > 0.0f ? (mLastVelocity - mPrevVelocity) * (1.0f / dt) : kZero;
+
+  // The rider sway: a spring driven by the change of forward speed.
+  const float forward = mGroundLocalVelocity.z;
+  mSwayVelDelta = forward - mPrevForwardVel;
+  mSwayAccel = -(kSwayDeltaGain * mSwayVelDelta + kSwayDamping * mSwayVel + kSwayStiffness * mSway);
+  mSwayVel += mSwayAccel * dt;
+  mSway += mSwayVel;  // the new sway velocity, not scaled by dt
+  mPrevForwardVel = forward;
+  mSway = Clamp(mSway, -1.0f, 1.0f);
+}
+
+void cSCBModel::ApplyCollisionImpulses(float dt) {
+  cTwoWheelModel::ApplyCollisionImpulses(dt);
+  if (mImpactEnabled != 0 && !IsFrozen()) mImpactSum += mWeightSquaredSum;
+}
+
+void cSCBModel::Integrate(float dt) {
+  if (IsFrozen()) return;
+  IntegrateBodyAndWheels(dt);
+  UpdateWobblePhase(dt);
+  CheckCrash(dt);
+  UpdateRollDistance(dt);
+  mSpeedFactor = Clamp(std::fabs(mGroundLocalVelocity.z) * 0.1f, 0.0f, 1.0f);
+  const cVector3 change = dt > 0.0f ? (mLinearVelocity - mPrevLinearVelocity) * (1.0f / dt) : kZero;
+  mLocalAccel = mRotation.Transform(change);
+  mLocalAngVel = mRotation.Transform(mAngularVelocity);
+  KeepStateFinite();
+}
+
+void cSCBModel::CheckCrash(float dt) {
+  if (EnableCrash == 0 || mbCrashCheckEnabled == 0) return;
+  if (mbCrashed == 0) mCrashCheckVector = mPrevVelocity;  // the crash velocity
+  if (mbSupported == 0) return;
+  const cVector3& up = mRotation.row[1];
+  const bool calm = mTrickState.GetState() == kPowerDownIdle && mPowerDownRequest == 0;
+
+  if (mbCrashed == 0 && mGroundContacts > 0) {
+    if (up.Dot(mGroundFrame.row[1]) < kSin15Degrees && up.y < kCos20) {
+      if (calm) {
+        mUpsideDownTimer += dt;
+        if (mUpsideDownTimer > kUpsideDownTime) TriggerCrash(kCrashTipped);
+      } else {
+        // Upside down in a power-down: a crash only when moving the way it
+        // leans; nearly at rest the test ends here.
+        const cVector3 side = NormaliseOrZero(cVector3(up.x, 0.0f, up.z));
+        if (!(mGroundSpeed > 1.0f)) return;
+        if (side.Dot(mLinearVelocity) > 0.0f) TriggerCrash(kCrashTipped);
+      }
+    } else {
+      mUpsideDownTimer = 0.0f;
+    }
+    const float roll = mGroundLocalAngVel.z;
+    if (std::fabs(mGroundLocalVelocity.x) > mCrashMaxSlideVel * kSpeedPerMph) {
+      mCrashTimer += dt;
+      if (mCrashTimer > kSlideCrashTime) {
+        mCrashTimer = 0.0f;
+        TriggerCrash(kCrashSlide);
+      }
+    } else if (std::fabs(roll) > mCrashMaxAngVel) {
+      if ((roll < 0.0f) != (mLeanAngle < 0.0f)) {
+        mCrashTimer += dt;
+        if (mCrashTimer > kSlideCrashTime) {
+          mCrashTimer = 0.0f;
+          TriggerCrash(kCrashRollOver);
+        }
+      }
+    } else {
+      mCrashTimer = 0.0f;
+    }
+  }
+  if (mbCrashed == 0 && mGroundContacts == 0 && mContactCount > 0 && up.y < kSin15Degrees) {
+    if (calm) {
+      TriggerCrash(kCrashUpsideDown);
+    } else {
+      const cVector3 side = NormaliseOrZero(cVector3(up.x, 0.0f, up.z));
+      if (mGroundSpeed > 1.0f && side.Dot(mLinearVelocity) > 0.0f) TriggerCrash(kCrashTipped);
+    }
+  }
+  // The limits are changes of velocity per substep: without a substep
+  // there is nothing to compare.
+  if (dt > 0.0f) TestImpact(1.0f / dt);
+}
+
+void cSCBModel::TestImpact(float k) {
+  const cVector3& right = mRotation.row[0];
+  const cVector3& up = mRotation.row[1];
+  const cVector3& forward = mRotation.row[2];
+  // The vertical test takes the change of velocity along the up axis: a
+  // landing stops the bike from below, so its change points up. (Taken
+  // against the up axis, as a downward change, no landing would ever count.)
+  const float down = mAccel.Dot(up);
+  auto impact = [this](float value, int32_t kind) {
+    TriggerCrash(kCrashImpact);
+    SetImpactScale(value);
+    mCrashKind = kind;
+  };
+  if (down > mCrashMaxDownDeltav * k) return impact(down, kCrashKindDown);
+  const float side = std::fabs(mAccel.Dot(right));
+  if (side > mCrashMaxSideDeltavWithBody * k && mContactCount > 0 && mGroundContacts == 0)
+    return impact(side, kCrashKindDown);
+  if (side > mCrashMaxSideDeltav * k) return impact(side, kCrashKindDown);
+  const float fwd = mAccel.Dot(forward);
+  if (fwd > mCrashMaxFwdDeltav * k) return impact(fwd, kCrashKindForward);
+  if (-fwd > mCrashMaxBackDeltav * k) return impact(-fwd, kCrashKindBack);
+  SetImpactScale(mbCrashed != 0 ? 0.0f : down);
+  mCrashKind = kCrashKindDown;
+}
+
+bool cSCBModel::HasControlInput() const {
+  return mSteerInput != 0.0f || mThrottleInput != 0.0f || mBrakeInput != 0.0f || mPreloadHeld != 0 ||
+         mRiderLeanTarget != 0.0f;
+}
+
+void cSCBModel::UpdateDeactivation(float dt) {
+  if (EnableDeactivation == 0) {
+    if (IsFrozen()) Activate();
+    return;
+  }
+  mSettleTime = 0.5f;
+  const bool quiet = mHangTimer == 0.0f && !HasControlInput() && mFilteredVelocity.Length() < 0.7f &&
+                     mFilteredAngVel.Length() < 0.4f && (mRotation.row[1].y < 0.9f || mbCrashed == 0);
+  // The quiet time lives in the body's no-movement timer.
+  if (quiet) {
+    mNoMovementTimer += dt;
+  } else {
+    mNoMovementTimer = 0.0f;
+    Activate();
+  }
+  if (mNoMovementTimer > 0.3f) {
+    UpdateSleepTimer(dt);
+  } else {
+    const float k = 20.0f * dt;
+    mFilteredVelocity = mFilteredVelocity * (1.0f - k) + mLinearVelocity * k;
+    mFilteredAngVel = mFilteredAngVel * (1.0f - k) + mAngularVelocity * k;
+  }
+}
+
+void cSCBModel::ResetToPose(const cVector3& position, const cMatrix33& rotation) {
+  ResetState();
+  Activate();
+  mHalfpipeExitAllowed = 1;
+  cTwoWheelModel::ResetToPose(position, rotation);
+  SetDoNotMove(0);
+}
+
+bool cSCBModel::IsStateSound() const {
+  if (!cTwoWheelModel::IsStateSound()) return false;
+  const float values[] = {mGroundSpeed,     mSway,           mSwayVel,         mPrevForwardVel, mTurboCharge,
+                          mTurboShakePhase, mWallRideAccel,  mNitroSpent,      mPowerDownTimer, mLandingStab,
+                          mRiderLean,       mPowerslide,     mPowerslideAngle, mWheelieAngle,   mStoppieAngle,
+                          mWheelieDrift,    mStoppieDrift,   mDriftRate,       mPreloadAmount,  mHangTimer,
+                          mAirTime,         mImpactSum,      mHalfpipeDist,    mHalfpipeYaw,    mUpsideDownTimer,
+                          GetImpactScale(), mHalfpipePlane.d};
+  for (float value : values)
+    if (!std::isfinite(value)) return false;
+  for (const cVector3* v : {&mAccel, &mLastVelocity, &mPrevVelocity, &mLocalAccel, &mLocalAngVel, &mFilteredVelocity,
+                            &mFilteredAngVel, &mPowerDownDir, &mProbePoint, &mHalfpipePlane.normal})
+    if (!handling::IsFinite(*v)) return false;
+  return true;
+}
+
+void cSCBModel::OnJigContact(int32_t mode, void* data) {
+  // Asked whether it takes part in the ragdoll contacts: it does not.
+  if (mode == 1 && data != nullptr) *static_cast<uint32_t*>(data) = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Queries and requests of the motorbike
+
+bool cSCBModel::CanCrashFromRiderCollision() { return mCrashFromRiderCollision != 0; }
+
+float cSCBModel::TakeImpactValue() {
+  const float value = mImpactSum;
+  mImpactSum = 0.0f;
+  return value;
+}
+
+void cSCBModel::SuspendSafeGround() { mSafeGroundDelay = kSafeGroundSteps; }
+
+bool cSCBModel::IsOnSafeGround() const {
+  if (!(mSafeGroundDelay < 1 && mStepped != 0)) return false;
+  const cTwoWheelWheel& front = mWheel[kFrontWheel];
+  const cTwoWheelWheel& back = mWheel[kBackWheel];
+  if (front.mbInContact == 0 || back.mbInContact == 0 || mContactCount != 0 || mbCrashed != 0) return false;
+  const cVector3& up = mRotation.row[1];
+  const cVector3& normal = mGroundFrame.row[1];
+  if (!(up.Dot(normal) >= 0.9f && normal.y >= 0.7f && up.y >= 0.7f)) return false;
+  if (!(std::fabs(front.mCentre.y - back.mCentre.y) <= 100.0f)) return false;
+  for (const cTwoWheelWheel* wheel : {&front, &back})
+    if (!(GetSurfaceMaterial(wheel->mMaterial).mFriction * GetSurfaceFrictionScale() >= 1e-6f)) return false;
+  return true;
+}
+
+bool cSCBModel::GetStateRecord(cPlane& plane) const {
+  if (mHalfpipeState != kHalfpipeRising && mHalfpipeState != kHalfpipeFalling) return false;
+  plane = mHalfpipePlane;
+  return true;
+}
+
+void cSCBModel::RechargeTurbo(float amount) {
+  mNitroSpent -= mNitroDuration * amount * mNitroAddMultiplier;
+  if (mNitroSpent > mNitroDuration) mNitroSpent = mNitroDuration;
+  if (!(mNitroSpent > 0.0f)) mNitroSpent = 0.0f;
+}
+
+void cSCBModel::SetEngineLimits(float maxRevs, float maxTorque) { mEngine.mTorqueCurve.SetRange(maxRevs, maxTorque); }

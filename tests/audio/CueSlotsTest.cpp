@@ -4,7 +4,7 @@
 // a priority line waits, and the interface loops.
 #include <cstring>
 
-#include "audio/GameSoundFixture.h"
+#include "support/GameSoundFixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // fade, the movie frames and the sound around a movie, and its destruction.
 #include <cstdio>
 
-#include "audio/GameSoundFixture.h"
+#include "support/GameSoundFixture.h"
 
 namespace {
 

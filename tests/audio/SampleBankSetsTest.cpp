@@ -2,7 +2,7 @@
 // on the first acquire and frees it on the last release; a shared bank stays
 // while a user is left, a release without an acquire frees nothing, a bank
 // acquired twice is released twice, and bank 15 is never loaded.
-#include "audio/GameSoundFixture.h"
+#include "support/GameSoundFixture.h"
 
 namespace {
 

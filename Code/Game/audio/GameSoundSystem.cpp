@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t kTestStationHost = 1;
 constexpr float kMovieUpdateSeconds = 0.1f;
 
 GameSoundSystem* gpSystem = nullptr;
@@ -120,7 +119,7 @@ GameSoundSystem::~GameSoundSystem() {
   mpStreamIndex = nullptr;
 }
 
-bool GameSoundSystem::IsTestStation() const { return ConsoleKind == kTestStationHost; }
+bool GameSoundSystem::IsTestStation() const { return ConsoleKind == kConsoleTestStation; }
 
 void GameSoundSystem::Pending(PendingStep step, const char* what) {
   if ((mPendingSaid & step) != 0) return;

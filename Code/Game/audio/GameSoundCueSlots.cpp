@@ -185,7 +185,7 @@ void GameSoundSystem::SetupLoop(int32_t loop, const char* name) {
   const int32_t bank = cue->mpBankIds[0], sample = cue->mpSampleIndices[0];
   const uint32_t stereo = kSoundPlayStereo;
   const uint32_t flags = kSoundPlayLooping | (cue->mIsStereo != 0 ? stereo : 0u);
-  cSoundVoice*& voice = mpLoopVoices[loop];
+  cSoundVoice*& voice = mLoopVoices[loop];
   if (voice == nullptr) {
     voice = new cSoundVoice(bank, sample, flags, kWorldOneShotTag);
     if (voice == nullptr) return;

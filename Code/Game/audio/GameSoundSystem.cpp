@@ -108,7 +108,7 @@ GameSoundSystem::~GameSoundSystem() {
   if (mpLookupTable != nullptr) mpLookupTable->Clear();
   delete mpLookupTable;
   mpLookupTable = nullptr;
-  for (cSoundVoice*& voice : mpLoopVoices) {
+  for (cSoundVoice*& voice : mLoopVoices) {
     if (voice == nullptr) continue;
     voice->Stop();
     manager->RemoveObject(voice);
@@ -255,7 +255,7 @@ void GameSoundSystem::UpdateLoops(float dt) {
     float& level = mLoopLevel[loop];
     level = mbLoopOn[loop] != 0 ? level + rate * dt : level - rate * dt;
     level = Clamp(level, 0.0f, 1.0f);
-    cSoundVoice* voice = mpLoopVoices[loop];
+    cSoundVoice* voice = mLoopVoices[loop];
     if (voice == nullptr || cue == nullptr) continue;
     voice->OwnParams().SetVolume(effects * cue->mVolume * level * mDuckLevel);
     if (cue->mSlowMo != 0) voice->OwnParams().SetPitch(mSamplePitchFactor);

@@ -272,7 +272,7 @@ class GameSoundSystem {
   float GetGroundCrossfade() const { return mGroundCrossfade; }
   int32_t GetUseMinWeatherVolume() const { return mbUseMinWeatherVolume; }
   int32_t GetWeatherState() const { return mWeatherState; }
-  cSoundVoice* GetLoopVoice(int32_t loop) const { return IsLoop(loop) ? mpLoopVoices[loop] : nullptr; }
+  cSoundVoice* GetLoopVoice(int32_t loop) const { return IsLoop(loop) ? mLoopVoices[loop] : nullptr; }
   int32_t GetLoopSwitch(int32_t loop) const { return IsLoop(loop) ? mbLoopOn[loop] : 0; }
   float GetLoopLevel(int32_t loop) const { return IsLoop(loop) ? mLoopLevel[loop] : 0.0f; }
   int32_t GetVehicleBankUsers(int32_t entry) const {
@@ -365,7 +365,7 @@ class GameSoundSystem {
   int32_t mTrafficBankUsers = 0;
 
   // Interface loops.
-  cSoundVoice* mpLoopVoices[kLoopCount] = {};
+  cSoundVoice* mLoopVoices[kLoopCount] = {};
   int32_t mbLoopOn[kLoopCount] = {};
   float mLoopLevel[kLoopCount] = {};
   float mRecordNoticeTimer = 0.0f;

@@ -9,8 +9,10 @@
                                with luac5.1
   scripts/startup.lua          its source, to run and edit as a loose file
                                (-noarchive -script scripts/startup.lua)
-  scripts/soundlook.lua,       the sound scripts the start-up runs (empty
-  scripts/soundsetup.lua       until the sound system exists)
+  scripts/soundlook.lua,       the sound scripts the start-up runs, from
+  scripts/soundsetup.lua       tools/content/scripts
+  Settings/Sound.xml           the sound cues of tools/content/Settings/Sound.xml,
+                               every key written (defaults for those left out)
   Sound/GENERIC/GENERIC.xwb,   the sample banks of sine tones, written by
   Sound/SMASHERS/GENSMASH.xwb  tools/wavebank.py
   Sound/dsstdfx.bin            the effects image the sound start-up downloads
@@ -43,6 +45,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+from xml.etree import ElementTree
 
 import make_shaders
 import wavebank
@@ -144,9 +147,40 @@ def compile_startup():
     print("wrote", os.path.relpath(target, TOP))
 
 
-SOUND_SCRIPT = """-- %s: run by the start-up in script state 0. The sound system and its
--- script tables are not built yet, so there is nothing to set up here.
-"""
+SOUND_SCRIPTS = ["scripts/soundlook.lua", "scripts/soundsetup.lua"]  # below SCRIPT_SOURCES
+SOUND_CUES_SOURCE = "Settings/Sound.xml"  # below SCRIPT_SOURCES
+
+# Every key of a cue after its name and sample names, in the order the game
+# reads them, with the value the game takes when the key is absent.
+CUE_KEYS = [
+    ("Type", "0"), ("Volume", "1.0"), ("MinAudDist", "5.0"), ("MaxAudDist", "75.0"), ("IsLooping", "0"),
+    ("IsGlobal", "0"), ("IsRandom", "0"), ("Is3D", "0"), ("IsStereo", "0"), ("IsEnvelope", "0"),
+    ("IsSentance", "0"), ("ReverbLevel", "0.0"), ("FadeVol", "0.5"), ("MinRandom", "1.0"), ("MaxRandom", "5.0"),
+    ("MinLenRandom", "1.0"), ("MaxLenRandom", "5.0"), ("FadeOutTimeMod", "2.0"), ("FadeInTimeMod", "2.0"),
+    ("FadeToV2TimeMod", "2.0"), ("LFO1RateMod", "0.0"), ("LFO2RateMod", "0.0"), ("LFO3RateMod", "0.0"),
+    ("LFO1AmplitudeMod", "0.2"), ("LFO2AmplitudeMod", "0.2"), ("LFO3AmplitudeMod", "0.2"), ("LFO1Type", "0"),
+    ("LFO2Type", "0"), ("LFO3Type", "0"), ("SlowMo", "1"), ("FadeInStartPoint", "0.0"), ("FadeInEndPoint", "0.0"),
+    ("FadeOutStartPoint", "0.0"), ("FadeOutEndPoint", "0.0"), ("FadeInStartPitch", "0"), ("FadeInEndPitch", "0"),
+    ("FadeOutStartPitch", "0"), ("FadeOutEndPitch", "0"), ("CodeCrossFade", "0"), ("SampleOverLap", "0.2"),
+    ("SampleLength", "1.0"),
+]
+
+
+def sound_cues_xml():
+    tree = ElementTree.parse(os.path.join(SCRIPT_SOURCES, SOUND_CUES_SOURCE))
+    lines = ['<Root FileVersion="1.0000000">', "  <SoundCues>"]
+    for cue in tree.getroot().find("SoundCues").findall("Cue"):
+        given = dict(cue.attrib)
+        count = int(given.get("NumberOfSounds", "0"))
+        keys = [("CueName", given.pop("CueName")), ("NumberOfSounds", str(count))]
+        given.pop("NumberOfSounds", None)
+        keys += [("SoundName%d" % i, given.pop("SoundName%d" % i)) for i in range(1, count + 1)]
+        keys += [(key, given.pop(key, default)) for key, default in CUE_KEYS]
+        if given:
+            sys.exit("make_content: cue %s has unknown keys %s" % (keys[0][1], sorted(given)))
+        lines.append("    <Cue %s />" % " ".join('%s="%s"' % pair for pair in keys))
+    lines += ["  </SoundCues>", "</Root>"]
+    return ("\n".join(lines) + "\n").encode("ascii")
 
 # The demo sample banks. Tests read GENERIC: keep its entries in this order.
 SOUND_BANKS = {
@@ -188,8 +222,10 @@ def main():
     compile_startup()
     with open(os.path.join(SCRIPT_SOURCES, STARTUP_SOURCE), "rb") as source:
         write(STARTUP_SOURCE, source.read())
-    write("scripts/soundlook.lua", (SOUND_SCRIPT % "soundlook.lua").encode("ascii"))
-    write("scripts/soundsetup.lua", (SOUND_SCRIPT % "soundsetup.lua").encode("ascii"))
+    for script in SOUND_SCRIPTS:
+        with open(os.path.join(SCRIPT_SOURCES, script), "rb") as source:
+            write(script, source.read())
+    write("Settings/Sound.xml", sound_cues_xml())
     make_shaders.main()
     write_sound_content()
     make_model_content.main(write)

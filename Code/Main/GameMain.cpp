@@ -23,6 +23,7 @@
 #include "Kiln/Stopwatch.h"
 #include "Kiln/Utf8.h"
 #include "Kiln/cHandleTable.h"
+#include "audio/GameSoundSystem.h"
 #include "core/archive/Archive.h"
 #include "core/files/Files.h"
 #include "core/lua/Lua.h"
@@ -31,6 +32,7 @@
 #include "physics/body/BodyContact.h"
 #include "physics/vehicle/VehicleContact.h"
 #include "render/Renderer.h"
+#include "script/ScriptBindings.h"
 #include "world/ObjectList.h"
 #include "world/WorldSimClient.h"
 

@@ -4,16 +4,22 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "Kiln/Stopwatch.h"
+#include "audio/GameSoundHooks.h"
+#include "audio/GameSoundSystem.h"
+#include "audio/SoundCueDatabase.h"
 #include "audio/SoundManager.h"
 #include "gui/DisplayManager.h"
 #include "gui/PadReader.h"
 #include "render/ImageFormats.h"
 #include "render/ModelManager.h"
 #include "render/RenderStates.h"
+#include "render/Renderer.h"
 #include "render/cMPEGManager.h"
 #include "render/cTexture.h"
 #include "render/cTextureManager.h"
 #include "world/InstanceCollision.h"
+#include "world/SmasherDefs.h"
 
 namespace {
 
@@ -29,16 +35,6 @@ void InitSkeletonPoseCache() { NotBuilt("InitSkeletonPoseCache (SkeletonPoseCach
 void CreatePadManager() { NotBuilt("CreatePadManager (PadManager, stick dead zone 0.2)"); }
 void CreateWorldEffectManagers() { NotBuilt("CreateWorldEffectManagers (HaloManager, TexAnimManager, CasterList)"); }
 void InitFonts() { NotBuilt("InitFonts (cTextRenderer, three fonts, pad glyphs, button atlas)"); }
-
-// Called for each Lua state; said once.
-void RegisterScriptBindings(lua_State*) {
-  static bool sSaid = false;
-  if (sSaid) return;
-  sSaid = true;
-  NotBuilt(
-      "RegisterScriptBindings (RegisterLuaGlobals, RegisterLuaLevelBindings, RegisterLuaSoundTable, "
-      "RegisterLuaObjectTable, for both Lua states)");
-}
 
 void CreateRenderLists() {
   NotBuilt("CreateRenderLists (LightList, SortedDrawList, ImpostorList)");
@@ -92,16 +88,33 @@ void CreateMoviePlayer() {
               cMPEGManager::kSkipButtons);
 }
 
-// The sound engine starts here until the game sound system, whose
-// constructor will make these calls, exists.
-void StartSoundSystem() {
-  SoundManager* sound = SoundManager::Instance();
-  SoundSystemStartup();
-  sound->Init(250, 4, 20, 2);
-  DebugPrintf("Start-up: sound engine started (4 one-shot voices, 20 stream slots)\n");
-  NotBuilt("StartSoundSystem (GameSoundSystem, MusicPlayer)");
+namespace {
+
+float TickFrameStopwatch() {
+  Stopwatch* frame = Renderer::GetFrameStopwatch();
+  return frame != nullptr ? frame->Update() : 0.0f;
 }
-void CreateSoundCueDatabase() { NotBuilt("CreateSoundCueDatabase (SoundCueDatabase, Settings/Sound.xml)"); }
+
+}  // namespace
+
+void StartSoundSystem() {
+  SetSoundFrameHooks(&Renderer::Present, &TickFrameStopwatch);
+  GetGameSoundSystem();
+  DebugPrintf("Start-up: game sound system made (the sound engine started with it)\n");
+  GetGameSoundSystem();
+  NotBuilt("StartSoundSystem (MusicPlayer::Instance)");
+  GetGameSoundSystem();
+  NotBuilt("StartSoundSystem (MusicPlayer::InitPlaylist with 1)");
+}
+
+void CreateSoundCueDatabase() {
+  SoundCueDatabase* database = SoundCueDatabase::Create();
+  if (database == nullptr) return;
+  database->Load();
+  SetSmasherCueLookup(&FindSoundCue);
+  DebugPrintf("Start-up: cue database made, %d cues from %s\n", static_cast<int>(database->GetCount()),
+              kSoundCueFileName);
+}
 void LoadTrickTable() { NotBuilt("LoadTrickTable (TrickTable, Settings/Tricks.xml)"); }
 
 void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd) {
@@ -112,7 +125,6 @@ void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd) {
 
 void CreateHudMessageSlot() { NotBuilt("CreateHudMessageSlot (HudMessageSlot::Create)"); }
 
-void PauseSoundForMovie() { NotBuilt("PauseSoundForMovie (sound around a movie)"); }
 void PlayMovieFullScreen(const char* path) {
   if (gpMPEGManager != nullptr) {
     gpMPEGManager->PlayFullScreen(path, 0);
@@ -120,7 +132,6 @@ void PlayMovieFullScreen(const char* path) {
     DebugPrintf("PlayMovie: '%s': there is no movie player, not played\n", path);
   }
 }
-void ResumeSoundAfterMovie() { NotBuilt("ResumeSoundAfterMovie (sound around a movie)"); }
 
 void RenderUnsafeRegion() {
   DisplayManager* manager = DisplayManager::Get();
@@ -135,4 +146,7 @@ void RenderUnsafeRegion() {
 void DestroyHudMessageSlot() { NotBuiltAtShutdown("DestroyHudMessageSlot"); }
 void DestroyProfileManager() { NotBuiltAtShutdown("DestroyProfileManager"); }
 void DestroyTrickTable() { NotBuiltAtShutdown("DestroyTrickTable"); }
-void DestroySoundCueDatabase() { NotBuiltAtShutdown("DestroySoundCueDatabase"); }
+void DestroySoundCueDatabase() {
+  SoundCueDatabase::Destroy();
+  DebugPrintf("Shutdown: cue database freed\n");
+}

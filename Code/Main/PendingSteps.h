@@ -4,7 +4,6 @@
 // replaces it with its own call) without touching the order.
 #pragma once
 
-struct lua_State;
 class TopLevelState;
 
 // Step 11: GameDataManager::Create and LoadGameProgression.
@@ -16,9 +15,6 @@ void InitSkeletonPoseCache();
 void CreatePadManager();           // dead zone 0.2
 void CreateWorldEffectManagers();  // HaloManager, TexAnimManager, CasterList(32, 64)
 void InitFonts();
-// The registrar of both Lua states: RegisterLuaGlobals,
-// RegisterLuaLevelBindings, RegisterLuaSoundTable, RegisterLuaObjectTable.
-void RegisterScriptBindings(lua_State* state);
 void CreateRenderLists();       // LightList, SortedDrawList(750), ImpostorList(100), ModelManager(1024), MirrorList
 void CreateDisplayManager();    // DisplayManager(4, 0)
 void LoadAnimationLibraries();  // clip and skeleton libraries, anim tweaks, five skeletons, rider anim sets
@@ -27,19 +23,20 @@ void InitAnimControllers();     // AnimController::InitControllerList(40)
 void CreateMoviePlayer();       // cMPEGManager(5), skip query pad 0, mask 0x80000012
 
 // Sound (step 13) and tricks (step 14).
-// The sound engine (SoundManager, SoundSystemStartup, Init(250, 4, 20, 2));
-// GameSoundSystem, MusicPlayer::Instance, InitPlaylist(1) not yet.
+// The GameSoundSystem (which starts the sound engine), with the renderer's
+// frame hooks; MusicPlayer::Instance and InitPlaylist(1) not yet.
 void StartSoundSystem();
-void CreateSoundCueDatabase();  // SoundCueDatabase::Create, Load "Settings/Sound.xml"
-void LoadTrickTable();          // Step 17: cInGame, then cFrontEnd. Both stay null until they are built.
+// SoundCueDatabase::Create, Load "Settings/Sound.xml"; the smasher
+// definitions find their cues in it from then on.
+void CreateSoundCueDatabase();
+void LoadTrickTable();
+// Step 17: cInGame, then cFrontEnd. Both stay null until they are built.
 void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd);
 // Step 18.
 void CreateHudMessageSlot();
 
-// Movie playback around the sound system and the movie player.
-void PauseSoundForMovie();
+// Movie playback (the sound around it is the audio library's).
 void PlayMovieFullScreen(const char* path);
-void ResumeSoundAfterMovie();
 
 // The script function of that name: the display manager's unsafe-region
 // bands 0.07 and 0.15, overlay on.

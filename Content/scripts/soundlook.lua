@@ -1,2 +1,22 @@
--- soundlook.lua: run by the start-up in script state 0. The sound system and its
--- script tables are not built yet, so there is nothing to set up here.
+-- scripts/soundlook.lua: run by the start-up in script state 0, before the
+-- cue database is read. It names every sample of the demo banks with its
+-- bank id and index, so that the cues can name their samples: bank 0 is
+-- Sound/GENERIC/GENERIC, bank 22 Sound/SMASHERS/GENSMASH (both loaded by the
+-- game sound system). Create the table, add every sample, then prepare it.
+local samples = {
+  {"sine_440", 0, 0},
+  {"sine_880_8bit", 0, 1},
+  {"sine_330_stereo", 0, 2},
+  {"adpcm_sine_440", 0, 3},
+  {"loop_sine_225", 0, 4},
+  {"smash_low", 22, 0},
+  {"smash_mid", 22, 1},
+  {"smash_high", 22, 2},
+}
+
+Sound.CreateSoundLookupTable(#samples)
+for _, sample in ipairs(samples) do
+  Sound.AddSoundLookupElement(sample[1], sample[2], sample[3])
+end
+Sound.InitSoundLookupData()
+print("soundlook: " .. #samples .. " samples named")

@@ -1,2 +1,31 @@
--- soundsetup.lua: run by the start-up in script state 0. The sound system and its
--- script tables are not built yet, so there is nothing to set up here.
+-- scripts/soundsetup.lua: run by the start-up in script state 0, right after
+-- the cue database is read. It puts cues of Settings/Sound.xml into the game
+-- sound system's cue slots by name; a slot left alone stays silent.
+
+-- The interface.
+Sound.SetupSoundUIAcceptCue("UI_Accept")
+Sound.SetupSoundUICancelCue("UI_Cancel")
+Sound.SetupSoundUINavigateCue("UI_Navigate")
+Sound.SetupSoundUINavigateBikeOffCue("UI_Navigate")
+Sound.SetupSoundUINavigateBikeOnCue("UI_BikeSelect")
+Sound.SetupSoundUINavigateBikeLandCue("UI_BikeSelect")
+for number = 0, 3 do
+  Sound.SetupSoundUICountDownCue("Countdown_Tick", number)
+end
+Sound.SetupSoundUICountDownCue("Countdown_Go", 4)
+
+-- The interface loops play silently until the HUD switches them on.
+Sound.SetupSoundUISlowmoHeartCue("Heartbeat_Loop")
+Sound.SetupSoundUIBloodNumbersCue("BloodNumbers_Loop")
+
+-- The world.
+Sound.SetupSoundWeatherCue("Rain_Loop", "Snow_Loop")
+Sound.SetupSoundVehicleCollCue("Vehicle_Collision", "Smash_Crate")
+Sound.SetupSoundRiderCollCue("Vehicle_Collision", "Smash_Crate")
+Sound.SetupSoundMalePedsCue("Crowd_Sentence", "Crowd_Sentence", "Crowd_Sentence", "UI_Cancel")
+Sound.SetupSoundFemalePedsCue("Crowd_Sentence", "Crowd_Sentence", "Crowd_Sentence", "UI_Accept")
+Sound.SetupFloorMaterialCue("Smash_Crate", "Vehicle_Collision", 1)
+-- Material 0 sounds as if the wheels were in the air.
+Sound.SetupFloorMaterialTreatAsAir(0, true)
+Sound.SetupGroundCrossfade(8.0)
+print("soundsetup: cue slots filled")

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The game program as a user meets it: each bad start-up input gives its one
-line and its exit code, the demo content starts and ends with 0, --help lists
-the options, and an archive packed with an XML and then a binary header into
-one folder mounts in either form.
+line and its exit code, the demo content starts and ends with 0 and sets up
+its sound in order, --help lists the options, and an archive packed with an
+XML and then a binary header into one folder mounts in either form.
 
 Runs the built programs as child processes, each on its own copy of the demo
 content in a temporary folder:
@@ -136,6 +136,25 @@ def startup_cases(top):
             check(also in log, "%s: the log lacks %r\n%s" % (name, also, log))
 
 
+# The sound start-up of the demo content, in this order.
+SOUND_STEPS = [
+    "banks 0 and 22 loaded, one-shot voices 15 (world) and 9 (listener)",
+    "Start-up: running scripts/soundlook.lua",
+    "soundlook: 8 samples named",
+    "Start-up: cue database made, 15 cues from Settings/Sound.xml",
+    "Start-up: running scripts/soundsetup.lua",
+    "soundsetup: cue slots filled",
+]
+
+
+def sound_startup(top):
+    status, _, log = run(["--content=" + copy_demo(os.path.join(top, "sound"))])
+    check(status == 0, "sound start-up: exit code %d" % status)
+    at = [log.find(step) for step in SOUND_STEPS]
+    check(-1 not in at and at == sorted(at), "sound start-up: steps missing or out of order %s\n%s" % (at, log))
+    check("Couldn't find attribute" not in log, "sound start-up: the demo cues lack keys\n%s" % log)
+
+
 def help_text():
     status, out, log = run(["--help", "--content=/nonexistent"])
     check(status == 0, "--help: exit code %d" % status)
@@ -176,13 +195,15 @@ def main():
     top = tempfile.mkdtemp(prefix="zorvex-startup-")
     try:
         startup_cases(top)
+        sound_startup(top)
         help_text()
         both_header_forms(top)
     finally:
         shutil.rmtree(top)
     for failure in failures:
         print("FAILED:", failure)
-    print("startup outcomes: %d start-up cases, --help and both header forms checked; %d failures"
+    print("startup outcomes: %d start-up cases, the sound start-up, --help and both header forms checked; "
+          "%d failures"
           % (len(CASES), len(failures)))
     return 1 if failures else 0
 

@@ -4,6 +4,7 @@
 #include "world/WorldSimClient.h"
 
 #include "anim/JigPhysics.h"
+#include "audio/GameSoundSystem.h"
 #include "physics/sim/cSimWorld.h"
 #include "world/Entity.h"
 #include "world/ObjectList.h"
@@ -39,6 +40,11 @@ class WorldSimClient final : public cSimWorldClient {
   void PostProcessInputPass(float dt) override { ObjectList::PostProcessInputPass(dt); }
   void ClearContactsPass() override { ObjectList::ClearContactsPass(); }
   void StepLightPhysics(float dt, uint32_t substep) override { GetWorldJigPhysics().Step(dt, substep); }
+  // Streams take the scaled amount, samples the time scale alone. The sound
+  // system is made at start-up, never by the world step.
+  void SetSlowMo(float scaledAmount, float amount) override {
+    if (GameSoundSystem* sound = GameSoundSystem::Existing()) sound->SetSlowMo(scaledAmount, amount);
+  }
 
   void VisitPhysical(SimEntityCallback callback, void* context) override {
     Visit(ObjectList::kPhysical, &VisitPhysicalMember, callback, context);

@@ -7,9 +7,10 @@
 //   object lists are sized) and never removed.
 // - Physical-list members are PhysicalEntity objects; a Colliding-list
 //   member takes part in the collision only when it is also a SimEntity.
-// - The light physics step runs the world's JigPhysics. The traffic step,
-//   the map entities' update and the slow-motion amounts keep the client's
-//   defaults (nothing) until the libraries that own them are built.
+// - The light physics step runs the world's JigPhysics; the slow-motion
+//   amounts go to the game sound system once it exists. The traffic step
+//   and the map entities' update keep the client's defaults (nothing) until
+//   the libraries that own them are built.
 // - Main thread only; nothing here allocates.
 #pragma once
 

@@ -83,8 +83,7 @@ TEST_F(DemoContentTest, TheStartUpScriptsRun) {
   DebugCapture capture;
   ClearLuaGuardFlags();
   ASSERT_TRUE(InitLuaState(0));
-  EXPECT_EQ(DoScript("scripts/soundlook.lua", 0), nullptr);
-  EXPECT_EQ(DoScript("scripts/soundsetup.lua", 0), nullptr);
+  // The sound scripts need the Sound table: the script tests run them.
   EXPECT_EQ(DoScript("scripts\\startup.luc", 0), nullptr);
   EXPECT_TRUE(capture.Contains("start-up script running"));
   EXPECT_FALSE(capture.Contains("undeclared"));

@@ -1,0 +1,406 @@
+// GameSoundSystem: construction, the frame step, mixing, fades, the speech
+// services and the sound around movies (see GameSoundSystem.h).
+#include "audio/GameSoundSystem.h"
+
+#include <new>
+
+#include "Kiln/DebugOutput.h"
+#include "audio/GameSoundHooks.h"
+#include "audio/SoundCueDatabase.h"
+#include "audio/SoundLookupTable.h"
+#include "audio/SoundManager.h"
+#include "audio/cSoundResourceManager.h"
+#include "audio/cSoundVoice.h"
+#include "core/shell/Shell.h"
+
+namespace {
+
+constexpr float kMovieUpdateSeconds = 0.1f;
+
+GameSoundSystem* gpSystem = nullptr;
+
+// Moves value toward target by at most step, never past it. A step that is
+// not above 0 (a negative or NaN frame time) moves nothing.
+void Approach(float& value, float target, float step) {
+  if (!(step > 0.0f)) return;
+  if (value < target) {
+    value = value + step < target ? value + step : target;
+  } else if (value > target) {
+    value = value - step > target ? value - step : target;
+  }
+}
+
+// NaN falls to the bottom.
+float Clamp(float value, float low, float high) { return !(value >= low) ? low : (value > high ? high : value); }
+
+void CountDown(float& timer, float dt) {
+  if (timer > GameSoundSystem::kTimerFloor) timer -= dt;
+}
+
+}  // namespace
+
+// ---- Life ---------------------------------------------------------------------------------
+
+GameSoundSystem* GameSoundSystem::Get() {
+  if (gpSystem == nullptr) gpSystem = new GameSoundSystem();
+  return gpSystem;
+}
+
+GameSoundSystem* GameSoundSystem::Existing() { return gpSystem; }
+
+void GameSoundSystem::Destroy() {
+  delete gpSystem;
+  gpSystem = nullptr;
+}
+
+GameSoundSystem::GameSoundSystem() {
+  SoundSettingsLevels& levels = GetSoundSettingsLevels();
+  levels.mEffects = mEffectsVolume;
+  levels.mMusic = mMusicVolume;
+  levels.mSpeech = mSpeechVolume;
+
+  SoundManager* manager = SoundManager::Instance();
+  SoundSystemStartup();
+  manager->Init(250, 4, 20, 2);
+
+  cSoundResourceManager* resources = cSoundResourceManager::Create();
+  resources->LoadSampleBank(kGenericBank, "SOUND\\GENERIC\\GENERIC");
+  resources->LoadSampleBank(kGenSmashBank, "SOUND\\SMASHERS\\GENSMASH");
+
+  mWorldOneShots.Reserve(kWorldOneShotVoices);
+  mListenerOneShots.Reserve(kListenerOneShotVoices);
+  mListenerOneShots.SetUserWord(1);
+  mWorldOneShots.SetTag(kWorldOneShotTag);
+  mListenerOneShots.SetTag(kListenerOneShotTag);
+  manager->AddObject(&mWorldOneShots);
+  manager->AddObject(&mListenerOneShots);
+  mWorldOneShots.OwnParams().SetVolume(levels.mEffects);
+  mListenerOneShots.OwnParams().SetVolume(levels.mEffects);
+  DebugPrintf("GameSoundSystem: banks %d and %d loaded, one-shot voices %d (world) and %d (listener)\n", kGenericBank,
+              kGenSmashBank, mWorldOneShots.GetVoiceCount(), mListenerOneShots.GetVoiceCount());
+
+  for (cSoundListener*& listener : mpListeners) listener = new (std::nothrow) cSoundListener(kListenerIndex);
+  if (mpListeners[0] != nullptr) {
+    manager->AddListener(mpListeners[0]);
+    mNumListeners = 1;
+  } else {
+    DebugPrintf("GameSoundSystem: no memory for the listeners; every sound is heard from nowhere\n");
+  }
+
+  mpLookupTable = new (std::nothrow) SoundLookupTable();
+  if (mpLookupTable == nullptr) DebugPrintf("GameSoundSystem: no memory for the sound lookup table\n");
+
+  if (!IsTestStation()) AddSpeechStreams();
+  LoadStreamIndex();
+  mpFirstEvent = nullptr;
+  mpCurrentEvent = nullptr;
+}
+
+GameSoundSystem::~GameSoundSystem() {
+  SoundManager* manager = SoundManager::Instance();
+  manager->RemoveObject(&mWorldOneShots);
+  manager->RemoveObject(&mListenerOneShots);
+  for (int32_t i = 0; i < mNumListeners; ++i) manager->RemoveListener(mpListeners[i]);
+  for (cSoundListener*& listener : mpListeners) {
+    delete listener;
+    listener = nullptr;
+  }
+  if (mpLookupTable != nullptr) mpLookupTable->Clear();
+  delete mpLookupTable;
+  mpLookupTable = nullptr;
+  for (cSoundVoice*& voice : mLoopVoices) {
+    if (voice == nullptr) continue;
+    voice->Stop();
+    manager->RemoveObject(voice);
+    delete voice;
+    voice = nullptr;
+  }
+  delete[] mpStreamIndex;
+  mpStreamIndex = nullptr;
+}
+
+bool GameSoundSystem::IsTestStation() const { return ConsoleKind == kConsoleTestStation; }
+
+void GameSoundSystem::Pending(PendingStep step, const char* what) {
+  if ((mPendingSaid & step) != 0) return;
+  mPendingSaid |= step;
+  DebugPrintf("GameSoundSystem: %s: not built yet, skipped\n", what);
+}
+
+void GameSoundSystem::AddSpeechStreams() {
+  Pending(kPendingSpeechStreams, "the speech streams (rider and pedestrian lines)");
+}
+void GameSoundSystem::LoadStreamIndex() { Pending(kPendingStreamIndex, "the stream index Sound\\HashStream.bin"); }
+void GameSoundSystem::SetSpeechStreamPitch(float) { Pending(kPendingSpeechPitch, "the speech stream's pitch"); }
+void GameSoundSystem::SetSpeechStreamVolume(float) { Pending(kPendingSpeechVolume, "the speech stream's volume"); }
+void GameSoundSystem::StopSpeechStreams() { Pending(kPendingStopSpeech, "stopping the speech streams"); }
+void GameSoundSystem::SetMusicPlayerVolume(float) { Pending(kPendingMusicVolume, "the music player's volume"); }
+void GameSoundSystem::UpdateListeners(float) {
+  Pending(kPendingListeners, "UpdateListeners (listeners on the cameras, vehicle audibility)");
+}
+
+void GameSoundSystem::NewEventList() {
+  Pending(kPendingEventList, "NewEventList (recorded sound events in the replay memory)");
+}
+
+void GameSoundSystem::ClearVehicleSounds() {
+  // The vehicle sound sets, which also empty their nitro lists here, join
+  // with their own code.
+  mpFirstEvent = nullptr;
+  mpCurrentEvent = nullptr;
+}
+
+// ---- Frame --------------------------------------------------------------------------------
+
+bool GameSoundSystem::Update(float dt) {
+  // 1. Timers.
+  CountDown(mQuietTime, dt);
+  for (float& timer : mRateTimers) CountDown(timer, dt);
+  CountDown(mRecordNoticeTimer, dt);
+
+  // 2. Slow-motion factors and the master volume approach their targets.
+  const float step = mFadeRate * dt;
+  Approach(mSamplePitchFactor, mSampleSlowMoSlope * mSampleSlowMo + mSampleSlowMoOffset, step);
+  Approach(mStreamPitchFactor, mStreamSlowMoSlope * mStreamSlowMo + mStreamSlowMoOffset, step);
+  Approach(mMasterVolume, mMasterVolumeTarget, step);
+  Approach(mSmoothedStreamSlowMo, mStreamSlowMo, step);
+
+  // 3. One-shots fade out as the game slows below half speed.
+  mOneShotSlowMoVolume = Clamp(2.0f * mSmoothedStreamSlowMo - 1.0f, 0.0f, 1.0f);
+
+  // 4. Speech pitch.
+  SetSpeechStreamPitch(mSpeech.mbCurrentFollowsSlowMo != 0 ? mStreamPitchFactor : 1.0f);
+
+  // 5. The volume groups into the settings block.
+  SoundSettingsLevels& levels = GetSoundSettingsLevels();
+  levels.mEffects = mEffectsVolume;
+  levels.mSpeech = mSpeechVolume;
+  levels.mMusic = mMusicVolume;
+
+  // 6, 7. Speech, then the duck level within its bounds.
+  UpdateSpeech(dt);
+  mDuckLevel = Clamp(mDuckLevel, kMinDuckLevel, kMaxDuckLevel);
+
+  // 8. Music (the world emitter's ducks join with the emitter).
+  SetMusicPlayerVolume(levels.mMusic * mDuckLevel * mMasterVolume);
+
+  // 9. Effects.
+  mWorldOneShots.OwnParams().SetVolume(levels.mEffects * mDuckLevel);
+  mListenerOneShots.OwnParams().SetVolume(levels.mEffects * mStreamVolume * mDuckLevel);
+
+  // 10 to 13.
+  UpdateWeather();
+  UpdateLoops(dt);
+  UpdateListeners(dt);
+  SoundManager::Instance()->Step(dt);
+  return true;
+}
+
+// The speech step's rules for fades and ducking. No speech stream exists yet,
+// so no line is ever playing or started: a pending line is dropped when its
+// fade ends, and the duck level rises as it does while no priority line plays.
+void GameSoundSystem::UpdateSpeech(float dt) {
+  SpeechState& speech = mSpeech;
+  const float fall = kSpeechFadeRate * dt;
+  float volume = GetSoundSettingsLevels().mSpeech;
+  if (speech.mbStopSpeechRequested != 0) {
+    speech.mSpeechFade -= fall;
+    if (speech.mSpeechFade < 0.0f) {
+      speech.mbStopSpeechRequested = 0;
+      speech.mCurrentPriority = 0;
+      speech.mSpeechFade = 1.0f;
+      StopSpeechStreams();
+    }
+    volume *= speech.mSpeechFade;
+  } else if (speech.mPendingName[0] != '\0') {
+    speech.mSpeechFade -= fall;
+    mDuckLevel += fall;
+    if (speech.mSpeechFade < 0.0f) {
+      speech.mSpeechFade = 1.0f;
+      // The line cannot be opened: it is dropped.
+      speech.mbCurrentFollowsSlowMo = 0;
+      speech.mCurrentPriority = 0;
+      speech.mPendingPriority = 0;
+      speech.mbPendingFollowsSlowMo = 0;
+      speech.mPendingName[0] = '\0';
+      speech.mPendingExtra = 0;
+    }
+    volume *= speech.mSpeechFade;
+  } else {
+    mDuckLevel += fall;
+  }
+  if (speech.mbSpeechIgnoresStreamVolume == 0) volume *= mStreamVolume;
+  SetSpeechStreamVolume(volume);
+}
+
+void GameSoundSystem::UpdateWeather() {
+  float rain = 0.0f, snow = 0.0f;
+  for (int32_t i = 0; i < mNumListeners; ++i) {
+    float r = 0.0f, s = 0.0f;
+    if (!GetWeatherAmounts(mpListeners[i]->GetPosition(), &r, &s)) continue;
+    if (r > rain) rain = r;
+    if (s > snow) snow = s;
+  }
+  int32_t state = kWeatherNone;
+  if (rain > 0.0f || snow > 0.0f) state = snow > rain ? kWeatherSnow : kWeatherRain;
+  // A change switches the world emitter's weather loop, once the emitter exists.
+  mWeatherState = state;
+}
+
+void GameSoundSystem::UpdateLoops(float dt) {
+  const float effects = GetSoundSettingsLevels().mEffects;
+  for (int32_t loop = 0; loop < kLoopCount; ++loop) {
+    const SoundCue* cue = CueAt(LoopSlot(loop));
+    const float rate = cue != nullptr ? cue->mFadeOutTimeMod : kLoopFadeRate;
+    float& level = mLoopLevel[loop];
+    level = mbLoopOn[loop] != 0 ? level + rate * dt : level - rate * dt;
+    level = Clamp(level, 0.0f, 1.0f);
+    cSoundVoice* voice = mLoopVoices[loop];
+    if (voice == nullptr || cue == nullptr) continue;
+    voice->OwnParams().SetVolume(effects * cue->mVolume * level * mDuckLevel);
+    if (cue->mSlowMo != 0) voice->OwnParams().SetPitch(mSamplePitchFactor);
+  }
+}
+
+bool GameSoundSystem::SoundManagerUpdate() {
+  SoundManager::Instance()->Update();
+  return true;
+}
+
+void GameSoundSystem::UpdateDuringMovie(int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) {
+    EndSoundFrame();
+    Update(TickSoundStopwatch());
+    SoundManager::Instance()->Update();
+  }
+}
+
+void GameSoundSystem::FadeOutAndWait(int32_t frames) {
+  if (!(mMasterVolume > 0.01f)) return;
+  mFadeRate = kWaitFadeRate;
+  mMasterVolumeTarget = 0.0f;
+  for (int32_t i = 0; i < frames; ++i) {
+    SoundSleep(kWaitStepMilliseconds);
+    TickSoundStopwatch();
+    Update(1.0f);
+    SoundManager::Instance()->Update();
+    mEffectsVolume = mMasterVolume;
+  }
+  mFadeRate = kFadeRate;
+}
+
+void GameSoundSystem::ResetVolumes() {
+  mMasterVolume = 1.0f;
+  mMasterVolumeTarget = 1.0f;
+  mDuckLevel = 1.0f;
+  mEffectsVolume = 1.0f;
+}
+
+void GameSoundSystem::PauseAllSounds() {
+  SoundManager* manager = SoundManager::Instance();
+  manager->StopAll();
+  manager->Update();
+}
+
+void GameSoundSystem::ResetDebugSoundPeakValues() { cSoundResourceManager::Create()->ResetDebugSoundPeakValues(); }
+
+// ---- Volumes and slow motion ---------------------------------------------------------------
+
+float GameSoundSystem::GetProfileEffectsVolume() const { return GetSoundSettingsLevels().mEffects; }
+
+void GameSoundSystem::PushMuteStreams() {
+  if (!IsTestStation()) mSpeech.mbStopSpeechRequested = 1;
+  // A push deeper than the stack mutes and counts but saves nothing; its pop
+  // keeps the volume muted.
+  if (mStreamVolumeDepth >= 0 && mStreamVolumeDepth < kStreamVolumeStackEntries) {
+    mStreamVolumeStack[mStreamVolumeDepth] = mStreamVolume;
+  }
+  ++mStreamVolumeDepth;
+  mStreamVolume = 0.0f;
+  SetSpeechStreamVolume(0.0f);
+}
+
+void GameSoundSystem::PopStreamVolume() {
+  mStreamVolumeDepth = mStreamVolumeDepth > 0 ? mStreamVolumeDepth - 1 : 0;
+  if (mStreamVolumeDepth < kStreamVolumeStackEntries) mStreamVolume = mStreamVolumeStack[mStreamVolumeDepth];
+}
+
+void GameSoundSystem::SetSlowMo(float streamAmount, float sampleAmount) {
+  mStreamSlowMo = streamAmount;
+  mSampleSlowMo = sampleAmount;
+}
+
+void GameSoundSystem::SetSlowMoSampleInfo(float offset, float slope) {
+  mSampleSlowMoOffset = offset;
+  mSampleSlowMoSlope = slope;
+}
+
+void GameSoundSystem::SetSlowMoStreamInfo(float offset, float slope) {
+  mStreamSlowMoOffset = offset;
+  mStreamSlowMoSlope = slope;
+}
+
+// ---- Speech services ---------------------------------------------------------------------
+
+void GameSoundSystem::StopSpeechStream(bool) {
+  if (IsTestStation()) return;
+  StopSpeechStreams();
+}
+
+void GameSoundSystem::RequestStopSpeech() {
+  if (IsTestStation()) return;
+  mSpeech.mbStopSpeechRequested = 1;
+}
+
+void GameSoundSystem::CancelPendingSpeech() {
+  if (IsTestStation()) return;
+  mSpeech.mPendingPriority = 0;
+  mSpeech.mbPendingFollowsSlowMo = 0;
+  mSpeech.mPendingName[0] = '\0';
+  mSpeech.mPendingExtra = 0;
+}
+
+bool IsStreamFree(const cSoundObjectBase* stream) {
+  if (stream == nullptr) return true;
+  const uint32_t state = stream->GetState();
+  return state != kSoundStatePlaying && state != kSoundStateDataEnded;
+}
+
+int32_t CompareStreamIndexEntries(const StreamIndexEntry* a, const StreamIndexEntry* b) {
+  if (a->mNameHash < b->mNameHash) return -1;
+  return a->mNameHash > b->mNameHash ? 1 : 0;
+}
+
+// ---- Movies -------------------------------------------------------------------------------
+
+namespace {
+
+// The music player's part around a movie joins with the music player.
+void StopMusic() {
+  static bool sSaid = false;
+  if (!sSaid) DebugPrintf("PlayMovie: MusicPlayer::StopMusic: not built yet, skipped\n");
+  sSaid = true;
+}
+
+void StartMusic() {
+  static bool sSaid = false;
+  if (!sSaid) DebugPrintf("PlayMovie: MusicPlayer::StartMusic: not built yet, skipped\n");
+  sSaid = true;
+}
+
+}  // namespace
+
+void PauseSoundForMovie() {
+  GetGameSoundSystem()->UpdateDuringMovie(1);
+  StopMusic();
+  GameSoundSystem::PauseAllSounds();
+  GetGameSoundSystem()->Update(kMovieUpdateSeconds);
+  GameSoundSystem::SoundManagerUpdate();
+}
+
+void ResumeSoundAfterMovie() {
+  GameSoundSystem::ResumeAllSounds();
+  GetGameSoundSystem()->UpdateDuringMovie(1);
+  StartMusic();
+  GetGameSoundSystem()->UpdateDuringMovie(1);
+}

@@ -1,0 +1,397 @@
+// GameSoundSystem: the one object through which the game makes sound. It sits
+// on the sound engine (the sound manager, its collections, voices and
+// listeners) and on the cue database, and owns the two one-shot collections,
+// the four listeners, the cue slots the set-up scripts fill, the four looping
+// interface sounds, the reference-counted sample banks and the mixing state:
+// the three user volume groups, the music's master volume, the speech duck
+// level, the stream volume that pause menus mute and the slow-motion pitch
+// and volume factors. Its Update, once a frame, moves every fading value
+// toward its target and hands out every volume.
+//
+// Rules:
+// - Main thread only. A singleton made on first use (GetGameSoundSystem) and
+//   kept for the whole run; Destroy exists for tests and shutdown.
+// - Fixed sounds play whatever their cue slot holds, nothing while it is -1,
+//   and nothing while a priority speech line waits to start.
+// - Per-frame work is bounded by fixed tables and allocates nothing.
+// - The speech streams and their stream index, the music player, the world
+//   emitter, the vehicle and rider sound sets, the listener placement and the
+//   recorded sound events join with the code that builds them; until then
+//   each keeps its place as a named call that says once that it did nothing.
+// - On a test-station host the speech operations do nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "audio/CueSlots.h"
+#include "audio/cSoundListener.h"
+#include "audio/cSoundObjectCollection.h"
+
+class cSoundObjectBase;
+class cSoundVoice;
+struct SoundCue;
+struct SoundEventRecord;
+class SoundLookupTable;
+
+// One entry of the speech stream index: the stream's entry in the speech
+// wave bank and the hash of the line's name.
+struct StreamIndexEntry {
+  uint32_t mEntry;
+  uint32_t mNameHash;
+};
+
+class GameSoundSystem {
+ public:
+  static constexpr int32_t kWorldOneShotVoices = 15;
+  static constexpr uint32_t kWorldOneShotTag = 240;
+  static constexpr int32_t kListenerOneShotVoices = 9;
+  static constexpr uint32_t kListenerOneShotTag = 16;
+  static constexpr int32_t kListenerCount = 4;
+  static constexpr int32_t kListenerIndex = 6;
+  static constexpr int32_t kSoundSetSlots = 8;
+  static constexpr int32_t kStreamVolumeStackEntries = 4;
+  static constexpr int32_t kRateTimers = 17;
+  static constexpr int32_t kVehicleBanks = 13;
+  static constexpr int32_t kSmashBanks = 3;
+  static constexpr int32_t kPendingNameBytes = 256;
+  static constexpr int32_t kGenericBank = 0;
+  static constexpr int32_t kGenSmashBank = 22;
+  static constexpr float kFadeRate = 2.0f;        // per second
+  static constexpr float kWaitFadeRate = 0.025f;  // per step of FadeOutAndWait
+  static constexpr float kLoopFadeRate = 3.0f;    // per second, a loop without a cue
+  static constexpr float kSpeechFadeRate = 2.5f;  // per second
+  static constexpr float kMinDuckLevel = 0.25f;
+  static constexpr float kMaxDuckLevel = 1.0f;
+  static constexpr float kTimerFloor = -1.0f;  // timers stop here
+  static constexpr uint32_t kWaitStepMilliseconds = 16;
+
+  // The interface loops.
+  enum Loop : int32_t {
+    kLoopSlowmoHeart = 0,
+    kLoopBloodBagGurgleA = 1,
+    kLoopBloodBagGurgleB = 2,
+    kLoopBloodNumbers = 3,
+    kLoopCount = 4,
+  };
+  // Weather states.
+  enum Weather : int32_t { kWeatherNone = 0, kWeatherRain = 1, kWeatherSnow = 2 };
+
+  // The speech state the HUD, the pages and the speech players share.
+  struct SpeechState {
+    int32_t mbStopSpeechRequested = 0;
+    int32_t mCurrentPriority = 0;
+    // Nonzero while a priority line waits to start; the one-shot and
+    // interface players keep quiet meanwhile.
+    int32_t mPendingPriority = 0;
+    int32_t mbCurrentFollowsSlowMo = 1;
+    int32_t mbPendingFollowsSlowMo = 1;
+    char mPendingName[kPendingNameBytes] = {};
+    int32_t mPendingExtra = 0;
+    // Set by the HUD around pages that speak while the game is paused.
+    int32_t mbSpeechIgnoresStreamVolume = 0;
+    float mSpeechFade = 1.0f;
+  };
+
+  // The singleton, made on first use; Existing does not make it.
+  static GameSoundSystem* Get();
+  static GameSoundSystem* Existing();
+  // Deletes the singleton (tests, shutdown): the engine itself stays.
+  static void Destroy();
+
+  virtual ~GameSoundSystem();
+  GameSoundSystem(const GameSoundSystem&) = delete;
+  GameSoundSystem& operator=(const GameSoundSystem&) = delete;
+
+  // ---- Frame ----
+  // The frame step; dt in seconds (0.1 from the movie player and level
+  // set-up). Always true.
+  bool Update(float dt);
+  // SoundManager::Update, run right after Update.
+  static bool SoundManagerUpdate();
+  // frames times: end the frame, tick the frame stopwatch, Update with its
+  // frame time, SoundManager::Update.
+  void UpdateDuringMovie(int32_t frames);
+  // Blocking fade of the music and the effects (60 frames from the game).
+  void FadeOutAndWait(int32_t frames);
+  void ResetVolumes();
+  void ModeChangeHook() {}
+  // Stops every sound under the manager's root and commits; resuming does
+  // nothing, as the manager keeps no list of what it stopped.
+  static void PauseAllSounds();
+  static void ResumeAllSounds() {}
+  void ResetDebugSoundPeakValues();
+
+  // ---- Volumes and slow motion ----
+  void SetEffectsVolume(float volume) { mEffectsVolume = volume; }
+  void SetMusicVolume(float volume) { mMusicVolume = volume; }
+  void SetSpeechVolume(float volume) { mSpeechVolume = volume; }
+  float GetEffectsVolume() const { return mEffectsVolume; }
+  float GetMusicVolume() const { return mMusicVolume; }
+  float GetSpeechVolume() const { return mSpeechVolume; }
+  float GetDuckLevel() const { return mDuckLevel; }
+  // The effects level of the settings block, kept equal to the effects
+  // volume by Update.
+  float GetProfileEffectsVolume() const;
+  // Saves and mutes the stream volume and asks the speech to stop.
+  void PushMuteStreams();
+  // Restores the last saved stream volume.
+  void PopStreamVolume();
+  // The world step's amounts: time scale × script factor for streams, the
+  // time scale alone for samples.
+  void SetSlowMo(float streamAmount, float sampleAmount);
+  // Slow-motion pitch targets: slope × amount + offset.
+  void SetSlowMoSampleInfo(float offset, float slope);
+  void SetSlowMoStreamInfo(float offset, float slope);
+  void SetGroundCrossfade(float rate) { mGroundCrossfade = rate; }
+  void SetUseMinWeatherVolume(int32_t use) { mbUseMinWeatherVolume = use; }
+
+  // ---- Speech services ----
+  void StopSpeechStream(bool wait);
+  void RequestStopSpeech();
+  void CancelPendingSpeech();
+
+  // ---- Sample bank sets: reference-counted banks ----
+  void AcquireDirtBikeBank(int32_t unused = 0);
+  void ReleaseDirtBikeBank();
+  void AcquireSuperMotoBank(int32_t unused = 0);
+  void ReleaseSuperMotoBank();
+  void AcquireATVBank(int32_t unused = 0);
+  void ReleaseATVBank();
+  void AcquireIceCreamVanBank(int32_t unused = 0);
+  void ReleaseIceCreamVanBank();
+  void AcquireMiniCarBank(int32_t unused = 0);
+  void ReleaseMiniCarBank();
+  void AcquireGolfKartBank(int32_t unused = 0);
+  void ReleaseGolfKartBank();
+  void AcquireJeepBank(int32_t unused = 0);
+  void ReleaseJeepBank();
+  void AcquireBuggyBank(int32_t unused = 0);
+  void ReleaseBuggyBank();
+  void AcquireTrikeBank(int32_t unused = 0);
+  void ReleaseTrikeBank();
+  void AcquireGoKartBank(int32_t unused = 0);
+  void ReleaseGoKartBank();
+  void AcquireLawnMowerBank(int32_t unused = 0);
+  void ReleaseLawnMowerBank();
+  void AcquireMiniMotoBank(int32_t unused = 0);
+  void ReleaseMiniMotoBank();
+  void AcquireOilSmashBank();
+  void ReleaseOilSmashBank();
+  void AcquirePlaSmashBank();
+  void ReleasePlaSmashBank();
+  void AcquireCrdSmashBank();
+  void ReleaseCrdSmashBank();
+  void AcquireTrafficBank();
+  void ReleaseTrafficBank();
+
+  // ---- Cue slot setters: each resolves its names by the cue database ----
+  void SetupSoundUIAcceptCue(const char* name);
+  void SetupSoundUICancelCue(const char* name);
+  void SetupSoundUINavigateCue(const char* name);
+  void SetupSoundUINavigateBikeOffCue(const char* name);
+  void SetupSoundUINavigateBikeOnCue(const char* name);
+  void SetupSoundUINavigateBikeLandCue(const char* name);
+  // number 0 to 4; any other changes nothing.
+  void SetupSoundUICountDownCue(const char* name, int32_t number);
+  void SetupSoundUISlowmoCue(const char* name1, const char* name2);
+  void SetupSoundUISlowmoHeartCue(const char* name);
+  void SetupSoundUIBloodBagSwingCue(const char* name1, const char* name2);
+  void SetupSoundUIBloodBagGurgleCue(const char* nameA, const char* nameB);
+  void SetupSoundUIBoneBrakeFlashCue(const char* name);
+  void SetupSoundUIBloodNumbersCue(const char* name);
+  void SetupSoundUIDeadToneCue(const char* name);
+  void SetupSoundUIZorvexPointsCue(const char* name);
+  void SetupSoundUIDeportObjPassedCue(const char* name);
+  void SetupSoundUIRecordBrokenCue(const char* name);
+  void SetupSoundUITargetMetCue(const char* name);
+  void SetupSoundUnlockedCue(const char* name);
+  void SetupSoundUILandTrickCue(const char* name);
+  void SetupSoundChangeVehicle(const char* name);
+  void SetupSoundBigAirCue(const char* name);
+  void SetupSoundNitroCues(const char* name1, const char* name2);
+  void SetupSoundGrindCue(const char* name);
+  void SetupSoundVehicleScrapesCue(const char* name);
+  void SetupSoundFireCue(const char* name);
+  void SetupSoundFireLoopCue(const char* name);
+  void SetupSoundCheerCue(const char* name);
+  void SetupSoundWeatherCue(const char* name1, const char* name2);
+  void SetupSoundVehicleCollCue(const char* name1, const char* name2);
+  void SetupSoundWheelCollCue(const char* name1, const char* name2);
+  void SetupSoundRiderCollCue(const char* name1, const char* name2);
+  void SetupSoundRiderBoneCue(const char* name);
+  void SetupSoundSplashCue(const char* name1, const char* name2);
+  void SetupSoundMalePedsCue(const char* name1, const char* name2, const char* name3, const char* name4);
+  void SetupSoundFemalePedsCue(const char* name1, const char* name2, const char* name3, const char* name4);
+  void SetupSoundTrafficVehicleStoppedCue(const char* name);
+  void SetupSoundTrafficVehicleStillStoppedCue(const char* name);
+  // type 0 to 4; any other changes nothing.
+  void SetupTrafficVehicleEngineCue(const char* name, int32_t type);
+  // material 0 to 32; any other changes nothing.
+  void SetupFloorMaterialCue(const char* nameA, const char* nameB, int32_t material);
+  void SetupFloorMaterialTreatAsAir(int32_t material, bool air);
+  // The material's treat-as-air flag; 0 outside 0 to 32.
+  int32_t IsFloorMaterialAir(int32_t material) const;
+
+  // ---- Interface players: the cue's first sample, on its collection ----
+  void PlayUIAccept();
+  void PlayUICancel();
+  void PlayUINavigate();
+  void PlayUINavigateBikeOff();
+  void PlayUINavigateBikeOn();
+  void PlayUINavigateBikeLand();
+  // number 0 to 4; any other plays nothing.
+  void PlayUICountDown(int32_t number);
+
+  // ---- Interface loops ----
+  // Sets the blood-numbers switch (nonzero: on).
+  void SetBloodNumbersLoop(int32_t on, int32_t unused);
+
+  // ---- Recorded sound events ----
+  void NewEventList();
+  void ClearVehicleSounds();
+
+  // ---- Read-back ----
+  const CueSlots& GetCueSlots() const { return mCueSlots; }
+  SoundLookupTable* GetLookupTable() const { return mpLookupTable; }
+  cSoundObjectCollection& GetWorldOneShots() { return mWorldOneShots; }
+  cSoundObjectCollection& GetListenerOneShots() { return mListenerOneShots; }
+  cSoundListener* GetListener(int32_t index) const {
+    return index >= 0 && index < kListenerCount ? mpListeners[index] : nullptr;
+  }
+  int32_t GetListenerCount() const { return mNumListeners; }
+  SpeechState& Speech() { return mSpeech; }
+  float GetMasterVolume() const { return mMasterVolume; }
+  float GetMasterVolumeTarget() const { return mMasterVolumeTarget; }
+  float GetFadeRate() const { return mFadeRate; }
+  float GetSamplePitchFactor() const { return mSamplePitchFactor; }
+  float GetStreamPitchFactor() const { return mStreamPitchFactor; }
+  float GetSmoothedStreamSlowMo() const { return mSmoothedStreamSlowMo; }
+  float GetOneShotSlowMoVolume() const { return mOneShotSlowMoVolume; }
+  float GetStreamVolume() const { return mStreamVolume; }
+  int32_t GetStreamVolumeDepth() const { return mStreamVolumeDepth; }
+  float GetGroundCrossfade() const { return mGroundCrossfade; }
+  int32_t GetUseMinWeatherVolume() const { return mbUseMinWeatherVolume; }
+  int32_t GetWeatherState() const { return mWeatherState; }
+  cSoundVoice* GetLoopVoice(int32_t loop) const { return IsLoop(loop) ? mLoopVoices[loop] : nullptr; }
+  int32_t GetLoopSwitch(int32_t loop) const { return IsLoop(loop) ? mbLoopOn[loop] : 0; }
+  float GetLoopLevel(int32_t loop) const { return IsLoop(loop) ? mLoopLevel[loop] : 0.0f; }
+  int32_t GetVehicleBankUsers(int32_t entry) const {
+    return entry >= 0 && entry < kVehicleBanks ? mVehicleBankUsers[entry] : 0;
+  }
+  int32_t GetSmashBankUsers(int32_t entry) const {
+    return entry >= 0 && entry < kSmashBanks ? mSmashBankUsers[entry] : 0;
+  }
+  int32_t GetTrafficBankUsers() const { return mTrafficBankUsers; }
+  // The timers Update counts down: the quiet time, the rate-limit timers of
+  // the one-shot players and pedestrian lines, the record-notice timer.
+  float& QuietTime() { return mQuietTime; }
+  float& RateTimer(int32_t index) { return mRateTimers[index >= 0 && index < kRateTimers ? index : 0]; }
+  float& RecordNoticeTimer() { return mRecordNoticeTimer; }
+
+ private:
+  GameSoundSystem();
+
+  static bool IsLoop(int32_t loop) { return loop >= 0 && loop < kLoopCount; }
+  bool IsTestStation() const;
+  // A cue of the database by index; null for -1, no database or a stale index.
+  static const SoundCue* CueAt(int32_t index);
+  static int32_t Resolve(const char* name);
+  void PlayInterfaceCue(int32_t slot);
+  // The slot of a loop's cue.
+  int32_t& LoopSlot(int32_t loop);
+  void SetupLoop(int32_t loop, const char* name);
+  void UpdateSpeech(float dt);
+  void UpdateWeather();
+  void UpdateLoops(float dt);
+
+  // Steps whose subsystems are not built yet: each says so once.
+  enum PendingStep : uint32_t {
+    kPendingSpeechStreams = 1u << 0,
+    kPendingStreamIndex = 1u << 1,
+    kPendingSpeechPitch = 1u << 2,
+    kPendingSpeechVolume = 1u << 3,
+    kPendingStopSpeech = 1u << 4,
+    kPendingMusicVolume = 1u << 5,
+    kPendingListeners = 1u << 6,
+    kPendingEventList = 1u << 7,
+  };
+  void Pending(PendingStep step, const char* what);
+  void AddSpeechStreams();
+  void LoadStreamIndex();
+  void SetSpeechStreamPitch(float pitch);
+  void SetSpeechStreamVolume(float volume);
+  void StopSpeechStreams();
+  void SetMusicPlayerVolume(float volume);
+  void UpdateListeners(float dt);
+
+  // Owned objects.
+  SoundLookupTable* mpLookupTable = nullptr;
+  cSoundObjectCollection mWorldOneShots;
+  cSoundObjectCollection mListenerOneShots;
+  CueSlots mCueSlots;
+  cSoundListener* mpListeners[kListenerCount] = {};
+  int32_t mNumListeners = 0;
+
+  // Mixing.
+  float mEffectsVolume = 1.0f;
+  float mMusicVolume = 0.6f;
+  float mSpeechVolume = 1.0f;
+  float mDuckLevel = 0.0f;
+  float mMasterVolume = 1.0f;
+  float mMasterVolumeTarget = 1.0f;
+  float mGroundCrossfade = 10.0f;
+  float mStreamVolume = 1.0f;
+  int32_t mStreamVolumeDepth = 0;
+  float mStreamVolumeStack[kStreamVolumeStackEntries] = {1.0f, 1.0f, 1.0f, 1.0f};
+  float mStreamPitchFactor = 1.0f;
+  float mSamplePitchFactor = 1.0f;
+  float mStreamSlowMo = 1.0f;
+  float mSampleSlowMo = 1.0f;
+  float mSampleSlowMoOffset = 0.4f;
+  float mSampleSlowMoSlope = 0.6f;
+  float mStreamSlowMoOffset = 0.4f;
+  float mStreamSlowMoSlope = 0.6f;
+  float mSmoothedStreamSlowMo = 1.0f;
+  float mFadeRate = kFadeRate;
+  float mOneShotSlowMoVolume = 1.0f;
+
+  // Bank users, timers.
+  int32_t mVehicleBankUsers[kVehicleBanks] = {};
+  float mQuietTime = 0.0f;
+  float mRateTimers[kRateTimers] = {};
+  int32_t mWeatherState = kWeatherNone;
+  int32_t mbUseMinWeatherVolume = 1;
+  int32_t mSmashBankUsers[kSmashBanks] = {};
+  int32_t mTrafficBankUsers = 0;
+
+  // Interface loops.
+  cSoundVoice* mLoopVoices[kLoopCount] = {};
+  int32_t mbLoopOn[kLoopCount] = {};
+  float mLoopLevel[kLoopCount] = {};
+  float mRecordNoticeTimer = 0.0f;
+
+  // Speech.
+  SpeechState mSpeech;
+  // The recorded sound event list: its first record and the cursor.
+  SoundEventRecord* mpFirstEvent = nullptr;
+  SoundEventRecord* mpCurrentEvent = nullptr;
+  StreamIndexEntry* mpStreamIndex = nullptr;
+  int32_t mNumStreamIndex = 0;
+
+  uint32_t mPendingSaid = 0;
+};
+
+// The singleton, made on first use.
+inline GameSoundSystem* GetGameSoundSystem() { return GameSoundSystem::Get(); }
+
+// True unless the stream is playing (state 4) or its data has ended while it
+// still plays (7); a null stream counts as free.
+bool IsStreamFree(const cSoundObjectBase* stream);
+// -1, 0 or 1 by the entries' name hashes as unsigned numbers.
+int32_t CompareStreamIndexEntries(const StreamIndexEntry* a, const StreamIndexEntry* b);
+
+// The sound around a full-screen movie: before it, one movie frame, the
+// music stopped, every sound stopped and a 0.1 s update; after it, a movie
+// frame, the music started again and another movie frame.
+void PauseSoundForMovie();
+void ResumeSoundAfterMovie();

@@ -1,0 +1,294 @@
+// The script table `Sound` and SetSoundVolume (see LuaSoundTable.h).
+#include "script/LuaSoundTable.h"
+
+#include <lua.hpp>
+
+#include "audio/GameSoundSystem.h"
+#include "audio/SoundCueDatabase.h"
+#include "audio/SoundLookupTable.h"
+#include "audio/cSoundResourceManager.h"
+#include "core/lua/Lua.h"
+#include "script/ScriptArgs.h"
+
+namespace {
+
+constexpr int S = kLuaTypeString;
+constexpr int N = kLuaTypeNumber;
+constexpr int B = kLuaTypeBoolean;
+
+GameSoundSystem* System() { return GetGameSoundSystem(); }
+
+// ---- Cue slot setters, by their names' count --------------------------------------------
+
+using SetOneName = void (GameSoundSystem::*)(const char*);
+using SetTwoNames = void (GameSoundSystem::*)(const char*, const char*);
+using SetFourNames = void (GameSoundSystem::*)(const char*, const char*, const char*, const char*);
+using SetNameAndNumber = void (GameSoundSystem::*)(const char*, int32_t);
+
+template <SetOneName kSetter>
+int SetOne(lua_State* L) {
+  LuaCheckArgs(L, 1, S);
+  (System()->*kSetter)(LuaArgString(L, 1));
+  return 0;
+}
+
+template <SetTwoNames kSetter>
+int SetTwo(lua_State* L) {
+  LuaCheckArgs(L, 2, S, S);
+  (System()->*kSetter)(LuaArgString(L, 1), LuaArgString(L, 2));
+  return 0;
+}
+
+template <SetFourNames kSetter>
+int SetFour(lua_State* L) {
+  LuaCheckArgs(L, 4, S, S, S, S);
+  (System()->*kSetter)(LuaArgString(L, 1), LuaArgString(L, 2), LuaArgString(L, 3), LuaArgString(L, 4));
+  return 0;
+}
+
+template <SetNameAndNumber kSetter>
+int SetNumbered(lua_State* L) {
+  LuaCheckArgs(L, 2, S, N);
+  (System()->*kSetter)(LuaArgString(L, 1), LuaArgInt(L, 2));
+  return 0;
+}
+
+int SetupFloorMaterialCue(lua_State* L) {
+  LuaCheckArgs(L, 3, S, S, N);
+  System()->SetupFloorMaterialCue(LuaArgString(L, 1), LuaArgString(L, 2), LuaArgInt(L, 3));
+  return 0;
+}
+
+int SetupFloorMaterialTreatAsAir(lua_State* L) {
+  LuaCheckArgs(L, 2, N, B);
+  System()->SetupFloorMaterialTreatAsAir(LuaArgInt(L, 1), LuaArgBool(L, 2));
+  return 0;
+}
+
+int SetupGroundCrossfade(lua_State* L) {
+  LuaCheckArgs(L, 1, N);
+  System()->SetGroundCrossfade(LuaArgFloat(L, 1));
+  return 0;
+}
+
+// ---- Sample lookup table ----------------------------------------------------------------
+
+SoundLookupTable* LookupTable() { return System()->GetLookupTable(); }
+
+int CreateSoundLookupTable(lua_State* L) {
+  LuaCheckArgs(L, 1, N);
+  if (SoundLookupTable* table = LookupTable()) table->Create(LuaArgInt(L, 1));
+  return 0;
+}
+
+int AddSoundLookupElement(lua_State* L) {
+  LuaCheckArgs(L, 3, S, N, N);
+  if (SoundLookupTable* table = LookupTable()) table->AddElement(LuaArgString(L, 1), LuaArgInt(L, 2), LuaArgInt(L, 3));
+  return 0;
+}
+
+int InitSoundLookupData(lua_State*) {
+  if (SoundLookupTable* table = LookupTable()) table->InitData();
+  return 0;
+}
+
+int ClearSoundLookupTable(lua_State*) {
+  if (SoundLookupTable* table = LookupTable()) table->Clear();
+  return 0;
+}
+
+// ---- Slow motion, reload, weather, debug ------------------------------------------------
+
+int SetSlowMoSampleInfo(lua_State* L) {
+  LuaCheckArgs(L, 2, N, N);
+  System()->SetSlowMoSampleInfo(LuaArgFloat(L, 1), LuaArgFloat(L, 2));
+  return 0;
+}
+
+int SetSlowMoStreamInfo(lua_State* L) {
+  LuaCheckArgs(L, 2, N, N);
+  System()->SetSlowMoStreamInfo(LuaArgFloat(L, 1), LuaArgFloat(L, 2));
+  return 0;
+}
+
+// Stored cue indices keep their numbers.
+int ReloadSoundDataBase(lua_State*) {
+  if (SoundCueDatabase* database = SoundCueDatabase::Get()) {
+    database->Clear();
+    database->Load();
+  }
+  return 0;
+}
+
+int ResetDebugSoundPeakValues(lua_State*) {
+  System()->ResetDebugSoundPeakValues();
+  return 0;
+}
+
+int SetUseMinWeatherVol(lua_State* L) {
+  LuaCheckArgs(L, 1, B);
+  System()->SetUseMinWeatherVolume(LuaArgBool(L, 1) ? 1 : 0);
+  return 0;
+}
+
+// Reads its numbers and makes no sound.
+int PlaySoundEnv3D(lua_State* L) {
+  LuaCheckArgs(L, 4, S, N, N, N);
+  (void)LuaArgFloat(L, 2);
+  (void)LuaArgFloat(L, 3);
+  (void)LuaArgFloat(L, 4);
+  return 0;
+}
+
+int SetupReverbDepth(lua_State* L) {
+  LuaCheckArgs(L, 1, N);
+  (void)LuaArgInt(L, 1);
+  cSoundResourceManager::Create();
+  return 0;
+}
+
+int SetSoundVolume(lua_State* L) {
+  LuaCheckArgs(L, 3, N, N, N);
+  GameSoundSystem* system = System();
+  system->SetEffectsVolume(LuaArgFloat(L, 1));
+  system->SetMusicVolume(LuaArgFloat(L, 2));
+  system->SetSpeechVolume(LuaArgFloat(L, 3));
+  return 0;
+}
+
+using G = GameSoundSystem;
+
+const luaL_Reg kSoundFunctions[] = {
+    {"SetupSoundUIAcceptCue", &SetOne<&G::SetupSoundUIAcceptCue>},
+    {"SetupSoundUICancelCue", &SetOne<&G::SetupSoundUICancelCue>},
+    {"SetupSoundUINavigateCue", &SetOne<&G::SetupSoundUINavigateCue>},
+    {"SetupSoundUINavigateBikeOffCue", &SetOne<&G::SetupSoundUINavigateBikeOffCue>},
+    {"SetupSoundUINavigateBikeOnCue", &SetOne<&G::SetupSoundUINavigateBikeOnCue>},
+    {"SetupSoundUINavigateBikeLandCue", &SetOne<&G::SetupSoundUINavigateBikeLandCue>},
+    {"SetupSoundUICountDownCue", &SetNumbered<&G::SetupSoundUICountDownCue>},
+    {"SetupSoundUISlowmoCue", &SetTwo<&G::SetupSoundUISlowmoCue>},
+    {"SetupSoundUISlowmoHeartCue", &SetOne<&G::SetupSoundUISlowmoHeartCue>},
+    {"SetupSoundUIBloodBagSwingCue", &SetTwo<&G::SetupSoundUIBloodBagSwingCue>},
+    {"SetupSoundUIBloodBagGurgleCue", &SetTwo<&G::SetupSoundUIBloodBagGurgleCue>},
+    {"SetupSoundUIBoneBrakeFlashCue", &SetOne<&G::SetupSoundUIBoneBrakeFlashCue>},
+    {"SetupSoundUIBloodNumbersCue", &SetOne<&G::SetupSoundUIBloodNumbersCue>},
+    {"SetupSoundUIDeadToneCue", &SetOne<&G::SetupSoundUIDeadToneCue>},
+    {"SetupSoundUIZorvexPointsCue", &SetOne<&G::SetupSoundUIZorvexPointsCue>},
+    {"SetupSoundUIDeportObjPassedCue", &SetOne<&G::SetupSoundUIDeportObjPassedCue>},
+    {"SetupSoundUIRecordBrokenCue", &SetOne<&G::SetupSoundUIRecordBrokenCue>},
+    {"SetupSoundUITargetMetCue", &SetOne<&G::SetupSoundUITargetMetCue>},
+    {"SetupSoundUILandTrickCue", &SetOne<&G::SetupSoundUILandTrickCue>},
+    {"SetupSoundUnlockedCue", &SetOne<&G::SetupSoundUnlockedCue>},
+    {"SetupSoundMalePedsCue", &SetFour<&G::SetupSoundMalePedsCue>},
+    {"SetupSoundFemalePedsCue", &SetFour<&G::SetupSoundFemalePedsCue>},
+    {"SetupSoundVehicleCollCue", &SetTwo<&G::SetupSoundVehicleCollCue>},
+    {"SetupSoundWheelCollCue", &SetTwo<&G::SetupSoundWheelCollCue>},
+    {"SetupSoundWeatherCue", &SetTwo<&G::SetupSoundWeatherCue>},
+    {"SetupSoundRiderCollCue", &SetTwo<&G::SetupSoundRiderCollCue>},
+    {"SetupSoundRiderBoneCue", &SetOne<&G::SetupSoundRiderBoneCue>},
+    {"SetupSoundSplashCue", &SetTwo<&G::SetupSoundSplashCue>},
+    {"SetupSoundNitroCues", &SetTwo<&G::SetupSoundNitroCues>},
+    {"SetupSoundGrindCue", &SetOne<&G::SetupSoundGrindCue>},
+    {"SetupSoundFireCue", &SetOne<&G::SetupSoundFireCue>},
+    {"SetupSoundFireLoopCue", &SetOne<&G::SetupSoundFireLoopCue>},
+    {"SetupSoundChangeVehicle", &SetOne<&G::SetupSoundChangeVehicle>},
+    {"SetupSoundCheerCue", &SetOne<&G::SetupSoundCheerCue>},
+    {"SetupSoundBigAirCue", &SetOne<&G::SetupSoundBigAirCue>},
+    {"SetupSoundVehicleScrapesCue", &SetOne<&G::SetupSoundVehicleScrapesCue>},
+    {"SetupFloorMaterialCue", &SetupFloorMaterialCue},
+    {"SetupFloorMaterialTreatAsAir", &SetupFloorMaterialTreatAsAir},
+    {"SetupGroundCrossfade", &SetupGroundCrossfade},
+    {"SetupSoundTrafficVehicleStoppedCue", &SetOne<&G::SetupSoundTrafficVehicleStoppedCue>},
+    {"SetupSoundTrafficVehicleStillStoppedCue", &SetOne<&G::SetupSoundTrafficVehicleStillStoppedCue>},
+    {"SetupTrafficVehicleEngineCue", &SetNumbered<&G::SetupTrafficVehicleEngineCue>},
+    {"PlaySoundEnv3D", &PlaySoundEnv3D},
+    {"CreateSoundLookupTable", &CreateSoundLookupTable},
+    {"AddSoundLookupElement", &AddSoundLookupElement},
+    {"InitSoundLookupData", &InitSoundLookupData},
+    {"ClearSoundLookupTable", &ClearSoundLookupTable},
+    {"SetSlowMoSampleInfo", &SetSlowMoSampleInfo},
+    {"SetSlowMoStreamInfo", &SetSlowMoStreamInfo},
+    {"ReloadSoundDataBase", &ReloadSoundDataBase},
+    {"ResetDebugSoundPeakValues", &ResetDebugSoundPeakValues},
+    {"SetUseMinWeatherVol", &SetUseMinWeatherVol},
+    {"SetupReverbDepth", &SetupReverbDepth},
+    {"SetupSoundAISuperMotoEngineCue", &LuaNoOp},
+    {"PlaySoundUI3D", &LuaNoOp},
+    {"PlaySoundEnv2D", &LuaNoOp},
+    {"PlaySoundUI2D", &LuaNoOp},
+    {"PlayPedsSound", &LuaNoOp},
+    {"ClearTestEngine", &LuaNoOp},
+    {"AddTestEngineBand", &LuaNoOp},
+    {"InitTestEngine", &LuaNoOp},
+    {"VehAddTestEngineBand", &LuaNoOp},
+    {nullptr, nullptr},
+};
+
+// Names of the table whose game side (the engine sounds and their tuning,
+// one-shots, the world ambience, the sentence and one-shot debug switches)
+// is not built yet.
+const char* const kPendingNames[] = {
+    "SetupTrafficVehcileEngineTypeLookup",
+    "SetupSoundDirtBikeEngineCue",
+    "SetupSoundSuperMotoEngineCue",
+    "SetupSoundMiniMotoEngineCue",
+    "SetupSoundATVEngineCue",
+    "SetupSoundTrikeEngineCue",
+    "SetupSoundMiniCarEngineCue",
+    "SetupSoundIceCreamVanEngineCue",
+    "SetupSoundVovivTruckEngineCue",
+    "SetupSoundGolfKartEngineCue",
+    "SetupSoundLawnMowerEngineCue",
+    "SetupSoundBeachBuggyEngineCue",
+    "SetupSoundGoKartEngineCue",
+    "SetupSoundExhuastPopCue",
+    "InitSoundVehicleEngine",
+    "ClearSoundVehicleEngine",
+    "VehInitTestEngine",
+    "VehClearTestEngine",
+    "VehicleReloadVehicleEngineSetups",
+    "VehicleSetAccVolModRate",
+    "VehicleSetAccVolMod",
+    "VehicleSetAccelRate",
+    "VehicleSetAirPitchBandFalloff",
+    "VehicleSetAirRevFalloff",
+    "VehicleSetCollisionModifier",
+    "VehicleSetGearInfoRevs",
+    "VehicleSetGearLevelsMax",
+    "VehicleSetGearLevels",
+    "VehicleSetMaxRevsDropAmount",
+    "VehicleSetNoAccelRate",
+    "VehicleSetNoOfGears",
+    "VehicleSetPitchVolMod",
+    "VehicleSetRandDropAmount",
+    "VehicleSetRandDropRate",
+    "VehicleSetRevRate",
+    "VehicleSetSlowingMod",
+    "VehicleSetUseSin",
+    "VehicleSetWheelCollMod",
+    "VehicleSetWheelRotVelMod",
+    "PlayLua2DSoundOneShot",
+    "PlayLua3DSoundOneShot",
+    "SetupSoundWorld",
+    "AddSoundWorldOneShot",
+    "WantSentanceDebugInfo",
+    "WantOneShotDebugInfo",
+};
+
+}  // namespace
+
+void RegisterLuaSoundTable(lua_State* state) {
+  luaL_register(state, "Sound", kSoundFunctions);
+  for (const char* name : kPendingNames) {
+    lua_pushstring(state, name);
+    PushLuaPending(state, "Sound", name);
+    lua_settable(state, -3);
+  }
+  lua_pop(state, 1);
+}
+
+void RegisterLuaSoundGlobals(lua_State* state) {
+  lua_pushstring(state, "SetSoundVolume");
+  lua_pushcfunction(state, &SetSoundVolume);
+  lua_settable(state, LUA_GLOBALSINDEX);
+}

@@ -11,11 +11,12 @@
 #include "Platform/GraphicsImage.h"
 #include "Platform/GraphicsResources.h"
 #include "Platform/Sdl/SdlHost.h"
+#include "Platform/Video.h"
 #include "render/Renderer.h"
 
 namespace {
 
-// The game's picture, which the window starts at a multiple of.
+// The game's picture, which the window starts at a multiple of (4:3).
 constexpr uint32_t kPictureWidth = 640;
 constexpr uint32_t kPictureHeight = 480;
 constexpr const char* kWindowTitle = "Zorvex Rampage";
@@ -97,6 +98,11 @@ void OpenHostWindow(const HostOptions& options) {
   settings.width = kPictureWidth;
   settings.height = kPictureHeight;
   settings.scale = options.mWindowScale;
+  // A widescreen console's pictures are squeezed for a 16:9 display.
+  if (Platform::GetVideoFlags() & Platform::kVideoFlagWidescreen) {
+    settings.shapeWidth = 16;
+    settings.shapeHeight = 9;
+  }
   sOpen = Platform::OpenSdlHost(settings);
   sCapturePath = options.mpWindowCapture;
 }

@@ -30,6 +30,8 @@ namespace {
 // this many milliseconds.
 constexpr int kPumpMilliseconds = 4;
 constexpr int kHostThreadStackBytes = 256 * 1024;
+// Largest picture side, and largest term of a shape, the window takes.
+constexpr uint32_t kMaxPictureSize = 4096;
 
 SdlWindow gWindow;
 SdlAudio gAudio;
@@ -133,7 +135,9 @@ void WakeHostThread() {
 }  // namespace SdlLocal
 
 bool OpenSdlHost(const SdlHostSettings& settings) {
-  if (settings.scale < 1 || settings.scale > kMaxWindowScale || settings.width == 0 || settings.height == 0)
+  const auto inRange = [](uint32_t value) { return value >= 1 && value <= kMaxPictureSize; };
+  if (settings.scale < 1 || settings.scale > kMaxWindowScale || !inRange(settings.width) || !inRange(settings.height) ||
+      !inRange(settings.shapeWidth) || !inRange(settings.shapeHeight))
     return false;
   {
     std::lock_guard<std::mutex> lock(gLock);

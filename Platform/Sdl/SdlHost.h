@@ -30,8 +30,14 @@ struct SdlHostSettings {
   const char* title = "";  // the window's title
   uint32_t width = 640;    // the picture's size before scaling, in pixels
   uint32_t height = 480;
-  uint32_t scale = 1;  // the window starts at scale x the picture's size (1 to kMaxWindowScale)
-  bool sound = true;   // play the mix on the default audio device
+  uint32_t scale = 1;  // the window starts scale pictures tall (1 to kMaxWindowScale)
+  // The shape of the display the picture is made for: the picture's own
+  // shape (4:3 for 640x480), or 16:9 for a widescreen console, whose
+  // pictures are squeezed to be shown wide. The window starts in this shape
+  // and keeps it.
+  uint32_t shapeWidth = 4;
+  uint32_t shapeHeight = 3;
+  bool sound = true;  // play the mix on the default audio device
   // SDL's driver names; null leaves the choice to SDL (and its environment).
   const char* videoDriver = nullptr;
   const char* audioDriver = nullptr;

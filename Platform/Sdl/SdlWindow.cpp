@@ -12,8 +12,16 @@ namespace Platform {
 
 using SdlLocal::Report;
 
+namespace {
+constexpr uint64_t kMaxWindowSide = 65535;
+}  // namespace
+
 bool SdlWindow::Create(const SdlHostSettings& settings) {
-  const int width = int(settings.width * settings.scale), height = int(settings.height * settings.scale);
+  // Scale pictures tall, as wide as the shape makes that (SDL refuses sizes
+  // past what the display takes).
+  const uint64_t tall = uint64_t(settings.height) * settings.scale;
+  const uint64_t wide = (tall * settings.shapeWidth * 2 + settings.shapeHeight) / (uint64_t(settings.shapeHeight) * 2);
+  const int height = int(tall), width = int(wide < 1 ? 1 : wide > kMaxWindowSide ? kMaxWindowSide : wide);
   mpWindow = SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               SDL_WINDOW_RESIZABLE);
   if (mpWindow == nullptr) {
@@ -32,10 +40,12 @@ bool SdlWindow::Create(const SdlHostSettings& settings) {
   SDL_RendererInfo info;
   SDL_GetRendererInfo(mpRenderer, &info);
   Report(
-      "Window: %dx%d (the %ux%u picture at scale %u) on SDL's '%s' renderer, vertical sync %s; F11 switches "
-      "full screen\n",
-      width, height, settings.width, settings.height, settings.scale, info.name,
-      (info.flags & SDL_RENDERER_PRESENTVSYNC) ? "on" : "off");
+      "Window: %dx%d (the %ux%u picture at scale %u, shown %u:%u) on SDL's '%s' renderer, vertical sync %s; F11 "
+      "switches full screen\n",
+      width, height, settings.width, settings.height, settings.scale, settings.shapeWidth, settings.shapeHeight,
+      info.name, (info.flags & SDL_RENDERER_PRESENTVSYNC) ? "on" : "off");
+  mShapeWidth = settings.shapeWidth;
+  mShapeHeight = settings.shapeHeight;
   mTextureWidth = mTextureHeight = 0;
   mbUpload = false;
   mShowing = mReady = kNoSlot;
@@ -159,7 +169,7 @@ void SdlWindow::Draw() {
   if (slot != nullptr && mpTexture != nullptr) {
     int outWidth = 0, outHeight = 0;
     SDL_GetRendererOutputSize(mpRenderer, &outWidth, &outHeight);
-    const PictureRect fit = FitPicture(uint32_t(outWidth), uint32_t(outHeight), slot->width, slot->height);
+    const PictureRect fit = FitPicture(uint32_t(outWidth), uint32_t(outHeight), mShapeWidth, mShapeHeight);
     picture = SDL_Rect{fit.x, fit.y, int(fit.width), int(fit.height)};
     // Whole multiples keep every pixel sharp; other sizes are filtered.
     const bool whole = fit.width % slot->width == 0 && fit.height % slot->height == 0;

@@ -66,6 +66,7 @@ class SdlWindow final : public DisplayBackend {
   SDL_Window* mpWindow = nullptr;
   SDL_Renderer* mpRenderer = nullptr;
   SDL_Texture* mpTexture = nullptr;
+  uint32_t mShapeWidth = 4, mShapeHeight = 3;  // of the picture in the window
   uint32_t mTextureWidth = 0, mTextureHeight = 0;
   bool mbDamaged = false;  // the window needs drawing again
   bool mbUpload = false;   // the showing slot is not in the texture yet

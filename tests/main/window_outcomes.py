@@ -57,7 +57,7 @@ def windowed(top):
         status, log = run(["--content=" + content, "--scale=%d" % scale, "--window-capture=" + capture])
         name = "scale %d" % scale
         check(status == 0, "%s: exit code %d\n%s" % (name, status, log))
-        check("Window: %dx%d (the 640x480 picture at scale %d)" % (640 * scale, 480 * scale, scale) in log,
+        check("Window: %dx%d (the 640x480 picture at scale %d, shown 4:3)" % (640 * scale, 480 * scale, scale) in log,
               "%s: no window line\n%s" % (name, log))
         check("loading image shown" in log, "%s: the loading image was not shown\n%s" % (name, log))
         check("it equals the front buffer through the gamma ramp" in log,

@@ -156,6 +156,34 @@ INSTANTIATE_TEST_SUITE_P(FormatsAndScales, SdlWindowTest,
                          ::testing::Values(WindowCase{kFormatA8R8G8B8, 1}, WindowCase{kFormatA8R8G8B8, 3},
                                            WindowCase{kFormatR5G6B5, 2}));
 
+TEST(SdlHostTest, AWidescreenPictureIsShownWide) {
+  if (const char* reason = NoDisplayReason()) GTEST_SKIP() << "no display: " << reason;
+  SdlHostSettings settings;
+  settings.width = 40;
+  settings.height = 30;
+  settings.scale = 3;
+  settings.shapeWidth = 16;
+  settings.shapeHeight = 9;
+  settings.sound = false;
+  settings.videoDriver = "x11";
+  ASSERT_TRUE(OpenSdlHost(settings));
+  PresentParameters p;
+  p.backBufferWidth = 40;
+  p.backBufferHeight = 30;
+  p.enableAutoDepthStencil = 0;
+  GraphicsDevice* device = nullptr;
+  ASSERT_EQ(CreateGraphicsDevice(0, kCreateSoftwareVertexProcessing, p, &device), kResultOk);
+  ASSERT_EQ(device->Clear(0, nullptr, kClearTarget, 0xFF00FF00u, 1.0f, 0), kResultOk);
+  ASSERT_EQ(device->Present(), kResultOk);
+  std::vector<uint32_t> window(160 * 90);
+  uint32_t width = 0, height = 0;
+  EXPECT_TRUE(ReadWindowPicture(window.data(), uint32_t(window.size()), &width, &height, kTimeoutMs));
+  EXPECT_EQ(width, 160u);  // 90 tall, 16:9
+  EXPECT_EQ(height, 90u);
+  device->Release();
+  CloseSdlHost();
+}
+
 TEST(SdlHostTest, ClosingTheWindowIsReportedOnce) {
   if (const char* reason = NoDisplayReason()) GTEST_SKIP() << "no display: " << reason;
   DebugCapture capture;

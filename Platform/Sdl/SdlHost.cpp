@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "Platform/GraphicsDevice.h"
@@ -134,7 +135,15 @@ void WakeHostThread() {
 
 }  // namespace SdlLocal
 
+namespace {
+// A program that ends through exit() (a script may call it) closes the host
+// before the objects the host thread uses are destroyed.
+void CloseAtExit() { CloseSdlHost(); }
+}  // namespace
+
 bool OpenSdlHost(const SdlHostSettings& settings) {
+  static const bool sCloseAtExit = std::atexit(&CloseAtExit) == 0;
+  (void)sCloseAtExit;
   const auto inRange = [](uint32_t value) { return value >= 1 && value <= kMaxPictureSize; };
   if (settings.scale < 1 || settings.scale > kMaxWindowScale || !inRange(settings.width) || !inRange(settings.height) ||
       !inRange(settings.shapeWidth) || !inRange(settings.shapeHeight))

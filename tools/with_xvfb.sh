@@ -19,6 +19,14 @@ work=$(mktemp -d)
 # Xvfb picks a free display number and writes it to descriptor 3 once ready.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/log" &
 server=$!
+# The display goes with this script, however it ends.
+stop() {
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  rm -rf "$work"
+}
+trap stop EXIT
+trap 'exit 143' TERM INT
 for _ in $(seq $((start_seconds * 20))); do
   [ -s "$work/display" ] && break
   kill -0 "$server" 2>/dev/null || break
@@ -26,16 +34,10 @@ for _ in $(seq $((start_seconds * 20))); do
 done
 number=$(tr -d '[:space:]' <"$work/display")
 if [ -z "$number" ]; then
-  kill "$server" 2>/dev/null
-  wait "$server" 2>/dev/null
   export ZORVEX_NO_DISPLAY="Xvfb could not start: $(tail -n 1 "$work/log" 2>/dev/null)"
-  rm -rf "$work"
+  stop
+  trap - EXIT
   exec "$@"
 fi
 
 DISPLAY=":$number" "$@"
-status=$?
-kill "$server" 2>/dev/null
-wait "$server" 2>/dev/null
-rm -rf "$work"
-exit $status

@@ -20,6 +20,7 @@ namespace {
 uint32_t gFaults[3] = {0, 0, 0};
 DeviceCaps gCapsOverride;
 bool gHaveCapsOverride = false;
+DisplayBackend* gDefaultBackend = nullptr;
 
 bool TakeFault(GraphicsFault fault) {
   uint32_t& countdown = gFaults[static_cast<uint32_t>(fault)];
@@ -127,6 +128,8 @@ void SetGraphicsCapsOverride(const DeviceCaps* caps) {
   if (caps) gCapsOverride = *caps;
 }
 
+void SetDefaultDisplayBackend(DisplayBackend* backend) { gDefaultBackend = backend; }
+
 Result GetAdapterCaps(uint32_t adapter, DeviceCaps* out) {
   if (!out || adapter != 0) return kResultInvalidCall;
   if (TakeFault(GraphicsFault::Caps)) return kResultNotAvailable;
@@ -146,6 +149,7 @@ Result CreateGraphicsDevice(uint32_t adapter, uint32_t behaviourFlags, const Pre
   GraphicsDevice* device = new (std::nothrow) GraphicsDevice();
   if (!device) return kResultOutOfMemory;
   device->mBehaviour = behaviourFlags;
+  device->mpBackend = gDefaultBackend;
   device->mpRaster = new (std::nothrow) Rasteriser();
   device->mpSetup = new (std::nothrow) DrawSetup();
   device->mpVertexShaders = new (std::nothrow) GraphicsDevice::VertexShaderRecord[kMaxVertexShaders];

@@ -9,9 +9,9 @@
 //
 // Rules:
 // - One device at a time is the normal case, but nothing here is global
-//   except the creation faults, the capability override and the resource
-//   serial numbers; one thread uses a device at a time (the renderer's render
-//   lock).
+//   except the creation faults, the capability override, the display backend
+//   new devices start with and the resource serial numbers; one thread uses a
+//   device at a time (the renderer's render lock).
 // - Headless and deterministic: drawing runs inside the call, nothing waits
 //   for a display; a `DisplayBackend` may be installed to show each presented
 //   frame (the seam for a windowed backend).
@@ -103,6 +103,10 @@ enum class GraphicsFault : uint8_t {
 void InjectGraphicsFault(GraphicsFault fault, uint32_t countdown);
 // Capabilities reported from now on (null: the defaults of `DeviceCaps`).
 void SetGraphicsCapsOverride(const DeviceCaps* caps);
+// The display backend that devices made from now on start with (null: none,
+// the headless default). The host installs its window here before the game
+// makes its device; the backend must outlive the devices that show on it.
+void SetDefaultDisplayBackend(DisplayBackend* backend);
 
 // Adapter 0 is the only adapter.
 Result GetAdapterCaps(uint32_t adapter, DeviceCaps* out);

@@ -18,6 +18,7 @@ constexpr uint32_t kMaxEffectsImageBytes = 16u << 20;
 
 int32_t gCreationsLeft[3] = {-1, -1, -1};
 char gCapturePath[4096] = {};
+SoundOutputSink* gDefaultSink = nullptr;
 
 bool TakeCreation(SoundFault fault) {
   int32_t& left = gCreationsLeft[static_cast<int>(fault)];
@@ -231,6 +232,8 @@ void DecodeAdpcmBlock(const uint8_t* block, uint32_t channels, uint32_t channel,
 void LimitSoundCreations(SoundFault fault, int32_t successes) {
   gCreationsLeft[static_cast<int>(fault)] = successes < 0 ? -1 : successes;
 }
+
+void SetDefaultSoundOutputSink(SoundOutputSink* sink) { gDefaultSink = sink; }
 
 void SetSoundCaptureFile(const char* hostPath) {
   gCapturePath[0] = 0;
@@ -553,6 +556,7 @@ SoundResult CreateSoundDevice(SoundDevice** out) {
   }
   SoundDevice::Impl& d = *device->mpImpl;
   d.mStartCounter = QueryPerformanceCounter();
+  d.mpSink = gDefaultSink;
   if (gCapturePath[0] != 0) {
     d.mbCapturing = d.mCapture.Open(gCapturePath);
     if (!d.mbCapturing) DebugOutput("Sound: the capture file could not be made; no capture\n");

@@ -245,6 +245,12 @@ enum class SoundFault : uint8_t { DeviceCreation, BufferCreation, StreamCreation
 // kSoundOutOfMemory until cleared with a negative count.
 void LimitSoundCreations(SoundFault fault, int32_t successes);
 
+// The sink that devices made from now on push their mix to (null: none, the
+// headless default); a device's own `SetOutputSink` replaces it. The host
+// installs its audio output here before the game makes its device; the sink
+// must outlive the devices that write to it.
+void SetDefaultSoundOutputSink(SoundOutputSink* sink);
+
 // The host file (a path of this machine, not of the console) that the next
 // device made captures its mix into, as a six-channel 16-bit WAV at 48 kHz.
 // Null or empty: no capture. A file that cannot be made is reported once.

@@ -10,6 +10,9 @@
   local: only the wing itself and its tests (tests/<library>/<wing>/) include
   it.
 - Order: a wing includes only wings at or before it in its library's list.
+- SDL: only the windowed host (Platform/Sdl/) and its tests (tests/platform_sdl/)
+  include SDL's headers; the host's own headers are further included by the
+  game program (Code/Main/) alone.
 """
 import os
 import re
@@ -70,12 +73,18 @@ for lib, spec in WINGS.items():
             errors.append(f"{path}: a source outside every wing of {lib}")
 
 include_re = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+sdl_re = re.compile(r'^\s*#\s*include\s+[<"]SDL')
+SDL_FOLDERS = ("Platform/Sdl/", "tests/platform_sdl/")
 files = subprocess.check_output(["git", "ls-files", "*.cpp", "*.h"], text=True).split()
 for path in files:
     owner = next((n for n, f in folder_of.items() if path.startswith(f + "/")), None)
     own = path.split("/")
     for number, line in enumerate(open(path, encoding="utf-8"), 1):
+        if sdl_re.match(line) and not path.startswith(SDL_FOLDERS):
+            errors.append(f"{path}:{number}: SDL is included only by Platform/Sdl and its tests")
         m = include_re.match(line)
+        if m and m.group(1).startswith("Platform/Sdl/") and not path.startswith(SDL_FOLDERS + ("Code/Main/",)):
+            errors.append(f"{path}:{number}: {m.group(1)}: the windowed host is for the game program alone")
         if not m:
             continue
         target = m.group(1)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the game (optimised) and runs it headless on the demo content; extra
-# arguments go to the game (tools/run.sh --help lists them). The content
-# folder is the one --content=FOLDER or ZORVEX_CONTENT names, else Content/
-# above the program; the game's exit code is this script's.
+# Builds the game (optimised) and runs it on the demo content, headless unless
+# --window asks for a window (see README.md); extra arguments go to the game
+# (tools/run.sh --help lists them). The content folder is the one
+# --content=FOLDER or ZORVEX_CONTENT names, else Content/ above the program;
+# the game's exit code is this script's.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "Code/Main/HostExit.h"
+#include "Code/Main/HostWindow.h"
 #include "Code/Main/PendingSteps.h"
 #include "Code/Main/StartupScreens.h"
 #include "Kiln/DebugOutput.h"
@@ -288,6 +289,8 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   DebugPrintf("Start-up: done; entering the main loop\n");
   uint32_t frames = 0;
   while (GameStateMachine::IsRunning() != nullptr) {
+    // A closed window asks for no state: the current one exits and the loop ends.
+    if (HostWindowCloseRequested()) GameStateMachine::RequestState(nullptr);
     GameStateMachine::Tick();
     ++frames;
   }

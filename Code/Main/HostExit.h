@@ -11,7 +11,7 @@
 enum HostExitCode : int {
   kExitDone = 0,           // the main loop ended and the shutdown ran
   kExitNoHeap = 1,         // the own heap could not be reserved
-  kExitBadHostOption = 2,  // a host option is malformed (--content= without a folder)
+  kExitBadHostOption = 2,  // a host option is malformed (--content= without a folder, --scale=0)
   kExitContentFolder = 3,  // the content folder is missing, not a folder, unreadable or empty
   kExitArchive = 4,        // the archive header or its data file cannot be used
   kExitStartupScript = 5,  // the start-up script cannot be read, does not compile or fails

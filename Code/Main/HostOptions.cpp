@@ -1,15 +1,19 @@
 // The host's options and the --help text (see HostOptions.h).
 #include "Code/Main/HostOptions.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "Code/Main/HostExit.h"
+#include "Platform/Sdl/SdlHost.h"
 
 namespace {
 
 constexpr const char* kContentOption = "--content=";
 constexpr const char* kArchiveOption = "--archive=";
 constexpr const char* kSoundCaptureOption = "--sound-capture=";
+constexpr const char* kScaleOption = "--scale=";
+constexpr const char* kWindowCaptureOption = "--window-capture=";
 
 // The value after prefix when word starts with it, else null.
 const char* ValueOf(const char* word, const char* prefix) {
@@ -28,6 +32,20 @@ constexpr const char kUsage[] =
     "  --archive=HEADER   mount the archive header HEADER of the content folder in\n"
     "                     place of archive.xml; a name containing .bin is read in\n"
     "                     the binary form (no effect with -noarchive)\n"
+    "  --sound-capture=FILE\n"
+    "                     write the sound mix to FILE as a six-channel WAV\n"
+    "  --window           show the game in a window (needs a display) and play its\n"
+    "                     sound on the default audio device; without it the game\n"
+    "                     runs headless. The window can be resized and keeps the\n"
+    "                     picture's shape; F11 switches full screen; closing it\n"
+    "                     ends the game. Without a display or an audio device the\n"
+    "                     game says so and runs without them\n"
+    "  --scale=N          the window starts at N times the 640x480 picture (1 to\n"
+    "                     8; implies --window)\n"
+    "  --window-capture=FILE\n"
+    "                     when the game ends, write the window's picture to FILE\n"
+    "                     (an uncompressed Targa) and say whether it equals the\n"
+    "                     front buffer through the gamma ramp (implies --window)\n"
     "\n"
     "Game options (the launch command line: the first 255 bytes and 22 words are\n"
     "read, options are compared without regard to case, unknown words ignored):\n"
@@ -44,9 +62,9 @@ constexpr const char kUsage[] =
     "ZORVEX_VIDEO_FLAGS (widescreen,720p,1080i,480p,letterbox,pal60).\n"
     "\n"
     "Exit codes: 0 done; 1 no memory for the heap; 2 a host option without its\n"
-    "value; 3 the content folder is missing, not a folder or empty; 4 the archive\n"
-    "cannot be used; 5 the start-up script cannot be read, does not compile or\n"
-    "fails.\n";
+    "value or with one out of range; 3 the content folder is missing, not a\n"
+    "folder or empty; 4 the archive cannot be used; 5 the start-up script cannot\n"
+    "be read, does not compile or fails.\n";
 
 }  // namespace
 
@@ -75,6 +93,26 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
         return false;
       }
       out->mpSoundCapture = capture;
+    } else if (std::strcmp(word, "--window") == 0) {
+      out->mbWindow = true;
+    } else if (const char* scale = ValueOf(word, kScaleOption)) {
+      // One or two decimal digits, no sign or space.
+      const size_t digits = std::strspn(scale, "0123456789");
+      const long value = digits >= 1 && digits <= 2 && scale[digits] == '\0' ? std::strtol(scale, nullptr, 10) : 0;
+      if (value < 1 || value > long(Platform::kMaxWindowScale)) {
+        ReportHostFailure(kExitBadHostOption, "--scale= needs a whole number from 1 to %u: --scale=N",
+                          Platform::kMaxWindowScale);
+        return false;
+      }
+      out->mbWindow = true;
+      out->mWindowScale = uint32_t(value);
+    } else if (const char* windowCapture = ValueOf(word, kWindowCaptureOption)) {
+      if (windowCapture[0] == '\0') {
+        ReportHostFailure(kExitBadHostOption, "--window-capture= needs a file: --window-capture=FILE");
+        return false;
+      }
+      out->mbWindow = true;
+      out->mpWindowCapture = windowCapture;
     } else if (out->mGameWordCount < kMaxGameWords) {
       out->mpGameWords[out->mGameWordCount++] = word;
     }

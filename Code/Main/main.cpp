@@ -6,12 +6,15 @@
 // - A start-up failure the program cannot get past ends it with one line
 //   and a non-zero exit code (see HostExit.h); --help prints the options and
 //   starts nothing.
+// - The window (--window) opens before the game makes its devices and closes
+//   after the game's main has returned (see HostWindow.h).
 #include <cstdio>
 
 #include "Code/Main/ContentFolder.h"
 #include "Code/Main/GameMain.h"
 #include "Code/Main/HostExit.h"
 #include "Code/Main/HostOptions.h"
+#include "Code/Main/HostWindow.h"
 #include "Kiln/HeapInterface.h"
 #include "Platform/Launch.h"
 #include "Platform/Sound.h"
@@ -36,6 +39,8 @@ int main(int argc, char** argv) {
   Platform::SetLaunchArguments(sOptions.mGameWordCount, sOptions.mpGameWords);
   static LaunchArguments sArguments;
   BuildArgumentsFromLaunchData(&sArguments);
+  OpenHostWindow(sOptions);
   GameMain(sArguments.mCount, sArguments.mpArguments);
+  CloseHostWindow();
   return GetHostExitCode();
 }

@@ -31,7 +31,12 @@ def check(condition, what):
 def run(arguments, environment=None):
     env = dict(os.environ)
     env.pop("ZORVEX_CONTENT", None)
-    env.update(environment or {})
+    # A value of None takes the variable away.
+    for name, value in (environment or {}).items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
     done = subprocess.run([ZORVEX] + arguments, capture_output=True, text=True, env=env,
                           timeout=TIMEOUT_SECONDS, errors="replace")
     return done.returncode, done.stdout, done.stderr
@@ -118,6 +123,12 @@ CASES = [
      "the start-up script 'scripts/bad.lua' failed: scripts/bad.lua:1: boom", None),
     ("ignored options", copy_demo, ["-NoArchiv", "-script"], {}, 0, None,
      "Command line: -script needs a script name after it; ignored"),
+    ("window scale out of range", unnamed, ["--scale=9"], {}, 2, "--scale= needs a whole number from 1 to 8", None),
+    ("window scale not a number", unnamed, ["--scale=2x"], {}, 2, "--scale= needs a whole number from 1 to 8", None),
+    # The window is never required: without a display the game runs headless.
+    ("window without a display", copy_demo, ["--window"],
+     {"DISPLAY": None, "WAYLAND_DISPLAY": None, "SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy"}, 0, None,
+     "Window: no display ("),
 ]
 
 
@@ -158,8 +169,8 @@ def sound_startup(top):
 def help_text():
     status, out, log = run(["--help", "--content=/nonexistent"])
     check(status == 0, "--help: exit code %d" % status)
-    for option in ("--content=FOLDER", "--archive=HEADER", "-script NAME", "-noarchive", "-host teststation",
-                   "Exit codes:"):
+    for option in ("--content=FOLDER", "--archive=HEADER", "--window", "--scale=N", "--window-capture=FILE",
+                   "-script NAME", "-noarchive", "-host teststation", "Exit codes:"):
         check(option in out, "--help lacks %s" % option)
     check("Start-up:" not in log, "--help started the game")
 

@@ -1,0 +1,23 @@
+// The windowed host as the program uses it: opened from the host options
+// before the game starts, asked at every turn of the main loop whether the
+// player closed the window, and closed (after the capture the options ask
+// for) once the game has ended. Without --window nothing here does anything
+// and the game runs headless.
+//
+// Rules:
+// - Main thread only.
+#pragma once
+
+struct HostOptions;
+
+// Opens the window and the sound output when the options ask for them; what
+// cannot come up is reported and left out, and the game goes on.
+void OpenHostWindow(const HostOptions& options);
+
+// True once the window has been closed: the main loop then asks for no
+// top-level state, so the shutdown runs in its usual order.
+bool HostWindowCloseRequested();
+
+// Writes the window capture when asked, then closes the window and the sound
+// output.
+void CloseHostWindow();

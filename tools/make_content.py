@@ -21,7 +21,9 @@
 The loading image, Sections/Loading.bin, is made by make_loading_section.py;
 the renderer's shaders (VertexShader/, PixelShader/) by make_shaders.py,
 which this runs.
-the demo textures and model by make_model_content.py, run from here.
+the demo textures and model by make_model_content.py, and the animation
+tweaks and skeletons (Settings/AnimTweak.xml, Characters/Skeletons/) by
+make_anim_content.py, both run from here.
 
 Last, everything above (not the program's sections) is packed into the
 archive the game mounts by default, archive.xml with its data file
@@ -46,6 +48,7 @@ import tempfile
 import make_shaders
 import wavebank
 import make_model_content
+import make_anim_content
 import make_movie
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -191,6 +194,7 @@ def main():
     make_shaders.main()
     write_sound_content()
     make_model_content.main(write)
+    make_anim_content.main(write)
     write("Movies/int-ntsc.xmv", make_movie.demo_movie(10))
     write("Movies/int-pal.xmv", make_movie.demo_movie(8))
     pack_archive()

@@ -135,7 +135,8 @@ int32_t AnimController::GetListCapacity() { return gList.mCapacity; }
 void AnimController::UpdateAll(float dt) {
   for (ControllerNode* node = gList.mpHead; node != nullptr;) {
     ControllerNode* next = node->mpNext;  // the controller may leave the list
-    if (node->mpController->mbListed != 0) node->mpController->Update(dt);
+    AnimController* controller = node->mpController;
+    if (controller != nullptr && controller->mbListed != 0) controller->Update(dt);
     node = next;
   }
 }
@@ -143,7 +144,8 @@ void AnimController::UpdateAll(float dt) {
 void AnimController::PostUpdateAll(float dt) {
   for (ControllerNode* node = gList.mpHead; node != nullptr;) {
     ControllerNode* next = node->mpNext;
-    if (node->mpController->mbListed != 0) node->mpController->ApplyPose(dt);
+    AnimController* controller = node->mpController;
+    if (controller != nullptr && controller->mbListed != 0) controller->ApplyPose(dt);
     node = next;
   }
 }

@@ -68,6 +68,7 @@ enum AnimBlendMode : int32_t {
 class AnimController {
  public:
   static constexpr int32_t kControllerListNodes = 40;
+  static constexpr int32_t kMaxControllerListNodes = 1024;
   // Seconds during which a ragdoll that touches nothing still counts as loose.
   static constexpr float kLooseRagdollTime = 0.5f;
   // Height of the ragdoll's torso above the character's root bone.
@@ -80,7 +81,6 @@ class AnimController {
 
   // Sizes the global list once; later calls change nothing. False for a
   // count outside 1 to kMaxControllerListNodes or without memory.
-  static constexpr int32_t kMaxControllerListNodes = 1024;
   static bool InitControllerList(int32_t count);
   static int32_t GetListCount();
   static int32_t GetListCapacity();

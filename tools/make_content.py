@@ -23,8 +23,10 @@
 The loading image, Sections/Loading.bin, is made by make_loading_section.py;
 the renderer's shaders (VertexShader/, PixelShader/) by make_shaders.py,
 which this runs.
-the demo textures and model by make_model_content.py, and the particle
-texture and descriptions by make_particle_content.py, both run from here.
+the demo textures and model by make_model_content.py, the particle texture
+and descriptions by make_particle_content.py, and the animation tweaks and
+skeletons (Settings/AnimTweak.xml, Characters/Skeletons/) by
+make_anim_content.py, all run from here.
 
 Last, everything above (not the program's sections) is packed into the
 archive the game mounts by default, archive.xml with its data file
@@ -50,6 +52,7 @@ from xml.etree import ElementTree
 import make_shaders
 import wavebank
 import make_model_content
+import make_anim_content
 import make_movie
 import make_particle_content
 
@@ -229,6 +232,7 @@ def main():
     make_shaders.main()
     write_sound_content()
     make_model_content.main(write)
+    make_anim_content.main(write)
     write("Movies/int-ntsc.xmv", make_movie.demo_movie(10))
     write("Movies/int-pal.xmv", make_movie.demo_movie(8))
     make_particle_content.main(write)

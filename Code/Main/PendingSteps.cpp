@@ -1,10 +1,18 @@
-// Start-up steps of subsystems that are not built yet: each only reports.
+// The start-up and shutdown steps that GameMain calls by name, in its order:
+// each builds its subsystem, or, where that subsystem is not built yet, only
+// reports so.
 #include "Code/Main/PendingSteps.h"
 
 #include <new>
 
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Stopwatch.h"
+#include "anim/AnimClipLibrary.h"
+#include "anim/AnimController.h"
+#include "anim/AnimSets.h"
+#include "anim/AnimTweak.h"
+#include "anim/Skeleton.h"
+#include "anim/SkeletonPose.h"
 #include "audio/GameSoundHooks.h"
 #include "audio/GameSoundSystem.h"
 #include "audio/SoundCueDatabase.h"
@@ -31,7 +39,10 @@ void NotBuiltAtShutdown(const char* step) { DebugPrintf("Shutdown: %s: not built
 void CreateProfileManager() { NotBuilt("CreateProfileManager (GameDataManager, Settings\\GameProgression.xml)"); }
 
 void InitReplayRecorder() { NotBuilt("InitReplayRecorder (ReplayRecorder::Initialise)"); }
-void InitSkeletonPoseCache() { NotBuilt("InitSkeletonPoseCache (SkeletonPoseCache::Init)"); }
+void InitSkeletonPoseCache() {
+  InitSharedPoses();
+  DebugPrintf("Start-up: shared skeleton poses ready (%d list nodes)\n", kSharedPoseNodes);
+}
 void CreatePadManager() { NotBuilt("CreatePadManager (PadManager, stick dead zone 0.2)"); }
 void CreateWorldEffectManagers() { NotBuilt("CreateWorldEffectManagers (HaloManager, TexAnimManager, CasterList)"); }
 void InitFonts() { NotBuilt("InitFonts (cTextRenderer, three fonts, pad glyphs, button atlas)"); }
@@ -53,6 +64,7 @@ void CreateRenderLists() {
   }
   NotBuilt("CreateRenderLists (MirrorList)");
 }
+
 // Until the game's pad manager installs its own reader, the GUI reads the
 // platform's controller ports.
 cPlatformPadReader sPlatformPadReader;
@@ -65,7 +77,30 @@ void CreateDisplayManager() {
   if (GetPadReader() == nullptr) SetPadReader(&sPlatformPadReader);
   DebugPrintf("Start-up: DisplayManager made (4 players, mode word 0); the GUI reads the platform's pads\n");
 }
-void LoadAnimationLibraries() { NotBuilt("LoadAnimationLibraries (clips, skeletons, anim tweaks, rider anim sets)"); }
+
+void LoadAnimationLibraries() {
+  AnimClipLibrary* clips = AnimClipLibrary::Create();
+  SkeletonLibrary* skeletons = SkeletonLibrary::Create();
+  if (clips != nullptr && skeletons != nullptr) {
+    DebugPrintf("Start-up: animation clip library (%d slots) and skeleton library (%d slots) made\n",
+                static_cast<int>(AnimClipLibrary::kSlotCount), static_cast<int>(SkeletonLibrary::kSlotCount));
+  } else {
+    DebugPrintf("Start-up: no memory for the animation clip and skeleton libraries\n");
+  }
+  LoadAnimTweak(kAnimTweakFileName);
+  for (int32_t slot = 0; slot < SkeletonLibrary::kSlotCount && skeletons != nullptr; ++slot) {
+    const char* file = SkeletonLibrary::kSkeletonFiles[slot];
+    if (skeletons->LoadSkeleton(slot, file)) {
+      DebugPrintf("Start-up: skeleton %d %s (%d bones)\n", static_cast<int>(slot), file,
+                  static_cast<int>(skeletons->GetSkeleton(slot)->mBoneCount));
+    } else {
+      DebugPrintf("Start-up: skeleton %d %s is missing\n", static_cast<int>(slot), file);
+    }
+  }
+  AnimSets::LoadRiderAnimSets(kTrickFileName);
+  DebugPrintf("Start-up: animation sets: %d trick, %d floor, %d pose\n", static_cast<int>(AnimSets::TrickSets().mCount),
+              static_cast<int>(AnimSets::FloorSets().mCount), static_cast<int>(AnimSets::PoseSets().mCount));
+}
 void LoadWhiteTexture() {
   cTexture* white =
       gpTextureManager != nullptr ? gpTextureManager->LoadTexture("Init\\White", kImageFormatAuto, 1, 0, -1) : nullptr;
@@ -76,7 +111,12 @@ void LoadWhiteTexture() {
     DebugPrintf("Start-up: white texture Init\\White is missing\n");
   }
 }
-void InitAnimControllers() { NotBuilt("InitAnimControllers (AnimController::InitControllerList)"); }
+void InitAnimControllers() {
+  if (AnimController::InitControllerList(AnimController::kControllerListNodes)) {
+    DebugPrintf("Start-up: animation controller list made (%d nodes)\n",
+                static_cast<int>(AnimController::GetListCapacity()));
+  }
+}
 void CreateMoviePlayer() {
   gpMPEGManager = new cMPEGManager(cMPEGManager::kStartupSlots);
   if (gpMPEGManager == nullptr) {

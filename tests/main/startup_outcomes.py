@@ -202,6 +202,22 @@ def both_header_forms(top):
         check("start-up script running" in log, "%s: the start-up script did not run\n%s" % (header, log))
 
 
+def animation_startup(top):
+    # The animation steps of the start-up run from the archive and name what
+    # they made.
+    status, _, log = run(["--content=" + copy_demo(os.path.join(top, "animation"))])
+    check(status == 0, "animation start-up: exit code %d" % status)
+    for slot, name in enumerate(["atv_low", "atv_vec", "hotchick", "pedestrian", "voviv"]):
+        line = "Start-up: skeleton %d \\Characters\\Skeletons\\%s.skel (42 bones)" % (slot, name)
+        check(line in log, "the log lacks %r\n%s" % (line, log))
+    for text in ("Start-up: shared skeleton poses ready (20 list nodes)",
+                 "Start-up: animation controller list made (40 nodes)",
+                 "Finished loading from '/Settings/AnimTweak.xml'"):
+        check(text in log, "the log lacks %r" % text)
+    for step in ("InitSkeletonPoseCache", "LoadAnimationLibraries", "InitAnimControllers"):
+        check(step not in log, "%s still says it is not built" % step)
+
+
 def main():
     top = tempfile.mkdtemp(prefix="zorvex-startup-")
     try:
@@ -209,11 +225,12 @@ def main():
         sound_startup(top)
         help_text()
         both_header_forms(top)
+        animation_startup(top)
     finally:
         shutil.rmtree(top)
     for failure in failures:
         print("FAILED:", failure)
-    print("startup outcomes: %d start-up cases, the sound start-up, --help and both header forms checked; "
+    print("startup outcomes: %d start-up cases, the sound and animation start-up, --help and both header forms checked; "
           "%d failures"
           % (len(CASES), len(failures)))
     return 1 if failures else 0

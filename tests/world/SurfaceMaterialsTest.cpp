@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "FixtureFiles.h"
+#include "anim/AnimHooks.h"
 #include "core/files/Files.h"
 #include "support/DebugCapture.h"
 
@@ -163,6 +164,20 @@ TEST_F(SurfaceMaterialsTest, TheTableIsPublishedToPhysicsAndWithdrawn) {
     EXPECT_EQ(&GetSurfaceMaterial(9), &table.GetPhysical(0));
   }
   EXPECT_EQ(&GetSurfaceMaterial(1), &kDefaultSurfaceMaterial) << "no dangling table after the level";
+}
+
+TEST_F(SurfaceMaterialsTest, BloodTrailsReadTheTablesBlood) {
+  {
+    SurfaceMaterials table(kMaterialsFileName);
+    const BloodSurface normal = GetBloodSurface(1);  // from Default
+    EXPECT_EQ(normal.mType, 0);
+    EXPECT_NEAR(normal.mColour.r, 0.5f, 0.01f);
+    EXPECT_EQ(normal.mColour.g, 0.0f);
+    EXPECT_EQ(normal.mColour.a, 1.0f);
+    EXPECT_EQ(GetBloodSurface(2).mType, kBloodTypeNone);
+    EXPECT_EQ(GetBloodSurface(200).mType, 0);  // past the count: entry 0
+  }
+  EXPECT_EQ(GetBloodSurface(1).mType, kBloodTypeNone) << "no dangling table after the level";
 }
 
 TEST_F(SurfaceMaterialsTest, UnreadableFilesGiveAnEmptyTable) {

@@ -95,6 +95,8 @@ cTexture* GetScratchTexture();
 // Bracket a block of drawing; they do nothing.
 inline void BeginMarker() {}
 inline void EndMarker() {}
+// Marks a switch of render target before (0) and after (1) it; does nothing.
+inline void MarkTargetSwitch(int32_t, int32_t) {}
 
 // The gamma ramp's bytes for a contrast and brightness (SetGamma's table).
 void BuildGammaRamp(float contrast, float brightness, uint8_t out[256]);

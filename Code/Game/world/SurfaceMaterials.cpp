@@ -6,6 +6,7 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Utf8.h"
 #include "Kiln/strformat.h"
+#include "anim/AnimHooks.h"
 #include "core/files/Files.h"
 #include "core/serial/Serial.h"
 
@@ -30,6 +31,17 @@ constexpr const char* kSprayNames[] = {"WHEELSPRAY_TYPE_NONE", "WHEELSPRAY_TYPE_
                                        "WHEELSPRAY_TYPE_SNOW", nullptr};
 
 constexpr int kEnumTextBytes = 64;
+
+// The table whose blood the animation's blood trails read.
+const SurfaceMaterials* gpBloodTable = nullptr;
+
+bool BloodOf(uint32_t material, BloodSurface* out) {
+  if (gpBloodTable == nullptr) return false;
+  const SurfaceEffects& fx = gpBloodTable->GetEffects(material);
+  out->mType = fx.mBloodType;
+  out->mColour.SetFromPacked(fx.mBloodColour);
+  return true;
+}
 constexpr int kElementNameBytes = 32;
 
 bool ReadFloat(cSerialiser& s, const char* key, float& value) {
@@ -167,6 +179,10 @@ SurfaceMaterials::~SurfaceMaterials() { Clear(); }
 void SurfaceMaterials::Clear() {
   // The physics code must not keep reading arrays about to be freed.
   if (mCount > 0 && &GetSurfaceMaterial(0) == &mpPhysical[0]) PublishSurfacePhysics(nullptr, nullptr, 0);
+  if (gpBloodTable == this) {
+    SetBloodSurfaceHook(nullptr);
+    gpBloodTable = nullptr;
+  }
   delete[] mpPhysical;
   delete[] mpBumps;
   delete[] mpEffects;
@@ -176,7 +192,11 @@ void SurfaceMaterials::Clear() {
   mCount = 0;
 }
 
-void SurfaceMaterials::Publish() const { PublishSurfacePhysics(mpPhysical, mpBumps, mCount); }
+void SurfaceMaterials::Publish() const {
+  PublishSurfacePhysics(mpPhysical, mpBumps, mCount);
+  gpBloodTable = this;
+  SetBloodSurfaceHook(&BloodOf);
+}
 
 bool SurfaceMaterials::Load(const char* fileName) {
   cFileSystemManager* files = cFileSystemManager::Instance();

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Makes the demo animation content in Content/ (called by make_content.py
+before it packs the archive; runs alone too).
+
+  Settings/AnimTweak.xml                 the animation tweaks: rates, layer
+                                         counts and the four vehicle-family
+                                         blocks
+  Characters/Skeletons/atv_low.skel,     the five skeletons the start-up
+  atv_vec.skel, hotchick.skel,           loads, all one demo skeleton of 42
+  pedestrian.skel, voviv.skel            bones with every bone the ragdoll
+                                         pose tables name (the rider's and
+                                         the pedestrian's arms and legs)
+
+The formats are the game's own: an XML settings file, ".skel" texts with
+CR LF line ends.
+"""
+import os
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CONTENT = os.path.join(TOP, "Content")
+
+SKELETON_NAMES = ["atv_low", "atv_vec", "hotchick", "pedestrian", "voviv"]
+
+# Parent of each bone: 0 root; 2 pelvis, 3 and 4 the spine, 5 the head;
+# 8-11 one arm with its fingers 12-16, 21-25 the other (the rider's), 17-20
+# the pedestrian's; 34-37 and 39-41 the rider's legs, 26-29 and 31-33 the
+# pedestrian's.
+PARENTS = [-1, 0, 0, 2, 3, 4, 5, 4, 4, 8,
+           9, 10, 11, 11, 11, 11, 11, 4, 17, 18,
+           19, 4, 21, 22, 23, 24, 2, 26, 27, 28,
+           2, 2, 31, 32, 2, 34, 35, 36, 2, 2,
+           39, 40]
+MIRRORS = [(8, 21), (9, 22), (10, 23), (11, 24), (26, 31), (27, 32), (28, 33), (34, 39), (35, 40), (36, 41)]
+GROUPS = [list(range(3, 26)), list(range(26, 42))]
+
+
+def skeleton():
+    lines = ["# The demo skeleton: 42 bones.", "skel_version 1.01",
+             "bones %d" % len(PARENTS), "groups %d" % len(GROUPS)]
+    lines += ["mirror %d - %d" % pair for pair in MIRRORS]
+    lines += ["parent %d - %d" % (bone, parent) for bone, parent in enumerate(PARENTS) if bone > 0]
+    for index, bones in enumerate(GROUPS):
+        lines.append("bonegroup %d - %d" % (index, len(bones)))
+        lines += ["bone %d" % bone for bone in bones]
+    return "".join(line + "\r\n" for line in lines).encode("ascii")
+
+
+def attributes(values):
+    return " ".join('%s="%s"' % (key, ("%.7f" % value) if isinstance(value, float) else str(value))
+                    for key, value in values)
+
+
+# Block values (floats unless whole numbers are meant).
+COMMON = [("WaitTimer", 0.2), ("DelayTimer", 0.3), ("AveragePeriodLean", 0.15), ("AveragePeriodJump", 0.1),
+          ("AveragePeriodSlope", 0.3), ("AveragePeriodPreload", 0.1), ("AverageSpeedSlope", 2.0),
+          ("AverageSpeedStoppie", 3.0), ("AverageSpeedWheelie", 3.0), ("AverageSpeedJump", 4.0),
+          ("AverageSpeedImpact", 2.0), ("AverageSpeedBoostIn", 3.0), ("AverageSpeedBoostOut", 2.0)]
+IDLE = [("IdleIntoSpeed", 1.0), ("IdleLoopSpeed", 1.0), ("IdleOutDelay", 2.0), ("IdleIntoFrame1", 0),
+        ("IdleIntoFrame2", 10), ("IdleOutSpeed", 1.5), ("IdleLoopFrame1", 10), ("IdleLoopFrame2", 30)]
+UPRIGHT_ON = [("UpRight", 1), ("UpRightRange1", 0.0), ("UpRightRange2", 1.0), ("UpRightSpeedLow", 5.0),
+              ("UpRightSpeedMid", 15.0), ("UpRightSpeedHigh", 40.0)]
+
+
+def block(name, bike, moto):
+    children = []
+    if bike:
+        children.append("<Idle %s />" % attributes(IDLE))
+    reverse = [("ReverseIntoSpeed", 1.0), ("ReverseOutSpeed", 1.0)] + ([("ReverseLoopSpeed", 1.0)] if bike else [])
+    children.append("<Reverse %s />" % attributes(reverse))
+    slope = [("SlopeMinAngle", 5.0), ("SlopeMaxAngle", 30.0)] + ([("SlopePowerSlideAngle", 20.0)] if moto else [])
+    children.append("<SlopeAngle %s />" % attributes(slope))
+    children.append("<UpRight %s />" % attributes(UPRIGHT_ON if bike else [("UpRight", 0)]))
+    inner = "".join("\n    " + child for child in children)
+    return "  <%s %s>%s\n  </%s>" % (name, attributes(COMMON), inner, name)
+
+
+def anim_tweak():
+    default = [("BailSpeed", 1.0), ("BailSpeedLoop", 1.0), ("AverageSpeed", 1.0), ("MaxRiderProcessor", 11),
+               ("MaxRiderProcessorAI", 7), ("MaxVehicleProcessor", 3)]
+    lines = ['<Root FileVersion="1.0000000">', "  <Default %s />" % attributes(default),
+             block("QX_ATV", False, False), block("QX_Moto", True, True), block("QX_Dirt", True, False),
+             block("QX_Kart", False, False), "</Root>"]
+    return ("\n".join(lines) + "\n").encode("ascii")
+
+
+def files():
+    yield "Settings/AnimTweak.xml", anim_tweak()
+    data = skeleton()
+    for name in SKELETON_NAMES:
+        yield "Characters/Skeletons/%s.skel" % name, data
+
+
+def main(write=None):
+    for relative, data in files():
+        if write is not None:
+            write(relative, data)
+            continue
+        path = os.path.join(CONTENT, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(data)
+        print("wrote", os.path.relpath(path, TOP))
+
+
+if __name__ == "__main__":
+    main()

@@ -399,7 +399,7 @@ TEST_F(SmasherTest, ASmashSwitchesTheLightsOffAndARespawnOn) {
 TEST_F(SmasherTest, ARespawnInSightIsTriedAgainLater) {
   const struct {
     float mDelay;
-    float mRetry;  // seconds from a failed try to the next
+    float mRetry;                              // seconds from a failed try to the next
   } cases[] = {{10.0f, 4.0f}, {2.0f, 2.25f}};  // the short delay, and the step that passes it
   for (const auto& c : cases) {
     SmasherDef def = Definition();

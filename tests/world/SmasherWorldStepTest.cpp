@@ -92,8 +92,7 @@ TEST_F(SmasherWorldStepTest, ABodyDrivenIntoItBreaksItAndThePartsSettle) {
     EXPECT_LT(body.mPosition.y, 1.0f) << "part " << i << " did not come down";
     EXPECT_LT(body.mLinearVelocity.Length(), 0.5f) << "part " << i << " is still moving";
     // The model is drawn where the body is.
-    EXPECT_NEAR((part.mModel.mPosition - (body.mPosition + part.mCentreOffset * body.mRotation)).Length(), 0.0f,
-                1e-4f);
+    EXPECT_NEAR((part.mModel.mPosition - (body.mPosition + part.mCentreOffset * body.mRotation)).Length(), 0.0f, 1e-4f);
   }
 }
 

@@ -104,7 +104,8 @@ class TrashTest : public SmasherWorldTest {
     std::vector<std::pair<std::string, cVector3>> points;
     if (n < 4) points.emplace_back("centre4", cVector3(3, 1, 0));
     for (int i = 1; i <= n; ++i) {
-      PutFile(folder + stem + "_part" + std::to_string(i) + "part.rom", BoxModel({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}));
+      PutFile(folder + stem + "_part" + std::to_string(i) + "part.rom",
+              BoxModel({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}));
       points.emplace_back("centre" + std::to_string(i), cVector3(static_cast<float>(i - 1), 1, 0));
     }
     std::vector<std::pair<std::string, cVector3>> kept;
@@ -176,8 +177,7 @@ TEST_F(TrashTest, LoadingRidesThePartsOnTheBody) {
     EXPECT_EQ(part.GetKind(), kEntityKindTrashPart);
     EXPECT_FALSE(ObjectList::IsInList(&part, ObjectList::kPhysical));
     // The parts keep their places on the row, 1 apart.
-    EXPECT_NEAR((part.mModel.mPosition - centre - cVector3(static_cast<float>(i) - 1.5f, 0, 0)).Length(), 0.0f,
-                1e-5f);
+    EXPECT_NEAR((part.mModel.mPosition - centre - cVector3(static_cast<float>(i) - 1.5f, 0, 0)).Length(), 0.0f, 1e-5f);
   }
   EXPECT_EQ(o.mBody.mVolume.mCount, 32) << "the spheres of every attached part";
   EXPECT_EQ(mHooks.mPointFiles.mLive, 0);

@@ -11,14 +11,12 @@ bool FormatWorldName(char* out, int32_t bytes, const char* format, ...) {
   va_start(args, format);
   va_list measure;
   va_copy(measure, args);
-  const int needed = vstrformat(nullptr, format, measure);
+  // A text that filled the buffer may have been cut: only then is it
+  // measured.
+  const int written = vstrnformat(out, bytes, format, args);
+  const bool fits = written < bytes - 1 || vstrformat(nullptr, format, measure) == written;
   va_end(measure);
-  if (needed < 0 || needed >= bytes) {
-    out[0] = '\0';
-    va_end(args);
-    return false;
-  }
-  vstrnformat(out, bytes, format, args);
   va_end(args);
-  return true;
+  if (!fits) out[0] = '\0';
+  return fits;
 }

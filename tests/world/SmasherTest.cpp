@@ -171,6 +171,38 @@ TEST_F(SmasherTest, TheSmashSpeedDecides) {
   }
 }
 
+TEST_F(SmasherTest, OneSmashEndsTheWalkOfTheContacts) {
+  // Two bodies close on it fast in the same substep: it breaks once.
+  PlayerFake& players = mHooks.mPlayers;
+  players.Add(0, PlayerFake::kControllerPad, &mVehicle);
+  players.Add(1, PlayerFake::kControllerPad, &mTraffic);
+  Smasher* s = Make();
+  ASSERT_NE(s, nullptr);
+  Touch(*s, mVehicle, 20.0f);
+  Touch(*s, mTraffic, 20.0f);
+  s->PreCollide(1.0f / 60.0f);
+  EXPECT_FALSE(s->IsIntact());
+  EXPECT_EQ(mHooks.mSession.mSmashedCount, 1);
+  EXPECT_EQ(players.mSlots[0].mComboScores.size(), 1u);
+  EXPECT_TRUE(players.mSlots[1].mComboScores.empty());
+  EXPECT_EQ(EventLog::Count(kSessionEventSmasherSmashed), 1);
+  delete s;
+}
+
+TEST_F(SmasherTest, NoMoreThanSixteenParts) {
+  std::vector<std::pair<std::string, cVector3>> points;
+  for (int n = 1; n <= 17; ++n) {
+    PutFile(std::string("Smashers/") + kLevel + "/box01_part" + std::to_string(n) + "part.rom",
+            BoxModel({-0.1f, -0.1f, -0.1f}, {0.1f, 0.1f, 0.1f}));
+    points.emplace_back("part" + std::to_string(n) + "point1", cVector3(0, 0.1f * static_cast<float>(n), 0));
+  }
+  mHooks.mPointFiles.Put(kBox01Points, points);
+  Smasher* s = Make();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetPartCount(), Smasher::kMaxParts);
+  delete s;
+}
+
 TEST_F(SmasherTest, ALightBodySmashesAtAnySpeed) {
   for (uint32_t flags : {uint32_t(kSmasherUseCollision), kSmasherUseCollision | kSmasherSmashWithRagdollOnly}) {
     EventLog::Events().clear();

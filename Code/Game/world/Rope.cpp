@@ -123,11 +123,7 @@ bool Rope::Build(cPhysicsBody* startBody, const cVector3& startPoint, cPhysicsBo
     startToWorld->Init(segments[0], kZero, startPoint, mSegmentLength);
 
   PlaceSegments();
-  for (RopeSegment* segment : segments) {
-    segment->mVolume.mpLocal[0] = cSphere(kZero, RopeSegment::kRadius);
-    segment->mVolume.mpOwner = segment;
-    segment->mVolume.SetTransform(segment->mPosition, kMatrix33Identity);
-  }
+  CreateSegmentSpheres();
   links[0]->Init(segments[0], kZero, segments[1], kZero, mSegmentLength);
   links[1]->Init(segments[1], kZero, segments[2], kZero, mSegmentLength);
   links[2]->Init(segments[2], kZero, endBody, endPoint, mSegmentLength);
@@ -154,6 +150,15 @@ void Rope::PlaceSegments() {
   for (int32_t i = 1; i <= kSegmentCount; ++i) {
     RopeSegment& segment = *static_cast<RopeSegment*>(mpBodies[i]);
     segment.SetPositionAndOrientation(from + step * static_cast<float>(i), kMatrix33Identity);
+    segment.mVolume.SetTransform(segment.mPosition, kMatrix33Identity);
+  }
+}
+
+void Rope::CreateSegmentSpheres() {
+  for (int32_t i = 1; i <= kSegmentCount; ++i) {
+    RopeSegment& segment = *static_cast<RopeSegment*>(mpBodies[i]);
+    segment.mVolume.mpLocal[0] = cSphere(kZero, RopeSegment::kRadius);
+    segment.mVolume.mpOwner = &segment;
     segment.mVolume.SetTransform(segment.mPosition, kMatrix33Identity);
   }
 }

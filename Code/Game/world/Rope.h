@@ -110,6 +110,9 @@ class Rope : public Entity {
   const cMatrix33& GetOrientation() const override { return mOrientation; }
 
  private:
+  // One sphere of the segment radius at each segment's centre (allocated
+  // with the segment).
+  void CreateSegmentSpheres();
   cVector3 NodePosition(int32_t node) const;
 
   // Start body (or none), the three segments, end body.

@@ -83,7 +83,8 @@ class World {
     gpModelManager = &mModels;
     InstallInstanceCollisionHooks();
     InstallWorldSimClient();
-    BodyContact::InitPool(BodyContact::kPoolSize, BodyContact::WorldReserveFor(ObjectList::kDefaultPhysicalDynamicSize));
+    BodyContact::InitPool(BodyContact::kPoolSize,
+                          BodyContact::WorldReserveFor(ObjectList::kDefaultPhysicalDynamicSize));
     VehicleContact::InitPool(VehicleContact::kPoolSize);
     WorldGravity = kDefaultGravity;
     scene_skin::PublishSceneMaterials();
@@ -102,7 +103,8 @@ class World {
     put("Smashers/Bench/box01_intact.rom", BoxModel({-1, -1, -1}, {1, 1, 1}));
     put("Smashers/Bench/box01_intact.ink", Ink(BoxFaces({-1, -1, -1}, {1, 1, 1})));
     for (int n = 1; n <= 3; ++n)
-      put("Smashers/Bench/box01_part" + std::to_string(n) + "part.rom", BoxModel({-0.4f, -0.3f, -0.3f}, {0.4f, 0.3f, 0.3f}));
+      put("Smashers/Bench/box01_part" + std::to_string(n) + "part.rom",
+          BoxModel({-0.4f, -0.3f, -0.3f}, {0.4f, 0.3f, 0.3f}));
     std::vector<std::pair<std::string, cVector3>> points;
     const std::vector<cVector3> box = Corners({-0.4f, -0.3f, -0.3f}, {0.4f, 0.3f, 0.3f});
     for (int part = 1; part <= 3; ++part)
@@ -127,7 +129,9 @@ class World {
     GraphicsShutdown();
     Platform::ClearVideoOverride();
   }
-  static cVector3 Place(int i) { return {static_cast<float>(i % 7) * 6.0f - 18.0f, 1.0f, static_cast<float>(i / 7) * 8.0f - 30.0f}; }
+  static cVector3 Place(int i) {
+    return {static_cast<float>(i % 7) * 6.0f - 18.0f, 1.0f, static_cast<float>(i / 7) * 8.0f - 30.0f};
+  }
 
   // Fourteen smashers broken where they stand: the pool's 40 bodies fly.
   int SmashAll() {
@@ -152,7 +156,8 @@ class World {
   }
   void AddBalls() {
     for (int i = 0; i < kBodies; ++i)
-      mBalls.push_back(std::make_unique<Ball>(Place(i / 3) + cVector3(0.9f * static_cast<float>(i % 3 - 1), -0.64f, 0.0f)));
+      mBalls.push_back(
+          std::make_unique<Ball>(Place(i / 3) + cVector3(0.9f * static_cast<float>(i % 3 - 1), -0.64f, 0.0f)));
   }
   int CountSunk() const {
     int sunk = 0;

@@ -121,8 +121,8 @@ struct Setup {
       mKeep[n].LoadModel(("f_part" + std::to_string(n) + "part.rom").c_str(), 0, 0, nullptr, 0);
     for (int n = 1; n <= kTrashParts; ++n)
       mKeep[Smasher::kMaxParts + n].LoadModel(
-          ("TrashVehicles\\TrashPinata\\TrashPinata_part" + std::to_string(n) + "part.rom").c_str(), TrashPart::kModelFlags,
-          0xFFFFFFFFu, nullptr, 0);
+          ("TrashVehicles\\TrashPinata\\TrashPinata_part" + std::to_string(n) + "part.rom").c_str(),
+          TrashPart::kModelFlags, 0xFFFFFFFFu, nullptr, 0);
     SetPointFileHooks(&mPoints);
     SetSessionHooks(&mSession);
   }

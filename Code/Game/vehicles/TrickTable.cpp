@@ -312,6 +312,11 @@ void TrickTable::LoadFromStream(cStream* stream) {
   SetDefaults();
   cXMLSerialiser s(stream, cSerialiser::TextLog, 1.0f);
   if (!s.Open()) return;
+  Read(s);
+  s.Close();
+}
+
+void TrickTable::Read(cSerialiser& s) {
   ReadFloat(s, "mBigAirTime", mBigAirTime);
   ReadInt(s, "mBigAirScore", mBigAirScore);
   ReadFloat(s, "mSafeGroundTime", mSafeGroundTime);
@@ -342,7 +347,6 @@ void TrickTable::LoadFromStream(cStream* stream) {
     }
     s.EndObject("Bonuses");
   }
-  s.Close();
 }
 
 const TrickRecord* TrickTable::GetTrick(int32_t trickId) const {

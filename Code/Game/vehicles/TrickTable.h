@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+class cSerialiser;
 class cStream;
 
 inline constexpr const char* kTricksFileName = "Settings/Tricks.xml";
@@ -91,6 +92,9 @@ class TrickTable {
   // The defaults, then the file's text from the stream (which a serialiser
   // closes; the stream object stays the caller's).
   void LoadFromStream(cStream* stream);
+  // Reads the root's values, the tricks and the bonuses from an opened
+  // serialiser standing on the root element, over what the table holds.
+  void Read(cSerialiser& s);
 
   // The record of a trick id, or null outside 0..142.
   const TrickRecord* GetTrick(int32_t trickId) const;

@@ -13,6 +13,8 @@
   scripts/soundsetup.lua       tools/content/scripts
   Settings/Sound.xml           the sound cues of tools/content/Settings/Sound.xml,
                                every key written (defaults for those left out)
+  Settings/Tricks.xml          the trick table: scoring values, every trick and
+                               every bonus (the names from the game's source)
   Sound/GENERIC/GENERIC.xwb,   the sample banks of sine tones, written by
   Sound/SMASHERS/GENSMASH.xwb  tools/wavebank.py
   Sound/dsstdfx.bin            the effects image the sound start-up downloads
@@ -185,6 +187,80 @@ def sound_cues_xml():
     lines += ["  </SoundCues>", "</Root>"]
     return ("\n".join(lines) + "\n").encode("ascii")
 
+TRICKS_SOURCE = os.path.join(TOP, "Code", "Game", "vehicles", "TrickTable.cpp")
+
+# Scoring values of the root element, in the order the game reads them.
+TRICK_SCORING = [
+    ("mBigAirTime", "%.7f", 0.5), ("mBigAirScore", "%d", 100), ("mSafeGroundTime", "%.7f", 0.5),
+    ("mXRotScore", "%d", 250), ("mYRotScore", "%d", 150), ("mZorvexFireMultiplier", "%.7f", 2.0),
+    ("mMinGTHoldingScore", "%.7f", 25.0), ("mMaxGTHoldingScore", "%.7f", 100.0), ("mMinGTSpeed", "%.7f", 5.0),
+    ("mGTSpeedMultiplier", "%.7f", 1.0), ("mMaxGTSpeed", "%.7f", 25.0),
+]
+
+# Trick ids scored as ground tricks (held, with the speed-dependent rate).
+GROUND_TRICKS = {1: "Wheelie", 2: "Stoppie", 3: "Bicycle", 4: "PowerDown", 6: "WallRide", 83: "Grind"}
+
+BONUS_SCORES = {
+    "None": 0, "NoHander": 250, "DistanceFlight": 500, "Vandalism": 100, "NearMiss": 200, "CarJump": 500,
+    "CarCrash": 300, "RoadKill": 150, "Powerslide": 250, "Transfer": 1000, "Pickup": 100, "BodyBagBonus": 1000,
+    "Distance": 100, "BailTarget": 500, "Impact": 300, "Blood_Loss": 50, "Blood_Skid": 50, "BailSalvage": 250,
+    "Generic": 100,
+}
+
+
+def trick_names():
+    # (id, element name) of every trick and the bonus names in id order, as
+    # the game's tables hold them.
+    with open(TRICKS_SOURCE, encoding="ascii") as source:
+        text = source.read()
+    tricks = [(int(i), name) for i, name in re.findall(r'\{(\d+), "([A-Za-z0-9_]+)", "TRICK_[A-Z0-9_]+"\}', text)]
+    bonuses = re.findall(r'\{\d+, "([A-Za-z_]+)"\},', text)[:33]
+    if [i for i, _ in tricks] != list(range(143)) or len(bonuses) != 33:
+        sys.exit("make_content: the trick or bonus names in %s are not as expected" % TRICKS_SOURCE)
+    return tricks, bonuses
+
+
+def trick_fields(trick_id, name):
+    # The project's own values: ground tricks score by time held, air tricks
+    # and rider tricks once with an animation, poses as bail poses.
+    fields = {"InitialScore": 0, "MinHoldingTime": 0.5, "HoldingScore": 100, "MultiplierAffected": 1,
+              "MultiplierIncremented": 1, "IsLandable": 0.0, "IsAnimation": 0, "IsGroundTrick": 0, "IsAirTrick": 0,
+              "IsBailPose": 0, "UseFullCollision": 0}
+    step = (trick_id % 5) * 50
+    if trick_id in GROUND_TRICKS:
+        fields.update(IsGroundTrick=1, HoldingScore=150 if trick_id == 83 else 100,
+                      InitialScore=500 if trick_id == 4 else 0)
+    elif trick_id == 5:  # Nitro
+        fields.update(HoldingScore=20, MultiplierAffected=0, MultiplierIncremented=0)
+    elif name.startswith("Pose_"):
+        fields.update(IsAnimation=1, IsBailPose=1, InitialScore=500 + step, UseFullCollision=1)
+    elif "Flr_" in name:
+        fields.update(IsAnimation=1, InitialScore=750 + step, HoldingScore=75)
+    elif trick_id != 0:
+        fields.update(IsAnimation=1, IsAirTrick=1, IsLandable=1.0, InitialScore=1000 + step, HoldingScore=50)
+    if fields["IsAnimation"]:
+        fields.update(LoopStart=10, LoopEnd=20, Speed=1.0, LoopSpeed=1.0)
+    fields["RestrictedToRider"] = -1
+    return fields
+
+
+def tricks_xml():
+    tricks, bonuses = trick_names()
+    def value(v):
+        return "%.7f" % v if isinstance(v, float) else str(v)
+    lines = ['<Root FileVersion="1.0000000" %s>' % " ".join(
+        '%s="%s"' % (key, form % default) for key, form, default in TRICK_SCORING), "  <Tricks>"]
+    for trick_id, name in tricks[1:]:
+        fields = trick_fields(trick_id, name)
+        lines.append("    <%s %s />" % (name, " ".join('%s="%s"' % (k, value(v)) for k, v in fields.items())))
+    lines += ["  </Tricks>", "  <Bonuses>"]
+    for name in bonuses:
+        score = BONUS_SCORES.get(name, 400 if name.startswith("Break_") else 200)
+        lines.append('    <%s Score="%d" />' % (name, score))
+    lines += ["  </Bonuses>", "</Root>"]
+    return ("\n".join(lines) + "\n").encode("ascii")
+
+
 # The demo sample banks. Tests read GENERIC: keep its entries in this order.
 SOUND_BANKS = {
     "Sound/GENERIC/GENERIC.xwb": [
@@ -229,6 +305,7 @@ def main():
         with open(os.path.join(SCRIPT_SOURCES, script), "rb") as source:
             write(script, source.read())
     write("Settings/Sound.xml", sound_cues_xml())
+    write("Settings/Tricks.xml", tricks_xml())
     make_shaders.main()
     write_sound_content()
     make_model_content.main(write)

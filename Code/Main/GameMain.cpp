@@ -34,6 +34,7 @@
 #include "physics/vehicle/VehicleContact.h"
 #include "render/Renderer.h"
 #include "script/ScriptBindings.h"
+#include "vehicles/TrickTable.h"
 #include "world/ObjectList.h"
 #include "world/WorldSimClient.h"
 
@@ -277,7 +278,10 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   RunScript("scripts/soundlook.lua");
   CreateSoundCueDatabase();
   RunScript("scripts/soundsetup.lua");
-  LoadTrickTable();
+  if (TrickTable* tricks = TrickTable::Create()) {
+    DebugPrintf("Start-up: trick table made, %s\n",
+                tricks->Load() ? "read from Settings/Tricks.xml" : "Settings/Tricks.xml missing: the defaults stand");
+  }
 
   InitSinTable();
   if (Stopwatch* frame = Renderer::GetFrameStopwatch()) frame->Restart();
@@ -298,7 +302,7 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
 
   DestroyHudMessageSlot();
   DestroyProfileManager();
-  DestroyTrickTable();
+  TrickTable::Destroy();
   DestroySoundCueDatabase();
   delete sInGame;
   sInGame = nullptr;

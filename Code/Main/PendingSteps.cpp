@@ -155,7 +155,6 @@ void CreateSoundCueDatabase() {
   DebugPrintf("Start-up: cue database made, %d cues from %s\n", static_cast<int>(database->GetCount()),
               kSoundCueFileName);
 }
-void LoadTrickTable() { NotBuilt("LoadTrickTable (TrickTable, Settings/Tricks.xml)"); }
 
 void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd) {
   *inGame = nullptr;
@@ -185,7 +184,6 @@ void RenderUnsafeRegion() {
 
 void DestroyHudMessageSlot() { NotBuiltAtShutdown("DestroyHudMessageSlot"); }
 void DestroyProfileManager() { NotBuiltAtShutdown("DestroyProfileManager"); }
-void DestroyTrickTable() { NotBuiltAtShutdown("DestroyTrickTable"); }
 void DestroySoundCueDatabase() {
   SoundCueDatabase::Destroy();
   DebugPrintf("Shutdown: cue database freed\n");

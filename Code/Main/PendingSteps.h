@@ -22,14 +22,13 @@ void LoadWhiteTexture();        // "Init\White" -> Renderer::SetWhiteTexture
 void InitAnimControllers();     // AnimController::InitControllerList(40)
 void CreateMoviePlayer();       // cMPEGManager(5), skip query pad 0, mask 0x80000012
 
-// Sound (step 13) and tricks (step 14).
+// Sound (step 13).
 // The GameSoundSystem (which starts the sound engine), with the renderer's
 // frame hooks; MusicPlayer::Instance and InitPlaylist(1) not yet.
 void StartSoundSystem();
 // SoundCueDatabase::Create, Load "Settings/Sound.xml"; the smasher
 // definitions find their cues in it from then on.
 void CreateSoundCueDatabase();
-void LoadTrickTable();
 // Step 17: cInGame, then cFrontEnd. Both stay null until they are built.
 void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd);
 // Step 18.
@@ -45,5 +44,4 @@ void RenderUnsafeRegion();
 // Shutdown, in its order.
 void DestroyHudMessageSlot();
 void DestroyProfileManager();
-void DestroyTrickTable();
 void DestroySoundCueDatabase();

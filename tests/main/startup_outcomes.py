@@ -147,7 +147,7 @@ def startup_cases(top):
             check(also in log, "%s: the log lacks %r\n%s" % (name, also, log))
 
 
-# The sound start-up of the demo content, in this order.
+# The sound start-up of the demo content, then the trick table, in this order.
 SOUND_STEPS = [
     "banks 0 and 22 loaded, one-shot voices 15 (world) and 9 (listener)",
     "Start-up: running scripts/soundlook.lua",
@@ -155,6 +155,7 @@ SOUND_STEPS = [
     "Start-up: cue database made, 15 cues from Settings/Sound.xml",
     "Start-up: running scripts/soundsetup.lua",
     "soundsetup: cue slots filled",
+    "Start-up: trick table made, read from Settings/Tricks.xml",
 ]
 
 
@@ -163,7 +164,7 @@ def sound_startup(top):
     check(status == 0, "sound start-up: exit code %d" % status)
     at = [log.find(step) for step in SOUND_STEPS]
     check(-1 not in at and at == sorted(at), "sound start-up: steps missing or out of order %s\n%s" % (at, log))
-    check("Couldn't find attribute" not in log, "sound start-up: the demo cues lack keys\n%s" % log)
+    check("Couldn't find" not in log, "sound start-up: the demo cues or tricks lack keys\n%s" % log)
 
 
 def help_text():

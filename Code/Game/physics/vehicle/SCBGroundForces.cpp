@@ -7,6 +7,7 @@
 // forces applied at points of the ground frame.
 #include <cmath>
 
+#include "core/shell/Shell.h"
 #include "physics/vehicle/HandlingMaths.h"
 #include "physics/vehicle/cSCBModel.h"
 
@@ -59,7 +60,7 @@ void cSCBModel::ApplyGroundForces(float dt) {
   if (std::fabs(steer) > 0.01f && s < mCrawlTurnSpeed && mThrottleInput < 0.01f && mBrakeInput < 0.01f &&
       mPowerslide < 0.01f && !reverse) {
     const float c = Clamp((mCrawlTurnSpeed * 0.8f - s) / mCrawlTurnSpeed, 0.0f, mCrawlTurnMaxAcc);
-    if (DebugAnimTestSwitch == 0) {
+    if (gDebugSwitches.mDebugAnimTest == 0) {
       throttle = c;
       brake = 0.0f;
       frontBrake = 0.0f;

@@ -14,8 +14,6 @@
 using handling::Clamp;
 using handling::NormaliseOrZero;
 
-int32_t DebugAnimTestSwitch = 0;
-
 namespace {
 
 const cVector3 kZero{0.0f, 0.0f, 0.0f};

@@ -37,10 +37,6 @@
 #include "physics/vehicle/SCBParams.h"
 #include "physics/vehicle/cTwoWheelModel.h"
 
-// The debug switch of the script function DebugAnimTest: while non-zero the
-// crawl turn leaves the controls alone. 0 by default.
-extern int32_t DebugAnimTestSwitch;
-
 class cSCBModel : public cTwoWheelModel {
  public:
   // Crash reasons this model raises.

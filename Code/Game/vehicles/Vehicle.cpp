@@ -1,0 +1,317 @@
+// Vehicle: construction, the input path, the frame hooks, the neutral
+// bodies of the vehicle interface, the transforms and the air-trick names.
+#include "vehicles/Vehicle.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "core/shell/Shell.h"
+#include "physics/vehicle/VehicleCollisionVolume.h"
+#include "physics/vehicle/VehiclePart.h"
+#include "physics/vehicle/cPhysicalObject.h"
+#include "vehicles/TrickTable.h"
+#include "vehicles/VehiclePlayer.h"
+#include "vehicles/VehicleServices.h"
+
+namespace {
+
+const cVector3 kZero{0.0f, 0.0f, 0.0f};
+
+// 0..1, NaN to 0: stored controls come from outside the vehicle.
+float Clamp01(float value) {
+  if (!(value > 0.0f)) return 0.0f;
+  return value > 1.0f ? 1.0f : value;
+}
+
+// Compares n bytes of text with a lower-case marker without regard to case;
+// stops at the text's end.
+bool StartsWithNoCase(const char* text, const char* marker, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != marker[i]) return false;
+  }
+  return true;
+}
+
+// Bytes of a text of length bytes that end on a whole UTF-8 character.
+int32_t WholeCharacters(const char* text, int32_t length) {
+  int32_t start = length;
+  while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
+  if (start == 0) return length;
+  const auto lead = static_cast<unsigned char>(text[start - 1]);
+  const int32_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return length - (start - 1) >= need ? length : start - 1;
+}
+
+}  // namespace
+
+Vehicle::Vehicle(uint32_t kind, cPhysicalObject* model)
+    : PhysicalEntity(kind, model, true),
+      mpModel(model),
+      mBlurAmount(0.0f),
+      mBoundingSphere(kZero, 0.0f),
+      mViewDistances{},
+      mppWheelSurfaces(nullptr),
+      mpWheels(nullptr),
+      mTint{1.0f, 1.0f, 1.0f, 1.0f},
+      mChassisOffset(kZero),
+      mExhaustPoints{kZero, kZero},
+      mExhaustPointCount(0),
+      mpImposter(nullptr),
+      mpSplashEmitter(nullptr),
+      mpEffects(nullptr),
+      mbAlternateCamera(0),
+      mStartDelay(0.0f),
+      mRespotEntityId(0),
+      mbRespotEntitySet(0),
+      mbRespotEntityOneShot(0),
+      mbRespotted(0),
+      mbFixedRespot(0),
+      mLastSafePosition(kZero),
+      mLastSafeOrientation(kZero, kZero, kZero),
+      mbLastSafePoseValid(0),
+      mbHidden(0),
+      mbInputLocked(0),
+      mDrawOffset(kZero) {
+  mLastSafeBounds.Reset();
+}
+
+Vehicle::~Vehicle() = default;
+
+void Vehicle::AttachCollisionVolume(VehicleCollisionVolume& volume) {
+  SetBody(mpModel);
+  SetCollisionVolume(&volume);
+  if (mpModel != nullptr) mpModel->mpCollisionVolume = &volume;
+  volume.SetOwner(this);
+}
+
+// ---- The input path ----
+
+void Vehicle::ProcessInput(float dt) {
+  VehiclePlayer* player = GetPlayer();
+  if (player == nullptr || !player->HasDriver()) return;
+  VehicleControls controls;
+  player->RunDriver(dt, controls);
+  const bool crashed = mpModel != nullptr && mpModel->mbCrashed != 0;
+
+  if (player->IsCameraSwitchDown() && mpModel != nullptr && mpModel->GetLocalVelocity().Length() < kCameraSwitchSpeed &&
+      !crashed) {
+    SwitchFollowCamera();
+    if (mbAlternateCamera == 0) ResetViewingCameras();
+  }
+  if (mbAlternateCamera != 0 && controls[VehicleControls::kThrottle] > 0.0f) {
+    SwitchFollowCamera();
+    ResetViewingCameras();
+  }
+
+  if (mbAlternateCamera != 0 || mbInputLocked != 0) {
+    controls.ZeroControls();
+    // A finished race brings the vehicle to a stop.
+    if (player->IsRaceFinished() && mpModel != nullptr) {
+      const float forward = mpModel->mLinearVelocity.Dot(mpModel->mRotation.row[2]);
+      const float amount = forward < 0.0f ? (-forward < 1.0f ? -forward : 1.0f) : (forward < 1.0f ? forward : 1.0f);
+      if (forward > kFinishBrakeSpeed) {
+        controls[VehicleControls::kBrake] = amount;
+      } else if (forward < -kFinishBrakeSpeed) {
+        controls[VehicleControls::kThrottle] = amount;
+      }
+    }
+  }
+
+  if (gDebugSwitches.mDebugAnimTest != 0) {
+    controls[VehicleControls::kThrottle] = 0.0f;
+    controls[VehicleControls::kBrake] = 0.0f;
+  }
+
+  VehicleServices& services = GetVehicleServices();
+  if (mStartDelay < kStartDelay && services.GetParticipantCount() == 1) {
+    mStartDelay += services.GetFrameTime();
+    for (int32_t word : {VehicleControls::kThrottle, VehicleControls::kBrake, VehicleControls::kDriverWord4,
+                         VehicleControls::kTurbo, VehicleControls::kSuperNitro}) {
+      controls[word] = 0.0f;
+    }
+    if (!crashed) {
+      for (int32_t word :
+           {VehicleControls::kSteerLeft, VehicleControls::kSteerRight, VehicleControls::kLeanForward,
+            VehicleControls::kLeanBack, VehicleControls::kTrickButtonA, VehicleControls::kTrickButtonB}) {
+        controls[word] = 0.0f;
+      }
+      controls.mAirTrickSlot = VehicleControls::kNoAirTrick;
+    }
+  }
+
+  if (player->GetPlayerIndex() != -1) UpdateRide(controls, dt, 1, 0);
+}
+
+void Vehicle::SwitchFollowCamera() {
+  VehiclePlayer* player = GetPlayer();
+  VehicleServices& services = GetVehicleServices();
+  const int32_t viewports = services.GetViewportCount();
+  for (int32_t v = 0; v < viewports; ++v) {
+    if (player == nullptr || services.GetViewportPlayer(v) != player) continue;
+    if (services.GetFollowCamera(v) == VehicleServices::kFollowCameraAlternate) {
+      services.SetFollowCamera(v, VehicleServices::kFollowCameraNormal);
+      mbAlternateCamera = 0;
+    } else {
+      services.SetFollowCamera(v, VehicleServices::kFollowCameraAlternate);
+      mbAlternateCamera = 1;
+    }
+  }
+}
+
+void Vehicle::PostProcessInput(float dt) {
+  VehiclePlayer* player = GetPlayer();
+  if (player == nullptr || !player->HasDriver()) return;
+  player->HandleRespotRequest(dt);
+  player->SnapshotDriver();
+}
+
+void Vehicle::PreCollide(float) {
+  VehiclePlayer* player = GetPlayer();
+  cPhysicsBody* rider = player != nullptr ? player->GetRiderBody() : nullptr;
+  if (rider != nullptr && mpModel != nullptr) mpModel->RemoveContactsWith(rider);
+}
+
+void Vehicle::LateUpdate(float dt) {
+  if (VehiclePlayer* player = GetPlayer()) {
+    StoredControls stored;
+    player->GetStoredControls(stored);
+    VehicleControls controls;
+    controls[VehicleControls::kThrottle] = Clamp01(stored.mThrottle);
+    controls[VehicleControls::kBrake] = Clamp01(stored.mBrake);
+    if (stored.mSteer < 0.0f) {
+      controls[VehicleControls::kSteerLeft] = Clamp01(-stored.mSteer);
+    } else {
+      controls[VehicleControls::kSteerRight] = Clamp01(stored.mSteer);
+    }
+    if (stored.mLean < 0.0f) {
+      controls[VehicleControls::kLeanBack] = Clamp01(-stored.mLean);
+    } else {
+      controls[VehicleControls::kLeanForward] = Clamp01(stored.mLean);
+    }
+    controls[VehicleControls::kButton9] = Clamp01(stored.mButton);
+    UpdateRide(controls, dt, 0, stored.mbReverse);
+  }
+  const float keep = kDrawOffsetDecayRate * dt;
+  mDrawOffset *= keep < kDrawOffsetKeep ? keep : kDrawOffsetKeep;
+}
+
+void Vehicle::SetInputEnabled(uint32_t lock) {
+  VehiclePlayer* player = GetPlayer();
+  if (player != nullptr && player->GetControllerType() == VehiclePlayer::kControllerPad) mbInputLocked = lock;
+}
+
+VehicleModelPart* Vehicle::GetWheelPart(int32_t index) {
+  if (mpWheels == nullptr || index < 0 || index >= GetNumWheels()) return nullptr;
+  return &mpWheels[index];
+}
+
+// ---- The neutral bodies ----
+
+bool Vehicle::GetModelRecord(uint32_t[4]) { return false; }
+void Vehicle::SetModelTrickWord(int32_t) {}
+float Vehicle::UpdateEffectTargets() { return 0.0f; }
+void Vehicle::RenderEffectsTarget() {}
+float Vehicle::GetLightLevel() { return 0.0f; }
+int32_t Vehicle::GetTrickPoseFlag() { return 0; }
+bool Vehicle::IsOnSafeGround() { return false; }
+void Vehicle::SuspendSafeGround() {}
+float Vehicle::GetPreloadCharge() { return 0.0f; }
+int32_t Vehicle::GetPreloadState() { return 0; }
+void Vehicle::ApplyBoostImpulse(float) {}
+const char* Vehicle::GetCameraSettingsName() { return "default"; }
+int32_t Vehicle::GetNumWheels() { return 0; }
+void Vehicle::SetSoundWord(int32_t) {}
+float Vehicle::TakeImpactValue() { return 0.0f; }
+int32_t Vehicle::GetWheelSurface(int32_t) { return 0; }
+int32_t Vehicle::IsWheelOnGround(int32_t) { return 0; }
+int32_t Vehicle::GetWheelWordA(int32_t) { return 0; }
+int32_t Vehicle::GetWheelWordB(int32_t) { return 0; }
+float Vehicle::GetWheelValueA(int32_t) { return 0.0f; }
+float Vehicle::GetWheelValueB(int32_t) { return 0.0f; }
+void Vehicle::ApplyEngineSoundSetup() {}
+float Vehicle::GetWheelValueC(int32_t) { return 0.0f; }
+int32_t Vehicle::GetWheelWordC(int32_t) { return 0; }
+bool Vehicle::AreAllWheelsOnGround() { return false; }
+bool Vehicle::IsTurboActive() { return false; }
+bool Vehicle::IsGrinding() { return false; }
+bool Vehicle::IsPowersliding() { return false; }
+bool Vehicle::IsPoweringDown() { return false; }
+const cVector3* Vehicle::GetBicycleAxis() { return nullptr; }
+void Vehicle::UpdateBlurAmount(float) {}
+void Vehicle::RenderOverlay(const RenderCamera*) {}
+void Vehicle::DrainTurbo(float) {}
+void Vehicle::RefillTurbo() {}
+void Vehicle::Reserved82() {}
+float Vehicle::GetWheelieBalance() { return kNoMeter; }
+float Vehicle::GetStoppieBalance() { return kNoMeter; }
+float Vehicle::GetGroundTrickBalance() { return kNoMeter; }
+void Vehicle::SetModelTrickMode(int32_t) {}
+int32_t Vehicle::GetAirTrick(int32_t) { return kNoAirTrick; }
+void Vehicle::BreakUp() {}
+float Vehicle::GetTurboPerScorePoint() { return kTurboPerScorePoint; }
+const cVector3* Vehicle::GetReplayHeadPosition() { return nullptr; }
+const cQuat* Vehicle::GetReplayHeadOrientation() { return nullptr; }
+int32_t Vehicle::CheckUpsideDown(int32_t) { return 0; }
+void Vehicle::OnLoadStage(const char*, int32_t) {}
+
+// ---- Transforms ----
+
+cVector3& Vehicle::GetAttachPointWorld(cVector3& out, int32_t index) {
+  const cVector3 point = index >= 0 && index < kExhaustPointCount ? mExhaustPoints[index] : kZero;
+  return Vehicle::LocalToWorldPoint(out, point);
+}
+
+cVector3& Vehicle::LocalToWorldPoint(cVector3& out, const cVector3& point) {
+  const cVector3 local = point + mChassisOffset;
+  out = mpModel != nullptr ? local * mpModel->mRotation + mpModel->mPosition + mDrawOffset : local + mDrawOffset;
+  return out;
+}
+
+cVector3& Vehicle::LocalToWorldDirection(cVector3& out, const cVector3& direction) {
+  out = mpModel != nullptr ? direction * mpModel->mRotation : direction;
+  return out;
+}
+
+// ---- Air-trick names ----
+
+const char* Vehicle::ExpandAirTrickNames(const char* text, int32_t* seen) {
+  static constexpr char kMarker[] = "![airtrick";
+  static constexpr int32_t kMarkerLength = sizeof kMarker - 1;
+  static constexpr int32_t kLimit = kTextBytes - 1;
+  static char sBuffer[kTextBytes];
+  std::memset(sBuffer, 0, sizeof sBuffer);
+  int32_t written = 0;
+  bool marker = false;
+  const char* p = text != nullptr ? text : "";
+  while (*p != 0 && written < kLimit) {
+    if (!StartsWithNoCase(p, kMarker, kMarkerLength)) {
+      sBuffer[written++] = *p++;
+      continue;
+    }
+    marker = true;
+    p += kMarkerLength;
+    // A long digit run only needs to be known as "not 1..8".
+    int32_t slot = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+      if (slot <= kAirTrickSlots) slot = slot * 10 + (*p - '0');
+    }
+    if (slot >= 1 && slot <= kAirTrickSlots) {
+      const char* name = TrickTable::GetTrickDisplayName(GetAirTrick(slot - 1));
+      const size_t length = name != nullptr ? std::strlen(name) : 0;
+      if (length <= static_cast<size_t>(kLimit - written)) {
+        std::memcpy(sBuffer + written, name, length);
+        written += static_cast<int32_t>(length);
+      }
+    }
+    if (p[0] == ']' && p[1] == '!') p += 2;
+  }
+  // A text cut at the limit keeps whole characters only.
+  if (*p != 0) {
+    written = WholeCharacters(sBuffer, written);
+    sBuffer[written] = 0;
+  }
+  if (seen != nullptr) *seen = marker ? 1 : 0;
+  return sBuffer;
+}

@@ -1,0 +1,73 @@
+// The neutral bodies of the player and game-service hooks, and the
+// installed services.
+#include "vehicles/VehiclePlayer.h"
+#include "vehicles/VehicleServices.h"
+
+namespace {
+
+VehicleServices gNeutralServices;
+VehicleServices* gpServices = nullptr;
+
+}  // namespace
+
+// ---- VehiclePlayer ----
+
+VehiclePlayer::~VehiclePlayer() = default;
+
+bool VehiclePlayer::HasDriver() { return false; }
+void VehiclePlayer::RunDriver(float, VehicleControls&) {}
+bool VehiclePlayer::IsCameraSwitchDown() { return false; }
+void VehiclePlayer::SnapshotDriver() {}
+int32_t VehiclePlayer::GetControllerType() { return 0; }
+int32_t VehiclePlayer::GetPlayerIndex() { return -1; }
+int32_t VehiclePlayer::GetPadPort() { return -1; }
+float VehiclePlayer::GetImpactTimer() { return 0.0f; }
+bool VehiclePlayer::IsRaceFinished() { return false; }
+void VehiclePlayer::GetStoredControls(StoredControls& out) { out = StoredControls(); }
+int32_t VehiclePlayer::BeginTrick(int32_t) { return 0; }
+void VehiclePlayer::EndCombo(int32_t) {}
+void VehiclePlayer::CloseTrick() {}
+bool VehiclePlayer::IsInAir() { return false; }
+void VehiclePlayer::OnTakeOff() {}
+void VehiclePlayer::OnLanded() {}
+void VehiclePlayer::UpdateGroundTrick() {}
+void VehiclePlayer::ScoreRotation() {}
+void VehiclePlayer::AddHalfTurn() {}
+void VehiclePlayer::ResetCounters() {}
+int32_t VehiclePlayer::GetCurrentComboKind() { return -1; }
+void VehiclePlayer::AddComboScore(int32_t, int32_t, int32_t) {}
+void VehiclePlayer::FireEvent(int32_t, int32_t) {}
+bool VehiclePlayer::HasRider() { return false; }
+bool VehiclePlayer::IsRiderRagdoll() { return false; }
+cPhysicsBody* VehiclePlayer::GetRiderBody() { return nullptr; }
+void VehiclePlayer::HandleRespotRequest(float) {}
+bool VehiclePlayer::RiderHasVehicleClip() { return false; }
+bool VehiclePlayer::IsRiderAnimatingVehicle() { return false; }
+bool VehiclePlayer::GetVehicleRootBone(cVector3&, cQuat&) { return false; }
+int32_t VehiclePlayer::GetRiderAnimState() { return -1; }
+float VehiclePlayer::GetRiderClipVehicleValue() { return 0.0f; }
+
+// ---- VehicleServices ----
+
+RespotPoint::~RespotPoint() = default;
+
+VehicleServices::~VehicleServices() = default;
+
+int32_t VehicleServices::GetParticipantCount() { return 0; }
+float VehicleServices::GetFrameTime() { return 0.0f; }
+int32_t VehicleServices::GetViewportCount() { return 0; }
+VehiclePlayer* VehicleServices::GetViewportPlayer(int32_t) { return nullptr; }
+uint32_t VehicleServices::GetViewportVehicleId(int32_t) { return 0; }
+int32_t VehicleServices::GetFollowCamera(int32_t) { return kFollowCameraNormal; }
+void VehicleServices::SetFollowCamera(int32_t, int32_t) {}
+void VehicleServices::ResetCameras(int32_t) {}
+void VehicleServices::ClearRegion(const cVector3&, const cMatrix33&, const cVector3&, uint32_t) {}
+bool VehicleServices::IsVibrationEnabled() { return false; }
+bool VehicleServices::IsGamePaused() { return false; }
+void VehicleServices::SetPadVibration(int32_t, float) {}
+RespotPoint* VehicleServices::FindRespotPoint(uint32_t) { return nullptr; }
+RespotPoint* VehicleServices::FindNearestRespotPoint(const cVector3&) { return nullptr; }
+
+void SetVehicleServices(VehicleServices* services) { gpServices = services; }
+
+VehicleServices& GetVehicleServices() { return gpServices != nullptr ? *gpServices : gNeutralServices; }

@@ -1,0 +1,108 @@
+// The owning player as the vehicles see it. Players live in the game
+// library above this one: the player installs itself here by deriving from
+// VehiclePlayer and being handed to its vehicle (TrickVehicle::SetPlayer).
+//
+// Rules:
+// - Every operation has a neutral body (no driver, no rider, tricks
+//   refused, nothing counted), so a player answers only what it has.
+// - Trick ids are those of the trick table; event numbers are the player's
+//   events (13, 15, 29 to 32 and 34 come from here).
+// - Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "Kiln/cQuat.h"
+#include "Kiln/cVector.h"
+
+class cPhysicsBody;
+struct VehicleControls;
+
+// The control record a player keeps for a vehicle without a control source.
+struct StoredControls {
+  float mThrottle = 0.0f;  // 0..1
+  float mBrake = 0.0f;     // 0..1
+  float mSteer = 0.0f;     // -1 (left) .. 1
+  float mLean = 0.0f;      // -1 (back) .. 1
+  float mButton = 0.0f;    // the fifth value: control word 9
+  int32_t mbReverse = 0;
+};
+
+class VehiclePlayer {
+ public:
+  // Controller types.
+  static constexpr int32_t kControllerPad = 1;
+  static constexpr int32_t kControllerAI = 2;
+  static constexpr int32_t kControllerNone = 3;
+  // Player events fired by the vehicles.
+  static constexpr int32_t kEventGroundEventD = 13;
+  static constexpr int32_t kEventWheelieHeld = 15;
+  static constexpr int32_t kEventGroundEventC = 29;
+  static constexpr int32_t kEventGroundEventA = 30;
+  static constexpr int32_t kEventGroundEventE = 31;
+  static constexpr int32_t kEventPowerslide = 32;
+  // The player sends its ground-turn counter with it and clears it.
+  static constexpr int32_t kEventGroundTurns = 34;
+  // The combo-entry kind of a powerslide.
+  static constexpr int32_t kComboKindPowerslide = 8;
+
+  virtual ~VehiclePlayer();
+
+  // ---- Driver ----
+  virtual bool HasDriver();
+  // Lets the driver make this step's controls (it clears its state and runs
+  // its update for dt seconds) and copies its control block into controls.
+  virtual void RunDriver(float dt, VehicleControls& controls);
+  virtual bool IsCameraSwitchDown();
+  // The driver keeps this frame's controls as the previous ones.
+  virtual void SnapshotDriver();
+
+  // ---- The player ----
+  virtual int32_t GetControllerType();  // 0 until known
+  virtual int32_t GetPlayerIndex();     // -1 until the player is set up
+  virtual int32_t GetPadPort();         // -1 for none
+  virtual float GetImpactTimer();       // seconds, positive after a smash
+  virtual bool IsRaceFinished();        // has a race tracker in state 3
+  virtual void GetStoredControls(StoredControls& out);
+
+  // ---- Tricks, combos, rotations and events ----
+  // Non-zero when the trick was opened as an entry of the combo.
+  virtual int32_t BeginTrick(int32_t trickId);
+  // Ends and tallies the combo when its current entry is that trick.
+  virtual void EndCombo(int32_t trickId);
+  virtual void CloseTrick();
+  virtual bool IsInAir();
+  virtual void OnTakeOff();
+  virtual void OnLanded();
+  // One flip (a half turn about the side axis).
+  virtual void UpdateGroundTrick();
+  // One spin (a half turn about the vertical axis).
+  virtual void ScoreRotation();
+  // One ground half turn.
+  virtual void AddHalfTurn();
+  virtual void ResetCounters();
+  // The kind of the current combo entry, -1 without one.
+  virtual int32_t GetCurrentComboKind();
+  // A scored item: its kind, the string id of its text, its points.
+  virtual void AddComboScore(int32_t kind, int32_t textId, int32_t points);
+  virtual void FireEvent(int32_t event, int32_t value);
+
+  // ---- The rider ----
+  virtual bool HasRider();
+  virtual bool IsRiderRagdoll();
+  // The rider's body, never collided with by its own vehicle; null without.
+  virtual cPhysicsBody* GetRiderBody();
+  // The rider's respot-and-bail request for dt seconds.
+  virtual void HandleRespotRequest(float dt);
+  // The rider's animation has a vehicle clip in its current state.
+  virtual bool RiderHasVehicleClip();
+  // The rider's animation drives the vehicle skeleton.
+  virtual bool IsRiderAnimatingVehicle();
+  // Bone 0 of the vehicle skeleton in the model's frame; false without a
+  // rider animating the vehicle.
+  virtual bool GetVehicleRootBone(cVector3& position, cQuat& rotation);
+  // The rider's animation state, -1 without a rider.
+  virtual int32_t GetRiderAnimState();
+  // The current clip's vehicle value.
+  virtual float GetRiderClipVehicleValue();
+};

@@ -21,8 +21,9 @@
 The loading image, Sections/Loading.bin, is made by make_loading_section.py;
 the renderer's shaders (VertexShader/, PixelShader/) by make_shaders.py,
 which this runs.
-the demo textures and model by make_model_content.py, and the particle
-texture and descriptions by make_particle_content.py, both run from here.
+the demo textures and model by make_model_content.py, the particle texture
+and descriptions by make_particle_content.py, and the GUI's fonts and button
+pictures by make_font_content.py, all run from here.
 
 Last, everything above (not the program's sections) is packed into the
 archive the game mounts by default, archive.xml with its data file
@@ -49,6 +50,7 @@ import wavebank
 import make_model_content
 import make_movie
 import make_particle_content
+import make_font_content
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTENT = os.path.join(TOP, "Content")
@@ -196,6 +198,7 @@ def main():
     write("Movies/int-ntsc.xmv", make_movie.demo_movie(10))
     write("Movies/int-pal.xmv", make_movie.demo_movie(8))
     make_particle_content.main(write)
+    make_font_content.main(write)
     pack_archive()
 
 

@@ -16,8 +16,8 @@
 namespace guitest {
 namespace {
 
-constexpr float kTexel = 1.0f / 320.0f;   // across, in display units
-constexpr float kLine = 1.0f / 240.0f;    // down
+constexpr float kTexel = 1.0f / 320.0f;  // across, in display units
+constexpr float kLine = 1.0f / 240.0f;   // down
 constexpr float kUVTolerance = 1e-4f;
 
 class FontTest : public GuiDrawTest {
@@ -87,10 +87,9 @@ TEST_F(FontTest, HeightsAndOffsetsWithinAHundredthAreEvenedOut) {
   const Case cases[] = {{17, 13, true}, {21, 17, false}};
   for (const Case& c : cases) {
     const std::string name = "Fonts/Even" + std::to_string(c.tallHeight);
-    cFont* font = Make(name, {{"", 0, 12, 0, 0},
-                              {"", 0, c.lowBaseline, 0, 0},
-                              {"65", 0, 0, 8, 16, 0},
-                              {"66", 10, 0, 8, c.tallHeight, 1}});
+    cFont* font = Make(
+        name,
+        {{"", 0, 12, 0, 0}, {"", 0, c.lowBaseline, 0, 0}, {"65", 0, 0, 8, 16, 0}, {"66", 10, 0, 8, c.tallHeight, 1}});
     const cGlyph& a = font->GetGlyph('A');
     const cGlyph& b = font->GetGlyph('B');
     EXPECT_FLOAT_EQ(b.mHeight, c.tallHeight * kLine);
@@ -162,13 +161,13 @@ TEST_F(FontTest, AdvancesWithAndWithoutKerning) {
     float kerning;
   };
   const Case cases[] = {
-      {'A', 'B', 0.010f + 0.002f},   // the pair's step plus the base
-      {'A', 'C', 0.003f + 0.002f},   // the table's fill
-      {'A', ' ', 0.020f + 0.002f},   // a blank takes the "II" pair
-      {' ', 'A', 0.020f + 0.002f},   //
-      {'A', '9', 0.002f},            // below 65: the base alone
-      {'A', 0, 0.002f},              // the end of the text
-      {'A', 0x143, 0.003f + 0.002f}, // only the low byte counts ('C')
+      {'A', 'B', 0.010f + 0.002f},    // the pair's step plus the base
+      {'A', 'C', 0.003f + 0.002f},    // the table's fill
+      {'A', ' ', 0.020f + 0.002f},    // a blank takes the "II" pair
+      {' ', 'A', 0.020f + 0.002f},    //
+      {'A', '9', 0.002f},             // below 65: the base alone
+      {'A', 0, 0.002f},               // the end of the text
+      {'A', 0x143, 0.003f + 0.002f},  // only the low byte counts ('C')
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(kerned->GetKerning()->GetKerning(c.a, c.b), c.kerning, 1e-6) << c.a << " " << c.b;

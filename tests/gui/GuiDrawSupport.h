@@ -1,8 +1,8 @@
 // Fixtures of the GUI drawing tests: the renderer started on a 64 x 48
-// screen with the shader content, a texture manager, a display manager and a
-// text renderer; textures and box files written byte by byte; a fixture font
-// whose glyphs are solid blocks; and the back buffer read back in the GUI's
-// display space.
+// screen (or one a test chooses) with the shader content, a texture manager,
+// a display manager and a text renderer; textures and box files written
+// byte by byte; a fixture font whose glyphs are solid blocks; and the back
+// buffer read back in the GUI's display space.
 #pragma once
 
 #include <cmath>
@@ -107,7 +107,7 @@ class GuiDrawTest : public rendertest::ShaderRendererTest {
 
   void SetUp() override {
     ShaderRendererTest::SetUp();
-    Start();
+    Start(mScreenWidth, mScreenHeight);
     gpTextureManager = &mTextures;
     mTextures.GetSearchPaths().AddPath(".");
     Put("Init/Missing.bog", rendertest::MakeBog(32, 1, 1, 1, Solid(1, 1, 0xFFFF00FFu)));
@@ -191,6 +191,9 @@ class GuiDrawTest : public rendertest::ShaderRendererTest {
     return any ? box : PixelBox{};
   }
 
+  // A test class may choose another screen before SetUp.
+  float mScreenWidth = 64.0f;
+  float mScreenHeight = 48.0f;
   cTextureManager mTextures;
   cTexture* mpWhite = nullptr;
   std::vector<cTexture*> mLoaded;

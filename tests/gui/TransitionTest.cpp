@@ -250,15 +250,9 @@ TEST_F(OverlayTest, AFocusBorderShowsTheFocusAndFramesItsOwner) {
 
 class FullScreenTest : public OverlayTest {
  protected:
-  void SetUp() override {
-    rendertest::ShaderRendererTest::SetUp();
-    Start(640.0f, 480.0f);
-    gpTextureManager = &mTextures;
-    Put("Init/White.bog", rendertest::MakeBog(32, 4, 4, 1, Solid(4, 4, 0xFFFFFFFFu)));
-    mpWhite = mTextures.LoadTexture("Init\\White", 32768, 1, 0, -1);
-    Renderer::SetWhiteTexture(mpWhite);
-    mManager = new DisplayManager(4, 0);
-    ASSERT_TRUE(Renderer::BeginView(Camera(), nullptr, Renderer::GetBackBufferTexture(), 7));
+  FullScreenTest() {
+    mScreenWidth = 640.0f;
+    mScreenHeight = 480.0f;
   }
 };
 

@@ -52,10 +52,10 @@ TEST_F(ContextDrawTest, CameraViewportsFromLocalRectangles) {
     cRect viewport;
   };
   const Case cases[] = {
-      {cRect(0.0f, -1.0f, 1.0f, 1.0f), cRect(0.5f, 0.5f, 0.5f, 0.5f)},     // the lower-right quarter
-      {cRect(-1.0f, -1.0f, 2.0f, 2.0f), cRect(0.0f, 0.0f, 1.0f, 1.0f)},    // the screen
+      {cRect(0.0f, -1.0f, 1.0f, 1.0f), cRect(0.5f, 0.5f, 0.5f, 0.5f)},      // the lower-right quarter
+      {cRect(-1.0f, -1.0f, 2.0f, 2.0f), cRect(0.0f, 0.0f, 1.0f, 1.0f)},     // the screen
       {cRect(0.5f, -1.5f, 1.0f, 1.0f), cRect(0.75f, 0.75f, 0.25f, 0.25f)},  // past the lower right
-      {cRect(-1.5f, 0.5f, 1.0f, 1.0f), cRect(0.0f, 0.0f, 0.5f, 0.5f)},     // past the upper left
+      {cRect(-1.5f, 0.5f, 1.0f, 1.0f), cRect(0.0f, 0.0f, 0.5f, 0.5f)},      // past the upper left
   };
   for (const Case& c : cases) {
     const cDisplayContext context(c.screen.x, c.screen.y, c.screen.w, c.screen.h, 1.0f, 0.0f, 3, 3);
@@ -79,8 +79,7 @@ class TextFitTest : public GuiDrawTest {
   TextPlacement Fit(const char* text, uint32_t justify, float scale = 1.0f, float maxWidth = 0.0f,
                     float aspect = 1.0f) {
     TextPlacement placement{-9.0f, -9.0f, -9.0f, -9.0f};
-    mContext.DrawTextInRect(&placement, text, cRect(-0.5f, -0.5f, 1.0f, 1.0f), scale, justify, aspect, maxWidth,
-                            false);
+    mContext.DrawTextInRect(&placement, text, cRect(-0.5f, -0.5f, 1.0f, 1.0f), scale, justify, aspect, maxWidth, false);
     return placement;
   }
   // The full screen: local and screen space are one.
@@ -142,9 +141,9 @@ TEST_F(TextFitTest, MaxWidthScreenScaleAspectAndNothingToFit) {
   mManager->SetAspectMode(0);
 
   // Nothing measured across or up: that fit is left out, never divided by.
-  mFont.mGlyphs[' '].mWidth = 0.0f;
-  mFont.mGlyphs[' '].mYOffset = 0.0f;
-  mFont.mGlyphs[' '].mHeight = 0.0f;
+  mFont.mGlyphs[int(' ')].mWidth = 0.0f;
+  mFont.mGlyphs[int(' ')].mYOffset = 0.0f;
+  mFont.mGlyphs[int(' ')].mHeight = 0.0f;
   p = Fit(" ", 0x33);
   EXPECT_TRUE(std::isfinite(p.mXScale) && std::isfinite(p.mYScale));
   EXPECT_EQ(p.mXScale, 1.0f);

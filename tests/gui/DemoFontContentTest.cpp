@@ -85,12 +85,35 @@ TEST_F(DemoFontContentTest, TheButtonAtlasHoldsEveryNamedFrame) {
   cTexture* atlas = mTextures.LoadTexture("gui/xbox_buttons", 32768, 1, 0, -1);
   ASSERT_NE(atlas, nullptr);
   mLoaded.push_back(atlas);
-  for (const char* frame :
-       {"button select", "button lstick", "button rstick", "button lup", "button lright", "button ldown",
-        "button lleft", "button ltrigger", "button rtrigger", "button ltrigger french", "button rtrigger french",
-        "button ltrigger spanish", "button rtrigger spanish", "button ltrigger italian", "button rtrigger italian",
-        "button rup", "button rright", "button rdown", "button rleft", "button white", "button black", "button back",
-        "arrow left", "arrow right", "arrow up", "arrow down", "dpad updown", "dpad leftright", "dpad fullset"}) {
+  for (const char* frame : {"button select",
+                            "button lstick",
+                            "button rstick",
+                            "button lup",
+                            "button lright",
+                            "button ldown",
+                            "button lleft",
+                            "button ltrigger",
+                            "button rtrigger",
+                            "button ltrigger french",
+                            "button rtrigger french",
+                            "button ltrigger spanish",
+                            "button rtrigger spanish",
+                            "button ltrigger italian",
+                            "button rtrigger italian",
+                            "button rup",
+                            "button rright",
+                            "button rdown",
+                            "button rleft",
+                            "button white",
+                            "button black",
+                            "button back",
+                            "arrow left",
+                            "arrow right",
+                            "arrow up",
+                            "arrow down",
+                            "dpad updown",
+                            "dpad leftright",
+                            "dpad fullset"}) {
     EXPECT_NE(atlas->FindBox(frame), nullptr) << frame;
   }
 }

@@ -198,6 +198,8 @@ TEST(KerningFile, TheFileIsUsedWholeOrNotAtAll) {
       {"NaN base", 1.1f, 0, nan, 0.001f, 0.1f, false},
       {"infinite step", 1.1f, 0, 0.0f, inf, 0.1f, false},
       {"NaN line height", 1.0f, 0, 0.0f, 0.001f, nan, false},
+      {"steps past the largest float", 1.1f, 0, 0.0f, 3e37f, 0.1f, false},
+      {"base and steps past it", 1.1f, 0, 3.3e38f, 1e36f, 0.1f, false},
   };
   for (const Case& c : cases) {
     KerningSpec spec;

@@ -51,8 +51,8 @@ class TextRendererTest : public GuiDrawTest {
     GuiDrawTest::TearDown();
   }
   Line& Build(const char* text, bool markup = false, cTexture* const* textures = nullptr, int32_t count = 0) {
-    mLine.quads = mText.BuildLine(text, markup, textures, count, mLine.vertices, mLine.indices, 100, 64,
-                                  &mLine.pictures);
+    mLine.quads =
+        mText.BuildLine(text, markup, textures, count, mLine.vertices, mLine.indices, 100, 64, &mLine.pictures);
     return mLine;
   }
   // A button atlas of 64 x 32 texels with the boxes the tests use.
@@ -182,9 +182,9 @@ TEST_F(TextRendererTest, TagsAreReadOnlyRightAfterTheirOpening) {
   };
   const Case cases[] = {
       {"A![control\"brake\"]!B", 0.1f},
-      {"A![ control\"brake\"]!B", 0.0f},            // a blank before the keyword
+      {"A![ control\"brake\"]!B", 0.0f},             // a blank before the keyword
       {"A![graphic\"x\"control\"nitro\"]!B", 0.2f},  // two keywords
-      {"A![control\"brake\"", 0.1f},                // not closed: ends with the text
+      {"A![control\"brake\"", 0.1f},                 // not closed: ends with the text
   };
   ASSERT_TRUE(mText.MeasureText("AB", &bounds));
   const float plain = bounds.mWidth;
@@ -217,9 +217,9 @@ TEST_F(TextRendererTest, ControlNamesCompareOverTheWordsLength) {
     const char* name;
     int32_t action;
   };
-  const Case cases[] = {{"bailout", 7},        {"bai", -1},         {"brake", 3},
-                        {"trick button 2x", 1}, {"super nitro", 8},  {"deportation objectives", 6},
-                        {"Nitro", -1},          {"accelerate", 2},   {"preload", 4}};
+  const Case cases[] = {{"bailout", 7},         {"bai", -1},        {"brake", 3},
+                        {"trick button 2x", 1}, {"super nitro", 8}, {"deportation objectives", 6},
+                        {"Nitro", -1},          {"accelerate", 2},  {"preload", 4}};
   for (const Case& c : cases) {
     mText.mLastControlAction = -1;
     Build(("![control\"" + std::string(c.name) + "\"]!").c_str(), true);
@@ -294,7 +294,9 @@ TEST_F(TextRendererTest, TheTokenIsCutAndTheColourEscapeStaysInTheText) {
   EXPECT_EQ(Build(longKeyword.c_str(), true).quads, 1u);
 
   // Code point 1 and alpha, red, green, blue: the upper colour only.
-  Build("A\x01\x80\x11\x22\x33" "B");
+  Build(
+      "A\x01\x80\x11\x22\x33"
+      "B");
   ASSERT_EQ(mLine.quads, 2u);
   EXPECT_EQ(mLine.vertices[0].mColour, kTop);
   EXPECT_EQ(mLine.vertices[4].mColour, 0x80112233u);

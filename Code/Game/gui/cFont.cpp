@@ -91,7 +91,9 @@ bool ReadKerningData(const uint8_t* data, uint32_t size, const char* name, cKern
   std::memcpy(table->mPairs, p, cKerningTable::kPairBytes);
   p += cKerningTable::kPairBytes;
   const float base = ReadFloat(p), step = ReadFloat(p + 4), lineHeight = ReadFloat(p + 8);
-  if (!std::isfinite(base) || !std::isfinite(step) || !std::isfinite(lineHeight)) {
+  // The largest amount must stay a number too, or an advance would not be.
+  if (!std::isfinite(base) || !std::isfinite(step) || !std::isfinite(lineHeight) || !std::isfinite(255.0f * step) ||
+      !std::isfinite(base + 255.0f * step)) {
     DebugPrintf("Font: kerning file '%s' has a base, step or line height that is not a number; no kerning\n", name);
     table->Clear();
     return false;

@@ -12,8 +12,8 @@
 //   the font's box file links each glyph box to a one-point box on the
 //   glyph's baseline, since boxes carry no offset of their own.
 // - A ".ker" file is used whole or not at all: one of another size than its
-//   version's layout, or with a base, step or line height that is not
-//   finite, leaves the font without kerning, with a message.
+//   version's layout, or with a base, step, line height or largest amount
+//   that is not finite, leaves the font without kerning, with a message.
 // - The font owns its kerning table, and its texture only when
 //   LoadFromSettings made it; a texture from Load belongs to the texture
 //   manager and is given back to it.

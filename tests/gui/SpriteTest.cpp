@@ -7,6 +7,9 @@
 #include <numbers>
 
 #include "GuiDrawSupport.h"
+#include "GuiTestSupport.h"
+#include "core/files/Files.h"
+#include "core/serial/Serial.h"
 #include "gui/cDSFadeTexture.h"
 #include "gui/cDisplayObject.h"
 #include "render/TextureBox.h"
@@ -136,6 +139,55 @@ TEST_F(SpriteTest, AtlasFramesAndTextureOwnership) {
   sprite.SetTextureByName(nullptr);
   EXPECT_EQ(sprite.mpTexture, nullptr);
   EXPECT_EQ(mTextures.FindEntryInfo(other)->mReferences, 1);
+}
+
+// The sprite's fields through the XML serialiser (which writes floats to
+// seven places); the background texture keeps only the base fields.
+std::string SaveXml(cSerialiseObject& object) {
+  std::vector<char> memory(1 << 14);
+  cFixedMemoryStream stream(memory.data(), uint32_t(memory.size()), 0, kOpenWrite);
+  cXMLSerialiser serialiser(&stream, 0, 1.0f);
+  EXPECT_TRUE(serialiser.Open());
+  EXPECT_TRUE(object.Serialise(&serialiser));
+  EXPECT_TRUE(serialiser.Close());
+  return std::string(memory.data(), size_t(stream.GetLength()));
+}
+
+void LoadXml(const std::string& text, cSerialiseObject& object) {
+  std::vector<char> memory(text.begin(), text.end());
+  cFixedMemoryStream stream(memory.data(), uint32_t(memory.size()), int32_t(memory.size()), kOpenRead);
+  cXMLSerialiser serialiser(&stream, 0, 1.0f);
+  ASSERT_TRUE(serialiser.Open());
+  EXPECT_TRUE(object.Serialise(&serialiser));
+  serialiser.Close();
+}
+
+TEST(SpriteFile, FieldsSaveAndLoadBack) {
+  cDSSprite sprite(cRect(-0.5f, -0.25f, 1.0f, 0.5f), static_cast<cTexture*>(nullptr), false);
+  sprite.SetColour(0.25f, 0.5f, 0.75f, 0.125f);
+  sprite.SetUVRect(0.1f, 0.9f, 0.8f, 0.2f);
+  sprite.mShadow = 0.03f;
+  sprite.mRotation = -1.5f;
+  sprite.SetRotationCentre(0.25f, -0.75f);
+  const std::string text = SaveXml(sprite);
+  cDSSprite copy(cRect(0.0f, 0.0f, 0.0f, 0.0f), static_cast<cTexture*>(nullptr), false);
+  LoadXml(text, copy);
+  ExpectRect(copy.mRect, sprite.mRect);
+  EXPECT_EQ(copy.mColour, sprite.mColour);
+  EXPECT_NEAR(copy.mU0, 0.1f, 1e-6);
+  EXPECT_NEAR(copy.mV0, 0.9f, 1e-6);
+  EXPECT_NEAR(copy.mU1, 0.8f, 1e-6);
+  EXPECT_NEAR(copy.mV1, 0.2f, 1e-6);
+  EXPECT_NEAR(copy.mShadow, 0.03f, 1e-6);
+  EXPECT_EQ(copy.mRotation, -1.5f);
+  EXPECT_EQ(copy.mRotationX, 0.25f);
+  EXPECT_EQ(copy.mRotationY, -0.75f);
+
+  cDSBackgroundTexture background(cRect(-1.0f, -1.0f, 2.0f, 2.0f), static_cast<cTexture*>(nullptr), false);
+  EXPECT_STREQ(background.GetClassName(), "cDSBackgroundTexture");
+  const std::string base = SaveXml(background);
+  EXPECT_EQ(base.find("Rct"), std::string::npos) << base;
+  EXPECT_NE(base.find("mEnabled"), std::string::npos) << base;
 }
 
 TEST_F(SpriteTest, FadeTextureAtItsEndsAndMiddle) {

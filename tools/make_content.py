@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Makes the demo content in Content/ that the game reads at start-up.
 
   Settings/Settings.xml        every tweak group and key with its default
@@ -26,9 +26,10 @@ The loading image, Sections/Loading.bin, is made by make_loading_section.py;
 the renderer's shaders (VertexShader/, PixelShader/) by make_shaders.py,
 which this runs.
 the demo textures and model by make_model_content.py, the particle texture
-and descriptions by make_particle_content.py, and the animation tweaks and
+and descriptions by make_particle_content.py, the animation tweaks and
 skeletons (Settings/AnimTweak.xml, Characters/Skeletons/) by
-make_anim_content.py, all run from here.
+make_anim_content.py, and the GUI's fonts and button pictures by
+make_font_content.py, all run from here.
 
 Last, everything above (not the program's sections) is packed into the
 archive the game mounts by default, archive.xml with its data file
@@ -57,6 +58,7 @@ import make_model_content
 import make_anim_content
 import make_movie
 import make_particle_content
+import make_font_content
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTENT = os.path.join(TOP, "Content")
@@ -313,6 +315,7 @@ def main():
     write("Movies/int-ntsc.xmv", make_movie.demo_movie(10))
     write("Movies/int-pal.xmv", make_movie.demo_movie(8))
     make_particle_content.main(write)
+    make_font_content.main(write)
     pack_archive()
 
 

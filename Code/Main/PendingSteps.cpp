@@ -19,6 +19,8 @@
 #include "audio/SoundManager.h"
 #include "gui/DisplayManager.h"
 #include "gui/PadReader.h"
+#include "gui/cFont.h"
+#include "gui/cTextRenderer.h"
 #include "render/ImageFormats.h"
 #include "render/ModelManager.h"
 #include "render/RenderStates.h"
@@ -45,7 +47,36 @@ void InitSkeletonPoseCache() {
 }
 void CreatePadManager() { NotBuilt("CreatePadManager (PadManager, stick dead zone 0.2)"); }
 void CreateWorldEffectManagers() { NotBuilt("CreateWorldEffectManagers (HaloManager, TexAnimManager, CasterList)"); }
-void InitFonts() { NotBuilt("InitFonts (cTextRenderer, three fonts, pad glyphs, button atlas)"); }
+// The text renderer and the game's three fonts in registers 0 to 2, the
+// button atlas, register 0 current, and the renderer's text hooks.
+void InitFonts() {
+  static const char* const kFontNames[] = {"Fonts\\Zorvex", "Fonts\\FontSquare", "Fonts\\Font32_ROC"};
+  gpTextRenderer = new (std::nothrow) cTextRenderer();
+  if (gpTextRenderer == nullptr) {
+    DebugPrintf("Start-up: InitFonts: out of memory; no text is drawn\n");
+    return;
+  }
+  for (int32_t id = 0; id < 3; ++id) {
+    cFont* font = new (std::nothrow) cFont();
+    if (font != nullptr && font->Load(kFontNames[id])) {
+      DebugPrintf("Start-up: font register %d: %s (%s)\n", int(id), kFontNames[id],
+                  font->GetKerning() != nullptr ? "with kerning" : "no kerning");
+    } else {
+      DebugPrintf("Start-up: font register %d: %s did not load; its text is not drawn\n", int(id), kFontNames[id]);
+    }
+    gpTextRenderer->SetFontRegister(font, id);
+    // Upper-casing goes off after the first two registrations, as in the game.
+    if (id == 1) gpTextRenderer->mUpperCase = 0;
+  }
+  DebugPrintf("Start-up: InitFonts: the action glyphs wait for the first profile's control bindings\n");
+  if (cTextRenderer::SetButtonAtlas("gui/xbox_buttons")) {
+    DebugPrintf("Start-up: button atlas gui/xbox_buttons loaded\n");
+  } else {
+    DebugPrintf("Start-up: button atlas gui/xbox_buttons did not load; markup buttons are not drawn\n");
+  }
+  gpTextRenderer->mpFont = gpTextRenderer->GetFontRegister(0);
+  InstallTextHooks();
+}
 
 void CreateRenderLists() {
   NotBuilt("CreateRenderLists (LightList, SortedDrawList, ImpostorList)");

@@ -95,6 +95,9 @@ NOT_XML = bytes((7 * i + 1) % 256 for i in range(300)).replace(b"<", b"?")
 # holds besides or None).
 CASES = [
     ("demo content", copy_demo, [], {}, 0, None, "Shutdown: done"),
+    ("demo fonts", copy_demo, [], {}, 0, None, "Start-up: font register 2: Fonts\\Font32_ROC (with kerning)"),
+    ("fonts without the archive", copy_demo, ["-noarchive"], {}, 0, None,
+     "Start-up: button atlas gui/xbox_buttons loaded"),
     ("missing folder", nothing_there, [], {}, 3, "' (given by --content=) does not exist;", None),
     ("missing variable folder", unnamed, [], {"ZORVEX_CONTENT": "/nonexistent/zorvex"}, 3,
      "the content folder '/nonexistent/zorvex' (named by ZORVEX_CONTENT) does not exist;", None),

@@ -93,6 +93,8 @@ class DisplayManager {
   void SetAspectMode(uint32_t mode);
   uint32_t GetAspectMode() const { return mAspectMode; }
   void SetScreenScale(float sx, float sy, float ox, float oy);
+  float GetScreenScaleX() const { return mScreenScaleX; }
+  float GetScreenScaleY() const { return mScreenScaleY; }
   void GetRootRect(cRect* rect) const;
   const cDisplayContext& GetRootContext() const { return mRootContext; }
   bool SetBlankTextureName(const char* name);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace {
 struct Port {
   bool connected = false;
   PadState state;
+  uint16_t motors[2] = {};  // left, right
 };
 
 enum class StepKind : uint8_t { kInsert, kRemove, kClear, kPress, kRelease, kAnalogue, kStick };
@@ -31,6 +33,7 @@ struct Step {
 };
 
 struct Pads {
+  std::mutex lock;  // everything below
   Port ports[kPadPorts];
   uint32_t inserted = 0;
   uint32_t removed = 0;
@@ -158,12 +161,27 @@ const char* ParseStep(const Word* words, int count, Step* step) {
   return "unknown command";
 }
 
-void Apply(const Step& step) {
-  PadState state;
-  GetPadState(step.port, &state);
+// With the lock held.
+void Connect(Pads& pads, int port, bool connected) {
+  Port& p = pads.ports[port];
+  if (p.connected == connected) return;
+  p = Port{};
+  p.connected = connected;
+  const uint32_t bit = 1u << port;
+  if (connected) {
+    pads.inserted |= bit;
+  } else {
+    pads.removed |= bit;
+  }
+}
+
+// With the lock held.
+void Apply(Pads& pads, const Step& step) {
+  Port& port = pads.ports[step.port];
+  PadState state = port.state;
   switch (step.kind) {
-    case StepKind::kInsert: SetPadConnected(step.port, true); return;
-    case StepKind::kRemove: SetPadConnected(step.port, false); return;
+    case StepKind::kInsert: Connect(pads, step.port, true); return;
+    case StepKind::kRemove: Connect(pads, step.port, false); return;
     case StepKind::kClear: state = PadState{}; break;
     case StepKind::kPress:
     case StepKind::kRelease: {
@@ -181,73 +199,119 @@ void Apply(const Step& step) {
   }
   // A step on an empty port changes nothing (the record of an empty port
   // stays at rest).
-  if (IsPadConnected(step.port)) SetPadState(step.port, state);
+  if (port.connected) port.state = state;
 }
 
 }  // namespace
 
+bool FindPadButton(const char* name, size_t length, PadButton* button) {
+  if (name == nullptr || button == nullptr) return false;
+  const Word word{name, length};
+  for (const ButtonName& b : kButtons) {
+    if (!SameWord(word, b.name)) continue;
+    *button = b.digital ? PadButton{static_cast<uint16_t>(1u << b.index), -1} : PadButton{0, b.index};
+    return true;
+  }
+  return false;
+}
+
 bool SetPadConnected(int port, bool connected) {
   if (!ValidPort(port)) return false;
   Pads& pads = State();
-  Port& p = pads.ports[port];
-  if (p.connected == connected) return true;
-  p.connected = connected;
-  p.state = PadState{};
-  const uint32_t bit = 1u << port;
-  if (connected) {
-    pads.inserted |= bit;
-  } else {
-    pads.removed |= bit;
-  }
+  std::lock_guard<std::mutex> lock(pads.lock);
+  Connect(pads, port, connected);
   return true;
 }
 
 bool SetPadState(int port, const PadState& state) {
   if (!ValidPort(port)) return false;
-  State().ports[port].state = state;
+  Pads& pads = State();
+  std::lock_guard<std::mutex> lock(pads.lock);
+  pads.ports[port].state = state;
   return true;
 }
 
 void ResetPads() {
   Pads& pads = State();
+  std::vector<Step> script;  // freed outside the lock
+  std::lock_guard<std::mutex> lock(pads.lock);
   for (Port& p : pads.ports) p = Port{};
   pads.inserted = pads.removed = 0;
-  pads.script.clear();
+  pads.script.swap(script);
   pads.next = 0;
   pads.clock = 0.0;
 }
 
-bool IsPadConnected(int port) { return ValidPort(port) && State().ports[port].connected; }
+bool IsPadConnected(int port) {
+  if (!ValidPort(port)) return false;
+  Pads& pads = State();
+  std::lock_guard<std::mutex> lock(pads.lock);
+  return pads.ports[port].connected;
+}
 
 uint32_t GetConnectedPads() {
+  Pads& pads = State();
+  std::lock_guard<std::mutex> lock(pads.lock);
   uint32_t mask = 0;
   for (int p = 0; p < kPadPorts; ++p)
-    if (State().ports[p].connected) mask |= 1u << p;
+    if (pads.ports[p].connected) mask |= 1u << p;
   return mask;
 }
 
 bool GetPadState(int port, PadState* state) {
   if (state == nullptr) return false;
-  if (!IsPadConnected(port)) {
-    *state = PadState{};
-    return false;
-  }
-  *state = State().ports[port].state;
+  *state = PadState{};
+  if (!ValidPort(port)) return false;
+  Pads& pads = State();
+  std::lock_guard<std::mutex> lock(pads.lock);
+  if (!pads.ports[port].connected) return false;
+  *state = pads.ports[port].state;
   return true;
 }
 
 void ReadPadChanges(uint32_t* inserted, uint32_t* removed) {
   Pads& pads = State();
+  std::lock_guard<std::mutex> lock(pads.lock);
   if (inserted != nullptr) *inserted = pads.inserted;
   if (removed != nullptr) *removed = pads.removed;
   pads.inserted = pads.removed = 0;
 }
 
+bool SetPadMotors(int port, uint16_t left, uint16_t right) {
+  if (!ValidPort(port)) return false;
+  Pads& pads = State();
+  std::lock_guard<std::mutex> lock(pads.lock);
+  Port& p = pads.ports[port];
+  if (!p.connected) return false;
+  p.motors[0] = left;
+  p.motors[1] = right;
+  return true;
+}
+
+bool GetPadMotors(int port, uint16_t* left, uint16_t* right) {
+  uint16_t speeds[2] = {0, 0};
+  bool present = false;
+  if (ValidPort(port)) {
+    Pads& pads = State();
+    std::lock_guard<std::mutex> lock(pads.lock);
+    const Port& p = pads.ports[port];
+    present = p.connected;
+    if (present) std::memcpy(speeds, p.motors, sizeof speeds);
+  }
+  if (left != nullptr) *left = speeds[0];
+  if (right != nullptr) *right = speeds[1];
+  return present;
+}
+
 bool LoadPadScript(const char* text, size_t bytes) {
   Pads& pads = State();
-  pads.script.clear();
-  pads.next = 0;
-  pads.clock = 0.0;
+  {
+    std::vector<Step> old;  // freed outside the lock
+    std::lock_guard<std::mutex> lock(pads.lock);
+    pads.script.swap(old);
+    pads.next = 0;
+    pads.clock = 0.0;
+  }
   if (text == nullptr) return bytes == 0;
 
   std::vector<Step> steps;
@@ -289,21 +353,26 @@ bool LoadPadScript(const char* text, size_t bytes) {
     lastTime = step.time;
     steps.push_back(step);
   }
-  pads.script = std::move(steps);
+  std::lock_guard<std::mutex> lock(pads.lock);
+  pads.script.swap(steps);
+  pads.next = 0;
+  pads.clock = 0.0;
   return true;
 }
 
 void StepPadScript(float seconds) {
   Pads& pads = State();
+  std::lock_guard<std::mutex> lock(pads.lock);
   if (std::isfinite(seconds) && seconds > 0.0f) pads.clock += seconds;
   while (pads.next < pads.script.size() && pads.script[pads.next].time <= pads.clock) {
-    Apply(pads.script[pads.next]);
+    Apply(pads, pads.script[pads.next]);
     ++pads.next;
   }
 }
 
 bool IsPadScriptDone() {
-  const Pads& pads = State();
+  Pads& pads = State();
+  std::lock_guard<std::mutex> lock(pads.lock);
   return pads.next >= pads.script.size();
 }
 

@@ -1,20 +1,25 @@
 // Controller stand-in: the console's four controller ports, each empty or
-// holding a pad, and the state record a pad reports (digital buttons, eight
-// analogue button bytes, four stick words), in the console's own numbers.
+// holding a pad, the state record a pad reports (digital buttons, eight
+// analogue button bytes, four stick words) and the speeds of its two
+// vibration motors, in the console's own numbers.
 //
 // Nothing reads a real controller here. The ports are fed from outside: a test
-// or a host backend sets insertion and state records directly, or a pad script
-// (a small text of timed steps, below) is loaded and stepped with the game's
-// frame time. Game code only reads.
+// or a host backend (the windowed host's keyboard and game controllers) sets
+// insertion and state records directly, or a pad script (a small text of
+// timed steps, below) is loaded and stepped with the game's frame time. Game
+// code reads records and sets motor speeds; a backend reads those speeds.
 //
 // Rules:
 // - Ports are 0 to 3; calls naming another port are refused (false) and change
 //   nothing.
-// - An empty port reads as a zero state record. Removing a pad clears its
-//   record, so a pad put back starts at rest.
+// - An empty port reads as a zero state record with both motors still.
+//   Removing a pad clears its record and its motors, so a pad put back
+//   starts at rest.
 // - Insertions and removals are remembered as bits until `ReadPadChanges`
 //   collects them, the way the console reports device changes once.
-// - Main thread only; nothing locks.
+// - Any thread may call: one lock guards the ports, so a backend's own thread
+//   may feed them while the game reads. Each call sees the ports whole; a
+//   record read twice may differ in between.
 //
 // Pad scripts: one step a line, blank lines and lines starting with '#'
 // ignored, words separated by blanks:
@@ -75,6 +80,14 @@ struct PadState {
   int16_t sticks[kPadStickWords] = {};
 };
 
+// A button of the record by its pad-script name (above; any letter case).
+struct PadButton {
+  uint16_t digital = 0;  // a digital button's bit, else 0
+  int analogue = -1;     // an analogue button's index, else -1
+};
+// False for a name that is no button.
+bool FindPadButton(const char* name, size_t length, PadButton* button);
+
 // ---- Ports (set by tests, scripts and backends) ----------------------------
 
 bool SetPadConnected(int port, bool connected);
@@ -92,6 +105,16 @@ bool GetPadState(int port, PadState* state);
 // The ports whose pad arrived or left since the last call, as bits; both
 // masks are cleared by the call. Either pointer may be null.
 void ReadPadChanges(uint32_t* inserted, uint32_t* removed);
+
+// ---- Vibration -------------------------------------------------------------
+
+// The speeds of a pad's motors, 0 (still) to 65535: the left motor is the
+// slow, heavy one, the right the fast, light one. The game sets them; they
+// hold until set again or the pad leaves. Refused for an empty port.
+bool SetPadMotors(int port, uint16_t left, uint16_t right);
+// The speeds last set for the port's pad (what a backend plays); false with
+// both 0 for an empty or unknown port.
+bool GetPadMotors(int port, uint16_t* left, uint16_t* right);
 
 // ---- Pad scripts -----------------------------------------------------------
 

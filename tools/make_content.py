@@ -21,6 +21,9 @@
   Movies/int-ntsc.xmv,         the demo intro movie for 60 Hz and 50 Hz
   Movies/int-pal.xmv           displays (tools/make_movie.py), whose subtitle
                                cues are SUBTITLE_INT of the string files
+  Host/Keyboard.txt            the keyboard table of the windowed host: the
+                               keys that play the pad in port 0 (a setting of
+                               the program, so left out of the archive)
 
 The loading image, Sections/Loading.bin, is made by make_loading_section.py;
 the renderer's shaders (VertexShader/, PixelShader/) by make_shaders.py,
@@ -281,6 +284,53 @@ SOUND_BANKS = {
 }
 
 
+# The keyboard's pad (see Platform/PadKeys.h for the names); F11 stays with
+# the window, which switches full screen with it.
+KEYBOARD_TABLE = """\
+# The keyboard's pad: the keys that drive the pad in port 0 while the game
+# runs in a window (tools/run.sh --window).
+#
+# One binding a line: <key> <control>. Keys are named by their place on a US
+# keyboard: A to Z, 0 to 9, F1 to F12 (not F11, which switches full screen),
+# Return, Escape, Backspace, Tab, Space, Up, Down, Left, Right, LeftShift,
+# RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt, KP0 to KP9 and the
+# others listed in the README. Controls are the buttons UP DOWN LEFT RIGHT
+# START BACK LTHUMB RTHUMB A B X Y BLACK WHITE LTRIGGER RTRIGGER, or a stick
+# word and a direction: LX+ LX- LY+ LY- RX+ RX- RY+ RY-. A key may drive
+# several controls, and a control may have several keys.
+
+# Left stick
+W           LY+
+S           LY-
+A           LX-
+D           LX+
+# Direction pad
+Up          UP
+Down        DOWN
+Left        LEFT
+Right       RIGHT
+# Right stick
+I           RY+
+K           RY-
+J           RX-
+L           RX+
+# Buttons
+Space       A
+LeftShift   B
+Backspace   B
+Q           X
+E           Y
+Z           WHITE
+C           BLACK
+F           LTRIGGER
+R           RTRIGGER
+V           LTHUMB
+N           RTHUMB
+Return      START
+Escape      BACK
+"""
+
+
 def write_sound_content():
     for path, entries in SOUND_BANKS.items():
         write(path, wavebank.make_bank(entries))
@@ -316,11 +366,13 @@ def main():
     write("Movies/int-pal.xmv", make_movie.demo_movie(8))
     make_particle_content.main(write)
     make_font_content.main(write)
+    write("Host/Keyboard.txt", KEYBOARD_TABLE.encode("ascii"))
     pack_archive()
 
 
-# Folders of Content/ that are not archive content: the program's sections.
-NOT_ARCHIVED = {"Sections"}
+# Folders of Content/ that are not archive content: the program's sections
+# and the host's own settings.
+NOT_ARCHIVED = {"Sections", "Host"}
 
 
 def pack_archive():

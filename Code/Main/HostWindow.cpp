@@ -10,6 +10,7 @@
 #include "Platform/GraphicsDevice.h"
 #include "Platform/GraphicsImage.h"
 #include "Platform/GraphicsResources.h"
+#include "Platform/PadKeys.h"
 #include "Platform/Sdl/SdlHost.h"
 #include "Platform/Video.h"
 #include "render/Renderer.h"
@@ -103,6 +104,10 @@ void OpenHostWindow(const HostOptions& options) {
     settings.shapeWidth = 16;
     settings.shapeHeight = 9;
   }
+  // The keyboard plays the pad in port 0 by the content's table; a missing
+  // or bad table is named in the log and leaves the keyboard out.
+  static Platform::PadKeyTable sKeys;
+  if (Platform::LoadPadKeyTable(Platform::kPadKeyFile, &sKeys)) settings.padKeys = &sKeys;
   sOpen = Platform::OpenSdlHost(settings);
   sCapturePath = options.mpWindowCapture;
 }

@@ -10,8 +10,9 @@
 
 struct HostOptions;
 
-// Opens the window and the sound output when the options ask for them; what
-// cannot come up is reported and left out, and the game goes on.
+// Opens the window, the sound output and the pads (game controllers, and the
+// keyboard by the content's keyboard table) when the options ask for them;
+// what cannot come up is reported and left out, and the game goes on.
 void OpenHostWindow(const HostOptions& options);
 
 // True once the window has been closed: the main loop then asks for no

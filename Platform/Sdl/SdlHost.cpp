@@ -2,8 +2,8 @@
 // pump (see SdlHost.h).
 //
 // Order: the audio subsystem and device come up on the opening thread, then
-// the host thread starts and brings up events and video, and the opening
-// thread waits for it; closing runs the other way round, and SDL_Quit is last.
+// the host thread starts and brings up events, game controllers and video,
+// and the opening thread waits for it; closing runs the other way round, and SDL_Quit is last.
 // Nothing initialises SDL subsystems on two threads at once.
 #include "Platform/Sdl/SdlHost.h"
 
@@ -19,6 +19,7 @@
 #include "Platform/GraphicsDevice.h"
 #include "Platform/Sdl/SdlAudio.h"
 #include "Platform/Sdl/SdlLocal.h"
+#include "Platform/Sdl/SdlPads.h"
 #include "Platform/Sdl/SdlWindow.h"
 #include "Platform/Sound.h"
 #include "Platform/System.h"
@@ -36,6 +37,7 @@ constexpr uint32_t kMaxPictureSize = 4096;
 
 SdlWindow gWindow;
 SdlAudio gAudio;
+SdlPads gPads;
 
 std::mutex gLock;                  // everything below
 std::condition_variable gWake;     // the host thread waits here
@@ -57,6 +59,7 @@ void HandleEvent(const SDL_Event& event) {
     return;
   }
   gWindow.HandleEvent(event);
+  gPads.HandleEvent(event);
 }
 
 int SDLCALL HostThread(void*) {
@@ -67,6 +70,14 @@ int SDLCALL HostThread(void*) {
     SdlLocal::Report("Window: SDL's events could not start (%s)\n", SDL_GetError());
     systems = 0;
   }
+  // Game controllers need no display: they come up whatever the window does.
+  const bool controllers = systems != 0 && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  if (controllers) {
+    systems |= SDL_INIT_GAMECONTROLLER;
+  } else {
+    SdlLocal::Report("Pads: game controllers could not start (%s); none feeds a port\n", SDL_GetError());
+  }
+  gPads.Start(gSettings.padKeys, controllers);
   if (gSettings.window) {
     // SDL's software renderer, and no graphics driver in the process: the
     // game sends every C++ allocation to its own heap, which is for the
@@ -96,6 +107,7 @@ int SDLCALL HostThread(void*) {
     lock.unlock();
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
+    gPads.Update();
     gWindow.Draw();
     lock.lock();
     ++gPassesDone;
@@ -110,6 +122,7 @@ int SDLCALL HostThread(void*) {
                      static_cast<unsigned long long>(gWindow.FramesSkipped()));
     gWindow.Destroy();
   }
+  gPads.Stop();
   SDL_QuitSubSystem(systems);
   return 0;
 }
@@ -184,6 +197,7 @@ bool OpenSdlHost(const SdlHostSettings& settings) {
     std::unique_lock<std::mutex> lock(gLock);
     gChanged.wait(lock, [] { return gStarted; });
   }
+  gSettings.padKeys = nullptr;  // copied by now; the caller's may go
   if (gWindow.IsOpen()) SetDefaultDisplayBackend(&gWindow);
   if (gAudio.IsOpen()) SetDefaultSoundOutputSink(&gAudio);
   return true;

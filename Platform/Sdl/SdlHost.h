@@ -1,6 +1,7 @@
 // The windowed host: a window that shows the graphics device's presented
-// frames, the default audio device playing the sound stand-in's mix, and the
-// events that reach them, on SDL. Chosen by the host program at start-up and
+// frames, the default audio device playing the sound stand-in's mix, the
+// keyboard and game controllers feeding the controller stand-in's ports, and
+// the events that reach them, on SDL. Chosen by the host program at start-up and
 // never required: without it the program runs headless, and whatever of it
 // cannot come up (no display, no audio device) is reported with one line and
 // left out.
@@ -14,7 +15,9 @@
 // - Open and close on the program's main thread, before the game makes its
 //   graphics and sound devices and after it has ended; while open, the window
 //   is the default display backend of new graphics devices and the audio
-//   output the default sink of new sound devices.
+//   output the default sink of new sound devices, and the host thread sets
+//   the pad ports it fills (see SdlPads.h; closing empties them) and plays
+//   the motor speeds the game sets there as rumble.
 // - No SDL type appears here: the game and the host program include this
 //   header without SDL's.
 #pragma once
@@ -22,6 +25,8 @@
 #include <cstdint>
 
 namespace Platform {
+
+struct PadKeyTable;
 
 constexpr uint32_t kMaxWindowScale = 8;
 
@@ -38,6 +43,9 @@ struct SdlHostSettings {
   uint32_t shapeWidth = 4;
   uint32_t shapeHeight = 3;
   bool sound = true;  // play the mix on the default audio device
+  // The keyboard's bindings for the pad in port 0 (copied while opening);
+  // null leaves the keyboard out of the pads.
+  const PadKeyTable* padKeys = nullptr;
   // SDL's driver names; null leaves the choice to SDL (and its environment).
   const char* videoDriver = nullptr;
   const char* audioDriver = nullptr;

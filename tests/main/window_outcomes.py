@@ -3,7 +3,9 @@
 the window at the scale asked, shows the loading image, and the window's
 picture, read back at the end, equals the device's front buffer through the
 gamma ramp pixel for pixel; its sound plays through SDL's dummy audio driver,
-and without an audio device the game runs silent with one line.
+and without an audio device the game runs silent with one line; the keyboard
+plays the pad in port 0 by the content's table, and without the table the
+game runs on without it.
 
 Run through tools/with_xvfb.sh; skips (exit code 77) when that could not
 start a display:
@@ -64,6 +66,7 @@ def windowed(top):
               "%s: the window's picture is not the front buffer's\n%s" % (name, log))
         check("Sound: the mix plays on the default audio device ('dummy' driver, 48000 Hz)" in log,
               "%s: no sound line\n%s" % (name, log))
+        check("Pads: the keyboard plays the pad in port 0 (" in log, "%s: no keyboard pad\n%s" % (name, log))
         check("Shutdown: done" in log, "%s: no shutdown\n%s" % (name, log))
         if os.path.exists(capture):
             width, height, distinct = targa(capture)
@@ -73,7 +76,10 @@ def windowed(top):
         else:
             failures.append("%s: no capture written\n%s" % (name, log))
 
+    os.remove(os.path.join(content, "Host", "Keyboard.txt"))
     status, log = run(["--content=" + content, "--window"], audio_driver="no-such-audio-driver")
+    check("Pads: no keyboard table D:\\Host\\Keyboard.txt" in log, "silent: no line for the missing table\n%s" % log)
+    check("Pads: the keyboard plays" not in log, "silent: a keyboard pad without a table\n%s" % log)
     check(status == 0, "silent: exit code %d\n%s" % (status, log))
     check(log.count("the game runs silent") == 1, "silent: expected one line\n%s" % log)
     check("Window: 640x480" in log, "silent: no window\n%s" % log)

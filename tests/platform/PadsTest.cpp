@@ -1,5 +1,6 @@
 // The controller stand-in: ports, insertion and removal reports, state
-// records, and pad scripts (stepping, every command, refused texts).
+// records, motor speeds, and pad scripts (stepping, every command, refused
+// texts).
 #include "Platform/Pads.h"
 
 #include <cmath>
@@ -50,6 +51,34 @@ TEST_F(PadsTest, PortsReportInsertionAndRemovalOnceAndEmptyPortsReadAtRest) {
   Platform::ReadPadChanges(&inserted, &removed);
   EXPECT_EQ(inserted, 4u);
   EXPECT_EQ(removed, 4u);
+}
+
+TEST_F(PadsTest, MotorsHoldTheirSpeedsWhileThePadStays) {
+  uint16_t left = 1, right = 1;
+  EXPECT_FALSE(Platform::SetPadMotors(1, 100, 200)) << "an empty port";
+  EXPECT_FALSE(Platform::SetPadMotors(4, 100, 200));
+  EXPECT_FALSE(Platform::GetPadMotors(1, &left, &right));
+  EXPECT_EQ(left + right, 0);
+
+  Platform::SetPadConnected(1, true);
+  EXPECT_TRUE(Platform::GetPadMotors(1, &left, &right));
+  EXPECT_EQ(left + right, 0) << "a pad arrives still";
+  ASSERT_TRUE(Platform::SetPadMotors(1, 65535, 300));
+  EXPECT_TRUE(Platform::GetPadMotors(1, &left, &right));
+  EXPECT_EQ(left, 65535);
+  EXPECT_EQ(right, 300);
+  Platform::SetPadState(1, Platform::PadState{});  // a new record leaves the motors
+  Platform::GetPadMotors(1, &left, nullptr);
+  EXPECT_EQ(left, 65535);
+
+  Platform::SetPadConnected(1, false);
+  Platform::SetPadConnected(1, true);
+  EXPECT_TRUE(Platform::GetPadMotors(1, &left, &right));
+  EXPECT_EQ(left + right, 0) << "a pad put back starts still";
+  Platform::SetPadMotors(1, 5, 6);
+  Platform::ResetPads();
+  EXPECT_FALSE(Platform::GetPadMotors(1, &left, &right));
+  EXPECT_EQ(left + right, 0);
 }
 
 TEST_F(PadsTest, AScriptAppliesItsStepsWhenTheirTimeComes) {

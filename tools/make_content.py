@@ -16,6 +16,10 @@
   Sound/GENERIC/GENERIC.xwb,   the sample banks of sine tones, written by
   Sound/SMASHERS/GENSMASH.xwb  tools/wavebank.py
   Sound/dsstdfx.bin            the effects image the sound start-up downloads
+  Sound/HashStream.bin,        the speech lines' stream index, the streamed
+  Sound/streams/               speech bank and the songs, written by
+                               make_sound_streams.py; the streamed files stay
+                               loose (the platform opens them, not the archive)
   Movies/int-ntsc.xmv,         the demo intro movie for 60 Hz and 50 Hz
   Movies/int-pal.xmv           displays (tools/make_movie.py), whose subtitle
                                cues are SUBTITLE_INT of the string files
@@ -52,6 +56,7 @@ import wavebank
 import make_model_content
 import make_movie
 import make_particle_content
+import make_sound_streams
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTENT = os.path.join(TOP, "Content")
@@ -232,11 +237,14 @@ def main():
     write("Movies/int-ntsc.xmv", make_movie.demo_movie(10))
     write("Movies/int-pal.xmv", make_movie.demo_movie(8))
     make_particle_content.main(write)
+    make_sound_streams.main(write)
     pack_archive()
 
 
-# Folders of Content/ that are not archive content: the program's sections.
+# Folders of Content/ that are not archive content: the program's sections,
+# and the streamed sounds, which the platform opens as loose files.
 NOT_ARCHIVED = {"Sections"}
+NOT_ARCHIVED_BELOW = {"Sound": {"streams"}}
 
 
 def pack_archive():
@@ -252,7 +260,9 @@ def pack_archive():
                 continue
             source = os.path.join(CONTENT, entry)
             if os.path.isdir(source):
-                shutil.copytree(source, os.path.join(stage, entry))
+                left_out = NOT_ARCHIVED_BELOW.get(entry, set())
+                shutil.copytree(source, os.path.join(stage, entry),
+                                ignore=lambda folder, names: [n for n in names if folder == source and n in left_out])
         subprocess.run([os.path.join(build, "zorvex-pack"), stage, os.path.join(CONTENT, "archive.xml")], check=True)
     finally:
         shutil.rmtree(stage)

@@ -7,6 +7,7 @@
 #include "Kiln/Stopwatch.h"
 #include "audio/GameSoundHooks.h"
 #include "audio/GameSoundSystem.h"
+#include "audio/MusicPlayer.h"
 #include "audio/SoundCueDatabase.h"
 #include "audio/SoundManager.h"
 #include "gui/DisplayManager.h"
@@ -102,9 +103,11 @@ void StartSoundSystem() {
   GetGameSoundSystem();
   DebugPrintf("Start-up: game sound system made (the sound engine started with it)\n");
   GetGameSoundSystem();
-  NotBuilt("StartSoundSystem (MusicPlayer::Instance)");
+  MusicPlayer::Instance();
   GetGameSoundSystem();
-  NotBuilt("StartSoundSystem (MusicPlayer::InitPlaylist with 1)");
+  MusicPlayer::InitPlaylist(true);
+  DebugPrintf("Start-up: music player made, %d user soundtracks, the jukebox selection the %d songs of the game\n",
+              static_cast<int>(MusicPlayer::GetSoundtrackCount()), static_cast<int>(MusicPlayer::kBuiltInSongs));
 }
 
 void CreateSoundCueDatabase() {

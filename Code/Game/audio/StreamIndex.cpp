@@ -39,20 +39,21 @@ bool ParseStreamIndex(const uint8_t* bytes, size_t size, StreamIndexEntry** tabl
   return true;
 }
 
+// A binary search without branches on the comparison: the range halves
+// every step whatever the data, and both halves' middles are fetched ahead,
+// which keeps a large table's cache misses overlapping.
 int32_t FindStreamIndexEntry(const StreamIndexEntry* table, int32_t count, uint32_t hash) {
-  if (table == nullptr) return -1;
-  int32_t low = 0, high = count;
-  while (low < high) {
-    const int32_t middle = low + (high - low) / 2;
-    const uint32_t at = table[middle].mNameHash;
-    if (at == hash) return int32_t(table[middle].mEntry);
-    if (at < hash) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
+  if (table == nullptr || count <= 0) return -1;
+  const StreamIndexEntry* base = table;
+  int32_t n = count;
+  while (n > 1) {
+    const int32_t half = n / 2;
+    __builtin_prefetch(base + half / 2);
+    __builtin_prefetch(base + half + half / 2);
+    base = base[half].mNameHash <= hash ? base + half : base;
+    n -= half;
   }
-  return -1;
+  return base->mNameHash == hash ? int32_t(base->mEntry) : -1;
 }
 
 int32_t CompareStreamIndexEntries(const StreamIndexEntry* a, const StreamIndexEntry* b) {

@@ -330,3 +330,38 @@ TEST_F(StreamTest, OpenRefusesABadHeaderOrEntryWithItsReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the stream thread running, the game thread's calls and the thread's
+// passes share the stream mutex: a bank entry and a looping file play, a
+// waiting stop returns once the thread has stopped them, and the frames mix
+// meanwhile.
+class StreamOnThreadTest : public StreamTest {
+ protected:
+  void SetUp() override {
+    mbStreamThread = true;
+    StreamTest::SetUp();
+  }
+};
+
+TEST_F(StreamOnThreadTest, TheThreadPlaysAndStopsStreamsWhileFramesMix) {
+  ASSERT_TRUE(Resources()->IsStreamThreadRunning());
+  auto file = FileStream(Ramp(kPacket * 3), kSoundPlayLooping);
+  PutStreamBank({Entry(kPacket * 6)});
+  cSoundObjectStreamMulti bank;
+  ASSERT_TRUE(bank.Open("Sound/speech", 0, 0));
+  ASSERT_TRUE(file->Play());
+  ASSERT_TRUE(bank.Play());
+  for (int i = 0; i < 20000000 && (file->GetState() != kSoundStatePlaying || bank.GetState() == kSoundStateReady); ++i)
+    Platform::YieldThread();
+  EXPECT_EQ(file->GetState(), uint32_t(kSoundStatePlaying));
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_TRUE(file->Stop(true));
+  EXPECT_TRUE(bank.Stop(true));
+  EXPECT_NE(file->GetState(), uint32_t(kSoundStateStopRequested));
+  EXPECT_NE(bank.GetState(), uint32_t(kSoundStateStopRequested));
+  bank.Free();
+}
+
+}  // namespace

@@ -272,7 +272,13 @@ const char* SoundCallName(SoundCall call) {
                                        "SetPosition",
                                        "SetVelocity",
                                        "SetDopplerFactor",
-                                       "SetRolloffCurve"};
+                                       "SetRolloffCurve",
+                                       "CreateStream",
+                                       "ReleaseStream",
+                                       "ProcessPacket",
+                                       "Flush",
+                                       "FlushEx",
+                                       "Discontinuity"};
   const auto index = static_cast<size_t>(call);
   return index < sizeof kNames / sizeof kNames[0] ? kNames[index] : "?";
 }

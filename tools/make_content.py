@@ -18,6 +18,10 @@
   Sound/GENERIC/GENERIC.xwb,   the sample banks of sine tones, written by
   Sound/SMASHERS/GENSMASH.xwb  tools/wavebank.py
   Sound/dsstdfx.bin            the effects image the sound start-up downloads
+  Sound/HashStream.bin,        the speech lines' stream index, the streamed
+  Sound/streams/               speech bank and the songs, written by
+                               make_sound_streams.py; the streamed files stay
+                               loose (the platform opens them, not the archive)
   Movies/int-ntsc.xmv,         the demo intro movie for 60 Hz and 50 Hz
   Movies/int-pal.xmv           displays (tools/make_movie.py), whose subtitle
                                cues are SUBTITLE_INT of the string files
@@ -62,6 +66,7 @@ import make_anim_content
 import make_movie
 import make_particle_content
 import make_font_content
+import make_sound_streams
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTENT = os.path.join(TOP, "Content")
@@ -367,12 +372,15 @@ def main():
     make_particle_content.main(write)
     make_font_content.main(write)
     write("Host/Keyboard.txt", KEYBOARD_TABLE.encode("ascii"))
+    make_sound_streams.main(write)
     pack_archive()
 
 
-# Folders of Content/ that are not archive content: the program's sections
-# and the host's own settings.
+# Folders of Content/ that are not archive content: the program's sections,
+# the host's own settings, and the streamed sounds, which the platform opens
+# as loose files.
 NOT_ARCHIVED = {"Sections", "Host"}
+NOT_ARCHIVED_BELOW = {"Sound": {"streams"}}
 
 
 def pack_archive():
@@ -388,7 +396,9 @@ def pack_archive():
                 continue
             source = os.path.join(CONTENT, entry)
             if os.path.isdir(source):
-                shutil.copytree(source, os.path.join(stage, entry))
+                left_out = NOT_ARCHIVED_BELOW.get(entry, set())
+                shutil.copytree(source, os.path.join(stage, entry),
+                                ignore=lambda folder, names: [n for n in names if folder == source and n in left_out])
         subprocess.run([os.path.join(build, "zorvex-pack"), stage, os.path.join(CONTENT, "archive.xml")], check=True)
     finally:
         shutil.rmtree(stage)

@@ -20,7 +20,8 @@ block's first sample. A stereo entry's right channel is the tone at twice the
 frequency, so the two channels can be told apart.
 
 As a module: make_bank([Entry(...), ...], names=True, streaming=False,
-alignment=4) returns the file's bytes. From the command line:
+alignment=4) returns the file's bytes; an Entry listed more than once is
+written once and its entries share that data. From the command line:
 
   tools/wavebank.py OUT.xwb [--no-names] [--streaming] [--align N] ENTRY...
 
@@ -142,16 +143,20 @@ def make_bank(entries, names=True, streaming=False, alignment=4):
     names_offset, names_length = meta_offset + meta_length, (NAME_BYTES * count if names else 0)
     wave_offset = align(names_offset + names_length, alignment)
     wave, metadata, name_block = bytearray(), bytearray(), bytearray()
+    placed = {}  # an entry listed again shares the data written first
     for e in entries:
-        wave += bytes(align(len(wave), alignment) - len(wave))
-        offset, data = len(wave), e.data()
-        wave += data
+        if id(e) not in placed:
+            wave += bytes(align(len(wave), alignment) - len(wave))
+            data = e.data()
+            placed[id(e)] = (len(wave), len(data))
+            wave += data
+        offset, length = placed[id(e)]
         block_bytes, block_frames = e.block()
         loop_start = e.loop_start // block_frames * block_bytes
         loop_length = e.loop_frames // block_frames * block_bytes
-        if loop_start + loop_length > len(data):
+        if loop_start + loop_length > length:
             raise ValueError("loop of %s lies outside its data" % e.name)
-        metadata += struct.pack("<6I", 0, e.packed_format(), offset, len(data), loop_start, loop_length)
+        metadata += struct.pack("<6I", 0, e.packed_format(), offset, length, loop_start, loop_length)
         if names:
             name_block += e.name.encode("ascii")[:NAME_BYTES].ljust(NAME_BYTES, b"\0")
     flags = (1 if streaming else 0) | (0x10000 if names else 0)

@@ -15,6 +15,7 @@
 #include "anim/SkeletonPose.h"
 #include "audio/GameSoundHooks.h"
 #include "audio/GameSoundSystem.h"
+#include "audio/MusicPlayer.h"
 #include "audio/SoundCueDatabase.h"
 #include "audio/SoundManager.h"
 #include "gui/DisplayManager.h"
@@ -173,9 +174,11 @@ void StartSoundSystem() {
   GetGameSoundSystem();
   DebugPrintf("Start-up: game sound system made (the sound engine started with it)\n");
   GetGameSoundSystem();
-  NotBuilt("StartSoundSystem (MusicPlayer::Instance)");
+  MusicPlayer::Instance();
   GetGameSoundSystem();
-  NotBuilt("StartSoundSystem (MusicPlayer::InitPlaylist with 1)");
+  MusicPlayer::InitPlaylist(true);
+  DebugPrintf("Start-up: music player made, %d user soundtracks, the jukebox selection the %d songs of the game\n",
+              static_cast<int>(MusicPlayer::GetSoundtrackCount()), static_cast<int>(MusicPlayer::kBuiltInSongs));
 }
 
 void CreateSoundCueDatabase() {

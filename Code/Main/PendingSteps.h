@@ -24,7 +24,8 @@ void CreateMoviePlayer();       // cMPEGManager(5), skip query pad 0, mask 0x800
 
 // Sound (step 13).
 // The GameSoundSystem (which starts the sound engine), with the renderer's
-// frame hooks; MusicPlayer::Instance and InitPlaylist(1) not yet.
+// frame hooks; MusicPlayer::Instance and InitPlaylist(1), each after getting
+// the sound system again.
 void StartSoundSystem();
 // SoundCueDatabase::Create, Load "Settings/Sound.xml"; the smasher
 // definitions find their cues in it from then on.

@@ -20,8 +20,9 @@ TEST_F(GameSoundSystemTest, ConstructionLoadsTheTwoBanksAndMakesCollectionsAndLi
   EXPECT_EQ(mpSound->GetListenerOneShots().GetTag(), 16u);
   EXPECT_EQ(mpSound->GetListenerOneShots().GetUserWord(), 1u);
   EXPECT_EQ(mpSound->GetListenerOneShots().OwnParams().mVolume, 1.0f);  // the effects level
-  // The engine's own collection and the system's two under the root.
-  EXPECT_EQ(SoundManager::Instance()->GetRoot().ControlChildCount(), 3u);
+  // The engine's own collection, the system's two and its two speech streams
+  // under the root.
+  EXPECT_EQ(SoundManager::Instance()->GetRoot().ControlChildCount(), 5u);
   EXPECT_EQ(mpSound->GetListenerCount(), 1);
   EXPECT_EQ(SoundManager::Instance()->ListenerCount(), 1u);
   for (int32_t i = 0; i < GameSoundSystem::kListenerCount; ++i) ASSERT_NE(mpSound->GetListener(i), nullptr);
@@ -63,21 +64,17 @@ TEST_F(GameSoundSystemTest, UpdateRunsItsStepsInOrder) {
   EXPECT_FLOAT_EQ(mpSound->GetListenerOneShots().OwnParams().mVolume, 0.5f * 1.0f * 0.25f);
   // 11: the switched-on loop without a cue rises at 3 per second.
   EXPECT_FLOAT_EQ(mpSound->GetLoopLevel(GameSoundSystem::kLoopBloodNumbers), 0.3f);
+  // 8: the music player, made by the step, has the music level under the
+  // duck and the master volume.
+  ASSERT_NE(MusicPlayer::Existing(), nullptr);
+  EXPECT_FLOAT_EQ(MusicPlayer::Existing()->GetMusicVolume(), 0.6f * 0.25f);
+  // 12 before 13: the front-end listener, facing +x, its rotation rebuilt by
+  // the manager's step in the same frame.
+  EXPECT_EQ(mpSound->GetListener(0)->GetFront().x, 1.0f);
+  EXPECT_FALSE(mpSound->GetListener(0)->IsDirty());
+  EXPECT_FLOAT_EQ(mpSound->GetListener(0)->GetForward().x, 1.0f);
   // 13: the sound manager stepped last, with this frame's time.
   EXPECT_FLOAT_EQ(SoundManager::GetFrameTime(), 0.1f);
-  // The steps not built yet say so once, in their order.
-  const std::string& log = mDebug.Text();
-  const size_t pitch = log.find("the speech stream's pitch");
-  const size_t speech = log.find("the speech stream's volume");
-  const size_t music = log.find("the music player's volume");
-  const size_t listeners = log.find("UpdateListeners");
-  ASSERT_NE(listeners, std::string::npos);
-  EXPECT_LT(pitch, speech);
-  EXPECT_LT(speech, music);
-  EXPECT_LT(music, listeners);
-  mDebug.Clear();
-  mpSound->Update(0.1f);
-  EXPECT_FALSE(mDebug.Contains("not built yet"));
 }
 
 TEST_F(GameSoundSystemTest, PitchFactorsApproachTheirSlowMotionTargetsAtTheFadeRate) {
@@ -362,7 +359,8 @@ TEST_F(GameSoundSystemTest, DestructionTakesItsObjectsOutOfTheEngine) {
   const uint32_t before = SoundManager::Instance()->GetRoot().ControlChildCount();
   GameSoundSystem::Destroy();
   EXPECT_EQ(GameSoundSystem::Existing(), nullptr);
-  EXPECT_EQ(SoundManager::Instance()->GetRoot().ControlChildCount(), before - 3);
+  // The two collections, the two speech streams and the loop's voice.
+  EXPECT_EQ(SoundManager::Instance()->GetRoot().ControlChildCount(), before - 5);
   EXPECT_EQ(SoundManager::Instance()->ListenerCount(), 0u);
   EXPECT_TRUE(Sounding(cSoundObjectManager::kPool2D).empty());
 }

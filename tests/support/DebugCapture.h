@@ -21,6 +21,12 @@ class DebugCapture {
 
   const std::string& Text() const { return mText; }
   bool Contains(const std::string& part) const { return mText.find(part) != std::string::npos; }
+  // How many times the part occurs.
+  int Count(const std::string& part) const {
+    int n = 0;
+    for (size_t at = mText.find(part); at != std::string::npos; at = mText.find(part, at + part.size())) ++n;
+    return n;
+  }
   void Clear() { mText.clear(); }
 
  private:

@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Sound.h"
+#include "Platform/SoundMedia.h"
 #include "Platform/System.h"
 #include "audio/GameSoundHooks.h"
 #include "audio/GameSoundSystem.h"
+#include "audio/MusicPlayer.h"
 #include "audio/ReverbZoneManager.h"
 #include "audio/SoundCueDatabase.h"
 #include "audio/SoundLevels.h"
@@ -65,6 +67,7 @@ class GameSoundTest : public ContentFolderTest {
     loop.loopFrames = 2400;
     Put("Sound/GENERIC/GENERIC.xwb", wavebank::MakeBank({tone, toneB, stereo, loop}));
     Put("Sound/SMASHERS/GENSMASH.xwb", wavebank::MakeBank({tone}));
+    PutContent();
     Platform::UseVirtualCounter(true, 1000);
     cSoundResourceManager::SetStreamThreadEnabled(false);
     mpSound = GetGameSoundSystem();
@@ -86,10 +89,20 @@ class GameSoundTest : public ContentFolderTest {
     SetSoundSleepHook(nullptr);
     SetSoundWeatherHook(nullptr);
     SetSoundSettingsLevels(nullptr);
+    SetSoundGameHooks(nullptr);
+    Platform::SetSoundtracks(nullptr, 0);
+    Platform::SetAsyncReadDelay(1);
+    Platform::SetMediaCreationHook(nullptr, nullptr);
+    for (Platform::MediaFault fault : {Platform::MediaFault::Reader, Platform::MediaFault::Decoder,
+                                       Platform::MediaFault::AsyncReader, Platform::MediaFault::PhysicalMemory})
+      Platform::LimitMediaCreations(fault, -1);
     ConsoleKind = kConsoleRetail;
     Platform::UseVirtualCounter(false);
     ContentFolderTest::TearDown();
   }
+
+  // More content for the system to find when it is made.
+  virtual void PutContent() {}
 
   // Writes the cues as "Settings/Sound.xml" and loads the database from it.
   SoundCueDatabase* LoadCues(const std::string& cues) {

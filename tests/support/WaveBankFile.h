@@ -1,5 +1,5 @@
-// Builds wave-bank files (".xwb", version 3) in memory for tests, benchmarks
-// and fuzz seeds: sine entries in PCM (8 or 16 bits, mono or stereo) or in
+// Builds wave-bank files (".xwb", version 3) and RIFF wave files in memory
+// for tests, benchmarks and fuzz seeds: sine entries in PCM (8 or 16 bits, mono or stereo) or in
 // the console's ADPCM, with names, loops and bank flags as asked. The layout
 // is the one the bank tool writes: header, bank data, entry metadata, names,
 // then the wave data at the bank's alignment.
@@ -182,5 +182,22 @@ inline std::string MakeBank(const std::vector<EntrySpec>& entries, bool names = 
   file.replace(namesOffset, namesLength, nameBlock);
   return file + wave;
 }
+
+// A RIFF wave file of the entry's samples (PCM only), or of given sample bytes.
+inline std::string MakeWaveFile(const std::string& samples, uint32_t channels, uint32_t rate, uint32_t bits) {
+  std::string file(44, '\0');
+  file.replace(0, 4, "RIFF");
+  Put32(file, 4, uint32_t(36 + samples.size()));
+  file.replace(8, 8, "WAVEfmt ");
+  Put32(file, 16, 16);
+  Put32(file, 20, 1 | channels << 16);
+  Put32(file, 24, rate);
+  Put32(file, 28, rate * channels * bits / 8);
+  Put32(file, 32, channels * bits / 8 | bits << 16);
+  file.replace(36, 4, "data");
+  Put32(file, 40, uint32_t(samples.size()));
+  return file + samples;
+}
+inline std::string MakeWaveFile(const EntrySpec& e) { return MakeWaveFile(EntryData(e), e.channels, e.rate, e.bits); }
 
 }  // namespace wavebank

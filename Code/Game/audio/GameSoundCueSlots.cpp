@@ -198,3 +198,5 @@ void GameSoundSystem::SetupLoop(int32_t loop, const char* name) {
 }
 
 void GameSoundSystem::SetBloodNumbersLoop(int32_t on, int32_t) { mbLoopOn[kLoopBloodNumbers] = on != 0 ? 1 : 0; }
+
+void GameSoundSystem::SetSlowmoHeartLoop(bool on) { mbLoopOn[kLoopSlowmoHeart] = on ? 1 : 0; }

@@ -11,6 +11,7 @@ SoundWeatherHook gpWeather = nullptr;
 SoundEndFrameHook gpEndFrame = nullptr;
 SoundStopwatchHook gpTick = nullptr;
 SoundSleepHook gpSleep = nullptr;
+SoundGameHooks gGameHooks;
 
 }  // namespace
 
@@ -50,3 +51,6 @@ void SoundSleep(uint32_t milliseconds) {
     Platform::Sleep(milliseconds);
   }
 }
+
+void SetSoundGameHooks(const SoundGameHooks* hooks) { gGameHooks = hooks != nullptr ? *hooks : SoundGameHooks{}; }
+const SoundGameHooks& GetSoundGameHooks() { return gGameHooks; }

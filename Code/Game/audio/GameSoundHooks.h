@@ -1,24 +1,35 @@
 // What the libraries above audio lend the game sound system, as hooks they
-// install: the profile settings block's three sound levels, the weather
-// amounts at a position, the end of a frame and the frame stopwatch's tick,
-// and the sleep of the blocking fade. Absent, each has a quiet default.
+// install: the profile settings block's sound record (its jukebox list and
+// three sound levels), the weather amounts at a position, the end of a frame
+// and the frame stopwatch's tick, the sleep of the blocking fade, and the
+// game's side of level sounds, speech and listening (the level's name, the
+// viewports' cameras, players, the replay's mode, the active-mode word and
+// the session events). Absent, each has a quiet default.
 //
 // Rules: main thread only. Installing null restores the default. The
-// settings levels the hook points at must outlive their use.
+// settings record the hook points at must outlive its use.
 #pragma once
 
 #include <cstdint>
 
 #include "Kiln/cVector.h"
 
-// The three sound levels of the profile settings block, in its order: the
-// game sound system mirrors its volume groups into them every frame and
-// mixes from them.
+class Player;
+
+// The sound record at the start of the profile settings block, byte for byte
+// (the block is saved as it stands): the jukebox list the game sound system
+// keeps (a count and up to 32 pairs of the soundtrack's and the song's name
+// hashes) and the three sound levels it mirrors its volume groups into every
+// frame and mixes from.
 struct SoundSettingsLevels {
+  static constexpr uint32_t kJukeboxEntries = 32;
+  uint32_t mJukeboxCount = 0;
   float mEffects = 0.5f;
   float mMusic = 0.5f;
   float mSpeech = 0.5f;
+  uint32_t mJukebox[kJukeboxEntries][2] = {};
 };
+static_assert(sizeof(SoundSettingsLevels) == 272, "the settings block's layout");
 
 // The levels in use: the installed ones, or the audio library's own record
 // until the profile manager points the game sound system at its block.
@@ -45,3 +56,37 @@ float TickSoundStopwatch();
 using SoundSleepHook = void (*)(uint32_t milliseconds);
 void SetSoundSleepHook(SoundSleepHook hook);
 void SoundSleep(uint32_t milliseconds);
+
+// ---- The game's side ----
+
+// A session event's handler: the user pointer given at subscription, the
+// event and its value.
+using SoundSessionHandler = void (*)(void* user, int32_t event, int32_t value);
+
+struct SoundGameHooks {
+  // The name of the game setup's level in the level table; null when the
+  // setup names no level or the entry has no name.
+  const char* (*levelName)() = nullptr;
+  // The in-game state's active-mode word (2 while the game is current).
+  int32_t (*activeMode)() = nullptr;
+  // The session's viewport count and viewport i's render camera (position,
+  // forward and up vectors); false without a camera.
+  int32_t (*viewportCount)() = nullptr;
+  bool (*viewportCamera)(int32_t viewport, cVector3* position, cVector3* forward, cVector3* up) = nullptr;
+  // The position of the body of the player's vehicle; false without one.
+  bool (*playerVehiclePosition)(const Player* player, cVector3* position) = nullptr;
+  // True while the replay recorder plays back.
+  bool (*replayPlaying)() = nullptr;
+  // The injury severity (0 small, 1 medium, 2 big) of the player in the
+  // first session slot.
+  int32_t (*firstPlayerInjurySeverity)() = nullptr;
+  // Subscribes the handler to a session event; false when there is no
+  // session. Unsubscribing takes the same three values.
+  bool (*subscribeSessionEvent)(int32_t event, SoundSessionHandler handler, void* user) = nullptr;
+  void (*unsubscribeSessionEvent)(int32_t event, SoundSessionHandler handler, void* user) = nullptr;
+};
+// Copies the hooks (null: none). Each absent hook gives: no level name, mode
+// 0 (not in game), no viewports or cameras, no vehicle, no replay, severity
+// 0, no subscription.
+void SetSoundGameHooks(const SoundGameHooks* hooks);
+const SoundGameHooks& GetSoundGameHooks();

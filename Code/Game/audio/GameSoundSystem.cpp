@@ -6,11 +6,13 @@
 
 #include "Kiln/DebugOutput.h"
 #include "audio/GameSoundHooks.h"
+#include "audio/MusicPlayer.h"
 #include "audio/SoundCueDatabase.h"
 #include "audio/SoundLookupTable.h"
 #include "audio/SoundManager.h"
 #include "audio/cSoundResourceManager.h"
 #include "audio/cSoundVoice.h"
+#include "core/files/Files.h"
 #include "core/shell/Shell.h"
 
 namespace {
@@ -49,6 +51,7 @@ GameSoundSystem* GameSoundSystem::Get() {
 GameSoundSystem* GameSoundSystem::Existing() { return gpSystem; }
 
 void GameSoundSystem::Destroy() {
+  MusicPlayer::Destroy();
   delete gpSystem;
   gpSystem = nullptr;
 }
@@ -90,6 +93,8 @@ GameSoundSystem::GameSoundSystem() {
   mpLookupTable = new (std::nothrow) SoundLookupTable();
   if (mpLookupTable == nullptr) DebugPrintf("GameSoundSystem: no memory for the sound lookup table\n");
 
+  // The streams are made with the system; on a test station they stay out
+  // of the tree.
   if (!IsTestStation()) AddSpeechStreams();
   LoadStreamIndex();
   mpFirstEvent = nullptr;
@@ -98,8 +103,22 @@ GameSoundSystem::GameSoundSystem() {
 
 GameSoundSystem::~GameSoundSystem() {
   SoundManager* manager = SoundManager::Instance();
+  if (mpSessionListener != nullptr) {
+    const SoundGameHooks& hooks = GetSoundGameHooks();
+    if (hooks.unsubscribeSessionEvent != nullptr)
+      hooks.unsubscribeSessionEvent(kMissionSucceeded, &GameSoundSystem::SessionEventThunk, mpSessionListener);
+    delete mpSessionListener;
+    mpSessionListener = nullptr;
+  }
+  for (int32_t slot = 0; slot < kSoundSetSlots; ++slot) {
+    if (mVehicleSets[slot] != nullptr) RemoveVehicleSounds(mVehicleSets[slot]->GetVehicle());
+    if (mRiderSets[slot] != nullptr) RemoveRiderSounds(mRiderSets[slot]->GetRider());
+  }
   manager->RemoveObject(&mWorldOneShots);
   manager->RemoveObject(&mListenerOneShots);
+  // Out of the tree whether or not they were in it (a test station leaves them out).
+  manager->RemoveObject(&mSpeechStream);
+  manager->RemoveObject(&mPedSpeechStream);
   for (int32_t i = 0; i < mNumListeners; ++i) manager->RemoveListener(mpListeners[i]);
   for (cSoundListener*& listener : mpListeners) {
     delete listener;
@@ -128,16 +147,46 @@ void GameSoundSystem::Pending(PendingStep step, const char* what) {
 }
 
 void GameSoundSystem::AddSpeechStreams() {
-  Pending(kPendingSpeechStreams, "the speech streams (rider and pedestrian lines)");
+  SoundManager* manager = SoundManager::Instance();
+  manager->AddObject(&mSpeechStream);
+  manager->AddObject(&mPedSpeechStream);
 }
-void GameSoundSystem::LoadStreamIndex() { Pending(kPendingStreamIndex, "the stream index Sound\\HashStream.bin"); }
-void GameSoundSystem::SetSpeechStreamPitch(float) { Pending(kPendingSpeechPitch, "the speech stream's pitch"); }
-void GameSoundSystem::SetSpeechStreamVolume(float) { Pending(kPendingSpeechVolume, "the speech stream's volume"); }
-void GameSoundSystem::StopSpeechStreams() { Pending(kPendingStopSpeech, "stopping the speech streams"); }
-void GameSoundSystem::SetMusicPlayerVolume(float) { Pending(kPendingMusicVolume, "the music player's volume"); }
-void GameSoundSystem::UpdateListeners(float) {
-  Pending(kPendingListeners, "UpdateListeners (listeners on the cameras, vehicle audibility)");
+
+void GameSoundSystem::LoadStreamIndex() {
+  delete[] mpStreamIndex;
+  mpStreamIndex = nullptr;
+  mNumStreamIndex = 0;
+  cFileSystemManager* files = cFileSystemManager::Instance();
+  uint32_t size = 0;
+  char* image =
+      files != nullptr ? LoadWholeFile(files->Open(kStreamIndexName, kOpenRead, 0), &size, false, 0, 16) : nullptr;
+  if (image == nullptr) {
+    DebugPrintf("GameSoundSystem: %s could not be read; no speech line can be found\n", kStreamIndexName);
+    return;
+  }
+  const char* reason = nullptr;
+  if (!ParseStreamIndex(reinterpret_cast<const uint8_t*>(image), size, &mpStreamIndex, &mNumStreamIndex, &reason))
+    DebugPrintf("GameSoundSystem: %s refused: %s; no speech line can be found\n", kStreamIndexName, reason);
+  delete[] image;
 }
+
+void GameSoundSystem::SetSpeechStreamPitch(float pitch) {
+  if (mSpeech.mbCurrentFollowsSlowMo != 0) {
+    mSpeechStream.SetPitchNow(pitch);
+  } else {
+    mSpeechStream.OwnParams().SetPitch(1.0f);
+  }
+}
+
+void GameSoundSystem::SetSpeechStreamVolume(float volume) { mSpeechStream.OwnParams().SetVolume(volume); }
+
+void GameSoundSystem::StopSpeechStreams() {
+  mSpeechStream.Stop();
+  mPedSpeechStream.Stop();
+}
+
+// The world emitter's trigger and zone music ducks join with the emitter.
+void GameSoundSystem::SetMusicPlayerVolume(float volume) { MusicPlayer::Get()->SetMusicVolume(volume); }
 
 void GameSoundSystem::NewEventList() {
   Pending(kPendingEventList, "NewEventList (recorded sound events in the replay memory)");
@@ -169,7 +218,7 @@ bool GameSoundSystem::Update(float dt) {
   mOneShotSlowMoVolume = Clamp(2.0f * mSmoothedStreamSlowMo - 1.0f, 0.0f, 1.0f);
 
   // 4. Speech pitch.
-  SetSpeechStreamPitch(mSpeech.mbCurrentFollowsSlowMo != 0 ? mStreamPitchFactor : 1.0f);
+  SetSpeechStreamPitch(mStreamPitchFactor);
 
   // 5. The volume groups into the settings block.
   SoundSettingsLevels& levels = GetSoundSettingsLevels();
@@ -181,7 +230,7 @@ bool GameSoundSystem::Update(float dt) {
   UpdateSpeech(dt);
   mDuckLevel = Clamp(mDuckLevel, kMinDuckLevel, kMaxDuckLevel);
 
-  // 8. Music (the world emitter's ducks join with the emitter).
+  // 8. Music.
   SetMusicPlayerVolume(levels.mMusic * mDuckLevel * mMasterVolume);
 
   // 9. Effects.
@@ -194,43 +243,6 @@ bool GameSoundSystem::Update(float dt) {
   UpdateListeners(dt);
   SoundManager::Instance()->Step(dt);
   return true;
-}
-
-// The speech step's rules for fades and ducking. No speech stream exists yet,
-// so no line is ever playing or started: a pending line is dropped when its
-// fade ends, and the duck level rises as it does while no priority line plays.
-void GameSoundSystem::UpdateSpeech(float dt) {
-  SpeechState& speech = mSpeech;
-  const float fall = kSpeechFadeRate * dt;
-  float volume = GetSoundSettingsLevels().mSpeech;
-  if (speech.mbStopSpeechRequested != 0) {
-    speech.mSpeechFade -= fall;
-    if (speech.mSpeechFade < 0.0f) {
-      speech.mbStopSpeechRequested = 0;
-      speech.mCurrentPriority = 0;
-      speech.mSpeechFade = 1.0f;
-      StopSpeechStreams();
-    }
-    volume *= speech.mSpeechFade;
-  } else if (speech.mPendingName[0] != '\0') {
-    speech.mSpeechFade -= fall;
-    mDuckLevel += fall;
-    if (speech.mSpeechFade < 0.0f) {
-      speech.mSpeechFade = 1.0f;
-      // The line cannot be opened: it is dropped.
-      speech.mbCurrentFollowsSlowMo = 0;
-      speech.mCurrentPriority = 0;
-      speech.mPendingPriority = 0;
-      speech.mbPendingFollowsSlowMo = 0;
-      speech.mPendingName[0] = '\0';
-      speech.mPendingExtra = 0;
-    }
-    volume *= speech.mSpeechFade;
-  } else {
-    mDuckLevel += fall;
-  }
-  if (speech.mbSpeechIgnoresStreamVolume == 0) volume *= mStreamVolume;
-  SetSpeechStreamVolume(volume);
 }
 
 void GameSoundSystem::UpdateWeather() {
@@ -340,59 +352,11 @@ void GameSoundSystem::SetSlowMoStreamInfo(float offset, float slope) {
   mStreamSlowMoSlope = slope;
 }
 
-// ---- Speech services ---------------------------------------------------------------------
-
-void GameSoundSystem::StopSpeechStream(bool) {
-  if (IsTestStation()) return;
-  StopSpeechStreams();
-}
-
-void GameSoundSystem::RequestStopSpeech() {
-  if (IsTestStation()) return;
-  mSpeech.mbStopSpeechRequested = 1;
-}
-
-void GameSoundSystem::CancelPendingSpeech() {
-  if (IsTestStation()) return;
-  mSpeech.mPendingPriority = 0;
-  mSpeech.mbPendingFollowsSlowMo = 0;
-  mSpeech.mPendingName[0] = '\0';
-  mSpeech.mPendingExtra = 0;
-}
-
-bool IsStreamFree(const cSoundObjectBase* stream) {
-  if (stream == nullptr) return true;
-  const uint32_t state = stream->GetState();
-  return state != kSoundStatePlaying && state != kSoundStateDataEnded;
-}
-
-int32_t CompareStreamIndexEntries(const StreamIndexEntry* a, const StreamIndexEntry* b) {
-  if (a->mNameHash < b->mNameHash) return -1;
-  return a->mNameHash > b->mNameHash ? 1 : 0;
-}
-
 // ---- Movies -------------------------------------------------------------------------------
-
-namespace {
-
-// The music player's part around a movie joins with the music player.
-void StopMusic() {
-  static bool sSaid = false;
-  if (!sSaid) DebugPrintf("PlayMovie: MusicPlayer::StopMusic: not built yet, skipped\n");
-  sSaid = true;
-}
-
-void StartMusic() {
-  static bool sSaid = false;
-  if (!sSaid) DebugPrintf("PlayMovie: MusicPlayer::StartMusic: not built yet, skipped\n");
-  sSaid = true;
-}
-
-}  // namespace
 
 void PauseSoundForMovie() {
   GetGameSoundSystem()->UpdateDuringMovie(1);
-  StopMusic();
+  MusicPlayer::StopMusic();
   GameSoundSystem::PauseAllSounds();
   GetGameSoundSystem()->Update(kMovieUpdateSeconds);
   GameSoundSystem::SoundManagerUpdate();
@@ -401,6 +365,6 @@ void PauseSoundForMovie() {
 void ResumeSoundAfterMovie() {
   GameSoundSystem::ResumeAllSounds();
   GetGameSoundSystem()->UpdateDuringMovie(1);
-  StartMusic();
+  MusicPlayer::StartMusic();
   GetGameSoundSystem()->UpdateDuringMovie(1);
 }

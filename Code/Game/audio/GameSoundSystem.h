@@ -1,44 +1,52 @@
 // GameSoundSystem: the one object through which the game makes sound. It sits
-// on the sound engine (the sound manager, its collections, voices and
-// listeners) and on the cue database, and owns the two one-shot collections,
-// the four listeners, the cue slots the set-up scripts fill, the four looping
-// interface sounds, the reference-counted sample banks and the mixing state:
+// on the sound engine (the sound manager, its collections, voices, streams
+// and listeners) and on the cue database, and owns the two one-shot
+// collections, the two speech streams and their stream index, the four
+// listeners, the vehicle and rider sound-set slots, the cue slots the set-up
+// scripts fill, the four looping interface sounds, the reference-counted
+// sample banks, the level's banks and speech folder, and the mixing state:
 // the three user volume groups, the music's master volume, the speech duck
 // level, the stream volume that pause menus mute and the slow-motion pitch
 // and volume factors. Its Update, once a frame, moves every fading value
-// toward its target and hands out every volume.
+// toward its target, starts a waiting speech line, hands out every volume,
+// places the listeners on the viewports' cameras and decides which vehicles
+// are heard.
 //
 // Rules:
 // - Main thread only. A singleton made on first use (GetGameSoundSystem) and
-//   kept for the whole run; Destroy exists for tests and shutdown.
+//   kept for the whole run; Destroy exists for tests and shutdown (it also
+//   destroys the music player).
 // - Fixed sounds play whatever their cue slot holds, nothing while it is -1,
 //   and nothing while a priority speech line waits to start.
 // - Per-frame work is bounded by fixed tables and allocates nothing.
-// - The speech streams and their stream index, the music player, the world
-//   emitter, the vehicle and rider sound sets, the listener placement and the
-//   recorded sound events join with the code that builds them; until then
-//   each keeps its place as a named call that says once that it did nothing.
-// - On a test-station host the speech operations do nothing.
+// - The game's side (level name, viewports, players, replay mode, session
+//   events) comes through the hooks of GameSoundHooks.h.
+// - The world emitter and the recorded sound events join with the code that
+//   builds them; until then each keeps its place as a named call that says
+//   once that it did nothing.
+// - On a test-station host the speech operations do nothing and the speech
+//   streams stay out of the sound tree.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "Kiln/cRandom.h"
+#include "Kiln/cVector.h"
 #include "audio/CueSlots.h"
+#include "audio/SoundSets.h"
+#include "audio/SpeechNames.h"
+#include "audio/StreamIndex.h"
 #include "audio/cSoundListener.h"
 #include "audio/cSoundObjectCollection.h"
+#include "audio/cSoundObjectStreamMulti.h"
 
 class cSoundObjectBase;
 class cSoundVoice;
+class Player;
 struct SoundCue;
 struct SoundEventRecord;
 class SoundLookupTable;
-
-// One entry of the speech stream index: the stream's entry in the speech
-// wave bank and the hash of the line's name.
-struct StreamIndexEntry {
-  uint32_t mEntry;
-  uint32_t mNameHash;
-};
 
 class GameSoundSystem {
  public:
@@ -64,6 +72,18 @@ class GameSoundSystem {
   static constexpr float kMaxDuckLevel = 1.0f;
   static constexpr float kTimerFloor = -1.0f;  // timers stop here
   static constexpr uint32_t kWaitStepMilliseconds = 16;
+  static constexpr uint32_t kLevelSpeechFolderBytes = 256;
+  static constexpr const char* kStreamIndexName = "Sound\\HashStream.bin";
+  static constexpr int32_t kPedLineTimer = 6;   // the rate timer of pedestrian lines
+  static constexpr float kPedLineWait = 40.0f;  // seconds, plus up to kPedLineSpread
+  static constexpr float kPedLineSpread = 5.0f;
+  static constexpr float kLevelQuietTime = 5.0f;   // seconds after a level set-up
+  static constexpr int32_t kMissionSucceeded = 2;  // the session event of the devil's line
+  static constexpr int32_t kInGameMode = 2;        // the active-mode word in game
+  static constexpr float kFarListener = 100000.0f;
+  static constexpr int32_t kAudibleOthers = 4;  // vehicles of other players heard at once
+  // LoadLevelSounds flags.
+  enum : uint32_t { kLevelSetUp = 1, kLevelStopMusicFirst = 2, kLevelStartMusic = 4, kLevelSubscribe = 8 };
 
   // The interface loops.
   enum Loop : int32_t {
@@ -145,10 +165,57 @@ class GameSoundSystem {
   void SetGroundCrossfade(float rate) { mGroundCrossfade = rate; }
   void SetUseMinWeatherVolume(int32_t use) { mbUseMinWeatherVolume = use; }
 
-  // ---- Speech services ----
+  // ---- Speech ----
+  // Plays the line now (priority 0, the speech stream free), makes a
+  // priority line wait for the current one to fade out, or drops it. A name
+  // of 256 characters or more is refused. extra has no effect.
+  void PlaySpeechStream(const char* name, int32_t priority, int32_t followsSlowMo, int32_t extra);
+  // Appends the name of a line of the kind to buffer (capacity bytes, 256 in
+  // the game); variant -1 draws one (without repeats where the kind keeps a
+  // mask). Nothing for a kind above 15 or a name that would not fit.
+  void MakeSpeechStreamName(char* buffer, size_t capacity, int32_t kind, int32_t variant, int32_t rider);
+  // The speech bank entry of the name's line, or -1.
+  int32_t FindStreamIndex(const char* name) const;
   void StopSpeechStream(bool wait);
   void RequestStopSpeech();
   void CancelPendingSpeech();
+  void PlayRiderHitPedLine(int32_t rider);
+  void PlayRiderHitCarLine(int32_t rider);
+  void PlayRiderCrashLine(int32_t rider);
+  // A positional pedestrian line, at most one every 40 to 45 seconds.
+  void PlayPedLine(const cVector3& position, int32_t female);
+  // The devil's line when a mission succeeds (session event 2).
+  void OnSessionEvent(int32_t event, int32_t value);
+
+  // ---- Level ----
+  // The level's sounds: flags of kLevelSetUp ... kLevelSubscribe; other bits
+  // are ignored (the game passes 29).
+  void LoadLevelSounds(uint32_t flags);
+  // keepWorldEmitter: nonzero keeps the level's world emitter.
+  void UnloadLevelSounds(int32_t keepWorldEmitter);
+
+  // ---- Listeners and sound sets ----
+  // Places the listeners (one per viewport in game, one at the origin
+  // elsewhere) and decides which vehicles are heard; dt in seconds.
+  void UpdateListeners(float dt);
+  // The sets of the first free slot of eight; nothing when all are taken.
+  void AddVehicleSounds(SoundVehicle* vehicle);
+  void RemoveVehicleSounds(SoundVehicle* vehicle);
+  void AddRiderSounds(SoundRider* rider);
+  void RemoveRiderSounds(SoundRider* rider);
+  // Listener i takes its reverb probe from the player's vehicle (null: from
+  // the camera again).
+  void SetListenerFollowsPlayer(int32_t viewport, Player* player);
+
+  // ---- Jukebox ----
+  // Adds a song to the in-game playlist and, with store and room, its
+  // names' hashes to the stored jukebox list.
+  void AddJukeboxSelection(int32_t song, int32_t soundtrack, const char* soundtrackName, const char* songName,
+                           int32_t store);
+  // Empties the in-game playlist and the stored list, then makes the
+  // playlist anew with room for capacity songs (none for 0).
+  void ClearJukeboxSelection(int32_t capacity);
+  bool IsJukeboxSelected(const char* songName, const char* soundtrackName, int32_t soundtrack) const;
 
   // ---- Sample bank sets: reference-counted banks ----
   void AcquireDirtBikeBank(int32_t unused = 0);
@@ -245,6 +312,9 @@ class GameSoundSystem {
   // ---- Interface loops ----
   // Sets the blood-numbers switch (nonzero: on).
   void SetBloodNumbersLoop(int32_t on, int32_t unused);
+  // Sets or clears the heartbeat's switch (the replay's record of switching
+  // it on joins with the recorded sound events).
+  void SetSlowmoHeartLoop(bool on);
 
   // ---- Recorded sound events ----
   void NewEventList();
@@ -260,6 +330,23 @@ class GameSoundSystem {
   }
   int32_t GetListenerCount() const { return mNumListeners; }
   SpeechState& Speech() { return mSpeech; }
+  cSoundObjectStreamMulti& GetSpeechStream() { return mSpeechStream; }
+  cSoundObjectStreamMulti& GetPedSpeechStream() { return mPedSpeechStream; }
+  int32_t GetStreamIndexCount() const { return mNumStreamIndex; }
+  uint32_t GetNoRepeatMask(int32_t mask) const { return mask >= 0 && mask < kNoRepeatMasks ? mNoRepeatMasks[mask] : 0; }
+  const char* GetLevelSpeechFolder() const { return mLevelSpeechFolder; }
+  int32_t GetLevelBankId() const { return mLevelBankId; }
+  int32_t GetPedBankId(int32_t index) const { return index >= 0 && index < 2 ? mPedBankIds[index] : -1; }
+  bool IsSubscribedToSession() const { return mpSessionListener != nullptr; }
+  VehicleSoundSet* GetVehicleSet(int32_t slot) const {
+    return slot >= 0 && slot < kSoundSetSlots ? mVehicleSets[slot] : nullptr;
+  }
+  RiderSoundSet* GetRiderSet(int32_t slot) const {
+    return slot >= 0 && slot < kSoundSetSlots ? mRiderSets[slot] : nullptr;
+  }
+  int32_t GetVehicleSetCount() const { return mNumVehicleSets; }
+  int32_t GetPlayerVehicleSetCount() const { return mNumPlayerVehicleSets; }
+  cRandom& Random() { return mRandom; }
   float GetMasterVolume() const { return mMasterVolume; }
   float GetMasterVolumeTarget() const { return mMasterVolumeTarget; }
   float GetFadeRate() const { return mFadeRate; }
@@ -301,19 +388,21 @@ class GameSoundSystem {
   int32_t& LoopSlot(int32_t loop);
   void SetupLoop(int32_t loop, const char* name);
   void UpdateSpeech(float dt);
+  // Opens the speech stream on the line and plays it; false when the line
+  // cannot be opened or played.
+  bool OpenSpeechLine(cSoundObjectStreamMulti& stream, const char* name, uint32_t playFlags);
+  float SpeechStreamVolume() const;
+  void ClearPendingSpeech();
+  void PlayRiderLine(int32_t kind, int32_t rider);
+  void RestartLoop(int32_t loop, bool clearLevel);
+  void ArmRateTimers();
   void UpdateWeather();
   void UpdateLoops(float dt);
 
   // Steps whose subsystems are not built yet: each says so once.
   enum PendingStep : uint32_t {
-    kPendingSpeechStreams = 1u << 0,
-    kPendingStreamIndex = 1u << 1,
-    kPendingSpeechPitch = 1u << 2,
-    kPendingSpeechVolume = 1u << 3,
-    kPendingStopSpeech = 1u << 4,
-    kPendingMusicVolume = 1u << 5,
-    kPendingListeners = 1u << 6,
-    kPendingEventList = 1u << 7,
+    kPendingWorldEmitter = 1u << 0,
+    kPendingEventList = 1u << 1,
   };
   void Pending(PendingStep step, const char* what);
   void AddSpeechStreams();
@@ -322,15 +411,31 @@ class GameSoundSystem {
   void SetSpeechStreamVolume(float volume);
   void StopSpeechStreams();
   void SetMusicPlayerVolume(float volume);
-  void UpdateListeners(float dt);
+  // Registers listeners 0 to count - 1 alone with the sound manager.
+  void RegisterListeners(int32_t count);
+  void UpdateAudibility();
+  static void SessionEventThunk(void* user, int32_t event, int32_t value);
 
   // Owned objects.
+  struct SessionListener {
+    GameSoundSystem* mpOwner;
+  };
+  SessionListener* mpSessionListener = nullptr;
   SoundLookupTable* mpLookupTable = nullptr;
   cSoundObjectCollection mWorldOneShots;
   cSoundObjectCollection mListenerOneShots;
+  cSoundObjectStreamMulti mSpeechStream;
+  cSoundObjectStreamMulti mPedSpeechStream;
+  VehicleSoundSet* mVehicleSets[kSoundSetSlots] = {};
+  RiderSoundSet* mRiderSets[kSoundSetSlots] = {};
+  int32_t mbPlayerVehicle[kSoundSetSlots] = {};
+  int32_t mNumPlayerVehicleSets = 0;
+  int32_t mNumVehicleSets = 0;
   CueSlots mCueSlots;
   cSoundListener* mpListeners[kListenerCount] = {};
   int32_t mNumListeners = 0;
+  int32_t mbListenerFollowsPlayer[kListenerCount] = {};
+  Player* mpListenerPlayer[kListenerCount] = {};
 
   // Mixing.
   float mEffectsVolume = 1.0f;
@@ -357,6 +462,8 @@ class GameSoundSystem {
 
   // Bank users, timers.
   int32_t mVehicleBankUsers[kVehicleBanks] = {};
+  int32_t mLevelBankId = -1;
+  int32_t mPedBankIds[2] = {-1, -1};
   float mQuietTime = 0.0f;
   float mRateTimers[kRateTimers] = {};
   int32_t mWeatherState = kWeatherNone;
@@ -372,12 +479,18 @@ class GameSoundSystem {
 
   // Speech.
   SpeechState mSpeech;
+  uint32_t mNoRepeatMasks[kNoRepeatMasks] = {};
+  char mLevelSpeechFolder[kLevelSpeechFolderBytes] = "d:\\Sound\\";
   // The recorded sound event list: its first record and the cursor.
   SoundEventRecord* mpFirstEvent = nullptr;
   SoundEventRecord* mpCurrentEvent = nullptr;
   StreamIndexEntry* mpStreamIndex = nullptr;
   int32_t mNumStreamIndex = 0;
 
+  // The audio layer's own random numbers: speech variants, chances and the
+  // level's timers.
+  cRandom mRandom;
+  bool mbViewportsWarned = false;
   uint32_t mPendingSaid = 0;
 };
 
@@ -387,8 +500,6 @@ inline GameSoundSystem* GetGameSoundSystem() { return GameSoundSystem::Get(); }
 // True unless the stream is playing (state 4) or its data has ended while it
 // still plays (7); a null stream counts as free.
 bool IsStreamFree(const cSoundObjectBase* stream);
-// -1, 0 or 1 by the entries' name hashes as unsigned numbers.
-int32_t CompareStreamIndexEntries(const StreamIndexEntry* a, const StreamIndexEntry* b);
 
 // The sound around a full-screen movie: before it, one movie frame, the
 // music stopped, every sound stopped and a 0.1 s update; after it, a movie

@@ -93,7 +93,8 @@ class cSoundObjectBase {
   void SetInheritFlags(uint32_t flags) { mInheritFlags = flags; }
   uint32_t GetPlayFlags() const { return mPlayFlags; }
   uint32_t GetTag() const { return mTag; }
-  uint32_t GetState() const { return mState; }
+  // Streams change their state on the stream thread: read it whole.
+  uint32_t GetState() const { return __atomic_load_n(&mState, __ATOMIC_ACQUIRE); }
   cSoundListener* GetNearestListener() const { return mpNearestListener; }
   bool Is3D() const { return (mPlayFlags & kSoundPlay3D) != 0; }
 

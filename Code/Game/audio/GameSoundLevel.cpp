@@ -1,0 +1,230 @@
+// GameSoundSystem: a level's sounds, set up when the game is entered and torn
+// down when the level unloads (see GameSoundSystem.h). A level brings a
+// sample bank, two pedestrian banks and a folder of pedestrian lines, chosen
+// by the hash of its name; the set-up also resets the speech and interface
+// loops, arms the one-shots' rate timers and subscribes the devil's line to
+// the session's mission-succeeded event.
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "Kiln/DebugOutput.h"
+#include "audio/GameSoundHooks.h"
+#include "audio/GameSoundSystem.h"
+#include "audio/MusicPlayer.h"
+#include "audio/ReverbZoneManager.h"
+#include "audio/SoundCueDatabase.h"
+#include "audio/SoundManager.h"
+#include "audio/cSoundResourceManager.h"
+#include "audio/cSoundVoice.h"
+
+namespace {
+
+constexpr float kLevelUpdateSeconds = 0.1f;
+
+struct LevelRow {
+  const char* mpName;
+  const char* mpSpeechFolder;
+  int32_t mBank;
+  const char* mpBankPath;
+  int32_t mPedBanks[2];
+  const char* mpPedBankPaths[2];
+};
+
+// Searched in this order; a level of none of the names uses New York's row.
+const LevelRow kLevels[] = {
+    {"Tokyo",
+     "Levels\\Tokyo\\",
+     17,
+     "SOUND\\LEVELS\\TOKYO\\TOKYO",
+     {37, 38},
+     {"SOUND\\LEVELS\\TOKYO\\PEDS\\PEDSTOKG", "SOUND\\LEVELS\\TOKYO\\PEDS\\PEDSTOK1"}},
+    {"TheAlps",
+     "Levels\\Alps\\",
+     18,
+     "SOUND\\LEVELS\\ALPS\\ALPS",
+     {27, 28},
+     {"SOUND\\LEVELS\\ALPS\\PEDS\\PEDSALPG", "SOUND\\LEVELS\\ALPS\\PEDS\\PEDSALP1"}},
+    {"Amsterdam",
+     "Levels\\Amster\\",
+     16,
+     "SOUND\\LEVELS\\AMSTER\\AMSTERDA",
+     {29, 30},
+     {"SOUND\\LEVELS\\AMSTER\\PEDS\\PEDSAMSG", "SOUND\\LEVELS\\AMSTER\\PEDS\\PEDSAMS1"}},
+    {"Cancun",
+     "Levels\\CanCun\\",
+     7,
+     "SOUND\\LEVELS\\CANCUN\\CANCUN",
+     {31, 32},
+     {"SOUND\\LEVELS\\CANCUN\\PEDS\\PEDSCANG", "SOUND\\LEVELS\\CANCUN\\PEDS\\PEDSCAN1"}},
+    {"NewYork",
+     "Levels\\NewYork\\",
+     6,
+     "SOUND\\LEVELS\\NEWYORK\\NEWY",
+     {33, 34},
+     {"SOUND\\LEVELS\\NEWYORK\\PEDS\\PEDSNYG", "SOUND\\LEVELS\\NEWYORK\\PEDS\\PEDSNY1"}},
+    {"Rio",
+     "Levels\\Rio\\",
+     19,
+     "SOUND\\LEVELS\\RIO\\RIO",
+     {35, 36},
+     {"SOUND\\LEVELS\\RIO\\PEDS\\PEDSRIOG", "SOUND\\LEVELS\\RIO\\PEDS\\PEDSRIO1"}},
+    {"Training",
+     "Levels\\Train\\",
+     20,
+     "SOUND\\LEVELS\\TRAIN\\TRAIN",
+     {39, 40},
+     {"SOUND\\LEVELS\\TRAIN\\PEDS\\PEDSTRNG", "SOUND\\LEVELS\\TRAIN\\PEDS\\PEDSTRN1"}},
+    {"California",
+     "Levels\\Californ\\",
+     21,
+     "SOUND\\LEVELS\\CALIFORN\\CALIFORN",
+     {41, 42},
+     {"SOUND\\LEVELS\\CALIFORN\\PEDS\\PEDSCALG", "SOUND\\LEVELS\\CALIFORN\\PEDS\\PEDSCAL1"}},
+};
+constexpr int32_t kNewYorkRow = 4;
+
+const LevelRow& LevelOfHash(uint32_t hash) {
+  for (const LevelRow& row : kLevels)
+    if (HashCueName(row.mpName) == hash) return row;
+  return kLevels[kNewYorkRow];
+}
+
+// The rate timers in the order their random numbers are drawn, with the
+// spread of each: 3.0 + spread × r.
+struct TimerDraw {
+  int32_t mTimer;
+  float mSpread;
+};
+const TimerDraw kTimerDraws[GameSoundSystem::kRateTimers] = {
+    {0, 2.0f}, {1, 2.0f},  {2, 2.0f},  {3, 2.0f}, {4, 2.0f},  {5, 2.0f},  {6, 2.0f},  {15, 0.4f}, {7, 0.4f},
+    {8, 0.4f}, {14, 0.4f}, {13, 0.4f}, {9, 0.5f}, {11, 0.4f}, {12, 0.4f}, {16, 0.4f}, {10, 0.5f},
+};
+constexpr float kTimerBase = 3.0f;
+
+}  // namespace
+
+void GameSoundSystem::ArmRateTimers() {
+  for (const TimerDraw& draw : kTimerDraws)
+    mRateTimers[draw.mTimer] = kTimerBase + draw.mSpread * mRandom.GetFloat(1.0f);
+}
+
+// The loop's voice set up again on its cue's first sound, silent and
+// playing; clearLevel also silences its level at once.
+void GameSoundSystem::RestartLoop(int32_t loop, bool clearLevel) {
+  if (clearLevel) mLoopLevel[loop] = 0.0f;
+  mbLoopOn[loop] = 0;
+  cSoundVoice* voice = mLoopVoices[loop];
+  const SoundCue* cue = CueAt(LoopSlot(loop));
+  if (voice == nullptr || cue == nullptr || !cue->HasSamples()) return;
+  const uint32_t flags = kSoundPlayLooping | (cue->mIsStereo != 0 ? uint32_t(kSoundPlayStereo) : 0u);
+  if (!voice->Setup(cue->mpBankIds[0], cue->mpSampleIndices[0], flags, kWorldOneShotTag)) return;
+  voice->OwnParams().SetVolume(0.0f);
+  voice->OwnParams().SetPitch(1.0f);
+  voice->Play();
+}
+
+void GameSoundSystem::LoadLevelSounds(uint32_t flags) {
+  // 1.
+  MusicPlayer::Get()->SetMode(1);
+  const bool setUp = (flags & kLevelSetUp) != 0;
+  const LevelRow* row = nullptr;
+  if (setUp) {
+    // 2. The heartbeat keeps its level and fades from where it stands.
+    RestartLoop(kLoopBloodBagGurgleA, true);
+    RestartLoop(kLoopBloodBagGurgleB, true);
+    RestartLoop(kLoopBloodNumbers, true);
+    RestartLoop(kLoopSlowmoHeart, false);
+    // 3.
+    const SoundGameHooks& hooks = GetSoundGameHooks();
+    const char* name = hooks.levelName != nullptr ? hooks.levelName() : nullptr;
+    const uint32_t hash = name != nullptr && name[0] != '\0' ? HashCueName(name) : 0xFFFFFFFFu;
+    row = &LevelOfHash(hash);
+    std::snprintf(mLevelSpeechFolder, sizeof mLevelSpeechFolder, "%s%s", kSpeechRoot, row->mpSpeechFolder);
+    // 4.
+    mDuckLevel = 0.0f;
+    mSpeech.mbStopSpeechRequested = 0;
+    mSpeech.mCurrentPriority = 0;
+    mQuietTime = kLevelQuietTime;
+    ArmRateTimers();
+  }
+  // 5.
+  if ((flags & kLevelStopMusicFirst) != 0) {
+    Update(kLevelUpdateSeconds);
+    SoundManagerUpdate();
+    MusicPlayer::StopMusic();
+    Update(kLevelUpdateSeconds);
+    SoundManagerUpdate();
+  }
+  // 6. Not counted: the shut-down releases the three ids.
+  if (setUp) {
+    cSoundResourceManager* resources = cSoundResourceManager::Create();
+    resources->LoadSampleBank(row->mBank, row->mpBankPath);
+    resources->LoadSampleBank(row->mPedBanks[0], row->mpPedBankPaths[0]);
+    resources->LoadSampleBank(row->mPedBanks[1], row->mpPedBankPaths[1]);
+    mLevelBankId = row->mBank;
+    mPedBankIds[0] = row->mPedBanks[0];
+    mPedBankIds[1] = row->mPedBanks[1];
+  }
+  // 7.
+  if ((flags & kLevelStartMusic) != 0) {
+    MusicPlayer::StartMusic();
+    mDuckLevel = 0.0f;
+  }
+  // 8.
+  if (setUp) Pending(kPendingWorldEmitter, "the level's world emitter");
+  // 9. A listener still subscribed is replaced: the shut-down runs between
+  // two set-ups.
+  if ((flags & kLevelSubscribe) != 0) {
+    mpSessionListener = new SessionListener{this};
+    const SoundGameHooks& hooks = GetSoundGameHooks();
+    if (mpSessionListener != nullptr && hooks.subscribeSessionEvent != nullptr)
+      hooks.subscribeSessionEvent(kMissionSucceeded, &GameSoundSystem::SessionEventThunk, mpSessionListener);
+  }
+}
+
+void GameSoundSystem::UnloadLevelSounds(int32_t keepWorldEmitter) {
+  // 1, 2.
+  mbUseMinWeatherVolume = 0;
+  MusicPlayer* music = MusicPlayer::Get();
+  music->SetMode(0);
+  // 3.
+  mListenerOneShots.StopAll();
+  mWorldOneShots.StopAll();
+  music->Stop();
+  // 4.
+  cSoundResourceManager* resources = cSoundResourceManager::Create();
+  resources->ReleaseSampleBank(mPedBankIds[1]);
+  resources->ReleaseSampleBank(mPedBankIds[0]);
+  resources->ReleaseSampleBank(mLevelBankId);
+  // 5.
+  for (int32_t i = 0; i < kListenerCount; ++i) {
+    mbListenerFollowsPlayer[i] = 0;
+    mpListenerPlayer[i] = nullptr;
+  }
+  // 6.
+  if (keepWorldEmitter == 0) Pending(kPendingWorldEmitter, "the level's world emitter");
+  // 7.
+  for (int32_t loop : {kLoopSlowmoHeart, kLoopBloodBagGurgleA, kLoopBloodBagGurgleB, kLoopBloodNumbers}) {
+    cSoundVoice* voice = mLoopVoices[loop];
+    if (voice == nullptr) continue;
+    mLoopLevel[loop] = 0.0f;
+    mbLoopOn[loop] = 0;
+    voice->OwnParams().SetVolume(0.0f);
+    voice->Stop();
+  }
+  // 8.
+  mSpeech.mbStopSpeechRequested = 0;
+  mSpeech.mCurrentPriority = 0;
+  mSpeech.mPendingPriority = 0;
+  // 9.
+  ReverbZoneManager::Instance()->Clear();
+  // 10.
+  if (mpSessionListener != nullptr) {
+    const SoundGameHooks& hooks = GetSoundGameHooks();
+    if (hooks.unsubscribeSessionEvent != nullptr)
+      hooks.unsubscribeSessionEvent(kMissionSucceeded, &GameSoundSystem::SessionEventThunk, mpSessionListener);
+    delete mpSessionListener;
+    mpSessionListener = nullptr;
+  }
+}

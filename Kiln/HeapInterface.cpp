@@ -97,6 +97,7 @@ void HeapInterface::MakeMutex() {
   if (!holder) return;
   mpMutex = new (holder) MutexHolder;
   Mutex::Create(mpMutex);
+  mpLock = mpMutex->mpHandle;
 }
 
 HeapInterface::HeapInterface(HeapInstance* root, uint8_t* blockStart, uint8_t* blockEnd)
@@ -108,6 +109,7 @@ HeapInterface::HeapInterface(HeapInstance* root, uint8_t* blockStart, uint8_t* b
 HeapInterface::~HeapInterface() {
   if (mpMutex) {
     MutexHolder* holder = mpMutex;
+    mpLock = nullptr;
     Mutex::Destroy(holder);
     mpMutex = nullptr;
     FreeLocked(holder);
@@ -131,13 +133,13 @@ void HeapInterface::Destroy(HeapInterface* heap) {
 // and it closes the window in which another thread could meet the heap with
 // the lock still off.
 
-// The platform mutex straight from the holder: these run twice per Allocate
-// and Free.
+// The platform mutex without the holder: these run twice per Allocate and
+// Free, and their uncontended paths are inlined.
 void HeapInterface::Enter() {
-  if (mpMutex && mpMutex->mpHandle) Platform::LockMutex(mpMutex->mpHandle);
+  if (mpLock) Platform::LockMutex(mpLock);
 }
 void HeapInterface::Leave() {
-  if (mpMutex && mpMutex->mpHandle) Platform::UnlockMutex(mpMutex->mpHandle);
+  if (mpLock) Platform::UnlockMutex(mpLock);
 }
 
 void HeapInterface::SetThreadSafe(bool on) {

@@ -32,6 +32,9 @@
 
 class HeapInstance;
 struct MutexHolder;
+namespace Platform {
+struct Mutex;
+}
 
 // Where the next block goes.
 enum HeapPlacement : int32_t {
@@ -158,6 +161,7 @@ class HeapInterface {
   uint32_t mFlags = 0;
   bool mbOneShot = false;
   MutexHolder* mpMutex = nullptr;
+  Platform::Mutex* mpLock = nullptr;  // the holder's mutex, null while there is none
   bool mbThreadSafeRequested = false;
   bool mbLowWaterCheck = false;
   int32_t mLowestFree = -1;

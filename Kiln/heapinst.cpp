@@ -401,7 +401,10 @@ uint8_t* HeapInstance::TakeLowest(uint32_t need, uint32_t requested) {
       largest = at > largest ? at : largest;
     }
     if (restPage == page && rest > largest) largest = rest;
-    SetEntry(&mpLevel[0][page], largest);  // lower: the entries above may stay
+    SetEntry(&mpLevel[0][page], largest);
+    // The node was just searched: the entry above it is made exact at once,
+    // which spares the next searches a descent into a node that holds no fit.
+    if (mTop > 0) SetEntry(&mpLevel[1][page / kFanout], NodeMax(mpLevel[0] + (page & ~kNodeMask)));
   }
   if (restPage != page) RaisePage(restPage, rest);
   mFreeBytes -= blockSize;

@@ -20,10 +20,11 @@
 //   whose largest block fits, so the index finds the very block an address-
 //   ordered walk of the free blocks would find, in a few cache lines.
 // - The page values are exact. A value that grows is carried up the tree at
-//   once; one that drops is not: an entry left too high is lowered by the
-//   first search that finds no fit below it, which costs that search one
-//   node, where carrying every drop up would cost each carve and merge
-//   several.
+//   once. One that drops is carried only to the entry just above, and only
+//   by the common allocation, whose search has just read the node below it;
+//   an entry left too high is lowered by the first search that finds no fit
+//   below it, which costs that search one node, where carrying every drop up
+//   would cost each carve and merge several.
 // - The index memory comes from the platform when the heap is made (about
 //   2% of the range it covers: 406 KiB for the program's 20 MiB) and goes back
 //   when the heap is popped or destroyed. A heap whose index the platform

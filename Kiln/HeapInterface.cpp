@@ -221,7 +221,14 @@ HeapInstance* HeapInterface::FindHeap(uint32_t id) const {
 
 void* HeapInterface::Allocate(size_t size) {
   Enter();
-  void* result = AllocateLocked(size);
+  void* result;
+  if (mbCommonAllocation && size <= kMaximumRequest) {
+    const uint32_t requested = static_cast<uint32_t>(size);
+    result = mpCurrent->AllocateLowest(((requested + kHeapGranule - 1) & ~(kHeapGranule - 1)) + kHeapBlockHeaderBytes,
+                                       requested);
+  } else {
+    result = AllocateLocked(size);
+  }
   Leave();
   return result;
 }
@@ -244,6 +251,7 @@ void* HeapInterface::AllocateLocked(size_t size) {
     mbOneShot = false;
     --mPlacementDepth;
     --mAlignmentDepth;
+    NoteAllocationMode();
     Leave();
   }
   if (mbLowWaterCheck) {
@@ -317,6 +325,7 @@ void HeapInterface::PushEntry(int32_t* stack, int32_t& depth, int32_t& refused, 
     return;
   }
   stack[depth++] = value;
+  NoteAllocationMode();
 }
 
 bool HeapInterface::PopEntry(int32_t& depth, int32_t& refused, const char* what) {
@@ -329,7 +338,13 @@ bool HeapInterface::PopEntry(int32_t& depth, int32_t& refused, const char* what)
     return false;
   }
   --depth;
+  NoteAllocationMode();
   return true;
+}
+
+void HeapInterface::NoteAllocationMode() {
+  mbCommonAllocation = !mbOneShot && !mbLowWaterCheck && mPlacementStack[mPlacementDepth - 1] == AllocFromBottom &&
+                       static_cast<uint32_t>(mAlignmentStack[mAlignmentDepth - 1]) <= kHeapGranule;
 }
 
 void HeapInterface::SetNextAllocation(int32_t placement, uint32_t alignment) {
@@ -343,6 +358,7 @@ void HeapInterface::SetNextAllocation(int32_t placement, uint32_t alignment) {
     // holds the lock and the stack entries.
     mPlacementStack[mPlacementDepth - 1] = placement;
     mAlignmentStack[mAlignmentDepth - 1] = static_cast<int32_t>(alignment);
+    NoteAllocationMode();
     Leave();
     return;
   }
@@ -354,6 +370,7 @@ void HeapInterface::SetNextAllocation(int32_t placement, uint32_t alignment) {
   mPlacementStack[mPlacementDepth++] = placement;
   mAlignmentStack[mAlignmentDepth++] = static_cast<int32_t>(alignment);
   mbOneShot = true;  // stays entered until the next Allocate
+  NoteAllocationMode();
 }
 
 int32_t HeapInterface::GetPlacement() {
@@ -385,6 +402,7 @@ int32_t HeapInterface::SetPlacement(int32_t placement) {
   Enter();
   const int32_t previous = mPlacementStack[mPlacementDepth - 1];
   mPlacementStack[mPlacementDepth - 1] = placement;
+  NoteAllocationMode();
   Leave();
   return previous;
 }
@@ -417,6 +435,7 @@ uint32_t HeapInterface::SetAlignment(uint32_t alignment) {
   const uint32_t previous = static_cast<uint32_t>(mAlignmentStack[mAlignmentDepth - 1]);
   if (IsValidAlignment(alignment)) {
     mAlignmentStack[mAlignmentDepth - 1] = static_cast<int32_t>(alignment);
+    NoteAllocationMode();
   } else {
     DebugPrintf("Heap: alignment %u is not a power of two up to 2^30; the current one is kept\n", alignment);
   }
@@ -458,6 +477,7 @@ int32_t HeapInterface::GetLowestFree() {
 void HeapInterface::SetLowWaterCheck(bool on) {
   Enter();
   mbLowWaterCheck = on;
+  NoteAllocationMode();
   Leave();
 }
 

@@ -104,6 +104,8 @@ class HeapInstance {
   uint8_t* AllocateFromBottom(uint32_t need, uint32_t alignment, uint32_t requested) {
     return alignment <= kHeapGranule ? TakeLowest(need, requested) : TakeLowestAligned(need, alignment, requested);
   }
+  // The same at 16-byte alignment.
+  uint8_t* AllocateLowest(uint32_t need, uint32_t requested) { return TakeLowest(need, requested); }
   // The same from the highest free block where it fits, at the highest aligned
   // position; whatever is left on either side stays free.
   uint8_t* AllocateFromTop(uint32_t need, uint32_t alignment, uint32_t requested);

@@ -142,8 +142,7 @@ void HeapInstance::ReleaseIndex() {
   mFreeBytes = 0;
 }
 
-// Inlined into the common allocation; LowestPage is the same for the rest.
-__attribute__((always_inline)) inline uint32_t HeapInstance::FindLowestPage(uint32_t from, uint32_t need) {
+uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) {
   if (!mpIndexBlock) return kNone;
   uint32_t at = from;
   int32_t level = 0;
@@ -175,7 +174,32 @@ __attribute__((always_inline)) inline uint32_t HeapInstance::FindLowestPage(uint
   }
 }
 
-uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) { return FindLowestPage(from, need); }
+// Most allocations from the bottom find their page below the first node of
+// one of the first three levels: the three are read at once, as their places
+// are known before any is read, and the search climbs no further. An entry
+// found too high, a fit further up and a small heap take the full search.
+inline uint32_t HeapInstance::LowestPageFromBottom(uint32_t need) {
+  if (mTop > 1) {
+    const uint32_t pages = AtLeast(mpLevel[0], need);
+    const uint32_t groups = AtLeast(mpLevel[1], need) & ~1u;
+    const uint32_t wide = AtLeast(mpLevel[2], need) & ~1u;
+    if (pages) return LowestBit(pages);
+    uint32_t group;
+    if (groups) {
+      group = LowestBit(groups);
+    } else if (wide) {
+      const uint32_t node = LowestBit(wide) * kFanout;
+      const uint32_t fits = AtLeast(mpLevel[1] + node, need);
+      if (!fits) return LowestPage(0, need);
+      group = node + LowestBit(fits);
+    } else {
+      return LowestPage(0, need);
+    }
+    const uint32_t node = group * kFanout;
+    if (const uint32_t fits = AtLeast(mpLevel[0] + node, need)) return node + LowestBit(fits);
+  }
+  return LowestPage(0, need);
+}
 
 uint32_t HeapInstance::HighestPage(uint32_t from, uint32_t need) {
   if (!mpIndexBlock) return kNone;
@@ -352,7 +376,7 @@ uint8_t* HeapInstance::Carve(uint8_t* start, uint32_t size, uint8_t* header, uin
 // lowest one is the place, and the page's largest block is worked out from
 // the sizes read on the way to it.
 uint8_t* HeapInstance::TakeLowest(uint32_t need, uint32_t requested) {
-  const uint32_t page = FindLowestPage(0, need);
+  const uint32_t page = LowestPageFromBottom(need);
   if (page == kNone) return nullptr;
   uint64_t starts = Starts(page);
   uint32_t before = 0;  // the largest block below the one taken

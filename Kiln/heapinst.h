@@ -159,7 +159,8 @@ class HeapInstance {
   // The leftmost page at or after `from` (the rightmost at or before it)
   // whose largest block has at least `need` bytes; kNone when there is none.
   uint32_t LowestPage(uint32_t from, uint32_t need);
-  uint32_t FindLowestPage(uint32_t from, uint32_t need);
+  // LowestPage(0, need), quicker for the usual fits near the bottom.
+  uint32_t LowestPageFromBottom(uint32_t need);
   uint32_t HighestPage(uint32_t from, uint32_t need);
   // The largest block starting in the page, worked out from the blocks.
   uint32_t ScanPage(uint32_t page) const;

@@ -301,6 +301,12 @@ void HeapInterface::FreeLocked(void* pointer) {
     DebugPrintf("Heap: Free of %p from heap %u, which has been popped, is refused\n", pointer, id);
     return;
   }
+  // A header that looks sound but lies outside its heap would send the index
+  // out of its memory.
+  if (!heap->Covers(header, size)) {
+    DebugPrintf("Heap: Free of %p, which this heap did not hand out, is refused\n", pointer);
+    return;
+  }
   // Marked, so that a second Free of the same pointer is caught while the
   // memory has not been handed out again.
   HeapPoison::Open(h, sizeof *h);

@@ -115,6 +115,7 @@ bool HeapInstance::MakeIndex(uint8_t* start, uint8_t* end) {
   memset(block, 0, total);
   mpIndexBlock = block;
   mpIndexStart = start;
+  mpIndexEnd = start + bytes;
   mPages = static_cast<uint32_t>(bytes / kPageBytes + 1);
 
   // Cache-line aligned: the bit words, then each level of the tree.
@@ -135,6 +136,7 @@ bool HeapInstance::MakeIndex(uint8_t* start, uint8_t* end) {
 void HeapInstance::ReleaseIndex() {
   if (mpIndexBlock) Platform::FreeProcessBlock(mpIndexBlock);
   mpIndexBlock = nullptr;
+  mpIndexEnd = mpIndexStart;
   mpBits = nullptr;
   for (uint32_t*& level : mpLevel) level = nullptr;
   mPages = 0;

@@ -109,6 +109,13 @@ class HeapInstance {
   // The same from the highest free block where it fits, at the highest aligned
   // position; whatever is left on either side stays free.
   uint8_t* AllocateFromTop(uint32_t need, uint32_t alignment, uint32_t requested);
+  // Whether [block, block + size) lies in the range the index covers, past
+  // its first granule (a region header is always there), as every block of
+  // this heap does.
+  bool Covers(const uint8_t* block, uint32_t size) const {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+    return at > reinterpret_cast<uintptr_t>(mpIndexStart) && at + size <= reinterpret_cast<uintptr_t>(mpIndexEnd);
+  }
   // Returns a block (header included) to the free blocks, merging it with its
   // neighbours. False when its start is free already (freed twice).
   bool ReturnBlock(uint8_t* block, uint32_t size);
@@ -200,6 +207,7 @@ class HeapInstance {
 
   // The index (see the top of the file).
   uint8_t* mpIndexStart = nullptr;          // page 0 begins here
+  uint8_t* mpIndexEnd = nullptr;            // end of the range given to MakeIndex
   uint64_t* mpBits = nullptr;               // two words per page, and two zero words past the last
   uint32_t* mpLevel[kMaxLevels] = {};       // [0]: per page; [top]: one node
   uint32_t mLevelEntries[kMaxLevels] = {};  // per level, a multiple of 16

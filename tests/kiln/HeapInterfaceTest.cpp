@@ -462,6 +462,23 @@ TEST_F(HeapTest, MisuseIsRefusedWithAMessage) {
   EXPECT_EQ(FreeSpans().size(), 1u);
 }
 
+// A header that passes every check on its own words but lies outside its
+// heap's regions (here in the gap in front of the first one, where the heap's
+// own objects end) is refused, not taken into the index.
+TEST_F(HeapTest, FreeOfAHeaderOutsideItsHeapIsRefused) {
+  DebugCapture capture;
+  const int32_t free = mpHeap->GetFreeMemory();
+  uint8_t* region = RegionSpans(mpHeap->GetRootHeap())[0].mpStart;
+  auto* fake = reinterpret_cast<HeapBlockHeader*>(region - 32);
+  HeapPoison::Open(fake, sizeof *fake);
+  *fake = {32, 0, {0, 0}};  // a 32-byte block of the root heap
+  HeapPoison::Seal(fake, sizeof *fake);
+  mpHeap->Free(region - 16);
+  EXPECT_TRUE(capture.Contains("did not hand out"));
+  EXPECT_EQ(mpHeap->GetFreeMemory(), free);
+  EXPECT_EQ(FreeSpans().size(), 1u);
+}
+
 TEST_F(HeapTest, FlagsZoneNameAndTheQuietOperations) {
   mpHeap->SetFlagBits(0x5);
   EXPECT_EQ(mpHeap->SetFlags(0x42), 0x5u);

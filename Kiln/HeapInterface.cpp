@@ -97,6 +97,7 @@ void HeapInterface::MakeMutex() {
   if (!holder) return;
   mpMutex = new (holder) MutexHolder;
   Mutex::Create(mpMutex);
+  mpLock = mpMutex->mpHandle;
 }
 
 HeapInterface::HeapInterface(HeapInstance* root, uint8_t* blockStart, uint8_t* blockEnd)
@@ -108,6 +109,7 @@ HeapInterface::HeapInterface(HeapInstance* root, uint8_t* blockStart, uint8_t* b
 HeapInterface::~HeapInterface() {
   if (mpMutex) {
     MutexHolder* holder = mpMutex;
+    mpLock = nullptr;
     Mutex::Destroy(holder);
     mpMutex = nullptr;
     FreeLocked(holder);
@@ -131,13 +133,13 @@ void HeapInterface::Destroy(HeapInterface* heap) {
 // and it closes the window in which another thread could meet the heap with
 // the lock still off.
 
-// The platform mutex straight from the holder: these run twice per Allocate
-// and Free.
+// The platform mutex without the holder: these run twice per Allocate and
+// Free, and their uncontended paths are inlined.
 void HeapInterface::Enter() {
-  if (mpMutex && mpMutex->mpHandle) Platform::LockMutex(mpMutex->mpHandle);
+  if (mpLock) Platform::LockMutex(mpLock);
 }
 void HeapInterface::Leave() {
-  if (mpMutex && mpMutex->mpHandle) Platform::UnlockMutex(mpMutex->mpHandle);
+  if (mpLock) Platform::UnlockMutex(mpLock);
 }
 
 void HeapInterface::SetThreadSafe(bool on) {
@@ -219,7 +221,14 @@ HeapInstance* HeapInterface::FindHeap(uint32_t id) const {
 
 void* HeapInterface::Allocate(size_t size) {
   Enter();
-  void* result = AllocateLocked(size);
+  void* result;
+  if (mbCommonAllocation && size <= kMaximumRequest) {
+    const uint32_t requested = static_cast<uint32_t>(size);
+    result = mpCurrent->AllocateLowest(((requested + kHeapGranule - 1) & ~(kHeapGranule - 1)) + kHeapBlockHeaderBytes,
+                                       requested);
+  } else {
+    result = AllocateLocked(size);
+  }
   Leave();
   return result;
 }
@@ -242,6 +251,7 @@ void* HeapInterface::AllocateLocked(size_t size) {
     mbOneShot = false;
     --mPlacementDepth;
     --mAlignmentDepth;
+    NoteAllocationMode();
     Leave();
   }
   if (mbLowWaterCheck) {
@@ -291,6 +301,12 @@ void HeapInterface::FreeLocked(void* pointer) {
     DebugPrintf("Heap: Free of %p from heap %u, which has been popped, is refused\n", pointer, id);
     return;
   }
+  // A header that looks sound but lies outside its heap would send the index
+  // out of its memory.
+  if (!heap->Covers(header, size)) {
+    DebugPrintf("Heap: Free of %p, which this heap did not hand out, is refused\n", pointer);
+    return;
+  }
   // Marked, so that a second Free of the same pointer is caught while the
   // memory has not been handed out again.
   HeapPoison::Open(h, sizeof *h);
@@ -315,6 +331,7 @@ void HeapInterface::PushEntry(int32_t* stack, int32_t& depth, int32_t& refused, 
     return;
   }
   stack[depth++] = value;
+  NoteAllocationMode();
 }
 
 bool HeapInterface::PopEntry(int32_t& depth, int32_t& refused, const char* what) {
@@ -327,7 +344,13 @@ bool HeapInterface::PopEntry(int32_t& depth, int32_t& refused, const char* what)
     return false;
   }
   --depth;
+  NoteAllocationMode();
   return true;
+}
+
+void HeapInterface::NoteAllocationMode() {
+  mbCommonAllocation = !mbOneShot && !mbLowWaterCheck && mPlacementStack[mPlacementDepth - 1] == AllocFromBottom &&
+                       static_cast<uint32_t>(mAlignmentStack[mAlignmentDepth - 1]) <= kHeapGranule;
 }
 
 void HeapInterface::SetNextAllocation(int32_t placement, uint32_t alignment) {
@@ -341,6 +364,7 @@ void HeapInterface::SetNextAllocation(int32_t placement, uint32_t alignment) {
     // holds the lock and the stack entries.
     mPlacementStack[mPlacementDepth - 1] = placement;
     mAlignmentStack[mAlignmentDepth - 1] = static_cast<int32_t>(alignment);
+    NoteAllocationMode();
     Leave();
     return;
   }
@@ -352,6 +376,7 @@ void HeapInterface::SetNextAllocation(int32_t placement, uint32_t alignment) {
   mPlacementStack[mPlacementDepth++] = placement;
   mAlignmentStack[mAlignmentDepth++] = static_cast<int32_t>(alignment);
   mbOneShot = true;  // stays entered until the next Allocate
+  NoteAllocationMode();
 }
 
 int32_t HeapInterface::GetPlacement() {
@@ -383,6 +408,7 @@ int32_t HeapInterface::SetPlacement(int32_t placement) {
   Enter();
   const int32_t previous = mPlacementStack[mPlacementDepth - 1];
   mPlacementStack[mPlacementDepth - 1] = placement;
+  NoteAllocationMode();
   Leave();
   return previous;
 }
@@ -415,6 +441,7 @@ uint32_t HeapInterface::SetAlignment(uint32_t alignment) {
   const uint32_t previous = static_cast<uint32_t>(mAlignmentStack[mAlignmentDepth - 1]);
   if (IsValidAlignment(alignment)) {
     mAlignmentStack[mAlignmentDepth - 1] = static_cast<int32_t>(alignment);
+    NoteAllocationMode();
   } else {
     DebugPrintf("Heap: alignment %u is not a power of two up to 2^30; the current one is kept\n", alignment);
   }
@@ -456,6 +483,7 @@ int32_t HeapInterface::GetLowestFree() {
 void HeapInterface::SetLowWaterCheck(bool on) {
   Enter();
   mbLowWaterCheck = on;
+  NoteAllocationMode();
   Leave();
 }
 

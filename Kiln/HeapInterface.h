@@ -32,6 +32,9 @@
 
 class HeapInstance;
 struct MutexHolder;
+namespace Platform {
+struct Mutex;
+}
 
 // Where the next block goes.
 enum HeapPlacement : int32_t {
@@ -133,6 +136,10 @@ class HeapInterface {
   void Enter();
   void Leave();
   void* AllocateLocked(size_t size);
+  // Notes whether the next Allocate is the common one: from the bottom at
+  // 16-byte alignment, with no one-shot entries to undo and no low-water
+  // measurement. Called after every change of those.
+  void NoteAllocationMode();
   void FreeLocked(void* pointer);
   HeapInstance* FindHeap(uint32_t id) const;
   void PushEntry(int32_t* stack, int32_t& depth, int32_t& refused, int32_t value, const char* what);
@@ -158,7 +165,9 @@ class HeapInterface {
   uint32_t mFlags = 0;
   bool mbOneShot = false;
   MutexHolder* mpMutex = nullptr;
+  Platform::Mutex* mpLock = nullptr;  // the holder's mutex, null while there is none
   bool mbThreadSafeRequested = false;
   bool mbLowWaterCheck = false;
+  bool mbCommonAllocation = true;
   int32_t mLowestFree = -1;
 };

@@ -54,6 +54,19 @@ inline uint32_t NodeMax(const uint32_t* node) {
       Max4(Max4(_mm_load_si128(v), _mm_load_si128(v + 1)), Max4(_mm_load_si128(v + 2), _mm_load_si128(v + 3))));
 }
 
+// An entry is written as the whole 16 bytes a search reads it in, so that a
+// search soon after takes the value from the store instead of waiting for
+// the store to reach the cache.
+alignas(16) constexpr uint32_t kLaneMasks[4][4] = {{~0u, 0, 0, 0}, {0, ~0u, 0, 0}, {0, 0, ~0u, 0}, {0, 0, 0, ~0u}};
+
+inline void SetEntry(uint32_t* entry, uint32_t value) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(entry);
+  __m128i* chunk = reinterpret_cast<__m128i*>(at & ~uintptr_t(15));
+  const __m128i lane = _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMasks[(at >> 2) & 3]));
+  const __m128i kept = _mm_andnot_si128(lane, _mm_load_si128(chunk));
+  _mm_store_si128(chunk, _mm_or_si128(kept, _mm_and_si128(lane, _mm_set1_epi32(static_cast<int32_t>(value)))));
+}
+
 #else
 
 inline uint32_t AtLeast(const uint32_t* node, uint32_t need) {
@@ -67,6 +80,8 @@ inline uint32_t NodeMax(const uint32_t* node) {
   for (uint32_t k = 0; k < kFanout; ++k) m = node[k] > m ? node[k] : m;
   return m;
 }
+
+inline void SetEntry(uint32_t* entry, uint32_t value) { *entry = value; }
 
 #endif
 
@@ -100,6 +115,7 @@ bool HeapInstance::MakeIndex(uint8_t* start, uint8_t* end) {
   memset(block, 0, total);
   mpIndexBlock = block;
   mpIndexStart = start;
+  mpIndexEnd = start + bytes;
   mPages = static_cast<uint32_t>(bytes / kPageBytes + 1);
 
   // Cache-line aligned: the bit words, then each level of the tree.
@@ -120,6 +136,7 @@ bool HeapInstance::MakeIndex(uint8_t* start, uint8_t* end) {
 void HeapInstance::ReleaseIndex() {
   if (mpIndexBlock) Platform::FreeProcessBlock(mpIndexBlock);
   mpIndexBlock = nullptr;
+  mpIndexEnd = mpIndexStart;
   mpBits = nullptr;
   for (uint32_t*& level : mpLevel) level = nullptr;
   mPages = 0;
@@ -127,8 +144,7 @@ void HeapInstance::ReleaseIndex() {
   mFreeBytes = 0;
 }
 
-// Inlined into the common allocation; LowestPage is the same for the rest.
-__attribute__((always_inline)) inline uint32_t HeapInstance::FindLowestPage(uint32_t from, uint32_t need) {
+uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) {
   if (!mpIndexBlock) return kNone;
   uint32_t at = from;
   int32_t level = 0;
@@ -154,13 +170,38 @@ __attribute__((always_inline)) inline uint32_t HeapInstance::FindLowestPage(uint
       fits = AtLeast(mpLevel[level] + at, need);
       if (!fits) break;
     }
-    mpLevel[level + 1][at / kFanout] = NodeMax(mpLevel[level] + at);
+    SetEntry(&mpLevel[level + 1][at / kFanout], NodeMax(mpLevel[level] + at));
     at = at / kFanout + 1;
     ++level;
   }
 }
 
-uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) { return FindLowestPage(from, need); }
+// Most allocations from the bottom find their page below the first node of
+// one of the first three levels: the three are read at once, as their places
+// are known before any is read, and the search climbs no further. An entry
+// found too high, a fit further up and a small heap take the full search.
+inline uint32_t HeapInstance::LowestPageFromBottom(uint32_t need) {
+  if (mTop > 1) {
+    const uint32_t pages = AtLeast(mpLevel[0], need);
+    const uint32_t groups = AtLeast(mpLevel[1], need) & ~1u;
+    const uint32_t wide = AtLeast(mpLevel[2], need) & ~1u;
+    if (pages) return LowestBit(pages);
+    uint32_t group;
+    if (groups) {
+      group = LowestBit(groups);
+    } else if (wide) {
+      const uint32_t node = LowestBit(wide) * kFanout;
+      const uint32_t fits = AtLeast(mpLevel[1] + node, need);
+      if (!fits) return LowestPage(0, need);
+      group = node + LowestBit(fits);
+    } else {
+      return LowestPage(0, need);
+    }
+    const uint32_t node = group * kFanout;
+    if (const uint32_t fits = AtLeast(mpLevel[0] + node, need)) return node + LowestBit(fits);
+  }
+  return LowestPage(0, need);
+}
 
 uint32_t HeapInstance::HighestPage(uint32_t from, uint32_t need) {
   if (!mpIndexBlock) return kNone;
@@ -180,7 +221,7 @@ uint32_t HeapInstance::HighestPage(uint32_t from, uint32_t need) {
     }
     if (level == mTop) return kNone;
     const uint32_t above = at / kFanout;
-    if (entered) mpLevel[level + 1][above] = NodeMax(node);
+    if (entered) SetEntry(&mpLevel[level + 1][above], NodeMax(node));
     if (above == 0) return kNone;
     at = above - 1;
     ++level;
@@ -199,18 +240,18 @@ uint32_t HeapInstance::ScanPage(uint32_t page) const {
 
 void HeapInstance::SetPageLargest(uint32_t page, uint32_t largest) {
   const uint32_t old = mpLevel[0][page];
-  mpLevel[0][page] = largest;
+  SetEntry(&mpLevel[0][page], largest);
   if (largest <= old) return;  // the entries above stay high enough
   // The first entry above takes it without a test; higher up, most entries
   // hold more already.
   if (mTop == 0) return;
-  uint32_t& first = mpLevel[1][page / kFanout];
-  first = first > largest ? first : largest;
+  uint32_t* first = &mpLevel[1][page / kFanout];
+  SetEntry(first, *first > largest ? *first : largest);
   for (int32_t level = 2; level <= mTop; ++level) {
     page /= kFanout;
-    uint32_t& entry = mpLevel[level][page / kFanout];
-    if (entry >= largest) return;
-    entry = largest;
+    uint32_t* entry = &mpLevel[level][page / kFanout];
+    if (*entry >= largest) return;
+    SetEntry(entry, largest);
   }
 }
 
@@ -337,7 +378,7 @@ uint8_t* HeapInstance::Carve(uint8_t* start, uint32_t size, uint8_t* header, uin
 // lowest one is the place, and the page's largest block is worked out from
 // the sizes read on the way to it.
 uint8_t* HeapInstance::TakeLowest(uint32_t need, uint32_t requested) {
-  const uint32_t page = FindLowestPage(0, need);
+  const uint32_t page = LowestPageFromBottom(need);
   if (page == kNone) return nullptr;
   uint64_t starts = Starts(page);
   uint32_t before = 0;  // the largest block below the one taken
@@ -386,7 +427,10 @@ uint8_t* HeapInstance::TakeLowest(uint32_t need, uint32_t requested) {
       largest = at > largest ? at : largest;
     }
     if (restPage == page && rest > largest) largest = rest;
-    mpLevel[0][page] = largest;  // lower: the entries above may stay
+    SetEntry(&mpLevel[0][page], largest);
+    // The node was just searched: the entry above it is made exact at once,
+    // which spares the next searches a descent into a node that holds no fit.
+    if (mTop > 0) SetEntry(&mpLevel[1][page / kFanout], NodeMax(mpLevel[0] + (page & ~kNodeMask)));
   }
   if (restPage != page) RaisePage(restPage, rest);
   mFreeBytes -= blockSize;
@@ -520,7 +564,7 @@ uint32_t HeapInstance::LargestFree() {
       at = (at & ~kNodeMask) + LowestBit(AtLeast(mpLevel[level] + (at & ~kNodeMask), largest));
       const uint32_t below = NodeMax(mpLevel[level - 1] + at * kFanout);
       if (below < largest) {
-        mpLevel[level][at] = below;
+        SetEntry(&mpLevel[level][at], below);
         exact = false;
         break;
       }

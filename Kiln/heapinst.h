@@ -20,10 +20,11 @@
 //   whose largest block fits, so the index finds the very block an address-
 //   ordered walk of the free blocks would find, in a few cache lines.
 // - The page values are exact. A value that grows is carried up the tree at
-//   once; one that drops is not: an entry left too high is lowered by the
-//   first search that finds no fit below it, which costs that search one
-//   node, where carrying every drop up would cost each carve and merge
-//   several.
+//   once. One that drops is carried only to the entry just above, and only
+//   by the common allocation, whose search has just read the node below it;
+//   an entry left too high is lowered by the first search that finds no fit
+//   below it, which costs that search one node, where carrying every drop up
+//   would cost each carve and merge several.
 // - The index memory comes from the platform when the heap is made (about
 //   2% of the range it covers: 406 KiB for the program's 20 MiB) and goes back
 //   when the heap is popped or destroyed. A heap whose index the platform
@@ -103,9 +104,18 @@ class HeapInstance {
   uint8_t* AllocateFromBottom(uint32_t need, uint32_t alignment, uint32_t requested) {
     return alignment <= kHeapGranule ? TakeLowest(need, requested) : TakeLowestAligned(need, alignment, requested);
   }
+  // The same at 16-byte alignment.
+  uint8_t* AllocateLowest(uint32_t need, uint32_t requested) { return TakeLowest(need, requested); }
   // The same from the highest free block where it fits, at the highest aligned
   // position; whatever is left on either side stays free.
   uint8_t* AllocateFromTop(uint32_t need, uint32_t alignment, uint32_t requested);
+  // Whether [block, block + size) lies in the range the index covers, past
+  // its first granule (a region header is always there), as every block of
+  // this heap does.
+  bool Covers(const uint8_t* block, uint32_t size) const {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+    return at > reinterpret_cast<uintptr_t>(mpIndexStart) && at + size <= reinterpret_cast<uintptr_t>(mpIndexEnd);
+  }
   // Returns a block (header included) to the free blocks, merging it with its
   // neighbours. False when its start is free already (freed twice).
   bool ReturnBlock(uint8_t* block, uint32_t size);
@@ -156,7 +166,8 @@ class HeapInstance {
   // The leftmost page at or after `from` (the rightmost at or before it)
   // whose largest block has at least `need` bytes; kNone when there is none.
   uint32_t LowestPage(uint32_t from, uint32_t need);
-  uint32_t FindLowestPage(uint32_t from, uint32_t need);
+  // LowestPage(0, need), quicker for the usual fits near the bottom.
+  uint32_t LowestPageFromBottom(uint32_t need);
   uint32_t HighestPage(uint32_t from, uint32_t need);
   // The largest block starting in the page, worked out from the blocks.
   uint32_t ScanPage(uint32_t page) const;
@@ -196,6 +207,7 @@ class HeapInstance {
 
   // The index (see the top of the file).
   uint8_t* mpIndexStart = nullptr;          // page 0 begins here
+  uint8_t* mpIndexEnd = nullptr;            // end of the range given to MakeIndex
   uint64_t* mpBits = nullptr;               // two words per page, and two zero words past the last
   uint32_t* mpLevel[kMaxLevels] = {};       // [0]: per page; [top]: one node
   uint32_t mLevelEntries[kMaxLevels] = {};  // per level, a multiple of 16

@@ -221,30 +221,12 @@ bool ReleaseSemaphore(Semaphore* s, int count) {
   return true;
 }
 
-// The word holds the holder's thread token (0 when free) and a flag that a
-// thread waits; the depth is touched only by the holder.
-struct Mutex {
-  std::atomic<uintptr_t> state{0};
-  uint32_t depth = 0;
-};
-
-namespace {
-
-constexpr uintptr_t kMutexWaiting = 1;
-// Its address tells the threads apart; 8-byte aligned, so bit 0 is free.
-thread_local uint64_t tMutexToken;
-
-uintptr_t MutexToken() { return reinterpret_cast<uintptr_t>(&tMutexToken); }
-
-}  // namespace
+thread_local constinit uint64_t tMutexToken = 0;
 
 Mutex* CreateMutex() { return new Mutex; }
 void DestroyMutex(Mutex* mutex) { delete mutex; }
 
-namespace {
-
-// Out of line, so that the paths without contention need no stack frame.
-__attribute__((noinline)) void LockContended(Mutex* mutex, uintptr_t self) {
+void LockMutexWait(Mutex* mutex, uintptr_t self) {
   // A thread that has slept takes the mutex with the waiting flag set, so
   // that its unlock wakes whoever still sleeps.
   uintptr_t taken = self;
@@ -262,38 +244,7 @@ __attribute__((noinline)) void LockContended(Mutex* mutex, uintptr_t self) {
   mutex->depth = 1;
 }
 
-}  // namespace
-
-void LockMutex(Mutex* mutex) {
-  const uintptr_t self = MutexToken();
-  uintptr_t state = mutex->state.load(std::memory_order_relaxed);
-  if ((state & ~kMutexWaiting) == self) {
-    ++mutex->depth;
-    return;
-  }
-  // With one thread nobody else can hold or contend for the mutex; the first
-  // thread the process makes turns this off before it starts.
-  if (__libc_single_threaded) {
-    mutex->state.store(self, std::memory_order_relaxed);
-    mutex->depth = 1;
-    return;
-  }
-  uintptr_t expected = 0;
-  if (mutex->state.compare_exchange_strong(expected, self, std::memory_order_acquire, std::memory_order_relaxed)) {
-    mutex->depth = 1;
-    return;
-  }
-  LockContended(mutex, self);
-}
-
-void UnlockMutex(Mutex* mutex) {
-  if (--mutex->depth != 0) return;
-  if (__libc_single_threaded) {
-    mutex->state.store(0, std::memory_order_release);
-    return;
-  }
-  if (mutex->state.exchange(0, std::memory_order_release) & kMutexWaiting) mutex->state.notify_one();
-}
+void WakeMutexWaiter(Mutex* mutex) { mutex->state.notify_one(); }
 
 // ---- Performance counter ---------------------------------------------------
 

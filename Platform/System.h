@@ -14,8 +14,12 @@
 //   when one is open, and to a capture sink that tests install.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+// Set by the C library while the process has one thread.
+extern "C" char __libc_single_threaded;
 
 namespace Platform {
 
@@ -73,13 +77,17 @@ bool WaitSemaphore(Semaphore* semaphore, int timeoutMs = -1);
 bool ReleaseSemaphore(Semaphore* semaphore, int count = 1);
 
 // Recursive mutex. Taking a free one costs one compare-and-swap (a plain
-// store while the process has a single thread); a waiter sleeps until the
-// holder's last unlock wakes it.
-struct Mutex;
+// store while the process has a single thread) and is inlined into the
+// caller, as is the last release; waiting for it goes out of line. A waiter
+// sleeps until the holder's last unlock wakes it.
+struct Mutex {
+  std::atomic<uintptr_t> state{0};  // holder's token, 0 when free; bit 0: a thread waits
+  uint32_t depth = 0;               // touched only by the holder
+};
 Mutex* CreateMutex();
 void DestroyMutex(Mutex* mutex);
-void LockMutex(Mutex* mutex);
-void UnlockMutex(Mutex* mutex);
+inline void LockMutex(Mutex* mutex);
+inline void UnlockMutex(Mutex* mutex);
 
 // ---- Performance counter ---------------------------------------------------
 
@@ -128,5 +136,46 @@ void* AllocateProcessBlock(size_t bytes);
 void FreeProcessBlock(void* block);
 // Fault on demand (tests): while on, AllocateProcessBlock returns null.
 void SetProcessBlockFault(bool fail);
+
+// ---- Mutex fast paths ------------------------------------------------------
+
+// Its address tells the threads apart; 8-byte aligned, so bit 0 is free.
+extern thread_local constinit uint64_t tMutexToken;
+constexpr uintptr_t kMutexWaiting = 1;
+// Waits until another thread lets go of the mutex.
+void LockMutexWait(Mutex* mutex, uintptr_t self);
+void WakeMutexWaiter(Mutex* mutex);
+
+inline void LockMutex(Mutex* mutex) {
+  const uintptr_t self = reinterpret_cast<uintptr_t>(&tMutexToken);
+  const uintptr_t state = mutex->state.load(std::memory_order_relaxed);
+  if (state == 0) {
+    // With one thread nobody else can hold or contend for the mutex; the
+    // first thread the process makes turns this off before it starts.
+    if (__libc_single_threaded) {
+      mutex->state.store(self, std::memory_order_relaxed);
+      mutex->depth = 1;
+      return;
+    }
+    uintptr_t expected = 0;
+    if (mutex->state.compare_exchange_strong(expected, self, std::memory_order_acquire, std::memory_order_relaxed)) {
+      mutex->depth = 1;
+      return;
+    }
+  } else if ((state & ~kMutexWaiting) == self) {
+    ++mutex->depth;
+    return;
+  }
+  LockMutexWait(mutex, self);
+}
+
+inline void UnlockMutex(Mutex* mutex) {
+  if (--mutex->depth != 0) return;
+  if (__libc_single_threaded) {
+    mutex->state.store(0, std::memory_order_release);
+    return;
+  }
+  if (mutex->state.exchange(0, std::memory_order_release) & kMutexWaiting) WakeMutexWaiter(mutex);
+}
 
 }  // namespace Platform

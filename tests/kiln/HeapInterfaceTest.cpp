@@ -342,6 +342,60 @@ TEST_F(HeapTest, StacksKeepTheirEntriesAndTheOneShotUndoesItself) {
   mpHeap->Free(p);
 }
 
+// Allocate takes a short way when nothing asks for more than the plain
+// placement: every change of placement, alignment or low-water measurement
+// must reach the next Allocate, and undoing it must bring the short way back.
+TEST_F(HeapTest, EveryChangeOfPlacementReachesTheNextAllocation) {
+  struct Case {
+    const char* what;
+    void (*change)(HeapInterface*);
+    void (*undo)(HeapInterface*);
+    bool top;
+    uint32_t alignment;
+    bool lowWater;
+  };
+  const Case cases[] = {
+      {"PushPlacement", [](HeapInterface* h) { h->PushPlacement(AllocFromTop); },
+       [](HeapInterface* h) { h->PopPlacement(); }, true, 16, false},
+      {"PushOppositePlacement", [](HeapInterface* h) { h->PushOppositePlacement(); },
+       [](HeapInterface* h) { h->PopPlacement(); }, true, 16, false},
+      {"SetPlacement", [](HeapInterface* h) { h->SetPlacement(AllocFromTop); },
+       [](HeapInterface* h) { h->SetPlacement(AllocFromBottom); }, true, 16, false},
+      {"SetNextAllocation", [](HeapInterface* h) { h->SetNextAllocation(AllocFromTop, 16); }, [](HeapInterface*) {},
+       true, 16, false},
+      {"PushAlignment", [](HeapInterface* h) { h->PushAlignment(256); }, [](HeapInterface* h) { h->PopAlignment(); },
+       false, 256, false},
+      {"SetAlignment", [](HeapInterface* h) { h->SetAlignment(256); }, [](HeapInterface* h) { h->SetAlignment(16); },
+       false, 256, false},
+      {"SetLowWaterCheck", [](HeapInterface* h) { h->SetLowWaterCheck(true); },
+       [](HeapInterface* h) { h->SetLowWaterCheck(false); }, false, 16, true},
+  };
+  const HeapSpan region = RegionSpans(mpHeap->GetRootHeap())[0];
+  // The lowest data address is kept off a multiple of 256, so that an
+  // aligned block cannot land there by chance.
+  void* spacer = (reinterpret_cast<uintptr_t>(Lowest()) + 16) % 256 == 0 ? mpHeap->Allocate(16) : nullptr;
+  auto* plain = Lowest() + 16;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change(mpHeap);
+    auto* p = static_cast<uint8_t*>(mpHeap->Allocate(100));
+    ASSERT_NE(p, nullptr);
+    if (c.top) {
+      EXPECT_EQ(p + BlockOf(100) - 16, region.mpStart + region.mSize);
+    } else {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.alignment, 0u);
+      EXPECT_EQ(p == plain, c.alignment == 16);
+    }
+    if (c.lowWater) EXPECT_EQ(mpHeap->GetLowestFree(), mpHeap->GetFreeMemory());
+    mpHeap->Free(p);
+    c.undo(mpHeap);
+    void* q = mpHeap->Allocate(100);
+    EXPECT_EQ(q, plain);
+    mpHeap->Free(q);
+  }
+  mpHeap->Free(spacer);
+}
+
 TEST_F(HeapTest, MisuseIsRefusedWithAMessage) {
   DebugCapture capture;
   const int32_t free = mpHeap->GetFreeMemory();
@@ -404,6 +458,23 @@ TEST_F(HeapTest, MisuseIsRefusedWithAMessage) {
   EXPECT_TRUE(capture.Contains("has been popped"));
 
   mpHeap->Free(nullptr);
+  EXPECT_EQ(mpHeap->GetFreeMemory(), free);
+  EXPECT_EQ(FreeSpans().size(), 1u);
+}
+
+// A header that passes every check on its own words but lies outside its
+// heap's regions (here in the gap in front of the first one, where the heap's
+// own objects end) is refused, not taken into the index.
+TEST_F(HeapTest, FreeOfAHeaderOutsideItsHeapIsRefused) {
+  DebugCapture capture;
+  const int32_t free = mpHeap->GetFreeMemory();
+  uint8_t* region = RegionSpans(mpHeap->GetRootHeap())[0].mpStart;
+  auto* fake = reinterpret_cast<HeapBlockHeader*>(region - 32);
+  HeapPoison::Open(fake, sizeof *fake);
+  *fake = {32, 0, {0, 0}};  // a 32-byte block of the root heap
+  HeapPoison::Seal(fake, sizeof *fake);
+  mpHeap->Free(region - 16);
+  EXPECT_TRUE(capture.Contains("did not hand out"));
   EXPECT_EQ(mpHeap->GetFreeMemory(), free);
   EXPECT_EQ(FreeSpans().size(), 1u);
 }

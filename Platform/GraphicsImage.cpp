@@ -2,9 +2,9 @@
 // graphics device stand-in.
 #include "Platform/GraphicsImage.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "Platform/Files.h"
 #include "Platform/GraphicsDevice.h"
 
 namespace Platform {
@@ -125,7 +125,8 @@ bool SwizzleRect(const void* source, uint32_t sourcePitch, const Rect* rect, voi
 
 bool WriteTargaFile(const char* path, const uint32_t* pixels, uint32_t width, uint32_t height) {
   if (!path || !pixels || width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF) return false;
-  std::FILE* file = std::fopen(path, "wb");
+  // A replacement: a failed write leaves the picture that was there before.
+  FileHandle file = OpenReplacement(path, kAccessWrite, false);
   if (!file) return false;
   uint8_t header[18] = {};
   header[2] = 2;  // uncompressed true colour
@@ -135,7 +136,8 @@ bool WriteTargaFile(const char* path, const uint32_t* pixels, uint32_t width, ui
   header[15] = uint8_t(height >> 8);
   header[16] = 32;
   header[17] = 8;  // eight alpha bits, rows bottom to top
-  bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
+  uint32_t written = 0;
+  bool ok = WriteFile(file, header, sizeof header, &written) && written == sizeof header;
   uint8_t row[4 * 1024];
   for (uint32_t y = height; ok && y-- > 0;) {
     const uint32_t* line = pixels + size_t(y) * width;
@@ -148,12 +150,15 @@ bool WriteTargaFile(const char* path, const uint32_t* pixels, uint32_t width, ui
         row[4 * i + 2] = uint8_t(c >> 16);
         row[4 * i + 3] = uint8_t(c >> 24);
       }
-      ok = std::fwrite(row, 1, 4 * n, file) == 4 * n;
+      ok = WriteFile(file, row, 4 * n, &written) && written == 4 * n;
       x += n;
     }
   }
-  if (std::fclose(file) != 0) ok = false;
-  return ok;
+  if (!ok) {
+    CloseFile(file);  // discards the new file
+    return false;
+  }
+  return CommitFile(file);
 }
 
 }  // namespace Platform

@@ -5,7 +5,8 @@
 // save runs clean and must replace the file whole.
 //
 // The writer's save must write the same new bytes on every run; it returns
-// whether it reported success.
+// whether it reported success (checked as far as Options say the writer can
+// tell).
 #pragma once
 
 #include <filesystem>
@@ -35,8 +36,10 @@ inline std::set<std::string> FolderNames(const std::filesystem::path& folder) {
 }
 
 struct Options {
-  // Whether the save's own result tells a failed flush, close or rename
-  // (writers that close their stream after they answer cannot).
+  // Whether the save's result tells a failed write at all (a writer without
+  // a result cannot), and a failed flush, close or rename (writers that
+  // close their stream after they answer cannot).
+  bool reportsWriteFailure = true;
   bool reportsCommitFailure = true;
 };
 
@@ -63,7 +66,7 @@ inline int ExpectSaveNeverLosesTheOldFile(const std::filesystem::path& file, con
       EXPECT_TRUE(reported);
       break;
     }
-    EXPECT_FALSE(reported);
+    if (options.reportsWriteFailure) EXPECT_FALSE(reported);
     expectUnchanged("write " + std::to_string(writes));
     if (writes > 100000) {
       ADD_FAILURE() << "the save never got through";
@@ -79,7 +82,7 @@ inline int ExpectSaveNeverLosesTheOldFile(const std::filesystem::path& file, con
   Platform::SetDriveFreeSpace('D', static_cast<int64_t>(newBytes.size() / 2));
   const bool fullReported = save();
   Platform::ClearFileFaults();
-  EXPECT_FALSE(fullReported);
+  if (options.reportsWriteFailure) EXPECT_FALSE(fullReported);
   expectUnchanged("a full drive");
 
   const Platform::FileOp commitOps[] = {Platform::FileOp::Flush, Platform::FileOp::Close, Platform::FileOp::Rename};
@@ -87,7 +90,7 @@ inline int ExpectSaveNeverLosesTheOldFile(const std::filesystem::path& file, con
     Platform::FailFileOps(op, Platform::kErrorWriteFault);
     const bool reported = save();
     Platform::ClearFileFaults();
-    if (options.reportsCommitFailure) EXPECT_FALSE(reported);
+    if (options.reportsWriteFailure && options.reportsCommitFailure) EXPECT_FALSE(reported);
     expectUnchanged("commit step " + std::to_string(static_cast<int>(op)));
   }
 

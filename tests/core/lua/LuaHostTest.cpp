@@ -19,6 +19,7 @@
 #include "core/lua/LuaLoader.h"
 #include "support/ContentFolder.h"
 #include "support/DebugCapture.h"
+#include "support/SaveFaults.h"
 #include "tools/pack/ArchivePacker.h"
 
 namespace {
@@ -322,6 +323,20 @@ TEST_F(LuaHostTest, ScriptsStayInsideTheContent) {
   EXPECT_EQ(Global("count"), "3");
   EXPECT_EQ(Global("kind"), "closed file");
   EXPECT_EQ(Slurp("Temp/note.txt"), "first line\n42\n3.5 tail");
+}
+
+TEST_F(LuaHostTest, AScriptsWriteNeverLosesTheLastGoodFile) {
+  std::filesystem::create_directories(mTop / "Temp");
+  const int writes = savefaults::ExpectSaveNeverLosesTheOldFile(mTop / "Temp" / "note.txt", "the last good note", [&] {
+    const char* error =
+        Run("local f = assert(io.open('Temp/note.txt', 'w'))\n"
+            "local wrote = f:write('first ', 2, ' third')\n"
+            "local closed = f:close()\n"
+            "saved = tostring(wrote ~= nil and closed)\n");
+    return error == nullptr && Global("saved") == "true";
+  });
+  EXPECT_EQ(writes, 3);
+  EXPECT_EQ(Slurp("Temp/note.txt"), "first 2 third");
 }
 
 TEST_F(LuaHostTest, PrintAndIoWriteGoToTheDebugOutput) {

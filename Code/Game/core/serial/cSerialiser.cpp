@@ -30,17 +30,21 @@ cSerialiser::cSerialiser(cStream* stream, uint32_t options, float expectedVersio
 cSerialiser::~cSerialiser() {
   delete mpDynamic;
   mpDynamic = nullptr;
-  if (mpStream != nullptr) {
-    // The path lives in the stream, which closing may destroy.
-    const cGenString256 fileName(GetFileName());
-    const int32_t error = mpStream->Close();
-    mpStream = nullptr;
-    if (error != kFileErrorNone && (mOptions & FlushLogOnError) != 0) {
-      Report(kSeverityInfo, "Error when closing file %s", fileName.Text());
-      FlushLog();
-    }
-  }
+  CloseStream();
   delete mpLog;
+}
+
+int32_t cSerialiser::CloseStream() {
+  if (mpStream == nullptr) return kFileErrorNone;
+  // The path lives in the stream, which closing may destroy.
+  const cGenString256 fileName(GetFileName());
+  const int32_t error = mpStream->Close();
+  mpStream = nullptr;
+  if (error != kFileErrorNone && (mOptions & FlushLogOnError) != 0) {
+    Report(kSeverityInfo, "Error when closing file %s", fileName.Text());
+    FlushLog();
+  }
+  return error;
 }
 
 const char* cSerialiser::GetFileName() const { return mpStream != nullptr ? mpStream->GetPath() : ""; }

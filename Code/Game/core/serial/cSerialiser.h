@@ -206,6 +206,11 @@ class cSerialiser {
   uint32_t GetReportMask() const { return mReportMask; }
   void SetReportMask(uint32_t mask) { mReportMask = mask; }
   cStream* GetStream() const { return mpStream; }
+  // Closes the stream now, as the destructor would, and returns its code: a
+  // saved file takes its place only when its stream closes, so a saver that
+  // must know whether the file got there asks here after Close. Later calls
+  // (and the destructor) find no stream.
+  int32_t CloseStream();
 
  protected:
   // The object-name rule: null becomes "NoName", spaces become '_' (a saving

@@ -166,6 +166,36 @@ TEST_F(HostTest, NoPathLeavesTheRoot) {
   EXPECT_TRUE(fs::exists(mTop / "content" / "inside.txt"));
 }
 
+TEST_F(HostTest, LinksThatLeadOutOfTheContentAreRefused) {
+  std::ofstream(mTop / "outside" / "secret.txt") << "secret";
+  Put("Scripts/real.lua", "inside");
+  fs::create_symlink(mTop / "outside" / "secret.txt", mTop / "content" / "Scripts" / "secret.lua");
+  fs::create_symlink(mTop / "outside", mTop / "content" / "Elsewhere");
+  fs::create_symlink("real.lua", mTop / "content" / "Scripts" / "alias.lua");
+  for (const char* path : {"Scripts/secret.lua", "Elsewhere/secret.txt", "Elsewhere/new.txt"}) {
+    SCOPED_TRACE(path);
+    for (int32_t mode : {kOpenRead, kOpenWrite, kOpenReadWrite}) {
+      EXPECT_EQ(mManager.Open(path, mode, 0), nullptr);
+      EXPECT_EQ(mManager.GetErrorCode(), kFileErrorPermissionDenied);
+    }
+    EXPECT_FALSE(mManager.Exists(path));
+  }
+  EXPECT_EQ(savefaults::ReadHostFile(mTop / "outside" / "secret.txt"), "secret");
+  EXPECT_FALSE(fs::exists(mTop / "outside" / "new.txt"));
+
+  // One that stays inside reads and writes the file it leads to.
+  char* text = LoadWholeFile(mManager.Open("scripts/ALIAS.lua", kOpenRead, 0), nullptr, true, 0, 0);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "inside");
+  delete[] text;
+  cStream* stream = mManager.Open("Scripts/alias.lua", kOpenWrite, 0);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(stream->Write("rewritten", 9), 9);
+  EXPECT_EQ(stream->Close(), kFileErrorNone);
+  EXPECT_EQ(Slurp("Scripts/real.lua"), "rewritten");
+  EXPECT_TRUE(fs::is_symlink(mTop / "content" / "Scripts" / "alias.lua"));
+}
+
 TEST_F(HostTest, PlatformErrorsMapAndReadFaultsCallTheDiskErrorHandler) {
   Put("a.bin", "abcdef");
   Platform::FailFileOps(Platform::FileOp::Open, Platform::kErrorReadFault);

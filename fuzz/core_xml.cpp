@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Kiln/DebugOutput.h"
 #include "Kiln/Maths.h"
 #include "Platform/System.h"
 #include "core/files/Files.h"
@@ -94,7 +95,9 @@ void WalkValues(cXMLSerialiser& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The log is kept (its texts are part of what runs) but never printed.
   Platform::SetDebugEcho(false);
+  DisableDebugOutput();
   return 0;
 }
 

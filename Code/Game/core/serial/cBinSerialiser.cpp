@@ -186,6 +186,14 @@ bool cBinSerialiser::FindField(const char* name, bool objectSought) {
   uint32_t position = mCursor;
   int level = 0;
   bool wrapped = false;
+  // Only a byte that starts the key or a marker can start a word the scan
+  // stops at, so the bytes up to the next such one are passed in a tight
+  // loop (loaders look up every field this way, most of them in damaged or
+  // older files that lack them).
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(mpBuffer);
+  const uint8_t keyFirst = static_cast<uint8_t>(key), beginFirst = static_cast<uint8_t>(mBeginMarker),
+                endFirst = static_cast<uint8_t>(mEndMarker);
+  const uint32_t wordEnd = mSize >= 4 ? mSize - 3 : 0;  // positions below it hold a whole word
   // Once wrapped the scan ends where it began; skips of four bytes may step
   // over that point, so the test is "reached or passed".
   while (!(wrapped && position >= start) && position <= mSize && mSize - position >= 4) {
@@ -215,7 +223,12 @@ bool cBinSerialiser::FindField(const char* name, bool objectSought) {
         position = CurrentStart();
       }
     } else {
+      const uint32_t stop = wrapped && start < wordEnd ? start : wordEnd;
       ++position;
+      while (position < stop && bytes[position] != keyFirst && bytes[position] != beginFirst &&
+             bytes[position] != endFirst) {
+        ++position;
+      }
     }
   }
   mCursor = position <= mSize ? position : mSize;

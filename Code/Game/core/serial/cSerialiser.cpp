@@ -65,23 +65,31 @@ uint32_t cSerialiser::StreamAlignment() const {
 
 void cSerialiser::Report(uint32_t severity, const char* format, ...) {
   if ((severity & mReportMask) != 0) return;
-  char message[kReportBytes];
-  va_list args;
-  va_start(args, format);
-  vstrnformat(message, sizeof message, format, args);
-  va_end(args);
-
+  // Without a log the text would go nowhere: a loader walking a damaged
+  // file reports at every field, so the formatting is skipped, not wasted.
   if (mpLog != nullptr) {
     const char* prefix = "";
     if (severity == kSeverityWarning) prefix = "Warning: ";
     if (severity == kSeverityUnusable || severity == kSeverityMissing || severity == kSeverityBadEnum) {
       prefix = "ERROR: ";
     }
-    const int bytes = strbytes(prefix) + strbytes(message) + 2;
-    if (mpLog->Bytes() + bytes <= kMaxLogBytes) {
-      mpLog->Append(prefix);
-      mpLog->Append(message);
-      mpLog->Append("\r\n");
+    // The line is made whole and appended once, and the log's length is kept
+    // here: a damaged file reports at nearly every field, and measuring the
+    // log for each piece made long logs slow.
+    constexpr int kPrefixBytes = 16;
+    char line[kPrefixBytes + kReportBytes + 2];
+    const int prefixBytes = strbytes(prefix);
+    std::memcpy(line, prefix, static_cast<size_t>(prefixBytes));
+    va_list args;
+    va_start(args, format);
+    const int messageBytes = vstrnformat(line + prefixBytes, kReportBytes, format, args);
+    va_end(args);
+    int bytes = prefixBytes + messageBytes;
+    line[bytes++] = '\r';
+    line[bytes++] = '\n';
+    line[bytes] = 0;
+    if (mLogBytes + bytes <= kMaxLogBytes) {
+      if (mpLog->Append(line)) mLogBytes += bytes;
     } else if (!mbLogFull) {
       mbLogFull = true;
       DebugPrintf("cSerialiser: the log of '%s' is full; further reports are only counted\n", GetFileName());
@@ -97,7 +105,7 @@ void cSerialiser::Report(uint32_t severity, const char* format, ...) {
 void cSerialiser::FlushLog() {
   if (mpLog == nullptr) return;
   const char* text = mpLog->Text();
-  const int end = mpLog->Bytes();
+  const int end = mLogBytes;
   int start = mLogFlushedBytes;
   while (start < end) {
     int stop = start;

@@ -219,6 +219,9 @@ class cSerialiser {
   bool ConvertObjectName(const char* name, cGenStringFixed<kObjectNameBytes>& converted);
   // The closing summary: "Finished ..." and the error count.
   void CloseSummary();
+  // Whether a report of that severity would reach the log: texts that only a
+  // report needs (node paths) are built only then.
+  bool LogsReport(uint32_t severity) const { return mpLog != nullptr && (severity & mReportMask) == 0; }
   // Writes the log's lines that are not yet out to the debug output.
   void FlushLog();
   // Dynamic creation, called by Open after the file version and by Close
@@ -244,6 +247,7 @@ class cSerialiser {
   uint32_t mReportMask = 0;
   cStream* mpStream;
   bool mbSaving = false;
+  int32_t mLogBytes = 0;  // the log's length, kept as it grows
   int32_t mLogFlushedBytes = 0;
   bool mbLogFull = false;
   // Pointer maps, on-demand map, saved-object map and class hierarchy; null

@@ -393,6 +393,7 @@ TEST_F(HostTest, WritesReachTheFileOnlyWhenClosedAfterEverySuccess) {
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(stream->Write("dropped", 7), 7);
   delete stream;
+  EXPECT_EQ(mHost.GetOpenCount(), 0);
   EXPECT_EQ(Slurp("Saves/slot.dat"), "a new slot of bytes");
   EXPECT_EQ(savefaults::FolderNames(mTop / "content" / "Saves"), std::set<std::string>{"slot.dat"});
 

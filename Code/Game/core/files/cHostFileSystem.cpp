@@ -9,24 +9,29 @@
 #include "core/files/PathUtils.h"
 #include "core/files/cSyncStream.h"
 
-namespace {
-
 // A host file opened by cHostFileSystem. A stream opened for writing writes
 // a replacement of its file, which takes the file's place only when the
 // stream is closed after every write succeeded.
 class cHostStream : public cSyncStream {
  public:
-  cHostStream(cFileSystem* fileSystem, const char* path, int32_t mode, int32_t persistent, Platform::FileHandle file)
-      : cSyncStream(fileSystem, path, mode, persistent), mFile(file) {}
+  cHostStream(cHostFileSystem* fileSystem, const char* path, int32_t mode, int32_t persistent,
+              Platform::FileHandle file)
+      : cSyncStream(fileSystem, path, mode, persistent), mpHost(fileSystem), mFile(file) {
+    ++mpHost->mOpenCount;
+  }
   // A stream dropped without Close lets its handle go; a replacement is
   // discarded with it, so the file keeps its old bytes.
   ~cHostStream() override {
     if (mFile) Platform::CloseFile(mFile);
+    --mpHost->mOpenCount;
   }
 
+  cHostFileSystem* mpHost;
   Platform::FileHandle mFile;
   int32_t mWriteError = kFileErrorNone;  // the first failed write's code
 };
+
+namespace {
 
 thread_local cGenString256 tPlatformPath;
 
@@ -221,7 +226,6 @@ cStream* cHostFileSystem::Open(const char* path, int32_t mode, int32_t persisten
     SetErrorCode(kFileErrorOutOfMemory);
     return nullptr;
   }
-  ++mOpenCount;
   SetErrorCode(kFileErrorNone);
   return stream;
 }
@@ -336,7 +340,6 @@ int32_t cHostFileSystem::Close(cStream* stream) {
   }
   const int32_t error = GetErrorCode();
   delete stream;
-  --mOpenCount;
   return error;
 }
 

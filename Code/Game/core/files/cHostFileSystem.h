@@ -68,6 +68,8 @@ class cHostFileSystem : public cFileSystem {
   static int32_t MapPlatformError(uint32_t platformError);
 
  private:
+  friend class cHostStream;  // counts itself in and out
+
   // root + path with "\" separators into the per-thread platform path; null
   // (error recorded) when the path is refused or does not fit. canonical
   // says whether path is first made canonical.

@@ -4,11 +4,13 @@
 // (openat and friends), so ".." never reaches the host, a name is matched
 // without regard to case in the folder it lives in, and nothing is built into
 // a shared buffer. Folders are opened without following links; a link is
-// followed only after the place it leads to has been checked to lie in the
-// drive (by the descriptor actually opened, so a link swapped in between
-// the check and the open gains nothing). Open files and searches live in fixed handle tables whose
+// followed only once the place it leads to is known to lie in the drive
+// (checked on the descriptor actually opened, so a link swapped in between
+// gains nothing). Open files and searches live in fixed handle tables whose
 // handles carry a generation, so a stale or made-up handle fails with
-// kErrorInvalidHandle instead of reaching another file.
+// kErrorInvalidHandle instead of reaching another file. A replacement is a
+// new file beside its target, under a name with a ':' (no console path can
+// name it), renamed over the target when committed.
 #include "Platform/Files.h"
 
 #include <algorithm>

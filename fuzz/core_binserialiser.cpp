@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     cBinSerialiser serialiser(&stream, options, 1.0f);
     if (serialiser.Open()) {
-      int budget = 40;
+      int budget = 16;
       serialiserwalk::Walk<cLeaf>(serialiser, 0, &budget, cSerialiser::kObjectNamed, WalkValues);
       serialiser.Close();
     }

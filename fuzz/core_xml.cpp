@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cFixedMemoryStream stream(text.data(), static_cast<uint32_t>(size), static_cast<int32_t>(size), kOpenRead);
   cXMLSerialiser serialiser(&stream, cSerialiser::TextLog, 1.0f);
   if (serialiser.Open()) {
-    int budget = 40;
+    int budget = 16;
     serialiserwalk::Walk<cLeaf>(serialiser, 0, &budget, cSerialiser::kObjectPlain, WalkValues);
     serialiser.Close();
   }

@@ -66,7 +66,9 @@ inline int ExpectSaveNeverLosesTheOldFile(const std::filesystem::path& file, con
       EXPECT_TRUE(reported);
       break;
     }
-    if (options.reportsWriteFailure) EXPECT_FALSE(reported);
+    if (options.reportsWriteFailure) {
+      EXPECT_FALSE(reported);
+    }
     expectUnchanged("write " + std::to_string(writes));
     if (writes > 100000) {
       ADD_FAILURE() << "the save never got through";
@@ -82,7 +84,9 @@ inline int ExpectSaveNeverLosesTheOldFile(const std::filesystem::path& file, con
   Platform::SetDriveFreeSpace('D', static_cast<int64_t>(newBytes.size() / 2));
   const bool fullReported = save();
   Platform::ClearFileFaults();
-  if (options.reportsWriteFailure) EXPECT_FALSE(fullReported);
+  if (options.reportsWriteFailure) {
+    EXPECT_FALSE(fullReported);
+  }
   expectUnchanged("a full drive");
 
   const Platform::FileOp commitOps[] = {Platform::FileOp::Flush, Platform::FileOp::Close, Platform::FileOp::Rename};
@@ -90,7 +94,9 @@ inline int ExpectSaveNeverLosesTheOldFile(const std::filesystem::path& file, con
     Platform::FailFileOps(op, Platform::kErrorWriteFault);
     const bool reported = save();
     Platform::ClearFileFaults();
-    if (options.reportsWriteFailure && options.reportsCommitFailure) EXPECT_FALSE(reported);
+    if (options.reportsWriteFailure && options.reportsCommitFailure) {
+      EXPECT_FALSE(reported);
+    }
     expectUnchanged("commit step " + std::to_string(static_cast<int>(op)));
   }
 

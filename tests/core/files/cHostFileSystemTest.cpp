@@ -443,7 +443,9 @@ TEST_F(HostTest, SerialiserSavesNeverLoseTheLastGoodFile) {
           const bool ok = saveFields(saver);
           return saver.CloseStream() == kFileErrorNone && ok;
         });
-    if (!form.xml) EXPECT_GT(writes, 5);  // the binary form writes value by value
+    if (!form.xml) {
+      EXPECT_GT(writes, 5);  // the binary form writes value by value
+    }
   }
   EXPECT_EQ(Slurp("Data/Record.xml"),
             "<Root FileVersion=\"1.0000000\">\n  <Record Laps=\"3\" Best=\"61.500000\" Level=\"Cancun\" />\n</Root>\n");

@@ -49,7 +49,18 @@ int32_t cSerialiser::CloseStream() {
 
 const char* cSerialiser::GetFileName() const { return mpStream != nullptr ? mpStream->GetPath() : ""; }
 
-const char* cSerialiser::GetLogText() const { return mpLog != nullptr ? mpLog->Text() : nullptr; }
+const char* cSerialiser::GetLogText() const {
+  if (mpLog == nullptr) return nullptr;
+  SyncLog();
+  return mpLog->Text();
+}
+
+void cSerialiser::SyncLog() const {
+  if (mpLog == nullptr || mPendingLogBytes == 0) return;
+  mPendingLog[mPendingLogBytes] = 0;
+  if (mpLog->Append(mPendingLog)) mLogBytes += mPendingLogBytes;
+  mPendingLogBytes = 0;
+}
 
 void cSerialiser::SwitchToSaving() {
   if (mpStream != nullptr) mpStream->Seek(0, kSeekFromStart);
@@ -73,10 +84,9 @@ void cSerialiser::Report(uint32_t severity, const char* format, ...) {
     if (severity == kSeverityUnusable || severity == kSeverityMissing || severity == kSeverityBadEnum) {
       prefix = "ERROR: ";
     }
-    // The line is made whole and appended once, and the log's length is kept
-    // here: a damaged file reports at nearly every field, and measuring the
-    // log for each piece made long logs slow.
+    // The line is made whole and waits with others to join the log.
     constexpr int kPrefixBytes = 16;
+    static_assert(kPrefixBytes + kReportBytes + 2 < kPendingLogBytes);
     char line[kPrefixBytes + kReportBytes + 2];
     const int prefixBytes = strbytes(prefix);
     std::memcpy(line, prefix, static_cast<size_t>(prefixBytes));
@@ -88,8 +98,10 @@ void cSerialiser::Report(uint32_t severity, const char* format, ...) {
     line[bytes++] = '\r';
     line[bytes++] = '\n';
     line[bytes] = 0;
-    if (mLogBytes + bytes <= kMaxLogBytes) {
-      if (mpLog->Append(line)) mLogBytes += bytes;
+    if (mLogBytes + mPendingLogBytes + bytes <= kMaxLogBytes) {
+      if (mPendingLogBytes + bytes >= kPendingLogBytes) SyncLog();
+      std::memcpy(mPendingLog + mPendingLogBytes, line, static_cast<size_t>(bytes));
+      mPendingLogBytes += bytes;
     } else if (!mbLogFull) {
       mbLogFull = true;
       DebugPrintf("cSerialiser: the log of '%s' is full; further reports are only counted\n", GetFileName());
@@ -104,12 +116,15 @@ void cSerialiser::Report(uint32_t severity, const char* format, ...) {
 
 void cSerialiser::FlushLog() {
   if (mpLog == nullptr) return;
+  SyncLog();
   const char* text = mpLog->Text();
   const int end = mLogBytes;
   int start = mLogFlushedBytes;
   while (start < end) {
-    int stop = start;
-    while (stop < end && text[stop] != '\r' && text[stop] != '\n') ++stop;
+    // The log holds no zero byte before its end, so the C library finds the
+    // line ends.
+    int stop = start + static_cast<int>(std::strcspn(text + start, "\r\n"));
+    if (stop > end) stop = end;
     if (stop > start) {
       // One line at a time, copied out: the formatter would walk the whole
       // rest of the log for a precision.
@@ -119,8 +134,8 @@ void cSerialiser::FlushLog() {
       line[bytes] = 0;
       DebugPrintf("%s\n", line);
     }
-    while (stop < end && (text[stop] == '\r' || text[stop] == '\n')) ++stop;
-    start = stop;
+    stop += static_cast<int>(std::strspn(text + stop, "\r\n"));
+    start = stop < end ? stop : end;
   }
   mLogFlushedBytes = end;
 }

@@ -94,6 +94,8 @@ class cSerialiser {
   static constexpr int kLogStartBytes = 2048;
   // The log stops growing here (reports are still counted).
   static constexpr int kMaxLogBytes = 1 << 20;
+  // Report lines wait in a buffer of this size and join the log in batches.
+  static constexpr int kPendingLogBytes = 4096;
   // The limits the float composites pass: the largest finite f32 magnitude.
   static constexpr float kFloatLimit = 3.4028235e38f;
 
@@ -224,6 +226,8 @@ class cSerialiser {
   bool LogsReport(uint32_t severity) const { return mpLog != nullptr && (severity & mReportMask) == 0; }
   // Writes the log's lines that are not yet out to the debug output.
   void FlushLog();
+  // Appends the waiting report lines to the log.
+  void SyncLog() const;
   // Dynamic creation, called by Open after the file version and by Close
   // before the root object is left: loading reads the class hierarchy and
   // the list "DO_NOT_CHANGE" and creates (or notes) the objects; saving
@@ -247,7 +251,12 @@ class cSerialiser {
   uint32_t mReportMask = 0;
   cStream* mpStream;
   bool mbSaving = false;
-  int32_t mLogBytes = 0;  // the log's length, kept as it grows
+  // Appending to the log measures all of it, so report lines are collected
+  // here and appended in batches (SyncLog): a damaged file reports at nearly
+  // every field, and one append per line made long logs slow.
+  mutable char mPendingLog[kPendingLogBytes];
+  mutable int32_t mPendingLogBytes = 0;
+  mutable int32_t mLogBytes = 0;  // the log's length, kept as it grows
   int32_t mLogFlushedBytes = 0;
   bool mbLogFull = false;
   // Pointer maps, on-demand map, saved-object map and class hierarchy; null

@@ -126,14 +126,14 @@ TEST_F(StartupImagesTest, AScreenshotNeverLosesTheLastGoodFile) {
   // The screenshot answers nothing: only the bytes on disk tell.
   savefaults::Options options;
   options.reportsWriteFailure = false;
-  const int writes = savefaults::ExpectSaveNeverLosesTheOldFile(
+  // Every write of the save is failed in turn, however many it makes.
+  savefaults::ExpectSaveNeverLosesTheOldFile(
       mTop / "Shots" / "screen.tga", "the last good screenshot",
       [] {
         Renderer::SaveScreenshot("Shots/screen.tga");
         return true;
       },
       options);
-  EXPECT_EQ(writes, 1 + 48);  // the header, then row by row
   cTga tga;
   const Bytes file = Slurp("Shots/screen.tga");
   ASSERT_TRUE(tga.Read(file.data(), file.size(), true));

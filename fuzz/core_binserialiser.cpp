@@ -46,11 +46,11 @@ IMPLEMENT_DYNCREATE(cLeaf, cSerialiseObject)
 
 namespace {
 
-// Each object reads half of the names, the objects of one file taking turns,
+// Each object reads two of the names, the objects of one file taking turns,
 // so that a file of many objects is not scanned for every name in each:
 // keyed lookups scan the whole object, and those scans were most of the time.
 int gNameTurn = 0;
-constexpr int kNamesPerObject = 3;
+constexpr int kNamesPerObject = 2;
 
 void WalkValues(cBinSerialiser& s) {
   constexpr int kNameCount = static_cast<int>(sizeof kNames / sizeof kNames[0]);

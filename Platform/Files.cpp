@@ -3,14 +3,20 @@
 // A path is walked one name at a time from the drive folder's descriptor
 // (openat and friends), so ".." never reaches the host, a name is matched
 // without regard to case in the folder it lives in, and nothing is built into
-// a shared buffer. Open files and searches live in fixed handle tables whose
+// a shared buffer. Folders are opened without following links; a link is
+// followed only once the place it leads to is known to lie in the drive
+// (checked on the descriptor actually opened, so a link swapped in between
+// gains nothing). Open files and searches live in fixed handle tables whose
 // handles carry a generation, so a stale or made-up handle fails with
-// kErrorInvalidHandle instead of reaching another file.
+// kErrorInvalidHandle instead of reaching another file. A replacement is a
+// new file beside its target, under a name with a ':' (no console path can
+// name it), renamed over the target when committed.
 #include "Platform/Files.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -249,6 +255,9 @@ FaultState& Faults() {
   return state;
 }
 
+// The drive of the debug log: no space limit applies to it.
+constexpr char kHostDrive = 'H';
+
 int DriveIndex(char drive) { return drive == 'U' ? 1 : 0; }
 
 // True (with the error recorded) when an injected fault takes this call.
@@ -268,7 +277,7 @@ bool TakeFault(FileOp op) {
 }
 
 bool DriveIsFull(char drive) {
-  if (!gFaultsArmed.load(std::memory_order_acquire)) return false;
+  if (!gFaultsArmed.load(std::memory_order_acquire) || drive == kHostDrive) return false;
   FaultState& f = Faults();
   std::lock_guard<std::mutex> guard(f.lock);
   return f.freeSpace[DriveIndex(drive)] == 0;
@@ -285,7 +294,7 @@ uint32_t AllowedWrite(char drive, uint32_t bytes, bool* full) {
     bytes = std::min(bytes, f.shortBytes);
   }
   int64_t& space = f.freeSpace[DriveIndex(drive)];
-  if (space >= 0) {
+  if (space >= 0 && drive != kHostDrive) {
     if (static_cast<int64_t>(bytes) > space) {
       bytes = static_cast<uint32_t>(space);
       *full = true;
@@ -366,14 +375,25 @@ void CopyName(std::string_view name, char (&out)[kMaxNameBytes + 1]) {
 int OpenDirectoryAt(int parent, const char* name) { return openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
 // Finds `name` in the folder: exactly, else without regard to case (the first
-// such name in byte order). found receives the name as it is on the host.
+// such name in byte order). found receives the name as it is on the host,
+// info what it leads to, isLink whether the entry itself is a symbolic link.
 // Returns 0, ENOENT, or another host error.
-int FindName(int folder, const char* name, char (&found)[kMaxNameBytes + 1], struct stat* info) {
-  if (fstatat(folder, name, info, 0) == 0) {
-    CopyName(name, found);
-    return 0;
+int FindName(int folder, const char* name, char (&found)[kMaxNameBytes + 1], struct stat* info, bool* isLink) {
+  *isLink = false;
+  if (fstatat(folder, name, info, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISLNK(info->st_mode)) {
+      CopyName(name, found);
+      return 0;
+    }
+    if (fstatat(folder, name, info, 0) == 0) {
+      *isLink = true;
+      CopyName(name, found);
+      return 0;
+    }
+    if (errno != ENOENT) return errno;  // a dangling link is no entry
+  } else if (errno != ENOENT) {
+    return errno;
   }
-  if (errno != ENOENT) return errno;
   // A fresh descriptor: listing through the caller's would share its offset.
   int listFd = OpenDirectoryAt(folder, ".");
   if (listFd < 0) return errno;
@@ -394,15 +414,57 @@ int FindName(int folder, const char* name, char (&found)[kMaxNameBytes + 1], str
   }
   closedir(dir);
   if (!any) return ENOENT;
+  if (fstatat(folder, found, info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!S_ISLNK(info->st_mode)) return 0;
+  *isLink = true;
   return fstatat(folder, found, info, 0) == 0 ? 0 : errno;
+}
+
+// ---- Links -----------------------------------------------------------------
+
+// Where an open descriptor really is, from the kernel's own record of it.
+bool HostPathOf(int fd, char (&out)[PATH_MAX]) {
+  char link[32];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t length = readlink(link, out, sizeof out - 1);
+  if (length <= 0 || length >= static_cast<ssize_t>(sizeof out - 1)) return false;
+  out[length] = 0;
+  return true;
+}
+
+// Whether the open descriptor is the drive's folder or lies below it. When
+// that cannot be told, it is not.
+bool IsInDrive(const Folder& drive, int fd) {
+  char where[PATH_MAX];
+  if (!HostPathOf(fd, where)) return false;
+  const std::string& root = drive.path;
+  if (root == "/") return true;
+  return strncmp(where, root.c_str(), root.size()) == 0 && (where[root.size()] == 0 || where[root.size()] == '/');
+}
+
+// The host error that stands for a link leading out of the drive.
+constexpr int kLeadsOutside = EXDEV;
+
+// Opens the folder `name` of `parent`. A link is followed only when the
+// folder it leads to lies in the drive (else -1 with errno kLeadsOutside).
+int OpenFolderInDrive(const Folder& drive, int parent, const char* name) {
+  int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd >= 0 || (errno != ELOOP && errno != ENOTDIR)) return fd;
+  fd = OpenDirectoryAt(parent, name);
+  if (fd < 0 || IsInDrive(drive, fd)) return fd;
+  close(fd);
+  errno = kLeadsOutside;
+  return -1;
 }
 
 // Where a path leads: the folder that holds its last name, and that name.
 struct Target {
   char drive = 'D';
+  FolderRef folder;     // the drive's folder
   int parent = -1;      // owned descriptor of the folder holding the last name
   bool isRoot = false;  // the path names the drive folder itself
   bool exists = false;
+  bool isLink = false;  // the last name is a link (that leads inside the drive)
   struct stat info {};
   char given[kMaxNameBytes + 1] = {};  // last name as the caller wrote it
   char name[kMaxNameBytes + 1] = {};   // as on the host when it exists, else as given
@@ -415,25 +477,38 @@ struct Target {
   }
 };
 
+// Whether the link `name` of `parent` leads into the drive. A link that
+// leads nowhere (dangling) does not lead out either.
+bool LinkStaysInDrive(const Folder& drive, int parent, const char* name) {
+  int fd = openat(parent, name, O_PATH | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  bool inside = IsInDrive(drive, fd);
+  close(fd);
+  return inside;
+}
+
 uint32_t Resolve(const char* path, bool wildcardsInLast, Target& t) {
   ParsedPath parsed;
   if (uint32_t error = ParsePath(path, wildcardsInLast, parsed)) return error;
   t.drive = parsed.drive;
-  FolderRef drive = parsed.drive == 'U' ? UserDrive() : ContentFolder();
-  if (!drive) return kErrorInvalidDrive;
-  t.parent = OpenDirectoryAt(drive->fd, ".");
+  t.folder = parsed.drive == 'U' ? UserDrive() : ContentFolder();
+  if (!t.folder) return kErrorInvalidDrive;
+  const Folder& drive = *t.folder;
+  t.parent = OpenDirectoryAt(drive.fd, ".");
   if (t.parent < 0) return ConsoleErrorFromHost(errno, false);
 
   char name[kMaxNameBytes + 1];
   char found[kMaxNameBytes + 1];
   struct stat info;
+  bool isLink = false;
   for (int i = 0; i + 1 < parsed.count; ++i) {
     CopyName(parsed.names[i], name);
-    int error = FindName(t.parent, name, found, &info);
+    int error = FindName(t.parent, name, found, &info, &isLink);
     if (error == 0 && !S_ISDIR(info.st_mode)) error = ENOTDIR;
     if (error == ENOENT || error == ENOTDIR || error == ELOOP) return kErrorPathNotFound;
     if (error != 0) return ConsoleErrorFromHost(error, false);
-    int next = OpenDirectoryAt(t.parent, found);
+    int next = OpenFolderInDrive(drive, t.parent, found);
+    if (next < 0 && errno == kLeadsOutside) return Refuse(path, kErrorAccessDenied, "a link leads out of the drive");
     if (next < 0) return errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : ConsoleErrorFromHost(errno, false);
     close(t.parent);
     t.parent = next;
@@ -449,14 +524,46 @@ uint32_t Resolve(const char* path, bool wildcardsInLast, Target& t) {
   CopyName(parsed.names[parsed.count - 1], t.given);
   memcpy(t.name, t.given, sizeof t.name);
   if (wildcardsInLast && strpbrk(t.given, "*?")) return kErrorSuccess;
-  int error = FindName(t.parent, t.given, found, &t.info);
+  int error = FindName(t.parent, t.given, found, &t.info, &t.isLink);
   if (error == 0) {
+    if (t.isLink && !LinkStaysInDrive(drive, t.parent, found)) {
+      return Refuse(path, kErrorAccessDenied, "a link leads out of the drive");
+    }
     t.exists = true;
     memcpy(t.name, found, sizeof t.name);
   } else if (error != ENOENT) {
     return error == ELOOP ? kErrorPathNotFound : ConsoleErrorFromHost(error, false);
   }
   return kErrorSuccess;
+}
+
+// Makes an open target that is a link (leading inside the drive) the file
+// the link leads to: its folder and its name there, so that the open needs
+// to follow no link.
+uint32_t FollowFinalLink(Target& t) {
+  if (!t.exists || !t.isLink) return kErrorSuccess;
+  int fd = openat(t.parent, t.name, O_PATH | O_CLOEXEC);
+  if (fd < 0) return ConsoleErrorFromHost(errno, false);
+  char where[PATH_MAX];
+  bool known = HostPathOf(fd, where) && IsInDrive(*t.folder, fd);
+  close(fd);
+  if (!known) return kErrorAccessDenied;
+  char* slash = strrchr(where, '/');
+  if (!slash || slash[1] == 0) return kErrorAccessDenied;  // the drive folder itself, or the host's root
+  if (strlen(slash + 1) > kMaxNameBytes) return kErrorFilenameTooLong;
+  CopyName(slash + 1, t.name);
+  *slash = 0;
+  int folder = open(where[0] ? where : "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return ConsoleErrorFromHost(errno, false);
+  if (!IsInDrive(*t.folder, folder)) {
+    close(folder);
+    return kErrorAccessDenied;
+  }
+  close(t.parent);
+  t.parent = folder;
+  t.isLink = false;
+  if (fstatat(t.parent, t.name, &t.info, AT_SYMLINK_NOFOLLOW) != 0) return ConsoleErrorFromHost(errno, false);
+  return S_ISLNK(t.info.st_mode) ? kErrorAccessDenied : kErrorSuccess;
 }
 
 bool IsWritableAt(int parent, const char* name) { return faccessat(parent, name, W_OK, 0) == 0; }
@@ -478,12 +585,21 @@ static_assert(kMaxOpenFiles <= static_cast<int>(kIndexMask) && kMaxOpenFinds <= 
 
 uint32_t NextGeneration(uint32_t generation) { return generation + 1 < kGenerationLimit ? generation + 1 : 1; }
 
+// Room for a replacement's host name: the file's name, the marker and the
+// slot number.
+constexpr size_t kReplacementNameBytes = kMaxNameBytes + 16;
+
 struct FileSlot {
   uint32_t generation = 1;
   bool used = false;
   int fd = -1;
   uint32_t access = 0;
   char drive = 'D';
+  // A replacement: the folder it lives in (owned), its own name and the name
+  // of the file it replaces.
+  int folder = -1;
+  char newName[kReplacementNameBytes] = {};
+  char oldName[kMaxNameBytes + 1] = {};
 };
 
 struct FileTable {
@@ -501,6 +617,75 @@ struct OpenFileInfo {
   uint32_t access = 0;
   char drive = 'D';
 };
+
+// A free slot, marked used (with no descriptor yet), or -1 with
+// kErrorTooManyOpenFiles.
+int ReserveFile() {
+  FileTable& table = Files();
+  std::lock_guard<std::mutex> guard(table.lock);
+  for (int i = 0; i < kMaxOpenFiles; ++i) {
+    if (table.slots[i].used) continue;
+    table.slots[i].used = true;
+    return i;
+  }
+  Fail(kErrorTooManyOpenFiles);
+  return -1;
+}
+
+void ReleaseReserved(int index) {
+  FileTable& table = Files();
+  std::lock_guard<std::mutex> guard(table.lock);
+  table.slots[index].used = false;
+}
+
+// Fills a reserved slot; it takes over the descriptor (and a replacement's
+// folder). The generation in the handle tells the slot's uses apart.
+FileHandle FillFile(int index, const FileSlot& opened) {
+  FileTable& table = Files();
+  std::lock_guard<std::mutex> guard(table.lock);
+  FileSlot& slot = table.slots[index];
+  const uint32_t generation = slot.generation;
+  slot = opened;
+  slot.generation = generation;
+  slot.used = true;
+  return FileHandle{(generation << kIndexBits) | static_cast<uint32_t>(index + 1)};
+}
+
+// Puts an open descriptor into a free slot, or closes it when the table is
+// full.
+FileHandle AddFile(const FileSlot& opened) {
+  int index = ReserveFile();
+  if (index < 0) {
+    close(opened.fd);
+    return {};
+  }
+  return FillFile(index, opened);
+}
+
+// Takes the slot of a handle out of the table (its contents into out). With
+// replacementsOnly a plain file is refused and stays open.
+bool TakeFile(FileHandle file, FileSlot* out, bool replacementsOnly) {
+  uint32_t index = (file.value & kIndexMask) - 1;
+  if (file.value == 0 || index >= static_cast<uint32_t>(kMaxOpenFiles)) return Fail(kErrorInvalidHandle);
+  FileTable& table = Files();
+  std::lock_guard<std::mutex> guard(table.lock);
+  FileSlot& slot = table.slots[index];
+  if (!slot.used || slot.generation != file.value >> kIndexBits) return Fail(kErrorInvalidHandle);
+  if (replacementsOnly && slot.folder < 0) return Fail(kErrorInvalidParameter);
+  *out = slot;
+  const uint32_t generation = NextGeneration(slot.generation);
+  slot = FileSlot{};
+  slot.generation = generation;
+  return true;
+}
+
+// Removes a replacement's new file and lets go of its folder.
+void DiscardReplacement(FileSlot& slot) {
+  if (slot.folder < 0) return;
+  unlinkat(slot.folder, slot.newName, 0);
+  close(slot.folder);
+  slot.folder = -1;
+}
 
 bool LookUp(FileHandle file, OpenFileInfo* out) {
   uint32_t index = (file.value & kIndexMask) - 1;
@@ -644,7 +829,9 @@ FileHandle OpenFile(const char* path, uint32_t access, uint32_t creation) {
     return {};
   }
   Target t;
-  if (uint32_t error = Resolve(path, false, t)) {
+  uint32_t error = Resolve(path, false, t);
+  if (!error) error = FollowFinalLink(t);
+  if (error) {
     Fail(error);
     return {};
   }
@@ -652,7 +839,9 @@ FileHandle OpenFile(const char* path, uint32_t access, uint32_t creation) {
     Fail(kErrorAccessDenied);
     return {};
   }
-  int flags = O_CLOEXEC | O_NONBLOCK;  // never block on a special file that slips in
+  // Never block on a special file that slips in; never follow a link put in
+  // place since the path was resolved.
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
   const char* name = t.name;
   bool truncate = t.exists && (creation == kCreateAlways || creation == kTruncateExisting);
   if (t.exists) {
@@ -690,20 +879,199 @@ FileHandle OpenFile(const char* path, uint32_t access, uint32_t creation) {
     Fail(kErrorAccessDenied);
     return {};
   }
+  FileSlot opened;
+  opened.fd = fd;
+  opened.access = access;
+  opened.drive = t.drive;
+  return AddFile(opened);
+}
+
+namespace {
+
+// Copies the whole of one open file into another, from the start.
+bool CopyContents(int from, int to) {
+  char buffer[64 * 1024];
+  for (;;) {
+    ssize_t n = read(from, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FailHost(false);
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t m = write(to, buffer + done, static_cast<size_t>(n - done));
+      if (m < 0 && errno == EINTR) continue;
+      if (m < 0) return FailHost(true);
+      done += m;
+    }
+  }
+  if (lseek(to, 0, SEEK_SET) < 0) return FailHost(false);
+  return true;
+}
+
+}  // namespace
+
+FileHandle OpenReplacement(const char* path, uint32_t access, bool keepContents) {
+  if (TakeFault(FileOp::Open)) return {};
+  const uint32_t readWrite = kAccessRead | kAccessWrite;
+  if (!(access & kAccessWrite) || (access & ~readWrite) != 0) {
+    Fail(kErrorInvalidParameter);
+    return {};
+  }
+  Target t;
+  uint32_t error = Resolve(path, false, t);
+  if (!error) error = FollowFinalLink(t);
+  if (error) {
+    Fail(error);
+    return {};
+  }
+  if (t.isRoot || (t.exists && (!S_ISREG(t.info.st_mode) || !IsWritableAt(t.parent, t.name)))) {
+    Fail(kErrorAccessDenied);
+    return {};
+  }
+  if (DriveIsFull(t.drive)) {
+    Fail(kErrorDiskFull);
+    return {};
+  }
+  const int index = ReserveFile();
+  if (index < 0) return {};
+  FileSlot opened;
+  opened.access = access;
+  opened.drive = t.drive;
+  memcpy(opened.oldName, t.exists ? t.name : t.given, sizeof opened.oldName);
+  // The ':' keeps the name out of every console path and listing. The slot
+  // number keeps two replacements of one file apart; a new file of the same
+  // name can only be one that a crash left behind, and is cleared first.
+  snprintf(opened.newName, sizeof opened.newName, "%s:new%d", opened.oldName, index);
+  unlinkat(t.parent, opened.newName, 0);
+  const mode_t mode = t.exists ? (t.info.st_mode & 0777) : 0666;
+  int fd = openat(t.parent, opened.newName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+  if (fd < 0) {
+    FailHost(true);
+    ReleaseReserved(index);
+    return {};
+  }
+  if (t.exists) fchmod(fd, mode);  // the creation mask may have taken bits away
+  if (keepContents && t.exists) {
+    int old = openat(t.parent, t.name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    bool copied = old >= 0 ? CopyContents(old, fd) : FailHost(false);
+    if (old >= 0) close(old);
+    if (!copied) {
+      const uint32_t copyError = LastFileError();
+      close(fd);
+      unlinkat(t.parent, opened.newName, 0);
+      ReleaseReserved(index);
+      Fail(copyError);
+      return {};
+    }
+  }
+  opened.fd = fd;
+  opened.folder = t.parent;
+  t.parent = -1;  // the slot owns the folder now
+  return FillFile(index, opened);
+}
+
+bool CommitFile(FileHandle file) {
+  FileSlot slot;
+  if (!TakeFile(file, &slot, true)) return false;
+  // The error of the first step that fails is the one reported.
+  bool ok = !TakeFault(FileOp::Flush);
+  if (ok && fdatasync(slot.fd) != 0) ok = FailHost(true);
+  const bool closeFault = TakeFault(FileOp::Close);
+  if (close(slot.fd) != 0 && ok) ok = FailHost(true);
+  if (closeFault) ok = false;
+  if (ok && TakeFault(FileOp::Rename)) ok = false;
+  if (ok && renameat(slot.folder, slot.newName, slot.folder, slot.oldName) != 0) ok = FailHost(true);
+  if (!ok) {
+    const uint32_t error = LastFileError();
+    DiscardReplacement(slot);
+    return Fail(error);
+  }
+  fsync(slot.folder);  // makes the rename itself durable; the old or the new file is there either way
+  close(slot.folder);
+  return true;
+}
+
+bool IsReplacement(FileHandle file) {
+  uint32_t index = (file.value & kIndexMask) - 1;
+  if (file.value == 0 || index >= static_cast<uint32_t>(kMaxOpenFiles)) return false;
   FileTable& table = Files();
   std::lock_guard<std::mutex> guard(table.lock);
-  for (int i = 0; i < kMaxOpenFiles; ++i) {
-    FileSlot& slot = table.slots[i];
-    if (slot.used) continue;
-    slot.used = true;
-    slot.fd = fd;
-    slot.access = access;
-    slot.drive = t.drive;
-    return FileHandle{(slot.generation << kIndexBits) | static_cast<uint32_t>(i + 1)};
+  const FileSlot& slot = table.slots[index];
+  return slot.used && slot.generation == file.value >> kIndexBits && slot.folder >= 0;
+}
+
+FileHandle OpenHostReplacement(const char* hostPath) {
+  if (TakeFault(FileOp::Open)) return {};
+  if (!hostPath || !*hostPath) {
+    Fail(kErrorInvalidParameter);
+    return {};
   }
-  close(fd);
-  Fail(kErrorTooManyOpenFiles);
-  return {};
+  const char* slash = strrchr(hostPath, '/');
+  const char* name = slash ? slash + 1 : hostPath;
+  const size_t nameBytes = strlen(name);
+  if (nameBytes == 0 || nameBytes > kMaxNameBytes || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) {
+    Fail(kErrorInvalidName);
+    return {};
+  }
+  std::string folderPath = slash ? std::string(hostPath, size_t(slash - hostPath)) : std::string(".");
+  if (folderPath.empty()) folderPath = "/";
+  int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) {
+    FailHost(true);
+    return {};
+  }
+  struct stat info;
+  const bool exists = fstatat(folder, name, &info, 0) == 0;
+  if (exists && !S_ISREG(info.st_mode)) {
+    close(folder);
+    Fail(kErrorAccessDenied);
+    return {};
+  }
+  const int index = ReserveFile();
+  if (index < 0) {
+    close(folder);
+    return {};
+  }
+  FileSlot opened;
+  opened.access = kAccessWrite;
+  opened.drive = kHostDrive;
+  memcpy(opened.oldName, name, nameBytes + 1);
+  snprintf(opened.newName, sizeof opened.newName, "%s:new%d", opened.oldName, index);
+  unlinkat(folder, opened.newName, 0);
+  const mode_t mode = exists ? (info.st_mode & 0777) : 0666;
+  int fd = openat(folder, opened.newName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+  if (fd < 0) {
+    FailHost(true);
+    close(folder);
+    ReleaseReserved(index);
+    return {};
+  }
+  opened.fd = fd;
+  opened.folder = folder;
+  return FillFile(index, opened);
+}
+
+FileHandle OpenHostLogFile(const char* hostPath) {
+  if (TakeFault(FileOp::Open)) return {};
+  if (!hostPath || !*hostPath) {
+    Fail(kErrorInvalidParameter);
+    return {};
+  }
+  int fd = open(hostPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    FailHost(true);
+    return {};
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    Fail(kErrorAccessDenied);
+    return {};
+  }
+  FileSlot opened;
+  opened.fd = fd;
+  opened.access = kAccessWrite;
+  opened.drive = kHostDrive;
+  return AddFile(opened);
 }
 
 namespace {
@@ -817,23 +1185,13 @@ bool FlushFile(FileHandle file) {
 }
 
 bool CloseFile(FileHandle file) {
-  int fd = -1;
-  {
-    uint32_t index = (file.value & kIndexMask) - 1;
-    if (file.value == 0 || index >= static_cast<uint32_t>(kMaxOpenFiles)) return Fail(kErrorInvalidHandle);
-    FileTable& table = Files();
-    std::lock_guard<std::mutex> guard(table.lock);
-    FileSlot& slot = table.slots[index];
-    if (!slot.used || slot.generation != file.value >> kIndexBits) return Fail(kErrorInvalidHandle);
-    fd = slot.fd;
-    slot.used = false;
-    slot.fd = -1;
-    slot.generation = NextGeneration(slot.generation);
-  }
+  FileSlot slot;
+  if (!TakeFile(file, &slot, false)) return false;
   bool faulted = TakeFault(FileOp::Close);
   // close() releases the descriptor even when it reports an error; never retry.
-  if (close(fd) != 0 && !faulted) return FailHost(true);
-  return !faulted;
+  bool ok = close(slot.fd) == 0 || faulted || FailHost(true);
+  DiscardReplacement(slot);
+  return ok && !faulted;
 }
 
 // ---- Folders and names -----------------------------------------------------
@@ -895,6 +1253,11 @@ FindHandle FindFirst(const char* pattern, FindData* out) {
       if (!IsConsoleName(entry->d_name) || !MatchesPattern(t.given, entry->d_name)) continue;
       struct stat info;
       if (fstatat(t.parent, entry->d_name, &info, 0) != 0) continue;  // gone, or a dangling link
+      if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+        struct stat own;
+        if (fstatat(t.parent, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISLNK(own.st_mode) && !LinkStaysInDrive(*t.folder, t.parent, entry->d_name)) continue;
+      }
       if (entries.size() == static_cast<size_t>(kMaxFolderEntries)) {
         overflow = true;
         break;

@@ -16,8 +16,10 @@
 // - Nothing escapes a drive's folder: a ".." name (kErrorInvalidName), a
 //   path that starts with a separator but has no drive, i.e. a host path
 //   (kErrorBadPathname), and any other drive letter (kErrorInvalidDrive) are
-//   refused. Symbolic links inside the folders are followed: they are the
-//   folder owner's doing, not the path's.
+//   refused. Symbolic links inside the folders are followed while they lead
+//   to the drive's folder or below it; a path through a link that leads
+//   anywhere else is refused (kErrorAccessDenied), for reading, writing and
+//   every other call, and wildcard listings leave such links out.
 // - A path longer than kMaxPathBytes or a name longer than kMaxNameBytes is
 //   refused (kErrorFilenameTooLong), never cut. Control characters and
 //   < > : " | ? * inside names are refused (kErrorInvalidName); FindFirst
@@ -159,8 +161,54 @@ bool SeekFile(FileHandle file, int64_t offset, uint32_t origin, int64_t* newPosi
 bool FileSize(FileHandle file, uint64_t* size);
 // Makes the written bytes durable.
 bool FlushFile(FileHandle file);
-// Releases the handle, also when the close reports an error.
+// Releases the handle, also when the close reports an error. Closing a
+// replacement (below) discards it.
 bool CloseFile(FileHandle file);
+
+// ---- Replacing a file whole ------------------------------------------------
+//
+// A save never truncates the file it replaces: it writes a new file beside
+// it and renames that over the old one in one step once every byte is on the
+// disk, so a failed write, a full drive, a crash or a dropped handle leave
+// the last good file as it was.
+
+// Opens a replacement of the file at path: a new file in the same folder,
+// under a host name that no console path can name (listings never show it),
+// that takes the file's place when CommitFile succeeds. access as OpenFile
+// and must include kAccessWrite. With keepContents the new file starts as a
+// copy of the old one (empty when there is none), for read-and-write opens.
+// The folder must exist; a folder, the drive folder itself or a file that
+// may not be written (kErrorAccessDenied) cannot be replaced. A link that
+// leads inside the drive is followed: its target is replaced.
+FileHandle OpenReplacement(const char* path, uint32_t access, bool keepContents);
+// Makes a replacement's bytes durable, closes it and renames it over its
+// file in one step. When the flush, the close or the rename fails (an
+// injected Flush, Close or Rename fault included) the file keeps its old
+// bytes, the new file is removed and false is returned with the error. The
+// handle is released in every case; the handle of a plain OpenFile is
+// refused with kErrorInvalidParameter and stays open.
+bool CommitFile(FileHandle file);
+// Whether the handle is an open replacement.
+bool IsReplacement(FileHandle file);
+
+// ---- Host outputs ------------------------------------------------------------
+
+// Opens a replacement of a host file that the person running the program
+// named on the host program's own command line (a window or sound capture),
+// never one a script or the game's launch data names. Like OpenReplacement:
+// the file takes its place only when CommitFile succeeds, CloseFile throws it
+// away. The folder must exist; a folder or a name longer than a console name
+// is refused. No drive's space limit applies.
+FileHandle OpenHostReplacement(const char* hostPath);
+
+// ---- The debug log ---------------------------------------------------------
+
+// Opens (creates or truncates) the host file that the debug output is
+// copied to. The one host path of this layer: the program chooses it itself,
+// never from a script or its command line. Writes go through WriteFile like
+// any other, with its faults and error numbers; no drive's space limit
+// applies.
+FileHandle OpenHostLogFile(const char* hostPath);
 
 // ---- Folders and names -----------------------------------------------------
 

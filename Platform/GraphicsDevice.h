@@ -267,7 +267,8 @@ class GraphicsDevice {
   // The front buffer as 0xAARRGGBB pixels, rows top to bottom; capacity in
   // pixels must hold width x height of the front buffer.
   Result ReadFrontBuffer(uint32_t* pixels, uint32_t capacity) const;
-  // The front buffer as an uncompressed 32-bit Targa file.
+  // The front buffer as an uncompressed 32-bit Targa file at a console path
+  // (WriteTargaFile).
   Result SaveFrontBuffer(const char* path) const;
 
  private:

@@ -2,9 +2,9 @@
 // graphics device stand-in.
 #include "Platform/GraphicsImage.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "Platform/Files.h"
 #include "Platform/GraphicsDevice.h"
 
 namespace Platform {
@@ -123,9 +123,11 @@ bool SwizzleRect(const void* source, uint32_t sourcePitch, const Rect* rect, voi
   return true;
 }
 
-bool WriteTargaFile(const char* path, const uint32_t* pixels, uint32_t width, uint32_t height) {
-  if (!path || !pixels || width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF) return false;
-  std::FILE* file = std::fopen(path, "wb");
+namespace {
+
+// Writes the picture into an open replacement and commits it; a failed write
+// throws the new file away, so the picture that was there before stays.
+bool WriteTargaInto(FileHandle file, const uint32_t* pixels, uint32_t width, uint32_t height) {
   if (!file) return false;
   uint8_t header[18] = {};
   header[2] = 2;  // uncompressed true colour
@@ -135,7 +137,8 @@ bool WriteTargaFile(const char* path, const uint32_t* pixels, uint32_t width, ui
   header[15] = uint8_t(height >> 8);
   header[16] = 32;
   header[17] = 8;  // eight alpha bits, rows bottom to top
-  bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
+  uint32_t written = 0;
+  bool ok = WriteFile(file, header, sizeof header, &written) && written == sizeof header;
   uint8_t row[4 * 1024];
   for (uint32_t y = height; ok && y-- > 0;) {
     const uint32_t* line = pixels + size_t(y) * width;
@@ -148,12 +151,31 @@ bool WriteTargaFile(const char* path, const uint32_t* pixels, uint32_t width, ui
         row[4 * i + 2] = uint8_t(c >> 16);
         row[4 * i + 3] = uint8_t(c >> 24);
       }
-      ok = std::fwrite(row, 1, 4 * n, file) == 4 * n;
+      ok = WriteFile(file, row, 4 * n, &written) && written == 4 * n;
       x += n;
     }
   }
-  if (std::fclose(file) != 0) ok = false;
-  return ok;
+  if (!ok) {
+    CloseFile(file);  // discards the new file
+    return false;
+  }
+  return CommitFile(file);
+}
+
+bool IsWritablePicture(const uint32_t* pixels, uint32_t width, uint32_t height) {
+  return pixels && width != 0 && height != 0 && width <= 0xFFFF && height <= 0xFFFF;
+}
+
+}  // namespace
+
+bool WriteTargaFile(const char* path, const uint32_t* pixels, uint32_t width, uint32_t height) {
+  if (!path || !IsWritablePicture(pixels, width, height)) return false;
+  return WriteTargaInto(OpenReplacement(path, kAccessWrite, false), pixels, width, height);
+}
+
+bool WriteTargaHostFile(const char* hostPath, const uint32_t* pixels, uint32_t width, uint32_t height) {
+  if (!hostPath || !IsWritablePicture(pixels, width, height)) return false;
+  return WriteTargaInto(OpenHostReplacement(hostPath), pixels, width, height);
 }
 
 }  // namespace Platform

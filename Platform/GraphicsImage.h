@@ -42,7 +42,12 @@ bool SwizzleRect(const void* source, uint32_t sourcePitch, const Rect* rect, voi
                  uint32_t height, const Point* point, uint32_t bytesPerPixel);
 
 // Writes 0xAARRGGBB pixels (rows top to bottom) as an uncompressed 32-bit
-// Targa file. False when the file cannot be written or a size is 0.
+// Targa file at a console path (Files.h), replacing any file there whole: a
+// failed write leaves the old one. False when the file cannot be written or
+// a size is 0.
 bool WriteTargaFile(const char* path, const uint32_t* pixels, uint32_t width, uint32_t height);
+// The same into a host file the user named on the host program's command
+// line (OpenHostReplacement), for the window capture.
+bool WriteTargaHostFile(const char* hostPath, const uint32_t* pixels, uint32_t width, uint32_t height);
 
 }  // namespace Platform

@@ -95,14 +95,17 @@ const MixBin kDefault2DBins[2] = {{kMixBinFrontLeft, 0}, {kMixBinFrontRight, 0}}
 const MixBin kDefault3DBins[4] = {
     {kMixBin3DFrontLeft, 0}, {kMixBin3DFrontRight, 0}, {kMixBin3DBackLeft, 0}, {kMixBin3DBackRight, 0}};
 
-// The capture file: a WAV whose sizes are brought up to date after each
-// DoWork, so a program that ends without releasing the device leaves a
-// readable file.
+// The capture file: a WAV written into a replacement of the file the user
+// named, whose sizes are brought up to date after each DoWork and which takes
+// the named file's place when the device is released. Like every write it is
+// all or nothing: a failed write, or an end without releasing the device,
+// leaves the file that was there before.
 class WavCapture final : public SoundOutputSink {
  public:
   bool Open(const char* path) {
-    mpFile = std::fopen(path, "wb");
-    if (mpFile == nullptr) return false;
+    mFile = OpenHostReplacement(path);
+    if (!mFile) return false;
+    mDataBytes = 0;
     uint8_t header[44] = {};
     std::memcpy(header, "RIFF", 4);
     std::memcpy(header + 8, "WAVEfmt ", 8);
@@ -114,16 +117,16 @@ class WavCapture final : public SoundOutputSink {
     Put16(header + 32, kSpeakerCount * kCaptureBytesPerSample);
     Put16(header + 34, 8 * kCaptureBytesPerSample);
     std::memcpy(header + 36, "data", 4);
-    if (std::fwrite(header, 1, sizeof header, mpFile) != sizeof header) Fail();
-    return mpFile != nullptr;
+    if (!WriteAll(header, sizeof header)) Fail();
+    return static_cast<bool>(mFile);
   }
   void Write(const int32_t* frames, uint32_t frameCount) override {
-    if (mpFile == nullptr) return;
+    if (!mFile) return;
     uint8_t bytes[kBlockFrames * kSpeakerCount * kCaptureBytesPerSample];
     while (frameCount > 0) {
       const uint32_t n = frameCount < kBlockFrames ? frameCount : kBlockFrames;
       for (uint32_t i = 0; i < n * kSpeakerCount; ++i) Put16(bytes + 2 * i, uint16_t(int16_t(frames[i] >> 8)));
-      if (std::fwrite(bytes, 1, n * kSpeakerCount * 2, mpFile) != n * kSpeakerCount * 2) return Fail();
+      if (!WriteAll(bytes, n * kSpeakerCount * 2)) return Fail();
       mDataBytes += n * kSpeakerCount * 2;
       frames += n * kSpeakerCount;
       frameCount -= n;
@@ -131,21 +134,21 @@ class WavCapture final : public SoundOutputSink {
   }
   // Writes the sizes into the header and returns to the end.
   void Update() {
-    if (mpFile == nullptr) return;
+    if (!mFile) return;
     uint8_t size[4];
     const uint64_t riff = mDataBytes + 36 > 0xFFFFFFFFu ? 0xFFFFFFFFu : mDataBytes + 36;
     const uint64_t data = mDataBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : mDataBytes;
-    bool ok = std::fseek(mpFile, 4, SEEK_SET) == 0;
+    bool ok = SeekFile(mFile, 4, kSeekBegin, nullptr);
     Put32(size, uint32_t(riff));
-    ok = ok && std::fwrite(size, 1, 4, mpFile) == 4 && std::fseek(mpFile, 40, SEEK_SET) == 0;
+    ok = ok && WriteAll(size, 4) && SeekFile(mFile, 40, kSeekBegin, nullptr);
     Put32(size, uint32_t(data));
-    ok = ok && std::fwrite(size, 1, 4, mpFile) == 4 && std::fseek(mpFile, 0, SEEK_END) == 0;
+    ok = ok && WriteAll(size, 4) && SeekFile(mFile, 0, kSeekEnd, nullptr);
     if (!ok) Fail();
   }
   void Close() {
     Update();
-    if (mpFile != nullptr) std::fclose(mpFile);
-    mpFile = nullptr;
+    if (mFile && !CommitFile(mFile)) DebugOutput("Sound: the capture file could not be saved\n");
+    mFile = {};
   }
 
  private:
@@ -157,13 +160,17 @@ class WavCapture final : public SoundOutputSink {
     Put16(p, uint16_t(v));
     Put16(p + 2, uint16_t(v >> 16));
   }
+  bool WriteAll(const void* bytes, uint32_t count) {
+    uint32_t written = 0;
+    return WriteFile(mFile, bytes, count, &written) && written == count;
+  }
   void Fail() {
     DebugOutput("Sound: the capture file could not be written; capture stopped\n");
-    std::fclose(mpFile);
-    mpFile = nullptr;
+    CloseFile(mFile);  // throws the new file away
+    mFile = {};
   }
 
-  std::FILE* mpFile = nullptr;
+  FileHandle mFile;
   uint64_t mDataBytes = 0;
 };
 

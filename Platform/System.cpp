@@ -17,6 +17,8 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include "Platform/Files.h"
+
 namespace Platform {
 
 // ---- Threads -------------------------------------------------------------
@@ -276,7 +278,7 @@ void AdvanceVirtualCounter(uint64_t counts) { gVirtualValue.fetch_add(counts); }
 namespace {
 std::mutex gDebugLock;
 bool gDebugEcho = true;
-FILE* gLogFile = nullptr;
+FileHandle gLogFile;
 DebugSink gSink = nullptr;
 void* gSinkUser = nullptr;
 }  // namespace
@@ -285,10 +287,8 @@ void DebugOutput(const char* text) {
   if (!text) return;
   std::lock_guard<std::mutex> guard(gDebugLock);
   if (gDebugEcho) fputs(text, stderr);
-  if (gLogFile) {
-    fputs(text, gLogFile);
-    fflush(gLogFile);
-  }
+  // A failed log write loses that text only; the output itself goes on.
+  if (gLogFile) WriteFile(gLogFile, text, static_cast<uint32_t>(strlen(text)), nullptr);
   if (gSink) gSink(text, gSinkUser);
 }
 
@@ -302,12 +302,12 @@ void SetDebugEcho(bool toStandardError) {
 bool OpenLogFile(const char* path) {
   std::lock_guard<std::mutex> guard(gDebugLock);
   if (gLogFile) {
-    fclose(gLogFile);
-    gLogFile = nullptr;
+    CloseFile(gLogFile);
+    gLogFile = {};
   }
   if (!path || !*path) return true;
-  gLogFile = fopen(path, "w");
-  return gLogFile != nullptr;
+  gLogFile = OpenHostLogFile(path);
+  return static_cast<bool>(gLogFile);
 }
 
 void SetDebugSink(DebugSink sink, void* user) {

@@ -105,6 +105,9 @@ void DebugOutput(const char* text);
 void SetDebugEcho(bool toStandardError);
 // Opens (truncates) the log file that every later debug output is appended
 // to; an empty or null path closes it. Returns false when it cannot be opened.
+// A host path the program chooses itself (never one from a script or the
+// command line), written through the files layer's handles (OpenHostLogFile),
+// so its faults and error numbers apply.
 bool OpenLogFile(const char* path);
 using DebugSink = void (*)(const char* text, void* user);
 // One sink at a time; null removes it.

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "Kiln/DebugOutput.h"
 #include "Kiln/Maths.h"
 #include "Platform/System.h"
 #include "core/files/Files.h"
@@ -45,8 +46,17 @@ IMPLEMENT_DYNCREATE(cLeaf, cSerialiseObject)
 
 namespace {
 
+// Each object reads two of the names, the objects of one file taking turns,
+// so that a file of many objects is not scanned for every name in each:
+// keyed lookups scan the whole object, and those scans were most of the time.
+int gNameTurn = 0;
+constexpr int kNamesPerObject = 2;
+
 void WalkValues(cBinSerialiser& s) {
-  for (const char* name : kNames) {
+  constexpr int kNameCount = static_cast<int>(sizeof kNames / sizeof kNames[0]);
+  const int first = (gNameTurn++ * kNamesPerObject) % kNameCount;
+  for (int n = 0; n < kNamesPerObject; ++n) {
+    const char* name = kNames[(first + n) % kNameCount];
     int8_t s8 = 0;
     uint16_t u16 = 0;
     int32_t s32 = 0;
@@ -107,13 +117,16 @@ void WalkValues(cBinSerialiser& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Reports are formatted for nobody: the log is kept only when the first
+  // byte asks, and the debug output never formats.
   Platform::SetDebugEcho(false);
+  DisableDebugOutput();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 16)) return 0;
-  uint32_t options = cSerialiser::TextLog;
+  uint32_t options = (data[0] & 8) != 0 ? cSerialiser::TextLog : 0;
   if ((data[0] & 1) != 0) options |= cSerialiser::DynCreate;
   if ((data[0] & 2) != 0) options |= cSerialiser::DynCreate | cSerialiser::DynCreateOnDemand;
   if ((data[0] & 4) != 0) options |= cSerialiser::DynCreate | cSerialiser::DynCreateHierarchy;
@@ -122,10 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             kOpenRead);
   std::set<cSerialiseObject*> handedOut;
   gpHandedOut = &handedOut;
+  gNameTurn = 0;
   {
     cBinSerialiser serialiser(&stream, options, 1.0f);
     if (serialiser.Open()) {
-      int budget = 40;
+      int budget = 16;
       serialiserwalk::Walk<cLeaf>(serialiser, 0, &budget, cSerialiser::kObjectNamed, WalkValues);
       serialiser.Close();
     }

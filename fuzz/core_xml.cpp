@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Kiln/DebugOutput.h"
 #include "Kiln/Maths.h"
 #include "Platform/System.h"
 #include "core/files/Files.h"
@@ -94,7 +95,9 @@ void WalkValues(cXMLSerialiser& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The log is kept (its texts are part of what runs) but never printed.
   Platform::SetDebugEcho(false);
+  DisableDebugOutput();
   return 0;
 }
 
@@ -104,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cFixedMemoryStream stream(text.data(), static_cast<uint32_t>(size), static_cast<int32_t>(size), kOpenRead);
   cXMLSerialiser serialiser(&stream, cSerialiser::TextLog, 1.0f);
   if (serialiser.Open()) {
-    int budget = 40;
+    int budget = 16;
     serialiserwalk::Walk<cLeaf>(serialiser, 0, &budget, cSerialiser::kObjectPlain, WalkValues);
     serialiser.Close();
   }

@@ -34,9 +34,12 @@ if command -v clang++ >/dev/null 2>&1 && ls fuzz/*.cpp >/dev/null 2>&1; then
     corpus="fuzz/corpus/${name#fuzz_}"
     work=$(mktemp -d)
     [ -d "$corpus" ] && cp -r "$corpus/." "$work/"
+    # A target's dictionary of its format's magic words and size fields.
+    dict=()
+    [ -f "fuzz/dict/${name#fuzz_}.dict" ] && dict=(-dict="fuzz/dict/${name#fuzz_}.dict")
     echo "fuzz smoke: $name"
     "$f" -max_total_time="${FUZZ_SECONDS:-5}" -rss_limit_mb=1024 -malloc_limit_mb=512 \
-         -print_final_stats=0 "$work" 2>"$work.log" || { cat "$work.log"; exit 1; }
+         -print_final_stats=0 "${dict[@]}" "$work" 2>"$work.log" || { cat "$work.log"; exit 1; }
     rm -rf "$work" "$work.log"
   done
 fi

@@ -57,7 +57,7 @@ void WriteWindowCapture(const char* path) {
     std::free(window);
     return;
   }
-  if (!Platform::WriteTargaFile(path, window, width, height)) {
+  if (!Platform::WriteTargaHostFile(path, window, width, height)) {
     DebugPrintf("Window capture: %s could not be written\n", path);
   } else if (Platform::GraphicsDevice* device = Renderer::GetDevice()) {
     Platform::Surface* front = nullptr;

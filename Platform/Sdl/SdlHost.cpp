@@ -62,6 +62,11 @@ void HandleEvent(const SDL_Event& event) {
   gPads.HandleEvent(event);
 }
 
+// Tries at starting the video system before the game runs without a window,
+// and the wait between them.
+constexpr int kVideoInitAttempts = 3;
+constexpr uint32_t kVideoInitRetryMs = 100;
+
 int SDLCALL HostThread(void*) {
   // Events come up with video; without a window they still carry the quit
   // request of the system.
@@ -91,7 +96,14 @@ int SDLCALL HostThread(void*) {
     } else {
       SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // A display that refuses a connection for a moment (a busy X server, one
+    // just closed by the previous window) gets a few more tries.
+    bool video = false;
+    for (int attempt = 0; attempt < kVideoInitAttempts && !video; ++attempt) {
+      if (attempt > 0) SDL_Delay(kVideoInitRetryMs);
+      video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    if (!video) {
       SdlLocal::Report("Window: no display (%s); the game runs without a window\n", SDL_GetError());
     } else if (!gWindow.Create(gSettings)) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "Platform/System.h"
 #include "support/DebugCapture.h"
 
@@ -616,6 +618,219 @@ TEST_F(FilesTest, HostFoldersAreToldFromFilesAndGaps) {
   };
   for (const auto& c : cases) EXPECT_EQ(CheckHostFolder(c.path.c_str()), c.expected) << c.path;
   EXPECT_EQ(CheckHostFolder(nullptr), kErrorPathNotFound);
+}
+
+// ---- Replacements ----------------------------------------------------------
+
+// Writes text through a replacement of path and commits it.
+bool Replace(const char* path, const std::string& text) {
+  FileHandle f = OpenReplacement(path, kAccessWrite, false);
+  if (!f) return false;
+  uint32_t n = 0;
+  if (!WriteFile(f, text.data(), static_cast<uint32_t>(text.size()), &n) || n != text.size()) {
+    CloseFile(f);
+    return false;
+  }
+  return CommitFile(f);
+}
+
+TEST_F(FilesTest, AReplacementTakesTheFilesPlaceOnlyWhenCommitted) {
+  Put("Saves/Slot.dat", "old bytes");
+  FileHandle f = OpenReplacement("saves\\SLOT.DAT", kAccessWrite, false);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(IsReplacement(f));
+  ASSERT_TRUE(WriteFile(f, "new", 3, nullptr));
+  // Until the commit the file is untouched and the new file is out of sight.
+  EXPECT_EQ(Slurp(Content("Saves/Slot.dat")), "old bytes");
+  FindData data;
+  FindHandle find = FindFirst("Saves\\*", &data);
+  ASSERT_TRUE(find);
+  EXPECT_STREQ(data.name, "Slot.dat");
+  EXPECT_FALSE(FindNext(find, &data));
+  FindClose(find);
+  ASSERT_TRUE(CommitFile(f));
+  EXPECT_FALSE(IsReplacement(f));
+  EXPECT_EQ(Slurp(Content("Saves/Slot.dat")), "new");  // the existing name, its case kept
+  EXPECT_EQ(std::distance(fs::directory_iterator(Content("Saves")), fs::directory_iterator()), 1);
+
+  // A new file keeps the case it was given; closing without a commit
+  // discards the replacement.
+  ASSERT_TRUE(Replace("Saves\\Fresh.DAT", "fresh"));
+  EXPECT_EQ(Slurp(Content("Saves/Fresh.DAT")), "fresh");
+  f = OpenReplacement("Saves\\Fresh.dat", kAccessWrite, false);
+  ASSERT_TRUE(WriteFile(f, "lost", 4, nullptr));
+  EXPECT_TRUE(CloseFile(f));
+  EXPECT_EQ(Slurp(Content("Saves/Fresh.DAT")), "fresh");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Content("Saves")), fs::directory_iterator()), 2);
+
+  // Read and write: the replacement starts as a copy and reads back.
+  f = OpenReplacement("Saves\\Slot.dat", kAccessRead | kAccessWrite, true);
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(SeekFile(f, 0, kSeekEnd, nullptr));
+  ASSERT_TRUE(WriteFile(f, "er", 2, nullptr));
+  ASSERT_TRUE(SeekFile(f, 0, kSeekBegin, nullptr));
+  char buffer[8];
+  uint32_t n = 0;
+  ASSERT_TRUE(ReadFile(f, buffer, sizeof buffer, &n));
+  EXPECT_EQ(std::string(buffer, n), "newer");
+  ASSERT_TRUE(CommitFile(f));
+  EXPECT_EQ(Slurp(Content("Saves/Slot.dat")), "newer");
+
+  // Plain handles are not replacements; what cannot be replaced is refused.
+  f = OpenFile("Saves\\Slot.dat", kAccessRead, kOpenExisting);
+  EXPECT_FALSE(CommitFile(f));
+  EXPECT_EQ(LastFileError(), kErrorInvalidParameter);
+  EXPECT_TRUE(CloseFile(f));
+  const struct {
+    const char* path;
+    uint32_t access;
+    uint32_t error;
+  } refused[] = {
+      {"Saves", kAccessWrite, kErrorAccessDenied},
+      {"D:\\", kAccessWrite, kErrorAccessDenied},
+      {"Nowhere\\x.dat", kAccessWrite, kErrorPathNotFound},
+      {"..\\x.dat", kAccessWrite, kErrorInvalidName},
+      {"Saves\\Slot.dat", kAccessRead, kErrorInvalidParameter},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(OpenReplacement(c.path, c.access, false)) << c.path;
+    EXPECT_EQ(LastFileError(), c.error) << c.path;
+  }
+  fs::permissions(Content("Saves/Slot.dat"), fs::perms::owner_read);
+  if (access(Content("Saves/Slot.dat").c_str(), W_OK) != 0) {  // root may write anything
+    EXPECT_FALSE(OpenReplacement("Saves\\Slot.dat", kAccessWrite, false));
+    EXPECT_EQ(LastFileError(), kErrorAccessDenied);
+  }
+}
+
+TEST_F(FilesTest, AFailedReplacementLeavesTheOldFile) {
+  Put("Profiles", "good");
+  const struct {
+    FileOp op;
+    uint32_t error;
+  } faults[] = {
+      {FileOp::Write, kErrorWriteFault},
+      {FileOp::Flush, kErrorWriteFault},
+      {FileOp::Close, kErrorDiskFull},
+      {FileOp::Rename, kErrorAccessDenied},
+  };
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(static_cast<int>(fault.op));
+    FailFileOps(fault.op, fault.error);
+    EXPECT_FALSE(Replace("Profiles", "a new profile"));
+    EXPECT_EQ(LastFileError(), fault.error);
+    ClearFileFaults();
+    EXPECT_EQ(Slurp(Content("Profiles")), "good");
+    EXPECT_EQ(std::distance(fs::directory_iterator(mRoot / "content"), fs::directory_iterator()), 1);
+  }
+  // A full drive stores part of the new file and fails; the old one stays.
+  SetDriveFreeSpace('D', 4);
+  EXPECT_FALSE(Replace("Profiles", "a new profile"));
+  EXPECT_EQ(LastFileError(), kErrorDiskFull);
+  ClearFileFaults();
+  EXPECT_EQ(Slurp(Content("Profiles")), "good");
+
+  // What a crash left behind under the slot's name is cleared, not kept.
+  FileHandle f = OpenReplacement("Profiles", kAccessWrite, false);
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(CloseFile(f));
+  const std::string leftover = "Profiles:new" + std::to_string((f.value & 511) - 1);
+  Put(leftover, "stale bytes");
+  ASSERT_TRUE(Replace("Profiles", "fresh"));
+  EXPECT_EQ(Slurp(Content("Profiles")), "fresh");
+  EXPECT_FALSE(fs::exists(Content(leftover)));
+}
+
+TEST_F(FilesTest, AHostOutputIsReplacedWholeOrNotAtAll) {
+  // The capture files a user names on the host's command line.
+  fs::create_directories(mRoot / "captures");
+  const fs::path target = mRoot / "captures" / "shot.tga";
+  std::ofstream(target) << "old picture";
+  auto save = [&](const std::string& bytes) {
+    FileHandle f = OpenHostReplacement(target.c_str());
+    if (!f) return false;
+    uint32_t written = 0;
+    if (!WriteFile(f, bytes.data(), uint32_t(bytes.size()), &written)) {
+      CloseFile(f);
+      return false;
+    }
+    return CommitFile(f);
+  };
+  for (FileOp op : {FileOp::Write, FileOp::Flush, FileOp::Rename}) {
+    SCOPED_TRACE(static_cast<int>(op));
+    FailFileOps(op, kErrorWriteFault);
+    EXPECT_FALSE(save("new picture"));
+    ClearFileFaults();
+    EXPECT_EQ(Slurp(target), "old picture");
+    EXPECT_EQ(std::distance(fs::directory_iterator(mRoot / "captures"), fs::directory_iterator()), 1);
+  }
+  ASSERT_TRUE(save("new picture"));
+  EXPECT_EQ(Slurp(target), "new picture");
+  // A folder, a missing folder and an empty name are refused.
+  EXPECT_FALSE(OpenHostReplacement((mRoot / "captures").c_str()));
+  EXPECT_FALSE(OpenHostReplacement((mRoot / "missing" / "shot.tga").c_str()));
+  EXPECT_FALSE(OpenHostReplacement((mRoot / "captures" / "").c_str()));
+}
+
+// ---- Links -------------------------------------------------------------------
+
+TEST_F(FilesTest, LinksAreFollowedOnlyWhileTheyStayInTheDrive) {
+  fs::create_directories(mRoot / "outside");
+  std::ofstream(mRoot / "outside" / "secret.txt") << "secret";
+  Put("Inside/real.txt", "real");
+  fs::create_symlink(mRoot / "outside" / "secret.txt", Content("Out.txt"));
+  fs::create_symlink(mRoot / "outside", Content("OutDir"));
+  fs::create_symlink("../../outside/secret.txt", Content("Inside/Relative.txt"));
+  fs::create_symlink("real.txt", Content("Inside/Same.txt"));
+  fs::create_symlink(Content("Inside"), Content("InDir"));  // an absolute link that stays inside
+  fs::create_symlink("Inside/../Inside/real.txt", Content("Around.txt"));
+
+  const char* outward[] = {"Out.txt", "OUTDIR\\secret.txt", "Inside\\Relative.txt", "OutDir\\new.txt", "OutDir"};
+  for (const char* path : outward) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(ReadAll(path), "<error " + std::to_string(kErrorAccessDenied) + ">");
+    EXPECT_EQ(GetAttributes(path), kInvalidAttributes);
+    EXPECT_EQ(LastFileError(), kErrorAccessDenied);
+    EXPECT_FALSE(OpenFile(path, kAccessWrite, kOpenAlways));
+    EXPECT_EQ(LastFileError(), kErrorAccessDenied);
+    EXPECT_FALSE(Replace(path, "overwritten"));
+    EXPECT_EQ(LastFileError(), kErrorAccessDenied);
+    FindData data;
+    EXPECT_FALSE(FindFirst(path, &data));
+    EXPECT_FALSE(DeleteFile(path));
+    EXPECT_FALSE(RenameFile(path, "Taken.txt", false));
+  }
+  EXPECT_EQ(Slurp(mRoot / "outside" / "secret.txt"), "secret");
+  EXPECT_FALSE(fs::exists(mRoot / "outside" / "new.txt"));
+  // A link to nothing outside: writing never creates the file out there.
+  fs::create_symlink(mRoot / "outside" / "planted.txt", Content("Planted.txt"));
+  EXPECT_FALSE(OpenFile("Planted.txt", kAccessWrite, kOpenAlways));
+  ASSERT_TRUE(Replace("Planted.txt", "kept inside"));
+  EXPECT_FALSE(fs::exists(mRoot / "outside" / "planted.txt"));
+  EXPECT_EQ(Slurp(Content("Planted.txt")), "kept inside");
+  ASSERT_TRUE(DeleteFile("Planted.txt"));
+
+  // Links that lead inside work for reading and writing; a replacement
+  // replaces the file the link leads to and keeps the link.
+  EXPECT_EQ(ReadAll("Inside\\Same.txt"), "real");
+  EXPECT_EQ(ReadAll("indir\\REAL.TXT"), "real");
+  EXPECT_EQ(ReadAll("Around.txt"), "real");
+  ASSERT_TRUE(Replace("Inside\\Same.txt", "rewritten"));
+  EXPECT_TRUE(fs::is_symlink(Content("Inside/Same.txt")));
+  EXPECT_EQ(Slurp(Content("Inside/real.txt")), "rewritten");
+  ASSERT_TRUE(Replace("InDir\\made.txt", "made"));
+  EXPECT_EQ(Slurp(Content("Inside/made.txt")), "made");
+  EXPECT_EQ(GetAttributes("InDir\\made.txt"), kAttributeNormal);
+
+  // Listings leave the outward links out.
+  std::vector<std::string> names;
+  FindData data;
+  FindHandle find = FindFirst("*", &data);
+  ASSERT_TRUE(find);
+  do names.push_back(data.name);
+  while (FindNext(find, &data));
+  FindClose(find);
+  EXPECT_EQ(names, (std::vector<std::string>{"Around.txt", "InDir", "Inside"}));
 }
 
 struct ThreadWork {

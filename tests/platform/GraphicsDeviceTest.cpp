@@ -3,14 +3,18 @@
 // refused sizes, draws that would read past their buffers, the call log and
 // the front buffer written as a Targa file.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "GraphicsTestSupport.h"
+#include "Platform/Files.h"
 #include "Platform/GraphicsImage.h"
 #include "support/DebugCapture.h"
+#include "support/SaveFaults.h"
 
 namespace gfxtest {
 namespace {
@@ -380,26 +384,39 @@ TEST_F(GraphicsFixture, CopyRectsBetweenSurfaces) {
   c->Release();
 }
 
-TEST_F(GraphicsFixture, FrontBufferSavesAsTarga) {
+TEST_F(GraphicsFixture, FrontBufferSavesAsTargaInTheContent) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("zorvex_front_" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(folder / "Shots");
+  ASSERT_TRUE(SetContentRoot(folder.c_str()));
   device->Clear(0, nullptr, kClearTarget, Argb(255, 10, 20, 30), 1.0f, 0);
   Rect(0, 31, 1, 32, 0.5f, Argb(128, 1, 2, 3));  // bottom-left pixel
   device->Present();
-  const std::string path = ::testing::TempDir() + "/front.tga";
-  ASSERT_EQ(device->SaveFrontBuffer(path.c_str()), kResultOk);
-  std::ifstream file(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const int writes = savefaults::ExpectSaveNeverLosesTheOldFile(
+      folder / "Shots" / "front.tga", "the last good picture",
+      [&] { return device->SaveFrontBuffer("D:\\Shots\\front.tga") == kResultOk; });
+  EXPECT_GT(writes, 2);
+  const std::string bytes = savefaults::ReadHostFile(folder / "Shots" / "front.tga");
   ASSERT_EQ(bytes.size(), 18u + 4u * kSize * kSize);
   EXPECT_EQ(bytes[2], 2);
-  EXPECT_EQ(bytes[12], kSize);
+  EXPECT_EQ(bytes[12], char(kSize));
   EXPECT_EQ(bytes[16], 32);
   // Rows run bottom to top, pixels as B, G, R, A.
   EXPECT_EQ(bytes[18], 3);
   EXPECT_EQ(bytes[19], 2);
   EXPECT_EQ(bytes[20], 1);
-  EXPECT_EQ(bytes[21], 128);
+  EXPECT_EQ(uint8_t(bytes[21]), 128);
   EXPECT_EQ(bytes[22], 30);
-  std::remove(path.c_str());
-  EXPECT_FALSE(WriteTargaFile((::testing::TempDir() + "/no/such/dir/x.tga").c_str(), nullptr, 1, 1));
+  // Console paths only: a host path or a missing folder is refused.
+  {
+    DebugCapture capture;
+    EXPECT_NE(device->SaveFrontBuffer((folder / "host.tga").c_str()), kResultOk);
+    EXPECT_FALSE(std::filesystem::exists(folder / "host.tga"));
+  }
+  uint32_t pixel = 0;
+  EXPECT_FALSE(WriteTargaFile("D:\\no\\such\\dir\\x.tga", &pixel, 1, 1));
+  SetContentRoot(nullptr);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Files.h"
 #include "support/DebugCapture.h"
 
 namespace {
@@ -171,9 +172,13 @@ TEST(PlatformDebug, OutputReachesSinkAndLogFile) {
     DebugCapture capture;
     ASSERT_TRUE(Platform::OpenLogFile(path.c_str()));
     Platform::DebugOutput("hello ");
+    // The log is written like any file: a failed write loses that text only.
+    Platform::FailFileOps(Platform::FileOp::Write, Platform::kErrorWriteFault);
+    Platform::DebugOutput("lost ");
+    Platform::ClearFileFaults();
     Platform::DebugOutput("world\n");
     Platform::OpenLogFile(nullptr);
-    EXPECT_EQ(capture.Text(), "hello world\n");
+    EXPECT_EQ(capture.Text(), "hello lost world\n");
   }
   FILE* f = fopen(path.c_str(), "r");
   ASSERT_NE(f, nullptr);
@@ -182,6 +187,9 @@ TEST(PlatformDebug, OutputReachesSinkAndLogFile) {
   fclose(f);
   EXPECT_STREQ(buffer, "hello world\n");
   EXPECT_FALSE(Platform::OpenLogFile("/nonexistent-folder/x.log"));
+  Platform::FailFileOps(Platform::FileOp::Open, Platform::kErrorAccessDenied);
+  EXPECT_FALSE(Platform::OpenLogFile(path.c_str()));
+  Platform::ClearFileFaults();
   EXPECT_GT(Platform::GetMemoryStatus().totalPhysical, 0u);
 }
 

@@ -348,6 +348,7 @@ TEST_F(StartupTest, ScratchTextureHasTheDisplayFormat) {
 }
 
 TEST_F(StartupTest, MemoryReportsGoToTheLogFileOnlyWhenNamed) {
+  ResetLogFile();
   MemoryReport("silent\n");
   Put("report.log", {'o', 'l', 'd'});
   SetLogFile("report.log");

@@ -4,12 +4,14 @@
 #include "render/StartupImages.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "Platform/Sections.h"
 #include "RenderTestSupport.h"
 #include "ShaderContent.h"
 #include "render/cTexture.h"
 #include "render/cTga.h"
+#include "support/SaveFaults.h"
 
 namespace rendertest {
 namespace {
@@ -118,6 +120,26 @@ TEST_F(StartupImagesTest, DiskErrorScreenShowsThePictureUpright) {
   // The disc is in the upper half, the words below it.
   EXPECT_EQ(shot[190 * 512 + 256] & 0xFFFFFF, 0u);  // the disc's slash through its centre
   EXPECT_EQ(shot[20 * 512 + 20], 0xFFFFFFFFu);
+}
+
+TEST_F(StartupImagesTest, AScreenshotNeverLosesTheLastGoodFile) {
+  Start(64.0f, 48.0f);
+  std::filesystem::create_directories(mTop / "Shots");
+  // The screenshot answers nothing: only the bytes on disk tell.
+  savefaults::Options options;
+  options.reportsWriteFailure = false;
+  // Every write of the save is failed in turn, however many it makes.
+  savefaults::ExpectSaveNeverLosesTheOldFile(
+      mTop / "Shots" / "screen.tga", "the last good screenshot",
+      [] {
+        Renderer::SaveScreenshot("Shots/screen.tga");
+        return true;
+      },
+      options);
+  cTga tga;
+  const Bytes file = Slurp("Shots/screen.tga");
+  ASSERT_TRUE(tga.Read(file.data(), file.size(), true));
+  EXPECT_EQ(tga.mWidth, 64u);
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ TEST_F(CollisionDebugViewTest, DrawsTheSkinUnderTheFocusVehicle) {
   gpFocus = vehicle;
   gpSkin = &skin;
   gDrawn.clear();
+  gBegins = 0;
   SetCollisionDebugHooks(&kHooks);
 
   EXPECT_EQ(ObjectList::RenderPhysicalList(), 0) << "off until switched on";

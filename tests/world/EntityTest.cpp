@@ -56,6 +56,7 @@ TEST_F(EntityTest, StateOperations) {
 }
 
 TEST(ObjectIds, RunUpwardOneByOneAcrossKindsAndClasses) {
+  ResetObjectIds();
   const uint32_t first = MakeObjectId(kEntityClassTag);
   const uint32_t second = MakeObjectId(kEntityClassTag);
   EXPECT_EQ(second, first + 1);
@@ -69,6 +70,7 @@ TEST(ObjectIds, RunUpwardOneByOneAcrossKindsAndClasses) {
 TEST(ObjectIds, AUsedUpClassGivesNoIdRatherThanARepeat) {
   DebugCapture capture;
   constexpr uint32_t kTag = 0xFE000000u;
+  ResetObjectIds();
   uint32_t last = 0;
   for (uint32_t i = 0; i < 0xFFFFFFu; ++i) last = MakeObjectId(kTag);
   EXPECT_EQ(last, 0xFEFFFFFFu);

@@ -78,6 +78,11 @@ void SetLogFile(const char* name) {
     if (cStream* stream = files->Open(gLogFile, kOpenWrite, 0)) stream->Close();
 }
 
+void ResetLogFile() {
+  gLogFile[0] = 0;
+  gLogCreated = false;
+}
+
 void ReportFreeMemory() {
   MemoryReport("%4d  free KB of physical memory.\n", ToInt(Platform::GetMemoryStatus().availablePhysical >> 10));
 }

@@ -30,6 +30,10 @@ void MemoryReport(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // A name (at most kLogFileNameBytes - 1 bytes, else refused) becomes the log
 // file; null clears it.
 void SetLogFile(const char* name);
+// Forgets the log file's name and that it was emptied, as at start-up. The
+// game never calls it (it names its log once); a test that names a log
+// calls it first, so that it runs the same every time in one process.
+void ResetLogFile();
 // "%4d  free KB of physical memory.\n" through MemoryReport.
 void ReportFreeMemory();
 // The seven memory-status lines, as one text to the debug output.

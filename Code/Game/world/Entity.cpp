@@ -37,6 +37,10 @@ uint32_t MakeObjectId(uint32_t classTag) {
   return counter | (classTag & ~kIdCounterMask);
 }
 
+void ResetObjectIds() {
+  for (uint32_t& counter : gIdCounters) counter = 0;
+}
+
 void SetEntityReplayTable(EntityReplayTable* table) { gpReplayTable = table; }
 EntityReplayTable* GetEntityReplayTable() { return gpReplayTable; }
 

@@ -59,6 +59,10 @@ inline constexpr uint32_t kEntityClassTag = 0x1000000;
 // at 0 and are never reset, so no id is given twice; a class whose 24-bit
 // counter is used up gets 0 (no id) with a message instead of a repeat.
 uint32_t MakeObjectId(uint32_t classTag);
+// Sets every class's counter back to 0, as at start-up. The game never calls
+// it (ids of living objects would repeat); tests do, so that each runs the
+// same however often it runs in one process.
+void ResetObjectIds();
 
 class Entity {
  public:

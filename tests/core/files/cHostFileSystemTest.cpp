@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "core/files/cMemoryBlock.h"
 #include "core/files/cStream.h"
 #include "core/serial/Serial.h"
+#include "support/SaveFaults.h"
 
 namespace fs = std::filesystem;
 
@@ -162,6 +164,36 @@ TEST_F(HostTest, NoPathLeavesTheRoot) {
   EXPECT_FALSE(mHost.Delete(std::string(260, 'x').c_str()));
   EXPECT_EQ(mHost.GetErrorCode(), kFileErrorInvalidArgument);
   EXPECT_TRUE(fs::exists(mTop / "content" / "inside.txt"));
+}
+
+TEST_F(HostTest, LinksThatLeadOutOfTheContentAreRefused) {
+  std::ofstream(mTop / "outside" / "secret.txt") << "secret";
+  Put("Scripts/real.lua", "inside");
+  fs::create_symlink(mTop / "outside" / "secret.txt", mTop / "content" / "Scripts" / "secret.lua");
+  fs::create_symlink(mTop / "outside", mTop / "content" / "Elsewhere");
+  fs::create_symlink("real.lua", mTop / "content" / "Scripts" / "alias.lua");
+  for (const char* path : {"Scripts/secret.lua", "Elsewhere/secret.txt", "Elsewhere/new.txt"}) {
+    SCOPED_TRACE(path);
+    for (int32_t mode : {kOpenRead, kOpenWrite, kOpenReadWrite}) {
+      EXPECT_EQ(mManager.Open(path, mode, 0), nullptr);
+      EXPECT_EQ(mManager.GetErrorCode(), kFileErrorPermissionDenied);
+    }
+    EXPECT_FALSE(mManager.Exists(path));
+  }
+  EXPECT_EQ(savefaults::ReadHostFile(mTop / "outside" / "secret.txt"), "secret");
+  EXPECT_FALSE(fs::exists(mTop / "outside" / "new.txt"));
+
+  // One that stays inside reads and writes the file it leads to.
+  char* text = LoadWholeFile(mManager.Open("scripts/ALIAS.lua", kOpenRead, 0), nullptr, true, 0, 0);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "inside");
+  delete[] text;
+  cStream* stream = mManager.Open("Scripts/alias.lua", kOpenWrite, 0);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(stream->Write("rewritten", 9), 9);
+  EXPECT_EQ(stream->Close(), kFileErrorNone);
+  EXPECT_EQ(Slurp("Scripts/real.lua"), "rewritten");
+  EXPECT_TRUE(fs::is_symlink(mTop / "content" / "Scripts" / "alias.lua"));
 }
 
 TEST_F(HostTest, PlatformErrorsMapAndReadFaultsCallTheDiskErrorHandler) {
@@ -324,6 +356,99 @@ TEST_F(HostTest, SettingsRoundTripThroughTheManager) {
   cXMLSerialiser missing(mManager.Open("Settings/None.xml", kOpenRead, 0), cSerialiser::TextLog, 1.0f);
   EXPECT_FALSE(missing.Open());
   EXPECT_NE(std::string(missing.GetLogText()).find("ERROR: Couldn't load XML file `': No stream"), std::string::npos);
+}
+
+TEST_F(HostTest, WritesReachTheFileOnlyWhenClosedAfterEverySuccess) {
+  Put("Saves/slot.dat", "last good");
+  const fs::path file = mTop / "content" / "Saves" / "slot.dat";
+  // A plain writer through the manager, in both write modes.
+  for (int32_t mode : {kOpenWrite, kOpenReadWrite}) {
+    SCOPED_TRACE(mode);
+    savefaults::ExpectSaveNeverLosesTheOldFile(file, "last good", [&] {
+      cStream* stream = mManager.Open("Saves/slot.dat", mode, 0);
+      if (stream == nullptr) return false;
+      bool ok = true;
+      for (const char* part : {"a new ", "slot ", "of ", "bytes"}) {
+        ok = ok && stream->Write(part, static_cast<int32_t>(strlen(part))) == static_cast<int32_t>(strlen(part));
+      }
+      return stream->Close() == kFileErrorNone && ok;
+    });
+    EXPECT_EQ(Slurp("Saves/slot.dat"), "a new slot of bytes");
+  }
+
+  // A failed write discards the replacement even when the writer resets the
+  // error and carries on; Close reports the write's error.
+  cStream* stream = mManager.Open("Saves/slot.dat", kOpenWrite, 0);
+  ASSERT_NE(stream, nullptr);
+  Platform::FailFileOps(Platform::FileOp::Write, Platform::kErrorDiskFull);
+  EXPECT_EQ(stream->Write("x", 1), -1);
+  EXPECT_EQ(stream->ResetError(), kFileErrorNoSpace);
+  EXPECT_EQ(stream->Write("whole", 5), 5);
+  EXPECT_EQ(stream->Close(), kFileErrorNoSpace);
+  EXPECT_EQ(Slurp("Saves/slot.dat"), "a new slot of bytes");
+
+  // A stream dropped without Close leaves the file as it was and nothing
+  // beside it.
+  stream = mHost.Open("Saves/slot.dat", kOpenWrite, 0);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(stream->Write("dropped", 7), 7);
+  delete stream;
+  EXPECT_EQ(mHost.GetOpenCount(), 0);
+  EXPECT_EQ(Slurp("Saves/slot.dat"), "a new slot of bytes");
+  EXPECT_EQ(savefaults::FolderNames(mTop / "content" / "Saves"), std::set<std::string>{"slot.dat"});
+
+  // A read-and-write open sees the old bytes and keeps what it does not
+  // overwrite.
+  stream = mManager.Open("Saves/slot.dat", kOpenReadWrite, 0);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(stream->Seek(6, kSeekFromStart), 6);
+  EXPECT_EQ(stream->Write("SLOT", 4), 4);
+  EXPECT_EQ(Slurp("Saves/slot.dat"), "a new slot of bytes");
+  EXPECT_EQ(stream->Close(), kFileErrorNone);
+  EXPECT_EQ(Slurp("Saves/slot.dat"), "a new SLOT of bytes");
+}
+
+TEST_F(HostTest, SerialiserSavesNeverLoseTheLastGoodFile) {
+  ASSERT_TRUE(mManager.MakeDirectory("Data"));
+  // Each saver writes one object with a few fields and answers whether the
+  // save got through as far as the serialiser can tell.
+  auto saveFields = [](cSerialiser& saver) {
+    bool ok = saver.Open();
+    int32_t laps = 3;
+    float best = 61.5f;
+    char name[16] = "Cancun";
+    ok = saver.BeginObject("Record", cSerialiser::kObjectPlain) && ok;
+    ok = saver.Serialise("Laps", &laps, 0, 99) && ok;
+    ok = saver.Serialise("Best", &best, 0.0f, 1000.0f) && ok;
+    ok = saver.Serialise("Level", name, sizeof name) && ok;
+    ok = saver.EndObject("Record") && ok;
+    return saver.Close() && ok;
+  };
+  const struct {
+    const char* name;
+    bool xml;
+  } forms[] = {{"Data/Record.xml", true}, {"Data/Record.bin", false}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name);
+    const int writes =
+        savefaults::ExpectSaveNeverLosesTheOldFile(mTop / "content" / form.name, "the last good record", [&] {
+          cStream* stream = mManager.Open(form.name, kOpenWrite, 0);
+          if (stream == nullptr) return false;
+          if (form.xml) {
+            cXMLSerialiser saver(stream, 0, 1.0f);
+            const bool ok = saveFields(saver);
+            return saver.CloseStream() == kFileErrorNone && ok;
+          }
+          cBinSerialiser saver(stream, 0, 1.0f);
+          const bool ok = saveFields(saver);
+          return saver.CloseStream() == kFileErrorNone && ok;
+        });
+    if (!form.xml) {
+      EXPECT_GT(writes, 5);  // the binary form writes value by value
+    }
+  }
+  EXPECT_EQ(Slurp("Data/Record.xml"),
+            "<Root FileVersion=\"1.0000000\">\n  <Record Laps=\"3\" Best=\"61.500000\" Level=\"Cancun\" />\n</Root>\n");
 }
 
 TEST_F(HostTest, TwoThreadsReadThroughTheSameFileSystems) {

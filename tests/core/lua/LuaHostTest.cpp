@@ -19,6 +19,7 @@
 #include "core/lua/LuaLoader.h"
 #include "support/ContentFolder.h"
 #include "support/DebugCapture.h"
+#include "support/SaveFaults.h"
 #include "tools/pack/ArchivePacker.h"
 
 namespace {
@@ -198,6 +199,36 @@ TEST_F(LuaHostTest, PrecompiledAndSourceChunks) {
   Put("scripts/cut.luc", bytecode.substr(0, bytecode.size() / 2));
   EXPECT_NE(DoScript("scripts/cut.luc", 0), nullptr);
 
+  // Bytecode loads from those names only: a source name that holds it,
+  // loadstring and load are refused with Lua's error, and the script goes
+  // on.
+  Put("scripts/disguised.lua", bytecode);
+  EXPECT_STREQ(DoScript("scripts/disguised.lua", 0),
+               "scripts/disguised.lua: precompiled chunks load only from files whose names end in c or C");
+  Put("scripts/bytes.txt", bytecode);
+  EXPECT_EQ(Run("local f = assert(io.open('scripts/bytes.txt'))\n"
+                "local bytes = f:read('*a')\n"
+                "f:close()\n"
+                "fromString, stringError = loadstring(bytes)\n"
+                "local given = false\n"
+                "fromLoad, loadError = load(function() if given then return nil end given = true return bytes end)\n"
+                "fromFile, fileError = loadfile('scripts/disguised.lua')\n"
+                "ok, doError = pcall(dofile, 'scripts/disguised.lua')\n"
+                "source = loadstring('return 7')()\n"
+                "local parts, n = {'return ', '8'}, 0\n"
+                "pieces = load(function() n = n + 1 return parts[n] end)()\n"),
+            nullptr);
+  EXPECT_EQ(Global("fromString"), "nil");
+  EXPECT_EQ(Global("stringError"), "loadstring: precompiled chunks load only from files whose names end in c or C");
+  EXPECT_EQ(Global("fromLoad"), "nil");
+  EXPECT_EQ(Global("loadError"), "load: precompiled chunks load only from files whose names end in c or C");
+  EXPECT_EQ(Global("fromFile"), "nil");
+  EXPECT_NE(Global("fileError").find("precompiled chunks load only"), std::string::npos);
+  EXPECT_NE(Global("doError").find("precompiled chunks load only"), std::string::npos);
+  EXPECT_EQ(Global("compiled"), "from bytecode");  // never ran again
+  EXPECT_EQ(Global("source"), "7");
+  EXPECT_EQ(Global("pieces"), "8");
+
   // loadfile and dofile read through the same loader.
   Put("scripts/lib.lua", "return 42");
   EXPECT_EQ(Run("v = dofile('scripts/lib.lua')\n"
@@ -322,6 +353,20 @@ TEST_F(LuaHostTest, ScriptsStayInsideTheContent) {
   EXPECT_EQ(Global("count"), "3");
   EXPECT_EQ(Global("kind"), "closed file");
   EXPECT_EQ(Slurp("Temp/note.txt"), "first line\n42\n3.5 tail");
+}
+
+TEST_F(LuaHostTest, AScriptsWriteNeverLosesTheLastGoodFile) {
+  std::filesystem::create_directories(mTop / "Temp");
+  const int writes = savefaults::ExpectSaveNeverLosesTheOldFile(mTop / "Temp" / "note.txt", "the last good note", [&] {
+    const char* error =
+        Run("local f = assert(io.open('Temp/note.txt', 'w'))\n"
+            "local wrote = f:write('first ', 2, ' third')\n"
+            "local closed = f:close()\n"
+            "saved = tostring(wrote ~= nil and closed)\n");
+    return error == nullptr && Global("saved") == "true";
+  });
+  EXPECT_EQ(writes, 3);
+  EXPECT_EQ(Slurp("Temp/note.txt"), "first 2 third");
 }
 
 TEST_F(LuaHostTest, PrintAndIoWriteGoToTheDebugOutput) {

@@ -58,18 +58,23 @@ TEST(DynamicCreateManager, HashesOfNamesAndIdentifiers) {
 }
 
 TEST(DynamicCreateManager, ABaseRegisteredLaterIsLinkedAndCreatesForItsDerivedClass) {
+  // The registry lives for the process and never forgets a class: names of
+  // their own for each run keep the test repeatable.
+  static int run = 0;
+  ++run;
+  const std::string derived = "tLateDerived" + std::to_string(run), base = "tLateBase" + std::to_string(run);
   DynamicCreateManager* registry = DynamicCreateManager::GetInstance();
-  ASSERT_TRUE(registry->RegisterClass("tLateDerived", "tLateBase", nullptr));
-  EXPECT_EQ(registry->FindInfo("tLateDerived")->mpBase, nullptr);
-  ASSERT_TRUE(registry->RegisterClass("tLateBase", "cSerialiseObject", &MakeLonely));
-  EXPECT_EQ(registry->FindInfo("tLateDerived")->mpBase, registry->FindInfo("tLateBase"));
+  ASSERT_TRUE(registry->RegisterClass(derived.c_str(), base.c_str(), nullptr));
+  EXPECT_EQ(registry->FindInfo(derived.c_str())->mpBase, nullptr);
+  ASSERT_TRUE(registry->RegisterClass(base.c_str(), "cSerialiseObject", &MakeLonely));
+  EXPECT_EQ(registry->FindInfo(derived.c_str())->mpBase, registry->FindInfo(base.c_str()));
 
   const int made = gShapesMade;
-  std::unique_ptr<cSerialiseObject> object(registry->Create("tLateDerived", true));
+  std::unique_ptr<cSerialiseObject> object(registry->Create(derived.c_str(), true));
   ASSERT_NE(object, nullptr);
   EXPECT_STREQ(object->GetClassName(), "tShape");
   EXPECT_EQ(gShapesMade, made + 1);
-  EXPECT_EQ(registry->Create("tLateDerived", false), nullptr);
+  EXPECT_EQ(registry->Create(derived.c_str(), false), nullptr);
   EXPECT_EQ(registry->Create("tNeverRegistered", true), nullptr);
 }
 

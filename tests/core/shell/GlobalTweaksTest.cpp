@@ -12,6 +12,7 @@
 #include "Platform/Files.h"
 #include "support/ContentFolder.h"
 #include "support/DebugCapture.h"
+#include "support/SaveFaults.h"
 
 namespace {
 
@@ -131,6 +132,17 @@ TEST_F(GlobalTweaksTest, FailuresLeaveTheValuesAndReportFalse) {
   EXPECT_FALSE(GlobalSettings::Save());  // opened, but the document never reached it
   Platform::ClearFileFaults();
   EXPECT_TRUE(GlobalSettings::Save());
+}
+
+TEST_F(GlobalTweaksTest, ASaveNeverLosesTheLastGoodFile) {
+  // A fault anywhere in the save, its flush or its rename keeps the old
+  // file, and Save says it failed.
+  mCapture.Clear();
+  savefaults::ExpectSaveNeverLosesTheOldFile(mTop / "Settings" / "Settings.xml",
+                                             "<Root FileVersion=\"1.0\">\n<Misc mHangTime=\"0.5\"/>\n</Root>\n",
+                                             [] { return GlobalSettings::Save(); });
+  EXPECT_TRUE(mCapture.Contains("GlobalSettings.Save: writing 'Settings/Settings.xml' failed"));
+  EXPECT_EQ(ReadLayout(Slurp("Settings/Settings.xml")).count("Crashing"), 1u);
 }
 
 TEST_F(GlobalTweaksTest, ResetKeepsTheValuesThatOnlyHaveAnInitialValue) {

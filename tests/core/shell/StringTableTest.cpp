@@ -111,6 +111,14 @@ TEST_F(ParserTest, NameLookups) {
 
   StringTable noIndex("x%s", kNames, kNameCount, nullptr, 8);
   EXPECT_EQ(noIndex.FindIndexByName("beta_two"), 2);
+
+  // A lookup stops where the initials pass its own only in a list whose
+  // initials ascend: a name out of that order is still found.
+  const char* const unordered[] = {"ALPHA", "BETA", "ANT"};
+  int32_t index[StringTable::kInitials];
+  StringTable::BuildFirstLetterIndex(unordered, 3, index);
+  StringTable outOfOrder("x%s", unordered, 3, index, 9);
+  EXPECT_EQ(outOfOrder.FindIndexByName("ANT"), 2);
 }
 
 TEST(StringNames, TheCompiledInList) {

@@ -9,16 +9,29 @@
 #include "core/files/PathUtils.h"
 #include "core/files/cSyncStream.h"
 
-namespace {
-
-// A host file opened by cHostFileSystem.
+// A host file opened by cHostFileSystem. A stream opened for writing writes
+// a replacement of its file, which takes the file's place only when the
+// stream is closed after every write succeeded.
 class cHostStream : public cSyncStream {
  public:
-  cHostStream(cFileSystem* fileSystem, const char* path, int32_t mode, int32_t persistent, Platform::FileHandle file)
-      : cSyncStream(fileSystem, path, mode, persistent), mFile(file) {}
+  cHostStream(cHostFileSystem* fileSystem, const char* path, int32_t mode, int32_t persistent,
+              Platform::FileHandle file)
+      : cSyncStream(fileSystem, path, mode, persistent), mpHost(fileSystem), mFile(file) {
+    ++mpHost->mOpenCount;
+  }
+  // A stream dropped without Close lets its handle go; a replacement is
+  // discarded with it, so the file keeps its old bytes.
+  ~cHostStream() override {
+    if (mFile) Platform::CloseFile(mFile);
+    --mpHost->mOpenCount;
+  }
 
+  cHostFileSystem* mpHost;
   Platform::FileHandle mFile;
+  int32_t mWriteError = kFileErrorNone;  // the first failed write's code
 };
+
+namespace {
 
 thread_local cGenString256 tPlatformPath;
 
@@ -192,7 +205,13 @@ cStream* cHostFileSystem::Open(const char* path, int32_t mode, int32_t persisten
     return nullptr;
   }
   const ModeValues values = mode >= 0 && mode <= kOpenReadWrite ? kModeValues[mode] : kModeValues[0];
-  const Platform::FileHandle file = Platform::OpenFile(platformPath, values.mAccess, values.mCreation);
+  // Writing never truncates the file in place: the stream writes a
+  // replacement (for read and write, one that starts as a copy of the file)
+  // that Close puts in the file's place.
+  const bool writing = (values.mAccess & Platform::kAccessWrite) != 0;
+  const Platform::FileHandle file =
+      writing ? Platform::OpenReplacement(platformPath, values.mAccess, mode == kOpenReadWrite)
+              : Platform::OpenFile(platformPath, values.mAccess, values.mCreation);
   if (!file) {
     TakePlatformError(true);
     return nullptr;
@@ -207,7 +226,6 @@ cStream* cHostFileSystem::Open(const char* path, int32_t mode, int32_t persisten
     SetErrorCode(kFileErrorOutOfMemory);
     return nullptr;
   }
-  ++mOpenCount;
   SetErrorCode(kFileErrorNone);
   return stream;
 }
@@ -256,12 +274,15 @@ int32_t cHostFileSystem::Write(cStream* stream, const void* buffer, int32_t coun
     return -1;
   }
   uint32_t written = 0;
+  auto* host = static_cast<cHostStream*>(stream);
   if (!Platform::WriteFile(file, buffer, static_cast<uint32_t>(count), &written)) {
     TakePlatformError(false);
+    if (host->mWriteError == kFileErrorNone) host->mWriteError = GetErrorCode();
     return -1;
   }
   if (written != static_cast<uint32_t>(count)) {
     SetErrorCode(kFileErrorIncompleteWrite);
+    if (host->mWriteError == kFileErrorNone) host->mWriteError = kFileErrorIncompleteWrite;
     return -1;
   }
   SetErrorCode(kFileErrorNone);
@@ -304,11 +325,21 @@ int32_t cHostFileSystem::Close(cStream* stream) {
     SetErrorCode(kFileErrorBadFileNumber);
     return kFileErrorBadFileNumber;
   }
+  auto* host = static_cast<cHostStream*>(stream);
+  host->mFile = {};
   SetErrorCode(kFileErrorNone);
-  if (!Platform::CloseFile(file)) TakePlatformError(false);
+  if (!Platform::IsReplacement(file)) {
+    if (!Platform::CloseFile(file)) TakePlatformError(false);
+  } else if (host->mWriteError != kFileErrorNone || !stream->IsUsable()) {
+    // Something the writer meant to store is missing: the file keeps its
+    // old bytes.
+    Platform::CloseFile(file);
+    SetErrorCode(host->mWriteError != kFileErrorNone ? host->mWriteError : stream->GetErrorCode());
+  } else if (!Platform::CommitFile(file)) {
+    TakePlatformError(false);
+  }
   const int32_t error = GetErrorCode();
   delete stream;
-  --mOpenCount;
   return error;
 }
 

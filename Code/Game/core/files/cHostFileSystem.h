@@ -10,6 +10,13 @@
 //   ("D:\Settings\x.xml") names the same place as the bare path.
 // - "\" and "/" both separate; the platform finds names without regard to
 //   case.
+// - Saves never lose the last good file: a stream opened for writing (modes
+//   2 and 3) writes a replacement beside its file (mode 3: one that starts
+//   as a copy of it). Close flushes it and renames it over the file in one
+//   step, but only when every write succeeded and the stream is usable;
+//   otherwise, and when the stream is dropped without Close, the replacement
+//   is removed and the file keeps its old bytes. Close returns the error of
+//   the failed write, flush or rename.
 // - Platform errors map to the codes of FileErrors.h; read faults (platform
 //   errors 30, 23, 29) on open and read call the disk-error callback first.
 // - The platform-path result lives in a per-thread static string; any thread
@@ -61,6 +68,8 @@ class cHostFileSystem : public cFileSystem {
   static int32_t MapPlatformError(uint32_t platformError);
 
  private:
+  friend class cHostStream;  // counts itself in and out
+
   // root + path with "\" separators into the per-thread platform path; null
   // (error recorded) when the path is refused or does not fit. canonical
   // says whether path is first made canonical.

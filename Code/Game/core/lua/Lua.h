@@ -6,3 +6,4 @@
 #pragma once
 
 #include "core/lua/LuaHost.h"
+#include "core/lua/LuaLoader.h"

@@ -205,7 +205,9 @@ void FlushStartupMessages() {
   lua_State* state = sStates[0];
   for (int32_t i = 0; i < sStartupMessageCount && state != nullptr; ++i) {
     const int top = lua_gettop(state);
-    if (luaL_loadstring(state, sStartupMessages[i]) != 0 || lua_pcall(state, 0, 0, 0) != 0) {
+    const char* text = sStartupMessages[i];
+    if (LuaLoadSource(state, text, std::strlen(text), text, "a start-up message") != 0 ||
+        lua_pcall(state, 0, 0, 0) != 0) {
       LuaPrint(TakeError(state));
     }
     lua_settop(state, top);

@@ -1,5 +1,5 @@
-// The script libraries: Lua's own, with print, loadfile and dofile replaced
-// and require added, and the program's io and os tables.
+// The script libraries: Lua's own, with print, loadfile, dofile, loadstring
+// and load replaced and require added, and the program's io and os tables.
 #include "core/lua/LuaLibraries.h"
 
 #include <cstdlib>
@@ -54,6 +54,65 @@ int ScriptPrint(lua_State* L) {
 int ScriptLoadFile(lua_State* L) {
   const char* name = luaL_checkstring(L, 1);
   if (LuaLoadFile(L, name) == 0) return 1;
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
+}
+
+// loadstring (text [, chunk name]): source text only.
+int ScriptLoadString(lua_State* L) {
+  size_t bytes = 0;
+  const char* text = luaL_checklstring(L, 1, &bytes);
+  const char* chunkName = luaL_optstring(L, 2, text);
+  if (LuaLoadSource(L, text, bytes, chunkName, "loadstring") == 0) return 1;
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
+}
+
+// load (function [, chunk name]): the pieces the function returns, as
+// Lua's own load reads them, but the first piece must not begin a
+// precompiled chunk.
+struct FunctionPieces {
+  bool mbStarted = false;
+  bool mbRefused = false;
+};
+
+const char* ReadFunctionPiece(lua_State* L, void* user, size_t* size) {
+  auto* pieces = static_cast<FunctionPieces*>(user);
+  *size = 0;
+  luaL_checkstack(L, 2, "too many nested functions");
+  lua_pushvalue(L, 1);
+  lua_call(L, 0, 1);
+  if (lua_isnil(L, -1)) return nullptr;
+  if (!lua_isstring(L, -1)) {
+    luaL_error(L, "reader function must return a string");
+    return nullptr;
+  }
+  lua_replace(L, 3);  // keeps the piece alive while Lua reads it
+  const char* piece = lua_tolstring(L, 3, size);
+  if (!pieces->mbStarted && *size > 0) {
+    pieces->mbStarted = true;
+    if (IsPrecompiledChunk(piece, *size)) {
+      pieces->mbRefused = true;
+      *size = 0;
+      return nullptr;  // Lua then sees an empty text
+    }
+  }
+  return piece;
+}
+
+int ScriptLoad(lua_State* L) {
+  const char* chunkName = luaL_optstring(L, 2, "=(load)");
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  lua_settop(L, 3);
+  FunctionPieces pieces;
+  const int status = lua_load(L, &ReadFunctionPiece, &pieces, chunkName);
+  if (status == 0 && !pieces.mbRefused) return 1;
+  if (status == 0) {
+    lua_pop(L, 1);
+    lua_pushfstring(L, kPrecompiledRefusedText, "load");
+  }
   lua_pushnil(L);
   lua_insert(L, -2);
   return 2;
@@ -560,6 +619,8 @@ void LuaOpenLibraries(lua_State* state) {
   lua_register(state, "print", &ScriptPrint);
   lua_register(state, "loadfile", &ScriptLoadFile);
   lua_register(state, "dofile", &ScriptDoFile);
+  lua_register(state, "loadstring", &ScriptLoadString);
+  lua_register(state, "load", &ScriptLoad);
   lua_register(state, "require", &ScriptRequire);
   // Lua 5.0 scripts find the table of loaded modules as a global.
   luaL_findtable(state, LUA_REGISTRYINDEX, "_LOADED", 1);

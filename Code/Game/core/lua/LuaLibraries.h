@@ -5,7 +5,9 @@
 // - print writes to LuaPrint; loadfile, dofile and require read through the
 //   file-system manager (LuaLoadFile), never standard input. require runs a
 //   module once and keeps its result; its search path is the global
-//   LUA_PATH, never the host's environment.
+//   LUA_PATH, never the host's environment. Precompiled chunks load only
+//   from file names ending in c or C: a source name holding one, and
+//   loadstring or load given one, are refused (LuaLoader.h).
 // - io opens files through the file-system manager only, so every name is a
 //   content path (or a "SYSTEM|path" name of a registered file system) and
 //   nothing outside the content root can be named. io.write goes to

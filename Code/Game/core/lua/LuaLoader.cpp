@@ -94,9 +94,28 @@ int LuaLoadFile(lua_State* state, const char* fileName) {
   }
 
   // A source text's terminator is not part of the chunk.
-  ChunkSource source{buffer, precompiled || size == 0 ? size : size - 1, {}};
-  const int status = lua_load(state, &LuaChunkReader, &source, lua_tostring(state, nameIndex));
+  const size_t chunkBytes = precompiled || size == 0 ? size : size - 1;
+  int status;
+  if (precompiled) {
+    ChunkSource source{buffer, chunkBytes, {}};
+    status = lua_load(state, &LuaChunkReader, &source, lua_tostring(state, nameIndex));
+  } else {
+    status = LuaLoadSource(state, buffer, chunkBytes, lua_tostring(state, nameIndex), fileName);
+  }
   delete[] buffer;
   lua_remove(state, nameIndex);
   return status;
+}
+
+bool IsPrecompiledChunk(const char* bytes, size_t size) {
+  return bytes != nullptr && size > 0 && bytes[0] == LUA_SIGNATURE[0];
+}
+
+int LuaLoadSource(lua_State* state, const char* text, size_t size, const char* chunkName, const char* where) {
+  if (IsPrecompiledChunk(text, size)) {
+    lua_pushfstring(state, kPrecompiledRefusedText, where != nullptr ? where : "?");
+    return LUA_ERRSYNTAX;
+  }
+  ChunkSource source{text, size, {}};
+  return lua_load(state, &LuaChunkReader, &source, chunkName);
 }

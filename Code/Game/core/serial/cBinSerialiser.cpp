@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "Kiln/Checksum.h"
@@ -169,6 +170,53 @@ bool cBinSerialiser::IsMarkerAt(uint32_t position) const {
   return word == mBeginMarker || word == mEndMarker;
 }
 
+namespace {
+
+// Jumps a scan over the file from one byte that can start a word it looks
+// for to the next: loaders look up every field and sibling by scanning the
+// current object, most of them in damaged or older files that lack them, so
+// the bytes between such places are passed at memchr's pace. The next place
+// of each byte is kept while the scan moves forward towards the same stop.
+class cWordStarts {
+ public:
+  static constexpr int kMaxBytes = 3;
+
+  cWordStarts(const uint8_t* bytes, std::initializer_list<uint8_t> firsts) : mpBytes(bytes) {
+    for (uint8_t first : firsts) {
+      if (mCount < kMaxBytes) mFirsts[mCount++] = first;
+    }
+  }
+
+  // The first position from `from` on, below `stop`, that holds one of the
+  // bytes; `stop` when none does.
+  uint32_t Next(uint32_t from, uint32_t stop) {
+    if (from < mCachedFrom || stop != mCachedStop) {
+      for (uint32_t& at : mNextAt) at = 0;
+      mCachedStop = stop;
+    }
+    mCachedFrom = from;
+    uint32_t nearest = stop;
+    for (int i = 0; i < mCount; ++i) {
+      if (mNextAt[i] < from) {
+        const void* found = from < stop ? std::memchr(mpBytes + from, mFirsts[i], stop - from) : nullptr;
+        mNextAt[i] = found != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(found) - mpBytes) : stop;
+      }
+      if (mNextAt[i] < nearest) nearest = mNextAt[i];
+    }
+    return nearest > from ? nearest : from;
+  }
+
+ private:
+  const uint8_t* mpBytes;
+  uint8_t mFirsts[kMaxBytes] = {};
+  int mCount = 0;
+  uint32_t mNextAt[kMaxBytes] = {};
+  uint32_t mCachedFrom = UINT32_MAX;
+  uint32_t mCachedStop = 0;
+};
+
+}  // namespace
+
 bool cBinSerialiser::FindField(const char* name, bool objectSought) {
   if (mpBuffer == nullptr || mNodeCount == 0) return false;
   if (!IsKeyed()) {
@@ -186,6 +234,11 @@ bool cBinSerialiser::FindField(const char* name, bool objectSought) {
   uint32_t position = mCursor;
   int level = 0;
   bool wrapped = false;
+  // Only a byte that starts the key or a marker can start a word the scan
+  // stops at.
+  cWordStarts starts(reinterpret_cast<const uint8_t*>(mpBuffer),
+                     {static_cast<uint8_t>(key), static_cast<uint8_t>(mBeginMarker), static_cast<uint8_t>(mEndMarker)});
+  const uint32_t wordEnd = mSize >= 4 ? mSize - 3 : 0;  // positions below it hold a whole word
   // Once wrapped the scan ends where it began; skips of four bytes may step
   // over that point, so the test is "reached or passed".
   while (!(wrapped && position >= start) && position <= mSize && mSize - position >= 4) {
@@ -215,7 +268,7 @@ bool cBinSerialiser::FindField(const char* name, bool objectSought) {
         position = CurrentStart();
       }
     } else {
-      ++position;
+      position = starts.Next(position + 1, wrapped && start < wordEnd ? start : wordEnd);
     }
   }
   mCursor = position <= mSize ? position : mSize;
@@ -361,6 +414,9 @@ bool cBinSerialiser::FindNextSibling(const char* name) {
   const bool compareNames = name != nullptr && IsKeyed();
   const uint32_t key = compareNames ? Key(converted.Text()) : 0;
   int level = 0;
+  cWordStarts starts(reinterpret_cast<const uint8_t*>(mpBuffer),
+                     {static_cast<uint8_t>(mBeginMarker), static_cast<uint8_t>(mEndMarker)});
+  const uint32_t wordEnd = mSize >= 4 ? mSize - 3 : 0;
   for (uint32_t position = mCursor; position <= mSize && mSize - position >= 4;) {
     const uint32_t word = WordAt(position);
     if (word == mBeginMarker) {
@@ -379,7 +435,7 @@ bool cBinSerialiser::FindNextSibling(const char* name) {
       if (--level < -1) break;
       position += 4;
     } else {
-      ++position;
+      position = starts.Next(position + 1, wordEnd);
     }
   }
   mCursor = CurrentStart();

@@ -30,22 +30,37 @@ cSerialiser::cSerialiser(cStream* stream, uint32_t options, float expectedVersio
 cSerialiser::~cSerialiser() {
   delete mpDynamic;
   mpDynamic = nullptr;
-  if (mpStream != nullptr) {
-    // The path lives in the stream, which closing may destroy.
-    const cGenString256 fileName(GetFileName());
-    const int32_t error = mpStream->Close();
-    mpStream = nullptr;
-    if (error != kFileErrorNone && (mOptions & FlushLogOnError) != 0) {
-      Report(kSeverityInfo, "Error when closing file %s", fileName.Text());
-      FlushLog();
-    }
-  }
+  CloseStream();
   delete mpLog;
+}
+
+int32_t cSerialiser::CloseStream() {
+  if (mpStream == nullptr) return kFileErrorNone;
+  // The path lives in the stream, which closing may destroy.
+  const cGenString256 fileName(GetFileName());
+  const int32_t error = mpStream->Close();
+  mpStream = nullptr;
+  if (error != kFileErrorNone && (mOptions & FlushLogOnError) != 0) {
+    Report(kSeverityInfo, "Error when closing file %s", fileName.Text());
+    FlushLog();
+  }
+  return error;
 }
 
 const char* cSerialiser::GetFileName() const { return mpStream != nullptr ? mpStream->GetPath() : ""; }
 
-const char* cSerialiser::GetLogText() const { return mpLog != nullptr ? mpLog->Text() : nullptr; }
+const char* cSerialiser::GetLogText() const {
+  if (mpLog == nullptr) return nullptr;
+  SyncLog();
+  return mpLog->Text();
+}
+
+void cSerialiser::SyncLog() const {
+  if (mpLog == nullptr || mPendingLogBytes == 0) return;
+  mPendingLog[mPendingLogBytes] = 0;
+  if (mpLog->Append(mPendingLog)) mLogBytes += mPendingLogBytes;
+  mPendingLogBytes = 0;
+}
 
 void cSerialiser::SwitchToSaving() {
   if (mpStream != nullptr) mpStream->Seek(0, kSeekFromStart);
@@ -61,23 +76,32 @@ uint32_t cSerialiser::StreamAlignment() const {
 
 void cSerialiser::Report(uint32_t severity, const char* format, ...) {
   if ((severity & mReportMask) != 0) return;
-  char message[kReportBytes];
-  va_list args;
-  va_start(args, format);
-  vstrnformat(message, sizeof message, format, args);
-  va_end(args);
-
+  // Without a log the text would go nowhere: a loader walking a damaged
+  // file reports at every field, so the formatting is skipped, not wasted.
   if (mpLog != nullptr) {
     const char* prefix = "";
     if (severity == kSeverityWarning) prefix = "Warning: ";
     if (severity == kSeverityUnusable || severity == kSeverityMissing || severity == kSeverityBadEnum) {
       prefix = "ERROR: ";
     }
-    const int bytes = strbytes(prefix) + strbytes(message) + 2;
-    if (mpLog->Bytes() + bytes <= kMaxLogBytes) {
-      mpLog->Append(prefix);
-      mpLog->Append(message);
-      mpLog->Append("\r\n");
+    // The line is made whole and waits with others to join the log.
+    constexpr int kPrefixBytes = 16;
+    static_assert(kPrefixBytes + kReportBytes + 2 < kPendingLogBytes);
+    char line[kPrefixBytes + kReportBytes + 2];
+    const int prefixBytes = strbytes(prefix);
+    std::memcpy(line, prefix, static_cast<size_t>(prefixBytes));
+    va_list args;
+    va_start(args, format);
+    const int messageBytes = vstrnformat(line + prefixBytes, kReportBytes, format, args);
+    va_end(args);
+    int bytes = prefixBytes + messageBytes;
+    line[bytes++] = '\r';
+    line[bytes++] = '\n';
+    line[bytes] = 0;
+    if (mLogBytes + mPendingLogBytes + bytes <= kMaxLogBytes) {
+      if (mPendingLogBytes + bytes >= kPendingLogBytes) SyncLog();
+      std::memcpy(mPendingLog + mPendingLogBytes, line, static_cast<size_t>(bytes));
+      mPendingLogBytes += bytes;
     } else if (!mbLogFull) {
       mbLogFull = true;
       DebugPrintf("cSerialiser: the log of '%s' is full; further reports are only counted\n", GetFileName());
@@ -92,12 +116,15 @@ void cSerialiser::Report(uint32_t severity, const char* format, ...) {
 
 void cSerialiser::FlushLog() {
   if (mpLog == nullptr) return;
+  SyncLog();
   const char* text = mpLog->Text();
-  const int end = mpLog->Bytes();
+  const int end = mLogBytes;
   int start = mLogFlushedBytes;
   while (start < end) {
-    int stop = start;
-    while (stop < end && text[stop] != '\r' && text[stop] != '\n') ++stop;
+    // The log holds no zero byte before its end, so the C library finds the
+    // line ends.
+    int stop = start + static_cast<int>(std::strcspn(text + start, "\r\n"));
+    if (stop > end) stop = end;
     if (stop > start) {
       // One line at a time, copied out: the formatter would walk the whole
       // rest of the log for a precision.
@@ -107,8 +134,8 @@ void cSerialiser::FlushLog() {
       line[bytes] = 0;
       DebugPrintf("%s\n", line);
     }
-    while (stop < end && (text[stop] == '\r' || text[stop] == '\n')) ++stop;
-    start = stop;
+    stop += static_cast<int>(std::strspn(text + stop, "\r\n"));
+    start = stop < end ? stop : end;
   }
   mLogFlushedBytes = end;
 }

@@ -94,6 +94,8 @@ class cSerialiser {
   static constexpr int kLogStartBytes = 2048;
   // The log stops growing here (reports are still counted).
   static constexpr int kMaxLogBytes = 1 << 20;
+  // Report lines wait in a buffer of this size and join the log in batches.
+  static constexpr int kPendingLogBytes = 4096;
   // The limits the float composites pass: the largest finite f32 magnitude.
   static constexpr float kFloatLimit = 3.4028235e38f;
 
@@ -211,6 +213,11 @@ class cSerialiser {
   uint32_t GetReportMask() const { return mReportMask; }
   void SetReportMask(uint32_t mask) { mReportMask = mask; }
   cStream* GetStream() const { return mpStream; }
+  // Closes the stream now, as the destructor would, and returns its code: a
+  // saved file takes its place only when its stream closes, so a saver that
+  // must know whether the file got there asks here after Close. Later calls
+  // (and the destructor) find no stream.
+  int32_t CloseStream();
 
  protected:
   // The object-name rule: null becomes "NoName", spaces become '_' (a saving
@@ -219,8 +226,13 @@ class cSerialiser {
   bool ConvertObjectName(const char* name, cGenStringFixed<kObjectNameBytes>& converted);
   // The closing summary: "Finished ..." and the error count.
   void CloseSummary();
+  // Whether a report of that severity would reach the log: texts that only a
+  // report needs (node paths) are built only then.
+  bool LogsReport(uint32_t severity) const { return mpLog != nullptr && (severity & mReportMask) == 0; }
   // Writes the log's lines that are not yet out to the debug output.
   void FlushLog();
+  // Appends the waiting report lines to the log.
+  void SyncLog() const;
   // Dynamic creation, called by Open after the file version and by Close
   // before the root object is left: loading reads the class hierarchy and
   // the list "DO_NOT_CHANGE" and creates (or notes) the objects; saving
@@ -244,6 +256,12 @@ class cSerialiser {
   uint32_t mReportMask = 0;
   cStream* mpStream;
   bool mbSaving = false;
+  // Appending to the log measures all of it, so report lines are collected
+  // here and appended in batches (SyncLog): a damaged file reports at nearly
+  // every field, and one append per line made long logs slow.
+  mutable char mPendingLog[kPendingLogBytes];
+  mutable int32_t mPendingLogBytes = 0;
+  mutable int32_t mLogBytes = 0;  // the log's length, kept as it grows
   int32_t mLogFlushedBytes = 0;
   bool mbLogFull = false;
   // Pointer maps, on-demand map, saved-object map and class hierarchy; null

@@ -290,7 +290,8 @@ bool cXMLSerialiser::BeginObject(const char* name, int32_t mode) {
   }
   TiXmlElement* child = name != nullptr ? current->FirstChildElement(converted.Text()) : current->FirstChildElement();
   if (child == nullptr) {
-    Report(kSeverityMissing, "Couldn't find node %s.%s", NodePath(), converted.Text());
+    Report(kSeverityMissing, "Couldn't find node %s.%s", LogsReport(kSeverityMissing) ? NodePath() : "",
+           converted.Text());
     return false;
   }
   return Push(child, converted.Text());
@@ -373,7 +374,7 @@ SerialiseNode* cXMLSerialiser::GetCurrentNode(SerialiseNode* node) {
 
 void cXMLSerialiser::ReportMissingAttribute(const char* name) {
   Report(kSeverityMissing, "Couldn't find attribute `%s' under path `%s' in `%s'", name != nullptr ? name : "",
-         NodePath(), GetFileName());
+         LogsReport(kSeverityMissing) ? NodePath() : "", GetFileName());
 }
 
 const char* cXMLSerialiser::Attribute(const char* name) {

@@ -136,13 +136,14 @@ bool RunSettingsFile(int32_t mode) {
   if (ok) {
     ok = SerialiseTweaks(*serialiser) && ok;
     ok = serialiser->Close() && ok;
-    // The document reaches the file at Close; a write that fell short left
-    // its error on the stream.
-    if (mode == kOpenWrite && stream->GetErrorCode() != kFileErrorNone) {
-      DebugPrintf("GlobalSettings.Save: writing '%s' failed: %s\n", kSettingsFileName,
-                  FileErrorCodeText(stream->GetErrorCode()));
-      ok = false;
-    }
+  }
+  // The document is written at Close, and the saved file takes the old one's
+  // place only when the stream closes: a failed write, flush or rename shows
+  // there, and the old file is then kept.
+  const int32_t closeError = serialiser->CloseStream();
+  if (mode == kOpenWrite && closeError != kFileErrorNone) {
+    DebugPrintf("GlobalSettings.Save: writing '%s' failed: %s\n", kSettingsFileName, FileErrorCodeText(closeError));
+    ok = false;
   }
   delete serialiser;
   return ok;

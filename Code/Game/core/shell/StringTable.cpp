@@ -25,6 +25,19 @@ bool IsNameByte(char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// A byte with upper-case letters taken as lower-case: the order of the names.
+unsigned char FoldedByte(char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
+
+// Whether each name's first byte (folded) is at least its predecessor's, as
+// in the game's sorted list: a lookup can then stop where the initials pass
+// the one it seeks.
+bool InitialsAscend(const char* const* names, int32_t count) {
+  for (int32_t id = 1; id < count; ++id) {
+    if (FoldedByte(names[id][0]) < FoldedByte(names[id - 1][0])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const LanguageRecord LanguageTable[kLanguageCount] = {{"en_US"}, {"en_GB"}, {"fr"}, {"de"}, {"es"}, {"it"},
@@ -45,7 +58,8 @@ StringTable::StringTable(const char* pathPattern, const char* const* names, int3
       mpPathPattern(pathPattern),
       mpNames(names),
       mCount(names != nullptr && count > 0 ? count : 0),
-      mpFirstLetterIndex(firstLetterIndex) {}
+      mpFirstLetterIndex(firstLetterIndex),
+      mbInitialsAscend(InitialsAscend(names, mCount)) {}
 
 StringTable::~StringTable() { Unload(); }
 
@@ -218,7 +232,11 @@ int32_t StringTable::FindIndexByName(const char* name) const {
     start = mpFirstLetterIndex[name[0] - 'A'];
     if (start < 0) return -1;
   }
+  // Every file entry is looked up: past the names of its initial there is
+  // nothing more to find in a sorted list.
+  const unsigned char initial = FoldedByte(name[0]);
   for (int32_t id = start; id < mCount; ++id) {
+    if (mbInitialsAscend && FoldedByte(mpNames[id][0]) > initial) break;
     if (std::strcmp(mpNames[id], name) == 0) return id;
   }
   return -1;

@@ -83,6 +83,7 @@ class StringTable {
   const char* const* mpNames;
   int32_t mCount;
   const int32_t* mpFirstLetterIndex;
+  bool mbInitialsAscend;  // the names are in order of their (folded) initials
   int32_t mLoadedLanguage = -1;
   const char** mpTexts = nullptr;
   int32_t* mpLengths = nullptr;

@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""Writes the generated seed files of the fuzz targets whose formats are
+small binary layouts: image files, collision skins, collision files and UTF-8
+texts. Each seed shows one shape of its format (a size, a count, a kind, a
+boundary) so that the fuzzers start from every branch of the readers rather
+than rediscover them. Hand-made seeds beside them are left alone.
+
+Deterministic: the same script always writes the same bytes.
+Usage: tools/make_fuzz_seeds.py
+"""
+import math
+import os
+import struct
+
+TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus")
+
+
+def put(target, name, data):
+    folder = os.path.join(TOP, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+# ---- Image files ("DDS ") ----------------------------------------------------
+
+FLAG_MIPMAPCOUNT = 0x20000
+PF_ALPHA, PF_FOURCC, PF_RGB = 0x1, 0x4, 0x40
+CAPS2_CUBE = 0x200
+
+
+def image_header(width, height, levels, pixel_format, caps2=0):
+    flags = 0x1007 | (FLAG_MIPMAPCOUNT if levels > 1 else 0)
+    header = struct.pack("<4sIIIIII", b"DDS ", 124, flags, height, width, 0, 0)
+    header += struct.pack("<I", levels) + b"\0" * 44
+    header += pixel_format
+    header += struct.pack("<IIIII", 0x1000, caps2, 0, 0, 0)
+    assert len(header) == 128
+    return header
+
+
+def rgb_format(bits, r, g, b, a):
+    flags = PF_RGB | (PF_ALPHA if a else 0)
+    return struct.pack("<IIIIIIII", 32, flags, 0, bits, r, g, b, a)
+
+
+def fourcc_format(code):
+    return struct.pack("<II4sIIIII", 32, PF_FOURCC, code, 0, 0, 0, 0, 0)
+
+
+def level_bytes(width, height, bits, block):
+    if block:
+        return max(1, (width + 3) // 4) * max(1, (height + 3) // 4) * block
+    return width * height * bits // 8
+
+
+def image(width, height, levels, pixel_format, bits, block=0, caps2=0, cut=0):
+    data = bytearray(image_header(width, height, levels, pixel_format, caps2))
+    w, h = width, height
+    for level in range(levels):
+        n = level_bytes(w, h, bits, block)
+        data += bytes((i * 37 + level) & 0xFF for i in range(n))
+        w, h = max(1, w // 2), max(1, h // 2)
+    return bytes(data[: len(data) - cut])
+
+
+def image_seeds():
+    t = "platform_imagefile"
+    put(t, "r5g6b5_4x2", image(4, 2, 1, rgb_format(16, 0xF800, 0x07E0, 0x001F, 0), 16))
+    put(t, "a1r5g5b5_2x2", image(2, 2, 1, rgb_format(16, 0x7C00, 0x03E0, 0x001F, 0x8000), 16))
+    put(t, "x1r5g5b5_2x1", image(2, 1, 1, rgb_format(16, 0x7C00, 0x03E0, 0x001F, 0), 16))
+    put(t, "a4r4g4b4_1x4", image(1, 4, 1, rgb_format(16, 0x0F00, 0x00F0, 0x000F, 0xF000), 16))
+    put(t, "x8r8g8b8_mips_8x4", image(8, 4, 4, rgb_format(32, 0xFF0000, 0xFF00, 0xFF, 0), 32))
+    put(t, "dxt3_mips_8x8", image(8, 8, 4, fourcc_format(b"DXT3"), 0, 16))
+    put(t, "dxt2_4x4", image(4, 4, 1, fourcc_format(b"DXT2"), 0, 16))
+    put(t, "dxt4_4x4", image(4, 4, 1, fourcc_format(b"DXT4"), 0, 16))
+    put(t, "dxt1_12x4_odd", image(12, 4, 1, fourcc_format(b"DXT1"), 0, 8))
+    put(t, "cube_refused", image(4, 4, 1, rgb_format(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), 32, caps2=CAPS2_CUBE))
+    put(t, "mips_cut_short", image(4, 4, 3, rgb_format(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), 32, cut=5))
+    put(t, "unknown_fourcc", image(4, 4, 1, fourcc_format(b"ATI2"), 0, 16))
+
+
+# ---- Collision skins ------------------------------------------------------------
+
+EMPTY_LOW, EMPTY_HIGH = 9e30, -9e30
+
+
+def plane(nx, ny, nz, d):
+    return struct.pack("<4f", nx, ny, nz, d)
+
+
+def box(lo, hi):
+    return struct.pack("<6f", *lo, *hi)
+
+
+def triangle(x, z, material):
+    # A floor triangle at height 0 with its three edge planes and bounds.
+    p = [(x, 0, z), (x, 0, z + 1), (x + 1, 0, z)]
+    data = plane(0, 1, 0, 0)
+    data += plane(-1, 0, 0, x) + plane(0, 0, -1, z) + plane(0.7071, 0, 0.7071, -(x + z + 1) * 0.7071)
+    data += box((x, 0, z), (x + 1, 0, z + 1))
+    data += struct.pack("<I", material)
+    assert len(data) == 92
+    return data
+
+
+def node(children, count, first, lo, hi):
+    return struct.pack("<4iii", *children, count, first) + box(lo, hi)
+
+
+def skin(triangles, nodes):
+    data = struct.pack("<I", len(triangles)) + b"".join(triangles)
+    return data + struct.pack("<I", len(nodes)) + b"".join(nodes)
+
+
+def skin_seeds():
+    t = "physics_skin"
+    none = [-1, -1, -1, -1]
+    tris = [triangle(i, i % 3, (i * 7) & 0xFFFF) for i in range(6)]
+    world = ((0, 0, 0), (7, 0, 4))
+    put(t, "one_leaf", skin(tris[:1], [node(none, 1, 0, (0, 0, 0), (1, 0, 1))]))
+    put(t, "no_nodes", skin(tris[:2], []))
+    put(t, "empty", skin([], []))
+    four = [node([1, 2, 3, 4], 0, -1, *world)] + [node(none, 1, i, *world) for i in range(4)]
+    put(t, "four_children", skin(tris[:4], four))
+    # A chain of inner nodes down to the deepest allowed leaf, and one more.
+    for depth, name in ((64, "chain_deepest"), (65, "chain_too_deep")):
+        chain = [node([i + 1, -1, -1, -1], 0, -1, *world) for i in range(depth - 1)]
+        chain.append(node(none, 2, 0, *world))
+        put(t, name, skin(tris[:2], chain))
+    shared = [node([1, 1, -1, -1], 0, -1, *world), node(none, 1, 0, *world)]
+    put(t, "shared_child", skin(tris[:1], shared))
+    leaf_with_child = [node([1, -1, -1, -1], 1, 0, *world), node(none, 1, 0, *world)]
+    put(t, "leaf_with_child", skin(tris[:1], leaf_with_child))
+    put(t, "past_the_end", skin(tris[:2], [node(none, 3, 0, *world)]))
+    put(t, "backward_child", skin(tris[:2], [node(none, 1, 0, *world), node([0, -1, -1, -1], 0, -1, *world)]))
+    put(t, "empty_bounds", skin(tris[:1], [node(none, 1, 0, (EMPTY_LOW,) * 3, (EMPTY_HIGH,) * 3)]))
+    nan = bytearray(tris[0])
+    nan[8:12] = struct.pack("<I", 0x7FC00000)
+    put(t, "nan_triangle", skin([bytes(nan)], [node(none, 1, 0, *world)]))
+
+
+# ---- Collision files ----------------------------------------------------------------
+
+
+def record(*values):
+    return struct.pack("<4f", *values)
+
+
+def collision_file(groups, spheres, sphere_count=None):
+    data = struct.pack("<i", len(groups))
+    for planes in groups:
+        if isinstance(planes, int):
+            data += struct.pack("<i", planes)
+            continue
+        data += struct.pack("<i", len(planes)) + b"".join(planes)
+    count = len(spheres) if sphere_count is None else sphere_count
+    return data + struct.pack("<i", count) + b"".join(spheres)
+
+
+def collision_seeds():
+    t = "world_collisionfile"
+    cube = [record(*n, 1.0) for n in ((1, 0, 0), (-1, 0, 0), (0, 1, 0), (0, -1, 0), (0, 0, 1), (0, 0, -1))]
+    put(t, "cube_hull.hsc", collision_file([cube], []))
+    put(t, "spheres_only.hsc", collision_file([], [record(0, 1, 0, 0.5), record(1, 1, 0, 0.25)]))
+    put(t, "negative_counts.hsc", collision_file([-3, cube[:2]], [], sphere_count=-1))
+    put(t, "last_group_wins.hsc", collision_file([cube[:3], 0, cube[3:]], [record(0, 0, 0, 1)]))
+    put(t, "count_past_end.hsc", collision_file([cube[:1]], [record(0, 0, 0, 1)], sphere_count=5))
+    put(t, "infinite.hsc", collision_file([[record(math.inf, 0, 0, 1)]], []))
+    put(t, "huge_count.hsc", collision_file([0x7FFFFFFF], []))
+
+
+# ---- UTF-8 texts -----------------------------------------------------------------------
+
+
+def utf8_seeds():
+    t = "kiln_utf8"
+    put(t, "widths", "a\u00e9\u20ac\U0001F600z".encode())
+    # The six-byte form reaches U+7FFFFFFF; five and six bytes, then the top.
+    put(t, "long_forms", b"\xf8\x88\x80\x80\x80\xfc\x84\x80\x80\x80\x80\xfd\xbf\xbf\xbf\xbf\xbf")
+    put(t, "overlong_and_surrogates", b"\xc0\xaf\xe0\x80\xaf\xed\xa0\x80\xed\xbf\xbf\xef\xbb\xbf")
+    put(t, "cut_sequences", b"ab\xe2\x82\xcc\x80\xf0\x9f\x98")
+    put(t, "stray_continuations", b"\x80\xbf\x80x\xbfy")
+    put(t, "case_pairs", "\u00c0\u00e0\u0178\u00ff\u0130i\u0131I\u1e9e\u00df".encode())
+    put(t, "group_template", b"%(%d%s)s %1 %2 %3 %4 %% %5 %")
+    put(t, "tokens", "a, b \u00a7c,,  d\u00a7".encode())
+    put(t, "latin1_edges", "\u007f\u0080\u00ff\u0100\uffff".encode())
+
+
+if __name__ == "__main__":
+    image_seeds()
+    skin_seeds()
+    collision_seeds()
+    utf8_seeds()

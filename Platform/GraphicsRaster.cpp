@@ -1478,12 +1478,13 @@ class TexturedGroups {
   // The depth test of pixels j to j + 3 against the stored depths, with the
   // writes of those that pass among `inside`; returns the passing lanes.
   __m128i DepthTest(int j, __m128i z, __m128i inside) {
-    // A short group goes through a copy so that nothing past the span is touched.
+    // A short group loads and stores only its own words, so that nothing
+    // past the span is touched; lanes past it read 0. (Through a copy in
+    // memory the wide load stalls on the narrow stores before it, which
+    // short spans such as a glyph's pay on every row.)
     const int lanes = mCount - j < 4 ? mCount - j : 4;
-    uint32_t copy[4] = {0, 0, 0, 0};
     uint8_t* words = mpDepth + size_t(j) * 4;
-    for (int i = 0; i < lanes && lanes < 4; ++i) std::memcpy(copy + i, words + 4 * i, 4);
-    const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes < 4 ? copy : (void*)words));
+    const __m128i stored = LoadWords(words, lanes);
     const __m128i old = _mm_srli_epi32(stored, 8);
     const __m128i pass = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpgt_epi32(old, z), mPassLess),
                                                    _mm_and_si128(_mm_cmpeq_epi32(old, z), mPassEqual)),
@@ -1492,14 +1493,36 @@ class TexturedGroups {
     if (mDepthWrite && _mm_movemask_epi8(write)) {
       const __m128i written = _mm_or_si128(_mm_slli_epi32(z, 8), _mm_and_si128(stored, _mm_set1_epi32(255)));
       const __m128i result = _mm_or_si128(_mm_and_si128(write, written), _mm_andnot_si128(write, stored));
-      if (lanes < 4) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), result);
-        for (int i = 0; i < lanes; ++i) std::memcpy(words + 4 * i, copy + i, 4);
-      } else {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(words), result);
-      }
+      StoreWords(words, lanes, result);
     }
     return pass;
+  }
+
+  // The first `lanes` (1 to 4) 32-bit words at `p`, the rest 0.
+  static __m128i LoadWords(const uint8_t* p, int lanes) {
+    switch (lanes) {
+      case 1: return _mm_cvtsi32_si128(int(Load32(p)));
+      case 2: return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      case 3:
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                  _mm_cvtsi32_si128(int(Load32(p + 8))));
+      default: return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+  }
+
+  static void StoreWords(uint8_t* p, int lanes, __m128i v) {
+    const uint32_t first = uint32_t(_mm_cvtsi128_si32(v));
+    switch (lanes) {
+      case 1: std::memcpy(p, &first, 4); break;
+      case 2: _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); break;
+      case 3: {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+        const uint32_t third = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+        std::memcpy(p + 8, &third, 4);
+        break;
+      }
+      default: _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); break;
+    }
   }
 
   const LevelLanes mLanes0, mLanes1;

@@ -910,13 +910,16 @@ struct Planes {
   float constantW;
 };
 
-// The commonest draw of a frame, for the textured span loop: one stage
-// modulating a 32-bit texture by the diffuse colour, alpha from either or
-// their product; depth tested without stencil (or no depth at all); nothing
+// The commonest draws of a frame, for the textured span loop: one stage
+// over a 32-bit texture and the diffuse colour whose colour and alpha each
+// are their product or one of them passed through (sprites modulate both;
+// text takes its colour from the diffuse one and its alpha from the
+// product); depth tested without stencil (or no depth at all); nothing
 // after the combiner but a plain write or blending by source alpha.
 struct TexturedPlan {
-  enum class Alpha : uint8_t { Modulate, Texture, Diffuse };
-  Alpha alpha = Alpha::Modulate;
+  enum class Source : uint8_t { Modulate, Texture, Diffuse };
+  Source colour = Source::Modulate;
+  Source alpha = Source::Modulate;
   bool blend = false;         // source alpha over the target, else a plain write
   bool opaqueTarget = false;  // the target's alpha reads as 255
   bool opaqueTexels = false;  // the texture's alpha reads as 255
@@ -980,27 +983,31 @@ bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out)
   if (!st.textured || st.cube || (st.kind != TexelKind::Argb8888 && st.kind != TexelKind::Xrgb8888) ||
       (st.resultArg & kTaSelectMask) == kTaTemp)
     return false;
-  using Arg = StageZeroArgument;
-  auto textureAndDiffuse = [](uint32_t a, uint32_t b) {
-    const Arg x = StageZeroArgumentOf(a), y = StageZeroArgumentOf(b);
-    return (x == Arg::Texture && y == Arg::Diffuse) || (x == Arg::Diffuse && y == Arg::Texture);
+  // An operation and its arguments as the source of a channel group; false
+  // for anything else.
+  using Source = TexturedPlan::Source;
+  auto sourceOf = [](uint32_t op, uint32_t arg1, uint32_t arg2, Source* source) {
+    StageZeroArgument from = StageZeroArgument::Other;
+    switch (op) {
+      case kTopModulate: {
+        const StageZeroArgument a = StageZeroArgumentOf(arg1), b = StageZeroArgumentOf(arg2);
+        *source = Source::Modulate;
+        return (a == StageZeroArgument::Texture && b == StageZeroArgument::Diffuse) ||
+               (a == StageZeroArgument::Diffuse && b == StageZeroArgument::Texture);
+      }
+      case kTopSelectArg1: from = StageZeroArgumentOf(arg1); break;
+      case kTopSelectArg2: from = StageZeroArgumentOf(arg2); break;
+      default: return false;
+    }
+    *source = from == StageZeroArgument::Texture ? Source::Texture : Source::Diffuse;
+    return from != StageZeroArgument::Other;
   };
-  if (st.colorOp != kTopModulate || !textureAndDiffuse(st.colorArg[1], st.colorArg[2])) return false;
   TexturedPlan& t = *out;
-  Arg alphaFrom = Arg::Other;
-  switch (st.alphaOp) {
-    case kTopModulate:
-      if (!textureAndDiffuse(st.alphaArg[1], st.alphaArg[2])) return false;
-      t.alpha = TexturedPlan::Alpha::Modulate;
-      break;
-    case kTopSelectArg1: alphaFrom = StageZeroArgumentOf(st.alphaArg[1]); break;
-    case kTopSelectArg2: alphaFrom = StageZeroArgumentOf(st.alphaArg[2]); break;
-    case kTopDisable: alphaFrom = Arg::Diffuse; break;
-    default: return false;
-  }
-  if (st.alphaOp != kTopModulate) {
-    if (alphaFrom == Arg::Other) return false;
-    t.alpha = alphaFrom == Arg::Texture ? TexturedPlan::Alpha::Texture : TexturedPlan::Alpha::Diffuse;
+  if (!sourceOf(st.colorOp, st.colorArg[1], st.colorArg[2], &t.colour)) return false;
+  if (st.alphaOp == kTopDisable) {
+    t.alpha = Source::Diffuse;  // the current alpha, which at stage 0 is the diffuse one
+  } else if (!sourceOf(st.alphaOp, st.alphaArg[1], st.alphaArg[2], &t.alpha)) {
+    return false;
   }
   if (s.blend) {
     if (s.srcBlend != kBlendSrcAlpha || s.destBlend != kBlendInvSrcAlpha || s.blendOp != kBlendOpAdd) return false;
@@ -1266,8 +1273,8 @@ uint32_t WritePixels(const DrawSetup& s, const PixelPlan& plan, const uint32_t* 
 // and the texel coordinates four pixels at a time; a second samples,
 // modulates and writes each live pixel with texels in 16-bit lanes. Every
 // step is the general loops' arithmetic in their order (Interpolate,
-// EarlyTests, ColoursOf, FixedCoordinates, Bilinear32, ModulateBytes,
-// BlendChannel), so both draw the same pixels bit for bit.
+// EarlyTests, ColoursOf, FixedCoordinates, Bilinear32, ModulateBytes or
+// Operate, BlendChannel), so both draw the same pixels bit for bit.
 
 // Draws a chunk of a span; returns the pixels drawn.
 using TexturedChunkLoop = uint32_t (*)(const DrawSetup&, const Planes&, const PixelPlan&, const StageSpan&, float,
@@ -1471,12 +1478,13 @@ class TexturedGroups {
   // The depth test of pixels j to j + 3 against the stored depths, with the
   // writes of those that pass among `inside`; returns the passing lanes.
   __m128i DepthTest(int j, __m128i z, __m128i inside) {
-    // A short group goes through a copy so that nothing past the span is touched.
+    // A short group loads and stores only its own words, so that nothing
+    // past the span is touched; lanes past it read 0. (Through a copy in
+    // memory the wide load stalls on the narrow stores before it, which
+    // short spans such as a glyph's pay on every row.)
     const int lanes = mCount - j < 4 ? mCount - j : 4;
-    uint32_t copy[4] = {0, 0, 0, 0};
     uint8_t* words = mpDepth + size_t(j) * 4;
-    for (int i = 0; i < lanes && lanes < 4; ++i) std::memcpy(copy + i, words + 4 * i, 4);
-    const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes < 4 ? copy : (void*)words));
+    const __m128i stored = LoadWords(words, lanes);
     const __m128i old = _mm_srli_epi32(stored, 8);
     const __m128i pass = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpgt_epi32(old, z), mPassLess),
                                                    _mm_and_si128(_mm_cmpeq_epi32(old, z), mPassEqual)),
@@ -1485,14 +1493,36 @@ class TexturedGroups {
     if (mDepthWrite && _mm_movemask_epi8(write)) {
       const __m128i written = _mm_or_si128(_mm_slli_epi32(z, 8), _mm_and_si128(stored, _mm_set1_epi32(255)));
       const __m128i result = _mm_or_si128(_mm_and_si128(write, written), _mm_andnot_si128(write, stored));
-      if (lanes < 4) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), result);
-        for (int i = 0; i < lanes; ++i) std::memcpy(words + 4 * i, copy + i, 4);
-      } else {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(words), result);
-      }
+      StoreWords(words, lanes, result);
     }
     return pass;
+  }
+
+  // The first `lanes` (1 to 4) 32-bit words at `p`, the rest 0.
+  static __m128i LoadWords(const uint8_t* p, int lanes) {
+    switch (lanes) {
+      case 1: return _mm_cvtsi32_si128(int(Load32(p)));
+      case 2: return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      case 3:
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                  _mm_cvtsi32_si128(int(Load32(p + 8))));
+      default: return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+  }
+
+  static void StoreWords(uint8_t* p, int lanes, __m128i v) {
+    const uint32_t first = uint32_t(_mm_cvtsi128_si32(v));
+    switch (lanes) {
+      case 1: std::memcpy(p, &first, 4); break;
+      case 2: _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); break;
+      case 3: {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+        const uint32_t third = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+        std::memcpy(p + 8, &third, 4);
+        break;
+      }
+      default: _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); break;
+    }
   }
 
   const LevelLanes mLanes0, mLanes1;
@@ -1549,12 +1579,16 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
   const uint8_t* bits1 = levels[1].bits;
   const TexturedFootprints& at = c.footprints;
   const __m128i zero = _mm_setzero_si128();
-  // 255 in both pixels' alpha lanes where a side's alpha reads as 255
-  // (Mul(x, 255) == x).
-  const __m128i alphaLane = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255);
-  const bool texelsOpaque = t.opaqueTexels || t.alpha == TexturedPlan::Alpha::Diffuse;
-  const __m128i texelForce = texelsOpaque ? alphaLane : zero;
-  const __m128i diffuseForce = t.alpha == TexturedPlan::Alpha::Texture ? alphaLane : zero;
+  // 255 in both pixels' lanes where a side's channel reads as 255 or is
+  // passed over (Mul(x, 255) == x), so that every plan is one modulation.
+  using Source = TexturedPlan::Source;
+  const __m128i colourLanes = _mm_setr_epi16(255, 255, 255, 0, 255, 255, 255, 0);
+  const __m128i alphaLanes = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255);
+  const bool texelsOpaque = t.opaqueTexels || t.alpha == Source::Diffuse;
+  const __m128i texelForce =
+      _mm_or_si128(t.colour == Source::Diffuse ? colourLanes : zero, texelsOpaque ? alphaLanes : zero);
+  const __m128i diffuseForce =
+      _mm_or_si128(t.colour == Source::Texture ? colourLanes : zero, t.alpha == Source::Texture ? alphaLanes : zero);
   const __m128i targetAlpha = _mm_set1_epi32(t.opaqueTarget ? int(0xFF000000u) : 0);
   const __m128i mix = _mm_set1_epi16(int16_t(span.mix));
   const __m128i full = _mm_set1_epi16(255);

@@ -16,10 +16,11 @@
 // - The pixel stage works on chunks of up to 64 pixels of a span: attributes,
 //   depth, sampling and each texture-stage operation are loops whose
 //   decisions are made once per chunk, not per pixel.
-// - The commonest draw (one 32-bit texture modulated by the diffuse colour,
-//   bilinear or trilinear, opaque or blended by source alpha) takes a loop
-//   of its own, chosen per triangle and span, that draws exactly what the
-//   general loops draw.
+// - The commonest draws (one 32-bit texture and the diffuse colour, each
+//   channel group their product or one of them, as sprites and text use
+//   them; bilinear or trilinear, opaque or blended by source alpha) take a
+//   loop of their own, chosen per triangle and span, that draws exactly what
+//   the general loops draw.
 // - Colours in the pixel pipeline are 8 bits per channel; a product of two
 //   channels is rounded (a × b / 255).
 // - Nothing allocates while drawing: the vertex caches are made once.

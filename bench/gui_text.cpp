@@ -2,8 +2,9 @@
 // text renderer (one reservation and one indexed draw), against the same
 // glyph quads drawn one screen quad at a time with the same texture, pixels
 // and states, as a GUI without a text renderer would draw them. (The screen
-// quads' combiner is the sprite's, which the rasteriser runs a little faster
-// than the font's.)
+// quads' combiner is the sprite's and the line's the font's: the rasteriser
+// shades both in its textured span loop, so the two differ in the cost of
+// their draws, not of their pixels.)
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

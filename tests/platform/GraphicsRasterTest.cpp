@@ -978,36 +978,49 @@ TEST_F(GraphicsFixture, FastLoopsDrawWhatTheGeneralLoopsDraw) {
   }
 }
 
-// The commonest draws (one texture stage modulated by the diffuse colour,
-// opaque or blended by source alpha) against the same draws with a
-// visibility test open, which takes the general loops: random triangles
-// with perspective, coordinates past the edges and every level size.
+// The commonest draws (one texture stage over the diffuse colour, each of
+// colour and alpha their product or one of them passed through, opaque or
+// blended by source alpha) against the same draws with a visibility test
+// open, which takes the general loops: random triangles with perspective,
+// coordinates past the edges and every level size.
 TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
   struct Case {
     Format target, texels;
     uint32_t addressU, addressV, mipFilter;
-    uint32_t colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
+    uint32_t colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
     bool blend, depth, zEnable;
     uint32_t zFunc;
     bool zWrite;
   };
   const Case cases[] = {
-      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTaTexture, kTaDiffuse,
-       kTopModulate, kTaTexture, kTaDiffuse, false, true, true, kCmpLessEqual, true},
-      {kFormatX8R8G8B8, kFormatX8R8G8B8, kAddressClamp, kAddressClamp, kFilterLinear, kTaDiffuse, kTaTexture,
-       kTopSelectArg1, kTaTexture, kTaDiffuse, true, true, true, kCmpLess, true},
-      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressClampToEdge, kFilterNone, kTaCurrent, kTaTexture,
-       kTopSelectArg1, kTaDiffuse, kTaTexture, true, true, true, kCmpGreater, false},
-      {kFormatA8R8G8B8, kFormatX8R8G8B8, kAddressClamp, kAddressWrap, kFilterPoint, kTaTexture, kTaDiffuse, kTopDisable,
-       kTaTexture, kTaDiffuse, false, true, false, kCmpNever, true},
-      {kFormatX8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTaTexture, kTaCurrent,
-       kTopSelectArg2, kTaDiffuse, kTaTexture, true, false, true, kCmpLessEqual, true},
-      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressClamp, kAddressClamp, kFilterLinear, kTaTexture, kTaDiffuse,
-       kTopModulate, kTaDiffuse, kTaTexture, false, true, true, kCmpNotEqual, true},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTopModulate, kTaTexture,
+       kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, false, true, true, kCmpLessEqual, true},
+      {kFormatX8R8G8B8, kFormatX8R8G8B8, kAddressClamp, kAddressClamp, kFilterLinear, kTopModulate, kTaDiffuse,
+       kTaTexture, kTopSelectArg1, kTaTexture, kTaDiffuse, true, true, true, kCmpLess, true},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressClampToEdge, kFilterNone, kTopModulate, kTaCurrent,
+       kTaTexture, kTopSelectArg1, kTaDiffuse, kTaTexture, true, true, true, kCmpGreater, false},
+      {kFormatA8R8G8B8, kFormatX8R8G8B8, kAddressClamp, kAddressWrap, kFilterPoint, kTopModulate, kTaTexture,
+       kTaDiffuse, kTopDisable, kTaTexture, kTaDiffuse, false, true, false, kCmpNever, true},
+      {kFormatX8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTopModulate, kTaTexture,
+       kTaCurrent, kTopSelectArg2, kTaDiffuse, kTaTexture, true, false, true, kCmpLessEqual, true},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressClamp, kAddressClamp, kFilterLinear, kTopModulate, kTaTexture,
+       kTaDiffuse, kTopModulate, kTaDiffuse, kTaTexture, false, true, true, kCmpNotEqual, true},
+      // Text: colour from the diffuse colour, alpha the product, blended
+      // over the target with and without a depth test.
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressClamp, kAddressClamp, kFilterNone, kTopSelectArg1, kTaDiffuse,
+       kTaCurrent, kTopModulate, kTaTexture, kTaDiffuse, true, true, true, kCmpLessEqual, true},
+      {kFormatX8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressClamp, kFilterLinear, kTopSelectArg2, kTaTexture,
+       kTaCurrent, kTopModulate, kTaDiffuse, kTaTexture, true, false, true, kCmpLessEqual, true},
+      // Colour from the texture, alpha from either side.
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTopSelectArg1, kTaTexture,
+       kTaDiffuse, kTopSelectArg2, kTaTexture, kTaDiffuse, true, true, true, kCmpLess, true},
+      {kFormatA8R8G8B8, kFormatX8R8G8B8, kAddressClamp, kAddressWrap, kFilterLinear, kTopSelectArg2, kTaDiffuse,
+       kTaTexture, kTopSelectArg1, kTaTexture, kTaDiffuse, true, true, false, kCmpLessEqual, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "target " << k.target << " texels " << k.texels << " address " << k.addressU
-                                    << "/" << k.addressV << " alphaOp " << k.alphaOp << " zFunc " << k.zFunc);
+                                    << "/" << k.addressV << " colorOp " << k.colorOp << " alphaOp " << k.alphaOp
+                                    << " zFunc " << k.zFunc);
     Create(k.target, kFormatD24S8, kMultiSampleNone);
     Texture* t = nullptr;
     ASSERT_EQ(device->CreateTexture(16, 16, 0, k.texels, &t), kResultOk);
@@ -1021,7 +1034,7 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
     UseTexture(0, t, kFilterLinear);
     const std::pair<TextureStageState, uint32_t> stage[] = {
         {TextureStageState::MipFilter, k.mipFilter}, {TextureStageState::AddressU, k.addressU},
-        {TextureStageState::AddressV, k.addressV},   {TextureStageState::ColorOp, kTopModulate},
+        {TextureStageState::AddressV, k.addressV},   {TextureStageState::ColorOp, k.colorOp},
         {TextureStageState::ColorArg1, k.colorArg1}, {TextureStageState::ColorArg2, k.colorArg2},
         {TextureStageState::AlphaOp, k.alphaOp},     {TextureStageState::AlphaArg1, k.alphaArg1},
         {TextureStageState::AlphaArg2, k.alphaArg2}};

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "ControllerFixtures.h"
+#include "Platform/System.h"
 #include "anim/AnimHooks.h"
 #include "anim/AnimTweak.h"
 #include "anim/RiderAnimFactory.h"
@@ -92,10 +93,13 @@ inline void SetTestTweaks(int32_t padLayers = 13, int32_t aiLayers = 7) {
   }
 }
 
-// The game's globals as the tests start them; restored afterwards.
+// The game's globals as the tests start them; restored afterwards. The
+// riders' shadows want a graphics device, which the tests have not got: that
+// message is not echoed.
 class Rig {
  public:
   Rig() {
+    Platform::SetDebugEcho(false);
     for (int32_t id = 0; id <= kLastClipId; ++id) libraries.Load(id, TinyClip());
     SetTestTweaks();
     ResetDebugSwitches();
@@ -103,6 +107,7 @@ class Rig {
     ResetRiderAnimShared();
   }
   ~Rig() {
+    Platform::SetDebugEcho(true);
     AnimTweak::Reset();
     ResetDebugSwitches();
     gReplayState = 0;
@@ -364,5 +369,28 @@ class RiderHarness {
   std::unique_ptr<ChannelRecorder> recorder;
   int32_t created = 0;
 };
+
+// Frames that must each start the given channels and end in the state.
+struct FrameRow {
+  int32_t state;
+  Log started;
+};
+
+inline std::vector<FrameRow> Repeat(int32_t count, int32_t state, const Log& started = {}) {
+  return std::vector<FrameRow>(size_t(count), FrameRow{state, started});
+}
+
+inline std::vector<FrameRow> Join(std::initializer_list<std::vector<FrameRow>> parts) {
+  std::vector<FrameRow> rows;
+  for (const auto& part : parts) rows.insert(rows.end(), part.begin(), part.end());
+  return rows;
+}
+
+inline void CheckFrames(RiderHarness& h, const std::vector<FrameRow>& rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(h.Frame(), rows[i].started) << "frame " << i;
+    EXPECT_EQ(h.State(), rows[i].state) << "frame " << i;
+  }
+}
 
 }  // namespace rider_rig

@@ -71,18 +71,7 @@ class RiderAnimManagerTest : public ::testing::Test {
     M().mLeanAxis = lean;
     M().mSteerAxis = steer;
   }
-  // Runs frames, each of which must start the given channels and end in the
-  // given state.
-  struct Row {
-    int32_t state;
-    Log started;
-  };
-  void Frames(const std::vector<Row>& rows) {
-    for (size_t i = 0; i < rows.size(); ++i) {
-      EXPECT_EQ(h.Frame(), rows[i].started) << "frame " << i;
-      EXPECT_EQ(h.State(), rows[i].state) << "frame " << i;
-    }
-  }
+  void Frames(const std::vector<rider_rig::FrameRow>& rows) { rider_rig::CheckFrames(h, rows); }
   Rig rig;
   ScriptedRider rider;
   RiderHarness h;

@@ -282,9 +282,14 @@ void BikeRiderAnimManager::OnClipFinished(int32_t, AnimChannel&) {
   }
   if (p.mSubState == kRiderIdleHold || p.mState == kRiderIdleHold) {
     if (p.mElapsed < t.mIdleOutDelay) {
+      // The delay counts from moving off: starting the loop again must not
+      // start it afresh, or a delay longer than the loop would keep the
+      // rider idling on a moving bike for ever.
+      const float elapsed = p.mElapsed;
       PlayFrames(kRiderIdleHold, t.mIdleLoopFrame1, t.mIdleLoopFrame2, mStaticClip, 0, t.mIdleLoopSpeed,
                  mStaticBikeClip, 0, t.mIdleLoopSpeed);
       p.Tick(0.0f, nullptr, nullptr);
+      p.mElapsed = elapsed;
     } else if (CanIdle()) {
       PlayIdleLoop();
     } else {

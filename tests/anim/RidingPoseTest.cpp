@@ -340,6 +340,31 @@ TEST_F(DriverTest, SuspensionUprightTermFollowsTheSpeed) {
   EXPECT_EQ(M().mSuspensionTarget, 0.0f);
 }
 
+// The rise of the body is a rate: a frame without time leaves it out.
+TEST_F(DriverTest, AFrameWithoutTimeLeavesTheRiseOut) {
+  auto& bike = static_cast<BikeRiderAnimManager&>(M());
+  rider.bodyHeight = 0.5f;
+  rider.leanTerms = 0.25f;
+  bike.mLeanAxis = 0.5f;
+  bike.LeanFromSuspension(0.0f);
+  EXPECT_EQ(bike.mLeanAxis, 0.5f);
+  bike.LeanFromSuspension(rider_rig::kDt);  // a rise of 4 a second: r = 1
+  EXPECT_EQ(bike.mLeanAxis, 0.25f * (0.25f - 1.0f) + 0.75f * 0.5f);
+}
+
+// A vehicle without a forward direction has no pitch: the wobble is the
+// balance and the noise alone.
+TEST_F(DriverTest, AGroundTrickWithoutAForwardDirectionStillWobbles) {
+  rider.forward = {0.0f, 0.0f, 0.0f};
+  rider.balance = 1.0f;  // 20 degrees, with at most 10 of noise: under the cap of 25
+  M().mGroundTrickPoseClip = 100;
+  cRandom noise;
+  const float target = (20.0f + (noise.GetFloat(20.0f) - 10.0f)) * 0.04f;
+  M().HoldGroundTrick(rider_rig::kDt);
+  EXPECT_EQ(M().mSlopeAxis, 0.25f * target);
+  EXPECT_EQ(M().mSlopeWeight, (0.25f * target + 1.0f) * 0.5f);
+}
+
 TEST_F(DriverTest, PreloadSetsTheJumpAxisDirectlyAndInvertSwitchesItsSign) {
   M().DriveSuspension(rider_rig::kDt, 0.5f, 0.0f, 0.0f);
   // Filter: 0.75 × 0 - 0.5 × 0.25.

@@ -202,3 +202,12 @@ int32_t AnimClipLibrary::FrameAtTime(int32_t clipId, float time, float* timeInto
   if (timeIntoFrame != nullptr) *timeIntoFrame = into;
   return i > 0 ? i - 1 : 0;
 }
+
+float AnimClipLibrary::TimeOfFrame(int32_t clipId, int32_t frame) const {
+  const AnimClip* clip = GetLoadedClip(clipId);
+  if (clip == nullptr) return 0.0f;
+  if (frame > clip->mFrameCount - 1) frame = clip->mFrameCount - 1;
+  float sum = 0.0f;
+  for (int32_t i = 0; i < frame; ++i) sum += clip->mpDurations[i];
+  return sum;
+}

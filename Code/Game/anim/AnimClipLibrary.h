@@ -78,6 +78,10 @@ class AnimClipLibrary {
   // spent in it. The walk stops at the last interval, so the frame is at
   // most frame count − 2 (0 for a one-frame clip); −1 for an unloaded clip.
   int32_t FrameAtTime(int32_t clipId, float time, float* timeIntoFrame) const;
+  // The start time of a key frame (seconds): the sum of the durations of the
+  // frames before it, the frame clamped into the clip; 0 for an unloaded
+  // clip.
+  float TimeOfFrame(int32_t clipId, int32_t frame) const;
 
   int32_t mSlotCount = kSlotCount;
   AnimClip* mpSlots[kSlotCount] = {};

@@ -177,7 +177,7 @@ int32_t AnimController::CreateSkeletons(int32_t kind, int32_t vehicleKind, bool 
 }
 
 int32_t AnimController::MakeSkeletons(int32_t kind, int32_t vehicleKind, bool withMatrixSet, bool withSnapshots,
-                                      bool withEventDelegate, int32_t riderLayers) {
+                                      bool withEventDelegate, int32_t riderLayers, int32_t vehicleLayers) {
   DestroySkeletons();
   SkeletonLibrary* skeletons = SkeletonLibrary::Instance();
   AnimClipLibrary* clips = AnimClipLibrary::Instance();
@@ -196,10 +196,10 @@ int32_t AnimController::MakeSkeletons(int32_t kind, int32_t vehicleKind, bool wi
   mRiderLayerCount = riderLayers;
   if (vehicleKind != -1) {
     const Skeleton* vehicle = skeletons->GetSkeleton(vehicleKind);
-    mpVehicle = vehicle != nullptr ? new (std::nothrow) SkeletonInstance(1, clips, vehicle) : nullptr;
+    mpVehicle = vehicle != nullptr ? new (std::nothrow) SkeletonInstance(vehicleLayers, clips, vehicle) : nullptr;
     if (mpVehicle == nullptr || !mpVehicle->IsReady()) {
-      DebugPrintf("AnimController: there is no vehicle skeleton of kind %d to animate\n",
-                  static_cast<int>(vehicleKind));
+      DebugPrintf("AnimController: the vehicle skeleton instance of kind %d with %d layers could not be made\n",
+                  static_cast<int>(vehicleKind), static_cast<int>(vehicleLayers));
       DestroySkeletons();
       return 0;
     }

@@ -190,7 +190,7 @@ class AnimController {
   // The work of CreateSkeletons: snapshots need the matrix set; the event
   // delegate is made only when asked.
   int32_t MakeSkeletons(int32_t kind, int32_t vehicleKind, bool withMatrixSet, bool withSnapshots,
-                        bool withEventDelegate, int32_t riderLayers);
+                        bool withEventDelegate, int32_t riderLayers, int32_t vehicleLayers = 1);
   // Snapshot of the character's result pose (when the arrays exist).
   void TakeSnapshot();
   // Model A's drawn flag or the dirty flag.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "anim/AnimChannel.h"
+
 bool BoneMask::Init(int32_t count) {
   Free();
   if (count < 0) return false;
@@ -34,4 +36,12 @@ void BoneMask::CopyFrom(const BoneMask& other) {
 void BoneMask::Merge(const BoneMask& other) {
   const int32_t n = mCount < other.mCount ? mCount : other.mCount;
   for (int32_t i = 0; i < n; ++i) mpBytes[i] |= other.mpBytes[i];
+}
+
+void BoneMask::SetChannelMask(AnimChannel& channel) const {
+  if ((channel.mFlags & kChannelOwnMask) == 0) {
+    channel.mFlags |= kChannelOwnMask;
+    channel.mMask.SetAll(0);
+  }
+  channel.mMask.Merge(*this);
 }

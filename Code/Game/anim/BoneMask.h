@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+struct AnimChannel;
+
 struct BoneMask {
   BoneMask() = default;
   ~BoneMask() { Free(); }
@@ -27,6 +29,9 @@ struct BoneMask {
   // Byte i |= other's byte i for every bone both masks have.
   void Merge(const BoneMask& other);
   bool IsSelected(int32_t bone) const { return bone >= 0 && bone < mCount && mpBytes[bone] != 0; }
+  // Makes these bones part of the channel's own selection: a channel
+  // without flag 16 gets it and an empty mask first.
+  void SetChannelMask(AnimChannel& channel) const;
 
   int32_t mCount = 0;
   uint8_t* mpBytes = nullptr;

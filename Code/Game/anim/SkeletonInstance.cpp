@@ -40,6 +40,7 @@ AnimChannel* SkeletonInstance::NextChannel(int32_t layer) {
   AnimLayer* l = GetLayer(layer);
   if (l == nullptr) return nullptr;
   l->mPending = 1 - l->mCurrent;
+  ++l->mStartCount;
   AnimChannel& channel = l->mChannels[l->mPending];
   channel.mpEndListener = nullptr;
   return &channel;

@@ -45,6 +45,7 @@ class AnimLayer {
   SkeletonPose* mpTarget = nullptr;  // the pose the channel writes: always mPose
   SkeletonPose mPose;
   bool mbEvaluating = false;
+  uint32_t mStartCount = 0;  // channels handed out by NextChannel, for tests and tools
 };
 
 class SkeletonInstance {

@@ -909,6 +909,29 @@ bool CopyContents(int from, int to) {
 
 }  // namespace
 
+namespace {
+
+// Creates the new file of a replacement of opened.oldName in folder, named
+// into opened.newName; old is the replaced file's status, or null when there
+// is none. The ':' keeps the name out of every console path and listing. The
+// slot number keeps two replacements of one file apart; a new file of the
+// same name can only be one that a crash left behind, and is cleared first.
+// The descriptor, or -1 with the error.
+int CreateReplacementFile(int folder, int index, const struct stat* old, FileSlot& opened) {
+  snprintf(opened.newName, sizeof opened.newName, "%s:new%d", opened.oldName, index);
+  unlinkat(folder, opened.newName, 0);
+  const mode_t mode = old != nullptr ? (old->st_mode & 0777) : 0666;
+  int fd = openat(folder, opened.newName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+  if (fd < 0) {
+    FailHost(true);
+    return -1;
+  }
+  if (old != nullptr) fchmod(fd, mode);  // the creation mask may have taken bits away
+  return fd;
+}
+
+}  // namespace
+
 FileHandle OpenReplacement(const char* path, uint32_t access, bool keepContents) {
   if (TakeFault(FileOp::Open)) return {};
   const uint32_t readWrite = kAccessRead | kAccessWrite;
@@ -937,19 +960,11 @@ FileHandle OpenReplacement(const char* path, uint32_t access, bool keepContents)
   opened.access = access;
   opened.drive = t.drive;
   memcpy(opened.oldName, t.exists ? t.name : t.given, sizeof opened.oldName);
-  // The ':' keeps the name out of every console path and listing. The slot
-  // number keeps two replacements of one file apart; a new file of the same
-  // name can only be one that a crash left behind, and is cleared first.
-  snprintf(opened.newName, sizeof opened.newName, "%s:new%d", opened.oldName, index);
-  unlinkat(t.parent, opened.newName, 0);
-  const mode_t mode = t.exists ? (t.info.st_mode & 0777) : 0666;
-  int fd = openat(t.parent, opened.newName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+  int fd = CreateReplacementFile(t.parent, index, t.exists ? &t.info : nullptr, opened);
   if (fd < 0) {
-    FailHost(true);
     ReleaseReserved(index);
     return {};
   }
-  if (t.exists) fchmod(fd, mode);  // the creation mask may have taken bits away
   if (keepContents && t.exists) {
     int old = openat(t.parent, t.name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     bool copied = old >= 0 ? CopyContents(old, fd) : FailHost(false);
@@ -1035,12 +1050,8 @@ FileHandle OpenHostReplacement(const char* hostPath) {
   opened.access = kAccessWrite;
   opened.drive = kHostDrive;
   memcpy(opened.oldName, name, nameBytes + 1);
-  snprintf(opened.newName, sizeof opened.newName, "%s:new%d", opened.oldName, index);
-  unlinkat(folder, opened.newName, 0);
-  const mode_t mode = exists ? (info.st_mode & 0777) : 0666;
-  int fd = openat(folder, opened.newName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+  int fd = CreateReplacementFile(folder, index, exists ? &info : nullptr, opened);
   if (fd < 0) {
-    FailHost(true);
     close(folder);
     ReleaseReserved(index);
     return {};

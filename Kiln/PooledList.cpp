@@ -149,17 +149,3 @@ void PooledList::Clear() {
   delete mpPool;
   mpPool = nullptr;
 }
-
-PooledListNode* PooledList::BeginWalk() {
-  mpWalkPrevious = nullptr;
-  mpWalkCurrent = mpHead;
-  mpWalkNext = mpHead != nullptr ? mpHead->mpNext : nullptr;
-  return mpWalkCurrent;
-}
-
-PooledListNode* PooledList::NextWalk() {
-  mpWalkPrevious = mpWalkCurrent;
-  mpWalkCurrent = mpWalkNext;
-  mpWalkNext = mpWalkCurrent != nullptr ? mpWalkCurrent->mpNext : nullptr;
-  return mpWalkCurrent;
-}

@@ -91,8 +91,18 @@ class PooledList {
 
   // The cursor walk: the head's node (null for an empty list), then the
   // node that followed the one visited last.
-  PooledListNode* BeginWalk();
-  PooledListNode* NextWalk();
+  PooledListNode* BeginWalk() {
+    mpWalkPrevious = nullptr;
+    mpWalkCurrent = mpHead;
+    mpWalkNext = mpHead != nullptr ? mpHead->mpNext : nullptr;
+    return mpWalkCurrent;
+  }
+  PooledListNode* NextWalk() {
+    mpWalkPrevious = mpWalkCurrent;
+    mpWalkCurrent = mpWalkNext;
+    mpWalkNext = mpWalkCurrent != nullptr ? mpWalkCurrent->mpNext : nullptr;
+    return mpWalkCurrent;
+  }
 
   PooledListNode* Head() const { return mpHead; }
   PooledListNode* Tail() const { return mpTail; }

@@ -31,13 +31,27 @@ bool LightList::AddLight(WorldLight* light) {
     DebugPrintf("Another light? Not without increasing CLIGHT_MAX you can't!\n");
     return false;
   }
-  if (light->mSource == WorldLight::kSourceDynamic) return mList.PushFront(light);
-  return mList.PushBack(light) == 1;
+  const bool added = light->mSource == WorldLight::kSourceDynamic ? mList.PushFront(light) : mList.PushBack(light) == 1;
+  RebuildOrder();
+  return added;
 }
 
-bool LightList::RemoveLight(WorldLight* light) { return light != nullptr && mList.Remove(light); }
+bool LightList::RemoveLight(WorldLight* light) {
+  const bool removed = light != nullptr && mList.Remove(light);
+  RebuildOrder();
+  return removed;
+}
 
-void LightList::Clear() { mList.RemoveAll(); }
+void LightList::Clear() {
+  mList.RemoveAll();
+  RebuildOrder();
+}
+
+void LightList::RebuildOrder() {
+  mOrderCount = 0;
+  for (const PooledListNode* node = mList.Head(); node != nullptr && mOrderCount < CLIGHT_MAX; node = node->mpNext)
+    mOrder[mOrderCount++] = PayloadOf<const WorldLight>(node);
+}
 
 void LightList::Update() {
   for (PooledListNode* node = mList.BeginWalk(); node != nullptr; node = mList.NextWalk())
@@ -50,8 +64,10 @@ int32_t LightList::SelectLights(const cVector3& centre, float radius, uint32_t m
   // was looked at, and no limit was ever met again.
   if (maximum <= 0) return 0;
   if (maximum > CLIGHT_MAX) maximum = CLIGHT_MAX;
-  for (PooledListNode* node = mList.BeginWalk(); node != nullptr; node = mList.NextWalk()) {
-    const WorldLight* light = PayloadOf<WorldLight>(node);
+  // The walk over the list, in its order.
+  int32_t count = 0;
+  for (int32_t i = 0; i < mOrderCount; ++i) {
+    const WorldLight* light = mOrder[i];
     if (light->mSource != WorldLight::kSourceDynamic) {
       // Every light after the first world light is a world light too.
       if (!(mask & kMaskWorld)) break;
@@ -74,10 +90,11 @@ int32_t LightList::SelectLights(const cVector3& centre, float radius, uint32_t m
         if (!(s > 0.0f)) continue;
       }
     }
-    mSelection[mSelectionCount++] = light;
-    if (mSelectionCount >= maximum) break;
+    mSelection[count++] = light;
+    if (count >= maximum) break;
   }
-  return mSelectionCount;
+  mSelectionCount = count;
+  return count;
 }
 
 void LightList::SetLightPlacement(WorldLight* light, const cVector3* position, const cVector3* direction) {
@@ -94,7 +111,7 @@ void LightList::SetLight(WorldLight* light, const WorldLight& record) {
   // that the selection walk's order (dynamic lights first) still holds.
   if ((source == WorldLight::kSourceDynamic) != (light->mSource == WorldLight::kSourceDynamic)) {
     mList.Remove(light);
-    AddLight(light);
+    AddLight(light);  // rebuilds the order
   }
 }
 

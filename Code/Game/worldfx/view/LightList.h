@@ -82,7 +82,14 @@ class LightList {
   const PooledList& GetList() const { return mList; }
 
  private:
+  // The list's lights copied in list order after every change, so that the
+  // selection (run for every model and mesh drawn) scans an array instead of
+  // chasing the nodes.
+  void RebuildOrder();
+
   PooledList mList;
   int32_t mSelectionCount = 0;
   const PointLight* mSelection[CLIGHT_MAX] = {};
+  int32_t mOrderCount = 0;
+  const WorldLight* mOrder[CLIGHT_MAX] = {};
 };

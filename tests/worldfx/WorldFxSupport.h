@@ -152,7 +152,7 @@ class WorldFxTest : public rendertest::ShaderRendererTest {
     ShaderRendererTest::TearDown();
   }
 
-  // A model loaded from the spec, owned by the test.
+  // A model built from its description, owned by the test.
   cModel* Load(const RomSpec& spec, const std::string& name) {
     Put(name, rendertest::BuildRom(spec));
     owned.push_back(std::make_unique<cModel>());

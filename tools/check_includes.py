@@ -34,8 +34,12 @@ errors = []
 folder_of = {}
 deps_of = {}
 cmake = open("CMakeLists.txt", encoding="utf-8").read()
-for name, folder, deps in re.findall(r"zorvex_library\((\w+)\s+(\S+)\s+DEPS([^)]*)\)", cmake):
+libraries = re.findall(r"zorvex_library\((\w+)\s+(\S+)\s+DEPS([^)]*)\)", cmake)
+for name, folder, _ in libraries:
     folder_of[name] = folder
+# Only library names count as dependencies (not the external packages), in
+# whatever order the lines name them.
+for name, _, deps in libraries:
     deps_of[name] = [d for d in deps.split() if d in folder_of]
 
 

@@ -121,7 +121,10 @@ PIXEL_SHADERS = [
     ("ProjLayer4.txt", layers(4)),
     ("SubShadow.txt", MOD),
     ("ShinyThingWithDirt.txt", SECOND("blendtexturealpha")),
-    ("lookup.txt", ["stage 0 colour selectarg1 texture", "stage 0 alpha selectarg1 texture"]),
+    # The screen filter's composite: the reduced image at the strength of
+    # the vertex colour. The device has no dependent texture reads, so the
+    # lookup texture on stage 1 cannot remap the image here.
+    ("lookup.txt", MOD),
 ]
 
 

@@ -31,6 +31,11 @@
 #include "render/cTextureManager.h"
 #include "world/InstanceCollision.h"
 #include "world/SmasherDefs.h"
+#include "worldfx/view/CasterList.h"
+#include "worldfx/view/LightList.h"
+#include "worldfx/view/MirrorList.h"
+#include "worldfx/view/RenderLists.h"
+#include "worldfx/view/SortedDrawList.h"
 
 namespace {
 
@@ -47,7 +52,15 @@ void InitSkeletonPoseCache() {
   DebugPrintf("Start-up: shared skeleton poses ready (%d list nodes)\n", kSharedPoseNodes);
 }
 void CreatePadManager() { NotBuilt("CreatePadManager (PadManager, stick dead zone 0.2)"); }
-void CreateWorldEffectManagers() { NotBuilt("CreateWorldEffectManagers (HaloManager, TexAnimManager, CasterList)"); }
+void CreateWorldEffectManagers() {
+  NotBuilt("CreateWorldEffectManagers (HaloManager, TexAnimManager)");
+  if (CreateCasterList()) {
+    DebugPrintf("Start-up: caster list made (%d projectors, %d models)\n", CasterList::kProjectorCapacity,
+                CasterList::kModelCapacity);
+  } else {
+    DebugPrintf("Start-up: no memory for the caster list\n");
+  }
+}
 // The text renderer and the game's three fonts in registers 0 to 2, the
 // button atlas, register 0 current, and the renderer's text hooks.
 void InitFonts() {
@@ -80,7 +93,15 @@ void InitFonts() {
 }
 
 void CreateRenderLists() {
-  NotBuilt("CreateRenderLists (LightList, SortedDrawList, ImpostorList)");
+  if (CreateLightList() && CreateSortedDrawList()) {
+    DebugPrintf(
+        "Start-up: light list (%d lights, the renderer's light selection) and global model list (%d "
+        "instances) made\n",
+        LightList::CLIGHT_MAX, SortedDrawList::kGlobalCapacity);
+  } else {
+    DebugPrintf("Start-up: no memory for the light list or the global model list\n");
+  }
+  NotBuilt("CreateRenderLists (ImpostorList)");
   gpModelManager = new ModelManager(ModelManager::kStartupPoolSize);
   if (gpModelManager != nullptr) {
     gpModelManager->GetSearchPaths().Clear();
@@ -94,7 +115,11 @@ void CreateRenderLists() {
   } else {
     DebugPrintf("Start-up: no memory for the model manager\n");
   }
-  NotBuilt("CreateRenderLists (MirrorList)");
+  if (CreateMirrorList()) {
+    DebugPrintf("Start-up: mirror list made (%d mirrors); the renderer walks it\n", MirrorList::kCapacity);
+  } else {
+    DebugPrintf("Start-up: no memory for the mirror list\n");
+  }
 }
 
 // Until the game's pad manager installs its own reader, the GUI reads the

@@ -222,6 +222,20 @@ def animation_startup(top):
         check(step not in log, "%s still says it is not built" % step)
 
 
+def render_lists_startup(top):
+    # The world renderer's lists are made in the start-up's order and their
+    # steps no longer say they are not built.
+    status, _, log = run(["--content=" + copy_demo(os.path.join(top, "lists"))])
+    check(status == 0, "render lists start-up: exit code %d" % status)
+    lines = ["Start-up: caster list made (32 projectors, 64 models)",
+             "Start-up: light list (32 lights, the renderer's light selection) and global model list (750 instances)",
+             "Start-up: mirror list made (200 mirrors)"]
+    at = [log.find(line) for line in lines]
+    check(-1 not in at and at == sorted(at), "render lists start-up: lines missing or out of order %s\n%s" % (at, log))
+    for step in ("CreateRenderLists (LightList", "CreateRenderLists (MirrorList)", "CasterList)"):
+        check(step not in log, "%s still says it is not built" % step)
+
+
 def main():
     top = tempfile.mkdtemp(prefix="zorvex-startup-")
     try:
@@ -230,6 +244,7 @@ def main():
         help_text()
         both_header_forms(top)
         animation_startup(top)
+        render_lists_startup(top)
     finally:
         shutil.rmtree(top)
     for failure in failures:

@@ -153,6 +153,8 @@ TEST_F(StartupTest, RendererStartupMakesTheTargetRecordsAndSetsGamma) {
   Surface* surface = nullptr;
   Renderer::GetDevice()->GetBackBuffer(0, &surface);
   EXPECT_EQ(back->GetDeviceTexture()->Data(), surface->Data());
+  EXPECT_EQ(back->GetDeviceFormat(), uint32_t(surface->GetFormat()))
+      << "the record's format is the back buffer's, which decides how its texels are addressed";
   surface->Release();
   // Every visibility test has a result.
   uint32_t pixels = 99;

@@ -20,9 +20,9 @@ namespace {
 using namespace Platform;
 using RS = Platform::RenderState;
 
-MirrorNode gMirrors[2];
-const MirrorNode* gMirrorHead = nullptr;
-const MirrorNode* MirrorList() { return gMirrorHead; }
+MirrorRecord gMirrors[2];
+PooledList gMirrorList;
+const PooledList* MirrorList() { return &gMirrorList; }
 
 // A mirror from four corners in ring order, facing (c1 - c0) x (c2 - c0).
 MirrorRecord Mirror(const cVector3 (&corners)[4], uint32_t colour) {
@@ -44,19 +44,12 @@ MirrorRecord Front(uint32_t colour = 0x00FFFFFFu) {
 MirrorRecord Back() { return Mirror({{-2, -1.5f, -10}, {2, -1.5f, -10}, {2, 1.5f, -10}, {-2, 1.5f, -10}}, 0); }
 
 void UseMirrors(std::initializer_list<MirrorRecord> mirrors) {
-  gMirrorHead = nullptr;
+  gMirrorList.InitPool(2);
+  gMirrorList.RemoveAll();
   int i = 0;
   for (const MirrorRecord& m : mirrors) {
-    gMirrors[i].mMirror = m;
-    gMirrors[i].mpNext = i > 0 ? &gMirrors[i - 1] : nullptr;
-    gMirrorHead = &gMirrors[i++];
-  }
-  // The list is walked from the head: reverse so that the first given is first.
-  if (i == 2) {
-    gMirrors[0].mpNext = nullptr;
-    gMirrors[1].mpNext = nullptr;
-    gMirrors[0].mpNext = &gMirrors[1];
-    gMirrorHead = &gMirrors[0];
+    gMirrors[i] = m;
+    gMirrorList.PushBack(&gMirrors[i++]);
   }
   Renderer::SetMirrorListHook(MirrorList);
 }
@@ -89,7 +82,7 @@ class RenderViewTest : public ShaderRendererTest {
  protected:
   void TearDown() override {
     Renderer::SetMirrorListHook(nullptr);
-    gMirrorHead = nullptr;
+    gMirrorList.Clear();
     ShaderRendererTest::TearDown();
   }
   void PointSampling() {

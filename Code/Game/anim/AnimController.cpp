@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "Kiln/PooledList.h"
 #include "anim/AnimClipLibrary.h"
 #include "anim/AnimHooks.h"
 #include "anim/Ragdoll.h"
@@ -18,54 +19,13 @@
 
 namespace {
 
-// The list: a fixed pool of nodes made once, linked in creation order.
-struct ControllerNode {
-  AnimController* mpController;
-  ControllerNode* mpPrev;
-  ControllerNode* mpNext;
-};
-
-struct ControllerList {
-  ControllerNode* mpNodes = nullptr;
-  int32_t mCapacity = 0;
-  ControllerNode* mpFree = nullptr;
-  ControllerNode* mpHead = nullptr;
-  ControllerNode* mpTail = nullptr;
-  int32_t mCount = 0;
-};
-
-ControllerList gList;
-
-ControllerNode* Append(AnimController* controller) {
-  ControllerNode* node = gList.mpFree;
-  if (node == nullptr) return nullptr;
-  gList.mpFree = node->mpNext;
-  node->mpController = controller;
-  node->mpPrev = gList.mpTail;
-  node->mpNext = nullptr;
-  if (gList.mpTail != nullptr)
-    gList.mpTail->mpNext = node;
-  else
-    gList.mpHead = node;
-  gList.mpTail = node;
-  ++gList.mCount;
-  return node;
-}
-
-void Remove(ControllerNode* node) {
-  if (node->mpPrev != nullptr)
-    node->mpPrev->mpNext = node->mpNext;
-  else
-    gList.mpHead = node->mpNext;
-  if (node->mpNext != nullptr)
-    node->mpNext->mpPrev = node->mpPrev;
-  else
-    gList.mpTail = node->mpPrev;
-  node->mpController = nullptr;
-  node->mpPrev = nullptr;
-  node->mpNext = gList.mpFree;
-  gList.mpFree = node;
-  --gList.mCount;
+// The list: a pooled list of controllers, linked in creation order; each
+// controller keeps its node to leave the list at once. Made on first use and
+// never torn down, so that a controller destroyed at exit still finds it.
+PooledList& ControllerList() {
+  alignas(PooledList) static unsigned char storage[sizeof(PooledList)];
+  static PooledList* list = new (storage) PooledList();
+  return *list;
 }
 
 // Where ApplyPose takes a model's bones from.
@@ -111,40 +71,35 @@ bool BoneMatrixSet::Init(const Skeleton* skeleton) {
 // The list
 
 bool AnimController::InitControllerList(int32_t count) {
-  if (gList.mpNodes != nullptr) return true;
+  if (ControllerList().GetCapacity() > 0) return true;
   if (count < 1 || count > kMaxControllerListNodes) {
     DebugPrintf("AnimController: a list of %d controllers is outside 1 to %d\n", static_cast<int>(count),
                 static_cast<int>(kMaxControllerListNodes));
     return false;
   }
-  gList.mpNodes = new (std::nothrow) ControllerNode[static_cast<size_t>(count)];
-  if (gList.mpNodes == nullptr) {
+  if (!ControllerList().InitPool(count)) {
     DebugPrintf("AnimController: no memory for a list of %d controllers\n", static_cast<int>(count));
     return false;
   }
-  gList.mCapacity = count;
-  for (int32_t i = 0; i < count; ++i)
-    gList.mpNodes[i] = {nullptr, nullptr, i + 1 < count ? &gList.mpNodes[i + 1] : nullptr};
-  gList.mpFree = &gList.mpNodes[0];
   return true;
 }
 
-int32_t AnimController::GetListCount() { return gList.mCount; }
-int32_t AnimController::GetListCapacity() { return gList.mCapacity; }
+int32_t AnimController::GetListCount() { return ControllerList().Count(); }
+int32_t AnimController::GetListCapacity() { return ControllerList().GetCapacity(); }
 
 void AnimController::UpdateAll(float dt) {
-  for (ControllerNode* node = gList.mpHead; node != nullptr;) {
-    ControllerNode* next = node->mpNext;  // the controller may leave the list
-    AnimController* controller = node->mpController;
+  for (PooledListNode* node = ControllerList().Head(); node != nullptr;) {
+    PooledListNode* next = node->mpNext;  // the controller may leave the list
+    AnimController* controller = PayloadOf<AnimController>(node);
     if (controller != nullptr && controller->mbListed != 0) controller->Update(dt);
     node = next;
   }
 }
 
 void AnimController::PostUpdateAll(float dt) {
-  for (ControllerNode* node = gList.mpHead; node != nullptr;) {
-    ControllerNode* next = node->mpNext;
-    AnimController* controller = node->mpController;
+  for (PooledListNode* node = ControllerList().Head(); node != nullptr;) {
+    PooledListNode* next = node->mpNext;
+    AnimController* controller = PayloadOf<AnimController>(node);
     if (controller != nullptr && controller->mbListed != 0) controller->ApplyPose(dt);
     node = next;
   }
@@ -154,20 +109,20 @@ void AnimController::PostUpdateAll(float dt) {
 // Life
 
 AnimController::AnimController() {
-  if (gList.mpNodes == nullptr) InitControllerList(kControllerListNodes);
-  ControllerNode* node = Append(this);
+  if (ControllerList().GetCapacity() == 0) InitControllerList(kControllerListNodes);
+  PooledListNode* node = ControllerList().PushBack(this) == 1 ? ControllerList().Tail() : nullptr;
   if (node == nullptr) {
     // Refused: it would never be updated, and its destructor must not unlink
     // a node it never had.
     DebugPrintf("AnimController: the list of %d controllers is full; this one is never updated\n",
-                static_cast<int>(gList.mCapacity));
+                static_cast<int>(ControllerList().GetCapacity()));
     mbListed = 0;
   }
   mpListNode = node;
 }
 
 AnimController::~AnimController() {
-  if (mpListNode != nullptr) Remove(static_cast<ControllerNode*>(mpListNode));
+  if (mpListNode != nullptr) ControllerList().Unlink(static_cast<PooledListNode*>(mpListNode));
   mpListNode = nullptr;
   DestroySkeletons();
 }

@@ -140,6 +140,10 @@ void SetBlendMode(int32_t argument, uint32_t mode) {
 }
 
 void SetBlendAdd() { SetBlendMode(0, kBlendModeAdd); }
+
+void SetBlendFactors(uint32_t source, uint32_t destination, uint32_t operation) {
+  if (Device()) ApplyBlendMode(BlendRow{source, destination, operation, false});
+}
 void SetBlendAddAlpha() { SetBlendMode(0, kBlendModeAddAlpha); }
 
 void EnableAlphaModulate() {

@@ -43,6 +43,9 @@ namespace Renderer {
 // Blending.
 void SetBlendMode(int32_t argument, uint32_t mode);
 void SetBlendAdd();
+// Blending on with factors and operation of the console's numbering (for
+// blends no numbered mode has, such as the screen filter's).
+void SetBlendFactors(uint32_t source, uint32_t destination, uint32_t operation);
 void SetBlendAddAlpha();
 void EnableAlphaModulate();
 // The alpha reference written when blending is switched on (1 in normal

@@ -206,6 +206,12 @@ void ClearView(uint32_t flags) {
   Device()->Clear(1, &rect, DeviceClearFlags(flags), gView.clearColour, 1.0f, 0);
 }
 
+void ClearAlpha(uint8_t alpha) {
+  if (!Device()) return;
+  const Platform::Rect rect{gView.clearRect[0], gView.clearRect[1], gView.clearRect[2], gView.clearRect[3]};
+  Device()->Clear(1, &rect, Platform::kClearTargetA, uint32_t(alpha) << 24, 1.0f, 0);
+}
+
 bool SetCamera(const RenderCamera& camera, bool mirrored) {
   if (CameraRefused(camera, "SetCamera")) return false;
   gView.camera.Assign(camera);
@@ -284,10 +290,11 @@ bool BeginView(const RenderCamera& camera, RenderScene* scene, cTexture* target,
 void SetupViewAndMirrors(const RenderCamera& c, RenderScene* scene, int32_t level, const MirrorRecord* excluded) {
   const bool odd = (level & 1) != 0;
   if (!SetCamera(c, odd)) return;
-  const MirrorNode* mirrors = gMirrorList ? gMirrorList() : nullptr;
+  const PooledList* list = gMirrorList ? gMirrorList() : nullptr;
+  const PooledListNode* mirrors = list ? list->Head() : nullptr;
   if (level < kMaxMirrorLevels) {
-    for (const MirrorNode* node = mirrors; node; node = node->mpNext) {
-      const MirrorRecord& m = node->mMirror;
+    for (const PooledListNode* node = mirrors; node; node = node->mpNext) {
+      const MirrorRecord& m = *PayloadOf<const MirrorRecord>(node);
       if (!(PlaneValue(m, c.mEye) > 0.0f) || gView.frustum.TestSphere(m.mCentre, m.mRadius, nullptr) == kFrustumOutside)
         continue;
       RenderCamera r;
@@ -333,8 +340,8 @@ void SetupViewAndMirrors(const RenderCamera& c, RenderScene* scene, int32_t leve
     SetFogDistances(c.mFogStart, c.mFogEnd, c.mFogMin, c.mFogMax, c.mFogDensity);
   }
 
-  for (const MirrorNode* node = mirrors; node; node = node->mpNext) {
-    const MirrorRecord& m = node->mMirror;
+  for (const PooledListNode* node = mirrors; node; node = node->mpNext) {
+    const MirrorRecord& m = *PayloadOf<const MirrorRecord>(node);
     if (&m == excluded || PlaneValue(m, c.mEye) > 0.0f ||
         gView.frustum.TestSphere(m.mCentre, m.mRadius, nullptr) == kFrustumOutside)
       continue;

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 
+#include "Kiln/PooledList.h"
 #include "Kiln/cMatrix44.h"
 #include "Kiln/cRect.h"
 #include "Kiln/cVector.h"
@@ -43,12 +44,6 @@ struct MirrorRecord {
   float mDistance;
 };
 
-// A node of the level's mirror list: the next node and one mirror.
-struct MirrorNode {
-  const MirrorNode* mpNext;
-  MirrorRecord mMirror;
-};
-
 // Draws the scene of a view for the camera made current.
 class RenderScene {
  public:
@@ -64,7 +59,9 @@ struct SavedView {
   RenderCamera mCamera;
 };
 
-using MirrorListHook = const MirrorNode* (*)();
+// The level's mirror list: a pooled list whose payloads are MirrorRecord
+// pointers, walked from the head.
+using MirrorListHook = const PooledList* (*)();
 using WorldEyeHook = void (*)(const cVector3& eye);
 
 namespace Renderer {
@@ -97,6 +94,9 @@ void SetViewportFromCamera(const RenderCamera& camera);
 // The device viewport is the clear rectangle shrunk by pixels on each side.
 void InsetViewport(int32_t pixels);
 void ClearView(uint32_t flags);
+// The alpha channel of the current target within the clear rectangle; colour,
+// depth and stencil stay.
+void ClearAlpha(uint8_t alpha);
 // Makes the camera current; false (and the previous one kept) when refused.
 bool SetCamera(const RenderCamera& camera, bool mirrored);
 void SaveView(SavedView* record);

@@ -41,7 +41,12 @@ namespace Renderer {
 
 void DrawScreenQuad(float x, float y, float width, float height, float uA, float vA, float uB, float vB,
                     uint32_t colour, float depth) {
-  ImmediateSetup::Select(1, kTextureModePlain, PixelShaderTable::kSlotSprite);
+  DrawScreenQuadWithSlot(PixelShaderTable::kSlotSprite, x, y, width, height, uA, vA, uB, vB, colour, depth);
+}
+
+void DrawScreenQuadWithSlot(uint32_t slot, float x, float y, float width, float height, float uA, float vA, float uB,
+                            float vB, uint32_t colour, float depth) {
+  ImmediateSetup::Select(1, kTextureModePlain, slot);
   const float corners[4][4] = {
       {x, y, uA, vA}, {x + width, y, uB, vA}, {x, y + height, uA, vB}, {x + width, y + height, uB, vB}};
   DrawStrip(corners, (depth + 1.0f) * 0.5f, colour, true);

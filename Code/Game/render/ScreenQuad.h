@@ -27,6 +27,10 @@ namespace Renderer {
 // (x + width, y + height) (uB, vB); all three texture sets alike; slot 13.
 void DrawScreenQuad(float x, float y, float width, float height, float uA, float vA, float uB, float vB,
                     uint32_t colour, float depth);
+// The same quad with another pixel-shader slot (the screen filter's
+// composite draws with slot 34).
+void DrawScreenQuadWithSlot(uint32_t slot, float x, float y, float width, float height, float uA, float vA, float uB,
+                            float vB, uint32_t colour, float depth);
 // The pixel rectangle's corners about position, scaled, turned by angle
 // (radians) and stretched horizontally by horizontalFactor; slot 13.
 void DrawRotatedScreenQuad(const cVector3& position, const SpriteRect& rect, uint32_t colour, float angle, float scale,

@@ -236,6 +236,9 @@ bool cTexture::CreateInVRAM(uint32_t mode, uint32_t width, uint32_t height, uint
       Platform::Surface* back = nullptr;
       if (Platform::Failed(device->GetBackBuffer(0, &back))) return false;
       const Platform::Format backFormat = back->GetFormat();
+      // The record keeps the format of the memory it shows, so that drawing
+      // from it addresses its texels as the device does.
+      mDeviceFormat = backFormat;
       mpDeviceTexture = SharedHeader(Renderer::kHeaderBackBuffer, back->Width(), back->Height(), backFormat,
                                      Platform::BytesPerPixel(backFormat) * back->Width(), back->Data());
       back->Release();

@@ -28,6 +28,7 @@ void BreakLine(const cTextRenderer& renderer, const char* text, float width, Wra
   int32_t lastCode = 0;
   const char* p = text;
   bool lineBreak = false;
+  bool overflow = false;  // the last character took the line past the width
   while (*p != 0 && !lineBreak && width > 0.0f) {
     const StrGetResult at = strget(p);
     const int32_t bytes = int32_t(at.mpNext - p);
@@ -46,7 +47,10 @@ void BreakLine(const cTextRenderer& renderer, const char* text, float width, Wra
     p = at.mpNext;
     cTextRenderer::Bounds bounds;
     renderer.MeasureText(line->mText, &bounds);
-    if (!(bounds.mWidth < width)) break;
+    if (!(bounds.mWidth < width)) {
+      overflow = true;
+      break;
+    }
   }
   if (lastStart == nullptr) return;
 
@@ -55,9 +59,10 @@ void BreakLine(const cTextRenderer& renderer, const char* text, float width, Wra
     line->mBytes = bytesBeforeLast;
     line->mpNext = p;
     line->mbLineBreak = lastCode == kLineBreak;
-  } else if (*p != 0) {
-    // The last character did not fit: break at the last blank, or else leave
-    // that character for the next line.
+  } else if (overflow || *p != 0) {
+    // The last character did not fit (or the buffer is full): break at the
+    // last blank, or else leave that character for the next line. The text's
+    // last word wraps too rather than running past the width.
     if (blankBytes >= 0) {
       line->mBytes = blankBytes;
       line->mpNext = afterBlank;

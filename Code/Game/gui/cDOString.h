@@ -115,7 +115,6 @@ class cDOStringEnum : public cDOString {
   const int32_t* mpValue;
   const Entry* mpTable;
   int32_t mTableCount;
-
- private:
+  // The decimal text of the last value drawn as a number.
   char mNumber[16] = {};
 };

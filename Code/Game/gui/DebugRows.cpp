@@ -91,6 +91,8 @@ bool DebugObjectRow::HandleInput(const InputEvent& event) {
       page->mZedOffset = kNestedZed;
       page->SetRecord(mpObject);
       if (!holder->AddChild(page, 0)) return true;
+      // Turned on at once, so that it can take the focus now; its fade runs on.
+      if (page->SetState(TRANSITION_IN)) page->OnBecomeVisible();
       holder->mChildList.SetFocus(page, 1);
       DebugPageSerialiser serialiser(page, 0);
       serialiser.Open();

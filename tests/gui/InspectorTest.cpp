@@ -53,9 +53,7 @@ class InspectorTest : public ManagerTest {
     mPage->SetVisible(true);
     Frames(4);
   }
-  void Load(const std::string& script) {
-    ASSERT_TRUE(Platform::LoadPadScript(script.data(), script.size()));
-  }
+  void Load(const std::string& script) { ASSERT_TRUE(Platform::LoadPadScript(script.data(), script.size())); }
   // A script of presses on port 1, one every quarter second from now on.
   void Presses(std::initializer_list<const char*> buttons, uint32_t port = 1) {
     std::string script;

@@ -60,9 +60,13 @@ class TextObjectTest : public GuiDrawTest {
 
 TEST_F(TextObjectTest, FourteenPropertiesInOrderAndTheirStartValues) {
   cDOString text(cRect(-1, -1, 2, 2), "ID_TEXT", "shown");
-  const char* names[] = {"mFont",        "mFlags",       "mJustify",   "mSpacingMode",        "mScale",
-                         "mAspect",      "mPulseTime",   "mExtraWrappingYSpace", "mColour1", "mColour2",
-                         "mEndColour1",  "mEndColour2",  "mpStringName", "mStringNameInTable"};
+  const char* names[] = {"mFont",        "mFlags",
+                         "mJustify",     "mSpacingMode",
+                         "mScale",       "mAspect",
+                         "mPulseTime",   "mExtraWrappingYSpace",
+                         "mColour1",     "mColour2",
+                         "mEndColour1",  "mEndColour2",
+                         "mpStringName", "mStringNameInTable"};
   const uint32_t base = text.mProperties.Count() - 14;
   for (uint32_t i = 0; i < 14; ++i) EXPECT_STREQ(text.mProperties.GetAt(base + i)->mpName, names[i]) << i;
   EXPECT_EQ(text.mProperties.Find("mColour1", true)->mValue.GetCode(), cVariant::kARGB);

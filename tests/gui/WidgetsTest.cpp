@@ -240,8 +240,8 @@ TEST_F(WidgetTest, CreateTextLabelSetsRegisterSizeAndText) {
   cDOLabel* label = CreateTextLabel(50, 50, 550, 32, 1, 0.5f, "", "idDebugMsg");
   ASSERT_NE(label, nullptr);
   EXPECT_STREQ(label->GetID(), "idDebugMsg");
-  ExpectRect(label->mRect, cRect(50.0f / 320.0f - 1.0f, 1.0f - 50.0f / 240.0f - 32.0f / 240.0f, 550.0f / 320.0f,
-                                 32.0f / 240.0f));
+  ExpectRect(label->mRect,
+             cRect(50.0f / 320.0f - 1.0f, 1.0f - 50.0f / 240.0f - 32.0f / 240.0f, 550.0f / 320.0f, 32.0f / 240.0f));
   EXPECT_EQ(label->mpTextStrategy->mFontRegister, 1);
   EXPECT_EQ(label->mpTextStrategy->mTextSize, 0.5f);
   EXPECT_EQ(label->mpTextStrategy->mFlags, 0u);

@@ -27,9 +27,9 @@ class ButtonLegendTest : public GuiDrawTest {
     mText.SetFontRegister(&mFont, 1);
     // The atlas with every frame the legend names, 4 texels apart.
     std::vector<BoxSpec> frames;
-    const char* names[] = {"button ltrigger", "button rtrigger", "button rup",    "button rleft",   "button rright",
-                           "button rdown",    "arrow left",      "arrow right",   "arrow up",       "arrow down",
-                           "dpad updown",     "dpad leftright",  "dpad fullset",  "button white",   "button black",
+    const char* names[] = {"button ltrigger", "button rtrigger", "button rup",   "button rleft", "button rright",
+                           "button rdown",    "arrow left",      "arrow right",  "arrow up",     "arrow down",
+                           "dpad updown",     "dpad leftright",  "dpad fullset", "button white", "button black",
                            "button back",     "button select"};
     int x = 0;
     for (const char* name : names) {

@@ -6,9 +6,9 @@
 
 #include "GuiDrawSupport.h"
 #include "GuiTestSupport.h"
+#include "Kiln/cHandleTable.h"
 #include "gui/cDOFloorModel.h"
 #include "gui/cDOParticleEffect.h"
-#include "Kiln/cHandleTable.h"
 #include "particles/ParticleManager.h"
 #include "particles/cParticleSystem.h"
 #include "render/ModelFixtures.h"

@@ -10,6 +10,7 @@
 #include "GuiDrawSupport.h"
 #include "GuiTestSupport.h"
 #include "gui/GuiTextures.h"
+#include "gui/TextWrap.h"
 #include "gui/cDOLabel.h"
 #include "render/cTexture.h"
 
@@ -80,6 +81,64 @@ TEST_F(TextStrategyTest, WrappedLinesBreakAtBlanksCutLongWordsAndFollowLineBreak
     ASSERT_GE(text->mRects.size(), 2u) << c.text;
     EXPECT_NEAR(text->mRects[0].y - text->mRects[1].y, c.gap * text->mRects[0].h, 1e-4f) << c.text;
   }
+}
+
+// The width a line grows to is summed as it grows; it must break exactly
+// where measuring the whole line after every character would break it.
+TEST_F(TextStrategyTest, LinesBreakWhereMeasuringTheWholeLineBreaksThem) {
+  KerningSpec kerning;
+  kerning.fill = 3;
+  kerning.pairs = {{{'A', 'B'}, 200}, {{'B', 'A'}, 90}, {{'A', 'A'}, 17}};
+  kerning.step = 0.0001f;
+  const Bytes file = KerningFile(kerning);
+  PutFont("Fonts/Kerned", FontBoxes(), &file);
+  cFont kerned;
+  ASSERT_TRUE(kerned.Load("Fonts\\Kerned"));
+  ASSERT_NE(kerned.GetKerning(), nullptr);
+  mText.mXScale = mText.mYScale = 0.7f;
+  mText.mSlant = 0.01f;
+
+  // The rule measured the slow way.
+  auto reference = [&](const char* text, float width) {
+    std::string line;
+    const char* p = text;
+    while (*p != 0) {
+      line += *p++;
+      cTextRenderer::Bounds b;
+      mText.MeasureText(line.c_str(), &b);
+      if (line.back() == 10 || !(b.mWidth < width)) break;
+    }
+    return line.size();
+  };
+  uint32_t seed = 12345;
+  const char alphabet[] = "AB !?9a";
+  for (cFont* font : {&mFont, &kerned}) {
+    mText.mpFont = font;
+    for (int round = 0; round < 200; ++round) {
+      std::string text;
+      for (int i = 0; i < 40; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += alphabet[(seed >> 16) % 7];
+      }
+      const float width = 0.05f + float(round % 20) * 0.01f;
+      WrapLine line;
+      BreakLine(mText, text.c_str(), width, &line);
+      // The characters taken before the break decision, whatever was then kept.
+      const size_t taken = reference(text.c_str(), width);
+      const size_t kept = size_t(line.mBytes);
+      EXPECT_LE(kept, taken) << text << " " << width;
+      EXPECT_EQ(text.compare(0, kept, line.mText), 0) << text;
+      if (taken < text.size() || line.mpNext != text.c_str() + text.size()) {
+        // Broken: at the last blank of what was taken, or before its last character.
+        const std::string took = text.substr(0, taken);
+        const size_t blank = took.find_last_of(' ');
+        const size_t expected = took.back() == ' ' ? taken - 1 : blank != std::string::npos ? blank : taken - 1;
+        EXPECT_EQ(kept, expected) << text << " " << width;
+      }
+    }
+  }
+  mText.mSlant = 0.0f;
+  kerned.Unload();
 }
 
 TEST_F(TextStrategyTest, LongLinesAreCutAtTheBufferNeverOverrun) {

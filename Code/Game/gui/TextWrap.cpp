@@ -26,9 +26,15 @@ void BreakLine(const cTextRenderer& renderer, const char* text, float width, Wra
   const char* lastStart = nullptr;  // the last character taken
   int32_t bytesBeforeLast = 0;
   int32_t lastCode = 0;
+  int32_t previousCode = 0;
   const char* p = text;
   bool lineBreak = false;
   bool overflow = false;  // the last character took the line past the width
+  // The line's width as MeasureText sums it, kept as the line grows: every
+  // advance but the last one's. A line that may hold markup ("!") is
+  // measured whole instead.
+  float sum = renderer.MeasureOrigin();
+  bool measureWhole = renderer.mpFont == nullptr;
   while (*p != 0 && !lineBreak && width > 0.0f) {
     const StrGetResult at = strget(p);
     const int32_t bytes = int32_t(at.mpNext - p);
@@ -45,9 +51,18 @@ void BreakLine(const cTextRenderer& renderer, const char* text, float width, Wra
       lineBreak = at.mCode == kLineBreak;
     }
     p = at.mpNext;
-    cTextRenderer::Bounds bounds;
-    renderer.MeasureText(line->mText, &bounds);
-    if (!(bounds.mWidth < width)) {
+    if (at.mCode == '!') measureWhole = true;
+    float measured;
+    if (measureWhole) {
+      cTextRenderer::Bounds bounds;
+      renderer.MeasureText(line->mText, &bounds);
+      measured = bounds.mWidth;
+    } else {
+      if (bytesBeforeLast > 0) sum += renderer.MeasureAdvance(previousCode, at.mCode);
+      measured = sum + renderer.MeasureAdvance(at.mCode, 0);
+    }
+    previousCode = at.mCode;
+    if (!(measured < width)) {
       overflow = true;
       break;
     }

@@ -211,6 +211,14 @@ float cTextRenderer::AdvanceOf(int32_t c, int32_t next, bool measuring) const {
   return mpFont->mMaxGlyphWidth * mXScale;
 }
 
+float cTextRenderer::MeasureOrigin() const {
+  return (mSlant - (mpFont != nullptr ? mpFont->mXSpacing : 0.0f)) * mXScale;
+}
+
+float cTextRenderer::MeasureAdvance(int32_t c, int32_t next) const {
+  return mpFont != nullptr ? AdvanceOf(Fold(c), Fold(next), true) : 0.0f;
+}
+
 bool cTextRenderer::MeasureText(const char* text, Bounds* bounds) const {
   Bounds out{(mSlant - (mpFont != nullptr ? mpFont->mXSpacing : 0.0f)) * mXScale, kLargestFloat, -kLargestFloat};
   const bool any = text != nullptr && text[0] != 0 && mpFont != nullptr;

@@ -26,9 +26,10 @@ namespace {
 // millisecond.
 constexpr size_t kMaxText = 320;
 
-const float kSizes[] = {0.0f,  -1.0f, 1e-6f, 0.01f, 0.05f, 0.1f,  0.3f, 0.5f,
-                        1.0f,  2.0f,  4.0f,  40.0f, 1e6f,  -0.5f, std::numeric_limits<float>::infinity(),
-                        std::numeric_limits<float>::quiet_NaN()};
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kSizes[] = {0.0f, -1.0f, 1e-6f, 0.01f, 0.05f, 0.1f,  0.3f,      0.5f,
+                        1.0f, 2.0f,  4.0f,  40.0f, 1e6f,  -0.5f, kInfinity, kNaN};
 constexpr size_t kSizeCount = sizeof kSizes / sizeof kSizes[0];
 
 float Size(uint8_t byte) { return kSizes[byte % kSizeCount]; }

@@ -206,7 +206,10 @@ bool DebugFloatRow::Change(const InputEvent& event, bool* changed, uint32_t* val
     case kActionRight: break;
     case kActionLeft: sign = -1.0f; break;
     case kActionUp: which = 1; break;
-    case kActionDown: which = 1, sign = -1.0f; break;
+    case kActionDown:
+      which = 1;
+      sign = -1.0f;
+      break;
     default: return false;
   }
   float* v = mpValues[which];

@@ -8,6 +8,7 @@ make_content.py before it packs the archive; runs alone too).
   Fonts/DejaVu-LICENSE.txt           the licence of the faces they are drawn from
   gui/xbox_buttons.bog, .bed         the controller button pictures of the
                                      markup and the button legend
+  gui/torn_strip.bog                 the button legend's torn-paper strip
 
 Each font is a face of Debian's fonts-dejavu-core rasterised with Pillow
 (python3-pil) into a 32-bit atlas. Its box file has one box per Latin-1
@@ -247,13 +248,51 @@ def button_files():
     return [(name + ".bog", bog(atlas)), (name + ".bed", box_file(os.path.basename(name), width, height, boxes))]
 
 
+# ---- The legend's strip ----------------------------------------------------------------------------
+
+# (texture name, width, height). The legend tiles it twice across the screen,
+# so its left and right edges meet.
+TORN_STRIP = ("gui/torn_strip", 256, 64)
+
+
+def torn_strip_files():
+    """A dark paper band with torn upper and lower edges, transparent around
+    them; the tears repeat with the texture's width."""
+    import math
+    import random
+    Image, _, _ = need_pillow()
+    name, width, height = TORN_STRIP
+    rng = random.Random(7)
+    waves = [(k, rng.uniform(0.0, 2.0 * math.pi), rng.uniform(0.6, 2.4) / k) for k in range(1, 24)]
+
+    def tear(x, base, phase):
+        t = 2.0 * math.pi * x / width
+        return base + sum(a * math.sin(k * t + p + phase) for k, p, a in waves)
+
+    strip = Image.new("RGBA", (width, height), (0, 0, 0, 0))
+    pixels = strip.load()
+    for x in range(width):
+        top, bottom = tear(x, 10.0, 0.0), tear(x, height - 10.0, 1.7)
+        for y in range(height):
+            inside = min(y - top, bottom - y)
+            if inside <= -1.0:
+                continue
+            alpha = int(255 * min(1.0, inside + 1.0))
+            # Paper fibres: a little grain, lighter along the torn edges.
+            grain = (((x * 73856093) ^ (y * 19349663)) >> 3) % 13 - 6
+            edge = 28 if inside < 2.5 else 0
+            shade = max(0, min(255, 38 + grain + edge))
+            pixels[x, y] = (shade, shade - 4 if shade >= 4 else 0, shade - 10 if shade >= 10 else 0, alpha)
+    return [(name + ".bog", bog(strip))]
+
+
 def files():
     out = []
     for font in FONTS:
         out += font_files(*font)
     with open(LICENCE, "rb") as licence:
         out.append(("Fonts/DejaVu-LICENSE.txt", licence.read()))
-    return out + button_files()
+    return out + button_files() + torn_strip_files()
 
 
 def main(write=None):

@@ -21,13 +21,6 @@ namespace {
 constexpr float kTexel = 1.0f / 320.0f;
 constexpr float kLine = 1.0f / 240.0f;
 
-// The texture search paths in use.
-int32_t PathsInUse(const SearchPathList& paths) {
-  int32_t n = 0;
-  for (int32_t slot = 0; slot < SearchPathList::kSlotCount; ++slot) n += paths.GetPath(slot) != nullptr;
-  return n;
-}
-
 class ContextDrawTest : public GuiDrawTest {};
 
 TEST_F(ContextDrawTest, AQuadIsMappedThroughTheContext) {

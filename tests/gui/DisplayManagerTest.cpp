@@ -27,9 +27,10 @@ TEST_F(ManagerTest, StartsWithItsPagesDebugPageAndOverlay) {
   EXPECT_TRUE(Top()->HasFocusState());
   EXPECT_EQ(mManager->GetDebugLayer()->mDisplayState, cDisplayObject::ACTIVE);
   EXPECT_FLOAT_EQ(mManager->GetDebugLayer()->mZedOffset, -0.5f);
-  cDisplayObject* debugPage = mManager->GetDebugPage();
+  DebugPage* debugPage = mManager->GetDebugPage();
   ASSERT_NE(debugPage, nullptr);
-  EXPECT_STREQ(debugPage->GetID(), "Display manager");
+  EXPECT_STREQ(debugPage->GetID(), "ID_DEBUG_PAGE");
+  EXPECT_STREQ(debugPage->mCaptionText, "Display manager");
   EXPECT_EQ(debugPage->mpParentList, &mManager->GetDebugLayer()->mChildList);
   ExpectRect(debugPage->mRect, cRect(-0.8f, 0.3f, 1.5f, 0.6f));
   EXPECT_EQ(debugPage->mVisible, 0u);
@@ -287,8 +288,9 @@ TEST_F(ManagerTest, InspectorPagesAreNamedByTheWholeAddress) {
   mManager->GetDebugPage()->AddChild(inspector, 0);
   tObject* unrelated = new tObject("UNRELATED");
   mManager->GetDebugPage()->AddChild(unrelated, 0);
+  const uint32_t before = mManager->GetDebugPage()->mChildList.Count();
   mManager->CloseDebugPage(&record);
-  EXPECT_EQ(mManager->GetDebugPage()->mChildList.Count(), 1u);
+  EXPECT_EQ(mManager->GetDebugPage()->mChildList.Count(), before - 1);
   EXPECT_EQ(mManager->CountDeathList(), 1u);
 }
 

@@ -87,6 +87,13 @@ inline Bytes KerningFile(const KerningSpec& spec) {
   return b;
 }
 
+// The texture search paths in use.
+inline int32_t PathsInUse(const SearchPathList& paths) {
+  int32_t n = 0;
+  for (int32_t slot = 0; slot < SearchPathList::kSlotCount; ++slot) n += paths.GetPath(slot) != nullptr;
+  return n;
+}
+
 // Texels of a solid colour.
 inline Bytes Solid(uint32_t width, uint32_t height, uint32_t argb) {
   Bytes b;

@@ -137,11 +137,12 @@ TEST_F(ScriptedPadsTest, WhileTheDebugPageIsShownOnlyItGetsInput) {
   ASSERT_TRUE(mManager->IsDebugPageOn());
   Load("0 0 insert\n0 0 press A\n");
   Frame();
+  // The inspector takes the second pad only; the first reaches nobody.
   EXPECT_TRUE(mPage->mInputs.empty());
-  EXPECT_EQ(log, std::vector<std::string>{"L:0:Display manager"});
+  EXPECT_TRUE(log.empty());
 
   mManager->GetDebugPage()->SetVisible(false);
-  Frame();
+  for (int i = 0; i < 30 && mManager->IsDebugPageOn(); ++i) Frame();
   ASSERT_FALSE(mManager->IsDebugPageOn());
   Frame();
   EXPECT_FALSE(mPage->mInputs.empty());

@@ -6,6 +6,8 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "gui/DebugPage.h"
+#include "gui/DebugRows.h"
 #include "gui/PadReader.h"
 #include "gui/cDSUnsafeRegion.h"
 #include "gui/cDisplayMessage.h"
@@ -34,6 +36,16 @@ void SetAspectModeBelow(cDisplayObject* object, uint32_t mode) {
   }
 }
 
+// The renderer's way to the inspector.
+int32_t ShowPageHook(void* object, DebugFieldReader reader, const char* name) {
+  DisplayManager* manager = DisplayManager::Get();
+  return manager != nullptr && manager->ShowDebugPage(reader, object, name, 0) != nullptr ? 1 : 0;
+}
+
+void ClosePageHook(void* object) {
+  if (DisplayManager* manager = DisplayManager::Get()) manager->CloseDebugPage(object);
+}
+
 bool IsBelow(const cDisplayObject* object, const cDisplayObject* top) {
   for (const cDisplayObject* above = object; above != nullptr;
        above = above->mpParentList != nullptr ? above->mpParentList->GetOwner() : nullptr) {
@@ -60,7 +72,7 @@ DisplayManager::DisplayManager(uint32_t playerCount, uint32_t modeWord) : mModeW
   mpTopLevelPage = new (std::nothrow) cTopLevelPage();
   mpDebugLayer = new (std::nothrow) cTopLevelPage();
   if (mpDebugLayer != nullptr) mpDebugLayer->mZedOffset = -0.5f;
-  mpDebugPage = new (std::nothrow) cDisplayObject(kDebugPageName);
+  mpDebugPage = new (std::nothrow) DebugPage(kDebugPageName, this);
   if (mpDebugPage != nullptr) {
     if (mpDebugLayer != nullptr && mpDebugLayer->AddChild(mpDebugPage, 0)) {
       mpDebugPage->SetPosition(-0.8f, 0.3f);
@@ -97,10 +109,12 @@ DisplayManager::DisplayManager(uint32_t playerCount, uint32_t modeWord) : mModeW
   if (mpTopLevelPage == nullptr || mpDebugLayer == nullptr || mpRootList == nullptr || mpKeyboardInput == nullptr) {
     DebugPrintf("DisplayManager: out of memory while starting; the GUI draws nothing\n");
   }
+  SetDebugPageHooks(&ShowPageHook, &ClosePageHook);
 }
 
 DisplayManager::~DisplayManager() {
   mbDestroying = true;
+  if (sManager == this) SetDebugPageHooks(nullptr, nullptr);
   delete mpKeyboardInput;
   mpKeyboardInput = nullptr;
   for (cNavigationInput*& input : mpNavigationInputs) {
@@ -175,7 +189,7 @@ bool DisplayManager::Update(float dt) {
   mIdleTime += dt;
   if (mpTopLevelPage != nullptr) mpTopLevelPage->Update(dt);
   if (mpDebugLayer != nullptr) mpDebugLayer->Update(dt);
-  cDisplayObject* target = IsDebugPageOn() ? mpDebugPage : mpTopLevelPage;
+  cDisplayObject* target = IsDebugPageOn() ? static_cast<cDisplayObject*>(mpDebugPage) : mpTopLevelPage;
   for (uint32_t p = 0; p < mPlayerCount; ++p) {
     if (mpNavigationInputs[p] != nullptr && mpNavigationInputs[p]->Process(target, dt)) mIdleTime = 0.0f;
   }
@@ -356,11 +370,39 @@ void DisplayManager::FormatDebugPageID(const void* record, char (&id)[kDebugPage
   std::snprintf(id, sizeof id, "%llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(record)));
 }
 
-void DisplayManager::CloseDebugPage(const void* record) {
-  if (mbDestroying || mpDebugPage == nullptr || record == nullptr || record == mpDebugPage) return;
+cDisplayObject* DisplayManager::ShowDebugPage(DebugFieldReader reader, void* record, const char* name, uint32_t) {
+  if (mpDebugPage == nullptr || record == nullptr) return nullptr;
   char id[kDebugPageIDBytes];
   FormatDebugPageID(record, id);
-  mpDebugPage->RemoveChildByID(id, cDisplayObjectList::kRemoveDestroy);
+  if (cDisplayObject* found = mpDebugPage->mChildList.FindByID(id, true)) return found;
+  DebugObjectRow* row = new (std::nothrow) DebugObjectRow(reader, record, name);
+  if (row == nullptr) {
+    DebugPrintf("DisplayManager: no memory for the inspector row of '%s'\n", name != nullptr ? name : id);
+    return nullptr;
+  }
+  return mpDebugPage->AddChild(row, 0) ? row : nullptr;
+}
+
+void DisplayManager::CloseDebugPage(const void* record) {
+  if (mbDestroying || mpDebugPage == nullptr || record == nullptr || record == mpDebugPage) return;
+  // Pages on the record's fields may still draw while they fade out: their
+  // rows let go of the record first.
+  cDisplayObjectList& pages = mpDebugPage->mChildList;
+  for (cDisplayObject* c = pages.GetFirst(); c != nullptr;) {
+    cDisplayObject* next = pages.GetNext(c);
+    DebugPage* page = dynamic_cast<DebugPage*>(c);
+    if (page != nullptr && page->GetRecord() == record) {
+      page->ForgetRecord();
+      pages.RemoveChild(cDisplayObjectList::kRemoveDestroy, page);
+    }
+    c = next;
+  }
+  char id[kDebugPageIDBytes];
+  FormatDebugPageID(record, id);
+  if (cDisplayObject* row = pages.FindByID(id, false)) {
+    if (DebugObjectRow* objectRow = dynamic_cast<DebugObjectRow*>(row)) objectRow->Detach();
+    pages.RemoveChild(cDisplayObjectList::kRemoveDestroy, row);
+  }
 }
 
 bool DisplayManager::IsDebugPageOn() const {
@@ -368,7 +410,7 @@ bool DisplayManager::IsDebugPageOn() const {
 }
 
 void DisplayManager::ClearDebugPage() {
-  if (mpDebugPage != nullptr) mpDebugPage->mChildList.Clear();
+  if (mpDebugPage != nullptr) mpDebugPage->ClearRows();
 }
 
 void DisplayManager::ClearTopPage() {

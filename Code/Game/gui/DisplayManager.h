@@ -17,12 +17,16 @@
 //   meanwhile. Messages without a sender text are dropped.
 // - Destruction deletes the whole tree and every object on the death list;
 //   once it has begun, the tree's destructors close no inspector pages.
+// - The manager installs the renderer's debug-page hooks while it exists, so
+//   that RenderCamera::RegisterSettings and UnregisterSettings reach its
+//   inspector.
 #pragma once
 
 #include <cstdint>
 
 #include "Kiln/cGenString.h"
 #include "Kiln/cIntrusiveList.h"
+#include "gui/DebugPage.h"
 #include "gui/DisplayTypes.h"
 #include "gui/cDisplayContext.h"
 #include "render/RenderCamera.h"
@@ -103,7 +107,13 @@ class DisplayManager {
   void SetUnsafeRegionSize(float side, float band);
   void SetUnsafeRegionEnabled(bool enabled);
   cDSUnsafeRegion* GetUnsafeRegion() const { return mpUnsafeRegion; }
-  // Removes (mode 0) the inspector page opened for the record.
+  // The inspector row of the record (its id the record's address), found
+  // anywhere under the debug page or made and added to it: reader lists the
+  // record's fields when the row is selected. Null without a debug page or
+  // when memory runs out. flag is not used.
+  cDisplayObject* ShowDebugPage(DebugFieldReader reader, void* record, const char* name, uint32_t flag);
+  // Removes (mode 0) the inspector row of the record and every page opened
+  // on its fields, whose rows stop pointing into it at once.
   void CloseDebugPage(const void* record);
   bool IsDebugPageOn() const;
   void ClearDebugPage();
@@ -113,7 +123,7 @@ class DisplayManager {
 
   cTopLevelPage* GetTopLevelPage() const { return mpTopLevelPage; }
   cTopLevelPage* GetDebugLayer() const { return mpDebugLayer; }
-  cDisplayObject* GetDebugPage() const { return mpDebugPage; }
+  DebugPage* GetDebugPage() const { return mpDebugPage; }
   cNavigationInput* GetNavigationInput(uint32_t player) const;
   uint32_t GetPlayerCount() const { return mPlayerCount; }
   float GetIdleTime() const { return mIdleTime; }
@@ -148,7 +158,7 @@ class DisplayManager {
   cIntrusiveList mListeners;
   RenderCamera mCamera;
   cDisplayContext mRootContext;
-  cDisplayObject* mpDebugPage = nullptr;
+  DebugPage* mpDebugPage = nullptr;
   cTopLevelPage* mpDebugLayer = nullptr;
   cDisplayObjectList* mpRootList = nullptr;
   cDSUnsafeRegion* mpUnsafeRegion = nullptr;

@@ -6,8 +6,8 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Utf8.h"
-#include "Platform/Language.h"
 #include "gui/GuiTextures.h"
+#include "gui/ScreenLayout.h"
 #include "gui/cFont.h"
 #include "render/DynamicGeometry.h"
 #include "render/PixelShaderTable.h"
@@ -57,15 +57,6 @@ constexpr struct {
 cTexture* sButtonAtlas = nullptr;
 const TextureBox* sButtonFrames[cTextRenderer::kButtonGlyphs] = {};
 int32_t sActionGlyphs[cTextRenderer::kControlActions] = {};
-
-const char* TriggerName(bool left) {
-  switch (Platform::GetConsoleLanguage()) {
-    case Platform::kLanguageFrench: return left ? "button ltrigger french" : "button rtrigger french";
-    case Platform::kLanguageSpanish: return left ? "button ltrigger spanish" : "button rtrigger spanish";
-    case Platform::kLanguageItalian: return left ? "button ltrigger italian" : "button rtrigger italian";
-    default: return left ? "button ltrigger" : "button rtrigger";
-  }
-}
 
 const TextureBox* FrameOfAction(int32_t action) {
   if (action < 0 || action >= cTextRenderer::kControlActions) return nullptr;
@@ -190,8 +181,8 @@ bool cTextRenderer::SetButtonAtlas(const char* name) {
   sButtonAtlas = LoadGuiTexture(name);
   if (sButtonAtlas == nullptr) return false;
   for (int32_t glyph = 0; glyph < kButtonGlyphs; ++glyph) {
-    const char* box = glyph == kLeftTriggerGlyph    ? TriggerName(true)
-                      : glyph == kRightTriggerGlyph ? TriggerName(false)
+    const char* box = glyph == kLeftTriggerGlyph    ? GetLeftTriggerIconName()
+                      : glyph == kRightTriggerGlyph ? GetRightTriggerIconName()
                                                     : kButtonNames[glyph];
     sButtonFrames[glyph] = sButtonAtlas->FindBox(box);
   }
@@ -218,6 +209,14 @@ float cTextRenderer::AdvanceOf(int32_t c, int32_t next, bool measuring) const {
   if (mSpacingMode == 1) return mpFont->GetAdvance(c, next) * mXScale;
   if (measuring && mSpacingMode != 0) return 0.0f;
   return mpFont->mMaxGlyphWidth * mXScale;
+}
+
+float cTextRenderer::MeasureOrigin() const {
+  return (mSlant - (mpFont != nullptr ? mpFont->mXSpacing : 0.0f)) * mXScale;
+}
+
+float cTextRenderer::MeasureAdvance(int32_t c, int32_t next) const {
+  return mpFont != nullptr ? AdvanceOf(Fold(c), Fold(next), true) : 0.0f;
 }
 
 bool cTextRenderer::MeasureText(const char* text, Bounds* bounds) const {

@@ -96,6 +96,13 @@ class cTextRenderer {
   // values) for a null or empty text or no font. Tags add the width of the
   // last drawn action's button (kUnknownButtonWidth before one was drawn).
   bool MeasureText(const char* text, Bounds* bounds) const;
+  // Two pieces of MeasureText for callers that grow a line a character at a
+  // time: the width of an empty line, and the advance of c before next (both
+  // folded as MeasureText folds them). A line without markup measures
+  // MeasureOrigin() plus the advance of each character before the next, in
+  // order, the last before 0. 0 without a font.
+  float MeasureOrigin() const;
+  float MeasureAdvance(int32_t c, int32_t next) const;
   // The measurement that matches DrawMarkupText: a tag is two fixed-pitch
   // advances wide. textures is not used.
   bool MeasureMarkupText(const char* text, cTexture* const* textures, Bounds* bounds) const;

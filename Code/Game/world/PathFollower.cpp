@@ -111,7 +111,8 @@ float PathFollower::DistanceToParam(float distance) const {
   int32_t segment = mSegment;
   float s = mParameter;
   float travelled = 0.0f;
-  float running = 0.0f;
+  // The distance still to go, kept small so that short chords still count.
+  float remaining = distance;
   cVector3 previous = path.Evaluate(segment, s);
   for (;;) {
     const float length = path.GetSegmentLength(segment);
@@ -126,8 +127,8 @@ float PathFollower::DistanceToParam(float distance) const {
       const float moved = next - s;
       const cVector3 point = path.Evaluate(segment, next);
       const float chord = (point - previous).Length();
-      if (running + chord > distance) return travelled + moved * ((distance - running) / chord);
-      running += chord;
+      if (chord > remaining) return travelled + moved * (remaining / chord);
+      remaining -= chord;
       travelled += moved;
       s = next;
       previous = point;
@@ -139,9 +140,9 @@ float PathFollower::DistanceToParam(float distance) const {
       if (!path.IsLooping() || !(cycleArc > 0.0f)) return travelled;
       segment = path.WrapSegment();
       // Whole turns of the loop at once.
-      const float turns = std::floor((distance - running) / cycleArc);
+      const float turns = std::floor(remaining / cycleArc);
       if (turns >= 1.0f) {
-        running += turns * cycleArc;
+        remaining -= turns * cycleArc;
         travelled += turns * path.GetCycleParamLength();
       }
     }

@@ -98,8 +98,7 @@ int WriteSkin(int argc, char** argv, const char* file) {
   std::vector<CollisionTriangle> triangles;
   for (int i = 0; i < argc;) {
     float v[13];
-    if (std::strcmp(argv[i], "--quad") != 0 || !Numbers(argc, argv, i + 1, 13, v) || v[12] < 0.0f ||
-        v[12] > 255.0f)
+    if (std::strcmp(argv[i], "--quad") != 0 || !Numbers(argc, argv, i + 1, 13, v) || v[12] < 0.0f || v[12] > 255.0f)
       return Usage();
     const cVector3 a(v[0], v[1], v[2]), b(v[3], v[4], v[5]), c(v[6], v[7], v[8]), d(v[9], v[10], v[11]);
     const cVector3* corners[2][3] = {{&a, &b, &c}, {&a, &c, &d}};

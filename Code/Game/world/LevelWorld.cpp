@@ -388,8 +388,8 @@ bool LevelWorld::LevelSetup(const char* path) {
   world.LoadAmbient(mpWorld);
   mbWorldLoaded = 1;
   const cARGB ambient = Renderer::GetAmbientColour();
-  Renderer::SetAmbientColour({ambient.r * kAmbientScale, ambient.g * kAmbientScale, ambient.b * kAmbientScale,
-                    ambient.a * kAmbientScale});
+  Renderer::SetAmbientColour(
+      {ambient.r * kAmbientScale, ambient.g * kAmbientScale, ambient.b * kAmbientScale, ambient.a * kAmbientScale});
   const cARGB sun = Renderer::GetSunColour();
   Renderer::SetSunColour(sun.r * kAmbientScale, sun.g * kAmbientScale, sun.b * kAmbientScale, sun.a * kAmbientScale);
 

@@ -115,10 +115,10 @@ void Path::SetTangents(int32_t k, int32_t a, int32_t b, bool attributes) {
   const float t = node.mTension, c = node.mContinuity, bias = node.mBias;
   const cVector3 in = node.mPosition - previous.mPosition;
   const cVector3 out = next.mPosition - node.mPosition;
-  node.mOutTangent = in * (0.5f * (1.0f - t) * (1.0f - c) * (1.0f + bias)) +
-                     out * (0.5f * (1.0f - t) * (1.0f + c) * (1.0f - bias));
-  node.mInTangent = in * (0.5f * (1.0f - t) * (1.0f + c) * (1.0f + bias)) +
-                    out * (0.5f * (1.0f - t) * (1.0f - c) * (1.0f - bias));
+  node.mOutTangent =
+      in * (0.5f * (1.0f - t) * (1.0f - c) * (1.0f + bias)) + out * (0.5f * (1.0f - t) * (1.0f + c) * (1.0f - bias));
+  node.mInTangent =
+      in * (0.5f * (1.0f - t) * (1.0f + c) * (1.0f + bias)) + out * (0.5f * (1.0f - t) * (1.0f - c) * (1.0f - bias));
   if (!attributes) return;
   for (int32_t j = 0; j < kAttributeCount; ++j)
     node.mAttributeTangents[j] = (next.mAttributes[j] - previous.mAttributes[j]) * 0.5f;

@@ -559,7 +559,9 @@ void LevelWorld::PlacePlainInstance(const WorldObjectRecord& record) {
     RegisterNothing();
     return;
   }
-  const float modelSize = instance.mpModel->GetCoordinateScale();
+  // The model's size is its bounding radius: the record's size over it
+  // scales the model to the size it was placed at.
+  const float modelSize = instance.mpModel->GetBoundingRadius();
   if (!(modelSize > 0.0f) || !Finite(modelSize) || !Finite(record.mSize)) {
     DebugPrintf("LevelSetup: model '%s' of size %g placed at size %g is left out\n", record.mModel,
                 static_cast<double>(modelSize), static_cast<double>(record.mSize));

@@ -12,7 +12,8 @@
 // - Outside data is checked before use: formatted names that would not fit
 //   their 256 bytes are refused, record texts are read within their 32
 //   bytes, a record with a pose or size that is not finite and a model of
-//   size 0 are left out with a message (their ids are still used up).
+//   size 0 (bounding radius) are left out with a message (their ids are
+//   still used up).
 // - Missing files are not failures: without a ".nin" the registry is empty
 //   (everything visible), without a ".row" there is no world geometry,
 //   without a ".kdt" no collision skin; loading carries on.

@@ -131,10 +131,8 @@ TEST(PathTest, TangentsFollowTheTensionContinuityBiasFormula) {
   for (int k : {1, 2}) {
     const cVector3 in = points[k] - points[k - 1];
     const cVector3 out = points[k + 1] - points[k];
-    const cVector3 outgoing =
-        in * (0.5f * (1 - t) * (1 - c) * (1 + b)) + out * (0.5f * (1 - t) * (1 + c) * (1 - b));
-    const cVector3 incoming =
-        in * (0.5f * (1 - t) * (1 + c) * (1 + b)) + out * (0.5f * (1 - t) * (1 - c) * (1 - b));
+    const cVector3 outgoing = in * (0.5f * (1 - t) * (1 - c) * (1 + b)) + out * (0.5f * (1 - t) * (1 + c) * (1 - b));
+    const cVector3 incoming = in * (0.5f * (1 - t) * (1 + c) * (1 + b)) + out * (0.5f * (1 - t) * (1 - c) * (1 - b));
     ExpectNear(path->GetNode(k).mOutTangent, outgoing, 1e-5f);
     ExpectNear(path->GetNode(k).mInTangent, incoming, 1e-5f);
   }
@@ -214,9 +212,12 @@ TEST(PathTest, DistanceToParamAndParamToDistanceRoundTrip) {
   };
   const float loopLength = loop->GetTotalArcLength();
   const Case cases[] = {
-      {open.get(), 0.0f, 1.0f, 1e-3f},         {open.get(), 0.3f, 5.0f, 1e-3f},
-      {open.get(), 1.7f, 6.5f, 1e-3f},         {loop.get(), 0.0f, 3.0f, 0.02f},
-      {loop.get(), 2.2f, 20.0f, 0.02f},        {loop.get(), 5.9f, loopLength * 0.9f, 0.02f},
+      {open.get(), 0.0f, 1.0f, 1e-3f},
+      {open.get(), 0.3f, 5.0f, 1e-3f},
+      {open.get(), 1.7f, 6.5f, 1e-3f},
+      {loop.get(), 0.0f, 3.0f, 0.02f},
+      {loop.get(), 2.2f, 20.0f, 0.02f},
+      {loop.get(), 5.9f, loopLength * 0.9f, 0.02f},
       {loop.get(), 4.0f, loopLength * 2.5f, 0.02f},
   };
   for (const Case& c : cases) {
@@ -284,9 +285,9 @@ TEST(PathTest, BuildRefusesWhatAFollowerCouldNotFollow) {
     cVector3 mOffset;
   };
   const Case cases[] = {
-      {0, -1, 1.0f, {0, 0, 0}}, {2, -1, 1.0f, {0, 0, 0}}, {3, -1, 1.0f, {0, 0, 0}},  {5, -1, 0.0f, {0, 0, 0}},
-      {5, -1, -1.0f, {0, 0, 0}}, {5, -1, nan, {0, 0, 0}},  {5, -1, inf, {0, 0, 0}},   {5, 4, 1.0f, {0, 0, 0}},
-      {5, -2, 1.0f, {0, 0, 0}}, {1, 0, 1.0f, {0, 0, 0}},  {5, -1, 1.0f, {nan, 0, 0}}, {5, 2147483647, 1.0f, {0, 0, 0}},
+      {0, -1, 1.0f, {0, 0, 0}},  {2, -1, 1.0f, {0, 0, 0}}, {3, -1, 1.0f, {0, 0, 0}},   {5, -1, 0.0f, {0, 0, 0}},
+      {5, -1, -1.0f, {0, 0, 0}}, {5, -1, nan, {0, 0, 0}},  {5, -1, inf, {0, 0, 0}},    {5, 4, 1.0f, {0, 0, 0}},
+      {5, -2, 1.0f, {0, 0, 0}},  {1, 0, 1.0f, {0, 0, 0}},  {5, -1, 1.0f, {nan, 0, 0}}, {5, 2147483647, 1.0f, {0, 0, 0}},
   };
   DebugCapture log;
   for (const Case& c : cases) {

@@ -162,7 +162,8 @@ TEST(WorldRegistryTest, SaveThenLoadGivesTheSameBoxesCostsAndBits) {
     const CameraBox& out = loaded.GetCamBox(i);
     EXPECT_EQ(out.BBox, in.BBox);
     EXPECT_EQ(out.mCost, in.mCost);
-    for (auto set : {&CameraBox::mMeshBits, &CameraBox::mInstanceBits, &CameraBox::mHaloBits, &CameraBox::mCamBoxBits}) {
+    for (auto set :
+         {&CameraBox::mMeshBits, &CameraBox::mInstanceBits, &CameraBox::mHaloBits, &CameraBox::mCamBoxBits}) {
       const WorldBitSet& x = in.*set;
       const WorldBitSet& y = out.*set;
       ASSERT_EQ(y.mWordCount, x.mWordCount);

@@ -42,8 +42,8 @@ std::vector<std::string> Paths(const SearchPathList& list) {
 
 // A world object record of 128 bytes; texts are copied up to 32 bytes,
 // without a terminator when they fill the field.
-Bytes Record(const std::string& tag, const std::string& model, const cVector3& position = {0, 0, 0},
-             float size = 1.0f, const cMatrix33& orientation = kMatrix33Identity, uint32_t colour = 0xFFFFFFFF) {
+Bytes Record(const std::string& tag, const std::string& model, const cVector3& position = {0, 0, 0}, float size = 1.0f,
+             const cMatrix33& orientation = kMatrix33Identity, uint32_t colour = 0xFFFFFFFF) {
   Bytes b;
   PutText(b, tag, 32);
   PutText(b, model, 32);
@@ -452,8 +452,8 @@ TEST_F(LevelWorldTest, EnvironmentValuesStartAsGivenAndTakeTheirRules) {
   EXPECT_EQ(level.GetSunBrightness(), 0.0f);
   level.SetFogColour(1, 1, 0.5f, 0);
   EXPECT_EQ(level.GetFogColour(), cARGB(0.5f, 0.25f, 0.0f, 1.0f));
-  for (auto [given, stored] : {std::pair{1.5f, 1.0f}, {-0.2f, 0.0f}, {0.3f, 0.3f},
-                               {std::numeric_limits<float>::quiet_NaN(), 0.0f}}) {
+  for (auto [given, stored] :
+       {std::pair{1.5f, 1.0f}, {-0.2f, 0.0f}, {0.3f, 0.3f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f}}) {
     level.SetSunBrightness(given);
     EXPECT_EQ(level.GetSunBrightness(), stored);
   }

@@ -124,8 +124,8 @@ void WriteText(uint8_t* field, const char* text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setup;
   if (size < 1) return 0;
-  static const char* const kTags[] = {nullptr,   "SCENERY", "PHYSICAL p", "SCRIPT s", "SMASHER f",
-                                      "ENVONLY", "x SCENERY PHYSICAL", ""};
+  static const char* const kTags[] = {nullptr,     "SCENERY", "PHYSICAL p",         "SCRIPT s",
+                                      "SMASHER f", "ENVONLY", "x SCENERY PHYSICAL", ""};
   std::vector<uint8_t>& records = setup.mWorld.mRecords;
   records.clear();
   for (size_t at = 1; at + 1 + kRecordBytes <= size && records.size() < kMaxRecords * kRecordBytes;

@@ -41,8 +41,7 @@ struct Scene {
       costs.push_back(cost);
       bits.emplace_back(added->mInstanceBits.mpBitfield, added->mInstanceBits.mpBitfield + 32);
     }
-    for (int i = 0; i < kPositions; ++i)
-      positions.emplace_back(range(-500, 500), range(-10, 10), range(-500, 500));
+    for (int i = 0; i < kPositions; ++i) positions.emplace_back(range(-500, 500), range(-10, 10), range(-500, 500));
     for (int i = 0; i < kObjects; ++i) registry.RegisterInstance(&instances[i]);
   }
   WorldRegistry registry;

@@ -416,6 +416,10 @@ TEST_F(LevelWorldTest, LightsBecomeHalosUpToTwoHundred) {
   EXPECT_EQ(world_fakes::HaloRecorder::Of(level.GetHalo(0)).mDesc.mPosition, cVector3(1, 2, 3));
   EXPECT_EQ(world_fakes::HaloRecorder::Of(level.GetHalo(2)).mDesc.mPosition, cVector3(10, 2, 0));
 
+  ASSERT_TRUE(level.LevelSetup("T")) << "set up again";
+  EXPECT_EQ(level.GetHaloCount(), 3);
+  EXPECT_EQ(mHooks.mHalos.Registered(), 3) << "the first setup's halos are gone";
+
   mWorld.mLights.assign(250, Light("LIGHT", {0, 0, 0}));
   LevelWorld& full = NewLevel();
   ASSERT_TRUE(full.LevelSetup("T"));

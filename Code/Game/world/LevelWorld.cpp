@@ -153,16 +153,9 @@ void LevelWorld::Shutdown() {
   delete mpSpatialTable;
   mpSpatialTable = nullptr;
   mLevelCollision.mpStatics = nullptr;
-  if (mpHalos != nullptr) {
-    HaloHooks& halos = GetHaloHooks();
-    for (int32_t i = 0; i < mNumHalos; ++i) {
-      halos.RemoveHalo(mpHalos[i]);
-      halos.DeleteHalo(mpHalos[i]);
-    }
-    delete[] mpHalos;
-    mpHalos = nullptr;
-    mNumHalos = 0;
-  }
+  FreeHalos();
+  delete[] mpHalos;
+  mpHalos = nullptr;
   if (mpInstances != nullptr) {
     DrawListHooks& drawList = GetDrawListHooks();
     for (int32_t i = mNumInstances - 1; i >= 0; --i) drawList.Remove(&mpInstances[i]);
@@ -186,6 +179,16 @@ void LevelWorld::Shutdown() {
   FreeTexture(mpEnvTexture2);
   RemoveSearchPaths();
   Entity::Shutdown();
+}
+
+void LevelWorld::FreeHalos() {
+  HaloHooks& halos = GetHaloHooks();
+  for (int32_t i = 0; mpHalos != nullptr && i < mNumHalos; ++i) {
+    halos.RemoveHalo(mpHalos[i]);
+    halos.DeleteHalo(mpHalos[i]);
+    mpHalos[i] = nullptr;
+  }
+  mNumHalos = 0;
 }
 
 void LevelWorld::FreeSkin() {
@@ -397,8 +400,9 @@ bool LevelWorld::LevelSetup(const char* path) {
   const uint8_t* objects = mpWorld != nullptr ? world.GetObjectRecords(mpWorld) : nullptr;
   PlaceWorldObjects(objects, objects != nullptr ? objectCount : 0);
 
+  // A level set up again lets the halos of the last setup go.
+  FreeHalos();
   if (mpHalos == nullptr) mpHalos = new (std::nothrow) cHalo*[kMaxHalos]();
-  mNumHalos = 0;
   if (mpHalos == nullptr) DebugPrintf("LevelSetup: no memory for the halo array; the level has no halos\n");
   MakeLevelLights();
 
@@ -482,6 +486,10 @@ void LevelWorld::RegisterNothing() {
 
 void LevelWorld::PlaceWorldObjects(const uint8_t* records, int32_t count) {
   if (records == nullptr || count < 0) count = 0;
+  // The spatial table is built over the instances about to go.
+  delete mpSpatialTable;
+  mpSpatialTable = nullptr;
+  mLevelCollision.mpStatics = nullptr;
   if (mpInstances != nullptr) {
     DrawListHooks& drawList = GetDrawListHooks();
     for (int32_t i = mNumInstances - 1; i >= 0; --i) drawList.Remove(&mpInstances[i]);

@@ -171,6 +171,7 @@ class LevelWorld : public Entity {
  private:
   void LoadCollisionSkin();
   void FreeSkin();
+  void FreeHalos();
   void PlacePlainInstance(const WorldObjectRecord& record);
   void MakeLevelLights();
   void PlaceAllSmashersBox();

@@ -35,8 +35,10 @@ which this runs.
 the demo textures and model by make_model_content.py, the particle texture
 and descriptions by make_particle_content.py, the animation tweaks and
 skeletons (Settings/AnimTweak.xml, Characters/Skeletons/) by
-make_anim_content.py, and the GUI's fonts and button pictures by
-make_font_content.py, all run from here.
+make_anim_content.py, the GUI's fonts and button pictures by
+make_font_content.py, and the demo level (Levels/Demo) by
+make_level_content.py with the project's zorvex-level tool, all run from
+here.
 
 Last, everything above (not the program's sections) is packed into the
 archive the game mounts by default, archive.xml with its data file
@@ -67,6 +69,7 @@ import make_movie
 import make_particle_content
 import make_font_content
 import make_sound_streams
+import make_level_content
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTENT = os.path.join(TOP, "Content")
@@ -371,6 +374,7 @@ def main():
     write("Movies/int-pal.xmv", make_movie.demo_movie(8))
     make_particle_content.main(write)
     make_font_content.main(write)
+    make_level_content.main(write, os.path.join(build_tools(), "zorvex-level"), CONTENT)
     write("Host/Keyboard.txt", KEYBOARD_TABLE.encode("ascii"))
     make_sound_streams.main(write)
     pack_archive()
@@ -383,12 +387,19 @@ NOT_ARCHIVED = {"Sections", "Host"}
 NOT_ARCHIVED_BELOW = {"Sound": {"streams"}}
 
 
-def pack_archive():
+# Builds the packer and the level tool into build/tools; returns the folder.
+def build_tools():
     build = os.path.join(TOP, "build", "tools")
     subprocess.run(["cmake", "-S", TOP, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                     "-DZORVEX_TESTS=OFF", "-DZORVEX_BENCH=OFF", "-DZORVEX_GAME=OFF"],
                    check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "--target", "zorvex-pack"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "--target", "zorvex-pack", "zorvex-level"], check=True,
+                   stdout=subprocess.DEVNULL)
+    return build
+
+
+def pack_archive():
+    build = build_tools()
     stage = tempfile.mkdtemp(prefix="zorvex-content-")
     try:
         for entry in sorted(os.listdir(CONTENT)):

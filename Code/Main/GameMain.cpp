@@ -33,6 +33,7 @@
 #include "physics/body/BodyContact.h"
 #include "physics/vehicle/VehicleContact.h"
 #include "render/Renderer.h"
+#include "script/LevelSession.h"
 #include "script/ScriptBindings.h"
 #include "vehicles/TrickTable.h"
 #include "world/ObjectList.h"
@@ -300,6 +301,8 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   }
   DebugPrintf("Main loop: no top-level state is current or requested after %u frames; shutting down\n", frames);
 
+  // The level the scripts loaded goes as the game session's unload lets it go.
+  UnloadLevel();
   DestroyHudMessageSlot();
   DestroyProfileManager();
   TrickTable::Destroy();

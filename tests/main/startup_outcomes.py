@@ -236,6 +236,29 @@ def render_lists_startup(top):
         check(step not in log, "%s still says it is not built" % step)
 
 
+# The demo start-up script loads the demo level, from the archive and from
+# loose files, and the shutdown lets it go; nothing on the way fails.
+DEMO_LEVEL_STEPS = [
+    "StartLoadingScreen: level world made; 2 materials, 1 smasher and 0 physical definitions",
+    "Demo level: fog, sun, heat haze, a halo and the box01 smasher",
+    "LevelSetup: smasher box01 placed at (5.0000000, -7.9700003, 5.0000000)",
+    "LevelSetup: Levels\\Demo loaded: 0 world objects, 0 instances placed, 0 halos, collision skin of 4 triangles, "
+    "2 camera boxes",
+    "UnloadLevel: 1 level objects deleted, level resources released",
+]
+
+
+def demo_level(top):
+    for name, arguments in (("archive", []), ("loose files", ["-noarchive"])):
+        status, _, log = run(["--content=" + copy_demo(os.path.join(top, "level " + name))] + arguments)
+        check(status == 0, "demo level (%s): exit code %d" % (name, status))
+        at = [log.find(step) for step in DEMO_LEVEL_STEPS]
+        check(-1 not in at and at == sorted(at), "demo level (%s): steps missing or out of order %s\n%s" % (name, at, log))
+        loading = log[log.find("start-up script running"):log.find("Start-up: done")]
+        for fault in ("ERROR", "Couldn't", "Failed", "failed", "refused", "cannot"):
+            check(fault not in loading, "demo level (%s): %r while loading\n%s" % (name, fault, loading))
+
+
 def main():
     top = tempfile.mkdtemp(prefix="zorvex-startup-")
     try:
@@ -245,11 +268,13 @@ def main():
         both_header_forms(top)
         animation_startup(top)
         render_lists_startup(top)
+        demo_level(top)
     finally:
         shutil.rmtree(top)
     for failure in failures:
         print("FAILED:", failure)
-    print("startup outcomes: %d start-up cases, the sound and animation start-up, --help and both header forms checked; "
+    print("startup outcomes: %d start-up cases, the sound and animation start-up, the demo level, --help and both "
+          "header forms checked; "
           "%d failures"
           % (len(CASES), len(failures)))
     return 1 if failures else 0

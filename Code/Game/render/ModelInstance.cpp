@@ -69,6 +69,13 @@ void ModelInstance::UpdateBoneMatrices() {
   for (uint32_t i = 0; i < count; ++i) mpBones[i] = skeleton->GetBone(int32_t(i));
 }
 
+void ModelInstance::SetupAnimation(int32_t, int32_t) {
+  if (!mpModel || !mpModel->GetSkeleton()) return;
+  if (!mpBones) BindModel();
+  UpdateBoneMatrices();
+  mAnimatedBounds = mpModel->GetBounds();
+}
+
 void ModelInstance::FreeCollision() {
   if (gCollisionHooks) {
     if (mpCollisionMesh) gCollisionHooks->deleteMesh(mpCollisionMesh);

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "Kiln/cARGB.h"
+#include "Kiln/cBBox.h"
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cPlane.h"
 #include "Kiln/cVector.h"
@@ -72,6 +73,10 @@ class ModelInstance {
   void BindModel();
   // Copies the skeleton's bones (no more than the instance holds).
   void UpdateBoneMatrices();
+  // After placement, for a model with a skeleton: the bones take the
+  // skeleton's pose and the animated bounds the model's bounds (model
+  // space). The two arguments are kept for the callers and not used.
+  void SetupAnimation(int32_t first, int32_t second);
   void Release();
 
   // The model draw's result (cModel::Render); keeps the visibility cache.
@@ -109,7 +114,8 @@ class ModelInstance {
   // 0 inside, 1 outside (or rejected by the world), 2 partly inside, 3
   // crossing the near plane.
   uint32_t mFrustumResult = 1;
-  uint32_t mReserved = 0xFFFFFFFFu;
+  // The world registry's instance id; -1 until registered.
+  int32_t mRegistryId = -1;
   // -1: the world tests the instance itself.
   int32_t mWorldCell = -1;
   // The visibility cache of the frame named by the stamp.
@@ -122,6 +128,8 @@ class ModelInstance {
   int32_t mHighestLevel = 8;
   uint32_t mBoneCount = 0;
   BasBone* mpBones = nullptr;
+  // Bounds of the animated model, written by SetupAnimation and its owner.
+  cBBox mAnimatedBounds{{9e30f, 9e30f, 9e30f}, {-9e30f, -9e30f, -9e30f}};
 
  private:
   void FreeCollision();

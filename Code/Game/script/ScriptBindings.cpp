@@ -2,6 +2,7 @@
 #include "script/ScriptBindings.h"
 
 #include "Kiln/DebugOutput.h"
+#include "script/LuaLevelBindings.h"
 #include "script/LuaSoundTable.h"
 
 namespace {
@@ -16,7 +17,8 @@ void RegisterScriptBindings(lua_State* state) {
   sSaid = true;
   if (say) NotBuilt("RegisterLuaGlobals (all but SetSoundVolume)");
   RegisterLuaSoundGlobals(state);
-  if (say) NotBuilt("RegisterLuaLevelBindings");
+  RegisterLuaLevelBindings(state);
+  if (say) NotBuilt("RegisterLuaLevelBindings (the tables Anim, State, Camera, Bloom, ParticleEditor and Replay)");
   RegisterLuaSoundTable(state);
   if (say) NotBuilt("RegisterLuaObjectTable");
 }

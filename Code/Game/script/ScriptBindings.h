@@ -3,8 +3,9 @@
 // The start-up hands it to the Lua host, which runs it for each new state.
 //
 // Rules: main thread only. Routines not built yet keep their places and say
-// once that they installed nothing; of the globals only SetSoundVolume is
-// installed so far.
+// once that they installed nothing; of the globals only SetSoundVolume and
+// the level's loading functions are installed so far, of the level bindings
+// the Fog, Sun, HeatHaze and Halo tables.
 #pragma once
 
 struct lua_State;

@@ -1,0 +1,72 @@
+// The game session's level objects until the session is built (see
+// LevelSession.h).
+#include "script/LevelSession.h"
+
+#include <new>
+
+#include "Kiln/DebugOutput.h"
+#include "render/ModelManager.h"
+#include "render/cTextureManager.h"
+#include "world/LevelResources.h"
+#include "world/LevelWorld.h"
+#include "world/ObjectList.h"
+#include "world/PhysicalDefs.h"
+#include "world/SmasherDefs.h"
+#include "world/SurfaceMaterials.h"
+#include "world/WorldHooks.h"
+
+namespace {
+
+struct LevelObjects {
+  LevelWorld* mpWorld = nullptr;
+  SurfaceMaterials* mpMaterials = nullptr;
+  SmasherDefs* mpSmasherDefs = nullptr;
+  PhysicalDefs* mpPhysicalDefs = nullptr;
+  bool mbLoading = false;
+};
+LevelObjects gLevel;
+
+class LevelSessionHooks : public SessionHooks {
+ public:
+  const SmasherDefs* GetSmasherDefs() override { return gLevel.mpSmasherDefs; }
+  const char* GetLevelName() override {
+    const LevelWorld* world = GetLevelWorld();
+    return world != nullptr ? world->GetLevelName() : "";
+  }
+};
+LevelSessionHooks gHooks;
+
+}  // namespace
+
+void StartLevelLoading() {
+  if (gLevel.mbLoading) UnloadLevel();
+  if (gpTextureManager != nullptr) gpTextureManager->GetSearchPaths().Clear();
+  if (gpModelManager != nullptr) gpModelManager->GetSearchPaths().Clear();
+  gLevel.mpWorld = new (std::nothrow) LevelWorld();
+  gLevel.mpMaterials = new (std::nothrow) SurfaceMaterials(kMaterialsFileName);
+  gLevel.mpSmasherDefs = new (std::nothrow) SmasherDefs(kSmashersFileName);
+  gLevel.mpPhysicalDefs = new (std::nothrow) PhysicalDefs(kPhysicalsFileName);
+  LevelResources::Reset();
+  SetSessionHooks(&gHooks);
+  gLevel.mbLoading = true;
+  DebugPrintf("StartLoadingScreen: level world made; %d materials, %d smasher and %d physical definitions\n",
+              gLevel.mpMaterials != nullptr ? static_cast<int>(gLevel.mpMaterials->GetCount()) : 0,
+              gLevel.mpSmasherDefs != nullptr ? static_cast<int>(gLevel.mpSmasherDefs->GetCount()) : 0,
+              gLevel.mpPhysicalDefs != nullptr ? static_cast<int>(gLevel.mpPhysicalDefs->GetCount()) : 0);
+}
+
+void UnloadLevel() {
+  if (!gLevel.mbLoading) return;
+  const int32_t deleted = ObjectList::DeleteAutoDeleteEntities();
+  LevelResources::Release();
+  if (gLevel.mpPhysicalDefs != nullptr) gLevel.mpPhysicalDefs->Clear();
+  if (&GetSessionHooks() == &gHooks) SetSessionHooks(nullptr);
+  delete gLevel.mpWorld;
+  delete gLevel.mpMaterials;
+  delete gLevel.mpSmasherDefs;
+  delete gLevel.mpPhysicalDefs;
+  gLevel = LevelObjects();
+  DebugPrintf("UnloadLevel: %d level objects deleted, level resources released\n", static_cast<int>(deleted));
+}
+
+bool IsLevelLoading() { return gLevel.mbLoading; }

@@ -1,0 +1,245 @@
+// The level bindings as scripts call them: StartLoadingScreen and LoadLevel
+// over a small level, the loading switches, Fog, Sun and HeatHaze values
+// with their rules, halos up to the level's capacity and back from scripts,
+// the sky, wrong arguments, the names not built yet, and the unload.
+#include <lua.hpp>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/lua/Lua.h"
+#include "render/cTextureManager.h"
+#include "script/LevelSession.h"
+#include "script/ScriptBindings.h"
+#include "support/ContentFolder.h"
+#include "support/DebugCapture.h"
+#include "world/LevelWorld.h"
+#include "world/ObjectList.h"
+#include "world/SmasherDefs.h"
+#include "world/WorldFakes.h"
+
+namespace {
+
+std::vector<std::string> gWarnings;
+void KeepWarning(const char* text) { gWarnings.push_back(text); }
+
+class DistortionFake : public DistortionHooks {
+ public:
+  bool Create() override {
+    ++mCreates;
+    return true;
+  }
+  void Apply(float start, const cARGB& colour, bool enabled) override {
+    ++mApplies;
+    mStart = start;
+    mColour = colour;
+    mbEnabled = enabled;
+  }
+  void SetEnabled(bool enabled) override { mbEnabled = enabled; }
+  int mCreates = 0;
+  int mApplies = 0;
+  float mStart = 0.0f;
+  cARGB mColour{0, 0, 0, 0};
+  bool mbEnabled = true;
+};
+
+class SkyFake : public SkyHooks {
+ public:
+  SkyDomeModels* Create(const char* name) override {
+    mModel = name;
+    if (gpTextureManager != nullptr) {
+      const SearchPathList& paths = gpTextureManager->GetSearchPaths();
+      for (int32_t i = 0; i < SearchPathList::kSlotCount; ++i)
+        if (paths.GetPath(i) != nullptr) mPathsAtCreate.emplace_back(paths.GetPath(i));
+    }
+    return reinterpret_cast<SkyDomeModels*>(&mToken);
+  }
+  void AddCloudLayer(SkyDomeModels*, const char* name, float a, float b) override {
+    mClouds.push_back(name + std::string(" ") + std::to_string(a) + " " + std::to_string(b));
+  }
+  void Update(SkyDomeModels*, float dt) override { mTurned += dt; }
+  void Delete(SkyDomeModels*) override { ++mDeletes; }
+  int mToken = 0;
+  std::string mModel;
+  std::vector<std::string> mPathsAtCreate;
+  std::vector<std::string> mClouds;
+  float mTurned = 0.0f;
+  int mDeletes = 0;
+};
+
+class LuaLevelBindingsTest : public ContentFolderTest {
+ protected:
+  void SetUp() override {
+    ContentFolderTest::SetUp();
+    ASSERT_TRUE(ObjectList::InitDefaults());
+    SetDistortionHooks(&mDistortion);
+    SetSkyHooks(&mSky);
+    gWarnings.clear();
+    ClearLuaGuardFlags();
+    SetLuaRegistrar(&RegisterScriptBindings);
+    ASSERT_TRUE(InitLuaState(0));
+    SetLuaWarningHook(&KeepWarning);
+    Put("Levels/Demo/Scripts/Demo.luc",
+        "Fog.Enable(true)\n"
+        "Fog.SetDistance(20, 180)\n"
+        "Fog.SetColour(1, 1, 0.5, 0)\n"
+        "Fog.SetRange(0.25, 1)\n"
+        "Fog.SetDensity(0.3)\n"
+        "Sun.SetLevelBrightnessScalar(1.5)\n"
+        "HeatHaze.SetEnable()\n"
+        "HeatHaze.SetStartDistance(0.5)\n"
+        "HeatHaze.SetColour(0.5, 1, 0.75, 0.25)\n"
+        "LevelHalo = Halo.Create()\n");
+  }
+  void TearDown() override {
+    UnloadLevel();
+    LevelWorld::SetInstanceLoadingDisabled(false);
+    LevelWorld::SetLoadAllSmashers(false);
+    SetLuaWarningHook(nullptr);
+    SetLuaRegistrar(nullptr);
+    CloseLuaState(0);
+    SetDistortionHooks(nullptr);
+    SetSkyHooks(nullptr);
+    ObjectList::Shutdown();
+    ContentFolderTest::TearDown();
+  }
+
+  static std::string Run(const std::string& source) {
+    lua_State* L = GetLuaState(0);
+    if (luaL_loadstring(L, source.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+      std::string error = lua_tostring(L, -1);
+      lua_pop(L, 1);
+      return error;
+    }
+    return "";
+  }
+  static bool IsNil(const char* global) {
+    lua_State* L = GetLuaState(0);
+    lua_getglobal(L, global);
+    const bool nil = lua_isnil(L, -1);
+    lua_pop(L, 1);
+    return nil;
+  }
+
+  world_fakes::HookScope mHooks;
+  DistortionFake mDistortion;
+  SkyFake mSky;
+  DebugCapture mDebug;
+};
+
+TEST_F(LuaLevelBindingsTest, TheLevelScriptSetsFogSunAndHeatHazeByTheirRules) {
+  ASSERT_EQ(Run("StartLoadingScreen()\nLoadLevel('Demo')\n"), "");
+  const LevelWorld* level = GetLevelWorld();
+  ASSERT_NE(level, nullptr);
+  EXPECT_STREQ(level->GetLevelName(), "Demo");
+  EXPECT_TRUE(level->IsFogEnabled());
+  EXPECT_EQ(level->GetFogDistance().x, 20.0f);
+  EXPECT_EQ(level->GetFogDistance().y, 180.0f);
+  EXPECT_EQ(level->GetFogColour(), cARGB(0.5f, 0.25f, 0.0f, 1.0f)) << "colour halved, alpha as given";
+  EXPECT_EQ(level->GetFogRange().x, 0.25f);
+  EXPECT_FLOAT_EQ(level->GetFogDensity(), 0.3f);
+  EXPECT_EQ(level->GetSunBrightness(), 1.0f);
+  EXPECT_TRUE(level->IsHeatHazeEnabled());
+  EXPECT_EQ(level->GetHeatHazeStartDistance(), 0.5f);
+  EXPECT_EQ(level->GetHeatHazeColour(), cARGB(1.0f, 0.75f, 0.25f, 0.5f));
+  EXPECT_FALSE(mDistortion.mbEnabled) << "the level start switches the distortion off";
+  EXPECT_EQ(mDistortion.mApplies, 0) << "no change on screen before ApplySettings";
+  EXPECT_FALSE(IsNil("LevelHalo"));
+
+  ASSERT_EQ(Run("Sun.SetLevelBrightnessScalar(-0.2)\nHeatHaze.SetDisable()\nHeatHaze.ApplySettings()\n"), "");
+  EXPECT_EQ(level->GetSunBrightness(), 0.0f);
+  EXPECT_EQ(mDistortion.mCreates, 1);
+  ASSERT_EQ(mDistortion.mApplies, 1);
+  EXPECT_EQ(mDistortion.mStart, 0.5f);
+  EXPECT_EQ(mDistortion.mColour, cARGB(1.0f, 0.75f, 0.25f, 0.5f));
+  EXPECT_FALSE(mDistortion.mbEnabled);
+}
+
+TEST_F(LuaLevelBindingsTest, HalosStopAtTheLevelsCapacityAndComeBackChecked) {
+  ASSERT_EQ(Run("StartLoadingScreen()\nLoadLevel('Demo')\n"
+                "for i = 2, 199 do Halo.Create() end\n"
+                "Flicker = Halo.CreateFlicker()\n"
+                "Over = Halo.CreateSwitch()\n"),
+            "");
+  EXPECT_FALSE(IsNil("Flicker"));
+  EXPECT_TRUE(IsNil("Over")) << "the 201st halo";
+  const LevelWorld* level = GetLevelWorld();
+  ASSERT_EQ(level->GetHaloCount(), LevelWorld::kMaxHalos);
+  EXPECT_EQ(mHooks.mHalos.Registered(), 200);
+  EXPECT_EQ(world_fakes::HaloRecorder::Of(level->GetHalo(199)).mDesc.mClass, HaloClass::kFlicker);
+  EXPECT_EQ(world_fakes::HaloRecorder::Of(level->GetHalo(0)).mDesc.mClass, HaloClass::kPlain);
+
+  mDebug.Clear();
+  ASSERT_EQ(Run("Halo.FlickerSetRanges(Flicker, 1, 2, 3, 4, 5, 6)\n"), "");
+  EXPECT_FALSE(mDebug.Contains("not a halo of this level"));
+  // A pointer that is none of the level's halos is refused.
+  lua_State* L = GetLuaState(0);
+  int stranger = 0;
+  lua_pushlightuserdata(L, &stranger);
+  lua_setglobal(L, "Stranger");
+  ASSERT_EQ(Run("Halo.FlickerSetRanges(Stranger, 1, 2, 3, 4, 5, 6)\n"), "");
+  EXPECT_TRUE(mDebug.Contains("Halo.FlickerSetRanges: not a halo of this level"));
+
+  UnloadLevel();
+  EXPECT_EQ(mHooks.mHalos.Registered(), 0) << "the level's halos go with it";
+}
+
+TEST_F(LuaLevelBindingsTest, SwitchesSkyAndTheUnload) {
+  ASSERT_EQ(Run("DisableLevelInstanceLoading(true)\nLoadAllSmashers(true)\n"), "");
+  EXPECT_TRUE(LevelWorld::IsInstanceLoadingDisabled());
+  EXPECT_TRUE(LevelWorld::GetLoadAllSmashers());
+  ASSERT_EQ(Run("DisableLevelInstanceLoading(false)\nLoadAllSmashers(false)\n"), "");
+  EXPECT_FALSE(LevelWorld::IsInstanceLoadingDisabled());
+
+  ASSERT_EQ(Run("LoadLevel('Demo')\nFog.Enable(true)\n"), "");
+  EXPECT_TRUE(mDebug.Contains("LoadLevel: no level is being loaded"));
+  EXPECT_TRUE(mDebug.Contains("Fog.Enable: no level is being loaded"));
+
+  ASSERT_EQ(Run("StartLoadingScreen()\n"), "");
+  LevelWorld* level = GetLevelWorld();
+  ASSERT_NE(level, nullptr);
+  EXPECT_NE(GetSessionHooks().GetSmasherDefs(), nullptr);
+  cTextureManager textures;
+  gpTextureManager = &textures;
+  ASSERT_EQ(Run("LoadSkyDome('sky_day')\nLoadSkyDomeClouds('clouds', 0.5, 2)\n"), "");
+  EXPECT_EQ(mSky.mModel, "sky_day");
+  EXPECT_EQ(mSky.mPathsAtCreate, std::vector<std::string>{"SkyDomes"});
+  EXPECT_EQ(textures.GetSearchPaths().GetPath(0), nullptr) << "taken out again";
+  EXPECT_EQ(mSky.mClouds, std::vector<std::string>{"clouds 0.500000 2.000000"});
+  level->UpdateSky(0.25f);
+  EXPECT_EQ(mSky.mTurned, 0.25f);
+  gpTextureManager = nullptr;
+
+  // A second start lets the first level go.
+  ASSERT_EQ(Run("StartLoadingScreen()\n"), "");
+  EXPECT_EQ(mSky.mDeletes, 1);
+  EXPECT_NE(GetLevelWorld(), nullptr);
+  UnloadLevel();
+  EXPECT_EQ(GetLevelWorld(), nullptr);
+  EXPECT_FALSE(IsLevelLoading());
+  EXPECT_EQ(GetSessionHooks().GetSmasherDefs(), nullptr) << "the session hooks are taken out";
+  EXPECT_TRUE(mDebug.Contains("UnloadLevel:"));
+}
+
+TEST_F(LuaLevelBindingsTest, WrongArgumentsAreReportedAndNamesNotBuiltSaySo) {
+  ASSERT_EQ(Run("StartLoadingScreen()\nLoadLevel('Demo')\nFog.SetDistance('far', 2)\nFog.Enable(1)\n"), "");
+  EXPECT_EQ(gWarnings.size(), 2u);
+  for (const std::string& warning : gWarnings) EXPECT_EQ(warning, kIncorrectArgumentsText);
+  EXPECT_EQ(GetLevelWorld()->GetFogDistance().x, 0.0f) << "the call goes on with what it can read";
+  EXPECT_EQ(GetLevelWorld()->GetFogDistance().y, 2.0f);
+  ASSERT_EQ(Run("LoadLevel()\nHalo.FlickerSetRanges()\n"), "");
+  EXPECT_TRUE(mDebug.Contains("LoadLevel: no level path given"));
+
+  ASSERT_EQ(Run("Pedestrian.LoadCharacter('Characters\\\\Ped01', 1)\nPedestrian.LoadCharacter('x', 2)\n"
+                "LoadDevLevelFromSetup()\n"),
+            "");
+  const std::string& log = mDebug.Text();
+  const size_t first = log.find("Pedestrian.LoadCharacter: not built yet");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find("Pedestrian.LoadCharacter", first + 1), std::string::npos);
+  EXPECT_TRUE(mDebug.Contains("LoadDevLevelFromSetup: not built yet"));
+}
+
+}  // namespace

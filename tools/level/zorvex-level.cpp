@@ -1,0 +1,156 @@
+// zorvex-level: writes a level's camera-box registry (".nin") and collision
+// skin (".kdt") into a content folder, through the game's own writers (the
+// world registry's Save, the collision mesh's tree builder) and file layer.
+//
+//   zorvex-level nin CONTENT FILE [--ids MESHES INSTANCES HALOS CAMBOXES]
+//                     [--box CX CY CZ HX HY HZ COST [--hide KIND ID]...]...
+//   zorvex-level kdt CONTENT FILE [--quad AX AY AZ BX BY BZ CX CY CZ DX DY DZ MATERIAL]...
+//
+// FILE is a path inside CONTENT (the folder must exist). A box is axis
+// aligned with its centre and half extents; every id is visible from it
+// until --hide KIND ID (KIND mesh, instance, halo or cambox) hides one. A
+// quad's corners run counter-clockwise seen from its front and make two
+// triangles of the material (0 to 255).
+// Exit codes: 0 written, 1 refused or failed (the reason on standard error),
+// 2 a usage error.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Platform/Files.h"
+#include "core/files/Files.h"
+#include "physics/collision/CollisionTriMesh.h"
+#include "physics/collision/CollisionTriangle.h"
+#include "world/WorldRegistry.h"
+
+namespace {
+
+constexpr const char kUsage[] =
+    "usage: zorvex-level nin CONTENT FILE [--ids MESHES INSTANCES HALOS CAMBOXES]\n"
+    "                        [--box CX CY CZ HX HY HZ COST [--hide KIND ID]...]...\n"
+    "       zorvex-level kdt CONTENT FILE [--quad AX AY AZ BX BY BZ CX CY CZ DX DY DZ MATERIAL]...\n"
+    "  writes a level's camera-box registry (nin) or collision skin (kdt) as FILE,\n"
+    "  a path inside the content folder CONTENT; KIND is mesh, instance, halo or cambox\n";
+
+int Usage() {
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+// Parses count numbers from argv[at...]; false when any is missing or bad.
+bool Numbers(int argc, char** argv, int at, int count, float* out) {
+  if (at + count > argc) return false;
+  for (int i = 0; i < count; ++i) {
+    char* end = nullptr;
+    out[i] = std::strtof(argv[at + i], &end);
+    if (end == argv[at + i] || *end != '\0') return false;
+  }
+  return true;
+}
+
+WorldBitSet* SetOfKind(CameraBox& box, const char* kind) {
+  if (std::strcmp(kind, "mesh") == 0) return &box.mMeshBits;
+  if (std::strcmp(kind, "instance") == 0) return &box.mInstanceBits;
+  if (std::strcmp(kind, "halo") == 0) return &box.mHaloBits;
+  if (std::strcmp(kind, "cambox") == 0) return &box.mCamBoxBits;
+  return nullptr;
+}
+
+int WriteRegistry(int argc, char** argv, const char* file) {
+  WorldRegistry registry;
+  CameraBox* box = nullptr;
+  for (int i = 0; i < argc;) {
+    float v[7];
+    if (std::strcmp(argv[i], "--ids") == 0 && Numbers(argc, argv, i + 1, 4, v)) {
+      registry.mNumRegisteredWorldMeshIDs = static_cast<int32_t>(v[0]);
+      registry.mNumRegisteredWorldInstanceIDs = static_cast<int32_t>(v[1]);
+      registry.mNumRegisteredWorldHaloIDs = static_cast<int32_t>(v[2]);
+      registry.mNumRegisteredWorldCamBoxIDs = static_cast<int32_t>(v[3]);
+      i += 5;
+    } else if (std::strcmp(argv[i], "--box") == 0 && Numbers(argc, argv, i + 1, 7, v)) {
+      const cOBBox bounds({v[0], v[1], v[2]}, kMatrix33Identity, {v[3], v[4], v[5]});
+      box = registry.AddCamBox(bounds, v[6]);
+      if (box == nullptr) return 1;
+      i += 8;
+    } else if (std::strcmp(argv[i], "--hide") == 0 && box != nullptr && i + 2 < argc &&
+               SetOfKind(*box, argv[i + 1]) != nullptr && Numbers(argc, argv, i + 2, 1, v)) {
+      SetOfKind(*box, argv[i + 1])->Set(static_cast<int32_t>(v[0]), false);
+      i += 3;
+    } else {
+      return Usage();
+    }
+  }
+  if (!registry.Save(file)) {
+    std::fprintf(stderr, "zorvex-level: cannot write '%s'\n", file);
+    return 1;
+  }
+  std::printf("zorvex-level: %s: %d camera boxes\n", file, static_cast<int>(registry.GetNumCameraBoxes()));
+  return 0;
+}
+
+void Append(std::vector<uint8_t>& out, const void* data, size_t bytes) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  out.insert(out.end(), p, p + bytes);
+}
+
+int WriteSkin(int argc, char** argv, const char* file) {
+  std::vector<CollisionTriangle> triangles;
+  for (int i = 0; i < argc;) {
+    float v[13];
+    if (std::strcmp(argv[i], "--quad") != 0 || !Numbers(argc, argv, i + 1, 13, v) || v[12] < 0.0f || v[12] > 255.0f)
+      return Usage();
+    const cVector3 a(v[0], v[1], v[2]), b(v[3], v[4], v[5]), c(v[6], v[7], v[8]), d(v[9], v[10], v[11]);
+    const cVector3* corners[2][3] = {{&a, &b, &c}, {&a, &c, &d}};
+    for (const auto& t : corners) {
+      CollisionTriangle triangle;
+      if (triangle.Set(*t[0], *t[1], *t[2], 0) == 0) {
+        std::fprintf(stderr, "zorvex-level: quad %d has a degenerate triangle\n", static_cast<int>(i / 14));
+        return 1;
+      }
+      triangle.mMaterial = static_cast<uint32_t>(v[12]);
+      triangles.push_back(triangle);
+    }
+    i += 14;
+  }
+  CollisionTriMesh mesh;
+  const auto count = static_cast<int32_t>(triangles.size());
+  if (mesh.Create(triangles.data(), count, CollisionTriMesh::kModelLeafSize) == 0) return 1;
+  std::vector<uint8_t> bytes;
+  const uint32_t triangleCount = static_cast<uint32_t>(count);
+  const uint32_t nodeCount = static_cast<uint32_t>(mesh.mNodeCount);
+  Append(bytes, &triangleCount, 4);
+  Append(bytes, triangles.data(), triangles.size() * sizeof(CollisionTriangle));
+  Append(bytes, &nodeCount, 4);
+  Append(bytes, mesh.mpNodes, nodeCount * sizeof(BoxTreeNode));
+
+  cStream* stream = cFileSystemManager::Instance()->Open(file, kOpenWrite, 0);
+  const int32_t size = static_cast<int32_t>(bytes.size());
+  const bool written = stream != nullptr && stream->Write(bytes.data(), size) == size;
+  const bool closed = stream != nullptr && stream->Close() == 0;
+  if (!written || !closed) {
+    std::fprintf(stderr, "zorvex-level: cannot write '%s'\n", file);
+    return 1;
+  }
+  std::printf("zorvex-level: %s: %d triangles, %u tree nodes\n", file, static_cast<int>(count), nodeCount);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) return Usage();
+  const char* what = argv[1];
+  const char* content = argv[2];
+  const char* file = argv[3];
+  if (!Platform::SetContentRoot(content)) {
+    std::fprintf(stderr, "zorvex-level: '%s' is not a content folder\n", content);
+    return 1;
+  }
+  cFileSystemManager files;
+  cHostFileSystem host({"D:", nullptr});
+  files.RegisterFileSystem(&host, "HOST");
+  if (std::strcmp(what, "nin") == 0) return WriteRegistry(argc - 4, argv + 4, file);
+  if (std::strcmp(what, "kdt") == 0) return WriteSkin(argc - 4, argv + 4, file);
+  return Usage();
+}

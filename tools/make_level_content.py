@@ -1,0 +1,170 @@
+#!/usr/bin/python3
+"""Makes the demo level "Levels/Demo" in Content/ (called by make_content.py
+before it packs the archive, with the level tool it built):
+
+  Levels/Demo/World/Demo.kdt     the collision skin: a floor at y = -9 and a ramp
+  Levels/Demo/World/Demo.nin     the camera boxes: one over the level, a
+                                 cheaper one over the ramp that hides
+                                 instance 1 and halo 1
+  Levels/Demo/World/anims.txt    one scrolling texture
+  Levels/Demo/Scripts/Demo.luc   the level script (source text): fog, sun,
+                                 heat haze, a halo, and the "box01" smasher
+  Smashers/Demo/box01_intact.rom and .ink   that smasher's intact model: a
+                                 2 x 2 x 2 box
+  Env/Env1.bog, Env/Env2.bog     the environment maps of placed models
+  Settings/Materials.xml,        the level's surface materials (the floor's
+  Settings/Smashers.xml,         and the ramp's), smasher types (box01) and
+  Settings/Physicals.xml         physical props (none yet)
+
+The skin and the camera boxes are written by build/tools/zorvex-level, the
+game's own writers; the floor lies at y = -9, where the level loader sets
+the "box01" smasher down. The world geometry (".row") follows when its
+writer exists.
+"""
+import os
+import subprocess
+import sys
+
+import make_model_content as models
+
+LEVEL = "Levels/Demo"
+
+# (corners a b c d counter-clockwise from the front, material) of the skin.
+FLOOR_Y = -9.0
+RAMP_TOP = FLOOR_Y + 3.0
+SKIN_QUADS = [
+    ((-60, FLOOR_Y, -60), (-60, FLOOR_Y, 60), (60, FLOOR_Y, 60), (60, FLOOR_Y, -60), 0),
+    ((-5, FLOOR_Y, 10), (-5, RAMP_TOP, 20), (5, RAMP_TOP, 20), (5, FLOOR_Y, 10), 1),
+]
+
+# Camera boxes: centre, half extents, cost and the ids hidden from inside.
+REGISTRY_IDS = (1, 2, 2, 3)
+CAMERA_BOXES = [
+    ((0, -4, 0), (60, 40, 60), 2.0, []),
+    ((0, -4, 15), (10, 8, 10), 1.0, [("instance", 1), ("halo", 1)]),
+]
+
+ANIMS = """\
+// Texture animations of the demo level.
+anims 1
+RollAnim water
+period 0 4
+"""
+
+LEVEL_SCRIPT = """\
+-- The demo level's script, run by LoadLevel once the level is placed.
+print("Demo level: fog, sun, heat haze, a halo and the box01 smasher")
+Fog.Enable(true)
+Fog.SetDistance(20, 180)
+Fog.SetColour(1, 0.8, 0.85, 0.9)
+Fog.SetRange(0, 1)
+Fog.SetDensity(0.25)
+Sun.SetLevelBrightnessScalar(0.9)
+HeatHaze.SetStartDistance(0.9)
+HeatHaze.SetColour(1, 1, 0.95, 0.9)
+local halo = Halo.Create()
+if halo == nil then
+  print("Demo level: no halo made (no halo manager yet)")
+end
+LoadAllSmashers(true)
+"""
+
+
+MATERIALS = """\
+<Root FileVersion="1.0" NumMaterials="2">
+  <Default WheelOverlayType="WHEELOVERLAY_TYPE_TARMAC">
+    <Bump Amplitude="0.0" WaveLength="1.0" />
+    <Physical Damping="0.5" Hardness="0.5" Friction="1.0" />
+    <WheelDust Type="WHEELDUST_TYPE_NONE" />
+    <WheelParticle Type="WHEELPARTICLE_TYPE_TARMAC" DustProb="0.1" />
+    <SparkEffect Type="SPARK_TYPE_SPARK" />
+    <BloodEffect Type="BLOOD_TYPE_NORMAL" ColorA="1" ColorR="0.6" ColorG="0" ColorB="0" />
+    <DirtSpray Prob="0" ColorA_0="1" ColorR_0="0.5" ColorG_0="0.5" ColorB_0="0.5" ColorA_1="1" ColorR_1="0.5"
+        ColorG_1="0.5" ColorB_1="0.5" ColorA_2="1" ColorR_2="0.5" ColorG_2="0.5" ColorB_2="0.5" ColorA_3="1"
+        ColorR_3="0.5" ColorG_3="0.5" ColorB_3="0.5" />
+    <Skidding Type="WHEELSKID_TYPE_TARMAC" Prob="0.5" ColorA="0.5" ColorR="0" ColorG="0" ColorB="0"
+        Always="false" Jitter="0.05" />
+    <WheelSpray Type="WHEELSPRAY_TYPE_NONE" />
+  </Default>
+  <Material0 />
+  <Material1 WheelOverlayType="WHEELOVERLAY_TYPE_DIRT">
+    <Physical Friction="0.8" />
+    <WheelDust Type="WHEELDUST_TYPE_DIRT" Prob="0.3" />
+  </Material1>
+</Root>
+"""
+
+SMASHERS = """\
+<Root FileVersion="1.0">
+  <SmasherDefaults SmashSpeed="5" SmashDuration="2" RespawnDelay="30" ExplosionSpeed="4" CentralSphereScale="0.5"
+      Score="100" ScoreText="TRICK_SMASH" SoundName="Smash_Crate" SmashSoundShardType="Smash_Crate" PlaySound="yes"
+      AllowRespawn="yes" SmashWithRagdollOnly="no" ForceBox="no" NoCentralSphere="no" BlockCamera="no"
+      UseCollision="yes" CrashPlayer="no" />
+  <Smasher Name="box01" SmashSpeed="6" />
+</Root>
+"""
+
+PHYSICALS = """\
+<Root FileVersion="1.0">
+</Root>
+"""
+
+
+def numbers(values):
+    return ["%g" % v for v in values]
+
+
+def box_model():
+    """The 2 x 2 x 2 intact box of box01: twelve triangles, untextured."""
+    corners = [(x, y, z) for z in (-1.0, 1.0) for y in (-1.0, 1.0) for x in (-1.0, 1.0)]
+    vertices = [models.vertex(p, (0.0, 1.0, 0.0), (0.0, 0.0), (0.0, 0.0), 0xFFC0A060) for p in corners]
+    return models.rom([], [models.mesh(0, (models.NONE, models.NONE, models.NONE), box_triangles(), [], [],
+                                       vertices)])
+
+
+def box_triangles():
+    # Corner i takes +1 on x for bit 0, y for bit 1, z for bit 2; each face
+    # counter-clockwise from outside.
+    faces = [(0, 2, 3, 1), (4, 5, 7, 6), (0, 1, 5, 4), (2, 6, 7, 3), (0, 4, 6, 2), (1, 3, 7, 5)]
+    out = []
+    for a, b, c, d in faces:
+        out += [(a, b, c), (a, c, d)]
+    return out
+
+
+def box_ink():
+    corners = [(x, y, z) for z in (-1.0, 1.0) for y in (-1.0, 1.0) for x in (-1.0, 1.0)]
+    triangles = box_triangles()
+    body = b"".join(models.struct.pack("<9f", *corners[a], *corners[b], *corners[c]) for a, b, c in triangles)
+    return models.struct.pack("<2I", 0xCEFDAB, len(triangles)) + body
+
+
+def run_tool(tool, arguments):
+    done = subprocess.run([tool] + arguments, capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit("make_level_content: %s failed: %s" % (os.path.basename(tool), done.stderr.strip()))
+    print(done.stdout.strip())
+
+
+def main(write, level_tool, content):
+    write(LEVEL + "/World/anims.txt", ANIMS.encode("ascii"))
+    write(LEVEL + "/Scripts/Demo.luc", LEVEL_SCRIPT.encode("ascii"))
+    write("Smashers/Demo/box01_intact.rom", box_model())
+    write("Smashers/Demo/box01_intact.ink", box_ink())
+    grey = lambda x, y: 0xFF000000 | ((0x80 + (x * 5 + y * 3) % 64) * 0x010101)
+    write("Env/Env1.bog", models.bog(8, 8, grey))
+    write("Env/Env2.bog", models.bog(8, 8, lambda x, y: 0xFF406080))
+    write("Settings/Materials.xml", MATERIALS.encode("ascii"))
+    write("Settings/Smashers.xml", SMASHERS.encode("ascii"))
+    write("Settings/Physicals.xml", PHYSICALS.encode("ascii"))
+
+    skin = ["kdt", content, LEVEL + "/World/Demo.kdt"]
+    for a, b, c, d, material in SKIN_QUADS:
+        skin += ["--quad"] + numbers(a + b + c + d) + [str(material)]
+    run_tool(level_tool, skin)
+    registry = ["nin", content, LEVEL + "/World/Demo.nin", "--ids"] + [str(n) for n in REGISTRY_IDS]
+    for centre, half, cost, hidden in CAMERA_BOXES:
+        registry += ["--box"] + numbers(centre + half + (cost,))
+        for kind, index in hidden:
+            registry += ["--hide", kind, str(index)]
+    run_tool(level_tool, registry)

@@ -8,8 +8,10 @@
 #include "Kiln/DebugOutput.h"
 #include "physics/body/InertiaTensors.h"
 #include "physics/vehicle/FourWheelMaths.h"
+#include "physics/vehicle/HandlingMaths.h"
 
 using namespace four_wheel;
+using handling::IsFinite;
 
 namespace {
 
@@ -35,8 +37,6 @@ void SetCurve(cLookupCurve& curve, const float* samples, int32_t count, int32_t 
     curve.SetSamples(count, samples);
   curve.SetRange(range, scale);
 }
-
-bool IsFinite(const cVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 

@@ -7,15 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
-#include "Platform/Files.h"
 #include "Platform/GraphicsDevice.h"
-#include "Platform/System.h"
-#include "Platform/Video.h"
-#include "core/files/Files.h"
-#include "render/GraphicsStartup.h"
+#include "bench/support/ContentFrame.h"
 #include "render/ModelInstance.h"
 #include "render/MultiVertexBuffer.h"
 #include "render/RenderStates.h"
@@ -32,7 +27,6 @@ namespace {
 using namespace Platform;
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kWidth = 640, kHeight = 480;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 void Put32(Bytes& b, uint32_t v) {
@@ -82,26 +76,12 @@ Bytes CubeModel() {
   return b;
 }
 
-struct InstanceFrame {
-  cFileSystemManager manager;
-  cHostFileSystem host{{"D:", nullptr}};
-  GraphicsDevice* device = nullptr;
+// The game's start-up with its view current and count instances of the cube.
+struct InstanceFrame : benchframe::ContentFrame {
   cModel model;
   std::vector<ModelInstance> instances;
 
   explicit InstanceFrame(int count) : instances(size_t(count)) {
-    SetDebugEcho(false);
-    const std::filesystem::path content = std::filesystem::path(__FILE__).parent_path().parent_path() / "Content";
-    SetContentRoot(content.c_str());
-    manager.RegisterFileSystem(&host, "HOST");
-    SetVideoOverride(kVideoStandardNtscM, 0);
-    GraphicsStartup("Zorvex Rampage", 2, float(kWidth), float(kHeight), 32);
-    RendererStartup();
-    device = Renderer::GetDevice();
-    RenderCamera camera;
-    camera.mFocalLength = 1.0f;
-    camera.mNear = 1.0f;
-    Renderer::BeginView(camera, nullptr, Renderer::GetBackBufferTexture(), 7);
     Bytes file = CubeModel();
     uint8_t* buffers[1] = {file.data()};
     const size_t sizes[1] = {file.size()};
@@ -117,9 +97,6 @@ struct InstanceFrame {
   ~InstanceFrame() {
     instances.clear();
     model.Free();
-    GraphicsShutdown();
-    ClearVideoOverride();
-    SetContentRoot(nullptr);
   }
 };
 

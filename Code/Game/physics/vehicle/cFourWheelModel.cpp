@@ -480,6 +480,18 @@ void cFourWheelModel::ApplyGravity(float dt) {
   mTorque = kZero;
 }
 
+void cFourWheelModel::ApproachSlides(float speed, float throttle, float handbrake, float brake, float steer, float dt) {
+  const float mph = Mph(speed);
+  const float k = mSlideScaleCurve.Evaluate(mph);
+  const float keep = 1.0f - mSlideScaleAccModifier.mValue * throttle;
+  ApproachInput(mHandbrakeSlide, k * handbrake, mSlideHandbrakeRateCurve.Evaluate(mph) * mSlideHandbrakeRate.mValue,
+                keep * mSlideHandbrakeReturnRate.mValue, dt);
+  ApproachInput(mBrakeSlide, k * brake, mSlideBrakeRateCurve.Evaluate(mph) * mSlideBrakeRate.mValue,
+                keep * mSlideBrakeReturnRate.mValue, dt);
+  ApproachInput(mSteerSlide, k * steer, mSlideSteerRateCurve.Evaluate(mph) * mSlideSteerRate.mValue,
+                keep * mSlideSteerReturnRate.mValue, dt);
+}
+
 void cFourWheelModel::DriveStep(float dt) {
   const float T = mThrottle, B = mBrake, S = mSteer, H = mHandbrake;
   const float vr = mGroundLocalVelocity.x, vf = mGroundLocalVelocity.z;
@@ -498,14 +510,7 @@ void cFourWheelModel::DriveStep(float dt) {
 
   // 2. Slides.
   const float mph = Mph(s);
-  const float k = mSlideScaleCurve.Evaluate(mph);
-  const float keep = 1.0f - mSlideScaleAccModifier.mValue * T;
-  ApproachInput(mHandbrakeSlide, k * H, mSlideHandbrakeRateCurve.Evaluate(mph) * mSlideHandbrakeRate.mValue,
-                keep * mSlideHandbrakeReturnRate.mValue, dt);
-  ApproachInput(mBrakeSlide, k * B, mSlideBrakeRateCurve.Evaluate(mph) * mSlideBrakeRate.mValue,
-                keep * mSlideBrakeReturnRate.mValue, dt);
-  ApproachInput(mSteerSlide, k * std::fabs(S), mSlideSteerRateCurve.Evaluate(mph) * mSlideSteerRate.mValue,
-                keep * mSlideSteerReturnRate.mValue, dt);
+  ApproachSlides(s, T, H, B, std::fabs(S), dt);
   const float lateral = Clamp(std::fabs(vr) * 0.044748291f, 0.0f, 1.0f);  // lateral mph over 50
   mWheelspin = T * Max(mSlide, lateral);
   mDonut = 0.0f;

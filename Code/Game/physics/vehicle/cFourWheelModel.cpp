@@ -27,17 +27,6 @@ constexpr float kRailReach = 100.0f;
 constexpr float kRailAngularKeep = 0.7f;
 constexpr float kRailAngularSnap = 0.1f;
 
-// A curve from a record's samples: count samples (at most capacity), the
-// range and the scale. A curve without samples evaluates to 0.
-void SetCurve(cLookupCurve& curve, const float* samples, int32_t count, int32_t capacity, float range, float scale) {
-  if (count > capacity) count = capacity;
-  if (count < 1)
-    curve.Clear();
-  else
-    curve.SetSamples(count, samples);
-  curve.SetRange(range, scale);
-}
-
 }  // namespace
 
 cFourWheelModel::cFourWheelModel()
@@ -134,8 +123,8 @@ void cFourWheelModel::SetParams(const FourWheelParams& p) {
   mGearbox.Setup(p.mGearbox, p.mEngine.mEngineMaxRevs);
   mBrakeParams = p.mBrake;
   mBrakeSpeedOffset = p.mBrake.mSpeedOffset;
-  SetCurve(mBrakeCurve, p.mBrake.mBrakeCurve, p.mBrake.mNBrakeBins, BrakeParams::kMaxBrakeBins,
-           p.mBrake.mBrakeVelMax - p.mBrake.mSpeedOffset, p.mBrake.mBrakeForceMax);
+  SetCurveFromList(mBrakeCurve, p.mBrake.mBrakeCurve, p.mBrake.mNBrakeBins, BrakeParams::kMaxBrakeBins,
+                   p.mBrake.mBrakeVelMax - p.mBrake.mSpeedOffset, p.mBrake.mBrakeForceMax);
 
   mHandbrakeForceMax = p.mHandbrakeForceMax;
   mWheelBase = p.mWheelBase;
@@ -151,17 +140,20 @@ void cFourWheelModel::SetParams(const FourWheelParams& p) {
   mSteerExpFactor = p.mSteerExpFactor;
   mMaxBumpVel = p.mMaxBumpVel;
 
-  SetCurve(mSteerRateCurve, p.mSteerRateCurve, p.mNSteerRateBins, kCurve, p.mSteerRateVelMax, 1.0f);
-  SetCurve(mCorneringForceCurve, p.mCorneringForceCurve, p.mNCorneringForceBins, kCurve, p.mCorneringForceVelMax, 1.0f);
-  SetCurve(mSideForceCurve, p.mSideForceCurve, p.mNSideForceBins, kCurve, p.mSideForceVelMax, 1.0f);
-  SetCurve(mAngDampingCurve, p.mAngDampingCurve, p.mNAngDampingBins, kCurve, p.mAngDampingVelMax, 1.0f);
-  SetCurve(mSlideScaleCurve, p.mSlideScaleCurve, p.mNSlideScaleBins, kCurve, p.mSlideScaleVelMax, 1.0f);
-  SetCurve(mSlideHandbrakeRateCurve, p.mSlideHandbrakeRateCurve, p.mNSlideHandbrakeRateBins, kCurve,
-           p.mSlideHandbrakeRateVelMax, 1.0f);
-  SetCurve(mSlideBrakeRateCurve, p.mSlideBrakeRateCurve, p.mNSlideBrakeRateBins, kCurve, p.mSlideBrakeRateVelMax, 1.0f);
-  SetCurve(mSlideSteerRateCurve, p.mSlideSteerRateCurve, p.mNSlideSteerRateBins, kCurve, p.mSlideSteerRateVelMax, 1.0f);
-  SetCurve(mPowerslideAccScaleCurve, p.mPowerslideAccScaleCurve, p.mNPowerslideAccScaleBins, kCurve,
-           p.mPowerslideAccScaleVelMax, p.mPowerslideAccScaleMax);
+  SetCurveFromList(mSteerRateCurve, p.mSteerRateCurve, p.mNSteerRateBins, kCurve, p.mSteerRateVelMax, 1.0f);
+  SetCurveFromList(mCorneringForceCurve, p.mCorneringForceCurve, p.mNCorneringForceBins, kCurve,
+                   p.mCorneringForceVelMax, 1.0f);
+  SetCurveFromList(mSideForceCurve, p.mSideForceCurve, p.mNSideForceBins, kCurve, p.mSideForceVelMax, 1.0f);
+  SetCurveFromList(mAngDampingCurve, p.mAngDampingCurve, p.mNAngDampingBins, kCurve, p.mAngDampingVelMax, 1.0f);
+  SetCurveFromList(mSlideScaleCurve, p.mSlideScaleCurve, p.mNSlideScaleBins, kCurve, p.mSlideScaleVelMax, 1.0f);
+  SetCurveFromList(mSlideHandbrakeRateCurve, p.mSlideHandbrakeRateCurve, p.mNSlideHandbrakeRateBins, kCurve,
+                   p.mSlideHandbrakeRateVelMax, 1.0f);
+  SetCurveFromList(mSlideBrakeRateCurve, p.mSlideBrakeRateCurve, p.mNSlideBrakeRateBins, kCurve,
+                   p.mSlideBrakeRateVelMax, 1.0f);
+  SetCurveFromList(mSlideSteerRateCurve, p.mSlideSteerRateCurve, p.mNSlideSteerRateBins, kCurve,
+                   p.mSlideSteerRateVelMax, 1.0f);
+  SetCurveFromList(mPowerslideAccScaleCurve, p.mPowerslideAccScaleCurve, p.mNPowerslideAccScaleBins, kCurve,
+                   p.mPowerslideAccScaleVelMax, p.mPowerslideAccScaleMax);
   mPowerslideAccScaleMax = p.mPowerslideAccScaleMax;
   mPowerslideMaxVel = p.mPowerslideMaxVel;
 

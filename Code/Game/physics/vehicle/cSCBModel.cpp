@@ -303,13 +303,8 @@ void cSCBModel::ApplyParams(const SCBParams& p) {
   mCrashMaxBackDeltav = p.mCrashMaxBackDeltav;
   mCrashMaxFwdDeltav = p.mCrashMaxFwdDeltav;
 
-  int32_t bins = p.mNWallRideBins;
-  if (bins > SCBBlockValues::kMaxWallRideBins) bins = SCBBlockValues::kMaxWallRideBins;
-  if (bins < 1)
-    mWallRideCurve.Clear();
-  else
-    mWallRideCurve.SetSamples(bins, p.mWallRideCurve);
-  mWallRideCurve.SetRange(p.mWallRideVelMax, 1.0f);
+  SetCurveFromList(mWallRideCurve, p.mWallRideCurve, p.mNWallRideBins, SCBBlockValues::kMaxWallRideBins,
+                   p.mWallRideVelMax, 1.0f);
   mNormalMaxRevs = p.mEngine.mEngineMaxRevs;
   mNormalMaxTorque = p.mEngine.mEngineTorqueMax;
   mCrashFromRiderCollision = p.mCrashFromRiderCollision > 0.0f ? 1 : 0;

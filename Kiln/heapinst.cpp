@@ -332,6 +332,23 @@ uint32_t HeapInstance::StartBelow(uint32_t bit) {
 
 // ---- Allocation ------------------------------------------------------------------
 
+inline uint8_t* HeapInstance::HandOut(uint8_t* header, uint32_t blockSize, uint32_t requested) {
+  mFreeBytes -= blockSize;
+
+  auto* h = reinterpret_cast<HeapBlockHeader*>(header);
+  HeapPoison::Open(h, sizeof *h);
+  h->mSize = blockSize;
+  h->mHeapId = mId;
+  h->mSpare[0] = h->mSpare[1] = 0;
+  HeapPoison::Seal(h, sizeof *h);
+
+  // Free space is sealed whole, so only the bytes asked for are opened; the
+  // rounding tail behind them stays sealed.
+  uint8_t* data = header + kHeapBlockHeaderBytes;
+  HeapPoison::Open(data, requested);
+  return data;
+}
+
 uint8_t* HeapInstance::Carve(uint8_t* start, uint32_t size, uint8_t* header, uint32_t blockSize, uint32_t requested) {
   // [gap before the header] [the block] [rest after it]
   const uint32_t startBit = BitOf(start);
@@ -358,20 +375,7 @@ uint8_t* HeapInstance::Carve(uint8_t* start, uint32_t size, uint8_t* header, uin
   // A rest that left the page is the first free block of its own.
   SettlePage(startBit / 64, size);
   if (restPage != startBit / 64) RaisePage(restPage, rest);
-  mFreeBytes -= blockSize;
-
-  auto* h = reinterpret_cast<HeapBlockHeader*>(header);
-  HeapPoison::Open(h, sizeof *h);
-  h->mSize = blockSize;
-  h->mHeapId = mId;
-  h->mSpare[0] = h->mSpare[1] = 0;
-  HeapPoison::Seal(h, sizeof *h);
-
-  // Free space is sealed whole, so only the bytes asked for are opened; the
-  // rounding tail behind them stays sealed.
-  uint8_t* data = header + kHeapBlockHeaderBytes;
-  HeapPoison::Open(data, requested);
-  return data;
+  return HandOut(header, blockSize, requested);
 }
 
 // The common case on its own: every block of `need` bytes fits, so the
@@ -433,17 +437,7 @@ uint8_t* HeapInstance::TakeLowest(uint32_t need, uint32_t requested) {
     if (mTop > 0) SetEntry(&mpLevel[1][page / kFanout], NodeMax(mpLevel[0] + (page & ~kNodeMask)));
   }
   if (restPage != page) RaisePage(restPage, rest);
-  mFreeBytes -= blockSize;
-
-  auto* h = reinterpret_cast<HeapBlockHeader*>(header);
-  HeapPoison::Open(h, sizeof *h);
-  h->mSize = blockSize;
-  h->mHeapId = mId;
-  h->mSpare[0] = h->mSpare[1] = 0;
-  HeapPoison::Seal(h, sizeof *h);
-  uint8_t* data = header + kHeapBlockHeaderBytes;
-  HeapPoison::Open(data, requested);
-  return data;
+  return HandOut(header, blockSize, requested);
 }
 
 uint8_t* HeapInstance::TakeLowestAligned(uint32_t need, uint32_t alignment, uint32_t requested) {

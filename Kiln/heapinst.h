@@ -198,6 +198,10 @@ class HeapInstance {
   // Takes the block at `header` out of the free block at `start`; what lies
   // before and after it stays free.
   uint8_t* Carve(uint8_t* start, uint32_t size, uint8_t* header, uint32_t blockSize, uint32_t requested);
+  // The last step of every take: the block of blockSize bytes at `header`
+  // leaves the free bytes, gets its header and opens the bytes asked for.
+  // Returns the block's data.
+  uint8_t* HandOut(uint8_t* header, uint32_t blockSize, uint32_t requested);
 
   HeapRegion* mpRegions = nullptr;
   uint32_t mFreeBytes = 0;  // sum of the free blocks' sizes

@@ -662,6 +662,22 @@ FileHandle AddFile(const FileSlot& opened) {
   return FillFile(index, opened);
 }
 
+// A descriptor just opened joins the table when it is a regular file; anything
+// else (a folder, a device, a pipe) is closed and refused.
+FileHandle AddRegularFile(int fd, uint32_t access, char drive) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    Fail(kErrorAccessDenied);
+    return {};
+  }
+  FileSlot opened;
+  opened.fd = fd;
+  opened.access = access;
+  opened.drive = drive;
+  return AddFile(opened);
+}
+
 // Takes the slot of a handle out of the table (its contents into out). With
 // replacementsOnly a plain file is refused and stays open.
 bool TakeFile(FileHandle file, FileSlot* out, bool replacementsOnly) {
@@ -873,17 +889,7 @@ FileHandle OpenFile(const char* path, uint32_t access, uint32_t creation) {
     FailHost(false);
     return {};
   }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    Fail(kErrorAccessDenied);
-    return {};
-  }
-  FileSlot opened;
-  opened.fd = fd;
-  opened.access = access;
-  opened.drive = t.drive;
-  return AddFile(opened);
+  return AddRegularFile(fd, access, t.drive);
 }
 
 namespace {
@@ -1072,17 +1078,7 @@ FileHandle OpenHostLogFile(const char* hostPath) {
     FailHost(true);
     return {};
   }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    Fail(kErrorAccessDenied);
-    return {};
-  }
-  FileSlot opened;
-  opened.fd = fd;
-  opened.access = kAccessWrite;
-  opened.drive = kHostDrive;
-  return AddFile(opened);
+  return AddRegularFile(fd, kAccessWrite, kHostDrive);
 }
 
 namespace {

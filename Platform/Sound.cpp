@@ -332,6 +332,12 @@ struct SoundBufferState {
   uint32_t mQueueCapacity = 0, mQueueHead = 0, mQueueCount = 0;
   bool mbStreamPaused = false;
 
+  // The setters buffers and streams share (a stream's run under its lock).
+  SoundResult SetVolume(int32_t volume);
+  SoundResult SetPitch(int32_t pitch);
+  SoundResult SetPosition(float x, float y, float z, uint32_t apply);
+  SoundResult SetVelocity(float x, float y, float z, uint32_t apply);
+
   // The regions in frames, counted from the start of the play region (so an
   // ADPCM region's blocks start at its own offset).
   struct Frames {
@@ -1105,23 +1111,25 @@ SoundResult SoundBuffer::GetStatus(uint32_t* status) const {
   return kSoundOk;
 }
 
-SoundResult SoundBuffer::SetVolume(int32_t volume) {
-  SoundBufferState& s = *mpState;
-  s.mpDevice->Log(SoundCall::SetVolume, s.mId, uint32_t(volume));
+SoundResult SoundBufferState::SetVolume(int32_t volume) {
+  mpDevice->Log(SoundCall::SetVolume, mId, uint32_t(volume));
   if (volume < kVolumeMin || volume > kVolumeMax) return kSoundInvalidCall;
-  s.mVolume = volume;
-  s.mbGainsDirty = true;
+  mVolume = volume;
+  mbGainsDirty = true;
   return kSoundOk;
 }
 
-SoundResult SoundBuffer::SetPitch(int32_t pitch) {
-  SoundBufferState& s = *mpState;
-  s.mpDevice->Log(SoundCall::SetPitch, s.mId, uint32_t(pitch));
+SoundResult SoundBufferState::SetPitch(int32_t pitch) {
+  mpDevice->Log(SoundCall::SetPitch, mId, uint32_t(pitch));
   if (pitch < kPitchMin || pitch > kPitchMax) return kSoundInvalidCall;
-  s.mPitch = pitch;
-  s.mStep = PitchToStep(pitch);
+  mPitch = pitch;
+  mStep = PitchToStep(pitch);
   return kSoundOk;
 }
+
+SoundResult SoundBuffer::SetVolume(int32_t volume) { return mpState->SetVolume(volume); }
+
+SoundResult SoundBuffer::SetPitch(int32_t pitch) { return mpState->SetPitch(pitch); }
 
 SoundResult SoundBuffer::SetMixBins(const MixBins* bins) {
   SoundBufferState& s = *mpState;
@@ -1162,6 +1170,18 @@ bool Finite3(float x, float y, float z) { return std::isfinite(x) && std::isfini
 
 }  // namespace
 
+SoundResult SoundBufferState::SetPosition(float x, float y, float z, uint32_t apply) {
+  mpDevice->Log(SoundCall::SetPosition, mId, Bits(x), Bits(y), Bits(z), apply);
+  if (!Finite3(x, y, z)) return kSoundInvalidCall;
+  return Set3D(*this, apply, [&](Settings3D& t) { t.position = SoundVector{x, y, z}; });
+}
+
+SoundResult SoundBufferState::SetVelocity(float x, float y, float z, uint32_t apply) {
+  mpDevice->Log(SoundCall::SetVelocity, mId, Bits(x), Bits(y), Bits(z), apply);
+  if (!Finite3(x, y, z)) return kSoundInvalidCall;
+  return Set3D(*this, apply, [&](Settings3D& t) { t.velocity = SoundVector{x, y, z}; });
+}
+
 SoundResult SoundBuffer::SetMinDistance(float distance, uint32_t apply) {
   mpState->mpDevice->Log(SoundCall::SetMinDistance, mpState->mId, Bits(distance), apply);
   if (!(distance >= 0.0f && std::isfinite(distance))) return kSoundInvalidCall;
@@ -1175,15 +1195,11 @@ SoundResult SoundBuffer::SetMaxDistance(float distance, uint32_t apply) {
 }
 
 SoundResult SoundBuffer::SetPosition(float x, float y, float z, uint32_t apply) {
-  mpState->mpDevice->Log(SoundCall::SetPosition, mpState->mId, Bits(x), Bits(y), Bits(z), apply);
-  if (!Finite3(x, y, z)) return kSoundInvalidCall;
-  return Set3D(*mpState, apply, [&](Settings3D& t) { t.position = SoundVector{x, y, z}; });
+  return mpState->SetPosition(x, y, z, apply);
 }
 
 SoundResult SoundBuffer::SetVelocity(float x, float y, float z, uint32_t apply) {
-  mpState->mpDevice->Log(SoundCall::SetVelocity, mpState->mId, Bits(x), Bits(y), Bits(z), apply);
-  if (!Finite3(x, y, z)) return kSoundInvalidCall;
-  return Set3D(*mpState, apply, [&](Settings3D& t) { t.velocity = SoundVector{x, y, z}; });
+  return mpState->SetVelocity(x, y, z, apply);
 }
 
 SoundResult SoundBuffer::SetDopplerFactor(float factor, uint32_t apply) {
@@ -1311,23 +1327,13 @@ SoundResult SoundStream::Pause(uint32_t pause) {
 }
 
 SoundResult SoundStream::SetVolume(int32_t volume) {
-  SoundBufferState& s = *mpState;
-  StreamLock lock(s.mpDevice->mpImpl->mpLock);
-  s.mpDevice->Log(SoundCall::SetVolume, s.mId, uint32_t(volume));
-  if (volume < kVolumeMin || volume > kVolumeMax) return kSoundInvalidCall;
-  s.mVolume = volume;
-  s.mbGainsDirty = true;
-  return kSoundOk;
+  StreamLock lock(mpState->mpDevice->mpImpl->mpLock);
+  return mpState->SetVolume(volume);
 }
 
 SoundResult SoundStream::SetPitch(int32_t pitch) {
-  SoundBufferState& s = *mpState;
-  StreamLock lock(s.mpDevice->mpImpl->mpLock);
-  s.mpDevice->Log(SoundCall::SetPitch, s.mId, uint32_t(pitch));
-  if (pitch < kPitchMin || pitch > kPitchMax) return kSoundInvalidCall;
-  s.mPitch = pitch;
-  s.mStep = PitchToStep(pitch);
-  return kSoundOk;
+  StreamLock lock(mpState->mpDevice->mpImpl->mpLock);
+  return mpState->SetPitch(pitch);
 }
 
 SoundResult SoundStream::SetMixBins(const MixBins* bins) {
@@ -1351,19 +1357,13 @@ SoundResult SoundStream::SetMixBins(const MixBins* bins) {
 }
 
 SoundResult SoundStream::SetPosition(float x, float y, float z, uint32_t apply) {
-  SoundBufferState& s = *mpState;
-  StreamLock lock(s.mpDevice->mpImpl->mpLock);
-  s.mpDevice->Log(SoundCall::SetPosition, s.mId, Bits(x), Bits(y), Bits(z), apply);
-  if (!Finite3(x, y, z)) return kSoundInvalidCall;
-  return Set3D(s, apply, [&](Settings3D& t) { t.position = SoundVector{x, y, z}; });
+  StreamLock lock(mpState->mpDevice->mpImpl->mpLock);
+  return mpState->SetPosition(x, y, z, apply);
 }
 
 SoundResult SoundStream::SetVelocity(float x, float y, float z, uint32_t apply) {
-  SoundBufferState& s = *mpState;
-  StreamLock lock(s.mpDevice->mpImpl->mpLock);
-  s.mpDevice->Log(SoundCall::SetVelocity, s.mId, Bits(x), Bits(y), Bits(z), apply);
-  if (!Finite3(x, y, z)) return kSoundInvalidCall;
-  return Set3D(s, apply, [&](Settings3D& t) { t.velocity = SoundVector{x, y, z}; });
+  StreamLock lock(mpState->mpDevice->mpImpl->mpLock);
+  return mpState->SetVelocity(x, y, z, apply);
 }
 
 uint32_t SoundStream::Id() const { return mpState->mId; }

@@ -488,6 +488,7 @@ class SoundDevice {
  private:
   friend class SoundBuffer;
   friend class SoundStream;
+  friend struct SoundBufferState;
   friend SoundResult CreateSoundDevice(SoundDevice** out);
   struct Impl;
   SoundDevice();

@@ -22,6 +22,7 @@
 #include "anim/AnimController.h"
 #include "anim/Skeleton.h"
 #include "anim/SkeletonInstance.h"
+#include "bench/support/ModelFile.h"
 #include "core/files/Files.h"
 #include "render/BasSkeleton.h"
 #include "render/GraphicsStartup.h"
@@ -31,47 +32,22 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using benchmodel::Bytes;
+using benchmodel::Put32;
+using benchmodel::PutF;
 
 constexpr int32_t kControllers = 40;
 constexpr int32_t kBones = 42;
 constexpr int32_t kClips = 4;
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr uint32_t kNone = 0xFFFFFFFFu;
-
-void Put32(Bytes& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-void PutF(Bytes& b, float f) {
-  uint32_t v;
-  std::memcpy(&v, &f, 4);
-  Put32(b, v);
-}
 
 // A model file of one untextured quad.
 Bytes QuadModel() {
-  // Built from the magic: a range insert into an empty vector trips a false
-  // overflow warning of the optimiser.
-  const char magic[12] = "ROM 1.28";
-  Bytes b(magic, magic + 12);
-  for (uint32_t n : {0u, 0u, 0u, 0u, 0u, 1u}) Put32(b, n);
-  Put32(b, kNone);
-  Put32(b, kNone);
-  PutF(b, -1.0f);
-  for (float f : {-1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f}) PutF(b, f);
-  Put32(b, 0);  // mesh flags
-  for (int i = 0; i < 3; ++i) Put32(b, kNone);
-  Put32(b, kNone);  // group -1
-  for (uint32_t n : {2u, 0u, 0u, 4u, 0u, 0u, 0u, 0u}) Put32(b, n);
-  for (uint32_t i : {0u, 2u, 1u, 1u, 2u, 3u}) Put32(b, i);
-  for (uint32_t corner = 0; corner < 4; ++corner) {
-    for (float f : {(corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f, 0.0f, 0.0f, 0.0f, -1.0f}) PutF(b, f);
-    for (int k = 0; k < 6; ++k) PutF(b, 0.0f);
-    Put32(b, 0xFFFFFFFFu);
-    for (int k = 0; k < 4; ++k) Put32(b, kNone);
-    for (int k = 0; k < 4; ++k) PutF(b, 0.0f);
-  }
-  return b;
+  std::vector<benchmodel::Vertex> corners;
+  for (uint32_t corner = 0; corner < 4; ++corner)
+    corners.push_back(
+        {{(corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f, 0.0f}, {0.0f, 0.0f, -1.0f}, 0xFFFFFFFFu});
+  return benchmodel::UntexturedMesh({0, 2, 1, 1, 2, 3}, corners);
 }
 
 // The skeleton: a chain of bones, as a ".skel" text and as a "BAS 1.02" file.

@@ -7,18 +7,13 @@
 // their draws, not of their pixels.)
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <vector>
 
-#include "Platform/Files.h"
-#include "Platform/System.h"
-#include "Platform/Video.h"
+#include "bench/support/ContentFrame.h"
 #include "bench/support/FrameScene.h"
-#include "core/files/Files.h"
 #include "gui/cFont.h"
 #include "gui/cTextRenderer.h"
 #include "render/DynamicGeometry.h"
-#include "render/GraphicsStartup.h"
 #include "render/RenderStates.h"
 #include "render/RenderView.h"
 #include "render/Renderer.h"
@@ -31,41 +26,25 @@ using namespace benchframe;
 
 constexpr const char* kLine = "Ride anywhere, trick everything, and la!";  // 40 characters
 
-// The game's start-up on the repository's Content/ folder: the renderer, the
-// texture manager and the main font, with a full-screen view current.
-struct TextFrame {
-  cFileSystemManager manager;
-  cHostFileSystem host{{"D:", nullptr}};
+// The game's start-up with its full-screen view current, the texture manager
+// and the main font.
+struct TextFrame : ContentFrame {
   cTextureManager textures;
   cFont font;
   cTextRenderer text;
 
   TextFrame() {
-    SetDebugEcho(false);
-    const std::filesystem::path content = std::filesystem::path(__FILE__).parent_path().parent_path() / "Content";
-    SetContentRoot(content.c_str());
-    manager.RegisterFileSystem(&host, "HOST");
-    SetVideoOverride(kVideoStandardNtscM, 0);
-    GraphicsStartup("Zorvex Rampage", 2, float(kWidth), float(kHeight), 32);
-    RendererStartup();
     gpTextureManager = &textures;
     font.Load("Fonts\\Zorvex");
     text.mpFont = &font;
     text.mUpperCase = 0;
     text.mXScale = text.mYScale = 1.0f;
     text.mTopColour = text.mBottomColour = 0xFFFFFFFFu;
-    RenderCamera camera;
-    camera.mFocalLength = 1.0f;
-    camera.mNear = 1.0f;
-    Renderer::BeginView(camera, nullptr, Renderer::GetBackBufferTexture(), 7);
   }
   ~TextFrame() {
     font.Unload();
     textures.Reset();
     gpTextureManager = nullptr;
-    GraphicsShutdown();
-    ClearVideoOverride();
-    SetContentRoot(nullptr);
   }
 };
 

@@ -7,15 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
-#include "Platform/Files.h"
 #include "Platform/GraphicsDevice.h"
-#include "Platform/System.h"
-#include "Platform/Video.h"
-#include "core/files/Files.h"
-#include "render/GraphicsStartup.h"
+#include "bench/support/ContentFrame.h"
+#include "bench/support/ModelFile.h"
 #include "render/ModelInstance.h"
 #include "render/MultiVertexBuffer.h"
 #include "render/RenderStates.h"
@@ -30,78 +26,35 @@
 namespace {
 
 using namespace Platform;
-using Bytes = std::vector<uint8_t>;
-
-constexpr uint32_t kWidth = 640, kHeight = 480;
-constexpr uint32_t kNone = 0xFFFFFFFFu;
-
-void Put32(Bytes& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-void PutF(Bytes& b, float f) {
-  uint32_t v;
-  std::memcpy(&v, &f, 4);
-  Put32(b, v);
-}
+using benchmodel::Bytes;
 
 // A model file of one untextured cube of side 1: 24 vertices, 12 triangles.
 Bytes CubeModel() {
-  Bytes b;
-  const char magic[12] = "ROM 1.28";
-  b.insert(b.end(), magic, magic + 12);
-  for (uint32_t n : {0u, 0u, 0u, 0u, 0u, 1u}) Put32(b, n);
-  Put32(b, kNone);
-  Put32(b, kNone);
-  PutF(b, -1.0f);
-  for (float f : {-1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f}) PutF(b, f);
-  Put32(b, 0);  // mesh flags
-  for (int i = 0; i < 3; ++i) Put32(b, kNone);
-  Put32(b, kNone);  // group -1
-  for (uint32_t n : {12u, 0u, 0u, 24u, 0u, 0u, 0u, 0u}) Put32(b, n);
+  std::vector<uint32_t> indices;
+  std::vector<benchmodel::Vertex> vertices;
   for (uint32_t face = 0; face < 6; ++face) {
     const uint32_t v = 4 * face;
-    for (uint32_t i : {v, v + 2, v + 1, v + 1, v + 2, v + 3}) Put32(b, i);
-  }
-  for (uint32_t face = 0; face < 6; ++face) {
+    indices.insert(indices.end(), {v, v + 2, v + 1, v + 1, v + 2, v + 3});
     const int axis = int(face / 2);
     const float side = (face & 1) ? 0.5f : -0.5f;
     for (uint32_t corner = 0; corner < 4; ++corner) {
-      float p[3], n[3] = {0, 0, 0};
-      p[axis] = side;
-      p[(axis + 1) % 3] = (corner & 1) ? 0.5f : -0.5f;
-      p[(axis + 2) % 3] = (corner & 2) ? 0.5f : -0.5f;
-      n[axis] = side * 2.0f;
-      for (float f : p) PutF(b, f);
-      for (float f : n) PutF(b, f);
-      for (int k = 0; k < 6; ++k) PutF(b, 0.0f);
-      Put32(b, 0xFFC08040u);
-      for (int k = 0; k < 4; ++k) Put32(b, kNone);
-      for (int k = 0; k < 4; ++k) PutF(b, 0.0f);
+      benchmodel::Vertex x = {{}, {0, 0, 0}, 0xFFC08040u};
+      x.position[axis] = side;
+      x.position[(axis + 1) % 3] = (corner & 1) ? 0.5f : -0.5f;
+      x.position[(axis + 2) % 3] = (corner & 2) ? 0.5f : -0.5f;
+      x.normal[axis] = side * 2.0f;
+      vertices.push_back(x);
     }
   }
-  return b;
+  return benchmodel::UntexturedMesh(indices, vertices);
 }
 
-struct InstanceFrame {
-  cFileSystemManager manager;
-  cHostFileSystem host{{"D:", nullptr}};
-  GraphicsDevice* device = nullptr;
+// The game's start-up with its view current and count instances of the cube.
+struct InstanceFrame : benchframe::ContentFrame {
   cModel model;
   std::vector<ModelInstance> instances;
 
   explicit InstanceFrame(int count) : instances(size_t(count)) {
-    SetDebugEcho(false);
-    const std::filesystem::path content = std::filesystem::path(__FILE__).parent_path().parent_path() / "Content";
-    SetContentRoot(content.c_str());
-    manager.RegisterFileSystem(&host, "HOST");
-    SetVideoOverride(kVideoStandardNtscM, 0);
-    GraphicsStartup("Zorvex Rampage", 2, float(kWidth), float(kHeight), 32);
-    RendererStartup();
-    device = Renderer::GetDevice();
-    RenderCamera camera;
-    camera.mFocalLength = 1.0f;
-    camera.mNear = 1.0f;
-    Renderer::BeginView(camera, nullptr, Renderer::GetBackBufferTexture(), 7);
     Bytes file = CubeModel();
     uint8_t* buffers[1] = {file.data()};
     const size_t sizes[1] = {file.size()};
@@ -117,9 +70,6 @@ struct InstanceFrame {
   ~InstanceFrame() {
     instances.clear();
     model.Free();
-    GraphicsShutdown();
-    ClearVideoOverride();
-    SetContentRoot(nullptr);
   }
 };
 

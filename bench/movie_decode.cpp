@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/MovieDecoder.h"
+#include "tests/support/MovieFile.h"
 
 namespace {
 
@@ -31,33 +32,9 @@ Bytes Frame(bool noisy) {
   return frame;
 }
 
-// Runs of two or more equal macropixels, literals between them.
-Bytes Encode(const Bytes& frame) {
-  Bytes out;
-  const size_t count = frame.size() / 4;
-  auto same = [&](size_t a, size_t b) { return std::memcmp(&frame[a * 4], &frame[b * 4], 4) == 0; };
-  for (size_t i = 0; i < count;) {
-    size_t run = 1;
-    while (i + run < count && run < 128 && same(i, i + run)) ++run;
-    if (run >= 2) {
-      out.push_back(uint8_t(0x80 | (run - 1)));
-      out.insert(out.end(), frame.begin() + long(i * 4), frame.begin() + long(i * 4 + 4));
-      i += run;
-      continue;
-    }
-    size_t literal = 1;
-    while (i + literal < count && literal < 128 && !(i + literal + 1 < count && same(i + literal, i + literal + 1)))
-      ++literal;
-    out.push_back(uint8_t(literal - 1));
-    out.insert(out.end(), frame.begin() + long(i * 4), frame.begin() + long((i + literal) * 4));
-    i += literal;
-  }
-  return out;
-}
-
 void BM_MovieFrameDecode(benchmark::State& state) {
   const Bytes frame = Frame(state.range(0) != 0);
-  const Bytes code = Encode(frame);
+  const Bytes code = moviefile::Encode(frame);
   Bytes out(kFrameBytes);
   for (auto _ : state) {
     if (!Platform::DecodeMovieFrame(code.data(), code.size(), kWidth, kHeight, out.data(), kWidth * 2))

@@ -8,24 +8,20 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Kiln/cHandleTable.h"
-#include "Platform/Files.h"
 #include "Platform/GraphicsDevice.h"
 #include "Platform/System.h"
-#include "Platform/Video.h"
+#include "bench/support/ContentFrame.h"
 #include "bench/support/FrameScene.h"
-#include "core/files/Files.h"
 #include "core/serial/Serial.h"
 #include "particles/ParticleManager.h"
 #include "particles/ParticleRenderers.h"
 #include "particles/ParticleSystemLoader.h"
 #include "particles/cParticleSystem.h"
 #include "render/FaceMeSprites.h"
-#include "render/GraphicsStartup.h"
 #include "render/RenderStates.h"
 #include "render/RenderView.h"
 #include "render/Renderer.h"
@@ -149,38 +145,10 @@ void BM_ParticleUpdatePlainArray(benchmark::State& state) {
 }
 BENCHMARK(BM_ParticleUpdatePlainArray)->Arg(1000)->Arg(10000);
 
-// The game's start-up on the repository's Content/ folder, with a view made
-// current.
-struct ParticleFrame {
-  cFileSystemManager manager;
-  cHostFileSystem host{{"D:", nullptr}};
-  GraphicsDevice* device = nullptr;
-
-  ParticleFrame() {
-    SetDebugEcho(false);
-    const std::filesystem::path content = std::filesystem::path(__FILE__).parent_path().parent_path() / "Content";
-    SetContentRoot(content.c_str());
-    manager.RegisterFileSystem(&host, "HOST");
-    SetVideoOverride(kVideoStandardNtscM, 0);
-    GraphicsStartup("Zorvex Rampage", 2, float(kWidth), float(kHeight), 32);
-    RendererStartup();
-    device = Renderer::GetDevice();
-    RenderCamera camera;
-    camera.mFocalLength = 1.0f;
-    camera.mNear = 1.0f;
-    Renderer::BeginView(camera, nullptr, Renderer::GetBackBufferTexture(), 7);
-  }
-  ~ParticleFrame() {
-    GraphicsShutdown();
-    ClearVideoOverride();
-    SetContentRoot(nullptr);
-  }
-};
-
 constexpr int kDrawn = int(cRendererSimpleFaceme::kFaceMeBatchSprites);
 
 void BM_ParticlesDrawnFaceMe(benchmark::State& state) {
-  ParticleFrame frame;
+  ContentFrame frame;
   TypicalSystem typical(kDrawn);
   typical.Fill(kDrawn, 1e9f);
   for (auto _ : state) typical.system->Render();
@@ -191,7 +159,7 @@ BENCHMARK(BM_ParticlesDrawnFaceMe);
 // Baseline: the sprites the renderer makes of those particles, handed to the
 // renderer core directly with the same device state.
 void BM_FaceMeSpritesDirect(benchmark::State& state) {
-  ParticleFrame frame;
+  ContentFrame frame;
   TypicalSystem typical(kDrawn);
   typical.Fill(kDrawn, 1e9f);
   std::vector<cVector3> positions;

@@ -5,18 +5,13 @@
 // sphere.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <vector>
 
-#include "Platform/Files.h"
 #include "Platform/GraphicsDevice.h"
-#include "Platform/System.h"
-#include "Platform/Video.h"
+#include "bench/support/ContentFrame.h"
 #include "bench/support/FrameScene.h"
-#include "core/files/Files.h"
 #include "render/DynamicGeometry.h"
 #include "render/FaceMeSprites.h"
-#include "render/GraphicsStartup.h"
 #include "render/ImmediateSetup.h"
 #include "render/RenderStates.h"
 #include "render/RenderView.h"
@@ -27,33 +22,9 @@ namespace {
 
 using namespace benchframe;
 
-// The game's start-up on the repository's Content/ folder, with a view made
-// current.
-struct ImmediateFrame {
-  cFileSystemManager manager;
-  cHostFileSystem host{{"D:", nullptr}};
-  GraphicsDevice* device = nullptr;
-
-  ImmediateFrame() {
-    SetDebugEcho(false);
-    const std::filesystem::path content = std::filesystem::path(__FILE__).parent_path().parent_path() / "Content";
-    SetContentRoot(content.c_str());
-    manager.RegisterFileSystem(&host, "HOST");
-    SetVideoOverride(kVideoStandardNtscM, 0);
-    GraphicsStartup("Zorvex Rampage", 2, float(kWidth), float(kHeight), 32);
-    RendererStartup();
-    device = Renderer::GetDevice();
-    RenderCamera camera;
-    camera.mFocalLength = 1.0f;
-    camera.mNear = 1.0f;
-    Renderer::BeginView(camera, nullptr, Renderer::GetBackBufferTexture(), 7);
-    Renderer::SetZFunc(0, kCmpAlways);
-  }
-  ~ImmediateFrame() {
-    GraphicsShutdown();
-    ClearVideoOverride();
-    SetContentRoot(nullptr);
-  }
+// The game's start-up with its view current, drawing without a depth test.
+struct ImmediateFrame : ContentFrame {
+  ImmediateFrame() { Renderer::SetZFunc(0, kCmpAlways); }
 };
 
 // Quads of 6 x 6 pixels scattered over the screen, in clip space.

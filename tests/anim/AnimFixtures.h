@@ -1,6 +1,6 @@
 // Small files in the animation formats, made in the tests: a "BAC 2.03"
-// writer, a ramp clip whose every value names its frame and bone, and a
-// skeleton with a mirror pair.
+// writer, clips whose values functions of frame and bone give (the ramp
+// clip's name their frame and bone), and a skeleton with a mirror pair.
 #pragma once
 
 #include <cmath>
@@ -111,8 +111,11 @@ inline cQuat RampRotation(int frame, int bone) {
 }
 
 // A clip of the bones and frame durations whose pools hold one value per
-// frame and bone.
-inline BacWriter RampClip(uint32_t bones, const std::vector<float>& durations) {
+// frame and bone, as position(frame, bone) and rotation(frame, bone) give
+// them.
+template <typename PositionOf, typename RotationOf>
+BacWriter FunctionClip(uint32_t bones, const std::vector<float>& durations, const PositionOf& position,
+                       const RotationOf& rotation) {
   BacWriter w;
   w.bones = bones;
   w.frames = static_cast<uint32_t>(durations.size());
@@ -123,8 +126,8 @@ inline BacWriter RampClip(uint32_t bones, const std::vector<float>& durations) {
   w.rotationIndices.clear();
   for (uint32_t f = 0; f < w.frames; ++f)
     for (uint32_t b = 0; b < bones; ++b) {
-      w.positions.push_back(RampPosition(int(f), int(b)));
-      w.rotations.push_back(RampRotation(int(f), int(b)));
+      w.positions.push_back(position(int(f), int(b)));
+      w.rotations.push_back(rotation(int(f), int(b)));
       w.positionIndices.push_back(f * bones + b);
       w.rotationIndices.push_back(f * bones + b);
     }
@@ -132,6 +135,11 @@ inline BacWriter RampClip(uint32_t bones, const std::vector<float>& durations) {
   w.positionWidth = width;
   w.rotationWidth = width;
   return w;
+}
+
+// The ramp clip: every value names its frame and bone.
+inline BacWriter RampClip(uint32_t bones, const std::vector<float>& durations) {
+  return FunctionClip(bones, durations, RampPosition, RampRotation);
 }
 
 // A skeleton of n bones in a chain, with the given mirror pairs.

@@ -47,24 +47,7 @@ inline cQuat Bend(int frame, int bone) {
 
 inline anim_fixtures::BacWriter PoseClip(const std::vector<float>& durations, const RotationOf& rotation,
                                          const PositionOf& position = RestPosition, int32_t bones = kBones) {
-  anim_fixtures::BacWriter w;
-  w.bones = static_cast<uint32_t>(bones);
-  w.frames = static_cast<uint32_t>(durations.size());
-  w.durations = durations;
-  w.positions.clear();
-  w.rotations.clear();
-  w.positionIndices.clear();
-  w.rotationIndices.clear();
-  for (uint32_t f = 0; f < w.frames; ++f)
-    for (int32_t b = 0; b < bones; ++b) {
-      w.positions.push_back(position(int(f), b));
-      w.rotations.push_back(rotation(int(f), b));
-      w.positionIndices.push_back(static_cast<uint32_t>(w.positions.size() - 1));
-      w.rotationIndices.push_back(static_cast<uint32_t>(w.rotations.size() - 1));
-    }
-  w.positionWidth = w.positions.size() < 256 ? 8 : 16;
-  w.rotationWidth = w.positionWidth;
-  return w;
+  return anim_fixtures::FunctionClip(static_cast<uint32_t>(bones), durations, position, rotation);
 }
 
 // Clip ids of the rigs.

@@ -1,6 +1,6 @@
 // Writer of movies in the project's own container, for the decoder and movie
-// player tests: frames given as raw YUY2 bytes are run-length coded here,
-// byte by byte, independent of the decoder under test.
+// player tests and the decode benchmark: frames given as raw YUY2 bytes are
+// run-length coded here, byte by byte, independent of the decoder under test.
 #pragma once
 
 #include <cstdint>

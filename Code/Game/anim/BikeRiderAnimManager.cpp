@@ -313,15 +313,7 @@ void BikeRiderAnimManager::OnClipFinished(int32_t, AnimChannel&) {
 
 void BikeRiderAnimManager::UpdateRiding(float dt) {
   RiderAnimInputs& player = *mpPlayer;
-  uint32_t bits = 0;
-  if (player.IsAirborne()) {
-    bits |= RideConditionLatch::kInputAirborne;
-    if (mbPreloadLatch != 0) bits |= RideConditionLatch::kInputForceAirborne;
-    mbPreloadLatch = 0;
-  }
-  if (player.IsWheelie() || player.IsRearWheelsOnly()) bits |= RideConditionLatch::kInputWheelie;
-  if (player.IsStoppie() || player.IsFrontWheelsOnly()) bits |= RideConditionLatch::kInputStoppie;
-  if (player.IsPowerDownStance()) bits |= RideConditionLatch::kInputBoost;
+  uint32_t bits = RideLatchInputs(player.IsAirborne());
   if (player.IsTurboActive()) bits |= RideConditionLatch::kInputTurbo;
   mLatch.Update(dt, bits);
   mKickTimer -= dt;

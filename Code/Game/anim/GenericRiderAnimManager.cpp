@@ -141,16 +141,7 @@ void GenericRiderAnimManager::UpdateRiding(float dt) {
 
 void GenericRiderAnimManager::UpdateRidingFull(float dt) {
   RiderAnimInputs& player = *mpPlayer;
-  uint32_t bits = 0;
-  if (player.IsPlayerAirborne()) {
-    bits |= RideConditionLatch::kInputAirborne;
-    if (mbPreloadLatch != 0) bits |= RideConditionLatch::kInputForceAirborne;
-    mbPreloadLatch = 0;
-  }
-  if (player.IsWheelie() || player.IsRearWheelsOnly()) bits |= RideConditionLatch::kInputWheelie;
-  if (player.IsStoppie() || player.IsFrontWheelsOnly()) bits |= RideConditionLatch::kInputStoppie;
-  if (player.IsPowerDownStance()) bits |= RideConditionLatch::kInputBoost;
-  mLatch.Update(dt, bits);
+  mLatch.Update(dt, RideLatchInputs(player.IsPlayerAirborne()));
   switch (mLatch.mHighest) {
     case RideConditionLatch::kBoost: DriveBoostIn(dt); break;
     case RideConditionLatch::kBoostReleased: DriveBoostOut(dt); break;

@@ -150,6 +150,9 @@ class RiderAnimManager : public AnimController {
   void DriveTurboLean(float dt);
   void DriveWheelieTilt(float dt, const cVector3& direction);
   void SmoothLean(float dt, float target);
+  // The riding step's latch inputs: airborne (which takes the preload latch
+  // along), wheelie, stoppie and the power-down stance.
+  uint32_t RideLatchInputs(bool airborne);
   // preload as the vehicle gives it, speed in miles per hour, height the
   // motorbike's body height value (0 for the others).
   void DriveSuspension(float dt, float preload, float speed, float height);

@@ -356,6 +356,23 @@ void RiderAnimManager::DriveSuspension(float dt, float preload, float speed, flo
 }
 
 // ---------------------------------------------------------------------------
+// Latch inputs
+
+uint32_t RiderAnimManager::RideLatchInputs(bool airborne) {
+  const RiderAnimInputs& player = *mpPlayer;
+  uint32_t bits = 0;
+  if (airborne) {
+    bits |= RideConditionLatch::kInputAirborne;
+    if (mbPreloadLatch != 0) bits |= RideConditionLatch::kInputForceAirborne;
+    mbPreloadLatch = 0;
+  }
+  if (player.IsWheelie() || player.IsRearWheelsOnly()) bits |= RideConditionLatch::kInputWheelie;
+  if (player.IsStoppie() || player.IsFrontWheelsOnly()) bits |= RideConditionLatch::kInputStoppie;
+  if (player.IsPowerDownStance()) bits |= RideConditionLatch::kInputBoost;
+  return bits;
+}
+
+// ---------------------------------------------------------------------------
 // Slope
 
 float RiderAnimManager::SlopeFromDirection(const cVector3& direction, float speed) const {

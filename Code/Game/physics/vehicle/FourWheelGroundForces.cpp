@@ -66,14 +66,7 @@ void cFourWheelRideModel::ApplyGroundForces(float dt) {
 
   // 7, 8. Slide amounts.
   const float mph = Mph(s);
-  const float k = mSlideScaleCurve.Evaluate(mph);
-  const float r = 1.0f - mSlideScaleAccModifier.mValue * T;
-  ApproachInput(mHandbrakeSlide, H * k, mSlideHandbrakeRateCurve.Evaluate(mph) * mSlideHandbrakeRate.mValue,
-                r * mSlideHandbrakeReturnRate.mValue, dt);
-  ApproachInput(mBrakeSlide, B * k, mSlideBrakeRateCurve.Evaluate(mph) * mSlideBrakeRate.mValue,
-                r * mSlideBrakeReturnRate.mValue, dt);
-  ApproachInput(mSteerSlide, std::fabs(St) * k, mSlideSteerRateCurve.Evaluate(mph) * mSlideSteerRate.mValue,
-                r * mSlideSteerReturnRate.mValue, dt);
+  ApproachSlides(s, T, H, B, std::fabs(St), dt);
 
   // 9. Lateral speed over 50 mph.
   const float La = Clamp(std::fabs(vx) * 0.04474829f, 0.0f, 1.0f);

@@ -24,15 +24,10 @@ T Get(const uint8_t*& in) {
 }  // namespace
 
 void VehicleEngine::Setup(const EngineParams& params) {
-  int32_t count = params.mNEngineBins;
-  if (count > EngineParams::kMaxTorqueBins) count = EngineParams::kMaxTorqueBins;
   // A record without samples gives an engine without torque, not the
   // previous vehicle's curve.
-  if (count < 1)
-    mTorqueCurve.Clear();
-  else
-    mTorqueCurve.SetSamples(count, params.mEngineTorqueCurve);
-  mTorqueCurve.SetRange(params.mEngineMaxRevs, params.mEngineTorqueMax);
+  SetCurveFromList(mTorqueCurve, params.mEngineTorqueCurve, params.mNEngineBins, EngineParams::kMaxTorqueBins,
+                   params.mEngineMaxRevs, params.mEngineTorqueMax);
   mMinRevs = params.mEngineMinRevs;
   mRevRate = params.mEngineRevRate;
   mFriction = params.mEngineFriction;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "Kiln/cLookupCurve.h"
+
 void EngineParams::SetDefaults() {
   static constexpr float kCurve[] = {0.0f, 0.3f, 0.6f, 0.8f, 0.9f, 1.0f, 0.9f, 0.9f, 0.7f, 0.0f};
   mEngineTorqueMax = 4.0f;
@@ -39,3 +41,13 @@ WheelParams::WheelParams(const cVector3& offset)
       mSpinRate(0.5f),
       mSpinDecreaseRate(0.5f),
       mLockRate(0.5f) {}
+
+void SetCurveFromList(cLookupCurve& curve, const float* values, int32_t count, int32_t capacity, float range,
+                      float scale) {
+  if (count > capacity) count = capacity;
+  if (count < 1)
+    curve.Clear();
+  else
+    curve.SetSamples(count, values);
+  curve.SetRange(range, scale);
+}

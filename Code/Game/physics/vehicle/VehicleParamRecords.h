@@ -17,6 +17,8 @@
 
 #include "Kiln/cVector.h"
 
+class cLookupCurve;
+
 // One gear: its ratio and the revs below which the automatic box shifts down
 // and at which it shifts up. Files give ratio, up-shift, down-shift.
 struct GearEntry {
@@ -108,3 +110,9 @@ int32_t SetParamsCurve(float (&curve)[N], std::initializer_list<float> values) {
   }
   return count;
 }
+
+// A model's curve from a record's counted list: the first count values (at
+// most capacity, the list's room; none clears the curve), then the input
+// range and the scale.
+void SetCurveFromList(cLookupCurve& curve, const float* values, int32_t count, int32_t capacity, float range,
+                      float scale);

@@ -8,8 +8,10 @@
 #include "Kiln/DebugOutput.h"
 #include "physics/body/InertiaTensors.h"
 #include "physics/vehicle/FourWheelMaths.h"
+#include "physics/vehicle/HandlingMaths.h"
 
 using namespace four_wheel;
+using handling::IsFinite;
 
 namespace {
 
@@ -24,19 +26,6 @@ constexpr float kDragFactor = 0.000625f;
 constexpr float kRailReach = 100.0f;
 constexpr float kRailAngularKeep = 0.7f;
 constexpr float kRailAngularSnap = 0.1f;
-
-// A curve from a record's samples: count samples (at most capacity), the
-// range and the scale. A curve without samples evaluates to 0.
-void SetCurve(cLookupCurve& curve, const float* samples, int32_t count, int32_t capacity, float range, float scale) {
-  if (count > capacity) count = capacity;
-  if (count < 1)
-    curve.Clear();
-  else
-    curve.SetSamples(count, samples);
-  curve.SetRange(range, scale);
-}
-
-bool IsFinite(const cVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 
@@ -134,8 +123,8 @@ void cFourWheelModel::SetParams(const FourWheelParams& p) {
   mGearbox.Setup(p.mGearbox, p.mEngine.mEngineMaxRevs);
   mBrakeParams = p.mBrake;
   mBrakeSpeedOffset = p.mBrake.mSpeedOffset;
-  SetCurve(mBrakeCurve, p.mBrake.mBrakeCurve, p.mBrake.mNBrakeBins, BrakeParams::kMaxBrakeBins,
-           p.mBrake.mBrakeVelMax - p.mBrake.mSpeedOffset, p.mBrake.mBrakeForceMax);
+  SetCurveFromList(mBrakeCurve, p.mBrake.mBrakeCurve, p.mBrake.mNBrakeBins, BrakeParams::kMaxBrakeBins,
+                   p.mBrake.mBrakeVelMax - p.mBrake.mSpeedOffset, p.mBrake.mBrakeForceMax);
 
   mHandbrakeForceMax = p.mHandbrakeForceMax;
   mWheelBase = p.mWheelBase;
@@ -151,17 +140,20 @@ void cFourWheelModel::SetParams(const FourWheelParams& p) {
   mSteerExpFactor = p.mSteerExpFactor;
   mMaxBumpVel = p.mMaxBumpVel;
 
-  SetCurve(mSteerRateCurve, p.mSteerRateCurve, p.mNSteerRateBins, kCurve, p.mSteerRateVelMax, 1.0f);
-  SetCurve(mCorneringForceCurve, p.mCorneringForceCurve, p.mNCorneringForceBins, kCurve, p.mCorneringForceVelMax, 1.0f);
-  SetCurve(mSideForceCurve, p.mSideForceCurve, p.mNSideForceBins, kCurve, p.mSideForceVelMax, 1.0f);
-  SetCurve(mAngDampingCurve, p.mAngDampingCurve, p.mNAngDampingBins, kCurve, p.mAngDampingVelMax, 1.0f);
-  SetCurve(mSlideScaleCurve, p.mSlideScaleCurve, p.mNSlideScaleBins, kCurve, p.mSlideScaleVelMax, 1.0f);
-  SetCurve(mSlideHandbrakeRateCurve, p.mSlideHandbrakeRateCurve, p.mNSlideHandbrakeRateBins, kCurve,
-           p.mSlideHandbrakeRateVelMax, 1.0f);
-  SetCurve(mSlideBrakeRateCurve, p.mSlideBrakeRateCurve, p.mNSlideBrakeRateBins, kCurve, p.mSlideBrakeRateVelMax, 1.0f);
-  SetCurve(mSlideSteerRateCurve, p.mSlideSteerRateCurve, p.mNSlideSteerRateBins, kCurve, p.mSlideSteerRateVelMax, 1.0f);
-  SetCurve(mPowerslideAccScaleCurve, p.mPowerslideAccScaleCurve, p.mNPowerslideAccScaleBins, kCurve,
-           p.mPowerslideAccScaleVelMax, p.mPowerslideAccScaleMax);
+  SetCurveFromList(mSteerRateCurve, p.mSteerRateCurve, p.mNSteerRateBins, kCurve, p.mSteerRateVelMax, 1.0f);
+  SetCurveFromList(mCorneringForceCurve, p.mCorneringForceCurve, p.mNCorneringForceBins, kCurve,
+                   p.mCorneringForceVelMax, 1.0f);
+  SetCurveFromList(mSideForceCurve, p.mSideForceCurve, p.mNSideForceBins, kCurve, p.mSideForceVelMax, 1.0f);
+  SetCurveFromList(mAngDampingCurve, p.mAngDampingCurve, p.mNAngDampingBins, kCurve, p.mAngDampingVelMax, 1.0f);
+  SetCurveFromList(mSlideScaleCurve, p.mSlideScaleCurve, p.mNSlideScaleBins, kCurve, p.mSlideScaleVelMax, 1.0f);
+  SetCurveFromList(mSlideHandbrakeRateCurve, p.mSlideHandbrakeRateCurve, p.mNSlideHandbrakeRateBins, kCurve,
+                   p.mSlideHandbrakeRateVelMax, 1.0f);
+  SetCurveFromList(mSlideBrakeRateCurve, p.mSlideBrakeRateCurve, p.mNSlideBrakeRateBins, kCurve,
+                   p.mSlideBrakeRateVelMax, 1.0f);
+  SetCurveFromList(mSlideSteerRateCurve, p.mSlideSteerRateCurve, p.mNSlideSteerRateBins, kCurve,
+                   p.mSlideSteerRateVelMax, 1.0f);
+  SetCurveFromList(mPowerslideAccScaleCurve, p.mPowerslideAccScaleCurve, p.mNPowerslideAccScaleBins, kCurve,
+                   p.mPowerslideAccScaleVelMax, p.mPowerslideAccScaleMax);
   mPowerslideAccScaleMax = p.mPowerslideAccScaleMax;
   mPowerslideMaxVel = p.mPowerslideMaxVel;
 
@@ -480,6 +472,18 @@ void cFourWheelModel::ApplyGravity(float dt) {
   mTorque = kZero;
 }
 
+void cFourWheelModel::ApproachSlides(float speed, float throttle, float handbrake, float brake, float steer, float dt) {
+  const float mph = Mph(speed);
+  const float k = mSlideScaleCurve.Evaluate(mph);
+  const float keep = 1.0f - mSlideScaleAccModifier.mValue * throttle;
+  ApproachInput(mHandbrakeSlide, k * handbrake, mSlideHandbrakeRateCurve.Evaluate(mph) * mSlideHandbrakeRate.mValue,
+                keep * mSlideHandbrakeReturnRate.mValue, dt);
+  ApproachInput(mBrakeSlide, k * brake, mSlideBrakeRateCurve.Evaluate(mph) * mSlideBrakeRate.mValue,
+                keep * mSlideBrakeReturnRate.mValue, dt);
+  ApproachInput(mSteerSlide, k * steer, mSlideSteerRateCurve.Evaluate(mph) * mSlideSteerRate.mValue,
+                keep * mSlideSteerReturnRate.mValue, dt);
+}
+
 void cFourWheelModel::DriveStep(float dt) {
   const float T = mThrottle, B = mBrake, S = mSteer, H = mHandbrake;
   const float vr = mGroundLocalVelocity.x, vf = mGroundLocalVelocity.z;
@@ -498,14 +502,7 @@ void cFourWheelModel::DriveStep(float dt) {
 
   // 2. Slides.
   const float mph = Mph(s);
-  const float k = mSlideScaleCurve.Evaluate(mph);
-  const float keep = 1.0f - mSlideScaleAccModifier.mValue * T;
-  ApproachInput(mHandbrakeSlide, k * H, mSlideHandbrakeRateCurve.Evaluate(mph) * mSlideHandbrakeRate.mValue,
-                keep * mSlideHandbrakeReturnRate.mValue, dt);
-  ApproachInput(mBrakeSlide, k * B, mSlideBrakeRateCurve.Evaluate(mph) * mSlideBrakeRate.mValue,
-                keep * mSlideBrakeReturnRate.mValue, dt);
-  ApproachInput(mSteerSlide, k * std::fabs(S), mSlideSteerRateCurve.Evaluate(mph) * mSlideSteerRate.mValue,
-                keep * mSlideSteerReturnRate.mValue, dt);
+  ApproachSlides(s, T, H, B, std::fabs(S), dt);
   const float lateral = Clamp(std::fabs(vr) * 0.044748291f, 0.0f, 1.0f);  // lateral mph over 50
   mWheelspin = T * Max(mSlide, lateral);
   mDonut = 0.0f;

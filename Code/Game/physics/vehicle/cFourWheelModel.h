@@ -242,6 +242,9 @@ class cFourWheelModel : public cPhysicalObject, public cWheelOwner {
   // A body whose state stopped being finite (a parameter file far outside
   // sense) is put back at rest at its last finite pose, with a message.
   void KeepBodyFinite();
+  // The handbrake, brake and steering slides approach what the controls ask
+  // at this ground speed (units per second); steer is the steering's size.
+  void ApproachSlides(float speed, float throttle, float handbrake, float brake, float steer, float dt);
 
  private:
   void DriveStep(float dt);

@@ -7,6 +7,7 @@
 
 #include "physics/collision/SurfacePhysics.h"
 #include "physics/vehicle/FourWheelMaths.h"
+#include "physics/vehicle/RideSleep.h"
 
 using namespace four_wheel;
 
@@ -109,10 +110,7 @@ namespace {
 const cVector3 kZero{0.0f, 0.0f, 0.0f};
 const cVector3 kWorldUp{0.0f, 1.0f, 0.0f};
 
-constexpr float kSleepQuietTime = 0.3f;   // seconds still before the sleep timer runs
-constexpr float kSleepSettleTime = 0.5f;  // the body's settle time under this test
 constexpr float kSleepAngularSpeed = 0.2f;
-constexpr float kSleepFilterRate = 20.0f;
 constexpr float kCrashPitchTime = 0.2f;
 constexpr float kSafeGroundUp = 0.9f;
 constexpr float kSafeGroundUpY = 0.707f;
@@ -536,28 +534,11 @@ bool cFourWheelRideModel::UpdateUpsideDownTimer(float dt) {
 }
 
 void cFourWheelRideModel::UpdateDeactivation(float dt) {
-  if (EnableDeactivation == 0) {
-    if (IsFrozen()) Activate();
-    return;
-  }
-  mSettleTime = kSleepSettleTime;
   const bool busy = mThrottleInput != 0.0f || mSteerInput != 0.0f || mBrakeInput != 0.0f || mRiderLeanTarget != 0.0f ||
                     mPreloadHeld != 0 || mFilteredVelocity.Length() >= kTwoMph ||
                     mFilteredAngVel.Length() >= kSleepAngularSpeed ||
                     (mRotation.row[1].y >= 0.9f && mbCrashed != 0);  // a crashed vehicle standing upright stays awake
-  if (busy) {
-    mQuietTimer = 0.0f;
-    Activate();
-  } else {
-    mQuietTimer += dt;
-  }
-  if (mQuietTimer > kSleepQuietTime) {
-    UpdateSleepTimer(dt);
-  } else {
-    const float k = kSleepFilterRate * dt;
-    mFilteredVelocity = (1.0f - k) * mFilteredVelocity + k * mLinearVelocity;
-    mFilteredAngVel = (1.0f - k) * mFilteredAngVel + k * mAngularVelocity;
-  }
+  RideSleepStep(*this, dt, busy, mQuietTimer, mFilteredVelocity, mFilteredAngVel);
 }
 
 bool cFourWheelRideModel::GetStateRecord(cPlane& out) const {

@@ -10,6 +10,7 @@
 #include "physics/body/cPhysicsBody.h"
 #include "physics/collision/SurfacePhysics.h"
 #include "physics/vehicle/HandlingMaths.h"
+#include "physics/vehicle/RideSleep.h"
 
 using handling::Clamp;
 using handling::NormaliseOrZero;
@@ -302,13 +303,8 @@ void cSCBModel::ApplyParams(const SCBParams& p) {
   mCrashMaxBackDeltav = p.mCrashMaxBackDeltav;
   mCrashMaxFwdDeltav = p.mCrashMaxFwdDeltav;
 
-  int32_t bins = p.mNWallRideBins;
-  if (bins > SCBBlockValues::kMaxWallRideBins) bins = SCBBlockValues::kMaxWallRideBins;
-  if (bins < 1)
-    mWallRideCurve.Clear();
-  else
-    mWallRideCurve.SetSamples(bins, p.mWallRideCurve);
-  mWallRideCurve.SetRange(p.mWallRideVelMax, 1.0f);
+  SetCurveFromList(mWallRideCurve, p.mWallRideCurve, p.mNWallRideBins, SCBBlockValues::kMaxWallRideBins,
+                   p.mWallRideVelMax, 1.0f);
   mNormalMaxRevs = p.mEngine.mEngineMaxRevs;
   mNormalMaxTorque = p.mEngine.mEngineTorqueMax;
   mCrashFromRiderCollision = p.mCrashFromRiderCollision > 0.0f ? 1 : 0;
@@ -532,27 +528,10 @@ bool cSCBModel::HasControlInput() const {
 }
 
 void cSCBModel::UpdateDeactivation(float dt) {
-  if (EnableDeactivation == 0) {
-    if (IsFrozen()) Activate();
-    return;
-  }
-  mSettleTime = 0.5f;
   const bool quiet = mHangTimer == 0.0f && !HasControlInput() && mFilteredVelocity.Length() < 0.7f &&
                      mFilteredAngVel.Length() < 0.4f && (mRotation.row[1].y < 0.9f || mbCrashed == 0);
   // The quiet time lives in the body's no-movement timer.
-  if (quiet) {
-    mNoMovementTimer += dt;
-  } else {
-    mNoMovementTimer = 0.0f;
-    Activate();
-  }
-  if (mNoMovementTimer > 0.3f) {
-    UpdateSleepTimer(dt);
-  } else {
-    const float k = 20.0f * dt;
-    mFilteredVelocity = mFilteredVelocity * (1.0f - k) + mLinearVelocity * k;
-    mFilteredAngVel = mFilteredAngVel * (1.0f - k) + mAngularVelocity * k;
-  }
+  RideSleepStep(*this, dt, !quiet, mNoMovementTimer, mFilteredVelocity, mFilteredAngVel);
 }
 
 void cSCBModel::ResetToPose(const cVector3& position, const cMatrix33& rotation) {

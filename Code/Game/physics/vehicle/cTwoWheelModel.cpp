@@ -31,15 +31,6 @@ constexpr size_t kWheelWords = cTwoWheelWheel::kStateSize / 4;
 constexpr size_t kOwnWords = kBaseWords + 2 * kWheelWords;
 static_assert((kOwnWords + 24) * 4 == cTwoWheelModel::kStateSize);
 
-// A curve over range with scale from a counted list (no samples: empty).
-void SetCurve(cLookupCurve& curve, int32_t count, const float* values, float range, float scale) {
-  if (count < 1)
-    curve.Clear();
-  else
-    curve.SetSamples(count, values);
-  curve.SetRange(range, scale);
-}
-
 // The stunt torque of a wheelie or endo: the initiation torque below the
 // initiation angle, the maintaining torque up to 60°, none above.
 float StuntTorque(float x, float y, float k, float pitch, float initiationAngle, float criticalAngle, float k1,
@@ -102,16 +93,18 @@ void cTwoWheelModel::ApplyParams(const TwoWheelParams& p) {
     const BrakeParams& b = p.mBrakes[w];
     brake.mParams = b;
     brake.mSpeedOffset = b.mSpeedOffset;
-    SetCurve(brake.mCurve, b.mNBrakeBins, b.mBrakeCurve, b.mBrakeVelMax - b.mSpeedOffset, b.mBrakeForceMax);
+    SetCurveFromList(brake.mCurve, b.mBrakeCurve, b.mNBrakeBins, BrakeParams::kMaxBrakeBins,
+                     b.mBrakeVelMax - b.mSpeedOffset, b.mBrakeForceMax);
   }
   mWheel[kFrontWheel].mSteered = 1;
   mWheel[kFrontWheel].mDriven = 0;
   mWheel[kBackWheel].mSteered = 0;
   mWheel[kBackWheel].mDriven = 1;
 
-  SetCurve(mLeanAngleCurve, p.mNLeanAngleBins, p.mLeanAngleCurve, p.mLeanAngleVelMax, p.mLeanAngleMax);
-  SetCurve(mLeanRateCurve, p.mNLeanRateBins, p.mLeanRateCurve, p.mLeanRateVelMax, p.mLeanRateMaxTorque);
-  SetCurve(mTurnForceCurve, p.mNTurnForceBins, p.mTurnForceCurve, p.mTurnForceVelMax, 1.0f);
+  constexpr int32_t kCurve = TwoWheelParams::kMaxCurveBins;
+  SetCurveFromList(mLeanAngleCurve, p.mLeanAngleCurve, p.mNLeanAngleBins, kCurve, p.mLeanAngleVelMax, p.mLeanAngleMax);
+  SetCurveFromList(mLeanRateCurve, p.mLeanRateCurve, p.mNLeanRateBins, kCurve, p.mLeanRateVelMax, p.mLeanRateMaxTorque);
+  SetCurveFromList(mTurnForceCurve, p.mTurnForceCurve, p.mNTurnForceBins, kCurve, p.mTurnForceVelMax, 1.0f);
 
   mWheelBase = p.mWheelBase;
   mWheelFriction = p.mWheelFriction;

@@ -232,6 +232,30 @@ TEST_F(ImpostorTest, OneTextureSizeChangeAndOnePicturePerFrame) {
   for (cImposter* impostor : impostors) impostor->SetCallbacks(nullptr, nullptr, nullptr);
 }
 
+// Two viewports: each photographs at most one impostor per frame, into its
+// own cell.
+TEST_F(ImpostorTest, EachViewportTakesOnePicturePerFrame) {
+  Owner owners[2];
+  for (int i = 0; i < 2; ++i) {
+    cImposter* impostor = Make(cVector3(float(i) * 3.0f, 0, 15.0f), 1.0f, 2);
+    impostor->SetCallbacks(nullptr, owners[i].before, nullptr);
+  }
+  RenderCamera cameras[2] = {Cam(), Cam()};
+  cameras[1].mEye = cVector3(1, 0, 0);
+  const int expected[3][2] = {{0, 0}, {2, 0}, {2, 2}};  // pictures so far per impostor
+  for (int frame = 0; frame < 3; ++frame) {
+    Frame(cameras[0], 0);
+    gpImpostorList->UpdateForCamera(cameras[1], 1, ImpostorList::kGameNearCount);
+    for (int32_t v = 0; v < 2; ++v) gpImpostorList->RenderTextures(cameras[v], v);
+    EXPECT_EQ(owners[0].befores, expected[frame][0]) << "frame " << frame;
+    EXPECT_EQ(owners[1].befores, expected[frame][1]) << "frame " << frame;
+  }
+  for (cImposter* impostor : impostors) {
+    EXPECT_FALSE(impostor->IsDirty(0) || impostor->IsDirty(1));
+    impostor->SetCallbacks(nullptr, nullptr, nullptr);
+  }
+}
+
 TEST_F(ImpostorTest, RefreshPriorityFallsWithDistanceAndIsZeroBeyond100) {
   cImposter* near = Make(cVector3(0, 0, 50));
   cImposter* far = Make(cVector3(20, 0, 150), 2.0f);

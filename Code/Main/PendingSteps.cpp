@@ -31,6 +31,7 @@
 #include "render/cTextureManager.h"
 #include "world/InstanceCollision.h"
 #include "world/SmasherDefs.h"
+#include "worldfx/impostors/Impostors.h"
 #include "worldfx/view/CasterList.h"
 #include "worldfx/view/LightList.h"
 #include "worldfx/view/MirrorList.h"
@@ -101,7 +102,11 @@ void CreateRenderLists() {
   } else {
     DebugPrintf("Start-up: no memory for the light list or the global model list\n");
   }
-  NotBuilt("CreateRenderLists (ImpostorList)");
+  if (CreateImpostorList()) {
+    DebugPrintf("Start-up: impostor list made (%d impostors); the scene pass draws it\n", ImpostorList::kCapacity);
+  } else {
+    DebugPrintf("Start-up: no memory for the impostor list\n");
+  }
   gpModelManager = new ModelManager(ModelManager::kStartupPoolSize);
   if (gpModelManager != nullptr) {
     gpModelManager->GetSearchPaths().Clear();

@@ -229,10 +229,12 @@ def render_lists_startup(top):
     check(status == 0, "render lists start-up: exit code %d" % status)
     lines = ["Start-up: caster list made (32 projectors, 64 models)",
              "Start-up: light list (32 lights, the renderer's light selection) and global model list (750 instances)",
+             "Start-up: impostor list made (100 impostors)",
              "Start-up: mirror list made (200 mirrors)"]
     at = [log.find(line) for line in lines]
     check(-1 not in at and at == sorted(at), "render lists start-up: lines missing or out of order %s\n%s" % (at, log))
-    for step in ("CreateRenderLists (LightList", "CreateRenderLists (MirrorList)", "CasterList)"):
+    for step in ("CreateRenderLists (LightList", "CreateRenderLists (ImpostorList)", "CreateRenderLists (MirrorList)",
+                 "CasterList)"):
         check(step not in log, "%s still says it is not built" % step)
 
 

@@ -14,6 +14,7 @@
 #include "world/SmasherDefs.h"
 #include "world/SurfaceMaterials.h"
 #include "world/WorldHooks.h"
+#include "worldfx/view/RenderLists.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ LevelSessionHooks gHooks;
 
 void StartLevelLoading() {
   if (gLevel.mbLoading) UnloadLevel();
+  // The scene's lists start empty: lights, mirrors, models, impostors and
+  // shadow casters.
+  ClearRenderLists();
   if (gpTextureManager != nullptr) gpTextureManager->GetSearchPaths().Clear();
   if (gpModelManager != nullptr) gpModelManager->GetSearchPaths().Clear();
   gLevel.mpWorld = new (std::nothrow) LevelWorld();

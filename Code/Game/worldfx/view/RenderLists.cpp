@@ -19,6 +19,8 @@ MirrorList* gpMirrorList = nullptr;
 
 namespace {
 
+void (*gpClearImpostors)() = nullptr;
+
 int32_t SelectLevelLights(const cVector3& centre, float radius, uint32_t classMask, int32_t maximum,
                           const PointLight* const** selected) {
   if (gpLightList == nullptr) return 0;
@@ -76,8 +78,11 @@ void ClearRenderLists() {
   if (gpLightList != nullptr) gpLightList->Clear();
   if (gpMirrorList != nullptr) gpMirrorList->Clear();
   if (gpSortedDrawList != nullptr) gpSortedDrawList->Clear();
+  if (gpClearImpostors != nullptr) gpClearImpostors();
   if (gpCasterList != nullptr) gpCasterList->Clear();
 }
+
+void SetImpostorListClearHook(void (*clear)()) { gpClearImpostors = clear; }
 
 void DestroyRenderLists() {
   Renderer::SetLightSelectHook(nullptr);

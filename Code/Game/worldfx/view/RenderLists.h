@@ -29,7 +29,10 @@ bool CreateCasterList();  // (32, 64)
 bool CreateLightList();
 bool CreateSortedDrawList();  // the global model list, 750
 bool CreateMirrorList();
-// At a level's start: the light list, the mirror list, the global model list
-// and the caster list, in that order.
+// At a level's start: the light list, the mirror list, the global model list,
+// the impostor list (through its hook) and the caster list, in that order.
 void ClearRenderLists();
+// The impostor list's clearing, installed when that list is made (null
+// removes it).
+void SetImpostorListClearHook(void (*clear)());
 void DestroyRenderLists();

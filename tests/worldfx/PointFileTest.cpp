@@ -124,9 +124,10 @@ TEST(PointFile, BadFilesAreRefusedWhole) {
   std::vector<uint8_t> shortHeader(good.Vector().begin(), good.Vector().begin() + 19);
   std::vector<uint8_t> shortRecord(good.Vector().begin(), good.Vector().end() - 1);
   cases.push_back({"header cut", shortHeader, "19 bytes are too few for its header"});
-  cases.push_back({"last record cut", shortRecord, "2 points need 180 bytes, it has 179"});
-  cases.push_back({"count past the bytes", withCount(3), "3 points need 260 bytes"});
-  cases.push_back({"count of 2^32 - 1", withCount(0xFFFFFFFFu), "4294967295 points need"});
+  cases.push_back(
+      {"last record cut", shortRecord, "2 points of 80 bytes do not fit in the 159 bytes after its header"});
+  cases.push_back({"count past the bytes", withCount(3), "3 points of 80 bytes do not fit in the 160 bytes"});
+  cases.push_back({"count of 2^32 - 1", withCount(0xFFFFFFFFu), "4294967295 points of 80 bytes do not fit"});
   cases.push_back({"NaN position", withFloat(1, 0, std::numeric_limits<float>::quiet_NaN()), "point 1 holds"});
   cases.push_back({"infinite orientation", withFloat(0, 11, -std::numeric_limits<float>::infinity()), "point 0"});
   for (const Case& c : cases) {
@@ -178,7 +179,7 @@ TEST_F(PointFileLoadTest, LoadsThroughTheFileLayerAndNamesARefusal) {
   EXPECT_EQ(file.GetCount(), 0);
   EXPECT_EQ(log.Text(), "");
   EXPECT_EQ(file.Load("Smashers\\bad.pts"), 0);
-  EXPECT_TRUE(log.Contains("Point file 'unknown': 7 points need")) << log.Text();
+  EXPECT_TRUE(log.Contains("Point file 'unknown': 7 points of 80 bytes")) << log.Text();
   EXPECT_TRUE(log.Contains("PointFile: 'Smashers\\bad.pts' is refused")) << log.Text();
 }
 

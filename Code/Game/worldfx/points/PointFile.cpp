@@ -68,10 +68,9 @@ bool PointFile::Parse(const uint8_t* bytes, size_t size, const char* fileName) {
   const uint32_t count = ReadU32(bytes + kMagicBytes);
   if (count == 0) return true;
   if (count > kMaxPoints || static_cast<uint64_t>(count) * kRecordBytes > size - kHeaderBytes) {
-    DebugPrintf("Point file %s: %u points need %llu bytes, it has %u\n", ShownName(fileName),
-                static_cast<unsigned>(count),
-                static_cast<unsigned long long>(kHeaderBytes + static_cast<uint64_t>(count) * kRecordBytes),
-                static_cast<unsigned>(size));
+    DebugPrintf("Point file %s: %u points of %u bytes do not fit in the %u bytes after its header\n",
+                ShownName(fileName), static_cast<unsigned>(count), static_cast<unsigned>(kRecordBytes),
+                static_cast<unsigned>(size - kHeaderBytes));
     return false;
   }
   const uint8_t* records = bytes + kHeaderBytes;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the generated seed files of the fuzz targets whose formats are
-small binary layouts: image files, collision skins, collision files and UTF-8
-texts. Each seed shows one shape of its format (a size, a count, a kind, a
+small binary layouts: image files, collision skins, collision files, point
+files and UTF-8 texts. Each seed shows one shape of its format (a size, a count, a kind, a
 boundary) so that the fuzzers start from every branch of the readers rather
 than rediscover them. Hand-made seeds beside them are left alone.
 
@@ -187,8 +187,29 @@ def utf8_seeds():
     put(t, "latin1_edges", "\u007f\u0080\u00ff\u0100\uffff".encode())
 
 
+def point(name, position, rows=(1, 0, 0, 0, 1, 0, 0, 0, 1)):
+    return name[:32].ljust(32, b"\0") + struct.pack("<12f", *position, *rows)
+
+
+def point_file(points, magic=b"POINT 1.00", count=None):
+    header = magic[:16].ljust(16, b"\0") + struct.pack("<I", len(points) if count is None else count)
+    return header + b"".join(points)
+
+
+def point_seeds():
+    t = "worldfx_pointfile"
+    parts = [point(b"part%dpoint%d" % (p, k), (p, k, 0)) for p in (1, 2) for k in (1, 2, 3)]
+    put(t, "parts", point_file(parts))
+    put(t, "full_name_and_duplicate", point_file([point(b"A" * 32, (1, 2, 3)), point(b"a" * 32, (4, 5, 6))]))
+    put(t, "other_magic", point_file([point(b"centre4", (0, 1, 0))], magic=b"POINT 1.10"))
+    put(t, "empty", point_file([]))
+    put(t, "count_past_bytes", point_file([point(b"x", (0, 0, 0))], count=2))
+    put(t, "not_finite", point_file([point(b"x", (math.inf, 0, math.nan))]))
+
+
 if __name__ == "__main__":
     image_seeds()
     skin_seeds()
     collision_seeds()
     utf8_seeds()
+    point_seeds()

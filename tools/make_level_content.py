@@ -6,18 +6,22 @@ before it packs the archive, with the level tool it built):
   Levels/Demo/World/Demo.nin     the camera boxes: one over the level, a
                                  cheaper one over the ramp that hides
                                  instance 1 and halo 1
-  Levels/Demo/World/anims.txt    one scrolling texture
+  Levels/Demo/World/anims.txt    one scrolling texture, written by the tool
   Levels/Demo/Scripts/Demo.luc   the level script (source text): fog, sun,
                                  heat haze, a halo, and the "box01" smasher
   Smashers/Demo/box01_intact.rom and .ink   that smasher's intact model: a
                                  2 x 2 x 2 box
+  Smashers/Demo/box01_part1part.rom, box01_part2part.rom   its two parts, the
+                                 lower and the upper half of the box
+  Smashers/Demo/box01_parts.pts  the parts' points (the corners of each half,
+                                 "part<n>point<k>"), written by the tool
   Env/Env1.bog, Env/Env2.bog     the environment maps of placed models
   Settings/Materials.xml,        the level's surface materials (the floor's
   Settings/Smashers.xml,         and the ramp's), smasher types (box01) and
   Settings/Physicals.xml         physical props (none yet)
 
-The skin and the camera boxes are written by build/tools/zorvex-level, the
-game's own writers; the floor lies at y = -9, where the level loader sets
+The skin, the camera boxes, the point file and the texture-animation list
+are written by build/tools/zorvex-level, the game's own writers; the floor lies at y = -9, where the level loader sets
 the "box01" smasher down. The world geometry (".row") follows when its
 writer exists.
 """
@@ -44,12 +48,8 @@ CAMERA_BOXES = [
     ((0, -4, 15), (10, 8, 10), 1.0, [("instance", 1), ("halo", 1)]),
 ]
 
-ANIMS = """\
-// Texture animations of the demo level.
-anims 1
-RollAnim water
-period 0 4
-"""
+# Texture animations: (texture, u period, v period) of each roll animation.
+ROLL_ANIMS = [("water", 0, 4)]
 
 LEVEL_SCRIPT = """\
 -- The demo level's script, run by LoadLevel once the level is placed.
@@ -114,9 +114,19 @@ def numbers(values):
     return ["%g" % v for v in values]
 
 
-def box_model():
-    """The 2 x 2 x 2 intact box of box01: twelve triangles, untextured."""
-    corners = [(x, y, z) for z in (-1.0, 1.0) for y in (-1.0, 1.0) for x in (-1.0, 1.0)]
+def box_corners(bottom=-1.0, top=1.0):
+    # Corner i takes the high x for bit 0, y for bit 1, z for bit 2.
+    return [(x, y, z) for z in (-1.0, 1.0) for y in (bottom, top) for x in (-1.0, 1.0)]
+
+
+# The parts of box01: the lower and the upper half of the box.
+BOX_PARTS = [(-1.0, 0.0), (0.0, 1.0)]
+
+
+def box_model(bottom=-1.0, top=1.0):
+    """A box of box01 from bottom to top (the 2 x 2 x 2 intact box by
+    default): twelve triangles, untextured."""
+    corners = box_corners(bottom, top)
     vertices = [models.vertex(p, (0.0, 1.0, 0.0), (0.0, 0.0), (0.0, 0.0), 0xFFC0A060) for p in corners]
     return models.rom([], [models.mesh(0, (models.NONE, models.NONE, models.NONE), box_triangles(), [], [],
                                        vertices)])
@@ -133,7 +143,7 @@ def box_triangles():
 
 
 def box_ink():
-    corners = [(x, y, z) for z in (-1.0, 1.0) for y in (-1.0, 1.0) for x in (-1.0, 1.0)]
+    corners = box_corners()
     triangles = box_triangles()
     body = b"".join(models.struct.pack("<9f", *corners[a], *corners[b], *corners[c]) for a, b, c in triangles)
     return models.struct.pack("<2I", 0xCEFDAB, len(triangles)) + body
@@ -147,10 +157,11 @@ def run_tool(tool, arguments):
 
 
 def main(write, level_tool, content):
-    write(LEVEL + "/World/anims.txt", ANIMS.encode("ascii"))
     write(LEVEL + "/Scripts/Demo.luc", LEVEL_SCRIPT.encode("ascii"))
     write("Smashers/Demo/box01_intact.rom", box_model())
     write("Smashers/Demo/box01_intact.ink", box_ink())
+    for number, (bottom, top) in enumerate(BOX_PARTS, 1):
+        write("Smashers/Demo/box01_part%dpart.rom" % number, box_model(bottom, top))
     grey = lambda x, y: 0xFF000000 | ((0x80 + (x * 5 + y * 3) % 64) * 0x010101)
     write("Env/Env1.bog", models.bog(8, 8, grey))
     write("Env/Env2.bog", models.bog(8, 8, lambda x, y: 0xFF406080))
@@ -168,3 +179,12 @@ def main(write, level_tool, content):
         for kind, index in hidden:
             registry += ["--hide", kind, str(index)]
     run_tool(level_tool, registry)
+    anims = ["anims", content, LEVEL + "/World/anims.txt"]
+    for texture, u_period, v_period in ROLL_ANIMS:
+        anims += ["--roll", texture] + numbers((u_period, v_period))
+    run_tool(level_tool, anims)
+    points = ["pts", content, "Smashers/Demo/box01_parts.pts"]
+    for number, (bottom, top) in enumerate(BOX_PARTS, 1):
+        for index, corner in enumerate(box_corners(bottom, top), 1):
+            points += ["--point", "part%dpoint%d" % (number, index)] + numbers(corner)
+    run_tool(level_tool, points)

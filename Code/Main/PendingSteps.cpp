@@ -32,6 +32,8 @@
 #include "world/InstanceCollision.h"
 #include "world/SmasherDefs.h"
 #include "worldfx/impostors/Impostors.h"
+#include "worldfx/points/Points.h"
+#include "worldfx/texanim/TexAnims.h"
 #include "worldfx/view/CasterList.h"
 #include "worldfx/view/LightList.h"
 #include "worldfx/view/MirrorList.h"
@@ -54,7 +56,14 @@ void InitSkeletonPoseCache() {
 }
 void CreatePadManager() { NotBuilt("CreatePadManager (PadManager, stick dead zone 0.2)"); }
 void CreateWorldEffectManagers() {
-  NotBuilt("CreateWorldEffectManagers (HaloManager, TexAnimManager)");
+  NotBuilt("CreateWorldEffectManagers (HaloManager)");
+  if (TexAnimManager::Create() != nullptr) {
+    DebugPrintf("Start-up: texture animation manager made (%d animations)\n", TexAnimManager::TEX_ANIM_MAX);
+  } else {
+    DebugPrintf("Start-up: no memory for the texture animation manager\n");
+  }
+  InstallPointFileHooks();
+  DebugPrintf("Start-up: point-file hooks installed; the world objects read \".pts\" files\n");
   if (CreateCasterList()) {
     DebugPrintf("Start-up: caster list made (%d projectors, %d models)\n", CasterList::kProjectorCapacity,
                 CasterList::kModelCapacity);

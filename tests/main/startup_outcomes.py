@@ -234,8 +234,11 @@ def render_lists_startup(top):
     at = [log.find(line) for line in lines]
     check(-1 not in at and at == sorted(at), "render lists start-up: lines missing or out of order %s\n%s" % (at, log))
     for step in ("CreateRenderLists (LightList", "CreateRenderLists (ImpostorList)", "CreateRenderLists (MirrorList)",
-                 "CasterList)"):
+                 "CasterList)", "TexAnimManager)"):
         check(step not in log, "%s still says it is not built" % step)
+    for text in ("Start-up: texture animation manager made (64 animations)",
+                 "Start-up: point-file hooks installed"):
+        check(text in log, "the log lacks %r" % text)
 
 
 # The demo start-up script loads the demo level, from the archive and from

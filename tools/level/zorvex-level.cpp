@@ -1,16 +1,24 @@
-// zorvex-level: writes a level's camera-box registry (".nin") and collision
-// skin (".kdt") into a content folder, through the game's own writers (the
-// world registry's Save, the collision mesh's tree builder) and file layer.
+// zorvex-level: writes a level's camera-box registry (".nin"), collision
+// skin (".kdt"), point files (".pts") and texture-animation list
+// (anims.txt) into a content folder, through the game's own writers (the
+// world registry's Save, the collision mesh's tree builder, the level-file
+// writers) and file layer.
 //
 //   zorvex-level nin CONTENT FILE [--ids MESHES INSTANCES HALOS CAMBOXES]
 //                     [--box CX CY CZ HX HY HZ COST [--hide KIND ID]...]...
 //   zorvex-level kdt CONTENT FILE [--quad AX AY AZ BX BY BZ CX CY CZ DX DY DZ MATERIAL]...
+//   zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...
+//   zorvex-level anims CONTENT FILE [--roll TEXTURE UPERIOD VPERIOD]...
+//                       [--frames TEXTURE FPS [--frame U V]...]...
 //
 // FILE is a path inside CONTENT (the folder must exist). A box is axis
 // aligned with its centre and half extents; every id is visible from it
 // until --hide KIND ID (KIND mesh, instance, halo or cambox) hides one. A
 // quad's corners run counter-clockwise seen from its front and make two
-// triangles of the material (0 to 255).
+// triangles of the material (0 to 255). A point's orientation is the
+// identity unless --rows gives its nine numbers (rows right, up, forward).
+// An animation's periods are seconds per cycle (0 stands still); a frame
+// animation's cells follow it at FPS frames a second.
 // Exit codes: 0 written, 1 refused or failed (the reason on standard error),
 // 2 a usage error.
 #include <cstdio>
@@ -22,6 +30,8 @@
 #include "core/files/Files.h"
 #include "physics/collision/CollisionTriMesh.h"
 #include "physics/collision/CollisionTriangle.h"
+#include "tools/level/writers/AnimsWriter.h"
+#include "tools/level/writers/PointFileWriter.h"
 #include "world/WorldRegistry.h"
 
 namespace {
@@ -30,8 +40,12 @@ constexpr const char kUsage[] =
     "usage: zorvex-level nin CONTENT FILE [--ids MESHES INSTANCES HALOS CAMBOXES]\n"
     "                        [--box CX CY CZ HX HY HZ COST [--hide KIND ID]...]...\n"
     "       zorvex-level kdt CONTENT FILE [--quad AX AY AZ BX BY BZ CX CY CZ DX DY DZ MATERIAL]...\n"
-    "  writes a level's camera-box registry (nin) or collision skin (kdt) as FILE,\n"
-    "  a path inside the content folder CONTENT; KIND is mesh, instance, halo or cambox\n";
+    "       zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...\n"
+    "       zorvex-level anims CONTENT FILE [--roll TEXTURE UPERIOD VPERIOD]...\n"
+    "                          [--frames TEXTURE FPS [--frame U V]...]...\n"
+    "  writes a level's camera-box registry (nin), collision skin (kdt), point file (pts)\n"
+    "  or texture-animation list (anims) as FILE, a path inside the content folder CONTENT;\n"
+    "  KIND is mesh, instance, halo or cambox\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -136,6 +150,65 @@ int WriteSkin(int argc, char** argv, const char* file) {
   return 0;
 }
 
+int WritePoints(int argc, char** argv, const char* file) {
+  std::vector<PointFilePoint> points;
+  for (int i = 0; i < argc;) {
+    if (std::strcmp(argv[i], "--point") == 0 && i + 4 < argc) {
+      PointFilePoint point;
+      point.mName = argv[i + 1];
+      if (!Numbers(argc, argv, i + 2, 3, point.mPosition)) return Usage();
+      points.push_back(point);
+      i += 5;
+    } else if (std::strcmp(argv[i], "--rows") == 0 && !points.empty() &&
+               Numbers(argc, argv, i + 1, 9, points.back().mOrientation)) {
+      i += 10;
+    } else {
+      return Usage();
+    }
+  }
+  if (!SavePointFile(file, points)) {
+    std::fprintf(stderr, "zorvex-level: cannot write '%s'\n", file);
+    return 1;
+  }
+  std::printf("zorvex-level: %s: %d points\n", file, static_cast<int>(points.size()));
+  return 0;
+}
+
+int WriteAnims(int argc, char** argv, const char* file) {
+  std::vector<AnimsEntry> entries;
+  for (int i = 0; i < argc;) {
+    float v[2];
+    if (std::strcmp(argv[i], "--roll") == 0 && i + 3 < argc && Numbers(argc, argv, i + 2, 2, v)) {
+      AnimsEntry entry;
+      entry.mbRoll = true;
+      entry.mTexture = argv[i + 1];
+      entry.mPeriod[0] = v[0];
+      entry.mPeriod[1] = v[1];
+      entries.push_back(entry);
+      i += 4;
+    } else if (std::strcmp(argv[i], "--frames") == 0 && i + 2 < argc && Numbers(argc, argv, i + 2, 1, v) &&
+               v[0] > 0.0f) {
+      AnimsEntry entry;
+      entry.mTexture = argv[i + 1];
+      entry.mFramesPerSecond = v[0];
+      entries.push_back(entry);
+      i += 3;
+    } else if (std::strcmp(argv[i], "--frame") == 0 && !entries.empty() && !entries.back().mbRoll &&
+               Numbers(argc, argv, i + 1, 2, v)) {
+      entries.back().mFrames.emplace_back(v[0], v[1]);
+      i += 3;
+    } else {
+      return Usage();
+    }
+  }
+  if (!SaveAnimsFile(file, entries)) {
+    std::fprintf(stderr, "zorvex-level: cannot write '%s'\n", file);
+    return 1;
+  }
+  std::printf("zorvex-level: %s: %d texture animations\n", file, static_cast<int>(entries.size()));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,5 +225,7 @@ int main(int argc, char** argv) {
   files.RegisterFileSystem(&host, "HOST");
   if (std::strcmp(what, "nin") == 0) return WriteRegistry(argc - 4, argv + 4, file);
   if (std::strcmp(what, "kdt") == 0) return WriteSkin(argc - 4, argv + 4, file);
+  if (std::strcmp(what, "pts") == 0) return WritePoints(argc - 4, argv + 4, file);
+  if (std::strcmp(what, "anims") == 0) return WriteAnims(argc - 4, argv + 4, file);
   return Usage();
 }

@@ -14,6 +14,7 @@
 #include "world/SmasherDefs.h"
 #include "world/SurfaceMaterials.h"
 #include "world/WorldHooks.h"
+#include "worldfx/texanim/TexAnims.h"
 #include "worldfx/view/RenderLists.h"
 
 namespace {
@@ -41,9 +42,10 @@ LevelSessionHooks gHooks;
 
 void StartLevelLoading() {
   if (gLevel.mbLoading) UnloadLevel();
-  // The scene's lists start empty: lights, mirrors, models, impostors and
-  // shadow casters.
+  // The scene's lists start empty: lights, mirrors, models, impostors,
+  // shadow casters, then the texture animations.
   ClearRenderLists();
+  if (TexAnimManager* animations = TexAnimManager::Instance()) animations->ClearList();
   if (gpTextureManager != nullptr) gpTextureManager->GetSearchPaths().Clear();
   if (gpModelManager != nullptr) gpModelManager->GetSearchPaths().Clear();
   gLevel.mpWorld = new (std::nothrow) LevelWorld();
@@ -63,6 +65,7 @@ void UnloadLevel() {
   if (!gLevel.mbLoading) return;
   const int32_t deleted = ObjectList::DeleteAutoDeleteEntities();
   LevelResources::Release();
+  if (TexAnimManager* animations = TexAnimManager::Instance()) animations->Clear();
   if (gLevel.mpPhysicalDefs != nullptr) gLevel.mpPhysicalDefs->Clear();
   if (&GetSessionHooks() == &gHooks) SetSessionHooks(nullptr);
   delete gLevel.mpWorld;

@@ -278,6 +278,12 @@ void TexAnimManager::Clear() {
   mSlotCount = 0;
 }
 
+void TexAnimManager::ClearList() {
+  // Listed animations would be lost by a bare reset of the list (and the
+  // slots would point at them): the same as Clear.
+  Clear();
+}
+
 bool TexAnimManager::AddAnim(TexAnim* animation) {
   if (animation == nullptr) return false;
   if (mList.PushBack(animation) == 0) {

@@ -56,6 +56,10 @@ class TexAnimManager {
   TexAnim* FindForTexture(const char* name) const;
   // Deletes every listed animation and frees the slot array.
   void Clear();
+  // The level start's reset of the list. The unload has deleted the
+  // level's animations already; any still listed are deleted here rather
+  // than lost.
+  void ClearList();
   // Appends the animation to the list (the manager then owns it); false with
   // "Ballz mate!  Too many tex anims - increase TEX_ANIM_MAX pal!" when the
   // list is full, the animation still the caller's.

@@ -31,6 +31,7 @@
 #include "render/cTextureManager.h"
 #include "world/InstanceCollision.h"
 #include "world/SmasherDefs.h"
+#include "worldfx/geometry/WorldGeometry.h"
 #include "worldfx/view/CasterList.h"
 #include "worldfx/view/LightList.h"
 #include "worldfx/view/MirrorList.h"
@@ -101,6 +102,8 @@ void CreateRenderLists() {
   } else {
     DebugPrintf("Start-up: no memory for the light list or the global model list\n");
   }
+  InstallWorldGeometry();
+  DebugPrintf("Start-up: world geometry installed (the level's .row loader and the scene pass's world steps)\n");
   NotBuilt("CreateRenderLists (ImpostorList)");
   gpModelManager = new ModelManager(ModelManager::kStartupPoolSize);
   if (gpModelManager != nullptr) {

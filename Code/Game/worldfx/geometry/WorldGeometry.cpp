@@ -387,6 +387,8 @@ class WorldGeometry::Builder {
       leaf->mpMeshIds[m] = -1;
       if (registry != nullptr) registry->RegisterMesh(&leaf->mpMeshIds[m]);
     }
+    ++mWorld.mLeafCount;
+    mWorld.mMeshCount += int32_t(count);
     VertexBufferPool* pool = VertexBufferPool::Instance();
     leaf->mpRegion =
         pool != nullptr ? pool->Allocate(vertices != 0 ? uint32_t(vertices) : 1u, 0, streams, false) : nullptr;
@@ -477,6 +479,8 @@ bool WorldGeometry::LoadFromMemory(const uint8_t* data, size_t size, const char*
   for (int32_t i = 0; i < mTextureCount; ++i)
     mpTextures[i].mpTexture = mpLoadedTextures[i] = LoadWorldTexture(mpTextures[i].mpName);
   mbLoaded = true;
+  DebugPrintf("World file '%s' loaded: %d leaves of %d meshes, %d textures, %d light records, %d boxes, %d objects\n",
+              fileName, mLeafCount, mMeshCount, mTextureCount, mLightRecordCount, mBoxCount, mInstanceCount);
   return true;
 }
 
@@ -517,6 +521,7 @@ void WorldGeometry::Free() {
   delete[] mpTexAnims;
   mpTexAnims = nullptr;
   mTexAnimCount = 0;
+  mLeafCount = mMeshCount = 0;
   mVisibleLeafCount = mMeshListCount = mTranslucentCount = mPatchRecordCount = 0;
   mpFirstTranslucent = nullptr;
   mbLoaded = false;

@@ -189,6 +189,8 @@ class WorldGeometry {
   int32_t GetProjectionCount() const { return mProjectionCount; }
   const WorldProjection* GetProjections() const { return mpProjections; }
   int32_t GetTexAnimCount() const { return mTexAnimCount; }
+  int32_t GetLeafCount() const { return mLeafCount; }
+  int32_t GetMeshCount() const { return mMeshCount; }
   int32_t GetVisibleLeafCount() const { return mVisibleLeafCount; }
   WorldNode* const* GetVisibleLeaves() const { return mpVisibleLeaves; }
   int32_t GetMeshListCount() const { return mMeshListCount; }
@@ -228,6 +230,8 @@ class WorldGeometry {
   int32_t mFaceMeCount = 0;
   int32_t mProjectionCount = 0;
   int32_t mTexAnimCount = 0;
+  int32_t mLeafCount = 0;
+  int32_t mMeshCount = 0;
   int32_t mVisibleLeafCount = 0;
   int32_t mMeshListCount = 0;
   int32_t mTranslucentCount = 0;

@@ -424,9 +424,19 @@ TEST_F(WorldGeometryTest, OpaqueByTextureThenTranslucentFarToNear) {
   EXPECT_EQ(depths, (std::vector<float>{11, 13, 12, 10, 40, 30, 20}));
   for (int32_t i = 1; i < world.GetMeshListCount(); ++i)
     EXPECT_LE(world.GetMeshList()[i - 1].mKey, world.GetMeshList()[i].mKey);
+  static std::vector<std::pair<float, int32_t>> drawn;  // (z, pass)
+  drawn.clear();
+  world.SetMeshDrawFunction([](WorldNode*, WorldMesh* mesh, int32_t pass) {
+    drawn.push_back({mesh->GetSphereCentre().z, pass});
+  });
   EXPECT_EQ(world.RenderAlpha(false), 3);
   EXPECT_EQ(world.RenderAlpha(true), 3) << "the second pass repeats the translucent entries";
+  const std::vector<std::pair<float, int32_t>> passes = {{40, 1}, {30, 1}, {20, 1}, {40, 2}, {30, 2}, {20, 2}};
+  EXPECT_EQ(drawn, passes);
+  drawn.clear();
   EXPECT_EQ(world.Render(true), 7) << "drawing translucent now draws every entry";
+  EXPECT_EQ(drawn.size(), 7u);
+  EXPECT_EQ(drawn.back().second, 0) << "with the opaque pass";
 }
 
 TEST_F(WorldGeometryTest, ATranslucentMeshBeyondTenThousandSortsFirst) {

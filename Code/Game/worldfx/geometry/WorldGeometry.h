@@ -159,6 +159,11 @@ class WorldGeometry {
   // Releases the instance records once the level placed its objects.
   void FreeInstances();
 
+  // Replaces the draw of each mesh (the benchmarks and tests record the
+  // draws); null draws through the mesh again.
+  using MeshDrawFunction = void (*)(WorldNode* leaf, WorldMesh* mesh, int32_t pass);
+  void SetMeshDrawFunction(MeshDrawFunction function) { mpDrawFunction = function; }
+
   // The projector volume test of a sphere (for the passes and the tests).
   static bool IsInsideProjector(const RenderCamera& projector, const cVector3& centre, float radius);
 
@@ -252,6 +257,7 @@ class WorldGeometry {
   UvAnimator** mpTexAnims = nullptr;
   WorldNode* mpRoot = nullptr;
   WorldLight* mpBuiltLights = nullptr;
+  MeshDrawFunction mpDrawFunction = nullptr;
 
   WorldNode* mpVisibleLeaves[kMaxVisibleLeaves] = {};
   WorldMeshEntry mMeshList[kMaxMeshList] = {};

@@ -215,6 +215,10 @@ void WorldGeometry::RecordPatches(WorldMesh* mesh) {
 int32_t WorldGeometry::RenderMesh(WorldNode* leaf, WorldMesh* mesh, int32_t pass) {
   if (IsHidden(*mesh)) return 0;
   if (pass != WorldMesh::kPassAlphaOnly) RecordPatches(mesh);
+  if (mpDrawFunction != nullptr) {
+    mpDrawFunction(leaf, mesh, pass);
+    return 1;
+  }
   if (leaf->mpRegion != nullptr && leaf->mpRegion->mpBuffer != nullptr) leaf->mpRegion->mpBuffer->SetStreamSources(0);
   VertexShaderManager::SetTextureMode(kSelectorMesh);
   VertexShaderManager::SetMeshShader();

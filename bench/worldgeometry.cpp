@@ -188,7 +188,8 @@ void BM_MeshListStdSortBaseline(benchmark::State& state) {
   std::vector<WorldMeshEntry> list(source.size());
   for (auto _ : state) {
     std::memcpy(list.data(), source.data(), source.size() * sizeof(WorldMeshEntry));
-    std::sort(list.begin(), list.end(), [](const WorldMeshEntry& a, const WorldMeshEntry& b) { return a.mKey < b.mKey; });
+    std::sort(list.begin(), list.end(),
+              [](const WorldMeshEntry& a, const WorldMeshEntry& b) { return a.mKey < b.mKey; });
     benchmark::DoNotOptimize(list.data());
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(source.size()));

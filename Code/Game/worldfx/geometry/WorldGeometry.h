@@ -36,6 +36,10 @@ struct TextureSlot;
 struct VertexRegion;
 struct WorldFaceMe;
 
+// An entry of the world's texture table: the world mesh's texture slot
+// (name, texture, load mode, U and V addressing, the two words of the file).
+using WorldTexture = TextureSlot;
+
 // A mirror quad of the world file, a box (read as the level's locator
 // lights too: the record is the locator's layout), a named point, a light
 // record and a projection.
@@ -176,7 +180,7 @@ class WorldGeometry {
   uint32_t GetHeaderWord() const { return mHeaderWord; }
   WorldNode* GetRoot() const { return mpRoot; }
   int32_t GetTextureCount() const { return mTextureCount; }
-  const TextureSlot* GetTextures() const { return mpTextures; }
+  const WorldTexture* GetTextures() const { return mpTextures; }
   int32_t GetMirrorCount() const { return mMirrorCount; }
   const MirrorRecord* GetMirrors() const { return mpMirrors; }
   int32_t GetBoxCount() const { return mBoxCount; }
@@ -243,7 +247,7 @@ class WorldGeometry {
   int32_t mTessellationLevel = kTessellationLevel;
   int32_t mPatchRecordCount = 0;
 
-  TextureSlot* mpTextures = nullptr;
+  WorldTexture* mpTextures = nullptr;
   // The textures the world loaded (a slot set from outside is not the
   // world's to release).
   cTexture** mpLoadedTextures = nullptr;

@@ -176,6 +176,41 @@ TEST_F(WorldGeometryTest, FaceMesAnchorAndGoToTheFirstBestLeaf) {
   EXPECT_NEAR(first->mRadius, reach, 1e-3f);
 }
 
+TEST_F(WorldGeometryTest, NamesFillingTheirFieldsAreReadWithinThem) {
+  const std::string full(32, 'x');
+  RowWriter w = World({{FacingQuad(0, 0, 10, 1, ~0u)}});
+  w.AddLight(full.c_str(), 0x41414141u, 0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0});
+  w.AddPoint(full.c_str(), {0, 0, 0});
+  LevelBytes bytes = w.Build();
+  // Fill the last byte of each name field: no terminator within it.
+  const size_t points = 56 + 140, lights = points + 44;
+  std::vector<uint8_t> raw = bytes.Vector();
+  raw[points + 31] = 'x';
+  raw[lights + 31] = 'x';
+  WorldGeometry world;
+  ASSERT_TRUE(world.LoadFromMemory(raw.data(), raw.size(), "names.row"));
+  EXPECT_EQ(world.FindLightRecord(full.c_str()), nullptr);
+  ASSERT_NE(world.FindLightRecord(full.substr(0, 31).c_str()), nullptr);
+  EXPECT_EQ(world.FindLightRecord(full.substr(0, 31).c_str())->mType, 0x41414141u);
+  EXPECT_STREQ(world.GetPoints()[0].mName, full.substr(0, 31).c_str());
+}
+
+TEST_F(WorldGeometryTest, FaceMesSharingATextureLieTogether) {
+  Put("tex_a.bog", rendertest::MakeBog(32, 1, 1, 1, Bytes(4, 0x10)));
+  Put("tex_b.bog", rendertest::MakeBog(32, 2, 1, 1, Bytes(8, 0x20)));
+  RowWriter w = World({{FacingQuad(0, 0, 10, 1, ~0u)}});
+  for (const char* texture : {"tex_b", "tex_a", "tex_b", "tex_a"})
+    w.AddFaceMe("", texture, {0, 0, 10}, {0, 1, 0}, 0, 1, 1, ~0u);
+  WorldGeometry world;
+  ASSERT_TRUE(LoadBytes(world, w));
+  const WorldFaceMe* f = world.GetFaceMes();
+  ASSERT_NE(f[0].mpTexture, f[3].mpTexture);
+  EXPECT_EQ(f[0].mpTexture, f[1].mpTexture);
+  EXPECT_EQ(f[2].mpTexture, f[3].mpTexture);
+  EXPECT_EQ(f[0].mpTexture->GetWidth(), 1u) << "ordered by texture name: tex_a first";
+  EXPECT_EQ(f[3].mpTexture->GetWidth(), 2u);
+}
+
 TEST_F(WorldGeometryTest, AChildlessInnerNodeEndsItsSubtree) {
   RowWriter w;
   w.AddTexture("white", false, true, true, 0, 0);

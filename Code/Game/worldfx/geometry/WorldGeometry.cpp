@@ -292,12 +292,16 @@ class WorldGeometry::Builder {
     mWorld.mpFaceMes = Table<WorldFaceMe>(count, "face me");
     if (count != 0 && mWorld.mpFaceMes == nullptr) return false;
     mWorld.mFaceMeCount = int32_t(count);
+    // The texture names order the sprites (the handles would order them
+    // differently from run to run).
+    using Name = char[kNameBytes];
+    Name* names = count != 0 ? new (std::nothrow) Name[count] : nullptr;
+    if (count != 0 && names == nullptr) REFUSE("Failed to alloc face me mem for '%s'!\n", mpName);
     static constexpr float kCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
     for (uint32_t i = 0; i < count; ++i, p += kFaceMeBytes) {
       WorldFaceMe& sprite = mWorld.mpFaceMes[i];
-      char texture[kNameBytes];
-      CopyName(texture, p + 0x20, kNameBytes, kNameBytes - 1);
-      sprite.mpTexture = LoadWorldTexture(texture);
+      CopyName(names[i], p + 0x20, kNameBytes, kNameBytes - 1);
+      sprite.mpTexture = LoadWorldTexture(names[i]);
       sprite.mPosition = V3(p + 0x40);
       sprite.mAxis = V3(p + 0x4c);
       sprite.mAnchor = U32(p + 0x58);
@@ -312,11 +316,16 @@ class WorldGeometry::Builder {
     WorldFaceMe* sprites = mWorld.mpFaceMes;
     for (uint32_t pass = 0; pass + 1 < count; ++pass)
       for (uint32_t i = 0; i + 1 < count - pass; ++i)
-        if (reinterpret_cast<uintptr_t>(sprites[i + 1].mpTexture) < reinterpret_cast<uintptr_t>(sprites[i].mpTexture)) {
+        if (std::strcmp(names[i + 1], names[i]) < 0) {
           const WorldFaceMe swap = sprites[i];
           sprites[i] = sprites[i + 1];
           sprites[i + 1] = swap;
+          Name held;
+          std::memcpy(held, names[i], sizeof held);
+          std::memcpy(names[i], names[i + 1], sizeof held);
+          std::memcpy(names[i + 1], held, sizeof held);
         }
+    delete[] names;
     return true;
   }
 

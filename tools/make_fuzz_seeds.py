@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the generated seed files of the fuzz targets whose formats are
-small binary layouts: image files, collision skins, collision files, point
-files and UTF-8 texts. Each seed shows one shape of its format (a size, a count, a kind, a
+small binary layouts: image files, collision skins, collision files, world
+files (".row"), point files and UTF-8 texts. Each seed shows one shape of its format (a size, a count, a kind, a
 boundary) so that the fuzzers start from every branch of the readers rather
 than rediscover them. Hand-made seeds beside them are left alone.
 
@@ -205,11 +205,75 @@ def point_seeds():
     put(t, "empty", point_file([]))
     put(t, "count_past_bytes", point_file([point(b"x", (0, 0, 0))], count=2))
     put(t, "not_finite", point_file([point(b"x", (math.inf, 0, math.nan))]))
+# ---- World files (".row") ---------------------------------------------------------------
+
+NONE = 0xFFFFFFFF
+
+
+def name(text, width):
+    return text.encode().ljust(width, b"\0")[:width]
+
+
+def row_mesh(flags, textures, corners, grid=0, strip=0):
+    """A quad mesh record (two triangles) with grid and strip patches."""
+    out = struct.pack("<11I", flags, *textures, 2, 4, grid, strip, NONE, NONE, NONE)
+    out += struct.pack("<6I", 0, 1, 2, 0, 2, 3)
+    for x, y, z in corners:
+        out += struct.pack("<12fI", x, y, z, 0, 1, 0, 0, 0, 1, 1, 0, 1, 0xFFFFFFFF)
+    for p in range(grid + strip):
+        out += b"\0" * 12 + struct.pack("<48f", *[float(i % 4) for i in range(16)], *[float(p)] * 16,
+                                         *[float(i // 4) for i in range(16)])
+        out += struct.pack("<96f", *[float(i % 2) for i in range(96)]) + struct.pack("<4I", *[0xFFFFFFFF] * 4)
+    return out
+
+
+def row_node(meshes, radius, centre, first=False, second=False):
+    return struct.pack("<If3f6f2B2x", meshes, radius, *centre, -1, -1, -1, 1, 1, 1, first, second)
+
+
+def row_file(sections, tree, magic="ROW 2.25"):
+    """sections: nine lists of records in header order."""
+    return (name(magic, 12) + struct.pack("<I", 7) + struct.pack("<9I", *[len(s) for s in sections]) +
+            struct.pack("<I", 0) + b"".join(b"".join(s) for s in sections) + tree)
+
+
+def row_seeds():
+    t = "worldfx_rowfile"
+    identity = (1, 0, 0, 0, 1, 0, 0, 0, 1)
+    quad = [(-1, -1, 10), (-1, 1, 10), (1, 1, 10), (1, -1, 10)]
+    textures = [name("white", 128) + bytes([0, 1, 1, 0]) + struct.pack("<2I", 0, 0),
+                name("other", 128) + bytes([0, 0, 0, 1]) + struct.pack("<2I", 1, 2)]
+    mirrors = [b"\0" * 20 + struct.pack("<12f", *sum(quad, ()))]
+    boxes = [name("GlobalWeather", 64) + struct.pack("<15f", 0, 0, 0, 1, 1, 1, *identity)]
+    points = [name("start", 32) + struct.pack("<3f", 1, 2, 3)]
+    lights = [name(n, 32) + struct.pack("<If9f", kind, 500, 0, 1, 0, 0, -1, 0, *colour)
+              for n, kind, colour in (("ambient", 1, (64, 64, 64)), ("sun", 0, (255, 255, 255)),
+                                      ("lamp", 3, (255, 0, 0)))]
+    instances = [name(n, 32) + name("rock", 32) + struct.pack("<15fI", 0, 0, 0, 1, 1, 1, *identity, 0xFFFFFFFF)
+                 for n in ("SCENERY a", "VISWALL", "viswall")]
+    facemes = [name("tree", 32) + name("white", 32) + struct.pack("<6fI2fI", 0, 0, 10, 0, 1, 0, 1, 1, 2, 0xFFFFFFFF)]
+    projections = [name("splat", 32) + struct.pack("<15fI", 0, 0, 0, 1, 1, 1, *identity, 0)]
+    anims = [name("water", 32)]
+    every = [textures, mirrors, boxes, points, lights, instances, facemes, projections, anims]
+    two_leaves = (row_node(0, 20, (0, 0, 10), True, True) +
+                  row_node(2, 5, (0, 0, 10)) + row_mesh(0, (0, NONE, NONE), quad) +
+                  row_mesh(0x4, (0, 1, NONE), quad, grid=1) +
+                  row_node(1, 5, (0, 0, 10)) + row_mesh(0x10, (1, NONE, 0), quad, strip=1))
+    put(t, "every_record.row", row_file(every, two_leaves))
+    put(t, "lower_case.row", row_file([textures[:1]] + [[]] * 8, row_node(1, 5, (0, 0, 10)) +
+                                      row_mesh(0, (0, NONE, NONE), quad), magic="row 2.25"))
+    put(t, "childless_inner.row", row_file([textures[:1]] + [[]] * 8,
+                                           row_node(0, 20, (0, 0, 10), True, True) + row_node(0, 1, (0, 0, 0)) +
+                                           row_node(1, 5, (0, 0, 10)) + row_mesh(0, (0, NONE, NONE), quad)))
+    put(t, "bad_texture_index.row", row_file([textures[:1]] + [[]] * 8, row_node(1, 5, (0, 0, 10)) +
+                                             row_mesh(0, (4, NONE, NONE), quad)))
+    put(t, "cut_tree.row", row_file(every, two_leaves[:200]))
 
 
 if __name__ == "__main__":
     image_seeds()
     skin_seeds()
     collision_seeds()
+    row_seeds()
     utf8_seeds()
     point_seeds()

@@ -3,6 +3,10 @@
 before it packs the archive, with the level tool it built):
 
   Levels/Demo/World/Demo.kdt     the collision skin: a floor at y = -9 and a ramp
+  Levels/Demo/World/Demo.row     the world geometry: the floor and the ramp
+                                 of the skin (four floor leaves), a
+                                 translucent pane, and the light records
+                                 "ambient", "sun" and a point light "lamp"
   Levels/Demo/World/Demo.nin     the camera boxes: one over the level, a
                                  cheaper one over the ramp that hides
                                  instance 1 and halo 1
@@ -20,10 +24,10 @@ before it packs the archive, with the level tool it built):
   Settings/Smashers.xml,         and the ramp's), smasher types (box01) and
   Settings/Physicals.xml         physical props (none yet)
 
-The skin, the camera boxes, the point file and the texture-animation list
-are written by build/tools/zorvex-level, the game's own writers; the floor lies at y = -9, where the level loader sets
-the "box01" smasher down. The world geometry (".row") follows when its
-writer exists.
+The skin, the world geometry, the camera boxes, the point file and the
+texture-animation list are written by build/tools/zorvex-level, the game's
+own writers; the floor lies at y = -9, where the level loader sets the
+"box01" smasher down, and the world draws it where the skin holds it.
 """
 import os
 import subprocess
@@ -39,6 +43,24 @@ RAMP_TOP = FLOOR_Y + 3.0
 SKIN_QUADS = [
     ((-60, FLOOR_Y, -60), (-60, FLOOR_Y, 60), (60, FLOOR_Y, 60), (60, FLOOR_Y, -60), 0),
     ((-5, FLOOR_Y, 10), (-5, RAMP_TOP, 20), (5, RAMP_TOP, 20), (5, FLOOR_Y, 10), 1),
+]
+
+# World geometry: texture names, light records (name, type, range in
+# hundredths, position, direction, colour 0..255) and leaves of quad meshes
+# (corners, texture index, mesh flags, ARGB colour). The floor and ramp are
+# double-sided (0x2); the pane is alpha-blended (0x4).
+WORLD_TEXTURES = ["white"]
+WORLD_LIGHTS = [
+    ("ambient", 0, 0, (0, 0, 0), (0, 0, 0), (90, 90, 100)),
+    ("sun", 0, 0, (0, 0, 0), (0.3, -1, 0.2), (255, 240, 220)),
+    ("lamp", 2, 1500, (0, -6, 15), (0, -1, 0), (255, 200, 120)),
+]
+WORLD_LEAVES = [
+    [((x0, FLOOR_Y, z0), (x0, FLOOR_Y, z0 + 60), (x0 + 60, FLOOR_Y, z0 + 60), (x0 + 60, FLOOR_Y, z0), 0, 0x2,
+      0xFF708060)] for x0 in (-60, 0) for z0 in (-60, 0)
+] + [
+    [(SKIN_QUADS[1][0], SKIN_QUADS[1][1], SKIN_QUADS[1][2], SKIN_QUADS[1][3], 0, 0x2, 0xFF806040)],
+    [((-4, FLOOR_Y, 30), (-4, FLOOR_Y + 4, 30), (4, FLOOR_Y + 4, 30), (4, FLOOR_Y, 30), 0, 0x2 | 0x4, 0x8040A0E0)],
 ]
 
 # Camera boxes: centre, half extents, cost and the ids hidden from inside.
@@ -173,6 +195,16 @@ def main(write, level_tool, content):
     for a, b, c, d, material in SKIN_QUADS:
         skin += ["--quad"] + numbers(a + b + c + d) + [str(material)]
     run_tool(level_tool, skin)
+    world = ["row", content, LEVEL + "/World/Demo.row"]
+    for name in WORLD_TEXTURES:
+        world += ["--texture", name]
+    for name, kind, reach, position, direction, colour in WORLD_LIGHTS:
+        world += ["--light", name, str(kind)] + numbers((reach,) + position + direction + colour)
+    for leaf in WORLD_LEAVES:
+        world += ["--leaf"]
+        for a, b, c, d, texture, flags, colour in leaf:
+            world += ["--mesh"] + numbers(a + b + c + d) + [str(texture), str(flags), "0x%08X" % colour]
+    run_tool(level_tool, world)
     registry = ["nin", content, LEVEL + "/World/Demo.nin", "--ids"] + [str(n) for n in REGISTRY_IDS]
     for centre, half, cost, hidden in CAMERA_BOXES:
         registry += ["--box"] + numbers(centre + half + (cost,))

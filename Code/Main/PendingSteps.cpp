@@ -31,6 +31,7 @@
 #include "render/cTextureManager.h"
 #include "world/InstanceCollision.h"
 #include "world/SmasherDefs.h"
+#include "worldfx/geometry/WorldGeometry.h"
 #include "worldfx/impostors/Impostors.h"
 #include "worldfx/points/Points.h"
 #include "worldfx/texanim/TexAnims.h"
@@ -116,6 +117,8 @@ void CreateRenderLists() {
   } else {
     DebugPrintf("Start-up: no memory for the impostor list\n");
   }
+  InstallWorldGeometry();
+  DebugPrintf("Start-up: world geometry installed (the level's .row loader and the scene pass's world steps)\n");
   gpModelManager = new ModelManager(ModelManager::kStartupPoolSize);
   if (gpModelManager != nullptr) {
     gpModelManager->GetSearchPaths().Clear();

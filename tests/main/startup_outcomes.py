@@ -245,6 +245,8 @@ def render_lists_startup(top):
 # loose files, and the shutdown lets it go; nothing on the way fails.
 DEMO_LEVEL_STEPS = [
     "StartLoadingScreen: level world made; 2 materials, 1 smasher and 0 physical definitions",
+    "World file '/Levels\\Demo/World/Demo.row' loaded: 6 leaves of 6 meshes, 1 textures, 3 light records, 0 boxes, "
+    "0 objects",
     "Demo level: fog, sun, heat haze, a halo and the box01 smasher",
     "LevelSetup: smasher box01 placed at (5.0000000, -7.9700003, 5.0000000)",
     "LevelSetup: Levels\\Demo loaded: 0 world objects, 0 instances placed, 0 halos, collision skin of 4 triangles, "
@@ -260,6 +262,7 @@ def demo_level(top):
         at = [log.find(step) for step in DEMO_LEVEL_STEPS]
         check(-1 not in at and at == sorted(at), "demo level (%s): steps missing or out of order %s\n%s" % (name, at, log))
         loading = log[log.find("start-up script running"):log.find("Start-up: done")]
+        check("World geometry (WorldGeometry)" not in log, "demo level (%s): no world geometry\n%s" % (name, log))
         for fault in ("ERROR", "Couldn't", "Failed", "failed", "refused", "cannot"):
             check(fault not in loading, "demo level (%s): %r while loading\n%s" % (name, fault, loading))
 

@@ -1,12 +1,15 @@
 // zorvex-level: writes a level's camera-box registry (".nin"), collision
-// skin (".kdt"), point files (".pts") and texture-animation list
-// (anims.txt) into a content folder, through the game's own writers (the
-// world registry's Save, the collision mesh's tree builder, the level-file
-// writers) and file layer.
+// skin (".kdt"), world file (".row"), point files (".pts") and
+// texture-animation list (anims.txt) into a content folder, through the
+// game's own writers (the world registry's Save, the collision mesh's tree
+// builder, the level-file writers) and file layer.
 //
 //   zorvex-level nin CONTENT FILE [--ids MESHES INSTANCES HALOS CAMBOXES]
 //                     [--box CX CY CZ HX HY HZ COST [--hide KIND ID]...]...
 //   zorvex-level kdt CONTENT FILE [--quad AX AY AZ BX BY BZ CX CY CZ DX DY DZ MATERIAL]...
+//   zorvex-level row CONTENT FILE [--texture NAME]...
+//                     [--light NAME TYPE RANGE PX PY PZ DX DY DZ R G B]...
+//                     [--leaf] [--mesh AX AY AZ BX BY BZ CX CY CZ DX DY DZ TEXTURE FLAGS COLOUR]...
 //   zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...
 //   zorvex-level anims CONTENT FILE [--roll TEXTURE UPERIOD VPERIOD]...
 //                       [--frames TEXTURE FPS [--frame U V]...]...
@@ -15,10 +18,15 @@
 // aligned with its centre and half extents; every id is visible from it
 // until --hide KIND ID (KIND mesh, instance, halo or cambox) hides one. A
 // quad's corners run counter-clockwise seen from its front and make two
-// triangles of the material (0 to 255). A point's orientation is the
-// identity unless --rows gives its nine numbers (rows right, up, forward).
-// An animation's periods are seconds per cycle (0 stands still); a frame
-// animation's cells follow it at FPS frames a second.
+// triangles of the material (0 to 255). A world file (row) holds its
+// textures and light records in the order given and a balanced tree over
+// its leaves: --leaf starts a new leaf (one is open at the start), --mesh
+// adds a quad mesh of two triangles to it with the texture's index, the
+// mesh flags and the ARGB colour (numbers in C notation, e.g. 0x80FF0000).
+// A point's orientation is the identity unless --rows gives its nine
+// numbers (rows right, up, forward). An animation's periods are seconds per
+// cycle (0 stands still); a frame animation's cells follow it at FPS frames
+// a second.
 // Exit codes: 0 written, 1 refused or failed (the reason on standard error),
 // 2 a usage error.
 #include <cstdio>
@@ -32,6 +40,7 @@
 #include "physics/collision/CollisionTriangle.h"
 #include "tools/level/writers/AnimsWriter.h"
 #include "tools/level/writers/PointFileWriter.h"
+#include "tools/level/writers/RowWriter.h"
 #include "world/WorldRegistry.h"
 
 namespace {
@@ -40,12 +49,14 @@ constexpr const char kUsage[] =
     "usage: zorvex-level nin CONTENT FILE [--ids MESHES INSTANCES HALOS CAMBOXES]\n"
     "                        [--box CX CY CZ HX HY HZ COST [--hide KIND ID]...]...\n"
     "       zorvex-level kdt CONTENT FILE [--quad AX AY AZ BX BY BZ CX CY CZ DX DY DZ MATERIAL]...\n"
+    "       zorvex-level row CONTENT FILE [--texture NAME]... [--light NAME TYPE RANGE PX PY PZ DX DY DZ R G B]...\n"
+    "                        [--leaf] [--mesh AX AY AZ BX BY BZ CX CY CZ DX DY DZ TEXTURE FLAGS COLOUR]...\n"
     "       zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...\n"
     "       zorvex-level anims CONTENT FILE [--roll TEXTURE UPERIOD VPERIOD]...\n"
     "                          [--frames TEXTURE FPS [--frame U V]...]...\n"
-    "  writes a level's camera-box registry (nin), collision skin (kdt), point file (pts)\n"
-    "  or texture-animation list (anims) as FILE, a path inside the content folder CONTENT;\n"
-    "  KIND is mesh, instance, halo or cambox\n";
+    "  writes a level's camera-box registry (nin), collision skin (kdt), world file (row),\n"
+    "  point file (pts) or texture-animation list (anims) as FILE, a path inside the content\n"
+    "  folder CONTENT; KIND is mesh, instance, halo or cambox\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -209,6 +220,61 @@ int WriteAnims(int argc, char** argv, const char* file) {
   return 0;
 }
 
+// A whole number in C notation (decimal, 0x hexadecimal) of 32 bits.
+bool Word(const char* text, uint32_t* out) {
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 0);
+  if (end == text || *end != '\0' || value > 0xFFFFFFFFull || text[0] == '-') return false;
+  *out = static_cast<uint32_t>(value);
+  return true;
+}
+
+int WriteWorld(int argc, char** argv, const char* file) {
+  RowWriter writer;
+  std::vector<std::vector<RowMesh>> leaves(1);
+  uint32_t textures = 0, lights = 0;
+  for (int i = 0; i < argc;) {
+    float v[12];
+    uint32_t words[3];
+    if (std::strcmp(argv[i], "--texture") == 0 && i + 1 < argc) {
+      writer.AddTexture(argv[i + 1], false, true, true, 0, 0);
+      ++textures;
+      i += 2;
+    } else if (std::strcmp(argv[i], "--light") == 0 && i + 2 < argc && Word(argv[i + 2], &words[0]) &&
+               Numbers(argc, argv, i + 3, 10, v)) {
+      writer.AddLight(argv[i + 1], words[0], v[0], {v[1], v[2], v[3]}, {v[4], v[5], v[6]}, {v[7], v[8], v[9]});
+      ++lights;
+      i += 13;
+    } else if (std::strcmp(argv[i], "--leaf") == 0) {
+      if (!leaves.back().empty()) leaves.emplace_back();
+      i += 1;
+    } else if (std::strcmp(argv[i], "--mesh") == 0 && Numbers(argc, argv, i + 1, 12, v) && i + 15 < argc &&
+               Word(argv[i + 13], &words[0]) && Word(argv[i + 14], &words[1]) && Word(argv[i + 15], &words[2])) {
+      if (words[0] >= textures) {
+        std::fprintf(stderr, "zorvex-level: mesh texture %u is not one of the %u textures given before it\n", words[0],
+                     textures);
+        return 1;
+      }
+      leaves.back().push_back(RowMesh::Quad({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]},
+                                            {v[9], v[10], v[11]}, words[2], words[0], words[1]));
+      i += 16;
+    } else {
+      return Usage();
+    }
+  }
+  if (leaves.back().empty()) leaves.pop_back();
+  writer.BuildTree(leaves);
+  if (!SaveLevelFile(file, writer.Build())) {
+    std::fprintf(stderr, "zorvex-level: cannot write '%s'\n", file);
+    return 1;
+  }
+  size_t meshes = 0;
+  for (const auto& leaf : leaves) meshes += leaf.size();
+  std::printf("zorvex-level: %s: %u textures, %u lights, %d leaves of %d meshes\n", file, textures, lights,
+              static_cast<int>(leaves.size()), static_cast<int>(meshes));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,6 +291,7 @@ int main(int argc, char** argv) {
   files.RegisterFileSystem(&host, "HOST");
   if (std::strcmp(what, "nin") == 0) return WriteRegistry(argc - 4, argv + 4, file);
   if (std::strcmp(what, "kdt") == 0) return WriteSkin(argc - 4, argv + 4, file);
+  if (std::strcmp(what, "row") == 0) return WriteWorld(argc - 4, argv + 4, file);
   if (std::strcmp(what, "pts") == 0) return WritePoints(argc - 4, argv + 4, file);
   if (std::strcmp(what, "anims") == 0) return WriteAnims(argc - 4, argv + 4, file);
   return Usage();

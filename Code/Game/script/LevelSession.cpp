@@ -65,13 +65,14 @@ void UnloadLevel() {
   if (!gLevel.mbLoading) return;
   const int32_t deleted = ObjectList::DeleteAutoDeleteEntities();
   LevelResources::Release();
-  if (TexAnimManager* animations = TexAnimManager::Instance()) animations->Clear();
   if (gLevel.mpPhysicalDefs != nullptr) gLevel.mpPhysicalDefs->Clear();
   if (&GetSessionHooks() == &gHooks) SetSessionHooks(nullptr);
   delete gLevel.mpWorld;
   delete gLevel.mpMaterials;
   delete gLevel.mpSmasherDefs;
   delete gLevel.mpPhysicalDefs;
+  // After the world, whose animation table points at them.
+  if (TexAnimManager* animations = TexAnimManager::Instance()) animations->Clear();
   gLevel = LevelObjects();
   DebugPrintf("UnloadLevel: %d level objects deleted, level resources released\n", static_cast<int>(deleted));
 }

@@ -19,6 +19,8 @@
 #include "world/ObjectList.h"
 #include "world/SmasherDefs.h"
 #include "world/WorldFakes.h"
+#include "worldfx/geometry/WorldGeometry.h"
+#include "worldfx/texanim/TexAnims.h"
 
 namespace {
 
@@ -221,6 +223,31 @@ TEST_F(LuaLevelBindingsTest, SwitchesSkyAndTheUnload) {
   EXPECT_FALSE(IsLevelLoading());
   EXPECT_EQ(GetSessionHooks().GetSmasherDefs(), nullptr) << "the session hooks are taken out";
   EXPECT_TRUE(mDebug.Contains("UnloadLevel:"));
+}
+
+// The level's texture animations come with the level and go with it: the
+// load reads "World\anims.txt" through the world geometry's hooks, a new
+// level start empties the list and the unload deletes the animations.
+TEST_F(LuaLevelBindingsTest, TextureAnimationsComeAndGoWithTheLevel) {
+  TexAnimManager* animations = TexAnimManager::Create();
+  ASSERT_NE(animations, nullptr);
+  InstallWorldGeometry();
+  Put("Levels/Demo/World/anims.txt", "anims 1\nRollAnim water\nperiod 0 4\n");
+
+  ASSERT_EQ(Run("StartLoadingScreen()\nLoadLevel('Demo')\n"), "");
+  EXPECT_EQ(animations->GetCount(), 1);
+  EXPECT_NE(animations->FindForTexture("water"), nullptr);
+  ASSERT_EQ(Run("StartLoadingScreen()\n"), "");
+  EXPECT_EQ(animations->GetCount(), 0) << "the next level starts without them";
+
+  ASSERT_EQ(Run("LoadLevel('Demo')\n"), "");
+  EXPECT_EQ(animations->GetCount(), 1);
+  UnloadLevel();
+  EXPECT_EQ(animations->GetCount(), 0);
+  EXPECT_EQ(animations->GetSlotCount(), 0);
+
+  UninstallWorldGeometry();
+  TexAnimManager::Destroy();
 }
 
 TEST_F(LuaLevelBindingsTest, WrongArgumentsAreReportedAndNamesNotBuiltSaySo) {

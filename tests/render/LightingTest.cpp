@@ -147,6 +147,12 @@ TEST_F(LightingTest, DirectionAndTransformSlots) {
   EXPECT_FLOAT_EQ(Constant(107, 1), 0.5f * m.row[1].y);
   EXPECT_EQ(Constant(107, 3), 0.5f);
 
+  const float specular[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  Renderer::SetSpecularMaterial(specular);
+  EXPECT_EQ(Constant(111, 0), 1.0f);
+  EXPECT_EQ(Constant(112, 3), 8.0f);
+  EXPECT_EQ(Constant(113, 0), 0.0f) << "two registers only";
+
   Renderer::SetFilterOffsets(0.25f);
   EXPECT_EQ(Constant(118, 0), 0.25f);
   EXPECT_EQ(Constant(119, 0), -0.25f);

@@ -156,6 +156,8 @@ void SetProjectorConstants(const cVector3& point, const cMatrix33& matrix) {
   Write(ShaderSlots::kProjector, rows[0], 2);
 }
 
+void SetSpecularMaterial(const float values[8]) { Write(ShaderSlots::kSpecularMaterial, values, 2); }
+
 void SetFilterOffsets(float k) {
   const float taps[4][4] = {{k, 0, 0, 0}, {-k, 0, 0, 0}, {0, k, 0, 0}, {0, -k, 0, 0}};
   Write(ShaderSlots::kFilterOffsets, taps[0], 4);

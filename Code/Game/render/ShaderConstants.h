@@ -47,6 +47,7 @@ constexpr uint32_t kViewDirection = 103;
 constexpr uint32_t kHalfVector = 104;
 constexpr uint32_t kProjector = 106;
 constexpr uint32_t kRotation = 108;
+constexpr uint32_t kSpecularMaterial = 111;
 constexpr uint32_t kFilterOffsets = 118;
 constexpr uint32_t kPointLights = 122;
 constexpr uint32_t kLightsEnd = 136;
@@ -98,6 +99,9 @@ void SetRotationConstants(const cMatrix33& rotation);
 // Slots 106-107 from the facing basis of point and matrix seen from the
 // current eye with the current camera's up.
 void SetProjectorConstants(const cVector3& point, const cMatrix33& matrix);
+// Slots 111-112 = the eight values as two four-float registers (the
+// projector rows of a model draw).
+void SetSpecularMaterial(const float values[8]);
 // Slots 118-121 = (k, 0), (-k, 0), (0, k), (0, -k); 0.0121 by default.
 void SetFilterOffsets(float k);
 constexpr float kDefaultFilterOffset = 0.0121f;

@@ -326,6 +326,7 @@ uint8_t* HeapInstance::HighestBlock(uint32_t need, uint32_t* size) {
 uint32_t HeapInstance::StartBelow(uint32_t bit) {
   const uint32_t page = bit / 64;
   if (const uint64_t low = Starts(page) & (Bit(bit) - 1)) return page * 64 + HighestBit(low);
+  if (page > 0 && Starts(page - 1)) return (page - 1) * 64 + HighestBit(Starts(page - 1));
   const uint32_t lower = page > 0 ? HighestPage(page - 1, kHeapGranule) : kNone;
   return lower == kNone ? kNone : lower * 64 + HighestBit(Starts(lower));
 }
@@ -526,7 +527,7 @@ void HeapInstance::Merge(uint8_t* block, uint32_t size, bool above, bool below) 
     // A free block ends just below: it is the highest start below the block.
     Ends((bit - 1) / 64) &= ~Bit(bit - 1);
     start = StartBelow(bit);
-    merged += SizeAt(AddressOf(start));
+    merged += (bit - start) * kHeapGranule;  // the block below ends at the freed one
     if (above && abovePage == bit / 64 && abovePage != start / 64) SettlePage(abovePage, aboveSize);
   } else {
     Starts(bit / 64) |= Bit(bit);

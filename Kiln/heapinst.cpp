@@ -48,10 +48,24 @@ inline uint32_t Largest4(__m128i m) {
   return static_cast<uint32_t>(_mm_cvtsi128_si32(m));
 }
 
-inline uint32_t NodeMax(const uint32_t* node) {
+inline uint32_t NodeMaxExact(const uint32_t* node) {
   const __m128i* v = reinterpret_cast<const __m128i*>(node);
   return Largest4(
       Max4(Max4(_mm_load_si128(v), _mm_load_si128(v + 1)), Max4(_mm_load_si128(v + 2), _mm_load_si128(v + 3))));
+}
+
+// The same through floats, which have a maximum instruction where integers
+// have none before SSE4.1: every value below 2^24 converts exactly, and the
+// rounding of larger ones keeps their order, so a result below 2^24 is the
+// exact largest. Only the first free blocks of a big heap reach past it.
+inline uint32_t NodeMax(const uint32_t* node) {
+  const __m128i* v = reinterpret_cast<const __m128i*>(node);
+  __m128 m = _mm_max_ps(_mm_max_ps(_mm_cvtepi32_ps(_mm_load_si128(v)), _mm_cvtepi32_ps(_mm_load_si128(v + 1))),
+                        _mm_max_ps(_mm_cvtepi32_ps(_mm_load_si128(v + 2)), _mm_cvtepi32_ps(_mm_load_si128(v + 3))));
+  m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+  m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+  const uint32_t largest = static_cast<uint32_t>(_mm_cvtss_si32(m));
+  return largest < (1u << 24) ? largest : NodeMaxExact(node);
 }
 
 // An entry is written as the whole 16 bytes a search reads it in, so that a

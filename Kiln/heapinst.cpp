@@ -252,7 +252,7 @@ uint32_t HeapInstance::ScanPage(uint32_t page) const {
   return largest;
 }
 
-void HeapInstance::SetPageLargest(uint32_t page, uint32_t largest) {
+__attribute__((always_inline)) inline void HeapInstance::LiftPage(uint32_t page, uint32_t largest) {
   const uint32_t old = mpLevel[0][page];
   SetEntry(&mpLevel[0][page], largest);
   if (largest <= old) return;  // the entries above stay high enough
@@ -267,6 +267,16 @@ void HeapInstance::SetPageLargest(uint32_t page, uint32_t largest) {
     if (*entry >= largest) return;
     SetEntry(entry, largest);
   }
+}
+
+void HeapInstance::SetPageLargest(uint32_t page, uint32_t largest) { LiftPage(page, largest); }
+
+inline void HeapInstance::RaisePage(uint32_t page, uint32_t size) {
+  if (size > mpLevel[0][page]) LiftPage(page, size);
+}
+
+inline void HeapInstance::SettlePage(uint32_t page, uint32_t oldSize) {
+  if (oldSize >= mpLevel[0][page]) LiftPage(page, ScanPage(page));
 }
 
 // ---- Regions --------------------------------------------------------------------

@@ -48,10 +48,24 @@ inline uint32_t Largest4(__m128i m) {
   return static_cast<uint32_t>(_mm_cvtsi128_si32(m));
 }
 
-inline uint32_t NodeMax(const uint32_t* node) {
+inline uint32_t NodeMaxExact(const uint32_t* node) {
   const __m128i* v = reinterpret_cast<const __m128i*>(node);
   return Largest4(
       Max4(Max4(_mm_load_si128(v), _mm_load_si128(v + 1)), Max4(_mm_load_si128(v + 2), _mm_load_si128(v + 3))));
+}
+
+// The same through floats, which have a maximum instruction where integers
+// have none before SSE4.1: every value below 2^24 converts exactly, and the
+// rounding of larger ones keeps their order, so a result below 2^24 is the
+// exact largest. Only the first free blocks of a big heap reach past it.
+inline uint32_t NodeMax(const uint32_t* node) {
+  const __m128i* v = reinterpret_cast<const __m128i*>(node);
+  __m128 m = _mm_max_ps(_mm_max_ps(_mm_cvtepi32_ps(_mm_load_si128(v)), _mm_cvtepi32_ps(_mm_load_si128(v + 1))),
+                        _mm_max_ps(_mm_cvtepi32_ps(_mm_load_si128(v + 2)), _mm_cvtepi32_ps(_mm_load_si128(v + 3))));
+  m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+  m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+  const uint32_t largest = static_cast<uint32_t>(_mm_cvtss_si32(m));
+  return largest < (1u << 24) ? largest : NodeMaxExact(node);
 }
 
 // An entry is written as the whole 16 bytes a search reads it in, so that a
@@ -238,7 +252,7 @@ uint32_t HeapInstance::ScanPage(uint32_t page) const {
   return largest;
 }
 
-void HeapInstance::SetPageLargest(uint32_t page, uint32_t largest) {
+__attribute__((always_inline)) inline void HeapInstance::LiftPage(uint32_t page, uint32_t largest) {
   const uint32_t old = mpLevel[0][page];
   SetEntry(&mpLevel[0][page], largest);
   if (largest <= old) return;  // the entries above stay high enough
@@ -253,6 +267,16 @@ void HeapInstance::SetPageLargest(uint32_t page, uint32_t largest) {
     if (*entry >= largest) return;
     SetEntry(entry, largest);
   }
+}
+
+void HeapInstance::SetPageLargest(uint32_t page, uint32_t largest) { LiftPage(page, largest); }
+
+inline void HeapInstance::RaisePage(uint32_t page, uint32_t size) {
+  if (size > mpLevel[0][page]) LiftPage(page, size);
+}
+
+inline void HeapInstance::SettlePage(uint32_t page, uint32_t oldSize) {
+  if (oldSize >= mpLevel[0][page]) LiftPage(page, ScanPage(page));
 }
 
 // ---- Regions --------------------------------------------------------------------
@@ -326,6 +350,7 @@ uint8_t* HeapInstance::HighestBlock(uint32_t need, uint32_t* size) {
 uint32_t HeapInstance::StartBelow(uint32_t bit) {
   const uint32_t page = bit / 64;
   if (const uint64_t low = Starts(page) & (Bit(bit) - 1)) return page * 64 + HighestBit(low);
+  if (page > 0 && Starts(page - 1)) return (page - 1) * 64 + HighestBit(Starts(page - 1));
   const uint32_t lower = page > 0 ? HighestPage(page - 1, kHeapGranule) : kNone;
   return lower == kNone ? kNone : lower * 64 + HighestBit(Starts(lower));
 }
@@ -526,7 +551,7 @@ void HeapInstance::Merge(uint8_t* block, uint32_t size, bool above, bool below) 
     // A free block ends just below: it is the highest start below the block.
     Ends((bit - 1) / 64) &= ~Bit(bit - 1);
     start = StartBelow(bit);
-    merged += SizeAt(AddressOf(start));
+    merged += (bit - start) * kHeapGranule;  // the block below ends at the freed one
     if (above && abovePage == bit / 64 && abovePage != start / 64) SettlePage(abovePage, aboveSize);
   } else {
     Starts(bit / 64) |= Bit(bit);

@@ -173,14 +173,13 @@ class HeapInstance {
   uint32_t ScanPage(uint32_t page) const;
   // Stores a page's largest block; a larger one is carried up the tree.
   void SetPageLargest(uint32_t page, uint32_t largest);
-  void RaisePage(uint32_t page, uint32_t size) {
-    if (size > mpLevel[0][page]) SetPageLargest(page, size);
-  }
+  // These three are inlined into the takes and merges, and defined in
+  // heapinst.cpp for use there only. LiftPage is SetPageLargest.
+  inline void LiftPage(uint32_t page, uint32_t largest);
+  inline void RaisePage(uint32_t page, uint32_t size);
   // A block that started in `page` with `oldSize` bytes shrank or left: the
   // page is looked at again if it may have been its largest.
-  void SettlePage(uint32_t page, uint32_t oldSize) {
-    if (oldSize >= mpLevel[0][page]) SetPageLargest(page, ScanPage(page));
-  }
+  inline void SettlePage(uint32_t page, uint32_t oldSize);
   // The lowest (highest) free block of at least `need` bytes and its size;
   // null when there is none.
   uint8_t* LowestBlock(uint32_t need, uint32_t* size);

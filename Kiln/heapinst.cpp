@@ -561,10 +561,10 @@ void HeapInstance::Merge(uint8_t* block, uint32_t size, bool above, bool below) 
 }
 
 bool HeapInstance::FreeSpan(uint32_t size, uint8_t** start, uint8_t** end) {
-  uint32_t lowSize, highSize;
+  uint32_t lowSize = 0, highSize = 0;
   uint8_t* low = LowestBlock(size, &lowSize);
-  if (!low) return false;
-  uint8_t* high = HighestBlock(size, &highSize);
+  uint8_t* high = low ? HighestBlock(size, &highSize) : nullptr;
+  if (!high) return false;
   *start = low;
   *end = high + highSize;
   return true;

@@ -7,13 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
-#include "Platform/System.h"
-#include "Platform/Video.h"
-#include "render/GraphicsStartup.h"
+#include "bench/support/ModelFile.h"
+#include "bench/support/SmallView.h"
 #include "render/ModelInstance.h"
 #include "render/RenderView.h"
 #include "render/Renderer.h"
@@ -23,42 +21,14 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-constexpr uint32_t kNone = 0xFFFFFFFFu;
+using benchmodel::Bytes;
 constexpr int kInstances = SortedDrawList::kGlobalCapacity;
-
-void Put32(Bytes& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-void PutF(Bytes& b, float f) {
-  uint32_t v;
-  std::memcpy(&v, &f, 4);
-  Put32(b, v);
-}
 
 // A model file of one untextured triangle of the mesh flags (4: blended).
 Bytes TriangleModel(uint32_t meshFlags) {
-  Bytes b;
-  const char magic[12] = "ROM 1.28";
-  b.insert(b.end(), magic, magic + 12);
-  for (uint32_t n : {0u, 0u, 0u, 0u, 0u, 1u}) Put32(b, n);
-  Put32(b, kNone);
-  Put32(b, kNone);
-  PutF(b, -1.0f);
-  for (float f : {-1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f}) PutF(b, f);
-  Put32(b, meshFlags);
-  for (int i = 0; i < 3; ++i) Put32(b, kNone);
-  Put32(b, kNone);  // group -1
-  for (uint32_t n : {1u, 0u, 0u, 3u, 0u, 0u, 0u, 0u}) Put32(b, n);
-  for (uint32_t i : {0u, 1u, 2u}) Put32(b, i);
-  for (int v = 0; v < 3; ++v) {
-    for (float f : {float(v == 1), float(v == 2), 0.0f, 0.0f, 0.0f, -1.0f}) PutF(b, f);
-    for (int k = 0; k < 6; ++k) PutF(b, 0.0f);
-    Put32(b, 0xFFFFFFFFu);
-    for (int k = 0; k < 4; ++k) Put32(b, kNone);
-    for (int k = 0; k < 4; ++k) PutF(b, 0.0f);
-  }
-  return b;
+  const std::vector<benchmodel::Vertex> corners = {
+      {{0, 0, 0}, {0, 0, -1}, 0xFFFFFFFFu}, {{1, 0, 0}, {0, 0, -1}, 0xFFFFFFFFu}, {{0, 1, 0}, {0, 0, -1}, 0xFFFFFFFFu}};
+  return benchmodel::UntexturedMesh({0, 1, 2}, corners, meshFlags);
 }
 
 struct Recorded {
@@ -75,20 +45,12 @@ int32_t Record(ModelInstance* instance, uint32_t flags) {
 // 750 instances ahead of the camera, every third translucent, some out of
 // view.
 struct ListScene {
+  benchframe::SmallView view;
   cModel opaque, blended;
   std::vector<std::unique_ptr<ModelInstance>> instances;
   SortedDrawList list{kInstances};
 
   ListScene() {
-    Platform::SetDebugEcho(false);
-    Platform::SetVideoOverride(Platform::kVideoStandardNtscM, 0);
-    GraphicsStartup("Zorvex", 2, 64.0f, 48.0f, 32);
-    RendererStartup();
-    RenderCamera camera;
-    camera.mFocalLength = 1.0f;
-    camera.mNear = 1.0f;
-    camera.mFar = 500.0f;
-    Renderer::BeginView(camera, nullptr, Renderer::GetBackBufferTexture(), 7);
     Load(opaque, "opaque.rom", 0);
     Load(blended, "blended.rom", 4);
     uint32_t seed = 12345;
@@ -111,8 +73,6 @@ struct ListScene {
     instances.clear();
     opaque.Free();
     blended.Free();
-    GraphicsShutdown();
-    Platform::ClearVideoOverride();
   }
   static void Load(cModel& model, const char* name, uint32_t meshFlags) {
     Bytes file = TriangleModel(meshFlags);

@@ -10,10 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Platform/System.h"
-#include "Platform/Video.h"
-#include "render/GraphicsStartup.h"
-#include "render/RenderCamera.h"
+#include "bench/support/SmallView.h"
 #include "render/RenderView.h"
 #include "render/Renderer.h"
 #include "tools/level/writers/RowWriter.h"
@@ -62,27 +59,15 @@ LevelBytes GeneratedWorld() {
 }
 
 struct Scene {
+  benchframe::SmallView view;
   LevelBytes bytes = GeneratedWorld();
   WorldGeometry world;
 
   Scene() {
-    Platform::SetDebugEcho(false);
-    Platform::SetVideoOverride(Platform::kVideoStandardNtscM, 0);
-    GraphicsStartup("Zorvex", 2, 64.0f, 48.0f, 32);
-    RendererStartup();
-    RenderCamera camera;
-    camera.mFocalLength = 1.0f;
-    camera.mNear = 1.0f;
-    camera.mFar = 500.0f;
-    Renderer::BeginView(camera, nullptr, Renderer::GetBackBufferTexture(), 7);
     world.LoadFromMemory(bytes.Data(), bytes.Size(), "bench.row");
     world.SetMeshDrawFunction(&Record);
   }
-  ~Scene() {
-    world.Free();
-    GraphicsShutdown();
-    Platform::ClearVideoOverride();
-  }
+  ~Scene() { world.Free(); }
 };
 
 void BM_WorldRender3000(benchmark::State& state) {

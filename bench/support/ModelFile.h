@@ -31,7 +31,9 @@ struct Vertex {
   uint32_t colour;
 };
 
-inline Bytes UntexturedMesh(const std::vector<uint32_t>& indices, const std::vector<Vertex>& vertices) {
+// meshFlags: the mesh's flag word (4: blended).
+inline Bytes UntexturedMesh(const std::vector<uint32_t>& indices, const std::vector<Vertex>& vertices,
+                            uint32_t meshFlags = 0) {
   // Built from the magic: a range insert into an empty vector trips a false
   // overflow warning of the optimiser.
   const char magic[12] = "ROM 1.28";
@@ -41,7 +43,7 @@ inline Bytes UntexturedMesh(const std::vector<uint32_t>& indices, const std::vec
   Put32(b, kNone);
   PutF(b, -1.0f);
   for (float f : {-1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f}) PutF(b, f);
-  Put32(b, 0);  // mesh flags
+  Put32(b, meshFlags);
   for (int i = 0; i < 3; ++i) Put32(b, kNone);
   Put32(b, kNone);  // group -1
   for (uint32_t n : {uint32_t(indices.size() / 3), 0u, 0u, uint32_t(vertices.size()), 0u, 0u, 0u, 0u}) Put32(b, n);

@@ -438,13 +438,6 @@ TEST_F(ViewportTest, ASmallSceneMatchesComputedPixels) {
   gpSortedDrawList->Clear();
   host.sky = nullptr;
 
-  auto over = [](uint32_t src, uint32_t dst) {
-    const float a = float(src >> 24) / 255.0f;
-    uint32_t out = 0xFF000000u;
-    for (int s = 0; s < 24; s += 8)
-      out |= uint32_t(std::lround(float((src >> s) & 255) * a + float((dst >> s) & 255) * (1.0f - a))) << s;
-    return out;
-  };
   // The view: focal 0.8 and window 0.9333 x 0.7 on a 64 x 48 screen, so a
   // point (x, z) lands on pixel column (1 + 1.714 x / z) x 32.
   struct Sample {
@@ -456,8 +449,8 @@ TEST_F(ViewportTest, ASmallSceneMatchesComputedPixels) {
       {5, skyColour, "sky"},
       {20, red, "the wall"},
       {27, red, "the far glass hidden behind the wall"},
-      {36, over(blue, over(green, skyColour)), "both glasses over the sky, far first"},
-      {42, over(blue, skyColour), "the near glass alone"},
+      {36, BlendOver(blue, BlendOver(green, skyColour)), "both glasses over the sky, far first"},
+      {42, BlendOver(blue, skyColour), "the near glass alone"},
   };
   for (const Sample& s : samples)
     EXPECT_TRUE(rendertest::Near(Pixel(s.x, 24), s.expected, 2, true))

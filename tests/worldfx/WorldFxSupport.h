@@ -4,6 +4,7 @@
 // quads, and the global render lists made and destroyed around each test.
 #pragma once
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -117,6 +118,16 @@ inline RomSpec WhiteModel(std::vector<RomMeshSpec> meshes) {
   spec.textures = {{"white"}};
   spec.meshes = std::move(meshes);
   return spec;
+}
+
+// An opaque ARGB pixel: src blended over dst by src's alpha, as the
+// source-alpha blend writes it into a 32-bit target.
+inline uint32_t BlendOver(uint32_t src, uint32_t dst) {
+  const float a = float(src >> 24) / 255.0f;
+  uint32_t out = 0xFF000000u;
+  for (int s = 0; s < 24; s += 8)
+    out |= uint32_t(std::lround(float((src >> s) & 255) * a + float((dst >> s) & 255) * (1.0f - a))) << s;
+  return out;
 }
 
 // The renderer on a small screen with the shader content, the managers, a

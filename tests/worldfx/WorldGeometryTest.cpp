@@ -672,13 +672,6 @@ TEST_F(WorldThroughViewportTest, ASmallWorldMatchesComputedPixels) {
   viewport.Render(context);
   EXPECT_EQ(world->GetMeshListCount(), 3);
 
-  auto over = [](uint32_t src, uint32_t dst) {
-    const float a = float(src >> 24) / 255.0f;
-    uint32_t out = 0xFF000000u;
-    for (int s = 0; s < 24; s += 8)
-      out |= uint32_t(std::lround(float((src >> s) & 255) * a + float((dst >> s) & 255) * (1.0f - a))) << s;
-    return out;
-  };
   // Focal 0.8 and window 0.9333 x 0.7 on a 64 x 48 screen: a point (x, z)
   // lands on pixel column (1 + 1.714 x / z) x 32; the clear is opaque black.
   struct Sample {
@@ -689,7 +682,7 @@ TEST_F(WorldThroughViewportTest, ASmallWorldMatchesComputedPixels) {
   const Sample samples[] = {
       {2, 0xFF000000u, "the clear colour"},
       {20, red, "the near wall"},
-      {37, over(glass, green), "the glass over the far wall"},
+      {37, BlendOver(glass, green), "the glass over the far wall"},
       {43, green, "the far wall alone"},
   };
   for (const Sample& s : samples)

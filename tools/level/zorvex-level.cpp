@@ -39,6 +39,7 @@
 #include "physics/collision/CollisionTriMesh.h"
 #include "physics/collision/CollisionTriangle.h"
 #include "tools/level/writers/AnimsWriter.h"
+#include "tools/level/writers/LevelBytes.h"
 #include "tools/level/writers/PointFileWriter.h"
 #include "tools/level/writers/RowWriter.h"
 #include "world/WorldRegistry.h"
@@ -114,11 +115,6 @@ int WriteRegistry(int argc, char** argv, const char* file) {
   return 0;
 }
 
-void Append(std::vector<uint8_t>& out, const void* data, size_t bytes) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  out.insert(out.end(), p, p + bytes);
-}
-
 int WriteSkin(int argc, char** argv, const char* file) {
   std::vector<CollisionTriangle> triangles;
   for (int i = 0; i < argc;) {
@@ -141,19 +137,15 @@ int WriteSkin(int argc, char** argv, const char* file) {
   CollisionTriMesh mesh;
   const auto count = static_cast<int32_t>(triangles.size());
   if (mesh.Create(triangles.data(), count, CollisionTriMesh::kModelLeafSize) == 0) return 1;
-  std::vector<uint8_t> bytes;
-  const uint32_t triangleCount = static_cast<uint32_t>(count);
+  // The records are the file's own layout (little-endian, as the reader
+  // maps them in place).
+  LevelBytes bytes;
   const uint32_t nodeCount = static_cast<uint32_t>(mesh.mNodeCount);
-  Append(bytes, &triangleCount, 4);
-  Append(bytes, triangles.data(), triangles.size() * sizeof(CollisionTriangle));
-  Append(bytes, &nodeCount, 4);
-  Append(bytes, mesh.mpNodes, nodeCount * sizeof(BoxTreeNode));
-
-  cStream* stream = cFileSystemManager::Instance()->Open(file, kOpenWrite, 0);
-  const int32_t size = static_cast<int32_t>(bytes.size());
-  const bool written = stream != nullptr && stream->Write(bytes.data(), size) == size;
-  const bool closed = stream != nullptr && stream->Close() == 0;
-  if (!written || !closed) {
+  bytes.U32(static_cast<uint32_t>(count));
+  bytes.Bytes(triangles.data(), triangles.size() * sizeof(CollisionTriangle));
+  bytes.U32(nodeCount);
+  bytes.Bytes(mesh.mpNodes, nodeCount * sizeof(BoxTreeNode));
+  if (!SaveLevelFile(file, bytes)) {
     std::fprintf(stderr, "zorvex-level: cannot write '%s'\n", file);
     return 1;
   }

@@ -5,11 +5,6 @@
 
 #include "core/files/Files.h"
 
-void LevelBytes::U16(uint16_t value) {
-  U8(static_cast<uint8_t>(value));
-  U8(static_cast<uint8_t>(value >> 8));
-}
-
 void LevelBytes::U32(uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) U8(static_cast<uint8_t>(value >> shift));
 }

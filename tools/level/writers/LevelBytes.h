@@ -17,9 +17,7 @@
 class LevelBytes {
  public:
   void U8(uint8_t value) { mBytes.push_back(value); }
-  void U16(uint16_t value);
   void U32(uint32_t value);
-  void I32(int32_t value) { U32(static_cast<uint32_t>(value)); }
   void F32(float value);
   void Floats(const float* values, size_t count);
   // A name in a field of `width` bytes, zero-padded, cut at width - 1.
@@ -38,5 +36,5 @@ class LevelBytes {
 };
 
 // Writes the bytes as the file at `path` (a file-layer name, e.g. "D:\..."
-// or "MEM|...") ; false, with nothing replaced, when it cannot.
+// or "MEM|..."); false, with nothing replaced, when it cannot.
 bool SaveLevelFile(const char* path, const LevelBytes& bytes);

@@ -46,7 +46,6 @@ class GeometryHooks : public WorldGeometryHooks {
 };
 
 GeometryHooks gHooks;
-bool gInstalled = false;
 
 // The world file's animation table names textures; the level's texture
 // animations (loaded just before the world file) give their animators.
@@ -65,8 +64,10 @@ void WorldTranslucentLate(void*, const SceneStepArgs&) {
   if (LevelWorld* level = GetLevelWorld()) level->RenderAlphaLayer2();
 }
 void MeshBatches(void*, const SceneStepArgs&) {
+  // Only a world these hooks made is a WorldGeometry (a test may install
+  // other hooks over them).
   LevelWorld* level = GetLevelWorld();
-  WorldGeometry* world = level != nullptr && gInstalled ? level->GetWorldGeometry() : nullptr;
+  WorldGeometry* world = level != nullptr && &GetWorldGeometryHooks() == &gHooks ? level->GetWorldGeometry() : nullptr;
   if (world != nullptr) world->RenderMeshBatches();
 }
 
@@ -75,7 +76,6 @@ void MeshBatches(void*, const SceneStepArgs&) {
 void InstallWorldGeometry() {
   SetWorldGeometryHooks(&gHooks);
   WorldGeometry::SetTexAnimResolver(&FindTextureAnimation);
-  gInstalled = true;
   SetSceneStep(SceneStep::kWorldOpaque, &WorldOpaque, nullptr);
   SetSceneStep(SceneStep::kWorldTranslucent, &WorldTranslucent, nullptr);
   SetSceneStep(SceneStep::kWorldTranslucentLate, &WorldTranslucentLate, nullptr);
@@ -85,7 +85,6 @@ void InstallWorldGeometry() {
 void UninstallWorldGeometry() {
   if (&GetWorldGeometryHooks() == &gHooks) SetWorldGeometryHooks(nullptr);
   WorldGeometry::SetTexAnimResolver(nullptr);
-  gInstalled = false;
   for (SceneStep step : {SceneStep::kWorldOpaque, SceneStep::kWorldTranslucent, SceneStep::kWorldTranslucentLate,
                          SceneStep::kMeshBatches})
     SetSceneStep(step, nullptr, nullptr);

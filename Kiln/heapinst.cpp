@@ -47,14 +47,17 @@ inline uint32_t AtLeast(const int16_t* node, int16_t key) {
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
 }
 
-inline int16_t NodeMax(const int16_t* node) {
+// The largest entry of a node, in every lane.
+inline __m128i NodeMaxLanes(const int16_t* node) {
   const __m128i* v = reinterpret_cast<const __m128i*>(node);
   __m128i m = _mm_max_epi16(_mm_load_si128(v), _mm_load_si128(v + 1));
   m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
   m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
-  m = _mm_max_epi16(m, _mm_srli_epi32(m, 16));
-  return static_cast<int16_t>(_mm_cvtsi128_si32(m));
+  return _mm_max_epi16(m,
+                       _mm_shufflehi_epi16(_mm_shufflelo_epi16(m, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
 }
+
+inline int16_t NodeMax(const int16_t* node) { return static_cast<int16_t>(_mm_cvtsi128_si32(NodeMaxLanes(node))); }
 
 // An entry is written as the whole 16 bytes a search reads it in, so that a
 // search soon after takes the value from the store instead of waiting for
@@ -63,13 +66,20 @@ alignas(16) constexpr int16_t kLaneMasks[8][8] = {
     {-1, 0, 0, 0, 0, 0, 0, 0}, {0, -1, 0, 0, 0, 0, 0, 0}, {0, 0, -1, 0, 0, 0, 0, 0}, {0, 0, 0, -1, 0, 0, 0, 0},
     {0, 0, 0, 0, -1, 0, 0, 0}, {0, 0, 0, 0, 0, -1, 0, 0}, {0, 0, 0, 0, 0, 0, -1, 0}, {0, 0, 0, 0, 0, 0, 0, -1}};
 
-inline void SetEntry(int16_t* entry, int16_t value) {
+// `lanes` holds the value in every lane.
+inline void SetEntryLanes(int16_t* entry, __m128i lanes) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(entry);
   __m128i* chunk = reinterpret_cast<__m128i*>(at & ~uintptr_t(15));
   const __m128i lane = _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMasks[(at >> 1) & 7]));
   const __m128i kept = _mm_andnot_si128(lane, _mm_load_si128(chunk));
-  _mm_store_si128(chunk, _mm_or_si128(kept, _mm_and_si128(lane, _mm_set1_epi16(value))));
+  _mm_store_si128(chunk, _mm_or_si128(kept, _mm_and_si128(lane, lanes)));
 }
+
+inline void SetEntry(int16_t* entry, int16_t value) { SetEntryLanes(entry, _mm_set1_epi16(value)); }
+
+// The entry above a node takes the node's largest; kept in vector registers,
+// as the next search waits for it.
+inline void SetEntryToMax(int16_t* entry, const int16_t* node) { SetEntryLanes(entry, NodeMaxLanes(node)); }
 
 #else
 
@@ -86,6 +96,8 @@ inline int16_t NodeMax(const int16_t* node) {
 }
 
 inline void SetEntry(int16_t* entry, int16_t value) { *entry = value; }
+
+inline void SetEntryToMax(int16_t* entry, const int16_t* node) { *entry = NodeMax(node); }
 
 #endif
 
@@ -176,7 +188,7 @@ uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) {
       fits = AtLeast(mpLevel[level] + at, key);
       if (!fits) break;
     }
-    SetEntry(&mpLevel[level + 1][at / kFanout], NodeMax(mpLevel[level] + at));
+    SetEntryToMax(&mpLevel[level + 1][at / kFanout], mpLevel[level] + at);
     at = at / kFanout + 1;
     ++level;
   }
@@ -229,7 +241,7 @@ uint32_t HeapInstance::HighestPage(uint32_t from, uint32_t need) {
     }
     if (level == mTop) return kNone;
     const uint32_t above = at / kFanout;
-    if (entered) SetEntry(&mpLevel[level + 1][above], NodeMax(node));
+    if (entered) SetEntryToMax(&mpLevel[level + 1][above], node);
     if (above == 0) return kNone;
     at = above - 1;
     ++level;
@@ -460,7 +472,7 @@ uint8_t* HeapInstance::TakeLowest(uint32_t need, uint32_t requested) {
     SetEntry(&mpLevel[0][page], EntryOf(largest));
     // The node was just searched: the entry above it is made exact at once,
     // which spares the next searches a descent into a node that holds no fit.
-    if (mTop > 0) SetEntry(&mpLevel[1][page / kFanout], NodeMax(mpLevel[0] + (page & ~kNodeMask)));
+    if (mTop > 0) SetEntryToMax(&mpLevel[1][page / kFanout], mpLevel[0] + (page & ~kNodeMask));
   }
   if (restPage != page) RaisePage(restPage, rest);
   return HandOut(header, blockSize, requested);

@@ -191,19 +191,19 @@ uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) {
 }
 
 // Most allocations from the bottom find their page below the first node of
-// one of the first three levels: the three are read at once, as their places
-// are known before any is read, and the search climbs no further. An entry
-// found too high, a fit further up and a small heap take the full search.
+// the second level, which is read first; the third level's first node only
+// when that holds no fit, and the search climbs no further. The page is
+// always found through the second level, also when it lies in the first 16:
+// one more read that never waits on a mispredicted test of those 16. An
+// entry found too high, a fit further up and a small heap take the full
+// search.
 inline uint32_t HeapInstance::LowestPageFromBottom(uint32_t need) {
   if (mTop > 1) {
-    const uint32_t pages = AtLeast(mpLevel[0], need);
-    const uint32_t groups = AtLeast(mpLevel[1], need) & ~1u;
-    const uint32_t wide = AtLeast(mpLevel[2], need) & ~1u;
-    if (pages) return LowestBit(pages);
+    const uint32_t groups = AtLeast(mpLevel[1], need);
     uint32_t group;
     if (groups) {
       group = LowestBit(groups);
-    } else if (wide) {
+    } else if (const uint32_t wide = AtLeast(mpLevel[2], need) & ~1u) {
       const uint32_t node = LowestBit(wide) * kFanout;
       const uint32_t fits = AtLeast(mpLevel[1] + node, need);
       if (!fits) return LowestPage(0, need);

@@ -190,20 +190,21 @@ uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) {
   }
 }
 
-// Most allocations from the bottom find their page below the first node of
-// the second level, which is read first; the third level's first node only
-// when that holds no fit, and the search climbs no further. The page is
-// always found through the second level, also when it lies in the first 16:
-// one more read that never waits on a mispredicted test of those 16. An
-// entry found too high, a fit further up and a small heap take the full
-// search.
+// Most allocations from the bottom find their page below the first two nodes
+// of the second level (512 pages), which are read first, at once; the third
+// level's first node only when they hold no fit, and the search climbs no
+// further. The page is always found through the second level, also when it
+// lies in the first 16: one more read that never waits on a mispredicted
+// test of those 16. An entry found too high, a fit further up and a small
+// heap take the full search.
 inline uint32_t HeapInstance::LowestPageFromBottom(uint32_t need) {
   if (mTop > 1) {
-    const uint32_t groups = AtLeast(mpLevel[1], need);
+    // A second level under a third has two nodes at least.
+    const uint32_t groups = AtLeast(mpLevel[1], need) | AtLeast(mpLevel[1] + kFanout, need) << kFanout;
     uint32_t group;
     if (groups) {
       group = LowestBit(groups);
-    } else if (const uint32_t wide = AtLeast(mpLevel[2], need) & ~1u) {
+    } else if (const uint32_t wide = AtLeast(mpLevel[2], need) & ~3u) {
       const uint32_t node = LowestBit(wide) * kFanout;
       const uint32_t fits = AtLeast(mpLevel[1] + node, need);
       if (!fits) return LowestPage(0, need);

@@ -158,10 +158,9 @@ void HeapInstance::ReleaseIndex() {
   mFreeBytes = 0;
 }
 
-uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) {
+uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need, int32_t level) {
   if (!mpIndexBlock) return kNone;
   uint32_t at = from;
-  int32_t level = 0;
   for (;;) {
     // Up through the nodes to the right of `at` until one holds a fit.
     uint32_t fits;
@@ -191,29 +190,20 @@ uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) {
 }
 
 // Most allocations from the bottom find their page below the first two nodes
-// of the second level (512 pages), which are read first, at once; the third
-// level's first node only when they hold no fit, and the search climbs no
-// further. The page is always found through the second level, also when it
-// lies in the first 16: one more read that never waits on a mispredicted
-// test of those 16. An entry found too high, a fit further up and a small
-// heap take the full search.
+// of the second level (512 pages), which are read first, at once, and the
+// page through them, also when it lies in the first 16: one more read that
+// never waits on a mispredicted test of those 16. Past them the search goes
+// on from the third level; an entry found too high and a small heap take the
+// full search.
 inline uint32_t HeapInstance::LowestPageFromBottom(uint32_t need) {
   if (mTop > 1) {
     // A second level under a third has two nodes at least.
-    const uint32_t groups = AtLeast(mpLevel[1], need) | AtLeast(mpLevel[1] + kFanout, need) << kFanout;
-    uint32_t group;
-    if (groups) {
-      group = LowestBit(groups);
-    } else if (const uint32_t wide = AtLeast(mpLevel[2], need) & ~3u) {
-      const uint32_t node = LowestBit(wide) * kFanout;
-      const uint32_t fits = AtLeast(mpLevel[1] + node, need);
-      if (!fits) return LowestPage(0, need);
-      group = node + LowestBit(fits);
-    } else {
+    if (const uint32_t groups = AtLeast(mpLevel[1], need) | AtLeast(mpLevel[1] + kFanout, need) << kFanout) {
+      const uint32_t node = LowestBit(groups) * kFanout;
+      if (const uint32_t fits = AtLeast(mpLevel[0] + node, need)) return node + LowestBit(fits);
       return LowestPage(0, need);
     }
-    const uint32_t node = group * kFanout;
-    if (const uint32_t fits = AtLeast(mpLevel[0] + node, need)) return node + LowestBit(fits);
+    return LowestPage(2, need, 2);
   }
   return LowestPage(0, need);
 }

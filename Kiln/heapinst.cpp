@@ -193,15 +193,15 @@ uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need, int32_t level) {
 // of the second level (512 pages), which are read first, at once, and the
 // page through them, also when it lies in the first 16: one more read that
 // never waits on a mispredicted test of those 16. Past them the search goes
-// on from the third level; an entry found too high and a small heap take the
-// full search.
+// on from the third level. An entry found too high is lowered by the common
+// search, which goes on to its right; a small heap takes it whole.
 inline uint32_t HeapInstance::LowestPageFromBottom(uint32_t need) {
   if (mTop > 1) {
     // A second level under a third has two nodes at least.
     if (const uint32_t groups = AtLeast(mpLevel[1], need) | AtLeast(mpLevel[1] + kFanout, need) << kFanout) {
       const uint32_t node = LowestBit(groups) * kFanout;
       if (const uint32_t fits = AtLeast(mpLevel[0] + node, need)) return node + LowestBit(fits);
-      return LowestPage(0, need);
+      return LowestPage(node / kFanout, need, 1);
     }
     return LowestPage(2, need, 2);
   }

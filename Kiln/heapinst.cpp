@@ -161,11 +161,10 @@ void HeapInstance::ReleaseIndex() {
   mFreeBytes = 0;
 }
 
-uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) {
+uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need, int32_t level) {
   if (!mpIndexBlock) return kNone;
   const int16_t key = EntryOf(need);
   uint32_t at = from;
-  int32_t level = 0;
   for (;;) {
     // Up through the nodes to the right of `at` until one holds a fit.
     uint32_t fits;
@@ -194,30 +193,22 @@ uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) {
   }
 }
 
-// Most allocations from the bottom find their page below the first node of
-// one of the first three levels: the three are read at once, as their places
-// are known before any is read, and the search climbs no further. An entry
-// found too high, a fit further up and a small heap take the full search.
+// Most allocations from the bottom find their page below the first two nodes
+// of the second level (512 pages), which are read first, at once, and the
+// page through them, also when it lies in the first 16: one more read that
+// never waits on a mispredicted test of those 16. Past them the search goes
+// on from the third level. An entry found too high is lowered by the common
+// search, which goes on to its right; a small heap takes it whole.
 inline uint32_t HeapInstance::LowestPageFromBottom(uint32_t need) {
   if (mTop > 1) {
+    // A second level under a third has two nodes at least.
     const int16_t key = EntryOf(need);
-    const uint32_t pages = AtLeast(mpLevel[0], key);
-    const uint32_t groups = AtLeast(mpLevel[1], key) & ~1u;
-    const uint32_t wide = AtLeast(mpLevel[2], key) & ~1u;
-    if (pages) return LowestBit(pages);
-    uint32_t group;
-    if (groups) {
-      group = LowestBit(groups);
-    } else if (wide) {
-      const uint32_t node = LowestBit(wide) * kFanout;
-      const uint32_t fits = AtLeast(mpLevel[1] + node, key);
-      if (!fits) return LowestPage(0, need);
-      group = node + LowestBit(fits);
-    } else {
-      return LowestPage(0, need);
+    if (const uint32_t groups = AtLeast(mpLevel[1], key) | AtLeast(mpLevel[1] + kFanout, key) << kFanout) {
+      const uint32_t node = LowestBit(groups) * kFanout;
+      if (const uint32_t fits = AtLeast(mpLevel[0] + node, key)) return node + LowestBit(fits);
+      return LowestPage(node / kFanout, need, 1);
     }
-    const uint32_t node = group * kFanout;
-    if (const uint32_t fits = AtLeast(mpLevel[0] + node, key)) return node + LowestBit(fits);
+    return LowestPage(2, need, 2);
   }
   return LowestPage(0, need);
 }

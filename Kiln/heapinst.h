@@ -179,7 +179,8 @@ class HeapInstance {
 
   // The leftmost page at or after `from` (the rightmost at or before it)
   // whose largest block has at least `need` bytes; kNone when there is none.
-  uint32_t LowestPage(uint32_t from, uint32_t need);
+  // The lowest may start at a higher level, from the entry `from` of it.
+  uint32_t LowestPage(uint32_t from, uint32_t need, int32_t level = 0);
   // LowestPage(0, need), quicker for the usual fits near the bottom.
   uint32_t LowestPageFromBottom(uint32_t need);
   uint32_t HighestPage(uint32_t from, uint32_t need);

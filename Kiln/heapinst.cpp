@@ -23,79 +23,81 @@ constexpr size_t kLine = 64;
 uint32_t LowestBit(uint64_t bits) { return static_cast<uint32_t>(__builtin_ctzll(bits)); }
 uint32_t HighestBit(uint64_t bits) { return 63u - static_cast<uint32_t>(__builtin_clzll(bits)); }
 
-// Index values are block sizes, below 2^31, so signed compares are exact.
+// An index entry is a block size in granules, capped at kSaturated, less
+// 0x8000: signed 16-bit compares and maxima then order entries as the sizes.
+constexpr int32_t kBias = 0x8000;
+constexpr int16_t kNoBlock = -kBias;
+
+inline int16_t EntryOf(uint32_t size) {
+  const uint32_t granules = size / kHeapGranule;
+  return static_cast<int16_t>(
+      static_cast<int32_t>(granules < HeapInstance::kSaturated ? granules : HeapInstance::kSaturated) - kBias);
+}
+inline uint32_t BytesOf(int16_t entry) { return static_cast<uint32_t>(entry + kBias) * kHeapGranule; }
+constexpr int16_t kSaturatedEntry = static_cast<int16_t>(static_cast<int32_t>(HeapInstance::kSaturated) - kBias);
+
 #if defined(__SSE2__)
 
-// Bit k set where node[k] >= need (need at least 1).
-inline uint32_t AtLeast(const uint32_t* node, uint32_t need) {
-  const __m128i limit = _mm_set1_epi32(static_cast<int32_t>(need - 1));
+// Bit k set where node[k] >= key, the entry of a need of 16 bytes or more.
+inline uint32_t AtLeast(const int16_t* node, int16_t key) {
+  const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(key - 1));
   const __m128i* v = reinterpret_cast<const __m128i*>(node);
-  const __m128i a = _mm_cmpgt_epi32(_mm_load_si128(v), limit);
-  const __m128i b = _mm_cmpgt_epi32(_mm_load_si128(v + 1), limit);
-  const __m128i c = _mm_cmpgt_epi32(_mm_load_si128(v + 2), limit);
-  const __m128i d = _mm_cmpgt_epi32(_mm_load_si128(v + 3), limit);
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d))));
+  const __m128i a = _mm_cmpgt_epi16(_mm_load_si128(v), limit);
+  const __m128i b = _mm_cmpgt_epi16(_mm_load_si128(v + 1), limit);
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
 }
 
-inline __m128i Max4(__m128i a, __m128i b) {
-  const __m128i greater = _mm_cmpgt_epi32(a, b);
-  return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
-}
-
-inline uint32_t Largest4(__m128i m) {
-  m = Max4(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
-  m = Max4(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
-  return static_cast<uint32_t>(_mm_cvtsi128_si32(m));
-}
-
-inline uint32_t NodeMaxExact(const uint32_t* node) {
+// The largest entry of a node, in every lane.
+inline __m128i NodeMaxLanes(const int16_t* node) {
   const __m128i* v = reinterpret_cast<const __m128i*>(node);
-  return Largest4(
-      Max4(Max4(_mm_load_si128(v), _mm_load_si128(v + 1)), Max4(_mm_load_si128(v + 2), _mm_load_si128(v + 3))));
+  __m128i m = _mm_max_epi16(_mm_load_si128(v), _mm_load_si128(v + 1));
+  m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+  m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_max_epi16(m,
+                       _mm_shufflehi_epi16(_mm_shufflelo_epi16(m, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
 }
 
-// The same through floats, which have a maximum instruction where integers
-// have none before SSE4.1: every value below 2^24 converts exactly, and the
-// rounding of larger ones keeps their order, so a result below 2^24 is the
-// exact largest. Only the first free blocks of a big heap reach past it.
-inline uint32_t NodeMax(const uint32_t* node) {
-  const __m128i* v = reinterpret_cast<const __m128i*>(node);
-  __m128 m = _mm_max_ps(_mm_max_ps(_mm_cvtepi32_ps(_mm_load_si128(v)), _mm_cvtepi32_ps(_mm_load_si128(v + 1))),
-                        _mm_max_ps(_mm_cvtepi32_ps(_mm_load_si128(v + 2)), _mm_cvtepi32_ps(_mm_load_si128(v + 3))));
-  m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
-  m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
-  const uint32_t largest = static_cast<uint32_t>(_mm_cvtss_si32(m));
-  return largest < (1u << 24) ? largest : NodeMaxExact(node);
-}
+inline int16_t NodeMax(const int16_t* node) { return static_cast<int16_t>(_mm_cvtsi128_si32(NodeMaxLanes(node))); }
 
 // An entry is written as the whole 16 bytes a search reads it in, so that a
 // search soon after takes the value from the store instead of waiting for
 // the store to reach the cache.
-alignas(16) constexpr uint32_t kLaneMasks[4][4] = {{~0u, 0, 0, 0}, {0, ~0u, 0, 0}, {0, 0, ~0u, 0}, {0, 0, 0, ~0u}};
+alignas(16) constexpr int16_t kLaneMasks[8][8] = {
+    {-1, 0, 0, 0, 0, 0, 0, 0}, {0, -1, 0, 0, 0, 0, 0, 0}, {0, 0, -1, 0, 0, 0, 0, 0}, {0, 0, 0, -1, 0, 0, 0, 0},
+    {0, 0, 0, 0, -1, 0, 0, 0}, {0, 0, 0, 0, 0, -1, 0, 0}, {0, 0, 0, 0, 0, 0, -1, 0}, {0, 0, 0, 0, 0, 0, 0, -1}};
 
-inline void SetEntry(uint32_t* entry, uint32_t value) {
+// `lanes` holds the value in every lane.
+inline void SetEntryLanes(int16_t* entry, __m128i lanes) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(entry);
   __m128i* chunk = reinterpret_cast<__m128i*>(at & ~uintptr_t(15));
-  const __m128i lane = _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMasks[(at >> 2) & 3]));
+  const __m128i lane = _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMasks[(at >> 1) & 7]));
   const __m128i kept = _mm_andnot_si128(lane, _mm_load_si128(chunk));
-  _mm_store_si128(chunk, _mm_or_si128(kept, _mm_and_si128(lane, _mm_set1_epi32(static_cast<int32_t>(value)))));
+  _mm_store_si128(chunk, _mm_or_si128(kept, _mm_and_si128(lane, lanes)));
 }
+
+inline void SetEntry(int16_t* entry, int16_t value) { SetEntryLanes(entry, _mm_set1_epi16(value)); }
+
+// The entry above a node takes the node's largest; kept in vector registers,
+// as the next search waits for it.
+inline void SetEntryToMax(int16_t* entry, const int16_t* node) { SetEntryLanes(entry, NodeMaxLanes(node)); }
 
 #else
 
-inline uint32_t AtLeast(const uint32_t* node, uint32_t need) {
+inline uint32_t AtLeast(const int16_t* node, int16_t key) {
   uint32_t mask = 0;
-  for (uint32_t k = 0; k < kFanout; ++k) mask |= uint32_t(node[k] >= need) << k;
+  for (uint32_t k = 0; k < kFanout; ++k) mask |= uint32_t(node[k] >= key) << k;
   return mask;
 }
 
-inline uint32_t NodeMax(const uint32_t* node) {
-  uint32_t m = 0;
-  for (uint32_t k = 0; k < kFanout; ++k) m = node[k] > m ? node[k] : m;
+inline int16_t NodeMax(const int16_t* node) {
+  int16_t m = node[0];
+  for (uint32_t k = 1; k < kFanout; ++k) m = node[k] > m ? node[k] : m;
   return m;
 }
 
-inline void SetEntry(uint32_t* entry, uint32_t value) { *entry = value; }
+inline void SetEntry(int16_t* entry, int16_t value) { *entry = value; }
+
+inline void SetEntryToMax(int16_t* entry, const int16_t* node) { *entry = NodeMax(node); }
 
 #endif
 
@@ -112,7 +114,7 @@ size_t HeapInstance::IndexBytes(size_t bytes) {
   const size_t pages = bytes / kPageBytes + 1;
   size_t total = kLine + RoundUp(2 * (pages + 1) * sizeof(uint64_t), kLine);
   for (size_t entries = RoundUp(pages, kFanout);; entries = RoundUp(entries / kFanout, kFanout)) {
-    total += entries * sizeof(uint32_t);
+    total += entries * sizeof(int16_t);
     if (entries == kFanout) break;
   }
   return total;
@@ -138,12 +140,13 @@ bool HeapInstance::MakeIndex(uint8_t* start, uint8_t* end) {
   at += RoundUp(2 * (mPages + 1) * sizeof(uint64_t), kLine);
   mTop = 0;
   for (size_t entries = RoundUp(mPages, kFanout);; entries = RoundUp(entries / kFanout, kFanout)) {
-    mpLevel[mTop] = reinterpret_cast<uint32_t*>(at);
+    mpLevel[mTop] = reinterpret_cast<int16_t*>(at);
     mLevelEntries[mTop] = static_cast<uint32_t>(entries);
-    at += entries * sizeof(uint32_t);
+    at += entries * sizeof(int16_t);
     if (entries == kFanout) break;
     ++mTop;
   }
+  for (int16_t* entry = mpLevel[0]; entry != reinterpret_cast<int16_t*>(at); ++entry) *entry = kNoBlock;
   return true;
 }
 
@@ -152,22 +155,22 @@ void HeapInstance::ReleaseIndex() {
   mpIndexBlock = nullptr;
   mpIndexEnd = mpIndexStart;
   mpBits = nullptr;
-  for (uint32_t*& level : mpLevel) level = nullptr;
+  for (int16_t*& level : mpLevel) level = nullptr;
   mPages = 0;
   mTop = 0;
   mFreeBytes = 0;
 }
 
-uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) {
+uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need, int32_t level) {
   if (!mpIndexBlock) return kNone;
+  const int16_t key = EntryOf(need);
   uint32_t at = from;
-  int32_t level = 0;
   for (;;) {
     // Up through the nodes to the right of `at` until one holds a fit.
     uint32_t fits;
     for (;;) {
       if (at >= mLevelEntries[level]) return kNone;
-      fits = AtLeast(mpLevel[level] + (at & ~kNodeMask), need) & (0xFFFFu << (at & kNodeMask));
+      fits = AtLeast(mpLevel[level] + (at & ~kNodeMask), key) & (0xFFFFu << (at & kNodeMask));
       if (fits) break;
       if (level == mTop) return kNone;
       at = at / kFanout + 1;
@@ -181,50 +184,44 @@ uint32_t HeapInstance::LowestPage(uint32_t from, uint32_t need) {
       if (level == 0) return at;
       --level;
       at *= kFanout;
-      fits = AtLeast(mpLevel[level] + at, need);
+      fits = AtLeast(mpLevel[level] + at, key);
       if (!fits) break;
     }
-    SetEntry(&mpLevel[level + 1][at / kFanout], NodeMax(mpLevel[level] + at));
+    SetEntryToMax(&mpLevel[level + 1][at / kFanout], mpLevel[level] + at);
     at = at / kFanout + 1;
     ++level;
   }
 }
 
-// Most allocations from the bottom find their page below the first node of
-// one of the first three levels: the three are read at once, as their places
-// are known before any is read, and the search climbs no further. An entry
-// found too high, a fit further up and a small heap take the full search.
+// Most allocations from the bottom find their page below the first two nodes
+// of the second level (512 pages), which are read first, at once, and the
+// page through them, also when it lies in the first 16: one more read that
+// never waits on a mispredicted test of those 16. Past them the search goes
+// on from the third level. An entry found too high is lowered by the common
+// search, which goes on to its right; a small heap takes it whole.
 inline uint32_t HeapInstance::LowestPageFromBottom(uint32_t need) {
   if (mTop > 1) {
-    const uint32_t pages = AtLeast(mpLevel[0], need);
-    const uint32_t groups = AtLeast(mpLevel[1], need) & ~1u;
-    const uint32_t wide = AtLeast(mpLevel[2], need) & ~1u;
-    if (pages) return LowestBit(pages);
-    uint32_t group;
-    if (groups) {
-      group = LowestBit(groups);
-    } else if (wide) {
-      const uint32_t node = LowestBit(wide) * kFanout;
-      const uint32_t fits = AtLeast(mpLevel[1] + node, need);
-      if (!fits) return LowestPage(0, need);
-      group = node + LowestBit(fits);
-    } else {
-      return LowestPage(0, need);
+    // A second level under a third has two nodes at least.
+    const int16_t key = EntryOf(need);
+    if (const uint32_t groups = AtLeast(mpLevel[1], key) | AtLeast(mpLevel[1] + kFanout, key) << kFanout) {
+      const uint32_t node = LowestBit(groups) * kFanout;
+      if (const uint32_t fits = AtLeast(mpLevel[0] + node, key)) return node + LowestBit(fits);
+      return LowestPage(node / kFanout, need, 1);
     }
-    const uint32_t node = group * kFanout;
-    if (const uint32_t fits = AtLeast(mpLevel[0] + node, need)) return node + LowestBit(fits);
+    return LowestPage(2, need, 2);
   }
   return LowestPage(0, need);
 }
 
 uint32_t HeapInstance::HighestPage(uint32_t from, uint32_t need) {
   if (!mpIndexBlock) return kNone;
+  const int16_t key = EntryOf(need);
   uint32_t at = from < mPages ? from : mPages - 1;
   int32_t level = 0;
   bool entered = false;
   for (;;) {
-    const uint32_t* node = mpLevel[level] + (at & ~kNodeMask);
-    const uint32_t fits = AtLeast(node, need) & (0xFFFFu >> (kNodeMask - (at & kNodeMask)));
+    const int16_t* node = mpLevel[level] + (at & ~kNodeMask);
+    const uint32_t fits = AtLeast(node, key) & (0xFFFFu >> (kNodeMask - (at & kNodeMask)));
     if (fits) {
       at = (at & ~kNodeMask) + HighestBit(fits);
       if (level == 0) return at;
@@ -235,7 +232,7 @@ uint32_t HeapInstance::HighestPage(uint32_t from, uint32_t need) {
     }
     if (level == mTop) return kNone;
     const uint32_t above = at / kFanout;
-    if (entered) SetEntry(&mpLevel[level + 1][above], NodeMax(node));
+    if (entered) SetEntryToMax(&mpLevel[level + 1][above], node);
     if (above == 0) return kNone;
     at = above - 1;
     ++level;
@@ -252,31 +249,32 @@ uint32_t HeapInstance::ScanPage(uint32_t page) const {
   return largest;
 }
 
-__attribute__((always_inline)) inline void HeapInstance::LiftPage(uint32_t page, uint32_t largest) {
-  const uint32_t old = mpLevel[0][page];
+__attribute__((always_inline)) inline void HeapInstance::LiftPage(uint32_t page, int16_t largest) {
+  const int16_t old = mpLevel[0][page];
   SetEntry(&mpLevel[0][page], largest);
   if (largest <= old) return;  // the entries above stay high enough
   // The first entry above takes it without a test; higher up, most entries
   // hold more already.
   if (mTop == 0) return;
-  uint32_t* first = &mpLevel[1][page / kFanout];
+  int16_t* first = &mpLevel[1][page / kFanout];
   SetEntry(first, *first > largest ? *first : largest);
   for (int32_t level = 2; level <= mTop; ++level) {
     page /= kFanout;
-    uint32_t* entry = &mpLevel[level][page / kFanout];
+    int16_t* entry = &mpLevel[level][page / kFanout];
     if (*entry >= largest) return;
     SetEntry(entry, largest);
   }
 }
 
-void HeapInstance::SetPageLargest(uint32_t page, uint32_t largest) { LiftPage(page, largest); }
+void HeapInstance::SetPageLargest(uint32_t page, uint32_t largest) { LiftPage(page, EntryOf(largest)); }
 
 inline void HeapInstance::RaisePage(uint32_t page, uint32_t size) {
-  if (size > mpLevel[0][page]) LiftPage(page, size);
+  const int16_t entry = EntryOf(size);
+  if (entry > mpLevel[0][page]) LiftPage(page, entry);
 }
 
 inline void HeapInstance::SettlePage(uint32_t page, uint32_t oldSize) {
-  if (oldSize >= mpLevel[0][page]) LiftPage(page, ScanPage(page));
+  if (EntryOf(oldSize) >= mpLevel[0][page]) LiftPage(page, EntryOf(ScanPage(page)));
 }
 
 // ---- Regions --------------------------------------------------------------------
@@ -323,28 +321,32 @@ HeapRegion* HeapInstance::AddRegion(uint8_t* start, uint32_t size, HeapInstance*
 }
 
 // ---- Finding blocks -----------------------------------------------------------
-// A page whose value fits holds a block that fits: the first one found is it.
+// A page whose value fits holds a block that fits, unless the need is as
+// large as a saturated entry: then the blocks are read, and a page without a
+// fit sends the search on to the next.
 
 uint8_t* HeapInstance::LowestBlock(uint32_t need, uint32_t* size) {
-  const uint32_t page = LowestPage(0, need);
-  if (page == kNone) return nullptr;
-  for (uint64_t starts = Starts(page);; starts &= starts - 1) {
-    uint8_t* start = AddressOf(page * 64 + LowestBit(starts));
-    *size = SizeAt(start);
-    if (*size >= need) return start;
+  for (uint32_t page = LowestPage(0, need); page != kNone; page = LowestPage(page + 1, need)) {
+    for (uint64_t starts = Starts(page); starts; starts &= starts - 1) {
+      uint8_t* start = AddressOf(page * 64 + LowestBit(starts));
+      *size = SizeAt(start);
+      if (*size >= need) return start;
+    }
   }
+  return nullptr;
 }
 
 uint8_t* HeapInstance::HighestBlock(uint32_t need, uint32_t* size) {
-  const uint32_t page = HighestPage(kNone, need);
-  if (page == kNone) return nullptr;
-  for (uint64_t starts = Starts(page);;) {
-    const uint32_t bit = HighestBit(starts);
-    starts &= ~Bit(bit);
-    uint8_t* start = AddressOf(page * 64 + bit);
-    *size = SizeAt(start);
-    if (*size >= need) return start;
+  for (uint32_t page = HighestPage(kNone, need); page != kNone; page = page ? HighestPage(page - 1, need) : kNone) {
+    for (uint64_t starts = Starts(page); starts;) {
+      const uint32_t bit = HighestBit(starts);
+      starts &= ~Bit(bit);
+      uint8_t* start = AddressOf(page * 64 + bit);
+      *size = SizeAt(start);
+      if (*size >= need) return start;
+    }
   }
+  return nullptr;
 }
 
 uint32_t HeapInstance::StartBelow(uint32_t bit) {
@@ -405,18 +407,20 @@ uint8_t* HeapInstance::Carve(uint8_t* start, uint32_t size, uint8_t* header, uin
 
 // The common case on its own: every block of `need` bytes fits, so the
 // lowest one is the place, and the page's largest block is worked out from
-// the sizes read on the way to it.
+// the sizes read on the way to it. The need is below the saturated size, so
+// the page found holds a fit.
 uint8_t* HeapInstance::TakeLowest(uint32_t need, uint32_t requested) {
   const uint32_t page = LowestPageFromBottom(need);
   if (page == kNone) return nullptr;
   uint64_t starts = Starts(page);
+  const int16_t value = mpLevel[0][page];
   uint32_t before = 0;  // the largest block below the one taken
   uint32_t bit = page * 64 + LowestBit(starts);
   uint32_t size;
-  if ((starts & (starts - 1)) == 0) {
+  if ((starts & (starts - 1)) == 0 && value != kSaturatedEntry) {
     // The page's only block: its size is the page's value, and the block's
     // own memory need not be waited for.
-    size = mpLevel[0][page];
+    size = BytesOf(value);
   } else {
     for (;; starts &= starts - 1) {
       bit = page * 64 + LowestBit(starts);
@@ -447,7 +451,7 @@ uint8_t* HeapInstance::TakeLowest(uint32_t need, uint32_t requested) {
     uint32_t scratch;
     *(rest ? reinterpret_cast<uint32_t*>(header + blockSize) : &scratch) = rest;
   }
-  if (size >= mpLevel[0][page]) {
+  if (EntryOf(size) >= value) {
     // The page's largest block shrank or left: the rest of the page is only
     // what lies above it.
     uint32_t largest = before;
@@ -456,10 +460,10 @@ uint8_t* HeapInstance::TakeLowest(uint32_t need, uint32_t requested) {
       largest = at > largest ? at : largest;
     }
     if (restPage == page && rest > largest) largest = rest;
-    SetEntry(&mpLevel[0][page], largest);
+    SetEntry(&mpLevel[0][page], EntryOf(largest));
     // The node was just searched: the entry above it is made exact at once,
     // which spares the next searches a descent into a node that holds no fit.
-    if (mTop > 0) SetEntry(&mpLevel[1][page / kFanout], NodeMax(mpLevel[0] + (page & ~kNodeMask)));
+    if (mTop > 0) SetEntryToMax(&mpLevel[1][page / kFanout], mpLevel[0] + (page & ~kNodeMask));
   }
   if (restPage != page) RaisePage(restPage, rest);
   return HandOut(header, blockSize, requested);
@@ -572,17 +576,24 @@ bool HeapInstance::FreeSpan(uint32_t size, uint8_t** start, uint8_t** end) {
 
 uint32_t HeapInstance::LargestFree() {
   if (!mpIndexBlock) return 0;
-  // Down along entries holding the top value; one that is higher than the
-  // node below it is lowered, and the walk starts again.
-  uint32_t largest;
-  for (bool exact = false; !exact;) {
-    largest = NodeMax(mpLevel[mTop]);
+  // A saturated entry only says "this much or more": the blocks of the pages
+  // holding one, few as only the largest blocks reach it, are read instead.
+  uint32_t largest = 0;
+  for (uint32_t page = LowestPage(0, kExactBytes); page != kNone; page = LowestPage(page + 1, kExactBytes)) {
+    const uint32_t size = ScanPage(page);
+    largest = size > largest ? size : largest;
+  }
+  // Else down along entries holding the top value; one that is higher than
+  // the node below it is lowered, and the walk starts again.
+  for (bool exact = largest != 0; !exact;) {
+    const int16_t top = NodeMax(mpLevel[mTop]);
+    largest = BytesOf(top);
     exact = true;
     uint32_t at = 0;
     for (int32_t level = mTop; level > 0 && largest; --level) {
-      at = (at & ~kNodeMask) + LowestBit(AtLeast(mpLevel[level] + (at & ~kNodeMask), largest));
-      const uint32_t below = NodeMax(mpLevel[level - 1] + at * kFanout);
-      if (below < largest) {
+      at = (at & ~kNodeMask) + LowestBit(AtLeast(mpLevel[level] + (at & ~kNodeMask), top));
+      const int16_t below = NodeMax(mpLevel[level - 1] + at * kFanout);
+      if (below < top) {
         SetEntry(&mpLevel[level][at], below);
         exact = false;
         break;

@@ -14,19 +14,26 @@
 //     it ends (two 64-bit words per page, side by side), which give a block's
 //     free neighbours without touching them;
 //   - per page, the largest free block that starts in it, and above the pages
-//     a tree of 16-way nodes (one cache line each) whose entries are at least
-//     the largest value in the node below them.
+//     a tree of 16-way nodes whose entries are at least the largest value in
+//     the node below them. An entry is a size in granules in 16 bits, so a
+//     node is two SSE loads and its largest entry a few integer maxima. It
+//     saturates at kSaturated granules (just under 1 MiB): every larger block
+//     reads as that much.
 //   The lowest block that fits is the first fitting block of the leftmost page
 //   whose largest block fits, so the index finds the very block an address-
-//   ordered walk of the free blocks would find, in a few cache lines.
-// - The page values are exact. A value that grows is carried up the tree at
-//   once. One that drops is carried only to the entry just above, and only
-//   by the common allocation, whose search has just read the node below it;
-//   an entry left too high is lowered by the first search that finds no fit
-//   below it, which costs that search one node, where carrying every drop up
-//   would cost each carve and merge several.
+//   ordered walk of the free blocks would find, in a few cache lines. A need
+//   of kExactBytes or more, which a saturated entry cannot answer, reads the
+//   blocks of the pages the index names and goes on to the next page when
+//   none fits; the largest free block is read from the pages holding a
+//   saturated value, few as only the largest blocks start there.
+// - The page values are exact, but for saturation. A value that grows is
+//   carried up the tree at once. One that drops is carried only to the entry
+//   just above, and only by the common allocation, whose search has just read
+//   the node below it; an entry left too high is lowered by the first search
+//   that finds no fit below it, which costs that search one node, where
+//   carrying every drop up would cost each carve and merge several.
 // - The index memory comes from the platform when the heap is made (about
-//   2% of the range it covers: 406 KiB for the program's 20 MiB) and goes back
+//   2% of the range it covers: 363 KiB for the program's 20 MiB) and goes back
 //   when the heap is popped or destroyed. A heap whose index the platform
 //   cannot supply is not made.
 // - A region is a contiguous range owned by one heap. Its 32-byte header
@@ -75,8 +82,12 @@ class HeapInstance {
  public:
   static constexpr uint32_t kPageBytes = 1024;
   static constexpr uint32_t kGranulesPerPage = kPageBytes / kHeapGranule;  // one 64-bit word
-  static constexpr uint32_t kFanout = 16;                                  // index tree node: one cache line
+  static constexpr uint32_t kFanout = 16;                                  // index tree node: 32 bytes
   static constexpr int32_t kMaxLevels = 8;                                 // 16^8 pages: far beyond 2 GiB
+  // Index entries count granules up to this many; larger blocks read as it.
+  static constexpr uint32_t kSaturated = 0xFFFF;
+  // Needs below this are told apart exactly by the index.
+  static constexpr uint32_t kExactBytes = kSaturated * kHeapGranule;
 
   HeapInstance(uint32_t id, HeapInstance* parent, bool ownsMemory);
 
@@ -102,10 +113,13 @@ class HeapInstance {
   // of two). The rest of a block is split off when more than 16 bytes are
   // left, else given away with it. Null when nothing fits.
   uint8_t* AllocateFromBottom(uint32_t need, uint32_t alignment, uint32_t requested) {
-    return alignment <= kHeapGranule ? TakeLowest(need, requested) : TakeLowestAligned(need, alignment, requested);
+    return alignment <= kHeapGranule ? AllocateLowest(need, requested) : TakeLowestAligned(need, alignment, requested);
   }
-  // The same at 16-byte alignment.
-  uint8_t* AllocateLowest(uint32_t need, uint32_t requested) { return TakeLowest(need, requested); }
+  // The same at 16-byte alignment. A need the index cannot tell apart takes
+  // the search that reads the blocks.
+  uint8_t* AllocateLowest(uint32_t need, uint32_t requested) {
+    return need < kExactBytes ? TakeLowest(need, requested) : TakeLowestAligned(need, kHeapGranule, requested);
+  }
   // The same from the highest free block where it fits, at the highest aligned
   // position; whatever is left on either side stays free.
   uint8_t* AllocateFromTop(uint32_t need, uint32_t alignment, uint32_t requested);
@@ -165,7 +179,8 @@ class HeapInstance {
 
   // The leftmost page at or after `from` (the rightmost at or before it)
   // whose largest block has at least `need` bytes; kNone when there is none.
-  uint32_t LowestPage(uint32_t from, uint32_t need);
+  // The lowest may start at a higher level, from the entry `from` of it.
+  uint32_t LowestPage(uint32_t from, uint32_t need, int32_t level = 0);
   // LowestPage(0, need), quicker for the usual fits near the bottom.
   uint32_t LowestPageFromBottom(uint32_t need);
   uint32_t HighestPage(uint32_t from, uint32_t need);
@@ -175,7 +190,7 @@ class HeapInstance {
   void SetPageLargest(uint32_t page, uint32_t largest);
   // These three are inlined into the takes and merges, and defined in
   // heapinst.cpp for use there only. LiftPage is SetPageLargest.
-  inline void LiftPage(uint32_t page, uint32_t largest);
+  inline void LiftPage(uint32_t page, int16_t largest);
   inline void RaisePage(uint32_t page, uint32_t size);
   // A block that started in `page` with `oldSize` bytes shrank or left: the
   // page is looked at again if it may have been its largest.
@@ -212,7 +227,7 @@ class HeapInstance {
   uint8_t* mpIndexStart = nullptr;          // page 0 begins here
   uint8_t* mpIndexEnd = nullptr;            // end of the range given to MakeIndex
   uint64_t* mpBits = nullptr;               // two words per page, and two zero words past the last
-  uint32_t* mpLevel[kMaxLevels] = {};       // [0]: per page; [top]: one node
+  int16_t* mpLevel[kMaxLevels] = {};        // [0]: per page; [top]: one node
   uint32_t mLevelEntries[kMaxLevels] = {};  // per level, a multiple of 16
   int32_t mTop = 0;
   uint32_t mPages = 0;

@@ -197,6 +197,46 @@ TEST_F(HeapTest, TopPlacementPrefersTheHighestBlockThatFits) {
   EXPECT_EQ(FreeSpans().size(), 1u);
 }
 
+// The index tells sizes apart only below about 1 MiB: two free blocks above
+// that look alike to it, so placements and the largest free amount must come
+// from the blocks themselves.
+TEST_F(HeapTest, BlocksBeyondTheIndexRangeArePlacedAndMeasuredExactly) {
+  constexpr uint32_t kSmaller = 1100 << 10, kLarger = 1700 << 10;
+  static_assert(kSmaller > HeapInstance::kExactBytes);
+  auto* smaller = static_cast<uint8_t*>(mpHeap->Allocate(kSmaller));
+  void* fence = mpHeap->Allocate(16);
+  auto* larger = static_cast<uint8_t*>(mpHeap->Allocate(kLarger));
+  void* fence2 = mpHeap->Allocate(16);
+  ASSERT_NE(fence2, nullptr);
+  const int32_t rest = mpHeap->GetLargestFree();
+  ASSERT_GT(rest, static_cast<int32_t>(1200 << 10));
+  ASSERT_LT(rest, static_cast<int32_t>(1500 << 10));
+  mpHeap->Free(smaller);
+  mpHeap->Free(larger);
+  EXPECT_EQ(mpHeap->GetLargestFree(), static_cast<int32_t>(kLarger));
+
+  // From the bottom, plain and aligned: the lower block is too small.
+  for (uint32_t alignment : {16u, 4096u}) {
+    mpHeap->SetNextAllocation(AllocFromBottom, alignment);
+    auto* p = static_cast<uint8_t*>(mpHeap->Allocate(1200 << 10));
+    EXPECT_GE(p, larger) << alignment;
+    EXPECT_LT(p, larger + alignment) << alignment;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u) << alignment;
+    mpHeap->Free(p);
+  }
+  // From the top: the rest of the region is too small, the larger block fits.
+  mpHeap->SetNextAllocation(AllocFromTop, 16);
+  auto* p = static_cast<uint8_t*>(mpHeap->Allocate(1500 << 10));
+  EXPECT_EQ(p + (1500 << 10), larger + kLarger);
+  EXPECT_EQ(mpHeap->GetLargestFree(), rest);
+  mpHeap->Free(p);
+  // Nothing holds more than the larger block.
+  EXPECT_EQ(mpHeap->Allocate(kLarger + 16), nullptr);
+  mpHeap->Free(fence);
+  mpHeap->Free(fence2);
+  EXPECT_EQ(FreeSpans().size(), 1u);
+}
+
 TEST_F(HeapTest, FailedAllocationsReturnNull) {
   EXPECT_EQ(mpHeap->Allocate(kBlockBytes), nullptr);
   EXPECT_EQ(mpHeap->Allocate(static_cast<size_t>(1) << 40), nullptr);

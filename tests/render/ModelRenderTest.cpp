@@ -29,24 +29,6 @@ namespace {
 using Platform::DeviceCall;
 using RS = Platform::RenderState;
 
-// A quad facing the camera (which looks along +z) in the plane z = cz, its
-// front towards -z: clockwise on screen, as counter-clockwise culling keeps.
-RomMeshSpec FacingQuad(float cx, float cy, float cz, float half, uint32_t flags = 0, uint32_t colour = 0xFFFFFFFFu) {
-  RomMeshSpec m;
-  m.flags = flags;
-  m.textures = {0, kNoIndex, kNoIndex};
-  m.triangles = {{0, 2, 1}, {1, 2, 3}};
-  for (uint32_t i = 0; i < 4; ++i) {
-    RomVertexSpec v;
-    v.position = {cx + ((i & 1) ? half : -half), cy + ((i & 2) ? half : -half), cz};
-    v.normal = {0, 0, -1};
-    v.uv[0] = {float(i & 1), float(i >> 1)};
-    v.colour = colour;
-    m.vertices.push_back(v);
-  }
-  return m;
-}
-
 class ModelRenderTest : public ShaderRendererTest {
  protected:
   void SetUp() override {

@@ -27,6 +27,7 @@
 namespace worldfxtest {
 
 using rendertest::Bytes;
+using rendertest::FacingQuad;
 using rendertest::kNoIndex;
 using rendertest::RomMeshSpec;
 using rendertest::RomSpec;
@@ -93,25 +94,6 @@ class FakeHost : public WorldRenderHost {
   std::vector<std::pair<cDisplayObject*, Player*>> subscriptions;
   std::vector<cDisplayObject*> unsubscriptions;
 };
-
-// A quad facing the camera (which looks along +z) in the plane z = cz, its
-// front towards -z; flags 0 opaque, rom::kMeshAlpha blended.
-inline RomMeshSpec FacingQuad(float cx, float cy, float cz, float half, uint32_t flags = 0,
-                              uint32_t colour = 0xFFFFFFFFu) {
-  RomMeshSpec m;
-  m.flags = flags;
-  m.textures = {0, kNoIndex, kNoIndex};
-  m.triangles = {{0, 2, 1}, {1, 2, 3}};
-  for (uint32_t i = 0; i < 4; ++i) {
-    RomVertexSpec v;
-    v.position = {cx + ((i & 1) ? half : -half), cy + ((i & 2) ? half : -half), cz};
-    v.normal = {0, 0, -1};
-    v.uv[0] = {float(i & 1), float(i >> 1)};
-    v.colour = colour;
-    m.vertices.push_back(v);
-  }
-  return m;
-}
 
 inline RomSpec WhiteModel(std::vector<RomMeshSpec> meshes) {
   RomSpec spec;

@@ -150,19 +150,10 @@ bool LevelWorld::Initialise() {
 
 void LevelWorld::Shutdown() {
   if (GetLevelCollision() == &mLevelCollision) SetLevelCollision(nullptr);
-  delete mpSpatialTable;
-  mpSpatialTable = nullptr;
-  mLevelCollision.mpStatics = nullptr;
+  FreeInstances();
   FreeHalos();
   delete[] mpHalos;
   mpHalos = nullptr;
-  if (mpInstances != nullptr) {
-    DrawListHooks& drawList = GetDrawListHooks();
-    for (int32_t i = mNumInstances - 1; i >= 0; --i) drawList.Remove(&mpInstances[i]);
-    delete[] mpInstances;
-    mpInstances = nullptr;
-    mNumInstances = mInstanceCapacity = 0;
-  }
   if (mpRegistry != nullptr) {
     if (GetCurrentWorldRegistry() == mpRegistry) SetCurrentWorldRegistry(nullptr);
     delete mpRegistry;
@@ -179,6 +170,20 @@ void LevelWorld::Shutdown() {
   FreeTexture(mpEnvTexture2);
   RemoveSearchPaths();
   Entity::Shutdown();
+}
+
+void LevelWorld::FreeInstances() {
+  // The spatial table is built over the instances: it goes with them.
+  delete mpSpatialTable;
+  mpSpatialTable = nullptr;
+  mLevelCollision.mpStatics = nullptr;
+  if (mpInstances != nullptr) {
+    DrawListHooks& drawList = GetDrawListHooks();
+    for (int32_t i = mNumInstances - 1; i >= 0; --i) drawList.Remove(&mpInstances[i]);
+    delete[] mpInstances;
+  }
+  mpInstances = nullptr;
+  mNumInstances = mInstanceCapacity = 0;
 }
 
 void LevelWorld::FreeHalos() {
@@ -486,17 +491,7 @@ void LevelWorld::RegisterNothing() {
 
 void LevelWorld::PlaceWorldObjects(const uint8_t* records, int32_t count) {
   if (records == nullptr || count < 0) count = 0;
-  // The spatial table is built over the instances about to go.
-  delete mpSpatialTable;
-  mpSpatialTable = nullptr;
-  mLevelCollision.mpStatics = nullptr;
-  if (mpInstances != nullptr) {
-    DrawListHooks& drawList = GetDrawListHooks();
-    for (int32_t i = mNumInstances - 1; i >= 0; --i) drawList.Remove(&mpInstances[i]);
-    delete[] mpInstances;
-  }
-  mpInstances = nullptr;
-  mNumInstances = mInstanceCapacity = 0;
+  FreeInstances();
 
   static const char* const kKeywords[] = {"SCENERY", "PHYSICAL", "SCRIPT", "SMASHER", "ENVONLY"};
   int32_t plain = 0;

@@ -171,6 +171,8 @@ class LevelWorld : public Entity {
  private:
   void LoadCollisionSkin();
   void FreeSkin();
+  // The placed instances (out of the draw list) and the spatial table over them.
+  void FreeInstances();
   void FreeHalos();
   void PlacePlainInstance(const WorldObjectRecord& record);
   void MakeLevelLights();

@@ -43,59 +43,22 @@ SmashBodyPool& GetSmashBodyPool() {
   return pool;
 }
 
-SmashBodyPool::Node* SmashBodyPool::TakeNode() {
-  Node* node = mpFreeNodes;
-  if (node != nullptr) mpFreeNodes = node->mpNext;
-  return node;
-}
-
-void SmashBodyPool::Append(cPhysicsBody* body) {
-  Node* node = TakeNode();
-  if (node == nullptr) {
-    delete body;
-    return;
-  }
-  node->mpBody = body;
-  node->mpNext = nullptr;
-  node->mpPrev = mpTail;
-  if (mpTail != nullptr)
-    mpTail->mpNext = node;
-  else
-    mpHead = node;
-  mpTail = node;
-  ++mCount;
-}
-
 void SmashBodyPool::DeleteBodies() {
-  for (Node* node = mpHead; node != nullptr; node = node->mpNext) delete node->mpBody;
-  mpHead = nullptr;
-  mpTail = nullptr;
-  mCount = 0;
-  mpFreeNodes = nullptr;
-  for (int32_t i = mCapacity - 1; i >= 0; --i) {
-    mpNodes[i].mpNext = mpFreeNodes;
-    mpNodes[i].mpPrev = nullptr;
-    mpNodes[i].mpBody = nullptr;
-    mpFreeNodes = &mpNodes[i];
-  }
+  for (PooledListNode* node = mBodies.Head(); node != nullptr; node = node->mpNext)
+    delete PayloadOf<cPhysicsBody>(node);
+  mBodies.RemoveAll();
 }
 
 bool SmashBodyPool::Create(int32_t count) {
   DeleteBodies();
-  if (count < 0) count = 0;
-  if (count != mCapacity) {
-    delete[] mpNodes;
-    mpNodes = nullptr;
-    mCapacity = 0;
-    if (count > 0) {
-      mpNodes = new (std::nothrow) Node[static_cast<size_t>(count)];
-      if (mpNodes == nullptr) {
-        DebugPrintf("SmashBodyPool: no memory for %ld bodies\n", static_cast<long>(count));
-        return false;
-      }
-      mCapacity = count;
-    }
-    DeleteBodies();
+  if (count <= 0) {
+    mBodies.Clear();
+    return true;
+  }
+  if (!mBodies.InitPool(count)) {
+    DebugPrintf("SmashBodyPool: no memory for %ld bodies\n", static_cast<long>(count));
+    mBodies.Clear();
+    return false;
   }
   for (int32_t i = 0; i < count; ++i) {
     cPhysicsBody* body = new (std::nothrow) SmashPieceBody;
@@ -103,40 +66,25 @@ bool SmashBodyPool::Create(int32_t count) {
       DebugPrintf("SmashBodyPool: made only %ld of %ld bodies\n", static_cast<long>(i), static_cast<long>(count));
       return false;
     }
-    Append(body);
+    mBodies.PushBack(body);
   }
   return true;
 }
 
 cPhysicsBody* SmashBodyPool::Acquire() {
-  Node* node = mpHead;
+  PooledListNode* node = mBodies.Head();
   if (node == nullptr) return nullptr;
-  mpHead = node->mpNext;
-  if (mpHead != nullptr)
-    mpHead->mpPrev = nullptr;
-  else
-    mpTail = nullptr;
-  cPhysicsBody* body = node->mpBody;
-  node->mpBody = nullptr;
-  node->mpPrev = nullptr;
-  node->mpNext = mpFreeNodes;
-  mpFreeNodes = node;
-  --mCount;
+  cPhysicsBody* body = PayloadOf<cPhysicsBody>(node);
+  mBodies.Unlink(node);
   return body;
 }
 
 void SmashBodyPool::Release(cPhysicsBody* body) {
   if (body == nullptr) return;
-  if (mCount < mCapacity)
-    Append(body);
-  else
-    delete body;
+  if (mBodies.PushBack(body) == 0) delete body;
 }
 
 void SmashBodyPool::Destroy() {
   DeleteBodies();
-  delete[] mpNodes;
-  mpNodes = nullptr;
-  mCapacity = 0;
-  mpFreeNodes = nullptr;
+  mBodies.Clear();
 }

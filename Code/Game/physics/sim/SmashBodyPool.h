@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "Kiln/PooledList.h"
 #include "physics/body/cPhysicsBody.h"
 
 class SmashPieceBody : public cPhysicsBody {
@@ -39,26 +40,13 @@ class SmashBodyPool {
   void Release(cPhysicsBody* body);
   void Destroy();
 
-  int32_t GetCount() const { return mCount; }
-  int32_t GetCapacity() const { return mCapacity; }
+  int32_t GetCount() const { return mBodies.Count(); }
+  int32_t GetCapacity() const { return mBodies.GetCapacity(); }
 
  private:
-  struct Node {
-    Node* mpNext;
-    Node* mpPrev;
-    cPhysicsBody* mpBody;
-  };
-
-  Node* TakeNode();
-  void Append(cPhysicsBody* body);
   void DeleteBodies();
 
-  Node* mpNodes = nullptr;  // the node pool
-  int32_t mCapacity = 0;
-  Node* mpFreeNodes = nullptr;
-  Node* mpHead = nullptr;
-  Node* mpTail = nullptr;
-  int32_t mCount = 0;
+  PooledList mBodies;  // the free bodies, oldest first
 };
 
 // The one pool (created by the object lists' set-up).

@@ -64,6 +64,11 @@ int Usage() {
   return 2;
 }
 
+int CannotWrite(const char* file) {
+  std::fprintf(stderr, "zorvex-level: cannot write '%s'\n", file);
+  return 1;
+}
+
 // Parses count numbers from argv[at...]; false when any is missing or bad.
 bool Numbers(int argc, char** argv, int at, int count, float* out) {
   if (at + count > argc) return false;
@@ -107,10 +112,7 @@ int WriteRegistry(int argc, char** argv, const char* file) {
       return Usage();
     }
   }
-  if (!registry.Save(file)) {
-    std::fprintf(stderr, "zorvex-level: cannot write '%s'\n", file);
-    return 1;
-  }
+  if (!registry.Save(file)) return CannotWrite(file);
   std::printf("zorvex-level: %s: %d camera boxes\n", file, static_cast<int>(registry.GetNumCameraBoxes()));
   return 0;
 }
@@ -145,10 +147,7 @@ int WriteSkin(int argc, char** argv, const char* file) {
   bytes.Bytes(triangles.data(), triangles.size() * sizeof(CollisionTriangle));
   bytes.U32(nodeCount);
   bytes.Bytes(mesh.mpNodes, nodeCount * sizeof(BoxTreeNode));
-  if (!SaveLevelFile(file, bytes)) {
-    std::fprintf(stderr, "zorvex-level: cannot write '%s'\n", file);
-    return 1;
-  }
+  if (!SaveLevelFile(file, bytes)) return CannotWrite(file);
   std::printf("zorvex-level: %s: %d triangles, %u tree nodes\n", file, static_cast<int>(count), nodeCount);
   return 0;
 }
@@ -169,10 +168,7 @@ int WritePoints(int argc, char** argv, const char* file) {
       return Usage();
     }
   }
-  if (!SavePointFile(file, points)) {
-    std::fprintf(stderr, "zorvex-level: cannot write '%s'\n", file);
-    return 1;
-  }
+  if (!SavePointFile(file, points)) return CannotWrite(file);
   std::printf("zorvex-level: %s: %d points\n", file, static_cast<int>(points.size()));
   return 0;
 }
@@ -204,10 +200,7 @@ int WriteAnims(int argc, char** argv, const char* file) {
       return Usage();
     }
   }
-  if (!SaveAnimsFile(file, entries)) {
-    std::fprintf(stderr, "zorvex-level: cannot write '%s'\n", file);
-    return 1;
-  }
+  if (!SaveAnimsFile(file, entries)) return CannotWrite(file);
   std::printf("zorvex-level: %s: %d texture animations\n", file, static_cast<int>(entries.size()));
   return 0;
 }
@@ -256,10 +249,7 @@ int WriteWorld(int argc, char** argv, const char* file) {
   }
   if (leaves.back().empty()) leaves.pop_back();
   writer.BuildTree(leaves);
-  if (!SaveLevelFile(file, writer.Build())) {
-    std::fprintf(stderr, "zorvex-level: cannot write '%s'\n", file);
-    return 1;
-  }
+  if (!SaveLevelFile(file, writer.Build())) return CannotWrite(file);
   size_t meshes = 0;
   for (const auto& leaf : leaves) meshes += leaf.size();
   std::printf("zorvex-level: %s: %u textures, %u lights, %d leaves of %d meshes\n", file, textures, lights,

@@ -24,10 +24,10 @@
 #include "anim/SkeletonInstance.h"
 #include "bench/support/ModelFile.h"
 #include "core/files/Files.h"
-#include "render/BasSkeleton.h"
-#include "render/GraphicsStartup.h"
-#include "render/ModelInstance.h"
-#include "render/cModel.h"
+#include "render/frame/GraphicsStartup.h"
+#include "render/mesh/BasSkeleton.h"
+#include "render/model/ModelInstance.h"
+#include "render/model/cModel.h"
 #include "tests/anim/AnimFixtures.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include "bench/support/FrameScene.h"
 #include "gui/cFont.h"
 #include "gui/cTextRenderer.h"
-#include "render/DynamicGeometry.h"
-#include "render/RenderStates.h"
-#include "render/RenderView.h"
-#include "render/Renderer.h"
-#include "render/ScreenQuad.h"
-#include "render/cTextureManager.h"
+#include "render/device/RenderStates.h"
+#include "render/frame/Renderer.h"
+#include "render/immediate/DynamicGeometry.h"
+#include "render/immediate/ScreenQuad.h"
+#include "render/texstore/cTextureManager.h"
+#include "render/view/RenderView.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "gui/cDisplayContext.h"
 #include "gui/cFont.h"
 #include "gui/cTextRenderer.h"
-#include "render/GraphicsStartup.h"
-#include "render/RenderView.h"
-#include "render/Renderer.h"
-#include "render/cTextureManager.h"
+#include "render/frame/GraphicsStartup.h"
+#include "render/frame/Renderer.h"
+#include "render/texstore/cTextureManager.h"
+#include "render/view/RenderView.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "Platform/System.h"
-#include "render/GraphicsStartup.h"
-#include "render/ImageFormats.h"
-#include "render/cModel.h"
-#include "render/cTexture.h"
-#include "render/cTextureManager.h"
+#include "render/device/cTexture.h"
+#include "render/frame/GraphicsStartup.h"
+#include "render/image/ImageFormats.h"
+#include "render/model/cModel.h"
+#include "render/texstore/cTextureManager.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include "particles/ParticleRenderers.h"
 #include "particles/ParticleSystemLoader.h"
 #include "particles/cParticleSystem.h"
-#include "render/FaceMeSprites.h"
-#include "render/RenderStates.h"
-#include "render/RenderView.h"
-#include "render/Renderer.h"
+#include "render/device/RenderStates.h"
+#include "render/frame/Renderer.h"
+#include "render/sprite/FaceMeSprites.h"
+#include "render/view/RenderView.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include "Platform/System.h"
 #include "Platform/Video.h"
 #include "bench/support/FrameScene.h"
-#include "render/GraphicsStartup.h"
-#include "render/ImageFormats.h"
-#include "render/RenderStates.h"
-#include "render/Renderer.h"
-#include "render/ScreenQuad.h"
-#include "render/cTexture.h"
+#include "render/device/RenderStates.h"
+#include "render/device/cTexture.h"
+#include "render/frame/GraphicsStartup.h"
+#include "render/frame/Renderer.h"
+#include "render/image/ImageFormats.h"
+#include "render/immediate/ScreenQuad.h"
 
 namespace {
 

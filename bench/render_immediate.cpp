@@ -10,13 +10,13 @@
 #include "Platform/GraphicsDevice.h"
 #include "bench/support/ContentFrame.h"
 #include "bench/support/FrameScene.h"
-#include "render/DynamicGeometry.h"
-#include "render/FaceMeSprites.h"
-#include "render/ImmediateSetup.h"
-#include "render/RenderStates.h"
-#include "render/RenderView.h"
-#include "render/Renderer.h"
-#include "render/ScreenQuad.h"
+#include "render/device/RenderStates.h"
+#include "render/frame/Renderer.h"
+#include "render/immediate/DynamicGeometry.h"
+#include "render/immediate/ImmediateSetup.h"
+#include "render/immediate/ScreenQuad.h"
+#include "render/sprite/FaceMeSprites.h"
+#include "render/view/RenderView.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include "bench/support/ModelFile.h"
 #include "bench/support/SmallView.h"
-#include "render/ModelInstance.h"
-#include "render/RenderView.h"
-#include "render/Renderer.h"
-#include "render/cModel.h"
+#include "render/frame/Renderer.h"
+#include "render/model/ModelInstance.h"
+#include "render/model/cModel.h"
+#include "render/view/RenderView.h"
 #include "worldfx/view/LightList.h"
 #include "worldfx/view/SortedDrawList.h"
 

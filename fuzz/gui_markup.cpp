@@ -18,8 +18,8 @@
 #include "Platform/System.h"
 #include "gui/cFont.h"
 #include "gui/cTextRenderer.h"
-#include "render/DynamicGeometry.h"
-#include "render/cTexture.h"
+#include "render/device/cTexture.h"
+#include "render/immediate/DynamicGeometry.h"
 
 namespace {
 

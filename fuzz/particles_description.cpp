@@ -15,9 +15,9 @@
 #include "particles/ParticleManager.h"
 #include "particles/ParticleSystemLoader.h"
 #include "particles/cParticleSystem.h"
-#include "render/GraphicsStartup.h"
-#include "render/RenderCamera.h"
-#include "render/RenderView.h"
+#include "render/camera/RenderCamera.h"
+#include "render/frame/GraphicsStartup.h"
+#include "render/view/RenderView.h"
 #include "support/DebugCapture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "fuzz/support/RenderFuzzSetup.h"
-#include "render/BasSkeleton.h"
+#include "render/mesh/BasSkeleton.h"
 
 namespace {
 

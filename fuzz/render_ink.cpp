@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Platform/System.h"
-#include "render/RomFile.h"
+#include "render/model/RomFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = (Platform::SetDebugEcho(false), true);

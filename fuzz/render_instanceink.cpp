@@ -7,7 +7,7 @@
 #include <new>
 
 #include "Platform/System.h"
-#include "render/ModelInstance.h"
+#include "render/model/ModelInstance.h"
 
 // The hooks keep what they are given.
 struct CollisionTriangle {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz/support/RenderFuzzSetup.h"
-#include "render/StartupImages.h"
-#include "render/cTexture.h"
+#include "render/device/cTexture.h"
+#include "render/frame/StartupImages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static RenderFuzzSetup setup;

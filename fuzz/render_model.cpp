@@ -11,11 +11,11 @@
 
 #include "Platform/GraphicsDevice.h"
 #include "fuzz/support/RenderFuzzSetup.h"
-#include "render/BasSkeleton.h"
-#include "render/MultiVertexBuffer.h"
-#include "render/VertexBufferPool.h"
-#include "render/cModel.h"
-#include "render/cModelMesh.h"
+#include "render/mesh/BasSkeleton.h"
+#include "render/mesh/MultiVertexBuffer.h"
+#include "render/mesh/VertexBufferPool.h"
+#include "render/model/cModel.h"
+#include "render/model/cModelMesh.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <initializer_list>
 
 #include "fuzz/support/RenderFuzzSetup.h"
-#include "render/ImageFormats.h"
-#include "render/cTexture.h"
-#include "render/cTga.h"
+#include "render/device/cTexture.h"
+#include "render/image/ImageFormats.h"
+#include "render/image/cTga.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "Platform/System.h"
-#include "render/ShaderFiles.h"
-#include "render/VertexPrograms.h"
+#include "render/shader/ShaderFiles.h"
+#include "render/shader/VertexPrograms.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Platform::SetDebugEcho(false);

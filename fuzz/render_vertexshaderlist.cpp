@@ -9,9 +9,9 @@
 
 #include "Platform/GraphicsDevice.h"
 #include "Platform/System.h"
-#include "render/GraphicsStartup.h"
-#include "render/Renderer.h"
-#include "render/VertexShaderManager.h"
+#include "render/frame/GraphicsStartup.h"
+#include "render/frame/Renderer.h"
+#include "render/shader/VertexShaderManager.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Platform::SetDebugEcho(false);

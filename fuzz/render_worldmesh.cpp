@@ -7,10 +7,10 @@
 
 #include "Platform/GraphicsDevice.h"
 #include "fuzz/support/RenderFuzzSetup.h"
-#include "render/MultiVertexBuffer.h"
-#include "render/UvAnimation.h"
-#include "render/WorldMesh.h"
-#include "render/cModel.h"
+#include "render/mesh/MultiVertexBuffer.h"
+#include "render/mesh/UvAnimation.h"
+#include "render/model/cModel.h"
+#include "render/world/WorldMesh.h"
 
 namespace {
 

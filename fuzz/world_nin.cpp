@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/files/Files.h"
-#include "render/ModelInstance.h"
+#include "render/model/ModelInstance.h"
 #include "support/DebugCapture.h"
 #include "world/WorldRegistry.h"
 

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "fuzz/support/RenderFuzzSetup.h"
-#include "render/ImageFormats.h"
-#include "render/ModelInstance.h"
-#include "render/ModelManager.h"
-#include "render/cModel.h"
-#include "render/cTextureManager.h"
+#include "render/image/ImageFormats.h"
+#include "render/model/ModelInstance.h"
+#include "render/model/ModelManager.h"
+#include "render/model/cModel.h"
+#include "render/texstore/cTextureManager.h"
 #include "world/FixtureFiles.h"
 #include "world/LevelWorld.h"
 #include "world/LocatorLights.h"

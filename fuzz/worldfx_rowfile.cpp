@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "fuzz/support/RenderFuzzSetup.h"
-#include "render/RenderCamera.h"
-#include "render/RenderView.h"
-#include "render/VertexBufferPool.h"
-#include "render/cBaseMesh.h"
+#include "render/camera/RenderCamera.h"
+#include "render/mesh/VertexBufferPool.h"
+#include "render/mesh/cBaseMesh.h"
+#include "render/view/RenderView.h"
 #include "worldfx/geometry/WorldGeometry.h"
 
 namespace {

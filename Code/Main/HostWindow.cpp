@@ -13,7 +13,7 @@
 #include "Platform/PadKeys.h"
 #include "Platform/Sdl/SdlHost.h"
 #include "Platform/Video.h"
-#include "render/Renderer.h"
+#include "render/frame/Renderer.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "Platform/GraphicsDevice.h"
 #include "Platform/Sections.h"
 #include "Platform/System.h"
-#include "render/GraphicsStartup.h"
-#include "render/RenderStates.h"
-#include "render/Renderer.h"
-#include "render/StartupImages.h"
-#include "render/cTexture.h"
-#include "render/cTextureManager.h"
+#include "render/device/RenderStates.h"
+#include "render/device/cTexture.h"
+#include "render/frame/GraphicsStartup.h"
+#include "render/frame/Renderer.h"
+#include "render/frame/StartupImages.h"
+#include "render/texstore/cTextureManager.h"
 
 namespace {
 // One disk-error frame per display refresh or so; nothing else runs.

@@ -16,9 +16,9 @@
 #include "Platform/Video.h"
 #include "bench/support/FrameScene.h"
 #include "core/files/Files.h"
-#include "render/GraphicsStartup.h"
-#include "render/RenderView.h"
-#include "render/Renderer.h"
+#include "render/frame/GraphicsStartup.h"
+#include "render/frame/Renderer.h"
+#include "render/view/RenderView.h"
 
 namespace benchframe {
 

@@ -10,10 +10,10 @@
 
 #include "Platform/System.h"
 #include "Platform/Video.h"
-#include "render/GraphicsStartup.h"
-#include "render/RenderCamera.h"
-#include "render/RenderView.h"
-#include "render/Renderer.h"
+#include "render/camera/RenderCamera.h"
+#include "render/frame/GraphicsStartup.h"
+#include "render/frame/Renderer.h"
+#include "render/view/RenderView.h"
 
 namespace benchframe {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Platform/System.h"
-#include "render/GraphicsStartup.h"
+#include "render/frame/GraphicsStartup.h"
 
 struct RenderFuzzSetup {
   RenderFuzzSetup() {

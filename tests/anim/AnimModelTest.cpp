@@ -13,10 +13,10 @@
 #include "anim/BloodTrail.h"
 #include "anim/Ragdoll.h"
 #include "anim/RagdollPose.h"
-#include "render/BasSkeleton.h"
-#include "render/ModelInstance.h"
-#include "render/ShaderConstants.h"
-#include "render/cModel.h"
+#include "render/mesh/BasSkeleton.h"
+#include "render/model/ModelInstance.h"
+#include "render/model/cModel.h"
+#include "render/shader/ShaderConstants.h"
 #include "tests/render/ModelFixtures.h"
 
 namespace {

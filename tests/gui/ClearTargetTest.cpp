@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "gui/DisplayManager.h"
-#include "render/RenderView.h"
 #include "render/ViewTestSupport.h"
+#include "render/view/RenderView.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "GuiTestSupport.h"
 #include "gui/cDisplayObject3D.h"
 #include "render/ModelFixtures.h"
-#include "render/ModelInstance.h"
-#include "render/ModelManager.h"
-#include "render/cModel.h"
+#include "render/model/ModelInstance.h"
+#include "render/model/ModelManager.h"
+#include "render/model/cModel.h"
 
 namespace guitest {
 namespace {

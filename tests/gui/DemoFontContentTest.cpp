@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "GuiDrawSupport.h"
-#include "render/cTexture.h"
+#include "render/device/cTexture.h"
 
 namespace guitest {
 namespace {

@@ -12,9 +12,9 @@
 #include "gui/DisplayManager.h"
 #include "gui/cFont.h"
 #include "gui/cTextRenderer.h"
-#include "render/RenderView.h"
 #include "render/ViewTestSupport.h"
-#include "render/cTextureManager.h"
+#include "render/texstore/cTextureManager.h"
+#include "render/view/RenderView.h"
 #include "support/DebugCapture.h"
 
 namespace guitest {

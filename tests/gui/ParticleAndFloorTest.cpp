@@ -12,10 +12,10 @@
 #include "particles/ParticleManager.h"
 #include "particles/cParticleSystem.h"
 #include "render/ModelFixtures.h"
-#include "render/ModelInstance.h"
-#include "render/ModelManager.h"
-#include "render/cModel.h"
-#include "render/cTexture.h"
+#include "render/device/cTexture.h"
+#include "render/model/ModelInstance.h"
+#include "render/model/ModelManager.h"
+#include "render/model/cModel.h"
 
 namespace guitest {
 namespace {

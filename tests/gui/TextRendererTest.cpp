@@ -13,10 +13,10 @@
 
 #include "GuiDrawSupport.h"
 #include "Platform/Language.h"
-#include "render/DynamicGeometry.h"
-#include "render/SubtitlePlayer.h"
-#include "render/TextureBox.h"
-#include "render/cTexture.h"
+#include "render/device/cTexture.h"
+#include "render/image/TextureBox.h"
+#include "render/immediate/DynamicGeometry.h"
+#include "render/movie/SubtitlePlayer.h"
 
 namespace guitest {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "RenderTestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
 namespace rendertest {
 

@@ -23,9 +23,9 @@
 #include "Platform/System.h"
 #include "Platform/Video.h"
 #include "core/files/Files.h"
-#include "render/GraphicsStartup.h"
-#include "render/RenderStates.h"
-#include "render/Renderer.h"
+#include "render/device/RenderStates.h"
+#include "render/frame/GraphicsStartup.h"
+#include "render/frame/Renderer.h"
 #include "support/ContentFolder.h"
 #include "tests/render/ShaderContent.h"
 

@@ -8,10 +8,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "RenderTestSupport.h"
-#include "ShaderContent.h"
-#include "render/RenderCamera.h"
-#include "render/cTexture.h"
+#include "render/camera/RenderCamera.h"
+#include "render/device/cTexture.h"
+#include "tests/render/RenderTestSupport.h"
+#include "tests/render/ShaderContent.h"
 
 namespace rendertest {
 

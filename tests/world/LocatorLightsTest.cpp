@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "WorldFakes.h"
-#include "render/RomFile.h"
+#include "render/model/RomFile.h"
 
 namespace {
 

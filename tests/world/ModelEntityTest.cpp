@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "SmasherWorld.h"
-#include "render/ModelInstance.h"
-#include "render/cModel.h"
+#include "render/model/ModelInstance.h"
+#include "render/model/cModel.h"
 #include "support/DebugCapture.h"
 #include "world/ObjectList.h"
 

@@ -16,7 +16,7 @@
 #include "physics/collision/CollisionSphereSet.h"
 #include "physics/collision/SmashPartCollisionVolume.h"
 #include "physics/sim/SmashBodyPool.h"
-#include "render/ModelDrawState.h"
+#include "render/mesh/ModelDrawState.h"
 #include "support/DebugCapture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "WorldFxSupport.h"
-#include "render/RenderCamera.h"
+#include "render/camera/RenderCamera.h"
 #include "support/DebugCapture.h"
 #include "worldfx/cameras/cCamera.h"
 #include "worldfx/cameras/cCameraDirector.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "WorldFxSupport.h"
-#include "render/RenderView.h"
+#include "render/view/RenderView.h"
 #include "support/DebugCapture.h"
 #include "world/WorldHooks.h"
 #include "worldfx/view/CasterList.h"

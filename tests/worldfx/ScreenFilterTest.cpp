@@ -9,9 +9,9 @@
 #include <string>
 
 #include "WorldFxSupport.h"
-#include "render/RenderCamera.h"
-#include "render/RenderView.h"
-#include "render/cTexture.h"
+#include "render/camera/RenderCamera.h"
+#include "render/device/cTexture.h"
+#include "render/view/RenderView.h"
 #include "support/DebugCapture.h"
 #include "worldfx/cameras/cCameraDirector.h"
 #include "worldfx/view/Viewport.h"

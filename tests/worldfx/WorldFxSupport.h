@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "render/ModelDrawState.h"
-#include "render/ModelInstance.h"
-#include "render/ModelManager.h"
-#include "render/RenderView.h"
-#include "render/ShaderConstants.h"
-#include "render/cModel.h"
-#include "render/cTextureManager.h"
+#include "render/mesh/ModelDrawState.h"
+#include "render/model/ModelInstance.h"
+#include "render/model/ModelManager.h"
+#include "render/model/cModel.h"
+#include "render/shader/ShaderConstants.h"
+#include "render/texstore/cTextureManager.h"
+#include "render/view/RenderView.h"
 #include "tests/render/ModelFixtures.h"
 #include "tests/render/ViewTestSupport.h"
 #include "worldfx/view/RenderLists.h"

@@ -13,9 +13,9 @@
 #include "anim/Ragdoll.h"
 #include "anim/Skeleton.h"
 #include "anim/SkeletonInstance.h"
-#include "render/BasSkeleton.h"
-#include "render/ModelInstance.h"
-#include "render/cModel.h"
+#include "render/mesh/BasSkeleton.h"
+#include "render/model/ModelInstance.h"
+#include "render/model/cModel.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include "Platform/GraphicsTypes.h"
 #include "anim/AnimController.h"
-#include "render/ModelInstance.h"
-#include "render/RenderStates.h"
-#include "render/Renderer.h"
-#include "render/ShaderConstants.h"
-#include "render/cTexture.h"
+#include "render/device/RenderStates.h"
+#include "render/device/cTexture.h"
+#include "render/frame/Renderer.h"
+#include "render/model/ModelInstance.h"
+#include "render/shader/ShaderConstants.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "Kiln/cVector.h"
 #include "anim/AnimHooks.h"
 #include "anim/Ragdoll.h"
-#include "render/RenderCamera.h"
-#include "render/RenderView.h"
+#include "render/camera/RenderCamera.h"
+#include "render/view/RenderView.h"
 
 class AnimController;
 class cTexture;

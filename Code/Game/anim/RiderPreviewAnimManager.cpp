@@ -4,9 +4,9 @@
 #include <initializer_list>
 
 #include "anim/SkeletonInstance.h"
-#include "render/BasSkeleton.h"
-#include "render/ModelInstance.h"
-#include "render/cModel.h"
+#include "render/mesh/BasSkeleton.h"
+#include "render/model/ModelInstance.h"
+#include "render/model/cModel.h"
 
 void RiderPreviewAnimManager::Init(ModelInstance* model, int32_t kind) {
   if (CreateSkeletons(kind, -1, false) != 0) BindModels(model, nullptr);

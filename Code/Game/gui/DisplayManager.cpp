@@ -15,8 +15,8 @@
 #include "gui/cDisplayStrategy.h"
 #include "gui/cNavigationInput.h"
 #include "gui/cTopLevelPage.h"
-#include "render/RenderView.h"
-#include "render/Renderer.h"
+#include "render/frame/Renderer.h"
+#include "render/view/RenderView.h"
 
 namespace {
 

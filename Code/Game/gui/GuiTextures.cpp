@@ -1,9 +1,9 @@
 // Managed GUI textures and box rectangles.
 #include "gui/GuiTextures.h"
 
-#include "render/ImageFormats.h"
-#include "render/TextureBox.h"
-#include "render/cTextureManager.h"
+#include "render/image/ImageFormats.h"
+#include "render/image/TextureBox.h"
+#include "render/texstore/cTextureManager.h"
 
 cTexture* LoadGuiTexture(const char* name) {
   if (gpTextureManager == nullptr || name == nullptr) return nullptr;

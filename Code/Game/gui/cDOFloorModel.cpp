@@ -5,9 +5,9 @@
 
 #include "Kiln/cMatrix33.h"
 #include "gui/GuiTextures.h"
-#include "render/ModelInstance.h"
-#include "render/cModel.h"
-#include "render/cTextureManager.h"
+#include "render/model/ModelInstance.h"
+#include "render/model/cModel.h"
+#include "render/texstore/cTextureManager.h"
 
 namespace {
 

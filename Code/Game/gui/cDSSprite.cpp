@@ -5,9 +5,9 @@
 #include "Platform/GraphicsTypes.h"
 #include "gui/GuiTextures.h"
 #include "gui/cDisplayContext.h"
-#include "render/RenderStates.h"
-#include "render/TextureBox.h"
-#include "render/cTexture.h"
+#include "render/device/RenderStates.h"
+#include "render/device/cTexture.h"
+#include "render/image/TextureBox.h"
 
 cDSSprite::cDSSprite(const cRect& rect, const char* textureName) : mRect(rect) { SetTextureByName(textureName); }
 

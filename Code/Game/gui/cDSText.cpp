@@ -9,8 +9,8 @@
 #include "gui/TextWrap.h"
 #include "gui/cDisplayContext.h"
 #include "gui/cTextRenderer.h"
-#include "render/RenderStates.h"
-#include "render/Renderer.h"
+#include "render/device/RenderStates.h"
+#include "render/frame/Renderer.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "Platform/GraphicsTypes.h"
 #include "gui/DisplayManager.h"
 #include "gui/cDisplayContext.h"
-#include "render/ModelInstance.h"
-#include "render/RenderStates.h"
-#include "render/Renderer.h"
-#include "render/cTextureManager.h"
+#include "render/device/RenderStates.h"
+#include "render/frame/Renderer.h"
+#include "render/model/ModelInstance.h"
+#include "render/texstore/cTextureManager.h"
 
 namespace {
 

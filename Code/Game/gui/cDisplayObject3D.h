@@ -18,8 +18,8 @@
 #include "gui/MethodDelegate.h"
 #include "gui/cDisplayModelList.h"
 #include "gui/cDisplayObject.h"
-#include "render/RenderCamera.h"
-#include "render/RenderView.h"
+#include "render/camera/RenderCamera.h"
+#include "render/view/RenderView.h"
 
 class ModelInstance;
 

@@ -9,10 +9,10 @@
 #include "Kiln/Utf8.h"
 #include "core/files/Files.h"
 #include "gui/GuiTextures.h"
-#include "render/ImageFormats.h"
-#include "render/TextureBox.h"
-#include "render/cTexture.h"
-#include "render/cTextureManager.h"
+#include "render/device/cTexture.h"
+#include "render/image/ImageFormats.h"
+#include "render/image/TextureBox.h"
+#include "render/texstore/cTextureManager.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 
 #include "Kiln/DebugOutput.h"
 #include "particles/cParticleSystem.h"
-#include "render/FaceMeSprites.h"
-#include "render/ImageFormats.h"
-#include "render/RenderStates.h"
-#include "render/RenderView.h"
-#include "render/ShaderConstants.h"
-#include "render/TextureBox.h"
-#include "render/cTexture.h"
-#include "render/cTextureManager.h"
+#include "render/device/RenderStates.h"
+#include "render/device/cTexture.h"
+#include "render/image/ImageFormats.h"
+#include "render/image/TextureBox.h"
+#include "render/shader/ShaderConstants.h"
+#include "render/sprite/FaceMeSprites.h"
+#include "render/texstore/cTextureManager.h"
+#include "render/view/RenderView.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "Kiln/cMatrix44.h"
 #include "particles/cParticleSystem.h"
-#include "render/RenderStates.h"
-#include "render/RenderView.h"
-#include "render/SpriteBatch.h"
+#include "render/device/RenderStates.h"
+#include "render/sprite/SpriteBatch.h"
+#include "render/view/RenderView.h"
 
 bool cRendererSparkStreak::Read(cParticleSystem* system, cSerialiser* serialiser) {
   if (!ReadCommon(system, serialiser, true)) return false;

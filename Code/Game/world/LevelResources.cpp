@@ -2,9 +2,9 @@
 #include "world/LevelResources.h"
 
 #include "Kiln/DebugOutput.h"
-#include "render/ImageFormats.h"
-#include "render/ModelManager.h"
-#include "render/cTextureManager.h"
+#include "render/image/ImageFormats.h"
+#include "render/model/ModelManager.h"
+#include "render/texstore/cTextureManager.h"
 #include "world/LevelWorld.h"
 
 LevelResourceObject::~LevelResourceObject() = default;

@@ -6,11 +6,11 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
-#include "render/ImageFormats.h"
-#include "render/ModelInstance.h"
-#include "render/ModelManager.h"
-#include "render/cModel.h"
-#include "render/cTextureManager.h"
+#include "render/image/ImageFormats.h"
+#include "render/model/ModelInstance.h"
+#include "render/model/ModelManager.h"
+#include "render/model/cModel.h"
+#include "render/texstore/cTextureManager.h"
 #include "world/LevelWorld.h"
 #include "world/ObjectList.h"
 #include "world/SmasherPart.h"

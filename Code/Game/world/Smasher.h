@@ -27,7 +27,7 @@
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cVector.h"
 #include "physics/body/cPhysicsBody.h"
-#include "render/ModelInstance.h"
+#include "render/model/ModelInstance.h"
 #include "world/DelegateHolder.h"
 #include "world/PhysicalEntity.h"
 #include "world/SmasherDefs.h"

@@ -9,9 +9,9 @@
 #include "Platform/GraphicsDevice.h"
 #include "core/files/Files.h"
 #include "core/serial/Serial.h"
-#include "render/ModelInstance.h"
-#include "render/Renderer.h"
-#include "render/WorldShapes.h"
+#include "render/frame/Renderer.h"
+#include "render/immediate/WorldShapes.h"
+#include "render/model/ModelInstance.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "render/UvAnimation.h"
+#include "render/mesh/UvAnimation.h"
 
 class TexAnim : public UvAnimator {
  public:

@@ -8,8 +8,8 @@
 #include "Kiln/strformat.h"
 #include "core/shell/Shell.h"
 #include "gui/cTextRenderer.h"
-#include "render/RenderStates.h"
-#include "render/Renderer.h"
+#include "render/device/RenderStates.h"
+#include "render/frame/Renderer.h"
 #include "worldfx/view/WorldRenderHost.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/cMatrix33.h"
 #include "Platform/GraphicsTypes.h"
-#include "render/ModelInstance.h"
-#include "render/RenderCamera.h"
-#include "render/RenderStates.h"
-#include "render/ShaderConstants.h"
-#include "render/cModel.h"
+#include "render/camera/RenderCamera.h"
+#include "render/device/RenderStates.h"
+#include "render/model/ModelInstance.h"
+#include "render/model/cModel.h"
+#include "render/shader/ShaderConstants.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
-#include "render/ModelInstance.h"
-#include "render/RenderCamera.h"
-#include "render/RenderView.h"
-#include "render/cModel.h"
+#include "render/camera/RenderCamera.h"
+#include "render/model/ModelInstance.h"
+#include "render/model/cModel.h"
+#include "render/view/RenderView.h"
 
 namespace {
 

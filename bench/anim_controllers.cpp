@@ -24,10 +24,9 @@
 #include "anim/SkeletonInstance.h"
 #include "bench/support/ModelFile.h"
 #include "core/files/Files.h"
-#include "render/frame/GraphicsStartup.h"
-#include "render/mesh/BasSkeleton.h"
-#include "render/model/ModelInstance.h"
-#include "render/model/cModel.h"
+#include "render/frame/Frame.h"
+#include "render/mesh/Mesh.h"
+#include "render/model/Model.h"
 #include "tests/anim/AnimFixtures.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "anim/RiderAnimFactory.h"
 #include "anim/Skeleton.h"
 #include "anim/SkeletonInstance.h"
-#include "render/model/ModelInstance.h"
+#include "render/model/Model.h"
 #include "tests/anim/AnimFixtures.h"
 
 namespace {

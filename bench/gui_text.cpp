@@ -13,12 +13,11 @@
 #include "bench/support/FrameScene.h"
 #include "gui/cFont.h"
 #include "gui/cTextRenderer.h"
-#include "render/device/RenderStates.h"
-#include "render/frame/Renderer.h"
-#include "render/immediate/DynamicGeometry.h"
-#include "render/immediate/ScreenQuad.h"
-#include "render/texstore/cTextureManager.h"
-#include "render/view/RenderView.h"
+#include "render/device/Device.h"
+#include "render/frame/Frame.h"
+#include "render/immediate/Immediate.h"
+#include "render/texstore/Texstore.h"
+#include "render/view/View.h"
 
 namespace {
 

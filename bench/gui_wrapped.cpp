@@ -17,10 +17,9 @@
 #include "gui/cDisplayContext.h"
 #include "gui/cFont.h"
 #include "gui/cTextRenderer.h"
-#include "render/frame/GraphicsStartup.h"
-#include "render/frame/Renderer.h"
-#include "render/texstore/cTextureManager.h"
-#include "render/view/RenderView.h"
+#include "render/frame/Frame.h"
+#include "render/texstore/Texstore.h"
+#include "render/view/View.h"
 
 namespace {
 

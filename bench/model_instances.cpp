@@ -12,16 +12,12 @@
 #include "Platform/GraphicsDevice.h"
 #include "bench/support/ContentFrame.h"
 #include "bench/support/ModelFile.h"
-#include "render/device/RenderStates.h"
-#include "render/frame/Renderer.h"
-#include "render/mesh/MultiVertexBuffer.h"
-#include "render/mesh/VertexBufferPool.h"
-#include "render/model/ModelInstance.h"
-#include "render/model/cModel.h"
-#include "render/model/cModelMesh.h"
-#include "render/shader/ShaderConstants.h"
-#include "render/shader/VertexShaderManager.h"
-#include "render/view/RenderView.h"
+#include "render/device/Device.h"
+#include "render/frame/Frame.h"
+#include "render/mesh/Mesh.h"
+#include "render/model/Model.h"
+#include "render/shader/Shader.h"
+#include "render/view/View.h"
 
 namespace {
 

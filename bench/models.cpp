@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "Platform/System.h"
-#include "render/device/cTexture.h"
-#include "render/frame/GraphicsStartup.h"
-#include "render/image/ImageFormats.h"
-#include "render/model/cModel.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/device/Device.h"
+#include "render/frame/Frame.h"
+#include "render/image/Image.h"
+#include "render/model/Model.h"
+#include "render/texstore/Texstore.h"
 
 namespace {
 

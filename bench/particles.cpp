@@ -21,10 +21,10 @@
 #include "particles/ParticleRenderers.h"
 #include "particles/ParticleSystemLoader.h"
 #include "particles/cParticleSystem.h"
-#include "render/device/RenderStates.h"
-#include "render/frame/Renderer.h"
-#include "render/sprite/FaceMeSprites.h"
-#include "render/view/RenderView.h"
+#include "render/device/Device.h"
+#include "render/frame/Frame.h"
+#include "render/sprite/Sprite.h"
+#include "render/view/View.h"
 
 namespace {
 

@@ -12,12 +12,10 @@
 #include "Platform/System.h"
 #include "Platform/Video.h"
 #include "bench/support/FrameScene.h"
-#include "render/device/RenderStates.h"
-#include "render/device/cTexture.h"
-#include "render/frame/GraphicsStartup.h"
-#include "render/frame/Renderer.h"
-#include "render/image/ImageFormats.h"
-#include "render/immediate/ScreenQuad.h"
+#include "render/device/Device.h"
+#include "render/frame/Frame.h"
+#include "render/image/Image.h"
+#include "render/immediate/Immediate.h"
 
 namespace {
 

@@ -10,13 +10,11 @@
 #include "Platform/GraphicsDevice.h"
 #include "bench/support/ContentFrame.h"
 #include "bench/support/FrameScene.h"
-#include "render/device/RenderStates.h"
-#include "render/frame/Renderer.h"
-#include "render/immediate/DynamicGeometry.h"
-#include "render/immediate/ImmediateSetup.h"
-#include "render/immediate/ScreenQuad.h"
-#include "render/sprite/FaceMeSprites.h"
-#include "render/view/RenderView.h"
+#include "render/device/Device.h"
+#include "render/frame/Frame.h"
+#include "render/immediate/Immediate.h"
+#include "render/sprite/Sprite.h"
+#include "render/view/View.h"
 
 namespace {
 

@@ -12,10 +12,9 @@
 
 #include "bench/support/ModelFile.h"
 #include "bench/support/SmallView.h"
-#include "render/frame/Renderer.h"
-#include "render/model/ModelInstance.h"
-#include "render/model/cModel.h"
-#include "render/view/RenderView.h"
+#include "render/frame/Frame.h"
+#include "render/model/Model.h"
+#include "render/view/View.h"
 #include "worldfx/view/LightList.h"
 #include "worldfx/view/SortedDrawList.h"
 

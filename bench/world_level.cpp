@@ -14,7 +14,7 @@
 #include "Kiln/cOBBox.h"
 #include "Kiln/cRandom.h"
 #include "Platform/System.h"
-#include "render/model/ModelInstance.h"
+#include "render/model/Model.h"
 #include "world/Path.h"
 #include "world/PathFollower.h"
 #include "world/WorldRegistry.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench/support/SmallView.h"
-#include "render/frame/Renderer.h"
-#include "render/view/RenderView.h"
+#include "render/frame/Frame.h"
+#include "render/view/View.h"
 #include "tools/level/writers/RowWriter.h"
 #include "worldfx/geometry/WorldGeometry.h"
 

@@ -18,8 +18,8 @@
 #include "Platform/System.h"
 #include "gui/cFont.h"
 #include "gui/cTextRenderer.h"
-#include "render/device/cTexture.h"
-#include "render/immediate/DynamicGeometry.h"
+#include "render/device/Device.h"
+#include "render/immediate/Immediate.h"
 
 namespace {
 

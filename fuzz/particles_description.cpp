@@ -15,9 +15,9 @@
 #include "particles/ParticleManager.h"
 #include "particles/ParticleSystemLoader.h"
 #include "particles/cParticleSystem.h"
-#include "render/camera/RenderCamera.h"
-#include "render/frame/GraphicsStartup.h"
-#include "render/view/RenderView.h"
+#include "render/camera/Camera.h"
+#include "render/frame/Frame.h"
+#include "render/view/View.h"
 #include "support/DebugCapture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "fuzz/support/RenderFuzzSetup.h"
-#include "render/mesh/BasSkeleton.h"
+#include "render/mesh/Mesh.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "Platform/GraphicsDevice.h"
 #include "fuzz/support/RenderFuzzSetup.h"
-#include "render/device/cTexture.h"
+#include "render/device/Device.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Platform/System.h"
-#include "render/model/RomFile.h"
+#include "render/model/Model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = (Platform::SetDebugEcho(false), true);

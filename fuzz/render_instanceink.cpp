@@ -7,7 +7,7 @@
 #include <new>
 
 #include "Platform/System.h"
-#include "render/model/ModelInstance.h"
+#include "render/model/Model.h"
 
 // The hooks keep what they are given.
 struct CollisionTriangle {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz/support/RenderFuzzSetup.h"
-#include "render/device/cTexture.h"
-#include "render/frame/StartupImages.h"
+#include "render/device/Device.h"
+#include "render/frame/Frame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static RenderFuzzSetup setup;

@@ -11,11 +11,8 @@
 
 #include "Platform/GraphicsDevice.h"
 #include "fuzz/support/RenderFuzzSetup.h"
-#include "render/mesh/BasSkeleton.h"
-#include "render/mesh/MultiVertexBuffer.h"
-#include "render/mesh/VertexBufferPool.h"
-#include "render/model/cModel.h"
-#include "render/model/cModelMesh.h"
+#include "render/mesh/Mesh.h"
+#include "render/model/Model.h"
 
 namespace {
 

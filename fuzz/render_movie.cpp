@@ -16,9 +16,9 @@
 #include "Platform/System.h"
 #include "core/files/Files.h"
 #include "fuzz/support/RenderFuzzSetup.h"
-#include "render/device/cTexture.h"
-#include "render/image/ImageFormats.h"
-#include "render/movie/cMPEGManager.h"
+#include "render/device/Device.h"
+#include "render/image/Image.h"
+#include "render/movie/Movie.h"
 
 namespace {
 

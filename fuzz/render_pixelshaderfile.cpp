@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "Platform/System.h"
-#include "render/shader/ShaderFiles.h"
+#include "render/shader/Shader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Platform::SetDebugEcho(false);

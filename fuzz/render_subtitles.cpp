@@ -9,7 +9,7 @@
 
 #include "Kiln/Utf8.h"
 #include "Platform/System.h"
-#include "render/movie/SubtitlePlayer.h"
+#include "render/movie/Movie.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = (Platform::SetDebugEcho(false), true);

@@ -7,9 +7,8 @@
 #include <initializer_list>
 
 #include "fuzz/support/RenderFuzzSetup.h"
-#include "render/device/cTexture.h"
-#include "render/image/ImageFormats.h"
-#include "render/image/cTga.h"
+#include "render/device/Device.h"
+#include "render/image/Image.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Platform/System.h"
-#include "render/image/TextureBox.h"
+#include "render/image/Image.h"
 
 namespace {
 

@@ -6,8 +6,7 @@
 #include <cstdlib>
 
 #include "Platform/System.h"
-#include "render/shader/ShaderFiles.h"
-#include "render/shader/VertexPrograms.h"
+#include "render/shader/Shader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Platform::SetDebugEcho(false);

@@ -9,9 +9,8 @@
 
 #include "Platform/GraphicsDevice.h"
 #include "Platform/System.h"
-#include "render/frame/GraphicsStartup.h"
-#include "render/frame/Renderer.h"
-#include "render/shader/VertexShaderManager.h"
+#include "render/frame/Frame.h"
+#include "render/shader/Shader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Platform::SetDebugEcho(false);

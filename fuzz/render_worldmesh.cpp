@@ -7,10 +7,9 @@
 
 #include "Platform/GraphicsDevice.h"
 #include "fuzz/support/RenderFuzzSetup.h"
-#include "render/mesh/MultiVertexBuffer.h"
-#include "render/mesh/UvAnimation.h"
-#include "render/model/cModel.h"
-#include "render/world/WorldMesh.h"
+#include "render/mesh/Mesh.h"
+#include "render/model/Model.h"
+#include "render/world/World.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/files/Files.h"
-#include "render/model/ModelInstance.h"
+#include "render/model/Model.h"
 #include "support/DebugCapture.h"
 #include "world/WorldRegistry.h"
 

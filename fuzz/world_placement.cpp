@@ -20,11 +20,9 @@
 #include <vector>
 
 #include "fuzz/support/RenderFuzzSetup.h"
-#include "render/image/ImageFormats.h"
-#include "render/model/ModelInstance.h"
-#include "render/model/ModelManager.h"
-#include "render/model/cModel.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/image/Image.h"
+#include "render/model/Model.h"
+#include "render/texstore/Texstore.h"
 #include "world/FixtureFiles.h"
 #include "world/LevelWorld.h"
 #include "world/LocatorLights.h"

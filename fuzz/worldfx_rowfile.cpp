@@ -6,10 +6,9 @@
 #include <cstdint>
 
 #include "fuzz/support/RenderFuzzSetup.h"
-#include "render/camera/RenderCamera.h"
-#include "render/mesh/VertexBufferPool.h"
-#include "render/mesh/cBaseMesh.h"
-#include "render/view/RenderView.h"
+#include "render/camera/Camera.h"
+#include "render/mesh/Mesh.h"
+#include "render/view/View.h"
 #include "worldfx/geometry/WorldGeometry.h"
 
 namespace {

@@ -24,7 +24,22 @@ import sys
 WINGS = {
     "core": {"order": ["files", "serial", "archive", "lua", "shell"], "public_header": True},
     "physics": {"order": ["body", "collision", "vehicle", "sim"], "public_header": False},
+    "render": {
+        "order": ["image", "device", "camera", "shader", "mesh", "immediate", "view", "sprite", "texstore", "model",
+                  "world", "frame", "movie"],
+        "public_header": True,
+    },
+    "worldfx": {"order": ["points", "texanim", "cameras", "view", "impostors", "geometry"], "public_header": False},
 }
+
+# Includes that still run up a wing order, each waiting for its mend; an entry
+# that no longer matches an include is itself an error, so the list only shrinks.
+UPWARD = {
+    # The camera director asks the world-render host for the replay and in-game
+    # state; that host is a seam to the session above and stands in view/.
+    ("Code/Game/worldfx/cameras/cCameraDirector.cpp", "worldfx/view/WorldRenderHost.h"),
+}
+upward_seen = set()
 
 top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 os.chdir(top)
@@ -108,7 +123,13 @@ for path in files:
             errors.append(f"{where}: a local header of the {wing} wing; include {parts[0]}/{wing}/{public_header(wing)}")
         if path.startswith(f"Code/Game/{parts[0]}/") and len(own) > 4 and own[3] in spec["order"]:
             if spec["order"].index(wing) > spec["order"].index(own[3]):
-                errors.append(f"{where}: the {own[3]} wing may not include the {wing} wing above it")
+                if (path, target) in UPWARD:
+                    upward_seen.add((path, target))
+                else:
+                    errors.append(f"{where}: the {own[3]} wing may not include the {wing} wing above it")
+
+for path, target in sorted(UPWARD - upward_seen):
+    errors.append(f"{path}: {target}: listed as an upward include in tools/check_includes.py but not found")
 
 for e in errors:
     print(e, file=sys.stderr)

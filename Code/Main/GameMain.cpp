@@ -32,7 +32,7 @@
 #include "particles/ParticleSystemLoader.h"
 #include "physics/body/BodyContact.h"
 #include "physics/vehicle/VehicleContact.h"
-#include "render/frame/Renderer.h"
+#include "render/frame/Frame.h"
 #include "script/LevelSession.h"
 #include "script/ScriptBindings.h"
 #include "vehicles/TrickTable.h"

@@ -13,7 +13,7 @@
 #include "Platform/PadKeys.h"
 #include "Platform/Sdl/SdlHost.h"
 #include "Platform/Video.h"
-#include "render/frame/Renderer.h"
+#include "render/frame/Frame.h"
 
 namespace {
 

@@ -5,12 +5,9 @@
 #include "Platform/GraphicsDevice.h"
 #include "Platform/Sections.h"
 #include "Platform/System.h"
-#include "render/device/RenderStates.h"
-#include "render/device/cTexture.h"
-#include "render/frame/GraphicsStartup.h"
-#include "render/frame/Renderer.h"
-#include "render/frame/StartupImages.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/device/Device.h"
+#include "render/frame/Frame.h"
+#include "render/texstore/Texstore.h"
 
 namespace {
 // One disk-error frame per display refresh or so; nothing else runs.

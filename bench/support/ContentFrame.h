@@ -16,9 +16,8 @@
 #include "Platform/Video.h"
 #include "bench/support/FrameScene.h"
 #include "core/files/Files.h"
-#include "render/frame/GraphicsStartup.h"
-#include "render/frame/Renderer.h"
-#include "render/view/RenderView.h"
+#include "render/frame/Frame.h"
+#include "render/view/View.h"
 
 namespace benchframe {
 

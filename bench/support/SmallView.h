@@ -10,10 +10,9 @@
 
 #include "Platform/System.h"
 #include "Platform/Video.h"
-#include "render/camera/RenderCamera.h"
-#include "render/frame/GraphicsStartup.h"
-#include "render/frame/Renderer.h"
-#include "render/view/RenderView.h"
+#include "render/camera/Camera.h"
+#include "render/frame/Frame.h"
+#include "render/view/View.h"
 
 namespace benchframe {
 

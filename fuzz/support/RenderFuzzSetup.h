@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Platform/System.h"
-#include "render/frame/GraphicsStartup.h"
+#include "render/frame/Frame.h"
 
 struct RenderFuzzSetup {
   RenderFuzzSetup() {

@@ -14,7 +14,7 @@
 #include "anim/JigPhysics.h"
 #include "anim/Ragdoll.h"
 #include "anim/RagdollPose.h"
-#include "render/model/ModelInstance.h"
+#include "render/model/Model.h"
 #include "support/DebugCapture.h"
 
 namespace {

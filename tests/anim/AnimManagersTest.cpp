@@ -11,7 +11,7 @@
 #include "anim/PedAnimManager.h"
 #include "anim/Ragdoll.h"
 #include "anim/RiderPreviewAnimManager.h"
-#include "render/model/ModelInstance.h"
+#include "render/model/Model.h"
 #include "support/DebugCapture.h"
 
 namespace {

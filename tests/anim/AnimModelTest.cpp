@@ -13,10 +13,9 @@
 #include "anim/BloodTrail.h"
 #include "anim/Ragdoll.h"
 #include "anim/RagdollPose.h"
-#include "render/mesh/BasSkeleton.h"
-#include "render/model/ModelInstance.h"
-#include "render/model/cModel.h"
-#include "render/shader/ShaderConstants.h"
+#include "render/mesh/Mesh.h"
+#include "render/model/Model.h"
+#include "render/shader/Shader.h"
 #include "tests/render/ModelFixtures.h"
 
 namespace {

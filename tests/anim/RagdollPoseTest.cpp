@@ -11,7 +11,7 @@
 #include "anim/AnimHooks.h"
 #include "anim/JigPhysics.h"
 #include "anim/Ragdoll.h"
-#include "render/model/ModelInstance.h"
+#include "render/model/Model.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "anim/RiderAnimManager.h"
 #include "anim/SkeletonInstance.h"
 #include "core/shell/Shell.h"
-#include "render/model/ModelInstance.h"
+#include "render/model/Model.h"
 
 namespace rider_rig {
 

@@ -5,7 +5,7 @@
 
 #include "gui/DisplayManager.h"
 #include "render/ViewTestSupport.h"
-#include "render/view/RenderView.h"
+#include "render/view/View.h"
 
 namespace {
 

@@ -11,9 +11,7 @@
 #include "GuiTestSupport.h"
 #include "gui/cDisplayObject3D.h"
 #include "render/ModelFixtures.h"
-#include "render/model/ModelInstance.h"
-#include "render/model/ModelManager.h"
-#include "render/model/cModel.h"
+#include "render/model/Model.h"
 
 namespace guitest {
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "GuiDrawSupport.h"
-#include "render/device/cTexture.h"
+#include "render/device/Device.h"
 
 namespace guitest {
 namespace {

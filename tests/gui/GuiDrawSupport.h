@@ -13,8 +13,8 @@
 #include "gui/cFont.h"
 #include "gui/cTextRenderer.h"
 #include "render/ViewTestSupport.h"
-#include "render/texstore/cTextureManager.h"
-#include "render/view/RenderView.h"
+#include "render/texstore/Texstore.h"
+#include "render/view/View.h"
 #include "support/DebugCapture.h"
 
 namespace guitest {

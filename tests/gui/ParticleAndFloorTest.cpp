@@ -12,10 +12,8 @@
 #include "particles/ParticleManager.h"
 #include "particles/cParticleSystem.h"
 #include "render/ModelFixtures.h"
-#include "render/device/cTexture.h"
-#include "render/model/ModelInstance.h"
-#include "render/model/ModelManager.h"
-#include "render/model/cModel.h"
+#include "render/device/Device.h"
+#include "render/model/Model.h"
 
 namespace guitest {
 namespace {

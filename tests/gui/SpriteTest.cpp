@@ -12,7 +12,7 @@
 #include "core/serial/Serial.h"
 #include "gui/cDSFadeTexture.h"
 #include "gui/cDisplayObject.h"
-#include "render/image/TextureBox.h"
+#include "render/image/Image.h"
 
 namespace guitest {
 namespace {

@@ -13,10 +13,10 @@
 
 #include "GuiDrawSupport.h"
 #include "Platform/Language.h"
-#include "render/device/cTexture.h"
-#include "render/image/TextureBox.h"
-#include "render/immediate/DynamicGeometry.h"
-#include "render/movie/SubtitlePlayer.h"
+#include "render/device/Device.h"
+#include "render/image/Image.h"
+#include "render/immediate/Immediate.h"
+#include "render/movie/Movie.h"
 
 namespace guitest {
 namespace {

@@ -12,7 +12,7 @@
 #include "gui/GuiTextures.h"
 #include "gui/TextWrap.h"
 #include "gui/cDOLabel.h"
-#include "render/device/cTexture.h"
+#include "render/device/Device.h"
 
 namespace guitest {
 namespace {

@@ -8,9 +8,9 @@
 #include "ParticleTestSupport.h"
 #include "particles/ParticleRenderers.h"
 #include "particles/cRendererSparkStreak.h"
-#include "render/image/TextureBox.h"
-#include "render/texstore/cTextureManager.h"
-#include "render/view/RenderView.h"
+#include "render/image/Image.h"
+#include "render/texstore/Texstore.h"
+#include "render/view/View.h"
 #include "tests/render/ViewTestSupport.h"
 
 namespace particletest {

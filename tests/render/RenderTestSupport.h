@@ -23,9 +23,8 @@
 #include "Platform/System.h"
 #include "Platform/Video.h"
 #include "core/files/Files.h"
-#include "render/device/RenderStates.h"
-#include "render/frame/GraphicsStartup.h"
-#include "render/frame/Renderer.h"
+#include "render/device/Device.h"
+#include "render/frame/Frame.h"
 #include "support/ContentFolder.h"
 #include "tests/render/ShaderContent.h"
 

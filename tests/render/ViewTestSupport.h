@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "render/camera/RenderCamera.h"
-#include "render/device/cTexture.h"
+#include "render/camera/Camera.h"
+#include "render/device/Device.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/render/ShaderContent.h"
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/lua/Lua.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/texstore/Texstore.h"
 #include "script/LevelSession.h"
 #include "script/ScriptBindings.h"
 #include "support/ContentFolder.h"

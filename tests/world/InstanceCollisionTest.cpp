@@ -10,7 +10,7 @@
 
 #include "physics/collision/CollisionTriMesh.h"
 #include "physics/collision/CollisionTriangle.h"
-#include "render/model/ModelInstance.h"
+#include "render/model/Model.h"
 
 namespace {
 

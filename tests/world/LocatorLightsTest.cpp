@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "WorldFakes.h"
-#include "render/model/RomFile.h"
+#include "render/model/Model.h"
 
 namespace {
 

@@ -10,8 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "SmasherWorld.h"
-#include "render/model/ModelInstance.h"
-#include "render/model/cModel.h"
+#include "render/model/Model.h"
 #include "support/DebugCapture.h"
 #include "world/ObjectList.h"
 

@@ -16,7 +16,7 @@
 #include "physics/collision/CollisionSphereSet.h"
 #include "physics/collision/SmashPartCollisionVolume.h"
 #include "physics/sim/SmashBodyPool.h"
-#include "render/mesh/ModelDrawState.h"
+#include "render/mesh/Mesh.h"
 #include "support/DebugCapture.h"
 
 namespace {

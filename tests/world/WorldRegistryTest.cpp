@@ -11,7 +11,7 @@
 
 #include "core/files/Files.h"
 #include "core/serial/Serial.h"
-#include "render/model/ModelInstance.h"
+#include "render/model/Model.h"
 #include "support/ContentFolder.h"
 #include "support/DebugCapture.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "WorldFxSupport.h"
-#include "render/camera/RenderCamera.h"
+#include "render/camera/Camera.h"
 #include "support/DebugCapture.h"
 #include "worldfx/cameras/cCamera.h"
 #include "worldfx/cameras/cCameraDirector.h"

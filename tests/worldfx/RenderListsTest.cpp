@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "WorldFxSupport.h"
-#include "render/view/RenderView.h"
+#include "render/view/View.h"
 #include "support/DebugCapture.h"
 #include "world/WorldHooks.h"
 #include "worldfx/view/CasterList.h"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "WorldFxSupport.h"
-#include "render/camera/RenderCamera.h"
-#include "render/device/cTexture.h"
-#include "render/view/RenderView.h"
+#include "render/camera/Camera.h"
+#include "render/device/Device.h"
+#include "render/view/View.h"
 #include "support/DebugCapture.h"
 #include "worldfx/cameras/cCameraDirector.h"
 #include "worldfx/view/Viewport.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "WorldFxSupport.h"
-#include "render/camera/RenderCamera.h"
-#include "render/shader/ShaderConstants.h"
+#include "render/camera/Camera.h"
+#include "render/shader/Shader.h"
 #include "worldfx/view/SkyDomeModels.h"
 #include "worldfx/view/Viewport.h"
 

@@ -13,8 +13,8 @@
 
 #include "WorldFxSupport.h"
 #include "gui/DisplayManager.h"
-#include "render/camera/RenderCamera.h"
-#include "render/device/RenderStates.h"
+#include "render/camera/Camera.h"
+#include "render/device/Device.h"
 #include "support/DebugCapture.h"
 #include "worldfx/cameras/cCamera.h"
 #include "worldfx/cameras/cCameraDirector.h"

@@ -10,13 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "render/mesh/ModelDrawState.h"
-#include "render/model/ModelInstance.h"
-#include "render/model/ModelManager.h"
-#include "render/model/cModel.h"
-#include "render/shader/ShaderConstants.h"
-#include "render/texstore/cTextureManager.h"
-#include "render/view/RenderView.h"
+#include "render/mesh/Mesh.h"
+#include "render/model/Model.h"
+#include "render/shader/Shader.h"
+#include "render/texstore/Texstore.h"
+#include "render/view/View.h"
 #include "tests/render/ModelFixtures.h"
 #include "tests/render/ViewTestSupport.h"
 #include "worldfx/view/RenderLists.h"

@@ -13,9 +13,8 @@
 #include "anim/Ragdoll.h"
 #include "anim/Skeleton.h"
 #include "anim/SkeletonInstance.h"
-#include "render/mesh/BasSkeleton.h"
-#include "render/model/ModelInstance.h"
-#include "render/model/cModel.h"
+#include "render/mesh/Mesh.h"
+#include "render/model/Model.h"
 
 namespace {
 

@@ -7,11 +7,10 @@
 
 #include "Platform/GraphicsTypes.h"
 #include "anim/AnimController.h"
-#include "render/device/RenderStates.h"
-#include "render/device/cTexture.h"
-#include "render/frame/Renderer.h"
-#include "render/model/ModelInstance.h"
-#include "render/shader/ShaderConstants.h"
+#include "render/device/Device.h"
+#include "render/frame/Frame.h"
+#include "render/model/Model.h"
+#include "render/shader/Shader.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "Kiln/cVector.h"
 #include "anim/AnimHooks.h"
 #include "anim/Ragdoll.h"
-#include "render/camera/RenderCamera.h"
-#include "render/view/RenderView.h"
+#include "render/camera/Camera.h"
+#include "render/view/View.h"
 
 class AnimController;
 class cTexture;

@@ -11,7 +11,7 @@
 #include "anim/Ragdoll.h"
 #include "anim/Skeleton.h"
 #include "anim/SkeletonInstance.h"
-#include "render/model/ModelInstance.h"
+#include "render/model/Model.h"
 
 namespace {
 

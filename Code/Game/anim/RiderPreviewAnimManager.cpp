@@ -4,9 +4,8 @@
 #include <initializer_list>
 
 #include "anim/SkeletonInstance.h"
-#include "render/mesh/BasSkeleton.h"
-#include "render/model/ModelInstance.h"
-#include "render/model/cModel.h"
+#include "render/mesh/Mesh.h"
+#include "render/model/Model.h"
 
 void RiderPreviewAnimManager::Init(ModelInstance* model, int32_t kind) {
   if (CreateSkeletons(kind, -1, false) != 0) BindModels(model, nullptr);

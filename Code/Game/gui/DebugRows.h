@@ -22,7 +22,7 @@
 
 #include "Kiln/cGenString.h"
 #include "gui/cDisplayObject.h"
-#include "render/camera/RenderCamera.h"
+#include "render/camera/Camera.h"
 
 class cDOString;
 class cDSFocusBorder;

@@ -15,8 +15,8 @@
 #include "gui/cDisplayStrategy.h"
 #include "gui/cNavigationInput.h"
 #include "gui/cTopLevelPage.h"
-#include "render/frame/Renderer.h"
-#include "render/view/RenderView.h"
+#include "render/frame/Frame.h"
+#include "render/view/View.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "gui/DebugPage.h"
 #include "gui/DisplayTypes.h"
 #include "gui/cDisplayContext.h"
-#include "render/camera/RenderCamera.h"
+#include "render/camera/Camera.h"
 
 class cDisplayMessage;
 class cDisplayObject;

@@ -1,9 +1,8 @@
 // Managed GUI textures and box rectangles.
 #include "gui/GuiTextures.h"
 
-#include "render/image/ImageFormats.h"
-#include "render/image/TextureBox.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/image/Image.h"
+#include "render/texstore/Texstore.h"
 
 cTexture* LoadGuiTexture(const char* name) {
   if (gpTextureManager == nullptr || name == nullptr) return nullptr;

@@ -5,9 +5,8 @@
 
 #include "Kiln/cMatrix33.h"
 #include "gui/GuiTextures.h"
-#include "render/model/ModelInstance.h"
-#include "render/model/cModel.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/model/Model.h"
+#include "render/texstore/Texstore.h"
 
 namespace {
 

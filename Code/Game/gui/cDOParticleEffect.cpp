@@ -5,7 +5,7 @@
 #include "gui/DisplayManager.h"
 #include "gui/cDisplayContext.h"
 #include "particles/cParticleSystem.h"
-#include "render/frame/Renderer.h"
+#include "render/frame/Frame.h"
 
 cDOParticleEffect::cDOParticleEffect(const cRect& rect, const char* id, const char* systemName)
     : cDisplayObject(rect, id) {

@@ -17,8 +17,8 @@
 #include "gui/MethodDelegate.h"
 #include "gui/cDisplayObject.h"
 #include "particles/ParticleManager.h"
-#include "render/camera/RenderCamera.h"
-#include "render/view/RenderView.h"
+#include "render/camera/Camera.h"
+#include "render/view/View.h"
 
 class cParticleSystem;
 

@@ -10,8 +10,8 @@
 #include "gui/TextWrap.h"
 #include "gui/cDisplayContext.h"
 #include "gui/cTextRenderer.h"
-#include "render/device/RenderStates.h"
-#include "render/frame/Renderer.h"
+#include "render/device/Device.h"
+#include "render/frame/Frame.h"
 
 namespace {
 

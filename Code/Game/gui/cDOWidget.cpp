@@ -10,8 +10,8 @@
 #include "gui/cDSText.h"
 #include "gui/cDSTransition.h"
 #include "gui/cTextRenderer.h"
-#include "render/device/cTexture.h"
-#include "render/image/TextureBox.h"
+#include "render/device/Device.h"
+#include "render/image/Image.h"
 
 namespace {
 

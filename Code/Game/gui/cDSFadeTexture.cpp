@@ -6,7 +6,7 @@
 #include "gui/GuiTextures.h"
 #include "gui/cDisplayContext.h"
 #include "gui/cDisplayObject.h"
-#include "render/device/cTexture.h"
+#include "render/device/Device.h"
 
 namespace {
 

@@ -5,9 +5,8 @@
 #include "Platform/GraphicsTypes.h"
 #include "gui/GuiTextures.h"
 #include "gui/cDisplayContext.h"
-#include "render/device/RenderStates.h"
-#include "render/device/cTexture.h"
-#include "render/image/TextureBox.h"
+#include "render/device/Device.h"
+#include "render/image/Image.h"
 
 cDSSprite::cDSSprite(const cRect& rect, const char* textureName) : mRect(rect) { SetTextureByName(textureName); }
 

@@ -3,7 +3,7 @@
 
 #include "Platform/GraphicsTypes.h"
 #include "gui/cDisplayContext.h"
-#include "render/device/RenderStates.h"
+#include "render/device/Device.h"
 
 bool cDSUnsafeRegion::PostRender(cDisplayContext& context) {
   const float w = mSideWidth, h = mBandHeight;

@@ -5,8 +5,8 @@
 #include "gui/DisplayManager.h"
 #include "gui/cDisplayContext.h"
 #include "gui/cTextRenderer.h"
-#include "render/camera/RenderCamera.h"
-#include "render/immediate/ScreenQuad.h"
+#include "render/camera/Camera.h"
+#include "render/immediate/Immediate.h"
 
 namespace {
 

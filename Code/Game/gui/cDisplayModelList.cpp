@@ -4,7 +4,7 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
-#include "render/model/ModelInstance.h"
+#include "render/model/Model.h"
 
 cDisplayModelList::cDisplayModelList(int32_t capacity) {
   if (capacity > 0) mpEntries = new (std::nothrow) ModelInstance*[size_t(capacity)];

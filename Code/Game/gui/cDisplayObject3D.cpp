@@ -9,10 +9,10 @@
 #include "Platform/GraphicsTypes.h"
 #include "gui/DisplayManager.h"
 #include "gui/cDisplayContext.h"
-#include "render/device/RenderStates.h"
-#include "render/frame/Renderer.h"
-#include "render/model/ModelInstance.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/device/Device.h"
+#include "render/frame/Frame.h"
+#include "render/model/Model.h"
+#include "render/texstore/Texstore.h"
 
 namespace {
 

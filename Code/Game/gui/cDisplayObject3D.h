@@ -18,8 +18,8 @@
 #include "gui/MethodDelegate.h"
 #include "gui/cDisplayModelList.h"
 #include "gui/cDisplayObject.h"
-#include "render/camera/RenderCamera.h"
-#include "render/view/RenderView.h"
+#include "render/camera/Camera.h"
+#include "render/view/View.h"
 
 class ModelInstance;
 

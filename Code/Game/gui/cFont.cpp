@@ -9,10 +9,9 @@
 #include "Kiln/Utf8.h"
 #include "core/files/Files.h"
 #include "gui/GuiTextures.h"
-#include "render/device/cTexture.h"
-#include "render/image/ImageFormats.h"
-#include "render/image/TextureBox.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/device/Device.h"
+#include "render/image/Image.h"
+#include "render/texstore/Texstore.h"
 
 namespace {
 

@@ -7,14 +7,12 @@
 
 #include "Kiln/DebugOutput.h"
 #include "particles/cParticleSystem.h"
-#include "render/device/RenderStates.h"
-#include "render/device/cTexture.h"
-#include "render/image/ImageFormats.h"
-#include "render/image/TextureBox.h"
-#include "render/shader/ShaderConstants.h"
-#include "render/sprite/FaceMeSprites.h"
-#include "render/texstore/cTextureManager.h"
-#include "render/view/RenderView.h"
+#include "render/device/Device.h"
+#include "render/image/Image.h"
+#include "render/shader/Shader.h"
+#include "render/sprite/Sprite.h"
+#include "render/texstore/Texstore.h"
+#include "render/view/View.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "Kiln/cMatrix44.h"
 #include "particles/cParticleSystem.h"
-#include "render/device/RenderStates.h"
-#include "render/sprite/SpriteBatch.h"
-#include "render/view/RenderView.h"
+#include "render/device/Device.h"
+#include "render/sprite/Sprite.h"
+#include "render/view/View.h"
 
 bool cRendererSparkStreak::Read(cParticleSystem* system, cSerialiser* serialiser) {
   if (!ReadCommon(system, serialiser, true)) return false;

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
-#include "render/model/ModelManager.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/model/Model.h"
+#include "render/texstore/Texstore.h"
 #include "world/LevelResources.h"
 #include "world/LevelWorld.h"
 #include "world/ObjectList.h"

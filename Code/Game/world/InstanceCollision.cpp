@@ -5,7 +5,7 @@
 
 #include "physics/collision/CollisionTriMesh.h"
 #include "physics/collision/CollisionTriangle.h"
-#include "render/model/ModelInstance.h"
+#include "render/model/Model.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include "world/LevelResources.h"
 
 #include "Kiln/DebugOutput.h"
-#include "render/image/ImageFormats.h"
-#include "render/model/ModelManager.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/image/Image.h"
+#include "render/model/Model.h"
+#include "render/texstore/Texstore.h"
 #include "world/LevelWorld.h"
 
 LevelResourceObject::~LevelResourceObject() = default;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Kiln/DebugOutput.h"
-#include "render/model/RomFile.h"
+#include "render/model/Model.h"
 #include "world/WorldHooks.h"
 
 namespace {

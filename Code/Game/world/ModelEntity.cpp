@@ -6,11 +6,9 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
-#include "render/image/ImageFormats.h"
-#include "render/model/ModelInstance.h"
-#include "render/model/ModelManager.h"
-#include "render/model/cModel.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/image/Image.h"
+#include "render/model/Model.h"
+#include "render/texstore/Texstore.h"
 #include "world/LevelWorld.h"
 #include "world/ObjectList.h"
 #include "world/SmasherPart.h"

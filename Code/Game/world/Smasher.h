@@ -27,7 +27,7 @@
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cVector.h"
 #include "physics/body/cPhysicsBody.h"
-#include "render/model/ModelInstance.h"
+#include "render/model/Model.h"
 #include "world/DelegateHolder.h"
 #include "world/PhysicalEntity.h"
 #include "world/SmasherDefs.h"

@@ -23,7 +23,7 @@
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cQuat.h"
 #include "Kiln/cVector.h"
-#include "render/model/ModelInstance.h"
+#include "render/model/Model.h"
 #include "world/PhysicalEntity.h"
 
 class CollisionSphereSet;

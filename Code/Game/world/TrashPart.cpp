@@ -7,7 +7,7 @@
 #include "Kiln/DebugOutput.h"
 #include "core/files/Files.h"
 #include "physics/body/InertiaTensors.h"
-#include "render/model/cModel.h"
+#include "render/model/Model.h"
 #include "world/ObjectList.h"
 #include "world/TrashObject.h"
 

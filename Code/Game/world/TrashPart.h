@@ -22,7 +22,7 @@
 #include "Kiln/cVector.h"
 #include "physics/body/cPhysicsBody.h"
 #include "physics/collision/CollisionSphereSet.h"
-#include "render/model/ModelInstance.h"
+#include "render/model/Model.h"
 #include "world/PhysicalEntity.h"
 
 class TrashObject;

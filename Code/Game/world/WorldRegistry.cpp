@@ -9,9 +9,9 @@
 #include "Platform/GraphicsDevice.h"
 #include "core/files/Files.h"
 #include "core/serial/Serial.h"
-#include "render/frame/Renderer.h"
-#include "render/immediate/WorldShapes.h"
-#include "render/model/ModelInstance.h"
+#include "render/frame/Frame.h"
+#include "render/immediate/Immediate.h"
+#include "render/model/Model.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 // Palettes (creation, grey, copies, loading from image entries) and texture
 // boxes with their ".bed" files.
-#include "render/image/TextureBox.h"
+#include "render/image/Image.h"
 
 #include "render/device/cPalette.h"
-#include "render/image/ImageFormats.h"
 #include "support/DebugCapture.h"
 #include "tests/render/RenderTestSupport.h"
 

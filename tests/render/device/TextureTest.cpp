@@ -4,9 +4,7 @@
 // video-memory textures, generated cube maps and copies.
 #include "render/device/cTexture.h"
 
-#include "render/image/ImageFormats.h"
-#include "render/image/SoftwareImage.h"
-#include "render/image/TextureBox.h"
+#include "render/image/Image.h"
 #include "support/DebugCapture.h"
 #include "tests/render/RenderTestSupport.h"
 

@@ -8,9 +8,8 @@
 #include <string>
 
 #include "Kiln/Stopwatch.h"
-#include "render/device/RenderDiagnostics.h"
-#include "render/device/cTexture.h"
-#include "render/image/cTga.h"
+#include "render/device/Device.h"
+#include "render/image/Image.h"
 #include "support/DebugCapture.h"
 #include "tests/render/RenderTestSupport.h"
 

@@ -4,11 +4,9 @@
 #include <sstream>
 #include <string>
 
-#include "render/device/RenderDiagnostics.h"
-#include "render/immediate/DynamicGeometry.h"
-#include "render/shader/PixelShaderTable.h"
-#include "render/shader/ShaderConstants.h"
-#include "render/shader/VertexShaderManager.h"
+#include "render/device/Device.h"
+#include "render/immediate/Immediate.h"
+#include "render/shader/Shader.h"
 #include "support/DebugCapture.h"
 #include "tests/render/ViewTestSupport.h"
 

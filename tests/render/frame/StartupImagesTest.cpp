@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "Platform/Sections.h"
-#include "render/device/cTexture.h"
-#include "render/image/cTga.h"
+#include "render/device/Device.h"
+#include "render/image/Image.h"
 #include "support/SaveFaults.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/render/ShaderContent.h"

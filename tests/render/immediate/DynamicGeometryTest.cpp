@@ -10,12 +10,9 @@
 
 #include "render/immediate/ScreenQuad.h"
 #include "render/immediate/WorldShapes.h"
-#include "render/shader/PixelShaderTable.h"
-#include "render/shader/ShaderConstants.h"
-#include "render/shader/VertexShaderManager.h"
-#include "render/sprite/FaceMeSprites.h"
-#include "render/sprite/SpriteBatch.h"
-#include "render/view/RenderView.h"
+#include "render/shader/Shader.h"
+#include "render/sprite/Sprite.h"
+#include "render/view/View.h"
 #include "support/DebugCapture.h"
 #include "tests/render/ViewTestSupport.h"
 

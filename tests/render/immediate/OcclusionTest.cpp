@@ -5,7 +5,7 @@
 #include "render/immediate/OcclusionTests.h"
 
 #include "render/immediate/ScreenQuad.h"
-#include "render/view/RenderView.h"
+#include "render/view/View.h"
 #include "support/DebugCapture.h"
 #include "tests/render/ViewTestSupport.h"
 

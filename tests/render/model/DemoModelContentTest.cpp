@@ -11,13 +11,13 @@
 #include "Platform/System.h"
 #include "core/archive/Archive.h"
 #include "core/files/Files.h"
-#include "render/device/cTexture.h"
-#include "render/frame/GraphicsStartup.h"
-#include "render/image/ImageFormats.h"
+#include "render/device/Device.h"
+#include "render/frame/Frame.h"
+#include "render/image/Image.h"
 #include "render/model/ModelManager.h"
 #include "render/model/cModel.h"
 #include "render/model/cModelMesh.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/texstore/Texstore.h"
 
 namespace {
 

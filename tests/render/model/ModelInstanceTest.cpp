@@ -6,12 +6,11 @@
 #include <memory>
 
 #include "Kiln/Stopwatch.h"
-#include "render/mesh/BasSkeleton.h"
-#include "render/mesh/ModelDrawState.h"
+#include "render/mesh/Mesh.h"
 #include "render/model/ModelManager.h"
 #include "render/model/cModel.h"
-#include "render/texstore/cTextureManager.h"
-#include "render/view/RenderView.h"
+#include "render/texstore/Texstore.h"
+#include "render/view/View.h"
 #include "support/DebugCapture.h"
 #include "tests/render/ModelFixtures.h"
 #include "tests/render/ViewTestSupport.h"

@@ -8,10 +8,10 @@
 
 #include "Platform/System.h"
 #include "core/files/Files.h"
-#include "render/mesh/MultiVertexBuffer.h"
+#include "render/mesh/Mesh.h"
 #include "render/model/cModel.h"
 #include "render/model/cModelMesh.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/texstore/Texstore.h"
 #include "support/DebugCapture.h"
 #include "tests/render/ModelFixtures.h"
 

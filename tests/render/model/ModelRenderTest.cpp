@@ -8,17 +8,14 @@
 #include <cmath>
 #include <memory>
 
-#include "render/mesh/BasSkeleton.h"
-#include "render/mesh/ModelDrawState.h"
+#include "render/mesh/Mesh.h"
 #include "render/model/ModelInstance.h"
 #include "render/model/ModelManager.h"
 #include "render/model/cModel.h"
 #include "render/model/cModelMesh.h"
-#include "render/shader/PixelShaderTable.h"
-#include "render/shader/ShaderConstants.h"
-#include "render/shader/VertexShaderManager.h"
-#include "render/texstore/cTextureManager.h"
-#include "render/view/RenderView.h"
+#include "render/shader/Shader.h"
+#include "render/texstore/Texstore.h"
+#include "render/view/View.h"
 #include "support/DebugCapture.h"
 #include "tests/render/ModelFixtures.h"
 #include "tests/render/ViewTestSupport.h"

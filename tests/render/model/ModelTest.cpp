@@ -6,13 +6,11 @@
 
 #include <cmath>
 
-#include "render/device/cTexture.h"
-#include "render/mesh/BasSkeleton.h"
-#include "render/mesh/VertexBufferPool.h"
-#include "render/mesh/cPatch.h"
+#include "render/device/Device.h"
+#include "render/mesh/Mesh.h"
 #include "render/model/ModelManager.h"
 #include "render/model/cModelMesh.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/texstore/Texstore.h"
 #include "support/DebugCapture.h"
 #include "tests/render/ModelFixtures.h"
 

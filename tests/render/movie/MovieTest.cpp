@@ -13,9 +13,9 @@
 
 #include "Platform/MovieDecoder.h"
 #include "core/shell/Shell.h"
-#include "render/device/cTexture.h"
-#include "render/frame/GraphicsStartup.h"
-#include "render/image/ImageFormats.h"
+#include "render/device/Device.h"
+#include "render/frame/Frame.h"
+#include "render/image/Image.h"
 #include "render/movie/SubtitlePlayer.h"
 #include "support/DebugCapture.h"
 #include "support/MovieFile.h"

@@ -9,12 +9,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "render/immediate/DynamicGeometry.h"
-#include "render/immediate/WorldShapes.h"
+#include "render/immediate/Immediate.h"
 #include "render/shader/PixelShaderTable.h"
 #include "render/shader/VertexPrograms.h"
 #include "render/shader/VertexShaderManager.h"
-#include "render/view/RenderView.h"
+#include "render/view/View.h"
 #include "support/DebugCapture.h"
 #include "tests/render/ViewTestSupport.h"
 

@@ -3,9 +3,8 @@
 // debug view and the fixed capacities.
 #include "render/texstore/cTextureManager.h"
 
-#include "render/device/RenderDiagnostics.h"
-#include "render/device/cTexture.h"
-#include "render/image/ImageFormats.h"
+#include "render/device/Device.h"
+#include "render/image/Image.h"
 #include "render/texstore/SearchPathList.h"
 #include "support/DebugCapture.h"
 #include "tests/render/RenderTestSupport.h"

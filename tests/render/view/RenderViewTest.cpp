@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
-#include "render/device/RenderStates.h"
-#include "render/image/ImageFormats.h"
-#include "render/immediate/WorldShapes.h"
+#include "render/device/Device.h"
+#include "render/image/Image.h"
+#include "render/immediate/Immediate.h"
 #include "support/DebugCapture.h"
 #include "tests/render/ViewTestSupport.h"
 

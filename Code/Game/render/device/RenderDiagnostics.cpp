@@ -9,7 +9,7 @@
 #include "Platform/GraphicsTypes.h"
 #include "Platform/System.h"
 #include "core/files/Files.h"
-#include "render/frame/Renderer.h"
+#include "render/device/DeviceAccess.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "Platform/GraphicsTypes.h"
+#include "render/device/DeviceAccess.h"
 #include "render/device/RenderStates.h"
-#include "render/frame/Renderer.h"
 
 namespace Platform {
 class Surface;

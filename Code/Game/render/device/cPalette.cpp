@@ -5,11 +5,10 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Platform/GraphicsDevice.h"
+#include "render/device/DeviceAccess.h"
 #include "render/device/RenderDiagnostics.h"
 #include "render/device/RenderStates.h"
-#include "render/frame/Renderer.h"
-#include "render/image/ImageFormats.h"
-#include "render/image/SoftwareImage.h"
+#include "render/image/Image.h"
 
 cPalette::~cPalette() { Release(); }
 

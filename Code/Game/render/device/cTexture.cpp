@@ -13,9 +13,7 @@
 #include "render/device/RenderDiagnostics.h"
 #include "render/device/RendererState.h"
 #include "render/device/TextureInternal.h"
-#include "render/image/ImageFormats.h"
-#include "render/image/SoftwareImage.h"
-#include "render/image/TextureBox.h"
+#include "render/image/Image.h"
 
 using Renderer::gRenderer;
 

@@ -12,14 +12,11 @@
 #include "Platform/GraphicsFormats.h"
 #include "Platform/GraphicsImage.h"
 #include "core/files/Files.h"
+#include "render/device/DeviceAccess.h"
 #include "render/device/RenderDiagnostics.h"
 #include "render/device/TextureInternal.h"
 #include "render/device/cTexture.h"
-#include "render/frame/Renderer.h"
-#include "render/image/ImageFormats.h"
-#include "render/image/SoftwareImage.h"
-#include "render/image/TextureBox.h"
-#include "render/image/cTga.h"
+#include "render/image/Image.h"
 
 namespace {
 

@@ -13,15 +13,11 @@
 #include "Platform/GraphicsDevice.h"
 #include "Platform/System.h"
 #include "Platform/Video.h"
-#include "render/camera/ViewState.h"
-#include "render/device/RenderDiagnostics.h"
-#include "render/device/RendererState.h"
-#include "render/device/cTexture.h"
-#include "render/immediate/DynamicGeometry.h"
-#include "render/immediate/OcclusionTests.h"
-#include "render/shader/PixelShaderTable.h"
-#include "render/shader/ShaderConstants.h"
-#include "render/shader/VertexShaderManager.h"
+#include "render/camera/Camera.h"
+#include "render/device/Device.h"
+#include "render/frame/Renderer.h"
+#include "render/immediate/Immediate.h"
+#include "render/shader/Shader.h"
 
 namespace Renderer {
 

@@ -10,13 +10,10 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Stopwatch.h"
 #include "Platform/GraphicsDevice.h"
-#include "render/device/RenderDiagnostics.h"
-#include "render/device/RendererState.h"
-#include "render/device/cTexture.h"
+#include "render/device/Device.h"
 #include "render/frame/GraphicsStartup.h"
-#include "render/image/ImageFormats.h"
-#include "render/image/cTga.h"
-#include "render/immediate/DynamicGeometry.h"
+#include "render/image/Image.h"
+#include "render/immediate/Immediate.h"
 
 using Renderer::gRenderer;
 
@@ -79,17 +76,6 @@ bool ResetDevice(const Platform::PresentParameters& params) {
 }  // namespace
 
 namespace Renderer {
-
-Platform::GraphicsDevice* GetDevice() { return gRenderer.pDevice; }
-Stopwatch* GetFrameStopwatch() { return gRenderer.pStopwatch; }
-float GetScreenWidth() { return gRenderer.screenWidth; }
-float GetScreenHeight() { return gRenderer.screenHeight; }
-int32_t GetColourDepth() { return gRenderer.colourDepth; }
-cTexture* GetBackBufferTexture() { return gRenderer.pBackBufferTexture; }
-cTexture* GetFrontBufferTexture() { return gRenderer.pFrontBufferTexture; }
-cTexture* GetDefaultDepthTexture() { return gRenderer.pDepthTexture; }
-void SetDepthTarget(cTexture* depth) { gRenderer.pDepthTarget = depth; }
-cTexture* GetDepthTarget() { return gRenderer.pDepthTarget; }
 
 int32_t InitResources() { return RendererStartup(); }
 
@@ -224,11 +210,6 @@ void FreeScratchTexture() {
 cTexture* GetScratchTexture() { return gRenderer.pScratchTexture; }
 
 }  // namespace Renderer
-
-float GetSuperSampleScaleX() { return float((gRenderer.multiSampleType >> 4) & 15); }
-float GetSuperSampleScaleY() { return float(gRenderer.multiSampleType & 15); }
-uint32_t GetMultiSampleFilterKind() { return (gRenderer.multiSampleType >> 8) & 15; }
-uint32_t GetMultiSampleKind() { return (gRenderer.multiSampleType >> 12) & 15; }
 
 uint8_t* GetLaunchData() { return gLaunchData; }
 uint32_t GetLaunchDataType() { return gLaunchDataType; }

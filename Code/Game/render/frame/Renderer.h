@@ -2,8 +2,9 @@
 // it, present, gamma, multisampling and presentation interval, the swap
 // monitor, the screenshot, and the frame's stopwatch. The renderer is a
 // module of free functions over global state, not a class; there is exactly
-// one device. Start-up and shutdown are in GraphicsStartup.h, the cached
-// device states in RenderStates.h.
+// one device. Start-up and shutdown are in GraphicsStartup.h; the device,
+// its size and target records in render/device (DeviceAccess.h), the cached
+// device states there too (RenderStates.h).
 //
 // Rules:
 // - Everything here belongs to one thread at a time: the main thread, or the
@@ -16,38 +17,15 @@
 
 #include <cstdint>
 
+#include "render/device/Device.h"
+
 namespace Platform {
-class GraphicsDevice;
 struct DeviceCaps;
 }  // namespace Platform
 
-class Stopwatch;
 class cTexture;
 
 namespace Renderer {
-
-using FrameHook = void (*)();
-
-// The device, or null before start-up.
-Platform::GraphicsDevice* GetDevice();
-// The frame stopwatch made by GraphicsStartup (null before, or when it could
-// not be made).
-Stopwatch* GetFrameStopwatch();
-
-// Screen size as passed to GraphicsStartup (640 x 480 in the game), and the
-// colour depth in bits (32, or 16).
-float GetScreenWidth();
-float GetScreenHeight();
-int32_t GetColourDepth();
-
-// The target records that name the device's own buffers (made by
-// RendererStartup), the default depth record, and the depth record the next
-// render-target switch uses.
-cTexture* GetBackBufferTexture();
-cTexture* GetFrontBufferTexture();
-cTexture* GetDefaultDepthTexture();
-void SetDepthTarget(cTexture* depth);
-cTexture* GetDepthTarget();
 
 // The staged renderer start-up (same as RendererStartup).
 int32_t InitResources();
@@ -102,12 +80,6 @@ inline void MarkTargetSwitch(int32_t, int32_t) {}
 void BuildGammaRamp(float contrast, float brightness, uint8_t out[256]);
 
 }  // namespace Renderer
-
-// Multisample type of the present parameters, taken apart.
-float GetSuperSampleScaleX();
-float GetSuperSampleScaleY();
-uint32_t GetMultiSampleFilterKind();
-uint32_t GetMultiSampleKind();
 
 // The console's launch data: main copies it into this buffer.
 constexpr uint32_t kLaunchDataBytes = 3072;

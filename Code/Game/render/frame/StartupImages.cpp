@@ -5,11 +5,10 @@
 #include <new>
 
 #include "Platform/GraphicsDevice.h"
-#include "render/device/RenderStates.h"
-#include "render/device/cTexture.h"
+#include "render/device/Device.h"
 #include "render/frame/Renderer.h"
-#include "render/image/ImageFormats.h"
-#include "render/immediate/ScreenQuad.h"
+#include "render/image/Image.h"
+#include "render/immediate/Immediate.h"
 
 namespace {
 

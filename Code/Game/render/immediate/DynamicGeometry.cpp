@@ -3,8 +3,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Platform/GraphicsDevice.h"
-#include "render/device/RenderDiagnostics.h"
-#include "render/device/RendererState.h"
+#include "render/device/Device.h"
 
 using Renderer::gRenderer;
 

@@ -6,10 +6,8 @@
 
 #include <cstdint>
 
-#include "render/camera/ViewState.h"
-#include "render/shader/PixelShaderTable.h"
-#include "render/shader/ShaderConstants.h"
-#include "render/shader/VertexShaderManager.h"
+#include "render/camera/Camera.h"
+#include "render/shader/Shader.h"
 
 namespace ImmediateSetup {
 

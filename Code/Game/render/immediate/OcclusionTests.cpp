@@ -7,8 +7,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Platform/GraphicsDevice.h"
-#include "render/device/RenderStates.h"
-#include "render/device/RendererState.h"
+#include "render/device/Device.h"
 #include "render/immediate/DynamicGeometry.h"
 #include "render/immediate/ImmediateSetup.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Platform/GraphicsTypes.h"
-#include "render/device/RenderStates.h"
+#include "render/device/Device.h"
 #include "render/immediate/DynamicGeometry.h"
 #include "render/immediate/ImmediateSetup.h"
 

@@ -2,8 +2,7 @@
 #include "render/immediate/WorldShapes.h"
 
 #include "Platform/GraphicsTypes.h"
-#include "render/device/RenderStates.h"
-#include "render/device/RendererState.h"
+#include "render/device/Device.h"
 #include "render/immediate/DynamicGeometry.h"
 #include "render/immediate/ImmediateSetup.h"
 

@@ -3,8 +3,8 @@
 #include "render/mesh/ModelDrawState.h"
 
 #include "Kiln/Stopwatch.h"
-#include "render/frame/Renderer.h"
-#include "render/shader/ShaderConstants.h"
+#include "render/device/Device.h"
+#include "render/shader/Shader.h"
 
 namespace {
 

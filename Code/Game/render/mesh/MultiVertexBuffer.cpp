@@ -3,8 +3,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Platform/GraphicsDevice.h"
-#include "render/device/RenderDiagnostics.h"
-#include "render/frame/Renderer.h"
+#include "render/device/Device.h"
 #include "render/mesh/cPatch.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Kiln/DebugOutput.h"
-#include "render/device/RenderStates.h"
+#include "render/device/Device.h"
 
 namespace {
 

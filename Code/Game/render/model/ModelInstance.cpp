@@ -9,12 +9,11 @@
 
 #include "Kiln/DebugOutput.h"
 #include "core/files/Files.h"
-#include "render/mesh/BasSkeleton.h"
-#include "render/mesh/ModelDrawState.h"
+#include "render/mesh/Mesh.h"
 #include "render/model/ModelManager.h"
 #include "render/model/RomFile.h"
 #include "render/model/cModel.h"
-#include "render/shader/ShaderConstants.h"
+#include "render/shader/Shader.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "Kiln/Utf8.h"
 #include "core/files/Files.h"
 #include "render/model/cModel.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/texstore/Texstore.h"
 
 ModelManager* gpModelManager = nullptr;
 
@@ -17,9 +17,24 @@ bool FileExists(const char* name) {
   return files && name && files->Exists(name);
 }
 
+// A composite load reads the part names of the manager in force, whichever
+// manager installed the hooks.
+const char* ManagerCompanionName(int32_t which) {
+  return gpModelManager ? gpModelManager->GetCompanionName(which) : nullptr;
+}
+
+void ClearManagerCompanionNames() {
+  if (!gpModelManager) return;
+  gpModelManager->SetCompanionName(0, nullptr);
+  gpModelManager->SetCompanionName(1, nullptr);
+}
+
+constexpr CompanionNameHooks kCompanionNameHooks = {ManagerCompanionName, ClearManagerCompanionNames};
+
 }  // namespace
 
 ModelManager::ModelManager(int32_t poolSize) {
+  cModel::SetCompanionNameHooks(&kCompanionNameHooks);
   if (poolSize > 0) mpPool = new (std::nothrow) ModelEntry[size_t(poolSize)];
   for (int32_t i = 0; mpPool && i < poolSize; ++i) mFree.PushBack(&mpPool[i]);
 }

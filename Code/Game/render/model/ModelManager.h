@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "Kiln/cIntrusiveList.h"
-#include "render/texstore/SearchPathList.h"
+#include "render/texstore/Texstore.h"
 
 class cModel;
 

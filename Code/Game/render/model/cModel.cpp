@@ -12,16 +12,11 @@
 #include "Kiln/strformat.h"
 #include "Platform/GraphicsDevice.h"
 #include "core/files/Files.h"
-#include "render/device/RenderDiagnostics.h"
-#include "render/frame/Renderer.h"
-#include "render/image/ImageFormats.h"
-#include "render/mesh/BasSkeleton.h"
-#include "render/mesh/VertexBufferPool.h"
-#include "render/mesh/cPatch.h"
-#include "render/model/ModelManager.h"
+#include "render/device/Device.h"
+#include "render/image/Image.h"
+#include "render/mesh/Mesh.h"
 #include "render/model/cModelMesh.h"
-#include "render/texstore/SearchPathList.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/texstore/Texstore.h"
 
 int32_t cModel::sLiveModels = 0;
 
@@ -118,16 +113,13 @@ bool cModel::Load(const char* name, uint32_t flags, uint32_t variant, const floa
   FileBuffer files[kMaxParts];
   const char* names[kMaxParts] = {name, nullptr, nullptr};
   if (composite) {
-    names[1] = gpModelManager ? gpModelManager->GetCompanionName(0) : nullptr;
-    names[2] = gpModelManager ? gpModelManager->GetCompanionName(1) : nullptr;
+    names[1] = spCompanionNameHooks ? spCompanionNameHooks->name(0) : nullptr;
+    names[2] = spCompanionNameHooks ? spCompanionNameHooks->name(1) : nullptr;
   }
   const int32_t parts = composite ? 3 : 1;
   bool read = true;
   for (int32_t p = 0; p < parts && read; ++p) read = names[p] && files[p].Read(names[p]);
-  if (composite && gpModelManager) {
-    gpModelManager->SetCompanionName(0, nullptr);
-    gpModelManager->SetCompanionName(1, nullptr);
-  }
+  if (composite && spCompanionNameHooks) spCompanionNameHooks->clear();
   if (!read) return LoadFailed(name);
 
   uint8_t* buffers[kMaxParts] = {files[0].Bytes(), files[1].Bytes(), files[2].Bytes()};

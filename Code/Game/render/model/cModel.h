@@ -117,9 +117,21 @@ struct VisibilityFlags {
   uint16_t mLevelMask = 0xFFFF;
 };
 
+// The two further part names of a composite load belong to the model
+// manager, which stands above the model: it installs these when it is made.
+// name(which) gives part name 0 or 1 (null: none); clear drops both once a
+// load has read them. Until they are installed a composite load finds no
+// part names.
+struct CompanionNameHooks {
+  const char* (*name)(int32_t which);
+  void (*clear)();
+};
+
 class cModel {
  public:
   static constexpr int32_t kNameBytes = 256;
+
+  static void SetCompanionNameHooks(const CompanionNameHooks* hooks) { spCompanionNameHooks = hooks; }
 
   cModel();
   ~cModel();
@@ -232,6 +244,8 @@ class cModel {
   uint32_t GetSkinWord() const { return mSkinWord; }
 
   static int32_t sLiveModels;
+
+  static inline const CompanionNameHooks* spCompanionNameHooks = nullptr;
 
  private:
   bool Build(RomFile* parts, int32_t partCount, const char* fileName);

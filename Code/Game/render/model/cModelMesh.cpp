@@ -6,9 +6,8 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Utf8.h"
-#include "render/frame/Renderer.h"
-#include "render/mesh/MultiVertexBuffer.h"
-#include "render/mesh/cPatch.h"
+#include "render/device/Device.h"
+#include "render/mesh/Mesh.h"
 #include "render/model/RomFile.h"
 #include "render/model/cModel.h"
 

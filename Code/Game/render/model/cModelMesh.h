@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "Kiln/cBBox.h"
-#include "render/mesh/cBaseMesh.h"
+#include "render/mesh/Mesh.h"
 
 class cPatch;
 class MultiVertexBuffer;

@@ -9,20 +9,13 @@
 #include <new>
 
 #include "Platform/GraphicsDevice.h"
-#include "render/camera/RenderCamera.h"
-#include "render/camera/ViewState.h"
-#include "render/device/RendererState.h"
-#include "render/device/cTexture.h"
-#include "render/mesh/BasSkeleton.h"
-#include "render/mesh/ModelDrawState.h"
-#include "render/mesh/MultiVertexBuffer.h"
-#include "render/mesh/VertexBufferPool.h"
+#include "render/camera/Camera.h"
+#include "render/device/Device.h"
+#include "render/mesh/Mesh.h"
 #include "render/model/ModelInstance.h"
 #include "render/model/cModel.h"
 #include "render/model/cModelMesh.h"
-#include "render/shader/PixelShaderTable.h"
-#include "render/shader/ShaderConstants.h"
-#include "render/shader/VertexShaderManager.h"
+#include "render/shader/Shader.h"
 
 using Renderer::gRenderer;
 using Renderer::gView;

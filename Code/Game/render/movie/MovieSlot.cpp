@@ -9,8 +9,8 @@
 #include "Platform/GraphicsResources.h"
 #include "Platform/MovieDecoder.h"
 #include "core/files/Files.h"
-#include "render/device/cTexture.h"
-#include "render/image/ImageFormats.h"
+#include "render/device/Device.h"
+#include "render/image/Image.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "Kiln/Stopwatch.h"
 #include "Kiln/Utf8.h"
 #include "core/shell/Shell.h"
-#include "render/frame/Renderer.h"
+#include "render/device/Device.h"
 
 namespace {
 

@@ -8,12 +8,10 @@
 #include "Kiln/DebugOutput.h"
 #include "Platform/GraphicsDevice.h"
 #include "Platform/MovieDecoder.h"
-#include "render/device/RenderStates.h"
-#include "render/device/RendererState.h"
-#include "render/device/cTexture.h"
-#include "render/frame/Renderer.h"
-#include "render/image/ImageFormats.h"
-#include "render/immediate/ScreenQuad.h"
+#include "render/device/Device.h"
+#include "render/frame/Frame.h"
+#include "render/image/Image.h"
+#include "render/immediate/Immediate.h"
 #include "render/movie/SubtitlePlayer.h"
 
 cMPEGManager* gpMPEGManager = nullptr;

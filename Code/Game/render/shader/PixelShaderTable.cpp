@@ -7,8 +7,7 @@
 #include "Kiln/strformat.h"
 #include "Platform/GraphicsDevice.h"
 #include "core/files/Files.h"
-#include "render/device/RenderStates.h"
-#include "render/device/RendererState.h"
+#include "render/device/Device.h"
 #include "render/shader/ShaderFiles.h"
 
 using Renderer::gRenderer;

@@ -5,9 +5,8 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Platform/GraphicsDevice.h"
-#include "render/camera/ViewState.h"
-#include "render/device/RendererState.h"
-#include "render/device/cTexture.h"
+#include "render/camera/Camera.h"
+#include "render/device/Device.h"
 #include "render/shader/VertexShaderManager.h"
 
 using Renderer::gRenderer;

@@ -10,7 +10,7 @@
 #include "core/files/Files.h"
 #include "core/serial/Serial.h"
 #include "core/shell/Shell.h"
-#include "render/device/RenderDiagnostics.h"
+#include "render/device/Device.h"
 #include "render/shader/ShaderConstants.h"
 #include "render/shader/ShaderFiles.h"
 #include "render/shader/VertexPrograms.h"

@@ -4,11 +4,9 @@
 #include <cmath>
 
 #include "Platform/GraphicsTypes.h"
-#include "render/device/RenderStates.h"
-#include "render/device/RendererState.h"
-#include "render/immediate/DynamicGeometry.h"
-#include "render/immediate/ImmediateSetup.h"
-#include "render/view/RenderView.h"
+#include "render/device/Device.h"
+#include "render/immediate/Immediate.h"
+#include "render/view/View.h"
 
 using Renderer::gView;
 

@@ -5,10 +5,9 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Platform/GraphicsTypes.h"
-#include "render/device/RenderStates.h"
-#include "render/immediate/DynamicGeometry.h"
-#include "render/immediate/ImmediateSetup.h"
-#include "render/view/RenderView.h"
+#include "render/device/Device.h"
+#include "render/immediate/Immediate.h"
+#include "render/view/View.h"
 
 using Renderer::gView;
 

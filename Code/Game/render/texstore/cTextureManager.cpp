@@ -8,12 +8,9 @@
 #include "Kiln/Utf8.h"
 #include "Kiln/strformat.h"
 #include "Platform/GraphicsDevice.h"
-#include "render/device/RenderDiagnostics.h"
-#include "render/device/RenderStates.h"
-#include "render/device/cTexture.h"
-#include "render/frame/Renderer.h"
-#include "render/image/ImageFormats.h"
-#include "render/immediate/ScreenQuad.h"
+#include "render/device/Device.h"
+#include "render/image/Image.h"
+#include "render/immediate/Immediate.h"
 
 cTextureManager* gpTextureManager = nullptr;
 

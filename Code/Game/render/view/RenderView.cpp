@@ -5,13 +5,8 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Platform/GraphicsDevice.h"
-#include "render/device/RenderDiagnostics.h"
-#include "render/device/RenderStates.h"
-#include "render/device/RendererState.h"
-#include "render/device/cTexture.h"
-#include "render/immediate/DynamicGeometry.h"
-#include "render/immediate/ImmediateSetup.h"
-#include "render/immediate/ScreenQuad.h"
+#include "render/device/Device.h"
+#include "render/immediate/Immediate.h"
 
 using Renderer::gRenderer;
 using Renderer::gView;

@@ -25,7 +25,7 @@
 #include "Kiln/cMatrix44.h"
 #include "Kiln/cRect.h"
 #include "Kiln/cVector.h"
-#include "render/camera/RenderCamera.h"
+#include "render/camera/Camera.h"
 
 class cTexture;
 

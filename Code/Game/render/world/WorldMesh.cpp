@@ -8,17 +8,11 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Utf8.h"
 #include "Platform/GraphicsDevice.h"
-#include "render/camera/ViewState.h"
-#include "render/device/RendererState.h"
-#include "render/mesh/BoundingSphereBuilder.h"
-#include "render/mesh/ModelDrawState.h"
-#include "render/mesh/MultiVertexBuffer.h"
-#include "render/mesh/UvAnimation.h"
-#include "render/mesh/cPatch.h"
-#include "render/model/cModel.h"
-#include "render/shader/PixelShaderTable.h"
-#include "render/shader/ShaderConstants.h"
-#include "render/shader/VertexShaderManager.h"
+#include "render/camera/Camera.h"
+#include "render/device/Device.h"
+#include "render/mesh/Mesh.h"
+#include "render/model/Model.h"
+#include "render/shader/Shader.h"
 
 using Renderer::gRenderer;
 using Renderer::gView;

@@ -29,7 +29,7 @@
 
 #include "Kiln/cARGB.h"
 #include "Kiln/cVector.h"
-#include "render/mesh/cBaseMesh.h"
+#include "render/mesh/Mesh.h"
 
 class cTexture;
 class MultiVertexBuffer;

@@ -24,7 +24,7 @@
 #include "Kiln/cARGB.h"
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cVector.h"
-#include "render/world/WorldMesh.h"
+#include "render/world/World.h"
 #include "world/LocatorLights.h"
 #include "worldfx/view/LightList.h"
 

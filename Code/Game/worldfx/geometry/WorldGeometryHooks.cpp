@@ -1,7 +1,7 @@
 // The level world's seam to the world geometry (creation, loading, lights,
 // object records and passes) and the scene pass's world slots, which reach
 // the geometry through the level world entity as the scene render does.
-#include "render/camera/RenderCamera.h"
+#include "render/camera/Camera.h"
 #include "world/LevelWorld.h"
 #include "world/WorldHooks.h"
 #include "worldfx/geometry/WorldGeometry.h"

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
-#include "render/camera/RenderCamera.h"
+#include "render/camera/Camera.h"
 #include "worldfx/impostors/ImpostorLocal.h"
 #include "worldfx/impostors/Impostors.h"
 #include "worldfx/view/RenderLists.h"

@@ -30,7 +30,7 @@
 #include "Kiln/cRect.h"
 #include "Kiln/cVector.h"
 #include "gui/MethodDelegate.h"
-#include "render/sprite/SpriteBatch.h"
+#include "render/sprite/Sprite.h"
 
 class ModelInstance;
 class RenderScene;

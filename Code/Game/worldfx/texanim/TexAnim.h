@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "render/mesh/UvAnimation.h"
+#include "render/mesh/Mesh.h"
 
 class TexAnim : public UvAnimator {
  public:

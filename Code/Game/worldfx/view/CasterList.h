@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "Kiln/PooledList.h"
-#include "render/camera/RenderCamera.h"
+#include "render/camera/Camera.h"
 
 class ModelInstance;
 class cTexture;

@@ -8,8 +8,8 @@
 #include "Kiln/strformat.h"
 #include "core/shell/Shell.h"
 #include "gui/cTextRenderer.h"
-#include "render/device/RenderStates.h"
-#include "render/frame/Renderer.h"
+#include "render/device/Device.h"
+#include "render/frame/Frame.h"
 #include "worldfx/view/WorldRenderHost.h"
 
 namespace {

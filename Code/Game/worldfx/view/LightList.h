@@ -18,7 +18,7 @@
 #include "Kiln/PooledList.h"
 #include "Kiln/cBBox.h"
 #include "Kiln/cVector.h"
-#include "render/shader/ShaderConstants.h"
+#include "render/shader/Shader.h"
 
 // PointLight holds what the vertex-shader slots take: kind (1 spot, 0 and 2
 // point), position, direction (the spot axis), range (mRadius), cone

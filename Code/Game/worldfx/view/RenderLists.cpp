@@ -4,8 +4,8 @@
 
 #include <new>
 
-#include "render/mesh/ModelDrawState.h"
-#include "render/view/RenderView.h"
+#include "render/mesh/Mesh.h"
+#include "render/view/View.h"
 #include "world/WorldHooks.h"
 #include "worldfx/view/CasterList.h"
 #include "worldfx/view/LightList.h"

@@ -7,11 +7,10 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/cMatrix33.h"
 #include "Platform/GraphicsTypes.h"
-#include "render/camera/RenderCamera.h"
-#include "render/device/RenderStates.h"
-#include "render/model/ModelInstance.h"
-#include "render/model/cModel.h"
-#include "render/shader/ShaderConstants.h"
+#include "render/camera/Camera.h"
+#include "render/device/Device.h"
+#include "render/model/Model.h"
+#include "render/shader/Shader.h"
 
 namespace {
 

@@ -4,10 +4,9 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
-#include "render/camera/RenderCamera.h"
-#include "render/model/ModelInstance.h"
-#include "render/model/cModel.h"
-#include "render/view/RenderView.h"
+#include "render/camera/Camera.h"
+#include "render/model/Model.h"
+#include "render/view/View.h"
 
 namespace {
 

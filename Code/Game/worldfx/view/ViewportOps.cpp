@@ -2,7 +2,7 @@
 #include "worldfx/view/ViewportOps.h"
 
 #include "Kiln/DebugOutput.h"
-#include "render/camera/RenderCamera.h"
+#include "render/camera/Camera.h"
 #include "worldfx/cameras/cCamera.h"
 #include "worldfx/cameras/cCameraDirector.h"
 #include "worldfx/view/Viewport.h"

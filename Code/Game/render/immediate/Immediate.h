@@ -10,6 +10,6 @@
 
 #include "render/immediate/DynamicGeometry.h"
 #include "render/immediate/ImmediateSetup.h"
-#include "render/immediate/OcclusionTests.h"
+#include "render/immediate/OcclusionQueries.h"
 #include "render/immediate/ScreenQuad.h"
 #include "render/immediate/WorldShapes.h"

@@ -1,4 +1,4 @@
-// Occlusion tests: halos and flares fade when something stands between them
+// Occlusion queries: halos and flares fade when something stands between them
 // and the eye. The renderer draws an invisible quad where the halo is inside
 // one of the device's visibility tests and, a frame or more later, reads how
 // many of its pixels passed the depth test. Each of four split-screen

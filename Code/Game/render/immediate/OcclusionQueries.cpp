@@ -1,6 +1,6 @@
 // Visibility-test indices, their cached counts, the halo test and the point
 // test.
-#include "render/immediate/OcclusionTests.h"
+#include "render/immediate/OcclusionQueries.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,7 +2,7 @@
 // fractions of visible, covered, half-covered, off-screen, tiny and
 // out-of-range halos, the split-screen indices, results that arrive frames
 // later, and the point test.
-#include "render/immediate/OcclusionTests.h"
+#include "render/immediate/OcclusionQueries.h"
 
 #include "render/immediate/ScreenQuad.h"
 #include "render/view/View.h"

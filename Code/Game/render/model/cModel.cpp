@@ -92,6 +92,38 @@ bool FaceMeBefore(const FaceMe& a, const FaceMe& b) {
   return strcomparei(a.mTextureName, b.mTextureName) < 0;
 }
 
+// Seams of a composite: a head vertex that meets a main vertex takes its
+// normal.
+void JoinSeams(RomFile* parts) {
+  for (uint32_t m = 0; m < parts[0].GetMeshCount(); ++m) {
+    const RomMesh& a = parts[0].GetMesh(m);
+    for (uint32_t e = 0; e < a.Header().mSeamCount; ++e) {
+      const rom::Vertex va = a.GetVertex(a.GetSeam(e));
+      cVector3 normal = va.mNormal;
+      normal.Normalise();
+      for (uint32_t n = 0; n < parts[1].GetMeshCount(); ++n) {
+        const RomMesh& b = parts[1].GetMesh(n);
+        for (uint32_t f = 0; f < b.Header().mSeamCount; ++f) {
+          uint8_t* record = b.mpVertices + size_t(b.GetSeam(f)) * sizeof(rom::Vertex);
+          if ((rom::Read<cVector3>(record) - va.mPosition).Length() < kSeamDistance)
+            rom::Write(record + offsetof(rom::Vertex, mNormal), normal);
+        }
+      }
+    }
+  }
+}
+
+// Each model mesh with the file mesh and part it comes from; stops at the
+// first visit that fails.
+template <class Visit>
+bool ForEachMesh(cModelMesh* meshes, RomFile* parts, int32_t partCount, Visit&& visit) {
+  int32_t index = 0;
+  for (int32_t p = 0; p < partCount; ++p)
+    for (uint32_t m = 0; m < parts[p].GetMeshCount(); ++m)
+      if (!visit(meshes[index++], parts[p].GetMesh(m), p)) return false;
+  return true;
+}
+
 }  // namespace
 
 cModel::cModel() {
@@ -194,17 +226,11 @@ void cModel::FreeInk() {
 
 // ---- Building ---------------------------------------------------------------------------
 
-bool cModel::BuildTables(RomFile* parts, int32_t partCount, uint32_t** remapOut, const char* fileName) {
+// Texture slots: names in part order, a composite's shared names merged
+// into one slot; remapOut gets each file texture's slot.
+bool cModel::BuildTextureTable(RomFile* parts, int32_t partCount, uint64_t textures, uint32_t** remapOut,
+                               const char* fileName) {
   const bool composite = partCount == kMaxParts;
-  uint64_t textures = 0, boxes = 0, points = 0, faceMes = 0;
-  for (int32_t p = 0; p < partCount; ++p) {
-    const rom::Header h = parts[p].GetHeader();
-    textures += h.mTextureCount;
-    boxes += h.mBoxCount;
-    points += h.mPointCount;
-    faceMes += h.mFaceMeCount;
-  }
-
   // Texture names in part order; a composite's head part lends its last
   // "head" texture name to the "head" textures of the other parts.
   char(*names)[kTextureNameBytes] = textures ? new (std::nothrow) char[textures][kTextureNameBytes] : nullptr;
@@ -265,6 +291,20 @@ bool cModel::BuildTables(RomFile* parts, int32_t partCount, uint32_t** remapOut,
     }
   }
   delete[] names;
+  return true;
+}
+
+bool cModel::BuildTables(RomFile* parts, int32_t partCount, uint32_t** remapOut, const char* fileName) {
+  uint64_t textures = 0, boxes = 0, points = 0, faceMes = 0;
+  for (int32_t p = 0; p < partCount; ++p) {
+    const rom::Header h = parts[p].GetHeader();
+    textures += h.mTextureCount;
+    boxes += h.mBoxCount;
+    points += h.mPointCount;
+    faceMes += h.mFaceMeCount;
+  }
+
+  if (!BuildTextureTable(parts, partCount, textures, remapOut, fileName)) return false;
 
   if (boxes) {
     mpBoxes = new (std::nothrow) rom::Box[boxes];
@@ -315,6 +355,89 @@ bool cModel::BuildTables(RomFile* parts, int32_t partCount, uint32_t** remapOut,
   return true;
 }
 
+// Totals and counts back to zero, the mesh table, the tessellation level.
+bool cModel::StartMeshTable(RomFile* parts, int32_t partCount) {
+  mBoundingRadius = 0.0f;
+  mBounds.Reset();
+  mVertexTotal = mTriangleTotal = mPatchTotal = 0;
+  mEnvironmentMeshCount = mOpaqueMeshCount = mAlphaMeshCount = 0;
+  mHighestGroup = -1;
+  uint32_t meshCount = 0;
+  for (int32_t p = 0; p < partCount; ++p) meshCount += parts[p].GetMeshCount();
+  if (meshCount) {
+    mpMeshes = new (std::nothrow) cModelMesh[meshCount];
+    if (!mpMeshes) {
+      DebugPrintf("Failed to alloc mesh header mem!\n");
+      return false;
+    }
+  }
+  mMeshCount = int32_t(meshCount);
+
+  mTessellationLevel = 5;
+  if (mLoadFlags & kModelLevel4) mTessellationLevel = 4;
+  if (mLoadFlags & kModelLevel6) mTessellationLevel = 6;
+  if (mLoadFlags & kModelLevel7) mTessellationLevel = 7;
+  return true;
+}
+
+// Every mesh built into the model's region in file order, with the totals
+// and mesh counts.
+bool cModel::BuildMeshes(RomFile* parts, int32_t partCount, const uint32_t* const* partRemap) {
+  MeshBuildContext context;
+  context.mpTextures = mpTextures;
+  context.mTextureCount = uint32_t(mTextureCount);
+  context.mpDefaultSlot = &mDefaultSlot;
+  context.mpRadius = &mBoundingRadius;
+  context.mpBounds = &mBounds;
+  context.mLevel = mTessellationLevel;
+  context.mpBuffer = mpRegion->mpBuffer;
+  context.mLoadFlags = mLoadFlags;
+  context.mLayerCount = mLayerCount;
+  context.mpBuffer->SetAppendPosition(mpRegion->mFirstVertex);
+  return ForEachMesh(mpMeshes, parts, partCount, [&](cModelMesh& mesh, const RomMesh& rom, int32_t part) {
+    const rom::MeshHeader h = rom.Header();
+    mVertexTotal += h.mVertexCount;
+    mTriangleTotal += h.mTriangleCount;
+    mPatchTotal += h.mPatchCount;
+    for (uint32_t flag :
+         {rom::kMeshEnvironment1, rom::kMeshEnvironment2, rom::kMeshWorldEnvironment7, rom::kMeshWorldEnvironment8})
+      mEnvironmentMeshCount += (h.mFlags & flag) ? 1 : 0;
+    if (h.mFlags & rom::kMeshAlphaFlags)
+      ++mAlphaMeshCount;
+    else
+      ++mOpaqueMeshCount;
+    mHighestGroup = std::max(mHighestGroup, h.mGroup);
+    context.mpTextureRemap = partRemap[part];
+    if (!mesh.Build(rom, context)) return false;
+    if (mLoadFlags & kModelRoundNormals) mesh.RoundNormals(1.0f, mOrigin);
+    return true;
+  });
+}
+
+// The skin stream: one entry per vertex of the shared buffer up to the
+// model's last.
+void cModel::BuildSkinStream(RomFile* parts, int32_t partCount, uint64_t vertices) {
+  const uint64_t entries = uint64_t(mpRegion->mFirstVertex) + vertices;
+  Platform::GraphicsDevice* device = Renderer::GetDevice();
+  Platform::VertexBuffer* stream = nullptr;
+  if (!device || entries * sizeof(SkinEntry) > 0xFFFFFFFFu || entries == 0 ||
+      Platform::Failed(device->CreateVertexBuffer(uint32_t(entries * sizeof(SkinEntry)), &stream))) {
+    ReportDXError(Platform::kResultOutOfMemory, "Failed to create vertex buffer.");
+  } else {
+    mpSkinStream = stream;
+    mSkinEntryCount = uint32_t(entries);
+    void* data = nullptr;
+    stream->Lock(0, 0, &data);
+    SkinEntry* skin = static_cast<SkinEntry*>(data);
+    std::memset(skin, 0, size_t(entries) * sizeof(SkinEntry));
+    // Each mesh's entries start at its own first vertex.
+    ForEachMesh(mpMeshes, parts, partCount, [&](cModelMesh& mesh, const RomMesh& rom, int32_t) {
+      mesh.WriteSkinEntries(rom, skin + mesh.GetFirstVertex());
+      return true;
+    });
+  }
+}
+
 bool cModel::Build(RomFile* parts, int32_t partCount, const char* fileName) {
   const bool composite = partCount == kMaxParts;
   const bool skinned = (mLoadFlags & kModelSkinned) || composite;
@@ -339,56 +462,12 @@ bool cModel::Build(RomFile* parts, int32_t partCount, const char* fileName) {
   for (int32_t p = 0, offset = 0; p < partCount; offset += int32_t(parts[p].GetHeader().mTextureCount), ++p)
     partRemap[p] = remap ? remap + offset : nullptr;
 
-  // Seams: a head vertex that meets a main vertex takes its normal.
-  if (composite) {
-    for (uint32_t m = 0; m < parts[0].GetMeshCount(); ++m) {
-      const RomMesh& a = parts[0].GetMesh(m);
-      for (uint32_t e = 0; e < a.Header().mSeamCount; ++e) {
-        const rom::Vertex va = a.GetVertex(a.GetSeam(e));
-        cVector3 normal = va.mNormal;
-        normal.Normalise();
-        for (uint32_t n = 0; n < parts[1].GetMeshCount(); ++n) {
-          const RomMesh& b = parts[1].GetMesh(n);
-          for (uint32_t f = 0; f < b.Header().mSeamCount; ++f) {
-            uint8_t* record = b.mpVertices + size_t(b.GetSeam(f)) * sizeof(rom::Vertex);
-            if ((rom::Read<cVector3>(record) - va.mPosition).Length() < kSeamDistance)
-              rom::Write(record + offsetof(rom::Vertex, mNormal), normal);
-          }
-        }
-      }
-    }
-  }
+  if (composite) JoinSeams(parts);
 
-  mBoundingRadius = 0.0f;
-  mBounds.Reset();
-  mVertexTotal = mTriangleTotal = mPatchTotal = 0;
-  mEnvironmentMeshCount = mOpaqueMeshCount = mAlphaMeshCount = 0;
-  mHighestGroup = -1;
-  uint32_t meshCount = 0;
-  for (int32_t p = 0; p < partCount; ++p) meshCount += parts[p].GetMeshCount();
-  if (meshCount) {
-    mpMeshes = new (std::nothrow) cModelMesh[meshCount];
-    if (!mpMeshes) {
-      DebugPrintf("Failed to alloc mesh header mem!\n");
-      return false;
-    }
-  }
-  mMeshCount = int32_t(meshCount);
-
-  mTessellationLevel = 5;
-  if (mLoadFlags & kModelLevel4) mTessellationLevel = 4;
-  if (mLoadFlags & kModelLevel6) mTessellationLevel = 6;
-  if (mLoadFlags & kModelLevel7) mTessellationLevel = 7;
+  if (!StartMeshTable(parts, partCount)) return false;
   const uint64_t perPatch = GridPatchVertexCount(mTessellationLevel);
 
-  // Each model mesh with the file mesh it comes from.
-  auto forEachMesh = [&](auto&& visit) {
-    int32_t index = 0;
-    for (int32_t p = 0; p < partCount; ++p)
-      for (uint32_t m = 0; m < parts[p].GetMeshCount(); ++m)
-        if (!visit(mpMeshes[index++], parts[p].GetMesh(m), p)) return false;
-    return true;
-  };
+  auto forEachMesh = [&](auto&& visit) { return ForEachMesh(mpMeshes, parts, partCount, visit); };
 
   mLayerCount = 0;
   uint64_t vertices = 0;
@@ -422,63 +501,14 @@ bool cModel::Build(RomFile* parts, int32_t partCount, const char* fileName) {
   mpRegion = pool->Allocate(uint32_t(vertices), (mLoadFlags & kModelShareClass0) ? 0 : 1, mLayerCount, false);
   if (!mpRegion) return false;
 
-  MeshBuildContext context;
-  context.mpTextures = mpTextures;
-  context.mTextureCount = uint32_t(mTextureCount);
-  context.mpDefaultSlot = &mDefaultSlot;
-  context.mpRadius = &mBoundingRadius;
-  context.mpBounds = &mBounds;
-  context.mLevel = mTessellationLevel;
-  context.mpBuffer = mpRegion->mpBuffer;
-  context.mLoadFlags = mLoadFlags;
-  context.mLayerCount = mLayerCount;
-  context.mpBuffer->SetAppendPosition(mpRegion->mFirstVertex);
-  const bool built = forEachMesh([&](cModelMesh& mesh, const RomMesh& rom, int32_t part) {
-    const rom::MeshHeader h = rom.Header();
-    mVertexTotal += h.mVertexCount;
-    mTriangleTotal += h.mTriangleCount;
-    mPatchTotal += h.mPatchCount;
-    for (uint32_t flag :
-         {rom::kMeshEnvironment1, rom::kMeshEnvironment2, rom::kMeshWorldEnvironment7, rom::kMeshWorldEnvironment8})
-      mEnvironmentMeshCount += (h.mFlags & flag) ? 1 : 0;
-    if (h.mFlags & rom::kMeshAlphaFlags)
-      ++mAlphaMeshCount;
-    else
-      ++mOpaqueMeshCount;
-    mHighestGroup = std::max(mHighestGroup, h.mGroup);
-    context.mpTextureRemap = partRemap[part];
-    if (!mesh.Build(rom, context)) return false;
-    if (mLoadFlags & kModelRoundNormals) mesh.RoundNormals(1.0f, mOrigin);
-    return true;
-  });
-  if (!built) return false;
+  if (!BuildMeshes(parts, partCount, partRemap)) return false;
 
   mpVisibility = new (std::nothrow) VisibilityFlags[size_t(mHighestGroup + 2)];
   if (!mpVisibility) return false;
   mbLoaded = true;
   LoadTextures(mLoadFlags, mVariant);
 
-  if (skinned) {
-    const uint64_t entries = uint64_t(mpRegion->mFirstVertex) + vertices;
-    Platform::GraphicsDevice* device = Renderer::GetDevice();
-    Platform::VertexBuffer* stream = nullptr;
-    if (!device || entries * sizeof(SkinEntry) > 0xFFFFFFFFu || entries == 0 ||
-        Platform::Failed(device->CreateVertexBuffer(uint32_t(entries * sizeof(SkinEntry)), &stream))) {
-      ReportDXError(Platform::kResultOutOfMemory, "Failed to create vertex buffer.");
-    } else {
-      mpSkinStream = stream;
-      mSkinEntryCount = uint32_t(entries);
-      void* data = nullptr;
-      stream->Lock(0, 0, &data);
-      SkinEntry* skin = static_cast<SkinEntry*>(data);
-      std::memset(skin, 0, size_t(entries) * sizeof(SkinEntry));
-      // Each mesh's entries start at its own first vertex.
-      forEachMesh([&](cModelMesh& mesh, const RomMesh& rom, int32_t) {
-        mesh.WriteSkinEntries(rom, skin + mesh.GetFirstVertex());
-        return true;
-      });
-    }
-  }
+  if (skinned) BuildSkinStream(parts, partCount, vertices);
   return true;
 }
 

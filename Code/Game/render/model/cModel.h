@@ -250,6 +250,11 @@ class cModel {
  private:
   bool Build(RomFile* parts, int32_t partCount, const char* fileName);
   bool BuildTables(RomFile* parts, int32_t partCount, uint32_t** remap, const char* fileName);
+  bool BuildTextureTable(RomFile* parts, int32_t partCount, uint64_t textures, uint32_t** remap, const char* fileName);
+  bool StartMeshTable(RomFile* parts, int32_t partCount);
+  bool BuildMeshes(RomFile* parts, int32_t partCount, const uint32_t* const* partRemap);
+  void BuildSkinStream(RomFile* parts, int32_t partCount, uint64_t vertices);
+  void BindMeshTextures(const cModelMesh& mesh, const cMatrix33& rotation);
   void ReadCompanions(const char* name, uint32_t flags, uint32_t variant, const float* origin);
   // Everything a load made, loaded or not.
   void ReleaseAll();

@@ -144,6 +144,115 @@ struct OrderScratch {
 };
 OrderScratch gOrder;
 
+// Visibility: the frustum test under kRenderFrustumTest, else the flags the
+// caller set; either way the instance's frustum result and the view depth.
+// False when the model lies outside.
+bool TestVisibility(ModelInstance& instance, float radius, uint32_t& flags, float& depth) {
+  const cVector3 position = instance.mPosition;
+  if (flags & kRenderFrustumTest) {
+    flags &= ~(kRenderPartlyInside | kRenderCrossingNear);
+    const int32_t test = gView.frustum.TestSphere(position, radius, &depth);
+    instance.mFrustumResult = uint32_t(test);
+    if (test == kFrustumOutside) return false;
+    if (test == kFrustumCrossing) flags |= kRenderPartlyInside;
+    if (test == kFrustumCrossingNear) flags |= kRenderCrossingNear;
+  } else {
+    instance.mFrustumResult = (flags & kRenderCrossingNear) ? 3 : (flags & kRenderPartlyInside);
+    depth = ViewAxisDepth(position);
+  }
+  return true;
+}
+
+// The lights of the light classes the flags ask for, unless kRenderNoLighting.
+void SetLights(const ModelInstance& instance, const cMatrix33& rotation, float radius, uint32_t flags) {
+  if (flags & kRenderNoLighting) return;
+  const cVector3 position = instance.mPosition;
+  const uint32_t classes = ((flags & kRenderLightClass0) ? 1u : 0u) | ((flags & kRenderLightClass1) ? 2u : 0u);
+  const int32_t lit = (flags & kRenderLit) ? 1 : 0, sun = (flags & kRenderSun) ? 1 : 0;
+  if (classes) {
+    const PointLight* const* lights = nullptr;
+    const int32_t count = Renderer::SelectLights(position, radius, classes, kMaxModelLights, &lights);
+    Renderer::SetLightConstants(lit, sun, count, lights, &rotation, &position);
+  } else {
+    Renderer::SetLightConstants(lit, sun, 0, nullptr, nullptr, nullptr);
+  }
+}
+
+// The directions, rotation rows and eye in object space, then the transform
+// and the environment projector unless the flags keep them.
+void SetObjectConstants(const ModelInstance& instance, const cMatrix33& rotation, uint32_t flags, bool environment) {
+  const cVector3 position = instance.mPosition;
+  Renderer::SetLightDirection(rotation.Transform(gView.rotation.row[2]));
+  Renderer::SetRotationConstants(rotation.GetTranspose());
+  Renderer::SetViewDirection(rotation.Transform(Renderer::GetSunDirection()));
+  const cVector3 eye = instance.mMatrix.Transform(gView.eye - position);
+  WriteSlot(kSlotEyeInObject, eye.x, eye.y, eye.z, 1.0f);
+
+  if (!(flags & kRenderKeepTransform)) Renderer::SetWorldViewProjConstants(instance.mMatrix, position);
+  if (!(flags & kRenderNoEnvironmentProjector) && environment) Renderer::SetProjectorConstants(position, rotation);
+}
+
+// The alpha pass walks its meshes farthest first: the meshes ordered so, or
+// null (and a count of 0) to walk them in table order.
+MeshDistance* OrderFarthestFirst(const cModelMesh* meshes, int32_t meshCount, const ModelInstance& instance,
+                                 uint32_t flags, int32_t* ordered) {
+  *ordered = 0;
+  MeshDistance* order = (flags & kRenderAlphaPass) && meshCount > 1 ? gOrder.Take(meshCount) : nullptr;
+  if (!order) return nullptr;
+  for (int32_t m = 0; m < meshCount; ++m) {
+    const cVector3 centre = meshes[m].GetCentre() * instance.mMatrix + instance.mPosition;
+    order[(*ordered)++] = {m, (centre - gView.eye).LengthSquared()};
+  }
+  std::sort(order, order + *ordered, [](const MeshDistance& a, const MeshDistance& b) {
+    return a.distance < b.distance || (a.distance == b.distance && a.mesh < b.mesh);
+  });
+  std::reverse(order, order + *ordered);
+  return order;
+}
+
+// Culling and blending of one mesh; depthWritesOff remembers that an earlier
+// mesh of the draw switched depth writes off.
+void SetMeshBlending(uint32_t meshFlags, bool blending, bool& depthWritesOff) {
+  SetCullFor(meshFlags);
+  if (!blending) return;
+  if (meshFlags & rom::kMeshAlpha) {
+    RenderState::EnableAlphaBlend();
+    Renderer::DisableZWrite();
+    depthWritesOff = true;
+  } else if (meshFlags & rom::kMeshAdditive) {
+    Renderer::SetBlendAdd();
+    Renderer::DisableZWrite();
+    depthWritesOff = true;
+  } else if (meshFlags & rom::kMeshAdditiveAlpha) {
+    Renderer::SetBlendAddAlpha();
+    Renderer::DisableZWrite();
+    depthWritesOff = true;
+  } else {
+    RenderState::DisableAlphaBlend();
+    if (depthWritesOff) Renderer::EnableZWrite();
+    depthWritesOff = false;
+    Renderer::EnableAlphaModulate();
+  }
+}
+
+// The instance tints in the ambient slot. The first tint latches until a
+// mesh without it puts white back; the second tint does not latch.
+void ApplyTint(uint32_t meshFlags, uint32_t flags, bool& latch) {
+  if (!latch) {
+    if (meshFlags & rom::kMeshTint2) {
+      WriteSlot(ShaderSlots::kAmbient, Renderer::GetSecondTintColour());
+    } else if (meshFlags & rom::kMeshTint1) {
+      WriteSlot(ShaderSlots::kAmbient, Renderer::GetTintColour());
+      latch = true;
+      VertexShaderManager::SetSunSelector(0);
+    }
+  } else if (!(meshFlags & rom::kMeshTint1)) {
+    WriteSlot(ShaderSlots::kAmbient, kWhiteTint);
+    latch = false;
+    VertexShaderManager::SetSunSelector((flags & kRenderSun) ? 1 : 0);
+  }
+}
+
 }  // namespace
 
 int32_t cModel::SelectDetailLevel(float depth) const {
@@ -174,20 +283,9 @@ int32_t cModel::Render(ModelInstance* instance, uint32_t flags) {
     return result;
   }
 
-  const cVector3 position = instance->mPosition;
   const float radius = mBoundingRadius * instance->mScale;
   float depth = 0.0f;
-  if (flags & kRenderFrustumTest) {
-    flags &= ~(kRenderPartlyInside | kRenderCrossingNear);
-    const int32_t test = gView.frustum.TestSphere(position, radius, &depth);
-    instance->mFrustumResult = uint32_t(test);
-    if (test == kFrustumOutside) return 0;
-    if (test == kFrustumCrossing) flags |= kRenderPartlyInside;
-    if (test == kFrustumCrossingNear) flags |= kRenderCrossingNear;
-  } else {
-    instance->mFrustumResult = (flags & kRenderCrossingNear) ? 3 : (flags & kRenderPartlyInside);
-    depth = ViewAxisDepth(position);
-  }
+  if (!TestVisibility(*instance, radius, flags, depth)) return 0;
 
   const int32_t level = instance->mForcedLevel ? int32_t(instance->mForcedLevel - 1) : SelectDetailLevel(depth);
   if (level < 0) return 0;
@@ -201,43 +299,13 @@ int32_t cModel::Render(ModelInstance* instance, uint32_t flags) {
   cMatrix33 rotation = instance->mMatrix;
   if (instance->mScale != 1.0f) rotation.Divide(instance->mScale);
 
-  if (!(flags & kRenderNoLighting)) {
-    const uint32_t classes = ((flags & kRenderLightClass0) ? 1u : 0u) | ((flags & kRenderLightClass1) ? 2u : 0u);
-    const int32_t lit = (flags & kRenderLit) ? 1 : 0, sun = (flags & kRenderSun) ? 1 : 0;
-    if (classes) {
-      const PointLight* const* lights = nullptr;
-      const int32_t count = Renderer::SelectLights(position, radius, classes, kMaxModelLights, &lights);
-      Renderer::SetLightConstants(lit, sun, count, lights, &rotation, &position);
-    } else {
-      Renderer::SetLightConstants(lit, sun, 0, nullptr, nullptr, nullptr);
-    }
-  }
-
-  Renderer::SetLightDirection(rotation.Transform(gView.rotation.row[2]));
-  Renderer::SetRotationConstants(rotation.GetTranspose());
-  Renderer::SetViewDirection(rotation.Transform(Renderer::GetSunDirection()));
-  const cVector3 eye = instance->mMatrix.Transform(gView.eye - position);
-  WriteSlot(kSlotEyeInObject, eye.x, eye.y, eye.z, 1.0f);
-
-  if (!(flags & kRenderKeepTransform)) Renderer::SetWorldViewProjConstants(instance->mMatrix, position);
-  if (!(flags & kRenderNoEnvironmentProjector) && mEnvironmentMeshCount)
-    Renderer::SetProjectorConstants(position, rotation);
+  SetLights(*instance, rotation, radius, flags);
+  SetObjectConstants(*instance, rotation, flags, mEnvironmentMeshCount != 0);
 
   if (mpRegion && mpRegion->mpBuffer) mpRegion->mpBuffer->SetStreamSources(0);
 
-  // The alpha pass walks its meshes farthest first.
-  MeshDistance* order = (flags & kRenderAlphaPass) && mMeshCount > 1 ? gOrder.Take(mMeshCount) : nullptr;
   int32_t ordered = 0;
-  if (order) {
-    for (int32_t m = 0; m < mMeshCount; ++m) {
-      const cVector3 centre = mpMeshes[m].GetCentre() * instance->mMatrix + position;
-      order[ordered++] = {m, (centre - gView.eye).LengthSquared()};
-    }
-    std::sort(order, order + ordered, [](const MeshDistance& a, const MeshDistance& b) {
-      return a.distance < b.distance || (a.distance == b.distance && a.mesh < b.mesh);
-    });
-    std::reverse(order, order + ordered);
-  }
+  const MeshDistance* order = OrderFarthestFirst(mpMeshes, mMeshCount, *instance, flags, &ordered);
   const int32_t walk = ordered ? ordered : mMeshCount;
 
   bool depthWritesOff = false;
@@ -249,96 +317,9 @@ int32_t cModel::Render(ModelInstance* instance, uint32_t flags) {
     const bool alpha = meshFlags & rom::kMeshAlphaFlags;
     if ((alpha && (flags & kRenderSkipAlpha)) || (!alpha && (flags & kRenderAlphaPass))) continue;
 
-    if (!(flags & kRenderKeepStates)) {
-      SetCullFor(meshFlags);
-      if (blending) {
-        if (meshFlags & rom::kMeshAlpha) {
-          RenderState::EnableAlphaBlend();
-          Renderer::DisableZWrite();
-          depthWritesOff = true;
-        } else if (meshFlags & rom::kMeshAdditive) {
-          Renderer::SetBlendAdd();
-          Renderer::DisableZWrite();
-          depthWritesOff = true;
-        } else if (meshFlags & rom::kMeshAdditiveAlpha) {
-          Renderer::SetBlendAddAlpha();
-          Renderer::DisableZWrite();
-          depthWritesOff = true;
-        } else {
-          RenderState::DisableAlphaBlend();
-          if (depthWritesOff) Renderer::EnableZWrite();
-          depthWritesOff = false;
-          Renderer::EnableAlphaModulate();
-        }
-      }
-    }
-
-    if (!(meshFlags & rom::kMeshEnvironmentFlags)) {
-      mBaseTextureStage = 0;
-      const TextureSlot* second = mesh.GetLayerSlot(1);
-      if (second) {
-        BindSlot(1, second);
-        VertexShaderManager::SetTextureMode(kModePlain);
-        // Blend modes past the table are read as a layer that does not blend.
-        PixelShaderTable::Select(second->mBlendEnable && second->mBlendMode < 7 ? kSecondLayerSlots[second->mBlendMode]
-                                                                                : kSlotSecondLayerPlain);
-      } else if (mbProjectorEnabled) {
-        BindClamped(1, mpProjectorTexture);
-        WriteProjectorRows(mProjectorMatrix);
-        VertexShaderManager::SetTextureMode(kModeProjector);
-        PixelShaderTable::Select(kSlotProjector);
-      } else {
-        VertexShaderManager::SetTextureMode(kModePlain);
-        PixelShaderTable::Select(PixelShaderTable::kSlotDefault);
-      }
-    } else {
-      mBaseTextureStage = 1;
-      cTexture* shared = Renderer::GetEnvironmentTexture();
-      bool taken = true;
-      float w = 1.0f;
-      if (shared && (meshFlags & (rom::kMeshWorldEnvironment7 | rom::kMeshWorldEnvironment8))) {
-        Renderer::SetTexture(0, shared);
-        w = (meshFlags & rom::kMeshWorldEnvironment7) ? 0.7f : 0.8f;
-      } else if (meshFlags & rom::kMeshEnvironment1) {
-        Renderer::SetTexture(0, mpEnvironmentTextures[0]);
-      } else if (meshFlags & rom::kMeshEnvironment2) {
-        Renderer::SetTexture(0, mpEnvironmentTextures[1]);
-      } else {
-        taken = false;  // stage 0 keeps its texture
-      }
-      if (taken) {
-        const cVector3 up = rotation.Transform(cVector3(0.0f, 1.0f, 0.0f));
-        WriteSlot(kSlotEnvironmentVector, up.x, up.y, up.z, w);
-        Renderer::EnableSpecular();
-      }
-      Renderer::SetTextureAddress(0, Platform::kAddressClamp, Platform::kAddressClamp,
-                                  gRenderer.cache.stages[0].addressW);
-      if (mbProjectorEnabled) {
-        BindClamped(2, mpProjectorTexture);
-        WriteProjectorRows(mProjectorMatrix);
-        VertexShaderManager::SetTextureMode(kModeEnvironmentProjector);
-        PixelShaderTable::Select(kSlotEnvironmentProjector);
-      } else {
-        VertexShaderManager::SetTextureMode(kModeEnvironment);
-        PixelShaderTable::Select(kSlotEnvironment);
-      }
-    }
-    BindSlot(mBaseTextureStage, mesh.GetLayerSlot(0));
-
-    if (!tintLatch) {
-      if (meshFlags & rom::kMeshTint2) {
-        WriteSlot(ShaderSlots::kAmbient, Renderer::GetSecondTintColour());
-      } else if (meshFlags & rom::kMeshTint1) {
-        WriteSlot(ShaderSlots::kAmbient, Renderer::GetTintColour());
-        tintLatch = true;
-        VertexShaderManager::SetSunSelector(0);
-      }
-    } else if (!(meshFlags & rom::kMeshTint1)) {
-      WriteSlot(ShaderSlots::kAmbient, kWhiteTint);
-      tintLatch = false;
-      VertexShaderManager::SetSunSelector((flags & kRenderSun) ? 1 : 0);
-    }
-
+    if (!(flags & kRenderKeepStates)) SetMeshBlending(meshFlags, blending, depthWritesOff);
+    BindMeshTextures(mesh, rotation);
+    ApplyTint(meshFlags, flags, tintLatch);
     SelectShader(*this, *instance);
     DrawMesh(mesh, *instance, *this);
     Renderer::DisableSpecular();
@@ -350,6 +331,64 @@ int32_t cModel::Render(ModelInstance* instance, uint32_t flags) {
   }
   WriteSlot(ShaderSlots::kAmbient, kWhiteTint);
   return 1;
+}
+
+// The textures, texture mode and pixel-shader slot of one mesh: a second
+// layer, the projector or neither on stage 1 over a plain base; or an
+// environment map on stage 0 with the projector on stage 2, the base on 1.
+void cModel::BindMeshTextures(const cModelMesh& mesh, const cMatrix33& rotation) {
+  const uint32_t meshFlags = mesh.GetFlags();
+  if (!(meshFlags & rom::kMeshEnvironmentFlags)) {
+    mBaseTextureStage = 0;
+    const TextureSlot* second = mesh.GetLayerSlot(1);
+    if (second) {
+      BindSlot(1, second);
+      VertexShaderManager::SetTextureMode(kModePlain);
+      // Blend modes past the table are read as a layer that does not blend.
+      PixelShaderTable::Select(second->mBlendEnable && second->mBlendMode < 7 ? kSecondLayerSlots[second->mBlendMode]
+                                                                              : kSlotSecondLayerPlain);
+    } else if (mbProjectorEnabled) {
+      BindClamped(1, mpProjectorTexture);
+      WriteProjectorRows(mProjectorMatrix);
+      VertexShaderManager::SetTextureMode(kModeProjector);
+      PixelShaderTable::Select(kSlotProjector);
+    } else {
+      VertexShaderManager::SetTextureMode(kModePlain);
+      PixelShaderTable::Select(PixelShaderTable::kSlotDefault);
+    }
+  } else {
+    mBaseTextureStage = 1;
+    cTexture* shared = Renderer::GetEnvironmentTexture();
+    bool taken = true;
+    float w = 1.0f;
+    if (shared && (meshFlags & (rom::kMeshWorldEnvironment7 | rom::kMeshWorldEnvironment8))) {
+      Renderer::SetTexture(0, shared);
+      w = (meshFlags & rom::kMeshWorldEnvironment7) ? 0.7f : 0.8f;
+    } else if (meshFlags & rom::kMeshEnvironment1) {
+      Renderer::SetTexture(0, mpEnvironmentTextures[0]);
+    } else if (meshFlags & rom::kMeshEnvironment2) {
+      Renderer::SetTexture(0, mpEnvironmentTextures[1]);
+    } else {
+      taken = false;  // stage 0 keeps its texture
+    }
+    if (taken) {
+      const cVector3 up = rotation.Transform(cVector3(0.0f, 1.0f, 0.0f));
+      WriteSlot(kSlotEnvironmentVector, up.x, up.y, up.z, w);
+      Renderer::EnableSpecular();
+    }
+    Renderer::SetTextureAddress(0, Platform::kAddressClamp, Platform::kAddressClamp,
+                                gRenderer.cache.stages[0].addressW);
+    if (mbProjectorEnabled) {
+      BindClamped(2, mpProjectorTexture);
+      WriteProjectorRows(mProjectorMatrix);
+      VertexShaderManager::SetTextureMode(kModeEnvironmentProjector);
+      PixelShaderTable::Select(kSlotEnvironmentProjector);
+    } else {
+      VertexShaderManager::SetTextureMode(kModeEnvironment);
+      PixelShaderTable::Select(kSlotEnvironment);
+    }
+  }
+  BindSlot(mBaseTextureStage, mesh.GetLayerSlot(0));
 }
 
 int32_t cModel::RenderShadow(ModelInstance* instance, uint32_t flags) {

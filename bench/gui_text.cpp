@@ -11,8 +11,7 @@
 
 #include "bench/support/ContentFrame.h"
 #include "bench/support/FrameScene.h"
-#include "gui/cFont.h"
-#include "gui/cTextRenderer.h"
+#include "gui/text/Text.h"
 #include "render/DynamicGeometry.h"
 #include "render/RenderStates.h"
 #include "render/RenderView.h"

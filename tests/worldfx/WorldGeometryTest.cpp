@@ -9,8 +9,7 @@
 #include <cstring>
 
 #include "WorldFxSupport.h"
-#include "gui/DisplayManager.h"
-#include "gui/cDisplayContext.h"
+#include "gui/display/Display.h"
 #include "render/MultiVertexBuffer.h"
 #include "render/RenderCamera.h"
 #include "render/VertexBufferPool.h"

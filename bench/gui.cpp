@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "Platform/System.h"
-#include "gui/DisplayManager.h"
-#include "gui/cDSSlide.h"
-#include "gui/cDisplayObject.h"
+#include "gui/display/Display.h"
+#include "gui/strategies/Strategies.h"
 
 namespace {
 

@@ -11,8 +11,7 @@
 
 #include "bench/support/ContentFrame.h"
 #include "bench/support/FrameScene.h"
-#include "gui/cFont.h"
-#include "gui/cTextRenderer.h"
+#include "gui/text/Text.h"
 #include "render/device/Device.h"
 #include "render/frame/Frame.h"
 #include "render/immediate/Immediate.h"

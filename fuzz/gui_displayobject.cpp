@@ -15,9 +15,8 @@
 #include "Platform/System.h"
 #include "core/files/Files.h"
 #include "core/serial/Serial.h"
-#include "gui/DisplayManager.h"
-#include "gui/cDSSlide.h"
-#include "gui/cDisplayObject.h"
+#include "gui/display/Display.h"
+#include "gui/strategies/Strategies.h"
 
 namespace {
 

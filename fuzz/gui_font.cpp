@@ -21,7 +21,7 @@
 #include "core/files/Files.h"
 #include "core/serial/Serial.h"
 #include "fuzz/support/RenderFuzzSetup.h"
-#include "gui/cFont.h"
+#include "gui/text/Text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "Platform/System.h"
-#include "gui/cFont.h"
+#include "gui/text/Text.h"
 
 namespace {
 

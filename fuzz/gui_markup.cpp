@@ -16,8 +16,7 @@
 
 #include "Kiln/Utf8.h"
 #include "Platform/System.h"
-#include "gui/cFont.h"
-#include "gui/cTextRenderer.h"
+#include "gui/text/Text.h"
 #include "render/device/Device.h"
 #include "render/immediate/Immediate.h"
 

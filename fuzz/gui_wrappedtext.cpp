@@ -14,11 +14,10 @@
 #include <string>
 
 #include "Platform/System.h"
-#include "gui/cDOString.h"
-#include "gui/cDSText.h"
-#include "gui/cDisplayContext.h"
-#include "gui/cFont.h"
-#include "gui/cTextRenderer.h"
+#include "gui/display/Display.h"
+#include "gui/strategies/Strategies.h"
+#include "gui/text/Text.h"
+#include "gui/widgets/Widgets.h"
 
 namespace {
 

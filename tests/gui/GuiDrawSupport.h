@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "gui/DisplayManager.h"
-#include "gui/cFont.h"
-#include "gui/cTextRenderer.h"
+#include "gui/display/Display.h"
+#include "gui/text/Text.h"
 #include "render/ViewTestSupport.h"
 #include "render/texstore/Texstore.h"
 #include "render/view/View.h"

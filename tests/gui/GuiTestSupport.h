@@ -11,13 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Pads.h"
-#include "gui/DisplayManager.h"
-#include "gui/PadReader.h"
-#include "gui/cDisplayContext.h"
-#include "gui/cDisplayMessage.h"
-#include "gui/cDisplayObject.h"
-#include "gui/cDisplayStrategy.h"
-#include "gui/cTopLevelPage.h"
+#include "gui/base/Base.h"
+#include "gui/display/Display.h"
 #include "support/DebugCapture.h"
 
 namespace guitest {

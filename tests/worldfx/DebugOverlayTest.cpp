@@ -14,7 +14,7 @@
 #include "Platform/System.h"
 #include "WorldFxSupport.h"
 #include "core/shell/Shell.h"
-#include "gui/cTextRenderer.h"
+#include "gui/text/Text.h"
 #include "worldfx/view/DebugOverlay.h"
 
 namespace worldfxtest {

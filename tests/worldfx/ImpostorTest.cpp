@@ -13,7 +13,7 @@
 #include "Platform/GraphicsFormats.h"
 #include "Platform/GraphicsResources.h"
 #include "WorldFxSupport.h"
-#include "gui/cDisplayContext.h"
+#include "gui/display/Display.h"
 #include "render/device/Device.h"
 #include "render/frame/Frame.h"
 #include "support/DebugCapture.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "WorldFxSupport.h"
-#include "gui/DisplayManager.h"
+#include "gui/display/Display.h"
 #include "render/camera/Camera.h"
 #include "render/device/Device.h"
 #include "support/DebugCapture.h"

@@ -9,8 +9,7 @@
 #include <cstring>
 
 #include "WorldFxSupport.h"
-#include "gui/DisplayManager.h"
-#include "gui/cDisplayContext.h"
+#include "gui/display/Display.h"
 #include "render/camera/Camera.h"
 #include "render/mesh/Mesh.h"
 #include "support/DebugCapture.h"

@@ -29,7 +29,7 @@
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cRect.h"
 #include "Kiln/cVector.h"
-#include "gui/MethodDelegate.h"
+#include "gui/base/Base.h"
 #include "render/sprite/Sprite.h"
 
 class ModelInstance;

@@ -7,7 +7,7 @@
 #include "Kiln/Stopwatch.h"
 #include "Kiln/strformat.h"
 #include "core/shell/Shell.h"
-#include "gui/cTextRenderer.h"
+#include "gui/text/Text.h"
 #include "render/device/Device.h"
 #include "render/frame/Frame.h"
 #include "worldfx/view/WorldRenderHost.h"

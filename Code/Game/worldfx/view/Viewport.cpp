@@ -7,8 +7,8 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Stopwatch.h"
-#include "gui/DisplayManager.h"
-#include "gui/MethodDelegate.h"
+#include "gui/base/Base.h"
+#include "gui/display/Display.h"
 #include "particles/ParticleManager.h"
 #include "render/camera/Camera.h"
 #include "render/device/Device.h"

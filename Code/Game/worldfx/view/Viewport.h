@@ -22,7 +22,7 @@
 #include <cstdint>
 
 #include "Kiln/cRect.h"
-#include "gui/cDisplayObject.h"
+#include "gui/display/Display.h"
 
 class Player;
 class RenderScene;

@@ -1,7 +1,0 @@
-// The GUI's shared random generator.
-#include "gui/GuiRandom.h"
-
-cRandom& GetGuiRandom() {
-  static cRandom sRandom;
-  return sRandom;
-}

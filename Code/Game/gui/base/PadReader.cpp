@@ -1,0 +1,87 @@
+// The installed pad reader and the reader over the platform's ports.
+#include "gui/base/PadReader.h"
+
+#include "Platform/Pads.h"
+
+namespace {
+
+cPadReader* sReader = nullptr;
+
+constexpr uint32_t kButtonCodes = 0x80000000u;
+constexpr uint32_t kStickCodes = 0x40000000u;
+constexpr float kAnalogueScale = 0.005f;
+constexpr float kStickScale = 1.0f / 32768.0f;
+
+// Code bits 0..15 in their order: a digital button bit, or -1 and an
+// analogue index.
+struct ButtonSource {
+  uint16_t digital;
+  int analogue;
+};
+
+constexpr ButtonSource kButtonSources[16] = {
+    {Platform::kPadBack, -1},       {Platform::kPadStart, -1},      {0, Platform::kPadY},
+    {0, Platform::kPadX},           {0, Platform::kPadA},           {0, Platform::kPadB},
+    {0, Platform::kPadBlack},       {Platform::kPadDPadUp, -1},     {Platform::kPadLeftThumb, -1},
+    {Platform::kPadRightThumb, -1}, {0, Platform::kPadLeftTrigger}, {0, Platform::kPadRightTrigger},
+    {0, Platform::kPadWhite},       {Platform::kPadDPadDown, -1},   {Platform::kPadDPadLeft, -1},
+    {Platform::kPadDPadRight, -1},
+};
+
+// Direction bits 0..7: the stick word and the sign it must have.
+struct StickSource {
+  int word;
+  int sign;
+};
+
+constexpr StickSource kStickSources[8] = {
+    {Platform::kPadLeftX, 1},  {Platform::kPadLeftX, -1},  {Platform::kPadLeftY, 1},  {Platform::kPadLeftY, -1},
+    {Platform::kPadRightX, 1}, {Platform::kPadRightX, -1}, {Platform::kPadRightY, 1}, {Platform::kPadRightY, -1},
+};
+
+}  // namespace
+
+void SetPadReader(cPadReader* reader) { sReader = reader; }
+
+cPadReader* GetPadReader() { return sReader; }
+
+float ReadPadValue(const PadBinding& binding) { return sReader != nullptr ? sReader->GetValue(binding) : 0.0f; }
+
+uint32_t ReadPortState(uint32_t port) { return sReader != nullptr ? sReader->GetPortState(port) : kPortEmpty; }
+
+float cPlatformPadReader::GetValue(const PadBinding& binding) {
+  if (binding.mPort >= static_cast<uint32_t>(Platform::kPadPorts)) return 0.0f;
+  Platform::PadState state;
+  if (!Platform::GetPadState(static_cast<int>(binding.mPort), &state)) return 0.0f;
+  float best = 0.0f;
+  if ((binding.mCode & kButtonCodes) != 0) {
+    for (int bit = 0; bit < 16; ++bit) {
+      if ((binding.mCode & (1u << bit)) == 0) continue;
+      const ButtonSource& source = kButtonSources[bit];
+      float value = 0.0f;
+      if (source.analogue >= 0) {
+        value = static_cast<float>(state.analogue[source.analogue]) * kAnalogueScale;
+        if (value > 1.0f) value = 1.0f;
+      } else if ((state.buttons & source.digital) != 0) {
+        value = 1.0f;
+      }
+      if (value > best) best = value;
+    }
+  }
+  if ((binding.mCode & kStickCodes) != 0) {
+    for (int bit = 0; bit < 8; ++bit) {
+      if ((binding.mCode & (1u << (16 + bit))) == 0) continue;
+      const StickSource& source = kStickSources[bit];
+      const int raw = state.sticks[source.word] * source.sign;
+      const float value = raw > 0 ? static_cast<float>(raw) * kStickScale : 0.0f;
+      if (value > best) best = value;
+    }
+  }
+  return best;
+}
+
+uint32_t cPlatformPadReader::GetPortState(uint32_t port) {
+  return port < static_cast<uint32_t>(Platform::kPadPorts) && Platform::IsPadConnected(static_cast<int>(port))
+             ? kPortPresent
+             : kPortEmpty;
+}

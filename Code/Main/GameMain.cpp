@@ -33,7 +33,7 @@
 #include "physics/body/BodyContact.h"
 #include "physics/vehicle/VehicleContact.h"
 #include "render/Renderer.h"
-#include "script/LevelSession.h"
+#include "level/LevelSession.h"
 #include "script/ScriptBindings.h"
 #include "vehicles/TrickTable.h"
 #include "world/ObjectList.h"

@@ -11,14 +11,15 @@
 
 #include "core/lua/Lua.h"
 #include "render/cTextureManager.h"
-#include "script/LevelSession.h"
+#include "level/LevelSession.h"
 #include "script/ScriptBindings.h"
 #include "support/ContentFolder.h"
 #include "support/DebugCapture.h"
-#include "world/LevelWorld.h"
+#include "level/LevelWorld.h"
 #include "world/ObjectList.h"
 #include "world/SmasherDefs.h"
 #include "world/WorldFakes.h"
+#include "level/LevelScene.h"
 #include "worldfx/geometry/WorldGeometry.h"
 #include "worldfx/texanim/TexAnims.h"
 

@@ -11,7 +11,7 @@
 #include "render/ModelManager.h"
 #include "render/cModel.h"
 #include "render/cTextureManager.h"
-#include "world/LevelWorld.h"
+#include "world/LevelFolder.h"
 #include "world/ObjectList.h"
 #include "world/SmasherPart.h"
 #include "world/WorldHooks.h"
@@ -79,8 +79,7 @@ bool ModelEntity::Load(const char* name, const cVector3& position, const cMatrix
     DebugPrintf("ModelEntity '%s': its position or orientation is not finite\n", name);
     return false;
   }
-  const LevelWorld* level = GetLevelWorld();
-  const char* folder = level != nullptr ? level->GetFolder() : "";
+  const char* folder = GetLevelFolder();
   char models[kWorldPathBytes], ink[kWorldPathBytes], textures[kWorldPathBytes], file[kWorldPathBytes];
   if (!FormatWorldName(models, kWorldPathBytes, "%s\\Models", folder) ||
       !FormatWorldName(ink, kWorldPathBytes, "%s\\Models\\Ink", folder) ||

@@ -1,11 +1,11 @@
 // LevelResources: the script layer's level tables (see LevelResources.h).
-#include "world/LevelResources.h"
+#include "level/LevelResources.h"
 
 #include "Kiln/DebugOutput.h"
 #include "render/ImageFormats.h"
 #include "render/ModelManager.h"
 #include "render/cTextureManager.h"
-#include "world/LevelWorld.h"
+#include "level/LevelWorld.h"
 
 LevelResourceObject::~LevelResourceObject() = default;
 

@@ -1,6 +1,6 @@
 // LevelWorld: construction, LevelSetup with the skin and the placement of
 // the world objects, the forwarders to world rendering, and the teardown.
-#include "world/LevelWorld.h"
+#include "level/LevelWorld.h"
 
 #include <cmath>
 #include <cstring>
@@ -19,6 +19,7 @@
 #include "render/ShaderConstants.h"
 #include "render/cModel.h"
 #include "render/cTextureManager.h"
+#include "world/LevelFolder.h"
 #include "world/LocatorLights.h"
 #include "world/Smasher.h"
 #include "world/WorldRegistry.h"
@@ -125,12 +126,16 @@ LevelWorld::LevelWorld() : Entity(kEntityKindLevelWorld) {
   SetId(MakeObjectId(kEntityClassTag));
   mbAutoDelete = 0;
   gpLevelWorld = this;
+  SetLevelFolder(mFolder);
   Initialise();
 }
 
 LevelWorld::~LevelWorld() {
   Shutdown();
-  if (gpLevelWorld == this) gpLevelWorld = nullptr;
+  if (gpLevelWorld == this) {
+    gpLevelWorld = nullptr;
+    SetLevelFolder(nullptr);
+  }
 }
 
 bool LevelWorld::Initialise() {

@@ -1,8 +1,10 @@
 // The level world's seam to the world geometry (creation, loading, lights,
 // object records and passes) and the scene pass's world slots, which reach
 // the geometry through the level world entity as the scene render does.
+#include "level/LevelScene.h"
+
 #include "render/RenderCamera.h"
-#include "world/LevelWorld.h"
+#include "level/LevelWorld.h"
 #include "world/WorldHooks.h"
 #include "worldfx/geometry/WorldGeometry.h"
 #include "worldfx/texanim/TexAnims.h"

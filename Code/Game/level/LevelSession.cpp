@@ -1,14 +1,14 @@
 // The game session's level objects until the session is built (see
 // LevelSession.h).
-#include "script/LevelSession.h"
+#include "level/LevelSession.h"
 
 #include <new>
 
 #include "Kiln/DebugOutput.h"
 #include "render/ModelManager.h"
 #include "render/cTextureManager.h"
-#include "world/LevelResources.h"
-#include "world/LevelWorld.h"
+#include "level/LevelResources.h"
+#include "level/LevelWorld.h"
 #include "world/ObjectList.h"
 #include "world/PhysicalDefs.h"
 #include "world/SmasherDefs.h"

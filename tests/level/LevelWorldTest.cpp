@@ -3,7 +3,7 @@
 // missing), the kept skin, the ambient scale, the placement of the world
 // objects by their tags with their registry ids, the level's lights and
 // halos, the spatial table, the level resources and the teardown.
-#include "world/LevelWorld.h"
+#include "level/LevelWorld.h"
 
 #include <cmath>
 #include <cstring>
@@ -16,7 +16,7 @@
 #include <lua.hpp>
 
 #include "Kiln/Utf8.h"
-#include "SmasherWorld.h"
+#include "tests/world/SmasherWorld.h"
 #include "core/lua/Lua.h"
 #include "physics/collision/CollisionTriMesh.h"
 #include "physics/collision/LevelCollision.h"
@@ -24,7 +24,7 @@
 #include "render/ShaderConstants.h"
 #include "render/cModel.h"
 #include "support/DebugCapture.h"
-#include "world/LevelResources.h"
+#include "level/LevelResources.h"
 #include "world/LocatorLights.h"
 #include "world/ObjectList.h"
 #include "world/WorldRegistry.h"

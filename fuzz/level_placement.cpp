@@ -26,7 +26,7 @@
 #include "render/cModel.h"
 #include "render/cTextureManager.h"
 #include "world/FixtureFiles.h"
-#include "world/LevelWorld.h"
+#include "level/LevelWorld.h"
 #include "world/LocatorLights.h"
 #include "world/ObjectList.h"
 #include "world/Smasher.h"

@@ -1,7 +1,9 @@
 // The level's world in the scene pass: a small world drawn through the level
-// world and a viewport, and the scene steps that reach it.
+// world and a viewport; the scene steps, the projection onto the world and
+// the render host that reach the level.
 #include "level/LevelScene.h"
 
+#include "anim/AnimHooks.h"
 #include "gui/DisplayManager.h"
 #include "gui/cDisplayContext.h"
 #include "level/LevelWorld.h"
@@ -14,8 +16,6 @@
 
 namespace worldfxtest {
 namespace {
-
-constexpr float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 // A quad facing the camera at the origin (which looks along +z) in the
 // plane z = cz, its front towards the camera.
@@ -102,29 +102,49 @@ TEST_F(WorldThroughViewportTest, ASmallWorldMatchesComputedPixels) {
         << s.what << ": " << std::hex << Pixel(s.x, 24) << " expected " << s.expected;
 }
 
-TEST_F(WorldThroughViewportTest, TheHooksReachTheWorld) {
-  WorldGeometryHooks& hooks = GetWorldGeometryHooks();
-  WorldGeometry* world = hooks.Create();
-  ASSERT_NE(world, nullptr);
-  RowWriter w = World({{FacingQuad(0, 0, 10, 1, ~0u)}});
-  w.AddInstance("SCENERY a", "", {0, 0, 0}, {1, 1, 1}, kIdentity, 0);
-  w.AddBox("LAMP01", {1, 2, 3}, {1, 1, 1}, kIdentity);
-  const LevelBytes bytes = w.Build();
-  Put("World/hooks.row", bytes.Vector());
-  ASSERT_TRUE(hooks.Load(world, "World\\hooks.row"));
-  EXPECT_EQ(hooks.GetObjectCount(world), 1);
-  EXPECT_NE(hooks.GetObjectRecords(world), nullptr);
-  ASSERT_EQ(hooks.GetLightCount(world), 1);
-  EXPECT_STREQ(hooks.GetLights(world)[0].mName, "LAMP01");
-  hooks.FreeObjectRecords(world);
-  EXPECT_EQ(hooks.GetObjectCount(world), 0);
-  EXPECT_EQ(hooks.Render(world), 1);
-  EXPECT_EQ(hooks.RenderAlpha(world, true), 0);
-  hooks.Delete(world);
+// The scene steps and the blood trail's projection reach the current level's
+// world; the host answers with the level's fog and sky.
+TEST_F(WorldThroughViewportTest, TheSceneStepsTheProjectionAndTheHostReachTheLevel) {
   EXPECT_TRUE(HasSceneStep(SceneStep::kWorldOpaque) && HasSceneStep(SceneStep::kWorldTranslucent) &&
               HasSceneStep(SceneStep::kWorldTranslucentLate) && HasSceneStep(SceneStep::kMeshBatches));
-}
+  LevelFog fog;
+  EXPECT_FALSE(GetWorldRenderHost().GetLevelFog(&fog)) << "no level";
 
+  LevelWorld level;
+  WorldGeometry* world = level.GetWorldGeometry();
+  ASSERT_NE(world, nullptr);
+  const LevelBytes bytes = World({{FacingQuad(0, 0, 10, 1, ~0u)}}).Build();
+  ASSERT_TRUE(world->LoadFromMemory(bytes.Data(), bytes.Size(), "hooks.row"));
+  EXPECT_EQ(level.Render(), 1);
+
+  // The projector looks down on the quad, as the blood trail's does.
+  RenderCamera projector;
+  projector.mFocalLength = 1.0f;
+  projector.mWindowWidth = 1.0f;
+  projector.mWindowHeight = 1.0f;
+  projector.mNear = 1.0f;
+  projector.mFar = 20.0f;
+  projector.mEye = {0, 10, 10};
+  projector.mRotation = cMatrix33({1, 0, 0}, {0, 0, 1}, {0, -1, 0});
+  ProjectWorldTexture(projector, mpWhite, cARGB(1, 1, 1, 0.5f), 20.0f, 30.0f, 0);
+  WorldMesh* mesh = world->GetMeshList()[0].mpMesh;
+  EXPECT_EQ(mesh->GetProjections().GetLayerCount(), 1u);
+  EXPECT_EQ(mesh->GetProjections().GetKey(), PackProjectionKey(cARGB(1, 1, 1, 0.5f), 20.0f, 30.0f));
+
+  level.EnableFog(true);
+  level.SetFogDistance(20, 180);
+  level.SetFogRange(0.25f, 1);
+  level.SetFogDensity(0.5f);
+  ASSERT_TRUE(GetWorldRenderHost().GetLevelFog(&fog));
+  EXPECT_EQ(fog.mEnable, 1);
+  EXPECT_EQ(fog.mStart, 20.0f);
+  EXPECT_EQ(fog.mEnd, 180.0f);
+  EXPECT_EQ(fog.mMinimum, 0.25f);
+  EXPECT_EQ(fog.mDensity, 0.5f);
+  EXPECT_EQ(GetWorldRenderHost().GetSky(), nullptr) << "no sky loaded";
+  ASSERT_TRUE(level.LoadSkyDome("none"));
+  EXPECT_EQ(GetWorldRenderHost().GetSky(), level.GetSky());
+}
 
 }  // namespace
 }  // namespace worldfxtest

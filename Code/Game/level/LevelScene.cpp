@@ -1,53 +1,16 @@
-// The level world's seam to the world geometry (creation, loading, lights,
-// object records and passes) and the scene pass's world slots, which reach
-// the geometry through the level world entity as the scene render does.
+// The level's world in the scene pass (see LevelScene.h).
 #include "level/LevelScene.h"
 
-#include "render/RenderCamera.h"
+#include "anim/AnimHooks.h"
 #include "level/LevelWorld.h"
-#include "world/WorldHooks.h"
+#include "render/RenderCamera.h"
 #include "worldfx/geometry/WorldGeometry.h"
 #include "worldfx/texanim/TexAnims.h"
 #include "worldfx/view/SceneSteps.h"
 
 namespace {
 
-class GeometryHooks : public WorldGeometryHooks {
- public:
-  void LoadTextureAnimations(const char* path) override {
-    if (TexAnimManager* animations = TexAnimManager::Instance()) animations->Load(path);
-  }
-  WorldGeometry* Create() override { return new (std::nothrow) WorldGeometry(); }
-  bool Load(WorldGeometry* world, const char* path) override { return world != nullptr && world->Load(path); }
-  void LoadAmbient(WorldGeometry* world) override {
-    if (world != nullptr) world->LoadAmbient();
-  }
-  int32_t GetObjectCount(WorldGeometry* world) override { return world != nullptr ? world->GetInstanceCount() : 0; }
-  const uint8_t* GetObjectRecords(WorldGeometry* world) override {
-    return world != nullptr ? world->GetInstanceRecords() : nullptr;
-  }
-  // The named boxes: a box record is a locator in world space.
-  int32_t GetLightCount(WorldGeometry* world) override { return world != nullptr ? world->GetBoxCount() : 0; }
-  const ModelLocator* GetLights(WorldGeometry* world) override {
-    return world != nullptr ? world->GetBoxes() : nullptr;
-  }
-  void FreeObjectRecords(WorldGeometry* world) override {
-    if (world != nullptr) world->FreeInstances();
-  }
-  int32_t Render(WorldGeometry* world) override { return world != nullptr ? world->Render(false) : 0; }
-  int32_t RenderAlpha(WorldGeometry* world, bool secondLayer) override {
-    return world != nullptr ? world->RenderAlpha(secondLayer) : 0;
-  }
-  void UpdatePatches(WorldGeometry* world, const RenderCamera&) override {
-    if (world != nullptr) world->UpdatePatches(0.0f);
-  }
-  void RenderFaceMes(WorldGeometry* world) override {
-    if (world != nullptr) world->RenderFaceMes();
-  }
-  void Delete(WorldGeometry* world) override { delete world; }
-};
-
-GeometryHooks gHooks;
+LevelRenderHost gHost;
 
 // The world file's animation table names textures; the level's texture
 // animations (loaded just before the world file) give their animators.
@@ -66,28 +29,57 @@ void WorldTranslucentLate(void*, const SceneStepArgs&) {
   if (LevelWorld* level = GetLevelWorld()) level->RenderAlphaLayer2();
 }
 void MeshBatches(void*, const SceneStepArgs&) {
-  // Only a world these hooks made is a WorldGeometry (a test may install
-  // other hooks over them).
   LevelWorld* level = GetLevelWorld();
-  WorldGeometry* world = level != nullptr && &GetWorldGeometryHooks() == &gHooks ? level->GetWorldGeometry() : nullptr;
+  WorldGeometry* world = level != nullptr ? level->GetWorldGeometry() : nullptr;
   if (world != nullptr) world->RenderMeshBatches();
+}
+
+// The blood trail's shadow onto the level's world meshes under the
+// projector; flags ask for the batch to flush at once.
+void ProjectOntoWorld(const RenderCamera& projector, cTexture* texture, const cARGB& colour, float nearDepth,
+                      float farDepth, int32_t flags) {
+  LevelWorld* level = GetLevelWorld();
+  WorldGeometry* world = level != nullptr ? level->GetWorldGeometry() : nullptr;
+  if (world == nullptr) return;
+  const float rgba[4] = {colour.r, colour.g, colour.b, colour.a};
+  world->ProjectOntoMeshes(projector, texture, rgba, nearDepth, farDepth, flags != 0);
 }
 
 }  // namespace
 
+bool LevelRenderHost::GetLevelFog(LevelFog* fog) {
+  const LevelWorld* level = GetLevelWorld();
+  if (level == nullptr || fog == nullptr) return false;
+  fog->mEnable = level->IsFogEnabled() ? 1 : 0;
+  fog->mStart = level->GetFogDistance().x;
+  fog->mEnd = level->GetFogDistance().y;
+  fog->mColour = level->GetFogColour();
+  fog->mMinimum = level->GetFogRange().x;
+  fog->mMaximum = level->GetFogRange().y;
+  fog->mDensity = level->GetFogDensity();
+  return true;
+}
+
+SkyDomeModels* LevelRenderHost::GetSky() {
+  const LevelWorld* level = GetLevelWorld();
+  return level != nullptr ? level->GetSky() : nullptr;
+}
+
 void InstallWorldGeometry() {
-  SetWorldGeometryHooks(&gHooks);
   WorldGeometry::SetTexAnimResolver(&FindTextureAnimation);
   SetSceneStep(SceneStep::kWorldOpaque, &WorldOpaque, nullptr);
   SetSceneStep(SceneStep::kWorldTranslucent, &WorldTranslucent, nullptr);
   SetSceneStep(SceneStep::kWorldTranslucentLate, &WorldTranslucentLate, nullptr);
   SetSceneStep(SceneStep::kMeshBatches, &MeshBatches, nullptr);
+  SetProjectTextureHook(&ProjectOntoWorld);
+  SetWorldRenderHost(&gHost);
 }
 
 void UninstallWorldGeometry() {
-  if (&GetWorldGeometryHooks() == &gHooks) SetWorldGeometryHooks(nullptr);
   WorldGeometry::SetTexAnimResolver(nullptr);
   for (SceneStep step : {SceneStep::kWorldOpaque, SceneStep::kWorldTranslucent, SceneStep::kWorldTranslucentLate,
                          SceneStep::kMeshBatches})
     SetSceneStep(step, nullptr, nullptr);
+  SetProjectTextureHook(nullptr);
+  if (&GetWorldRenderHost() == &gHost) SetWorldRenderHost(nullptr);
 }

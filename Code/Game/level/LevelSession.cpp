@@ -5,10 +5,12 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
-#include "render/ModelManager.h"
-#include "render/cTextureManager.h"
+#include "anim/AnimClipLibrary.h"
+#include "anim/AnimSets.h"
 #include "level/LevelResources.h"
 #include "level/LevelWorld.h"
+#include "render/ModelManager.h"
+#include "render/cTextureManager.h"
 #include "world/ObjectList.h"
 #include "world/PhysicalDefs.h"
 #include "world/SmasherDefs.h"
@@ -48,6 +50,8 @@ void StartLevelLoading() {
   if (TexAnimManager* animations = TexAnimManager::Instance()) animations->ClearList();
   if (gpTextureManager != nullptr) gpTextureManager->GetSearchPaths().Clear();
   if (gpModelManager != nullptr) gpModelManager->GetSearchPaths().Clear();
+  // The named animations start empty; their clips stay until the unload.
+  AnimSets::Clear();
   gLevel.mpWorld = new (std::nothrow) LevelWorld();
   gLevel.mpMaterials = new (std::nothrow) SurfaceMaterials(kMaterialsFileName);
   gLevel.mpSmasherDefs = new (std::nothrow) SmasherDefs(kSmashersFileName);
@@ -73,6 +77,8 @@ void UnloadLevel() {
   delete gLevel.mpPhysicalDefs;
   // After the world, whose animation table points at them.
   if (TexAnimManager* animations = TexAnimManager::Instance()) animations->Clear();
+  // No clip a level's scripts loaded outlives it.
+  if (AnimClipLibrary* clips = AnimClipLibrary::Instance()) clips->UnloadAll();
   gLevel = LevelObjects();
   DebugPrintf("UnloadLevel: %d level objects deleted, level resources released\n", static_cast<int>(deleted));
 }

@@ -4,6 +4,9 @@
 - Libraries: a library folder includes only its own headers and those of the
   libraries it depends on (the DEPS lines of the top CMakeLists.txt, followed
   through).
+- Floors: the libraries stand in the order of FLOORS below, and a DEPS line
+  names only libraries on lower floors, so a dependency added upwards (the
+  world on the level, say) is refused rather than followed.
 - Wings: a sub-folder of a library listed below is a wing. Where the library's
   wings have public headers, a wing's public header is named after it,
   capitalised (core/files/Files.h), and every other header of the wing is
@@ -40,6 +43,11 @@ UPWARD = {
     ("Code/Game/worldfx/cameras/cCameraDirector.cpp", "worldfx/view/WorldRenderHost.h"),
 }
 upward_seen = set()
+# Libraries in building order, lowest first.
+FLOORS = [
+    "zorvex_platform", "kiln", "core", "physics", "render", "anim", "audio", "particles", "world", "vehicles",
+    "gui", "worldfx", "level", "game", "hud", "frontend", "script",
+]
 
 top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 os.chdir(top)
@@ -56,6 +64,15 @@ for name, folder, _ in libraries:
 # whatever order the lines name them.
 for name, _, deps in libraries:
     deps_of[name] = [d for d in deps.split() if d in folder_of]
+
+
+for name, folder in folder_of.items():
+    if name not in FLOORS:
+        errors.append(f"CMakeLists.txt: library {name} ({folder}) has no floor in tools/check_includes.py")
+        continue
+    for d in deps_of[name]:
+        if d in FLOORS and FLOORS.index(d) >= FLOORS.index(name):
+            errors.append(f"CMakeLists.txt: {name} may not depend on {d}, which stands at or above it")
 
 
 def closure(name):

@@ -76,6 +76,8 @@ ROLL_ANIMS = [("water", 0, 4)]
 LEVEL_SCRIPT = """\
 -- The demo level's script, run by LoadLevel once the level is placed.
 print("Demo level: fog, sun, heat haze, a halo and the box01 smasher")
+LoadSkyDome("sky_dome.rom")
+LoadSkyDomeClouds("sky_clouds.rom", 0.02, 1)
 Fog.Enable(true)
 Fog.SetDistance(20, 180)
 Fog.SetColour(1, 0.8, 0.85, 0.9)

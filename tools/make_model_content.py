@@ -10,10 +10,18 @@ make_content.py before it packs the archive; runs alone too).
   Models/demo.ink      its collision ink
   Models/demo.shm      its shadow model
   Models/demo_base.bog, Models/demo_detail.bog   its two layers
+  Levels/Demo/Models/sky_dome.rom     the demo level's sky dome: a hemisphere of
+                       radius 1 (open below the horizon skirt), blue at the top,
+                       pale at the horizon, warm on the side it turns to the sun
+  Levels/Demo/Models/sky_clouds.rom   its cloud layer: a disc of soft clouds
+                       under the top of the dome, tinted by the layer brightness
+  SkyDomes/sky_dome.bog, SkyDomes/sky_clouds.bog   their textures (the level
+                       looks them up in "SkyDomes" while the sky loads)
 
 The formats are the game's own: BOG 1.01 textures, ROM 1.28 models and ink
 files, little-endian.
 """
+import math
 import os
 import struct
 
@@ -64,10 +72,10 @@ def mesh(flags, textures, triangles, patches, strips, vertices):
     return header + body
 
 
-def rom(textures, meshes):
+def rom(textures, meshes, bounds=(-1.0, 0.0, -1.0, 5.0, 1.0, 3.0)):
     header = b"ROM 1.28\0\0\0\0" + struct.pack("<6I", len(textures), 0, 0, 0, 0, len(meshes))
     header += struct.pack("<2I", NONE, NONE) + struct.pack("<f", -1.0)
-    header += struct.pack("<6f", -1.0, 0.0, -1.0, 5.0, 1.0, 3.0)
+    header += struct.pack("<6f", *bounds)
     return header + b"".join(textures) + b"".join(meshes)
 
 
@@ -98,6 +106,89 @@ def ink():
         struct.pack("<9f", *a, *b, *c) for a, b, c in triangles)
 
 
+# Mesh flags of the sky models: both sides drawn (the eye is inside), the
+# clouds blended by their texture's alpha and tinted by the layer.
+MESH_DOUBLE_SIDED = 0x2
+MESH_ALPHA = 0x4
+MESH_TINT1 = 0x80
+SKY_SEGMENTS = 24
+SKY_BOUNDS = (-1.0, -0.3, -1.0, 1.0, 1.0, 1.0)
+
+
+def argb(a, r, g, b):
+    return (a << 24) | (r << 16) | (g << 8) | b
+
+
+def mix(c0, c1, t):
+    """Channel-wise blend of two (r, g, b) colours, t 0..1."""
+    return tuple(int(round(a + (b - a) * t)) for a, b in zip(c0, c1))
+
+
+def sky_dome_model():
+    """Rings of a unit hemisphere from a skirt below the horizon to the top;
+    the colour runs from the horizon's pale blue to the zenith's deep blue,
+    warmed towards +z (the side the sky turns to the sun)."""
+    zenith, horizon, warm = (40, 96, 176), (176, 204, 232), (240, 208, 168)
+    elevations = [-15, 0, 8, 20, 35, 55, 75, 90]
+    vertices = []
+    for elevation in elevations:
+        e = math.radians(elevation)
+        height = max(0.0, elevation) / 90.0
+        for k in range(SKY_SEGMENTS + 1):
+            a = 2.0 * math.pi * k / SKY_SEGMENTS
+            x, y, z = math.cos(e) * math.sin(a), math.sin(e), math.cos(e) * math.cos(a)
+            colour = mix(horizon, zenith, height ** 0.7)
+            sunward = max(0.0, math.cos(a)) ** 4 * max(0.0, 1.0 - height * 2.5)
+            colour = mix(colour, warm, 0.6 * sunward)
+            inward = (-x, -y, -z)
+            vertices.append(vertex((x, y, z), inward, (k / SKY_SEGMENTS, height), (0.0, 0.0), argb(255, *colour)))
+    triangles = []
+    row = SKY_SEGMENTS + 1
+    for r in range(len(elevations) - 1):
+        for k in range(SKY_SEGMENTS):
+            a, b = r * row + k, r * row + k + 1
+            c, d = a + row, b + row
+            triangles += [(a, c, b), (b, c, d)]
+    dome = mesh(MESH_DOUBLE_SIDED, (0, NONE, NONE), triangles, [], [], vertices)
+    return rom([texture_record("sky_dome")], [dome], SKY_BOUNDS)
+
+
+def sky_clouds_model():
+    """A flat disc of radius 0.95 at height 0.3 whose texture holds soft
+    clouds; its rim fades out through the vertex alpha."""
+    down = (0.0, -1.0, 0.0)
+    rings = [0.0, 0.35, 0.7, 0.95]
+    vertices = []
+    for i, radius in enumerate(rings):
+        alpha = 255 if radius < 0.8 else 0
+        for k in range(SKY_SEGMENTS + 1):
+            a = 2.0 * math.pi * k / SKY_SEGMENTS
+            x, z = radius * math.sin(a), radius * math.cos(a)
+            uv = (0.5 + x * 1.5, 0.5 + z * 1.5)
+            vertices.append(vertex((x, 0.3, z), down, uv, (0.0, 0.0), argb(alpha, 255, 255, 255)))
+    triangles = []
+    row = SKY_SEGMENTS + 1
+    for r in range(len(rings) - 1):
+        for k in range(SKY_SEGMENTS):
+            a, b = r * row + k, r * row + k + 1
+            c, d = a + row, b + row
+            triangles += [(a, b, c), (b, d, c)]
+    clouds = mesh(MESH_DOUBLE_SIDED | MESH_ALPHA | MESH_TINT1, (0, NONE, NONE), triangles, [], [], vertices)
+    return rom([texture_record("sky_clouds")], [clouds], SKY_BOUNDS)
+
+
+def cloud_texel(x, y):
+    """Soft white blobs on a clear ground, repeating every 64 texels."""
+    centres = [(12, 14, 9), (40, 10, 7), (30, 40, 11), (54, 50, 8), (8, 50, 6)]
+    cover = 0.0
+    for cx, cy, r in centres:
+        dx = min(abs(x - cx), 64 - abs(x - cx))
+        dy = min(abs(y - cy), 64 - abs(y - cy))
+        cover = max(cover, 1.0 - math.hypot(dx, dy) / r)
+    alpha = int(round(200 * min(1.0, max(0.0, cover) * 1.6)))
+    return argb(alpha, 255, 255, 255)
+
+
 def files():
     white = lambda x, y: 0xFFFFFFFF
     checker = lambda x, y: 0xFFFF00FF if (x // 4 + y // 4) % 2 == 0 else 0xFF000000
@@ -112,6 +203,10 @@ def files():
         ("Models/demo.rom", demo_model()),
         ("Models/demo.ink", ink()),
         ("Models/demo.shm", shadow_model()),
+        ("SkyDomes/sky_dome.bog", bog(4, 4, white)),
+        ("SkyDomes/sky_clouds.bog", bog(64, 64, cloud_texel)),
+        ("Levels/Demo/Models/sky_dome.rom", sky_dome_model()),
+        ("Levels/Demo/Models/sky_clouds.rom", sky_clouds_model()),
     ]
 
 

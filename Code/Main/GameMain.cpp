@@ -32,6 +32,7 @@
 #include "particles/ParticleSystemLoader.h"
 #include "physics/body/BodyContact.h"
 #include "physics/vehicle/VehicleContact.h"
+#include "level/LevelSession.h"
 #include "render/frame/Frame.h"
 #include "script/LevelSession.h"
 #include "script/ScriptBindings.h"

@@ -248,6 +248,8 @@ DEMO_LEVEL_STEPS = [
     "World file '/Levels\\Demo/World/Demo.row' loaded: 6 leaves of 6 meshes, 1 textures, 3 light records, 0 boxes, "
     "0 objects",
     "Demo level: fog, sun, heat haze, a halo and the box01 smasher",
+    "LoadSkyDome: sky dome sky_dome.rom made",
+    "LoadSkyDomeClouds: cloud layer sky_clouds.rom added",
     "LevelSetup: smasher box01 placed at (5.0000000, -7.9700003, 5.0000000)",
     "LevelSetup: Levels\\Demo loaded: 0 world objects, 0 instances placed, 0 halos, collision skin of 4 triangles, "
     "2 camera boxes",

@@ -10,17 +10,21 @@
 #include <gtest/gtest.h>
 
 #include "core/lua/Lua.h"
+#include "level/LevelHooks.h"
+#include "level/LevelScene.h"
+#include "level/LevelSession.h"
+#include "level/LevelWorld.h"
 #include "render/texstore/Texstore.h"
 #include "script/LevelSession.h"
 #include "script/ScriptBindings.h"
 #include "support/ContentFolder.h"
 #include "support/DebugCapture.h"
-#include "world/LevelWorld.h"
 #include "world/ObjectList.h"
 #include "world/SmasherDefs.h"
 #include "world/WorldFakes.h"
 #include "worldfx/geometry/WorldGeometry.h"
 #include "worldfx/texanim/TexAnims.h"
+#include "worldfx/view/SkyDomeModels.h"
 
 namespace {
 
@@ -47,37 +51,12 @@ class DistortionFake : public DistortionHooks {
   bool mbEnabled = true;
 };
 
-class SkyFake : public SkyHooks {
- public:
-  SkyDomeModels* Create(const char* name) override {
-    mModel = name;
-    if (gpTextureManager != nullptr) {
-      const SearchPathList& paths = gpTextureManager->GetSearchPaths();
-      for (int32_t i = 0; i < SearchPathList::kSlotCount; ++i)
-        if (paths.GetPath(i) != nullptr) mPathsAtCreate.emplace_back(paths.GetPath(i));
-    }
-    return reinterpret_cast<SkyDomeModels*>(&mToken);
-  }
-  void AddCloudLayer(SkyDomeModels*, const char* name, float a, float b) override {
-    mClouds.push_back(name + std::string(" ") + std::to_string(a) + " " + std::to_string(b));
-  }
-  void Update(SkyDomeModels*, float dt) override { mTurned += dt; }
-  void Delete(SkyDomeModels*) override { ++mDeletes; }
-  int mToken = 0;
-  std::string mModel;
-  std::vector<std::string> mPathsAtCreate;
-  std::vector<std::string> mClouds;
-  float mTurned = 0.0f;
-  int mDeletes = 0;
-};
-
 class LuaLevelBindingsTest : public ContentFolderTest {
  protected:
   void SetUp() override {
     ContentFolderTest::SetUp();
     ASSERT_TRUE(ObjectList::InitDefaults());
     SetDistortionHooks(&mDistortion);
-    SetSkyHooks(&mSky);
     gWarnings.clear();
     ClearLuaGuardFlags();
     SetLuaRegistrar(&RegisterScriptBindings);
@@ -103,7 +82,6 @@ class LuaLevelBindingsTest : public ContentFolderTest {
     SetLuaRegistrar(nullptr);
     CloseLuaState(0);
     SetDistortionHooks(nullptr);
-    SetSkyHooks(nullptr);
     ObjectList::Shutdown();
     ContentFolderTest::TearDown();
   }
@@ -127,7 +105,6 @@ class LuaLevelBindingsTest : public ContentFolderTest {
 
   world_fakes::HookScope mHooks;
   DistortionFake mDistortion;
-  SkyFake mSky;
   DebugCapture mDebug;
 };
 
@@ -206,17 +183,18 @@ TEST_F(LuaLevelBindingsTest, SwitchesSkyAndTheUnload) {
   cTextureManager textures;
   gpTextureManager = &textures;
   ASSERT_EQ(Run("LoadSkyDome('sky_day')\nLoadSkyDomeClouds('clouds', 0.5, 2)\n"), "");
-  EXPECT_EQ(mSky.mModel, "sky_day");
-  EXPECT_EQ(mSky.mPathsAtCreate, std::vector<std::string>{"SkyDomes"});
+  const SkyDomeModels* sky = level->GetSky();
+  ASSERT_NE(sky, nullptr);
   EXPECT_EQ(textures.GetSearchPaths().GetPath(0), nullptr) << "taken out again";
-  EXPECT_EQ(mSky.mClouds, std::vector<std::string>{"clouds 0.500000 2.000000"});
+  ASSERT_NE(sky->GetLayer(0), nullptr);
+  EXPECT_EQ(sky->GetLayer(1), nullptr);
+  EXPECT_FLOAT_EQ(sky->GetLayer(0)->mTint1.r, 2.0f) << "the brightness";
   level->UpdateSky(0.25f);
-  EXPECT_EQ(mSky.mTurned, 0.25f);
+  EXPECT_FLOAT_EQ(sky->GetLayerAngle(0), 0.125f) << "half a radian a second";
   gpTextureManager = nullptr;
 
   // A second start lets the first level go.
   ASSERT_EQ(Run("StartLoadingScreen()\n"), "");
-  EXPECT_EQ(mSky.mDeletes, 1);
   EXPECT_NE(GetLevelWorld(), nullptr);
   UnloadLevel();
   EXPECT_EQ(GetLevelWorld(), nullptr);
@@ -226,7 +204,7 @@ TEST_F(LuaLevelBindingsTest, SwitchesSkyAndTheUnload) {
 }
 
 // The level's texture animations come with the level and go with it: the
-// load reads "World\anims.txt" through the world geometry's hooks, a new
+// load reads "World\anims.txt" before the world file, a new
 // level start empties the list and the unload deletes the animations.
 TEST_F(LuaLevelBindingsTest, TextureAnimationsComeAndGoWithTheLevel) {
   TexAnimManager* animations = TexAnimManager::Create();

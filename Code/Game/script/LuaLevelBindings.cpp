@@ -5,9 +5,9 @@
 
 #include "Kiln/DebugOutput.h"
 #include "core/lua/Lua.h"
-#include "script/LevelSession.h"
+#include "level/LevelSession.h"
 #include "script/ScriptArgs.h"
-#include "world/LevelWorld.h"
+#include "level/LevelWorld.h"
 
 namespace {
 

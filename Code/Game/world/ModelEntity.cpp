@@ -9,7 +9,7 @@
 #include "render/image/Image.h"
 #include "render/model/Model.h"
 #include "render/texstore/Texstore.h"
-#include "world/LevelWorld.h"
+#include "world/LevelFolder.h"
 #include "world/ObjectList.h"
 #include "world/SmasherPart.h"
 #include "world/WorldHooks.h"
@@ -77,8 +77,7 @@ bool ModelEntity::Load(const char* name, const cVector3& position, const cMatrix
     DebugPrintf("ModelEntity '%s': its position or orientation is not finite\n", name);
     return false;
   }
-  const LevelWorld* level = GetLevelWorld();
-  const char* folder = level != nullptr ? level->GetFolder() : "";
+  const char* folder = GetLevelFolder();
   char models[kWorldPathBytes], ink[kWorldPathBytes], textures[kWorldPathBytes], file[kWorldPathBytes];
   if (!FormatWorldName(models, kWorldPathBytes, "%s\\Models", folder) ||
       !FormatWorldName(ink, kWorldPathBytes, "%s\\Models\\Ink", folder) ||

@@ -20,13 +20,6 @@ Hooks Slot<Hooks>::sDefault;
 template <typename Hooks>
 Hooks* Slot<Hooks>::sInstalled = nullptr;
 
-// The level's services say once per run that they are missing.
-void SayMissing(bool& said, const char* what) {
-  if (said) return;
-  said = true;
-  DebugPrintf("%s: not built yet; the level goes on without it\n", what);
-}
-
 }  // namespace
 
 // ---- Halos ----
@@ -121,71 +114,3 @@ EffectHooks::~EffectHooks() = default;
 TrashEffect* EffectHooks::CreateTrashEffect(bool, TrashObject* owner) { return new (std::nothrow) TrashEffect(owner); }
 void SetEffectHooks(EffectHooks* hooks) { Slot<EffectHooks>::sInstalled = hooks; }
 EffectHooks& GetEffectHooks() { return Slot<EffectHooks>::Get(); }
-
-// ---- World geometry ----
-WorldGeometryHooks::~WorldGeometryHooks() = default;
-void WorldGeometryHooks::LoadTextureAnimations(const char*) {
-  static bool sSaid = false;
-  SayMissing(sSaid, "Texture animations (TexAnimManager::Load)");
-}
-WorldGeometry* WorldGeometryHooks::Create() {
-  static bool sSaid = false;
-  SayMissing(sSaid, "World geometry (WorldGeometry)");
-  return nullptr;
-}
-bool WorldGeometryHooks::Load(WorldGeometry*, const char*) { return false; }
-void WorldGeometryHooks::LoadAmbient(WorldGeometry*) {}
-int32_t WorldGeometryHooks::GetObjectCount(WorldGeometry*) { return 0; }
-const uint8_t* WorldGeometryHooks::GetObjectRecords(WorldGeometry*) { return nullptr; }
-int32_t WorldGeometryHooks::GetLightCount(WorldGeometry*) { return 0; }
-const ModelLocator* WorldGeometryHooks::GetLights(WorldGeometry*) { return nullptr; }
-void WorldGeometryHooks::FreeObjectRecords(WorldGeometry*) {}
-int32_t WorldGeometryHooks::Render(WorldGeometry*) { return 0; }
-int32_t WorldGeometryHooks::RenderAlpha(WorldGeometry*, bool) { return 0; }
-void WorldGeometryHooks::UpdatePatches(WorldGeometry*, const RenderCamera&) {}
-void WorldGeometryHooks::RenderFaceMes(WorldGeometry*) {}
-void WorldGeometryHooks::Delete(WorldGeometry*) {}
-void SetWorldGeometryHooks(WorldGeometryHooks* hooks) { Slot<WorldGeometryHooks>::sInstalled = hooks; }
-WorldGeometryHooks& GetWorldGeometryHooks() { return Slot<WorldGeometryHooks>::Get(); }
-
-// ---- Sky ----
-SkyHooks::~SkyHooks() = default;
-SkyDomeModels* SkyHooks::Create(const char*) {
-  static bool sSaid = false;
-  SayMissing(sSaid, "Sky models (SkyDomeModels)");
-  return nullptr;
-}
-void SkyHooks::AddCloudLayer(SkyDomeModels*, const char*, float, float) {}
-void SkyHooks::Update(SkyDomeModels*, float) {}
-int32_t SkyHooks::Render(SkyDomeModels*, const RenderCamera&) { return 0; }
-void SkyHooks::Delete(SkyDomeModels*) {}
-void SetSkyHooks(SkyHooks* hooks) { Slot<SkyHooks>::sInstalled = hooks; }
-SkyHooks& GetSkyHooks() { return Slot<SkyHooks>::Get(); }
-
-// ---- Distortion ----
-DistortionHooks::~DistortionHooks() = default;
-bool DistortionHooks::Create() {
-  static bool sSaid = false;
-  SayMissing(sSaid, "Heat-haze distortion (cEffectsManager::CreateDistortion)");
-  return false;
-}
-void DistortionHooks::Apply(float, const cARGB&, bool) {}
-void DistortionHooks::SetEnabled(bool) {}
-void SetDistortionHooks(DistortionHooks* hooks) { Slot<DistortionHooks>::sInstalled = hooks; }
-DistortionHooks& GetDistortionHooks() { return Slot<DistortionHooks>::Get(); }
-
-// ---- Scripted objects ----
-ScriptObjectHooks::~ScriptObjectHooks() = default;
-Entity* ScriptObjectHooks::Create(const char*, const cVector3&, const cMatrix33&) {
-  static bool sSaid = false;
-  SayMissing(sSaid, "Scripted objects (ScriptObject::Create)");
-  return nullptr;
-}
-Entity* ScriptObjectHooks::CreatePhysical(const char*, const cVector3&, const cMatrix33&, bool) {
-  static bool sSaid = false;
-  SayMissing(sSaid, "Physical scripted objects (ScriptObject::CreatePhysical)");
-  return nullptr;
-}
-int32_t ScriptObjectHooks::GetResourceCount() { return 0; }
-void SetScriptObjectHooks(ScriptObjectHooks* hooks) { Slot<ScriptObjectHooks>::sInstalled = hooks; }
-ScriptObjectHooks& GetScriptObjectHooks() { return Slot<ScriptObjectHooks>::Get(); }

@@ -7,9 +7,7 @@
 // Rules:
 // - Each hook is one interface with a headless default: without the
 //   subsystem nothing happens, lookups find nothing and creations give
-//   null, so the world objects run (and are tested) on their own. The
-//   level's services (world geometry, sky, distortion, scripted objects)
-//   say once, in their default, that they are not there.
+//   null, so the world objects run (and are tested) on their own.
 // - Set...Hooks (object) installs; null puts the default back. An installed
 //   object must outlive its installation. Get...Hooks never returns null.
 // - The world objects hold what a hook hands out (halos, point sets) only as
@@ -28,10 +26,6 @@
 
 class Entity;
 class ModelInstance;
-class SkyDomeModels;  // world rendering's sky models
-class WorldGeometry;  // world rendering's level geometry
-struct ModelLocator;
-struct RenderCamera;
 class SmasherDefs;
 class TrashEffect;
 class TrashObject;
@@ -275,92 +269,3 @@ class EffectHooks {
 };
 void SetEffectHooks(EffectHooks* hooks);
 EffectHooks& GetEffectHooks();
-
-// ---- The level's world geometry and texture animations ----
-
-// The world file's object records as the level places them: 128 bytes each.
-inline constexpr int32_t kWorldObjectRecordBytes = 128;
-
-class WorldGeometryHooks {
- public:
-  virtual ~WorldGeometryHooks();
-  // TexAnimManager::Load: the level's texture animations (a missing file
-  // loads nothing).
-  virtual void LoadTextureAnimations(const char* path);
-  // An empty world geometry, or null (the default: none).
-  virtual WorldGeometry* Create();
-  // Reads the ".row" file; false (reported by the reader) when it is
-  // missing or refused.
-  virtual bool Load(WorldGeometry* world, const char* path);
-  // WorldGeometry::LoadAmbient: sets the renderer's ambient and sun colours.
-  virtual void LoadAmbient(WorldGeometry* world);
-  // The object table: count records of kWorldObjectRecordBytes.
-  virtual int32_t GetObjectCount(WorldGeometry* world);
-  virtual const uint8_t* GetObjectRecords(WorldGeometry* world);
-  // The light table, already in world space.
-  virtual int32_t GetLightCount(WorldGeometry* world);
-  virtual const ModelLocator* GetLights(WorldGeometry* world);
-  // WorldGeometry::FreeMeshes: releases the object records after placement.
-  virtual void FreeObjectRecords(WorldGeometry* world);
-  // The passes: main, translucent (second layer or first), the per-frame
-  // patch update and the camera-facing sprites. Each returns the items drawn.
-  virtual int32_t Render(WorldGeometry* world);
-  virtual int32_t RenderAlpha(WorldGeometry* world, bool secondLayer);
-  virtual void UpdatePatches(WorldGeometry* world, const RenderCamera& camera);
-  virtual void RenderFaceMes(WorldGeometry* world);
-  // WorldGeometry::FreeAll and the deletion.
-  virtual void Delete(WorldGeometry* world);
-};
-void SetWorldGeometryHooks(WorldGeometryHooks* hooks);
-WorldGeometryHooks& GetWorldGeometryHooks();
-
-// ---- The level's sky models ----
-
-class SkyHooks {
- public:
-  virtual ~SkyHooks();
-  // New sky models with the main model loaded, or null (the default).
-  virtual SkyDomeModels* Create(const char* modelName);
-  // A cloud layer with its two values (ignored when the five are taken).
-  virtual void AddCloudLayer(SkyDomeModels* sky, const char* name, float a, float b);
-  // Turns the layers by dt seconds.
-  virtual void Update(SkyDomeModels* sky, float dt);
-  virtual int32_t Render(SkyDomeModels* sky, const RenderCamera& camera);
-  virtual void Delete(SkyDomeModels* sky);
-};
-void SetSkyHooks(SkyHooks* hooks);
-SkyHooks& GetSkyHooks();
-
-// ---- The heat-haze distortion effect of the world effects ----
-
-class DistortionHooks {
- public:
-  virtual ~DistortionHooks();
-  // cEffectsManager::CreateDistortion; false when the effect does not
-  // exist afterwards (the default).
-  virtual bool Create();
-  // The effect's values: start distance, colour (r, g, b, a), enabled flag.
-  virtual void Apply(float startDistance, const cARGB& colour, bool enabled);
-  // Only the enabled flag (the level start switches it off).
-  virtual void SetEnabled(bool enabled);
-};
-void SetDistortionHooks(DistortionHooks* hooks);
-DistortionHooks& GetDistortionHooks();
-
-// ---- Scripted objects ----
-
-class ScriptObjectHooks {
- public:
-  virtual ~ScriptObjectHooks();
-  // ScriptObject::Create: the scripted object of the name at the pose, or
-  // null (the default).
-  virtual Entity* Create(const char* name, const cVector3& position, const cMatrix33& orientation);
-  // ScriptObject::CreatePhysical: the physical scripted object of the
-  // definition's name, or null.
-  virtual Entity* CreatePhysical(const char* name, const cVector3& position, const cMatrix33& orientation,
-                                 bool dynamic);
-  // The count of script resources, which sizes the level's script table.
-  virtual int32_t GetResourceCount();
-};
-void SetScriptObjectHooks(ScriptObjectHooks* hooks);
-ScriptObjectHooks& GetScriptObjectHooks();

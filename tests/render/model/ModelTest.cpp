@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "ModelFixtures.h"
 #include "render/device/Device.h"
 #include "render/mesh/Mesh.h"
 #include "render/model/ModelManager.h"
@@ -461,6 +462,20 @@ TEST_F(ModelTest, FaceMesAreBuiltAndGroupedByTexture) {
   EXPECT_EQ(f[1].mColour, 0x80FF8040u);
   EXPECT_EQ(f[2].mParameter, 6u);
   EXPECT_EQ(f[1].mpTexture, f[2].mpTexture);
+}
+
+// The level load sets the scene ambient before its models load; face-mes
+// take it channel by channel.
+TEST_F(ModelTest, FaceMeColoursTakeTheSceneAmbient) {
+  RomSpec spec = QuadAndPatch();
+  spec.faceMes = {{"glow", {0, 0, 0}, {0, 1, 0}, 0, 0, 1.0f, 0x80FF8040u}};
+  Renderer::SetAmbientColour(cARGB(0.5f, 0.5f, 0.5f, 1.0f));
+  cModel model;
+  ASSERT_TRUE(LoadFile(model, BuildRom(spec)));
+  Renderer::SetAmbientColour(cARGB(1.0f, 1.0f, 1.0f, 1.0f));
+  ASSERT_EQ(model.GetFaceMeCount(), 1);
+  // 0.5 packs as 127: 255 -> 127, 128 -> 63, 64 -> 31; alpha 0x80 kept.
+  EXPECT_EQ(model.GetFaceMes()[0].mColour, 0x807F3F1Fu);
 }
 
 TEST_F(ModelTest, RoundedNormalsBendAwayFromTheOriginAndLeaveItAlone) {

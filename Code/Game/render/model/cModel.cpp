@@ -27,9 +27,6 @@ constexpr int32_t kTextureNameBytes = sizeof(rom::Texture::mName) + 1;
 char gDefaultSlotName[] = "Default";
 // Seam vertices closer than this are one point.
 constexpr float kSeamDistance = 0.0001f;
-// The scene's ambient colour at start-up (white) tints the face-mes; the
-// lights set it per level once they draw.
-constexpr uint32_t kFaceMeAmbient = 0xFFFFFFFFu;
 
 // A whole file, freed when it goes out of scope.
 struct FileBuffer {
@@ -79,10 +76,14 @@ uint32_t LayersOf(const rom::MeshHeader& h) {
   return h.mTexture[0] != rom::kNone ? 1 : 0;
 }
 
+// Each channel of a face-me's colour times the scene ambient's (as it stands
+// when the model loads: the level load sets it first), as bytes over 255.
 uint32_t Ambient(uint32_t colour) {
+  const cARGB& ambient = Renderer::GetAmbientColour();
+  const uint32_t scene = PackedColour(ambient.a, ambient.r, ambient.g, ambient.b);
   uint32_t out = 0;
   for (int32_t shift = 0; shift < 32; shift += 8)
-    out |= (((colour >> shift) & 255) * ((kFaceMeAmbient >> shift) & 255) / 255) << shift;
+    out |= (((colour >> shift) & 255) * ((scene >> shift) & 255) / 255) << shift;
   return out;
 }
 

@@ -276,9 +276,3 @@ void CubicPatchWeights(float t, float out[4]);
 const float* GetPatchBlendVectors();
 void FreePatchBlendVectors();
 void ClearPatchStateWords(uint32_t words[6]);
-
-// Installs the world geometry: the level world's hooks (creation, loading,
-// lighting, object records and passes) and the scene pass's world slots.
-// Null-safe to call again; UninstallWorldGeometry puts the defaults back.
-void InstallWorldGeometry();
-void UninstallWorldGeometry();

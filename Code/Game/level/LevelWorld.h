@@ -1,5 +1,5 @@
 // LevelWorld: the entity that stands for the loaded level itself. It owns
-// the world geometry (world rendering's, reached through its hooks), the
+// the world geometry, the
 // collision skin, the models placed as plain instances with their spatial
 // table, the level's halos, the world registry, the sky models and the
 // environment values that the level script sets (fog, sun, heat haze).
@@ -36,12 +36,18 @@
 
 class CollisionTriMesh;
 class LevelSpatialTable;
+class SkyDomeModels;
+class WorldGeometry;
 class ModelInstance;
 class WorldRegistry;
 class cHalo;
 class cTexture;
+struct RenderCamera;
 
-// One world object record as placement reads it (128 bytes in the file).
+// The world file's object records as the level places them: 128 bytes each.
+inline constexpr int32_t kWorldObjectRecordBytes = 128;
+
+// One world object record as placement reads it.
 struct WorldObjectRecord {
   static constexpr int32_t kTextBytes = 32;
 

@@ -1,11 +1,11 @@
 // LevelResources: the script layer's level tables (see LevelResources.h).
-#include "world/LevelResources.h"
+#include "level/LevelResources.h"
 
 #include "Kiln/DebugOutput.h"
+#include "level/LevelWorld.h"
 #include "render/image/Image.h"
 #include "render/model/Model.h"
 #include "render/texstore/Texstore.h"
-#include "world/LevelWorld.h"
 
 LevelResourceObject::~LevelResourceObject() = default;
 

@@ -13,12 +13,12 @@
 
 struct lua_State;
 
-// Empties both search-path lists, then makes the level world, the surface
-// materials, the smasher definitions and the physical definitions, and
-// resets the level resources.
+// Empties both search-path lists and the named animations, then makes the
+// level world, the surface materials, the smasher definitions and the
+// physical definitions, and resets the level resources.
 void StartLevelLoading();
 // Deletes every auto-delete entity, releases the level resources, clears
-// the physical definitions and deletes the level objects. Safe to call
-// without a level.
+// the physical definitions, deletes the level objects and unloads every
+// animation clip. Safe to call without a level.
 void UnloadLevel();
 bool IsLevelLoading();

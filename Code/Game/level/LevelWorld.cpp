@@ -1,6 +1,6 @@
 // LevelWorld: construction, LevelSetup with the skin and the placement of
-// the world objects, the forwarders to world rendering, and the teardown.
-#include "world/LevelWorld.h"
+// the world objects, the world geometry and sky calls, and the teardown.
+#include "level/LevelWorld.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,15 +11,20 @@
 #include "Kiln/Utf8.h"
 #include "core/files/Files.h"
 #include "core/lua/Lua.h"
+#include "level/LevelHooks.h"
 #include "physics/collision/CollisionTriMesh.h"
 #include "render/image/Image.h"
 #include "render/model/Model.h"
 #include "render/shader/Shader.h"
 #include "render/texstore/Texstore.h"
+#include "world/LevelFolder.h"
 #include "world/LocatorLights.h"
 #include "world/Smasher.h"
 #include "world/WorldRegistry.h"
 #include "world/WorldText.h"
+#include "worldfx/geometry/WorldGeometry.h"
+#include "worldfx/texanim/TexAnims.h"
+#include "worldfx/view/SkyDomeModels.h"
 
 namespace {
 
@@ -122,17 +127,22 @@ LevelWorld::LevelWorld() : Entity(kEntityKindLevelWorld) {
   SetId(MakeObjectId(kEntityClassTag));
   mbAutoDelete = 0;
   gpLevelWorld = this;
+  SetLevelFolder(mFolder);
   Initialise();
 }
 
 LevelWorld::~LevelWorld() {
   Shutdown();
-  if (gpLevelWorld == this) gpLevelWorld = nullptr;
+  if (gpLevelWorld == this) {
+    gpLevelWorld = nullptr;
+    SetLevelFolder(nullptr);
+  }
 }
 
 bool LevelWorld::Initialise() {
   SetZone("Level");
-  mpWorld = GetWorldGeometryHooks().Create();
+  mpWorld = new (std::nothrow) WorldGeometry();
+  if (mpWorld == nullptr) DebugPrintf("LevelWorld: no memory for the world geometry; the level has none\n");
   mpSkin = new (std::nothrow) CollisionTriMesh();
   mpSkinData = nullptr;
   mpHalos = nullptr;
@@ -158,9 +168,9 @@ void LevelWorld::Shutdown() {
   }
   FreeSkin();
   mbWorldLoaded = 0;
-  if (mpWorld != nullptr) GetWorldGeometryHooks().Delete(mpWorld);
+  delete mpWorld;
   mpWorld = nullptr;
-  if (mpSky != nullptr) GetSkyHooks().Delete(mpSky);
+  delete mpSky;
   mpSky = nullptr;
   FreeScriptTable();
   FreeTexture(mpEnvTexture1);
@@ -236,43 +246,48 @@ const ModelInstance* LevelWorld::GetInstance(int32_t i) const {
 
 void LevelWorld::Update() {}
 
-int32_t LevelWorld::Render() { return mpWorld != nullptr ? GetWorldGeometryHooks().Render(mpWorld) : 0; }
+int32_t LevelWorld::Render() { return mpWorld != nullptr ? mpWorld->Render(false) : 0; }
 
 const cVector3& LevelWorld::GetPosition() const { return kOrigin; }
 const cMatrix33& LevelWorld::GetOrientation() const { return kMatrix33Identity; }
 
-int32_t LevelWorld::RenderAlphaLayer2() {
-  return mpWorld != nullptr ? GetWorldGeometryHooks().RenderAlpha(mpWorld, true) : 0;
-}
+int32_t LevelWorld::RenderAlphaLayer2() { return mpWorld != nullptr ? mpWorld->RenderAlpha(true) : 0; }
 
-int32_t LevelWorld::RenderAlphaLayer1() {
-  return mpWorld != nullptr ? GetWorldGeometryHooks().RenderAlpha(mpWorld, false) : 0;
-}
+int32_t LevelWorld::RenderAlphaLayer1() { return mpWorld != nullptr ? mpWorld->RenderAlpha(false) : 0; }
 
-int32_t LevelWorld::UpdateWorldPatches(const RenderCamera& camera) {
-  if (mpWorld != nullptr) GetWorldGeometryHooks().UpdatePatches(mpWorld, camera);
+int32_t LevelWorld::UpdateWorldPatches(const RenderCamera&) {
+  if (mpWorld != nullptr) mpWorld->UpdatePatches(0.0f);
   return 0;
 }
 
 void LevelWorld::RenderWorldFaceMes() {
-  if (mpWorld != nullptr) GetWorldGeometryHooks().RenderFaceMes(mpWorld);
+  if (mpWorld != nullptr) mpWorld->RenderFaceMes();
 }
 
 void LevelWorld::UpdateSky(float dt) {
-  if (mpSky != nullptr) GetSkyHooks().Update(mpSky, dt);
+  if (mpSky != nullptr) mpSky->Update(dt);
 }
 
 int32_t LevelWorld::RenderSky(const RenderCamera& camera) {
-  return mpSky != nullptr ? GetSkyHooks().Render(mpSky, camera) : 0;
+  if (mpSky == nullptr) return 0;
+  mpSky->Render(camera);
+  return 1;
 }
 
 bool LevelWorld::LoadSkyDome(const char* name) {
-  SkyHooks& sky = GetSkyHooks();
-  if (mpSky != nullptr) sky.Delete(mpSky);
+  delete mpSky;
   mpSky = nullptr;
   SearchPathList* textures = TexturePaths();
   AddPath(textures, "SkyDomes");
-  mpSky = sky.Create(name != nullptr ? name : "");
+  mpSky = new (std::nothrow) SkyDomeModels();
+  if (mpSky == nullptr) {
+    DebugPrintf("LoadSkyDome: no memory for the sky models; the level has no sky\n");
+  } else if (mpSky->SetModel(name != nullptr ? name : "")) {
+    DebugPrintf("LoadSkyDome: sky dome %s made\n", name);
+  } else {
+    DebugPrintf("LoadSkyDome: the sky dome model '%s' did not load; the sky draws nothing\n",
+                name != nullptr ? name : "");
+  }
   RemovePath(textures, "SkyDomes");
   return true;
 }
@@ -280,7 +295,8 @@ bool LevelWorld::LoadSkyDome(const char* name) {
 bool LevelWorld::LoadSkyDomeClouds(const char* name, float a, float b) {
   SearchPathList* textures = TexturePaths();
   AddPath(textures, "SkyDomes");
-  if (mpSky != nullptr) GetSkyHooks().AddCloudLayer(mpSky, name != nullptr ? name : "", a, b);
+  if (mpSky != nullptr && mpSky->AddCloudLayer(name != nullptr ? name : "", a, b))
+    DebugPrintf("LoadSkyDomeClouds: cloud layer %s added\n", name != nullptr ? name : "");
   RemovePath(textures, "SkyDomes");
   return true;
 }
@@ -360,8 +376,10 @@ bool LevelWorld::LevelSetup(const char* path) {
   strncopyz(mLevelName, slash != nullptr ? slash + 1 : path, kPathBytes - 1);
 
   GetDistortionHooks().SetEnabled(false);
-  WorldGeometryHooks& world = GetWorldGeometryHooks();
-  if (FormatPath(mFilePath, "\\%s\\World\\anims.txt", "")) world.LoadTextureAnimations(mFilePath);
+  // The texture animations before the world file, whose animation table
+  // names them.
+  TexAnimManager* animations = TexAnimManager::Instance();
+  if (animations != nullptr && FormatPath(mFilePath, "\\%s\\World\\anims.txt", "")) animations->Load(mFilePath);
 
   // The loading bracket, taken out again at the end ("System" stays).
   RemoveSearchPaths();
@@ -388,9 +406,9 @@ bool LevelWorld::LevelSetup(const char* path) {
   }
   SetCurrentWorldRegistry(mpRegistry);
 
-  if (mpWorld != nullptr && FormatPath(mFilePath, "/%s/World/%s.row", mLevelName)) world.Load(mpWorld, mFilePath);
+  if (mpWorld != nullptr && FormatPath(mFilePath, "/%s/World/%s.row", mLevelName)) mpWorld->Load(mFilePath);
   LoadCollisionSkin();
-  world.LoadAmbient(mpWorld);
+  if (mpWorld != nullptr) mpWorld->LoadAmbient();
   mbWorldLoaded = 1;
   const cARGB ambient = Renderer::GetAmbientColour();
   Renderer::SetAmbientColour(
@@ -398,8 +416,8 @@ bool LevelWorld::LevelSetup(const char* path) {
   const cARGB sun = Renderer::GetSunColour();
   Renderer::SetSunColour(sun.r * kAmbientScale, sun.g * kAmbientScale, sun.b * kAmbientScale, sun.a * kAmbientScale);
 
-  const int32_t objectCount = mpWorld != nullptr ? world.GetObjectCount(mpWorld) : 0;
-  const uint8_t* objects = mpWorld != nullptr ? world.GetObjectRecords(mpWorld) : nullptr;
+  const int32_t objectCount = mpWorld != nullptr ? mpWorld->GetInstanceCount() : 0;
+  const uint8_t* objects = mpWorld != nullptr ? mpWorld->GetInstanceRecords() : nullptr;
   PlaceWorldObjects(objects, objects != nullptr ? objectCount : 0);
 
   // A level set up again lets the halos of the last setup go.
@@ -545,7 +563,7 @@ void LevelWorld::PlaceWorldObjects(const uint8_t* records, int32_t count) {
     mpScriptTable = new (std::nothrow) Entity*[static_cast<size_t>(resources)]();
     mNumScriptTable = mpScriptTable != nullptr ? resources : 0;
   }
-  if (mpWorld != nullptr) GetWorldGeometryHooks().FreeObjectRecords(mpWorld);
+  if (mpWorld != nullptr) mpWorld->FreeInstances();
 }
 
 void LevelWorld::PlacePlainInstance(const WorldObjectRecord& record) {
@@ -592,9 +610,9 @@ void LevelWorld::MakeLevelLights() {
   if (mpHalos == nullptr) return;
   const LocatorLightArray lights{mpHalos, &mNumHalos, kMaxHalos};
   if (mpWorld != nullptr) {
-    WorldGeometryHooks& world = GetWorldGeometryHooks();
-    const int32_t count = world.GetLightCount(mpWorld);
-    const ModelLocator* locators = world.GetLights(mpWorld);
+    // The named boxes: a box record is a locator in world space.
+    const int32_t count = mpWorld->GetBoxCount();
+    const ModelLocator* locators = mpWorld->GetBoxes();
     for (int32_t i = 0; locators != nullptr && i < count && mNumHalos < kMaxHalos; ++i)
       CreateLocatorLight(locators[i], lights);
   }

@@ -3,8 +3,9 @@
 // missing), the kept skin, the ambient scale, the placement of the world
 // objects by their tags with their registry ids, the level's lights and
 // halos, the spatial table, the level resources and the teardown.
-#include "world/LevelWorld.h"
+#include "level/LevelWorld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -16,17 +17,21 @@
 #include <lua.hpp>
 
 #include "Kiln/Utf8.h"
-#include "SmasherWorld.h"
 #include "core/lua/Lua.h"
+#include "level/LevelHooks.h"
+#include "level/LevelResources.h"
 #include "physics/collision/CollisionTriMesh.h"
 #include "physics/collision/LevelCollision.h"
 #include "render/model/Model.h"
 #include "render/shader/Shader.h"
 #include "support/DebugCapture.h"
-#include "world/LevelResources.h"
+#include "tests/world/SmasherWorld.h"
+#include "tools/level/writers/RowWriter.h"
 #include "world/LocatorLights.h"
 #include "world/ObjectList.h"
 #include "world/WorldRegistry.h"
+#include "worldfx/geometry/WorldGeometry.h"
+#include "worldfx/texanim/TexAnims.h"
 
 namespace {
 
@@ -55,41 +60,42 @@ Bytes Record(const std::string& tag, const std::string& model, const cVector3& p
   return b;
 }
 
-// World rendering's geometry as the tests give it: files named at load,
-// the search paths seen then, the object and light tables, the ambient.
-class WorldFake : public WorldGeometryHooks {
+// The level's world file as a test gives it: object records (raw, as the
+// file holds them), boxes that become lights, and the ambient and sun light
+// records. Write puts it where LevelSetup reads it.
+class WorldFile {
  public:
-  void LoadTextureAnimations(const char* path) override { mAnims = path; }
-  WorldGeometry* Create() override { return reinterpret_cast<WorldGeometry*>(&mToken); }
-  bool Load(WorldGeometry*, const char* path) override {
-    mRow = path;
-    if (gpTextureManager != nullptr) mTexturePaths = Paths(gpTextureManager->GetSearchPaths());
-    if (gpModelManager != nullptr) mModelPaths = Paths(gpModelManager->GetSearchPaths());
-    return true;
+  void Add(const Bytes& record) { mRecords.push_back(record); }
+  Bytes Build() const {
+    RowWriter w;
+    constexpr float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    // Colours are 0..255 per channel.
+    w.AddLight("ambient", 0, 0, {0, 0, 0}, {0, 0, 0}, {mAmbient.r * 255, mAmbient.g * 255, mAmbient.b * 255});
+    w.AddLight("sun", 0, 0, {0, 0, 0}, {0, -1, 0}, {mSun.r * 255, mSun.g * 255, mSun.b * 255});
+    for (const ModelLocator& light : mLights)
+      w.AddBox(light.mName, {light.mPosition.x, light.mPosition.y, light.mPosition.z}, {1, 1, 1}, kIdentity);
+    // Placeholder records the raw ones are written over.
+    for (size_t i = 0; i < mRecords.size(); ++i)
+      w.AddInstance(Marker(i).c_str(), "", {0, 0, 0}, {0, 0, 0}, kIdentity, 0);
+    // The world itself: one small quad out of the way.
+    w.AddTexture("white", false, true, true, 0, 0);
+    w.BuildTree({{RowMesh::Quad({-1, -100, 0}, {-1, -100, 1}, {0, -100, 1}, {0, -100, 0}, ~0u, 0, 0)}});
+    const LevelBytes built = w.Build();
+    Bytes bytes = built.Vector();
+    for (size_t i = 0; i < mRecords.size(); ++i) {
+      const std::string marker = Marker(i);
+      const auto at = std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end());
+      EXPECT_NE(at, bytes.end());
+      if (at != bytes.end()) std::copy(mRecords[i].begin(), mRecords[i].end(), at);
+    }
+    return bytes;
   }
-  void LoadAmbient(WorldGeometry*) override {
-    Renderer::SetAmbientColour(mAmbient);
-    Renderer::SetSunColour(mSun.r, mSun.g, mSun.b, mSun.a);
-  }
-  int32_t GetObjectCount(WorldGeometry*) override { return static_cast<int32_t>(mRecords.size() / 128); }
-  const uint8_t* GetObjectRecords(WorldGeometry*) override { return mRecords.empty() ? nullptr : mRecords.data(); }
-  int32_t GetLightCount(WorldGeometry*) override { return static_cast<int32_t>(mLights.size()); }
-  const ModelLocator* GetLights(WorldGeometry*) override { return mLights.data(); }
-  void FreeObjectRecords(WorldGeometry*) override { ++mFrees; }
-  int32_t Render(WorldGeometry*) override { return 7; }
-  void Delete(WorldGeometry*) override { ++mDeletes; }
+  static std::string Marker(size_t i) { return "@record" + std::to_string(i) + "@"; }
 
-  void Add(const Bytes& record) { mRecords.insert(mRecords.end(), record.begin(), record.end()); }
-
-  int mToken = 0;
-  std::string mAnims, mRow;
-  std::vector<std::string> mTexturePaths, mModelPaths;
   cARGB mAmbient{0.5f, 0.25f, 1.0f, 1.0f};
   cARGB mSun{1.0f, 0.5f, 0.0f, 1.0f};
-  Bytes mRecords;
+  std::vector<Bytes> mRecords;
   std::vector<ModelLocator> mLights;
-  int mFrees = 0;
-  int mDeletes = 0;
 };
 
 class ScriptObjectsFake : public ScriptObjectHooks {
@@ -106,15 +112,25 @@ class ScriptObjectsFake : public ScriptObjectHooks {
   std::vector<std::string> mMade;
 };
 
-// The host file system that counts the collision skins opened through it.
+// The host file system that counts the collision skins opened through it,
+// keeps the names of the texture animations and world files asked for, and
+// the search paths in force when the world file is read.
 class CountingFileSystem : public cHostFileSystem {
  public:
   CountingFileSystem() : cHostFileSystem({"D:", nullptr}) {}
   cStream* Open(const char* path, int32_t mode, int32_t persistent) override {
     if (strfindi(path, ".kdt") != nullptr) ++mSkinOpens;
+    if (strfindi(path, "anims.txt") != nullptr) mAnims = path;
+    if (strfindi(path, ".row") != nullptr) {
+      mRow = path;
+      if (gpTextureManager != nullptr) mTexturePaths = Paths(gpTextureManager->GetSearchPaths());
+      if (gpModelManager != nullptr) mModelPaths = Paths(gpModelManager->GetSearchPaths());
+    }
     return cHostFileSystem::Open(path, mode, persistent);
   }
   int mSkinOpens = 0;
+  std::string mAnims, mRow;
+  std::vector<std::string> mTexturePaths, mModelPaths;
 };
 
 ModelLocator Light(const char* name, const cVector3& position) {
@@ -132,8 +148,8 @@ class LevelWorldTest : public SmasherWorldTest {
     SmasherWorldTest::SetUp();
     mManager.RegisterFileSystem(&mCounting, "COUNT");
     mManager.SetReadDefault(&mCounting);
-    SetWorldGeometryHooks(&mWorld);
     SetScriptObjectHooks(&mScripts);
+    ASSERT_NE(TexAnimManager::Create(), nullptr);
     ClearLuaGuardFlags();
     ASSERT_TRUE(InitLuaState(0));
     Renderer::SetAmbientColour({1, 1, 1, 1});
@@ -146,12 +162,14 @@ class LevelWorldTest : public SmasherWorldTest {
     LevelWorld::SetInstanceLoadingDisabled(false);
     LevelWorld::SetLoadAllSmashers(false);
     CloseLuaState(0);
-    SetWorldGeometryHooks(nullptr);
+    TexAnimManager::Destroy();
     SetScriptObjectHooks(nullptr);
     SmasherWorldTest::TearDown();
   }
 
-  LevelWorld& NewLevel() {
+  // The world file of the level, written first.
+  LevelWorld& NewLevel(const std::string& level = "T") {
+    if (mbWriteWorld) PutFile("Levels/" + level + "/World/" + level + ".row", mWorld.Build());
     delete mpLevel;
     mpLevel = new LevelWorld();
     return *mpLevel;
@@ -184,7 +202,8 @@ class LevelWorldTest : public SmasherWorldTest {
   }
 
   CountingFileSystem mCounting;
-  WorldFake mWorld;
+  WorldFile mWorld;
+  bool mbWriteWorld = true;
   ScriptObjectsFake mScripts;
   LevelWorld* mpLevel = nullptr;
 };
@@ -197,14 +216,15 @@ TEST_F(LevelWorldTest, APathGivesTheFolderAndTheLevelName) {
   };
   const Case cases[] = {
       {"A\\B", "Levels\\A\\B", "B"}, {"B", "Levels\\B", "B"}, {"", "Levels\\", ""}, {"A/B/C", "Levels\\A/B/C", "C"}};
+  Put("Levels/A/B/C/World/anims.txt", "anims 0\n");
   for (const Case& c : cases) {
     LevelWorld& level = NewLevel();
     ASSERT_TRUE(level.LevelSetup(c.mPath));
     EXPECT_STREQ(level.GetFolder(), c.mFolder);
     EXPECT_STREQ(level.GetLevelName(), c.mName);
   }
-  EXPECT_EQ(mWorld.mAnims, "\\Levels\\A/B/C\\World\\anims.txt");
-  EXPECT_EQ(mWorld.mRow, "/Levels\\A/B/C/World/C.row");
+  EXPECT_EQ(mCounting.mAnims, "\\Levels\\A/B/C\\World\\anims.txt");
+  EXPECT_EQ(mCounting.mRow, "/Levels\\A/B/C/World/C.row");
 
   DebugCapture log;
   LevelWorld& level = NewLevel();
@@ -221,8 +241,8 @@ TEST_F(LevelWorldTest, SearchPathsAreAddedForTheLoadAndTakenOutAfterwardsButSyst
   const std::vector<std::string> textures = {"Kept", "Levels\\Shared\\Textures", "/Levels\\T/Textures",
                                              "/Levels\\T/Models", "System"};
   const std::vector<std::string> models = {"/Levels\\T/Models", "/Levels\\T/Models/Ink"};
-  EXPECT_EQ(mWorld.mTexturePaths, textures);
-  EXPECT_EQ(mWorld.mModelPaths, models);
+  EXPECT_EQ(mCounting.mTexturePaths, textures);
+  EXPECT_EQ(mCounting.mModelPaths, models);
   EXPECT_EQ(Paths(mTextures.GetSearchPaths()), (std::vector<std::string>{"Kept", "System"}));
   EXPECT_TRUE(Paths(mModels.GetSearchPaths()).empty());
 }
@@ -241,17 +261,17 @@ TEST_F(LevelWorldTest, AmbientAndSunColoursAreScaledByPointEight) {
   EXPECT_FLOAT_EQ(sun.b, 0.0f);
   EXPECT_FLOAT_EQ(sun.a, 0.8f);
   EXPECT_TRUE(level.IsWorldLoaded());
-  EXPECT_EQ(level.Render(), 7) << "the world geometry's main pass";
+  EXPECT_TRUE(level.GetWorldGeometry()->IsLoaded()) << "the level's world file";
 }
 
 TEST_F(LevelWorldTest, MissingRegistrySkinAndWorldFilesLeaveTheLevelWithoutThem) {
   Put("Levels/T/Scripts/T.luc", "ScriptRan = true\n");
-  SetWorldGeometryHooks(nullptr);
+  mbWriteWorld = false;
   DebugCapture log;
   LevelWorld& level = NewLevel();
   ASSERT_TRUE(level.LevelSetup("T"));
   EXPECT_TRUE(level.IsWorldLoaded());
-  EXPECT_EQ(level.GetWorldGeometry(), nullptr);
+  EXPECT_FALSE(level.GetWorldGeometry()->IsLoaded());
   ASSERT_NE(level.GetRegistry(), nullptr);
   EXPECT_EQ(GetCurrentWorldRegistry(), level.GetRegistry());
   EXPECT_EQ(level.GetRegistry()->GetNumCameraBoxes(), 0);
@@ -356,7 +376,7 @@ TEST_F(LevelWorldTest, WorldObjectsArePlacedByTheirTagsWithTheirRegistryIds) {
   EXPECT_EQ(level.GetSpatialTable()->GetEntryCount(), 2) << "both instances collide";
   EXPECT_EQ(GetLevelCollision()->mpStatics, level.GetSpatialTable());
   EXPECT_EQ(level.GetScriptTableSize(), 3);
-  EXPECT_EQ(mWorld.mFrees, 1) << "the object records are released after placement";
+  EXPECT_EQ(level.GetWorldGeometry()->GetInstanceCount(), 0) << "the object records are released after placement";
 
   // Without scripted objects the plain instances' ids are lower.
   LevelWorld::SetInstanceLoadingDisabled(true);
@@ -371,7 +391,6 @@ TEST_F(LevelWorldTest, WorldObjectsArePlacedByTheirTagsWithTheirRegistryIds) {
   delete mpLevel;
   mpLevel = nullptr;
   EXPECT_TRUE(mHooks.mDrawList.mListed.empty());
-  EXPECT_EQ(mWorld.mDeletes, 2);
 }
 
 TEST_F(LevelWorldTest, RecordsAreReadWithinTheirFieldsAndBadOnesUseUpTheirIds) {
@@ -379,15 +398,20 @@ TEST_F(LevelWorldTest, RecordsAreReadWithinTheirFieldsAndBadOnesUseUpTheirIds) {
   const std::string longName(28, 'm');  // + ".rom" fills the 32 bytes, unterminated
   PutModel("T", longName, {1, 1, 1});
   PutModel("T", "point", {0, 0, 0});
-  mWorld.Add(Record("", longName + ".clm"));
-  mWorld.Add(Record(std::string(32, 'S'), longName + ".rom", {0, 0, 0}, nan));
-  mWorld.Add(Record("", longName + ".rom", {nan, 0, 0}));
-  mWorld.Add(Record("", "point.rom"));
-  mWorld.Add(Record("", longName + ".rom", {0, 0, 0}, 1.0f, {{1, 0, 0}, {0, nan, 0}, {0, 0, 1}}));
-  mWorld.Add(Record("", longName + ".rom", {5, 0, 5}));
+  // The world file refuses numbers that are not finite, so these records
+  // are placed as the level places the world file's table.
+  Bytes records;
+  for (const Bytes& record :
+       {Record("", longName + ".clm"), Record(std::string(32, 'S'), longName + ".rom", {0, 0, 0}, nan),
+        Record("", longName + ".rom", {nan, 0, 0}), Record("", "point.rom"),
+        Record("", longName + ".rom", {0, 0, 0}, 1.0f, {{1, 0, 0}, {0, nan, 0}, {0, 0, 1}}),
+        Record("", longName + ".rom", {5, 0, 5})})
+    records.insert(records.end(), record.begin(), record.end());
   DebugCapture log;
   LevelWorld& level = NewLevel();
   ASSERT_TRUE(level.LevelSetup("T"));
+  mModels.GetSearchPaths().AddPath("/Levels\\T/Models");  // the loading bracket's
+  level.PlaceWorldObjects(records.data(), int32_t(records.size() / kWorldObjectRecordBytes));
   ASSERT_EQ(level.GetInstanceCount(), 2);
   EXPECT_EQ(level.GetInstance(0)->mRegistryId, 1);
   EXPECT_EQ(level.GetInstance(1)->mRegistryId, 6);

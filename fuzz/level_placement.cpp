@@ -20,11 +20,12 @@
 #include <vector>
 
 #include "fuzz/support/RenderFuzzSetup.h"
+#include "level/LevelWorld.h"
 #include "render/image/Image.h"
 #include "render/model/Model.h"
 #include "render/texstore/Texstore.h"
+#include "tools/level/writers/RowWriter.h"
 #include "world/FixtureFiles.h"
-#include "world/LevelWorld.h"
 #include "world/LocatorLights.h"
 #include "world/ObjectList.h"
 #include "world/Smasher.h"
@@ -41,13 +42,23 @@ bool Finite(const cVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y)
 constexpr size_t kRecordBytes = 128;
 constexpr size_t kMaxRecords = 64;
 
-class FuzzWorld : public WorldGeometryHooks {
- public:
-  WorldGeometry* Create() override { return reinterpret_cast<WorldGeometry*>(this); }
-  int32_t GetObjectCount(WorldGeometry*) override { return static_cast<int32_t>(mRecords.size() / kRecordBytes); }
-  const uint8_t* GetObjectRecords(WorldGeometry*) override { return mRecords.empty() ? nullptr : mRecords.data(); }
-  std::vector<uint8_t> mRecords;
-};
+// The level's world file with the records as its object table: placeholder
+// instances written by the level tool's writer, then the records over them.
+std::string WorldFile(const std::vector<uint8_t>& records) {
+  constexpr float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const size_t count = records.size() / kRecordBytes;
+  RowWriter writer;
+  for (size_t i = 0; i < count; ++i)
+    writer.AddInstance(("@record" + std::to_string(i) + "@").c_str(), "", {0, 0, 0}, {0, 0, 0}, kIdentity, 0);
+  const LevelBytes built = writer.Build();
+  std::string bytes(reinterpret_cast<const char*>(built.Data()), built.Size());
+  for (size_t i = 0; i < count; ++i) {
+    const size_t at = bytes.find("@record" + std::to_string(i) + "@");
+    if (at == std::string::npos) Fail();
+    std::memcpy(&bytes[at], records.data() + i * kRecordBytes, kRecordBytes);
+  }
+  return bytes;
+}
 
 // Halos as tokens, counted while registered.
 class FuzzHalos : public HaloHooks {
@@ -92,7 +103,6 @@ struct Setup {
     mKeep[0].LoadModel("a.rom", kModelLoadInk, 0, nullptr, 0);
     mKeep[1].LoadModel("z.rom", kModelLoadInk, 0, nullptr, 0);
     mKeep[2].LoadModel("f_intact.rom", kModelLoadInk, 0, nullptr, 0);
-    SetWorldGeometryHooks(&mWorld);
     SetHaloHooks(&mHalos);
     SetDrawListHooks(&mDrawList);
     SetSessionHooks(&mSession);
@@ -106,7 +116,7 @@ struct Setup {
   cTextureManager mTextures;
   ModelManager mModels{64};
   ModelInstance mKeep[3];
-  FuzzWorld mWorld;
+  std::vector<uint8_t> mRecords;
   FuzzHalos mHalos;
   FuzzDrawList mDrawList;
   FuzzSession mSession;
@@ -124,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static const char* const kTags[] = {nullptr,     "SCENERY", "PHYSICAL p",         "SCRIPT s",
                                       "SMASHER f", "ENVONLY", "x SCENERY PHYSICAL", ""};
-  std::vector<uint8_t>& records = setup.mWorld.mRecords;
+  std::vector<uint8_t>& records = setup.mRecords;
   records.clear();
   for (size_t at = 1; at + 1 + kRecordBytes <= size && records.size() < kMaxRecords * kRecordBytes;
        at += 1 + kRecordBytes) {
@@ -140,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       default: break;
     }
   }
+  setup.mFiles.Put("Levels/fz/World/fz.row", WorldFile(records));
   LevelWorld::SetInstanceLoadingDisabled((data[0] & 1) != 0);
   {
     LevelWorld level;

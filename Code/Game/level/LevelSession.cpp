@@ -1,14 +1,16 @@
 // The game session's level objects until the session is built (see
 // LevelSession.h).
-#include "script/LevelSession.h"
+#include "level/LevelSession.h"
 
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "anim/AnimClipLibrary.h"
+#include "anim/AnimSets.h"
+#include "level/LevelResources.h"
+#include "level/LevelWorld.h"
 #include "render/model/Model.h"
 #include "render/texstore/Texstore.h"
-#include "world/LevelResources.h"
-#include "world/LevelWorld.h"
 #include "world/ObjectList.h"
 #include "world/PhysicalDefs.h"
 #include "world/SmasherDefs.h"
@@ -48,6 +50,8 @@ void StartLevelLoading() {
   if (TexAnimManager* animations = TexAnimManager::Instance()) animations->ClearList();
   if (gpTextureManager != nullptr) gpTextureManager->GetSearchPaths().Clear();
   if (gpModelManager != nullptr) gpModelManager->GetSearchPaths().Clear();
+  // The named animations start empty; their clips stay until the unload.
+  AnimSets::Clear();
   gLevel.mpWorld = new (std::nothrow) LevelWorld();
   gLevel.mpMaterials = new (std::nothrow) SurfaceMaterials(kMaterialsFileName);
   gLevel.mpSmasherDefs = new (std::nothrow) SmasherDefs(kSmashersFileName);
@@ -73,6 +77,8 @@ void UnloadLevel() {
   delete gLevel.mpPhysicalDefs;
   // After the world, whose animation table points at them.
   if (TexAnimManager* animations = TexAnimManager::Instance()) animations->Clear();
+  // No clip a level's scripts loaded outlives it.
+  if (AnimClipLibrary* clips = AnimClipLibrary::Instance()) clips->UnloadAll();
   gLevel = LevelObjects();
   DebugPrintf("UnloadLevel: %d level objects deleted, level resources released\n", static_cast<int>(deleted));
 }

@@ -1,0 +1,24 @@
+// LevelScene: the level's world in the scene pass. Installs the world
+// geometry's texture-animation resolver (the ".row" loader asks it), the
+// scene pass's world slots, which reach the geometry through the current
+// level world as the scene render does, the projection of textures onto the
+// world (the blood trail's shadow) and the world-render host that answers
+// the viewports' questions about the level (its fog and its sky).
+//
+// Rules: null-safe to call again; UninstallWorldGeometry puts the defaults
+// back. The game session's host, once built, derives from LevelRenderHost
+// and installs itself over it. Main thread only.
+#pragma once
+
+#include "worldfx/view/WorldRenderHost.h"
+
+// The headless host with the current level's environment: fog as the level
+// script set it, the level's sky; no level, no fog and no sky.
+class LevelRenderHost : public WorldRenderHost {
+ public:
+  bool GetLevelFog(LevelFog* fog) override;
+  SkyDomeModels* GetSky() override;
+};
+
+void InstallWorldGeometry();
+void UninstallWorldGeometry();

@@ -125,30 +125,31 @@ void GameSoundSystem::RestartLoop(int32_t loop, bool clearLevel) {
 }
 
 void GameSoundSystem::LoadLevelSounds(uint32_t flags) {
-  // 1.
+  // The music takes the in-game playlist.
   MusicPlayer::Get()->SetMode(1);
   const bool setUp = (flags & kLevelSetUp) != 0;
   const LevelRow* row = nullptr;
   if (setUp) {
-    // 2. The heartbeat keeps its level and fades from where it stands.
+    // The interface loops start again silent; the heartbeat keeps its level
+    // and fades from where it stands.
     RestartLoop(kLoopBloodBagGurgleA, true);
     RestartLoop(kLoopBloodBagGurgleB, true);
     RestartLoop(kLoopBloodNumbers, true);
     RestartLoop(kLoopSlowmoHeart, false);
-    // 3.
+    // The level's row, by the hash of its name, and its speech folder.
     const SoundGameHooks& hooks = GetSoundGameHooks();
     const char* name = hooks.levelName != nullptr ? hooks.levelName() : nullptr;
     const uint32_t hash = name != nullptr && name[0] != '\0' ? HashCueName(name) : 0xFFFFFFFFu;
     row = &LevelOfHash(hash);
     std::snprintf(mLevelSpeechFolder, sizeof mLevelSpeechFolder, "%s%s", kSpeechRoot, row->mpSpeechFolder);
-    // 4.
+    // Speech, ducking and the quiet time start afresh; the rate timers are armed.
     mDuckLevel = 0.0f;
     mSpeech.mbStopSpeechRequested = 0;
     mSpeech.mCurrentPriority = 0;
     mQuietTime = kLevelQuietTime;
     ArmRateTimers();
   }
-  // 5.
+  // Two sound frames around stopping the music, before the banks load.
   if ((flags & kLevelStopMusicFirst) != 0) {
     Update(kLevelUpdateSeconds);
     SoundManagerUpdate();
@@ -156,7 +157,8 @@ void GameSoundSystem::LoadLevelSounds(uint32_t flags) {
     Update(kLevelUpdateSeconds);
     SoundManagerUpdate();
   }
-  // 6. Not counted: the shut-down releases the three ids.
+  // The level's bank and its two pedestrian banks. Not counted: the
+  // shut-down releases the three ids.
   if (setUp) {
     cSoundResourceManager* resources = cSoundResourceManager::Create();
     resources->LoadSampleBank(row->mBank, row->mpBankPath);
@@ -166,15 +168,15 @@ void GameSoundSystem::LoadLevelSounds(uint32_t flags) {
     mPedBankIds[0] = row->mPedBanks[0];
     mPedBankIds[1] = row->mPedBanks[1];
   }
-  // 7.
+  // The music starts fully ducked.
   if ((flags & kLevelStartMusic) != 0) {
     MusicPlayer::StartMusic();
     mDuckLevel = 0.0f;
   }
-  // 8.
+  // The level's world emitter.
   if (setUp) Pending(kPendingWorldEmitter, "the level's world emitter");
-  // 9. A listener still subscribed is replaced: the shut-down runs between
-  // two set-ups.
+  // The devil's line listens for a mission's success. A listener still
+  // subscribed is replaced: the shut-down runs between two set-ups.
   if ((flags & kLevelSubscribe) != 0) {
     mpSessionListener = new SessionListener{this};
     const SoundGameHooks& hooks = GetSoundGameHooks();
@@ -184,27 +186,27 @@ void GameSoundSystem::LoadLevelSounds(uint32_t flags) {
 }
 
 void GameSoundSystem::UnloadLevelSounds(int32_t keepWorldEmitter) {
-  // 1, 2.
+  // The weather floor goes and the music returns to the front end's playlist.
   mbUseMinWeatherVolume = 0;
   MusicPlayer* music = MusicPlayer::Get();
   music->SetMode(0);
-  // 3.
+  // Every one-shot and the music stop.
   mListenerOneShots.StopAll();
   mWorldOneShots.StopAll();
   music->Stop();
-  // 4.
+  // The level's banks go, pedestrian banks first.
   cSoundResourceManager* resources = cSoundResourceManager::Create();
   resources->ReleaseSampleBank(mPedBankIds[1]);
   resources->ReleaseSampleBank(mPedBankIds[0]);
   resources->ReleaseSampleBank(mLevelBankId);
-  // 5.
+  // The listeners stop following players.
   for (int32_t i = 0; i < kListenerCount; ++i) {
     mbListenerFollowsPlayer[i] = 0;
     mpListenerPlayer[i] = nullptr;
   }
-  // 6.
+  // The world emitter, unless the caller keeps it.
   if (keepWorldEmitter == 0) Pending(kPendingWorldEmitter, "the level's world emitter");
-  // 7.
+  // The interface loops fall silent and stop, heartbeat first.
   for (int32_t loop : {kLoopSlowmoHeart, kLoopBloodBagGurgleA, kLoopBloodBagGurgleB, kLoopBloodNumbers}) {
     cSoundVoice* voice = mLoopVoices[loop];
     if (voice == nullptr) continue;
@@ -213,13 +215,13 @@ void GameSoundSystem::UnloadLevelSounds(int32_t keepWorldEmitter) {
     voice->OwnParams().SetVolume(0.0f);
     voice->Stop();
   }
-  // 8.
+  // No speech is asked for or waits.
   mSpeech.mbStopSpeechRequested = 0;
   mSpeech.mCurrentPriority = 0;
   mSpeech.mPendingPriority = 0;
-  // 9.
+  // The level's reverb zones go.
   ReverbZoneManager::Instance()->Clear();
-  // 10.
+  // The devil's line stops listening.
   if (mpSessionListener != nullptr) {
     const SoundGameHooks& hooks = GetSoundGameHooks();
     if (hooks.unsubscribeSessionEvent != nullptr)

@@ -27,7 +27,7 @@ void GameSoundSystem::UpdateListeners(float) {
   const SoundGameHooks& hooks = GetSoundGameHooks();
   const bool inGame = hooks.activeMode != nullptr && hooks.activeMode() == kInGameMode;
   if (inGame) {
-    // 1. One listener per viewport, on its camera.
+    // In game: one listener per viewport, on its camera.
     int32_t viewports = hooks.viewportCount != nullptr ? hooks.viewportCount() : 0;
     if (viewports < 0) viewports = 0;
     if (viewports > kListenerCount) {
@@ -50,10 +50,10 @@ void GameSoundSystem::UpdateListeners(float) {
           hooks.playerVehiclePosition(mpListenerPlayer[i], &vehicle))
         listener->SetProbePosition(vehicle);
     }
-    // 2.
+    // Which vehicles are heard.
     UpdateAudibility();
   } else {
-    // 3. One listener at the origin, facing +x with +y up.
+    // Elsewhere: one listener at the origin, facing +x with +y up.
     if (mNumListeners != 1) RegisterListeners(1);
     if (cSoundListener* listener = mpListeners[0]) {
       listener->SetPosition(cVector3{0.0f, 0.0f, 0.0f});
@@ -62,7 +62,7 @@ void GameSoundSystem::UpdateListeners(float) {
       listener->SetTop(0.0f, 1.0f, 0.0f);
     }
   }
-  // 4. The listener's one-shots one unit in front of listener 0.
+  // The listener's one-shots one unit in front of listener 0.
   if (mNumListeners > 0) {
     const cSoundListener* first = mpListeners[0];
     const cVector3 at = first->GetPosition() + first->GetFront();

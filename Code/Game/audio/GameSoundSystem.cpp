@@ -97,8 +97,7 @@ GameSoundSystem::GameSoundSystem() {
   // of the tree.
   if (!IsTestStation()) AddSpeechStreams();
   LoadStreamIndex();
-  mpFirstEvent = nullptr;
-  mpCurrentEvent = nullptr;
+  mEvents.Clear();
 }
 
 GameSoundSystem::~GameSoundSystem() {
@@ -188,56 +187,53 @@ void GameSoundSystem::StopSpeechStreams() {
 // The world emitter's trigger and zone music ducks join with the emitter.
 void GameSoundSystem::SetMusicPlayerVolume(float volume) { MusicPlayer::Get()->SetMusicVolume(volume); }
 
-void GameSoundSystem::NewEventList() {
-  Pending(kPendingEventList, "NewEventList (recorded sound events in the replay memory)");
-}
+void GameSoundSystem::NewEventList() { mEvents.NewList(); }
 
 void GameSoundSystem::ClearVehicleSounds() {
   // The vehicle sound sets, which also empty their nitro lists here, join
   // with their own code.
-  mpFirstEvent = nullptr;
-  mpCurrentEvent = nullptr;
+  mEvents.Clear();
 }
 
 // ---- Frame --------------------------------------------------------------------------------
 
 bool GameSoundSystem::Update(float dt) {
-  // 1. Timers.
+  // Timers count down.
   CountDown(mQuietTime, dt);
   for (float& timer : mRateTimers) CountDown(timer, dt);
   CountDown(mRecordNoticeTimer, dt);
 
-  // 2. Slow-motion factors and the master volume approach their targets.
+  // Slow-motion factors and the master volume approach their targets.
   const float step = mFadeRate * dt;
   Approach(mSamplePitchFactor, mSampleSlowMoSlope * mSampleSlowMo + mSampleSlowMoOffset, step);
   Approach(mStreamPitchFactor, mStreamSlowMoSlope * mStreamSlowMo + mStreamSlowMoOffset, step);
   Approach(mMasterVolume, mMasterVolumeTarget, step);
   Approach(mSmoothedStreamSlowMo, mStreamSlowMo, step);
 
-  // 3. One-shots fade out as the game slows below half speed.
+  // One-shots fade out as the game slows below half speed.
   mOneShotSlowMoVolume = Clamp(2.0f * mSmoothedStreamSlowMo - 1.0f, 0.0f, 1.0f);
 
-  // 4. Speech pitch.
+  // Speech pitch.
   SetSpeechStreamPitch(mStreamPitchFactor);
 
-  // 5. The volume groups into the settings block.
+  // The volume groups into the settings block.
   SoundSettingsLevels& levels = GetSoundSettingsLevels();
   levels.mEffects = mEffectsVolume;
   levels.mSpeech = mSpeechVolume;
   levels.mMusic = mMusicVolume;
 
-  // 6, 7. Speech, then the duck level within its bounds.
+  // Speech, then the duck level within its bounds.
   UpdateSpeech(dt);
   mDuckLevel = Clamp(mDuckLevel, kMinDuckLevel, kMaxDuckLevel);
 
-  // 8. Music.
+  // Music.
   SetMusicPlayerVolume(levels.mMusic * mDuckLevel * mMasterVolume);
 
-  // 9. Effects.
+  // Effects.
   mWorldOneShots.OwnParams().SetVolume(levels.mEffects * mDuckLevel);
   mListenerOneShots.OwnParams().SetVolume(levels.mEffects * mStreamVolume * mDuckLevel);
 
-  // 10 to 13.
+  // Weather, interface loops, listeners, then the engine's own step.
   UpdateWeather();
   UpdateLoops(dt);
   UpdateListeners(dt);

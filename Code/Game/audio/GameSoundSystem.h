@@ -21,9 +21,8 @@
 // - Per-frame work is bounded by fixed tables and allocates nothing.
 // - The game's side (level name, viewports, players, replay mode, session
 //   events) comes through the hooks of GameSoundHooks.h.
-// - The world emitter and the recorded sound events join with the code that
-//   builds them; until then each keeps its place as a named call that says
-//   once that it did nothing.
+// - The world emitter joins with the code that builds it; until then it
+//   keeps its place as a named call that says once that it did nothing.
 // - On a test-station host the speech operations do nothing and the speech
 //   streams stay out of the sound tree.
 #pragma once
@@ -34,6 +33,7 @@
 #include "Kiln/cRandom.h"
 #include "Kiln/cVector.h"
 #include "audio/CueSlots.h"
+#include "audio/SoundEventList.h"
 #include "audio/SoundSets.h"
 #include "audio/SpeechNames.h"
 #include "audio/StreamIndex.h"
@@ -45,7 +45,6 @@ class cSoundObjectBase;
 class cSoundVoice;
 class Player;
 struct SoundCue;
-struct SoundEventRecord;
 class SoundLookupTable;
 
 class GameSoundSystem {
@@ -316,9 +315,19 @@ class GameSoundSystem {
   // it on joins with the recorded sound events).
   void SetSlowmoHeartLoop(bool on);
 
+  // ---- One-shots of smashed scenery ----
+  // The break of a smasher, recorded for the replay; at most one every 0 to
+  // 0.4 seconds, never the same sound twice running.
+  void PlaySmasherBreak(int32_t cue, const cVector3& position);
+  // A loose part's knock, loudness scale 0 to 1; two rate timers let a
+  // second knock through while the first runs.
+  void PlaySmasherCollision(int32_t cue, const cVector3& position, float scale);
+
   // ---- Recorded sound events ----
+  // A fresh list in the replay memory (empty when the recorder gives none).
   void NewEventList();
   void ClearVehicleSounds();
+  const SoundEventList& GetEventList() const { return mEvents; }
 
   // ---- Read-back ----
   const CueSlots& GetCueSlots() const { return mCueSlots; }
@@ -398,11 +407,15 @@ class GameSoundSystem {
   void ArmRateTimers();
   void UpdateWeather();
   void UpdateLoops(float dt);
+  // The cue's sound index: any (random) or not the one last played
+  // (lastVariant given, and updated).
+  int32_t PickVariant(const SoundCue& cue, int32_t* lastVariant);
+  // Plays the cue's sound v once in 3D on the collection its type names.
+  void PlayOneShot3DSound(const SoundCue& cue, int32_t variant, const cVector3& position, float volume, float pitch);
 
   // Steps whose subsystems are not built yet: each says so once.
   enum PendingStep : uint32_t {
     kPendingWorldEmitter = 1u << 0,
-    kPendingEventList = 1u << 1,
   };
   void Pending(PendingStep step, const char* what);
   void AddSpeechStreams();
@@ -481,9 +494,10 @@ class GameSoundSystem {
   SpeechState mSpeech;
   uint32_t mNoRepeatMasks[kNoRepeatMasks] = {};
   char mLevelSpeechFolder[kLevelSpeechFolderBytes] = "d:\\Sound\\";
-  // The recorded sound event list: its first record and the cursor.
-  SoundEventRecord* mpFirstEvent = nullptr;
-  SoundEventRecord* mpCurrentEvent = nullptr;
+  SoundEventList mEvents;
+  // The one-shot players' last sounds, so that none plays twice running.
+  int32_t mSmasherBreakVariant = -1;
+  int32_t mSmasherCollisionVariant = -1;
   StreamIndexEntry* mpStreamIndex = nullptr;
   int32_t mNumStreamIndex = 0;
 

@@ -109,21 +109,6 @@ void GameSoundSystem::ArmRateTimers() {
     mRateTimers[draw.mTimer] = kTimerBase + draw.mSpread * mRandom.GetFloat(1.0f);
 }
 
-// The loop's voice set up again on its cue's first sound, silent and
-// playing; clearLevel also silences its level at once.
-void GameSoundSystem::RestartLoop(int32_t loop, bool clearLevel) {
-  if (clearLevel) mLoopLevel[loop] = 0.0f;
-  mbLoopOn[loop] = 0;
-  cSoundVoice* voice = mLoopVoices[loop];
-  const SoundCue* cue = CueAt(LoopSlot(loop));
-  if (voice == nullptr || cue == nullptr || !cue->HasSamples()) return;
-  const uint32_t flags = kSoundPlayLooping | (cue->mIsStereo != 0 ? uint32_t(kSoundPlayStereo) : 0u);
-  if (!voice->Setup(cue->mpBankIds[0], cue->mpSampleIndices[0], flags, kWorldOneShotTag)) return;
-  voice->OwnParams().SetVolume(0.0f);
-  voice->OwnParams().SetPitch(1.0f);
-  voice->Play();
-}
-
 void GameSoundSystem::LoadLevelSounds(uint32_t flags) {
   // The music takes the in-game playlist.
   MusicPlayer::Get()->SetMode(1);
@@ -132,10 +117,10 @@ void GameSoundSystem::LoadLevelSounds(uint32_t flags) {
   if (setUp) {
     // The interface loops start again silent; the heartbeat keeps its level
     // and fades from where it stands.
-    RestartLoop(kLoopBloodBagGurgleA, true);
-    RestartLoop(kLoopBloodBagGurgleB, true);
-    RestartLoop(kLoopBloodNumbers, true);
-    RestartLoop(kLoopSlowmoHeart, false);
+    mLoops.Restart(kLoopBloodBagGurgleA, CueAt(LoopSlot(kLoopBloodBagGurgleA)), true);
+    mLoops.Restart(kLoopBloodBagGurgleB, CueAt(LoopSlot(kLoopBloodBagGurgleB)), true);
+    mLoops.Restart(kLoopBloodNumbers, CueAt(LoopSlot(kLoopBloodNumbers)), true);
+    mLoops.Restart(kLoopSlowmoHeart, CueAt(LoopSlot(kLoopSlowmoHeart)), false);
     // The level's row, by the hash of its name, and its speech folder.
     const SoundGameHooks& hooks = GetSoundGameHooks();
     const char* name = hooks.levelName != nullptr ? hooks.levelName() : nullptr;
@@ -200,21 +185,11 @@ void GameSoundSystem::UnloadLevelSounds(int32_t keepWorldEmitter) {
   resources->ReleaseSampleBank(mPedBankIds[0]);
   resources->ReleaseSampleBank(mLevelBankId);
   // The listeners stop following players.
-  for (int32_t i = 0; i < kListenerCount; ++i) {
-    mbListenerFollowsPlayer[i] = 0;
-    mpListenerPlayer[i] = nullptr;
-  }
+  mListeners.ClearFollowers();
   // The world emitter, unless the caller keeps it.
   if (keepWorldEmitter == 0) Pending(kPendingWorldEmitter, "the level's world emitter");
   // The interface loops fall silent and stop, heartbeat first.
-  for (int32_t loop : {kLoopSlowmoHeart, kLoopBloodBagGurgleA, kLoopBloodBagGurgleB, kLoopBloodNumbers}) {
-    cSoundVoice* voice = mLoopVoices[loop];
-    if (voice == nullptr) continue;
-    mLoopLevel[loop] = 0.0f;
-    mbLoopOn[loop] = 0;
-    voice->OwnParams().SetVolume(0.0f);
-    voice->Stop();
-  }
+  mLoops.StopAll();
   // No speech is asked for or waits.
   mSpeech.mbStopSpeechRequested = 0;
   mSpeech.mCurrentPriority = 0;

@@ -34,7 +34,7 @@ void GameSoundSystem::ClearPendingSpeech() {
 }
 
 int32_t GameSoundSystem::FindStreamIndex(const char* name) const {
-  return FindStreamIndexEntry(mpStreamIndex, mNumStreamIndex, HashCueName(name));
+  return mStreamIndex.Find(HashCueName(name));
 }
 
 bool GameSoundSystem::OpenSpeechLine(cSoundObjectStreamMulti& stream, const char* name, uint32_t playFlags) {

@@ -12,7 +12,6 @@
 #include "audio/SoundManager.h"
 #include "audio/cSoundResourceManager.h"
 #include "audio/cSoundVoice.h"
-#include "core/files/Files.h"
 #include "core/shell/Shell.h"
 
 namespace {
@@ -82,13 +81,7 @@ GameSoundSystem::GameSoundSystem() {
   DebugPrintf("GameSoundSystem: banks %d and %d loaded, one-shot voices %d (world) and %d (listener)\n", kGenericBank,
               kGenSmashBank, mWorldOneShots.GetVoiceCount(), mListenerOneShots.GetVoiceCount());
 
-  for (cSoundListener*& listener : mpListeners) listener = new (std::nothrow) cSoundListener(kListenerIndex);
-  if (mpListeners[0] != nullptr) {
-    manager->AddListener(mpListeners[0]);
-    mNumListeners = 1;
-  } else {
-    DebugPrintf("GameSoundSystem: no memory for the listeners; every sound is heard from nowhere\n");
-  }
+  mListeners.Create();
 
   mpLookupTable = new (std::nothrow) SoundLookupTable();
   if (mpLookupTable == nullptr) DebugPrintf("GameSoundSystem: no memory for the sound lookup table\n");
@@ -96,7 +89,7 @@ GameSoundSystem::GameSoundSystem() {
   // The streams are made with the system; on a test station they stay out
   // of the tree.
   if (!IsTestStation()) AddSpeechStreams();
-  LoadStreamIndex();
+  mStreamIndex.Load(kStreamIndexName);
   mEvents.Clear();
 }
 
@@ -109,32 +102,15 @@ GameSoundSystem::~GameSoundSystem() {
     delete mpSessionListener;
     mpSessionListener = nullptr;
   }
-  for (int32_t slot = 0; slot < kSoundSetSlots; ++slot) {
-    if (mVehicleSets[slot] != nullptr) RemoveVehicleSounds(mVehicleSets[slot]->GetVehicle());
-    if (mRiderSets[slot] != nullptr) RemoveRiderSounds(mRiderSets[slot]->GetRider());
-  }
+  mSoundSets.RemoveAll();
   manager->RemoveObject(&mWorldOneShots);
   manager->RemoveObject(&mListenerOneShots);
   // Out of the tree whether or not they were in it (a test station leaves them out).
   manager->RemoveObject(&mSpeechStream);
   manager->RemoveObject(&mPedSpeechStream);
-  for (int32_t i = 0; i < mNumListeners; ++i) manager->RemoveListener(mpListeners[i]);
-  for (cSoundListener*& listener : mpListeners) {
-    delete listener;
-    listener = nullptr;
-  }
   if (mpLookupTable != nullptr) mpLookupTable->Clear();
   delete mpLookupTable;
   mpLookupTable = nullptr;
-  for (cSoundVoice*& voice : mLoopVoices) {
-    if (voice == nullptr) continue;
-    voice->Stop();
-    manager->RemoveObject(voice);
-    delete voice;
-    voice = nullptr;
-  }
-  delete[] mpStreamIndex;
-  mpStreamIndex = nullptr;
 }
 
 bool GameSoundSystem::IsTestStation() const { return ConsoleKind == kConsoleTestStation; }
@@ -149,24 +125,6 @@ void GameSoundSystem::AddSpeechStreams() {
   SoundManager* manager = SoundManager::Instance();
   manager->AddObject(&mSpeechStream);
   manager->AddObject(&mPedSpeechStream);
-}
-
-void GameSoundSystem::LoadStreamIndex() {
-  delete[] mpStreamIndex;
-  mpStreamIndex = nullptr;
-  mNumStreamIndex = 0;
-  cFileSystemManager* files = cFileSystemManager::Instance();
-  uint32_t size = 0;
-  char* image =
-      files != nullptr ? LoadWholeFile(files->Open(kStreamIndexName, kOpenRead, 0), &size, false, 0, 16) : nullptr;
-  if (image == nullptr) {
-    DebugPrintf("GameSoundSystem: %s could not be read; no speech line can be found\n", kStreamIndexName);
-    return;
-  }
-  const char* reason = nullptr;
-  if (!ParseStreamIndex(reinterpret_cast<const uint8_t*>(image), size, &mpStreamIndex, &mNumStreamIndex, &reason))
-    DebugPrintf("GameSoundSystem: %s refused: %s; no speech line can be found\n", kStreamIndexName, reason);
-  delete[] image;
 }
 
 void GameSoundSystem::SetSpeechStreamPitch(float pitch) {
@@ -243,9 +201,9 @@ bool GameSoundSystem::Update(float dt) {
 
 void GameSoundSystem::UpdateWeather() {
   float rain = 0.0f, snow = 0.0f;
-  for (int32_t i = 0; i < mNumListeners; ++i) {
+  for (int32_t i = 0; i < mListeners.Count(); ++i) {
     float r = 0.0f, s = 0.0f;
-    if (!GetWeatherAmounts(mpListeners[i]->GetPosition(), &r, &s)) continue;
+    if (!GetWeatherAmounts(mListeners.Get(i)->GetPosition(), &r, &s)) continue;
     if (r > rain) rain = r;
     if (s > snow) snow = s;
   }
@@ -256,18 +214,9 @@ void GameSoundSystem::UpdateWeather() {
 }
 
 void GameSoundSystem::UpdateLoops(float dt) {
-  const float effects = GetSoundSettingsLevels().mEffects;
-  for (int32_t loop = 0; loop < kLoopCount; ++loop) {
-    const SoundCue* cue = CueAt(LoopSlot(loop));
-    const float rate = cue != nullptr ? cue->mFadeOutTimeMod : kLoopFadeRate;
-    float& level = mLoopLevel[loop];
-    level = mbLoopOn[loop] != 0 ? level + rate * dt : level - rate * dt;
-    level = Clamp(level, 0.0f, 1.0f);
-    cSoundVoice* voice = mLoopVoices[loop];
-    if (voice == nullptr || cue == nullptr) continue;
-    voice->OwnParams().SetVolume(effects * cue->mVolume * level * mDuckLevel);
-    if (cue->mSlowMo != 0) voice->OwnParams().SetPitch(mSamplePitchFactor);
-  }
+  const SoundCue* cues[kLoopCount];
+  for (int32_t loop = 0; loop < kLoopCount; ++loop) cues[loop] = CueAt(LoopSlot(loop));
+  mLoops.Update(dt, cues, GetSoundSettingsLevels().mEffects, mDuckLevel, mSamplePitchFactor);
 }
 
 bool GameSoundSystem::SoundManagerUpdate() {

@@ -146,8 +146,8 @@ void GameSoundSystem::PlayInterfaceCue(int32_t slot) {
   if (mSpeech.mPendingPriority != 0) return;
   const SoundCue* cue = CueAt(slot);
   if (cue == nullptr || !cue->HasSamples()) return;
-  const float pitch = cue->mSlowMo != 0 ? mSamplePitchFactor : 1.0f;
-  const float volume = mOneShotSlowMoVolume * cue->mVolume;
+  const float pitch = cue->mSlowMo != 0 ? mMixer.mSamplePitchFactor : 1.0f;
+  const float volume = mMixer.mOneShotSlowMoVolume * cue->mVolume;
   cSoundObjectCollection& collection = cue->mType == 0 ? mListenerOneShots : mWorldOneShots;
   collection.Play2D(cue->mpBankIds[0], cue->mpSampleIndices[0], volume, pitch, 0.0f, cue->mIsStereo != 0);
 }

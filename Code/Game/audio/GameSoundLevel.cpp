@@ -128,7 +128,7 @@ void GameSoundSystem::LoadLevelSounds(uint32_t flags) {
     row = &LevelOfHash(hash);
     std::snprintf(mLevelSpeechFolder, sizeof mLevelSpeechFolder, "%s%s", kSpeechRoot, row->mpSpeechFolder);
     // Speech, ducking and the quiet time start afresh; the rate timers are armed.
-    mDuckLevel = 0.0f;
+    mMixer.mDuckLevel = 0.0f;
     mSpeech.mbStopSpeechRequested = 0;
     mSpeech.mCurrentPriority = 0;
     mQuietTime = kLevelQuietTime;
@@ -156,7 +156,7 @@ void GameSoundSystem::LoadLevelSounds(uint32_t flags) {
   // The music starts fully ducked.
   if ((flags & kLevelStartMusic) != 0) {
     MusicPlayer::StartMusic();
-    mDuckLevel = 0.0f;
+    mMixer.mDuckLevel = 0.0f;
   }
   // The level's world emitter.
   if (setUp) Pending(kPendingWorldEmitter, "the level's world emitter");

@@ -47,8 +47,8 @@ void GameSoundSystem::PlaySmasherBreak(int32_t cue, const cVector3& position) {
   const SoundCue* found = CueAt(cue);
   if (found == nullptr) return;
   const int32_t variant = PickVariant(*found, &mSmasherBreakVariant);
-  const float pitch = found->mSlowMo != 0 ? mSamplePitchFactor : 1.0f;
-  PlayOneShot3DSound(*found, variant, position, mDuckLevel * found->mVolume, pitch);
+  const float pitch = found->mSlowMo != 0 ? mMixer.mSamplePitchFactor : 1.0f;
+  PlayOneShot3DSound(*found, variant, position, mMixer.mDuckLevel * found->mVolume, pitch);
 }
 
 void GameSoundSystem::PlaySmasherCollision(int32_t cue, const cVector3& position, float scale) {
@@ -65,6 +65,6 @@ void GameSoundSystem::PlaySmasherCollision(int32_t cue, const cVector3& position
   const SoundCue* found = CueAt(cue);
   if (found == nullptr) return;
   const int32_t variant = PickVariant(*found, &mSmasherCollisionVariant);
-  const float pitch = found->mSlowMo != 0 ? mSamplePitchFactor : 1.0f;
-  PlayOneShot3DSound(*found, variant, position, Clamp01(mDuckLevel * found->mVolume * scale), pitch);
+  const float pitch = found->mSlowMo != 0 ? mMixer.mSamplePitchFactor : 1.0f;
+  PlayOneShot3DSound(*found, variant, position, Clamp01(mMixer.mDuckLevel * found->mVolume * scale), pitch);
 }

@@ -20,20 +20,6 @@ constexpr float kMovieUpdateSeconds = 0.1f;
 
 GameSoundSystem* gpSystem = nullptr;
 
-// Moves value toward target by at most step, never past it. A step that is
-// not above 0 (a negative or NaN frame time) moves nothing.
-void Approach(float& value, float target, float step) {
-  if (!(step > 0.0f)) return;
-  if (value < target) {
-    value = value + step < target ? value + step : target;
-  } else if (value > target) {
-    value = value - step > target ? value - step : target;
-  }
-}
-
-// NaN falls to the bottom.
-float Clamp(float value, float low, float high) { return !(value >= low) ? low : (value > high ? high : value); }
-
 void CountDown(float& timer, float dt) {
   if (timer > GameSoundSystem::kTimerFloor) timer -= dt;
 }
@@ -57,9 +43,9 @@ void GameSoundSystem::Destroy() {
 
 GameSoundSystem::GameSoundSystem() {
   SoundSettingsLevels& levels = GetSoundSettingsLevels();
-  levels.mEffects = mEffectsVolume;
-  levels.mMusic = mMusicVolume;
-  levels.mSpeech = mSpeechVolume;
+  levels.mEffects = mMixer.mEffectsVolume;
+  levels.mMusic = mMixer.mMusicVolume;
+  levels.mSpeech = mMixer.mSpeechVolume;
 
   SoundManager* manager = SoundManager::Instance();
   SoundSystemStartup();
@@ -161,35 +147,29 @@ bool GameSoundSystem::Update(float dt) {
   for (float& timer : mRateTimers) CountDown(timer, dt);
   CountDown(mRecordNoticeTimer, dt);
 
-  // Slow-motion factors and the master volume approach their targets.
-  const float step = mFadeRate * dt;
-  Approach(mSamplePitchFactor, mSampleSlowMoSlope * mSampleSlowMo + mSampleSlowMoOffset, step);
-  Approach(mStreamPitchFactor, mStreamSlowMoSlope * mStreamSlowMo + mStreamSlowMoOffset, step);
-  Approach(mMasterVolume, mMasterVolumeTarget, step);
-  Approach(mSmoothedStreamSlowMo, mStreamSlowMo, step);
-
-  // One-shots fade out as the game slows below half speed.
-  mOneShotSlowMoVolume = Clamp(2.0f * mSmoothedStreamSlowMo - 1.0f, 0.0f, 1.0f);
+  // Slow-motion factors and the master volume approach their targets; the
+  // one-shots fade out as the game slows below half speed.
+  mMixer.Approach(dt);
 
   // Speech pitch.
-  SetSpeechStreamPitch(mStreamPitchFactor);
+  SetSpeechStreamPitch(mMixer.mStreamPitchFactor);
 
   // The volume groups into the settings block.
   SoundSettingsLevels& levels = GetSoundSettingsLevels();
-  levels.mEffects = mEffectsVolume;
-  levels.mSpeech = mSpeechVolume;
-  levels.mMusic = mMusicVolume;
+  levels.mEffects = mMixer.mEffectsVolume;
+  levels.mSpeech = mMixer.mSpeechVolume;
+  levels.mMusic = mMixer.mMusicVolume;
 
   // Speech, then the duck level within its bounds.
   UpdateSpeech(dt);
-  mDuckLevel = Clamp(mDuckLevel, kMinDuckLevel, kMaxDuckLevel);
+  mMixer.ClampDuckLevel();
 
   // Music.
-  SetMusicPlayerVolume(levels.mMusic * mDuckLevel * mMasterVolume);
+  SetMusicPlayerVolume(levels.mMusic * mMixer.mDuckLevel * mMixer.mMasterVolume);
 
   // Effects.
-  mWorldOneShots.OwnParams().SetVolume(levels.mEffects * mDuckLevel);
-  mListenerOneShots.OwnParams().SetVolume(levels.mEffects * mStreamVolume * mDuckLevel);
+  mWorldOneShots.OwnParams().SetVolume(levels.mEffects * mMixer.mDuckLevel);
+  mListenerOneShots.OwnParams().SetVolume(levels.mEffects * mMixer.mStreamVolume * mMixer.mDuckLevel);
 
   // Weather, interface loops, listeners, then the engine's own step.
   UpdateWeather();
@@ -216,7 +196,7 @@ void GameSoundSystem::UpdateWeather() {
 void GameSoundSystem::UpdateLoops(float dt) {
   const SoundCue* cues[kLoopCount];
   for (int32_t loop = 0; loop < kLoopCount; ++loop) cues[loop] = CueAt(LoopSlot(loop));
-  mLoops.Update(dt, cues, GetSoundSettingsLevels().mEffects, mDuckLevel, mSamplePitchFactor);
+  mLoops.Update(dt, cues, GetSoundSettingsLevels().mEffects, mMixer.mDuckLevel, mMixer.mSamplePitchFactor);
 }
 
 bool GameSoundSystem::SoundManagerUpdate() {
@@ -233,25 +213,20 @@ void GameSoundSystem::UpdateDuringMovie(int32_t frames) {
 }
 
 void GameSoundSystem::FadeOutAndWait(int32_t frames) {
-  if (!(mMasterVolume > 0.01f)) return;
-  mFadeRate = kWaitFadeRate;
-  mMasterVolumeTarget = 0.0f;
+  if (!(mMixer.mMasterVolume > 0.01f)) return;
+  mMixer.mFadeRate = kWaitFadeRate;
+  mMixer.mMasterVolumeTarget = 0.0f;
   for (int32_t i = 0; i < frames; ++i) {
     SoundSleep(kWaitStepMilliseconds);
     TickSoundStopwatch();
     Update(1.0f);
     SoundManager::Instance()->Update();
-    mEffectsVolume = mMasterVolume;
+    mMixer.mEffectsVolume = mMixer.mMasterVolume;
   }
-  mFadeRate = kFadeRate;
+  mMixer.mFadeRate = kFadeRate;
 }
 
-void GameSoundSystem::ResetVolumes() {
-  mMasterVolume = 1.0f;
-  mMasterVolumeTarget = 1.0f;
-  mDuckLevel = 1.0f;
-  mEffectsVolume = 1.0f;
-}
+void GameSoundSystem::ResetVolumes() { mMixer.ResetVolumes(); }
 
 void GameSoundSystem::PauseAllSounds() {
   SoundManager* manager = SoundManager::Instance();
@@ -267,35 +242,19 @@ float GameSoundSystem::GetProfileEffectsVolume() const { return GetSoundSettings
 
 void GameSoundSystem::PushMuteStreams() {
   if (!IsTestStation()) mSpeech.mbStopSpeechRequested = 1;
-  // A push deeper than the stack mutes and counts but saves nothing; its pop
-  // keeps the volume muted.
-  if (mStreamVolumeDepth >= 0 && mStreamVolumeDepth < kStreamVolumeStackEntries) {
-    mStreamVolumeStack[mStreamVolumeDepth] = mStreamVolume;
-  }
-  ++mStreamVolumeDepth;
-  mStreamVolume = 0.0f;
+  mMixer.PushStreamVolume();
   SetSpeechStreamVolume(0.0f);
 }
 
-void GameSoundSystem::PopStreamVolume() {
-  mStreamVolumeDepth = mStreamVolumeDepth > 0 ? mStreamVolumeDepth - 1 : 0;
-  if (mStreamVolumeDepth < kStreamVolumeStackEntries) mStreamVolume = mStreamVolumeStack[mStreamVolumeDepth];
-}
+void GameSoundSystem::PopStreamVolume() { mMixer.PopStreamVolume(); }
 
 void GameSoundSystem::SetSlowMo(float streamAmount, float sampleAmount) {
-  mStreamSlowMo = streamAmount;
-  mSampleSlowMo = sampleAmount;
+  mMixer.SetSlowMo(streamAmount, sampleAmount);
 }
 
-void GameSoundSystem::SetSlowMoSampleInfo(float offset, float slope) {
-  mSampleSlowMoOffset = offset;
-  mSampleSlowMoSlope = slope;
-}
+void GameSoundSystem::SetSlowMoSampleInfo(float offset, float slope) { mMixer.SetSlowMoSampleInfo(offset, slope); }
 
-void GameSoundSystem::SetSlowMoStreamInfo(float offset, float slope) {
-  mStreamSlowMoOffset = offset;
-  mStreamSlowMoSlope = slope;
-}
+void GameSoundSystem::SetSlowMoStreamInfo(float offset, float slope) { mMixer.SetSlowMoStreamInfo(offset, slope); }
 
 // ---- Movies -------------------------------------------------------------------------------
 

@@ -14,11 +14,12 @@
 //
 // Each concern with state of its own is a part the system owns and forwards
 // to: the listeners (SoundListeners), the vehicle and rider sound sets
-// (SoundSetSlots), the counted sample banks (SampleBankSets), the interface
+// (SoundSetSlots), the mixing state (SoundMixer), the counted sample banks
+// (SampleBankSets), the interface
 // loops (InterfaceLoops), the speech stream index (SpeechStreamIndex) and the
 // recorded sound events (SoundEventList). The
-// system keeps the mixing, the speech, the cue slots and the level's sound,
-// and every operation the rest of the game calls.
+// system keeps the frame step, the speech, the cue slots and the level's
+// sound, and every operation the rest of the game calls.
 //
 // Rules:
 // - Main thread only. A singleton made on first use (GetGameSoundSystem) and
@@ -45,6 +46,7 @@
 #include "audio/SampleBankSets.h"
 #include "audio/SoundEventList.h"
 #include "audio/SoundListeners.h"
+#include "audio/SoundMixer.h"
 #include "audio/SoundSetSlots.h"
 #include "audio/SoundSets.h"
 #include "audio/SpeechNames.h"
@@ -68,19 +70,19 @@ class GameSoundSystem {
   static constexpr int32_t kListenerCount = SoundListeners::kCount;
   static constexpr int32_t kListenerIndex = SoundListeners::kListenerIndex;
   static constexpr int32_t kSoundSetSlots = SoundSetSlots::kSlots;
-  static constexpr int32_t kStreamVolumeStackEntries = 4;
+  static constexpr int32_t kStreamVolumeStackEntries = SoundMixer::kStreamVolumeStackEntries;
   static constexpr int32_t kRateTimers = 17;
   static constexpr int32_t kVehicleBanks = SampleBankSets::kVehicleBanks;
   static constexpr int32_t kSmashBanks = SampleBankSets::kSmashBanks;
   static constexpr int32_t kPendingNameBytes = 256;
   static constexpr int32_t kGenericBank = 0;
   static constexpr int32_t kGenSmashBank = 22;
-  static constexpr float kFadeRate = 2.0f;        // per second
+  static constexpr float kFadeRate = SoundMixer::kFadeRate;
   static constexpr float kWaitFadeRate = 0.025f;  // per step of FadeOutAndWait
   static constexpr float kLoopFadeRate = InterfaceLoops::kLoopFadeRate;
   static constexpr float kSpeechFadeRate = 2.5f;  // per second
-  static constexpr float kMinDuckLevel = 0.25f;
-  static constexpr float kMaxDuckLevel = 1.0f;
+  static constexpr float kMinDuckLevel = SoundMixer::kMinDuckLevel;
+  static constexpr float kMaxDuckLevel = SoundMixer::kMaxDuckLevel;
   static constexpr float kTimerFloor = -1.0f;  // timers stop here
   static constexpr uint32_t kWaitStepMilliseconds = 16;
   static constexpr uint32_t kLevelSpeechFolderBytes = 256;
@@ -153,13 +155,13 @@ class GameSoundSystem {
   void ResetDebugSoundPeakValues();
 
   // ---- Volumes and slow motion ----
-  void SetEffectsVolume(float volume) { mEffectsVolume = volume; }
-  void SetMusicVolume(float volume) { mMusicVolume = volume; }
-  void SetSpeechVolume(float volume) { mSpeechVolume = volume; }
-  float GetEffectsVolume() const { return mEffectsVolume; }
-  float GetMusicVolume() const { return mMusicVolume; }
-  float GetSpeechVolume() const { return mSpeechVolume; }
-  float GetDuckLevel() const { return mDuckLevel; }
+  void SetEffectsVolume(float volume) { mMixer.mEffectsVolume = volume; }
+  void SetMusicVolume(float volume) { mMixer.mMusicVolume = volume; }
+  void SetSpeechVolume(float volume) { mMixer.mSpeechVolume = volume; }
+  float GetEffectsVolume() const { return mMixer.mEffectsVolume; }
+  float GetMusicVolume() const { return mMixer.mMusicVolume; }
+  float GetSpeechVolume() const { return mMixer.mSpeechVolume; }
+  float GetDuckLevel() const { return mMixer.mDuckLevel; }
   // The effects level of the settings block, kept equal to the effects
   // volume by Update.
   float GetProfileEffectsVolume() const;
@@ -173,7 +175,7 @@ class GameSoundSystem {
   // Slow-motion pitch targets: slope × amount + offset.
   void SetSlowMoSampleInfo(float offset, float slope);
   void SetSlowMoStreamInfo(float offset, float slope);
-  void SetGroundCrossfade(float rate) { mGroundCrossfade = rate; }
+  void SetGroundCrossfade(float rate) { mMixer.mGroundCrossfade = rate; }
   void SetUseMinWeatherVolume(int32_t use) { mbUseMinWeatherVolume = use; }
 
   // ---- Speech ----
@@ -362,16 +364,16 @@ class GameSoundSystem {
   int32_t GetVehicleSetCount() const { return mSoundSets.GetVehicleSetCount(); }
   int32_t GetPlayerVehicleSetCount() const { return mSoundSets.GetPlayerVehicleSetCount(); }
   cRandom& Random() { return mRandom; }
-  float GetMasterVolume() const { return mMasterVolume; }
-  float GetMasterVolumeTarget() const { return mMasterVolumeTarget; }
-  float GetFadeRate() const { return mFadeRate; }
-  float GetSamplePitchFactor() const { return mSamplePitchFactor; }
-  float GetStreamPitchFactor() const { return mStreamPitchFactor; }
-  float GetSmoothedStreamSlowMo() const { return mSmoothedStreamSlowMo; }
-  float GetOneShotSlowMoVolume() const { return mOneShotSlowMoVolume; }
-  float GetStreamVolume() const { return mStreamVolume; }
-  int32_t GetStreamVolumeDepth() const { return mStreamVolumeDepth; }
-  float GetGroundCrossfade() const { return mGroundCrossfade; }
+  float GetMasterVolume() const { return mMixer.mMasterVolume; }
+  float GetMasterVolumeTarget() const { return mMixer.mMasterVolumeTarget; }
+  float GetFadeRate() const { return mMixer.mFadeRate; }
+  float GetSamplePitchFactor() const { return mMixer.mSamplePitchFactor; }
+  float GetStreamPitchFactor() const { return mMixer.mStreamPitchFactor; }
+  float GetSmoothedStreamSlowMo() const { return mMixer.mSmoothedStreamSlowMo; }
+  float GetOneShotSlowMoVolume() const { return mMixer.mOneShotSlowMoVolume; }
+  float GetStreamVolume() const { return mMixer.mStreamVolume; }
+  int32_t GetStreamVolumeDepth() const { return mMixer.mStreamVolumeDepth; }
+  float GetGroundCrossfade() const { return mMixer.mGroundCrossfade; }
   int32_t GetUseMinWeatherVolume() const { return mbUseMinWeatherVolume; }
   int32_t GetWeatherState() const { return mWeatherState; }
   cSoundVoice* GetLoopVoice(int32_t loop) const { return mLoops.GetVoice(loop); }
@@ -439,28 +441,7 @@ class GameSoundSystem {
   CueSlots mCueSlots;
   SoundListeners mListeners;
 
-  // Mixing.
-  float mEffectsVolume = 1.0f;
-  float mMusicVolume = 0.6f;
-  float mSpeechVolume = 1.0f;
-  float mDuckLevel = 0.0f;
-  float mMasterVolume = 1.0f;
-  float mMasterVolumeTarget = 1.0f;
-  float mGroundCrossfade = 10.0f;
-  float mStreamVolume = 1.0f;
-  int32_t mStreamVolumeDepth = 0;
-  float mStreamVolumeStack[kStreamVolumeStackEntries] = {1.0f, 1.0f, 1.0f, 1.0f};
-  float mStreamPitchFactor = 1.0f;
-  float mSamplePitchFactor = 1.0f;
-  float mStreamSlowMo = 1.0f;
-  float mSampleSlowMo = 1.0f;
-  float mSampleSlowMoOffset = 0.4f;
-  float mSampleSlowMoSlope = 0.6f;
-  float mStreamSlowMoOffset = 0.4f;
-  float mStreamSlowMoSlope = 0.6f;
-  float mSmoothedStreamSlowMo = 1.0f;
-  float mFadeRate = kFadeRate;
-  float mOneShotSlowMoVolume = 1.0f;
+  SoundMixer mMixer;
 
   // Bank users, timers.
   SampleBankSets mBankSets;

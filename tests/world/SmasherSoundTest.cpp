@@ -58,6 +58,38 @@ class SmasherSoundTest : public SmasherWorldTest {
     ASSERT_TRUE(in) << relative;
     Put(relative, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
   }
+  // The demo content's sound files, the smasher's model and the level name.
+  void PutDemo(const std::filesystem::path& content) {
+    for (const char* file :
+         {"Sound/dsstdfx.bin", "Sound/GENERIC/GENERIC.xwb", "Sound/SMASHERS/GENSMASH.xwb", "Settings/Sound.xml",
+          "Settings/Smashers.xml", "Smashers/Demo/box01_intact.rom", "Smashers/Demo/box01_intact.ink"})
+      CopyDemo(content, file);
+    mHooks.mSession.mLevel = "Demo";
+  }
+  // The sound start-up as the game runs it, with the mixer's capture on:
+  // the system, the world's sound hooks, the lookup table of the smasher
+  // bank's samples (as "scripts/soundlook.lua" names them) and the cues.
+  GameSoundSystem* StartSound() {
+    Platform::UseVirtualCounter(true, 1000);
+    cSoundResourceManager::SetStreamThreadEnabled(false);
+    Platform::SetSoundCaptureFile(mCapture.c_str());
+    mbSound = true;
+    GameSoundSystem* sound = GetGameSoundSystem();
+    Platform::SetSoundCaptureFile(nullptr);
+    InstallSmasherSoundHooks();
+    SoundLookupTable* table = sound->GetLookupTable();
+    table->Create(6);
+    table->AddElement("smash_low", 22, 0);
+    table->AddElement("smash_mid", 22, 1);
+    table->AddElement("smash_high", 22, 2);
+    table->AddElement("oil", 23, 0);
+    table->AddElement("plastic", 24, 0);
+    table->AddElement("cardboard", 25, 0);
+    table->InitData();
+    SoundCueDatabase::Create()->Load(table);
+    SetSmasherCueLookup(&FindSoundCue);
+    return sound;
+  }
   // One game frame of sound.
   static void SoundFrame() {
     Platform::AdvanceVirtualCounter(Platform::kCounterFrequency / 60);
@@ -85,30 +117,8 @@ double CaptureRms(const std::string& wav, size_t first, size_t last) {
 TEST_F(SmasherSoundTest, SmashingTheDemoBoxPlaysItsCueIntoTheCapture) {
   const char* source = std::getenv("ZORVEX_SOURCE_DIR");
   if (source == nullptr) GTEST_SKIP() << "ZORVEX_SOURCE_DIR is not set";
-  const std::filesystem::path content = std::filesystem::path(source) / "Content";
-  for (const char* file :
-       {"Sound/dsstdfx.bin", "Sound/GENERIC/GENERIC.xwb", "Sound/SMASHERS/GENSMASH.xwb", "Settings/Sound.xml",
-        "Settings/Smashers.xml", "Smashers/Demo/box01_intact.rom", "Smashers/Demo/box01_intact.ink"})
-    CopyDemo(content, file);
-  mHooks.mSession.mLevel = "Demo";
-
-  // The sound start-up as the game runs it, with the mixer's capture on.
-  Platform::UseVirtualCounter(true, 1000);
-  cSoundResourceManager::SetStreamThreadEnabled(false);
-  Platform::SetSoundCaptureFile(mCapture.c_str());
-  mbSound = true;
-  GameSoundSystem* sound = GetGameSoundSystem();
-  Platform::SetSoundCaptureFile(nullptr);
-  InstallSmasherSoundHooks();
-  // What "scripts/soundlook.lua" names of the smasher bank.
-  SoundLookupTable* table = sound->GetLookupTable();
-  table->Create(3);
-  table->AddElement("smash_low", 22, 0);
-  table->AddElement("smash_mid", 22, 1);
-  table->AddElement("smash_high", 22, 2);
-  table->InitData();
-  SoundCueDatabase::Create()->Load(table);
-  SetSmasherCueLookup(&FindSoundCue);
+  PutDemo(std::filesystem::path(source) / "Content");
+  StartSound();
   ASSERT_GE(FindSoundCue("Smash_Crate"), 0);
 
   SmasherDefs defs;
@@ -134,6 +144,38 @@ TEST_F(SmasherSoundTest, SmashingTheDemoBoxPlaysItsCueIntoTheCapture) {
   ASSERT_GE(wav.size(), 68 + (smashAt + 4 * kFramesPerGameFrame) * Platform::kSpeakerCount * 2);
   EXPECT_EQ(CaptureRms(wav, 0, smashAt), 0.0) << "silent before the smash";
   EXPECT_GT(CaptureRms(wav, smashAt, smashAt + 10 * kFramesPerGameFrame), 100.0) << "the cue after it";
+}
+
+// A smasher holds the smasher bank its cue's sounds come from (23, 24 or 25)
+// while it exists; the always-loaded bank 22 is not counted.
+TEST_F(SmasherSoundTest, ASmasherHoldsTheSmasherBankOfItsCueWhileItExists) {
+  const char* source = std::getenv("ZORVEX_SOURCE_DIR");
+  if (source == nullptr) GTEST_SKIP() << "ZORVEX_SOURCE_DIR is not set";
+  PutDemo(std::filesystem::path(source) / "Content");
+  Put("Settings/Sound.xml",
+      "<Root FileVersion=\"1.0\">\n<SoundCues>\n"
+      "<Cue CueName=\"Oil\" NumberOfSounds=\"2\" SoundName1=\"oil\" SoundName2=\"smash_low\" />\n"
+      "<Cue CueName=\"Plastic\" NumberOfSounds=\"1\" SoundName1=\"plastic\" />\n"
+      "<Cue CueName=\"Cardboard\" NumberOfSounds=\"1\" SoundName1=\"cardboard\" />\n"
+      "<Cue CueName=\"Generic\" NumberOfSounds=\"1\" SoundName1=\"smash_mid\" />\n"
+      "</SoundCues>\n</Root>\n");
+  GameSoundSystem* sound = StartSound();
+  struct Case {
+    const char* cue;
+    int32_t counter;  // -1: none
+  } kCases[] = {{"Oil", 0}, {"Plastic", 1}, {"Cardboard", 2}, {"Generic", -1}};
+  for (const Case& c : kCases) {
+    SmasherDef def = kDefaultSmasherDef;
+    def.mSound = FindSoundCue(c.cue);
+    ASSERT_GE(def.mSound, 0) << c.cue;
+    Smasher* box = Smasher::Create("box01", {2, 0, 0}, kMatrix33Identity, def);
+    ASSERT_NE(box, nullptr) << c.cue;
+    for (int32_t counter = 0; counter < GameSoundSystem::kSmashBanks; ++counter)
+      EXPECT_EQ(sound->GetSmashBankUsers(counter), counter == c.counter ? 1 : 0) << c.cue << " " << counter;
+    delete box;
+    for (int32_t counter = 0; counter < GameSoundSystem::kSmashBanks; ++counter)
+      EXPECT_EQ(sound->GetSmashBankUsers(counter), 0) << c.cue;
+  }
 }
 
 }  // namespace

@@ -106,17 +106,23 @@ class WavCapture final : public SoundOutputSink {
     mFile = OpenHostReplacement(path);
     if (!mFile) return false;
     mDataBytes = 0;
-    uint8_t header[44] = {};
+    // The extensible format with its channel mask, so that players and tools
+    // take the six channels for 5.1 rather than guessing.
+    uint8_t header[kHeaderBytes] = {};
     std::memcpy(header, "RIFF", 4);
     std::memcpy(header + 8, "WAVEfmt ", 8);
-    Put32(header + 16, 16);
-    Put16(header + 20, 1);
+    Put32(header + 16, kFormatBytes);
+    Put16(header + 20, kWaveFormatExtensible);
     Put16(header + 22, kSpeakerCount);
     Put32(header + 24, kMixRate);
     Put32(header + 28, kMixRate * kSpeakerCount * kCaptureBytesPerSample);
     Put16(header + 32, kSpeakerCount * kCaptureBytesPerSample);
     Put16(header + 34, 8 * kCaptureBytesPerSample);
-    std::memcpy(header + 36, "data", 4);
+    Put16(header + 36, kFormatBytes - 18);           // the extension's size
+    Put16(header + 38, 8 * kCaptureBytesPerSample);  // valid bits
+    Put32(header + 40, kSpeakerMask51);
+    std::memcpy(header + 44, kPcmSubFormat, sizeof kPcmSubFormat);
+    std::memcpy(header + kDataSizeAt - 4, "data", 4);
     if (!WriteAll(header, sizeof header)) Fail();
     return static_cast<bool>(mFile);
   }
@@ -136,11 +142,11 @@ class WavCapture final : public SoundOutputSink {
   void Update() {
     if (!mFile) return;
     uint8_t size[4];
-    const uint64_t riff = mDataBytes + 36 > 0xFFFFFFFFu ? 0xFFFFFFFFu : mDataBytes + 36;
+    const uint64_t riff = mDataBytes + kHeaderBytes - 8 > 0xFFFFFFFFu ? 0xFFFFFFFFu : mDataBytes + kHeaderBytes - 8;
     const uint64_t data = mDataBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : mDataBytes;
     bool ok = SeekFile(mFile, 4, kSeekBegin, nullptr);
     Put32(size, uint32_t(riff));
-    ok = ok && WriteAll(size, 4) && SeekFile(mFile, 40, kSeekBegin, nullptr);
+    ok = ok && WriteAll(size, 4) && SeekFile(mFile, kDataSizeAt, kSeekBegin, nullptr);
     Put32(size, uint32_t(data));
     ok = ok && WriteAll(size, 4) && SeekFile(mFile, 0, kSeekEnd, nullptr);
     if (!ok) Fail();
@@ -152,6 +158,13 @@ class WavCapture final : public SoundOutputSink {
   }
 
  private:
+  static constexpr uint32_t kFormatBytes = 40;
+  static constexpr uint32_t kDataSizeAt = 20 + kFormatBytes + 4;
+  static constexpr uint32_t kHeaderBytes = kDataSizeAt + 4;
+  // Front left, front right, centre, low frequency, back left, back right:
+  // the order the mixer writes its speakers in.
+  static constexpr uint32_t kSpeakerMask51 = 0x3F;
+
   static void Put16(uint8_t* p, uint16_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);

@@ -89,6 +89,11 @@ struct OutputLevels {
 
 constexpr uint16_t kWaveFormatPcm = 1;
 constexpr uint16_t kWaveFormatAdpcm = 0x69;
+// The format tag whose format chunk carries a channel mask and names its real
+// format by a 16-byte sub-format; kPcmSubFormat is the one of PCM.
+constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
+constexpr uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                       0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 // The console's ADPCM: per channel and block, a 4-byte header (16-bit
 // predictor, step index 0 to 88, a zero byte) and 32 bytes holding 64
 // four-bit codes (low nibble first). The headers of all channels come first,

@@ -14,6 +14,8 @@ namespace {
 constexpr uint32_t kMaxChunksScanned = 64;  // a file of tiny chunks cannot keep the reader busy
 constexpr uint32_t kConvertChunkBytes = 4096;
 constexpr uint32_t kMaxFinds = 4;
+constexpr uint32_t kPlainFormatBytes = 16;
+constexpr uint32_t kExtensibleFormatBytes = 40;
 
 int32_t gMediaLeft[4] = {-1, -1, -1, -1};
 uint32_t gAsyncDelay = 1;
@@ -86,11 +88,22 @@ bool ParseWave(const Source& source, WaveFileLayout* out, const char** reason) {
     const uint32_t bytes = Get32(header + 4);
     const uint64_t body = at + 8;
     if (std::memcmp(header, "fmt ", 4) == 0) {
-      uint8_t fmt[16];
-      if (bytes < sizeof fmt) return refuse("format chunk too short");
-      if (!source.ReadAt(body, fmt, sizeof fmt, &got) || got < sizeof fmt) return refuse("format chunk cut short");
-      const uint32_t tag = Get16(fmt), channels = Get16(fmt + 2), rate = Get32(fmt + 4);
+      uint8_t fmt[kExtensibleFormatBytes];
+      if (bytes < kPlainFormatBytes) return refuse("format chunk too short");
+      const uint32_t want = bytes < sizeof fmt ? kPlainFormatBytes : uint32_t(sizeof fmt);
+      if (!source.ReadAt(body, fmt, want, &got) || got < want) return refuse("format chunk cut short");
+      uint32_t tag = Get16(fmt);
+      const uint32_t channels = Get16(fmt + 2), rate = Get32(fmt + 4);
       const uint32_t blockAlign = Get16(fmt + 12), bits = Get16(fmt + 14);
+      if (tag == kWaveFormatExtensible) {
+        // Tools write multi-channel and high-rate files this way; its PCM is
+        // the plain PCM below, with the container as wide as its valid bits.
+        if (want < kExtensibleFormatBytes || Get16(fmt + 16) < kExtensibleFormatBytes - kPlainFormatBytes - 2)
+          return refuse("extensible format chunk too short");
+        if (std::memcmp(fmt + 24, kPcmSubFormat, sizeof kPcmSubFormat) != 0) return refuse("not PCM");
+        if (Get16(fmt + 18) != bits) return refuse("valid bits differ from the sample size");
+        tag = kWaveFormatPcm;
+      }
       if (tag != kWaveFormatPcm) return refuse("not PCM");
       if (channels < 1 || channels > kMaxChannels) return refuse("not one or two channels");
       if (bits != 8 && bits != 16) return refuse("not 8 or 16 bits a sample");

@@ -5,7 +5,9 @@
 //
 // What is real and what stands in:
 // - The wave-file reader reads RIFF files of PCM (8 or 16 bits, one or two
-//   channels), from a file of the content drive or from memory.
+//   channels), from a file of the content drive or from memory; PCM may come
+//   plain or in the extensible format (its sub-format PCM, its valid bits the
+//   sample size; the channel mask is not used).
 // - No song codec is packaged here: the song decoder reads the project's own
 //   songs, which are RIFF PCM files under the ".wma" name, and always hands
 //   out 16-bit samples. Anything else is refused at creation with a message

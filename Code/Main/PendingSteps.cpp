@@ -30,6 +30,8 @@
 #include "render/texstore/Texstore.h"
 #include "world/InstanceCollision.h"
 #include "world/SmasherDefs.h"
+#include "world/SmasherSounds.h"
+#include "worldfx/geometry/WorldGeometry.h"
 #include "worldfx/impostors/Impostors.h"
 #include "worldfx/points/Points.h"
 #include "worldfx/texanim/TexAnims.h"
@@ -212,11 +214,12 @@ float TickFrameStopwatch() {
 void StartSoundSystem() {
   SetSoundFrameHooks(&Renderer::Present, &TickFrameStopwatch);
   GetGameSoundSystem();
+  InstallSmasherSoundHooks();
   DebugPrintf("Start-up: game sound system made (the sound engine started with it)\n");
   GetGameSoundSystem();
   MusicPlayer::Instance();
   GetGameSoundSystem();
-  MusicPlayer::InitPlaylist(true);
+  MusicPlayer::InitPlaylist(true, *GetGameSoundSystem());
   DebugPrintf("Start-up: music player made, %d user soundtracks, the jukebox selection the %d songs of the game\n",
               static_cast<int>(MusicPlayer::GetSoundtrackCount()), static_cast<int>(MusicPlayer::kBuiltInSongs));
 }
@@ -224,7 +227,7 @@ void StartSoundSystem() {
 void CreateSoundCueDatabase() {
   SoundCueDatabase* database = SoundCueDatabase::Create();
   if (database == nullptr) return;
-  database->Load();
+  database->Load(GetGameSoundSystem()->GetLookupTable());
   SetSmasherCueLookup(&FindSoundCue);
   DebugPrintf("Start-up: cue database made, %d cues from %s\n", static_cast<int>(database->GetCount()),
               kSoundCueFileName);

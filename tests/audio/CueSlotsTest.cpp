@@ -237,7 +237,7 @@ TEST_F(CueSlotsTest, ACueWithoutSamplesPlaysNothing) {
   mpSound->SetupSoundUIAcceptCue("LoopWide");
   Put(kSoundCueFileName, CueFile(Cue("Only")));
   mpDatabase->Clear();
-  mpDatabase->Load();
+  mpDatabase->Load(mpSound->GetLookupTable());
   mpSound->PlayUIAccept();
   EXPECT_TRUE(Sounding(cSoundObjectManager::kPool2DStereo).empty());
 }

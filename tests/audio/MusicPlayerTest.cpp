@@ -136,7 +136,7 @@ TEST_F(MusicPlayerTest, ASongOfAUserSoundtrackPlays) {
 
 TEST_F(MusicPlayerTest, TheJukeboxSelectionFillsTheInGamePlaylistAndTheStoredList) {
   UseSoundtracks();
-  MusicPlayer::InitPlaylist(true);
+  MusicPlayer::InitPlaylist(true, *GetGameSoundSystem());
   const SoundSettingsLevels& settings = GetSoundSettingsLevels();
   EXPECT_EQ(Resources()->GetPlaylistCount(MusicPlayer::kInGamePlaylist), 12);
   EXPECT_EQ(settings.mJukeboxCount, 12u);

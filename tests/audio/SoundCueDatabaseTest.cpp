@@ -215,18 +215,18 @@ class SoundCueFileTest : public ContentFolderTest {
 
 TEST_F(SoundCueFileTest, AMissingFileLeavesTheDatabaseEmptyAndAReloadReadsTheNewFile) {
   SoundCueDatabase* database = SoundCueDatabase::Create();
-  database->Load();
+  database->Load(nullptr);
   EXPECT_EQ(database->GetCount(), 0);
   EXPECT_EQ(FindSoundCue("Any"), -1);
   EXPECT_TRUE(mDebug.Contains("cannot open Settings/Sound.xml"));
 
   Put(kSoundCueFileName, CueFile("<Cue CueName=\"One\" />\n<Cue CueName=\"Two\" />\n"));
-  database->Load();
+  database->Load(nullptr);
   EXPECT_EQ(database->GetCount(), 2);
   EXPECT_EQ(FindSoundCue("Two"), 1);
   Put(kSoundCueFileName, CueFile("<Cue CueName=\"Two\" />\n"));
   database->Clear();
-  database->Load();
+  database->Load(nullptr);
   EXPECT_EQ(database->GetCount(), 1);
   EXPECT_EQ(FindSoundCue("Two"), 0);
   EXPECT_EQ(FindSoundCue("One"), -1);
@@ -236,7 +236,7 @@ TEST_F(SoundCueFileTest, AMissingFileLeavesTheDatabaseEmptyAndAReloadReadsTheNew
 TEST_F(SoundCueFileTest, AnotherFileVersionStillLoadsWithAWarning) {
   Put(kSoundCueFileName, CueFile("<Cue CueName=\"One\" />\n", "2.0"));
   SoundCueDatabase* database = SoundCueDatabase::Create();
-  database->Load();
+  database->Load(nullptr);
   EXPECT_EQ(database->GetCount(), 1);
   EXPECT_TRUE(mDebug.Contains("File version of"));
 }

@@ -4,6 +4,7 @@
 // and soundtracks.
 #include "Platform/SoundMedia.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -52,6 +53,34 @@ std::string Bytes(std::initializer_list<int> values) {
   return s;
 }
 
+// The same file in the extensible format: a 40-byte format chunk with the
+// valid bits, a stereo channel mask and the sub-format.
+std::string MakeExtensibleWaveFile(const std::string& samples, uint32_t channels, uint32_t rate, uint32_t bits,
+                                   const uint8_t* subFormat = kPcmSubFormat) {
+  const std::string plain = wavebank::MakeWaveFile(samples, channels, rate, bits);
+  std::string format = plain.substr(20, 16);
+  format.replace(0, 2, Bytes({0xFE, 0xFF}));
+  format += Bytes({22, 0, int(bits), 0, 3, 0, 0, 0});
+  format += std::string(reinterpret_cast<const char*>(subFormat), 16);
+  std::string file = plain.substr(0, 16) + Bytes({40, 0, 0, 0}) + format + plain.substr(36);
+  wavebank::Put32(file, 4, uint32_t(file.size() - 8));
+  return file;
+}
+
+// Everything a reader hands out, read in packets of 64 bytes.
+std::string ReadAll(MediaObject* reader) {
+  std::string all;
+  char buffer[64];
+  uint32_t got = 0;
+  MediaPacket packet{buffer, sizeof buffer, &got, nullptr};
+  for (int guard = 0; guard < 100000; ++guard) {
+    reader->DoWork();
+    if (reader->Process(nullptr, &packet) < 0 || got == 0) break;
+    all.append(buffer, got);
+  }
+  return all;
+}
+
 // The file's chunks and fields that the reader checks.
 TEST_F(SoundMediaTest, WaveFilesAreCheckedChunkByChunk) {
   const std::string samples = Bytes({1, 2, 3, 4, 5, 6, 7, 8});
@@ -61,6 +90,14 @@ TEST_F(SoundMediaTest, WaveFilesAreCheckedChunkByChunk) {
     file.replace(offset, bytes.size(), bytes);
     return file;
   };
+  const std::string extensibleGood = MakeExtensibleWaveFile(samples, 1, 22050, 16);
+  auto extensible = [&](size_t offset, const std::string& bytes) {
+    std::string file = extensibleGood;
+    file.replace(offset, bytes.size(), bytes);
+    return file;
+  };
+  static constexpr uint8_t kFloatSubFormat[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                                  0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
   // An odd-sized chunk before the data is padded to an even size.
   std::string padded =
       good.substr(0, 36) + "LIST" + Bytes({3, 0, 0, 0}) + "abc" + std::string(1, '\0') + good.substr(36);
@@ -85,6 +122,10 @@ TEST_F(SoundMediaTest, WaveFilesAreCheckedChunkByChunk) {
       {"data first", patched(12, "data"), "data before its format", 0},
       {"no data", good.substr(0, 36), "no data chunk", 0},
       {"data longer than the file", patched(40, Bytes({0, 0, 0, 0x7F})) + "x", nullptr, 8},
+      {"extensible PCM", MakeExtensibleWaveFile(samples, 2, 96000, 16), nullptr, 8},
+      {"extensible float", MakeExtensibleWaveFile(samples, 1, 22050, 16, kFloatSubFormat), "not PCM", 0},
+      {"extensible valid bits", extensible(38, Bytes({12, 0})), "valid bits differ", 0},
+      {"extensible cut short", extensible(16, Bytes({18, 0})), "extensible format chunk too short", 0},
   };
   for (const Case& c : kCases) {
     WaveFileLayout layout;
@@ -98,6 +139,60 @@ TEST_F(SoundMediaTest, WaveFilesAreCheckedChunkByChunk) {
       EXPECT_EQ(layout.dataBytes, c.dataBytes) << c.what;
     }
   }
+}
+
+bool HaveSox() { return std::system("command -v sox >/dev/null 2>&1") == 0; }
+
+std::string ReadHostFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Tools write multi-channel and high-rate files in the extensible format;
+// its PCM plays as the plain file does, through the wave reader and the song
+// decoder alike.
+TEST_F(SoundMediaTest, AnExtensiblePcmFilePlaysTheSamplesOfItsPlainForm) {
+  std::string samples;
+  for (int i = 0; i < 2 * 2 * 300; ++i) samples.push_back(char((i * 37) ^ (i >> 3)));
+  const std::string extensible = MakeExtensibleWaveFile(samples, 2, 96000, 16);
+  Put("Sound/plain.wav", wavebank::MakeWaveFile(samples, 2, 96000, 16));
+  Put("Sound/ext.wav", extensible);
+  Put("Sound/ext.wma", extensible);
+  auto read = [](SoundResult (*create)(const char*, const WaveFormat**, MediaObject**), const char* path) {
+    MediaObject* reader = nullptr;
+    const WaveFormat* format = nullptr;
+    if (create(path, &format, &reader) != kSoundOk) return std::string("refused");
+    EXPECT_EQ(format->formatTag, kWaveFormatPcm) << path;
+    EXPECT_EQ(format->channels, 2u) << path;
+    const std::string all = ReadAll(reader);
+    reader->Release();
+    return all;
+  };
+  EXPECT_EQ(read(&CreateWaveFileReader, "d:\\Sound\\plain.wav"), samples);
+  EXPECT_EQ(read(&CreateWaveFileReader, "d:\\Sound\\ext.wav"), samples);
+  MediaObject* decoder = nullptr;
+  ASSERT_EQ(CreateSongDecoder("Sound\\ext.wma", 0xA0000, &decoder), kSoundOk);
+  EXPECT_EQ(ReadAll(decoder), samples);
+  decoder->Release();
+
+  if (!HaveSox()) GTEST_SKIP() << "sox is not installed: the tool's own reading of the file is not checked";
+  // The tool reads our extensible file as the same samples...
+  const std::filesystem::path ext = mTop / "Sound" / "ext.wav", plain = mTop / "from_sox.wav";
+  ASSERT_EQ(std::system(("sox '" + ext.string() + "' -t wavpcm '" + plain.string() + "'").c_str()), 0);
+  const std::string converted = ReadHostFile(plain);
+  WaveFileLayout layout;
+  const char* reason = nullptr;
+  ASSERT_TRUE(ParseWaveFile(converted.data(), converted.size(), &layout, &reason)) << reason;
+  EXPECT_EQ(converted.substr(layout.dataOffset, layout.dataBytes), samples);
+  // ...and writes more than two channels this way: its file is taken for
+  // PCM and refused for its channels only.
+  const std::filesystem::path three = mTop / "three.wav";
+  ASSERT_EQ(std::system(("sox -n -r 48000 -c 3 -b 16 '" + three.string() + "' synth 0.01 sine 440").c_str()), 0);
+  const std::string threeBytes = ReadHostFile(three);
+  ASSERT_GE(threeBytes.size(), 22u);
+  EXPECT_EQ(uint8_t(threeBytes[20]) | uint8_t(threeBytes[21]) << 8, kWaveFormatExtensible);
+  EXPECT_FALSE(ParseWaveFile(threeBytes.data(), threeBytes.size(), &layout, &reason));
+  EXPECT_STREQ(reason, "not one or two channels");
 }
 
 TEST_F(SoundMediaTest, TheWaveReaderReadsItsDataInPiecesAndSeeks) {

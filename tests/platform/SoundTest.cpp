@@ -320,11 +320,19 @@ TEST_F(SoundDeviceTest, TheCaptureFileIsAWaveOfTheMix) {
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::remove(path);
-  ASSERT_EQ(bytes.size(), 44u + 480u * 6u * 2u);
+  // The extensible format, so that the six channels read as 5.1.
+  ASSERT_EQ(bytes.size(), 68u + 480u * 6u * 2u);
   EXPECT_EQ(bytes.substr(0, 4), "RIFF");
   EXPECT_EQ(wavebank::Get32(bytes, 4), bytes.size() - 8);
+  EXPECT_EQ(bytes.substr(12, 4), "fmt ");
+  EXPECT_EQ(wavebank::Get32(bytes, 16), 40u);
+  EXPECT_EQ(wavebank::Get32(bytes, 20), 0xFFFEu | 6u << 16);
   EXPECT_EQ(wavebank::Get32(bytes, 24), kMixRate);
-  EXPECT_EQ(wavebank::Get32(bytes, 40), 480u * 12u);
+  EXPECT_EQ(wavebank::Get32(bytes, 36), 22u | 16u << 16);  // extension size, valid bits
+  EXPECT_EQ(wavebank::Get32(bytes, 40), 0x3Fu);            // FL FR FC LFE BL BR
+  EXPECT_EQ(bytes.substr(44, 16), std::string(reinterpret_cast<const char*>(kPcmSubFormat), 16));
+  EXPECT_EQ(bytes.substr(60, 4), "data");
+  EXPECT_EQ(wavebank::Get32(bytes, 64), 480u * 12u);
 }
 
 }  // namespace

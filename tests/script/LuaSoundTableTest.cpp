@@ -229,7 +229,7 @@ TEST_F(StartupSoundTest, TheDemoScriptsFillTheSlotsWithTheDemoCues) {
   GameSoundSystem* sound = GetGameSoundSystem();
   ASSERT_EQ(DoScript("scripts/soundlook.lua", 0), nullptr);
   SoundCueDatabase* database = SoundCueDatabase::Create();
-  database->Load();
+  database->Load(sound->GetLookupTable());
   ASSERT_EQ(DoScript("scripts/soundsetup.lua", 0), nullptr);
 
   const std::string& log = mDebug.Text();

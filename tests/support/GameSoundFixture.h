@@ -108,7 +108,7 @@ class GameSoundTest : public ContentFolderTest {
   SoundCueDatabase* LoadCues(const std::string& cues) {
     Put(kSoundCueFileName, CueFile(cues));
     SoundCueDatabase* database = SoundCueDatabase::Create();
-    database->Load();
+    database->Load(mpSound != nullptr ? mpSound->GetLookupTable() : nullptr);
     return database;
   }
 

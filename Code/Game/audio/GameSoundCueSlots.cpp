@@ -146,8 +146,8 @@ void GameSoundSystem::PlayInterfaceCue(int32_t slot) {
   if (mSpeech.mPendingPriority != 0) return;
   const SoundCue* cue = CueAt(slot);
   if (cue == nullptr || !cue->HasSamples()) return;
-  const float pitch = cue->mSlowMo != 0 ? mSamplePitchFactor : 1.0f;
-  const float volume = mOneShotSlowMoVolume * cue->mVolume;
+  const float pitch = cue->mSlowMo != 0 ? mMixer.mSamplePitchFactor : 1.0f;
+  const float volume = mMixer.mOneShotSlowMoVolume * cue->mVolume;
   cSoundObjectCollection& collection = cue->mType == 0 ? mListenerOneShots : mWorldOneShots;
   collection.Play2D(cue->mpBankIds[0], cue->mpSampleIndices[0], volume, pitch, 0.0f, cue->mIsStereo != 0);
 }
@@ -180,23 +180,12 @@ int32_t& GameSoundSystem::LoopSlot(int32_t loop) {
 void GameSoundSystem::SetupLoop(int32_t loop, const char* name) {
   int32_t& slot = LoopSlot(loop);
   slot = Resolve(name);
-  const SoundCue* cue = CueAt(slot);
-  if (cue == nullptr || !cue->HasSamples()) return;
-  const int32_t bank = cue->mpBankIds[0], sample = cue->mpSampleIndices[0];
-  const uint32_t stereo = kSoundPlayStereo;
-  const uint32_t flags = kSoundPlayLooping | (cue->mIsStereo != 0 ? stereo : 0u);
-  cSoundVoice*& voice = mLoopVoices[loop];
-  if (voice == nullptr) {
-    voice = new cSoundVoice(bank, sample, flags, kWorldOneShotTag);
-    if (voice == nullptr) return;
-    SoundManager::Instance()->AddObject(voice);
-  }
-  if (!voice->Setup(bank, sample, flags, kWorldOneShotTag)) return;
-  voice->OwnParams().SetVolume(0.0f);
-  voice->OwnParams().SetPitch(1.0f);
-  voice->Play();
+  mLoops.Setup(loop, CueAt(slot));
 }
 
-void GameSoundSystem::SetBloodNumbersLoop(int32_t on, int32_t) { mbLoopOn[kLoopBloodNumbers] = on != 0 ? 1 : 0; }
+void GameSoundSystem::SetBloodNumbersLoop(int32_t on, int32_t) { mLoops.SetSwitch(kLoopBloodNumbers, on != 0); }
 
-void GameSoundSystem::SetSlowmoHeartLoop(bool on) { mbLoopOn[kLoopSlowmoHeart] = on ? 1 : 0; }
+void GameSoundSystem::SetSlowmoHeartLoop(bool on) {
+  if (on && mLoops.GetSwitch(kLoopSlowmoHeart) == 0) mEvents.Record(kSoundEventSlowmoHeart);
+  mLoops.SetSwitch(kLoopSlowmoHeart, on);
+}

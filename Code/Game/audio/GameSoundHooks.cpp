@@ -12,6 +12,7 @@ SoundEndFrameHook gpEndFrame = nullptr;
 SoundStopwatchHook gpTick = nullptr;
 SoundSleepHook gpSleep = nullptr;
 SoundGameHooks gGameHooks;
+SoundReplayHooks gReplayHooks;
 
 }  // namespace
 
@@ -54,3 +55,8 @@ void SoundSleep(uint32_t milliseconds) {
 
 void SetSoundGameHooks(const SoundGameHooks* hooks) { gGameHooks = hooks != nullptr ? *hooks : SoundGameHooks{}; }
 const SoundGameHooks& GetSoundGameHooks() { return gGameHooks; }
+
+void SetSoundReplayHooks(const SoundReplayHooks* hooks) {
+  gReplayHooks = hooks != nullptr ? *hooks : SoundReplayHooks{};
+}
+const SoundReplayHooks& GetSoundReplayHooks() { return gReplayHooks; }

@@ -85,6 +85,23 @@ struct SoundGameHooks {
   bool (*subscribeSessionEvent)(int32_t event, SoundSessionHandler handler, void* user) = nullptr;
   void (*unsubscribeSessionEvent)(int32_t event, SoundSessionHandler handler, void* user) = nullptr;
 };
+// The replay recorder's side of the recorded sound events.
+struct SoundReplayHooks {
+  // True while the recorder records.
+  bool (*recording)() = nullptr;
+  // Makes room for a record of that many bytes, then takes one from the
+  // current segment; null when the recorder gives no memory.
+  void (*reserve)(int32_t bytes) = nullptr;
+  void* (*alloc)(int32_t bytes) = nullptr;
+  // The index of the segment being recorded and the recorder's clock.
+  int32_t (*segment)() = nullptr;
+  float (*clock)() = nullptr;
+};
+// Copies the hooks (null: none). Absent, nothing records and no memory is
+// given, so the event list stays empty.
+void SetSoundReplayHooks(const SoundReplayHooks* hooks);
+const SoundReplayHooks& GetSoundReplayHooks();
+
 // Copies the hooks (null: none). Each absent hook gives: no level name, mode
 // 0 (not in game), no viewports or cameras, no vehicle, no replay, severity
 // 0, no subscription.

@@ -109,46 +109,32 @@ void GameSoundSystem::ArmRateTimers() {
     mRateTimers[draw.mTimer] = kTimerBase + draw.mSpread * mRandom.GetFloat(1.0f);
 }
 
-// The loop's voice set up again on its cue's first sound, silent and
-// playing; clearLevel also silences its level at once.
-void GameSoundSystem::RestartLoop(int32_t loop, bool clearLevel) {
-  if (clearLevel) mLoopLevel[loop] = 0.0f;
-  mbLoopOn[loop] = 0;
-  cSoundVoice* voice = mLoopVoices[loop];
-  const SoundCue* cue = CueAt(LoopSlot(loop));
-  if (voice == nullptr || cue == nullptr || !cue->HasSamples()) return;
-  const uint32_t flags = kSoundPlayLooping | (cue->mIsStereo != 0 ? uint32_t(kSoundPlayStereo) : 0u);
-  if (!voice->Setup(cue->mpBankIds[0], cue->mpSampleIndices[0], flags, kWorldOneShotTag)) return;
-  voice->OwnParams().SetVolume(0.0f);
-  voice->OwnParams().SetPitch(1.0f);
-  voice->Play();
-}
-
 void GameSoundSystem::LoadLevelSounds(uint32_t flags) {
-  // 1.
+  // The music takes the in-game playlist.
   MusicPlayer::Get()->SetMode(1);
   const bool setUp = (flags & kLevelSetUp) != 0;
   const LevelRow* row = nullptr;
   if (setUp) {
-    // 2. The heartbeat keeps its level and fades from where it stands.
-    RestartLoop(kLoopBloodBagGurgleA, true);
-    RestartLoop(kLoopBloodBagGurgleB, true);
-    RestartLoop(kLoopBloodNumbers, true);
-    RestartLoop(kLoopSlowmoHeart, false);
-    // 3.
+    // The interface loops start again silent; the heartbeat keeps its level
+    // and fades from where it stands.
+    mLoops.Restart(kLoopBloodBagGurgleA, CueAt(LoopSlot(kLoopBloodBagGurgleA)), true);
+    mLoops.Restart(kLoopBloodBagGurgleB, CueAt(LoopSlot(kLoopBloodBagGurgleB)), true);
+    mLoops.Restart(kLoopBloodNumbers, CueAt(LoopSlot(kLoopBloodNumbers)), true);
+    mLoops.Restart(kLoopSlowmoHeart, CueAt(LoopSlot(kLoopSlowmoHeart)), false);
+    // The level's row, by the hash of its name, and its speech folder.
     const SoundGameHooks& hooks = GetSoundGameHooks();
     const char* name = hooks.levelName != nullptr ? hooks.levelName() : nullptr;
     const uint32_t hash = name != nullptr && name[0] != '\0' ? HashCueName(name) : 0xFFFFFFFFu;
     row = &LevelOfHash(hash);
     std::snprintf(mLevelSpeechFolder, sizeof mLevelSpeechFolder, "%s%s", kSpeechRoot, row->mpSpeechFolder);
-    // 4.
-    mDuckLevel = 0.0f;
+    // Speech, ducking and the quiet time start afresh; the rate timers are armed.
+    mMixer.mDuckLevel = 0.0f;
     mSpeech.mbStopSpeechRequested = 0;
     mSpeech.mCurrentPriority = 0;
     mQuietTime = kLevelQuietTime;
     ArmRateTimers();
   }
-  // 5.
+  // Two sound frames around stopping the music, before the banks load.
   if ((flags & kLevelStopMusicFirst) != 0) {
     Update(kLevelUpdateSeconds);
     SoundManagerUpdate();
@@ -156,7 +142,8 @@ void GameSoundSystem::LoadLevelSounds(uint32_t flags) {
     Update(kLevelUpdateSeconds);
     SoundManagerUpdate();
   }
-  // 6. Not counted: the shut-down releases the three ids.
+  // The level's bank and its two pedestrian banks. Not counted: the
+  // shut-down releases the three ids.
   if (setUp) {
     cSoundResourceManager* resources = cSoundResourceManager::Create();
     resources->LoadSampleBank(row->mBank, row->mpBankPath);
@@ -166,15 +153,15 @@ void GameSoundSystem::LoadLevelSounds(uint32_t flags) {
     mPedBankIds[0] = row->mPedBanks[0];
     mPedBankIds[1] = row->mPedBanks[1];
   }
-  // 7.
+  // The music starts fully ducked.
   if ((flags & kLevelStartMusic) != 0) {
     MusicPlayer::StartMusic();
-    mDuckLevel = 0.0f;
+    mMixer.mDuckLevel = 0.0f;
   }
-  // 8.
+  // The level's world emitter.
   if (setUp) Pending(kPendingWorldEmitter, "the level's world emitter");
-  // 9. A listener still subscribed is replaced: the shut-down runs between
-  // two set-ups.
+  // The devil's line listens for a mission's success. A listener still
+  // subscribed is replaced: the shut-down runs between two set-ups.
   if ((flags & kLevelSubscribe) != 0) {
     mpSessionListener = new SessionListener{this};
     const SoundGameHooks& hooks = GetSoundGameHooks();
@@ -184,42 +171,32 @@ void GameSoundSystem::LoadLevelSounds(uint32_t flags) {
 }
 
 void GameSoundSystem::UnloadLevelSounds(int32_t keepWorldEmitter) {
-  // 1, 2.
+  // The weather floor goes and the music returns to the front end's playlist.
   mbUseMinWeatherVolume = 0;
   MusicPlayer* music = MusicPlayer::Get();
   music->SetMode(0);
-  // 3.
+  // Every one-shot and the music stop.
   mListenerOneShots.StopAll();
   mWorldOneShots.StopAll();
   music->Stop();
-  // 4.
+  // The level's banks go, pedestrian banks first.
   cSoundResourceManager* resources = cSoundResourceManager::Create();
   resources->ReleaseSampleBank(mPedBankIds[1]);
   resources->ReleaseSampleBank(mPedBankIds[0]);
   resources->ReleaseSampleBank(mLevelBankId);
-  // 5.
-  for (int32_t i = 0; i < kListenerCount; ++i) {
-    mbListenerFollowsPlayer[i] = 0;
-    mpListenerPlayer[i] = nullptr;
-  }
-  // 6.
+  // The listeners stop following players.
+  mListeners.ClearFollowers();
+  // The world emitter, unless the caller keeps it.
   if (keepWorldEmitter == 0) Pending(kPendingWorldEmitter, "the level's world emitter");
-  // 7.
-  for (int32_t loop : {kLoopSlowmoHeart, kLoopBloodBagGurgleA, kLoopBloodBagGurgleB, kLoopBloodNumbers}) {
-    cSoundVoice* voice = mLoopVoices[loop];
-    if (voice == nullptr) continue;
-    mLoopLevel[loop] = 0.0f;
-    mbLoopOn[loop] = 0;
-    voice->OwnParams().SetVolume(0.0f);
-    voice->Stop();
-  }
-  // 8.
+  // The interface loops fall silent and stop, heartbeat first.
+  mLoops.StopAll();
+  // No speech is asked for or waits.
   mSpeech.mbStopSpeechRequested = 0;
   mSpeech.mCurrentPriority = 0;
   mSpeech.mPendingPriority = 0;
-  // 9.
+  // The level's reverb zones go.
   ReverbZoneManager::Instance()->Clear();
-  // 10.
+  // The devil's line stops listening.
   if (mpSessionListener != nullptr) {
     const SoundGameHooks& hooks = GetSoundGameHooks();
     if (hooks.unsubscribeSessionEvent != nullptr)

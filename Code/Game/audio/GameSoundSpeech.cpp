@@ -22,7 +22,7 @@ constexpr uint32_t kPedLineFlags = kSoundPlay3D;
 
 float GameSoundSystem::SpeechStreamVolume() const {
   float volume = GetSoundSettingsLevels().mSpeech;
-  if (mSpeech.mbSpeechIgnoresStreamVolume != 1) volume *= mStreamVolume;
+  if (mSpeech.mbSpeechIgnoresStreamVolume != 1) volume *= mMixer.mStreamVolume;
   return volume;
 }
 
@@ -33,9 +33,7 @@ void GameSoundSystem::ClearPendingSpeech() {
   mSpeech.mPendingExtra = 0;
 }
 
-int32_t GameSoundSystem::FindStreamIndex(const char* name) const {
-  return FindStreamIndexEntry(mpStreamIndex, mNumStreamIndex, HashCueName(name));
-}
+int32_t GameSoundSystem::FindStreamIndex(const char* name) const { return mStreamIndex.Find(HashCueName(name)); }
 
 bool GameSoundSystem::OpenSpeechLine(cSoundObjectStreamMulti& stream, const char* name, uint32_t playFlags) {
   return stream.Open(kSpeechBank, playFlags, FindStreamIndex(name));
@@ -90,7 +88,7 @@ void GameSoundSystem::UpdateSpeech(float dt) {
     volume *= speech.mSpeechFade;
   } else if (speech.mPendingName[0] != '\0') {
     speech.mSpeechFade -= step;
-    mDuckLevel += step;
+    mMixer.mDuckLevel += step;
     if (speech.mSpeechFade < 0.0f) {
       speech.mSpeechFade = 1.0f;
       if (!OpenSpeechLine(mSpeechStream, speech.mPendingName, 0)) {
@@ -107,11 +105,11 @@ void GameSoundSystem::UpdateSpeech(float dt) {
     }
     volume *= speech.mSpeechFade;
   } else if (!IsStreamFree(&mSpeechStream) && speech.mCurrentPriority != 0) {
-    mDuckLevel -= step;  // everything else ducks under a priority line
+    mMixer.mDuckLevel -= step;  // everything else ducks under a priority line
   } else {
-    mDuckLevel += step;
+    mMixer.mDuckLevel += step;
   }
-  if (speech.mbSpeechIgnoresStreamVolume == 0) volume *= mStreamVolume;
+  if (speech.mbSpeechIgnoresStreamVolume == 0) volume *= mMixer.mStreamVolume;
   SetSpeechStreamVolume(volume);
 }
 

@@ -12,7 +12,6 @@
 #include "audio/SoundManager.h"
 #include "audio/cSoundResourceManager.h"
 #include "audio/cSoundVoice.h"
-#include "core/files/Files.h"
 #include "core/shell/Shell.h"
 
 namespace {
@@ -20,20 +19,6 @@ namespace {
 constexpr float kMovieUpdateSeconds = 0.1f;
 
 GameSoundSystem* gpSystem = nullptr;
-
-// Moves value toward target by at most step, never past it. A step that is
-// not above 0 (a negative or NaN frame time) moves nothing.
-void Approach(float& value, float target, float step) {
-  if (!(step > 0.0f)) return;
-  if (value < target) {
-    value = value + step < target ? value + step : target;
-  } else if (value > target) {
-    value = value - step > target ? value - step : target;
-  }
-}
-
-// NaN falls to the bottom.
-float Clamp(float value, float low, float high) { return !(value >= low) ? low : (value > high ? high : value); }
 
 void CountDown(float& timer, float dt) {
   if (timer > GameSoundSystem::kTimerFloor) timer -= dt;
@@ -58,9 +43,9 @@ void GameSoundSystem::Destroy() {
 
 GameSoundSystem::GameSoundSystem() {
   SoundSettingsLevels& levels = GetSoundSettingsLevels();
-  levels.mEffects = mEffectsVolume;
-  levels.mMusic = mMusicVolume;
-  levels.mSpeech = mSpeechVolume;
+  levels.mEffects = mMixer.mEffectsVolume;
+  levels.mMusic = mMixer.mMusicVolume;
+  levels.mSpeech = mMixer.mSpeechVolume;
 
   SoundManager* manager = SoundManager::Instance();
   SoundSystemStartup();
@@ -82,13 +67,7 @@ GameSoundSystem::GameSoundSystem() {
   DebugPrintf("GameSoundSystem: banks %d and %d loaded, one-shot voices %d (world) and %d (listener)\n", kGenericBank,
               kGenSmashBank, mWorldOneShots.GetVoiceCount(), mListenerOneShots.GetVoiceCount());
 
-  for (cSoundListener*& listener : mpListeners) listener = new (std::nothrow) cSoundListener(kListenerIndex);
-  if (mpListeners[0] != nullptr) {
-    manager->AddListener(mpListeners[0]);
-    mNumListeners = 1;
-  } else {
-    DebugPrintf("GameSoundSystem: no memory for the listeners; every sound is heard from nowhere\n");
-  }
+  mListeners.Create();
 
   mpLookupTable = new (std::nothrow) SoundLookupTable();
   if (mpLookupTable == nullptr) DebugPrintf("GameSoundSystem: no memory for the sound lookup table\n");
@@ -96,9 +75,8 @@ GameSoundSystem::GameSoundSystem() {
   // The streams are made with the system; on a test station they stay out
   // of the tree.
   if (!IsTestStation()) AddSpeechStreams();
-  LoadStreamIndex();
-  mpFirstEvent = nullptr;
-  mpCurrentEvent = nullptr;
+  mStreamIndex.Load(kStreamIndexName);
+  mEvents.Clear();
 }
 
 GameSoundSystem::~GameSoundSystem() {
@@ -110,32 +88,15 @@ GameSoundSystem::~GameSoundSystem() {
     delete mpSessionListener;
     mpSessionListener = nullptr;
   }
-  for (int32_t slot = 0; slot < kSoundSetSlots; ++slot) {
-    if (mVehicleSets[slot] != nullptr) RemoveVehicleSounds(mVehicleSets[slot]->GetVehicle());
-    if (mRiderSets[slot] != nullptr) RemoveRiderSounds(mRiderSets[slot]->GetRider());
-  }
+  mSoundSets.RemoveAll();
   manager->RemoveObject(&mWorldOneShots);
   manager->RemoveObject(&mListenerOneShots);
   // Out of the tree whether or not they were in it (a test station leaves them out).
   manager->RemoveObject(&mSpeechStream);
   manager->RemoveObject(&mPedSpeechStream);
-  for (int32_t i = 0; i < mNumListeners; ++i) manager->RemoveListener(mpListeners[i]);
-  for (cSoundListener*& listener : mpListeners) {
-    delete listener;
-    listener = nullptr;
-  }
   if (mpLookupTable != nullptr) mpLookupTable->Clear();
   delete mpLookupTable;
   mpLookupTable = nullptr;
-  for (cSoundVoice*& voice : mLoopVoices) {
-    if (voice == nullptr) continue;
-    voice->Stop();
-    manager->RemoveObject(voice);
-    delete voice;
-    voice = nullptr;
-  }
-  delete[] mpStreamIndex;
-  mpStreamIndex = nullptr;
 }
 
 bool GameSoundSystem::IsTestStation() const { return ConsoleKind == kConsoleTestStation; }
@@ -150,24 +111,6 @@ void GameSoundSystem::AddSpeechStreams() {
   SoundManager* manager = SoundManager::Instance();
   manager->AddObject(&mSpeechStream);
   manager->AddObject(&mPedSpeechStream);
-}
-
-void GameSoundSystem::LoadStreamIndex() {
-  delete[] mpStreamIndex;
-  mpStreamIndex = nullptr;
-  mNumStreamIndex = 0;
-  cFileSystemManager* files = cFileSystemManager::Instance();
-  uint32_t size = 0;
-  char* image =
-      files != nullptr ? LoadWholeFile(files->Open(kStreamIndexName, kOpenRead, 0), &size, false, 0, 16) : nullptr;
-  if (image == nullptr) {
-    DebugPrintf("GameSoundSystem: %s could not be read; no speech line can be found\n", kStreamIndexName);
-    return;
-  }
-  const char* reason = nullptr;
-  if (!ParseStreamIndex(reinterpret_cast<const uint8_t*>(image), size, &mpStreamIndex, &mNumStreamIndex, &reason))
-    DebugPrintf("GameSoundSystem: %s refused: %s; no speech line can be found\n", kStreamIndexName, reason);
-  delete[] image;
 }
 
 void GameSoundSystem::SetSpeechStreamPitch(float pitch) {
@@ -188,56 +131,47 @@ void GameSoundSystem::StopSpeechStreams() {
 // The world emitter's trigger and zone music ducks join with the emitter.
 void GameSoundSystem::SetMusicPlayerVolume(float volume) { MusicPlayer::Get()->SetMusicVolume(volume); }
 
-void GameSoundSystem::NewEventList() {
-  Pending(kPendingEventList, "NewEventList (recorded sound events in the replay memory)");
-}
+void GameSoundSystem::NewEventList() { mEvents.NewList(); }
 
 void GameSoundSystem::ClearVehicleSounds() {
   // The vehicle sound sets, which also empty their nitro lists here, join
   // with their own code.
-  mpFirstEvent = nullptr;
-  mpCurrentEvent = nullptr;
+  mEvents.Clear();
 }
 
 // ---- Frame --------------------------------------------------------------------------------
 
 bool GameSoundSystem::Update(float dt) {
-  // 1. Timers.
+  // Timers count down.
   CountDown(mQuietTime, dt);
   for (float& timer : mRateTimers) CountDown(timer, dt);
   CountDown(mRecordNoticeTimer, dt);
 
-  // 2. Slow-motion factors and the master volume approach their targets.
-  const float step = mFadeRate * dt;
-  Approach(mSamplePitchFactor, mSampleSlowMoSlope * mSampleSlowMo + mSampleSlowMoOffset, step);
-  Approach(mStreamPitchFactor, mStreamSlowMoSlope * mStreamSlowMo + mStreamSlowMoOffset, step);
-  Approach(mMasterVolume, mMasterVolumeTarget, step);
-  Approach(mSmoothedStreamSlowMo, mStreamSlowMo, step);
+  // Slow-motion factors and the master volume approach their targets; the
+  // one-shots fade out as the game slows below half speed.
+  mMixer.Approach(dt);
 
-  // 3. One-shots fade out as the game slows below half speed.
-  mOneShotSlowMoVolume = Clamp(2.0f * mSmoothedStreamSlowMo - 1.0f, 0.0f, 1.0f);
+  // Speech pitch.
+  SetSpeechStreamPitch(mMixer.mStreamPitchFactor);
 
-  // 4. Speech pitch.
-  SetSpeechStreamPitch(mStreamPitchFactor);
-
-  // 5. The volume groups into the settings block.
+  // The volume groups into the settings block.
   SoundSettingsLevels& levels = GetSoundSettingsLevels();
-  levels.mEffects = mEffectsVolume;
-  levels.mSpeech = mSpeechVolume;
-  levels.mMusic = mMusicVolume;
+  levels.mEffects = mMixer.mEffectsVolume;
+  levels.mSpeech = mMixer.mSpeechVolume;
+  levels.mMusic = mMixer.mMusicVolume;
 
-  // 6, 7. Speech, then the duck level within its bounds.
+  // Speech, then the duck level within its bounds.
   UpdateSpeech(dt);
-  mDuckLevel = Clamp(mDuckLevel, kMinDuckLevel, kMaxDuckLevel);
+  mMixer.ClampDuckLevel();
 
-  // 8. Music.
-  SetMusicPlayerVolume(levels.mMusic * mDuckLevel * mMasterVolume);
+  // Music.
+  SetMusicPlayerVolume(levels.mMusic * mMixer.mDuckLevel * mMixer.mMasterVolume);
 
-  // 9. Effects.
-  mWorldOneShots.OwnParams().SetVolume(levels.mEffects * mDuckLevel);
-  mListenerOneShots.OwnParams().SetVolume(levels.mEffects * mStreamVolume * mDuckLevel);
+  // Effects.
+  mWorldOneShots.OwnParams().SetVolume(levels.mEffects * mMixer.mDuckLevel);
+  mListenerOneShots.OwnParams().SetVolume(levels.mEffects * mMixer.mStreamVolume * mMixer.mDuckLevel);
 
-  // 10 to 13.
+  // Weather, interface loops, listeners, then the engine's own step.
   UpdateWeather();
   UpdateLoops(dt);
   UpdateListeners(dt);
@@ -247,9 +181,9 @@ bool GameSoundSystem::Update(float dt) {
 
 void GameSoundSystem::UpdateWeather() {
   float rain = 0.0f, snow = 0.0f;
-  for (int32_t i = 0; i < mNumListeners; ++i) {
+  for (int32_t i = 0; i < mListeners.Count(); ++i) {
     float r = 0.0f, s = 0.0f;
-    if (!GetWeatherAmounts(mpListeners[i]->GetPosition(), &r, &s)) continue;
+    if (!GetWeatherAmounts(mListeners.Get(i)->GetPosition(), &r, &s)) continue;
     if (r > rain) rain = r;
     if (s > snow) snow = s;
   }
@@ -260,18 +194,9 @@ void GameSoundSystem::UpdateWeather() {
 }
 
 void GameSoundSystem::UpdateLoops(float dt) {
-  const float effects = GetSoundSettingsLevels().mEffects;
-  for (int32_t loop = 0; loop < kLoopCount; ++loop) {
-    const SoundCue* cue = CueAt(LoopSlot(loop));
-    const float rate = cue != nullptr ? cue->mFadeOutTimeMod : kLoopFadeRate;
-    float& level = mLoopLevel[loop];
-    level = mbLoopOn[loop] != 0 ? level + rate * dt : level - rate * dt;
-    level = Clamp(level, 0.0f, 1.0f);
-    cSoundVoice* voice = mLoopVoices[loop];
-    if (voice == nullptr || cue == nullptr) continue;
-    voice->OwnParams().SetVolume(effects * cue->mVolume * level * mDuckLevel);
-    if (cue->mSlowMo != 0) voice->OwnParams().SetPitch(mSamplePitchFactor);
-  }
+  const SoundCue* cues[kLoopCount];
+  for (int32_t loop = 0; loop < kLoopCount; ++loop) cues[loop] = CueAt(LoopSlot(loop));
+  mLoops.Update(dt, cues, GetSoundSettingsLevels().mEffects, mMixer.mDuckLevel, mMixer.mSamplePitchFactor);
 }
 
 bool GameSoundSystem::SoundManagerUpdate() {
@@ -288,25 +213,20 @@ void GameSoundSystem::UpdateDuringMovie(int32_t frames) {
 }
 
 void GameSoundSystem::FadeOutAndWait(int32_t frames) {
-  if (!(mMasterVolume > 0.01f)) return;
-  mFadeRate = kWaitFadeRate;
-  mMasterVolumeTarget = 0.0f;
+  if (!(mMixer.mMasterVolume > 0.01f)) return;
+  mMixer.mFadeRate = kWaitFadeRate;
+  mMixer.mMasterVolumeTarget = 0.0f;
   for (int32_t i = 0; i < frames; ++i) {
     SoundSleep(kWaitStepMilliseconds);
     TickSoundStopwatch();
     Update(1.0f);
     SoundManager::Instance()->Update();
-    mEffectsVolume = mMasterVolume;
+    mMixer.mEffectsVolume = mMixer.mMasterVolume;
   }
-  mFadeRate = kFadeRate;
+  mMixer.mFadeRate = kFadeRate;
 }
 
-void GameSoundSystem::ResetVolumes() {
-  mMasterVolume = 1.0f;
-  mMasterVolumeTarget = 1.0f;
-  mDuckLevel = 1.0f;
-  mEffectsVolume = 1.0f;
-}
+void GameSoundSystem::ResetVolumes() { mMixer.ResetVolumes(); }
 
 void GameSoundSystem::PauseAllSounds() {
   SoundManager* manager = SoundManager::Instance();
@@ -322,35 +242,19 @@ float GameSoundSystem::GetProfileEffectsVolume() const { return GetSoundSettings
 
 void GameSoundSystem::PushMuteStreams() {
   if (!IsTestStation()) mSpeech.mbStopSpeechRequested = 1;
-  // A push deeper than the stack mutes and counts but saves nothing; its pop
-  // keeps the volume muted.
-  if (mStreamVolumeDepth >= 0 && mStreamVolumeDepth < kStreamVolumeStackEntries) {
-    mStreamVolumeStack[mStreamVolumeDepth] = mStreamVolume;
-  }
-  ++mStreamVolumeDepth;
-  mStreamVolume = 0.0f;
+  mMixer.PushStreamVolume();
   SetSpeechStreamVolume(0.0f);
 }
 
-void GameSoundSystem::PopStreamVolume() {
-  mStreamVolumeDepth = mStreamVolumeDepth > 0 ? mStreamVolumeDepth - 1 : 0;
-  if (mStreamVolumeDepth < kStreamVolumeStackEntries) mStreamVolume = mStreamVolumeStack[mStreamVolumeDepth];
-}
+void GameSoundSystem::PopStreamVolume() { mMixer.PopStreamVolume(); }
 
 void GameSoundSystem::SetSlowMo(float streamAmount, float sampleAmount) {
-  mStreamSlowMo = streamAmount;
-  mSampleSlowMo = sampleAmount;
+  mMixer.SetSlowMo(streamAmount, sampleAmount);
 }
 
-void GameSoundSystem::SetSlowMoSampleInfo(float offset, float slope) {
-  mSampleSlowMoOffset = offset;
-  mSampleSlowMoSlope = slope;
-}
+void GameSoundSystem::SetSlowMoSampleInfo(float offset, float slope) { mMixer.SetSlowMoSampleInfo(offset, slope); }
 
-void GameSoundSystem::SetSlowMoStreamInfo(float offset, float slope) {
-  mStreamSlowMoOffset = offset;
-  mStreamSlowMoSlope = slope;
-}
+void GameSoundSystem::SetSlowMoStreamInfo(float offset, float slope) { mMixer.SetSlowMoStreamInfo(offset, slope); }
 
 // ---- Movies -------------------------------------------------------------------------------
 

@@ -12,6 +12,15 @@
 // places the listeners on the viewports' cameras and decides which vehicles
 // are heard.
 //
+// Each concern with state of its own is a part the system owns and forwards
+// to: the listeners (SoundListeners), the vehicle and rider sound sets
+// (SoundSetSlots), the mixing state (SoundMixer), the counted sample banks
+// (SampleBankSets), the interface
+// loops (InterfaceLoops), the speech stream index (SpeechStreamIndex) and the
+// recorded sound events (SoundEventList). The
+// system keeps the frame step, the speech, the cue slots and the level's
+// sound, and every operation the rest of the game calls.
+//
 // Rules:
 // - Main thread only. A singleton made on first use (GetGameSoundSystem) and
 //   kept for the whole run; Destroy exists for tests and shutdown (it also
@@ -21,9 +30,8 @@
 // - Per-frame work is bounded by fixed tables and allocates nothing.
 // - The game's side (level name, viewports, players, replay mode, session
 //   events) comes through the hooks of GameSoundHooks.h.
-// - The world emitter and the recorded sound events join with the code that
-//   builds them; until then each keeps its place as a named call that says
-//   once that it did nothing.
+// - The world emitter joins with the code that builds it; until then it
+//   keeps its place as a named call that says once that it did nothing.
 // - On a test-station host the speech operations do nothing and the speech
 //   streams stay out of the sound tree.
 #pragma once
@@ -34,9 +42,15 @@
 #include "Kiln/cRandom.h"
 #include "Kiln/cVector.h"
 #include "audio/CueSlots.h"
+#include "audio/InterfaceLoops.h"
+#include "audio/SampleBankSets.h"
+#include "audio/SoundEventList.h"
+#include "audio/SoundListeners.h"
+#include "audio/SoundMixer.h"
+#include "audio/SoundSetSlots.h"
 #include "audio/SoundSets.h"
 #include "audio/SpeechNames.h"
-#include "audio/StreamIndex.h"
+#include "audio/SpeechStreamIndex.h"
 #include "audio/cSoundListener.h"
 #include "audio/cSoundObjectCollection.h"
 #include "audio/cSoundObjectStreamMulti.h"
@@ -45,7 +59,6 @@ class cSoundObjectBase;
 class cSoundVoice;
 class Player;
 struct SoundCue;
-struct SoundEventRecord;
 class SoundLookupTable;
 
 class GameSoundSystem {
@@ -54,22 +67,22 @@ class GameSoundSystem {
   static constexpr uint32_t kWorldOneShotTag = 240;
   static constexpr int32_t kListenerOneShotVoices = 9;
   static constexpr uint32_t kListenerOneShotTag = 16;
-  static constexpr int32_t kListenerCount = 4;
-  static constexpr int32_t kListenerIndex = 6;
-  static constexpr int32_t kSoundSetSlots = 8;
-  static constexpr int32_t kStreamVolumeStackEntries = 4;
+  static constexpr int32_t kListenerCount = SoundListeners::kCount;
+  static constexpr int32_t kListenerIndex = SoundListeners::kListenerIndex;
+  static constexpr int32_t kSoundSetSlots = SoundSetSlots::kSlots;
+  static constexpr int32_t kStreamVolumeStackEntries = SoundMixer::kStreamVolumeStackEntries;
   static constexpr int32_t kRateTimers = 17;
-  static constexpr int32_t kVehicleBanks = 13;
-  static constexpr int32_t kSmashBanks = 3;
+  static constexpr int32_t kVehicleBanks = SampleBankSets::kVehicleBanks;
+  static constexpr int32_t kSmashBanks = SampleBankSets::kSmashBanks;
   static constexpr int32_t kPendingNameBytes = 256;
   static constexpr int32_t kGenericBank = 0;
   static constexpr int32_t kGenSmashBank = 22;
-  static constexpr float kFadeRate = 2.0f;        // per second
+  static constexpr float kFadeRate = SoundMixer::kFadeRate;
   static constexpr float kWaitFadeRate = 0.025f;  // per step of FadeOutAndWait
-  static constexpr float kLoopFadeRate = 3.0f;    // per second, a loop without a cue
+  static constexpr float kLoopFadeRate = InterfaceLoops::kLoopFadeRate;
   static constexpr float kSpeechFadeRate = 2.5f;  // per second
-  static constexpr float kMinDuckLevel = 0.25f;
-  static constexpr float kMaxDuckLevel = 1.0f;
+  static constexpr float kMinDuckLevel = SoundMixer::kMinDuckLevel;
+  static constexpr float kMaxDuckLevel = SoundMixer::kMaxDuckLevel;
   static constexpr float kTimerFloor = -1.0f;  // timers stop here
   static constexpr uint32_t kWaitStepMilliseconds = 16;
   static constexpr uint32_t kLevelSpeechFolderBytes = 256;
@@ -80,18 +93,18 @@ class GameSoundSystem {
   static constexpr float kLevelQuietTime = 5.0f;   // seconds after a level set-up
   static constexpr int32_t kMissionSucceeded = 2;  // the session event of the devil's line
   static constexpr int32_t kInGameMode = 2;        // the active-mode word in game
-  static constexpr float kFarListener = 100000.0f;
-  static constexpr int32_t kAudibleOthers = 4;  // vehicles of other players heard at once
+  static constexpr float kFarListener = SoundSetSlots::kFarListener;
+  static constexpr int32_t kAudibleOthers = SoundSetSlots::kAudibleOthers;
   // LoadLevelSounds flags.
   enum : uint32_t { kLevelSetUp = 1, kLevelStopMusicFirst = 2, kLevelStartMusic = 4, kLevelSubscribe = 8 };
 
   // The interface loops.
   enum Loop : int32_t {
-    kLoopSlowmoHeart = 0,
-    kLoopBloodBagGurgleA = 1,
-    kLoopBloodBagGurgleB = 2,
-    kLoopBloodNumbers = 3,
-    kLoopCount = 4,
+    kLoopSlowmoHeart = InterfaceLoops::kSlowmoHeart,
+    kLoopBloodBagGurgleA = InterfaceLoops::kBloodBagGurgleA,
+    kLoopBloodBagGurgleB = InterfaceLoops::kBloodBagGurgleB,
+    kLoopBloodNumbers = InterfaceLoops::kBloodNumbers,
+    kLoopCount = InterfaceLoops::kCount,
   };
   // Weather states.
   enum Weather : int32_t { kWeatherNone = 0, kWeatherRain = 1, kWeatherSnow = 2 };
@@ -142,13 +155,13 @@ class GameSoundSystem {
   void ResetDebugSoundPeakValues();
 
   // ---- Volumes and slow motion ----
-  void SetEffectsVolume(float volume) { mEffectsVolume = volume; }
-  void SetMusicVolume(float volume) { mMusicVolume = volume; }
-  void SetSpeechVolume(float volume) { mSpeechVolume = volume; }
-  float GetEffectsVolume() const { return mEffectsVolume; }
-  float GetMusicVolume() const { return mMusicVolume; }
-  float GetSpeechVolume() const { return mSpeechVolume; }
-  float GetDuckLevel() const { return mDuckLevel; }
+  void SetEffectsVolume(float volume) { mMixer.mEffectsVolume = volume; }
+  void SetMusicVolume(float volume) { mMixer.mMusicVolume = volume; }
+  void SetSpeechVolume(float volume) { mMixer.mSpeechVolume = volume; }
+  float GetEffectsVolume() const { return mMixer.mEffectsVolume; }
+  float GetMusicVolume() const { return mMixer.mMusicVolume; }
+  float GetSpeechVolume() const { return mMixer.mSpeechVolume; }
+  float GetDuckLevel() const { return mMixer.mDuckLevel; }
   // The effects level of the settings block, kept equal to the effects
   // volume by Update.
   float GetProfileEffectsVolume() const;
@@ -162,7 +175,7 @@ class GameSoundSystem {
   // Slow-motion pitch targets: slope × amount + offset.
   void SetSlowMoSampleInfo(float offset, float slope);
   void SetSlowMoStreamInfo(float offset, float slope);
-  void SetGroundCrossfade(float rate) { mGroundCrossfade = rate; }
+  void SetGroundCrossfade(float rate) { mMixer.mGroundCrossfade = rate; }
   void SetUseMinWeatherVolume(int32_t use) { mbUseMinWeatherVolume = use; }
 
   // ---- Speech ----
@@ -312,63 +325,63 @@ class GameSoundSystem {
   // ---- Interface loops ----
   // Sets the blood-numbers switch (nonzero: on).
   void SetBloodNumbersLoop(int32_t on, int32_t unused);
-  // Sets or clears the heartbeat's switch (the replay's record of switching
-  // it on joins with the recorded sound events).
+  // Sets or clears the heartbeat's switch; switching it on is recorded for
+  // the replay.
   void SetSlowmoHeartLoop(bool on);
 
+  // ---- One-shots of smashed scenery ----
+  // The break of a smasher, recorded for the replay; at most one every 0 to
+  // 0.4 seconds, never the same sound twice running.
+  void PlaySmasherBreak(int32_t cue, const cVector3& position);
+  // A loose part's knock, loudness scale 0 to 1; two rate timers let a
+  // second knock through while the first runs.
+  void PlaySmasherCollision(int32_t cue, const cVector3& position, float scale);
+
   // ---- Recorded sound events ----
+  // A fresh list in the replay memory (empty when the recorder gives none).
   void NewEventList();
   void ClearVehicleSounds();
+  const SoundEventList& GetEventList() const { return mEvents; }
 
   // ---- Read-back ----
   const CueSlots& GetCueSlots() const { return mCueSlots; }
   SoundLookupTable* GetLookupTable() const { return mpLookupTable; }
   cSoundObjectCollection& GetWorldOneShots() { return mWorldOneShots; }
   cSoundObjectCollection& GetListenerOneShots() { return mListenerOneShots; }
-  cSoundListener* GetListener(int32_t index) const {
-    return index >= 0 && index < kListenerCount ? mpListeners[index] : nullptr;
-  }
-  int32_t GetListenerCount() const { return mNumListeners; }
+  cSoundListener* GetListener(int32_t index) const { return mListeners.Get(index); }
+  int32_t GetListenerCount() const { return mListeners.Count(); }
   SpeechState& Speech() { return mSpeech; }
   cSoundObjectStreamMulti& GetSpeechStream() { return mSpeechStream; }
   cSoundObjectStreamMulti& GetPedSpeechStream() { return mPedSpeechStream; }
-  int32_t GetStreamIndexCount() const { return mNumStreamIndex; }
+  int32_t GetStreamIndexCount() const { return mStreamIndex.Count(); }
   uint32_t GetNoRepeatMask(int32_t mask) const { return mask >= 0 && mask < kNoRepeatMasks ? mNoRepeatMasks[mask] : 0; }
   const char* GetLevelSpeechFolder() const { return mLevelSpeechFolder; }
   int32_t GetLevelBankId() const { return mLevelBankId; }
   int32_t GetPedBankId(int32_t index) const { return index >= 0 && index < 2 ? mPedBankIds[index] : -1; }
   bool IsSubscribedToSession() const { return mpSessionListener != nullptr; }
-  VehicleSoundSet* GetVehicleSet(int32_t slot) const {
-    return slot >= 0 && slot < kSoundSetSlots ? mVehicleSets[slot] : nullptr;
-  }
-  RiderSoundSet* GetRiderSet(int32_t slot) const {
-    return slot >= 0 && slot < kSoundSetSlots ? mRiderSets[slot] : nullptr;
-  }
-  int32_t GetVehicleSetCount() const { return mNumVehicleSets; }
-  int32_t GetPlayerVehicleSetCount() const { return mNumPlayerVehicleSets; }
+  VehicleSoundSet* GetVehicleSet(int32_t slot) const { return mSoundSets.GetVehicleSet(slot); }
+  RiderSoundSet* GetRiderSet(int32_t slot) const { return mSoundSets.GetRiderSet(slot); }
+  int32_t GetVehicleSetCount() const { return mSoundSets.GetVehicleSetCount(); }
+  int32_t GetPlayerVehicleSetCount() const { return mSoundSets.GetPlayerVehicleSetCount(); }
   cRandom& Random() { return mRandom; }
-  float GetMasterVolume() const { return mMasterVolume; }
-  float GetMasterVolumeTarget() const { return mMasterVolumeTarget; }
-  float GetFadeRate() const { return mFadeRate; }
-  float GetSamplePitchFactor() const { return mSamplePitchFactor; }
-  float GetStreamPitchFactor() const { return mStreamPitchFactor; }
-  float GetSmoothedStreamSlowMo() const { return mSmoothedStreamSlowMo; }
-  float GetOneShotSlowMoVolume() const { return mOneShotSlowMoVolume; }
-  float GetStreamVolume() const { return mStreamVolume; }
-  int32_t GetStreamVolumeDepth() const { return mStreamVolumeDepth; }
-  float GetGroundCrossfade() const { return mGroundCrossfade; }
+  float GetMasterVolume() const { return mMixer.mMasterVolume; }
+  float GetMasterVolumeTarget() const { return mMixer.mMasterVolumeTarget; }
+  float GetFadeRate() const { return mMixer.mFadeRate; }
+  float GetSamplePitchFactor() const { return mMixer.mSamplePitchFactor; }
+  float GetStreamPitchFactor() const { return mMixer.mStreamPitchFactor; }
+  float GetSmoothedStreamSlowMo() const { return mMixer.mSmoothedStreamSlowMo; }
+  float GetOneShotSlowMoVolume() const { return mMixer.mOneShotSlowMoVolume; }
+  float GetStreamVolume() const { return mMixer.mStreamVolume; }
+  int32_t GetStreamVolumeDepth() const { return mMixer.mStreamVolumeDepth; }
+  float GetGroundCrossfade() const { return mMixer.mGroundCrossfade; }
   int32_t GetUseMinWeatherVolume() const { return mbUseMinWeatherVolume; }
   int32_t GetWeatherState() const { return mWeatherState; }
-  cSoundVoice* GetLoopVoice(int32_t loop) const { return IsLoop(loop) ? mLoopVoices[loop] : nullptr; }
-  int32_t GetLoopSwitch(int32_t loop) const { return IsLoop(loop) ? mbLoopOn[loop] : 0; }
-  float GetLoopLevel(int32_t loop) const { return IsLoop(loop) ? mLoopLevel[loop] : 0.0f; }
-  int32_t GetVehicleBankUsers(int32_t entry) const {
-    return entry >= 0 && entry < kVehicleBanks ? mVehicleBankUsers[entry] : 0;
-  }
-  int32_t GetSmashBankUsers(int32_t entry) const {
-    return entry >= 0 && entry < kSmashBanks ? mSmashBankUsers[entry] : 0;
-  }
-  int32_t GetTrafficBankUsers() const { return mTrafficBankUsers; }
+  cSoundVoice* GetLoopVoice(int32_t loop) const { return mLoops.GetVoice(loop); }
+  int32_t GetLoopSwitch(int32_t loop) const { return mLoops.GetSwitch(loop); }
+  float GetLoopLevel(int32_t loop) const { return mLoops.GetLevel(loop); }
+  int32_t GetVehicleBankUsers(int32_t entry) const { return mBankSets.GetVehicleBankUsers(entry); }
+  int32_t GetSmashBankUsers(int32_t entry) const { return mBankSets.GetSmashBankUsers(entry); }
+  int32_t GetTrafficBankUsers() const { return mBankSets.GetTrafficBankUsers(); }
   // The timers Update counts down: the quiet time, the rate-limit timers of
   // the one-shot players and pedestrian lines, the record-notice timer.
   float& QuietTime() { return mQuietTime; }
@@ -378,7 +391,6 @@ class GameSoundSystem {
  private:
   GameSoundSystem();
 
-  static bool IsLoop(int32_t loop) { return loop >= 0 && loop < kLoopCount; }
   bool IsTestStation() const;
   // A cue of the database by index; null for -1, no database or a stale index.
   static const SoundCue* CueAt(int32_t index);
@@ -394,26 +406,25 @@ class GameSoundSystem {
   float SpeechStreamVolume() const;
   void ClearPendingSpeech();
   void PlayRiderLine(int32_t kind, int32_t rider);
-  void RestartLoop(int32_t loop, bool clearLevel);
   void ArmRateTimers();
   void UpdateWeather();
   void UpdateLoops(float dt);
+  // The cue's sound index: any (random) or not the one last played
+  // (lastVariant given, and updated).
+  int32_t PickVariant(const SoundCue& cue, int32_t* lastVariant);
+  // Plays the cue's sound v once in 3D on the collection its type names.
+  void PlayOneShot3DSound(const SoundCue& cue, int32_t variant, const cVector3& position, float volume, float pitch);
 
   // Steps whose subsystems are not built yet: each says so once.
   enum PendingStep : uint32_t {
     kPendingWorldEmitter = 1u << 0,
-    kPendingEventList = 1u << 1,
   };
   void Pending(PendingStep step, const char* what);
   void AddSpeechStreams();
-  void LoadStreamIndex();
   void SetSpeechStreamPitch(float pitch);
   void SetSpeechStreamVolume(float volume);
   void StopSpeechStreams();
   void SetMusicPlayerVolume(float volume);
-  // Registers listeners 0 to count - 1 alone with the sound manager.
-  void RegisterListeners(int32_t count);
-  void UpdateAudibility();
   static void SessionEventThunk(void* user, int32_t event, int32_t value);
 
   // Owned objects.
@@ -426,71 +437,37 @@ class GameSoundSystem {
   cSoundObjectCollection mListenerOneShots;
   cSoundObjectStreamMulti mSpeechStream;
   cSoundObjectStreamMulti mPedSpeechStream;
-  VehicleSoundSet* mVehicleSets[kSoundSetSlots] = {};
-  RiderSoundSet* mRiderSets[kSoundSetSlots] = {};
-  int32_t mbPlayerVehicle[kSoundSetSlots] = {};
-  int32_t mNumPlayerVehicleSets = 0;
-  int32_t mNumVehicleSets = 0;
+  SoundSetSlots mSoundSets;
   CueSlots mCueSlots;
-  cSoundListener* mpListeners[kListenerCount] = {};
-  int32_t mNumListeners = 0;
-  int32_t mbListenerFollowsPlayer[kListenerCount] = {};
-  Player* mpListenerPlayer[kListenerCount] = {};
+  SoundListeners mListeners;
 
-  // Mixing.
-  float mEffectsVolume = 1.0f;
-  float mMusicVolume = 0.6f;
-  float mSpeechVolume = 1.0f;
-  float mDuckLevel = 0.0f;
-  float mMasterVolume = 1.0f;
-  float mMasterVolumeTarget = 1.0f;
-  float mGroundCrossfade = 10.0f;
-  float mStreamVolume = 1.0f;
-  int32_t mStreamVolumeDepth = 0;
-  float mStreamVolumeStack[kStreamVolumeStackEntries] = {1.0f, 1.0f, 1.0f, 1.0f};
-  float mStreamPitchFactor = 1.0f;
-  float mSamplePitchFactor = 1.0f;
-  float mStreamSlowMo = 1.0f;
-  float mSampleSlowMo = 1.0f;
-  float mSampleSlowMoOffset = 0.4f;
-  float mSampleSlowMoSlope = 0.6f;
-  float mStreamSlowMoOffset = 0.4f;
-  float mStreamSlowMoSlope = 0.6f;
-  float mSmoothedStreamSlowMo = 1.0f;
-  float mFadeRate = kFadeRate;
-  float mOneShotSlowMoVolume = 1.0f;
+  SoundMixer mMixer;
 
   // Bank users, timers.
-  int32_t mVehicleBankUsers[kVehicleBanks] = {};
+  SampleBankSets mBankSets;
   int32_t mLevelBankId = -1;
   int32_t mPedBankIds[2] = {-1, -1};
   float mQuietTime = 0.0f;
   float mRateTimers[kRateTimers] = {};
   int32_t mWeatherState = kWeatherNone;
   int32_t mbUseMinWeatherVolume = 1;
-  int32_t mSmashBankUsers[kSmashBanks] = {};
-  int32_t mTrafficBankUsers = 0;
 
-  // Interface loops.
-  cSoundVoice* mLoopVoices[kLoopCount] = {};
-  int32_t mbLoopOn[kLoopCount] = {};
-  float mLoopLevel[kLoopCount] = {};
+  InterfaceLoops mLoops;
   float mRecordNoticeTimer = 0.0f;
 
   // Speech.
   SpeechState mSpeech;
   uint32_t mNoRepeatMasks[kNoRepeatMasks] = {};
   char mLevelSpeechFolder[kLevelSpeechFolderBytes] = "d:\\Sound\\";
-  // The recorded sound event list: its first record and the cursor.
-  SoundEventRecord* mpFirstEvent = nullptr;
-  SoundEventRecord* mpCurrentEvent = nullptr;
-  StreamIndexEntry* mpStreamIndex = nullptr;
-  int32_t mNumStreamIndex = 0;
+  SoundEventList mEvents;
+  // The one-shot players' last sounds, so that none plays twice running.
+  int32_t mSmasherBreakVariant = -1;
+  int32_t mSmasherCollisionVariant = -1;
+  SpeechStreamIndex mStreamIndex;
 
   // The audio layer's own random numbers: speech variants, chances and the
   // level's timers.
   cRandom mRandom;
-  bool mbViewportsWarned = false;
   uint32_t mPendingSaid = 0;
 };
 

@@ -179,15 +179,14 @@ void MusicPlayer::StopPreviewAndWait() {
   if (mpPreviewStream != nullptr) mpPreviewStream->Stop(true);
 }
 
-void MusicPlayer::InitSelection() {
-  GameSoundSystem* sound = GetGameSoundSystem();
-  sound->ClearJukeboxSelection(kBuiltInSongs);
+void MusicPlayer::InitSelection(GameSoundSystem& sound) {
+  sound.ClearJukeboxSelection(kBuiltInSongs);
   char soundtrackName[kTextBytes];
   GetSoundtrackName(-1, soundtrackName, sizeof soundtrackName);
   for (int32_t song = 0; song < kBuiltInSongs; ++song) {
     char title[kTextBytes];
     GetSongTitle(-1, song, title, sizeof title);
-    sound->AddJukeboxSelection(song, -1, soundtrackName, title, 1);
+    sound.AddJukeboxSelection(song, -1, soundtrackName, title, 1);
   }
 }
 
@@ -242,9 +241,9 @@ int32_t MusicPlayer::GetSoundtrackCount() { return Get()->mSoundtrackCount; }
 
 // ---- The static front --------------------------------------------------------------------
 
-void MusicPlayer::InitPlaylist(bool init) {
+void MusicPlayer::InitPlaylist(bool init, GameSoundSystem& sound) {
   MusicPlayer* player = Get();
-  if (init) player->InitSelection();
+  if (init) player->InitSelection(sound);
 }
 
 void MusicPlayer::StartMusic() { Get()->Start(); }

@@ -18,6 +18,7 @@
 
 #include "audio/cSoundObject.h"
 
+class GameSoundSystem;
 class cSoundObjectStreamPlaylist;
 class cSoundObjectStreamSong;
 
@@ -56,7 +57,8 @@ class MusicPlayer : public cSoundObject {
   // ---- The static front: each makes the player when it does not exist ----
   static void Instance() { Get(); }
   // With true, the jukebox selection becomes the twelve songs of the game.
-  static void InitPlaylist(bool init);
+  // The selection is kept by the game sound system it is given.
+  static void InitPlaylist(bool init, GameSoundSystem& sound);
   static void StartMusic();
   static void StopMusic();
   static void MuteMusic();
@@ -88,7 +90,7 @@ class MusicPlayer : public cSoundObject {
   // As GetSongTitle, but a song of the game gives its file path: the key the
   // jukebox selection names it by.
   void GetSongKey(int32_t soundtrack, int32_t song, char* out, size_t capacity) const;
-  void InitSelection();
+  void InitSelection(GameSoundSystem& sound);
 
   uint32_t GetMode() const { return mMode; }
   float GetMusicVolume() const { return mMusicVolume; }

@@ -9,7 +9,6 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/HashName.h"
 #include "Kiln/strformat.h"
-#include "audio/GameSoundSystem.h"
 #include "audio/SoundLookupTable.h"
 #include "core/files/Files.h"
 #include "core/serial/Serial.h"
@@ -164,7 +163,7 @@ void SoundCueDatabase::Destroy() {
 
 SoundCueDatabase* SoundCueDatabase::Get() { return gpDatabase; }
 
-void SoundCueDatabase::Load() {
+void SoundCueDatabase::Load(SoundLookupTable* table) {
   Clear();
   cFileSystemManager* files = cFileSystemManager::Instance();
   cStream* stream = files != nullptr ? files->Open(kSoundCueFileName, kOpenRead, 0) : nullptr;
@@ -172,8 +171,7 @@ void SoundCueDatabase::Load() {
     DebugPrintf("SoundCueDatabase::Load - cannot open %s; there are no sound cues\n", kSoundCueFileName);
     return;
   }
-  GameSoundSystem* system = GameSoundSystem::Existing();
-  LoadFromStream(stream, system != nullptr ? system->GetLookupTable() : nullptr);
+  LoadFromStream(stream, table);
 }
 
 void SoundCueDatabase::LoadFromStream(cStream* stream, SoundLookupTable* table) {

@@ -109,10 +109,10 @@ class SoundCueDatabase {
   SoundCueDatabase(const SoundCueDatabase&) = delete;
   SoundCueDatabase& operator=(const SoundCueDatabase&) = delete;
 
-  // Reads "Settings/Sound.xml", resolving sample names through the game
-  // sound system's lookup table when the system exists. A file that cannot
-  // be opened leaves the database empty.
-  void Load();
+  // Reads "Settings/Sound.xml", resolving sample names through the lookup
+  // table (null: every sample resolves to bank 0, sample 0). A file that
+  // cannot be opened leaves the database empty.
+  void Load(SoundLookupTable* table);
   // The same from an open stream (closed by the load) and a lookup table
   // (null: every sample resolves to bank 0, sample 0).
   void LoadFromStream(cStream* stream, SoundLookupTable* table);

@@ -24,10 +24,14 @@ class cSoundObjectBase;
 class cSoundVoice;
 
 // The states of the state word; see the voice and stream classes for which
-// they use.
+// they use. The three reserved values are never entered; the voices' and
+// collections' tables still place them (1 and 11 as busy, 3 as startable and
+// in use) so that a word set from outside behaves predictably.
 enum : uint32_t {
   kSoundStateNone = 0,
+  kSoundStateReserved1 = 1,
   kSoundStateReady = 2,  // set up (voice) or to be opened (stream)
+  kSoundStateReserved3 = 3,
   kSoundStatePlaying = 4,
   kSoundStateEnded = 5,
   kSoundStateStopRequested = 6,
@@ -35,6 +39,7 @@ enum : uint32_t {
   kSoundStatePaused = 8,
   kSoundStateStopped = 9,
   kSoundStateNoBuffer = 10,
+  kSoundStateReserved11 = 11,
   kSoundStateStopping = 12,
 };
 

@@ -7,7 +7,8 @@
 namespace {
 
 bool IsBusy(uint32_t state) {
-  return state == 3 || state == kSoundStatePlaying || state == kSoundStateStopRequested || state == kSoundStatePaused;
+  return state == kSoundStateReserved3 || state == kSoundStatePlaying || state == kSoundStateStopRequested ||
+         state == kSoundStatePaused;
 }
 
 }  // namespace

@@ -315,7 +315,7 @@ cSoundResourceManager::~cSoundResourceManager() {
 
 void cSoundResourceManager::InitStatics() {
   DebugPrintf("cSoundObjectManager::InitStatics called\n");
-  // 1. The device and its 3D processing.
+  // The device and its 3D processing.
   mReverbRoomLevel = 0;
   if (mpDevice == nullptr && Platform::CreateSoundDevice(&mpDevice) < 0) {
     DebugPrintf("cSoundResourceManager::InitStatics - no sound device; the game runs silent\n");
@@ -323,18 +323,18 @@ void cSoundResourceManager::InitStatics() {
   }
   if (mpDevice != nullptr) {
     mpDevice->Install3D();
-    // 2. The effects image, by its platform path.
+    // The effects image, by its platform path.
     cFileSystemManager* files = cFileSystemManager::Instance();
     const char* path = files != nullptr ? files->GetPlatformPath(kEffectsImageName) : nullptr;
     DebugPrintf("Downloading DSP\n");
     mpDevice->DownloadEffectsImage(path, kReverbIndex, kCrosstalkIndex);
-    // 3. The device's listener stays at the origin; sounds are placed relative to it.
+    // The device's listener stays at the origin; sounds are placed relative to it.
     mpDevice->SetListenerPosition(0.0f, 0.0f, 0.0f, kApplyDeferred);
     mpDevice->SetListenerVelocity(0.0f, 0.0f, 0.0f, kApplyDeferred);
     mpDevice->SetRolloffFactor(0.1f, kApplyDeferred);
     mpDevice->SetDopplerFactor(0.0f, kApplyDeferred);
   }
-  // 4. The pools.
+  // The pools.
   for (int32_t pool : {kPool2D, kPool3D, kPool2DStereo}) {
     SoundBufferSlot* slots = Pool(pool);
     for (int32_t i = 0; i < PoolSize(pool); ++i) {
@@ -343,10 +343,10 @@ void cSoundResourceManager::InitStatics() {
     }
   }
   InitDirectSoundBuffers();
-  // 5. The stream mutex; the slot table stays empty until Init.
+  // The stream mutex; the slot table stays empty until Init.
   if (mStreamMutex.mpHandle == nullptr && !Mutex::Create(&mStreamMutex))
     DebugPrintf("Failed to create mutex for sound streams");
-  // 6. The stream thread.
+  // The stream thread.
   if (gStreamThreadEnabled && mpStreamThread == nullptr) {
     mpStreamThread = new StreamThread(this);
     if (mpStreamThread != nullptr && !mpStreamThread->Resume()) {
@@ -355,7 +355,7 @@ void cSoundResourceManager::InitStatics() {
       mpStreamThread = nullptr;
     }
   }
-  // 7.
+  // The peak meters start low.
   ResetDebugSoundPeakValues();
 }
 

@@ -69,11 +69,11 @@ void cSoundVoice::ReturnBuffer() {
 
 bool cSoundVoice::Setup(int32_t bank, int32_t sample, uint32_t playFlags, uint32_t tag) {
   switch (mState) {
-    case 1:
+    case kSoundStateReserved1:
     case kSoundStateStopRequested:
     case kSoundStateDataEnded:
     case kSoundStateNoBuffer:
-    case 11:
+    case kSoundStateReserved11:
     case kSoundStateStopping: return false;
     case kSoundStatePlaying:
     case kSoundStatePaused:
@@ -92,13 +92,13 @@ bool cSoundVoice::Setup(int32_t bank, int32_t sample, uint32_t playFlags, uint32
 
 bool cSoundVoice::Play() {
   switch (mState) {
-    case 1:
+    case kSoundStateReserved1:
     case kSoundStatePlaying:
     case kSoundStateStopRequested:
     case kSoundStatePaused:
     case kSoundStateStopping: return true;
     case kSoundStateReady:
-    case 3:
+    case kSoundStateReserved3:
     case kSoundStateEnded:
     case kSoundStateStopped:
     case kSoundStateNoBuffer: return Start();
@@ -110,12 +110,12 @@ bool cSoundVoice::Play() {
 bool cSoundVoice::Start() {
   cSoundResourceManager* manager = cSoundResourceManager::Create();
   bool result = false;
-  // 1. A buffer still held goes back first.
+  // A buffer still held goes back first.
   if (mpBuffer != nullptr) {
     if (BufferStatus() & kStatusSounding) result = mpBuffer->Stop() >= 0;
     ReturnBuffer();
   }
-  // 2. Borrow by the play flags.
+  // Borrow by the play flags.
   const int32_t pool = PoolOf(mPlayFlags);
   int32_t slot = -1;
   Platform::SoundBuffer* buffer = manager->GetBuffer(pool, this, &slot);
@@ -128,20 +128,21 @@ bool cSoundVoice::Start() {
   mpBuffer = buffer;
   mPoolKind = pool;
   mPoolSlot = slot;
-  // 3. A buffer that is still busy: keep it and the state; the next Play
+  // A buffer that is still busy: keep it and the state; the next Play
   // gives it back and borrows again.
   if (BufferStatus() != 0) {
     mEffective.mDirty = cSoundParams::kAll;
     return result;
   }
-  // 4. The bank must be loaded.
+  // The bank must be loaded.
   cSoundSamplebank* bank = manager->FindSampleBank(mBank);
   if (bank == nullptr) {
     ReturnBuffer();
     mEffective.mDirty = cSoundParams::kAll;
     return result;
   }
-  // 5 to 7.
+  // Doppler by the flags, the sample attached at its own rate, silent until
+  // the parameters arrive, then played.
   if (mPlayFlags & kSoundPlay3D)
     mpBuffer->SetDopplerFactor((mPlayFlags & kSoundPlayDoppler) ? 1.0f : 0.0f, kApplyDeferred);
   const float rate = float(bank->AttachSample(mpBuffer, mSample));
@@ -151,7 +152,7 @@ bool cSoundVoice::Start() {
   mpBuffer->SetMixBins(&mMixBins);
   const Platform::SoundResult played =
       mpBuffer->Play((mPlayFlags & kSoundPlayLooping) ? Platform::kPlayLooping : Platform::kPlayFromStart);
-  // 8.
+  // Playing; every parameter goes to the buffer at the next ApplyParams.
   mState = kSoundStatePlaying;
   mEffective.mDirty = cSoundParams::kAll;
   return played >= 0;

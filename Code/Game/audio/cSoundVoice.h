@@ -51,7 +51,7 @@ class cSoundVoice : public cSoundObjectBase {
 
  private:
   void SetDefaultMixBins();
-  // Steps 1 to 8 of starting.
+  // Starting: borrow a buffer, attach the sample and play it.
   bool Start();
   // Returns the buffer to its pool and forgets it.
   void ReturnBuffer();

@@ -115,7 +115,7 @@ int SetSlowMoStreamInfo(lua_State* L) {
 int ReloadSoundDataBase(lua_State*) {
   if (SoundCueDatabase* database = SoundCueDatabase::Get()) {
     database->Clear();
-    database->Load();
+    database->Load(System()->GetLookupTable());
   }
   return 0;
 }

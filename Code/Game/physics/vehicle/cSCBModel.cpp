@@ -155,7 +155,8 @@ void cSCBModel::ResetState() {
   mPowerDownLean = 0.0f;
   mPowerDownTimer = 0.0f;
   mPowerDownSteerRate = 0.0f;
-  // Preload, turbo start and nitro run (the tank keeps its level).
+  // Preload, turbo start and nitro; the tank counts what was spent, so a
+  // reset refills it.
   mPreloadAmount = 0.0f;
   mPreloadState = kPreloadIdle;
   mPreloadHoldTime = 0.0f;
@@ -164,6 +165,7 @@ void cSCBModel::ResetState() {
   mTurboCharge = 0.0f;
   mTurboShakePhase = 0.0f;
   mNitroActive = 0;
+  mNitroSpent = 0.0f;
   mBurnout = 0;
   // Halfpipe.
   mHalfpipeState = kHalfpipeNone;

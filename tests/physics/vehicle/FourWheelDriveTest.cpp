@@ -82,6 +82,28 @@ TEST(FourWheelDrive, RevvedOnTheBrakeItSpinsItsWheelsOffTheLine) {
   EXPECT_GE(m.mGroundLocalVelocity.z, 10.0f * 0.44694445f - 0.1f);
 }
 
+// Half throttle never leaves the standing state (that takes more than 0.9):
+// it is a burnout at twice the maximum revs that drives no wheel, and its
+// yaw grows on its own (see the stage test of the burnout's yaw) until the
+// vehicle is thrown over.
+TEST(FourWheelDrive, HalfThrottleFromAStandstillIsABurnoutThatSpinsUp) {
+  FourWheelWorld w;
+  ATV atv;
+  atv.Place(kRest);
+  w.Add(atv);
+  w.Run(0.5f);
+  cATVModel& m = atv.model;
+  atv.SetControls(0.5f, 0.0f, 0.0f);
+  w.Run(1.0f);
+  EXPECT_EQ(m.mDriveState, cFourWheelModel::kDriveStanding);
+  EXPECT_EQ(m.mWheelspin, 2.0f);
+  EXPECT_GT(m.mEngine.mRevs, 1.9f * m.mEngine.GetMaxRevs());
+  EXPECT_LT(m.mGroundSpeed, 1.0f);
+  const float yaw = std::fabs(m.mGroundLocalAngVel.y);
+  w.Run(1.0f);
+  EXPECT_GT(std::fabs(m.mGroundLocalAngVel.y), 4.0f * yaw);
+}
+
 TEST(FourWheelDrive, AcceleratesAndShiftsUpClearingTheRearSpin) {
   FourWheelWorld w;
   ATV atv;

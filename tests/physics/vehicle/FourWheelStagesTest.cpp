@@ -74,6 +74,28 @@ TEST_F(FourWheelStages, StandingBurnoutSpinsTheWheelsAndTurnsWithTheSteering) {
   check(trike.model, 20.0f);
 }
 
+// Throttle above 0.4 in the standing state is a burnout whatever the rest
+// of the throttle, and its wheelspin of 2 is also the loss of grip that
+// scales the yaw damping: 1 - TORQUESLIDESCALE x 2 turns negative for any
+// scale above 0.5 (the test ATV's 0.8 gives -0.6), so the damping drives
+// the yaw instead. Below the burnout throttle the same yaw is damped.
+TEST_F(FourWheelStages, TheStandingBurnoutsLossOfGripDrivesTheYaw) {
+  struct Case {
+    float throttle;
+    float yawTorque;  // per unit of yaw rate: ANGDAMPINGMAX 4 × (1 - 0.8 × loss of grip)
+  };
+  for (const Case& c : {Case{0.3f, -4.0f}, Case{0.5f, 2.4f}}) {
+    SCOPED_TRACE(c.throttle);
+    ATV atv;
+    cATVModel& m = atv.model;
+    StageGround(m, kAllFour, kZero, {0.0f, 1.0f, 0.0f});
+    m.mDriveState = cFourWheelModel::kDriveStanding;
+    m.mThrottle = m.mThrottleInput = c.throttle;
+    m.ApplyGroundForces(kDt);
+    EXPECT_NEAR(m.mTorque.y, c.yawTorque, 1e-4f);
+  }
+}
+
 TEST_F(FourWheelStages, BrakeAndHandbrakeLockTheWheels) {
   struct Case {
     float handbrake, brake, lean;

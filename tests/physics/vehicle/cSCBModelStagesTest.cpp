@@ -518,6 +518,24 @@ TEST_F(BikeStage, ResetToPoseReturnsTheRunTimeValuesToRest) {
   EXPECT_EQ(m.mPosition, cVector3(1, 2, 3));
 }
 
+TEST_F(BikeStage, ARespottedBikeStartsWithAFullTank) {
+  m.mNitroRequest = 1;
+  for (int i = 0; i < 30; ++i) m.UpdateTurbo(kStep);
+  ASSERT_GT(m.mNitroSpent, 0.5f);
+  m.ResetToPose({5, 1, -60}, kMatrix33Identity);
+  EXPECT_EQ(m.mNitroSpent, 0.0f);
+  EXPECT_EQ(m.mNitroActive, 0);
+  // The whole tank runs again: 3 units at 2 per second after the free substep.
+  OnGround(2);
+  m.mNitroRequest = 1;
+  int substeps = 0;
+  while (m.mNitroFinished == 0 && substeps < 1000) {
+    m.UpdateTurbo(kStep);
+    ++substeps;
+  }
+  EXPECT_NEAR(substeps, 2 + 90, 1);
+}
+
 TEST_F(BikeStage, QueriesOfTheMotorbike) {
   uint32_t takePart = 1;
   m.OnJigContact(1, &takePart);

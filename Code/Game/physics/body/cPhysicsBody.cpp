@@ -73,6 +73,7 @@ cPhysicsBody::cPhysicsBody() {
   mbSupported = 0;
   mSpareWord = 0;
   mbIgnoresSupport = 0;
+  mbListedInPool = 0;
   mbSleepWithoutGround = 0;
   mbNoMerge = 0;
   mbDoNotMove = 0;
@@ -82,7 +83,9 @@ cPhysicsBody::cPhysicsBody() {
   cPhysicsBody::ResetToPose(kZero, kMatrix33Identity);
 }
 
-cPhysicsBody::~cPhysicsBody() = default;
+cPhysicsBody::~cPhysicsBody() {
+  if (mbListedInPool != 0) BodyContact::ForgetListed(this);
+}
 
 void cPhysicsBody::Setup(const PhysicsBodyDesc& desc) {
   mMass = desc.mMass;
@@ -187,10 +190,7 @@ int32_t cPhysicsBody::GetGroundContactCount() { return 0; }
 uint32_t cPhysicsBody::IgnoresSupport(const BodyContact&) { return mbIgnoresSupport; }
 
 void cPhysicsBody::ResetToPose(const cVector3& position, const cMatrix33& rotation) {
-  mForce = kZero;
-  mTorque = kZero;
-  mLinearImpulse = kZero;
-  mAngularImpulse = kZero;
+  ClearAccumulators();
   mPrevLinearVelocity = kZero;
   mPrevAngularVelocity = kZero;
   mPushOut = kZero;
@@ -304,10 +304,7 @@ void cPhysicsBody::SaveState(uint8_t* record) const {
 void cPhysicsBody::RestoreState(const uint8_t* record) {
   float f[13];
   std::memcpy(f, record, sizeof(f));
-  mForce = kZero;
-  mTorque = kZero;
-  mLinearImpulse = kZero;
-  mAngularImpulse = kZero;
+  ClearAccumulators();
   mPrevLinearVelocity = kZero;
   mPrevAngularVelocity = kZero;
   mPushOut = kZero;
@@ -333,10 +330,7 @@ void cPhysicsBody::Activate() {
     mLinearVelocity = kZero;
     mAngularVelocity = kZero;
     mSpeed = 0.0f;
-    mForce = kZero;
-    mTorque = kZero;
-    mLinearImpulse = kZero;
-    mAngularImpulse = kZero;
+    ClearAccumulators();
     mRestPosition = mPosition;
     mRestOrientation = mOrientation;
     mNoMovementTimer = 0.0f;
@@ -426,6 +420,13 @@ void cPhysicsBody::SetVelocity(const cVector3& linear, const cVector3& angular) 
   mSpeed = linear.Length();
 }
 
+void cPhysicsBody::ClearAccumulators() {
+  mForce = kZero;
+  mTorque = kZero;
+  mLinearImpulse = kZero;
+  mAngularImpulse = kZero;
+}
+
 void cPhysicsBody::UpdateVelocities() {
   mLinearMomentum += mLinearImpulse;
   mAngularMomentum += mAngularImpulse;
@@ -474,7 +475,32 @@ void cPhysicsBody::ApplyImpulseAtPoint(const cVector3& impulse, const cVector3& 
 // ---------------------------------------------------------------------------
 // Contact list
 
-void cPhysicsBody::AddContact(BodyContact* contact) { ContactList::Append(*this, contact); }
+void cPhysicsBody::AddContact(BodyContact* contact) {
+  if (mbListedInPool == 0 && BodyContact::IsPoolRecord(contact)) BodyContact::NoteListed(this);
+  ContactList::Append(*this, contact);
+}
+
+void cPhysicsBody::ReleasePoolContacts() {
+  BodyContact* first = nullptr;
+  BodyContact* last = nullptr;
+  for (BodyContact* c = mpFirstContact; c != nullptr;) {
+    BodyContact* next = c->mpNext;
+    c->mpNext = nullptr;
+    c->mpPrev = nullptr;
+    if (!BodyContact::IsPoolRecord(c)) {
+      c->mpPrev = last;
+      if (last != nullptr)
+        last->mpNext = c;
+      else
+        first = c;
+      last = c;
+    }
+    c = next;
+  }
+  mpFirstContact = first;
+  mpLastContact = last;
+  mbListedInPool = 0;
+}
 
 void cPhysicsBody::RemoveContact(BodyContact* contact) { ContactList::Unlink(*this, contact); }
 

@@ -266,7 +266,7 @@ void InitGameSystems() {
   StartBackgroundLoader();
   // Each step above traces what it made and says what failed.
   DebugPrintf(
-      "Start-up: game systems made (fonts, Lua states, render lists, animation, object lists, movies, "
+      "Start-up: game systems set up (fonts, Lua states, render lists, animation, object lists, movies, "
       "background loader)\n");
 }
 

@@ -186,6 +186,8 @@ CASES = [
      "GameSoundSystem: bank 0 NOT loaded, bank 22 loaded", "banks 0 and 22 loaded"),
     ("broken trick table", demo_with(lambda f: put(f, "Settings/Tricks.xml", NOT_XML)), ["-noarchive"], {}, 0, None,
      "Start-up: trick table made, but Settings/Tricks.xml could not be read", "read from Settings/Tricks.xml"),
+    ("cut font boxes", demo_with(cut_file("Fonts/Zorvex.bed", 300)), ["-noarchive"], {}, 0, None,
+     "Start-up: font register 0: Fonts\\Zorvex has no glyph boxes", "Fonts\\Zorvex (with kerning)"),
     ("cut camera boxes", demo_with(cut_file("Levels/Demo/World/Demo.nin", 40)), ["-noarchive"], {}, 0, None,
      "WorldRegistry: warning: '\\Levels\\Demo\\World\\Demo.nin' is empty, cut short or damaged"),
     # The archive's failures: one line, no framed report, no bytes of the file.

@@ -125,7 +125,7 @@ CASES = [
     ("broken settings", demo_with(lambda f: put(f, "Settings/Settings.xml", NOT_XML)), ["-noarchive"], {}, 0, None,
      "No XML element found: not an XML document"),
     ("broken archive header", demo_with(lambda f: put(f, "archive.xml", NOT_XML)), [], {}, 4,
-     "'archive.xml' is not a readable archive header", None),
+     "'archive.xml' is not a readable archive header", None, "see the report above"),
     ("missing archive header", demo_with(lambda f: os.remove(os.path.join(f, "archive.xml"))), [], {}, 4,
      "no archive header 'archive.xml' in the content folder", None),
     ("incomplete archive", demo_with(lambda f: put(f, "archive.dat", b"iMp0\0\0\0\0")), [], {}, 4,

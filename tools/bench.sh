@@ -12,7 +12,8 @@ ran=0
 for b in build/bench/bench/bench_*; do
   [ -x "$b" ] || continue
   # Only the programs that hold a benchmark the filter matches are run.
-  "$b" --benchmark_list_tests=true --benchmark_filter="${1:-.}" | grep -q . || continue
+  matches=$("$b" --benchmark_list_tests=true --benchmark_filter="${1:-.}")
+  [ -n "$matches" ] || continue
   echo "== $(basename "$b")"
   "$b" --benchmark_filter="${1:-.}"
   ran=$((ran + 1))

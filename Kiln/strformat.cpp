@@ -8,6 +8,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -79,6 +80,7 @@ struct Spec {
   int mPrecision = -1;
   int mShorts = 0;
   int mLongs = 0;
+  bool mbSize = false;  // 'z': a size_t, or its signed twin for d and i
   bool mbLongDouble = false;
   int mItems = 0;
   char mItem[kFormatGroupItems][kFormatItemBytes];
@@ -96,15 +98,19 @@ int ReadDigits(const char** format) {
 
 int ClampField(int64_t value) { return value > kFormatFieldLimit ? kFormatFieldLimit : static_cast<int>(value); }
 
-int32_t ReadInt(Args& args, const Spec& spec) {
-  if (spec.mLongs >= 2) return static_cast<int32_t>(va_arg(args.ap, long long));
-  if (spec.mLongs == 1) return static_cast<int32_t>(va_arg(args.ap, long));
+// Without a length modifier a value is 32 bits; 'l', 'll' and 'z' take their
+// type whole, so a 64-bit count is never cut.
+int64_t ReadInt(Args& args, const Spec& spec) {
+  if (spec.mbSize) return static_cast<int64_t>(va_arg(args.ap, ptrdiff_t));
+  if (spec.mLongs >= 2) return static_cast<int64_t>(va_arg(args.ap, long long));
+  if (spec.mLongs == 1) return static_cast<int64_t>(va_arg(args.ap, long));
   return static_cast<int32_t>(va_arg(args.ap, int));
 }
 
-uint32_t ReadUnsigned(Args& args, const Spec& spec) {
-  if (spec.mLongs >= 2) return static_cast<uint32_t>(va_arg(args.ap, unsigned long long));
-  if (spec.mLongs == 1) return static_cast<uint32_t>(va_arg(args.ap, unsigned long));
+uint64_t ReadUnsigned(Args& args, const Spec& spec) {
+  if (spec.mbSize) return static_cast<uint64_t>(va_arg(args.ap, size_t));
+  if (spec.mLongs >= 2) return static_cast<uint64_t>(va_arg(args.ap, unsigned long long));
+  if (spec.mLongs == 1) return static_cast<uint64_t>(va_arg(args.ap, unsigned long));
   return va_arg(args.ap, unsigned int);
 }
 
@@ -286,6 +292,7 @@ void ReadSpec(const char** format, Args& args, Spec& spec, int depth) {
     switch (**format) {
       case 'h': ++spec.mShorts; break;
       case 'l': ++spec.mLongs; break;
+      case 'z': spec.mbSize = true; break;
       case 'L': spec.mbLongDouble = true; break;
       default: modifiers = false; continue;
     }
@@ -341,9 +348,9 @@ bool ReadArgument(char letter, Args& args, const Spec& spec, int64_t countBefore
     case 'd':
     case 'i':
     case 'D': {
-      const int32_t value = ReadInt(args, spec);
+      const int64_t value = ReadInt(args, spec);
       c.SignPrefix(value < 0, spec);
-      const uint64_t magnitude = value < 0 ? 0ull - static_cast<int64_t>(value) : static_cast<uint64_t>(value);
+      const uint64_t magnitude = value < 0 ? 0ull - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
       c.numberBytes = Digits(c.number, magnitude, 10, false);
       c.body = Body::kNumber;
       return true;
@@ -396,6 +403,8 @@ bool ReadArgument(char letter, Args& args, const Spec& spec, int64_t countBefore
         *va_arg(args.ap, signed char*) = static_cast<signed char>(count);
       else if (spec.mShorts == 1)
         *va_arg(args.ap, short*) = static_cast<short>(count);
+      else if (spec.mbSize)
+        *va_arg(args.ap, ptrdiff_t*) = count;
       else if (spec.mLongs >= 2)
         *va_arg(args.ap, long long*) = count;
       else if (spec.mLongs == 1)

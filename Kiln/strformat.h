@@ -3,8 +3,9 @@
 //
 // Rules:
 // - printf-like conversions d i D u U x X p c s f e E g G n o, flags - + space
-//   # ## 0, width and precision (also '*'), length modifiers h l L accepted.
-//   Values are printed as 32-bit integers; floating point is always the
+//   # ## 0, width and precision (also '*'), length modifiers h l ll z L.
+//   Integers without a length modifier are printed as 32-bit values; with
+//   'l', 'll' or 'z' at their type's full width (%zu, %llu). Floating point is always the
 //   fixed-point form with eight significant digits unless a precision is
 //   given, and rounds only its last digit (0.96 at precision 1 prints "0.9").
 // - Group conversion: "%(%d%d)s" formats up to kFormatGroupItems values into

@@ -1033,8 +1033,11 @@ FileHandle OpenHostReplacement(const char* hostPath) {
     Fail(kErrorInvalidName);
     return {};
   }
-  std::string folderPath = slash ? std::string(hostPath, size_t(slash - hostPath)) : std::string(".");
-  if (folderPath.empty()) folderPath = "/";
+  // The folder's name, "/" for the root and "." without a slash.
+  const size_t folderBytes = slash ? size_t(slash - hostPath) : 0;
+  const std::string folderPath = !slash             ? std::string(".")
+                                 : folderBytes == 0 ? std::string("/")
+                                                    : std::string(hostPath, folderBytes);
   int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) {
     FailHost(true);

@@ -100,11 +100,18 @@ const MixBin kDefault3DBins[4] = {
 // the named file's place when the device is released. Like every write it is
 // all or nothing: a failed write, or an end without releasing the device,
 // leaves the file that was there before.
+class WavCapture;
+// The capture still being written, and how the last one ended.
+WavCapture* gLiveCapture = nullptr;
+SoundCaptureOutcome gCaptureOutcome = SoundCaptureOutcome::kNone;
+
 class WavCapture final : public SoundOutputSink {
  public:
   bool Open(const char* path) {
     mFile = OpenHostReplacement(path);
     if (!mFile) return false;
+    gLiveCapture = this;
+    gCaptureOutcome = SoundCaptureOutcome::kCapturing;
     mDataBytes = 0;
     // The extensible format with its channel mask, so that players and tools
     // take the six channels for 5.1 rather than guessing.
@@ -153,8 +160,13 @@ class WavCapture final : public SoundOutputSink {
   }
   void Close() {
     Update();
-    if (mFile && !CommitFile(mFile)) DebugOutput("Sound: the capture file could not be saved\n");
+    if (mFile) {
+      const bool saved = CommitFile(mFile);
+      if (!saved) DebugOutput("Sound: the capture file could not be saved\n");
+      gCaptureOutcome = saved ? SoundCaptureOutcome::kSaved : SoundCaptureOutcome::kFailed;
+    }
     mFile = {};
+    if (gLiveCapture == this) gLiveCapture = nullptr;
   }
 
  private:
@@ -181,6 +193,8 @@ class WavCapture final : public SoundOutputSink {
     DebugOutput("Sound: the capture file could not be written; capture stopped\n");
     CloseFile(mFile);  // throws the new file away
     mFile = {};
+    gCaptureOutcome = SoundCaptureOutcome::kFailed;
+    if (gLiveCapture == this) gLiveCapture = nullptr;
   }
 
   FileHandle mFile;
@@ -254,6 +268,11 @@ void LimitSoundCreations(SoundFault fault, int32_t successes) {
 }
 
 void SetDefaultSoundOutputSink(SoundOutputSink* sink) { gDefaultSink = sink; }
+
+SoundCaptureOutcome FinishSoundCapture() {
+  if (gLiveCapture != nullptr) gLiveCapture->Close();
+  return gCaptureOutcome;
+}
 
 void SetSoundCaptureFile(const char* hostPath) {
   gCapturePath[0] = 0;

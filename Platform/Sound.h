@@ -261,6 +261,13 @@ void SetDefaultSoundOutputSink(SoundOutputSink* sink);
 // Null or empty: no capture. A file that cannot be made is reported once.
 void SetSoundCaptureFile(const char* hostPath);
 
+enum class SoundCaptureOutcome : uint8_t { kNone, kCapturing, kSaved, kFailed };
+// Saves the capture that a device still writes, as its release would, so
+// that a program that ends without releasing its device keeps its capture.
+// Returns how the last capture ended: kNone when no device captured.
+// Main thread, with no device mixing.
+SoundCaptureOutcome FinishSoundCapture();
+
 class SoundDevice;
 class SoundStream;
 struct SoundBufferState;

@@ -24,8 +24,11 @@ namespace {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 void Put(std::vector<uint8_t>& b, const void* p, size_t n) {
-  const auto* bytes = static_cast<const uint8_t*>(p);
-  b.insert(b.end(), bytes, bytes + n);
+  // Grown then copied into: an insert at the end of the empty vector draws a
+  // false overflow warning from the optimised build.
+  const size_t at = b.size();
+  b.resize(at + n);
+  std::memcpy(b.data() + at, p, n);
 }
 void Put32(std::vector<uint8_t>& b, uint32_t v) { Put(b, &v, 4); }
 void PutF(std::vector<uint8_t>& b, float f) { Put(b, &f, 4); }

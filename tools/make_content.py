@@ -393,7 +393,9 @@ def build_tools():
     subprocess.run(["cmake", "-S", TOP, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                     "-DZORVEX_TESTS=OFF", "-DZORVEX_BENCH=OFF", "-DZORVEX_GAME=OFF"],
                    check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "--target", "zorvex-pack", "zorvex-level"], check=True,
+    # JOBS limits the build's parallel jobs, as for tools/test.sh.
+    jobs = os.environ.get("JOBS") or str(os.cpu_count() or 1)
+    subprocess.run(["cmake", "--build", build, "-j", jobs, "--target", "zorvex-pack", "zorvex-level"], check=True,
                    stdout=subprocess.DEVNULL)
     return build
 

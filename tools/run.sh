@@ -12,7 +12,7 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVEX_TESTS=O
 # The build's progress is shown only when the build fails.
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-cmake --build build/release -j "$(nproc)" --target zorvex >"$log" 2>&1 || { cat "$log"; exit 1; }
+cmake --build build/release -j "${JOBS:-$(nproc)}" --target zorvex >"$log" 2>&1 || { cat "$log"; exit 1; }
 rm -f "$log"
 trap - EXIT
 exec build/release/zorvex "$@"

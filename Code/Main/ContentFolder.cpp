@@ -1,8 +1,11 @@
 // The host's choice of the content folder (see ContentFolder.h).
 #include "Code/Main/ContentFolder.h"
 
+#include <cstring>
+
 #include "Code/Main/HostExit.h"
 #include "Kiln/DebugOutput.h"
+#include "Kiln/strformat.h"
 #include "Platform/Files.h"
 #include "Platform/System.h"
 
@@ -53,17 +56,32 @@ bool ChooseContentFolder(const char* namedFolder) {
     source = &kFoundBySearch;
   }
 
+  // A name past the system's path limit would read as a folder that cannot
+  // be opened.
+  if (std::strlen(folder) >= static_cast<size_t>(kHostPathBytes)) {
+    char problem[96];
+    strnformat(problem, sizeof problem, "is too long a name (%zu bytes; at most %d)", std::strlen(folder),
+               kHostPathBytes - 1);
+    return Refuse(folder, *source, problem);
+  }
   switch (Platform::CheckHostFolder(folder)) {
     case Platform::kErrorSuccess: break;
     case Platform::kErrorPathNotFound: return Refuse(folder, *source, "does not exist");
     case Platform::kErrorNotADirectory: return Refuse(folder, *source, "is a file, not a folder");
+    case Platform::kErrorAccessDenied: return Refuse(folder, *source, "cannot be read (permission denied)");
     default: return Refuse(folder, *source, "cannot be opened");
   }
   if (!Platform::SetContentRoot(folder)) return Refuse(folder, *source, "cannot be opened");
 
   Platform::FindData entry;
   const Platform::FindHandle find = Platform::FindFirst("D:\\*", &entry);
-  if (!find) return Refuse(folder, *source, "is empty");
+  if (!find) {
+    const uint32_t error = Platform::LastFileError();
+    return Refuse(folder, *source,
+                  error == Platform::kErrorFileNotFound || error == Platform::kErrorNoMoreFiles
+                      ? "is empty"
+                      : "cannot be read (its entries cannot be listed)");
+  }
   Platform::FindClose(find);
 
   char root[kHostPathBytes];

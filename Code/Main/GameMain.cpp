@@ -77,8 +77,11 @@ void KeepFatalLine(const char* line) { strncopyz(sFatalLine, line, kFatalMessage
 bool MountContentArchive() {
   const char* header = sArchiveHeaderName;
   sFatalLine[0] = '\0';
+  // The host's one line below says what the framed report would.
   const FatalStopHook previous = SetFatalStopHook(&KeepFatalLine);
+  const bool framed = ShowFatalFrame(false);
   cArchiveFileSystem* archive = MountArchive(cFileSystemManager::Instance(), header);
+  ShowFatalFrame(framed);
   SetFatalStopHook(previous);
 
   constexpr const char* kRemedy = "rebuild it with tools/make_content.py, or run with -noarchive to read loose files";
@@ -90,16 +93,30 @@ bool MountContentArchive() {
     return false;
   }
   if (archive == nullptr && sFatalLine[0] != '\0') {
-    // "FATAL: " and the message, with its line end.
-    const char* message = std::strncmp(sFatalLine, "FATAL: ", 7) == 0 ? sFatalLine + 7 : sFatalLine;
-    const size_t length = std::strcspn(message, "\n");
-    ReportHostFailure(kExitArchive, "the archive '%s' cannot be used (%.*s); %s", header, static_cast<int>(length),
-                      message, kRemedy);
+    // "FATAL: " and the message, with its line end. Bytes read from a
+    // damaged file are no text: anything but printable ASCII shows as '?'.
+    char* message = std::strncmp(sFatalLine, "FATAL: ", 7) == 0 ? sFatalLine + 7 : sFatalLine;
+    message[std::strcspn(message, "\n")] = '\0';
+    for (char* c = message; *c != '\0'; ++c)
+      if (static_cast<unsigned char>(*c) < 0x20 || static_cast<unsigned char>(*c) > 0x7E) *c = '?';
+    // The data file's name is the message's quoted text.
+    char dataFile[kFatalMessageBytes] = "";
+    if (const char* open = std::strchr(message, '\'')) {
+      strncopyz(dataFile, open + 1, kFatalMessageBytes - 1);
+      dataFile[std::strcspn(dataFile, "'")] = '\0';
+    }
+    if (std::strncmp(message, "Could not read Magic", 20) == 0 && dataFile[0] != '\0' &&
+        !cFileSystemManager::Instance()->Exists(dataFile)) {
+      ReportHostFailure(kExitArchive, "the archive '%s' cannot be used: its data file '%s' is missing; %s", header,
+                        dataFile, kRemedy);
+    } else {
+      ReportHostFailure(kExitArchive, "the archive '%s' cannot be used (%s); %s", header, message, kRemedy);
+    }
     return false;
   }
   if (archive == nullptr) {
-    ReportHostFailure(kExitArchive, "'%s' is not a readable archive header (see the report above); %s", header,
-                      kRemedy);
+    ReportHostFailure(kExitArchive, "'%s' is not a readable archive header (neither its XML nor its binary form); %s",
+                      header, kRemedy);
     return false;
   }
   const Store& store = archive->GetStore();
@@ -112,7 +129,7 @@ bool MountContentArchive() {
   DebugPrintf(
       "Start-up: archive header %s mounted as ARCHIVE, the default file system (%d files in the data file %s)\n",
       header, static_cast<int>(store.GetFileCount()), store.GetDataFileName());
-  DebugPrintf(
+  DebugTrace(
       "Start-up: files the archive holds are read from it; loose copies of them in the content folder are not "
       "read (use -noarchive to read loose files, or tools/make_content.py --pack to pack them again)\n");
   return true;
@@ -171,7 +188,7 @@ void MakeLuaStates() {
   for (int32_t index = 0; index < kLuaStateCount; ++index) {
     if (!InitLuaState(index)) DebugPrintf("Start-up: Lua state %d could not be made\n", index);
   }
-  DebugPrintf("Start-up: Lua states 0 and 1 made\n");
+  DebugTrace("Start-up: Lua states 0 and 1 made\n");
 }
 
 // Each "ObjectListSizes" value goes to the list it names: the file keeps the
@@ -186,7 +203,7 @@ void InitObjectLists() {
                        t.mSmashingBodyPoolSize, t.mObjectListSize_ProcessInputs, t.mObjectListSize_Kill);
   InstallWorldSimClient();
   if (made) {
-    DebugPrintf(
+    DebugTrace(
         "Start-up: object lists sized (Object %d, Render %d, smashed-body pool %d); world step client "
         "installed\n",
         static_cast<int>(t.mObjectListSize_Object), static_cast<int>(t.mObjectListSize_Render),
@@ -203,7 +220,7 @@ void StartBackgroundLoader() {
     DebugPrintf("Start-up: the background loader thread could not be started\n");
     return;
   }
-  DebugPrintf("Start-up: background loader started (%d job records)\n", loader->GetJobCount());
+  DebugTrace("Start-up: background loader started (%d job records)\n", loader->GetJobCount());
 }
 
 }  // namespace
@@ -248,6 +265,10 @@ void InitGameSystems() {
   InitObjectLists();
   CreateMoviePlayer();
   StartBackgroundLoader();
+  // Each step above traces what it made and says what failed.
+  DebugPrintf(
+      "Start-up: game systems set up (fonts, Lua states, render lists, animation, object lists, movies, "
+      "background loader)\n");
 }
 
 void SetArchiveHeaderName(const char* name) {
@@ -281,8 +302,15 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   CreateSoundCueDatabase();
   RunScript("scripts/soundsetup.lua");
   if (TrickTable* tricks = TrickTable::Create()) {
-    DebugPrintf("Start-up: trick table made, %s\n",
-                tricks->Load() ? "read from Settings/Tricks.xml" : "Settings/Tricks.xml missing: the defaults stand");
+    if (tricks->Load()) {
+      DebugPrintf("Start-up: trick table made, read from Settings/Tricks.xml\n");
+    } else if (!cFileSystemManager::Instance()->Exists("Settings/Tricks.xml")) {
+      DebugPrintf("Start-up: trick table made, Settings/Tricks.xml missing: the defaults stand\n");
+    } else {
+      DebugPrintf(
+          "Start-up: trick table made, but Settings/Tricks.xml could not be read (see the report above): the "
+          "tricks it did not give keep their defaults\n");
+    }
   }
 
   InitSinTable();

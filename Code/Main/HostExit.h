@@ -15,10 +15,12 @@ enum HostExitCode : int {
   kExitContentFolder = 3,  // the content folder is missing, not a folder, unreadable or empty
   kExitArchive = 4,        // the archive header or its data file cannot be used
   kExitStartupScript = 5,  // the start-up script cannot be read, does not compile or fails
+  kExitCapture = 6,        // a capture the options asked for could not be saved at the end
 };
 
-// Prints "zorvex: " and the formatted text as one line; keeps code as the exit
-// code unless an earlier failure set one.
+// Prints "zorvex: " and the formatted text as one line, however long (a long
+// path never cuts off the advice after it); keeps code as the exit code
+// unless an earlier failure set one.
 void ReportHostFailure(HostExitCode code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // kExitDone, or the code of the first failure reported.

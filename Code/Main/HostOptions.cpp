@@ -1,6 +1,10 @@
 // The host's options and the --help text (see HostOptions.h).
 #include "Code/Main/HostOptions.h"
 
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +18,63 @@ constexpr const char* kArchiveOption = "--archive=";
 constexpr const char* kSoundCaptureOption = "--sound-capture=";
 constexpr const char* kScaleOption = "--scale=";
 constexpr const char* kWindowCaptureOption = "--window-capture=";
+constexpr const char* kLogOption = "--log=";
+
+// The host's options as --help names them, for the nearest one to a word
+// that is none of them.
+constexpr const char* kKnownOptions[] = {
+    "--help",   "--content=FOLDER", "--archive=HEADER",      "--sound-capture=FILE",
+    "--window", "--scale=N",        "--window-capture=FILE", "--log=LEVEL"};
+
+// Edits between a and the name part of option (up to '='), without regard
+// to case; both are cut at 64 bytes, which no option comes near.
+int Distance(const char* a, const char* option) {
+  constexpr size_t kMost = 64;
+  const size_t n = std::min(std::strcspn(a, "="), kMost);
+  const size_t m = std::min(std::strcspn(option, "="), kMost);
+  size_t row[kMost + 1];
+  for (size_t j = 0; j <= m; ++j) row[j] = j;
+  for (size_t i = 1; i <= n; ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= m; ++j) {
+      const size_t above = row[j];
+      const bool same =
+          std::tolower(static_cast<unsigned char>(a[i - 1])) == std::tolower(static_cast<unsigned char>(option[j - 1]));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return static_cast<int>(row[m]);
+}
+
+const char* NearestOption(const char* word) {
+  const char* nearest = kKnownOptions[0];
+  int best = Distance(word, nearest);
+  for (const char* option : kKnownOptions) {
+    const int distance = Distance(word, option);
+    if (distance < best) {
+      best = distance;
+      nearest = option;
+    }
+  }
+  return nearest;
+}
+
+// A file the program writes at its end: named, and short enough for the
+// file layer's host paths.
+bool CheckOutputFile(const char* value, const char* option) {
+  if (value[0] == '\0') {
+    ReportHostFailure(kExitBadHostOption, "%s needs a file: %sFILE", option, option);
+    return false;
+  }
+  if (std::strlen(value) > static_cast<size_t>(kMaxHostPathBytes)) {
+    ReportHostFailure(kExitBadHostOption, "%s names a file of %zu bytes; at most %d fit", option, std::strlen(value),
+                      kMaxHostPathBytes);
+    return false;
+  }
+  return true;
+}
 
 // The value after prefix when word starts with it, else null.
 const char* ValueOf(const char* word, const char* prefix) {
@@ -46,6 +107,9 @@ constexpr const char kUsage[] =
     "                     when the game ends, write the window's picture to FILE\n"
     "                     (an uncompressed Targa) and say whether it equals the\n"
     "                     front buffer through the gamma ramp (implies --window)\n"
+    "  --log=LEVEL        normal (the default): one line per start-up stage and\n"
+    "                     every warning and error; debug: the trace of every\n"
+    "                     subsystem's start-up as well\n"
     "\n"
     "Game options (the launch command line: the first 255 bytes and 22 words are\n"
     "read, options are compared without regard to case, unknown words ignored):\n"
@@ -57,14 +121,19 @@ constexpr const char kUsage[] =
     "  -host teststation HOSTNAME\n"
     "                     run as a test station (else as a retail console)\n"
     "\n"
-    "Environment: ZORVEX_CONTENT (the content folder), ZORVEX_USER_DATA (the\n"
-    "folder of the save drive), ZORVEX_VIDEO_STANDARD (NTSC-M, NTSC-J or PAL-I),\n"
-    "ZORVEX_VIDEO_FLAGS (widescreen,720p,1080i,480p,letterbox,pal60).\n"
+    "Environment (the values in use are logged at start): ZORVEX_CONTENT (the\n"
+    "content folder), ZORVEX_USER_DATA (the folder of the save drive),\n"
+    "ZORVEX_VIDEO_STANDARD (NTSC-M, NTSC-J or PAL-I), ZORVEX_VIDEO_FLAGS (a comma\n"
+    "list of widescreen, 720p, 1080i, 480p, letterbox, pal60), ZORVEX_LANGUAGE\n"
+    "(the console's language: english, japanese, german, french, spanish or\n"
+    "italian; the front end picks the text language from it), ZORVEX_LOG (the\n"
+    "log level, as --log=; the option wins).\n"
     "\n"
-    "Exit codes: 0 done; 1 no memory for the heap; 2 a host option without its\n"
-    "value or with one out of range; 3 the content folder is missing, not a\n"
-    "folder or empty; 4 the archive cannot be used; 5 the start-up script cannot\n"
-    "be read, does not compile or fails.\n";
+    "Exit codes: 0 done; 1 no memory for the heap; 2 an unknown host option, one\n"
+    "without its value or with one out of range, or a capture file that cannot\n"
+    "be written; 3 the content folder is missing, not a folder, unreadable or\n"
+    "empty; 4 the archive cannot be used; 5 the start-up script cannot be read,\n"
+    "does not compile or fails; 6 a capture could not be saved at the end.\n";
 
 }  // namespace
 
@@ -88,10 +157,7 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
       }
       out->mpArchiveHeader = header;
     } else if (const char* capture = ValueOf(word, kSoundCaptureOption)) {
-      if (capture[0] == '\0') {
-        ReportHostFailure(kExitBadHostOption, "--sound-capture= needs a file: --sound-capture=FILE");
-        return false;
-      }
+      if (!CheckOutputFile(capture, kSoundCaptureOption)) return false;
       out->mpSoundCapture = capture;
     } else if (std::strcmp(word, "--window") == 0) {
       out->mbWindow = true;
@@ -107,17 +173,39 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
       out->mbWindow = true;
       out->mWindowScale = uint32_t(value);
     } else if (const char* windowCapture = ValueOf(word, kWindowCaptureOption)) {
-      if (windowCapture[0] == '\0') {
-        ReportHostFailure(kExitBadHostOption, "--window-capture= needs a file: --window-capture=FILE");
-        return false;
-      }
+      if (!CheckOutputFile(windowCapture, kWindowCaptureOption)) return false;
       out->mbWindow = true;
       out->mpWindowCapture = windowCapture;
+    } else if (const char* level = ValueOf(word, kLogOption)) {
+      if (!ReadLogLevel(level, &out->mbDebugLog)) {
+        ReportHostFailure(kExitBadHostOption, "--log= needs a level, normal or debug: --log=LEVEL");
+        return false;
+      }
+      out->mbLogChosen = true;
+    } else if (std::strncmp(word, "--", 2) == 0) {
+      // The game's own options start with one dash; a word with two is a
+      // mistyped host option, or one given its value after a space.
+      ReportHostFailure(kExitBadHostOption, "unknown option '%s'; the nearest host option is %s (see --help)", word,
+                        NearestOption(word));
+      return false;
     } else if (out->mGameWordCount < kMaxGameWords) {
       out->mpGameWords[out->mGameWordCount++] = word;
     }
   }
   return true;
+}
+
+bool ReadLogLevel(const char* text, bool* debug) {
+  if (text == nullptr) return false;
+  if (strcasecmp(text, "debug") == 0) {
+    *debug = true;
+    return true;
+  }
+  if (strcasecmp(text, "normal") == 0) {
+    *debug = false;
+    return true;
+  }
+  return false;
 }
 
 const char* GetUsageText() { return kUsage; }

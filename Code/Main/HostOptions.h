@@ -3,15 +3,18 @@
 //
 // Host options start with "--" and are one word each: "--help",
 // "--content=FOLDER", "--archive=HEADER", "--sound-capture=FILE", "--window",
-// "--scale=N" and "--window-capture=FILE". Every other word, "--" words
-// included, goes to the game, whose parse ignores what it does not know (and
-// the start-up log names it). Main thread, once at start-up.
+// "--scale=N", "--window-capture=FILE" and "--log=LEVEL". Any other word
+// starting with "--" is refused, naming the nearest host option; every other
+// word goes to the game, whose parse ignores what it does not know (and the
+// start-up log names it). Main thread, once at start-up.
 #pragma once
 
 #include <cstdint>
 
 constexpr int kMaxGameWords = 256;
 constexpr int kMaxArchiveHeaderBytes = 255;
+// The longest capture file name taken (a host path, as the file layer's).
+constexpr int kMaxHostPathBytes = 4095;
 
 struct HostOptions {
   bool mbHelp = false;
@@ -21,6 +24,8 @@ struct HostOptions {
   bool mbWindow = false;                  // --window, or implied by the two below
   uint32_t mWindowScale = 1;              // --scale=N
   const char* mpWindowCapture = nullptr;  // --window-capture=FILE
+  bool mbLogChosen = false;               // --log=LEVEL given
+  bool mbDebugLog = false;                // --log=debug
   int mGameWordCount = 0;
   const char* mpGameWords[kMaxGameWords] = {};
 };
@@ -28,6 +33,10 @@ struct HostOptions {
 // Fills out from argv[1 ..). False, with the failure reported, when a host
 // option lacks its value or the value does not fit.
 bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out);
+
+// "normal" or "debug", without regard to case, into debug; false for any
+// other text (null included).
+bool ReadLogLevel(const char* text, bool* debug);
 
 // The --help text: the host's options, the game's options, the environment
 // and the exit codes.

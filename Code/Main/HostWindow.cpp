@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Code/Main/HostExit.h"
 #include "Code/Main/HostOptions.h"
 #include "Kiln/DebugOutput.h"
 #include "Platform/DisplayPicture.h"
@@ -12,6 +13,7 @@
 #include "Platform/GraphicsResources.h"
 #include "Platform/PadKeys.h"
 #include "Platform/Sdl/SdlHost.h"
+#include "Platform/System.h"
 #include "Platform/Video.h"
 #include "render/frame/Frame.h"
 
@@ -26,6 +28,25 @@ constexpr uint32_t kCaptureTimeoutMs = 5000;
 
 bool sOpen = false;
 const char* sCapturePath = nullptr;
+
+bool IsSet(const char* name) {
+  const char* value = Platform::GetEnvironment(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+// The display the window goes to. A driver the user chose through SDL's own
+// variable stands; else the session's display, and with none, no window at
+// all: left to itself SDL would fall back on a driver that shows nothing.
+// Null (with the line said) when there is no display.
+const char* ChooseVideoDriver(bool* choseNone) {
+  *choseNone = false;
+  if (IsSet("SDL_VIDEODRIVER")) return nullptr;
+  if (IsSet("DISPLAY")) return "x11";
+  if (IsSet("WAYLAND_DISPLAY")) return "wayland";
+  *choseNone = true;
+  DebugPrintf("Window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); the game runs without a window\n");
+  return nullptr;
+}
 
 // Pixels of the window's picture that differ from the front buffer's picture
 // scaled up by whole factors; -1 when the sizes are no whole multiple.
@@ -46,19 +67,21 @@ void WriteWindowCapture(const char* path) {
   uint32_t probe = 0;
   // The first read gives the picture's size in the window.
   if (!Platform::ReadWindowPicture(&probe, 1, &width, &height, kCaptureTimeoutMs) && width * height == 0) {
-    DebugPrintf("Window capture: the window has drawn no picture; %s not written\n", path);
+    ReportHostFailure(kExitCapture, "the window capture '%s' is not written: the window has drawn no picture", path);
     return;
   }
   // The host's own memory, not the game's heap: the picture of a large
   // window alone would take much of it.
   auto* window = static_cast<uint32_t*>(std::malloc(size_t(width) * height * sizeof(uint32_t)));
   if (window == nullptr || !Platform::ReadWindowPicture(window, width * height, &width, &height, kCaptureTimeoutMs)) {
-    DebugPrintf("Window capture: the window's picture could not be read; %s not written\n", path);
+    ReportHostFailure(kExitCapture, "the window capture '%s' is not written: the window's picture could not be read",
+                      path);
     std::free(window);
     return;
   }
   if (!Platform::WriteTargaHostFile(path, window, width, height)) {
-    DebugPrintf("Window capture: %s could not be written\n", path);
+    ReportHostFailure(kExitCapture, "the window capture '%s' could not be saved; the file keeps what it held before",
+                      path);
   } else if (Platform::GraphicsDevice* device = Renderer::GetDevice()) {
     Platform::Surface* front = nullptr;
     device->GetBackBuffer(-1, &front);
@@ -108,6 +131,10 @@ void OpenHostWindow(const HostOptions& options) {
   // or bad table is named in the log and leaves the keyboard out.
   static Platform::PadKeyTable sKeys;
   if (Platform::LoadPadKeyTable(Platform::kPadKeyFile, &sKeys)) settings.padKeys = &sKeys;
+  bool noDisplay = false;
+  settings.videoDriver = ChooseVideoDriver(&noDisplay);
+  // Without a display the sound and the pads still come up.
+  settings.window = !noDisplay;
   sOpen = Platform::OpenSdlHost(settings);
   sCapturePath = options.mpWindowCapture;
 }
@@ -120,7 +147,7 @@ void CloseHostWindow() {
     if (Platform::SdlWindowIsOpen()) {
       WriteWindowCapture(sCapturePath);
     } else {
-      DebugPrintf("Window capture: there is no window; %s not written\n", sCapturePath);
+      ReportHostFailure(kExitCapture, "the window capture '%s' is not written: there is no window", sCapturePath);
     }
   }
   Platform::CloseSdlHost();

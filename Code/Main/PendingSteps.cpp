@@ -43,8 +43,8 @@
 
 namespace {
 
-void NotBuilt(const char* step) { DebugPrintf("Start-up: %s: not built yet, skipped\n", step); }
-void NotBuiltAtShutdown(const char* step) { DebugPrintf("Shutdown: %s: not built yet, skipped\n", step); }
+void NotBuilt(const char* step) { DebugTrace("Start-up: %s: not built yet, skipped\n", step); }
+void NotBuiltAtShutdown(const char* step) { DebugTrace("Shutdown: %s: not built yet, skipped\n", step); }
 
 }  // namespace
 
@@ -53,21 +53,21 @@ void CreateProfileManager() { NotBuilt("CreateProfileManager (GameDataManager, S
 void InitReplayRecorder() { NotBuilt("InitReplayRecorder (ReplayRecorder::Initialise)"); }
 void InitSkeletonPoseCache() {
   InitSharedPoses();
-  DebugPrintf("Start-up: shared skeleton poses ready (%d list nodes)\n", kSharedPoseNodes);
+  DebugTrace("Start-up: shared skeleton poses ready (%d list nodes)\n", kSharedPoseNodes);
 }
 void CreatePadManager() { NotBuilt("CreatePadManager (PadManager, stick dead zone 0.2)"); }
 void CreateWorldEffectManagers() {
   NotBuilt("CreateWorldEffectManagers (HaloManager)");
   if (TexAnimManager::Create() != nullptr) {
-    DebugPrintf("Start-up: texture animation manager made (%d animations)\n", TexAnimManager::TEX_ANIM_MAX);
+    DebugTrace("Start-up: texture animation manager made (%d animations)\n", TexAnimManager::TEX_ANIM_MAX);
   } else {
     DebugPrintf("Start-up: no memory for the texture animation manager\n");
   }
   InstallPointFileHooks();
-  DebugPrintf("Start-up: point-file hooks installed; the world objects read \".pts\" files\n");
+  DebugTrace("Start-up: point-file hooks installed; the world objects read \".pts\" files\n");
   if (CreateCasterList()) {
-    DebugPrintf("Start-up: caster list made (%d projectors, %d models)\n", CasterList::kProjectorCapacity,
-                CasterList::kModelCapacity);
+    DebugTrace("Start-up: caster list made (%d projectors, %d models)\n", CasterList::kProjectorCapacity,
+               CasterList::kModelCapacity);
   } else {
     DebugPrintf("Start-up: no memory for the caster list\n");
   }
@@ -83,9 +83,14 @@ void InitFonts() {
   }
   for (int32_t id = 0; id < 3; ++id) {
     cFont* font = new (std::nothrow) cFont();
-    if (font != nullptr && font->Load(kFontNames[id])) {
-      DebugPrintf("Start-up: font register %d: %s (%s)\n", int(id), kFontNames[id],
-                  font->GetKerning() != nullptr ? "with kerning" : "no kerning");
+    const bool loaded = font != nullptr && font->Load(kFontNames[id]);
+    if (loaded && (font->GetTexture() == nullptr || font->GetTexture()->GetBoxCount() == 0)) {
+      // The texture came without the boxes that cut it into glyphs.
+      DebugPrintf("Start-up: font register %d: %s has no glyph boxes (see the report above); its text is not drawn\n",
+                  int(id), kFontNames[id]);
+    } else if (loaded) {
+      DebugTrace("Start-up: font register %d: %s (%s)\n", int(id), kFontNames[id],
+                 font->GetKerning() != nullptr ? "with kerning" : "no kerning");
     } else {
       DebugPrintf("Start-up: font register %d: %s did not load; its text is not drawn\n", int(id), kFontNames[id]);
     }
@@ -93,9 +98,9 @@ void InitFonts() {
     // Upper-casing goes off after the first two registrations, as in the game.
     if (id == 1) gpTextRenderer->mUpperCase = 0;
   }
-  DebugPrintf("Start-up: InitFonts: the action glyphs wait for the first profile's control bindings\n");
+  DebugTrace("Start-up: InitFonts: the action glyphs wait for the first profile's control bindings\n");
   if (cTextRenderer::SetButtonAtlas("gui/xbox_buttons")) {
-    DebugPrintf("Start-up: button atlas gui/xbox_buttons loaded\n");
+    DebugTrace("Start-up: button atlas gui/xbox_buttons loaded\n");
   } else {
     DebugPrintf("Start-up: button atlas gui/xbox_buttons did not load; markup buttons are not drawn\n");
   }
@@ -105,7 +110,7 @@ void InitFonts() {
 
 void CreateRenderLists() {
   if (CreateLightList() && CreateSortedDrawList()) {
-    DebugPrintf(
+    DebugTrace(
         "Start-up: light list (%d lights, the renderer's light selection) and global model list (%d "
         "instances) made\n",
         LightList::CLIGHT_MAX, SortedDrawList::kGlobalCapacity);
@@ -113,19 +118,19 @@ void CreateRenderLists() {
     DebugPrintf("Start-up: no memory for the light list or the global model list\n");
   }
   if (CreateImpostorList()) {
-    DebugPrintf("Start-up: impostor list made (%d impostors); the scene pass draws it\n", ImpostorList::kCapacity);
+    DebugTrace("Start-up: impostor list made (%d impostors); the scene pass draws it\n", ImpostorList::kCapacity);
   } else {
     DebugPrintf("Start-up: no memory for the impostor list\n");
   }
   InstallWorldGeometry();
-  DebugPrintf("Start-up: world geometry installed (the level's .row loader and the scene pass's world steps)\n");
+  DebugTrace("Start-up: world geometry installed (the level's .row loader and the scene pass's world steps)\n");
   gpModelManager = new ModelManager(ModelManager::kStartupPoolSize);
   if (gpModelManager != nullptr) {
     gpModelManager->GetSearchPaths().Clear();
     gpModelManager->GetSearchPaths().AddPath(".");
     InstallModelLoaderHooks();
     InstallInstanceCollisionHooks();
-    DebugPrintf(
+    DebugTrace(
         "Start-up: model manager made (%d entries, search path \".\"), loader model hooks and instance "
         "collision hooks installed\n",
         ModelManager::kStartupPoolSize);
@@ -133,7 +138,7 @@ void CreateRenderLists() {
     DebugPrintf("Start-up: no memory for the model manager\n");
   }
   if (CreateMirrorList()) {
-    DebugPrintf("Start-up: mirror list made (%d mirrors); the renderer walks it\n", MirrorList::kCapacity);
+    DebugTrace("Start-up: mirror list made (%d mirrors); the renderer walks it\n", MirrorList::kCapacity);
   } else {
     DebugPrintf("Start-up: no memory for the mirror list\n");
   }
@@ -149,15 +154,15 @@ void CreateDisplayManager() {
     return;
   }
   if (GetPadReader() == nullptr) SetPadReader(&sPlatformPadReader);
-  DebugPrintf("Start-up: DisplayManager made (4 players, mode word 0); the GUI reads the platform's pads\n");
+  DebugTrace("Start-up: DisplayManager made (4 players, mode word 0); the GUI reads the platform's pads\n");
 }
 
 void LoadAnimationLibraries() {
   AnimClipLibrary* clips = AnimClipLibrary::Create();
   SkeletonLibrary* skeletons = SkeletonLibrary::Create();
   if (clips != nullptr && skeletons != nullptr) {
-    DebugPrintf("Start-up: animation clip library (%d slots) and skeleton library (%d slots) made\n",
-                static_cast<int>(AnimClipLibrary::kSlotCount), static_cast<int>(SkeletonLibrary::kSlotCount));
+    DebugTrace("Start-up: animation clip library (%d slots) and skeleton library (%d slots) made\n",
+               static_cast<int>(AnimClipLibrary::kSlotCount), static_cast<int>(SkeletonLibrary::kSlotCount));
   } else {
     DebugPrintf("Start-up: no memory for the animation clip and skeleton libraries\n");
   }
@@ -165,30 +170,30 @@ void LoadAnimationLibraries() {
   for (int32_t slot = 0; slot < SkeletonLibrary::kSlotCount && skeletons != nullptr; ++slot) {
     const char* file = SkeletonLibrary::kSkeletonFiles[slot];
     if (skeletons->LoadSkeleton(slot, file)) {
-      DebugPrintf("Start-up: skeleton %d %s (%d bones)\n", static_cast<int>(slot), file,
-                  static_cast<int>(skeletons->GetSkeleton(slot)->mBoneCount));
+      DebugTrace("Start-up: skeleton %d %s (%d bones)\n", static_cast<int>(slot), file,
+                 static_cast<int>(skeletons->GetSkeleton(slot)->mBoneCount));
     } else {
       DebugPrintf("Start-up: skeleton %d %s is missing\n", static_cast<int>(slot), file);
     }
   }
   AnimSets::LoadRiderAnimSets(kTrickFileName);
-  DebugPrintf("Start-up: animation sets: %d trick, %d floor, %d pose\n", static_cast<int>(AnimSets::TrickSets().mCount),
-              static_cast<int>(AnimSets::FloorSets().mCount), static_cast<int>(AnimSets::PoseSets().mCount));
+  DebugTrace("Start-up: animation sets: %d trick, %d floor, %d pose\n", static_cast<int>(AnimSets::TrickSets().mCount),
+             static_cast<int>(AnimSets::FloorSets().mCount), static_cast<int>(AnimSets::PoseSets().mCount));
 }
 void LoadWhiteTexture() {
   cTexture* white =
       gpTextureManager != nullptr ? gpTextureManager->LoadTexture("Init\\White", kImageFormatAuto, 1, 0, -1) : nullptr;
   Renderer::SetWhiteTexture(white);
   if (white != nullptr && white->GetImageFormat() != 0) {
-    DebugPrintf("Start-up: white texture Init\\White loaded (%ux%u)\n", white->GetWidth(), white->GetHeight());
+    DebugTrace("Start-up: white texture Init\\White loaded (%ux%u)\n", white->GetWidth(), white->GetHeight());
   } else {
     DebugPrintf("Start-up: white texture Init\\White is missing\n");
   }
 }
 void InitAnimControllers() {
   if (AnimController::InitControllerList(AnimController::kControllerListNodes)) {
-    DebugPrintf("Start-up: animation controller list made (%d nodes)\n",
-                static_cast<int>(AnimController::GetListCapacity()));
+    DebugTrace("Start-up: animation controller list made (%d nodes)\n",
+               static_cast<int>(AnimController::GetListCapacity()));
   }
 }
 void CreateMoviePlayer() {
@@ -198,8 +203,8 @@ void CreateMoviePlayer() {
     return;
   }
   gpMPEGManager->SetPadQuery(0, cMPEGManager::kSkipButtons);
-  DebugPrintf("Start-up: movie player made (%d slots, skip query pad 0, buttons 0x%08X)\n", cMPEGManager::kStartupSlots,
-              cMPEGManager::kSkipButtons);
+  DebugTrace("Start-up: movie player made (%d slots, skip query pad 0, buttons 0x%08X)\n", cMPEGManager::kStartupSlots,
+             cMPEGManager::kSkipButtons);
 }
 
 namespace {

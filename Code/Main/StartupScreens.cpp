@@ -38,7 +38,7 @@ void CreateTextureManager() {
   }
   gpTextureManager->GetSearchPaths().Clear();
   gpTextureManager->GetSearchPaths().AddPath(".");
-  DebugPrintf("Start-up: texture manager made (%d entries, search path \".\")\n", cTextureManager::kEntryCount);
+  DebugTrace("Start-up: texture manager made (%d entries, search path \".\")\n", cTextureManager::kEntryCount);
 }
 
 bool ShowLoadingScreen() {

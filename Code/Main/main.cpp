@@ -6,13 +6,17 @@
 // - A start-up failure the program cannot get past ends it with one line
 //   and a non-zero exit code (see HostExit.h); --help prints the options and
 //   starts nothing.
+// - Capture files are tried before anything starts and saved when the game
+//   has ended (see HostCaptures.h).
 // - The window (--window) opens before the game makes its devices and closes
 //   after the game's main has returned (see HostWindow.h).
 #include <cstdio>
 
 #include "Code/Main/ContentFolder.h"
 #include "Code/Main/GameMain.h"
+#include "Code/Main/HostCaptures.h"
 #include "Code/Main/HostExit.h"
+#include "Code/Main/HostLog.h"
 #include "Code/Main/HostOptions.h"
 #include "Code/Main/HostWindow.h"
 #include "Kiln/HeapInterface.h"
@@ -27,11 +31,13 @@ int main(int argc, char** argv) {
     std::fputs(GetUsageText(), stdout);
     return kExitDone;
   }
+  if (!ChooseLogLevel(sOptions) || !CheckCaptureFiles(sOptions)) return GetHostExitCode();
   if (HeapInterface::Instance() == nullptr) {
     ReportHostFailure(kExitNoHeap, "the heap's block of %u MiB could not be reserved; free some memory",
                       static_cast<unsigned>(HeapInterface::kPlatformBlockBytes >> 20));
     return GetHostExitCode();
   }
+  LogEnvironment();
   if (!ChooseContentFolder(sOptions.mpContentFolder)) return GetHostExitCode();
   if (sOptions.mpArchiveHeader != nullptr) SetArchiveHeaderName(sOptions.mpArchiveHeader);
   if (sOptions.mpSoundCapture != nullptr) Platform::SetSoundCaptureFile(sOptions.mpSoundCapture);
@@ -42,5 +48,6 @@ int main(int argc, char** argv) {
   OpenHostWindow(sOptions);
   GameMain(sArguments.mCount, sArguments.mpArguments);
   CloseHostWindow();
+  FinishSoundCapture();
   return GetHostExitCode();
 }

@@ -18,9 +18,25 @@ constexpr uint64_t kMaxWindowSide = 65535;
 
 bool SdlWindow::Create(const SdlHostSettings& settings) {
   // Scale pictures tall, as wide as the shape makes that (SDL refuses sizes
-  // past what the display takes).
-  const uint64_t tall = uint64_t(settings.height) * settings.scale;
-  const uint64_t wide = (tall * settings.shapeWidth * 2 + settings.shapeHeight) / (uint64_t(settings.shapeHeight) * 2);
+  // past what the display takes). A scale the screen cannot hold comes down
+  // to the largest that fits, never below 1.
+  uint32_t scale = settings.scale;
+  const auto sizeAt = [&](uint32_t s, uint64_t* wideOut) {
+    const uint64_t t = uint64_t(settings.height) * s;
+    *wideOut = (t * settings.shapeWidth * 2 + settings.shapeHeight) / (uint64_t(settings.shapeHeight) * 2);
+    return t;
+  };
+  SDL_Rect screen;
+  if (SDL_GetDisplayUsableBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+    uint64_t w = 0;
+    while (scale > 1 && (sizeAt(scale, &w) > uint64_t(screen.h) || w > uint64_t(screen.w))) --scale;
+    if (scale != settings.scale) {
+      Report("Window: scale %u does not fit the screen's %dx%d; scale %u is used\n", settings.scale, screen.w, screen.h,
+             scale);
+    }
+  }
+  uint64_t wide = 0;
+  const uint64_t tall = sizeAt(scale, &wide);
   const int height = int(tall), width = int(wide < 1 ? 1 : wide > kMaxWindowSide ? kMaxWindowSide : wide);
   mpWindow = SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               SDL_WINDOW_RESIZABLE);
@@ -42,8 +58,8 @@ bool SdlWindow::Create(const SdlHostSettings& settings) {
   Report(
       "Window: %dx%d (the %ux%u picture at scale %u, shown %u:%u) on SDL's '%s' renderer, vertical sync %s; F11 "
       "switches full screen\n",
-      width, height, settings.width, settings.height, settings.scale, settings.shapeWidth, settings.shapeHeight,
-      info.name, (info.flags & SDL_RENDERER_PRESENTVSYNC) ? "on" : "off");
+      width, height, settings.width, settings.height, scale, settings.shapeWidth, settings.shapeHeight, info.name,
+      (info.flags & SDL_RENDERER_PRESENTVSYNC) ? "on" : "off");
   mShapeWidth = settings.shapeWidth;
   mShapeHeight = settings.shapeHeight;
   mTextureWidth = mTextureHeight = 0;

@@ -82,6 +82,24 @@ TEST(DebugOutput, HookConsumesOrPassesOn) {
   EXPECT_EQ(capture.Text().size(), std::string("pre: text\n").size() + kDebugLineBytes - 1);
 }
 
+TEST(DebugOutput, CutLinesKeepTheirLineEnd) {
+  DebugCapture capture;
+  const std::string longLine(3000, 'x');
+  DebugPrintf("%s\n", longLine.c_str());
+  EXPECT_EQ(capture.Text(), std::string(kDebugLineBytes - 2, 'x') + "\n");
+}
+
+TEST(DebugOutput, TracesAreShownUntilHidden) {
+  DebugCapture capture;
+  EXPECT_TRUE(DebugTracesShown());
+  DebugTrace("trace %d\n", 1);
+  EXPECT_TRUE(ShowDebugTraces(false));
+  DebugTrace("trace %d\n", 2);
+  DebugPrintf("line\n");
+  EXPECT_FALSE(ShowDebugTraces(true));
+  EXPECT_EQ(capture.Text(), "trace 1\nline\n");
+}
+
 TEST(DebugOutputDeathTest, DisableSilencesPrintfForGood) {
   // Disabling lasts for the whole run, so it is checked in a child process.
   EXPECT_EXIT(
@@ -124,6 +142,16 @@ TEST(Fatal, FramedReportThenStop) {
   SetFatalStopHook(previous);
   EXPECT_EQ(gStopLine.size(), size_t(kFatalMessageBytes - 1));
   EXPECT_EQ(gStopLine.back(), '\n');
+
+  // With the frame turned off the stop hook alone gets the line.
+  capture.Clear();
+  SetFatalStopHook(RecordStop);
+  EXPECT_TRUE(ShowFatalFrame(false));
+  Fatal("Bad Magic in Archive '%s'", "data.bin");
+  EXPECT_FALSE(ShowFatalFrame(true));
+  SetFatalStopHook(previous);
+  EXPECT_EQ(capture.Text(), "");
+  EXPECT_EQ(gStopLine, "FATAL: Bad Magic in Archive 'data.bin'\n");
 }
 
 TEST(FatalDeathTest, DefaultStopEndsTheRun) {

@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -70,9 +72,27 @@ TEST(strformatTest, Integers) {
   EXPECT_EQ(F("%*d|", -4, 1), "1   |");
   EXPECT_EQ(F("%**d", 6, 3, 7), "   007");  // '*' width then '*' precision
   EXPECT_EQ(F("%.*d", -2, 7), "7");
-  // Length modifiers read the caller's type and print 32 bits.
   EXPECT_EQ(F("%ld %lld %hd", 5L, 6LL, 7), "5 6 7");
-  EXPECT_EQ(F("%lld", 0x100000005LL), "5");
+}
+
+// 'l', 'll' and 'z' read the caller's type and print it whole; a plain %d or
+// %u stays a 32-bit value. The value after each checks the walk kept step.
+TEST(strformatTest, LengthModifiersPrintWholeValues) {
+  EXPECT_EQ(F("%zu %d", size_t{0x100000005}, 1), "4294967301 1");
+  EXPECT_EQ(F("%zu", SIZE_MAX), "18446744073709551615");
+  EXPECT_EQ(F("%zd %d", ptrdiff_t{-5000000000}, 2), "-5000000000 2");
+  EXPECT_EQ(F("%llu %d", 18446744073709551615ull, 3), "18446744073709551615 3");
+  EXPECT_EQ(F("%lld", LLONG_MIN), "-9223372036854775808");
+  EXPECT_EQ(F("%ld %lu", -4294967296L, 4294967296UL), "-4294967296 4294967296");
+  EXPECT_EQ(F("%llx %zX", 0x123456789abcull, size_t{0xABCDEF012}), "123456789abc ABCDEF012");
+  EXPECT_EQ(F("%08zu|%-6lld|", size_t{42}, -7LL), "00000042|-7    |");
+  // Plain conversions still take an int's 32 bits.
+  EXPECT_EQ(F("%u %d", 4294967295u, -1), "4294967295 -1");
+  long long where = 0;
+  ptrdiff_t at = 0;
+  EXPECT_EQ(F("ab%lln%zncd", &where, &at), "abcd");
+  EXPECT_EQ(where, 2);
+  EXPECT_EQ(at, 2);
 }
 
 TEST(strformatTest, Hexadecimal) {

@@ -30,7 +30,11 @@ def check(condition, what):
 
 def run(arguments, environment=None):
     env = dict(os.environ)
-    env.pop("ZORVEX_CONTENT", None)
+    for name in ("ZORVEX_CONTENT", "ZORVEX_LANGUAGE", "ZORVEX_VIDEO_STANDARD", "ZORVEX_VIDEO_FLAGS"):
+        env.pop(name, None)
+    # The cases read the start-up's trace too; the default log's own case
+    # takes the variable away.
+    env["ZORVEX_LOG"] = "debug"
     # A value of None takes the variable away.
     for name, value in (environment or {}).items():
         if value is None:
@@ -90,6 +94,18 @@ def cut_data_file(folder):
 # Bytes that are no XML: no '<' anywhere.
 NOT_XML = bytes((7 * i + 1) % 256 for i in range(300)).replace(b"<", b"?")
 
+
+def cut_file(relative, keep):
+    def change(folder):
+        with open(os.path.join(folder, relative), "r+b") as data:
+            data.truncate(keep)
+    return change
+
+
+# A data file that starts with bytes no archive has, control characters among them.
+GARBLED_DATA = bytes([7, 27, 0x9B, ord("Z")]) + bytes(60)
+LONG_FOLDER = "/tmp/" + "d" * 10000
+
 # (name, maker of the content folder, further arguments, environment, exit
 # code, the text of the one failure line or None for none, a text the log
 # holds besides or None).
@@ -109,7 +125,7 @@ CASES = [
     ("broken settings", demo_with(lambda f: put(f, "Settings/Settings.xml", NOT_XML)), ["-noarchive"], {}, 0, None,
      "No XML element found: not an XML document"),
     ("broken archive header", demo_with(lambda f: put(f, "archive.xml", NOT_XML)), [], {}, 4,
-     "'archive.xml' is not a readable archive header", None),
+     "'archive.xml' is not a readable archive header", None, "see the report above"),
     ("missing archive header", demo_with(lambda f: os.remove(os.path.join(f, "archive.xml"))), [], {}, 4,
      "no archive header 'archive.xml' in the content folder", None),
     ("incomplete archive", demo_with(lambda f: put(f, "archive.dat", b"iMp0\0\0\0\0")), [], {}, 4,
@@ -132,11 +148,62 @@ CASES = [
     ("window without a display", copy_demo, ["--window"],
      {"DISPLAY": None, "WAYLAND_DISPLAY": None, "SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy"}, 0, None,
      "Window: no display ("),
+    # Left to choose, the window says there is no display instead of opening
+    # one nobody sees.
+    ("window with no display named", copy_demo, ["--window"],
+     {"DISPLAY": None, "WAYLAND_DISPLAY": None, "SDL_VIDEODRIVER": None, "SDL_AUDIODRIVER": "dummy"}, 0, None,
+     "Window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); the game runs without a window", "Window: 640"),
+    # Host options are refused, naming the nearest one; the game's own
+    # single-dash words still go to the game.
+    ("mistyped host option", copy_demo, ["--widow"], {}, 2,
+     "unknown option '--widow'; the nearest host option is --window", None),
+    ("host option value after a space", copy_demo, ["--content", "Content"], {}, 2,
+     "unknown option '--content'; the nearest host option is --content=FOLDER", None),
+    ("unknown log level", copy_demo, ["--log=loud"], {}, 2, "--log= needs a level, normal or debug", None),
+    ("unknown log level in the environment", copy_demo, [], {"ZORVEX_LOG": "loud"}, 2,
+     "ZORVEX_LOG='loud' is no log level", None),
+    ("test station without a host name", copy_demo, ["-host", "teststation"], {}, 0, None,
+     "needs a host name after it; the console is a test station all the same"),
+    # A long folder name is said whole, with the advice after it.
+    ("long content folder", unnamed, ["--content=" + LONG_FOLDER], {}, 3,
+     LONG_FOLDER + "' (given by --content=) is too long a name (10005 bytes; at most 4095); name a content "
+     "folder with --content=FOLDER", None),
+    ("long sound capture", copy_demo, ["--sound-capture=/tmp/" + "c" * 5000], {}, 2,
+     "--sound-capture= names a file of 5005 bytes; at most 4095 fit", None),
+    ("sound capture in a missing folder", copy_demo, ["--sound-capture=/nonexistent/zorvex/mix.wav"], {}, 2,
+     "--sound-capture='/nonexistent/zorvex/mix.wav' cannot be written (its folder does not exist)", None),
+    ("window capture that is a folder", copy_demo, ["--window-capture=/tmp"], {}, 2,
+     "--window-capture='/tmp' cannot be written (it is a folder, or may not be written)", None),
+    # Environment values the program does not know are warnings that say
+    # what stands instead.
+    ("unknown environment values", copy_demo, [],
+     {"ZORVEX_LANGUAGE": "klingon", "ZORVEX_VIDEO_STANDARD": "PALL", "ZORVEX_VIDEO_FLAGS": "widescreen,3d"}, 0, None,
+     "Start-up: warning: ZORVEX_LANGUAGE='klingon' is none of english"),
+    ("environment in use", copy_demo, [], {"ZORVEX_LANGUAGE": "german", "ZORVEX_VIDEO_STANDARD": "PAL-I"}, 0, None,
+     "Start-up: environment ZORVEX_VIDEO_STANDARD='PAL-I', ZORVEX_LANGUAGE='german', ZORVEX_LOG='debug'"),
+    # A part that fails to load is not followed by a line that says it loaded.
+    ("cut sound bank", demo_with(cut_file("Sound/GENERIC/GENERIC.xwb", 100)), ["-noarchive"], {}, 0, None,
+     "GameSoundSystem: bank 0 NOT loaded, bank 22 loaded", "banks 0 and 22 loaded"),
+    ("broken trick table", demo_with(lambda f: put(f, "Settings/Tricks.xml", NOT_XML)), ["-noarchive"], {}, 0, None,
+     "Start-up: trick table made, but Settings/Tricks.xml could not be read", "read from Settings/Tricks.xml"),
+    ("cut font boxes", demo_with(cut_file("Fonts/Zorvex.bed", 300)), ["-noarchive"], {}, 0, None,
+     "Start-up: font register 0: Fonts\\Zorvex has no glyph boxes", "Fonts\\Zorvex (with kerning)"),
+    ("cut camera boxes", demo_with(cut_file("Levels/Demo/World/Demo.nin", 40)), ["-noarchive"], {}, 0, None,
+     "WorldRegistry: warning: '\\Levels\\Demo\\World\\Demo.nin' is empty, cut short or damaged"),
+    # The archive's failures: one line, no framed report, no bytes of the file.
+    ("missing archive data file", demo_with(lambda f: os.remove(os.path.join(f, "archive.dat"))), [], {}, 4,
+     "the archive 'archive.xml' cannot be used: its data file '/archive.dat' is missing;", None, "FATAL"),
+    ("garbled archive data file", demo_with(lambda f: put(f, "archive.dat", GARBLED_DATA)), [], {}, 4,
+     "the archive 'archive.xml' cannot be used (Bad Magic in Archive '/archive.dat': Archive(???Z) != Store(",
+     None, "FATAL"),
 ]
 
 
 def startup_cases(top):
-    for index, (name, make, arguments, environment, code, line, also) in enumerate(CASES):
+    for index, case in enumerate(CASES):
+        # An eighth field is a text the log must not hold.
+        name, make, arguments, environment, code, line, also = case[:7]
+        absent = case[7] if len(case) > 7 else None
         folder = make(os.path.join(top, "case%d" % index))
         host = ["--content=" + folder] if folder is not None else []
         status, _, log = run(host + arguments, environment)
@@ -148,6 +215,8 @@ def startup_cases(top):
             check(len(lines) == 1 and line in lines[0], "%s: expected one line with %r, got %s" % (name, line, lines))
         if also is not None:
             check(also in log, "%s: the log lacks %r\n%s" % (name, also, log))
+        if absent is not None:
+            check(absent not in log, "%s: the log holds %r\n%s" % (name, absent, log))
 
 
 # The sound start-up of the demo content, then the trick table, in this order.
@@ -174,7 +243,8 @@ def help_text():
     status, out, log = run(["--help", "--content=/nonexistent"])
     check(status == 0, "--help: exit code %d" % status)
     for option in ("--content=FOLDER", "--archive=HEADER", "--window", "--scale=N", "--window-capture=FILE",
-                   "-script NAME", "-noarchive", "-host teststation", "Exit codes:"):
+                   "--log=LEVEL", "ZORVEX_LANGUAGE", "ZORVEX_LOG", "-script NAME", "-noarchive", "-host teststation",
+                   "Exit codes:"):
         check(option in out, "--help lacks %s" % option)
     check("Start-up:" not in log, "--help started the game")
 
@@ -269,10 +339,62 @@ def demo_level(top):
             check(fault not in loading, "demo level (%s): %r while loading\n%s" % (name, fault, loading))
 
 
+def sound_capture(top):
+    # The capture is saved when the game ends, over a file that was there,
+    # and leaves nothing else in its folder.
+    folder = os.path.join(top, "captures")
+    os.makedirs(folder)
+    wav = os.path.join(folder, "mix.wav")
+    with open(wav, "wb") as old:
+        old.write(b"old contents")
+    status, _, log = run(["--content=" + copy_demo(os.path.join(top, "capture")), "--sound-capture=" + wav])
+    check(status == 0, "sound capture: exit code %d\n%s" % (status, log))
+    with open(wav, "rb") as done:
+        data = done.read()
+    check(data[:4] == b"RIFF" and data[8:12] == b"WAVE", "sound capture: no WAV written: %r" % data[:16])
+    riff = int.from_bytes(data[4:8], "little")
+    check(riff + 8 == len(data), "sound capture: the RIFF size %d does not match %d bytes" % (riff, len(data)))
+    check(os.listdir(folder) == ["mix.wav"], "sound capture: left behind %s" % os.listdir(folder))
+    # A start-up that fails once the sound has started still saves it.
+    os.remove(wav)
+    status, _, log = run(["--content=" + copy_demo(os.path.join(top, "capture failing")), "-script",
+                          "scripts/none.lua", "--sound-capture=" + wav])
+    check(status == 5 and os.path.exists(wav), "sound capture of a failed start-up: %d\n%s" % (status, log))
+    check(os.listdir(folder) == ["mix.wav"], "sound capture: left behind %s" % os.listdir(folder))
+
+
+# Internals that only the debug level shows.
+TRACES = ["Downloading DSP", "cSoundObjectManager::InitStatics called", "Finished loading from",
+          "Constructing MPEGManager", "not built yet, skipped", "Start-up: skeleton 0"]
+
+
+def log_levels(top):
+    content = copy_demo(os.path.join(top, "levels"))
+    status, _, log = run(["--content=" + content], {"ZORVEX_LOG": None})
+    lines = log.splitlines()
+    check(status == 0, "default log: exit code %d\n%s" % (status, log))
+    for trace in TRACES:
+        check(trace not in log, "default log: holds the trace %r\n%s" % (trace, log))
+    check(len(lines) == len(set(lines)), "default log: a line said twice\n%s" % log)
+    check(len(lines) <= 50, "default log: %d lines\n%s" % (len(lines), log))
+    for stage in ("Start-up: content folder", "GameSoundSystem: banks 0 and 22 loaded", "Start-up: done",
+                  "Shutdown: done", "Start-up: environment"):
+        check(stage in log, "default log: lacks %r\n%s" % (stage, log))
+    for arguments, environment in ((["--log=debug"], {"ZORVEX_LOG": None}), ([], {"ZORVEX_LOG": "DEBUG"}),
+                                   (["--log=debug"], {"ZORVEX_LOG": "normal"})):
+        status, _, log = run(["--content=" + content] + arguments, environment)
+        for trace in TRACES:
+            check(trace in log, "debug log %s %s: lacks %r" % (arguments, environment, trace))
+    status, _, log = run(["--content=" + content, "--log=normal"])
+    check("Downloading DSP" not in log, "--log=normal does not win over ZORVEX_LOG=debug")
+
+
 def main():
     top = tempfile.mkdtemp(prefix="zorvex-startup-")
     try:
         startup_cases(top)
+        sound_capture(top)
+        log_levels(top)
         sound_startup(top)
         help_text()
         both_header_forms(top)
@@ -283,8 +405,8 @@ def main():
         shutil.rmtree(top)
     for failure in failures:
         print("FAILED:", failure)
-    print("startup outcomes: %d start-up cases, the sound and animation start-up, the demo level, --help and both "
-          "header forms checked; "
+    print("startup outcomes: %d start-up cases, the sound capture, the log levels, the sound and animation "
+          "start-up, the demo level, --help and both header forms checked; "
           "%d failures"
           % (len(CASES), len(failures)))
     return 1 if failures else 0

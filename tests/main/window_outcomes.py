@@ -76,6 +76,15 @@ def windowed(top):
         else:
             failures.append("%s: no capture written\n%s" % (name, log))
 
+    # A scale the screen (1280x1024 under tools/with_xvfb.sh) cannot hold
+    # comes down to one that fits, and the capture is of that window.
+    capture = os.path.join(top, "window8.tga")
+    status, log = run(["--content=" + content, "--scale=8", "--window-capture=" + capture])
+    check(status == 0, "scale 8: exit code %d\n%s" % (status, log))
+    check("Window: scale 8 does not fit the screen's 1280x1024; scale 2 is used" in log
+          and "Window: 1280x960 (the 640x480 picture at scale 2" in log, "scale 8: not brought down\n%s" % log)
+    check(os.path.exists(capture) and targa(capture)[:2] == (1280, 960), "scale 8: no 1280x960 capture\n%s" % log)
+
     os.remove(os.path.join(content, "Host", "Keyboard.txt"))
     status, log = run(["--content=" + content, "--window"], audio_driver="no-such-audio-driver")
     check("Pads: no keyboard table D:\\Host\\Keyboard.txt" in log, "silent: no line for the missing table\n%s" % log)

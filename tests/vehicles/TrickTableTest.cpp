@@ -99,6 +99,11 @@ TEST_F(TrickTableFile, TheFileIsReadThroughTheFileSystem) {
   EXPECT_TRUE(table->Load());
   EXPECT_EQ(table->GetTrick(kTrickWheelie)->mInitialScore, 10);
   EXPECT_EQ(table->GetBonusScore(kBonusPowerslide), 88);
+  // A file that is no XML is named by the serialiser, and Load says it
+  // was not read.
+  Put("Settings/Tricks.xml", "no XML here");
+  EXPECT_FALSE(table->Load());
+  EXPECT_TRUE(capture.Contains("not an XML document")) << capture.Text();
 }
 
 TEST(TrickTable, AFixtureIsReadIntoTheRightFields) {

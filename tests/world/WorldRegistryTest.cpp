@@ -249,4 +249,27 @@ TEST_F(WorldRegistryFileTest, SavesAndLoadsByNameAndAMissingFileLeavesItEmpty) {
   EXPECT_TRUE(log.Contains("cannot open 'Missing.nin'"));
 }
 
+// A file cut inside its second box keeps the first and says so; an empty one
+// keeps none and says so too.
+TEST_F(WorldRegistryFileTest, ACutOrEmptyFileIsAWarning) {
+  WorldRegistry saved;
+  saved.AddCamBox(Box({0, 0, 0}, {2, 2, 2}), 1.0f);
+  saved.AddCamBox(Box({4, 0, 0}, {6, 2, 2}), 2.0f);
+  ASSERT_TRUE(saved.Save("Two.nin"));
+  const std::string whole = Slurp("Two.nin");
+  Put("Cut.nin", whole.substr(0, whole.size() - 24));
+  Put("Empty.nin", "");
+
+  DebugCapture log;
+  WorldRegistry loaded;
+  EXPECT_TRUE(loaded.Load("Two.nin"));
+  EXPECT_FALSE(log.Contains("warning"));
+  EXPECT_FALSE(loaded.Load("Cut.nin"));
+  EXPECT_LT(loaded.GetNumCameraBoxes(), 2);
+  EXPECT_TRUE(log.Contains("'Cut.nin' is empty, cut short or damaged;"));
+  EXPECT_FALSE(loaded.Load("Empty.nin"));
+  EXPECT_EQ(loaded.GetNumCameraBoxes(), 0);
+  EXPECT_TRUE(log.Contains("'Empty.nin' is empty, cut short or damaged; 0 camera boxes read from it"));
+}
+
 }  // namespace

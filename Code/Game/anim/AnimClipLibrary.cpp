@@ -52,7 +52,8 @@ int32_t AnimClipLibrary::LoadClip(uint32_t clipId, const char* fileName) {
   ClipRequest request;
   request.mClipId = clipId;
   std::memset(request.mFileName, 0, sizeof(request.mFileName));
-  if (fileName != nullptr) std::strncpy(request.mFileName, fileName, sizeof(request.mFileName));
+  // The last byte stays zero: a longer name is cut, never left unterminated.
+  if (fileName != nullptr) std::strncpy(request.mFileName, fileName, sizeof(request.mFileName) - 1);
   return LoadClips(&request, 1);
 }
 

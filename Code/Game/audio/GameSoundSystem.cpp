@@ -52,8 +52,8 @@ GameSoundSystem::GameSoundSystem() {
   manager->Init(250, 4, 20, 2);
 
   cSoundResourceManager* resources = cSoundResourceManager::Create();
-  resources->LoadSampleBank(kGenericBank, "SOUND\\GENERIC\\GENERIC");
-  resources->LoadSampleBank(kGenSmashBank, "SOUND\\SMASHERS\\GENSMASH");
+  const bool genericLoaded = resources->LoadSampleBank(kGenericBank, "SOUND\\GENERIC\\GENERIC") > 0;
+  const bool smashLoaded = resources->LoadSampleBank(kGenSmashBank, "SOUND\\SMASHERS\\GENSMASH") > 0;
 
   mWorldOneShots.Reserve(kWorldOneShotVoices);
   mListenerOneShots.Reserve(kListenerOneShotVoices);
@@ -64,8 +64,15 @@ GameSoundSystem::GameSoundSystem() {
   manager->AddObject(&mListenerOneShots);
   mWorldOneShots.OwnParams().SetVolume(levels.mEffects);
   mListenerOneShots.OwnParams().SetVolume(levels.mEffects);
-  DebugPrintf("GameSoundSystem: banks %d and %d loaded, one-shot voices %d (world) and %d (listener)\n", kGenericBank,
-              kGenSmashBank, mWorldOneShots.GetVoiceCount(), mListenerOneShots.GetVoiceCount());
+  if (genericLoaded && smashLoaded) {
+    DebugPrintf("GameSoundSystem: banks %d and %d loaded, one-shot voices %d (world) and %d (listener)\n", kGenericBank,
+                kGenSmashBank, mWorldOneShots.GetVoiceCount(), mListenerOneShots.GetVoiceCount());
+  } else {
+    // The failure was named above; what plays without the bank stays silent.
+    DebugPrintf("GameSoundSystem: bank %d %s, bank %d %s; one-shot voices %d (world) and %d (listener)\n", kGenericBank,
+                genericLoaded ? "loaded" : "NOT loaded", kGenSmashBank, smashLoaded ? "loaded" : "NOT loaded",
+                mWorldOneShots.GetVoiceCount(), mListenerOneShots.GetVoiceCount());
+  }
 
   mListeners.Create();
 

@@ -121,7 +121,7 @@ void cSoundObjectManager::ReleaseBuffer(int32_t pool, int32_t slot) {
 }
 
 void cSoundObjectManager::InitDirectSoundBuffers() {
-  DebugPrintf("InitDirectSoundBuffers Called\n");
+  DebugTrace("InitDirectSoundBuffers Called\n");
   if (mpDevice == nullptr) return;
   const Platform::WaveFormat mono = Platform::MakePcmFormat(1, 44100, 16);
   const Platform::WaveFormat stereo = Platform::MakePcmFormat(2, 44100, 16);
@@ -314,7 +314,7 @@ cSoundResourceManager::~cSoundResourceManager() {
 }
 
 void cSoundResourceManager::InitStatics() {
-  DebugPrintf("cSoundObjectManager::InitStatics called\n");
+  DebugTrace("cSoundObjectManager::InitStatics called\n");
   // The device and its 3D processing.
   mReverbRoomLevel = 0;
   if (mpDevice == nullptr && Platform::CreateSoundDevice(&mpDevice) < 0) {
@@ -326,7 +326,7 @@ void cSoundResourceManager::InitStatics() {
     // The effects image, by its platform path.
     cFileSystemManager* files = cFileSystemManager::Instance();
     const char* path = files != nullptr ? files->GetPlatformPath(kEffectsImageName) : nullptr;
-    DebugPrintf("Downloading DSP\n");
+    DebugTrace("Downloading DSP\n");
     mpDevice->DownloadEffectsImage(path, kReverbIndex, kCrosstalkIndex);
     // The device's listener stays at the origin; sounds are placed relative to it.
     mpDevice->SetListenerPosition(0.0f, 0.0f, 0.0f, kApplyDeferred);
@@ -360,7 +360,7 @@ void cSoundResourceManager::InitStatics() {
 }
 
 void cSoundResourceManager::Init(int32_t, int32_t streamSlots) {
-  DebugPrintf("cSoundResourceManager::Init called\n");
+  DebugTrace("cSoundResourceManager::Init called\n");
   for (int32_t pool : {kPool2D, kPool3D, kPool2DStereo}) {
     SoundBufferSlot* slots = Pool(pool);
     for (int32_t i = 0; i < PoolSize(pool); ++i) {
@@ -481,8 +481,8 @@ int32_t cSoundResourceManager::LoadSampleBank(int32_t id, const char* path) {
     return 0;
   }
   mBanks.PushBack(bank);
-  DebugPrintf("cSoundResourceManager::LoadSampleBank - %d sample(s) to bank %d from %s\n",
-              int32_t(bank->GetEntryCount()), id, name);
+  DebugTrace("cSoundResourceManager::LoadSampleBank - %d sample(s) to bank %d from %s\n",
+             int32_t(bank->GetEntryCount()), id, name);
   return int32_t(bank->GetEntryCount());
 }
 

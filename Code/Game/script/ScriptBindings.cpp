@@ -7,7 +7,7 @@
 
 namespace {
 
-void NotBuilt(const char* routine) { DebugPrintf("Script bindings: %s: not built yet; nothing installed\n", routine); }
+void NotBuilt(const char* routine) { DebugTrace("Script bindings: %s: not built yet; nothing installed\n", routine); }
 
 }  // namespace
 

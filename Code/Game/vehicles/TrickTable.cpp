@@ -304,16 +304,16 @@ bool TrickTable::Load() {
   cFileSystemManager* files = cFileSystemManager::Instance();
   cStream* stream = files != nullptr ? files->Open(kTricksFileName, kOpenRead, 0) : nullptr;
   if (stream == nullptr) return false;
-  LoadFromStream(stream);
-  return true;
+  return LoadFromStream(stream);
 }
 
-void TrickTable::LoadFromStream(cStream* stream) {
+bool TrickTable::LoadFromStream(cStream* stream) {
   SetDefaults();
   cXMLSerialiser s(stream, cSerialiser::TextLog, 1.0f);
-  if (!s.Open()) return;
+  if (!s.Open()) return false;
   Read(s);
   s.Close();
+  return s.GetErrorCount() == 0;
 }
 
 void TrickTable::Read(cSerialiser& s) {

@@ -87,11 +87,13 @@ class TrickTable {
   // Every record, score and scoring value back to its default.
   void SetDefaults();
   // The defaults, then kTricksFileName through the file-system manager.
-  // False, silently, when the file cannot be opened (the defaults stand).
+  // False, silently, when the file cannot be opened (the defaults stand),
+  // and false too when it is read with errors (the serialiser names them).
   bool Load();
   // The defaults, then the file's text from the stream (which a serialiser
-  // closes; the stream object stays the caller's).
-  void LoadFromStream(cStream* stream);
+  // closes; the stream object stays the caller's). False when the text is
+  // no trick file or was read with errors.
+  bool LoadFromStream(cStream* stream);
   // Reads the root's values, the tricks and the bonuses from an opened
   // serialiser standing on the root element, over what the table holds.
   void Read(cSerialiser& s);

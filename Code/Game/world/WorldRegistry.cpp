@@ -275,7 +275,12 @@ bool WorldRegistry::Load(const char* fileName) {
     DebugPrintf("WorldRegistry: cannot open '%s'\n", fileName != nullptr ? fileName : "");
     return false;
   }
-  return LoadFromStream(stream);
+  const bool ok = LoadFromStream(stream);
+  if (!ok) {
+    DebugPrintf("WorldRegistry: warning: '%s' is empty, cut short or damaged; %u camera boxes read from it\n", fileName,
+                mNumCameraBoxes);
+  }
+  return ok;
 }
 
 bool WorldRegistry::Save(const char* fileName) {

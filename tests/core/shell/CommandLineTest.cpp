@@ -108,7 +108,8 @@ TEST_F(CommandLineTest, IgnoredWordsAreNamedInTheLog) {
       {{"--content", "-noarchive"}, "'--content' is not an option of the game; ignored"},
       {{"-noarchive", "-script"}, "-script needs a script name after it; ignored"},
       {{"-host"}, "-host needs devkit or teststation after it; ignored"},
-      {{"-host", "teststation"}, "-host teststation needs a host name after it; ignored"},
+      {{"-host", "teststation"},
+       "-host teststation needs a host name after it; the console is a test station all the same"},
       {{"-host", "other"}, "-host other is neither devkit nor teststation; it sets no console kind"},
       // The word a -script takes is its name, never an option.
       {{"-script", "-noarchive"}, nullptr},

@@ -244,6 +244,15 @@ TEST(CollisionSkin, RefusesCorruptBlocks) {
   }
 }
 
+// The skin's sizes are size_t: the message prints the number, not "zu".
+TEST(CollisionSkin, ATooShortSkinNamesItsSize) {
+  DebugCapture capture;
+  CollisionTriMesh skin;
+  const uint8_t bytes[8] = {};
+  EXPECT_FALSE(skin.SetSkinData(bytes, 5));
+  EXPECT_TRUE(capture.Contains("Collision skin is too short (5 bytes)")) << capture.Text();
+}
+
 TEST(CollisionSkin, RefusesSharedChildrenAndTooDeepChains) {
   // Hand-made trees over one triangle: a shared child, and a chain of 70.
   auto make = [](const std::vector<BoxTreeNode>& nodes) {

@@ -132,7 +132,11 @@ void cSerialiser::FlushLog() {
       const int bytes = stop - start < static_cast<int>(sizeof line) - 1 ? stop - start : sizeof line - 1;
       std::memcpy(line, text + start, static_cast<size_t>(bytes));
       line[bytes] = 0;
-      DebugPrintf("%s\n", line);
+      // The summary of a file read or written without an error is a trace.
+      if (mErrorCount == 0 && std::strncmp(line, "Finished ", 9) == 0)
+        DebugTrace("%s\n", line);
+      else
+        DebugPrintf("%s\n", line);
     }
     stop += static_cast<int>(std::strspn(text + stop, "\r\n"));
     start = stop < end ? stop : end;

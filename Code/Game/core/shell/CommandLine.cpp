@@ -152,7 +152,9 @@ void ReportIgnoredWords(int32_t count, const char* const* arguments) {
     if (!step.complete && step.option == Option::kScript) {
       DebugPrintf("Command line: %s needs a script name after it; ignored\n", word);
     } else if (!step.complete && step.words == 3) {
-      DebugPrintf("Command line: %s %s needs a host name after it; ignored\n", word, WordAt(arguments, i + 1));
+      // The launch-data pass has set the kind already; only the name is missing.
+      DebugPrintf("Command line: %s %s needs a host name after it; the console is a test station all the same\n", word,
+                  WordAt(arguments, i + 1));
     } else if (!step.complete) {
       DebugPrintf("Command line: %s needs devkit or teststation after it; ignored\n", word);
     } else if (step.option == Option::kOther && word[0] != '\0') {

@@ -31,7 +31,7 @@ void SetMoviePadHooks(PadPollHook poll, PadPressedHook pressed) {
 }
 
 cMPEGManager::cMPEGManager(int32_t slotCount) {
-  DebugPrintf("Constructing MPEGManager\n");
+  DebugTrace("Constructing MPEGManager\n");
   if (slotCount > kMaxSlots) {
     DebugPrintf("cMPEGManager: %d movie slots asked for, %d made\n", slotCount, kMaxSlots);
     slotCount = kMaxSlots;

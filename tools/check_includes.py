@@ -24,6 +24,10 @@ import sys
 WINGS = {
     "core": {"order": ["files", "serial", "archive", "lua", "shell"], "public_header": True},
     "physics": {"order": ["body", "collision", "vehicle", "sim"], "public_header": False},
+    "gui": {
+        "order": ["base", "text", "display", "strategies", "widgets", "scene", "inspector"],
+        "public_header": True,
+    },
 }
 
 top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))

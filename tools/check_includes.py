@@ -33,6 +33,10 @@ WINGS = {
         "public_header": True,
     },
     "worldfx": {"order": ["points", "texanim", "cameras", "view", "impostors", "geometry"], "public_header": False},
+    "gui": {
+        "order": ["base", "text", "display", "strategies", "widgets", "scene", "inspector"],
+        "public_header": True,
+    },
 }
 
 # Includes that still run up a wing order, each waiting for its mend; an entry

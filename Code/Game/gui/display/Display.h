@@ -5,9 +5,11 @@
 //
 // Rules: code outside this folder (and its tests) includes this header only;
 // the other headers here are the wing's inside and may change freely. The
-// wing sits on the base and text wings.
+// wing sits on the base and text wings. The debug inspector stands above
+// it: the manager reaches it only through DebugInspector.
 #pragma once
 
+#include "gui/display/DebugInspector.h"
 #include "gui/display/DisplayManager.h"
 #include "gui/display/cDSUnsafeRegion.h"
 #include "gui/display/cDisplayContext.h"

@@ -7,13 +7,13 @@
 
 #include "Kiln/DebugOutput.h"
 #include "gui/base/Base.h"
+#include "gui/display/DebugInspector.h"
 #include "gui/display/cDSUnsafeRegion.h"
 #include "gui/display/cDisplayMessage.h"
 #include "gui/display/cDisplayObject.h"
 #include "gui/display/cDisplayStrategy.h"
 #include "gui/display/cNavigationInput.h"
 #include "gui/display/cTopLevelPage.h"
-#include "gui/inspector/Inspector.h"
 #include "render/frame/Frame.h"
 #include "render/view/View.h"
 
@@ -71,7 +71,7 @@ DisplayManager::DisplayManager(uint32_t playerCount, uint32_t modeWord) : mModeW
   mpTopLevelPage = new (std::nothrow) cTopLevelPage();
   mpDebugLayer = new (std::nothrow) cTopLevelPage();
   if (mpDebugLayer != nullptr) mpDebugLayer->mZedOffset = -0.5f;
-  mpDebugPage = new (std::nothrow) DebugPage(kDebugPageName, this);
+  mpDebugPage = GetDebugInspector().MakeRootPage(kDebugPageName, this);
   if (mpDebugPage != nullptr) {
     if (mpDebugLayer != nullptr && mpDebugLayer->AddChild(mpDebugPage, 0)) {
       mpDebugPage->SetPosition(-0.8f, 0.3f);
@@ -188,7 +188,7 @@ bool DisplayManager::Update(float dt) {
   mIdleTime += dt;
   if (mpTopLevelPage != nullptr) mpTopLevelPage->Update(dt);
   if (mpDebugLayer != nullptr) mpDebugLayer->Update(dt);
-  cDisplayObject* target = IsDebugPageOn() ? static_cast<cDisplayObject*>(mpDebugPage) : mpTopLevelPage;
+  cDisplayObject* target = IsDebugPageOn() ? mpDebugPage : mpTopLevelPage;
   for (uint32_t p = 0; p < mPlayerCount; ++p) {
     if (mpNavigationInputs[p] != nullptr && mpNavigationInputs[p]->Process(target, dt)) mIdleTime = 0.0f;
   }
@@ -374,7 +374,7 @@ cDisplayObject* DisplayManager::ShowDebugPage(DebugFieldReader reader, void* rec
   char id[kDebugPageIDBytes];
   FormatDebugPageID(record, id);
   if (cDisplayObject* found = mpDebugPage->mChildList.FindByID(id, true)) return found;
-  DebugObjectRow* row = new (std::nothrow) DebugObjectRow(reader, record, name);
+  cDisplayObject* row = GetDebugInspector().MakeRecordRow(reader, record, name);
   if (row == nullptr) {
     DebugPrintf("DisplayManager: no memory for the inspector row of '%s'\n", name != nullptr ? name : id);
     return nullptr;
@@ -384,32 +384,17 @@ cDisplayObject* DisplayManager::ShowDebugPage(DebugFieldReader reader, void* rec
 
 void DisplayManager::CloseDebugPage(const void* record) {
   if (mbDestroying || mpDebugPage == nullptr || record == nullptr || record == mpDebugPage) return;
-  // Pages on the record's fields may still draw while they fade out: their
-  // rows let go of the record first.
-  cDisplayObjectList& pages = mpDebugPage->mChildList;
-  for (cDisplayObject* c = pages.GetFirst(); c != nullptr;) {
-    cDisplayObject* next = pages.GetNext(c);
-    DebugPage* page = dynamic_cast<DebugPage*>(c);
-    if (page != nullptr && page->GetRecord() == record) {
-      page->ForgetRecord();
-      pages.RemoveChild(cDisplayObjectList::kRemoveDestroy, page);
-    }
-    c = next;
-  }
-  char id[kDebugPageIDBytes];
-  FormatDebugPageID(record, id);
-  if (cDisplayObject* row = pages.FindByID(id, false)) {
-    if (DebugObjectRow* objectRow = dynamic_cast<DebugObjectRow*>(row)) objectRow->Detach();
-    pages.RemoveChild(cDisplayObjectList::kRemoveDestroy, row);
-  }
+  GetDebugInspector().CloseRecord(mpDebugPage, record);
 }
+
+DebugPage* DisplayManager::GetDebugPage() const { return GetDebugInspector().AsDebugPage(mpDebugPage); }
 
 bool DisplayManager::IsDebugPageOn() const {
   return mpDebugPage != nullptr && mpDebugPage->mDisplayState != cDisplayObject::INACTIVE;
 }
 
 void DisplayManager::ClearDebugPage() {
-  if (mpDebugPage != nullptr) mpDebugPage->ClearRows();
+  if (mpDebugPage != nullptr) GetDebugInspector().ClearRows(mpDebugPage);
 }
 
 void DisplayManager::ClearTopPage() {

@@ -20,6 +20,9 @@
 // - The manager installs the renderer's debug-page hooks while it exists, so
 //   that RenderCamera::RegisterSettings and UnregisterSettings reach its
 //   inspector.
+// - The inspector's pages and rows stand above the display tree: the manager
+//   holds its root page as a display object and reaches the rest through
+//   DebugInspector.
 #pragma once
 
 #include <cstdint>
@@ -123,7 +126,7 @@ class DisplayManager {
 
   cTopLevelPage* GetTopLevelPage() const { return mpTopLevelPage; }
   cTopLevelPage* GetDebugLayer() const { return mpDebugLayer; }
-  DebugPage* GetDebugPage() const { return mpDebugPage; }
+  DebugPage* GetDebugPage() const;
   cNavigationInput* GetNavigationInput(uint32_t player) const;
   uint32_t GetPlayerCount() const { return mPlayerCount; }
   float GetIdleTime() const { return mIdleTime; }
@@ -158,7 +161,7 @@ class DisplayManager {
   cIntrusiveList mListeners;
   RenderCamera mCamera;
   cDisplayContext mRootContext;
-  DebugPage* mpDebugPage = nullptr;
+  cDisplayObject* mpDebugPage = nullptr;
   cTopLevelPage* mpDebugLayer = nullptr;
   cDisplayObjectList* mpRootList = nullptr;
   cDSUnsafeRegion* mpUnsafeRegion = nullptr;

@@ -231,11 +231,16 @@ class TestClient : public cSimWorldClient {
   }
   void LatePhysicsPass(float dt) override { Log("LatePhysics", dt); }
   void UpdateMapEntities(float dt) override { Log("MapEntities", dt); }
-  void StepLightPhysics(float dt, uint32_t substep) override { Log("LightPhysics", dt, substep); }
+  void StepLightPhysics(float dt, uint32_t substep) override {
+    Log("LightPhysics", dt, substep);
+    if (mLightPhysics) mLightPhysics(dt, substep);
+  }
   void PostProcessInputPass(float dt) override { Log("PostProcessInput", dt); }
   void SetSlowMo(float scaled, float amount) override { Log("SlowMo", scaled); }
 
   std::vector<TestEntity*> mPhysical, mDynamic, mColliding;
+  // The light physics pass of a test (the ragdoll system's step), if any.
+  std::function<void(float, uint32_t)> mLightPhysics;
   bool mRecord = false;
   std::vector<std::string> mCalls;
 

@@ -9,18 +9,30 @@
 namespace {
 
 ContactPool<BodyContact> gBodyContactPool;
+// The bodies whose lists link records of the pool, each once; a slot of a
+// body that went away is null. Every noted body holds a record, so the
+// pool's size is room enough.
+ContactPool<cPhysicsBody*> gListedBodies;
 int32_t gSharedCount = 0;  // the records every contact may take, as counted
 int32_t gTaken = 0;        // records taken in the substep
 int32_t gPairTaken = 0;    // of those, records with a second body
 
+// Unlinks the pool's records from every noted body's list.
+void ReleaseListedBodies() {
+  for (int32_t i = 0; cPhysicsBody** slot = gListedBodies.GetTaken(i); ++i)
+    if (*slot != nullptr) (*slot)->ReleasePoolContacts();
+  gListedBodies.Reset();
+}
+
 }  // namespace
 
 bool BodyContact::InitPool(int32_t count, int32_t worldReserve) {
+  ReleaseListedBodies();
   gTaken = 0;
   gPairTaken = 0;
   if (count < 0) count = 0;
   if (worldReserve < 0) worldReserve = 0;
-  const bool made = gBodyContactPool.Resize(count + worldReserve);
+  const bool made = gBodyContactPool.Resize(count + worldReserve) && gListedBodies.Resize(count + worldReserve);
   gSharedCount = made ? count : 0;
   return made;
 }
@@ -31,10 +43,27 @@ int32_t BodyContact::WorldReserveFor(int32_t dynamicEntities) {
 }
 
 void BodyContact::ResetPool() {
+  ReleaseListedBodies();
   gBodyContactPool.Reset();
   gTaken = 0;
   gPairTaken = 0;
 }
+
+void BodyContact::NoteListed(cPhysicsBody* body) {
+  // A full note (lists linking records held elsewhere) leaves the body
+  // unnoted, and so noted again at its next contact.
+  if (cPhysicsBody** slot = gListedBodies.Take()) {
+    *slot = body;
+    body->mbListedInPool = 1;
+  }
+}
+
+void BodyContact::ForgetListed(const cPhysicsBody* body) {
+  for (int32_t i = 0; cPhysicsBody** slot = gListedBodies.GetTaken(i); ++i)
+    if (*slot == body) *slot = nullptr;
+}
+
+bool BodyContact::IsPoolRecord(const BodyContact* record) { return gBodyContactPool.Holds(record); }
 
 int32_t BodyContact::GetTakenCount() { return gTaken; }
 int32_t BodyContact::GetPairTakenCount() { return gPairTaken; }

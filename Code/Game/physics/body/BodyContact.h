@@ -13,9 +13,16 @@
 //   not sink through it. The start-up sizes the reserve for the PhysicalDynamic
 //   list, kWorldContactsPerEntity records for each entity it can hold.
 // - The normal points from the surface (or the other body) towards the body.
+// - A reset frees every record at once, also in the middle of a substep
+//   (the ragdoll system's pass takes the substep's records again after the
+//   object passes). So the pool notes every body whose list links one of
+//   its records, and a reset unlinks them from those lists: no list is left
+//   naming a record that is taken again. The bodies' counts stay as the
+//   substep's passes left them.
 // - Main thread only; nothing here allocates except InitPool.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
@@ -29,7 +36,11 @@ template <typename Record>
 class ContactPool {
  public:
   ContactPool() = default;
-  ~ContactPool() { delete[] mpRecords; }
+  ~ContactPool() {
+    delete[] mpRecords;
+    mpRecords = nullptr;
+    mCapacity = mFree = mNext = 0;
+  }
   ContactPool(const ContactPool&) = delete;
   ContactPool& operator=(const ContactPool&) = delete;
 
@@ -65,6 +76,11 @@ class ContactPool {
   int32_t GetCapacity() const { return mCapacity; }
   // The record taken index-th since the last reset, or null.
   Record* GetTaken(int32_t index) { return index >= 0 && index < mNext ? &mpRecords[index] : nullptr; }
+  // True when the record is one of the pool's, taken or not.
+  bool Holds(const Record* record) const {
+    const auto at = reinterpret_cast<uintptr_t>(record), first = reinterpret_cast<uintptr_t>(mpRecords);
+    return mpRecords != nullptr && at >= first && at < first + sizeof(Record) * static_cast<size_t>(mCapacity);
+  }
 
  private:
   Record* mpRecords = nullptr;
@@ -111,8 +127,16 @@ struct BodyContact {
   // The world reserve for a list of dynamicEntities entities, the count kept
   // within [0, kMaxReserveEntities].
   static int32_t WorldReserveFor(int32_t dynamicEntities);
-  // All records free, counters zero: the start of every substep.
+  // All records free, counters zero, and no body list links one of them any
+  // more: the start of every substep and the ragdoll system's pass.
   static void ResetPool();
+  // The pool's note of a body whose list links its records (AddContact),
+  // and of one that goes away before the next reset (its destructor).
+  static void NoteListed(cPhysicsBody* body);
+  static void ForgetListed(const cPhysicsBody* body);
+  // True for a record of the pool, false for one held elsewhere (the wheel
+  // contacts' records carry body records of their own).
+  static bool IsPoolRecord(const BodyContact* record);
   // A cleared record for body (and other body, or null), or null when the
   // pool refuses it. The caller fills it and calls Commit.
   static BodyContact* Alloc(cPhysicsBody* body, cPhysicsBody* otherBody);

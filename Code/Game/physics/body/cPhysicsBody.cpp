@@ -73,6 +73,7 @@ cPhysicsBody::cPhysicsBody() {
   mbSupported = 0;
   mSpareWord = 0;
   mbIgnoresSupport = 0;
+  mbListedInPool = 0;
   mbSleepWithoutGround = 0;
   mbNoMerge = 0;
   mbDoNotMove = 0;
@@ -82,7 +83,9 @@ cPhysicsBody::cPhysicsBody() {
   cPhysicsBody::ResetToPose(kZero, kMatrix33Identity);
 }
 
-cPhysicsBody::~cPhysicsBody() = default;
+cPhysicsBody::~cPhysicsBody() {
+  if (mbListedInPool != 0) BodyContact::ForgetListed(this);
+}
 
 void cPhysicsBody::Setup(const PhysicsBodyDesc& desc) {
   mMass = desc.mMass;
@@ -474,7 +477,32 @@ void cPhysicsBody::ApplyImpulseAtPoint(const cVector3& impulse, const cVector3& 
 // ---------------------------------------------------------------------------
 // Contact list
 
-void cPhysicsBody::AddContact(BodyContact* contact) { ContactList::Append(*this, contact); }
+void cPhysicsBody::AddContact(BodyContact* contact) {
+  if (mbListedInPool == 0 && BodyContact::IsPoolRecord(contact)) BodyContact::NoteListed(this);
+  ContactList::Append(*this, contact);
+}
+
+void cPhysicsBody::ReleasePoolContacts() {
+  BodyContact* first = nullptr;
+  BodyContact* last = nullptr;
+  for (BodyContact* c = mpFirstContact; c != nullptr;) {
+    BodyContact* next = c->mpNext;
+    c->mpNext = nullptr;
+    c->mpPrev = nullptr;
+    if (!BodyContact::IsPoolRecord(c)) {
+      c->mpPrev = last;
+      if (last != nullptr)
+        last->mpNext = c;
+      else
+        first = c;
+      last = c;
+    }
+    c = next;
+  }
+  mpFirstContact = first;
+  mpLastContact = last;
+  mbListedInPool = 0;
+}
 
 void cPhysicsBody::RemoveContact(BodyContact* contact) { ContactList::Unlink(*this, contact); }
 

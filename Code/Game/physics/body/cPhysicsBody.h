@@ -140,10 +140,16 @@ class cPhysicsBody {
   // Velocities only (the ragdoll solver and constraints); momenta untouched.
   void ApplyImpulseAtPoint(const cVector3& impulse, const cVector3& worldPoint);
 
-  // Contact list of the current substep.
+  // Contact list of the current substep. The body contact pool notes a body
+  // whose list links one of its records and unlinks them when it frees them
+  // (ReleasePoolContacts), so a list never names a record taken again.
   void AddContact(BodyContact* contact);
   void RemoveContact(BodyContact* contact);
   void RemoveContactsWith(const cPhysicsBody* body);
+  // Unlinks every record of the body contact pool from the list, keeping
+  // records held elsewhere in their order; the counts keep what the
+  // substep's passes found.
+  void ReleasePoolContacts();
 
   // Impulse magnitude giving the wanted velocity change along the unit
   // direction at the offset; 0 when the denominator is below 1e-6.
@@ -196,6 +202,7 @@ class cPhysicsBody {
   uint32_t mbSupported;
   uint32_t mSpareWord;
   uint32_t mbIgnoresSupport;
+  uint32_t mbListedInPool;  // noted by the body contact pool (see AddContact)
   float mContactMergeDistance;
   int32_t mMinContactCount;
   uint32_t mbSleepWithoutGround;

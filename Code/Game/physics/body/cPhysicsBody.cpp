@@ -190,10 +190,7 @@ int32_t cPhysicsBody::GetGroundContactCount() { return 0; }
 uint32_t cPhysicsBody::IgnoresSupport(const BodyContact&) { return mbIgnoresSupport; }
 
 void cPhysicsBody::ResetToPose(const cVector3& position, const cMatrix33& rotation) {
-  mForce = kZero;
-  mTorque = kZero;
-  mLinearImpulse = kZero;
-  mAngularImpulse = kZero;
+  ClearAccumulators();
   mPrevLinearVelocity = kZero;
   mPrevAngularVelocity = kZero;
   mPushOut = kZero;
@@ -307,10 +304,7 @@ void cPhysicsBody::SaveState(uint8_t* record) const {
 void cPhysicsBody::RestoreState(const uint8_t* record) {
   float f[13];
   std::memcpy(f, record, sizeof(f));
-  mForce = kZero;
-  mTorque = kZero;
-  mLinearImpulse = kZero;
-  mAngularImpulse = kZero;
+  ClearAccumulators();
   mPrevLinearVelocity = kZero;
   mPrevAngularVelocity = kZero;
   mPushOut = kZero;
@@ -336,10 +330,7 @@ void cPhysicsBody::Activate() {
     mLinearVelocity = kZero;
     mAngularVelocity = kZero;
     mSpeed = 0.0f;
-    mForce = kZero;
-    mTorque = kZero;
-    mLinearImpulse = kZero;
-    mAngularImpulse = kZero;
+    ClearAccumulators();
     mRestPosition = mPosition;
     mRestOrientation = mOrientation;
     mNoMovementTimer = 0.0f;
@@ -427,6 +418,13 @@ void cPhysicsBody::SetVelocity(const cVector3& linear, const cVector3& angular) 
   const cVector3 local = mRotation.Transform(angular);
   mAngularMomentum = mBodyInertia.Transform(local) * mRotation;
   mSpeed = linear.Length();
+}
+
+void cPhysicsBody::ClearAccumulators() {
+  mForce = kZero;
+  mTorque = kZero;
+  mLinearImpulse = kZero;
+  mAngularImpulse = kZero;
 }
 
 void cPhysicsBody::UpdateVelocities() {

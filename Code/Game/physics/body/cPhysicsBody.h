@@ -227,6 +227,8 @@ class cPhysicsBody {
  private:
   // Velocities and speed from the momenta.
   void DeriveVelocities();
+  // Force, torque and both impulse accumulators to zero.
+  void ClearAccumulators();
   void UpdateNonUniformFlag();
   void ApplyDrag(cVector3& momentum, const cVector3& resistance, float dt) const;
 };

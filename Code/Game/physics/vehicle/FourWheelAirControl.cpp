@@ -6,6 +6,7 @@
 
 #include "physics/collision/ProbeLevelSphere.h"
 #include "physics/vehicle/FourWheelMaths.h"
+#include "physics/vehicle/HalfpipeLaunch.h"
 #include "physics/vehicle/cFourWheelRideModel.h"
 
 using namespace four_wheel;
@@ -16,13 +17,9 @@ constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.28318531f;
 constexpr float kAlignTorque = 20.0f;
 constexpr float kAlignDamping = 0.2f;
-constexpr float kSteepGroundY = 0.5f;   // ground this steep can launch a halfpipe
-constexpr float kSteepClimb = 0.75f;    // velocity y / speed of a halfpipe launch
 constexpr float kPlaneOffset = -0.25f;  // the halfpipe plane stands this far off the wall
 constexpr float kPlaneSpringLimit = 100.0f;
 constexpr float kTrackingAlignment = 0.5f;  // a probe normal less aligned ends the tracking
-constexpr float kExitLean = 0.8f;
-constexpr float kExitTime = 0.3f;
 constexpr float kHardLandingSpeed = 5.0f;
 
 // The torque that turns the axis towards the target, damped by the body's spin.
@@ -70,47 +67,23 @@ void cFourWheelRideModel::DetectHalfpipe(float dt) {
   switch (mHalfpipeState) {
     case kHalfpipeNone: {
       // Only on the first substep off a steep face, climbing steeply.
-      const cVector3& groundUp = mGroundFrame.row[1];
-      const cVector3& v = mLinearVelocity;
-      const float speed = v.Length();
-      if (mAirTime != 0.0f || !(std::fabs(groundUp.y) < kSteepGroundY) || !(v.y > 0.0f) || !(speed > 0.0f) ||
-          v.y / speed < kSteepClimb)
+      halfpipe::Launch launch;
+      if (mAirTime != 0.0f || !halfpipe::TryLaunch(mGroundFrame.row[1], mLinearVelocity, mPosition, mGroundContactPoint,
+                                                   mProbeRadius, launch))
         break;
-      cVector3 n = groundUp;
-      if (!(n.y < kSteepGroundY)) break;
       mHalfpipeState = kHalfpipeRising;
       mHalfpipeTracking = 1;
-      n.y = 0.0f;
-      n.Normalise();
-      float d = kPlaneOffset - mPosition.Dot(n);
-      mProbePoint = mGroundContactPoint + n * mProbeRadius;
-      cVector3 touched;
-      cPlane push;
-      if (ProbeLevelSphere(touched, push, mProbePoint, mProbeRadius, 0) != 0) {
-        mProbePoint = touched;
-        cVector3 flat = push.normal;
-        flat.y = 0.0f;
-        if (flat.LengthSquared() > 0.01f) {
-          flat.Normalise();
-          n = flat;
-          d = kPlaneOffset - mPosition.Dot(n);
-        }
-      }
-      mHalfpipePlane = cPlane(n, d);
-      mHalfpipeDist = (mPosition - mProbePoint).Dot(n);
+      mProbePoint = launch.probePoint;
+      mHalfpipePlane = launch.plane;
+      mHalfpipeDist = launch.dist;
       mHalfpipeYaw = 0.0f;
       FollowHalfpipe(dt);
       break;
     }
     case kHalfpipeRising:
       FollowHalfpipe(dt);
-      if (mLinearVelocity.y < 0.0f) mHalfpipeState = kHalfpipeFalling;
-      if (mRiderLean > kExitLean && mHalfpipeExitAllowed != 0) {
-        mHalfpipeExitTimer += dt;
-        if (mHalfpipeExitTimer > kExitTime) mHalfpipeState = kHalfpipePushedOff;
-      } else {
-        mHalfpipeExitTimer = 0.0f;
-      }
+      mHalfpipeState =
+          halfpipe::NextRisingState(mLinearVelocity.y, mRiderLean, mHalfpipeExitAllowed, mHalfpipeExitTimer, dt);
       break;
     case kHalfpipeFalling:
       FollowHalfpipe(dt);

@@ -7,6 +7,7 @@
 
 #include "core/shell/Shell.h"
 #include "physics/collision/ProbeLevelSphere.h"
+#include "physics/vehicle/HalfpipeLaunch.h"
 #include "physics/vehicle/HandlingMaths.h"
 #include "physics/vehicle/cSCBModel.h"
 
@@ -16,12 +17,7 @@ using handling::NormaliseOrZero;
 namespace {
 
 const cVector3 kWorldUp{0.0f, 1.0f, 0.0f};
-// A take-off face steeper than this (normal y below) can start a halfpipe.
-constexpr float kSteepFaceY = 0.5f;
-constexpr float kMinRiseShare = 0.75f;
 constexpr float kPlaneOffset = 0.25f;
-constexpr float kExitLean = 0.8f;
-constexpr float kExitTime = 0.3f;
 constexpr float kLeavingPush = 7.0f;
 constexpr float kAlignGain = 20.0f;
 constexpr float kAlignLookAhead = 0.2f;
@@ -52,42 +48,23 @@ void cSCBModel::DetectHalfpipe(float dt) {
   switch (mHalfpipeState) {
     case kHalfpipeNone: {
       mHangTimer = 0.0f;
-      if (mAirTime != 0.0f) break;
       // The first airborne substep: leaving a steep face going up.
-      const cVector3& N = mGroundFrame.row[1];
-      const cVector3& v = mLinearVelocity;
-      const float speed = v.Length();
-      if (!(std::fabs(N.y) < kSteepFaceY && v.y > 0.0f && speed > 0.0f && v.y / speed >= kMinRiseShare)) break;
-      cVector3 n = NormaliseOrZero(cVector3(N.x, 0.0f, N.z));
+      halfpipe::Launch launch;
+      if (mAirTime != 0.0f ||
+          !halfpipe::TryLaunch(mGroundFrame.row[1], mLinearVelocity, mPosition, mGroundPoint, mProbeRadius, launch))
+        break;
       mHalfpipeState = kHalfpipeRising;
       mHalfpipeTracking = 1;
-      float offset = -kPlaneOffset - n.Dot(mPosition);
-      mProbePoint = mGroundPoint + n * mProbeRadius;
-      cVector3 hit;
-      cPlane hitPlane;
-      if (ProbeLevelSphere(hit, hitPlane, mProbePoint, mProbeRadius, 0) != 0) {
-        mProbePoint = hit;
-        const cVector3 flat(hitPlane.normal.x, 0.0f, hitPlane.normal.z);
-        if (flat.LengthSquared() > 0.01f) {
-          n = NormaliseOrZero(flat);
-          offset = -kPlaneOffset - n.Dot(mPosition);
-        }
-      }
-      mHalfpipePlane = cPlane(n, offset);
-      mHalfpipeDist = (mPosition - mProbePoint).Dot(n);
+      mProbePoint = launch.probePoint;
+      mHalfpipePlane = launch.plane;
+      mHalfpipeDist = launch.dist;
       FollowHalfpipe(dt);  // the spring acts from the first substep
       break;
     }
     case kHalfpipeRising:
       FollowHalfpipe(dt);
-      if (mLinearVelocity.y < 0.0f) mHalfpipeState = kHalfpipeFalling;
-      if (mRiderLean > kExitLean && mHalfpipeExitAllowed != 0) {
-        // Leaning forward long enough leaves the ramp.
-        mHalfpipeExitTimer += dt;
-        if (mHalfpipeExitTimer > kExitTime) mHalfpipeState = kHalfpipeLeaving;
-      } else {
-        mHalfpipeExitTimer = 0.0f;
-      }
+      mHalfpipeState =
+          halfpipe::NextRisingState(mLinearVelocity.y, mRiderLean, mHalfpipeExitAllowed, mHalfpipeExitTimer, dt);
       break;
     case kHalfpipeFalling:
       FollowHalfpipe(dt);

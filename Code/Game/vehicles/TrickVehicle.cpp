@@ -127,6 +127,17 @@ void TrickVehicle::UpdateGroundTricks(float dt) {
     return;
   }
 
+  UpdateTakeOffAndLanding(wheelContacts);
+  UpdateAirRotation();
+  UpdateGroundTurn();
+  UpdateHeldTricks(dt);
+  UpdateStuntEvents();
+  mPrevOrientation = model->mRotation;
+}
+
+void TrickVehicle::UpdateTakeOffAndLanding(int32_t wheelContacts) {
+  cPhysicalObject* model = mpModel;
+  VehiclePlayer* player = mpPlayer;
   if (!player->IsInAir() && wheelContacts == 0 && model->mContactCount == 0 && !model->IsFrozen()) {
     player->OnTakeOff();
     mFlipAngle = 0.0f;
@@ -143,28 +154,35 @@ void TrickVehicle::UpdateGroundTricks(float dt) {
     mFlipAngle = 0.0f;
     mSpinAngle = 0.0f;
   }
+}
 
+void TrickVehicle::UpdateAirRotation() {
+  VehiclePlayer* player = mpPlayer;
+  if (!player->IsInAir()) return;
   const cMatrix33& p = mPrevOrientation;
-  const cMatrix33& r = model->mRotation;
-  if (player->IsInAir()) {
-    // Only the larger of flip and spin counts in a step.
-    const float flip = AngleOf(p.row[1].Dot(r.row[1]));
-    const float spin = AngleOf(p.row[0].Dot(r.row[0]));
-    if (std::fabs(flip) > std::fabs(spin)) {
-      mFlipAngle += p.row[2].Dot(r.row[1]) > 0.0f ? -flip : flip;
-      if (mFlipAngle > kPi || mFlipAngle < -kPi) {
-        player->UpdateGroundTrick();
-        mFlipAngle = 0.0f;
-      }
-    } else {
-      mSpinAngle += p.row[2].Dot(r.row[0]) > 0.0f ? -spin : spin;
-      if (mSpinAngle > kPi || mSpinAngle < -kPi) {
-        player->ScoreRotation();
-        mSpinAngle = 0.0f;
-      }
+  const cMatrix33& r = mpModel->mRotation;
+  // Only the larger of flip and spin counts in a step.
+  const float flip = AngleOf(p.row[1].Dot(r.row[1]));
+  const float spin = AngleOf(p.row[0].Dot(r.row[0]));
+  if (std::fabs(flip) > std::fabs(spin)) {
+    mFlipAngle += p.row[2].Dot(r.row[1]) > 0.0f ? -flip : flip;
+    if (mFlipAngle > kPi || mFlipAngle < -kPi) {
+      player->UpdateGroundTrick();
+      mFlipAngle = 0.0f;
+    }
+  } else {
+    mSpinAngle += p.row[2].Dot(r.row[0]) > 0.0f ? -spin : spin;
+    if (mSpinAngle > kPi || mSpinAngle < -kPi) {
+      player->ScoreRotation();
+      mSpinAngle = 0.0f;
     }
   }
+}
 
+void TrickVehicle::UpdateGroundTurn() {
+  VehiclePlayer* player = mpPlayer;
+  const cMatrix33& p = mPrevOrientation;
+  const cMatrix33& r = mpModel->mRotation;
   if (IsGroundEventB()) {
     const float turn = AngleOf(p.row[0].Dot(r.row[0]));
     mGroundSpinAngle += p.row[2].Dot(r.row[0]) > 0.0f ? -turn : turn;
@@ -176,7 +194,10 @@ void TrickVehicle::UpdateGroundTricks(float dt) {
     player->FireEvent(VehiclePlayer::kEventGroundTurns, 0);
     mGroundSpinAngle = 0.0f;
   }
+}
 
+void TrickVehicle::UpdateHeldTricks(float dt) {
+  cPhysicalObject* model = mpModel;
   const uint32_t wasWheelie = mbWheelieActive;
   const uint32_t wasStoppie = mbStoppieActive;
   UpdateGroundTrick("Wheelie", kTrickWheelie, kFeatureWheelie, IsWheelie(), dt, mbWheelieActive, mWheelieGrace,
@@ -198,7 +219,7 @@ void TrickVehicle::UpdateGroundTricks(float dt) {
     mWheelieTime += dt;
     mWheelieDistance += moved;
     if (before <= kWheelieEventTime && mWheelieTime > kWheelieEventTime) {
-      player->FireEvent(VehiclePlayer::kEventWheelieHeld, 0);
+      mpPlayer->FireEvent(VehiclePlayer::kEventWheelieHeld, 0);
     }
   }
   if (wasStoppie == 0) {
@@ -206,7 +227,10 @@ void TrickVehicle::UpdateGroundTricks(float dt) {
   } else if (mbStoppieActive != 0) {
     mStoppieDistance += moved;
   }
+}
 
+void TrickVehicle::UpdateStuntEvents() {
+  VehiclePlayer* player = mpPlayer;
   if (IsPoweringDown()) {
     if (mbPowerDownActive == 0 && player->BeginTrick(kTrickPowerDown) != 0) mbPowerDownActive = 1;
   } else if (mbPowerDownActive != 0) {
@@ -242,8 +266,6 @@ void TrickVehicle::UpdateGroundTricks(float dt) {
   if (IsGroundEventC()) player->FireEvent(VehiclePlayer::kEventGroundEventC, 0);
   if (IsGroundEventE()) player->FireEvent(VehiclePlayer::kEventGroundEventE, 0);
   if (IsGroundEventD()) player->FireEvent(VehiclePlayer::kEventGroundEventD, 0);
-
-  mPrevOrientation = model->mRotation;
 }
 
 // ---- Vibration ----

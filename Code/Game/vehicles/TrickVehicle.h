@@ -94,6 +94,16 @@ class TrickVehicle : public Vehicle {
   void ResetTrickState(int32_t resetPlayerCounters, uint32_t vehicleId);
   // The tracker, once per substep (seconds).
   void UpdateGroundTricks(float dt);
+  // The tracker's stages, in the order it runs them (the model and the
+  // player are set): take-off and landing with the rotations nearly done,
+  // the flip or spin in the air, the turn on the ground, the held tricks
+  // with the wheelie's and stoppie's time and distance, and the stunt
+  // events (power-down, turbo, powerslide, the ground events).
+  void UpdateTakeOffAndLanding(int32_t wheelContacts);
+  void UpdateAirRotation();
+  void UpdateGroundTurn();
+  void UpdateHeldTricks(float dt);
+  void UpdateStuntEvents();
   // One ground trick (name for messages, trick id, feature flag, its
   // predicate this substep, dt, its active flag, grace timer and time).
   void UpdateGroundTrick(const char* name, int32_t trickId, int32_t feature, bool predicate, float dt, uint32_t& active,

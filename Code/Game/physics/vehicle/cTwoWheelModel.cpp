@@ -542,70 +542,107 @@ float cTwoWheelModel::GetBrakeForce(int32_t w, float amount) const {
   return k;
 }
 
+struct cTwoWheelModel::DrivePass {
+  float T, B, S, P;  // throttle, brake, steering, rider position
+  float Bf, Bb;      // front and back brake
+  float vr, vf;      // sideways and forward ground speed
+  float mph;         // forward ground speed in mph
+  float g;           // grip
+  float a;           // drive demand
+  float b;           // the larger brake
+  bool crashed;
+  float hF = 0.0f, hB = 0.0f;               // force point heights
+  float revShare = 0.0f, roadShare = 0.0f;  // target and road revs over the maximum
+  float clutch = 0.0f;
+  float Ff = 0.0f, Fb = 0.0f;               // front and back longitudinal forces
+  float Tf = 0.0f, Tb = 0.0f;               // front and back turn forces
+  float l = 0.0f;                           // the turn's share
+  float Fr = 0.0f, Fl = 0.0f, Flat = 0.0f;  // rider, longitudinal and lateral drags
+};
+
 void cTwoWheelModel::DriveStep(float dt) {
-  const float T = mThrottle, B = mBrake, S = mSteer, P = mRiderPosition;
-  const float Bf = mFrontBrake, Bb = mRearBrake;
-  const cVector3& R = mGroundFrame.row[0];
-  const cVector3& N = mGroundFrame.row[1];
+  DrivePass p;
+  p.T = mThrottle;
+  p.B = mBrake;
+  p.S = mSteer;
+  p.P = mRiderPosition;
+  p.Bf = mFrontBrake;
+  p.Bb = mRearBrake;
+  p.vr = mGroundLocalVelocity.x;
+  p.vf = mGroundLocalVelocity.z;
+  p.mph = p.vf * kMphPerSpeed;
+  p.g = mGripBlend;
+  p.a = p.T - p.Bb;
+  p.b = p.Bf > p.Bb ? p.Bf : p.Bb;
+  p.crashed = mbCrashed != 0;
+
+  if (!p.crashed) DriveLean(p);
+  DriveEngineTarget(p);
+  DriveLongitudinal(p);
+  DriveStuntTorques(p);
+  DriveTurnForces(p);
+  DriveWheelSlip(p, dt);
+  DriveApply(p);
+}
+
+void cTwoWheelModel::DriveLean(const DrivePass& p) {
+  const float S = p.S, g = p.g, a = p.a, b = p.b, mph = p.mph;
   const cVector3& Fw = mGroundFrame.row[2];
-  const float vr = mGroundLocalVelocity.x, vf = mGroundLocalVelocity.z;
-  const float mph = vf * kMphPerSpeed;
-  const float g = mGripBlend;
-  const float a = T - Bb;  // drive demand
-  const float b = Bf > Bb ? Bf : Bb;
-  cTwoWheelWheel& front = mWheel[kFrontWheel];
-  cTwoWheelWheel& back = mWheel[kBackWheel];
-  const bool crashed = mbCrashed != 0;
-
-  // 1. Lean controller.
-  if (!crashed) {
-    mLeanAngle = -AsinDegrees(mRotation.row[0].y);
-    float m = mLeanAngleCurve.Evaluate(mph);
-    if (back.mbSpinning != 0 && back.mSpinAmount * mLeanAngleMax * 0.5f > m)
-      m = back.mSpinAmount * mLeanAngleMax * 0.5f;
-    float target = m * S;
-    if (g < 1.0f) target *= 1.0f + (1.0f - g) * mLeanAngleFrictionScale;
-    if (back.mbSpinning == 0) {
-      if (b > 0.0f) target += mLeanAngleBrakeScale * S * m * b;
-      if (a > 0.0f) target += mLeanAngleAccScale * S * m * a;
-    }
-    mLeanTarget = Clamp(target, -90.0f, 90.0f);
-    float r = mLeanRateCurve.Evaluate(mph) * (mLeanAngle - mLeanTarget);
-    if (b > 0.0f) r *= 1.0f + b * mLeanRateBrakeScale;
-    if (a > 0.0f)
-      r *=
-          std::fabs(mLeanAngle) >= std::fabs(mLeanTarget) ? 1.0f - a * mLeanRateAccScale : 1.0f + a * mLeanRateAccScale;
-    AddTorque(Fw * ((r - mLeanRateDamping * mAngularVelocity.Dot(Fw)) * g * g));
+  const cTwoWheelWheel& back = mWheel[kBackWheel];
+  mLeanAngle = -AsinDegrees(mRotation.row[0].y);
+  float m = mLeanAngleCurve.Evaluate(mph);
+  if (back.mbSpinning != 0 && back.mSpinAmount * mLeanAngleMax * 0.5f > m) m = back.mSpinAmount * mLeanAngleMax * 0.5f;
+  float target = m * S;
+  if (g < 1.0f) target *= 1.0f + (1.0f - g) * mLeanAngleFrictionScale;
+  if (back.mbSpinning == 0) {
+    if (b > 0.0f) target += mLeanAngleBrakeScale * S * m * b;
+    if (a > 0.0f) target += mLeanAngleAccScale * S * m * a;
   }
+  mLeanTarget = Clamp(target, -90.0f, 90.0f);
+  float r = mLeanRateCurve.Evaluate(mph) * (mLeanAngle - mLeanTarget);
+  if (b > 0.0f) r *= 1.0f + b * mLeanRateBrakeScale;
+  if (a > 0.0f)
+    r *= std::fabs(mLeanAngle) >= std::fabs(mLeanTarget) ? 1.0f - a * mLeanRateAccScale : 1.0f + a * mLeanRateAccScale;
+  AddTorque(Fw * ((r - mLeanRateDamping * mAngularVelocity.Dot(Fw)) * g * g));
+}
 
-  // 2. Force point heights.
+void cTwoWheelModel::DriveEngineTarget(DrivePass& p) {
+  const cVector3& Fw = mGroundFrame.row[2];
+  const cTwoWheelWheel& back = mWheel[kBackWheel];
+  // Force point heights.
   const float c = std::fabs(mRotation.row[2].Dot(Fw));
   const float leanShare = 1.0f - std::fabs(mLeanAngle) / 120.0f;
-  const float hF = leanShare * c * mFrontForcePoint;
-  const float hB = leanShare * c * mBackForcePoint;
+  p.hF = leanShare * c * mFrontForcePoint;
+  p.hB = leanShare * c * mBackForcePoint;
 
-  // 3. Engine target.
+  // Engine target.
   const float ratio = mGearbox.GetCurrentRatio();
   const float maxRevs = mEngine.GetMaxRevs();
-  const float roadRevs = ratio * mGearbox.mFinalDrive * vf * Gearbox::kRevsPerRadian;
+  const float roadRevs = ratio * mGearbox.mFinalDrive * p.vf * Gearbox::kRevsPerRadian;
   float revs = roadRevs;
   if (back.mbSpinning != 0) revs = roadRevs + (mSpinRevScale * maxRevs - roadRevs) * back.mSpinAmount;
   if (back.mbLocked != 0) revs *= 1.0f - back.mLockAmount;
-  if (mGearbox.mDriveMode == Gearbox::kDriveNeutral) revs = maxRevs * T;
+  if (mGearbox.mDriveMode == Gearbox::kDriveNeutral) revs = maxRevs * p.T;
   mEngine.SetTargetRevs(revs);
   // An engine without a rev range turns nothing.
-  const float revShare = maxRevs > 0.0f ? revs / maxRevs : 1.0f;
-  const float roadShare = maxRevs > 0.0f ? roadRevs / maxRevs : 1.0f;
+  p.revShare = maxRevs > 0.0f ? revs / maxRevs : 1.0f;
+  p.roadShare = maxRevs > 0.0f ? roadRevs / maxRevs : 1.0f;
+}
 
-  // 4. Longitudinal forces.
-  const float clutch = mGearbox.mEngagement;
+void cTwoWheelModel::DriveLongitudinal(DrivePass& p) {
+  const float T = p.T, B = p.B, P = p.P, Bf = p.Bf, Bb = p.Bb, vf = p.vf, a = p.a;
+  const cTwoWheelWheel& front = mWheel[kFrontWheel];
+  const cTwoWheelWheel& back = mWheel[kBackWheel];
+  const float ratio = mGearbox.GetCurrentRatio();
+  p.clutch = mGearbox.mEngagement;
+  const float clutch = p.clutch;
   float Ff = 0.0f, Fb = 0.0f;
   if (back.mTimeSinceContact < kWheelGripTime) {
-    if (revShare < a) {
+    if (p.revShare < a) {
       Fb = mEngine.GetTorque(mEngine.mRevs) * mGearbox.mFinalDrive * clutch * ratio * a;
       if (P < 0.0f) Fb *= 1.0f + mRiderPosAccModifier * P;
     } else {
-      const float braking = std::fabs(ratio) * (revShare - T) * clutch * mEngine.mFriction;
+      const float braking = std::fabs(ratio) * (p.revShare - T) * clutch * mEngine.mFriction;
       Fb = vf > 0.0f ? -braking : braking;
     }
   }
@@ -624,26 +661,37 @@ void cTwoWheelModel::DriveStep(float dt) {
     const float k = GetBrakeForce(kBackWheel, Bb);
     Fb += vf > 0.0f ? -k : k;
   }
+  p.Ff = Ff;
+  p.Fb = Fb;
+}
 
-  // 5. Wheelie and endo, along the ground right axis.
+void cTwoWheelModel::DriveStuntTorques(const DrivePass& p) {
+  // Wheelie and endo, along the ground right axis.
+  const float T = p.T, P = p.P, Bf = p.Bf, Bb = p.Bb, vf = p.vf;
+  const cVector3& R = mGroundFrame.row[0];
+  const cVector3& N = mGroundFrame.row[1];
   const float pitch = std::asin(Clamp(mRotation.row[2].Dot(N), -1.0f, 1.0f));
-  if (front.mbInContact != 0) {
+  if (mWheel[kFrontWheel].mbInContact != 0) {
     const float speedShare = Clamp(std::fabs(vf) * kBrakeDeadBandScale, 0.0f, 1.0f);
     AddTorque(R * StuntTorque(P, Bf, speedShare, pitch, mStuntInitiationAngle, mStuntCriticalAngle, mEndoTorque,
                               mEndoMaintainTorque));
   }
-  if (back.mbInContact != 0)
+  if (mWheel[kBackWheel].mbInContact != 0)
     mTorque -= R * StuntTorque(-P, T - Bb, 1.0f, pitch, mStuntInitiationAngle, mStuntCriticalAngle, mWheelieTorque,
                                mWheelieMaintainTorque);
+}
 
-  // 6. Drags.
-  const float Fr = -0.0003125f * mAirResistance * (1.0f - P) * std::fabs(vf) * vf;
-  const float Fl = -0.0003125f * mAirResistance * std::fabs(vf) * vf - 0.000625f * mSurfaceDrag * std::fabs(vf) * vf;
-  const float Flat = -0.000625f * mSurfaceDrag * std::fabs(vr) * vr;
+void cTwoWheelModel::DriveTurnForces(DrivePass& p) {
+  const float S = p.S, P = p.P, vr = p.vr, vf = p.vf, mph = p.mph;
+  const cTwoWheelWheel& back = mWheel[kBackWheel];
+  // Drags.
+  p.Fr = -0.0003125f * mAirResistance * (1.0f - P) * std::fabs(vf) * vf;
+  p.Fl = -0.0003125f * mAirResistance * std::fabs(vf) * vf - 0.000625f * mSurfaceDrag * std::fabs(vf) * vf;
+  p.Flat = -0.000625f * mSurfaceDrag * std::fabs(vr) * vr;
 
-  // 7. Turn forces and side grip.
+  // Turn forces and side grip.
   float Tf = 0.0f, Tb = 0.0f, l = 0.0f;
-  if (!crashed) {
+  if (!p.crashed) {
     if (back.mbSpinning != 0 && vf < 17.877777f) {
       // A spinning back wheel swings out at low speed (a donut).
       const float c40 = mLeanAngleCurve.Evaluate(40.0f);
@@ -667,17 +715,27 @@ void cTwoWheelModel::DriveStep(float dt) {
       }
     }
     const float turnDrag = mTurnForceCurve.Evaluate(std::fabs(mph)) * mTurnDragForceMax * std::fabs(l);
-    Ff += vf > 0.0f ? -turnDrag : turnDrag;
+    p.Ff += vf > 0.0f ? -turnDrag : turnDrag;
     const float w = mGroundLocalAngVel.y * mWheelBase;
     const float roll = mGroundLocalAngVel.z;
     Tf -= (vr + w - roll * mFrontForcePoint) * mWheelFriction;
     Tb -= (vr - w - roll * mBackForcePoint) * mWheelFriction;
   }
+  p.Tf = Tf;
+  p.Tb = Tb;
+  p.l = l;
+}
 
-  // 8. Back wheel spin.
+void cTwoWheelModel::DriveWheelSlip(DrivePass& p, float dt) {
+  const float T = p.T, P = p.P, Bf = p.Bf, Bb = p.Bb, g = p.g, a = p.a, l = p.l, clutch = p.clutch;
+  cTwoWheelWheel& front = mWheel[kFrontWheel];
+  cTwoWheelWheel& back = mWheel[kBackWheel];
+  float &Ff = p.Ff, &Fb = p.Fb, &Tf = p.Tf, &Tb = p.Tb;
+
+  // Back wheel spin.
   float s0 = 0.0f;
   if (Bf > 0.0f && a > 0.5f && mGearbox.mGear == 1) s0 = a * Bf;  // a brake-held burn-out
-  float s1 = (1.0f - roadShare) * a - 0.4f * g * g * g;
+  float s1 = (1.0f - p.roadShare) * a - 0.4f * g * g * g;
   if (P < 0.0f) s1 *= 1.0f + g * g * P;
   float s = s0 > s1 ? s0 : s1;
   if (s < 0.1f) s = 0.0f;
@@ -695,7 +753,7 @@ void cTwoWheelModel::DriveStep(float dt) {
   back.mSpinAmount = Clamp(spin, 0.0f, 1.0f);
   back.mbSpinning = back.mSpinAmount > 0.0f ? 1 : 0;
 
-  // 9. Spin takes grip.
+  // Spin takes grip.
   if (a > 0.0f) {
     Ff *= 1.0f - a * front.mSpinAmount * mWheelSpinScale;
     Tf *= 1.0f - std::fabs(l) * front.mSpinAmount * mWheelSpinScale * a;
@@ -703,7 +761,7 @@ void cTwoWheelModel::DriveStep(float dt) {
     Tb *= 1.0f - std::fabs(l) * back.mSpinAmount * mWheelSpinScale * a;
   }
 
-  // 10. Wheel lock builds with the lean under braking.
+  // Wheel lock builds with the lean under braking.
   const float leanShareOfMax = mLeanAngleMax != 0.0f ? std::fabs(mLeanAngle) / mLeanAngleMax : 0.0f;
   auto lock = [&](cTwoWheelWheel& wheel, float brake) {
     if (!(brake > 0.0f)) return;
@@ -719,7 +777,7 @@ void cTwoWheelModel::DriveStep(float dt) {
   lock(back, Bb);
   lock(front, Bf);
 
-  // 11. Locked wheels lose grip.
+  // Locked wheels lose grip.
   if (front.mbLocked != 0) {
     Ff *= 1.0f - front.mLockAmount * mWheelLockScale * Bf;
     Tf *= 1.0f - std::fabs(l) * front.mLockAmount * mWheelLockScale * Bf;
@@ -729,15 +787,25 @@ void cTwoWheelModel::DriveStep(float dt) {
     Tb *= 1.0f - std::fabs(l) * back.mLockAmount * mWheelLockScale * Bb;
   }
 
-  // 12. Wobble.
+  // Wobble.
   if (mWobblePhase > 0.0f) {
     const float m = back.mSpinAmount > front.mLockAmount ? back.mSpinAmount : front.mLockAmount;
     Tb += std::sin(mWheelWobbleFreq * mWobblePhase * kTwoPi) * mWheelWobbleMag * m;
   }
+}
 
-  // 13. Limits: a crashed bike's forces follow its suspension.
+void cTwoWheelModel::DriveApply(DrivePass& p) {
+  const float g = p.g;
+  const cVector3& R = mGroundFrame.row[0];
+  const cVector3& N = mGroundFrame.row[1];
+  const cVector3& Fw = mGroundFrame.row[2];
+  cTwoWheelWheel& front = mWheel[kFrontWheel];
+  cTwoWheelWheel& back = mWheel[kBackWheel];
+  float &Ff = p.Ff, &Fb = p.Fb, &Tf = p.Tf, &Tb = p.Tb;
+
+  // Limits: a crashed bike's forces follow its suspension.
   float kF = 1.0f, kB = 1.0f;
-  if (crashed) {
+  if (p.crashed) {
     kF = Clamp(GetLoadRatio(front) * 0.75f + 0.25f, 0.25f, 1.0f);
     kB = Clamp((GetLoadRatio(back) + 1.0f) * 0.5f, 0.5f, 1.0f);
   }
@@ -746,14 +814,14 @@ void cTwoWheelModel::DriveStep(float dt) {
   Fb = Clamp(Fb, -mBackDriveForceMax * g * kB, mBackDriveForceMax * g * kB);
   Tb = Clamp(Tb, -mBackSlideForceMax * g * kB, mBackSlideForceMax * g * kB);
 
-  // 14. Application in the ground frame.
-  AddForceAtPoint(Fw * (Ff + 0.5f * Fl), Fw * mWheelBase + N * hF);
-  AddForceAtPoint(Fw * (Fb + 0.5f * Fl), Fw * -mWheelBase + N * hB);
-  AddForceAtPoint(R * (Flat + Tb + Tf), N * (0.5f * (hF + hB)));
-  AddForce(Fw * Fr);
+  // Application in the ground frame.
+  AddForceAtPoint(Fw * (Ff + 0.5f * p.Fl), Fw * mWheelBase + N * p.hF);
+  AddForceAtPoint(Fw * (Fb + 0.5f * p.Fl), Fw * -mWheelBase + N * p.hB);
+  AddForceAtPoint(R * (p.Flat + Tb + Tf), N * (0.5f * (p.hF + p.hB)));
+  AddForce(Fw * p.Fr);
   AddTorque(N * ((Tf - Tb) * mWheelBase));
 
-  // 15. The turn forces load the suspensions.
+  // The turn forces load the suspensions.
   front.mSuspensionForce += (1.0f - std::fabs(front.mAxisAlignment)) * Tf;
   back.mSuspensionForce += (1.0f - std::fabs(back.mAxisAlignment)) * Tb;
   mTotalDriveForce = Fb + Ff;

@@ -232,4 +232,19 @@ class cTwoWheelModel : public cPhysicalObject, public cWheelOwner {
 
  private:
   void CrashRules(float dt);
+
+  // The working values of one drive step, handed from stage to stage.
+  struct DrivePass;
+  // The drive step's stages, in its order: the lean controller, the force
+  // point heights and the engine target, the longitudinal forces, the
+  // wheelie and endo torques, drags and turn forces, the back wheel's spin
+  // and the wheel locks with the grip they take, and the limited forces
+  // applied in the ground frame.
+  void DriveLean(const DrivePass& p);
+  void DriveEngineTarget(DrivePass& p);
+  void DriveLongitudinal(DrivePass& p);
+  void DriveStuntTorques(const DrivePass& p);
+  void DriveTurnForces(DrivePass& p);
+  void DriveWheelSlip(DrivePass& p, float dt);
+  void DriveApply(DrivePass& p);
 };

@@ -484,24 +484,51 @@ void cFourWheelModel::ApproachSlides(float speed, float throttle, float handbrak
                 keep * mSlideSteerReturnRate.mValue, dt);
 }
 
-void cFourWheelModel::DriveStep(float dt) {
-  const float T = mThrottle, B = mBrake, S = mSteer, H = mHandbrake;
-  const float vr = mGroundLocalVelocity.x, vf = mGroundLocalVelocity.z;
-  const float s = mGroundSpeed;
-  const float yawRate = mGroundLocalAngVel.y;
-  const float grip = mGripBlend;
-  const float drag = mSurfaceDrag;
+struct cFourWheelModel::DrivePass {
+  float T, B, S, H;  // throttle, brake, steering, handbrake
+  float vr, vf;      // sideways and forward ground speed
+  float s;           // ground speed
+  float grip;
+  float h = 0.0f;              // speed over the ground plane
+  float dr = 0.0f, df = 0.0f;  // direction over the ground
+  float mph = 0.0f;            // ground speed in mph
+  float sigma = 0.0f;          // the larger of slide and wheelspin
+  float F = 0.0f;              // drive force
+  float Fb = 0.0f;             // brake force
+  float brakeCurve = 0.0f;     // the brake curve at the forward speed
+  float Fc = 0.0f;             // cornering force
+  float Fsd = 0.0f;            // steering drag
+  float Fs = 0.0f;             // side force
+  float yawDamping = 0.0f;
+  float Fl = 0.0f, Flat = 0.0f;  // longitudinal and lateral drag
+};
 
-  // 1. Direction over the ground.
-  const float h = std::sqrt(vr * vr + vf * vf);
-  float dr = 0.0f, df = 0.0f;
-  if (h > 1e-6f) {
-    dr = vr / h;
-    df = vf / h;
+void cFourWheelModel::DriveStep(float dt) {
+  DrivePass p;
+  p.T = mThrottle;
+  p.B = mBrake;
+  p.S = mSteer;
+  p.H = mHandbrake;
+  p.vr = mGroundLocalVelocity.x;
+  p.vf = mGroundLocalVelocity.z;
+  p.s = mGroundSpeed;
+  p.grip = mGripBlend;
+  DriveSlides(p, dt);
+  DriveEngineForce(p);
+  DriveTyreForces(p);
+  DriveApply(p);
+}
+
+void cFourWheelModel::DriveSlides(DrivePass& p, float dt) {
+  const float T = p.T, B = p.B, S = p.S, H = p.H, vr = p.vr, vf = p.vf, s = p.s;
+  // Direction over the ground.
+  p.h = std::sqrt(vr * vr + vf * vf);
+  if (p.h > 1e-6f) {
+    p.dr = vr / p.h;
+    p.df = vf / p.h;
   }
 
-  // 2. Slides.
-  const float mph = Mph(s);
+  p.mph = Mph(s);
   ApproachSlides(s, T, H, B, std::fabs(S), dt);
   const float lateral = Clamp(std::fabs(vr) * 0.044748291f, 0.0f, 1.0f);  // lateral mph over 50
   mWheelspin = T * Max(mSlide, lateral);
@@ -515,9 +542,11 @@ void cFourWheelModel::DriveStep(float dt) {
   }
   mSlide = Max(mBrakeSlide, Max(mHandbrakeSlide, mSteerSlide));
   if (mSlide < kMinSlide) mSlide = 0.0f;
-  const float sigma = Max(mSlide, mWheelspin);
+  p.sigma = Max(mSlide, mWheelspin);
+}
 
-  // 3. Drive force.
+void cFourWheelModel::DriveEngineForce(DrivePass& p) {
+  const float T = p.T, vf = p.vf;
   const float ratio = mGearbox.GetCurrentRatio();
   const float finalDrive = mGearbox.mFinalDrive;
   const float revs = mEngine.mRevs;
@@ -542,60 +571,72 @@ void cFourWheelModel::DriveStep(float dt) {
     const float engineBrake = (SafeDivide(revs, maxRevs) - T) * mEngine.mFriction * std::fabs(ratio);
     if (engineBrake > 0.0f) F += vf > 0.0f ? -engineBrake : engineBrake;
   }
+  p.F = F;
+}
 
-  // 4. Brake force, always against the forward motion and fading out below 5 mph.
-  const float brakeCurve = mBrakeCurve.Evaluate(std::fabs(Mph(vf)) - mBrakeSpeedOffset);
-  float Fb = -(1.0f - mSlide * mBrakeForceSlideScale.mValue) * brakeCurve * Max(B, mHandbrakeForceMax * H) * grip;
+void cFourWheelModel::DriveTyreForces(DrivePass& p) {
+  const float T = p.T, B = p.B, S = p.S, H = p.H, vr = p.vr, vf = p.vf, s = p.s, grip = p.grip;
+
+  // Brake force, always against the forward motion and fading out below 5 mph.
+  p.brakeCurve = mBrakeCurve.Evaluate(std::fabs(Mph(vf)) - mBrakeSpeedOffset);
+  float Fb = -(1.0f - mSlide * mBrakeForceSlideScale.mValue) * p.brakeCurve * Max(B, mHandbrakeForceMax * H) * grip;
   if (s < kFiveMph) Fb *= s * 0.44748291f;
   if (vf < 0.0f) Fb = -Fb;
+  p.Fb = Fb;
 
-  // 5. Cornering force.
+  // Cornering force.
   float Fc = 0.0f;
   if (std::fabs(S) > kMinCorneringSteer) {
     const float a = mMaxSteerAngle * kRadiansPerDegree * S;
-    const float l = std::cos(a) * dr + std::sin(a) * df - dr;
-    Fc = mCorneringForceCurve.Evaluate(mph) * mCorneringForceMax.mValue * l;
+    const float l = std::cos(a) * p.dr + std::sin(a) * p.df - p.dr;
+    Fc = mCorneringForceCurve.Evaluate(p.mph) * mCorneringForceMax.mValue * l;
   }
   Fc *= (1.0f + mCorneringForceBrakeScale.mValue * Min(SafeDivide(mBrakeTime, mWheelLockUnderBrakingTime), 1.0f) * B) *
         (1.0f + mCorneringForceHandbrakeScale.mValue * H);
+  p.Fc = Fc;
 
-  // 6. Steering drag.
-  float Fsd = std::fabs(Fc) * mSteerDragScale;
-  if (vf > 0.0f) Fsd = -Fsd;
+  // Steering drag.
+  p.Fsd = std::fabs(Fc) * mSteerDragScale;
+  if (vf > 0.0f) p.Fsd = -p.Fsd;
 
-  // 7. Side force, against sliding and fading out below 2 mph.
-  float Fs = mSideForceCurve.Evaluate(std::fabs(Mph(vr))) * (1.0f - sigma * mSideForceSlideScale.mValue) *
+  // Side force, against sliding and fading out below 2 mph.
+  float Fs = mSideForceCurve.Evaluate(std::fabs(Mph(vr))) * (1.0f - p.sigma * mSideForceSlideScale.mValue) *
              mSideForceMax.mValue;
   if (std::fabs(vr) < 0.89388889f) Fs *= std::fabs(vr) * 1.1187073f;
   if (vr > 0.0f) Fs = -Fs;
+  p.Fs = Fs;
 
-  // 8. Power-slide push.
+  // Power-slide push.
   if (mPowerslideAccScaleCurve.GetScale() > 0.0f && mGearbox.mDriveMode == Gearbox::kDriveForward) {
     const float m = 1.0f - std::fabs(SafeDivide(s, mPowerslideMaxVel * kUnitsPerMph));
     if (m > 0.0f) {
       if (mDriveState == kDriveWheelspin)
-        F += std::fabs(Fs) * m * T * 0.6f;
+        p.F += std::fabs(Fs) * m * T * 0.6f;
       else
-        F += mPowerslideAccScaleCurve.Evaluate(std::fabs(vr)) * m * std::fabs(Fs) * T;
+        p.F += mPowerslideAccScaleCurve.Evaluate(std::fabs(vr)) * m * std::fabs(Fs) * T;
     }
   }
 
-  // 9. Yaw damping.
-  float y = mAngDampingCurve.Evaluate(Mph(h));
-  y *= mDriveState == kDriveWheelspin ? 1.0f - mTorqueDonutScale * mDonut : 1.0f - sigma * mTorqueSlideScale.mValue;
-  const float yawDamping = -y * yawRate * mAngDampingMax.mValue;
+  // Yaw damping.
+  float y = mAngDampingCurve.Evaluate(Mph(p.h));
+  y *= mDriveState == kDriveWheelspin ? 1.0f - mTorqueDonutScale * mDonut : 1.0f - p.sigma * mTorqueSlideScale.mValue;
+  p.yawDamping = -y * mGroundLocalAngVel.y * mAngDampingMax.mValue;
 
-  // 10. Drag.
-  const float Fl = -kDragFactor * std::fabs(vf) * vf * (mAirResistance + drag);
-  const float Flat = -kDragFactor * std::fabs(vr) * vr * drag;
+  // Drag.
+  const float drag = mSurfaceDrag;
+  p.Fl = -kDragFactor * std::fabs(vf) * vf * (mAirResistance + drag);
+  p.Flat = -kDragFactor * std::fabs(vr) * vr * drag;
+}
 
-  // 11. Load on the suspension.
+void cFourWheelModel::DriveApply(DrivePass& p) {
+  // Load on the suspension.
   const float load = GetLoadRatio(0.0f, 1.0f);
-  Fs *= load;
-  F *= load;
-  Fb *= load;
+  p.Fs *= load;
+  p.F *= load;
+  p.Fb *= load;
+  const float F = p.F, Fb = p.Fb, Fs = p.Fs, Fc = p.Fc, Fsd = p.Fsd, Fl = p.Fl, Flat = p.Flat;
 
-  // 12. Forces at the axles, the drive point and the centre, in the ground frame.
+  // Forces at the axles, the drive point and the centre, in the ground frame.
   const cVector3& R = mGroundFrame.row[0];
   const cVector3& N = mGroundFrame.row[1];
   const cVector3& W = mGroundFrame.row[2];
@@ -603,13 +644,13 @@ void cFourWheelModel::DriveStep(float dt) {
   AddForceAtPoint((0.5f * Flat) * R + (0.5f * (Fl + Fb)) * W, mForcePoint * N - mWheelBase * W);
   AddForceAtPoint(F * W, (mForcePoint * mForcePointDriveScale) * N);
   AddForceAtPoint(Fs * R, mForcePoint * N);
-  const cVector3 yaw = (Fc * mWheelBase + yawDamping) * N;
+  const cVector3 yaw = (Fc * mWheelBase + p.yawDamping) * N;
   if (mDriveState == kDriveWheelspin)
     AddTorqueAtPoint(yaw, (1.5f * mWheelBase) * W);
   else
     AddTorque(yaw);
 
-  // 13. The force record.
+  // The force record.
   mForces.mDriveForce = F;
   mForces.mBrakeForce = Fb;
   mForces.mLongitudinalDrag = Fl;
@@ -617,7 +658,7 @@ void cFourWheelModel::DriveStep(float dt) {
   mForces.mSideForce = Fs;
   mForces.mLateralDrag = Flat;
   mForces.mCorneringForce = Fc;
-  mForces.mBrakeFigure = -(1.0f - mSlide * mBrakeForceSlideScale.mValue * std::fabs(S)) * brakeCurve * load;
+  mForces.mBrakeFigure = -(1.0f - mSlide * mBrakeForceSlideScale.mValue * std::fabs(p.S)) * p.brakeCurve * load;
 }
 
 float cFourWheelModel::GetLoadRatio(float lo, float hi) const {

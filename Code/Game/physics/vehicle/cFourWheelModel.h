@@ -248,4 +248,15 @@ class cFourWheelModel : public cPhysicalObject, public cWheelOwner {
 
  private:
   void DriveStep(float dt);
+
+  // The working values of one drive step, handed from stage to stage.
+  struct DrivePass;
+  // The drive step's stages, in its order: the slides, spin and donut; the
+  // engine's drive force; the brake, cornering, steering drag and side
+  // forces with the power-slide push; yaw damping and drags; and the forces
+  // applied in the ground frame with the force record.
+  void DriveSlides(DrivePass& p, float dt);
+  void DriveEngineForce(DrivePass& p);
+  void DriveTyreForces(DrivePass& p);
+  void DriveApply(DrivePass& p);
 };

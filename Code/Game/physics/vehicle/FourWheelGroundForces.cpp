@@ -25,26 +25,60 @@ constexpr float kWobbleWaves[3][2] = {{1.32f, 0.5f}, {1.786f, 0.25f}, {2.345f, 0
 
 }  // namespace
 
+struct cFourWheelRideModel::GroundPass {
+  float vx, vz;                // sideways and forward ground speed
+  float s;                     // ground speed
+  float h;                     // speed over the ground plane
+  float wy;                    // yaw rate
+  float T, B;                  // throttle and brake (the crawl turn rewrites them)
+  float St, H;                 // steering, handbrake
+  float G;                     // grip
+  float dx = 0.0f, dz = 0.0f;  // direction over the ground
+  float Ts = 0.0f;             // throttle held while standing
+  float U = 0.0f;              // how upright the vehicle stands
+  float mph = 0.0f;            // ground speed in mph
+  float La = 0.0f;             // lateral speed over 50 mph
+  bool rearLocked = false;
+  float rearLock = 0.0f;
+  float clutch = 0.0f;
+  float P = 0.0f;  // loss of grip
+  float Fd = 0.0f, Fb = 0.0f, C = 0.0f, D = 0.0f, S = 0.0f, A = 0.0f;
+  float Dz = 0.0f, frontDrag = 0.0f, rearDrag = 0.0f;
+};
+
 void cFourWheelRideModel::ApplyGroundForces(float dt) {
-  const float vx = mGroundLocalVelocity.x, vz = mGroundLocalVelocity.z;
-  const float s = mGroundSpeed;
-  const float h = std::sqrt(vx * vx + vz * vz);
-  const float wy = mGroundLocalAngVel.y;
-  float T = mThrottle, B = mBrake;
-  const float St = mSteer, H = mHandbrake;
-  const float G = mGripBlend;
+  GroundPass p;
+  p.vx = mGroundLocalVelocity.x;
+  p.vz = mGroundLocalVelocity.z;
+  p.s = mGroundSpeed;
+  p.h = std::sqrt(p.vx * p.vx + p.vz * p.vz);
+  p.wy = mGroundLocalAngVel.y;
+  p.T = mThrottle;
+  p.B = mBrake;
+  p.St = mSteer;
+  p.H = mHandbrake;
+  p.G = mGripBlend;
+  GroundControls(p, dt);
+  GroundWheelSpin(p, dt);
+  GroundDriveForce(p);
+  GroundTyreForces(p);
+  GroundApply(p, dt);
+}
+
+void cFourWheelRideModel::GroundControls(GroundPass& p, float dt) {
+  const float vx = p.vx, vz = p.vz, s = p.s, h = p.h, wy = p.wy, St = p.St, H = p.H;
+  float &T = p.T, &B = p.B;
   const cVector3& groundUp = mGroundFrame.row[1];
 
   // 1. Direction over the ground.
-  float dx = 0.0f, dz = 0.0f;
   if (h > 1e-6f) {
-    dx = vx / h;
-    dz = vz / h;
+    p.dx = vx / h;
+    p.dz = vz / h;
   }
   // 2. Throttle held while standing: a burnout.
-  const float Ts = mDriveState == kDriveStanding && T > kStandingThrottle ? T : 0.0f;
+  p.Ts = mDriveState == kDriveStanding && T > kStandingThrottle ? T : 0.0f;
   // 3. How upright the vehicle stands on the ground.
-  const float U = Clamp(mRotation.row[1].Dot(groundUp), 0.0f, 1.0f);
+  p.U = Clamp(mRotation.row[1].Dot(groundUp), 0.0f, 1.0f);
 
   // 4. Crawl turn: steering alone at walking pace creeps the vehicle round.
   if (std::fabs(St) > 0.01f && s < mCrawlTurnSpeed && s > -0.01f && mThrottleInput < 0.01f && mBrakeInput < 0.01f &&
@@ -62,22 +96,24 @@ void cFourWheelRideModel::ApplyGroundForces(float dt) {
   // formula holds it.
   if (mPowerslide < 0.01f && std::fabs(St) > 0.01f && wy * St > 0.0f && std::fabs(wy) > 1.0f) mPowerslide = 1.0f;
   if (mPowerslide > 0.01f)
-    mPowerslide = mPowerslideSmooth * T * std::fabs(St) * Clamp((h - 5.0f) / 15.0f, 0.0f, 1.0f) * U;
+    mPowerslide = mPowerslideSmooth * T * std::fabs(St) * Clamp((h - 5.0f) / 15.0f, 0.0f, 1.0f) * p.U;
 
   // 7, 8. Slide amounts.
-  const float mph = Mph(s);
+  p.mph = Mph(s);
   ApproachSlides(s, T, H, B, std::fabs(St), dt);
 
   // 9. Lateral speed over 50 mph.
-  const float La = Clamp(std::fabs(vx) * 0.04474829f, 0.0f, 1.0f);
+  p.La = Clamp(std::fabs(vx) * 0.04474829f, 0.0f, 1.0f);
 
   // 10. Wheel locks.
   const float Fl = Clamp((B - mRiderLean) * B, 0.0f, 1.0f);
   const float M = Max(H, B);
   const float Rl = Clamp((mRiderLean + M) * M, 0.0f, 1.0f);
   const bool frontLocked = Fl > mFrontWheelLockPoint;
-  const bool rearLocked = Rl > mRearWheelLockPoint && Ts < 0.01f;
-  const float rearLock = Ts > 0.0f ? 0.0f : Rl;
+  p.rearLocked = Rl > mRearWheelLockPoint && p.Ts < 0.01f;
+  p.rearLock = p.Ts > 0.0f ? 0.0f : Rl;
+  const bool rearLocked = p.rearLocked;
+  const float rearLock = p.rearLock;
   for (int32_t i : mKind.mFront) {
     if (!WheelExists(i)) continue;
     mWheels[i].mbLocked = frontLocked ? 1 : 0;
@@ -88,12 +124,14 @@ void cFourWheelRideModel::ApplyGroundForces(float dt) {
     mWheels[i].mbLocked = rearLocked ? 1 : 0;
     mWheels[i].mLockAmount = rearLock;
   }
+}
+
+void cFourWheelRideModel::GroundWheelSpin(GroundPass& p, float dt) {
+  const float vx = p.vx, vz = p.vz, s = p.s, T = p.T, St = p.St, G = p.G;
 
   // 11. Wheel spin the engine asks for.
   const float ratio = mGearbox.GetCurrentRatio();
   const float maxRevs = mEngine.GetMaxRevs();
-  const float maxTorque = mEngine.mTorqueCurve.GetScale();
-  const float revs = mEngine.mRevs;
   float w = ratio * s * mGearbox.mFinalDrive;
   if (vz <= 0.0f) w = -w;
   const float q = SafeDivide(std::fabs(w * kRpmPerRadianPerSecond), maxRevs);
@@ -102,11 +140,12 @@ void cFourWheelRideModel::ApplyGroundForces(float dt) {
   if (mPowerslide > 0.0f) Sp = Max(Sp, mPowerslideWheelSpinScale * mPowerslide);
 
   // 12. Wheelspin, from the previous substep's slide.
-  mWheelspin = Max(Max(mSlide * T, La * T), Sp);
-  if (Ts > 0.0f) mWheelspin = kStandingWheelspin;
+  mWheelspin = Max(Max(mSlide * T, p.La * T), Sp);
+  if (p.Ts > 0.0f) mWheelspin = kStandingWheelspin;
 
   // 13. Rear wheel spin.
-  const float clutch = mGearbox.mEngagement;
+  p.clutch = mGearbox.mEngagement;
+  const float clutch = p.clutch;
   for (int32_t i : mKind.mRear) {
     if (!WheelExists(i)) continue;
     cFourWheelWheel& wheel = mWheels[i];
@@ -147,7 +186,15 @@ void cFourWheelRideModel::ApplyGroundForces(float dt) {
   // 15. Slide and the loss of grip.
   mSlide = Max(mSteerSlide, Max(mBrakeSlide, mHandbrakeSlide));
   if (mSlide < kMinSlide) mSlide = 0.0f;
-  const float P = Max(mSlide, mWheelspin);
+  p.P = Max(mSlide, mWheelspin);
+}
+
+void cFourWheelRideModel::GroundDriveForce(GroundPass& p) {
+  const float vz = p.vz, T = p.T, G = p.G, clutch = p.clutch;
+  const float ratio = mGearbox.GetCurrentRatio();
+  const float maxRevs = mEngine.GetMaxRevs();
+  const float maxTorque = mEngine.mTorqueCurve.GetScale();
+  const float revs = mEngine.mRevs;
 
   // 16, 17. Drive force, shared by the driven wheels on the ground.
   int32_t driving = mWheelCount;
@@ -156,7 +203,7 @@ void cFourWheelRideModel::ApplyGroundForces(float dt) {
     for (int32_t i = 0; i < mWheelCount; ++i)
       if (mWheels[i].mbInContact != 0 && mWheels[i].mDriven != 0) ++driving;
   }
-  float Fd = 0.0f;
+  float& Fd = p.Fd;
   if (driving > 0) {
     const bool engine = mKind.mCarDriveForce
                             ? mDriveState == kDriveDriving || (mThrottleInput < 1e-6f && mDriveState != kDriveStanding)
@@ -176,20 +223,26 @@ void cFourWheelRideModel::ApplyGroundForces(float dt) {
     if (mPowerslide > 0.0f) Fd += mPowerslideDriveForceScale * mPowerslide * T;
     const int32_t shares = mbUseDrivenFlags != 0 ? mDrivenWheelCount : mWheelCount;
     if (shares > 0) Fd = Fd * static_cast<float>(driving) / static_cast<float>(shares);
-    if (rearLocked && mPoweredWheels == 2) Fd *= 1.0f - rearLock;
+    if (p.rearLocked && mPoweredWheels == 2) Fd *= 1.0f - p.rearLock;
   }
   // 18.
   Fd *= G;
+}
+
+void cFourWheelRideModel::GroundTyreForces(GroundPass& p) {
+  const float vx = p.vx, vz = p.vz, s = p.s, h = p.h, wy = p.wy, T = p.T, B = p.B, St = p.St, H = p.H, G = p.G;
+  const float dx = p.dx, dz = p.dz, P = p.P;
 
   // 19. Brake force, against the forward motion, fading out below 5 mph.
   const float b = Max(mHandbrakeForceMax * H, B);
-  float Fb = -(1.0f - mBrakeForceSlideScale.mValue * mSlide) * b *
-             mBrakeCurve.Evaluate(std::fabs(Mph(vz)) - mBrakeSpeedOffset) * G;
+  float& Fb = p.Fb;
+  Fb = -(1.0f - mBrakeForceSlideScale.mValue * mSlide) * b *
+       mBrakeCurve.Evaluate(std::fabs(Mph(vz)) - mBrakeSpeedOffset) * G;
   if (s < kFiveMph) Fb *= s * 0.4474829f;
   if (vz < 0.0f) Fb = -Fb;
 
   // 20. Cornering force.
-  float C = 0.0f;
+  float& C = p.C;
   if (St != 0.0f) {
     const float a = mMaxSteerAngle * kRadiansPerDegree * St;
     const float sa = std::sin(a), ca = std::cos(a);
@@ -207,12 +260,13 @@ void cFourWheelRideModel::ApplyGroundForces(float dt) {
   }
 
   // 21. Steering drag.
-  float D = mSteerDragScale * std::fabs(C);
+  float& D = p.D;
+  D = mSteerDragScale * std::fabs(C);
   if (vz > 0.0f) D = -D;
 
   // 22. Side force, against sliding, fading out below 2 mph.
-  float S =
-      mSideForceCurve.Evaluate(std::fabs(Mph(vx))) * (1.0f - mSideForceSlideScale.mValue * P) * mSideForceMax.mValue;
+  float& S = p.S;
+  S = mSideForceCurve.Evaluate(std::fabs(Mph(vx))) * (1.0f - mSideForceSlideScale.mValue * P) * mSideForceMax.mValue;
   if (std::fabs(vx) < kTwoMph) S *= std::fabs(vx) * 1.1187073f;
   if (vx > 0.0f) S = -S;
   if (mPowerslide != 0.0f) S = mPowerslideSideForceScale * S;
@@ -223,33 +277,39 @@ void cFourWheelRideModel::ApplyGroundForces(float dt) {
     const float f = 1.0f - std::fabs(SafeDivide(s, mPowerslideMaxVel * kUnitsPerMph));
     if (f > 0.0f) {
       if (mDriveState == kDriveWheelspin)
-        Fd += f * std::fabs(S) * T * 0.6f;
+        p.Fd += f * std::fabs(S) * T * 0.6f;
       else
-        Fd += mPowerslideAccScaleCurve.Evaluate(std::fabs(vx)) * f * std::fabs(S) * T;
+        p.Fd += mPowerslideAccScaleCurve.Evaluate(std::fabs(vx)) * f * std::fabs(S) * T;
     }
   }
 
   // 24. Yaw damping.
-  float A;
+  float& A = p.A;
   if (mDriveState == kDriveWheelspin)
     A = -(mAngDampingCurve.Evaluate(std::fabs(Mph(h))) * (1.0f - mTorqueDonutScale * mDonut) * wy *
           mAngDampingMax.mValue);
   else
     A = -(mAngDampingCurve.Evaluate(std::fabs(Mph(h))) * (1.0f - mTorqueSlideScale.mValue * P) * wy *
           mAngDampingMax.mValue * (mPowerslideAngDamping * mPowerslide + 1.0f));
-  A = A * U * G;
+  A = A * p.U * G;
 
   // 25. Drag.
-  const float Dz = -kDragFactor * (mAirResistance + mSurfaceDrag) * std::fabs(vz) * vz;
+  p.Dz = -kDragFactor * (mAirResistance + mSurfaceDrag) * std::fabs(vz) * vz;
   const float Dx = -kDragFactor * mSurfaceDrag * std::fabs(vx) * vx;
-  const float frontDrag = 0.5f * Dx;
-  const float rearDrag = 0.5f * Dx * (1.0f - mHandbrakeRearDragForceScale * H);
+  p.frontDrag = 0.5f * Dx;
+  p.rearDrag = 0.5f * Dx * (1.0f - mHandbrakeRearDragForceScale * H);
+}
+
+void cFourWheelRideModel::GroundApply(GroundPass& p, float dt) {
+  const float vx = p.vx, vz = p.vz, T = p.T, St = p.St, H = p.H, G = p.G;
 
   // 26. Load on the suspension.
   const float L = GetLoadRatio(0.1f, 1.0f);
-  Fd *= L;
-  Fb *= L;
-  S *= L;
+  p.Fd *= L;
+  p.Fb *= L;
+  p.S *= L;
+  const float Fd = p.Fd, Fb = p.Fb, S = p.S, C = p.C, D = p.D, A = p.A;
+  const float Dz = p.Dz, frontDrag = p.frontDrag, rearDrag = p.rearDrag;
 
   // 27. Forces in the ground frame, rotated into world axes with their points.
   const cMatrix33& frame = mGroundFrame;
@@ -262,7 +322,7 @@ void cFourWheelRideModel::ApplyGroundForces(float dt) {
   // 28. Yaw torque, and the turning torques of the powerslide.
   const cVector3 Y = cVector3(0.0f, A + C * mWheelBase, 0.0f) * frame;
   const cVector3 ahead = cVector3(0.0f, 0.0f, 1.5f * mWheelBase) * frame;
-  const float handbrakeRate = mSlideHandbrakeRateCurve.Evaluate(std::fabs(mph));
+  const float handbrakeRate = mSlideHandbrakeRateCurve.Evaluate(std::fabs(p.mph));
   if (mDriveState == kDriveWheelspin) {
     AddTorqueAtPoint(Y, ahead);
   } else if (mPowerslide <= 0.01f) {
@@ -304,7 +364,7 @@ void cFourWheelRideModel::ApplyGroundForces(float dt) {
   }
 
   // 29. The standing burnout wobbles the vehicle and turns it with the steering.
-  if (Ts > 0.0f) {
+  if (p.Ts > 0.0f) {
     float W = 0.0f;
     for (const auto& wave : kWobbleWaves) W += std::sin(mWobblePhase * wave[0] * kTwoPi) * wave[1] * (T * 10.0f);
     AddTorqueAtPoint(cVector3(0.0f, (St * mKind.mBurnoutSteerFactor + W) * G, 0.0f) * frame,

@@ -222,4 +222,17 @@ class cFourWheelRideModel : public cFourWheelModel, public FourWheelBlockValues 
   bool NoneTouch(const int32_t (&wheels)[2]) const;
   bool CrashChecksOn() const;
   void SetEngineNormal();
+
+  // The working values of one ground-force pass, handed from stage to stage.
+  struct GroundPass;
+  // The ground-force pass's stages, in its order: the controls' shaping
+  // (burnout, crawl turn, powerslide, slides, wheel locks); the wheel spin,
+  // donut and slide; the drive force; the brake, cornering, side and yaw
+  // forces with the drags; and the loaded forces and torques applied in the
+  // ground frame with the burnout's wobble.
+  void GroundControls(GroundPass& p, float dt);
+  void GroundWheelSpin(GroundPass& p, float dt);
+  void GroundDriveForce(GroundPass& p);
+  void GroundTyreForces(GroundPass& p);
+  void GroundApply(GroundPass& p, float dt);
 };

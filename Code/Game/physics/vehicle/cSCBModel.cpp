@@ -225,6 +225,33 @@ void cSCBModel::ApplyParams(const SCBParams& p) {
   mPowerslide = 0.0f;
   mPowerslideAngle = 0.0f;
 
+  ApplyAirParams(p);
+  ApplyBalanceParams(p);
+  ApplyStuntParams(p);
+  ApplyPowerDownParams(p);
+
+  SetCurveFromList(mWallRideCurve, p.mWallRideCurve, p.mNWallRideBins, SCBBlockValues::kMaxWallRideBins,
+                   p.mWallRideVelMax, 1.0f);
+  mNormalMaxRevs = p.mEngine.mEngineMaxRevs;
+  mNormalMaxTorque = p.mEngine.mEngineTorqueMax;
+  mCrashFromRiderCollision = p.mCrashFromRiderCollision > 0.0f ? 1 : 0;
+  mAllowRagdoll = p.mAllowRagdoll > 0.0f ? 1 : 0;
+  mBikeType = p.mBikeType;
+  std::memcpy(mCameraSettingsName, p.mCameraSettingsName, sizeof(mCameraSettingsName));
+  mCameraSettingsName[sizeof(mCameraSettingsName) - 1] = '\0';
+
+  // Both wheels leave the suspension past the first angle and the wheel
+  // past the second.
+  const float first = std::cos(p.mWheel2BodyCollAngle * kRadiansPerDegree);
+  const float second = std::cos(p.mWheel2BodyCollAngle2 * kRadiansPerDegree);
+  for (cTwoWheelWheel& wheel : mWheel) {
+    wheel.mNormalLimits[0] = first;
+    wheel.mNormalLimits[1] = second;
+  }
+  if (&p != &mParams) mParams = p;
+}
+
+void cSCBModel::ApplyAirParams(const SCBParams& p) {
   mInAirSteerVelScale = p.mInAirSteerVelScale;
   mInAirSteerDamping = p.mInAirSteerDamping;
   mInAirSteerTwistScale = p.mInAirSteerTwistScale;
@@ -239,6 +266,9 @@ void cSCBModel::ApplyParams(const SCBParams& p) {
   mHalfPipeAngDamping = p.mHalfPipeAngDamping;
   mHalfPipeMomDamping = p.mHalfPipeMomDamping;
   mHalfPipePlaneForceScale = p.mHalfPipePlaneForceScale;
+}
+
+void cSCBModel::ApplyBalanceParams(const SCBParams& p) {
   mLeanRate = p.mLeanRate;
   mLeanForce = p.mLeanForce;
   mWheelieAccScale = p.mWheelieAccScale;
@@ -251,6 +281,9 @@ void cSCBModel::ApplyParams(const SCBParams& p) {
   mWheelieDriftRateRate = p.mWheelieDriftRateRate;
   mGroundTrickDriftRateRate = p.mGroundTrickDriftRateRate;
   mEndoDriftRateRate = p.mEndoDriftRateRate;
+}
+
+void cSCBModel::ApplyStuntParams(const SCBParams& p) {
   mNitroAddMultiplier = p.mNitroAddMultiplier;
   mPreloadForce = p.mPreloadForce;
   mPreload0Mph = p.mPreload0Mph;
@@ -281,6 +314,9 @@ void cSCBModel::ApplyParams(const SCBParams& p) {
   mWheel2BodyCollAngle2 = p.mWheel2BodyCollAngle2;
   mWallRideAcc = p.mWallRideAcc;
   mWallRideAccTime = p.mWallRideAccTime;
+}
+
+void cSCBModel::ApplyPowerDownParams(const SCBParams& p) {
   mPowerDownYawTarget = p.mPowerDownYaw;
   mPowerDownLeanTarget = p.mPowerDownLean;
   mPowerDownMinSpeed = p.mPowerDownMinSpeed;
@@ -304,26 +340,6 @@ void cSCBModel::ApplyParams(const SCBParams& p) {
   mCrashMaxSideDeltav = p.mCrashMaxSideDeltav;
   mCrashMaxBackDeltav = p.mCrashMaxBackDeltav;
   mCrashMaxFwdDeltav = p.mCrashMaxFwdDeltav;
-
-  SetCurveFromList(mWallRideCurve, p.mWallRideCurve, p.mNWallRideBins, SCBBlockValues::kMaxWallRideBins,
-                   p.mWallRideVelMax, 1.0f);
-  mNormalMaxRevs = p.mEngine.mEngineMaxRevs;
-  mNormalMaxTorque = p.mEngine.mEngineTorqueMax;
-  mCrashFromRiderCollision = p.mCrashFromRiderCollision > 0.0f ? 1 : 0;
-  mAllowRagdoll = p.mAllowRagdoll > 0.0f ? 1 : 0;
-  mBikeType = p.mBikeType;
-  std::memcpy(mCameraSettingsName, p.mCameraSettingsName, sizeof(mCameraSettingsName));
-  mCameraSettingsName[sizeof(mCameraSettingsName) - 1] = '\0';
-
-  // Both wheels leave the suspension past the first angle and the wheel
-  // past the second.
-  const float first = std::cos(p.mWheel2BodyCollAngle * kRadiansPerDegree);
-  const float second = std::cos(p.mWheel2BodyCollAngle2 * kRadiansPerDegree);
-  for (cTwoWheelWheel& wheel : mWheel) {
-    wheel.mNormalLimits[0] = first;
-    wheel.mNormalLimits[1] = second;
-  }
-  if (&p != &mParams) mParams = p;
 }
 
 // ---------------------------------------------------------------------------

@@ -344,4 +344,12 @@ class cSCBModel : public cTwoWheelModel {
   void SetEngineLimits(float maxRevs, float maxTorque);
   // The impact part of the crash test; k = 1 / dt.
   void TestImpact(float k);
+  // ApplyParams's copies of the block, by concern: air control and the
+  // halfpipe; lean, wheelie and endo; nitro refill, preload, landing,
+  // wheel locks, powerslide and wall ride; power-down, nitro, crawl turn,
+  // turbo start and the crash limits.
+  void ApplyAirParams(const SCBParams& p);
+  void ApplyBalanceParams(const SCBParams& p);
+  void ApplyStuntParams(const SCBParams& p);
+  void ApplyPowerDownParams(const SCBParams& p);
 };

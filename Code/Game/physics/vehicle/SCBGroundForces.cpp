@@ -27,24 +27,56 @@ float Sign(float x) { return x > 0.0f ? 1.0f : -1.0f; }
 
 }  // namespace
 
+struct cSCBModel::GroundPass {
+  bool crashed, reverse, powerDown;
+  float P;  // rider position
+  float grip;
+  cVector3 v;                                    // ground velocity, turned by the powerslide angle
+  float s;                                       // ground speed
+  float throttle, brake, frontBrake, rearBrake;  // shaped by the first stage
+  float steer;
+  float mph = 0.0f, absMph = 0.0f;   // forward speed in mph
+  float brakeF = 0.0f, accF = 0.0f;  // brake and drive demands
+  float hF = 0.0f, hR = 0.0f;        // force point heights
+  float revShare = 0.0f, wheelShare = 0.0f, clutch = 0.0f;
+  float frontLong = 0.0f, rearLong = 0.0f, frontLat = 0.0f, rearLat = 0.0f;
+  float r = 0.0f;  // the turn's share
+  float longDrag = 0.0f, riderDrag = 0.0f, sideDrag = 0.0f;
+};
+
 void cSCBModel::ApplyGroundForces(float dt) {
-  const cVector3& R = mGroundFrame.row[0];
-  const cVector3& N = mGroundFrame.row[1];
-  const cVector3& F = mGroundFrame.row[2];
-  const cVector3& right = mRotation.row[0];
-  const cVector3& up = mRotation.row[1];
-  const cVector3& forward = mRotation.row[2];
-  cTwoWheelWheel& front = mWheel[kFrontWheel];
-  cTwoWheelWheel& back = mWheel[kBackWheel];
-  const bool crashed = mbCrashed != 0;
-  const bool reverse = mGearbox.mDriveMode == Gearbox::kDriveReverse;
-  const bool powerDown = mPowerDownActive != 0;
-  const float P = mRiderPosition;
-  const float grip = mGripBlend;
-  cVector3 v = mGroundLocalVelocity;
-  const float s = v.Length();
-  float throttle = mThrottle, brake = mBrake, frontBrake = mFrontBrake, rearBrake = mRearBrake;
-  const float steer = mSteer;
+  GroundPass p;
+  p.crashed = mbCrashed != 0;
+  p.reverse = mGearbox.mDriveMode == Gearbox::kDriveReverse;
+  p.powerDown = mPowerDownActive != 0;
+  p.P = mRiderPosition;
+  p.grip = mGripBlend;
+  p.v = mGroundLocalVelocity;
+  p.s = p.v.Length();
+  p.throttle = mThrottle;
+  p.brake = mBrake;
+  p.frontBrake = mFrontBrake;
+  p.rearBrake = mRearBrake;
+  p.steer = mSteer;
+
+  GroundBrakeShaping(p, dt);
+  GroundLeanReference(p, dt);
+  GroundBalance(p);
+  GroundEngineTarget(p);
+  GroundLongitudinal(p);
+  if (!p.powerDown) {
+    GroundTurnForces(p, dt);
+    GroundWheelSlip(p, dt);
+    GroundLimits(p);
+  }
+  GroundApply(p);
+}
+
+void cSCBModel::GroundBrakeShaping(GroundPass& p, float dt) {
+  const bool reverse = p.reverse;
+  const float s = p.s, steer = p.steer;
+  const cVector3& v = p.v;
+  float &throttle = p.throttle, &brake = p.brake, &frontBrake = p.frontBrake, &rearBrake = p.rearBrake;
 
   // 1. Brake shaping: throttle and brake together hold the front wheel.
   if (!reverse && throttle > 0.5f && brake > 0.5f) {
@@ -69,7 +101,7 @@ void cSCBModel::ApplyGroundForces(float dt) {
   }
 
   // 3. Turbo start: charged on the front brake, released into the drive.
-  if (!powerDown && !crashed && throttle > 0.5f && frontBrake > 0.5f && v.z >= 0.0f && v.z < kFortyMph) {
+  if (!p.powerDown && !p.crashed && throttle > 0.5f && frontBrake > 0.5f && v.z >= 0.0f && v.z < kFortyMph) {
     mTurboCharge += (1.0f - std::fabs(steer)) * dt;
     if (mTurboCharge > mMaxTurboTime) mTurboCharge = mMaxTurboTime + 0.01f;
     mTurboState = kTurboCharging;
@@ -92,6 +124,14 @@ void cSCBModel::ApplyGroundForces(float dt) {
     frontBrake = 1.0f;
     brake = 1.0f;
   }
+}
+
+void cSCBModel::GroundLeanReference(GroundPass& p, float dt) {
+  const cVector3& N = mGroundFrame.row[1];
+  const cVector3& right = mRotation.row[0];
+  const cVector3& up = mRotation.row[1];
+  const float s = p.s, steer = p.steer, throttle = p.throttle, frontBrake = p.frontBrake, rearBrake = p.rearBrake;
+  cVector3& v = p.v;
 
   // 5. Powerslide angle; the rest of the pass sees the velocity relative to
   // the slid heading.
@@ -103,12 +143,12 @@ void cSCBModel::ApplyGroundForces(float dt) {
     const float c = std::cos(slideAngle * kRadiansPerDegree), sn = std::sin(slideAngle * kRadiansPerDegree);
     v = cVector3(v.x * c + v.z * sn, v.y, v.z * c - v.x * sn);
   }
-  const float mph = v.z * kMphPerSpeed;
-  const float absMph = std::fabs(mph);
+  p.mph = v.z * kMphPerSpeed;
+  p.absMph = std::fabs(p.mph);
 
   // 6. Brake and drive demands.
-  const float brakeF = frontBrake > rearBrake ? frontBrake : rearBrake;
-  const float accF = throttle - rearBrake;
+  p.brakeF = frontBrake > rearBrake ? frontBrake : rearBrake;
+  p.accF = throttle - rearBrake;
 
   // 7. Wall ride: pressed against a steep face, the lean is measured from
   // its normal rather than from world up.
@@ -119,9 +159,20 @@ void cSCBModel::ApplyGroundForces(float dt) {
   }
   const float w =
       mWallRideAcc != 0.0f ? Clamp(mWallRideAccel / mWallRideAcc, 0.0f, 1.0f) : (mWallRideAccel > 0.0f ? 1.0f : 0.0f);
-  const float wallCurve = mWallRideCurve.Evaluate(mph);
+  const float wallCurve = mWallRideCurve.Evaluate(p.mph);
   const cVector3 reference = N + (kWorldUp - N) * (1.0f - wallCurve * w);
   mLeanAngle = -handling::AsinDegrees(reference.Dot(right));
+}
+
+void cSCBModel::GroundBalance(const GroundPass& p) {
+  const cVector3& N = mGroundFrame.row[1];
+  const cVector3& F = mGroundFrame.row[2];
+  const cVector3& right = mRotation.row[0];
+  const cVector3& forward = mRotation.row[2];
+  const cTwoWheelWheel& back = mWheel[kBackWheel];
+  const bool crashed = p.crashed, powerDown = p.powerDown;
+  const float grip = p.grip, steer = p.steer, throttle = p.throttle, mph = p.mph, brakeF = p.brakeF, accF = p.accF;
+  const cVector3& v = p.v;
 
   // 8. Balance.
   if (crashed) {
@@ -168,14 +219,22 @@ void cSCBModel::ApplyGroundForces(float dt) {
       AddTorque(N * Clamp(2.0f * alpha * t, -100.0f, 100.0f));
     }
   }
+}
+
+void cSCBModel::GroundEngineTarget(GroundPass& p) {
+  const cVector3& F = mGroundFrame.row[2];
+  const cVector3& forward = mRotation.row[2];
+  const cTwoWheelWheel& back = mWheel[kBackWheel];
+  const float throttle = p.throttle;
+  const cVector3& v = p.v;
+  const float ratio = mGearbox.GetCurrentRatio();
 
   // 9. Force point heights.
   const float leanShare = 1.0f - std::fabs(mLeanAngle) / 120.0f;
-  const float hF = leanShare * std::fabs(forward.Dot(F)) * mFrontForcePoint;
-  const float hR = leanShare * std::fabs(forward.Dot(F)) * mBackForcePoint;
+  p.hF = leanShare * std::fabs(forward.Dot(F)) * mFrontForcePoint;
+  p.hR = leanShare * std::fabs(forward.Dot(F)) * mBackForcePoint;
 
   // 10. Engine target revs.
-  const float ratio = mGearbox.GetCurrentRatio();
   const float maxRevs = mEngine.GetMaxRevs();
   const float wheelRevs = ratio * mGearbox.mFinalDrive * v.z * 9.549296f;
   float targetRevs = wheelRevs;
@@ -184,14 +243,23 @@ void cSCBModel::ApplyGroundForces(float dt) {
   if (mGearbox.mDriveMode == Gearbox::kDriveNeutral) targetRevs = maxRevs * throttle;
   mEngine.SetTargetRevs(targetRevs);
   // An engine without a rev range turns nothing.
-  const float revShare = maxRevs > 0.0f ? targetRevs / maxRevs : 1.0f;
-  const float wheelShare = maxRevs > 0.0f ? wheelRevs / maxRevs : 1.0f;
-  const float clutch = mGearbox.mEngagement;
+  p.revShare = maxRevs > 0.0f ? targetRevs / maxRevs : 1.0f;
+  p.wheelShare = maxRevs > 0.0f ? wheelRevs / maxRevs : 1.0f;
+  p.clutch = mGearbox.mEngagement;
+}
 
-  float frontLong = 0.0f, rearLong = 0.0f, frontLat = 0.0f, rearLat = 0.0f, r = 0.0f;
+void cSCBModel::GroundLongitudinal(GroundPass& p) {
+  const cTwoWheelWheel& front = mWheel[kFrontWheel];
+  const cTwoWheelWheel& back = mWheel[kBackWheel];
+  const bool reverse = p.reverse;
+  const float P = p.P, throttle = p.throttle, brake = p.brake, frontBrake = p.frontBrake, rearBrake = p.rearBrake;
+  const float absMph = p.absMph, accF = p.accF, revShare = p.revShare, clutch = p.clutch;
+  const cVector3& v = p.v;
+  const float ratio = mGearbox.GetCurrentRatio();
+  float &frontLong = p.frontLong, &rearLong = p.rearLong;
 
   // 11. Drive, engine braking, reverse and brakes.
-  if (!powerDown) {
+  if (!p.powerDown) {
     if (back.mTimeSinceContact < kWheelGripTime) {
       if (accF > revShare) {
         rearLong = mEngine.GetTorque(mEngine.mRevs) * mGearbox.mFinalDrive * ratio * clutch * accF;
@@ -221,138 +289,171 @@ void cSCBModel::ApplyGroundForces(float dt) {
   }
 
   // 12. Drags.
-  const float longDrag =
-      std::fabs(v.z) * v.z * mAirResistance * -0.0003125f - std::fabs(v.z) * mSurfaceDrag * v.z * 0.000625f;
-  const float riderDrag = (1.0f - P) * mAirResistance * 0.5f * std::fabs(v.z) * v.z * -0.000625f;
-  const float sideDrag = std::fabs(v.x) * mSurfaceDrag * v.x * -0.000625f;
+  p.longDrag = std::fabs(v.z) * v.z * mAirResistance * -0.0003125f - std::fabs(v.z) * mSurfaceDrag * v.z * 0.000625f;
+  p.riderDrag = (1.0f - P) * mAirResistance * 0.5f * std::fabs(v.z) * v.z * -0.000625f;
+  p.sideDrag = std::fabs(v.x) * mSurfaceDrag * v.x * -0.000625f;
+}
 
-  if (!powerDown) {
-    // 13. Turning force.
-    if (!crashed) {
-      if (back.mbSpinning != 0 && v.z < kFortyMph) {
-        // A spinning back wheel at low speed: the back swings out (a donut).
-        const float L40 = mLeanAngleCurve.Evaluate(40.0f);
-        if (L40 > 1e-6f) {
-          r = Clamp(mLeanAngle / L40, -1.0f, 1.0f);
-          const float k = Clamp(std::fabs(v.z) * 0.055935364f + 0.1f, 0.0f, 1.0f);
-          // Kept as the game has it: the curve is read at the speed in world
-          // units per second, not in mph.
-          const float T = mTurnForceCurve.Evaluate(kFortyMph) * (mDonutForceScale - (mDonutForceScale - 1.0f) * k) *
-                          mTurnForceMax * r;
-          frontLat = k * T;
-          rearLat = -(1.0f - k) * T;
-        }
-        if (mMaxTurboTime > 0.0f && mTurboCharge / mMaxTurboTime > 0.01f) {
-          // The bike shakes while a turbo start charges.
-          const float A = mTurboCharge / mMaxTurboTime * throttle * 10.0f;
-          const float p = mTurboShakePhase;
-          rearLat += A * (0.5f * std::sin(kTwoPi * 1.32f * p) + 0.25f * std::sin(kTwoPi * 1.786f * p) +
-                          0.12f * std::sin(kTwoPi * 2.345f * p));
-          mTurboShakePhase += dt;
-        }
-      } else if (reverse && v.z < 0.0f) {
-        r = steer;
-        frontLat = -mTurnForceCurve.Evaluate(-mph) * mTurnForceMax * steer;
-      } else {
-        const float L = mLeanAngleCurve.Evaluate(absMph);
-        if (L > 1e-6f) {
-          r = Clamp((1.0f - mPowerslide * 0.5f) * mLeanAngle / L, -1.0f, 1.0f);
-          frontLat = mTurnForceCurve.Evaluate(absMph) * mTurnForceMax * Sign(v.z) * r;
-        }
+void cSCBModel::GroundTurnForces(GroundPass& p, float dt) {
+  const cTwoWheelWheel& back = mWheel[kBackWheel];
+  const bool reverse = p.reverse;
+  const float steer = p.steer, throttle = p.throttle, mph = p.mph, absMph = p.absMph;
+  const cVector3& v = p.v;
+  float &frontLong = p.frontLong, &frontLat = p.frontLat, &rearLat = p.rearLat, &r = p.r;
+
+  // 13. Turning force.
+  if (!p.crashed) {
+    if (back.mbSpinning != 0 && v.z < kFortyMph) {
+      // A spinning back wheel at low speed: the back swings out (a donut).
+      const float L40 = mLeanAngleCurve.Evaluate(40.0f);
+      if (L40 > 1e-6f) {
+        r = Clamp(mLeanAngle / L40, -1.0f, 1.0f);
+        const float k = Clamp(std::fabs(v.z) * 0.055935364f + 0.1f, 0.0f, 1.0f);
+        // Kept as the game has it: the curve is read at the speed in world
+        // units per second, not in mph.
+        const float T = mTurnForceCurve.Evaluate(kFortyMph) * (mDonutForceScale - (mDonutForceScale - 1.0f) * k) *
+                        mTurnForceMax * r;
+        frontLat = k * T;
+        rearLat = -(1.0f - k) * T;
       }
-      float d = mTurnForceCurve.Evaluate(absMph) * mTurnDragForceMax * std::fabs(r);
-      if (mPowerslide > 0.0f) d *= 1.0f + mPowerslideTurnDragScale * mPowerslide;
-      frontLong += v.z > 0.0f ? -d : d;
+      if (mMaxTurboTime > 0.0f && mTurboCharge / mMaxTurboTime > 0.01f) {
+        // The bike shakes while a turbo start charges.
+        const float A = mTurboCharge / mMaxTurboTime * throttle * 10.0f;
+        const float p = mTurboShakePhase;
+        rearLat += A * (0.5f * std::sin(kTwoPi * 1.32f * p) + 0.25f * std::sin(kTwoPi * 1.786f * p) +
+                        0.12f * std::sin(kTwoPi * 2.345f * p));
+        mTurboShakePhase += dt;
+      }
+    } else if (reverse && v.z < 0.0f) {
+      r = steer;
+      frontLat = -mTurnForceCurve.Evaluate(-mph) * mTurnForceMax * steer;
+    } else {
+      const float L = mLeanAngleCurve.Evaluate(absMph);
+      if (L > 1e-6f) {
+        r = Clamp((1.0f - mPowerslide * 0.5f) * mLeanAngle / L, -1.0f, 1.0f);
+        frontLat = mTurnForceCurve.Evaluate(absMph) * mTurnForceMax * Sign(v.z) * r;
+      }
     }
-
-    // 14. Sideways grip.
-    const float yaw = mGroundLocalAngVel.y, roll = mGroundLocalAngVel.z;
-    frontLat -= (v.x + yaw * mWheelBase - roll * mFrontForcePoint) * mWheelFriction;
-    rearLat -= (v.x - yaw * mWheelBase - roll * mBackForcePoint) * mWheelFriction;
-
-    // 15. Back wheel spin.
-    float spinTarget = 0.0f;
-    mBurnout = 0;
-    if (frontBrake > 0.0f && accF > 0.33f && mGearbox.mGear == 1) {
-      mBurnout = 1;
-      spinTarget = accF * frontBrake;
-    }
-    float g = (1.0f - wheelShare) * accF - grip * grip * 0.4f;
-    if (P < 0.0f) g *= P + 1.0f;
-    if (g > spinTarget) spinTarget = g;
-    if (spinTarget < 0.1f) spinTarget = 0.0f;
-    float spin = back.mSpinAmount;
-    if (spinTarget > spin) {
-      spin += back.mSpinRate * accF * dt;
-      spin *= clutch;
-    } else if (spin > spinTarget) {
-      if (spin > accF - rearBrake)
-        spin = accF - rearBrake;
-      else
-        spin -= (1.0f - 0.9f * spinTarget) * back.mSpinRate * dt;
-      spin *= clutch;
-    }
-    if (mPowerslide > 0.0f) {
-      const float t2 = mPowerslideWheelSpinScale * mPowerslide;
-      if (t2 > spin)
-        spin += back.mSpinRate * t2 * dt;
-      else if (spin > t2)
-        spin -= (1.0f - 0.9f * t2) * back.mSpinRate * dt;
-    }
-    back.mSpinAmount = Clamp(spin, 0.0f, 1.0f);
-    back.mbSpinning = back.mSpinAmount != 0.0f ? 1 : 0;
-    if (accF > 0.0f) {
-      const float kF = mWheelSpinScale * front.mSpinAmount * accF;
-      frontLong *= 1.0f - kF;
-      frontLat *= 1.0f - std::fabs(r) * kF;
-      const float kR = mWheelSpinScale * back.mSpinAmount * accF;
-      rearLong *= 1.0f - kR;
-      rearLat *= 1.0f - std::fabs(r) * kR;
-    }
-
-    // 16. Wheel lock: leaning forward locks the front, back the rear.
-    front.mLockAmount = Clamp((frontBrake - mRiderLean) * frontBrake, 0.0f, 1.0f);
-    front.mbLocked = front.mLockAmount > mFrontWheelLockPoint ? 1 : 0;
-    back.mLockAmount = Clamp((rearBrake + mRiderLean) * rearBrake, 0.0f, 1.0f);
-    back.mbLocked = back.mLockAmount > mRearWheelLockPoint ? 1 : 0;
-    if (front.mbLocked != 0) {
-      const float k = mWheelLockScale * front.mLockAmount * frontBrake;
-      frontLong *= 1.0f - k;
-      frontLat *= 1.0f - std::fabs(r) * k;
-    }
-    if (back.mbLocked != 0) {
-      const float k = mWheelLockScale * back.mLockAmount * rearBrake;
-      rearLong *= 1.0f - k;
-      rearLat *= 1.0f - std::fabs(r) * k;
-    }
-
-    // 17. Wobble.
-    if (mWobblePhase > 0.0f) {
-      const float lock = v.z >= kWobbleLockSpeed ? front.mLockAmount : 0.0f;
-      const float m = lock > back.mSpinAmount ? lock : back.mSpinAmount;
-      rearLat += std::sin(kTwoPi * mWheelWobbleFreq * mWobblePhase) * mWheelWobbleMag * m;
-    }
-
-    // 18. Powerslide drive.
-    if (mPowerslide > 0.0f)
-      rearLong +=
-          mPowerslideDriveForce * std::fabs(steer) * Clamp(1.0f - (s - 2.0f) * 0.033333335f, 0.0f, 1.0f) * mPowerslide;
-
-    // 19. Grip and limits.
-    frontLat *= grip;
-    rearLat *= grip;
-    const float longGrip = grip > 0.0f ? std::pow(grip, 0.4f) : 0.0f;
-    frontLong *= longGrip;
-    rearLong *= longGrip;
-    const float turbo = mTurboState == kTurboRunning ? 3.0f : 1.0f;
-    const float qF = GetLoadRatio(front), qR = GetLoadRatio(back);
-    const float cF = crashed ? Clamp(qF * 0.75f + 0.25f, 0.25f, 1.0f) : Clamp(qF * turbo + 0.2f, 0.1f, 1.0f);
-    const float cR = crashed ? Clamp((qR + 1.0f) * 0.5f, 0.5f, 1.0f) : Clamp(qR * turbo + 0.2f, 0.1f, 1.0f);
-    frontLong = Clamp(frontLong, -mFrontDriveForceMax * cF, mFrontDriveForceMax * cF);
-    frontLat = Clamp(frontLat, -mFrontSlideForceMax, mFrontSlideForceMax);
-    rearLong = Clamp(rearLong, -mBackDriveForceMax * cR * turbo, mBackDriveForceMax * cR * turbo);
-    rearLat = Clamp(rearLat, -mBackSlideForceMax, mBackSlideForceMax);
+    float d = mTurnForceCurve.Evaluate(absMph) * mTurnDragForceMax * std::fabs(r);
+    if (mPowerslide > 0.0f) d *= 1.0f + mPowerslideTurnDragScale * mPowerslide;
+    frontLong += v.z > 0.0f ? -d : d;
   }
+
+  // 14. Sideways grip.
+  const float yaw = mGroundLocalAngVel.y, roll = mGroundLocalAngVel.z;
+  frontLat -= (v.x + yaw * mWheelBase - roll * mFrontForcePoint) * mWheelFriction;
+  rearLat -= (v.x - yaw * mWheelBase - roll * mBackForcePoint) * mWheelFriction;
+}
+
+void cSCBModel::GroundWheelSlip(GroundPass& p, float dt) {
+  cTwoWheelWheel& front = mWheel[kFrontWheel];
+  cTwoWheelWheel& back = mWheel[kBackWheel];
+  const float P = p.P, grip = p.grip, s = p.s, steer = p.steer, frontBrake = p.frontBrake, rearBrake = p.rearBrake;
+  const float accF = p.accF, wheelShare = p.wheelShare, clutch = p.clutch, r = p.r;
+  const cVector3& v = p.v;
+  float &frontLong = p.frontLong, &rearLong = p.rearLong, &frontLat = p.frontLat, &rearLat = p.rearLat;
+
+  // 15. Back wheel spin.
+  float spinTarget = 0.0f;
+  mBurnout = 0;
+  if (frontBrake > 0.0f && accF > 0.33f && mGearbox.mGear == 1) {
+    mBurnout = 1;
+    spinTarget = accF * frontBrake;
+  }
+  float g = (1.0f - wheelShare) * accF - grip * grip * 0.4f;
+  if (P < 0.0f) g *= P + 1.0f;
+  if (g > spinTarget) spinTarget = g;
+  if (spinTarget < 0.1f) spinTarget = 0.0f;
+  float spin = back.mSpinAmount;
+  if (spinTarget > spin) {
+    spin += back.mSpinRate * accF * dt;
+    spin *= clutch;
+  } else if (spin > spinTarget) {
+    if (spin > accF - rearBrake)
+      spin = accF - rearBrake;
+    else
+      spin -= (1.0f - 0.9f * spinTarget) * back.mSpinRate * dt;
+    spin *= clutch;
+  }
+  if (mPowerslide > 0.0f) {
+    const float t2 = mPowerslideWheelSpinScale * mPowerslide;
+    if (t2 > spin)
+      spin += back.mSpinRate * t2 * dt;
+    else if (spin > t2)
+      spin -= (1.0f - 0.9f * t2) * back.mSpinRate * dt;
+  }
+  back.mSpinAmount = Clamp(spin, 0.0f, 1.0f);
+  back.mbSpinning = back.mSpinAmount != 0.0f ? 1 : 0;
+  if (accF > 0.0f) {
+    const float kF = mWheelSpinScale * front.mSpinAmount * accF;
+    frontLong *= 1.0f - kF;
+    frontLat *= 1.0f - std::fabs(r) * kF;
+    const float kR = mWheelSpinScale * back.mSpinAmount * accF;
+    rearLong *= 1.0f - kR;
+    rearLat *= 1.0f - std::fabs(r) * kR;
+  }
+
+  // 16. Wheel lock: leaning forward locks the front, back the rear.
+  front.mLockAmount = Clamp((frontBrake - mRiderLean) * frontBrake, 0.0f, 1.0f);
+  front.mbLocked = front.mLockAmount > mFrontWheelLockPoint ? 1 : 0;
+  back.mLockAmount = Clamp((rearBrake + mRiderLean) * rearBrake, 0.0f, 1.0f);
+  back.mbLocked = back.mLockAmount > mRearWheelLockPoint ? 1 : 0;
+  if (front.mbLocked != 0) {
+    const float k = mWheelLockScale * front.mLockAmount * frontBrake;
+    frontLong *= 1.0f - k;
+    frontLat *= 1.0f - std::fabs(r) * k;
+  }
+  if (back.mbLocked != 0) {
+    const float k = mWheelLockScale * back.mLockAmount * rearBrake;
+    rearLong *= 1.0f - k;
+    rearLat *= 1.0f - std::fabs(r) * k;
+  }
+
+  // 17. Wobble.
+  if (mWobblePhase > 0.0f) {
+    const float lock = v.z >= kWobbleLockSpeed ? front.mLockAmount : 0.0f;
+    const float m = lock > back.mSpinAmount ? lock : back.mSpinAmount;
+    rearLat += std::sin(kTwoPi * mWheelWobbleFreq * mWobblePhase) * mWheelWobbleMag * m;
+  }
+
+  // 18. Powerslide drive.
+  if (mPowerslide > 0.0f)
+    rearLong +=
+        mPowerslideDriveForce * std::fabs(steer) * Clamp(1.0f - (s - 2.0f) * 0.033333335f, 0.0f, 1.0f) * mPowerslide;
+}
+
+void cSCBModel::GroundLimits(GroundPass& p) {
+  const cTwoWheelWheel& front = mWheel[kFrontWheel];
+  const cTwoWheelWheel& back = mWheel[kBackWheel];
+  const bool crashed = p.crashed;
+  const float grip = p.grip;
+  float &frontLong = p.frontLong, &rearLong = p.rearLong, &frontLat = p.frontLat, &rearLat = p.rearLat;
+
+  // 19. Grip and limits.
+  frontLat *= grip;
+  rearLat *= grip;
+  const float longGrip = grip > 0.0f ? std::pow(grip, 0.4f) : 0.0f;
+  frontLong *= longGrip;
+  rearLong *= longGrip;
+  const float turbo = mTurboState == kTurboRunning ? 3.0f : 1.0f;
+  const float qF = GetLoadRatio(front), qR = GetLoadRatio(back);
+  const float cF = crashed ? Clamp(qF * 0.75f + 0.25f, 0.25f, 1.0f) : Clamp(qF * turbo + 0.2f, 0.1f, 1.0f);
+  const float cR = crashed ? Clamp((qR + 1.0f) * 0.5f, 0.5f, 1.0f) : Clamp(qR * turbo + 0.2f, 0.1f, 1.0f);
+  frontLong = Clamp(frontLong, -mFrontDriveForceMax * cF, mFrontDriveForceMax * cF);
+  frontLat = Clamp(frontLat, -mFrontSlideForceMax, mFrontSlideForceMax);
+  rearLong = Clamp(rearLong, -mBackDriveForceMax * cR * turbo, mBackDriveForceMax * cR * turbo);
+  rearLat = Clamp(rearLat, -mBackSlideForceMax, mBackSlideForceMax);
+}
+
+void cSCBModel::GroundApply(const GroundPass& p) {
+  const cVector3& R = mGroundFrame.row[0];
+  const cVector3& N = mGroundFrame.row[1];
+  const cVector3& F = mGroundFrame.row[2];
+  const cVector3& up = mRotation.row[1];
+  const bool crashed = p.crashed;
+  const float steer = p.steer, hF = p.hF, hR = p.hR, longDrag = p.longDrag, riderDrag = p.riderDrag;
+  const float sideDrag = p.sideDrag, frontLong = p.frontLong, rearLong = p.rearLong, frontLat = p.frontLat;
+  const float rearLat = p.rearLat;
 
   // 20. Application in the ground frame.
   AddForceAtPoint(F * (0.5f * longDrag + frontLong), N * hF + F * mWheelBase);

@@ -352,4 +352,24 @@ class cSCBModel : public cTwoWheelModel {
   void ApplyBalanceParams(const SCBParams& p);
   void ApplyStuntParams(const SCBParams& p);
   void ApplyPowerDownParams(const SCBParams& p);
+
+  // The working values of one ground-force pass, handed from stage to stage.
+  struct GroundPass;
+  // ApplyGroundForces's stages, in its order: brake and throttle shaping
+  // (crawl turn, turbo start, standing brake); the powerslide angle, the
+  // demands, the wall-ride reference and the measured lean; the balance
+  // torque and slope assist; the force points and engine target; drive,
+  // engine braking, reverse, brakes and drags; and, unless a power-down
+  // acts, the turning force and side grip, back wheel spin, wheel lock,
+  // wobble and powerslide drive, and the grip and limits; last the forces
+  // applied in the ground frame.
+  void GroundBrakeShaping(GroundPass& p, float dt);
+  void GroundLeanReference(GroundPass& p, float dt);
+  void GroundBalance(const GroundPass& p);
+  void GroundEngineTarget(GroundPass& p);
+  void GroundLongitudinal(GroundPass& p);
+  void GroundTurnForces(GroundPass& p, float dt);
+  void GroundWheelSlip(GroundPass& p, float dt);
+  void GroundLimits(GroundPass& p);
+  void GroundApply(const GroundPass& p);
 };

@@ -24,20 +24,24 @@ void SetUpPart(JigBody& part, const cVector3& position, float radius) {
   part.PlaceAt(position);
 }
 
-// The records a body's list links, each checked to be the body's own; a
-// list that ran into a reused record names another body or never ends.
+// The records a body's list links, each checked to concern the body (the
+// light pass turns its contacts with other bodies round to be seen from its
+// own, so the body may be a record's other body); a list that ran into a
+// reused record names other bodies only, or never ends.
 int32_t OwnRecords(const cPhysicsBody& body) {
   const int32_t limit = BodyContact::GetPoolCapacity();
   int32_t n = 0;
   for (const BodyContact* c = body.mpFirstContact; c != nullptr; c = c->mpNext) {
-    EXPECT_EQ(c->mpBody, &body) << "record " << n << " of the list";
-    if (c->mpBody != &body || ++n > limit) return -1;
+    const bool concerns = c->mpBody == &body || c->mpOtherBody == &body;
+    EXPECT_TRUE(concerns) << "record " << n << " of the list";
+    if (!concerns || ++n > limit) return -1;
   }
   return n;
 }
 
 TEST(RagdollVehicleContacts, NoListNamesARecordTheLightPassReused) {
   FourWheelWorld w;
+  EnableDeactivation = 0;  // the wreck stays awake, its contacts renewed every substep
   ATV atv;
   // On its roof, so its body rests on the level with contacts of its own.
   const cMatrix33 upsideDown({-1, 0, 0}, {0, -1, 0}, {0, 0, 1});
@@ -48,7 +52,8 @@ TEST(RagdollVehicleContacts, NoListNamesARecordTheLightPassReused) {
   JigPhysics physics;
   JigBody beside, onTop;
   SetUpPart(beside, {0.9f, 0.3f, 0}, 0.3f);
-  SetUpPart(onTop, {0, 2.0f, 0}, 0.3f);
+  // Above a wheel, which faces up.
+  SetUpPart(onTop, {0.5f, 1.9f, 0.7f}, 0.3f);
   ASSERT_TRUE(physics.AddBody(&beside));
   ASSERT_TRUE(physics.AddBody(&onTop));
 

@@ -2,10 +2,10 @@
 #include "level/LevelResources.h"
 
 #include "Kiln/DebugOutput.h"
+#include "level/LevelWorld.h"
 #include "render/ImageFormats.h"
 #include "render/ModelManager.h"
 #include "render/cTextureManager.h"
-#include "level/LevelWorld.h"
 
 LevelResourceObject::~LevelResourceObject() = default;
 

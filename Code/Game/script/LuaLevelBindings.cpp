@@ -6,8 +6,8 @@
 #include "Kiln/DebugOutput.h"
 #include "core/lua/Lua.h"
 #include "level/LevelSession.h"
-#include "script/ScriptArgs.h"
 #include "level/LevelWorld.h"
+#include "script/ScriptArgs.h"
 
 namespace {
 

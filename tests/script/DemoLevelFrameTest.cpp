@@ -15,12 +15,11 @@
 #include <lua.hpp>
 
 #include "core/lua/Lua.h"
-#include "gui/DisplayManager.h"
-#include "gui/cDisplayContext.h"
+#include "gui/display/Display.h"
 #include "level/LevelScene.h"
 #include "level/LevelSession.h"
 #include "level/LevelWorld.h"
-#include "render/RenderCamera.h"
+#include "render/camera/Camera.h"
 #include "script/ScriptBindings.h"
 #include "tests/worldfx/WorldFxSupport.h"
 #include "world/ObjectList.h"

@@ -10,7 +10,7 @@
 // it, and every call names the page it works on. Main thread only.
 #pragma once
 
-#include "render/RenderCamera.h"
+#include "render/camera/Camera.h"
 
 class DebugPage;
 class cDisplayObject;

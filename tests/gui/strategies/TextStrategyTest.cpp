@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "GuiDrawSupport.h"
 #include "GuiTestSupport.h"
 #include "gui/GuiDrawSupport.h"
 #include "gui/GuiTestSupport.h"

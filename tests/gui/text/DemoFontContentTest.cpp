@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "GuiDrawSupport.h"
 #include "gui/GuiDrawSupport.h"
 #include "render/device/Device.h"
 

@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-#include "ModelFixtures.h"
 #include "render/device/Device.h"
 #include "render/mesh/Mesh.h"
 #include "render/model/ModelManager.h"

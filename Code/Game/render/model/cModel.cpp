@@ -16,6 +16,7 @@
 #include "render/image/Image.h"
 #include "render/mesh/Mesh.h"
 #include "render/model/cModelMesh.h"
+#include "render/shader/Shader.h"
 #include "render/texstore/Texstore.h"
 
 int32_t cModel::sLiveModels = 0;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "GuiTestSupport.h"
 #include "gui/GuiDrawSupport.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/base/Base.h"

@@ -10,6 +10,7 @@
 #include "render/mesh/Mesh.h"
 #include "render/model/ModelManager.h"
 #include "render/model/cModelMesh.h"
+#include "render/shader/Shader.h"
 #include "render/texstore/Texstore.h"
 #include "support/DebugCapture.h"
 #include "tests/render/ModelFixtures.h"

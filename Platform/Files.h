@@ -106,6 +106,11 @@ constexpr const char* kUserDataVariable = "ZORVEX_USER_DATA";
 bool SetContentRoot(const char* hostFolder);
 // Same for the user data folder that holds the "U:" drive.
 bool SetUserDataRoot(const char* hostFolder);
+// The user data folder the environment names, as the "U:" drive's folder is
+// found when no root is set: the variable's folder, else xdg + "/zorvex",
+// else home + "/.local/share/zorvex" (empty texts count as unset). Copies it
+// into out; false when none is set or it does not fit.
+bool UserDataFolderFrom(const char* variable, const char* xdg, const char* home, char* out, size_t capacity);
 // Copies the host folder of "D:" into out; false when there is none usable or
 // it does not fit.
 bool GetContentRoot(char* out, size_t capacity);

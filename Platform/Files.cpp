@@ -10,7 +10,8 @@
 // handles carry a generation, so a stale or made-up handle fails with
 // kErrorInvalidHandle instead of reaching another file. A replacement is a
 // new file beside its target, under a name with a ':' (no console path can
-// name it), renamed over the target when committed.
+// name it) holding its owner's process id, renamed over the target when
+// committed.
 #include "Platform/Files.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -210,15 +212,9 @@ FolderRef UserDrive() {
     d.userChosen = true;
     std::string base = d.userDataRoot;
     if (base.empty()) {
-      const char* variable = getenv(kUserDataVariable);
-      const char* xdg = getenv("XDG_DATA_HOME");
-      const char* home = getenv("HOME");
-      if (variable && *variable) {
-        base = variable;
-      } else if (xdg && *xdg) {
-        base = std::string(xdg) + "/zorvex";
-      } else if (home && *home) {
-        base = std::string(home) + "/.local/share/zorvex";
+      char named[PATH_MAX];
+      if (UserDataFolderFrom(getenv(kUserDataVariable), getenv("XDG_DATA_HOME"), getenv("HOME"), named, sizeof named)) {
+        base = named;
       }
     }
     if (base.empty()) {
@@ -585,9 +581,9 @@ static_assert(kMaxOpenFiles <= static_cast<int>(kIndexMask) && kMaxOpenFinds <= 
 
 uint32_t NextGeneration(uint32_t generation) { return generation + 1 < kGenerationLimit ? generation + 1 : 1; }
 
-// Room for a replacement's host name: the file's name, the marker and the
-// slot number.
-constexpr size_t kReplacementNameBytes = kMaxNameBytes + 16;
+// Room for a replacement's host name: the file's name, the marker, the
+// owner's process id and a serial number.
+constexpr size_t kReplacementNameBytes = kMaxNameBytes + 48;
 
 struct FileSlot {
   uint32_t generation = 1;
@@ -812,6 +808,20 @@ bool SetUserDataRoot(const char* hostFolder) {
   return true;
 }
 
+bool UserDataFolderFrom(const char* variable, const char* xdg, const char* home, char* out, size_t capacity) {
+  std::string base;
+  if (variable && *variable) {
+    base = variable;
+  } else if (xdg && *xdg) {
+    base = std::string(xdg) + "/zorvex";
+  } else if (home && *home) {
+    base = std::string(home) + "/.local/share/zorvex";
+  }
+  if (base.empty() || !out || base.size() >= capacity) return false;
+  memcpy(out, base.c_str(), base.size() + 1);
+  return true;
+}
+
 bool GetContentRoot(char* out, size_t capacity) {
   FolderRef folder = ContentFolder();
   if (!folder || !out || folder->path.size() >= capacity) return false;
@@ -917,17 +927,66 @@ bool CopyContents(int from, int to) {
 
 namespace {
 
+// The marker between a target's name and its replacement's owner: the ':'
+// keeps the name out of every console path and listing.
+constexpr const char* kReplacementMarker = ":new";
+
+// Whether the process of pid has ended. A process we may not signal still
+// runs; only "no such process" says it is gone.
+bool ProcessHasEnded(long pid) { return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+// Removes the replacements of name in folder that a process left behind when
+// it ended before committing or discarding them. Another running process's
+// replacement, and this process's own, are left alone: they may be written
+// or committed right now.
+void RemoveEndedOwnersLeftovers(int folder, const char* name) {
+  const int listing = dup(folder);
+  if (listing < 0) return;
+  DIR* dir = fdopendir(listing);
+  if (dir == nullptr) {
+    close(listing);
+    return;
+  }
+  rewinddir(dir);
+  const size_t nameBytes = strlen(name);
+  const size_t markerBytes = strlen(kReplacementMarker);
+  const long self = static_cast<long>(getpid());
+  while (struct dirent* entry = readdir(dir)) {
+    const char* found = entry->d_name;
+    if (strncmp(found, name, nameBytes) != 0 || strncmp(found + nameBytes, kReplacementMarker, markerBytes) != 0) {
+      continue;
+    }
+    // "<name>:new<pid>.<serial>"; anything else is not ours to remove.
+    const char* digits = found + nameBytes + markerBytes;
+    char* end = nullptr;
+    errno = 0;
+    const long pid = strtol(digits, &end, 10);
+    if (end == digits || *end != '.' || errno != 0 || pid == self || !ProcessHasEnded(pid)) continue;
+    unlinkat(folder, found, 0);
+  }
+  closedir(dir);
+}
+
 // Creates the new file of a replacement of opened.oldName in folder, named
 // into opened.newName; old is the replaced file's status, or null when there
-// is none. The ':' keeps the name out of every console path and listing. The
-// slot number keeps two replacements of one file apart; a new file of the
-// same name can only be one that a crash left behind, and is cleared first.
-// The descriptor, or -1 with the error.
-int CreateReplacementFile(int folder, int index, const struct stat* old, FileSlot& opened) {
-  snprintf(opened.newName, sizeof opened.newName, "%s:new%d", opened.oldName, index);
-  unlinkat(folder, opened.newName, 0);
+// is none. The name holds this process's id and a serial number that no
+// other replacement of this process shares, and it is created exclusively,
+// so two replacements of one file, in one process or in two, never write
+// the same file or remove each other's. Leftovers of ended processes are
+// cleared first. The descriptor, or -1 with the error.
+int CreateReplacementFile(int folder, const struct stat* old, FileSlot& opened) {
+  static std::atomic<uint32_t> serial{0};
+  RemoveEndedOwnersLeftovers(folder, opened.oldName);
   const mode_t mode = old != nullptr ? (old->st_mode & 0777) : 0666;
-  int fd = openat(folder, opened.newName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+  int fd = -1;
+  // A name taken (a leftover of an earlier process with this id that still
+  // shows as running) moves on to the next serial number.
+  for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+    snprintf(opened.newName, sizeof opened.newName, "%s%s%ld.%u", opened.oldName, kReplacementMarker,
+             static_cast<long>(getpid()), serial.fetch_add(1) + 1);
+    fd = openat(folder, opened.newName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     FailHost(true);
     return -1;
@@ -966,7 +1025,7 @@ FileHandle OpenReplacement(const char* path, uint32_t access, bool keepContents)
   opened.access = access;
   opened.drive = t.drive;
   memcpy(opened.oldName, t.exists ? t.name : t.given, sizeof opened.oldName);
-  int fd = CreateReplacementFile(t.parent, index, t.exists ? &t.info : nullptr, opened);
+  int fd = CreateReplacementFile(t.parent, t.exists ? &t.info : nullptr, opened);
   if (fd < 0) {
     ReleaseReserved(index);
     return {};
@@ -1059,7 +1118,7 @@ FileHandle OpenHostReplacement(const char* hostPath) {
   opened.access = kAccessWrite;
   opened.drive = kHostDrive;
   memcpy(opened.oldName, name, nameBytes + 1);
-  int fd = CreateReplacementFile(folder, index, exists ? &info : nullptr, opened);
+  int fd = CreateReplacementFile(folder, exists ? &info : nullptr, opened);
   if (fd < 0) {
     close(folder);
     ReleaseReserved(index);

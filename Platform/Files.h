@@ -106,6 +106,11 @@ constexpr const char* kUserDataVariable = "ZORVEX_USER_DATA";
 bool SetContentRoot(const char* hostFolder);
 // Same for the user data folder that holds the "U:" drive.
 bool SetUserDataRoot(const char* hostFolder);
+// The user data folder the environment names, as the "U:" drive's folder is
+// found when no root is set: the variable's folder, else xdg + "/zorvex",
+// else home + "/.local/share/zorvex" (empty texts count as unset). Copies it
+// into out; false when none is set or it does not fit.
+bool UserDataFolderFrom(const char* variable, const char* xdg, const char* home, char* out, size_t capacity);
 // Copies the host folder of "D:" into out; false when there is none usable or
 // it does not fit.
 bool GetContentRoot(char* out, size_t capacity);
@@ -171,6 +176,14 @@ bool CloseFile(FileHandle file);
 // it and renames that over the old one in one step once every byte is on the
 // disk, so a failed write, a full drive, a crash or a dropped handle leave
 // the last good file as it was.
+//
+// Each replacement's new file is its own: created exclusively under a name
+// that holds the owning process's id and a serial number, so two saves of
+// one file, in one game or in two games running at once, never write into
+// or remove each other's new file, and the file always holds one whole
+// version, the last committed. A new file left behind by a process that
+// ended before committing is removed by the next replacement of its file,
+// never while its owner still runs.
 
 // Opens a replacement of the file at path: a new file in the same folder,
 // under a host name that no console path can name (listings never show it),

@@ -12,6 +12,8 @@ namespace {
 std::atomic<bool> gOverride{false};
 std::atomic<uint32_t> gOverrideLanguage{kLanguageEnglish};
 
+}  // namespace
+
 uint32_t ParseLanguage(const char* text) {
   static const struct {
     const char* name;
@@ -23,8 +25,6 @@ uint32_t ParseLanguage(const char* text) {
     if (strcasecmp(text, entry.name) == 0) return entry.language;
   return kLanguageEnglish;
 }
-
-}  // namespace
 
 uint32_t GetConsoleLanguage() {
   static const uint32_t fromEnvironment = ParseLanguage(std::getenv(kLanguageVariable));

@@ -23,6 +23,9 @@ constexpr uint32_t kLanguageItalian = 6;
 constexpr const char* kLanguageVariable = "ZORVEX_LANGUAGE";
 
 uint32_t GetConsoleLanguage();
+// The reader of the variable's text (null: unset): a language's English name
+// in any case, else English.
+uint32_t ParseLanguage(const char* text);
 
 // Tests: report this language from now on; ClearLanguageOverride returns to
 // the setting.

@@ -19,14 +19,16 @@ std::atomic<bool> gOverride{false};
 std::atomic<uint32_t> gOverrideStandard{kVideoStandardNtscM};
 std::atomic<uint32_t> gOverrideFlags{0};
 
-uint32_t ParseStandard(const char* text) {
+}  // namespace
+
+uint32_t ParseVideoStandard(const char* text) {
   if (!text) return kVideoStandardNtscM;
   if (strcasecmp(text, "NTSC-J") == 0) return kVideoStandardNtscJ;
   if (strcasecmp(text, "PAL-I") == 0 || strcasecmp(text, "PAL") == 0) return kVideoStandardPalI;
   return kVideoStandardNtscM;
 }
 
-uint32_t ParseFlags(const char* text) {
+uint32_t ParseVideoFlags(const char* text) {
   static const struct {
     const char* name;
     uint32_t bit;
@@ -46,9 +48,11 @@ uint32_t ParseFlags(const char* text) {
   return flags;
 }
 
+namespace {
+
 const Settings& FromEnvironment() {
-  static const Settings settings{ParseStandard(std::getenv(kVideoStandardVariable)),
-                                 ParseFlags(std::getenv(kVideoFlagsVariable))};
+  static const Settings settings{ParseVideoStandard(std::getenv(kVideoStandardVariable)),
+                                 ParseVideoFlags(std::getenv(kVideoFlagsVariable))};
   return settings;
 }
 

@@ -32,6 +32,12 @@ constexpr const char* kVideoFlagsVariable = "ZORVEX_VIDEO_FLAGS";
 uint32_t GetVideoStandard();
 uint32_t GetVideoFlags();
 
+// The readers of the two variables' texts (null: unset): a standard's name
+// in any case, else NTSC-M; flag words separated by commas, unknown words
+// left out.
+uint32_t ParseVideoStandard(const char* text);
+uint32_t ParseVideoFlags(const char* text);
+
 // Tests: report these values from now on; ClearVideoOverride returns to the
 // settings.
 void SetVideoOverride(uint32_t standard, uint32_t flags);

@@ -1,20 +1,17 @@
 // Fuzzes the movie container through the movie player's slots and the
-// decoder, both ways a movie plays: streamed from a file (written to a
-// temporary content folder through the host file system) and cached in
-// memory. Any file either fails to start or plays to
+// decoder, both ways a movie plays: streamed from a file (a content file
+// held in memory, read through the file systems as a file on the disk is)
+// and cached in memory. Any file either fails to start or plays to
 // its end or a failure, frame result always one of 0 to 3, without reading
 // past a packet, a buffer or the cached copy.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <random>
-#include <string>
 
-#include "Platform/Files.h"
 #include "Platform/MovieDecoder.h"
 #include "Platform/System.h"
 #include "core/files/Files.h"
+#include "fuzz/support/MemoryFiles.h"
 #include "fuzz/support/RenderFuzzSetup.h"
 #include "render/device/Device.h"
 #include "render/image/Image.h"
@@ -27,24 +24,15 @@ constexpr const char* kName = "fuzz.xmv";
 
 struct Setup {
   RenderFuzzSetup render;
-  std::filesystem::path folder;
   cFileSystemManager files;
-  cHostFileSystem host{{"D:", nullptr}};
+  fuzzfiles::cMemoryFiles content;
   cTexture target;
   Setup() {
-    folder = std::filesystem::temp_directory_path() / ("zorvex_fuzz_movie_" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(folder);
-    Platform::SetContentRoot(folder.c_str());
-    files.RegisterFileSystem(&host, "HOST");
+    files.RegisterFileSystem(&content, "HOST");
     Platform::UseVirtualCounter(true, 0);
     target.CreateInVRAM(cTexture::kModeRenderTarget, 32, 16, kImageFormatYUY2, false);
   }
-  ~Setup() {
-    target.Free();
-    Platform::SetContentRoot(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
+  ~Setup() { target.Free(); }
 };
 
 void Play(cMPEGManager& player, cTexture* target) {
@@ -69,10 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setupObject;
   Setup* setup = &setupObject;
   if (size > (1u << 20)) return 0;
-  cStream* out = setup->files.Open(kName, kOpenWrite, 0);
-  if (!out) return 0;
-  out->Write(data, int32_t(size));
-  out->Close();
+  setup->content.Clear();
+  setup->content.Put(kName, data, size);
   cMPEGManager player(2);
   Play(player, &setup->target);
   uint8_t* copy = new uint8_t[size ? size : 1];

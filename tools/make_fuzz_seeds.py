@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the generated seed files of the fuzz targets whose formats are
-small binary layouts: image files, collision skins, collision files, world
-files (".row"), point files and UTF-8 texts. Each seed shows one shape of its format (a size, a count, a kind, a
+small binary layouts: image files, collision skins (read alone and as a
+level loads them), collision files, world files (".row"), point files and
+UTF-8 texts; and of the text inputs: host options, environment texts,
+require's templates, the settings file and content script chunks. Each seed shows one shape of its format (a size, a count, a kind, a
 boundary) so that the fuzzers start from every branch of the readers rather
 than rediscover them. Hand-made seeds beside them are left alone.
 
@@ -10,7 +12,10 @@ Usage: tools/make_fuzz_seeds.py
 """
 import math
 import os
+import shutil
 import struct
+import subprocess
+import tempfile
 
 TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus")
 
@@ -113,8 +118,7 @@ def skin(triangles, nodes):
     return data + struct.pack("<I", len(nodes)) + b"".join(nodes)
 
 
-def skin_seeds():
-    t = "physics_skin"
+def skin_seeds(t="physics_skin"):
     none = [-1, -1, -1, -1]
     tris = [triangle(i, i % 3, (i * 7) & 0xFFFF) for i in range(6)]
     world = ((0, 0, 0), (7, 0, 4))
@@ -270,9 +274,75 @@ def row_seeds():
     put(t, "cut_tree.row", row_file(every, two_leaves[:200]))
 
 
+# ---- Host options, environment texts, require, settings, content chunks -------
+
+
+def host_seeds():
+    t = "main_hostoptions"
+    put(t, "every_option", b"\0".join([b"--content=Content", b"--archive=archive.xml", b"--window", b"--scale=3",
+                                        b"--window-capture=shot.tga", b"--sound-capture=mix.wav", b"-noarchive"]))
+    put(t, "help", b"--help")
+    put(t, "no_value", b"--content=")
+    put(t, "scale_out_of_range", b"--scale=99")
+    put(t, "variable_empty_folder", b"-level\0rio\0Empty")
+    put(t, "variable_file", b"file.txt")
+    put(t, "linked", b"--content=Linked")
+    t = "platform_environment"
+    put(t, "pal", b"PAL-I\0widescreen,720p,pal60\0german")
+    put(t, "ntsc_j", b"ntsc-j\0\0/home/player")
+    put(t, "flags_only", b"\0letterbox,,480p,1080i,unknown")
+    put(t, "unset_variable", b"\0/xdg\0/home/player")
+
+
+def require_seeds():
+    t = "core_lua_require"
+    put(t, "default_path", b"\0mod")
+    put(t, "templates", b"lib/?.luc;?.lua;lib/?.lua\0compiled")
+    put(t, "loop", b"?.lua\0scripts/loop")
+    put(t, "many_marks", b"??;?/?.lua\0mod")
+    put(t, "other_system", b"MEM|?;HOST|?.lua\0fails")
+    put(t, "nested", b"lib/?.lua;?.lua\0Nested")
+
+
+def settings_seeds():
+    t = "core_globalsettings"
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Content", "Settings", "Settings.xml")
+    if os.path.exists(source):
+        with open(source, "rb") as f:
+            put(t, "shipped.xml", f.read())
+    put(t, "one_group.xml", b'<Root FileVersion="1.0000000">\n  <Crashing mMinCrashRespotTime="1e39" '
+                            b'mBailTime="nan" />\n</Root>\n')
+    put(t, "lists.xml", b'<Root FileVersion="1.0000000">\n  <ObjectListSizes mObjectListSize_Object="-5" '
+                        b'mSmashingBodyPoolSize="4000000000" />\n</Root>\n')
+
+
+def content_chunk_seeds():
+    t = "core_lua_content"
+    put(t, "source.lua", b"local t = { 1, 2, 'three' }\nfunction f(a, ...) return #t + a end\n")
+    put(t, "cut.lua", b"function f(")
+    luac = shutil.which("luac5.1")
+    if luac is None:
+        return
+    for name, source in (("function.luc", b"local x = 1\nfunction f(a, b) return a .. b, x end\nreturn f"),
+                         ("table.luc", b"return { n = 1.5, s = 'text', t = { true, false } }")):
+        with tempfile.TemporaryDirectory() as work:
+            script = os.path.join(work, "in.lua")
+            out = os.path.join(work, "out.luc")
+            with open(script, "wb") as f:
+                f.write(source)
+            subprocess.run([luac, "-s", "-o", out, script], check=True)
+            with open(out, "rb") as f:
+                put(t, name, f.read())
+
+
 if __name__ == "__main__":
     image_seeds()
     skin_seeds()
+    skin_seeds("world_levelskin")
+    host_seeds()
+    require_seeds()
+    settings_seeds()
+    content_chunk_seeds()
     collision_seeds()
     row_seeds()
     utf8_seeds()

@@ -9,6 +9,9 @@
 // - Names are found without regard to case, "/" and "\" alike, a leading
 //   separator ignored. Files are read-only: opens for writing are refused
 //   with error 30.
+// - Platform paths are MEM's (the path itself) unless a drive is set: then
+//   they are the drive and the path, as the host file system gives them
+//   ("D:" makes the files the game's content).
 #pragma once
 
 #include <cstddef>
@@ -37,6 +40,13 @@ class cMemoryFiles : public cMemFileSystem {
         {Fold(name), std::vector<char>(static_cast<const char*>(data), static_cast<const char*>(data) + size)});
   }
   void Clear() { mFiles.clear(); }
+  void SetPlatformDrive(const char* drive) { mDrive = drive != nullptr ? drive : ""; }
+
+  const char* GetPlatformPath(const char* path) override {
+    if (mDrive.empty() || path == nullptr) return cMemFileSystem::GetPlatformPath(path);
+    mPlatformPath = mDrive + "\\" + Fold(path);
+    return mPlatformPath.c_str();
+  }
 
   bool Exists(const char* path) override { return Find(path) != nullptr; }
 
@@ -82,6 +92,8 @@ class cMemoryFiles : public cMemFileSystem {
   }
 
   std::vector<File> mFiles;
+  std::string mDrive;
+  std::string mPlatformPath;
 };
 
 }  // namespace fuzzfiles

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -13,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Platform/System.h"
@@ -703,6 +707,138 @@ TEST_F(FilesTest, AReplacementTakesTheFilesPlaceOnlyWhenCommitted) {
   }
 }
 
+// The replacements of name in a host folder, by their host names.
+std::vector<std::string> ReplacementsOf(const fs::path& folder, const std::string& name) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string host = entry.path().filename().string();
+    if (host.rfind(name + ":", 0) == 0) found.push_back(host);
+  }
+  return found;
+}
+
+TEST_F(FilesTest, LeftoversAreRemovedOnlyOnceTheirOwnerHasEnded) {
+  Put("Saves/Slot.dat", "old");
+  // An ended process: a child that has exited and been reaped.
+  const pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const std::string endedLeftover = "Slot.dat:new" + std::to_string(ended) + ".1";
+  const std::string runningLeftover = "Slot.dat:new" + std::to_string(getppid()) + ".1";
+  const std::string ownLeftover = "Slot.dat:new" + std::to_string(getpid()) + ".999999";
+  const std::string foreign = "Slot.dat:newest";
+  for (const std::string& name : {endedLeftover, runningLeftover, ownLeftover, foreign}) Put("Saves/" + name, "part");
+
+  // Another process's replacement in progress stays usable beside ours.
+  FileHandle f = OpenReplacement("Saves\\Slot.dat", kAccessWrite, false);
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(WriteFile(f, "new", 3, nullptr));
+  ASSERT_TRUE(CommitFile(f));
+  EXPECT_EQ(Slurp(Content("Saves/Slot.dat")), "new");
+  std::vector<std::string> left = ReplacementsOf(Content("Saves"), "Slot.dat");
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = {runningLeftover, ownLeftover, foreign};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+}
+
+// One saved version: kSaveChunks chunks of kSaveChunkBytes, each starting
+// with the version number, so a file made of parts of two versions, or cut
+// short, is told from a whole one.
+constexpr uint32_t kSaveChunks = 16;
+constexpr uint32_t kSaveChunkBytes = 4096;
+
+void FillChunk(uint32_t version, uint32_t chunk, char* out) {
+  for (uint32_t i = 0; i < kSaveChunkBytes; ++i) out[i] = static_cast<char>((version * 31u + chunk * 7u + i) & 0xFF);
+  memcpy(out, &version, sizeof version);
+}
+
+// Whether bytes are one whole version (its number in *version).
+bool IsWholeVersion(const std::string& bytes, uint32_t* version) {
+  if (bytes.size() != size_t{kSaveChunks} * kSaveChunkBytes) return false;
+  memcpy(version, bytes.data(), sizeof *version);
+  char chunk[kSaveChunkBytes];
+  for (uint32_t c = 0; c < kSaveChunks; ++c) {
+    FillChunk(*version, c, chunk);
+    if (memcmp(chunk, bytes.data() + size_t{c} * kSaveChunkBytes, kSaveChunkBytes) != 0) return false;
+  }
+  return true;
+}
+
+// A game that saves one file over and over, as the save code does: a
+// replacement written chunk by chunk, then committed. After every chunk and
+// every commit it writes a byte to progress, so that the test can kill it at
+// a chosen moment without waiting on a clock. Never returns.
+[[noreturn]] void SaveForever(uint32_t firstVersion, int progress) {
+  char chunk[kSaveChunkBytes];
+  for (uint32_t version = firstVersion;; ++version) {
+    FileHandle f = OpenReplacement("U:\\Shared.sav", kAccessWrite, false);
+    if (!f) _exit(2);
+    for (uint32_t c = 0; c < kSaveChunks; ++c) {
+      FillChunk(version, c, chunk);
+      uint32_t n = 0;
+      if (!WriteFile(f, chunk, kSaveChunkBytes, &n) || n != kSaveChunkBytes) _exit(3);
+      if (write(progress, "w", 1) != 1) _exit(4);
+    }
+    if (!CommitFile(f)) _exit(5);
+    if (write(progress, "c", 1) != 1) _exit(4);
+  }
+}
+
+TEST_F(FilesTest, TwoGamesSavingOneFileLeaveOneWholeVersion) {
+  const fs::path saved = mRoot / "user" / "U" / "Shared.sav";
+  std::mt19937 random(48);
+  int rounds = 0, roundsWithFile = 0;
+  for (; rounds < 24; ++rounds) {
+    int pipes[2][2];
+    pid_t games[2];
+    for (int g = 0; g < 2; ++g) {
+      ASSERT_EQ(pipe(pipes[g]), 0);
+      games[g] = fork();
+      ASSERT_GE(games[g], 0);
+      if (games[g] == 0) {
+        close(pipes[g][0]);
+        SaveForever(static_cast<uint32_t>((g + 1) * 1000000 + rounds * 1000), pipes[g][1]);
+      }
+      close(pipes[g][1]);
+    }
+    // Both games are killed at once after a chosen number of steps between
+    // them, so the moment falls anywhere: mid-write, mid-commit, between saves.
+    const int steps = std::uniform_int_distribution<int>(1, 3 * static_cast<int>(kSaveChunks))(random);
+    int seen = 0;
+    bool ended = false;
+    while (seen < steps && !ended) {
+      struct pollfd wait[2] = {{pipes[0][0], POLLIN, 0}, {pipes[1][0], POLLIN, 0}};
+      ASSERT_GT(poll(wait, 2, -1), 0);
+      for (int g = 0; g < 2; ++g) {
+        if (!(wait[g].revents & (POLLIN | POLLHUP))) continue;
+        char byte;
+        if (read(pipes[g][0], &byte, 1) != 1) ended = true;  // a game stopped by itself
+        ++seen;
+      }
+    }
+    kill(games[0], SIGKILL);
+    kill(games[1], SIGKILL);
+    for (int g = 0; g < 2; ++g) {
+      int status = 0;
+      ASSERT_EQ(waitpid(games[g], &status, 0), games[g]);
+      EXPECT_TRUE(WIFSIGNALED(status)) << "a game failed a save: exit " << WEXITSTATUS(status);
+      close(pipes[g][0]);
+    }
+    if (!fs::exists(saved)) continue;
+    ++roundsWithFile;
+    uint32_t version = 0;
+    ASSERT_TRUE(IsWholeVersion(Slurp(saved), &version)) << "round " << rounds << ": a partial or mixed file";
+  }
+  EXPECT_GT(roundsWithFile, rounds / 2);
+
+  // The killed games' leftovers go at the next save of the file.
+  ASSERT_TRUE(Replace("U:\\Shared.sav", "after"));
+  EXPECT_EQ(Slurp(saved), "after");
+  EXPECT_TRUE(ReplacementsOf(mRoot / "user" / "U", "Shared.sav").empty());
+}
+
 TEST_F(FilesTest, AFailedReplacementLeavesTheOldFile) {
   Put("Profiles", "good");
   const struct {
@@ -730,15 +866,14 @@ TEST_F(FilesTest, AFailedReplacementLeavesTheOldFile) {
   ClearFileFaults();
   EXPECT_EQ(Slurp(Content("Profiles")), "good");
 
-  // What a crash left behind under the slot's name is cleared, not kept.
-  FileHandle f = OpenReplacement("Profiles", kAccessWrite, false);
-  ASSERT_TRUE(f);
-  ASSERT_TRUE(CloseFile(f));
-  const std::string leftover = "Profiles:new" + std::to_string((f.value & 511) - 1);
-  Put(leftover, "stale bytes");
+  // What a crash left behind is cleared once its owner has ended
+  // (LeftoversAreRemovedOnlyOnceTheirOwnerHasEnded); a name of another
+  // form beside the file is never taken for one.
+  const std::string other = "Profiles:new0";
+  Put(other, "not a replacement of ours");
   ASSERT_TRUE(Replace("Profiles", "fresh"));
   EXPECT_EQ(Slurp(Content("Profiles")), "fresh");
-  EXPECT_FALSE(fs::exists(Content(leftover)));
+  EXPECT_TRUE(fs::exists(Content(other)));
 }
 
 TEST_F(FilesTest, AHostOutputIsReplacedWholeOrNotAtAll) {

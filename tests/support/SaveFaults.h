@@ -41,6 +41,9 @@ struct Options {
   // close their stream after they answer cannot).
   bool reportsWriteFailure = true;
   bool reportsCommitFailure = true;
+  // The drive the file lies on ('D' the content, 'U' the save drive), for
+  // the full-drive case.
+  char drive = 'D';
 };
 
 // Returns the number of writes a clean save made.
@@ -81,7 +84,7 @@ inline int ExpectSaveNeverLosesTheOldFile(const std::filesystem::path& file, con
 
   // A full drive in the middle of the save.
   putOld();
-  Platform::SetDriveFreeSpace('D', static_cast<int64_t>(newBytes.size() / 2));
+  Platform::SetDriveFreeSpace(options.drive, static_cast<int64_t>(newBytes.size() / 2));
   const bool fullReported = save();
   Platform::ClearFileFaults();
   if (options.reportsWriteFailure) {

@@ -12,6 +12,7 @@
 #include "Kiln/KeyValueTable.h"
 #include "Kiln/LzssCodec.h"
 #include "Kiln/Utf8.h"
+#include "Platform/Files.h"
 #include "core/archive/Archive.h"
 #include "core/files/Files.h"
 #include "core/serial/Serial.h"
@@ -46,17 +47,30 @@ class cPacker {
   bool Scan(const fs::path& folder, const std::string& path, PackedDirectory* directory, int depth);
   bool WriteData(const fs::path& dataPath, PackedDirectory* root);
   bool WriteHeader(const fs::path& headerPath, const std::string& dataName, const PackedDirectory& root);
+  // Makes both new files durable and puts them in place, the data file
+  // first: until then the old archive is whole.
+  bool Commit(const fs::path& dataPath, const fs::path& headerPath);
+  // Throws away a new file not yet committed.
+  void Discard();
 
   fs::path mSkipHeader;
   fs::path mSkipData;
+  // The new data file and header: replacements that take the old files'
+  // places only when committed, so a failed pack (a full disk) leaves the
+  // old archive whole.
+  Platform::FileHandle mData;
+  Platform::FileHandle mHeader;
 
  private:
   bool Fail(const std::string& message) {
     mError = message;
     return false;
   }
-  bool WriteDirectory(std::ofstream& out, PackedDirectory* directory);
-  bool WriteFile(std::ofstream& out, PackedFile* file);
+  bool WriteDirectory(PackedDirectory* directory);
+  bool WriteFile(PackedFile* file);
+  // Writes bytes into a new file; false with the reason on a short or
+  // failed write (a full disk).
+  bool Put(Platform::FileHandle out, const void* bytes, size_t size, const fs::path& path);
   void SerialiseDirectory(cSerialiser* serialiser, const PackedDirectory& directory);
 
   const PackOptions& mOptions;
@@ -162,7 +176,17 @@ bool cPacker::Scan(const fs::path& folder, const std::string& path, PackedDirect
   return true;
 }
 
-bool cPacker::WriteFile(std::ofstream& out, PackedFile* file) {
+bool cPacker::Put(Platform::FileHandle out, const void* bytes, size_t size, const fs::path& path) {
+  uint32_t written = 0;
+  if (!Platform::WriteFile(out, bytes, static_cast<uint32_t>(size), &written) || written != size) {
+    const uint32_t error = Platform::LastFileError();
+    return Fail("cannot write " + path.string() +
+                (error == Platform::kErrorDiskFull ? ": the disk is full" : ": error " + std::to_string(error)));
+  }
+  return true;
+}
+
+bool cPacker::WriteFile(PackedFile* file) {
   std::ifstream in(file->mSource, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) return Fail("cannot read " + file->mSource.string());
@@ -188,38 +212,55 @@ bool cPacker::WriteFile(std::ofstream& out, PackedFile* file) {
   file->mOffset = mOffset;
   file->mSize = static_cast<int64_t>(data.size());
   if (mOffset + file->mSize > kMaxDataBytes) return Fail("the data file would pass 4 GiB");
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  if (!Put(mData, data.data(), data.size(), mSkipData)) return false;
   mOffset += file->mSize;
   ++mSummary.mFiles;
   ++(block.empty() ? mSummary.mStored : mSummary.mCompressed);
-  return out.good() || Fail("cannot write the data file");
+  return true;
 }
 
-bool cPacker::WriteDirectory(std::ofstream& out, PackedDirectory* directory) {
+bool cPacker::WriteDirectory(PackedDirectory* directory) {
   ++mSummary.mDirectories;
   for (PackedFile& file : directory->mFiles) {
-    if (!WriteFile(out, &file)) return false;
+    if (!WriteFile(&file)) return false;
   }
   for (PackedDirectory& child : directory->mDirectories) {
-    if (!WriteDirectory(out, &child)) return false;
+    if (!WriteDirectory(&child)) return false;
   }
   return true;
 }
 
 bool cPacker::WriteData(const fs::path& dataPath, PackedDirectory* root) {
-  std::ofstream out(dataPath, std::ios::binary | std::ios::trunc);
-  if (!out) return Fail("cannot create " + dataPath.string());
+  mData = Platform::OpenHostReplacement(dataPath.c_str());
+  if (!mData)
+    return Fail("cannot create " + dataPath.string() + ": error " + std::to_string(Platform::LastFileError()));
   const uint32_t incomplete = 0;
-  out.write(Store::kMagic, 4);
-  out.write(reinterpret_cast<const char*>(&incomplete), 4);
-  if (!WriteDirectory(out, root)) return false;
+  if (!Put(mData, Store::kMagic, 4, dataPath) || !Put(mData, &incomplete, 4, dataPath)) return false;
+  if (!WriteDirectory(root)) return false;
   // Complete only once everything is in.
-  out.seekp(4);
   const uint32_t complete = Store::kCompleteWord;
-  out.write(reinterpret_cast<const char*>(&complete), 4);
-  out.close();
+  if (!Platform::SeekFile(mData, 4, Platform::kSeekBegin, nullptr) || !Put(mData, &complete, 4, dataPath)) return false;
   mSummary.mDataBytes = static_cast<uint64_t>(mOffset);
-  return !out.fail() || Fail("cannot write " + dataPath.string());
+  return true;
+}
+
+bool cPacker::Commit(const fs::path& dataPath, const fs::path& headerPath) {
+  // The header's bytes are made durable before the data file takes its
+  // place, so that the one step left between the two is a rename.
+  if (!Platform::FlushFile(mHeader)) return Fail("cannot write " + headerPath.string());
+  const bool dataPlaced = Platform::CommitFile(mData);
+  mData = {};
+  if (!dataPlaced) return Fail("cannot write " + dataPath.string());
+  const bool headerPlaced = Platform::CommitFile(mHeader);
+  mHeader = {};
+  return headerPlaced || Fail("cannot write " + headerPath.string());
+}
+
+void cPacker::Discard() {
+  if (mData) Platform::CloseFile(mData);
+  if (mHeader) Platform::CloseFile(mHeader);
+  mData = {};
+  mHeader = {};
 }
 
 void cPacker::SerialiseDirectory(cSerialiser* serialiser, const PackedDirectory& directory) {
@@ -278,10 +319,11 @@ bool cPacker::WriteHeader(const fs::path& headerPath, const std::string& dataNam
       if (serialiser->GetErrorCount() > 0) return Fail("the header could not be written");
     }
     if (!fitted) continue;
-    std::ofstream out(headerPath, std::ios::binary | std::ios::trunc);
-    out.write(memory.data(), static_cast<std::streamsize>(stream.GetLength()));
-    out.close();
-    return !out.fail() || Fail("cannot write " + headerPath.string());
+    mHeader = Platform::OpenHostReplacement(headerPath.c_str());
+    if (!mHeader) {
+      return Fail("cannot create " + headerPath.string() + ": error " + std::to_string(Platform::LastFileError()));
+    }
+    return Put(mHeader, memory.data(), static_cast<size_t>(stream.GetLength()), headerPath);
   }
   return Fail("the header is too large");
 }
@@ -321,6 +363,8 @@ bool PackFolder(const std::string& folder, const std::string& headerPath, const 
   packer.mSkipHeader = header;
   packer.mSkipData = dataPath;
   PackedDirectory root;
-  return packer.Scan(folder, "/", &root, 0) && packer.WriteData(dataPath, &root) &&
-         packer.WriteHeader(header, dataName, root);
+  const bool packed = packer.Scan(folder, "/", &root, 0) && packer.WriteData(dataPath, &root) &&
+                      packer.WriteHeader(header, dataName, root) && packer.Commit(dataPath, header);
+  if (!packed) packer.Discard();
+  return packed;
 }

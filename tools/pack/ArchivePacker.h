@@ -13,6 +13,13 @@
 //   name contains ".bin" (any case), else XML. The data file lies beside it.
 // - The completion word is written last, so an interrupted pack leaves an
 //   archive that the game refuses.
+// - The old archive stays whole until the new one is: both files are
+//   written as replacements (the files layer's, the game's own atomic
+//   save) that take the old files' places only when every byte is written
+//   and on the disk, the data file first, then the header. A failed pack (a
+//   full disk, a failed write) leaves the old header and data file as they
+//   were and nothing beside them. Each file's name must be a console-length
+//   name (42 bytes at most).
 // - Names and paths longer than 255 bytes, files that do not fit a record
 //   (256 MiB) or data beyond 4 GiB, and two names of one directory that hash
 //   alike (names differing only in case) are refused with a message.

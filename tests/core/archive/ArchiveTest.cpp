@@ -7,6 +7,7 @@
 // fields that would ask for huge buffers).
 #include "core/archive/cArchiveFileSystem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +154,69 @@ TEST_F(ArchiveTest, TheToolPacksEachFileStoredOrCompressedWhicheverIsSmaller) {
   const std::string header = Content("archive.xml");
   EXPECT_NE(header.find("<Meta Filename=\"archive.dat\" HashedNames=\"false\" />"), std::string::npos) << header;
   EXPECT_NE(header.find("Compression=\"lzss\""), std::string::npos);
+}
+
+TEST_F(ArchiveTest, APackThatFailsLeavesTheOldArchiveWhole) {
+  ASSERT_TRUE(Pack("archive.xml"));
+  const std::string oldHeader = Content("archive.xml");
+  const std::string oldData = Content("archive.dat");
+  auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(mTop / "content")) found.push_back(entry.path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::vector<std::string> before = names();
+  Add("Levels/Rio2/Tiny.txt", "tiny, then longer");
+  // Stored: the faults are in the writing, not the compression.
+  PackOptions stored;
+  stored.mCompression = PackOptions::Compression::kStored;
+
+  // The files layer's fault seam stands in for a full disk: the first
+  // write, one in the middle of the data, the header's write, then the
+  // flush, close and rename of the commit.
+  const struct {
+    Platform::FileOp op;
+    uint32_t error;
+    int skip;
+  } faults[] = {
+      {Platform::FileOp::Write, Platform::kErrorDiskFull, 0},   {Platform::FileOp::Write, Platform::kErrorDiskFull, 4},
+      {Platform::FileOp::Write, Platform::kErrorDiskFull, 10},  {Platform::FileOp::Open, Platform::kErrorDiskFull, 1},
+      {Platform::FileOp::Flush, Platform::kErrorDiskFull, 0},   {Platform::FileOp::Flush, Platform::kErrorDiskFull, 1},
+      {Platform::FileOp::Close, Platform::kErrorWriteFault, 0}, {Platform::FileOp::Rename, Platform::kErrorDiskFull, 0},
+  };
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(static_cast<int>(fault.op) * 100 + fault.skip);
+    Platform::FailFileOps(fault.op, fault.error, 1, fault.skip);
+    std::string error;
+    EXPECT_FALSE(
+        PackFolder((mTop / "source").string(), (mTop / "content" / "archive.xml").string(), stored, &mSummary, &error));
+    EXPECT_FALSE(error.empty());
+    Platform::ClearFileFaults();
+    EXPECT_TRUE(Content("archive.xml") == oldHeader);
+    EXPECT_TRUE(Content("archive.dat") == oldData);
+    EXPECT_EQ(names(), before);  // nothing half-written left beside them
+  }
+  // A short write is a full disk too.
+  Platform::ShortenWrites(2, 1);
+  std::string error;
+  EXPECT_FALSE(
+      PackFolder((mTop / "source").string(), (mTop / "content" / "archive.xml").string(), stored, &mSummary, &error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  Platform::ClearFileFaults();
+  EXPECT_TRUE(Content("archive.dat") == oldData);
+
+  // The old archive still mounts; a clean pack then replaces it whole.
+  ASSERT_NE(Mount(), nullptr) << gFatal;
+  EXPECT_EQ(ReadFile("Levels/Rio2/Tiny.txt"), "tiny");
+  mManager.UnregisterFileSystem(mpArchive);
+  mManager.SetDefaults(&mHost);
+  delete mpArchive;
+  mpArchive = nullptr;
+  ASSERT_TRUE(Pack("archive.xml"));
+  ASSERT_NE(Mount(), nullptr) << gFatal;
+  EXPECT_EQ(ReadFile("Levels/Rio2/Tiny.txt"), "tiny, then longer");
+  EXPECT_EQ(names(), before);
 }
 
 TEST_F(ArchiveTest, NamesAreFoundInAnyCaseAndWithEitherSeparator) {

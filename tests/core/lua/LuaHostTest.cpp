@@ -54,6 +54,11 @@ class LuaHostTest : public ContentFolderTest {
  protected:
   void SetUp() override {
     ContentFolderTest::SetUp();
+    // The user's drive beside the content, as the scripts' place to write.
+    mUserData = mTop.string() + "_user";
+    std::filesystem::create_directories(mUserData);
+    ASSERT_TRUE(Platform::SetUserDataRoot(mUserData.c_str()));
+    mManager.RegisterFileSystem(&mUser, "USER");
     gWarnings.clear();
     ClearLuaGuardFlags();
     SetLuaRegistrar(&RegisterTestFunctions);
@@ -67,6 +72,8 @@ class LuaHostTest : public ContentFolderTest {
     CloseLuaState(0);
     CloseLuaState(1);
     ClearStartupMessages();
+    Platform::SetUserDataRoot(nullptr);
+    std::filesystem::remove_all(mUserData);
     ContentFolderTest::TearDown();
   }
 
@@ -84,7 +91,16 @@ class LuaHostTest : public ContentFolderTest {
     return value;
   }
 
+  // A file on the user's drive, put as the player could.
+  void PutUser(const std::string& relative, const std::string& bytes) const {
+    const std::filesystem::path path = mUserData / "U" / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
   lua_State* mState = nullptr;
+  std::filesystem::path mUserData;
+  cHostFileSystem mUser{{"U:", nullptr}};
 };
 
 TEST_F(LuaHostTest, WrongArgumentsWarnAndTheScriptCarriesOn) {
@@ -305,7 +321,7 @@ TEST_F(LuaHostTest, RequireRunsAModuleFromTheArchiveOnce) {
 }
 
 TEST_F(LuaHostTest, ScriptsStayInsideTheContent) {
-  std::filesystem::create_directories(mTop / "Temp");
+  std::filesystem::create_directories(mUserData / "U" / "Temp");
   EXPECT_EQ(Run("names = {}\n"
                 "for _, lib in ipairs({'io', 'os'}) do\n"
                 "  local list = {}\n"
@@ -327,14 +343,14 @@ TEST_F(LuaHostTest, ScriptsStayInsideTheContent) {
                 "tmp = os.tmpname()\n"
                 "escape = select(2, io.open('../outside.txt', 'w'))\n"
                 "absolute = select(2, io.open('/etc/passwd'))\n"
-                "local f = assert(io.open('Temp/note.txt', 'w'))\n"
+                "local f = assert(io.open('USER|Temp/note.txt', 'w'))\n"
                 "f:write('first line\\n', 42, '\\n3.5 tail')\n"
                 "f:close()\n"
-                "local r = assert(io.open('Temp/note.txt'))\n"
+                "local r = assert(io.open('USER|Temp/note.txt'))\n"
                 "line, number, rest = r:read('*l', '*n', '*a')\n"
                 "r:close()\n"
                 "count = 0\n"
-                "for l in io.lines('Temp/note.txt') do count = count + 1 end\n"
+                "for l in io.lines('USER|Temp/note.txt') do count = count + 1 end\n"
                 "kind = io.type(r)\n"),
             nullptr);
   EXPECT_EQ(Global("osNames"), "difftime execute exit getenv tmpname ");
@@ -352,21 +368,96 @@ TEST_F(LuaHostTest, ScriptsStayInsideTheContent) {
   EXPECT_EQ(Global("rest"), "\n3.5 tail");
   EXPECT_EQ(Global("count"), "3");
   EXPECT_EQ(Global("kind"), "closed file");
-  EXPECT_EQ(Slurp("Temp/note.txt"), "first line\n42\n3.5 tail");
+  EXPECT_EQ(savefaults::ReadHostFile(mUserData / "U" / "Temp" / "note.txt"), "first line\n42\n3.5 tail");
 }
 
 TEST_F(LuaHostTest, AScriptsWriteNeverLosesTheLastGoodFile) {
-  std::filesystem::create_directories(mTop / "Temp");
-  const int writes = savefaults::ExpectSaveNeverLosesTheOldFile(mTop / "Temp" / "note.txt", "the last good note", [&] {
-    const char* error =
-        Run("local f = assert(io.open('Temp/note.txt', 'w'))\n"
-            "local wrote = f:write('first ', 2, ' third')\n"
-            "local closed = f:close()\n"
-            "saved = tostring(wrote ~= nil and closed)\n");
-    return error == nullptr && Global("saved") == "true";
-  });
+  std::filesystem::create_directories(mUserData / "U" / "Temp");
+  const std::filesystem::path note = mUserData / "U" / "Temp" / "note.txt";
+  const int writes =
+      savefaults::ExpectSaveNeverLosesTheOldFile(note, "the last good note",
+                                                 [&] {
+                                                   const char* error =
+                                                       Run("local f = assert(io.open('USER|Temp/note.txt', 'w'))\n"
+                                                           "local wrote = f:write('first ', 2, ' third')\n"
+                                                           "local closed = f:close()\n"
+                                                           "saved = tostring(wrote ~= nil and closed)\n");
+                                                   return error == nullptr && Global("saved") == "true";
+                                                 },
+                                                 {.drive = 'U'});
   EXPECT_EQ(writes, 3);
-  EXPECT_EQ(Slurp("Temp/note.txt"), "first 2 third");
+  EXPECT_EQ(savefaults::ReadHostFile(note), "first 2 third");
+
+  // A close that cannot store the bytes answers as Lua's io does.
+  Platform::FailFileOps(Platform::FileOp::Flush, Platform::kErrorDiskFull);
+  EXPECT_EQ(Run("local f = assert(io.open('USER|Temp/note.txt', 'w'))\n"
+                "f:write('lost')\n"
+                "closed, message, number = f:close()\n"
+                "closed = tostring(closed)\n"),
+            nullptr);
+  EXPECT_EQ(Global("closed"), "nil");
+  EXPECT_EQ(Global("message"), "No space left on device");
+  EXPECT_EQ(Global("number"), "28");
+  EXPECT_EQ(savefaults::ReadHostFile(note), "first 2 third");
+}
+
+TEST_F(LuaHostTest, ScriptsCannotPlantCode) {
+  Put("scripts/startup.luc", Compile("startupRan = (startupRan or 0) + 1"));
+  const std::string planted = Compile("planted = 'ran'");
+  PutUser("planted.luc", planted);
+  PutUser("notes.doc", planted);
+  PutUser("source.luc", "fromUserSource = 'text'");
+  EXPECT_EQ(
+      Run("dumpType = type(string.dump)\n"
+          "refusals = ''\n"
+          "for _, case in ipairs({{'scripts/startup.luc', 'wb'}, {'scripts\\\\startup.luc', 'a'},\n"
+          "    {'HOST|scripts/startup.luc', 'r+'}, {'D:\\\\scripts\\\\new.luc', 'w'},\n"
+          "    {'MEM|4096', 'w'}}) do\n"
+          "  local f, message, number = io.open(case[1], case[2])\n"
+          "  refusals = refusals .. tostring(f) .. ' ' .. message .. ' ' .. number .. ';'\n"
+          "end\n"
+          // The content's own bytecode copied to the user's drive by a
+          // script is refused there under every name and every loader.
+          "local r = assert(io.open('scripts/startup.luc'))\n"
+          "local bytes = r:read('*a')\n"
+          "r:close()\n"
+          "local w = assert(io.open('USER|copy.luc', 'w'))\n"
+          "w:write(bytes)\n"
+          "assert(w:close())\n"
+          "loaded = ''\n"
+          "local function try(what, ok, result, message)\n"
+          "  if ok and result then loaded = loaded .. what .. ' ' end\n"
+          "end\n"
+          "for _, name in ipairs({'USER|planted.luc', 'USER|notes.doc', 'USER|copy.luc', 'USER|PLANTED.LUC'}) do\n"
+          "  try('loadfile ' .. name, true, loadfile(name))\n"
+          "  try('dofile ' .. name, pcall(dofile, name))\n"
+          "end\n"
+          "LUA_PATH = 'USER|?.luc;USER|?.doc'\n"
+          "try('require planted', pcall(require, 'planted'))\n"
+          "try('require notes', pcall(require, 'notes'))\n"
+          "LUA_PATH = nil\n"
+          "try('loadstring', true, loadstring(bytes))\n"
+          "userMessage = select(2, loadfile('USER|planted.luc'))\n"
+          "userSource = loadfile('USER|source.luc')\n"
+          "userSource()\n"),
+      nullptr);
+  EXPECT_EQ(Global("dumpType"), "nil");
+  EXPECT_EQ(Global("refusals"),
+            "nil scripts/startup.luc: Permission denied 13;"
+            "nil scripts\\startup.luc: Permission denied 13;"
+            "nil HOST|scripts/startup.luc: Permission denied 13;"
+            "nil D:\\scripts\\new.luc: Permission denied 13;"
+            "nil MEM|4096: Permission denied 13;");
+  EXPECT_EQ(Global("loaded"), "");
+  EXPECT_EQ(Global("planted"), "nil");
+  EXPECT_EQ(Global("userMessage"), "USER|planted.luc: precompiled chunks load only from the game's content");
+  EXPECT_EQ(Global("fromUserSource"), "text");  // source text under such a name is no code planted
+  EXPECT_EQ(Global("startupRan"), "nil");
+  EXPECT_FALSE(std::filesystem::exists(mTop / "scripts" / "new.luc"));
+
+  // The content's own precompiled start-up still runs, untouched.
+  EXPECT_EQ(DoScript("scripts\\startup.luc", 0), nullptr);
+  EXPECT_EQ(Global("startupRan"), "1");
 }
 
 TEST_F(LuaHostTest, PrintAndIoWriteGoToTheDebugOutput) {

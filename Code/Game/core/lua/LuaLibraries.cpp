@@ -247,10 +247,12 @@ ScriptFile* ToOpenFile(lua_State* L, int index) {
   return file;
 }
 
-int PushFailure(lua_State* L, const char* what) {
+// nil, the error text and the error number, as Lua's io reports a failure.
+int PushFailure(lua_State* L, const char* what, int32_t error) {
   lua_pushnil(L);
   lua_pushstring(L, what);
-  return 2;
+  lua_pushinteger(L, error);
+  return 3;
 }
 
 // The stream's position as the script sees it: buffered bytes are not read.
@@ -398,19 +400,21 @@ int WriteValues(lua_State* L, ScriptFile* file, int first) {
       AppendBounded(line, used, text, bytes);
       LuaPrint(line);
     } else if (file->mpStream->Write(text, static_cast<int32_t>(bytes)) != static_cast<int32_t>(bytes)) {
-      return PushFailure(L, FileErrorCodeText(file->mpStream->GetErrorCode()));
+      return PushFailure(L, FileErrorCodeText(file->mpStream->GetErrorCode()), file->mpStream->GetErrorCode());
     }
   }
   lua_pushboolean(L, 1);
   return 1;
 }
 
-bool CloseFile(ScriptFile* file) {
-  if (file->mpStream == nullptr) return false;
+// The stream's error code, kFileErrorNone when it closed cleanly (a closed
+// file gives kFileErrorBadFileNumber).
+int32_t CloseFile(ScriptFile* file) {
+  if (file->mpStream == nullptr) return kFileErrorBadFileNumber;
   const int32_t error = file->mpStream->Close();
   file->mpStream = nullptr;
   file->mStart = file->mEnd = 0;
-  return error == kFileErrorNone;
+  return error;
 }
 
 int FileRead(lua_State* L) { return ReadFormats(L, ToOpenFile(L, 1), 2); }
@@ -428,15 +432,21 @@ int FileSeek(lua_State* L) {
   const lua_Number offset = luaL_optnumber(L, 3, 0);
   DropReadBuffer(file);
   const int64_t position = file->mpStream->Seek(static_cast<int64_t>(offset), origin);
-  if (position < 0) return PushFailure(L, FileErrorCodeText(file->mpStream->GetErrorCode()));
+  if (position < 0)
+    return PushFailure(L, FileErrorCodeText(file->mpStream->GetErrorCode()), file->mpStream->GetErrorCode());
   lua_pushnumber(L, static_cast<lua_Number>(position));
   return 1;
 }
 
+// As Lua's io: true, or nil, the error text and its number, so that a save
+// whose last bytes could not be stored says so.
 int FileClose(lua_State* L) {
-  ScriptFile* file = ToOpenFile(L, 1);
-  lua_pushboolean(L, CloseFile(file) ? 1 : 0);
-  return 1;
+  const int32_t error = CloseFile(ToOpenFile(L, 1));
+  if (error == kFileErrorNone) {
+    lua_pushboolean(L, 1);
+    return 1;
+  }
+  return PushFailure(L, FileErrorCodeText(error), error);
 }
 
 int FileCollect(lua_State* L) {
@@ -500,13 +510,18 @@ int OpenFile(lua_State* L, const char* name, const char* mode) {
   luaL_getmetatable(L, kFileMetatable);
   lua_setmetatable(L, -2);
   cFileSystemManager* manager = cFileSystemManager::Instance();
-  cStream* stream = manager != nullptr ? manager->Open(name, openMode, 1) : nullptr;
+  // The content is read-only to scripts: a script that wrote there could
+  // replace a chunk the next start runs.
+  const bool refused = openMode != kOpenRead && !IsScriptWritableName(name);
+  cStream* stream = manager != nullptr && !refused ? manager->Open(name, openMode, 1) : nullptr;
   if (stream == nullptr) {
+    const int32_t error =
+        refused ? kFileErrorPermissionDenied : (manager != nullptr ? manager->GetErrorCode() : kFileErrorNoDevice);
     lua_pop(L, 1);
     lua_pushnil(L);
-    lua_pushfstring(L, "%s: %s", name,
-                    FileErrorCodeText(manager != nullptr ? manager->GetErrorCode() : kFileErrorNoDevice));
-    return 2;
+    lua_pushfstring(L, "%s: %s", name, FileErrorCodeText(error));
+    lua_pushinteger(L, error);
+    return 3;
   }
   if (append) stream->Seek(0, kSeekFromEnd);
   file->mpStream = stream;
@@ -627,6 +642,11 @@ void LuaOpenLibraries(lua_State* state) {
   lua_setglobal(state, "_LOADED");
   OpenThroughCall(state, &OpenIo, "io");
   OpenThroughCall(state, &luaopen_string, "string");
+  // string.dump would let a script make bytecode; scripts get none.
+  lua_getglobal(state, "string");
+  lua_pushnil(state);
+  lua_setfield(state, -2, "dump");
+  lua_pop(state, 1);
   OpenThroughCall(state, &luaopen_math, "math");
   OpenThroughCall(state, &OpenOs, "os");
 }

@@ -7,10 +7,14 @@
 //   module once and keeps its result; its search path is the global
 //   LUA_PATH, never the host's environment. Precompiled chunks load only
 //   from file names ending in c or C: a source name holding one, and
-//   loadstring or load given one, are refused (LuaLoader.h).
+//   loadstring or load given one, are refused, and so is one from anywhere
+//   but the game's content (LuaLoader.h). string.dump is nil.
 // - io opens files through the file-system manager only, so every name is a
 //   content path (or a "SYSTEM|path" name of a registered file system) and
-//   nothing outside the content root can be named. io.write goes to
+//   nothing outside the roots can be named. Writes go only to the user's
+//   drives (IsScriptWritableName); a write open of anything else gives nil,
+//   "name: Permission denied" and 13. Failures give nil, the text and the
+//   error number, as Lua's io does; close of a file whose write failed too. io.write goes to
 //   LuaPrint; there is no console input, no io.popen, io.tmpfile, io.input
 //   or io.output.
 // - os offers only difftime, execute, exit, getenv and tmpname; execute and

@@ -36,7 +36,46 @@ bool IsPrecompiledName(const char* name) {
   return length > 0 && (name[length - 1] == 'c' || name[length - 1] == 'C');
 }
 
+// The drive letter of the platform path a file system gives name, upper
+// case, or 0 when it gives none (a memory file, a refused path).
+char DriveOfName(const char* name, bool writing) {
+  cFileSystemManager* manager = cFileSystemManager::Instance();
+  if (manager == nullptr || name == nullptr) return 0;
+  cGenString256 fileSystemName;
+  cGenString256 path;
+  cFileSystemManager::SplitName(name, fileSystemName, path);
+  cFileSystem* fileSystem =
+      writing ? manager->FindWriteFileSystem(fileSystemName.Text()) : manager->FindFileSystem(fileSystemName.Text());
+  if (fileSystem == nullptr || path.Text()[0] == '\0') return 0;
+  const int32_t keptError = fileSystem->GetErrorCode();
+  const char* platformPath = fileSystem->GetPlatformPath(path.Text());
+  fileSystem->SetErrorCode(keptError);  // asking is no operation of the script's
+  if (platformPath == nullptr || platformPath[0] == '\0' || platformPath[1] != ':') return 0;
+  const char drive = platformPath[0];
+  if (drive >= 'a' && drive <= 'z') return static_cast<char>(drive - 'a' + 'A');
+  return drive >= 'A' && drive <= 'Z' ? drive : 0;
+}
+
+constexpr char kContentDrive = 'D';
+
+int LoadRefusingBytecode(lua_State* state, const char* text, size_t size, const char* chunkName, const char* where,
+                         const char* refusal) {
+  if (IsPrecompiledChunk(text, size)) {
+    lua_pushfstring(state, refusal, where != nullptr ? where : "?");
+    return LUA_ERRSYNTAX;
+  }
+  ChunkSource source{text, size, {}};
+  return lua_load(state, &LuaChunkReader, &source, chunkName);
+}
+
 }  // namespace
+
+bool IsContentName(const char* name) { return DriveOfName(name, false) == kContentDrive; }
+
+bool IsScriptWritableName(const char* name) {
+  const char drive = DriveOfName(name, true);
+  return drive != 0 && drive != kContentDrive;
+}
 
 void* LuaRealloc(HeapInterface* heap, void* block, size_t oldSize, size_t newSize) {
   void* fresh = heap != nullptr ? heap->Allocate(newSize) : std::malloc(newSize);
@@ -78,6 +117,9 @@ int LuaLoadFile(lua_State* state, const char* fileName) {
   lua_pushfstring(state, "@%s", fileName);
 
   const bool precompiled = IsPrecompiledName(fileName);
+  // Bytecode from anywhere a script or the player can write is refused; a
+  // source text under such a name still loads.
+  const bool bytecodeAllowed = precompiled && IsContentName(fileName);
   cFileSystemManager* manager = cFileSystemManager::Instance();
   cStream* stream = manager != nullptr ? manager->Open(fileName, kOpenRead, 0) : nullptr;
   int32_t error = stream == nullptr ? (manager != nullptr ? manager->GetErrorCode() : kFileErrorNoDevice) : 0;
@@ -96,9 +138,12 @@ int LuaLoadFile(lua_State* state, const char* fileName) {
   // A source text's terminator is not part of the chunk.
   const size_t chunkBytes = precompiled || size == 0 ? size : size - 1;
   int status;
-  if (precompiled) {
+  if (bytecodeAllowed) {
     ChunkSource source{buffer, chunkBytes, {}};
     status = lua_load(state, &LuaChunkReader, &source, lua_tostring(state, nameIndex));
+  } else if (precompiled) {
+    status = LoadRefusingBytecode(state, buffer, chunkBytes, lua_tostring(state, nameIndex), fileName,
+                                  kPrecompiledOutsideContentText);
   } else {
     status = LuaLoadSource(state, buffer, chunkBytes, lua_tostring(state, nameIndex), fileName);
   }
@@ -112,10 +157,5 @@ bool IsPrecompiledChunk(const char* bytes, size_t size) {
 }
 
 int LuaLoadSource(lua_State* state, const char* text, size_t size, const char* chunkName, const char* where) {
-  if (IsPrecompiledChunk(text, size)) {
-    lua_pushfstring(state, kPrecompiledRefusedText, where != nullptr ? where : "?");
-    return LUA_ERRSYNTAX;
-  }
-  ChunkSource source{text, size, {}};
-  return lua_load(state, &LuaChunkReader, &source, chunkName);
+  return LoadRefusingBytecode(state, text, size, chunkName, where, kPrecompiledRefusedText);
 }

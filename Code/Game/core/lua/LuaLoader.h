@@ -11,10 +11,17 @@
 //   luac5.1): the whole file is the chunk. Other names are source text. Lua
 //   itself tells a precompiled chunk from text by its signature, so a ".luc"
 //   that holds source text loads as well.
-// - Precompiled chunks load from those names only. Lua's loader of them is
-//   no safe parser of damaged or hostile bytes, so a source name that holds
-//   one, and loadstring, load or a start-up message given one, are refused
-//   with a Lua error (kPrecompiledRefusedText).
+// - Precompiled chunks load from those names only, and only from the game's
+//   own content: the archive or the content folder (drive D:), which scripts
+//   cannot write. Lua's loader of them is no safe parser of damaged or
+//   hostile bytes, so a source name that holds one, loadstring, load or a
+//   start-up message given one (kPrecompiledRefusedText), and one on any
+//   other drive or file system, the user's drives and memory files included
+//   (kPrecompiledOutsideContentText), are refused with a Lua error. A name
+//   ending in c outside the content still loads source text.
+// - Scripts write only to the user's drives (the save drive U: and any
+//   other drive but the content's), never the content: a script that could
+//   write there could plant a chunk the next start runs.
 // - Chunks are handed to Lua in pieces of at most kChunkPieceBytes.
 #pragma once
 
@@ -28,6 +35,19 @@ constexpr int32_t kChunkPieceBytes = 512;
 
 // The message of a refused precompiled chunk, with where it came from.
 constexpr const char* kPrecompiledRefusedText = "%s: precompiled chunks load only from files whose names end in c or C";
+
+// The message of a precompiled chunk refused because it does not come from
+// the game's content.
+constexpr const char* kPrecompiledOutsideContentText = "%s: precompiled chunks load only from the game's content";
+
+// Whether a file-system name ("SYSTEM|path" or a bare path) reads from the
+// game's content: a file system whose platform paths lie on the content
+// drive D: (the content folder, the archive over it).
+bool IsContentName(const char* name);
+// Whether a script may open the name for writing: a file system whose
+// platform paths lie on a drive other than the content's. Memory files and
+// names no file system accepts are refused.
+bool IsScriptWritableName(const char* name);
 
 // Lua's allocation function (lua_Alloc): newSize 0 frees, anything else
 // reallocates.

@@ -136,7 +136,11 @@ TextureBox* LoadTextureBoxData(const uint8_t* data, uint32_t size, const char* p
   const float height = float(int16_t(in.U16()));
   const int32_t boxCount = in.U16();
   TextureBox* boxes = nullptr;
-  if (in.ok && boxCount > 0) boxes = new (std::nothrow) TextureBox[size_t(boxCount)];
+  // Each box takes at least its point count, an empty name and its link:
+  // a count the file cannot hold is refused before the boxes are made.
+  constexpr size_t kMinBoxBytes = 5;
+  if (in.ok && boxCount > 0 && in.Need(size_t(boxCount) * kMinBoxBytes))
+    boxes = new (std::nothrow) TextureBox[size_t(boxCount)];
   for (int32_t b = 0; boxes && in.ok && b < boxCount; ++b) {
     TextureBox& box = boxes[b];
     const uint16_t points = in.U16();

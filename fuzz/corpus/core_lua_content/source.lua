@@ -1,0 +1,2 @@
+local t = { 1, 2, 'three' }
+function f(a, ...) return #t + a end

@@ -153,6 +153,11 @@ CASES = [
     ("window with no display named", copy_demo, ["--window"],
      {"DISPLAY": None, "WAYLAND_DISPLAY": None, "SDL_VIDEODRIVER": None, "SDL_AUDIODRIVER": "dummy"}, 0, None,
      "Window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); the game runs without a window", "Window: 640"),
+    # A window capture with no window to read is a failure at the end.
+    ("window capture without a display", copy_demo,
+     ["--window-capture=" + os.path.join(tempfile.gettempdir(), "zorvex-no-display.tga")],
+     {"DISPLAY": None, "WAYLAND_DISPLAY": None, "SDL_VIDEODRIVER": None, "SDL_AUDIODRIVER": "dummy"}, 6,
+     "zorvex-no-display.tga' is not written: there is no window", "Shutdown: done"),
     # Host options are refused, naming the nearest one; the game's own
     # single-dash words still go to the game.
     ("mistyped host option", copy_demo, ["--widow"], {}, 2,

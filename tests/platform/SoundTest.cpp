@@ -335,6 +335,30 @@ TEST_F(SoundDeviceTest, TheCaptureFileIsAWaveOfTheMix) {
   EXPECT_EQ(wavebank::Get32(bytes, 64), 480u * 12u);
 }
 
+// A program that ends without releasing its device still keeps its capture:
+// finishing saves it once, and the release after it changes nothing.
+TEST_F(SoundDeviceTest, FinishingSavesTheCaptureOfADeviceStillOpen) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("zorvex_finish_" + std::to_string(std::random_device{}()) + ".wav");
+  SetSoundCaptureFile(path.c_str());
+  SoundDevice* device = nullptr;
+  ASSERT_EQ(CreateSoundDevice(&device), kSoundOk);
+  SetSoundCaptureFile(nullptr);
+  EXPECT_EQ(FinishSoundCapture(), SoundCaptureOutcome::kSaved);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  AdvanceVirtualCounter((480ull * kCounterFrequency + kMixRate - 1) / kMixRate);
+  device->DoWork();
+  const auto saved = std::filesystem::file_size(path);
+  device->Release();
+  EXPECT_EQ(FinishSoundCapture(), SoundCaptureOutcome::kSaved);
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(path);
+  EXPECT_EQ(bytes.size(), saved);
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(wavebank::Get32(bytes, 4), bytes.size() - 8);
+}
+
 }  // namespace
 
 namespace {

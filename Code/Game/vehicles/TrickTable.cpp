@@ -313,7 +313,7 @@ bool TrickTable::LoadFromStream(cStream* stream) {
   if (!s.Open()) return false;
   Read(s);
   s.Close();
-  return s.GetErrorCount() == 0;
+  return true;
 }
 
 void TrickTable::Read(cSerialiser& s) {

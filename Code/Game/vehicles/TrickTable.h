@@ -88,11 +88,12 @@ class TrickTable {
   void SetDefaults();
   // The defaults, then kTricksFileName through the file-system manager.
   // False, silently, when the file cannot be opened (the defaults stand),
-  // and false too when it is read with errors (the serialiser names them).
+  // and false too when its text is no XML (the serialiser says so). Missing
+  // values keep their defaults and are no failure.
   bool Load();
   // The defaults, then the file's text from the stream (which a serialiser
   // closes; the stream object stays the caller's). False when the text is
-  // no trick file or was read with errors.
+  // no XML.
   bool LoadFromStream(cStream* stream);
   // Reads the root's values, the tricks and the bonuses from an opened
   // serialiser standing on the root element, over what the table holds.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Platform/GraphicsResources.h"
 #include "WorldFxSupport.h"
 #include "gui/DisplayManager.h"
 #include "gui/cDisplayContext.h"
@@ -18,6 +19,7 @@
 #include "tools/level/writers/RowWriter.h"
 #include "world/LevelWorld.h"
 #include "world/WorldHooks.h"
+#include "world/WorldRegistry.h"
 #include "worldfx/view/LightList.h"
 #include "worldfx/view/Viewport.h"
 
@@ -627,6 +629,116 @@ TEST_F(WorldGeometryTest, PatchWeightsAndOfferedPasses) {
   world.UpdatePatches(0.016f);
   EXPECT_EQ(world.GetPatchRecordCount(), 0);
   EXPECT_EQ(world.RenderFaceMes(), 4);
+}
+
+// A mesh's triangles as drawn: its level, every stream of its vertices and
+// its indices.
+struct MeshTriangles {
+  int32_t level;
+  std::vector<float> vertices;
+  std::vector<uint16_t> indices;
+  bool operator==(const MeshTriangles&) const = default;
+};
+
+void CollectTriangles(const WorldNode* node, std::vector<MeshTriangles>* out) {
+  if (node == nullptr) return;
+  for (uint32_t m = 0; m < node->mMeshCount; ++m) {
+    const WorldMesh& mesh = node->mpMeshes[m];
+    // A mesh without patches has no level of its own.
+    const bool patches = mesh.GetGridPatchCount() + mesh.GetStripPatchCount() != 0;
+    MeshTriangles t{patches ? mesh.GetLevel() : 0, {}, {}};
+    VertexStreams streams;
+    EXPECT_TRUE(mesh.GetBuffer()->Lock(mesh.GetFirstVertex(), mesh.GetVertexTotal(), &streams));
+    for (uint32_t v = 0; v < mesh.GetVertexTotal(); ++v) {
+      const cVector3 &p = streams.mpPositions[v], &n = streams.mpNormals[v];
+      t.vertices.insert(t.vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, float(streams.mpColours[v])});
+      for (const cUV* set : streams.mpTexCoords)
+        if (set != nullptr) t.vertices.insert(t.vertices.end(), {set[v].u, set[v].v});
+    }
+    if (const Platform::IndexBuffer* indices = mesh.GetIndexBuffer())
+      t.indices.assign(indices->Data(), indices->Data() + indices->IndexCount());
+    out->push_back(std::move(t));
+  }
+  CollectTriangles(node->mpChildren[0], out);
+  CollectTriangles(node->mpChildren[1], out);
+}
+
+std::vector<MeshTriangles> Triangles(const WorldGeometry& world) {
+  std::vector<MeshTriangles> out;
+  CollectTriangles(world.GetRoot(), &out);
+  return out;
+}
+
+TEST_F(WorldGeometryTest, UpdatePatchesGivesTheTrianglesOfAFreshBuildAtTheNewLevel) {
+  RowMesh grid = FacingQuad(0, 0, 10, 1, ~0u);
+  grid.gridPatches = 2;
+  grid.stripPatches = 1;
+  RowMesh strip = FacingQuad(1, 0, 12, 1, ~0u);
+  strip.stripPatches = 2;
+  strip.textures = {0, 0, kNone};
+  const RowWriter writer = World({{grid, FacingQuad(0, 0, 11, 1, ~0u), strip}, {FacingQuad(-1, 0, 14, 1, ~0u)}});
+  WorldGeometry world;
+  ASSERT_TRUE(LoadBytes(world, writer));
+  // Down (the leaf's region holds the new vertices), up (a new region), the
+  // extremes and back to the level of the load.
+  for (const int32_t level : {3, 7, 8, 1, WorldGeometry::kTessellationLevel}) {
+    SCOPED_TRACE(level);
+    ASSERT_TRUE(world.SetTessellationLevel(level));
+    EXPECT_EQ(world.Render(false), 4);
+    EXPECT_EQ(world.GetPatchRecordCount(), 2) << "the two meshes with patches";
+    world.UpdatePatches(0.016f);
+    EXPECT_EQ(world.GetPatchRecordCount(), 0);
+    WorldGeometry fresh;
+    ASSERT_TRUE(fresh.SetTessellationLevel(level));
+    ASSERT_TRUE(LoadBytes(fresh, writer));
+    const std::vector<MeshTriangles> rebuilt = Triangles(world), built = Triangles(fresh);
+    ASSERT_EQ(rebuilt.size(), 4u);
+    EXPECT_EQ(rebuilt[0].level, level);
+    EXPECT_TRUE(rebuilt == built);
+    // The list the rebuild left behind still draws.
+    EXPECT_EQ(world.RenderAlpha(false), 0);
+    EXPECT_EQ(world.Render(true), 4);
+    world.UpdatePatches(0.016f);
+  }
+  world.Free();
+  EXPECT_EQ(VertexBufferPool::Instance()->GetVerticesInUse(), 0u) << "every region went back to the pool";
+  DebugCapture capture;
+  EXPECT_FALSE(world.SetTessellationLevel(0));
+  EXPECT_FALSE(world.SetTessellationLevel(9));
+  EXPECT_TRUE(capture.Contains("tessellation level 9 is not one of 1 to 8"));
+  EXPECT_EQ(world.GetTessellationLevel(), WorldGeometry::kTessellationLevel);
+}
+
+// Answers no for one node of the tree.
+class NodeRefusingRegistry : public WorldRegistryBase {
+ public:
+  bool IsNodeVisible(const WorldNode* node) const override {
+    ++mAsked;
+    return node != mpRefused;
+  }
+  const WorldNode* mpRefused = nullptr;
+  mutable int32_t mAsked = 0;
+};
+
+TEST_F(WorldGeometryTest, TheTreeWalkAsksTheVisibilitySetAboutNodes) {
+  WorldGeometry world;
+  ASSERT_TRUE(LoadBytes(world, World({{FacingQuad(0, 0, 10, 1, ~0u)}, {FacingQuad(0, 0, 20, 1, ~0u)}})));
+  const WorldNode* root = world.GetRoot();
+  ASSERT_EQ(root->mMeshCount, 0u);
+  NodeRefusingRegistry registry;
+  SetCurrentWorldRegistry(&registry);
+  struct Case {
+    const WorldNode* refused;
+    int32_t leaves;
+  };
+  const Case cases[] = {{nullptr, 2}, {root->mpChildren[0], 1}, {root, 0}};
+  for (const Case& c : cases) {
+    registry.mpRefused = c.refused;
+    EXPECT_EQ(world.Render(false), c.leaves);
+    EXPECT_EQ(world.GetVisibleLeafCount(), c.leaves);
+  }
+  EXPECT_GE(registry.mAsked, 3 + 2 + 1);
+  SetCurrentWorldRegistry(nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,10 +8,9 @@
 
 int32_t NodePool::SetCapacity(int32_t n) {
   if (n != mCapacity) {
-    delete[] mpNodes;
-    mpNodes = nullptr;
+    mpNodes.Reset();
     mCapacity = 0;
-    if (n >= 1 && n <= kMaxCapacity) mpNodes = new (std::nothrow) PooledListNode[static_cast<size_t>(n)];
+    if (n >= 1 && n <= kMaxCapacity) mpNodes.Reset(new (std::nothrow) PooledListNode[static_cast<size_t>(n)]);
     if (mpNodes != nullptr) {
       mCapacity = n;
     } else if (n > kMaxCapacity) {

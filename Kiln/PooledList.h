@@ -23,6 +23,8 @@
 
 #include <cstdint>
 
+#include "Kiln/cOwnedArray.h"
+
 struct PooledListNode {
   PooledListNode* mpNext = nullptr;
   PooledListNode* mpPrev = nullptr;
@@ -36,7 +38,7 @@ class NodePool {
   static constexpr int32_t kMaxCapacity = 1 << 20;
 
   NodePool() = default;
-  ~NodePool() { delete[] mpNodes; }
+  ~NodePool() { mpNodes.Reset(); }
   NodePool(const NodePool&) = delete;
   NodePool& operator=(const NodePool&) = delete;
 
@@ -55,7 +57,7 @@ class NodePool {
   int32_t GetFreeCount() const { return mFreeCount; }
 
  private:
-  PooledListNode* mpNodes = nullptr;
+  cOwnedArray<PooledListNode> mpNodes;
   int32_t mCapacity = 0;
   int32_t mFreeCount = 0;
   PooledListNode* mpFreeHead = nullptr;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "Kiln/cGenString.h"
+#include "Kiln/cOwnedArray.h"
 
 class cGenStringArray {
  public:
@@ -30,5 +31,5 @@ class cGenStringArray {
 
  private:
   uint32_t mCountWord = kFlagBits;
-  cGenString* mpElements = nullptr;
+  cOwnedArray<cGenString> mpElements;
 };

@@ -20,20 +20,20 @@ cLookupCurve::cLookupCurve(int n, const float* values) : mScale(1.0f) {
     DebugPrintf("cLookupCurve: %d samples refused (at most %d)\n", n, kMaxLookupCurveSamples);
     return;
   }
-  mSamples = new float[n];
+  mSamples.Reset(new float[n]);
   mCount = n;
-  CopySamples(mSamples, n, values);
+  CopySamples(mSamples.Get(), n, values);
 }
 
 cLookupCurve::cLookupCurve(const cLookupCurve& other)
     : mCount(other.mCount), mRange(other.mRange), mScale(other.mScale) {
   if (mCount > 0) {
-    mSamples = new float[mCount];
-    CopySamples(mSamples, mCount, other.mSamples);
+    mSamples.Reset(new float[mCount]);
+    CopySamples(mSamples.Get(), mCount, other.mSamples.Get());
   }
 }
 
-cLookupCurve::~cLookupCurve() { delete[] mSamples; }
+cLookupCurve::~cLookupCurve() { mSamples.Reset(); }
 
 bool cLookupCurve::SetSamples(int n, const float* values) {
   if (n < 1) return true;
@@ -42,14 +42,14 @@ bool cLookupCurve::SetSamples(int n, const float* values) {
     return false;
   }
   if (n != mCount) {
-    delete[] mSamples;
-    mSamples = new float[n];
+    mSamples.Reset();
+    mSamples.Reset(new float[n]);
     mInverseStep = 0.0f;
     mRange = 0.0f;
     mScale = 0.0f;
   }
   mCount = n;
-  CopySamples(mSamples, n, values);
+  CopySamples(mSamples.Get(), n, values);
   return true;
 }
 
@@ -86,8 +86,7 @@ float cLookupCurve::Evaluate(float x) const {
 }
 
 void cLookupCurve::Clear() {
-  delete[] mSamples;
-  mSamples = nullptr;
+  mSamples.Reset();
   mCount = 0;
   mInverseStep = 0.0f;
   mRange = 0.0f;

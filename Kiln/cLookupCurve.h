@@ -11,6 +11,8 @@
 //   and refuses more. A curve with no samples evaluates to 0.
 #pragma once
 
+#include "Kiln/cOwnedArray.h"
+
 inline constexpr int kMaxLookupCurveSamples = 4096;
 
 class cLookupCurve {
@@ -39,13 +41,13 @@ class cLookupCurve {
   float GetRange() const { return mRange; }
   float GetScale() const { return mScale; }
   float GetStep() const { return mStep; }
-  const float* GetSamples() const { return mSamples; }
+  const float* GetSamples() const { return mSamples.Get(); }
 
  private:
   int mCount = 0;
   float mStep = 0.0f;
   float mInverseStep = 0.0f;
-  float* mSamples = nullptr;
+  cOwnedArray<float> mSamples;
   float mRange = 0.0f;
   float mScale = 0.0f;
 };

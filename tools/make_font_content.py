@@ -12,10 +12,11 @@ make_content.py before it packs the archive; runs alone too).
 
 Each font is a face of Debian's fonts-dejavu-core rasterised with Pillow
 (python3-pil) into a 32-bit atlas. Its box file has one box per Latin-1
-character, named by its decimal code, one line cell high and one advance
-wide; every box is linked to a one-point box without a name on its row's
-baseline, so that the box's pivot is the height of its top above the
-baseline. The ".ker" file (version 1.1) holds the face's own kerning of the
+character, named by its decimal code, as high as the face's ink reaches
+(its line at least) and as wide as the glyph's advance and whatever ink
+overhangs it on either side; every box is linked to a one-point box without a
+name on its row's baseline, so that the box's pivot is the height of its top
+above the baseline. The ".ker" file (version 1.1) holds the face's own kerning of the
 pairs of characters 65..255.
 
 The atlases are BOG 1.01 textures (ARGB8888): the texture manager finds a
@@ -88,18 +89,42 @@ def rectangle(x, y, w, h):
 
 # ---- Fonts ---------------------------------------------------------------------------------------
 
+def ink_box(Image, ImageDraw, face, c, line):
+    """The texels the glyph inks, drawn alone with its origin at (0, 0), as
+    (left, top, right, bottom); (0, 0, 0, 0) for a glyph without ink. The
+    face's outline box may reach a texel further than any ink."""
+    pad = 2 * line
+    canvas = Image.new("L", (int(face.getlength(chr(c))) + 2 * pad, line + 2 * pad), 0)
+    ImageDraw.Draw(canvas).text((pad, pad), chr(c), font=face, fill=255)
+    box = canvas.getbbox()
+    return (0, 0, 0, 0) if box is None else tuple(v - pad for v in box)
+
+
 def font_files(texture, face_file, size, width):
     Image, ImageDraw, ImageFont = need_pillow()
     face = ImageFont.truetype(os.path.join(FACES, face_file), size, layout_engine=ImageFont.Layout.RAQM)
     ascent, descent = face.getmetrics()
-    cell = ascent + descent
+    line = ascent + descent
     advance = {c: face.getlength(chr(c)) for c in CHARACTERS}
+
+    # A cell holds the glyph's whole ink: its advance, widened by what the
+    # ink overhangs on the left (lead) and the right (tail), and one height
+    # for the font from the highest top to the lowest bottom of any ink. The
+    # glyph keeps its bearing: its origin lies `lead` texels into the cell.
+    ink = {c: ink_box(Image, ImageDraw, face, c, line) for c in CHARACTERS}
+    top = min(0, min(box[1] for box in ink.values()))
+    cell = max(line, max(box[3] for box in ink.values())) - top
+    lead, tail = {}, {}
+    for c in CHARACTERS:
+        left, _, right, _ = ink[c]
+        lead[c] = max(0, -left)
+        tail[c] = max(0, right - max(1, int(advance[c] + 0.5)))
 
     # Cells placed row by row: (character, x, y, width).
     places, rows = [], []
     x, y = GAP, GAP
     for c in CHARACTERS:
-        w = max(1, int(advance[c] + 0.5))
+        w = lead[c] + max(1, int(advance[c] + 0.5)) + tail[c]
         if x + w + GAP > width:
             x, y = GAP, y + cell + GAP
         if not rows or rows[-1] != y:
@@ -113,37 +138,42 @@ def font_files(texture, face_file, size, width):
     atlas = Image.new("RGBA", (width, height), (255, 255, 255, 0))
     glyph_boxes = []
     for c, x, y, w in places:
-        # The glyph drawn alone, cut to its cell so that no ink reaches the
+        # The glyph drawn alone into its cell, so that no ink reaches the
         # neighbours.
         cell_image = Image.new("L", (w, cell), 0)
-        ImageDraw.Draw(cell_image).text((0, 0), chr(c), font=face, fill=255)
+        ImageDraw.Draw(cell_image).text((lead[c], -top), chr(c), font=face, fill=255)
         atlas.paste(Image.new("RGBA", (w, cell), (255, 255, 255, 255)), (x, y), cell_image)
         glyph_boxes.append((str(c), rectangle(x, y, w, cell), rows.index(y)))
 
     # The baseline points come after the glyphs; each glyph links to its row's.
     first_point = len(glyph_boxes)
     boxes = [(n, corners, first_point + row) for n, corners, row in glyph_boxes]
-    boxes += [("", [(0, row + ascent)], -1) for row in rows]
+    boxes += [("", [(0, row - top + ascent)], -1) for row in rows]
     base = os.path.basename(texture)
     return [(texture + ".bog", bog(atlas)),
             (texture + ".bed", box_file(base, width, height, boxes)),
-            (texture + ".ker", kerning(face, advance, cell))]
+            (texture + ".ker", kerning(face, advance, line, lead, tail))]
 
 
-def kerning(face, advance, cell):
+def kerning(face, advance, line, lead, tail):
     """The ".ker" file: how far each pair closes up, in display units (texels
-    / 320), as steps of one byte each. Pairs the face sets apart by less
-    than a texel are left at 0."""
+    / 320), as steps of one byte each. The game draws a cell from the pen and
+    advances by the cell's width less the pair's amount, so a pair also closes
+    up by the first cell's tail and the second cell's lead: both glyphs then
+    stand where the face sets them. Pairs with a character below 65 or a
+    blank have no entry of their own: there an overhanging cell advances by
+    its width."""
     def pixels(a, b):
         if a not in advance or b not in advance:
             return 0.0
-        return max(0.0, advance[a] + advance[b] - face.getlength(chr(a) + chr(b)))
+        pair = max(0.0, advance[a] + advance[b] - face.getlength(chr(a) + chr(b)))
+        return pair + tail[a] + lead[b]
 
     amounts = [pixels(a, b) for a in KERNED for b in KERNED]
     largest = max(amounts)
     step = largest / 255.0 / 320.0 if largest > 0 else 0.0
     pairs = bytes(min(255, int(round(k / 320.0 / step))) if step > 0 else 0 for k in amounts)
-    return (struct.pack("<f", 1.1) + pairs + struct.pack("<3f", 0.0, step, cell / 240.0) +
+    return (struct.pack("<f", 1.1) + pairs + struct.pack("<3f", 0.0, step, line / 240.0) +
             struct.pack("<2I", 0, 0))
 
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GraphicsTestSupport.h"
+#include "support/BlendTable.h"
 #include "support/DebugCapture.h"
 
 namespace gfxtest {
@@ -112,10 +113,6 @@ TEST_F(GraphicsFixture, TexturedVertexColouredQuadWithDepth) {
   t->Release();
 }
 
-struct BlendCase {
-  uint32_t src, dest, op;
-};
-
 double Factor(uint32_t f, double s, double d, double sa, double da, double k, double ka) {
   switch (f) {
     case kBlendZero: return 0;
@@ -130,29 +127,16 @@ double Factor(uint32_t f, double s, double d, double sa, double da, double k, do
   }
 }
 
-// The sixteen blend modes' factor and operation combinations.
+// The factor and operation combinations of the blend modes (modes 1 to 13:
+// the others repeat one of them or turn blending off).
 TEST_F(GraphicsFixture, BlendModesOverAKnownBackground) {
-  const BlendCase cases[] = {
-      {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
-      {kBlendOne, kBlendOne, kBlendOpAdd},
-      {kBlendSrcAlpha, kBlendOne, kBlendOpAdd},
-      {kBlendZero, kBlendSrcAlpha, kBlendOpAdd},
-      {kBlendOne, kBlendOne, kBlendOpRevSubtract},
-      {kBlendSrcAlpha, kBlendOne, kBlendOpRevSubtract},
-      {kBlendOne, kBlendSrcAlpha, kBlendOpAdd},
-      {kBlendZero, kBlendOne, kBlendOpAdd},
-      {kBlendConstantColor, kBlendInvConstantColor, kBlendOpAdd},
-      {kBlendConstantColor, kBlendOne, kBlendOpAdd},
-      {kBlendDestAlpha, kBlendOne, kBlendOpAdd},
-      {kBlendInvDestAlpha, kBlendOne, kBlendOpAdd},
-      {kBlendSrcAlpha, kBlendOne, kBlendOpAddSigned},
-  };
   const uint32_t background = Argb(200, 40, 120, 220);
   const uint32_t source = Argb(128, 200, 100, 50);
   const uint32_t constant = Argb(64, 10, 200, 30);
   device->SetRenderState(RenderState::ZEnable, kFalse);
   device->SetRenderState(RenderState::BlendColor, constant);
-  for (const BlendCase& bc : cases) {
+  for (uint32_t mode = 1; mode <= 13; ++mode) {
+    const BlendModeRow& bc = kBlendModeRows[mode];
     device->SetRenderState(RenderState::AlphaBlendEnable, kFalse);
     FullRect(background);
     device->SetRenderState(RenderState::AlphaBlendEnable, kTrue);

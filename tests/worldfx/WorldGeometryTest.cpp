@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Platform/GraphicsResources.h"
 #include "WorldFxSupport.h"
 #include "gui/display/Display.h"
 #include "render/camera/Camera.h"
@@ -15,6 +16,7 @@
 #include "support/DebugCapture.h"
 #include "tools/level/writers/RowWriter.h"
 #include "world/WorldHooks.h"
+#include "world/WorldRegistry.h"
 #include "worldfx/view/LightList.h"
 #include "worldfx/view/Viewport.h"
 
@@ -624,6 +626,200 @@ TEST_F(WorldGeometryTest, PatchWeightsAndOfferedPasses) {
   world.UpdatePatches(0.016f);
   EXPECT_EQ(world.GetPatchRecordCount(), 0);
   EXPECT_EQ(world.RenderFaceMes(), 4);
+}
+
+// A mesh's triangles as drawn: its level, every stream of its vertices and
+// its indices.
+struct MeshTriangles {
+  int32_t level;
+  std::vector<float> vertices;
+  std::vector<uint16_t> indices;
+  bool operator==(const MeshTriangles&) const = default;
+};
+
+void CollectTriangles(const WorldNode* node, std::vector<MeshTriangles>* out) {
+  if (node == nullptr) return;
+  for (uint32_t m = 0; m < node->mMeshCount; ++m) {
+    const WorldMesh& mesh = node->mpMeshes[m];
+    // A mesh without patches has no level of its own.
+    const bool patches = mesh.GetGridPatchCount() + mesh.GetStripPatchCount() != 0;
+    MeshTriangles t{patches ? mesh.GetLevel() : 0, {}, {}};
+    VertexStreams streams;
+    EXPECT_TRUE(mesh.GetBuffer()->Lock(mesh.GetFirstVertex(), mesh.GetVertexTotal(), &streams));
+    for (uint32_t v = 0; v < mesh.GetVertexTotal(); ++v) {
+      const cVector3 &p = streams.mpPositions[v], &n = streams.mpNormals[v];
+      t.vertices.insert(t.vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, float(streams.mpColours[v])});
+      for (const cUV* set : streams.mpTexCoords)
+        if (set != nullptr) t.vertices.insert(t.vertices.end(), {set[v].u, set[v].v});
+    }
+    if (const Platform::IndexBuffer* indices = mesh.GetIndexBuffer())
+      t.indices.assign(indices->Data(), indices->Data() + indices->IndexCount());
+    out->push_back(std::move(t));
+  }
+  CollectTriangles(node->mpChildren[0], out);
+  CollectTriangles(node->mpChildren[1], out);
+}
+
+std::vector<MeshTriangles> Triangles(const WorldGeometry& world) {
+  std::vector<MeshTriangles> out;
+  CollectTriangles(world.GetRoot(), &out);
+  return out;
+}
+
+TEST_F(WorldGeometryTest, UpdatePatchesGivesTheTrianglesOfAFreshBuildAtTheNewLevel) {
+  RowMesh grid = FacingQuad(0, 0, 10, 1, ~0u);
+  grid.gridPatches = 2;
+  grid.stripPatches = 1;
+  RowMesh strip = FacingQuad(1, 0, 12, 1, ~0u);
+  strip.stripPatches = 2;
+  strip.textures = {0, 0, kNone};
+  const RowWriter writer = World({{grid, FacingQuad(0, 0, 11, 1, ~0u), strip}, {FacingQuad(-1, 0, 14, 1, ~0u)}});
+  WorldGeometry world;
+  ASSERT_TRUE(LoadBytes(world, writer));
+  // Down (the leaf's region holds the new vertices), up (a new region), the
+  // extremes and back to the level of the load.
+  for (const int32_t level : {3, 7, 8, 1, WorldGeometry::kTessellationLevel}) {
+    SCOPED_TRACE(level);
+    ASSERT_TRUE(world.SetTessellationLevel(level));
+    EXPECT_EQ(world.Render(false), 4);
+    EXPECT_EQ(world.GetPatchRecordCount(), 2) << "the two meshes with patches";
+    world.UpdatePatches(0.016f);
+    EXPECT_EQ(world.GetPatchRecordCount(), 0);
+    WorldGeometry fresh;
+    ASSERT_TRUE(fresh.SetTessellationLevel(level));
+    ASSERT_TRUE(LoadBytes(fresh, writer));
+    const std::vector<MeshTriangles> rebuilt = Triangles(world), built = Triangles(fresh);
+    ASSERT_EQ(rebuilt.size(), 4u);
+    EXPECT_EQ(rebuilt[0].level, level);
+    EXPECT_TRUE(rebuilt == built);
+    // The list the rebuild left behind still draws.
+    EXPECT_EQ(world.RenderAlpha(false), 0);
+    EXPECT_EQ(world.Render(true), 4);
+    world.UpdatePatches(0.016f);
+  }
+  world.Free();
+  EXPECT_EQ(VertexBufferPool::Instance()->GetVerticesInUse(), 0u) << "every region went back to the pool";
+  DebugCapture capture;
+  EXPECT_FALSE(world.SetTessellationLevel(0));
+  EXPECT_FALSE(world.SetTessellationLevel(9));
+  EXPECT_TRUE(capture.Contains("tessellation level 9 is not one of 1 to 8"));
+  EXPECT_EQ(world.GetTessellationLevel(), WorldGeometry::kTessellationLevel);
+}
+
+// Answers no for one node of the tree.
+class NodeRefusingRegistry : public WorldRegistryBase {
+ public:
+  bool IsNodeVisible(const WorldNode* node) const override {
+    ++mAsked;
+    return node != mpRefused;
+  }
+  const WorldNode* mpRefused = nullptr;
+  mutable int32_t mAsked = 0;
+};
+
+TEST_F(WorldGeometryTest, TheTreeWalkAsksTheVisibilitySetAboutNodes) {
+  WorldGeometry world;
+  ASSERT_TRUE(LoadBytes(world, World({{FacingQuad(0, 0, 10, 1, ~0u)}, {FacingQuad(0, 0, 20, 1, ~0u)}})));
+  const WorldNode* root = world.GetRoot();
+  ASSERT_EQ(root->mMeshCount, 0u);
+  NodeRefusingRegistry registry;
+  SetCurrentWorldRegistry(&registry);
+  struct Case {
+    const WorldNode* refused;
+    int32_t leaves;
+  };
+  const Case cases[] = {{nullptr, 2}, {root->mpChildren[0], 1}, {root, 0}};
+  for (const Case& c : cases) {
+    registry.mpRefused = c.refused;
+    EXPECT_EQ(world.Render(false), c.leaves);
+    EXPECT_EQ(world.GetVisibleLeafCount(), c.leaves);
+  }
+  EXPECT_GE(registry.mAsked, 3 + 2 + 1);
+  SetCurrentWorldRegistry(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Through the level world and a viewport
+
+class WorldThroughViewportTest : public WorldGeometryTest {
+ protected:
+  void SetUp() override {
+    WorldGeometryTest::SetUp();
+    display = new DisplayManager(4, 0);
+    InstallWorldGeometry();
+  }
+  void TearDown() override {
+    UninstallWorldGeometry();
+    delete display;
+    WorldGeometryTest::TearDown();
+  }
+  DisplayManager* display = nullptr;
+  cDisplayContext context;
+};
+
+TEST_F(WorldThroughViewportTest, ASmallWorldMatchesComputedPixels) {
+  const uint32_t red = 0xFFC00000u, green = 0xFF00C000u, glass = 0x800000C0u;
+  RowWriter w;
+  w.AddTexture("white", false, true, true, 0, 0);
+  // Unlit colours: a white ambient and a black sun.
+  w.AddLight("ambient", 0, 0, {0, 0, 0}, {0, 0, 0}, {255, 255, 255});
+  w.AddLight("sun", 0, 0, {0, 0, 0}, {0, -1, 0}, {0, 0, 0});
+  w.BuildTree({{FacingQuad(-1.5f, 0, 10, 1.5f, red)},
+               {FacingQuad(1.5f, 0, 20, 3.0f, green)},
+               {FacingQuad(1.5f, 0, 15, 1.0f, glass, 0x4)}});
+  LevelWorld level;
+  WorldGeometry* world = level.GetWorldGeometry();
+  ASSERT_NE(world, nullptr);
+  const LevelBytes bytes = w.Build();
+  ASSERT_TRUE(world->LoadFromMemory(bytes.Data(), bytes.Size(), "demo.row"));
+  world->LoadAmbient();
+
+  Viewport viewport(nullptr, 0);
+  viewport.SetRect(cRect(-1, -1, 2, 2));
+  viewport.mDisplayState = cDisplayObjectBase::ACTIVE;
+  viewport.SetFilterEnabled(false);
+  viewport.Render(context);
+  EXPECT_EQ(world->GetMeshListCount(), 3);
+
+  // Focal 0.8 and window 0.9333 x 0.7 on a 64 x 48 screen: a point (x, z)
+  // lands on pixel column (1 + 1.714 x / z) x 32; the clear is opaque black.
+  struct Sample {
+    uint32_t x;
+    uint32_t expected;
+    const char* what;
+  };
+  const Sample samples[] = {
+      {2, 0xFF000000u, "the clear colour"},
+      {20, red, "the near wall"},
+      {37, BlendOver(glass, green), "the glass over the far wall"},
+      {43, green, "the far wall alone"},
+  };
+  for (const Sample& s : samples)
+    EXPECT_TRUE(rendertest::Near(Pixel(s.x, 24), s.expected, 2, true))
+        << s.what << ": " << std::hex << Pixel(s.x, 24) << " expected " << s.expected;
+}
+
+TEST_F(WorldThroughViewportTest, TheHooksReachTheWorld) {
+  WorldGeometryHooks& hooks = GetWorldGeometryHooks();
+  WorldGeometry* world = hooks.Create();
+  ASSERT_NE(world, nullptr);
+  RowWriter w = World({{FacingQuad(0, 0, 10, 1, ~0u)}});
+  w.AddInstance("SCENERY a", "", {0, 0, 0}, {1, 1, 1}, kIdentity, 0);
+  w.AddBox("LAMP01", {1, 2, 3}, {1, 1, 1}, kIdentity);
+  const LevelBytes bytes = w.Build();
+  Put("World/hooks.row", bytes.Vector());
+  ASSERT_TRUE(hooks.Load(world, "World\\hooks.row"));
+  EXPECT_EQ(hooks.GetObjectCount(world), 1);
+  EXPECT_NE(hooks.GetObjectRecords(world), nullptr);
+  ASSERT_EQ(hooks.GetLightCount(world), 1);
+  EXPECT_STREQ(hooks.GetLights(world)[0].mName, "LAMP01");
+  hooks.FreeObjectRecords(world);
+  EXPECT_EQ(hooks.GetObjectCount(world), 0);
+  EXPECT_EQ(hooks.Render(world), 1);
+  EXPECT_EQ(hooks.RenderAlpha(world, true), 0);
+  hooks.Delete(world);
+  EXPECT_TRUE(HasSceneStep(SceneStep::kWorldOpaque) && HasSceneStep(SceneStep::kWorldTranslucent) &&
+              HasSceneStep(SceneStep::kWorldTranslucentLate) && HasSceneStep(SceneStep::kMeshBatches));
 }
 
 }  // namespace

@@ -102,8 +102,7 @@ void AnimClip::FreeData() {
 }
 
 void AnimClip::FreeMask() {
-  delete[] mpMaskedBones;
-  mpMaskedBones = nullptr;
+  mpMaskedBones.Reset();
   mMaskedBoneCount = 0;
   mScratchMask.Free();
   mClipMask.Free();

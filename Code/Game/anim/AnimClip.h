@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Kiln/cOwnedArray.h"
 #include "Kiln/cQuat.h"
 #include "Kiln/cVector.h"
 #include "anim/BoneMask.h"
@@ -78,7 +79,7 @@ struct AnimClip {
   uint32_t* mpEventWords = nullptr;
   // From the ".msk" file.
   int16_t mMaskedBoneCount = 0;
-  uint16_t* mpMaskedBones = nullptr;
+  cOwnedArray<uint16_t> mpMaskedBones;
   BoneMask mScratchMask;
   BoneMask mClipMask;
 

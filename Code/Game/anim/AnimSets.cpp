@@ -165,7 +165,7 @@ bool AnimSetTable::Reserve(int32_t capacity, const char* what) {
     return false;
   }
   if (capacity == 0) return true;
-  mpRecords = new (std::nothrow) AnimSet[static_cast<size_t>(capacity)];
+  mpRecords.Reset(new (std::nothrow) AnimSet[static_cast<size_t>(capacity)]);
   if (mpRecords == nullptr) {
     DebugPrintf("AnimSets: no memory for %d %s sets\n", static_cast<int>(capacity), what);
     return false;
@@ -175,8 +175,7 @@ bool AnimSetTable::Reserve(int32_t capacity, const char* what) {
 }
 
 void AnimSetTable::Free() {
-  delete[] mpRecords;
-  mpRecords = nullptr;
+  mpRecords.Reset();
   mCount = 0;
   mCapacity = 0;
   for (AnimSet*& slot : mpSlots) slot = nullptr;

@@ -29,6 +29,8 @@
 
 #include <cstdint>
 
+#include "Kiln/cOwnedArray.h"
+
 class cStream;
 
 inline constexpr const char* kTrickFileName = "Settings/Tricks.xml";
@@ -68,7 +70,7 @@ class AnimSetTable {
 
   int32_t mCount = 0;
   int32_t mCapacity = 0;
-  AnimSet* mpRecords = nullptr;
+  cOwnedArray<AnimSet> mpRecords;
   AnimSet* mpSlots[kKinds * kSlotsPerKind] = {};
   const char* mpWhat = "";
 };

@@ -9,7 +9,7 @@
 bool BoneMask::Init(int32_t count) {
   Free();
   if (count < 0) return false;
-  mpBytes = new (std::nothrow) uint8_t[static_cast<size_t>(count) + 1];
+  mpBytes.Reset(new (std::nothrow) uint8_t[static_cast<size_t>(count) + 1]);
   if (mpBytes == nullptr) return false;
   mCount = count;
   SetAll(1);
@@ -17,20 +17,19 @@ bool BoneMask::Init(int32_t count) {
 }
 
 void BoneMask::Free() {
-  delete[] mpBytes;
-  mpBytes = nullptr;
+  mpBytes.Reset();
   mCount = 0;
 }
 
 void BoneMask::SetAll(uint8_t value) {
-  if (mpBytes != nullptr) std::memset(mpBytes, value, static_cast<size_t>(mCount));
+  if (mpBytes != nullptr) std::memset(mpBytes.Get(), value, static_cast<size_t>(mCount));
 }
 
 void BoneMask::CopyFrom(const BoneMask& other) {
   if (&other == this || other.mpBytes == nullptr) return;
   if (mpBytes == nullptr && !Init(other.mCount)) return;
   const int32_t n = mCount < other.mCount ? mCount : other.mCount;
-  std::memcpy(mpBytes, other.mpBytes, static_cast<size_t>(n));
+  std::memcpy(mpBytes.Get(), other.mpBytes.Get(), static_cast<size_t>(n));
 }
 
 void BoneMask::Merge(const BoneMask& other) {

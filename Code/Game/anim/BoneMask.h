@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "Kiln/cOwnedArray.h"
+
 struct AnimChannel;
 
 struct BoneMask {
@@ -34,5 +36,5 @@ struct BoneMask {
   void SetChannelMask(AnimChannel& channel) const;
 
   int32_t mCount = 0;
-  uint8_t* mpBytes = nullptr;
+  cOwnedArray<uint8_t> mpBytes;
 };

@@ -60,7 +60,7 @@ bool ParseClipMask(AnimClip& clip, const char* text, size_t size, const char* na
       if (!is("bones")) continue;
       if (!anim_text::ReadInt(q, lineEnd, &bones) || bones < 1 || bones > Skeleton::kMaxBones)
         return Refuse(clip, name, lineNumber, "gives a bone count outside 1 to 255");
-      clip.mpMaskedBones = new (std::nothrow) uint16_t[static_cast<size_t>(bones)];
+      clip.mpMaskedBones.Reset(new (std::nothrow) uint16_t[static_cast<size_t>(bones)]);
       if (clip.mpMaskedBones == nullptr || !clip.mScratchMask.Init(bones) || !clip.mClipMask.Init(bones))
         return Refuse(clip, name, lineNumber, "needs more memory than is free");
       for (int32_t i = 0; i < bones; ++i) clip.mpMaskedBones[i] = 65535;

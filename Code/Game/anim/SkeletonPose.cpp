@@ -96,7 +96,7 @@ void BlendPoses(SkeletonPose& target, const SkeletonPose& a, const SkeletonPose&
   if (target.mMask.mCount < n) n = target.mMask.mCount;
   const bool mirrored = (flags & kBlendMirrored) != 0;
   const bool spherical = (flags & kBlendSpherical) != 0;
-  const uint8_t* selected = target.mMask.mpBytes;
+  const uint8_t* selected = target.mMask.mpBytes.Get();
   for (int32_t i = 0; i < n; ++i) {
     if (selected[i] == 0) continue;
     cVector3 position = a.mpPositions[i] + (b.mpPositions[i] - a.mpPositions[i]) * t;

@@ -184,7 +184,7 @@ void SoundCueDatabase::LoadFromStream(cStream* stream, SoundLookupTable* table) 
     s.EndObject(kCuesElement);
   }
   if (count > 0) {
-    mppCues = new (std::nothrow) SoundCue*[static_cast<size_t>(count)]();
+    mppCues.Reset(new (std::nothrow) SoundCue*[static_cast<size_t>(count)]());
     if (mppCues == nullptr) {
       DebugPrintf("SoundCueDatabase::Load - no memory for %d cues; there are no sound cues\n", count);
       s.Close();
@@ -213,8 +213,7 @@ void SoundCueDatabase::LoadFromStream(cStream* stream, SoundLookupTable* table) 
 
 void SoundCueDatabase::Clear() {
   for (int32_t i = 0; i < mCount; ++i) delete mppCues[i];
-  delete[] mppCues;
-  mppCues = nullptr;
+  mppCues.Reset();
   mCount = 0;
 }
 

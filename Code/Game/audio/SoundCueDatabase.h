@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+#include "Kiln/cOwnedArray.h"
+
 class cStream;
 class SoundLookupTable;
 
@@ -126,7 +128,7 @@ class SoundCueDatabase {
   int32_t FindCueByHash(uint32_t hash) const;
 
  private:
-  SoundCue** mppCues = nullptr;
+  cOwnedArray<SoundCue*> mppCues;
   int32_t mCount = 0;
 };
 

@@ -15,7 +15,7 @@ void SoundLookupTable::Create(int32_t n) {
                 kMaxElements);
     return;
   }
-  mpElements = new (std::nothrow) SoundLookupElement[static_cast<size_t>(n)];
+  mpElements.Reset(new (std::nothrow) SoundLookupElement[static_cast<size_t>(n)]);
   if (mpElements == nullptr) {
     DebugPrintf("SoundLookupTable::Create - no memory for %d elements; the table stays empty\n", n);
     return;
@@ -55,8 +55,7 @@ bool SoundLookupTable::FindByName(const char* name, int32_t* bank, int32_t* samp
 }
 
 void SoundLookupTable::Clear() {
-  delete[] mpElements;
-  mpElements = nullptr;
+  mpElements.Reset();
   mCapacity = 0;
   mCount = 0;
 }

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "Kiln/cOwnedArray.h"
+
 struct SoundLookupElement {
   static constexpr int32_t kNameBytes = 64;
 
@@ -62,5 +64,5 @@ class SoundLookupTable {
   uint8_t mHashed = 0;
   int32_t mDefaultBank = 0;
   int32_t mDefaultSample = 0;
-  SoundLookupElement* mpElements = nullptr;
+  cOwnedArray<SoundLookupElement> mpElements;
 };

@@ -111,8 +111,7 @@ void cSoundObjectStreamMulti::CloseBank() {
   mpFile = nullptr;
   if (mBankFile) Platform::CloseFile(mBankFile);
   mBankFile = Platform::FileHandle{};
-  delete[] mpHeader;
-  mpHeader = nullptr;
+  mpHeader.Reset();
   mpBankData = nullptr;
   mpEntryTable = nullptr;
   mLayout = StreamBankLayout{};
@@ -161,15 +160,15 @@ bool cSoundObjectStreamMulti::Open(const char* bankName, uint32_t playFlags, int
     const char* reason = nullptr;
     bool ok = false;
     for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
-      delete[] mpHeader;
-      mpHeader = new uint8_t[want > 0 ? want : 1];
+      mpHeader.Reset();
+      mpHeader.Reset(new uint8_t[want > 0 ? want : 1]);
       uint32_t got = 0;
-      if (mpHeader == nullptr || !Platform::ReadFileAt(mBankFile, 0, mpHeader, want, &got)) {
+      if (mpHeader == nullptr || !Platform::ReadFileAt(mBankFile, 0, mpHeader.Get(), want, &got)) {
         reason = "cannot be read";
         break;
       }
       uint32_t needed = 0;
-      if (!ParseStreamBankHeader(mpHeader, got, fileSize, &mLayout, &needed, &reason)) break;
+      if (!ParseStreamBankHeader(mpHeader.Get(), got, fileSize, &mLayout, &needed, &reason)) break;
       if (needed == 0) {
         ok = true;
       } else if (needed <= got) {
@@ -184,8 +183,8 @@ bool cSoundObjectStreamMulti::Open(const char* bankName, uint32_t playFlags, int
       CloseBank();
       return false;
     }
-    mpBankData = mpHeader + Read32(mpHeader + 8);
-    mpEntryTable = mpHeader + mLayout.mMetadataOffset;
+    mpBankData = mpHeader.Get() + Read32(mpHeader.Get() + 8);
+    mpEntryTable = mpHeader.Get() + mLayout.mMetadataOffset;
     std::memcpy(mBankName, name, length + 5);
   } else if (mpFile != nullptr) {
     mpFile->Flush();
@@ -200,7 +199,7 @@ bool cSoundObjectStreamMulti::Open(const char* bankName, uint32_t playFlags, int
     DebugPrintf("Stream bank entry out of range: %s, %i\n", name, int(entry));
     return false;
   }
-  if (!GetStreamBankEntry(mpHeader, mLayout, uint32_t(entry), &e, &reason)) {
+  if (!GetStreamBankEntry(mpHeader.Get(), mLayout, uint32_t(entry), &e, &reason)) {
     DebugPrintf("Stream bank entry refused: %s, %i: %s\n", name, int(entry), reason);
     return false;
   }

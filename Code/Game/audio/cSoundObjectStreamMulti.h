@@ -26,6 +26,8 @@
 #include "audio/cSoundObjectStreamBase.h"
 #include "audio/cSoundSamplebank.h"
 
+#include "Kiln/cOwnedArray.h"
+
 // What Open needs of a streaming bank's header.
 struct StreamBankLayout {
   static constexpr uint32_t kFirstRead = 2048;           // the bytes read first
@@ -90,7 +92,7 @@ class cSoundObjectStreamMulti : public cSoundObjectStreamBase {
   Platform::MediaObject* mpFile = nullptr;
   uint32_t mBytesLeft = 0;
   Platform::FileHandle mBankFile;
-  uint8_t* mpHeader = nullptr;
+  cOwnedArray<uint8_t> mpHeader;
   StreamBankLayout mLayout;
   const uint8_t* mpBankData = nullptr;
   const uint8_t* mpEntryTable = nullptr;

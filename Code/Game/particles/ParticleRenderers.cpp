@@ -77,8 +77,7 @@ cParticleRendererCommon::~cParticleRendererCommon() { ReleaseFrames(); }
 
 void cParticleRendererCommon::ReleaseFrames() {
   for (int32_t i = 0; i < mFrameCount; ++i) FreeFrameTexture(mpFrames[i].mpTexture);
-  delete[] mpFrames;
-  mpFrames = nullptr;
+  mpFrames.Reset();
   mFrameCount = 0;
 }
 
@@ -105,7 +104,7 @@ bool cParticleRendererCommon::ReadCommon(cParticleSystem* system, cSerialiser* s
   }
   if (!serialiser->BeginObject("ParticleInfo", cSerialiser::kObjectPlain)) return false;
   ReleaseFrames();
-  mpFrames = new (std::nothrow) ParticleFrame[count > 0 ? count : 1];
+  mpFrames.Reset(new (std::nothrow) ParticleFrame[count > 0 ? count : 1]);
   bool ok = mpFrames != nullptr;
   for (bool more = ok && serialiser->FirstSibling("ParticleInfo"); more && mFrameCount < count;
        more = serialiser->NextSibling("ParticleInfo")) {

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "Kiln/cFieldLayout.h"
+#include "Kiln/cOwnedArray.h"
 #include "Kiln/cVector.h"
 #include "particles/ParticleComponents.h"
 
@@ -63,7 +64,7 @@ class cParticleRendererCommon : public cParticleRendererBase {
   void ReleaseFrames();
 
   cFieldLayout::Handle mIndex, mPosition, mAngle, mWidth, mHeight, mColour, mFade;
-  ParticleFrame* mpFrames = nullptr;
+  cOwnedArray<ParticleFrame> mpFrames;
   int32_t mFrameCount = 0;
   int32_t mBlendMode = 0;
 };

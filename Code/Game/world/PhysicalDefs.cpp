@@ -28,8 +28,7 @@ PhysicalDefs::PhysicalDefs(const char* fileName) { Load(fileName); }
 PhysicalDefs::~PhysicalDefs() { Clear(); }
 
 void PhysicalDefs::Clear() {
-  delete[] mpDefs;
-  mpDefs = nullptr;
+  mpDefs.Reset();
   mCount = 0;
 }
 
@@ -50,7 +49,7 @@ bool PhysicalDefs::LoadFromStream(cStream* stream) {
   if (!s.Open()) return false;
   const int count = s.CountChildren(kElement);
   if (count > 0) {
-    mpDefs = new (std::nothrow) PhysicalDef[static_cast<size_t>(count)]();
+    mpDefs.Reset(new (std::nothrow) PhysicalDef[static_cast<size_t>(count)]());
     if (mpDefs == nullptr) {
       DebugPrintf("No memory for %d physical definitions\n", count);
       s.Close();

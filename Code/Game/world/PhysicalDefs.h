@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "Kiln/cOwnedArray.h"
+
 class cStream;
 
 inline constexpr const char* kPhysicalsFileName = "Settings/Physicals.xml";
@@ -52,5 +54,5 @@ class PhysicalDefs {
 
  private:
   int32_t mCount = 0;
-  PhysicalDef* mpDefs = nullptr;
+  cOwnedArray<PhysicalDef> mpDefs;
 };

@@ -73,8 +73,7 @@ SmasherDefs::SmasherDefs(const char* fileName) { Load(fileName); }
 SmasherDefs::~SmasherDefs() { Clear(); }
 
 void SmasherDefs::Clear() {
-  delete[] mpRecords;
-  mpRecords = nullptr;
+  mpRecords.Reset();
   mCount = 0;
   mDefaults = kDefaultSmasherDef;
 }
@@ -96,7 +95,7 @@ bool SmasherDefs::LoadFromStream(cStream* stream) {
   if (!s.Open()) return false;
   const int count = s.CountChildren(kElement);
   if (count > 0) {
-    mpRecords = new (std::nothrow) Record[static_cast<size_t>(count)]();
+    mpRecords.Reset(new (std::nothrow) Record[static_cast<size_t>(count)]());
     if (mpRecords == nullptr) {
       DebugPrintf("No memory for %d smasher definitions\n", count);
       s.Close();

@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+#include "Kiln/cOwnedArray.h"
+
 class cStream;
 class cSerialiser;
 
@@ -92,5 +94,5 @@ class SmasherDefs {
  private:
   int32_t mCount = 0;
   SmasherDef mDefaults = kDefaultSmasherDef;
-  Record* mpRecords = nullptr;
+  cOwnedArray<Record> mpRecords;
 };

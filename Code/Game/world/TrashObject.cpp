@@ -80,8 +80,7 @@ TrashPart* TrashObject::GetPart(int32_t i) const { return i >= 0 && i < mPartCou
 
 void TrashObject::FreeParts() {
   // Each part leaves every list as it goes, detached ones the Physical list.
-  delete[] mpParts;
-  mpParts = nullptr;
+  mpParts.Reset();
   mPartCount = 0;
   mLastAttached = -1;
 }
@@ -194,7 +193,7 @@ bool TrashObject::LoadParts(const PointSet& points, const char* folder, const ch
   mBody.SetPositionAndOrientation(mBody.mPosition + mCentreOffset, mBody.mOrientation);
   mBounds.Reset();
   if (count > 0) {
-    mpParts = new (std::nothrow) TrashPart[static_cast<size_t>(count)];
+    mpParts.Reset(new (std::nothrow) TrashPart[static_cast<size_t>(count)]);
     if (mpParts == nullptr) {
       DebugPrintf("Trash object: no memory for %d parts\n", count);
       return false;

@@ -22,6 +22,7 @@
 
 #include "Kiln/cBBox.h"
 #include "Kiln/cMatrix33.h"
+#include "Kiln/cOwnedArray.h"
 #include "Kiln/cVector.h"
 #include "anim/JigBody.h"
 #include "world/PhysicalEntity.h"
@@ -77,7 +78,7 @@ class TrashObject : public PhysicalEntity {
   TrashPart* GetPart(int32_t i) const;
 
   int32_t mPartCount = 0;
-  TrashPart* mpParts = nullptr;
+  cOwnedArray<TrashPart> mpParts;
   TrashEffect* mpEffect = nullptr;
   int32_t mLastAttached = -1;
   JigBody mBody;

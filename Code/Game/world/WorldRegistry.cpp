@@ -96,7 +96,7 @@ void WorldRegistryBase::RegisterHalo(int32_t*) {}
 void WorldRegistryBase::RegisterInstance(ModelInstance*) {}
 void WorldRegistryBase::RegisterCamBox(int32_t*) {}
 bool WorldRegistryBase::IsMeshVisible(int32_t) const { return true; }
-bool WorldRegistryBase::Reserved11() const { return true; }
+bool WorldRegistryBase::IsNodeVisible(const WorldNode*) const { return true; }
 bool WorldRegistryBase::IsHaloVisible(int32_t) const { return true; }
 bool WorldRegistryBase::IsInstanceVisible(const ModelInstance*) const { return true; }
 bool WorldRegistryBase::IsCamBoxVisible(int32_t) const { return true; }

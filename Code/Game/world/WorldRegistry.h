@@ -28,6 +28,7 @@
 class ModelInstance;
 class cSerialiser;
 class cStream;
+struct WorldNode;
 
 // A visibility bit set: bit k is bit (k mod 32) of word k / 32.
 struct WorldBitSet {
@@ -72,7 +73,9 @@ class WorldRegistryBase {
   virtual void RegisterInstance(ModelInstance* instance);
   virtual void RegisterCamBox(int32_t* camBoxId);
   virtual bool IsMeshVisible(int32_t meshId) const;
-  virtual bool Reserved11() const;
+  // Whether a node of the world geometry's tree can be seen; the boxes hold
+  // no node bits, so both answer yes.
+  virtual bool IsNodeVisible(const WorldNode* node) const;
   virtual bool IsHaloVisible(int32_t haloId) const;
   virtual bool IsInstanceVisible(const ModelInstance* instance) const;
   virtual bool IsCamBoxVisible(int32_t camBoxId) const;

@@ -11,19 +11,19 @@ namespace {
 
 TEST(PathUtils, SeparatorsAndParts) {
   cGenString path("levels\\rio\\");
-  EXPECT_TRUE(Path::EnsureTrailingSeparator(path, '/'));
+  EXPECT_TRUE(PathUtils::EnsureTrailingSeparator(path, '/'));
   EXPECT_STREQ(path.Text(), "levels\\rio/");
   cGenString empty;
-  EXPECT_TRUE(Path::EnsureTrailingSeparator(empty, '/'));
+  EXPECT_TRUE(PathUtils::EnsureTrailingSeparator(empty, '/'));
   EXPECT_STREQ(empty.Text(), "/");
   cGenString plain("a/b");
-  Path::EnsureTrailingSeparator(plain, '\\');
+  PathUtils::EnsureTrailingSeparator(plain, '\\');
   EXPECT_STREQ(plain.Text(), "a/b\\");
-  Path::FoldSeparators(plain, '/');
+  PathUtils::FoldSeparators(plain, '/');
   EXPECT_STREQ(plain.Text(), "a/b/");
-  EXPECT_TRUE(Path::EnsureLeadingSeparator(plain, '/'));
+  EXPECT_TRUE(PathUtils::EnsureLeadingSeparator(plain, '/'));
   EXPECT_STREQ(plain.Text(), "/a/b/");
-  EXPECT_TRUE(Path::EnsureLeadingSeparator(plain, '/'));
+  EXPECT_TRUE(PathUtils::EnsureLeadingSeparator(plain, '/'));
   EXPECT_STREQ(plain.Text(), "/a/b/");
 
   struct Strip {
@@ -40,35 +40,35 @@ TEST(PathUtils, SeparatorsAndParts) {
   };
   for (const Strip& s : strips) {
     cGenString a(s.in), b(s.in), c(s.in);
-    Path::StripFileName(a);
-    Path::StripDirectory(b);
-    Path::StripExtension(c);
+    PathUtils::StripFileName(a);
+    PathUtils::StripDirectory(b);
+    PathUtils::StripExtension(c);
     EXPECT_STREQ(a.Text(), s.fileName) << s.in;
     EXPECT_STREQ(b.Text(), s.directory) << s.in;
     EXPECT_STREQ(c.Text(), s.extension) << s.in;
   }
-  EXPECT_STREQ(Path::GetExtension("textures/a.b/c"), "b/c");
-  EXPECT_STREQ(Path::GetExtension("file"), "");
-  EXPECT_STREQ(Path::GetExtension("car.TGA"), "TGA");
-  EXPECT_EQ(Path::CountDirectoryLevels("/a/b/"), 1);
-  EXPECT_EQ(Path::CountDirectoryLevels("a/b"), 1);
-  EXPECT_EQ(Path::CountDirectoryLevels("/"), 0);
-  EXPECT_EQ(Path::CountDirectoryLevels("/a/b/c.txt"), 2);
-  EXPECT_STREQ(Path::FindSeparator("ab\\cd/e"), "\\cd/e");
-  EXPECT_TRUE(Path::IsAbsolutePath("\\x"));
-  EXPECT_FALSE(Path::IsAbsolutePath("x/"));
-  EXPECT_TRUE(Path::EndsWithSeparator("x\\"));
-  EXPECT_FALSE(Path::EndsWithSeparator(""));
+  EXPECT_STREQ(PathUtils::GetExtension("textures/a.b/c"), "b/c");
+  EXPECT_STREQ(PathUtils::GetExtension("file"), "");
+  EXPECT_STREQ(PathUtils::GetExtension("car.TGA"), "TGA");
+  EXPECT_EQ(PathUtils::CountDirectoryLevels("/a/b/"), 1);
+  EXPECT_EQ(PathUtils::CountDirectoryLevels("a/b"), 1);
+  EXPECT_EQ(PathUtils::CountDirectoryLevels("/"), 0);
+  EXPECT_EQ(PathUtils::CountDirectoryLevels("/a/b/c.txt"), 2);
+  EXPECT_STREQ(PathUtils::FindSeparator("ab\\cd/e"), "\\cd/e");
+  EXPECT_TRUE(PathUtils::IsAbsolutePath("\\x"));
+  EXPECT_FALSE(PathUtils::IsAbsolutePath("x/"));
+  EXPECT_TRUE(PathUtils::EndsWithSeparator("x\\"));
+  EXPECT_FALSE(PathUtils::EndsWithSeparator(""));
 
   cGenString text("ac");
-  EXPECT_TRUE(Path::InsertChar(text, 1, 0x00E9));
-  EXPECT_TRUE(Path::AppendChar(text, '/'));
+  EXPECT_TRUE(PathUtils::InsertChar(text, 1, 0x00E9));
+  EXPECT_TRUE(PathUtils::AppendChar(text, '/'));
   EXPECT_STREQ(text.Text(),
                "a\xC3\xA9"
                "c/");
   // A fixed string that is full refuses and keeps its text.
   cGenString8 full("1234567");
-  EXPECT_FALSE(Path::EnsureTrailingSeparator(full, '/'));
+  EXPECT_FALSE(PathUtils::EnsureTrailingSeparator(full, '/'));
   EXPECT_STREQ(full.Text(), "1234567");
 }
 
@@ -90,7 +90,7 @@ TEST(PathUtils, AbsoluteAndRelative) {
   };
   for (const Case& c : absolute) {
     cGenString path(c.path);
-    EXPECT_EQ(Path::MakeAbsolute(path, c.base, '/'), c.ok) << c.path;
+    EXPECT_EQ(PathUtils::MakeAbsolute(path, c.base, '/'), c.ok) << c.path;
     EXPECT_STREQ(path.Text(), c.result) << c.path;
   }
   const Case relative[] = {
@@ -102,7 +102,7 @@ TEST(PathUtils, AbsoluteAndRelative) {
   };
   for (const Case& c : relative) {
     cGenString path(c.path);
-    EXPECT_EQ(Path::MakeRelative(path, c.base, '/'), c.ok) << c.path;
+    EXPECT_EQ(PathUtils::MakeRelative(path, c.base, '/'), c.ok) << c.path;
     EXPECT_STREQ(path.Text(), c.result) << c.path;
   }
 }

@@ -4,6 +4,7 @@
 #include "render/device/RenderStates.h"
 
 #include "render/device/cTexture.h"
+#include "support/BlendTable.h"
 #include "tests/render/RenderTestSupport.h"
 
 namespace rendertest {
@@ -184,28 +185,6 @@ TEST_F(StatesTest, BlendingOnAndOffWithTheAlphaModulateRule) {
   EXPECT_EQ(Stage(0, TextureStageState::AlphaOp), kTopSelectArg1);
 }
 
-struct BlendRow {
-  uint32_t src, dest, op;
-};
-const BlendRow kBlendTable[16] = {
-    {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
-    {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
-    {kBlendOne, kBlendOne, kBlendOpAdd},
-    {kBlendSrcAlpha, kBlendOne, kBlendOpAdd},
-    {kBlendZero, kBlendSrcAlpha, kBlendOpAdd},
-    {kBlendOne, kBlendOne, kBlendOpRevSubtract},
-    {kBlendSrcAlpha, kBlendOne, kBlendOpRevSubtract},
-    {kBlendOne, kBlendSrcAlpha, kBlendOpAdd},
-    {kBlendZero, kBlendOne, kBlendOpAdd},
-    {kBlendConstantColor, kBlendInvConstantColor, kBlendOpAdd},
-    {kBlendConstantColor, kBlendOne, kBlendOpAdd},
-    {kBlendDestAlpha, kBlendOne, kBlendOpAdd},
-    {kBlendInvDestAlpha, kBlendOne, kBlendOpAdd},
-    {kBlendSrcAlpha, kBlendOne, kBlendOpAddSigned},
-    {0, 0, 0},
-    {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
-};
-
 TEST_F(StatesTest, EachBlendModeSetsTheStatesOfItsRow) {
   for (uint32_t mode = 0; mode < 16; ++mode) {
     SCOPED_TRACE(mode);
@@ -220,9 +199,9 @@ TEST_F(StatesTest, EachBlendModeSetsTheStatesOfItsRow) {
         continue;
       }
       EXPECT_EQ(State(RS::AlphaBlendEnable), kTrue);
-      EXPECT_EQ(State(RS::SrcBlend), kBlendTable[mode].src);
-      EXPECT_EQ(State(RS::DestBlend), kBlendTable[mode].dest);
-      EXPECT_EQ(State(RS::BlendOp), kBlendTable[mode].op);
+      EXPECT_EQ(State(RS::SrcBlend), kBlendModeRows[mode].src);
+      EXPECT_EQ(State(RS::DestBlend), kBlendModeRows[mode].dest);
+      EXPECT_EQ(State(RS::BlendOp), kBlendModeRows[mode].op);
       EXPECT_EQ(State(RS::AlphaRef), 1u);
       EXPECT_EQ(Stage(0, TextureStageState::AlphaOp), kTopModulate);
     }

@@ -6,6 +6,7 @@
 
 #include "render/device/RenderStates.h"
 #include "render/device/cTexture.h"
+#include "support/BlendTable.h"
 #include "tests/render/RenderTestSupport.h"
 
 namespace rendertest {
@@ -119,27 +120,6 @@ uint32_t ExpectedBlend(uint32_t srcFactor, uint32_t destFactor, uint32_t op, uin
 }
 
 TEST_F(RenderingTest, EachBlendModeOverAKnownBackground) {
-  struct Row {
-    uint32_t src, dest, op;
-  };
-  const Row kRows[16] = {
-      {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
-      {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
-      {kBlendOne, kBlendOne, kBlendOpAdd},
-      {kBlendSrcAlpha, kBlendOne, kBlendOpAdd},
-      {kBlendZero, kBlendSrcAlpha, kBlendOpAdd},
-      {kBlendOne, kBlendOne, kBlendOpRevSubtract},
-      {kBlendSrcAlpha, kBlendOne, kBlendOpRevSubtract},
-      {kBlendOne, kBlendSrcAlpha, kBlendOpAdd},
-      {kBlendZero, kBlendOne, kBlendOpAdd},
-      {kBlendConstantColor, kBlendInvConstantColor, kBlendOpAdd},
-      {kBlendConstantColor, kBlendOne, kBlendOpAdd},
-      {kBlendDestAlpha, kBlendOne, kBlendOpAdd},
-      {kBlendInvDestAlpha, kBlendOne, kBlendOpAdd},
-      {kBlendSrcAlpha, kBlendOne, kBlendOpAddSigned},
-      {kBlendOne, kBlendZero, kBlendOpAdd},  // blending off: the source replaces
-      {kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd},
-  };
   const uint32_t background = Argb(96, 40, 120, 200);
   const uint32_t source = Argb(160, 200, 60, 20);
   const uint32_t constant = Argb(255, 64, 128, 192);
@@ -153,8 +133,8 @@ TEST_F(RenderingTest, EachBlendModeOverAKnownBackground) {
     Rect(4, 4, 28, 20, 0.5f, source);
     // Opaque drawing takes the texture's alpha alone (here 255).
     const uint32_t drawn = mode == kBlendModeOff ? (source | 0xFF000000u) : source;
-    const uint32_t expected =
-        ExpectedBlend(kRows[mode].src, kRows[mode].dest, kRows[mode].op, drawn, background, constant);
+    const uint32_t expected = ExpectedBlend(kBlendModeRows[mode].src, kBlendModeRows[mode].dest,
+                                            kBlendModeRows[mode].op, drawn, background, constant);
     EXPECT_TRUE(Near(Pixel(10, 10), expected)) << std::hex << Pixel(10, 10) << " != " << expected;
     EXPECT_EQ(Pixel(1, 1), background);
   }

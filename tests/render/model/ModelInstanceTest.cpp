@@ -216,8 +216,8 @@ TEST_F(ModelInstanceTest, BoneCopiesStopAtTheInstancesBones) {
   ASSERT_EQ(instance->LoadModel("s.rom", kModelSkinned, 0, nullptr, 0), 1);
   ASSERT_EQ(instance->mBoneCount, 3u);
   // An instance whose bone array is shorter than the skeleton.
-  delete[] instance->mpBones;
-  instance->mpBones = new BasBone[2];
+  instance->mpBones.Reset();
+  instance->mpBones.Reset(new BasBone[2]);
   instance->mBoneCount = 2;
   instance->UpdateBoneMatrices();
   EXPECT_EQ(instance->mpBones[1].mLinkCode, instance->mpModel->GetSkeleton()->GetBone(1).mLinkCode);

@@ -58,10 +58,10 @@ bool DirectoryPathMatches(const char* stored, int storedBytes, const char* path,
     }
     const int32_t ca = strget(&a);
     const int32_t cb = strget(&b);
-    if (Path::IsSeparator(ca) && Path::IsSeparator(cb)) continue;
+    if (PathUtils::IsSeparator(ca) && PathUtils::IsSeparator(cb)) continue;
     if (CharToLower(ca) != CharToLower(cb)) return false;
   }
-  return b == end && Path::IsSeparator(*a) && a[1] == 0;
+  return b == end && PathUtils::IsSeparator(*a) && a[1] == 0;
 }
 
 // The child directory of the component of path that starts at *position;
@@ -69,7 +69,7 @@ bool DirectoryPathMatches(const char* stored, int storedBytes, const char* path,
 const cArchiveDirInfo* FindChild(const cArchiveDirInfo& directory, const char* path, int pathBytes, int* position) {
   const int start = *position;
   int end = start;
-  while (end < pathBytes && !Path::IsSeparator(path[end])) ++end;
+  while (end < pathBytes && !PathUtils::IsSeparator(path[end])) ++end;
   *position = end < pathBytes ? end + 1 : -1;
   for (uint32_t i = 0; i < directory.GetDirectoryCount(); ++i) {
     const cArchiveDirInfo& child = directory.GetDirectory(i);
@@ -136,8 +136,8 @@ int64_t cArchiveDirInfo::Serialise(cSerialiser* serialiser, int64_t runningOffse
   mpParent = parent;
   cGenString256 path;
   serialiser->Serialise("Path", &path);
-  Path::FoldSeparators(path, '/');
-  if (!Path::EnsureTrailingSeparator(path, '/')) path.Assign("/");
+  PathUtils::FoldSeparators(path, '/');
+  if (!PathUtils::EnsureTrailingSeparator(path, '/')) path.Assign("/");
   mPath.Assign(path);
   mPathBytes = mPath.Bytes();
 
@@ -230,7 +230,7 @@ bool Store::ReadHeader(cStream* headerStream, bool binaryForm) {
   if (headerStream == nullptr) return false;
   // The data file lies beside the header.
   mDataFileName.Assign(headerStream->GetPath());
-  Path::StripFileName(mDataFileName);
+  PathUtils::StripFileName(mDataFileName);
 
   cSerialiser* serialiser = nullptr;
   {
@@ -371,7 +371,7 @@ const cArchiveDirInfo* Store::FindDirectory(const char* path) const {
     SetErrorCode(kFileErrorNoEntry);
     return nullptr;
   }
-  if (Path::EndsWithSeparator(copy.Text())) copy.Truncate(-1);
+  if (PathUtils::EndsWithSeparator(copy.Text())) copy.Truncate(-1);
   const char* text = copy.Text();
   const int pathBytes = copy.Bytes();
   int position = 1;

@@ -297,8 +297,8 @@ void cArchiveFileSystem::ReleaseDirectory(const char* path) {
     // The stored paths end in "/"; the path may name the directory either way.
     cGenString256 wanted;
     if (wanted.Assign(path)) {
-      Path::FoldSeparators(wanted, '/');
-      Path::EnsureTrailingSeparator(wanted, '/');
+      PathUtils::FoldSeparators(wanted, '/');
+      PathUtils::EnsureTrailingSeparator(wanted, '/');
       for (cIntrusiveNode* node = mPrefetches.Head(); node != mPrefetches.End(); node = node->mpNext) {
         PrefetchedDirectory* directory = static_cast<PrefetchedDirectory*>(node);
         if (strcomparei(directory->GetDirectory()->GetPath(), wanted.Text()) == 0) {
@@ -331,7 +331,7 @@ const char* cArchiveFileSystem::GetCanonicalPath(const char* path) {
     SetErrorCode(kFileErrorInvalidArgument);
     return nullptr;
   }
-  Path::FoldSeparators(tArchiveCanonicalPath, '/');
+  PathUtils::FoldSeparators(tArchiveCanonicalPath, '/');
   return tArchiveCanonicalPath.Text();
 }
 

@@ -38,8 +38,7 @@ void cFile::DropPrepared() {
   CloseMemory();
   delete mpBlock;
   mpBlock = nullptr;
-  delete[] mpBuffer;
-  mpBuffer = nullptr;
+  mpBuffer.Reset();
   mSize = 0;
 }
 
@@ -96,13 +95,13 @@ cStream* cFile::Prepare(bool wait) {
           Fail(kFileErrorOutOfMemory);
           return nullptr;
         }
-        mpBuffer = new (std::nothrow) char[size > 0 ? static_cast<size_t>(size) : 1];
+        mpBuffer.Reset(new (std::nothrow) char[size > 0 ? static_cast<size_t>(size) : 1]);
         if (mpBuffer == nullptr) {
           Fail(kFileErrorOutOfMemory);
           return nullptr;
         }
         mSize = static_cast<uint32_t>(size);
-        if (Decompress(data, bytes, reinterpret_cast<uint8_t*>(mpBuffer), mSize) != size) {
+        if (Decompress(data, bytes, reinterpret_cast<uint8_t*>(mpBuffer.Get()), mSize) != size) {
           Fail(kFileErrorIO);
           return nullptr;
         }
@@ -112,7 +111,7 @@ cStream* cFile::Prepare(bool wait) {
         break;
       }
       case kStateMakeReadStream:
-        mpMemory = new (std::nothrow) cFixedMemoryStream(mpBuffer, mSize, static_cast<int32_t>(mSize), kOpenRead);
+        mpMemory = new (std::nothrow) cFixedMemoryStream(mpBuffer.Get(), mSize, static_cast<int32_t>(mSize), kOpenRead);
         mbMemoryIsFixed = true;
         if (mpMemory == nullptr) {
           Fail(kFileErrorOutOfMemory);
@@ -127,10 +126,9 @@ cStream* cFile::Prepare(bool wait) {
           Fail(kFileErrorNoDevice);
           return nullptr;
         }
-        char* chunk = mSize > 0 ? mpBuffer : nullptr;
+        char* chunk = mSize > 0 ? mpBuffer.Get() : nullptr;
         const int32_t chunkBytes = mSize > 0 ? static_cast<int32_t>(mSize) : kWriteChunkBytes;
-        if (chunk == nullptr) delete[] mpBuffer;
-        mpBuffer = nullptr;
+        if (chunk == nullptr) mpBuffer.Reset();
         const int32_t used = static_cast<int32_t>(mSize);
         mSize = 0;
         mpMemory = CreateDynamicMemoryStream(cMemFileSystem::Instance(), chunk, chunkBytes, used, 0);
@@ -284,9 +282,8 @@ bool cFile::FinishReadWhole(cMemoryBlock** block, bool wait) {
 }
 
 char* cFile::DetachBuffer(uint32_t* bytes) {
-  char* buffer = mpBuffer;
+  char* buffer = mpBuffer.Take();
   *bytes = mSize;
-  mpBuffer = nullptr;
   mSize = 0;
   CloseMemory();
   mState = kStateNothing;
@@ -335,8 +332,7 @@ int32_t cFile::Close() {
     if (error != kFileErrorNone) SetError(error);
   }
   CloseMemory();
-  delete[] mpBuffer;
-  mpBuffer = nullptr;
+  mpBuffer.Reset();
   mSize = 0;
   if (mpRaw != nullptr) {
     const int32_t error = mpRaw->Close();

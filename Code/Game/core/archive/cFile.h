@@ -25,6 +25,8 @@
 
 #include "core/files/Files.h"
 
+#include "Kiln/cOwnedArray.h"
+
 class cFile : public cStream {
  public:
   // Preparation states.
@@ -95,7 +97,7 @@ class cFile : public cStream {
   int32_t mState = kStateNothing;
   cMemoryBlock* mpBlock = nullptr;
   uint32_t mSize = 0;
-  char* mpBuffer = nullptr;
+  cOwnedArray<char> mpBuffer;
   int32_t mPendingWhole = kWholeNone;
   bool mbSelfDelete;
 };

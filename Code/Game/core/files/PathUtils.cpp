@@ -6,7 +6,7 @@
 
 #include "Kiln/Utf8.h"
 
-namespace Path {
+namespace PathUtils {
 
 namespace {
 
@@ -192,4 +192,4 @@ bool MakeRelative(cGenString& path, const char* base, char separator) {
   return path.Assign(result);
 }
 
-}  // namespace Path
+}  // namespace PathUtils

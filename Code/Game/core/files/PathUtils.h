@@ -13,7 +13,7 @@
 
 #include "Kiln/cGenString.h"
 
-namespace Path {
+namespace PathUtils {
 
 inline bool IsSeparator(int32_t c) { return c == '/' || c == '\\'; }
 
@@ -53,4 +53,4 @@ bool MakeAbsolute(cGenString& path, const char* base, char separator);
 // the shared part, then the rest of the path. False (unchanged) otherwise.
 bool MakeRelative(cGenString& path, const char* base, char separator);
 
-}  // namespace Path
+}  // namespace PathUtils

@@ -72,7 +72,7 @@ const char* cFileSystem::GetCanonicalPath(const char* path) { return CanonicalPa
 
 const char* cFileSystem::CanonicalPathInto(const char* path, cGenString& result) {
   if (path == result.Text()) {
-    Path::FoldSeparators(result, '/');
+    PathUtils::FoldSeparators(result, '/');
     return result.Text();
   }
   SetErrorCode(kFileErrorNone);
@@ -81,7 +81,7 @@ const char* cFileSystem::CanonicalPathInto(const char* path, cGenString& result)
     return nullptr;
   }
   bool fits;
-  if (!mbResolveRelative || Path::IsAbsolutePath(path)) {
+  if (!mbResolveRelative || PathUtils::IsAbsolutePath(path)) {
     fits = result.Assign(path);
   } else if (mpResolver != nullptr) {
     mpResolver->Resolve(this, path, result);
@@ -94,7 +94,7 @@ const char* cFileSystem::CanonicalPathInto(const char* path, cGenString& result)
     SetErrorCode(kFileErrorInvalidArgument);
     return nullptr;
   }
-  Path::FoldSeparators(result, '/');
+  PathUtils::FoldSeparators(result, '/');
   return result.Text();
 }
 
@@ -104,9 +104,9 @@ const char* cFileSystem::MakeAbsolutePath(const char* path) {
     SetErrorCode(kFileErrorInvalidArgument);
     return nullptr;
   }
-  Path::FoldSeparators(local, '/');
+  PathUtils::FoldSeparators(local, '/');
   bool fits;
-  if (Path::IsAbsolutePath(local.Text())) {
+  if (PathUtils::IsAbsolutePath(local.Text())) {
     fits = local == tAbsolutePath || tAbsolutePath.Assign(local);
   } else if (mpResolver != nullptr) {
     mpResolver->Resolve(this, local.Text(), tAbsolutePath);

@@ -57,7 +57,7 @@ int DrivePrefixBytes(const char* text) {
   const char* colon = strfindchar(text, ':');
   if (colon == nullptr) return 0;
   for (const char* p = text; p < colon; ++p) {
-    if (Path::IsSeparator(*p)) return 0;
+    if (PathUtils::IsSeparator(*p)) return 0;
   }
   return static_cast<int>(colon - text) + 1;
 }
@@ -66,8 +66,8 @@ int DrivePrefixBytes(const char* text) {
 bool StaysBelowRoot(const char* path) {
   if (strfindchar(path, ':') != nullptr) return false;
   for (const char* name = path; *name != 0;) {
-    while (Path::IsSeparator(*name)) ++name;
-    const char* end = Path::FindSeparator(name);
+    while (PathUtils::IsSeparator(*name)) ++name;
+    const char* end = PathUtils::FindSeparator(name);
     if (end - name == 2 && name[0] == '.' && name[1] == '.') return false;
     name = end;
   }
@@ -78,7 +78,7 @@ bool StaysBelowRoot(const char* path) {
 
 cHostFileSystem::cHostFileSystem(const Desc& desc) : cFileSystem(nullptr, true), mpDiskError(desc.mpDiskError) {
   mRoot.Assign(desc.mpRoot != nullptr ? desc.mpRoot : "");
-  while (Path::EndsWithSeparator(mRoot.Text())) mRoot.Truncate(-1);
+  while (PathUtils::EndsWithSeparator(mRoot.Text())) mRoot.Truncate(-1);
 }
 
 cHostFileSystem::~cHostFileSystem() = default;
@@ -127,7 +127,7 @@ const char* cHostFileSystem::BuildPlatformPath(const char* path, bool canonical)
   // The root's own drive names the same place as the bare path.
   const int rootDrive = DrivePrefixBytes(mRoot.Text());
   const char* rest = path;
-  while (Path::IsSeparator(*rest)) ++rest;
+  while (PathUtils::IsSeparator(*rest)) ++rest;
   if (rootDrive > 0 && DrivePrefixBytes(rest) == rootDrive && strncomparei(rest, mRoot.Text(), rootDrive) == 0) {
     path = rest + rootDrive;
   }
@@ -136,7 +136,7 @@ const char* cHostFileSystem::BuildPlatformPath(const char* path, bool canonical)
     SetErrorCode(kFileErrorInvalidArgument);
     return nullptr;
   }
-  Path::FoldSeparators(tPlatformPath, '\\');
+  PathUtils::FoldSeparators(tPlatformPath, '\\');
   return tPlatformPath.Text();
 }
 

@@ -62,8 +62,8 @@ bool cSearchPathTable::AddSearchDirectory(const char* extension, const char* dir
   cGenStringFixed<kKeyBytes + 1> key;
   MakeKey(extension, key);
   cGenString path(directory != nullptr ? directory : "");
-  if (!Path::EnsureTrailingSeparator(path, mSeparator)) return false;
-  Path::FoldSeparators(path, mSeparator);
+  if (!PathUtils::EnsureTrailingSeparator(path, mSeparator)) return false;
+  PathUtils::FoldSeparators(path, mSeparator);
 
   int index = FindKey(key);
   if (index < 0) {
@@ -104,8 +104,8 @@ void cSearchPathTable::RemoveSearchDirectory(const char* extension, const char* 
   Entry* entry = FindEntry(extension);
   if (entry == nullptr) return;
   cGenString path(directory != nullptr ? directory : "");
-  Path::EnsureTrailingSeparator(path, mSeparator);
-  Path::FoldSeparators(path, mSeparator);
+  PathUtils::EnsureTrailingSeparator(path, mSeparator);
+  PathUtils::FoldSeparators(path, mSeparator);
   for (DirectoryNode** link = &entry->mpFirst; *link != nullptr; link = &(*link)->mpNext) {
     DirectoryNode* node = *link;
     if (!(node->mPath == path)) continue;
@@ -163,26 +163,26 @@ void cSearchPathTable::RemoveExtension(const char* extension) {
 }
 
 void cSearchPathTable::Fallback(const char* path, cGenString& outPath) const {
-  const char prefix[2] = {Path::IsAbsolutePath(path) ? '\0' : '/', 0};
+  const char prefix[2] = {PathUtils::IsAbsolutePath(path) ? '\0' : '/', 0};
   if (!outPath.Assign(prefix) || !outPath.Append(path)) {
     outPath.Assign("");
     return;
   }
-  Path::FoldSeparators(outPath, mSeparator);
+  PathUtils::FoldSeparators(outPath, mSeparator);
 }
 
 bool cSearchPathTable::Resolve(cFileSystem* fileSystem, const char* path, cGenString& outPath) {
   if (path == nullptr) path = "";
-  if (Path::IsAbsolutePath(path)) {
+  if (PathUtils::IsAbsolutePath(path)) {
     Fallback(path, outPath);
     return false;
   }
-  Entry* entry = FindEntry(Path::GetExtension(path));
+  Entry* entry = FindEntry(PathUtils::GetExtension(path));
   if (entry != nullptr && fileSystem != nullptr) {
     for (DirectoryNode* node = entry->mpFirst; node != nullptr; node = node->mpNext) {
       entry->mpCursor = node;
       if (!outPath.Assign(node->mPath) || !outPath.Append(path)) continue;
-      Path::FoldSeparators(outPath, mSeparator);
+      PathUtils::FoldSeparators(outPath, mSeparator);
       if (fileSystem->Exists(outPath.Text())) return true;
     }
   }

@@ -50,8 +50,7 @@ cBinSerialiser::cBinSerialiser(cStream* stream, uint32_t options, float expected
 cBinSerialiser::~cBinSerialiser() { FreeBuffer(); }
 
 void cBinSerialiser::FreeBuffer() {
-  delete[] mpBuffer;
-  mpBuffer = nullptr;
+  mpBuffer.Reset();
   mSize = 0;
   mCursor = 0;
 }
@@ -73,10 +72,10 @@ bool cBinSerialiser::Open() {
   if (usable) {
     // The file lives only until Close: top of the heap.
     SetNextFileAllocation(0, StreamAlignment());
-    mpBuffer = new (std::nothrow) char[size > 0 ? static_cast<size_t>(size) : 1];
+    mpBuffer.Reset(new (std::nothrow) char[size > 0 ? static_cast<size_t>(size) : 1]);
     mSize = static_cast<uint32_t>(size);
     usable = mpBuffer != nullptr &&
-             (size == 0 || mpStream->Read(mpBuffer, static_cast<int32_t>(size)) == static_cast<int32_t>(size));
+             (size == 0 || mpStream->Read(mpBuffer.Get(), static_cast<int32_t>(size)) == static_cast<int32_t>(size));
   }
   if (usable && mSize < 4) {
     Report(kSeverityUnusable, "Bin file %s is too short", GetFileName());
@@ -160,7 +159,7 @@ bool cBinSerialiser::SaveNumber(const char* name, T value) {
 
 uint32_t cBinSerialiser::WordAt(uint32_t position) const {
   uint32_t word;
-  std::memcpy(&word, mpBuffer + position, 4);
+  std::memcpy(&word, mpBuffer.Get() + position, 4);
   return word;
 }
 
@@ -236,7 +235,7 @@ bool cBinSerialiser::FindField(const char* name, bool objectSought) {
   bool wrapped = false;
   // Only a byte that starts the key or a marker can start a word the scan
   // stops at.
-  cWordStarts starts(reinterpret_cast<const uint8_t*>(mpBuffer),
+  cWordStarts starts(reinterpret_cast<const uint8_t*>(mpBuffer.Get()),
                      {static_cast<uint8_t>(key), static_cast<uint8_t>(mBeginMarker), static_cast<uint8_t>(mEndMarker)});
   const uint32_t wordEnd = mSize >= 4 ? mSize - 3 : 0;  // positions below it hold a whole word
   // Once wrapped the scan ends where it began; skips of four bytes may step
@@ -277,7 +276,7 @@ bool cBinSerialiser::FindField(const char* name, bool objectSought) {
 
 bool cBinSerialiser::ReadBytes(void* destination, uint32_t bytes) {
   if (!CanRead(bytes)) return false;
-  if (bytes > 0) std::memcpy(destination, mpBuffer + mCursor, bytes);
+  if (bytes > 0) std::memcpy(destination, mpBuffer.Get() + mCursor, bytes);
   mCursor += bytes;
   return true;
 }
@@ -299,7 +298,7 @@ bool cBinSerialiser::ReadText(const char** text, uint32_t* bytes) {
     mCursor = start;
     return false;
   }
-  *text = mpBuffer + mCursor;
+  *text = mpBuffer.Get() + mCursor;
   *bytes = length;
   mCursor += length;
   return true;
@@ -414,7 +413,7 @@ bool cBinSerialiser::FindNextSibling(const char* name) {
   const bool compareNames = name != nullptr && IsKeyed();
   const uint32_t key = compareNames ? Key(converted.Text()) : 0;
   int level = 0;
-  cWordStarts starts(reinterpret_cast<const uint8_t*>(mpBuffer),
+  cWordStarts starts(reinterpret_cast<const uint8_t*>(mpBuffer.Get()),
                      {static_cast<uint8_t>(mBeginMarker), static_cast<uint8_t>(mEndMarker)});
   const uint32_t wordEnd = mSize >= 4 ? mSize - 3 : 0;
   for (uint32_t position = mCursor; position <= mSize && mSize - position >= 4;) {

@@ -33,6 +33,8 @@
 
 #include "core/serial/cSerialiser.h"
 
+#include "Kiln/cOwnedArray.h"
+
 class cBinSerialiser : public cSerialiser {
  public:
   static constexpr uint32_t kVersion = 2;
@@ -140,7 +142,7 @@ class cBinSerialiser : public cSerialiser {
   void FreeBuffer();
 
   int32_t mDepth = 0;
-  char* mpBuffer = nullptr;
+  cOwnedArray<char> mpBuffer;
   uint32_t mCursor = 0;
   uint32_t mSize = 0;
   uint32_t mNodeStack[kNodeStackEntries] = {};

@@ -47,8 +47,7 @@ cMatrix44 Compose(const cMatrix33& rotation, const cVector3& translation) {
 }  // namespace
 
 void BasSkeleton::Clear() {
-  delete[] mpBones;
-  mpBones = nullptr;
+  mpBones.Reset();
   mBoneCount = 0;
 }
 
@@ -128,7 +127,7 @@ bool BasSkeleton::LoadBasSkeleton(const uint8_t* data, size_t size, const char* 
     bones[i].mWorld.SetIdentity();
     bones[i].mSkin.SetIdentity();
   }
-  mpBones = bones;
+  mpBones.Reset(bones);
   mBoneCount = int32_t(count);
   return true;
 }

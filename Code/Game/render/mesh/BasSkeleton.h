@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "Kiln/cMatrix44.h"
+#include "Kiln/cOwnedArray.h"
 #include "Kiln/cQuat.h"
 #include "Kiln/cVector.h"
 
@@ -39,7 +40,7 @@ class BasSkeleton {
   static constexpr int32_t kMaxBones = 128;
 
   BasSkeleton() = default;
-  virtual ~BasSkeleton() { delete[] mpBones; }
+  virtual ~BasSkeleton() { mpBones.Reset(); }
   BasSkeleton(const BasSkeleton&) = delete;
   BasSkeleton& operator=(const BasSkeleton&) = delete;
 
@@ -59,7 +60,7 @@ class BasSkeleton {
   bool PoseFrom(const cQuat* rotations, const cVector3* positions, int32_t count);
 
   int32_t GetBoneCount() const { return mBoneCount; }
-  const BasBone* GetBones() const { return mpBones; }
+  const BasBone* GetBones() const { return mpBones.Get(); }
   const BasBone& GetBone(int32_t i) const { return mpBones[i]; }
   bool IsLinked() const { return mpParents != nullptr; }
 
@@ -67,7 +68,7 @@ class BasSkeleton {
   void Clear();
 
   int32_t mBoneCount = 0;
-  BasBone* mpBones = nullptr;
+  cOwnedArray<BasBone> mpBones;
   const int32_t* mpParents = nullptr;
   int32_t mParentCount = 0;
 };

@@ -51,11 +51,10 @@ void ModelInstance::SetModel(cModel* model) {
 
 void ModelInstance::BindModel() {
   const BasSkeleton* skeleton = mpModel ? mpModel->GetSkeleton() : nullptr;
-  delete[] mpBones;
-  mpBones = nullptr;
+  mpBones.Reset();
   mBoneCount = 0;
   if (!skeleton || skeleton->GetBoneCount() <= 0) return;
-  mpBones = new (std::nothrow) BasBone[size_t(skeleton->GetBoneCount())];
+  mpBones.Reset(new (std::nothrow) BasBone[size_t(skeleton->GetBoneCount())]);
   if (mpBones) mBoneCount = uint32_t(skeleton->GetBoneCount());
 }
 
@@ -91,8 +90,7 @@ void ModelInstance::Release() {
     mpModel = nullptr;
   }
   FreeCollision();
-  delete[] mpBones;
-  mpBones = nullptr;
+  mpBones.Reset();
   mBoneCount = 0;
 }
 

@@ -24,6 +24,7 @@
 #include "Kiln/cARGB.h"
 #include "Kiln/cBBox.h"
 #include "Kiln/cMatrix33.h"
+#include "Kiln/cOwnedArray.h"
 #include "Kiln/cPlane.h"
 #include "Kiln/cVector.h"
 
@@ -127,7 +128,7 @@ class ModelInstance {
   int32_t mLowestLevel = 1;
   int32_t mHighestLevel = 8;
   uint32_t mBoneCount = 0;
-  BasBone* mpBones = nullptr;
+  cOwnedArray<BasBone> mpBones;
   // Bounds of the animated model, written by SetupAnimation and its owner.
   cBBox mAnimatedBounds{{9e30f, 9e30f, 9e30f}, {-9e30f, -9e30f, -9e30f}};
 

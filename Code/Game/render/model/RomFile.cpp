@@ -44,8 +44,7 @@ cVector3 Place(cVector3 p, const cVector3& origin, bool moved, float scale) {
 }  // namespace
 
 bool RomFile::Parse(uint8_t* buffer, size_t size, const float* origin, float limit) {
-  delete[] mpMeshes;
-  mpMeshes = nullptr;
+  mpMeshes.Reset();
   mMeshCount = 0;
   mScale = 1.0f;
   mpHeader = nullptr;
@@ -89,7 +88,7 @@ bool RomFile::Parse(uint8_t* buffer, size_t size, const float* origin, float lim
 
   {
     cPlacedAt top(AllocFromTop);
-    mpMeshes = new (std::nothrow) RomMesh[header.mMeshCount];
+    mpMeshes.Reset(new (std::nothrow) RomMesh[header.mMeshCount]);
   }
   if (!mpMeshes) return false;
   mMeshCount = header.mMeshCount;

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Kiln/cOwnedArray.h"
 #include "Kiln/cVector.h"
 
 namespace rom {
@@ -185,7 +186,7 @@ class RomFile {
   static constexpr float kNoLimit = 9e30f;
 
   RomFile() = default;
-  ~RomFile() { delete[] mpMeshes; }
+  ~RomFile() { mpMeshes.Reset(); }
   RomFile(const RomFile&) = delete;
   RomFile& operator=(const RomFile&) = delete;
 
@@ -217,7 +218,7 @@ class RomFile {
   uint8_t* mpPoints = nullptr;
   uint8_t* mpFaceMes = nullptr;
   uint8_t* mpReserved = nullptr;
-  RomMesh* mpMeshes = nullptr;
+  cOwnedArray<RomMesh> mpMeshes;
   uint32_t mMeshCount = 0;
   float mScale = 1.0f;
 };

@@ -117,7 +117,7 @@ void SelectShader(const cModel& model, const ModelInstance& instance) {
 
 void DrawMesh(const cModelMesh& mesh, const ModelInstance& instance, const cModel& model) {
   const bool bones = model.GetSkeleton() && instance.mpBones && instance.mBoneCount;
-  mesh.Draw(bones ? instance.mpBones : nullptr, bones ? int32_t(instance.mBoneCount) : 0);
+  mesh.Draw(bones ? instance.mpBones.Get() : nullptr, bones ? int32_t(instance.mBoneCount) : 0);
 }
 
 struct MeshDistance {

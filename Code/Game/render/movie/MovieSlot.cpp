@@ -124,15 +124,15 @@ bool MovieSlot::StartCached(uint32_t flags) {
     DebugPrintf("Movie %s: its %u cached bytes hold no header\n", mName, mCachedBytes);
     return false;
   }
-  mThisPacketSize = Load32(mpCachedData);
-  mNextPacketSize = Load32(mpCachedData + 4);
+  mThisPacketSize = Load32(mpCachedData.Get());
+  mNextPacketSize = Load32(mpCachedData.Get() + 4);
   if (mNextPacketSize > mCachedBytes) {
     DebugPrintf("Movie %s: the first packet of %u bytes passes its %u cached bytes\n", mName, mNextPacketSize,
                 mCachedBytes);
     return false;
   }
   mCurrentBuffer = 0;
-  mpPacketBuffers[0] = mpCachedData;
+  mpPacketBuffers[0] = mpCachedData.Get();
   mpPacketBuffers[1] = nullptr;
   if (!CreateDecoder(flags, true)) return false;
   mPlaying = 1;
@@ -190,7 +190,7 @@ bool MovieSlot::ReleaseCached(void* context, int64_t offset, uint32_t size) {
                   static_cast<long long>(offset), slot->mCachedBytes);
       return false;
     }
-    slot->mpPacketBuffers[slot->mCurrentBuffer] = slot->mpCachedData + offset;
+    slot->mpPacketBuffers[slot->mCurrentBuffer] = slot->mpCachedData.Get() + offset;
   }
   slot->mNextPacketSize = size;
   return true;
@@ -211,7 +211,7 @@ void MovieSlot::Update() {
 
 bool MovieSlot::SetCachedData(const char* name, uint8_t* data, uint32_t bytes) {
   if (!data || !name || !CopyName(mName, name)) return false;
-  mpCachedData = data;
+  mpCachedData.Reset(data);
   mCachedBytes = bytes;
   mStorage = kStorageCached;
   mInUse = 1;
@@ -255,8 +255,7 @@ void MovieSlot::Unwind() {
 void MovieSlot::Stop() {
   if (!mInUse) return;
   Unwind();
-  delete[] mpCachedData;
-  mpCachedData = nullptr;
+  mpCachedData.Reset();
   mCachedBytes = 0;
   mInUse = 0;
   mPlaying = 0;

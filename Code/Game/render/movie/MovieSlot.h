@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+#include "Kiln/cOwnedArray.h"
+
 class cStream;
 class cTexture;
 namespace Platform {
@@ -52,7 +54,7 @@ struct MovieSlot {
   void Update();
 
   uint8_t* mpPacketBuffers[2] = {};
-  uint8_t* mpCachedData = nullptr;
+  cOwnedArray<uint8_t> mpCachedData;
   uint32_t mCachedBytes = 0;
   uint32_t mFrameResult = 0;
   uint32_t mStorage = kStorageStreamed;

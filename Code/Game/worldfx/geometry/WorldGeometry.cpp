@@ -54,6 +54,50 @@ uint64_t MeshVertices(const uint8_t* mesh, int32_t level) {
          uint64_t(U32(c + 12)) * StripPatchVertexCount(level);
 }
 
+// The vertices of a leaf's records at `level` and the texture-coordinate
+// streams its region needs; records already checked.
+uint64_t LeafVertices(const uint8_t* p, uint32_t count, int32_t level, uint32_t* streams) {
+  uint64_t vertices = 0;
+  *streams = 1;
+  for (uint32_t m = 0; m < count; ++m) {
+    vertices += MeshVertices(p, level);
+    if (U32(p + kMeshTextures + 8) != kNoTexture)
+      *streams = 3;
+    else if (U32(p + kMeshTextures + 4) != kNoTexture && *streams < 2)
+      *streams = 2;
+    p += WorldMesh::RecordBytes(p, ~size_t(0));
+  }
+  return vertices;
+}
+
+// Builds a leaf's meshes from its records into the region at `level`: the
+// bytes of the records read, or 0 when a mesh is refused (its index out).
+size_t BuildLeafMeshes(WorldNode* leaf, const uint8_t* records, VertexRegion* region, int32_t level,
+                       const WorldTextureTable& textures, const WorldAnimatorTable& animators, uint32_t* refused) {
+  MultiVertexBuffer* buffer = region->mpBuffer;
+  buffer->SetAppendPosition(region->mFirstVertex);
+  const uint8_t* at = records;
+  for (uint32_t m = 0; m < leaf->mMeshCount; ++m) {
+    const size_t bytes = WorldMesh::RecordBytes(at, ~size_t(0));
+    const uint64_t expected = MeshVertices(at, level);
+    const int32_t built = leaf->mpMeshes[m].Build(at, bytes, textures, level, buffer, animators, 3);
+    if (built < 0 || uint64_t(built) != expected) {
+      *refused = m;
+      return 0;
+    }
+    at += bytes;
+  }
+  return size_t(at - records);
+}
+
+bool AnyPatches(const uint8_t* p, uint32_t count) {
+  for (uint32_t m = 0; m < count; ++m) {
+    if (U32(p + kMeshCounts + 8) != 0 || U32(p + kMeshCounts + 12) != 0) return true;
+    p += WorldMesh::RecordBytes(p, ~size_t(0));
+  }
+  return false;
+}
+
 // Refusals name the file and why; Load then frees what it built.
 #define REFUSE(...)           \
   do {                        \
@@ -66,7 +110,8 @@ uint64_t MeshVertices(const uint8_t* mesh, int32_t level) {
 // within the bytes and each leaf's vertex total within 32 bits.
 class FileCheck {
  public:
-  FileCheck(const uint8_t* data, size_t size, const char* name) : mpData(data), mSize(size), mpName(name) {}
+  FileCheck(const uint8_t* data, size_t size, const char* name, int32_t level)
+      : mpData(data), mSize(size), mpName(name), mLevel(level) {}
 
   bool Run(uint32_t counts[kSectionCount], size_t* treeAt) {
     size_t at = kHeaderBytes;
@@ -128,7 +173,7 @@ class FileCheck {
     for (uint32_t m = 0; m < meshes; ++m) {
       const size_t bytes = WorldMesh::RecordBytes(mpData + *at, mSize - *at);
       if (bytes == 0) REFUSE("World file '%s': mesh %u of a leaf passes the end of the file\n", mpName, m);
-      vertices += MeshVertices(mpData + *at, WorldGeometry::kTessellationLevel);
+      vertices += MeshVertices(mpData + *at, mLevel);
       *at += bytes;
     }
     if (vertices > 0xFFFFFFFFu) REFUSE("World file '%s': a leaf's vertices pass 32 bits\n", mpName);
@@ -138,6 +183,7 @@ class FileCheck {
   const uint8_t* mpData;
   size_t mSize;
   const char* mpName;
+  int32_t mLevel;
 };
 
 }  // namespace
@@ -376,17 +422,8 @@ class WorldGeometry::Builder {
     const int32_t level = mWorld.mTessellationLevel;
     const uint32_t count = leaf->mMeshCount;
     // Sizes first: the region's vertices and stream count.
-    uint64_t vertices = 0;
     uint32_t streams = 1;
-    const uint8_t* p = mpAt;
-    for (uint32_t m = 0; m < count; ++m) {
-      vertices += MeshVertices(p, level);
-      if (U32(p + kMeshTextures + 8) != kNoTexture)
-        streams = 3;
-      else if (U32(p + kMeshTextures + 4) != kNoTexture && streams < 2)
-        streams = 2;
-      p += WorldMesh::RecordBytes(p, ~size_t(0));
-    }
+    const uint64_t vertices = LeafVertices(mpAt, count, level, &streams);
     leaf->mpMeshes = new (std::nothrow) WorldMesh[count];
     leaf->mpMeshIds = new (std::nothrow) int32_t[count];
     if (leaf->mpMeshes == nullptr || leaf->mpMeshIds == nullptr) REFUSE("Can't alloc mesh mem for world load!\n");
@@ -402,18 +439,16 @@ class WorldGeometry::Builder {
         pool != nullptr ? pool->Allocate(vertices != 0 ? uint32_t(vertices) : 1u, 0, streams, false) : nullptr;
     if (leaf->mpRegion == nullptr || leaf->mpRegion->mpBuffer == nullptr)
       REFUSE("World file '%s': no vertex buffer for a leaf of %u vertices\n", mpName, uint32_t(vertices));
-    MultiVertexBuffer* buffer = leaf->mpRegion->mpBuffer;
-    buffer->SetAppendPosition(leaf->mpRegion->mFirstVertex);
-    const WorldTextureTable textures{mWorld.mpTextures, uint32_t(mWorld.mTextureCount)};
-    const WorldAnimatorTable animators{mWorld.mpTexAnims, uint32_t(mWorld.mTexAnimCount)};
-    for (uint32_t m = 0; m < count; ++m) {
-      const size_t bytes = WorldMesh::RecordBytes(mpAt, ~size_t(0));
-      const uint64_t expected = MeshVertices(mpAt, level);
-      const int32_t built = leaf->mpMeshes[m].Build(mpAt, bytes, textures, level, buffer, animators, 3);
-      if (built < 0 || uint64_t(built) != expected)
-        REFUSE("World file '%s': mesh %u of a leaf is refused\n", mpName, m);
-      mpAt += bytes;
+    uint32_t refused = 0;
+    const size_t bytes =
+        BuildLeafMeshes(leaf, mpAt, leaf->mpRegion, level, mWorld.Textures(), mWorld.Animators(), &refused);
+    if (bytes == 0) REFUSE("World file '%s': mesh %u of a leaf is refused\n", mpName, refused);
+    if (AnyPatches(mpAt, count)) {
+      leaf->mpRecords = new (std::nothrow) uint8_t[bytes];
+      if (leaf->mpRecords == nullptr) REFUSE("Can't alloc mesh mem for world load!\n");
+      std::memcpy(leaf->mpRecords, mpAt, bytes);
     }
+    mpAt += bytes;
     return true;
   }
 
@@ -474,7 +509,7 @@ bool WorldGeometry::LoadFromMemory(const uint8_t* data, size_t size, const char*
   }
   uint32_t counts[kSectionCount];
   size_t treeAt = 0;
-  if (!FileCheck(data, size, fileName).Run(counts, &treeAt)) return false;
+  if (!FileCheck(data, size, fileName, mTessellationLevel).Run(counts, &treeAt)) return false;
 
   mHeaderWord = U32(data + 0x0c);
   Builder builder(*this, data, fileName);
@@ -541,6 +576,7 @@ void WorldGeometry::FreeNode(WorldNode* node) {
   FreeNode(node->mpChildren[1]);
   delete[] node->mpMeshes;
   delete[] node->mpMeshIds;
+  delete[] node->mpRecords;
   if (node->mpRegion != nullptr)
     if (VertexBufferPool* pool = VertexBufferPool::Instance()) pool->Free(node->mpRegion);
   delete node;
@@ -569,6 +605,51 @@ const WorldLightRecord* WorldGeometry::FindLightRecord(const char* name) const {
   for (int32_t i = 0; name != nullptr && i < mLightRecordCount; ++i)
     if (strcomparei(mpLightRecords[i].mName, name) == 0) return &mpLightRecords[i];
   return nullptr;
+}
+
+bool WorldGeometry::SetTessellationLevel(int32_t level) {
+  if (!IsPatchLevel(level)) {
+    DebugPrintf("World geometry: tessellation level %d is not one of %d to %d\n", level, kMinPatchLevel,
+                kMaxPatchLevel);
+    return false;
+  }
+  mTessellationLevel = level;
+  return true;
+}
+
+// The leaf's meshes again at the world's level: into the leaf's own region
+// when they fit it, else into a new one. A leaf that cannot be rebuilt keeps
+// the meshes of its last level.
+bool WorldGeometry::RetessellateLeaf(WorldNode* leaf) {
+  if (leaf->mpRecords == nullptr || leaf->mpRegion == nullptr || leaf->mMeshCount == 0) return false;
+  const int32_t level = mTessellationLevel;
+  const int32_t built = leaf->mpMeshes[0].GetLevel();
+  if (built == level) return true;
+  uint32_t streams = 1;
+  const uint64_t vertices = LeafVertices(leaf->mpRecords, leaf->mMeshCount, level, &streams);
+  VertexBufferPool* pool = VertexBufferPool::Instance();
+  VertexRegion* fresh = nullptr;
+  if (vertices > leaf->mpRegion->mVertexCount) {
+    if (vertices <= 0xFFFFFFFFu && pool != nullptr) fresh = pool->Allocate(uint32_t(vertices), 0, streams, false);
+    if (fresh == nullptr || fresh->mpBuffer == nullptr) {
+      if (fresh != nullptr) pool->Free(fresh);
+      DebugPrintf("World geometry: no vertex buffer to tessellate a leaf at level %d\n", level);
+      return false;
+    }
+  }
+  uint32_t refused = 0;
+  VertexRegion* region = fresh != nullptr ? fresh : leaf->mpRegion;
+  if (BuildLeafMeshes(leaf, leaf->mpRecords, region, level, Textures(), Animators(), &refused) != 0) {
+    if (fresh != nullptr) {
+      pool->Free(leaf->mpRegion);
+      leaf->mpRegion = fresh;
+    }
+    return true;
+  }
+  DebugPrintf("World geometry: mesh %u of a leaf cannot be tessellated at level %d\n", refused, level);
+  if (fresh != nullptr) pool->Free(fresh);
+  BuildLeafMeshes(leaf, leaf->mpRecords, leaf->mpRegion, built, Textures(), Animators(), &refused);
+  return false;
 }
 
 bool WorldGeometry::SetTextureSlot(cTexture* texture, int32_t index) {

@@ -89,6 +89,8 @@ struct WorldNode {
   VertexRegion* mpRegion = nullptr;
   WorldMesh* mpMeshes = nullptr;
   int32_t* mpMeshIds = nullptr;  // the visibility set's ids, -1 unregistered
+  // A leaf with patches keeps its mesh records to tessellate them again.
+  uint8_t* mpRecords = nullptr;
   WorldNode* mpChildren[2] = {};
   WorldFaceMe* mpFaceMes = nullptr;
 };
@@ -149,9 +151,14 @@ class WorldGeometry {
   // kind 0 skips meshes flagged 0x100000, kind 1 those flagged 0x400.
   int32_t RenderProjection(const RenderCamera& projector, bool enabled, cTexture* texture, const float values[4],
                            int32_t kind);
-  // Empties the patch records (their meshes keep the tessellation of the
-  // load). Offered; the frame never calls it.
+  // Tessellates the leaves of the recorded meshes again at the world's
+  // tessellation level when they were built at another, and empties the
+  // patch records. Offered; the frame never calls it.
   void UpdatePatches(float frameTime);
+  // The patch detail of the next load and of UpdatePatches: 1 to 8; other
+  // levels are refused (false, with a message).
+  bool SetTessellationLevel(int32_t level);
+  int32_t GetTessellationLevel() const { return mTessellationLevel; }
   // Draws the face-me sprites of the visible leaves; twice the sprites
   // drawn. Offered; the frame never calls it.
   int32_t RenderFaceMes();
@@ -215,6 +222,7 @@ class WorldGeometry {
   struct PatchRecord {
     uint32_t mFlag;
     WorldMesh* mpMesh;
+    WorldNode* mpLeaf;
   };
   class Builder;
   friend class Builder;
@@ -222,9 +230,12 @@ class WorldGeometry {
   void SetWorldConstants();
   void CollectVisibleNodes(WorldNode* node);
   void BuildMeshList();
-  void RecordPatches(WorldMesh* mesh);
+  void RecordPatches(WorldNode* leaf, WorldMesh* mesh);
+  bool RetessellateLeaf(WorldNode* leaf);
   int32_t RenderMesh(WorldNode* leaf, WorldMesh* mesh, int32_t pass);
   void FreeNode(WorldNode* node);
+  WorldTextureTable Textures() const { return {mpTextures, uint32_t(mTextureCount)}; }
+  WorldAnimatorTable Animators() const { return {mpTexAnims, uint32_t(mTexAnimCount)}; }
   void FreeFaceMes();
 
   bool mbLoaded = false;

@@ -150,7 +150,8 @@ void WorldGeometry::SetWorldConstants() {
 }
 
 void WorldGeometry::CollectVisibleNodes(WorldNode* node) {
-  // The visibility set answers for meshes only: every node is visible to it.
+  const WorldRegistryBase* registry = GetCurrentWorldRegistry();
+  if (registry != nullptr && !registry->IsNodeVisible(node)) return;
   float depth = 0.0f;
   const int32_t result = Renderer::GetCurrentFrustum().TestSphere(node->mCentre, node->mRadius, &depth);
   node->mViewDepth = depth;
@@ -203,15 +204,15 @@ void WorldGeometry::SortMeshList(WorldMeshEntry* entries, int32_t count) {
   }
 }
 
-void WorldGeometry::RecordPatches(WorldMesh* mesh) {
+void WorldGeometry::RecordPatches(WorldNode* leaf, WorldMesh* mesh) {
   if (mPatchRecordCount >= kMaxPatchRecords) return;
   if (mesh->GetGridPatchCount() + mesh->GetStripPatchCount() == 0) return;
-  mPatchRecords[mPatchRecordCount++] = {1, mesh};
+  mPatchRecords[mPatchRecordCount++] = {1, mesh, leaf};
 }
 
 int32_t WorldGeometry::RenderMesh(WorldNode* leaf, WorldMesh* mesh, int32_t pass) {
   if (IsHidden(*mesh)) return 0;
-  if (pass != WorldMesh::kPassAlphaOnly) RecordPatches(mesh);
+  if (pass != WorldMesh::kPassAlphaOnly) RecordPatches(leaf, mesh);
   if (mpDrawFunction != nullptr) {
     mpDrawFunction(leaf, mesh, pass);
     return 1;
@@ -324,7 +325,15 @@ int32_t WorldGeometry::RenderProjection(const RenderCamera& projector, bool enab
 // ---------------------------------------------------------------------------
 // Offered passes: patches and face-me sprites
 
-void WorldGeometry::UpdatePatches(float) { mPatchRecordCount = 0; }
+void WorldGeometry::UpdatePatches(float) {
+  // Meshes of one leaf share its region: the first record rebuilds the
+  // leaf, the later ones find it at the level already.
+  for (int32_t i = 0; i < mPatchRecordCount; ++i) {
+    const PatchRecord& record = mPatchRecords[i];
+    if ((record.mFlag & 1) != 0 && record.mpMesh->GetLevel() != mTessellationLevel) RetessellateLeaf(record.mpLeaf);
+  }
+  mPatchRecordCount = 0;
+}
 
 int32_t WorldGeometry::RenderFaceMes() {
   if (!mbLoaded) return 0;

@@ -102,7 +102,7 @@ bool PointFile::Parse(const uint8_t* bytes, size_t size, const char* fileName) {
       point.mOrientation.row[row] = cVector3(ReadF32(at), ReadF32(at + 4), ReadF32(at + 8));
     }
   }
-  mpPoints = points;
+  mpPoints.Reset(points);
   mCount = static_cast<int32_t>(count);
   return true;
 }
@@ -115,7 +115,6 @@ const PointRecord* PointFile::FindPoint(const char* name) const {
 }
 
 void PointFile::Free() {
-  delete[] mpPoints;
-  mpPoints = nullptr;
+  mpPoints.Reset();
   mCount = 0;
 }

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "Kiln/cMatrix33.h"
+#include "Kiln/cOwnedArray.h"
 #include "Kiln/cVector.h"
 
 struct PointRecord {
@@ -56,12 +57,12 @@ class PointFile {
   void Free();
 
   int32_t GetCount() const { return mCount; }
-  const PointRecord* GetPoints() const { return mpPoints; }
+  const PointRecord* GetPoints() const { return mpPoints.Get(); }
 
  private:
   // Keeps the points of the bytes; false (reported) when they are refused.
   bool Parse(const uint8_t* bytes, size_t size, const char* fileName);
 
-  PointRecord* mpPoints = nullptr;
+  cOwnedArray<PointRecord> mpPoints;
   int32_t mCount = 0;
 };

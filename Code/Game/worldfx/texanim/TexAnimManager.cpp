@@ -45,7 +45,7 @@ bool ParseDecimal(const char* token, float* out) {
 // the current frame animation.
 class AnimsReader {
  public:
-  AnimsReader(TexAnimManager& manager, TexAnim**& slots, int32_t& slotCount, const char* text, size_t size)
+  AnimsReader(TexAnimManager& manager, cOwnedArray<TexAnim*>& slots, int32_t& slotCount, const char* text, size_t size)
       : mManager(manager), mpSlots(slots), mSlotCount(slotCount), mTokens(text, size) {}
 
   void Run() {
@@ -107,7 +107,7 @@ class AnimsReader {
       return true;
     }
     // At least one entry, so that a count of 0 still marks the array made.
-    mpSlots = new (std::nothrow) TexAnim*[static_cast<size_t>(count > 0 ? count : 1)]();
+    mpSlots.Reset(new (std::nothrow) TexAnim*[static_cast<size_t>(count > 0 ? count : 1)]());
     if (mpSlots == nullptr) {
       DebugPrintf("anims.txt: no memory for %d animation slots\n", static_cast<int>(count));
       return true;
@@ -205,7 +205,7 @@ class AnimsReader {
   }
 
   TexAnimManager& mManager;
-  TexAnim**& mpSlots;
+  cOwnedArray<TexAnim*>& mpSlots;
   int32_t& mSlotCount;
   AnimsTokens mTokens;
   int32_t mNextSlot = 0;
@@ -273,8 +273,7 @@ TexAnim* TexAnimManager::FindForTexture(const char* name) const {
 void TexAnimManager::Clear() {
   for (const PooledListNode* node = mList.Head(); node != nullptr; node = node->mpNext) delete PayloadOf<TexAnim>(node);
   mList.RemoveAll();
-  delete[] mpSlots;
-  mpSlots = nullptr;
+  mpSlots.Reset();
   mSlotCount = 0;
 }
 

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "Kiln/PooledList.h"
+#include "Kiln/cOwnedArray.h"
 
 class TexAnim;
 
@@ -74,6 +75,6 @@ class TexAnimManager {
 
  private:
   PooledList mList;
-  TexAnim** mpSlots = nullptr;
+  cOwnedArray<TexAnim*> mpSlots;
   int32_t mSlotCount = 0;
 };

@@ -33,7 +33,6 @@
 #include "particles/ParticleSystemLoader.h"
 #include "physics/body/BodyContact.h"
 #include "physics/vehicle/VehicleContact.h"
-#include "level/LevelSession.h"
 #include "render/frame/Frame.h"
 #include "script/ScriptBindings.h"
 #include "vehicles/TrickTable.h"

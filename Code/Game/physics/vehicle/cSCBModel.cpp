@@ -31,78 +31,26 @@ constexpr float kSwayStiffness = 2.0f;
 cSCBModel::cSCBModel()
     : mFilteredVelocity(kZero),
       mFilteredAngVel(kZero),
-      mPowerDownActive(0),
-      mPowerDownYaw(0.0f),
-      mPowerDownLean(0.0f),
-      mPowerDownTimer(0.0f),
-      mPowerDownSteerRate(0.0f),
-      mGrinding(0),
-      mNitroActive(0),
       mUpsideDownTimer(0.0f),
-      mPowerDownDir(kZero),
       mTurboState(kTurboNone),
       mTurboCharge(0.0f),
       mTurboShakePhase(0.0f),
-      mHalfpipeExitTimer(0.0f),
-      mRiderLean(0.0f),
-      mRiderLeanTarget(0.0f),
-      mLandingStab(0.0f),
-      mLocalAccel(kZero),
-      mLocalAngVel(kZero),
       mSwayVelDelta(0.0f),
       mPrevForwardVel(0.0f),
       mSway(0.0f),
       mSwayVel(0.0f),
       mSwayAccel(0.0f),
-      mGroundSpeed(0.0f),
-      mAirTime(0.0f),
-      mAutoAlign(0),
-      mAirSteerBoost(0.0f),
-      mPreloadAmount(0.0f),
-      mPreloadHeld(0),
-      mPreloadState(kPreloadIdle),
-      mPreloadHoldTime(0.0f),
-      mJumpGravityScale(1.0f),
-      mJumpGravityTimer(0.0f),
-      mPowerDownRequest(0),
-      mNitroRequest(0),
-      mNitroSpent(0.0f),
       mWallRideAccel(0.0f),
       mPowerslideTarget(0.0f),
       mPowerslide(0.0f),
       mPowerslideAngle(0.0f),
-      mHalfpipeState(kHalfpipeNone),
-      mHalfpipePlane(kZero, 0.0f),
-      mHalfpipeExitAllowed(0),
-      mHalfpipeTracking(0),
-      mGravityScale(1.0f),
-      mHangTimer(0.0f),
-      mProbeRadius(kProbeRadius),
-      mProbePoint(kZero),
-      mHalfpipeDist(0.0f),
-      mHalfpipeYaw(0.0f),
       mImpactEnabled(1),
       mImpactSum(0.0f),
       mStepped(0),
       mSafeGroundDelay(0),
-      mTrickRequest(0),
-      mTrickRequestTimer(0.0f),
-      mPowerDownTrick(0),
-      mJumpFired(0),
-      mNitroFinished(0),
       mTurboLaunched(0),
-      mPowerDownSide(0.0f),
       mCrashKind(kCrashKindBack),
       mBurnout(0),
-      mWheelieMode(0),
-      mWheelieActive(0),
-      mStoppieActive(0),
-      mWheelieAngle(0.0f),
-      mStoppieAngle(0.0f),
-      mWheelieDrift(0.0f),
-      mStoppieDrift(0.0f),
-      mDriftRate(0.0f),
-      mWheelieBoost(0),
       mLastVelocity(kZero),
       mPrevVelocity(kZero),
       mAccel(kZero) {
@@ -249,38 +197,6 @@ void cSCBModel::ApplyParams(const SCBParams& p) {
     wheel.mNormalLimits[1] = second;
   }
   if (&p != &mParams) mParams = p;
-}
-
-void cSCBModel::ApplyAirParams(const SCBParams& p) {
-  mInAirSteerVelScale = p.mInAirSteerVelScale;
-  mInAirSteerDamping = p.mInAirSteerDamping;
-  mInAirSteerTwistScale = p.mInAirSteerTwistScale;
-  mInAirSteerTwistTorque = p.mInAirSteerTwistTorque;
-  mInAirSteerTwistDamping = p.mInAirSteerTwistDamping;
-  mInAirLeanDamping = p.mInAirLeanDamping;
-  mInAirLeanScale = p.mInAirLeanScale;
-  mInAirResistanceScale = p.mInAirResistanceScale;
-  mInAirSteerCorrection = p.mInAirSteerCorrection;
-  mHalfPipeSteerTorqueScale = p.mHalfPipeSteerTorqueScale;
-  mHalfPipeLeanTorqueScale = p.mHalfPipeLeanTorqueScale;
-  mHalfPipeAngDamping = p.mHalfPipeAngDamping;
-  mHalfPipeMomDamping = p.mHalfPipeMomDamping;
-  mHalfPipePlaneForceScale = p.mHalfPipePlaneForceScale;
-}
-
-void cSCBModel::ApplyBalanceParams(const SCBParams& p) {
-  mLeanRate = p.mLeanRate;
-  mLeanForce = p.mLeanForce;
-  mWheelieAccScale = p.mWheelieAccScale;
-  mWheelieTorque0Mph = p.mWheelieTorque0Mph;
-  mWheelieTorque100Mph = p.mWheelieTorque100Mph;
-  mWheelieReturnTorque = p.mWheelieReturnTorque;
-  mWheelieDamping = p.mWheelieDamping;
-  mScbEndoTorque = p.mScbEndoTorque;
-  mEndoDamping = p.mEndoDamping;
-  mWheelieDriftRateRate = p.mWheelieDriftRateRate;
-  mGroundTrickDriftRateRate = p.mGroundTrickDriftRateRate;
-  mEndoDriftRateRate = p.mEndoDriftRateRate;
 }
 
 void cSCBModel::ApplyStuntParams(const SCBParams& p) {
@@ -607,17 +523,3 @@ bool cSCBModel::IsOnSafeGround() const {
     if (!(GetSurfaceMaterial(wheel->mMaterial).mFriction * GetSurfaceFrictionScale() >= 1e-6f)) return false;
   return true;
 }
-
-bool cSCBModel::GetStateRecord(cPlane& plane) const {
-  if (mHalfpipeState != kHalfpipeRising && mHalfpipeState != kHalfpipeFalling) return false;
-  plane = mHalfpipePlane;
-  return true;
-}
-
-void cSCBModel::RechargeTurbo(float amount) {
-  mNitroSpent -= mNitroDuration * amount * mNitroAddMultiplier;
-  if (mNitroSpent > mNitroDuration) mNitroSpent = mNitroDuration;
-  if (!(mNitroSpent > 0.0f)) mNitroSpent = 0.0f;
-}
-
-void cSCBModel::SetEngineLimits(float maxRevs, float maxTorque) { mEngine.mTorqueCurve.SetRange(maxRevs, maxTorque); }

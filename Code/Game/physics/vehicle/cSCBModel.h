@@ -31,18 +31,15 @@
 
 #include <cstdint>
 
-#include "Kiln/cLookupCurve.h"
-#include "physics/vehicle/SCBGroundStunts.h"
+#include "physics/vehicle/SCBGroundForces.h"
 #include "physics/vehicle/SCBParams.h"
 
 // The stunt concerns stand below the model: SCBRideState (shared values),
-// SCBJumpNitroGrind, SCBAirControl and SCBGroundStunts; the model adds the
-// ground forces, the step, the crash test and the parameters.
-class cSCBModel : public SCBGroundStunts {
+// SCBJumpNitroGrind, SCBAirControl, SCBGroundStunts and SCBGroundForces;
+// the model adds the step, the control update, the rider sway, the crash
+// test, the sleep rule and the parameters.
+class cSCBModel : public SCBGroundForces {
  public:
-  // Turbo start states.
-  enum TurboState : int32_t { kTurboNone = 0, kTurboCharging = 1, kTurboRunning = 2 };
-
   static constexpr int32_t kSafeGroundSteps = 3;
 
   cSCBModel();
@@ -81,8 +78,6 @@ class cSCBModel : public SCBGroundStunts {
   // Operations the motorbike calls.
   bool IsOnSafeGround() const;
 
-  // The stages of Step.
-  void ApplyGroundForces(float dt);
   // The crash test of Integrate.
   void CheckCrash(float dt);
 
@@ -94,26 +89,8 @@ class cSCBModel : public SCBGroundStunts {
   cVector3 mFilteredAngVel;
 
   float mUpsideDownTimer;
-  // Turbo start; the rider animation watches for state 2.
-  int32_t mTurboState;
-  float mTurboCharge;
-  float mTurboShakePhase;
 
-  // Stunt values from the record.
-  float mFrontWheelLockPoint;
-  float mRearWheelLockPoint;
-  float mPowerslideFalloffRate;
-  float mPowerslideLeanRateScale;
-  float mPowerslideWheelSpinScale;
-  float mPowerslideSteerScale;
-  float mPowerslideTurnDragScale;
-  float mPowerslideMaxAngle;  // POWERSLIDEANGLE
-  float mPowerslideDriveForce;
-  float mPowerslideAngleTorqueFactor;
-  float mMaxTurboTime;
-  float mMinTurboRevScale;
-  float mDriveForceTurboScale;
-  float mYawDamping;
+  // Crash limits from the record.
   float mCrashMaxDownDeltav;
   float mCrashMaxSideDeltavWithBody;
   float mCrashMaxSideDeltav;
@@ -126,27 +103,15 @@ class cSCBModel : public SCBGroundStunts {
   float mSway;  // −1..1
   float mSwayVel;
   float mSwayAccel;
-  float mCrawlTurnSpeed;
-  float mCrawlTurnMaxAcc;
-  cLookupCurve mWallRideCurve;  // over WALLRIDEVELMAX mph
-  float mWallRideAcc;
-  float mWallRideAccTime;
-  float mWallRideAccel;  // filtered acceleration along the up axis
-  // Powerslide.
-  float mPowerslideTarget;
-  float mPowerslide;
-  float mPowerslideAngle;  // degrees, the slid heading of the substep
   float mWheel2BodyCollAngle;
   float mWheel2BodyCollAngle2;
   int32_t mImpactEnabled;
   float mImpactSum;
   uint8_t mStepped;
   int32_t mSafeGroundDelay;
-  int32_t mTurboLaunched;
   int32_t mCrashFromRiderCollision;
   int32_t mAllowRagdoll;
   int32_t mCrashKind;
-  int32_t mBurnout;
   int32_t mBikeType;
   char mCameraSettingsName[kCameraSettingsNameBytes];
 
@@ -165,24 +130,4 @@ class cSCBModel : public SCBGroundStunts {
   // power-down, nitro, crawl turn, turbo start and the crash limits.
   void ApplyStuntParams(const SCBParams& p);
   void ApplyPowerDownParams(const SCBParams& p);
-
-  // The working values of one ground-force pass, handed from stage to stage.
-  struct GroundPass;
-  // ApplyGroundForces's stages, in its order: brake and throttle shaping
-  // (crawl turn, turbo start, standing brake); the powerslide angle, the
-  // demands, the wall-ride reference and the measured lean; the balance
-  // torque and slope assist; the force points and engine target; drive,
-  // engine braking, reverse, brakes and drags; and, unless a power-down
-  // acts, the turning force and side grip, back wheel spin, wheel lock,
-  // wobble and powerslide drive, and the grip and limits; last the forces
-  // applied in the ground frame.
-  void GroundBrakeShaping(GroundPass& p, float dt);
-  void GroundLeanReference(GroundPass& p, float dt);
-  void GroundBalance(const GroundPass& p);
-  void GroundEngineTarget(GroundPass& p);
-  void GroundLongitudinal(GroundPass& p);
-  void GroundTurnForces(GroundPass& p, float dt);
-  void GroundWheelSlip(GroundPass& p, float dt);
-  void GroundLimits(GroundPass& p);
-  void GroundApply(const GroundPass& p);
 };

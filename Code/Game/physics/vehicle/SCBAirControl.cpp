@@ -17,6 +17,7 @@ using handling::NormaliseOrZero;
 
 namespace {
 
+const cVector3 kZero{0.0f, 0.0f, 0.0f};
 const cVector3 kWorldUp{0.0f, 1.0f, 0.0f};
 constexpr float kPlaneOffset = 0.25f;
 constexpr float kLeavingPush = 7.0f;
@@ -185,6 +186,23 @@ bool SCBAirControl::GetStateRecord(cPlane& plane) const {
   return true;
 }
 
+void SCBAirControl::ResetAirControl() {
+  mAutoAlign = 0;
+  mAirSteerBoost = 0.0f;
+  mHalfpipeState = kHalfpipeNone;
+  mHalfpipePlane = cPlane(kZero, 0.0f);
+  mHalfpipeTracking = 0;
+  mHalfpipeExitTimer = 0.0f;
+  mHangTimer = 0.0f;
+  mProbePoint = kZero;
+  mHalfpipeDist = 0.0f;
+  mHalfpipeYaw = 0.0f;
+  mLandingStab = 0.0f;
+  mInAirResistanceScale = 1.0f;
+  mGravityScale = 1.0f;
+  mProbeRadius = kProbeRadius;
+}
+
 void SCBAirControl::ApplyAirParams(const SCBParams& p) {
   mInAirSteerVelScale = p.mInAirSteerVelScale;
   mInAirSteerDamping = p.mInAirSteerDamping;
@@ -200,4 +218,7 @@ void SCBAirControl::ApplyAirParams(const SCBParams& p) {
   mHalfPipeAngDamping = p.mHalfPipeAngDamping;
   mHalfPipeMomDamping = p.mHalfPipeMomDamping;
   mHalfPipePlaneForceScale = p.mHalfPipePlaneForceScale;
+  mLandingStabInAirRate = p.mLandingStabInAirRate;
+  mLandingStabMax = p.mLandingStabMax;
+  mLandingStabDecayRate = p.mLandingStabDecayRate;
 }

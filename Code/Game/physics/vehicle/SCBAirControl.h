@@ -75,6 +75,8 @@ class SCBAirControl : public SCBJumpNitroGrind {
   float mLandingStabDecayRate;
 
  protected:
-  // The block's air control and halfpipe values.
+  // The halfpipe, the landing stabiliser and the air scale factors at rest.
+  void ResetAirControl();
+  // The block's air control, halfpipe and landing values.
   void ApplyAirParams(const SCBParams& p);
 };

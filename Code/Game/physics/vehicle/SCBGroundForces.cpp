@@ -465,3 +465,41 @@ void SCBGroundForces::GroundApply(const GroundPass& p) {
   if (!crashed) AddTorque(up * (-mYawDamping * Clamp(1.0f - std::fabs(steer), 0.3f, 1.0f) * mAngularVelocity.Dot(up)));
   mTotalDriveForce = rearLong + frontLong;
 }
+
+void SCBGroundForces::ResetGroundForces() {
+  mTurboState = kTurboNone;
+  mTurboCharge = 0.0f;
+  mTurboShakePhase = 0.0f;
+  mBurnout = 0;
+  mPowerslideTarget = 0.0f;
+  mPowerslide = 0.0f;
+  mPowerslideAngle = 0.0f;
+  mWallRideAccel = 0.0f;
+  mTurboLaunched = 0;
+}
+
+void SCBGroundForces::ApplyGroundParams(const SCBParams& p) {
+  mPowerslideTarget = 0.0f;
+  mPowerslide = 0.0f;
+  mPowerslideAngle = 0.0f;
+  mFrontWheelLockPoint = p.mFrontWheelLockPoint;
+  mRearWheelLockPoint = p.mRearWheelLockPoint;
+  mPowerslideFalloffRate = p.mPowerslideFalloffRate;
+  mPowerslideLeanRateScale = p.mPowerslideLeanRateScale;
+  mPowerslideWheelSpinScale = p.mPowerslideWheelSpinScale;
+  mPowerslideSteerScale = p.mPowerslideSteerScale;
+  mPowerslideTurnDragScale = p.mPowerslideTurnDragScale;
+  mPowerslideMaxAngle = p.mPowerslideAngle;
+  mPowerslideDriveForce = p.mPowerslideDriveForce;
+  mPowerslideAngleTorqueFactor = p.mPowerslideAngleTorqueFactor;
+  mWallRideAcc = p.mWallRideAcc;
+  mWallRideAccTime = p.mWallRideAccTime;
+  mCrawlTurnSpeed = p.mCrawlTurnSpeed;
+  mCrawlTurnMaxAcc = p.mCrawlTurnMaxAcc;
+  mMaxTurboTime = p.mMaxTurboTime;
+  mMinTurboRevScale = p.mMinTurboRevScale;
+  mDriveForceTurboScale = p.mDriveForceTurboScale;
+  mYawDamping = p.mYawDamping;
+  SetCurveFromList(mWallRideCurve, p.mWallRideCurve, p.mNWallRideBins, SCBBlockValues::kMaxWallRideBins,
+                   p.mWallRideVelMax, 1.0f);
+}

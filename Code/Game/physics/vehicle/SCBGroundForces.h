@@ -15,6 +15,7 @@
 
 #include "Kiln/cLookupCurve.h"
 #include "physics/vehicle/SCBGroundStunts.h"
+#include "physics/vehicle/SCBParams.h"
 
 class SCBGroundForces : public SCBGroundStunts {
  public:
@@ -77,4 +78,10 @@ class SCBGroundForces : public SCBGroundStunts {
   void GroundWheelSlip(GroundPass& p, float dt);
   void GroundLimits(GroundPass& p);
   void GroundApply(const GroundPass& p);
+
+ protected:
+  // Turbo start, powerslide and wall ride at rest.
+  void ResetGroundForces();
+  // The block's turbo start, crawl turn, wheel lock, powerslide and wall-ride values.
+  void ApplyGroundParams(const SCBParams& p);
 };

@@ -16,6 +16,7 @@ using handling::WrapDegrees;
 
 namespace {
 
+const cVector3 kZero{0.0f, 0.0f, 0.0f};
 // The balance angles the drift runs away from.
 constexpr float kWheelieCentre = 50.0f;
 constexpr float kStoppieCentre = 45.0f;
@@ -250,6 +251,29 @@ void SCBGroundStunts::ApplyPowerDownTorque(float yaw, float lean, const cVector3
   AddTorque(cVector3(0.0f, tau, 0.0f));
 }
 
+void SCBGroundStunts::ResetGroundStunts() {
+  mPowerDownRequest = 0;
+  mPowerDownSide = 0.0f;
+  mTrickRequest = 0;
+  mTrickRequestTimer = 0.0f;
+  mPowerDownTrick = 0;
+  mWheelieActive = 0;
+  mStoppieActive = 0;
+  mWheelieAngle = 0.0f;
+  mStoppieAngle = 0.0f;
+  mWheelieDrift = 0.0f;
+  mStoppieDrift = 0.0f;
+  mDriftRate = 0.0f;
+  mWheelieBoost = 0;
+  mPowerDownActive = 0;
+  mPowerDownYaw = 0.0f;
+  mPowerDownLean = 0.0f;
+  mPowerDownTimer = 0.0f;
+  mPowerDownSteerRate = 0.0f;
+  mTrickState.SetState(kPowerDownIdle);
+  mPowerDownDir = kZero;
+}
+
 void SCBGroundStunts::ApplyBalanceParams(const SCBParams& p) {
   mLeanRate = p.mLeanRate;
   mLeanForce = p.mLeanForce;
@@ -263,4 +287,12 @@ void SCBGroundStunts::ApplyBalanceParams(const SCBParams& p) {
   mWheelieDriftRateRate = p.mWheelieDriftRateRate;
   mGroundTrickDriftRateRate = p.mGroundTrickDriftRateRate;
   mEndoDriftRateRate = p.mEndoDriftRateRate;
+  mPowerDownYawTarget = p.mPowerDownYaw;
+  mPowerDownLeanTarget = p.mPowerDownLean;
+  mPowerDownMinSpeed = p.mPowerDownMinSpeed;
+  mPowerDownRecoverTime = p.mPowerDownRecoverTime;
+  mPowerDownWobbleTime = p.mPowerDownWobbleTime;
+  mPowerDownWobblePeriod = p.mPowerDownWobblePeriod;
+  mPowerDownWobbleTorque = p.mPowerDownWobbleTorque;
+  mPowerDownForceScale = p.mPowerDownForceScale;
 }

@@ -89,6 +89,8 @@ class SCBGroundStunts : public SCBAirControl {
   float mPowerDownForceScale;
 
  protected:
-  // The block's lean, wheelie and endo values.
+  // Wheelie, stoppie and power-down at rest.
+  void ResetGroundStunts();
+  // The block's lean, wheelie, endo and power-down values.
   void ApplyBalanceParams(const SCBParams& p);
 };

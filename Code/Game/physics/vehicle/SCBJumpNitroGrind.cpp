@@ -218,3 +218,38 @@ void SCBJumpNitroGrind::RechargeTurbo(float amount) {
   if (mNitroSpent > mNitroDuration) mNitroSpent = mNitroDuration;
   if (!(mNitroSpent > 0.0f)) mNitroSpent = 0.0f;
 }
+
+void SCBJumpNitroGrind::ResetJumpNitroGrind() {
+  mPreloadHeld = 0;
+  mNitroRequest = 0;
+  mPreloadAmount = 0.0f;
+  mPreloadState = kPreloadIdle;
+  mPreloadHoldTime = 0.0f;
+  mJumpGravityTimer = 0.0f;
+  mNitroActive = 0;
+  mNitroSpent = 0.0f;
+  mGrinding = 0;
+  mJumpFired = 0;
+  mNitroFinished = 0;
+  mJumpGravityScale = 1.0f;
+}
+
+void SCBJumpNitroGrind::ApplyJumpParams(const SCBParams& p) {
+  mNitroAddMultiplier = p.mNitroAddMultiplier;
+  mPreloadForce = p.mPreloadForce;
+  mPreload0Mph = p.mPreload0Mph;
+  mPreload100Mph = p.mPreload100Mph;
+  mPreloadGravScale0Mph = p.mPreloadGravScale0Mph;
+  mPreloadGravScale100Mph = p.mPreloadGravScale100Mph;
+  mPreloadVertSpinMag = p.mPreloadVertSpinMag;
+  mPreloadVerticalSpinAccScale = p.mPreloadVerticalSpinAccScale;
+  mPreloadVerticalSpinLeanScale = p.mPreloadVerticalSpinLeanScale;
+  mPreloadHorizSpinMag = p.mPreloadHorizSpinMag;
+  mPreloadRate = p.mPreloadRate;
+  mPreloadHoldLimit = p.mPreloadHoldTime;
+  mPreloadFadeRate = p.mPreloadFadeRate;
+  mNitroMaxRevs = p.mNitroMaxRevs;
+  mNitroMaxTorque = p.mNitroMaxTorque;
+  mNitroDuration = p.mNitroDuration;
+  mNitroCoolTime = p.mNitroCoolTime;
+}

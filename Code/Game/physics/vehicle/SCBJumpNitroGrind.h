@@ -68,4 +68,10 @@ class SCBJumpNitroGrind : public SCBRideState {
   float mNitroMaxRevs;
   float mNitroMaxTorque;
   float mNitroCoolTime;
+
+ protected:
+  // Preload, nitro and grind at rest; the tank counts what was spent, so a reset refills it.
+  void ResetJumpNitroGrind();
+  // The block's preload, nitro and refill values.
+  void ApplyJumpParams(const SCBParams& p);
 };

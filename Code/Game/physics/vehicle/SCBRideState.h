@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "physics/vehicle/SCBParams.h"
 #include "physics/vehicle/cTwoWheelModel.h"
 
 class SCBRideState : public cTwoWheelModel {
@@ -46,6 +47,10 @@ class SCBRideState : public cTwoWheelModel {
   float mNormalMaxTorque;
 
  protected:
+  // The rider's and the measured values at rest.
+  void ResetRide();
+  // The engine's normal maximums.
+  void ApplyRideParams(const SCBParams& p);
   // Sets the engine's curve range and scale.
   void SetEngineLimits(float maxRevs, float maxTorque) { mEngine.mTorqueCurve.SetRange(maxRevs, maxTorque); }
 };

@@ -66,73 +66,19 @@ bool cSCBModel::LoadBikeParams(SCBParams& out, const char* name, int32_t bikeTyp
 }
 
 void cSCBModel::ResetState() {
-  // Controls and rider.
   ClearControls();
-  mRiderLean = 0.0f;
-  mRiderLeanTarget = 0.0f;
-  mPreloadHeld = 0;
-  mAutoAlign = 0;
-  mAirSteerBoost = 0.0f;
-  mNitroRequest = 0;
-  mPowerDownRequest = 0;
-  mPowerDownSide = 0.0f;
-  mTrickRequest = 0;
-  mTrickRequestTimer = 0.0f;
-  mPowerDownTrick = 0;
-  // Wheelie and stoppie.
-  mWheelieActive = 0;
-  mStoppieActive = 0;
-  mWheelieAngle = 0.0f;
-  mStoppieAngle = 0.0f;
-  mWheelieDrift = 0.0f;
-  mStoppieDrift = 0.0f;
-  mDriftRate = 0.0f;
-  mWheelieBoost = 0;
-  // Power-down.
-  mPowerDownActive = 0;
-  mPowerDownYaw = 0.0f;
-  mPowerDownLean = 0.0f;
-  mPowerDownTimer = 0.0f;
-  mPowerDownSteerRate = 0.0f;
-  // Preload, turbo start and nitro; the tank counts what was spent, so a
-  // reset refills it.
-  mPreloadAmount = 0.0f;
-  mPreloadState = kPreloadIdle;
-  mPreloadHoldTime = 0.0f;
-  mJumpGravityTimer = 0.0f;
-  mTurboState = kTurboNone;
-  mTurboCharge = 0.0f;
-  mTurboShakePhase = 0.0f;
-  mNitroActive = 0;
-  mNitroSpent = 0.0f;
-  mBurnout = 0;
-  // Halfpipe.
-  mHalfpipeState = kHalfpipeNone;
-  mHalfpipePlane = cPlane(kZero, 0.0f);
-  mHalfpipeTracking = 0;
-  mHalfpipeExitTimer = 0.0f;
-  mHangTimer = 0.0f;
-  mProbePoint = kZero;
-  mHalfpipeDist = 0.0f;
-  mHalfpipeYaw = 0.0f;
-  // Powerslide, wall ride, timers and sway.
-  mPowerslideTarget = 0.0f;
-  mPowerslide = 0.0f;
-  mPowerslideAngle = 0.0f;
-  mWallRideAccel = 0.0f;
+  ResetRide();
+  ResetJumpNitroGrind();
+  ResetAirControl();
+  ResetGroundStunts();
+  ResetGroundForces();
+  // Timers, sway and the crash test.
   mUpsideDownTimer = 0.0f;
-  mAirTime = 0.0f;
-  mLandingStab = 0.0f;
   mSwayVelDelta = 0.0f;
   mPrevForwardVel = 0.0f;
   mSway = 0.0f;
   mSwayVel = 0.0f;
   mSwayAccel = 0.0f;
-  mGroundSpeed = 0.0f;
-  mGrinding = 0;
-  mJumpFired = 0;
-  mNitroFinished = 0;
-  mTurboLaunched = 0;
   mStepped = 0;
   mImpactSum = 0.0f;
   mCrashKind = kCrashKindBack;
@@ -142,37 +88,27 @@ void cSCBModel::ResetState() {
   mLastVelocity = kZero;
   mPrevVelocity = kZero;
   mAccel = kZero;
-  // The scale factors and the state word that return to 1, and the probe
-  // distance of the halfpipe tests.
-  mInAirResistanceScale = 1.0f;
-  mGravityScale = 1.0f;
-  mJumpGravityScale = 1.0f;
   mImpactEnabled = 1;
-  mProbeRadius = kProbeRadius;
 
-  mTrickState.SetState(kPowerDownIdle);
   SetImpactScale(0.0f);
-  mLocalAccel = kZero;
-  mLocalAngVel = kZero;
-  mPowerDownDir = kZero;
   ClearContacts();
 }
 
 void cSCBModel::ApplyParams(const SCBParams& p) {
   cTwoWheelModel::ApplyParams(p);
-  mPowerslideTarget = 0.0f;
-  mPowerslide = 0.0f;
-  mPowerslideAngle = 0.0f;
-
+  ApplyRideParams(p);
+  ApplyJumpParams(p);
   ApplyAirParams(p);
   ApplyBalanceParams(p);
-  ApplyStuntParams(p);
-  ApplyPowerDownParams(p);
+  ApplyGroundParams(p);
 
-  SetCurveFromList(mWallRideCurve, p.mWallRideCurve, p.mNWallRideBins, SCBBlockValues::kMaxWallRideBins,
-                   p.mWallRideVelMax, 1.0f);
-  mNormalMaxRevs = p.mEngine.mEngineMaxRevs;
-  mNormalMaxTorque = p.mEngine.mEngineTorqueMax;
+  mWheel2BodyCollAngle = p.mWheel2BodyCollAngle;
+  mWheel2BodyCollAngle2 = p.mWheel2BodyCollAngle2;
+  mCrashMaxDownDeltav = p.mCrashMaxDownDeltav;
+  mCrashMaxSideDeltavWithBody = p.mCrashMaxSideDeltavWithBody;
+  mCrashMaxSideDeltav = p.mCrashMaxSideDeltav;
+  mCrashMaxBackDeltav = p.mCrashMaxBackDeltav;
+  mCrashMaxFwdDeltav = p.mCrashMaxFwdDeltav;
   mCrashFromRiderCollision = p.mCrashFromRiderCollision > 0.0f ? 1 : 0;
   mAllowRagdoll = p.mAllowRagdoll > 0.0f ? 1 : 0;
   mBikeType = p.mBikeType;
@@ -188,65 +124,6 @@ void cSCBModel::ApplyParams(const SCBParams& p) {
     wheel.mNormalLimits[1] = second;
   }
   if (&p != &mParams) mParams = p;
-}
-
-void cSCBModel::ApplyStuntParams(const SCBParams& p) {
-  mNitroAddMultiplier = p.mNitroAddMultiplier;
-  mPreloadForce = p.mPreloadForce;
-  mPreload0Mph = p.mPreload0Mph;
-  mPreload100Mph = p.mPreload100Mph;
-  mPreloadGravScale0Mph = p.mPreloadGravScale0Mph;
-  mPreloadGravScale100Mph = p.mPreloadGravScale100Mph;
-  mPreloadVertSpinMag = p.mPreloadVertSpinMag;
-  mPreloadVerticalSpinAccScale = p.mPreloadVerticalSpinAccScale;
-  mPreloadVerticalSpinLeanScale = p.mPreloadVerticalSpinLeanScale;
-  mPreloadHorizSpinMag = p.mPreloadHorizSpinMag;
-  mPreloadRate = p.mPreloadRate;
-  mPreloadHoldLimit = p.mPreloadHoldTime;
-  mPreloadFadeRate = p.mPreloadFadeRate;
-  mLandingStabInAirRate = p.mLandingStabInAirRate;
-  mLandingStabMax = p.mLandingStabMax;
-  mLandingStabDecayRate = p.mLandingStabDecayRate;
-  mFrontWheelLockPoint = p.mFrontWheelLockPoint;
-  mRearWheelLockPoint = p.mRearWheelLockPoint;
-  mPowerslideFalloffRate = p.mPowerslideFalloffRate;
-  mPowerslideLeanRateScale = p.mPowerslideLeanRateScale;
-  mPowerslideWheelSpinScale = p.mPowerslideWheelSpinScale;
-  mPowerslideSteerScale = p.mPowerslideSteerScale;
-  mPowerslideTurnDragScale = p.mPowerslideTurnDragScale;
-  mPowerslideMaxAngle = p.mPowerslideAngle;
-  mPowerslideDriveForce = p.mPowerslideDriveForce;
-  mPowerslideAngleTorqueFactor = p.mPowerslideAngleTorqueFactor;
-  mWheel2BodyCollAngle = p.mWheel2BodyCollAngle;
-  mWheel2BodyCollAngle2 = p.mWheel2BodyCollAngle2;
-  mWallRideAcc = p.mWallRideAcc;
-  mWallRideAccTime = p.mWallRideAccTime;
-}
-
-void cSCBModel::ApplyPowerDownParams(const SCBParams& p) {
-  mPowerDownYawTarget = p.mPowerDownYaw;
-  mPowerDownLeanTarget = p.mPowerDownLean;
-  mPowerDownMinSpeed = p.mPowerDownMinSpeed;
-  mPowerDownRecoverTime = p.mPowerDownRecoverTime;
-  mPowerDownWobbleTime = p.mPowerDownWobbleTime;
-  mPowerDownWobblePeriod = p.mPowerDownWobblePeriod;
-  mPowerDownWobbleTorque = p.mPowerDownWobbleTorque;
-  mPowerDownForceScale = p.mPowerDownForceScale;
-  mNitroMaxRevs = p.mNitroMaxRevs;
-  mNitroMaxTorque = p.mNitroMaxTorque;
-  mNitroDuration = p.mNitroDuration;
-  mNitroCoolTime = p.mNitroCoolTime;
-  mCrawlTurnSpeed = p.mCrawlTurnSpeed;
-  mCrawlTurnMaxAcc = p.mCrawlTurnMaxAcc;
-  mMaxTurboTime = p.mMaxTurboTime;
-  mMinTurboRevScale = p.mMinTurboRevScale;
-  mDriveForceTurboScale = p.mDriveForceTurboScale;
-  mYawDamping = p.mYawDamping;
-  mCrashMaxDownDeltav = p.mCrashMaxDownDeltav;
-  mCrashMaxSideDeltavWithBody = p.mCrashMaxSideDeltavWithBody;
-  mCrashMaxSideDeltav = p.mCrashMaxSideDeltav;
-  mCrashMaxBackDeltav = p.mCrashMaxBackDeltav;
-  mCrashMaxFwdDeltav = p.mCrashMaxFwdDeltav;
 }
 
 // ---------------------------------------------------------------------------

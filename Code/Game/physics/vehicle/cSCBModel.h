@@ -125,9 +125,4 @@ class cSCBModel : public SCBGroundForces {
   bool HasControlInput() const;
   // The impact part of the crash test; k = 1 / dt.
   void TestImpact(float k);
-  // ApplyParams's copies of the block the concerns below do not take:
-  // nitro refill, preload, landing, wheel locks, powerslide and wall ride;
-  // power-down, nitro, crawl turn, turbo start and the crash limits.
-  void ApplyStuntParams(const SCBParams& p);
-  void ApplyPowerDownParams(const SCBParams& p);
 };

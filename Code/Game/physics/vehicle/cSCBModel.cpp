@@ -18,9 +18,6 @@ using handling::NormaliseOrZero;
 namespace {
 
 const cVector3 kZero{0.0f, 0.0f, 0.0f};
-constexpr float kCos20 = 0.9396926f;
-constexpr float kUpsideDownTime = 0.1f;
-constexpr float kSlideCrashTime = 0.4f;
 // Sway spring: velocity change, damping and stiffness factors.
 constexpr float kSwayDeltaGain = 1.2f;
 constexpr float kSwayDamping = 6.0f;
@@ -31,20 +28,13 @@ constexpr float kSwayStiffness = 2.0f;
 cSCBModel::cSCBModel()
     : mFilteredVelocity(kZero),
       mFilteredAngVel(kZero),
-      mUpsideDownTimer(0.0f),
       mSwayVelDelta(0.0f),
       mPrevForwardVel(0.0f),
       mSway(0.0f),
       mSwayVel(0.0f),
       mSwayAccel(0.0f),
-      mImpactEnabled(1),
-      mImpactSum(0.0f),
       mStepped(0),
-      mSafeGroundDelay(0),
-      mCrashKind(kCrashKindBack),
-      mLastVelocity(kZero),
-      mPrevVelocity(kZero),
-      mAccel(kZero) {
+      mSafeGroundDelay(0) {
   // The base applied the two-wheel defaults; the block's come on top.
   ApplyParams(mParams);
   mTrickState.SetState(kPowerDownIdle);
@@ -72,23 +62,17 @@ void cSCBModel::ResetState() {
   ResetAirControl();
   ResetGroundStunts();
   ResetGroundForces();
+  ResetCrashTest();
   // Timers, sway and the crash test.
-  mUpsideDownTimer = 0.0f;
   mSwayVelDelta = 0.0f;
   mPrevForwardVel = 0.0f;
   mSway = 0.0f;
   mSwayVel = 0.0f;
   mSwayAccel = 0.0f;
   mStepped = 0;
-  mImpactSum = 0.0f;
-  mCrashKind = kCrashKindBack;
   // The accumulated velocities.
   mFilteredVelocity = kZero;
   mFilteredAngVel = kZero;
-  mLastVelocity = kZero;
-  mPrevVelocity = kZero;
-  mAccel = kZero;
-  mImpactEnabled = 1;
 
   SetImpactScale(0.0f);
   ClearContacts();
@@ -101,16 +85,10 @@ void cSCBModel::ApplyParams(const SCBParams& p) {
   ApplyAirParams(p);
   ApplyBalanceParams(p);
   ApplyGroundParams(p);
+  ApplyCrashParams(p);
 
   mWheel2BodyCollAngle = p.mWheel2BodyCollAngle;
   mWheel2BodyCollAngle2 = p.mWheel2BodyCollAngle2;
-  mCrashMaxDownDeltav = p.mCrashMaxDownDeltav;
-  mCrashMaxSideDeltavWithBody = p.mCrashMaxSideDeltavWithBody;
-  mCrashMaxSideDeltav = p.mCrashMaxSideDeltav;
-  mCrashMaxBackDeltav = p.mCrashMaxBackDeltav;
-  mCrashMaxFwdDeltav = p.mCrashMaxFwdDeltav;
-  mCrashFromRiderCollision = p.mCrashFromRiderCollision > 0.0f ? 1 : 0;
-  mAllowRagdoll = p.mAllowRagdoll > 0.0f ? 1 : 0;
   mBikeType = p.mBikeType;
   std::memcpy(mCameraSettingsName, p.mCameraSettingsName, sizeof(mCameraSettingsName));
   mCameraSettingsName[sizeof(mCameraSettingsName) - 1] = '\0';
@@ -245,85 +223,6 @@ void cSCBModel::Integrate(float dt) {
   KeepStateFinite();
 }
 
-void cSCBModel::CheckCrash(float dt) {
-  if (EnableCrash == 0 || mbCrashCheckEnabled == 0) return;
-  if (mbCrashed == 0) mCrashCheckVector = mPrevVelocity;  // the crash velocity
-  if (mbSupported == 0) return;
-  const cVector3& up = mRotation.row[1];
-  const bool calm = mTrickState.GetState() == kPowerDownIdle && mPowerDownRequest == 0;
-
-  if (mbCrashed == 0 && mGroundContacts > 0) {
-    if (up.Dot(mGroundFrame.row[1]) < kSin15Degrees && up.y < kCos20) {
-      if (calm) {
-        mUpsideDownTimer += dt;
-        if (mUpsideDownTimer > kUpsideDownTime) TriggerCrash(kCrashTipped);
-      } else {
-        // Upside down in a power-down: a crash only when moving the way it
-        // leans; nearly at rest the test ends here.
-        const cVector3 side = NormaliseOrZero(cVector3(up.x, 0.0f, up.z));
-        if (!(mGroundSpeed > 1.0f)) return;
-        if (side.Dot(mLinearVelocity) > 0.0f) TriggerCrash(kCrashTipped);
-      }
-    } else {
-      mUpsideDownTimer = 0.0f;
-    }
-    const float roll = mGroundLocalAngVel.z;
-    if (std::fabs(mGroundLocalVelocity.x) > mCrashMaxSlideVel * kSpeedPerMph) {
-      mCrashTimer += dt;
-      if (mCrashTimer > kSlideCrashTime) {
-        mCrashTimer = 0.0f;
-        TriggerCrash(kCrashSlide);
-      }
-    } else if (std::fabs(roll) > mCrashMaxAngVel) {
-      if ((roll < 0.0f) != (mLeanAngle < 0.0f)) {
-        mCrashTimer += dt;
-        if (mCrashTimer > kSlideCrashTime) {
-          mCrashTimer = 0.0f;
-          TriggerCrash(kCrashRollOver);
-        }
-      }
-    } else {
-      mCrashTimer = 0.0f;
-    }
-  }
-  if (mbCrashed == 0 && mGroundContacts == 0 && mContactCount > 0 && up.y < kSin15Degrees) {
-    if (calm) {
-      TriggerCrash(kCrashUpsideDown);
-    } else {
-      const cVector3 side = NormaliseOrZero(cVector3(up.x, 0.0f, up.z));
-      if (mGroundSpeed > 1.0f && side.Dot(mLinearVelocity) > 0.0f) TriggerCrash(kCrashTipped);
-    }
-  }
-  // The limits are changes of velocity per substep: without a substep
-  // there is nothing to compare.
-  if (dt > 0.0f) TestImpact(1.0f / dt);
-}
-
-void cSCBModel::TestImpact(float k) {
-  const cVector3& right = mRotation.row[0];
-  const cVector3& up = mRotation.row[1];
-  const cVector3& forward = mRotation.row[2];
-  // The vertical test takes the change of velocity along the up axis: a
-  // landing stops the bike from below, so its change points up. (Taken
-  // against the up axis, as a downward change, no landing would ever count.)
-  const float down = mAccel.Dot(up);
-  auto impact = [this](float value, int32_t kind) {
-    TriggerCrash(kCrashImpact);
-    SetImpactScale(value);
-    mCrashKind = kind;
-  };
-  if (down > mCrashMaxDownDeltav * k) return impact(down, kCrashKindDown);
-  const float side = std::fabs(mAccel.Dot(right));
-  if (side > mCrashMaxSideDeltavWithBody * k && mContactCount > 0 && mGroundContacts == 0)
-    return impact(side, kCrashKindDown);
-  if (side > mCrashMaxSideDeltav * k) return impact(side, kCrashKindDown);
-  const float fwd = mAccel.Dot(forward);
-  if (fwd > mCrashMaxFwdDeltav * k) return impact(fwd, kCrashKindForward);
-  if (-fwd > mCrashMaxBackDeltav * k) return impact(-fwd, kCrashKindBack);
-  SetImpactScale(mbCrashed != 0 ? 0.0f : down);
-  mCrashKind = kCrashKindDown;
-}
-
 bool cSCBModel::HasControlInput() const {
   return mSteerInput != 0.0f || mThrottleInput != 0.0f || mBrakeInput != 0.0f || mPreloadHeld != 0 ||
          mRiderLeanTarget != 0.0f;
@@ -367,14 +266,6 @@ void cSCBModel::OnJigContact(int32_t mode, void* data) {
 
 // ---------------------------------------------------------------------------
 // Queries and requests of the motorbike
-
-bool cSCBModel::CanCrashFromRiderCollision() { return mCrashFromRiderCollision != 0; }
-
-float cSCBModel::TakeImpactValue() {
-  const float value = mImpactSum;
-  mImpactSum = 0.0f;
-  return value;
-}
 
 void cSCBModel::SuspendSafeGround() { mSafeGroundDelay = kSafeGroundSteps; }
 

@@ -31,14 +31,14 @@
 
 #include <cstdint>
 
-#include "physics/vehicle/SCBGroundForces.h"
+#include "physics/vehicle/SCBCrashTest.h"
 #include "physics/vehicle/SCBParams.h"
 
 // The stunt concerns stand below the model: SCBRideState (shared values),
-// SCBJumpNitroGrind, SCBAirControl, SCBGroundStunts and SCBGroundForces;
-// the model adds the step, the control update, the rider sway, the crash
-// test, the sleep rule and the parameters.
-class cSCBModel : public SCBGroundForces {
+// SCBJumpNitroGrind, SCBAirControl, SCBGroundStunts, SCBGroundForces and
+// SCBCrashTest; the model adds the step, the control update, the rider
+// sway, the sleep rule, the queries and the parameters.
+class cSCBModel : public SCBCrashTest {
  public:
   static constexpr int32_t kSafeGroundSteps = 3;
 
@@ -71,15 +71,10 @@ class cSCBModel : public SCBGroundForces {
 
   // Handling-model operations.
   void Simulate(float dt) override;
-  bool CanCrashFromRiderCollision() override;
-  float TakeImpactValue() override;
   void SuspendSafeGround() override;
 
   // Operations the motorbike calls.
   bool IsOnSafeGround() const;
-
-  // The crash test of Integrate.
-  void CheckCrash(float dt);
 
   // The record last applied.
   SCBParams mParams;
@@ -87,15 +82,6 @@ class cSCBModel : public SCBGroundForces {
   // Sleep filters.
   cVector3 mFilteredVelocity;
   cVector3 mFilteredAngVel;
-
-  float mUpsideDownTimer;
-
-  // Crash limits from the record.
-  float mCrashMaxDownDeltav;
-  float mCrashMaxSideDeltavWithBody;
-  float mCrashMaxSideDeltav;
-  float mCrashMaxBackDeltav;
-  float mCrashMaxFwdDeltav;
 
   // The rider sway spring; mSway is read by the rider animation.
   float mSwayVelDelta;
@@ -105,24 +91,11 @@ class cSCBModel : public SCBGroundForces {
   float mSwayAccel;
   float mWheel2BodyCollAngle;
   float mWheel2BodyCollAngle2;
-  int32_t mImpactEnabled;
-  float mImpactSum;
   uint8_t mStepped;
   int32_t mSafeGroundDelay;
-  int32_t mCrashFromRiderCollision;
-  int32_t mAllowRagdoll;
-  int32_t mCrashKind;
   int32_t mBikeType;
   char mCameraSettingsName[kCameraSettingsNameBytes];
 
-  // The velocities of the last two substeps and the change between them
-  // over dt.
-  cVector3 mLastVelocity;
-  cVector3 mPrevVelocity;
-  cVector3 mAccel;
-
  private:
   bool HasControlInput() const;
-  // The impact part of the crash test; k = 1 / dt.
-  void TestImpact(float k);
 };

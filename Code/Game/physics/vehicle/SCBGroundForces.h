@@ -58,6 +58,12 @@ class SCBGroundForces : public SCBGroundStunts {
   float mWallRideAcc;
   float mWallRideAccTime;
 
+ protected:
+  // Turbo start, powerslide and wall ride at rest.
+  void ResetGroundForces();
+  // The block's turbo start, crawl turn, wheel lock, powerslide and wall-ride values.
+  void ApplyGroundParams(const SCBParams& p);
+
  private:
   // The working values of one pass, handed from stage to stage.
   struct GroundPass;
@@ -78,10 +84,4 @@ class SCBGroundForces : public SCBGroundStunts {
   void GroundWheelSlip(GroundPass& p, float dt);
   void GroundLimits(GroundPass& p);
   void GroundApply(const GroundPass& p);
-
- protected:
-  // Turbo start, powerslide and wall ride at rest.
-  void ResetGroundForces();
-  // The block's turbo start, crawl turn, wheel lock, powerslide and wall-ride values.
-  void ApplyGroundParams(const SCBParams& p);
 };

@@ -1,21 +1,23 @@
-// cSCBModel in the air and at landing: the rider's air control, the
+// SCBAirControl: the stunt bike in the air and at landing: the rider's air control, the
 // vehicle's auto-alignment, the halfpipe assistance that keeps a bike
 // launched off a steep ramp in the ramp's vertical plane (with one short
 // hang at the top of each flight), the landing state and the stabiliser
 // that damps pitch after a jump.
+#include "physics/vehicle/SCBAirControl.h"
+
 #include <cmath>
 
 #include "core/shell/Shell.h"
 #include "physics/collision/ProbeLevelSphere.h"
 #include "physics/vehicle/HalfpipeLaunch.h"
 #include "physics/vehicle/HandlingMaths.h"
-#include "physics/vehicle/cSCBModel.h"
 
 using handling::Clamp;
 using handling::NormaliseOrZero;
 
 namespace {
 
+const cVector3 kZero{0.0f, 0.0f, 0.0f};
 const cVector3 kWorldUp{0.0f, 1.0f, 0.0f};
 constexpr float kPlaneOffset = 0.25f;
 constexpr float kLeavingPush = 7.0f;
@@ -30,7 +32,7 @@ cVector3 AlignTorque(const cVector3& axis, const cVector3& target, const cVector
 
 }  // namespace
 
-void cSCBModel::DetectHalfpipe(float dt) {
+void SCBAirControl::DetectHalfpipe(float dt) {
   if (mContactCount > 0) mHalfpipeState = kHalfpipeNone;
 
   // Hang time: no air gravity while it runs. A finished hang leaves the
@@ -80,7 +82,7 @@ void cSCBModel::DetectHalfpipe(float dt) {
   }
 }
 
-void cSCBModel::FollowHalfpipe(float dt) {
+void SCBAirControl::FollowHalfpipe(float dt) {
   cVector3 n = mHalfpipePlane.normal;
   if (mHalfpipeTracking != 0) {
     // The plane follows the face under the bike, probed sideways only.
@@ -117,7 +119,7 @@ void cSCBModel::FollowHalfpipe(float dt) {
   AddTorque(mAngularMomentum * -mHalfPipeAngDamping);
 }
 
-void cSCBModel::ApplyAirControl() {
+void SCBAirControl::ApplyAirControl() {
   const cVector3& r = mRotation.row[0];
   const cVector3& u = mRotation.row[1];
   const cVector3& f = mRotation.row[2];
@@ -151,7 +153,7 @@ void cSCBModel::ApplyAirControl() {
   AddTorque(f * ((t - r.y * m - mLocalAngVel.z * mInAirSteerTwistDamping) * mInAirSteerTwistTorque));
 }
 
-void cSCBModel::UpdateLandingState() {
+void SCBAirControl::UpdateLandingState() {
   switch (mHalfpipeState) {
     case kHalfpipeFalling: mHalfpipeState = kHalfpipeLanded; break;
     case kHalfpipeLanded: {
@@ -166,7 +168,7 @@ void cSCBModel::UpdateLandingState() {
   }
 }
 
-void cSCBModel::UpdateLandingStabiliser(float dt) {
+void SCBAirControl::UpdateLandingStabiliser(float dt) {
   if (mGroundContacts == 0) {
     mLandingStab += mLandingStabInAirRate * dt * mLandingStabMax;
     if (mLandingStab > mLandingStabMax) mLandingStab = mLandingStabMax;
@@ -176,4 +178,47 @@ void cSCBModel::UpdateLandingStabiliser(float dt) {
   } else {
     mLandingStab = 0.0f;
   }
+}
+
+bool SCBAirControl::GetStateRecord(cPlane& plane) const {
+  if (mHalfpipeState != kHalfpipeRising && mHalfpipeState != kHalfpipeFalling) return false;
+  plane = mHalfpipePlane;
+  return true;
+}
+
+void SCBAirControl::ResetAirControl() {
+  mAutoAlign = 0;
+  mAirSteerBoost = 0.0f;
+  mHalfpipeState = kHalfpipeNone;
+  mHalfpipePlane = cPlane(kZero, 0.0f);
+  mHalfpipeTracking = 0;
+  mHalfpipeExitTimer = 0.0f;
+  mHangTimer = 0.0f;
+  mProbePoint = kZero;
+  mHalfpipeDist = 0.0f;
+  mHalfpipeYaw = 0.0f;
+  mLandingStab = 0.0f;
+  mInAirResistanceScale = 1.0f;
+  mGravityScale = 1.0f;
+  mProbeRadius = kProbeRadius;
+}
+
+void SCBAirControl::ApplyAirParams(const SCBParams& p) {
+  mInAirSteerVelScale = p.mInAirSteerVelScale;
+  mInAirSteerDamping = p.mInAirSteerDamping;
+  mInAirSteerTwistScale = p.mInAirSteerTwistScale;
+  mInAirSteerTwistTorque = p.mInAirSteerTwistTorque;
+  mInAirSteerTwistDamping = p.mInAirSteerTwistDamping;
+  mInAirLeanDamping = p.mInAirLeanDamping;
+  mInAirLeanScale = p.mInAirLeanScale;
+  mInAirResistanceScale = p.mInAirResistanceScale;
+  mInAirSteerCorrection = p.mInAirSteerCorrection;
+  mHalfPipeSteerTorqueScale = p.mHalfPipeSteerTorqueScale;
+  mHalfPipeLeanTorqueScale = p.mHalfPipeLeanTorqueScale;
+  mHalfPipeAngDamping = p.mHalfPipeAngDamping;
+  mHalfPipeMomDamping = p.mHalfPipeMomDamping;
+  mHalfPipePlaneForceScale = p.mHalfPipePlaneForceScale;
+  mLandingStabInAirRate = p.mLandingStabInAirRate;
+  mLandingStabMax = p.mLandingStabMax;
+  mLandingStabDecayRate = p.mLandingStabDecayRate;
 }

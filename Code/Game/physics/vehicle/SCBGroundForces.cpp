@@ -1,15 +1,16 @@
-// cSCBModel::ApplyGroundForces: the stunt bike's forces in a substep with
+// SCBGroundForces::ApplyGroundForces: the forces in a substep with
 // wheel contact, in one pass: brake and throttle shaping (crawl turn, turbo
 // start, standing brake), the powerslide angle, the wall-ride reference and
 // the measured lean, the balance torque and slope assist, the engine
 // target, drive, engine braking, reverse and brakes, drags, the turning
 // force and side grip, wheel spin and lock, wobble, and the clamped tyre
 // forces applied at points of the ground frame.
+#include "physics/vehicle/SCBGroundForces.h"
+
 #include <cmath>
 
 #include "core/shell/Shell.h"
 #include "physics/vehicle/HandlingMaths.h"
-#include "physics/vehicle/cSCBModel.h"
 
 using handling::Clamp;
 using handling::kTwoPi;
@@ -27,7 +28,7 @@ float Sign(float x) { return x > 0.0f ? 1.0f : -1.0f; }
 
 }  // namespace
 
-struct cSCBModel::GroundPass {
+struct SCBGroundForces::GroundPass {
   bool crashed, reverse, powerDown;
   float P;  // rider position
   float grip;
@@ -44,7 +45,7 @@ struct cSCBModel::GroundPass {
   float longDrag = 0.0f, riderDrag = 0.0f, sideDrag = 0.0f;
 };
 
-void cSCBModel::ApplyGroundForces(float dt) {
+void SCBGroundForces::ApplyGroundForces(float dt) {
   GroundPass p;
   p.crashed = mbCrashed != 0;
   p.reverse = mGearbox.mDriveMode == Gearbox::kDriveReverse;
@@ -72,7 +73,7 @@ void cSCBModel::ApplyGroundForces(float dt) {
   GroundApply(p);
 }
 
-void cSCBModel::GroundBrakeShaping(GroundPass& p, float dt) {
+void SCBGroundForces::GroundBrakeShaping(GroundPass& p, float dt) {
   const bool reverse = p.reverse;
   const float s = p.s, steer = p.steer;
   const cVector3& v = p.v;
@@ -126,7 +127,7 @@ void cSCBModel::GroundBrakeShaping(GroundPass& p, float dt) {
   }
 }
 
-void cSCBModel::GroundLeanReference(GroundPass& p, float dt) {
+void SCBGroundForces::GroundLeanReference(GroundPass& p, float dt) {
   const cVector3& N = mGroundFrame.row[1];
   const cVector3& right = mRotation.row[0];
   const cVector3& up = mRotation.row[1];
@@ -164,7 +165,7 @@ void cSCBModel::GroundLeanReference(GroundPass& p, float dt) {
   mLeanAngle = -handling::AsinDegrees(reference.Dot(right));
 }
 
-void cSCBModel::GroundBalance(const GroundPass& p) {
+void SCBGroundForces::GroundBalance(const GroundPass& p) {
   const cVector3& N = mGroundFrame.row[1];
   const cVector3& F = mGroundFrame.row[2];
   const cVector3& right = mRotation.row[0];
@@ -221,7 +222,7 @@ void cSCBModel::GroundBalance(const GroundPass& p) {
   }
 }
 
-void cSCBModel::GroundEngineTarget(GroundPass& p) {
+void SCBGroundForces::GroundEngineTarget(GroundPass& p) {
   const cVector3& F = mGroundFrame.row[2];
   const cVector3& forward = mRotation.row[2];
   const cTwoWheelWheel& back = mWheel[kBackWheel];
@@ -248,7 +249,7 @@ void cSCBModel::GroundEngineTarget(GroundPass& p) {
   p.clutch = mGearbox.mEngagement;
 }
 
-void cSCBModel::GroundLongitudinal(GroundPass& p) {
+void SCBGroundForces::GroundLongitudinal(GroundPass& p) {
   const cTwoWheelWheel& front = mWheel[kFrontWheel];
   const cTwoWheelWheel& back = mWheel[kBackWheel];
   const bool reverse = p.reverse;
@@ -294,7 +295,7 @@ void cSCBModel::GroundLongitudinal(GroundPass& p) {
   p.sideDrag = std::fabs(v.x) * mSurfaceDrag * v.x * -0.000625f;
 }
 
-void cSCBModel::GroundTurnForces(GroundPass& p, float dt) {
+void SCBGroundForces::GroundTurnForces(GroundPass& p, float dt) {
   const cTwoWheelWheel& back = mWheel[kBackWheel];
   const bool reverse = p.reverse;
   const float steer = p.steer, throttle = p.throttle, mph = p.mph, absMph = p.absMph;
@@ -345,7 +346,7 @@ void cSCBModel::GroundTurnForces(GroundPass& p, float dt) {
   rearLat -= (v.x - yaw * mWheelBase - roll * mBackForcePoint) * mWheelFriction;
 }
 
-void cSCBModel::GroundWheelSlip(GroundPass& p, float dt) {
+void SCBGroundForces::GroundWheelSlip(GroundPass& p, float dt) {
   cTwoWheelWheel& front = mWheel[kFrontWheel];
   cTwoWheelWheel& back = mWheel[kBackWheel];
   const float P = p.P, grip = p.grip, s = p.s, steer = p.steer, frontBrake = p.frontBrake, rearBrake = p.rearBrake;
@@ -422,7 +423,7 @@ void cSCBModel::GroundWheelSlip(GroundPass& p, float dt) {
         mPowerslideDriveForce * std::fabs(steer) * Clamp(1.0f - (s - 2.0f) * 0.033333335f, 0.0f, 1.0f) * mPowerslide;
 }
 
-void cSCBModel::GroundLimits(GroundPass& p) {
+void SCBGroundForces::GroundLimits(GroundPass& p) {
   const cTwoWheelWheel& front = mWheel[kFrontWheel];
   const cTwoWheelWheel& back = mWheel[kBackWheel];
   const bool crashed = p.crashed;
@@ -445,7 +446,7 @@ void cSCBModel::GroundLimits(GroundPass& p) {
   rearLat = Clamp(rearLat, -mBackSlideForceMax, mBackSlideForceMax);
 }
 
-void cSCBModel::GroundApply(const GroundPass& p) {
+void SCBGroundForces::GroundApply(const GroundPass& p) {
   const cVector3& R = mGroundFrame.row[0];
   const cVector3& N = mGroundFrame.row[1];
   const cVector3& F = mGroundFrame.row[2];
@@ -463,4 +464,42 @@ void cSCBModel::GroundApply(const GroundPass& p) {
   AddTorque(N * ((frontLat - rearLat) * mWheelBase));
   if (!crashed) AddTorque(up * (-mYawDamping * Clamp(1.0f - std::fabs(steer), 0.3f, 1.0f) * mAngularVelocity.Dot(up)));
   mTotalDriveForce = rearLong + frontLong;
+}
+
+void SCBGroundForces::ResetGroundForces() {
+  mTurboState = kTurboNone;
+  mTurboCharge = 0.0f;
+  mTurboShakePhase = 0.0f;
+  mBurnout = 0;
+  mPowerslideTarget = 0.0f;
+  mPowerslide = 0.0f;
+  mPowerslideAngle = 0.0f;
+  mWallRideAccel = 0.0f;
+  mTurboLaunched = 0;
+}
+
+void SCBGroundForces::ApplyGroundParams(const SCBParams& p) {
+  mPowerslideTarget = 0.0f;
+  mPowerslide = 0.0f;
+  mPowerslideAngle = 0.0f;
+  mFrontWheelLockPoint = p.mFrontWheelLockPoint;
+  mRearWheelLockPoint = p.mRearWheelLockPoint;
+  mPowerslideFalloffRate = p.mPowerslideFalloffRate;
+  mPowerslideLeanRateScale = p.mPowerslideLeanRateScale;
+  mPowerslideWheelSpinScale = p.mPowerslideWheelSpinScale;
+  mPowerslideSteerScale = p.mPowerslideSteerScale;
+  mPowerslideTurnDragScale = p.mPowerslideTurnDragScale;
+  mPowerslideMaxAngle = p.mPowerslideAngle;
+  mPowerslideDriveForce = p.mPowerslideDriveForce;
+  mPowerslideAngleTorqueFactor = p.mPowerslideAngleTorqueFactor;
+  mWallRideAcc = p.mWallRideAcc;
+  mWallRideAccTime = p.mWallRideAccTime;
+  mCrawlTurnSpeed = p.mCrawlTurnSpeed;
+  mCrawlTurnMaxAcc = p.mCrawlTurnMaxAcc;
+  mMaxTurboTime = p.mMaxTurboTime;
+  mMinTurboRevScale = p.mMinTurboRevScale;
+  mDriveForceTurboScale = p.mDriveForceTurboScale;
+  mYawDamping = p.mYawDamping;
+  SetCurveFromList(mWallRideCurve, p.mWallRideCurve, p.mNWallRideBins, SCBBlockValues::kMaxWallRideBins,
+                   p.mWallRideVelMax, 1.0f);
 }

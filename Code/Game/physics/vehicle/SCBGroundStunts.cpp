@@ -1,12 +1,13 @@
-// cSCBModel's ground stunts: the wheelie and stoppie torques, the balance
+// SCBGroundStunts: the ground stunts: the wheelie and stoppie torques, the balance
 // game that holds a wheelie or stoppie around a drifting angle (with the
 // meters the HUD shows), and the power-down slide with its recovery and
 // wobble.
+#include "physics/vehicle/SCBGroundStunts.h"
+
 #include <cmath>
 
 #include "physics/vehicle/FeatureFlags.h"
 #include "physics/vehicle/HandlingMaths.h"
-#include "physics/vehicle/cSCBModel.h"
 
 using handling::Clamp;
 using handling::kTwoPi;
@@ -15,6 +16,7 @@ using handling::WrapDegrees;
 
 namespace {
 
+const cVector3 kZero{0.0f, 0.0f, 0.0f};
 // The balance angles the drift runs away from.
 constexpr float kWheelieCentre = 50.0f;
 constexpr float kStoppieCentre = 45.0f;
@@ -38,7 +40,7 @@ float Meter(float angle, float centre, float above, float below) {
 
 }  // namespace
 
-void cSCBModel::ApplyWheelieEndo(float dt) {
+void SCBGroundStunts::ApplyWheelieEndo(float dt) {
   if (mWheelieMode != 0) {
     if (mWheelieActive == 0 && mStoppieActive == 0) mDriftRate = 0.0f;
     const float t = Clamp(-(mGroundSpeed - 5.0f) * 0.2f, -0.6f, 0.4f);
@@ -73,7 +75,7 @@ void cSCBModel::ApplyWheelieEndo(float dt) {
   }
 }
 
-int32_t cSCBModel::UpdateWheelieBalance(float dt) {
+int32_t SCBGroundStunts::UpdateWheelieBalance(float dt) {
   const int32_t was = mWheelieActive;
   const float oldDrift = mWheelieDrift;
   mWheelieActive = 0;
@@ -104,7 +106,7 @@ int32_t cSCBModel::UpdateWheelieBalance(float dt) {
   return 1;
 }
 
-int32_t cSCBModel::UpdateStoppieBalance(float dt) {
+int32_t SCBGroundStunts::UpdateStoppieBalance(float dt) {
   const int32_t was = mStoppieActive;
   const float oldDrift = mStoppieDrift;
   mStoppieActive = 0;
@@ -130,29 +132,29 @@ int32_t cSCBModel::UpdateStoppieBalance(float dt) {
   return 1;
 }
 
-float cSCBModel::GetWheelieMeter() const {
+float SCBGroundStunts::GetWheelieMeter() const {
   if (mWheelieActive == 0) return kNoMeter;
   return Meter(mWheelieAngle, kWheelieCentre, kWheelieLimit - kWheelieCentre, 40.0f);
 }
 
-float cSCBModel::GetStoppieMeter() const {
+float SCBGroundStunts::GetStoppieMeter() const {
   if (mStoppieActive == 0) return kNoMeter;
   return Meter(mStoppieAngle, kStoppieCentre, kStoppieLimit - kStoppieCentre, 25.0f);
 }
 
-int32_t cSCBModel::SetWheelieMode(int32_t mode) {
+int32_t SCBGroundStunts::SetWheelieMode(int32_t mode) {
   mWheelieMode = mode;
   mWheelieActive = 0;
   mStoppieActive = 0;
   return 0;
 }
 
-void cSCBModel::ResetWheelieDrift() { mWheelieDrift = -1.0f; }
+void SCBGroundStunts::ResetWheelieDrift() { mWheelieDrift = -1.0f; }
 
 // ---------------------------------------------------------------------------
 // Power-down
 
-void cSCBModel::UpdatePowerDown(float dt) {
+void SCBGroundStunts::UpdatePowerDown(float dt) {
   mPowerDownActive = 0;
   mTrickState.Update(dt);  // a requested state becomes current now
   float yaw = mPowerDownYawTarget;
@@ -233,7 +235,7 @@ void cSCBModel::UpdatePowerDown(float dt) {
   }
 }
 
-void cSCBModel::ApplyPowerDownTorque(float yaw, float lean, const cVector3& direction, float gain) {
+void SCBGroundStunts::ApplyPowerDownTorque(float yaw, float lean, const cVector3& direction, float gain) {
   const cVector3& right = mRotation.row[0];
   const cVector3& forward = mRotation.row[2];
   // Roll towards the lean, ten times harder in the air.
@@ -247,4 +249,50 @@ void cSCBModel::ApplyPowerDownTorque(float yaw, float lean, const cVector3& dire
   const float delta = WrapDegrees(yaw - (heading - along) - 1800.0f);
   const float tau = Clamp(-delta * gain - mAngularVelocity.y * mLeanRateDamping, -40.0f, 40.0f);
   AddTorque(cVector3(0.0f, tau, 0.0f));
+}
+
+void SCBGroundStunts::ResetGroundStunts() {
+  mPowerDownRequest = 0;
+  mPowerDownSide = 0.0f;
+  mTrickRequest = 0;
+  mTrickRequestTimer = 0.0f;
+  mPowerDownTrick = 0;
+  mWheelieActive = 0;
+  mStoppieActive = 0;
+  mWheelieAngle = 0.0f;
+  mStoppieAngle = 0.0f;
+  mWheelieDrift = 0.0f;
+  mStoppieDrift = 0.0f;
+  mDriftRate = 0.0f;
+  mWheelieBoost = 0;
+  mPowerDownActive = 0;
+  mPowerDownYaw = 0.0f;
+  mPowerDownLean = 0.0f;
+  mPowerDownTimer = 0.0f;
+  mPowerDownSteerRate = 0.0f;
+  mTrickState.SetState(kPowerDownIdle);
+  mPowerDownDir = kZero;
+}
+
+void SCBGroundStunts::ApplyBalanceParams(const SCBParams& p) {
+  mLeanRate = p.mLeanRate;
+  mLeanForce = p.mLeanForce;
+  mWheelieAccScale = p.mWheelieAccScale;
+  mWheelieTorque0Mph = p.mWheelieTorque0Mph;
+  mWheelieTorque100Mph = p.mWheelieTorque100Mph;
+  mWheelieReturnTorque = p.mWheelieReturnTorque;
+  mWheelieDamping = p.mWheelieDamping;
+  mScbEndoTorque = p.mScbEndoTorque;
+  mEndoDamping = p.mEndoDamping;
+  mWheelieDriftRateRate = p.mWheelieDriftRateRate;
+  mGroundTrickDriftRateRate = p.mGroundTrickDriftRateRate;
+  mEndoDriftRateRate = p.mEndoDriftRateRate;
+  mPowerDownYawTarget = p.mPowerDownYaw;
+  mPowerDownLeanTarget = p.mPowerDownLean;
+  mPowerDownMinSpeed = p.mPowerDownMinSpeed;
+  mPowerDownRecoverTime = p.mPowerDownRecoverTime;
+  mPowerDownWobbleTime = p.mPowerDownWobbleTime;
+  mPowerDownWobblePeriod = p.mPowerDownWobblePeriod;
+  mPowerDownWobbleTorque = p.mPowerDownWobbleTorque;
+  mPowerDownForceScale = p.mPowerDownForceScale;
 }

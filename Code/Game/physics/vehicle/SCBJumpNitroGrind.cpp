@@ -1,4 +1,4 @@
-// cSCBModel's preload jump, nitro and grind, run at the end of every step
+// SCBJumpNitroGrind: the preload jump, nitro and grind, run at the end of every step
 // while the bike has not crashed.
 //
 // Rules:
@@ -10,6 +10,8 @@
 // - The grind is decided afresh every step: flying just above a grindable
 //   level edge, or with both wheels riding grindable contacts, the bike is
 //   steered and pulled onto the edge.
+#include "physics/vehicle/SCBJumpNitroGrind.h"
+
 #include <cmath>
 
 #include "physics/collision/CollisionTriMesh.h"
@@ -17,7 +19,6 @@
 #include "physics/collision/MeshContacts.h"
 #include "physics/vehicle/FeatureFlags.h"
 #include "physics/vehicle/HandlingMaths.h"
-#include "physics/vehicle/cSCBModel.h"
 
 using handling::Clamp;
 using handling::NormaliseOrZero;
@@ -40,7 +41,7 @@ constexpr float kJumpGravityTime = 0.5f;
 
 }  // namespace
 
-void cSCBModel::UpdatePreload(float dt) {
+void SCBJumpNitroGrind::UpdatePreload(float dt) {
   // The jump gravity factor is kept for the vehicle but applied to nothing.
   if (mJumpGravityTimer > 0.0f) {
     mJumpGravityTimer -= dt;
@@ -86,7 +87,7 @@ void cSCBModel::UpdatePreload(float dt) {
   }
 }
 
-void cSCBModel::ApplyBoostImpulse(float amount) {
+void SCBJumpNitroGrind::ApplyBoostImpulse(float amount) {
   const float mph = mGroundSpeed * kMphPerSpeed;
   const float k = ((mPreload100Mph - mPreload0Mph) * mph * 0.01f + mPreload0Mph) * amount * (1.0f / 60.0f);
   // A bike pointing up hops more vertically.
@@ -101,7 +102,7 @@ void cSCBModel::ApplyBoostImpulse(float amount) {
   mJumpGravityTimer = kJumpGravityTime;
 }
 
-void cSCBModel::UpdateTurbo(float dt) {
+void SCBJumpNitroGrind::UpdateTurbo(float dt) {
   if (mNitroRequest != 0 && IsFeatureEnabled(kFeatureNitro)) {
     if (mNitroSpent >= mNitroDuration && mNitroActive == 0) {
       SetEngineLimits(mNormalMaxRevs, mNormalMaxTorque);  // an empty tank
@@ -124,7 +125,7 @@ void cSCBModel::UpdateTurbo(float dt) {
   SetEngineLimits(mNormalMaxRevs, mNormalMaxTorque);
 }
 
-void cSCBModel::UpdateGrind(float) {
+void SCBJumpNitroGrind::UpdateGrind(float) {
   mGrinding = 0;
   const cVector3& forward = mRotation.row[2];
   if (!(mLinearVelocity.Dot(forward) >= kMinGrindSpeed && std::fabs(mSteer) <= kMaxGrindSteer)) return;
@@ -210,4 +211,45 @@ void cSCBModel::UpdateGrind(float) {
   SetVelocity(mLinearVelocity - R * (mLinearVelocity.Dot(R) * 0.2f), mAngularVelocity);
   const cMatrix33 rotation = mRotation * cMatrix33::RotationY(delta * yawGain * kRadiansPerDegree);
   SetPositionAndOrientation(mPosition - R * (e * positionGain), rotation);
+}
+
+void SCBJumpNitroGrind::RechargeTurbo(float amount) {
+  mNitroSpent -= mNitroDuration * amount * mNitroAddMultiplier;
+  if (mNitroSpent > mNitroDuration) mNitroSpent = mNitroDuration;
+  if (!(mNitroSpent > 0.0f)) mNitroSpent = 0.0f;
+}
+
+void SCBJumpNitroGrind::ResetJumpNitroGrind() {
+  mPreloadHeld = 0;
+  mNitroRequest = 0;
+  mPreloadAmount = 0.0f;
+  mPreloadState = kPreloadIdle;
+  mPreloadHoldTime = 0.0f;
+  mJumpGravityTimer = 0.0f;
+  mNitroActive = 0;
+  mNitroSpent = 0.0f;
+  mGrinding = 0;
+  mJumpFired = 0;
+  mNitroFinished = 0;
+  mJumpGravityScale = 1.0f;
+}
+
+void SCBJumpNitroGrind::ApplyJumpParams(const SCBParams& p) {
+  mNitroAddMultiplier = p.mNitroAddMultiplier;
+  mPreloadForce = p.mPreloadForce;
+  mPreload0Mph = p.mPreload0Mph;
+  mPreload100Mph = p.mPreload100Mph;
+  mPreloadGravScale0Mph = p.mPreloadGravScale0Mph;
+  mPreloadGravScale100Mph = p.mPreloadGravScale100Mph;
+  mPreloadVertSpinMag = p.mPreloadVertSpinMag;
+  mPreloadVerticalSpinAccScale = p.mPreloadVerticalSpinAccScale;
+  mPreloadVerticalSpinLeanScale = p.mPreloadVerticalSpinLeanScale;
+  mPreloadHorizSpinMag = p.mPreloadHorizSpinMag;
+  mPreloadRate = p.mPreloadRate;
+  mPreloadHoldLimit = p.mPreloadHoldTime;
+  mPreloadFadeRate = p.mPreloadFadeRate;
+  mNitroMaxRevs = p.mNitroMaxRevs;
+  mNitroMaxTorque = p.mNitroMaxTorque;
+  mNitroDuration = p.mNitroDuration;
+  mNitroCoolTime = p.mNitroCoolTime;
 }

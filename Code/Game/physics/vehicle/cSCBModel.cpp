@@ -18,9 +18,6 @@ using handling::NormaliseOrZero;
 namespace {
 
 const cVector3 kZero{0.0f, 0.0f, 0.0f};
-constexpr float kCos20 = 0.9396926f;
-constexpr float kUpsideDownTime = 0.1f;
-constexpr float kSlideCrashTime = 0.4f;
 // Sway spring: velocity change, damping and stiffness factors.
 constexpr float kSwayDeltaGain = 1.2f;
 constexpr float kSwayDamping = 6.0f;
@@ -31,81 +28,13 @@ constexpr float kSwayStiffness = 2.0f;
 cSCBModel::cSCBModel()
     : mFilteredVelocity(kZero),
       mFilteredAngVel(kZero),
-      mPowerDownActive(0),
-      mPowerDownYaw(0.0f),
-      mPowerDownLean(0.0f),
-      mPowerDownTimer(0.0f),
-      mPowerDownSteerRate(0.0f),
-      mGrinding(0),
-      mNitroActive(0),
-      mUpsideDownTimer(0.0f),
-      mPowerDownDir(kZero),
-      mTurboState(kTurboNone),
-      mTurboCharge(0.0f),
-      mTurboShakePhase(0.0f),
-      mHalfpipeExitTimer(0.0f),
-      mRiderLean(0.0f),
-      mRiderLeanTarget(0.0f),
-      mLandingStab(0.0f),
-      mLocalAccel(kZero),
-      mLocalAngVel(kZero),
       mSwayVelDelta(0.0f),
       mPrevForwardVel(0.0f),
       mSway(0.0f),
       mSwayVel(0.0f),
       mSwayAccel(0.0f),
-      mGroundSpeed(0.0f),
-      mAirTime(0.0f),
-      mAutoAlign(0),
-      mAirSteerBoost(0.0f),
-      mPreloadAmount(0.0f),
-      mPreloadHeld(0),
-      mPreloadState(kPreloadIdle),
-      mPreloadHoldTime(0.0f),
-      mJumpGravityScale(1.0f),
-      mJumpGravityTimer(0.0f),
-      mPowerDownRequest(0),
-      mNitroRequest(0),
-      mNitroSpent(0.0f),
-      mWallRideAccel(0.0f),
-      mPowerslideTarget(0.0f),
-      mPowerslide(0.0f),
-      mPowerslideAngle(0.0f),
-      mHalfpipeState(kHalfpipeNone),
-      mHalfpipePlane(kZero, 0.0f),
-      mHalfpipeExitAllowed(0),
-      mHalfpipeTracking(0),
-      mGravityScale(1.0f),
-      mHangTimer(0.0f),
-      mProbeRadius(kProbeRadius),
-      mProbePoint(kZero),
-      mHalfpipeDist(0.0f),
-      mHalfpipeYaw(0.0f),
-      mImpactEnabled(1),
-      mImpactSum(0.0f),
       mStepped(0),
-      mSafeGroundDelay(0),
-      mTrickRequest(0),
-      mTrickRequestTimer(0.0f),
-      mPowerDownTrick(0),
-      mJumpFired(0),
-      mNitroFinished(0),
-      mTurboLaunched(0),
-      mPowerDownSide(0.0f),
-      mCrashKind(kCrashKindBack),
-      mBurnout(0),
-      mWheelieMode(0),
-      mWheelieActive(0),
-      mStoppieActive(0),
-      mWheelieAngle(0.0f),
-      mStoppieAngle(0.0f),
-      mWheelieDrift(0.0f),
-      mStoppieDrift(0.0f),
-      mDriftRate(0.0f),
-      mWheelieBoost(0),
-      mLastVelocity(kZero),
-      mPrevVelocity(kZero),
-      mAccel(kZero) {
+      mSafeGroundDelay(0) {
   // The base applied the two-wheel defaults; the block's come on top.
   ApplyParams(mParams);
   mTrickState.SetState(kPowerDownIdle);
@@ -127,115 +56,39 @@ bool cSCBModel::LoadBikeParams(SCBParams& out, const char* name, int32_t bikeTyp
 }
 
 void cSCBModel::ResetState() {
-  // Controls and rider.
   ClearControls();
-  mRiderLean = 0.0f;
-  mRiderLeanTarget = 0.0f;
-  mPreloadHeld = 0;
-  mAutoAlign = 0;
-  mAirSteerBoost = 0.0f;
-  mNitroRequest = 0;
-  mPowerDownRequest = 0;
-  mPowerDownSide = 0.0f;
-  mTrickRequest = 0;
-  mTrickRequestTimer = 0.0f;
-  mPowerDownTrick = 0;
-  // Wheelie and stoppie.
-  mWheelieActive = 0;
-  mStoppieActive = 0;
-  mWheelieAngle = 0.0f;
-  mStoppieAngle = 0.0f;
-  mWheelieDrift = 0.0f;
-  mStoppieDrift = 0.0f;
-  mDriftRate = 0.0f;
-  mWheelieBoost = 0;
-  // Power-down.
-  mPowerDownActive = 0;
-  mPowerDownYaw = 0.0f;
-  mPowerDownLean = 0.0f;
-  mPowerDownTimer = 0.0f;
-  mPowerDownSteerRate = 0.0f;
-  // Preload, turbo start and nitro; the tank counts what was spent, so a
-  // reset refills it.
-  mPreloadAmount = 0.0f;
-  mPreloadState = kPreloadIdle;
-  mPreloadHoldTime = 0.0f;
-  mJumpGravityTimer = 0.0f;
-  mTurboState = kTurboNone;
-  mTurboCharge = 0.0f;
-  mTurboShakePhase = 0.0f;
-  mNitroActive = 0;
-  mNitroSpent = 0.0f;
-  mBurnout = 0;
-  // Halfpipe.
-  mHalfpipeState = kHalfpipeNone;
-  mHalfpipePlane = cPlane(kZero, 0.0f);
-  mHalfpipeTracking = 0;
-  mHalfpipeExitTimer = 0.0f;
-  mHangTimer = 0.0f;
-  mProbePoint = kZero;
-  mHalfpipeDist = 0.0f;
-  mHalfpipeYaw = 0.0f;
-  // Powerslide, wall ride, timers and sway.
-  mPowerslideTarget = 0.0f;
-  mPowerslide = 0.0f;
-  mPowerslideAngle = 0.0f;
-  mWallRideAccel = 0.0f;
-  mUpsideDownTimer = 0.0f;
-  mAirTime = 0.0f;
-  mLandingStab = 0.0f;
+  ResetRide();
+  ResetJumpNitroGrind();
+  ResetAirControl();
+  ResetGroundStunts();
+  ResetGroundForces();
+  ResetCrashTest();
+  // Timers, sway and the crash test.
   mSwayVelDelta = 0.0f;
   mPrevForwardVel = 0.0f;
   mSway = 0.0f;
   mSwayVel = 0.0f;
   mSwayAccel = 0.0f;
-  mGroundSpeed = 0.0f;
-  mGrinding = 0;
-  mJumpFired = 0;
-  mNitroFinished = 0;
-  mTurboLaunched = 0;
   mStepped = 0;
-  mImpactSum = 0.0f;
-  mCrashKind = kCrashKindBack;
   // The accumulated velocities.
   mFilteredVelocity = kZero;
   mFilteredAngVel = kZero;
-  mLastVelocity = kZero;
-  mPrevVelocity = kZero;
-  mAccel = kZero;
-  // The scale factors and the state word that return to 1, and the probe
-  // distance of the halfpipe tests.
-  mInAirResistanceScale = 1.0f;
-  mGravityScale = 1.0f;
-  mJumpGravityScale = 1.0f;
-  mImpactEnabled = 1;
-  mProbeRadius = kProbeRadius;
 
-  mTrickState.SetState(kPowerDownIdle);
   SetImpactScale(0.0f);
-  mLocalAccel = kZero;
-  mLocalAngVel = kZero;
-  mPowerDownDir = kZero;
   ClearContacts();
 }
 
 void cSCBModel::ApplyParams(const SCBParams& p) {
   cTwoWheelModel::ApplyParams(p);
-  mPowerslideTarget = 0.0f;
-  mPowerslide = 0.0f;
-  mPowerslideAngle = 0.0f;
-
+  ApplyRideParams(p);
+  ApplyJumpParams(p);
   ApplyAirParams(p);
   ApplyBalanceParams(p);
-  ApplyStuntParams(p);
-  ApplyPowerDownParams(p);
+  ApplyGroundParams(p);
+  ApplyCrashParams(p);
 
-  SetCurveFromList(mWallRideCurve, p.mWallRideCurve, p.mNWallRideBins, SCBBlockValues::kMaxWallRideBins,
-                   p.mWallRideVelMax, 1.0f);
-  mNormalMaxRevs = p.mEngine.mEngineMaxRevs;
-  mNormalMaxTorque = p.mEngine.mEngineTorqueMax;
-  mCrashFromRiderCollision = p.mCrashFromRiderCollision > 0.0f ? 1 : 0;
-  mAllowRagdoll = p.mAllowRagdoll > 0.0f ? 1 : 0;
+  mWheel2BodyCollAngle = p.mWheel2BodyCollAngle;
+  mWheel2BodyCollAngle2 = p.mWheel2BodyCollAngle2;
   mBikeType = p.mBikeType;
   std::memcpy(mCameraSettingsName, p.mCameraSettingsName, sizeof(mCameraSettingsName));
   mCameraSettingsName[sizeof(mCameraSettingsName) - 1] = '\0';
@@ -249,97 +102,6 @@ void cSCBModel::ApplyParams(const SCBParams& p) {
     wheel.mNormalLimits[1] = second;
   }
   if (&p != &mParams) mParams = p;
-}
-
-void cSCBModel::ApplyAirParams(const SCBParams& p) {
-  mInAirSteerVelScale = p.mInAirSteerVelScale;
-  mInAirSteerDamping = p.mInAirSteerDamping;
-  mInAirSteerTwistScale = p.mInAirSteerTwistScale;
-  mInAirSteerTwistTorque = p.mInAirSteerTwistTorque;
-  mInAirSteerTwistDamping = p.mInAirSteerTwistDamping;
-  mInAirLeanDamping = p.mInAirLeanDamping;
-  mInAirLeanScale = p.mInAirLeanScale;
-  mInAirResistanceScale = p.mInAirResistanceScale;
-  mInAirSteerCorrection = p.mInAirSteerCorrection;
-  mHalfPipeSteerTorqueScale = p.mHalfPipeSteerTorqueScale;
-  mHalfPipeLeanTorqueScale = p.mHalfPipeLeanTorqueScale;
-  mHalfPipeAngDamping = p.mHalfPipeAngDamping;
-  mHalfPipeMomDamping = p.mHalfPipeMomDamping;
-  mHalfPipePlaneForceScale = p.mHalfPipePlaneForceScale;
-}
-
-void cSCBModel::ApplyBalanceParams(const SCBParams& p) {
-  mLeanRate = p.mLeanRate;
-  mLeanForce = p.mLeanForce;
-  mWheelieAccScale = p.mWheelieAccScale;
-  mWheelieTorque0Mph = p.mWheelieTorque0Mph;
-  mWheelieTorque100Mph = p.mWheelieTorque100Mph;
-  mWheelieReturnTorque = p.mWheelieReturnTorque;
-  mWheelieDamping = p.mWheelieDamping;
-  mScbEndoTorque = p.mScbEndoTorque;
-  mEndoDamping = p.mEndoDamping;
-  mWheelieDriftRateRate = p.mWheelieDriftRateRate;
-  mGroundTrickDriftRateRate = p.mGroundTrickDriftRateRate;
-  mEndoDriftRateRate = p.mEndoDriftRateRate;
-}
-
-void cSCBModel::ApplyStuntParams(const SCBParams& p) {
-  mNitroAddMultiplier = p.mNitroAddMultiplier;
-  mPreloadForce = p.mPreloadForce;
-  mPreload0Mph = p.mPreload0Mph;
-  mPreload100Mph = p.mPreload100Mph;
-  mPreloadGravScale0Mph = p.mPreloadGravScale0Mph;
-  mPreloadGravScale100Mph = p.mPreloadGravScale100Mph;
-  mPreloadVertSpinMag = p.mPreloadVertSpinMag;
-  mPreloadVerticalSpinAccScale = p.mPreloadVerticalSpinAccScale;
-  mPreloadVerticalSpinLeanScale = p.mPreloadVerticalSpinLeanScale;
-  mPreloadHorizSpinMag = p.mPreloadHorizSpinMag;
-  mPreloadRate = p.mPreloadRate;
-  mPreloadHoldLimit = p.mPreloadHoldTime;
-  mPreloadFadeRate = p.mPreloadFadeRate;
-  mLandingStabInAirRate = p.mLandingStabInAirRate;
-  mLandingStabMax = p.mLandingStabMax;
-  mLandingStabDecayRate = p.mLandingStabDecayRate;
-  mFrontWheelLockPoint = p.mFrontWheelLockPoint;
-  mRearWheelLockPoint = p.mRearWheelLockPoint;
-  mPowerslideFalloffRate = p.mPowerslideFalloffRate;
-  mPowerslideLeanRateScale = p.mPowerslideLeanRateScale;
-  mPowerslideWheelSpinScale = p.mPowerslideWheelSpinScale;
-  mPowerslideSteerScale = p.mPowerslideSteerScale;
-  mPowerslideTurnDragScale = p.mPowerslideTurnDragScale;
-  mPowerslideMaxAngle = p.mPowerslideAngle;
-  mPowerslideDriveForce = p.mPowerslideDriveForce;
-  mPowerslideAngleTorqueFactor = p.mPowerslideAngleTorqueFactor;
-  mWheel2BodyCollAngle = p.mWheel2BodyCollAngle;
-  mWheel2BodyCollAngle2 = p.mWheel2BodyCollAngle2;
-  mWallRideAcc = p.mWallRideAcc;
-  mWallRideAccTime = p.mWallRideAccTime;
-}
-
-void cSCBModel::ApplyPowerDownParams(const SCBParams& p) {
-  mPowerDownYawTarget = p.mPowerDownYaw;
-  mPowerDownLeanTarget = p.mPowerDownLean;
-  mPowerDownMinSpeed = p.mPowerDownMinSpeed;
-  mPowerDownRecoverTime = p.mPowerDownRecoverTime;
-  mPowerDownWobbleTime = p.mPowerDownWobbleTime;
-  mPowerDownWobblePeriod = p.mPowerDownWobblePeriod;
-  mPowerDownWobbleTorque = p.mPowerDownWobbleTorque;
-  mPowerDownForceScale = p.mPowerDownForceScale;
-  mNitroMaxRevs = p.mNitroMaxRevs;
-  mNitroMaxTorque = p.mNitroMaxTorque;
-  mNitroDuration = p.mNitroDuration;
-  mNitroCoolTime = p.mNitroCoolTime;
-  mCrawlTurnSpeed = p.mCrawlTurnSpeed;
-  mCrawlTurnMaxAcc = p.mCrawlTurnMaxAcc;
-  mMaxTurboTime = p.mMaxTurboTime;
-  mMinTurboRevScale = p.mMinTurboRevScale;
-  mDriveForceTurboScale = p.mDriveForceTurboScale;
-  mYawDamping = p.mYawDamping;
-  mCrashMaxDownDeltav = p.mCrashMaxDownDeltav;
-  mCrashMaxSideDeltavWithBody = p.mCrashMaxSideDeltavWithBody;
-  mCrashMaxSideDeltav = p.mCrashMaxSideDeltav;
-  mCrashMaxBackDeltav = p.mCrashMaxBackDeltav;
-  mCrashMaxFwdDeltav = p.mCrashMaxFwdDeltav;
 }
 
 // ---------------------------------------------------------------------------
@@ -461,85 +223,6 @@ void cSCBModel::Integrate(float dt) {
   KeepStateFinite();
 }
 
-void cSCBModel::CheckCrash(float dt) {
-  if (EnableCrash == 0 || mbCrashCheckEnabled == 0) return;
-  if (mbCrashed == 0) mCrashCheckVector = mPrevVelocity;  // the crash velocity
-  if (mbSupported == 0) return;
-  const cVector3& up = mRotation.row[1];
-  const bool calm = mTrickState.GetState() == kPowerDownIdle && mPowerDownRequest == 0;
-
-  if (mbCrashed == 0 && mGroundContacts > 0) {
-    if (up.Dot(mGroundFrame.row[1]) < kSin15Degrees && up.y < kCos20) {
-      if (calm) {
-        mUpsideDownTimer += dt;
-        if (mUpsideDownTimer > kUpsideDownTime) TriggerCrash(kCrashTipped);
-      } else {
-        // Upside down in a power-down: a crash only when moving the way it
-        // leans; nearly at rest the test ends here.
-        const cVector3 side = NormaliseOrZero(cVector3(up.x, 0.0f, up.z));
-        if (!(mGroundSpeed > 1.0f)) return;
-        if (side.Dot(mLinearVelocity) > 0.0f) TriggerCrash(kCrashTipped);
-      }
-    } else {
-      mUpsideDownTimer = 0.0f;
-    }
-    const float roll = mGroundLocalAngVel.z;
-    if (std::fabs(mGroundLocalVelocity.x) > mCrashMaxSlideVel * kSpeedPerMph) {
-      mCrashTimer += dt;
-      if (mCrashTimer > kSlideCrashTime) {
-        mCrashTimer = 0.0f;
-        TriggerCrash(kCrashSlide);
-      }
-    } else if (std::fabs(roll) > mCrashMaxAngVel) {
-      if ((roll < 0.0f) != (mLeanAngle < 0.0f)) {
-        mCrashTimer += dt;
-        if (mCrashTimer > kSlideCrashTime) {
-          mCrashTimer = 0.0f;
-          TriggerCrash(kCrashRollOver);
-        }
-      }
-    } else {
-      mCrashTimer = 0.0f;
-    }
-  }
-  if (mbCrashed == 0 && mGroundContacts == 0 && mContactCount > 0 && up.y < kSin15Degrees) {
-    if (calm) {
-      TriggerCrash(kCrashUpsideDown);
-    } else {
-      const cVector3 side = NormaliseOrZero(cVector3(up.x, 0.0f, up.z));
-      if (mGroundSpeed > 1.0f && side.Dot(mLinearVelocity) > 0.0f) TriggerCrash(kCrashTipped);
-    }
-  }
-  // The limits are changes of velocity per substep: without a substep
-  // there is nothing to compare.
-  if (dt > 0.0f) TestImpact(1.0f / dt);
-}
-
-void cSCBModel::TestImpact(float k) {
-  const cVector3& right = mRotation.row[0];
-  const cVector3& up = mRotation.row[1];
-  const cVector3& forward = mRotation.row[2];
-  // The vertical test takes the change of velocity along the up axis: a
-  // landing stops the bike from below, so its change points up. (Taken
-  // against the up axis, as a downward change, no landing would ever count.)
-  const float down = mAccel.Dot(up);
-  auto impact = [this](float value, int32_t kind) {
-    TriggerCrash(kCrashImpact);
-    SetImpactScale(value);
-    mCrashKind = kind;
-  };
-  if (down > mCrashMaxDownDeltav * k) return impact(down, kCrashKindDown);
-  const float side = std::fabs(mAccel.Dot(right));
-  if (side > mCrashMaxSideDeltavWithBody * k && mContactCount > 0 && mGroundContacts == 0)
-    return impact(side, kCrashKindDown);
-  if (side > mCrashMaxSideDeltav * k) return impact(side, kCrashKindDown);
-  const float fwd = mAccel.Dot(forward);
-  if (fwd > mCrashMaxFwdDeltav * k) return impact(fwd, kCrashKindForward);
-  if (-fwd > mCrashMaxBackDeltav * k) return impact(-fwd, kCrashKindBack);
-  SetImpactScale(mbCrashed != 0 ? 0.0f : down);
-  mCrashKind = kCrashKindDown;
-}
-
 bool cSCBModel::HasControlInput() const {
   return mSteerInput != 0.0f || mThrottleInput != 0.0f || mBrakeInput != 0.0f || mPreloadHeld != 0 ||
          mRiderLeanTarget != 0.0f;
@@ -584,14 +267,6 @@ void cSCBModel::OnJigContact(int32_t mode, void* data) {
 // ---------------------------------------------------------------------------
 // Queries and requests of the motorbike
 
-bool cSCBModel::CanCrashFromRiderCollision() { return mCrashFromRiderCollision != 0; }
-
-float cSCBModel::TakeImpactValue() {
-  const float value = mImpactSum;
-  mImpactSum = 0.0f;
-  return value;
-}
-
 void cSCBModel::SuspendSafeGround() { mSafeGroundDelay = kSafeGroundSteps; }
 
 bool cSCBModel::IsOnSafeGround() const {
@@ -607,17 +282,3 @@ bool cSCBModel::IsOnSafeGround() const {
     if (!(GetSurfaceMaterial(wheel->mMaterial).mFriction * GetSurfaceFrictionScale() >= 1e-6f)) return false;
   return true;
 }
-
-bool cSCBModel::GetStateRecord(cPlane& plane) const {
-  if (mHalfpipeState != kHalfpipeRising && mHalfpipeState != kHalfpipeFalling) return false;
-  plane = mHalfpipePlane;
-  return true;
-}
-
-void cSCBModel::RechargeTurbo(float amount) {
-  mNitroSpent -= mNitroDuration * amount * mNitroAddMultiplier;
-  if (mNitroSpent > mNitroDuration) mNitroSpent = mNitroDuration;
-  if (!(mNitroSpent > 0.0f)) mNitroSpent = 0.0f;
-}
-
-void cSCBModel::SetEngineLimits(float maxRevs, float maxTorque) { mEngine.mTorqueCurve.SetRange(maxRevs, maxTorque); }

@@ -15,27 +15,16 @@
 
 namespace {
 
-struct Setup {
-  fuzzfiles::cMemoryFiles files;
-  cFileSystemManager manager;
-
-  Setup() {
-    Platform::SetDebugEcho(false);
-    DisableDebugOutput();
-    manager.RegisterFileSystem(&files, "HOST");
-  }
-};
-
-Setup& Get() {
-  static Setup* setup = new Setup;
-  return *setup;
+fuzzfiles::cMemoryHost& Get() {
+  static fuzzfiles::cMemoryHost* host = new fuzzfiles::cMemoryHost();
+  return *host;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
-  Setup& setup = Get();
+  fuzzfiles::cMemoryHost& setup = Get();
   setup.files.Clear();
   setup.files.Put(kSettingsFileName, data, size);
   gGlobalTweaks = GlobalTweaks();

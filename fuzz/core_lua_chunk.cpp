@@ -18,20 +18,9 @@
 
 namespace {
 
-struct Setup {
-  fuzzfiles::cMemoryFiles files;
-  cFileSystemManager manager;
-
-  Setup() {
-    Platform::SetDebugEcho(false);
-    DisableDebugOutput();
-    manager.RegisterFileSystem(&files, "HOST");
-  }
-};
-
-Setup& Get() {
-  static Setup* setup = new Setup;
-  return *setup;
+fuzzfiles::cMemoryHost& Get() {
+  static fuzzfiles::cMemoryHost* host = new fuzzfiles::cMemoryHost();
+  return *host;
 }
 
 // A refused chunk leaves the refusal's text, never a function.
@@ -45,7 +34,7 @@ void CheckRefusal(lua_State* state, int status, const uint8_t* data, size_t size
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
-  Setup& setup = Get();
+  fuzzfiles::cMemoryHost& setup = Get();
   // A state of its own for each input: every block it took is back when
   // the run ends, so the fuzzer's leak check has nothing to look into.
   lua_State* state = LuaNewState(nullptr);

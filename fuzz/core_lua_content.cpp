@@ -46,28 +46,17 @@ void* BoundedAllocate(void* user, void* block, size_t oldSize, size_t newSize) {
   return fresh;
 }
 
-struct Setup {
-  fuzzfiles::cMemoryFiles files;
-  cFileSystemManager manager;
-
-  Setup() {
-    Platform::SetDebugEcho(false);
-    DisableDebugOutput();
-    files.SetPlatformDrive("D:");  // the content drive: bytecode may load
-    manager.RegisterFileSystem(&files, "HOST");
-  }
-};
-
-Setup& Get() {
-  static Setup* setup = new Setup;
-  return *setup;
+// The content drive: bytecode may load.
+fuzzfiles::cMemoryHost& Get() {
+  static fuzzfiles::cMemoryHost* host = new fuzzfiles::cMemoryHost("D:");
+  return *host;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInputBytes) return 0;
-  Setup& setup = Get();
+  fuzzfiles::cMemoryHost& setup = Get();
   // A state of its own for each input: every block it took is back when
   // the run ends, so the fuzzer's leak check has nothing to look into.
   BoundedHeap heap;

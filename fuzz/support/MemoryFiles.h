@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "Kiln/DebugOutput.h"
+#include "Platform/System.h"
 #include "core/files/Files.h"
 
 namespace fuzzfiles {
@@ -94,6 +96,21 @@ class cMemoryFiles : public cMemFileSystem {
   std::vector<File> mFiles;
   std::string mDrive;
   std::string mPlatformPath;
+};
+
+// The memory files registered as "HOST" with a manager of their own, the
+// game's messages silenced: the set-up of a target whose loader opens files
+// by name. A drive ("D:") makes the files the game's content.
+struct cMemoryHost {
+  explicit cMemoryHost(const char* drive = nullptr) {
+    Platform::SetDebugEcho(false);
+    DisableDebugOutput();
+    if (drive != nullptr) files.SetPlatformDrive(drive);
+    manager.RegisterFileSystem(&files, "HOST");
+  }
+
+  cMemoryFiles files;
+  cFileSystemManager manager;
 };
 
 }  // namespace fuzzfiles

@@ -39,14 +39,6 @@ WINGS = {
     },
 }
 
-# Includes that still run up a wing order, each waiting for its mend; an entry
-# that no longer matches an include is itself an error, so the list only shrinks.
-UPWARD = {
-    # The camera director asks the world-render host for the replay and in-game
-    # state; that host is a seam to the session above and stands in view/.
-    ("Code/Game/worldfx/cameras/cCameraDirector.cpp", "worldfx/view/WorldRenderHost.h"),
-}
-upward_seen = set()
 # Libraries in building order, lowest first.
 FLOORS = [
     "zorvex_platform", "kiln", "core", "physics", "render", "anim", "audio", "particles", "world", "vehicles",
@@ -144,13 +136,7 @@ for path in files:
             errors.append(f"{where}: a local header of the {wing} wing; include {parts[0]}/{wing}/{public_header(wing)}")
         if path.startswith(f"Code/Game/{parts[0]}/") and len(own) > 4 and own[3] in spec["order"]:
             if spec["order"].index(wing) > spec["order"].index(own[3]):
-                if (path, target) in UPWARD:
-                    upward_seen.add((path, target))
-                else:
-                    errors.append(f"{where}: the {own[3]} wing may not include the {wing} wing above it")
-
-for path, target in sorted(UPWARD - upward_seen):
-    errors.append(f"{path}: {target}: listed as an upward include in tools/check_includes.py but not found")
+                errors.append(f"{where}: the {own[3]} wing may not include the {wing} wing above it")
 
 for e in errors:
     print(e, file=sys.stderr)

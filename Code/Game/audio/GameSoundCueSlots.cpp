@@ -143,7 +143,7 @@ int32_t GameSoundSystem::IsFloorMaterialAir(int32_t material) const {
 
 // The cue's first sample, in 2D; a cue without samples plays nothing.
 void GameSoundSystem::PlayInterfaceCue(int32_t slot) {
-  if (mSpeech.mPendingPriority != 0) return;
+  if (mSpeech.GetState().mPendingPriority != 0) return;
   const SoundCue* cue = CueAt(slot);
   if (cue == nullptr || !cue->HasSamples()) return;
   const float pitch = cue->mSlowMo != 0 ? mMixer.mSamplePitchFactor : 1.0f;

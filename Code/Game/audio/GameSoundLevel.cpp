@@ -4,7 +4,6 @@
 // by the hash of its name; the set-up also resets the speech and interface
 // loops, arms the one-shots' rate timers and subscribes the devil's line to
 // the session's mission-succeeded event.
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -126,11 +125,11 @@ void GameSoundSystem::LoadLevelSounds(uint32_t flags) {
     const char* name = hooks.levelName != nullptr ? hooks.levelName() : nullptr;
     const uint32_t hash = name != nullptr && name[0] != '\0' ? HashCueName(name) : 0xFFFFFFFFu;
     row = &LevelOfHash(hash);
-    std::snprintf(mLevelSpeechFolder, sizeof mLevelSpeechFolder, "%s%s", kSpeechRoot, row->mpSpeechFolder);
+    mSpeech.SetLevelFolder(kSpeechRoot, row->mpSpeechFolder);
     // Speech, ducking and the quiet time start afresh; the rate timers are armed.
     mMixer.mDuckLevel = 0.0f;
-    mSpeech.mbStopSpeechRequested = 0;
-    mSpeech.mCurrentPriority = 0;
+    mSpeech.GetState().mbStopSpeechRequested = 0;
+    mSpeech.GetState().mCurrentPriority = 0;
     mQuietTime = kLevelQuietTime;
     ArmRateTimers();
   }
@@ -191,9 +190,10 @@ void GameSoundSystem::UnloadLevelSounds(int32_t keepWorldEmitter) {
   // The interface loops fall silent and stop, heartbeat first.
   mLoops.StopAll();
   // No speech is asked for or waits.
-  mSpeech.mbStopSpeechRequested = 0;
-  mSpeech.mCurrentPriority = 0;
-  mSpeech.mPendingPriority = 0;
+  SpeechState& speech = mSpeech.GetState();
+  speech.mbStopSpeechRequested = 0;
+  speech.mCurrentPriority = 0;
+  speech.mPendingPriority = 0;
   // The level's reverb zones go.
   ReverbZoneManager::Instance()->Clear();
   // The devil's line stops listening.

@@ -37,7 +37,7 @@ void GameSoundSystem::PlayOneShot3DSound(const SoundCue& cue, int32_t variant, c
 }
 
 void GameSoundSystem::PlaySmasherBreak(int32_t cue, const cVector3& position) {
-  if (mSpeech.mPendingPriority != 0) return;
+  if (mSpeech.GetState().mPendingPriority != 0) return;
   float& timer = mRateTimers[kSmasherBreakTimer];
   if (!(timer < 0.0f)) return;
   timer = mRandom.GetFloat(1.0f) * kTimerRestart;
@@ -52,7 +52,7 @@ void GameSoundSystem::PlaySmasherBreak(int32_t cue, const cVector3& position) {
 }
 
 void GameSoundSystem::PlaySmasherCollision(int32_t cue, const cVector3& position, float scale) {
-  if (mSpeech.mPendingPriority != 0) return;
+  if (mSpeech.GetState().mPendingPriority != 0) return;
   float& first = mRateTimers[kSmasherCollisionTimers[0]];
   float& second = mRateTimers[kSmasherCollisionTimers[1]];
   if (first < 0.0f) {

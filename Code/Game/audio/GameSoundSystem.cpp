@@ -1,5 +1,5 @@
-// GameSoundSystem: construction, the frame step, mixing, fades, the speech
-// services and the sound around movies (see GameSoundSystem.h).
+// GameSoundSystem: construction, the frame step, mixing, fades and the sound
+// around movies (see GameSoundSystem.h).
 #include "audio/GameSoundSystem.h"
 
 #include <new>
@@ -81,8 +81,8 @@ GameSoundSystem::GameSoundSystem() {
 
   // The streams are made with the system; on a test station they stay out
   // of the tree.
-  if (!IsTestStation()) AddSpeechStreams();
-  mStreamIndex.Load(kStreamIndexName);
+  if (!IsTestStation()) mSpeech.AddStreams();
+  mSpeech.LoadStreamIndex(kStreamIndexName);
   mEvents.Clear();
 }
 
@@ -99,8 +99,7 @@ GameSoundSystem::~GameSoundSystem() {
   manager->RemoveObject(&mWorldOneShots);
   manager->RemoveObject(&mListenerOneShots);
   // Out of the tree whether or not they were in it (a test station leaves them out).
-  manager->RemoveObject(&mSpeechStream);
-  manager->RemoveObject(&mPedSpeechStream);
+  mSpeech.RemoveStreams();
   if (mpLookupTable != nullptr) mpLookupTable->Clear();
   delete mpLookupTable;
   mpLookupTable = nullptr;
@@ -112,27 +111,6 @@ void GameSoundSystem::Pending(PendingStep step, const char* what) {
   if ((mPendingSaid & step) != 0) return;
   mPendingSaid |= step;
   DebugPrintf("GameSoundSystem: %s: not built yet, skipped\n", what);
-}
-
-void GameSoundSystem::AddSpeechStreams() {
-  SoundManager* manager = SoundManager::Instance();
-  manager->AddObject(&mSpeechStream);
-  manager->AddObject(&mPedSpeechStream);
-}
-
-void GameSoundSystem::SetSpeechStreamPitch(float pitch) {
-  if (mSpeech.mbCurrentFollowsSlowMo != 0) {
-    mSpeechStream.SetPitchNow(pitch);
-  } else {
-    mSpeechStream.OwnParams().SetPitch(1.0f);
-  }
-}
-
-void GameSoundSystem::SetSpeechStreamVolume(float volume) { mSpeechStream.OwnParams().SetVolume(volume); }
-
-void GameSoundSystem::StopSpeechStreams() {
-  mSpeechStream.Stop();
-  mPedSpeechStream.Stop();
 }
 
 // The world emitter's trigger and zone music ducks join with the emitter.
@@ -159,7 +137,7 @@ bool GameSoundSystem::Update(float dt) {
   mMixer.Approach(dt);
 
   // Speech pitch.
-  SetSpeechStreamPitch(mMixer.mStreamPitchFactor);
+  mSpeech.SetPitch(mMixer.mStreamPitchFactor);
 
   // The volume groups into the settings block.
   SoundSettingsLevels& levels = GetSoundSettingsLevels();
@@ -168,7 +146,7 @@ bool GameSoundSystem::Update(float dt) {
   levels.mMusic = mMixer.mMusicVolume;
 
   // Speech, then the duck level within its bounds.
-  UpdateSpeech(dt);
+  mSpeech.Update(dt, mMixer);
   mMixer.ClampDuckLevel();
 
   // Music.
@@ -248,9 +226,9 @@ void GameSoundSystem::ResetDebugSoundPeakValues() { cSoundResourceManager::Creat
 float GameSoundSystem::GetProfileEffectsVolume() const { return GetSoundSettingsLevels().mEffects; }
 
 void GameSoundSystem::PushMuteStreams() {
-  if (!IsTestStation()) mSpeech.mbStopSpeechRequested = 1;
+  if (!IsTestStation()) mSpeech.GetState().mbStopSpeechRequested = 1;
   mMixer.PushStreamVolume();
-  SetSpeechStreamVolume(0.0f);
+  mSpeech.SetVolume(0.0f);
 }
 
 void GameSoundSystem::PopStreamVolume() { mMixer.PopStreamVolume(); }

@@ -16,9 +16,9 @@
 // to: the listeners (SoundListeners), the vehicle and rider sound sets
 // (SoundSetSlots), the mixing state (SoundMixer), the counted sample banks
 // (SampleBankSets), the interface
-// loops (InterfaceLoops), the speech stream index (SpeechStreamIndex) and the
-// recorded sound events (SoundEventList). The
-// system keeps the frame step, the speech, the cue slots and the level's
+// loops (InterfaceLoops), the speech with its streams and stream index
+// (SoundSpeech) and the recorded sound events (SoundEventList). The
+// system keeps the frame step, the cue slots and the level's
 // sound, and every operation the rest of the game calls.
 //
 // Rules:
@@ -49,8 +49,8 @@
 #include "audio/SoundMixer.h"
 #include "audio/SoundSetSlots.h"
 #include "audio/SoundSets.h"
+#include "audio/SoundSpeech.h"
 #include "audio/SpeechNames.h"
-#include "audio/SpeechStreamIndex.h"
 #include "audio/cSoundListener.h"
 #include "audio/cSoundObjectCollection.h"
 #include "audio/cSoundObjectStreamMulti.h"
@@ -74,22 +74,22 @@ class GameSoundSystem {
   static constexpr int32_t kRateTimers = 17;
   static constexpr int32_t kVehicleBanks = SampleBankSets::kVehicleBanks;
   static constexpr int32_t kSmashBanks = SampleBankSets::kSmashBanks;
-  static constexpr int32_t kPendingNameBytes = 256;
+  static constexpr int32_t kPendingNameBytes = SoundSpeech::kPendingNameBytes;
   static constexpr int32_t kGenericBank = 0;
   static constexpr int32_t kGenSmashBank = 22;
   static constexpr float kFadeRate = SoundMixer::kFadeRate;
   static constexpr float kWaitFadeRate = 0.025f;  // per step of FadeOutAndWait
   static constexpr float kLoopFadeRate = InterfaceLoops::kLoopFadeRate;
-  static constexpr float kSpeechFadeRate = 2.5f;  // per second
+  static constexpr float kSpeechFadeRate = SoundSpeech::kFadeRate;
   static constexpr float kMinDuckLevel = SoundMixer::kMinDuckLevel;
   static constexpr float kMaxDuckLevel = SoundMixer::kMaxDuckLevel;
   static constexpr float kTimerFloor = -1.0f;  // timers stop here
   static constexpr uint32_t kWaitStepMilliseconds = 16;
-  static constexpr uint32_t kLevelSpeechFolderBytes = 256;
+  static constexpr uint32_t kLevelSpeechFolderBytes = SoundSpeech::kLevelFolderBytes;
   static constexpr const char* kStreamIndexName = "Sound\\HashStream.bin";
-  static constexpr int32_t kPedLineTimer = 6;   // the rate timer of pedestrian lines
-  static constexpr float kPedLineWait = 40.0f;  // seconds, plus up to kPedLineSpread
-  static constexpr float kPedLineSpread = 5.0f;
+  static constexpr int32_t kPedLineTimer = 6;  // the rate timer of pedestrian lines
+  static constexpr float kPedLineWait = SoundSpeech::kPedLineWait;
+  static constexpr float kPedLineSpread = SoundSpeech::kPedLineSpread;
   static constexpr float kLevelQuietTime = 5.0f;   // seconds after a level set-up
   static constexpr int32_t kMissionSucceeded = 2;  // the session event of the devil's line
   static constexpr int32_t kInGameMode = 2;        // the active-mode word in game
@@ -110,20 +110,7 @@ class GameSoundSystem {
   enum Weather : int32_t { kWeatherNone = 0, kWeatherRain = 1, kWeatherSnow = 2 };
 
   // The speech state the HUD, the pages and the speech players share.
-  struct SpeechState {
-    int32_t mbStopSpeechRequested = 0;
-    int32_t mCurrentPriority = 0;
-    // Nonzero while a priority line waits to start; the one-shot and
-    // interface players keep quiet meanwhile.
-    int32_t mPendingPriority = 0;
-    int32_t mbCurrentFollowsSlowMo = 1;
-    int32_t mbPendingFollowsSlowMo = 1;
-    char mPendingName[kPendingNameBytes] = {};
-    int32_t mPendingExtra = 0;
-    // Set by the HUD around pages that speak while the game is paused.
-    int32_t mbSpeechIgnoresStreamVolume = 0;
-    float mSpeechFade = 1.0f;
-  };
+  using SpeechState = SoundSpeech::State;
 
   // The singleton, made on first use; Existing does not make it.
   static GameSoundSystem* Get();
@@ -350,12 +337,12 @@ class GameSoundSystem {
   cSoundObjectCollection& GetListenerOneShots() { return mListenerOneShots; }
   cSoundListener* GetListener(int32_t index) const { return mListeners.Get(index); }
   int32_t GetListenerCount() const { return mListeners.Count(); }
-  SpeechState& Speech() { return mSpeech; }
-  cSoundObjectStreamMulti& GetSpeechStream() { return mSpeechStream; }
-  cSoundObjectStreamMulti& GetPedSpeechStream() { return mPedSpeechStream; }
-  int32_t GetStreamIndexCount() const { return mStreamIndex.Count(); }
-  uint32_t GetNoRepeatMask(int32_t mask) const { return mask >= 0 && mask < kNoRepeatMasks ? mNoRepeatMasks[mask] : 0; }
-  const char* GetLevelSpeechFolder() const { return mLevelSpeechFolder; }
+  SpeechState& Speech() { return mSpeech.GetState(); }
+  cSoundObjectStreamMulti& GetSpeechStream() { return mSpeech.GetSpeechStream(); }
+  cSoundObjectStreamMulti& GetPedSpeechStream() { return mSpeech.GetPedSpeechStream(); }
+  int32_t GetStreamIndexCount() const { return mSpeech.GetStreamIndexCount(); }
+  uint32_t GetNoRepeatMask(int32_t mask) const { return mSpeech.GetNoRepeatMask(mask); }
+  const char* GetLevelSpeechFolder() const { return mSpeech.GetLevelFolder(); }
   int32_t GetLevelBankId() const { return mLevelBankId; }
   int32_t GetPedBankId(int32_t index) const { return index >= 0 && index < 2 ? mPedBankIds[index] : -1; }
   bool IsSubscribedToSession() const { return mpSessionListener != nullptr; }
@@ -399,13 +386,6 @@ class GameSoundSystem {
   // The slot of a loop's cue.
   int32_t& LoopSlot(int32_t loop);
   void SetupLoop(int32_t loop, const char* name);
-  void UpdateSpeech(float dt);
-  // Opens the speech stream on the line and plays it; false when the line
-  // cannot be opened or played.
-  bool OpenSpeechLine(cSoundObjectStreamMulti& stream, const char* name, uint32_t playFlags);
-  float SpeechStreamVolume() const;
-  void ClearPendingSpeech();
-  void PlayRiderLine(int32_t kind, int32_t rider);
   void ArmRateTimers();
   void UpdateWeather();
   void UpdateLoops(float dt);
@@ -420,10 +400,6 @@ class GameSoundSystem {
     kPendingWorldEmitter = 1u << 0,
   };
   void Pending(PendingStep step, const char* what);
-  void AddSpeechStreams();
-  void SetSpeechStreamPitch(float pitch);
-  void SetSpeechStreamVolume(float volume);
-  void StopSpeechStreams();
   void SetMusicPlayerVolume(float volume);
   static void SessionEventThunk(void* user, int32_t event, int32_t value);
 
@@ -435,8 +411,7 @@ class GameSoundSystem {
   SoundLookupTable* mpLookupTable = nullptr;
   cSoundObjectCollection mWorldOneShots;
   cSoundObjectCollection mListenerOneShots;
-  cSoundObjectStreamMulti mSpeechStream;
-  cSoundObjectStreamMulti mPedSpeechStream;
+  SoundSpeech mSpeech;
   SoundSetSlots mSoundSets;
   CueSlots mCueSlots;
   SoundListeners mListeners;
@@ -455,15 +430,10 @@ class GameSoundSystem {
   InterfaceLoops mLoops;
   float mRecordNoticeTimer = 0.0f;
 
-  // Speech.
-  SpeechState mSpeech;
-  uint32_t mNoRepeatMasks[kNoRepeatMasks] = {};
-  char mLevelSpeechFolder[kLevelSpeechFolderBytes] = "d:\\Sound\\";
   SoundEventList mEvents;
   // The one-shot players' last sounds, so that none plays twice running.
   int32_t mSmasherBreakVariant = -1;
   int32_t mSmasherCollisionVariant = -1;
-  SpeechStreamIndex mStreamIndex;
 
   // The audio layer's own random numbers: speech variants, chances and the
   // level's timers.
@@ -473,10 +443,6 @@ class GameSoundSystem {
 
 // The singleton, made on first use.
 inline GameSoundSystem* GetGameSoundSystem() { return GameSoundSystem::Get(); }
-
-// True unless the stream is playing (state 4) or its data has ended while it
-// still plays (7); a null stream counts as free.
-bool IsStreamFree(const cSoundObjectBase* stream);
 
 // The sound around a full-screen movie: before it, one movie frame, the
 // music stopped, every sound stopped and a 0.1 s update; after it, a movie

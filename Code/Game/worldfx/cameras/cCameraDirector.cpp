@@ -4,8 +4,8 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "worldfx/cameras/CameraHost.h"
 #include "worldfx/cameras/cCamera.h"
-#include "worldfx/view/WorldRenderHost.h"
 
 cCameraDirector::cCameraDirector() {
   // The camera kinds of the five slots come with their own classes; until
@@ -13,9 +13,9 @@ cCameraDirector::cCameraDirector() {
   for (cCamera*& camera : mpCameras) camera = new (std::nothrow) cCamera(this, true);
   mCurrentType = kTypeNone;
   mPreviousType = kTypeNone;
-  WorldRenderHost& host = GetWorldRenderHost();
-  if (host.GetReplayState() != WorldRenderHost::kReplayPlayback &&
-      host.GetInGameSubState() != WorldRenderHost::kSubStateStoppedForEnding)
+  CameraHost& host = GetCameraHost();
+  if (host.GetReplayState() != CameraHost::kReplayPlayback &&
+      host.GetInGameSubState() != CameraHost::kSubStateStoppedForEnding)
     SetType(kTypeFree);
   mMaxCameraHeight = kNoMaxHeight;
 }
@@ -39,9 +39,9 @@ void cCameraDirector::SetType(int32_t type) {
                 kCameraCount - 1);
     return;
   }
-  WorldRenderHost& host = GetWorldRenderHost();
-  if (host.GetReplayState() == WorldRenderHost::kReplayPlayback) return;
-  if (host.GetInGameSubState() == WorldRenderHost::kSubStateStoppedForEnding && type != kTypeGlobalPose) return;
+  CameraHost& host = GetCameraHost();
+  if (host.GetReplayState() == CameraHost::kReplayPlayback) return;
+  if (host.GetInGameSubState() == CameraHost::kSubStateStoppedForEnding && type != kTypeGlobalPose) return;
   // Mended: the effects are reset only when the level has a manager.
   if (host.HasEffectsManager()) host.ResetEffectsManager();
   mPreviousType = mCurrentType;

@@ -17,10 +17,6 @@ int32_t WorldRenderHost::GetViewportCount() { return 0; }
 Viewport* WorldRenderHost::GetViewport(int32_t) { return nullptr; }
 int32_t WorldRenderHost::GetMultiplayerViewportCount() { return 0; }
 int32_t WorldRenderHost::GetGameModeId() { return 0; }
-int32_t WorldRenderHost::GetReplayState() { return 0; }
-int32_t WorldRenderHost::GetInGameSubState() { return 0; }
-bool WorldRenderHost::HasEffectsManager() { return false; }
-void WorldRenderHost::ResetEffectsManager() {}
 ScreenFilterSettings& WorldRenderHost::GetFilterSettings() { return gDefaultFilterSettings; }
 bool WorldRenderHost::GetLevelFog(LevelFog*) { return false; }
 SkyDomeModels* WorldRenderHost::GetSky() { return nullptr; }
@@ -32,5 +28,8 @@ cDisplayObject* WorldRenderHost::CreateHud(int32_t) { return nullptr; }
 void WorldRenderHost::SubscribeHud(cDisplayObject*, Player*) {}
 void WorldRenderHost::UnsubscribeHud(cDisplayObject*) {}
 
-void SetWorldRenderHost(WorldRenderHost* host) { gpInstalledHost = host; }
+void SetWorldRenderHost(WorldRenderHost* host) {
+  gpInstalledHost = host;
+  SetCameraHost(host);
+}
 WorldRenderHost& GetWorldRenderHost() { return gpInstalledHost != nullptr ? *gpInstalledHost : gDefaultHost; }

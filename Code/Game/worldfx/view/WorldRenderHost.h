@@ -6,7 +6,8 @@
 // Rules:
 // - Every operation has a headless default: no session, no level, no
 //   players, no HUD; SetWorldRenderHost (null) puts the default back, and
-//   GetWorldRenderHost never returns null. An installed host must outlive
+//   GetWorldRenderHost never returns null. SetWorldRenderHost installs the
+//   host as the cameras' host as well. An installed host must outlive
 //   its installation.
 // - Players are the game's Player objects, handed through as opaque
 //   pointers.
@@ -17,6 +18,7 @@
 
 #include "Kiln/cARGB.h"
 #include "Kiln/cVector.h"
+#include "worldfx/cameras/CameraHost.h"
 
 class Player;
 class SkyDomeModels;
@@ -36,15 +38,11 @@ struct LevelFog {
   float mDensity = 0.0f;
 };
 
-class WorldRenderHost {
+// The replay and in-game states and the effects manager come from
+// CameraHost, with its constants.
+class WorldRenderHost : public CameraHost {
  public:
-  // Replay recorder states and the in-game sub-states the cameras read.
-  static constexpr int32_t kReplayPlayback = 2;
-  static constexpr int32_t kSubStatePaused = 1;
-  static constexpr int32_t kSubStateRunning = 4;
-  static constexpr int32_t kSubStateStoppedForEnding = 6;
-
-  virtual ~WorldRenderHost();
+  ~WorldRenderHost() override;
 
   // ---- The session ----
   // The session's viewports: their count and the viewport of an index (null
@@ -54,12 +52,6 @@ class WorldRenderHost {
   // The multiplayer viewport count and the game-mode id.
   virtual int32_t GetMultiplayerViewportCount();
   virtual int32_t GetGameModeId();
-  // The replay recorder's state word and the in-game sub-state (0: neither).
-  virtual int32_t GetReplayState();
-  virtual int32_t GetInGameSubState();
-  // The level's effects manager: whether one exists, and its Reset.
-  virtual bool HasEffectsManager();
-  virtual void ResetEffectsManager();
   // The screen-filter settings every viewport shares (the default host
   // keeps its own, at the level-start values).
   virtual ScreenFilterSettings& GetFilterSettings();

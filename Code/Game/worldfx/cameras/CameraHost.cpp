@@ -1,0 +1,19 @@
+// The headless defaults of the cameras' host.
+#include "worldfx/cameras/CameraHost.h"
+
+namespace {
+
+CameraHost gDefaultHost;
+CameraHost* gpInstalledHost = nullptr;
+
+}  // namespace
+
+CameraHost::~CameraHost() = default;
+
+int32_t CameraHost::GetReplayState() { return 0; }
+int32_t CameraHost::GetInGameSubState() { return 0; }
+bool CameraHost::HasEffectsManager() { return false; }
+void CameraHost::ResetEffectsManager() {}
+
+void SetCameraHost(CameraHost* host) { gpInstalledHost = host; }
+CameraHost& GetCameraHost() { return gpInstalledHost != nullptr ? *gpInstalledHost : gDefaultHost; }

@@ -1,0 +1,35 @@
+// CameraHost: what the camera director asks of the game session above it
+// (the replay recorder's state, the in-game sub-state and the level's
+// effects manager), as one interface.
+//
+// Rules:
+// - The default answers 0 for both states and has no effects manager.
+//   SetCameraHost (null) puts the default back, and GetCameraHost never
+//   returns null. An installed host must outlive its installation.
+// - The world-render host extends this one and installs itself here too, so
+//   the session installs a single host.
+// - Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class CameraHost {
+ public:
+  // Replay recorder states and the in-game sub-states the cameras read.
+  static constexpr int32_t kReplayPlayback = 2;
+  static constexpr int32_t kSubStatePaused = 1;
+  static constexpr int32_t kSubStateRunning = 4;
+  static constexpr int32_t kSubStateStoppedForEnding = 6;
+
+  virtual ~CameraHost();
+
+  // The replay recorder's state word and the in-game sub-state (0: neither).
+  virtual int32_t GetReplayState();
+  virtual int32_t GetInGameSubState();
+  // The level's effects manager: whether one exists, and its Reset.
+  virtual bool HasEffectsManager();
+  virtual void ResetEffectsManager();
+};
+
+void SetCameraHost(CameraHost* host);
+CameraHost& GetCameraHost();

@@ -144,8 +144,8 @@ bool LevelWorld::Initialise() {
   mpWorld = new (std::nothrow) WorldGeometry();
   if (mpWorld == nullptr) DebugPrintf("LevelWorld: no memory for the world geometry; the level has none\n");
   mpSkin = new (std::nothrow) CollisionTriMesh();
-  mpSkinData = nullptr;
-  mpHalos = nullptr;
+  mpSkinData.Reset();
+  mpHalos.Reset();
   mNumHalos = 0;
   mpEnvTexture1 = LoadEnvironmentTexture("Env\\Env1");
   mpEnvTexture2 = LoadEnvironmentTexture("Env\\Env2");
@@ -159,8 +159,7 @@ void LevelWorld::Shutdown() {
   if (GetLevelCollision() == &mLevelCollision) SetLevelCollision(nullptr);
   FreeInstances();
   FreeHalos();
-  delete[] mpHalos;
-  mpHalos = nullptr;
+  mpHalos.Reset();
   if (mpRegistry != nullptr) {
     if (GetCurrentWorldRegistry() == mpRegistry) SetCurrentWorldRegistry(nullptr);
     delete mpRegistry;
@@ -184,18 +183,17 @@ void LevelWorld::FreeInstances() {
   delete mpSpatialTable;
   mpSpatialTable = nullptr;
   mLevelCollision.mpStatics = nullptr;
-  if (mpInstances != nullptr) {
+  if (mpInstances) {
     DrawListHooks& drawList = GetDrawListHooks();
     for (int32_t i = mNumInstances - 1; i >= 0; --i) drawList.Remove(&mpInstances[i]);
-    delete[] mpInstances;
   }
-  mpInstances = nullptr;
+  mpInstances.Reset();
   mNumInstances = mInstanceCapacity = 0;
 }
 
 void LevelWorld::FreeHalos() {
   HaloHooks& halos = GetHaloHooks();
-  for (int32_t i = 0; mpHalos != nullptr && i < mNumHalos; ++i) {
+  for (int32_t i = 0; mpHalos && i < mNumHalos; ++i) {
     halos.RemoveHalo(mpHalos[i]);
     halos.DeleteHalo(mpHalos[i]);
     mpHalos[i] = nullptr;
@@ -206,14 +204,12 @@ void LevelWorld::FreeHalos() {
 void LevelWorld::FreeSkin() {
   delete mpSkin;
   mpSkin = nullptr;
-  delete[] mpSkinData;
-  mpSkinData = nullptr;
+  mpSkinData.Reset();
   mLevelCollision.mpSkin = nullptr;
 }
 
 void LevelWorld::FreeScriptTable() {
-  delete[] mpScriptTable;
-  mpScriptTable = nullptr;
+  mpScriptTable.Reset();
   mNumScriptTable = 0;
 }
 
@@ -221,10 +217,9 @@ void LevelWorld::KeepCollisionSkin() {
   if (mpSkin == nullptr) return;
   // A skin kept earlier and never taken would otherwise be lost.
   FreeKept();
-  gKept.mpData = mpSkinData;
+  gKept.mpData = mpSkinData.Take();
   gKept.mpMesh = mpSkin;
   strncopyz(gKept.mLevelName, mLevelName, kPathBytes - 1);
-  mpSkinData = nullptr;
   mpSkin = nullptr;
   mLevelCollision.mpSkin = nullptr;
 }
@@ -422,7 +417,7 @@ bool LevelWorld::LevelSetup(const char* path) {
 
   // A level set up again lets the halos of the last setup go.
   FreeHalos();
-  if (mpHalos == nullptr) mpHalos = new (std::nothrow) cHalo*[kMaxHalos]();
+  if (mpHalos == nullptr) mpHalos.Reset(new (std::nothrow) cHalo*[kMaxHalos]());
   if (mpHalos == nullptr) DebugPrintf("LevelSetup: no memory for the halo array; the level has no halos\n");
   MakeLevelLights();
 
@@ -458,7 +453,7 @@ void LevelWorld::LoadCollisionSkin() {
   if (gKept.mpMesh != nullptr) {
     if (std::strcmp(gKept.mLevelName, mLevelName) == 0) {
       FreeSkin();
-      mpSkinData = gKept.mpData;
+      mpSkinData.Reset(gKept.mpData);
       mpSkin = gKept.mpMesh;
       gKept = KeptSkin();
       mLevelCollision.mpSkin = mpSkin;
@@ -470,8 +465,7 @@ void LevelWorld::LoadCollisionSkin() {
     FreeKept();
   }
   if (mpSkin == nullptr) mpSkin = new (std::nothrow) CollisionTriMesh();
-  delete[] mpSkinData;
-  mpSkinData = nullptr;
+  mpSkinData.Reset();
   cFileSystemManager* files = cFileSystemManager::Instance();
   if (mpSkin == nullptr || files == nullptr || !FormatPath(mFilePath, "\\%s\\World\\%s.kdt", mLevelName)) return;
   uint32_t size = 0;
@@ -485,12 +479,12 @@ void LevelWorld::LoadCollisionSkin() {
     delete[] data;
     return;
   }
-  mpSkinData = reinterpret_cast<uint8_t*>(data);
+  mpSkinData.Reset(reinterpret_cast<uint8_t*>(data));
   if (mpSkin->CheckNormals() == 0) DebugPrintf("DODGY PLANE NORMAL IN COLLISION SKIN\n");
   // Each triangle's bump byte starts as its material.
   constexpr size_t kTriangleBytes = CollisionTriMesh::kSkinTriangleBytes;
   for (int32_t i = 0; i < mpSkin->mTriangleCount; ++i) {
-    uint8_t* triangle = mpSkinData + 4 + kTriangleBytes * static_cast<size_t>(i);
+    uint8_t* triangle = mpSkinData.Get() + 4 + kTriangleBytes * static_cast<size_t>(i);
     triangle[89] = triangle[88];
   }
   mLevelCollision.mpSkin = mpSkin;
@@ -517,9 +511,9 @@ void LevelWorld::PlaceWorldObjects(const uint8_t* records, int32_t count) {
     if (!tagged) ++plain;
   }
   if (plain > 0) {
-    mpInstances = new (std::nothrow) ModelInstance[static_cast<size_t>(plain)];
-    if (mpInstances == nullptr) DebugPrintf("LevelSetup: no memory for %d placed instances\n", static_cast<int>(plain));
-    mInstanceCapacity = mpInstances != nullptr ? plain : 0;
+    mpInstances.Reset(new (std::nothrow) ModelInstance[static_cast<size_t>(plain)]);
+    if (!mpInstances) DebugPrintf("LevelSetup: no memory for %d placed instances\n", static_cast<int>(plain));
+    mInstanceCapacity = mpInstances ? plain : 0;
   }
 
   const bool disabled = gbInstanceLoadingDisabled;
@@ -552,16 +546,15 @@ void LevelWorld::PlaceWorldObjects(const uint8_t* records, int32_t count) {
     }
   }
 
-  if (mpInstances != nullptr && mNumInstances == 0) {
-    delete[] mpInstances;
-    mpInstances = nullptr;
+  if (mpInstances && mNumInstances == 0) {
+    mpInstances.Reset();
     mInstanceCapacity = 0;
   }
   FreeScriptTable();
   const int32_t resources = scripts.GetResourceCount();
   if (resources > 0) {
-    mpScriptTable = new (std::nothrow) Entity*[static_cast<size_t>(resources)]();
-    mNumScriptTable = mpScriptTable != nullptr ? resources : 0;
+    mpScriptTable.Reset(new (std::nothrow) Entity*[static_cast<size_t>(resources)]());
+    mNumScriptTable = mpScriptTable ? resources : 0;
   }
   if (mpWorld != nullptr) mpWorld->FreeInstances();
 }
@@ -608,7 +601,7 @@ void LevelWorld::PlacePlainInstance(const WorldObjectRecord& record) {
 
 void LevelWorld::MakeLevelLights() {
   if (mpHalos == nullptr) return;
-  const LocatorLightArray lights{mpHalos, &mNumHalos, kMaxHalos};
+  const LocatorLightArray lights{mpHalos.Get(), &mNumHalos, kMaxHalos};
   if (mpWorld != nullptr) {
     // The named boxes: a box record is a locator in world space.
     const int32_t count = mpWorld->GetBoxCount();

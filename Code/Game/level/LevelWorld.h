@@ -29,6 +29,7 @@
 
 #include "Kiln/cARGB.h"
 #include "Kiln/cMatrix33.h"
+#include "Kiln/cOwnedArray.h"
 #include "Kiln/cVector.h"
 #include "physics/collision/LevelCollision.h"
 #include "world/Entity.h"
@@ -190,16 +191,16 @@ class LevelWorld : public Entity {
 
   WorldGeometry* mpWorld = nullptr;
   uint32_t mbWorldLoaded = 0;
-  uint8_t* mpSkinData = nullptr;  // the ".kdt" file, which the mesh points into
+  cOwnedArray<uint8_t> mpSkinData;  // the ".kdt" file, which the mesh points into
   CollisionTriMesh* mpSkin = nullptr;
-  cHalo** mpHalos = nullptr;
+  cOwnedArray<cHalo*> mpHalos;
   int32_t mNumHalos = 0;
-  ModelInstance* mpInstances = nullptr;
+  cOwnedArray<ModelInstance> mpInstances;
   int32_t mNumInstances = 0;
   int32_t mInstanceCapacity = 0;
   cTexture* mpEnvTexture1 = nullptr;
   cTexture* mpEnvTexture2 = nullptr;
-  Entity** mpScriptTable = nullptr;
+  cOwnedArray<Entity*> mpScriptTable;
   int32_t mNumScriptTable = 0;
   SkyDomeModels* mpSky = nullptr;
   char mFilePath[kPathBytes] = {};

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "Kiln/cOwnedArray.h"
 #include "physics/body/cPhysicsBody.h"
 #include "physics/sim/SmashBodyPool.h"
 #include "world/Entity.h"
@@ -30,7 +31,7 @@ struct EntityList {
   ListNode* mpHead = nullptr;
   ListNode* mpTail = nullptr;
   int32_t mCount = 0;
-  ListNode* mpNodes = nullptr;
+  cOwnedArray<ListNode> mpNodes;
   int32_t mCapacity = 0;
   ListNode* mpFree = nullptr;
   int32_t mFreeCount = 0;
@@ -73,13 +74,12 @@ bool SetCapacity(int32_t index, int32_t capacity) {
   if (capacity < 1) capacity = 0;
   ResetPool(index);
   if (capacity == list.mCapacity) return true;
-  delete[] list.mpNodes;
-  list.mpNodes = nullptr;
+  list.mpNodes.Reset();
   list.mCapacity = 0;
   list.mFreeCount = 0;
   list.mpFree = nullptr;
   if (capacity == 0) return true;
-  list.mpNodes = new (std::nothrow) ListNode[static_cast<size_t>(capacity)];
+  list.mpNodes.Reset(new (std::nothrow) ListNode[static_cast<size_t>(capacity)]);
   if (list.mpNodes == nullptr) return false;
   list.mCapacity = capacity;
   ResetPool(index);

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <new>
 
+#include "Kiln/cOwnedArray.h"
 #include "Kiln/cVector.h"
 
 class cPhysicsBody;
@@ -36,11 +37,6 @@ template <typename Record>
 class ContactPool {
  public:
   ContactPool() = default;
-  ~ContactPool() {
-    delete[] mpRecords;
-    mpRecords = nullptr;
-    mCapacity = mFree = mNext = 0;
-  }
   ContactPool(const ContactPool&) = delete;
   ContactPool& operator=(const ContactPool&) = delete;
 
@@ -58,11 +54,10 @@ class ContactPool {
   // (none for n < 1); false when the allocation fails (the pool is then empty).
   bool Resize(int32_t n) {
     if (n != mCapacity) {
-      delete[] mpRecords;
-      mpRecords = nullptr;
+      mpRecords.Reset();
       mCapacity = 0;
       if (n >= 1) {
-        mpRecords = new (std::nothrow) Record[static_cast<size_t>(n)]();
+        mpRecords.Reset(new (std::nothrow) Record[static_cast<size_t>(n)]());
         if (mpRecords == nullptr) {
           Reset();
           return false;
@@ -78,12 +73,12 @@ class ContactPool {
   Record* GetTaken(int32_t index) { return index >= 0 && index < mNext ? &mpRecords[index] : nullptr; }
   // True when the record is one of the pool's, taken or not.
   bool Holds(const Record* record) const {
-    const auto at = reinterpret_cast<uintptr_t>(record), first = reinterpret_cast<uintptr_t>(mpRecords);
+    const auto at = reinterpret_cast<uintptr_t>(record), first = reinterpret_cast<uintptr_t>(mpRecords.Get());
     return mpRecords != nullptr && at >= first && at < first + sizeof(Record) * static_cast<size_t>(mCapacity);
   }
 
  private:
-  Record* mpRecords = nullptr;
+  cOwnedArray<Record> mpRecords;
   int32_t mCapacity = 0;
   int32_t mFree = 0;
   int32_t mNext = 0;

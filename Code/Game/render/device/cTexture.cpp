@@ -128,17 +128,15 @@ cTexture::cTexture() = default;
 cTexture::~cTexture() {
   if (mImageFormat) Free();
   FreeBoxes();
-  delete[] mpName;
   mPalette.Release();
 }
 
 void cTexture::SetName(const char* text) {
-  delete[] mpName;
-  mpName = nullptr;
+  mpName.Reset();
   if (!text || !*text) return;
   const int bytes = strbytes(text);
-  mpName = new (std::nothrow) char[size_t(bytes) + 1];
-  if (mpName) std::memcpy(mpName, text, size_t(bytes) + 1);
+  mpName.Reset(new (std::nothrow) char[size_t(bytes) + 1]);
+  if (mpName) std::memcpy(mpName.Get(), text, size_t(bytes) + 1);
 }
 
 bool cTexture::Free() {
@@ -157,15 +155,14 @@ bool cTexture::Free() {
 
 bool cTexture::FreeBoxes() {
   if (!mpBoxes) return false;
-  delete[] mpBoxes;
-  mpBoxes = nullptr;
+  mpBoxes.Reset();
   mBoxCount = 0;
   return true;
 }
 
 void cTexture::SetBoxes(TextureBox* boxes, int32_t count) {
   FreeBoxes();
-  mpBoxes = count > 0 ? boxes : nullptr;
+  mpBoxes.Reset(count > 0 ? boxes : nullptr);
   mBoxCount = count > 0 ? count : 0;
   if (count <= 0) delete[] boxes;
 }
@@ -315,14 +312,14 @@ bool cTexture::FillCube(const void* const faces[6], uint32_t edge, uint32_t form
   Platform::Result result = device ? device->CreateTexture(edge, edge, 1, Platform::LinearFormat(deviceFormat), &source)
                                    : Platform::kResultOutOfMemory;
   if (Platform::Failed(result)) {
-    ReportDXError(result, sourceFailure, mpName ? mpName : "");
+    ReportDXError(result, sourceFailure, mpName ? mpName.Get() : "");
     return false;
   }
   Platform::Texture* cube = nullptr;
   result = device->CreateCubeTexture(edge, 1, deviceFormat, &cube);
   if (Platform::Failed(result)) {
     source->Release();
-    ReportDXError(result, destFailure, mpName ? mpName : "");
+    ReportDXError(result, destFailure, mpName ? mpName.Get() : "");
     return false;
   }
   for (uint32_t face = 0; face < 6; ++face) {
@@ -414,7 +411,7 @@ bool cTexture::CopyFrom(const cTexture& other) {
   Platform::Result result =
       device->CreateTexture(source->Width(), source->Height(), source->LevelCount(), source->GetFormat(), &copy);
   if (Platform::Failed(result)) {
-    ReportDXError(result, "Can't create dest surface for texture '%s'", other.mpName ? other.mpName : "");
+    ReportDXError(result, "Can't create dest surface for texture '%s'", other.mpName ? other.mpName.Get() : "");
     return false;
   }
   for (uint32_t level = 0; level < copy->LevelCount(); ++level) {
@@ -425,7 +422,7 @@ bool cTexture::CopyFrom(const cTexture& other) {
     if (to) to->Release();
     if (Platform::Failed(result)) {
       copy->Release();
-      ReportDXError(result, "Can't copy texture '%s'", other.mpName ? other.mpName : "");
+      ReportDXError(result, "Can't copy texture '%s'", other.mpName ? other.mpName.Get() : "");
       return false;
     }
   }

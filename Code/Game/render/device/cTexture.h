@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "Kiln/cMatrix33.h"
+#include "Kiln/cOwnedArray.h"
 #include "Kiln/cVector.h"
 #include "render/device/cPalette.h"
 
@@ -117,7 +118,7 @@ class cTexture {
   uint32_t GetLevel0Bytes() const { return mLevel0Bytes; }
   uint32_t GetTotalBytes() const { return mTotalBytes; }
   bool IsCreated() const { return mbCreated != 0; }
-  const char* GetName() const { return mpName; }
+  const char* GetName() const { return mpName.Get(); }
 
  private:
   // Reports "Failed to load texture '%s'!" and fails.
@@ -130,7 +131,7 @@ class cTexture {
   cPalette mPalette;
   cPalette* mpPaletteInUse = nullptr;
   int32_t mBoxCount = 0;
-  TextureBox* mpBoxes = nullptr;
+  cOwnedArray<TextureBox> mpBoxes;
   uint32_t mCreationMode = 0;
   uint32_t mDeviceFormat = 0;
   uint32_t mImageFormat = 0;
@@ -140,7 +141,7 @@ class cTexture {
   uint32_t mLevel0Bytes = 0;
   uint32_t mTotalBytes = 0;
   uint32_t mbCreated = 0;
-  char* mpName = nullptr;
+  cOwnedArray<char> mpName;
 };
 
 // True when the device takes the format (a Platform::Format) for 2D textures.

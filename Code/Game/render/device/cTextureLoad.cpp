@@ -7,6 +7,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Utf8.h"
+#include "Kiln/cOwnedArray.h"
 #include "Kiln/strformat.h"
 #include "Platform/GraphicsDevice.h"
 #include "Platform/GraphicsFormats.h"
@@ -28,23 +29,20 @@ constexpr uint32_t kSmallestAutoMip = 16;
 
 // A whole file in memory, freed when it goes out of scope.
 struct FileData {
-  char* mpData = nullptr;
+  cOwnedArray<char> mpData;
   uint32_t mSize = 0;
-  ~FileData() { delete[] mpData; }
   bool Read(const char* name) {
-    delete[] mpData;
-    mpData = nullptr;
+    mpData.Reset();
     mSize = 0;
     cFileSystemManager* files = cFileSystemManager::Instance();
-    if (files && name) mpData = LoadWholeFile(files->Open(name, kOpenRead, 0), &mSize, false, 0, 0);
-    return mpData != nullptr;
+    if (files && name) mpData.Reset(LoadWholeFile(files->Open(name, kOpenRead, 0), &mSize, false, 0, 0));
+    return static_cast<bool>(mpData);
   }
   void Release() {
-    delete[] mpData;
-    mpData = nullptr;
+    mpData.Reset();
     mSize = 0;
   }
-  const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(mpData); }
+  const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(mpData.Get()); }
 };
 
 bool Exists(const char* name) {
@@ -573,7 +571,7 @@ bool LoadCubeSides(Image (&images)[6], const char* baseName, uint32_t edge, type
     // Palettised sides are expanded: their indices alone would convert to
     // nothing.
     cTga tga;
-    if (!tga.Read(file.mpData, file.mSize, true)) {
+    if (!tga.Read(file.mpData.Get(), file.mSize, true)) {
       DebugPrintf("Unhappy with targa '%s'!\n", name);
       return false;
     }

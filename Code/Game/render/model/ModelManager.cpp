@@ -35,13 +35,12 @@ constexpr CompanionNameHooks kCompanionNameHooks = {ManagerCompanionName, ClearM
 
 ModelManager::ModelManager(int32_t poolSize) {
   cModel::SetCompanionNameHooks(&kCompanionNameHooks);
-  if (poolSize > 0) mpPool = new (std::nothrow) ModelEntry[size_t(poolSize)];
+  if (poolSize > 0) mpPool.Reset(new (std::nothrow) ModelEntry[size_t(poolSize)]);
   for (int32_t i = 0; mpPool && i < poolSize; ++i) mFree.PushBack(&mpPool[i]);
 }
 
 ModelManager::~ModelManager() {
   while (ModelEntry* entry = Head()) ReturnNode(entry);
-  delete[] mpPool;
   for (char*& name : mpCompanions) {
     delete[] name;
     name = nullptr;

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "Kiln/cIntrusiveList.h"
+#include "Kiln/cOwnedArray.h"
 #include "render/texstore/Texstore.h"
 
 class cModel;
@@ -76,7 +77,7 @@ class ModelManager {
   ModelEntry* After(const ModelEntry* entry) const;
   void ReturnNode(ModelEntry* entry);
 
-  ModelEntry* mpPool = nullptr;
+  cOwnedArray<ModelEntry> mpPool;
   cIntrusiveList mUsed;
   cIntrusiveList mFree;
   SearchPathList mSearchPaths;

@@ -172,8 +172,7 @@ bool cModel::LoadFromMemory(const char* name, uint8_t* const* buffers, const siz
   mVariant = variant;
   mOrigin = origin && !(flags & kModelZeroOrigin) ? cVector3(origin[0], origin[1], origin[2]) : cVector3(0, 0, 0);
   if (!std::isfinite(mOrigin.x) || !std::isfinite(mOrigin.y) || !std::isfinite(mOrigin.z)) return LoadFailed(name);
-  delete[] mpName;
-  mpName = CopyText(name);
+  mpName.Reset(CopyText(name));
 
   RomFile files[kMaxParts];
   for (int32_t p = 0; p < partCount; ++p) {
@@ -216,13 +215,12 @@ bool cModel::LoadInk(const char* name) {
     DebugPrintf("Failed to load '%s'!\n", name ? name : "");
     return false;
   }
-  mpInkTriangles = ReadInkFile(file.Bytes(), file.mSize, name, mCoordinateScale, &mInkTriangleCount);
-  return mpInkTriangles != nullptr;
+  mpInkTriangles.Reset(ReadInkFile(file.Bytes(), file.mSize, name, mCoordinateScale, &mInkTriangleCount));
+  return static_cast<bool>(mpInkTriangles);
 }
 
 void cModel::FreeInk() {
-  delete[] mpInkTriangles;
-  mpInkTriangles = nullptr;
+  mpInkTriangles.Reset();
   mInkTriangleCount = 0;
 }
 
@@ -270,7 +268,7 @@ bool cModel::BuildTextureTable(RomFile* parts, int32_t partCount, uint64_t textu
     if (remap[t] == slots) ++slots;
   }
   if (slots) {
-    mpTextures = new (std::nothrow) TextureSlot[slots];
+    mpTextures.Reset(new (std::nothrow) TextureSlot[slots]);
     if (!mpTextures) {
       delete[] names;
       DebugPrintf("Failed to alloc texture mem for '%s'!\n", fileName);
@@ -309,7 +307,7 @@ bool cModel::BuildTables(RomFile* parts, int32_t partCount, uint32_t** remapOut,
   if (!BuildTextureTable(parts, partCount, textures, remapOut, fileName)) return false;
 
   if (boxes) {
-    mpBoxes = new (std::nothrow) rom::Box[boxes];
+    mpBoxes.Reset(new (std::nothrow) rom::Box[boxes]);
     if (!mpBoxes) {
       DebugPrintf("Failed to alloc box mem for '%s'!\n", fileName);
       return false;
@@ -317,7 +315,7 @@ bool cModel::BuildTables(RomFile* parts, int32_t partCount, uint32_t** remapOut,
     mBoxCount = int32_t(boxes);
   }
   if (points) {
-    mpPoints = new (std::nothrow) rom::Point[points];
+    mpPoints.Reset(new (std::nothrow) rom::Point[points]);
     if (!mpPoints) {
       DebugPrintf("Failed to alloc point mem for '%s'!\n", fileName);
       return false;
@@ -325,7 +323,7 @@ bool cModel::BuildTables(RomFile* parts, int32_t partCount, uint32_t** remapOut,
     mPointCount = int32_t(points);
   }
   if (faceMes) {
-    mpFaceMes = new (std::nothrow) FaceMe[faceMes];
+    mpFaceMes.Reset(new (std::nothrow) FaceMe[faceMes]);
     if (!mpFaceMes) {
       DebugPrintf("Failed to alloc face-me mem for '%s'!\n", fileName);
       return false;
@@ -353,7 +351,7 @@ bool cModel::BuildTables(RomFile* parts, int32_t partCount, uint32_t** remapOut,
   }
   // Grouped by texture so that one draw takes a run of them; ordered by
   // name, not address, so that every run draws them alike.
-  if (mpFaceMes) std::stable_sort(mpFaceMes, mpFaceMes + mFaceMeCount, FaceMeBefore);
+  if (mpFaceMes) std::stable_sort(mpFaceMes.Get(), mpFaceMes.Get() + mFaceMeCount, FaceMeBefore);
   return true;
 }
 
@@ -367,7 +365,7 @@ bool cModel::StartMeshTable(RomFile* parts, int32_t partCount) {
   uint32_t meshCount = 0;
   for (int32_t p = 0; p < partCount; ++p) meshCount += parts[p].GetMeshCount();
   if (meshCount) {
-    mpMeshes = new (std::nothrow) cModelMesh[meshCount];
+    mpMeshes.Reset(new (std::nothrow) cModelMesh[meshCount]);
     if (!mpMeshes) {
       DebugPrintf("Failed to alloc mesh header mem!\n");
       return false;
@@ -386,7 +384,7 @@ bool cModel::StartMeshTable(RomFile* parts, int32_t partCount) {
 // and mesh counts.
 bool cModel::BuildMeshes(RomFile* parts, int32_t partCount, const uint32_t* const* partRemap) {
   MeshBuildContext context;
-  context.mpTextures = mpTextures;
+  context.mpTextures = mpTextures.Get();
   context.mTextureCount = uint32_t(mTextureCount);
   context.mpDefaultSlot = &mDefaultSlot;
   context.mpRadius = &mBoundingRadius;
@@ -396,7 +394,7 @@ bool cModel::BuildMeshes(RomFile* parts, int32_t partCount, const uint32_t* cons
   context.mLoadFlags = mLoadFlags;
   context.mLayerCount = mLayerCount;
   context.mpBuffer->SetAppendPosition(mpRegion->mFirstVertex);
-  return ForEachMesh(mpMeshes, parts, partCount, [&](cModelMesh& mesh, const RomMesh& rom, int32_t part) {
+  return ForEachMesh(mpMeshes.Get(), parts, partCount, [&](cModelMesh& mesh, const RomMesh& rom, int32_t part) {
     const rom::MeshHeader h = rom.Header();
     mVertexTotal += h.mVertexCount;
     mTriangleTotal += h.mTriangleCount;
@@ -433,7 +431,7 @@ void cModel::BuildSkinStream(RomFile* parts, int32_t partCount, uint64_t vertice
     SkinEntry* skin = static_cast<SkinEntry*>(data);
     std::memset(skin, 0, size_t(entries) * sizeof(SkinEntry));
     // Each mesh's entries start at its own first vertex.
-    ForEachMesh(mpMeshes, parts, partCount, [&](cModelMesh& mesh, const RomMesh& rom, int32_t) {
+    ForEachMesh(mpMeshes.Get(), parts, partCount, [&](cModelMesh& mesh, const RomMesh& rom, int32_t) {
       mesh.WriteSkinEntries(rom, skin + mesh.GetFirstVertex());
       return true;
     });
@@ -469,7 +467,7 @@ bool cModel::Build(RomFile* parts, int32_t partCount, const char* fileName) {
   if (!StartMeshTable(parts, partCount)) return false;
   const uint64_t perPatch = GridPatchVertexCount(mTessellationLevel);
 
-  auto forEachMesh = [&](auto&& visit) { return ForEachMesh(mpMeshes, parts, partCount, visit); };
+  auto forEachMesh = [&](auto&& visit) { return ForEachMesh(mpMeshes.Get(), parts, partCount, visit); };
 
   mLayerCount = 0;
   uint64_t vertices = 0;
@@ -505,7 +503,7 @@ bool cModel::Build(RomFile* parts, int32_t partCount, const char* fileName) {
 
   if (!BuildMeshes(parts, partCount, partRemap)) return false;
 
-  mpVisibility = new (std::nothrow) VisibilityFlags[size_t(mHighestGroup + 2)];
+  mpVisibility.Reset(new (std::nothrow) VisibilityFlags[size_t(mHighestGroup + 2)]);
   if (!mpVisibility) return false;
   mbLoaded = true;
   LoadTextures(mLoadFlags, mVariant);
@@ -532,7 +530,7 @@ bool cModel::Reload(const char* name) {
   if (!same) return LoadFailed(name);
 
   MeshBuildContext context;
-  context.mpTextures = mpTextures;
+  context.mpTextures = mpTextures.Get();
   context.mTextureCount = uint32_t(mTextureCount);
   context.mpDefaultSlot = &mDefaultSlot;
   context.mpRadius = &mBoundingRadius;
@@ -605,29 +603,22 @@ void cModel::ReleaseCompanions() {
 }
 
 void cModel::ReleaseAll() {
-  delete[] mpName;
-  mpName = nullptr;
+  mpName.Reset();
   FreeTextures();
   for (int32_t i = 0; i < mTextureCount; ++i) delete[] mpTextures[i].mpName;
-  delete[] mpTextures;
-  mpTextures = nullptr;
+  mpTextures.Reset();
   mTextureCount = 0;
-  delete[] mpBoxes;
-  mpBoxes = nullptr;
+  mpBoxes.Reset();
   mBoxCount = 0;
-  delete[] mpPoints;
-  mpPoints = nullptr;
+  mpPoints.Reset();
   mPointCount = 0;
   for (int32_t i = 0; i < mFaceMeCount; ++i)
     if (gpTextureManager && mpFaceMes[i].mpTexture) gpTextureManager->FreeTexture(mpFaceMes[i].mpTexture);
-  delete[] mpFaceMes;
-  mpFaceMes = nullptr;
+  mpFaceMes.Reset();
   mFaceMeCount = 0;
-  delete[] mpMeshes;
-  mpMeshes = nullptr;
+  mpMeshes.Reset();
   mMeshCount = 0;
-  delete[] mpVisibility;
-  mpVisibility = nullptr;
+  mpVisibility.Reset();
   ReleaseCompanions();
   if (mpRegion) VertexBufferPool::Instance()->Free(mpRegion);
   mpRegion = nullptr;

@@ -23,6 +23,7 @@
 
 #include "Kiln/cBBox.h"
 #include "Kiln/cMatrix44.h"
+#include "Kiln/cOwnedArray.h"
 #include "Kiln/cVector.h"
 #include "render/model/RomFile.h"
 
@@ -184,21 +185,21 @@ class cModel {
   void ReplaceVertexDiffuse(uint32_t newColour, uint32_t oldColour);
 
   bool IsLoaded() const { return mbLoaded; }
-  const char* GetName() const { return mpName; }
+  const char* GetName() const { return mpName.Get(); }
   int32_t GetLowestLevel() const { return mLowestLevel; }
   int32_t GetHighestLevel() const { return mHighestLevel; }
   void SetLowestLevel(int32_t level) { mLowestLevel = level; }
   void SetHighestLevel(int32_t level) { mHighestLevel = level; }
   float GetDetailStepFactor() const { return mDetailStepFactor; }
   int32_t GetTextureCount() const { return mTextureCount; }
-  const TextureSlot* GetTextureSlots() const { return mpTextures; }
+  const TextureSlot* GetTextureSlots() const { return mpTextures.Get(); }
   const TextureSlot& GetDefaultSlot() const { return mDefaultSlot; }
   int32_t GetBoxCount() const { return mBoxCount; }
-  const rom::Box* GetBoxes() const { return mpBoxes; }
+  const rom::Box* GetBoxes() const { return mpBoxes.Get(); }
   int32_t GetPointCount() const { return mPointCount; }
-  const rom::Point* GetPoints() const { return mpPoints; }
+  const rom::Point* GetPoints() const { return mpPoints.Get(); }
   int32_t GetFaceMeCount() const { return mFaceMeCount; }
-  const FaceMe* GetFaceMes() const { return mpFaceMes; }
+  const FaceMe* GetFaceMes() const { return mpFaceMes.Get(); }
   int32_t GetMeshCount() const { return mMeshCount; }
   uint32_t GetVertexTotal() const { return mVertexTotal; }
   uint32_t GetTriangleTotal() const { return mTriangleTotal; }
@@ -212,7 +213,7 @@ class cModel {
   uint32_t GetOpaqueMeshCount() const { return mOpaqueMeshCount; }
   uint32_t GetAlphaMeshCount() const { return mAlphaMeshCount; }
   int32_t GetHighestGroup() const { return mHighestGroup; }
-  VisibilityFlags* GetVisibilityFlags() const { return mpVisibility; }
+  VisibilityFlags* GetVisibilityFlags() const { return mpVisibility.Get(); }
   int32_t GetInkTriangleCount() const { return mInkTriangleCount; }
   cModel* GetShadowModel() const { return mpShadowModel; }
   BasSkeleton* GetSkeleton() const { return mpSkeleton; }
@@ -284,17 +285,17 @@ class cModel {
   int32_t mHighestGroup = -1;
   uint32_t mSkinWord = 255;
   cBBox mBounds{{9e30f, 9e30f, 9e30f}, {-9e30f, -9e30f, -9e30f}};
-  TextureSlot* mpTextures = nullptr;
+  cOwnedArray<TextureSlot> mpTextures;
   TextureSlot mDefaultSlot;
-  rom::Box* mpBoxes = nullptr;
-  rom::Point* mpPoints = nullptr;
-  FaceMe* mpFaceMes = nullptr;
-  cModelMesh* mpMeshes = nullptr;
-  VisibilityFlags* mpVisibility = nullptr;
+  cOwnedArray<rom::Box> mpBoxes;
+  cOwnedArray<rom::Point> mpPoints;
+  cOwnedArray<FaceMe> mpFaceMes;
+  cOwnedArray<cModelMesh> mpMeshes;
+  cOwnedArray<VisibilityFlags> mpVisibility;
   cTexture* mpEnvironmentTextures[2] = {};
-  rom::InkTriangle* mpInkTriangles = nullptr;
+  cOwnedArray<rom::InkTriangle> mpInkTriangles;
   cModel* mpShadowModel = nullptr;
-  char* mpName = nullptr;
+  cOwnedArray<char> mpName;
   float mViewDepth = 0.0f;
   uint32_t mLoadFlags = 0;
   uint32_t mVariant = 0;

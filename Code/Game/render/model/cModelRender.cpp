@@ -305,7 +305,7 @@ int32_t cModel::Render(ModelInstance* instance, uint32_t flags) {
   if (mpRegion && mpRegion->mpBuffer) mpRegion->mpBuffer->SetStreamSources(0);
 
   int32_t ordered = 0;
-  const MeshDistance* order = OrderFarthestFirst(mpMeshes, mMeshCount, *instance, flags, &ordered);
+  const MeshDistance* order = OrderFarthestFirst(mpMeshes.Get(), mMeshCount, *instance, flags, &ordered);
   const int32_t walk = ordered ? ordered : mMeshCount;
 
   bool depthWritesOff = false;

@@ -63,10 +63,7 @@ void SubtitlePlayer::SetMovieName(const char* moviePath) {
 const char* SubtitlePlayer::GetSubtitleName() { return gSubtitleName; }
 
 void SubtitlePlayer::ClearLines() {
-  for (char*& line : mpLines) {
-    delete[] line;
-    line = nullptr;
-  }
+  for (cOwnedArray<char>& line : mpLines) line.Reset();
   mLineCount = 0;
 }
 
@@ -124,10 +121,10 @@ void SubtitlePlayer::Layout() {
     for (int32_t i = 0; i < kLineCharacters && *p; ++i)
       if (strget(&p) == ' ') cut = p;
     const char* end = cut ? cut : p;
-    mpLines[mLineCount++] = CopyBytes(rest, size_t(end - rest));
+    mpLines[mLineCount++].Reset(CopyBytes(rest, size_t(end - rest)));
     rest = end;
   }
-  mpLines[mLineCount++] = CopyBytes(rest, std::strlen(rest));
+  mpLines[mLineCount++].Reset(CopyBytes(rest, std::strlen(rest)));
 }
 
 bool SubtitlePlayer::Update() {
@@ -144,9 +141,9 @@ void SubtitlePlayer::Draw() {
   for (int32_t i = 0; i < mLineCount; ++i) {
     if (!mpLines[i]) continue;
     float width = 0.0f;
-    if (gMeasure && !gMeasure(mpLines[i], kTextScale, kTextScale, &width)) width = 0.0f;
+    if (gMeasure && !gMeasure(mpLines[i].Get(), kTextScale, kTextScale, &width)) width = 0.0f;
     if (gDraw)
-      gDraw(mpLines[i], -width * 0.5f, float(mLineCount - 1 - i) * kLineStep + kLastLineY, kTextDepth, kTextScale,
+      gDraw(mpLines[i].Get(), -width * 0.5f, float(mLineCount - 1 - i) * kLineStep + kLastLineY, kTextDepth, kTextScale,
             kTextScale, kWhite);
   }
 }

@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+#include "Kiln/cOwnedArray.h"
+
 class SubtitlePlayer {
  public:
   static constexpr int32_t kMaxLines = 3;
@@ -67,7 +69,7 @@ class SubtitlePlayer {
   const Cue* GetFirstCue() const { return mpFirstCue; }
   const Cue* GetCurrentCue() const { return mpCurrentCue; }
   int32_t GetLineCount() const { return mLineCount; }
-  const char* GetLine(int32_t i) const { return i >= 0 && i < mLineCount ? mpLines[i] : nullptr; }
+  const char* GetLine(int32_t i) const { return i >= 0 && i < mLineCount ? mpLines[i].Get() : nullptr; }
   float GetClock() const { return mClock; }
 
  private:
@@ -75,7 +77,7 @@ class SubtitlePlayer {
 
   Cue* mpFirstCue = nullptr;
   Cue* mpCurrentCue = nullptr;
-  char* mpLines[kMaxLines] = {};
+  cOwnedArray<char> mpLines[kMaxLines];
   int32_t mLineCount = 0;
   float mClock = 0.0f;
 };

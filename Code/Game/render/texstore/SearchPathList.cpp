@@ -55,15 +55,9 @@ uint32_t NameHash(const char* name) {
   return hash;
 }
 
-SearchPathList::~SearchPathList() {
-  Clear();
-  delete[] mpExtension;
-}
+SearchPathList::~SearchPathList() { Clear(); }
 
-void SearchPathList::SetDefaultExtension(const char* extension) {
-  delete[] mpExtension;
-  mpExtension = CopyText(extension);
-}
+void SearchPathList::SetDefaultExtension(const char* extension) { mpExtension.Reset(CopyText(extension)); }
 
 void SearchPathList::Clear() {
   for (Slot& slot : mSlots) {
@@ -106,7 +100,7 @@ char* SearchPathList::FindFile(const char* name, char* out, int32_t outSize, boo
   if (!out || outSize < 1) return nullptr;
   out[0] = 0;
   if (!name) return nullptr;
-  const char* extension = mpExtension ? mpExtension : "";
+  const char* extension = mpExtension ? mpExtension.Get() : "";
   if (HasDirectory(name)) {
     if (!Compose(out, outSize, name, extension, "", "")) return nullptr;
     if (!FileExists(out)) return nullptr;

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "Kiln/cOwnedArray.h"
+
 class SearchPathList {
  public:
   static constexpr int32_t kSlotCount = 48;
@@ -40,7 +42,7 @@ class SearchPathList {
 
   const char* GetPath(int32_t slot) const { return slot >= 0 && slot < kSlotCount ? mSlots[slot].mpText : nullptr; }
   int32_t GetReferences(int32_t slot) const { return slot >= 0 && slot < kSlotCount ? mSlots[slot].mReferences : 0; }
-  const char* GetDefaultExtension() const { return mpExtension; }
+  const char* GetDefaultExtension() const { return mpExtension.Get(); }
 
  private:
   struct Slot {
@@ -49,7 +51,7 @@ class SearchPathList {
   };
 
   Slot mSlots[kSlotCount];
-  char* mpExtension = nullptr;
+  cOwnedArray<char> mpExtension;
 };
 
 // A heap copy of text (null for null, or when memory runs out); the caller

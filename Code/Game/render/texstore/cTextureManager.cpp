@@ -49,17 +49,15 @@ void DebugText(float x, float y, const char* text) {
 }  // namespace
 
 cTextureManager::cTextureManager() {
-  mpPool = new (std::nothrow) TextureEntry[kEntryCount];
+  mpPool.Reset(new (std::nothrow) TextureEntry[kEntryCount]);
   for (int32_t i = 0; mpPool && i < kEntryCount; ++i) mFree.PushBack(&mpPool[i]);
   mSearchPaths.SetDefaultExtension(".bog");
-  mpPlaceholder = CopyText(kPlaceholder);
+  mpPlaceholder.Reset(CopyText(kPlaceholder));
   Reset();
 }
 
 cTextureManager::~cTextureManager() {
   while (TextureEntry* entry = Head()) ReturnNode(entry);
-  delete[] mpPool;
-  delete[] mpPlaceholder;
   if (gpTextureManager == this) gpTextureManager = nullptr;
 }
 
@@ -127,7 +125,7 @@ cTexture* cTextureManager::LoadTexture(const char* name, uint32_t format, int32_
   }
   char path[kNameBytes];
   const char* found = mSearchPaths.FindFile(name, path, kNameBytes, false);
-  texture->Load(found ? found : (mpPlaceholder ? mpPlaceholder : path), format, mipLevels, flags);
+  texture->Load(found ? found : (mpPlaceholder ? mpPlaceholder.Get() : path), format, mipLevels, flags);
 
   entry->mReferences = copy;
   entry->mKey = key;
@@ -209,10 +207,7 @@ bool cTextureManager::FindFile(const char* name, char* out, int32_t outSize) con
   return mSearchPaths.FindFile(name, out, outSize, false) != nullptr;
 }
 
-void cTextureManager::SetPlaceholderName(const char* text) {
-  delete[] mpPlaceholder;
-  mpPlaceholder = CopyText(text);
-}
+void cTextureManager::SetPlaceholderName(const char* text) { mpPlaceholder.Reset(CopyText(text)); }
 
 void cTextureManager::Reset() {
   for (TextureEntry* entry = Head(); entry; entry = After(entry)) {

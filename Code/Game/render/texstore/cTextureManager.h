@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "Kiln/cIntrusiveList.h"
+#include "Kiln/cOwnedArray.h"
 #include "render/texstore/SearchPathList.h"
 
 class cTexture;
@@ -91,7 +92,7 @@ class cTextureManager {
   SearchPathList& GetSearchPaths() { return mSearchPaths; }
   const SearchPathList& GetSearchPaths() const { return mSearchPaths; }
   uint32_t GetCount() const { return mUsed.Count(); }
-  const char* GetPlaceholderName() const { return mpPlaceholder; }
+  const char* GetPlaceholderName() const { return mpPlaceholder.Get(); }
 
  private:
   TextureEntry* Head() const;
@@ -101,14 +102,14 @@ class cTextureManager {
   void ReturnNode(TextureEntry* entry);
   void Release(TextureEntry* entry);
 
-  TextureEntry* mpPool = nullptr;
+  cOwnedArray<TextureEntry> mpPool;
   cIntrusiveList mUsed;
   cIntrusiveList mFree;
   TextureEntry* mpCursor = nullptr;
   SearchPathList mSearchPaths;
   TextureEntry* mpDebugEntry = nullptr;
   int32_t mDebugMip = 0;
-  char* mpPlaceholder = nullptr;
+  cOwnedArray<char> mpPlaceholder;
 };
 
 // The manager made at start-up, or null.

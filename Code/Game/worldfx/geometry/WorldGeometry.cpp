@@ -240,8 +240,8 @@ class WorldGeometry::Builder {
   }
 
   bool Textures(const uint8_t* p, uint32_t count) {
-    mWorld.mpTextures = Table<TextureSlot>(count, "texture");
-    mWorld.mpLoadedTextures = Table<cTexture*>(count, "texture");
+    mWorld.mpTextures.Reset(Table<TextureSlot>(count, "texture"));
+    mWorld.mpLoadedTextures.Reset(Table<cTexture*>(count, "texture"));
     if (count != 0 && (mWorld.mpTextures == nullptr || mWorld.mpLoadedTextures == nullptr)) return false;
     for (uint32_t i = 0; i < count; ++i, p += kTextureBytes) {
       TextureSlot& slot = mWorld.mpTextures[i];
@@ -259,7 +259,7 @@ class WorldGeometry::Builder {
   }
 
   bool Mirrors(const uint8_t* p, uint32_t count) {
-    mWorld.mpMirrors = Table<MirrorRecord>(count, "mirror");
+    mWorld.mpMirrors.Reset(Table<MirrorRecord>(count, "mirror"));
     if (count != 0 && mWorld.mpMirrors == nullptr) return false;
     mWorld.mMirrorCount = int32_t(count);
     for (uint32_t i = 0; i < count; ++i, p += kMirrorBytes) {
@@ -274,7 +274,7 @@ class WorldGeometry::Builder {
   }
 
   bool Boxes(const uint8_t* p, uint32_t count) {
-    mWorld.mpBoxes = Table<WorldBox>(count, "box");
+    mWorld.mpBoxes.Reset(Table<WorldBox>(count, "box"));
     if (count != 0 && mWorld.mpBoxes == nullptr) return false;
     mWorld.mBoxCount = int32_t(count);
     for (uint32_t i = 0; i < count; ++i, p += kBoxBytes) {
@@ -288,7 +288,7 @@ class WorldGeometry::Builder {
   }
 
   bool Points(const uint8_t* p, uint32_t count) {
-    mWorld.mpPoints = Table<WorldPoint>(count, "box");
+    mWorld.mpPoints.Reset(Table<WorldPoint>(count, "box"));
     if (count != 0 && mWorld.mpPoints == nullptr) return false;
     mWorld.mPointCount = int32_t(count);
     for (uint32_t i = 0; i < count; ++i, p += kPointBytes) {
@@ -299,7 +299,7 @@ class WorldGeometry::Builder {
   }
 
   bool Lights(const uint8_t* p, uint32_t count) {
-    mWorld.mpLightRecords = Table<WorldLightRecord>(count, "light");
+    mWorld.mpLightRecords.Reset(Table<WorldLightRecord>(count, "light"));
     if (count != 0 && mWorld.mpLightRecords == nullptr) return false;
     mWorld.mLightRecordCount = int32_t(count);
     for (uint32_t i = 0; i < count; ++i, p += kLightBytes) {
@@ -315,14 +315,14 @@ class WorldGeometry::Builder {
   }
 
   bool Instances(const uint8_t* p, uint32_t count) {
-    mWorld.mpInstances = Table<uint8_t>(count * uint32_t(kInstanceBytes), "instance");
+    mWorld.mpInstances.Reset(Table<uint8_t>(count * uint32_t(kInstanceBytes), "instance"));
     if (count != 0 && mWorld.mpInstances == nullptr) return false;
     int32_t kept = 0;
     for (uint32_t i = 0; i < count; ++i, p += kInstanceBytes) {
       char name[kNameBytes];
       CopyName(name, p, kNameBytes, kNameBytes - 1);
       if (std::strcmp(name, kDroppedInstance) == 0) continue;
-      uint8_t* out = mWorld.mpInstances + size_t(kept) * kInstanceBytes;
+      uint8_t* out = mWorld.mpInstances.Get() + size_t(kept) * kInstanceBytes;
       std::memcpy(out, p, kInstanceBytes);
       // Both names end within their fields.
       CopyName(reinterpret_cast<char*>(out), p, kNameBytes, kNameBytes - 1);
@@ -334,7 +334,7 @@ class WorldGeometry::Builder {
   }
 
   bool FaceMes(const uint8_t* p, uint32_t count) {
-    mWorld.mpFaceMes = Table<WorldFaceMe>(count, "face me");
+    mWorld.mpFaceMes.Reset(Table<WorldFaceMe>(count, "face me"));
     if (count != 0 && mWorld.mpFaceMes == nullptr) return false;
     mWorld.mFaceMeCount = int32_t(count);
     // The texture names order the sprites (the handles would order them
@@ -358,7 +358,7 @@ class WorldGeometry::Builder {
       sprite.mpNext = nullptr;
     }
     // Sprites sharing a texture lie together.
-    WorldFaceMe* sprites = mWorld.mpFaceMes;
+    WorldFaceMe* sprites = mWorld.mpFaceMes.Get();
     for (uint32_t pass = 0; pass + 1 < count; ++pass)
       for (uint32_t i = 0; i + 1 < count - pass; ++i)
         if (std::strcmp(names[i + 1], names[i]) < 0) {
@@ -375,7 +375,7 @@ class WorldGeometry::Builder {
   }
 
   bool Projections(const uint8_t* p, uint32_t count) {
-    mWorld.mpProjections = Table<WorldProjection>(count, "projection");
+    mWorld.mpProjections.Reset(Table<WorldProjection>(count, "projection"));
     if (count != 0 && mWorld.mpProjections == nullptr) return false;
     mWorld.mProjectionCount = int32_t(count);
     for (uint32_t i = 0; i < count; ++i, p += kProjectionBytes) {
@@ -390,7 +390,7 @@ class WorldGeometry::Builder {
   }
 
   bool TexAnims(const uint8_t* p, uint32_t count) {
-    mWorld.mpTexAnims = Table<UvAnimator*>(count, "texture animation");
+    mWorld.mpTexAnims.Reset(Table<UvAnimator*>(count, "texture animation"));
     if (count != 0 && mWorld.mpTexAnims == nullptr) return false;
     mWorld.mTexAnimCount = int32_t(count);
     for (uint32_t i = 0; i < count; ++i, p += kTexAnimNameBytes) {
@@ -532,37 +532,28 @@ void WorldGeometry::Free() {
     ReleaseTexture(mpLoadedTextures[i]);
     delete[] mpTextures[i].mpName;
   }
-  delete[] mpTextures;
-  mpTextures = nullptr;
-  delete[] mpLoadedTextures;
-  mpLoadedTextures = nullptr;
+  mpTextures.Reset();
+  mpLoadedTextures.Reset();
   mTextureCount = 0;
   for (int32_t i = 0; i < mBuiltLightCount; ++i)
     if (gpLightList != nullptr) gpLightList->RemoveLight(&mpBuiltLights[i]);
-  delete[] mpBuiltLights;
-  mpBuiltLights = nullptr;
+  mpBuiltLights.Reset();
   mBuiltLightCount = 0;
   FreeNode(mpRoot);
   mpRoot = nullptr;
-  delete[] mpMirrors;
-  mpMirrors = nullptr;
+  mpMirrors.Reset();
   mMirrorCount = 0;
-  delete[] mpBoxes;
-  mpBoxes = nullptr;
+  mpBoxes.Reset();
   mBoxCount = 0;
-  delete[] mpPoints;
-  mpPoints = nullptr;
+  mpPoints.Reset();
   mPointCount = 0;
-  delete[] mpLightRecords;
-  mpLightRecords = nullptr;
+  mpLightRecords.Reset();
   mLightRecordCount = 0;
   FreeInstances();
   FreeFaceMes();
-  delete[] mpProjections;
-  mpProjections = nullptr;
+  mpProjections.Reset();
   mProjectionCount = 0;
-  delete[] mpTexAnims;
-  mpTexAnims = nullptr;
+  mpTexAnims.Reset();
   mTexAnimCount = 0;
   mLeafCount = mMeshCount = 0;
   mVisibleLeafCount = mMeshListCount = mTranslucentCount = mPatchRecordCount = 0;
@@ -584,14 +575,12 @@ void WorldGeometry::FreeNode(WorldNode* node) {
 
 void WorldGeometry::FreeFaceMes() {
   for (int32_t i = 0; i < mFaceMeCount; ++i) ReleaseTexture(mpFaceMes[i].mpTexture);
-  delete[] mpFaceMes;
-  mpFaceMes = nullptr;
+  mpFaceMes.Reset();
   mFaceMeCount = 0;
 }
 
 void WorldGeometry::FreeInstances() {
-  delete[] mpInstances;
-  mpInstances = nullptr;
+  mpInstances.Reset();
   mInstanceCount = 0;
 }
 

@@ -23,6 +23,7 @@
 
 #include "Kiln/cARGB.h"
 #include "Kiln/cMatrix33.h"
+#include "Kiln/cOwnedArray.h"
 #include "Kiln/cVector.h"
 #include "render/world/World.h"
 #include "world/LocatorLights.h"
@@ -187,23 +188,23 @@ class WorldGeometry {
   uint32_t GetHeaderWord() const { return mHeaderWord; }
   WorldNode* GetRoot() const { return mpRoot; }
   int32_t GetTextureCount() const { return mTextureCount; }
-  const WorldTexture* GetTextures() const { return mpTextures; }
+  const WorldTexture* GetTextures() const { return mpTextures.Get(); }
   int32_t GetMirrorCount() const { return mMirrorCount; }
-  const MirrorRecord* GetMirrors() const { return mpMirrors; }
+  const MirrorRecord* GetMirrors() const { return mpMirrors.Get(); }
   int32_t GetBoxCount() const { return mBoxCount; }
-  const WorldBox* GetBoxes() const { return mpBoxes; }
+  const WorldBox* GetBoxes() const { return mpBoxes.Get(); }
   int32_t GetPointCount() const { return mPointCount; }
-  const WorldPoint* GetPoints() const { return mpPoints; }
+  const WorldPoint* GetPoints() const { return mpPoints.Get(); }
   int32_t GetLightRecordCount() const { return mLightRecordCount; }
-  const WorldLightRecord* GetLightRecords() const { return mpLightRecords; }
+  const WorldLightRecord* GetLightRecords() const { return mpLightRecords.Get(); }
   int32_t GetBuiltLightCount() const { return mBuiltLightCount; }
-  WorldLight* GetBuiltLights() const { return mpBuiltLights; }
+  WorldLight* GetBuiltLights() const { return mpBuiltLights.Get(); }
   int32_t GetInstanceCount() const { return mInstanceCount; }
-  const uint8_t* GetInstanceRecords() const { return mpInstances; }
+  const uint8_t* GetInstanceRecords() const { return mpInstances.Get(); }
   int32_t GetFaceMeCount() const { return mFaceMeCount; }
-  const WorldFaceMe* GetFaceMes() const { return mpFaceMes; }
+  const WorldFaceMe* GetFaceMes() const { return mpFaceMes.Get(); }
   int32_t GetProjectionCount() const { return mProjectionCount; }
-  const WorldProjection* GetProjections() const { return mpProjections; }
+  const WorldProjection* GetProjections() const { return mpProjections.Get(); }
   int32_t GetTexAnimCount() const { return mTexAnimCount; }
   int32_t GetLeafCount() const { return mLeafCount; }
   int32_t GetMeshCount() const { return mMeshCount; }
@@ -234,8 +235,8 @@ class WorldGeometry {
   bool RetessellateLeaf(WorldNode* leaf);
   int32_t RenderMesh(WorldNode* leaf, WorldMesh* mesh, int32_t pass);
   void FreeNode(WorldNode* node);
-  WorldTextureTable Textures() const { return {mpTextures, uint32_t(mTextureCount)}; }
-  WorldAnimatorTable Animators() const { return {mpTexAnims, uint32_t(mTexAnimCount)}; }
+  WorldTextureTable Textures() const { return {mpTextures.Get(), uint32_t(mTextureCount)}; }
+  WorldAnimatorTable Animators() const { return {mpTexAnims.Get(), uint32_t(mTexAnimCount)}; }
   void FreeFaceMes();
 
   bool mbLoaded = false;
@@ -258,20 +259,20 @@ class WorldGeometry {
   int32_t mTessellationLevel = kTessellationLevel;
   int32_t mPatchRecordCount = 0;
 
-  WorldTexture* mpTextures = nullptr;
+  cOwnedArray<WorldTexture> mpTextures;
   // The textures the world loaded (a slot set from outside is not the
   // world's to release).
-  cTexture** mpLoadedTextures = nullptr;
-  MirrorRecord* mpMirrors = nullptr;
-  WorldBox* mpBoxes = nullptr;
-  WorldPoint* mpPoints = nullptr;
-  WorldLightRecord* mpLightRecords = nullptr;
-  uint8_t* mpInstances = nullptr;
-  WorldFaceMe* mpFaceMes = nullptr;
-  WorldProjection* mpProjections = nullptr;
-  UvAnimator** mpTexAnims = nullptr;
+  cOwnedArray<cTexture*> mpLoadedTextures;
+  cOwnedArray<MirrorRecord> mpMirrors;
+  cOwnedArray<WorldBox> mpBoxes;
+  cOwnedArray<WorldPoint> mpPoints;
+  cOwnedArray<WorldLightRecord> mpLightRecords;
+  cOwnedArray<uint8_t> mpInstances;
+  cOwnedArray<WorldFaceMe> mpFaceMes;
+  cOwnedArray<WorldProjection> mpProjections;
+  cOwnedArray<UvAnimator*> mpTexAnims;
   WorldNode* mpRoot = nullptr;
-  WorldLight* mpBuiltLights = nullptr;
+  cOwnedArray<WorldLight> mpBuiltLights;
   MeshDrawFunction mpDrawFunction = nullptr;
 
   WorldNode* mpVisibleLeaves[kMaxVisibleLeaves] = {};

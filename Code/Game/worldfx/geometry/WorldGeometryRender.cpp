@@ -107,13 +107,12 @@ void WorldGeometry::LoadAmbient() {
   // the lights of the first).
   for (int32_t i = 0; i < mBuiltLightCount; ++i)
     if (gpLightList != nullptr) gpLightList->RemoveLight(&mpBuiltLights[i]);
-  delete[] mpBuiltLights;
-  mpBuiltLights = nullptr;
+  mpBuiltLights.Reset();
   mBuiltLightCount = 0;
   const int32_t others = mLightRecordCount - (ambient != nullptr ? 1 : 0) - (sun != nullptr ? 1 : 0);
   if (others <= 0) return;
-  mpBuiltLights = new (std::nothrow) WorldLight[size_t(others)];
-  if (mpBuiltLights == nullptr) {
+  mpBuiltLights.Reset(new (std::nothrow) WorldLight[size_t(others)]);
+  if (!mpBuiltLights) {
     DebugPrintf("World lights: no memory for %d lights\n", others);
     return;
   }

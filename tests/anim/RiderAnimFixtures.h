@@ -103,14 +103,14 @@ class Rig {
     for (int32_t id = 0; id <= kLastClipId; ++id) libraries.Load(id, TinyClip());
     SetTestTweaks();
     ResetDebugSwitches();
-    gReplayState = 0;
+    SetReplayState(0);
     ResetRiderAnimShared();
   }
   ~Rig() {
     Platform::SetDebugEcho(true);
     AnimTweak::Reset();
     ResetDebugSwitches();
-    gReplayState = 0;
+    SetReplayState(0);
     ResetRiderAnimShared();
   }
   Rig(const Rig&) = delete;

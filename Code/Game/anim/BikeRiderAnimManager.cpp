@@ -128,7 +128,7 @@ void BikeRiderAnimManager::Update(float dt) {
   AnimPlayback& p = mPlayback;
   const AnimTweakBlock& t = Tweak();
   if (!p.HasAnyRiderClip()) {
-    const bool live = gReplayState != kReplayPlayingBack;
+    const bool live = GetReplayState() != kReplayPlayingBack;
     if (live && mpPlayer->IsReversing())
       UpdateReverse(dt);
     else if (live && CanIdle())

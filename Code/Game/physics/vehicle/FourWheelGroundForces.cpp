@@ -84,7 +84,7 @@ void cFourWheelRideModel::GroundControls(GroundPass& p, float dt) {
   if (std::fabs(St) > 0.01f && s < mCrawlTurnSpeed && s > -0.01f && mThrottleInput < 0.01f && mBrakeInput < 0.01f &&
       mGearbox.mDriveMode != Gearbox::kDriveReverse) {
     const float a = Clamp(SafeDivide(mCrawlTurnSpeed * 0.8f - s, mCrawlTurnSpeed), 0.0f, mCrawlTurnMaxAcc);
-    if (gDebugSwitches.mDebugAnimTest == 0) {
+    if (GetDebugSwitches().mDebugAnimTest == 0) {
       T = a;
       B = 0.0f;
       mThrottle = T;

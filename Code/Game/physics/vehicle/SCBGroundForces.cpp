@@ -93,7 +93,7 @@ void SCBGroundForces::GroundBrakeShaping(GroundPass& p, float dt) {
   if (std::fabs(steer) > 0.01f && s < mCrawlTurnSpeed && mThrottleInput < 0.01f && mBrakeInput < 0.01f &&
       mPowerslide < 0.01f && !reverse) {
     const float c = Clamp((mCrawlTurnSpeed * 0.8f - s) / mCrawlTurnSpeed, 0.0f, mCrawlTurnMaxAcc);
-    if (gDebugSwitches.mDebugAnimTest == 0) {
+    if (GetDebugSwitches().mDebugAnimTest == 0) {
       throttle = c;
       brake = 0.0f;
       frontBrake = 0.0f;

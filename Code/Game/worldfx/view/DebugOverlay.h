@@ -1,7 +1,7 @@
 // The debug overlay: a few lines of diagnostic text over the finished frame
 // (local player 0's position and heading, its vehicle's speed and velocity,
 // the frame rate, the heap's free memory), each line behind its switch of
-// gDebugSwitches (DebugPlayerPos, DebugPlayerVel, DebugFPS,
+// GetDebugSwitches() (DebugPlayerPos, DebugPlayerVel, DebugFPS,
 // DebugMemoryUsage).
 //
 // Rules:

@@ -538,7 +538,7 @@ void WorldGeometry::Free() {
   mpLoadedTextures = nullptr;
   mTextureCount = 0;
   for (int32_t i = 0; i < mBuiltLightCount; ++i)
-    if (gpLightList != nullptr) gpLightList->RemoveLight(&mpBuiltLights[i]);
+    if (GetLightList() != nullptr) GetLightList()->RemoveLight(&mpBuiltLights[i]);
   delete[] mpBuiltLights;
   mpBuiltLights = nullptr;
   mBuiltLightCount = 0;

@@ -106,7 +106,7 @@ void WorldGeometry::LoadAmbient() {
   // Every other record becomes a light of the list (a second call replaces
   // the lights of the first).
   for (int32_t i = 0; i < mBuiltLightCount; ++i)
-    if (gpLightList != nullptr) gpLightList->RemoveLight(&mpBuiltLights[i]);
+    if (GetLightList() != nullptr) GetLightList()->RemoveLight(&mpBuiltLights[i]);
   delete[] mpBuiltLights;
   mpBuiltLights = nullptr;
   mBuiltLightCount = 0;
@@ -132,7 +132,7 @@ void WorldGeometry::LoadAmbient() {
     std::memcpy(light.mName, r.mName, sizeof light.mName);
     light.mName[WorldLight::kNameBytes - 1] = '\0';
     light.UpdateBounds();
-    if (gpLightList != nullptr) gpLightList->AddLight(&light);
+    if (GetLightList() != nullptr) GetLightList()->AddLight(&light);
   }
 }
 

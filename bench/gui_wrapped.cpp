@@ -65,7 +65,7 @@ struct NoticeFrame {
     font.Load("Fonts\\Zorvex");
     text.SetFontRegister(&font, 0);
     text.mUpperCase = 0;
-    gpTextRenderer = &text;
+    SetTextRenderer(&text);
     RenderCamera camera;
     camera.mFocalLength = 1.0f;
     camera.mNear = 1.0f;
@@ -78,7 +78,7 @@ struct NoticeFrame {
     strategy.recording = false;
   }
   ~NoticeFrame() {
-    gpTextRenderer = nullptr;
+    SetTextRenderer(nullptr);
     font.Unload();
     textures.Reset();
     gpTextureManager = nullptr;

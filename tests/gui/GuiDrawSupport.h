@@ -121,13 +121,13 @@ class GuiDrawTest : public rendertest::ShaderRendererTest {
     mpWhite = mTextures.LoadTexture("Init\\White", 32768, 1, 0, -1);
     Renderer::SetWhiteTexture(mpWhite);
     mManager = new DisplayManager(4, 0);
-    gpTextRenderer = &mText;
+    SetTextRenderer(&mText);
     ASSERT_TRUE(Renderer::BeginView(Camera(), nullptr, Renderer::GetBackBufferTexture(), 7));
   }
   // Every texture goes back to the manager before it forgets its entries
   // (which deletes none), so that a texture kept too long shows as a leak.
   void TearDown() override {
-    gpTextRenderer = nullptr;
+    SetTextRenderer(nullptr);
     delete mManager;
     mFont.Unload();
     cTextRenderer::ReleaseButtonAtlas();

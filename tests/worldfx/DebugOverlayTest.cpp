@@ -151,11 +151,11 @@ TEST_F(DebugOverlayTest, DrawingSwitchesBlendingAndDepthWritesAroundTheLines) {
   GetDebugSwitches().mDebugFPS = 1;
   DebugOverlay::Render();  // no text renderer: nothing at all
   cTextRenderer text;
-  gpTextRenderer = &text;
+  SetTextRenderer(&text);
   device->EnableCallLog(4096);
   device->ClearCallLog();
   DebugOverlay::Render();
-  gpTextRenderer = nullptr;
+  SetTextRenderer(nullptr);
   using RS = Platform::RenderState;
   const uint32_t blendOn = FindState(RS::AlphaBlendEnable, Platform::kTrue);
   const uint32_t zOff = FindState(RS::ZWriteEnable, Platform::kFalse);

@@ -94,12 +94,12 @@ void BuildLines(Lines* lines, HeapInterface* heap) {
 }
 
 void Render() {
-  if (gpTextRenderer == nullptr) return;
+  if (GetTextRenderer() == nullptr) return;
   Lines lines;
   BuildLines(&lines, HeapInterface::Existing());
   RenderState::EnableAlphaBlend();
   Renderer::DisableZWrite();
-  cTextRenderer& renderer = *gpTextRenderer;
+  cTextRenderer& renderer = *GetTextRenderer();
   renderer.mpFont = renderer.GetFontRegister(0);
   for (int32_t i = 0; i < lines.mCount; ++i) {
     const Line& line = lines.mLines[i];

@@ -6,7 +6,7 @@
 //
 // Rules:
 // - Drawn after the display tree by the in-game and front-end frames,
-//   through gpTextRenderer; nothing is drawn without one.
+//   through GetTextRenderer(); nothing is drawn without one.
 // - Lines about the player are skipped when the session has no human player
 //   (or the player no vehicle); the memory lines when there is no heap.
 // - Main thread only.

@@ -80,7 +80,7 @@ class World {
     GraphicsStartup("bench", 2, 32.0f, 24.0f, 32);
     ObjectList::InitDefaults();
     gpTextureManager = &mTextures;
-    gpModelManager = &mModels;
+    SetModelManager(&mModels);
     InstallInstanceCollisionHooks();
     InstallWorldSimClient();
     BodyContact::InitPool(BodyContact::kPoolSize,
@@ -124,7 +124,7 @@ class World {
     ObjectList::Shutdown();
     mModels.PurgeUnreferenced();
     gpTextureManager = nullptr;
-    gpModelManager = nullptr;
+    SetModelManager(nullptr);
     SetInstanceCollisionHooks(nullptr);
     GraphicsShutdown();
     Platform::ClearVideoOverride();

@@ -125,10 +125,11 @@ void CreateRenderLists() {
   }
   InstallWorldGeometry();
   DebugTrace("Start-up: world geometry installed (the level's .row loader and the scene pass's world steps)\n");
-  gpModelManager = new ModelManager(ModelManager::kStartupPoolSize);
-  if (gpModelManager != nullptr) {
-    gpModelManager->GetSearchPaths().Clear();
-    gpModelManager->GetSearchPaths().AddPath(".");
+  ModelManager* models = new ModelManager(ModelManager::kStartupPoolSize);
+  SetModelManager(models);
+  if (models != nullptr) {
+    models->GetSearchPaths().Clear();
+    models->GetSearchPaths().AddPath(".");
     InstallModelLoaderHooks();
     InstallInstanceCollisionHooks();
     DebugTrace(

@@ -124,7 +124,7 @@ class CountingFileSystem : public cHostFileSystem {
     if (strfindi(path, ".row") != nullptr) {
       mRow = path;
       if (gpTextureManager != nullptr) mTexturePaths = Paths(gpTextureManager->GetSearchPaths());
-      if (gpModelManager != nullptr) mModelPaths = Paths(gpModelManager->GetSearchPaths());
+      if (GetModelManager() != nullptr) mModelPaths = Paths(GetModelManager()->GetSearchPaths());
     }
     return cHostFileSystem::Open(path, mode, persistent);
   }

@@ -61,7 +61,7 @@ class SmasherWorldTest : public ContentFolderTest {
     Platform::SetVideoOverride(Platform::kVideoStandardNtscM, 0);
     ASSERT_EQ(GraphicsStartup("test", 2, 32.0f, 24.0f, 32), 1);
     gpTextureManager = &mTextures;
-    gpModelManager = &mModels;
+    SetModelManager(&mModels);
     InstallInstanceCollisionHooks();
     SmasherPart::sVisibleCount = 0;
     mHooks.mSession.mLevel = kLevel;
@@ -78,7 +78,7 @@ class SmasherWorldTest : public ContentFolderTest {
     ObjectList::Shutdown();
     mModels.PurgeUnreferenced();
     gpTextureManager = nullptr;
-    gpModelManager = nullptr;
+    SetModelManager(nullptr);
     SetInstanceCollisionHooks(nullptr);
     GraphicsShutdown();
     Platform::ClearVideoOverride();

@@ -121,7 +121,7 @@ class WorldFxTest : public rendertest::ShaderRendererTest {
     Put("Init/White.bog", rendertest::MakeBog(32, 1, 1, 1, Bytes(4, 0xFF)));
     Put("white.bog", rendertest::MakeBog(32, 1, 1, 1, Bytes(4, 0xFF)));
     gpTextureManager = &textures;
-    gpModelManager = &models;
+    SetModelManager(&models);
     textures.GetSearchPaths().AddPath(".");
     models.GetSearchPaths().AddPath(".");
     mpWhite = textures.LoadTexture("Init\\White", 32768, 1, 0, -1);
@@ -139,7 +139,7 @@ class WorldFxTest : public rendertest::ShaderRendererTest {
     textures.FreeTexture(mpWhite);
     textures.Reset();
     gpTextureManager = nullptr;
-    gpModelManager = nullptr;
+    SetModelManager(nullptr);
     ShaderRendererTest::TearDown();
   }
 

@@ -36,7 +36,7 @@ bool Append(cModel** table, int32_t& count, int32_t capacity, cModel* model, con
 
 void ReleaseModels(cModel** table, int32_t& count) {
   for (int32_t i = 0; i < count; ++i) {
-    if (gpModelManager != nullptr) gpModelManager->ReleaseModel(table[i]);
+    if (GetModelManager() != nullptr) GetModelManager()->ReleaseModel(table[i]);
     table[i] = nullptr;
   }
   count = 0;

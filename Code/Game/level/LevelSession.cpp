@@ -49,7 +49,7 @@ void StartLevelLoading() {
   ClearRenderLists();
   if (TexAnimManager* animations = TexAnimManager::Instance()) animations->ClearList();
   if (gpTextureManager != nullptr) gpTextureManager->GetSearchPaths().Clear();
-  if (gpModelManager != nullptr) gpModelManager->GetSearchPaths().Clear();
+  if (GetModelManager() != nullptr) GetModelManager()->GetSearchPaths().Clear();
   // The named animations start empty; their clips stay until the unload.
   AnimSets::Clear();
   gLevel.mpWorld = new (std::nothrow) LevelWorld();

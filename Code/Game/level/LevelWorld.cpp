@@ -65,7 +65,7 @@ void FreeTexture(cTexture*& texture) {
 }
 
 SearchPathList* TexturePaths() { return gpTextureManager != nullptr ? &gpTextureManager->GetSearchPaths() : nullptr; }
-SearchPathList* ModelPaths() { return gpModelManager != nullptr ? &gpModelManager->GetSearchPaths() : nullptr; }
+SearchPathList* ModelPaths() { return GetModelManager() != nullptr ? &GetModelManager()->GetSearchPaths() : nullptr; }
 
 void AddPath(SearchPathList* list, const char* path) {
   if (list != nullptr) list->AddPath(path);

@@ -91,7 +91,7 @@ bool ModelEntity::Load(const char* name, const cVector3& position, const cMatrix
     DebugPrintf("ModelEntity '%s': out of memory\n", name);
     return false;
   }
-  SearchPathList* modelPaths = gpModelManager != nullptr ? &gpModelManager->GetSearchPaths() : nullptr;
+  SearchPathList* modelPaths = GetModelManager() != nullptr ? &GetModelManager()->GetSearchPaths() : nullptr;
   SearchPathList* texturePaths = gpTextureManager != nullptr ? &gpTextureManager->GetSearchPaths() : nullptr;
   if (modelPaths != nullptr) {
     modelPaths->AddPath(models);

@@ -51,12 +51,12 @@ void FreeTexture(cTexture*& texture) {
 // The loading bracket: the smasher folder on both search-path lists.
 void AddSearchPath(const char* path) {
   if (gpTextureManager != nullptr) gpTextureManager->GetSearchPaths().AddPath(path);
-  if (gpModelManager != nullptr) gpModelManager->GetSearchPaths().AddPath(path);
+  if (GetModelManager() != nullptr) GetModelManager()->GetSearchPaths().AddPath(path);
 }
 
 void RemoveSearchPath(const char* path) {
   if (gpTextureManager != nullptr) gpTextureManager->GetSearchPaths().RemovePath(path);
-  if (gpModelManager != nullptr) gpModelManager->GetSearchPaths().RemovePath(path);
+  if (GetModelManager() != nullptr) GetModelManager()->GetSearchPaths().RemovePath(path);
 }
 
 // The vehicle no longer bounces off (or stands on) the broken smasher.

@@ -47,12 +47,12 @@ void FreeTexture(cTexture*& texture) {
 
 void AddSearchPath(const char* path) {
   if (gpTextureManager != nullptr) gpTextureManager->GetSearchPaths().AddPath(path);
-  if (gpModelManager != nullptr) gpModelManager->GetSearchPaths().AddPath(path);
+  if (GetModelManager() != nullptr) GetModelManager()->GetSearchPaths().AddPath(path);
 }
 
 void RemoveSearchPath(const char* path) {
   if (gpTextureManager != nullptr) gpTextureManager->GetSearchPaths().RemovePath(path);
-  if (gpModelManager != nullptr) gpModelManager->GetSearchPaths().RemovePath(path);
+  if (GetModelManager() != nullptr) GetModelManager()->GetSearchPaths().RemovePath(path);
 }
 
 bool PartFile(char* out, const char* folder, const char* stem, int32_t number) {

@@ -31,7 +31,7 @@ class DemoModelContentTest : public ::testing::Test {
     mManager.RegisterFileSystem(&mHost, "HOST");
     ASSERT_EQ(GraphicsStartup("test", 2, 64.0f, 48.0f, 32), 1);
     gpTextureManager = &mTextures;
-    gpModelManager = &mModels;
+    SetModelManager(&mModels);
     mTextures.GetSearchPaths().AddPath(".");
     mModels.GetSearchPaths().AddPath(".");
     mStarted = true;
@@ -39,7 +39,7 @@ class DemoModelContentTest : public ::testing::Test {
   void TearDown() override {
     if (!mStarted) return;
     gpTextureManager = nullptr;
-    gpModelManager = nullptr;
+    SetModelManager(nullptr);
     GraphicsShutdown();
     Platform::SetContentRoot(nullptr);
   }

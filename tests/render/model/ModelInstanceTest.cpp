@@ -76,7 +76,7 @@ class ModelInstanceTest : public ShaderRendererTest {
     Start();
     Put("Init/Missing.bog", MakeBog(32, 1, 1, 1, Bytes(4, 0xFF)));
     gpTextureManager = &textures;
-    gpModelManager = &models;
+    SetModelManager(&models);
     textures.GetSearchPaths().AddPath(".");
     models.GetSearchPaths().AddPath(".");
     gRecorder = {};
@@ -94,7 +94,7 @@ class ModelInstanceTest : public ShaderRendererTest {
     models.PurgeUnreferenced();
     EXPECT_EQ(models.GetCount(), 0u);
     gpTextureManager = nullptr;
-    gpModelManager = nullptr;
+    SetModelManager(nullptr);
     ShaderRendererTest::TearDown();
   }
   // A quad of half size 0.5 facing the camera, as "m.rom".

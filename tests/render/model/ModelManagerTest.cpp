@@ -23,7 +23,7 @@ class ModelManagerTest : public RendererFixture {
   void SetUp() override {
     RendererFixture::SetUp();
     gpTextureManager = &textures;
-    gpModelManager = &models;
+    SetModelManager(&models);
     models.GetSearchPaths().AddPath(".");
     RomSpec spec;
     spec.meshes = {QuadMesh(kNoIndex)};
@@ -34,7 +34,7 @@ class ModelManagerTest : public RendererFixture {
   void TearDown() override {
     EXPECT_EQ(cModel::sLiveModels, liveModels);
     gpTextureManager = nullptr;
-    gpModelManager = nullptr;
+    SetModelManager(nullptr);
     RendererFixture::TearDown();
   }
   uint32_t Count(const cModel* model) const {

@@ -34,7 +34,7 @@ class ModelRenderTest : public ShaderRendererTest {
     Put("Init/Missing.bog", MakeBog(32, 1, 1, 1, Bytes(4, 0xFF)));
     Put("white.bog", MakeBog(32, 1, 1, 1, Bytes(4, 0xFF)));
     gpTextureManager = &textures;
-    gpModelManager = &models;
+    SetModelManager(&models);
     textures.GetSearchPaths().AddPath(".");
     models.GetSearchPaths().AddPath(".");
     Renderer::ResetSceneLights();
@@ -49,7 +49,7 @@ class ModelRenderTest : public ShaderRendererTest {
     Renderer::SetEnvironmentTexture(nullptr);
     ResetInstanceTint();
     gpTextureManager = nullptr;
-    gpModelManager = nullptr;
+    SetModelManager(nullptr);
     ShaderRendererTest::TearDown();
   }
 

@@ -26,7 +26,7 @@ class ModelTest : public RendererFixture {
     RendererFixture::SetUp();
     Put("Init/Missing.bog", MakeBog(32, 1, 1, 1, Bytes(4, 0xFF)));
     gpTextureManager = &textures;
-    gpModelManager = &models;
+    SetModelManager(&models);
     textures.GetSearchPaths().AddPath(".");
     models.GetSearchPaths().AddPath(".");
     liveModels = cModel::sLiveModels;
@@ -37,7 +37,7 @@ class ModelTest : public RendererFixture {
     EXPECT_EQ(textures.GetCount(), 0u) << "a model kept a texture";
     EXPECT_EQ(VertexBufferPool::Instance()->GetBufferCount(), 0);
     gpTextureManager = nullptr;
-    gpModelManager = nullptr;
+    SetModelManager(nullptr);
     RendererFixture::TearDown();
   }
   // Loads the bytes as "<name>" through the file system.

@@ -61,7 +61,7 @@ struct NoticeFrame {
     Platform::SetVideoOverride(Platform::kVideoStandardNtscM, 0);
     GraphicsStartup("Zorvex", 2, 640.0f, 480.0f, 32);
     RendererStartup();
-    gpTextureManager = &textures;
+    SetTextureManager(&textures);
     font.Load("Fonts\\Zorvex");
     text.SetFontRegister(&font, 0);
     text.mUpperCase = 0;
@@ -81,7 +81,7 @@ struct NoticeFrame {
     SetTextRenderer(nullptr);
     font.Unload();
     textures.Reset();
-    gpTextureManager = nullptr;
+    SetTextureManager(nullptr);
     GraphicsShutdown();
     Platform::ClearVideoOverride();
     Platform::SetContentRoot(nullptr);

@@ -79,7 +79,7 @@ class World {
     Platform::SetVideoOverride(Platform::kVideoStandardNtscM, 0);
     GraphicsStartup("bench", 2, 32.0f, 24.0f, 32);
     ObjectList::InitDefaults();
-    gpTextureManager = &mTextures;
+    SetTextureManager(&mTextures);
     SetModelManager(&mModels);
     InstallInstanceCollisionHooks();
     InstallWorldSimClient();
@@ -123,7 +123,7 @@ class World {
     SetSimWorldClient(nullptr);
     ObjectList::Shutdown();
     mModels.PurgeUnreferenced();
-    gpTextureManager = nullptr;
+    SetTextureManager(nullptr);
     SetModelManager(nullptr);
     SetInstanceCollisionHooks(nullptr);
     GraphicsShutdown();

@@ -90,7 +90,7 @@ class FuzzSession : public SessionHooks {
 struct Setup {
   Setup() {
     ObjectList::InitDefaults();
-    gpTextureManager = &mTextures;
+    SetTextureManager(&mTextures);
     SetModelManager(&mModels);
     const smasher_world::Bytes lamp =
         smasher_world::BoxModel({-1, -1, -1}, {1, 1, 1}, {{"LIGHT1"}, {"LAMPFLICKER"}, {"HEADLIGHT"}});

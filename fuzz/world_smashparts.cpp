@@ -92,7 +92,7 @@ class FuzzSession : public SessionHooks {
 struct Setup {
   Setup() {
     ObjectList::InitDefaults();
-    gpTextureManager = &mTextures;
+    SetTextureManager(&mTextures);
     SetModelManager(&mModels);
     const smasher_world::Bytes part = smasher_world::BoxModel({-0.4f, -0.3f, -0.2f}, {0.4f, 0.3f, 0.2f});
     const smasher_world::Bytes intact = smasher_world::BoxModel(

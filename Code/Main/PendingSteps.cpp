@@ -183,8 +183,9 @@ void LoadAnimationLibraries() {
              static_cast<int>(AnimSets::FloorSets().mCount), static_cast<int>(AnimSets::PoseSets().mCount));
 }
 void LoadWhiteTexture() {
-  cTexture* white =
-      gpTextureManager != nullptr ? gpTextureManager->LoadTexture("Init\\White", kImageFormatAuto, 1, 0, -1) : nullptr;
+  cTexture* white = GetTextureManager() != nullptr
+                        ? GetTextureManager()->LoadTexture("Init\\White", kImageFormatAuto, 1, 0, -1)
+                        : nullptr;
   Renderer::SetWhiteTexture(white);
   if (white != nullptr && white->GetImageFormat() != 0) {
     DebugTrace("Start-up: white texture Init\\White loaded (%ux%u)\n", white->GetWidth(), white->GetHeight());

@@ -114,7 +114,7 @@ class GuiDrawTest : public rendertest::ShaderRendererTest {
   void SetUp() override {
     ShaderRendererTest::SetUp();
     Start(mScreenWidth, mScreenHeight);
-    gpTextureManager = &mTextures;
+    SetTextureManager(&mTextures);
     mTextures.GetSearchPaths().AddPath(".");
     Put("Init/Missing.bog", rendertest::MakeBog(32, 1, 1, 1, Solid(1, 1, 0xFFFF00FFu)));
     Put("Init/White.bog", rendertest::MakeBog(32, 4, 4, 1, Solid(4, 4, 0xFFFFFFFFu)));
@@ -136,7 +136,7 @@ class GuiDrawTest : public rendertest::ShaderRendererTest {
     Renderer::SetWhiteTexture(nullptr);
     mTextures.FreeTexture(mpWhite);
     mTextures.Reset();
-    gpTextureManager = nullptr;
+    SetTextureManager(nullptr);
     ShaderRendererTest::TearDown();
   }
 

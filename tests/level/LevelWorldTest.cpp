@@ -123,7 +123,7 @@ class CountingFileSystem : public cHostFileSystem {
     if (strfindi(path, "anims.txt") != nullptr) mAnims = path;
     if (strfindi(path, ".row") != nullptr) {
       mRow = path;
-      if (gpTextureManager != nullptr) mTexturePaths = Paths(gpTextureManager->GetSearchPaths());
+      if (GetTextureManager() != nullptr) mTexturePaths = Paths(GetTextureManager()->GetSearchPaths());
       if (GetModelManager() != nullptr) mModelPaths = Paths(GetModelManager()->GetSearchPaths());
     }
     return cHostFileSystem::Open(path, mode, persistent);

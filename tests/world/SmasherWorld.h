@@ -60,7 +60,7 @@ class SmasherWorldTest : public ContentFolderTest {
     ASSERT_TRUE(ObjectList::InitDefaults());
     Platform::SetVideoOverride(Platform::kVideoStandardNtscM, 0);
     ASSERT_EQ(GraphicsStartup("test", 2, 32.0f, 24.0f, 32), 1);
-    gpTextureManager = &mTextures;
+    SetTextureManager(&mTextures);
     SetModelManager(&mModels);
     InstallInstanceCollisionHooks();
     SmasherPart::sVisibleCount = 0;
@@ -77,7 +77,7 @@ class SmasherWorldTest : public ContentFolderTest {
     }
     ObjectList::Shutdown();
     mModels.PurgeUnreferenced();
-    gpTextureManager = nullptr;
+    SetTextureManager(nullptr);
     SetModelManager(nullptr);
     SetInstanceCollisionHooks(nullptr);
     GraphicsShutdown();

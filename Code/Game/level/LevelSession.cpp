@@ -48,7 +48,7 @@ void StartLevelLoading() {
   // shadow casters, then the texture animations.
   ClearRenderLists();
   if (TexAnimManager* animations = TexAnimManager::Instance()) animations->ClearList();
-  if (gpTextureManager != nullptr) gpTextureManager->GetSearchPaths().Clear();
+  if (GetTextureManager() != nullptr) GetTextureManager()->GetSearchPaths().Clear();
   if (GetModelManager() != nullptr) GetModelManager()->GetSearchPaths().Clear();
   // The named animations start empty; their clips stay until the unload.
   AnimSets::Clear();

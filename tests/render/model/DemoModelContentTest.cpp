@@ -30,7 +30,7 @@ class DemoModelContentTest : public ::testing::Test {
     ASSERT_TRUE(Platform::SetContentRoot(content.c_str()));
     mManager.RegisterFileSystem(&mHost, "HOST");
     ASSERT_EQ(GraphicsStartup("test", 2, 64.0f, 48.0f, 32), 1);
-    gpTextureManager = &mTextures;
+    SetTextureManager(&mTextures);
     SetModelManager(&mModels);
     mTextures.GetSearchPaths().AddPath(".");
     mModels.GetSearchPaths().AddPath(".");
@@ -38,7 +38,7 @@ class DemoModelContentTest : public ::testing::Test {
   }
   void TearDown() override {
     if (!mStarted) return;
-    gpTextureManager = nullptr;
+    SetTextureManager(nullptr);
     SetModelManager(nullptr);
     GraphicsShutdown();
     Platform::SetContentRoot(nullptr);

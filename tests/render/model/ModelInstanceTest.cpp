@@ -75,7 +75,7 @@ class ModelInstanceTest : public ShaderRendererTest {
     ShaderRendererTest::SetUp();
     Start();
     Put("Init/Missing.bog", MakeBog(32, 1, 1, 1, Bytes(4, 0xFF)));
-    gpTextureManager = &textures;
+    SetTextureManager(&textures);
     SetModelManager(&models);
     textures.GetSearchPaths().AddPath(".");
     models.GetSearchPaths().AddPath(".");
@@ -93,7 +93,7 @@ class ModelInstanceTest : public ShaderRendererTest {
     Renderer::SetWorldVisibility(nullptr);
     models.PurgeUnreferenced();
     EXPECT_EQ(models.GetCount(), 0u);
-    gpTextureManager = nullptr;
+    SetTextureManager(nullptr);
     SetModelManager(nullptr);
     ShaderRendererTest::TearDown();
   }

@@ -22,7 +22,7 @@ class ModelManagerTest : public RendererFixture {
  protected:
   void SetUp() override {
     RendererFixture::SetUp();
-    gpTextureManager = &textures;
+    SetTextureManager(&textures);
     SetModelManager(&models);
     models.GetSearchPaths().AddPath(".");
     RomSpec spec;
@@ -33,7 +33,7 @@ class ModelManagerTest : public RendererFixture {
   }
   void TearDown() override {
     EXPECT_EQ(cModel::sLiveModels, liveModels);
-    gpTextureManager = nullptr;
+    SetTextureManager(nullptr);
     SetModelManager(nullptr);
     RendererFixture::TearDown();
   }

@@ -33,7 +33,7 @@ class ModelRenderTest : public ShaderRendererTest {
     Start();
     Put("Init/Missing.bog", MakeBog(32, 1, 1, 1, Bytes(4, 0xFF)));
     Put("white.bog", MakeBog(32, 1, 1, 1, Bytes(4, 0xFF)));
-    gpTextureManager = &textures;
+    SetTextureManager(&textures);
     SetModelManager(&models);
     textures.GetSearchPaths().AddPath(".");
     models.GetSearchPaths().AddPath(".");
@@ -48,7 +48,7 @@ class ModelRenderTest : public ShaderRendererTest {
     owned.clear();
     Renderer::SetEnvironmentTexture(nullptr);
     ResetInstanceTint();
-    gpTextureManager = nullptr;
+    SetTextureManager(nullptr);
     SetModelManager(nullptr);
     ShaderRendererTest::TearDown();
   }

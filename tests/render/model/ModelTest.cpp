@@ -25,7 +25,7 @@ class ModelTest : public RendererFixture {
   void SetUp() override {
     RendererFixture::SetUp();
     Put("Init/Missing.bog", MakeBog(32, 1, 1, 1, Bytes(4, 0xFF)));
-    gpTextureManager = &textures;
+    SetTextureManager(&textures);
     SetModelManager(&models);
     textures.GetSearchPaths().AddPath(".");
     models.GetSearchPaths().AddPath(".");
@@ -36,7 +36,7 @@ class ModelTest : public RendererFixture {
     EXPECT_EQ(cBaseMesh::sLiveMeshes, 0);
     EXPECT_EQ(textures.GetCount(), 0u) << "a model kept a texture";
     EXPECT_EQ(VertexBufferPool::Instance()->GetBufferCount(), 0);
-    gpTextureManager = nullptr;
+    SetTextureManager(nullptr);
     SetModelManager(nullptr);
     RendererFixture::TearDown();
   }

@@ -186,12 +186,12 @@ bool HookReleaseModel(void* model) {
 }
 
 void HookAddSearchPath(const char* path) {
-  if (gpTextureManager) gpTextureManager->GetSearchPaths().AddPath(path);
+  if (GetTextureManager()) GetTextureManager()->GetSearchPaths().AddPath(path);
   if (gpModelManager) gpModelManager->GetSearchPaths().AddPath(path);
 }
 
 void HookRemoveSearchPath(const char* path) {
-  if (gpTextureManager) gpTextureManager->GetSearchPaths().RemovePath(path);
+  if (GetTextureManager()) GetTextureManager()->GetSearchPaths().RemovePath(path);
   if (gpModelManager) gpModelManager->GetSearchPaths().RemovePath(path);
 }
 

@@ -88,7 +88,7 @@ Viewport::~Viewport() {
   delete mpSceneCallback;
   delete mpHalfTarget;
   delete mpQuarterTarget;
-  if (mpLookup != nullptr && gpTextureManager != nullptr) gpTextureManager->FreeTexture(mpLookup);
+  if (mpLookup != nullptr && GetTextureManager() != nullptr) GetTextureManager()->FreeTexture(mpLookup);
   mpDirector = nullptr;
   mpSceneCallback = nullptr;
   mpHalfTarget = mpQuarterTarget = mpLookup = nullptr;

@@ -72,11 +72,11 @@ struct Riders {
       clips->LoadClipFromMemory(uint32_t(id), "clip.bac", bytes.data(), bytes.size());
 
     AnimTweak::Reset();
-    gAnimTweak.mAverageSpeed = 1.0f;
-    gAnimTweak.mMaxRiderProcessor = 13;
-    gAnimTweak.mMaxRiderProcessorAI = 7;
-    gAnimTweak.mMaxVehicleProcessor = 3;
-    AnimTweakBlock& moto = gAnimTweak.mBlocks[kTweakMoto];
+    GetAnimTweak().mAverageSpeed = 1.0f;
+    GetAnimTweak().mMaxRiderProcessor = 13;
+    GetAnimTweak().mMaxRiderProcessorAI = 7;
+    GetAnimTweak().mMaxVehicleProcessor = 3;
+    AnimTweakBlock& moto = GetAnimTweak().mBlocks[kTweakMoto];
     moto.mAveragePeriodLean = 0.15f;
     moto.mAveragePeriodJump = 0.1f;
     moto.mAveragePeriodSlope = 0.3f;

@@ -32,7 +32,7 @@ struct TextFrame : ContentFrame {
   cTextRenderer text;
 
   TextFrame() {
-    gpTextureManager = &textures;
+    SetTextureManager(&textures);
     font.Load("Fonts\\Zorvex");
     text.mpFont = &font;
     text.mUpperCase = 0;
@@ -42,7 +42,7 @@ struct TextFrame : ContentFrame {
   ~TextFrame() {
     font.Unload();
     textures.Reset();
-    gpTextureManager = nullptr;
+    SetTextureManager(nullptr);
   }
 };
 

@@ -61,11 +61,11 @@ struct NoticeFrame {
     Platform::SetVideoOverride(Platform::kVideoStandardNtscM, 0);
     GraphicsStartup("Zorvex", 2, 640.0f, 480.0f, 32);
     RendererStartup();
-    gpTextureManager = &textures;
+    SetTextureManager(&textures);
     font.Load("Fonts\\Zorvex");
     text.SetFontRegister(&font, 0);
     text.mUpperCase = 0;
-    gpTextRenderer = &text;
+    SetTextRenderer(&text);
     RenderCamera camera;
     camera.mFocalLength = 1.0f;
     camera.mNear = 1.0f;
@@ -78,10 +78,10 @@ struct NoticeFrame {
     strategy.recording = false;
   }
   ~NoticeFrame() {
-    gpTextRenderer = nullptr;
+    SetTextRenderer(nullptr);
     font.Unload();
     textures.Reset();
-    gpTextureManager = nullptr;
+    SetTextureManager(nullptr);
     GraphicsShutdown();
     Platform::ClearVideoOverride();
     Platform::SetContentRoot(nullptr);

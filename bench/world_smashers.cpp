@@ -79,8 +79,8 @@ class World {
     Platform::SetVideoOverride(Platform::kVideoStandardNtscM, 0);
     GraphicsStartup("bench", 2, 32.0f, 24.0f, 32);
     ObjectList::InitDefaults();
-    gpTextureManager = &mTextures;
-    gpModelManager = &mModels;
+    SetTextureManager(&mTextures);
+    SetModelManager(&mModels);
     InstallInstanceCollisionHooks();
     InstallWorldSimClient();
     BodyContact::InitPool(BodyContact::kPoolSize,
@@ -123,8 +123,8 @@ class World {
     SetSimWorldClient(nullptr);
     ObjectList::Shutdown();
     mModels.PurgeUnreferenced();
-    gpTextureManager = nullptr;
-    gpModelManager = nullptr;
+    SetTextureManager(nullptr);
+    SetModelManager(nullptr);
     SetInstanceCollisionHooks(nullptr);
     GraphicsShutdown();
     Platform::ClearVideoOverride();

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cFixedMemoryStream stream(bytes.data(), static_cast<uint32_t>(size), static_cast<int32_t>(size), kOpenRead);
   AnimTweak::Reset();
   AnimTweak::ReadFromStream(&stream);
-  const AnimTweakValues& v = gAnimTweak;
+  const AnimTweakValues& v = GetAnimTweak();
   CheckFinite(v.mBailSpeed);
   CheckFinite(v.mBailSpeedLoop);
   CheckFinite(v.mAverageSpeed);

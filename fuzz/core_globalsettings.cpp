@@ -27,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzfiles::cMemoryHost& setup = Get();
   setup.files.Clear();
   setup.files.Put(kSettingsFileName, data, size);
-  gGlobalTweaks = GlobalTweaks();
+  GetGlobalTweaks() = GlobalTweaks();
   ResetGlobalTweaks();
   GlobalSettings::Load();
-  const GlobalTweaks& t = gGlobalTweaks;
+  const GlobalTweaks& t = GetGlobalTweaks();
   const float floats[] = {t.mMinCrashRespotTime,
                           t.mMaxCrashRespotTime,
                           t.mRagdollStationaryCrashRespotDelayTime,

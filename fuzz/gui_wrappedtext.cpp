@@ -62,7 +62,7 @@ struct State {
     font.mMaxGlyphWidth = 0.3f;
     renderer.SetFontRegister(&font, 0);
     renderer.mUpperCase = 0;
-    gpTextRenderer = &renderer;
+    SetTextRenderer(&renderer);
   }
   cFont font;
   cTextRenderer renderer;

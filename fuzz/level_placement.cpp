@@ -90,8 +90,8 @@ class FuzzSession : public SessionHooks {
 struct Setup {
   Setup() {
     ObjectList::InitDefaults();
-    gpTextureManager = &mTextures;
-    gpModelManager = &mModels;
+    SetTextureManager(&mTextures);
+    SetModelManager(&mModels);
     const smasher_world::Bytes lamp =
         smasher_world::BoxModel({-1, -1, -1}, {1, 1, 1}, {{"LIGHT1"}, {"LAMPFLICKER"}, {"HEADLIGHT"}});
     Put("Levels/fz/Models/a.rom", lamp);

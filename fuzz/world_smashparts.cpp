@@ -92,8 +92,8 @@ class FuzzSession : public SessionHooks {
 struct Setup {
   Setup() {
     ObjectList::InitDefaults();
-    gpTextureManager = &mTextures;
-    gpModelManager = &mModels;
+    SetTextureManager(&mTextures);
+    SetModelManager(&mModels);
     const smasher_world::Bytes part = smasher_world::BoxModel({-0.4f, -0.3f, -0.2f}, {0.4f, 0.3f, 0.2f});
     const smasher_world::Bytes intact = smasher_world::BoxModel(
         {-1, -1, -1}, {1, 1, 1}, {{"LIGHTPHOTO1"}, {"LIGHT1"}, {"LAMPFLICKER"}, {"POLICESIREN_RED"}});

@@ -194,7 +194,7 @@ void MakeLuaStates() {
 // smashed-body pool's size last, Init takes it between Smashing and
 // ProcessInputs.
 void InitObjectLists() {
-  const GlobalTweaks& t = gGlobalTweaks;
+  const GlobalTweaks& t = GetGlobalTweaks();
   const bool made =
       ObjectList::Init(t.mObjectListSize_Object, t.mObjectListSize_Physical, t.mObjectListSize_PhysicalStatic,
                        t.mObjectListSize_PhysicalDynamic, t.mObjectListSize_PhysicalScripted, t.mObjectListSize_Vehicle,
@@ -241,7 +241,7 @@ void InitGameSystems() {
   VehicleContact::InitPool(kVehicleContactRecords);
   // The world reserve lets every entity the PhysicalDynamic list can hold
   // rest on the level at once, whatever the pair contacts take.
-  const int32_t worldReserve = BodyContact::WorldReserveFor(gGlobalTweaks.mObjectListSize_PhysicalDynamic);
+  const int32_t worldReserve = BodyContact::WorldReserveFor(GetGlobalTweaks().mObjectListSize_PhysicalDynamic);
   if (!BodyContact::InitPool(kBodyContactRecords, worldReserve)) {
     DebugPrintf("Start-up: the body contact pool (%d records) could not be made\n",
                 static_cast<int>(kBodyContactRecords + worldReserve));

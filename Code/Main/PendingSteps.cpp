@@ -76,8 +76,9 @@ void CreateWorldEffectManagers() {
 // button atlas, register 0 current, and the renderer's text hooks.
 void InitFonts() {
   static const char* const kFontNames[] = {"Fonts\\Zorvex", "Fonts\\FontSquare", "Fonts\\Font32_ROC"};
-  gpTextRenderer = new (std::nothrow) cTextRenderer();
-  if (gpTextRenderer == nullptr) {
+  cTextRenderer* text = new (std::nothrow) cTextRenderer();
+  SetTextRenderer(text);
+  if (text == nullptr) {
     DebugPrintf("Start-up: InitFonts: out of memory; no text is drawn\n");
     return;
   }
@@ -94,9 +95,9 @@ void InitFonts() {
     } else {
       DebugPrintf("Start-up: font register %d: %s did not load; its text is not drawn\n", int(id), kFontNames[id]);
     }
-    gpTextRenderer->SetFontRegister(font, id);
+    text->SetFontRegister(font, id);
     // Upper-casing goes off after the first two registrations, as in the game.
-    if (id == 1) gpTextRenderer->mUpperCase = 0;
+    if (id == 1) text->mUpperCase = 0;
   }
   DebugTrace("Start-up: InitFonts: the action glyphs wait for the first profile's control bindings\n");
   if (cTextRenderer::SetButtonAtlas("gui/xbox_buttons")) {
@@ -104,7 +105,7 @@ void InitFonts() {
   } else {
     DebugPrintf("Start-up: button atlas gui/xbox_buttons did not load; markup buttons are not drawn\n");
   }
-  gpTextRenderer->mpFont = gpTextRenderer->GetFontRegister(0);
+  text->mpFont = text->GetFontRegister(0);
   InstallTextHooks();
 }
 
@@ -124,10 +125,11 @@ void CreateRenderLists() {
   }
   InstallWorldGeometry();
   DebugTrace("Start-up: world geometry installed (the level's .row loader and the scene pass's world steps)\n");
-  gpModelManager = new ModelManager(ModelManager::kStartupPoolSize);
-  if (gpModelManager != nullptr) {
-    gpModelManager->GetSearchPaths().Clear();
-    gpModelManager->GetSearchPaths().AddPath(".");
+  ModelManager* models = new ModelManager(ModelManager::kStartupPoolSize);
+  SetModelManager(models);
+  if (models != nullptr) {
+    models->GetSearchPaths().Clear();
+    models->GetSearchPaths().AddPath(".");
     InstallModelLoaderHooks();
     InstallInstanceCollisionHooks();
     DebugTrace(
@@ -181,8 +183,9 @@ void LoadAnimationLibraries() {
              static_cast<int>(AnimSets::FloorSets().mCount), static_cast<int>(AnimSets::PoseSets().mCount));
 }
 void LoadWhiteTexture() {
-  cTexture* white =
-      gpTextureManager != nullptr ? gpTextureManager->LoadTexture("Init\\White", kImageFormatAuto, 1, 0, -1) : nullptr;
+  cTexture* white = GetTextureManager() != nullptr
+                        ? GetTextureManager()->LoadTexture("Init\\White", kImageFormatAuto, 1, 0, -1)
+                        : nullptr;
   Renderer::SetWhiteTexture(white);
   if (white != nullptr && white->GetImageFormat() != 0) {
     DebugTrace("Start-up: white texture Init\\White loaded (%ux%u)\n", white->GetWidth(), white->GetHeight());
@@ -197,12 +200,13 @@ void InitAnimControllers() {
   }
 }
 void CreateMoviePlayer() {
-  gpMPEGManager = new cMPEGManager(cMPEGManager::kStartupSlots);
-  if (gpMPEGManager == nullptr) {
+  cMPEGManager* player = new cMPEGManager(cMPEGManager::kStartupSlots);
+  SetMPEGManager(player);
+  if (player == nullptr) {
     DebugPrintf("Start-up: no memory for the movie player\n");
     return;
   }
-  gpMPEGManager->SetPadQuery(0, cMPEGManager::kSkipButtons);
+  player->SetPadQuery(0, cMPEGManager::kSkipButtons);
   DebugTrace("Start-up: movie player made (%d slots, skip query pad 0, buttons 0x%08X)\n", cMPEGManager::kStartupSlots,
              cMPEGManager::kSkipButtons);
 }
@@ -247,8 +251,8 @@ void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd) {
 void CreateHudMessageSlot() { NotBuilt("CreateHudMessageSlot (HudMessageSlot::Create)"); }
 
 void PlayMovieFullScreen(const char* path) {
-  if (gpMPEGManager != nullptr) {
-    gpMPEGManager->PlayFullScreen(path, 0);
+  if (GetMPEGManager() != nullptr) {
+    GetMPEGManager()->PlayFullScreen(path, 0);
   } else {
     DebugPrintf("PlayMovie: '%s': there is no movie player, not played\n", path);
   }

@@ -31,13 +31,14 @@ void StartDisplay() {
 }
 
 void CreateTextureManager() {
-  gpTextureManager = new cTextureManager();
-  if (gpTextureManager == nullptr) {
+  cTextureManager* textures = new cTextureManager();
+  SetTextureManager(textures);
+  if (textures == nullptr) {
     DebugPrintf("Start-up: no memory for the texture manager\n");
     return;
   }
-  gpTextureManager->GetSearchPaths().Clear();
-  gpTextureManager->GetSearchPaths().AddPath(".");
+  textures->GetSearchPaths().Clear();
+  textures->GetSearchPaths().AddPath(".");
   DebugTrace("Start-up: texture manager made (%d entries, search path \".\")\n", cTextureManager::kEntryCount);
 }
 

@@ -34,7 +34,7 @@ class AnimControllerTest : public ::testing::Test {
     ASSERT_EQ(controller.CreateSkeletons(0, 4, true), 1);
     controller.BindModels(&model, nullptr);
   }
-  void TearDown() override { gReplayState = 0; }
+  void TearDown() override { SetReplayState(0); }
 
   Libraries libraries;
   ModelInstance model;
@@ -213,7 +213,7 @@ TEST_F(AnimControllerTest, DuringReplayPlaybackTheRecordedModeDecides) {
   controller.PlayClips(14, kBailClip, 0, 1.0f, -1, 0, 1.0f);
   controller.Update(kFrame);
 
-  gReplayState = kReplayPlayingBack;
+  SetReplayState(kReplayPlayingBack);
   controller.AttachRagdoll(&ragdoll, false);
   EXPECT_EQ(controller.mpRagdoll, &ragdoll);
   for (int i = 0; i < Ragdoll::kPartCount; ++i) EXPECT_EQ(ragdoll.mParts[i].mPosition, laidOut[size_t(i)]) << i;

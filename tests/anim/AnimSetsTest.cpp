@@ -59,21 +59,21 @@ class AnimTweakTest : public ::testing::Test {
 };
 
 TEST_F(AnimTweakTest, BlocksReadOnlyTheValuesOfTheirFamily) {
-  EXPECT_EQ(gAnimTweak.mBailSpeed, 1.0f);
-  EXPECT_EQ(gAnimTweak.mAverageSpeed, 0.0f);
+  EXPECT_EQ(GetAnimTweak().mBailSpeed, 1.0f);
+  EXPECT_EQ(GetAnimTweak().mAverageSpeed, 0.0f);
   ASSERT_TRUE(ReadTweaks(TweakFile(1)));
-  EXPECT_FLOAT_EQ(gAnimTweak.mBailSpeed, 0.8f);
-  EXPECT_FLOAT_EQ(gAnimTweak.mAverageSpeed, 2.0f);
-  EXPECT_EQ(gAnimTweak.mMaxRiderProcessor, 11);
-  EXPECT_EQ(gAnimTweak.mMaxRiderProcessorAI, 7);
-  EXPECT_EQ(gAnimTweak.mMaxVehicleProcessor, 3);
+  EXPECT_FLOAT_EQ(GetAnimTweak().mBailSpeed, 0.8f);
+  EXPECT_FLOAT_EQ(GetAnimTweak().mAverageSpeed, 2.0f);
+  EXPECT_EQ(GetAnimTweak().mMaxRiderProcessor, 11);
+  EXPECT_EQ(GetAnimTweak().mMaxRiderProcessorAI, 7);
+  EXPECT_EQ(GetAnimTweak().mMaxVehicleProcessor, 3);
   struct Case {
     int32_t block;
     bool idle, loop, powerSlide;
   };
   for (const Case& c : {Case{kTweakATV, false, false, false}, Case{kTweakMoto, true, true, true},
                         Case{kTweakDirt, true, true, false}, Case{kTweakKart, false, false, false}}) {
-    const AnimTweakBlock& b = gAnimTweak.mBlocks[c.block];
+    const AnimTweakBlock& b = GetAnimTweak().mBlocks[c.block];
     EXPECT_FLOAT_EQ(b.mWaitTimer, 0.5f) << c.block;
     EXPECT_FLOAT_EQ(b.mAverageSpeedBoostOut, 11.0f) << c.block;
     EXPECT_FLOAT_EQ(b.mReverseOutSpeed, 0.5f) << c.block;
@@ -88,19 +88,19 @@ TEST_F(AnimTweakTest, BlocksReadOnlyTheValuesOfTheirFamily) {
 
 TEST_F(AnimTweakTest, UpRightZeroLeavesTheUprightValuesAndAMissingFileLeavesEverything) {
   ASSERT_TRUE(ReadTweaks(TweakFile(1)));
-  gAnimTweak.mBlocks[kTweakMoto].mUpRightRange2 = 99.0f;
+  GetAnimTweak().mBlocks[kTweakMoto].mUpRightRange2 = 99.0f;
   ASSERT_TRUE(ReadTweaks(TweakFile(0)));
-  EXPECT_EQ(gAnimTweak.mBlocks[kTweakMoto].mUpRight, 0);
-  EXPECT_EQ(gAnimTweak.mBlocks[kTweakMoto].mUpRightRange2, 99.0f);
-  EXPECT_FLOAT_EQ(gAnimTweak.mBlocks[kTweakMoto].mUpRightRange1, 0.1f);
+  EXPECT_EQ(GetAnimTweak().mBlocks[kTweakMoto].mUpRight, 0);
+  EXPECT_EQ(GetAnimTweak().mBlocks[kTweakMoto].mUpRightRange2, 99.0f);
+  EXPECT_FLOAT_EQ(GetAnimTweak().mBlocks[kTweakMoto].mUpRightRange1, 0.1f);
 
-  const AnimTweakValues before = gAnimTweak;
+  const AnimTweakValues before = GetAnimTweak();
   DebugCapture capture;
   EXPECT_FALSE(AnimTweak::Read("Settings\\AnimTweak.xml"));  // no file-system manager: not opened
   EXPECT_TRUE(capture.Contains("Failed to open animation tweak file"));
-  EXPECT_EQ(std::memcmp(&before, &gAnimTweak, sizeof before), 0);
+  EXPECT_EQ(std::memcmp(&before, &GetAnimTweak(), sizeof before), 0);
   EXPECT_FALSE(ReadTweaks("not xml at all"));
-  EXPECT_EQ(std::memcmp(&before, &gAnimTweak, sizeof before), 0);
+  EXPECT_EQ(std::memcmp(&before, &GetAnimTweak(), sizeof before), 0);
 }
 
 // ---------------------------------------------------------------------------

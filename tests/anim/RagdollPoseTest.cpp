@@ -74,7 +74,7 @@ class RagdollPoseTest : public ::testing::Test {
     ASSERT_TRUE(ragdoll.Activate());
     model.mMatrix = kMatrix33Identity;
   }
-  void TearDown() override { gReplayState = 0; }
+  void TearDown() override { SetReplayState(0); }
   // A controller of the kind holding the reference pose or playing the bail
   // clip, evaluated once.
   void Start(int32_t kind, int32_t clip, float time) {
@@ -182,7 +182,7 @@ TEST_F(RagdollPoseTest, TheFreezeBlendRunsOnlyDuringPlayback) {
   EXPECT_FALSE(controller.UpdateFreezeBlend(0.25f));  // no playback: cleared
   EXPECT_EQ(controller.mbFreeze, 0u);
 
-  gReplayState = kReplayPlayingBack;
+  SetReplayState(kReplayPlayingBack);
   controller.FreezePose(1.0f);
   const cQuat from = controller.mpSnapshotRotations[7];
   controller.Update(1.0f);  // the pose moves on

@@ -302,7 +302,7 @@ TEST(JigTestFunctionsTest, BlobsAndRagdollsArePlacedAndDestroyed) {
   EXPECT_EQ(scene.mPhysics.GetBodyCount(), 0);
 
   JigRagdollRenderDebug(true);
-  EXPECT_TRUE(gJigRenderDebug);
+  EXPECT_TRUE(GetJigRenderDebug());
   JigRagdollRenderDebug(false);
 }
 

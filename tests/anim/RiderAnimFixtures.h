@@ -55,7 +55,7 @@ inline anim_fixtures::BacWriter TinyClip() {
 // The tweaks of the tests: every block alike.
 inline void SetTestTweaks(int32_t padLayers = 13, int32_t aiLayers = 7) {
   AnimTweak::Reset();
-  AnimTweakValues& v = gAnimTweak;
+  AnimTweakValues& v = GetAnimTweak();
   v.mAverageSpeed = 1.0f;
   v.mBailSpeed = 0.5f;
   v.mBailSpeedLoop = 2.0f;
@@ -103,14 +103,14 @@ class Rig {
     for (int32_t id = 0; id <= kLastClipId; ++id) libraries.Load(id, TinyClip());
     SetTestTweaks();
     ResetDebugSwitches();
-    gReplayState = 0;
+    SetReplayState(0);
     ResetRiderAnimShared();
   }
   ~Rig() {
     Platform::SetDebugEcho(true);
     AnimTweak::Reset();
     ResetDebugSwitches();
-    gReplayState = 0;
+    SetReplayState(0);
     ResetRiderAnimShared();
   }
   Rig(const Rig&) = delete;

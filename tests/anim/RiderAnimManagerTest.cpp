@@ -307,7 +307,7 @@ TEST(RiderAnimSkeletons, LayerCountsComeFromTheTweaksByController) {
   EXPECT_TRUE(capture.Contains("MaxRiderProcessor of 0 rider layers is outside 1 to 32"));
   EXPECT_EQ(a.manager->mpCharacter, nullptr);
   rider_rig::SetTestTweaks();
-  gAnimTweak.mMaxVehicleProcessor = 0;
+  GetAnimTweak().mMaxVehicleProcessor = 0;
   EXPECT_EQ(a.manager->CreateSkeletons(0, 2, true), 0);
   EXPECT_TRUE(capture.Contains("MaxVehicleProcessor of 0"));
   EXPECT_EQ(a.manager->CreateSkeletons(0, -1, true), 1);  // no vehicle, no vehicle layers needed

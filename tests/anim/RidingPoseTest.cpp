@@ -311,7 +311,7 @@ TEST_F(DriverTest, WithoutTweaksTheSmoothingsJumpToTheirTargets) {
 }
 
 TEST_F(DriverTest, SuspensionUprightTermFollowsTheSpeed) {
-  AnimTweakBlock& t = gAnimTweak.mBlocks[kTweakMoto];
+  AnimTweakBlock& t = GetAnimTweak().mBlocks[kTweakMoto];
   t.mUpRight = 1;
   t.mUpRightRange1 = -0.5f;
   t.mUpRightRange2 = 0.5f;
@@ -371,7 +371,7 @@ TEST_F(DriverTest, PreloadSetsTheJumpAxisDirectlyAndInvertSwitchesItsSign) {
   EXPECT_EQ(M().mSuspensionFilter, -0.125f);
   EXPECT_EQ(M().mJumpAxis, -0.125f);
   EXPECT_EQ(M().mbPreloadLatch, 1u);
-  gDebugSwitches.mDebugAnimInvert = 1;
+  GetDebugSwitches().mDebugAnimInvert = 1;
   M().DriveSuspension(rider_rig::kDt, 0.5f, 0.0f, 0.0f);
   EXPECT_EQ(M().mSuspensionFilter, -0.21875f);
   EXPECT_EQ(M().mJumpAxis, 0.21875f);
@@ -428,7 +428,7 @@ TEST_F(DriverTest, SlopeFromTheForwardDirection) {
   const cVector3 down10{0.0f, -std::sin(0.1745329f), std::cos(0.1745329f)};
   EXPECT_NEAR(M().SlopeWithPowerSlide(down10, 0.0f), 0.25f, 1e-4f);
   EXPECT_EQ(M().SlopeFromDirection({0, 0, 0}, 0.0f), 0.0f);  // no direction, no angle
-  gDebugSwitches.mDebugAnimCube2 = 0;
+  GetDebugSwitches().mDebugAnimCube2 = 0;
   EXPECT_EQ(M().SlopeFromDirection(up20, 0.0f), 0.0f);
   EXPECT_EQ(M().SlopeWithPowerSlide(up20, 0.0f), 0.0f);
 }

@@ -114,20 +114,20 @@ class GuiDrawTest : public rendertest::ShaderRendererTest {
   void SetUp() override {
     ShaderRendererTest::SetUp();
     Start(mScreenWidth, mScreenHeight);
-    gpTextureManager = &mTextures;
+    SetTextureManager(&mTextures);
     mTextures.GetSearchPaths().AddPath(".");
     Put("Init/Missing.bog", rendertest::MakeBog(32, 1, 1, 1, Solid(1, 1, 0xFFFF00FFu)));
     Put("Init/White.bog", rendertest::MakeBog(32, 4, 4, 1, Solid(4, 4, 0xFFFFFFFFu)));
     mpWhite = mTextures.LoadTexture("Init\\White", 32768, 1, 0, -1);
     Renderer::SetWhiteTexture(mpWhite);
     mManager = new DisplayManager(4, 0);
-    gpTextRenderer = &mText;
+    SetTextRenderer(&mText);
     ASSERT_TRUE(Renderer::BeginView(Camera(), nullptr, Renderer::GetBackBufferTexture(), 7));
   }
   // Every texture goes back to the manager before it forgets its entries
   // (which deletes none), so that a texture kept too long shows as a leak.
   void TearDown() override {
-    gpTextRenderer = nullptr;
+    SetTextRenderer(nullptr);
     delete mManager;
     mFont.Unload();
     cTextRenderer::ReleaseButtonAtlas();
@@ -136,7 +136,7 @@ class GuiDrawTest : public rendertest::ShaderRendererTest {
     Renderer::SetWhiteTexture(nullptr);
     mTextures.FreeTexture(mpWhite);
     mTextures.Reset();
-    gpTextureManager = nullptr;
+    SetTextureManager(nullptr);
     ShaderRendererTest::TearDown();
   }
 

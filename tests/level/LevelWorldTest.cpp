@@ -123,8 +123,8 @@ class CountingFileSystem : public cHostFileSystem {
     if (strfindi(path, "anims.txt") != nullptr) mAnims = path;
     if (strfindi(path, ".row") != nullptr) {
       mRow = path;
-      if (gpTextureManager != nullptr) mTexturePaths = Paths(gpTextureManager->GetSearchPaths());
-      if (gpModelManager != nullptr) mModelPaths = Paths(gpModelManager->GetSearchPaths());
+      if (GetTextureManager() != nullptr) mTexturePaths = Paths(GetTextureManager()->GetSearchPaths());
+      if (GetModelManager() != nullptr) mModelPaths = Paths(GetModelManager()->GetSearchPaths());
     }
     return cHostFileSystem::Open(path, mode, persistent);
   }

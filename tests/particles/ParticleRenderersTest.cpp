@@ -54,7 +54,7 @@ class ParticleRenderersTest : public rendertest::ShaderRendererTest {
   void SetUp() override {
     ShaderRendererTest::SetUp();
     Start();
-    gpTextureManager = &mTextureManager;
+    SetTextureManager(&mTextureManager);
     // Left half red, right half green; boxes over each half.
     Bytes texels;
     for (int y = 0; y < 4; ++y)
@@ -67,7 +67,7 @@ class ParticleRenderersTest : public rendertest::ShaderRendererTest {
   void TearDown() override {
     delete mpManager;
     mTextureManager.Reset();
-    gpTextureManager = nullptr;
+    SetTextureManager(nullptr);
     ShaderRendererTest::TearDown();
   }
 

@@ -181,7 +181,7 @@ TEST_F(LuaLevelBindingsTest, SwitchesSkyAndTheUnload) {
   ASSERT_NE(level, nullptr);
   EXPECT_NE(GetSessionHooks().GetSmasherDefs(), nullptr);
   cTextureManager textures;
-  gpTextureManager = &textures;
+  SetTextureManager(&textures);
   ASSERT_EQ(Run("LoadSkyDome('sky_day')\nLoadSkyDomeClouds('clouds', 0.5, 2)\n"), "");
   const SkyDomeModels* sky = level->GetSky();
   ASSERT_NE(sky, nullptr);
@@ -191,7 +191,7 @@ TEST_F(LuaLevelBindingsTest, SwitchesSkyAndTheUnload) {
   EXPECT_FLOAT_EQ(sky->GetLayer(0)->mTint1.r, 2.0f) << "the brightness";
   level->UpdateSky(0.25f);
   EXPECT_FLOAT_EQ(sky->GetLayerAngle(0), 0.125f) << "half a radian a second";
-  gpTextureManager = nullptr;
+  SetTextureManager(nullptr);
 
   // A second start lets the first level go.
   ASSERT_EQ(Run("StartLoadingScreen()\n"), "");

@@ -132,7 +132,7 @@ TEST_F(Fill, TheReloadSwitchRereadsTheFilesAtTheNextPlacement) {
   Place(model, loaded, 0, true, cVector3(0.0f, 5.0f, 0.0f));
   EXPECT_EQ(model.mMass, 180.0f);
   EXPECT_EQ(model.mPosition.y, 5.0f);
-  gDebugSwitches.mReloadVehicleOnRespot = 1;
+  GetDebugSwitches().mReloadVehicleOnRespot = 1;
   Place(model, loaded, 0, true, cVector3(0.0f, 6.0f, 0.0f));
   EXPECT_EQ(model.mMass, 200.0f);
   EXPECT_EQ(loaded, 1u);

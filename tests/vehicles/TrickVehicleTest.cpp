@@ -256,7 +256,7 @@ TEST_F(GroundTricks, ResetTrickStateClearsTrackingAndGivesTheCameraBack) {
 }
 
 TEST_F(GroundTricks, VibrationPulseEndsAfterItsTime) {
-  gGlobalTweaks.mVibro_Time = 0.1f;
+  GetGlobalTweaks().mVibro_Time = 0.1f;
   V().mbVibrationPulseActive = 1;
   V().mVibrationPulseStrength = 0.7f;
   for (int i = 0; i < 5; ++i) V().Substep();

@@ -99,7 +99,7 @@ TEST_F(VehicleInput, AOnePlayerGameCutsTheControlsForTheFirstSecond) {
 
 TEST_F(VehicleInput, DebugAnimTestDropsThrottleAndBrake) {
   mPlayer.mDriverControls = Filled(0.5f);
-  gDebugSwitches.mDebugAnimTest = 1;
+  GetDebugSwitches().mDebugAnimTest = 1;
   V().ProcessInput(0.05f);
   const VehicleControls& c = V().mRides[0].mControls;
   EXPECT_EQ(c[VehicleControls::kThrottle], 0.0f);

@@ -60,8 +60,8 @@ class SmasherWorldTest : public ContentFolderTest {
     ASSERT_TRUE(ObjectList::InitDefaults());
     Platform::SetVideoOverride(Platform::kVideoStandardNtscM, 0);
     ASSERT_EQ(GraphicsStartup("test", 2, 32.0f, 24.0f, 32), 1);
-    gpTextureManager = &mTextures;
-    gpModelManager = &mModels;
+    SetTextureManager(&mTextures);
+    SetModelManager(&mModels);
     InstallInstanceCollisionHooks();
     SmasherPart::sVisibleCount = 0;
     mHooks.mSession.mLevel = kLevel;
@@ -77,8 +77,8 @@ class SmasherWorldTest : public ContentFolderTest {
     }
     ObjectList::Shutdown();
     mModels.PurgeUnreferenced();
-    gpTextureManager = nullptr;
-    gpModelManager = nullptr;
+    SetTextureManager(nullptr);
+    SetModelManager(nullptr);
     SetInstanceCollisionHooks(nullptr);
     GraphicsShutdown();
     Platform::ClearVideoOverride();

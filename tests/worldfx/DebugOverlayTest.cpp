@@ -64,12 +64,12 @@ class DebugOverlayTest : public WorldFxTest {
 
 TEST_F(DebugOverlayTest, NothingWithEverySwitchOff) {
   EXPECT_TRUE(Texts().empty());
-  gDebugSwitches.mDebugPolyUsage = gDebugSwitches.mDebugTextureUsage = 1;
+  GetDebugSwitches().mDebugPolyUsage = GetDebugSwitches().mDebugTextureUsage = 1;
   EXPECT_TRUE(Texts().empty()) << "those two switches draw nothing";
 }
 
 TEST_F(DebugOverlayTest, PositionAndHeading) {
-  gDebugSwitches.mDebugPlayerPos = 1;
+  GetDebugSwitches().mDebugPlayerPos = 1;
   host.riderPosition = cVector3(1.5f, -2.0f, 300.04f);
   struct Case {
     cVector3 forward;
@@ -102,7 +102,7 @@ TEST_F(DebugOverlayTest, PositionAndHeading) {
 }
 
 TEST_F(DebugOverlayTest, Velocity) {
-  gDebugSwitches.mDebugPlayerVel = 1;
+  GetDebugSwitches().mDebugPlayerVel = 1;
   host.vehicleVelocity = cVector3(3, 0, -4);
   EXPECT_EQ(Texts(), std::vector<std::string>{" 5.00 ( 3.00,  0.00, -4.00)"});
   EXPECT_EQ(First().mY, -0.68f);
@@ -114,7 +114,7 @@ TEST_F(DebugOverlayTest, Velocity) {
 }
 
 TEST_F(DebugOverlayTest, FrameRateIsGreenFromSixty) {
-  gDebugSwitches.mDebugFPS = 1;
+  GetDebugSwitches().mDebugFPS = 1;
   RunFrames(59);
   EXPECT_EQ(Texts(), std::vector<std::string>{"FPS:59"});
   EXPECT_EQ(First().mFirstColour, 0xFFFF0000u);
@@ -126,7 +126,7 @@ TEST_F(DebugOverlayTest, FrameRateIsGreenFromSixty) {
 }
 
 TEST_F(DebugOverlayTest, MemoryLines) {
-  gDebugSwitches.mDebugMemoryUsage = 1;
+  GetDebugSwitches().mDebugMemoryUsage = 1;
   EXPECT_TRUE(Texts(nullptr).empty()) << "no heap: no memory lines";
   constexpr size_t kBlockBytes = 4u << 20;
   void* block = std::aligned_alloc(16, kBlockBytes);
@@ -148,14 +148,14 @@ TEST_F(DebugOverlayTest, MemoryLines) {
 }
 
 TEST_F(DebugOverlayTest, DrawingSwitchesBlendingAndDepthWritesAroundTheLines) {
-  gDebugSwitches.mDebugFPS = 1;
+  GetDebugSwitches().mDebugFPS = 1;
   DebugOverlay::Render();  // no text renderer: nothing at all
   cTextRenderer text;
-  gpTextRenderer = &text;
+  SetTextRenderer(&text);
   device->EnableCallLog(4096);
   device->ClearCallLog();
   DebugOverlay::Render();
-  gpTextRenderer = nullptr;
+  SetTextRenderer(nullptr);
   using RS = Platform::RenderState;
   const uint32_t blendOn = FindState(RS::AlphaBlendEnable, Platform::kTrue);
   const uint32_t zOff = FindState(RS::ZWriteEnable, Platform::kFalse);

@@ -48,8 +48,8 @@ struct Owner {
 class ImpostorScene : public RenderScene {
  public:
   void DrawScene(const RenderCamera& camera) override {
-    gpImpostorList->Render(camera, viewport, true);
-    gpImpostorList->RenderBillboards(camera, viewport);
+    GetImpostorList()->Render(camera, viewport, true);
+    GetImpostorList()->RenderBillboards(camera, viewport);
   }
   int32_t viewport = 0;
 };
@@ -82,14 +82,14 @@ class ImpostorTest : public WorldFxTest {
     cImposter* impostor = new cImposter(4, cameras);
     impostor->SetTransform(position, kMatrix33Identity, cVector3(-h, -h, -h), cVector3(h, h, h), 0);
     impostors.push_back(impostor);
-    EXPECT_TRUE(gpImpostorList->Add(impostor));
+    EXPECT_TRUE(GetImpostorList()->Add(impostor));
     return impostor;
   }
   // One frame's update for one viewport.
   void Frame(const RenderCamera& camera, int32_t viewport = 0, int32_t nearCount = ImpostorList::kGameNearCount) {
     Renderer::GetFrameStopwatch()->Update();
-    gpImpostorList->Update();
-    gpImpostorList->UpdateForCamera(camera, viewport, nearCount);
+    GetImpostorList()->Update();
+    GetImpostorList()->UpdateForCamera(camera, viewport, nearCount);
   }
   int CountWithTexture() const {
     int n = 0;
@@ -172,32 +172,32 @@ TEST_F(ImpostorTest, TheListRefusesThe101stAndForgetsRemovedSelections) {
   std::vector<cImposter*> many;
   for (int i = 0; i < ImpostorList::kCapacity; ++i) {
     many.push_back(new cImposter(1, 1));
-    ASSERT_TRUE(gpImpostorList->Add(many.back()));
+    ASSERT_TRUE(GetImpostorList()->Add(many.back()));
   }
   cImposter extra(1, 1);
-  EXPECT_FALSE(gpImpostorList->Add(&extra));
+  EXPECT_FALSE(GetImpostorList()->Add(&extra));
   EXPECT_TRUE(capture.Contains("Ballz mate!  Too many impostors pal!"));
-  EXPECT_EQ(gpImpostorList->Count(), ImpostorList::kCapacity);
+  EXPECT_EQ(GetImpostorList()->Count(), ImpostorList::kCapacity);
   // Deleting a listed impostor takes it out of the list.
   delete many.back();
   many.pop_back();
-  EXPECT_EQ(gpImpostorList->Count(), ImpostorList::kCapacity - 1);
+  EXPECT_EQ(GetImpostorList()->Count(), ImpostorList::kCapacity - 1);
   ClearRenderLists();
-  EXPECT_EQ(gpImpostorList->Count(), 0) << "the level start clears the impostors with the render lists";
+  EXPECT_EQ(GetImpostorList()->Count(), 0) << "the level start clears the impostors with the render lists";
   for (cImposter* impostor : many) delete impostor;
 
   // A dirty impostor in view is selected; removing it drops the selection.
   cImposter* one = Make(cVector3(0, 0, 10));
   Frame(Cam());
   Frame(Cam());
-  ASSERT_EQ(gpImpostorList->GetSelected(0), one);
+  ASSERT_EQ(GetImpostorList()->GetSelected(0), one);
   EXPECT_EQ(one->GetState(0), cImposter::kStateRefresh);
-  gpImpostorList->Remove(one);
-  EXPECT_EQ(gpImpostorList->GetSelected(0), nullptr);
-  gpImpostorList->RenderTextures(Cam(), 0);
+  GetImpostorList()->Remove(one);
+  EXPECT_EQ(GetImpostorList()->GetSelected(0), nullptr);
+  GetImpostorList()->RenderTextures(Cam(), 0);
   EXPECT_TRUE(one->IsDirty(0)) << "nothing photographed";
-  EXPECT_EQ(gpImpostorList->GetSelected(9), nullptr);
-  gpImpostorList->UpdateForCamera(Cam(), 9, 3);  // outside the selections: nothing
+  EXPECT_EQ(GetImpostorList()->GetSelected(9), nullptr);
+  GetImpostorList()->UpdateForCamera(Cam(), 9, 3);  // outside the selections: nothing
 }
 
 // The texture appears the frame after the group is first seen, one
@@ -213,18 +213,18 @@ TEST_F(ImpostorTest, OneTextureSizeChangeAndOnePicturePerFrame) {
   Frame(camera);
   EXPECT_EQ(CountWithTexture(), 0) << "never seen before this frame";
   for (const cImposter* impostor : impostors) EXPECT_EQ(impostor->GetState(0), cImposter::kStateModels);
-  EXPECT_EQ(gpImpostorList->GetSelected(0), nullptr);
+  EXPECT_EQ(GetImpostorList()->GetSelected(0), nullptr);
   for (int frame = 1; frame <= 3; ++frame) {
     Frame(camera);
     EXPECT_EQ(CountWithTexture(), frame) << "frame " << frame;
     EXPECT_EQ(impostors[size_t(frame - 1)]->GetTextureSize(), cImposter::kTextureSize) << "list order";
-    cImposter* selected = gpImpostorList->GetSelected(0);
+    cImposter* selected = GetImpostorList()->GetSelected(0);
     EXPECT_EQ(selected, impostors[size_t(frame - 1)]) << "the new, dirty cell";
     int refreshing = 0;
     for (const cImposter* impostor : impostors) refreshing += impostor->GetState(0) == cImposter::kStateRefresh;
     EXPECT_EQ(refreshing, 1);
     const int before = owners[0].befores + owners[1].befores + owners[2].befores;
-    gpImpostorList->RenderTextures(camera, 0);
+    GetImpostorList()->RenderTextures(camera, 0);
     EXPECT_EQ(owners[0].befores + owners[1].befores + owners[2].befores, before + 1) << "one picture";
     EXPECT_FALSE(selected->IsDirty(0));
   }
@@ -245,8 +245,8 @@ TEST_F(ImpostorTest, EachViewportTakesOnePicturePerFrame) {
   const int expected[3][2] = {{0, 0}, {2, 0}, {2, 2}};  // pictures so far per impostor
   for (int frame = 0; frame < 3; ++frame) {
     Frame(cameras[0], 0);
-    gpImpostorList->UpdateForCamera(cameras[1], 1, ImpostorList::kGameNearCount);
-    for (int32_t v = 0; v < 2; ++v) gpImpostorList->RenderTextures(cameras[v], v);
+    GetImpostorList()->UpdateForCamera(cameras[1], 1, ImpostorList::kGameNearCount);
+    for (int32_t v = 0; v < 2; ++v) GetImpostorList()->RenderTextures(cameras[v], v);
     EXPECT_EQ(owners[0].befores, expected[frame][0]) << "frame " << frame;
     EXPECT_EQ(owners[1].befores, expected[frame][1]) << "frame " << frame;
   }
@@ -262,20 +262,20 @@ TEST_F(ImpostorTest, RefreshPriorityFallsWithDistanceAndIsZeroBeyond100) {
   RenderCamera camera = Cam();
   Frame(camera);
   Frame(camera);  // the first texture
-  ASSERT_EQ(gpImpostorList->GetSelected(0), near);
-  gpImpostorList->RenderTextures(camera, 0);
+  ASSERT_EQ(GetImpostorList()->GetSelected(0), near);
+  GetImpostorList()->RenderTextures(camera, 0);
   Frame(camera);  // the second
   ASSERT_EQ(CountWithTexture(), 2);
   // A dirty cell is photographed at once, even beyond 100 units.
-  EXPECT_EQ(gpImpostorList->GetSelected(0), far);
-  gpImpostorList->RenderTextures(camera, 0);
+  EXPECT_EQ(GetImpostorList()->GetSelected(0), far);
+  GetImpostorList()->RenderTextures(camera, 0);
   EXPECT_FALSE(far->IsDirty(0));
   ASSERT_FALSE(near->IsDirty(0));
 
   camera.mEye = cVector3(5, 0, 0);
   Frame(camera);
   EXPECT_EQ(far->RefreshPriority(camera, 0), 0.0f) << "clean and beyond 100: never refreshed";
-  EXPECT_EQ(gpImpostorList->GetSelected(0), near);
+  EXPECT_EQ(GetImpostorList()->GetSelected(0), near);
   // The expected priority: the change of the look-at frame, weighted by
   // nearness.
   auto frame = [](cVector3 d) {
@@ -291,7 +291,7 @@ TEST_F(ImpostorTest, RefreshPriorityFallsWithDistanceAndIsZeroBeyond100) {
   EXPECT_NEAR(near->RefreshPriority(camera, 0), (1 - (1 - t) * (1 - t)) * std::sqrt(a * a + b * b + e * e), 1e-6f);
   near->SetWeight(0, 0.0f);
   Frame(camera);
-  EXPECT_EQ(gpImpostorList->GetSelected(0), nullptr) << "weight 0";
+  EXPECT_EQ(GetImpostorList()->GetSelected(0), nullptr) << "weight 0";
 }
 
 TEST_F(ImpostorTest, TheNearSetTakesModeZeroFirstAndNeverBillboardOnly) {
@@ -340,7 +340,7 @@ TEST_F(ImpostorTest, TheBlendModeDecidesHowOftenTheBillboardIsDrawn) {
   const RenderCamera camera = Cam();
   Frame(camera);
   Frame(camera);
-  gpImpostorList->RenderTextures(camera, 0);
+  GetImpostorList()->RenderTextures(camera, 0);
   ASSERT_GT(impostor->GetPictureSize(0).x, 0.0f);
   ASSERT_TRUE(Renderer::BeginView(camera, nullptr, Renderer::GetBackBufferTexture(), 7));
   device->EnableCallLog(1 << 16);
@@ -351,14 +351,14 @@ TEST_F(ImpostorTest, TheBlendModeDecidesHowOftenTheBillboardIsDrawn) {
   for (const Case& c : cases) {
     impostor->SetBlendMode(c.blend);
     device->ClearCallLog();
-    gpImpostorList->Render(camera, 0, true);
+    GetImpostorList()->Render(camera, 0, true);
     EXPECT_EQ(Draws(0), c.inRender) << "blend " << c.blend;
     const uint32_t mark = device->CallLogSize();
-    gpImpostorList->RenderBillboards(camera, 0);
+    GetImpostorList()->RenderBillboards(camera, 0);
     EXPECT_EQ(Draws(mark), c.inBillboards) << "blend " << c.blend;
   }
   device->ClearCallLog();
-  gpImpostorList->Render(camera, 0, false);
+  GetImpostorList()->Render(camera, 0, false);
   EXPECT_EQ(Draws(0), 0u) << "a blended billboard waits for the translucent pass";
 }
 
@@ -400,10 +400,10 @@ TEST_F(ImpostorTest, ViewportOneUsesTheRightHalfOfTwoCells) {
   // The texture's size follows the update of camera 0.
   for (int frame = 0; frame < 2; ++frame) {
     Frame(camera, 0);
-    gpImpostorList->UpdateForCamera(camera, 1, ImpostorList::kGameNearCount);
+    GetImpostorList()->UpdateForCamera(camera, 1, ImpostorList::kGameNearCount);
   }
-  ASSERT_EQ(gpImpostorList->GetSelected(1), impostor);
-  gpImpostorList->RenderTextures(camera, 1);
+  ASSERT_EQ(GetImpostorList()->GetSelected(1), impostor);
+  GetImpostorList()->RenderTextures(camera, 1);
   // The picture fills the right half; the left one stays empty.
   uint32_t right = 0, left = 0;
   for (uint32_t y = 0; y < 256; y += 8)
@@ -480,8 +480,8 @@ TEST_F(ImpostorTest, ABillboardHeadOnMatchesTheModelsSilhouette) {
   impostor->SetMode(0, cImposter::kModeBillboard);
   Frame(camera);
   Frame(camera);
-  ASSERT_EQ(gpImpostorList->GetSelected(0), impostor);
-  gpImpostorList->RenderTextures(camera, 0);
+  ASSERT_EQ(GetImpostorList()->GetSelected(0), impostor);
+  GetImpostorList()->RenderTextures(camera, 0);
   Frame(camera);
   ASSERT_EQ(impostor->GetState(0), cImposter::kStateBillboard);
   ASSERT_TRUE(Renderer::BeginView(camera, &scene, Renderer::GetBackBufferTexture(), 7));
@@ -526,7 +526,7 @@ TEST_F(ImpostorTest, TheViewportRunsTheImpostorSteps) {
   impostor->SetMode(0, cImposter::kModeBillboard);
   Frame(*camera);
   Frame(*camera);
-  ASSERT_EQ(gpImpostorList->GetSelected(0), impostor);
+  ASSERT_EQ(GetImpostorList()->GetSelected(0), impostor);
   device->EnableCallLog(1 << 16);
   device->ClearCallLog();
   cDisplayContext context;

@@ -349,24 +349,24 @@ TEST_F(SortedDrawListTest, LevelStartEmptiesEveryListAndTheSeamsReachThem) {
 
   GetDrawListHooks().Add(a);
   EXPECT_TRUE(GetDrawListHooks().Contains(a));
-  EXPECT_TRUE(gpLightList->AddLight(&light));
-  EXPECT_TRUE(gpMirrorList->Add(&mirror));
-  EXPECT_TRUE(gpCasterList->Add(a));
-  EXPECT_TRUE(gpCasterList->AddProjector(&projector));
-  EXPECT_FALSE(gpCasterList->Add(nullptr));
+  EXPECT_TRUE(GetLightList()->AddLight(&light));
+  EXPECT_TRUE(GetMirrorList()->Add(&mirror));
+  EXPECT_TRUE(GetCasterList()->Add(a));
+  EXPECT_TRUE(GetCasterList()->AddProjector(&projector));
+  EXPECT_FALSE(GetCasterList()->Add(nullptr));
 
   const PointLight* const* selected = nullptr;
   EXPECT_EQ(Renderer::SelectLights(cVector3(0, 0, 5), 1.0f, 2, 4, &selected), 1);
   EXPECT_EQ(selected[0], &light);
 
   ClearRenderLists();
-  EXPECT_EQ(gpSortedDrawList->Count(), 0);
-  EXPECT_EQ(gpLightList->Count(), 0);
-  EXPECT_TRUE(gpMirrorList->GetList().Empty());
-  EXPECT_TRUE(gpCasterList->GetModels().Empty());
-  EXPECT_TRUE(gpCasterList->GetProjectors().Empty());
+  EXPECT_EQ(GetSortedDrawList()->Count(), 0);
+  EXPECT_EQ(GetLightList()->Count(), 0);
+  EXPECT_TRUE(GetMirrorList()->GetList().Empty());
+  EXPECT_TRUE(GetCasterList()->GetModels().Empty());
+  EXPECT_TRUE(GetCasterList()->GetProjectors().Empty());
   EXPECT_EQ(Renderer::SelectLights(cVector3(0, 0, 5), 1.0f, 2, 4, &selected), 0);
-  EXPECT_TRUE(gpSortedDrawList->Add(a)) << "the pools are kept";
+  EXPECT_TRUE(GetSortedDrawList()->Add(a)) << "the pools are kept";
 
   DestroyRenderLists();
   EXPECT_FALSE(GetDrawListHooks().Contains(a)) << "the world's default draw list is back";

@@ -328,12 +328,12 @@ TEST_F(ViewportTest, TheScenePassSetsMasksAlphaReferencesAndFog) {
   }
   a.mPosition = cVector3(-1, 0, 10);
   t.mPosition = cVector3(1, 0, 12);
-  gpSortedDrawList->Add(&a);
-  gpSortedDrawList->Add(&t);
+  GetSortedDrawList()->Add(&a);
+  GetSortedDrawList()->Add(&t);
   steps.clear();
   StartLog();
   viewport.Render(context);
-  gpSortedDrawList->Clear();
+  GetSortedDrawList()->Clear();
   const uint32_t opaqueFrom = Find(SceneStep::kImpostors)->logIndex,
                  opaqueTo = Find(SceneStep::kWorldEffects)->logIndex;
   EXPECT_EQ(Calls(DeviceCall::DrawIndexedVertices, opaqueFrom, opaqueTo).size(), 2u);
@@ -359,11 +359,11 @@ TEST_F(ViewportTest, AMirrorViewRunsTheScenePassAgain) {
   }
   Renderer::ComputeMirrorPlane(&mirror);
   ASSERT_LT(mirror.mNormal.z, 0.0f);
-  ASSERT_TRUE(gpMirrorList->Add(&mirror));
+  ASSERT_TRUE(GetMirrorList()->Add(&mirror));
   RecordAllSlots();
   StartLog();
   viewport.Render(context);
-  gpMirrorList->Clear();
+  GetMirrorList()->Clear();
 
   ASSERT_NE(Find(SceneStep::kWorldOpaque, 1), nullptr);
   EXPECT_EQ(Find(SceneStep::kWorldOpaque, 2), nullptr);
@@ -427,7 +427,7 @@ TEST_F(ViewportTest, ASmallSceneMatchesComputedPixels) {
     instances[i].mMatrix = kMatrix33Identity;
     instances[i].mPosition = placed[i].position;
     instances[i].mRenderFlags = 0x1;  // unlit: each colour is its vertex colour
-    gpSortedDrawList->Add(&instances[i]);
+    GetSortedDrawList()->Add(&instances[i]);
   }
 
   Viewport viewport(nullptr, 0);
@@ -435,7 +435,7 @@ TEST_F(ViewportTest, ASmallSceneMatchesComputedPixels) {
   viewport.mDisplayState = cDisplayObjectBase::ACTIVE;
   viewport.SetFilterEnabled(false);
   viewport.Render(context);
-  gpSortedDrawList->Clear();
+  GetSortedDrawList()->Clear();
   host.sky = nullptr;
 
   // The view: focal 0.8 and window 0.9333 x 0.7 on a 64 x 48 screen, so a

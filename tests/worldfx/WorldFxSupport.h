@@ -120,8 +120,8 @@ class WorldFxTest : public rendertest::ShaderRendererTest {
     Put("Init/Missing.bog", rendertest::MakeBog(32, 1, 1, 1, Bytes{0xFF, 0x00, 0xFF, 0xFF}));
     Put("Init/White.bog", rendertest::MakeBog(32, 1, 1, 1, Bytes(4, 0xFF)));
     Put("white.bog", rendertest::MakeBog(32, 1, 1, 1, Bytes(4, 0xFF)));
-    gpTextureManager = &textures;
-    gpModelManager = &models;
+    SetTextureManager(&textures);
+    SetModelManager(&models);
     textures.GetSearchPaths().AddPath(".");
     models.GetSearchPaths().AddPath(".");
     mpWhite = textures.LoadTexture("Init\\White", 32768, 1, 0, -1);
@@ -138,8 +138,8 @@ class WorldFxTest : public rendertest::ShaderRendererTest {
     Renderer::SetWhiteTexture(nullptr);
     textures.FreeTexture(mpWhite);
     textures.Reset();
-    gpTextureManager = nullptr;
-    gpModelManager = nullptr;
+    SetTextureManager(nullptr);
+    SetModelManager(nullptr);
     ShaderRendererTest::TearDown();
   }
 

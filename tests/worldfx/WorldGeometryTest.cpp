@@ -419,7 +419,7 @@ TEST_F(WorldGeometryTest, OtherRecordsBecomeListedLightsUntilFree) {
   ASSERT_TRUE(LoadBytes(world, w));
   world.LoadAmbient();
   ASSERT_EQ(world.GetBuiltLightCount(), 4);
-  EXPECT_EQ(gpLightList->Count(), 4);
+  EXPECT_EQ(GetLightList()->Count(), 4);
   for (int i = 0; i < 4; ++i) {
     const WorldLight& light = world.GetBuiltLights()[i];
     EXPECT_EQ(light.mKind, kinds[i]) << "type " << types[i];
@@ -429,10 +429,10 @@ TEST_F(WorldGeometryTest, OtherRecordsBecomeListedLightsUntilFree) {
     EXPECT_FLOAT_EQ(light.mColourW, 1.0f);
     EXPECT_FLOAT_EQ(light.mColour.y, 0.2f);
     EXPECT_EQ(light.mPosition.x, float(i));
-    EXPECT_EQ(gpLightList->FindByName(("LIGHT" + std::to_string(i)).c_str()), &light);
+    EXPECT_EQ(GetLightList()->FindByName(("LIGHT" + std::to_string(i)).c_str()), &light);
   }
   world.Free();
-  EXPECT_EQ(gpLightList->Count(), 0);
+  EXPECT_EQ(GetLightList()->Count(), 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -235,7 +235,7 @@ void AnimController::Update(float dt) {
   bool mix = ragdollOn && mpRagdoll->CountPartsInContact() == 0 &&
              (mpRagdoll->mClock < kLooseRagdollTime || mpRagdoll->mTimeSinceBodyContact > 0.0f) &&
              IsRagdollBlendState(state);
-  if (gReplayState != kReplayPlayingBack) {
+  if (GetReplayState() != kReplayPlayingBack) {
     if (state == kAnimStateRagdoll)
       mBlendMode = kBlendFullRagdoll;
     else if (ragdollOn)

@@ -2,9 +2,9 @@
 // it.
 #include "anim/AnimHooks.h"
 
-int32_t gReplayState = 0;
-
 namespace {
+
+int32_t gReplayState = 0;
 
 TrickNameHook gTrickNames = nullptr;
 TrickLoadout* gpLoadout = nullptr;
@@ -15,6 +15,10 @@ ProjectTextureHook gProjectTexture = nullptr;
 WeatherTintHook gWeatherTint = nullptr;
 
 }  // namespace
+
+int32_t GetReplayState() { return gReplayState; }
+
+void SetReplayState(int32_t state) { gReplayState = state; }
 
 void SetTrickNameHook(TrickNameHook hook) { gTrickNames = hook; }
 

@@ -28,7 +28,8 @@ class cTexture;
 // The recorder's state: kReplayPlayingBack while a replay plays back, 0 or 1
 // otherwise. The recorder writes it; animation only reads it.
 inline constexpr int32_t kReplayPlayingBack = 2;
-extern int32_t gReplayState;
+int32_t GetReplayState();
+void SetReplayState(int32_t state);
 
 // ---------------------------------------------------------------------------
 // Trick table

@@ -7,9 +7,9 @@
 #include "core/files/Files.h"
 #include "core/serial/Serial.h"
 
-AnimTweakValues gAnimTweak;
-
 namespace {
+
+AnimTweakValues gAnimTweak;
 
 bool Float(cSerialiser& s, const char* name, float& value) {
   return s.Serialise(name, &value, -cSerialiser::kFloatLimit, cSerialiser::kFloatLimit);
@@ -18,6 +18,8 @@ bool Float(cSerialiser& s, const char* name, float& value) {
 bool Int(cSerialiser& s, const char* name, int32_t& value) { return s.Serialise(name, &value, INT32_MIN, INT32_MAX); }
 
 }  // namespace
+
+AnimTweakValues& GetAnimTweak() { return gAnimTweak; }
 
 bool AnimTweakBlock::Serialise(cSerialiser& s, int32_t block) {
   const bool bike = block == kTweakMoto || block == kTweakDirt;

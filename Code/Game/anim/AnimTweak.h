@@ -75,7 +75,7 @@ struct AnimTweakValues {
   int32_t mMaxVehicleProcessor = 0;  // vehicle layers
   AnimTweakBlock mBlocks[kAnimTweakBlocks];
 };
-extern AnimTweakValues gAnimTweak;
+AnimTweakValues& GetAnimTweak();
 
 class AnimTweak {
  public:

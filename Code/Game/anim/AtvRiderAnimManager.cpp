@@ -58,7 +58,7 @@ void AtvRiderAnimManager::PoseReverse(float) {
 void AtvRiderAnimManager::DriveWheelieTilt(float dt) { DriveWheelieTilt(dt, mpPlayer->GetWheelieDirection()); }
 
 void AtvRiderAnimManager::SlopeStep() {
-  if (gDebugSwitches.mDebugAnimCube2 == 0) return;
+  if (GetDebugSwitches().mDebugAnimCube2 == 0) return;
   mSlopeAxis = SlopeFromDirection(mpPlayer->GetForwardDirection(), GetForwardSpeed());
   mSlopeWeight = ClampAbsUnit(mSlopeAxis);
 }

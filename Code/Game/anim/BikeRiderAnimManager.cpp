@@ -128,7 +128,7 @@ void BikeRiderAnimManager::Update(float dt) {
   AnimPlayback& p = mPlayback;
   const AnimTweakBlock& t = Tweak();
   if (!p.HasAnyRiderClip()) {
-    const bool live = gReplayState != kReplayPlayingBack;
+    const bool live = GetReplayState() != kReplayPlayingBack;
     if (live && mpPlayer->IsReversing())
       UpdateReverse(dt);
     else if (live && CanIdle())
@@ -474,12 +474,12 @@ void BikeRiderAnimManager::SmoothSlopeTo(float dt, float target) {
 }
 
 void BikeRiderAnimManager::SmoothSlope(float dt) {
-  if (gDebugSwitches.mDebugAnimCube2 == 0) return;
+  if (GetDebugSwitches().mDebugAnimCube2 == 0) return;
   SmoothSlopeTo(dt, SlopeWithPowerSlide(mpPlayer->GetForwardDirection(), GetForwardSpeed()));
 }
 
 void BikeRiderAnimManager::StepSlope(float dt) {
-  if (gDebugSwitches.mDebugAnimCube2 == 0) return;
+  if (GetDebugSwitches().mDebugAnimCube2 == 0) return;
   const float target = SlopeWithPowerSlide(mpPlayer->GetForwardDirection(), GetForwardSpeed());
   const float step = Step(Tweak().mAverageSpeedSlope, dt);
   // Kept as the game has it: the step may pass the target and come back.
@@ -493,7 +493,7 @@ void BikeRiderAnimManager::StepSlope(float dt) {
 }
 
 void BikeRiderAnimManager::DecaySlope(float dt) {
-  if (gDebugSwitches.mDebugAnimCube2 == 0) return;
+  if (GetDebugSwitches().mDebugAnimCube2 == 0) return;
   const float step = Step(Tweak().mAverageSpeedSlope, dt);
   if (step <= mSlopeWeight)
     mSlopeAxis += mSlopeAxis > 0.0f ? -step : step;
@@ -505,12 +505,12 @@ void BikeRiderAnimManager::DecaySlope(float dt) {
 }
 
 void DirtBikeRiderAnimManager::SmoothSlope(float dt) {
-  if (gDebugSwitches.mDebugAnimCube2 == 0) return;
+  if (GetDebugSwitches().mDebugAnimCube2 == 0) return;
   SmoothSlopeTo(dt, SlopeFromDirection(mpPlayer->GetForwardDirection(), GetForwardSpeed()));
 }
 
 void DirtBikeRiderAnimManager::StepSlope(float dt) {
-  if (gDebugSwitches.mDebugAnimCube2 == 0) return;
+  if (GetDebugSwitches().mDebugAnimCube2 == 0) return;
   const float target = SlopeFromDirection(mpPlayer->GetForwardDirection(), GetForwardSpeed());
   const float step = Step(Tweak().mAverageSpeedSlope, dt);
   if (std::fabs(target - mSlopeAxis) < step) {

@@ -6,9 +6,9 @@
 
 #include "anim/JigPhysics.h"
 
-bool gJigRenderDebug = false;
-
 namespace {
+
+bool gJigRenderDebug = false;
 
 float ClampComponent(float value, float limit) { return value < -limit ? -limit : (value > limit ? limit : value); }
 
@@ -17,6 +17,10 @@ cVector3 ClampVector(const cVector3& v, float limit) {
 }
 
 }  // namespace
+
+bool GetJigRenderDebug() { return gJigRenderDebug; }
+
+void SetJigRenderDebug(bool on) { gJigRenderDebug = on; }
 
 JigBody::JigBody() {
   mVolume.mpOwner = this;
@@ -176,7 +180,7 @@ void JigRagdollPart::OnContact(const BodyContact& contact) {
 }
 
 void JigRagdollPart::PostStep(float) {
-  if (gJigRenderDebug && gJigSubstep == 0) DrawDebug();
+  if (gJigRenderDebug && GetJigSubstep() == 0) DrawDebug();
   if ((mContactFlags & kResetPending) != 0) ClearContactState();
   mContactFlags &= ~kResetPending;
 }

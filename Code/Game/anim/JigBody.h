@@ -127,4 +127,5 @@ class Blob : public JigBody {
 
 // The debug-drawing switch of the ragdoll parts (script function
 // JigRagdollRenderDebug).
-extern bool gJigRenderDebug;
+bool GetJigRenderDebug();
+void SetJigRenderDebug(bool on);

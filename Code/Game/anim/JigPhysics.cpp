@@ -14,9 +14,9 @@
 #include "physics/sim/Broadphase.h"
 #include "physics/sim/WorldGrid.h"
 
-uint32_t gJigSubstep = 0;
-
 namespace {
+
+uint32_t gJigSubstep = 0;
 
 // n · ((I⁻¹ (r × n)) × r).
 float AngularTerm(const cPhysicsBody& body, const cVector3& offset, const cVector3& n) {
@@ -349,6 +349,8 @@ uint32_t JigPhysics::ApplyContact(Contact& contact, bool restitution) {
   if (fromOtherPass) other->SetVelocity(other->mLinearVelocity, other->mAngularVelocity);
   return applied;
 }
+
+uint32_t GetJigSubstep() { return gJigSubstep; }
 
 JigPhysics& GetWorldJigPhysics() {
   static JigPhysics physics;

@@ -118,7 +118,7 @@ class JigPhysics {
 };
 
 // The index of the current world substep (set by Step).
-extern uint32_t gJigSubstep;
+uint32_t GetJigSubstep();
 
 // The world's system, made on first use.
 JigPhysics& GetWorldJigPhysics();

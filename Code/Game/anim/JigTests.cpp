@@ -90,4 +90,4 @@ bool JigPhysicsSetIterations(JigPhysics& physics, int32_t first, int32_t second)
 
 bool JigPhysicsSetTimeScale(JigPhysics& physics, float scale) { return physics.SetTimeScale(scale); }
 
-void JigRagdollRenderDebug(bool on) { gJigRenderDebug = on; }
+void JigRagdollRenderDebug(bool on) { SetJigRenderDebug(on); }

@@ -36,7 +36,7 @@ void PedAnimManager::StopAnimation() {
 void PedAnimManager::Update(float dt) {
   if (mpModelA == nullptr) return;
   bool ragdollOn = IsRagdollActive();
-  if (gReplayState != kReplayPlayingBack) {
+  if (GetReplayState() != kReplayPlayingBack) {
     mBlendMode = ragdollOn ? kBlendFullRagdoll : kBlendAnimation;
   } else {
     ragdollOn = mpRagdoll != nullptr && (mBlendMode == kBlendAnimation || mBlendMode == kBlendFullRagdoll);

@@ -327,8 +327,8 @@ void Ragdoll::PlayBoneSound() const {
 
 void Ragdoll::InjuryStep() {
   if (!IsTouchingWorld()) return;
-  const float breakFactor = gGlobalTweaks.mBoneBreakFactor;
-  const float fractureFactor = gGlobalTweaks.mBoneFractureFactor;
+  const float breakFactor = GetGlobalTweaks().mBoneBreakFactor;
+  const float fractureFactor = GetGlobalTweaks().mBoneFractureFactor;
   if (mClock > 0.05f && breakFactor > 0.0f) {
     for (const BreakRow& row : kBreakRows) {
       if (mJoints[row.mJoint].IsLimitBroken() || mJoints[row.mGuard].IsLimitBroken()) continue;

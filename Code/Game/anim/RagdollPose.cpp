@@ -163,7 +163,7 @@ void AnimController::AttachRagdoll(Ragdoll* ragdoll, bool reattach) {
   mbAttachPending = 1;
   mbMix = 0;
   mPlayback.mVehicleClip = -1;
-  if (gReplayState == kReplayPlayingBack) return;
+  if (GetReplayState() == kReplayPlayingBack) return;
 
   cMatrix33 parts[kParts];
   SolveRagdollFromPose(parts);
@@ -279,7 +279,7 @@ void AnimController::PoseFromRecordedParts() {
 
 bool AnimController::UpdateFreezeBlend(float dt) {
   if (mbFreeze == 0) return false;
-  if (gReplayState != kReplayPlayingBack) {
+  if (GetReplayState() != kReplayPlayingBack) {
     mbFreeze = 0;
     return false;
   }

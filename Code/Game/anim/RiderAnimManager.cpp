@@ -42,7 +42,7 @@ void RiderAnimManager::ClearPoseClips() {
 
 int32_t RiderAnimManager::CreateSkeletons(int32_t kind, int32_t vehicleKind, bool withMatrixSet) {
   const bool pad = IsPadDriven();
-  const int32_t layers = pad ? gAnimTweak.mMaxRiderProcessor : gAnimTweak.mMaxRiderProcessorAI;
+  const int32_t layers = pad ? GetAnimTweak().mMaxRiderProcessor : GetAnimTweak().mMaxRiderProcessorAI;
   // A skeleton made again for another kind must not keep the old clips.
   ClearPoseClips();
   if (layers < 1 || layers > SkeletonInstance::kMaxLayers) {
@@ -52,7 +52,7 @@ int32_t RiderAnimManager::CreateSkeletons(int32_t kind, int32_t vehicleKind, boo
     DestroySkeletons();
     return 0;
   }
-  const int32_t vehicleLayers = gAnimTweak.mMaxVehicleProcessor;
+  const int32_t vehicleLayers = GetAnimTweak().mMaxVehicleProcessor;
   if (vehicleKind != -1 && (vehicleLayers < 1 || vehicleLayers > SkeletonInstance::kMaxLayers)) {
     DebugPrintf("RiderAnimManager: MaxVehicleProcessor of %d vehicle layers is outside 1 to %d; no skeletons made\n",
                 static_cast<int>(vehicleLayers), static_cast<int>(SkeletonInstance::kMaxLayers));
@@ -205,7 +205,7 @@ int32_t RiderAnimManager::StartTrick(int32_t riderClip, int32_t vehicleClip, con
 }
 
 void RiderAnimManager::BlendToTrickStart(float dt) {
-  const float step = gAnimTweak.mAverageSpeed * dt;
+  const float step = GetAnimTweak().mAverageSpeed * dt;
   mRiderRootLayer = -1;
   SetJump(mJumpAxis + step, -1.0f, 1.0f);
   // Lean and steer move towards 0 without passing it.
@@ -375,9 +375,9 @@ void RiderAnimManager::PlayBail(int32_t clip) {
 
 void RiderAnimManager::PlayBailAnim(int32_t clip) {
   if (mPlayback.mState == kRiderBail)
-    mPlayback.SetSecondClips(kRiderBailToMid, clip, -1, gAnimTweak.mBailSpeed, 0.0f);
+    mPlayback.SetSecondClips(kRiderBailToMid, clip, -1, GetAnimTweak().mBailSpeed, 0.0f);
   else
-    PlayClips(kRiderBail, clip, 0, gAnimTweak.mBailSpeedLoop, -1, 0, 1.0f);
+    PlayClips(kRiderBail, clip, 0, GetAnimTweak().mBailSpeedLoop, -1, 0, 1.0f);
 }
 
 int32_t RiderAnimManager::LookAtPoint(const cVector3&) { return -1; }

@@ -170,7 +170,7 @@ class RiderAnimManager : public AnimController {
   bool IsPadDriven() const { return mpPlayer->GetControllerType() == RiderAnimInputs::kControllerPad; }
   // The handling model's forward speed, miles per hour.
   float GetForwardSpeed() const;
-  const AnimTweakBlock& Tweak() const { return gAnimTweak.mBlocks[mTweakBlock]; }
+  const AnimTweakBlock& Tweak() const { return GetAnimTweak().mBlocks[mTweakBlock]; }
   // rate × AverageSpeed × dt.
   float Step(float rate, float dt) const;
   // dt / (period / AverageSpeed); 1 when that time is not positive and

@@ -51,10 +51,10 @@ float TiltFromUp(const cVector3& v, float limit) {
 // ---------------------------------------------------------------------------
 // Rates
 
-float RiderAnimManager::Step(float rate, float dt) const { return rate * gAnimTweak.mAverageSpeed * dt; }
+float RiderAnimManager::Step(float rate, float dt) const { return rate * GetAnimTweak().mAverageSpeed * dt; }
 
 float RiderAnimManager::Fraction(float dt, float period) {
-  const float time = period / gAnimTweak.mAverageSpeed;
+  const float time = period / GetAnimTweak().mAverageSpeed;
   if (!(time > 0.0f) || !std::isfinite(time)) return 1.0f;
   return dt / time;
 }
@@ -349,7 +349,7 @@ void RiderAnimManager::DriveSuspension(float dt, float preload, float speed, flo
   if (preload == 0.0f && mJumpAxis != mSuspensionFilter)
     mJumpAxis = ClampRange((1.0f - fJump) * mJumpAxis + fJump * mSuspensionFilter, floor, 1.0f);
   else
-    mJumpAxis = gDebugSwitches.mDebugAnimInvert != 0 ? -mSuspensionFilter : mSuspensionFilter;
+    mJumpAxis = GetDebugSwitches().mDebugAnimInvert != 0 ? -mSuspensionFilter : mSuspensionFilter;
   SetJump(mJumpAxis, floor, 1.0f);
   mSuspensionTarget = target;
   if (preload != 0.0f) mbPreloadLatch = 1;
@@ -376,7 +376,7 @@ uint32_t RiderAnimManager::RideLatchInputs(bool airborne) {
 // Slope
 
 float RiderAnimManager::SlopeFromDirection(const cVector3& direction, float speed) const {
-  if (gDebugSwitches.mDebugAnimCube2 == 0 || !(direction.LengthSquared() > 0.0f)) return 0.0f;
+  if (GetDebugSwitches().mDebugAnimCube2 == 0 || !(direction.LengthSquared() > 0.0f)) return 0.0f;
   const AnimTweakBlock& t = Tweak();
   const float elevation = AngleFromAxisDegrees(direction.y, direction) - 90.0f;
   float a = std::fabs(elevation);
@@ -389,7 +389,7 @@ float RiderAnimManager::SlopeFromDirection(const cVector3& direction, float spee
 }
 
 float RiderAnimManager::SlopeWithPowerSlide(const cVector3& direction, float) const {
-  if (gDebugSwitches.mDebugAnimCube2 == 0 || !(direction.LengthSquared() > 0.0f)) return 0.0f;
+  if (GetDebugSwitches().mDebugAnimCube2 == 0 || !(direction.LengthSquared() > 0.0f)) return 0.0f;
   const AnimTweakBlock& t = Tweak();
   const float elevation = AngleFromAxisDegrees(direction.y, direction) - 90.0f;
   float a = std::fabs(elevation);

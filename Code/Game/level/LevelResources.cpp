@@ -36,7 +36,7 @@ bool Append(cModel** table, int32_t& count, int32_t capacity, cModel* model, con
 
 void ReleaseModels(cModel** table, int32_t& count) {
   for (int32_t i = 0; i < count; ++i) {
-    if (gpModelManager != nullptr) gpModelManager->ReleaseModel(table[i]);
+    if (GetModelManager() != nullptr) GetModelManager()->ReleaseModel(table[i]);
     table[i] = nullptr;
   }
   count = 0;
@@ -53,14 +53,14 @@ namespace LevelResources {
 
 void Reset() {
   if (Holds()) Release();
-  if (gpTextureManager == nullptr) return;
-  gTables.mpEnv[0] = gpTextureManager->LoadTexture("Env\\env1", kImageFormatAuto, 1, 0, -1);
-  gTables.mpEnv[1] = gpTextureManager->LoadTexture("Env\\env2", kImageFormatAuto, 1, 0, -1);
+  if (GetTextureManager() == nullptr) return;
+  gTables.mpEnv[0] = GetTextureManager()->LoadTexture("Env\\env1", kImageFormatAuto, 1, 0, -1);
+  gTables.mpEnv[1] = GetTextureManager()->LoadTexture("Env\\env2", kImageFormatAuto, 1, 0, -1);
 }
 
 void Release() {
   for (cTexture*& texture : gTables.mpEnv) {
-    if (texture != nullptr && gpTextureManager != nullptr) gpTextureManager->FreeTexture(texture);
+    if (texture != nullptr && GetTextureManager() != nullptr) GetTextureManager()->FreeTexture(texture);
     texture = nullptr;
   }
   ReleaseModels(gTables.mModels, gTables.mModelCount);

@@ -48,8 +48,8 @@ void StartLevelLoading() {
   // shadow casters, then the texture animations.
   ClearRenderLists();
   if (TexAnimManager* animations = TexAnimManager::Instance()) animations->ClearList();
-  if (gpTextureManager != nullptr) gpTextureManager->GetSearchPaths().Clear();
-  if (gpModelManager != nullptr) gpModelManager->GetSearchPaths().Clear();
+  if (GetTextureManager() != nullptr) GetTextureManager()->GetSearchPaths().Clear();
+  if (GetModelManager() != nullptr) GetModelManager()->GetSearchPaths().Clear();
   // The named animations start empty; their clips stay until the unload.
   AnimSets::Clear();
   gLevel.mpWorld = new (std::nothrow) LevelWorld();

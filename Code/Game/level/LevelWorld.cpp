@@ -56,16 +56,18 @@ void SetZone(const char* name) {
 }
 
 cTexture* LoadEnvironmentTexture(const char* name) {
-  return gpTextureManager != nullptr ? gpTextureManager->LoadTexture(name, kImageFormatAuto, 1, 0, -1) : nullptr;
+  return GetTextureManager() != nullptr ? GetTextureManager()->LoadTexture(name, kImageFormatAuto, 1, 0, -1) : nullptr;
 }
 
 void FreeTexture(cTexture*& texture) {
-  if (texture != nullptr && gpTextureManager != nullptr) gpTextureManager->FreeTexture(texture);
+  if (texture != nullptr && GetTextureManager() != nullptr) GetTextureManager()->FreeTexture(texture);
   texture = nullptr;
 }
 
-SearchPathList* TexturePaths() { return gpTextureManager != nullptr ? &gpTextureManager->GetSearchPaths() : nullptr; }
-SearchPathList* ModelPaths() { return gpModelManager != nullptr ? &gpModelManager->GetSearchPaths() : nullptr; }
+SearchPathList* TexturePaths() {
+  return GetTextureManager() != nullptr ? &GetTextureManager()->GetSearchPaths() : nullptr;
+}
+SearchPathList* ModelPaths() { return GetModelManager() != nullptr ? &GetModelManager()->GetSearchPaths() : nullptr; }
 
 void AddPath(SearchPathList* list, const char* path) {
   if (list != nullptr) list->AddPath(path);

@@ -64,7 +64,7 @@ const TextureBox* gpMissingBox = MakeMissingBox();
 constexpr ParticleFrame kWholeTexture{};
 
 void FreeFrameTexture(cTexture* texture) {
-  if (texture != nullptr && gpTextureManager != nullptr) gpTextureManager->FreeTexture(texture);
+  if (texture != nullptr && GetTextureManager() != nullptr) GetTextureManager()->FreeTexture(texture);
 }
 
 }  // namespace
@@ -112,10 +112,10 @@ bool cParticleRendererCommon::ReadCommon(cParticleSystem* system, cSerialiser* s
     serialiser->SerialiseText("Texture", textureName, sizeof textureName);
     serialiser->SerialiseText("Box", boxName, sizeof boxName);
     ParticleFrame& frame = mpFrames[mFrameCount++];
-    if (gpTextureManager != nullptr) {
-      frame.mpTexture = gpTextureManager->LoadTexture(textureName, kImageFormatAuto, 1, 0, -1);
+    if (GetTextureManager() != nullptr) {
+      frame.mpTexture = GetTextureManager()->LoadTexture(textureName, kImageFormatAuto, 1, 0, -1);
       if (frame.mpTexture == nullptr)
-        frame.mpTexture = gpTextureManager->LoadTexture(nullptr, kImageFormatAuto, 1, 0, -1);
+        frame.mpTexture = GetTextureManager()->LoadTexture(nullptr, kImageFormatAuto, 1, 0, -1);
     }
     const TextureBox* box = frame.mpTexture != nullptr ? frame.mpTexture->FindBox(boxName) : nullptr;
     // Corner 2 is the far corner: a box of fewer points cannot frame a quad.

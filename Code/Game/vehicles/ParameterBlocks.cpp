@@ -5,7 +5,7 @@
 #include "vehicles/VehiclePlayer.h"
 
 bool TakeParamsLoad(uint32_t& loaded) {
-  if (gDebugSwitches.mReloadVehicleOnRespot != 0) loaded = 0;
+  if (GetDebugSwitches().mReloadVehicleOnRespot != 0) loaded = 0;
   if (loaded != 0) return false;
   loaded = 1;
   return true;

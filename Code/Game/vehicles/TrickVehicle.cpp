@@ -273,7 +273,7 @@ void TrickVehicle::UpdateStuntEvents() {
 void TrickVehicle::UpdateVibrationPulse(float dt) {
   if (mbVibrationPulseActive == 0) return;
   mVibrationPulseTime += dt;
-  if (mVibrationPulseTime >= gGlobalTweaks.mVibro_Time) {
+  if (mVibrationPulseTime >= GetGlobalTweaks().mVibro_Time) {
     mVibrationPulseStrength = 0.0f;
     mVibrationPulseTime = 0.0f;
     mbVibrationPulseActive = 0;

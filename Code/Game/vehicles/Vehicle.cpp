@@ -119,7 +119,7 @@ void Vehicle::ProcessInput(float dt) {
     }
   }
 
-  if (gDebugSwitches.mDebugAnimTest != 0) {
+  if (GetDebugSwitches().mDebugAnimTest != 0) {
     controls[VehicleControls::kThrottle] = 0.0f;
     controls[VehicleControls::kBrake] = 0.0f;
   }

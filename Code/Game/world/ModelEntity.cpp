@@ -24,11 +24,11 @@ bool Finite(const cVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y)
 bool Finite(const cMatrix33& m) { return Finite(m.row[0]) && Finite(m.row[1]) && Finite(m.row[2]); }
 
 cTexture* LoadEnvironmentTexture(const char* name) {
-  return gpTextureManager != nullptr ? gpTextureManager->LoadTexture(name, kImageFormatAuto, 1, 0, -1) : nullptr;
+  return GetTextureManager() != nullptr ? GetTextureManager()->LoadTexture(name, kImageFormatAuto, 1, 0, -1) : nullptr;
 }
 
 void FreeTexture(cTexture*& texture) {
-  if (texture != nullptr && gpTextureManager != nullptr) gpTextureManager->FreeTexture(texture);
+  if (texture != nullptr && GetTextureManager() != nullptr) GetTextureManager()->FreeTexture(texture);
   texture = nullptr;
 }
 
@@ -91,8 +91,8 @@ bool ModelEntity::Load(const char* name, const cVector3& position, const cMatrix
     DebugPrintf("ModelEntity '%s': out of memory\n", name);
     return false;
   }
-  SearchPathList* modelPaths = gpModelManager != nullptr ? &gpModelManager->GetSearchPaths() : nullptr;
-  SearchPathList* texturePaths = gpTextureManager != nullptr ? &gpTextureManager->GetSearchPaths() : nullptr;
+  SearchPathList* modelPaths = GetModelManager() != nullptr ? &GetModelManager()->GetSearchPaths() : nullptr;
+  SearchPathList* texturePaths = GetTextureManager() != nullptr ? &GetTextureManager()->GetSearchPaths() : nullptr;
   if (modelPaths != nullptr) {
     modelPaths->AddPath(models);
     modelPaths->AddPath(ink);

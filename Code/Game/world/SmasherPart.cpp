@@ -51,11 +51,11 @@ cQuat QuatOf(const cMatrix33& m) {
 }
 
 cTexture* LoadEnvironmentTexture(const char* name) {
-  return gpTextureManager != nullptr ? gpTextureManager->LoadTexture(name, kImageFormatAuto, 1, 0, -1) : nullptr;
+  return GetTextureManager() != nullptr ? GetTextureManager()->LoadTexture(name, kImageFormatAuto, 1, 0, -1) : nullptr;
 }
 
 void FreeTexture(cTexture*& texture) {
-  if (texture != nullptr && gpTextureManager != nullptr) gpTextureManager->FreeTexture(texture);
+  if (texture != nullptr && GetTextureManager() != nullptr) GetTextureManager()->FreeTexture(texture);
   texture = nullptr;
 }
 

@@ -37,22 +37,22 @@ bool Usable(const cVector3& p) {
 }
 
 cTexture* LoadEnvironmentTexture(const char* name) {
-  return gpTextureManager != nullptr ? gpTextureManager->LoadTexture(name, kImageFormatAuto, 1, 0, -1) : nullptr;
+  return GetTextureManager() != nullptr ? GetTextureManager()->LoadTexture(name, kImageFormatAuto, 1, 0, -1) : nullptr;
 }
 
 void FreeTexture(cTexture*& texture) {
-  if (texture != nullptr && gpTextureManager != nullptr) gpTextureManager->FreeTexture(texture);
+  if (texture != nullptr && GetTextureManager() != nullptr) GetTextureManager()->FreeTexture(texture);
   texture = nullptr;
 }
 
 void AddSearchPath(const char* path) {
-  if (gpTextureManager != nullptr) gpTextureManager->GetSearchPaths().AddPath(path);
-  if (gpModelManager != nullptr) gpModelManager->GetSearchPaths().AddPath(path);
+  if (GetTextureManager() != nullptr) GetTextureManager()->GetSearchPaths().AddPath(path);
+  if (GetModelManager() != nullptr) GetModelManager()->GetSearchPaths().AddPath(path);
 }
 
 void RemoveSearchPath(const char* path) {
-  if (gpTextureManager != nullptr) gpTextureManager->GetSearchPaths().RemovePath(path);
-  if (gpModelManager != nullptr) gpModelManager->GetSearchPaths().RemovePath(path);
+  if (GetTextureManager() != nullptr) GetTextureManager()->GetSearchPaths().RemovePath(path);
+  if (GetModelManager() != nullptr) GetModelManager()->GetSearchPaths().RemovePath(path);
 }
 
 bool PartFile(char* out, const char* folder, const char* stem, int32_t number) {

@@ -61,10 +61,10 @@ TEST_F(DemoContentTest, TheArchiveMountsAndHoldsTheLooseFilesByteForByte) {
 }
 
 TEST_F(DemoContentTest, SettingsLoadCleanly) {
-  gGlobalTweaks = GlobalTweaks{};
+  GetGlobalTweaks() = GlobalTweaks{};
   EXPECT_TRUE(GlobalSettings::Load());
-  EXPECT_FLOAT_EQ(gGlobalTweaks.mHangTime, 0.1f);
-  EXPECT_EQ(gGlobalTweaks.mObjectListSize_Render, 550);
+  EXPECT_FLOAT_EQ(GetGlobalTweaks().mHangTime, 0.1f);
+  EXPECT_EQ(GetGlobalTweaks().mObjectListSize_Render, 550);
 }
 
 TEST_F(DemoContentTest, EveryNameHasATextInEveryLanguageTheStartUpPicks) {

@@ -37,11 +37,11 @@ class GlobalTweaksTest : public ContentFolderTest {
  protected:
   void SetUp() override {
     ContentFolderTest::SetUp();
-    gGlobalTweaks = GlobalTweaks{};
+    GetGlobalTweaks() = GlobalTweaks{};
     std::filesystem::create_directories(mTop / "Settings");
   }
   void TearDown() override {
-    gGlobalTweaks = GlobalTweaks{};
+    GetGlobalTweaks() = GlobalTweaks{};
     ContentFolderTest::TearDown();
   }
   DebugCapture mCapture;
@@ -69,27 +69,27 @@ TEST_F(GlobalTweaksTest, SaveWritesTheShippedLayout) {
 }
 
 TEST_F(GlobalTweaksTest, ASavedFileLoadsBackWithTheFourUnsavedKeysMissing) {
-  gGlobalTweaks.mHangTime = 0.25f;
-  gGlobalTweaks.mbIsEuroVersion = 1;
-  gGlobalTweaks.mNumDirtModels = 4000000000u;
-  gGlobalTweaks.mObjectListSize_Kill = -7;
-  gGlobalTweaks.mBailTime = 1.5f;
+  GetGlobalTweaks().mHangTime = 0.25f;
+  GetGlobalTweaks().mbIsEuroVersion = 1;
+  GetGlobalTweaks().mNumDirtModels = 4000000000u;
+  GetGlobalTweaks().mObjectListSize_Kill = -7;
+  GetGlobalTweaks().mBailTime = 1.5f;
   ASSERT_TRUE(GlobalSettings::Save());
 
-  gGlobalTweaks = GlobalTweaks{};
-  gGlobalTweaks.mNoInputDuration = 9.0f;
-  gGlobalTweaks.mVibro_Time = 8.0f;
+  GetGlobalTweaks() = GlobalTweaks{};
+  GetGlobalTweaks().mNoInputDuration = 9.0f;
+  GetGlobalTweaks().mVibro_Time = 8.0f;
   EXPECT_FALSE(GlobalSettings::Load());
   // The groups after the missing "Vibro" still load.
-  EXPECT_FLOAT_EQ(gGlobalTweaks.mHangTime, 0.25f);
-  EXPECT_EQ(gGlobalTweaks.mbIsEuroVersion, 1);
-  EXPECT_EQ(gGlobalTweaks.mNumDirtModels, 4000000000u);
-  EXPECT_EQ(gGlobalTweaks.mObjectListSize_Kill, -7);
-  EXPECT_FLOAT_EQ(gGlobalTweaks.mBailTime, 1.5f);
+  EXPECT_FLOAT_EQ(GetGlobalTweaks().mHangTime, 0.25f);
+  EXPECT_EQ(GetGlobalTweaks().mbIsEuroVersion, 1);
+  EXPECT_EQ(GetGlobalTweaks().mNumDirtModels, 4000000000u);
+  EXPECT_EQ(GetGlobalTweaks().mObjectListSize_Kill, -7);
+  EXPECT_FLOAT_EQ(GetGlobalTweaks().mBailTime, 1.5f);
   // The missing keys keep what they held.
-  EXPECT_FLOAT_EQ(gGlobalTweaks.mNoInputDuration, 9.0f);
-  EXPECT_FLOAT_EQ(gGlobalTweaks.mVibro_Time, 8.0f);
-  EXPECT_FLOAT_EQ(gGlobalTweaks.mVibro_UnitImpulse, 1.0f);
+  EXPECT_FLOAT_EQ(GetGlobalTweaks().mNoInputDuration, 9.0f);
+  EXPECT_FLOAT_EQ(GetGlobalTweaks().mVibro_Time, 8.0f);
+  EXPECT_FLOAT_EQ(GetGlobalTweaks().mVibro_UnitImpulse, 1.0f);
 }
 
 TEST_F(GlobalTweaksTest, AFileWithEveryKeyLoadsCleanly) {
@@ -111,17 +111,17 @@ TEST_F(GlobalTweaksTest, AFileWithEveryKeyLoadsCleanly) {
       "<TerritoryVersion mbIsEuroVersion=\"0\"/>\n"
       "</Root>\n");
   EXPECT_TRUE(GlobalSettings::Load());
-  EXPECT_FLOAT_EQ(gGlobalTweaks.mMinCrashRespotTime, 3.0f);
-  EXPECT_FLOAT_EQ(gGlobalTweaks.mNoInputDuration, 0.5f);
-  EXPECT_FLOAT_EQ(gGlobalTweaks.mPlayerDrunkSteerModifier, 0.9f);
-  EXPECT_EQ(gGlobalTweaks.mObjectListSize_Object, 401);
-  EXPECT_FLOAT_EQ(gGlobalTweaks.mVibro_Time, 2.0f);
+  EXPECT_FLOAT_EQ(GetGlobalTweaks().mMinCrashRespotTime, 3.0f);
+  EXPECT_FLOAT_EQ(GetGlobalTweaks().mNoInputDuration, 0.5f);
+  EXPECT_FLOAT_EQ(GetGlobalTweaks().mPlayerDrunkSteerModifier, 0.9f);
+  EXPECT_EQ(GetGlobalTweaks().mObjectListSize_Object, 401);
+  EXPECT_FLOAT_EQ(GetGlobalTweaks().mVibro_Time, 2.0f);
 }
 
 TEST_F(GlobalTweaksTest, FailuresLeaveTheValuesAndReportFalse) {
-  gGlobalTweaks.mHangTime = 0.5f;
+  GetGlobalTweaks().mHangTime = 0.5f;
   EXPECT_FALSE(GlobalSettings::Load());  // no file
-  EXPECT_FLOAT_EQ(gGlobalTweaks.mHangTime, 0.5f);
+  EXPECT_FLOAT_EQ(GetGlobalTweaks().mHangTime, 0.5f);
 
   std::filesystem::remove_all(mTop / "Settings");
   EXPECT_FALSE(GlobalSettings::Save());  // cannot be created
@@ -146,23 +146,23 @@ TEST_F(GlobalTweaksTest, ASaveNeverLosesTheLastGoodFile) {
 }
 
 TEST_F(GlobalTweaksTest, ResetKeepsTheValuesThatOnlyHaveAnInitialValue) {
-  gGlobalTweaks.mHangTime = 5.0f;
-  gGlobalTweaks.mObjectListSize_Render = 1;
-  gGlobalTweaks.mbIsEuroVersion = 1;
-  gGlobalTweaks.mBoneBreakFactor = 5.0f;
-  gGlobalTweaks.mBoneFractureFactor = 5.0f;
-  gGlobalTweaks.mPlayerDrunkSteerModifier = 5.0f;
-  gGlobalTweaks.mPlayerAlwaysNitroAccelerationValue = 5.0f;
-  gGlobalTweaks.mObjectListSize_Object = 5;
+  GetGlobalTweaks().mHangTime = 5.0f;
+  GetGlobalTweaks().mObjectListSize_Render = 1;
+  GetGlobalTweaks().mbIsEuroVersion = 1;
+  GetGlobalTweaks().mBoneBreakFactor = 5.0f;
+  GetGlobalTweaks().mBoneFractureFactor = 5.0f;
+  GetGlobalTweaks().mPlayerDrunkSteerModifier = 5.0f;
+  GetGlobalTweaks().mPlayerAlwaysNitroAccelerationValue = 5.0f;
+  GetGlobalTweaks().mObjectListSize_Object = 5;
   ResetGlobalTweaks();
-  EXPECT_FLOAT_EQ(gGlobalTweaks.mHangTime, 0.1f);
-  EXPECT_EQ(gGlobalTweaks.mObjectListSize_Render, 550);
-  EXPECT_EQ(gGlobalTweaks.mbIsEuroVersion, 0);
-  EXPECT_FLOAT_EQ(gGlobalTweaks.mBoneBreakFactor, 5.0f);
-  EXPECT_FLOAT_EQ(gGlobalTweaks.mBoneFractureFactor, 5.0f);
-  EXPECT_FLOAT_EQ(gGlobalTweaks.mPlayerDrunkSteerModifier, 5.0f);
-  EXPECT_FLOAT_EQ(gGlobalTweaks.mPlayerAlwaysNitroAccelerationValue, 5.0f);
-  EXPECT_EQ(gGlobalTweaks.mObjectListSize_Object, 5);
+  EXPECT_FLOAT_EQ(GetGlobalTweaks().mHangTime, 0.1f);
+  EXPECT_EQ(GetGlobalTweaks().mObjectListSize_Render, 550);
+  EXPECT_EQ(GetGlobalTweaks().mbIsEuroVersion, 0);
+  EXPECT_FLOAT_EQ(GetGlobalTweaks().mBoneBreakFactor, 5.0f);
+  EXPECT_FLOAT_EQ(GetGlobalTweaks().mBoneFractureFactor, 5.0f);
+  EXPECT_FLOAT_EQ(GetGlobalTweaks().mPlayerDrunkSteerModifier, 5.0f);
+  EXPECT_FLOAT_EQ(GetGlobalTweaks().mPlayerAlwaysNitroAccelerationValue, 5.0f);
+  EXPECT_EQ(GetGlobalTweaks().mObjectListSize_Object, 5);
 }
 
 }  // namespace

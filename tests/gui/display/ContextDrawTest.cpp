@@ -173,7 +173,7 @@ class DisplayObject3DTest : public GuiDrawTest {
  protected:
   void SetUp() override {
     GuiDrawTest::SetUp();
-    gpModelManager = &mModels;
+    SetModelManager(&mModels);
     mModels.GetSearchPaths().AddPath(".");
     Put("white.bog", rendertest::MakeBog(32, 1, 1, 1, Solid(1, 1, 0xFFFFFFFFu)));
     Put("Models/skin.bog", rendertest::MakeBog(32, 2, 2, 1, Solid(2, 2, 0xFFFF0000u)));
@@ -194,7 +194,7 @@ class DisplayObject3DTest : public GuiDrawTest {
   void TearDown() override {
     delete mManager;  // the objects and their models go first
     mManager = nullptr;
-    gpModelManager = nullptr;
+    SetModelManager(nullptr);
     GuiDrawTest::TearDown();
   }
   ModelManager mModels{16};

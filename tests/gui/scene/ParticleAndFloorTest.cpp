@@ -142,7 +142,7 @@ class FloorModelTest : public GuiDrawTest {
  protected:
   void SetUp() override {
     GuiDrawTest::SetUp();
-    gpModelManager = &mModels;
+    SetModelManager(&mModels);
     mModels.GetSearchPaths().AddPath(".");
     Put("white.bog", rendertest::MakeBog(32, 1, 1, 1, Solid(1, 1, 0xFFFFFFFFu)));
     Put("gui/floorskin.bog", rendertest::MakeBog(32, 2, 2, 1, Solid(2, 2, 0xFF808080u)));
@@ -163,7 +163,7 @@ class FloorModelTest : public GuiDrawTest {
   void TearDown() override {
     delete mManager;
     mManager = nullptr;
-    gpModelManager = nullptr;
+    SetModelManager(nullptr);
     GuiDrawTest::TearDown();
   }
   cDOFloorModel* Add(const char* model) {

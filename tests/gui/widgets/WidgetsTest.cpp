@@ -131,10 +131,10 @@ TEST_F(WidgetTest, BuildingSpritesSizesAndCentres) {
 
   // A texture that does not load leaves the sprite without one (the
   // manager's placeholder is a texture, so only a missing manager shows it).
-  cTextureManager* textures = gpTextureManager;
-  gpTextureManager = nullptr;
+  cTextureManager* textures = GetTextureManager();
+  SetTextureManager(nullptr);
   cDOWidget none(cRect(0, 0, 1, 1), "ID_NONE", "Gui/Atlas", "frame a", 1.0f);
-  gpTextureManager = textures;
+  SetTextureManager(textures);
   ASSERT_NE(none.mpSprite, nullptr);
   EXPECT_EQ(none.mpSprite->mpTexture, nullptr);
   ExpectRect(none.mRect, cRect(0, 0, 1, 1));

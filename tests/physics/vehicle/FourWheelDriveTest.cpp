@@ -173,7 +173,7 @@ TEST(FourWheelDrive, TurnsTheWayItSteers) {
 TEST(FourWheelDrive, SteeringAloneAtAStandstillCrawlsRound) {
   for (int32_t debugAnimTest : {0, 1}) {
     SCOPED_TRACE(debugAnimTest);
-    gDebugSwitches.mDebugAnimTest = debugAnimTest;
+    GetDebugSwitches().mDebugAnimTest = debugAnimTest;
     FourWheelWorld w;
     ATV atv;
     atv.Place(kRest);
@@ -191,7 +191,7 @@ TEST(FourWheelDrive, SteeringAloneAtAStandstillCrawlsRound) {
       EXPECT_LT(std::fabs(Heading(m)), 0.01f);
     }
   }
-  gDebugSwitches.mDebugAnimTest = 0;
+  GetDebugSwitches().mDebugAnimTest = 0;
 }
 
 TEST(FourWheelDrive, OffTheRampItIsAirborneAfterATenthAndLandsDriving) {

@@ -30,16 +30,16 @@ class DemoModelContentTest : public ::testing::Test {
     ASSERT_TRUE(Platform::SetContentRoot(content.c_str()));
     mManager.RegisterFileSystem(&mHost, "HOST");
     ASSERT_EQ(GraphicsStartup("test", 2, 64.0f, 48.0f, 32), 1);
-    gpTextureManager = &mTextures;
-    gpModelManager = &mModels;
+    SetTextureManager(&mTextures);
+    SetModelManager(&mModels);
     mTextures.GetSearchPaths().AddPath(".");
     mModels.GetSearchPaths().AddPath(".");
     mStarted = true;
   }
   void TearDown() override {
     if (!mStarted) return;
-    gpTextureManager = nullptr;
-    gpModelManager = nullptr;
+    SetTextureManager(nullptr);
+    SetModelManager(nullptr);
     GraphicsShutdown();
     Platform::SetContentRoot(nullptr);
   }

@@ -75,8 +75,8 @@ class ModelInstanceTest : public ShaderRendererTest {
     ShaderRendererTest::SetUp();
     Start();
     Put("Init/Missing.bog", MakeBog(32, 1, 1, 1, Bytes(4, 0xFF)));
-    gpTextureManager = &textures;
-    gpModelManager = &models;
+    SetTextureManager(&textures);
+    SetModelManager(&models);
     textures.GetSearchPaths().AddPath(".");
     models.GetSearchPaths().AddPath(".");
     gRecorder = {};
@@ -93,8 +93,8 @@ class ModelInstanceTest : public ShaderRendererTest {
     Renderer::SetWorldVisibility(nullptr);
     models.PurgeUnreferenced();
     EXPECT_EQ(models.GetCount(), 0u);
-    gpTextureManager = nullptr;
-    gpModelManager = nullptr;
+    SetTextureManager(nullptr);
+    SetModelManager(nullptr);
     ShaderRendererTest::TearDown();
   }
   // A quad of half size 0.5 facing the camera, as "m.rom".

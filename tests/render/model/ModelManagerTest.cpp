@@ -22,8 +22,8 @@ class ModelManagerTest : public RendererFixture {
  protected:
   void SetUp() override {
     RendererFixture::SetUp();
-    gpTextureManager = &textures;
-    gpModelManager = &models;
+    SetTextureManager(&textures);
+    SetModelManager(&models);
     models.GetSearchPaths().AddPath(".");
     RomSpec spec;
     spec.meshes = {QuadMesh(kNoIndex)};
@@ -33,8 +33,8 @@ class ModelManagerTest : public RendererFixture {
   }
   void TearDown() override {
     EXPECT_EQ(cModel::sLiveModels, liveModels);
-    gpTextureManager = nullptr;
-    gpModelManager = nullptr;
+    SetTextureManager(nullptr);
+    SetModelManager(nullptr);
     RendererFixture::TearDown();
   }
   uint32_t Count(const cModel* model) const {

@@ -33,8 +33,8 @@ class ModelRenderTest : public ShaderRendererTest {
     Start();
     Put("Init/Missing.bog", MakeBog(32, 1, 1, 1, Bytes(4, 0xFF)));
     Put("white.bog", MakeBog(32, 1, 1, 1, Bytes(4, 0xFF)));
-    gpTextureManager = &textures;
-    gpModelManager = &models;
+    SetTextureManager(&textures);
+    SetModelManager(&models);
     textures.GetSearchPaths().AddPath(".");
     models.GetSearchPaths().AddPath(".");
     Renderer::ResetSceneLights();
@@ -48,8 +48,8 @@ class ModelRenderTest : public ShaderRendererTest {
     owned.clear();
     Renderer::SetEnvironmentTexture(nullptr);
     ResetInstanceTint();
-    gpTextureManager = nullptr;
-    gpModelManager = nullptr;
+    SetTextureManager(nullptr);
+    SetModelManager(nullptr);
     ShaderRendererTest::TearDown();
   }
 

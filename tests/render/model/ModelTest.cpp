@@ -25,8 +25,8 @@ class ModelTest : public RendererFixture {
   void SetUp() override {
     RendererFixture::SetUp();
     Put("Init/Missing.bog", MakeBog(32, 1, 1, 1, Bytes(4, 0xFF)));
-    gpTextureManager = &textures;
-    gpModelManager = &models;
+    SetTextureManager(&textures);
+    SetModelManager(&models);
     textures.GetSearchPaths().AddPath(".");
     models.GetSearchPaths().AddPath(".");
     liveModels = cModel::sLiveModels;
@@ -36,8 +36,8 @@ class ModelTest : public RendererFixture {
     EXPECT_EQ(cBaseMesh::sLiveMeshes, 0);
     EXPECT_EQ(textures.GetCount(), 0u) << "a model kept a texture";
     EXPECT_EQ(VertexBufferPool::Instance()->GetBufferCount(), 0);
-    gpTextureManager = nullptr;
-    gpModelManager = nullptr;
+    SetTextureManager(nullptr);
+    SetModelManager(nullptr);
     RendererFixture::TearDown();
   }
   // Loads the bytes as "<name>" through the file system.

@@ -3,7 +3,13 @@
 
 #include "Kiln/HeapInterface.h"
 
+namespace {
+
 DebugSwitches gDebugSwitches;
+
+}  // namespace
+
+DebugSwitches& GetDebugSwitches() { return gDebugSwitches; }
 
 void ResetDebugSwitches() { gDebugSwitches = DebugSwitches{}; }
 

@@ -32,7 +32,7 @@ struct DebugSwitches {
   int32_t mDebugAnimStunt = -1;
 };
 
-extern DebugSwitches gDebugSwitches;
+DebugSwitches& GetDebugSwitches();
 
 void ResetDebugSwitches();
 // Stores on as the switch and turns the heap's low-water check on or off.

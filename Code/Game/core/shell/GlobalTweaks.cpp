@@ -9,9 +9,9 @@
 #include "core/files/Files.h"
 #include "core/serial/Serial.h"
 
-GlobalTweaks gGlobalTweaks;
-
 namespace {
+
+GlobalTweaks gGlobalTweaks;
 
 constexpr uint32_t kSettingsOptions = cSerialiser::TextLog;
 constexpr float kSettingsVersion = 1.0f;
@@ -150,6 +150,8 @@ bool RunSettingsFile(int32_t mode) {
 }
 
 }  // namespace
+
+GlobalTweaks& GetGlobalTweaks() { return gGlobalTweaks; }
 
 void ResetGlobalTweaks() {
   GlobalTweaks& t = gGlobalTweaks;

@@ -63,7 +63,7 @@ struct GlobalTweaks {
   int32_t mbIsEuroVersion = 0;
 };
 
-extern GlobalTweaks gGlobalTweaks;
+GlobalTweaks& GetGlobalTweaks();
 
 constexpr const char* kSettingsFileName = "Settings/Settings.xml";
 

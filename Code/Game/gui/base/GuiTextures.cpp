@@ -5,12 +5,12 @@
 #include "render/texstore/Texstore.h"
 
 cTexture* LoadGuiTexture(const char* name) {
-  if (gpTextureManager == nullptr || name == nullptr) return nullptr;
-  return gpTextureManager->LoadTexture(name, kImageFormatAuto, 1, 0, -1);
+  if (GetTextureManager() == nullptr || name == nullptr) return nullptr;
+  return GetTextureManager()->LoadTexture(name, kImageFormatAuto, 1, 0, -1);
 }
 
 void ReleaseGuiTexture(cTexture* texture) {
-  if (gpTextureManager != nullptr && texture != nullptr) gpTextureManager->FreeTexture(texture);
+  if (GetTextureManager() != nullptr && texture != nullptr) GetTextureManager()->FreeTexture(texture);
 }
 
 bool GetBoxFrame(const TextureBox* box, BoxFrame* out) {

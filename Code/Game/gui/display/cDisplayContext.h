@@ -8,7 +8,7 @@
 // Rules: the constructor clamps alpha to 0..1 and zed to -1..1; deriving a
 // child's context multiplies the alphas without clamping them again and
 // clamps the summed zed. The text operations do nothing without the text
-// renderer (gpTextRenderer), for a null or empty text, or for an aspect of 0.
+// renderer (GetTextRenderer()), for a null or empty text, or for an aspect of 0.
 // Screen scale and aspect mode are the display manager's (1 and 4:3 without
 // one).
 #pragma once

@@ -52,30 +52,30 @@ void cDisplayContext::DrawRotatedQuad(const cRect& rect, const cVector2& centre,
 }
 
 void cDisplayContext::SetTextColour(float r, float g, float b, float a, float alphaScale) const {
-  if (gpTextRenderer == nullptr) return;
-  gpTextRenderer->mTopColour = gpTextRenderer->mBottomColour = Pack(r, g, b, a * alpha * alphaScale);
+  if (GetTextRenderer() == nullptr) return;
+  GetTextRenderer()->mTopColour = GetTextRenderer()->mBottomColour = Pack(r, g, b, a * alpha * alphaScale);
 }
 
 void cDisplayContext::SetTextColours(float r1, float g1, float b1, float a1, float r2, float g2, float b2, float a2,
                                      float alphaScale) const {
-  if (gpTextRenderer == nullptr) return;
-  gpTextRenderer->mTopColour = Pack(r1, g1, b1, a1 * alpha * alphaScale);
-  gpTextRenderer->mBottomColour = Pack(r2, g2, b2, a2 * alpha * alphaScale);
+  if (GetTextRenderer() == nullptr) return;
+  GetTextRenderer()->mTopColour = Pack(r1, g1, b1, a1 * alpha * alphaScale);
+  GetTextRenderer()->mBottomColour = Pack(r2, g2, b2, a2 * alpha * alphaScale);
 }
 
 void cDisplayContext::SetTextPosition(float px, float py) const {
-  if (gpTextRenderer == nullptr) return;
-  gpTextRenderer->mX = (px + 1.0f) * w * 0.5f + x;
-  gpTextRenderer->mY = (py + 1.0f) * h * 0.5f + y;
-  gpTextRenderer->mZ = zed;
+  if (GetTextRenderer() == nullptr) return;
+  GetTextRenderer()->mX = (px + 1.0f) * w * 0.5f + x;
+  GetTextRenderer()->mY = (py + 1.0f) * h * 0.5f + y;
+  GetTextRenderer()->mZ = zed;
 }
 
 void cDisplayContext::DrawTextAt(const char* text, float px, float py, float scale, float aspect) const {
-  if (gpTextRenderer == nullptr || text == nullptr || text[0] == 0) return;
+  if (GetTextRenderer() == nullptr || text == nullptr || text[0] == 0) return;
   SetTextPosition(px, py);
-  gpTextRenderer->mXScale = scale * ScreenScaleX() * aspect;
-  gpTextRenderer->mYScale = scale * ScreenScaleY();
-  gpTextRenderer->DrawText(text);
+  GetTextRenderer()->mXScale = scale * ScreenScaleX() * aspect;
+  GetTextRenderer()->mYScale = scale * ScreenScaleY();
+  GetTextRenderer()->DrawText(text);
 }
 
 namespace {
@@ -84,7 +84,7 @@ namespace {
 void FitText(const cDisplayContext& context, TextPlacement* placement, const char* text, cTexture* const* textures,
              int32_t textureCount, bool markup, const cRect& rect, float scale, uint32_t justify, float aspect,
              float maxWidth, bool draw) {
-  cTextRenderer* r = gpTextRenderer;
+  cTextRenderer* r = GetTextRenderer();
   if (r == nullptr || text == nullptr || text[0] == 0 || aspect == 0.0f) return;
   float xs = scale * ScreenScaleX() * aspect;
   float ys = scale * ScreenScaleY();

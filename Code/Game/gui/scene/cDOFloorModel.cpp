@@ -75,7 +75,7 @@ void cDOFloorModel::DropModel() {
 }
 
 ModelInstance* cDOFloorModel::LoadModel(const char* modelName) {
-  SearchPathList* paths = gpTextureManager != nullptr ? &gpTextureManager->GetSearchPaths() : nullptr;
+  SearchPathList* paths = GetTextureManager() != nullptr ? &GetTextureManager()->GetSearchPaths() : nullptr;
   if (paths != nullptr) paths->AddPath(kModelSearchPath);
   DropModel();
   const uint32_t flags = mModelLoadMode != 0 ? kLoadFlagsSet : kLoadFlagsClear;

@@ -103,7 +103,8 @@ bool cDisplayObject3D::LoadModel(const char* name) {
   char folder[kPathBytes] = {};
   const char* slash = std::strrchr(filename, '\\');
   if (slash != nullptr) std::memcpy(folder, filename, size_t(slash - filename));
-  SearchPathList* paths = gpTextureManager != nullptr && folder[0] != 0 ? &gpTextureManager->GetSearchPaths() : nullptr;
+  SearchPathList* paths =
+      GetTextureManager() != nullptr && folder[0] != 0 ? &GetTextureManager()->GetSearchPaths() : nullptr;
   if (paths != nullptr) paths->AddPath(folder);
   ModelInstance* instance = AddModelInstance(path, cVector3(0.0f, 0.0f, 0.0f), 0, 0);
   if (paths != nullptr) paths->RemovePath(folder);

@@ -22,7 +22,7 @@ cARGB Blend(const cARGB& from, const cARGB& to, float w) {
 // The screen rectangle a fitted line took: its pen, measured at the scales
 // the fitting chose.
 bool TakenRect(const TextPlacement& placement, const char* text, bool markup, cTexture* const* textures, cRect* rect) {
-  cTextRenderer* r = gpTextRenderer;
+  cTextRenderer* r = GetTextRenderer();
   if (r == nullptr || placement.mXScale == 0.0f) return false;
   r->mXScale = placement.mXScale;
   r->mYScale = placement.mYScale;
@@ -65,7 +65,7 @@ void cDSText::GetDrawColours(cARGB* top, cARGB* bottom) const {
 }
 
 bool cDSText::PostRender(cDisplayContext& context) {
-  cTextRenderer* r = gpTextRenderer;
+  cTextRenderer* r = GetTextRenderer();
   const char* text = GetText();
   const bool markup = (mFlags & kMarkup) != 0, wrap = (mFlags & kWrap) != 0;
   if (r == nullptr || text == nullptr || text[0] == 0 || (markup && wrap)) return true;
@@ -89,7 +89,7 @@ bool cDSText::PostRender(cDisplayContext& context) {
 }
 
 void cDSText::DrawLine(cDisplayContext& context, const char* text, bool markup) {
-  cTextRenderer* r = gpTextRenderer;
+  cTextRenderer* r = GetTextRenderer();
   const int32_t spacing = r->mSpacingMode;
   r->mSpacingMode = mSpacingMode;
   TextPlacement placement;
@@ -118,7 +118,7 @@ void cDSText::UpdateTagTextures(const char* text) {
 }
 
 void cDSText::DrawWrapped(cDisplayContext& context, const char* text) {
-  cTextRenderer* r = gpTextRenderer;
+  cTextRenderer* r = GetTextRenderer();
   if (r->mpFont == nullptr) return;
   const cRect mapped = context.MapRect(mRect);
   const float mappedHeight = mapped.h != 0.0f ? mapped.h : 1.0f - mapped.y;

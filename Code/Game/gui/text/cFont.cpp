@@ -144,12 +144,12 @@ bool cFont::Load(const char* given) {
   const cGenString copy(given != nullptr ? given : "");
   const char* name = given != nullptr ? copy.Text() : nullptr;
   Unload();
-  if (name == nullptr || gpTextureManager == nullptr) {
+  if (name == nullptr || GetTextureManager() == nullptr) {
     DebugPrintf("Font: '%s' cannot be loaded without a texture manager\n", name != nullptr ? name : "");
     return false;
   }
   char path[cTextureManager::kNameBytes];
-  const bool found = gpTextureManager->FindFile(name, path, int32_t(sizeof path));
+  const bool found = GetTextureManager()->FindFile(name, path, int32_t(sizeof path));
   cTexture* texture = LoadGuiTexture(name);
   if (!found || texture == nullptr || texture->GetImageFormat() == 0) {
     DebugPrintf("Font: the texture '%s' did not load; the font stays unloaded\n", name);

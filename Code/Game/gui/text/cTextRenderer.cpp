@@ -16,9 +16,9 @@
 #include "render/shader/Shader.h"
 #include "render/texstore/Texstore.h"
 
-cTextRenderer* gpTextRenderer = nullptr;
-
 namespace {
+
+cTextRenderer* gpTextRenderer = nullptr;
 
 constexpr float kLargestFloat = 3.4028235e38f;
 constexpr int kKeywordBytes = 8;
@@ -139,6 +139,10 @@ bool IsUnsafePictureName(const char* name) {
 }
 
 }  // namespace
+
+cTextRenderer* GetTextRenderer() { return gpTextRenderer; }
+
+void SetTextRenderer(cTextRenderer* renderer) { gpTextRenderer = renderer; }
 
 // ---- Registers and tables ------------------------------------------------------------------------
 

@@ -158,10 +158,12 @@ class cTextRenderer {
 
 // The renderer made at start-up, or null. The GUI's drawing operations do
 // nothing without it.
-extern cTextRenderer* gpTextRenderer;
+cTextRenderer* GetTextRenderer();
+// Installs the renderer (null removes it); the caller keeps ownership.
+void SetTextRenderer(cTextRenderer* renderer);
 
 // Installs the renderer's text hooks (movie subtitles and the texture
-// manager's debug view), which draw with font register 0 of gpTextRenderer.
+// manager's debug view), which draw with font register 0 of GetTextRenderer().
 void InstallTextHooks();
 void RemoveTextHooks();
 

@@ -261,7 +261,7 @@ cDOLabel* cButtonLegend::GetEntryText(int32_t index) const {
 }
 
 float cButtonLegend::MeasureEntryText(int32_t index) const {
-  cTextRenderer* r = gpTextRenderer;
+  cTextRenderer* r = GetTextRenderer();
   if (r == nullptr || mStringIds[index] == 0) return 0.0f;
   char text[kTextBytes];
   CopyText(mStringIds[index], text, kTextBytes);
@@ -271,7 +271,7 @@ float cButtonLegend::MeasureEntryText(int32_t index) const {
 }
 
 void cButtonLegend::Layout() {
-  if (cTextRenderer* r = gpTextRenderer) r->mXScale = r->mYScale = kMeasureScale * mTextSize;
+  if (cTextRenderer* r = GetTextRenderer()) r->mXScale = r->mYScale = kMeasureScale * mTextSize;
   auto takesPart = [this](int32_t i) { return mShown[i] != 0 && mPinned[i] == 0; };
   float iconTotal = 0.0f, textTotal = 0.0f;
   for (int32_t i = kFirstRowEntry; i <= kLastRowEntry; ++i) {

@@ -65,7 +65,7 @@ void cDOLabel::FitText(float widthLimit) {
   const float available = widthLimit != 0.0f ? widthLimit : screen.w;
   if (!(screen.w > 0.0f)) return;
   float factor = 1.0f;
-  cTextRenderer* r = gpTextRenderer;
+  cTextRenderer* r = GetTextRenderer();
   if (r != nullptr && mpLabelText != nullptr) {
     r->mpFont = r->GetFontRegister(s->mFontRegister);
     r->mXScale = r->mYScale = mBaseTextSize;

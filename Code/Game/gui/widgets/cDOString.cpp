@@ -27,7 +27,7 @@ cARGB Blend(const cARGB& from, const cARGB& to, float w) {
 
 // The screen rectangle of the line the renderer just fitted.
 bool TakenRect(const TextPlacement& placement, const char* text, cRect* rect) {
-  cTextRenderer* r = gpTextRenderer;
+  cTextRenderer* r = GetTextRenderer();
   if (r == nullptr || placement.mXScale == 0.0f) return false;
   r->mXScale = placement.mXScale;
   r->mYScale = placement.mYScale;
@@ -113,7 +113,7 @@ void cDOString::SetColours(const cDisplayContext& context, bool pulse) const {
 }
 
 void cDOString::SetScales(float scale) const {
-  cTextRenderer* r = gpTextRenderer;
+  cTextRenderer* r = GetTextRenderer();
   DisplayManager* manager = DisplayManager::Get();
   float xs = (manager != nullptr ? manager->GetScreenScaleX() : 1.0f) * mAspect * scale;
   if (manager != nullptr && manager->GetAspectMode() != 0) {
@@ -126,7 +126,7 @@ void cDOString::SetScales(float scale) const {
 // ---- Drawing -------------------------------------------------------------------------------------------
 
 void cDOString::DrawOneLine(const cDisplayContext& context, const char* text, float maxWidth) {
-  cTextRenderer* r = gpTextRenderer;
+  cTextRenderer* r = GetTextRenderer();
   Renderer::BeginMarker();
   RenderState::EnableAlphaBlend();
   r->mpFont = r->GetFontRegister(int32_t(mFont));
@@ -144,7 +144,7 @@ void cDOString::DrawOneLine(const cDisplayContext& context, const char* text, fl
 
 void cDOString::Render(const cDisplayContext& context) {
   cDisplayObject::Render(context);
-  if (gpTextRenderer == nullptr || mpText == nullptr || mpText[0] == 0) return;
+  if (GetTextRenderer() == nullptr || mpText == nullptr || mpText[0] == 0) return;
   if ((mFlags & kWrap) != 0) {
     LayoutWrapped(true, context);
   } else {
@@ -153,7 +153,7 @@ void cDOString::Render(const cDisplayContext& context) {
 }
 
 float cDOString::Lines(bool draw, const cDisplayContext& context, const cRect& mapped, float scale, float start) {
-  cTextRenderer* r = gpTextRenderer;
+  cTextRenderer* r = GetTextRenderer();
   const float k = 2.0f / mapped.h;
   const uint32_t justify = (mJustify & 0x0F) | 0x20;
   float remaining = start;
@@ -179,7 +179,7 @@ float cDOString::Lines(bool draw, const cDisplayContext& context, const cRect& m
 }
 
 float cDOString::LayoutWrapped(bool draw, const cDisplayContext& context) {
-  cTextRenderer* r = gpTextRenderer;
+  cTextRenderer* r = GetTextRenderer();
   if (r == nullptr || mpText == nullptr || mpText[0] == 0) return 0.0f;
   r->mpFont = r->GetFontRegister(int32_t(mFont));
   if (r->mpFont == nullptr) return 0.0f;
@@ -235,7 +235,7 @@ void cDOStringEnum::Render(const cDisplayContext& context) {
     cDOString::Render(context);
     return;
   }
-  cTextRenderer* r = gpTextRenderer;
+  cTextRenderer* r = GetTextRenderer();
   if (r == nullptr) return;
   strnformat(mNumber, int(sizeof mNumber), "%d", *mpValue);
   Renderer::BeginMarker();

@@ -150,7 +150,7 @@ void cDOWidget::FitCaption(float widthLimit) {
   if ((s->mFlags & (cDSText::kWrap | cDSText::kMarkup)) != 0 || horizontal == 0x03 || vertical == 0x30) return;
   const float available = widthLimit != 0.0f ? widthLimit : mRect.w;
   float factor = 1.0f;
-  cTextRenderer* r = gpTextRenderer;
+  cTextRenderer* r = GetTextRenderer();
   if (r != nullptr && mpLabelText != nullptr) {
     r->mpFont = r->GetFontRegister(s->mFontRegister);
     r->mXScale = r->mYScale = s->mTextSize;

@@ -103,7 +103,7 @@ void cFourWheelRideModel::FollowHalfpipe(float dt) {
   cVector3 n = mHalfpipePlane.normal;
   float d = mHalfpipePlane.d;
 
-  // 1. The probe follows the wall as the body moves.
+  // The probe follows the wall as the body moves.
   if (mHalfpipeTracking != 0) {
     const float height = mProbePoint.y;
     mProbePoint = mPosition - n * mHalfpipeDist;
@@ -123,7 +123,7 @@ void cFourWheelRideModel::FollowHalfpipe(float dt) {
     }
   }
 
-  // 2. Turn with the wall, at most π radians per second.
+  // Turn with the wall, at most π radians per second.
   const float step = Clamp(mHalfpipeYaw, -kPi * dt, kPi * dt);
   mHalfpipeYaw -= step;
   if (step != 0.0f) {
@@ -132,7 +132,7 @@ void cFourWheelRideModel::FollowHalfpipe(float dt) {
     SetPositionAndOrientation(mPosition, cQuat::FromMatrix(rotated));
   }
 
-  // 3. A spring and damper hold the body on the plane.
+  // A spring and damper hold the body on the plane.
   const float e = Clamp(-(n.Dot(mPosition) + d) * mHalfPipePlaneForceScale, -kPlaneSpringLimit, kPlaneSpringLimit);
   mForce += e * n;
   // A negative scale has no stiffness to damp.

@@ -70,21 +70,21 @@ void cFourWheelRideModel::GroundControls(GroundPass& p, float dt) {
   float &T = p.T, &B = p.B;
   const cVector3& groundUp = mGroundFrame.row[1];
 
-  // 1. Direction over the ground.
+  // Direction over the ground.
   if (h > 1e-6f) {
     p.dx = vx / h;
     p.dz = vz / h;
   }
-  // 2. Throttle held while standing: a burnout.
+  // Throttle held while standing: a burnout.
   p.Ts = mDriveState == kDriveStanding && T > kStandingThrottle ? T : 0.0f;
-  // 3. How upright the vehicle stands on the ground.
+  // How upright the vehicle stands on the ground.
   p.U = Clamp(mRotation.row[1].Dot(groundUp), 0.0f, 1.0f);
 
-  // 4. Crawl turn: steering alone at walking pace creeps the vehicle round.
+  // Crawl turn: steering alone at walking pace creeps the vehicle round.
   if (std::fabs(St) > 0.01f && s < mCrawlTurnSpeed && s > -0.01f && mThrottleInput < 0.01f && mBrakeInput < 0.01f &&
       mGearbox.mDriveMode != Gearbox::kDriveReverse) {
     const float a = Clamp(SafeDivide(mCrawlTurnSpeed * 0.8f - s, mCrawlTurnSpeed), 0.0f, mCrawlTurnMaxAcc);
-    if (gDebugSwitches.mDebugAnimTest == 0) {
+    if (GetDebugSwitches().mDebugAnimTest == 0) {
       T = a;
       B = 0.0f;
       mThrottle = T;
@@ -92,20 +92,20 @@ void cFourWheelRideModel::GroundControls(GroundPass& p, float dt) {
     }
   }
 
-  // 5, 6. Powerslide: a yaw in the steering's direction opens it, the
+  // Powerslide: a yaw in the steering's direction opens it, the
   // formula holds it.
   if (mPowerslide < 0.01f && std::fabs(St) > 0.01f && wy * St > 0.0f && std::fabs(wy) > 1.0f) mPowerslide = 1.0f;
   if (mPowerslide > 0.01f)
     mPowerslide = mPowerslideSmooth * T * std::fabs(St) * Clamp((h - 5.0f) / 15.0f, 0.0f, 1.0f) * p.U;
 
-  // 7, 8. Slide amounts.
+  // Slide amounts.
   p.mph = Mph(s);
   ApproachSlides(s, T, H, B, std::fabs(St), dt);
 
-  // 9. Lateral speed over 50 mph.
+  // Lateral speed over 50 mph.
   p.La = Clamp(std::fabs(vx) * 0.04474829f, 0.0f, 1.0f);
 
-  // 10. Wheel locks.
+  // Wheel locks.
   const float Fl = Clamp((B - mRiderLean) * B, 0.0f, 1.0f);
   const float M = Max(H, B);
   const float Rl = Clamp((mRiderLean + M) * M, 0.0f, 1.0f);
@@ -129,7 +129,7 @@ void cFourWheelRideModel::GroundControls(GroundPass& p, float dt) {
 void cFourWheelRideModel::GroundWheelSpin(GroundPass& p, float dt) {
   const float vx = p.vx, vz = p.vz, s = p.s, T = p.T, St = p.St, G = p.G;
 
-  // 11. Wheel spin the engine asks for.
+  // Wheel spin the engine asks for.
   const float ratio = mGearbox.GetCurrentRatio();
   const float maxRevs = mEngine.GetMaxRevs();
   float w = ratio * s * mGearbox.mFinalDrive;
@@ -139,11 +139,11 @@ void cFourWheelRideModel::GroundWheelSpin(GroundPass& p, float dt) {
   if (mRiderLean < 0.0f) Sp = (mRiderLean + 1.0f) * Sp;
   if (mPowerslide > 0.0f) Sp = Max(Sp, mPowerslideWheelSpinScale * mPowerslide);
 
-  // 12. Wheelspin, from the previous substep's slide.
+  // Wheelspin, from the previous substep's slide.
   mWheelspin = Max(Max(mSlide * T, p.La * T), Sp);
   if (p.Ts > 0.0f) mWheelspin = kStandingWheelspin;
 
-  // 13. Rear wheel spin.
+  // Rear wheel spin.
   p.clutch = mGearbox.mEngagement;
   const float clutch = p.clutch;
   for (int32_t i : mKind.mRear) {
@@ -173,7 +173,7 @@ void cFourWheelRideModel::GroundWheelSpin(GroundPass& p, float dt) {
     }
   }
 
-  // 14. Donuts.
+  // Donuts.
   mDonut = 0.0f;
   if (mDriveState == kDriveWheelspin) {
     const float g = std::fabs(std::fabs(vz) - std::fabs(vx));
@@ -183,7 +183,7 @@ void cFourWheelRideModel::GroundWheelSpin(GroundPass& p, float dt) {
     mDonut = (1.0f - (1.0f - St) * mDonutSteerScale) * d;
   }
 
-  // 15. Slide and the loss of grip.
+  // Slide and the loss of grip.
   mSlide = Max(mSteerSlide, Max(mBrakeSlide, mHandbrakeSlide));
   if (mSlide < kMinSlide) mSlide = 0.0f;
   p.P = Max(mSlide, mWheelspin);
@@ -196,7 +196,7 @@ void cFourWheelRideModel::GroundDriveForce(GroundPass& p) {
   const float maxTorque = mEngine.mTorqueCurve.GetScale();
   const float revs = mEngine.mRevs;
 
-  // 16, 17. Drive force, shared by the driven wheels on the ground.
+  // Drive force, shared by the driven wheels on the ground.
   int32_t driving = mWheelCount;
   if (mbUseDrivenFlags != 0) {
     driving = 0;
@@ -225,7 +225,7 @@ void cFourWheelRideModel::GroundDriveForce(GroundPass& p) {
     if (shares > 0) Fd = Fd * static_cast<float>(driving) / static_cast<float>(shares);
     if (p.rearLocked && mPoweredWheels == 2) Fd *= 1.0f - p.rearLock;
   }
-  // 18.
+  // Scaled by the grip.
   Fd *= G;
 }
 
@@ -233,7 +233,7 @@ void cFourWheelRideModel::GroundTyreForces(GroundPass& p) {
   const float vx = p.vx, vz = p.vz, s = p.s, h = p.h, wy = p.wy, T = p.T, B = p.B, St = p.St, H = p.H, G = p.G;
   const float dx = p.dx, dz = p.dz, P = p.P;
 
-  // 19. Brake force, against the forward motion, fading out below 5 mph.
+  // Brake force, against the forward motion, fading out below 5 mph.
   const float b = Max(mHandbrakeForceMax * H, B);
   float& Fb = p.Fb;
   Fb = -(1.0f - mBrakeForceSlideScale.mValue * mSlide) * b *
@@ -241,7 +241,7 @@ void cFourWheelRideModel::GroundTyreForces(GroundPass& p) {
   if (s < kFiveMph) Fb *= s * 0.4474829f;
   if (vz < 0.0f) Fb = -Fb;
 
-  // 20. Cornering force.
+  // Cornering force.
   float& C = p.C;
   if (St != 0.0f) {
     const float a = mMaxSteerAngle * kRadiansPerDegree * St;
@@ -259,12 +259,12 @@ void cFourWheelRideModel::GroundTyreForces(GroundPass& p) {
     if (locked) C *= 0.5f;
   }
 
-  // 21. Steering drag.
+  // Steering drag.
   float& D = p.D;
   D = mSteerDragScale * std::fabs(C);
   if (vz > 0.0f) D = -D;
 
-  // 22. Side force, against sliding, fading out below 2 mph.
+  // Side force, against sliding, fading out below 2 mph.
   float& S = p.S;
   S = mSideForceCurve.Evaluate(std::fabs(Mph(vx))) * (1.0f - mSideForceSlideScale.mValue * P) * mSideForceMax.mValue;
   if (std::fabs(vx) < kTwoMph) S *= std::fabs(vx) * 1.1187073f;
@@ -272,7 +272,7 @@ void cFourWheelRideModel::GroundTyreForces(GroundPass& p) {
   if (mPowerslide != 0.0f) S = mPowerslideSideForceScale * S;
   S *= G;
 
-  // 23. Powerslide acceleration.
+  // Powerslide acceleration.
   if (mPowerslideAccScaleMax > 0.0f && mGearbox.mDriveMode == Gearbox::kDriveForward) {
     const float f = 1.0f - std::fabs(SafeDivide(s, mPowerslideMaxVel * kUnitsPerMph));
     if (f > 0.0f) {
@@ -283,7 +283,7 @@ void cFourWheelRideModel::GroundTyreForces(GroundPass& p) {
     }
   }
 
-  // 24. Yaw damping.
+  // Yaw damping.
   float& A = p.A;
   if (mDriveState == kDriveWheelspin)
     A = -(mAngDampingCurve.Evaluate(std::fabs(Mph(h))) * (1.0f - mTorqueDonutScale * mDonut) * wy *
@@ -293,7 +293,7 @@ void cFourWheelRideModel::GroundTyreForces(GroundPass& p) {
           mAngDampingMax.mValue * (mPowerslideAngDamping * mPowerslide + 1.0f));
   A = A * p.U * G;
 
-  // 25. Drag.
+  // Drag.
   p.Dz = -kDragFactor * (mAirResistance + mSurfaceDrag) * std::fabs(vz) * vz;
   const float Dx = -kDragFactor * mSurfaceDrag * std::fabs(vx) * vx;
   p.frontDrag = 0.5f * Dx;
@@ -303,7 +303,7 @@ void cFourWheelRideModel::GroundTyreForces(GroundPass& p) {
 void cFourWheelRideModel::GroundApply(GroundPass& p, float dt) {
   const float vx = p.vx, vz = p.vz, T = p.T, St = p.St, H = p.H, G = p.G;
 
-  // 26. Load on the suspension.
+  // Load on the suspension.
   const float L = GetLoadRatio(0.1f, 1.0f);
   p.Fd *= L;
   p.Fb *= L;
@@ -311,7 +311,7 @@ void cFourWheelRideModel::GroundApply(GroundPass& p, float dt) {
   const float Fd = p.Fd, Fb = p.Fb, S = p.S, C = p.C, D = p.D, A = p.A;
   const float Dz = p.Dz, frontDrag = p.frontDrag, rearDrag = p.rearDrag;
 
-  // 27. Forces in the ground frame, rotated into world axes with their points.
+  // Forces in the ground frame, rotated into world axes with their points.
   const cMatrix33& frame = mGroundFrame;
   AddForceAtPoint(cVector3(frontDrag, 0.0f, D + 0.5f * Dz + 0.5f * Fb) * frame,
                   cVector3(0.0f, mForcePoint, mWheelBase) * frame);
@@ -319,7 +319,7 @@ void cFourWheelRideModel::GroundApply(GroundPass& p, float dt) {
                   cVector3(0.0f, mForcePoint * mKind.mRearAxleForcePointScale, -mWheelBase) * frame);
   AddForceAtPoint(cVector3(S, 0.0f, 0.0f) * frame, cVector3(0.0f, mForcePoint, 0.0f) * frame);
 
-  // 28. Yaw torque, and the turning torques of the powerslide.
+  // Yaw torque, and the turning torques of the powerslide.
   const cVector3 Y = cVector3(0.0f, A + C * mWheelBase, 0.0f) * frame;
   const cVector3 ahead = cVector3(0.0f, 0.0f, 1.5f * mWheelBase) * frame;
   const float handbrakeRate = mSlideHandbrakeRateCurve.Evaluate(std::fabs(p.mph));
@@ -363,7 +363,7 @@ void cFourWheelRideModel::GroundApply(GroundPass& p, float dt) {
     }
   }
 
-  // 29. The standing burnout wobbles the vehicle and turns it with the steering.
+  // The standing burnout wobbles the vehicle and turns it with the steering.
   if (p.Ts > 0.0f) {
     float W = 0.0f;
     for (const auto& wave : kWobbleWaves) W += std::sin(mWobblePhase * wave[0] * kTwoPi) * wave[1] * (T * 10.0f);

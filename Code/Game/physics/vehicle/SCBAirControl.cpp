@@ -45,7 +45,7 @@ void SCBAirControl::DetectHalfpipe(float dt) {
   }
   if ((mHalfpipeState == kHalfpipeRising || mHalfpipeState == kHalfpipeFalling) &&
       std::fabs(mLinearVelocity.y) < 1.0f && mHangTimer == 0.0f)
-    mHangTimer = gGlobalTweaks.mHangTime;
+    mHangTimer = GetGlobalTweaks().mHangTime;
 
   switch (mHalfpipeState) {
     case kHalfpipeNone: {

@@ -79,7 +79,7 @@ void SCBGroundForces::GroundBrakeShaping(GroundPass& p, float dt) {
   const cVector3& v = p.v;
   float &throttle = p.throttle, &brake = p.brake, &frontBrake = p.frontBrake, &rearBrake = p.rearBrake;
 
-  // 1. Brake shaping: throttle and brake together hold the front wheel.
+  // Brake shaping: throttle and brake together hold the front wheel.
   if (!reverse && throttle > 0.5f && brake > 0.5f) {
     frontBrake = brake;
     rearBrake = 0.0f;
@@ -89,11 +89,11 @@ void SCBGroundForces::GroundBrakeShaping(GroundPass& p, float dt) {
     rearBrake = 0.0f;
   }
 
-  // 2. Crawl turn: steering alone creeps the bike round at walking pace.
+  // Crawl turn: steering alone creeps the bike round at walking pace.
   if (std::fabs(steer) > 0.01f && s < mCrawlTurnSpeed && mThrottleInput < 0.01f && mBrakeInput < 0.01f &&
       mPowerslide < 0.01f && !reverse) {
     const float c = Clamp((mCrawlTurnSpeed * 0.8f - s) / mCrawlTurnSpeed, 0.0f, mCrawlTurnMaxAcc);
-    if (gDebugSwitches.mDebugAnimTest == 0) {
+    if (GetDebugSwitches().mDebugAnimTest == 0) {
       throttle = c;
       brake = 0.0f;
       frontBrake = 0.0f;
@@ -101,7 +101,7 @@ void SCBGroundForces::GroundBrakeShaping(GroundPass& p, float dt) {
     }
   }
 
-  // 3. Turbo start: charged on the front brake, released into the drive.
+  // Turbo start: charged on the front brake, released into the drive.
   if (!p.powerDown && !p.crashed && throttle > 0.5f && frontBrake > 0.5f && v.z >= 0.0f && v.z < kFortyMph) {
     mTurboCharge += (1.0f - std::fabs(steer)) * dt;
     if (mTurboCharge > mMaxTurboTime) mTurboCharge = mMaxTurboTime + 0.01f;
@@ -118,7 +118,7 @@ void SCBGroundForces::GroundBrakeShaping(GroundPass& p, float dt) {
     }
   }
 
-  // 4. Standing brake: held still on ground that moves.
+  // Standing brake: held still on ground that moves.
   if (mFrontBrakeRequest < 0.1f && mRearBrakeRequest < 0.1f && mThrottleInput < 0.1f && mBrakeInput < 0.1f &&
       std::fabs(steer) <= 0.01f && mGroundVelocity.Length() > 0.1f) {
     rearBrake = 1.0f;
@@ -134,7 +134,7 @@ void SCBGroundForces::GroundLeanReference(GroundPass& p, float dt) {
   const float s = p.s, steer = p.steer, throttle = p.throttle, frontBrake = p.frontBrake, rearBrake = p.rearBrake;
   cVector3& v = p.v;
 
-  // 5. Powerslide angle; the rest of the pass sees the velocity relative to
+  // Powerslide angle; the rest of the pass sees the velocity relative to
   // the slid heading.
   const float slideAngle = mPowerslideMaxAngle * steer * mPowerslide * Clamp((s - 10.0f) * 0.1f, 0.0f, 1.0f);
   const float slideChange = slideAngle - mPowerslideAngle;
@@ -147,11 +147,11 @@ void SCBGroundForces::GroundLeanReference(GroundPass& p, float dt) {
   p.mph = v.z * kMphPerSpeed;
   p.absMph = std::fabs(p.mph);
 
-  // 6. Brake and drive demands.
+  // Brake and drive demands.
   p.brakeF = frontBrake > rearBrake ? frontBrake : rearBrake;
   p.accF = throttle - rearBrake;
 
-  // 7. Wall ride: pressed against a steep face, the lean is measured from
+  // Wall ride: pressed against a steep face, the lean is measured from
   // its normal rather than from world up.
   if (dt > 0.0f) {
     const float k = mWallRideAccTime > 0.0f ? Clamp(dt / mWallRideAccTime, 0.0f, 1.0f) : 1.0f;
@@ -175,7 +175,7 @@ void SCBGroundForces::GroundBalance(const GroundPass& p) {
   const float grip = p.grip, steer = p.steer, throttle = p.throttle, mph = p.mph, brakeF = p.brakeF, accF = p.accF;
   const cVector3& v = p.v;
 
-  // 8. Balance.
+  // Balance.
   if (crashed) {
     // A wreck balanced on its wheels is tipped over.
     if (std::fabs(right.y) < 0.02f) AddTorque(forward * (mAngularVelocity.Dot(forward) > 0.0f ? 10.0f : -10.0f));
@@ -230,12 +230,12 @@ void SCBGroundForces::GroundEngineTarget(GroundPass& p) {
   const cVector3& v = p.v;
   const float ratio = mGearbox.GetCurrentRatio();
 
-  // 9. Force point heights.
+  // Force point heights.
   const float leanShare = 1.0f - std::fabs(mLeanAngle) / 120.0f;
   p.hF = leanShare * std::fabs(forward.Dot(F)) * mFrontForcePoint;
   p.hR = leanShare * std::fabs(forward.Dot(F)) * mBackForcePoint;
 
-  // 10. Engine target revs.
+  // Engine target revs.
   const float maxRevs = mEngine.GetMaxRevs();
   const float wheelRevs = ratio * mGearbox.mFinalDrive * v.z * 9.549296f;
   float targetRevs = wheelRevs;
@@ -259,7 +259,7 @@ void SCBGroundForces::GroundLongitudinal(GroundPass& p) {
   const float ratio = mGearbox.GetCurrentRatio();
   float &frontLong = p.frontLong, &rearLong = p.rearLong;
 
-  // 11. Drive, engine braking, reverse and brakes.
+  // Drive, engine braking, reverse and brakes.
   if (!p.powerDown) {
     if (back.mTimeSinceContact < kWheelGripTime) {
       if (accF > revShare) {
@@ -289,7 +289,7 @@ void SCBGroundForces::GroundLongitudinal(GroundPass& p) {
     if (back.mTimeSinceContact < kWheelGripTime) rearLong += brakeForce(kBackWheel, rearBrake);
   }
 
-  // 12. Drags.
+  // Drags.
   p.longDrag = std::fabs(v.z) * v.z * mAirResistance * -0.0003125f - std::fabs(v.z) * mSurfaceDrag * v.z * 0.000625f;
   p.riderDrag = (1.0f - P) * mAirResistance * 0.5f * std::fabs(v.z) * v.z * -0.000625f;
   p.sideDrag = std::fabs(v.x) * mSurfaceDrag * v.x * -0.000625f;
@@ -302,7 +302,7 @@ void SCBGroundForces::GroundTurnForces(GroundPass& p, float dt) {
   const cVector3& v = p.v;
   float &frontLong = p.frontLong, &frontLat = p.frontLat, &rearLat = p.rearLat, &r = p.r;
 
-  // 13. Turning force.
+  // Turning force.
   if (!p.crashed) {
     if (back.mbSpinning != 0 && v.z < kFortyMph) {
       // A spinning back wheel at low speed: the back swings out (a donut).
@@ -340,7 +340,7 @@ void SCBGroundForces::GroundTurnForces(GroundPass& p, float dt) {
     frontLong += v.z > 0.0f ? -d : d;
   }
 
-  // 14. Sideways grip.
+  // Sideways grip.
   const float yaw = mGroundLocalAngVel.y, roll = mGroundLocalAngVel.z;
   frontLat -= (v.x + yaw * mWheelBase - roll * mFrontForcePoint) * mWheelFriction;
   rearLat -= (v.x - yaw * mWheelBase - roll * mBackForcePoint) * mWheelFriction;
@@ -354,7 +354,7 @@ void SCBGroundForces::GroundWheelSlip(GroundPass& p, float dt) {
   const cVector3& v = p.v;
   float &frontLong = p.frontLong, &rearLong = p.rearLong, &frontLat = p.frontLat, &rearLat = p.rearLat;
 
-  // 15. Back wheel spin.
+  // Back wheel spin.
   float spinTarget = 0.0f;
   mBurnout = 0;
   if (frontBrake > 0.0f && accF > 0.33f && mGearbox.mGear == 1) {
@@ -394,7 +394,7 @@ void SCBGroundForces::GroundWheelSlip(GroundPass& p, float dt) {
     rearLat *= 1.0f - std::fabs(r) * kR;
   }
 
-  // 16. Wheel lock: leaning forward locks the front, back the rear.
+  // Wheel lock: leaning forward locks the front, back the rear.
   front.mLockAmount = Clamp((frontBrake - mRiderLean) * frontBrake, 0.0f, 1.0f);
   front.mbLocked = front.mLockAmount > mFrontWheelLockPoint ? 1 : 0;
   back.mLockAmount = Clamp((rearBrake + mRiderLean) * rearBrake, 0.0f, 1.0f);
@@ -410,14 +410,14 @@ void SCBGroundForces::GroundWheelSlip(GroundPass& p, float dt) {
     rearLat *= 1.0f - std::fabs(r) * k;
   }
 
-  // 17. Wobble.
+  // Wobble.
   if (mWobblePhase > 0.0f) {
     const float lock = v.z >= kWobbleLockSpeed ? front.mLockAmount : 0.0f;
     const float m = lock > back.mSpinAmount ? lock : back.mSpinAmount;
     rearLat += std::sin(kTwoPi * mWheelWobbleFreq * mWobblePhase) * mWheelWobbleMag * m;
   }
 
-  // 18. Powerslide drive.
+  // Powerslide drive.
   if (mPowerslide > 0.0f)
     rearLong +=
         mPowerslideDriveForce * std::fabs(steer) * Clamp(1.0f - (s - 2.0f) * 0.033333335f, 0.0f, 1.0f) * mPowerslide;
@@ -430,7 +430,7 @@ void SCBGroundForces::GroundLimits(GroundPass& p) {
   const float grip = p.grip;
   float &frontLong = p.frontLong, &rearLong = p.rearLong, &frontLat = p.frontLat, &rearLat = p.rearLat;
 
-  // 19. Grip and limits.
+  // Grip and limits.
   frontLat *= grip;
   rearLat *= grip;
   const float longGrip = grip > 0.0f ? std::pow(grip, 0.4f) : 0.0f;
@@ -456,7 +456,7 @@ void SCBGroundForces::GroundApply(const GroundPass& p) {
   const float sideDrag = p.sideDrag, frontLong = p.frontLong, rearLong = p.rearLong, frontLat = p.frontLat;
   const float rearLat = p.rearLat;
 
-  // 20. Application in the ground frame.
+  // Application in the ground frame.
   AddForceAtPoint(F * (0.5f * longDrag + frontLong), N * hF + F * mWheelBase);
   AddForceAtPoint(F * (0.5f * longDrag + rearLong), N * hR - F * mWheelBase);
   AddForceAtPoint(R * (sideDrag + rearLat + frontLat), N * (0.5f * (hF + hR)));

@@ -31,12 +31,12 @@ ModelInstance::ModelInstance() = default;
 int32_t ModelInstance::LoadModel(const char* name, uint32_t loadFlags, uint32_t variant, const float* origin,
                                  int32_t spare) {
   // A second load would otherwise keep the first model's count for ever.
-  if (mManaged && mpModel && gpModelManager) gpModelManager->ReleaseModel(mpModel);
+  if (mManaged && mpModel && GetModelManager()) GetModelManager()->ReleaseModel(mpModel);
   mpModel = nullptr;
   mManaged = 0;
-  cModel* model = gpModelManager
-                      ? gpModelManager->LoadModel(name, loadFlags, variant, origin, spare, mLowestLevel, mHighestLevel)
-                      : nullptr;
+  cModel* model = GetModelManager() ? GetModelManager()->LoadModel(name, loadFlags, variant, origin, spare,
+                                                                   mLowestLevel, mHighestLevel)
+                                    : nullptr;
   if (!model) return 0;
   mpModel = model;
   mManaged = 1;
@@ -86,7 +86,7 @@ void ModelInstance::FreeCollision() {
 
 void ModelInstance::Release() {
   if (mManaged && mpModel) {
-    if (gpModelManager) gpModelManager->ReleaseModel(mpModel);
+    if (GetModelManager()) GetModelManager()->ReleaseModel(mpModel);
     mpModel = nullptr;
   }
   FreeCollision();

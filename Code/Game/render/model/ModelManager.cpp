@@ -8,9 +8,9 @@
 #include "render/model/cModel.h"
 #include "render/texstore/Texstore.h"
 
-ModelManager* gpModelManager = nullptr;
-
 namespace {
+
+ModelManager* gpModelManager = nullptr;
 
 bool FileExists(const char* name) {
   cFileSystemManager* files = cFileSystemManager::Instance();
@@ -32,6 +32,10 @@ void ClearManagerCompanionNames() {
 constexpr CompanionNameHooks kCompanionNameHooks = {ManagerCompanionName, ClearManagerCompanionNames};
 
 }  // namespace
+
+ModelManager* GetModelManager() { return gpModelManager; }
+
+void SetModelManager(ModelManager* manager) { gpModelManager = manager; }
 
 ModelManager::ModelManager(int32_t poolSize) {
   cModel::SetCompanionNameHooks(&kCompanionNameHooks);
@@ -181,12 +185,12 @@ bool HookReleaseModel(void* model) {
 }
 
 void HookAddSearchPath(const char* path) {
-  if (gpTextureManager) gpTextureManager->GetSearchPaths().AddPath(path);
+  if (GetTextureManager()) GetTextureManager()->GetSearchPaths().AddPath(path);
   if (gpModelManager) gpModelManager->GetSearchPaths().AddPath(path);
 }
 
 void HookRemoveSearchPath(const char* path) {
-  if (gpTextureManager) gpTextureManager->GetSearchPaths().RemovePath(path);
+  if (GetTextureManager()) GetTextureManager()->GetSearchPaths().RemovePath(path);
   if (gpModelManager) gpModelManager->GetSearchPaths().RemovePath(path);
 }
 

@@ -85,7 +85,9 @@ class ModelManager {
 };
 
 // The manager made at start-up, or null.
-extern ModelManager* gpModelManager;
+ModelManager* GetModelManager();
+// Installs the manager (null removes it); a manager removes itself when destroyed.
+void SetModelManager(ModelManager* manager);
 
 // Gives the background loader the model manager's load, release and
 // search-path operations (both managers' paths).

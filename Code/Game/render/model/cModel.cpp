@@ -346,7 +346,8 @@ bool cModel::BuildTables(RomFile* parts, int32_t partCount, uint32_t** remapOut,
       f.mSize = record.mSize;
       f.mColour = Ambient(record.mColour);
       CopyField(f.mTextureName, record.mTextureName);
-      if (gpTextureManager) f.mpTexture = gpTextureManager->LoadTexture(f.mTextureName, kImageFormatAuto, 0, 0, -1);
+      if (GetTextureManager())
+        f.mpTexture = GetTextureManager()->LoadTexture(f.mTextureName, kImageFormatAuto, 0, 0, -1);
     }
   }
   // Grouped by texture so that one draw takes a run of them; ordered by
@@ -551,13 +552,13 @@ bool cModel::Reload(const char* name) {
 // ---- Textures -------------------------------------------------------------------------------
 
 void cModel::LoadTextures(uint32_t flags, uint32_t variant) {
-  if (!gpTextureManager) return;
+  if (!GetTextureManager()) return;
   for (int32_t i = 0; i < mTextureCount; ++i) {
     TextureSlot& slot = mpTextures[i];
     if (flags & kModelWhiteTextures) {
       // Kept as the game does it: the slot's index goes in as the mip
       // level count; the first slot's request makes the shared entry.
-      slot.mpTexture = gpTextureManager->LoadTexture("white", kImageFormatAuto, i, 0, -1);
+      slot.mpTexture = GetTextureManager()->LoadTexture("white", kImageFormatAuto, i, 0, -1);
       continue;
     }
     uint32_t textureFlags = slot.mKind == TextureSlot::kKindPrivate ? uint32_t(kLoadPrivate) : 0u;
@@ -568,14 +569,14 @@ void cModel::LoadTextures(uint32_t flags, uint32_t variant) {
       key = -1;
     }
     if (flags & kModelGrey) textureFlags |= kLoadGreyPalette;
-    slot.mpTexture = gpTextureManager->LoadTexture(slot.mpName, kImageFormatAuto, (flags & kModelFullMipChain) ? 0 : 1,
-                                                   textureFlags, key);
+    slot.mpTexture = GetTextureManager()->LoadTexture(slot.mpName, kImageFormatAuto,
+                                                      (flags & kModelFullMipChain) ? 0 : 1, textureFlags, key);
   }
 }
 
 void cModel::FreeTextures() {
   for (int32_t i = 0; i < mTextureCount; ++i) {
-    if (gpTextureManager && mpTextures[i].mpTexture) gpTextureManager->FreeTexture(mpTextures[i].mpTexture);
+    if (GetTextureManager() && mpTextures[i].mpTexture) GetTextureManager()->FreeTexture(mpTextures[i].mpTexture);
     mpTextures[i].mpTexture = nullptr;
   }
 }
@@ -613,7 +614,7 @@ void cModel::ReleaseAll() {
   mpPoints.Reset();
   mPointCount = 0;
   for (int32_t i = 0; i < mFaceMeCount; ++i)
-    if (gpTextureManager && mpFaceMes[i].mpTexture) gpTextureManager->FreeTexture(mpFaceMes[i].mpTexture);
+    if (GetTextureManager() && mpFaceMes[i].mpTexture) GetTextureManager()->FreeTexture(mpFaceMes[i].mpTexture);
   mpFaceMes.Reset();
   mFaceMeCount = 0;
   mpMeshes.Reset();

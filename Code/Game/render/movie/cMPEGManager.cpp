@@ -14,9 +14,9 @@
 #include "render/immediate/Immediate.h"
 #include "render/movie/SubtitlePlayer.h"
 
-cMPEGManager* gpMPEGManager = nullptr;
-
 namespace {
+
+cMPEGManager* gpMPEGManager = nullptr;
 
 PadPollHook gPadPoll = nullptr;
 PadPressedHook gPadPressed = nullptr;
@@ -24,6 +24,10 @@ PadPressedHook gPadPressed = nullptr;
 bool SameName(const MovieSlot& slot, const char* name) { return name && std::strcmp(slot.mName, name) == 0; }
 
 }  // namespace
+
+cMPEGManager* GetMPEGManager() { return gpMPEGManager; }
+
+void SetMPEGManager(cMPEGManager* manager) { gpMPEGManager = manager; }
 
 void SetMoviePadHooks(PadPollHook poll, PadPressedHook pressed) {
   gPadPoll = poll;

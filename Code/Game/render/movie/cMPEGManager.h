@@ -76,4 +76,6 @@ class cMPEGManager {
 };
 
 // The player made at start-up, or null.
-extern cMPEGManager* gpMPEGManager;
+cMPEGManager* GetMPEGManager();
+// Installs the player (null removes it); a player removes itself when destroyed.
+void SetMPEGManager(cMPEGManager* manager);

@@ -12,9 +12,9 @@
 #include "render/image/Image.h"
 #include "render/immediate/Immediate.h"
 
-cTextureManager* gpTextureManager = nullptr;
-
 namespace {
+
+cTextureManager* gpTextureManager = nullptr;
 
 constexpr const char* kPlaceholder = "Init/Missing";
 constexpr const char* kGeneratedPrefix = "GEN_";
@@ -47,6 +47,10 @@ void DebugText(float x, float y, const char* text) {
 }
 
 }  // namespace
+
+cTextureManager* GetTextureManager() { return gpTextureManager; }
+
+void SetTextureManager(cTextureManager* manager) { gpTextureManager = manager; }
 
 cTextureManager::cTextureManager() {
   mpPool.Reset(new (std::nothrow) TextureEntry[kEntryCount]);

@@ -113,4 +113,6 @@ class cTextureManager {
 };
 
 // The manager made at start-up, or null.
-extern cTextureManager* gpTextureManager;
+cTextureManager* GetTextureManager();
+// Installs the manager (null removes it); a manager removes itself when destroyed.
+void SetTextureManager(cTextureManager* manager);

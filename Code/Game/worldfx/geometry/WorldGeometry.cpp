@@ -38,11 +38,11 @@ bool Finite(const uint8_t* p, size_t floats) {
 }
 
 cTexture* LoadWorldTexture(const char* name) {
-  return gpTextureManager != nullptr ? gpTextureManager->LoadTexture(name, kTextureFormat, 0, 0, -1) : nullptr;
+  return GetTextureManager() != nullptr ? GetTextureManager()->LoadTexture(name, kTextureFormat, 0, 0, -1) : nullptr;
 }
 
 void ReleaseTexture(cTexture*& texture) {
-  if (texture != nullptr && gpTextureManager != nullptr) gpTextureManager->FreeTexture(texture);
+  if (texture != nullptr && GetTextureManager() != nullptr) GetTextureManager()->FreeTexture(texture);
   texture = nullptr;
 }
 
@@ -536,7 +536,7 @@ void WorldGeometry::Free() {
   mpLoadedTextures.Reset();
   mTextureCount = 0;
   for (int32_t i = 0; i < mBuiltLightCount; ++i)
-    if (gpLightList != nullptr) gpLightList->RemoveLight(&mpBuiltLights[i]);
+    if (GetLightList() != nullptr) GetLightList()->RemoveLight(&mpBuiltLights[i]);
   mpBuiltLights.Reset();
   mBuiltLightCount = 0;
   FreeNode(mpRoot);

@@ -106,7 +106,7 @@ void WorldGeometry::LoadAmbient() {
   // Every other record becomes a light of the list (a second call replaces
   // the lights of the first).
   for (int32_t i = 0; i < mBuiltLightCount; ++i)
-    if (gpLightList != nullptr) gpLightList->RemoveLight(&mpBuiltLights[i]);
+    if (GetLightList() != nullptr) GetLightList()->RemoveLight(&mpBuiltLights[i]);
   mpBuiltLights.Reset();
   mBuiltLightCount = 0;
   const int32_t others = mLightRecordCount - (ambient != nullptr ? 1 : 0) - (sun != nullptr ? 1 : 0);
@@ -131,7 +131,7 @@ void WorldGeometry::LoadAmbient() {
     std::memcpy(light.mName, r.mName, sizeof light.mName);
     light.mName[WorldLight::kNameBytes - 1] = '\0';
     light.UpdateBounds();
-    if (gpLightList != nullptr) gpLightList->AddLight(&light);
+    if (GetLightList() != nullptr) GetLightList()->AddLight(&light);
   }
 }
 

@@ -10,9 +10,9 @@
 #include "worldfx/view/RenderLists.h"
 #include "worldfx/view/SceneSteps.h"
 
-ImpostorList* gpImpostorList = nullptr;
-
 namespace {
+
+ImpostorList* gpImpostorList = nullptr;
 
 void RenderTexturesStep(void* context, const SceneStepArgs& args) {
   static_cast<ImpostorList*>(context)->RenderTextures(*args.mpCamera, args.mViewport);
@@ -28,6 +28,8 @@ void ClearGlobalList() {
 }
 
 }  // namespace
+
+ImpostorList* GetImpostorList() { return gpImpostorList; }
 
 ImpostorList::ImpostorList() { mList.InitPool(kCapacity); }
 

@@ -234,7 +234,8 @@ class ImpostorList {
   cImposter* mpSelected[kMaxViewports] = {};
 };
 
-extern ImpostorList* gpImpostorList;
+// The global list; null until made.
+ImpostorList* GetImpostorList();
 
 // Makes the global list once (nothing when it exists), fills the scene
 // pass's three impostor slots and joins the level start's clearing of the

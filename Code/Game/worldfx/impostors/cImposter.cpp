@@ -128,7 +128,7 @@ cImposter::cImposter(int32_t capacity, int32_t cameraCount) {
 }
 
 cImposter::~cImposter() {
-  if (gpImpostorList != nullptr) gpImpostorList->Remove(this);
+  if (GetImpostorList() != nullptr) GetImpostorList()->Remove(this);
   ClearObjects();
   delete mpDrawList;
   if (mpTexture != nullptr) mpTexture->Destroy();

@@ -59,7 +59,7 @@ void BuildLines(Lines* lines, HeapInterface* heap) {
   constexpr int kBytes = Line::kTextBytes;
 
   cVector3 position, forward;
-  if (gDebugSwitches.mDebugPlayerPos && host.HasHumanPlayers() && host.GetLocalRiderPose(&position, &forward)) {
+  if (GetDebugSwitches().mDebugPlayerPos && host.HasHumanPlayers() && host.GetLocalRiderPose(&position, &forward)) {
     char* text = AddLine(lines, kBlue, kCyan, 0.4f, 0.8f, -0.8f, -0.5f).mText;
     int used = strnformat(text, kBytes, "%0.1f, ", double(position.x));
     used += strnformat(text + used, kBytes - used, "%0.1f, ", double(position.y));
@@ -68,7 +68,7 @@ void BuildLines(Lines* lines, HeapInterface* heap) {
   }
 
   cVector3 v;
-  if (gDebugSwitches.mDebugPlayerVel && host.HasHumanPlayers() && host.GetLocalVehicleVelocity(&v)) {
+  if (GetDebugSwitches().mDebugPlayerVel && host.HasHumanPlayers() && host.GetLocalVehicleVelocity(&v)) {
     char* text = AddLine(lines, kBlue, kCyan, 0.4f, 0.8f, -0.8f, -0.68f).mText;
     int used = strnformat(text, kBytes, "%5.2f (", double(v.Length()));
     used += strnformat(text + used, kBytes - used, "%5.2f, ", double(v.x));
@@ -76,7 +76,7 @@ void BuildLines(Lines* lines, HeapInterface* heap) {
     strnformat(text + used, kBytes - used, "%5.2f)", double(v.z));
   }
 
-  if (gDebugSwitches.mDebugFPS) {
+  if (GetDebugSwitches().mDebugFPS) {
     const Stopwatch* clock = Renderer::GetFrameStopwatch();
     const uint32_t fps = clock != nullptr ? clock->GetTicksLastSecond() : 0;
     const uint32_t colour = fps >= kFramesForGreen ? kGreen : kRed;
@@ -84,7 +84,7 @@ void BuildLines(Lines* lines, HeapInterface* heap) {
     strnformat(AddLine(lines, colour, colour, 1.2f, 1.2f, -0.8f, -0.8f).mText, kBytes, "FPS:%2.0f", double(fps));
   }
 
-  if (gDebugSwitches.mDebugMemoryUsage && heap != nullptr) {
+  if (GetDebugSwitches().mDebugMemoryUsage && heap != nullptr) {
     strnformat(AddLine(lines, kWhite, kGreen, 0.4f, 0.4f, 0.4f, 0.0f).mText, kBytes, "Mem:%06d",
                heap->GetFreeMemory() / 1024);
     const int32_t lowest = heap->GetLowestFree();
@@ -94,12 +94,12 @@ void BuildLines(Lines* lines, HeapInterface* heap) {
 }
 
 void Render() {
-  if (gpTextRenderer == nullptr) return;
+  if (GetTextRenderer() == nullptr) return;
   Lines lines;
   BuildLines(&lines, HeapInterface::Existing());
   RenderState::EnableAlphaBlend();
   Renderer::DisableZWrite();
-  cTextRenderer& renderer = *gpTextRenderer;
+  cTextRenderer& renderer = *GetTextRenderer();
   renderer.mpFont = renderer.GetFontRegister(0);
   for (int32_t i = 0; i < lines.mCount; ++i) {
     const Line& line = lines.mLines[i];

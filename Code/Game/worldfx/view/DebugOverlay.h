@@ -1,12 +1,12 @@
 // The debug overlay: a few lines of diagnostic text over the finished frame
 // (local player 0's position and heading, its vehicle's speed and velocity,
 // the frame rate, the heap's free memory), each line behind its switch of
-// gDebugSwitches (DebugPlayerPos, DebugPlayerVel, DebugFPS,
+// GetDebugSwitches() (DebugPlayerPos, DebugPlayerVel, DebugFPS,
 // DebugMemoryUsage).
 //
 // Rules:
 // - Drawn after the display tree by the in-game and front-end frames,
-//   through gpTextRenderer; nothing is drawn without one.
+//   through GetTextRenderer(); nothing is drawn without one.
 // - Lines about the player are skipped when the session has no human player
 //   (or the player no vehicle); the memory lines when there is no heap.
 // - Main thread only.

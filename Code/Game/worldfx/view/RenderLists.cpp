@@ -12,12 +12,12 @@
 #include "worldfx/view/MirrorList.h"
 #include "worldfx/view/SortedDrawList.h"
 
+namespace {
+
 CasterList* gpCasterList = nullptr;
 LightList* gpLightList = nullptr;
 SortedDrawList* gpSortedDrawList = nullptr;
 MirrorList* gpMirrorList = nullptr;
-
-namespace {
 
 void (*gpClearImpostors)() = nullptr;
 
@@ -48,6 +48,14 @@ class GlobalDrawList : public DrawListHooks {
 GlobalDrawList gGlobalDrawList;
 
 }  // namespace
+
+CasterList* GetCasterList() { return gpCasterList; }
+
+LightList* GetLightList() { return gpLightList; }
+
+SortedDrawList* GetSortedDrawList() { return gpSortedDrawList; }
+
+MirrorList* GetMirrorList() { return gpMirrorList; }
 
 bool CreateCasterList() {
   if (gpCasterList == nullptr)

@@ -16,11 +16,12 @@ class LightList;
 class MirrorList;
 class SortedDrawList;
 
-extern CasterList* gpCasterList;
-extern LightList* gpLightList;
+// The lists; each null until made.
+CasterList* GetCasterList();
+LightList* GetLightList();
 // The global model list.
-extern SortedDrawList* gpSortedDrawList;
-extern MirrorList* gpMirrorList;
+SortedDrawList* GetSortedDrawList();
+MirrorList* GetMirrorList();
 
 // Each makes its list once (nothing when it exists); false without memory.
 // The light and mirror lists install the renderer's light selection and

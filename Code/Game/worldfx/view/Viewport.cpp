@@ -88,7 +88,7 @@ Viewport::~Viewport() {
   delete mpSceneCallback;
   delete mpHalfTarget;
   delete mpQuarterTarget;
-  if (mpLookup != nullptr && gpTextureManager != nullptr) gpTextureManager->FreeTexture(mpLookup);
+  if (mpLookup != nullptr && GetTextureManager() != nullptr) GetTextureManager()->FreeTexture(mpLookup);
   mpDirector = nullptr;
   mpSceneCallback = nullptr;
   mpHalfTarget = mpQuarterTarget = mpLookup = nullptr;
@@ -193,14 +193,14 @@ void Viewport::RenderScene(const RenderCamera& camera) {
   Renderer::SetColorWriteEnable(kColourWriteAll);
   RunSceneStep(SceneStep::kWorldOpaque, args);
   RunSceneStep(SceneStep::kImpostors, args);
-  if (gpSortedDrawList != nullptr) gpSortedDrawList->SortAndDraw(false, true);
+  if (GetSortedDrawList() != nullptr) GetSortedDrawList()->SortAndDraw(false, true);
   ObjectList::RenderAll();
   Renderer::SetColorWriteEnable(kColourWriteRGB);
   RunSceneStep(SceneStep::kWorldEffects, args);
   Renderer::SetAlphaRef(kTranslucentAlphaRef);
   RunSceneStep(SceneStep::kWorldTranslucent, args);
   RunSceneStep(SceneStep::kImpostorBillboards, args);
-  if (gpSortedDrawList != nullptr) gpSortedDrawList->DrawTranslucent();
+  if (GetSortedDrawList() != nullptr) GetSortedDrawList()->DrawTranslucent();
   Renderer::SetColorWriteEnable(kColourWriteAll);
   RunSceneStep(SceneStep::kWorldTranslucentLate, args);
   RunSceneStep(SceneStep::kHaloReflections, args);

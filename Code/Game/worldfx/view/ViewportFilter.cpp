@@ -34,7 +34,7 @@ void TexelUnits(const cTexture* texture, float* u, float* v) {
 }
 
 cTexture* LoadLookup(const char* name) {
-  return gpTextureManager != nullptr ? gpTextureManager->LoadTexture(name, kImageFormatAuto, 1, 0, -1) : nullptr;
+  return GetTextureManager() != nullptr ? GetTextureManager()->LoadTexture(name, kImageFormatAuto, 1, 0, -1) : nullptr;
 }
 
 void BindAllStages(cTexture* texture) {
@@ -77,8 +77,8 @@ void Viewport::ApplyScreenFilter(const RenderCamera& camera) {
   const ScreenFilterSettings& settings = GetWorldRenderHost().GetFilterSettings();
   // The lookup texture follows the session's name, filter on or off.
   const char* current = mpLookup != nullptr ? mpLookup->GetName() : nullptr;
-  if (gpTextureManager != nullptr && (current == nullptr || std::strcmp(current, settings.mTexture) != 0)) {
-    if (mpLookup != nullptr) gpTextureManager->FreeTexture(mpLookup);
+  if (GetTextureManager() != nullptr && (current == nullptr || std::strcmp(current, settings.mTexture) != 0)) {
+    if (mpLookup != nullptr) GetTextureManager()->FreeTexture(mpLookup);
     mpLookup = LoadLookup(settings.mTexture);
     if (mpLookup != nullptr) mpLookup->SetName(settings.mTexture);
   }

@@ -15,10 +15,10 @@
 // Each concern with state of its own is a part the system owns and forwards
 // to: the listeners (SoundListeners), the vehicle and rider sound sets
 // (SoundSetSlots), the mixing state (SoundMixer), the counted sample banks
-// (SampleBankSets), the interface
-// loops (InterfaceLoops), the speech with its streams and stream index
-// (SoundSpeech) and the recorded sound events (SoundEventList). The
-// system keeps the frame step, the cue slots and the level's
+// (SampleBankSets), the interface loops (InterfaceLoops), the speech with its
+// streams and stream index (SoundSpeech) and the recorded sound events
+// (SoundEventList); the jukebox's calls live in SoundJukebox, which keeps no
+// state. The system keeps the frame step, the cue slots and the level's
 // sound, and every operation the rest of the game calls.
 //
 // Rules:

@@ -7,6 +7,7 @@
 #include "gui/display/Display.h"
 #include "level/LevelWorld.h"
 #include "render/camera/Camera.h"
+#include "tests/worldfx/RowFixtures.h"
 #include "tests/worldfx/WorldFxSupport.h"
 #include "tools/level/writers/RowWriter.h"
 #include "world/WorldHooks.h"
@@ -16,21 +17,8 @@
 namespace worldfxtest {
 namespace {
 
-// A quad facing the camera at the origin (which looks along +z) in the
-// plane z = cz, its front towards the camera.
-RowMesh FacingQuad(float cx, float cy, float cz, float half, uint32_t colour, uint32_t flags = 0,
-                   uint32_t texture = 0) {
-  return RowMesh::Quad({cx - half, cy - half, cz}, {cx - half, cy + half, cz}, {cx + half, cy + half, cz},
-                       {cx + half, cy - half, cz}, colour, texture, flags);
-}
-
-// A writer with the texture "white" and a tree of the given leaves.
-RowWriter World(const std::vector<std::vector<RowMesh>>& leaves) {
-  RowWriter w;
-  w.AddTexture("white", false, true, true, 0, 0);
-  w.BuildTree(leaves);
-  return w;
-}
+using rowfixtures::FacingQuad;
+using rowfixtures::World;
 
 class WorldGeometryTest : public WorldFxTest {
  protected:

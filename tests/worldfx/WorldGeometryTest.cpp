@@ -14,6 +14,7 @@
 #include "render/camera/Camera.h"
 #include "render/mesh/Mesh.h"
 #include "support/DebugCapture.h"
+#include "tests/worldfx/RowFixtures.h"
 #include "tools/level/writers/RowWriter.h"
 #include "world/WorldHooks.h"
 #include "world/WorldRegistry.h"
@@ -23,24 +24,11 @@
 namespace worldfxtest {
 namespace {
 
+using rowfixtures::FacingQuad;
+using rowfixtures::World;
+
 constexpr uint32_t kNone = RowMesh::kNone;
 constexpr float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-
-// A quad facing the camera at the origin (which looks along +z) in the
-// plane z = cz, its front towards the camera.
-RowMesh FacingQuad(float cx, float cy, float cz, float half, uint32_t colour, uint32_t flags = 0,
-                   uint32_t texture = 0) {
-  return RowMesh::Quad({cx - half, cy - half, cz}, {cx - half, cy + half, cz}, {cx + half, cy + half, cz},
-                       {cx + half, cy - half, cz}, colour, texture, flags);
-}
-
-// A writer with the texture "white" and a tree of the given leaves.
-RowWriter World(const std::vector<std::vector<RowMesh>>& leaves) {
-  RowWriter w;
-  w.AddTexture("white", false, true, true, 0, 0);
-  w.BuildTree(leaves);
-  return w;
-}
 
 class WorldGeometryTest : public WorldFxTest {
  protected:

@@ -381,9 +381,7 @@ bool cModel::StartMeshTable(RomFile* parts, int32_t partCount) {
   return true;
 }
 
-// Every mesh built into the model's region in file order, with the totals
-// and mesh counts.
-bool cModel::BuildMeshes(RomFile* parts, int32_t partCount, const uint32_t* const* partRemap) {
+MeshBuildContext cModel::MakeBuildContext() {
   MeshBuildContext context;
   context.mpTextures = mpTextures.Get();
   context.mTextureCount = uint32_t(mTextureCount);
@@ -394,6 +392,13 @@ bool cModel::BuildMeshes(RomFile* parts, int32_t partCount, const uint32_t* cons
   context.mpBuffer = mpRegion->mpBuffer;
   context.mLoadFlags = mLoadFlags;
   context.mLayerCount = mLayerCount;
+  return context;
+}
+
+// Every mesh built into the model's region in file order, with the totals
+// and mesh counts.
+bool cModel::BuildMeshes(RomFile* parts, int32_t partCount, const uint32_t* const* partRemap) {
+  MeshBuildContext context = MakeBuildContext();
   context.mpBuffer->SetAppendPosition(mpRegion->mFirstVertex);
   return ForEachMesh(mpMeshes.Get(), parts, partCount, [&](cModelMesh& mesh, const RomMesh& rom, int32_t part) {
     const rom::MeshHeader h = rom.Header();
@@ -530,16 +535,7 @@ bool cModel::Reload(const char* name) {
   }
   if (!same) return LoadFailed(name);
 
-  MeshBuildContext context;
-  context.mpTextures = mpTextures.Get();
-  context.mTextureCount = uint32_t(mTextureCount);
-  context.mpDefaultSlot = &mDefaultSlot;
-  context.mpRadius = &mBoundingRadius;
-  context.mpBounds = &mBounds;
-  context.mLevel = mTessellationLevel;
-  context.mpBuffer = mpRegion->mpBuffer;
-  context.mLoadFlags = mLoadFlags;
-  context.mLayerCount = mLayerCount;
+  MeshBuildContext context = MakeBuildContext();
   context.mbRebuild = true;
   context.mpBuffer->SetAppendPosition(mpRegion->mFirstVertex);
   for (int32_t m = 0; m < mMeshCount; ++m) {

@@ -33,6 +33,7 @@ class VertexBuffer;
 
 class cTexture;
 class cModelMesh;
+struct MeshBuildContext;
 class BasSkeleton;
 class ModelInstance;
 struct RenderCamera;
@@ -253,6 +254,8 @@ class cModel {
   bool BuildTables(RomFile* parts, int32_t partCount, uint32_t** remap, const char* fileName);
   bool BuildTextureTable(RomFile* parts, int32_t partCount, uint64_t textures, uint32_t** remap, const char* fileName);
   bool StartMeshTable(RomFile* parts, int32_t partCount);
+  // What every mesh build of this model shares: its textures, bounds, level and region.
+  MeshBuildContext MakeBuildContext();
   bool BuildMeshes(RomFile* parts, int32_t partCount, const uint32_t* const* partRemap);
   void BuildSkinStream(RomFile* parts, int32_t partCount, uint64_t vertices);
   void BindMeshTextures(const cModelMesh& mesh, const cMatrix33& rotation);

@@ -2,6 +2,7 @@
 // with each level, and no animation clip outlives the level that loaded it.
 #include "game/session/GameSession.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "level/LevelWorld.h"
 #include "support/ContentFolder.h"
 #include "tests/anim/AnimFixtures.h"
+#include "tests/game/session/SessionFakes.h"
 #include "world/ObjectList.h"
 
 namespace {
@@ -60,6 +62,43 @@ TEST_F(GameSessionLevelTest, NamedAnimationsStartEmptyAndClipsGoWithTheLevel) {
   ASSERT_GT(mpClips->LoadClip(6, "Anims/Wave.bac"), 0);
   GetGameSession().StartLoadingScreen();
   EXPECT_EQ(mpClips->GetSlot(6), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using session_fakes::FakePlayer;
+
+class SessionLifecycleTest : public session_fakes::SessionTest {};
+
+TEST_F(SessionLifecycleTest, TheUnloadEmptiesTheSlotsAndTheNextLevelStartsClean) {
+  ASSERT_TRUE(GetGameSession().CreateBike("Dirt_Bike", kControllerPad, cVector3(0, 0, 0), kMatrix33Identity));
+  ASSERT_TRUE(GetGameSession().CreateKart("QX_Kart_1", kControllerAI, cVector3(0, 0, 0), kMatrix33Identity));
+  EXPECT_EQ(GetGameSession().FindFreeSlot(), 2);
+  GetGameSession().UnloadLevel();
+  EXPECT_TRUE(mPlayers.mLive.empty()) << "every player deleted";
+  EXPECT_EQ(GetGameSession().FindFreeSlot(), 0);
+  EXPECT_EQ(GetGameSession().GetLocalPlayerCount() + GetGameSession().GetAIPlayerCount(), 0);
+  EXPECT_EQ(GetLevelWorld(), nullptr);
+  EXPECT_NE(std::find(mFrame.mCalls.begin(), mFrame.mCalls.end(), "reset clocks"), mFrame.mCalls.end());
+  GetGameSession().StartLoadingScreen();
+  EXPECT_NE(GetLevelWorld(), nullptr);
+  EXPECT_EQ(GetGameSession().GetPlayer(0), nullptr);
+}
+
+TEST_F(SessionLifecycleTest, SettlingRunsSixQuarterSecondStepsWithoutCrashes) {
+  ASSERT_TRUE(GetGameSession().CreateBike("Dirt_Bike", kControllerPad, cVector3(0, 0, 0), kMatrix33Identity));
+  for (int32_t before : {1, 0}) {
+    EnableCrash = before;
+    mPlayers.mCrashSwitchDuringUpdate.clear();
+    FakePlayer::Of(GetGameSession().GetPlayer(0))->mUpdates.clear();
+    GetGameSession().SettleWorld();
+    EXPECT_EQ(FakePlayer::Of(GetGameSession().GetPlayer(0))->mUpdates, std::vector<float>(6, 0.25f));
+    EXPECT_EQ(mPlayers.mCrashSwitchDuringUpdate, std::vector<int32_t>(6, 0));
+    EXPECT_EQ(EnableCrash, before) << "left as it was found";
+  }
+  EnableCrash = 1;
 }
 
 }  // namespace

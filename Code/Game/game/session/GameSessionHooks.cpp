@@ -71,7 +71,8 @@ class SessionVehicleServices : public VehicleServices {
 class SoundListener : public SessionListener {
  public:
   void OnSessionEvent(int32_t eventId, intptr_t value) override {
-    mHandler(mpUser, eventId, static_cast<int32_t>(value));
+    // Emptied by RemoveHooks while its node may wait for the unload's clear.
+    if (mHandler != nullptr) mHandler(mpUser, eventId, static_cast<int32_t>(value));
   }
   SoundSessionHandler mHandler = nullptr;
   void* mpUser = nullptr;
@@ -178,7 +179,12 @@ void GameSession::RemoveHooks() {
   if (sound.subscribeSessionEvent == SoundSubscribe) {
     // The sound system's subscriptions went with the level's event lists.
     for (SoundListener& listener : gSoundListeners) listener = SoundListener();
-    SetSoundGameHooks(&gPrevious.mSoundHooks);
+    // Only the session's four answers go; what others installed stays.
+    sound.viewportCount = gPrevious.mSoundHooks.viewportCount;
+    sound.viewportCamera = gPrevious.mSoundHooks.viewportCamera;
+    sound.subscribeSessionEvent = gPrevious.mSoundHooks.subscribeSessionEvent;
+    sound.unsubscribeSessionEvent = gPrevious.mSoundHooks.unsubscribeSessionEvent;
+    SetSoundGameHooks(&sound);
   }
   SessionNotifyHook mine = SetSessionNotifyHook(gPrevious.mNotify);
   if (mine != NotifyFromWorld) SetSessionNotifyHook(mine);

@@ -1,6 +1,6 @@
-// The level session's life of a level: the named animations start empty
+// The game session's life of a level: the named animations start empty
 // with each level, and no animation clip outlives the level that loaded it.
-#include "level/LevelSession.h"
+#include "game/session/GameSession.h"
 
 #include <vector>
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-class LevelSessionTest : public ContentFolderTest {
+class GameSessionLevelTest : public ContentFolderTest {
  protected:
   void SetUp() override {
     ContentFolderTest::SetUp();
@@ -26,7 +26,7 @@ class LevelSessionTest : public ContentFolderTest {
     Put("Anims/Wave.bac", anim_fixtures::RampClip(2, durations).Bytes());
   }
   void TearDown() override {
-    UnloadLevel();
+    GetGameSession().UnloadLevel();
     AnimSets::Clear();
     AnimClipLibrary::Destroy();
     ObjectList::Shutdown();
@@ -35,12 +35,12 @@ class LevelSessionTest : public ContentFolderTest {
   AnimClipLibrary* mpClips = nullptr;
 };
 
-TEST_F(LevelSessionTest, NamedAnimationsStartEmptyAndClipsGoWithTheLevel) {
+TEST_F(GameSessionLevelTest, NamedAnimationsStartEmptyAndClipsGoWithTheLevel) {
   // Loaded before the level (the front end's): the level start frees the
   // names but leaves the clip.
   const int32_t before = AnimSets::LoadAnimation("Anims/Wave.bac");
   ASSERT_EQ(before, NamedClipTable::kFirstClipId);
-  StartLevelLoading();
+  GetGameSession().StartLoadingScreen();
   ASSERT_NE(GetLevelWorld(), nullptr);
   EXPECT_EQ(AnimSets::NamedClips().mCount, 0);
   EXPECT_NE(mpClips->GetLoadedClip(before), nullptr);
@@ -49,16 +49,16 @@ TEST_F(LevelSessionTest, NamedAnimationsStartEmptyAndClipsGoWithTheLevel) {
   const int32_t named = AnimSets::LoadAnimation("Anims/Wave.bac");
   ASSERT_GE(named, NamedClipTable::kFirstClipId);
   ASSERT_GT(mpClips->LoadClip(5, "Anims/Wave.bac"), 0);
-  UnloadLevel();
+  GetGameSession().UnloadLevel();
   EXPECT_EQ(mpClips->GetSlot(named), nullptr);
   EXPECT_EQ(mpClips->GetSlot(5), nullptr);
   EXPECT_EQ(mpClips->GetSlot(before), nullptr);
   EXPECT_EQ(AnimSets::NamedClips().mCount, 0);
 
   // A new level start lets the last level go, its clips with it.
-  StartLevelLoading();
+  GetGameSession().StartLoadingScreen();
   ASSERT_GT(mpClips->LoadClip(6, "Anims/Wave.bac"), 0);
-  StartLevelLoading();
+  GetGameSession().StartLoadingScreen();
   EXPECT_EQ(mpClips->GetSlot(6), nullptr);
 }
 

@@ -7,12 +7,15 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Stopwatch.h"
 #include "anim/AnimController.h"
+#include "audio/GameSoundHooks.h"
 #include "audio/GameSoundSystem.h"
 #include "audio/MusicPlayer.h"
 #include "core/lua/Lua.h"
 #include "core/shell/Shell.h"
+#include "game/session/GameSession.h"
+#include "game/session/GameSetup.h"
+#include "game/session/ProfileStatsListener.h"
 #include "gui/display/Display.h"
-#include "level/LevelSession.h"
 #include "particles/ParticleManager.h"
 #include "physics/sim/cSimWorld.h"
 #include "render/device/Device.h"
@@ -20,11 +23,13 @@
 #include "vehicles/GameplayFeatureFlags.h"
 #include "world/ObjectList.h"
 #include "world/WorldHooks.h"
+#include "worldfx/cameras/cCameraDirector.h"
 #include "worldfx/impostors/Impostors.h"
 #include "worldfx/texanim/TexAnims.h"
 #include "worldfx/view/DebugOverlay.h"
 #include "worldfx/view/LightList.h"
 #include "worldfx/view/RenderLists.h"
+#include "worldfx/view/Viewport.h"
 
 namespace {
 
@@ -146,6 +151,75 @@ void Pending(InGameCall call) {
 
 InGameServices sProgramServices;
 
+// The profile statistics listener of the current visit, or null.
+ProfileStatsListener* sStatsListener = nullptr;
+
+void CreateStatsListener() {
+  if (sStatsListener != nullptr) return;
+  sStatsListener = new (std::nothrow) ProfileStatsListener();
+  if (sStatsListener == nullptr) {
+    DebugPrintf("In-game: no memory for the profile statistics listener; no statistics this visit\n");
+    return;
+  }
+  sStatsListener->Register();
+}
+
+void DeleteStatsListener() {
+  if (sStatsListener == nullptr) return;
+  sStatsListener->Unregister();
+  delete sStatsListener;
+  sStatsListener = nullptr;
+}
+
+// The current camera of every viewport picks the impostors to draw.
+void UpdateImpostorsForCameras() {
+  ImpostorList* impostors = GetImpostorList();
+  if (impostors == nullptr) return;
+  GameSession& session = GetGameSession();
+  for (int32_t i = 0; i < session.GetViewportCount(); ++i) {
+    const Viewport* viewport = session.GetViewport(i);
+    const cCameraDirector* director = viewport != nullptr ? viewport->GetCameraDirector() : nullptr;
+    const RenderCamera* camera = director != nullptr ? director->GetRenderCamera() : nullptr;
+    if (camera != nullptr) impostors->UpdateForCamera(*camera, i, ImpostorList::kGameNearCount);
+  }
+}
+
+int32_t SoundActiveMode() { return static_cast<int32_t>(GetActiveModeWord()); }
+
+// What the game session asks of the frame, answered by the current state.
+class InGameFrameOps : public SessionFrameOps {
+ public:
+  void SetPaused(bool paused) override {
+    if (cInGame* game = GetInGame()) game->SetPaused(paused);
+  }
+  void LeaveSlowMotion() override {
+    if (cInGame* game = GetInGame()) game->LeaveSlowMotion(true);
+  }
+  void ClearPauseMenuRequest() override {
+    if (cInGame* game = GetInGame()) game->ClearPauseMenuRequest();
+  }
+  bool IsRestartRequested() override { return GetInGame() != nullptr && GetInGame()->IsRestartRequested(); }
+  void ResetClocks() override {
+    if (cInGame* game = GetInGame()) game->ResetClocks();
+  }
+  float GetFrameTime() override { return GetScaledFrameTime(); }
+  // No HUD is built: there is no screen fade, and the caller takes it as done.
+  bool StartFadeOut(int32_t, int32_t) override { return false; }
+  void StartFadeIn(int32_t) override {}
+  bool LeaveWithResults() override { return GetInGame() != nullptr && GetInGame()->LeaveWithResults(); }
+  void RequestFrontEnd() override {
+    if (cInGame* game = GetInGame()) {
+      game->SetGameLeft();
+      game->RequestFrontEnd();
+    }
+  }
+  void RequestInGame() override {
+    if (cInGame* game = GetInGame()) GameStateMachine::RequestState(game);
+  }
+};
+
+InGameFrameOps sFrameOps;
+
 }  // namespace
 
 const char* GetInGameCallName(InGameCall call) {
@@ -171,7 +245,18 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
       GetGameSoundSystem();
       MusicPlayer::StartMusic();
       return;
-    case InGameCall::kUnloadLevel: UnloadLevel(); return;
+    case InGameCall::kUnloadLevel: GetGameSession().UnloadLevel(); return;
+    case InGameCall::kRunMissionScript: GetGameSession().RunMissionScript(); return;
+    case InGameCall::kSettleWorld: GetGameSession().SettleWorld(); return;
+    case InGameCall::kShutdownLevel: GetGameSession().Shutdown(); return;
+    case InGameCall::kUpdateVehicleChange: GetGameSession().UpdateVehicleChange(); return;
+    case InGameCall::kCreateStatsListener: CreateStatsListener(); return;
+    case InGameCall::kDeleteStatsListener: DeleteStatsListener(); return;
+    case InGameCall::kPlayerUpdate:
+      if (Player* player = GetGameSession().GetPlayer(index)) GetSessionPlayerOps().Update(player, seconds);
+      return;
+    case InGameCall::kNotifyMissionStarted: GetGameSession().Notify(kMissionStarted, 0); return;
+    case InGameCall::kUpdateImpostorsForCameras: UpdateImpostorsForCameras(); return;
     case InGameCall::kUnbindTextures: Renderer::UnbindAllTextures(); return;
     case InGameCall::kClearTarget:
       if (DisplayManager* display = DisplayManager::Get()) display->ClearTarget(static_cast<uint32_t>(index));
@@ -233,16 +318,17 @@ void InGameServices::ZeroStopwatchFrameTime() {
   if (Stopwatch* frame = Renderer::GetFrameStopwatch()) frame->SetDelta(0.0f);
 }
 
-int32_t InGameServices::CountLocalPlayers() { return 0; }
-bool InGameServices::HasAIPlayer() { return false; }
-bool InGameServices::HasPlayer(int32_t) { return false; }
-int32_t InGameServices::GetViewportCount() { return GetViewportHooks().GetViewportCount(); }
-int32_t InGameServices::GetMissionType() { return 0; }
+int32_t InGameServices::CountLocalPlayers() { return GetGameSession().GetLocalPlayerCount(); }
+bool InGameServices::HasAIPlayer() { return GetGameSession().GetAIPlayerCount() > 0; }
+bool InGameServices::HasPlayer(int32_t slot) { return GetGameSession().GetPlayer(slot) != nullptr; }
+int32_t InGameServices::GetViewportCount() { return GetGameSession().GetViewportCount(); }
+int32_t InGameServices::GetMissionType() { return GetGameSetup().mMissionType; }
+// The mission's activity is not built yet: never a race.
 int32_t InGameServices::GetActivity() { return 0; }
-bool InGameServices::IsStoryRace() { return false; }
-bool InGameServices::WantsProfileStats() { return false; }
-bool InGameServices::TracksLevelTime() { return false; }
-bool InGameServices::SavesLevelState() { return false; }
+bool InGameServices::IsStoryRace() { return GetGameSetup().mStoryRace != 0; }
+bool InGameServices::WantsProfileStats() { return GetGameSetup().mRecordStats != 0; }
+bool InGameServices::TracksLevelTime() { return GetGameSetup().mTrackLevelTime != 0; }
+bool InGameServices::SavesLevelState() { return GetGameSetup().mSaveLevelState != 0; }
 bool InGameServices::HasObjectives() { return false; }
 int32_t InGameServices::GetPlayChoice() { return 0; }
 int32_t InGameServices::GetViewport0FadeState() { return -1; }
@@ -265,6 +351,12 @@ cInGame::cInGame(InGameServices* services)
     : mpServices(services != nullptr ? services : &sProgramServices), mpSimWorld(new (std::nothrow) cSimWorld()) {
   if (mpSimWorld == nullptr) DebugPrintf("In-game: no memory for the world simulation; the world stands still\n");
   sInGame = this;
+  SetSessionFrameOps(&sFrameOps);
+  // The sound system asks whether the game is current; the session adds its
+  // own answers over these when it installs its hooks.
+  SoundGameHooks sound = GetSoundGameHooks();
+  sound.activeMode = &SoundActiveMode;
+  SetSoundGameHooks(&sound);
 }
 
 cInGame::~cInGame() {
@@ -273,7 +365,15 @@ cInGame::~cInGame() {
   mActiveMode = 0;
   Call(InGameCall::kDestroyParticleEffectList);
   Call(InGameCall::kStartMusic);
-  if (sInGame == this) sInGame = nullptr;
+  if (sInGame == this) {
+    sInGame = nullptr;
+    if (&GetSessionFrameOps() == &sFrameOps) SetSessionFrameOps(nullptr);
+    SoundGameHooks sound = GetSoundGameHooks();
+    if (sound.activeMode == &SoundActiveMode) {
+      sound.activeMode = nullptr;
+      SetSoundGameHooks(&sound);
+    }
+  }
 }
 
 bool cInGame::IsWorldRunning() const { return mpSimWorld != nullptr && mpSimWorld->mbInputEnabled != 0; }
@@ -636,6 +736,15 @@ void cInGame::EndMission() {
     Call(InGameCall::kShowEndMissionNotice);
     mPresentAtFrameStart = 0;
   }
+}
+
+bool cInGame::LeaveWithResults() {
+  mGameLeft = 1;
+  if (mpServices->GetViewport0FadeState() < 0) return false;
+  if (mSubState != kInGameCutscene) mSubState = kInGameFinished;
+  mLeaving = 1;
+  Call(InGameCall::kFadeViewport0Out);
+  return true;
 }
 
 void cInGame::EnterSlowMotion(bool immediate) {

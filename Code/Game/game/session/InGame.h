@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "core/shell/TopLevelState.h"
+#include "core/shell/Shell.h"
 
 class cSimWorld;
 
@@ -264,7 +264,15 @@ class cInGame : public TopLevelState {
   // GameSession::ExitToFrontEnd: the game is left, and with results by a
   // fade-out.
   void SetGameLeft() { mGameLeft = 1; }
-  void SetLeaving() { mLeaving = 1; }
+  // With results: Finished (unless in a cutscene), the leaving flag and
+  // viewport 0 faded out; false when viewport 0 has no HUD to fade.
+  bool LeaveWithResults();
+  void ClearPauseMenuRequest() { mPauseMenuRequested = 0; }
+  // The session's unload starts the clocks again.
+  void ResetClocks() {
+    mLevelClock = 0.0f;
+    mRunClock = 0.0f;
+  }
   // Asks the main loop for the front end and clears the leaving flag.
   void RequestFrontEnd();
 

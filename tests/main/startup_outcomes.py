@@ -336,7 +336,7 @@ DEMO_LEVEL_STEPS = [
     "LevelSetup: smasher box01 placed at (5.0000000, -7.9700003, 5.0000000)",
     "LevelSetup: Levels\\Demo loaded: 0 world objects, 0 instances placed, 0 halos, collision skin of 4 triangles, "
     "2 camera boxes",
-    "In-game: entered; sub-state 4",
+    "In-game: entered (the world settled); sub-state 4",
     "Host: 2 frames run; leaving the game",
     "In-game: leaving (sub-state 4",
     "UnloadLevel: 1 level objects deleted, level resources released",

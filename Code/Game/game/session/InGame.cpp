@@ -411,10 +411,8 @@ void cInGame::Enter() {
   Call(InGameCall::kCreateObjectiveList);
   Call(InGameCall::kRunMissionScript);
   mSlowMotion = 0;
-  if (s.GetPlayChoice() != kPlayChoiceCredits) {
-    Call(InGameCall::kSettleWorld);
-    DebugTrace("In-game: the world is settled\n");
-  }
+  const bool settle = s.GetPlayChoice() != kPlayChoiceCredits;
+  if (settle) Call(InGameCall::kSettleWorld);
 
   // The first frame must not carry the loading time.
   mActiveMode = 2;
@@ -435,7 +433,7 @@ void cInGame::Enter() {
     Call(InGameCall::kRestoreLevelState);
   }
   Call(InGameCall::kLoadLevelSounds, 0.0f, static_cast<int32_t>(kLevelSoundFlags));
-  DebugPrintf("In-game: entered; sub-state %u\n", mSubState);
+  DebugPrintf("In-game: entered%s; sub-state %u\n", settle ? " (the world settled)" : "", mSubState);
 }
 
 void cInGame::UpdateTimeScale(float raw) {

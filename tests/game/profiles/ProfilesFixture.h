@@ -49,6 +49,9 @@ class ScriptedBox : public ProfilesDialogBox {
 
   bool RunModal(const char* title, Callback callback, void* context) override {
     mTitle = title != nullptr ? title : "";
+    // A new box each time: no answers shown yet.
+    mAnswers = false;
+    mWaitForPress = false;
     for (int frame = 0; frame < 2000; ++frame) {
       mPressed = false;
       if (mWaiting() && mNext < mPresses.size()) {

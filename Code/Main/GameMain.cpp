@@ -29,7 +29,7 @@
 #include "core/files/Files.h"
 #include "core/lua/Lua.h"
 #include "core/shell/Shell.h"
-#include "level/LevelSession.h"
+#include "game/session/GameSession.h"
 #include "particles/ParticleSystemLoader.h"
 #include "physics/body/BodyContact.h"
 #include "physics/vehicle/VehicleContact.h"
@@ -330,7 +330,7 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   DebugPrintf("Main loop: no top-level state is current or requested after %u frames; shutting down\n", frames);
 
   // The level the scripts loaded goes as the game session's unload lets it go.
-  UnloadLevel();
+  GetGameSession().UnloadLevel();
   DestroyHudMessageSlot();
   DestroyProfileManager();
   TrickTable::Destroy();

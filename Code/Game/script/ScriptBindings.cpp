@@ -3,6 +3,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "script/LuaLevelBindings.h"
+#include "script/LuaSessionBindings.h"
 #include "script/LuaSoundTable.h"
 
 namespace {
@@ -18,6 +19,7 @@ void RegisterScriptBindings(lua_State* state) {
   if (say) NotBuilt("RegisterLuaGlobals (all but SetSoundVolume)");
   RegisterLuaSoundGlobals(state);
   RegisterLuaLevelBindings(state);
+  RegisterLuaSessionBindings(state);
   if (say) NotBuilt("RegisterLuaLevelBindings (the tables Anim, State, Camera, Bloom, ParticleEditor and Replay)");
   RegisterLuaSoundTable(state);
   if (say) NotBuilt("RegisterLuaObjectTable");

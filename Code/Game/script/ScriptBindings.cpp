@@ -5,6 +5,7 @@
 #include "script/LuaLevelBindings.h"
 #include "script/LuaSessionBindings.h"
 #include "script/LuaSoundTable.h"
+#include "script/LuaStateBindings.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ void RegisterScriptBindings(lua_State* state) {
   RegisterLuaSoundGlobals(state);
   RegisterLuaLevelBindings(state);
   RegisterLuaSessionBindings(state);
-  if (say) NotBuilt("RegisterLuaLevelBindings (the tables Anim, State, Camera, Bloom, ParticleEditor and Replay)");
+  RegisterLuaStateBindings(state);
+  if (say) NotBuilt("RegisterLuaLevelBindings (the tables Anim, Camera, Bloom, ParticleEditor and Replay)");
   RegisterLuaSoundTable(state);
   if (say) NotBuilt("RegisterLuaObjectTable");
 }

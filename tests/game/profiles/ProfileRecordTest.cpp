@@ -4,9 +4,11 @@
 #include <functional>
 
 #include "game/profiles/ProfilesFixture.h"
+#include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
 #include "game/session/ProfileStatsListener.h"
 #include "vehicles/TrickTable.h"
+#include "vehicles/VehicleServices.h"
 
 namespace {
 
@@ -335,4 +337,13 @@ TEST_F(RecordTest, TheStatisticsListenerWritesRecords) {
   EXPECT_EQ(block.mRecords[kRecordLongestWheelie].mFloatValue, 75.0f);
   setup.mRecordStats = 0;
   setup.mMissionSlot = -1;
+}
+
+TEST_F(ProfileLayoutTest, VehiclesReadTheVibrationOption) {
+  GetGameSession().InstallHooks();
+  EXPECT_TRUE(GetVehicleServices().IsVibrationEnabled());
+  mManager->SetVibrationEnabled(false);
+  EXPECT_FALSE(GetVehicleServices().IsVibrationEnabled());
+  EXPECT_EQ(mManager->mVibration, 0u);
+  GetGameSession().RemoveHooks();
 }

@@ -212,7 +212,7 @@ bool SaveGameDataFile() {
   // The file takes its place only when its stream closes whole.
   written = s.CloseStream() == 0 && written;
   if (written) {
-    DebugTrace("SaveData: the current profile written to U:\\%s\n", kGameDataFileName);
+    DebugPrintf("SaveData: the current profile written to U:\\%s\n", kGameDataFileName);
   } else {
     DebugPrintf("SaveData: U:\\%s not written; the last one stays\n", kGameDataFileName);
   }
@@ -228,7 +228,7 @@ bool LoadGameDataFile() {
   }
   cStream* stream = GetUserFileSystem()->Open(kGameDataFileName, kOpenRead, 0);
   if (stream == nullptr) {
-    DebugTrace("LoadData: U:\\%s cannot be opened; the profile stays\n", kGameDataFileName);
+    DebugPrintf("LoadData: U:\\%s cannot be opened; the profile stays\n", kGameDataFileName);
     return false;
   }
   ProfileRecord* read = new (std::nothrow) ProfileRecord;
@@ -247,7 +247,7 @@ bool LoadGameDataFile() {
   }
   if (loaded) {
     std::memcpy(profile, read, sizeof(ProfileRecord));
-    DebugTrace("LoadData: the current profile read from U:\\%s\n", kGameDataFileName);
+    DebugPrintf("LoadData: the current profile read from U:\\%s\n", kGameDataFileName);
   }
   delete read;
   return loaded;

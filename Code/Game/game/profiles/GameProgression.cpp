@@ -228,7 +228,7 @@ bool LoadGameDataFile() {
   }
   cStream* stream = GetUserFileSystem()->Open(kGameDataFileName, kOpenRead, 0);
   if (stream == nullptr) {
-    DebugPrintf("LoadData: U:\\%s cannot be opened; the profile stays\n", kGameDataFileName);
+    DebugTrace("LoadData: U:\\%s cannot be opened; the profile stays\n", kGameDataFileName);
     return false;
   }
   ProfileRecord* read = new (std::nothrow) ProfileRecord;

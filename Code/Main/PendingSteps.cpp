@@ -20,9 +20,9 @@
 #include "audio/MusicPlayer.h"
 #include "audio/SoundCueDatabase.h"
 #include "audio/SoundManager.h"
-#include "game/session/InGame.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/profiles/ProfilesSave.h"
+#include "game/session/InGame.h"
 #include "gui/base/Base.h"
 #include "gui/display/Display.h"
 #include "gui/text/Text.h"
@@ -69,8 +69,8 @@ void CreateProfileManager() {
   for (int32_t level = 0; level < profiles->GetLevelCount(); ++level) {
     const LevelInfo* info = GameDataManager::GetLevelInfo(level);
     const size_t used = std::strlen(levels);
-    std::snprintf(levels + used, sizeof(levels) - used, "%s\"%s\" (%d missions)", level > 0 ? ", " : "",
-                  info->mName, int(info->mMissionCount));
+    std::snprintf(levels + used, sizeof(levels) - used, "%s\"%s\" (%d missions)", level > 0 ? ", " : "", info->mName,
+                  int(info->mMissionCount));
   }
   DebugPrintf("Start-up: profile manager made; %s: %d levels%s%s\n", GameDataManager::kProgressionFile,
               int(profiles->GetLevelCount()), profiles->GetLevelCount() > 0 ? ": " : "", levels);

@@ -7,6 +7,7 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/cRect.h"
 #include "audio/GameSoundHooks.h"
+#include "game/profiles/GameDataManager.h"
 #include "game/session/GameSession.h"
 #include "game/session/SessionPending.h"
 #include "gui/display/Display.h"
@@ -63,6 +64,11 @@ class SessionVehicleServices : public VehicleServices {
   void ClearRegion(const cVector3& centre, const cMatrix33& orientation, const cVector3& halfExtents,
                    uint32_t mask) override {
     GetGameSession().ClearRegion(centre, orientation, halfExtents, mask);
+  }
+  // The profile manager's vibration option (on while there is no manager).
+  bool IsVibrationEnabled() override {
+    const GameDataManager* profiles = GetGameDataManager();
+    return profiles == nullptr || profiles->IsVibrationEnabled();
   }
 };
 

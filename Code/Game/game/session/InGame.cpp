@@ -12,6 +12,7 @@
 #include "audio/MusicPlayer.h"
 #include "core/lua/Lua.h"
 #include "core/shell/Shell.h"
+#include "game/profiles/GameDataManager.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
 #include "game/session/ProfileStatsListener.h"
@@ -305,6 +306,10 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
       return;
     case InGameCall::kUpdateGameSound: GetGameSoundSystem()->Update(seconds); return;
     case InGameCall::kUpdateSoundTree: GameSoundSystem::SoundManagerUpdate(); return;
+    // After a Vedar Odid: the save dialog, asking first only while auto-save is off.
+    case InGameCall::kOpenSaveDialog:
+      if (GameDataManager* profiles = GetGameDataManager()) profiles->AutoSave();
+      return;
     default: Pending(call); return;
   }
 }

@@ -1,0 +1,230 @@
+// The session's hooks and its viewport slots (see GameSessionHooks.h).
+#include "game/session/GameSessionHooks.h"
+
+#include <cstring>
+#include <new>
+
+#include "Kiln/DebugOutput.h"
+#include "Kiln/cRect.h"
+#include "audio/GameSoundHooks.h"
+#include "game/session/GameSession.h"
+#include "game/session/SessionPending.h"
+#include "gui/display/DisplayManager.h"
+#include "level/LevelWorld.h"
+#include "render/camera/RenderCamera.h"
+#include "vehicles/VehicleServices.h"
+#include "world/SessionNotify.h"
+#include "world/WorldHooks.h"
+#include "worldfx/cameras/cCameraDirector.h"
+#include "worldfx/view/Viewport.h"
+
+namespace {
+
+SessionRenderHost gOwnRenderHost;
+SessionRenderHost* gpRenderHost = &gOwnRenderHost;
+
+const RenderCamera* ViewportCamera(int32_t index) {
+  Viewport* viewport = GetGameSession().GetViewport(index);
+  const cCameraDirector* director = viewport != nullptr ? viewport->GetCameraDirector() : nullptr;
+  return director != nullptr ? director->GetRenderCamera() : nullptr;
+}
+
+class SessionViewportHooks : public ViewportHooks {
+ public:
+  int32_t GetViewportCount() override { return GetGameSession().GetViewportCount(); }
+  bool GetCamera(int32_t viewport, cVector3* eye, cVector3* forward) override {
+    const RenderCamera* camera = ViewportCamera(viewport);
+    if (camera == nullptr) return false;
+    *eye = camera->mEye;
+    *forward = camera->mRotation.row[2];
+    return true;
+  }
+};
+
+class SessionWorldHooks : public SessionHooks {
+ public:
+  const SmasherDefs* GetSmasherDefs() override { return mpDefs; }
+  const char* GetLevelName() override {
+    const LevelWorld* world = GetGameSession().GetLevelWorld();
+    return world != nullptr ? world->GetLevelName() : "";
+  }
+  void CountSmashedObject() override { SessionPending("the smashed-object record of the profile"); }
+  const SmasherDefs* mpDefs = nullptr;
+};
+
+class SessionVehicleServices : public VehicleServices {
+ public:
+  int32_t GetParticipantCount() override {
+    const GameSession& session = GetGameSession();
+    return session.GetLocalPlayerCount() + session.GetAIPlayerCount();
+  }
+  float GetFrameTime() override { return GetSessionFrameOps().GetFrameTime(); }
+  int32_t GetViewportCount() override { return GetGameSession().GetViewportCount(); }
+  void ClearRegion(const cVector3& centre, const cMatrix33& orientation, const cVector3& halfExtents,
+                   uint32_t mask) override {
+    GetGameSession().ClearRegion(centre, orientation, halfExtents, mask);
+  }
+};
+
+// The sound system's session-event handlers, each behind a listener node of
+// its own so that unsubscribing finds it by its three values.
+class SoundListener : public SessionListener {
+ public:
+  void OnSessionEvent(int32_t eventId, intptr_t value) override {
+    mHandler(mpUser, eventId, static_cast<int32_t>(value));
+  }
+  SoundSessionHandler mHandler = nullptr;
+  void* mpUser = nullptr;
+  int32_t mEvent = -1;
+};
+constexpr int32_t kSoundListeners = 32;
+SoundListener gSoundListeners[kSoundListeners];
+
+bool SoundSubscribe(int32_t event, SoundSessionHandler handler, void* user) {
+  for (SoundListener& listener : gSoundListeners) {
+    if (listener.mHandler != nullptr) continue;
+    if (!GetGameSession().Subscribe(event, &listener)) return false;
+    listener.mHandler = handler;
+    listener.mpUser = user;
+    listener.mEvent = event;
+    return true;
+  }
+  DebugPrintf("Game session: the sound system's %d event subscriptions are used up\n", kSoundListeners);
+  return false;
+}
+
+void SoundUnsubscribe(int32_t event, SoundSessionHandler handler, void* user) {
+  for (SoundListener& listener : gSoundListeners) {
+    if (listener.mHandler != handler || listener.mpUser != user || listener.mEvent != event) continue;
+    GetGameSession().Unsubscribe(event, &listener);
+    listener = SoundListener();
+    return;
+  }
+}
+
+int32_t SoundViewportCount() { return GetGameSession().GetViewportCount(); }
+
+bool SoundViewportCamera(int32_t viewport, cVector3* position, cVector3* forward, cVector3* up) {
+  const RenderCamera* camera = ViewportCamera(viewport);
+  if (camera == nullptr) return false;
+  *position = camera->mEye;
+  *forward = camera->mRotation.row[2];
+  *up = camera->mRotation.row[1];
+  return true;
+}
+
+void NotifyFromWorld(int32_t event, intptr_t value) { GetGameSession().Notify(event, value); }
+
+SessionViewportHooks gViewportHooks;
+SessionWorldHooks gWorldHooks;
+SessionVehicleServices gVehicleServices;
+
+// What was installed before the session's, put back by RemoveHooks.
+struct Previous {
+  WorldRenderHost* mpRenderHost = nullptr;
+  ViewportHooks* mpViewportHooks = nullptr;
+  SessionHooks* mpSessionHooks = nullptr;
+  VehicleServices* mpVehicleServices = nullptr;
+  SoundGameHooks mSoundHooks;
+  SessionNotifyHook mNotify = nullptr;
+};
+Previous gPrevious;
+
+}  // namespace
+
+int32_t SessionRenderHost::GetViewportCount() { return GetGameSession().GetViewportCount(); }
+Viewport* SessionRenderHost::GetViewport(int32_t index) { return GetGameSession().GetViewport(index); }
+int32_t SessionRenderHost::GetMultiplayerViewportCount() { return GetGameSetup().mPlayerCount; }
+ScreenFilterSettings& SessionRenderHost::GetFilterSettings() { return GetGameSession().GetFilterSettings(); }
+bool SessionRenderHost::HasHumanPlayers() { return GetGameSession().GetLocalPlayerCount() > 0; }
+
+void SetSessionRenderHost(SessionRenderHost* host) {
+  SessionRenderHost* next = host != nullptr ? host : &gOwnRenderHost;
+  if (&GetWorldRenderHost() == gpRenderHost) SetWorldRenderHost(next);
+  gpRenderHost = next;
+}
+
+void GameSession::InstallHooks() {
+  gWorldHooks.mpDefs = mpSmasherDefaults;
+  if (mbHooksInstalled) return;
+  gPrevious.mpRenderHost = &GetWorldRenderHost();
+  gPrevious.mpViewportHooks = &GetViewportHooks();
+  gPrevious.mpSessionHooks = &GetSessionHooks();
+  gPrevious.mpVehicleServices = &GetVehicleServices();
+  gPrevious.mSoundHooks = GetSoundGameHooks();
+  SetWorldRenderHost(gpRenderHost);
+  SetViewportHooks(&gViewportHooks);
+  SetSessionHooks(&gWorldHooks);
+  SetVehicleServices(&gVehicleServices);
+  SoundGameHooks sound = gPrevious.mSoundHooks;
+  sound.viewportCount = SoundViewportCount;
+  sound.viewportCamera = SoundViewportCamera;
+  sound.subscribeSessionEvent = SoundSubscribe;
+  sound.unsubscribeSessionEvent = SoundUnsubscribe;
+  SetSoundGameHooks(&sound);
+  gPrevious.mNotify = SetSessionNotifyHook(NotifyFromWorld);
+  mbHooksInstalled = true;
+}
+
+void GameSession::RemoveHooks() {
+  if (!mbHooksInstalled) return;
+  mbHooksInstalled = false;
+  gWorldHooks.mpDefs = nullptr;
+  if (&GetWorldRenderHost() == gpRenderHost) SetWorldRenderHost(gPrevious.mpRenderHost);
+  if (&GetViewportHooks() == &gViewportHooks) SetViewportHooks(gPrevious.mpViewportHooks);
+  if (&GetSessionHooks() == &gWorldHooks) SetSessionHooks(gPrevious.mpSessionHooks);
+  if (&GetVehicleServices() == &gVehicleServices) SetVehicleServices(gPrevious.mpVehicleServices);
+  SoundGameHooks sound = GetSoundGameHooks();
+  if (sound.subscribeSessionEvent == SoundSubscribe) {
+    // The sound system's subscriptions went with the level's event lists.
+    for (SoundListener& listener : gSoundListeners) listener = SoundListener();
+    SetSoundGameHooks(&gPrevious.mSoundHooks);
+  }
+  SessionNotifyHook mine = SetSessionNotifyHook(gPrevious.mNotify);
+  if (mine != NotifyFromWorld) SetSessionNotifyHook(mine);
+}
+
+// ---- Viewport slots ------------------------------------------------------------------------
+
+bool GameSession::CreateViewports(int32_t count) {
+  if (count < 1 || count > kMaxViewports) {
+    DebugPrintf("CreateViewports: %d viewports refused (1 to %d)\n", static_cast<int>(count), kMaxViewports);
+    return false;
+  }
+  DisplayManager* display = DisplayManager::Get();
+  if (display == nullptr) {
+    DebugPrintf("CreateViewports: no display manager; no viewports made\n");
+    return false;
+  }
+  if (mViewportCount != 0) {
+    DebugPrintf("CreateViewports: the level has its viewports already; none made\n");
+    return false;
+  }
+  const bool horizontal = GetGameSetup().mHorizontalSplit != 0;
+  static constexpr uint32_t kSplitKinds[kMaxViewports] = {0, 2, 3, 4};
+  mSplitKind = count == 2 && horizontal ? 1 : kSplitKinds[count - 1];
+  for (int32_t i = 0; i < count; ++i) {
+    cRect rect(-1.0f, -1.0f, 2.0f, 2.0f);
+    if (count == 2) {
+      rect = horizontal ? cRect(-1.0f, i == 0 ? 0.0f : -1.0f, 2.0f, 1.0f)
+                        : cRect(i == 0 ? -1.0f : 0.0f, -1.0f, 1.0f, 2.0f);
+    } else if (count > 2) {
+      rect = cRect(static_cast<float>(i % 2) - 1.0f, -static_cast<float>(i / 2), 1.0f, 1.0f);
+    }
+    Viewport* viewport = new (std::nothrow) Viewport(nullptr, i);
+    if (viewport == nullptr) {
+      DebugPrintf("CreateViewports: no memory for viewport %d\n", static_cast<int>(i));
+      break;
+    }
+    if (!display->AddObject(viewport, 0)) {
+      DebugPrintf("CreateViewports: the display manager took no viewport %d\n", static_cast<int>(i));
+      delete viewport;
+      break;
+    }
+    viewport->SetRect(rect);
+    mpViewports[i] = viewport;
+    mViewportCount = i + 1;
+  }
+  SessionPending("cViewportMessage (the message label over the viewports)");
+  return mViewportCount == count;
+}

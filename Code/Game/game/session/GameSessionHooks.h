@@ -1,0 +1,29 @@
+// The session's answers to the floors below it: the world-render host (the
+// viewports, the screen filter; the level's fog and sky come from the
+// level's host it derives from), the viewports' cameras, the vehicles'
+// services, the world's session hooks, the sound system's game hooks and
+// the world objects' session events.
+//
+// Rules:
+// - GameSession::InstallHooks installs them all (at the level start);
+//   RemoveHooks puts back what was installed before, where the session's
+//   own is still in place.
+// - The in-game state's parts of the render host (replay and sub-state)
+//   are its own: it derives from SessionRenderHost and installs that
+//   (SetSessionRenderHost), the session then installs the derived one.
+// - Main thread only.
+#pragma once
+
+#include "level/LevelScene.h"
+
+class SessionRenderHost : public LevelRenderHost {
+ public:
+  int32_t GetViewportCount() override;
+  Viewport* GetViewport(int32_t index) override;
+  int32_t GetMultiplayerViewportCount() override;
+  ScreenFilterSettings& GetFilterSettings() override;
+  bool HasHumanPlayers() override;
+};
+
+// The host the session installs (null: its own SessionRenderHost).
+void SetSessionRenderHost(SessionRenderHost* host);

@@ -1,0 +1,306 @@
+// The level lifecycle of the game session: StartLoadingScreen builds the
+// level part, LoadingFinalise ends loading, RunMissionScript and
+// SettleWorld start play, Shutdown restarts in place, UnloadLevel tears the
+// level part down (see GameSession.h).
+//
+// Rules:
+// - A restart (the in-game state's restart request) keeps the map entities,
+//   the model manager's lists and the level world's collision skin.
+// - A level start while a level is loaded unloads that level first, so a
+//   script that starts loading twice leaks nothing.
+// - The level start frees the event lists' nodes (the unload normally did).
+// - Main thread only.
+#include <cstring>
+#include <new>
+
+#include "Kiln/DebugOutput.h"
+#include "anim/AnimClipLibrary.h"
+#include "anim/AnimController.h"
+#include "anim/AnimSets.h"
+#include "audio/GameSoundSystem.h"
+#include "audio/MusicPlayer.h"
+#include "core/lua/LuaHost.h"
+#include "game/session/GameSession.h"
+#include "game/session/SessionPending.h"
+#include "gui/display/DisplayManager.h"
+#include "gui/display/cDisplayMessage.h"
+#include "level/LevelResources.h"
+#include "level/LevelWorld.h"
+#include "physics/body/cPhysicsBody.h"
+#include "physics/collision/CollisionTriMesh.h"
+#include "physics/sim/WorldGrid.h"
+#include "physics/sim/cSimWorld.h"
+#include "render/model/ModelManager.h"
+#include "render/texstore/cTextureManager.h"
+#include "world/ObjectList.h"
+#include "world/PhysicalDefs.h"
+#include "world/SmasherDefs.h"
+#include "world/SurfaceMaterials.h"
+#include "worldfx/texanim/TexAnims.h"
+#include "worldfx/view/RenderLists.h"
+
+namespace {
+
+constexpr int32_t kPendingNames = 64;
+const char* gSaid[kPendingNames] = {};
+int32_t gSaidCount = 0;
+
+// The level's loading pages and the loading-screen thread belong to the
+// front end above the session.
+constexpr const char* kLoaderId = "IDLOADER";
+
+}  // namespace
+
+void SessionPending(const char* call) {
+  for (int32_t i = 0; i < gSaidCount; ++i) {
+    if (gSaid[i] == call) return;
+  }
+  if (gSaidCount < kPendingNames) gSaid[gSaidCount++] = call;
+  DebugTrace("Game session: %s: not built yet\n", call);
+}
+
+void CloseLoaderPage() {
+  if (DisplayManager* display = DisplayManager::Get()) {
+    display->BroadcastMessage(cDisplayMessage("shizzle", 0, 0, 0, 0, 0.0f, ""));
+    display->RemoveObjectByID(kLoaderId, 0);
+  }
+  SessionPending("LoadingScreen::Stop (the loading screen thread)");
+}
+
+bool GameSession::SetLevel(const char* name, uint32_t number) {
+  if (name == nullptr) {
+    DebugPrintf("StartLoadingScreen: no level name given\n");
+    return false;
+  }
+  const size_t length = std::strlen(name);
+  if (length >= static_cast<size_t>(kLevelNameBytes)) {
+    DebugPrintf("StartLoadingScreen: level name of %d bytes refused (at most %d)\n", static_cast<int>(length),
+                kLevelNameBytes - 1);
+    return false;
+  }
+  std::memset(mLevelName, 0, sizeof mLevelName);
+  std::memcpy(mLevelName, name, length);
+  mLevelNumber = number;
+  return true;
+}
+
+void GameSession::ShowLevelLoadingPage() { SessionPending("cLevelLoadingPage and the loading screen thread"); }
+
+void GameSession::StartLoadingScreen() {
+  const bool restart = GetSessionFrameOps().IsRestartRequested();
+  if (mLevelStarted != 0 && !restart) {
+    DebugPrintf("StartLoadingScreen: a level is still loaded; unloading it first\n");
+    UnloadLevel();
+  }
+  if (restart) SessionPending("cMapEntity::DeactivateAll");
+
+  // 2: the region grid, the AI tuning, the mission state and the splits.
+  mRegionCellCount = 0;
+  mRegionCellsX = 0;
+  mRegionCellsZ = 0;
+  ResetAITuning();
+  mMissionRunning = 0;
+  mMissionId = -1;
+  mMissionEnded = 0;
+  mBonusHudFlag = 0;
+  mRushScoreOnHud = 0;
+  if (mpSplitPool == nullptr) mpSplitPool = new (std::nothrow) SplitNode[kSplitPoolNodes];
+  if (mpSplitPool == nullptr) DebugPrintf("StartLoadingScreen: no memory for the split pool; no splits kept\n");
+  ClearSplits();
+
+  // 3: the events start empty.
+  mEvents.Clear();
+  mLevelStarted = 1;
+
+  // 4: search paths, players, boats.
+  if (cTextureManager* textures = GetTextureManager()) textures->GetSearchPaths().Clear();
+  if (ModelManager* models = GetModelManager()) models->GetSearchPaths().Clear();
+  std::memset(mpPlayers, 0, sizeof mpPlayers);
+  std::memset(mPlayerControllers, 0, sizeof mPlayerControllers);
+  mLocalPlayerCount = 0;
+  mAIPlayerCount = 0;
+  std::memset(mpBoats, 0, sizeof mpBoats);
+
+  // 5, 6: the level world object, the viewports, the level's tables.
+  mpSkyDome = new (std::nothrow) LevelWorld();
+  if (mpSkyDome == nullptr) DebugPrintf("StartLoadingScreen: no memory for the level world\n");
+  mViewportCount = 0;
+  std::memset(mpViewports, 0, sizeof mpViewports);
+  mpMaterials = new (std::nothrow) SurfaceMaterials(kMaterialsFileName);
+  mpSmasherDefaults = new (std::nothrow) SmasherDefs(kSmashersFileName);
+  mpPhysicalDefs = new (std::nothrow) PhysicalDefs(kPhysicalsFileName);
+
+  // 7, 8: lists of the last level.
+  if (!restart) SessionPending("cMapEntity::ClearList and ModelManager::ResetLists");
+  ClearRenderLists();
+  if (TexAnimManager* animations = TexAnimManager::Instance()) animations->ClearList();
+
+  // 9, 10: the screen filter, effects, halos, resources, named animations.
+  mFilter.Reset();
+  SessionPending("cEffectsManager (create and initialise)");
+  SessionPending("HaloManager: the halo textures and their reset");
+  LevelResources::Reset();
+  AnimSets::Clear();
+  SessionPending("PedestrianManager and TrafficManager");
+  mParticleEditorMode = 0;
+
+  InstallHooks();
+  DebugPrintf("StartLoadingScreen: level \"%s\" (%u) started; %d materials, %d smasher and %d physical definitions\n",
+              mLevelName, static_cast<unsigned>(mLevelNumber),
+              mpMaterials != nullptr ? static_cast<int>(mpMaterials->GetCount()) : 0,
+              mpSmasherDefaults != nullptr ? static_cast<int>(mpSmasherDefaults->GetCount()) : 0,
+              mpPhysicalDefs != nullptr ? static_cast<int>(mpPhysicalDefs->GetCount()) : 0);
+}
+
+void GameSession::LoadingFinalise() {
+  if (mLevelStarted == 0) {
+    DebugPrintf("LoadingFinalise: no level is loading (StartLoadingScreen first); nothing done\n");
+    return;
+  }
+  SessionPending("PedestrianManager::LoadAnimations");
+
+  // 2, 3: the region grid and the world grid over the level's collision skin.
+  const CollisionTriMesh* skin = mpSkyDome != nullptr ? mpSkyDome->GetCollisionSkin() : nullptr;
+  float bounds[6] = {};
+  if (skin != nullptr) {
+    const cBBox& box = skin->mBounds;
+    const float values[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
+    std::memcpy(bounds, values, sizeof bounds);
+  }
+  BuildRegionGrid(bounds);
+  for (Player* player : mpPlayers) {
+    if (player != nullptr) GetSessionPlayerOps().SetRegionCellCount(player, mRegionCellCount);
+  }
+  if (skin != nullptr && GetWorldGrid() == nullptr) {
+    WorldGrid* grid = new (std::nothrow) WorldGrid(skin->mBounds, WorldGrid::kGameRecordCount,
+                                                   WorldGrid::kGameInitialNodes, WorldGrid::kGameNodeBlockSize);
+    if (grid == nullptr) DebugPrintf("LoadingFinalise: no memory for the world grid\n");
+    SetWorldGrid(grid);
+  }
+
+  // 4 to 6, 8, 9: parts above or beside the session not built yet.
+  SessionPending("cHudPauseMenu::Create and the multiplayer results page");
+  SessionPending("cEffectsManager::LoadSettings and StartMessageQueue::Flush");
+  SessionPending("PadManager: port rumble at the end of loading");
+
+  // 7: the vehicle change starts from the player's own vehicle.
+  mVehicleKind = 1;
+  mStoredPosition = cVector3(0.0f, 0.0f, 0.0f);
+  mStoredRotation = kMatrix33Identity;
+  mChangeReady = 0;
+  mChangeStart = 0;
+  if (GetGameSetup().mUnlockListeners != 0) SessionPending("UnlockManager::AddListeners");
+  SessionPending("the display manager's player input mode words");
+  DebugPrintf("LoadingFinalise: %d region cells (%d x %d), %d players\n", static_cast<int>(mRegionCellCount),
+              static_cast<int>(mRegionCellsX), static_cast<int>(mRegionCellsZ),
+              static_cast<int>(mLocalPlayerCount + mAIPlayerCount));
+}
+
+void GameSession::RunMissionScript() {
+  mChangeBusy = 0;
+  const char* script = GetMissionScript();
+  if (script[0] != '\0') {
+    DoScript(script, 0);
+  } else {
+    DebugPrintf("RunMissionScript: no mission script set (SetMissionScript); nothing run\n");
+  }
+  mPendingEntityId = -1;
+}
+
+void GameSession::SettleWorld() {
+  const int32_t crash = EnableCrash;
+  SetEnableCrash(false);
+  cSimWorld* sim = GetSimWorld();
+  mSettleStepCount = 0;
+  for (int32_t step = 0; step < kSettleSteps; ++step) {
+    ObjectList::UpdateLifeStates(kSettleStep);
+    SessionPending("TrafficManager::Update");
+    if (sim != nullptr) sim->Step(kSettleStep, 0);
+    AnimController::UpdateAll(kSettleStep);
+    for (Player* player : mpPlayers) {
+      if (player != nullptr) GetSessionPlayerOps().Update(player, kSettleStep);
+    }
+    ObjectList::PostUpdateAndReap();
+    if (sim != nullptr) sim->mCarriedTime = sim->mRemainder;
+    ++mSettleStepCount;
+  }
+  EnableCrash = crash;
+}
+
+void GameSession::Shutdown() {
+  if (mpSkyDome != nullptr) mpSkyDome->KeepCollisionSkin();
+  UnloadLevel();
+  ShowLevelLoadingPage();
+  SessionPending("the checkpoint entities' global word");
+  RunMissionScript();
+  if (GameSoundSystem* sound = GameSoundSystem::Existing()) {
+    sound->LoadLevelSounds(29);
+    ClearSplits();
+    sound->PopStreamVolume();
+  } else {
+    ClearSplits();
+  }
+  SessionPending("StartMessageQueue::Flush");
+}
+
+void GameSession::UnloadLevel() {
+  if (mLevelStarted == 0 && mpSkyDome == nullptr) return;
+  const bool restart = GetSessionFrameOps().IsRestartRequested();
+
+  // 1: the sound of the level fades and goes.
+  if (GameSoundSystem* sound = GameSoundSystem::Existing()) {
+    sound->FadeOutAndWait(60);
+    MusicPlayer::StopMusic();
+    sound->Update(0.1f);
+    GameSoundSystem::SoundManagerUpdate();
+    sound->UnloadLevelSounds(0);
+    sound->ResetVolumes();
+  }
+  SessionPending("ReplayRecorder::Reset and ObjectiveList::Clear");
+  SessionPending("PadManager: port rumble off at unload");
+  GetSessionFrameOps().ResetClocks();
+  if (!restart) SessionPending("cMapEntity::DestroyAll");
+
+  // 6, 7: viewports (the display manager owns them) and the managers.
+  std::memset(mpViewports, 0, sizeof mpViewports);
+  mViewportCount = 0;
+  SessionPending("the viewport message label");
+
+  // 8, 9: entities, the level world, the world grid.
+  const int32_t deleted = ObjectList::DeleteAutoDeleteEntities();
+  RemoveHooks();
+  delete mpSkyDome;
+  mpSkyDome = nullptr;
+  if (WorldGrid* grid = GetWorldGrid()) {
+    SetWorldGrid(nullptr);
+    delete grid;
+  }
+  if (GetGameSetup().mUnlockListeners != 0) SessionPending("UnlockManager::RemoveListeners");
+
+  // 11 to 14: players, resources, events, the level's tables.
+  DeletePlayers();
+  LevelResources::Release();
+  mEvents.Clear();
+  mLevelStarted = 0;
+  if (mpPhysicalDefs != nullptr) mpPhysicalDefs->Clear();
+  delete mpPhysicalDefs;
+  mpPhysicalDefs = nullptr;
+  delete mpSmasherDefaults;
+  mpSmasherDefaults = nullptr;
+  delete mpMaterials;
+  mpMaterials = nullptr;
+
+  // 15, 16: animations, search paths, display objects, clips, splits, scripts.
+  if (TexAnimManager* animations = TexAnimManager::Instance()) animations->Clear();
+  if (cTextureManager* textures = GetTextureManager()) textures->GetSearchPaths().Clear();
+  if (ModelManager* models = GetModelManager()) models->GetSearchPaths().Clear();
+  if (DisplayManager* display = DisplayManager::Get()) display->DeleteAllObjects();
+  if (AnimClipLibrary* clips = AnimClipLibrary::Instance()) clips->UnloadAll();
+  ClearSplits();
+  if (GetLuaState(0) != nullptr) {
+    CollectLuaGarbage(0);
+    InitLuaState(0);
+    InitLuaState(1);
+  }
+  DebugPrintf("UnloadLevel: %d level objects deleted, level resources released\n", static_cast<int>(deleted));
+}

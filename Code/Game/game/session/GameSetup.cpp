@@ -1,0 +1,69 @@
+// The game setup record (see GameSetup.h).
+#include "game/session/GameSetup.h"
+
+#include <cstring>
+#include <new>
+
+#include "Kiln/DebugOutput.h"
+
+namespace {
+
+// A heap copy of the text into *slot (null clears); false, the slot kept,
+// without memory.
+bool ReplaceText(char** slot, const char* text) {
+  char* copy = nullptr;
+  if (text != nullptr) {
+    const size_t bytes = std::strlen(text) + 1;
+    copy = new (std::nothrow) char[bytes];
+    if (copy == nullptr) {
+      DebugPrintf("Game setup: no memory for a text of %d bytes\n", static_cast<int>(bytes));
+      return false;
+    }
+    std::memcpy(copy, text, bytes);
+  }
+  delete[] * slot;
+  *slot = copy;
+  return true;
+}
+
+}  // namespace
+
+PlayerSelection::~PlayerSelection() {
+  delete[] mpCharacterName;
+  delete[] mpVehicleName;
+}
+
+bool PlayerSelection::SetCharacterName(const char* name) { return ReplaceText(&mpCharacterName, name); }
+bool PlayerSelection::SetVehicleName(const char* name) { return ReplaceText(&mpVehicleName, name); }
+
+GameSetup::GameSetup() {
+  Reset();
+  mSpawnerChoice = -1;
+  mSpare = 0;
+}
+
+GameSetup::~GameSetup() {
+  delete[] mpDevLevelName;
+  delete[] mpSecondText;
+}
+
+void GameSetup::Reset() {
+  mPlayerCount = 1;
+  mHorizontalSplit = 1;
+  mLaps = 3;
+  mMinutes = 0;
+  for (PlayerSelection& selection : mSelections) selection.mControllerType = kControllerNone;
+  mMissionType = 0;
+  mRecordStats = 0;
+  mTrackLevelTime = 0;
+  mUnlockListeners = 0;
+  mSaveLevelState = 0;
+  mStoryRace = 0;
+}
+
+bool GameSetup::SetDevLevelName(const char* name) { return ReplaceText(&mpDevLevelName, name); }
+
+GameSetup& GetGameSetup() {
+  static GameSetup sSetup;
+  return sSetup;
+}

@@ -38,6 +38,8 @@ class Stopwatch {
   float Update();
 
   float GetDelta() const { return mDelta; }
+  // The in-game state starts a level with a frame of no length.
+  void SetDelta(float seconds) { mDelta = seconds; }
   uint32_t GetTickCount() const { return mTickCount; }
   uint32_t GetTicksLastSecond() const { return mTicksLastSecond; }
   uint32_t GetSample() const { return mSample; }

@@ -1129,6 +1129,26 @@ FileHandle OpenHostReplacement(const char* hostPath) {
   return FillFile(index, opened);
 }
 
+FileHandle OpenHostInput(const char* hostPath) {
+  if (TakeFault(FileOp::Open)) return {};
+  if (!hostPath || !*hostPath) {
+    Fail(kErrorInvalidParameter);
+    return {};
+  }
+  int fd = open(hostPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    FailHost(false);
+    return {};
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    Fail(kErrorAccessDenied);
+    return {};
+  }
+  return AddRegularFile(fd, kAccessRead, kHostDrive);
+}
+
 FileHandle OpenHostLogFile(const char* hostPath) {
   if (TakeFault(FileOp::Open)) return {};
   if (!hostPath || !*hostPath) {

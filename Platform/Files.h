@@ -214,6 +214,11 @@ bool IsReplacement(FileHandle file);
 // is refused. No drive's space limit applies.
 FileHandle OpenHostReplacement(const char* hostPath);
 
+// Opens for reading a host file that the person running the program named on
+// the host program's own command line (a pad script), never one a script or
+// the game's launch data names. Only a regular file is opened.
+FileHandle OpenHostInput(const char* hostPath);
+
 // ---- The debug log ---------------------------------------------------------
 
 // Opens (creates or truncates) the host file that the debug output is

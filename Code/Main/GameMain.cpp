@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "Code/Main/HostExit.h"
+#include "Code/Main/HostLoop.h"
 #include "Code/Main/HostWindow.h"
 #include "Code/Main/PendingSteps.h"
 #include "Code/Main/StartupScreens.h"
@@ -29,7 +30,7 @@
 #include "core/files/Files.h"
 #include "core/lua/Lua.h"
 #include "core/shell/Shell.h"
-#include "level/LevelSession.h"
+#include "game/session/GameSession.h"
 #include "particles/ParticleSystemLoader.h"
 #include "physics/body/BodyContact.h"
 #include "physics/vehicle/VehicleContact.h"
@@ -321,16 +322,20 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
 
   DebugPrintf("Start-up: done; entering the main loop\n");
   uint32_t frames = 0;
+  BeginHostLoop();
   while (GameStateMachine::IsRunning() != nullptr) {
-    // A closed window asks for no state: the current one exits and the loop ends.
-    if (HostWindowCloseRequested()) GameStateMachine::RequestState(nullptr);
+    // A closed window, or the host's frame limit, asks for no state: the
+    // current one exits and the loop ends.
+    const bool limit = HostLoopTurn(frames);
+    if (HostWindowCloseRequested() || limit) GameStateMachine::RequestState(nullptr);
     GameStateMachine::Tick();
+    EndHostLoopTurn();
     ++frames;
   }
   DebugPrintf("Main loop: no top-level state is current or requested after %u frames; shutting down\n", frames);
 
   // The level the scripts loaded goes as the game session's unload lets it go.
-  UnloadLevel();
+  GetGameSession().UnloadLevel();
   DestroyHudMessageSlot();
   DestroyProfileManager();
   TrickTable::Destroy();

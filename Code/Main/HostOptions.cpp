@@ -19,12 +19,14 @@ constexpr const char* kSoundCaptureOption = "--sound-capture=";
 constexpr const char* kScaleOption = "--scale=";
 constexpr const char* kWindowCaptureOption = "--window-capture=";
 constexpr const char* kLogOption = "--log=";
+constexpr const char* kFramesOption = "--frames=";
+constexpr const char* kPadScriptOption = "--pad-script=";
 
 // The host's options as --help names them, for the nearest one to a word
 // that is none of them.
 constexpr const char* kKnownOptions[] = {
-    "--help",   "--content=FOLDER", "--archive=HEADER",      "--sound-capture=FILE",
-    "--window", "--scale=N",        "--window-capture=FILE", "--log=LEVEL"};
+    "--help",    "--content=FOLDER",      "--archive=HEADER", "--sound-capture=FILE", "--window",
+    "--scale=N", "--window-capture=FILE", "--log=LEVEL",      "--frames=N",           "--pad-script=FILE"};
 
 // Edits between a and the name part of option (up to '='), without regard
 // to case; both are cut at 64 bytes, which no option comes near.
@@ -110,6 +112,13 @@ constexpr const char kUsage[] =
     "  --log=LEVEL        normal (the default): one line per start-up stage and\n"
     "                     every warning and error; debug: the trace of every\n"
     "                     subsystem's start-up as well\n"
+    "  --frames=N         run N frames (1 to 100000000) on a virtual clock that\n"
+    "                     moves one display refresh period a frame, then leave\n"
+    "                     the game the usual way; without it the game runs in\n"
+    "                     real time until it ends or its window is closed\n"
+    "  --pad-script=FILE  play the pad script FILE (a host file; its steps are\n"
+    "                     described in Platform/Pads.h) into the controller\n"
+    "                     ports, stepped by each frame's time\n"
     "\n"
     "Game options (the launch command line: the first 255 bytes and 22 words are\n"
     "read, options are compared without regard to case, unknown words ignored):\n"
@@ -130,8 +139,9 @@ constexpr const char kUsage[] =
     "log level, as --log=; the option wins).\n"
     "\n"
     "Exit codes: 0 done; 1 no memory for the heap; 2 an unknown host option, one\n"
-    "without its value or with one out of range, or a capture file that cannot\n"
-    "be written; 3 the content folder is missing, not a folder, unreadable or\n"
+    "without its value or with one out of range, a capture file that cannot be\n"
+    "written, or a pad script that cannot be read or is refused; 3 the content folder is missing, not a folder, "
+    "unreadable or\n"
     "empty; 4 the archive cannot be used; 5 the start-up script cannot be read,\n"
     "does not compile or fails; 6 a capture could not be saved at the end.\n";
 
@@ -182,6 +192,24 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
         return false;
       }
       out->mbLogChosen = true;
+    } else if (const char* frames = ValueOf(word, kFramesOption)) {
+      // Decimal digits only, no sign or space.
+      const size_t digits = std::strspn(frames, "0123456789");
+      const unsigned long long value =
+          digits >= 1 && digits <= 9 && frames[digits] == '\0' ? std::strtoull(frames, nullptr, 10) : 0;
+      if (value < 1 || value > kMaxHostFrames) {
+        ReportHostFailure(kExitBadHostOption, "--frames= needs a whole number from 1 to %u: --frames=N",
+                          static_cast<unsigned>(kMaxHostFrames));
+        return false;
+      }
+      out->mFrames = static_cast<uint32_t>(value);
+    } else if (const char* padScript = ValueOf(word, kPadScriptOption)) {
+      if (padScript[0] == '\0' || std::strlen(padScript) > static_cast<size_t>(kMaxHostPathBytes)) {
+        ReportHostFailure(kExitBadHostOption, "--pad-script= needs a file name of 1 to %d bytes: --pad-script=FILE",
+                          kMaxHostPathBytes);
+        return false;
+      }
+      out->mpPadScript = padScript;
     } else if (std::strncmp(word, "--", 2) == 0) {
       // The game's own options start with one dash; a word with two is a
       // mistyped host option, or one given its value after a space.

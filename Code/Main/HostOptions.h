@@ -3,7 +3,8 @@
 //
 // Host options start with "--" and are one word each: "--help",
 // "--content=FOLDER", "--archive=HEADER", "--sound-capture=FILE", "--window",
-// "--scale=N", "--window-capture=FILE" and "--log=LEVEL". Any other word
+// "--scale=N", "--window-capture=FILE", "--log=LEVEL", "--frames=N" and
+// "--pad-script=FILE". Any other word
 // starting with "--" is refused, naming the nearest host option; every other
 // word goes to the game, whose parse ignores what it does not know (and the
 // start-up log names it). Main thread, once at start-up.
@@ -15,6 +16,8 @@ constexpr int kMaxGameWords = 256;
 constexpr int kMaxArchiveHeaderBytes = 255;
 // The longest capture file name taken (a host path, as the file layer's).
 constexpr int kMaxHostPathBytes = 4095;
+// The most frames --frames= runs (about 19 days at 60 Hz).
+constexpr uint32_t kMaxHostFrames = 100000000;
 
 struct HostOptions {
   bool mbHelp = false;
@@ -26,6 +29,8 @@ struct HostOptions {
   const char* mpWindowCapture = nullptr;  // --window-capture=FILE
   bool mbLogChosen = false;               // --log=LEVEL given
   bool mbDebugLog = false;                // --log=debug
+  uint32_t mFrames = 0;                   // --frames=N; 0: no limit, real time
+  const char* mpPadScript = nullptr;      // --pad-script=FILE
   int mGameWordCount = 0;
   const char* mpGameWords[kMaxGameWords] = {};
 };

@@ -18,6 +18,7 @@
 #include "audio/MusicPlayer.h"
 #include "audio/SoundCueDatabase.h"
 #include "audio/SoundManager.h"
+#include "game/session/InGame.h"
 #include "gui/base/Base.h"
 #include "gui/display/Display.h"
 #include "gui/text/Text.h"
@@ -243,9 +244,12 @@ void CreateSoundCueDatabase() {
 }
 
 void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd) {
-  *inGame = nullptr;
+  cInGame* game = new (std::nothrow) cInGame();
+  if (game == nullptr) DebugPrintf("Start-up: no memory for the in-game state\n");
+  *inGame = game;
   *frontEnd = nullptr;
-  NotBuilt("CreateTopLevelStates (cInGame, cFrontEnd)");
+  DebugTrace("Start-up: in-game state made (with the world simulation)\n");
+  NotBuilt("CreateTopLevelStates (cFrontEnd): leaving the game ends the main loop");
 }
 
 void CreateHudMessageSlot() { NotBuilt("CreateHudMessageSlot (HudMessageSlot::Create)"); }

@@ -30,7 +30,7 @@ void StartSoundSystem();
 // SoundCueDatabase::Create, Load "Settings/Sound.xml"; the smasher
 // definitions find their cues in it from then on.
 void CreateSoundCueDatabase();
-// Step 17: cInGame, then cFrontEnd. Both stay null until they are built.
+// Step 17: cInGame, then cFrontEnd (null until it is built).
 void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd);
 // Step 18.
 void CreateHudMessageSlot();

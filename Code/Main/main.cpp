@@ -17,6 +17,7 @@
 #include "Code/Main/HostCaptures.h"
 #include "Code/Main/HostExit.h"
 #include "Code/Main/HostLog.h"
+#include "Code/Main/HostLoop.h"
 #include "Code/Main/HostOptions.h"
 #include "Code/Main/HostWindow.h"
 #include "Kiln/HeapInterface.h"
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
   if (!ChooseContentFolder(sOptions.mpContentFolder)) return GetHostExitCode();
   if (sOptions.mpArchiveHeader != nullptr) SetArchiveHeaderName(sOptions.mpArchiveHeader);
   if (sOptions.mpSoundCapture != nullptr) Platform::SetSoundCaptureFile(sOptions.mpSoundCapture);
+  SetHostFrameLimit(sOptions.mFrames);
+  if (!LoadHostPadScript(sOptions)) return GetHostExitCode();
 
   Platform::SetLaunchArguments(sOptions.mGameWordCount, sOptions.mpGameWords);
   static LaunchArguments sArguments;

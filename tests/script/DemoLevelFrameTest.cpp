@@ -15,9 +15,9 @@
 #include <lua.hpp>
 
 #include "core/lua/Lua.h"
+#include "game/session/GameSession.h"
 #include "gui/display/Display.h"
 #include "level/LevelScene.h"
-#include "level/LevelSession.h"
 #include "level/LevelWorld.h"
 #include "render/camera/Camera.h"
 #include "script/ScriptBindings.h"
@@ -95,7 +95,7 @@ class DemoLevelFrameTest : public worldfxtest::WorldFxTest {
   void TearDown() override {
     if (display == nullptr) return WorldFxTest::TearDown();
     delete display;
-    UnloadLevel();
+    GetGameSession().UnloadLevel();
     LevelWorld::SetLoadAllSmashers(false);
     SetLuaRegistrar(nullptr);
     CloseLuaState(0);
@@ -112,7 +112,7 @@ class DemoLevelFrameTest : public worldfxtest::WorldFxTest {
 TEST_F(DemoLevelFrameTest, TheFirstFrameEqualsTheGoldenImage) {
   // As the start-up script does it.
   lua_State* L = GetLuaState(0);
-  ASSERT_EQ(luaL_dostring(L, "StartLoadingScreen()\nLoadLevel('Demo')\nLoadAllSmashers(false)\n"), 0)
+  ASSERT_EQ(luaL_dostring(L, "StartLoadingScreen('Demo', 0)\nLoadLevel('Demo')\nLoadAllSmashers(false)\n"), 0)
       << lua_tostring(L, -1);
   const LevelWorld* level = GetLevelWorld();
   ASSERT_NE(level, nullptr);

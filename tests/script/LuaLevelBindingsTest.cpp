@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "core/lua/Lua.h"
+#include "game/session/GameSession.h"
 #include "level/LevelHooks.h"
 #include "level/LevelScene.h"
-#include "level/LevelSession.h"
 #include "level/LevelWorld.h"
 #include "render/model/Model.h"
 #include "render/texstore/Texstore.h"
@@ -75,7 +75,7 @@ class LuaLevelBindingsTest : public ContentFolderTest {
         "LevelHalo = Halo.Create()\n");
   }
   void TearDown() override {
-    UnloadLevel();
+    GetGameSession().UnloadLevel();
     LevelWorld::SetInstanceLoadingDisabled(false);
     LevelWorld::SetLoadAllSmashers(false);
     SetLuaWarningHook(nullptr);
@@ -109,7 +109,7 @@ class LuaLevelBindingsTest : public ContentFolderTest {
 };
 
 TEST_F(LuaLevelBindingsTest, TheLevelScriptSetsFogSunAndHeatHazeByTheirRules) {
-  ASSERT_EQ(Run("StartLoadingScreen()\nLoadLevel('Demo')\n"), "");
+  ASSERT_EQ(Run("StartLoadingScreen('Demo', 0)\nLoadLevel('Demo')\n"), "");
   const LevelWorld* level = GetLevelWorld();
   ASSERT_NE(level, nullptr);
   EXPECT_STREQ(level->GetLevelName(), "Demo");
@@ -137,7 +137,7 @@ TEST_F(LuaLevelBindingsTest, TheLevelScriptSetsFogSunAndHeatHazeByTheirRules) {
 }
 
 TEST_F(LuaLevelBindingsTest, HalosStopAtTheLevelsCapacityAndComeBackChecked) {
-  ASSERT_EQ(Run("StartLoadingScreen()\nLoadLevel('Demo')\n"
+  ASSERT_EQ(Run("StartLoadingScreen('Demo', 0)\nLoadLevel('Demo')\n"
                 "for i = 2, 199 do Halo.Create() end\n"
                 "Flicker = Halo.CreateFlicker()\n"
                 "Over = Halo.CreateSwitch()\n"),
@@ -161,7 +161,7 @@ TEST_F(LuaLevelBindingsTest, HalosStopAtTheLevelsCapacityAndComeBackChecked) {
   ASSERT_EQ(Run("Halo.FlickerSetRanges(Stranger, 1, 2, 3, 4, 5, 6)\n"), "");
   EXPECT_TRUE(mDebug.Contains("Halo.FlickerSetRanges: not a halo of this level"));
 
-  UnloadLevel();
+  GetGameSession().UnloadLevel();
   EXPECT_EQ(mHooks.mHalos.Registered(), 0) << "the level's halos go with it";
 }
 
@@ -176,7 +176,7 @@ TEST_F(LuaLevelBindingsTest, SwitchesSkyAndTheUnload) {
   EXPECT_TRUE(mDebug.Contains("LoadLevel: no level is being loaded"));
   EXPECT_TRUE(mDebug.Contains("Fog.Enable: no level is being loaded"));
 
-  ASSERT_EQ(Run("StartLoadingScreen()\n"), "");
+  ASSERT_EQ(Run("StartLoadingScreen('Demo', 0)\n"), "");
   LevelWorld* level = GetLevelWorld();
   ASSERT_NE(level, nullptr);
   EXPECT_NE(GetSessionHooks().GetSmasherDefs(), nullptr);
@@ -194,11 +194,11 @@ TEST_F(LuaLevelBindingsTest, SwitchesSkyAndTheUnload) {
   SetTextureManager(nullptr);
 
   // A second start lets the first level go.
-  ASSERT_EQ(Run("StartLoadingScreen()\n"), "");
+  ASSERT_EQ(Run("StartLoadingScreen('Demo', 0)\n"), "");
   EXPECT_NE(GetLevelWorld(), nullptr);
-  UnloadLevel();
+  GetGameSession().UnloadLevel();
   EXPECT_EQ(GetLevelWorld(), nullptr);
-  EXPECT_FALSE(IsLevelLoading());
+  EXPECT_FALSE(GetGameSession().IsLevelStarted());
   EXPECT_EQ(GetSessionHooks().GetSmasherDefs(), nullptr) << "the session hooks are taken out";
   EXPECT_TRUE(mDebug.Contains("UnloadLevel:"));
 }
@@ -212,15 +212,15 @@ TEST_F(LuaLevelBindingsTest, TextureAnimationsComeAndGoWithTheLevel) {
   InstallWorldGeometry();
   Put("Levels/Demo/World/anims.txt", "anims 1\nRollAnim water\nperiod 0 4\n");
 
-  ASSERT_EQ(Run("StartLoadingScreen()\nLoadLevel('Demo')\n"), "");
+  ASSERT_EQ(Run("StartLoadingScreen('Demo', 0)\nLoadLevel('Demo')\n"), "");
   EXPECT_EQ(animations->GetCount(), 1);
   EXPECT_NE(animations->FindForTexture("water"), nullptr);
-  ASSERT_EQ(Run("StartLoadingScreen()\n"), "");
+  ASSERT_EQ(Run("StartLoadingScreen('Demo', 0)\n"), "");
   EXPECT_EQ(animations->GetCount(), 0) << "the next level starts without them";
 
   ASSERT_EQ(Run("LoadLevel('Demo')\n"), "");
   EXPECT_EQ(animations->GetCount(), 1);
-  UnloadLevel();
+  GetGameSession().UnloadLevel();
   EXPECT_EQ(animations->GetCount(), 0);
   EXPECT_EQ(animations->GetSlotCount(), 0);
 
@@ -229,7 +229,7 @@ TEST_F(LuaLevelBindingsTest, TextureAnimationsComeAndGoWithTheLevel) {
 }
 
 TEST_F(LuaLevelBindingsTest, WrongArgumentsAreReportedAndNamesNotBuiltSaySo) {
-  ASSERT_EQ(Run("StartLoadingScreen()\nLoadLevel('Demo')\nFog.SetDistance('far', 2)\nFog.Enable(1)\n"), "");
+  ASSERT_EQ(Run("StartLoadingScreen('Demo', 0)\nLoadLevel('Demo')\nFog.SetDistance('far', 2)\nFog.Enable(1)\n"), "");
   EXPECT_EQ(gWarnings.size(), 2u);
   for (const std::string& warning : gWarnings) EXPECT_EQ(warning, kIncorrectArgumentsText);
   EXPECT_EQ(GetLevelWorld()->GetFogDistance().x, 0.0f) << "the call goes on with what it can read";

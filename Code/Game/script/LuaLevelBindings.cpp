@@ -5,7 +5,6 @@
 
 #include "Kiln/DebugOutput.h"
 #include "core/lua/Lua.h"
-#include "level/LevelSession.h"
 #include "level/LevelWorld.h"
 #include "script/ScriptArgs.h"
 
@@ -24,11 +23,6 @@ LevelWorld* Level(const char* caller) {
 }
 
 // ---- Globals ----------------------------------------------------------------------------
-
-int StartLoadingScreen(lua_State*) {
-  StartLevelLoading();
-  return 0;
-}
 
 int LoadLevel(lua_State* L) {
   LuaCheckArgs(L, 1, S);
@@ -158,7 +152,6 @@ int HaloFlickerSetRanges(lua_State* L) {
 }
 
 const luaL_Reg kGlobals[] = {
-    {"StartLoadingScreen", &StartLoadingScreen},
     {"LoadLevel", &LoadLevel},
     {"DisableLevelInstanceLoading", &DisableLevelInstanceLoading},
     {"LoadAllSmashers", &LoadAllSmashers},

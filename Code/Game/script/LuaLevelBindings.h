@@ -1,5 +1,5 @@
-// The level bindings of the script states: the globals that start loading
-// and load a level (StartLoadingScreen, LoadLevel, DisableLevelInstanceLoading,
+// The level bindings of the script states: the globals that load a level
+// (LoadLevel, DisableLevelInstanceLoading,
 // LoadAllSmashers, LoadSkyDome, LoadSkyDomeClouds) and the tables Fog, Sun,
 // HeatHaze and Halo, which set the look of the current level world.
 //

@@ -3,7 +3,9 @@
 
 #include "Kiln/DebugOutput.h"
 #include "script/LuaLevelBindings.h"
+#include "script/LuaSessionBindings.h"
 #include "script/LuaSoundTable.h"
+#include "script/LuaStateBindings.h"
 
 namespace {
 
@@ -18,7 +20,9 @@ void RegisterScriptBindings(lua_State* state) {
   if (say) NotBuilt("RegisterLuaGlobals (all but SetSoundVolume)");
   RegisterLuaSoundGlobals(state);
   RegisterLuaLevelBindings(state);
-  if (say) NotBuilt("RegisterLuaLevelBindings (the tables Anim, State, Camera, Bloom, ParticleEditor and Replay)");
+  RegisterLuaSessionBindings(state);
+  RegisterLuaStateBindings(state);
+  if (say) NotBuilt("RegisterLuaLevelBindings (the tables Anim, Camera, Bloom, ParticleEditor and Replay)");
   RegisterLuaSoundTable(state);
   if (say) NotBuilt("RegisterLuaObjectTable");
 }

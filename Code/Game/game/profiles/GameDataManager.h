@@ -125,6 +125,16 @@ class GameDataManager {
   // Null outside 0..level count - 1.
   static const LevelInfo* GetLevelInfo(int32_t level);
 
+  // ---- The save dialog (ProfilesSave.cpp) ----
+  // Runs the load dialog (request 1: the player asked), then applies the
+  // three stored volumes to the game sound system, loaded or not.
+  bool OpenLoadDialog(uint32_t request);
+  // Nothing when saving is switched off and not forced; else stores the game
+  // sound system's volumes and runs the save dialog.
+  bool OpenSaveDialog(uint32_t request, bool force = false);
+  // The save dialog, asking first only while auto-save is off.
+  bool AutoSave();
+
   // ---- Options ----
   bool IsVibrationEnabled() const { return mVibration != 0; }
   void SetVibrationEnabled(bool on) { mVibration = on ? 1u : 0u; }

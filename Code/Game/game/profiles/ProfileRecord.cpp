@@ -326,15 +326,14 @@ void ScoreTable::ResetAll(ScoreTable* tables, int32_t count) {
   for (int32_t i = 0; i < count; ++i) tables[i].Reset();
 }
 
+// A score equal to one of the three changes nothing, so 50 on (100, 50, 10)
+// leaves the table as it is rather than giving (100, 50, 50).
 void ScoreTable::InsertTop3(int32_t score) {
-  if (score > mBest[0]) {
-    mBest[2] = mBest[1];
-    mBest[1] = mBest[0];
-    mBest[0] = score;
-  } else if (score > mBest[1]) {
-    mBest[2] = mBest[1];
-    mBest[1] = score;
-  } else if (score > mBest[2]) {
-    mBest[2] = score;
+  for (int32_t place = 0; place < kBestCount; ++place) {
+    if (score < mBest[place]) continue;
+    if (score == mBest[place]) return;
+    for (int32_t below = kBestCount - 1; below > place; --below) mBest[below] = mBest[below - 1];
+    mBest[place] = score;
+    return;
   }
 }

@@ -94,6 +94,7 @@ bool SessionFrameOps::StartFadeOut(int32_t, int32_t) { return false; }
 void SessionFrameOps::StartFadeIn(int32_t) {}
 bool SessionFrameOps::LeaveWithResults() { return false; }
 void SessionFrameOps::RequestFrontEnd() { SessionPending("GameStateMachine::RequestState (cFrontEnd)"); }
+void SessionFrameOps::RequestInGame() { SessionPending("GameStateMachine::RequestState (cInGame)"); }
 
 void SetSessionFrameOps(SessionFrameOps* ops) { gpFrameOps = ops != nullptr ? ops : &gDefaultFrameOps; }
 SessionFrameOps& GetSessionFrameOps() { return *gpFrameOps; }
@@ -332,6 +333,7 @@ void GameSession::UpdateVehicleChange() {
   SessionPending("PadManager::StopAllVibration (the vehicle change)");
   const VehicleKind& entry = KindEntry(mVehicleKind);
   SessionPending("cLoaderPage and the loading screen thread (the vehicle change)");
+  mbLoadingPage = true;
   DebugTrace("Vehicle change: kind %u, loader text %s\n", static_cast<unsigned>(mVehicleKind), entry.mpLoaderText);
   SessionPending("the 2D one-shot of a cue by name (\"change_vehicle\")");
 
@@ -361,7 +363,7 @@ void GameSession::UpdateVehicleChange() {
     AssignOfClass(entry.mVehicleClass, 0, entry.mpVehicleName, kControllerPad, position, rotation);
   }
 
-  CloseLoaderPage();
+  CloseLoadingPage();
   if (sound != nullptr) MusicPlayer::StartMusic();
 
   Notify(kVehicleChanged, static_cast<intptr_t>(mVehicleKind));

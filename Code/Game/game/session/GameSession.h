@@ -93,8 +93,9 @@ class SessionFrameOps {
   // Leaving with results: enter Finished (unless in a cutscene), set the
   // leaving flag and fade viewport 0 out; false when viewport 0 has no HUD.
   virtual bool LeaveWithResults();
-  // GameStateMachine::RequestState(cFrontEnd).
+  // GameStateMachine::RequestState with cFrontEnd, with cInGame.
   virtual void RequestFrontEnd();
+  virtual void RequestInGame();
 };
 void SetSessionFrameOps(SessionFrameOps* ops);
 SessionFrameOps& GetSessionFrameOps();
@@ -143,7 +144,13 @@ class GameSession {
   void SettleWorld();
   void Shutdown();
   void UnloadLevel();
+  // Shows the level loading page for the stored level name and number,
+  // unless it is showing already.
   void ShowLevelLoadingPage();
+  // Posts the end-of-loading message "shizzle", removes "IDLOADER" from the
+  // display manager and stops the loading screen thread.
+  void CloseLoadingPage();
+  bool IsLoadingPageShown() const { return mbLoadingPage; }
   bool IsLevelStarted() const { return mLevelStarted != 0; }
 
   // ---- Players and vehicles ----
@@ -256,7 +263,9 @@ class GameSession {
 
   bool Equip(int32_t slot, uint32_t vehicleClass, const char* vehicleName, uint32_t controllerType,
              const cVector3& position, const cMatrix33& rotation);
-  void ClearLevelSlots();
+  // reopenScripts: close and re-open the script states (never while a
+  // script runs, as when a level start unloads the last level).
+  void Unload(bool reopenScripts);
   void DeletePlayers();
   void ResetAITuning();
 
@@ -311,6 +320,7 @@ class GameSession {
   uint32_t mChangeBusy = 0;
   int32_t mSettleStepCount = 0;
   bool mbHooksInstalled = false;
+  bool mbLoadingPage = false;
 };
 
 // The one game session.

@@ -19,19 +19,18 @@
 #include "anim/AnimSets.h"
 #include "audio/GameSoundSystem.h"
 #include "audio/MusicPlayer.h"
-#include "core/lua/LuaHost.h"
+#include "core/lua/Lua.h"
 #include "game/session/GameSession.h"
 #include "game/session/SessionPending.h"
-#include "gui/display/DisplayManager.h"
-#include "gui/display/cDisplayMessage.h"
+#include "gui/display/Display.h"
 #include "level/LevelResources.h"
 #include "level/LevelWorld.h"
 #include "physics/body/cPhysicsBody.h"
 #include "physics/collision/CollisionTriMesh.h"
 #include "physics/sim/WorldGrid.h"
 #include "physics/sim/cSimWorld.h"
-#include "render/model/ModelManager.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/model/Model.h"
+#include "render/texstore/Texstore.h"
 #include "world/ObjectList.h"
 #include "world/PhysicalDefs.h"
 #include "world/SmasherDefs.h"
@@ -48,6 +47,9 @@ int32_t gSaidCount = 0;
 // The level's loading pages and the loading-screen thread belong to the
 // front end above the session.
 constexpr const char* kLoaderId = "IDLOADER";
+// The end-of-loading message that the loader pages take.
+constexpr uint32_t kEndOfLoadingCode = 16;
+constexpr uint32_t kEndOfLoadingWord = 0xD00D;
 
 }  // namespace
 
@@ -59,12 +61,13 @@ void SessionPending(const char* call) {
   DebugTrace("Game session: %s: not built yet\n", call);
 }
 
-void CloseLoaderPage() {
+void GameSession::CloseLoadingPage() {
   if (DisplayManager* display = DisplayManager::Get()) {
-    display->BroadcastMessage(cDisplayMessage("shizzle", 0, 0, 0, 0, 0.0f, ""));
+    display->BroadcastMessage(cDisplayMessage("shizzle", kEndOfLoadingCode, 0, kEndOfLoadingWord, 0, 0.0f, ""));
     display->RemoveObjectByID(kLoaderId, 0);
   }
   SessionPending("LoadingScreen::Stop (the loading screen thread)");
+  mbLoadingPage = false;
 }
 
 bool GameSession::SetLevel(const char* name, uint32_t number) {
@@ -90,7 +93,7 @@ void GameSession::StartLoadingScreen() {
   const bool restart = GetSessionFrameOps().IsRestartRequested();
   if (mLevelStarted != 0 && !restart) {
     DebugPrintf("StartLoadingScreen: a level is still loaded; unloading it first\n");
-    UnloadLevel();
+    Unload(false);
   }
   if (restart) SessionPending("cMapEntity::DeactivateAll");
 
@@ -243,7 +246,9 @@ void GameSession::Shutdown() {
   SessionPending("StartMessageQueue::Flush");
 }
 
-void GameSession::UnloadLevel() {
+void GameSession::UnloadLevel() { Unload(true); }
+
+void GameSession::Unload(bool reopenScripts) {
   if (mLevelStarted == 0 && mpSkyDome == nullptr) return;
   const bool restart = GetSessionFrameOps().IsRestartRequested();
 
@@ -297,10 +302,11 @@ void GameSession::UnloadLevel() {
   if (DisplayManager* display = DisplayManager::Get()) display->DeleteAllObjects();
   if (AnimClipLibrary* clips = AnimClipLibrary::Instance()) clips->UnloadAll();
   ClearSplits();
-  if (GetLuaState(0) != nullptr) {
+  if (reopenScripts && GetLuaState(0) != nullptr) {
     CollectLuaGarbage(0);
     InitLuaState(0);
-    InitLuaState(1);
+    // State 1 is re-opened only when it was open.
+    if (GetLuaState(1) != nullptr) InitLuaState(1);
   }
   DebugPrintf("UnloadLevel: %d level objects deleted, level resources released\n", static_cast<int>(deleted));
 }

@@ -1,0 +1,92 @@
+// The host's part of the main loop (see HostLoop.h).
+#include "Code/Main/HostLoop.h"
+
+#include <cstdlib>
+
+#include "Code/Main/HostExit.h"
+#include "Code/Main/HostOptions.h"
+#include "Kiln/DebugOutput.h"
+#include "Kiln/Stopwatch.h"
+#include "Platform/Files.h"
+#include "Platform/Pads.h"
+#include "Platform/System.h"
+#include "render/frame/Frame.h"
+
+namespace {
+
+// A pad script of 65536 steps fits in this many bytes with room to spare.
+constexpr uint64_t kMaxPadScriptBytes = 4u << 20;
+
+uint32_t sFrameLimit = 0;
+bool sPadScript = false;
+bool sVirtual = false;
+
+// One display refresh period, in seconds and in counter counts.
+float RefreshPeriod() { return 1.0f / static_cast<float>(Stopwatch::GetRefreshRate()); }
+
+}  // namespace
+
+bool LoadHostPadScript(const HostOptions& options) {
+  const char* path = options.mpPadScript;
+  if (path == nullptr) return true;
+  const Platform::FileHandle file = Platform::OpenHostInput(path);
+  if (!file) {
+    ReportHostFailure(kExitBadHostOption, "the pad script '%s' cannot be opened (error %u)", path,
+                      Platform::LastFileError());
+    return false;
+  }
+  uint64_t size = 0;
+  uint32_t read = 0;
+  const bool fits = Platform::FileSize(file, &size) && size <= kMaxPadScriptBytes;
+  // The host's own memory: the game's heap is not made yet.
+  char* text = fits ? static_cast<char*>(std::malloc(size > 0 ? size : 1)) : nullptr;
+  const bool ok = text != nullptr && Platform::ReadFile(file, text, uint32_t(size), &read) && read == size;
+  Platform::CloseFile(file);
+  if (!ok) {
+    std::free(text);
+    ReportHostFailure(kExitBadHostOption, "the pad script '%s' %s", path,
+                      fits ? "could not be read" : "is larger than 4 MiB");
+    return false;
+  }
+  // The platform says which line it refused and why.
+  const bool loaded = Platform::LoadPadScript(text, read);
+  std::free(text);
+  if (!loaded) {
+    ReportHostFailure(kExitBadHostOption, "the pad script '%s' is refused (see the line above)", path);
+    return false;
+  }
+  sPadScript = true;
+  DebugPrintf("Host: pad script %s loaded; the main loop steps it\n", path);
+  return true;
+}
+
+void SetHostFrameLimit(uint32_t frames) { sFrameLimit = frames; }
+
+uint32_t GetHostFrameLimit() { return sFrameLimit; }
+
+void BeginHostLoop() {
+  if (sFrameLimit == 0 || sVirtual) return;
+  // The virtual clock goes on from the real one, so the stopwatch sees no jump.
+  Platform::UseVirtualCounter(true, Platform::QueryPerformanceCounter());
+  sVirtual = true;
+  DebugPrintf("Host: %u frames on a virtual clock of %u Hz\n", sFrameLimit, Stopwatch::GetRefreshRate());
+}
+
+bool HostLoopTurn(uint32_t framesRun) {
+  if (sPadScript) {
+    float seconds = RefreshPeriod();
+    if (!sVirtual) {
+      const Stopwatch* frame = Renderer::GetFrameStopwatch();
+      seconds = frame != nullptr ? frame->GetDelta() : seconds;
+    }
+    Platform::StepPadScript(seconds);
+  }
+  if (sFrameLimit == 0 || framesRun < sFrameLimit) return false;
+  if (framesRun == sFrameLimit) DebugPrintf("Host: %u frames run; leaving the game\n", sFrameLimit);
+  return true;
+}
+
+void EndHostLoopTurn() {
+  if (!sVirtual) return;
+  Platform::AdvanceVirtualCounter(Platform::QueryPerformanceFrequency() / Stopwatch::GetRefreshRate());
+}

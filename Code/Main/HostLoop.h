@@ -1,0 +1,33 @@
+// The host's part of the main loop: the frame limit of --frames (on a
+// virtual clock, so that a run of N frames is the same run every time) and
+// the pad script of --pad-script, stepped once a turn.
+//
+// Rules:
+// - Main thread only. The pad script is read and checked before the game
+//   starts (LoadHostPadScript); the loop only steps it.
+// - With a frame limit the performance counter is virtual from the first
+//   turn of the loop on: each turn moves it one display refresh period, and
+//   nothing in the start-up before it waits on a clock that stands still.
+#pragma once
+
+#include <cstdint>
+
+struct HostOptions;
+
+// Reads and checks the pad script the options name, if any. False, with the
+// failure reported (exit code 2), when it cannot be read or is refused.
+bool LoadHostPadScript(const HostOptions& options);
+
+// 0: no limit.
+void SetHostFrameLimit(uint32_t frames);
+uint32_t GetHostFrameLimit();
+
+// At the loop's first turn: switches to the virtual clock when there is a
+// limit.
+void BeginHostLoop();
+// Before each turn's tick: steps the pad script by the last frame's time.
+// True when the frame limit has been reached: the loop then asks for no
+// state, so the current one exits.
+bool HostLoopTurn(uint32_t framesRun);
+// After each turn's tick: moves the virtual clock one refresh period.
+void EndHostLoopTurn();

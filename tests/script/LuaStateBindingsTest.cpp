@@ -1,0 +1,87 @@
+// The in-game state's script functions as a mission script calls them:
+// pausing and asking, the mission start of two viewports, the mission end,
+// and the calls without an in-game state.
+#include <lua.hpp>
+
+#include <gtest/gtest.h>
+
+#include "core/lua/Lua.h"
+#include "core/shell/Shell.h"
+#include "game/session/InGame.h"
+#include "script/ScriptBindings.h"
+
+namespace {
+
+class QuietServices : public InGameServices {
+ public:
+  void Run(InGameCall call, float, int32_t) override {
+    if (call == InGameCall::kNotifyMissionStarted) ++mStarts;
+  }
+  float TickStopwatch() override { return 0.0f; }
+  void ZeroStopwatchFrameTime() override {}
+  int32_t GetViewportCount() override { return 2; }
+  int32_t GetViewport0FadeState() override { return 0; }
+  int mStarts = 0;
+};
+
+class LuaStateBindingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GameStateMachine::Reset();
+    ClearLuaGuardFlags();
+    SetLuaRegistrar(&RegisterScriptBindings);
+    ASSERT_TRUE(InitLuaState(0));
+    L = GetLuaState(0);
+  }
+  void TearDown() override {
+    SetLuaRegistrar(nullptr);
+    CloseLuaState(0);
+    GameStateMachine::Reset();
+  }
+  bool Run(const char* code) {
+    const bool ok = luaL_dostring(L, code) == 0;
+    if (!ok) ADD_FAILURE() << lua_tostring(L, -1);
+    return ok;
+  }
+  bool Paused() {
+    Run("paused = IsPaused()");
+    lua_getglobal(L, "paused");
+    const bool paused = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return paused;
+  }
+
+  lua_State* L = nullptr;
+};
+
+TEST_F(LuaStateBindingsTest, PauseAndMissionFlowReachTheInGameState) {
+  QuietServices services;
+  cInGame game(&services);
+  game.Enter();
+  game.BeginRaceStart();
+  Run("State.StartMission()");
+  EXPECT_EQ(game.GetSubState(), kInGameRaceStart);
+  Run("State.StartMission()");
+  EXPECT_EQ(game.GetSubState(), kInGameRunning);
+  EXPECT_EQ(services.mStarts, 2) << "once for the race start, once for the mission";
+
+  EXPECT_FALSE(Paused());
+  Run("SetPaused(true)");
+  EXPECT_TRUE(Paused());
+  Run("SetPaused(false)");
+  EXPECT_FALSE(Paused());
+  EXPECT_EQ(game.GetSubState(), kInGameRunning);
+
+  Run("State.EndMission()");
+  EXPECT_EQ(game.GetSubState(), kInGameFinished);
+  EXPECT_TRUE(game.IsLeaving());
+}
+
+TEST_F(LuaStateBindingsTest, WithoutTheInGameStateNothingHappens) {
+  ASSERT_EQ(GetInGame(), nullptr);
+  EXPECT_FALSE(Paused());
+  Run("SetPaused(true)\nState.StartMission()\nState.EndMission()\nState.PauseForCutscene()");
+  EXPECT_FALSE(Paused());
+}
+
+}  // namespace

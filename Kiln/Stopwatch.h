@@ -38,6 +38,8 @@ class Stopwatch {
   float Update();
 
   float GetDelta() const { return mDelta; }
+  // A modal box that ran its own frames hides them from the next reader.
+  void ClearDelta() { mDelta = 0.0f; }
   uint32_t GetTickCount() const { return mTickCount; }
   uint32_t GetTicksLastSecond() const { return mTicksLastSecond; }
   uint32_t GetSample() const { return mSample; }

@@ -70,13 +70,16 @@ void ModalFrame(cModalClient& client) {
   ModalSoundUpdate(dt);
 }
 
-void ModalClose(const char* id) {
+void ModalClose(cDisplayObject* box) {
   Renderer::Present();
   TickStopwatch();
   PollPads();
   Renderer::ResetRenderStates();
   ClearTarget(7);
-  if (DisplayManager* manager = DisplayManager::Get()) manager->RemoveObjectByID(id, 0);
+  // By the object, not its id: a nested box may share the id of the one
+  // around it, and the outer one must stay.
+  if (DisplayManager* manager = DisplayManager::Get())
+    if (cTopLevelPage* top = manager->GetTopLevelPage()) top->RemoveChild(box, 0);
   TickStopwatch();
   if (Stopwatch* stopwatch = Renderer::GetFrameStopwatch()) stopwatch->ClearDelta();
 }

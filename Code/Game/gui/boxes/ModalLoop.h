@@ -44,10 +44,10 @@ class cModalClient {
 // by 0.4 s (each with the sound manager's update).
 void ModalOpen();
 void ModalFrame(cModalClient& client);
-// Present, tick, poll, reset the cached states, clear, remove the object of
-// that id from the display manager (turned off, then deleted), tick again and
-// zero the stopwatch's frame time.
-void ModalClose(const char* id);
+// Present, tick, poll, reset the cached states, clear, remove the box from
+// the display manager (turned off, then deleted once nothing draws it), tick
+// again and zero the stopwatch's frame time.
+void ModalClose(cDisplayObject* box);
 // The box drawn over the tree with the full-screen root context.
 void ModalDrawBox(cDisplayObject* box);
 

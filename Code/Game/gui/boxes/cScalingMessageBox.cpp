@@ -406,7 +406,7 @@ int32_t cScalingMessageBox::Show() {
   }
   if (mSpeechFlag != 0)
     if (GameSoundSystem* sound = GameSoundSystem::Existing()) sound->RequestStopSpeech();
-  ModalClose(kID);
+  ModalClose(this);
   ModalResetReplay();
   SetZone("");
   return 0;

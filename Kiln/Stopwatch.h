@@ -40,6 +40,8 @@ class Stopwatch {
   float GetDelta() const { return mDelta; }
   // The in-game state starts a level with a frame of no length.
   void SetDelta(float seconds) { mDelta = seconds; }
+  // A modal box that ran its own frames hides them from the next reader.
+  void ClearDelta() { mDelta = 0.0f; }
   uint32_t GetTickCount() const { return mTickCount; }
   uint32_t GetTicksLastSecond() const { return mTicksLastSecond; }
   uint32_t GetSample() const { return mSample; }

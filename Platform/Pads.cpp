@@ -19,6 +19,7 @@ struct Port {
   bool connected = false;
   PadState state;
   uint16_t motors[2] = {};  // left, right
+  bool refuseMotors = false;
 };
 
 enum class StepKind : uint8_t { kInsert, kRemove, kClear, kPress, kRelease, kAnalogue, kStick };
@@ -282,9 +283,17 @@ bool SetPadMotors(int port, uint16_t left, uint16_t right) {
   Pads& pads = State();
   std::lock_guard<std::mutex> lock(pads.lock);
   Port& p = pads.ports[port];
-  if (!p.connected) return false;
+  if (!p.connected || p.refuseMotors) return false;
   p.motors[0] = left;
   p.motors[1] = right;
+  return true;
+}
+
+bool SetPadMotorsRefused(int port, bool refused) {
+  if (!ValidPort(port)) return false;
+  Pads& pads = State();
+  std::lock_guard<std::mutex> lock(pads.lock);
+  pads.ports[port].refuseMotors = refused;
   return true;
 }
 

@@ -112,6 +112,9 @@ void ReadPadChanges(uint32_t* inserted, uint32_t* removed);
 // slow, heavy one, the right the fast, light one. The game sets them; they
 // hold until set again or the pad leaves. Refused for an empty port.
 bool SetPadMotors(int port, uint16_t left, uint16_t right);
+// Tests: the port's pad refuses every SetPadMotors from now on (a pad that
+// never takes a request), until it is cleared again or the pad leaves.
+bool SetPadMotorsRefused(int port, bool refused);
 // The speeds last set for the port's pad (what a backend plays); false with
 // both 0 for an empty or unknown port.
 bool GetPadMotors(int port, uint16_t* left, uint16_t* right);

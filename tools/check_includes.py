@@ -34,7 +34,7 @@ WINGS = {
     },
     "worldfx": {"order": ["points", "texanim", "cameras", "view", "impostors", "geometry"], "public_header": False},
     "gui": {
-        "order": ["base", "text", "display", "strategies", "widgets", "scene", "inspector"],
+        "order": ["base", "text", "display", "strategies", "widgets", "scene", "boxes", "inspector"],
         "public_header": True,
     },
 }

@@ -49,6 +49,37 @@ float ReadPadValue(const PadBinding& binding) { return sReader != nullptr ? sRea
 
 uint32_t ReadPortState(uint32_t port) { return sReader != nullptr ? sReader->GetPortState(port) : kPortEmpty; }
 
+void PollPads() {
+  if (sReader != nullptr) sReader->Poll();
+}
+
+uint32_t ReadButtonState(const PadBinding& binding) {
+  return sReader != nullptr ? sReader->GetButtonState(binding) : kButtonUp;
+}
+
+void cPadReader::Poll() {
+  for (uint32_t port = 0; port < 4; ++port) {
+    uint32_t down = 0;
+    for (uint32_t bit = 0; bit < 24; ++bit) {
+      const uint32_t code = bit < 16 ? (kButtonCodes | (1u << bit)) : (kStickCodes | (1u << bit));
+      if (GetValue(PadBinding{port, code}) > kButtonDownValue) down |= 1u << bit;
+    }
+    mWasDown[port] = mDown[port];
+    mDown[port] = down;
+  }
+}
+
+uint32_t cPadReader::GetButtonState(const PadBinding& binding) {
+  if (binding.mPort >= 4) return kButtonUp;
+  uint32_t mask = 0;
+  if ((binding.mCode & kButtonCodes) != 0) mask |= binding.mCode & 0xFFFFu;
+  if ((binding.mCode & kStickCodes) != 0) mask |= binding.mCode & 0x00FF0000u;
+  const bool now = (mDown[binding.mPort] & mask) != 0;
+  const bool before = (mWasDown[binding.mPort] & mask) != 0;
+  if (now) return before ? kButtonHeld : kButtonPressed;
+  return before ? kButtonReleased : kButtonUp;
+}
+
 float cPlatformPadReader::GetValue(const PadBinding& binding) {
   if (binding.mPort >= static_cast<uint32_t>(Platform::kPadPorts)) return 0.0f;
   Platform::PadState state;

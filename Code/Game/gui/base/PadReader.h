@@ -12,6 +12,11 @@
 // 0x80 the same for the right stick). The value of a code is the largest of
 // its parts.
 //
+// Button states (GetButtonState) compare two polls: a binding counts as down
+// while its value is above 0.5. A subclass must give GetValue and
+// GetPortState; the base's Poll and GetButtonState work from GetValue, and a
+// reader with a poll of its own (the game's pad manager) overrides both.
+//
 // Rules: the reader is not owned; whoever installs it removes it (null)
 // before it goes. Main thread only.
 #pragma once
@@ -22,6 +27,14 @@ struct PadBinding {
   uint32_t mPort = 0;
   uint32_t mCode = 0;
 };
+
+// Button states: up, pressed in this poll, released in this poll, held.
+inline constexpr uint32_t kButtonUp = 0;
+inline constexpr uint32_t kButtonPressed = 1;
+inline constexpr uint32_t kButtonReleased = 2;
+inline constexpr uint32_t kButtonHeld = 3;
+// A value above this counts as down.
+inline constexpr float kButtonDownValue = 0.5f;
 
 // Port states.
 inline constexpr uint32_t kPortEmpty = 1;
@@ -34,6 +47,17 @@ class cPadReader {
   // 0..1; 0 for a port without a pad.
   virtual float GetValue(const PadBinding& binding) = 0;
   virtual uint32_t GetPortState(uint32_t port) = 0;
+  // Takes the state of every port once a frame: the button states compare
+  // this poll with the one before.
+  virtual void Poll();
+  // kButtonUp .. kButtonHeld for the binding (any of its inputs down counts).
+  virtual uint32_t GetButtonState(const PadBinding& binding);
+
+ private:
+  // Per port, bit b of the input b of the code layout (0..15 the buttons,
+  // 16..23 the stick directions) down in the last two polls.
+  uint32_t mDown[4] = {};
+  uint32_t mWasDown[4] = {};
 };
 
 // Null removes the reader.
@@ -42,6 +66,10 @@ cPadReader* GetPadReader();
 // The installed reader's answers, or 0 and kPortEmpty without one.
 float ReadPadValue(const PadBinding& binding);
 uint32_t ReadPortState(uint32_t port);
+// The installed reader's poll and button state (nothing, kButtonUp without
+// one).
+void PollPads();
+uint32_t ReadButtonState(const PadBinding& binding);
 
 // A reader over the platform's controller ports: buttons give an analogue
 // byte × 0.005 capped at 1, or 1 for a digital button that is down; stick

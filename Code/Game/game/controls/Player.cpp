@@ -1,0 +1,499 @@
+// The player: set-up, vehicle factory, frame steps, small operations and
+// the firing family of its events.
+#include "game/controls/Player.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "Kiln/DebugOutput.h"
+#include "audio/GameSoundSystem.h"
+#include "game/controls/Driver.h"
+#include "game/profiles/GameDataManager.h"
+#include "game/session/GameSession.h"
+#include "physics/vehicle/cPhysicalObject.h"
+#include "vehicles/Vehicle.h"
+
+namespace {
+
+PlayerVehicleMaker gVehicleMakers[Player::kLastVehicleClass + 1] = {};
+
+PlayerRiderOps gDefaultRiderOps;
+PlayerRiderOps* gpRiderOps = &gDefaultRiderOps;
+
+// Says once, by its name, that a part the player calls is not built yet.
+// The name must be a string literal: its address marks it as said.
+void PlayerPending(const char* call) {
+  static const char* sSaid[32] = {};
+  for (const char*& said : sSaid) {
+    if (said == call) return;
+    if (said == nullptr) {
+      said = call;
+      DebugTrace("Player: %s: not built yet\n", call);
+      return;
+    }
+  }
+}
+
+// A heap copy of the text (null for null, or without memory).
+bool CopyText(cOwnedArray<char>& out, const char* text) {
+  out.Reset();
+  if (text == nullptr) return true;
+  const size_t length = std::strlen(text);
+  if (!out.Allocate(length + 1)) {
+    DebugPrintf("Player: no memory for a name of %d bytes\n", static_cast<int>(length));
+    return false;
+  }
+  std::memcpy(out.Get(), text, length);
+  return true;
+}
+
+struct TypeRow {
+  const char* mpText;
+  bool mbPrefix;
+  int32_t mType;
+};
+
+constexpr TypeRow kVehicleTypes[] = {
+    {"QX_Dirt", true, 2},      {"QX_Moto", true, 1},       {"Mini_Moto", true, 11}, {"QX_ATV", true, 0},
+    {"QX_Kart", true, 3},      {"TestDirtBike", false, 2}, {"TestBike", false, 1},  {"Voviv", false, 12},
+    {"TestATV", false, 0},     {"Voviv_Truck", false, 4},  {"Mower", false, 5},     {"QX_Trike", true, 6},
+    {"Beech_Buggy", false, 7}, {"Icecream_Van", false, 8}, {"Mini_Car", false, 9},  {"Golf_Kart", false, 10},
+};
+
+float Clamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
+
+}  // namespace
+
+void SetPlayerVehicleMaker(int32_t vehicleClass, PlayerVehicleMaker maker) {
+  if (vehicleClass < Player::kFirstVehicleClass || vehicleClass > Player::kLastVehicleClass) return;
+  gVehicleMakers[vehicleClass] = maker;
+}
+
+// ---- Rider ops ----
+
+PlayerRiderOps::~PlayerRiderOps() = default;
+Rider* PlayerRiderOps::Make(Player&, int32_t, const char*, const cVector3&, const cMatrix33&) {
+  PlayerPending("the rider (AddRider)");
+  return nullptr;
+}
+void PlayerRiderOps::Update(Rider*, float) {}
+void PlayerRiderOps::SetupAnimations(Rider*, Player&, int32_t) {}
+bool PlayerRiderOps::GetPosition(const Rider*, cVector3*) { return false; }
+
+void SetPlayerRiderOps(PlayerRiderOps* ops) { gpRiderOps = ops != nullptr ? ops : &gDefaultRiderOps; }
+PlayerRiderOps& GetPlayerRiderOps() { return *gpRiderOps; }
+
+// ---- Construction ----
+
+Player::Player() { ResetCounters(); }
+
+Player::~Player() {
+  // The race tracker comes with race tracking; until then there is none.
+  delete mpDriver;
+  mpDriver = nullptr;
+  // Vehicle and rider are world entities, reaped by their lists. The
+  // selection's texts belong to the game setup's record.
+  mEvents.Clear();
+}
+
+void Player::Init(const char* vehicleName, int32_t vehicleClass, int32_t controllerType, int32_t port,
+                  int32_t playerNumber, const cVector3& startPosition, const cMatrix33& startOrientation) {
+  PlayerPending("race tracking (the race record and RaceTracker)");
+  mVehicleClass = vehicleClass;
+  mControllerType = controllerType;
+  mPlayerNumber = playerNumber;
+  mpVehicle = nullptr;
+  mpRider = nullptr;
+
+  // The session counts its local players itself (CreatePlayer).
+  delete mpDriver;
+  mpDriver = nullptr;
+  if (controllerType == kControllerPad) {
+    mpDriver = new (std::nothrow) PadDriver(this);
+  } else if (controllerType == kControllerAI) {
+    mpDriver = new (std::nothrow) AIDriver(this);
+  }
+  if (mpDriver != nullptr) {
+    // Every pad driver takes the first profile's first binding block,
+    // whatever the current profile; without profiles the defaults.
+    GameDataManager* data = GetGameDataManager();
+    const ProfileRecord* first = data != nullptr ? data->GetProfile(0) : nullptr;
+    if (first != nullptr) {
+      mpDriver->SetControlBindings(first->mBindings[0]);
+    } else {
+      ControlBindingBlock defaults;
+      ProfileRecord::SetDefaultBindings(defaults, 0);
+      mpDriver->SetControlBindings(defaults);
+    }
+    mpDriver->SetPort(port);
+  }
+
+  CopyText(mVehicleName, vehicleName);
+  CreatePlayerVehicle(vehicleClass, startPosition, startOrientation);
+  ResetCounters();
+  ClearAreaCounters();
+  mBaseTuning = mpVehicle != nullptr && mpVehicle->mpModel != nullptr ? mpVehicle->mpModel->mMass : 0.0f;
+  SetReplaySwitch(true);
+}
+
+void Player::SetReplaySwitch(bool checkPlayChoice) {
+  bool record = mpRaceTracker == nullptr && mVehicleClass == kClassMotorbike &&
+                VehicleTypeFromName(mVehicleName.Get()) != kVehicleTypeMiniMoto;
+  if (checkPlayChoice) PlayerPending("the front end's play choice (multiplayer turns the replay off)");
+  mbReplayRecording = record ? 1u : 0u;
+  PlayerPending("the replay recorder's switch");
+}
+
+int32_t Player::VehicleTypeFromName(const char* vehicleName) {
+  if (vehicleName == nullptr) return 0;
+  for (const TypeRow& row : kVehicleTypes) {
+    const size_t length = std::strlen(row.mpText);
+    const bool match =
+        row.mbPrefix ? std::strncmp(vehicleName, row.mpText, length) == 0 : std::strcmp(vehicleName, row.mpText) == 0;
+    if (match) return row.mType;
+  }
+  return 0;
+}
+
+void Player::CreatePlayerVehicle(int32_t vehicleClass, const cVector3& startPosition,
+                                 const cMatrix33& startOrientation) {
+  mpVehicle = nullptr;
+  if (vehicleClass < kFirstVehicleClass || vehicleClass > kLastVehicleClass) return;
+  PlayerVehicleMaker maker = gVehicleMakers[vehicleClass];
+  if (maker == nullptr) {
+    static bool sSaid[kLastVehicleClass + 1] = {};
+    if (!sSaid[vehicleClass]) {
+      sSaid[vehicleClass] = true;
+      DebugPrintf("Player: vehicle class %d: not built yet; no vehicle made\n", static_cast<int>(vehicleClass));
+    }
+    return;
+  }
+  mpVehicle =
+      maker(*this, static_cast<uint8_t>(mPlayerNumber & 0xFF), mVehicleName.Get(), startPosition, startOrientation);
+  if (mpVehicle == nullptr) return;
+  // A participant without a driver never crashes.
+  if (mControllerType == kControllerNone && vehicleClass != kClassVoviv && mpVehicle->mpModel != nullptr) {
+    mpVehicle->mpModel->mbCrashCheckEnabled = 0;
+  }
+}
+
+void Player::ChangeVehicle(const char* vehicleName, int32_t vehicleClass, const cVector3& startPosition,
+                           const cMatrix33& startOrientation) {
+  if (mpVehicle != nullptr) {
+    PlayerPending("the world effects' fire strips, light trails and water list (vehicle change)");
+    // Reaped by the world's lists at the end of the frame.
+    mpVehicle->Kill();
+    mpVehicle = nullptr;
+  }
+  CopyText(mVehicleName, vehicleName);
+  CreatePlayerVehicle(vehicleClass, startPosition, startOrientation);
+  if (mpRider != nullptr) GetPlayerRiderOps().SetupAnimations(mpRider, *this, VehicleTypeFromName(vehicleName));
+  ResetCounters();
+  ClearAreaCounters();
+  mVehicleClass = vehicleClass;
+  if (vehicleClass == kClassMotorbike) ApplyBikeVariant();
+  SetReplaySwitch(false);
+}
+
+void Player::AddRider(const char* riderName) {
+  const int32_t type = VehicleTypeFromName(mVehicleName.Get());
+  cVector3 position(0.0f, 0.0f, 0.0f);
+  cMatrix33 orientation = kMatrix33Identity;
+  if (mpVehicle != nullptr && mpVehicle->mpModel != nullptr) {
+    position = mpVehicle->mpModel->mPosition;
+    orientation = mpVehicle->mpModel->mRotation;
+  }
+  mpRider = GetPlayerRiderOps().Make(*this, type, riderName, position, orientation);
+  CopyText(mRiderName, riderName);
+}
+
+void Player::AddRiderByRef(const char* const* riderName) { AddRider(riderName != nullptr ? *riderName : nullptr); }
+
+// ---- Frame steps ----
+
+void Player::Update(float dt) {
+  if (!std::isfinite(dt) || dt < 0.0f) dt = 0.0f;
+  if (mCountdown != 0.0f) mCountdown = mCountdown - dt > 0.0f ? mCountdown - dt : 0.0f;
+
+  mAreaDecayTime += dt;
+  if (mAreaDecayTime > kAreaDecayPeriod) {
+    for (int32_t cell = 0; cell < mAreaCount; ++cell) {
+      if (mpAreaCounters[cell] > 0) --mpAreaCounters[cell];
+    }
+    mAreaDecayTime = 0.0f;
+  }
+
+  if (mControllerType == kControllerPad) {
+    PlayerPending("crashes and respots (UpdateCrash, RequestRespot)");
+    // The vehicle's upside-down test takes a whole number; the kinds that
+    // have one keep their own clock.
+    if (mpVehicle != nullptr && mpVehicle->CheckUpsideDown(0) != 0) PlayerPending("the respot request");
+  }
+
+  if (mpVehicle != nullptr) mpVehicle->PlayerUpdate(dt);
+  if (mpRider != nullptr) GetPlayerRiderOps().Update(mpRider, dt);
+
+  UpdateBalanceMeter();
+
+  if (mbTrafficHit != 0) {
+    mbTrafficHit = 0;
+    const int32_t rider = GetRiderIndex();
+    if (rider >= 0) {
+      if (GameSoundSystem* sound = GetGameSoundSystem()) sound->PlayRiderHitCarLine(rider);
+    }
+  }
+
+  if (mbDrunk != 0) {
+    const int32_t rider = GetRiderIndex();
+    if (rider >= 0) {
+      if (GameSoundSystem* sound = GetGameSoundSystem()) {
+        char name[256] = {};
+        sound->MakeSpeechStreamName(name, sizeof name, kDrunkSpeechKind, -1, rider);
+        if (name[0] != '\0') sound->PlaySpeechStream(name, 0, 0, 0);
+      }
+    }
+    float s = 0.0f;
+    if (mpVehicle != nullptr && mpVehicle->mpModel != nullptr) {
+      const cVector3& v = mpVehicle->mpModel->mLinearVelocity;
+      s = v.Dot(v);
+    }
+    const float step = Clamp(s * kSwayFactor, kSwayStepMin, kSwayStepMax) * dt;
+    const float limit = Clamp(s * kSwayFactor, 0.0f, kSwayLimitMax);
+    if (mbSwayReturning == 0) {
+      mSway -= step;
+      if (-limit > mSway) mbSwayReturning = 1;
+    } else {
+      mSway += step;
+      if (mSway > limit) mbSwayReturning = 0;
+    }
+  }
+}
+
+void Player::UpdateIdle(float) {
+  // The idle operation takes a whole number.
+  if (mpVehicle != nullptr) mpVehicle->ResetRideState(0);
+}
+
+void Player::UpdateBalanceMeter() {
+  if ((mControllerType != kControllerPad && mControllerType != kControllerNone) || mVehicleClass == kClassVoviv) {
+    return;
+  }
+  // The open trick's balance comes with the combos; no trick is open here.
+  mBalanceLean = 0.0f;
+  mBalanceValue = kNoMeter;
+}
+
+// ---- Queries and small operations ----
+
+bool Player::IsLocal() const { return mControllerType == kControllerPad || mControllerType == kControllerNone; }
+
+int32_t Player::GetPadPort() {
+  if (mControllerType != kControllerPad || mpDriver == nullptr) return -1;
+  return static_cast<int32_t>(static_cast<PadDriver*>(mpDriver)->GetBindings().mEntries[0].mPort);
+}
+
+int32_t Player::GetRiderIndex() const {
+  // A selection without a rider would give -2 and index the 16-entry
+  // tables before their start.
+  const int32_t index = mSelectionRiderIndex - 1;
+  return index >= 0 ? index : kRiderIndexNone;
+}
+
+void Player::SetDrunk(uint32_t flag) {
+  mbDrunk = flag;
+  mSway = 0.0f;
+  PlayerPending("the viewport's input switch (drunk)");
+}
+
+void Player::ScaleVehicleTuning(float x) {
+  if (mpVehicle == nullptr || mpVehicle->mpModel == nullptr || !std::isfinite(x)) return;
+  const float value = (x + 1.0f) * mBaseTuning;
+  mpVehicle->mpModel->mMass = value;
+  mpVehicle->mpModel->mInvMass = value != 0.0f ? 1.0f / value : 0.0f;
+}
+
+void Player::RestoreVehicleTuning() {
+  if (mpVehicle == nullptr || mpVehicle->mpModel == nullptr) return;
+  mpVehicle->mpModel->mMass = mBaseTuning;
+  mpVehicle->mpModel->mInvMass = mBaseTuning != 0.0f ? 1.0f / mBaseTuning : 0.0f;
+}
+
+void Player::ApplyBikeVariant() {
+  if (mVehicleClass != kClassMotorbike) return;
+  PlayerPending("the motorbike variant table (ApplyBikeVariant)");
+}
+
+void Player::UpdateMarker() { PlayerPending("the session's radar markers (UpdateMarker)"); }
+void Player::StampMissionClock() { PlayerPending("the in-game level clock (StampMissionClock)"); }
+void Player::StampMissionClock2() { PlayerPending("the in-game level clock (StampMissionClock)"); }
+
+void Player::ContinueAfterResult() {
+  mbContinueRequested = 1;
+  mbResultRequested = 0;
+  GetSessionFrameOps().StartFadeIn(mPlayerNumber);
+  PlayerPending("cInGame::StartMission (ContinueAfterResult)");
+}
+
+void Player::AddSmashCount() {
+  ++mScore;
+  if (GetGameSetup().mMissionType == 17) PlayerPending("the HUD's smash counter");
+}
+
+bool Player::AllocAreaCounters(int32_t count) {
+  mpAreaCounters.Reset();
+  mAreaCount = 0;
+  mAreaDecayTime = 0.0f;
+  if (count <= 0) return true;
+  if (!mpAreaCounters.Allocate(static_cast<size_t>(count))) {
+    DebugPrintf("Player: no memory for %d area counters\n", static_cast<int>(count));
+    return false;
+  }
+  mAreaCount = count;
+  return true;
+}
+
+void Player::ClearAreaCounters() {
+  for (int32_t cell = 0; cell < mAreaCount; ++cell) mpAreaCounters[cell] = 0;
+  mAreaDecayTime = 0.0f;
+}
+
+int16_t Player::GetAreaCounter(int32_t cell) const {
+  return cell >= 0 && cell < mAreaCount ? mpAreaCounters[cell] : static_cast<int16_t>(0);
+}
+
+void Player::SetAreaCounter(int32_t cell, int16_t value) {
+  if (cell >= 0 && cell < mAreaCount) mpAreaCounters[cell] = value;
+}
+
+void Player::EmptyVehicleTurbo() {
+  if (mpVehicle != nullptr) mpVehicle->DrainTurbo(1.0f);
+}
+
+void Player::RefillVehicleTurbo() {
+  if (mpVehicle != nullptr) mpVehicle->RefillTurbo();
+}
+
+bool Player::IgnoresGroundContact() const {
+  if (mpVehicle == nullptr) return false;
+  // The aftertouch flag comes with the vehicle kinds' turbo handling.
+  return mBikeVariant == 16;
+}
+
+void Player::ResetCounters() {
+  // The combo ring and the per-jump state come with the combos; what the
+  // player keeps here is reset.
+  mBestCombo = 0;
+  mbInAir = 0;
+  mbComboActive = 0;
+  mbTrickOpen = 0;
+  mbFirstTrickOfJump = 0;
+  mAirEntry = -1;
+  mComboTotal = 0;
+  mComboStart = mComboCurrent = mComboLast = 0;
+  mJumpDistance = mJumpHeight = 0.0f;
+}
+
+// ---- Driver ----
+
+void Player::RunDriver(float dt, VehicleControls& controls) {
+  if (mpDriver == nullptr) return;
+  mpDriver->Reset(dt);
+  std::memcpy(controls.mWords, mpDriver->GetControlWords(), sizeof controls.mWords);
+  controls.mAirTrickSlot = mpDriver->GetStuntDirection();
+}
+
+void Player::SnapshotDriver() {
+  if (mpDriver != nullptr) mpDriver->SnapshotPrevious();
+}
+
+// ---- Events ----
+
+void Player::Fire(int32_t eventId, uint32_t value) {
+  mEvents.Fire(eventId, static_cast<uint32_t>(mPlayerNumber), value);
+}
+
+void Player::FireEvent(int32_t event, int32_t value) {
+  if (event == PlayerEvents::kRotation) {
+    FireRotation();
+    return;
+  }
+  Fire(event, static_cast<uint32_t>(value));
+}
+
+int32_t Player::FireTransferFound(uint32_t transferId) {
+  Fire(PlayerEvents::kTransferFound, transferId);
+  return 0;
+}
+int32_t Player::FireBailTargetHit(uint32_t targetId) {
+  Fire(PlayerEvents::kBailTargetHit, targetId);
+  return 0;
+}
+int32_t Player::FireBloodMark(float length) {
+  const float truncated = std::isfinite(length) ? std::trunc(length) : 0.0f;
+  const float bounded = Clamp(truncated, -2147483648.0f, 2147483520.0f);
+  Fire(PlayerEvents::kBloodMark, static_cast<uint32_t>(static_cast<int32_t>(bounded)));
+  return 0;
+}
+int32_t Player::FireDeportationGift(uint32_t giftId) {
+  Fire(PlayerEvents::kDeportationGift, giftId);
+  return 0;
+}
+int32_t Player::FireBailPoseIntoPed() {
+  Fire(PlayerEvents::kBailPoseIntoPed, 0);
+  return 0;
+}
+int32_t Player::FireRotation() {
+  const int32_t degrees = mRotationDegrees;
+  Fire(PlayerEvents::kRotation, static_cast<uint32_t>(degrees));
+  mRotationDegrees = 0;
+  return 0;
+}
+int32_t Player::FireRiderPose() {
+  Fire(PlayerEvents::kRiderPose, 0);
+  return 0;
+}
+int32_t Player::FireTurboEmpty() {
+  Fire(PlayerEvents::kTurboEmpty, 0);
+  return 0;
+}
+int32_t Player::FireTurboLow() {
+  Fire(PlayerEvents::kTurboLow, 0);
+  return 0;
+}
+int32_t Player::FireGroundStateE() {
+  Fire(PlayerEvents::kGroundStateE, 0);
+  return 0;
+}
+int32_t Player::FireAftertouchSwitched(uint32_t on) {
+  Fire(PlayerEvents::kAftertouchSwitched, on);
+  return 0;
+}
+int32_t Player::FireGroundMoveHeld() {
+  Fire(PlayerEvents::kGroundMoveHeld, 0);
+  return 0;
+}
+int32_t Player::FireGroundStateC() {
+  Fire(PlayerEvents::kGroundStateC, 0);
+  return 0;
+}
+int32_t Player::FireGroundStateA() {
+  Fire(PlayerEvents::kGroundStateA, 0);
+  return 0;
+}
+int32_t Player::FireGroundStateD() {
+  Fire(PlayerEvents::kGroundStateD, 0);
+  return 0;
+}
+int32_t Player::FirePowerslide(uint32_t scored) {
+  Fire(PlayerEvents::kPowerslide, scored);
+  return 0;
+}
+
+bool PlayerVehiclePosition(const Player* player, cVector3* position) {
+  if (player == nullptr || position == nullptr) return false;
+  const Vehicle* vehicle = player->GetVehicle();
+  if (vehicle == nullptr || vehicle->mpModel == nullptr) return false;
+  *position = vehicle->mpModel->mPosition;
+  return true;
+}

@@ -1,0 +1,267 @@
+// Player: one participant of a level: a person on a controller port, an AI
+// racer, or a participant without a driver. The session holds up to six in
+// its slots; a player owns its driver, and its vehicle and rider through the
+// world's lists; it steps them once a frame and announces what happens to
+// it through its player events.
+//
+// Rules:
+// - Vehicles come from a table by class that the vehicle kinds fill
+//   (SetPlayerVehicleMaker); a class without a kind logs once and leaves no
+//   vehicle. The rider comes from the rider's maker likewise.
+// - The vehicle and the rider are world entities: the player never deletes
+//   them, their lists reap them.
+// - Tricks, combos, crashes, the race tracker, the replay switch, markers
+//   and the level clock belong to parts built elsewhere; until then their
+//   operations here stay neutral and say once that they are missing.
+// - Every step tests the vehicle, rider and driver pointers before use.
+// - Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "Kiln/cMatrix33.h"
+#include "Kiln/cOwnedArray.h"
+#include "Kiln/cVector.h"
+#include "game/controls/PlayerEvents.h"
+#include "vehicles/VehiclePlayer.h"
+
+class Driver;
+class RaceTracker;
+class Rider;
+class Vehicle;
+class Player;
+
+// Makes a vehicle of one class for the player: constructs it with the
+// player and the low byte of the player number, loads it by name and
+// resets it at the pose; null when it could not.
+using PlayerVehicleMaker = Vehicle* (*)(Player& player, uint8_t playerNumber, const char* vehicleName,
+                                        const cVector3& position, const cMatrix33& orientation);
+// Classes 1..7; null removes the kind.
+void SetPlayerVehicleMaker(int32_t vehicleClass, PlayerVehicleMaker maker);
+
+// What the player asks of the rider, which the rider code installs. The
+// default makes no rider and says so once.
+class PlayerRiderOps {
+ public:
+  virtual ~PlayerRiderOps();
+  // A rider of the vehicle type for the player, its character loaded by
+  // name at the position (flag 0), placed at the pose; null when none.
+  virtual Rider* Make(Player& player, int32_t vehicleType, const char* riderName, const cVector3& position,
+                      const cMatrix33& orientation);
+  virtual void Update(Rider* rider, float dt);
+  virtual void SetupAnimations(Rider* rider, Player& player, int32_t vehicleType);
+  virtual bool GetPosition(const Rider* rider, cVector3* position);
+};
+void SetPlayerRiderOps(PlayerRiderOps* ops);
+PlayerRiderOps& GetPlayerRiderOps();
+
+class Player : public VehiclePlayer {
+ public:
+  static constexpr int32_t kMaxPlayers = 6;
+  static constexpr int32_t kFirstVehicleClass = 1;
+  static constexpr int32_t kLastVehicleClass = 7;
+  static constexpr int32_t kClassMotorbike = 2;
+  static constexpr int32_t kClassVoviv = 5;
+  static constexpr int32_t kVehicleTypeMiniMoto = 11;
+  static constexpr int32_t kComboEntries = 100;
+  static constexpr int32_t kRiderIndexNone = -1;
+  // Area counters lose 1 every this many seconds.
+  static constexpr float kAreaDecayPeriod = 5.0f;
+  // The drunk sway: step and limit from the squared speed.
+  static constexpr float kSwayFactor = 0.1f;
+  static constexpr float kSwayStepMin = 3.0f;
+  static constexpr float kSwayStepMax = 10.0f;
+  static constexpr float kSwayLimitMax = 40.0f;
+  static constexpr float kNoMeter = -2.0f;
+  // The speech kind of the drunk line.
+  static constexpr int32_t kDrunkSpeechKind = 5;
+  // The front end's play choice for multiplayer.
+  static constexpr int32_t kPlayChoiceMultiplayer = 5;
+
+  Player();
+  ~Player() override;
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  // ---- Set-up ----
+  void Init(const char* vehicleName, int32_t vehicleClass, int32_t controllerType, int32_t port, int32_t playerNumber,
+            const cVector3& startPosition, const cMatrix33& startOrientation);
+  void ChangeVehicle(const char* vehicleName, int32_t vehicleClass, const cVector3& startPosition,
+                     const cMatrix33& startOrientation);
+  void AddRider(const char* riderName);
+  void AddRiderByRef(const char* const* riderName);
+  static int32_t VehicleTypeFromName(const char* vehicleName);
+  void CreatePlayerVehicle(int32_t vehicleClass, const cVector3& startPosition, const cMatrix33& startOrientation);
+
+  // ---- Frame steps (seconds) ----
+  void Update(float dt);
+  void UpdateIdle(float dt);
+  void UpdateBalanceMeter();
+
+  // ---- Queries and small operations ----
+  bool IsLocal() const;
+  // The rider index of the player's selection minus 1; -1 when the player
+  // has none (callers then play nothing).
+  int32_t GetRiderIndex() const;
+  void SetRiderIndex(int32_t selectionRiderIndex) { mSelectionRiderIndex = selectionRiderIndex; }
+  void SetDrunk(uint32_t flag);
+  // x: the extra weight as a fraction (0.5: half as heavy again).
+  void ScaleVehicleTuning(float x);
+  void RestoreVehicleTuning();
+  void ApplyBikeVariant();
+  void UpdateMarker();
+  void StampMissionClock();
+  void StampMissionClock2();
+  void ContinueAfterResult();
+  void AddSmashCount();
+  // count signed 16-bit counters, all 0; false (none) without memory.
+  bool AllocAreaCounters(int32_t count);
+  void ClearAreaCounters();
+  uint32_t GetStateWord() const { return mStuntState; }
+  void ClearStateWord() { mStuntState = 0; }
+  void EmptyVehicleTurbo();
+  void RefillVehicleTurbo();
+  bool IgnoresGroundContact() const;
+  // The replay recorder's switch as Init and ChangeVehicle last set it.
+  bool IsReplayRecording() const { return mbReplayRecording != 0; }
+
+  // ---- Player events ----
+  bool AddListener(int32_t eventId, PlayerEventListener* listener) { return mEvents.AddListener(eventId, listener); }
+  void RemoveListener(int32_t eventId, PlayerEventListener* listener) { mEvents.RemoveListener(eventId, listener); }
+  void Fire(int32_t eventId, uint32_t value);
+  int32_t FireTransferFound(uint32_t transferId);
+  int32_t FireBailTargetHit(uint32_t targetId);
+  // length: truncated towards zero.
+  int32_t FireBloodMark(float length);
+  int32_t FireDeportationGift(uint32_t giftId);
+  int32_t FireBailPoseIntoPed();
+  // Reports the degrees collected, then clears them.
+  int32_t FireRotation();
+  int32_t FireRiderPose();
+  int32_t FireTurboEmpty();
+  int32_t FireTurboLow();
+  int32_t FireGroundStateE();
+  int32_t FireAftertouchSwitched(uint32_t on);
+  int32_t FireGroundMoveHeld();
+  int32_t FireGroundStateC();
+  int32_t FireGroundStateA();
+  int32_t FireGroundStateD();
+  int32_t FirePowerslide(uint32_t scored);
+  PlayerEvents& GetEvents() { return mEvents; }
+
+  // ---- What the vehicles ask (VehiclePlayer) ----
+  bool HasDriver() override { return mpDriver != nullptr; }
+  void RunDriver(float dt, VehicleControls& controls) override;
+  void SnapshotDriver() override;
+  int32_t GetControllerType() override { return mControllerType; }
+  int32_t GetPlayerIndex() override { return mPlayerNumber; }
+  int32_t GetPadPort() override;
+  bool HasRider() override { return mpRider != nullptr; }
+  void FireEvent(int32_t event, int32_t value) override;
+  void ResetCounters() override;
+
+  // ---- Parts ----
+  Vehicle* GetVehicle() const { return mpVehicle; }
+  Rider* GetRider() const { return mpRider; }
+  Driver* GetDriver() const { return mpDriver; }
+  const char* GetVehicleName() const { return mVehicleName.Get(); }
+  const char* GetRiderName() const { return mRiderName.Get(); }
+  int16_t GetAreaCounter(int32_t cell) const;
+  void SetAreaCounter(int32_t cell, int16_t value);
+
+  // ---- Fields ----
+  int32_t mVehicleClass = 0;
+  int32_t mControllerType = 0;
+  int32_t mComboStart = 0;
+  int32_t mComboCurrent = 0;
+  uint32_t mStuntState = 0;
+  int32_t mMissionScore = 0;
+  int32_t mSessionScore = 0;
+  uint32_t mbTricksEnabled = 1;
+  uint32_t mbInAir = 0;
+  uint32_t mbComboActive = 0;
+  float mGroundTime = 0.0f;
+  float mWheelContactTime = 0.0f;
+  float mAirTime = 0.0f;
+  uint32_t mbTrickOpen = 0;
+  int32_t mBestCombo = 0;
+  uint32_t mbFirstTrickOfJump = 0;
+  float mMaxBailDistance = 0.0f;
+  uint32_t mbBailStarted = 0;
+  int32_t mBailMultiplier = 1;
+  uint32_t mbBailEnabled = 1;
+  float mCountdown = 0.0f;  // seconds
+  int32_t mRotationDegrees = 0;
+  float mJumpDistance = 0.0f;
+  float mJumpHeight = 0.0f;
+  cVector3 mTakeOffPosition{0.0f, 0.0f, 0.0f};
+  float mTimeSinceBoringLine = 0.0f;
+  cVector3 mCrashPosition{0.0f, 0.0f, 0.0f};
+  uint32_t mBroken[5] = {};
+  uint32_t mbBodyBagGiven = 0;
+  uint32_t mFractured[6] = {};
+  float mBailRise = 0.0f;
+  float mBailAirTime = 0.0f;
+  float mBailDistance = 0.0f;
+  float mBailDrop = 0.0f;
+  uint32_t mbZorvexFire = 0;
+  int32_t mAirEntry = -1;
+  int32_t mComboLast = 0;
+  int32_t mComboTotal = 0;
+  float mSplitGap = 0.0f;
+  RaceTracker* mpRaceTracker = nullptr;
+  int32_t mPosition = 0;
+  Vehicle* mpVehicle = nullptr;
+  Rider* mpRider = nullptr;
+  Driver* mpDriver = nullptr;  // owned
+  int32_t mPlayerNumber = -1;
+  uint32_t mbFlightBonusGiven = 0;
+  uint32_t mbDrunk = 0;
+  float mSway = 0.0f;
+  uint32_t mbSwayReturning = 0;
+  uint32_t mbAlwaysNitro = 0;
+  uint32_t mbResultRequested = 0;
+  uint32_t mbRespotPromptShown = 0;
+  uint32_t mbRespotPromptEnabled = 1;
+  float mCrashTime = 0.0f;
+  float mCrashRealTime = 0.0f;
+  float mRagdollRestTime = 0.0f;
+  uint32_t mbButtonReleased = 0;
+  uint32_t mbRestTimerBlocked = 0;
+  float mMissionClockStamp = 0.0f;
+  float mMissionClockStamp2 = 0.0f;
+  int32_t mLastComboScore = 0;
+  uint32_t mLastComboLineTime = 0;
+  float mBalanceLean = kNoMeter;
+  float mBalanceValue = kNoMeter;
+  float mAreaDecayTime = 0.0f;
+  uint32_t mbResultShown = 0;
+  uint32_t mbContinueRequested = 0;
+  uint32_t mbRespotPressed = 0;
+  uint32_t mbRespotReleased = 0;
+  int32_t mAreaCount = 0;
+  int32_t mMultiplierCount = 0;
+  float mBaseTuning = 0.0f;
+  int32_t mMarkerId = -1;
+  int32_t mZFPoints = 0;
+  int32_t mScore = 0;
+  int32_t mBikeVariant = -1;
+  uint32_t mbBodyBag = 0;
+  // Raised by a traffic vehicle the player hit; the hit-car line plays once
+  // for it.
+  uint32_t mbTrafficHit = 0;
+
+ private:
+  void SetReplaySwitch(bool checkPlayChoice);
+
+  cOwnedArray<char> mVehicleName;
+  cOwnedArray<char> mRiderName;
+  cOwnedArray<int16_t> mpAreaCounters;
+  PlayerEvents mEvents;
+  int32_t mSelectionRiderIndex = kRiderIndexNone;
+  uint32_t mbReplayRecording = 0;
+};
+
+// The player's vehicle's body position for the sound system; false without
+// a vehicle.
+bool PlayerVehiclePosition(const Player* player, cVector3* position);

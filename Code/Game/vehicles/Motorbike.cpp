@@ -462,7 +462,7 @@ void Motorbike::Shutdown() {
   mpParts = nullptr;
   mPartCount = 0;
   if (mpWheels != nullptr) {
-    for (int32_t w = 0; w < kWheelCount; ++w) mpWheels[w].mPart.Shutdown();
+    // Each wheel entity leaves its lists before its body goes.
     delete[] mpWheels;
     mpWheels = nullptr;
   }

@@ -206,7 +206,7 @@ class MotorbikeTest : public ContentFolderTest {
     ContentFolderTest::SetUp();
     ASSERT_TRUE(ObjectList::InitDefaults());
     Platform::SetVideoOverride(Platform::kVideoStandardNtscM, 0);
-    ASSERT_EQ(GraphicsStartup("test", 2, 32.0f, 24.0f, 32), 1);
+    ASSERT_EQ(GraphicsStartup("test", 2, mScreenWidth, mScreenHeight, 32), 1);
     SetTextureManager(&mTextures);
     SetModelManager(&mModels);
     const char* source = std::getenv("ZORVEX_SOURCE_DIR");
@@ -270,6 +270,8 @@ class MotorbikeTest : public ContentFolderTest {
     return cVector3(0.0f, 0.0f, 0.0f);
   }
 
+  float mScreenWidth = 32.0f;
+  float mScreenHeight = 24.0f;
   CallLog mLog;
   world_fakes::HookScope mHooks;
   RecordingRenderHooks mRender{&mLog};

@@ -134,6 +134,7 @@ Motorbike::Motorbike(VehiclePlayer* player, uint8_t playerNumber)
       mpReplayFirst(nullptr),
       mpReplayCurrent(nullptr),
       mbBrokenUp(0),
+      mCrashImpact(0.0f),
       mBankHeld(kBikeTypeNone),
       mbSoundsAdded(0),
       mFrameTranslation(kZero),
@@ -357,6 +358,7 @@ void Motorbike::PlaceForRespot(const cVector3& position, const cMatrix33& orient
   }
   mbSuperNitro = 0;
   mbBrokenUp = 0;
+  mCrashImpact = 0.0f;
   mbPreloadLatch = 0;
 
   PlaceBikeForRespot(mModel, mbParamsLoaded, GetName(), mBikeType, IsLocalPlayer(GetPlayer()), position, orientation,
@@ -570,6 +572,7 @@ void Motorbike::PostPhysicsUpdate(float dt) {
   VehiclePlayer* player = GetPlayer();
   if (player != nullptr && player->HasRider()) player->SetRiderBailEnabled(mModel.mAllowRagdoll != 0);
   mModel.Integrate(dt);
+  if (mModel.mbCrashed != 0 && mModel.GetImpactScale() > mCrashImpact) mCrashImpact = mModel.GetImpactScale();
   RebuildBounds();
 }
 

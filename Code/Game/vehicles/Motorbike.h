@@ -235,6 +235,10 @@ class Motorbike : public MotorbikeBody, public TrickVehicle, public ImpostorOwne
   bool Load(const char* name);
   bool IsAirborne();
   bool IsStandingStill();
+  // The player's break-up rule after a hard crash: the model has crashed
+  // harder than kBreakUpImpact and the bike has not broken up since its
+  // last respot.
+  bool ShouldBreakUp() const;
   int32_t GetBikeType() const { return mBikeType; }
   const char* GetName() const { return mpName != nullptr ? mpName : ""; }
   // The steer angle of the bars (radians).
@@ -303,6 +307,9 @@ class Motorbike : public MotorbikeBody, public TrickVehicle, public ImpostorOwne
   // sound bank held and the placement frame of this frame.
   MotorbikeModelWords mWords;
   uint32_t mbBrokenUp;
+  // The model's impact at its crash, kept from the substep it happened in
+  // (the model clears it at the next), until the respot.
+  float mCrashImpact;
   int32_t mBankHeld;  // the bike type whose bank is held, -1 for none
   uint32_t mbSoundsAdded;
   cVector3 mFrameTranslation;

@@ -327,6 +327,10 @@ void Motorbike::RebuildBounds() {
 
 // ---- Break-up ----
 
+bool Motorbike::ShouldBreakUp() const {
+  return mModel.mbCrashed != 0 && mbBrokenUp == 0 && mCrashImpact > kBreakUpImpact;
+}
+
 void Motorbike::BreakUp() {
   mbBrokenUp = 1;
   if (IsPlayerLocal()) {

@@ -39,7 +39,7 @@ class VehicleModelPart;
 class VehicleModelPartEntity;
 class VehiclePlayer;
 struct SurfaceEffects;
-class RenderCamera;
+struct RenderCamera;
 // Made by the vehicle kinds from the world-effects code.
 class cImposter;
 class WaterSplashEmitter;

@@ -8,7 +8,8 @@
 // parameters far outside sense drove past any finite state, with a message).
 // The stunt-bike record is applied to a bike that rides a few substeps on the
 // bike test skin with controls taken from the input; its state must stay
-// finite after every substep.
+// finite after every substep. The "BIKETYPE" the motorbike reads is taken
+// through its bike-type table: a family or none, never half of one.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "physics/vehicle/cTrikeModel.h"
 #include "support/DebugCapture.h"
 #include "tests/physics/BikeScene.h"
+#include "vehicles/Motorbike.h"
 
 namespace {
 
@@ -276,8 +278,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (found != nullptr) {
       ParamsText cursor(scan.Data(), scan.Length());
       cursor.mpPos = const_cast<char*>(found) + 8;
-      int32_t type;
-      ParamsReadInt(cursor, type);
+      int32_t type = -1;
+      if (!ParamsReadInt(cursor, type)) type = -1;
+      // The motorbike's reading of the type: a family with its shared
+      // folder, trick family and engine sound, or none at all.
+      const BikeTypeInfo& info = GetBikeTypeInfo(type);
+      Check((info.mpSharedFolder != nullptr) == (type >= 0 && type < kBikeTypeCount));
+      Check((info.mpSharedFolder == nullptr) == (info.mTrickFamily < 0 && info.mEngineSoundKind < 0));
     }
   }
   {

@@ -32,7 +32,8 @@ WINGS = {
                   "world", "frame", "movie"],
         "public_header": True,
     },
-    "worldfx": {"order": ["points", "texanim", "cameras", "view", "impostors", "geometry"], "public_header": False},
+    "worldfx": {"order": ["points", "texanim", "cameras", "view", "impostors", "geometry", "vehiclefx"],
+                "public_header": False},
     "gui": {
         "order": ["base", "text", "display", "strategies", "widgets", "scene", "boxes", "inspector"],
         "public_header": True,

@@ -17,6 +17,14 @@ make_content.py before it packs the archive; runs alone too).
                        under the top of the dome, tinted by the layer brightness
   SkyDomes/sky_dome.bog, SkyDomes/sky_clouds.bog   their textures (the level
                        looks them up in "SkyDomes" while the sky loads)
+  vehicles/bikes/TestDirtBike/        the demo dirt bike: Body.rom, Exhaust.rom,
+                       Handlebars.rom, SwingArm.rom, SwingSpring.rom,
+                       FrontForks.rom, FWheel.rom and RWheel.rom (spoked, so
+                       that their spin shows), bike.pts (the part points,
+                       one "ExhaustSmoke"), Bike.hsc (a box hull round the
+                       body), bike.params ("BIKETYPE 1" and its own block)
+                       and resources.lua
+  vehicles/bikes/SharedDirtBike/bike.params   the dirt bikes' shared tuning
 
 The formats are the game's own: BOG 1.01 textures, ROM 1.28 models and ink
 files, little-endian.
@@ -189,6 +197,241 @@ def cloud_texel(x, y):
     return argb(alpha, 255, 255, 255)
 
 
+# ---- The demo dirt bike ---------------------------------------------------------
+# Points in the bike's model space (y up, the bike facing +z, the ground at
+# y = 0); part models are built round the point they are placed at.
+BIKE_POINTS = {
+    "ChassisCentre": (0.0, 0.55, 0.0),
+    "ExhaustCentre": (0.16, 0.45, -0.42),
+    "ExhaustSmoke": (0.16, 0.5, -0.72),
+    "HandlebarsCentre": (0.0, 1.02, 0.42),
+    "HandlebarsPivot": (0.0, 1.0, 0.45),
+    "SwingArmCentre": (0.0, 0.42, -0.38),
+    "SwingArmPivot": (0.0, 0.5, -0.1),
+    "SwingSpringCentre": (0.0, 0.6, -0.28),
+    "SwingSpringPivot": (0.0, 0.75, -0.2),
+    "ForksCentre": (0.0, 0.64, 0.6),
+    "ForksPivot": (0.0, 0.95, 0.5),
+    "FWheelCentre": (0.0, 0.33, 0.7),
+    "RWheelCentre": (0.0, 0.33, -0.65),
+}
+WHEEL_RADIUS = 0.33
+WHEEL_WIDTH = 0.12
+
+
+def sub(a, b):
+    return tuple(x - y for x, y in zip(a, b))
+
+
+def coloured_mesh(triangles):
+    """One untextured mesh of (corner, corner, corner, colour) triangles,
+    each lit from its own normal; the model's bounds are the corners'."""
+    verts, tris = [], []
+    for a, b, c, colour in triangles:
+        u, v = sub(b, a), sub(c, a)
+        n = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+        length = math.sqrt(sum(x * x for x in n)) or 1.0
+        n = tuple(x / length for x in n)
+        base = len(verts)
+        verts += [vertex(p, n, (0.0, 0.0), (0.0, 0.0), colour) for p in (a, b, c)]
+        tris.append((base, base + 1, base + 2))
+    points = [p for t in triangles for p in t[:3]]
+    bounds = tuple(min(p[i] for p in points) for i in range(3)) + tuple(max(p[i] for p in points) for i in range(3))
+    return rom([], [mesh(MESH_DOUBLE_SIDED, (NONE, NONE, NONE), tris, [], [], verts)], bounds)
+
+
+def box_triangles(lo, hi, colour):
+    x0, y0, z0 = lo
+    x1, y1, z1 = hi
+    c = [(x, y, z) for z in (z0, z1) for y in (y0, y1) for x in (x0, x1)]
+    faces = [(0, 2, 3, 1), (4, 5, 7, 6), (0, 1, 5, 4), (2, 6, 7, 3), (0, 4, 6, 2), (1, 3, 7, 5)]
+    shades = [1.0, 1.0, 0.7, 1.15, 0.85, 0.85]
+    out = []
+    for (a, b, d, e), shade in zip(faces, shades):
+        col = shade_colour(colour, shade)
+        out += [(c[a], c[b], c[d], col), (c[a], c[d], c[e], col)]
+    return out
+
+
+def shade_colour(colour, shade):
+    r = min(255, int(((colour >> 16) & 255) * shade))
+    g = min(255, int(((colour >> 8) & 255) * shade))
+    b = min(255, int((colour & 255) * shade))
+    return 0xFF000000 | (r << 16) | (g << 8) | b
+
+
+def tube_triangles(start, end, half, colour):
+    """A square tube of half width `half` from start to end (any direction)."""
+    d = sub(end, start)
+    length = math.sqrt(sum(x * x for x in d)) or 1.0
+    d = tuple(x / length for x in d)
+    side = (1.0, 0.0, 0.0) if abs(d[0]) < 0.9 else (0.0, 1.0, 0.0)
+    u = (d[1] * side[2] - d[2] * side[1], d[2] * side[0] - d[0] * side[2], d[0] * side[1] - d[1] * side[0])
+    ul = math.sqrt(sum(x * x for x in u))
+    u = tuple(x / ul * half for x in u)
+    w = (d[1] * u[2] - d[2] * u[1], d[2] * u[0] - d[0] * u[2], d[0] * u[1] - d[1] * u[0])
+    wl = math.sqrt(sum(x * x for x in w))
+    w = tuple(x / wl * half for x in w)
+    ring = [(1, 1), (-1, 1), (-1, -1), (1, -1)]
+    out = []
+    for i in range(4):
+        a, b = ring[i], ring[(i + 1) % 4]
+        pa = tuple(start[k] + u[k] * a[0] + w[k] * a[1] for k in range(3))
+        pb = tuple(start[k] + u[k] * b[0] + w[k] * b[1] for k in range(3))
+        qa = tuple(end[k] + u[k] * a[0] + w[k] * a[1] for k in range(3))
+        qb = tuple(end[k] + u[k] * b[0] + w[k] * b[1] for k in range(3))
+        col = shade_colour(colour, 0.8 + 0.1 * i)
+        out += [(pa, pb, qb, col), (pa, qb, qa, col)]
+    return out
+
+
+def wheel_model(tyre, spoke):
+    """A wheel round the origin turning about x: a tyre ring of 16 segments
+    and four spokes in a lighter colour, so that its spin shows."""
+    out = []
+    segments = 16
+    inner = WHEEL_RADIUS * 0.72
+    hx = WHEEL_WIDTH * 0.5
+    for i in range(segments):
+        a0, a1 = 2 * math.pi * i / segments, 2 * math.pi * (i + 1) / segments
+        o0 = (0.0, WHEEL_RADIUS * math.sin(a0), WHEEL_RADIUS * math.cos(a0))
+        o1 = (0.0, WHEEL_RADIUS * math.sin(a1), WHEEL_RADIUS * math.cos(a1))
+        i0 = (0.0, inner * math.sin(a0), inner * math.cos(a0))
+        i1 = (0.0, inner * math.sin(a1), inner * math.cos(a1))
+        col = tyre if i % 4 else shade_colour(spoke, 0.9)
+        for x in (-hx, hx):
+            p = lambda q: (x, q[1], q[2])
+            out += [(p(o0), p(o1), p(i1), col), (p(o0), p(i1), p(i0), col)]
+        out += [((-hx, o0[1], o0[2]), (hx, o0[1], o0[2]), (hx, o1[1], o1[2]), tyre),
+                ((-hx, o0[1], o0[2]), (hx, o1[1], o1[2]), (-hx, o1[1], o1[2]), tyre)]
+    for k in range(4):
+        a = math.pi * k / 4
+        end = (0.0, inner * math.sin(a), inner * math.cos(a))
+        start = (0.0, -end[1], -end[2])
+        out += tube_triangles(start, end, 0.02, spoke)
+    return coloured_mesh(out)
+
+
+def bike_models():
+    p = BIKE_POINTS
+    red, grey, dark, chrome = 0xFFD03020, 0xFF606060, 0xFF202020, 0xFFC0C0C8
+    body = box_triangles((-0.14, -0.2, -0.45), (0.14, 0.22, 0.4), red)
+    body += box_triangles((-0.12, 0.2, -0.5), (0.12, 0.3, 0.05), dark)  # the seat
+    models = {
+        "Body.rom": coloured_mesh(body),
+        "Exhaust.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.3), (0.0, 0.05, -0.3), 0.05, chrome)),
+        "Handlebars.rom": coloured_mesh(tube_triangles((-0.35, 0.0, 0.0), (0.35, 0.0, 0.0), 0.02, grey) +
+                                        tube_triangles((0.0, -0.15, 0.05), (0.0, 0.0, 0.0), 0.025, grey)),
+        "SwingArm.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.0), sub(p["RWheelCentre"], p["SwingArmPivot"]),
+                                                     0.04, grey)),
+        "SwingSpring.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.0), (0.0, -0.3, -0.15), 0.035, 0xFFE0C020)),
+        "FrontForks.rom": coloured_mesh(
+            tube_triangles((0.07, 0.0, 0.0), (0.07, -0.62, 0.2), 0.025,
+                           chrome) +
+            tube_triangles((-0.07, 0.0, 0.0), (-0.07, -0.62, 0.2), 0.025, chrome)),
+        "FWheel.rom": wheel_model(dark, 0xFFF0F0F0),
+        "RWheel.rom": wheel_model(dark, 0xFFF0F0F0),
+    }
+    return models
+
+
+def bike_points():
+    data = b"POINT 1.00".ljust(16, b"\0") + struct.pack("<I", len(BIKE_POINTS))
+    for name, position in BIKE_POINTS.items():
+        data += name.encode("ascii").ljust(32, b"\0") + struct.pack("<12f", *position, 1, 0, 0, 0, 1, 0, 0, 0, 1)
+    return data
+
+
+def bike_hull():
+    """One group of six planes (n . p + d = 0, normals outwards) round the
+    body in the bike's model space, and no spheres."""
+    cx, cy, cz = BIKE_POINTS["ChassisCentre"]
+    planes = [((1, 0, 0), -(cx + 0.16)), ((-1, 0, 0), cx - 0.16), ((0, 1, 0), -(cy + 0.3)),
+              ((0, -1, 0), cy - 0.2), ((0, 0, 1), -(cz + 0.5)), ((0, 0, -1), cz - 0.55)]
+    data = struct.pack("<i", 1) + struct.pack("<i", len(planes))
+    data += b"".join(struct.pack("<4f", *n, d) for n, d in planes)
+    return data + struct.pack("<i", 0)
+
+
+SHARED_DIRT_BIKE_PARAMS = """// The dirt bikes' shared tuning: the two-wheel section, then the stunt block
+MASS 1.0 FRICTION 1.5 HARDNESS 0.2
+WIDTH 0.6 HEIGHT 1.1 LENGTH 1.4
+AIRRESISTANCE 1.3 AIRGRAVSCALE 1.5
+
+NLEANANGLEBINS 10
+LEANANGLECURVE 0.05 0.15 0.44 0.64 0.85 0.95 1.0 1.0 1.0 1.0
+LEANANGLEMAX 50 LEANANGLEVELMAX 110 LEANANGLEFRICTIONSCALE 0.3
+NLEANRATEBINS 10
+LEANRATECURVE 0.7 0.6 0.5 0.4 0.4 0.4 0.4 0.4 0.36 0.35
+LEANRATEMAXTORQUE 2.5 LEANRATEDAMPING 7 LEANRATEVELMAX 110
+NTURNFORCEBINS 10
+TURNFORCECURVE 0.0 1.0 0.9 0.8 0.75 0.75 0.75 0.75 0.75 0.75
+TURNFORCEMAX 18 TURNFORCEVELMAX 60 TURNDRAGFORCEMAX 5
+
+ENGINETORQUEMAX 0.8 ENGINEMINREVS 2000 ENGINEMAXREVS 13000 ENGINEREVRATE 5 ENGINEFRICTION 0.1
+NENGINEBINS 10
+ENGINETORQUECURVE 0.0 0.3 0.45 0.55 0.66 0.8 0.92 1.0 0.7 0.0
+NGEARS 6
+GEARRATIOS 0 0 0  5.0 11000 0  4.1 11000 5000  3.3 11000 5000  2.6 11000 5000  2.0 11000 5000
+GEARMULTIPLIER 10 GEARCHANGETIME 0.25
+
+WHEEL 0 WHEELSTIFFNESS 220 WHEELDAMPING 16 WHEELSPINRATE 3 WHEELMINPOS -0.1 WHEELMAXPOS 0.15
+  BRAKEFORCEMAX 26 BRAKEVELMAX 50
+WHEEL 1 WHEELSTIFFNESS 220 WHEELDAMPING 16 WHEELSPINRATE 3 WHEELMINPOS -0.1 WHEELMAXPOS 0.15
+  BRAKEFORCEMAX 15 BRAKEVELMAX 50
+FRONTBRAKEBIAS 0.65
+CRASHMAXCOLLISIONVEL 18 CRASHMAXSLIDEVEL 40 CRASHMAXANGVEL 3
+
+SCB_BEGIN
+  BIKETYPE 1
+  LEANRATE 4 LEANFORCE 0.5
+  INAIRSTEERVELSCALE 3 INAIRSTEERDAMPING 1 INAIRLEANSCALE 1.5 INAIRLEANDAMPING 0.5
+  INAIRSTEERTWISTSCALE 1 INAIRSTEERTWISTTORQUE 1 INAIRSTEERTWISTDAMPING 0.5
+  HALFPIPESTEERTORQUESCALE 1 HALFPIPEANGDAMPING 0.3 HALFPIPEPLANEFORCESCALE 20
+  WHEELIEACCSCALE 1 WHEELIETORQUE0MPH 12 WHEELIETORQUE100MPH 6 WHEELIERETURNTORQUE 0.5 WHEELIEDAMPING 0.3
+  ENDOTORQUE 2 ENDODAMPING 0.3
+  NITROADDMULTIPLIER 0.5 NITROMAXREVS 16000 NITROMAXTORQUE 1.2 NITRODURATION 3
+  PRELOAD0MPH 300 PRELOAD100MPH 400 PRELOADRATE 2 PRELOADHOLDTIME 1
+  LANDINGSTABINAIRRATE 1 LANDINGSTABMAX 2 LANDINGSTABDECAYRATE 2
+  FRONTWHEELLOCKPOINT 0.3 REARWHEELLOCKPOINT 0.3 YAWDAMPING 0.5
+  POWERDOWNWOBBLETORQUE 5
+  CRASHMAXDOWNDELTAV 7 CRASHMAXSIDEDELTAVWITHBODY 4 CRASHMAXSIDEDELTAV 5
+  CRASHMAXBACKDELTAV 7 CRASHMAXFWDDELTAV 7
+  CAMERASETTINGSNAME Dirt
+SCB_END
+"""
+
+TEST_DIRT_BIKE_PARAMS = """// The demo dirt bike: its family and a few values of its own over the shared ones
+BIKETYPE 1
+MASS 1.1
+ENGINETORQUEMAX 0.85 ENGINEMAXREVS 13500
+NGEARS 6
+GEARRATIOS 0 0 0  5.2 11500 0  4.2 11500 5000  3.4 11500 5000  2.7 11500 5000  2.1 11500 5000
+NENGINEBINS 10
+ENGINETORQUECURVE 0.0 0.32 0.46 0.57 0.68 0.82 0.94 1.0 0.72 0.0
+CRASHMAXCOLLISIONVEL 18 CRASHMAXSLIDEVEL 42 CRASHMAXANGVEL 3.2
+
+SCB_BEGIN
+  BIKETYPE 1
+  WHEELIETORQUE0MPH 13
+  PRELOADRATE 2.5
+  CRASHMAXDOWNDELTAV 7.5 CRASHMAXSIDEDELTAVWITHBODY 4 CRASHMAXSIDEDELTAV 5.5
+  CRASHMAXBACKDELTAV 7.5 CRASHMAXFWDDELTAV 7.5
+  CAMERASETTINGSNAME DirtBike
+SCB_END
+"""
+
+
+def bike_files():
+    folder = "vehicles/bikes/TestDirtBike/"
+    out = [(folder + name, data) for name, data in bike_models().items()]
+    out += [(folder + "bike.pts", bike_points()), (folder + "Bike.hsc", bike_hull()),
+            (folder + "bike.params", TEST_DIRT_BIKE_PARAMS.encode("ascii")),
+            (folder + "resources.lua", b"-- The demo dirt bike needs no resources of its own.\n"),
+            ("vehicles/bikes/SharedDirtBike/bike.params", SHARED_DIRT_BIKE_PARAMS.encode("ascii"))]
+    return out
+
+
 def files():
     white = lambda x, y: 0xFFFFFFFF
     checker = lambda x, y: 0xFFFF00FF if (x // 4 + y // 4) % 2 == 0 else 0xFF000000
@@ -207,7 +450,7 @@ def files():
         ("SkyDomes/sky_clouds.bog", bog(64, 64, cloud_texel)),
         ("Levels/Demo/Models/sky_dome.rom", sky_dome_model()),
         ("Levels/Demo/Models/sky_clouds.rom", sky_clouds_model()),
-    ]
+    ] + bike_files()
 
 
 def main(write=None):

@@ -40,6 +40,7 @@
 #include "worldfx/impostors/Impostors.h"
 #include "worldfx/points/Points.h"
 #include "worldfx/texanim/TexAnims.h"
+#include "worldfx/vehiclefx/VehicleFx.h"
 #include "worldfx/view/CasterList.h"
 #include "worldfx/view/LightList.h"
 #include "worldfx/view/MirrorList.h"
@@ -92,6 +93,8 @@ void CreateWorldEffectManagers() {
   }
   InstallPointFileHooks();
   DebugTrace("Start-up: point-file hooks installed; the world objects read \".pts\" files\n");
+  InstallVehicleRenderHooks();
+  DebugTrace("Start-up: vehicle render hooks installed (impostors, shadow casters)\n");
   if (CreateCasterList()) {
     DebugTrace("Start-up: caster list made (%d projectors, %d models)\n", CasterList::kProjectorCapacity,
                CasterList::kModelCapacity);

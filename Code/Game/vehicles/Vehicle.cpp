@@ -10,7 +10,9 @@
 #include "physics/vehicle/VehiclePart.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/TrickTable.h"
+#include "vehicles/VehiclePartEntity.h"
 #include "vehicles/VehiclePlayer.h"
+#include "vehicles/VehicleRenderHooks.h"
 #include "vehicles/VehicleServices.h"
 
 namespace {
@@ -204,7 +206,30 @@ void Vehicle::SetInputEnabled(uint32_t lock) {
 
 VehicleModelPart* Vehicle::GetWheelPart(int32_t index) {
   if (mpWheels == nullptr || index < 0 || index >= GetNumWheels()) return nullptr;
-  return &mpWheels[index];
+  return &mpWheels[index].mPart;
+}
+
+cVector3 Vehicle::GetSoundPosition() const { return GetPosition(); }
+
+bool Vehicle::IsPlayerLocal() const {
+  VehiclePlayer* player = const_cast<Vehicle*>(this)->GetPlayer();
+  if (player == nullptr) return false;
+  const int32_t type = player->GetControllerType();
+  return type == VehiclePlayer::kControllerPad || type == VehiclePlayer::kControllerNone;
+}
+
+void Vehicle::UpdateBoundsFromImpostor() {
+  cSphere sphere;
+  if (GetVehicleRenderHooks().GetImpostorSphere(mpImposter, sphere)) mBoundingSphere = sphere;
+}
+
+void Vehicle::UpdateViewDistance(int32_t viewport) {
+  if (viewport < 0 || viewport >= kMaxViewports) return;
+  VehicleRenderHooks& hooks = GetVehicleRenderHooks();
+  const uint32_t mode = hooks.GetImpostorMode(mpImposter, viewport);
+  mViewDistances[viewport] = mode == VehicleRenderHooks::kImpostorModels || mode == VehicleRenderHooks::kImpostorPicture
+                                 ? VehicleRenderHooks::kFar
+                                 : hooks.GetImpostorDistance(mpImposter, viewport);
 }
 
 // ---- The neutral bodies ----

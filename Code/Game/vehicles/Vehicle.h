@@ -29,21 +29,23 @@
 #include "Kiln/cQuat.h"
 #include "Kiln/cSphere.h"
 #include "Kiln/cVector.h"
+#include "audio/SoundSets.h"
 #include "vehicles/VehicleControls.h"
 #include "world/PhysicalEntity.h"
 
 class cPhysicalObject;
 class VehicleCollisionVolume;
 class VehicleModelPart;
+class VehicleModelPartEntity;
 class VehiclePlayer;
 struct SurfaceEffects;
-class RenderCamera;
+struct RenderCamera;
 // Made by the vehicle kinds from the world-effects code.
 class cImposter;
 class WaterSplashEmitter;
 class cVehicleEffects;
 
-class Vehicle : public PhysicalEntity {
+class Vehicle : public PhysicalEntity, public SoundVehicle {
  public:
   static constexpr int32_t kMaxViewports = 4;
   static constexpr int32_t kExhaustPointCount = 2;
@@ -84,6 +86,11 @@ class Vehicle : public PhysicalEntity {
   // controls; the draw offset decays.
   void LateUpdate(float dt) override;
   cPhysicalObject* GetHandlingModel() const override { return mpModel; }
+
+  // ---- What the vehicle sound sets read (SoundVehicle) ----
+  cVector3 GetSoundPosition() const override;
+  // The owning player's controller is a pad or none.
+  bool IsPlayerLocal() const override;
 
   // ---- Appended virtual operations, in slot order ----
   // Copies the model's four-word state record while its state is 1 or 2.
@@ -166,6 +173,12 @@ class Vehicle : public PhysicalEntity {
   void AttachCollisionVolume(VehicleCollisionVolume& volume);
   // The i-th wheel model, null outside the wheels the vehicle has.
   VehicleModelPart* GetWheelPart(int32_t index);
+  // The bounding sphere becomes the impostor's centre and radius (kept
+  // without an impostor).
+  void UpdateBoundsFromImpostor();
+  // The viewport's sort distance: the largest finite float while the
+  // impostor draws the models (mode 0 or 1), else its camera distance.
+  void UpdateViewDistance(int32_t viewport);
   // Stores lock as the input lock (1: controls cut), only for a vehicle
   // whose player is controlled by a pad.
   void SetInputEnabled(uint32_t lock);
@@ -195,7 +208,8 @@ class Vehicle : public PhysicalEntity {
   float mViewDistances[kMaxViewports];
   // The surface under each wheel, written by the kind; null entries for none.
   const SurfaceEffects** mppWheelSurfaces;
-  VehicleModelPart* mpWheels;
+  // The wheel entities (each holds its VehicleModelPart); the kind owns them.
+  VehicleModelPartEntity* mpWheels;
   float mTint[4];
   cVector3 mChassisOffset;  // added to every local point
   cVector3 mExhaustPoints[kExhaustPointCount];

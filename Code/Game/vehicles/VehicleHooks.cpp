@@ -37,6 +37,16 @@ void VehiclePlayer::ResetCounters() {}
 int32_t VehiclePlayer::GetCurrentComboKind() { return -1; }
 void VehiclePlayer::AddComboScore(int32_t, int32_t, int32_t) {}
 void VehiclePlayer::FireEvent(int32_t, int32_t) {}
+bool VehiclePlayer::IsComboOpen() { return false; }
+bool VehiclePlayer::IsTrickRunning() { return false; }
+int32_t VehiclePlayer::GetCurrentComboTrick() { return -1; }
+int32_t VehiclePlayer::StartStuntTrick(int32_t) { return 0; }
+int32_t VehiclePlayer::GetStateWord() { return 0; }
+void VehiclePlayer::ClearStateWord() {}
+void VehiclePlayer::SetBailAllowed(bool) {}
+bool VehiclePlayer::IsDrunk() { return false; }
+bool VehiclePlayer::IsAlwaysNitro() { return false; }
+int32_t VehiclePlayer::GetSetupEntry() { return 0; }
 bool VehiclePlayer::HasRider() { return false; }
 bool VehiclePlayer::IsRiderRagdoll() { return false; }
 cPhysicsBody* VehiclePlayer::GetRiderBody() { return nullptr; }
@@ -46,6 +56,11 @@ bool VehiclePlayer::IsRiderAnimatingVehicle() { return false; }
 bool VehiclePlayer::GetVehicleRootBone(cVector3&, cQuat&) { return false; }
 int32_t VehiclePlayer::GetRiderAnimState() { return -1; }
 float VehiclePlayer::GetRiderClipVehicleValue() { return 0.0f; }
+bool VehiclePlayer::IsRiderInSpecialAnimState() { return false; }
+void VehiclePlayer::SetRiderBailEnabled(bool) {}
+bool VehiclePlayer::IsRiderVehicleAnimFlag() { return false; }
+bool VehiclePlayer::GetRiderBox(cBBox&) { return false; }
+bool VehiclePlayer::IsRiderPendingComboTrick() { return false; }
 
 // ---- VehicleServices ----
 
@@ -55,6 +70,9 @@ VehicleServices::~VehicleServices() = default;
 
 int32_t VehicleServices::GetParticipantCount() { return 0; }
 float VehicleServices::GetFrameTime() { return 0.0f; }
+int32_t VehicleServices::GetGameModeWord() { return 0; }
+int32_t VehicleServices::GetInGameSubState() { return 0; }
+int32_t VehicleServices::GetProfileAirTrick(int32_t, int32_t) { return -1; }
 int32_t VehicleServices::GetViewportCount() { return 0; }
 VehiclePlayer* VehicleServices::GetViewportPlayer(int32_t) { return nullptr; }
 uint32_t VehicleServices::GetViewportVehicleId(int32_t) { return 0; }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "Kiln/cBBox.h"
 #include "Kiln/cQuat.h"
 #include "Kiln/cVector.h"
 
@@ -86,6 +87,22 @@ class VehiclePlayer {
   // A scored item: its kind, the string id of its text, its points.
   virtual void AddComboScore(int32_t kind, int32_t textId, int32_t points);
   virtual void FireEvent(int32_t event, int32_t value);
+  // A combo is open; a trick of it is running; the current combo entry's
+  // trick id (-1 without one).
+  virtual bool IsComboOpen();
+  virtual bool IsTrickRunning();
+  virtual int32_t GetCurrentComboTrick();
+  // Starts a stunt pose; non-zero when it started.
+  virtual int32_t StartStuntTrick(int32_t trickId);
+  // The player's state word, set while a stunt pose holds.
+  virtual int32_t GetStateWord();
+  virtual void ClearStateWord();
+  // The player lets its rider's bail control crash the model.
+  virtual void SetBailAllowed(bool allowed);
+  virtual bool IsDrunk();
+  virtual bool IsAlwaysNitro();
+  // The player's entry of the game setup (16: ridden from this console).
+  virtual int32_t GetSetupEntry();
 
   // ---- The rider ----
   virtual bool HasRider();
@@ -105,4 +122,15 @@ class VehiclePlayer {
   virtual int32_t GetRiderAnimState();
   // The current clip's vehicle value.
   virtual float GetRiderClipVehicleValue();
+  // The rider is in a ragdoll blend (bailing).
+  virtual bool IsRiderInSpecialAnimState();
+  // The rider's bail switch (mbBailEnabled), copied from the model.
+  virtual void SetRiderBailEnabled(bool enabled);
+  // The rider's vehicle-animation flag: its clip turns the vehicle.
+  virtual bool IsRiderVehicleAnimFlag();
+  // The rider's box in the vehicle's body space; false without a rider.
+  virtual bool GetRiderBox(cBBox& box);
+  // A combo trick waits to start (mPendingComboTrick), or, during replay
+  // playback, the animation manager blends a clip (blend mode 1).
+  virtual bool IsRiderPendingComboTrick();
 };

@@ -41,6 +41,13 @@ class VehicleServices {
   virtual int32_t GetParticipantCount();
   // The game clock's frame time in seconds.
   virtual float GetFrameTime();
+  // The game-mode word (5: banks are acquired flagged) and the in-game
+  // sub-state (4: running).
+  virtual int32_t GetGameModeWord();
+  virtual int32_t GetInGameSubState();
+  // The current profile's air-trick loadout: 0 road bike, 1 dirt bike;
+  // the trick id in slot 0..7, -1 for none.
+  virtual int32_t GetProfileAirTrick(int32_t loadout, int32_t slot);
 
   // ---- Viewports of the running game ----
   virtual int32_t GetViewportCount();

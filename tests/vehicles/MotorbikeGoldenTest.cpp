@@ -1,0 +1,152 @@
+// The demo dirt bike drawn from its right side on the software device after
+// its frame update: at rest, steered, counter-steered in a full powerslide,
+// and with both suspensions compressed; each picture equals its golden
+// image (uncompressed 32-bit Targa files in golden/ beside this test).
+// ZORVEX_UPDATE_GOLDEN=1 writes them anew instead of comparing (look at
+// them before committing them).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "MotorbikeFixture.h"
+#include "Platform/GraphicsDevice.h"
+#include "Platform/GraphicsFormats.h"
+#include "render/device/Device.h"
+#include "render/shader/Shader.h"
+#include "render/view/View.h"
+#include "tests/render/ShaderContent.h"
+
+namespace motorbike_test {
+namespace {
+
+constexpr uint32_t kWidth = 128;
+constexpr uint32_t kHeight = 96;
+constexpr int kTolerance = 2;
+
+std::filesystem::path GoldenPath(const std::string& name) {
+  return std::filesystem::path(std::getenv("ZORVEX_SOURCE_DIR")) / "tests/vehicles/golden" / (name + ".tga");
+}
+
+bool WriteTarga(const std::filesystem::path& path, const std::vector<uint32_t>& pixels) {
+  std::vector<uint8_t> bytes(18, 0);
+  bytes[2] = 2;
+  bytes[12] = kWidth & 0xFF;
+  bytes[13] = kWidth >> 8;
+  bytes[14] = kHeight & 0xFF;
+  bytes[15] = kHeight >> 8;
+  bytes[16] = 32;
+  bytes[17] = 0x28;  // top-left origin, 8 alpha bits
+  for (uint32_t p : pixels)
+    for (int shift : {0, 8, 16, 24}) bytes.push_back(uint8_t(p >> shift));
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+bool ReadTarga(const std::filesystem::path& path, std::vector<uint32_t>* pixels) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() != 18 + 4 * kWidth * kHeight || bytes[2] != 2 || bytes[16] != 32 ||
+      bytes[12] + 256u * bytes[13] != kWidth || bytes[14] + 256u * bytes[15] != kHeight)
+    return false;
+  pixels->clear();
+  for (size_t at = 18; at < bytes.size(); at += 4)
+    pixels->push_back(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24);
+  return true;
+}
+
+int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
+
+class MotorbikeGolden : public MotorbikeTest {
+ protected:
+  void SetUp() override {
+    mScreenWidth = float(kWidth);
+    mScreenHeight = float(kHeight);
+    MotorbikeTest::SetUp();
+    if (HasFatalFailure()) return;
+    rendertest::CopyShaderContent(mTop);
+    ASSERT_EQ(RendererStartup(), 1);
+    Renderer::ResetSceneLights();
+    mpBike = MakeBike("TestDirtBike", cVector3(0.0f, 0.55f, 0.0f));
+    ASSERT_NE(mpBike, nullptr);
+  }
+
+  // The bike from its right side: the eye 3 units out along x, looking
+  // back at it, the bike's front to the right of the picture.
+  std::vector<uint32_t> Draw() {
+    mpBike->Update();
+    RenderCamera camera;
+    camera.mFocalLength = 1.0f;
+    camera.mWindowWidth = 1.0f;
+    camera.mWindowHeight = float(kHeight) / float(kWidth);
+    camera.mNear = 0.5f;
+    camera.mFar = 50.0f;
+    camera.mFogColour = cARGB(0.35f, 0.45f, 0.55f, 1.0f);
+    camera.mEye = cVector3(2.4f, 0.7f, 0.0f);
+    camera.mRotation = cMatrix33({0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f});
+    EXPECT_TRUE(Renderer::BeginView(camera, nullptr, Renderer::GetBackBufferTexture(),
+                                    Renderer::kViewClearColour | Renderer::kViewClearDepth));
+    const uint32_t flags = kRenderLit | kRenderSun;
+    for (int32_t k = 0; k < mpBike->mPartCount; ++k)
+      if (mpBike->mpParts[k].HasModel()) mpBike->mpParts[k].mModel.Render(flags);
+    for (AnimatedPartSlot& slot : mpBike->mSlots)
+      if (slot.mbLoaded != 0) slot.mModel.Render(flags);
+    for (int32_t w = 0; w < Motorbike::kWheelCount; ++w) mpBike->mpWheels[w].mModel.Render(flags);
+    Platform::GraphicsDevice* device = Renderer::GetDevice();
+    std::vector<uint32_t> pixels;
+    Platform::Surface* target = nullptr;
+    device->GetRenderTarget(&target);
+    for (uint32_t y = 0; y < kHeight; ++y)
+      for (uint32_t x = 0; x < kWidth; ++x)
+        pixels.push_back(
+            Platform::DecodeTexel(target->GetFormat(), target->Data(), target->Pitch(), x, y, nullptr, 0, false) |
+            0xFF000000u);
+    target->Release();
+    return pixels;
+  }
+
+  void ExpectGolden(const std::string& name) {
+    const std::vector<uint32_t> frame = Draw();
+    const char* update = std::getenv("ZORVEX_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+      ASSERT_TRUE(WriteTarga(GoldenPath(name), frame));
+      return;
+    }
+    std::vector<uint32_t> golden;
+    ASSERT_TRUE(ReadTarga(GoldenPath(name), &golden)) << GoldenPath(name) << " is missing or not a Targa file";
+    int differing = 0;
+    for (size_t i = 0; i < frame.size(); ++i) {
+      bool same = true;
+      for (int shift : {0, 8, 16})
+        same = same && std::abs(Channel(frame[i], shift) - Channel(golden[i], shift)) <= kTolerance;
+      if (!same && differing++ < 5)
+        ADD_FAILURE() << name << " pixel (" << i % kWidth << ", " << i / kWidth << "): " << std::hex << frame[i]
+                      << ", golden " << golden[i];
+    }
+    EXPECT_EQ(differing, 0) << name;
+  }
+
+  Motorbike* mpBike = nullptr;
+};
+
+TEST_F(MotorbikeGolden, AtRestSteeredCounterSteeredAndCompressed) {
+  ExpectGolden("bike_at_rest");
+  mpBike->mModel.mSteer = 0.8f;
+  ExpectGolden("bike_steered");
+  // Full powerslide with full counter-steer: the bars turn the other way.
+  mpBike->mModel.mPowerslide = 1.0f;
+  mpBike->mWords.mCounterSteer = 1.0f;
+  ExpectGolden("bike_counter_steered");
+  mpBike->mModel.mSteer = 0.0f;
+  mpBike->mModel.mPowerslide = 0.0f;
+  for (int w = 0; w < 2; ++w) mpBike->mModel.mWheel[w].mSuspensionPosition = 0.12f;
+  ExpectGolden("bike_compressed");
+}
+
+}  // namespace
+}  // namespace motorbike_test

@@ -302,7 +302,9 @@ int32_t cScalingMessageBox::WrapText(const char* text) {
       if (breakAt >= 0) {
         n = breakAt;
         pos = breakNext;
-      } else if (!endsInTag) {
+      } else if (!endsInTag && !full) {
+        // The character that overflowed goes back to the text (a line cut
+        // for its bytes keeps its last character).
         n -= int32_t(pos - lastStart);
         pos = lastStart;
       }

@@ -282,3 +282,28 @@ TEST_F(WrapTextTest, LinesAndTheLineTableNeverOverrun) {
 }
 
 }  // namespace
+
+namespace {
+
+using boxtest::BoxTest;
+
+class SessionBoxTest : public BoxTest {};
+
+TEST_F(SessionBoxTest, NoticeAndQuestionCallsRunTheBoxToItsAnswer) {
+  Tap(3, "B");
+  Tap(8, "A");
+  EXPECT_EQ(ShowNoticeBox("Mission", "AB BA", nullptr), 0) << "B does nothing on a notice";
+  mFrame = 0;
+  mSteps.clear();
+  Tap(3, "DOWN");
+  Tap(8, "A");
+  const char* const answers[3] = {"A", "B", "AB"};
+  EXPECT_EQ(ShowQuestionBox("Which?", answers, 3, true), 1);
+  mFrame = 0;
+  mSteps.clear();
+  Tap(3, "B");
+  EXPECT_EQ(ShowQuestionBox("Which?", answers, 3, true), -1);
+  EXPECT_EQ(ShowQuestionBox("Which?", answers, 0, true), -1) << "no answers: refused";
+}
+
+}  // namespace

@@ -38,7 +38,8 @@ the demo textures and model by make_model_content.py, the particle texture
 and descriptions by make_particle_content.py, the animation tweaks and
 skeletons (Settings/AnimTweak.xml, Characters/Skeletons/) by
 make_anim_content.py, the GUI's fonts and button pictures by
-make_font_content.py, and the demo level (Levels/Demo) by
+make_font_content.py, the pictures of the lists and modal boxes by
+make_gui_content.py, and the demo level (Levels/Demo) by
 make_level_content.py with the project's zorvex-level tool, all run from
 here.
 
@@ -70,6 +71,7 @@ import make_anim_content
 import make_movie
 import make_particle_content
 import make_font_content
+import make_gui_content
 import make_sound_streams
 import make_level_content
 
@@ -154,6 +156,21 @@ TEXTS = {
     "VEHICLE_CHANGE_VOVIV_TRUCK": "Climbing into the truck...",
     "VEHICLE_CHANGE_LAWN_MOWER": "Priming the lawn mower...",
     "VEHICLE_CHANGE_ATV": "Revving the ATV...",
+    # The lists and modal boxes.
+    "PAD_REMOVED_TITLE": "Controller removed",
+    "PAD_REMOVED_SPECIFIC_PORT_XBOX": "Please put the controller back into port %d to go on.",
+    "PAD_REMOVED_ANY_PORT_XBOX": "Please put a controller back in to go on.",
+    "SELECT_BUTTON": "Press A to go on",
+    "PAUSE_DEVILRUSH": "Rush tasks",
+    "MESSAGEBOX_RETRY": "Retry",
+    "MESSAGEBOX_QUITTOMAIN": "Quit to the main menu",
+    "MESSAGEBOX_MISSIONSTART": "Demo run",
+    # The demo mission's description, shown as a notice when it starts.
+    "DESIGNER_CANCUN_SAND_INTRO": "Ride down the long floor of the demo level and take the ramp at the end as fast as "
+                                  "you dare. Pull a trick in the air, land on both wheels and roll on to bank the "
+                                  "points. A bail costs you the combo, and the rider is put back at the start of "
+                                  "the floor. Scroll this notice with up and down, and press A when you have read "
+                                  "it all. Good luck out there.",
 }
 # The save dialog, its titles and the new-record notices.
 TEXTS.update({
@@ -458,6 +475,7 @@ def main():
     write("Movies/int-pal.xmv", make_movie.demo_movie(8))
     make_particle_content.main(write)
     make_font_content.main(write)
+    make_gui_content.main(write)
     make_level_content.main(write, os.path.join(build_tools(), "zorvex-level"), CONTENT)
     write("Host/Keyboard.txt", KEYBOARD_TABLE.encode("ascii"))
     make_sound_streams.main(write)

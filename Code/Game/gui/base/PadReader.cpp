@@ -74,10 +74,13 @@ uint32_t cPadReader::GetButtonState(const PadBinding& binding) {
   uint32_t mask = 0;
   if ((binding.mCode & kButtonCodes) != 0) mask |= binding.mCode & 0xFFFFu;
   if ((binding.mCode & kStickCodes) != 0) mask |= binding.mCode & 0x00FF0000u;
-  const bool now = (mDown[binding.mPort] & mask) != 0;
-  const bool before = (mWasDown[binding.mPort] & mask) != 0;
-  if (now) return before ? kButtonHeld : kButtonPressed;
-  return before ? kButtonReleased : kButtonUp;
+  const uint32_t now = mDown[binding.mPort] & mask;
+  const uint32_t before = mWasDown[binding.mPort] & mask;
+  // Any of the binding's inputs going down is a press, even while another
+  // of them is held.
+  if ((now & ~before) != 0) return kButtonPressed;
+  if (now != 0) return kButtonHeld;
+  return before != 0 ? kButtonReleased : kButtonUp;
 }
 
 float cPlatformPadReader::GetValue(const PadBinding& binding) {

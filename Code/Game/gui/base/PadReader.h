@@ -50,7 +50,9 @@ class cPadReader {
   // Takes the state of every port once a frame: the button states compare
   // this poll with the one before.
   virtual void Poll();
-  // kButtonUp .. kButtonHeld for the binding (any of its inputs down counts).
+  // kButtonUp .. kButtonHeld for the binding: pressed when one of its inputs
+  // went down in this poll, held while one is down, released when the last
+  // went up in this poll.
   virtual uint32_t GetButtonState(const PadBinding& binding);
 
  private:

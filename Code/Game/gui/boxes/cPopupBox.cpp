@@ -6,7 +6,6 @@
 #include <initializer_list>
 
 #include "Kiln/DebugOutput.h"
-#include "Kiln/Utf8.h"
 #include "core/shell/Shell.h"
 #include "gui/boxes/ModalHooks.h"
 #include "gui/strategies/Strategies.h"
@@ -54,9 +53,13 @@ void Place(cDisplayObject* object, float x, float y, float w, float h, float a) 
 size_t WholeCharacters(const char* text, size_t bytes) {
   size_t end = 0;
   while (end < bytes && text[end] != 0) {
-    const size_t next = size_t(strget(text + end).mpNext - text);
-    if (next > bytes || next <= end) break;
-    end = next;
+    const uint8_t lead = uint8_t(text[end]);
+    const size_t length = lead < 0xC0 ? 1 : (lead < 0xE0 ? 2 : (lead < 0xF0 ? 3 : 4));
+    if (end + length > bytes) break;
+    bool whole = true;
+    for (size_t k = 1; k < length; ++k) whole = whole && (uint8_t(text[end + k]) & 0xC0) == 0x80;
+    if (!whole) break;
+    end += length;
   }
   return end;
 }

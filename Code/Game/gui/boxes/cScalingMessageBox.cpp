@@ -302,7 +302,9 @@ int32_t cScalingMessageBox::WrapText(const char* text) {
       if (breakAt >= 0) {
         n = breakAt;
         pos = breakNext;
-      } else if (!endsInTag) {
+      } else if (!endsInTag && !full) {
+        // The character that overflowed goes back to the text (a line cut
+        // for its bytes keeps its last character).
         n -= int32_t(pos - lastStart);
         pos = lastStart;
       }
@@ -527,4 +529,44 @@ void cScalingMessageBox::UpdateBox(float dt) {
 void cScalingMessageBox::DrawBox() {
   if (mpLegend != nullptr) mpLegend->Refresh();
   ModalDrawBox(this);
+}
+
+int32_t ShowNoticeBox(const char* title, const char* text, const char* speech) {
+  cScalingMessageBox* box = new (std::nothrow) cScalingMessageBox(0, 1, 0.0f, 0);
+  if (box == nullptr) {
+    DebugPrintf("ShowNoticeBox: out of memory; the notice is not shown\n");
+    return -1;
+  }
+  int32_t answer = 0;
+  box->mDim = 1;
+  box->mBackEnabled = 0;
+  if (speech != nullptr && speech[0] != 0) {
+    box->SetSpeech(speech);
+    box->mSpeechFlag = 1;
+  }
+  box->SetTitle(title != nullptr ? title : " ");
+  box->SetNoticeText(text);
+  box->SetResultTarget(&answer);
+  box->Show();
+  return answer;
+}
+
+int32_t ShowQuestionBox(const char* title, const char* const* answers, int32_t count, bool backEnabled) {
+  if (answers == nullptr || count <= 0 || count > cMenuList::kMaxItems) {
+    DebugPrintf("ShowQuestionBox: %d answers refused (1 to %d)\n", int(count), int(cMenuList::kMaxItems));
+    return -1;
+  }
+  cScalingMessageBox* box = new (std::nothrow) cScalingMessageBox(count, 0, 0.0f, 0);
+  if (box == nullptr) {
+    DebugPrintf("ShowQuestionBox: out of memory; the question is not asked\n");
+    return -1;
+  }
+  int32_t answer = -1;
+  box->mDim = 1;
+  box->mBackEnabled = backEnabled ? 1 : 0;
+  box->SetTitle(title != nullptr ? title : " ");
+  for (int32_t i = 0; i < count; ++i) box->AddOption(answers[i]);
+  box->SetResultTarget(&answer);
+  box->Show();
+  return answer;
 }

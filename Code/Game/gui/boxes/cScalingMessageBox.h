@@ -121,3 +121,10 @@ class cScalingMessageBox : public cDisplayObject, private cModalClient {
   void DrawBox() override;
   void OnHostQuit() override;
 };
+
+// The session's two uses, as its callers make them: a notice (a large box,
+// dimmed, back off) of a title and a text, with an optional speech line; and
+// a question of count answers (dimmed, back as the caller says). Both run the
+// box to its answer and return it. The texts must outlive the call.
+int32_t ShowNoticeBox(const char* title, const char* text, const char* speech);
+int32_t ShowQuestionBox(const char* title, const char* const* answers, int32_t count, bool backEnabled);

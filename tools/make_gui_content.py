@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Writes the pictures of the GUI's lists and modal boxes (run by
+tools/make_content.py; needs Pillow, Debian package python3-pil):
+
+  gui/popup.bog            the panel of the message box and the popup
+  gui/gen_tint.bog         the popup's tint (white: the sprite makes it black)
+  gui/fe_arrow.bog         the arrow of the carousel and the notice's scroll
+  gui/arrow_hilight.bog    the same arrow lit
+  gui/goat.bog             the menu lists' item bar (clear until retextured)
+  gui/garvins_t_page.bog   the torn-page bar of enabled menu items
+  gui/Init/White.bog       the plain bar of the other menu items
+  gui/dr_menu_bground.bog  the rush task box's panel
+  gui/tatbar.bog           the rush task box's torn bars
+  gui/box.bog              a task's empty box
+  gui/tick.bog             a done task's tick
+
+Every picture is drawn from shapes, so the output is the same on every run.
+The game finds names without regard to case ("GUI/popup", "Gui\\goat"), so
+all of them stand in the one gui/ folder.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_font_content import bog  # noqa: E402
+
+
+def need_pillow():
+    try:
+        from PIL import Image, ImageDraw
+    except ImportError:
+        sys.exit("make_gui_content: Pillow is missing (Debian package python3-pil; run this script with the "
+                 "system's python3)")
+    return Image, ImageDraw
+
+
+GOLD = (238, 180, 3, 255)
+ORANGE = (255, 118, 2, 255)
+CREAM = (242, 220, 169, 255)
+GREEN = (36, 189, 6, 255)
+
+
+def panel(Image, ImageDraw, size, fill, border, radius):
+    image = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    draw.rounded_rectangle((2, 2, size - 3, size - 3), radius=radius, fill=fill, outline=border, width=6)
+    draw.rounded_rectangle((12, 12, size - 13, size - 13), radius=radius // 2, outline=border[:3] + (120,), width=2)
+    return image
+
+
+def arrow(Image, ImageDraw, colour):
+    # Points left; the right-hand arrows are mirrored or turned by their sprites.
+    image = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+    ImageDraw.Draw(image).polygon([(4, 16), (26, 3), (20, 16), (26, 29)], fill=colour)
+    return image
+
+
+def torn(Image, ImageDraw, width, height, colour, teeth):
+    image = Image.new("RGBA", (width, height), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    points = [(0, height - 1), (0, height // 3)]
+    for i in range(teeth + 1):
+        x = i * (width - 1) // teeth
+        points.append((x, height // 3 - (6 if i % 2 else 0) - (i * 7) % 5))
+    points.append((width - 1, height - 1))
+    draw.polygon(points, fill=colour)
+    return image
+
+
+def files():
+    Image, ImageDraw = need_pillow()
+    out = []
+
+    def add(name, image):
+        out.append((name + ".bog", bog(image)))
+
+    add("gui/popup", panel(Image, ImageDraw, 256, (24, 20, 18, 230), GOLD, 28))
+    add("gui/gen_tint", Image.new("RGBA", (16, 16), (255, 255, 255, 255)))
+    add("gui/fe_arrow", arrow(Image, ImageDraw, ORANGE))
+    add("gui/arrow_hilight", arrow(Image, ImageDraw, CREAM))
+    add("gui/goat", Image.new("RGBA", (64, 16), (255, 255, 255, 0)))
+    add("gui/garvins_t_page", torn(Image, ImageDraw, 64, 16, (205, 190, 150, 255), 8))
+    add("gui/Init/White", Image.new("RGBA", (4, 4), (255, 255, 255, 255)))
+    add("gui/dr_menu_bground", panel(Image, ImageDraw, 256, (60, 10, 8, 235), (206, 5, 5, 255), 12))
+    add("gui/tatbar", torn(Image, ImageDraw, 512, 128, (30, 24, 20, 240), 24))
+    box = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+    ImageDraw.Draw(box).rectangle((4, 4, 27, 27), outline=CREAM, width=3)
+    add("gui/box", box)
+    tick = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+    ImageDraw.Draw(tick).line([(7, 17), (13, 24), (26, 6)], fill=GREEN, width=5)
+    add("gui/tick", tick)
+    return out
+
+
+def main(write=None):
+    if write is None:
+        top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+        def write(relative, data):
+            path = os.path.join(top, "Content", relative)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+            print("wrote", os.path.relpath(path, top))
+    for name, data in files():
+        write(name, data)
+
+
+if __name__ == "__main__":
+    main()

@@ -14,6 +14,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// AVX2 kernels are built beside the SSE2 ones and chosen at run time.
+#if defined(__x86_64__) && defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define ZORVEX_RASTER_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace Platform {
 
@@ -27,6 +32,11 @@ constexpr uint32_t kClipPlanes = 7;
 constexpr uint32_t kMaxPolygon = 3 + kClipPlanes;
 // Working arrays of the pixel stage hold up to kChunk pixels of one span.
 constexpr int kChunk = 64;
+
+// The span loops' kernels for every rasteriser; chosen by the first
+// rasteriser made unless a caller set them before.
+RasterKernels gKernels = RasterKernels::Sse2;
+bool gKernelsChosen = false;
 
 struct C4 {
   int r, g, b, a;
@@ -709,6 +719,25 @@ inline float FogFactor(const DrawSetup& s, float d) {
 
 }  // namespace
 
+bool RasterKernelsSupported(RasterKernels kernels) {
+  if (kernels == RasterKernels::Sse2) return true;
+#if defined(ZORVEX_RASTER_AVX2)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#else
+  return false;
+#endif
+}
+
+bool SetRasterKernels(RasterKernels kernels) {
+  if (!RasterKernelsSupported(kernels)) return false;
+  gKernels = kernels;
+  gKernelsChosen = true;
+  return true;
+}
+
+RasterKernels GetRasterKernels() { return gKernels; }
+
 // ---- Vertex stage ---------------------------------------------------------------------
 
 struct Rasteriser::Projected {
@@ -728,6 +757,8 @@ Rasteriser::~Rasteriser() {
 }
 
 bool Rasteriser::Allocate() {
+  if (!gKernelsChosen)
+    SetRasterKernels(RasterKernelsSupported(RasterKernels::Avx2) ? RasterKernels::Avx2 : RasterKernels::Sse2);
   mpShaded = new (std::nothrow) ShadedVertex[kMaxDrawVertices];
   mpProjected = new (std::nothrow) Projected[kMaxDrawVertices];
   mpChunk = new (std::nothrow) Chunk;
@@ -1668,12 +1699,296 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
   return drawn;
 }
 
+// ---- The textured span loop on AVX2 ------------------------------------------------------
+// Eight pixels at a time: the same steps as TexturedGroups and TexturedChunk
+// in the same order and the same lane arithmetic, with the four texels of a
+// footprint fetched by gathers. Compiled for AVX2 only here (no FMA, so no
+// product is fused into a sum) and chosen at run time by a CPU check.
+
+#if defined(ZORVEX_RASTER_AVX2)
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,popcnt")
+#endif
+
+// As Weigh, sixteen lanes.
+inline __m256i Weigh8(__m256i a, __m256i b, __m256i w) {
+  const __m256i sum =
+      _mm256_add_epi16(_mm256_mullo_epi16(a, _mm256_sub_epi16(_mm256_set1_epi16(256), w)), _mm256_mullo_epi16(b, w));
+  return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
+}
+
+// As Div255Lanes.
+inline __m256i Div255Lanes8(__m256i x) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+// As ClampLanes.
+inline __m256i ClampLanes8(__m256i v, __m256i top) {
+  return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), top);
+}
+
+// As ToByte.
+inline __m256i Byte8(__m256 v) {
+  const __m256 scaled = _mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f));
+  return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(scaled, _mm256_setzero_ps()), _mm256_set1_ps(255.5f)));
+}
+
+// As FixedCoordinates.
+inline __m256i Fixed8(__m256 v, __m256 scale) {
+  const __m256 e = _mm256_sub_ps(_mm256_mul_ps(v, scale), _mm256_set1_ps(0.5f));
+  const __m256 limited = _mm256_min_ps(_mm256_max_ps(e, _mm256_set1_ps(-kCoordLimit)), _mm256_set1_ps(kCoordLimit));
+  const __m256 f = _mm256_mul_ps(limited, _mm256_set1_ps(256.0f));
+  const __m256i i = _mm256_cvttps_epi32(f);
+  return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), f, _CMP_GT_OQ)));
+}
+
+// The footprints of eight pixels in one level, stored as StoreFootprints
+// stores them, and their weights down.
+template <bool kWrapU, bool kWrapV>
+inline __m256i Footprints8(const LevelView& level, __m256 u, __m256 v, int level01, int j, TexturedFootprints& out) {
+  const __m256i fu = Fixed8(u, _mm256_set1_ps(level.scaleU)), fv = Fixed8(v, _mm256_set1_ps(level.scaleV));
+  const __m256i one = _mm256_set1_epi32(1), low = _mm256_set1_epi32(255);
+  const __m256i y0 = _mm256_srai_epi32(fv, 8), x0 = _mm256_srai_epi32(fu, 8);
+  const __m256i lastX = _mm256_set1_epi32(level.width - 1), lastY = _mm256_set1_epi32(level.height - 1);
+  __m256i xa, xb, ya, yb;
+  if constexpr (kWrapU) {
+    xa = _mm256_and_si256(x0, lastX);
+    xb = _mm256_and_si256(_mm256_add_epi32(x0, one), lastX);
+  } else {
+    xa = ClampLanes8(x0, lastX);
+    xb = ClampLanes8(_mm256_add_epi32(x0, one), lastX);
+  }
+  if constexpr (kWrapV) {
+    ya = _mm256_and_si256(y0, lastY);
+    yb = _mm256_and_si256(_mm256_add_epi32(y0, one), lastY);
+  } else {
+    ya = ClampLanes8(y0, lastY);
+    yb = ClampLanes8(_mm256_add_epi32(y0, one), lastY);
+  }
+  const __m256i pitch = _mm256_set1_epi32(level.pitch);
+  const __m256i left = _mm256_slli_epi32(xa, 2);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.top[level01] + j),
+                      _mm256_add_epi32(_mm256_mullo_epi32(ya, pitch), left));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.bottom[level01] + j),
+                      _mm256_add_epi32(_mm256_mullo_epi32(yb, pitch), left));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.across[level01] + j),
+                      _mm256_slli_epi32(_mm256_sub_epi32(xb, xa), 2));
+  const __m256i wx = _mm256_and_si256(fu, low), wy = _mm256_and_si256(fv, low);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.weightAcross[level01] + j),
+                      _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16)));
+  return _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
+}
+
+// A pixel's footprint in a level as four texels: top left, top right,
+// bottom left, bottom right.
+inline __m128i Footprint(const uint8_t* bits, const TexturedFootprints& at, int level01, int j) {
+  const uint8_t* top = bits + at.top[level01][j];
+  const uint8_t* bottom = bits + at.bottom[level01][j];
+  const int32_t across = at.across[level01][j];
+  if (across == 4) [[likely]]
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
+  return _mm_setr_epi32(int(Load32(top)), int(Load32(top + across)), int(Load32(bottom)), int(Load32(bottom + across)));
+}
+
+// The texels of pixels j + first (low half) and j + first + 2 (high half)
+// in a level, weighed across and down: 16-bit channels in the low 64 bits of
+// each half. The picks choose the pixels' weights out of those of pixels j
+// to j + 3.
+inline __m256i Bilinear2(const uint8_t* bits, const TexturedFootprints& at, int level01, int j, int first,
+                         __m256i pickAcross, __m256i pickDown) {
+  const __m256i rows = _mm256_shuffle_epi32(
+      _mm256_set_m128i(Footprint(bits, at, level01, j + first + 2), Footprint(bits, at, level01, j + first)),
+      _MM_SHUFFLE(3, 1, 2, 0));  // top left, bottom left, top right, bottom right
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i across = _mm256_permutevar8x32_epi32(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at.weightAcross[level01] + j))),
+      pickAcross);
+  const __m256i weighed = Weigh8(_mm256_unpacklo_epi8(rows, zero), _mm256_unpackhi_epi8(rows, zero), across);
+  const __m256i down =
+      _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.weightDown[j])), pickDown);
+  return Weigh8(weighed, _mm256_srli_si256(weighed, 8), down);
+}
+
+// A chunk of a span as TexturedChunk draws it; returns the pixels drawn.
+// Footprints, depth and colours are made eight pixels at a time; pixels are
+// shaded four at a time, two to each half of a register.
+template <bool kWrapU, bool kWrapV, bool kTwoLevels>
+uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span, float cx,
+                           float oy, int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
+  const StageSetup& st = s.stages[0];
+  auto view = [](const SamplerLevel& l) {
+    return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
+  };
+  const LevelView level0 = view(st.levels[0][span.level0]), level1 = view(st.levels[0][span.level1]);
+  const Rasteriser::RasterVertex& v0 = *p.origin;
+  const TexturedPlan& t = plan.texturedPlan;
+  auto start = [&](uint32_t k) { return _mm256_set1_ps(v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy); };
+  __m256 colourStart[4], colourStep[4];
+  for (uint32_t k = 0; k < 4; ++k) {
+    colourStart[k] = start(k);
+    colourStep[k] = _mm256_set1_ps(p.dadx[k]);
+  }
+  const uint32_t k = st.attribute;
+  const __m256 uStart = start(k), vStart = start(k + 1);
+  const __m256 uStep = _mm256_set1_ps(p.dadx[k]), vStep = _mm256_set1_ps(p.dadx[k + 1]);
+  const __m256 q0 = _mm256_set1_ps(v0.q + p.dqdx * cx + p.dqdy * oy), dq = _mm256_set1_ps(p.dqdx);
+  const __m256 z0 = _mm256_set1_ps(v0.z + p.dzdx * cx + p.dzdy * oy), dz = _mm256_set1_ps(p.dzdx);
+  const __m256 fixedW = _mm256_set1_ps(p.constantW), depthScale = _mm256_set1_ps(plan.depthScale);
+  const __m256i depthMax = _mm256_set1_epi32(int32_t(plan.depthMax));
+  const __m256i passLess = _mm256_set1_epi32(t.depthPasses & 1 ? -1 : 0);
+  const __m256i passEqual = _mm256_set1_epi32(t.depthPasses & 2 ? -1 : 0);
+  const __m256i passGreater = _mm256_set1_epi32(t.depthPasses & 4 ? -1 : 0);
+  const bool depthWrite = t.depthWrite, perspective = p.perspective, blend = t.blend;
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  TexturedFootprints& at = c.footprints;
+
+  // Depth, the depth test and its writes, colours and footprints.
+  uint64_t live = 0;
+  for (int j = 0; j < count; j += 8) {
+    const __m256i lane = _mm256_add_epi32(_mm256_set1_epi32(j), lanes);
+    const __m256 step = _mm256_cvtepi32_ps(lane);
+    const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lane);
+    __m256i pass = inside;
+    if (depthAt) {
+      const __m256 zc = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(z0, _mm256_mul_ps(dz, step)), _mm256_setzero_ps()),
+                                      _mm256_set1_ps(1.0f));
+      const __m256i z = _mm256_min_epi32(
+          _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(zc, depthScale), _mm256_set1_ps(0.5f))), depthMax);
+      // Masked: nothing past the span is read or written.
+      int* words = reinterpret_cast<int*>(depthAt + size_t(j) * 4);
+      const __m256i stored = _mm256_maskload_epi32(words, inside);
+      const __m256i old = _mm256_srli_epi32(stored, 8);
+      pass = _mm256_and_si256(inside,
+                              _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(old, z), passLess),
+                                                              _mm256_and_si256(_mm256_cmpeq_epi32(old, z), passEqual)),
+                                              _mm256_and_si256(_mm256_cmpgt_epi32(z, old), passGreater)));
+      if (depthWrite && !_mm256_testz_si256(pass, pass))
+        _mm256_maskstore_epi32(
+            words, pass, _mm256_or_si256(_mm256_slli_epi32(z, 8), _mm256_and_si256(stored, _mm256_set1_epi32(255))));
+    }
+    const uint32_t bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+    if (bits == 0) continue;
+    live |= uint64_t(bits) << j;
+    const __m256 w =
+        perspective ? _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, _mm256_mul_ps(dq, step))) : fixedW;
+    auto channel = [&](int i) {
+      return Byte8(_mm256_mul_ps(_mm256_add_ps(colourStart[i], _mm256_mul_ps(colourStep[i], step)), w));
+    };
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(c.diffuse + j),
+        _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(channel(3), 24), _mm256_slli_epi32(channel(0), 16)),
+                        _mm256_or_si256(_mm256_slli_epi32(channel(1), 8), channel(2))));
+    const __m256 u = _mm256_mul_ps(_mm256_add_ps(uStart, _mm256_mul_ps(uStep, step)), w);
+    const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(vStep, step)), w);
+    const __m256i down0 = Footprints8<kWrapU, kWrapV>(level0, u, v, 0, j, at);
+    const __m256i down1 = kTwoLevels ? Footprints8<kWrapU, kWrapV>(level1, u, v, 1, j, at) : down0;
+    // weightDown[j] holds level 0's and level 1's side by side.
+    const __m256i first = _mm256_unpacklo_epi32(down0, down1), second = _mm256_unpackhi_epi32(down0, down1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.weightDown[j]), _mm256_permute2x128_si256(first, second, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.weightDown[j + 4]),
+                        _mm256_permute2x128_si256(first, second, 0x31));
+  }
+  if (live == 0) return 0;
+
+  using Source = TexturedPlan::Source;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i colourLanes = _mm256_setr_epi16(255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0);
+  const __m256i alphaLanes = _mm256_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255);
+  const bool texelsOpaque = t.opaqueTexels || t.alpha == Source::Diffuse;
+  const __m256i texelForce =
+      _mm256_or_si256(t.colour == Source::Diffuse ? colourLanes : zero, texelsOpaque ? alphaLanes : zero);
+  const __m256i diffuseForce =
+      _mm256_or_si256(t.colour == Source::Texture ? colourLanes : zero, t.alpha == Source::Texture ? alphaLanes : zero);
+  const __m128i targetAlpha = _mm_set1_epi32(t.opaqueTarget ? int(0xFF000000u) : 0);
+  const __m256i mix = _mm256_set1_epi16(int16_t(span.mix));
+  const __m256i full = _mm256_set1_epi16(255);
+  // Weights of pixels (j, j + 2) and (j + 1, j + 3) out of four in a row,
+  // and the weights down of a level out of weightDown's pairs.
+  const __m256i acrossEven = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
+  const __m256i acrossOdd = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+  const __m256i downEven0 = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4);
+  const __m256i downOdd0 = _mm256_setr_epi32(2, 2, 2, 2, 6, 6, 6, 6);
+  const __m256i downEven1 = _mm256_setr_epi32(1, 1, 1, 1, 5, 5, 5, 5);
+  const __m256i downOdd1 = _mm256_setr_epi32(3, 3, 3, 3, 7, 7, 7, 7);
+  const uint8_t* bits0 = level0.bits;
+  const uint8_t* bits1 = level1.bits;
+  uint32_t drawn = 0;
+  for (int j = 0; j < count; j += 4) {
+    const uint32_t mask = uint32_t(live >> j) & 15;
+    if (mask == 0) continue;
+    drawn += uint32_t(_mm_popcnt_u32(mask));
+    // Pixels j and j + 2 in one register, j + 1 and j + 3 in the other.
+    __m256i even = Bilinear2(bits0, at, 0, j, 0, acrossEven, downEven0);
+    __m256i odd = Bilinear2(bits0, at, 0, j, 1, acrossOdd, downOdd0);
+    if constexpr (kTwoLevels) {
+      const __m256i even1 = Bilinear2(bits1, at, 1, j, 0, acrossEven, downEven1);
+      const __m256i odd1 = Bilinear2(bits1, at, 1, j, 1, acrossOdd, downOdd1);
+      const __m256i evens = _mm256_unpacklo_epi64(even, even1), odds = _mm256_unpacklo_epi64(odd, odd1);
+      even = Weigh8(evens, _mm256_srli_si256(evens, 8), mix);
+      odd = Weigh8(odds, _mm256_srli_si256(odds, 8), mix);
+    }
+    // Pixels j, j + 1 in the low half, j + 2, j + 3 in the high.
+    const __m256i texels = _mm256_unpacklo_epi64(even, odd);
+    const __m256i diffuse = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.diffuse + j)));
+    __m256i colour =
+        Div255Lanes8(_mm256_mullo_epi16(_mm256_or_si256(texels, texelForce), _mm256_or_si256(diffuse, diffuseForce)));
+    int* target = reinterpret_cast<int*>(colourAt + size_t(j) * 4);
+    const __m128i writes =
+        _mm_cmpgt_epi32(_mm_and_si128(_mm_set1_epi32(int(mask)), _mm_setr_epi32(1, 2, 4, 8)), _mm_setzero_si128());
+    if (blend) {
+      const __m128i old =
+          mask == 15 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(target)) : _mm_maskload_epi32(target, writes);
+      const __m256i alpha =
+          _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(colour, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+      colour = Div255Lanes8(_mm256_add_epi16(
+          _mm256_mullo_epi16(colour, alpha),
+          _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_or_si128(old, targetAlpha)), _mm256_sub_epi16(full, alpha))));
+    }
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(colour, colour), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i result = _mm256_castsi256_si128(packed);
+    if (mask == 15) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target), result);
+    } else {
+      _mm_maskstore_epi32(target, writes, result);
+    }
+  }
+  return drawn;
+}
+
+TexturedChunkLoop TexturedLoopForAvx2(int addressing, bool two) {
+  switch (addressing) {
+    case kWrappedU | kWrappedV: return two ? TexturedChunkAvx2<true, true, true> : TexturedChunkAvx2<true, true, false>;
+    case kWrappedU: return two ? TexturedChunkAvx2<true, false, true> : TexturedChunkAvx2<true, false, false>;
+    case kWrappedV: return two ? TexturedChunkAvx2<false, true, true> : TexturedChunkAvx2<false, true, false>;
+    case 0: return two ? TexturedChunkAvx2<false, false, true> : TexturedChunkAvx2<false, false, false>;
+    default: return nullptr;
+  }
+}
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#endif
+
 // The textured span loop for a span's levels and addressing; null when the
 // general loops must draw it.
-TexturedChunkLoop TexturedLoopFor(const StageSetup& st, const StageSpan& span) {
+TexturedChunkLoop TexturedLoopFor(const StageSetup& st, const StageSpan& span, RasterKernels kernels) {
   const bool two = span.mix != 0;
   for (const SamplerLevel* l : {&st.levels[0][span.level0], &st.levels[0][span.level1]})
     if (l->pitch > 32767 || l->height > 32767) return nullptr;
+#if defined(ZORVEX_RASTER_AVX2)
+  if (kernels == RasterKernels::Avx2) return TexturedLoopForAvx2(BilinearAddressing(st, span), two);
+#else
+  (void)kernels;
+#endif
   switch (BilinearAddressing(st, span)) {
     case kWrappedU | kWrappedV: return two ? TexturedChunk<true, true, true> : TexturedChunk<true, true, false>;
     case kWrappedU: return two ? TexturedChunk<true, false, true> : TexturedChunk<true, false, false>;
@@ -1685,7 +2000,7 @@ TexturedChunkLoop TexturedLoopFor(const StageSetup& st, const StageSpan& span) {
 
 #else
 
-TexturedChunkLoop TexturedLoopFor(const StageSetup&, const StageSpan&) { return nullptr; }
+TexturedChunkLoop TexturedLoopFor(const StageSetup&, const StageSpan&, RasterKernels) { return nullptr; }
 
 #endif
 
@@ -1730,7 +2045,7 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
 
     StageSpan spans[kMaxTextureStages];
     if (plan.needShade) ChooseSpanLevels(s, planes, float(xs) + 0.5f - v0.x, oy, xe - xs, spans);
-    const TexturedChunkLoop textured = plan.textured ? TexturedLoopFor(s.stages[0], spans[0]) : nullptr;
+    const TexturedChunkLoop textured = plan.textured ? TexturedLoopFor(s.stages[0], spans[0], gKernels) : nullptr;
 
     uint8_t* colourRow = s.colour + size_t(y) * s.colourPitch;
     uint8_t* depthRow = s.depth ? s.depth + size_t(y) * s.depthPitch : nullptr;

@@ -138,6 +138,18 @@ struct DrawSetup {
   uint32_t* visibility = nullptr;  // counts drawn pixels while a test is open
 };
 
+// The instruction sets the span loops have kernels for. SSE2 runs on every
+// x86-64 processor; AVX2 where the processor has it (and POPCNT).
+enum class RasterKernels : uint8_t { Sse2, Avx2 };
+
+// Whether this processor and build run a set's kernels.
+bool RasterKernelsSupported(RasterKernels kernels);
+// The kernels every rasteriser draws with from now on; false (and no
+// change) for a set this processor cannot run. Unless set before, the first
+// rasteriser allocated picks the best the processor runs.
+bool SetRasterKernels(RasterKernels kernels);
+RasterKernels GetRasterKernels();
+
 struct RasterStatistics {
   uint64_t triangles = 0;
   uint64_t pixels = 0;

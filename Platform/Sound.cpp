@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "Platform/Files.h"
 #include "Platform/System.h"
@@ -19,6 +24,7 @@ constexpr uint32_t kMaxEffectsImageBytes = 16u << 20;
 int32_t gCreationsLeft[3] = {-1, -1, -1};
 char gCapturePath[4096] = {};
 SoundOutputSink* gDefaultSink = nullptr;
+bool gMixRuns = true;
 
 bool TakeCreation(SoundFault fault) {
   int32_t& left = gCreationsLeft[static_cast<int>(fault)];
@@ -248,17 +254,16 @@ void DecodeAdpcmBlock(const uint8_t* block, uint32_t channels, uint32_t channel,
     const uint32_t run = i / 8;
     const uint8_t byte = codes[(run * channels + channel) * 4 + (i % 8) / 2];
     const uint32_t code = (i & 1) ? byte >> 4 : byte & 15;
+    // Without branches on the code's bits: each adds its part of the step
+    // through a mask, and the sign bit negates the sum.
     const int32_t step = kAdpcmSteps[index];
-    int32_t diff = step >> 3;
-    if (code & 4) diff += step;
-    if (code & 2) diff += step >> 1;
-    if (code & 1) diff += step >> 2;
-    predictor += (code & 8) ? -diff : diff;
-    if (predictor > 32767) predictor = 32767;
-    if (predictor < -32768) predictor = -32768;
+    const int32_t bit2 = -int32_t((code >> 2) & 1), bit1 = -int32_t((code >> 1) & 1), bit0 = -int32_t(code & 1);
+    const int32_t diff = (step >> 3) + (step & bit2) + ((step >> 1) & bit1) + ((step >> 2) & bit0);
+    const int32_t sign = -int32_t(code >> 3);
+    predictor += (diff ^ sign) - sign;
+    predictor = predictor > 32767 ? 32767 : (predictor < -32768 ? -32768 : predictor);
     index += kAdpcmIndexSteps[code];
-    if (index < 0) index = 0;
-    if (index > 88) index = 88;
+    index = index < 0 ? 0 : (index > 88 ? 88 : index);
     out[i] = int16_t(predictor);
   }
 }
@@ -268,6 +273,8 @@ void LimitSoundCreations(SoundFault fault, int32_t successes) {
 }
 
 void SetDefaultSoundOutputSink(SoundOutputSink* sink) { gDefaultSink = sink; }
+
+void SetSoundMixRuns(bool on) { gMixRuns = on; }
 
 SoundCaptureOutcome FinishSoundCapture() {
   if (gLiveCapture != nullptr) gLiveCapture->Close();
@@ -436,6 +443,54 @@ struct AdpcmReader {  // 16-bit samples: the PCM 16 scale
   }
 };
 
+// Resamples `n` frames of one channel from `pos` on into `out`, as the
+// per-frame path does; every frame read and its successor lie in the run
+// (for ADPCM, in the block of `pos`).
+template <typename Reader>
+void ResampleRun(SoundBufferState& b, const uint8_t* base, uint64_t pos, uint64_t step, uint32_t channel,
+                 uint32_t channels, float* out, uint32_t n) {
+  constexpr float kFraction = 1.0f / 4294967296.0f;
+  if constexpr (std::is_same_v<Reader, AdpcmReader>) {
+    const uint64_t first = (pos >> 32) / kAdpcmBlockSamples * kAdpcmBlockSamples;
+    const int16_t* samples = b.AdpcmBlock(base + first / kAdpcmBlockSamples * b.mFormat.blockAlign, channel);
+    for (uint32_t k = 0; k < n; ++k, pos += step) {
+      const uint64_t at = (pos >> 32) - first;
+      const float s0 = float(samples[at]), s1 = float(samples[at + 1]);
+      out[k] = s0 + (s1 - s0) * (float(uint32_t(pos)) * kFraction);
+    }
+  } else {
+    for (uint32_t k = 0; k < n; ++k, pos += step) {
+      const uint64_t frame = pos >> 32;
+      const float s0 = Reader::Get(b, base, frame, channel, channels);
+      const float s1 = Reader::Get(b, base, frame + 1, channel, channels);
+      out[k] = s0 + (s1 - s0) * (float(uint32_t(pos)) * kFraction);
+    }
+  }
+}
+
+// Adds a channel's resampled run into the six speakers by its gains: two
+// frames (twelve speakers) in three four-lane steps, each lane the same
+// product and sum as the frame-by-frame loop.
+void PanRun(const float* samples, const float* gains, float* acc, uint32_t n) {
+  uint32_t k = 0;
+#if defined(__SSE2__)
+  const __m128 g0 = _mm_loadu_ps(gains), g2 = _mm_loadu_ps(gains + 2);
+  const __m128 g1 = _mm_shuffle_ps(g2, g0, _MM_SHUFFLE(1, 0, 3, 2));  // gains 4, 5, 0, 1
+  for (; k + 2 <= n; k += 2) {
+    float* out = acc + k * kSpeakerCount;
+    const __m128 a = _mm_set1_ps(samples[k]), b = _mm_set1_ps(samples[k + 1]);
+    const __m128 ab = _mm_shuffle_ps(a, b, 0);
+    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(a, g0)));
+    _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(ab, g1)));
+    _mm_storeu_ps(out + 8, _mm_add_ps(_mm_loadu_ps(out + 8), _mm_mul_ps(b, g2)));
+  }
+#endif
+  for (; k < n; ++k) {
+    float* out = acc + k * kSpeakerCount;
+    for (uint32_t sp = 0; sp < kSpeakerCount; ++sp) out[sp] += samples[k] * gains[sp];
+  }
+}
+
 // Mixes `count` frames of one buffer into acc; false when it played out.
 template <typename Reader, uint32_t kChannels>
 bool MixBuffer(SoundBufferState& b, const SoundBufferState::Frames& r, float* acc, uint32_t count) {
@@ -445,7 +500,8 @@ bool MixBuffer(SoundBufferState& b, const SoundBufferState::Frames& r, float* ac
   const float(&g)[kMaxChannels][kSpeakerCount] = b.mGains;
   const uint8_t* base = b.Region();
   uint64_t pos = b.mPosition;
-  for (uint32_t i = 0; i < count; ++i) {
+  float run[kMaxChannels][kBlockFrames];
+  for (uint32_t i = 0; i < count;) {
     uint64_t frame = pos >> 32;
     if (frame >= end) {
       if (!looping || loopFrames == 0) {
@@ -454,6 +510,23 @@ bool MixBuffer(SoundBufferState& b, const SoundBufferState::Frames& r, float* ac
       }
       pos -= ((frame - r.loopStart) / loopFrames) * (loopFrames << 32);
       frame = pos >> 32;
+    }
+    // A run: the frames before `limit` have their successor in the same
+    // stretch (before the loop or end point, and in the same ADPCM block).
+    uint64_t limit = end - 1;
+    if constexpr (std::is_same_v<Reader, AdpcmReader>) {
+      const uint64_t blockEnd = (frame / kAdpcmBlockSamples + 1) * kAdpcmBlockSamples;
+      if (blockEnd - 1 < limit) limit = blockEnd - 1;
+    }
+    if (gMixRuns && frame < limit) {
+      const uint64_t frames = ((limit << 32) - pos - 1) / b.mStep + 1;
+      const uint32_t n = frames < count - i ? uint32_t(frames) : count - i;
+      for (uint32_t c = 0; c < kChannels; ++c) ResampleRun<Reader>(b, base, pos, b.mStep, c, kChannels, run[c], n);
+      // Channel by channel, as the per-frame path adds them.
+      for (uint32_t c = 0; c < kChannels; ++c) PanRun(run[c], g[c], acc + i * kSpeakerCount, n);
+      pos += b.mStep * n;
+      i += n;
+      continue;
     }
     uint64_t next = frame + 1;
     bool hold = false;
@@ -472,6 +545,7 @@ bool MixBuffer(SoundBufferState& b, const SoundBufferState::Frames& r, float* ac
       for (uint32_t sp = 0; sp < kSpeakerCount; ++sp) out[sp] += s * g[c][sp];
     }
     pos += b.mStep;
+    ++i;
   }
   // A buffer that has just reached its end has played out.
   if (!looping && (pos >> 32) >= end) {
@@ -960,7 +1034,11 @@ void SoundDevice::MixBlock(uint32_t frames) {
     float v = d.mAcc[i] * kFull;
     if (!(v < kFull - 1.0f)) v = v > 0.0f ? kFull - 1.0f : 0.0f;  // NaN mixes as silence
     if (v < -kFull) v = -kFull;
-    const int32_t s = int32_t(std::lround(v));
+    // Rounded half away from zero as lround would, without the call: the
+    // part after the point of a float is exact.
+    int32_t s = int32_t(v);
+    const float rest = v - float(s);
+    s += int32_t(rest >= 0.5f) - int32_t(rest <= -0.5f);
     d.mBlock[i] = s;
     const uint32_t magnitude = s < 0 ? uint32_t(-int64_t(s)) : uint32_t(s);
     uint32_t& peak = d.mPeaks[i % kSpeakerCount];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/GraphicsDevice.h"
+#include "Platform/GraphicsRaster.h"
 #include "bench/support/FrameScene.h"
 
 namespace {
@@ -69,7 +70,7 @@ void BM_TexturedTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_TexturedTriangles)->Arg(16)->Arg(64);
 
-void BM_Frame640x480(benchmark::State& state) {
+void DrawFrames(benchmark::State& state) {
   Scene scene;
   GraphicsDevice* device = scene.device;
   const FrameGeometry geometry(device, uint32_t(state.range(0)));
@@ -96,7 +97,24 @@ void BM_Frame640x480(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()));
   state.counters["pixels/frame"] = double(device->Statistics().pixelsWritten) / double(state.iterations());
 }
+// The frame with the best kernels this processor runs (AVX2 where it has
+// them), and again with the SSE2 kernels older processors run.
+void BM_Frame640x480(benchmark::State& state) {
+  const RasterKernels before = GetRasterKernels();
+  SetRasterKernels(RasterKernelsSupported(RasterKernels::Avx2) ? RasterKernels::Avx2 : RasterKernels::Sse2);
+  state.SetLabel(GetRasterKernels() == RasterKernels::Avx2 ? "avx2" : "sse2");
+  DrawFrames(state);
+  SetRasterKernels(before);
+}
 BENCHMARK(BM_Frame640x480)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_Frame640x480Sse2(benchmark::State& state) {
+  const RasterKernels before = GetRasterKernels();
+  SetRasterKernels(RasterKernels::Sse2);
+  DrawFrames(state);
+  SetRasterKernels(before);
+}
+BENCHMARK(BM_Frame640x480Sse2)->Arg(300)->Unit(benchmark::kMillisecond);
 
 // Baseline: glibc filling one 640 x 480 32-bit frame.
 void BM_MemsetFrame(benchmark::State& state) {

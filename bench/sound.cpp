@@ -7,7 +7,10 @@
 // them holding buffers, 3D, 2D and stereo; 90 set up but stopped), with no
 // parameter changed ("clean") and with every voice's volume, pitch and pan
 // changed each frame ("dirty"); the clock does not move, so no mixing is
-// counted there.
+// counted there. Beside the mix, the fair baseline: a plain resample-and-pan
+// loop over the same voices into six speakers.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -101,10 +104,52 @@ void BareSum(benchmark::State& state) {
       benchmark::Counter(double(voices) * kMixRate * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The fair baseline: the same voices (pitches, volumes and positions drawn
+// as Mix draws them) resampled and panned into six speakers by a plain loop,
+// written straightforwardly: a lerp between a frame and its successor, six
+// gains, the loop point wrapped in the loop.
+void ResampleAndPan(benchmark::State& state) {
+  const uint32_t voices = uint32_t(state.range(0));
+  const Source& source = MakeSource(false);
+  struct Voice {
+    uint64_t position = 0, step = 0;
+    float gains[kSpeakerCount] = {};
+  };
+  std::vector<Voice> set(voices);
+  std::mt19937 random(7);
+  for (Voice& v : set) {
+    const float gain = std::pow(10.0f, -float(600 + random() % 600) / 2000.0f) / 32768.0f;
+    const int32_t pitch = -1400 + int32_t(random() % 800);
+    v.step = uint64_t(std::ldexp(std::exp2(double(pitch) / 4096.0), 32) + 0.5);
+    for (uint32_t sp = 0; sp < kSpeakerCount; ++sp) v.gains[sp] = sp < 2 ? gain * float(1 + sp) * 0.5f : 0.0f;
+  }
+  const uint64_t loop = uint64_t(kSourceFrames) << 32;
+  std::vector<float> acc(size_t(kMixRate) * kSpeakerCount);
+  for (auto _ : state) {
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    for (Voice& v : set) {
+      for (uint32_t i = 0; i < kMixRate; ++i) {
+        const uint32_t frame = uint32_t(v.position >> 32);
+        const uint32_t next = frame + 1 < kSourceFrames ? frame + 1 : 0;
+        const float t = float(uint32_t(v.position)) * (1.0f / 4294967296.0f);
+        const float s0 = float(source.decoded[frame]), s1 = float(source.decoded[next]);
+        const float s = s0 + (s1 - s0) * t;
+        for (uint32_t sp = 0; sp < kSpeakerCount; ++sp) acc[size_t(i) * kSpeakerCount + sp] += s * v.gains[sp];
+        v.position += v.step;
+        if (v.position >= loop) v.position -= loop;
+      }
+    }
+    benchmark::DoNotOptimize(acc.data());
+  }
+  state.counters["voice_frames/s"] =
+      benchmark::Counter(double(voices) * kMixRate * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void MixPcm(benchmark::State& state) { Mix(state, false); }
 void MixAdpcm(benchmark::State& state) { Mix(state, true); }
 BENCHMARK(MixPcm)->Arg(24)->Arg(60)->Arg(160)->Unit(benchmark::kMillisecond);
 BENCHMARK(MixAdpcm)->Arg(24)->Arg(60)->Arg(160)->Unit(benchmark::kMillisecond);
+BENCHMARK(ResampleAndPan)->Arg(24)->Arg(60)->Arg(160)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareSum)->Arg(24)->Arg(60)->Arg(160)->Unit(benchmark::kMillisecond);
 
 // ---- The manager's frame ------------------------------------------------------------

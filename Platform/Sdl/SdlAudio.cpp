@@ -1,5 +1,6 @@
 // The windowed host's audio output (see SdlAudio.h).
 #include "Platform/Sdl/SdlAudio.h"
+#include "Platform/Sdl/SdlLibrary.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,7 @@ bool SdlAudio::Open() {
   if (mpRing == nullptr) {
     mpRing = static_cast<int32_t*>(std::calloc(size_t(kRingFrames) * kSpeakerCount, sizeof(int32_t)));
     if (mpRing == nullptr) {
-      SDL_SetError("no memory for the audio queue");
+      SdlLocal::Sdl().SetError("no memory for the audio queue");
       return false;
     }
   }
@@ -26,7 +27,7 @@ bool SdlAudio::Open() {
   mDropped.store(0);
   mbPlaying = false;
   SDL_AudioSpec want;
-  SDL_zero(want);
+  std::memset(&want, 0, sizeof want);
   want.freq = int(kMixRate);
   want.format = AUDIO_S32SYS;
   want.channels = uint8_t(kSpeakerCount);
@@ -36,24 +37,24 @@ bool SdlAudio::Open() {
   SDL_AudioSpec have;
   // No changes allowed: SDL converts to whatever the device takes (rate,
   // sample format, and six speakers down to the device's).
-  mDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  mDevice = SdlLocal::Sdl().OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (mDevice == 0) return false;
   mbOpen.store(true, std::memory_order_release);
-  SDL_PauseAudioDevice(mDevice, 0);
+  SdlLocal::Sdl().PauseAudioDevice(mDevice, 0);
   return true;
 }
 
 void SdlAudio::Close() {
   if (!mbOpen.exchange(false)) return;
-  SDL_CloseAudioDevice(mDevice);  // waits for a callback in progress
+  SdlLocal::Sdl().CloseAudioDevice(mDevice);  // waits for a callback in progress
   mDevice = 0;
 }
 
 void SdlAudio::SetTap(SdlAudioTap tap, void* user) {
-  if (mDevice != 0) SDL_LockAudioDevice(mDevice);
+  if (mDevice != 0) SdlLocal::Sdl().LockAudioDevice(mDevice);
   mpTap = tap;
   mpTapUser = user;
-  if (mDevice != 0) SDL_UnlockAudioDevice(mDevice);
+  if (mDevice != 0) SdlLocal::Sdl().UnlockAudioDevice(mDevice);
 }
 
 void SdlAudio::Write(const int32_t* frames, uint32_t frameCount) {

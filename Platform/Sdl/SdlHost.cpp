@@ -18,6 +18,7 @@
 
 #include "Platform/GraphicsDevice.h"
 #include "Platform/Sdl/SdlAudio.h"
+#include "Platform/Sdl/SdlLibrary.h"
 #include "Platform/Sdl/SdlLocal.h"
 #include "Platform/Sdl/SdlPads.h"
 #include "Platform/Sdl/SdlWindow.h"
@@ -71,16 +72,16 @@ int SDLCALL HostThread(void*) {
   // Events come up with video; without a window they still carry the quit
   // request of the system.
   uint32_t systems = SDL_INIT_EVENTS;
-  if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
-    SdlLocal::Report("Window: SDL's events could not start (%s)\n", SDL_GetError());
+  if (SdlLocal::Sdl().InitSubSystem(SDL_INIT_EVENTS) != 0) {
+    SdlLocal::Report("Window: SDL's events could not start (%s)\n", SdlLocal::Sdl().GetError());
     systems = 0;
   }
   // Game controllers need no display: they come up whatever the window does.
-  const bool controllers = systems != 0 && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  const bool controllers = systems != 0 && SdlLocal::Sdl().InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   if (controllers) {
     systems |= SDL_INIT_GAMECONTROLLER;
   } else {
-    SdlLocal::Report("Pads: game controllers could not start (%s); none feeds a port\n", SDL_GetError());
+    SdlLocal::Report("Pads: game controllers could not start (%s); none feeds a port\n", SdlLocal::Sdl().GetError());
   }
   gPads.Start(gSettings.padKeys, controllers);
   if (gSettings.window) {
@@ -89,24 +90,24 @@ int SDLCALL HostThread(void*) {
     // game's threads alone, and drivers written in C++ (shader compilers)
     // would allocate from it on this thread. SDL paces the software
     // renderer's presents to the display's refresh.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SdlLocal::Sdl().SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SdlLocal::Sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (gSettings.videoDriver != nullptr) {
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, gSettings.videoDriver);
+      SdlLocal::Sdl().SetHint(SDL_HINT_VIDEODRIVER, gSettings.videoDriver);
     } else {
-      SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+      SdlLocal::Sdl().ResetHint(SDL_HINT_VIDEODRIVER);
     }
     // A display that refuses a connection for a moment (a busy X server, one
     // just closed by the previous window) gets a few more tries.
     bool video = false;
     for (int attempt = 0; attempt < kVideoInitAttempts && !video; ++attempt) {
-      if (attempt > 0) SDL_Delay(kVideoInitRetryMs);
-      video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      if (attempt > 0) SdlLocal::Sdl().Delay(kVideoInitRetryMs);
+      video = SdlLocal::Sdl().InitSubSystem(SDL_INIT_VIDEO) == 0;
     }
     if (!video) {
-      SdlLocal::Report("Window: no display (%s); the game runs without a window\n", SDL_GetError());
+      SdlLocal::Report("Window: no display (%s); the game runs without a window\n", SdlLocal::Sdl().GetError());
     } else if (!gWindow.Create(gSettings)) {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      SdlLocal::Sdl().QuitSubSystem(SDL_INIT_VIDEO);
     } else {
       systems |= SDL_INIT_VIDEO;
     }
@@ -118,7 +119,7 @@ int SDLCALL HostThread(void*) {
     ++gPassesStarted;
     lock.unlock();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) HandleEvent(event);
+    while (SdlLocal::Sdl().PollEvent(&event)) HandleEvent(event);
     gPads.Update();
     gWindow.Draw();
     lock.lock();
@@ -135,7 +136,7 @@ int SDLCALL HostThread(void*) {
     gWindow.Destroy();
   }
   gPads.Stop();
-  SDL_QuitSubSystem(systems);
+  SdlLocal::Sdl().QuitSubSystem(systems);
   return 0;
 }
 
@@ -173,6 +174,8 @@ bool OpenSdlHost(const SdlHostSettings& settings) {
   if (settings.scale < 1 || settings.scale > kMaxWindowScale || !inRange(settings.width) || !inRange(settings.height) ||
       !inRange(settings.shapeWidth) || !inRange(settings.shapeHeight))
     return false;
+  // SDL is loaded only now, by the one program run that asks for the host.
+  if (!SdlLocal::LoadSdlLibrary()) return true;
   {
     std::lock_guard<std::mutex> lock(gLock);
     if (gOpen) return false;
@@ -183,28 +186,31 @@ bool OpenSdlHost(const SdlHostSettings& settings) {
     if (gSettings.title == nullptr) gSettings.title = "";
   }
   // The C library's own handlers stay: the game decides what a signal does.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SdlLocal::Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
   if (settings.sound) {
     if (settings.audioDriver != nullptr) {
-      SDL_SetHint(SDL_HINT_AUDIODRIVER, settings.audioDriver);
+      SdlLocal::Sdl().SetHint(SDL_HINT_AUDIODRIVER, settings.audioDriver);
     } else {
-      SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+      SdlLocal::Sdl().ResetHint(SDL_HINT_AUDIODRIVER);
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      SdlLocal::Report("Sound: no audio device could be opened (%s); the game runs silent\n", SDL_GetError());
+    if (SdlLocal::Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      SdlLocal::Report("Sound: no audio device could be opened (%s); the game runs silent\n",
+                       SdlLocal::Sdl().GetError());
     } else if (!gAudio.Open()) {
-      SdlLocal::Report("Sound: no audio device could be opened (%s); the game runs silent\n", SDL_GetError());
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      SdlLocal::Report("Sound: no audio device could be opened (%s); the game runs silent\n",
+                       SdlLocal::Sdl().GetError());
+      SdlLocal::Sdl().QuitSubSystem(SDL_INIT_AUDIO);
     } else {
       SdlLocal::Report("Sound: the mix plays on the default audio device ('%s' driver, %u Hz)\n",
-                       SDL_GetCurrentAudioDriver(), kMixRate);
+                       SdlLocal::Sdl().GetCurrentAudioDriver(), kMixRate);
     }
   }
 
-  gThread = SDL_CreateThreadWithStackSize(&HostThread, "zorvex-host", kHostThreadStackBytes, nullptr);
+  gThread = SdlLocal::Sdl().CreateThreadWithStackSize(&HostThread, "zorvex-host", kHostThreadStackBytes, nullptr);
   if (gThread == nullptr) {
-    SdlLocal::Report("Window: the host thread could not start (%s); the game runs without a window\n", SDL_GetError());
+    SdlLocal::Report("Window: the host thread could not start (%s); the game runs without a window\n",
+                     SdlLocal::Sdl().GetError());
   } else {
     std::unique_lock<std::mutex> lock(gLock);
     gChanged.wait(lock, [] { return gStarted; });
@@ -228,14 +234,14 @@ void CloseSdlHost() {
       gStop = true;
       gWake.notify_all();
     }
-    SDL_WaitThread(gThread, nullptr);
+    SdlLocal::Sdl().WaitThread(gThread, nullptr);
     gThread = nullptr;
   }
   if (gAudio.IsOpen()) {
     gAudio.Close();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SdlLocal::Sdl().QuitSubSystem(SDL_INIT_AUDIO);
   }
-  SDL_Quit();
+  SdlLocal::Sdl().Quit();
   std::lock_guard<std::mutex> lock(gLock);
   gOpen = false;
   gQuit = false;

@@ -1,6 +1,7 @@
 // The windowed host's pads (see SdlPads.h).
 #include "Platform/Sdl/SdlPads.h"
 
+#include "Platform/Sdl/SdlLibrary.h"
 #include "Platform/Sdl/SdlLocal.h"
 
 namespace Platform {
@@ -76,9 +77,9 @@ void SetAxis(PadState* pad, int axis, int16_t value) {
 PadState ReadController(SDL_GameController* controller) {
   PadState pad;
   for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
-    SetButton(&pad, b, SDL_GameControllerGetButton(controller, SDL_GameControllerButton(b)) != 0);
+    SetButton(&pad, b, SdlLocal::Sdl().GameControllerGetButton(controller, SDL_GameControllerButton(b)) != 0);
   for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
-    SetAxis(&pad, a, SDL_GameControllerGetAxis(controller, SDL_GameControllerAxis(a)));
+    SetAxis(&pad, a, SdlLocal::Sdl().GameControllerGetAxis(controller, SDL_GameControllerAxis(a)));
   return pad;
 }
 
@@ -116,7 +117,7 @@ void SdlPads::Stop() {
   for (int port = 0; port < kPadPorts; ++port) {
     Port& p = mPorts[port];
     const bool present = Present(port);
-    if (p.controller != nullptr) SDL_GameControllerClose(p.controller);
+    if (p.controller != nullptr) SdlLocal::Sdl().GameControllerClose(p.controller);
     p = Port{};
     if (present) SetPadConnected(port, false);
   }
@@ -141,9 +142,10 @@ void SdlPads::Publish(int port) {
 }
 
 void SdlPads::Attach(int deviceIndex) {
-  if (!mbControllers || deviceIndex < 0 || deviceIndex >= SDL_NumJoysticks() || !SDL_IsGameController(deviceIndex))
+  if (!mbControllers || deviceIndex < 0 || deviceIndex >= SdlLocal::Sdl().NumJoysticks() ||
+      !SdlLocal::Sdl().IsGameController(deviceIndex))
     return;
-  if (PortOf(SDL_JoystickGetDeviceInstanceID(deviceIndex)) >= 0) return;
+  if (PortOf(SdlLocal::Sdl().JoystickGetDeviceInstanceID(deviceIndex)) >= 0) return;
   int port = 0;
   while (port < kPadPorts && mPorts[port].controller != nullptr) ++port;
   if (port == kPadPorts) {
@@ -151,18 +153,18 @@ void SdlPads::Attach(int deviceIndex) {
     mbReportedFull = true;
     return;
   }
-  SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+  SDL_GameController* controller = SdlLocal::Sdl().GameControllerOpen(deviceIndex);
   if (controller == nullptr) {
-    Report("Pads: a game controller could not be opened (%s)\n", SDL_GetError());
+    Report("Pads: a game controller could not be opened (%s)\n", SdlLocal::Sdl().GetError());
     return;
   }
   Port& p = mPorts[port];
   p = Port{};
   p.controller = controller;
-  p.id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
-  p.rumble = SDL_GameControllerHasRumble(controller) == SDL_TRUE;
+  p.id = SdlLocal::Sdl().JoystickInstanceID(SdlLocal::Sdl().GameControllerGetJoystick(controller));
+  p.rumble = SdlLocal::Sdl().GameControllerHasRumble(controller) == SDL_TRUE;
   p.pad = ReadController(controller);
-  const char* name = SDL_GameControllerName(controller);
+  const char* name = SdlLocal::Sdl().GameControllerName(controller);
   Report("Pads: '%s' in port %d%s\n", name != nullptr ? name : "game controller", port,
          p.rumble ? ", with rumble" : "");
   Publish(port);
@@ -170,15 +172,15 @@ void SdlPads::Attach(int deviceIndex) {
 
 void SdlPads::AttachWaiting() {
   if (!mbControllers) return;
-  const int devices = SDL_NumJoysticks();
+  const int devices = SdlLocal::Sdl().NumJoysticks();
   for (int i = 0; i < devices; ++i)
-    if (SDL_IsGameController(i) && PortOf(SDL_JoystickGetDeviceInstanceID(i)) < 0) Attach(i);
+    if (SdlLocal::Sdl().IsGameController(i) && PortOf(SdlLocal::Sdl().JoystickGetDeviceInstanceID(i)) < 0) Attach(i);
 }
 
 void SdlPads::Detach(SDL_JoystickID id) {
   const int port = PortOf(id);
   if (port < 0) return;
-  SDL_GameControllerClose(mPorts[port].controller);
+  SdlLocal::Sdl().GameControllerClose(mPorts[port].controller);
   mPorts[port] = Port{};
   Report("Pads: the controller in port %d left\n", port);
   Publish(port);
@@ -219,7 +221,7 @@ void SdlPads::HandleEvent(const SDL_Event& event) {
 }
 
 void SdlPads::Update() {
-  const uint32_t now = SDL_GetTicks();
+  const uint32_t now = SdlLocal::Sdl().GetTicks();
   for (int port = 0; port < kPadPorts; ++port) {
     Port& p = mPorts[port];
     if (p.controller == nullptr || !p.rumble) continue;
@@ -229,8 +231,9 @@ void SdlPads::Update() {
     const bool running = left != 0 || right != 0;
     if (!changed && !(running && now - p.sentAt >= kRumbleHoldMs / 2)) continue;
     // SDL's low-frequency motor is the slow, left one.
-    if (SDL_GameControllerRumble(p.controller, left, right, kRumbleHoldMs) != 0) {
-      Report("Pads: the controller in port %d refused rumble (%s); its motors stay still\n", port, SDL_GetError());
+    if (SdlLocal::Sdl().GameControllerRumble(p.controller, left, right, kRumbleHoldMs) != 0) {
+      Report("Pads: the controller in port %d refused rumble (%s); its motors stay still\n", port,
+             SdlLocal::Sdl().GetError());
       p.rumble = false;
       continue;
     }

@@ -6,6 +6,7 @@
 
 #include "Platform/DisplayPicture.h"
 #include "Platform/GraphicsResources.h"
+#include "Platform/Sdl/SdlLibrary.h"
 #include "Platform/Sdl/SdlLocal.h"
 
 namespace Platform {
@@ -27,7 +28,7 @@ bool SdlWindow::Create(const SdlHostSettings& settings) {
     return t;
   };
   SDL_Rect screen;
-  if (SDL_GetDisplayUsableBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+  if (SdlLocal::Sdl().GetDisplayUsableBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
     uint64_t w = 0;
     while (scale > 1 && (sizeAt(scale, &w) > uint64_t(screen.h) || w > uint64_t(screen.w))) --scale;
     if (scale != settings.scale) {
@@ -38,23 +39,23 @@ bool SdlWindow::Create(const SdlHostSettings& settings) {
   uint64_t wide = 0;
   const uint64_t tall = sizeAt(scale, &wide);
   const int height = int(tall), width = int(wide < 1 ? 1 : wide > kMaxWindowSide ? kMaxWindowSide : wide);
-  mpWindow = SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_RESIZABLE);
+  mpWindow = SdlLocal::Sdl().CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                          SDL_WINDOW_RESIZABLE);
   if (mpWindow == nullptr) {
-    Report("Window: the window could not be made (%s); the game runs without one\n", SDL_GetError());
+    Report("Window: the window could not be made (%s); the game runs without one\n", SdlLocal::Sdl().GetError());
     return false;
   }
   // Vertical sync where the renderer offers it, else without.
-  mpRenderer = SDL_CreateRenderer(mpWindow, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (mpRenderer == nullptr) mpRenderer = SDL_CreateRenderer(mpWindow, -1, 0);
+  mpRenderer = SdlLocal::Sdl().CreateRenderer(mpWindow, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (mpRenderer == nullptr) mpRenderer = SdlLocal::Sdl().CreateRenderer(mpWindow, -1, 0);
   if (mpRenderer == nullptr) {
-    Report("Window: no renderer for the window (%s); the game runs without one\n", SDL_GetError());
-    SDL_DestroyWindow(mpWindow);
+    Report("Window: no renderer for the window (%s); the game runs without one\n", SdlLocal::Sdl().GetError());
+    SdlLocal::Sdl().DestroyWindow(mpWindow);
     mpWindow = nullptr;
     return false;
   }
   SDL_RendererInfo info;
-  SDL_GetRendererInfo(mpRenderer, &info);
+  SdlLocal::Sdl().GetRendererInfo(mpRenderer, &info);
   Report(
       "Window: %dx%d (the %ux%u picture at scale %u, shown %u:%u) on SDL's '%s' renderer, vertical sync %s; F11 "
       "switches full screen\n",
@@ -82,9 +83,9 @@ void SdlWindow::Destroy() {
     mRead.pending = false;
     mReadDone.notify_all();
   }
-  if (mpTexture != nullptr) SDL_DestroyTexture(mpTexture);
-  if (mpRenderer != nullptr) SDL_DestroyRenderer(mpRenderer);
-  if (mpWindow != nullptr) SDL_DestroyWindow(mpWindow);
+  if (mpTexture != nullptr) SdlLocal::Sdl().DestroyTexture(mpTexture);
+  if (mpRenderer != nullptr) SdlLocal::Sdl().DestroyRenderer(mpRenderer);
+  if (mpWindow != nullptr) SdlLocal::Sdl().DestroyWindow(mpWindow);
   mpTexture = nullptr;
   mpRenderer = nullptr;
   mpWindow = nullptr;
@@ -92,7 +93,7 @@ void SdlWindow::Destroy() {
 
 void SdlWindow::HandleEvent(const SDL_Event& event) {
   if (mpWindow == nullptr) return;
-  if (event.type == SDL_WINDOWEVENT && event.window.windowID == SDL_GetWindowID(mpWindow)) {
+  if (event.type == SDL_WINDOWEVENT && event.window.windowID == SdlLocal::Sdl().GetWindowID(mpWindow)) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_SHOWN:
       case SDL_WINDOWEVENT_EXPOSED:
@@ -106,9 +107,9 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
 }
 
 void SdlWindow::ToggleFullscreen() {
-  const bool full = (SDL_GetWindowFlags(mpWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  if (SDL_SetWindowFullscreen(mpWindow, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-    Report("Window: full screen could not be switched (%s)\n", SDL_GetError());
+  const bool full = (SdlLocal::Sdl().GetWindowFlags(mpWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (SdlLocal::Sdl().SetWindowFullscreen(mpWindow, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    Report("Window: full screen could not be switched (%s)\n", SdlLocal::Sdl().GetError());
   mbDamaged = true;
 }
 
@@ -160,7 +161,7 @@ void SdlWindow::Draw() {
   if (!mbUpload && !mbDamaged && !reading) return;
   // A hidden or minimised window draws nothing (some drivers would block in
   // the present); it is drawn again when it comes back.
-  if (SDL_GetWindowFlags(mpWindow) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) {
+  if (SdlLocal::Sdl().GetWindowFlags(mpWindow) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) {
     mbDamaged = true;
     return;
   }
@@ -169,35 +170,35 @@ void SdlWindow::Draw() {
   if (slot != nullptr && mbUpload) {
     mbUpload = false;
     if (mpTexture == nullptr || slot->width != mTextureWidth || slot->height != mTextureHeight) {
-      if (mpTexture != nullptr) SDL_DestroyTexture(mpTexture);
-      mpTexture = SDL_CreateTexture(mpRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, int(slot->width),
-                                    int(slot->height));
+      if (mpTexture != nullptr) SdlLocal::Sdl().DestroyTexture(mpTexture);
+      mpTexture = SdlLocal::Sdl().CreateTexture(mpRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                                int(slot->width), int(slot->height));
       mTextureWidth = mpTexture != nullptr ? slot->width : 0;
       mTextureHeight = mpTexture != nullptr ? slot->height : 0;
       if (mpTexture == nullptr)
-        Report("Window: no texture for a %ux%u frame (%s)\n", slot->width, slot->height, SDL_GetError());
+        Report("Window: no texture for a %ux%u frame (%s)\n", slot->width, slot->height, SdlLocal::Sdl().GetError());
     }
-    if (mpTexture != nullptr) SDL_UpdateTexture(mpTexture, nullptr, slot->pixels, int(slot->width * 4));
+    if (mpTexture != nullptr) SdlLocal::Sdl().UpdateTexture(mpTexture, nullptr, slot->pixels, int(slot->width * 4));
   }
-  SDL_SetRenderDrawColor(mpRenderer, 0, 0, 0, 255);
-  SDL_RenderClear(mpRenderer);
+  SdlLocal::Sdl().SetRenderDrawColor(mpRenderer, 0, 0, 0, 255);
+  SdlLocal::Sdl().RenderClear(mpRenderer);
   SDL_Rect picture = {0, 0, 0, 0};
   if (slot != nullptr && mpTexture != nullptr) {
     int outWidth = 0, outHeight = 0;
-    SDL_GetRendererOutputSize(mpRenderer, &outWidth, &outHeight);
+    SdlLocal::Sdl().GetRendererOutputSize(mpRenderer, &outWidth, &outHeight);
     const PictureRect fit = FitPicture(uint32_t(outWidth), uint32_t(outHeight), mShapeWidth, mShapeHeight);
     picture = SDL_Rect{fit.x, fit.y, int(fit.width), int(fit.height)};
     // Whole multiples keep every pixel sharp; other sizes are filtered.
     const bool whole = fit.width % slot->width == 0 && fit.height % slot->height == 0;
-    SDL_SetTextureScaleMode(mpTexture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    SDL_RenderCopy(mpRenderer, mpTexture, nullptr, &picture);
+    SdlLocal::Sdl().SetTextureScaleMode(mpTexture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SdlLocal::Sdl().RenderCopy(mpRenderer, mpTexture, nullptr, &picture);
   }
   if (reading) {
     // Read before the present: afterwards the back buffer is undefined.
     std::lock_guard<std::mutex> lock(mLock);
     ReadBack(picture, slot != nullptr && mpTexture != nullptr ? slot->serial : 0);
   }
-  SDL_RenderPresent(mpRenderer);
+  SdlLocal::Sdl().RenderPresent(mpRenderer);
   mbDamaged = false;
   if (fresh) mFramesShown.fetch_add(1, std::memory_order_relaxed);
 }
@@ -205,8 +206,9 @@ void SdlWindow::Draw() {
 void SdlWindow::ReadBack(const SDL_Rect& picture, uint64_t serial) {
   if (!mRead.pending || serial < mRead.serial || serial == 0) return;
   const uint64_t pixels = uint64_t(picture.w) * uint64_t(picture.h);
-  mRead.done = pixels <= mRead.capacity &&
-               SDL_RenderReadPixels(mpRenderer, &picture, SDL_PIXELFORMAT_ARGB8888, mRead.pixels, picture.w * 4) == 0;
+  mRead.done =
+      pixels <= mRead.capacity && SdlLocal::Sdl().RenderReadPixels(mpRenderer, &picture, SDL_PIXELFORMAT_ARGB8888,
+                                                                   mRead.pixels, picture.w * 4) == 0;
   mRead.width = uint32_t(picture.w);
   mRead.height = uint32_t(picture.h);
   mRead.pending = false;

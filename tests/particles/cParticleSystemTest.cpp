@@ -4,6 +4,7 @@
 // same in two runs.
 #include "particles/cParticleSystem.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Kiln/cRandom.h"
@@ -264,6 +265,76 @@ TEST_F(ParticleRunTest, TwoRunsAllocatingTheSameParticlesGiveTheSameRecords) {
   const uint64_t first = run(true);
   EXPECT_EQ(run(true), first);
   EXPECT_NE(run(false), first);  // the generators moved on: the hash sees it
+}
+
+// Systems whose behaviours all update in batches run each behaviour over
+// every record in turn; a system with one that does not (spin here, which
+// touches only its own channels) goes particle by particle. Both give the
+// same records, deaths and freed slots, bit for bit: with lives that end at
+// once, in a few frames and never, ages that are NaN, infinite or far past
+// a tiny life (the colour fade's finite and range guard), fades of no time
+// and emissions every frame.
+TEST_F(ParticleRunTest, BatchedBehavioursUpdateAsParticleByParticle) {
+  const std::string behaviours = Behaviour("cBehaviourMomentum") + Behaviour("cBehaviourGravity") +
+                                 Behaviour("cBehaviourColourFade") + Behaviour("cBehaviourFadeInOut") +
+                                 Behaviour("cBehaviourLifetime");
+  ASSERT_TRUE(Load(File(System("Batched", 64, behaviours + Flat()) +
+                        System("ByParticle", 64, Behaviour("cBehaviourAngularMomentum") + behaviours + Flat()))));
+  cParticleSystem* systems[2] = {Find("Batched"), Find("ByParticle")};
+  ASSERT_NE(systems[0], nullptr);
+  ASSERT_NE(systems[1], nullptr);
+  const char* floats[] = {"Life", "Age", "Fade", "FadeInTime", "FadeOutTime"};
+  const char* colours[] = {"Colour", "FinalColour"};
+  // Every slot's state and, for live ones, their channels' bits.
+  auto snapshot = [&](cParticleSystem* system) {
+    std::vector<uint32_t> words;
+    for (int32_t slot = 0; slot < system->GetCapacity(); ++slot) {
+      words.push_back(system->GetState(slot));
+      if (system->GetState(slot) != kParticleLive) continue;
+      char* record = system->GetRecord(slot);
+      uint32_t bits[3];
+      std::memcpy(bits, &Channel<cVector3>(system, record, "Position"), sizeof bits);
+      words.insert(words.end(), bits, bits + 3);
+      std::memcpy(bits, &Channel<cVector3>(system, record, "Velocity"), sizeof bits);
+      words.insert(words.end(), bits, bits + 3);
+      for (const char* name : floats) {
+        std::memcpy(bits, &Channel<float>(system, record, name), 4);
+        words.push_back(bits[0]);
+      }
+      for (const char* name : colours) words.push_back(Channel<uint32_t>(system, record, name));
+    }
+    return words;
+  };
+  const float lives[] = {0.0f, 1e-6f, 0.05f, 0.4f, 1.0f, 3.0f, 1e30f};
+  const float ages[] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, std::nanf(""), 1e4f, INFINITY};
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    for (cParticleSystem* system : systems) system->KillAllParticles();
+    uint32_t state[2] = {seed, seed};
+    for (int frame = 0; frame < 40; ++frame) {
+      for (int which = 0; which < 2; ++which) {
+        cParticleSystem* system = systems[which];
+        uint32_t& r = state[which];
+        auto next = [&r] { return r = r * 1664525u + 1013904223u; };
+        auto unit = [&] { return float(next() >> 8) / float(1u << 24); };
+        for (int i = 0; i < 3; ++i)
+          Emit(system, [&](char* record) {
+            Channel<cVector3>(system, record, "Position") = cVector3(unit() * 10, unit() * 10, unit() * 10);
+            Channel<cVector3>(system, record, "Velocity") = cVector3(unit() - 0.5f, unit() * 3, unit() - 0.5f);
+            Channel<float>(system, record, "Life") = lives[next() % 7];
+            Channel<float>(system, record, "Age") = ages[next() % 8];
+            Channel<float>(system, record, "FadeInTime") = next() % 3 == 0 ? 0.0f : unit();
+            Channel<float>(system, record, "FadeOutTime") = next() % 3 == 0 ? 0.0f : unit();
+            Channel<uint32_t>(system, record, "Colour") = next();
+            Channel<uint32_t>(system, record, "FinalColour") = next();
+          });
+        system->Update(1.0f / 30.0f);
+      }
+      ASSERT_EQ(snapshot(systems[0]), snapshot(systems[1])) << "frame " << frame;
+      ASSERT_EQ(systems[0]->GetFreedSlotHint(), systems[1]->GetFreedSlotHint());
+    }
+    EXPECT_GT(systems[0]->GetLiveCount(), 10);
+  }
 }
 
 }  // namespace

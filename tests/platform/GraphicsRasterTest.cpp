@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GraphicsTestSupport.h"
+#include "Platform/GraphicsRaster.h"
 #include "support/BlendTable.h"
 #include "support/DebugCapture.h"
 
@@ -883,6 +884,19 @@ TEST_F(GraphicsFixture, SixteenBitTargetsDrawAndRead) {
   EXPECT_EQ(Pixel(6, 6), Argb(255, 0, 255, 0));
 }
 
+// Runs `body` once with each set of span kernels this processor runs, the
+// set named in the trace, and restores the set in use.
+template <typename Body>
+void ForEachKernelSet(Body body) {
+  const RasterKernels before = GetRasterKernels();
+  for (RasterKernels kernels : {RasterKernels::Sse2, RasterKernels::Avx2}) {
+    if (!SetRasterKernels(kernels)) continue;  // not on this processor
+    SCOPED_TRACE(kernels == RasterKernels::Avx2 ? "avx2 kernels" : "sse2 kernels");
+    body();
+  }
+  SetRasterKernels(before);
+}
+
 }  // namespace
 
 // The common state combinations run loops of their own. The same triangles
@@ -955,9 +969,12 @@ TEST_F(GraphicsFixture, FastLoopsDrawWhatTheGeneralLoopsDraw) {
       depth->Release();
       return words;
     };
-    const std::vector<uint32_t> fast = draw(false), general = draw(true);
-    EXPECT_EQ(fast, general);
-    EXPECT_GT(std::count(fast.begin(), fast.end(), 0x12345678u), 0);  // some background is left
+    const std::vector<uint32_t> general = draw(true);
+    ForEachKernelSet([&] {
+      const std::vector<uint32_t> fast = draw(false);
+      EXPECT_EQ(fast, general);
+      EXPECT_GT(std::count(fast.begin(), fast.end(), 0x12345678u), 0);  // some background is left
+    });
     t->Release();
   }
 }
@@ -1074,13 +1091,16 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
         }
       return words;
     };
-    const std::vector<uint32_t> fast = draw(false), general = draw(true);
-    EXPECT_EQ(fast, general);
-    if (k.zEnable && k.zFunc == kCmpNever) {
-      EXPECT_EQ(fast[0], 0u);
-    } else {
-      EXPECT_GT(fast[0], 500u);  // pixels drawn
-    }
+    const std::vector<uint32_t> general = draw(true);
+    ForEachKernelSet([&] {
+      const std::vector<uint32_t> fast = draw(false);
+      EXPECT_EQ(fast, general);
+      if (k.zEnable && k.zFunc == kCmpNever) {
+        EXPECT_EQ(fast[0], 0u);
+      } else {
+        EXPECT_GT(fast[0], 500u);  // pixels drawn
+      }
+    });
     colour->Release();
     depth->Release();
     t->Release();

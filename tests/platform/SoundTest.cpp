@@ -3,6 +3,7 @@
 // deferred settings, the output seams and faults on demand.
 #include "Platform/Sound.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -438,6 +439,107 @@ TEST_F(SoundStreamTest, AnAdpcmStreamDecodesEachPacketsBlocks) {
   for (uint32_t n = 64; n < 64 * 40; ++n) worst = std::max(worst, std::fabs(out[n] - wavebank::SineAt(spec, 0, n)));
   EXPECT_LT(worst, 0.02);
   EXPECT_EQ(status[3], kSoundOk);
+}
+
+}  // namespace
+
+namespace {
+
+// The mix of a random set of voices (PCM 8 and 16 bit and ADPCM, mono and
+// stereo, 2D and 3D, with play and loop regions, looping or played out,
+// pitches from far below to the top, changed between blocks), every frame
+// of every speaker as the ring holds it.
+std::vector<int32_t> MixRandomVoices(uint32_t seed, bool runs) {
+  SetSoundMixRuns(runs);
+  UseVirtualCounter(true, 5000);
+  SoundDevice* device = nullptr;
+  EXPECT_EQ(CreateSoundDevice(&device), kSoundOk);
+  std::mt19937 random(seed);
+  auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
+  std::vector<std::string> data(24);
+  std::vector<SoundBuffer*> buffers;
+  for (std::string& bytes : data) {
+    const uint32_t kind = pick(3), channels = 1 + pick(2), rate = 8000 + pick(40000);
+    const WaveFormat format = kind == 2 ? MakeAdpcmFormat(channels, rate) : MakePcmFormat(channels, rate, 8 << kind);
+    const uint32_t units = 1 + pick(kind == 2 ? 12 : 3000);
+    bytes.resize(size_t(units) * format.blockAlign);
+    for (char& b : bytes) b = char(random());
+    SoundBuffer* buffer = nullptr;
+    EXPECT_EQ(device->CreateBuffer(pick(2) ? kBufferCtrl3D : 0, &format, nullptr, &buffer), kSoundOk);
+    buffer->SetBufferData(bytes.data(), uint32_t(bytes.size()));
+    if (pick(2)) buffer->SetPlayRegion(pick(units / 2 + 1) * format.blockAlign, pick(units) * format.blockAlign);
+    if (pick(2)) buffer->SetLoopRegion(pick(units / 2 + 1) * format.blockAlign, pick(units) * format.blockAlign);
+    buffer->SetVolume(-int32_t(pick(1500)));
+    buffer->SetPitch(-12000 + int32_t(pick(20000)));
+    if (buffer->Is3D()) buffer->SetPosition(float(pick(40)) - 20.0f, 1.0f, float(pick(20)) - 10.0f, kApplyImmediate);
+    buffer->Play(pick(3) ? kPlayLooping : 0);
+    buffers.push_back(buffer);
+  }
+  for (uint32_t block = 0; block < 6; ++block) {
+    AdvanceVirtualCounter((uint64_t(300 + pick(900)) * kCounterFrequency + kMixRate - 1) / kMixRate);
+    EXPECT_EQ(device->DoWork(), kSoundOk);
+    for (SoundBuffer* buffer : buffers)
+      if (pick(3) == 0) buffer->SetPitch(-12000 + int32_t(pick(20000)));
+  }
+  std::vector<int32_t> out(size_t(device->OutputAvailable()) * kSpeakerCount);
+  device->ReadOutput(out.data(), device->OutputAvailable());
+  for (SoundBuffer* buffer : buffers) buffer->Release();
+  device->Release();
+  UseVirtualCounter(false);
+  SetSoundMixRuns(true);
+  return out;
+}
+
+TEST(SoundMixRunsTest, RunsMixWhatThePerFrameMixerMixesBitForBit) {
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(seed);
+    const std::vector<int32_t> runs = MixRandomVoices(seed, true), frames = MixRandomVoices(seed, false);
+    ASSERT_GT(runs.size(), 1000u);
+    EXPECT_GT(std::count_if(runs.begin(), runs.end(), [](int32_t v) { return v != 0; }), 1000);
+    EXPECT_EQ(runs, frames);
+  }
+}
+
+// The decoder against the step written out with its branches, over random
+// blocks (every code and, through random headers, every step index).
+TEST(AdpcmDecodeTest, TheBranchFreeStepDecodesAsTheBranchingOne) {
+  const int16_t steps[89] = {7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+                             25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+                             88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+                             307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+                             1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+                             3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
+                             12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+  const int indexSteps[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
+  std::mt19937 random(3);
+  for (int trial = 0; trial < 2000; ++trial) {
+    const uint32_t channels = 1 + trial % 2;
+    std::vector<uint8_t> block(kAdpcmBlockBytes * channels);
+    for (uint8_t& b : block) b = uint8_t(random());
+    for (uint32_t channel = 0; channel < channels; ++channel) {
+      int16_t decoded[kAdpcmBlockSamples];
+      DecodeAdpcmBlock(block.data(), channels, channel, decoded);
+      const uint8_t* header = block.data() + 4 * channel;
+      int predictor = int16_t(uint16_t(header[0] | header[1] << 8));
+      int index = header[2] > 88 ? 88 : header[2];
+      for (uint32_t i = 0; i < kAdpcmBlockSamples; ++i) {
+        const uint8_t byte = block[4 * channels + ((i / 8) * channels + channel) * 4 + (i % 8) / 2];
+        const uint32_t code = (i & 1) ? byte >> 4 : byte & 15;
+        const int step = steps[index];
+        int diff = step >> 3;
+        if (code & 4) diff += step;
+        if (code & 2) diff += step >> 1;
+        if (code & 1) diff += step >> 2;
+        predictor += (code & 8) ? -diff : diff;
+        if (predictor > 32767) predictor = 32767;
+        if (predictor < -32768) predictor = -32768;
+        index += indexSteps[code];
+        if (index < 0) index = 0;
+        if (index > 88) index = 88;
+        ASSERT_EQ(decoded[i], predictor) << "trial " << trial << " sample " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Only the windowed host's own test binary and the game link SDL: every
-other program of the build (test binaries, benchmarks, the packer) stays free
-of it, and so of any need for a display or an audio device.
+"""Only the windowed host's own test binary links SDL (its tests drive SDL
+themselves): every other program of the build (the game, test binaries,
+benchmarks, the packer) stays free of it, and so of any need for a display
+or an audio device. The game loads SDL at run time, when a window is asked
+for; started headless it maps no display or sound library.
 
   sdl_links.py BUILD_DIR
 """
@@ -10,7 +12,7 @@ import subprocess
 import sys
 
 BUILD = sys.argv[1]
-ALLOWED = {"test_platform_sdl", "zorvex"}
+ALLOWED = {"test_platform_sdl"}
 
 
 def programs():

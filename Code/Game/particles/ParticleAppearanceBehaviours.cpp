@@ -1,4 +1,8 @@
 // The appearance behaviours (see ParticleAppearanceBehaviours.h).
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "particles/ParticleAppearanceBehaviours.h"
 
 #include "Kiln/cVector.h"
@@ -130,6 +134,46 @@ bool cBehaviourColourFade::UpdateParticle(float seconds, char* record) {
   return true;
 }
 
+void cBehaviourColourFade::UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) {
+  const cFieldLayout::Handle lifeHandle = mLife, ageHandle = mAge, startHandle = mStartColour,
+                             finalHandle = mFinalColour, colourHandle = mColour;
+  for (int32_t k = 0; k < count; ++k) {
+    if (dead[k]) continue;
+    char* record = records[k];
+    const float life = At<float>(record, lifeHandle);
+    const float f = life > 0.0f ? At<float>(record, ageHandle) / life : 1.0f;
+    const uint32_t from = At<uint32_t>(record, startHandle), to = At<uint32_t>(record, finalHandle);
+    // Four lanes (blue, green, red, alpha) of UpdateParticle's arithmetic;
+    // the finite and range guard once for all four.
+    uint32_t colour = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    auto channels = [&](uint32_t argb) {
+      return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(argb)), zero), zero));
+    };
+    const __m128 lanes =
+        _mm_add_ps(_mm_mul_ps(channels(from), _mm_set1_ps(1.0f - f)), _mm_mul_ps(channels(to), _mm_set1_ps(f)));
+    const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(lanes, _mm_set1_ps(-2147483520.0f)),
+                                     _mm_cmplt_ps(lanes, _mm_set1_ps(2147483520.0f)));  // false for NaN
+    if (_mm_movemask_ps(inside) == 15) {
+      const __m128i bytes = _mm_and_si128(_mm_cvttps_epi32(lanes), _mm_set1_epi32(0xFF));
+      colour = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(bytes, zero), zero)));
+    } else {
+      float values[4];
+      _mm_storeu_ps(values, lanes);
+      for (int lane = 0; lane < 4; ++lane) colour |= ParticleLowByte(values[lane]) << (8 * lane);
+    }
+#else
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      const float start = static_cast<float>((from >> shift) & 0xFF);
+      const float final = static_cast<float>((to >> shift) & 0xFF);
+      colour |= ParticleLowByte(start * (1.0f - f) + final * f) << shift;
+    }
+#endif
+    At<uint32_t>(record, colourHandle) = colour;
+  }
+}
+
 float cBehaviourFadeInOut::FadeAt(float life, float age, float fadeIn, float fadeOut) {
   // A fade of no time is instant: fully in from the start, out at the end.
   const float in = fadeIn > 0.0f ? age / fadeIn : 1.0f;
@@ -158,6 +202,14 @@ bool cBehaviourFadeInOut::UpdateParticle(float seconds, char* record) {
   At<float>(record, mFade) = FadeAt(At<float>(record, mLife), At<float>(record, mAge), At<float>(record, mFadeInTime),
                                     At<float>(record, mFadeOutTime));
   return true;
+}
+
+void cBehaviourFadeInOut::UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) {
+  const cFieldLayout::Handle fade = mFade, life = mLife, age = mAge, in = mFadeInTime, out = mFadeOutTime;
+  for (int32_t k = 0; k < count; ++k)
+    if (!dead[k])
+      At<float>(records[k], fade) = FadeAt(At<float>(records[k], life), At<float>(records[k], age),
+                                           At<float>(records[k], in), At<float>(records[k], out));
 }
 
 bool cBehaviourDelayedFadeInOut::Read(cParticleSystem* system, cSerialiser* serialiser) {

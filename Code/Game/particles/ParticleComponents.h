@@ -49,6 +49,13 @@ class cParticleBehaviourBase : public cParticleComponent {
   virtual void UpdateAll(float seconds, cParticleIterator& iterator);
   // Advances one particle by seconds; false: the particle dies now.
   virtual bool UpdateParticle(float seconds, char* record) = 0;
+  // Advances the records not yet marked in `dead`, marking those that die
+  // now: what UpdateParticle does to each, in their order.
+  virtual void UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead);
+  // True when the behaviour touches nothing but each record's own channels
+  // (no generator or other state shared between particles), so that the
+  // system may run it over all its records before the next behaviour.
+  virtual bool UpdatesInBatches() const { return false; }
 };
 
 class cParticleInitialiserBase : public cParticleComponent {

@@ -41,6 +41,16 @@ bool cBehaviourLifetime::UpdateParticle(float seconds, char* record) {
   return age < At<float>(record, mLife);
 }
 
+void cBehaviourLifetime::UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) {
+  const cFieldLayout::Handle ageHandle = mAge, lifeHandle = mLife;
+  for (int32_t k = 0; k < count; ++k) {
+    if (dead[k]) continue;
+    float& age = At<float>(records[k], ageHandle);
+    age += seconds;
+    dead[k] = !(age < At<float>(records[k], lifeHandle));
+  }
+}
+
 // ---- Emission rates ---------------------------------------------------------------------------
 
 bool cBehaviourEmissionRate::ReadKillChannel(cParticleSystem* system, cSerialiser* serialiser) {

@@ -29,6 +29,8 @@ class cBehaviourLifetime : public cParticleBehaviourBase {
   bool Read(cParticleSystem* system, cSerialiser* serialiser) override;
   void Start(char* record) override;
   bool UpdateParticle(float seconds, char* record) override;
+  void UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) override;
+  bool UpdatesInBatches() const override { return true; }
 
  private:
   cFieldLayout::Handle mLife, mAge;

@@ -40,6 +40,12 @@ bool cBehaviourMomentum::UpdateParticle(float seconds, char* record) {
   return true;
 }
 
+void cBehaviourMomentum::UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) {
+  const cFieldLayout::Handle position = mPosition, velocity = mVelocity;
+  for (int32_t k = 0; k < count; ++k)
+    if (!dead[k]) At<cVector3>(records[k], position) += At<cVector3>(records[k], velocity) * seconds;
+}
+
 bool cBehaviourLocalMomentum::Read(cParticleSystem* system, cSerialiser* serialiser) {
   char position[kNameBytes], local[kNameBytes], velocity[kNameBytes];
   ReadChannelName(serialiser, "PositionName", kPosition, position);
@@ -175,6 +181,13 @@ bool cBehaviourGravity::Read(cParticleSystem* system, cSerialiser* serialiser) {
 bool cBehaviourGravity::UpdateParticle(float seconds, char* record) {
   At<cVector3>(record, mVelocity) += mGravity * seconds;
   return true;
+}
+
+void cBehaviourGravity::UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) {
+  const cFieldLayout::Handle velocity = mVelocity;
+  const cVector3 step = mGravity * seconds;
+  for (int32_t k = 0; k < count; ++k)
+    if (!dead[k]) At<cVector3>(records[k], velocity) += step;
 }
 
 bool cBehaviourStreak::Read(cParticleSystem* system, cSerialiser* serialiser) {

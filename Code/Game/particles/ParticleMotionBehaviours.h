@@ -22,6 +22,8 @@ class cBehaviourMomentum : public cParticleBehaviourBase {
  public:
   bool Read(cParticleSystem* system, cSerialiser* serialiser) override;
   bool UpdateParticle(float seconds, char* record) override;
+  void UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) override;
+  bool UpdatesInBatches() const override { return true; }
 
  private:
   cFieldLayout::Handle mPosition, mVelocity;
@@ -100,6 +102,8 @@ class cBehaviourGravity : public cParticleBehaviourBase {
  public:
   bool Read(cParticleSystem* system, cSerialiser* serialiser) override;
   bool UpdateParticle(float seconds, char* record) override;
+  void UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) override;
+  bool UpdatesInBatches() const override { return true; }
 
  private:
   cVector3 mGravity{0.0f, -9.81f, 0.0f};  // world units per second squared

@@ -153,6 +153,12 @@ bool cParticleSystem::Init(int32_t capacity) {
     DebugPrintf("cParticleSystem: no memory for a pool of %d particles\n", static_cast<int>(capacity));
     return false;
   }
+  // The batch update's lists; without them the system updates particle by
+  // particle.
+  if (!mBatchRecords.Allocate(static_cast<size_t>(capacity)) || !mBatchDead.Allocate(static_cast<size_t>(capacity))) {
+    mBatchRecords.Reset();
+    mBatchDead.Reset();
+  }
   mCapacity = capacity;
   mStride = mLayout.Stride();
   mpRecords = mLayout.Records();
@@ -220,6 +226,40 @@ void cParticleSystem::Update(float seconds) {
   if (mLiveCount == 0) return;
   mFreedSlotHint = -1;
   const cIntrusiveNode* end = mBehaviours.End();
+  bool batches = mBatchRecords.Get() != nullptr && mBatchDead.Get() != nullptr;
+  for (cIntrusiveNode* node = mBehaviours.Head(); batches && node != end; node = node->mpNext)
+    batches = static_cast<cParticleBehaviourBase*>(node)->UpdatesInBatches();
+  if (batches) {
+    // Behaviour by behaviour over every live record, then the deaths in
+    // the iterator's order: the same values and the same freed slots as
+    // particle by particle.
+    char** records = mBatchRecords.Get();
+    uint8_t* dead = mBatchDead.Get();
+    cParticleIterator it;
+    it.Begin(this);
+    if (it.Record() == nullptr) return;
+    // The iterator's walk, newest first, without a call a record (and, as
+    // it does, noting the first free slot it passes).
+    int32_t count = 0, slot = it.Index();
+    records[count++] = it.Record();
+    for (int32_t step = 0; count < mLiveCount && step < mCapacity; ++step) {
+      slot = slot == 0 ? mCapacity - 1 : slot - 1;
+      const uint32_t state = State(slot);
+      if (state == kParticleLive) {
+        records[count++] = GetRecord(slot);
+      } else if (state == kParticleFree && mFreedSlotHint == -1) {
+        mFreedSlotHint = slot;
+      }
+    }
+    std::memset(dead, 0, static_cast<size_t>(count));
+    for (cIntrusiveNode* node = mBehaviours.Head(); node != end; node = node->mpNext)
+      static_cast<cParticleBehaviourBase*>(node)->UpdateRecords(seconds, records, count, dead);
+    if (std::memchr(dead, 1, static_cast<size_t>(count)) == nullptr) return;
+    int32_t k = 0;
+    for (it.Begin(this); it.Record() != nullptr; it.Next())
+      if (dead[k++]) it.KillCurrent();
+    return;
+  }
   cParticleIterator it;
   for (it.Begin(this); it.Record() != nullptr; it.Next()) {
     char* record = it.Record();
@@ -261,6 +301,11 @@ cFieldLayout::Handle cParticleSystem::FindParameterMatrix33(const char* name) {
 }
 
 // ---- Parts ------------------------------------------------------------------------------------
+
+void cParticleBehaviourBase::UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) {
+  for (int32_t k = 0; k < count; ++k)
+    if (!dead[k] && !UpdateParticle(seconds, records[k])) dead[k] = 1;
+}
 
 void cParticleBehaviourBase::UpdateAll(float seconds, cParticleIterator& iterator) {
   for (; iterator.Record() != nullptr; iterator.Next())

@@ -22,6 +22,7 @@
 
 #include "Kiln/cFieldLayout.h"
 #include "Kiln/cIntrusiveList.h"
+#include "Kiln/cOwnedArray.h"
 #include "particles/ParticleChannels.h"
 
 class cParticleBehaviourBase;
@@ -144,6 +145,10 @@ class cParticleSystem {
     int32_t mSize;
   };
   ChannelSizeEntry* mpChannelSizes = nullptr;
+  // Scratch of the batch update, one entry a slot: the live records and
+  // whether each has died.
+  cOwnedArray<char*> mBatchRecords;
+  cOwnedArray<uint8_t> mBatchDead;
   int32_t mChannelCount = 0;
   int32_t mChannelRoom = 0;
 };

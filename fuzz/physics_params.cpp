@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Kiln/Utf8.h"
+#include "fuzz/support/QuietLog.h"
 #include "physics/vehicle/FourWheelBlockParams.h"
 #include "physics/vehicle/SCBParams.h"
 #include "physics/vehicle/VehicleMeshContacts.h"
@@ -23,7 +24,6 @@
 #include "physics/vehicle/cBonusCarModel.h"
 #include "physics/vehicle/cTrafficVehModel.h"
 #include "physics/vehicle/cTrikeModel.h"
-#include "support/DebugCapture.h"
 #include "tests/physics/BikeScene.h"
 
 namespace {
@@ -246,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
   const int kind = input[0] % kKindCount;
   const uint8_t* data = input + 1;
   const size_t size = inputSize - 1;
-  DebugCapture quiet;
+  QuietLog quiet;
   // Every input starts as the program does; within it the block pass
   // carries the selected wheel to the base pass.
   ResetFourWheelSelectedWheel();

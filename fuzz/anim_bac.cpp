@@ -9,10 +9,10 @@
 
 #include "anim/AnimClipLibrary.h"
 #include "anim/SkeletonPose.h"
-#include "support/DebugCapture.h"
+#include "fuzz/support/QuietLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DebugCapture quiet;
+  QuietLog quiet;
   static AnimClipLibrary* library = new AnimClipLibrary;
   library->UnloadClip(0);
   if (!library->LoadClipFromMemory(0, "fuzz.bac", data, size)) {

@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "anim/AnimClip.h"
-#include "support/DebugCapture.h"
+#include "fuzz/support/QuietLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DebugCapture quiet;
+  QuietLog quiet;
   AnimClip clip;
   if (!ParseClipMask(clip, reinterpret_cast<const char*>(data), size, "fuzz.msk")) {
     if (clip.HasMask() || clip.mpMaskedBones != nullptr || clip.mClipMask.mpBytes != nullptr) abort();

@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "anim/Skeleton.h"
-#include "support/DebugCapture.h"
+#include "fuzz/support/QuietLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DebugCapture quiet;
+  QuietLog quiet;
   Skeleton* skeleton = nullptr;
   const SkelParseResult result = ParseSkeleton(reinterpret_cast<const char*>(data), size, "fuzz.skel", &skeleton);
   if (result != SkelParseResult::kLoaded) {

@@ -12,7 +12,7 @@
 #include "anim/AnimHooks.h"
 #include "anim/AnimSets.h"
 #include "core/files/Files.h"
-#include "support/DebugCapture.h"
+#include "fuzz/support/QuietLog.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void CheckTable(const AnimSetTable& table, int32_t firstKind, int32_t lastKind) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DebugCapture quiet;
+  QuietLog quiet;
   SetTrickNameHook(&NameOf);
   std::vector<char> bytes(data, data + size);
   cFixedMemoryStream stream(bytes.data(), static_cast<uint32_t>(size), static_cast<int32_t>(size), kOpenRead);

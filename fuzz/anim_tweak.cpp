@@ -8,7 +8,7 @@
 
 #include "anim/AnimTweak.h"
 #include "core/files/Files.h"
-#include "support/DebugCapture.h"
+#include "fuzz/support/QuietLog.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ void CheckFinite(float value) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DebugCapture quiet;
+  QuietLog quiet;
   std::vector<char> bytes(data, data + size);
   cFixedMemoryStream stream(bytes.data(), static_cast<uint32_t>(size), static_cast<int32_t>(size), kOpenRead);
   AnimTweak::Reset();

@@ -9,7 +9,7 @@
 #include "audio/SoundCueDatabase.h"
 #include "audio/SoundLookupTable.h"
 #include "core/files/Files.h"
-#include "support/DebugCapture.h"
+#include "fuzz/support/QuietLog.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ bool Known(int32_t bank, int32_t sample) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Table table;
-  DebugCapture quiet;
+  QuietLog quiet;
   std::vector<char> bytes(data, data + size);
   cFixedMemoryStream stream(bytes.data(), static_cast<uint32_t>(size), static_cast<int32_t>(size), kOpenRead);
   SoundCueDatabase database;

@@ -9,7 +9,7 @@
 #include "Platform/Sound.h"
 #include "Platform/System.h"
 #include "audio/cSoundSamplebank.h"
-#include "support/DebugCapture.h"
+#include "fuzz/support/QuietLog.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ struct Mixer {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Mixer mixer;
-  DebugCapture quiet;
+  QuietLog quiet;
   cSoundSamplebank bank(1);
   const char* reason = nullptr;
   if (!bank.LoadFromMemory(data, size, &reason)) {

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "Kiln/DebugOutput.h"
 #include "Platform/Files.h"
 #include "Platform/System.h"
 #include "core/files/Files.h"
+#include "fuzz/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -29,18 +29,15 @@ void RemoveTop() {
   fs::remove_all(gTop, ignored);
 }
 
-size_t CountEntries(const fs::path& folder) {
-  size_t count = 0;
-  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) ++count;
-  return count;
-}
+std::string gContent;
+std::string gOutside;
 
 size_t gContentEntries = 0;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  gTop = fs::temp_directory_path() / ("zorvex_fuzz_hostpaths_" + std::to_string(std::random_device{}()));
+  gTop = fuzzscratch::NewFolder("zorvex_fuzz_hostpaths_");
   fs::create_directories(gTop / "outside");
   fs::create_directories(gTop / "content" / "Settings");
   fs::create_directories(gTop / "content" / "Levels" / "Rio");
@@ -50,7 +47,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fs::create_directory_symlink(gTop / "outside", gTop / "content" / "Elsewhere");
   fs::create_symlink("map.ent", gTop / "content" / "Levels" / "Rio" / "alias.ent");
   std::atexit(RemoveTop);
-  gContentEntries = CountEntries(gTop / "content");
+  gContent = (gTop / "content").string();
+  gOutside = (gTop / "outside").string();
+  gContentEntries = fuzzscratch::CountEntries(gContent, true);
   Platform::SetDebugEcho(false);
   DisableDebugOutput();
   Platform::SetContentRoot((gTop / "content").c_str());
@@ -83,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (manager.MakeDirectory(name)) manager.RemoveDirectory(name);
 
-  if (CountEntries(gTop / "content") != gContentEntries || CountEntries(gTop / "outside") != 1 ||
+  if (fuzzscratch::CountEntries(gContent, true) != gContentEntries || fuzzscratch::CountEntries(gOutside, true) != 1 ||
       gpHost->GetOpenCount() != 0) {
     std::abort();
   }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Platform/System.h"
+#include "fuzz/support/FuzzFlags.h"
 #include "gui/display/Display.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/text/Text.h"
@@ -69,6 +70,11 @@ struct State {
 };
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzflags::DefaultMaxLen(argc, argv, 7 + kMaxText);  // the bytes a run reads
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static State* state = new State();

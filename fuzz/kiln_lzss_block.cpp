@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Kiln/LzssCodec.h"
@@ -27,8 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // reasonable, otherwise smaller so that the refusal path runs.
   const int64_t declared = LzssCodec::GetUncompressedSize(data, size);
   const size_t capacity = declared < 0 ? 0 : size_t(declared) <= kLargestOutput ? size_t(declared) : 64;
-  std::vector<uint8_t> output(capacity);
-  const int64_t result = LzssCodec::Decompress(data, size, output.data(), output.size());
+  // Left unfilled: a declared size up to a megabyte would otherwise be
+  // cleared on every run, and the decoder writes what it hands out.
+  std::unique_ptr<uint8_t[]> output(new uint8_t[capacity > 0 ? capacity : 1]);
+  const int64_t result = LzssCodec::Decompress(data, size, output.get(), capacity);
   if (result >= 0 && result != declared) abort();
 
   // As data: it must survive a round trip, forced or not.

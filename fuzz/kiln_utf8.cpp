@@ -67,9 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(strncomparei(text, lower.data(), length) == 0);
   strncompare(text, upper.data(), length);
 
-  // Searches with pieces of the input as needles and sets.
+  // Searches with pieces of the input as needles and sets: at most 64
+  // bytes from its middle, as the searches walk text and needle in nested
+  // loops and a needle of half a long input made a run take milliseconds.
   const size_t half = static_cast<size_t>(bytes) / 2;
-  std::vector<char> needle(text + half, text + bytes + 1);
+  const size_t needleBytes = static_cast<size_t>(bytes) - half < 64 ? static_cast<size_t>(bytes) - half : 64;
+  std::vector<char> needle(text + half, text + half + needleBytes);
+  needle.push_back(0);
   const char* found = strfind(text, needle.data());
   Check(found == nullptr || (found >= text && found <= text + bytes));
   strfindi(text, needle.data());

@@ -12,13 +12,13 @@
 #include "Platform/System.h"
 #include "core/files/Files.h"
 #include "core/serial/Serial.h"
+#include "fuzz/support/QuietLog.h"
 #include "particles/ParticleManager.h"
 #include "particles/ParticleSystemLoader.h"
 #include "particles/cParticleSystem.h"
 #include "render/camera/Camera.h"
 #include "render/frame/Frame.h"
 #include "render/view/View.h"
-#include "support/DebugCapture.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ParticleFuzzSetup setup;
-  DebugCapture quiet;
+  QuietLog quiet;
   std::vector<char> bytes(data, data + size);
   ParticleManager manager(8);
   ParticleSystemLoader loader;

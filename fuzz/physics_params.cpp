@@ -1,6 +1,6 @@
-// Fuzzes the vehicle parameter readers: the input is a whole ".params" text.
-// Every kind's passes run on their own copy (block pass, then base pass, as
-// the loaders do), then the records are checked: every count within its
+// Fuzzes the vehicle parameter readers: the input is a kind byte and a whole
+// ".params" text. The kind's passes run on a copy of the text (block pass,
+// then base pass, as the loaders do), then the record is checked: every count within its
 // room and every float the reader wrote finite. A write past a list trips the
 // sanitizer. Each four-wheel record is then handed to its model, which runs
 // a few substeps in the air and on staged ground with every control held;
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Kiln/Utf8.h"
+#include "fuzz/support/QuietLog.h"
 #include "physics/vehicle/FourWheelBlockParams.h"
 #include "physics/vehicle/SCBParams.h"
 #include "physics/vehicle/VehicleMeshContacts.h"
@@ -24,7 +25,6 @@
 #include "physics/vehicle/cBonusCarModel.h"
 #include "physics/vehicle/cTrafficVehModel.h"
 #include "physics/vehicle/cTrikeModel.h"
-#include "support/DebugCapture.h"
 #include "tests/physics/BikeScene.h"
 #include "vehicles/Motorbike.h"
 
@@ -239,60 +239,81 @@ void RideBike(const SCBParams& p, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DebugCapture quiet;
-  // Every input starts as the program does; within it the four-wheel passes
-  // carry the selected wheel from one to the next.
+// The first byte picks the reader, the rest is the text: one kind per input
+// keeps a run short, and the seeds carry every kind's byte.
+enum Kind { kATV, kBonusCar, kKart, kTrike, kStuntBike, kTraffic, kKindCount };
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
+  if (inputSize == 0) return 0;
+  const int kind = input[0] % kKindCount;
+  const uint8_t* data = input + 1;
+  const size_t size = inputSize - 1;
+  QuietLog quiet;
+  // Every input starts as the program does; within it the block pass
+  // carries the selected wheel to the base pass.
   ResetFourWheelSelectedWheel();
-  {
-    ATVParams p;
-    ReadBothPasses(data, size, p, ParseATVParams, ReadFourWheelBaseSection);
-    CheckFourWheel(p);
-    CheckName(p);
-    ApplyAndStep<cATVModel>(p);
-  }
-  {
-    BonusCarParams p;
-    ReadBothPasses(data, size, p, ParseBonusCarParams, ReadFourWheelBaseSection);
-    CheckFourWheel(p);
-    CheckName(p);
-    ApplyAndStep<cBonusCarModel>(p);
-    // The kart's model runs the car's code.
-    ReadBothPasses(data, size, p, ParseKartParams, ReadFourWheelBaseSection);
-    CheckFourWheel(p);
-  }
-  {
-    TrikeParams p;
-    ReadBothPasses(data, size, p, ParseTrikeParams, ReadFourWheelBaseSection);
-    CheckFourWheel(p);
-    CheckName(p);
-    ApplyAndStep<cTrikeModel>(p);
-  }
-  {
-    SCBParams p;
-    ReadBothPasses(data, size, p, ParseSCBParams, ReadTwoWheelParams);
-    CheckTwoWheel(p);
-    RideBike(p, data, size);
-    Text scan(data, size);
-    const char* found = strfind(scan.Data(), "BIKETYPE");
-    if (found != nullptr) {
-      ParamsText cursor(scan.Data(), scan.Length());
-      cursor.mpPos = const_cast<char*>(found) + 8;
-      int32_t type = -1;
-      if (!ParamsReadInt(cursor, type)) type = -1;
-      // The motorbike's reading of the type: a family with its shared
-      // folder, trick family and engine sound, or none at all.
-      const BikeTypeInfo& info = GetBikeTypeInfo(type);
-      Check((info.mpSharedFolder != nullptr) == (type >= 0 && type < kBikeTypeCount));
-      Check((info.mpSharedFolder == nullptr) == (info.mTrickFamily < 0 && info.mEngineSoundKind < 0));
+  switch (kind) {
+    case kATV: {
+      ATVParams p;
+      ReadBothPasses(data, size, p, ParseATVParams, ReadFourWheelBaseSection);
+      CheckFourWheel(p);
+      CheckName(p);
+      ApplyAndStep<cATVModel>(p);
+      break;
     }
-  }
-  {
-    Text text(data, size);
-    PhysicsBodyDesc desc;
-    ParseTrafficVehParams(text.Data(), text.Length());
-    ReadBodyParams(desc, text.Data(), text.Length());
-    Check(std::isfinite(desc.mMass) && std::isfinite(desc.mResistance.x) && std::isfinite(desc.mAngResistance.z));
+    case kBonusCar: {
+      BonusCarParams p;
+      ReadBothPasses(data, size, p, ParseBonusCarParams, ReadFourWheelBaseSection);
+      CheckFourWheel(p);
+      CheckName(p);
+      ApplyAndStep<cBonusCarModel>(p);
+      break;
+    }
+    case kKart: {
+      // The kart's model runs the car's code.
+      BonusCarParams p;
+      ReadBothPasses(data, size, p, ParseKartParams, ReadFourWheelBaseSection);
+      CheckFourWheel(p);
+      CheckName(p);
+      ApplyAndStep<cBonusCarModel>(p);
+      break;
+    }
+    case kTrike: {
+      TrikeParams p;
+      ReadBothPasses(data, size, p, ParseTrikeParams, ReadFourWheelBaseSection);
+      CheckFourWheel(p);
+      CheckName(p);
+      ApplyAndStep<cTrikeModel>(p);
+      break;
+    }
+    case kStuntBike: {
+      SCBParams p;
+      ReadBothPasses(data, size, p, ParseSCBParams, ReadTwoWheelParams);
+      CheckTwoWheel(p);
+      RideBike(p, data, size);
+      Text scan(data, size);
+      const char* found = strfind(scan.Data(), "BIKETYPE");
+      if (found != nullptr) {
+        ParamsText cursor(scan.Data(), scan.Length());
+        cursor.mpPos = const_cast<char*>(found) + 8;
+        int32_t type = -1;
+        if (!ParamsReadInt(cursor, type)) type = -1;
+        // The motorbike's reading of the type: a family with its shared
+        // folder, trick family and engine sound, or none at all.
+        const BikeTypeInfo& info = GetBikeTypeInfo(type);
+        Check((info.mpSharedFolder != nullptr) == (type >= 0 && type < kBikeTypeCount));
+        Check((info.mpSharedFolder == nullptr) == (info.mTrickFamily < 0 && info.mEngineSoundKind < 0));
+      }
+      break;
+    }
+    default: {
+      Text text(data, size);
+      PhysicsBodyDesc desc;
+      ParseTrafficVehParams(text.Data(), text.Length());
+      ReadBodyParams(desc, text.Data(), text.Length());
+      Check(std::isfinite(desc.mMass) && std::isfinite(desc.mResistance.x) && std::isfinite(desc.mAngResistance.z));
+      break;
+    }
   }
   return 0;
 }

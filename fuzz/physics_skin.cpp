@@ -6,15 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/support/QuietLog.h"
 #include "physics/collision/CollisionTriMesh.h"
-#include "support/DebugCapture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Copied into a block exactly as large as the file (4-byte aligned, as the
   // loader's blocks are).
   std::vector<uint32_t> words((size + 3) / 4);
   if (size > 0) std::memcpy(words.data(), data, size);
-  DebugCapture quiet;
+  QuietLog quiet;
   CollisionTriMesh skin;
   if (!skin.SetSkinData(words.data(), size)) {
     if (skin.mTriangleCount != 0 || skin.mpNodes != nullptr) abort();

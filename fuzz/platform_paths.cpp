@@ -5,17 +5,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "Platform/Files.h"
 #include "Platform/System.h"
+#include "fuzz/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 fs::path gTop;
+std::string gOutside;
 
 void RemoveTop() {
   std::error_code ignored;
@@ -25,8 +26,9 @@ void RemoveTop() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  gTop = fs::temp_directory_path() / ("zorvex_fuzz_paths_" + std::to_string(std::random_device{}()));
+  gTop = fuzzscratch::NewFolder("zorvex_fuzz_paths_");
   fs::create_directories(gTop / "outside");
+  gOutside = (gTop / "outside").string();
   fs::create_directories(gTop / "drive" / "content" / "Dir" / "Sub");
   fs::create_directories(gTop / "drive" / "user");
   std::ofstream(gTop / "drive" / "content" / "Dir" / "File.txt") << "text";
@@ -57,11 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Platform::CreateDirectory(p) && !Platform::RemoveDirectory(p)) abort();
 
   // Only the two drive folders may hold anything.
-  size_t entries = 0;
-  for (const auto& entry : fs::directory_iterator(gTop)) {
-    (void)entry;
-    ++entries;
-  }
-  if (entries != 2 || !fs::is_empty(gTop / "outside")) abort();
+  if (fuzzscratch::CountEntries(gTop, false) != 2 || fuzzscratch::CountEntries(gOutside, false) != 0) abort();
   return 0;
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "Platform/SoundMedia.h"
-#include "support/DebugCapture.h"
+#include "fuzz/support/QuietLog.h"
 
 namespace {
 constexpr uint32_t kGuard = 16;
@@ -15,7 +15,7 @@ constexpr uint8_t kGuardByte = 0xA5;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DebugCapture quiet;
+  QuietLog quiet;
   Platform::WaveFileLayout layout;
   const char* reason = nullptr;
   if (!Platform::ParseWaveFile(data, size, &layout, &reason)) {

@@ -19,8 +19,8 @@
 #include "audio/cSoundResourceManager.h"
 #include "core/files/Files.h"
 #include "core/lua/Lua.h"
+#include "fuzz/support/QuietLog.h"
 #include "script/ScriptBindings.h"
-#include "support/DebugCapture.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ const char kCues[] =
 
 struct Bindings {
   Bindings() {
-    DebugCapture quiet;
+    QuietLog quiet;
     Platform::UseVirtualCounter(true, 0);
     cSoundResourceManager::SetStreamThreadEnabled(false);
     mpSound = GetGameSoundSystem();
@@ -108,7 +108,7 @@ bool SlotsInRange(const CueSlots& slots, int32_t count) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Bindings bindings;
-  DebugCapture quiet;
+  QuietLog quiet;
   if (SoundCueDatabase::Get()->GetCount() == 0) bindings.LoadCues();
   lua_State* L = bindings.mpState;
   Reader in{data, size};

@@ -11,11 +11,11 @@
 
 #include "core/files/Files.h"
 #include "core/serial/Serial.h"
-#include "support/DebugCapture.h"
+#include "fuzz/support/QuietLog.h"
 #include "vehicles/TrickTable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DebugCapture quiet;
+  QuietLog quiet;
   std::vector<char> bytes(data, data + size);
   cFixedMemoryStream stream(bytes.data(), static_cast<uint32_t>(size), static_cast<int32_t>(size), kOpenRead);
   static TrickTable table;

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/support/QuietLog.h"
 #include "physics/collision/CollisionHull.h"
 #include "physics/collision/CollisionSphereSet.h"
-#include "support/DebugCapture.h"
 #include "world/CollisionModel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DebugCapture quiet;
+  QuietLog quiet;
   CollisionHull hull;
   CollisionSphereSet spheres;
   if (!spheres.Allocate(1)) return 0;

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "core/files/Files.h"
-#include "support/DebugCapture.h"
+#include "fuzz/support/QuietLog.h"
 #include "world/PhysicalDefs.h"
 #include "world/SmasherDefs.h"
 #include "world/SurfaceMaterials.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DebugCapture quiet;
+  QuietLog quiet;
   std::vector<char> bytes(data, data + size);
   const auto length = static_cast<int32_t>(size);
   {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/files/Files.h"
+#include "fuzz/support/QuietLog.h"
 #include "render/model/Model.h"
-#include "support/DebugCapture.h"
 #include "world/WorldRegistry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DebugCapture quiet;
+  QuietLog quiet;
   std::vector<char> bytes(data, data + size);
   cFixedMemoryStream stream(bytes.data(), static_cast<uint32_t>(size), static_cast<int32_t>(size), kOpenRead);
   WorldRegistry registry;

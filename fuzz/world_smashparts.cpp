@@ -51,33 +51,82 @@ struct Point {
 // Names compared without regard to case, within the 32 bytes of the field:
 // stored folded to lower case with every byte after a terminator cleared,
 // and compared as four words (a plain word compare keeps the fuzzer's
-// string hooks out of the lookups the loaders make by the hundred).
+// string hooks out of the lookups the loaders make by the hundred). A full
+// smasher asks for hundreds of names among hundreds of points, so the
+// points are found through an open hash table of each name's first point.
+// One set serves every run, so that its storage is allocated once.
+struct NameKey {
+  uint64_t mWords[4];
+  bool operator==(const NameKey& o) const {
+    return ((mWords[0] ^ o.mWords[0]) | (mWords[1] ^ o.mWords[1]) | (mWords[2] ^ o.mWords[2]) |
+            (mWords[3] ^ o.mWords[3])) == 0;
+  }
+  uint32_t Hash() const {
+    uint64_t h = mWords[0] * 0x9E3779B97F4A7C15ull;
+    h ^= mWords[1] + (h >> 29);
+    h = (h ^ mWords[2]) * 0xBF58476D1CE4E5B9ull;
+    h ^= mWords[3] + (h >> 31);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+  }
+};
+
+NameKey KeyOf(const char* name) {
+  NameKey key;
+  std::memcpy(key.mWords, name, sizeof key.mWords);
+  return key;
+}
+
 class FuzzPoints : public PointSet {
  public:
   const cVector3* FindPoint(const char* name) const override {
+    if (mSlots.empty()) return nullptr;
     Point query{};
     for (int i = 0; i < kNameBytes && name[i] != '\0'; ++i)
       query.mName[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
-    uint64_t key[4];
-    std::memcpy(key, query.mName, sizeof key);
-    for (const Point& p : mPoints) {
-      uint64_t words[4];
-      std::memcpy(words, p.mName, sizeof words);
-      if (((words[0] ^ key[0]) | (words[1] ^ key[1]) | (words[2] ^ key[2]) | (words[3] ^ key[3])) == 0)
-        return &p.mPosition;
+    const NameKey key = KeyOf(query.mName);
+    const size_t mask = mSlots.size() - 1;
+    for (size_t at = key.Hash() & mask; mSlots[at] != kEmpty; at = (at + 1) & mask) {
+      const Point& p = mPoints[mSlots[at]];
+      if (KeyOf(p.mName) == key) return &p.mPosition;
     }
     return nullptr;
   }
+  // Called once the points are read.
+  void Index() {
+    size_t slots = 16;
+    while (slots < 2 * mPoints.size()) slots *= 2;
+    mSlots.assign(slots, kEmpty);
+    const size_t mask = slots - 1;
+    for (uint32_t i = 0; i < mPoints.size(); ++i) {
+      const NameKey key = KeyOf(mPoints[i].mName);
+      size_t at = key.Hash() & mask;
+      while (mSlots[at] != kEmpty && !(KeyOf(mPoints[mSlots[at]].mName) == key)) at = (at + 1) & mask;
+      if (mSlots[at] == kEmpty) mSlots[at] = i;
+    }
+  }
   std::vector<Point> mPoints;
+
+ private:
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+  std::vector<uint32_t> mSlots;
+};
+
+// A point file's set as the loaders get it: a view of the input's points,
+// which outlive every smasher and trash object of the run.
+class PointsView : public PointSet {
+ public:
+  explicit PointsView(const FuzzPoints& points) : mPoints(points) {}
+  const cVector3* FindPoint(const char* name) const override { return mPoints.FindPoint(name); }
+
+ private:
+  const FuzzPoints& mPoints;
 };
 
 class FuzzPointFiles : public PointFileHooks {
  public:
   PointSet* Load(const char*) override {
     if (mpPoints == nullptr || mpPoints->mPoints.empty()) return nullptr;
-    FuzzPoints* copy = new FuzzPoints;
-    copy->mPoints = mpPoints->mPoints;
-    return copy;
+    return new PointsView(*mpPoints);
   }
   const FuzzPoints* mpPoints = nullptr;
 };
@@ -147,6 +196,7 @@ float ReadFloat(const uint8_t* p) {
 
 // The records of the input as points.
 void ReadPoints(const uint8_t* data, size_t size, FuzzPoints& out) {
+  out.mPoints.clear();
   size_t at = 0;
   while (at < size) {
     Point p{};
@@ -211,8 +261,9 @@ void CheckTrash(const TrashObject& trash) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setup;
   if (size < 2) return 0;
-  FuzzPoints points;
+  static FuzzPoints points;
   ReadPoints(data + 2, size - 2, points);
+  points.Index();
   setup.mPoints.mpPoints = &points;
 
   SmasherDef def = kDefaultSmasherDef;

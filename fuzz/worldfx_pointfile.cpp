@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "support/DebugCapture.h"
+#include "fuzz/support/QuietLog.h"
 #include "worldfx/points/Points.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DebugCapture quiet;
+  QuietLog quiet;
   PointFile file;
   const int32_t count = file.Read(data, size, "fuzz.pts");
   if (count != file.GetCount() || count < 0) abort();

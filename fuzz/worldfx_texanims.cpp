@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "support/DebugCapture.h"
+#include "fuzz/support/QuietLog.h"
 #include "worldfx/texanim/TexAnims.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DebugCapture quiet;
+  QuietLog quiet;
   TexAnimManager manager;
   manager.Read(reinterpret_cast<const char*>(data), size);
   if (manager.GetCount() < 0 || manager.GetCount() > TexAnimManager::TEX_ANIM_MAX) abort();

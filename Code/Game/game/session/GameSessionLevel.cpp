@@ -97,7 +97,7 @@ void GameSession::ShowLevelLoadingPage() {
 
 void GameSession::StartLoadingScreen() {
   const bool restart = GetSessionFrameOps().IsRestartRequested();
-  if (mLevelStarted != 0 && !restart) {
+  if (mLevelStarted != 0) {
     DebugPrintf("StartLoadingScreen: a level is still loaded; unloading it first\n");
     Unload(false);
   }

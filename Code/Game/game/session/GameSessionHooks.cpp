@@ -53,25 +53,6 @@ class SessionWorldHooks : public SessionHooks {
   const SmasherDefs* mpDefs = nullptr;
 };
 
-class SessionVehicleServices : public VehicleServices {
- public:
-  int32_t GetParticipantCount() override {
-    const GameSession& session = GetGameSession();
-    return session.GetLocalPlayerCount() + session.GetAIPlayerCount();
-  }
-  float GetFrameTime() override { return GetSessionFrameOps().GetFrameTime(); }
-  int32_t GetViewportCount() override { return GetGameSession().GetViewportCount(); }
-  void ClearRegion(const cVector3& centre, const cMatrix33& orientation, const cVector3& halfExtents,
-                   uint32_t mask) override {
-    GetGameSession().ClearRegion(centre, orientation, halfExtents, mask);
-  }
-  // The profile manager's vibration option (on while there is no manager).
-  bool IsVibrationEnabled() override {
-    const GameDataManager* profiles = GetGameDataManager();
-    return profiles == nullptr || profiles->IsVibrationEnabled();
-  }
-};
-
 // The sound system's session-event handlers, each behind a listener node of
 // its own so that unsubscribing finds it by its three values.
 class SoundListener : public SessionListener {
@@ -124,7 +105,8 @@ void NotifyFromWorld(int32_t event, intptr_t value) { GetGameSession().Notify(ev
 
 SessionViewportHooks gViewportHooks;
 SessionWorldHooks gWorldHooks;
-SessionVehicleServices gVehicleServices;
+SessionVehicleServices gOwnVehicleServices;
+SessionVehicleServices* gpVehicleServices = &gOwnVehicleServices;
 
 // What was installed before the session's, put back by RemoveHooks.
 struct Previous {
@@ -145,6 +127,29 @@ int32_t SessionRenderHost::GetMultiplayerViewportCount() { return GetGameSetup()
 ScreenFilterSettings& SessionRenderHost::GetFilterSettings() { return GetGameSession().GetFilterSettings(); }
 bool SessionRenderHost::HasHumanPlayers() { return GetGameSession().GetLocalPlayerCount() > 0; }
 
+int32_t SessionVehicleServices::GetParticipantCount() {
+  const GameSession& session = GetGameSession();
+  return session.GetLocalPlayerCount() + session.GetAIPlayerCount();
+}
+float SessionVehicleServices::GetFrameTime() { return GetSessionFrameOps().GetFrameTime(); }
+int32_t SessionVehicleServices::GetViewportCount() { return GetGameSession().GetViewportCount(); }
+void SessionVehicleServices::ClearRegion(const cVector3& centre, const cMatrix33& orientation,
+                                         const cVector3& halfExtents, uint32_t mask) {
+  GetGameSession().ClearRegion(centre, orientation, halfExtents, mask);
+}
+
+// The profile manager's vibration option (on while there is no manager).
+bool SessionVehicleServices::IsVibrationEnabled() {
+  const GameDataManager* profiles = GetGameDataManager();
+  return profiles == nullptr || profiles->IsVibrationEnabled();
+}
+
+void SetSessionVehicleServices(SessionVehicleServices* services) {
+  SessionVehicleServices* next = services != nullptr ? services : &gOwnVehicleServices;
+  if (&GetVehicleServices() == gpVehicleServices) SetVehicleServices(next);
+  gpVehicleServices = next;
+}
+
 void SetSessionRenderHost(SessionRenderHost* host) {
   SessionRenderHost* next = host != nullptr ? host : &gOwnRenderHost;
   if (&GetWorldRenderHost() == gpRenderHost) SetWorldRenderHost(next);
@@ -162,7 +167,7 @@ void GameSession::InstallHooks() {
   SetWorldRenderHost(gpRenderHost);
   SetViewportHooks(&gViewportHooks);
   SetSessionHooks(&gWorldHooks);
-  SetVehicleServices(&gVehicleServices);
+  SetVehicleServices(gpVehicleServices);
   SoundGameHooks sound = gPrevious.mSoundHooks;
   sound.viewportCount = SoundViewportCount;
   sound.viewportCamera = SoundViewportCamera;
@@ -180,7 +185,7 @@ void GameSession::RemoveHooks() {
   if (&GetWorldRenderHost() == gpRenderHost) SetWorldRenderHost(gPrevious.mpRenderHost);
   if (&GetViewportHooks() == &gViewportHooks) SetViewportHooks(gPrevious.mpViewportHooks);
   if (&GetSessionHooks() == &gWorldHooks) SetSessionHooks(gPrevious.mpSessionHooks);
-  if (&GetVehicleServices() == &gVehicleServices) SetVehicleServices(gPrevious.mpVehicleServices);
+  if (&GetVehicleServices() == gpVehicleServices) SetVehicleServices(gPrevious.mpVehicleServices);
   SoundGameHooks sound = GetSoundGameHooks();
   if (sound.subscribeSessionEvent == SoundSubscribe) {
     // The sound system's subscriptions went with the level's event lists.

@@ -97,7 +97,7 @@ void GameSession::ShowLevelLoadingPage() {
 
 void GameSession::StartLoadingScreen() {
   const bool restart = GetSessionFrameOps().IsRestartRequested();
-  if (mLevelStarted != 0 && !restart) {
+  if (mLevelStarted != 0) {
     DebugPrintf("StartLoadingScreen: a level is still loaded; unloading it first\n");
     Unload(false);
   }
@@ -154,8 +154,7 @@ void GameSession::StartLoadingScreen() {
   mParticleEditorMode = 0;
 
   InstallHooks();
-  DebugPrintf("StartLoadingScreen: level \"%s\" (%u) started; %d materials, %d smasher and %d physical definitions\n",
-              mLevelName, static_cast<unsigned>(mLevelNumber),
+  DebugPrintf("StartLoadingScreen: level world made; %d materials, %d smasher and %d physical definitions\n",
               mpMaterials != nullptr ? static_cast<int>(mpMaterials->GetCount()) : 0,
               mpSmasherDefaults != nullptr ? static_cast<int>(mpSmasherDefaults->GetCount()) : 0,
               mpPhysicalDefs != nullptr ? static_cast<int>(mpPhysicalDefs->GetCount()) : 0);

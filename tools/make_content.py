@@ -142,6 +142,18 @@ def string_names():
 TEXTS = {
     "SUBTITLE_INT": "[0.2]Zorvex|[1.0]Ride anywhere, trick everything, and land on your wheels if you "
                     "can.|[2.5] |",
+    # The loader page of the in-game vehicle change.
+    "VEHICLE_CHANGE_DIRT_BIKE": "Back on the dirt bike...",
+    "VEHICLE_CHANGE_MINI_CAR": "Squeezing into the mini car...",
+    "VEHICLE_CHANGE_ICE_CREAM_VAN": "Starting the ice cream van...",
+    "VEHICLE_CHANGE_BEACH_BUGGY": "Fuelling the beach buggy...",
+    "VEHICLE_CHANGE_GO_KART": "Warming up the go-kart...",
+    "VEHICLE_CHANGE_GOLF_CART": "Charging the golf cart...",
+    "VEHICLE_CHANGE_MINI_MOTO": "Kicking the mini moto into life...",
+    "VEHICLE_CHANGE_TRIKE": "Rolling out the trike...",
+    "VEHICLE_CHANGE_VOVIV_TRUCK": "Climbing into the truck...",
+    "VEHICLE_CHANGE_LAWN_MOWER": "Priming the lawn mower...",
+    "VEHICLE_CHANGE_ATV": "Revving the ATV...",
 }
 # The save dialog, its titles and the new-record notices.
 TEXTS.update({

@@ -14,6 +14,7 @@
 #include "core/shell/Shell.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/session/GameSession.h"
+#include "game/session/GameSessionHooks.h"
 #include "game/session/GameSetup.h"
 #include "game/session/ProfileStatsListener.h"
 #include "gui/display/Display.h"
@@ -221,6 +222,15 @@ class InGameFrameOps : public SessionFrameOps {
 
 InGameFrameOps sFrameOps;
 
+// The vehicles' services as the session answers them, with the pause the
+// state's own.
+class InGameVehicleServices : public SessionVehicleServices {
+ public:
+  bool IsGamePaused() override { return GetInGame() != nullptr && GetInGame()->IsPaused(); }
+};
+
+InGameVehicleServices sVehicleServices;
+
 }  // namespace
 
 const char* GetInGameCallName(InGameCall call) {
@@ -357,6 +367,7 @@ cInGame::cInGame(InGameServices* services)
   if (mpSimWorld == nullptr) DebugPrintf("In-game: no memory for the world simulation; the world stands still\n");
   sInGame = this;
   SetSessionFrameOps(&sFrameOps);
+  SetSessionVehicleServices(&sVehicleServices);
   // The sound system asks whether the game is current; the session adds its
   // own answers over these when it installs its hooks.
   SoundGameHooks sound = GetSoundGameHooks();
@@ -373,6 +384,7 @@ cInGame::~cInGame() {
   if (sInGame == this) {
     sInGame = nullptr;
     if (&GetSessionFrameOps() == &sFrameOps) SetSessionFrameOps(nullptr);
+    SetSessionVehicleServices(nullptr);
     SoundGameHooks sound = GetSoundGameHooks();
     if (sound.activeMode == &SoundActiveMode) {
       sound.activeMode = nullptr;
@@ -416,7 +428,8 @@ void cInGame::Enter() {
   Call(InGameCall::kCreateObjectiveList);
   Call(InGameCall::kRunMissionScript);
   mSlowMotion = 0;
-  if (s.GetPlayChoice() != kPlayChoiceCredits) Call(InGameCall::kSettleWorld);
+  const bool settle = s.GetPlayChoice() != kPlayChoiceCredits;
+  if (settle) Call(InGameCall::kSettleWorld);
 
   // The first frame must not carry the loading time.
   mActiveMode = 2;
@@ -437,7 +450,7 @@ void cInGame::Enter() {
     Call(InGameCall::kRestoreLevelState);
   }
   Call(InGameCall::kLoadLevelSounds, 0.0f, static_cast<int32_t>(kLevelSoundFlags));
-  DebugTrace("In-game: entered (sub-state %u)\n", mSubState);
+  DebugPrintf("In-game: entered%s; sub-state %u\n", settle ? " (the world settled)" : "", mSubState);
 }
 
 void cInGame::UpdateTimeScale(float raw) {
@@ -792,6 +805,8 @@ void cInGame::RestartLevel() {
 
 void cInGame::Exit() {
   InGameServices& s = *mpServices;
+  DebugPrintf("In-game: leaving (sub-state %u, level clock %.2f s, run clock %.2f s)\n", mSubState, mLevelClock,
+              mRunClock);
   Call(InGameCall::kResetReplay);
   Call(InGameCall::kFadeSoundOut, 0.0f, kSoundFadeFrames);
   Call(InGameCall::kStopMusic);
@@ -840,7 +855,7 @@ void cInGame::Exit() {
   Call(InGameCall::kStartMusic);
   if (rush) Call(InGameCall::kResetSoundVolumes);
   Call(InGameCall::kPopStreamVolume);
-  DebugTrace("In-game: left (level clock %.2f s, run clock %.2f s)\n", mLevelClock, mRunClock);
+  DebugPrintf("In-game: left; the level is unloaded\n");
 }
 
 void cInGame::ApplyHudOverride(uint32_t first, uint32_t second) {

@@ -73,9 +73,10 @@ void CreateProfileManager() {
     std::snprintf(levels + used, sizeof(levels) - used, "%s\"%s\" (%d missions)", level > 0 ? ", " : "", info->mName,
                   int(info->mMissionCount));
   }
-  DebugPrintf("Start-up: profile manager made; %s: %d levels%s%s\n", GameDataManager::kProgressionFile,
-              int(profiles->GetLevelCount()), profiles->GetLevelCount() > 0 ? ": " : "", levels);
-  LoadProfilesAtStartup();
+  char outcome[320];
+  LoadProfilesAtStartup(outcome, sizeof(outcome));
+  DebugPrintf("Start-up: profile manager made; %s: %d levels%s%s; %s\n", GameDataManager::kProgressionFile,
+              int(profiles->GetLevelCount()), profiles->GetLevelCount() > 0 ? ": " : "", levels, outcome);
 }
 
 void InitReplayRecorder() { NotBuilt("InitReplayRecorder (ReplayRecorder::Initialise)"); }

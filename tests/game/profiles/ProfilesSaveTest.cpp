@@ -138,20 +138,22 @@ TEST_F(ProfilesSaveTest, AFailedSaveKeepsTheOldSaveByteForByte) {
 }
 
 TEST_F(ProfilesSaveTest, StartupLoadsAValidSaveAndLeavesADamagedOne) {
-  DebugCapture capture;
-  EXPECT_FALSE(LoadProfilesAtStartup());
-  EXPECT_TRUE(capture.Contains("no save found"));
+  char outcome[320];
+  EXPECT_FALSE(LoadProfilesAtStartup(outcome, sizeof(outcome)));
+  EXPECT_STREQ(outcome, "no save on U:, the profiles start new");
   mManager->mProfiles[0].SetName("Ada");
   MakeSave();
   mManager->Reset(GameDataManager::kDataVersion);
-  EXPECT_TRUE(LoadProfilesAtStartup());
+  EXPECT_TRUE(LoadProfilesAtStartup(outcome, sizeof(outcome)));
+  EXPECT_STREQ(outcome, "the save at U:\\Profiles\\Profiles loaded");
   EXPECT_STREQ(mManager->mProfiles[0].mName, "Ada");
   std::string bytes = Slurp(SaveFile());
   bytes[240960] ^= 1;
   Spit(SaveFile(), bytes);
   mManager->Reset(GameDataManager::kDataVersion);
-  EXPECT_FALSE(LoadProfilesAtStartup());
-  EXPECT_TRUE(capture.Contains("is damaged"));
+  DebugCapture capture;
+  EXPECT_FALSE(LoadProfilesAtStartup(outcome, sizeof(outcome)));
+  EXPECT_TRUE(capture.Contains("warning: the save at U:\\Profiles\\Profiles is damaged"));
   EXPECT_EQ(Slurp(SaveFile()), bytes);
   EXPECT_FALSE(mManager->mProfiles[0].IsInUse());
 }

@@ -335,23 +335,27 @@ bool DeleteProfilesSave() {
   return true;
 }
 
-bool LoadProfilesAtStartup() {
+bool LoadProfilesAtStartup(char* outcome, size_t capacity) {
   char path[Platform::kMaxPathBytes + 1];
+  const char* result = nullptr;
+  bool loaded = false;
   if (!GetProfilesSavePath(path, sizeof(path))) {
-    DebugPrintf("Profiles: no save found on U:; the profiles start new\n");
+    std::snprintf(outcome, capacity, "no save on U:, the profiles start new");
     return false;
   }
-  DebugPrintf("Profiles: save found at %s\n", path);
   if (!VerifyProfilesSave()) {
-    DebugPrintf("Profiles: the save at %s is damaged; it is left as it is and the profiles start new\n", path);
-    return false;
+    // Reported as a warning of its own: the player's save is not used.
+    DebugPrintf("Profiles: warning: the save at %s is damaged; it is left as it is and the profiles start new\n", path);
+    result = "is damaged and left as it is";
+  } else if (!LoadProfilesSave()) {
+    DebugPrintf("Profiles: warning: the save at %s was not loaded\n", path);
+    result = "was not loaded";
+  } else {
+    result = "loaded";
+    loaded = true;
   }
-  if (!LoadProfilesSave()) {
-    DebugPrintf("Profiles: the save at %s was not loaded\n", path);
-    return false;
-  }
-  DebugPrintf("Profiles: the save at %s loaded\n", path);
-  return true;
+  std::snprintf(outcome, capacity, "the save at %s %s", path, result);
+  return loaded;
 }
 
 // ---- The dialog ----

@@ -111,8 +111,9 @@ bool LoadProfilesSave();
 bool DeleteProfilesSave();
 
 // Until the front end opens the load dialog: loads a valid save without a
-// dialog and reports a damaged one, touching nothing. Logs what it found.
-bool LoadProfilesAtStartup();
+// dialog and reports a damaged one, touching nothing. What it found goes
+// into outcome ("no save on U:, ...", "the save at ... loaded").
+bool LoadProfilesAtStartup(char* outcome, size_t capacity);
 
 // The file's bytes for an image (tests, fuzzing and the benchmark): the
 // length word, the image and its signature into out (kProfilesFileBytes).

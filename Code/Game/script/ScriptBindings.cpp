@@ -3,6 +3,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "script/LuaLevelBindings.h"
+#include "script/LuaPlayerBindings.h"
 #include "script/LuaSessionBindings.h"
 #include "script/LuaSoundTable.h"
 #include "script/LuaStateBindings.h"
@@ -22,6 +23,7 @@ void RegisterScriptBindings(lua_State* state) {
   RegisterLuaLevelBindings(state);
   RegisterLuaSessionBindings(state);
   RegisterLuaStateBindings(state);
+  RegisterLuaPlayerBindings(state);
   if (say) NotBuilt("RegisterLuaLevelBindings (the tables Anim, Camera, Bloom, ParticleEditor and Replay)");
   RegisterLuaSoundTable(state);
   if (say) NotBuilt("RegisterLuaObjectTable");

@@ -7,6 +7,9 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/cRect.h"
 #include "audio/GameSoundHooks.h"
+#include "game/controls/ControllerPortManager.h"
+#include "game/controls/Player.h"
+#include "game/profiles/GameDataManager.h"
 #include "game/session/GameSession.h"
 #include "game/session/SessionPending.h"
 #include "gui/display/Display.h"
@@ -63,6 +66,18 @@ class SessionVehicleServices : public VehicleServices {
   void ClearRegion(const cVector3& centre, const cMatrix33& orientation, const cVector3& halfExtents,
                    uint32_t mask) override {
     GetGameSession().ClearRegion(centre, orientation, halfExtents, mask);
+  }
+  // A viewport shows the player of the slot with its number.
+  VehiclePlayer* GetViewportPlayer(int32_t viewport) override {
+    return viewport >= 0 && viewport < GetGameSession().GetViewportCount() ? GetGameSession().GetPlayer(viewport)
+                                                                           : nullptr;
+  }
+  bool IsVibrationEnabled() override {
+    const GameDataManager* data = GetGameDataManager();
+    return data != nullptr && data->IsVibrationEnabled();
+  }
+  void SetPadVibration(int32_t port, float strength) override {
+    ControllerPortManager::Get().SetVibration(port, strength);
   }
 };
 

@@ -7,7 +7,7 @@ print("startup: " .. _VERSION .. " start-up script running")
 
 local startLoadingScreen = rawget(_G, "StartLoadingScreen")
 if startLoadingScreen then
-  startLoadingScreen()
+  startLoadingScreen("Demo", 0)
   LoadLevel("Demo")
   -- The demo level asked for its smasher; later levels choose for themselves.
   LoadAllSmashers(false)

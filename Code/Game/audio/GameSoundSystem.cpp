@@ -110,7 +110,7 @@ bool GameSoundSystem::IsTestStation() const { return ConsoleKind == kConsoleTest
 void GameSoundSystem::Pending(PendingStep step, const char* what) {
   if ((mPendingSaid & step) != 0) return;
   mPendingSaid |= step;
-  DebugPrintf("GameSoundSystem: %s: not built yet, skipped\n", what);
+  DebugTrace("GameSoundSystem: %s: not built yet, skipped\n", what);
 }
 
 // The world emitter's trigger and zone music ducks join with the emitter.

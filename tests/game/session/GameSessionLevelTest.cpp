@@ -6,14 +6,21 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include "anim/AnimClipLibrary.h"
 #include "anim/AnimSets.h"
+#include "audio/GameSoundHooks.h"
+#include "core/lua/Lua.h"
+#include "gui/display/Display.h"
 #include "level/LevelWorld.h"
 #include "support/ContentFolder.h"
 #include "tests/anim/AnimFixtures.h"
 #include "tests/game/session/SessionFakes.h"
 #include "world/ObjectList.h"
+#include "world/WorldHooks.h"
+#include "worldfx/view/Viewport.h"
+#include "worldfx/view/WorldRenderHost.h"
 
 namespace {
 
@@ -99,6 +106,71 @@ TEST_F(SessionLifecycleTest, SettlingRunsSixQuarterSecondStepsWithoutCrashes) {
     EXPECT_EQ(EnableCrash, before) << "left as it was found";
   }
   EnableCrash = 1;
+}
+
+}  // namespace
+
+namespace {
+
+class SessionLevelScriptTest : public session_fakes::SessionTest {
+ protected:
+  void SetUp() override {
+    session_fakes::SessionTest::SetUp();
+    ClearLuaGuardFlags();
+    ASSERT_TRUE(InitLuaState(0));
+  }
+  void TearDown() override {
+    session_fakes::SessionTest::TearDown();
+    CloseLuaState(0);
+  }
+  static double Global(const char* name) {
+    lua_State* L = GetLuaState(0);
+    lua_getglobal(L, name);
+    const double value = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : -1.0;
+    lua_pop(L, 1);
+    return value;
+  }
+};
+
+// A restart in place unloads the level, reopens the script states and runs
+// the mission script again, which loads the level anew.
+TEST_F(SessionLevelScriptTest, ARestartRunsTheMissionScriptAfterTheUnload) {
+  Put("Scripts/Mission.lua", "Runs = (Runs or 0) + 1\n");
+  ASSERT_TRUE(SetMissionScript("Scripts/Mission.lua"));
+  GetGameSession().RunMissionScript();
+  ASSERT_EQ(Global("Runs"), 1.0);
+  ASSERT_TRUE(GetGameSession().CreateBike("Dirt_Bike", kControllerPad, cVector3(0, 0, 0), kMatrix33Identity));
+
+  mFrame.mbRestart = true;
+  GetGameSession().Shutdown();
+  EXPECT_EQ(Global("Runs"), 1.0) << "run once more, in a fresh script state";
+  EXPECT_TRUE(mPlayers.mLive.empty());
+  EXPECT_EQ(GetGameSession().FindFreeSlot(), 0);
+  EXPECT_TRUE(GetGameSession().IsLoadingPageShown()) << "the level loading page is up again";
+}
+
+// One full-screen viewport in the display manager, which the viewports'
+// cameras and the sound system find through the session while the level
+// lives.
+TEST_F(SessionLevelScriptTest, OneFullScreenViewport) {
+  DisplayManager display(4, 0);
+  ASSERT_TRUE(GetGameSession().CreateViewports(1));
+  Viewport* viewport = GetGameSession().GetViewport(0);
+  ASSERT_NE(viewport, nullptr);
+  EXPECT_TRUE(display.Contains(viewport));
+  cRect rect;
+  viewport->GetRect(&rect);
+  EXPECT_EQ(rect, cRect(-1.0f, -1.0f, 2.0f, 2.0f));
+  EXPECT_EQ(GetGameSession().GetSplitKind(), 0u);
+  EXPECT_EQ(GetWorldRenderHost().GetViewport(0), viewport);
+  EXPECT_EQ(GetViewportHooks().GetViewportCount(), 1);
+  EXPECT_EQ(GetSoundGameHooks().viewportCount(), 1);
+  EXPECT_FALSE(GetGameSession().CreateViewports(1)) << "the level has its viewports";
+
+  GetGameSession().UnloadLevel();
+  EXPECT_EQ(GetGameSession().GetViewport(0), nullptr);
+  EXPECT_EQ(GetViewportHooks().GetViewportCount(), 0) << "the default again";
+  EXPECT_EQ(GetWorldRenderHost().GetViewportCount(), 0);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ class Player;
 class SmasherDefs;
 class SurfaceMaterials;
 class Viewport;
+class WorldGrid;
 
 // A player event's listener (the player's listener table holds these).
 class PlayerEventListener {
@@ -283,6 +284,7 @@ class GameSession {
   uint32_t mMissionEnded = 0;
   uint32_t mReplayWasEnabled = 0;
   LevelWorld* mpSkyDome = nullptr;
+  WorldGrid* mpWorldGrid = nullptr;  // made by LoadingFinalise, the world's while the level lives
   int32_t mViewportCount = 0;
   Viewport* mpViewports[kMaxViewports] = {};
   uint32_t mSplitKind = 0;

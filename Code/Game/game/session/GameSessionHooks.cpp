@@ -55,38 +55,13 @@ class SessionWorldHooks : public SessionHooks {
   const SmasherDefs* mpDefs = nullptr;
 };
 
-class SessionVehicleServices : public VehicleServices {
- public:
-  int32_t GetParticipantCount() override {
-    const GameSession& session = GetGameSession();
-    return session.GetLocalPlayerCount() + session.GetAIPlayerCount();
-  }
-  float GetFrameTime() override { return GetSessionFrameOps().GetFrameTime(); }
-  int32_t GetViewportCount() override { return GetGameSession().GetViewportCount(); }
-  void ClearRegion(const cVector3& centre, const cMatrix33& orientation, const cVector3& halfExtents,
-                   uint32_t mask) override {
-    GetGameSession().ClearRegion(centre, orientation, halfExtents, mask);
-  }
-  // A viewport shows the player of the slot with its number.
-  VehiclePlayer* GetViewportPlayer(int32_t viewport) override {
-    return viewport >= 0 && viewport < GetGameSession().GetViewportCount() ? GetGameSession().GetPlayer(viewport)
-                                                                           : nullptr;
-  }
-  bool IsVibrationEnabled() override {
-    const GameDataManager* data = GetGameDataManager();
-    return data != nullptr && data->IsVibrationEnabled();
-  }
-  void SetPadVibration(int32_t port, float strength) override {
-    ControllerPortManager::Get().SetVibration(port, strength);
-  }
-};
-
 // The sound system's session-event handlers, each behind a listener node of
 // its own so that unsubscribing finds it by its three values.
 class SoundListener : public SessionListener {
  public:
   void OnSessionEvent(int32_t eventId, intptr_t value) override {
-    mHandler(mpUser, eventId, static_cast<int32_t>(value));
+    // Emptied by RemoveHooks while its node may wait for the unload's clear.
+    if (mHandler != nullptr) mHandler(mpUser, eventId, static_cast<int32_t>(value));
   }
   SoundSessionHandler mHandler = nullptr;
   void* mpUser = nullptr;
@@ -132,7 +107,8 @@ void NotifyFromWorld(int32_t event, intptr_t value) { GetGameSession().Notify(ev
 
 SessionViewportHooks gViewportHooks;
 SessionWorldHooks gWorldHooks;
-SessionVehicleServices gVehicleServices;
+SessionVehicleServices gOwnVehicleServices;
+SessionVehicleServices* gpVehicleServices = &gOwnVehicleServices;
 
 // What was installed before the session's, put back by RemoveHooks.
 struct Previous {
@@ -153,6 +129,35 @@ int32_t SessionRenderHost::GetMultiplayerViewportCount() { return GetGameSetup()
 ScreenFilterSettings& SessionRenderHost::GetFilterSettings() { return GetGameSession().GetFilterSettings(); }
 bool SessionRenderHost::HasHumanPlayers() { return GetGameSession().GetLocalPlayerCount() > 0; }
 
+int32_t SessionVehicleServices::GetParticipantCount() {
+  const GameSession& session = GetGameSession();
+  return session.GetLocalPlayerCount() + session.GetAIPlayerCount();
+}
+float SessionVehicleServices::GetFrameTime() { return GetSessionFrameOps().GetFrameTime(); }
+int32_t SessionVehicleServices::GetViewportCount() { return GetGameSession().GetViewportCount(); }
+void SessionVehicleServices::ClearRegion(const cVector3& centre, const cMatrix33& orientation,
+                                         const cVector3& halfExtents, uint32_t mask) {
+  GetGameSession().ClearRegion(centre, orientation, halfExtents, mask);
+}
+// A viewport shows the player of the slot with its number.
+VehiclePlayer* SessionVehicleServices::GetViewportPlayer(int32_t viewport) {
+  return viewport >= 0 && viewport < GetGameSession().GetViewportCount() ? GetGameSession().GetPlayer(viewport)
+                                                                         : nullptr;
+}
+bool SessionVehicleServices::IsVibrationEnabled() {
+  const GameDataManager* data = GetGameDataManager();
+  return data != nullptr && data->IsVibrationEnabled();
+}
+void SessionVehicleServices::SetPadVibration(int32_t port, float strength) {
+  ControllerPortManager::Get().SetVibration(port, strength);
+}
+
+void SetSessionVehicleServices(SessionVehicleServices* services) {
+  SessionVehicleServices* next = services != nullptr ? services : &gOwnVehicleServices;
+  if (&GetVehicleServices() == gpVehicleServices) SetVehicleServices(next);
+  gpVehicleServices = next;
+}
+
 void SetSessionRenderHost(SessionRenderHost* host) {
   SessionRenderHost* next = host != nullptr ? host : &gOwnRenderHost;
   if (&GetWorldRenderHost() == gpRenderHost) SetWorldRenderHost(next);
@@ -170,7 +175,7 @@ void GameSession::InstallHooks() {
   SetWorldRenderHost(gpRenderHost);
   SetViewportHooks(&gViewportHooks);
   SetSessionHooks(&gWorldHooks);
-  SetVehicleServices(&gVehicleServices);
+  SetVehicleServices(gpVehicleServices);
   SoundGameHooks sound = gPrevious.mSoundHooks;
   sound.viewportCount = SoundViewportCount;
   sound.viewportCamera = SoundViewportCamera;
@@ -188,12 +193,17 @@ void GameSession::RemoveHooks() {
   if (&GetWorldRenderHost() == gpRenderHost) SetWorldRenderHost(gPrevious.mpRenderHost);
   if (&GetViewportHooks() == &gViewportHooks) SetViewportHooks(gPrevious.mpViewportHooks);
   if (&GetSessionHooks() == &gWorldHooks) SetSessionHooks(gPrevious.mpSessionHooks);
-  if (&GetVehicleServices() == &gVehicleServices) SetVehicleServices(gPrevious.mpVehicleServices);
+  if (&GetVehicleServices() == gpVehicleServices) SetVehicleServices(gPrevious.mpVehicleServices);
   SoundGameHooks sound = GetSoundGameHooks();
   if (sound.subscribeSessionEvent == SoundSubscribe) {
     // The sound system's subscriptions went with the level's event lists.
     for (SoundListener& listener : gSoundListeners) listener = SoundListener();
-    SetSoundGameHooks(&gPrevious.mSoundHooks);
+    // Only the session's four answers go; what others installed stays.
+    sound.viewportCount = gPrevious.mSoundHooks.viewportCount;
+    sound.viewportCamera = gPrevious.mSoundHooks.viewportCamera;
+    sound.subscribeSessionEvent = gPrevious.mSoundHooks.subscribeSessionEvent;
+    sound.unsubscribeSessionEvent = gPrevious.mSoundHooks.unsubscribeSessionEvent;
+    SetSoundGameHooks(&sound);
   }
   SessionNotifyHook mine = SetSessionNotifyHook(gPrevious.mNotify);
   if (mine != NotifyFromWorld) SetSessionNotifyHook(mine);

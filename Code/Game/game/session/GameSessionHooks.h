@@ -9,12 +9,15 @@
 //   RemoveHooks puts back what was installed before, where the session's
 //   own is still in place.
 // - The in-game state's parts of the render host (replay and sub-state)
-//   are its own: it derives from SessionRenderHost and installs that
-//   (SetSessionRenderHost), the session then installs the derived one.
+//   and of the vehicles' services (pause, pads) are its own: it derives
+//   from SessionRenderHost and SessionVehicleServices and hands the derived
+//   objects over (SetSessionRenderHost, SetSessionVehicleServices); the
+//   session then installs those.
 // - Main thread only.
 #pragma once
 
 #include "level/LevelScene.h"
+#include "vehicles/VehicleServices.h"
 
 class SessionRenderHost : public LevelRenderHost {
  public:
@@ -27,3 +30,19 @@ class SessionRenderHost : public LevelRenderHost {
 
 // The host the session installs (null: its own SessionRenderHost).
 void SetSessionRenderHost(SessionRenderHost* host);
+
+class SessionVehicleServices : public VehicleServices {
+ public:
+  int32_t GetParticipantCount() override;
+  float GetFrameTime() override;
+  int32_t GetViewportCount() override;
+  void ClearRegion(const cVector3& centre, const cMatrix33& orientation, const cVector3& halfExtents,
+                   uint32_t mask) override;
+  VehiclePlayer* GetViewportPlayer(int32_t viewport) override;
+  bool IsVibrationEnabled() override;
+  // To the controller ports.
+  void SetPadVibration(int32_t port, float strength) override;
+};
+
+// The services the session installs (null: its own SessionVehicleServices).
+void SetSessionVehicleServices(SessionVehicleServices* services);

@@ -38,6 +38,8 @@
 #include "world/SurfaceMaterials.h"
 #include "worldfx/texanim/TexAnims.h"
 #include "worldfx/view/RenderLists.h"
+#include "worldfx/view/Viewport.h"
+#include "worldfx/view/WorldRenderHost.h"
 
 namespace {
 
@@ -88,11 +90,15 @@ bool GameSession::SetLevel(const char* name, uint32_t number) {
   return true;
 }
 
-void GameSession::ShowLevelLoadingPage() { SessionPending("cLevelLoadingPage and the loading screen thread"); }
+void GameSession::ShowLevelLoadingPage() {
+  if (mbLoadingPage) return;
+  SessionPending("cLevelLoadingPage and the loading screen thread");
+  mbLoadingPage = true;
+}
 
 void GameSession::StartLoadingScreen() {
   const bool restart = GetSessionFrameOps().IsRestartRequested();
-  if (mLevelStarted != 0 && !restart) {
+  if (mLevelStarted != 0) {
     DebugPrintf("StartLoadingScreen: a level is still loaded; unloading it first\n");
     Unload(false);
   }
@@ -149,8 +155,7 @@ void GameSession::StartLoadingScreen() {
   mParticleEditorMode = 0;
 
   InstallHooks();
-  DebugPrintf("StartLoadingScreen: level \"%s\" (%u) started; %d materials, %d smasher and %d physical definitions\n",
-              mLevelName, static_cast<unsigned>(mLevelNumber),
+  DebugPrintf("StartLoadingScreen: level world made; %d materials, %d smasher and %d physical definitions\n",
               mpMaterials != nullptr ? static_cast<int>(mpMaterials->GetCount()) : 0,
               mpSmasherDefaults != nullptr ? static_cast<int>(mpSmasherDefaults->GetCount()) : 0,
               mpPhysicalDefs != nullptr ? static_cast<int>(mpPhysicalDefs->GetCount()) : 0);
@@ -175,11 +180,14 @@ void GameSession::LoadingFinalise() {
   for (Player* player : mpPlayers) {
     if (player != nullptr) GetSessionPlayerOps().SetRegionCellCount(player, mRegionCellCount);
   }
-  if (skin != nullptr && GetWorldGrid() == nullptr) {
-    WorldGrid* grid = new (std::nothrow) WorldGrid(skin->mBounds, WorldGrid::kGameRecordCount,
-                                                   WorldGrid::kGameInitialNodes, WorldGrid::kGameNodeBlockSize);
-    if (grid == nullptr) DebugPrintf("LoadingFinalise: no memory for the world grid\n");
-    SetWorldGrid(grid);
+  if (skin != nullptr && mpWorldGrid == nullptr) {
+    mpWorldGrid = new (std::nothrow) WorldGrid(skin->mBounds, WorldGrid::kGameRecordCount, WorldGrid::kGameInitialNodes,
+                                               WorldGrid::kGameNodeBlockSize);
+    if (mpWorldGrid != nullptr) {
+      SetWorldGrid(mpWorldGrid);
+    } else {
+      DebugPrintf("LoadingFinalise: no memory for the world grid\n");
+    }
   }
 
   // 4 to 6, 8, 9: parts above or beside the session not built yet.
@@ -268,6 +276,9 @@ void GameSession::Unload(bool reopenScripts) {
   if (!restart) SessionPending("cMapEntity::DestroyAll");
 
   // 6, 7: viewports (the display manager owns them) and the managers.
+  for (Viewport* viewport : mpViewports) {
+    if (viewport != nullptr && viewport->GetHud() != nullptr) GetWorldRenderHost().UnsubscribeHud(viewport->GetHud());
+  }
   std::memset(mpViewports, 0, sizeof mpViewports);
   mViewportCount = 0;
   SessionPending("the viewport message label");
@@ -277,9 +288,10 @@ void GameSession::Unload(bool reopenScripts) {
   RemoveHooks();
   delete mpSkyDome;
   mpSkyDome = nullptr;
-  if (WorldGrid* grid = GetWorldGrid()) {
-    SetWorldGrid(nullptr);
-    delete grid;
+  if (mpWorldGrid != nullptr) {
+    if (GetWorldGrid() == mpWorldGrid) SetWorldGrid(nullptr);
+    delete mpWorldGrid;
+    mpWorldGrid = nullptr;
   }
   if (GetGameSetup().mUnlockListeners != 0) SessionPending("UnlockManager::RemoveListeners");
 
@@ -301,6 +313,7 @@ void GameSession::Unload(bool reopenScripts) {
   if (cTextureManager* textures = GetTextureManager()) textures->GetSearchPaths().Clear();
   if (ModelManager* models = GetModelManager()) models->GetSearchPaths().Clear();
   if (DisplayManager* display = DisplayManager::Get()) display->DeleteAllObjects();
+  mbLoadingPage = false;  // went with every other display object
   if (AnimClipLibrary* clips = AnimClipLibrary::Instance()) clips->UnloadAll();
   ClearSplits();
   if (reopenScripts && GetLuaState(0) != nullptr) {

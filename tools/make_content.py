@@ -28,7 +28,6 @@
   Host/Keyboard.txt            the keyboard table of the windowed host: the
                                keys that play the pad in port 0 (a setting of
                                the program, so left out of the archive)
-  Host/DemoRide.pad            the pad script of the headless demo ride
 
 The loading image, Sections/Loading.bin, is made by make_loading_section.py;
 the renderer's shaders (VertexShader/, PixelShader/) by make_shaders.py,
@@ -141,6 +140,18 @@ def string_names():
 TEXTS = {
     "SUBTITLE_INT": "[0.2]Zorvex|[1.0]Ride anywhere, trick everything, and land on your wheels if you "
                     "can.|[2.5] |",
+    # The loader page of the in-game vehicle change.
+    "VEHICLE_CHANGE_DIRT_BIKE": "Back on the dirt bike...",
+    "VEHICLE_CHANGE_MINI_CAR": "Squeezing into the mini car...",
+    "VEHICLE_CHANGE_ICE_CREAM_VAN": "Starting the ice cream van...",
+    "VEHICLE_CHANGE_BEACH_BUGGY": "Fuelling the beach buggy...",
+    "VEHICLE_CHANGE_GO_KART": "Warming up the go-kart...",
+    "VEHICLE_CHANGE_GOLF_CART": "Charging the golf cart...",
+    "VEHICLE_CHANGE_MINI_MOTO": "Kicking the mini moto into life...",
+    "VEHICLE_CHANGE_TRIKE": "Rolling out the trike...",
+    "VEHICLE_CHANGE_VOVIV_TRUCK": "Climbing into the truck...",
+    "VEHICLE_CHANGE_LAWN_MOWER": "Priming the lawn mower...",
+    "VEHICLE_CHANGE_ATV": "Revving the ATV...",
 }
 
 
@@ -340,28 +351,6 @@ Escape      BACK
 """
 
 
-# The headless demo ride (tools/run.sh --frames=600
-# --pad-script=Content/Host/DemoRide.pad): the pad in port 0 rides with the
-# throttle on A and steers with the left stick; start pauses, start again
-# resumes once the pause menu takes it.
-DEMO_RIDE_PAD = """\
-# The demo ride: a pad in port 0, throttle on A, steering on the left stick,
-# start to pause and to resume. Times are seconds from the start.
-0.0  0 insert
-1.0  0 press A
-2.0  0 stick LX 16000
-3.0  0 stick LX -16000
-3.5  0 stick LX 0
-4.0  0 press START
-4.2  0 release START
-6.0  0 press START
-6.2  0 release START
-8.0  0 release A
-8.0  0 press B
-9.0  0 release B
-"""
-
-
 def write_sound_content():
     for path, entries in SOUND_BANKS.items():
         write(path, wavebank.make_bank(entries))
@@ -399,7 +388,6 @@ def main():
     make_font_content.main(write)
     make_level_content.main(write, os.path.join(build_tools(), "zorvex-level"), CONTENT)
     write("Host/Keyboard.txt", KEYBOARD_TABLE.encode("ascii"))
-    write("Host/DemoRide.pad", DEMO_RIDE_PAD.encode("ascii"))
     make_sound_streams.main(write)
     pack_archive()
 

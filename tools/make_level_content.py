@@ -13,6 +13,12 @@ before it packs the archive, with the level tool it built):
   Levels/Demo/World/anims.txt    one scrolling texture, written by the tool
   Levels/Demo/Scripts/Demo.luc   the level script (source text): fog, sun,
                                  heat haze, a halo, and the "box01" smasher
+  Levels/Demo/Scripts/DemoMission.luc   the demo mission (source text) that
+                                 the in-game state runs as it enters: the
+                                 level, one viewport, a dirt bike before the
+                                 ramp, and the mission's start
+  Host/DemoRide.pad              a pad script for --pad-script: throttle,
+                                 steering, and start pressed twice
   Smashers/Demo/box01_intact.rom and .ink   that smasher's intact model: a
                                  2 x 2 x 2 box
   Smashers/Demo/box01_part1part.rom, box01_part2part.rom   its two parts, the
@@ -93,6 +99,42 @@ end
 LoadAllSmashers(true)
 """
 
+
+MISSION_SCRIPT = """\
+-- The demo mission, named by the start-up script (SetMissionScript) and run
+-- by the in-game state as it enters: the level, one full-screen viewport, a
+-- dirt bike before the ramp (at the origin, above the floor), and the start.
+print("Demo mission: loading the demo level")
+StartLoadingScreen("Demo", 0)
+LoadLevel("Demo")
+-- The level script asked for its smasher; the switch goes off again.
+LoadAllSmashers(false)
+CreateViewports(1)
+-- A pad player: controller type 1.
+CreateBike("TestDirtBike", 1)
+AddRider(0, "Zorvexs/Rider1")
+LoadingFinalise()
+EndLoadingScreen()
+State.StartMission()
+print("Demo mission: started")
+"""
+
+# The pad in port 0 for tools/run.sh --pad-script: it opens the throttle (A),
+# steers left, right and straight, presses start to pause and again to go on,
+# then lets the throttle go. Seconds from the first frame.
+DEMO_RIDE_PAD = """\
+# The demo ride (tools/run.sh --frames=600 --pad-script=Content/Host/DemoRide.pad).
+0.0 0 insert
+0.5 0 press A
+2.0 0 stick LX -16000
+3.0 0 stick LX 16000
+4.0 0 stick LX 0
+5.0 0 press START
+5.2 0 release START
+6.0 0 press START
+6.2 0 release START
+8.5 0 release A
+"""
 
 MATERIALS = """\
 <Root FileVersion="1.0" NumMaterials="2">
@@ -182,6 +224,8 @@ def run_tool(tool, arguments):
 
 def main(write, level_tool, content):
     write(LEVEL + "/Scripts/Demo.luc", LEVEL_SCRIPT.encode("ascii"))
+    write(LEVEL + "/Scripts/DemoMission.luc", MISSION_SCRIPT.encode("ascii"))
+    write("Host/DemoRide.pad", DEMO_RIDE_PAD.encode("ascii"))
     write("Smashers/Demo/box01_intact.rom", box_model())
     write("Smashers/Demo/box01_intact.ink", box_ink())
     for number, (bottom, top) in enumerate(BOX_PARTS, 1):

@@ -330,7 +330,8 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
     if (HostWindowCloseRequested() || limit) GameStateMachine::RequestState(nullptr);
     GameStateMachine::Tick();
     EndHostLoopTurn();
-    ++frames;
+    // The turn that only runs the last state's Exit is no frame.
+    if (!limit) ++frames;
   }
   DebugPrintf("Main loop: no top-level state is current or requested after %u frames; shutting down\n", frames);
 

@@ -18,6 +18,10 @@ struct HostOptions;
 // failure reported (exit code 2), when it cannot be read or is refused.
 bool LoadHostPadScript(const HostOptions& options);
 
+// Without a window nothing but the game itself could end a headless run:
+// unless --frames names a count, it runs this many frames.
+constexpr uint32_t kDefaultHeadlessFrames = 600;
+
 // 0: no limit.
 void SetHostFrameLimit(uint32_t frames);
 uint32_t GetHostFrameLimit();

@@ -139,6 +139,8 @@ void OpenHostWindow(const HostOptions& options) {
   sCapturePath = options.mpWindowCapture;
 }
 
+bool HostWindowShown() { return sOpen && Platform::SdlWindowIsOpen(); }
+
 bool HostWindowCloseRequested() { return sOpen && Platform::SdlQuitRequested(); }
 
 void CloseHostWindow() {

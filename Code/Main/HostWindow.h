@@ -19,6 +19,10 @@ void OpenHostWindow(const HostOptions& options);
 // top-level state, so the shutdown runs in its usual order.
 bool HostWindowCloseRequested();
 
+// True while a window shows the game (false headless, and when the window
+// could not open).
+bool HostWindowShown();
+
 // Writes the window capture when asked, then closes the window and the sound
 // output.
 void CloseHostWindow();

@@ -10,6 +10,8 @@
 //   has ended (see HostCaptures.h).
 // - The window (--window) opens before the game makes its devices and closes
 //   after the game's main has returned (see HostWindow.h).
+// - A run without a window ends after --frames=N frames, 600 by default
+//   (see HostLoop.h); with one, when it is closed or after N frames.
 #include <cstdio>
 
 #include "Code/Main/ContentFolder.h"
@@ -20,6 +22,7 @@
 #include "Code/Main/HostLoop.h"
 #include "Code/Main/HostOptions.h"
 #include "Code/Main/HostWindow.h"
+#include "Kiln/DebugOutput.h"
 #include "Kiln/HeapInterface.h"
 #include "Platform/Launch.h"
 #include "Platform/Sound.h"
@@ -42,13 +45,18 @@ int main(int argc, char** argv) {
   if (!ChooseContentFolder(sOptions.mpContentFolder)) return GetHostExitCode();
   if (sOptions.mpArchiveHeader != nullptr) SetArchiveHeaderName(sOptions.mpArchiveHeader);
   if (sOptions.mpSoundCapture != nullptr) Platform::SetSoundCaptureFile(sOptions.mpSoundCapture);
-  SetHostFrameLimit(sOptions.mFrames);
   if (!LoadHostPadScript(sOptions)) return GetHostExitCode();
 
   Platform::SetLaunchArguments(sOptions.mGameWordCount, sOptions.mpGameWords);
   static LaunchArguments sArguments;
   BuildArgumentsFromLaunchData(&sArguments);
   OpenHostWindow(sOptions);
+  if (sOptions.mFrames != 0) {
+    SetHostFrameLimit(sOptions.mFrames);
+  } else if (!HostWindowShown()) {
+    SetHostFrameLimit(kDefaultHeadlessFrames);
+    DebugPrintf("Host: no window and no --frames: the game runs %u frames\n", kDefaultHeadlessFrames);
+  }
   GameMain(sArguments.mCount, sArguments.mpArguments);
   CloseHostWindow();
   FinishSoundCapture();

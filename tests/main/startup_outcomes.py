@@ -28,7 +28,14 @@ def check(condition, what):
         failures.append(what)
 
 
+# The game runs the in-game state until it is left: each case runs a few
+# frames on the virtual clock unless it names its own count.
+CASE_FRAMES = "--frames=2"
+
+
 def run(arguments, environment=None):
+    if not any(word.startswith("--frames=") for word in arguments):
+        arguments = arguments + [CASE_FRAMES]
     env = dict(os.environ)
     for name in ("ZORVEX_CONTENT", "ZORVEX_LANGUAGE", "ZORVEX_VIDEO_STANDARD", "ZORVEX_VIDEO_FLAGS"):
         env.pop(name, None)
@@ -316,10 +323,11 @@ def render_lists_startup(top):
         check(text in log, "the log lacks %r" % text)
 
 
-# The demo start-up script loads the demo level, from the archive and from
-# loose files, and the shutdown lets it go; nothing on the way fails.
+# The demo start-up script names the demo mission and enters the game, whose
+# mission loads the demo level, from the archive and from loose files; the
+# frames run, the game is left and the level let go; nothing on the way fails.
 DEMO_LEVEL_STEPS = [
-    "StartLoadingScreen: level world made; 2 materials, 1 smasher and 0 physical definitions",
+    "StartLoadingScreen: level \"Demo\" (0) started; 2 materials, 1 smasher and 0 physical definitions",
     "World file '/Levels\\Demo/World/Demo.row' loaded: 6 leaves of 6 meshes, 1 textures, 3 light records, 0 boxes, "
     "0 objects",
     "Demo level: fog, sun, heat haze, a halo and the box01 smasher",
@@ -328,7 +336,12 @@ DEMO_LEVEL_STEPS = [
     "LevelSetup: smasher box01 placed at (5.0000000, -7.9700003, 5.0000000)",
     "LevelSetup: Levels\\Demo loaded: 0 world objects, 0 instances placed, 0 halos, collision skin of 4 triangles, "
     "2 camera boxes",
+    "In-game: entered (the world settled); sub-state 4",
+    "Host: 2 frames run; leaving the game",
+    "In-game: leaving (sub-state 4",
     "UnloadLevel: 1 level objects deleted, level resources released",
+    "In-game: left; the level is unloaded",
+    "Main loop: no top-level state is current or requested after 2 frames; shutting down",
 ]
 
 
@@ -338,7 +351,7 @@ def demo_level(top):
         check(status == 0, "demo level (%s): exit code %d" % (name, status))
         at = [log.find(step) for step in DEMO_LEVEL_STEPS]
         check(-1 not in at and at == sorted(at), "demo level (%s): steps missing or out of order %s\n%s" % (name, at, log))
-        loading = log[log.find("start-up script running"):log.find("Start-up: done")]
+        loading = log[log.find("Demo mission: loading"):log.find("Demo mission: started")]
         check("World geometry (WorldGeometry)" not in log, "demo level (%s): no world geometry\n%s" % (name, log))
         for fault in ("ERROR", "Couldn't", "Failed", "failed", "refused", "cannot"):
             check(fault not in loading, "demo level (%s): %r while loading\n%s" % (name, fault, loading))
@@ -380,7 +393,12 @@ def log_levels(top):
     check(status == 0, "default log: exit code %d\n%s" % (status, log))
     for trace in TRACES:
         check(trace not in log, "default log: holds the trace %r\n%s" % (trace, log))
-    check(len(lines) == len(set(lines)), "default log: a line said twice\n%s" % log)
+    # Said again on purpose: the mission finalises loading and its
+    # EndLoadingScreen finalises once more; each bank of the level's sounds
+    # that the demo content lacks says it failed.
+    repeated = ("LoadingFinalise: ", "cSoundResourceManager::LoadSampleBank - load failed")
+    unique = [line for line in lines if not line.startswith(repeated)]
+    check(len(unique) == len(set(unique)), "default log: a line said twice\n%s" % log)
     check(len(lines) <= 50, "default log: %d lines\n%s" % (len(lines), log))
     for stage in ("Start-up: content folder", "GameSoundSystem: banks 0 and 22 loaded", "Start-up: done",
                   "Shutdown: done", "Start-up: environment"):

@@ -33,6 +33,9 @@ def check(condition, what):
 
 
 def run(arguments, audio_driver="dummy"):
+    # A few in-game frames on the virtual clock, then the game is left.
+    if not any(word.startswith("--frames=") for word in arguments):
+        arguments = arguments + ["--frames=3"]
     env = dict(os.environ)
     env.pop("ZORVEX_CONTENT", None)
     env["SDL_AUDIODRIVER"] = audio_driver
@@ -67,11 +70,13 @@ def windowed(top):
         check("Sound: the mix plays on the default audio device ('dummy' driver, 48000 Hz)" in log,
               "%s: no sound line\n%s" % (name, log))
         check("Pads: the keyboard plays the pad in port 0 (" in log, "%s: no keyboard pad\n%s" % (name, log))
+        check("In-game: entered" in log and "In-game: left" in log, "%s: the game was not run\n%s" % (name, log))
         check("Shutdown: done" in log, "%s: no shutdown\n%s" % (name, log))
         if os.path.exists(capture):
             width, height, distinct = targa(capture)
             check((width, height) == (640 * scale, 480 * scale), "%s: capture of %dx%d" % (name, width, height))
-            # The loading image (a palette of some dozens of colours), not a cleared frame.
+            # The demo level drawn in viewport 0 (sky, fog and the floor), not a
+            # cleared frame.
             check(len(distinct) > 20, "%s: the capture holds %d colours" % (name, len(distinct)))
         else:
             failures.append("%s: no capture written\n%s" % (name, log))

@@ -437,7 +437,8 @@ void cInGame::Enter() {
   Call(InGameCall::kCreateObjectiveList);
   Call(InGameCall::kRunMissionScript);
   mSlowMotion = 0;
-  if (s.GetPlayChoice() != kPlayChoiceCredits) Call(InGameCall::kSettleWorld);
+  const bool settle = s.GetPlayChoice() != kPlayChoiceCredits;
+  if (settle) Call(InGameCall::kSettleWorld);
 
   // The first frame must not carry the loading time.
   mActiveMode = 2;
@@ -458,7 +459,7 @@ void cInGame::Enter() {
     Call(InGameCall::kRestoreLevelState);
   }
   Call(InGameCall::kLoadLevelSounds, 0.0f, static_cast<int32_t>(kLevelSoundFlags));
-  DebugTrace("In-game: entered (sub-state %u)\n", mSubState);
+  DebugPrintf("In-game: entered%s; sub-state %u\n", settle ? " (the world settled)" : "", mSubState);
 }
 
 void cInGame::UpdateTimeScale(float raw) {
@@ -813,6 +814,8 @@ void cInGame::RestartLevel() {
 
 void cInGame::Exit() {
   InGameServices& s = *mpServices;
+  DebugPrintf("In-game: leaving (sub-state %u, level clock %.2f s, run clock %.2f s)\n", mSubState, mLevelClock,
+              mRunClock);
   Call(InGameCall::kResetReplay);
   Call(InGameCall::kFadeSoundOut, 0.0f, kSoundFadeFrames);
   Call(InGameCall::kStopMusic);
@@ -861,7 +864,7 @@ void cInGame::Exit() {
   Call(InGameCall::kStartMusic);
   if (rush) Call(InGameCall::kResetSoundVolumes);
   Call(InGameCall::kPopStreamVolume);
-  DebugTrace("In-game: left (level clock %.2f s, run clock %.2f s)\n", mLevelClock, mRunClock);
+  DebugPrintf("In-game: left; the level is unloaded\n");
 }
 
 void cInGame::ApplyHudOverride(uint32_t first, uint32_t second) {

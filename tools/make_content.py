@@ -15,6 +15,8 @@
                                every key written (defaults for those left out)
   Settings/Tricks.xml          the trick table: scoring values, every trick and
                                every bonus (the names from the game's source)
+  Settings/GameProgression.xml the story's levels and missions, and the demo
+  Settings/Transfers/          mission's transfers file
   Sound/GENERIC/GENERIC.xwb,   the sample banks of sine tones, written by
   Sound/SMASHERS/GENSMASH.xwb  tools/wavebank.py
   Sound/dsstdfx.bin            the effects image the sound start-up downloads
@@ -153,6 +155,42 @@ TEXTS = {
     "VEHICLE_CHANGE_LAWN_MOWER": "Priming the lawn mower...",
     "VEHICLE_CHANGE_ATV": "Revving the ATV...",
 }
+# The save dialog, its titles and the new-record notices.
+TEXTS.update({
+    "LOAD_TITLE": "Load",
+    "SAVE_TITLE": "Save",
+    "LOADSAVE_XBX_CHECKING": "Checking the save drive...",
+    "LOADSAVE_XBX_SAVING": "Saving. Please don't switch off.",
+    "LOADSAVE_XBX_LOADING": "Loading profiles...",
+    "LOADSAVE_XBX_DELETING": "Deleting the damaged save...",
+    "LOADSAVE_XBX_CREATE_ROOM": "There is not enough room to save. Free %d more blocks to save your progress.",
+    "LOADSAVE_XBX_DASHBOARD": "Free blocks",
+    "LOADSAVE_XBX_CONTINUE": "Continue without saving",
+    "LOADSAVE_XBX_CREATE_PROFILE": "No profiles save was found. Create one now?",
+    "LOADSAVE_XBX_DELETE_PROFILE": "The profiles save is damaged and will be deleted. Press A to continue.",
+    "LOADSAVE_XBX_RETRY_SAVE": "The save failed. Try again?",
+    "LOADSAVE_XBX_RETRY_LOAD": "The profiles could not be loaded. Try again?",
+    "LOADSAVE_XBX_RETRY_DELETE": "The damaged save could not be deleted. Try again?",
+    "LOADSAVE_DISABLE_WARNING": "Auto-save will be switched off. Continue?",
+    "LOADSAVE_XBX_AUTO": "Switch auto-save on? Your progress will then be saved without asking.",
+    "LOADSAVE_XBX_SAVE": "Save your profiles now?",
+    "MESSAGE_NEW_RECORD_HIGHEST_JUMP": "New record: highest jump!",
+    "MESSAGE_NEW_RECORD_LONGEST_JUMP": "New record: longest jump!",
+    "MESSAGE_NEW_RECORD_LONGEST_AIRTIME": "New record: longest air time!",
+    "MESSAGE_NEW_RECORD_LONGEST_WHEELIE": "New record: longest wheelie!",
+    "MESSAGE_NEW_RECORD_LONGEST_STOPPIE": "New record: longest stoppie!",
+    "MESSAGE_NEW_RECORD_HIGHEST_SPIN": "New record: highest spin!",
+    "MESSAGE_NEW_RECORD_BEST_AIR_TRICK": "New record: best air trick!",
+    "MESSAGE_NEW_RECORD_BEST_GROUND_TRICK": "New record: best ground trick!",
+    "MESSAGE_NEW_RECORD_BEST_COMBO_SCORE": "New record: best combo!",
+    "MESSAGE_NEW_RECORD_LONG_PED_TOSS": "New record: longest pedestrian toss!",
+    "MESSAGE_NEW_RECORD_LONG_BLOOD_SKID": "New record: longest blood skid!",
+    "MESSAGE_NEW_RECORD_GREATEST_BLOOD_LOSS": "New record: greatest blood loss!",
+    "MESSAGE_NEW_RECORD_LONGEST_BAIL": "New record: longest bail!",
+    "MESSAGE_NEW_RECORD_HIGHEST_BAIL": "New record: highest bail!",
+    "MESSAGE_NEW_RECORD_HIGHEST_BONE_BREAK": "New record: most bones broken!",
+    "MESSAGE_NEW_RECORD_CRASH_SCORE": "New record: best crash score!",
+})
 
 
 def readable(name):
@@ -163,6 +201,38 @@ def readable(name):
 def strings_text(names):
     # One entry a line: name, a tab, the text; CR LF line ends.
     return "".join("%s\t%s\r\n" % (name, TEXTS.get(name, readable(name))) for name in names).encode("utf-8")
+
+
+# The story's levels and missions (the demo level and a second level, one
+# mission each; the second mission has no transfers) and the demo mission's
+# transfers.
+TRANSFERS_FILE = "Settings/Transfers/DemoTransfers.xml"
+
+
+def progression_xml():
+    missions = [
+        ("Demo", "DEMO_MISSION_1", TRANSFERS_FILE.replace("/", "\\"), 2, 3, "deportation_gate", "reload_gate"),
+        ("Quarry", "QUARRY_MISSION_1", "", 1, 1, "quarry_gate", "quarry_reload"),
+    ]
+    lines = ['<Root FileVersion="1.0000000" NumberOfLevels="%d">' % len(missions)]
+    for n, (level, name, transfers, required, total, trigger, reload) in enumerate(missions, 1):
+        lines.append('  <Level%d NumberOfMissions="1" Name="%s">' % (n, level))
+        lines.append("    <Missions>")
+        lines.append('      <Mission1 Name="%s" TransfersList="%s" DeportationObjectivesRequired="%d" '
+                     'TotalNumDeportationObjectives="%d" DeportationTrigger="%s" ReloadDeportationTrigger="%s" />'
+                     % (name, transfers, required, total, trigger, reload))
+        lines.append("    </Missions>")
+        lines.append("  </Level%d>" % n)
+    lines.append("</Root>")
+    return ("\n".join(lines) + "\n").encode("ascii")
+
+
+def transfers_xml():
+    lines = ['<Root FileVersion="1.0000000">',
+             '  <Transfer EntityName="transfer_crate" ScreenName="Crate by the ramp" />',
+             '  <Transfer EntityName="transfer_roof" ScreenName="Roof of the shed" />',
+             "</Root>"]
+    return ("\n".join(lines) + "\n").encode("ascii")
 
 
 def compile_startup():
@@ -378,6 +448,8 @@ def main():
             write(script, source.read())
     write("Settings/Sound.xml", sound_cues_xml())
     write("Settings/Tricks.xml", tricks_xml())
+    write("Settings/GameProgression.xml", progression_xml())
+    write(TRANSFERS_FILE, transfers_xml())
     make_shaders.main()
     write_sound_content()
     make_model_content.main(write)

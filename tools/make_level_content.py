@@ -97,6 +97,9 @@ if halo == nil then
   print("Demo level: no halo made (no halo manager yet)")
 end
 LoadAllSmashers(true)
+-- The current profile through GameData1.gpd on the save drive and back.
+SaveData()
+LoadData()
 """
 
 

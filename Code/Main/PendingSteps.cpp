@@ -3,6 +3,8 @@
 // reports so.
 #include "Code/Main/PendingSteps.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "Kiln/DebugOutput.h"
@@ -21,6 +23,8 @@
 #include "audio/SoundManager.h"
 #include "game/controls/PadManager.h"
 #include "game/controls/PlayerSession.h"
+#include "game/profiles/GameDataManager.h"
+#include "game/profiles/ProfilesSave.h"
 #include "game/session/InGame.h"
 #include "gui/base/Base.h"
 #include "gui/display/Display.h"
@@ -52,7 +56,29 @@ void NotBuiltAtShutdown(const char* step) { DebugTrace("Shutdown: %s: not built 
 
 }  // namespace
 
-void CreateProfileManager() { NotBuilt("CreateProfileManager (GameDataManager, Settings\\GameProgression.xml)"); }
+// The profile manager, its level table and the sound record the game sound
+// system keeps in its settings block; then, until the front end's press-start
+// page opens the load dialog, a valid save is loaded without one.
+void CreateProfileManager() {
+  GameDataManager* profiles = GameDataManager::Create();
+  if (profiles == nullptr) {
+    DebugPrintf("Start-up: no memory for the profile manager; nothing is remembered between sessions\n");
+    return;
+  }
+  SetSoundSettingsLevels(&profiles->mSettings.mSound);
+  DebugTrace("Start-up: unlock manager: not built yet, skipped\n");
+  profiles->LoadGameProgression();
+  char levels[160] = "";
+  for (int32_t level = 0; level < profiles->GetLevelCount(); ++level) {
+    const LevelInfo* info = GameDataManager::GetLevelInfo(level);
+    const size_t used = std::strlen(levels);
+    std::snprintf(levels + used, sizeof(levels) - used, "%s\"%s\" (%d missions)", level > 0 ? ", " : "", info->mName,
+                  int(info->mMissionCount));
+  }
+  DebugPrintf("Start-up: profile manager made; %s: %d levels%s%s\n", GameDataManager::kProgressionFile,
+              int(profiles->GetLevelCount()), profiles->GetLevelCount() > 0 ? ": " : "", levels);
+  LoadProfilesAtStartup();
+}
 
 void InitReplayRecorder() { NotBuilt("InitReplayRecorder (ReplayRecorder::Initialise)"); }
 void InitSkeletonPoseCache() {
@@ -111,7 +137,16 @@ void InitFonts() {
     // Upper-casing goes off after the first two registrations, as in the game.
     if (id == 1) text->mUpperCase = 0;
   }
-  DebugTrace("Start-up: InitFonts: the action glyphs wait for the first profile's control bindings\n");
+  // Glyph registers 0 to 8 show the buttons of the first profile's player-0
+  // bindings, in the game's order of actions.
+  static constexpr int32_t kGlyphActions[cTextRenderer::kControlActions] = {0, 1, 2, 3, 4, 5, 8, 7, 6};
+  if (GameDataManager* profiles = GetGameDataManager()) {
+    const ControlBindingBlock& bindings = profiles->mProfiles[0].mBindings[0];
+    for (int32_t glyph = 0; glyph < cTextRenderer::kControlActions; ++glyph) {
+      const ControlBinding& binding = bindings.Get(kGlyphActions[glyph], 0, 0);
+      cTextRenderer::SetActionGlyph(glyph, ControlBindingWords{binding.mPort, binding.mCode});
+    }
+  }
   if (cTextRenderer::SetButtonAtlas("gui/xbox_buttons")) {
     DebugTrace("Start-up: button atlas gui/xbox_buttons loaded\n");
   } else {
@@ -284,7 +319,11 @@ void RenderUnsafeRegion() {
 }
 
 void DestroyHudMessageSlot() { NotBuiltAtShutdown("DestroyHudMessageSlot"); }
-void DestroyProfileManager() { NotBuiltAtShutdown("DestroyProfileManager"); }
+void DestroyProfileManager() {
+  SetSoundSettingsLevels(nullptr);
+  GameDataManager::Destroy();
+  DebugTrace("Shutdown: profile manager freed\n");
+}
 void DestroySoundCueDatabase() {
   SoundCueDatabase::Destroy();
   DebugPrintf("Shutdown: cue database freed\n");

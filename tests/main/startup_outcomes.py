@@ -19,6 +19,8 @@ ZORVEX, PACK, SOURCE = sys.argv[1:4]
 DEMO = os.path.join(SOURCE, "Content")
 # A child that does not end is a fault of its own; no case comes near this.
 TIMEOUT_SECONDS = 60
+# The user data folder of every run (made and removed by main).
+USER_DATA = None
 
 failures = []
 
@@ -42,6 +44,10 @@ def run(arguments, environment=None):
     # The cases read the start-up's trace too; the default log's own case
     # takes the variable away.
     env["ZORVEX_LOG"] = "debug"
+    # The save drive of the runs (the demo level writes GameData1.gpd) is a
+    # folder of this test's, never the user's own.
+    env.pop("ZORVEX_USER_DATA", None)
+    env["XDG_DATA_HOME"] = USER_DATA
     # A value of None takes the variable away.
     for name, value in (environment or {}).items():
         if value is None:
@@ -413,7 +419,9 @@ def log_levels(top):
 
 
 def main():
+    global USER_DATA
     top = tempfile.mkdtemp(prefix="zorvex-startup-")
+    USER_DATA = os.path.join(top, "user-data")
     try:
         startup_cases(top)
         sound_capture(top)

@@ -4,6 +4,7 @@
 #include "Kiln/DebugOutput.h"
 #include "script/LuaLevelBindings.h"
 #include "script/LuaPlayerBindings.h"
+#include "script/LuaProfileBindings.h"
 #include "script/LuaSessionBindings.h"
 #include "script/LuaSoundTable.h"
 #include "script/LuaStateBindings.h"
@@ -24,6 +25,7 @@ void RegisterScriptBindings(lua_State* state) {
   RegisterLuaSessionBindings(state);
   RegisterLuaStateBindings(state);
   RegisterLuaPlayerBindings(state);
+  RegisterLuaProfileBindings(state);
   if (say) NotBuilt("RegisterLuaLevelBindings (the tables Anim, Camera, Bloom, ParticleEditor and Replay)");
   RegisterLuaSoundTable(state);
   if (say) NotBuilt("RegisterLuaObjectTable");

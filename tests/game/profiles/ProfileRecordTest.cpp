@@ -4,7 +4,11 @@
 #include <functional>
 
 #include "game/profiles/ProfilesFixture.h"
+#include "game/session/GameSession.h"
+#include "game/session/GameSetup.h"
+#include "game/session/ProfileStatsListener.h"
 #include "vehicles/TrickTable.h"
+#include "vehicles/VehicleServices.h"
 
 namespace {
 
@@ -306,4 +310,40 @@ TEST(TrickUnlockTableTest, PairsFollowTheItemRanges) {
   EXPECT_EQ(pairs[kTrickUnlockPairCount - 1].mItem, 265);
   EXPECT_EQ(pairs[kTrickUnlockPairCount - 1].mTrick, 54);
   for (int32_t i = 1; i < kTrickUnlockPairCount; ++i) EXPECT_LT(pairs[i - 1].mItem, pairs[i].mItem);
+}
+
+// The statistics listener writes the current mission block's records while
+// the game setup's switch is on, and nothing otherwise.
+TEST_F(RecordTest, TheStatisticsListenerWritesRecords) {
+  GameSetup& setup = GetGameSetup();
+  setup.mLevel = 2;
+  setup.mMissionSlot = 1;
+  setup.mRecordStats = 0;
+  ProfileStatsListener listener;
+  listener.Invoke(ProfileStatsListener::kWheelieScored, 0, 75);
+  MissionBlock& block = *mManager->GetCurrentMissionBlock(2, 1);
+  EXPECT_EQ(block.mRecords[kRecordLongestWheelie].mFloatValue, 60.0f);
+  setup.mRecordStats = 1;
+  listener.Invoke(ProfileStatsListener::kWheelieScored, 0, 75);
+  listener.Invoke(ProfileStatsListener::kSpinScored, 0, 720);
+  EXPECT_EQ(block.mRecords[kRecordLongestWheelie].mFloatValue, 75.0f);
+  EXPECT_EQ(block.mRecords[kRecordHighestSpin].mIntValue, 720);
+  EXPECT_EQ(mServices.mNotices,
+            (std::vector<std::string>{"MESSAGE_NEW_RECORD_LONGEST_WHEELIE", "MESSAGE_NEW_RECORD_HIGHEST_SPIN"}));
+  // Before the front end sets a level: no block, nothing stored.
+  setup.mLevel = -1;
+  EXPECT_EQ(GameDataManager::GetStatsRecord(kRecordLongestWheelie), nullptr);
+  listener.Invoke(ProfileStatsListener::kWheelieScored, 0, 99);
+  EXPECT_EQ(block.mRecords[kRecordLongestWheelie].mFloatValue, 75.0f);
+  setup.mRecordStats = 0;
+  setup.mMissionSlot = -1;
+}
+
+TEST_F(ProfileLayoutTest, VehiclesReadTheVibrationOption) {
+  GetGameSession().InstallHooks();
+  EXPECT_TRUE(GetVehicleServices().IsVibrationEnabled());
+  mManager->SetVibrationEnabled(false);
+  EXPECT_FALSE(GetVehicleServices().IsVibrationEnabled());
+  EXPECT_EQ(mManager->mVibration, 0u);
+  GetGameSession().RemoveHooks();
 }

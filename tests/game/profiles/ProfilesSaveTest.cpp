@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/profiles/ProfilesFixture.h"
+#include "game/session/InGame.h"
 #include "support/DebugCapture.h"
 #include "support/SaveFaults.h"
 
@@ -314,4 +315,19 @@ TEST_F(ProfilesDialogTest, WithoutABoxOrContextTheCallbackCloses) {
   EXPECT_TRUE(OnProfilesDialogResult(&mBox, 0.1f, nullptr));
   SetProfilesDialogBox(nullptr);
   EXPECT_FALSE(mManager->OpenLoadDialog(1));
+}
+
+// Leaving a Vedar Odid saves the way AutoSave does: with auto-save on, no
+// question.
+TEST_F(ProfilesDialogTest, TheInGameExitSavesAfterTheRush) {
+  MakeSave();
+  mManager->SetAutoSave(true);
+  mManager->mScoreTables[1].InsertTop3(4321);
+  InGameServices services;
+  services.Run(InGameCall::kOpenSaveDialog, 0.0f, 0);
+  EXPECT_EQ(mBox.mTitle, "SAVE_TITLE");
+  EXPECT_EQ(mBox.Messages(), (std::vector<std::string>{"LOADSAVE_XBX_CHECKING", "LOADSAVE_XBX_SAVING"}));
+  mManager->Reset(GameDataManager::kDataVersion);
+  ASSERT_TRUE(LoadProfilesSave());
+  EXPECT_EQ(mManager->mScoreTables[1].mBest[0], 4321);
 }

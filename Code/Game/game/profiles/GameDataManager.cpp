@@ -10,20 +10,15 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Stopwatch.h"
+#include "game/session/GameSession.h"
+#include "game/session/GameSetup.h"
+#include "game/session/ProfileStatsListener.h"
+#include "game/session/SessionPending.h"
 #include "vehicles/TrickTable.h"
 
 namespace {
 
 GameDataManager* gpManager = nullptr;
-
-// ---- Services from above: quiet defaults ----
-
-bool gSaidNoServices = false;
-void SayNoServices() {
-  if (gSaidNoServices) return;
-  gSaidNoServices = true;
-  DebugTrace("Profiles: no session services installed; records are kept but not announced\n");
-}
 
 ProfileServices gNeutralServices;
 ProfileServices* gpServices = nullptr;
@@ -105,26 +100,19 @@ bool IsFinite(float value) { return std::isfinite(value); }
 
 }  // namespace
 
-// ---- ProfileServices ----
+// ---- ProfileServices: the game's own answers ----
 
 ProfileServices::~ProfileServices() = default;
-int32_t ProfileServices::GetMissionType() {
-  SayNoServices();
-  return -1;
-}
+int32_t ProfileServices::GetMissionType() { return GetGameSetup().mMissionType; }
 int32_t ProfileServices::GetActivityType() {
-  SayNoServices();
+  SessionPending("the session's activity type (records count as outside a race)");
   return 0;
 }
-void ProfileServices::ShowRecordNotice(const char*) { SayNoServices(); }
-void ProfileServices::PlayRecordBrokenSound() { SayNoServices(); }
-void ProfileServices::SendRecordBroken(int32_t) { SayNoServices(); }
+void ProfileServices::ShowRecordNotice(const char*) { SessionPending("the HUD's record notice"); }
+void ProfileServices::PlayRecordBrokenSound() { SessionPending("GameSoundSystem::PlayUIRecordBroken"); }
+void ProfileServices::SendRecordBroken(int32_t record) { GetGameSession().GetEvents().Notify(kRecordBroken, record); }
 void ProfileServices::ResetUnlockDefaults(uint8_t* unlocks) {
-  static bool said = false;
-  if (!said) {
-    said = true;
-    DebugTrace("Profiles: no unlock manager; every item starts locked\n");
-  }
+  SessionPending("UnlockManager's defaults (every item starts locked)");
   std::memset(unlocks, 0, ProfileRecord::kUnlockCount);
 }
 
@@ -132,6 +120,56 @@ void SetProfileServices(ProfileServices* services) { gpServices = services; }
 ProfileServices& GetProfileServices() { return gpServices != nullptr ? *gpServices : gNeutralServices; }
 
 const TrickUnlockPair* GetTrickUnlockTable() { return gUnlockTable.mPairs; }
+
+PlayerRecord* GameDataManager::GetStatsRecord(int32_t record) {
+  GameDataManager* manager = GetGameDataManager();
+  const GameSetup& setup = GetGameSetup();
+  if (manager == nullptr || setup.mRecordStats == 0) return nullptr;
+  MissionBlock* block = manager->GetCurrentMissionBlock(setup.mLevel, setup.mMissionSlot);
+  return block != nullptr ? block->GetRecord(record) : nullptr;
+}
+
+namespace {
+
+// The statistics listener's view of the current mission block's records.
+class StatsRecords : public ProfileStatsRecords {
+ public:
+  bool HasRecords() override { return GameDataManager::GetStatsRecord(0) != nullptr; }
+  uint32_t GetKind(int32_t record) override {
+    const PlayerRecord* r = GameDataManager::GetStatsRecord(record);
+    return r != nullptr ? r->mKind : PlayerRecord::kKindIntSet;
+  }
+  bool IsSet(int32_t record) override {
+    const PlayerRecord* r = GameDataManager::GetStatsRecord(record);
+    return r != nullptr && r->mSet != 0;
+  }
+  int32_t GetInt(int32_t record) override {
+    const PlayerRecord* r = GameDataManager::GetStatsRecord(record);
+    return r != nullptr ? r->mIntValue : 0;
+  }
+  float GetFloat(int32_t record) override {
+    const PlayerRecord* r = GameDataManager::GetStatsRecord(record);
+    return r != nullptr ? r->mFloatValue : 0.0f;
+  }
+  void SetInt(int32_t record, int32_t value) override {
+    if (PlayerRecord* r = GameDataManager::GetStatsRecord(record)) {
+      r->mSet = 1;
+      r->mIntValue = value;
+    }
+  }
+  void SetFloat(int32_t record, float value) override {
+    if (PlayerRecord* r = GameDataManager::GetStatsRecord(record)) {
+      r->mSet = 1;
+      r->mFloatValue = value;
+    }
+  }
+  void AnnounceBroken(int32_t record) override {
+    if (PlayerRecord* r = GameDataManager::GetStatsRecord(record)) r->AnnounceBroken();
+  }
+};
+StatsRecords gStatsRecords;
+
+}  // namespace
 
 // ---- Life ----
 
@@ -151,12 +189,14 @@ GameDataManager* GameDataManager::Create() {
   manager->mAutoSave = 0;
   manager->mSavingEnabled = 1;
   gpManager = manager;
+  SetProfileStatsRecords(&gStatsRecords);
   return manager;
 }
 
 void GameDataManager::Destroy() {
   if (gpManager == nullptr) return;
   ClearLevelTable();
+  SetProfileStatsRecords(nullptr);
   delete gpManager;
   gpManager = nullptr;
 }

@@ -63,8 +63,10 @@ struct LevelInfo {
 // ---- What the profiles lend from above -------------------------------------
 //
 // A record announcement reaches the game setup, the session, the HUD and the
-// sound system; the session installs these. The defaults say once that the
-// service is missing and announce nothing.
+// sound system; the base class answers from the game setup and sends the
+// session event, and says once for each part not built yet (the HUD's
+// notice, the record sound, the activity type, the unlock defaults) that it
+// did nothing. Tests install their own.
 class ProfileServices {
  public:
   virtual ~ProfileServices();
@@ -116,6 +118,10 @@ class GameDataManager {
   // the tables (the -1 the game setup holds before the front end sets them).
   MissionBlock* GetCurrentMissionBlock(int32_t level, int32_t slot);
   ScoreTable* GetScoreTable(int32_t level);
+  // The record the player submits into: the current profile's block of the
+  // game setup's level and mission slot; null while the setup's statistics
+  // switch is off, without a manager, or outside the tables.
+  static PlayerRecord* GetStatsRecord(int32_t record);
 
   // ---- Level table ----
   // Reads "Settings\GameProgression.xml"; a file the table cannot hold is

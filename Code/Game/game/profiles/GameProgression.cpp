@@ -212,7 +212,7 @@ bool SaveGameDataFile() {
   // The file takes its place only when its stream closes whole.
   written = s.CloseStream() == 0 && written;
   if (written) {
-    DebugTrace("SaveData: the current profile written to U:\\%s\n", kGameDataFileName);
+    DebugPrintf("SaveData: the current profile written to U:\\%s\n", kGameDataFileName);
   } else {
     DebugPrintf("SaveData: U:\\%s not written; the last one stays\n", kGameDataFileName);
   }
@@ -247,7 +247,7 @@ bool LoadGameDataFile() {
   }
   if (loaded) {
     std::memcpy(profile, read, sizeof(ProfileRecord));
-    DebugTrace("LoadData: the current profile read from U:\\%s\n", kGameDataFileName);
+    DebugPrintf("LoadData: the current profile read from U:\\%s\n", kGameDataFileName);
   }
   delete read;
   return loaded;

@@ -144,9 +144,10 @@ VehiclePlayer* SessionVehicleServices::GetViewportPlayer(int32_t viewport) {
   return viewport >= 0 && viewport < GetGameSession().GetViewportCount() ? GetGameSession().GetPlayer(viewport)
                                                                          : nullptr;
 }
+// The profile manager's vibration option (on while there is no manager).
 bool SessionVehicleServices::IsVibrationEnabled() {
-  const GameDataManager* data = GetGameDataManager();
-  return data != nullptr && data->IsVibrationEnabled();
+  const GameDataManager* profiles = GetGameDataManager();
+  return profiles == nullptr || profiles->IsVibrationEnabled();
 }
 void SessionVehicleServices::SetPadVibration(int32_t port, float strength) {
   ControllerPortManager::Get().SetVibration(port, strength);

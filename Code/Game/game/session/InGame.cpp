@@ -16,6 +16,7 @@
 #include "game/controls/PadManager.h"
 #include "game/controls/Player.h"
 #include "game/controls/PlayerSession.h"
+#include "game/profiles/GameDataManager.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
 #include "game/session/ProfileStatsListener.h"
@@ -319,6 +320,10 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
       return;
     case InGameCall::kUpdateGameSound: GetGameSoundSystem()->Update(seconds); return;
     case InGameCall::kUpdateSoundTree: GameSoundSystem::SoundManagerUpdate(); return;
+    // After a Vedar Odid: the save dialog, asking first only while auto-save is off.
+    case InGameCall::kOpenSaveDialog:
+      if (GameDataManager* profiles = GetGameDataManager()) profiles->AutoSave();
+      return;
     default: Pending(call); return;
   }
 }

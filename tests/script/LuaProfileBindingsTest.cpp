@@ -1,0 +1,59 @@
+// The profile manager's script functions as a mission script calls them.
+#include <lua.hpp>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "core/lua/Lua.h"
+#include "game/profiles/ProfilesFixture.h"
+#include "script/ScriptBindings.h"
+
+namespace {
+
+class LuaProfileBindingsTest : public ProfilesTest {
+ protected:
+  void SetUp() override {
+    ProfilesTest::SetUp();
+    ClearLuaGuardFlags();
+    SetLuaRegistrar(&RegisterScriptBindings);
+    ASSERT_TRUE(InitLuaState(0));
+    L = GetLuaState(0);
+  }
+  void TearDown() override {
+    SetLuaRegistrar(nullptr);
+    CloseLuaState(0);
+    ProfilesTest::TearDown();
+  }
+  double Number(const char* code) {
+    if (luaL_dostring(L, code) != 0) {
+      ADD_FAILURE() << lua_tostring(L, -1);
+      return -1;
+    }
+    lua_getglobal(L, "result");
+    const double value = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return value;
+  }
+  lua_State* L = nullptr;
+};
+
+TEST_F(LuaProfileBindingsTest, SaveDataLoadDataAndVibration) {
+  ProfileRecord& profile = *mManager->GetCurrentProfile();
+  profile.SetName("Lua");
+  ProfileRecord copy;
+  std::memcpy(&copy, &profile, sizeof(copy));
+  EXPECT_EQ(Number("result = SaveData()"), 1);
+  profile.Reset();
+  EXPECT_EQ(Number("result = LoadData()"), 1);
+  EXPECT_EQ(std::memcmp(&copy, &profile, sizeof(copy)), 0);
+  EXPECT_EQ(Number("result = ControllerVibration(false)"), 1);
+  EXPECT_FALSE(mManager->IsVibrationEnabled());
+  EXPECT_EQ(Number("result = ControllerVibration(true)"), 1);
+  EXPECT_TRUE(mManager->IsVibrationEnabled());
+  // Without a manager: said, nothing done, still 1.
+  GameDataManager::Destroy();
+  EXPECT_EQ(Number("result = ControllerVibration(true) + SaveData() + LoadData()"), 3);
+}
+
+}  // namespace

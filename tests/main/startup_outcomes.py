@@ -333,7 +333,7 @@ def render_lists_startup(top):
 # mission loads the demo level, from the archive and from loose files; the
 # frames run, the game is left and the level let go; nothing on the way fails.
 DEMO_LEVEL_STEPS = [
-    "StartLoadingScreen: level \"Demo\" (0) started; 2 materials, 1 smasher and 0 physical definitions",
+    "StartLoadingScreen: level world made; 2 materials, 1 smasher and 0 physical definitions",
     "World file '/Levels\\Demo/World/Demo.row' loaded: 6 leaves of 6 meshes, 1 textures, 3 light records, 0 boxes, "
     "0 objects",
     "Demo level: fog, sun, heat haze, a halo and the box01 smasher",

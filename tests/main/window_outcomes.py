@@ -12,12 +12,14 @@ start a display:
 
   window_outcomes.py ZORVEX SOURCE_DIR
 """
+import ctypes
 import os
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 ZORVEX, SOURCE = sys.argv[1:3]
 DEMO = os.path.join(SOURCE, "Content")
@@ -99,6 +101,108 @@ def windowed(top):
     check("Window: 640x480" in log, "silent: no window\n%s" % log)
 
 
+# The window manager's close button, as a client asks for it: the
+# WM_DELETE_WINDOW message sent to the window of the title (Xlib through
+# ctypes; Xvfb runs no window manager).
+try:
+    X = ctypes.cdll.LoadLibrary("libX11.so.6")
+except OSError:
+    X = None
+if X is not None:
+    X.XOpenDisplay.restype = ctypes.c_void_p
+    X.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    X.XDefaultRootWindow.restype = ctypes.c_ulong
+    X.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    X.XInternAtom.restype = ctypes.c_ulong
+    X.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    X.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                             ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)), ctypes.POINTER(ctypes.c_uint)]
+    X.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+    X.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    X.XFlush.argtypes = [ctypes.c_void_p]
+    X.XFree.argtypes = [ctypes.c_void_p]
+    X.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+
+
+class Event(ctypes.Union):
+    _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def find(display, window, title):
+    name = ctypes.c_char_p()
+    if X.XFetchName(display, window, ctypes.byref(name)) and name.value == title:
+        return window
+    root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+    children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+    if not X.XQueryTree(display, window, ctypes.byref(root), ctypes.byref(parent), ctypes.byref(children),
+                        ctypes.byref(count)):
+        return None
+    found = None
+    for i in range(count.value):
+        found = found or find(display, children[i], title)
+    if children:
+        X.XFree(children)
+    return found
+
+
+def close_window(title):
+    if X is None:
+        return False
+    display = X.XOpenDisplay(None)
+    window = find(display, X.XDefaultRootWindow(display), title)
+    if window is None:
+        X.XCloseDisplay(display)
+        return False
+    event = Event()
+    event.client.type = 33  # ClientMessage
+    event.client.window = window
+    event.client.message_type = X.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.client.format = 32
+    event.client.l[0] = X.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    X.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    X.XFlush(display)
+    X.XCloseDisplay(display)
+    return True
+
+def closed_window(top):
+    # Closing the window leaves the game: the in-game state exits, the level
+    # is unloaded and the program ends with 0.
+    content = os.path.join(top, "closed")
+    shutil.copytree(DEMO, content)
+    log_path = os.path.join(top, "closed.log")
+    env = dict(os.environ)
+    env.pop("ZORVEX_CONTENT", None)
+    env["SDL_AUDIODRIVER"] = "dummy"
+    with open(log_path, "w") as log:
+        child = subprocess.Popen([ZORVEX, "--content=" + content, "--window"], stdout=log, stderr=log, env=env)
+    deadline = time.time() + TIMEOUT_SECONDS
+    while time.time() < deadline and child.poll() is None:
+        time.sleep(0.2)
+        with open(log_path, errors="replace") as f:
+            if "In-game: entered" in f.read():
+                break
+    closed = child.poll() is None and close_window(b"Zorvex Rampage")
+    try:
+        status = child.wait(timeout=TIMEOUT_SECONDS)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        status = child.wait()
+    with open(log_path, errors="replace") as f:
+        text = f.read()
+    check(closed, "closed: no window to close\n%s" % text)
+    check(status == 0, "closed: exit code %d\n%s" % (status, text))
+    steps = ["In-game: entered", "Window: closed; the game shuts down", "In-game: leaving", "In-game: left",
+             "Shutdown: done"]
+    at = [text.find(step) for step in steps]
+    check(-1 not in at and at == sorted(at), "closed: steps missing or out of order %s\n%s" % (at, text))
+
+
 def main():
     reason = os.environ.get("ZORVEX_NO_DISPLAY")
     if reason or not os.environ.get("DISPLAY"):
@@ -107,11 +211,12 @@ def main():
     top = tempfile.mkdtemp(prefix="zorvex-window-")
     try:
         windowed(top)
+        closed_window(top)
     finally:
         shutil.rmtree(top)
     for failure in failures:
         print("FAILED:", failure)
-    print("window outcomes: two scales and a silent start checked; %d failures" % len(failures))
+    print("window outcomes: two scales, a silent start and a closed window checked; %d failures" % len(failures))
     return 1 if failures else 0
 
 

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "core/shell/Shell.h"
+#include "game/session/GameSession.h"
 #include "game/session/InGame.h"
 #include "physics/sim/cSimWorld.h"
+#include "vehicles/VehicleServices.h"
 
 namespace {
 
@@ -537,6 +539,24 @@ TEST_F(InGameTest, ExitStoresTheClocksAndUnloadsInOrder) {
   EXPECT_EQ(fake.Names(), expected);
   EXPECT_FLOAT_EQ(fake.Find(InGameCall::kStoreRunTime)->seconds, 2.0f / 60.0f);
   EXPECT_FLOAT_EQ(fake.Find(InGameCall::kUpdateGameSound)->seconds, 0.1f);
+}
+
+TEST_F(InGameTest, TheSessionAndTheVehiclesAskTheStateItself) {
+  GetGameSession().InstallHooks();
+  EnterAndRunFirstFrame();
+  game.StartMission();
+  EXPECT_FALSE(GetVehicleServices().IsGamePaused());
+  GetSessionFrameOps().SetPaused(true);
+  EXPECT_TRUE(game.IsPaused());
+  EXPECT_TRUE(GetVehicleServices().IsGamePaused());
+  GetSessionFrameOps().SetPaused(false);
+  game.RequestRestart();
+  EXPECT_TRUE(GetSessionFrameOps().IsRestartRequested());
+  // Without a HUD on viewport 0 the session leaves at once instead.
+  fake.fade = -1;
+  EXPECT_FALSE(GetSessionFrameOps().LeaveWithResults());
+  EXPECT_TRUE(game.IsGameLeft());
+  GetGameSession().RemoveHooks();
 }
 
 TEST_F(InGameTest, HudOverrideKeepsItsDefaultsUntilApplied) {

@@ -18,6 +18,7 @@
 #include "game/controls/PlayerSession.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/session/GameSession.h"
+#include "game/session/GameSessionHooks.h"
 #include "game/session/GameSetup.h"
 #include "game/session/ProfileStatsListener.h"
 #include "gui/display/Display.h"
@@ -227,6 +228,15 @@ class InGameFrameOps : public SessionFrameOps {
 
 InGameFrameOps sFrameOps;
 
+// The vehicles' services as the session answers them, with the pause the
+// state's own.
+class InGameVehicleServices : public SessionVehicleServices {
+ public:
+  bool IsGamePaused() override { return GetInGame() != nullptr && GetInGame()->IsPaused(); }
+};
+
+InGameVehicleServices sVehicleServices;
+
 }  // namespace
 
 const char* GetInGameCallName(InGameCall call) {
@@ -383,6 +393,7 @@ cInGame::cInGame(InGameServices* services)
   if (mpSimWorld == nullptr) DebugPrintf("In-game: no memory for the world simulation; the world stands still\n");
   sInGame = this;
   SetSessionFrameOps(&sFrameOps);
+  SetSessionVehicleServices(&sVehicleServices);
   // The sound system asks whether the game is current; the session adds its
   // own answers over these when it installs its hooks.
   SoundGameHooks sound = GetSoundGameHooks();
@@ -399,6 +410,7 @@ cInGame::~cInGame() {
   if (sInGame == this) {
     sInGame = nullptr;
     if (&GetSessionFrameOps() == &sFrameOps) SetSessionFrameOps(nullptr);
+    SetSessionVehicleServices(nullptr);
     SoundGameHooks sound = GetSoundGameHooks();
     if (sound.activeMode == &SoundActiveMode) {
       sound.activeMode = nullptr;

@@ -115,19 +115,20 @@ LoadAllSmashers(false)
 CreateViewports(1)
 -- A pad player: controller type 1.
 CreateBike("TestDirtBike", 1)
+AddRider(0, "Zorvexs/Rider1")
 LoadingFinalise()
 EndLoadingScreen()
 State.StartMission()
 print("Demo mission: started")
 """
 
-# The pad in port 0 for tools/run.sh --pad-script: it opens the throttle (the
-# right trigger), steers left, right and straight, presses start to pause and
-# again to go on, then lets the throttle go. Seconds from the first frame.
+# The pad in port 0 for tools/run.sh --pad-script: it opens the throttle (A),
+# steers left, right and straight, presses start to pause and again to go on,
+# then lets the throttle go. Seconds from the first frame.
 DEMO_RIDE_PAD = """\
 # The demo ride (tools/run.sh --frames=600 --pad-script=Content/Host/DemoRide.pad).
 0.0 0 insert
-0.5 0 analogue RTRIGGER 255
+0.5 0 press A
 2.0 0 stick LX -16000
 3.0 0 stick LX 16000
 4.0 0 stick LX 0
@@ -135,7 +136,7 @@ DEMO_RIDE_PAD = """\
 5.2 0 release START
 6.0 0 press START
 6.2 0 release START
-8.5 0 analogue RTRIGGER 0
+8.5 0 release A
 """
 
 MATERIALS = """\

@@ -9,6 +9,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Stopwatch.h"
+#include "Platform/Pads.h"
 #include "anim/AnimClipLibrary.h"
 #include "anim/AnimController.h"
 #include "anim/AnimSets.h"
@@ -20,6 +21,8 @@
 #include "audio/MusicPlayer.h"
 #include "audio/SoundCueDatabase.h"
 #include "audio/SoundManager.h"
+#include "game/controls/PadManager.h"
+#include "game/controls/PlayerSession.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/profiles/ProfilesSave.h"
 #include "game/session/InGame.h"
@@ -84,7 +87,15 @@ void InitSkeletonPoseCache() {
   InitSharedPoses();
   DebugTrace("Start-up: shared skeleton poses ready (%d list nodes)\n", kSharedPoseNodes);
 }
-void CreatePadManager() { NotBuilt("CreatePadManager (PadManager, stick dead zone 0.2)"); }
+// The pad manager (its reader serves the GUI, its hooks the movie player)
+// and the players' services for the session, the world and the boxes.
+void CreatePadManager() {
+  if (StartPadManager(PadManager::kStartupDeadZone)) {
+    DebugTrace("Start-up: pad manager made (stick dead zone %.1f, pads 0x%X)\n",
+               static_cast<double>(PadManager::kStartupDeadZone), Platform::GetConnectedPads());
+  }
+  InstallPlayerServices();
+}
 void CreateWorldEffectManagers() {
   NotBuilt("CreateWorldEffectManagers (HaloManager)");
   if (TexAnimManager::Create() != nullptr) {

@@ -3,6 +3,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "script/LuaLevelBindings.h"
+#include "script/LuaPlayerBindings.h"
 #include "script/LuaProfileBindings.h"
 #include "script/LuaSessionBindings.h"
 #include "script/LuaSoundTable.h"
@@ -23,6 +24,7 @@ void RegisterScriptBindings(lua_State* state) {
   RegisterLuaLevelBindings(state);
   RegisterLuaSessionBindings(state);
   RegisterLuaStateBindings(state);
+  RegisterLuaPlayerBindings(state);
   RegisterLuaProfileBindings(state);
   if (say) NotBuilt("RegisterLuaLevelBindings (the tables Anim, Camera, Bloom, ParticleEditor and Replay)");
   RegisterLuaSoundTable(state);

@@ -145,7 +145,7 @@ TEST_F(ControllerPortsTest, PulledPadLocksAndKeepsTheBoxUntilStart) {
   EXPECT_EQ(mPorts.GetReportedPort(), 1);
   EXPECT_EQ(mPorts.GetLockedMask(), 2);
   EXPECT_EQ(mPorts.GetConnectedCount(), 1);
-  EXPECT_TRUE(capture.Contains("pad-removed box is not built yet"));
+  EXPECT_TRUE(capture.Contains("no display for the pad-removed box"));
 
   Platform::SetPadConnected(1, true);
   for (int frame = 0; frame < 3; ++frame) Frame();
@@ -162,7 +162,7 @@ TEST_F(ControllerPortsTest, PulledPadLocksAndKeepsTheBoxUntilStart) {
   PressStart(1, false);
   Frame();
   EXPECT_FALSE(mPorts.IsDialogOpen());
-  EXPECT_EQ(capture.Count("not built yet"), 1);
+  EXPECT_EQ(capture.Count("no display for the pad-removed box"), 1);
 }
 
 TEST_F(ControllerPortsTest, NoPortsInUseRaiseNothing) {
@@ -180,7 +180,8 @@ ControllerPortManager* gpRunnerPorts = nullptr;
 TEST_F(ControllerPortsTest, TheBoxRunsUntilThePadIsBackAndStartPressed) {
   gpRunnerPorts = &mPorts;
   ControllerPortManager::SetPadRemovedDialogRunner(
-      [](float scale, const char* id, const char* title, const char* message) {
+      [](ControllerPortManager& ports, float scale, const char* id, const char* title, const char* message) {
+        EXPECT_EQ(&ports, gpRunnerPorts);
         gRunnerCall = std::string(id) + "|" + title + "|" + message + "|" + std::to_string(scale);
         // The box's own loop: frames go on while it polls the manager.
         Platform::SetPadConnected(0, true);

@@ -5,15 +5,34 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "Kiln/DebugOutput.h"
 #include "core/files/Files.h"
 #include "core/shell/Shell.h"
 #include "game/controls/PadManager.h"
+#include "gui/boxes/Boxes.h"
 #include "gui/display/Display.h"
 #include "physics/sim/cSimWorld.h"
 
 namespace {
+
+uint32_t PollDialogClosed(cPopupBox*, float, void* context) {
+  return static_cast<ControllerPortManager*>(context)->IsDialogClosed() ? 1u : 0u;
+}
+
+// The GUI's popup, run modally until the pad is back; false when there is
+// no display to show it on.
+bool RunPopup(ControllerPortManager& ports, float scale, const char* id, const char* title, const char* message) {
+  if (DisplayManager::Get() == nullptr) return false;
+  cPopupBox* box = new (std::nothrow) cPopupBox(scale, id);
+  if (box == nullptr) return false;
+  box->SetTitle(title);
+  box->SetMessage(message);
+  box->SetCallback(&PollDialogClosed, &ports);
+  box->RunModal();
+  return true;
+}
 
 ControllerPortManager::DialogRunner gDialogRunner = nullptr;
 
@@ -209,12 +228,12 @@ void ControllerPortManager::RaiseDialog(int32_t port) {
   FormatWithNumber(message, sizeof message, Text("PAD_REMOVED_SPECIFIC_PORT_XBOX"), port + 1);
   mDialogOpen = 1;
   if (gDialogRunner != nullptr) {
-    gDialogRunner(kDialogScale, kDialogId, Text("PAD_REMOVED_TITLE"), message);
-  } else {
+    gDialogRunner(*this, kDialogScale, kDialogId, Text("PAD_REMOVED_TITLE"), message);
+  } else if (!RunPopup(*this, kDialogScale, kDialogId, Text("PAD_REMOVED_TITLE"), message)) {
     if (mbNoBoxReported == 0) {
       mbNoBoxReported = 1;
       DebugPrintf(
-          "ControllerPortManager: %s (port %d): the pad-removed box is not built yet; the port stays locked "
+          "ControllerPortManager: %s (port %d): no display for the pad-removed box; the port stays locked "
           "until start is pressed on it\n",
           message, static_cast<int>(port + 1));
     }

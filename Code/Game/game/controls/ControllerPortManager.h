@@ -10,9 +10,10 @@
 // - A port whose pad goes missing while the port is in use is locked; only
 //   a press of start unlocks (that port's lock, or every lock when no port
 //   is in use), so a re-inserted pad alone keeps the box up.
-// - While the box runs the background loader is paused. The box itself is a
-//   runner installed from above (SetPadRemovedDialogRunner); without one the
-//   lock stands in and the box's absence is reported once.
+// - While the box runs the background loader is paused. The box is the
+//   GUI's popup, run modally; without a display manager (or with another
+//   runner installed, as tests do) the lock stands in and the box's absence
+//   is reported once.
 // - Ports outside 0 to 3 are ignored by every operation here.
 // - Main thread only.
 #pragma once
@@ -60,8 +61,10 @@ class ControllerPortManager : public PortSet {
   // The pad manager's code for start.
   static constexpr uint32_t kStartCode = 0x80000002u;
 
-  // Runs the pad-removed box modally until IsDialogClosed answers true.
-  using DialogRunner = void (*)(float scale, const char* id, const char* title, const char* message);
+  // Runs the pad-removed box modally until the manager's IsDialogClosed
+  // answers true.
+  using DialogRunner = void (*)(ControllerPortManager& ports, float scale, const char* id, const char* title,
+                                const char* message);
 
   ControllerPortManager();
 
@@ -89,7 +92,7 @@ class ControllerPortManager : public PortSet {
   float GetVibrationTime(int32_t port) const { return mVibrationTime[port]; }
   uint32_t IsVibrationEnabled(int32_t port) const { return mVibrationEnabled[port]; }
 
-  // Null: no box; the lock and a one-time message stand in.
+  // Null: the GUI's popup.
   static void SetPadRemovedDialogRunner(DialogRunner runner);
 
  private:

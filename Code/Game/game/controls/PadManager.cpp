@@ -69,6 +69,12 @@ class cPadManagerReader : public cPadReader {
   float GetValue(const PadBinding& binding) override {
     return gpPadManager != nullptr ? gpPadManager->GetValue({binding.mPort, binding.mCode}) : 0.0f;
   }
+  // The modal boxes' frames poll through here: the manager's poll, then the
+  // base's button states over its values.
+  void Poll() override {
+    if (gpPadManager != nullptr) gpPadManager->Poll(nullptr);
+    cPadReader::Poll();
+  }
   uint32_t GetPortState(uint32_t port) override {
     return gpPadManager != nullptr && port < static_cast<uint32_t>(PadManager::kPorts)
                ? static_cast<uint32_t>(gpPadManager->GetPortState(static_cast<int32_t>(port)))

@@ -165,7 +165,7 @@ void Player::CreatePlayerVehicle(int32_t vehicleClass, const cVector3& startPosi
     static bool sSaid[kLastVehicleClass + 1] = {};
     if (!sSaid[vehicleClass]) {
       sSaid[vehicleClass] = true;
-      DebugPrintf("Player: vehicle class %d: not built yet; no vehicle made\n", static_cast<int>(vehicleClass));
+      DebugTrace("Player: vehicle class %d: not built yet; no vehicle made\n", static_cast<int>(vehicleClass));
     }
     return;
   }

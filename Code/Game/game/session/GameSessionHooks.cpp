@@ -7,6 +7,8 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/cRect.h"
 #include "audio/GameSoundHooks.h"
+#include "game/controls/ControllerPortManager.h"
+#include "game/controls/Player.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/session/GameSession.h"
 #include "game/session/SessionPending.h"
@@ -137,11 +139,18 @@ void SessionVehicleServices::ClearRegion(const cVector3& centre, const cMatrix33
                                          const cVector3& halfExtents, uint32_t mask) {
   GetGameSession().ClearRegion(centre, orientation, halfExtents, mask);
 }
-
+// A viewport shows the player of the slot with its number.
+VehiclePlayer* SessionVehicleServices::GetViewportPlayer(int32_t viewport) {
+  return viewport >= 0 && viewport < GetGameSession().GetViewportCount() ? GetGameSession().GetPlayer(viewport)
+                                                                         : nullptr;
+}
 // The profile manager's vibration option (on while there is no manager).
 bool SessionVehicleServices::IsVibrationEnabled() {
   const GameDataManager* profiles = GetGameDataManager();
   return profiles == nullptr || profiles->IsVibrationEnabled();
+}
+void SessionVehicleServices::SetPadVibration(int32_t port, float strength) {
+  ControllerPortManager::Get().SetVibration(port, strength);
 }
 
 void SetSessionVehicleServices(SessionVehicleServices* services) {

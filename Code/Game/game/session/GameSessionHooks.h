@@ -38,7 +38,10 @@ class SessionVehicleServices : public VehicleServices {
   int32_t GetViewportCount() override;
   void ClearRegion(const cVector3& centre, const cMatrix33& orientation, const cVector3& halfExtents,
                    uint32_t mask) override;
+  VehiclePlayer* GetViewportPlayer(int32_t viewport) override;
   bool IsVibrationEnabled() override;
+  // To the controller ports.
+  void SetPadVibration(int32_t port, float strength) override;
 };
 
 // The services the session installs (null: its own SessionVehicleServices).

@@ -20,6 +20,7 @@
 #include "audio/GameSoundSystem.h"
 #include "audio/MusicPlayer.h"
 #include "core/lua/Lua.h"
+#include "game/controls/PlayerSession.h"
 #include "game/session/GameSession.h"
 #include "game/session/SessionPending.h"
 #include "gui/display/Display.h"
@@ -192,7 +193,7 @@ void GameSession::LoadingFinalise() {
   // 4 to 6, 8, 9: parts above or beside the session not built yet.
   SessionPending("cHudPauseMenu::Create and the multiplayer results page");
   SessionPending("cEffectsManager::LoadSettings and StartMessageQueue::Flush");
-  SessionPending("PadManager: port rumble at the end of loading");
+  SetLevelRumble(true);
 
   // 7: the vehicle change starts from the player's own vehicle.
   mVehicleKind = 1;
@@ -270,7 +271,7 @@ void GameSession::Unload(bool reopenScripts) {
     sound->ResetVolumes();
   }
   SessionPending("ReplayRecorder::Reset and ObjectiveList::Clear");
-  SessionPending("PadManager: port rumble off at unload");
+  SetLevelRumble(false);
   GetSessionFrameOps().ResetClocks();
   if (!restart) SessionPending("cMapEntity::DestroyAll");
 

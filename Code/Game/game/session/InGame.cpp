@@ -12,6 +12,10 @@
 #include "audio/MusicPlayer.h"
 #include "core/lua/Lua.h"
 #include "core/shell/Shell.h"
+#include "game/controls/ControllerPortManager.h"
+#include "game/controls/PadManager.h"
+#include "game/controls/Player.h"
+#include "game/controls/PlayerSession.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSessionHooks.h"
@@ -20,9 +24,11 @@
 #include "gui/display/Display.h"
 #include "particles/ParticleManager.h"
 #include "physics/sim/cSimWorld.h"
+#include "physics/vehicle/cPhysicalObject.h"
 #include "render/device/Device.h"
 #include "render/frame/Frame.h"
 #include "vehicles/GameplayFeatureFlags.h"
+#include "vehicles/Vehicle.h"
 #include "world/ObjectList.h"
 #include "world/WorldHooks.h"
 #include "worldfx/cameras/cCameraDirector.h"
@@ -266,6 +272,14 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
     case InGameCall::kPlayerUpdate:
       if (Player* player = GetGameSession().GetPlayer(index)) GetSessionPlayerOps().Update(player, seconds);
       return;
+    case InGameCall::kPlayerUpdateIdle:
+      if (Player* player = GetGameSession().GetPlayer(index)) player->UpdateIdle(seconds);
+      return;
+    case InGameCall::kPollPads:
+      if (PadManager* pads = GetPadManager()) pads->Poll(nullptr);
+      return;
+    case InGameCall::kUpdateControllerPorts: ControllerPortManager::Get().Update(seconds); return;
+    case InGameCall::kStopVibration: ControllerPortManager::Get().StopVibration(-1); return;
     case InGameCall::kNotifyMissionStarted: GetGameSession().Notify(kMissionStarted, 0); return;
     case InGameCall::kUpdateImpostorsForCameras: UpdateImpostorsForCameras(); return;
     case InGameCall::kUnbindTextures: Renderer::UnbindAllTextures(); return;
@@ -349,10 +363,22 @@ int32_t InGameServices::GetPlayChoice() { return 0; }
 int32_t InGameServices::GetViewport0FadeState() { return -1; }
 bool InGameServices::IsReplayPlaying() { return GetReplayHooks().GetMode() == kReplayPlaying; }
 float InGameServices::GetReplaySpeed() { return 1.0f; }
-bool InGameServices::GetSlowMotionControls(bool, float*, float*) { return false; }
-int32_t InGameServices::GetStartPressedPort() { return -1; }
-bool InGameServices::IsTaskListPressed() { return false; }
-bool InGameServices::IsAnyViewportVehicleCrashed() { return false; }
+// The elimination game's followed player is not built yet: the first local
+// player steers slow motion.
+bool InGameServices::GetSlowMotionControls(bool, float* slower, float* faster) {
+  return ::GetSlowMotionControls(GetGameSession().GetLocalPlayer(0), slower, faster);
+}
+int32_t InGameServices::GetStartPressedPort() { return FindStartPressedPort(GetGameSession().GetViewportCount()); }
+bool InGameServices::IsTaskListPressed() { return IsTaskListButtonPressed(); }
+bool InGameServices::IsAnyViewportVehicleCrashed() {
+  const GameSession& session = GetGameSession();
+  for (int32_t slot = 0; slot < session.GetViewportCount(); ++slot) {
+    const Player* player = session.GetPlayer(slot);
+    const Vehicle* vehicle = player != nullptr ? player->GetVehicle() : nullptr;
+    if (vehicle != nullptr && vehicle->mpModel != nullptr && vehicle->mpModel->mbCrashed != 0) return true;
+  }
+  return false;
+}
 bool InGameServices::IsAnyRiderInRagdoll() { return false; }
 bool InGameServices::IsCutsceneEntityActive() { return false; }
 bool InGameServices::IsPauseMenuOpen() { return false; }

@@ -1,0 +1,125 @@
+// Players made and stepped through the real session: the local count taken
+// once, the world's player hooks and the vehicles' vibration, and the
+// in-game frame's start and task-list questions over the game setup's ports.
+#include "game/controls/PlayerSession.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Pads.h"
+#include "game/controls/ControllerPortManager.h"
+#include "game/controls/Driver.h"
+#include "game/controls/PadManager.h"
+#include "game/controls/Player.h"
+#include "game/session/GameSession.h"
+#include "support/ContentFolder.h"
+#include "vehicles/VehicleDoubles.h"
+#include "vehicles/VehicleServices.h"
+#include "world/ObjectList.h"
+#include "world/WorldHooks.h"
+
+namespace {
+
+using vehicles_test::ScriptedVehicle;
+
+std::vector<ScriptedVehicle*> gBikes;
+
+Vehicle* MakeBike(Player& player, uint8_t, const char*, const cVector3& position, const cMatrix33&) {
+  auto* bike = new ScriptedVehicle(&player, nullptr);
+  bike->Model().mPosition = position;
+  gBikes.push_back(bike);
+  return bike;
+}
+
+const cVector3 kStart(5.0f, 1.0f, -2.0f);
+
+class PlayerSessionTest : public ContentFolderTest {
+ protected:
+  void SetUp() override {
+    ContentFolderTest::SetUp();
+    ASSERT_TRUE(ObjectList::InitDefaults());
+    Platform::ResetPads();
+    Platform::SetPadConnected(0, true);
+    Platform::SetPadConnected(2, true);
+    ASSERT_TRUE(StartPadManager(PadManager::kStartupDeadZone));
+    InstallPlayerServices();
+    SetPlayerVehicleMaker(Player::kClassMotorbike, &MakeBike);
+    GetGameSetup().Reset();
+    GetGameSession().StartLoadingScreen();
+  }
+  void TearDown() override {
+    // The unload deletes the players and, with every auto-delete entity,
+    // their bikes.
+    GetGameSession().UnloadLevel();
+    gBikes.clear();
+    SetPlayerVehicleMaker(Player::kClassMotorbike, nullptr);
+    SetSessionPlayerOps(nullptr);
+    SetPlayerHooks(nullptr);
+    GetGameSetup().Reset();
+    StopPadManager();
+    Platform::ResetPads();
+    ObjectList::Shutdown();
+    ContentFolderTest::TearDown();
+  }
+  static void Press(int port, uint16_t buttons) {
+    Platform::PadState state;
+    state.buttons = buttons;
+    Platform::SetPadState(port, state);
+    GetPadManager()->Poll(nullptr);
+  }
+};
+
+TEST_F(PlayerSessionTest, TheSessionMakesRealPlayersAndCountsThemOnce) {
+  GameSession& session = GetGameSession();
+  ASSERT_TRUE(session.CreateBike("QX_Dirt_1", kControllerPad, kStart, kMatrix33Identity));
+  ASSERT_TRUE(session.CreateBike("QX_Dirt_1", kControllerAI, kStart, kMatrix33Identity));
+  EXPECT_EQ(session.GetLocalPlayerCount(), 1);
+  EXPECT_EQ(session.GetAIPlayerCount(), 1);
+  Player* pad = session.GetPlayer(0);
+  ASSERT_NE(pad, nullptr);
+  EXPECT_NE(dynamic_cast<PadDriver*>(pad->GetDriver()), nullptr);
+  EXPECT_EQ(pad->GetPlayerIndex(), 0);
+  ASSERT_NE(pad->GetVehicle(), nullptr);
+
+  PlayerHooks& hooks = GetPlayerHooks();
+  EXPECT_EQ(hooks.GetControllerType(0), PlayerHooks::kControllerPad);
+  EXPECT_EQ(hooks.GetControllerType(1), PlayerHooks::kControllerAI);
+  EXPECT_EQ(hooks.GetControllerType(2), PlayerHooks::kControllerNone);
+  EXPECT_EQ(hooks.GetControllerType(9), PlayerHooks::kControllerNone);
+  EXPECT_TRUE(hooks.IsHuman(0));
+  cVector3 position;
+  ASSERT_TRUE(hooks.GetVehiclePosition(0, &position));
+  EXPECT_EQ(position.x, 5.0f);
+  hooks.AddSmashCount(0);
+  EXPECT_EQ(pad->mScore, 1);
+
+  pad->mCountdown = 1.0f;
+  GetSessionPlayerOps().Update(pad, 0.25f);
+  EXPECT_FLOAT_EQ(pad->mCountdown, 0.75f);
+}
+
+TEST_F(PlayerSessionTest, VehicleVibrationReachesTheControllerPorts) {
+  GetGameSession().InstallHooks();
+  GetVehicleServices().SetPadVibration(2, 0.7f);
+  EXPECT_FLOAT_EQ(ControllerPortManager::Get().GetVibrationStrength(2), 0.7f);
+  ControllerPortManager::Get().StopVibration(-1);
+  GetGameSession().RemoveHooks();
+}
+
+TEST_F(PlayerSessionTest, StartAndTaskListAreReadOnTheSetupsPorts) {
+  GameSetup& setup = GetGameSetup();
+  setup.mSelections[0].mPort = 2;
+  setup.mSelections[1].mPort = 0;
+  Press(0, Platform::kPadStart);
+  EXPECT_EQ(FindStartPressedPort(1), -1);  // port 0 is the second viewport's
+  EXPECT_EQ(FindStartPressedPort(2), 0);
+  Press(0, Platform::kPadStart);
+  EXPECT_EQ(FindStartPressedPort(2), -1);  // held, not pressed
+  Press(2, Platform::kPadBack);
+  EXPECT_TRUE(IsTaskListButtonPressed());
+  Press(2, Platform::kPadBack);
+  EXPECT_FALSE(IsTaskListButtonPressed());
+}
+
+}  // namespace

@@ -200,6 +200,44 @@ TEST_F(MotorbikeTest, ABreakUpFreesTheExhaustAndTheWheelsOfItsWord) {
   }
 }
 
+TEST_F(MotorbikeTest, TheBreakUpRuleKeepsTheCrashImpactUntilTheRespot) {
+  Motorbike* bike = MakeBike();
+  ASSERT_NE(bike, nullptr);
+  EXPECT_FALSE(bike->ShouldBreakUp());
+  struct Case {
+    float mImpact;
+    bool mBreaks;
+  };
+  for (const Case& c : {Case{10.0f, false}, Case{10.5f, true}}) {
+    SCOPED_TRACE(c.mImpact);
+    bike->PlaceForRespot(cVector3(0.0f, 1.0f, 0.0f), kMatrix33Identity);
+    bike->mModel.TriggerCrash(cSCBModel::kCrashImpact);
+    bike->mModel.SetImpactScale(c.mImpact);
+    bike->PostPhysicsUpdate(0.0f);
+    // The model clears its value at the next substep; the bike keeps it.
+    bike->mModel.SetImpactScale(0.0f);
+    bike->PostPhysicsUpdate(0.0f);
+    EXPECT_EQ(bike->ShouldBreakUp(), c.mBreaks);
+  }
+  bike->BreakUp();
+  EXPECT_FALSE(bike->ShouldBreakUp());
+  bike->PlaceForRespot(cVector3(0.0f, 1.0f, 0.0f), kMatrix33Identity);
+  EXPECT_FALSE(bike->ShouldBreakUp());
+  EXPECT_EQ(bike->mCrashImpact, 0.0f);
+}
+
+TEST_F(MotorbikeTest, ASlotWithoutItsPivotSitsAtTheChassisWithRestAngleZero) {
+  EditPoints({}, {"SwingArmPivot"});
+  Motorbike* bike = MakeBike();
+  ASSERT_NE(bike, nullptr);
+  const AnimatedPartSlot& arm = bike->mSlots[Motorbike::kSlotSwingArm];
+  ASSERT_EQ(arm.mbLoaded, 1u);
+  EXPECT_EQ(arm.mPivot, bike->mChassisOffset);
+  EXPECT_EQ(arm.mRestAngle, 0.0f);
+  bike->Update();
+  EXPECT_TRUE(std::isfinite(bike->mSwingArmAngle));
+}
+
 TEST_F(MotorbikeTest, ABikeWithoutAFamilyHasNoSharedFolderBankOrTricks) {
   Put("vehicles/bikes/NoFamily/bike.params", "MASS 1.0\n");
   for (const char* file : {"bike.pts", "FWheel.rom", "RWheel.rom", "Body.rom"})

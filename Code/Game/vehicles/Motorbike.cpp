@@ -12,7 +12,7 @@
 #include "Kiln/strformat.h"
 #include "audio/GameSoundSystem.h"
 #include "core/files/Files.h"
-#include "core/lua/LuaHost.h"
+#include "core/lua/Lua.h"
 #include "physics/body/cPhysicsBody.h"
 #include "render/model/Model.h"
 #include "render/texstore/Texstore.h"

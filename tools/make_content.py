@@ -170,7 +170,7 @@ TEXTS = {
                                   "you dare. Pull a trick in the air, land on both wheels and roll on to bank the "
                                   "points. A bail costs you the combo, and the rider is put back at the start of "
                                   "the floor. Scroll this notice with up and down, and press A when you have read "
-                                  "it all. Good luck out there.",
+                                  "it all. Good luck.",
 }
 # The save dialog, its titles and the new-record notices.
 TEXTS.update({

@@ -212,8 +212,10 @@ Result GraphicsDevice::CreateBuffers(const PresentParameters& params) {
   // header they take texel coordinates.
   const Format colour = LinearFormat(params.backBufferFormat);
   Surface* buffers[2] = {Surface::CreateFree(colour, w * sx, h * sy), Surface::CreateFree(colour, w, h)};
-  Surface* depth =
-      params.enableAutoDepthStencil ? Surface::CreateFree(params.autoDepthStencilFormat, w * sx, h * sy) : nullptr;
+  // Depth is filled with its far value below, so it is not zeroed first.
+  Surface* depth = params.enableAutoDepthStencil
+                       ? Surface::CreateFree(params.autoDepthStencilFormat, w * sx, h * sy, /*filledByCaller=*/true)
+                       : nullptr;
   if (!buffers[0] || !buffers[1] || (params.enableAutoDepthStencil && !depth)) {
     for (Surface* s : buffers)
       if (s) s->Release();
@@ -237,9 +239,13 @@ Result GraphicsDevice::CreateBuffers(const PresentParameters& params) {
   if (depth) {
     LockedRect lr;
     depth->LockRect(&lr);
-    std::memset(lr.bits, 0xFF, depth->Size());
-    if (DepthKindOf(depth->GetFormat()) == DepthKind::D24S8)
-      for (uint32_t i = 0; i < depth->Size(); i += 4) static_cast<uint8_t*>(lr.bits)[i] = 0;
+    if (DepthKindOf(depth->GetFormat()) == DepthKind::D24S8) {
+      // Far depth over stencil 0, a word at a time.
+      const uint32_t far = 0xFFFFFF00u;
+      for (uint32_t i = 0; i + 4 <= depth->Size(); i += 4) std::memcpy(static_cast<uint8_t*>(lr.bits) + i, &far, 4);
+    } else {
+      std::memset(lr.bits, 0xFF, depth->Size());
+    }
   }
   return kResultOk;
 }

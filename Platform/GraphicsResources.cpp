@@ -95,13 +95,13 @@ Result Surface::LockRect(LockedRect* out, const Rect* rect, uint32_t flags) {
   return LockMemory(Data(), mFormat, mWidth, mHeight, mPitch, rect, out);
 }
 
-Surface* Surface::CreateFree(Format format, uint32_t width, uint32_t height) {
+Surface* Surface::CreateFree(Format format, uint32_t width, uint32_t height, bool filledByCaller) {
   uint32_t pitch, size;
   if (!LevelLayout(format, width, height, &pitch, &size)) return nullptr;
   if (width > kMaxTextureSize || height > kMaxTextureSize) return nullptr;
   Surface* surface = new (std::nothrow) Surface();
   if (!surface) return nullptr;
-  surface->mpOwned = new (std::nothrow) uint8_t[size]();
+  surface->mpOwned = filledByCaller ? new (std::nothrow) uint8_t[size] : new (std::nothrow) uint8_t[size]();
   if (!surface->mpOwned) {
     surface->Release();
     return nullptr;

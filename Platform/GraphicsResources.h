@@ -78,7 +78,9 @@ class Surface final : public GraphicsResource {
   friend class GraphicsDevice;
   Surface();
   ~Surface() override;
-  static Surface* CreateFree(Format format, uint32_t width, uint32_t height);
+  // Zeroed unless `filledByCaller`: the caller writes every byte before
+  // anything can read them.
+  static Surface* CreateFree(Format format, uint32_t width, uint32_t height, bool filledByCaller = false);
 
   Format mFormat = kFormatUnknown;
   uint32_t mWidth = 0, mHeight = 0, mPitch = 0, mSize = 0;

@@ -13,6 +13,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/single_threaded.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
@@ -337,10 +338,26 @@ MemoryStatus GetMemoryStatus() {
 
 namespace {
 std::atomic<bool> gProcessBlockFault{false};
+std::atomic<size_t> gProcessBlockPrefault{0};
 }  // namespace
 
-void* AllocateProcessBlock(size_t bytes) { return gProcessBlockFault.load() ? nullptr : std::malloc(bytes); }
+void* AllocateProcessBlock(size_t bytes) {
+  if (gProcessBlockFault.load()) return nullptr;
+  void* block = std::malloc(bytes);
+  const size_t prefault = gProcessBlockPrefault.exchange(0);
+  if (block != nullptr && prefault != 0) {
+    // Whole pages inside the block only; the kernel fills them in one call.
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + (prefault < bytes ? prefault : bytes)) & ~(page - 1);
+#if defined(MADV_POPULATE_WRITE)
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
+  }
+  return block;
+}
 void SetProcessBlockFault(bool fail) { gProcessBlockFault.store(fail); }
+void SetProcessBlockPrefault(size_t bytes) { gProcessBlockPrefault.store(bytes); }
 void FreeProcessBlock(void* block) { std::free(block); }
 
 }  // namespace Platform

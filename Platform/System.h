@@ -139,6 +139,11 @@ void* AllocateProcessBlock(size_t bytes);
 void FreeProcessBlock(void* block);
 // Fault on demand (tests): while on, AllocateProcessBlock returns null.
 void SetProcessBlockFault(bool fail);
+// The first `bytes` of the next process block are brought in at once when it
+// is made, rather than a page at a time as they are first touched: for
+// memory the program is known to use straight away. 0 (the default) leaves
+// every page to its first touch; where the system cannot, nothing changes.
+void SetProcessBlockPrefault(size_t bytes);
 
 // ---- Mutex fast paths ------------------------------------------------------
 

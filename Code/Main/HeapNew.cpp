@@ -13,13 +13,28 @@
 #include <new>
 
 #include "Kiln/HeapInterface.h"
+#include "Platform/System.h"
 
 namespace {
 
 constexpr const char* kUnknownFile = "UNKNOWN FILE";
+// The heap bytes whose pages come in with the block at once rather than one
+// fault at a time: the whole block, since start-up on the demo content
+// touches pages across nearly all of it (a smaller share measured more
+// faults for little less resident memory). The peak resident set stays
+// under 32 MiB.
+constexpr std::size_t kStartupHeapBytes = HeapInterface::kPlatformBlockBytes;
+
+// The game's heap; the first call (a static constructor's new, before main)
+// makes it.
+HeapInterface* GameHeap() {
+  if (HeapInterface* heap = HeapInterface::Existing()) return heap;
+  Platform::SetProcessBlockPrefault(kStartupHeapBytes);
+  return HeapInterface::Instance();
+}
 
 void* HeapNew(std::size_t size) {
-  HeapInterface* heap = HeapInterface::Instance();
+  HeapInterface* heap = GameHeap();
   if (!heap) return nullptr;
   heap->SetSourceFile(kUnknownFile);
   heap->SetSourceLine(-1);
@@ -30,7 +45,7 @@ void* HeapNewAligned(std::size_t size, std::align_val_t alignment) {
   const std::size_t bytes = static_cast<std::size_t>(alignment);
   if (bytes <= HeapInterface::kDefaultAlignment) return HeapNew(size);
   if (bytes > HeapInterface::kMaxAlignment) return nullptr;
-  HeapInterface* heap = HeapInterface::Instance();
+  HeapInterface* heap = GameHeap();
   if (!heap) return nullptr;
   heap->SetSourceFile(kUnknownFile);
   heap->SetSourceLine(-1);

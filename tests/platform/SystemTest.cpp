@@ -1,6 +1,10 @@
 #include "Platform/System.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +204,38 @@ TEST(PlatformMemory, ProcessBlockFaultOnDemand) {
   void* block = Platform::AllocateProcessBlock(4096);
   EXPECT_NE(block, nullptr);
   Platform::FreeProcessBlock(block);
+}
+
+// Pages of a block in memory, counted by the kernel's residency map.
+size_t ResidentPages(const void* start, size_t bytes) {
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
+  std::vector<unsigned char> map((end - first) / page);
+  if (mincore(reinterpret_cast<void*>(first), end - first, map.data()) != 0) return 0;
+  size_t resident = 0;
+  for (unsigned char m : map) resident += m & 1;
+  return resident;
+}
+
+// The asked share of the next block comes in at once; the block after it is
+// left to its first touches again.
+TEST(PlatformMemory, ProcessBlockPrefaultBringsTheAskedPagesInOnce) {
+  constexpr size_t kBlock = size_t(8) << 20, kAsked = size_t(4) << 20;
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  Platform::SetProcessBlockPrefault(kAsked);
+  void* block = Platform::AllocateProcessBlock(kBlock);
+  ASSERT_NE(block, nullptr);
+  const size_t asked = ResidentPages(block, kAsked),
+               rest = ResidentPages(static_cast<char*>(block) + kAsked, kBlock - kAsked);
+  void* next = Platform::AllocateProcessBlock(kBlock);
+  ASSERT_NE(next, nullptr);
+  const size_t untouched = ResidentPages(next, kBlock);
+  Platform::FreeProcessBlock(next);
+  Platform::FreeProcessBlock(block);
+  EXPECT_GE(asked, kAsked / page - 1);  // all whole pages inside the block
+  EXPECT_LT(rest, (kBlock - kAsked) / page / 2);
+  EXPECT_LT(untouched, kBlock / page / 2);
 }
 
 }  // namespace

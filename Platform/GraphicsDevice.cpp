@@ -674,7 +674,7 @@ Result GraphicsDevice::CreateVertexBuffer(uint32_t bytes, VertexBuffer** out) {
   if (ResourceFault()) return kResultOutOfMemory;
   VertexBuffer* buffer = new (std::nothrow) VertexBuffer();
   if (!buffer) return kResultOutOfMemory;
-  buffer->mpData = new (std::nothrow) uint8_t[bytes]();
+  buffer->mpData = AllocDeviceMemory(bytes, true);
   if (!buffer->mpData) {
     buffer->Release();
     return kResultOutOfMemory;
@@ -692,7 +692,7 @@ Result GraphicsDevice::CreateIndexBuffer(uint32_t bytes, IndexBuffer** out) {
   if (ResourceFault()) return kResultOutOfMemory;
   IndexBuffer* buffer = new (std::nothrow) IndexBuffer();
   if (!buffer) return kResultOutOfMemory;
-  buffer->mpData = new (std::nothrow) uint16_t[(bytes + 1) / 2]();
+  buffer->mpData = reinterpret_cast<uint16_t*>(AllocDeviceMemory((bytes + 1) / 2 * 2, true));
   if (!buffer->mpData) {
     buffer->Release();
     return kResultOutOfMemory;

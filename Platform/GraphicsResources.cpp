@@ -3,6 +3,7 @@
 #include "Platform/GraphicsResources.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -65,11 +66,19 @@ uint32_t GraphicsResource::Release() {
   return left;
 }
 
+uint8_t* AllocDeviceMemory(size_t bytes, bool zeroed) {
+  // One byte at least, so that a zero-sized level still has an address.
+  const size_t size = bytes > 0 ? bytes : 1;
+  return static_cast<uint8_t*>(zeroed ? std::calloc(size, 1) : std::malloc(size));
+}
+
+void FreeDeviceMemory(void* memory) { std::free(memory); }
+
 // ---- Surface ---------------------------------------------------------------------
 
 Surface::Surface() : GraphicsResource(ResourceType::Surface) {}
 
-Surface::~Surface() { delete[] mpOwned; }
+Surface::~Surface() { FreeDeviceMemory(mpOwned); }
 
 uint32_t Surface::AddRef() { return mpContainer ? mpContainer->AddRef() : GraphicsResource::AddRef(); }
 
@@ -101,7 +110,7 @@ Surface* Surface::CreateFree(Format format, uint32_t width, uint32_t height, boo
   if (width > kMaxTextureSize || height > kMaxTextureSize) return nullptr;
   Surface* surface = new (std::nothrow) Surface();
   if (!surface) return nullptr;
-  surface->mpOwned = filledByCaller ? new (std::nothrow) uint8_t[size] : new (std::nothrow) uint8_t[size]();
+  surface->mpOwned = AllocDeviceMemory(size, !filledByCaller);
   if (!surface->mpOwned) {
     surface->Release();
     return nullptr;
@@ -120,7 +129,7 @@ Texture::Texture() : GraphicsResource(ResourceType::Texture) {}
 
 Texture::~Texture() {
   delete[] mpSurfaces;
-  delete[] mpOwned;
+  FreeDeviceMemory(mpOwned);
 }
 
 Result Texture::Create(Format format, uint32_t width, uint32_t height, uint32_t levels, uint32_t faces, bool header,
@@ -172,7 +181,7 @@ Result Texture::Create(Format format, uint32_t width, uint32_t height, uint32_t 
   }
   texture->mBytes = offset;
   if (!header) {
-    texture->mpOwned = new (std::nothrow) uint8_t[offset]();
+    texture->mpOwned = AllocDeviceMemory(offset, true);
     if (!texture->mpOwned) {
       texture->Release();
       return kResultOutOfMemory;
@@ -237,7 +246,7 @@ Result Texture::SwapData(Texture* other) {
 
 // ---- Buffers and palettes -------------------------------------------------------------
 
-VertexBuffer::~VertexBuffer() { delete[] mpData; }
+VertexBuffer::~VertexBuffer() { FreeDeviceMemory(mpData); }
 
 Result VertexBuffer::Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) {
   if (!out || offset > mSize || size > mSize - offset) return kResultInvalidCall;
@@ -245,7 +254,7 @@ Result VertexBuffer::Lock(uint32_t offset, uint32_t size, void** out, uint32_t f
   return kResultOk;
 }
 
-IndexBuffer::~IndexBuffer() { delete[] mpData; }
+IndexBuffer::~IndexBuffer() { FreeDeviceMemory(mpData); }
 
 Result IndexBuffer::Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) {
   if (!out || offset > mSize || size > mSize - offset) return kResultInvalidCall;

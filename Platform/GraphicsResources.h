@@ -29,6 +29,12 @@ class Texture;
 
 enum class ResourceType : uint8_t { Surface, Texture, VertexBuffer, IndexBuffer, Palette };
 
+// The memory of what the device owns (pixels, vertices, indices) stands for
+// the console's graphics memory beside the game's heap: it comes from the C
+// library, never from the game's 20 MiB heap that the global new serves.
+uint8_t* AllocDeviceMemory(size_t bytes, bool zeroed);
+void FreeDeviceMemory(void* memory);
+
 class GraphicsResource {
  public:
   GraphicsResource(const GraphicsResource&) = delete;

@@ -18,7 +18,9 @@
   Settings/GameProgression.xml the story's levels and missions, and the demo
   Settings/Transfers/          mission's transfers file
   Sound/GENERIC/GENERIC.xwb,   the sample banks of sine tones, written by
-  Sound/SMASHERS/GENSMASH.xwb  tools/wavebank.py
+  Sound/SMASHERS/GENSMASH.xwb, tools/wavebank.py (the level banks are the
+  Sound/LEVELS/NEWYORK/,       default row's, which the demo level takes,
+  Sound/VEHICLES/BIKES/DIRTB   and the dirt bike's)
   Sound/dsstdfx.bin            the effects image the sound start-up downloads
   Sound/HashStream.bin,        the speech lines' stream index, the streamed
   Sound/streams/               speech bank and the songs, written by
@@ -382,6 +384,23 @@ SOUND_BANKS = {
         wavebank.Entry("adpcm_sine_440", "adpcm", 1, 16, 22050, 440.0, 0.5),
         # 225 Hz is 98 frames a period at 22050 Hz: the loop holds ten.
         wavebank.Entry("loop_sine_225", "pcm", 1, 16, 22050, 225.0, 980 / 22050, loop_frames=980),
+    ],
+    # The demo level has no row of its own in the level sound table, so it
+    # takes the default row's level bank and its two pedestrian banks.
+    "Sound/LEVELS/NEWYORK/NEWY.xwb": [
+        wavebank.Entry("level_hum", "pcm", 1, 16, 22050, 165.0, 0.5),
+        wavebank.Entry("level_wind", "adpcm", 1, 16, 22050, 247.0, 0.5),
+    ],
+    "Sound/LEVELS/NEWYORK/PEDS/PEDSNYG.xwb": [
+        wavebank.Entry("ped_shout", "pcm", 1, 16, 22050, 523.0, 0.2),
+    ],
+    "Sound/LEVELS/NEWYORK/PEDS/PEDSNY1.xwb": [
+        wavebank.Entry("ped_call", "pcm", 1, 8, 11025, 392.0, 0.2),
+    ],
+    # The dirt bike's bank (bike type 1).
+    "Sound/VEHICLES/BIKES/DIRTB.xwb": [
+        wavebank.Entry("engine_idle", "pcm", 1, 16, 22050, 98.0, 0.5),
+        wavebank.Entry("engine_high", "adpcm", 1, 16, 22050, 196.0, 0.5),
     ],
     "Sound/SMASHERS/GENSMASH.xwb": [
         wavebank.Entry("smash_low", "pcm", 1, 16, 22050, 110.0, 0.3),

@@ -31,6 +31,7 @@
 #include "core/lua/Lua.h"
 #include "core/shell/Shell.h"
 #include "game/session/GameSession.h"
+#include "gui/boxes/Boxes.h"
 #include "particles/ParticleSystemLoader.h"
 #include "physics/body/BodyContact.h"
 #include "physics/vehicle/VehicleContact.h"
@@ -47,6 +48,18 @@ constexpr int32_t kBodyContactRecords = 400;
 
 TopLevelState* sInGame = nullptr;
 TopLevelState* sFrontEnd = nullptr;
+// The frames run so far: the main loop's turns and a modal box's frames.
+uint32_t sFramesRun = 0;
+
+// A modal box runs frames of its own, outside the main loop's turns: each
+// steps the host's clock and pad script as a turn does, and the box ends
+// when the host wants to stop (a closed window, the frame limit reached).
+bool HostModalFrame() {
+  EndHostLoopTurn();
+  const bool limit = HostLoopTurn(sFramesRun);
+  if (!limit) ++sFramesRun;
+  return limit || HostWindowCloseRequested();
+}
 
 char sArchiveHeaderName[kArchiveHeaderNameBytes] = "archive.xml";
 
@@ -321,19 +334,22 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   RunStartupScript();
 
   DebugPrintf("Start-up: done; entering the main loop\n");
-  uint32_t frames = 0;
+  ModalHooks modal = GetModalHooks();
+  modal.hostFrame = HostModalFrame;
+  SetModalHooks(&modal);
+  sFramesRun = 0;
   BeginHostLoop();
   while (GameStateMachine::IsRunning() != nullptr) {
     // A closed window, or the host's frame limit, asks for no state: the
     // current one exits and the loop ends.
-    const bool limit = HostLoopTurn(frames);
+    const bool limit = HostLoopTurn(sFramesRun);
     if (HostWindowCloseRequested() || limit) GameStateMachine::RequestState(nullptr);
     GameStateMachine::Tick();
     EndHostLoopTurn();
     // The turn that only runs the last state's Exit is no frame.
-    if (!limit) ++frames;
+    if (!limit) ++sFramesRun;
   }
-  DebugPrintf("Main loop: no top-level state is current or requested after %u frames; shutting down\n", frames);
+  DebugPrintf("Main loop: no top-level state is current or requested after %u frames; shutting down\n", sFramesRun);
 
   // The level the scripts loaded goes as the game session's unload lets it go.
   GetGameSession().UnloadLevel();

@@ -24,6 +24,7 @@
 #include "game/controls/PadManager.h"
 #include "game/controls/PlayerSession.h"
 #include "game/profiles/GameDataManager.h"
+#include "game/profiles/ProfilesPopupBox.h"
 #include "game/profiles/ProfilesSave.h"
 #include "game/session/InGame.h"
 #include "gui/base/Base.h"
@@ -67,6 +68,7 @@ void CreateProfileManager() {
     return;
   }
   SetSoundSettingsLevels(&profiles->mSettings.mSound);
+  SetProfilesDialogBox(&GetProfilesPopupBox());
   DebugTrace("Start-up: unlock manager: not built yet, skipped\n");
   profiles->LoadGameProgression();
   char levels[160] = "";
@@ -324,6 +326,7 @@ void RenderUnsafeRegion() {
 
 void DestroyHudMessageSlot() { NotBuiltAtShutdown("DestroyHudMessageSlot"); }
 void DestroyProfileManager() {
+  SetProfilesDialogBox(nullptr);
   SetSoundSettingsLevels(nullptr);
   GameDataManager::Destroy();
   DebugTrace("Shutdown: profile manager freed\n");

@@ -359,6 +359,8 @@ def demo_level(top):
         check(-1 not in at and at == sorted(at), "demo level (%s): steps missing or out of order %s\n%s" % (name, at, log))
         loading = log[log.find("Demo mission: loading"):log.find("Demo mission: started")]
         check("World geometry (WorldGeometry)" not in log, "demo level (%s): no world geometry\n%s" % (name, log))
+        for fault in ("Out of memory", "LoadSampleBank"):
+            check(fault not in log, "demo level (%s): %r\n%s" % (name, fault, log))
         for fault in ("ERROR", "Couldn't", "Failed", "failed", "refused", "cannot"):
             check(fault not in loading, "demo level (%s): %r while loading\n%s" % (name, fault, loading))
 
@@ -400,9 +402,8 @@ def log_levels(top):
     for trace in TRACES:
         check(trace not in log, "default log: holds the trace %r\n%s" % (trace, log))
     # Said again on purpose: the mission finalises loading and its
-    # EndLoadingScreen finalises once more; each bank of the level's sounds
-    # that the demo content lacks says it failed.
-    repeated = ("LoadingFinalise: ", "cSoundResourceManager::LoadSampleBank - load failed")
+    # EndLoadingScreen finalises once more.
+    repeated = ("LoadingFinalise: ",)
     unique = [line for line in lines if not line.startswith(repeated)]
     check(len(unique) == len(set(unique)), "default log: a line said twice\n%s" % log)
     check(len(lines) <= 50, "default log: %d lines\n%s" % (len(lines), log))

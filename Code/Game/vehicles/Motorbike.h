@@ -238,7 +238,7 @@ class Motorbike : public MotorbikeBody, public TrickVehicle, public ImpostorOwne
   // The player's break-up rule after a hard crash: the model has crashed
   // harder than kBreakUpImpact and the bike has not broken up since its
   // last respot.
-  bool ShouldBreakUp() const;
+  bool ShouldBreakUp() const override;
   int32_t GetBikeType() const { return mBikeType; }
   const char* GetName() const { return mpName != nullptr ? mpName : ""; }
   // The steer angle of the bars (radians).

@@ -153,7 +153,9 @@ class Vehicle : public PhysicalEntity, public SoundVehicle {
   virtual void SetModelTrickMode(int32_t mode);
   // The trick id in air-trick slot 0..7, -1 for none.
   virtual int32_t GetAirTrick(int32_t slot);
-  // The motorbike flies apart after a hard crash.
+  // The motorbike flies apart after a hard crash: the player asks
+  // ShouldBreakUp each update (false for every other kind).
+  virtual bool ShouldBreakUp() const { return false; }
   virtual void BreakUp();
   virtual float GetTurboPerScorePoint();
   virtual const cVector3* GetReplayHeadPosition();

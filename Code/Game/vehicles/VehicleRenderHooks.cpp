@@ -13,7 +13,7 @@ VehicleRenderHooks* gpInstalled = nullptr;
 void SayMissingOnce(bool& said, const char* what) {
   if (said) return;
   said = true;
-  DebugPrintf("Vehicles: %s not built yet; vehicles run without it\n", what);
+  DebugTrace("Vehicles: %s not built yet; vehicles run without it\n", what);
 }
 
 bool gSaidImpostor = false;

@@ -231,6 +231,8 @@ void Player::Update(float dt) {
     if (mpVehicle != nullptr && mpVehicle->CheckUpsideDown(0) != 0) PlayerPending("the respot request");
   }
 
+  // A hard crash breaks the bike up, once until the next respot.
+  if (mpVehicle != nullptr && mpVehicle->ShouldBreakUp()) mpVehicle->BreakUp();
   if (mpVehicle != nullptr) mpVehicle->PlayerUpdate(dt);
   if (mpRider != nullptr) GetPlayerRiderOps().Update(mpRider, dt);
 

@@ -13,6 +13,7 @@
 #include "game/session/GameSession.h"
 #include "gui/boxes/Boxes.h"
 #include "physics/vehicle/cPhysicalObject.h"
+#include "vehicles/Motorbike.h"
 #include "vehicles/Vehicle.h"
 #include "world/WorldHooks.h"
 
@@ -108,6 +109,11 @@ int32_t ModalFirstPadPort() {
   return player != nullptr ? player->GetPadPort() : -1;
 }
 
+Vehicle* MakeBikeForPlayer(Player& player, uint8_t playerNumber, const char* vehicleName, const cVector3& position,
+                           const cMatrix33& orientation) {
+  return MakeMotorbike(&player, playerNumber, vehicleName, position, orientation);
+}
+
 PlayerOps gPlayerOps;
 SlotPlayerHooks gPlayerHooks;
 
@@ -116,6 +122,7 @@ SlotPlayerHooks gPlayerHooks;
 void InstallPlayerServices() {
   SetSessionPlayerOps(&gPlayerOps);
   SetPlayerHooks(&gPlayerHooks);
+  SetPlayerVehicleMaker(Player::kClassMotorbike, MakeBikeForPlayer);
   SoundGameHooks sound = GetSoundGameHooks();
   sound.playerVehiclePosition = PlayerVehiclePosition;
   SetSoundGameHooks(&sound);

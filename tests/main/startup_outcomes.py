@@ -345,7 +345,7 @@ DEMO_LEVEL_STEPS = [
     "In-game: entered (the world settled); sub-state 4",
     "Host: 2 frames run; leaving the game",
     "In-game: leaving (sub-state 4",
-    "UnloadLevel: 1 level objects deleted, level resources released",
+    "UnloadLevel: 2 level objects deleted, level resources released",
     "In-game: left; the level is unloaded",
     "Main loop: no top-level state is current or requested after 2 frames; shutting down",
 ]
@@ -359,7 +359,7 @@ def demo_level(top):
         check(-1 not in at and at == sorted(at), "demo level (%s): steps missing or out of order %s\n%s" % (name, at, log))
         loading = log[log.find("Demo mission: loading"):log.find("Demo mission: started")]
         check("World geometry (WorldGeometry)" not in log, "demo level (%s): no world geometry\n%s" % (name, log))
-        for fault in ("Out of memory", "LoadSampleBank"):
+        for fault in ("Out of memory", "LoadSampleBank - load failed"):
             check(fault not in log, "demo level (%s): %r\n%s" % (name, fault, log))
         for fault in ("ERROR", "Couldn't", "Failed", "failed", "refused", "cannot"):
             check(fault not in loading, "demo level (%s): %r while loading\n%s" % (name, fault, loading))

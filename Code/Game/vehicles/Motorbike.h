@@ -303,7 +303,7 @@ class Motorbike : public MotorbikeBody, public TrickVehicle, public ImpostorOwne
   uint32_t mbPowerDownLatch;
   MotorbikeReplayRecord* mpReplayFirst;
   MotorbikeReplayRecord* mpReplayCurrent;
-  // Beside the spec'd fields: what the model lacks, the broken-up flag, the
+  // Beyond the fields above: what the model lacks, the broken-up flag, the
   // sound bank held and the placement frame of this frame.
   MotorbikeModelWords mWords;
   uint32_t mbBrokenUp;

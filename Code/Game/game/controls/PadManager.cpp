@@ -15,22 +15,6 @@ namespace {
 
 PadManager* gpPadManager = nullptr;
 
-// Code bits 0..15 in bit order: a digital button of the record, or an
-// analogue button index.
-struct ButtonSource {
-  uint16_t digital;
-  int analogue;
-};
-
-constexpr ButtonSource kButtonSources[16] = {
-    {Platform::kPadBack, -1},       {Platform::kPadStart, -1},      {0, Platform::kPadY},
-    {0, Platform::kPadX},           {0, Platform::kPadA},           {0, Platform::kPadB},
-    {0, Platform::kPadBlack},       {Platform::kPadDPadUp, -1},     {Platform::kPadLeftThumb, -1},
-    {Platform::kPadRightThumb, -1}, {0, Platform::kPadLeftTrigger}, {0, Platform::kPadRightTrigger},
-    {0, Platform::kPadWhite},       {Platform::kPadDPadDown, -1},   {Platform::kPadDPadLeft, -1},
-    {Platform::kPadDPadRight, -1},
-};
-
 // The order in which Query tests a code's buttons (code bit numbers).
 constexpr int kQueryOrder[16] = {12, 6, 2, 5, 3, 4, 10, 11, 7, 13, 14, 15, 0, 1, 9, 8};
 constexpr int kWhiteBit = 12;
@@ -50,7 +34,6 @@ constexpr StickSource kStickSources[8] = {
 constexpr float kStickToUnit = 3.0518044e-05f;
 constexpr float kRadialRescale = 1.3157895f;
 constexpr float kRawToUnit = 1.0f / 32768.0f;
-constexpr float kAnalogueScale = 0.005f;
 constexpr float kMotorScale = 65535.0f;
 
 bool ValidPort(int32_t port) { return port >= 0 && port < PadManager::kPorts; }
@@ -249,22 +232,7 @@ float PadManager::StickValue(const Port& port, uint32_t code, bool fullAtMax) co
   return (best - mStickDeadZone) / mStickLiveRange;
 }
 
-float PadManager::ButtonValue(const Port& port, uint32_t code) const {
-  float best = 0.0f;
-  for (int bit = 0; bit < 16; ++bit) {
-    if ((code & (1u << bit)) == 0) continue;
-    const ButtonSource& source = kButtonSources[bit];
-    float value = 0.0f;
-    if (source.analogue >= 0) {
-      value = static_cast<float>(port.mGamepad.analogue[source.analogue]) * kAnalogueScale;
-      if (value > 1.0f) value = 1.0f;
-    } else if ((port.mGamepad.buttons & source.digital) != 0) {
-      value = 1.0f;
-    }
-    if (value > best) best = value;
-  }
-  return best;
-}
+float PadManager::ButtonValue(const Port& port, uint32_t code) const { return PadButtonsValue(port.mGamepad, code); }
 
 float PadManager::GetValue(const Request& request) {
   if (request.mPort >= static_cast<uint32_t>(kPorts)) return 0.0f;
@@ -286,7 +254,7 @@ int32_t PadManager::Query(const Request& request) {
   if ((request.mCode & kButtonCode) != 0) {
     for (int bit : kQueryOrder) {
       if ((request.mCode & (1u << bit)) == 0) continue;
-      const ButtonSource& source = kButtonSources[bit];
+      const PadButtonSource& source = GetPadButtonSource(static_cast<uint32_t>(bit));
       if (source.analogue >= 0) {
         const int a = source.analogue;
         const bool flagged =

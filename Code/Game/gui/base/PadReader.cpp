@@ -12,14 +12,7 @@ constexpr uint32_t kStickCodes = 0x40000000u;
 constexpr float kAnalogueScale = 0.005f;
 constexpr float kStickScale = 1.0f / 32768.0f;
 
-// Code bits 0..15 in their order: a digital button bit, or -1 and an
-// analogue index.
-struct ButtonSource {
-  uint16_t digital;
-  int analogue;
-};
-
-constexpr ButtonSource kButtonSources[16] = {
+constexpr PadButtonSource kButtonSources[16] = {
     {Platform::kPadBack, -1},       {Platform::kPadStart, -1},      {0, Platform::kPadY},
     {0, Platform::kPadX},           {0, Platform::kPadA},           {0, Platform::kPadB},
     {0, Platform::kPadBlack},       {Platform::kPadDPadUp, -1},     {Platform::kPadLeftThumb, -1},
@@ -40,6 +33,25 @@ constexpr StickSource kStickSources[8] = {
 };
 
 }  // namespace
+
+const PadButtonSource& GetPadButtonSource(uint32_t bit) { return kButtonSources[bit & 15u]; }
+
+float PadButtonsValue(const Platform::PadState& state, uint32_t code) {
+  float best = 0.0f;
+  for (uint32_t bit = 0; bit < 16; ++bit) {
+    if ((code & (1u << bit)) == 0) continue;
+    const PadButtonSource& source = kButtonSources[bit];
+    float value = 0.0f;
+    if (source.analogue >= 0) {
+      value = static_cast<float>(state.analogue[source.analogue]) * kAnalogueScale;
+      if (value > 1.0f) value = 1.0f;
+    } else if ((state.buttons & source.digital) != 0) {
+      value = 1.0f;
+    }
+    if (value > best) best = value;
+  }
+  return best;
+}
 
 void SetPadReader(cPadReader* reader) { sReader = reader; }
 
@@ -88,20 +100,7 @@ float cPlatformPadReader::GetValue(const PadBinding& binding) {
   Platform::PadState state;
   if (!Platform::GetPadState(static_cast<int>(binding.mPort), &state)) return 0.0f;
   float best = 0.0f;
-  if ((binding.mCode & kButtonCodes) != 0) {
-    for (int bit = 0; bit < 16; ++bit) {
-      if ((binding.mCode & (1u << bit)) == 0) continue;
-      const ButtonSource& source = kButtonSources[bit];
-      float value = 0.0f;
-      if (source.analogue >= 0) {
-        value = static_cast<float>(state.analogue[source.analogue]) * kAnalogueScale;
-        if (value > 1.0f) value = 1.0f;
-      } else if ((state.buttons & source.digital) != 0) {
-        value = 1.0f;
-      }
-      if (value > best) best = value;
-    }
-  }
+  if ((binding.mCode & kButtonCodes) != 0) best = PadButtonsValue(state, binding.mCode);
   if ((binding.mCode & kStickCodes) != 0) {
     for (int bit = 0; bit < 8; ++bit) {
       if ((binding.mCode & (1u << (16 + bit))) == 0) continue;

@@ -23,6 +23,10 @@
 
 #include <cstdint>
 
+namespace Platform {
+struct PadState;
+}
+
 struct PadBinding {
   uint32_t mPort = 0;
   uint32_t mCode = 0;
@@ -63,6 +67,18 @@ class cPadReader {
 };
 
 // Null removes the reader.
+// Bits 0..15 of a button code: a digital button of the platform's pad
+// record, or (digital 0) the index of an analogue button.
+struct PadButtonSource {
+  uint16_t digital;
+  int analogue;
+};
+const PadButtonSource& GetPadButtonSource(uint32_t bit);  // bit 0..15
+// The strongest of the buttons that bits 0..15 of code name in a pad's
+// record: 1 for a pressed digital button, an analogue button's 0..255 times
+// 0.005, held at 1.
+float PadButtonsValue(const Platform::PadState& state, uint32_t code);
+
 void SetPadReader(cPadReader* reader);
 cPadReader* GetPadReader();
 // The installed reader's answers, or 0 and kPortEmpty without one.

@@ -346,26 +346,26 @@ void cScalingMessageBox::SetNoticeText(const char* text) {
 void cScalingMessageBox::MakeArrows() {
   // A chained notice reuses the arrows of the one before.
   if (mpUpArrow != nullptr) return;
-  struct ArrowSpec {
+  struct ArrowPart {
     cDOWidget** widget;
     const char* texture;
     float y, rotation;
     bool visible;
   };
-  const ArrowSpec specs[4] = {
+  const ArrowPart parts[4] = {
       {&mpUpArrow, "GUI/fe_arrow", 0.1025f, 4.712389f, true},
       {&mpUpArrowHighlight, "GUI/arrow_hilight", 0.1025f, 4.712389f, false},
       {&mpDownArrow, "GUI/fe_arrow", -0.4425f, 1.5707964f, true},
       {&mpDownArrowHighlight, "GUI/arrow_hilight", -0.4425f, 1.5707964f, true},
   };
-  for (const ArrowSpec& spec : specs) {
+  for (const ArrowPart& part : parts) {
     cDOWidget* arrow = new (std::nothrow)
-        cDOWidget(cRect(-0.0295f, spec.y, 0.05f, 0.066f), "MESSAGEALPHABACKGROUND", spec.texture, nullptr, 1.0f);
+        cDOWidget(cRect(-0.0295f, part.y, 0.05f, 0.066f), "MESSAGEALPHABACKGROUND", part.texture, nullptr, 1.0f);
     if (arrow == nullptr) continue;
-    if (arrow->mpSprite != nullptr) arrow->mpSprite->mRotation = spec.rotation;
-    arrow->SetVisible(spec.visible);
+    if (arrow->mpSprite != nullptr) arrow->mpSprite->mRotation = part.rotation;
+    arrow->SetVisible(part.visible);
     AddChild(arrow, 0);
-    *spec.widget = arrow;
+    *part.widget = arrow;
   }
 }
 

@@ -54,7 +54,9 @@ TEST_F(LevelSoundsTest, TheLevelRowIsFoundByNameInAnyCaseWithNewYorkForAnyOther)
     EXPECT_EQ(mpSound->GetPedBankId(0), c.ped0);
     EXPECT_EQ(mpSound->GetPedBankId(1), c.ped1);
     EXPECT_STREQ(mpSound->GetLevelSpeechFolder(), c.folder);
-    if (c.bank == 17) EXPECT_NE(Resources()->FindSampleBank(17), nullptr);
+    if (c.bank == 17) {
+      EXPECT_NE(Resources()->FindSampleBank(17), nullptr);
+    }
     mpSound->UnloadLevelSounds(0);
     EXPECT_EQ(Resources()->FindSampleBank(c.bank), nullptr);
   }

@@ -426,7 +426,9 @@ TEST_F(HeapTest, EveryChangeOfPlacementReachesTheNextAllocation) {
       EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.alignment, 0u);
       EXPECT_EQ(p == plain, c.alignment == 16);
     }
-    if (c.lowWater) EXPECT_EQ(mpHeap->GetLowestFree(), mpHeap->GetFreeMemory());
+    if (c.lowWater) {
+      EXPECT_EQ(mpHeap->GetLowestFree(), mpHeap->GetFreeMemory());
+    }
     mpHeap->Free(p);
     c.undo(mpHeap);
     void* q = mpHeap->Allocate(100);
@@ -765,7 +767,9 @@ TEST_F(HeapTest, PlacementMatchesAddressOrderedFirstFit) {
       ASSERT_EQ(reinterpret_cast<uintptr_t>(l.p), expected) << "step " << step;
       if (l.p) live.push_back(l);
     }
-    if (step % 1000 == 0) ASSERT_TRUE(sameFree()) << "step " << step;
+    if (step % 1000 == 0) {
+      ASSERT_TRUE(sameFree()) << "step " << step;
+    }
   }
   while (model.Depth() > 1) {
     model.Pop();

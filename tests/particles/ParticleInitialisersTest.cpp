@@ -53,8 +53,12 @@ TEST_F(ParticleInitialisersTest, SquareRandS32StaysInItsRangeWhateverTheSpan) {
       EXPECT_EQ(InitialiserRandom().GetSeed(), expected.GetSeed());  // one draw
       seen.insert(drawn);
     }
-    if (c.maximum - int64_t(c.minimum) <= 1) EXPECT_EQ(int64_t(seen.size()), c.maximum - int64_t(c.minimum) + 1);
-    if (c.minimum == INT32_MIN) EXPECT_TRUE(*seen.begin() < -1000000000 && *seen.rbegin() > 1000000000);
+    if (c.maximum - int64_t(c.minimum) <= 1) {
+      EXPECT_EQ(int64_t(seen.size()), c.maximum - int64_t(c.minimum) + 1);
+    }
+    if (c.minimum == INT32_MIN) {
+      EXPECT_TRUE(*seen.begin() < -1000000000 && *seen.rbegin() > 1000000000);
+    }
   }
 }
 
@@ -91,13 +95,17 @@ TEST_F(ParticleInitialisersTest, DrawCountsOfTheRandomKinds) {
     for (int i = 0; i < c.draws; ++i) expected.NextSeed();
     char* record = Draw(system);
     EXPECT_EQ(InitialiserRandom().GetSeed(), expected.GetSeed());
-    if (c.name == cases[0].name) EXPECT_EQ(Channel<float>(system, record, "Value"), 2.5f);  // the default channel
+    if (c.name == cases[0].name) {
+      EXPECT_EQ(Channel<float>(system, record, "Value"), 2.5f);  // the default channel
+    }
     if (std::string(c.name).find("grey") != std::string::npos) {
       const uint32_t colour = Channel<uint32_t>(system, record, "Value");
       const uint32_t grey = colour & 0xFF;
       EXPECT_EQ((colour >> 8) & 0xFF, grey);
       EXPECT_EQ((colour >> 16) & 0xFF, grey);
-      if (c.draws == 1) EXPECT_EQ(colour >> 24, grey);
+      if (c.draws == 1) {
+        EXPECT_EQ(colour >> 24, grey);
+      }
     }
   }
 }

@@ -60,7 +60,9 @@ TEST_F(ParticleManagerTest, FindsByExactNameAndKeepsNameOrder) {
     const ParticleHandle handle = mpManager->FindSystem(k.name);
     EXPECT_EQ(handle.Get(), k.expected) << k.name;
     EXPECT_NE(handle.mpCell, nullptr) << k.name;  // never a null handle
-    if (k.expected == nullptr) EXPECT_EQ(handle.mpCell, mTable.NullHandle());
+    if (k.expected == nullptr) {
+      EXPECT_EQ(handle.mpCell, mTable.NullHandle());
+    }
   }
   mpManager->Update(0.1f);
   // Emitted in the order added, updated in name order.

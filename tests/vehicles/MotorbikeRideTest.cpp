@@ -186,7 +186,9 @@ TEST_F(MotorbikeRide, ALostBalanceCrashesOnlyWithCrashesEnabled) {
     Ride(Block({{6, 1.0f}}), 120);
     EXPECT_GE(mpBike->GetGroundTrickBalance(), 1.0f);
     EXPECT_EQ(Model().mbCrashed != 0, enabled);
-    if (enabled) EXPECT_EQ(Model().mCrashReason, Motorbike::kCrashBalance);
+    if (enabled) {
+      EXPECT_EQ(Model().mCrashReason, Motorbike::kCrashBalance);
+    }
   }
 }
 

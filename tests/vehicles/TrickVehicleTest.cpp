@@ -302,7 +302,9 @@ TEST_F(GroundTricks, PadVibrationIsClampedAndGated) {
     mServices.mbPaused = c.mPaused;
     V().Update();
     ASSERT_EQ(mServices.mVibrations.size(), c.mExpected.size());
-    if (!c.mExpected.empty()) EXPECT_FLOAT_EQ(mServices.mVibrations[0], c.mExpected[0]);
+    if (!c.mExpected.empty()) {
+      EXPECT_FLOAT_EQ(mServices.mVibrations[0], c.mExpected[0]);
+    }
   }
 }
 

@@ -79,7 +79,9 @@ TEST(LocatorLights, EveryKindMakesItsHalosWithTheirSettings) {
     EXPECT_EQ(d.mPosition, cVector3(1, 2, 3));
     // Every kind faces along the locator's third axis but the photo flash.
     EXPECT_EQ(d.mbHasNormal, k.mClass != HaloClass::kRandomBlink);
-    if (d.mbHasNormal) EXPECT_EQ(d.mNormal, cVector3(-1, 0, 0));
+    if (d.mbHasNormal) {
+      EXPECT_EQ(d.mNormal, cVector3(-1, 0, 0));
+    }
   }
 }
 

@@ -401,7 +401,9 @@ TEST_F(SmasherTest, TheExplosionKicksAndPushesOutward) {
     EXPECT_NEAR(push.Length(), 0.02f, 1e-5f);
     // A part at the smasher's own position is pushed along its kick alone.
     const cVector3 out = pushed.second[i] - cVector3(5, 1, 5);
-    if (out.Length() > 1e-3f) EXPECT_GT(push.Dot(out), 0.0f) << "away from the smasher";
+    if (out.Length() > 1e-3f) {
+      EXPECT_GT(push.Dot(out), 0.0f) << "away from the smasher";
+    }
   }
 }
 

@@ -120,7 +120,9 @@ class TrashTest : public SmasherWorldTest {
     mObject = std::make_unique<TrashObject>(&mPhysics);
     mObject->Setup({0, 5, 0}, kMatrix33Identity);
     mObject->SetPinata(pinata);
-    if (load) EXPECT_TRUE(mObject->Load());
+    if (load) {
+      EXPECT_TRUE(mObject->Load());
+    }
     mObject->Activate();
     mObject->SetHitsToBreak(hits);
     return *mObject;
@@ -278,7 +280,9 @@ TEST_F(TrashTest, ATrashBikeShedsAPartAtEverySixthHardJolt) {
     const int before = Attached(o);
     Jolt(o, jolt % 2 ? 40.0f : -40.0f);
     if (Attached(o) < before) shedAt.push_back(jolt);
-    if (jolt == 35) EXPECT_FALSE(o.mbBroken);
+    if (jolt == 35) {
+      EXPECT_FALSE(o.mbBroken);
+    }
   }
   EXPECT_EQ(shedAt, (std::vector<int>{6, 12, 18, 24, 30}));
   for (int32_t i = 3; i < 8; ++i) {

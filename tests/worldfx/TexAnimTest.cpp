@@ -177,8 +177,9 @@ TEST(TexAnim, UnsupportedInputIsIgnoredWithAMessage) {
     EXPECT_EQ(manager.GetCount(), c.mCount) << c.mWhat;
     const FrameTexAnim* a = FrameAnim(manager, "a");
     EXPECT_EQ(a != nullptr ? a->GetFrameCount() : -1, c.mFramesOfA) << c.mWhat;
-    if (a != nullptr && a->GetFrameCount() > 0)
+    if (a != nullptr && a->GetFrameCount() > 0) {
       EXPECT_EQ(a->GetFrames()[a->GetFrameCount() - 1].mEndTime, c.mLastEndOfA) << c.mWhat;
+    }
     manager.Update(0.5f);  // nothing divides by zero or reads past its frames
   }
 }

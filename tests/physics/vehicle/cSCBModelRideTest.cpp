@@ -165,7 +165,9 @@ TEST_F(BikeRide, PowerDownRunsItsStatesEachOneUpdateLate) {
       if (i == 100) M().mThrottleInput = 0.6f;  // throttle keeps the wobble going
       world.Frame();
       const int32_t state = M().mTrickState.GetState();
-      if (pending >= 0) EXPECT_EQ(state, pending) << "frame " << i;
+      if (pending >= 0) {
+        EXPECT_EQ(state, pending) << "frame " << i;
+      }
       pending = M().mTrickState.IsChangePending() ? M().mTrickState.GetPendingState() : -1;
       if (states.empty() || states.back() != state) states.push_back(state);
     }

@@ -149,7 +149,9 @@ TEST_F(BikeStage, PowerDownYawTurnsTowardsItsTargetForAnyAngle) {
     m.mTorque = {0, 0, 0};
     m.ApplyPowerDownTorque(yaw, 0.0f, along, 0.5f);
     EXPECT_TRUE(IsFinite(m.mTorque));
-    if (std::fabs(yaw) == 90.0f) EXPECT_EQ(m.mTorque.y<0.0f, yaw> 0.0f);
+    if (std::fabs(yaw) == 90.0f) {
+      EXPECT_EQ(m.mTorque.y<0.0f, yaw> 0.0f);
+    }
   }
 }
 

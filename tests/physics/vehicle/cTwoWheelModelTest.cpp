@@ -114,7 +114,9 @@ TEST_F(TwoWheel, BrakeHeldBurnOutSpinsTheBackWheelAtRestInFirstGearOnly) {
     model.mRiderPosition = -0.9f;
     DriveTorque();
     EXPECT_EQ(model.mWheel[1].mbSpinning != 0, gear == 1);
-    if (gear == 1) EXPECT_FLOAT_EQ(model.mWheel[1].mSpinAmount, 0.8f * 3.0f * kStep);
+    if (gear == 1) {
+      EXPECT_FLOAT_EQ(model.mWheel[1].mSpinAmount, 0.8f * 3.0f * kStep);
+    }
   }
 }
 
@@ -144,7 +146,9 @@ TEST_F(TwoWheel, CrashRulesAndTheirTimers) {
     }
     EXPECT_EQ(model.mCrashReason, c.reason);
     EXPECT_EQ(model.mbCrashed != 0, c.reason != 0);
-    if (c.reason != 0) EXPECT_EQ(model.mCrashTimer, 0.0f);
+    if (c.reason != 0) {
+      EXPECT_EQ(model.mCrashTimer, 0.0f);
+    }
   }
 }
 

@@ -59,7 +59,9 @@ TEST_F(DynamicGeometryTest, SizeClassesAndRefusedReservations) {
     EXPECT_EQ(DynamicGeometry::GetCurrentClass(), c.sizeClass) << c.vertices << " " << c.indices;
     EXPECT_EQ(v != nullptr, c.granted) << c.vertices << " " << c.indices;
     EXPECT_EQ(result, c.indices && c.granted ? i : nullptr);
-    if (!c.granted) EXPECT_EQ(i, nullptr);
+    if (!c.granted) {
+      EXPECT_EQ(i, nullptr);
+    }
   }
 }
 

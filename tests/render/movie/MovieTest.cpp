@@ -134,7 +134,9 @@ TEST_F(MovieTest, CachedAndStreamedPlayAliketoTheEndOfTheFile) {
     frames.centres.clear();
     SetNow(0);
     gSeen.passes = 0;
-    if (cached) ASSERT_TRUE(player.CacheMovie("Movies/int-ntsc.xmv", Copy(file), uint32_t(file.size())));
+    if (cached) {
+      ASSERT_TRUE(player.CacheMovie("Movies/int-ntsc.xmv", Copy(file), uint32_t(file.size())));
+    }
     player.PlayFullScreen("Movies/int-ntsc.xmv", 0);
     EXPECT_EQ(frames.centres, expected) << (cached ? "cached" : "streamed");
     // The last frame at 300 ms, the end found on the next request.
@@ -165,7 +167,9 @@ TEST_F(MovieTest, ABadMovieEndsTheLoopWithAMessage) {
   for (bool cached : {false, true}) {
     DebugCapture capture;
     frames.centres.clear();
-    if (cached) ASSERT_TRUE(player.CacheMovie("Movies/bad-ntsc.xmv", Copy(file), uint32_t(file.size())));
+    if (cached) {
+      ASSERT_TRUE(player.CacheMovie("Movies/bad-ntsc.xmv", Copy(file), uint32_t(file.size())));
+    }
     player.PlayFullScreen("Movies/bad-ntsc.xmv", 0);
     EXPECT_TRUE(capture.Contains("Could not get next frame of movie.")) << capture.Text();
     EXPECT_TRUE(capture.Contains(cached ? "passes its" : "does not fit its buffers")) << capture.Text();

@@ -27,9 +27,14 @@ namespace {
 // quoted attribute values closely enough to find how deep the elements of a
 // well-formed part of the text go; the library stops at the first error.
 
+// A plain scan: a strstr may measure the whole rest of the text on every
+// call (the address sanitizer's does), which made the scan quadratic.
 const char* SkipPast(const char* p, const char* end) {
-  const char* found = std::strstr(p, end);
-  return found != nullptr ? found + std::strlen(end) : p + std::strlen(p);
+  const size_t length = std::strlen(end);
+  for (; *p != 0; ++p) {
+    if (*p == end[0] && std::strncmp(p, end, length) == 0) return p + length;
+  }
+  return p;
 }
 
 // The library starts an element at '<' followed by a letter, '_' or any

@@ -36,7 +36,15 @@ bool JoinPath(const char* drive, const char* name, const char* suffix, char* out
 
 // ---- SHA-1 ----
 
-uint32_t Rotate(uint32_t value, int bits) { return (value << bits) | (value >> (32 - bits)); }
+// The hash's rounds teach a fuzzer nothing about the save's checks and cost
+// it most of its time when instrumented: they are left out of coverage.
+#if defined(__clang__)
+#define ZORVEX_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define ZORVEX_NO_COVERAGE
+#endif
+
+ZORVEX_NO_COVERAGE uint32_t Rotate(uint32_t value, int bits) { return (value << bits) | (value >> (32 - bits)); }
 
 void Sha1Start(SignatureContext* c) {
   c->mState[0] = 0x67452301u;
@@ -48,7 +56,7 @@ void Sha1Start(SignatureContext* c) {
   c->mBlockBytes = 0;
 }
 
-void Sha1Block(SignatureContext* c, const uint8_t* block) {
+ZORVEX_NO_COVERAGE void Sha1Block(SignatureContext* c, const uint8_t* block) {
   uint32_t w[80];
   for (int i = 0; i < 16; ++i) {
     w[i] = uint32_t(block[4 * i]) << 24 | uint32_t(block[4 * i + 1]) << 16 | uint32_t(block[4 * i + 2]) << 8 |
@@ -85,7 +93,7 @@ void Sha1Block(SignatureContext* c, const uint8_t* block) {
   c->mState[4] += e;
 }
 
-void Sha1Update(SignatureContext* c, const uint8_t* data, size_t bytes) {
+ZORVEX_NO_COVERAGE void Sha1Update(SignatureContext* c, const uint8_t* data, size_t bytes) {
   c->mLength += bytes;
   while (bytes > 0) {
     const size_t take = bytes < 64 - c->mBlockBytes ? bytes : 64 - c->mBlockBytes;

@@ -307,7 +307,9 @@ TEST_F(ViewportTest, TheScenePassSetsMasksAlphaReferencesAndFog) {
     const StepCall* c = Find(e.step);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->colourWrite, e.colourWrite) << int(e.step);
-    if (e.alphaRef) EXPECT_EQ(c->alphaRef, e.alphaRef) << int(e.step);
+    if (e.alphaRef) {
+      EXPECT_EQ(c->alphaRef, e.alphaRef) << int(e.step);
+    }
     EXPECT_EQ(c->fog, e.fog) << int(e.step);
   }
   EXPECT_EQ(Find(SceneStep::kHaloVisibility)->fogTableMode, 3u);

@@ -36,7 +36,6 @@ constexpr int32_t kFeatureGroundTricks = 12;
 
 // Player events.
 constexpr int32_t kEventNitro = 2;
-constexpr int32_t kEventTurboLow = 12;
 constexpr int32_t kEventTurboStart = 14;
 
 constexpr int32_t kComboWheelie = 1;

@@ -117,8 +117,8 @@ class Player : public VehiclePlayer {
   // count signed 16-bit counters, all 0; false (none) without memory.
   bool AllocAreaCounters(int32_t count);
   void ClearAreaCounters();
-  uint32_t GetStateWord() const { return mStuntState; }
-  void ClearStateWord() { mStuntState = 0; }
+  int32_t GetStateWord() override { return static_cast<int32_t>(mStuntState); }
+  void ClearStateWord() override { mStuntState = 0; }
   void EmptyVehicleTurbo();
   void RefillVehicleTurbo();
   bool IgnoresGroundContact() const;

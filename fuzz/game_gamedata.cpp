@@ -7,21 +7,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <string>
 #include <vector>
 
 #include "Platform/Files.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/profiles/GameProgression.h"
-#include "support/DebugCapture.h"
+#include "support/QuietLog.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
 struct SaveDrive {
   SaveDrive() {
-    folder =
-        std::filesystem::temp_directory_path() / ("zorvex_fuzz_gamedata_" + std::to_string(std::random_device{}()));
+    folder = fuzzscratch::NewFolder("zorvex_fuzz_gamedata_");
     std::filesystem::create_directories(folder / "U");
     Platform::SetUserDataRoot(folder.c_str());
   }
@@ -34,7 +32,7 @@ struct SaveDrive {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static SaveDrive drive;
   static GameDataManager* manager = GameDataManager::Create();
-  DebugCapture quiet;
+  QuietLog quiet;
   std::ofstream(drive.folder / "U" / "GameData1.gpd", std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), std::streamsize(size));
   ProfileRecord& profile = *manager->GetCurrentProfile();

@@ -1,12 +1,14 @@
 // Fuzzes the Profiles save file's checks and what a loaded image is used
 // for. The input patches a valid image (a fresh manager's): each patch is a
 // 3-byte offset into the image, a length byte and that many bytes. The
-// target then signs the image with its own key, so the field checks are
-// reached rather than the signature refusing every input. An image that
-// passes must survive the manager's operations on every profile, level and
-// mission slot without reading or writing outside the block. Every
-// sixteenth input (by its first byte) is taken whole as the file instead,
-// unsigned, which only the size, length and signature checks see.
+// patched image goes to the field checks directly: signing 240 KB for every
+// input would leave the fuzzer hashing instead of exploring, so only inputs
+// whose first byte is 1 take the whole way (signed with the target's own
+// key, then checked as a file). An image that passes must survive the
+// manager's operations on every profile, level and mission slot without
+// reading or writing outside the block. Every sixteenth input (by its first
+// byte) is taken whole as the file instead, unsigned, which only the size,
+// length and signature checks see.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +17,7 @@
 #include "Platform/SaveGames.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/profiles/ProfilesSave.h"
-#include "support/DebugCapture.h"
+#include "support/QuietLog.h"
 
 namespace {
 
@@ -64,32 +66,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return GameDataManager::Create();
   }();
   static std::vector<uint8_t> fresh(manager->GetImage(), manager->GetImage() + GameDataManager::kImageBytes);
-  DebugCapture quiet;
-  std::vector<uint8_t> file(kProfilesFileBytes);
+  QuietLog quiet;
   if (size > 0 && (data[0] & 15) == 0) {
     std::vector<uint8_t> whole(data, data + size);
     if (CheckProfilesFile(whole.data(), whole.size(), nullptr)) abort();  // unsigned by the key
     return 0;
   }
-  std::vector<uint8_t> image = fresh;
+  static std::vector<uint8_t> file(kProfilesFileBytes);
+  static std::vector<uint8_t> checked(GameDataManager::kImageBytes);
+  uint8_t* image = manager->GetImage();
+  const size_t imageBytes = GameDataManager::kImageBytes;
   for (size_t at = 0; at + 4 <= size;) {
-    const size_t offset = (size_t(data[at]) | size_t(data[at + 1]) << 8 | size_t(data[at + 2]) << 16) % image.size();
+    const size_t offset = (size_t(data[at]) | size_t(data[at + 1]) << 8 | size_t(data[at + 2]) << 16) % imageBytes;
     size_t length = data[at + 3];
     at += 4;
     if (length > size - at) length = size - at;
-    if (length > image.size() - offset) length = image.size() - offset;
-    std::memcpy(image.data() + offset, data + at, length);
+    if (length > imageBytes - offset) length = imageBytes - offset;
+    std::memcpy(image + offset, data + at, length);
     at += length;
   }
-  if (!BuildProfilesFile(image.data(), file.data())) abort();
-  std::vector<uint8_t> checked(GameDataManager::kImageBytes);
-  if (!CheckProfilesFile(file.data(), file.size(), checked.data())) return 0;
-  if (std::memcmp(checked.data(), image.data(), image.size()) != 0) abort();
   uint32_t version;
-  std::memcpy(&version, image.data(), 4);
-  if (version != GameDataManager::kDataVersion) return 0;  // the loader resets such an image
-  std::memcpy(manager->GetImage(), image.data(), image.size());
-  Exercise(*manager);
-  std::memcpy(manager->GetImage(), fresh.data(), fresh.size());
+  std::memcpy(&version, image, 4);
+  bool valid;
+  if (size > 0 && data[0] == 1) {
+    if (!BuildProfilesFile(image, file.data())) abort();
+    valid = CheckProfilesFile(file.data(), file.size(), checked.data());
+    if (valid && std::memcmp(checked.data(), image, imageBytes) != 0) abort();
+  } else {
+    valid = version != GameDataManager::kDataVersion || GameDataManager::ValidateImage(image, uint32_t(imageBytes));
+  }
+  // The loader resets an image of another version.
+  if (valid && version == GameDataManager::kDataVersion) Exercise(*manager);
+  std::memcpy(image, fresh.data(), fresh.size());
   return 0;
 }

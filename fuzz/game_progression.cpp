@@ -9,21 +9,20 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "Platform/Files.h"
 #include "core/files/Files.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/profiles/GameProgression.h"
-#include "support/DebugCapture.h"
+#include "support/QuietLog.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
 struct Content {
   Content() {
-    folder =
-        std::filesystem::temp_directory_path() / ("zorvex_fuzz_progression_" + std::to_string(std::random_device{}()));
+    folder = fuzzscratch::NewFolder("zorvex_fuzz_progression_");
     std::filesystem::create_directories(folder / "Settings");
     Platform::SetContentRoot(folder.c_str());
     files.RegisterFileSystem(&host, "HOST");
@@ -42,14 +41,18 @@ struct Content {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Content content;
-  DebugCapture quiet;
+  QuietLog quiet;
   const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, 0, size));
   const size_t first = split != nullptr ? size_t(split - data) : size;
   content.Put("Settings/GameProgression.xml", data, first);
   const size_t rest = split != nullptr ? size - first - 1 : 0;
   content.Put("T.xml", split != nullptr ? split + 1 : data, rest);
-  GameDataManager* manager = GameDataManager::Create();
+  // One manager for the run: a fresh one per input would spend the time
+  // mapping and clearing its 240 KB block.
+  static GameDataManager* manager = GameDataManager::Create();
   if (manager == nullptr) return 0;
+  manager->ResetLevelTable();
+  manager->GetCurrentProfile()->Reset();  // the story position the last input advanced
   manager->LoadGameProgression();
   const int32_t levels = manager->GetLevelCount();
   if (levels < 0 || levels > GameDataManager::kLevelCount) abort();
@@ -67,6 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   manager->AdvanceProgress();
-  GameDataManager::Destroy();
   return 0;
 }

@@ -1,6 +1,7 @@
 // cBinSerialiser (see cBinSerialiser.h).
 #include "core/serial/cBinSerialiser.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -283,9 +284,15 @@ bool cBinSerialiser::ReadBytes(void* destination, uint32_t bytes) {
 
 bool cBinSerialiser::CanRead(uint32_t bytes) const {
   if (mpBuffer == nullptr || mCursor > mSize || mSize - mCursor < bytes) return false;
-  for (uint32_t i = 0; i < bytes; ++i) {
-    const uint32_t position = mCursor + i;
-    if (mSize - position >= 4 && WordAt(position) == mEndMarker) return false;
+  // Only a byte that starts the end marker can start one.
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(mpBuffer.Get());
+  const uint32_t wordEnd = mSize >= 4 ? mSize - 3 : 0;
+  const uint32_t stop = std::min(mCursor + bytes, wordEnd);
+  for (uint32_t position = mCursor; position < stop; ++position) {
+    const void* found = std::memchr(base + position, static_cast<uint8_t>(mEndMarker), stop - position);
+    if (found == nullptr) return true;
+    position = static_cast<uint32_t>(static_cast<const uint8_t*>(found) - base);
+    if (WordAt(position) == mEndMarker) return false;
   }
   return true;
 }
@@ -386,6 +393,10 @@ bool cBinSerialiser::EndObject(const char* name) {
   if (mbSaving) return WriteWord(mEndMarker);
   if (mpBuffer == nullptr || mNodeCount <= 1) return false;
   int level = 0;
+  // Only a byte that starts a marker can start one: skip to the next such.
+  cWordStarts starts(reinterpret_cast<const uint8_t*>(mpBuffer.Get()),
+                     {static_cast<uint8_t>(mBeginMarker), static_cast<uint8_t>(mEndMarker)});
+  const uint32_t wordEnd = mSize >= 4 ? mSize - 3 : 0;
   for (uint32_t position = mCursor; position <= mSize && mSize - position >= 4;) {
     const uint32_t word = WordAt(position);
     if (word == mBeginMarker) {
@@ -400,7 +411,7 @@ bool cBinSerialiser::EndObject(const char* name) {
       --level;
       position += 4;
     } else {
-      ++position;
+      position = starts.Next(position + 1, wordEnd);
     }
   }
   return false;

@@ -128,6 +128,11 @@ class GameDataManager {
   // refused whole with a message and the table stays as it was.
   bool LoadGameProgression(const char* path = kProgressionFile);
   int32_t GetLevelCount() const { return mLevelCount; }
+  // Empties the table, as a fresh manager has it.
+  void ResetLevelTable() {
+    ClearLevelTable();
+    mLevelCount = 0;
+  }
   // Null outside 0..level count - 1.
   static const LevelInfo* GetLevelInfo(int32_t level);
 

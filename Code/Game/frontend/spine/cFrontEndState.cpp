@@ -64,6 +64,7 @@ constexpr StateEntry kStates[kFrontEndStateCount] = {
     {"ID_MULTIPLAYER_COUNTRYSELECT_STATE", "cMultiplayerCountrySelectState", "ID_MULTIPLAYERCOUNTRYSELECT_PAGE"},
 };
 
+constexpr int32_t kMainMenu = 10;
 constexpr int32_t kVehicleSelect = 13;
 constexpr int32_t kCredits = 15;
 constexpr int32_t kMultiplayerPrefs = 25;
@@ -117,7 +118,7 @@ void FreeNamesTable() {
 // and 1, and for the menus one child per choice, stepped by the base.
 class cPlaceholderPage : public cFrontEndPage {
  public:
-  cPlaceholderPage(const char* pageID, int32_t stateIndex) : cFrontEndPage(pageID, false) {
+  cPlaceholderPage(const char* pageID, int32_t stateIndex) : cFrontEndPage(pageID, false), mStateIndex(stateIndex) {
     SetBackground(nullptr);
     // The page's name across the middle, in the title colour.
     mpName = mID.Text();
@@ -139,12 +140,32 @@ class cPlaceholderPage : public cFrontEndPage {
   }
   const char* GetClassName() const override { return "cPlaceholderPage"; }
   bool HandleInput(const InputEvent& event) override {
-    if (event.mPressed != 0 && event.mAction == kActionSelect) return OnAccept(event);
+    if (event.mPressed != 0 && event.mAction == kActionSelect) {
+      if (mStateIndex == kMainMenu) WriteMainMenuMode();
+      return OnAccept(event);
+    }
     if (event.mPressed != 0 && event.mAction == kActionCancel) return OnBack(event);
     return cFrontEndPage::HandleInput(event);
   }
 
  private:
+  // The game mode the main menu's choice stands for, as its page will
+  // write it, so that the walk through the placeholders takes the roads of
+  // the modes.
+  void WriteMainMenuMode() {
+    const cDisplayObject* focused = mChildList.GetFocus();
+    if (focused == nullptr) return;
+    static constexpr struct {
+      const char* mName;
+      int32_t mMode;
+    } kModes[] = {{"ID_STORYMODE_STATE", 0}, {"ID_DEVILRUSH_STATE", 1}, {"ID_FREERIDE_STATE", 2},
+                  {"ID_MULTIPLAYERJOIN_STATE", 5}};
+    for (const auto& mode : kModes) {
+      if (std::strcmp(focused->GetID(), mode.mName) == 0) CurrentGameMode = mode.mMode;
+    }
+  }
+
+  int32_t mStateIndex = -1;
   const char* mpName = nullptr;
 };
 

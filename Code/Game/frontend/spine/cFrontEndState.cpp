@@ -158,7 +158,9 @@ class cPlaceholderPage : public cFrontEndPage {
     static constexpr struct {
       const char* mName;
       int32_t mMode;
-    } kModes[] = {{"ID_STORYMODE_STATE", 0}, {"ID_DEVILRUSH_STATE", 1}, {"ID_FREERIDE_STATE", 2},
+    } kModes[] = {{"ID_STORYMODE_STATE", 0},
+                  {"ID_DEVILRUSH_STATE", 1},
+                  {"ID_FREERIDE_STATE", 2},
                   {"ID_MULTIPLAYERJOIN_STATE", 5}};
     for (const auto& mode : kModes) {
       if (std::strcmp(focused->GetID(), mode.mName) == 0) CurrentGameMode = mode.mMode;

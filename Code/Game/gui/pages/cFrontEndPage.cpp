@@ -84,16 +84,20 @@ void cFrontEndPage::StepFocus(bool forward) {
   if (next == nullptr || next == focused) return;
   focused->SetVisible(false);
   next->SetVisible(true);
+  // A hidden child has gone inactive, which no focus may take: it starts
+  // turning on again first.
+  if (next->mDisplayState == INACTIVE) next->SetState(TRANSITION_IN);
   mChildList.SetFocus(next, 0);
 }
 
 bool cFrontEndPage::HandleInput(const InputEvent& event) {
-  if (mChildList.GetFocus() != nullptr && event.mPressed != 0) {
-    if (event.mAction == kActionUp || event.mAction == kActionRight) {
-      StepFocus(true);
-    } else if (event.mAction == kActionDown || event.mAction == kActionLeft) {
-      StepFocus(false);
-    }
+  const bool direction = event.mAction >= kActionUp && event.mAction <= kActionRight;
+  if (mChildList.GetFocus() != nullptr && direction) {
+    if (event.mPressed != 0) StepFocus(event.mAction == kActionUp || event.mAction == kActionRight);
+    // The list's own search by position would move the focus a second time
+    // (the child just hidden is still on until the next update): the
+    // directions are the page's while a child has the focus.
+    return true;
   }
   return cDisplayObject::HandleInput(event);
 }
@@ -113,7 +117,8 @@ bool cFrontEndPage::OnBack(const InputEvent& event) {
   const cGenString sender(mID);
   const cDisplayMessage message(sender.Text(), kCodeBack, event.mPlayer, 0, 0, 0.0f, GetID());
   SendMessage(message, 0);
-  return cDisplayObject::OnBack(event);
+  // The base's back is its accept, which here would post a second message.
+  return cDisplayObject::OnAccept(event);
 }
 
 void cFrontEndPage::SetBackground(const char* textureName) {

@@ -97,13 +97,11 @@ def files():
 
 
 def page_background(Image, ImageDraw):
-    # Dark red at the top to near black at the bottom, crossed by faint bands.
+    # Dark red at the top to near black at the bottom.
     image = Image.new("RGBA", (128, 128), (0, 0, 0, 255))
     draw = ImageDraw.Draw(image)
     for y in range(128):
         draw.line([(0, y), (127, y)], fill=(90 - y * 70 // 127, 16 - y * 12 // 127, 10 - y * 8 // 127, 255))
-    for x in range(-128, 128, 16):
-        draw.line([(x, 127), (x + 127, 0)], fill=(255, 255, 255, 14), width=3)
     return image
 
 

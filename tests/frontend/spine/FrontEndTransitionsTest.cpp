@@ -311,3 +311,25 @@ TEST_F(FrontEndTest, CreditsSetTheGameUpAndLeaveForTheMainMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrontEndTest, TheBootStatesDoTheirExtraWork) {
+  Install(3);
+  EXPECT_STREQ(PendingMovieName, "Movies\\qv1");
+  mMachine->ChangeState(nullptr);
+  mMachine->Update(0.0f);
+  GetGameSetup().mMissionType = 5;
+  Install(8);
+  EXPECT_EQ(PortWatchEnabled, 1u);
+  EXPECT_EQ(GetGameSetup().mMissionType, 0);
+  mMachine->ChangeState(nullptr);
+  mMachine->Update(0.0f);
+  // The legal screen's picture in the game's language, above the default.
+  GameLanguage = 3;
+  cFrontEndState* legal = Install(5);
+  ASSERT_NE(legal->mpPage, nullptr);
+  EXPECT_EQ(legal->mpPage->CountStrategies(), 3u);  // default background, name, legal picture
+}
+
+}  // namespace

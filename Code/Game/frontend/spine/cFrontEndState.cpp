@@ -64,7 +64,14 @@ constexpr StateEntry kStates[kFrontEndStateCount] = {
     {"ID_MULTIPLAYER_COUNTRYSELECT_STATE", "cMultiplayerCountrySelectState", "ID_MULTIPLAYERCOUNTRYSELECT_PAGE"},
 };
 
+constexpr int32_t kLicensorSplash = 3;
+constexpr int32_t kLegal = 5;
+constexpr int32_t kNotAtHome = 6;
+constexpr int32_t kSoundLogo = 7;
+constexpr int32_t kPressStart = 8;
 constexpr int32_t kMainMenu = 10;
+constexpr int32_t kPictureNameBytes = 64;
+constexpr const char* kLicensorMovie = "Movies\\qv1";
 constexpr int32_t kVehicleSelect = 13;
 constexpr int32_t kCredits = 15;
 constexpr int32_t kMultiplayerPrefs = 25;
@@ -184,6 +191,28 @@ cDisplayObject* MakePage(int32_t index, const char* pageID, const int32_t* ints,
   return new (std::nothrow) cPlaceholderPage(pageID, index);
 }
 
+// The backgrounds of the legal, not-at-home and sound-logo screens, the
+// first two in the game's language.
+void AddStatePictures(int32_t index, cDisplayObject* page) {
+  const char* picture = nullptr;
+  bool localised = true;
+  switch (index) {
+    case kLegal: picture = "gui/zorvex_legal"; break;
+    case kNotAtHome: picture = "gui/dont_try_this"; break;
+    case kSoundLogo:
+      picture = "gui/sound_logo";
+      localised = false;
+      break;
+    default: return;
+  }
+  cFrontEndPage* frontEndPage = dynamic_cast<cFrontEndPage*>(page);
+  if (frontEndPage == nullptr) return;
+  char name[kPictureNameBytes] = "";
+  std::snprintf(name, sizeof name, "%s", picture);
+  if (localised) AppendLanguageSuffix(name, sizeof name);
+  frontEndPage->SetBackground(name);
+}
+
 // A state the machine refused goes with its page.
 void DeleteRefusedState(cFrontEndState* state) {
   if (state == nullptr) return;
@@ -253,9 +282,20 @@ cFrontEndState::cFrontEndState(int32_t index, const char* name, uint32_t doors, 
     mpPage = nullptr;
     return;
   }
+  AddStatePictures(index, mpPage);
   if (!display->AddObject(mpPage, index < kFirstFocusedPageState ? 0 : kAddWithFocus)) {
     delete mpPage;
     mpPage = nullptr;
+    return;
+  }
+  switch (index) {
+    case kLicensorSplash: SetPendingMovie(kLicensorMovie); break;
+    case kPressStart:
+      PortWatchEnabled = 1;
+      GetGameSetup().Reset();
+      // The two door images come to the front with the door transition.
+      break;
+    default: break;
   }
 }
 

@@ -85,6 +85,7 @@ TEST_F(FrontEndModeTest, EachEntryReasonPicksItsFirstState) {
     EXPECT_EQ(ActiveTopLevelMode, 1);
     frontEnd.Shutdown();
     EXPECT_EQ(ActiveTopLevelMode, 0);
+    EXPECT_FALSE(IsFrontEndTableBuilt());
   }
   GetGameSetup().Reset();
 }

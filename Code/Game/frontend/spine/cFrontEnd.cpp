@@ -175,6 +175,7 @@ cFrontEnd::~cFrontEnd() {
   ActiveTopLevelMode = 0;
   delete mpMachine;
   mpMachine = nullptr;
+  DeleteParticles();
   if (sFrontEnd == this) sFrontEnd = nullptr;
 }
 
@@ -252,6 +253,7 @@ void cFrontEnd::Shutdown() {
   Run(FrontEndCall::kUpdateSoundTree);
   delete mpMachine;
   mpMachine = nullptr;
+  FreeFrontEndTable();
   Run(FrontEndCall::kUnbindTextures);
   Run(FrontEndCall::kClearPresentFlag);
   Run(FrontEndCall::kDeleteAllObjects);

@@ -136,13 +136,22 @@ class cPlaceholderPage : public cFrontEndPage {
     }
     const char* const* choices = GetFrontEndChoiceNames(stateIndex);
     for (int32_t i = 0; choices != nullptr && choices[i] != nullptr; ++i) {
-      cDisplayObject* child = new (std::nothrow) cDisplayObject(cRect{-0.5f, -0.1f, 1.0f, 0.2f}, choices[i]);
+      cDisplayObject* child = new (std::nothrow) cDisplayObject(cRect{-0.5f, -0.3f, 1.0f, 0.2f}, choices[i]);
       if (child == nullptr) break;
       if (!AddChild(child, i == 0 ? cDisplayObjectList::kAddWithFocus : 0)) {
         delete child;
         continue;
       }
       if (i > 0) child->SetVisible(false);
+      // The choice's name under the page's: only the focused one is shown.
+      if (i < kMaxChoices) {
+        mpChoiceNames[i] = child->GetID();
+        if (cDSText* text = new (std::nothrow) cDSText(&mpChoiceNames[i], 0x11)) {
+          text->mRect = cRect{-0.9f, -0.35f, 1.8f, 0.15f};
+          text->SetTextSize(0.4f);
+          if (!child->AddStrategy(text, 0)) delete text;
+        }
+      }
     }
   }
   const char* GetClassName() const override { return "cPlaceholderPage"; }
@@ -174,8 +183,11 @@ class cPlaceholderPage : public cFrontEndPage {
     }
   }
 
+  static constexpr int32_t kMaxChoices = 9;
+
   int32_t mStateIndex = -1;
   const char* mpName = nullptr;
+  const char* mpChoiceNames[kMaxChoices] = {};
 };
 
 cDisplayObject* MakePage(int32_t index, const char* pageID, const int32_t* ints, int32_t count) {
@@ -250,6 +262,11 @@ FrontEndQueue& GetFrontEndQueue() { return sQueue; }
 
 void MarkFrontEndTableForRelease() { sReleaseMarked = true; }
 bool IsFrontEndTableBuilt() { return sTableBuilt; }
+
+void FreeFrontEndTable() {
+  FreeNamesTable();
+  sReleaseMarked = false;
+}
 
 void ResetFrontEndStateWords() {
   FreeNamesTable();

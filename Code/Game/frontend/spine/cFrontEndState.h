@@ -114,6 +114,9 @@ FrontEndQueue& GetFrontEndQueue();
 // Marks the names table and the doors for release by the last state.
 void MarkFrontEndTableForRelease();
 bool IsFrontEndTableBuilt();
+// Frees the names table whatever the marks say: the front end's exit, once
+// its states are gone, so that leaving it any other way loses nothing.
+void FreeFrontEndTable();
 // Every shared state word back to program start (tests).
 void ResetFrontEndStateWords();
 

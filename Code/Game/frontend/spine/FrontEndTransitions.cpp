@@ -189,8 +189,8 @@ void CharacterAccept(const cDisplayMessage& message) {
   }
 }
 
-// The target of a named step, or kNotListed for no change; false when the
-// step does not consume the message.
+// The target of a named step, or kNotListed for no change; the message is
+// consumed either way.
 int16_t RunStep(cFrontEndState* state, int16_t step, const cDisplayMessage& message) {
   const char* name = message.mStringData;
   const int32_t mode = CurrentGameMode;

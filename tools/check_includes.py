@@ -35,7 +35,11 @@ WINGS = {
     "worldfx": {"order": ["points", "texanim", "cameras", "view", "impostors", "geometry", "vehiclefx"],
                 "public_header": False},
     "gui": {
-        "order": ["base", "text", "display", "strategies", "widgets", "scene", "boxes", "inspector"],
+        "order": ["base", "text", "display", "strategies", "widgets", "scene", "boxes", "pages", "inspector"],
+        "public_header": True,
+    },
+    "frontend": {
+        "order": ["spine", "loading", "boot", "menus", "select", "map", "multiplayer", "extras"],
         "public_header": True,
     },
 }

@@ -13,6 +13,8 @@ tools/make_content.py; needs Pillow, Debian package python3-pil):
   gui/tatbar.bog           the rush task box's torn bars
   gui/box.bog              a task's empty box
   gui/tick.bog             a done task's tick
+  Init/goat.bog            the front-end pages' default background
+  gui/tyre_tread.bog       the title strip of the front-end pages
 
 Every picture is drawn from shapes, so the output is the same on every run.
 The game finds names without regard to case ("GUI/popup", "Gui\\goat"), so
@@ -89,7 +91,29 @@ def files():
     tick = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
     ImageDraw.Draw(tick).line([(7, 17), (13, 24), (26, 6)], fill=GREEN, width=5)
     add("gui/tick", tick)
+    add("Init/goat", page_background(Image, ImageDraw))
+    add("gui/tyre_tread", tyre_tread(Image, ImageDraw))
     return out
+
+
+def page_background(Image, ImageDraw):
+    # Dark red at the top to near black at the bottom.
+    image = Image.new("RGBA", (128, 128), (0, 0, 0, 255))
+    draw = ImageDraw.Draw(image)
+    for y in range(128):
+        draw.line([(0, y), (127, y)], fill=(90 - y * 70 // 127, 16 - y * 12 // 127, 10 - y * 8 // 127, 255))
+    return image
+
+
+def tyre_tread(Image, ImageDraw):
+    # A dark strip with slanted tread blocks.
+    image = Image.new("RGBA", (256, 64), (20, 18, 16, 230))
+    draw = ImageDraw.Draw(image)
+    for x in range(-16, 256, 24):
+        draw.polygon([(x, 8), (x + 12, 8), (x + 24, 56), (x + 12, 56)], fill=(52, 48, 44, 255))
+    draw.line([(0, 2), (255, 2)], fill=ORANGE, width=3)
+    draw.line([(0, 61), (255, 61)], fill=ORANGE, width=3)
+    return image
 
 
 def main(write=None):

@@ -19,6 +19,9 @@ before it packs the archive, with the level tool it built):
                                  ramp, and the mission's start
   Host/DemoRide.pad              a pad script for --pad-script: throttle,
                                  steering, and start pressed twice
+  Host/FrontEndWalk.pad          a pad script for --frontend-state=
+                                 ID_MAINMENU_STATE: free ride through the
+                                 select screens to the game start, then a ride
   Smashers/Demo/box01_intact.rom and .ink   that smasher's intact model: a
                                  2 x 2 x 2 box
   Smashers/Demo/box01_part1part.rom, box01_part2part.rom   its two parts, the
@@ -139,6 +142,35 @@ DEMO_RIDE_PAD = """\
 8.5 0 release A
 """
 
+# The pad in port 0 for a walk through the menus from the main menu: right
+# four times to free ride, then accept on the main menu, the character, the
+# country and the vehicle select; the game starts and the throttle opens.
+FRONTEND_WALK_PAD = """\
+# The front-end walk (tools/run.sh --frames=1200 --frontend-state=ID_MAINMENU_STATE
+# --pad-script=Content/Host/FrontEndWalk.pad).
+0.0 0 insert
+1.0 0 press RIGHT
+1.1 0 release RIGHT
+1.3 0 press RIGHT
+1.4 0 release RIGHT
+1.6 0 press RIGHT
+1.7 0 release RIGHT
+1.9 0 press RIGHT
+2.0 0 release RIGHT
+2.5 0 press A
+2.6 0 release A
+3.5 0 press A
+3.6 0 release A
+4.5 0 press A
+4.6 0 release A
+5.5 0 press A
+5.6 0 release A
+8.0 0 press A
+9.5 0 stick LX -16000
+10.5 0 stick LX 0
+12.0 0 release A
+"""
+
 MATERIALS = """\
 <Root FileVersion="1.0" NumMaterials="2">
   <Default WheelOverlayType="WHEELOVERLAY_TYPE_TARMAC">
@@ -229,6 +261,7 @@ def main(write, level_tool, content):
     write(LEVEL + "/Scripts/Demo.luc", LEVEL_SCRIPT.encode("ascii"))
     write(LEVEL + "/Scripts/DemoMission.luc", MISSION_SCRIPT.encode("ascii"))
     write("Host/DemoRide.pad", DEMO_RIDE_PAD.encode("ascii"))
+    write("Host/FrontEndWalk.pad", FRONTEND_WALK_PAD.encode("ascii"))
     write("Smashers/Demo/box01_intact.rom", box_model())
     write("Smashers/Demo/box01_intact.ink", box_ink())
     for number, (bottom, top) in enumerate(BOX_PARTS, 1):

@@ -30,6 +30,7 @@
 #include "core/files/Files.h"
 #include "core/lua/Lua.h"
 #include "core/shell/Shell.h"
+#include "frontend/spine/Spine.h"
 #include "game/session/GameSession.h"
 #include "gui/boxes/Boxes.h"
 #include "particles/ParticleSystemLoader.h"
@@ -332,6 +333,12 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   CreateHudMessageSlot();
 
   RunStartupScript();
+  // The host's --frontend-state walks the menus from that state: the front
+  // end replaces what the start-up script requested first.
+  if (GetFrontEndStartState() != nullptr && sFrontEnd != nullptr) {
+    DebugPrintf("Start-up: the front end starts at %s (--frontend-state)\n", GetFrontEndStartState());
+    GameStateMachine::RequestState(sFrontEnd);
+  }
 
   DebugPrintf("Start-up: done; entering the main loop\n");
   ModalHooks modal = GetModalHooks();

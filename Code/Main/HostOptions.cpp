@@ -10,6 +10,7 @@
 
 #include "Code/Main/HostExit.h"
 #include "Platform/Sdl/SdlHost.h"
+#include "frontend/spine/Spine.h"
 
 namespace {
 
@@ -21,12 +22,14 @@ constexpr const char* kWindowCaptureOption = "--window-capture=";
 constexpr const char* kLogOption = "--log=";
 constexpr const char* kFramesOption = "--frames=";
 constexpr const char* kPadScriptOption = "--pad-script=";
+constexpr const char* kFrontEndStateOption = "--frontend-state=";
 
 // The host's options as --help names them, for the nearest one to a word
 // that is none of them.
 constexpr const char* kKnownOptions[] = {
-    "--help",    "--content=FOLDER",      "--archive=HEADER", "--sound-capture=FILE", "--window",
-    "--scale=N", "--window-capture=FILE", "--log=LEVEL",      "--frames=N",           "--pad-script=FILE"};
+    "--help",     "--content=FOLDER",  "--archive=HEADER",      "--sound-capture=FILE",
+    "--window",   "--scale=N",         "--window-capture=FILE", "--log=LEVEL",
+    "--frames=N", "--pad-script=FILE", "--frontend-state=NAME"};
 
 // Edits between a and the name part of option (up to '='), without regard
 // to case; both are cut at 64 bytes, which no option comes near.
@@ -120,6 +123,10 @@ constexpr const char kUsage[] =
     "  --pad-script=FILE  play the pad script FILE (a host file; its steps are\n"
     "                     described in Platform/Pads.h) into the controller\n"
     "                     ports, stepped by each frame's time\n"
+    "  --frontend-state=NAME\n"
+    "                     start in the menus at the front-end state NAME (such as\n"
+    "                     ID_MAINMENU_STATE, or ID_QUICKLOAD_STATE) in place of\n"
+    "                     the start-up script's first state\n"
     "\n"
     "Game options (the launch command line: the first 255 bytes and 22 words are\n"
     "read, options are compared without regard to case, unknown words ignored):\n"
@@ -211,6 +218,15 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
         return false;
       }
       out->mpPadScript = padScript;
+    } else if (const char* state = ValueOf(word, kFrontEndStateOption)) {
+      if (!SetFrontEndStartState(state) || state[0] == '\0') {
+        ReportHostFailure(kExitBadHostOption,
+                          "--frontend-state= needs the name of a front-end state, such as ID_MAINMENU_STATE or "
+                          "ID_QUICKLOAD_STATE: '%s' is none",
+                          state);
+        return false;
+      }
+      out->mpFrontEndState = state;
     } else if (std::strncmp(word, "--", 2) == 0) {
       // The game's own options start with one dash; a word with two is a
       // mistyped host option, or one given its value after a space.

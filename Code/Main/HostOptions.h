@@ -3,8 +3,8 @@
 //
 // Host options start with "--" and are one word each: "--help",
 // "--content=FOLDER", "--archive=HEADER", "--sound-capture=FILE", "--window",
-// "--scale=N", "--window-capture=FILE", "--log=LEVEL", "--frames=N" and
-// "--pad-script=FILE". Any other word
+// "--scale=N", "--window-capture=FILE", "--log=LEVEL", "--frames=N",
+// "--pad-script=FILE" and "--frontend-state=NAME". Any other word
 // starting with "--" is refused, naming the nearest host option; every other
 // word goes to the game, whose parse ignores what it does not know (and the
 // start-up log names it). Main thread, once at start-up.
@@ -31,6 +31,7 @@ struct HostOptions {
   bool mbDebugLog = false;                // --log=debug
   uint32_t mFrames = 0;                   // --frames=N; 0: no limit, real time
   const char* mpPadScript = nullptr;      // --pad-script=FILE
+  const char* mpFrontEndState = nullptr;  // --frontend-state=NAME
   int mGameWordCount = 0;
   const char* mpGameWords[kMaxGameWords] = {};
 };

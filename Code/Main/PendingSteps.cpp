@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "Code/Main/GameMain.h"
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Stopwatch.h"
 #include "Platform/Pads.h"
@@ -21,6 +22,7 @@
 #include "audio/MusicPlayer.h"
 #include "audio/SoundCueDatabase.h"
 #include "audio/SoundManager.h"
+#include "frontend/spine/Spine.h"
 #include "game/controls/PadManager.h"
 #include "game/controls/PlayerSession.h"
 #include "game/profiles/GameDataManager.h"
@@ -299,9 +301,13 @@ void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd) {
   cInGame* game = new (std::nothrow) cInGame();
   if (game == nullptr) DebugPrintf("Start-up: no memory for the in-game state\n");
   *inGame = game;
-  *frontEnd = nullptr;
   DebugTrace("Start-up: in-game state made (with the world simulation)\n");
-  NotBuilt("CreateTopLevelStates (cFrontEnd): leaving the game ends the main loop");
+  cFrontEnd* menus = new (std::nothrow) cFrontEnd();
+  if (menus == nullptr) DebugPrintf("Start-up: no memory for the front end; leaving the game ends the main loop\n");
+  *frontEnd = menus;
+  if (game != nullptr) game->SetFrontEnd(menus);
+  SetFrontEndMoviePlayer(&PlayMovie);
+  DebugTrace("Start-up: front end made\n");
 }
 
 void CreateHudMessageSlot() { NotBuilt("CreateHudMessageSlot (HudMessageSlot::Create)"); }

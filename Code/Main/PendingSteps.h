@@ -30,7 +30,7 @@ void StartSoundSystem();
 // SoundCueDatabase::Create, Load "Settings/Sound.xml"; the smasher
 // definitions find their cues in it from then on.
 void CreateSoundCueDatabase();
-// Step 17: cInGame, then cFrontEnd (null until it is built).
+// Step 17: cInGame, then cFrontEnd, which the in-game state returns to.
 void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd);
 // Step 18.
 void CreateHudMessageSlot();

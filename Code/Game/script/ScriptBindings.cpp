@@ -2,6 +2,7 @@
 #include "script/ScriptBindings.h"
 
 #include "Kiln/DebugOutput.h"
+#include "script/LuaFrontEndBindings.h"
 #include "script/LuaLevelBindings.h"
 #include "script/LuaPlayerBindings.h"
 #include "script/LuaProfileBindings.h"
@@ -23,6 +24,7 @@ void RegisterScriptBindings(lua_State* state) {
   RegisterLuaSoundGlobals(state);
   RegisterLuaLevelBindings(state);
   RegisterLuaSessionBindings(state);
+  RegisterLuaFrontEndBindings(state);
   RegisterLuaStateBindings(state);
   RegisterLuaPlayerBindings(state);
   RegisterLuaProfileBindings(state);

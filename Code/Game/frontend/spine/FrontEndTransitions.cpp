@@ -1,0 +1,328 @@
+// The transition table of the menus.
+#include "frontend/spine/FrontEndTransitions.h"
+
+#include <cstring>
+
+#include "Kiln/DebugOutput.h"
+#include "Kiln/Utf8.h"
+#include "frontend/spine/FrontEndWords.h"
+#include "frontend/spine/cFrontEnd.h"
+#include "frontend/spine/cFrontEndState.h"
+#include "game/profiles/GameDataManager.h"
+#include "game/profiles/ProfileRecord.h"
+#include "gui/pages/Pages.h"
+
+namespace {
+
+enum Match : uint8_t { kOwnPage, kAnyPage, kConsumesNothing };
+
+// An action: a target index (0 to 34), a target index + kWithMessage (the
+// message passed on), kNotListed, or one of the named steps below.
+enum : int16_t {
+  kNotListed = -1,
+  kConsume = -2,
+  kPressStart = -3,
+  kPlaylistStart = -4,
+  kMainMenuChoice = -5,
+  kBriefingBack = -6,
+  kVehicleAccept = -7,
+  kVehicleBack = -8,
+  kCountryAccept = -9,
+  kCountryBack = -10,
+  kExtrasChoice = -11,
+  kCharacterAccept = -12,
+  kCharacterBack = -13,
+  kPrefsStart = -14,
+  kProfileAccept = -15,
+  kProfileNameAccept = -16,
+  kOptionsChoice = -17,
+  kOptionsBack = -18,
+  kControllerAccept = -19,
+  kMapAccept = -20,
+  kMapBack = -21,
+  kWithMessage = 100,
+};
+
+struct ExtraCode {
+  int16_t mCode;
+  int16_t mAction;
+};
+
+struct Row {
+  Match mMatch;
+  int16_t mAccept;
+  int16_t mBack;
+  ExtraCode mExtra[3];
+};
+
+constexpr int16_t N = kNotListed;
+
+// By state index; 19 has no state.
+constexpr Row kRows[kFrontEndStateCount] = {
+    /* 0 language select */ {kOwnPage, 5, N, {}},
+    /* 1 50/60 Hz */ {kOwnPage, 5, 5, {}},
+    /* 2 publisher splash */ {kOwnPage, 3, N, {}},
+    /* 3 licensor splash */ {kOwnPage, 4, N, {}},
+    /* 4 developer splash */ {kConsumesNothing, N, N, {}},
+    /* 5 legal */ {kConsumesNothing, N, N, {}},
+    /* 6 not at home */ {kOwnPage, 8, N, {}},
+    /* 7 sound logo */ {kOwnPage, 6, N, {}},
+    /* 8 press start */ {kOwnPage, kPressStart, N, {{4, kPressStart}}},
+    /* 9 playlist select */ {kOwnPage, kPlaylistStart, 10, {}},
+    /* 10 main menu */ {kAnyPage, kMainMenuChoice, kConsume, {}},
+    /* 11 mission briefing */ {kOwnPage, 13, kBriefingBack, {}},
+    /* 12 toybox */ {kOwnPage, 22, 17, {}},
+    /* 13 vehicle select */ {kOwnPage, kVehicleAccept, kVehicleBack, {}},
+    /* 14 jukebox */ {kOwnPage, 29, 29, {}},
+    /* 15 credits */ {kOwnPage, 29, 29, {}},
+    /* 16 centre screen */ {kOwnPage, 29, 29, {}},
+    /* 17 country select */ {kOwnPage, kCountryAccept, kCountryBack, {}},
+    /* 18 bonus games */ {kOwnPage, 17, 10, {}},
+    /* 19 */ {kConsumesNothing, N, N, {}},
+    /* 20 multiplayer join */ {kOwnPage, 22, 10, {}},
+    /* 21 extras */ {kAnyPage, kExtrasChoice, 10, {}},
+    /* 22 character select */ {kOwnPage, kCharacterAccept, kCharacterBack, {}},
+    /* 23 developer menu */ {kOwnPage, 13, 10, {}},
+    /* 24 multiplayer game select */ {kOwnPage, 34, 22, {}},
+    /* 25 multiplayer preferences */ {kOwnPage, kPrefsStart, 13, {}},
+    /* 26 trick editor */ {kOwnPage, N, 32, {{2, 32}}},
+    /* 27 profile select */ {kOwnPage, kProfileAccept, 10, {}},
+    /* 28 profile name */ {kAnyPage, kProfileNameAccept, 27, {}},
+    /* 29 options */ {kAnyPage, kOptionsChoice, kOptionsBack, {}},
+    /* 30 controller select */ {kAnyPage, kControllerAccept, 29, {}},
+    /* 31 game options */ {kAnyPage, 29, 29, {}},
+    /* 32 story map */ {kOwnPage, kMapAccept, kMapBack, {{2, 26 + kWithMessage}, {3, 33 + kWithMessage}, {16, 15}}},
+    /* 33 level statistics */ {kOwnPage, 32, 32, {}},
+    /* 34 multiplayer country select */ {kOwnPage, 13, 24, {}},
+};
+
+struct Choice {
+  const char* mName;
+  int16_t mTarget;
+};
+
+constexpr Choice kMainMenuChoices[] = {
+    {"ID_STORYMODE_STATE", 27},    {"ID_DEVILRUSH_STATE", 32},       {"ID_TOYBOX_STATE", 17},
+    {"ID_BONUSGAMES_STATE", 18},   {"ID_FREERIDE_STATE", 22},        {"ID_EXTRAS_STATE", 21},
+    {"ID_OPTIONSELECT_STATE", 29}, {"ID_MULTIPLAYERJOIN_STATE", 20}, {"ID_DEVMENU_STATE", 23},
+};
+constexpr Choice kExtrasChoices[] = {
+    {"ID_MISSIONSELECT_PAGE", 22}, {"ID_STORYMODE_STATE", 27}, {"ID_TOYBOX_STATE", 17},
+    {"ID_BONUSGAMES_STATE", 18},   {"ID_FREERIDE_STATE", 17},  {"ID_EXTRAS_STATE", 21},
+    {"ID_OPTIONSELECT_STATE", 29},
+};
+constexpr Choice kOptionsChoices[] = {
+    {"ID_JUKEBOX_STATE", 14},          {"ID_CREDITS_STATE", 15},       {"ID_GAMEOPTIONSELECT_STATE", 31},
+    {"ID_CONTROLLERSELECT_STATE", 30}, {"ID_CENTRE_SCREEN_STATE", 16},
+};
+constexpr Choice kOptionsBackChoices[] = {
+    {"ID_JUKEBOX_PAGE", 29},
+    {"ID_GAMEOPTIONSELECT_PAGE", 29},
+    {"ID_CONTROLLERSELECT_PAGE", 29},
+    {"ID_CENTRE_SCREEN_PAGE", 31},
+};
+
+// The choice names for the placeholder pages, null-terminated.
+const char* const kMainMenuNames[] = {"ID_STORYMODE_STATE",    "ID_DEVILRUSH_STATE",
+                                      "ID_TOYBOX_STATE",       "ID_BONUSGAMES_STATE",
+                                      "ID_FREERIDE_STATE",     "ID_EXTRAS_STATE",
+                                      "ID_OPTIONSELECT_STATE", "ID_MULTIPLAYERJOIN_STATE",
+                                      "ID_DEVMENU_STATE",      nullptr};
+const char* const kExtrasNames[] = {
+    "ID_MISSIONSELECT_PAGE", "ID_STORYMODE_STATE", "ID_TOYBOX_STATE",       "ID_BONUSGAMES_STATE",
+    "ID_FREERIDE_STATE",     "ID_EXTRAS_STATE",    "ID_OPTIONSELECT_STATE", nullptr};
+const char* const kOptionsNames[] = {"ID_JUKEBOX_STATE",          "ID_CREDITS_STATE",       "ID_GAMEOPTIONSELECT_STATE",
+                                     "ID_CONTROLLERSELECT_STATE", "ID_CENTRE_SCREEN_STATE", nullptr};
+
+constexpr const char* kControllerBackgroundPage = "ID_GENERICBG1_PAGE";
+constexpr const char* kIntroMovie = "int";
+constexpr int32_t kCheatStoryLevel = 6;
+
+UnlockAllHook sUnlockAll = nullptr;
+
+template <size_t N>
+int16_t FindChoice(const Choice (&choices)[N], const char* name, int16_t otherwise) {
+  for (const Choice& choice : choices) {
+    if (std::strcmp(choice.mName, name) == 0) return choice.mTarget;
+  }
+  return otherwise;
+}
+
+void UnlockAll() {
+  if (sUnlockAll != nullptr) {
+    sUnlockAll();
+    return;
+  }
+  static bool sSaid = false;
+  if (!sSaid) {
+    sSaid = true;
+    DebugPrintf("Front end: UnlockManager::UnlockAll: not built yet, nothing unlocked\n");
+  }
+}
+
+ProfileRecord* CurrentProfile() {
+  GameDataManager* profiles = GetGameDataManager();
+  return profiles != nullptr ? profiles->GetCurrentProfile() : nullptr;
+}
+
+void CharacterAccept(const cDisplayMessage& message) {
+  // The placeholder page and the pages to come pass the selected character
+  // index in the accept's first integer.
+  const int32_t character = static_cast<int32_t>(message.mIntData1);
+  if (CurrentGameMode == 0) {
+    GameDataManager* profiles = GetGameDataManager();
+    ProfileRecord* profile = CurrentProfile();
+    if (profiles != nullptr && profile != nullptr) {
+      const bool storyJump = strcomparei(profile->mName, kCheatCodeStoryJump) == 0;
+      const bool unlockAll = strcomparei(profile->mName, kCheatCodeUnlockAll) == 0;
+      profile->mRider = character + 1;
+      profiles->PickDefaultTricks(*profile);
+      if (storyJump) {
+        profile->mStoryLevel = kCheatStoryLevel;
+        profile->mStoryMission = 0;
+      }
+      if (unlockAll) UnlockAll();
+      profiles->OpenSaveDialog(profiles->IsAutoSaveOn() ? 1u : 0u);
+    }
+  } else {
+    SelectedRider = character + 1;
+  }
+}
+
+// The target of a named step, or kNotListed for no change; the message is
+// consumed either way.
+int16_t RunStep(cFrontEndState* state, int16_t step, const cDisplayMessage& message) {
+  const char* name = message.mStringData;
+  const int32_t mode = CurrentGameMode;
+  FrontEndDoorWords& doors = GetFrontEndDoors();
+  switch (step) {
+    case kConsume: return N;
+    case kPressStart: doors.mDoorsEnabled = 1; return 10;
+    case kPlaylistStart:
+      if (DisplayManager* display = DisplayManager::Get()) display->RemoveObjectByID(state->mPageID, 0);
+      StartFrontEndGame(kEntryVehicleSelect);
+      return N;
+    case kMainMenuChoice: return FindChoice(kMainMenuChoices, name, N);
+    case kExtrasChoice: return FindChoice(kExtrasChoices, name, N);
+    case kOptionsChoice: return FindChoice(kOptionsChoices, name, N);
+    case kOptionsBack: return FindChoice(kOptionsBackChoices, name, 10);
+    case kBriefingBack:
+      if (mode == 0) {
+        const ProfileRecord* profile = CurrentProfile();
+        return profile != nullptr && profile->mStoryMission != 0 ? 10 : 22;
+      }
+      return mode == 2 ? 22 : N;
+    case kVehicleAccept:
+      if (mode == 5) return 25;
+      doors.mApplyQueuedRequest = 0;
+      doors.mDoorState = FrontEndDoorWords::kClosing;
+      state->mbPlayCloseCue = 0;
+      state->mbPlayCloseEndCue = 0;
+      return N;
+    case kVehicleBack:
+      switch (mode) {
+        case 0: return 32;
+        case 1: return 22;
+        case 2: return 17;
+        case 5: return 34;
+        default: return N;
+      }
+    case kCountryAccept: return mode == 2 || mode == 5 ? 13 : N;
+    case kCountryBack:
+      switch (mode) {
+        case 4: return 18;
+        case 5: return 24;
+        case 2: return 22;
+        default: return 10;
+      }
+    case kCharacterAccept:
+      CharacterAccept(message);
+      switch (mode) {
+        case 0: return 32;
+        case 1: return 13;
+        case 2: return 17;
+        case 5: return 24;
+        default: return N;
+      }
+    case kCharacterBack:
+      switch (mode) {
+        case 0:
+          if (ProfileRecord* profile = CurrentProfile()) profile->Reset();
+          return 27;
+        case 1: return 32;
+        case 2: return 10;
+        case 5: return 20;
+        default: return N;
+      }
+    case kPrefsStart:
+      doors.mApplyQueuedRequest = 0;
+      doors.mDoorState = FrontEndDoorWords::kClosing;
+      return N;
+    case kProfileAccept: {
+      const ProfileRecord* profile = CurrentProfile();
+      if (profile == nullptr || profile->mName[0] == '\0') return 28;
+      return profile->mRider >= 0 ? 32 : 22;
+    }
+    case kProfileNameAccept: {
+      // The keyboard's text comes with the keyboard page; until then the
+      // name stays as it is.
+      if (state->mbIntroPlayed == 0) {
+        if (state->mpPage != nullptr) state->mpPage->SetVisible(false);
+        char movie[kPendingMovieBytes] = "";
+        std::memcpy(movie, kIntroMovie, std::strlen(kIntroMovie) + 1);
+        if (MakeMoviePath(movie, sizeof movie)) PlayFrontEndMovie(movie);
+        state->mbIntroPlayed = 1;
+      }
+      return 22;
+    }
+    case kControllerAccept:
+      if (DisplayManager* display = DisplayManager::Get()) {
+        if (display->FindObject(kControllerBackgroundPage) != nullptr) {
+          display->RemoveObjectByID(kControllerBackgroundPage, 0);
+        }
+      }
+      return 29;
+    case kMapAccept: return mode == 1 ? 22 : 13;
+    case kMapBack: return mode == 1 ? 10 : 27;
+    default: return N;
+  }
+}
+
+}  // namespace
+
+void SetUnlockAllHook(UnlockAllHook hook) { sUnlockAll = hook; }
+
+const char* const* GetFrontEndChoiceNames(int32_t stateIndex) {
+  switch (stateIndex) {
+    case 10: return kMainMenuNames;
+    case 21: return kExtrasNames;
+    case 29: return kOptionsNames;
+    default: return nullptr;
+  }
+}
+
+bool HandleFrontEndMessage(cFrontEndState* state, const cDisplayMessage& message) {
+  const int32_t index = state->GetIndex();
+  if (state->mpOwner == nullptr || index < 0 || index >= kFrontEndStateCount) return false;
+  const Row& row = kRows[index];
+  if (row.mMatch == kConsumesNothing) return false;
+  if (row.mMatch == kOwnPage && (state->mPageID == nullptr || std::strcmp(message.mStringData, state->mPageID) != 0)) {
+    return false;
+  }
+  int16_t action = N;
+  if (message.mMessageID == 0) {
+    action = row.mAccept;
+  } else if (message.mMessageID == 1) {
+    action = row.mBack;
+  } else {
+    for (const ExtraCode& extra : row.mExtra) {
+      if (extra.mAction != 0 && extra.mCode == int16_t(message.mMessageID)) action = extra.mAction;
+    }
+  }
+  if (action == N) return false;
+  const bool withMessage = action >= kWithMessage;
+  int16_t target = withMessage ? int16_t(action - kWithMessage) : action;
+  if (target < 0) target = RunStep(state, target, message);
+  if (target >= 0) state->RequestStateChange(state->mPageID, target, withMessage ? &message : nullptr);
+  return true;
+}

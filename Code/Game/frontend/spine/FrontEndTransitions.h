@@ -1,0 +1,25 @@
+// Every front-end state's message handler, as one table: which message,
+// from which page, leads to which state.
+//
+// Rules:
+// - A state not yet installed in its machine consumes nothing.
+// - "Own page" rows match the message's target name against the state's
+//   page id; "any" rows act on every message while their state is current.
+// - A code a row does not list is not consumed.
+#pragma once
+
+#include <cstdint>
+
+class cDisplayMessage;
+class cFrontEndState;
+
+bool HandleFrontEndMessage(cFrontEndState* state, const cDisplayMessage& message);
+// The target names of the choice tables of the main menu (10), the extras
+// (21) and the options (29), null-terminated; null for other states.
+const char* const* GetFrontEndChoiceNames(int32_t stateIndex);
+
+// The unlock of every unlockable item (the character select's cheat): a
+// seam until the unlocks are built; the default says once that it did
+// nothing.
+using UnlockAllHook = void (*)();
+void SetUnlockAllHook(UnlockAllHook hook);

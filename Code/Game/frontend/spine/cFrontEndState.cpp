@@ -1,0 +1,486 @@
+// The front-end state base: the table of states, the shared request words,
+// state creation, the door seam and the placeholder pages.
+#include "frontend/spine/cFrontEndState.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "Kiln/DebugOutput.h"
+#include "frontend/spine/FrontEndTransitions.h"
+#include "frontend/spine/FrontEndWords.h"
+#include "frontend/spine/cFrontEnd.h"
+#include "game/profiles/GameDataManager.h"
+#include "game/session/GameSession.h"
+#include "game/session/GameSetup.h"
+#include "gui/pages/Pages.h"
+#include "gui/strategies/Strategies.h"
+
+namespace {
+
+struct StateEntry {
+  const char* mName;
+  const char* mClass;
+  const char* mPageID;
+};
+
+// State 7 carries neutral names.
+constexpr StateEntry kStates[kFrontEndStateCount] = {
+    {"ID_LANGUAGESELECT_STATE", "cLanguageSelectState", "ID_LANGUAGESELECT_PAGE"},
+    {"ID_TESTINGHZ_STATE", "cTestingHzState", "ID_LANGUAGESELECT_PAGE"},
+    {"ID_PUBLISHERSPLASH_STATE", "cPublisherSplashState", "ID_MANUFACTURERSPLASH_PAGE"},
+    {"ID_QUENTASPLASH_STATE", "cQuentaSplashState", "ID_QUENTASPLASH_PAGE"},
+    {"ID_HALVARSPLASH_STATE", "cHalvarSplashState", "ID_HALVARSPLASH_PAGE"},
+    {"ID_ZORVEXLEGAL_STATE", "cZorvexLegalState", "ID_ZORVEXLEGAL_PAGE"},
+    {"ID_NOTATHOME_STATE", "cNotAtHomeState", "ID_NOTATHOME_PAGE"},
+    {"ID_SOUNDLOGO_STATE", "cSoundLogoState", "ID_SOUNDLOGO_PAGE"},
+    {"ID_PRESSSTART_STATE", "cPressStartState", "ID_PRESSSTART_PAGE"},
+    {"ID_PLAYLISTSELECT_STATE", "cPlaylistSelectState", "ID_MUSICSELECTPAGE"},
+    {"ID_MAINMENU_STATE", "cMainMenuState", "ID_MISSIONSELECT_PAGE"},
+    {"ID_MISSIONBRIEFING_STATE", "cMissionBriefingState", "ID_MISSIONBRIEFING_PAGE"},
+    {"ID_TOYBOX_STATE", "cToyboxState", "ID_TOYBOX_PAGE"},
+    {"ID_VEHICLESELECT_STATE", "cVehicleSelectState", "ID_VEHICLESELECT_PAGE"},
+    {"ID_JUKEBOX_STATE", "cJukeboxState", "ID_JUKEBOX_PAGE"},
+    {"ID_CREDITS_STATE", "cCreditsState", "ID_CREDITS_PAGE"},
+    {"ID_CENTRE_SCREEN_STATE", "cCentreScreenState", "ID_CENTRE_SCREEN_PAGE"},
+    {"ID_COUNTRYSELECT_STATE", "cCountrySelectState", "ID_COUNTRYSELECT_PAGE"},
+    {"ID_BONUSGAMES_STATE", "cBonusGamesState", "ID_BONUSGAMES_PAGE"},
+    {nullptr, nullptr, nullptr},
+    {"ID_MULTIPLAYERJOIN_STATE", "cMultiplayerJoinState", "ID_MULTIPLAYERJOIN_PAGE"},
+    {"ID_EXTRAS_STATE", "cExtrasState", "ID_EXTRAS_PAGE"},
+    {"ID_CHARACTERSELECT_STATE", "cCharacterSelectState", "ID_CHARACTERSELECT_PAGE"},
+    {"ID_DEVMENU_STATE", "cDevMenuState", "ID_DEVELOPERS_PAGE"},
+    {"ID_MULTIPLAYERGAMESELECT_STATE", "cMultiplayerGameSelectState", "ID_MULTIPLAYERGAMESELECT_PAGE"},
+    {"ID_MULTIPLAYERPREF_STATE", "cMultiplayerPrefState", "ID_MULTIPLAYERPREF_PAGE"},
+    {"ID_TRICKEDITOR_STATE", "cTrickEditorState", "ID_TRICKEDITOR_PAGE"},
+    {"ID_PROFILE_SELECT_STATE", "cProfileSelectState", "ID_PROFILE_SELECT_PAGE"},
+    // The keyboard page takes the state's own name as its id.
+    {"ID_PROFILE_NAME_SELECT_STATE", "cProfileNameSelectState", "ID_PROFILE_NAME_SELECT_STATE"},
+    {"ID_OPTIONSELECT_STATE", "cOptionSelectState", "ID_OPTIONSELECT_PAGE"},
+    {"ID_CONTROLLERSELECT_STATE", "cControllerSelectState", "ID_CONTROLLERSELECT_PAGE"},
+    {"ID_GAMEOPTIONSELECT_STATE", "cGameOptionSelectState", "ID_GAMEOPTIONSELECT_PAGE"},
+    {"ID_GLOBAL_ASSAULT_STATE", "cGlobalAssaultState", "ID_GLOBAL_ASSAULT_PAGE"},
+    {"ID_LEVELSTATS_STATE", "cLevelStatsState", "ID_LEVELSTATS_PAGE"},
+    {"ID_MULTIPLAYER_COUNTRYSELECT_STATE", "cMultiplayerCountrySelectState", "ID_MULTIPLAYERCOUNTRYSELECT_PAGE"},
+};
+
+constexpr int32_t kLicensorSplash = 3;
+constexpr int32_t kLegal = 5;
+constexpr int32_t kNotAtHome = 6;
+constexpr int32_t kSoundLogo = 7;
+constexpr int32_t kPressStart = 8;
+constexpr int32_t kMainMenu = 10;
+constexpr int32_t kPictureNameBytes = 64;
+constexpr const char* kLicensorMovie = "Movies\\qv1";
+constexpr int32_t kVehicleSelect = 13;
+constexpr int32_t kCredits = 15;
+constexpr int32_t kMultiplayerPrefs = 25;
+constexpr int32_t kTrickEditor = 26;
+constexpr int32_t kProfileName = 28;
+constexpr int32_t kLevelStats = 33;
+constexpr int32_t kFirstFocusedPageState = 8;
+constexpr uint32_t kAddWithFocus = 0x20;
+
+constexpr const char* kCreditsScript = "LEVELS\\Credits\\MissionScripts\\Credits.lua";
+constexpr const char* kCreditsLevelName = "Credits\\Credits";
+constexpr const char* kQuickLoadScriptFormat = "LEVELS\\%s\\MissionScripts\\%s.lua";
+constexpr const char* kNotSetName = "ID_NOTSET";
+
+char* sNamesStore[kFrontEndStateCount] = {};
+bool sTableBuilt = false;
+bool sReleaseMarked = false;
+FrontEndQueue sQueue;
+FrontEndPageMaker sPageMakers[kFrontEndStateCount] = {};
+
+bool IsTableIndex(int32_t index) {
+  return index >= 0 && index < kFrontEndStateCount && kStates[index].mName != nullptr;
+}
+
+void BuildNamesTable() {
+  for (int32_t i = 0; i < kFrontEndStateCount; ++i) {
+    FrontEndStateNames[i] = nullptr;
+    if (kStates[i].mName == nullptr) continue;
+    const size_t bytes = std::strlen(kStates[i].mName) + 1;
+    char* copy = new (std::nothrow) char[bytes];
+    if (copy == nullptr) {
+      DebugPrintf("Front end: no memory for the name of state %d; it cannot be built\n", int(i));
+      continue;
+    }
+    std::memcpy(copy, kStates[i].mName, bytes);
+    FrontEndStateNames[i] = copy;
+  }
+  sTableBuilt = true;
+}
+
+// Frees what was made: index 19 has no name.
+void FreeNamesTable() {
+  for (char*& name : FrontEndStateNames) {
+    delete[] name;
+    name = nullptr;
+  }
+  sTableBuilt = false;
+}
+
+// The placeholder of a page not built yet: its name, A and B as codes 0
+// and 1, and for the menus one child per choice, stepped by the base.
+class cPlaceholderPage : public cFrontEndPage {
+ public:
+  cPlaceholderPage(const char* pageID, int32_t stateIndex) : cFrontEndPage(pageID, false), mStateIndex(stateIndex) {
+    SetBackground(nullptr);
+    // The page's name across the middle, in the title colour.
+    mpName = mID.Text();
+    if (cDSText* name = new (std::nothrow) cDSText(&mpName, 0x11)) {
+      name->mRect = cRect{-0.9f, -0.1f, 1.8f, 0.2f};
+      name->mTopColour = name->mBottomColour = cARGB(1.0f, 0.463f, 0.008f, 1.0f);
+      if (!AddStrategy(name, 0)) delete name;
+    }
+    const char* const* choices = GetFrontEndChoiceNames(stateIndex);
+    for (int32_t i = 0; choices != nullptr && choices[i] != nullptr; ++i) {
+      cDisplayObject* child = new (std::nothrow) cDisplayObject(cRect{-0.5f, -0.3f, 1.0f, 0.2f}, choices[i]);
+      if (child == nullptr) break;
+      if (!AddChild(child, i == 0 ? cDisplayObjectList::kAddWithFocus : 0)) {
+        delete child;
+        continue;
+      }
+      if (i > 0) child->SetVisible(false);
+      // The choice's name under the page's: only the focused one is shown.
+      if (i < kMaxChoices) {
+        mpChoiceNames[i] = child->GetID();
+        if (cDSText* text = new (std::nothrow) cDSText(&mpChoiceNames[i], 0x11)) {
+          text->mRect = cRect{-0.9f, -0.35f, 1.8f, 0.15f};
+          text->SetTextSize(0.4f);
+          if (!child->AddStrategy(text, 0)) delete text;
+        }
+      }
+    }
+  }
+  const char* GetClassName() const override { return "cPlaceholderPage"; }
+  bool HandleInput(const InputEvent& event) override {
+    if (event.mPressed != 0 && event.mAction == kActionSelect) {
+      if (mStateIndex == kMainMenu) WriteMainMenuMode();
+      return OnAccept(event);
+    }
+    if (event.mPressed != 0 && event.mAction == kActionCancel) return OnBack(event);
+    return cFrontEndPage::HandleInput(event);
+  }
+
+ private:
+  // The game mode the main menu's choice stands for, as its page will
+  // write it, so that the walk through the placeholders takes the roads of
+  // the modes.
+  void WriteMainMenuMode() {
+    const cDisplayObject* focused = mChildList.GetFocus();
+    if (focused == nullptr) return;
+    static constexpr struct {
+      const char* mName;
+      int32_t mMode;
+    } kModes[] = {{"ID_STORYMODE_STATE", 0},
+                  {"ID_DEVILRUSH_STATE", 1},
+                  {"ID_FREERIDE_STATE", 2},
+                  {"ID_MULTIPLAYERJOIN_STATE", 5}};
+    for (const auto& mode : kModes) {
+      if (std::strcmp(focused->GetID(), mode.mName) == 0) CurrentGameMode = mode.mMode;
+    }
+  }
+
+  static constexpr int32_t kMaxChoices = 9;
+
+  int32_t mStateIndex = -1;
+  const char* mpName = nullptr;
+  const char* mpChoiceNames[kMaxChoices] = {};
+};
+
+cDisplayObject* MakePage(int32_t index, const char* pageID, const int32_t* ints, int32_t count) {
+  if (index >= 0 && index < kFrontEndStateCount && sPageMakers[index] != nullptr) {
+    return sPageMakers[index](pageID, ints, count);
+  }
+  static bool sSaid[kFrontEndStateCount] = {};
+  if (index >= 0 && index < kFrontEndStateCount && !sSaid[index]) {
+    sSaid[index] = true;
+    DebugPrintf("Front end: the page of %s (%s): not built yet, a placeholder stands in\n", kStates[index].mName,
+                pageID);
+  }
+  return new (std::nothrow) cPlaceholderPage(pageID, index);
+}
+
+// The backgrounds of the legal, not-at-home and sound-logo screens, the
+// first two in the game's language.
+void AddStatePictures(int32_t index, cDisplayObject* page) {
+  const char* picture = nullptr;
+  bool localised = true;
+  switch (index) {
+    case kLegal: picture = "gui/zorvex_legal"; break;
+    case kNotAtHome: picture = "gui/dont_try_this"; break;
+    case kSoundLogo:
+      picture = "gui/sound_logo";
+      localised = false;
+      break;
+    default: return;
+  }
+  cFrontEndPage* frontEndPage = dynamic_cast<cFrontEndPage*>(page);
+  if (frontEndPage == nullptr) return;
+  char name[kPictureNameBytes] = "";
+  std::snprintf(name, sizeof name, "%s", picture);
+  if (localised) AppendLanguageSuffix(name, sizeof name);
+  frontEndPage->SetBackground(name);
+}
+
+// A state the machine refused goes with its page.
+void DeleteRefusedState(cFrontEndState* state) {
+  if (state == nullptr) return;
+  DisplayManager* display = DisplayManager::Get();
+  if (state->mpPage != nullptr && display != nullptr && display->GetTopLevelPage() != nullptr) {
+    display->GetTopLevelPage()->GetChildList()->RemoveChild(cDisplayObjectList::kRemoveDestroy, state->mpPage);
+  }
+  delete state;
+}
+
+}  // namespace
+
+char* FrontEndStateNames[kFrontEndStateCount] = {};
+
+const char* GetFrontEndStateTableName(int32_t index) {
+  return index >= 0 && index < kFrontEndStateCount ? kStates[index].mName : nullptr;
+}
+const char* GetFrontEndPageTableID(int32_t index) {
+  return index >= 0 && index < kFrontEndStateCount ? kStates[index].mPageID : nullptr;
+}
+const char* GetFrontEndStateClassName(int32_t index) {
+  return index >= 0 && index < kFrontEndStateCount ? kStates[index].mClass : nullptr;
+}
+
+bool SetFrontEndPageMaker(int32_t index, FrontEndPageMaker maker) {
+  if (!IsTableIndex(index)) {
+    DebugPrintf("Front end: no state %d to make pages for\n", int(index));
+    return false;
+  }
+  sPageMakers[index] = maker;
+  return true;
+}
+
+FrontEndQueue& GetFrontEndQueue() { return sQueue; }
+
+void MarkFrontEndTableForRelease() { sReleaseMarked = true; }
+bool IsFrontEndTableBuilt() { return sTableBuilt; }
+
+void FreeFrontEndTable() {
+  FreeNamesTable();
+  sReleaseMarked = false;
+}
+
+void ResetFrontEndStateWords() {
+  FreeNamesTable();
+  sReleaseMarked = false;
+  sQueue = FrontEndQueue();
+  sQueue.mQueuedMessage.SetText("SETME");
+  GetFrontEndDoors() = FrontEndDoorWords();
+}
+
+cFrontEndState::cFrontEndState(int32_t index, const char* name, uint32_t doors, const int32_t* ints, int32_t count)
+    : cState(name), mIndex(index) {
+  FrontEndDoorWords& words = GetFrontEndDoors();
+  words.mDoorsEnabled = doors;
+  if (!sTableBuilt) {
+    words.mDoorState = FrontEndDoorWords::kIdle;
+    // The two door images come with the door transition.
+    BuildNamesTable();
+  }
+  for (int32_t i = 0; i < count && i < kMaxInts; ++i) mInts[i] = ints[i];
+  if (index == kProfileName)
+    mPageID = name;
+  else if (IsTableIndex(index))
+    mPageID = kStates[index].mPageID;
+  if (!IsTableIndex(index) || index == kCredits) return;
+  mpPage = MakePage(index, mPageID, mInts, count);
+  DisplayManager* display = DisplayManager::Get();
+  if (mpPage == nullptr || display == nullptr) {
+    DebugPrintf("Front end: %s has no page\n", name != nullptr ? name : kStates[index].mName);
+    delete mpPage;
+    mpPage = nullptr;
+    return;
+  }
+  AddStatePictures(index, mpPage);
+  if (!display->AddObject(mpPage, index < kFirstFocusedPageState ? 0 : kAddWithFocus)) {
+    delete mpPage;
+    mpPage = nullptr;
+    return;
+  }
+  switch (index) {
+    case kLicensorSplash: SetPendingMovie(kLicensorMovie); break;
+    case kPressStart:
+      PortWatchEnabled = 1;
+      GetGameSetup().Reset();
+      // The two door images come to the front with the door transition.
+      break;
+    default: break;
+  }
+}
+
+cFrontEndState::~cFrontEndState() {
+  if (sReleaseMarked) {
+    FreeNamesTable();
+    sReleaseMarked = false;
+  }
+}
+
+bool cFrontEndState::HandleMessage(const cDisplayMessage& message) {
+  if (mpOwner == nullptr) return false;
+  return HandleFrontEndMessage(this, message);
+}
+
+void cFrontEndState::Update(float dt) { DoorStep(); }
+
+void cFrontEndState::DoorStep() {
+  FrontEndDoorWords& doors = GetFrontEndDoors();
+  const int32_t before = doors.mDoorState;
+  doors.mDoorsEnabled = 1;
+  // Until the door transition is built the doors shut and open at once.
+  if (doors.mDoorState == FrontEndDoorWords::kClosing) {
+    doors.mDoorState = FrontEndDoorWords::kIdle;
+    mbPlayCloseCue = 0;
+    if (doors.mApplyQueuedRequest != 0) {
+      CreateStateByIndex(sQueue.mQueuedPageID, sQueue.mQueuedStateIndex, &sQueue.mQueuedMessage);
+    }
+  } else if (doors.mDoorState == FrontEndDoorWords::kOpening) {
+    doors.mDoorState = FrontEndDoorWords::kIdle;
+  }
+  // Vehicle select and the multiplayer preferences start the game once the
+  // doors report closed.
+  const bool starts = (mIndex == kVehicleSelect && CurrentGameMode != 5) || mIndex == kMultiplayerPrefs;
+  if (starts && doors.mApplyQueuedRequest == 0 && before == FrontEndDoorWords::kClosing &&
+      doors.mDoorState == FrontEndDoorWords::kIdle) {
+    doors.mApplyQueuedRequest = 1;
+    StartFrontEndGame(mIndex == kVehicleSelect ? kEntryVehicleSelect : kEntryMultiplayerGameSelect);
+  }
+}
+
+void cFrontEndState::RequestStateChange(const char* pageID, int32_t index, const cDisplayMessage* message) {
+  mbShowLoader = 1;
+  FrontEndDoorWords& doors = GetFrontEndDoors();
+  if (doors.mDoorsEnabled != 1) {
+    CreateStateByIndex(pageID, index, message);
+    return;
+  }
+  // The last request while the doors close wins.
+  doors.mDoorState = FrontEndDoorWords::kClosing;
+  mbPlayCloseCue = 1;
+  sQueue.mQueuedPageID = pageID;
+  sQueue.mQueuedStateIndex = index;
+  if (message != nullptr) {
+    sQueue.mQueuedMessage.mMessageID = message->mMessageID;
+    sQueue.mQueuedMessage.mIntData1 = message->mIntData1;
+    sQueue.mQueuedMessage.mIntData2 = message->mIntData2;
+    sQueue.mQueuedMessage.SetText(message->mStringData);
+  } else {
+    sQueue.mQueuedMessage = cDisplayMessage();
+    sQueue.mQueuedMessage.SetText(kNotSetName);
+  }
+}
+
+cFrontEndState* cFrontEndState::CreateByIndex(int32_t index, const cDisplayMessage* message, int32_t statsSource) {
+  if (!IsTableIndex(index)) return nullptr;
+  if (!sTableBuilt) BuildNamesTable();
+  const char* name = FrontEndStateNames[index];
+  if (name == nullptr) return nullptr;
+  int32_t ints[kMaxInts] = {};
+  int32_t count = 0;
+  switch (index) {
+    case kVehicleSelect:
+      ints[0] = message != nullptr ? int32_t(message->mIntData1) : 2;
+      ints[1] = message != nullptr ? int32_t(message->mIntData2) : 0;
+      count = 2;
+      break;
+    case kTrickEditor:
+      ints[0] = message != nullptr ? int32_t(message->mIntData1) : 0;
+      ints[1] = message != nullptr ? int32_t(message->mIntData2) : 0;
+      count = 2;
+      break;
+    case kLevelStats:
+      ints[0] = statsSource;
+      ints[1] = message != nullptr ? int32_t(message->mIntData1) : 0;
+      ints[2] = message != nullptr ? int32_t(message->mIntData2) : 0;
+      count = 3;
+      break;
+    default: break;
+  }
+  if (index == kCredits) return new (std::nothrow) cCreditsState(name);
+  return new (std::nothrow) cFrontEndState(index, name, index == kVehicleSelect ? 1 : 0, ints, count);
+}
+
+void cFrontEndState::CreateStateByIndex(const char* pageID, int32_t index, const cDisplayMessage* message) {
+  RemovePage(pageID);
+  GetFrontEndDoors().mPreviousStateIndex = FindStateIndex(GetName());
+  cFrontEndState* next = CreateByIndex(index, message);
+  if (next == nullptr && IsTableIndex(index)) DebugPrintf("Front end: no memory for state %d\n", int(index));
+  cStateMachine* owner = mpOwner;
+  if (owner != nullptr && !owner->ChangeState(next)) {
+    // Refused (a change is already pending): the new state must not stay
+    // alive, listening, with its page on screen.
+    DeleteRefusedState(next);
+  } else if (owner == nullptr) {
+    delete next;
+  }
+}
+
+void cFrontEndState::RemovePage(const char* pageID) {
+  DisplayManager* display = DisplayManager::Get();
+  cDisplayObject* page = display != nullptr && pageID != nullptr ? display->FindObject(pageID) : nullptr;
+  if (page == nullptr) return;
+  // No closing animation: the page and its children stop their strategies.
+  auto switchOff = [](cDisplayObject* object) {
+    const cIntrusiveList& strategies = object->GetStrategies();
+    for (cIntrusiveNode* node = strategies.Head(); node != strategies.End(); node = node->mpNext) {
+      static_cast<cStrategyLink*>(node)->mpStrategy->SetEnabled(false);
+    }
+  };
+  switchOff(page);
+  cDisplayObjectList* children = page->GetChildList();
+  for (cDisplayObject* child = children->GetFirst(); child != nullptr; child = children->GetNext(child)) {
+    switchOff(child);
+  }
+  display->RemoveObjectByID(pageID, 0);
+}
+
+int32_t cFrontEndState::FindStateIndex(const char* name) {
+  if (!sTableBuilt || name == nullptr) return -1;
+  for (int32_t i = 0; i < kFrontEndStateCount; ++i) {
+    if (FrontEndStateNames[i] != nullptr && std::strcmp(FrontEndStateNames[i], name) == 0) return i;
+  }
+  return -1;
+}
+
+cCreditsState::cCreditsState(const char* name) : cFrontEndState(kCredits, name, 0) {
+  SetMissionScript(kCreditsScript);
+  GameSetup& setup = GetGameSetup();
+  setup.mLevel = 0;
+  setup.mMissionType = 2;
+  setup.SetDevLevelName(kCreditsLevelName);
+  // The first, second, third and fifth progress switches.
+  setup.mRecordStats = 0;
+  setup.mTrackLevelTime = 0;
+  setup.mUnlockListeners = 0;
+  setup.mStoryRace = 0;
+  CurrentGameMode = 6;
+  StartFrontEndGame(kEntryMainMenu);
+}
+
+void cQuickLoadState::Update(float dt) {
+  GameSetup& setup = GetGameSetup();
+  const LevelInfo* level = GameDataManager::GetLevelInfo(setup.mQuickLevel);
+  const bool mission = level != nullptr && setup.mQuickMission >= 0 && setup.mQuickMission < level->mMissionCount;
+  if (mission) {
+    char path[GameSession::kMissionScriptBytes];
+    const int written = std::snprintf(path, sizeof path, kQuickLoadScriptFormat, level->mName,
+                                      level->mMissions[setup.mQuickMission].mName);
+    if (written > 0 && size_t(written) < sizeof path) SetMissionScript(path);
+  } else {
+    DebugPrintf("Quick load: no level %d mission %d in the level table; the mission script is unchanged\n",
+                int(setup.mQuickLevel), int(setup.mQuickMission));
+  }
+  setup.mMissionSlot = setup.mQuickMission;
+  setup.mLevel = setup.mQuickLevel;
+  setup.mMissionType = 1;
+  if (!sTableBuilt) BuildNamesTable();
+  cFrontEndState* next = CreateByIndex(kVehicleSelect, nullptr);
+  if (mpOwner != nullptr && !mpOwner->ChangeState(next)) DeleteRefusedState(next);
+}

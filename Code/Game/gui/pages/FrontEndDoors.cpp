@@ -1,0 +1,33 @@
+// The shared door words and the cue seam.
+#include "gui/pages/FrontEndDoors.h"
+
+#include "Kiln/DebugOutput.h"
+
+namespace {
+
+FrontEndDoorWords sDoors;
+FrontEndCuePlayer sCuePlayer = nullptr;
+
+}  // namespace
+
+FrontEndDoorWords& GetFrontEndDoors() { return sDoors; }
+
+int32_t TakePreviousStateIndex() {
+  const int32_t index = sDoors.mPreviousStateIndex;
+  sDoors.mPreviousStateIndex = -1;
+  return index;
+}
+
+void SetFrontEndCuePlayer(FrontEndCuePlayer player) { sCuePlayer = player; }
+
+void PlayFrontEndCue(const char* name) {
+  if (sCuePlayer != nullptr) {
+    sCuePlayer(name);
+    return;
+  }
+  static bool sSaid = false;
+  if (!sSaid) {
+    sSaid = true;
+    DebugTrace("Front end: interface cues by name ('%s'): not built yet\n", name);
+  }
+}

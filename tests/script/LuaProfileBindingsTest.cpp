@@ -43,17 +43,18 @@ TEST_F(LuaProfileBindingsTest, SaveDataLoadDataAndVibration) {
   profile.SetName("Lua");
   ProfileRecord copy;
   std::memcpy(&copy, &profile, sizeof(copy));
-  EXPECT_EQ(Number("result = SaveData()"), 1);
+  // None of the three returns a value.
+  EXPECT_EQ(Number("result = select('#', SaveData())"), 0);
   profile.Reset();
-  EXPECT_EQ(Number("result = LoadData()"), 1);
+  EXPECT_EQ(Number("result = select('#', LoadData())"), 0);
   EXPECT_EQ(std::memcmp(&copy, &profile, sizeof(copy)), 0);
-  EXPECT_EQ(Number("result = ControllerVibration(false)"), 1);
+  EXPECT_EQ(Number("result = select('#', ControllerVibration(false))"), 0);
   EXPECT_FALSE(mManager->IsVibrationEnabled());
-  EXPECT_EQ(Number("result = ControllerVibration(true)"), 1);
+  EXPECT_EQ(Number("ControllerVibration(true) result = 1"), 1);
   EXPECT_TRUE(mManager->IsVibrationEnabled());
-  // Without a manager: said, nothing done, still 1.
+  // Without a manager: said, nothing done, and the script goes on.
   GameDataManager::Destroy();
-  EXPECT_EQ(Number("result = ControllerVibration(true) + SaveData() + LoadData()"), 3);
+  EXPECT_EQ(Number("ControllerVibration(true) SaveData() LoadData() result = 3"), 3);
 }
 
 }  // namespace

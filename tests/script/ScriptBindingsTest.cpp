@@ -13,15 +13,26 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include "Platform/Pads.h"
 #include "core/lua/Lua.h"
 #include "core/shell/Shell.h"
+#include "game/controls/PadManager.h"
+#include "game/controls/Player.h"
+#include "game/controls/PlayerSession.h"
 #include "game/session/GameSession.h"
+#include "gui/display/Display.h"
 #include "level/LevelWorld.h"
 #include "script/ScriptArgs.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptNames.h"
+#include "support/ContentFolder.h"
 #include "support/DebugCapture.h"
 #include "tests/game/session/SessionFakes.h"
+#include "vehicles/VehicleDoubles.h"
+#include "vehicles/VehicleServices.h"
+#include "world/ObjectList.h"
+#include "world/WorldHooks.h"
+#include "worldfx/view/Viewport.h"
 
 namespace {
 
@@ -350,7 +361,7 @@ TEST_F(ScriptFamiliesTest, GameFlowWordsAndTheQuickLoad) {
   EXPECT_TRUE(GetGameSession().IsGameLeft()) << "left at once, without results";
 }
 
-TEST_F(ScriptFamiliesTest, ViewportDriversAndFakePlayers) {
+TEST_F(ScriptFamiliesTest, FakePlayersPositionsAndCrashing) {
   ASSERT_EQ(Run("CreateBike('Dirt_Bike', 1) CreateBike('Dirt_Bike', 2) crashing = IsDriverCrashing(0)"), "");
   lua_getglobal(L, "crashing");
   EXPECT_TRUE(lua_isboolean(L, -1));
@@ -361,12 +372,6 @@ TEST_F(ScriptFamiliesTest, ViewportDriversAndFakePlayers) {
   EXPECT_EQ(Number("x"), 4.0);
   EXPECT_EQ(Number("y"), 5.0);
   EXPECT_EQ(Number("z"), 6.0);
-
-  if (!GetGameSession().CreateViewports(2)) GTEST_SKIP() << "no viewports without a display here";
-  ASSERT_EQ(Run("SetViewportDriver(1, 1) d1 = GetViewportDriver(1) SetViewportDriver(0, 0) d0 = GetViewportDriver(0)"),
-            "");
-  EXPECT_EQ(Number("d1"), 1);
-  EXPECT_EQ(Number("d0"), 0);
 }
 
 TEST_F(ScriptFamiliesTest, CrossOffsetIsStoredAndUnread) {
@@ -396,6 +401,109 @@ TEST_F(ScriptFamiliesTest, CatchupFactorsOutsideTheirRangeStoreTheSentinel) {
 TEST_F(ScriptFamiliesTest, MissionStateWithoutTheInGameStateIsZero) {
   ASSERT_EQ(Run("s = State.GetMissionState() State.PauseForCutscene() State.ResumeAfterCutscene()"), "");
   EXPECT_EQ(Number("s"), 0);
+}
+
+// ---- Vehicles of real players -------------------------------------------------------------
+
+std::vector<vehicles_test::ScriptedVehicle*> gBikes;
+
+Vehicle* MakeBike(Player& player, uint8_t, const char*, const cVector3& position, const cMatrix33&) {
+  auto* bike = new vehicles_test::ScriptedVehicle(&player, nullptr);
+  bike->Model().mPosition = position;
+  gBikes.push_back(bike);
+  return bike;
+}
+
+class ScriptVehicleTest : public ContentFolderTest {
+ protected:
+  void SetUp() override {
+    ContentFolderTest::SetUp();
+    ASSERT_TRUE(ObjectList::InitDefaults());
+    Platform::ResetPads();
+    Platform::SetPadConnected(0, true);
+    ASSERT_TRUE(StartPadManager(PadManager::kStartupDeadZone));
+    InstallPlayerServices();
+    SetPlayerVehicleMaker(Player::kClassMotorbike, &MakeBike);
+    GetGameSetup().Reset();
+    GetGameSession().StartLoadingScreen();
+    ClearLuaGuardFlags();
+    SetLuaRegistrar(&RegisterScriptBindings);
+    ASSERT_TRUE(InitLuaState(0));
+    L = GetLuaState(0);
+    ASSERT_EQ(luaL_dostring(L, "CreateBike('TestDirtBike', 1) CreateBike('TestDirtBike', 3)"), 0);
+    ASSERT_EQ(gBikes.size(), 2u);
+  }
+  void TearDown() override {
+    CloseLuaState(0);
+    SetLuaRegistrar(nullptr);
+    GetGameSession().UnloadLevel();
+    gBikes.clear();
+    SetPlayerVehicleMaker(Player::kClassMotorbike, nullptr);
+    SetSessionPlayerOps(nullptr);
+    SetPlayerHooks(nullptr);
+    GetGameSetup().Reset();
+    StopPadManager();
+    Platform::ResetPads();
+    ObjectList::Shutdown();
+    ContentFolderTest::TearDown();
+  }
+  std::string Run(const std::string& code) {
+    if (luaL_dostring(L, code.c_str()) == 0) return "";
+    std::string error = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return error;
+  }
+  double Number(const char* name) {
+    lua_getglobal(L, name);
+    const double value = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return value;
+  }
+  lua_State* L = nullptr;
+};
+
+TEST_F(ScriptVehicleTest, MoveShowRespotAndPort) {
+  ASSERT_EQ(Run("MoveVehicle(0, 1, 2, 3) x, y, z = GetVehiclePosition(0)"), "");
+  EXPECT_EQ(Number("x"), 1.0);
+  EXPECT_EQ(Number("y"), 2.0);
+  EXPECT_EQ(Number("z"), 3.0);
+  EXPECT_EQ(gBikes[1]->Model().mPosition.x, 0.0f) << "only player 0's bike moved";
+
+  ASSERT_EQ(Run("ShowVehicle(0, 0)"), "");
+  EXPECT_EQ(gBikes[0]->mbHidden, 1u);
+  ASSERT_EQ(Run("ShowVehicle(0, 1.5)"), "");
+  EXPECT_EQ(gBikes[0]->mbHidden, 0u);
+
+  gBikes[0]->mPlacedAt = cVector3(9.0f, 9.0f, 9.0f);
+  ASSERT_EQ(Run("LoadParams()"), "");
+  EXPECT_NE(gBikes[0]->mPlacedAt.x, 9.0f) << "the respot placed the bike again";
+
+  ASSERT_EQ(Run("SetDriverControllerPort(0, 2)"), "");
+  EXPECT_EQ(GetGameSession().GetPlayer(0)->GetPadPort(), 2);
+  DebugCapture debug;
+  ASSERT_EQ(Run("SetDriverControllerPort(1, 2) MoveVehicle(2, 0, 0, 0) after = 1"), "");
+  EXPECT_TRUE(debug.Contains("SetDriverControllerPort: argument 1: the player has no driver"));
+  EXPECT_TRUE(debug.Contains("MoveVehicle: argument 1: no such player"));
+  EXPECT_EQ(Number("after"), 1);
+}
+
+// A viewport follows the player it is given; one that follows nobody
+// answers 0, as player 0 would.
+TEST_F(ScriptVehicleTest, ViewportDriversAndTheMultiplayerATV) {
+  DisplayManager display(4, 0);
+  ASSERT_EQ(Run("CreateViewports(2) d0 = GetViewportDriver(0) d1 = GetViewportDriver(1)"), "");
+  EXPECT_EQ(Number("d0"), 0);
+  EXPECT_EQ(Number("d1"), 0);
+  ASSERT_EQ(Run("SetViewportDriver(1, 1) d1 = GetViewportDriver(1)"), "");
+  EXPECT_EQ(Number("d1"), 1);
+  EXPECT_EQ(GetGameSession().GetViewport(1)->GetPlayer(), GetGameSession().GetPlayer(1));
+  ASSERT_EQ(Run("SetViewportDriver(1, 0) d1 = GetViewportDriver(1)"), "");
+  EXPECT_EQ(Number("d1"), 0);
+
+  ASSERT_EQ(Run("MPCreateATV('QX_ATV_1', 2, 1)"), "");
+  ASSERT_NE(GetGameSession().GetPlayer(2), nullptr) << "made in the first free slot";
+  EXPECT_EQ(GetGameSession().GetAIPlayerCount(), 1);
+  GetGameSession().UnloadLevel();
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/files/Files.h"
 #include "core/lua/Lua.h"
+#include "core/serial/Serial.h"
+#include "game/profiles/GameProgression.h"
 #include "game/profiles/ProfilesFixture.h"
 #include "script/ScriptBindings.h"
 
@@ -55,6 +58,34 @@ TEST_F(LuaProfileBindingsTest, SaveDataLoadDataAndVibration) {
   // Without a manager: said, nothing done, and the script goes on.
   GameDataManager::Destroy();
   EXPECT_EQ(Number("ControllerVibration(true) SaveData() LoadData() result = 3"), 3);
+}
+
+// A file of another version, or one whose block is short or misnamed,
+// leaves the profile as it was; so does a run without a current profile.
+TEST_F(LuaProfileBindingsTest, LoadDataRefusesFilesThatAreNotThisRecord) {
+  ProfileRecord& profile = *mManager->GetCurrentProfile();
+  profile.SetName("Kept");
+  ProfileRecord other;
+  std::memcpy(&other, &profile, sizeof(other));
+  other.SetName("Other");
+  const struct {
+    float mVersion;
+    const char* mBlock;
+    uint32_t mBytes;
+  } kFiles[] = {{2.0f, "GameData", sizeof(ProfileRecord)},
+                {1.0f, "GameDatum", sizeof(ProfileRecord)},
+                {1.0f, "GameData", sizeof(ProfileRecord) / 2}};
+  for (const auto& file : kFiles) {
+    cStream* stream = GetUserFileSystem()->Open(kGameDataFileName, kOpenWrite, 0);
+    ASSERT_NE(stream, nullptr);
+    cBinSerialiser s(stream, cSerialiser::TextLog, file.mVersion);
+    ASSERT_TRUE(s.Open());
+    ASSERT_TRUE(s.SerialiseRawConst(file.mBlock, &other, file.mBytes));
+    s.Close();
+    ASSERT_EQ(s.CloseStream(), 0);
+    EXPECT_EQ(Number("LoadData() result = 1"), 1) << file.mBlock << " " << file.mBytes;
+    EXPECT_STREQ(mManager->GetCurrentProfile()->mName, "Kept") << file.mVersion << " " << file.mBlock;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "game/profiles/GameProgression.h"
 #include "game/profiles/ProfilesFixture.h"
 #include "script/ScriptBindings.h"
+#include "support/DebugCapture.h"
 
 namespace {
 
@@ -86,6 +87,23 @@ TEST_F(LuaProfileBindingsTest, LoadDataRefusesFilesThatAreNotThisRecord) {
     EXPECT_EQ(Number("LoadData() result = 1"), 1) << file.mBlock << " " << file.mBytes;
     EXPECT_STREQ(mManager->GetCurrentProfile()->mName, "Kept") << file.mVersion << " " << file.mBlock;
   }
+}
+
+// The current profile's records of one level and block: the heading and 32
+// lines, floats and integers as their formats say.
+TEST_F(LuaProfileBindingsTest, OutputRecordsPrintsThirtyThreeLines) {
+  MissionBlock* block = mManager->GetCurrentMissionBlock(2, 1);
+  ASSERT_NE(block, nullptr);
+  block->mRecords[0].mFloatValue = 12.5f;
+  block->mRecords[5].mIntValue = 720;
+  DebugCapture debug;
+  EXPECT_EQ(Number("OutputRecords(2, 1) result = 1"), 1);
+  EXPECT_EQ(debug.Count("\n"), 33) << debug.Text();
+  EXPECT_TRUE(debug.Contains("Player Records:"));
+  EXPECT_TRUE(debug.Contains("HighestJump:12.5"));
+  EXPECT_TRUE(debug.Contains("HighestSpin:720"));
+  EXPECT_TRUE(debug.Contains("BestRaceWinTime:"));
+  EXPECT_FALSE(debug.Contains("Mission6")) << "records 7, 9, 34 and 35 are not printed";
 }
 
 }  // namespace

@@ -80,14 +80,18 @@ int LoadDevLevelFromSetup(lua_State*) {
 
 int LoadSkyDome(lua_State* L) {
   LuaCheckArgs(L, 1, S);
-  if (LevelWorld* level = Level("LoadSkyDome")) level->LoadSkyDome(LuaArgString(L, 1));
+  const char* name = nullptr;
+  if (!LuaArgText(L, 1, "LoadSkyDome", 0, &name)) return 0;
+  if (LevelWorld* level = Level("LoadSkyDome")) level->LoadSkyDome(name);
   return 0;
 }
 
 int LoadSkyDomeClouds(lua_State* L) {
   LuaCheckArgs(L, 3, S, N, N);
+  const char* name = nullptr;
+  if (!LuaArgText(L, 1, "LoadSkyDomeClouds", 0, &name)) return 0;
   if (LevelWorld* level = Level("LoadSkyDomeClouds"))
-    level->LoadSkyDomeClouds(LuaArgString(L, 1), LuaArgFloat(L, 2), LuaArgFloat(L, 3));
+    level->LoadSkyDomeClouds(name, LuaArgFloat(L, 2), LuaArgFloat(L, 3));
   return 0;
 }
 

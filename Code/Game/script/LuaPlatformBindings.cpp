@@ -139,7 +139,10 @@ int DoScriptFunction(lua_State* L) {
   const char* name = nullptr;
   if (!LuaArgContentPath(L, 1, "DoScript", &name)) return 0;
   // The caller hears nothing of a failure; Lua's text goes to the print output.
-  if (const char* error = DoScript(name, 0)) LuaPrint(error);
+  if (const char* error = DoScript(name, 0)) {
+    LuaPrint(error);
+    LuaPrint("\n");
+  }
   return 0;
 }
 
@@ -222,14 +225,16 @@ int OutputRecords(lua_State* L) {
     DebugPrintf("OutputRecords: there is no current profile; nothing printed\n");
     return 0;
   }
-  LuaPrint("Player Records:");
+  LuaPrint("Player Records:\n");
   char line[64];
+  char format[32];
   for (const RecordLine& entry : kRecordLines) {
+    strnformat(format, sizeof format, "%s\n", entry.mFormat);
     const PlayerRecord& record = records->mRecords[entry.mRecord];
     if (entry.mbFloat) {
-      strnformat(line, sizeof line, entry.mFormat, static_cast<double>(record.mFloatValue));
+      strnformat(line, sizeof line, format, static_cast<double>(record.mFloatValue));
     } else {
-      strnformat(line, sizeof line, entry.mFormat, static_cast<int>(record.mIntValue));
+      strnformat(line, sizeof line, format, static_cast<int>(record.mIntValue));
     }
     LuaPrint(line);
   }

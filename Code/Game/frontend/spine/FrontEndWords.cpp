@@ -5,7 +5,6 @@
 
 #include "Kiln/DebugOutput.h"
 
-int32_t FrontEndEntryReason = 0;
 int32_t GameLanguage = 0;
 char PendingMovieName[kPendingMovieBytes] = "";
 uint32_t MoviePlayedFlag = 0;

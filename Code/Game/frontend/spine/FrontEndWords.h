@@ -12,14 +12,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/session/GameSetup.h"
 #include "gui/base/Base.h"
 
 constexpr int32_t kPendingMovieBytes = 50;
 
-// Why the front end is entered: 0 program start, 2 vehicle select, 3 main
-// menu, 7 quick load, 8 global assault map, 9 level statistics, 10
-// multiplayer game select.
-extern int32_t FrontEndEntryReason;
+// FrontEndEntryReason is the game setup's word (the in-game side writes it).
 // 0 English, 2 French, 3 German, 4 Spanish, 5 Italian.
 extern int32_t GameLanguage;
 // Played at the end of the next front-end frame; empty when none.

@@ -337,7 +337,8 @@ void cBailCamera::Integrate(float step) {
     player->SetCameraMoving(gbPadMoving);
   }
   cVector3 candidate = camera->mEye + mVelocity * step;
-  const float maxHeight = GetDirector() != nullptr ? GetDirector()->GetMaxCameraHeight() : cCameraDirector::kNoMaxHeight;
+  const float maxHeight =
+      GetDirector() != nullptr ? GetDirector()->GetMaxCameraHeight() : cCameraDirector::kNoMaxHeight;
   if (candidate.y > maxHeight) {
     const float excess = candidate.y - maxHeight;
     candidate.y -= excess < 0.5f ? excess : 0.5f;
@@ -373,7 +374,7 @@ void cBailCamera::Sweep(cVector3* out, float radius, const cVector3& start, cons
     while (const CollisionTriangle* triangle = CameraProbe::NextTriangle()) {
       float depth = 0.0f, planeDepth = 0.0f;
       cPlane plane;
-      if (triangle->SphereContact(p, p, radius, depth, planeDepth, plane) != 0 && depth > 0.0f) {
+      if (triangle->SphereContact(p, p, radius, depth, planeDepth, plane) != 0 && depth > 1e-4f) {
         p += plane.normal * depth;
         if (velocity != nullptr) *velocity -= plane.normal * velocity->Dot(plane.normal);
         contact = true;
@@ -395,7 +396,8 @@ void cBailCamera::CheckView(float step) {
   mBlockedTime = f >= 0.0f && f <= 1.0f ? mBlockedTime + step : 0.0f;
   if (mBlockedTime <= 1.0f) return;
   // Jump beside the target and settle for five seconds of motion.
-  const cVector3 flat = NormalisedOrSame(cVector3(mTargetPoint.x - camera->mEye.x, 0.0f, mTargetPoint.z - camera->mEye.z));
+  const cVector3 flat =
+      NormalisedOrSame(cVector3(mTargetPoint.x - camera->mEye.x, 0.0f, mTargetPoint.z - camera->mEye.z));
   camera->mEye = mTargetPoint + cVector3(0.0f, 0.1f, 0.0f) - flat * 0.1f;
   const float savedElapsed = mElapsed;
   mElapsed = 0.0f;
@@ -421,7 +423,8 @@ void cBailCamera::Aim(float step) {
   const cMatrix33 look(right, up, forward);
   if (!look.IsOrthonormal() || !camera->mRotation.IsOrthonormal()) return;
   const float e = Clamp(mElapsed, 0.0f, 1.0f);
-  cQuat q = cQuat::Slerp(cQuat::FromMatrix(camera->mRotation), cQuat::FromMatrix(look), mTurnBlendStart * (1.0f - e) + e);
+  cQuat q =
+      cQuat::Slerp(cQuat::FromMatrix(camera->mRotation), cQuat::FromMatrix(look), mTurnBlendStart * (1.0f - e) + e);
   const float length = std::sqrt(q.Dot(q));
   if (!(length > 1e-12f) || !std::isfinite(length)) return;
   q.NormaliseSafe();
@@ -438,7 +441,8 @@ void cBailCamera::TakeOver(cCamera* previous) {
   cMatrix33 r({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
   player->GetRiderAnchor(p, r);
   camera->mEye = p + cVector3(0.0f, 1.5f, -5.0f) * r;
-  const float maxHeight = GetDirector() != nullptr ? GetDirector()->GetMaxCameraHeight() : cCameraDirector::kNoMaxHeight;
+  const float maxHeight =
+      GetDirector() != nullptr ? GetDirector()->GetMaxCameraHeight() : cCameraDirector::kNoMaxHeight;
   if (camera->mEye.y > maxHeight) camera->mEye.y = maxHeight;
   const cVector3 forward = NormalisedOrSame(r.row[2]);
   const cVector3 right = NormalisedOrSame(kUp.Cross(forward));
@@ -477,7 +481,8 @@ void cFreeCamera::Update(float) {
   auto square = [](float x) { return x * std::fabs(x); };
   float turnUp = b[9] - b[8];
   if (host.IsFreeCameraInverted()) turnUp = -turnUp;
-  const cVector3 turn(square(b[6] - b[7]), square(turnUp), square((b[10] - b[11]) - 200.0f * t * mOrientation.row[0].y));
+  const cVector3 turn(square(b[6] - b[7]), square(turnUp),
+                      square((b[10] - b[11]) - 200.0f * t * mOrientation.row[0].y));
   mAngularVelocity += (turn * mOrientation) * mTurnSpeed - mAngularVelocity * 0.1f;
   cQuat q = cQuat::FromMatrix(mOrientation);
   const cQuat dq = (mAngularVelocity * (t * 0.5f)) * q;
@@ -527,9 +532,7 @@ void cScriptedCamera::Update(float) {
 
 GlobalCameraPoseRecord GlobalCameraPose;
 
-cGlobalPoseCamera::cGlobalPoseCamera(cCameraDirector* director) : cCamera(director, true) {
-  cGlobalPoseCamera::Init();
-}
+cGlobalPoseCamera::cGlobalPoseCamera(cCameraDirector* director) : cCamera(director, true) { cGlobalPoseCamera::Init(); }
 
 void cGlobalPoseCamera::Init() {
   cCamera::Init();

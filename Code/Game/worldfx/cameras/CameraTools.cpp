@@ -269,6 +269,13 @@ const CollisionTriangle* CameraProbe::NextTriangle() {
 
 // ---- The sphere keep-out ----
 
+namespace {
+
+// World units of contact depth that count as touching, not overlapping.
+constexpr float kRestingDepth = 1e-4f;
+
+}  // namespace
+
 bool ResolveCollision(const cVector3& eye, const cVector3& position, float radius, VehiclePlayer* player,
                       cVector3* resolved) {
   cVector3 p = position;
@@ -314,7 +321,9 @@ bool ResolveCollision(const cVector3& eye, const cVector3& position, float radiu
     float depth = 0.0f;
     float planeDepth = 0.0f;
     cPlane plane;
-    if (triangle->SphereContact(p, p, radius, depth, planeDepth, plane) != 0 && depth > 0.0f) {
+    // A sphere that rests on the surface (the pull-in leaves it there, to
+    // within rounding) is not pushed.
+    if (triangle->SphereContact(p, p, radius, depth, planeDepth, plane) != 0 && depth > kRestingDepth) {
       p += plane.normal * depth;
       moved = true;
     }

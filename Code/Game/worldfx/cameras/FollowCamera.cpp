@@ -410,9 +410,8 @@ void cFollowCamera::ComputePosition(float t) {
   if (mTargetVelocity.y < 0.0f && rangeDivisor != 0.0f) offset.y -= mTargetVelocity.y * 0.1f / rangeDivisor;
 
   // 12. Look turn and orbit.
-  const float lookTarget = player != nullptr ? (player->GetDriverAction(3) - player->GetDriverAction(2)) *
-                                                   k[S::kTurnLookMaxAngle]
-                                             : 0.0f;
+  const float lookTarget =
+      player != nullptr ? (player->GetDriverAction(3) - player->GetDriverAction(2)) * k[S::kTurnLookMaxAngle] : 0.0f;
   SmoothCD(mLookTurn, mLookTurnVelocity, t, lookTarget, k[S::kTurnLookTimescale]);
   offset = offset * cMatrix33::RotationY((mLookTurn + mYaw) * kDegrees);
 
@@ -456,8 +455,8 @@ void cFollowCamera::ComputePosition(float t) {
     const float f = Clamp(3.0f * progress, 0.0f, 1.0f);
     float angle = progress * k[S::kAngleZoom] * mSwingAngle;
     if (std::fabs(angle) > std::fabs(mSwingAngle)) angle = mSwingAngle;
-    const float radius = (1.0f - f) * mSwingStartLength +
-                         f * (k[S::kDistanceToTarget] + k[S::kExtraDistanceFactorInHalfPipe]);
+    const float radius =
+        (1.0f - f) * mSwingStartLength + f * (k[S::kDistanceToTarget] + k[S::kExtraDistanceFactorInHalfPipe]);
     swung = RotateAbout(mSwingStartDirection, mSwingAxis, angle * kDegrees) * radius;
     mSwingElapsed += t;
     if (mSwingElapsed > mSwingDuration) mSwingElapsed = mSwingDuration;
@@ -473,7 +472,8 @@ void cFollowCamera::ComputePosition(float t) {
                    NormalisedOrSame(mCameraPosition - eye).Dot(NormalisedOrSame(pivot - eye)) > 0.9f;
 
   // 18. Height limit.
-  const float maxHeight = GetDirector() != nullptr ? GetDirector()->GetMaxCameraHeight() : cCameraDirector::kNoMaxHeight;
+  const float maxHeight =
+      GetDirector() != nullptr ? GetDirector()->GetMaxCameraHeight() : cCameraDirector::kNoMaxHeight;
   if (mCameraPosition.y > maxHeight) {
     mCameraPosition.y = maxHeight;
     pullingIn = false;

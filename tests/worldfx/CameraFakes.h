@@ -128,8 +128,7 @@ class TestSkin {
 
 // A settings file: every key at a value from the defaults below, with the
 // given changes, as "CameraDefaults" and one "Camera" of the name.
-inline std::string FollowCameraXml(const std::vector<std::pair<std::string, float>>& defaults,
-                                   const std::string& name,
+inline std::string FollowCameraXml(const std::vector<std::pair<std::string, float>>& defaults, const std::string& name,
                                    const std::vector<std::pair<std::string, float>>& own) {
   auto attributes = [](const std::vector<std::pair<std::string, float>>& values) {
     std::string text;

@@ -13,9 +13,7 @@ namespace worldfxtest {
 namespace {
 
 // A wall across z = 5 facing the origin, 10 wide and 10 high.
-void AddWall(TestSkin& skin, float z = 5.0f) {
-  skin.AddQuad({5, -5, z}, {-5, -5, z}, {-5, 5, z}, {5, 5, z});
-}
+void AddWall(TestSkin& skin, float z = 5.0f) { skin.AddQuad({5, -5, z}, {-5, -5, z}, {-5, 5, z}, {5, 5, z}); }
 
 TEST(CameraSmoothTest, TimesAtAndBelowZeroJumpOthersEase) {
   struct Case {
@@ -170,12 +168,10 @@ TEST_F(CameraProbeTest, TheTrailRecordsSpacedPointsAndFindsTheNewestVisible) {
     int32_t expected;
   };
   const Case cases[] = {
-      {0, 9e9f, 18},  // starts two before the write index, wrapping
-      {1, 9e9f, 19},
-      {5, 9e9f, 3},
-      {5, 0.0f, 5},    // all hidden: the oldest, at the write index
-      {0, 18.5f, 18},  // 19 hidden would not matter: 18 is tried first
-      {0, 17.4f, 17},  // 18 hidden, 17 visible
+      {0, 9e9f, 18},                               // starts two before the write index, wrapping
+      {1, 9e9f, 19},  {5, 9e9f, 3}, {5, 0.0f, 5},  // all hidden: the oldest, at the write index
+      {0, 18.5f, 18},                              // 19 hidden would not matter: 18 is tried first
+      {0, 17.4f, 17},                              // 18 hidden, 17 visible
   };
   for (const Case& c : cases) {
     for (int32_t i = 0; i < CameraTrail::kSlots; ++i) {

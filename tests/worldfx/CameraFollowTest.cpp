@@ -143,8 +143,8 @@ TEST_F(CameraFollowTest, AVehicleAtConstantSpeedIsChasedAtTheSpeedDistance) {
     EXPECT_NEAR(eye.x, 0.0f, 0.01f);
     EXPECT_NEAR(eye.y, pivot.y, 0.01f);  // Height 0; SplitHeight (50) unused
     EXPECT_EQ(camera.GetSettings()[S::kSplitFlag], c.stacked ? 1.0f : 0.0f);
-    const float lens = c.stacked ? 0.6f + 0.1f * std::fmin(c.speed / 20.0f, 1.0f)
-                                 : 0.8f + 0.1f * std::fmin(c.speed / 20.0f, 1.0f);
+    const float lens =
+        c.stacked ? 0.6f + 0.1f * std::fmin(c.speed / 20.0f, 1.0f) : 0.8f + 0.1f * std::fmin(c.speed / 20.0f, 1.0f);
     EXPECT_NEAR(Eye().mFocalLength, lens, 1e-4f);
     // The camera looks at the bike: forward points from the eye towards it.
     EXPECT_GT(Eye().mRotation.row[2].z, 0.9f);
@@ -204,10 +204,10 @@ TEST_F(CameraFollowTest, TheOrbitRecentresWrapsAndReturnsByItself) {
     float yaw, speed, expected;
   };
   const Case cases[] = {
-      {30.0f, 1.0f, 28.5f},   // 1.5 degrees in one frame
-      {30.0f, 0.4f, 30.0f},   // too slow
-      {60.0f, 1.0f, 60.0f},   // beyond TweakAutoFollowAngle
-      {-1.0f, 1.0f, 0.0f},    // never past zero
+      {30.0f, 1.0f, 28.5f},  // 1.5 degrees in one frame
+      {30.0f, 0.4f, 30.0f},  // too slow
+      {60.0f, 1.0f, 60.0f},  // beyond TweakAutoFollowAngle
+      {-1.0f, 1.0f, 0.0f},   // never past zero
   };
   for (const Case& c : cases) {
     camera.SetYaw(c.yaw);

@@ -281,5 +281,30 @@ TEST_F(CameraFollowTest, ASnapReplacesTheCameraAndClearsTheInput) {
   EXPECT_EQ(camera.GetCameraPosition(), eye);
 }
 
+// Rising out of a half-pipe swings the camera over the rider; a half-pipe
+// record along the up axis gives no swing axis and so no swing, and no NaN.
+TEST_F(CameraFollowTest, AHalfPipeSwingStartsOnlyAboutARealAxis) {
+  struct Case {
+    cVector3 wall;
+    bool swings;
+  };
+  const Case cases[] = {{{1, 0, 0}, true}, {{0, 1, 0}, false}, {{0, 0, 0}, false}};
+  for (const Case& c : cases) {
+    player.view = CameraVehicleView();
+    cFollowCamera& camera = Make();
+    player.view.mbInHalfPipe = 1;
+    player.view.mHalfPipe[0] = c.wall.x;
+    player.view.mHalfPipe[1] = c.wall.y;
+    player.view.mHalfPipe[2] = c.wall.z;
+    player.view.mVelocity = {0, 8, 2};
+    Run(10);
+    EXPECT_GT(camera.GetHalfPipeBlend(), 0.05f);
+    EXPECT_EQ(camera.IsSwinging(), c.swings) << c.wall.x << " " << c.wall.y;
+    const cVector3 eye = Eye().mEye;
+    EXPECT_TRUE(std::isfinite(eye.x) && std::isfinite(eye.y) && std::isfinite(eye.z));
+    for (const cVector3& row : Eye().mRotation.row) EXPECT_TRUE(std::isfinite(row.x + row.y + row.z));
+  }
+}
+
 }  // namespace
 }  // namespace worldfxtest

@@ -2,6 +2,7 @@
 #include "script/ScriptBindings.h"
 
 #include "Kiln/DebugOutput.h"
+#include "script/LuaCameraBindings.h"
 #include "script/LuaLevelBindings.h"
 #include "script/LuaPlayerBindings.h"
 #include "script/LuaProfileBindings.h"
@@ -26,7 +27,8 @@ void RegisterScriptBindings(lua_State* state) {
   RegisterLuaStateBindings(state);
   RegisterLuaPlayerBindings(state);
   RegisterLuaProfileBindings(state);
-  if (say) NotBuilt("RegisterLuaLevelBindings (the tables Anim, Camera, Bloom, ParticleEditor and Replay)");
+  RegisterLuaCameraBindings(state);
+  if (say) NotBuilt("RegisterLuaLevelBindings (the tables Anim, Bloom and Replay)");
   RegisterLuaSoundTable(state);
   if (say) NotBuilt("RegisterLuaObjectTable");
 }

@@ -295,3 +295,10 @@ void SessionVehicleServices::SetFollowCamera(int32_t viewport, int32_t camera) {
   }
   group->SetActiveCamera(camera);
 }
+
+void SessionVehicleServices::ResetCameras(int32_t viewport) {
+  Viewport* view = viewport >= 0 && viewport < GetGameSession().GetViewportCount()
+                       ? GetGameSession().GetViewport(viewport)
+                       : nullptr;
+  if (cCameraDirector* director = view != nullptr ? view->GetCameraDirector() : nullptr) director->ResetAll();
+}

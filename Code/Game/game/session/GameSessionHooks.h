@@ -47,6 +47,7 @@ class SessionVehicleServices : public VehicleServices {
   // The member of the viewport's follow camera group.
   int32_t GetFollowCamera(int32_t viewport) override;
   void SetFollowCamera(int32_t viewport, int32_t camera) override;
+  void ResetCameras(int32_t viewport) override;
   bool IsVibrationEnabled() override;
   // To the controller ports.
   void SetPadVibration(int32_t port, float strength) override;

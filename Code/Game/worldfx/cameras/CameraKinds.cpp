@@ -559,7 +559,9 @@ cParticleEditorCamera::cParticleEditorCamera(cCameraDirector* director) : cCamer
 
 void cParticleEditorCamera::Init() {
   cCamera::Init();
-  if (gbParticleEditorMode) DebugPrintf("ParticleEditor: not built yet\n");
+  static bool sSaid = false;
+  if (gbParticleEditorMode && !sSaid) DebugPrintf("cParticleEditorCamera: the particle editor is not built yet\n");
+  sSaid = sSaid || gbParticleEditorMode;
 }
 
 void cParticleEditorCamera::SetActive(int32_t active) { cCamera::SetActive(active); }

@@ -220,7 +220,10 @@ void cFollowCamera::LoadSettings(const char* name) {
     }
     s.Close();
   }
-  if (cCameraDirector* director = GetDirector()) director->SetType(director->GetType());
+  // The current camera is handed over to itself (none before the first
+  // selection).
+  cCameraDirector* director = GetDirector();
+  if (director != nullptr && director->GetType() != cCameraDirector::kTypeNone) director->SetType(director->GetType());
 }
 
 void cFollowCamera::Update(float dt) {

@@ -306,5 +306,24 @@ TEST_F(CameraFollowTest, AHalfPipeSwingStartsOnlyAboutARealAxis) {
   }
 }
 
+// A collision that moves the camera while the player holds a camera
+// control snaps it back behind the vehicle within the frame; the snap
+// clears the input and returns.
+TEST_F(CameraFollowTest, ACollisionWithCameraInputSnaps) {
+  Put(kFollowCameraSettingsFile,
+      FollowCameraXml(
+          Defaults(), "TestBike",
+          {{"MaxCamCollDistanceNear", 0.0f}, {"MaxCamCollDistanceFar", 0.0f}, {"CamPosTimescale", 100.0f}}));
+  cFollowCamera& camera = Make();
+  player.hasRiderSphere = true;
+  player.riderSphere = player.view.mPosition + cVector3(0, 0.2f, 0);
+  player.actions[27] = 1.0f;
+  // The frame's collision snaps (and clears the input); the snap returns.
+  Run(1);
+  EXPECT_FALSE(HasCameraInput());
+  EXPECT_EQ(camera.GetYaw(), 0.0f);
+  EXPECT_TRUE(std::isfinite(Eye().mEye.x) && std::isfinite(Eye().mEye.y) && std::isfinite(Eye().mEye.z));
+}
+
 }  // namespace
 }  // namespace worldfxtest

@@ -16,7 +16,9 @@ before it packs the archive, with the level tool it built):
   Levels/Demo/Scripts/DemoMission.luc   the demo mission (source text) that
                                  the in-game state runs as it enters: the
                                  level, one viewport, a dirt bike before the
-                                 ramp, and the mission's start
+                                 ramp, the mission's start and a cutscene
+  Levels/Demo/Scripts/DevMission.luc, RestartMission.luc   a developer start
+                                 from the game setup and a quick-load restart
   Host/DemoRide.pad              a pad script for --pad-script: throttle,
                                  steering, and start pressed twice
   Smashers/Demo/box01_intact.rom and .ink   that smasher's intact model: a
@@ -120,6 +122,35 @@ LoadingFinalise()
 EndLoadingScreen()
 State.StartMission()
 print("Demo mission: started")
+-- Viewport 0 follows the bike, which takes pad 0, and moves nearer the ramp.
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, 0, 0, 6)
+ForceAICrossOffset_AlwaysLeft()
+-- A cutscene that hides the bike and shows it again.
+State.PauseForCutscene()
+ShowVehicle(0, 0)
+print("Demo mission: cutscene, mission state " .. State.GetMissionState())
+ShowVehicle(0, 1)
+State.ResumeAfterCutscene()
+print("Demo mission: mission state " .. State.GetMissionState())
+"""
+
+# A developer start: the level and vehicle the game setup names, the
+# vehicle's parameters read again.
+DEV_MISSION_SCRIPT = """\
+StartLoadingScreen("Demo", -1)
+LoadDevLevelFromSetup()
+CreateViewports(1)
+CreateDevFreerideVehicle()
+LoadParams()
+EndLoadingScreen()
+State.StartMission()
+"""
+
+# Restarts the first mission through the front end's quick load.
+RESTART_MISSION_SCRIPT = """\
+QuickLoadLevel(0, 0, "Demo")
 """
 
 # The pad in port 0 for tools/run.sh --pad-script: it opens the throttle (A),
@@ -228,6 +259,8 @@ def run_tool(tool, arguments):
 def main(write, level_tool, content):
     write(LEVEL + "/Scripts/Demo.luc", LEVEL_SCRIPT.encode("ascii"))
     write(LEVEL + "/Scripts/DemoMission.luc", MISSION_SCRIPT.encode("ascii"))
+    write(LEVEL + "/Scripts/DevMission.luc", DEV_MISSION_SCRIPT.encode("ascii"))
+    write(LEVEL + "/Scripts/RestartMission.luc", RESTART_MISSION_SCRIPT.encode("ascii"))
     write("Host/DemoRide.pad", DEMO_RIDE_PAD.encode("ascii"))
     write("Smashers/Demo/box01_intact.rom", box_model())
     write("Smashers/Demo/box01_intact.ink", box_ink())

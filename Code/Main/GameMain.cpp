@@ -198,6 +198,7 @@ int32_t QueueStartupMessageHook(const char* text) { return QueueStartupMessage(t
 void MakeLuaStates() {
   ClearLuaGuardFlags();
   SetLuaRegistrar(&RegisterScriptBindings);
+  SetScriptMoviePlayer(&PlayMovie);
   for (int32_t index = 0; index < kLuaStateCount; ++index) {
     if (!InitLuaState(index)) DebugPrintf("Start-up: Lua state %d could not be made\n", index);
   }

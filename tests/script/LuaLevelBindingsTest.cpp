@@ -244,7 +244,7 @@ TEST_F(LuaLevelBindingsTest, WrongArgumentsAreReportedAndNamesNotBuiltSaySo) {
   const size_t first = log.find("Pedestrian.LoadCharacter: not built yet");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(log.find("Pedestrian.LoadCharacter", first + 1), std::string::npos);
-  EXPECT_TRUE(mDebug.Contains("LoadDevLevelFromSetup: not built yet"));
+  EXPECT_TRUE(mDebug.Contains("LoadDevLevelFromSetup: the game setup names no level; nothing loaded"));
 }
 
 }  // namespace

@@ -84,4 +84,29 @@ TEST_F(LuaStateBindingsTest, WithoutTheInGameStateNothingHappens) {
   EXPECT_FALSE(Paused());
 }
 
+// A cutscene: the mission state reads 5 while it runs and 4 after it,
+// and a mission start during it keeps the cutscene.
+TEST_F(LuaStateBindingsTest, CutsceneAndTheMissionState) {
+  QuietServices services;
+  cInGame game(&services);
+  game.Enter();
+  game.BeginRaceStart();
+  const struct {
+    const char* mCall;
+    uint32_t mState;
+  } kSteps[] = {
+      {"State.PauseForCutscene()", kInGameCutscene},
+      {"State.StartMission() State.StartMission()", kInGameCutscene},
+      {"State.ResumeAfterCutscene()", kInGameRunning},
+  };
+  for (const auto& step : kSteps) {
+    ASSERT_TRUE(Run(step.mCall));
+    ASSERT_TRUE(Run("state = State.GetMissionState()"));
+    lua_getglobal(L, "state");
+    EXPECT_EQ(lua_tonumber(L, -1), step.mState) << step.mCall;
+    lua_pop(L, 1);
+  }
+  EXPECT_TRUE(game.IsWorldRunning());
+}
+
 }  // namespace

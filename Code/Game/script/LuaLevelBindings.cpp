@@ -5,8 +5,11 @@
 
 #include "Kiln/DebugOutput.h"
 #include "core/lua/Lua.h"
+#include "game/profiles/ProfileRecord.h"
+#include "game/session/GameSession.h"
 #include "level/LevelWorld.h"
 #include "script/ScriptArgs.h"
+#include "script/ScriptFamilies.h"
 
 namespace {
 
@@ -14,6 +17,7 @@ constexpr int S = kLuaTypeString;
 constexpr int N = kLuaTypeNumber;
 constexpr int B = kLuaTypeBoolean;
 constexpr int U = kLuaTypeLightUserData;
+constexpr int32_t kEntryReasonQuickLoad = 7;
 
 // The current level world, or null with the caller's name in the log.
 LevelWorld* Level(const char* caller) {
@@ -35,28 +39,59 @@ int LoadLevel(lua_State* L) {
   return 0;
 }
 
-int DisableLevelInstanceLoading(lua_State* L) {
-  LuaCheckArgs(L, 1, B);
-  LevelWorld::SetInstanceLoadingDisabled(LuaArgBool(L, 1));
+// The quick-load text is kept only; longer ones are refused.
+constexpr int32_t kQuickLoadTextBytes = 256;
+
+int QuickLoadLevel(lua_State* L) {
+  LuaCheckArgs(L, 3, N, N, S);
+  int32_t level = 0;
+  const char* text = nullptr;
+  if (!LuaArgRange(L, 1, "QuickLoadLevel", 0, ProfileRecord::kLevelCount - 1, &level) ||
+      !LuaArgText(L, 3, "QuickLoadLevel", kQuickLoadTextBytes, &text))
+    return 0;
+  GameSetup& setup = GetGameSetup();
+  if (!setup.SetQuickLoadText(text)) return 0;
+  setup.mQuickLevel = level;
+  setup.mQuickMission = LuaArgInt(L, 2);
+  FrontEndEntryReason = kEntryReasonQuickLoad;
+  GetGameSession().ExitToFrontEnd(false);
   return 0;
 }
 
-int LoadAllSmashers(lua_State* L) {
-  LuaCheckArgs(L, 1, B);
-  LevelWorld::SetLoadAllSmashers(LuaArgBool(L, 1));
+int GetLevelFromSetup(lua_State* L) {
+  const char* name = GetGameSetup().mpDevLevelName;
+  if (name != nullptr) {
+    lua_pushstring(L, name);
+  } else {
+    lua_pushnil(L);
+  }
+  return 1;
+}
+
+int LoadDevLevelFromSetup(lua_State*) {
+  const char* name = GetGameSetup().mpDevLevelName;
+  if (name == nullptr) {
+    DebugPrintf("LoadDevLevelFromSetup: the game setup names no level; nothing loaded\n");
+    return 0;
+  }
+  if (LevelWorld* level = Level("LoadDevLevelFromSetup")) level->LevelSetup(name);
   return 0;
 }
 
 int LoadSkyDome(lua_State* L) {
   LuaCheckArgs(L, 1, S);
-  if (LevelWorld* level = Level("LoadSkyDome")) level->LoadSkyDome(LuaArgString(L, 1));
+  const char* name = nullptr;
+  if (!LuaArgText(L, 1, "LoadSkyDome", 0, &name)) return 0;
+  if (LevelWorld* level = Level("LoadSkyDome")) level->LoadSkyDome(name);
   return 0;
 }
 
 int LoadSkyDomeClouds(lua_State* L) {
   LuaCheckArgs(L, 3, S, N, N);
+  const char* name = nullptr;
+  if (!LuaArgText(L, 1, "LoadSkyDomeClouds", 0, &name)) return 0;
   if (LevelWorld* level = Level("LoadSkyDomeClouds"))
-    level->LoadSkyDomeClouds(LuaArgString(L, 1), LuaArgFloat(L, 2), LuaArgFloat(L, 3));
+    level->LoadSkyDomeClouds(name, LuaArgFloat(L, 2), LuaArgFloat(L, 3));
   return 0;
 }
 
@@ -151,26 +186,29 @@ int HaloFlickerSetRanges(lua_State* L) {
   return 0;
 }
 
-const luaL_Reg kGlobals[] = {
+}  // namespace
+
+const luaL_Reg kLuaLevelGlobals[] = {
     {"LoadLevel", &LoadLevel},
-    {"DisableLevelInstanceLoading", &DisableLevelInstanceLoading},
-    {"LoadAllSmashers", &LoadAllSmashers},
+    {"QuickLoadLevel", &QuickLoadLevel},
+    {"GetLevelFromSetup", &GetLevelFromSetup},
+    {"LoadDevLevelFromSetup", &LoadDevLevelFromSetup},
     {"LoadSkyDome", &LoadSkyDome},
     {"LoadSkyDomeClouds", &LoadSkyDomeClouds},
     {nullptr, nullptr},
 };
 
-const luaL_Reg kFog[] = {
+const luaL_Reg kLuaFogTable[] = {
     {"Enable", &FogEnable},     {"SetDistance", &FogSetDistance}, {"SetColour", &FogSetColour},
     {"SetRange", &FogSetRange}, {"SetDensity", &FogSetDensity},   {nullptr, nullptr},
 };
 
-const luaL_Reg kSun[] = {
+const luaL_Reg kLuaSunTable[] = {
     {"SetLevelBrightnessScalar", &SunSetLevelBrightnessScalar},
     {nullptr, nullptr},
 };
 
-const luaL_Reg kHeatHaze[] = {
+const luaL_Reg kLuaHeatHazeTable[] = {
     {"SetEnable", &HeatHazeSetEnable},
     {"SetDisable", &HeatHazeSetDisable},
     {"SetStartDistance", &HeatHazeSetStartDistance},
@@ -179,42 +217,10 @@ const luaL_Reg kHeatHaze[] = {
     {nullptr, nullptr},
 };
 
-const luaL_Reg kHalo[] = {
+const luaL_Reg kLuaHaloTable[] = {
     {"Create", &HaloCreate<HaloClass::kPlain>},
     {"CreateSwitch", &HaloCreate<HaloClass::kSwitch>},
     {"CreateFlicker", &HaloCreate<HaloClass::kFlicker>},
     {"FlickerSetRanges", &HaloFlickerSetRanges},
     {nullptr, nullptr},
 };
-
-void RegisterTable(lua_State* state, const char* name, const luaL_Reg* functions) {
-  luaL_register(state, name, functions);
-  lua_pop(state, 1);
-}
-
-void SetPendingGlobal(lua_State* state, const char* name) {
-  lua_pushstring(state, name);
-  PushLuaPending(state, nullptr, name);
-  lua_settable(state, LUA_GLOBALSINDEX);
-}
-
-}  // namespace
-
-void RegisterLuaLevelBindings(lua_State* state) {
-  for (const luaL_Reg* entry = kGlobals; entry->name != nullptr; ++entry) {
-    lua_pushstring(state, entry->name);
-    lua_pushcfunction(state, entry->func);
-    lua_settable(state, LUA_GLOBALSINDEX);
-  }
-  SetPendingGlobal(state, "LoadDevLevelFromSetup");
-  RegisterTable(state, "Fog", kFog);
-  RegisterTable(state, "Sun", kSun);
-  RegisterTable(state, "HeatHaze", kHeatHaze);
-  RegisterTable(state, "Halo", kHalo);
-  // The pedestrian table: only its level function so far, not built yet.
-  lua_newtable(state);
-  lua_pushstring(state, "LoadCharacter");
-  PushLuaPending(state, "Pedestrian", "LoadCharacter");
-  lua_settable(state, -3);
-  lua_setglobal(state, "Pedestrian");
-}

@@ -8,6 +8,7 @@
 #include "game/controls/Player.h"
 #include "game/session/GameSession.h"
 #include "script/ScriptArgs.h"
+#include "script/ScriptFamilies.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ int AddRider(lua_State* L) {
 
 }  // namespace
 
-void RegisterLuaPlayerBindings(lua_State* state) {
-  lua_pushstring(state, "AddRider");
-  lua_pushcfunction(state, &AddRider);
-  lua_settable(state, LUA_GLOBALSINDEX);
-}
+const luaL_Reg kLuaPlayerGlobals[] = {
+    {"AddRider", &AddRider},
+    {nullptr, nullptr},
+};

@@ -6,6 +6,4 @@
 // message. Main thread only.
 #pragma once
 
-struct lua_State;
-
-void RegisterLuaPlayerBindings(lua_State* state);
+#include "script/ScriptFamilies.h"

@@ -8,22 +8,19 @@
 #include "game/profiles/GameDataManager.h"
 #include "game/profiles/GameProgression.h"
 #include "script/ScriptArgs.h"
+#include "script/ScriptFamilies.h"
 
 namespace {
 
-int ReturnOne(lua_State* L) {
-  lua_pushnumber(L, 1);
-  return 1;
-}
-
-int SaveData(lua_State* L) {
+// The results go to the log; the script hears nothing either way.
+int SaveData(lua_State*) {
   SaveGameDataFile();
-  return ReturnOne(L);
+  return 0;
 }
 
-int LoadData(lua_State* L) {
+int LoadData(lua_State*) {
   LoadGameDataFile();
-  return ReturnOne(L);
+  return 0;
 }
 
 int ControllerVibration(lua_State* L) {
@@ -34,19 +31,18 @@ int ControllerVibration(lua_State* L) {
   } else {
     profiles->SetVibrationEnabled(LuaArgBool(L, 1));
   }
-  return ReturnOne(L);
+  return 0;
 }
 
 }  // namespace
 
-void RegisterLuaProfileBindings(lua_State* state) {
-  const struct {
-    const char* mName;
-    lua_CFunction mFunction;
-  } functions[] = {{"SaveData", &SaveData}, {"LoadData", &LoadData}, {"ControllerVibration", &ControllerVibration}};
-  for (const auto& function : functions) {
-    lua_pushstring(state, function.mName);
-    lua_pushcfunction(state, function.mFunction);
-    lua_settable(state, LUA_GLOBALSINDEX);
-  }
-}
+const luaL_Reg kLuaProfileGlobals[] = {
+    {"ControllerVibration", &ControllerVibration},
+    {nullptr, nullptr},
+};
+
+const luaL_Reg kLuaProfileLevel[] = {
+    {"SaveData", &SaveData},
+    {"LoadData", &LoadData},
+    {nullptr, nullptr},
+};

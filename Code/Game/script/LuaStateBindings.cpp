@@ -3,12 +3,11 @@
 
 #include <lua.hpp>
 
-#include <initializer_list>
-
 #include "Kiln/DebugOutput.h"
 #include "core/lua/Lua.h"
 #include "game/session/InGame.h"
 #include "script/ScriptArgs.h"
+#include "script/ScriptFamilies.h"
 
 namespace {
 
@@ -43,28 +42,35 @@ int EndMission(lua_State*) {
   return 0;
 }
 
+int GetMissionState(lua_State* L) {
+  const cInGame* game = GetInGame();
+  lua_pushnumber(L, game != nullptr ? game->GetSubState() : 0);
+  return 1;
+}
+
+int PauseForCutscene(lua_State*) {
+  if (cInGame* game = Game("State.PauseForCutscene")) game->PauseForCutscene(false);
+  return 0;
+}
+
+int ResumeAfterCutscene(lua_State*) {
+  if (cInGame* game = Game("State.ResumeAfterCutscene")) game->ResumeAfterCutscene();
+  return 0;
+}
+
 }  // namespace
 
-void RegisterLuaStateBindings(lua_State* state) {
-  lua_pushstring(state, "IsPaused");
-  lua_pushcfunction(state, &IsPaused);
-  lua_settable(state, LUA_GLOBALSINDEX);
-  lua_pushstring(state, "SetPaused");
-  lua_pushcfunction(state, &SetPaused);
-  lua_settable(state, LUA_GLOBALSINDEX);
+const luaL_Reg kLuaStateGlobals[] = {
+    {"IsPaused", &IsPaused},
+    {"SetPaused", &SetPaused},
+    {nullptr, nullptr},
+};
 
-  lua_pushstring(state, "State");
-  lua_newtable(state);
-  lua_pushstring(state, "StartMission");
-  lua_pushcfunction(state, &StartMission);
-  lua_settable(state, -3);
-  lua_pushstring(state, "EndMission");
-  lua_pushcfunction(state, &EndMission);
-  lua_settable(state, -3);
-  for (const char* name : {"GetMissionState", "PauseForCutscene", "ResumeAfterCutscene"}) {
-    lua_pushstring(state, name);
-    PushLuaPending(state, "State", name);
-    lua_settable(state, -3);
-  }
-  lua_settable(state, LUA_GLOBALSINDEX);
-}
+const luaL_Reg kLuaStateTable[] = {
+    {"GetMissionState", &GetMissionState},
+    {"StartMission", &StartMission},
+    {"PauseForCutscene", &PauseForCutscene},
+    {"ResumeAfterCutscene", &ResumeAfterCutscene},
+    {"EndMission", &EndMission},
+    {nullptr, nullptr},
+};

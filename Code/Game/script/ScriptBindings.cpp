@@ -1,34 +1,98 @@
 // The registrar of both script states (see ScriptBindings.h).
 #include "script/ScriptBindings.h"
 
+#include <lua.hpp>
+
 #include "Kiln/DebugOutput.h"
 #include "script/LuaCameraBindings.h"
-#include "script/LuaLevelBindings.h"
-#include "script/LuaPlayerBindings.h"
-#include "script/LuaProfileBindings.h"
-#include "script/LuaSessionBindings.h"
 #include "script/LuaSoundTable.h"
-#include "script/LuaStateBindings.h"
+#include "script/ScriptArgs.h"
+#include "script/ScriptFamilies.h"
+#include "script/ScriptNames.h"
 
 namespace {
 
-void NotBuilt(const char* routine) { DebugTrace("Script bindings: %s: not built yet; nothing installed\n", routine); }
+// Each global in three steps: its name, the function, stored in the globals.
+void SetGlobals(lua_State* state, const luaL_Reg* functions) {
+  for (const luaL_Reg* entry = functions; entry->name != nullptr; ++entry) {
+    lua_pushstring(state, entry->name);
+    lua_pushcclosure(state, entry->func, 0);
+    lua_settable(state, LUA_GLOBALSINDEX);
+  }
+}
+
+// The table of the name, made first when missing; null functions make it
+// empty (the pending step fills its names).
+void SetTable(lua_State* state, const char* name, const luaL_Reg* functions) {
+  lua_pushstring(state, name);
+  lua_rawget(state, LUA_GLOBALSINDEX);
+  if (!lua_istable(state, -1)) {
+    lua_pop(state, 1);
+    lua_newtable(state);
+    lua_pushstring(state, name);
+    lua_pushvalue(state, -2);
+    lua_settable(state, LUA_GLOBALSINDEX);
+  }
+  for (const luaL_Reg* entry = functions; entry != nullptr && entry->name != nullptr; ++entry) {
+    lua_pushstring(state, entry->name);
+    lua_pushcclosure(state, entry->func, 0);
+    lua_settable(state, -3);
+  }
+  lua_pop(state, 1);
+}
+
+const luaL_Reg kBloomTable[] = {
+    {"SetEnabled", &LuaNoOp},         {"SetUseAlpha", &LuaNoOp},    {"SetColourAdjust", &LuaNoOp},
+    {"SetColourThreshold", &LuaNoOp}, {"SetColourScale", &LuaNoOp}, {"SetBaseAmount", &LuaNoOp},
+    {"SetBloomAmount", &LuaNoOp},     {"SetBlurLevel", &LuaNoOp},   {nullptr, nullptr},
+};
+
+ScriptGlobals sScriptGlobals;
 
 }  // namespace
 
-void RegisterScriptBindings(lua_State* state) {
-  static bool sSaid = false;
-  const bool say = !sSaid;
-  sSaid = true;
-  if (say) NotBuilt("RegisterLuaGlobals (all but SetSoundVolume)");
+ScriptGlobals& GetScriptGlobals() { return sScriptGlobals; }
+
+void RegisterLuaGlobals(lua_State* state) {
+  SetGlobals(state, kLuaFlowGlobals);
+  SetGlobals(state, kLuaPlatformGlobals);
+  SetGlobals(state, kLuaProfileGlobals);
   RegisterLuaSoundGlobals(state);
-  RegisterLuaLevelBindings(state);
-  RegisterLuaSessionBindings(state);
-  RegisterLuaStateBindings(state);
-  RegisterLuaPlayerBindings(state);
-  RegisterLuaProfileBindings(state);
+  SetTable(state, "GlobalSettings", nullptr);
+}
+
+void RegisterLuaLevelBindings(lua_State* state) {
+  SetGlobals(state, kLuaLevelGlobals);
+  SetGlobals(state, kLuaSessionGlobals);
+  SetGlobals(state, kLuaStateGlobals);
+  SetGlobals(state, kLuaPlayerGlobals);
+  SetGlobals(state, kLuaProfileLevel);
+  SetGlobals(state, kLuaTrafficGlobals);
+  SetGlobals(state, kLuaMapEntityGlobals);
+  SetTable(state, "Fog", kLuaFogTable);
+  SetTable(state, "Sun", kLuaSunTable);
+  SetTable(state, "Halo", kLuaHaloTable);
+  SetTable(state, "Anim", nullptr);
+  SetTable(state, "State", kLuaStateTable);
   RegisterLuaCameraBindings(state);
-  if (say) NotBuilt("RegisterLuaLevelBindings (the tables Anim, Bloom and Replay)");
+  SetTable(state, "Camera", nullptr);
+  SetTable(state, "HeatHaze", kLuaHeatHazeTable);
+  SetTable(state, "Bloom", kBloomTable);
+  SetTable(state, "ParticleEditor", nullptr);
+  SetTable(state, "Replay", nullptr);
+  SetTable(state, "Pedestrian", nullptr);
+}
+
+void RegisterLuaObjectTable(lua_State*) {
+  static bool sSaid = false;
+  if (!sSaid) DebugTrace("Script bindings: RegisterLuaObjectTable: not built yet; nothing installed\n");
+  sSaid = true;
+}
+
+void RegisterScriptBindings(lua_State* state) {
+  RegisterLuaGlobals(state);
+  RegisterLuaLevelBindings(state);
   RegisterLuaSoundTable(state);
-  if (say) NotBuilt("RegisterLuaObjectTable");
+  RegisterLuaObjectTable(state);
+  InstallPendingScriptNames(state);
 }

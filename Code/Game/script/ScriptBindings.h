@@ -1,14 +1,26 @@
-// The registrar of both script states: the four registration routines, in
-// their order (globals, level bindings, the Sound table, the Object table).
-// The start-up hands it to the Lua host, which runs it for each new state.
+// The registrar of both script states: the four registration routines in
+// their order (globals, level bindings, the Sound table, the Object table),
+// then the functions other families add, then a pending function for each
+// listed name still unbound (ScriptNames.h). The start-up hands it to the
+// Lua host, which runs it for each new state.
 //
-// Rules: main thread only. Routines not built yet keep their places and say
-// once that they installed nothing; of the globals only SetSoundVolume,
-// the level's loading functions and the game session's functions
-// (LuaSessionBindings.h) are installed so far, of the level bindings the
-// Fog, Sun, HeatHaze and Halo tables.
+// Rules: main thread only. RegisterScriptBindings stays a plain list of
+// calls; a family adds its own line.
 #pragma once
 
 struct lua_State;
 
 void RegisterScriptBindings(lua_State* state);
+
+// 93 globals and the table GlobalSettings.
+void RegisterLuaGlobals(lua_State* state);
+// 80 globals and the tables Fog, Sun, Halo, Anim, State, Camera, HeatHaze,
+// Bloom, ParticleEditor, Replay and Pedestrian, in this order.
+void RegisterLuaLevelBindings(lua_State* state);
+// The table Object (its game side is not built yet: says so once).
+void RegisterLuaObjectTable(lua_State* state);
+
+// Plays a movie full screen (the program's player); the script function
+// PlayMovie calls it with a checked content name.
+using ScriptMoviePlayer = void (*)(const char* name);
+void SetScriptMoviePlayer(ScriptMoviePlayer player);

@@ -5,6 +5,13 @@
 -- without the game's functions (a bare script state) starts nothing.
 print("startup: " .. _VERSION .. " start-up script running")
 
+-- What the game runs on, and the plain gamma ramp.
+if rawget(_G, "GetTarget") then
+  print("startup: target " .. GetTarget() .. ", dev kit " .. tostring(IsDevKit()) .. ", free memory " ..
+        GetFreeMemory() .. " KB")
+  SetGamma(1.0, 1.0)
+end
+
 local setMissionScript = rawget(_G, "SetMissionScript")
 local setMissionEvent = rawget(_G, "SetMissionEvent")
 if setMissionScript and setMissionEvent then

@@ -239,7 +239,14 @@ bool LoadGameDataFile() {
   }
   std::memcpy(read, profile, sizeof(ProfileRecord));
   cBinSerialiser s(stream, cSerialiser::TextLog, 1.0f);
-  bool loaded = s.Open() && s.SerialiseRaw("GameData", read, sizeof(ProfileRecord));
+  bool loaded = s.Open();
+  // Another version's record has another layout: never copied over ours.
+  if (loaded && !(s.GetFileVersion() == 1.0f)) {
+    DebugPrintf("LoadData: U:\\%s has version %f, not 1.0; the profile stays\n", kGameDataFileName,
+                static_cast<double>(s.GetFileVersion()));
+    loaded = false;
+  }
+  loaded = loaded && s.SerialiseRaw("GameData", read, sizeof(ProfileRecord));
   s.Close();
   if (loaded && !GameDataManager::ValidateProfileRecord(*read, "U:\\GameData1.gpd")) {
     DebugPrintf("LoadData: U:\\%s is damaged; the profile stays\n", kGameDataFileName);

@@ -63,6 +63,10 @@ void GameSetup::Reset() {
 
 bool GameSetup::SetDevLevelName(const char* name) { return ReplaceText(&mpDevLevelName, name); }
 
+bool GameSetup::SetQuickLoadText(const char* text) { return ReplaceText(&mpSecondText, text); }
+
+int32_t FrontEndEntryReason = 0;
+
 GameSetup& GetGameSetup() {
   static GameSetup sSetup;
   return sSetup;

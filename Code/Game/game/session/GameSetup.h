@@ -65,6 +65,8 @@ class GameSetup {
   void Reset();
   // The level name of GetLevelFromSetup (null clears); false without memory.
   bool SetDevLevelName(const char* name);
+  // The kept quick-load text (QuickLoadLevel; read by nothing after).
+  bool SetQuickLoadText(const char* text);
 
   PlayerSelection mSelections[kSelectionCount];
   char* mpDevLevelName = nullptr;
@@ -92,3 +94,8 @@ class GameSetup {
 
 // The one game setup record.
 GameSetup& GetGameSetup();
+
+// Why the front end is entered next, which picks its first state: 0 program
+// start, 2 vehicle select, 3 main menu, 7 quick load, 8 world map, 9 level
+// statistics, 10 multiplayer game select.
+extern int32_t FrontEndEntryReason;

@@ -42,8 +42,9 @@ skeletons (Settings/AnimTweak.xml, Characters/Skeletons/) by
 make_anim_content.py, the GUI's fonts and button pictures by
 make_font_content.py, the pictures of the lists and modal boxes by
 make_gui_content.py, and the demo level (Levels/Demo) by
-make_level_content.py with the project's zorvex-level tool, all run from
-here.
+make_level_content.py with the project's zorvex-level tool, and the follow
+camera's settings (Settings/FollowCameraSettings.xml) by
+make_camera_content.py, all run from here.
 
 Last, everything above (not the program's sections) is packed into the
 archive the game mounts by default, archive.xml with its data file
@@ -75,6 +76,7 @@ import make_particle_content
 import make_font_content
 import make_gui_content
 import make_sound_streams
+import make_camera_content
 import make_level_content
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -498,6 +500,7 @@ def main():
     make_level_content.main(write, os.path.join(build_tools(), "zorvex-level"), CONTENT)
     write("Host/Keyboard.txt", KEYBOARD_TABLE.encode("ascii"))
     make_sound_streams.main(write)
+    make_camera_content.main(write)
     pack_archive()
 
 

@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include "Kiln/DebugOutput.h"
+#include "script/LuaCameraBindings.h"
 #include "script/LuaFrontEndBindings.h"
 #include "script/LuaSoundTable.h"
 #include "script/ScriptArgs.h"
@@ -74,6 +75,7 @@ void RegisterLuaLevelBindings(lua_State* state) {
   SetTable(state, "Halo", kLuaHaloTable);
   SetTable(state, "Anim", nullptr);
   SetTable(state, "State", kLuaStateTable);
+  RegisterLuaCameraBindings(state);
   SetTable(state, "Camera", nullptr);
   SetTable(state, "HeatHaze", kLuaHeatHazeTable);
   SetTable(state, "Bloom", kBloomTable);

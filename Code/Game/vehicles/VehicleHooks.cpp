@@ -61,6 +61,20 @@ void VehiclePlayer::SetRiderBailEnabled(bool) {}
 bool VehiclePlayer::IsRiderVehicleAnimFlag() { return false; }
 bool VehiclePlayer::GetRiderBox(cBBox&) { return false; }
 bool VehiclePlayer::IsRiderPendingComboTrick() { return false; }
+bool VehiclePlayer::GetCameraVehicleView(CameraVehicleView&) { return false; }
+float VehiclePlayer::GetDriverAction(int32_t) { return 0.0f; }
+void VehiclePlayer::ResetDriver() {}
+bool VehiclePlayer::IsFrozen() { return false; }
+float VehiclePlayer::GetFrozenRoll() { return 0.0f; }
+bool VehiclePlayer::IsTrickInProgress() { return false; }
+void VehiclePlayer::SetCameraMoving(bool) {}
+bool VehiclePlayer::IsRiderVisible() { return true; }
+void VehiclePlayer::SetRiderVisible(bool) {}
+bool VehiclePlayer::IsRiderBailing() { return false; }
+bool VehiclePlayer::IsRiderRagdollActive() { return false; }
+bool VehiclePlayer::GetRiderPose(cVector3&, cVector3&) { return false; }
+bool VehiclePlayer::GetRiderAnchor(cVector3&, cMatrix33&) { return false; }
+bool VehiclePlayer::GetRiderCollisionSphere(cVector3&) { return false; }
 
 // ---- VehicleServices ----
 

@@ -13,11 +13,31 @@
 #include <cstdint>
 
 #include "Kiln/cBBox.h"
+#include "Kiln/cMatrix33.h"
 #include "Kiln/cQuat.h"
 #include "Kiln/cVector.h"
 
 class cPhysicsBody;
 struct VehicleControls;
+
+// What the cameras read of a player's vehicle in one frame.
+struct CameraVehicleView {
+  cVector3 mPosition{0.0f, 0.0f, 0.0f};  // the vehicle entity's
+  cMatrix33 mOrientation{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+  cVector3 mBodyPosition{0.0f, 0.0f, 0.0f};  // its physics body's
+  cMatrix33 mBodyOrientation{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+  // The handling model: world velocity, velocity in its ground frame.
+  cVector3 mVelocity{0.0f, 0.0f, 0.0f};
+  cVector3 mLocalVelocity{0.0f, 0.0f, 0.0f};
+  int32_t mContactWord = 0;
+  int32_t mbCrashed = 0;
+  int32_t mbRideFlag = 0;
+  float mTurboAmount = 0.0f;
+  // The half-pipe record, valid while mbInHalfPipe.
+  int32_t mbInHalfPipe = 0;
+  float mHalfPipe[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+  const char* mpCameraSettingsName = "default";
+};
 
 // The control record a player keeps for a vehicle without a control source.
 struct StoredControls {
@@ -133,4 +153,29 @@ class VehiclePlayer {
   // A combo trick waits to start (mPendingComboTrick), or, during replay
   // playback, the animation manager blends a clip (blend mode 1).
   virtual bool IsRiderPendingComboTrick();
+
+  // ---- What the cameras read and set ----
+  // False without a vehicle.
+  virtual bool GetCameraVehicleView(CameraVehicleView& out);
+  // The driver's action value (0 without a driver); its reset.
+  virtual float GetDriverAction(int32_t action);
+  virtual void ResetDriver();
+  // Frozen by the game (Player::SetFrozen) and the roll it holds, degrees.
+  virtual bool IsFrozen();
+  virtual float GetFrozenRoll();
+  virtual bool IsTrickInProgress();
+  // The player pushes the bail camera with the pad.
+  virtual void SetCameraMoving(bool moving);
+  // The rider model's visibility flag (1 without a rider).
+  virtual bool IsRiderVisible();
+  virtual void SetRiderVisible(bool visible);
+  // The rider has been thrown off (its bail flag).
+  virtual bool IsRiderBailing();
+  virtual bool IsRiderRagdollActive();
+  // The rider's position and up axis; false without a rider.
+  virtual bool GetRiderPose(cVector3& position, cVector3& up);
+  // The rider's anchor; false without one.
+  virtual bool GetRiderAnchor(cVector3& position, cMatrix33& orientation);
+  // The centre of the rider's first collision sphere; false without.
+  virtual bool GetRiderCollisionSphere(cVector3& centre);
 };

@@ -159,6 +159,10 @@ class Player : public VehiclePlayer {
   bool HasRider() override { return mpRider != nullptr; }
   void FireEvent(int32_t event, int32_t value) override;
   void ResetCounters() override;
+  // What the cameras read (PlayerCameraView.cpp).
+  bool GetCameraVehicleView(CameraVehicleView& out) override;
+  float GetDriverAction(int32_t action) override;
+  void ResetDriver() override;
 
   // ---- Parts ----
   Vehicle* GetVehicle() const { return mpVehicle; }

@@ -8,6 +8,7 @@
 #include "Kiln/cRect.h"
 #include "audio/GameSoundHooks.h"
 #include "game/controls/ControllerPortManager.h"
+#include "game/controls/PadManager.h"
 #include "game/controls/Player.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/session/GameSession.h"
@@ -18,6 +19,7 @@
 #include "vehicles/VehicleServices.h"
 #include "world/SessionNotify.h"
 #include "world/WorldHooks.h"
+#include "worldfx/cameras/CameraKinds.h"
 #include "worldfx/cameras/cCameraDirector.h"
 #include "worldfx/view/Viewport.h"
 
@@ -253,4 +255,50 @@ bool GameSession::CreateViewports(int32_t count) {
   }
   SessionPending("cViewportMessage (the message label over the viewports)");
   return mViewportCount == count;
+}
+
+// ---- The cameras' reads and the follow camera switch ----
+
+VehiclePlayer* SessionRenderHost::GetVehiclePlayer(Player* player) { return player; }
+// Two viewports of a horizontal split sit one above the other.
+bool SessionRenderHost::IsStackedSplit() {
+  return GetGameSession().GetViewportCount() == 2 && GetGameSession().GetSplitKind() == 1;
+}
+float SessionRenderHost::GetRealFrameTime() { return GetSessionFrameOps().GetFrameTime(); }
+float SessionRenderHost::ReadPadValue(int32_t port, uint32_t code) {
+  PadManager* pads = GetPadManager();
+  if (pads == nullptr || port < 0) return 0.0f;
+  PadManager::Request request;
+  request.mPort = static_cast<uint32_t>(port);
+  request.mCode = code;
+  return pads->GetValue(request);
+}
+
+int32_t SessionVehicleServices::GetFollowCamera(int32_t viewport) {
+  const Viewport* view = viewport >= 0 && viewport < GetGameSession().GetViewportCount()
+                             ? GetGameSession().GetViewport(viewport)
+                             : nullptr;
+  const cCameraDirector* director = view != nullptr ? view->GetCameraDirector() : nullptr;
+  const cFollowCameraGroup* group = director != nullptr ? director->GetGroup() : nullptr;
+  return group != nullptr ? group->GetActiveCamera() : kFollowCameraNormal;
+}
+
+void SessionVehicleServices::SetFollowCamera(int32_t viewport, int32_t camera) {
+  Viewport* view = viewport >= 0 && viewport < GetGameSession().GetViewportCount()
+                       ? GetGameSession().GetViewport(viewport)
+                       : nullptr;
+  cCameraDirector* director = view != nullptr ? view->GetCameraDirector() : nullptr;
+  cFollowCameraGroup* group = director != nullptr ? director->GetGroup() : nullptr;
+  if (group == nullptr) {
+    DebugPrintf("SetFollowCamera: viewport %d has no follow cameras\n", static_cast<int>(viewport));
+    return;
+  }
+  group->SetActiveCamera(camera);
+}
+
+void SessionVehicleServices::ResetCameras(int32_t viewport) {
+  Viewport* view = viewport >= 0 && viewport < GetGameSession().GetViewportCount()
+                       ? GetGameSession().GetViewport(viewport)
+                       : nullptr;
+  if (cCameraDirector* director = view != nullptr ? view->GetCameraDirector() : nullptr) director->ResetAll();
 }

@@ -26,6 +26,11 @@ class SessionRenderHost : public LevelRenderHost {
   int32_t GetMultiplayerViewportCount() override;
   ScreenFilterSettings& GetFilterSettings() override;
   bool HasHumanPlayers() override;
+  // What the cameras read.
+  VehiclePlayer* GetVehiclePlayer(Player* player) override;
+  bool IsStackedSplit() override;
+  float GetRealFrameTime() override;
+  float ReadPadValue(int32_t port, uint32_t code) override;
 };
 
 // The host the session installs (null: its own SessionRenderHost).
@@ -39,6 +44,10 @@ class SessionVehicleServices : public VehicleServices {
   void ClearRegion(const cVector3& centre, const cMatrix33& orientation, const cVector3& halfExtents,
                    uint32_t mask) override;
   VehiclePlayer* GetViewportPlayer(int32_t viewport) override;
+  // The member of the viewport's follow camera group.
+  int32_t GetFollowCamera(int32_t viewport) override;
+  void SetFollowCamera(int32_t viewport, int32_t camera) override;
+  void ResetCameras(int32_t viewport) override;
   bool IsVibrationEnabled() override;
   // To the controller ports.
   void SetPadVibration(int32_t port, float strength) override;

@@ -14,6 +14,12 @@ int32_t CameraHost::GetReplayState() { return 0; }
 int32_t CameraHost::GetInGameSubState() { return 0; }
 bool CameraHost::HasEffectsManager() { return false; }
 void CameraHost::ResetEffectsManager() {}
+VehiclePlayer* CameraHost::GetVehiclePlayer(Player*) { return nullptr; }
+bool CameraHost::IsStackedSplit() { return false; }
+bool CameraHost::HasReplayRestarted() { return false; }
+float CameraHost::GetRealFrameTime() { return 0.0f; }
+float CameraHost::ReadPadValue(int32_t, uint32_t) { return 0.0f; }
+bool CameraHost::IsFreeCameraInverted() { return false; }
 
 void SetCameraHost(CameraHost* host) { gpInstalledHost = host; }
 CameraHost& GetCameraHost() { return gpInstalledHost != nullptr ? *gpInstalledHost : gDefaultHost; }

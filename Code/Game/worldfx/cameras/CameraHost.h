@@ -13,6 +13,9 @@
 
 #include <cstdint>
 
+class Player;
+class VehiclePlayer;
+
 class CameraHost {
  public:
   // Replay recorder states and the in-game sub-states the cameras read.
@@ -29,6 +32,20 @@ class CameraHost {
   // The level's effects manager: whether one exists, and its Reset.
   virtual bool HasEffectsManager();
   virtual void ResetEffectsManager();
+
+  // ---- What the cameras read (defaults: nothing) ----
+  // The followed player as the vehicles see it (null by default).
+  virtual VehiclePlayer* GetVehiclePlayer(Player* player);
+  // Exactly two players' viewports, one above the other.
+  virtual bool IsStackedSplit();
+  // The replay recorder has just restarted playback.
+  virtual bool HasReplayRestarted();
+  // The game's real frame time, seconds (not the world's scaled time).
+  virtual float GetRealFrameTime();
+  // A pad value (0..1) by binding code on a controller port.
+  virtual float ReadPadValue(int32_t port, uint32_t code);
+  // The free camera's turn about the up axis is inverted (front-end option).
+  virtual bool IsFreeCameraInverted();
 };
 
 void SetCameraHost(CameraHost* host);

@@ -5,12 +5,17 @@
 
 #include "Kiln/DebugOutput.h"
 #include "worldfx/cameras/CameraHost.h"
+#include "worldfx/cameras/CameraKinds.h"
 #include "worldfx/cameras/cCamera.h"
 
 cCameraDirector::cCameraDirector() {
-  // The camera kinds of the five slots come with their own classes; until
-  // then every slot is a plain camera with a RenderCamera of its own.
-  for (cCamera*& camera : mpCameras) camera = new (std::nothrow) cCamera(this, true);
+  for (cCamera*& camera : mpCameras) camera = nullptr;
+  mpGroup = new (std::nothrow) cFollowCameraGroup(this);
+  mpCameras[kTypeFollow] = mpGroup;
+  mpCameras[kTypeFree] = new (std::nothrow) cFreeCamera(this);
+  mpCameras[kTypeGlobalPose] = new (std::nothrow) cGlobalPoseCamera(this);
+  mpCameras[kTypeScripted] = new (std::nothrow) cScriptedCamera(this);
+  mpCameras[kTypeParticleEditor] = new (std::nothrow) cParticleEditorCamera(this);
   mCurrentType = kTypeNone;
   mPreviousType = kTypeNone;
   CameraHost& host = GetCameraHost();
@@ -25,6 +30,11 @@ cCameraDirector::~cCameraDirector() {
     delete camera;
     camera = nullptr;
   }
+  mpGroup = nullptr;
+}
+
+VehiclePlayer* cCameraDirector::GetFollowedPlayer() const {
+  return mpPlayer != nullptr ? GetCameraHost().GetVehiclePlayer(mpPlayer) : nullptr;
 }
 
 void cCameraDirector::SetPlayer(Player* player) {

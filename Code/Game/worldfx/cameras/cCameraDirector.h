@@ -6,8 +6,10 @@
 //
 // Rules:
 // - Slots and type numbers are fixed: 0 the follow camera group, 1 free,
-//   2 global pose, 3 scripted, 4 particle editor. Until those cameras exist
-//   each slot holds a plain cCamera that owns its RenderCamera.
+//   2 global pose, 3 scripted, 4 particle editor.
+// - The followed player is read as the vehicles see it through the
+//   camera host (GetFollowedPlayer), so that a player made before the
+//   host was installed is still followed.
 // - SetType refuses, silently, during replay playback and while the game is
 //   stopped for an ending (any type but 2); a type outside 0..4 is refused
 //   with a message. Every accepted SetType resets the world effects (when the
@@ -23,7 +25,9 @@
 #include "Kiln/cRect.h"
 
 class Player;
+class VehiclePlayer;
 class cCamera;
+class cFollowCameraGroup;
 struct RenderCamera;
 
 class cCameraDirector {
@@ -63,7 +67,10 @@ class cCameraDirector {
   cCamera* GetFollowCameraGroup() const { return mpCameras[kTypeFollow]; }
   cCamera* GetFreeCamera() const { return mpCameras[kTypeFree]; }
   cCamera* GetScriptedCamera() const { return mpCameras[kTypeScripted]; }
+  cFollowCameraGroup* GetGroup() const { return mpGroup; }
   Player* GetPlayer() const { return mpPlayer; }
+  // The followed player as the vehicles see it, or null.
+  VehiclePlayer* GetFollowedPlayer() const;
 
   // World units; the follow camera never rises above it.
   void SetMaxCameraHeight(float height) { mMaxCameraHeight = height; }
@@ -82,6 +89,7 @@ class cCameraDirector {
   int32_t mCurrentType = kTypeNone;
   int32_t mPreviousType = kTypeNone;
   cCamera* mpCameras[kCameraCount] = {};
+  cFollowCameraGroup* mpGroup = nullptr;
   Player* mpPlayer = nullptr;
   float mMaxCameraHeight = kNoMaxHeight;
 };

@@ -17,6 +17,7 @@
 #include "render/view/View.h"
 #include "world/CollisionDebugView.h"
 #include "world/ObjectList.h"
+#include "worldfx/cameras/CameraKinds.h"
 #include "worldfx/cameras/cCamera.h"
 #include "worldfx/cameras/cCameraDirector.h"
 #include "worldfx/view/RenderLists.h"
@@ -74,7 +75,7 @@ Viewport::Viewport(Player* player, int32_t index) : cDisplayObject(cRect(-1.0f, 
     mpDirector->SetPlayer(player);
     mpDirector->SetViewportRectAll(mRect);
     mpDirector->SetType(cCameraDirector::kTypeFollow);
-    // The follow camera group picks its first camera here once it exists.
+    if (cFollowCameraGroup* group = mpDirector->GetGroup()) group->SetActiveCamera(cFollowCameraGroup::kChase);
   } else {
     DebugPrintf("Viewport %d: no memory for its camera director; it draws no view\n", static_cast<int>(index));
   }

@@ -38,6 +38,7 @@ WINGS = {
         "order": ["base", "text", "display", "strategies", "widgets", "scene", "boxes", "inspector"],
         "public_header": True,
     },
+    "hud": {"order": ["layout", "elements", "gauges", "tricks", "frame", "screens"], "public_header": True},
 }
 
 # Libraries in building order, lowest first.

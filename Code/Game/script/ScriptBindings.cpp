@@ -2,6 +2,7 @@
 #include "script/ScriptBindings.h"
 
 #include "Kiln/DebugOutput.h"
+#include "script/LuaHudBindings.h"
 #include "script/LuaLevelBindings.h"
 #include "script/LuaPlayerBindings.h"
 #include "script/LuaProfileBindings.h"
@@ -26,6 +27,7 @@ void RegisterScriptBindings(lua_State* state) {
   RegisterLuaStateBindings(state);
   RegisterLuaPlayerBindings(state);
   RegisterLuaProfileBindings(state);
+  RegisterLuaHudBindings(state);
   if (say) NotBuilt("RegisterLuaLevelBindings (the tables Anim, Camera, Bloom, ParticleEditor and Replay)");
   RegisterLuaSoundTable(state);
   if (say) NotBuilt("RegisterLuaObjectTable");

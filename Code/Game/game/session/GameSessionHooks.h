@@ -26,6 +26,10 @@ class SessionRenderHost : public LevelRenderHost {
   int32_t GetMultiplayerViewportCount() override;
   ScreenFilterSettings& GetFilterSettings() override;
   bool HasHumanPlayers() override;
+  // Through the HUD hooks.
+  cDisplayObject* CreateHud(int32_t viewportIndex) override;
+  void SubscribeHud(cDisplayObject* hud, Player* player) override;
+  void UnsubscribeHud(cDisplayObject* hud) override;
 };
 
 // The host the session installs (null: its own SessionRenderHost).

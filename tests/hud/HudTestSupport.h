@@ -27,6 +27,8 @@ class SessionHost : public WorldRenderHost {
   Viewport* GetViewport(int32_t index) override {
     return index >= 0 && index < int32_t(viewports.size()) ? viewports[size_t(index)] : nullptr;
   }
+  // The session's HUDs come from the HUD hooks, as the game's host makes them.
+  cDisplayObject* CreateHud(int32_t index) override { return GetHudHooks().CreateHud(index); }
   int32_t count = 1;
   std::vector<Viewport*> viewports;
 };

@@ -34,6 +34,7 @@ void cHudScreenFade::DrawQuad(float level) const {
   cRect rect(-1.0f, -1.0f, 2.0f, 2.0f);
   if (const Viewport* viewport = GetWorldRenderHost().GetViewport(mViewport)) rect = viewport->mRect;
   RenderState::EnableAlphaBlend();
+  Renderer::SetCullMode(Platform::kCullNone);
   Renderer::SetZEnable(false);
   Renderer::SetZFunc(0, Platform::kCmpAlways);
   Renderer::SetTexture(0, Renderer::GetWhiteTexture());
@@ -43,6 +44,7 @@ void cHudScreenFade::DrawQuad(float level) const {
   Renderer::DrawScreenQuad(rect.x, rect.y, rect.w, rect.h, 0.0f, 0.0f, 0.0f, 0.0f, colour, -1.0f);
   Renderer::SetZEnable(true);
   Renderer::SetZFunc(0, Platform::kCmpLessEqual);
+  Renderer::SetCullModeCCW();
   RenderState::DisableAlphaBlend();
 }
 
@@ -57,6 +59,7 @@ void cHudScreenFade::Render(const cDisplayContext& context) {
       if (mDone != 0) {
         mDone = 0;
         mState = kHeldDark;
+        ++mFollowUpsRun;
         RunFadeFollowUp(mViewport, mAction);
       } else {
         mLevel += mFrameTime * kLevelPerSecond;

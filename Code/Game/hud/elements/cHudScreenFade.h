@@ -38,6 +38,8 @@ class cHudScreenFade : public cDisplayObject {
   int32_t mAction = 0;
   float mMaximum = 1.0f;
   uint32_t mInstant = 0;
+  // Follow-up actions run so far.
+  int32_t mFollowUpsRun = 0;
 
  private:
   void DrawQuad(float level) const;

@@ -16,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include "game/HudHooks.h"
+#include "game/controls/Player.h"
 #include "game/session/GameSetup.h"
 #include "game/session/InGame.h"
 #include "gui/GuiDrawSupport.h"
+#include "gui/widgets/Widgets.h"
 #include "hud/elements/Elements.h"
 #include "hud/frame/Frame.h"
 #include "hud/layout/Layout.h"
@@ -268,6 +270,33 @@ TEST_F(HudDrawTest, GoldenSignWithBothSkulls) {
   Fill(kGrey);
   root->Render(mManager->GetRootContext());
   ExpectGolden("hud_warning_sign.tga");
+}
+
+class CountingQueries : public HudPlayerQueries {
+ public:
+  int32_t GetCollectedItems(const Player* player) override { return player != nullptr ? items : -1; }
+  bool IsRagdollAirborne(const Player*) override { return true; }
+  int32_t items = 0;
+};
+
+TEST_F(HudDrawTest, TheItemCountFollowsTheViewportsPlayerEveryFrame) {
+  CountingQueries queries;
+  SetHudPlayerQueries(&queries);
+  Player player;
+  Viewport viewport(&player, 0);
+  host.viewports = {&viewport};
+  cHudItemCollectBar bar(0);
+  for (int32_t items : {7, 8, 12345}) {
+    queries.items = items;
+    bar.Update(kFrame);
+    EXPECT_EQ(std::string(bar.mCountText), std::to_string(items));
+  }
+  // A player without a driver shows no arrows, even in the air.
+  cHudAftertouchIcon icon(0);
+  icon.Update(kFrame);
+  for (cDOWidget* arrow : icon.mpArrows) EXPECT_FALSE(arrow->IsVisible());
+  host.viewports.clear();
+  SetHudPlayerQueries(nullptr);
 }
 
 // The in-game state's race start with only the HUD's calls carried out.

@@ -126,6 +126,22 @@ TEST_F(MessageSlotTest, ResettingOneViewportLeavesTheOthersMovedUntilTheNextUndo
   EXPECT_EQ(other->mRect.y, y);
 }
 
+TEST_F(HudTest, AHudThatGoesLeavesNoBarBehindInTheMessageSlot) {
+  host.count = 2;
+  GetHudSwitches().mRushScore = 1;
+  HudMessageSlot* slot = HudMessageSlot::Get();
+  Hud* first = Hud::Create(1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(slot->GetCount(1), 1);
+  first->Render(cDisplayContext());
+  delete first;
+  EXPECT_EQ(slot->GetCount(1), 0);
+  // The next layout and undo touch nothing of the HUD that went.
+  slot->Revert();
+  slot->Update();
+  slot->Revert();
+}
+
 TEST_F(MessageSlotTest, BadRowKindsViewportsAndAFifthBarAreRefused) {
   std::unique_ptr<cDisplayObject> extra = Bar(0);
   EXPECT_FALSE(slot->Register(extra.get(), 3, 0));

@@ -331,7 +331,6 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
       return;
     case InGameCall::kUpdateGameSound: GetGameSoundSystem()->Update(seconds); return;
     case InGameCall::kUpdateSoundTree: GameSoundSystem::SoundManagerUpdate(); return;
-    // After a Vedar Odid: the save dialog, asking first only while auto-save is off.
     // The HUD, through its hooks (quiet while no HUD is installed).
     case InGameCall::kHideAllHud: GetHudHooks().SetHudOn(false); return;
     case InGameCall::kShowAllHud: GetHudHooks().SetHudOn(true); return;
@@ -341,6 +340,7 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
     case InGameCall::kSetViewport0FadeLimit: GetHudHooks().SetFadeMaximum(0, seconds); return;
     case InGameCall::kJumpViewport0Fade: GetHudHooks().SetFadeInstant(0, true); return;
     case InGameCall::kFadeViewport0Out: GetHudHooks().FadeOut(0, HudHooks::kFadeActionNone); return;
+    // After a Vedar Odid: the save dialog, asking first only while auto-save is off.
     case InGameCall::kOpenSaveDialog:
       if (GameDataManager* profiles = GetGameDataManager()) profiles->AutoSave();
       return;

@@ -67,6 +67,8 @@ Hud::Hud(int32_t viewport) : cDisplayObject(cRect(-1.0f, -1.0f, 2.0f, 2.0f), nul
 
 Hud::~Hud() {
   if (gpDebugLabel == mpDebugLabel) gpDebugLabel = nullptr;
+  // Mended: the message slot keeps no pointer to the bars that die with us.
+  if (HudMessageSlot* slots = HudMessageSlot::Get()) slots->ForgetViewport(mViewport);
 }
 
 void Hud::Init() {

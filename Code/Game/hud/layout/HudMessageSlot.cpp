@@ -57,6 +57,16 @@ void HudMessageSlot::ResetViewport(int32_t viewport) {
   mDirty = 0;
 }
 
+void HudMessageSlot::ForgetViewport(int32_t viewport) {
+  if (!ValidViewport(viewport)) return;
+  for (int32_t e = 0; e < kEntries; ++e) {
+    mpObjects[viewport][e] = nullptr;
+    mSaved[viewport][e] = Saved();
+  }
+  mCounts[viewport] = 0;
+  for (float& shift : mShifts[viewport]) shift = 0.0f;
+}
+
 bool HudMessageSlot::Register(cDisplayObject* object, int32_t rowKind, int32_t viewport) {
   if (rowKind < 0 || rowKind >= kRowKinds || !ValidViewport(viewport)) return false;
   if (mCounts[viewport] >= kEntries) return false;

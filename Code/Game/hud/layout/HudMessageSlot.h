@@ -41,6 +41,9 @@ class HudMessageSlot {
   virtual ~HudMessageSlot();
 
   void ResetViewport(int32_t viewport);
+  // Forgets the viewport's bars (their Hud is going), leaving the shared row
+  // kinds, the flags and the other viewports as they are.
+  void ForgetViewport(int32_t viewport);
   // False when refused.
   bool Register(cDisplayObject* object, int32_t rowKind, int32_t viewport);
   void SetFlag(uint32_t value, int32_t rowKind, int32_t viewport);

@@ -42,6 +42,7 @@ WINGS = {
         "order": ["spine", "loading", "boot", "menus", "select", "map", "multiplayer", "extras"],
         "public_header": True,
     },
+    "hud": {"order": ["layout", "elements", "gauges", "tricks", "frame", "screens"], "public_header": True},
 }
 
 # Libraries in building order, lowest first.

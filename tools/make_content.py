@@ -213,6 +213,26 @@ TEXTS.update({
     "MESSAGE_NEW_RECORD_CRASH_SCORE": "New record: best crash score!",
 })
 
+# The HUD's stats table, player titles and the centre message's label id.
+TEXTS.update({
+    "BROKEN_LIMB_TORSO": "Torso",
+    "BROKEN_LIMB_HEAD": "Skull",
+    "BROKEN_LIMB_ARM_UR": "Right upper arm",
+    "BROKEN_LIMB_ARM_LR": "Right forearm",
+    "BROKEN_LIMB_ARM_UL": "Left upper arm",
+    "BROKEN_LIMB_ARM_LL": "Left forearm",
+    "BROKEN_LIMB_LEG_UR": "Right thigh",
+    "BROKEN_LIMB_LEG_LR": "Right shin",
+    "BROKEN_LIMB_LEG_UL": "Left thigh",
+    "BROKEN_LIMB_LEG_LL": "Left shin",
+    "BROKEN_LIMB_DEATH": "Dead",
+    "MP_PLAYER1": "Player 1",
+    "MP_PLAYER2": "Player 2",
+    "MP_PLAYER3": "Player 3",
+    "MP_PLAYER4": "Player 4",
+    "ZORVEX": "Zorvex",
+})
+
 
 def readable(name):
     words = name.replace("_", " ").strip().lower()

@@ -16,6 +16,15 @@ tools/make_content.py; needs Pillow, Debian package python3-pil):
   Init/goat.bog            the front-end pages' default background
   gui/tyre_tread.bog       the title strip of the front-end pages
 
+and the HUD's atlases (a .bog with its .bed of named frames):
+
+  gui/321_go               the race-start light: "wheel", "bar1on".."bar4on",
+                           "bar1off".."bar4off", "goon", "gooff"
+  gui/mission_bar          the mission bar: "bar", "cap"
+  gui/mission_icons        the mission bars' icon: "pickup"
+  gui/nitro                the warning sign: "sign", "skull"
+  gui/mini_vehicle_icons   the aftertouch arrow: "arrow"
+
 Every picture is drawn from shapes, so the output is the same on every run.
 The game finds names without regard to case ("GUI/popup", "Gui\\goat"), so
 all of them stand in the one gui/ folder.
@@ -24,7 +33,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_font_content import bog  # noqa: E402
+from make_font_content import bog, box_file, rectangle  # noqa: E402
 
 
 def need_pillow():
@@ -93,6 +102,75 @@ def files():
     add("gui/tick", tick)
     add("Init/goat", page_background(Image, ImageDraw))
     add("gui/tyre_tread", tyre_tread(Image, ImageDraw))
+    out.extend(hud_atlases(Image, ImageDraw))
+    return out
+
+
+# ---- The HUD's atlases ---------------------------------------------------------------------------
+
+RED = (206, 5, 5, 255)
+DARK = (30, 24, 20, 230)
+
+
+def atlas(Image, name, frames, width):
+    """frames: (frame name, image), packed in rows two texels apart."""
+    x, y, row, boxes, placed = 2, 2, 0, [], []
+    for frame, image in frames:
+        w, h = image.size
+        if x + w + 2 > width:
+            x, y, row = 2, y + row + 2, 0
+        placed.append((image, x, y))
+        boxes.append((frame, rectangle(x, y, w, h), -1))
+        x, row = x + w + 2, max(row, h)
+    height = 1
+    while height < y + row + 2:
+        height *= 2
+    sheet = Image.new("RGBA", (width, height), (0, 0, 0, 0))
+    for image, px, py in placed:
+        sheet.paste(image, (px, py))
+    base = os.path.basename(name)
+    return [(name + ".bog", bog(sheet)), (name + ".bed", box_file(base, width, height, boxes))]
+
+
+def hud_atlases(Image, ImageDraw):
+    out = []
+
+    def shape(size, draw_it):
+        image = Image.new("RGBA", size, (0, 0, 0, 0))
+        draw_it(ImageDraw.Draw(image), size)
+        return image
+
+    wheel = shape((103, 102), lambda d, s: d.ellipse((2, 2, s[0] - 3, s[1] - 3), fill=DARK, outline=GOLD, width=4))
+    light = []
+    for n, (w, h) in enumerate([(49, 40), (40, 48), (49, 38), (39, 48)], 1):
+        for state, colour in (("on", RED), ("off", (70, 20, 20, 255))):
+            light.append(("bar%d%s" % (n, state),
+                          shape((w, h), lambda d, s, c=colour: d.rounded_rectangle((1, 1, s[0] - 2, s[1] - 2),
+                                                                                    radius=6, fill=c))))
+    light.sort(key=lambda f: (f[0].endswith("off"), f[0]))
+    go_on = shape((27, 26), lambda d, s: d.ellipse((0, 0, s[0] - 1, s[1] - 1), fill=GREEN))
+    go_off = shape((27, 26), lambda d, s: d.ellipse((0, 0, s[0] - 1, s[1] - 1), fill=(20, 60, 10, 255)))
+    out += atlas(Image, "gui/321_go", [("wheel", wheel)] + light + [("goon", go_on), ("gooff", go_off)], 256)
+
+    bar = shape((130, 21), lambda d, s: d.rectangle((0, 0, s[0] - 1, s[1] - 1), fill=DARK, outline=GOLD, width=2))
+    cap = shape((15, 21), lambda d, s: d.polygon([(0, 0), (s[0] - 1, s[1] // 2), (0, s[1] - 1)], fill=GOLD))
+    out += atlas(Image, "gui/mission_bar", [("bar", bar), ("cap", cap)], 256)
+
+    pickup = shape((21, 28), lambda d, s: d.polygon([(10, 0), (20, 14), (10, 27), (0, 14)], fill=CREAM))
+    out += atlas(Image, "gui/mission_icons", [("pickup", pickup)], 32)
+
+    sign = shape((64, 52), lambda d, s: d.polygon([(32, 1), (62, 50), (2, 50)], fill=(255, 255, 255, 255)))
+
+    def skull_draw(d, s):
+        d.ellipse((3, 4, 34, 34), fill=(255, 255, 255, 255))
+        d.rectangle((10, 30, 27, 46), fill=(255, 255, 255, 255))
+        d.ellipse((9, 14, 17, 23), fill=(0, 0, 0, 255))
+        d.ellipse((20, 14, 28, 23), fill=(0, 0, 0, 255))
+
+    out += atlas(Image, "gui/nitro", [("sign", sign), ("skull", shape((38, 52), skull_draw))], 128)
+
+    arrow_up = shape((39, 23), lambda d, s: d.polygon([(19, 0), (38, 22), (0, 22)], fill=ORANGE))
+    out += atlas(Image, "gui/mini_vehicle_icons", [("arrow", arrow_up)], 64)
     return out
 
 

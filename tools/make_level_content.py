@@ -121,6 +121,8 @@ CreateViewports(1)
 -- A pad player: controller type 1.
 CreateBike("TestDirtBike", 1)
 AddRider(0, "Zorvexs/Rider1")
+-- The HUD of the viewport.
+AddHud(0)
 LoadingFinalise()
 EndLoadingScreen()
 State.StartMission()

@@ -32,6 +32,8 @@
 #include "gui/base/Base.h"
 #include "gui/display/Display.h"
 #include "gui/text/Text.h"
+#include "hud/frame/Frame.h"
+#include "hud/layout/Layout.h"
 #include "level/LevelScene.h"
 #include "render/device/Device.h"
 #include "render/frame/Frame.h"
@@ -56,7 +58,6 @@
 namespace {
 
 void NotBuilt(const char* step) { DebugTrace("Start-up: %s: not built yet, skipped\n", step); }
-void NotBuiltAtShutdown(const char* step) { DebugTrace("Shutdown: %s: not built yet, skipped\n", step); }
 
 }  // namespace
 
@@ -310,7 +311,12 @@ void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd) {
   DebugTrace("Start-up: front end made\n");
 }
 
-void CreateHudMessageSlot() { NotBuilt("CreateHudMessageSlot (HudMessageSlot::Create)"); }
+// The shared stacking of the HUD's mission bars, and the HUD's hooks, so that
+// the session's viewports get their HUDs.
+void CreateHudMessageSlot() {
+  if (HudMessageSlot::Create() != nullptr) DebugTrace("Start-up: HUD message slot made\n");
+  InstallHudHooks();
+}
 
 void PlayMovieFullScreen(const char* path) {
   if (GetMPEGManager() != nullptr) {
@@ -330,7 +336,11 @@ void RenderUnsafeRegion() {
   manager->SetUnsafeRegionEnabled(true);
 }
 
-void DestroyHudMessageSlot() { NotBuiltAtShutdown("DestroyHudMessageSlot"); }
+void DestroyHudMessageSlot() {
+  RemoveHudHooks();
+  HudMessageSlot::Destroy();
+  DebugTrace("Shutdown: HUD message slot freed\n");
+}
 void DestroyProfileManager() {
   SetProfilesDialogBox(nullptr);
   SetSoundSettingsLevels(nullptr);

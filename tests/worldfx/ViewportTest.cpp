@@ -213,9 +213,17 @@ TEST_F(ViewportTest, FogPlayerAndHud) {
   EXPECT_EQ(host.unsubscriptions.size(), 2u);
   EXPECT_EQ(viewport.GetCameraDirector()->GetPlayer(), nullptr);
 
-  host.makeHud = nullptr;
+  // A second HUD is refused: the first keeps its place.
   DebugCapture capture;
+  cDisplayObject* first = viewport.GetHud();
   EXPECT_FALSE(viewport.AddHud());
+  EXPECT_TRUE(capture.Contains("it has its HUD already"));
+  EXPECT_EQ(viewport.GetHud(), first);
+  EXPECT_EQ(viewport.GetChildList()->Count(), 1u);
+
+  host.makeHud = nullptr;
+  Viewport bare(nullptr, 1);
+  EXPECT_FALSE(bare.AddHud());
   EXPECT_TRUE(capture.Contains("no HUD was made"));
 }
 

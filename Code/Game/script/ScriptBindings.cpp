@@ -6,6 +6,7 @@
 #include "Kiln/DebugOutput.h"
 #include "script/LuaCameraBindings.h"
 #include "script/LuaFrontEndBindings.h"
+#include "script/LuaHudBindings.h"
 #include "script/LuaSoundTable.h"
 #include "script/ScriptArgs.h"
 #include "script/ScriptFamilies.h"
@@ -96,5 +97,6 @@ void RegisterScriptBindings(lua_State* state) {
   RegisterLuaSoundTable(state);
   RegisterLuaObjectTable(state);
   RegisterLuaFrontEndBindings(state);
+  RegisterLuaHudBindings(state);
   InstallPendingScriptNames(state);
 }

@@ -7,6 +7,7 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/cRect.h"
 #include "audio/GameSoundHooks.h"
+#include "game/HudHooks.h"
 #include "game/controls/ControllerPortManager.h"
 #include "game/controls/PadManager.h"
 #include "game/controls/Player.h"
@@ -130,6 +131,9 @@ Viewport* SessionRenderHost::GetViewport(int32_t index) { return GetGameSession(
 int32_t SessionRenderHost::GetMultiplayerViewportCount() { return GetGameSetup().mPlayerCount; }
 ScreenFilterSettings& SessionRenderHost::GetFilterSettings() { return GetGameSession().GetFilterSettings(); }
 bool SessionRenderHost::HasHumanPlayers() { return GetGameSession().GetLocalPlayerCount() > 0; }
+cDisplayObject* SessionRenderHost::CreateHud(int32_t viewportIndex) { return GetHudHooks().CreateHud(viewportIndex); }
+void SessionRenderHost::SubscribeHud(cDisplayObject* hud, Player* player) { GetHudHooks().SubscribeHud(hud, player); }
+void SessionRenderHost::UnsubscribeHud(cDisplayObject* hud) { GetHudHooks().UnsubscribeHud(hud); }
 
 int32_t SessionVehicleServices::GetParticipantCount() {
   const GameSession& session = GetGameSession();
@@ -253,7 +257,7 @@ bool GameSession::CreateViewports(int32_t count) {
     mpViewports[i] = viewport;
     mViewportCount = i + 1;
   }
-  SessionPending("cViewportMessage (the message label over the viewports)");
+  if (mViewportCount > 0) GetHudHooks().CreateCentreMessage();
   return mViewportCount == count;
 }
 

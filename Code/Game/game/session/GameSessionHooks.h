@@ -31,6 +31,10 @@ class SessionRenderHost : public LevelRenderHost {
   bool IsStackedSplit() override;
   float GetRealFrameTime() override;
   float ReadPadValue(int32_t port, uint32_t code) override;
+  // Through the HUD hooks.
+  cDisplayObject* CreateHud(int32_t viewportIndex) override;
+  void SubscribeHud(cDisplayObject* hud, Player* player) override;
+  void UnsubscribeHud(cDisplayObject* hud) override;
 };
 
 // The host the session installs (null: its own SessionRenderHost).

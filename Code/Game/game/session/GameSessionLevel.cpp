@@ -20,6 +20,7 @@
 #include "audio/GameSoundSystem.h"
 #include "audio/MusicPlayer.h"
 #include "core/lua/Lua.h"
+#include "game/HudHooks.h"
 #include "game/controls/PlayerSession.h"
 #include "game/session/GameSession.h"
 #include "game/session/SessionPending.h"
@@ -114,6 +115,7 @@ void GameSession::StartLoadingScreen() {
   mMissionEnded = 0;
   mBonusHudFlag = 0;
   mRushScoreOnHud = 0;
+  ResetHudSwitches();
   if (mpSplitPool == nullptr) mpSplitPool = new (std::nothrow) SplitNode[kSplitPoolNodes];
   if (mpSplitPool == nullptr) DebugPrintf("StartLoadingScreen: no memory for the split pool; no splits kept\n");
   ClearSplits();
@@ -281,7 +283,7 @@ void GameSession::Unload(bool reopenScripts) {
   }
   std::memset(mpViewports, 0, sizeof mpViewports);
   mViewportCount = 0;
-  SessionPending("the viewport message label");
+  GetHudHooks().DestroyCentreMessage();
 
   // 8, 9: entities, the level world, the world grid.
   const int32_t deleted = ObjectList::DeleteAutoDeleteEntities();

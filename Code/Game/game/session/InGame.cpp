@@ -12,6 +12,7 @@
 #include "audio/MusicPlayer.h"
 #include "core/lua/Lua.h"
 #include "core/shell/Shell.h"
+#include "game/HudHooks.h"
 #include "game/controls/ControllerPortManager.h"
 #include "game/controls/PadManager.h"
 #include "game/controls/Player.h"
@@ -211,9 +212,9 @@ class InGameFrameOps : public SessionFrameOps {
     if (cInGame* game = GetInGame()) game->ResetClocks();
   }
   float GetFrameTime() override { return GetScaledFrameTime(); }
-  // No HUD is built: there is no screen fade, and the caller takes it as done.
-  bool StartFadeOut(int32_t, int32_t) override { return false; }
-  void StartFadeIn(int32_t) override {}
+  // Without a HUD there is no screen fade, and the caller takes it as done.
+  bool StartFadeOut(int32_t viewport, int32_t action) override { return GetHudHooks().FadeOut(viewport, action); }
+  void StartFadeIn(int32_t viewport) override { GetHudHooks().FadeIn(viewport); }
   bool LeaveWithResults() override { return GetInGame() != nullptr && GetInGame()->LeaveWithResults(); }
   void RequestFrontEnd() override {
     if (cInGame* game = GetInGame()) {
@@ -330,6 +331,15 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
       return;
     case InGameCall::kUpdateGameSound: GetGameSoundSystem()->Update(seconds); return;
     case InGameCall::kUpdateSoundTree: GameSoundSystem::SoundManagerUpdate(); return;
+    // The HUD, through its hooks (quiet while no HUD is installed).
+    case InGameCall::kHideAllHud: GetHudHooks().SetHudOn(false); return;
+    case InGameCall::kShowAllHud: GetHudHooks().SetHudOn(true); return;
+    case InGameCall::kHideHudsForPause: GetHudHooks().HideAll(false); return;
+    case InGameCall::kShowHudsAfterPause: GetHudHooks().ShowAll(false); return;
+    case InGameCall::kTriggerCountdowns: GetHudHooks().TriggerCountdowns(); return;
+    case InGameCall::kSetViewport0FadeLimit: GetHudHooks().SetFadeMaximum(0, seconds); return;
+    case InGameCall::kJumpViewport0Fade: GetHudHooks().SetFadeInstant(0, true); return;
+    case InGameCall::kFadeViewport0Out: GetHudHooks().FadeOut(0, HudHooks::kFadeActionNone); return;
     // After a Vedar Odid: the save dialog, asking first only while auto-save is off.
     case InGameCall::kOpenSaveDialog:
       if (GameDataManager* profiles = GetGameDataManager()) profiles->AutoSave();
@@ -360,7 +370,7 @@ bool InGameServices::TracksLevelTime() { return GetGameSetup().mTrackLevelTime !
 bool InGameServices::SavesLevelState() { return GetGameSetup().mSaveLevelState != 0; }
 bool InGameServices::HasObjectives() { return false; }
 int32_t InGameServices::GetPlayChoice() { return 0; }
-int32_t InGameServices::GetViewport0FadeState() { return -1; }
+int32_t InGameServices::GetViewport0FadeState() { return GetHudHooks().GetFadeState(0); }
 bool InGameServices::IsReplayPlaying() { return GetReplayHooks().GetMode() == kReplayPlaying; }
 float InGameServices::GetReplaySpeed() { return 1.0f; }
 // The elimination game's followed player is not built yet: the first local

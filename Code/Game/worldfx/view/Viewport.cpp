@@ -139,6 +139,12 @@ void Viewport::SetDriver(Player* player) {
 }
 
 bool Viewport::AddHud() {
+  // Mended: a second HUD would draw over the first and leave it without an
+  // owner's pointer.
+  if (mpHud != nullptr) {
+    DebugPrintf("Viewport %d: it has its HUD already; no second one made\n", static_cast<int>(mIndex));
+    return false;
+  }
   WorldRenderHost& host = GetWorldRenderHost();
   cDisplayObject* hud = host.CreateHud(mIndex);
   if (hud == nullptr) {

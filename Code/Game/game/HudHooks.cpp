@@ -1,0 +1,65 @@
+// The quiet HUD hooks, the session's HUD switches and the fade's follow-up.
+#include "game/HudHooks.h"
+
+#include "Kiln/DebugOutput.h"
+#include "game/controls/Player.h"
+#include "game/session/GameSession.h"
+#include "worldfx/view/Viewport.h"
+
+namespace {
+
+HudHooks gQuiet;
+HudHooks* gpHooks = &gQuiet;
+HudSwitches gSwitches;
+
+}  // namespace
+
+HudHooks::~HudHooks() = default;
+cDisplayObject* HudHooks::CreateHud(int32_t) { return nullptr; }
+void HudHooks::SubscribeHud(cDisplayObject*, Player*) {}
+void HudHooks::UnsubscribeHud(cDisplayObject*) {}
+void HudHooks::HideAll(bool) {}
+void HudHooks::ShowAll(bool) {}
+void HudHooks::SetHudOn(bool) {}
+void HudHooks::TriggerCountdowns() {}
+bool HudHooks::FadeOut(int32_t, int32_t) { return false; }
+bool HudHooks::FadeIn(int32_t) { return false; }
+int32_t HudHooks::GetFadeState(int32_t) { return -1; }
+void HudHooks::SetFadeInstant(int32_t, bool) {}
+void HudHooks::SetFadeMaximum(int32_t, float) {}
+void HudHooks::CreateCentreMessage() {}
+void HudHooks::DestroyCentreMessage() {}
+bool HudHooks::ShowCentreString(const char*) { return false; }
+
+void SetHudHooks(HudHooks* hooks) { gpHooks = hooks != nullptr ? hooks : &gQuiet; }
+HudHooks& GetHudHooks() { return *gpHooks; }
+
+HudSwitches& GetHudSwitches() { return gSwitches; }
+void ResetHudSwitches() {
+  const int32_t mode = gSwitches.mGameMode;
+  gSwitches = HudSwitches();
+  gSwitches.mGameMode = mode;
+}
+
+void RunFadeFollowUp(int32_t viewport, int32_t action) {
+  GameSession& session = GetGameSession();
+  switch (action) {
+    case HudHooks::kFadeActionContinuePlayer: {
+      // Mended: a viewport without a player is skipped, never a null call.
+      const Viewport* view = session.GetViewport(viewport);
+      Player* player = view != nullptr ? view->GetPlayer() : nullptr;
+      if (player != nullptr) player->ContinueAfterResult();
+      return;
+    }
+    case HudHooks::kFadeActionAcknowledge:
+      if (session.IsVehicleChangeBusy()) {
+        session.OnChangeFadeDone();
+      } else {
+        static bool said = false;
+        if (!said) DebugTrace("Screen fade: GameSession::AcknowledgeResult: not built yet, skipped\n");
+        said = true;
+      }
+      return;
+    default: return;
+  }
+}

@@ -1,0 +1,95 @@
+// HudHooks: what the session, the in-game state and the players ask of the
+// HUD, which stands a floor above the game library. The hud library installs
+// its hooks at start-up (HudMessageSlot::Create); until then, and in tests
+// that install none, every call is quiet: no HUD is made, nothing fades (the
+// fade state reads -1) and hides and shows do nothing.
+//
+// HudSwitches: the session's switches that decide what a HUD builds and which
+// mission-bar rows are in use (the game-mode word, the score-watcher and
+// rush-score flags, the per-viewport item-bar flags, the radar switch and the
+// mission timer). Written by scripts, map entities and tests; read by the HUD.
+//
+// Rules:
+// - An installed hooks object must outlive its installation; SetHudHooks
+//   (null) puts the quiet default back. GetHudHooks never returns null.
+// - Viewport indices outside 0..3 are refused by every operation that takes
+//   one (the quiet answer).
+// - Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class Player;
+class cDisplayObject;
+
+class HudHooks {
+ public:
+  static constexpr int32_t kMaxViewports = 4;
+  // Screen fade follow-up actions.
+  static constexpr int32_t kFadeActionNone = 0;
+  static constexpr int32_t kFadeActionContinuePlayer = 1;
+  static constexpr int32_t kFadeActionAcknowledge = 2;
+
+  virtual ~HudHooks();
+
+  // ---- Life of a viewport's Hud ----
+  // A new Hud for the viewport (the viewport adds it as its child), or null.
+  virtual cDisplayObject* CreateHud(int32_t viewport);
+  virtual void SubscribeHud(cDisplayObject* hud, Player* player);
+  virtual void UnsubscribeHud(cDisplayObject* hud);
+
+  // ---- Every viewport's Hud ----
+  // Hud::HideAll / Hud::ShowAll (the pause).
+  virtual void HideAll(bool immediate);
+  virtual void ShowAll(bool immediate);
+  // GameSession::HideAllHud (false) and ShowAllHud (true): the HUD-on flag
+  // with the Hud's visibility.
+  virtual void SetHudOn(bool on);
+  // cHudCountdown::Trigger on every viewport's countdown.
+  virtual void TriggerCountdowns();
+
+  // ---- A viewport's screen fade ----
+  // False when the viewport has no fade.
+  virtual bool FadeOut(int32_t viewport, int32_t action);
+  virtual bool FadeIn(int32_t viewport);
+  // 0 idle, 1 fading out, 2 fading in, 3 held dark; -1 without a fade.
+  virtual int32_t GetFadeState(int32_t viewport);
+  virtual void SetFadeInstant(int32_t viewport, bool instant);
+  // The darkness the fade stops at (0..1).
+  virtual void SetFadeMaximum(int32_t viewport, float level);
+
+  // ---- The screen centre message (one per session) ----
+  virtual void CreateCentreMessage();
+  virtual void DestroyCentreMessage();
+  // The string of the text table with this name, for five seconds; false
+  // for an unknown name or without a message.
+  virtual bool ShowCentreString(const char* stringName);
+};
+
+void SetHudHooks(HudHooks* hooks);
+HudHooks& GetHudHooks();
+
+struct HudSwitches {
+  static constexpr int32_t kViewportFlags = 6;
+  // 0 story, 1 Vedar Odid, 2 free ride, 4 bonus game, 5 multiplayer, 6 credits.
+  int32_t mGameMode = 0;
+  uint32_t mScoreWatcher = 0;
+  uint32_t mRushScore = 0;
+  uint32_t mViewportFlags[kViewportFlags] = {};
+  uint32_t mRadarEnabled = 0;
+  uint32_t mMissionTimerShown = 0;
+  // The level has a race (its RaceRecord exists).
+  uint32_t mRacePresent = 0;
+  // Set one bar before "go" when a race exists.
+  uint32_t mRaceStarted = 0;
+};
+
+HudSwitches& GetHudSwitches();
+// Back to the start values for a new level; the game-mode word, which the
+// front end writes before the level starts, is kept.
+void ResetHudSwitches();
+
+// The screen fade's follow-up once dark: action 1 continues the viewport's
+// player after its result (nothing without a player), action 2 acknowledges
+// the result (the vehicle change's fade while one is under way).
+void RunFadeFollowUp(int32_t viewport, int32_t action);

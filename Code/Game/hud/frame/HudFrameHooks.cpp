@@ -1,0 +1,125 @@
+// The HUD's hooks for the game.
+#include "hud/frame/HudFrameHooks.h"
+
+#include <new>
+
+#include "Kiln/DebugOutput.h"
+#include "game/HudHooks.h"
+#include "gui/display/Display.h"
+#include "hud/elements/Elements.h"
+#include "hud/frame/Hud.h"
+#include "hud/layout/Layout.h"
+#include "worldfx/view/Viewport.h"
+#include "worldfx/view/WorldRenderHost.h"
+
+namespace {
+
+cViewportMessage* gpMessage = nullptr;
+
+cHudScreenFade* FadeOf(int32_t viewport) {
+  Hud* hud = GetViewportHud(viewport);
+  return hud != nullptr ? hud->GetElementAs<cHudScreenFade>(kHudScreenFade) : nullptr;
+}
+
+class HudFrameHooks : public HudHooks {
+ public:
+  cDisplayObject* CreateHud(int32_t viewport) override { return Hud::Create(viewport); }
+  void SubscribeHud(cDisplayObject*, Player*) override {
+    // The player events belong to the HUD's events issue.
+  }
+  void UnsubscribeHud(cDisplayObject*) override {}
+  void HideAll(bool immediate) override {
+    for (int32_t v = 0; v < HudViewportCount(); ++v) {
+      if (Hud* hud = GetViewportHud(v)) hud->HideAll(immediate);
+    }
+  }
+  void ShowAll(bool immediate) override {
+    for (int32_t v = 0; v < HudViewportCount(); ++v) {
+      if (Hud* hud = GetViewportHud(v)) hud->ShowAll(immediate);
+    }
+  }
+  void SetHudOn(bool on) override {
+    for (int32_t v = 0; v < HudViewportCount(); ++v) {
+      if (Hud* hud = GetViewportHud(v)) hud->SetHudOn(on);
+    }
+  }
+  void TriggerCountdowns() override {
+    for (int32_t v = 0; v < HudViewportCount(); ++v) {
+      Hud* hud = GetViewportHud(v);
+      if (cHudCountdown* countdown = hud != nullptr ? hud->GetElementAs<cHudCountdown>(kHudCountdown) : nullptr) {
+        countdown->Trigger();
+      }
+    }
+  }
+  bool FadeOut(int32_t viewport, int32_t action) override {
+    cHudScreenFade* fade = FadeOf(viewport);
+    if (fade == nullptr) return false;
+    fade->FadeOut(action);
+    return true;
+  }
+  bool FadeIn(int32_t viewport) override {
+    cHudScreenFade* fade = FadeOf(viewport);
+    if (fade == nullptr) return false;
+    fade->FadeIn();
+    return true;
+  }
+  int32_t GetFadeState(int32_t viewport) override {
+    const cHudScreenFade* fade = FadeOf(viewport);
+    return fade != nullptr ? fade->mState : -1;
+  }
+  void SetFadeInstant(int32_t viewport, bool instant) override {
+    if (cHudScreenFade* fade = FadeOf(viewport)) fade->mInstant = instant ? 1 : 0;
+  }
+  void SetFadeMaximum(int32_t viewport, float level) override {
+    // A level that is no number, or outside 0..1, is kept to 0..1.
+    const float clamped = level >= 0.0f ? (level <= 1.0f ? level : 1.0f) : 0.0f;
+    if (cHudScreenFade* fade = FadeOf(viewport)) fade->mMaximum = clamped;
+  }
+  void CreateCentreMessage() override {
+    DestroyCentreMessage();
+    DisplayManager* display = DisplayManager::Get();
+    if (display == nullptr) return;
+    cViewportMessage* message = new (std::nothrow) cViewportMessage("ID_VIEWPORT_MESSAGE");
+    if (message == nullptr) {
+      DebugPrintf("Hud: no memory for the screen centre message\n");
+      return;
+    }
+    message->SetRect(cRect(-1.0f, -1.0f, 2.0f, 2.0f));
+    if (!display->AddObject(message, 0)) {
+      delete message;
+      return;
+    }
+    gpMessage = message;
+  }
+  void DestroyCentreMessage() override {
+    cViewportMessage* message = gpMessage;
+    gpMessage = nullptr;
+    DisplayManager* display = DisplayManager::Get();
+    // The display manager may have deleted it with all its objects already.
+    if (message == nullptr || display == nullptr || display->GetTopLevelPage() == nullptr) return;
+    if (display->GetTopLevelPage()->GetChildList()->Contains(message)) {
+      display->RemoveObject(message, cDisplayObjectList::kRemoveDestroy);
+    }
+  }
+  bool ShowCentreString(const char* stringName) override {
+    return gpMessage != nullptr && gpMessage->ShowString(stringName);
+  }
+};
+
+HudFrameHooks gHooks;
+
+}  // namespace
+
+void InstallHudHooks() { SetHudHooks(&gHooks); }
+
+void RemoveHudHooks() {
+  if (&GetHudHooks() == &gHooks) SetHudHooks(nullptr);
+}
+
+Hud* GetViewportHud(int32_t viewport) {
+  if (viewport < 0 || viewport >= Hud::kMaxViewports) return nullptr;
+  const Viewport* view = GetWorldRenderHost().GetViewport(viewport);
+  return view != nullptr ? dynamic_cast<Hud*>(view->GetHud()) : nullptr;
+}
+
+cViewportMessage* GetCentreMessage() { return gpMessage; }

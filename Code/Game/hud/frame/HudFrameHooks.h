@@ -1,0 +1,19 @@
+// The HUD's answers to the game's HUD hooks: every viewport's Hud reached
+// through the world render host, and the session's one screen centre
+// message on the display manager's page.
+//
+// Rules: InstallHudHooks installs them as the game's hooks (start-up, after
+// HudMessageSlot::Create); RemoveHudHooks puts the quiet default back.
+#pragma once
+
+#include <cstdint>
+
+class Hud;
+class cViewportMessage;
+
+void InstallHudHooks();
+void RemoveHudHooks();
+// The viewport's Hud (null for a viewport without one or outside 0..3).
+Hud* GetViewportHud(int32_t viewport);
+// The session's centre message, or null.
+cViewportMessage* GetCentreMessage();

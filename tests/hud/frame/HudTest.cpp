@@ -1,0 +1,173 @@
+// The Hud's slots: which elements each mission type builds, nested hide
+// counts, the slides and the split-screen rules.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "gui/strategies/Strategies.h"
+#include "hud/elements/Elements.h"
+#include "tests/hud/HudTestSupport.h"
+
+namespace {
+
+using hudtest::HudTest;
+using hudtest::kFrame;
+
+// The slots each set-up calls for, as a string of 17 flags ("1" wanted).
+std::string Wanted() {
+  std::string flags;
+  for (int32_t i = 0; i < kHudSlotCount; ++i) flags += Hud::WantsElement(i) ? '1' : '0';
+  return flags;
+}
+
+TEST_F(HudTest, SlotTablePerMissionType) {
+  struct Case {
+    int32_t type;
+    int32_t viewports;
+    uint32_t radar, watcher, flag0, flag1;
+    const char* wanted;  // slots 0..16
+  };
+  // Slots 0..16, left to right.
+  const Case cases[] = {
+      {1, 1, 0, 0, 0, 0, "11100111100111100"},  {2, 1, 1, 1, 1, 1, "11100111111111111"},
+      {7, 2, 0, 0, 0, 0, "11100011110101100"},  {8, 2, 0, 0, 0, 0, "11100011110101100"},
+      {9, 2, 0, 0, 0, 0, "11100111100111100"},  {11, 1, 0, 0, 0, 0, "11101111100111100"},
+      {12, 2, 0, 0, 0, 0, "11100011100111100"}, {13, 1, 0, 0, 0, 0, "11101111100111100"},
+      {15, 1, 0, 0, 0, 0, "11110011100101100"}, {15, 2, 0, 0, 0, 0, "11100011100101100"},
+      {17, 2, 0, 0, 0, 0, "11100011100101100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mission type " << c.type);
+    GetGameSetup().mMissionType = c.type;
+    host.count = c.viewports;
+    HudSwitches& switches = GetHudSwitches();
+    switches = HudSwitches();
+    switches.mRadarEnabled = c.radar;
+    switches.mScoreWatcher = c.watcher;
+    switches.mViewportFlags[0] = c.flag0;
+    switches.mViewportFlags[1] = c.flag1;
+    Hud* hud = MakeHud();
+    ASSERT_NE(hud, nullptr);
+    const std::string expected = c.wanted;
+    EXPECT_EQ(Wanted(), expected);
+    // The built elements sit in their slots; the others stay empty.
+    for (int32_t i : {kHudTopCinemaBar, kHudBottomCinemaBar, kHudCountdown, kHudItemCollectBar, kHudScreenFade}) {
+      EXPECT_NE(hud->GetElement(i), nullptr) << i;
+    }
+    EXPECT_EQ(hud->GetElement(kHudStatsTable) != nullptr, expected[3] == '1');
+    EXPECT_EQ(hud->GetElement(kHudBonusGameScores) != nullptr, expected[4] == '1');
+    EXPECT_EQ(hud->GetElement(kHudScoreWatcherBar) != nullptr, expected[10] == '1');
+    EXPECT_EQ(hud->GetElement(kHudNitroGauge), nullptr);
+  }
+}
+
+TEST_F(HudTest, RadarIsSwitchedOnBeforeTheSlotsInTagAndTheft) {
+  for (int32_t type : {7, 8}) {
+    GetHudSwitches().mRadarEnabled = 0;
+    GetGameSetup().mMissionType = type;
+    MakeHud();
+    EXPECT_EQ(GetHudSwitches().mRadarEnabled, 1u) << type;
+  }
+}
+
+TEST_F(HudTest, HideCountsNest) {
+  Hud* hud = MakeHud();
+  ASSERT_TRUE(hud->HideElement(kHudCountdown, true));
+  ASSERT_TRUE(hud->HideElement(kHudCountdown, true));
+  hud->ShowElement(kHudCountdown, true);
+  EXPECT_TRUE(hud->IsElementHidden(kHudCountdown));
+  hud->ShowElement(kHudCountdown, true);
+  EXPECT_FALSE(hud->IsElementHidden(kHudCountdown));
+  EXPECT_TRUE(hud->GetElement(kHudCountdown)->IsVisible());
+  // A show never takes the count below 0.
+  hud->ShowElement(kHudCountdown, true);
+  hud->HideElement(kHudCountdown, true);
+  EXPECT_TRUE(hud->IsElementHidden(kHudCountdown));
+}
+
+TEST_F(HudTest, ShowAllAfterHideAllLeavesTheSlotsThatStartHiddenHidden) {
+  for (uint32_t rush : {0u, 1u}) {
+    SCOPED_TRACE(testing::Message() << "rush score " << rush);
+    GetHudSwitches().mRushScore = rush;
+    GetHudSwitches().mScoreWatcher = 1;
+    Hud* hud = MakeHud();
+    hud->HideAll(true);
+    hud->ShowAll(true);
+    for (int32_t i = 0; i < kHudSlotCount; ++i) {
+      if (hud->GetElement(i) == nullptr) continue;
+      const bool startsHidden = i == 0 || i == 1 || i == 7 || i == 10 || (i == 11 && rush == 0);
+      EXPECT_EQ(hud->IsElementHidden(i), startsHidden) << i;
+    }
+  }
+}
+
+TEST_F(HudTest, AHideMidSlideSnapsInThenSlidesOutOverTheFullTime) {
+  Hud* hud = MakeHud();
+  const HudSlot* slot = hud->GetSlot(kHudCountdown);
+  ASSERT_NE(slot->mpSlide, nullptr);
+  hud->HideElement(kHudCountdown, false);
+  Step(hud, 0.6f);
+  ASSERT_EQ(slot->mCurrent, HudSlot::kHidden);
+  hud->ShowElement(kHudCountdown, false);
+  Step(hud, 0.25f);
+  ASSERT_EQ(slot->mCurrent, HudSlot::kSlidingIn);
+  hud->HideElement(kHudCountdown, false);
+  hud->Update(kFrame);
+  EXPECT_EQ(slot->mCurrent, HudSlot::kSlidingOut);
+  EXPECT_FLOAT_EQ(hud->GetElement(kHudCountdown)->mRect.y, slot->mShownRect.y);
+  EXPECT_FLOAT_EQ(slot->mpSlide->mTargetY, slot->mHiddenRect.y);
+  // The whole 0.5 s from its place (the first step ran in the same update).
+  Step(hud, 0.5f - 2.0f * kFrame);
+  EXPECT_EQ(slot->mCurrent, HudSlot::kSlidingOut);
+  Step(hud, 3.0f * kFrame);
+  EXPECT_EQ(slot->mCurrent, HudSlot::kHidden);
+  EXPECT_FALSE(hud->GetElement(kHudCountdown)->IsVisible());
+}
+
+TEST_F(HudTest, SplitScreenSwitchesAtOnceExceptInTheStuntFight) {
+  for (int32_t type : {1, 9}) {
+    SCOPED_TRACE(testing::Message() << "mission type " << type);
+    GetGameSetup().mMissionType = type;
+    GetGameSetup().mPlayerCount = 2;
+    host.count = 2;
+    Hud* hud = MakeHud();
+    EXPECT_EQ(hud->IsSplitScreen(), type != 9);
+    EXPECT_EQ(hud->GetSlot(kHudCountdown)->mpSlide == nullptr, type != 9);
+    hud->HideElement(kHudCountdown, false);
+    EXPECT_EQ(hud->GetSlot(kHudCountdown)->mCurrent == HudSlot::kHidden, type != 9);
+  }
+}
+
+TEST_F(HudTest, CreditsModeBuildsNoElements) {
+  GetHudSwitches().mGameMode = Hud::kGameModeCredits;
+  Hud* hud = MakeHud();
+  for (int32_t i = 0; i < kHudSlotCount; ++i) EXPECT_EQ(hud->GetElement(i), nullptr) << i;
+  EXPECT_EQ(hud->GetAftertouchIcon(), nullptr);
+}
+
+TEST_F(HudTest, BadSlotsAndViewportsAreRefused) {
+  EXPECT_EQ(Hud::Create(4), nullptr);
+  EXPECT_EQ(Hud::Create(-1), nullptr);
+  Hud* hud = MakeHud(3);
+  ASSERT_NE(hud, nullptr);
+  EXPECT_FALSE(hud->ShowElement(17, true));
+  EXPECT_FALSE(hud->HideElement(-1, false));
+  EXPECT_FALSE(hud->CreateElement(99));
+  EXPECT_EQ(hud->GetElement(17), nullptr);
+  // Empty slots are skipped.
+  EXPECT_TRUE(hud->HideElement(kHudNitroGauge, true));
+  EXPECT_FALSE(hud->IsElementHidden(kHudNitroGauge));
+}
+
+TEST_F(HudTest, TheHooksReachEveryViewportsHud) {
+  // Without viewports there is nothing to fade.
+  EXPECT_EQ(GetHudHooks().GetFadeState(0), -1);
+  EXPECT_FALSE(GetHudHooks().FadeOut(0, 0));
+  EXPECT_EQ(GetHudHooks().CreateHud(5), nullptr);
+  cDisplayObject* made = GetHudHooks().CreateHud(1);
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(dynamic_cast<Hud*>(made), nullptr);
+  delete made;
+}
+
+}  // namespace

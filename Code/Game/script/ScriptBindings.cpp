@@ -2,6 +2,7 @@
 #include "script/ScriptBindings.h"
 
 #include "Kiln/DebugOutput.h"
+#include "script/LuaComboBindings.h"
 #include "script/LuaLevelBindings.h"
 #include "script/LuaPlayerBindings.h"
 #include "script/LuaProfileBindings.h"
@@ -25,6 +26,7 @@ void RegisterScriptBindings(lua_State* state) {
   RegisterLuaSessionBindings(state);
   RegisterLuaStateBindings(state);
   RegisterLuaPlayerBindings(state);
+  RegisterLuaComboBindings(state);
   RegisterLuaProfileBindings(state);
   if (say) NotBuilt("RegisterLuaLevelBindings (the tables Anim, Camera, Bloom, ParticleEditor and Replay)");
   RegisterLuaSoundTable(state);

@@ -12,6 +12,7 @@
 #include "game/profiles/GameDataManager.h"
 #include "game/session/GameSession.h"
 #include "physics/vehicle/cPhysicalObject.h"
+#include "vehicles/TrickTable.h"
 #include "vehicles/Vehicle.h"
 
 namespace {
@@ -323,9 +324,23 @@ void Player::UpdateBalanceMeter() {
   if ((mControllerType != kControllerPad && mControllerType != kControllerNone) || mVehicleClass == kClassVoviv) {
     return;
   }
-  // The open trick's balance comes with the combos; no trick is open here.
   mBalanceLean = 0.0f;
   mBalanceValue = kNoMeter;
+  if (mbTrickOpen == 0 || mpVehicle == nullptr) return;
+  const int32_t trick = GetComboEntry(mComboCurrent).mTrickId;
+  const TrickTable* table = TrickTable::Get();
+  const TrickRecord* record = table != nullptr ? table->GetTrick(trick) : nullptr;
+  if (trick == kTrickWheelie) {
+    mBalanceValue = mpVehicle->GetWheelieBalance();
+  } else if (trick == kTrickStoppie) {
+    mBalanceValue = mpVehicle->GetStoppieBalance();
+  } else if (record != nullptr && record->mIsGroundTrick != 0) {
+    mBalanceValue = mpVehicle->GetGroundTrickBalance();
+  }
+  if (trick == kTrickBicycle && mpVehicle->mpModel != nullptr) {
+    if (const cVector3* axis = mpVehicle->GetBicycleAxis())
+      mBalanceLean = mpVehicle->mpModel->mRotation.row[1].Dot(*axis);
+  }
 }
 
 // ---- Queries and small operations ----

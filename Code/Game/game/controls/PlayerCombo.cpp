@@ -17,7 +17,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "audio/GameSoundSystem.h"
-#include "core/shell/StringNames.h"
+#include "core/shell/Shell.h"
 #include "game/controls/Player.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/session/GameSession.h"
@@ -757,8 +757,8 @@ void Player::BankCombo() {
       }
     }
     if (mControllerType != kControllerAI) GetPlayerHudOps().ClearComboShown(mPlayerNumber);
-    DebugTrace("Player %d: combo banked: %d points (best %d, session %d)\n", static_cast<int>(mPlayerNumber),
-               static_cast<int>(mComboTotal), static_cast<int>(mBestCombo), static_cast<int>(mSessionScore));
+    DebugPrintf("Player %d: combo banked: %d points (best %d, session %d)\n", static_cast<int>(mPlayerNumber),
+                static_cast<int>(mComboTotal), static_cast<int>(mBestCombo), static_cast<int>(mSessionScore));
   }
   mLastComboScore = mComboTotal;
   mbZorvexFire = 0;

@@ -239,6 +239,36 @@ def readable(name):
     return words[:1].upper() + words[1:]
 
 
+# The combo items' display names: bonuses, injuries and the scored items.
+TEXTS.update({
+    "BONUS_BAILSALVAGE": "Bail salvage",
+    "BONUS_BAILTARGET": "Bail target",
+    "BONUS_BODYBAGBONUS": "Body bag!",
+    "BONUS_CARCRASH": "Car crash",
+    "BONUS_CARJUMP": "Car jump",
+    "BONUS_DISTANCE": "Bail distance",
+    "BONUS_DISTANCEFLIGHT": "Flight distance",
+    "BONUS_IMPACT": "Impact",
+    "BONUS_NEARMISS": "Near miss",
+    "BONUS_VANDALISM": "Vandalism",
+    "BLOOD_LOSS": "Blood loss",
+    "BLOOD_SKID": "Blood skid",
+    "TRICK_PICKUP": "Pickup",
+    "TRICK_PEDCHASE": "Pedestrian hit",
+    "TRICK_POWERSLIDE": "Powerslide",
+})
+TEXTS.update({"BONUS_%s_%s" % (side, hurt): "%s %s %s!" % (side.capitalize(), limb, hurt.lower())
+              for side, limb, hurt in [
+                  ("LEFT", "ankle", "BREAK"), ("RIGHT", "ankle", "BREAK"),
+                  ("LEFT", "wrist", "BREAK"), ("RIGHT", "wrist", "BREAK")]})
+for _limb in ("ARM", "LEG"):
+    for _side in ("LEFT", "RIGHT"):
+        for _hurt in ("BREAK", "FRACTURE"):
+            TEXTS["BONUS_%s_%s_%s" % (_side, _limb, _hurt)] = "%s %s %s!" % (
+                _side.capitalize(), _limb.lower(), _hurt.lower())
+TEXTS.update({"BONUS_NECK_BREAK": "Broken neck!", "BONUS_NECK_FRACTURE": "Neck fracture!"})
+
+
 def strings_text(names):
     # One entry a line: name, a tab, the text; CR LF line ends.
     return "".join("%s\t%s\r\n" % (name, TEXTS.get(name, readable(name))) for name in names).encode("utf-8")

@@ -5,6 +5,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "script/LuaCameraBindings.h"
+#include "script/LuaComboBindings.h"
 #include "script/LuaFrontEndBindings.h"
 #include "script/LuaHudBindings.h"
 #include "script/LuaSoundTable.h"
@@ -98,5 +99,6 @@ void RegisterScriptBindings(lua_State* state) {
   RegisterLuaObjectTable(state);
   RegisterLuaFrontEndBindings(state);
   RegisterLuaHudBindings(state);
+  RegisterLuaComboBindings(state);
   InstallPendingScriptNames(state);
 }

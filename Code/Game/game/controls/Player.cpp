@@ -12,6 +12,7 @@
 #include "game/profiles/GameDataManager.h"
 #include "game/session/GameSession.h"
 #include "physics/vehicle/cPhysicalObject.h"
+#include "vehicles/TrickTable.h"
 #include "vehicles/Vehicle.h"
 
 namespace {
@@ -20,6 +21,9 @@ PlayerVehicleMaker gVehicleMakers[Player::kLastVehicleClass + 1] = {};
 
 PlayerRiderOps gDefaultRiderOps;
 PlayerRiderOps* gpRiderOps = &gDefaultRiderOps;
+
+PlayerHudOps gDefaultHudOps;
+PlayerHudOps* gpHudOps = &gDefaultHudOps;
 
 // Says once, by its name, that a part the player calls is not built yet.
 // The name must be a string literal: its address marks it as said.
@@ -81,8 +85,46 @@ void PlayerRiderOps::Update(Rider*, float) {}
 void PlayerRiderOps::SetupAnimations(Rider*, Player&, int32_t) {}
 bool PlayerRiderOps::GetPosition(const Rider*, cVector3*) { return false; }
 
+bool PlayerRiderOps::CanStartTrick(Rider*, int32_t) { return true; }
+void PlayerRiderOps::EndTrickAnimation(Rider*, int32_t) {}
+void PlayerRiderOps::StartStunt(Rider*, int32_t) {}
+void PlayerRiderOps::Respot(Rider*) {}
+int32_t PlayerRiderOps::GetAnimState(Rider*) { return -1; }
+float PlayerRiderOps::GetClipProgress(Rider*) { return 0.0f; }
+bool PlayerRiderOps::MayLandPose(Rider*) { return false; }
+bool PlayerRiderOps::IsRagdollActive(Rider*) { return false; }
+bool PlayerRiderOps::GetRagdollPosition(Rider*, cVector3*) { return false; }
+float PlayerRiderOps::GetRagdollAverageSpeed(Rider*) { return 0.0f; }
+bool PlayerRiderOps::IsRagdollTouchingWorld(Rider*) { return false; }
+float PlayerRiderOps::GetRagdollMaxVelocityDeltaSq(Rider*) { return 0.0f; }
+int32_t PlayerRiderOps::GetBrokenParts(Rider*, int32_t*) { return 0; }
+int32_t PlayerRiderOps::GetBrokenJoints(Rider*, int32_t*) { return 0; }
+bool PlayerRiderOps::GetTravelStats(Rider*, float*, float*, float*, float*) { return false; }
+
 void SetPlayerRiderOps(PlayerRiderOps* ops) { gpRiderOps = ops != nullptr ? ops : &gDefaultRiderOps; }
 PlayerRiderOps& GetPlayerRiderOps() { return *gpRiderOps; }
+
+// ---- HUD ops ----
+
+PlayerHudOps::~PlayerHudOps() = default;
+bool PlayerHudOps::HasComboGauge(int32_t) {
+  PlayerPending("the HUD's combo gauge");
+  return false;
+}
+void PlayerHudOps::StartCombo(int32_t) {}
+void PlayerHudOps::ExtendCombo(int32_t, int32_t) {}
+void PlayerHudOps::EndCombo(int32_t, bool) {}
+bool PlayerHudOps::IsComboShown(int32_t) { return false; }
+void PlayerHudOps::ClearComboShown(int32_t) {}
+void PlayerHudOps::SetComboLost(int32_t, bool) {}
+void PlayerHudOps::ResetCombo(int32_t) {}
+void PlayerHudOps::UpdateCombo(int32_t, float) {}
+int32_t PlayerHudOps::GetFadeState(int32_t) { return -1; }
+void PlayerHudOps::FlagResults(int32_t) { PlayerPending("the HUD's results element"); }
+void PlayerHudOps::ClearMessageSlot(int32_t) {}
+
+void SetPlayerHudOps(PlayerHudOps* ops) { gpHudOps = ops != nullptr ? ops : &gDefaultHudOps; }
+PlayerHudOps& GetPlayerHudOps() { return *gpHudOps; }
 
 // ---- Construction ----
 
@@ -225,10 +267,10 @@ void Player::Update(float dt) {
   }
 
   if (mControllerType == kControllerPad) {
-    PlayerPending("crashes and respots (UpdateCrash, RequestRespot)");
+    UpdateCrash(dt);
     // The vehicle's upside-down test takes a whole number; the kinds that
     // have one keep their own clock.
-    if (mpVehicle != nullptr && mpVehicle->CheckUpsideDown(0) != 0) PlayerPending("the respot request");
+    if (mpVehicle != nullptr && mpVehicle->CheckUpsideDown(0) != 0) RequestRespot();
   }
 
   // A hard crash breaks the bike up, once until the next respot.
@@ -237,6 +279,7 @@ void Player::Update(float dt) {
   if (mpRider != nullptr) GetPlayerRiderOps().Update(mpRider, dt);
 
   UpdateBalanceMeter();
+  UpdateCombo(dt);
 
   if (mbTrafficHit != 0) {
     mbTrafficHit = 0;
@@ -281,9 +324,23 @@ void Player::UpdateBalanceMeter() {
   if ((mControllerType != kControllerPad && mControllerType != kControllerNone) || mVehicleClass == kClassVoviv) {
     return;
   }
-  // The open trick's balance comes with the combos; no trick is open here.
   mBalanceLean = 0.0f;
   mBalanceValue = kNoMeter;
+  if (mbTrickOpen == 0 || mpVehicle == nullptr) return;
+  const int32_t trick = GetComboEntry(mComboCurrent).mTrickId;
+  const TrickTable* table = TrickTable::Get();
+  const TrickRecord* record = table != nullptr ? table->GetTrick(trick) : nullptr;
+  if (trick == kTrickWheelie) {
+    mBalanceValue = mpVehicle->GetWheelieBalance();
+  } else if (trick == kTrickStoppie) {
+    mBalanceValue = mpVehicle->GetStoppieBalance();
+  } else if (record != nullptr && record->mIsGroundTrick != 0) {
+    mBalanceValue = mpVehicle->GetGroundTrickBalance();
+  }
+  if (trick == kTrickBicycle && mpVehicle->mpModel != nullptr) {
+    if (const cVector3* axis = mpVehicle->GetBicycleAxis())
+      mBalanceLean = mpVehicle->mpModel->mRotation.row[1].Dot(*axis);
+  }
 }
 
 // ---- Queries and small operations ----
@@ -331,8 +388,9 @@ void Player::StampMissionClock() { PlayerPending("the in-game level clock (Stamp
 void Player::StampMissionClock2() { PlayerPending("the in-game level clock (StampMissionClock)"); }
 
 void Player::ContinueAfterResult() {
+  // The result request stays until the respot this leads to: clearing it
+  // here let that respot raise event 5 a second time.
   mbContinueRequested = 1;
-  mbResultRequested = 0;
   GetSessionFrameOps().StartFadeIn(mPlayerNumber);
   PlayerPending("cInGame::StartMission (ContinueAfterResult)");
 }
@@ -380,20 +438,6 @@ bool Player::IgnoresGroundContact() const {
   if (mpVehicle == nullptr) return false;
   // The aftertouch flag comes with the vehicle kinds' turbo handling.
   return mBikeVariant == 16;
-}
-
-void Player::ResetCounters() {
-  // The combo ring and the per-jump state come with the combos; what the
-  // player keeps here is reset.
-  mBestCombo = 0;
-  mbInAir = 0;
-  mbComboActive = 0;
-  mbTrickOpen = 0;
-  mbFirstTrickOfJump = 0;
-  mAirEntry = -1;
-  mComboTotal = 0;
-  mComboStart = mComboCurrent = mComboLast = 0;
-  mJumpDistance = mJumpHeight = 0.0f;
 }
 
 // ---- Driver ----

@@ -114,6 +114,11 @@ Vehicle* MakeBikeForPlayer(Player& player, uint8_t playerNumber, const char* veh
   return MakeMotorbike(&player, playerNumber, vehicleName, position, orientation);
 }
 
+int32_t FirstPlayerInjurySeverity() {
+  const Player* player = SlotPlayer(0);
+  return player != nullptr ? player->GetInjurySeverity() : 0;
+}
+
 PlayerOps gPlayerOps;
 SlotPlayerHooks gPlayerHooks;
 
@@ -125,6 +130,7 @@ void InstallPlayerServices() {
   SetPlayerVehicleMaker(Player::kClassMotorbike, MakeBikeForPlayer);
   SoundGameHooks sound = GetSoundGameHooks();
   sound.playerVehiclePosition = PlayerVehiclePosition;
+  sound.firstPlayerInjurySeverity = FirstPlayerInjurySeverity;
   SetSoundGameHooks(&sound);
   ModalHooks modal = GetModalHooks();
   modal.updatePorts = ModalPortsUpdate;

@@ -13,23 +13,8 @@
 #include <cstdint>
 
 #include "Kiln/cVector.h"
+#include "audio/SoundVehicle.h"
 #include "audio/cSoundObject.h"
-
-// What a vehicle lends its sound set.
-class SoundVehicle {
- public:
-  virtual ~SoundVehicle() = default;
-  // The position of the vehicle's body, world units.
-  virtual cVector3 GetSoundPosition() const = 0;
-  // Whether the vehicle's player is local (a pad of this console).
-  virtual bool IsPlayerLocal() const = 0;
-};
-
-// What a rider lends its sound set.
-class SoundRider {
- public:
-  virtual ~SoundRider() = default;
-};
 
 class VehicleSoundSet : public cSoundObject {
  public:

@@ -353,6 +353,9 @@ class GameSoundSystem {
     return kind >= 0 && kind < kOneShotCount && selector >= 0 && selector < 2 ? mOneShotCounts[kind][selector] : 0;
   }
   void ResetOneShotCounts();
+  // Set when a rider's body sounds ask for the crash line.
+  void SetCrashLineFlag() { mbCrashLine = 1; }
+  int32_t GetCrashLineFlag() const { return mbCrashLine; }
 
   // ---- Interface players: the cue's first sample, on its collection ----
   void PlayUIAccept();
@@ -496,6 +499,7 @@ class GameSoundSystem {
   cRandom mRandom;
   uint32_t mPendingSaid = 0;
   int32_t mOneShotCounts[kOneShotCount][2] = {};
+  int32_t mbCrashLine = 0;
 };
 
 // The singleton, made on first use.

@@ -465,7 +465,10 @@ bool RiderBodySounds::Update(float dt) {
       mSettleTime = 0.0f;
       mbCrashLineDue = 0;
       if (rider->IsSoundPlayerLocal() && !ReplayPlaying() && !rider->IsSoundRiderRagdollActive())
+      {
+        system->SetCrashLineFlag();
         system->PlayRiderCrashLine(rider->GetSoundRiderIndex());
+      }
     }
   }
 

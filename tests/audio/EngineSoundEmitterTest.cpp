@@ -171,7 +171,7 @@ TEST_F(EngineEmitterTest, LayersFollowTheirFadeCurves) {
   EXPECT_NEAR(engine->GetAttenuation(), 4.0f * kDt, 1e-6f);
   const float expected[4] = {
       std::sin(0.5f * kHalfPi) * 0.8f - 1.0f * kDt - 0.7f * 0.8f,  // Idle, fading out
-      0.70710677f - 2.0f * kDt - 0.7f * 0.8f,                       // Low, fading in
+      0.70710677f - 2.0f * kDt - 0.7f * 0.8f,                      // Low, fading in
       0.0f - 3.0f * kDt - 0.7f * 0.8f,
       0.0f - 4.0f * kDt - 0.7f * 0.8f,
   };
@@ -336,7 +336,7 @@ TEST_F(EngineReplayTest, RecordsChainAndReadBack) {
   EXPECT_EQ(engine->GetSegmentFirst(0), engine->GetFirstRecord());
   engine->SetPitchPositionValue(0.8f);
   Drive(0.8f, 10.0f);
-  engine->Update(kDt);  // 0.8
+  engine->Update(kDt);            // 0.8
   engine->RecordAppend(0.5f, 3);  // halfway from 0.4 to 0.8
   EXPECT_EQ(engine->GetCursor()->mFrame, 3);
   EXPECT_NEAR(engine->GetCursor()->mValue, 0.6f, 1e-6f);

@@ -101,7 +101,8 @@ TEST_F(EngineSoundTest, TrafficLookupTakesTheLastMatch) {
   EXPECT_EQ(mpSound->FindTrafficEngineType("Bus"), 2);
   EXPECT_EQ(mpSound->FindTrafficEngineType("Van"), 0);
   EXPECT_EQ(mpSound->FindTrafficEngineType(nullptr), 0);
-  for (int32_t i = 3; i < TrafficEngineLookup::kEntries; ++i) EXPECT_TRUE(mpSound->SetTrafficEngineTypeLookup("Van", 4));
+  for (int32_t i = 3; i < TrafficEngineLookup::kEntries; ++i)
+    EXPECT_TRUE(mpSound->SetTrafficEngineTypeLookup("Van", 4));
   mDebug.Clear();
   EXPECT_FALSE(mpSound->SetTrafficEngineTypeLookup("Lorry", 1));
   EXPECT_TRUE(mDebug.Contains("refused"));

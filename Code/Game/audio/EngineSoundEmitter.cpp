@@ -154,8 +154,7 @@ void EngineSoundEmitter::StopLayers() {
 
 // ---- The frame --------------------------------------------------------------------------------
 
-float EngineSoundEmitter::MapRev(float rev, const float levels[kGearLevels], const float revs[kGearRevs],
-                                 bool useSin) {
+float EngineSoundEmitter::MapRev(float rev, const float levels[kGearLevels], const float revs[kGearRevs], bool useSin) {
   int32_t k = -1;
   float from = 0.0f, to = 0.0f;
   if (rev < levels[0]) {

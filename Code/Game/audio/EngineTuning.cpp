@@ -81,8 +81,7 @@ bool GameSoundSystem::SetEngineGearInfoRev(int32_t type, int32_t index, float va
 }
 
 bool GameSoundSystem::SetEngineGearLevel(int32_t type, int32_t index, float value) {
-  if (!CheckType("VehicleSetGearLevels", type) ||
-      !CheckIndex("VehicleSetGearLevels", index, EngineTuning::kGearLevels))
+  if (!CheckType("VehicleSetGearLevels", type) || !CheckIndex("VehicleSetGearLevels", index, EngineTuning::kGearLevels))
     return false;
   mCueSlots.mEngineTuning[type].mGearLevels[index] = value;
   return true;

@@ -11,7 +11,7 @@
 #include "audio/SoundCueDatabase.h"
 #include "audio/SoundManager.h"
 #include "audio/cSoundVoice.h"
-#include "core/shell/DebugSwitches.h"
+#include "core/shell/Shell.h"
 
 namespace {
 
@@ -133,8 +133,7 @@ bool VehicleSoundSet::Update(float dt) {
   if (mpVehicle == nullptr) return true;
   mImpact = mpVehicle->TakeSoundImpact();
   const bool playback = ReplayPlaying();
-  if (mpEngine != nullptr)
-    mpEngine->OwnParams().SetVolume(playback ? base : system->GetOneShotSlowMoVolume() * base);
+  if (mpEngine != nullptr) mpEngine->OwnParams().SetVolume(playback ? base : system->GetOneShotSlowMoVolume() * base);
   if (IsLocal()) {
     SoundDrive drive;
     mpVehicle->GetSoundDrive(drive);
@@ -306,7 +305,8 @@ bool VehicleCollisionSounds::Update(float) {
     const int32_t wheels = vehicle->GetSoundWheelCount();
     for (int32_t w = 0; w < wheels; ++w) {
       if (!vehicle->IsSoundWheelOnGround(w)) continue;
-      if (IsSplashMaterial(vehicle->GetSoundWheelSurface(w))) system->PlaySplash(position, drive.mbCrashed != 0 ? 1 : 0);
+      if (IsSplashMaterial(vehicle->GetSoundWheelSurface(w)))
+        system->PlaySplash(position, drive.mbCrashed != 0 ? 1 : 0);
       break;
     }
   }
@@ -464,8 +464,7 @@ bool RiderBodySounds::Update(float dt) {
     if (mSettleTime > kSettleTime) {
       mSettleTime = 0.0f;
       mbCrashLineDue = 0;
-      if (rider->IsSoundPlayerLocal() && !ReplayPlaying() && !rider->IsSoundRiderRagdollActive())
-      {
+      if (rider->IsSoundPlayerLocal() && !ReplayPlaying() && !rider->IsSoundRiderRagdollActive()) {
         system->SetCrashLineFlag();
         system->PlayRiderCrashLine(rider->GetSoundRiderIndex());
       }

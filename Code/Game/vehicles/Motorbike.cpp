@@ -41,7 +41,6 @@ constexpr uint32_t kEnvTextureFlags = 32768;
 // The game mode whose banks are acquired flagged.
 constexpr int32_t kFlaggedBankMode = 5;
 
-
 void AddSearchPath(const char* path) {
   if (path == nullptr) return;
   if (GetTextureManager() != nullptr) GetTextureManager()->GetSearchPaths().AddPath(path);

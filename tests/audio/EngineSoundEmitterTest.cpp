@@ -101,6 +101,24 @@ TEST_F(EngineEmitterTest, ImpactsAndSlowingLowerTheTarget) {
   EXPECT_NEAR(engine->GetTargetRev(), 1.0f, 1e-5f);
 }
 
+TEST_F(EngineEmitterTest, PausedTheTargetHoldsAndTheRevStillFollows) {
+  static bool sPaused;
+  sPaused = true;
+  SoundGameHooks hooks;
+  hooks.paused = [] { return sPaused; };
+  SetSoundGameHooks(&hooks);
+  EngineSoundEmitter* engine = Engine();
+  Drive(1.0f, 10.0f);
+  engine->SetTargetRev(0.5f);
+  engine->SetRev(0.2f);
+  engine->Update(kDt);
+  EXPECT_FLOAT_EQ(engine->GetTargetRev(), 0.5f);
+  EXPECT_NEAR(engine->GetRev(), 0.2f + kDt, 1e-6f);
+  sPaused = false;
+  engine->Update(kDt);
+  EXPECT_NEAR(engine->GetTargetRev(), 0.5f + 0.7f * 0.75f * kDt, 1e-6f);
+}
+
 TEST_F(EngineEmitterTest, TheBreakpointMap) {
   const EngineTuning& t = *mpSound->GetEngineTuning(0);
   EXPECT_NEAR(EngineSoundEmitter::MapRev(0.1667f, t.mGearLevels, t.mGearInfoRevs, true), 0.6245f, 2e-4f);

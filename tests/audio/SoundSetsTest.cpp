@@ -325,6 +325,13 @@ TEST_F(SoundSetsTest, SixNitroRecordsReplayed) {
   EXPECT_NE(set->GetFirstNitroEvent(), nullptr);
   set->TrimNitroEvents(1, 2);  // segment 0 is stale
   EXPECT_EQ(set->GetFirstNitroEvent(), nullptr);
+  // A new list, emptied with the recorded events.
+  gRecording = true;
+  mBike.mbTurbo = true;
+  set->Update(kDt);
+  EXPECT_NE(set->GetFirstNitroEvent(), nullptr);
+  mpSound->ClearVehicleSounds();
+  EXPECT_EQ(set->GetFirstNitroEvent(), nullptr);
   SetSoundReplayHooks(nullptr);
 }
 

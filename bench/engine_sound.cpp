@@ -57,7 +57,7 @@ struct Engines {
     cFixedMemoryStream stream(bytes.data(), uint32_t(bytes.size()), int32_t(bytes.size()), kOpenRead);
     SoundCueDatabase::Get()->LoadFromStream(&stream, sound->GetLookupTable());
     for (int32_t i = 0; i < kLayers; ++i) {
-      char name[16];
+      char name[32];
       std::snprintf(name, sizeof name, "Layer%d", int(i));
       sound->SetEngineLayerCue(0, name, i + 1);
     }

@@ -2,8 +2,9 @@
 // run of calls, each a function of the table (by index) with up to six
 // arguments of any type (nil, booleans, numbers from NaN to the largest
 // doubles, texts, cue names). No call may raise a Lua error or leave a cue
-// slot outside the database, and a frame of the game sound system runs
-// after the calls.
+// slot or engine layer outside the database, and a frame of the game sound
+// system runs after the calls, with one vehicle's engine, collision and
+// floor sounds in it (the engine functions start and stop its layers).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <lua.hpp>
 
 #include "Platform/System.h"
+#include "audio/EngineSoundEmitter.h"
 #include "audio/GameSoundSystem.h"
 #include "audio/SoundCueDatabase.h"
 #include "audio/cSoundResourceManager.h"
@@ -34,12 +36,30 @@ const char kCues[] =
     "<Cue CueName=\"Quiet\" NumberOfSounds=\"0\" />"
     "</SoundCues></Root>";
 
+// A local player's vehicle rolling along with its throttle half open.
+struct FuzzVehicle : SoundVehicle {
+  cVector3 GetSoundPosition() const override { return {1.0f, 0.0f, 2.0f}; }
+  bool IsPlayerLocal() const override { return true; }
+  int32_t GetSoundWheelCount() const override { return 2; }
+  bool IsSoundWheelOnGround(int32_t) const override { return true; }
+  int32_t GetSoundWheelSurface(int32_t) const override { return 3; }
+  void ApplySoundEngineSetup(VehicleSoundSet* set) override { GameSoundSystem::Get()->ApplyVehicleEngineSetup(set, 0); }
+  void GetSoundDrive(SoundDrive& drive) const override {
+    drive.mThrottle = 0.5f;
+    drive.mVelocity = {0.0f, 0.0f, 8.0f};
+    drive.mSpeed = 8.0f;
+    drive.mWheelsInContact = 2;
+    drive.mMaxRevs = 6000.0f;
+  }
+};
+
 struct Bindings {
   Bindings() {
     QuietLog quiet;
     Platform::UseVirtualCounter(true, 0);
     cSoundResourceManager::SetStreamThreadEnabled(false);
     mpSound = GetGameSoundSystem();
+    mpSound->AddVehicleSounds(&mVehicle);
     SetLuaRegistrar(&RegisterScriptBindings);
     if (!InitLuaState(0)) abort();
     SetLuaWarningHook(&LuaDiscardText);
@@ -61,6 +81,7 @@ struct Bindings {
     SoundCueDatabase::Get()->LoadFromStream(&stream, mpSound->GetLookupTable());
   }
 
+  FuzzVehicle mVehicle;
   GameSoundSystem* mpSound = nullptr;
   lua_State* mpState = nullptr;
   std::vector<std::string> mNames;
@@ -96,11 +117,30 @@ void PushArgument(lua_State* L, Reader& in) {
   }
 }
 
-bool SlotsInRange(const CueSlots& slots, int32_t count) {
+bool InRange(int32_t cue, int32_t count) { return cue >= -1 && cue < count; }
+
+// Every cue index of the slots and the engine tunings, and of the engine
+// that runs.
+bool SlotsInRange(const GameSoundSystem& sound, int32_t count) {
+  CueSlots slots = sound.GetCueSlots();
+  for (EngineTuning& tuning : slots.mEngineTuning) {
+    for (int32_t cue : tuning.mLayerCues)
+      if (!InRange(cue, count)) return false;
+    if (!InRange(tuning.mExhaustPopCue, count)) return false;
+    if (tuning.mNoOfGears < 1 || tuning.mNoOfGears > EngineTuning::kGearLevels) return false;
+  }
+  // The words that are no cue indices.
+  std::memset(static_cast<void*>(slots.mEngineTuning), 0xFF, sizeof slots.mEngineTuning);
+  std::memset(static_cast<void*>(&slots.mTrafficEngineLookup), 0xFF, sizeof slots.mTrafficEngineLookup);
   const int32_t* words = reinterpret_cast<const int32_t*>(&slots);
   for (size_t i = 0; i < sizeof slots / sizeof(int32_t); ++i) {
-    if (words[i] < -1 || words[i] >= count) return false;
+    if (!InRange(words[i], count)) return false;
   }
+  if (sound.GetCueSlots().mTrafficEngineLookup.mCount > TrafficEngineLookup::kEntries) return false;
+  const VehicleSoundSet* set = sound.GetVehicleSet(0);
+  if (set == nullptr || set->GetEngine() == nullptr) return false;
+  for (int32_t layer = 0; layer < EngineSoundEmitter::kLayers; ++layer)
+    if (!InRange(set->GetEngine()->GetLayerCue(layer), count)) return false;
   return true;
 }
 
@@ -127,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (lua_pcall(L, arguments, 0, 0) != 0) abort();
     const int32_t count = SoundCueDatabase::Get()->GetCount();
     // A reload may have emptied the database: the slots then hold older indices.
-    if (count > 0 && !SlotsInRange(bindings.mpSound->GetCueSlots(), count)) abort();
+    if (count > 0 && !SlotsInRange(*bindings.mpSound, count)) abort();
   }
   bindings.mpSound->Update(1.0f / 60.0f);
   GameSoundSystem::SoundManagerUpdate();

@@ -75,6 +75,7 @@ import make_movie
 import make_particle_content
 import make_font_content
 import make_gui_content
+import make_engine_sounds
 import make_sound_streams
 import make_camera_content
 import make_level_content
@@ -449,11 +450,7 @@ SOUND_BANKS = {
     "Sound/LEVELS/NEWYORK/PEDS/PEDSNY1.xwb": [
         wavebank.Entry("ped_call", "pcm", 1, 8, 11025, 392.0, 0.2),
     ],
-    # The dirt bike's bank (bike type 1).
-    "Sound/VEHICLES/BIKES/DIRTB.xwb": [
-        wavebank.Entry("engine_idle", "pcm", 1, 16, 22050, 98.0, 0.5),
-        wavebank.Entry("engine_high", "adpcm", 1, 16, 22050, 196.0, 0.5),
-    ],
+    # The dirt bike's bank (bike type 1) is make_engine_sounds.py's.
     "Sound/SMASHERS/GENSMASH.xwb": [
         wavebank.Entry("smash_low", "pcm", 1, 16, 22050, 110.0, 0.3),
         wavebank.Entry("smash_mid", "pcm", 1, 8, 11025, 220.0, 0.3),
@@ -512,6 +509,7 @@ Escape      BACK
 def write_sound_content():
     for path, entries in SOUND_BANKS.items():
         write(path, wavebank.make_bank(entries))
+    write(make_engine_sounds.BANK_PATH, make_engine_sounds.bank_bytes())
     # The stand-in device only reads the effects image's size.
     names = ["Reserved0", "Reserved1", "Reserved2", "I3DL2Reverb", "Crosstalk"]
     write("Sound/dsstdfx.bin",

@@ -12,6 +12,19 @@ local samples = {
   {"smash_low", 22, 0},
   {"smash_mid", 22, 1},
   {"smash_high", 22, 2},
+  -- The dirt bike's bank (bank 1, Sound/VEHICLES/BIKES/DIRTB), loaded while
+  -- a dirt bike is in the level.
+  {"dirtb_idle", 1, 0},
+  {"dirtb_low", 1, 1},
+  {"dirtb_mid", 1, 2},
+  {"dirtb_high", 1, 3},
+  {"dirtb_pop1", 1, 4},
+  {"dirtb_pop2", 1, 5},
+  {"dirtb_nitro", 1, 6},
+  {"dirtb_bigair", 1, 7},
+  {"dirtb_bump", 1, 8},
+  {"dirtb_bump_hard", 1, 9},
+  {"dirtb_collision", 1, 10},
 }
 
 Sound.CreateSoundLookupTable(#samples)

@@ -130,6 +130,8 @@ TEST_F(ListenersTest, TheNearestFourOtherVehiclesAreHeardAndLocalOnesAlways) {
   EXPECT_EQ(mpSound->GetVehicleSet(1), nullptr);
   mpSound->RemoveVehicleSounds(&vehicles[1]);  // no set: nothing changes
   EXPECT_EQ(mpSound->GetVehicleSetCount(), 5);
+  // Sets go before their vehicles.
+  for (Vehicle& v : vehicles) mpSound->RemoveVehicleSounds(&v);
 }
 
 TEST_F(ListenersTest, ANinthVehicleFindsNoSlot) {
@@ -137,7 +139,8 @@ TEST_F(ListenersTest, ANinthVehicleFindsNoSlot) {
   const uint32_t children = SoundManager::Instance()->GetRoot().ControlChildCount();
   for (Vehicle& v : vehicles) mpSound->AddVehicleSounds(&v);
   EXPECT_EQ(mpSound->GetVehicleSetCount(), 8);
-  EXPECT_EQ(SoundManager::Instance()->GetRoot().ControlChildCount(), children + 8);
+  // Each set registers itself, its engine and its collision sounds.
+  EXPECT_EQ(SoundManager::Instance()->GetRoot().ControlChildCount(), children + 8 * 3);
   for (int32_t slot = 0; slot < 8; ++slot) EXPECT_EQ(mpSound->GetVehicleSet(slot)->GetVehicle(), &vehicles[slot]);
   mpSound->RemoveVehicleSounds(&vehicles[8]);
   EXPECT_EQ(mpSound->GetVehicleSetCount(), 8);
@@ -149,6 +152,8 @@ TEST_F(ListenersTest, ANinthVehicleFindsNoSlot) {
   EXPECT_EQ(mpSound->GetRiderSet(3), nullptr);
   mpSound->AddRiderSounds(&riders[8]);
   EXPECT_EQ(mpSound->GetRiderSet(3)->GetRider(), &riders[8]);
+  for (Vehicle& v : vehicles) mpSound->RemoveVehicleSounds(&v);
+  for (SoundRider& r : riders) mpSound->RemoveRiderSounds(&r);
 }
 
 }  // namespace

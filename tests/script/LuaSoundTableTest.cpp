@@ -173,20 +173,59 @@ TEST_F(LuaSoundTableTest, KeptNamesDoNothingAndNamesNotBuiltSaySoOncePerState) {
                 "Sound.PlaySoundEnv3D('Accept', 1, 2, 3)\n"
                 "Sound.SetupReverbDepth(4)\n"
                 "Sound.ResetDebugSoundPeakValues()\n"
-                "Sound.VehicleSetRevRate(1, 2)\n"
-                "Sound.VehicleSetRevRate(1, 2)\n"
-                "Sound.SetupSoundWorld('wind', true, 3, 1, 2)\n"),
+                "Sound.WantOneShotDebugInfo(1)\n"
+                "Sound.WantOneShotDebugInfo(1)\n"
+                "Sound.SetupSoundWorld('wind', true, 3, 1, 2)\n"
+                "Sound.AddSoundWorldOneShot(2, 'wind')\n"),
             "");
   EXPECT_TRUE(Sounding(cSoundObjectManager::kPool2D).empty());
   EXPECT_TRUE(Sounding(cSoundObjectManager::kPool3D).empty());
   const std::string& log = mDebug.Text();
-  const size_t first = log.find("Sound.VehicleSetRevRate: not built yet");
+  const size_t first = log.find("Sound.WantOneShotDebugInfo: not built yet");
   ASSERT_NE(first, std::string::npos);
-  EXPECT_EQ(log.find("Sound.VehicleSetRevRate", first + 1), std::string::npos);
-  EXPECT_TRUE(mDebug.Contains("Sound.SetupSoundWorld: not built yet"));
-  ASSERT_EQ(Run("Sound.VehicleSetRevRate(1, 2)\nSetSoundVolume(1, 1, 0.5)\n", 1), "");
-  EXPECT_NE(log.find("Sound.VehicleSetRevRate", first + 1), std::string::npos);
+  EXPECT_EQ(log.find("Sound.WantOneShotDebugInfo", first + 1), std::string::npos);
+  // There is no sound world: its two names do nothing and say nothing.
+  EXPECT_FALSE(mDebug.Contains("SoundWorld"));
+  ASSERT_EQ(Run("Sound.WantOneShotDebugInfo(1)\nSetSoundVolume(1, 1, 0.5)\n", 1), "");
+  EXPECT_NE(log.find("Sound.WantOneShotDebugInfo", first + 1), std::string::npos);
   EXPECT_FLOAT_EQ(mpSound->GetSpeechVolume(), 0.5f);
+}
+
+TEST_F(LuaSoundTableTest, EngineTuningFromScript) {
+  mDebug.Clear();
+  ASSERT_EQ(Run("Sound.SetupSoundGoKartEngineCue('Accept', 2)\n"
+                "Sound.SetupSoundGoKartEngineCue('Wide', 9)\n"
+                "Sound.SetupSoundExhuastPopCue('World', 9, 0.5, 0.25, 3)\n"
+                "Sound.VehicleSetRevRate(9, 2.5)\n"
+                "Sound.VehicleSetUseSin(9, false)\n"
+                "Sound.VehicleSetGearLevels(9, 8, 4.5)\n"
+                "Sound.VehicleSetGearInfoRevs(9, 9, 0.7)\n"
+                "Sound.VehicleSetNoOfGears(9, 3)\n"
+                "Sound.SetupTrafficVehcileEngineTypeLookup('Taxi', 2)\n"
+                "Sound.InitSoundVehicleEngine(3)\n"
+                "Sound.ClearSoundVehicleEngine(40)\n"
+                "Sound.VehInitTestEngine()\n"
+                "Sound.VehicleReloadVehicleEngineSetups()\n"),
+            "");
+  const EngineTuning& kart = *mpSound->GetEngineTuning(9);
+  EXPECT_EQ(kart.mLayerCues[1], Index("Accept"));
+  EXPECT_EQ(kart.mLayerCues[7], -1);
+  EXPECT_EQ(kart.mExhaustPopCue, Index("World"));
+  EXPECT_FLOAT_EQ(kart.mLiftOffPopChance, 0.25f);
+  EXPECT_FLOAT_EQ(kart.mRevRate, 2.5f);
+  EXPECT_EQ(kart.mUseSin, 0);
+  EXPECT_FLOAT_EQ(kart.mGearLevels[8], 4.5f);
+  EXPECT_FLOAT_EQ(kart.mGearInfoRevs[9], 0.7f);
+  EXPECT_EQ(kart.mNoOfGears, 3);
+  EXPECT_EQ(mpSound->FindTrafficEngineType("Taxi"), 2);
+  // Outside their arrays: refused with a message, nothing written.
+  ASSERT_EQ(Run("Sound.VehicleSetRevRate(13, 9)\n"
+                "Sound.VehicleSetGearLevels(9, 9, 9)\n"
+                "Sound.VehicleSetNoOfGears(9, 10)\n"),
+            "");
+  EXPECT_EQ(mDebug.Count("refused"), 3);
+  EXPECT_EQ(kart.mNoOfGears, 3);
+  EXPECT_FALSE(mDebug.Contains("not built yet"));
 }
 
 // The start-up's sound sequence over the demo content: the game sound
@@ -234,7 +273,7 @@ TEST_F(StartupSoundTest, TheDemoScriptsFillTheSlotsWithTheDemoCues) {
 
   const std::string& log = mDebug.Text();
   const size_t banks = log.find("banks 0 and 22 loaded, one-shot voices 15 (world) and 9 (listener)");
-  const size_t look = log.find("soundlook: 8 samples named");
+  const size_t look = log.find("soundlook: 19 samples named");
   const size_t cues = log.find("Finished loading from '/Settings/Sound.xml'");
   const size_t setup = log.find("soundsetup: cue slots filled");
   ASSERT_NE(setup, std::string::npos) << log;
@@ -248,7 +287,8 @@ TEST_F(StartupSoundTest, TheDemoScriptsFillTheSlotsWithTheDemoCues) {
   EXPECT_EQ(slots.mCountDown[4], database->FindCue("Countdown_Go"));
   EXPECT_EQ(slots.mWeather[1], database->FindCue("Snow_Loop"));
   EXPECT_EQ(slots.mFloorCueA[1], database->FindCue("Smash_Crate"));
-  EXPECT_EQ(sound->IsFloorMaterialAir(0), 1);
+  EXPECT_EQ(sound->IsFloorMaterialAir(31), 1);
+  EXPECT_EQ(sound->IsFloorMaterialAir(0), 0);  // the demo ground
   EXPECT_FLOAT_EQ(sound->GetGroundCrossfade(), 8.0f);
   EXPECT_NE(sound->GetLoopVoice(GameSoundSystem::kLoopSlowmoHeart), nullptr);
   for (int32_t slot : {slots.mUIAccept, slots.mUICancel, slots.mUINavigate, slots.mUINavigateBikeOn}) {

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "audio/EngineTuning.h"
+
 struct CueSlots {
   static constexpr int32_t kNone = -1;
   static constexpr int32_t kPedCueCount = 8;
@@ -44,12 +46,13 @@ struct CueSlots {
   // Pedestrians, male then female in pairs, in the order of the names 1, 4,
   // 2, 3 given to the set-up (PedCueSlot maps a name to its slot).
   int32_t mPedCues[kPedCueCount] = {kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
-  // The engine tuning of the vehicle types has its place here.
+  // The engine tuning of the vehicle types.
+  EngineTuning mEngineTuning[EngineTuning::kTypes];
   // Traffic.
   int32_t mTrafficStopped = kNone;
   int32_t mTrafficStillStopped = kNone;
   int32_t mTrafficEngine[kTrafficEngineTypes] = {kNone, kNone, kNone, kNone, kNone};
-  // The traffic engine type lookup has its place here.
+  TrafficEngineLookup mTrafficEngineLookup;
   int32_t mCountDown[kCountDownCues] = {kNone, kNone, kNone, kNone, kNone};
   int32_t mNitro[2] = {kNone, kNone};
   int32_t mGrind = kNone;
@@ -63,7 +66,6 @@ struct CueSlots {
   int32_t mRiderColl[2] = {kNone, kNone};
   int32_t mRiderBone = kNone;
   int32_t mSplash[2] = {kNone, kNone};
-  // The engine tuning's gear tables have their place here.
   int32_t mFloorCueA[kFloorMaterials];
   int32_t mFloorCueB[kFloorMaterials];
   int32_t mFloorTreatAsAir[kFloorMaterials];
@@ -75,6 +77,7 @@ struct CueSlots {
       mFloorCueB[i] = kNone;
       mFloorTreatAsAir[i] = 0;
     }
+    mEngineTuning[EngineTuning::kSuperMotoType].mGearInfoRevs[8] = EngineTuning::kSuperMotoNinthRev;
   }
 
   // The slot of a pedestrian name (1 to 4) for one sex.

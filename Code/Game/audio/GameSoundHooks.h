@@ -14,6 +14,7 @@
 
 #include "Kiln/cVector.h"
 
+class EngineSoundEmitter;
 class Player;
 
 // The sound record at the start of the profile settings block, byte for byte
@@ -84,6 +85,8 @@ struct SoundGameHooks {
   // session. Unsubscribing takes the same three values.
   bool (*subscribeSessionEvent)(int32_t event, SoundSessionHandler handler, void* user) = nullptr;
   void (*unsubscribeSessionEvent)(int32_t event, SoundSessionHandler handler, void* user) = nullptr;
+  // True while the in-game state is paused.
+  bool (*paused)() = nullptr;
 };
 // The replay recorder's side of the recorded sound events.
 struct SoundReplayHooks {
@@ -96,6 +99,10 @@ struct SoundReplayHooks {
   // The index of the segment being recorded and the recorder's clock.
   int32_t (*segment)() = nullptr;
   float (*clock)() = nullptr;
+  // The recorder's per-frame step of an engine: records its value or gives
+  // the played-back one (RecordStart, RecordAppend, ReadAdvance,
+  // ReadInterpolated). Absent, engines are neither recorded nor played back.
+  void (*engineStep)(EngineSoundEmitter* engine) = nullptr;
 };
 // Copies the hooks (null: none). Absent, nothing records and no memory is
 // given, so the event list stays empty.
@@ -104,6 +111,6 @@ const SoundReplayHooks& GetSoundReplayHooks();
 
 // Copies the hooks (null: none). Each absent hook gives: no level name, mode
 // 0 (not in game), no viewports or cameras, no vehicle, no replay, severity
-// 0, no subscription.
+// 0, no subscription, not paused.
 void SetSoundGameHooks(const SoundGameHooks* hooks);
 const SoundGameHooks& GetSoundGameHooks();

@@ -119,9 +119,9 @@ void GameSoundSystem::SetMusicPlayerVolume(float volume) { MusicPlayer::Get()->S
 void GameSoundSystem::NewEventList() { mEvents.NewList(); }
 
 void GameSoundSystem::ClearVehicleSounds() {
-  // The vehicle sound sets, which also empty their nitro lists here, join
-  // with their own code.
   mEvents.Clear();
+  for (int32_t slot = 0; slot < kSoundSetSlots; ++slot)
+    if (VehicleSoundSet* set = mSoundSets.GetVehicleSet(slot)) set->ClearNitroEvents();
 }
 
 // ---- Frame --------------------------------------------------------------------------------

@@ -299,6 +299,64 @@ class GameSoundSystem {
   // The material's treat-as-air flag; 0 outside 0 to 32.
   int32_t IsFloorMaterialAir(int32_t material) const;
 
+  // ---- Engine tuning (EngineTuning.cpp) ----
+  // The type's engine layer (1 to 8; another number is ignored) becomes the
+  // named cue, -1 for a name no cue has.
+  void SetEngineLayerCue(int32_t type, const char* name, int32_t layer);
+  // Each setter below refuses, with a message and nothing written, a type
+  // outside 0 to 12 and an index or count outside its array; false then.
+  bool SetExhaustPopCue(const char* name, int32_t type, float popChance, float liftOffPopChance, float extra);
+  bool SetEngineTuning(int32_t type, EngineTuningField field, float value);
+  bool SetEngineUseSin(int32_t type, bool useSin);
+  bool SetEngineGearInfoRev(int32_t type, int32_t index, float value);
+  bool SetEngineGearLevel(int32_t type, int32_t index, float value);
+  bool SetEngineNoOfGears(int32_t type, int32_t count);
+  const EngineTuning* GetEngineTuning(int32_t type) const {
+    return EngineTuning::IsType(type) ? &mCueSlots.mEngineTuning[type] : nullptr;
+  }
+  // Copies the type's record into the set's engine (layers appended while
+  // it has room, gear tables, pops, tuning) and the surface sounds' wheel
+  // factor; the layers are not started.
+  void ApplyVehicleEngineSetup(VehicleSoundSet* set, int32_t type);
+  // Each existing vehicle set, in slot order, has its vehicle apply its
+  // engine type again.
+  void ReloadVehicleEngineSetups();
+  // Appends a traffic lookup entry; false (with a message) once 30 are held.
+  bool SetTrafficEngineTypeLookup(const char* name, int32_t type);
+  // The traffic engine type of a vehicle name: the last matching entry's,
+  // else 0.
+  int32_t FindTrafficEngineType(const char* name) const;
+  // The world emitter entry of a traffic vehicle's engine loop, -1 when
+  // none was made (no world emitter yet, or no cue for its type).
+  int32_t SetupTrafficEngine(const char* name);
+
+  // ---- One-shots of the engine and the sound sets ----
+  // Not built yet: each says once that it played nothing and counts the
+  // call by selector, so the sets can be followed.
+  enum SetOneShot : int32_t {
+    kOneShotEngine = 0,
+    kOneShotVehicleCollision,
+    kOneShotWheelCollision,
+    kOneShotSplash,
+    kOneShotRiderCollision,
+    kOneShotNitro,
+    kOneShotCount,
+  };
+  void PlayEngineOneShot(const cVector3& position, int32_t cue, float pitch, float volume);
+  void PlayVehicleCollision(int32_t which, const cVector3& position);
+  void PlayWheelCollision(int32_t which, const cVector3& position);
+  void PlaySplash(const cVector3& position, int32_t which);
+  void PlayRiderCollision(int32_t which, const cVector3& position);
+  void PlayNitro(const cVector3& position);
+  // Calls of the kind with selector 0 or 1 (other selectors count as 1).
+  int32_t GetOneShotCount(int32_t kind, int32_t selector) const {
+    return kind >= 0 && kind < kOneShotCount && selector >= 0 && selector < 2 ? mOneShotCounts[kind][selector] : 0;
+  }
+  void ResetOneShotCounts();
+  // Set when a rider's body sounds ask for the crash line.
+  void SetCrashLineFlag() { mbCrashLine = 1; }
+  int32_t GetCrashLineFlag() const { return mbCrashLine; }
+
   // ---- Interface players: the cue's first sample, on its collection ----
   void PlayUIAccept();
   void PlayUICancel();
@@ -398,6 +456,7 @@ class GameSoundSystem {
   // Steps whose subsystems are not built yet: each says so once.
   enum PendingStep : uint32_t {
     kPendingWorldEmitter = 1u << 0,
+    kPendingSetOneShots = 1u << 1,
   };
   void Pending(PendingStep step, const char* what);
   void SetMusicPlayerVolume(float volume);
@@ -439,6 +498,8 @@ class GameSoundSystem {
   // level's timers.
   cRandom mRandom;
   uint32_t mPendingSaid = 0;
+  int32_t mOneShotCounts[kOneShotCount][2] = {};
+  int32_t mbCrashLine = 0;
 };
 
 // The singleton, made on first use.

@@ -2,6 +2,8 @@
 // SoundSetSlots.h).
 #include "audio/SoundSetSlots.h"
 
+#include <new>
+
 #include "audio/SoundListeners.h"
 #include "audio/SoundManager.h"
 
@@ -9,7 +11,7 @@ void SoundSetSlots::AddVehicle(SoundVehicle* vehicle) {
   if (vehicle == nullptr) return;
   for (int32_t slot = 0; slot < kSlots; ++slot) {
     if (mVehicleSets[slot] != nullptr) continue;
-    VehicleSoundSet* set = new VehicleSoundSet(vehicle);
+    VehicleSoundSet* set = new (std::nothrow) VehicleSoundSet();
     if (set == nullptr) return;
     mVehicleSets[slot] = set;
     SoundManager::Instance()->AddObject(set);
@@ -17,8 +19,8 @@ void SoundSetSlots::AddVehicle(SoundVehicle* vehicle) {
     const bool local = vehicle->IsPlayerLocal();
     mbPlayerVehicle[slot] = local ? 1 : 0;
     if (local) ++mNumPlayerVehicleSets;
-    set->SetAudibility(local ? VehicleSoundSet::kLocal : VehicleSoundSet::kHeard);
     ++mNumVehicleSets;
+    set->SetVehicle(vehicle);
     return;
   }
 }
@@ -41,10 +43,11 @@ void SoundSetSlots::AddRider(SoundRider* rider) {
   if (rider == nullptr) return;
   for (RiderSoundSet*& slot : mRiderSets) {
     if (slot != nullptr) continue;
-    slot = new RiderSoundSet(rider);
+    slot = new (std::nothrow) RiderSoundSet();
     if (slot == nullptr) return;
     SoundManager::Instance()->AddObject(slot);
     slot->OwnParams().SetVolume(1.0f);
+    slot->SetRider(rider);
     return;
   }
 }

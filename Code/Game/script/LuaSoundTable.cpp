@@ -3,6 +3,7 @@
 
 #include <lua.hpp>
 
+#include "audio/EngineSoundEmitter.h"
 #include "audio/GameSoundSystem.h"
 #include "audio/SoundCueDatabase.h"
 #include "audio/SoundLookupTable.h"
@@ -156,6 +157,95 @@ int SetSoundVolume(lua_State* L) {
   return 0;
 }
 
+// ---- Engines: layers, pops, tuning, test engines, traffic ----------------------------------
+
+// The layer setter of a vehicle type: (name, layer 1 to 8).
+template <int32_t kType>
+int SetEngineLayer(lua_State* L) {
+  LuaCheckArgs(L, 2, S, N);
+  System()->SetEngineLayerCue(kType, LuaArgString(L, 1), LuaArgInt(L, 2));
+  return 0;
+}
+
+int SetupSoundExhuastPopCue(lua_State* L) {
+  LuaCheckArgs(L, 5, S, N, N, N, N);
+  System()->SetExhaustPopCue(LuaArgString(L, 1), LuaArgInt(L, 2), LuaArgFloat(L, 3), LuaArgFloat(L, 4),
+                             LuaArgFloat(L, 5));
+  return 0;
+}
+
+// A tuning setter: (type, value).
+template <EngineTuningField kField>
+int SetEngineValue(lua_State* L) {
+  LuaCheckArgs(L, 2, N, N);
+  System()->SetEngineTuning(LuaArgInt(L, 1), kField, LuaArgFloat(L, 2));
+  return 0;
+}
+
+int VehicleSetUseSin(lua_State* L) {
+  LuaCheckArgs(L, 2, N, B);
+  System()->SetEngineUseSin(LuaArgInt(L, 1), LuaArgBool(L, 2));
+  return 0;
+}
+
+int VehicleSetGearInfoRevs(lua_State* L) {
+  LuaCheckArgs(L, 3, N, N, N);
+  System()->SetEngineGearInfoRev(LuaArgInt(L, 1), LuaArgInt(L, 2), LuaArgFloat(L, 3));
+  return 0;
+}
+
+int VehicleSetGearLevels(lua_State* L) {
+  LuaCheckArgs(L, 3, N, N, N);
+  System()->SetEngineGearLevel(LuaArgInt(L, 1), LuaArgInt(L, 2), LuaArgFloat(L, 3));
+  return 0;
+}
+
+int VehicleSetNoOfGears(lua_State* L) {
+  LuaCheckArgs(L, 2, N, N);
+  System()->SetEngineNoOfGears(LuaArgInt(L, 1), LuaArgInt(L, 2));
+  return 0;
+}
+
+int VehicleReloadVehicleEngineSetups(lua_State*) {
+  System()->ReloadVehicleEngineSetups();
+  return 0;
+}
+
+// The engine of vehicle sound set n; null for an empty slot or a number
+// outside the eight.
+EngineSoundEmitter* EngineOfSet(int32_t n) {
+  VehicleSoundSet* set = System()->GetVehicleSet(n);
+  return set != nullptr ? set->GetEngine() : nullptr;
+}
+
+int InitSoundVehicleEngine(lua_State* L) {
+  LuaCheckArgs(L, 1, N);
+  if (EngineSoundEmitter* engine = EngineOfSet(LuaArgInt(L, 1))) engine->StartLayers();
+  return 0;
+}
+
+int ClearSoundVehicleEngine(lua_State* L) {
+  LuaCheckArgs(L, 1, N);
+  if (EngineSoundEmitter* engine = EngineOfSet(LuaArgInt(L, 1))) engine->StopLayers();
+  return 0;
+}
+
+int VehInitTestEngine(lua_State*) {
+  if (EngineSoundEmitter* engine = EngineOfSet(0)) engine->StartLayers();
+  return 0;
+}
+
+int VehClearTestEngine(lua_State*) {
+  if (EngineSoundEmitter* engine = EngineOfSet(0)) engine->StopLayers();
+  return 0;
+}
+
+int SetupTrafficVehcileEngineTypeLookup(lua_State* L) {
+  LuaCheckArgs(L, 2, S, N);
+  System()->SetTrafficEngineTypeLookup(LuaArgString(L, 1), LuaArgInt(L, 2));
+  return 0;
+}
+
 using G = GameSoundSystem;
 
 const luaL_Reg kSoundFunctions[] = {
@@ -212,6 +302,48 @@ const luaL_Reg kSoundFunctions[] = {
     {"ResetDebugSoundPeakValues", &ResetDebugSoundPeakValues},
     {"SetUseMinWeatherVol", &SetUseMinWeatherVol},
     {"SetupReverbDepth", &SetupReverbDepth},
+    {"SetupSoundDirtBikeEngineCue", &SetEngineLayer<0>},
+    {"SetupSoundSuperMotoEngineCue", &SetEngineLayer<1>},
+    {"SetupSoundATVEngineCue", &SetEngineLayer<2>},
+    {"SetupSoundIceCreamVanEngineCue", &SetEngineLayer<3>},
+    {"SetupSoundMiniCarEngineCue", &SetEngineLayer<4>},
+    {"SetupSoundGolfKartEngineCue", &SetEngineLayer<5>},
+    {"SetupSoundVovivTruckEngineCue", &SetEngineLayer<6>},
+    {"SetupSoundBeachBuggyEngineCue", &SetEngineLayer<7>},
+    {"SetupSoundTrikeEngineCue", &SetEngineLayer<8>},
+    {"SetupSoundGoKartEngineCue", &SetEngineLayer<9>},
+    {"SetupSoundLawnMowerEngineCue", &SetEngineLayer<10>},
+    {"SetupSoundMiniMotoEngineCue", &SetEngineLayer<11>},
+    {"SetupSoundExhuastPopCue", &SetupSoundExhuastPopCue},
+    {"VehicleSetMaxRevsDropAmount", &SetEngineValue<EngineTuningField::kMaxRevsDropAmount>},
+    {"VehicleSetRevRate", &SetEngineValue<EngineTuningField::kRevRate>},
+    {"VehicleSetAirRevFalloff", &SetEngineValue<EngineTuningField::kAirRevFalloff>},
+    {"VehicleSetAirPitchBandFalloff", &SetEngineValue<EngineTuningField::kAirPitchBandFalloff>},
+    {"VehicleSetNoAccelRate", &SetEngineValue<EngineTuningField::kNoAccelRate>},
+    {"VehicleSetAccelRate", &SetEngineValue<EngineTuningField::kAccelRate>},
+    {"VehicleSetCollisionModifier", &SetEngineValue<EngineTuningField::kCollisionModifier>},
+    {"VehicleSetWheelCollMod", &SetEngineValue<EngineTuningField::kWheelCollMod>},
+    {"VehicleSetSlowingMod", &SetEngineValue<EngineTuningField::kSlowingMod>},
+    {"VehicleSetRandDropRate", &SetEngineValue<EngineTuningField::kRandDropRate>},
+    {"VehicleSetRandDropAmount", &SetEngineValue<EngineTuningField::kRandDropAmount>},
+    {"VehicleSetAccVolMod", &SetEngineValue<EngineTuningField::kAccVolMod>},
+    {"VehicleSetPitchVolMod", &SetEngineValue<EngineTuningField::kPitchVolMod>},
+    {"VehicleSetAccVolModRate", &SetEngineValue<EngineTuningField::kAccVolModRate>},
+    {"VehicleSetWheelRotVelMod", &SetEngineValue<EngineTuningField::kWheelRotVelMod>},
+    {"VehicleSetGearLevelsMax", &SetEngineValue<EngineTuningField::kGearLevelsMax>},
+    {"VehicleSetUseSin", &VehicleSetUseSin},
+    {"VehicleSetGearInfoRevs", &VehicleSetGearInfoRevs},
+    {"VehicleSetGearLevels", &VehicleSetGearLevels},
+    {"VehicleSetNoOfGears", &VehicleSetNoOfGears},
+    {"VehicleReloadVehicleEngineSetups", &VehicleReloadVehicleEngineSetups},
+    {"InitSoundVehicleEngine", &InitSoundVehicleEngine},
+    {"ClearSoundVehicleEngine", &ClearSoundVehicleEngine},
+    {"VehInitTestEngine", &VehInitTestEngine},
+    {"VehClearTestEngine", &VehClearTestEngine},
+    {"SetupTrafficVehcileEngineTypeLookup", &SetupTrafficVehcileEngineTypeLookup},
+    // There is no sound world: both accept their arguments and do nothing.
+    {"SetupSoundWorld", &LuaNoOp},
+    {"AddSoundWorldOneShot", &LuaNoOp},
     {"SetupSoundAISuperMotoEngineCue", &LuaNoOp},
     {"PlaySoundUI3D", &LuaNoOp},
     {"PlaySoundEnv2D", &LuaNoOp},
@@ -224,53 +356,11 @@ const luaL_Reg kSoundFunctions[] = {
     {nullptr, nullptr},
 };
 
-// Names of the table whose game side (the engine sounds and their tuning,
-// one-shots, the world ambience, the sentence and one-shot debug switches)
-// is not built yet.
+// Names of the table whose game side (one-shots, the sentence and one-shot
+// debug switches) is not built yet.
 const char* const kPendingNames[] = {
-    "SetupTrafficVehcileEngineTypeLookup",
-    "SetupSoundDirtBikeEngineCue",
-    "SetupSoundSuperMotoEngineCue",
-    "SetupSoundMiniMotoEngineCue",
-    "SetupSoundATVEngineCue",
-    "SetupSoundTrikeEngineCue",
-    "SetupSoundMiniCarEngineCue",
-    "SetupSoundIceCreamVanEngineCue",
-    "SetupSoundVovivTruckEngineCue",
-    "SetupSoundGolfKartEngineCue",
-    "SetupSoundLawnMowerEngineCue",
-    "SetupSoundBeachBuggyEngineCue",
-    "SetupSoundGoKartEngineCue",
-    "SetupSoundExhuastPopCue",
-    "InitSoundVehicleEngine",
-    "ClearSoundVehicleEngine",
-    "VehInitTestEngine",
-    "VehClearTestEngine",
-    "VehicleReloadVehicleEngineSetups",
-    "VehicleSetAccVolModRate",
-    "VehicleSetAccVolMod",
-    "VehicleSetAccelRate",
-    "VehicleSetAirPitchBandFalloff",
-    "VehicleSetAirRevFalloff",
-    "VehicleSetCollisionModifier",
-    "VehicleSetGearInfoRevs",
-    "VehicleSetGearLevelsMax",
-    "VehicleSetGearLevels",
-    "VehicleSetMaxRevsDropAmount",
-    "VehicleSetNoAccelRate",
-    "VehicleSetNoOfGears",
-    "VehicleSetPitchVolMod",
-    "VehicleSetRandDropAmount",
-    "VehicleSetRandDropRate",
-    "VehicleSetRevRate",
-    "VehicleSetSlowingMod",
-    "VehicleSetUseSin",
-    "VehicleSetWheelCollMod",
-    "VehicleSetWheelRotVelMod",
     "PlayLua2DSoundOneShot",
     "PlayLua3DSoundOneShot",
-    "SetupSoundWorld",
-    "AddSoundWorldOneShot",
     "WantSentanceDebugInfo",
     "WantOneShotDebugInfo",
 };

@@ -41,8 +41,6 @@ constexpr uint32_t kEnvTextureFlags = 32768;
 // The game mode whose banks are acquired flagged.
 constexpr int32_t kFlaggedBankMode = 5;
 
-bool gSaidEngineSetup = false;
-
 void AddSearchPath(const char* path) {
   if (path == nullptr) return;
   if (GetTextureManager() != nullptr) GetTextureManager()->GetSearchPaths().AddPath(path);
@@ -638,14 +636,11 @@ float Motorbike::GetWheelValueB(int32_t w) { return ValidWheel(w) ? mModel.mWhee
 float Motorbike::GetWheelValueC(int32_t w) { return ValidWheel(w) ? mModel.mWheel[w].mSuspensionPosition : 0.0f; }
 int32_t Motorbike::GetWheelWordC(int32_t w) { return ValidWheel(w) ? static_cast<int32_t>(mModel.mWheel[w].mBump) : 0; }
 
-void Motorbike::ApplyEngineSoundSetup() {
+void Motorbike::ApplyEngineSoundSetup(VehicleSoundSet* set) {
   const int32_t kind = GetBikeTypeInfo(mBikeType).mEngineSoundKind;
   // A bike without a family passes no engine setup on.
   if (kind < 0) return;
-  if (!gSaidEngineSetup) {
-    gSaidEngineSetup = true;
-    DebugPrintf("Motorbike: the engine-sound setup (kind %d) is not built yet\n", kind);
-  }
+  if (GameSoundSystem* sound = GetGameSoundSystem()) sound->ApplyVehicleEngineSetup(set, kind);
 }
 
 bool Motorbike::AreAllWheelsOnGround() {

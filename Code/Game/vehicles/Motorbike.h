@@ -191,7 +191,7 @@ class Motorbike : public MotorbikeBody, public TrickVehicle, public ImpostorOwne
   int32_t GetWheelWordB(int32_t wheel) override;
   float GetWheelValueA(int32_t wheel) override;
   float GetWheelValueB(int32_t wheel) override;
-  void ApplyEngineSoundSetup() override;
+  void ApplyEngineSoundSetup(VehicleSoundSet* set) override;
   float GetWheelValueC(int32_t wheel) override;
   int32_t GetWheelWordC(int32_t wheel) override;
   bool AreAllWheelsOnGround() override;

@@ -9,6 +9,7 @@
 #include "physics/vehicle/VehicleCollisionVolume.h"
 #include "physics/vehicle/VehiclePart.h"
 #include "physics/vehicle/cPhysicalObject.h"
+#include "physics/vehicle/cWheel.h"
 #include "vehicles/TrickTable.h"
 #include "vehicles/VehiclePartEntity.h"
 #include "vehicles/VehiclePlayer.h"
@@ -218,6 +219,53 @@ bool Vehicle::IsPlayerLocal() const {
   return type == VehiclePlayer::kControllerPad || type == VehiclePlayer::kControllerNone;
 }
 
+// The vehicle's own queries are not const; they read and change nothing
+// the sound sets see twice.
+int32_t Vehicle::GetSoundWheelCount() const { return const_cast<Vehicle*>(this)->GetNumWheels(); }
+bool Vehicle::IsSoundWheelOnGround(int32_t wheel) const {
+  return const_cast<Vehicle*>(this)->IsWheelOnGround(wheel) != 0;
+}
+int32_t Vehicle::GetSoundWheelSurface(int32_t wheel) const {
+  return const_cast<Vehicle*>(this)->GetWheelSurface(wheel);
+}
+float Vehicle::TakeSoundImpact() { return TakeImpactValue(); }
+bool Vehicle::IsSoundTurboActive() const { return const_cast<Vehicle*>(this)->IsTurboActive(); }
+void Vehicle::ApplySoundEngineSetup(VehicleSoundSet* set) { ApplyEngineSoundSetup(set); }
+
+void Vehicle::GetSoundDrive(SoundDrive& drive) const {
+  if (mpModel == nullptr) return;
+  const cPhysicalObject& m = *mpModel;
+  drive.mThrottle = m.mThrottleInput;
+  drive.mBrake = m.mBrakeInput;
+  drive.mDriveInput = m.mThrottleInput;
+  drive.mMinRevs = m.mEngine.mMinRevs;
+  drive.mMaxRevs = m.mEngine.GetMaxRevs();
+  drive.mVelocity = m.mLinearVelocity;
+  drive.mForward = m.mRotation.row[2];
+  drive.mSpeed = m.mSpeed;
+  drive.mWheelsInContact = const_cast<cPhysicalObject&>(m).GetGroundContactCount();
+  drive.mbCrashed = m.mbCrashed != 0 ? 1 : 0;
+  VehiclePlayer* player = const_cast<Vehicle*>(this)->GetPlayer();
+  drive.mBalanceValue = player != nullptr ? player->GetBalanceValue() : kNoMeter;
+}
+
+int32_t Vehicle::GetSoundModelWheelCount() const { return mpModel != nullptr ? mpModel->GetNumWheels() : 0; }
+
+bool Vehicle::GetSoundModelWheel(int32_t index, SoundWheel& out) const {
+  const cWheel* wheel = mpModel != nullptr ? mpModel->GetWheel(index) : nullptr;
+  if (wheel == nullptr) return false;
+  out.mTravel = wheel->mSuspensionPosition;
+  out.mTravelLower = wheel->mMinPos;
+  out.mTravelUpper = wheel->mMaxPos;
+  out.mSpinRate = wheel->mSpinSpeed;
+  out.mbInContact = wheel->mbInContact != 0 ? 1 : 0;
+  out.mbSkidA = wheel->mbSpinning != 0 ? 1 : 0;
+  out.mSkidAmountA = wheel->mSpinAmount;
+  out.mbSkidB = wheel->mbLocked != 0 ? 1 : 0;
+  out.mSkidAmountB = wheel->mLockAmount;
+  return true;
+}
+
 void Vehicle::UpdateBoundsFromImpostor() {
   cSphere sphere;
   if (GetVehicleRenderHooks().GetImpostorSphere(mpImposter, sphere)) mBoundingSphere = sphere;
@@ -248,14 +296,14 @@ void Vehicle::ApplyBoostImpulse(float) {}
 const char* Vehicle::GetCameraSettingsName() { return "default"; }
 int32_t Vehicle::GetNumWheels() { return 0; }
 void Vehicle::SetSoundWord(int32_t) {}
-float Vehicle::TakeImpactValue() { return 0.0f; }
+float Vehicle::TakeImpactValue() { return mpModel != nullptr ? mpModel->TakeImpactValue() : 0.0f; }
 int32_t Vehicle::GetWheelSurface(int32_t) { return 0; }
 int32_t Vehicle::IsWheelOnGround(int32_t) { return 0; }
 int32_t Vehicle::GetWheelWordA(int32_t) { return 0; }
 int32_t Vehicle::GetWheelWordB(int32_t) { return 0; }
 float Vehicle::GetWheelValueA(int32_t) { return 0.0f; }
 float Vehicle::GetWheelValueB(int32_t) { return 0.0f; }
-void Vehicle::ApplyEngineSoundSetup() {}
+void Vehicle::ApplyEngineSoundSetup(VehicleSoundSet*) {}
 float Vehicle::GetWheelValueC(int32_t) { return 0.0f; }
 int32_t Vehicle::GetWheelWordC(int32_t) { return 0; }
 bool Vehicle::AreAllWheelsOnGround() { return false; }

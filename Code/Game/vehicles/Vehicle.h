@@ -91,6 +91,17 @@ class Vehicle : public PhysicalEntity, public SoundVehicle {
   cVector3 GetSoundPosition() const override;
   // The owning player's controller is a pad or none.
   bool IsPlayerLocal() const override;
+  int32_t GetSoundWheelCount() const override;
+  bool IsSoundWheelOnGround(int32_t wheel) const override;
+  int32_t GetSoundWheelSurface(int32_t wheel) const override;
+  float TakeSoundImpact() override;
+  bool IsSoundTurboActive() const override;
+  void ApplySoundEngineSetup(VehicleSoundSet* set) override;
+  // The handling model's inputs, engine range, motion, contacts and crash,
+  // and the player's balance value.
+  void GetSoundDrive(SoundDrive& drive) const override;
+  int32_t GetSoundModelWheelCount() const override;
+  bool GetSoundModelWheel(int32_t index, SoundWheel& wheel) const override;
 
   // ---- Appended virtual operations, in slot order ----
   // Copies the model's four-word state record while its state is 1 or 2.
@@ -123,7 +134,8 @@ class Vehicle : public PhysicalEntity, public SoundVehicle {
   virtual int32_t GetWheelWordB(int32_t wheel);
   virtual float GetWheelValueA(int32_t wheel);
   virtual float GetWheelValueB(int32_t wheel);
-  virtual void ApplyEngineSoundSetup();
+  // Applies the vehicle's engine type to its sound set.
+  virtual void ApplyEngineSoundSetup(VehicleSoundSet* set);
   virtual float GetWheelValueC(int32_t wheel);
   virtual int32_t GetWheelWordC(int32_t wheel);
   virtual bool AreAllWheelsOnGround();

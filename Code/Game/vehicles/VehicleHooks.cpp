@@ -24,6 +24,7 @@ int32_t VehiclePlayer::GetPadPort() { return -1; }
 float VehiclePlayer::GetImpactTimer() { return 0.0f; }
 bool VehiclePlayer::IsRaceFinished() { return false; }
 void VehiclePlayer::GetStoredControls(StoredControls& out) { out = StoredControls(); }
+float VehiclePlayer::GetBalanceValue() { return -2.0f; }
 int32_t VehiclePlayer::BeginTrick(int32_t) { return 0; }
 void VehiclePlayer::EndCombo(int32_t) {}
 void VehiclePlayer::CloseTrick() {}

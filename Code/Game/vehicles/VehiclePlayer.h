@@ -85,6 +85,9 @@ class VehiclePlayer {
   virtual float GetImpactTimer();       // seconds, positive after a smash
   virtual bool IsRaceFinished();        // has a race tracker in state 3
   virtual void GetStoredControls(StoredControls& out);
+  // The balance meter's value; -2.0 while no wheelie, stoppie or other
+  // ground trick is open.
+  virtual float GetBalanceValue();
 
   // ---- Tricks, combos, rotations and events ----
   // Non-zero when the trick was opened as an entry of the combo.

@@ -25,7 +25,29 @@ Sound.SetupSoundRiderCollCue("Vehicle_Collision", "Smash_Crate")
 Sound.SetupSoundMalePedsCue("Crowd_Sentence", "Crowd_Sentence", "Crowd_Sentence", "UI_Cancel")
 Sound.SetupSoundFemalePedsCue("Crowd_Sentence", "Crowd_Sentence", "Crowd_Sentence", "UI_Accept")
 Sound.SetupFloorMaterialCue("Smash_Crate", "Vehicle_Collision", 1)
--- Material 0 sounds as if the wheels were in the air.
-Sound.SetupFloorMaterialTreatAsAir(0, true)
+-- Material 31 sounds as if the wheels were in the air (material 0 is the
+-- demo level's ground, where the engine must hear its wheels).
+Sound.SetupFloorMaterialTreatAsAir(31, true)
 Sound.SetupGroundCrossfade(8.0)
+
+-- The dirt bike's engine (vehicle type 0): four layers, the pops, tuning.
+Sound.SetupSoundDirtBikeEngineCue("DirtBike_Idle", 1)
+Sound.SetupSoundDirtBikeEngineCue("DirtBike_Low", 2)
+Sound.SetupSoundDirtBikeEngineCue("DirtBike_Mid", 3)
+Sound.SetupSoundDirtBikeEngineCue("DirtBike_High", 4)
+Sound.SetupSoundExhuastPopCue("DirtBike_Pop", 0, 0.01, 0.12, 0.0)
+Sound.VehicleSetRevRate(0, 1.2)
+Sound.VehicleSetAccelRate(0, 0.8)
+Sound.VehicleSetMaxRevsDropAmount(0, 4.0)
+-- Quieter off the throttle and low in the revs, but still heard at idle.
+Sound.VehicleSetAccVolMod(0, 0.25)
+Sound.VehicleSetPitchVolMod(0, 0.2)
+Sound.SetupSoundNitroCues("DirtBike_Nitro", "DirtBike_Nitro")
+Sound.SetupSoundBigAirCue("DirtBike_BigAir")
+Sound.SetupSoundWheelCollCue("Wheel_Bump", "Wheel_Bump_Hard")
+-- The ground (0) and floor materials 2 to 32 roll and skid alike.
+Sound.SetupFloorMaterialCue("Floor_Roll", "Floor_Skid", 0)
+for material = 2, 32 do
+  Sound.SetupFloorMaterialCue("Floor_Roll", "Floor_Skid", material)
+end
 print("soundsetup: cue slots filled")

@@ -208,6 +208,7 @@ class Player : public VehiclePlayer {
   void RunDriver(float dt, VehicleControls& controls) override;
   void SnapshotDriver() override;
   int32_t GetControllerType() override { return mControllerType; }
+  float GetBalanceValue() override { return mBalanceValue; }
   int32_t GetPlayerIndex() override { return mPlayerNumber; }
   int32_t GetPadPort() override;
   bool HasRider() override { return mpRider != nullptr; }

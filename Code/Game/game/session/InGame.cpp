@@ -195,6 +195,12 @@ void UpdateImpostorsForCameras() {
 
 int32_t SoundActiveMode() { return static_cast<int32_t>(GetActiveModeWord()); }
 
+// The engine sounds hold their revs while the game is paused.
+bool SoundPaused() {
+  const cInGame* game = GetInGame();
+  return game != nullptr && game->IsPaused();
+}
+
 // What the game session asks of the frame, answered by the current state.
 class InGameFrameOps : public SessionFrameOps {
  public:
@@ -408,6 +414,7 @@ cInGame::cInGame(InGameServices* services)
   // own answers over these when it installs its hooks.
   SoundGameHooks sound = GetSoundGameHooks();
   sound.activeMode = &SoundActiveMode;
+  sound.paused = &SoundPaused;
   SetSoundGameHooks(&sound);
 }
 
@@ -424,6 +431,10 @@ cInGame::~cInGame() {
     SoundGameHooks sound = GetSoundGameHooks();
     if (sound.activeMode == &SoundActiveMode) {
       sound.activeMode = nullptr;
+      SetSoundGameHooks(&sound);
+    }
+    if (sound.paused == &SoundPaused) {
+      sound.paused = nullptr;
       SetSoundGameHooks(&sound);
     }
   }

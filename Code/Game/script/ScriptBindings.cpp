@@ -3,6 +3,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "script/LuaLevelBindings.h"
+#include "script/LuaObjectiveBindings.h"
 #include "script/LuaPlayerBindings.h"
 #include "script/LuaProfileBindings.h"
 #include "script/LuaSessionBindings.h"
@@ -26,6 +27,7 @@ void RegisterScriptBindings(lua_State* state) {
   RegisterLuaStateBindings(state);
   RegisterLuaPlayerBindings(state);
   RegisterLuaProfileBindings(state);
+  RegisterLuaObjectiveBindings(state);
   if (say) NotBuilt("RegisterLuaLevelBindings (the tables Anim, Camera, Bloom, ParticleEditor and Replay)");
   RegisterLuaSoundTable(state);
   if (say) NotBuilt("RegisterLuaObjectTable");

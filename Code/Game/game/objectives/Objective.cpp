@@ -409,7 +409,9 @@ void Objective::PerFrameCheck() {
 }
 
 void Objective::OnPlayerEvent(uint32_t, uint32_t, uint32_t value) {
-  if (mbDone != 0 || !IsActive()) return;
+  // These two count on once done (up to target + 1).
+  const bool countsOn = (mKind == kPedsRunOver && mMode == 0) || mKind == kBailPoseIntoPed;
+  if ((mbDone != 0 && !countsOn) || !IsActive()) return;
   Player* player = mpListenedPlayer;
   if (player == nullptr) return;
   const int32_t signedValue = static_cast<int32_t>(value);
@@ -427,7 +429,7 @@ void Objective::OnPlayerEvent(uint32_t, uint32_t, uint32_t value) {
       // Counts on once past the target (up to target + 1) without being done again.
       if (mCount <= mTarget) {
         ++mCount;
-        done = mCount == mTarget;
+        done = mbDone != 0 || mCount == mTarget;
       }
       break;
     case kCarJump:

@@ -190,19 +190,22 @@ float BitsFloat(uint32_t bits) {
   return value;
 }
 
-// Copies text on, cut so that the buffer keeps whole UTF-8 characters.
-void AppendCut(char* text, int32_t capacity, const char* more) {
+// Copies text on; false when it did not fit, the text then cut so that it
+// keeps whole UTF-8 characters.
+bool AppendCut(char* text, int32_t capacity, const char* more) {
   int32_t length = static_cast<int32_t>(std::strlen(text));
   const char* p = more;
   while (*p != '\0' && length < capacity - 1) text[length++] = *p++;
   text[length] = '\0';
-  if (*p == '\0' || length == 0) return;
-  // Cut: drop the last character when the cut split it.
+  if (*p == '\0') return true;
+  if (length == 0) return false;
+  // Drop the last character when the cut split it.
   int32_t back = length - 1;
   while (back > 0 && (static_cast<uint8_t>(text[back]) & 0xC0) == 0x80) --back;
   const uint8_t lead = static_cast<uint8_t>(text[back]);
   const int32_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
   if (length - back < need) text[back] = '\0';
+  return false;
 }
 
 UnlockManager* gpManager = nullptr;
@@ -502,14 +505,17 @@ void UnlockManager::BuildNoticeText(int32_t item, char* text) const {
   const UnlockableItem& entry = mItems[item];
   const StringTable* table = GetStringTable();
   const int32_t criteria = table != nullptr ? table->FindIndexByName("UNLOCKED_CRITERIA") : -1;
+  const char* const parts[] = {StringText(entry.mCategory),
+                               "\n",
+                               StringText(entry.mDescription),
+                               "\n",
+                               criteria >= 0 ? StringText(criteria) : "",
+                               ": ",
+                               StringText(entry.mHint)};
   text[0] = '\0';
-  AppendCut(text, kNoticeBytes, StringText(entry.mCategory));
-  AppendCut(text, kNoticeBytes, "\n");
-  AppendCut(text, kNoticeBytes, StringText(entry.mDescription));
-  AppendCut(text, kNoticeBytes, "\n");
-  AppendCut(text, kNoticeBytes, criteria >= 0 ? StringText(criteria) : "");
-  AppendCut(text, kNoticeBytes, ": ");
-  AppendCut(text, kNoticeBytes, StringText(entry.mHint));
+  for (const char* part : parts) {
+    if (!AppendCut(text, kNoticeBytes, part)) break;
+  }
 }
 
 bool UnlockManager::PopNoticeText(char* text) {

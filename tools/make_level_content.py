@@ -118,6 +118,9 @@ CreateBike("TestDirtBike", 1)
 AddRider(0, "Zorvexs/Rider1")
 LoadingFinalise()
 EndLoadingScreen()
+-- The level's objectives, and the progress the profile stored for them.
+LoadDeportationObjectives("Levels/Demo/Objectives.xml", "Demo")
+LoadObjectives()
 State.StartMission()
 print("Demo mission: started")
 """

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/shell/StringTable.h"
+#include "core/shell/Shell.h"
 #include "game/objectives/ObjectivesFixture.h"
 
 namespace objectives_test {

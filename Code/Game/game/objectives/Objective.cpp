@@ -11,7 +11,7 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/HashName.h"
 #include "core/serial/Serial.h"
-#include "core/shell/StringTable.h"
+#include "core/shell/Shell.h"
 #include "game/controls/Player.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/session/GameSession.h"

@@ -146,6 +146,8 @@ namespace {
 
 bool LoadFromStream(ObjectiveList& list, cStream* stream, const char* levelName) {
   cXMLSerialiser s(stream, cSerialiser::TextLog, 1.0f);
+  // Most keys are optional: a missing one is no error of the file.
+  s.SetReportMask(cSerialiser::kSeverityMissing);
   if (!s.Open()) return false;
   bool found = false;
   if (s.BeginObject("DeportationObjectiveList", cSerialiser::kObjectPlain)) {

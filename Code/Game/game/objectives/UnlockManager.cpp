@@ -14,7 +14,7 @@
 #include "Kiln/HashName.h"
 #include "core/files/Files.h"
 #include "core/serial/Serial.h"
-#include "core/shell/StringTable.h"
+#include "core/shell/Shell.h"
 #include "game/controls/Player.h"
 #include "game/objectives/Objective.h"
 #include "game/objectives/ObjectiveList.h"
@@ -254,6 +254,8 @@ bool UnlockManager::LoadItems(const char* path) {
     return false;
   }
   cXMLSerialiser s(stream, cSerialiser::TextLog, 1.0f);
+  // Optional keys are checked by the reader itself, with its own messages.
+  s.SetReportMask(cSerialiser::kSeverityMissing);
   if (!s.Open()) return false;
   mbLoaded = ReadAll(s) ? 1u : 0u;
   s.Close();
@@ -266,6 +268,8 @@ bool UnlockManager::LoadItemsFromMemory(const char* text, uint32_t bytes) {
   cFixedMemoryStream stream(const_cast<char*>(text), bytes, static_cast<int32_t>(bytes), kOpenRead);
   mbLoaded = 0;
   cXMLSerialiser s(&stream, cSerialiser::TextLog, 1.0f);
+  // Optional keys are checked by the reader itself, with its own messages.
+  s.SetReportMask(cSerialiser::kSeverityMissing);
   if (!s.Open()) return false;
   mbLoaded = ReadAll(s) ? 1u : 0u;
   s.Close();

@@ -17,6 +17,8 @@
                                every bonus (the names from the game's source)
   Settings/GameProgression.xml the story's levels and missions, and the demo
   Settings/Transfers/          mission's transfers file
+  Settings/UnlockableItems.xml the 266 unlockable items and the demo level's
+  Levels/Demo/Objectives.xml   objectives (tools/make_objective_content.py)
   Sound/GENERIC/GENERIC.xwb,   the sample banks of sine tones, written by
   Sound/SMASHERS/GENSMASH.xwb, tools/wavebank.py (the level banks are the
   Sound/LEVELS/NEWYORK/,       default row's, which the demo level takes,
@@ -79,6 +81,7 @@ import make_engine_sounds
 import make_sound_streams
 import make_camera_content
 import make_level_content
+import make_objective_content
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTENT = os.path.join(TOP, "Content")
@@ -213,6 +216,8 @@ TEXTS.update({
     "MESSAGE_NEW_RECORD_HIGHEST_BONE_BREAK": "New record: most bones broken!",
     "MESSAGE_NEW_RECORD_CRASH_SCORE": "New record: best crash score!",
 })
+# The unlock notices' and the demo objectives' texts.
+TEXTS.update(make_objective_content.TEXTS)
 
 # The HUD's stats table, player titles and the centre message's label id.
 TEXTS.update({
@@ -536,6 +541,7 @@ def main():
     write("Settings/Tricks.xml", tricks_xml())
     write("Settings/GameProgression.xml", progression_xml())
     write(TRANSFERS_FILE, transfers_xml())
+    make_objective_content.main(write)
     make_shaders.main()
     write_sound_content()
     make_model_content.main(write)

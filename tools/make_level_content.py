@@ -125,6 +125,9 @@ AddRider(0, "Zorvexs/Rider1")
 AddHud(0)
 LoadingFinalise()
 EndLoadingScreen()
+-- The level's objectives, and the progress the profile stored for them.
+LoadDeportationObjectives("Levels/Demo/Objectives.xml", "Demo")
+LoadObjectives()
 State.StartMission()
 print("Demo mission: started")
 -- Viewport 0 follows the bike, which takes pad 0, and moves nearer the ramp.

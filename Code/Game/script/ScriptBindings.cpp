@@ -8,6 +8,7 @@
 #include "script/LuaComboBindings.h"
 #include "script/LuaFrontEndBindings.h"
 #include "script/LuaHudBindings.h"
+#include "script/LuaObjectiveBindings.h"
 #include "script/LuaSoundTable.h"
 #include "script/ScriptArgs.h"
 #include "script/ScriptFamilies.h"
@@ -100,5 +101,6 @@ void RegisterScriptBindings(lua_State* state) {
   RegisterLuaFrontEndBindings(state);
   RegisterLuaHudBindings(state);
   RegisterLuaComboBindings(state);
+  RegisterLuaObjectiveBindings(state);
   InstallPendingScriptNames(state);
 }

@@ -10,6 +10,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Stopwatch.h"
+#include "game/objectives/UnlockManager.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
 #include "game/session/ProfileStatsListener.h"
@@ -111,10 +112,10 @@ int32_t ProfileServices::GetActivityType() {
 void ProfileServices::ShowRecordNotice(const char*) { SessionPending("the HUD's record notice"); }
 void ProfileServices::PlayRecordBrokenSound() { SessionPending("GameSoundSystem::PlayUIRecordBroken"); }
 void ProfileServices::SendRecordBroken(int32_t record) { GetGameSession().GetEvents().Notify(kRecordBroken, record); }
-void ProfileServices::ResetUnlockDefaults(uint8_t* unlocks) {
-  SessionPending("UnlockManager's defaults (every item starts locked)");
-  std::memset(unlocks, 0, ProfileRecord::kUnlockCount);
-}
+// After this the bytes answer as the unlock manager's test does: type 0
+// items hold 2, the rest 0, so PickDefaultTricks' byte test and
+// UnlockManager::IsUnlocked agree.
+void ProfileServices::ResetUnlockDefaults(uint8_t* unlocks) { UnlockManager::Get().FillDefaultBytes(unlocks); }
 
 void SetProfileServices(ProfileServices* services) { gpServices = services; }
 ProfileServices& GetProfileServices() { return gpServices != nullptr ? *gpServices : gNeutralServices; }
@@ -190,6 +191,8 @@ GameDataManager* GameDataManager::Create() {
   manager->mSavingEnabled = 1;
   gpManager = manager;
   SetProfileStatsRecords(&gStatsRecords);
+  // The unlock manager reads its items file once, at start-up.
+  UnlockManager::Get();
   return manager;
 }
 

@@ -122,6 +122,11 @@ class GameDataManager {
   // game setup's level and mission slot; null while the setup's statistics
   // switch is off, without a manager, or outside the tables.
   static PlayerRecord* GetStatsRecord(int32_t record);
+  // A level's stored objective progress and map-entity states
+  // (game/objectives/ObjectiveList.cpp).
+  void RestoreLevelState(int32_t level, int32_t slot);
+  void ApplyObjectiveProgress(int32_t level);
+  void SaveLevelState(int32_t level, int32_t slot);
 
   // ---- Level table ----
   // Reads "Settings\GameProgression.xml"; a file the table cannot hold is

@@ -22,6 +22,8 @@
 #include "core/lua/Lua.h"
 #include "game/HudHooks.h"
 #include "game/controls/PlayerSession.h"
+#include "game/objectives/ObjectiveList.h"
+#include "game/objectives/UnlockManager.h"
 #include "game/session/GameSession.h"
 #include "game/session/SessionPending.h"
 #include "gui/display/Display.h"
@@ -203,7 +205,7 @@ void GameSession::LoadingFinalise() {
   mStoredRotation = kMatrix33Identity;
   mChangeReady = 0;
   mChangeStart = 0;
-  if (GetGameSetup().mUnlockListeners != 0) SessionPending("UnlockManager::AddListeners");
+  if (GetGameSetup().mUnlockListeners != 0) UnlockManager::Get().AddListeners();
   SessionPending("the display manager's player input mode words");
   DebugPrintf("LoadingFinalise: %d region cells (%d x %d), %d players\n", static_cast<int>(mRegionCellCount),
               static_cast<int>(mRegionCellsX), static_cast<int>(mRegionCellsZ),
@@ -272,7 +274,8 @@ void GameSession::Unload(bool reopenScripts) {
     sound->UnloadLevelSounds(0);
     sound->ResetVolumes();
   }
-  SessionPending("ReplayRecorder::Reset and ObjectiveList::Clear");
+  SessionPending("ReplayRecorder::Reset");
+  if (ObjectiveList* objectives = GetObjectiveList()) objectives->Clear();
   SetLevelRumble(false);
   GetSessionFrameOps().ResetClocks();
   if (!restart) SessionPending("cMapEntity::DestroyAll");
@@ -295,7 +298,7 @@ void GameSession::Unload(bool reopenScripts) {
     delete mpWorldGrid;
     mpWorldGrid = nullptr;
   }
-  if (GetGameSetup().mUnlockListeners != 0) SessionPending("UnlockManager::RemoveListeners");
+  if (GetGameSetup().mUnlockListeners != 0) UnlockManager::Get().RemoveListeners();
 
   // 11 to 14: players, resources, events, the level's tables.
   DeletePlayers();

@@ -17,6 +17,8 @@
 #include "game/controls/PadManager.h"
 #include "game/controls/Player.h"
 #include "game/controls/PlayerSession.h"
+#include "game/objectives/ObjectiveList.h"
+#include "game/objectives/UnlockManager.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSessionHooks.h"
@@ -275,6 +277,25 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
     case InGameCall::kShutdownLevel: GetGameSession().Shutdown(); return;
     case InGameCall::kUpdateVehicleChange: GetGameSession().UpdateVehicleChange(); return;
     case InGameCall::kCreateStatsListener: CreateStatsListener(); return;
+    case InGameCall::kCreateObjectiveList: CreateObjectiveList(); return;
+    case InGameCall::kDeleteObjectiveList: DeleteObjectiveList(); return;
+    case InGameCall::kUpdateObjectives:
+      if (ObjectiveList* objectives = GetObjectiveList()) objectives->Update();
+      return;
+    case InGameCall::kShowUnlockNotice: UnlockManager::Get().ShowPendingNotice(); return;
+    case InGameCall::kRestoreLevelState:
+      if (GameDataManager* profiles = GetGameDataManager()) {
+        profiles->RestoreLevelState(GetGameSetup().mLevel, GetGameSetup().mMissionSlot);
+      }
+      return;
+    case InGameCall::kApplyObjectiveProgress:
+      if (GameDataManager* profiles = GetGameDataManager()) profiles->ApplyObjectiveProgress(GetGameSetup().mLevel);
+      return;
+    case InGameCall::kSaveLevelState:
+      if (GameDataManager* profiles = GetGameDataManager()) {
+        profiles->SaveLevelState(GetGameSetup().mLevel, GetGameSetup().mMissionSlot);
+      }
+      return;
     case InGameCall::kDeleteStatsListener: DeleteStatsListener(); return;
     case InGameCall::kPlayerUpdate:
       if (Player* player = GetGameSession().GetPlayer(index)) GetSessionPlayerOps().Update(player, seconds);

@@ -258,6 +258,8 @@ class cInGame : public TopLevelState {
   float GetScaledFrameTime() const { return mScaledFrameTime; }
   float GetLevelClock() const { return mLevelClock; }
   float GetRunClock() const { return mRunClock; }
+  // A level entered again resumes the clock the profile stored.
+  void SetLevelClock(float seconds) { mLevelClock = seconds; }
   uint32_t GetActiveMode() const { return mActiveMode; }
   bool IsLeaving() const { return mLeaving != 0; }
   bool IsGameLeft() const { return mGameLeft != 0; }

@@ -5,6 +5,7 @@
 #include "script/LuaLevelBindings.h"
 #include "script/LuaPlayerBindings.h"
 #include "script/LuaProfileBindings.h"
+#include "script/LuaRiderBindings.h"
 #include "script/LuaSessionBindings.h"
 #include "script/LuaSoundTable.h"
 #include "script/LuaStateBindings.h"
@@ -25,6 +26,7 @@ void RegisterScriptBindings(lua_State* state) {
   RegisterLuaSessionBindings(state);
   RegisterLuaStateBindings(state);
   RegisterLuaPlayerBindings(state);
+  RegisterLuaRiderBindings(state);
   RegisterLuaProfileBindings(state);
   if (say) NotBuilt("RegisterLuaLevelBindings (the tables Anim, Camera, Bloom, ParticleEditor and Replay)");
   RegisterLuaSoundTable(state);

@@ -61,6 +61,16 @@ void VehiclePlayer::SetRiderBailEnabled(bool) {}
 bool VehiclePlayer::IsRiderVehicleAnimFlag() { return false; }
 bool VehiclePlayer::GetRiderBox(cBBox&) { return false; }
 bool VehiclePlayer::IsRiderPendingComboTrick() { return false; }
+int32_t VehiclePlayer::GetRiderId() { return 0; }
+bool VehiclePlayer::IsBailAllowed() { return false; }
+void VehiclePlayer::GetDriverAction(int32_t, float* value, bool* pressed, bool* held) {
+  if (value != nullptr) *value = 0.0f;
+  if (pressed != nullptr) *pressed = false;
+  if (held != nullptr) *held = false;
+}
+void VehiclePlayer::Finish() {}
+void VehiclePlayer::ShowResult() {}
+bool VehiclePlayer::IsLocalPlayer() { return false; }
 
 // ---- VehicleServices ----
 
@@ -85,6 +95,8 @@ bool VehicleServices::IsGamePaused() { return false; }
 void VehicleServices::SetPadVibration(int32_t, float) {}
 RespotPoint* VehicleServices::FindRespotPoint(uint32_t) { return nullptr; }
 RespotPoint* VehicleServices::FindNearestRespotPoint(const cVector3&) { return nullptr; }
+int32_t VehicleServices::GetActivityType() { return 0; }
+void VehicleServices::SetCrashFlag(int32_t) {}
 
 void SetVehicleServices(VehicleServices* services) { gpServices = services; }
 

@@ -72,14 +72,8 @@ void SetPlayerVehicleMaker(int32_t vehicleClass, PlayerVehicleMaker maker) {
 
 // ---- Rider ops ----
 
+// The default operations build the rider (PlayerRider.cpp).
 PlayerRiderOps::~PlayerRiderOps() = default;
-Rider* PlayerRiderOps::Make(Player&, int32_t, const char*, const cVector3&, const cMatrix33&) {
-  PlayerPending("the rider (AddRider)");
-  return nullptr;
-}
-void PlayerRiderOps::Update(Rider*, float) {}
-void PlayerRiderOps::SetupAnimations(Rider*, Player&, int32_t) {}
-bool PlayerRiderOps::GetPosition(const Rider*, cVector3*) { return false; }
 
 void SetPlayerRiderOps(PlayerRiderOps* ops) { gpRiderOps = ops != nullptr ? ops : &gDefaultRiderOps; }
 PlayerRiderOps& GetPlayerRiderOps() { return *gpRiderOps; }

@@ -160,6 +160,27 @@ class Player : public VehiclePlayer {
   void FireEvent(int32_t event, int32_t value) override;
   void ResetCounters() override;
 
+  // ---- The rider, as the vehicles ask (PlayerRider.cpp) ----
+  bool IsRiderRagdoll() override;
+  cPhysicsBody* GetRiderBody() override;
+  void HandleRespotRequest(float dt) override;
+  bool RiderHasVehicleClip() override;
+  bool IsRiderAnimatingVehicle() override;
+  bool GetVehicleRootBone(cVector3& position, cQuat& rotation) override;
+  int32_t GetRiderAnimState() override;
+  bool IsRiderInSpecialAnimState() override;
+  void SetRiderBailEnabled(bool enabled) override;
+  bool IsRiderVehicleAnimFlag() override;
+  bool GetRiderBox(cBBox& box) override;
+  bool IsRiderPendingComboTrick() override;
+  int32_t GetRiderId() override { return mSelectionRiderIndex; }
+  void SetBailAllowed(bool allowed) override { mbBailEnabled = allowed ? 1u : 0u; }
+  bool IsBailAllowed() override { return mbBailEnabled != 0; }
+  void GetDriverAction(int32_t action, float* value, bool* pressed, bool* held) override;
+  void Finish() override;
+  void ShowResult() override;
+  bool IsLocalPlayer() override { return IsLocal(); }
+
   // ---- Parts ----
   Vehicle* GetVehicle() const { return mpVehicle; }
   Rider* GetRider() const { return mpRider; }

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "anim/RiderAnimManager.h"
-#include "core/shell/GlobalTweaks.h"
+#include "core/shell/Shell.h"
 #include "physics/body/BodyContact.h"
 #include "vehicles/CharacterBody.h"
 #include "vehicles/Rider.h"

@@ -10,7 +10,7 @@
 #include "anim/AnimClipLibrary.h"
 #include "anim/AnimSets.h"
 #include "core/lua/Lua.h"
-#include "core/shell/GlobalTweaks.h"
+#include "core/shell/Shell.h"
 #include "game/controls/Player.h"
 #include "game/session/GameSession.h"
 #include "script/ScriptArgs.h"

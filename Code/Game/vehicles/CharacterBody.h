@@ -20,8 +20,8 @@
 
 #include "Kiln/cVector.h"
 #include "physics/body/cPhysicsBody.h"
-#include "render/mesh/BasSkeleton.h"
-#include "render/model/ModelInstance.h"
+#include "render/mesh/Mesh.h"
+#include "render/model/Model.h"
 #include "world/PhysicalEntity.h"
 
 class RiderAnimManager;

@@ -13,10 +13,10 @@
 #include "anim/RiderAnimManager.h"
 #include "anim/SkeletonInstance.h"
 #include "audio/GameSoundSystem.h"
-#include "core/shell/GlobalTweaks.h"
+#include "core/shell/Shell.h"
 #include "physics/body/BodyContact.h"
 #include "physics/vehicle/cPhysicalObject.h"
-#include "render/model/cModel.h"
+#include "render/model/Model.h"
 #include "vehicles/TrickTable.h"
 #include "vehicles/TrickVehicle.h"
 #include "vehicles/Vehicle.h"
@@ -383,6 +383,9 @@ void Rider::Update(float dt) {
   // 5: the bail.
   if (model != nullptr && model->mbCrashed != 0 && mbBailEnabled != 0 && mRagdoll.mbActive == 0) {
     services.SetCrashFlag(1);
+    DebugPrintf("Rider: player %d bails (crash reason %d)\n",
+                static_cast<int>(mpPlayer != nullptr ? mpPlayer->GetPlayerIndex() : -1),
+                static_cast<int>(model->mCrashReason));
     EnterRagdoll(model->mCrashReason != kCrashBailAsked);
     cVector3 c = model->mCrashCheckVector;
     if (!IsFinite(c)) c = {0.0f, 0.0f, 0.0f};

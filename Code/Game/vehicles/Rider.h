@@ -27,6 +27,7 @@
 
 #include "Kiln/cBBox.h"
 #include "Kiln/cQuat.h"
+#include "anim/AnimPlayback.h"
 #include "anim/Ragdoll.h"
 #include "anim/RiderAnimInputs.h"
 #include "audio/SoundSets.h"
@@ -62,8 +63,32 @@ inline constexpr RiderSphereBone RiderSphereBones[kRiderSphereCount] = {
     {0, 0.2f}, {7, 0.1f}, {10, 0.2f}, {23, 0.2f}, {35, 0.2f}, {40, 0.2f}, {42, 0.2f}, {37, 0.2f},
 };
 
-// The rider's replay frame record: time and one of the four blocks.
-struct RiderReplayRecord;
+// The rider's replay frame record: the time and exactly one of the four
+// blocks, chosen by the manager's blend mode (3 full ragdoll, 2 ragdoll
+// centre, 1 animation, 0 pose words); records chain by mpNext.
+struct RiderFullBlock {
+  cVector3 mPositions[Ragdoll::kPartCount];
+  cQuat mOrientations[Ragdoll::kPartCount];
+};
+
+struct RiderCentreBlock {
+  cVector3 mPosition;
+  cQuat mOrientation;
+  int32_t mClip;
+};
+
+struct RiderPoseBlock {
+  float mWords[8];
+};
+
+struct RiderReplayRecord {
+  int32_t mTime;
+  RiderFullBlock* mpFull;
+  RiderCentreBlock* mpCentre;
+  AnimPlayRequestSlot* mpAnimation;
+  RiderPoseBlock* mpPose;
+  RiderReplayRecord* mpNext;
+};
 
 class Rider : public CharacterBody, public RiderAnimInputs, public SoundRider {
  public:

@@ -2,11 +2,13 @@
 // respot-and-bail action, and the trick clips.
 #include <cmath>
 
+#include "Kiln/DebugOutput.h"
+
 #include "anim/AnimSets.h"
 #include "anim/BloodTrail.h"
 #include "anim/RiderAnimManager.h"
 #include "audio/GameSoundSystem.h"
-#include "core/shell/GlobalTweaks.h"
+#include "core/shell/Shell.h"
 #include "physics/vehicle/FeatureFlags.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/Rider.h"
@@ -81,6 +83,8 @@ void Rider::ResetAfterRespot() {
   }
   LeaveRagdoll();
   Activate();
+  DebugPrintf("Rider: player %d back on the vehicle after the respot\n",
+              static_cast<int>(mpPlayer != nullptr ? mpPlayer->GetPlayerIndex() : -1));
 }
 
 void Rider::CheckBailAndRespot(float dt) {

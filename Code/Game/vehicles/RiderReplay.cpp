@@ -14,30 +14,6 @@
 #include "world/EntityReplayTable.h"
 #include "world/WorldHooks.h"
 
-struct RiderFullBlock {
-  cVector3 mPositions[Ragdoll::kPartCount];
-  cQuat mOrientations[Ragdoll::kPartCount];
-};
-
-struct RiderCentreBlock {
-  cVector3 mPosition;
-  cQuat mOrientation;
-  int32_t mClip;
-};
-
-struct RiderPoseBlock {
-  float mWords[8];
-};
-
-struct RiderReplayRecord {
-  int32_t mTime;
-  RiderFullBlock* mpFull;
-  RiderCentreBlock* mpCentre;
-  AnimPlayRequestSlot* mpAnimation;
-  RiderPoseBlock* mpPose;
-  RiderReplayRecord* mpNext;
-};
-
 namespace {
 
 constexpr float kRootLift = 0.3f;

@@ -50,8 +50,8 @@ Rider* PlayerRiderOps::Make(Player& player, int32_t vehicleType, const char* rid
     return nullptr;
   }
   rider->Reset(&position, &orientation);
-  DebugTrace("Player %d: rider \"%s\" loaded on vehicle type %d\n", static_cast<int>(player.GetPlayerIndex()),
-             riderName, static_cast<int>(vehicleType));
+  DebugPrintf("Player %d: rider \"%s\" loaded on vehicle type %d\n", static_cast<int>(player.GetPlayerIndex()),
+              riderName, static_cast<int>(vehicleType));
   return rider;
 }
 

@@ -21,6 +21,9 @@ PlayerVehicleMaker gVehicleMakers[Player::kLastVehicleClass + 1] = {};
 PlayerRiderOps gDefaultRiderOps;
 PlayerRiderOps* gpRiderOps = &gDefaultRiderOps;
 
+PlayerHudOps gDefaultHudOps;
+PlayerHudOps* gpHudOps = &gDefaultHudOps;
+
 // Says once, by its name, that a part the player calls is not built yet.
 // The name must be a string literal: its address marks it as said.
 void PlayerPending(const char* call) {
@@ -75,8 +78,46 @@ void SetPlayerVehicleMaker(int32_t vehicleClass, PlayerVehicleMaker maker) {
 // The default operations build the rider (PlayerRider.cpp).
 PlayerRiderOps::~PlayerRiderOps() = default;
 
+bool PlayerRiderOps::CanStartTrick(Rider*, int32_t) { return true; }
+void PlayerRiderOps::EndTrickAnimation(Rider*, int32_t) {}
+void PlayerRiderOps::StartStunt(Rider*, int32_t) {}
+void PlayerRiderOps::Respot(Rider*) {}
+int32_t PlayerRiderOps::GetAnimState(Rider*) { return -1; }
+float PlayerRiderOps::GetClipProgress(Rider*) { return 0.0f; }
+bool PlayerRiderOps::MayLandPose(Rider*) { return false; }
+bool PlayerRiderOps::IsRagdollActive(Rider*) { return false; }
+bool PlayerRiderOps::GetRagdollPosition(Rider*, cVector3*) { return false; }
+float PlayerRiderOps::GetRagdollAverageSpeed(Rider*) { return 0.0f; }
+bool PlayerRiderOps::IsRagdollTouchingWorld(Rider*) { return false; }
+float PlayerRiderOps::GetRagdollMaxVelocityDeltaSq(Rider*) { return 0.0f; }
+int32_t PlayerRiderOps::GetBrokenParts(Rider*, int32_t*) { return 0; }
+int32_t PlayerRiderOps::GetBrokenJoints(Rider*, int32_t*) { return 0; }
+bool PlayerRiderOps::GetTravelStats(Rider*, float*, float*, float*, float*) { return false; }
+
 void SetPlayerRiderOps(PlayerRiderOps* ops) { gpRiderOps = ops != nullptr ? ops : &gDefaultRiderOps; }
 PlayerRiderOps& GetPlayerRiderOps() { return *gpRiderOps; }
+
+// ---- HUD ops ----
+
+PlayerHudOps::~PlayerHudOps() = default;
+bool PlayerHudOps::HasComboGauge(int32_t) {
+  PlayerPending("the HUD's combo gauge");
+  return false;
+}
+void PlayerHudOps::StartCombo(int32_t) {}
+void PlayerHudOps::ExtendCombo(int32_t, int32_t) {}
+void PlayerHudOps::EndCombo(int32_t, bool) {}
+bool PlayerHudOps::IsComboShown(int32_t) { return false; }
+void PlayerHudOps::ClearComboShown(int32_t) {}
+void PlayerHudOps::SetComboLost(int32_t, bool) {}
+void PlayerHudOps::ResetCombo(int32_t) {}
+void PlayerHudOps::UpdateCombo(int32_t, float) {}
+int32_t PlayerHudOps::GetFadeState(int32_t) { return -1; }
+void PlayerHudOps::FlagResults(int32_t) { PlayerPending("the HUD's results element"); }
+void PlayerHudOps::ClearMessageSlot(int32_t) {}
+
+void SetPlayerHudOps(PlayerHudOps* ops) { gpHudOps = ops != nullptr ? ops : &gDefaultHudOps; }
+PlayerHudOps& GetPlayerHudOps() { return *gpHudOps; }
 
 // ---- Construction ----
 
@@ -219,10 +260,10 @@ void Player::Update(float dt) {
   }
 
   if (mControllerType == kControllerPad) {
-    PlayerPending("crashes and respots (UpdateCrash, RequestRespot)");
+    UpdateCrash(dt);
     // The vehicle's upside-down test takes a whole number; the kinds that
     // have one keep their own clock.
-    if (mpVehicle != nullptr && mpVehicle->CheckUpsideDown(0) != 0) PlayerPending("the respot request");
+    if (mpVehicle != nullptr && mpVehicle->CheckUpsideDown(0) != 0) RequestRespot();
   }
 
   // A hard crash breaks the bike up, once until the next respot.
@@ -231,6 +272,7 @@ void Player::Update(float dt) {
   if (mpRider != nullptr) GetPlayerRiderOps().Update(mpRider, dt);
 
   UpdateBalanceMeter();
+  UpdateCombo(dt);
 
   if (mbTrafficHit != 0) {
     mbTrafficHit = 0;
@@ -325,8 +367,9 @@ void Player::StampMissionClock() { PlayerPending("the in-game level clock (Stamp
 void Player::StampMissionClock2() { PlayerPending("the in-game level clock (StampMissionClock)"); }
 
 void Player::ContinueAfterResult() {
+  // The result request stays until the respot this leads to: clearing it
+  // here let that respot raise event 5 a second time.
   mbContinueRequested = 1;
-  mbResultRequested = 0;
   GetSessionFrameOps().StartFadeIn(mPlayerNumber);
   PlayerPending("cInGame::StartMission (ContinueAfterResult)");
 }
@@ -374,20 +417,6 @@ bool Player::IgnoresGroundContact() const {
   if (mpVehicle == nullptr) return false;
   // The aftertouch flag comes with the vehicle kinds' turbo handling.
   return mBikeVariant == 16;
-}
-
-void Player::ResetCounters() {
-  // The combo ring and the per-jump state come with the combos; what the
-  // player keeps here is reset.
-  mBestCombo = 0;
-  mbInAir = 0;
-  mbComboActive = 0;
-  mbTrickOpen = 0;
-  mbFirstTrickOfJump = 0;
-  mAirEntry = -1;
-  mComboTotal = 0;
-  mComboStart = mComboCurrent = mComboLast = 0;
-  mJumpDistance = mJumpHeight = 0.0f;
 }
 
 // ---- Driver ----

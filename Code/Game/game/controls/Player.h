@@ -22,6 +22,7 @@
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cOwnedArray.h"
 #include "Kiln/cVector.h"
+#include "game/controls/ComboEntry.h"
 #include "game/controls/PlayerEvents.h"
 #include "vehicles/VehiclePlayer.h"
 
@@ -43,6 +44,9 @@ void SetPlayerVehicleMaker(int32_t vehicleClass, PlayerVehicleMaker maker);
 // default makes no rider and says so once.
 class PlayerRiderOps {
  public:
+  static constexpr int32_t kRagdollParts = 10;
+  static constexpr int32_t kRagdollJoints = 9;
+
   virtual ~PlayerRiderOps();
   // A rider of the vehicle type for the player, its character loaded by
   // name at the position (flag 0), placed at the pose; null when none.
@@ -51,9 +55,59 @@ class PlayerRiderOps {
   virtual void Update(Rider* rider, float dt);
   virtual void SetupAnimations(Rider* rider, Player& player, int32_t vehicleType);
   virtual bool GetPosition(const Rider* rider, cVector3* position);
+
+  // ---- Tricks and respot; the defaults accept every trick and do nothing ----
+  virtual bool CanStartTrick(Rider* rider, int32_t trickId);
+  virtual void EndTrickAnimation(Rider* rider, int32_t trickId);
+  virtual void StartStunt(Rider* rider, int32_t trickId);
+  virtual void Respot(Rider* rider);
+  // The animation state (-1 none) and the current clip's progress, 0..1.
+  virtual int32_t GetAnimState(Rider* rider);
+  virtual float GetClipProgress(Rider* rider);
+  // The vehicle lets the rider land the pose it holds (state 11).
+  virtual bool MayLandPose(Rider* rider);
+
+  // ---- The rider's ragdoll; the defaults answer "no ragdoll" ----
+  virtual bool IsRagdollActive(Rider* rider);
+  virtual bool GetRagdollPosition(Rider* rider, cVector3* position);
+  // Mean part speed, world units per second; 0 while inactive.
+  virtual float GetRagdollAverageSpeed(Rider* rider);
+  virtual bool IsRagdollTouchingWorld(Rider* rider);
+  virtual float GetRagdollMaxVelocityDeltaSq(Rider* rider);
+  // Parts (0..9) and joints (0..8) broken since the crash began, in the
+  // ragdoll's order; the count written.
+  virtual int32_t GetBrokenParts(Rider* rider, int32_t parts[kRagdollParts]);
+  virtual int32_t GetBrokenJoints(Rider* rider, int32_t joints[kRagdollJoints]);
+  // Greatest rise, longest air time (seconds), greatest horizontal distance
+  // and greatest drop since the travel statistics were reset.
+  virtual bool GetTravelStats(Rider* rider, float* rise, float* airTime, float* distance, float* drop);
 };
 void SetPlayerRiderOps(PlayerRiderOps* ops);
 PlayerRiderOps& GetPlayerRiderOps();
+
+// What the player asks of its viewport's HUD: the combo gauge, the screen
+// fade's state, the results flag and the message slot. The HUD installs it;
+// the default has no HUD (no gauge, fade state -1) and says so once.
+class PlayerHudOps {
+ public:
+  virtual ~PlayerHudOps();
+  virtual bool HasComboGauge(int32_t viewport);
+  virtual void StartCombo(int32_t viewport);
+  virtual void ExtendCombo(int32_t viewport, int32_t amount);
+  virtual void EndCombo(int32_t viewport, bool crashed);
+  virtual bool IsComboShown(int32_t viewport);
+  virtual void ClearComboShown(int32_t viewport);
+  // The gauge's lost-combo flag at a bail.
+  virtual void SetComboLost(int32_t viewport, bool lost);
+  virtual void ResetCombo(int32_t viewport);
+  virtual void UpdateCombo(int32_t viewport, float dt);
+  // 0 idle, 1 fading out, 2 fading in, 3 faded; -1 without a HUD.
+  virtual int32_t GetFadeState(int32_t viewport);
+  virtual void FlagResults(int32_t viewport);
+  virtual void ClearMessageSlot(int32_t viewport);
+};
+void SetPlayerHudOps(PlayerHudOps* ops);
+PlayerHudOps& GetPlayerHudOps();
 
 class Player : public VehiclePlayer {
  public:
@@ -159,6 +213,48 @@ class Player : public VehiclePlayer {
   bool HasRider() override { return mpRider != nullptr; }
   void FireEvent(int32_t event, int32_t value) override;
   void ResetCounters() override;
+  int32_t BeginTrick(int32_t trickId) override;
+  void EndCombo(int32_t trickId) override { EndTrick(trickId); }
+  // Ends the open trick, if any (dropped while the model is crashed).
+  void CloseTrick() override;
+  bool IsInAir() override { return mbInAir != 0; }
+  void OnTakeOff() override;
+  void OnLanded() override;
+  void UpdateGroundTrick() override { AddFlip(); }
+  void ScoreRotation() override { AddSpin(); }
+  void AddHalfTurn() override { mRotationDegrees += 180; }
+  int32_t GetCurrentComboKind() override { return mCombo[mComboCurrent].mKind; }
+  void AddComboScore(int32_t kind, int32_t textId, int32_t points) override;
+  bool IsComboOpen() override { return mbComboActive != 0; }
+  bool IsTrickRunning() override { return mbTrickOpen != 0; }
+  int32_t GetCurrentComboTrick() override { return mCombo[mComboCurrent].mTrickId; }
+  int32_t StartStuntTrick(int32_t trickId) override;
+  void SetBailAllowed(bool allowed) override { mbBailEnabled = allowed ? 1u : 0u; }
+
+  // ---- Combos (PlayerCombo.cpp) ----
+  void EndTrick(int32_t trickId);
+  void AddZFPoints(int32_t points);
+  void AddBloodLoss(float amount, int32_t points);
+  void AddFlip();
+  void AddSpin();
+  // dt: seconds.
+  void UpdateCombo(float dt);
+  void BankCombo();
+  int32_t GetMultiplierTier() const;
+  float GetLandingTolerance();
+  const ComboEntry& GetComboEntry(int32_t index) const { return mCombo[index % kComboEntries]; }
+  ComboEntry& ComboEntryAt(int32_t index) { return mCombo[index % kComboEntries]; }
+
+  // ---- Crashes (PlayerCrash.cpp) ----
+  void StartBail();
+  void UpdateCrash(float dt);
+  void UpdateInjuries();
+  void RequestRespot();
+  void Respot();
+  void Finish();
+  void AddBailMultiplier();
+  int32_t GetBrokenBoneCount() const;
+  int32_t GetInjurySeverity() const;
 
   // ---- The rider, as the vehicles ask (PlayerRider.cpp) ----
   bool IsRiderRagdoll() override;
@@ -271,13 +367,23 @@ class Player : public VehiclePlayer {
   // Raised by a traffic vehicle the player hit; the hit-car line plays once
   // for it.
   uint32_t mbTrafficHit = 0;
+  // The world effects' droplet value read by the injury severity.
+  float mDropletValue = 0.0f;
 
  private:
   void SetReplaySwitch(bool checkPlayChoice);
+  // Combo helpers (PlayerCombo.cpp).
+  bool IsModelCrashed() const;
+  int32_t GetCrashReason() const;
+  void StartComboAt(int32_t index);
+  void ClearEntryAfterLast(float multiplier);
+  void DrainTurboForPoints(int32_t points);
+  bool ShowsComboGauge() const;
 
   cOwnedArray<char> mVehicleName;
   cOwnedArray<char> mRiderName;
   cOwnedArray<int16_t> mpAreaCounters;
+  ComboEntry mCombo[kComboEntries];
   PlayerEvents mEvents;
   int32_t mSelectionRiderIndex = kRiderIndexNone;
   uint32_t mbReplayRecording = 0;

@@ -1,0 +1,768 @@
+// The player's combos: the 100-entry ring, trick and item scoring, the
+// multiplier tiers with their area counters, banking and the combo lines.
+//
+// Rules:
+// - Ring indices advance modulo 100; the ring is never compacted: banking
+//   clears it and keeps the write position. The entry after the newest
+//   one always holds the multiplier carried to the next trick.
+// - Scores come from the trick table; without a table nothing scores and
+//   no trick opens.
+// - Points, scores and totals saturate at the 32-bit range.
+// - The HUD's combo gauge and the rider are reached through their hooks;
+//   the speech through the game sound system.
+// - Main thread only; nothing here allocates.
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Kiln/DebugOutput.h"
+#include "audio/GameSoundSystem.h"
+#include "core/shell/StringNames.h"
+#include "game/controls/Player.h"
+#include "game/profiles/GameDataManager.h"
+#include "game/session/GameSession.h"
+#include "game/session/GameSetup.h"
+#include "game/session/InGame.h"
+#include "physics/body/cPhysicsBody.h"
+#include "physics/sim/cSimWorld.h"
+#include "physics/vehicle/FeatureFlags.h"
+#include "physics/vehicle/cPhysicalObject.h"
+#include "vehicles/GameplayFeatureFlags.h"
+#include "vehicles/TrickTable.h"
+#include "vehicles/TrickVehicle.h"
+#include "vehicles/Vehicle.h"
+
+namespace {
+
+constexpr int32_t kEntries = Player::kComboEntries;
+constexpr int32_t kMissionTypeCrashGrab = 17;
+constexpr int32_t kActivityRace = 2;
+constexpr int32_t kTierCount = 5;
+constexpr float kTierSteps[kTierCount] = {1.0f, 0.5f, 0.0f, -1.0f, -2.0f};
+// Boredom lines: speech kinds for tiers 2, 3 and 4.
+constexpr int32_t kBoringSpeechKind[kTierCount] = {0, 0, 9, 10, 11};
+constexpr float kBoringLinePause = 7.0f;  // seconds
+constexpr int32_t kComboSpeechKind = 1;
+constexpr float kComboLineScore = 1200.0f;
+constexpr uint32_t kComboLinePauseMs = 514;
+constexpr int16_t kAreaCounterCeiling = 25;
+constexpr int32_t kAreaStepMax = 8;
+constexpr int32_t kAreaBasePerStep = 500;
+constexpr int32_t kGaugeThreshold = 1001;
+constexpr int32_t kGaugeExtendScore = 1000;
+constexpr int32_t kGaugeExtend = 4;
+constexpr float kSlowMoAirTime = 0.25f;  // seconds
+constexpr float kSlowMoScale = 0.5f;
+constexpr float kSlowMoBlendIn = 0.5f;
+constexpr float kNormalBlend = 0.2f;
+// Records of the current mission block fed here.
+constexpr int32_t kRecordJumpHeight = 0;
+constexpr int32_t kRecordJumpDistance = 1;
+constexpr int32_t kRecordAirTime = 2;
+constexpr int32_t kRecordStoppie = 4;
+constexpr int32_t kRecordAirTrick = 6;
+constexpr int32_t kRecordAirTrickId = 7;
+constexpr int32_t kRecordGroundTrick = 8;
+constexpr int32_t kRecordGroundTrickId = 9;
+constexpr int32_t kRecordCombo = 10;
+constexpr int32_t kRecordBloodLoss = 19;
+constexpr int32_t kRecordBloodTotal = 20;
+constexpr int32_t kRecordCrashCombo = 27;
+constexpr int32_t kRecordKindFloat = 0;
+
+int32_t Next(int32_t index) { return (index + 1) % kEntries; }
+int32_t Previous(int32_t index) { return index == 0 ? kEntries - 1 : index - 1; }
+
+int32_t TierOf(int32_t count) {
+  if (count < 5) return 0;
+  if (count < 10) return 1;
+  if (count < 15) return 2;
+  if (count < 20) return 3;
+  return 4;
+}
+
+int32_t RepeatDivide(int32_t value, int32_t repeat) {
+  if (repeat == 1) return value / 2;
+  if (repeat == 2) return value / 5;
+  return value;
+}
+
+const TrickTable* Table() { return TrickTable::Get(); }
+
+// Players in the session's slots; with humanOnly those on a pad.
+int32_t CountPlayers(bool humanOnly) {
+  GameSession& session = GetGameSession();
+  int32_t count = 0;
+  for (int32_t slot = 0; slot < GameSession::kMaxPlayers; ++slot) {
+    const Player* player = session.GetPlayer(slot);
+    if (player == nullptr) continue;
+    if (!humanOnly || player->mControllerType == VehiclePlayer::kControllerPad) ++count;
+  }
+  return count;
+}
+
+void SetWorldTimeScale(float scale, float blend) {
+  if (cSimWorld* world = GetSimWorld()) world->SetTimeScale(scale, blend);
+}
+
+uint32_t FrameClockMs() {
+  const cInGame* game = GetInGame();
+  if (game == nullptr) return 0;
+  const double ms = static_cast<double>(game->GetLevelClock()) * 1000.0;
+  return ms > 0.0 && ms < 4294967295.0 ? static_cast<uint32_t>(ms) : 0u;
+}
+
+float Horizontal(const cVector3& a, const cVector3& b) {
+  const float dx = a.x - b.x;
+  const float dz = a.z - b.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+}  // namespace
+
+// ---- Helpers shared with the crash scoring ----
+
+int32_t ComboSaturatingAdd(int32_t a, int64_t b) {
+  const int64_t sum = static_cast<int64_t>(a) + b;
+  if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(sum);
+}
+
+int32_t ComboSaturatingTruncate(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
+int32_t ComboTextId(const char* name) {
+  for (int32_t id = 0; id < kStringNameCount; ++id) {
+    if (std::strcmp(kStringNames[id], name) == 0) return id;
+  }
+  DebugPrintf("Player: no string \"%s\" for a combo item\n", name);
+  return 0;
+}
+
+// ---- ComboEntry ----
+
+void ComboEntry::Reset() {
+  mTrickId = 0;
+  mKind = 0;
+  mFlips = 0;
+  mSpins = 0;
+  mPoints = 0;
+  mHoldTime = 0.0f;
+  mScore = 0;
+  mBase = 0;
+  mRepeat = 0;
+  mQuarters = 0;
+  mbFire = 0;
+  mTier = 0;
+  mMultiplier = 1.0f;
+}
+
+int32_t ComboEntry::ComputeScore(const TrickTable& table, float speed) {
+  if (mTrickId == 0) return 0;
+  const TrickRecord* r = table.GetTrick(mTrickId);
+  if (r == nullptr) return 0;
+  const int32_t old = mQuarters;
+  const int32_t q = ComboSaturatingTruncate((static_cast<double>(mHoldTime) - r->mMinHoldingTime) * 4.0);
+  mQuarters = q < 0 ? 0 : q;
+
+  const bool held = r->mIsGroundTrick != 0 && mTrickId != kTrickPowerDown;
+  int32_t d = 0;
+  if (!held) {
+    const int32_t b =
+        RepeatDivide(ComboSaturatingAdd(r->mInitialScore, static_cast<int64_t>(r->mHoldingScore) * mQuarters), mRepeat);
+    mBase = b;
+    d = b;
+  } else {
+    float t = table.mMaxGTSpeed != 0.0f ? (speed - table.mMinGTSpeed) / table.mMaxGTSpeed : 1.0f;
+    if (!(t > 0.0f)) t = 0.0f;  // a NaN too
+    if (t > 1.0f) t = 1.0f;
+    const double rate = (static_cast<double>(r->mHoldingScore) - table.mMinGTHoldingScore) * t +
+                        static_cast<double>(table.mMinGTHoldingScore);
+    d = RepeatDivide(ComboSaturatingTruncate(rate * static_cast<double>(mQuarters - old) * 2.0), mRepeat);
+    mBase = ComboSaturatingAdd(mBase, d);
+  }
+
+  int64_t s = static_cast<int64_t>(d) + mPoints + table.GetXRotScore(mFlips) + table.GetYRotScore(mSpins);
+  double m = mMultiplier;
+  if (mbFire != 0) m *= table.mZorvexFireMultiplier;
+  int32_t score = ComboSaturatingAdd(0, s);
+  if (r->mMultiplierAffected != 0) score = ComboSaturatingTruncate(static_cast<double>(score) * m);
+  mScore = held ? ComboSaturatingAdd(mScore, score) : score;
+  return score;
+}
+
+// ---- Small helpers ----
+
+bool Player::IsModelCrashed() const {
+  return mpVehicle != nullptr && mpVehicle->mpModel != nullptr && mpVehicle->mpModel->mbCrashed != 0;
+}
+
+int32_t Player::GetCrashReason() const {
+  return mpVehicle != nullptr && mpVehicle->mpModel != nullptr ? mpVehicle->mpModel->mCrashReason : 0;
+}
+
+void Player::StartComboAt(int32_t index) {
+  mComboStart = index;
+  mAirEntry = index;
+  mbComboActive = 1;
+}
+
+void Player::ClearEntryAfterLast(float multiplier) {
+  ComboEntry& next = mCombo[Next(mComboLast)];
+  next.Reset();
+  next.mMultiplier = multiplier;
+}
+
+void Player::DrainTurboForPoints(int32_t points) {
+  if (mpVehicle == nullptr) return;
+  mpVehicle->DrainTurbo(mpVehicle->GetTurboPerScorePoint() * static_cast<float>(points));
+}
+
+bool Player::ShowsComboGauge() const {
+  return mControllerType != kControllerAI && CountPlayers(true) == 1 && GetPlayerHudOps().HasComboGauge(mPlayerNumber);
+}
+
+int32_t Player::GetMultiplierTier() const { return TierOf(mMultiplierCount); }
+
+// The current mission block's record, when this player feeds records: player
+// 0 with the game setup's statistics switch on (a motorbike unless anyClass).
+static PlayerRecord* FedRecord(const Player& player, int32_t record, bool anyClass) {
+  if (player.mPlayerNumber != 0 || GetGameSetup().mRecordStats == 0) return nullptr;
+  if (!anyClass && player.mVehicleClass != Player::kClassMotorbike) return nullptr;
+  GameDataManager* data = GetGameDataManager();
+  ProfileRecord* profile = data != nullptr ? data->GetCurrentProfile() : nullptr;
+  const GameSetup& setup = GetGameSetup();
+  MissionBlock* block = profile != nullptr ? profile->GetMissionBlock(setup.mLevel, setup.mMissionSlot) : nullptr;
+  return block != nullptr ? block->GetRecord(record) : nullptr;
+}
+
+// ---- Counters ----
+
+void Player::ResetCounters() {
+  for (ComboEntry& entry : mCombo) entry.Reset();
+  mAirEntry = -1;
+  mBailMultiplier = 1;
+  mRotationDegrees = 0;
+  mbComboActive = 0;
+  mbInAir = 0;
+  mbTrickOpen = 0;
+  mbFirstTrickOfJump = 0;
+  mbBailStarted = 0;
+  mComboTotal = 0;
+  mBestCombo = 0;
+  mComboStart = mComboCurrent = mComboLast = 0;
+  mbZorvexFire = 0;
+  mStuntState = 0;
+  mJumpDistance = mJumpHeight = 0.0f;
+}
+
+// ---- Tricks ----
+
+int32_t Player::BeginTrick(int32_t trickId) {
+  Fire(PlayerEvents::kTrickBegun, static_cast<uint32_t>(trickId));
+  if (mbTrickOpen != 0) return mCombo[mComboCurrent].mTrickId == trickId ? 1 : 0;
+  if (mbInAir == 0) mAirEntry = -1;
+
+  const TrickTable* table = Table();
+  const TrickRecord* r = table != nullptr && trickId > 0 ? table->GetTrick(trickId) : nullptr;
+  if (r == nullptr || mbTricksEnabled == 0) return 0;
+  if (r->mIsAnimation != 0 && (r->mIsGroundTrick != 0 || r->mIsAirTrick != 0) && mpRider != nullptr &&
+      !GetPlayerRiderOps().CanStartTrick(mpRider, trickId)) {
+    return 0;
+  }
+
+  const int32_t index = Next(mComboLast);
+  mComboLast = index;
+  mComboCurrent = index;
+  if (mbFirstTrickOfJump != 0) {
+    mbFirstTrickOfJump = 0;
+    mAirEntry = index;
+  }
+  ComboEntry& entry = mCombo[index];
+
+  if (r->mIsAnimation != 0 && r->mMultiplierAffected != 0) {
+    // Indices compare as numbers: a combo wrapped past the ring's end
+    // finds nothing.
+    for (int32_t i = index - 1; i >= 0 && i >= mComboStart; --i) {
+      const TrickRecord* other = table->GetTrick(mCombo[i].mTrickId);
+      if (mCombo[i].mTrickId == 0 || other == nullptr || other->mIsAnimation == 0 || other->mMultiplierAffected == 0) {
+        continue;
+      }
+      entry.mRepeat = mCombo[i].mTrickId == trickId ? (mCombo[i].mRepeat != 0 ? 2 : 1) : 0;
+      break;
+    }
+  }
+
+  entry.mHoldTime = 0.0f;
+  mbTrickOpen = 1;
+  entry.mTrickId = trickId;
+
+  if (r->mInitialScore >= 1 && GetGameSetup().mMissionType != kMissionTypeCrashGrab) {
+    const int32_t tier = GetMultiplierTier();
+    if (tier >= 2 && mTimeSinceBoringLine > kBoringLinePause) {
+      if (GameSoundSystem* sound = GetGameSoundSystem()) {
+        char name[256] = {};
+        // The boredom lines are the same for every rider.
+        sound->MakeSpeechStreamName(name, sizeof name, kBoringSpeechKind[tier], -1, 0);
+        if (name[0] != '\0') sound->PlaySpeechStream(name, 0, 1, 0);
+      }
+      mTimeSinceBoringLine = 0.0f;
+    }
+    if (mbComboActive == 0) StartComboAt(index);
+  }
+  entry.mbFire = mbZorvexFire;
+  return 1;
+}
+
+void Player::EndTrick(int32_t trickId) {
+  if (mbTrickOpen == 0 || mCombo[mComboCurrent].mTrickId != trickId) return;
+  const TrickTable* table = Table();
+  const TrickRecord* r = table != nullptr ? table->GetTrick(trickId) : nullptr;
+  ComboEntry& entry = mCombo[mComboCurrent];
+  if (r == nullptr) {
+    mbTrickOpen = 0;
+    ClearEntryAfterLast(entry.mMultiplier);
+    return;
+  }
+  if (r->mIsAnimation != 0 && mpRider != nullptr) GetPlayerRiderOps().EndTrickAnimation(mpRider, trickId);
+
+  if (IsModelCrashed()) {
+    mbTrickOpen = 0;
+    ClearEntryAfterLast(entry.mMultiplier);
+    return;
+  }
+
+  entry.ComputeScore(*table, 0.0f);
+  const int32_t tier = GetMultiplierTier();
+  if (entry.mScore <= 0) {
+    const float kept = entry.mMultiplier;
+    entry.Reset();
+    entry.mMultiplier = kept;
+    if (mComboCurrent == mComboLast) {
+      mComboCurrent = Previous(mComboCurrent);
+      mComboLast = Previous(mComboLast);
+    }
+    mbTrickOpen = 0;
+    mCombo[mComboCurrent].mTier = tier;
+    return;
+  }
+
+  if (mVehicleClass == kClassMotorbike) {
+    if (trickId != kTrickWheelie && trickId != kTrickStoppie && trickId != kTrickPowerDown) {
+      static bool sSaid = false;
+      if (!sSaid) {
+        sSaid = true;
+        DebugTrace("Player: the motorbike's trick and post-trick timers: not built yet\n");
+      }
+    }
+    if (r->mIsGroundTrick != 0) {
+      if (PlayerRecord* record = FedRecord(*this, kRecordGroundTrick, false)) {
+        if (record->SubmitInt(entry.mScore) != 0) {
+          if (PlayerRecord* id = FedRecord(*this, kRecordGroundTrickId, false)) id->SetInt(trickId);
+        }
+      }
+    } else if (trickId == kTrickWheelie) {
+      Fire(PlayerEvents::kWheelieScored, static_cast<uint32_t>(entry.mScore));
+    } else if (trickId == kTrickStoppie) {
+      if (PlayerRecord* record = FedRecord(*this, kRecordStoppie, false)) {
+        record->SubmitFloat(static_cast<float>(entry.mScore));
+      }
+      Fire(PlayerEvents::kStoppieScored, static_cast<uint32_t>(entry.mScore));
+    } else if (trickId != kTrickPowerDown) {
+      if (PlayerRecord* record = FedRecord(*this, kRecordAirTrick, false)) {
+        if (record->SubmitInt(entry.mScore) != 0) {
+          if (PlayerRecord* id = FedRecord(*this, kRecordAirTrickId, false)) id->SetInt(trickId);
+        }
+      }
+    }
+  }
+
+  DrainTurboForPoints(entry.mScore);
+
+  const float before = entry.mMultiplier;
+  float m = before;
+  if (r->mMultiplierIncremented != 0) {
+    m += kTierSteps[tier];
+    if (m < 1.0f) m = 1.0f;
+  }
+  entry.mTier = tier;
+
+  if (mbBailStarted == 0 && entry.mBase > 0 && r->mMultiplierAffected != 0 && mpVehicle != nullptr &&
+      mpVehicle->mpModel != nullptr) {
+    int32_t cells[4] = {};
+    const int32_t count = GetGameSession().GetRegionCells(mpVehicle->mpModel->mPosition, cells);
+    int32_t step = ComboSaturatingTruncate(before);
+    if (step < 1) step = 1;
+    if (step > kAreaStepMax) step = kAreaStepMax;
+    if (entry.mBase / kAreaBasePerStep > step) step = entry.mBase / kAreaBasePerStep;
+    for (int32_t i = 0; i < count; ++i) {
+      const int16_t value = GetAreaCounter(cells[i]);
+      if (value >= kAreaCounterCeiling) continue;
+      const int32_t raised = value + step;
+      SetAreaCounter(cells[i], static_cast<int16_t>(raised > 32767 ? 32767 : raised));
+    }
+  }
+
+  if (r->mIsAirTrick != 0 && entry.mMultiplier != 0.0f &&
+      static_cast<float>(entry.mScore) / entry.mMultiplier > kComboLineScore) {
+    const uint32_t now = FrameClockMs();
+    if (now - mLastComboLineTime > kComboLinePauseMs) {
+      const int32_t rider = GetRiderIndex();
+      GameSoundSystem* sound = GetGameSoundSystem();
+      if (rider >= 0 && sound != nullptr) {
+        char name[256] = {};
+        sound->MakeSpeechStreamName(name, sizeof name, kComboSpeechKind, -1, rider);
+        if (name[0] != '\0') sound->PlaySpeechStream(name, 0, 1, 0);
+      }
+      mLastComboLineTime = now;
+    }
+  }
+
+  if (entry.mScore >= kGaugeExtendScore && ShowsComboGauge())
+    GetPlayerHudOps().ExtendCombo(mPlayerNumber, kGaugeExtend);
+
+  mbTrickOpen = 0;
+  ClearEntryAfterLast(m);
+}
+
+void Player::CloseTrick() {
+  if (mbTrickOpen != 0) EndTrick(mCombo[mComboCurrent].mTrickId);
+}
+
+int32_t Player::StartStuntTrick(int32_t trickId) {
+  if (mStuntState != 0) CloseTrick();
+  mStuntState = 1;
+  const int32_t started = BeginTrick(trickId);
+  if (mpRider != nullptr) GetPlayerRiderOps().StartStunt(mpRider, trickId);
+  return started;
+}
+
+// ---- Items ----
+
+void Player::AddComboScore(int32_t kind, int32_t textId, int32_t points) {
+  if (kind == 10) mZFPoints = ComboSaturatingAdd(mZFPoints, points);
+  if (!IsFeatureEnabled(kFeatureComboBonuses)) return;
+  if (points == -1) {
+    const TrickTable* table = Table();
+    points = table != nullptr ? table->GetBonusScore(kind) : 0;
+  }
+
+  int32_t p = -1;
+  if (mbComboActive != 0) {
+    int32_t i = mComboLast;
+    for (int32_t steps = 0; steps < kEntries; ++steps) {
+      if (mCombo[i].mBase != 0 || mCombo[i].mPoints != 0) {
+        p = i;
+        break;
+      }
+      if (i == mComboStart) break;
+      i = Previous(i);
+    }
+  } else if (mbResultShown == 0) {
+    StartComboAt(mComboCurrent);
+  }
+
+  int32_t repeat = 1;
+  if (mbTrickOpen != 0 && mCombo[mComboCurrent].mBase > 0) points = ComboSaturatingAdd(points, points);
+
+  ComboEntry holder;
+  holder.SetTextWord(textId);
+  if (p >= 0 && mCombo[p].mPoints != 0 && mCombo[p].mText[0] == holder.mText[0] &&
+      mCombo[p].mText[1] == holder.mText[1]) {
+    ComboEntry& merged = mCombo[p];
+    const float c = merged.mMultiplier + 1.0f;
+    merged.mMultiplier = c;
+    points = ComboSaturatingAdd(points, ComboSaturatingTruncate(static_cast<double>(points) * 0.5 * (c - 1.0)));
+    merged.mPoints = ComboSaturatingAdd(merged.mPoints, points);
+    merged.mScore = ComboSaturatingAdd(merged.mScore, points);
+    repeat = ComboSaturatingTruncate(c);
+  } else {
+    mComboLast = Next(mComboLast);
+    ComboEntry& entry = mCombo[mComboLast];
+    entry.Reset();
+    entry.mPoints = points;
+    entry.SetTextWord(textId);
+    entry.mScore = points;
+    entry.mKind = kind;
+    if (kind == 27) {
+      // The bail target scores the entry just made: the current entry may be
+      // an open trick that this would overwrite.
+      cVector3 rider(0.0f, 0.0f, 0.0f);
+      if (mpRider != nullptr) GetPlayerRiderOps().GetPosition(mpRider, &rider);
+      const double distance = std::trunc(static_cast<double>((rider - mCrashPosition).Length()));
+      entry.mScore = ComboSaturatingTruncate(distance * points);
+    }
+  }
+  ClearEntryAfterLast(mCombo[mComboCurrent].mMultiplier);
+
+  DrainTurboForPoints(points);
+  mComboTotal = ComboSaturatingAdd(mComboTotal, points);
+  mGroundTime = 0.0f;
+
+  if (kind == 3) Fire(PlayerEvents::kSmasherHit, static_cast<uint32_t>(repeat));
+  if (kind == 5) Fire(PlayerEvents::kCarJump, static_cast<uint32_t>(repeat));
+  if (kind == 7) {
+    Fire(PlayerEvents::kPedestrianHit, static_cast<uint32_t>(repeat));
+    const int32_t rider = GetRiderIndex();
+    GameSoundSystem* sound = GetGameSoundSystem();
+    if (rider >= 0 && sound != nullptr) sound->PlayRiderHitPedLine(rider);
+  }
+}
+
+void Player::AddZFPoints(int32_t points) {
+  static const int32_t sText = ComboTextId("TRICK_PICKUP");
+  AddComboScore(10, sText, points);
+  static bool sSaid = false;
+  if (!sSaid) {
+    sSaid = true;
+    DebugTrace("Player: the session's pickup counter: not built yet\n");
+  }
+}
+
+void Player::AddBloodLoss(float amount, int32_t points) {
+  if (!std::isfinite(amount)) amount = 0.0f;
+  Fire(PlayerEvents::kBloodLoss, static_cast<uint32_t>(ComboSaturatingTruncate(amount)));
+  static const int32_t sText = ComboTextId("BLOOD_LOSS");
+  AddComboScore(29, sText, points);
+  if (PlayerRecord* record = FedRecord(*this, kRecordBloodLoss, true)) {
+    if (record->mKind == kRecordKindFloat) record->SubmitFloat(amount);
+  }
+  if (PlayerRecord* record = FedRecord(*this, kRecordBloodTotal, true)) {
+    if (record->mKind == kRecordKindFloat) {
+      record->mSet = 1;
+      record->mFloatValue += amount;
+      record->AnnounceBroken();
+    }
+  }
+}
+
+// ---- Rotations ----
+
+void Player::AddFlip() {
+  const TrickTable* table = Table();
+  if (mAirEntry == -1) {
+    const float carried = mCombo[mComboCurrent].mMultiplier;
+    const int32_t index = Next(mComboLast);
+    mComboCurrent = mComboLast = index;
+    mCombo[index].mTrickId = 0;
+    mCombo[index].mHoldTime = 0.0f;
+    mAirEntry = index;
+    ++mCombo[index].mFlips;
+    if (mbComboActive == 0) StartComboAt(index);
+    mbTrickOpen = 1;
+    UpdateCombo(0.0f);
+    mbTrickOpen = 0;
+    ClearEntryAfterLast(carried);
+    return;
+  }
+  ComboEntry& entry = mCombo[mAirEntry];
+  ++entry.mFlips;
+  const int32_t old = entry.mScore;
+  if (table != nullptr) entry.ComputeScore(*table, 0.0f);
+  mComboTotal = ComboSaturatingAdd(mComboTotal, static_cast<int64_t>(entry.mScore) - old);
+}
+
+void Player::AddSpin() {
+  const TrickTable* table = Table();
+  if (mAirEntry == -1) {
+    const float carried = mCombo[mComboCurrent].mMultiplier;
+    const int32_t index = Next(mComboLast);
+    mComboCurrent = mComboLast = index;
+    mCombo[index].mTrickId = 0;
+    mCombo[index].mHoldTime = 0.0f;
+    mAirEntry = index;
+    ++mCombo[index].mSpins;
+    if (mbComboActive == 0) StartComboAt(index);
+    mbTrickOpen = 1;
+    UpdateCombo(0.0f);
+    mbTrickOpen = 0;
+    ClearEntryAfterLast(carried);
+  } else {
+    ComboEntry& entry = mCombo[mAirEntry];
+    ++entry.mSpins;
+    const int32_t old = entry.mScore;
+    if (table != nullptr) entry.ComputeScore(*table, 0.0f);
+    mComboTotal = ComboSaturatingAdd(mComboTotal, static_cast<int64_t>(entry.mScore) - old);
+  }
+  const int32_t air = mAirEntry >= 0 ? mAirEntry : mComboCurrent;
+  Fire(PlayerEvents::kSpinScored, static_cast<uint32_t>(ComboSaturatingAdd(0, mCombo[air].mSpins * 180LL)));
+}
+
+// ---- Take-off and landing ----
+
+void Player::OnTakeOff() {
+  if (mbInAir != 0) return;
+  mbInAir = 1;
+  mAirTime = 0.0f;
+  mbFirstTrickOfJump = 1;
+  if (mpVehicle != nullptr && mpVehicle->mpModel != nullptr) mTakeOffPosition = mpVehicle->mpModel->mPosition;
+}
+
+float Player::GetLandingTolerance() {
+  if (mVehicleClass == kClassVoviv || mpRider == nullptr) return 0.0f;
+  PlayerRiderOps& rider = GetPlayerRiderOps();
+  switch (rider.GetAnimState(mpRider)) {
+    case 13: return rider.GetClipProgress(mpRider);
+    case 9:
+    case 10:
+    case 12: return -0.001f;
+    case 11: return rider.MayLandPose(mpRider) ? 0.01f : -0.001f;
+    default: return 1.0f;
+  }
+}
+
+void Player::OnLanded() {
+  const TrickTable* table = Table();
+  if (mbInAir != 0 && mbComboActive != 0 && table != nullptr) {
+    int32_t trick = mCombo[mComboCurrent].mTrickId;
+    if (trick == 0) trick = mCombo[Previous(mComboCurrent)].mTrickId;
+    const bool held = trick == kTrickWheelie || trick == kTrickStoppie || trick == kTrickBicycle ||
+                      trick == kTrickPowerDown || trick == kTrickNitro || trick == kTrickWallRide ||
+                      trick == kTrickGrind;
+    const TrickRecord* r = trick != 0 && !held ? table->GetTrick(trick) : nullptr;
+    cPhysicalObject* model = mpVehicle != nullptr ? mpVehicle->mpModel : nullptr;
+    TrickVehicle* trickVehicle = dynamic_cast<TrickVehicle*>(mpVehicle);
+    if (r != nullptr && model != nullptr && r->mIsLandable > GetLandingTolerance() && EnableCrash != 0 &&
+        model->mbCrashCheckEnabled != 0 && trickVehicle != nullptr && trickVehicle->HasAirTricks()) {
+      model->TriggerCrash(0);
+      StartBail();
+    }
+  }
+  if (!IsModelCrashed()) {
+    Fire(PlayerEvents::kLanded, 0);
+    if (PlayerRecord* record = FedRecord(*this, kRecordJumpHeight, false)) record->SubmitFloat(mJumpHeight);
+    if (PlayerRecord* record = FedRecord(*this, kRecordJumpDistance, false)) record->SubmitFloat(mJumpDistance);
+    if (PlayerRecord* record = FedRecord(*this, kRecordAirTime, false)) record->SubmitFloat(mAirTime);
+  }
+  mbFirstTrickOfJump = 0;
+  mbInAir = 0;
+  mGroundTime = 0.0f;
+  mJumpHeight = 0.0f;
+  mJumpDistance = 0.0f;
+}
+
+// ---- The frame ----
+
+void Player::UpdateCombo(float dt) {
+  if (!std::isfinite(dt) || dt < 0.0f) dt = 0.0f;
+  const TrickTable* table = Table();
+  cPhysicalObject* model = mpVehicle != nullptr ? mpVehicle->mpModel : nullptr;
+  const bool crashed = IsModelCrashed();
+
+  const int32_t t0 = GetMultiplierTier();
+  int32_t largest = 0;
+  if (model != nullptr) {
+    int32_t cells[4] = {};
+    const int32_t count = GetGameSession().GetRegionCells(model->mPosition, cells);
+    for (int32_t i = 0; i < count; ++i) {
+      const int16_t value = GetAreaCounter(cells[i]);
+      if (value > largest) largest = value;
+    }
+  }
+  mMultiplierCount = largest;
+  if (GetMultiplierTier() != t0) Fire(PlayerEvents::kMultiplierTierChanged, static_cast<uint32_t>(GetMultiplierTier()));
+
+  if (mbTrickOpen != 0 && table != nullptr) {
+    mGroundTime = 0.0f;
+    ComboEntry& entry = mCombo[mComboCurrent];
+    entry.mHoldTime += dt;
+    const int32_t old = entry.mScore;
+    entry.ComputeScore(*table, model != nullptr ? model->mSpeed : 0.0f);
+    if (entry.mScore > 0 && mbComboActive == 0) StartComboAt(mComboCurrent);
+    mComboTotal = ComboSaturatingAdd(mComboTotal, static_cast<int64_t>(entry.mScore) - old);
+  }
+
+  const bool wheels = model != nullptr && model->GetGroundContactCount() > 0;
+  mWheelContactTime = wheels ? mWheelContactTime + dt : 0.0f;
+
+  // The aftertouch flag comes with the vehicle kinds' turbo handling; until
+  // then it reads clear.
+  const bool aftertouch = false;
+  const int32_t players = CountPlayers(false);
+  if ((!aftertouch && !crashed) || (aftertouch && mWheelContactTime > kSlowMoAirTime && players < 2)) {
+    SetWorldTimeScale(1.0f, kNormalBlend);
+  }
+
+  if (mbInAir == 0) {
+    if (mbComboActive != 0 && table != nullptr && mGroundTime > table->mSafeGroundTime && !crashed) BankCombo();
+    // The vehicles' ground-hold query is not built yet: no vehicle holds
+    // the ground time.
+    mGroundTime += dt;
+  } else {
+    cInGame* game = GetInGame();
+    const int32_t activity = game != nullptr ? game->Services().GetActivity() : 0;
+    if (aftertouch && activity != kActivityRace && players < 2 && mAirTime > kSlowMoAirTime) {
+      SetWorldTimeScale(kSlowMoScale, kSlowMoBlendIn);
+    }
+    if (mbComboActive != 0 && mAirEntry != -1 && table != nullptr) mCombo[mAirEntry].ComputeScore(*table, 0.0f);
+    mGroundTime = 0.0f;
+    mAirTime += dt;
+    if (model != nullptr) {
+      const float height = model->mPosition.y - mTakeOffPosition.y;
+      if (height > mJumpHeight) mJumpHeight = height;
+      mJumpDistance = Horizontal(model->mPosition, mTakeOffPosition);
+    }
+  }
+
+  if (ShowsComboGauge()) {
+    PlayerHudOps& hud = GetPlayerHudOps();
+    if (mbComboActive == 0 || crashed || mComboTotal < kGaugeThreshold) {
+      if (hud.IsComboShown(mPlayerNumber)) hud.EndCombo(mPlayerNumber, crashed);
+    } else if (!hud.IsComboShown(mPlayerNumber)) {
+      hud.StartCombo(mPlayerNumber);
+    }
+    hud.UpdateCombo(mPlayerNumber, dt);
+  }
+
+  mTimeSinceBoringLine += dt;
+}
+
+void Player::BankCombo() {
+  const bool crashed = IsModelCrashed();
+  Fire(PlayerEvents::kComboBanked, crashed ? 0u : 1u);
+  if (mbComboActive != 0 && IsFeatureEnabled(kFeatureComboBanking)) {
+    mbComboActive = 0;
+    mbTrickOpen = 0;
+    if (mbBailStarted != 0 && mBailMultiplier > 1) {
+      int32_t salvage = 0;
+      for (int32_t i = mComboStart; i != mComboLast; i = Next(i)) {
+        if (mCombo[i].mKind == 31) salvage = mCombo[i].mPoints;
+      }
+      mComboTotal = ComboSaturatingAdd(
+          ComboSaturatingTruncate((static_cast<double>(mComboTotal) - salvage) * mBailMultiplier), salvage);
+    }
+    if (mComboTotal > mBestCombo) mBestCombo = mComboTotal;
+    if (PlayerRecord* record = FedRecord(*this, kRecordCombo, false)) record->SubmitInt(mComboTotal);
+    mSessionScore = ComboSaturatingAdd(mSessionScore, mComboTotal);
+    mMissionScore = ComboSaturatingAdd(mMissionScore, mComboTotal);
+
+    const TrickTable* table = Table();
+    const int32_t end = Next(mComboCurrent);
+    if (crashed) {
+      bool pose = false;
+      for (int32_t i = mComboStart; i != end && !pose; i = Next(i)) {
+        const TrickRecord* r = table != nullptr ? table->GetTrick(mCombo[i].mTrickId) : nullptr;
+        pose = mCombo[i].mTrickId != 0 && r != nullptr && r->mIsBailPose != 0;
+      }
+      if (pose) Fire(PlayerEvents::kBailPoseBanked, 0);
+      if (PlayerRecord* record = FedRecord(*this, kRecordCrashCombo, false)) record->SubmitInt(mComboTotal);
+    } else {
+      for (int32_t i = mComboStart; i != end; i = Next(i)) {
+        Fire(PlayerEvents::kTrickBanked, static_cast<uint32_t>(mCombo[i].mTrickId));
+      }
+    }
+    if (mControllerType != kControllerAI) GetPlayerHudOps().ClearComboShown(mPlayerNumber);
+    DebugTrace("Player %d: combo banked: %d points (best %d, session %d)\n", static_cast<int>(mPlayerNumber),
+               static_cast<int>(mComboTotal), static_cast<int>(mBestCombo), static_cast<int>(mSessionScore));
+  }
+  mLastComboScore = mComboTotal;
+  mbZorvexFire = 0;
+  mComboTotal = 0;
+  for (ComboEntry& entry : mCombo) entry.Reset();
+  mComboCurrent = mComboLast;
+}

@@ -1,0 +1,431 @@
+// The player's crashes: the bail, the injuries scored from the rider's
+// ragdoll, the respot prompt and button, the fade to the respot, and the
+// end of a run.
+//
+// Rules:
+// - A crash runs from the first frame the handling model reports crashed
+//   (or StartBail) to Respot. The respot button counts only after it has
+//   been released once during the crash.
+// - The ragdoll is read through the rider's hooks; without a rider the
+//   crash ends by a respot request once the injuries are scored.
+// - Without a HUD to fade, a requested fade counts as done at once: the
+//   player continues and the next crash step respots.
+// - The result request stays set from Finish until the respot that it
+//   leads to, so a run ends with one event 5.
+// - Main thread only.
+#include <cmath>
+
+#include "Kiln/DebugOutput.h"
+#include "core/shell/GlobalTweaks.h"
+#include "game/controls/Driver.h"
+#include "game/controls/Player.h"
+#include "game/profiles/GameDataManager.h"
+#include "game/session/GameSession.h"
+#include "game/session/GameSetup.h"
+#include "game/session/InGame.h"
+#include "physics/sim/cSimWorld.h"
+#include "physics/vehicle/FeatureFlags.h"
+#include "physics/vehicle/cPhysicalObject.h"
+#include "vehicles/GameplayFeatureFlags.h"
+#include "vehicles/Vehicle.h"
+
+namespace {
+
+constexpr int32_t kCrashReasonBail = 7;
+constexpr int32_t kActionRespot = 0;
+constexpr int32_t kActionRespotBlock = 14;
+constexpr float kRespotPressValue = 0.5f;
+constexpr float kRespotBlockValue = 0.2f;
+constexpr float kRagdollRestSpeed = 3.0f;  // world units per second
+constexpr float kRagdollRestTime = 1.0f;   // seconds
+constexpr float kImpactDeltaSq = 50.0f;
+constexpr int32_t kFadeFadingIn = 2;
+constexpr int32_t kFadeActionRespot = 1;
+constexpr int32_t kActivityRace = 2;
+constexpr int32_t kSessionEventRespot = 24;
+constexpr int32_t kRecordCrashes = 21;
+constexpr int32_t kRecordBails = 22;
+constexpr int32_t kRecordBailDistance = 23;
+constexpr int32_t kRecordBailRise = 24;
+constexpr int32_t kRecordMostBones = 25;
+constexpr int32_t kRecordTotalBones = 26;
+
+// Break flags (mBroken) and fracture flags (mFractured).
+enum Break : int32_t { kBreakNeck, kBreakLeftArm, kBreakRightArm, kBreakLeftLeg, kBreakRightLeg, kBreakCount };
+enum Fracture : int32_t {
+  kFractureNeck,
+  kFractureRightArm,
+  kFractureLeftArm,
+  kFractureRightArm2,
+  kFractureLeftLeg,
+  kFractureRightLeg,
+  kFractureCount
+};
+
+struct InjuryRow {
+  bool mbBreak;  // a break flag, else a fracture flag
+  int32_t mFlag;
+  int32_t mKind;
+  const char* mpText;
+};
+
+// By ragdoll part 0..9.
+constexpr InjuryRow kPartMap[PlayerRiderOps::kRagdollParts] = {
+    {false, kFractureRightArm, 13, "BONUS_RIGHT_ARM_FRACTURE"},  {false, kFractureNeck, 19, "BONUS_NECK_FRACTURE"},
+    {false, kFractureRightArm2, 13, "BONUS_RIGHT_ARM_FRACTURE"}, {true, kBreakRightArm, 22, "BONUS_RIGHT_WRIST_BREAK"},
+    {false, kFractureLeftArm, 11, "BONUS_LEFT_ARM_FRACTURE"},    {true, kBreakLeftArm, 21, "BONUS_LEFT_WRIST_BREAK"},
+    {false, kFractureRightLeg, 17, "BONUS_RIGHT_LEG_FRACTURE"},  {true, kBreakRightLeg, 24, "BONUS_RIGHT_ANKLE_BREAK"},
+    {false, kFractureLeftLeg, 15, "BONUS_LEFT_LEG_FRACTURE"},    {true, kBreakLeftLeg, 23, "BONUS_LEFT_ANKLE_BREAK"},
+};
+
+// By ragdoll joint 0..8.
+constexpr InjuryRow kJointMap[PlayerRiderOps::kRagdollJoints] = {
+    {true, kBreakNeck, 20, "BONUS_NECK_BREAK"},          {true, kBreakRightArm, 14, "BONUS_RIGHT_ARM_BREAK"},
+    {true, kBreakRightArm, 14, "BONUS_RIGHT_ARM_BREAK"}, {true, kBreakLeftArm, 12, "BONUS_LEFT_ARM_BREAK"},
+    {true, kBreakLeftArm, 12, "BONUS_LEFT_ARM_BREAK"},   {true, kBreakRightLeg, 18, "BONUS_RIGHT_LEG_BREAK"},
+    {true, kBreakRightLeg, 18, "BONUS_RIGHT_LEG_BREAK"}, {true, kBreakLeftLeg, 16, "BONUS_LEFT_LEG_BREAK"},
+    {true, kBreakLeftLeg, 16, "BONUS_LEFT_LEG_BREAK"},
+};
+
+// The string id of a map row's text, looked up once per row.
+int32_t RowText(const InjuryRow& row) {
+  static const InjuryRow* sRows[32] = {};
+  static int32_t sIds[32] = {};
+  for (int32_t i = 0; i < 32; ++i) {
+    if (sRows[i] == &row) return sIds[i];
+    if (sRows[i] == nullptr) {
+      sRows[i] = &row;
+      sIds[i] = ComboTextId(row.mpText);
+      return sIds[i];
+    }
+  }
+  return ComboTextId(row.mpText);
+}
+
+bool CrashScoring() { return IsFeatureEnabled(kFeatureBailScoring); }
+
+// The current mission block's record for player 0 on a motorbike with the
+// game setup's statistics switch on; null otherwise.
+PlayerRecord* CrashRecord(const Player& player, int32_t record) {
+  if (player.mPlayerNumber != 0 || player.mVehicleClass != Player::kClassMotorbike) return nullptr;
+  const GameSetup& setup = GetGameSetup();
+  if (setup.mRecordStats == 0) return nullptr;
+  GameDataManager* data = GetGameDataManager();
+  ProfileRecord* profile = data != nullptr ? data->GetCurrentProfile() : nullptr;
+  MissionBlock* block = profile != nullptr ? profile->GetMissionBlock(setup.mLevel, setup.mMissionSlot) : nullptr;
+  return block != nullptr ? block->GetRecord(record) : nullptr;
+}
+
+int32_t CountHumans() {
+  GameSession& session = GetGameSession();
+  int32_t count = 0;
+  for (int32_t slot = 0; slot < GameSession::kMaxPlayers; ++slot) {
+    const Player* player = session.GetPlayer(slot);
+    if (player != nullptr && player->mControllerType == VehiclePlayer::kControllerPad) ++count;
+  }
+  return count;
+}
+
+void SaidOnce(bool& said, const char* text) {
+  if (said) return;
+  said = true;
+  DebugTrace("Player: %s: not built yet\n", text);
+}
+
+}  // namespace
+
+// ---- Bail ----
+
+void Player::StartBail() {
+  if (mbBailStarted != 0) return;
+  mBailMultiplier = 1;
+  mbBailStarted = 1;
+  CloseTrick();
+
+  int32_t salvage = 0;
+  if (mbComboActive != 0) {
+    Fire(PlayerEvents::kComboLost, 0);
+    const bool bail = GetCrashReason() == kCrashReasonBail;
+    if (!bail) {
+      mLastComboScore = mComboTotal;
+    } else {
+      salvage = mComboTotal / 2;
+    }
+    if (mControllerType != kControllerAI) GetPlayerHudOps().SetComboLost(mPlayerNumber, !bail);
+  }
+
+  for (ComboEntry& entry : mCombo) entry.Reset();
+  mbComboActive = 0;
+  mbTrickOpen = 0;
+  mbInAir = 0;
+  mComboTotal = 0;
+  mComboStart = mComboCurrent = mComboLast = 0;
+  mbZorvexFire = 0;
+
+  if (salvage != 0) {
+    static const int32_t sText = ComboTextId("BONUS_BAILSALVAGE");
+    AddComboScore(31, sText, salvage);
+  }
+}
+
+void Player::AddBailMultiplier() {
+  mBailMultiplier = ComboSaturatingAdd(mBailMultiplier, 1);
+  static const int32_t sText = ComboTextId("BONUS_BAILSALVAGE");
+  AddComboScore(32, sText, 0);
+}
+
+// ---- The crash step ----
+
+void Player::UpdateCrash(float dt) {
+  if (!std::isfinite(dt) || dt < 0.0f) dt = 0.0f;
+  PlayerRiderOps& rider = GetPlayerRiderOps();
+  const bool crashed = IsModelCrashed();
+  // The fade-in after ContinueAfterResult: the faded-out crash is over.
+  if (!crashed || GetPlayerHudOps().GetFadeState(mPlayerNumber) == kFadeFadingIn) {
+    mbRespotPromptShown = 0;
+    mCrashTime = 0.0f;
+    mCrashRealTime = 0.0f;
+    mRagdollRestTime = 0.0f;
+    mbButtonReleased = 0;
+    mbRespotPressed = 0;
+    mbRespotReleased = 0;
+  } else {
+    cInGame* game = GetInGame();
+    if (mCrashTime == 0.0f) {
+      mCrashPosition = mpVehicle->mpModel->mPosition;
+      Fire(PlayerEvents::kCrashStarted, 0);
+      static bool sSaid = false;
+      SaidOnce(sSaid, "the vehicle's crash-start word");
+      const int32_t activity = game != nullptr ? game->Services().GetActivity() : 0;
+      if (mpRider != nullptr && activity != kActivityRace && rider.IsRagdollActive(mpRider) &&
+          GetGameSession().GetViewportCount() < 2 && game != nullptr) {
+        game->EnterSlowMotion(false);
+      }
+      const int32_t record = GetCrashReason() == kCrashReasonBail ? kRecordBails : kRecordCrashes;
+      if (PlayerRecord* counted = CrashRecord(*this, record)) counted->Increment();
+    }
+
+    UpdateInjuries();
+
+    mCrashTime += PhysicsScale * dt;
+    mCrashRealTime += game != nullptr ? game->GetRawFrameTime() : dt;
+
+    const Driver::Edge* respot = mpDriver != nullptr ? &mpDriver->GetEdge(kActionRespot) : nullptr;
+    const bool held = respot != nullptr && respot->mbHeld != 0;
+    if (!held) mbButtonReleased = 1;
+
+    if (mpRider == nullptr) {
+      RequestRespot();
+      return;
+    }
+
+    if (rider.GetRagdollAverageSpeed(mpRider) <= kRagdollRestSpeed) {
+      mRagdollRestTime += dt;
+    } else {
+      mRagdollRestTime = 0.0f;
+    }
+    if (mRagdollRestTime > kRagdollRestTime && GetCrashReason() == kCrashReasonBail) {
+      if (CrashScoring()) {
+        static const int32_t sText = ComboTextId("BONUS_DISTANCE");
+        AddComboScore(26, sText, -1);
+      }
+      cVector3 position = mCrashPosition;
+      rider.GetRagdollPosition(mpRider, &position);
+      const float distance = (position - mCrashPosition).Length();
+      if (distance > mMaxBailDistance) mMaxBailDistance = distance;
+    }
+    if (mbRestTimerBlocked != 0 || mbButtonReleased == 0) mRagdollRestTime = 0.0f;
+
+    if (mCrashRealTime < GetGlobalTweaks().mMinCrashRespotTime) return;
+
+    if (game != nullptr && game->IsCutsceneActive()) {
+      mbRespotPromptShown = 0;
+      return;
+    }
+    if (mbRespotPromptShown == 0 && mbRespotPromptEnabled != 0) {
+      Fire(PlayerEvents::kRespotPrompt, 0);
+      mbRespotPromptShown = 1;
+    }
+
+    const float block = mpDriver != nullptr ? mpDriver->GetEdge(kActionRespotBlock).mValue : 0.0f;
+    if (respot != nullptr && respot->mValue > kRespotPressValue && block < kRespotBlockValue && mbButtonReleased != 0) {
+      mbRespotPressed = 1;
+    }
+    if (mbRespotPressed != 0) {
+      if (!held) mbRespotReleased = 1;
+      if (mbRespotReleased != 0) {
+        mbRespotPressed = 0;
+        mbRespotReleased = 0;
+        RequestRespot();
+      }
+      return;
+    }
+  }
+
+  if (mbContinueRequested != 0) {
+    Respot();
+    mbResultRequested = 0;
+    mbContinueRequested = 0;
+    mbResultShown = 0;
+    mbRespotPressed = 0;
+    mbRespotReleased = 0;
+  }
+}
+
+void Player::UpdateInjuries() {
+  if (mCrashTime == 0.0f) {
+    for (uint32_t& flag : mBroken) flag = 0;
+    for (uint32_t& flag : mFractured) flag = 0;
+    mbBodyBagGiven = 0;
+    mBailRise = mBailAirTime = mBailDistance = mBailDrop = 0.0f;
+    return;
+  }
+  const bool scoring = CrashScoring();
+  PlayerRiderOps& rider = GetPlayerRiderOps();
+
+  int32_t parts[PlayerRiderOps::kRagdollParts] = {};
+  int32_t partCount = mpRider != nullptr ? rider.GetBrokenParts(mpRider, parts) : 0;
+  if (partCount < 0) partCount = 0;
+  if (partCount > PlayerRiderOps::kRagdollParts) partCount = PlayerRiderOps::kRagdollParts;
+  for (int32_t i = 0; i < partCount; ++i) {
+    if (parts[i] < 0 || parts[i] >= PlayerRiderOps::kRagdollParts) continue;
+    const InjuryRow& row = kPartMap[parts[i]];
+    uint32_t& flag = row.mbBreak ? mBroken[row.mFlag] : mFractured[row.mFlag];
+    if (flag == 0 && scoring) AddComboScore(row.mKind, RowText(row), -1);
+    flag = 1;
+  }
+
+  int32_t joints[PlayerRiderOps::kRagdollJoints] = {};
+  int32_t jointCount = mpRider != nullptr ? rider.GetBrokenJoints(mpRider, joints) : 0;
+  if (jointCount < 0) jointCount = 0;
+  if (jointCount > PlayerRiderOps::kRagdollJoints) jointCount = PlayerRiderOps::kRagdollJoints;
+  bool marked = false;
+  for (int32_t i = 0; i < jointCount; ++i) {
+    if (joints[i] < 0 || joints[i] >= PlayerRiderOps::kRagdollJoints) continue;
+    const InjuryRow& row = kJointMap[joints[i]];
+    uint32_t& flag = mBroken[row.mFlag];
+    if (flag == 0) {
+      marked = true;
+      if (scoring) AddComboScore(row.mKind, RowText(row), -1);
+    }
+    flag = 1;
+  }
+  if (marked) Fire(PlayerEvents::kBonesBroken, static_cast<uint32_t>(jointCount));
+
+  if (GetBrokenBoneCount() == kBreakCount && mbBodyBagGiven == 0) {
+    mbBodyBagGiven = 1;
+    if (scoring) {
+      static const int32_t sText = ComboTextId("BONUS_BODYBAGBONUS");
+      AddComboScore(25, sText, -1);
+      Fire(PlayerEvents::kBodyBag, 0);
+      mbBodyBag = 1;
+    }
+  }
+
+  if (mpRider != nullptr) rider.GetTravelStats(mpRider, &mBailRise, &mBailAirTime, &mBailDistance, &mBailDrop);
+
+  if (mpRider != nullptr && rider.GetRagdollMaxVelocityDeltaSq(mpRider) > kImpactDeltaSq &&
+      rider.IsRagdollTouchingWorld(mpRider)) {
+    if (scoring) {
+      static const int32_t sText = ComboTextId("BONUS_IMPACT");
+      AddComboScore(28, sText, -1);
+    }
+    if (mbFlightBonusGiven == 0) {
+      static const int32_t sText = ComboTextId("BONUS_DISTANCEFLIGHT");
+      AddComboScore(2, sText, ComboSaturatingTruncate(static_cast<double>(mBailDistance) * 100.0));
+      mbFlightBonusGiven = 1;
+    }
+  }
+}
+
+// ---- Respot and the end of a run ----
+
+void Player::RequestRespot() {
+  if (mControllerType == kControllerAI) {
+    Respot();
+    return;
+  }
+  if (mbResultShown != 0) return;
+  GetPlayerHudOps().FlagResults(mPlayerNumber);
+  mbResultShown = 1;
+  // Without a HUD to fade the fade is done at once.
+  if (!GetSessionFrameOps().StartFadeOut(mPlayerNumber, kFadeActionRespot)) ContinueAfterResult();
+}
+
+void Player::Finish() {
+  if (mControllerType != kControllerPad) {
+    Respot();
+    return;
+  }
+  if (mbResultRequested != 0 || mbResultShown != 0) return;
+  mbResultRequested = 1;
+  Fire(PlayerEvents::kRunEnded, GetCrashReason() == kCrashReasonBail ? 1u : 0u);
+  mbResultShown = 1;
+  if (cInGame* game = GetInGame()) game->Finish();
+  if (!GetSessionFrameOps().StartFadeOut(mPlayerNumber, kFadeActionRespot)) ContinueAfterResult();
+}
+
+void Player::Respot() {
+  const bool crashed = IsModelCrashed();
+  const bool bail = GetCrashReason() == kCrashReasonBail;
+  mSway = 0.0f;
+  if (mControllerType != kControllerAI) {
+    if (CountHumans() == 1) {
+      GetPlayerHudOps().ClearMessageSlot(mPlayerNumber);
+      GetPlayerHudOps().ResetCombo(mPlayerNumber);
+    }
+    GetGameSession().Notify(kSessionEventRespot, mPlayerNumber);
+  }
+  if (crashed) {
+    const int32_t bones = GetBrokenBoneCount();
+    if (PlayerRecord* total = CrashRecord(*this, kRecordTotalBones)) {
+      total->SetInt(ComboSaturatingAdd(total->mIntValue, bones));
+    }
+    if (bones != 0) {
+      if (PlayerRecord* most = CrashRecord(*this, kRecordMostBones)) most->SubmitInt(bones);
+    }
+    if (bail) {
+      if (PlayerRecord* distance = CrashRecord(*this, kRecordBailDistance)) distance->SubmitFloat(mBailDistance);
+      if (PlayerRecord* rise = CrashRecord(*this, kRecordBailRise)) rise->SubmitFloat(mBailRise);
+    }
+  }
+
+  BankCombo();
+  ResetCounters();
+  mbBailStarted = 0;
+  mBailMultiplier = 0;
+
+  if (cInGame* game = GetInGame()) game->LeaveSlowMotion(true);
+
+  if (mpVehicle != nullptr) mpVehicle->Respot();
+  if (mpRider != nullptr) GetPlayerRiderOps().Respot(mpRider);
+
+  mbFlightBonusGiven = 0;
+  mJumpHeight = 0.0f;
+  mJumpDistance = 0.0f;
+  mbBodyBag = 0;
+
+  if (mbResultRequested == 0) Fire(PlayerEvents::kRunEnded, bail ? 1u : 0u);
+
+  for (int32_t cell = 0; cell < mAreaCount; ++cell) SetAreaCounter(cell, 0);
+  mAreaDecayTime = 0.0f;
+}
+
+// ---- Queries ----
+
+int32_t Player::GetBrokenBoneCount() const {
+  int32_t count = 0;
+  for (uint32_t flag : mBroken) count += flag != 0 ? 1 : 0;
+  return count;
+}
+
+int32_t Player::GetInjurySeverity() const {
+  int32_t fractures = 0;
+  for (uint32_t flag : mFractured) fractures += flag != 0 ? 1 : 0;
+  const float droplets = std::isfinite(mDropletValue) ? mDropletValue : 0.0f;
+  const float v =
+      static_cast<float>(GetBrokenBoneCount()) * 4.2f + static_cast<float>(fractures) * 1.5f + droplets * 4.0f;
+  if (v < 10.0f) return 0;
+  if (v < 25.0f) return 1;
+  return 2;
+}

@@ -84,6 +84,8 @@ class PlayerRiderOps {
 };
 void SetPlayerRiderOps(PlayerRiderOps* ops);
 PlayerRiderOps& GetPlayerRiderOps();
+// The rider's own operations (PlayerRider.cpp): the ops while none is set.
+PlayerRiderOps& DefaultPlayerRiderOps();
 
 // What the player asks of its viewport's HUD: the combo gauge, the screen
 // fade's state, the results flag and the message slot. The HUD installs it;
@@ -251,7 +253,7 @@ class Player : public VehiclePlayer {
   void UpdateInjuries();
   void RequestRespot();
   void Respot();
-  void Finish();
+  void Finish() override;
   void AddBailMultiplier();
   int32_t GetBrokenBoneCount() const;
   int32_t GetInjurySeverity() const;
@@ -270,10 +272,8 @@ class Player : public VehiclePlayer {
   bool GetRiderBox(cBBox& box) override;
   bool IsRiderPendingComboTrick() override;
   int32_t GetRiderId() override { return mSelectionRiderIndex; }
-  void SetBailAllowed(bool allowed) override { mbBailEnabled = allowed ? 1u : 0u; }
   bool IsBailAllowed() override { return mbBailEnabled != 0; }
   void GetDriverAction(int32_t action, float* value, bool* pressed, bool* held) override;
-  void Finish() override;
   void ShowResult() override;
   bool IsLocalPlayer() override { return IsLocal(); }
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "anim/AnimChannel.h"
 #include "anim/RiderAnimManager.h"
 #include "game/controls/Driver.h"
 #include "game/controls/Player.h"
@@ -28,8 +29,37 @@ void RiderPending(const char* call) {
 
 }  // namespace
 
-Rider* PlayerRiderOps::Make(Player& player, int32_t vehicleType, const char* riderName, const cVector3& position,
-                            const cMatrix33& orientation) {
+namespace {
+
+// The player's rider as the rider code builds it.
+class RiderOps : public PlayerRiderOps {
+ public:
+  Rider* Make(Player& player, int32_t vehicleType, const char* riderName, const cVector3& position,
+              const cMatrix33& orientation) override;
+  void Update(Rider* rider, float dt) override;
+  void SetupAnimations(Rider* rider, Player& player, int32_t vehicleType) override;
+  bool GetPosition(const Rider* rider, cVector3* position) override;
+  bool CanStartTrick(Rider* rider, int32_t trickId) override;
+  void EndTrickAnimation(Rider* rider, int32_t trickId) override;
+  void StartStunt(Rider* rider, int32_t trickId) override;
+  void Respot(Rider* rider) override;
+  int32_t GetAnimState(Rider* rider) override;
+  float GetClipProgress(Rider* rider) override;
+  bool MayLandPose(Rider* rider) override;
+  bool IsRagdollActive(Rider* rider) override;
+  bool GetRagdollPosition(Rider* rider, cVector3* position) override;
+  float GetRagdollAverageSpeed(Rider* rider) override;
+  bool IsRagdollTouchingWorld(Rider* rider) override;
+  float GetRagdollMaxVelocityDeltaSq(Rider* rider) override;
+  int32_t GetBrokenParts(Rider* rider, int32_t parts[kRagdollParts]) override;
+  int32_t GetBrokenJoints(Rider* rider, int32_t joints[kRagdollJoints]) override;
+  bool GetTravelStats(Rider* rider, float* rise, float* airTime, float* distance, float* drop) override;
+};
+
+}  // namespace
+
+Rider* RiderOps::Make(Player& player, int32_t vehicleType, const char* riderName, const cVector3& position,
+                      const cMatrix33& orientation) {
   Vehicle* vehicle = player.GetVehicle();
   if (vehicle == nullptr) {
     DebugPrintf("AddRider: player %d has no vehicle to sit on\n", static_cast<int>(player.GetPlayerIndex()));
@@ -55,18 +85,93 @@ Rider* PlayerRiderOps::Make(Player& player, int32_t vehicleType, const char* rid
   return rider;
 }
 
-void PlayerRiderOps::Update(Rider* rider, float dt) {
+void RiderOps::Update(Rider* rider, float dt) {
   if (rider != nullptr) rider->Update(dt);
 }
 
-void PlayerRiderOps::SetupAnimations(Rider* rider, Player& player, int32_t vehicleType) {
+void RiderOps::SetupAnimations(Rider* rider, Player& player, int32_t vehicleType) {
   if (rider != nullptr) rider->SetupAnimations(&player, player.GetVehicle(), vehicleType);
 }
 
-bool PlayerRiderOps::GetPosition(const Rider* rider, cVector3* position) {
+bool RiderOps::GetPosition(const Rider* rider, cVector3* position) {
   if (rider == nullptr || position == nullptr) return false;
   *position = rider->GetPosition();
   return true;
+}
+
+// ---- What the combos and crashes ask ----
+
+bool RiderOps::CanStartTrick(Rider* rider, int32_t trickId) {
+  return rider != nullptr && rider->StartTrickAnim(trickId);
+}
+
+void RiderOps::EndTrickAnimation(Rider* rider, int32_t) {
+  if (rider != nullptr) rider->StopTrickAnim();
+}
+
+void RiderOps::StartStunt(Rider* rider, int32_t trickId) {
+  if (rider != nullptr) rider->PlayTrickClip(trickId);
+}
+
+void RiderOps::Respot(Rider* rider) {
+  if (rider != nullptr) rider->ResetAfterRespot();
+}
+
+int32_t RiderOps::GetAnimState(Rider* rider) {
+  const RiderAnimManager* m = rider != nullptr ? rider->GetAnimManager() : nullptr;
+  return m != nullptr ? m->mPlayback.mState : -1;
+}
+
+float RiderOps::GetClipProgress(Rider* rider) {
+  const RiderAnimManager* m = rider != nullptr ? rider->GetAnimManager() : nullptr;
+  const AnimChannel* channel = m != nullptr ? m->mPlayback.mpRiderChannel : nullptr;
+  if (channel == nullptr || !(channel->mEnd > 0.0f)) return 0.0f;
+  const float progress = channel->mTime / channel->mEnd;
+  return progress < 0.0f ? 0.0f : (progress > 1.0f ? 1.0f : progress);
+}
+
+bool RiderOps::MayLandPose(Rider* rider) {
+  Vehicle* vehicle = rider != nullptr ? rider->GetVehicle() : nullptr;
+  return vehicle != nullptr && vehicle->GetTrickPoseFlag() != 0;
+}
+
+bool RiderOps::IsRagdollActive(Rider* rider) { return rider != nullptr && rider->mRagdoll.mbActive != 0; }
+
+bool RiderOps::GetRagdollPosition(Rider* rider, cVector3* position) {
+  if (!IsRagdollActive(rider) || position == nullptr) return false;
+  *position = rider->mRagdoll.mParts[0].mPosition;
+  return true;
+}
+
+float RiderOps::GetRagdollAverageSpeed(Rider* rider) {
+  return IsRagdollActive(rider) ? rider->mRagdoll.GetAverageSpeed() : 0.0f;
+}
+
+bool RiderOps::IsRagdollTouchingWorld(Rider* rider) {
+  return IsRagdollActive(rider) && rider->mRagdoll.IsTouchingWorld();
+}
+
+float RiderOps::GetRagdollMaxVelocityDeltaSq(Rider* rider) {
+  return IsRagdollActive(rider) ? rider->mRagdoll.GetMaxVelocityDeltaSq() : 0.0f;
+}
+
+int32_t RiderOps::GetBrokenParts(Rider* rider, int32_t parts[kRagdollParts]) {
+  return rider != nullptr ? rider->mRagdoll.GetBrokenParts(parts) : 0;
+}
+
+int32_t RiderOps::GetBrokenJoints(Rider* rider, int32_t joints[kRagdollJoints]) {
+  return rider != nullptr ? rider->mRagdoll.GetBrokenJoints(joints) : 0;
+}
+
+bool RiderOps::GetTravelStats(Rider* rider, float* rise, float* airTime, float* distance, float* drop) {
+  if (rider == nullptr) return false;
+  rider->mRagdoll.GetTravelStats(rise, airTime, distance, drop);
+  return true;
+}
+
+PlayerRiderOps& DefaultPlayerRiderOps() {
+  static RiderOps sOps;
+  return sOps;
 }
 
 // ---- What the vehicles ask ----
@@ -133,7 +238,5 @@ void Player::GetDriverAction(int32_t action, float* value, bool* pressed, bool* 
   if (pressed != nullptr) *pressed = edge != nullptr && edge->mbPressed != 0;
   if (held != nullptr) *held = edge != nullptr && edge->mbHeld != 0;
 }
-
-void Player::Finish() { RiderPending("giving up a race (Player::Finish)"); }
 
 void Player::ShowResult() { RiderPending("the replay's result (Player::ShowResult)"); }

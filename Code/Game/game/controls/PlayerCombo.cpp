@@ -17,7 +17,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "audio/GameSoundSystem.h"
-#include "core/shell/StringNames.h"
+#include "core/shell/Shell.h"
 #include "game/controls/Player.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/session/GameSession.h"

@@ -16,7 +16,7 @@
 #include <cmath>
 
 #include "Kiln/DebugOutput.h"
-#include "core/shell/GlobalTweaks.h"
+#include "core/shell/Shell.h"
 #include "game/controls/Driver.h"
 #include "game/controls/Player.h"
 #include "game/profiles/GameDataManager.h"

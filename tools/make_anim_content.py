@@ -9,12 +9,18 @@ before it packs the archive; runs alone too).
   atv_vec.skel, hotchick.skel,           loads, all one demo skeleton of 42
   pedestrian.skel, voviv.skel            bones with every bone the ragdoll
                                          pose tables name (the rider's and
-                                         the pedestrian's arms and legs)
+                                         the pedestrian's arms and legs);
+                                         the riders' three (atv_low, atv_vec,
+                                         voviv) with a 43rd bone, bone 42
+  Animations/RagDoll/*.bac, Head/*.bac,  the riders' shared clips and the
+  Dirt/Generic/**.bac                    dirt bike's riding clips: one rest
+                                         pose on the 43 bones
 
 The formats are the game's own: an XML settings file, ".skel" texts with
 CR LF line ends.
 """
 import os
+import struct
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTENT = os.path.join(TOP, "Content")
@@ -34,12 +40,20 @@ MIRRORS = [(8, 21), (9, 22), (10, 23), (11, 24), (26, 31), (27, 32), (28, 33), (
 GROUPS = [list(range(3, 26)), list(range(26, 42))]
 
 
-def skeleton():
-    lines = ["# The demo skeleton: 42 bones.", "skel_version 1.01",
-             "bones %d" % len(PARENTS), "groups %d" % len(GROUPS)]
-    lines += ["mirror %d - %d" % pair for pair in MIRRORS]
-    lines += ["parent %d - %d" % (bone, parent) for bone, parent in enumerate(PARENTS) if bone > 0]
-    for index, bones in enumerate(GROUPS):
+# The riders' skeletons ("atv_low", "atv_vec", "voviv") have one bone more:
+# 42, the end of the second leg, where the rider's last collision sphere sits.
+RIDER_SKELETONS = ["atv_low", "atv_vec", "voviv"]
+RIDER_PARENTS = PARENTS + [41]
+RIDER_MIRRORS = MIRRORS + [(37, 42)]
+RIDER_GROUPS = [list(range(3, 26)), list(range(26, 43))]
+
+
+def skeleton(parents=PARENTS, mirrors=MIRRORS, groups=GROUPS):
+    lines = ["# The demo skeleton: %d bones." % len(parents), "skel_version 1.01",
+             "bones %d" % len(parents), "groups %d" % len(groups)]
+    lines += ["mirror %d - %d" % pair for pair in mirrors]
+    lines += ["parent %d - %d" % (bone, parent) for bone, parent in enumerate(parents) if bone > 0]
+    for index, bones in enumerate(groups):
         lines.append("bonegroup %d - %d" % (index, len(bones)))
         lines += ["bone %d" % bone for bone in bones]
     return "".join(line + "\r\n" for line in lines).encode("ascii")
@@ -83,11 +97,62 @@ def anim_tweak():
     return ("\n".join(lines) + "\n").encode("ascii")
 
 
+# ---- Rider clips ------------------------------------------------------------
+# "BAC 2.03" clips on the riders' 43 bones: a rest pose of small bone offsets
+# (the spine up, the arms out, the legs down), held over two frames. The
+# ragdoll reference pose, the bail clips, the head clips and the dirt bike's
+# riding clips all use it, so the rider loads and poses a whole clip set.
+RIDER_CLIP_SHARED = ["RagDoll/morcar_ragdoll", "RagDoll/maleped_ragdoll", "RagDoll/morcar_bail",
+                     "RagDoll/morcar_mid_point", "Head/head_turn", "Head/head_down"]
+DIRT_CLIPS = ["Cube1/base_dn", "Cube1/base_up", "Cube1/BF_top", "Cube1/BF", "Cube1/BF_bot", "Cube1/BF_imp",
+              "Cube1/steering_top", "Cube1/steering", "Cube1/steering_bot", "Cube1/steering_imp", "Cube1/BF_nitro",
+              "Cube1/steering_BF_nitro", "Cube1/steering_BF_top", "Cube1/steering_BF", "Cube1/steering_BF_bot",
+              "Cube1/steering_BF_imp", "Cube2/base", "Cube2/BF", "Cube2/steering_left", "Cube2/steering_right",
+              "Cube2/steering_BF_left", "Cube2/steering_BF_right", "static", "static_steer_left",
+              "static_steer_right", "reverse_loop", "reverse_into", "reverse_left", "reverse_right"]
+
+
+def bone_offset(bone):
+    if bone == 0:
+        return (0.0, 0.0, 0.0)
+    if 8 <= bone <= 25:
+        return (0.08 if bone < 17 else -0.08, 0.0, 0.02)
+    if bone >= 26:
+        return (0.0, -0.12, 0.0)
+    return (0.0, 0.1, 0.0)
+
+
+def rest_clip(frames=2, seconds=0.5):
+    bones = len(RIDER_PARENTS)
+    out = bytearray(b"BAC 2.03\0\0\0\0")
+    out += struct.pack("<8I", bones, frames, 8, 8, bones, 1, 0, 0)
+    out += struct.pack("<%df" % frames, *([seconds] * frames))
+    for bone in range(bones):
+        out += struct.pack("<3f", *bone_offset(bone))
+    out += struct.pack("<4f", 0.0, 0.0, 0.0, 1.0)
+    entries = bones * frames
+    positions = [bone for _ in range(frames) for bone in range(bones)]
+    positions += [0] * ((entries + 3) // 4 * 4 - entries)
+    out += bytes(positions)
+    out += bytes(entries)
+    return bytes(out)
+
+
+def clip_files():
+    data = rest_clip()
+    for name in RIDER_CLIP_SHARED:
+        yield "Animations/%s.bac" % name, data
+    for name in DIRT_CLIPS:
+        yield "Animations/Dirt/Generic/%s.bac" % name, data
+
+
 def files():
     yield "Settings/AnimTweak.xml", anim_tweak()
     data = skeleton()
+    rider = skeleton(RIDER_PARENTS, RIDER_MIRRORS, RIDER_GROUPS)
     for name in SKELETON_NAMES:
-        yield "Characters/Skeletons/%s.skel" % name, data
+        yield "Characters/Skeletons/%s.skel" % name, rider if name in RIDER_SKELETONS else data
+    yield from clip_files()
 
 
 def main(write=None):

@@ -120,7 +120,8 @@ LoadAllSmashers(false)
 CreateViewports(1)
 -- A pad player: controller type 1.
 CreateBike("TestDirtBike", 1)
-AddRider(0, "Zorvexs/Rider1")
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
 -- The HUD of the viewport.
 AddHud(0)
 LoadingFinalise()
@@ -162,20 +163,25 @@ QuickLoadLevel(0, 0, "Demo")
 """
 
 # The pad in port 0 for tools/run.sh --pad-script: it opens the throttle (A),
-# steers left, right and straight, presses start to pause and again to go on,
-# then lets the throttle go. Seconds from the first frame.
+# steers left, right and straight, bails with the respot button (black) while
+# riding, presses start to pause and again to go on, lets the throttle go,
+# and presses A again to respot. Seconds from the first frame.
 DEMO_RIDE_PAD = """\
 # The demo ride (tools/run.sh --frames=600 --pad-script=Content/Host/DemoRide.pad).
 0.0 0 insert
 0.5 0 press A
 2.0 0 stick LX -16000
 3.0 0 stick LX 16000
+3.5 0 press BLACK
+3.7 0 release BLACK
 4.0 0 stick LX 0
 5.0 0 press START
 5.2 0 release START
 6.0 0 press START
 6.2 0 release START
 8.5 0 release A
+9.0 0 press A
+9.2 0 release A
 """
 
 # The pad in port 0 for a walk through the menus from the main menu: right

@@ -25,6 +25,11 @@ make_content.py before it packs the archive; runs alone too).
                        body), bike.params ("BIKETYPE 1" and its own block)
                        and resources.lua
   vehicles/bikes/SharedDirtBike/bike.params   the dirt bikes' shared tuning
+  Characters/Riders/DemoRider/DemoRider.rom   the demo rider: boxes seated on
+                       the dirt bike (not skinned: it keeps its seated shape
+                       as a ragdoll)
+  Characters/Shadow/rider_shadow.shm, voviv_shadow.shm   the riders' blob
+                       shadows
 
 The formats are the game's own: BOG 1.01 textures, ROM 1.28 models and ink
 files, little-endian.
@@ -422,6 +427,41 @@ SCB_END
 """
 
 
+# ---- The demo rider ---------------------------------------------------------
+# Boxes for a rider seated on the demo dirt bike, in the bike body's space
+# (the chassis centre at the origin, facing +z): boots on the pegs, legs,
+# hips on the seat, a torso leaning to the handlebars, arms and a helmet.
+def rider_model():
+    suit, skin, helmet, boot = 0xFF2050C0, 0xFFE0B090, 0xFFF0F0F0, 0xFF303030
+    boxes = [
+        ((-0.2, -0.25, -0.05), (-0.1, -0.15, 0.15), boot), ((0.1, -0.25, -0.05), (0.2, -0.15, 0.15), boot),
+        ((-0.2, -0.15, -0.05), (-0.1, 0.15, 0.05), suit), ((0.1, -0.15, -0.05), (0.2, 0.15, 0.05), suit),
+        ((-0.2, 0.15, -0.3), (0.2, 0.35, 0.05), suit),
+        ((-0.18, 0.35, -0.3), (0.18, 0.8, -0.05), suit),
+        ((-0.28, 0.55, -0.1), (-0.18, 0.65, 0.4), suit), ((0.18, 0.55, -0.1), (0.28, 0.65, 0.4), suit),
+        ((-0.3, 0.45, 0.38), (-0.2, 0.55, 0.48), skin), ((0.2, 0.45, 0.38), (0.3, 0.55, 0.48), skin),
+        ((-0.13, 0.8, -0.2), (0.13, 1.08, 0.08), helmet),
+    ]
+    triangles = []
+    for lo, hi, colour in boxes:
+        triangles += box_triangles(lo, hi, colour)
+    return coloured_mesh(triangles)
+
+
+def blob_shadow(half_width, half_length):
+    down = (0.0, 1.0, 0.0)
+    corners = [vertex((x, 0.0, z), down, (0.0, 0.0), (0.0, 0.0), 0x80000000) for x in (-half_width, half_width)
+               for z in (-half_length, half_length)]
+    bounds = (-half_width, 0.0, -half_length, half_width, 0.0, half_length)
+    return rom([], [mesh(0, (NONE, NONE, NONE), [(0, 1, 2), (2, 1, 3)], [], [], corners)], bounds)
+
+
+def rider_files():
+    return [("Characters/Riders/DemoRider/DemoRider.rom", rider_model()),
+            ("Characters/Shadow/rider_shadow.shm", blob_shadow(0.3, 0.4)),
+            ("Characters/Shadow/voviv_shadow.shm", blob_shadow(0.4, 0.4))]
+
+
 def bike_files():
     folder = "vehicles/bikes/TestDirtBike/"
     out = [(folder + name, data) for name, data in bike_models().items()]
@@ -450,7 +490,7 @@ def files():
         ("SkyDomes/sky_clouds.bog", bog(64, 64, cloud_texel)),
         ("Levels/Demo/Models/sky_dome.rom", sky_dome_model()),
         ("Levels/Demo/Models/sky_clouds.rom", sky_clouds_model()),
-    ] + bike_files()
+    ] + bike_files() + rider_files()
 
 
 def main(write=None):

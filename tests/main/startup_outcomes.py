@@ -299,8 +299,10 @@ def animation_startup(top):
     # they made.
     status, _, log = run(["--content=" + copy_demo(os.path.join(top, "animation"))])
     check(status == 0, "animation start-up: exit code %d" % status)
-    for slot, name in enumerate(["atv_low", "atv_vec", "hotchick", "pedestrian", "voviv"]):
-        line = "Start-up: skeleton %d \\Characters\\Skeletons\\%s.skel (42 bones)" % (slot, name)
+    # The riders' skeletons have the 43rd bone their last collision sphere sits on.
+    for slot, (name, bones) in enumerate([("atv_low", 43), ("atv_vec", 43), ("hotchick", 42), ("pedestrian", 42),
+                                          ("voviv", 43)]):
+        line = "Start-up: skeleton %d \\Characters\\Skeletons\\%s.skel (%d bones)" % (slot, name, bones)
         check(line in log, "the log lacks %r\n%s" % (line, log))
     for text in ("Start-up: shared skeleton poses ready (20 list nodes)",
                  "Start-up: animation controller list made (40 nodes)",
@@ -345,7 +347,7 @@ DEMO_LEVEL_STEPS = [
     "In-game: entered (the world settled); sub-state 4",
     "Host: 2 frames run; leaving the game",
     "In-game: leaving (sub-state 4",
-    "UnloadLevel: 2 level objects deleted, level resources released",
+    "UnloadLevel: 3 level objects deleted, level resources released",
     "In-game: left; the level is unloaded",
     "Main loop: no top-level state is current or requested after 2 frames; shutting down",
 ]

@@ -9,6 +9,7 @@
 #include "script/LuaFrontEndBindings.h"
 #include "script/LuaHudBindings.h"
 #include "script/LuaObjectiveBindings.h"
+#include "script/LuaRiderBindings.h"
 #include "script/LuaSoundTable.h"
 #include "script/ScriptArgs.h"
 #include "script/ScriptFamilies.h"
@@ -102,5 +103,6 @@ void RegisterScriptBindings(lua_State* state) {
   RegisterLuaHudBindings(state);
   RegisterLuaComboBindings(state);
   RegisterLuaObjectiveBindings(state);
+  RegisterLuaRiderBindings(state);
   InstallPendingScriptNames(state);
 }

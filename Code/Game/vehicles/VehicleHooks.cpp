@@ -76,6 +76,16 @@ bool VehiclePlayer::IsRiderRagdollActive() { return false; }
 bool VehiclePlayer::GetRiderPose(cVector3&, cVector3&) { return false; }
 bool VehiclePlayer::GetRiderAnchor(cVector3&, cMatrix33&) { return false; }
 bool VehiclePlayer::GetRiderCollisionSphere(cVector3&) { return false; }
+int32_t VehiclePlayer::GetRiderId() { return 0; }
+bool VehiclePlayer::IsBailAllowed() { return false; }
+void VehiclePlayer::GetDriverAction(int32_t, float* value, bool* pressed, bool* held) {
+  if (value != nullptr) *value = 0.0f;
+  if (pressed != nullptr) *pressed = false;
+  if (held != nullptr) *held = false;
+}
+void VehiclePlayer::Finish() {}
+void VehiclePlayer::ShowResult() {}
+bool VehiclePlayer::IsLocalPlayer() { return false; }
 
 // ---- VehicleServices ----
 
@@ -100,6 +110,8 @@ bool VehicleServices::IsGamePaused() { return false; }
 void VehicleServices::SetPadVibration(int32_t, float) {}
 RespotPoint* VehicleServices::FindRespotPoint(uint32_t) { return nullptr; }
 RespotPoint* VehicleServices::FindNearestRespotPoint(const cVector3&) { return nullptr; }
+int32_t VehicleServices::GetActivityType() { return 0; }
+void VehicleServices::SetCrashFlag(int32_t) {}
 
 void SetVehicleServices(VehicleServices* services) { gpServices = services; }
 

@@ -181,4 +181,19 @@ class VehiclePlayer {
   virtual bool GetRiderAnchor(cVector3& position, cMatrix33& orientation);
   // The centre of the rider's first collision sphere; false without.
   virtual bool GetRiderCollisionSphere(cVector3& centre);
+
+  // ---- What the rider asks of its player ----
+  // The rider id of the tuning rows, 1-based; 0 without a selection.
+  virtual int32_t GetRiderId();
+  // The player lets the rider's respot action bail a moving vehicle.
+  virtual bool IsBailAllowed();
+  // A driver action's value and this frame's press and hold (all 0 without
+  // a driver or for an action outside 0 to 32).
+  virtual void GetDriverAction(int32_t action, float* value, bool* pressed, bool* held);
+  // The player gives up its run (a respot press in a race).
+  virtual void Finish();
+  // The replay shows the player's result.
+  virtual void ShowResult();
+  // The player's local flag (pad or no controller).
+  virtual bool IsLocalPlayer();
 };

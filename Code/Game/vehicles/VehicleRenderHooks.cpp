@@ -35,6 +35,7 @@ cImposter* VehicleRenderHooks::CreateImpostor(int32_t, ImpostorOwner*) {
 }
 void VehicleRenderHooks::DeleteImpostor(cImposter*) {}
 bool VehicleRenderHooks::AddImpostorObject(cImposter*, ModelInstance*) { return false; }
+bool VehicleRenderHooks::RemoveImpostorObject(cImposter*, ModelInstance*) { return false; }
 void VehicleRenderHooks::ClearImpostorObjects(cImposter*) {}
 bool VehicleRenderHooks::AddToImpostorList(cImposter*) { return false; }
 void VehicleRenderHooks::RemoveFromImpostorList(cImposter*) {}

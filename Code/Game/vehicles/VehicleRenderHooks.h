@@ -71,6 +71,8 @@ class VehicleRenderHooks {
   virtual cImposter* CreateImpostor(int32_t slots, ImpostorOwner* owner);
   virtual void DeleteImpostor(cImposter* impostor);
   virtual bool AddImpostorObject(cImposter* impostor, ModelInstance* instance);
+  // False for an instance the impostor does not hold.
+  virtual bool RemoveImpostorObject(cImposter* impostor, ModelInstance* instance);
   virtual void ClearImpostorObjects(cImposter* impostor);
   virtual bool AddToImpostorList(cImposter* impostor);
   virtual void RemoveFromImpostorList(cImposter* impostor);

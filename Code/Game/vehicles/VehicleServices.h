@@ -75,6 +75,12 @@ class VehicleServices {
   virtual RespotPoint* FindRespotPoint(uint32_t entityId);
   // The enabled respot point nearest to the position, or null.
   virtual RespotPoint* FindNearestRespotPoint(const cVector3& position);
+
+  // ---- The session's activity and crash flag ----
+  static constexpr int32_t kActivityRace = 2;
+  virtual int32_t GetActivityType();
+  // The crash flag the in-game state reads; a rider sets it at a bail.
+  virtual void SetCrashFlag(int32_t value);
 };
 
 // Installs the services (null: the neutral base again).

@@ -19,8 +19,7 @@ namespace {
 
 PlayerVehicleMaker gVehicleMakers[Player::kLastVehicleClass + 1] = {};
 
-PlayerRiderOps gDefaultRiderOps;
-PlayerRiderOps* gpRiderOps = &gDefaultRiderOps;
+PlayerRiderOps* gpRiderOps = nullptr;
 
 PlayerHudOps gDefaultHudOps;
 PlayerHudOps* gpHudOps = &gDefaultHudOps;
@@ -76,6 +75,8 @@ void SetPlayerVehicleMaker(int32_t vehicleClass, PlayerVehicleMaker maker) {
 
 // ---- Rider ops ----
 
+// Neutral answers; the rider's own operations (PlayerRider.cpp) are the
+// default.
 PlayerRiderOps::~PlayerRiderOps() = default;
 Rider* PlayerRiderOps::Make(Player&, int32_t, const char*, const cVector3&, const cMatrix33&) {
   PlayerPending("the rider (AddRider)");
@@ -84,7 +85,6 @@ Rider* PlayerRiderOps::Make(Player&, int32_t, const char*, const cVector3&, cons
 void PlayerRiderOps::Update(Rider*, float) {}
 void PlayerRiderOps::SetupAnimations(Rider*, Player&, int32_t) {}
 bool PlayerRiderOps::GetPosition(const Rider*, cVector3*) { return false; }
-
 bool PlayerRiderOps::CanStartTrick(Rider*, int32_t) { return true; }
 void PlayerRiderOps::EndTrickAnimation(Rider*, int32_t) {}
 void PlayerRiderOps::StartStunt(Rider*, int32_t) {}
@@ -101,8 +101,8 @@ int32_t PlayerRiderOps::GetBrokenParts(Rider*, int32_t*) { return 0; }
 int32_t PlayerRiderOps::GetBrokenJoints(Rider*, int32_t*) { return 0; }
 bool PlayerRiderOps::GetTravelStats(Rider*, float*, float*, float*, float*) { return false; }
 
-void SetPlayerRiderOps(PlayerRiderOps* ops) { gpRiderOps = ops != nullptr ? ops : &gDefaultRiderOps; }
-PlayerRiderOps& GetPlayerRiderOps() { return *gpRiderOps; }
+void SetPlayerRiderOps(PlayerRiderOps* ops) { gpRiderOps = ops; }
+PlayerRiderOps& GetPlayerRiderOps() { return gpRiderOps != nullptr ? *gpRiderOps : DefaultPlayerRiderOps(); }
 
 // ---- HUD ops ----
 

@@ -84,6 +84,8 @@ class PlayerRiderOps {
 };
 void SetPlayerRiderOps(PlayerRiderOps* ops);
 PlayerRiderOps& GetPlayerRiderOps();
+// The rider's own operations (PlayerRider.cpp): the ops while none is set.
+PlayerRiderOps& DefaultPlayerRiderOps();
 
 // What the player asks of its viewport's HUD: the combo gauge, the screen
 // fade's state, the results flag and the message slot. The HUD installs it;
@@ -256,10 +258,29 @@ class Player : public VehiclePlayer {
   void UpdateInjuries();
   void RequestRespot();
   void Respot();
-  void Finish();
+  void Finish() override;
   void AddBailMultiplier();
   int32_t GetBrokenBoneCount() const;
   int32_t GetInjurySeverity() const;
+
+  // ---- The rider, as the vehicles ask (PlayerRider.cpp) ----
+  bool IsRiderRagdoll() override;
+  cPhysicsBody* GetRiderBody() override;
+  void HandleRespotRequest(float dt) override;
+  bool RiderHasVehicleClip() override;
+  bool IsRiderAnimatingVehicle() override;
+  bool GetVehicleRootBone(cVector3& position, cQuat& rotation) override;
+  int32_t GetRiderAnimState() override;
+  bool IsRiderInSpecialAnimState() override;
+  void SetRiderBailEnabled(bool enabled) override;
+  bool IsRiderVehicleAnimFlag() override;
+  bool GetRiderBox(cBBox& box) override;
+  bool IsRiderPendingComboTrick() override;
+  int32_t GetRiderId() override { return mSelectionRiderIndex; }
+  bool IsBailAllowed() override { return mbBailEnabled != 0; }
+  void GetDriverAction(int32_t action, float* value, bool* pressed, bool* held) override;
+  void ShowResult() override;
+  bool IsLocalPlayer() override { return IsLocal(); }
 
   // ---- Parts ----
   Vehicle* GetVehicle() const { return mpVehicle; }

@@ -192,6 +192,7 @@ class cModel {
   void SetLowestLevel(int32_t level) { mLowestLevel = level; }
   void SetHighestLevel(int32_t level) { mHighestLevel = level; }
   float GetDetailStepFactor() const { return mDetailStepFactor; }
+  void SetDetailStepFactor(float factor) { mDetailStepFactor = factor; }
   int32_t GetTextureCount() const { return mTextureCount; }
   const TextureSlot* GetTextureSlots() const { return mpTextures.Get(); }
   const TextureSlot& GetDefaultSlot() const { return mDefaultSlot; }

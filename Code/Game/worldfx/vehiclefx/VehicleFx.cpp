@@ -57,6 +57,9 @@ class WorldVehicleRenderHooks : public VehicleRenderHooks {
   bool AddImpostorObject(cImposter* impostor, ModelInstance* instance) override {
     return impostor != nullptr && instance != nullptr && impostor->AddObject(instance);
   }
+  bool RemoveImpostorObject(cImposter* impostor, ModelInstance* instance) override {
+    return impostor != nullptr && instance != nullptr && impostor->RemoveObject(instance);
+  }
   void ClearImpostorObjects(cImposter* impostor) override {
     if (impostor != nullptr) impostor->ClearObjects();
   }

@@ -13,6 +13,7 @@
 #include "Platform/Pads.h"
 #include "anim/AnimClipLibrary.h"
 #include "anim/AnimController.h"
+#include "anim/AnimHooks.h"
 #include "anim/AnimSets.h"
 #include "anim/AnimTweak.h"
 #include "anim/Skeleton.h"
@@ -41,6 +42,7 @@
 #include "render/model/Model.h"
 #include "render/movie/Movie.h"
 #include "render/texstore/Texstore.h"
+#include "vehicles/TrickTable.h"
 #include "world/InstanceCollision.h"
 #include "world/SmasherDefs.h"
 #include "world/SmasherSounds.h"
@@ -234,6 +236,8 @@ void LoadAnimationLibraries() {
       DebugPrintf("Start-up: skeleton %d %s is missing\n", static_cast<int>(slot), file);
     }
   }
+  // The sets are found by the tricks' fixed names, which need no trick file.
+  SetTrickNameHook(&TrickTable::GetTrickName);
   AnimSets::LoadRiderAnimSets(kTrickFileName);
   DebugTrace("Start-up: animation sets: %d trick, %d floor, %d pose\n", static_cast<int>(AnimSets::TrickSets().mCount),
              static_cast<int>(AnimSets::FloorSets().mCount), static_cast<int>(AnimSets::PoseSets().mCount));

@@ -10,7 +10,6 @@
 
 #include "Code/Main/HostExit.h"
 #include "Platform/Sdl/SdlHost.h"
-#include "frontend/spine/Spine.h"
 
 namespace {
 
@@ -155,6 +154,13 @@ constexpr const char kUsage[] =
 
 }  // namespace
 
+void ReportFrontEndStateFailure(const char* name) {
+  ReportHostFailure(kExitBadHostOption,
+                    "--frontend-state= needs the name of a front-end state, such as ID_MAINMENU_STATE or "
+                    "ID_QUICKLOAD_STATE: '%s' is none",
+                    name);
+}
+
 bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
   *out = HostOptions();
   for (int i = 1; i < argc; ++i) {
@@ -219,11 +225,10 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
       }
       out->mpPadScript = padScript;
     } else if (const char* state = ValueOf(word, kFrontEndStateOption)) {
-      if (!SetFrontEndStartState(state) || state[0] == '\0') {
-        ReportHostFailure(kExitBadHostOption,
-                          "--frontend-state= needs the name of a front-end state, such as ID_MAINMENU_STATE or "
-                          "ID_QUICKLOAD_STATE: '%s' is none",
-                          state);
+      // The name itself is checked against the front end's table at start
+      // (CheckFrontEndStateOption), which this reader does not link.
+      if (state[0] == '\0') {
+        ReportFrontEndStateFailure(state);
         return false;
       }
       out->mpFrontEndState = state;

@@ -39,6 +39,8 @@ struct HostOptions {
 // Fills out from argv[1 ..). False, with the failure reported, when a host
 // option lacks its value or the value does not fit.
 bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out);
+// The bad-option failure of a --frontend-state= name the front end lacks.
+void ReportFrontEndStateFailure(const char* name);
 
 // "normal" or "debug", without regard to case, into debug; false for any
 // other text (null included).

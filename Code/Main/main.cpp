@@ -27,10 +27,15 @@
 #include "Platform/Launch.h"
 #include "Platform/Sound.h"
 #include "core/shell/Shell.h"
+#include "frontend/spine/Spine.h"
 
 int main(int argc, char** argv) {
   static HostOptions sOptions;
   if (!ReadHostOptions(argc, argv, &sOptions)) return GetHostExitCode();
+  if (sOptions.mpFrontEndState != nullptr && !SetFrontEndStartState(sOptions.mpFrontEndState)) {
+    ReportFrontEndStateFailure(sOptions.mpFrontEndState);
+    return GetHostExitCode();
+  }
   if (sOptions.mbHelp) {
     std::fputs(GetUsageText(), stdout);
     return kExitDone;

@@ -17,6 +17,7 @@
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
 #include "game/session/InGame.h"
+#include "vehicles/TrickTable.h"
 
 namespace {
 
@@ -120,9 +121,21 @@ void ObjectiveServices::SendEntityMessage(const char* entityName, int32_t) {
   if (entityName == nullptr || entityName[0] == '\0') return;
   ServicePending(said, "cMapEntity::SendMessageByName (the deportation triggers)");
 }
-bool ObjectiveServices::HasBankedTrickScore(Player&, int32_t, bool) {
-  static bool said = false;
-  ServicePending(said, "the combo ring's tricks (TrickScore)");
+bool ObjectiveServices::HasBankedTrickScore(Player& player, int32_t target, bool ground) {
+  const TrickTable* table = TrickTable::Get();
+  if (table == nullptr) return false;
+  // The banked combo runs from its first entry to its current one round the ring.
+  int32_t i = player.mComboStart;
+  if (i < 0 || i >= Player::kComboEntries) return false;
+  for (int32_t steps = 0; steps < Player::kComboEntries; ++steps) {
+    const ComboEntry& entry = player.GetComboEntry(i);
+    const TrickRecord* trick = entry.mTrickId != 0 ? table->GetTrick(entry.mTrickId) : nullptr;
+    if (trick != nullptr && entry.mScore >= target && (ground ? trick->mIsGroundTrick : trick->mIsAirTrick) != 0) {
+      return true;
+    }
+    if (i == player.mComboCurrent) break;
+    i = (i + 1) % Player::kComboEntries;
+  }
   return false;
 }
 void ObjectiveServices::RestoreEntityStates(const MissionBlock&) {

@@ -109,8 +109,7 @@ float ObjectiveServices::GetRunClock() {
   const cInGame* game = GetInGame();
   return game != nullptr ? game->GetRunClock() : 0.0f;
 }
-// The mission's activity is not built yet: never a race, never a challenge.
-int32_t ObjectiveServices::GetActivityType() { return 0; }
+int32_t ObjectiveServices::GetActivityType() { return static_cast<int32_t>(GetGameSession().GetActivityType()); }
 const MissionInfo* ObjectiveServices::GetMissionInfo(int32_t level, int32_t slot) {
   const LevelInfo* info = GameDataManager::GetLevelInfo(level);
   if (info == nullptr || slot < 0 || slot >= info->mMissionCount || slot >= LevelInfo::kMissionCapacity) return nullptr;

@@ -157,10 +157,12 @@ TEST_F(PlayerCrashTest, FinishThenRespotRaisesEventFiveOnce) {
   EXPECT_EQ(mRider.mRespots, 1);
   EXPECT_EQ(ended.mValues.size(), 1u);
   EXPECT_EQ(P().mbResultRequested, 0u);
-  // The next run ends with its own event.
+  // The next run ends with its own event; its respot clears the rider's crash flag.
   Crash(0);
+  GetGameSession().SetCrashFlag(1);
   P().Respot();
   EXPECT_EQ(ended.mValues.size(), 2u);
+  EXPECT_EQ(GetGameSession().GetCrashFlag(), 0u);
   P().RemoveListener(PlayerEvents::kRunEnded, &ended);
 }
 

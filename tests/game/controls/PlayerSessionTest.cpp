@@ -107,6 +107,22 @@ TEST_F(PlayerSessionTest, VehicleVibrationReachesTheControllerPorts) {
   GetGameSession().RemoveHooks();
 }
 
+TEST_F(PlayerSessionTest, VehiclesReadTheActivityAndSetTheCrashFlagOnTheSession) {
+  GameSession& session = GetGameSession();
+  session.InstallHooks();
+  session.SetActivityType(VehicleServices::kActivityRace);
+  EXPECT_EQ(GetVehicleServices().GetActivityType(), VehicleServices::kActivityRace);
+  GetVehicleServices().SetCrashFlag(1);
+  EXPECT_EQ(session.GetCrashFlag(), 1u);
+  session.RemoveHooks();
+  // Without the session's services the vehicles see neither.
+  EXPECT_EQ(GetVehicleServices().GetActivityType(), 0);
+  GetVehicleServices().SetCrashFlag(0);
+  EXPECT_EQ(session.GetCrashFlag(), 1u);
+  session.SetActivityType(0);
+  session.SetCrashFlag(0);
+}
+
 TEST_F(PlayerSessionTest, StartAndTaskListAreReadOnTheSetupsPorts) {
   GameSetup& setup = GetGameSetup();
   setup.mSelections[0].mPort = 2;

@@ -9,6 +9,7 @@
 
 #include "game/objectives/Objective.h"
 #include "game/objectives/ObjectivesFixture.h"
+#include "vehicles/TrickTable.h"
 
 namespace objectives_test {
 namespace {
@@ -94,6 +95,46 @@ TEST_F(ObjectivesTest, PlayerValueKindsCompareAtTheEvent) {
   EXPECT_FALSE(bail.IsDone()) << "not a bail";
   Fire(PlayerEvents::kRunEnded, 1);
   EXPECT_TRUE(bail.IsDone());
+}
+
+TEST_F(ObjectivesTest, TrickScoreReadsTheBankedCombosRing) {
+  const bool ownTable = TrickTable::Get() == nullptr;
+  TrickTable* table = TrickTable::Create();
+  ASSERT_NE(table, nullptr);
+  const TrickRecord saved56 = table->mTricks[56];
+  const TrickRecord saved103 = table->mTricks[103];
+  table->mTricks[56].mIsAirTrick = 1;
+  table->mTricks[56].mIsGroundTrick = 0;
+  table->mTricks[103].mIsGroundTrick = 1;
+  table->mTricks[103].mIsAirTrick = 0;
+  ASSERT_TRUE(
+      Load("<DeportationObjective Type=\"TrickScore\" TargetScore=\"500\"/>"
+           "<DeportationObjective Type=\"TrickScore\" TargetScore=\"500\" TrickType=\"Ground\"/>"));
+  Objective& air = *List().GetObjective(0);
+  Objective& ground = *List().GetObjective(1);
+  for (int32_t i = 0; i < Player::kComboEntries; ++i) mPlayer.ComboEntryAt(i).Reset();
+  auto put = [&](int32_t index, int32_t trick, int32_t score) {
+    ComboEntry& entry = mPlayer.ComboEntryAt(index);
+    entry.mTrickId = trick;
+    entry.mScore = score;
+  };
+  // The combo wraps round the ring: entries 98, 99, 0 and 1.
+  mPlayer.mComboStart = 98;
+  mPlayer.mComboCurrent = 1;
+  put(97, 56, 900);  // before the combo
+  put(2, 103, 900);  // after it
+  put(98, 56, 499);  // an air trick just short
+  put(0, 103, 800);  // a ground trick
+  Fire(PlayerEvents::kComboBanked, 1);
+  EXPECT_FALSE(air.IsDone()) << "only entries of the combo count";
+  EXPECT_TRUE(ground.IsDone());
+  put(1, 56, 500);  // the current entry counts, at the target
+  Fire(PlayerEvents::kComboBanked, 1);
+  EXPECT_TRUE(air.IsDone());
+
+  table->mTricks[56] = saved56;
+  table->mTricks[103] = saved103;
+  if (ownTable) TrickTable::Destroy();
 }
 
 TEST_F(ObjectivesTest, AContainerOfThreeNeedingTwo) {

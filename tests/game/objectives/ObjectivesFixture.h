@@ -31,7 +31,6 @@ class FakeServices : public ObjectiveServices {
   int32_t GetActivityType() override { return mActivity; }
   const MissionInfo* GetMissionInfo(int32_t, int32_t) override { return &mMission; }
   void SendEntityMessage(const char* name, int32_t) override { mMessages.push_back(name); }
-  bool HasBankedTrickScore(Player&, int32_t, bool) override { return false; }
   void RestoreEntityStates(const MissionBlock&) override { ++mEntityRestores; }
   void SaveEntityStates(MissionBlock& block) override { block.mEntityStateCount = mCollected; }
   bool IsInGame() override { return mInGame; }

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "game/controls/Player.h"
 #include "gui/strategies/Strategies.h"
 #include "hud/elements/Elements.h"
 #include "tests/hud/HudTestSupport.h"
+#include "worldfx/view/Viewport.h"
 
 namespace {
 
@@ -168,6 +170,30 @@ TEST_F(HudTest, TheHooksReachEveryViewportsHud) {
   ASSERT_NE(made, nullptr);
   EXPECT_NE(dynamic_cast<Hud*>(made), nullptr);
   delete made;
+}
+
+// A crash's fade: the player reads its viewport's fade through the HUD (the
+// fade steps as it draws; the draw tests follow it to dark).
+TEST_F(HudTest, ThePlayersSeeTheirViewportsFade) {
+  EXPECT_EQ(GetPlayerHudOps().GetFadeState(0), -1);
+  Viewport viewport(nullptr, 0);
+  viewport.SetRect(cRect(-1.0f, -1.0f, 2.0f, 2.0f));
+  host.viewports = {&viewport};
+  ASSERT_TRUE(viewport.AddHud());
+  Hud* hud = GetViewportHud(0);
+  ASSERT_NE(hud, nullptr);
+  EXPECT_EQ(GetPlayerHudOps().GetFadeState(0), cHudScreenFade::kIdle);
+  EXPECT_EQ(GetPlayerHudOps().GetFadeState(1), -1);
+  ASSERT_TRUE(GetHudHooks().FadeOut(0, HudHooks::kFadeActionNone));
+  EXPECT_EQ(GetPlayerHudOps().GetFadeState(0), cHudScreenFade::kFadingOut);
+  ASSERT_TRUE(GetHudHooks().FadeIn(0));
+  EXPECT_EQ(GetPlayerHudOps().GetFadeState(0), cHudScreenFade::kFadingIn);
+  // Taking the hooks away takes the players' view with them.
+  RemoveHudHooks();
+  EXPECT_EQ(GetPlayerHudOps().GetFadeState(0), -1);
+  InstallHudHooks();
+  viewport.RemoveChild(hud, cDisplayObjectList::kRemoveDestroy);
+  host.viewports.clear();
 }
 
 }  // namespace

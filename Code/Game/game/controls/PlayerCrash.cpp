@@ -396,6 +396,8 @@ void Player::Respot() {
   mBailMultiplier = 0;
 
   if (cInGame* game = GetInGame()) game->LeaveSlowMotion(true);
+  // The crash is over: the flag the rider set at its bail goes.
+  GetGameSession().SetCrashFlag(0);
 
   if (mpVehicle != nullptr) mpVehicle->Respot();
   if (mpRider != nullptr) GetPlayerRiderOps().Respot(mpRider);

@@ -17,6 +17,7 @@
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
 #include "game/session/InGame.h"
+#include "vehicles/TrickTable.h"
 
 namespace {
 
@@ -108,8 +109,7 @@ float ObjectiveServices::GetRunClock() {
   const cInGame* game = GetInGame();
   return game != nullptr ? game->GetRunClock() : 0.0f;
 }
-// The mission's activity is not built yet: never a race, never a challenge.
-int32_t ObjectiveServices::GetActivityType() { return 0; }
+int32_t ObjectiveServices::GetActivityType() { return static_cast<int32_t>(GetGameSession().GetActivityType()); }
 const MissionInfo* ObjectiveServices::GetMissionInfo(int32_t level, int32_t slot) {
   const LevelInfo* info = GameDataManager::GetLevelInfo(level);
   if (info == nullptr || slot < 0 || slot >= info->mMissionCount || slot >= LevelInfo::kMissionCapacity) return nullptr;
@@ -120,9 +120,21 @@ void ObjectiveServices::SendEntityMessage(const char* entityName, int32_t) {
   if (entityName == nullptr || entityName[0] == '\0') return;
   ServicePending(said, "cMapEntity::SendMessageByName (the deportation triggers)");
 }
-bool ObjectiveServices::HasBankedTrickScore(Player&, int32_t, bool) {
-  static bool said = false;
-  ServicePending(said, "the combo ring's tricks (TrickScore)");
+bool ObjectiveServices::HasBankedTrickScore(Player& player, int32_t target, bool ground) {
+  const TrickTable* table = TrickTable::Get();
+  if (table == nullptr) return false;
+  // The banked combo runs from its first entry to its current one round the ring.
+  int32_t i = player.mComboStart;
+  if (i < 0 || i >= Player::kComboEntries) return false;
+  for (int32_t steps = 0; steps < Player::kComboEntries; ++steps) {
+    const ComboEntry& entry = player.GetComboEntry(i);
+    const TrickRecord* trick = entry.mTrickId != 0 ? table->GetTrick(entry.mTrickId) : nullptr;
+    if (trick != nullptr && entry.mScore >= target && (ground ? trick->mIsGroundTrick : trick->mIsAirTrick) != 0) {
+      return true;
+    }
+    if (i == player.mComboCurrent) break;
+    i = (i + 1) % Player::kComboEntries;
+  }
   return false;
 }
 void ObjectiveServices::RestoreEntityStates(const MissionBlock&) {

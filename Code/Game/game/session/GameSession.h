@@ -245,6 +245,12 @@ class GameSession {
   ScreenFilterSettings& GetFilterSettings() { return mFilter; }
   bool IsMissionRunning() const { return mMissionRunning != 0; }
   int32_t GetRunningMissionId() const { return mMissionId; }
+  // What the player is doing: 0 free play, 1 an activity, 2 a race, 3 a challenge.
+  uint32_t GetActivityType() const { return mActivityType; }
+  void SetActivityType(uint32_t type) { mActivityType = type; }
+  // Set by a rider at a bail; the player's respot clears it.
+  uint32_t GetCrashFlag() const { return mCrashFlag; }
+  void SetCrashFlag(uint32_t value) { mCrashFlag = value; }
   // The six AI tuning values; -1.0 while unset.
   void SetMinCatchupFactor(float value);
   void SetMaxCatchupFactor(float value);
@@ -282,6 +288,8 @@ class GameSession {
   uint32_t mMissionRunning = 0;
   int32_t mMissionId = -1;
   uint32_t mMissionEnded = 0;
+  uint32_t mActivityType = 0;
+  uint32_t mCrashFlag = 0;
   uint32_t mReplayWasEnabled = 0;
   LevelWorld* mpSkyDome = nullptr;
   WorldGrid* mpWorldGrid = nullptr;  // made by LoadingFinalise, the world's while the level lives

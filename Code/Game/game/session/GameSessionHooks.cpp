@@ -158,6 +158,10 @@ bool SessionVehicleServices::IsVibrationEnabled() {
 void SessionVehicleServices::SetPadVibration(int32_t port, float strength) {
   ControllerPortManager::Get().SetVibration(port, strength);
 }
+int32_t SessionVehicleServices::GetActivityType() { return static_cast<int32_t>(GetGameSession().GetActivityType()); }
+void SessionVehicleServices::SetCrashFlag(int32_t value) {
+  GetGameSession().SetCrashFlag(static_cast<uint32_t>(value));
+}
 
 void SetSessionVehicleServices(SessionVehicleServices* services) {
   SessionVehicleServices* next = services != nullptr ? services : &gOwnVehicleServices;

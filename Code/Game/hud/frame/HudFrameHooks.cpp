@@ -5,6 +5,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "game/HudHooks.h"
+#include "game/controls/Player.h"
 #include "gui/display/Display.h"
 #include "hud/elements/Elements.h"
 #include "hud/frame/Hud.h"
@@ -108,12 +109,25 @@ class HudFrameHooks : public HudHooks {
 
 HudFrameHooks gHooks;
 
+// The player's view of its viewport's HUD: the screen fade for now; the
+// combo gauge, the results element and the message slot stay quiet.
+class HudPlayerOps : public PlayerHudOps {
+ public:
+  int32_t GetFadeState(int32_t viewport) override { return gHooks.GetFadeState(viewport); }
+};
+
+HudPlayerOps gPlayerOps;
+
 }  // namespace
 
-void InstallHudHooks() { SetHudHooks(&gHooks); }
+void InstallHudHooks() {
+  SetHudHooks(&gHooks);
+  SetPlayerHudOps(&gPlayerOps);
+}
 
 void RemoveHudHooks() {
   if (&GetHudHooks() == &gHooks) SetHudHooks(nullptr);
+  if (&GetPlayerHudOps() == &gPlayerOps) SetPlayerHudOps(nullptr);
 }
 
 Hud* GetViewportHud(int32_t viewport) {

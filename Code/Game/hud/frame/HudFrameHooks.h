@@ -2,8 +2,9 @@
 // through the world render host, and the session's one screen centre
 // message on the display manager's page.
 //
-// Rules: InstallHudHooks installs them as the game's hooks (start-up, after
-// HudMessageSlot::Create); RemoveHudHooks puts the quiet default back.
+// Rules: InstallHudHooks installs them as the game's hooks, with the
+// players' HUD operations (start-up, after HudMessageSlot::Create);
+// RemoveHudHooks puts the quiet defaults back.
 #pragma once
 
 #include <cstdint>

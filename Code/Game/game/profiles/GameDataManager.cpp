@@ -105,10 +105,7 @@ bool IsFinite(float value) { return std::isfinite(value); }
 
 ProfileServices::~ProfileServices() = default;
 int32_t ProfileServices::GetMissionType() { return GetGameSetup().mMissionType; }
-int32_t ProfileServices::GetActivityType() {
-  SessionPending("the session's activity type (records count as outside a race)");
-  return 0;
-}
+int32_t ProfileServices::GetActivityType() { return static_cast<int32_t>(GetGameSession().GetActivityType()); }
 void ProfileServices::ShowRecordNotice(const char*) { SessionPending("the HUD's record notice"); }
 void ProfileServices::PlayRecordBrokenSound() { SessionPending("GameSoundSystem::PlayUIRecordBroken"); }
 void ProfileServices::SendRecordBroken(int32_t record) { GetGameSession().GetEvents().Notify(kRecordBroken, record); }

@@ -389,8 +389,7 @@ bool InGameServices::HasAIPlayer() { return GetGameSession().GetAIPlayerCount() 
 bool InGameServices::HasPlayer(int32_t slot) { return GetGameSession().GetPlayer(slot) != nullptr; }
 int32_t InGameServices::GetViewportCount() { return GetGameSession().GetViewportCount(); }
 int32_t InGameServices::GetMissionType() { return GetGameSetup().mMissionType; }
-// The mission's activity is not built yet: never a race.
-int32_t InGameServices::GetActivity() { return 0; }
+int32_t InGameServices::GetActivity() { return static_cast<int32_t>(GetGameSession().GetActivityType()); }
 bool InGameServices::IsStoryRace() { return GetGameSetup().mStoryRace != 0; }
 bool InGameServices::WantsProfileStats() { return GetGameSetup().mRecordStats != 0; }
 bool InGameServices::TracksLevelTime() { return GetGameSetup().mTrackLevelTime != 0; }

@@ -471,5 +471,42 @@ TEST_F(RiderFixture, EndPendingComboHandsTheTrickOnce) {
   EXPECT_EQ(rider.mPendingComboTrick, 0);
 }
 
+// ---- What the rider sound set hears ----
+
+TEST_F(RiderFixture, SoundHearsTheRiderThrownOffItsVehicle) {
+  Rider& rider = MakeRider();
+  const SoundRider& sound = rider;
+  EXPECT_FALSE(sound.IsSoundRagdollActive());
+  EXPECT_FALSE(sound.IsSoundOffVehicle());
+  M().mCrashCheckVector = {0.0f, 0.0f, 10.0f};
+  Crash(Rider::kCrashRiderContact);
+  rider.Update(kSubstep);
+  // The stub skeleton has no ragdoll pose, so the manager's report stays
+  // off here; the rider's own ragdoll is thrown.
+  EXPECT_TRUE(sound.IsSoundOffVehicle());
+  // Thrown by a crash: the crash line may come once it rests.
+  EXPECT_FALSE(sound.IsSoundRiderRagdollActive());
+  EXPECT_TRUE(sound.IsSoundPlayerLocal());
+  EXPECT_FLOAT_EQ(sound.GetSoundRagdollSpeed(), rider.mRagdoll.GetAverageSpeed());
+  EXPECT_FALSE(sound.IsSoundRagdollTouchingMaterial(-1));
+
+  M().mbCrashed = 0;
+  rider.Update(kSubstep);
+  EXPECT_FALSE(sound.IsSoundRagdollActive());
+  EXPECT_FALSE(sound.IsSoundOffVehicle());
+}
+
+TEST_F(RiderFixture, SoundRiderIndexIsTheIdLessOne) {
+  Rider& rider = MakeRider();
+  const struct {
+    int32_t id;
+    int32_t index;
+  } cases[] = {{1, 0}, {15, 14}, {0, -1}, {-3, -1}};
+  for (const auto& c : cases) {
+    mPlayer.mRiderId = c.id;
+    EXPECT_EQ(rider.GetSoundRiderIndex(), c.index) << c.id;
+  }
+}
+
 }  // namespace
 }  // namespace vehicles_test

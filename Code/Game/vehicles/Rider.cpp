@@ -464,6 +464,22 @@ bool Rider::IsPlayerLocal() const {
   return type == VehiclePlayer::kControllerPad || type == VehiclePlayer::kControllerNone;
 }
 
+bool Rider::IsSoundRagdollActive() const { return mpAnimManager != nullptr && mpAnimManager->IsRagdollActive(); }
+
+float Rider::GetSoundRagdollImpact() const {
+  return mpAnimManager != nullptr ? mpAnimManager->GetRagdollImpact() : 0.0f;
+}
+
+bool Rider::IsSoundRagdollTouchingMaterial(int32_t material) const {
+  return material >= 0 && mRagdoll.IsTouchingMaterial(static_cast<uint32_t>(material));
+}
+
+int32_t Rider::GetSoundRiderIndex() const {
+  // GetRiderId is 1-based with 0 for none; the speech tables are 0-based.
+  const int32_t id = mpPlayer != nullptr ? mpPlayer->GetRiderId() : 0;
+  return id > 0 ? id - 1 : -1;
+}
+
 float Rider::RefreshBloodTarget() {
   if (mbRagdollMode == 0 || mpAnimManager == nullptr || mpAnimManager->mpAttachment == nullptr) return 0.0f;
   mpAnimManager->mpAttachment->RecreateTarget();

@@ -210,6 +210,20 @@ class Rider : public CharacterBody, public RiderAnimInputs, public SoundRider {
   bool GetTrickAnim(int32_t trickId, TrickAnimRecord* out) const override;
   void EndPendingCombo() override;
 
+  // ---- What the rider sound set hears (SoundRider) ----
+  bool IsSoundRagdollActive() const override;
+  float GetSoundRagdollImpact() const override;
+  float GetSoundRagdollSpeed() const override { return mRagdoll.GetAverageSpeed(); }
+  bool IsSoundRagdollTouchingWorld() const override { return mRagdoll.IsTouchingWorld(); }
+  bool IsSoundRagdollTouchingMaterial(int32_t material) const override;
+  bool IsSoundRiderRagdollActive() const override { return IsRagdollActive(); }
+  bool IsSoundOffVehicle() const override { return mbRagdollMode != 0; }
+  bool IsSoundPlayerLocal() const override { return IsPlayerLocal(); }
+  // The player's rider index (its 1-based rider id less one), -1 without.
+  int32_t GetSoundRiderIndex() const override;
+  cVector3 GetSoundRiderPosition() const override { return GetPosition(); }
+  cVector3 GetSoundBodyPosition() const override { return mBody.mPosition; }
+
   VehiclePlayer* mpPlayer = nullptr;
   Vehicle* mpVehicle = nullptr;
   int32_t mVehicleKind = 0;

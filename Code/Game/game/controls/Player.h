@@ -276,6 +276,15 @@ class Player : public VehiclePlayer {
   bool IsRiderVehicleAnimFlag() override;
   bool GetRiderBox(cBBox& box) override;
   bool IsRiderPendingComboTrick() override;
+  // ---- The rider, as the cameras read it (PlayerRider.cpp) ----
+  bool IsTrickInProgress() override { return mbTrickOpen != 0; }
+  bool IsRiderVisible() override;
+  void SetRiderVisible(bool visible) override;
+  bool IsRiderBailing() override;
+  bool IsRiderRagdollActive() override;
+  bool GetRiderPose(cVector3& position, cVector3& up) override;
+  bool GetRiderAnchor(cVector3& position, cMatrix33& orientation) override;
+  bool GetRiderCollisionSphere(cVector3& centre) override;
   int32_t GetRiderId() override { return mSelectionRiderIndex; }
   bool IsBailAllowed() override { return mbBailEnabled != 0; }
   void GetDriverAction(int32_t action, float* value, bool* pressed, bool* held) override;

@@ -231,6 +231,51 @@ bool Player::IsRiderPendingComboTrick() {
   return GetReplayHooks().GetMode() == kReplayPlaying && m != nullptr && m->mBlendMode == kBlendAnimation;
 }
 
+// ---- What the cameras read ----
+
+bool Player::IsRiderVisible() { return mpRider == nullptr || mpRider->mModelInstance.mVisible != 0; }
+
+void Player::SetRiderVisible(bool visible) {
+  if (mpRider != nullptr) mpRider->mModelInstance.mVisible = visible ? 1u : 0u;
+}
+
+bool Player::IsRiderBailing() { return mpRider != nullptr && mpRider->IsRagdollMode(); }
+
+bool Player::IsRiderRagdollActive() { return mpRider != nullptr && mpRider->mRagdoll.mbActive != 0; }
+
+bool Player::GetRiderPose(cVector3& position, cVector3& up) {
+  if (mpRider == nullptr) return false;
+  // Once bailed the rider entity stays where it left the vehicle: the
+  // tumbling body is the ragdoll's first part.
+  if (mpRider->mRagdoll.mbActive != 0) {
+    const JigRagdollPart& torso = mpRider->mRagdoll.mParts[0];
+    position = torso.mPosition;
+    up = torso.mRotation.row[1];
+    return true;
+  }
+  position = mpRider->GetPosition();
+  up = mpRider->GetOrientation().row[1];
+  return true;
+}
+
+bool Player::GetRiderAnchor(cVector3& position, cMatrix33& orientation) {
+  if (mpRider == nullptr) return false;
+  position = mpRider->GetReplayFocusPosition();
+  orientation = cMatrix33::FromQuat(mpRider->GetReplayFocusOrientation());
+  return true;
+}
+
+bool Player::GetRiderCollisionSphere(cVector3& centre) {
+  if (mpRider == nullptr) return false;
+  const CollisionVolume* volume = mpRider->mBody.mpCollisionVolume;
+  const CollisionSphereSet* set = volume == &mpRider->mFullSpheres      ? &mpRider->mFullSpheres
+                                  : volume == &mpRider->mReducedSpheres ? &mpRider->mReducedSpheres
+                                                                        : nullptr;
+  if (set == nullptr || set->mCount < 1 || set->mpWorld == nullptr) return false;
+  centre = set->mpWorld[0].centre;
+  return true;
+}
+
 void Player::GetDriverAction(int32_t action, float* value, bool* pressed, bool* held) {
   const bool known = mpDriver != nullptr && action >= 0 && action < Driver::kActionCount;
   const Driver::Edge* edge = known ? &mpDriver->GetEdge(action) : nullptr;

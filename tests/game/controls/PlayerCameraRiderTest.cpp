@@ -1,0 +1,110 @@
+// What the cameras read of a player's rider: visibility, the bail, the pose
+// the bail camera follows, the anchor and the first collision sphere.
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
+#include "game/controls/PlayerComboFixture.h"
+#include "physics/body/BodyContact.h"
+#include "vehicles/Rider.h"
+
+namespace combo_test {
+namespace {
+
+class PlayerCameraRiderTest : public PlayerComboTest {
+ protected:
+  void SetUp() override {
+    PlayerComboTest::SetUp();
+    ASSERT_TRUE(BodyContact::InitPool(BodyContact::kPoolSize));
+  }
+  void TearDown() override {
+    P().mpRider = nullptr;
+    delete mpRider;
+    BodyContact::ResetPool();
+    PlayerComboTest::TearDown();
+  }
+  Rider& MakeRider() {
+    mpRider = new Rider(&P(), &Bike(), 2);
+    const cVector3 origin{0.0f, 0.0f, 0.0f};
+    mpRider->Reset(&origin, &kMatrix33Identity);
+    P().mpRider = mpRider;
+    return *mpRider;
+  }
+
+  Rider* mpRider = nullptr;
+};
+
+TEST_F(PlayerCameraRiderTest, WithoutARiderTheQueriesStayNeutral) {
+  VehiclePlayer& player = P();
+  cVector3 position, up;
+  cMatrix33 orientation = kMatrix33Identity;
+  EXPECT_TRUE(player.IsRiderVisible());
+  player.SetRiderVisible(false);
+  EXPECT_TRUE(player.IsRiderVisible());
+  EXPECT_FALSE(player.IsRiderBailing());
+  EXPECT_FALSE(player.IsRiderRagdollActive());
+  EXPECT_FALSE(player.GetRiderPose(position, up));
+  EXPECT_FALSE(player.GetRiderAnchor(position, orientation));
+  EXPECT_FALSE(player.GetRiderCollisionSphere(position));
+}
+
+TEST_F(PlayerCameraRiderTest, RidingRiderAnswersFromItsModelAndSpheres) {
+  Rider& rider = MakeRider();
+  VehiclePlayer& player = P();
+  player.SetRiderVisible(false);
+  EXPECT_EQ(rider.mModelInstance.mVisible, 0u);
+  EXPECT_FALSE(player.IsRiderVisible());
+  player.SetRiderVisible(true);
+  EXPECT_TRUE(player.IsRiderVisible());
+
+  cVector3 position, up;
+  ASSERT_TRUE(player.GetRiderPose(position, up));
+  EXPECT_EQ(position, rider.GetPosition());
+  EXPECT_EQ(up, rider.GetOrientation().row[1]);
+  EXPECT_FALSE(player.IsRiderBailing());
+
+  // The first sphere of the volume in use, full or reduced.
+  for (CollisionSphereSet* set : {&rider.mFullSpheres, &rider.mReducedSpheres}) {
+    ASSERT_GT(set->mCount, 0);
+    set->mpWorld[0].centre = cVector3(1.0f, 2.0f, 3.0f) * static_cast<float>(set->mCount);
+    rider.mBody.mpCollisionVolume = set;
+    cVector3 centre;
+    ASSERT_TRUE(player.GetRiderCollisionSphere(centre));
+    EXPECT_EQ(centre, set->mpWorld[0].centre);
+  }
+  rider.mBody.mpCollisionVolume = nullptr;
+  cVector3 centre;
+  EXPECT_FALSE(player.GetRiderCollisionSphere(centre));
+
+  // Without a replay record the anchor is the vehicle's.
+  cMatrix33 orientation = kMatrix33Identity;
+  EXPECT_TRUE(player.GetRiderAnchor(position, orientation));
+  EXPECT_EQ(position, rider.GetReplayFocusPosition());
+
+  EXPECT_FALSE(player.IsTrickInProgress());
+  P().mbTrickOpen = 1;
+  EXPECT_TRUE(player.IsTrickInProgress());
+}
+
+TEST_F(PlayerCameraRiderTest, BailedRiderIsFollowedThroughItsRagdoll) {
+  Rider& rider = MakeRider();
+  VehiclePlayer& player = P();
+  Bike().Model().mCrashCheckVector = {0.0f, 0.0f, 10.0f};
+  Bike().Model().TriggerCrash(Rider::kCrashRiderContact);
+  rider.Update(vehicles_test::kSubstep);
+  ASSERT_TRUE(player.IsRiderBailing());
+  EXPECT_TRUE(player.IsRiderRagdollActive());
+  rider.mRagdoll.mParts[0].mPosition = {4.0f, 5.0f, 6.0f};
+  cVector3 position, up;
+  ASSERT_TRUE(player.GetRiderPose(position, up));
+  EXPECT_EQ(position, cVector3(4.0f, 5.0f, 6.0f));
+  EXPECT_EQ(up, rider.mRagdoll.mParts[0].mRotation.row[1]);
+
+  Bike().Model().mbCrashed = 0;
+  rider.Update(vehicles_test::kSubstep);
+  EXPECT_FALSE(player.IsRiderBailing());
+  EXPECT_FALSE(player.IsRiderRagdollActive());
+}
+
+}  // namespace
+}  // namespace combo_test

@@ -390,6 +390,7 @@ class Player : public VehiclePlayer {
   bool IsModelCrashed() const;
   int32_t GetCrashReason() const;
   void StartComboAt(int32_t index);
+  void AddRotation(int32_t ComboEntry::*counter);
   void ClearEntryAfterLast(float multiplier);
   void DrainTurboForPoints(int32_t points);
   bool ShowsComboGauge() const;

@@ -543,8 +543,17 @@ void Player::AddBloodLoss(float amount, int32_t points) {
 
 // ---- Rotations ----
 
-void Player::AddFlip() {
-  const TrickTable* table = Table();
+void Player::AddFlip() { AddRotation(&ComboEntry::mFlips); }
+
+void Player::AddSpin() {
+  AddRotation(&ComboEntry::mSpins);
+  const int32_t air = mAirEntry >= 0 ? mAirEntry : mComboCurrent;
+  Fire(PlayerEvents::kSpinScored, static_cast<uint32_t>(ComboSaturatingAdd(0, mCombo[air].mSpins * 180LL)));
+}
+
+// One more flip or spin on the air entry, opening one (and the combo) first
+// when none is open.
+void Player::AddRotation(int32_t ComboEntry::*counter) {
   if (mAirEntry == -1) {
     const float carried = mCombo[mComboCurrent].mMultiplier;
     const int32_t index = Next(mComboLast);
@@ -552,7 +561,7 @@ void Player::AddFlip() {
     mCombo[index].mTrickId = 0;
     mCombo[index].mHoldTime = 0.0f;
     mAirEntry = index;
-    ++mCombo[index].mFlips;
+    ++(mCombo[index].*counter);
     if (mbComboActive == 0) StartComboAt(index);
     mbTrickOpen = 1;
     UpdateCombo(0.0f);
@@ -561,36 +570,10 @@ void Player::AddFlip() {
     return;
   }
   ComboEntry& entry = mCombo[mAirEntry];
-  ++entry.mFlips;
+  ++(entry.*counter);
   const int32_t old = entry.mScore;
-  if (table != nullptr) entry.ComputeScore(*table, 0.0f);
+  if (const TrickTable* table = Table()) entry.ComputeScore(*table, 0.0f);
   mComboTotal = ComboSaturatingAdd(mComboTotal, static_cast<int64_t>(entry.mScore) - old);
-}
-
-void Player::AddSpin() {
-  const TrickTable* table = Table();
-  if (mAirEntry == -1) {
-    const float carried = mCombo[mComboCurrent].mMultiplier;
-    const int32_t index = Next(mComboLast);
-    mComboCurrent = mComboLast = index;
-    mCombo[index].mTrickId = 0;
-    mCombo[index].mHoldTime = 0.0f;
-    mAirEntry = index;
-    ++mCombo[index].mSpins;
-    if (mbComboActive == 0) StartComboAt(index);
-    mbTrickOpen = 1;
-    UpdateCombo(0.0f);
-    mbTrickOpen = 0;
-    ClearEntryAfterLast(carried);
-  } else {
-    ComboEntry& entry = mCombo[mAirEntry];
-    ++entry.mSpins;
-    const int32_t old = entry.mScore;
-    if (table != nullptr) entry.ComputeScore(*table, 0.0f);
-    mComboTotal = ComboSaturatingAdd(mComboTotal, static_cast<int64_t>(entry.mScore) - old);
-  }
-  const int32_t air = mAirEntry >= 0 ? mAirEntry : mComboCurrent;
-  Fire(PlayerEvents::kSpinScored, static_cast<uint32_t>(ComboSaturatingAdd(0, mCombo[air].mSpins * 180LL)));
 }
 
 // ---- Take-off and landing ----

@@ -21,6 +21,7 @@
 #include "level/LevelWorld.h"
 #include "render/camera/Camera.h"
 #include "script/ScriptBindings.h"
+#include "support/GoldenImage.h"
 #include "tests/worldfx/WorldFxSupport.h"
 #include "world/ObjectList.h"
 #include "worldfx/cameras/cCameraDirector.h"
@@ -40,33 +41,6 @@ std::filesystem::path GoldenPath() {
 }
 
 // Pixels top row first, each 0xAARRGGBB.
-bool WriteTarga(const std::filesystem::path& path, const std::vector<uint32_t>& pixels) {
-  std::vector<uint8_t> bytes(18, 0);
-  bytes[2] = 2;  // uncompressed true colour
-  bytes[12] = kWidth & 0xFF;
-  bytes[13] = kWidth >> 8;
-  bytes[14] = kHeight & 0xFF;
-  bytes[15] = kHeight >> 8;
-  bytes[16] = 32;
-  bytes[17] = 0x28;  // top-left origin, 8 alpha bits
-  for (uint32_t p : pixels)
-    for (int shift : {0, 8, 16, 24}) bytes.push_back(uint8_t(p >> shift));
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(out);
-}
-
-bool ReadTarga(const std::filesystem::path& path, std::vector<uint32_t>* pixels) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() != 18 + 4 * kWidth * kHeight || bytes[2] != 2 || bytes[16] != 32 || (bytes[17] & 0x20) == 0 ||
-      bytes[12] + 256u * bytes[13] != kWidth || bytes[14] + 256u * bytes[15] != kHeight)
-    return false;
-  pixels->clear();
-  for (size_t at = 18; at < bytes.size(); at += 4)
-    pixels->push_back(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24);
-  return true;
-}
 
 int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
 
@@ -137,11 +111,11 @@ TEST_F(DemoLevelFrameTest, TheFirstFrameEqualsTheGoldenImage) {
     for (uint32_t x = 0; x < kWidth; ++x) frame.push_back(Pixel(x, y) | 0xFF000000u);
   const char* update = std::getenv("ZORVEX_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
-    ASSERT_TRUE(WriteTarga(GoldenPath(), frame));
+    ASSERT_TRUE(goldenimage::WriteTarga(GoldenPath(), kWidth, kHeight, frame));
     GTEST_SKIP() << "golden image written to " << GoldenPath();
   }
   std::vector<uint32_t> golden;
-  ASSERT_TRUE(ReadTarga(GoldenPath(), &golden))
+  ASSERT_TRUE(goldenimage::ReadTarga(GoldenPath(), kWidth, kHeight, &golden))
       << GoldenPath() << " is missing or not a " << kWidth << " x " << kHeight << " Targa file";
   int differing = 0;
   for (size_t i = 0; i < frame.size(); ++i) {

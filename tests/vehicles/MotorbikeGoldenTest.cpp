@@ -18,6 +18,7 @@
 #include "render/device/Device.h"
 #include "render/shader/Shader.h"
 #include "render/view/View.h"
+#include "support/GoldenImage.h"
 #include "tests/render/ShaderContent.h"
 
 namespace motorbike_test {
@@ -29,35 +30,6 @@ constexpr int kTolerance = 2;
 
 std::filesystem::path GoldenPath(const std::string& name) {
   return std::filesystem::path(std::getenv("ZORVEX_SOURCE_DIR")) / "tests/vehicles/golden" / (name + ".tga");
-}
-
-bool WriteTarga(const std::filesystem::path& path, const std::vector<uint32_t>& pixels) {
-  std::vector<uint8_t> bytes(18, 0);
-  bytes[2] = 2;
-  bytes[12] = kWidth & 0xFF;
-  bytes[13] = kWidth >> 8;
-  bytes[14] = kHeight & 0xFF;
-  bytes[15] = kHeight >> 8;
-  bytes[16] = 32;
-  bytes[17] = 0x28;  // top-left origin, 8 alpha bits
-  for (uint32_t p : pixels)
-    for (int shift : {0, 8, 16, 24}) bytes.push_back(uint8_t(p >> shift));
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(out);
-}
-
-bool ReadTarga(const std::filesystem::path& path, std::vector<uint32_t>* pixels) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() != 18 + 4 * kWidth * kHeight || bytes[2] != 2 || bytes[16] != 32 ||
-      bytes[12] + 256u * bytes[13] != kWidth || bytes[14] + 256u * bytes[15] != kHeight)
-    return false;
-  pixels->clear();
-  for (size_t at = 18; at < bytes.size(); at += 4)
-    pixels->push_back(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24);
-  return true;
 }
 
 int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
@@ -114,11 +86,12 @@ class MotorbikeGolden : public MotorbikeTest {
     const std::vector<uint32_t> frame = Draw();
     const char* update = std::getenv("ZORVEX_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {
-      ASSERT_TRUE(WriteTarga(GoldenPath(name), frame));
+      ASSERT_TRUE(goldenimage::WriteTarga(GoldenPath(name), kWidth, kHeight, frame));
       return;
     }
     std::vector<uint32_t> golden;
-    ASSERT_TRUE(ReadTarga(GoldenPath(name), &golden)) << GoldenPath(name) << " is missing or not a Targa file";
+    ASSERT_TRUE(goldenimage::ReadTarga(GoldenPath(name), kWidth, kHeight, &golden))
+        << GoldenPath(name) << " is missing or not a Targa file";
     int differing = 0;
     for (size_t i = 0; i < frame.size(); ++i) {
       bool same = true;

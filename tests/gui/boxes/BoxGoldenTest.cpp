@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "render/frame/Frame.h"
+#include "support/GoldenImage.h"
 #include "tests/gui/boxes/BoxTestSupport.h"
 
 namespace {
@@ -26,33 +27,6 @@ constexpr uint32_t kHeight = 120;
 constexpr int kTolerance = 2;
 
 std::filesystem::path Source() { return std::filesystem::path(std::getenv("ZORVEX_SOURCE_DIR")); }
-
-bool WriteTarga(const std::filesystem::path& path, const std::vector<uint32_t>& pixels) {
-  std::vector<uint8_t> bytes(18, 0);
-  bytes[2] = 2;
-  bytes[12] = kWidth & 0xFF;
-  bytes[13] = kWidth >> 8;
-  bytes[14] = kHeight & 0xFF;
-  bytes[15] = kHeight >> 8;
-  bytes[16] = 32;
-  bytes[17] = 0x28;
-  for (uint32_t p : pixels)
-    for (int shift : {0, 8, 16, 24}) bytes.push_back(uint8_t(p >> shift));
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(out);
-}
-
-bool ReadTarga(const std::filesystem::path& path, std::vector<uint32_t>* pixels) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() != 18 + 4 * kWidth * kHeight || bytes[2] != 2 || bytes[16] != 32) return false;
-  pixels->clear();
-  for (size_t at = 18; at < bytes.size(); at += 4)
-    pixels->push_back(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24);
-  return true;
-}
 
 class BoxGoldenTest : public BoxTest {
  protected:
@@ -104,11 +78,12 @@ class BoxGoldenTest : public BoxTest {
     const std::filesystem::path path = Source() / "tests/gui/boxes/golden" / (std::string(name) + ".tga");
     const char* update = std::getenv("ZORVEX_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {
-      ASSERT_TRUE(WriteTarga(path, mCaptured));
+      ASSERT_TRUE(goldenimage::WriteTarga(path, kWidth, kHeight, mCaptured));
       return;
     }
     std::vector<uint32_t> golden;
-    ASSERT_TRUE(ReadTarga(path, &golden)) << path << " is missing or not a " << kWidth << " x " << kHeight << " Targa";
+    ASSERT_TRUE(goldenimage::ReadTarga(path, kWidth, kHeight, &golden))
+        << path << " is missing or not a " << kWidth << " x " << kHeight << " Targa";
     int differing = 0;
     for (size_t i = 0; i < golden.size(); ++i) {
       bool same = true;

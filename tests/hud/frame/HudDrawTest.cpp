@@ -24,6 +24,7 @@
 #include "hud/elements/Elements.h"
 #include "hud/frame/Frame.h"
 #include "hud/layout/Layout.h"
+#include "support/GoldenImage.h"
 #include "tests/hud/HudTestSupport.h"
 #include "worldfx/view/Viewport.h"
 
@@ -33,33 +34,6 @@ constexpr float kFrame = 1.0f / 64.0f;
 constexpr int kTolerance = 2;
 
 std::filesystem::path Source() { return std::filesystem::path(std::getenv("ZORVEX_SOURCE_DIR")); }
-
-bool WriteTarga(const std::filesystem::path& path, uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels) {
-  std::vector<uint8_t> bytes(18, 0);
-  bytes[2] = 2;
-  bytes[12] = w & 0xFF;
-  bytes[13] = w >> 8;
-  bytes[14] = h & 0xFF;
-  bytes[15] = h >> 8;
-  bytes[16] = 32;
-  bytes[17] = 0x28;
-  for (uint32_t p : pixels)
-    for (int shift : {0, 8, 16, 24}) bytes.push_back(uint8_t(p >> shift));
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(out);
-}
-
-bool ReadTarga(const std::filesystem::path& path, uint32_t w, uint32_t h, std::vector<uint32_t>* pixels) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() != 18 + 4 * size_t(w) * h || bytes[12] + 256u * bytes[13] != w || bytes[14] + 256u * bytes[15] != h)
-    return false;
-  pixels->clear();
-  for (size_t at = 18; at < bytes.size(); at += 4)
-    pixels->push_back(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24);
-  return true;
-}
 
 class HudDrawTest : public guitest::GuiDrawTest {
  protected:
@@ -111,11 +85,11 @@ class HudDrawTest : public guitest::GuiDrawTest {
     const std::filesystem::path path = Source() / "tests/hud/golden" / name;
     const std::vector<uint32_t> pixels = Screen();
     if (std::getenv("ZORVEX_UPDATE_GOLDEN") != nullptr) {
-      ASSERT_TRUE(WriteTarga(path, screenWidth, screenHeight, pixels)) << path;
+      ASSERT_TRUE(goldenimage::WriteTarga(path, screenWidth, screenHeight, pixels)) << path;
       return;
     }
     std::vector<uint32_t> golden;
-    ASSERT_TRUE(ReadTarga(path, screenWidth, screenHeight, &golden)) << path;
+    ASSERT_TRUE(goldenimage::ReadTarga(path, screenWidth, screenHeight, &golden)) << path;
     int off = 0;
     for (size_t i = 0; i < pixels.size(); ++i) {
       for (int shift : {0, 8, 16}) {

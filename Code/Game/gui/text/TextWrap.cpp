@@ -31,8 +31,8 @@ void BreakLine(const cTextRenderer& renderer, const char* text, float width, Wra
   bool lineBreak = false;
   bool overflow = false;  // the last character took the line past the width
   // The line's width as MeasureText sums it, kept as the line grows: every
-  // advance but the last one's. A line that may hold markup ("!") is
-  // measured whole instead.
+  // advance but the last one's. A line that may hold markup ("![") is
+  // measured whole instead; a lone "!" is a glyph like any other.
   float sum = renderer.MeasureOrigin();
   bool measureWhole = renderer.mpFont == nullptr;
   while (*p != 0 && !lineBreak && width > 0.0f) {
@@ -51,7 +51,7 @@ void BreakLine(const cTextRenderer& renderer, const char* text, float width, Wra
       lineBreak = at.mCode == kLineBreak;
     }
     p = at.mpNext;
-    if (at.mCode == '!') measureWhole = true;
+    if (at.mCode == '!' && *at.mpNext == '[') measureWhole = true;
     float measured;
     if (measureWhole) {
       cTextRenderer::Bounds bounds;

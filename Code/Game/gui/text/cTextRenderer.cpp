@@ -109,11 +109,13 @@ TagReading ReadTag(const char* p, char* name) {
       length = 0;
     } else {
       // The token is cut at its buffer; the rest of the tag is read on.
+      const int32_t before = length;
       if (length + bytes < cTextRenderer::kTokenBytes) {
         std::memcpy(token + length, p, size_t(bytes));
         length += bytes;
       }
-      if (!inName && length >= kKeywordBytes) {
+      // The keyword is the token's first bytes: tested once, as they fill.
+      if (!inName && before < kKeywordBytes && length >= kKeywordBytes) {
         const bool graphic = std::memcmp(token, kGraphicKeyword, kKeywordBytes) == 0;
         if (graphic || std::memcmp(token, kControlKeyword, kKeywordBytes) == 0) {
           inName = true;

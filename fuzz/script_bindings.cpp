@@ -30,14 +30,12 @@ constexpr int kMaxCalls = 12;
 constexpr int kMaxArguments = 8;
 
 // Names whose work leaves the level or the program: the frame after them
-// would no longer be the level under test. The Assign functions change a
-// pad player's vehicle, and a replaced motorbike is not freed yet (the
-// vehicle change's own fault, outside these bindings).
+// would no longer be the level under test.
 bool Skipped(const std::string& name) {
-  return name.rfind("Assign", 0) == 0 || name == "QuickLoadLevel" || name == "SetMissionEvent" ||
-         name == "SetFrontendEvent" || name == "StartLoadingScreen" || name == "EndLoadingScreen" ||
-         name == "LoadLevel" || name == "LoadDevLevelFromSetup" || name == "PushMemoryHeap" ||
-         name == "PopMemoryHeap" || name == "CreateViewports" || name == "CreateMPViewports";
+  return name == "QuickLoadLevel" || name == "SetMissionEvent" || name == "SetFrontendEvent" ||
+         name == "StartLoadingScreen" || name == "EndLoadingScreen" || name == "LoadLevel" ||
+         name == "LoadDevLevelFromSetup" || name == "PushMemoryHeap" || name == "PopMemoryHeap" ||
+         name == "CreateViewports" || name == "CreateMPViewports";
 }
 
 struct Bindings {
@@ -148,7 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t slot = 0; slot < GameSession::kMaxPlayers; ++slot) {
     if (Player* player = session.GetPlayer(slot)) GetSessionPlayerOps().Update(player, 1.0f / 60.0f);
   }
-  // The frame's end: entities killed by the calls (a replaced vehicle) go.
+  // The frame's end: entities killed by the calls (a replaced vehicle) are
+  // marked for removal and go.
+  ObjectList::UpdateLifeStates(1.0f / 60.0f);
   ObjectList::PostUpdateAndReap();
   return 0;
 }

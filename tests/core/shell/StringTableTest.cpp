@@ -108,6 +108,11 @@ TEST_F(ParserTest, NameLookups) {
   EXPECT_EQ(mTable.FindIndexByName(nullptr), -1);
   EXPECT_EQ(mTable.FindIndexByHash(HashName("GAMMA")), 4);
   EXPECT_EQ(mTable.FindIndexByHash(HashName("NOPE")), -1);
+  // A name listed twice is found at its first place.
+  const char* const twice[] = {"ZETA", "ALPHA", "ZETA", "ALPHA"};
+  StringTable repeated("x%s", twice, 4, nullptr, 9);
+  EXPECT_EQ(repeated.FindIndexByHash(HashName("ZETA")), 0);
+  EXPECT_EQ(repeated.FindIndexByHash(HashName("ALPHA")), 1);
 
   StringTable noIndex("x%s", kNames, kNameCount, nullptr, 8);
   EXPECT_EQ(noIndex.FindIndexByName("beta_two"), 2);

@@ -1,6 +1,7 @@
 // The text string table: file parser, lookups and the table registry.
 #include "core/shell/StringTable.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Kiln/DebugOutput.h"
@@ -243,10 +244,26 @@ int32_t StringTable::FindIndexByName(const char* name) const {
 }
 
 int32_t StringTable::FindIndexByHash(uint32_t hash) const {
-  for (int32_t id = 0; id < mCount; ++id) {
-    if (HashName(mpNames[id]) == hash) return id;
+  const auto before = [](const NameHash& a, const NameHash& b) {
+    return a.mHash != b.mHash ? a.mHash < b.mHash : a.mId < b.mId;
+  };
+  if (!mbNameHashesMade) {
+    mbNameHashesMade = true;
+    if (mpNameHashes.Allocate(size_t(mCount) + 1)) {
+      for (int32_t id = 0; id < mCount; ++id) mpNameHashes[id] = {HashName(mpNames[id]), id};
+      std::sort(mpNameHashes.Get(), mpNameHashes.Get() + mCount, before);
+    }
   }
-  return -1;
+  const NameHash* hashes = mpNameHashes.Get();
+  if (hashes == nullptr) {
+    for (int32_t id = 0; id < mCount; ++id) {
+      if (HashName(mpNames[id]) == hash) return id;
+    }
+    return -1;
+  }
+  // The first of the names with this hash: ties are in order of id.
+  const NameHash* found = std::lower_bound(hashes, hashes + mCount, NameHash{hash, -1}, before);
+  return found != hashes + mCount && found->mHash == hash ? found->mId : -1;
 }
 
 StringTable* StringTable::FindById(uint16_t tableId) {

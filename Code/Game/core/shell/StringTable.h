@@ -26,6 +26,8 @@
 
 #include <cstdint>
 
+#include "Kiln/cOwnedArray.h"
+
 class StringTable {
  public:
   static constexpr int32_t kRegistryEntries = 16;
@@ -88,6 +90,14 @@ class StringTable {
   const char** mpTexts = nullptr;
   int32_t* mpLengths = nullptr;
   char* mpTextBuffer = nullptr;
+  // HashName of every name with its id, in order of hash then id, made at
+  // the first hash lookup (a lookup used to hash the whole list).
+  struct NameHash {
+    uint32_t mHash;
+    int32_t mId;
+  };
+  mutable cOwnedArray<NameHash> mpNameHashes;
+  mutable bool mbNameHashesMade = false;
 };
 
 // The language table: index to the code used in the file name ("en_US",

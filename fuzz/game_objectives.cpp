@@ -38,8 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzServices services;
   DebugCapture quiet;
   if (size > 1 << 16) return 0;
-  GameDataManager* manager = GameDataManager::Create();
+  // One manager for the run, reset for each input: making one per input
+  // spent the run mapping and clearing its 240 KB.
+  static GameDataManager* manager = GameDataManager::Create();
   if (manager == nullptr) return 0;
+  manager->Reset(GameDataManager::kDataVersion);
   SetObjectiveServices(&services);
   GameSetup& setup = GetGameSetup();
   setup.mMissionType = 1;
@@ -59,6 +62,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GetGameSession().GetEvents().Clear();
   SetObjectiveServices(nullptr);
   setup.Reset();
-  GameDataManager::Destroy();
   return 0;
 }

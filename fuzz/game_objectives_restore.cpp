@@ -48,8 +48,11 @@ const char kObjectives[] =
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzServices services;
   DebugCapture quiet;
-  GameDataManager* manager = GameDataManager::Create();
+  // One manager for the run, reset for each input: making one per input
+  // spent the run mapping and clearing its 240 KB.
+  static GameDataManager* manager = GameDataManager::Create();
   if (manager == nullptr) return 0;
+  manager->Reset(GameDataManager::kDataVersion);
   SetObjectiveServices(&services);
   GameSetup& setup = GetGameSetup();
   setup.mMissionType = data != nullptr && size > 0 && (data[0] & 1) != 0 ? 1 : 18;
@@ -75,6 +78,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GetGameSession().GetEvents().Clear();
   SetObjectiveServices(nullptr);
   setup.Reset();
-  GameDataManager::Destroy();
   return 0;
 }

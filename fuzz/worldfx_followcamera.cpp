@@ -46,6 +46,9 @@ struct Setup {
     DisableDebugOutput();
     files.SetPlatformDrive("D:");
     manager.RegisterFileSystem(&files, "HOST");
+    // A taken-over camera rolls on for five seconds of physics steps; at a
+    // coarse step the same code runs in a fraction of the time.
+    PhysicsFrequency = 20;
   }
 };
 

@@ -1746,41 +1746,54 @@ inline __m256i Fixed8(__m256 v, __m256 scale) {
   return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), f, _CMP_GT_OQ)));
 }
 
-// The footprints of eight pixels in one level, stored as StoreFootprints
-// stores them, and their weights down.
-template <bool kWrapU, bool kWrapV>
-inline __m256i Footprints8(const LevelView& level, __m256 u, __m256 v, int level01, int j, TexturedFootprints& out) {
-  const __m256i fu = Fixed8(u, _mm256_set1_ps(level.scaleU)), fv = Fixed8(v, _mm256_set1_ps(level.scaleV));
-  const __m256i one = _mm256_set1_epi32(1), low = _mm256_set1_epi32(255);
-  const __m256i y0 = _mm256_srai_epi32(fv, 8), x0 = _mm256_srai_epi32(fu, 8);
-  const __m256i lastX = _mm256_set1_epi32(level.width - 1), lastY = _mm256_set1_epi32(level.height - 1);
-  __m256i xa, xb, ya, yb;
-  if constexpr (kWrapU) {
-    xa = _mm256_and_si256(x0, lastX);
-    xb = _mm256_and_si256(_mm256_add_epi32(x0, one), lastX);
-  } else {
-    xa = ClampLanes8(x0, lastX);
-    xb = ClampLanes8(_mm256_add_epi32(x0, one), lastX);
-  }
+// The rows of eight pixels' footprints in one level, as RowsOf makes them.
+struct FootprintRows8 {
+  __m256i top, bottom, down;
+};
+
+template <bool kWrapV>
+inline FootprintRows8 Rows8(const LevelView& level, __m256 v) {
+  const __m256i fv = Fixed8(v, _mm256_set1_ps(level.scaleV));
+  const __m256i y0 = _mm256_srai_epi32(fv, 8), y1 = _mm256_add_epi32(y0, _mm256_set1_epi32(1));
+  const __m256i lastY = _mm256_set1_epi32(level.height - 1);
+  __m256i ya, yb;
   if constexpr (kWrapV) {
     ya = _mm256_and_si256(y0, lastY);
-    yb = _mm256_and_si256(_mm256_add_epi32(y0, one), lastY);
+    yb = _mm256_and_si256(y1, lastY);
   } else {
     ya = ClampLanes8(y0, lastY);
-    yb = ClampLanes8(_mm256_add_epi32(y0, one), lastY);
+    yb = ClampLanes8(y1, lastY);
   }
   const __m256i pitch = _mm256_set1_epi32(level.pitch);
+  const __m256i wy = _mm256_and_si256(fv, _mm256_set1_epi32(255));
+  return FootprintRows8{_mm256_mullo_epi32(ya, pitch), _mm256_mullo_epi32(yb, pitch),
+                        _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16))};
+}
+
+// The footprints of eight pixels in one level, stored as StoreFootprints
+// stores them, their columns from the coordinates across.
+template <bool kWrapU>
+inline void Columns8(const LevelView& level, __m256 u, const FootprintRows8& rows, int level01, int j,
+                     TexturedFootprints& out) {
+  const __m256i fu = Fixed8(u, _mm256_set1_ps(level.scaleU));
+  const __m256i x0 = _mm256_srai_epi32(fu, 8), x1 = _mm256_add_epi32(x0, _mm256_set1_epi32(1));
+  const __m256i lastX = _mm256_set1_epi32(level.width - 1);
+  __m256i xa, xb;
+  if constexpr (kWrapU) {
+    xa = _mm256_and_si256(x0, lastX);
+    xb = _mm256_and_si256(x1, lastX);
+  } else {
+    xa = ClampLanes8(x0, lastX);
+    xb = ClampLanes8(x1, lastX);
+  }
   const __m256i left = _mm256_slli_epi32(xa, 2);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.top[level01] + j),
-                      _mm256_add_epi32(_mm256_mullo_epi32(ya, pitch), left));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.bottom[level01] + j),
-                      _mm256_add_epi32(_mm256_mullo_epi32(yb, pitch), left));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.top[level01] + j), _mm256_add_epi32(rows.top, left));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.bottom[level01] + j), _mm256_add_epi32(rows.bottom, left));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.across[level01] + j),
                       _mm256_slli_epi32(_mm256_sub_epi32(xb, xa), 2));
-  const __m256i wx = _mm256_and_si256(fu, low), wy = _mm256_and_si256(fv, low);
+  const __m256i wx = _mm256_and_si256(fu, _mm256_set1_epi32(255));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.weightAcross[level01] + j),
                       _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16)));
-  return _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
 }
 
 // A pixel's footprint in a level as four texels: top left, top right,
@@ -1846,6 +1859,32 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
   const bool depthWrite = t.depthWrite, perspective = p.perspective, blend = t.blend;
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   TexturedFootprints& at = c.footprints;
+  // Steps of zero leave every pixel the value of the first (see
+  // TexturedGroups): a flat colour, depth or row is made once per chunk.
+  const bool flatColour = p.flatDiffuse, flatDepth = p.dzdx == 0.0f;
+  const bool flatRows = !perspective && p.dadx[k + 1] == 0.0f;
+  const __m256 none = _mm256_setzero_ps();
+  auto depthOf = [&](__m256 step) {
+    const __m256 zc = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(z0, _mm256_mul_ps(dz, step)), _mm256_setzero_ps()),
+                                    _mm256_set1_ps(1.0f));
+    return _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(zc, depthScale), _mm256_set1_ps(0.5f))),
+                            depthMax);
+  };
+  auto diffuseOf = [&](__m256 step, __m256 w) {
+    auto channel = [&](int i) {
+      return Byte8(_mm256_mul_ps(_mm256_add_ps(colourStart[i], _mm256_mul_ps(colourStep[i], step)), w));
+    };
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(channel(3), 24), _mm256_slli_epi32(channel(0), 16)),
+                           _mm256_or_si256(_mm256_slli_epi32(channel(1), 8), channel(2)));
+  };
+  const __m256i flatZ = depthOf(none);
+  const uint32_t flat = flatColour ? uint32_t(_mm256_cvtsi256_si32(diffuseOf(none, fixedW))) : 0;
+  FootprintRows8 flatRows0{}, flatRows1{};
+  if (flatRows) {
+    const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(vStep, none)), fixedW);
+    flatRows0 = Rows8<kWrapV>(level0, v);
+    if (kTwoLevels) flatRows1 = Rows8<kWrapV>(level1, v);
+  }
 
   // Depth, the depth test and its writes, colours and footprints.
   uint64_t live = 0;
@@ -1855,10 +1894,7 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lane);
     __m256i pass = inside;
     if (depthAt) {
-      const __m256 zc = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(z0, _mm256_mul_ps(dz, step)), _mm256_setzero_ps()),
-                                      _mm256_set1_ps(1.0f));
-      const __m256i z = _mm256_min_epi32(
-          _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(zc, depthScale), _mm256_set1_ps(0.5f))), depthMax);
+      const __m256i z = flatDepth ? flatZ : depthOf(step);
       // Masked: nothing past the span is read or written.
       int* words = reinterpret_cast<int*>(depthAt + size_t(j) * 4);
       const __m256i stored = _mm256_maskload_epi32(words, inside);
@@ -1876,17 +1912,17 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     live |= uint64_t(bits) << j;
     const __m256 w =
         perspective ? _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, _mm256_mul_ps(dq, step))) : fixedW;
-    auto channel = [&](int i) {
-      return Byte8(_mm256_mul_ps(_mm256_add_ps(colourStart[i], _mm256_mul_ps(colourStep[i], step)), w));
-    };
-    _mm256_storeu_si256(
-        reinterpret_cast<__m256i*>(c.diffuse + j),
-        _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(channel(3), 24), _mm256_slli_epi32(channel(0), 16)),
-                        _mm256_or_si256(_mm256_slli_epi32(channel(1), 8), channel(2))));
+    if (!flatColour) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.diffuse + j), diffuseOf(step, w));
     const __m256 u = _mm256_mul_ps(_mm256_add_ps(uStart, _mm256_mul_ps(uStep, step)), w);
-    const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(vStep, step)), w);
-    const __m256i down0 = Footprints8<kWrapU, kWrapV>(level0, u, v, 0, j, at);
-    const __m256i down1 = kTwoLevels ? Footprints8<kWrapU, kWrapV>(level1, u, v, 1, j, at) : down0;
+    FootprintRows8 rows0 = flatRows0, rows1 = flatRows1;
+    if (!flatRows) {
+      const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(vStep, step)), w);
+      rows0 = Rows8<kWrapV>(level0, v);
+      if (kTwoLevels) rows1 = Rows8<kWrapV>(level1, v);
+    }
+    Columns8<kWrapU>(level0, u, rows0, 0, j, at);
+    if (kTwoLevels) Columns8<kWrapU>(level1, u, rows1, 1, j, at);
+    const __m256i down0 = rows0.down, down1 = kTwoLevels ? rows1.down : down0;
     // weightDown[j] holds level 0's and level 1's side by side.
     const __m256i first = _mm256_unpacklo_epi32(down0, down1), second = _mm256_unpackhi_epi32(down0, down1);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.weightDown[j]), _mm256_permute2x128_si256(first, second, 0x20));
@@ -1917,6 +1953,7 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
   const __m256i downOdd1 = _mm256_setr_epi32(3, 3, 3, 3, 7, 7, 7, 7);
   const uint8_t* bits0 = level0.bits;
   const uint8_t* bits1 = level1.bits;
+  const __m256i flatDiffuse = _mm256_cvtepu8_epi16(_mm_set1_epi32(int(flat)));
   uint32_t drawn = 0;
   for (int j = 0; j < count; j += 4) {
     const uint32_t mask = uint32_t(live >> j) & 15;
@@ -1934,7 +1971,9 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     }
     // Pixels j, j + 1 in the low half, j + 2, j + 3 in the high.
     const __m256i texels = _mm256_unpacklo_epi64(even, odd);
-    const __m256i diffuse = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.diffuse + j)));
+    const __m256i diffuse =
+        flatColour ? flatDiffuse
+                   : _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.diffuse + j)));
     __m256i colour =
         Div255Lanes8(_mm256_mullo_epi16(_mm256_or_si256(texels, texelForce), _mm256_or_si256(diffuse, diffuseForce)));
     int* target = reinterpret_cast<int*>(colourAt + size_t(j) * 4);
@@ -2033,6 +2072,12 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
   const float slopeBottom = bot->y > mid->y ? (bot->x - mid->x) / (bot->y - mid->y) : 0.0f;
   const float clipLeft = float(s.clipX0), clipRight = float(s.clipX1);
 
+  // Without perspective the level of detail is the same on every span.
+  StageSpan spans[kMaxTextureStages];
+  const bool spanLevels = plan.needShade && planes.perspective;
+  if (plan.needShade && !planes.perspective) ChooseSpanLevels(s, planes, 0.0f, 0.0f, 1, spans);
+  TexturedChunkLoop textured = plan.textured ? TexturedLoopFor(s.stages[0], spans[0], gKernels) : nullptr;
+
   for (int y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
     const float xLong = top->x + (cy - top->y) * slopeLong;
@@ -2043,9 +2088,10 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
     if (xs >= xe) continue;
     const float oy = cy - v0.y;
 
-    StageSpan spans[kMaxTextureStages];
-    if (plan.needShade) ChooseSpanLevels(s, planes, float(xs) + 0.5f - v0.x, oy, xe - xs, spans);
-    const TexturedChunkLoop textured = plan.textured ? TexturedLoopFor(s.stages[0], spans[0], gKernels) : nullptr;
+    if (spanLevels) {
+      ChooseSpanLevels(s, planes, float(xs) + 0.5f - v0.x, oy, xe - xs, spans);
+      textured = plan.textured ? TexturedLoopFor(s.stages[0], spans[0], gKernels) : nullptr;
+    }
 
     uint8_t* colourRow = s.colour + size_t(y) * s.colourPitch;
     uint8_t* depthRow = s.depth ? s.depth + size_t(y) * s.depthPitch : nullptr;

@@ -954,6 +954,7 @@ struct TexturedPlan {
   bool blend = false;         // source alpha over the target, else a plain write
   bool opaqueTarget = false;  // the target's alpha reads as 255
   bool opaqueTexels = false;  // the texture's alpha reads as 255
+  bool texels = true;         // false: no texture is bound (texels read as white) or none is read
   uint8_t depthPasses = 7;    // passing orders of new against stored depth: 1 less, 2 equal, 4 greater
   bool depthWrite = false;
 };
@@ -1006,17 +1007,31 @@ uint8_t DepthPasses(uint32_t func) {
 // with its plan in `out`. `plain` is the plan of the general loops so far.
 bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out) {
 #if defined(__SSE2__)
-  if (s.stageCount != 1 || !plain.earlyTests || !s.shadeColour || s.specular || s.fog || s.visibility ||
+  if (s.stageCount > 1 || !plain.earlyTests || !s.shadeColour || s.specular || s.fog || s.visibility ||
       s.writeMask != 0xFFFFFFFFu || TargetBytes(s.colourKind) != 4)
     return false;
   if (s.depth && !plain.plainDepth) return false;
+  if (s.blend) {
+    if (s.srcBlend != kBlendSrcAlpha || s.destBlend != kBlendInvSrcAlpha || s.blendOp != kBlendOpAdd) return false;
+  }
+  TexturedPlan& t = *out;
+  t.blend = s.blend;
+  t.opaqueTarget = s.colourKind == TargetKind::Xrgb8888;
+  t.depthPasses = s.depth && s.zEnable ? DepthPasses(s.zFunc) : 7;
+  t.depthWrite = s.depth && s.zEnable && s.zWrite;
+  using Source = TexturedPlan::Source;
+  if (s.stageCount == 0) {  // the diffuse colour as it stands
+    t.colour = t.alpha = Source::Diffuse;
+    t.texels = false;
+    return true;
+  }
   const StageSetup& st = s.stages[0];
-  if (!st.textured || st.cube || (st.kind != TexelKind::Argb8888 && st.kind != TexelKind::Xrgb8888) ||
+  if ((st.textured && (st.cube || (st.kind != TexelKind::Argb8888 && st.kind != TexelKind::Xrgb8888))) ||
       (st.resultArg & kTaSelectMask) == kTaTemp)
     return false;
+  t.texels = st.textured;
   // An operation and its arguments as the source of a channel group; false
   // for anything else.
-  using Source = TexturedPlan::Source;
   auto sourceOf = [](uint32_t op, uint32_t arg1, uint32_t arg2, Source* source) {
     StageZeroArgument from = StageZeroArgument::Other;
     switch (op) {
@@ -1033,21 +1048,13 @@ bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out)
     *source = from == StageZeroArgument::Texture ? Source::Texture : Source::Diffuse;
     return from != StageZeroArgument::Other;
   };
-  TexturedPlan& t = *out;
   if (!sourceOf(st.colorOp, st.colorArg[1], st.colorArg[2], &t.colour)) return false;
   if (st.alphaOp == kTopDisable) {
     t.alpha = Source::Diffuse;  // the current alpha, which at stage 0 is the diffuse one
   } else if (!sourceOf(st.alphaOp, st.alphaArg[1], st.alphaArg[2], &t.alpha)) {
     return false;
   }
-  if (s.blend) {
-    if (s.srcBlend != kBlendSrcAlpha || s.destBlend != kBlendInvSrcAlpha || s.blendOp != kBlendOpAdd) return false;
-  }
-  t.blend = s.blend;
-  t.opaqueTarget = s.colourKind == TargetKind::Xrgb8888;
   t.opaqueTexels = st.kind == TexelKind::Xrgb8888;
-  t.depthPasses = s.depth && s.zEnable ? DepthPasses(s.zFunc) : 7;
-  t.depthWrite = s.depth && s.zEnable && s.zWrite;
   return true;
 #else
   return false;
@@ -1401,7 +1408,7 @@ inline void StoreFootprints(const LevelLanes& level, __m128i fu, const Footprint
 
 // Depth, the depth test and its writes, the diffuse colour and the texel
 // footprints of a chunk's pixels, four at a time.
-template <bool kWrapU, bool kWrapV, bool kTwoLevels>
+template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels>
 class TexturedGroups {
  public:
   TexturedGroups(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const LevelView* levels, float cx,
@@ -1438,7 +1445,7 @@ class TexturedGroups {
     mFlatDepth = p.dzdx == 0.0f;
     // So are the rows of every footprint when v does not change along the span.
     mFlatRows = !p.perspective && p.dadx[k + 1] == 0.0f;
-    if (mFlatRows) {
+    if (kTexels && mFlatRows) {
       const __m128 v = _mm_mul_ps(mVStart, mFixedW);
       mRows0 = RowsOf<kWrapV>(mLanes0, Fixed(v, mLanes0.scaleV));
       mRows1 = RowsOf<kWrapV>(mLanes1, Fixed(v, mLanes1.scaleV));
@@ -1460,6 +1467,7 @@ class TexturedGroups {
     if (bits == 0) return 0;
     TexturedFootprints& at = mChunk.footprints;
     if (!mFlatColour) _mm_storeu_si128(reinterpret_cast<__m128i*>(mChunk.diffuse + j), Diffuse(step, w));
+    if (!kTexels) return bits;
     const __m128 u = _mm_mul_ps(_mm_add_ps(mUStart, _mm_mul_ps(mUStep, step)), w);
     FootprintRows rows0 = mRows0, rows1 = mRows1;
     if (!mFlatRows) {
@@ -1596,7 +1604,7 @@ inline __m128i WeighedRows(const uint8_t* bits, const TexturedFootprints& at, in
 // A chunk of a span through the textured span loop; returns the pixels drawn.
 // All groups are prepared before any pixel is shaded: interleaving the two
 // measured slower.
-template <bool kWrapU, bool kWrapV, bool kTwoLevels>
+template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels = true>
 uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span, float cx,
                        float oy, int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
   const StageSetup& st = s.stages[0];
@@ -1604,7 +1612,7 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
     return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
   };
   const LevelView levels[2] = {view(st.levels[0][span.level0]), view(st.levels[0][span.level1])};
-  TexturedGroups<kWrapU, kWrapV, kTwoLevels> groups(s, p, plan, levels, cx, oy, count, depthAt, c);
+  TexturedGroups<kWrapU, kWrapV, kTwoLevels, kTexels> groups(s, p, plan, levels, cx, oy, count, depthAt, c);
   const TexturedPlan& t = plan.texturedPlan;
   const uint8_t* bits0 = levels[0].bits;
   const uint8_t* bits1 = levels[1].bits;
@@ -1616,8 +1624,10 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
   const __m128i colourLanes = _mm_setr_epi16(255, 255, 255, 0, 255, 255, 255, 0);
   const __m128i alphaLanes = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255);
   const bool texelsOpaque = t.opaqueTexels || t.alpha == Source::Diffuse;
+  // Without a texture every texel reads as 255 in all four channels.
   const __m128i texelForce =
-      _mm_or_si128(t.colour == Source::Diffuse ? colourLanes : zero, texelsOpaque ? alphaLanes : zero);
+      kTexels ? _mm_or_si128(t.colour == Source::Diffuse ? colourLanes : zero, texelsOpaque ? alphaLanes : zero)
+              : _mm_or_si128(colourLanes, alphaLanes);
   const __m128i diffuseForce =
       _mm_or_si128(t.colour == Source::Texture ? colourLanes : zero, t.alpha == Source::Texture ? alphaLanes : zero);
   const __m128i targetAlpha = _mm_set1_epi32(t.opaqueTarget ? int(0xFF000000u) : 0);
@@ -1632,14 +1642,17 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
   // The texel of pixel j in lanes 0-3; for two levels, level 0's and level
   // 1's before the weighing between them.
   auto levelsOf = [&](int j) {
-    const __m128i rows0 = WeighedRows(bits0, at, 0, j);
-    if constexpr (kTwoLevels) {
+    if constexpr (!kTexels) {
+      return zero;
+    } else if constexpr (kTwoLevels) {
+      const __m128i rows0 = WeighedRows(bits0, at, 0, j);
       const __m128i rows1 = WeighedRows(bits1, at, 1, j);
       // Lanes 0-3 level 0's weight down, 4-7 level 1's.
       const __m128i down = _mm_shuffle_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at.weightDown[j])),
                                              _MM_SHUFFLE(1, 1, 0, 0));
       return Weigh(_mm_unpacklo_epi64(rows0, rows1), _mm_unpackhi_epi64(rows0, rows1), down);
     } else {
+      const __m128i rows0 = WeighedRows(bits0, at, 0, j);
       const __m128i down = _mm_shuffle_epi32(_mm_cvtsi32_si128(int(at.weightDown[j][0])), 0);
       return Weigh(rows0, _mm_srli_si128(rows0, 8), down);
     }
@@ -1830,7 +1843,7 @@ inline __m256i Bilinear2(const uint8_t* bits, const TexturedFootprints& at, int 
 // A chunk of a span as TexturedChunk draws it; returns the pixels drawn.
 // Footprints, depth and colours are made eight pixels at a time; pixels are
 // shaded four at a time, two to each half of a register.
-template <bool kWrapU, bool kWrapV, bool kTwoLevels>
+template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels = true>
 uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span, float cx,
                            float oy, int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
   const StageSetup& st = s.stages[0];
@@ -1880,7 +1893,7 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
   const __m256i flatZ = depthOf(none);
   const uint32_t flat = flatColour ? uint32_t(_mm256_cvtsi256_si32(diffuseOf(none, fixedW))) : 0;
   FootprintRows8 flatRows0{}, flatRows1{};
-  if (flatRows) {
+  if (kTexels && flatRows) {
     const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(vStep, none)), fixedW);
     flatRows0 = Rows8<kWrapV>(level0, v);
     if (kTwoLevels) flatRows1 = Rows8<kWrapV>(level1, v);
@@ -1913,6 +1926,7 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     const __m256 w =
         perspective ? _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, _mm256_mul_ps(dq, step))) : fixedW;
     if (!flatColour) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.diffuse + j), diffuseOf(step, w));
+    if (!kTexels) continue;
     const __m256 u = _mm256_mul_ps(_mm256_add_ps(uStart, _mm256_mul_ps(uStep, step)), w);
     FootprintRows8 rows0 = flatRows0, rows1 = flatRows1;
     if (!flatRows) {
@@ -1936,8 +1950,10 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
   const __m256i colourLanes = _mm256_setr_epi16(255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0);
   const __m256i alphaLanes = _mm256_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255);
   const bool texelsOpaque = t.opaqueTexels || t.alpha == Source::Diffuse;
+  // Without a texture every texel reads as 255 in all four channels.
   const __m256i texelForce =
-      _mm256_or_si256(t.colour == Source::Diffuse ? colourLanes : zero, texelsOpaque ? alphaLanes : zero);
+      kTexels ? _mm256_or_si256(t.colour == Source::Diffuse ? colourLanes : zero, texelsOpaque ? alphaLanes : zero)
+              : _mm256_or_si256(colourLanes, alphaLanes);
   const __m256i diffuseForce =
       _mm256_or_si256(t.colour == Source::Texture ? colourLanes : zero, t.alpha == Source::Texture ? alphaLanes : zero);
   const __m128i targetAlpha = _mm_set1_epi32(t.opaqueTarget ? int(0xFF000000u) : 0);
@@ -1960,9 +1976,12 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     if (mask == 0) continue;
     drawn += uint32_t(_mm_popcnt_u32(mask));
     // Pixels j and j + 2 in one register, j + 1 and j + 3 in the other.
-    __m256i even = Bilinear2(bits0, at, 0, j, 0, acrossEven, downEven0);
-    __m256i odd = Bilinear2(bits0, at, 0, j, 1, acrossOdd, downOdd0);
-    if constexpr (kTwoLevels) {
+    __m256i even = zero, odd = zero;
+    if constexpr (kTexels) {
+      even = Bilinear2(bits0, at, 0, j, 0, acrossEven, downEven0);
+      odd = Bilinear2(bits0, at, 0, j, 1, acrossOdd, downOdd0);
+    }
+    if constexpr (kTexels && kTwoLevels) {
       const __m256i even1 = Bilinear2(bits1, at, 1, j, 0, acrossEven, downEven1);
       const __m256i odd1 = Bilinear2(bits1, at, 1, j, 1, acrossOdd, downOdd1);
       const __m256i evens = _mm256_unpacklo_epi64(even, even1), odds = _mm256_unpacklo_epi64(odd, odd1);
@@ -2019,7 +2038,14 @@ TexturedChunkLoop TexturedLoopForAvx2(int addressing, bool two) {
 
 // The textured span loop for a span's levels and addressing; null when the
 // general loops must draw it.
-TexturedChunkLoop TexturedLoopFor(const StageSetup& st, const StageSpan& span, RasterKernels kernels) {
+TexturedChunkLoop TexturedLoopFor(const StageSetup& st, bool texels, const StageSpan& span, RasterKernels kernels) {
+#if defined(ZORVEX_RASTER_AVX2)
+  if (!texels)
+    return kernels == RasterKernels::Avx2 ? TexturedChunkAvx2<false, false, false, false>
+                                          : TexturedChunk<false, false, false, false>;
+#else
+  if (!texels) return TexturedChunk<false, false, false, false>;
+#endif
   const bool two = span.mix != 0;
   for (const SamplerLevel* l : {&st.levels[0][span.level0], &st.levels[0][span.level1]})
     if (l->pitch > 32767 || l->height > 32767) return nullptr;
@@ -2039,7 +2065,7 @@ TexturedChunkLoop TexturedLoopFor(const StageSetup& st, const StageSpan& span, R
 
 #else
 
-TexturedChunkLoop TexturedLoopFor(const StageSetup&, const StageSpan&, RasterKernels) { return nullptr; }
+TexturedChunkLoop TexturedLoopFor(const StageSetup&, bool, const StageSpan&, RasterKernels) { return nullptr; }
 
 #endif
 
@@ -2076,7 +2102,8 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
   StageSpan spans[kMaxTextureStages];
   const bool spanLevels = plan.needShade && planes.perspective;
   if (plan.needShade && !planes.perspective) ChooseSpanLevels(s, planes, 0.0f, 0.0f, 1, spans);
-  TexturedChunkLoop textured = plan.textured ? TexturedLoopFor(s.stages[0], spans[0], gKernels) : nullptr;
+  TexturedChunkLoop textured =
+      plan.textured ? TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels) : nullptr;
 
   for (int y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
@@ -2090,7 +2117,7 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
 
     if (spanLevels) {
       ChooseSpanLevels(s, planes, float(xs) + 0.5f - v0.x, oy, xe - xs, spans);
-      textured = plan.textured ? TexturedLoopFor(s.stages[0], spans[0], gKernels) : nullptr;
+      textured = plan.textured ? TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels) : nullptr;
     }
 
     uint8_t* colourRow = s.colour + size_t(y) * s.colourPitch;

@@ -750,21 +750,6 @@ struct Rasteriser::RasterVertex {
   float a[kMaxAttributes];  // already multiplied by q
 };
 
-Rasteriser::~Rasteriser() {
-  delete[] mpShaded;
-  delete[] mpProjected;
-  delete mpChunk;
-}
-
-bool Rasteriser::Allocate() {
-  if (!gKernelsChosen)
-    SetRasterKernels(RasterKernelsSupported(RasterKernels::Avx2) ? RasterKernels::Avx2 : RasterKernels::Sse2);
-  mpShaded = new (std::nothrow) ShadedVertex[kMaxDrawVertices];
-  mpProjected = new (std::nothrow) Projected[kMaxDrawVertices];
-  mpChunk = new (std::nothrow) Chunk;
-  return mpShaded && mpProjected && mpChunk;
-}
-
 static uint32_t OutsideBits(const float* p) {
   const float x = p[0], y = p[1], z = p[2], w = p[3];
   const float g = kGuardBand * w;
@@ -794,6 +779,7 @@ static float PlaneDistance(uint32_t plane, const float* p) {
 void Rasteriser::Begin(const DrawSetup* setup, uint32_t count) {
   mpSetup = setup;
   const DrawSetup& s = *setup;
+  mPlanned = false;
   for (int j = 0; j < kChunk; ++j) mpChunk->factor[j] = s.textureFactor;
   for (uint32_t i = 0; i < count; ++i) {
     const float* p = mpShaded[i].position;
@@ -2071,6 +2057,27 @@ TexturedChunkLoop TexturedLoopFor(const StageSetup&, bool, const StageSpan&, Ras
 
 }  // namespace
 
+struct Rasteriser::Plan {
+  PixelPlan pixels;
+};
+
+Rasteriser::~Rasteriser() {
+  delete[] mpShaded;
+  delete[] mpProjected;
+  delete mpChunk;
+  delete mpPlan;
+}
+
+bool Rasteriser::Allocate() {
+  if (!gKernelsChosen)
+    SetRasterKernels(RasterKernelsSupported(RasterKernels::Avx2) ? RasterKernels::Avx2 : RasterKernels::Sse2);
+  mpShaded = new (std::nothrow) ShadedVertex[kMaxDrawVertices];
+  mpProjected = new (std::nothrow) Projected[kMaxDrawVertices];
+  mpChunk = new (std::nothrow) Chunk;
+  mpPlan = new (std::nothrow) Plan;
+  return mpShaded && mpProjected && mpChunk && mpPlan;
+}
+
 void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2) {
   const DrawSetup& s = *mpSetup;
   const float area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
@@ -2092,7 +2099,12 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
   ++stats.triangles;
 
   const Planes planes = PlanesOf(s, v0, v1, v2, 1.0f / area);
-  const PixelPlan plan = PlanPixels(s);
+  // Made at the first triangle a draw fills: the setup holds for the draw.
+  if (!mPlanned) {
+    mpPlan->pixels = PlanPixels(s);
+    mPlanned = true;
+  }
+  const PixelPlan& plan = mpPlan->pixels;
   const float slopeLong = (bot->x - top->x) / (bot->y - top->y);
   const float slopeTop = mid->y > top->y ? (mid->x - top->x) / (mid->y - top->y) : 0.0f;
   const float slopeBottom = bot->y > mid->y ? (bot->x - mid->x) / (bot->y - mid->y) : 0.0f;

@@ -177,6 +177,7 @@ class Rasteriser {
 
  private:
   struct Projected;
+  struct Plan;  // what the pixel stage of the current draw does
 
   void Gather(const ShadedVertex& v, float* out) const;
   void ToRaster(const float* clip, const float* attributes, RasterVertex* out) const;
@@ -187,6 +188,8 @@ class Rasteriser {
   ShadedVertex* mpShaded = nullptr;
   Projected* mpProjected = nullptr;
   Chunk* mpChunk = nullptr;
+  Plan* mpPlan = nullptr;
+  bool mPlanned = false;  // mpPlan holds the current draw's plan
 };
 
 }  // namespace Platform

@@ -302,6 +302,7 @@ struct TexturedFootprints {
   int32_t top[2][kChunk], bottom[2][kChunk], across[2][kChunk];
   uint32_t weightAcross[2][kChunk];
   uint32_t weightDown[kChunk][2];  // both levels' side by side
+  uint32_t down[2][kChunk];        // the same, level by level (the AVX2 loop)
 };
 
 // Fixed-point coordinates of a chunk for the two levels of a stage.
@@ -1795,35 +1796,61 @@ inline void Columns8(const LevelView& level, __m256 u, const FootprintRows8& row
                       _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16)));
 }
 
-// A pixel's footprint in a level as four texels: top left, top right,
-// bottom left, bottom right.
-inline __m128i Footprint(const uint8_t* bits, const TexturedFootprints& at, int level01, int j) {
-  const uint8_t* top = bits + at.top[level01][j];
-  const uint8_t* bottom = bits + at.bottom[level01][j];
-  const int32_t across = at.across[level01][j];
-  if (across == 4) [[likely]]
-    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
-  return _mm_setr_epi32(int(Load32(top)), int(Load32(top + across)), int(Load32(bottom)), int(Load32(bottom + across)));
+// A colour as two registers of 16-bit lanes, as the general loops weigh
+// it: blue and red in `rb`, green and alpha in `ga`, one pixel per 32 bits.
+struct Split8 {
+  __m256i rb, ga;
+};
+
+inline Split8 SplitOf(__m256i argb) {
+  const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+  return Split8{_mm256_and_si256(argb, low), _mm256_and_si256(_mm256_srli_epi32(argb, 8), low)};
 }
 
-// The texels of pixels j + first (low half) and j + first + 2 (high half)
-// in a level, weighed across and down: 16-bit channels in the low 64 bits of
-// each half. The picks choose the pixels' weights out of those of pixels j
-// to j + 3.
-inline __m256i Bilinear2(const uint8_t* bits, const TexturedFootprints& at, int level01, int j, int first,
-                         __m256i pickAcross, __m256i pickDown) {
-  const __m256i rows = _mm256_shuffle_epi32(
-      _mm256_set_m128i(Footprint(bits, at, level01, j + first + 2), Footprint(bits, at, level01, j + first)),
-      _MM_SHUFFLE(3, 1, 2, 0));  // top left, bottom left, top right, bottom right
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i across = _mm256_permutevar8x32_epi32(
-      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at.weightAcross[level01] + j))),
-      pickAcross);
-  const __m256i weighed = Weigh8(_mm256_unpacklo_epi8(rows, zero), _mm256_unpackhi_epi8(rows, zero), across);
-  const __m256i down =
-      _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.weightDown[j])), pickDown);
-  return Weigh8(weighed, _mm256_srli_si256(weighed, 8), down);
+inline Split8 Weigh8(const Split8& a, const Split8& b, __m256i w) {
+  return Split8{Weigh8(a.rb, b.rb, w), Weigh8(a.ga, b.ga, w)};
+}
+
+// Mul in each 16-bit lane.
+inline __m256i Modulate8(__m256i a, __m256i b) { return Div255Lanes8(_mm256_mullo_epi16(a, b)); }
+
+// The left and right texels of eight rows of footprints (pixel order),
+// from the rows' byte offsets and the steps across.
+inline void Texels8(const uint8_t* bits, const int32_t* rows, const int32_t* across, bool adjacent, __m256i* left,
+                    __m256i* right) {
+  if (adjacent) [[likely]] {
+    // Each row's two texels in one load; pairs 0-1 and 4-5 in one register,
+    // 2-3 and 6-7 in the other, then the left and right words picked out.
+    auto pair = [&](int i) {
+      return _mm_castpd_si128(
+          _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + rows[i]))),
+                       reinterpret_cast<const double*>(bits + rows[i + 1])));
+    };
+    const __m256 a = _mm256_castsi256_ps(_mm256_set_m128i(pair(4), pair(0)));
+    const __m256 b = _mm256_castsi256_ps(_mm256_set_m128i(pair(6), pair(2)));
+    *left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    *right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    return;
+  }
+  auto at = [&](int i, int32_t step) { return int(Load32(bits + rows[i] + step)); };
+  *left = _mm256_setr_epi32(at(0, 0), at(1, 0), at(2, 0), at(3, 0), at(4, 0), at(5, 0), at(6, 0), at(7, 0));
+  *right = _mm256_setr_epi32(at(0, across[0]), at(1, across[1]), at(2, across[2]), at(3, across[3]), at(4, across[4]),
+                             at(5, across[5]), at(6, across[6]), at(7, across[7]));
+}
+
+// The texels of pixels j to j + 7 in a level, weighed across, then down, as
+// Bilinear32 weighs them.
+inline Split8 Bilinear8(const uint8_t* bits, const TexturedFootprints& at, int level01, int j) {
+  const int32_t* across = at.across[level01] + j;
+  const __m256i steps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(across));
+  const bool adjacent = _mm256_movemask_epi8(_mm256_cmpeq_epi32(steps, _mm256_set1_epi32(4))) == -1;
+  __m256i topLeft, topRight, bottomLeft, bottomRight;
+  Texels8(bits, at.top[level01] + j, across, adjacent, &topLeft, &topRight);
+  Texels8(bits, at.bottom[level01] + j, across, adjacent, &bottomLeft, &bottomRight);
+  const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.weightAcross[level01] + j));
+  const Split8 top = Weigh8(SplitOf(topLeft), SplitOf(topRight), weights);
+  const Split8 bottom = Weigh8(SplitOf(bottomLeft), SplitOf(bottomRight), weights);
+  return Weigh8(top, bottom, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.down[level01] + j)));
 }
 
 // A chunk of a span as TexturedChunk draws it; returns the pixels drawn.
@@ -1922,83 +1949,63 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     }
     Columns8<kWrapU>(level0, u, rows0, 0, j, at);
     if (kTwoLevels) Columns8<kWrapU>(level1, u, rows1, 1, j, at);
-    const __m256i down0 = rows0.down, down1 = kTwoLevels ? rows1.down : down0;
-    // weightDown[j] holds level 0's and level 1's side by side.
-    const __m256i first = _mm256_unpacklo_epi32(down0, down1), second = _mm256_unpackhi_epi32(down0, down1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.weightDown[j]), _mm256_permute2x128_si256(first, second, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.weightDown[j + 4]),
-                        _mm256_permute2x128_si256(first, second, 0x31));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[0] + j), rows0.down);
+    if (kTwoLevels) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[1] + j), rows1.down);
   }
   if (live == 0) return 0;
 
+  // 255 in a channel's lanes where a side reads as 255 or is passed over
+  // (Mul(x, 255) == x), so that every plan is one modulation; without a
+  // texture every texel reads as 255.
   using Source = TexturedPlan::Source;
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i colourLanes = _mm256_setr_epi16(255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0);
-  const __m256i alphaLanes = _mm256_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255);
-  const bool texelsOpaque = t.opaqueTexels || t.alpha == Source::Diffuse;
-  // Without a texture every texel reads as 255 in all four channels.
-  const __m256i texelForce =
-      kTexels ? _mm256_or_si256(t.colour == Source::Diffuse ? colourLanes : zero, texelsOpaque ? alphaLanes : zero)
-              : _mm256_or_si256(colourLanes, alphaLanes);
-  const __m256i diffuseForce =
-      _mm256_or_si256(t.colour == Source::Texture ? colourLanes : zero, t.alpha == Source::Texture ? alphaLanes : zero);
-  const __m128i targetAlpha = _mm_set1_epi32(t.opaqueTarget ? int(0xFF000000u) : 0);
+  const bool texelsOpaque = !kTexels || t.opaqueTexels || t.alpha == Source::Diffuse;
+  const bool texelColour = !kTexels || t.colour == Source::Diffuse;
+  const Split8 texelForce{_mm256_set1_epi32(texelColour ? 0x00FF00FF : 0),
+                          _mm256_set1_epi32((texelColour ? 0x000000FF : 0) | (texelsOpaque ? 0x00FF0000 : 0))};
+  const Split8 diffuseForce{_mm256_set1_epi32(t.colour == Source::Texture ? 0x00FF00FF : 0),
+                            _mm256_set1_epi32((t.colour == Source::Texture ? 0x000000FF : 0) |
+                                              (t.alpha == Source::Texture ? 0x00FF0000 : 0))};
+  const __m256i targetAlpha = _mm256_set1_epi32(t.opaqueTarget ? int(0xFF000000u) : 0);
   const __m256i mix = _mm256_set1_epi16(int16_t(span.mix));
   const __m256i full = _mm256_set1_epi16(255);
-  // Weights of pixels (j, j + 2) and (j + 1, j + 3) out of four in a row,
-  // and the weights down of a level out of weightDown's pairs.
-  const __m256i acrossEven = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
-  const __m256i acrossOdd = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
-  const __m256i downEven0 = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4);
-  const __m256i downOdd0 = _mm256_setr_epi32(2, 2, 2, 2, 6, 6, 6, 6);
-  const __m256i downEven1 = _mm256_setr_epi32(1, 1, 1, 1, 5, 5, 5, 5);
-  const __m256i downOdd1 = _mm256_setr_epi32(3, 3, 3, 3, 7, 7, 7, 7);
+  const __m256i alphaHigh = _mm256_set1_epi32(int(0xFFFF0000u));
+  const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  const Split8 flatSplit = SplitOf(_mm256_set1_epi32(int(flat)));
   const uint8_t* bits0 = level0.bits;
   const uint8_t* bits1 = level1.bits;
-  const __m256i flatDiffuse = _mm256_cvtepu8_epi16(_mm_set1_epi32(int(flat)));
   uint32_t drawn = 0;
-  for (int j = 0; j < count; j += 4) {
-    const uint32_t mask = uint32_t(live >> j) & 15;
+  for (int j = 0; j < count; j += 8) {
+    const uint32_t mask = uint32_t(live >> j) & 255;
     if (mask == 0) continue;
     drawn += uint32_t(_mm_popcnt_u32(mask));
-    // Pixels j and j + 2 in one register, j + 1 and j + 3 in the other.
-    __m256i even = zero, odd = zero;
+    Split8 texel{_mm256_setzero_si256(), _mm256_setzero_si256()};
     if constexpr (kTexels) {
-      even = Bilinear2(bits0, at, 0, j, 0, acrossEven, downEven0);
-      odd = Bilinear2(bits0, at, 0, j, 1, acrossOdd, downOdd0);
+      texel = Bilinear8(bits0, at, 0, j);
+      if constexpr (kTwoLevels) texel = Weigh8(texel, Bilinear8(bits1, at, 1, j), mix);
     }
-    if constexpr (kTexels && kTwoLevels) {
-      const __m256i even1 = Bilinear2(bits1, at, 1, j, 0, acrossEven, downEven1);
-      const __m256i odd1 = Bilinear2(bits1, at, 1, j, 1, acrossOdd, downOdd1);
-      const __m256i evens = _mm256_unpacklo_epi64(even, even1), odds = _mm256_unpacklo_epi64(odd, odd1);
-      even = Weigh8(evens, _mm256_srli_si256(evens, 8), mix);
-      odd = Weigh8(odds, _mm256_srli_si256(odds, 8), mix);
-    }
-    // Pixels j, j + 1 in the low half, j + 2, j + 3 in the high.
-    const __m256i texels = _mm256_unpacklo_epi64(even, odd);
-    const __m256i diffuse =
-        flatColour ? flatDiffuse
-                   : _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.diffuse + j)));
-    __m256i colour =
-        Div255Lanes8(_mm256_mullo_epi16(_mm256_or_si256(texels, texelForce), _mm256_or_si256(diffuse, diffuseForce)));
+    const Split8 diffuse =
+        flatColour ? flatSplit : SplitOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.diffuse + j)));
+    Split8 colour{Modulate8(_mm256_or_si256(texel.rb, texelForce.rb), _mm256_or_si256(diffuse.rb, diffuseForce.rb)),
+                  Modulate8(_mm256_or_si256(texel.ga, texelForce.ga), _mm256_or_si256(diffuse.ga, diffuseForce.ga))};
     int* target = reinterpret_cast<int*>(colourAt + size_t(j) * 4);
-    const __m128i writes =
-        _mm_cmpgt_epi32(_mm_and_si128(_mm_set1_epi32(int(mask)), _mm_setr_epi32(1, 2, 4, 8)), _mm_setzero_si128());
+    const __m256i writes = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(mask)), laneBits), laneBits);
     if (blend) {
-      const __m128i old =
-          mask == 15 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(target)) : _mm_maskload_epi32(target, writes);
-      const __m256i alpha =
-          _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(colour, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-      colour = Div255Lanes8(_mm256_add_epi16(
-          _mm256_mullo_epi16(colour, alpha),
-          _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_or_si128(old, targetAlpha)), _mm256_sub_epi16(full, alpha))));
+      const __m256i stored = mask == 255 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target))
+                                         : _mm256_maskload_epi32(target, writes);
+      const Split8 old = SplitOf(_mm256_or_si256(stored, targetAlpha));
+      // The source alpha in both lanes of each pixel.
+      const __m256i alpha = _mm256_or_si256(_mm256_srli_epi32(colour.ga, 16), _mm256_and_si256(colour.ga, alphaHigh));
+      const __m256i inverse = _mm256_sub_epi16(full, alpha);
+      colour.rb =
+          Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.rb, alpha), _mm256_mullo_epi16(old.rb, inverse)));
+      colour.ga =
+          Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.ga, alpha), _mm256_mullo_epi16(old.ga, inverse)));
     }
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(colour, colour), _MM_SHUFFLE(3, 1, 2, 0));
-    const __m128i result = _mm256_castsi256_si128(packed);
-    if (mask == 15) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(target), result);
+    const __m256i packed = _mm256_or_si256(colour.rb, _mm256_slli_epi32(colour.ga, 8));
+    if (mask == 255) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), packed);
     } else {
-      _mm_maskstore_epi32(target, writes, result);
+      _mm256_maskstore_epi32(target, writes, packed);
     }
   }
   return drawn;

@@ -1816,8 +1816,8 @@ inline __m256i Modulate8(__m256i a, __m256i b) { return Div255Lanes8(_mm256_mull
 
 // The left and right texels of eight rows of footprints (pixel order),
 // from the rows' byte offsets and the steps across.
-inline void Texels8(const uint8_t* bits, const int32_t* rows, const int32_t* across, bool adjacent, __m256i* left,
-                    __m256i* right) {
+[[gnu::always_inline]] inline void Texels8(const uint8_t* bits, const int32_t* rows, const int32_t* across,
+                                           bool adjacent, __m256i* left, __m256i* right) {
   if (adjacent) [[likely]] {
     // Each row's two texels in one load; pairs 0-1 and 4-5 in one register,
     // 2-3 and 6-7 in the other, then the left and right words picked out.
@@ -1840,7 +1840,7 @@ inline void Texels8(const uint8_t* bits, const int32_t* rows, const int32_t* acr
 
 // The texels of pixels j to j + 7 in a level, weighed across, then down, as
 // Bilinear32 weighs them.
-inline Split8 Bilinear8(const uint8_t* bits, const TexturedFootprints& at, int level01, int j) {
+[[gnu::always_inline]] inline Split8 Bilinear8(const uint8_t* bits, const TexturedFootprints& at, int level01, int j) {
   const int32_t* across = at.across[level01] + j;
   const __m256i steps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(across));
   const bool adjacent = _mm256_movemask_epi8(_mm256_cmpeq_epi32(steps, _mm256_set1_epi32(4))) == -1;

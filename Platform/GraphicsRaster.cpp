@@ -933,7 +933,9 @@ struct Planes {
 // are their product or one of them passed through (sprites modulate both;
 // text takes its colour from the diffuse one and its alpha from the
 // product); depth tested without stencil (or no depth at all); nothing
-// after the combiner but a plain write or blending by source alpha.
+// after the combiner but a plain write or blending by source alpha. The
+// same stage with no texture bound (its texels read as white, as particles
+// without theirs draw) or no stage at all takes the loop without texels.
 struct TexturedPlan {
   enum class Source : uint8_t { Modulate, Texture, Diffuse };
   Source colour = Source::Modulate;
@@ -1701,8 +1703,9 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
 
 // ---- The textured span loop on AVX2 ------------------------------------------------------
 // Eight pixels at a time: the same steps as TexturedGroups and TexturedChunk
-// in the same order and the same lane arithmetic, with the four texels of a
-// footprint fetched by gathers. Compiled for AVX2 only here (no FMA, so no
+// in the same order and the same lane arithmetic, the texels of eight
+// footprints loaded as row pairs and weighed side by side (the processor's
+// gathers measured slower). Compiled for AVX2 only here (no FMA, so no
 // product is fused into a sum) and chosen at run time by a CPU check.
 
 #if defined(ZORVEX_RASTER_AVX2)

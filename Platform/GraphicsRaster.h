@@ -20,7 +20,8 @@
 //   channel group their product or one of them, as sprites and text use
 //   them; bilinear or trilinear, opaque or blended by source alpha) take a
 //   loop of their own, chosen per triangle and span, that draws exactly what
-//   the general loops draw.
+//   the general loops draw; so do the same draws with no texture bound or no
+//   stage enabled.
 // - Colours in the pixel pipeline are 8 bits per channel; a product of two
 //   channels is rounded (a × b / 255).
 // - Nothing allocates while drawing: the vertex caches are made once.

@@ -580,6 +580,12 @@ Result GraphicsDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t fla
       using Word = decltype(word);
       for (int32_t y = c.top; y < c.bottom; ++y) {
         uint8_t* p = bits + size_t(y) * pitch + size_t(c.left) * sizeof(Word);
+        if (Word(mask) == Word(~Word(0))) {
+          // Every bit written: plain stores, nothing read.
+          const Word v = Word(value);
+          for (int32_t x = c.left; x < c.right; ++x, p += sizeof(Word)) std::memcpy(p, &v, sizeof(Word));
+          continue;
+        }
         for (int32_t x = c.left; x < c.right; ++x, p += sizeof(Word)) {
           Word old;
           std::memcpy(&old, p, sizeof(Word));

@@ -302,6 +302,7 @@ struct TexturedFootprints {
   int32_t top[2][kChunk], bottom[2][kChunk], across[2][kChunk];
   uint32_t weightAcross[2][kChunk];
   uint32_t weightDown[kChunk][2];  // both levels' side by side
+  uint32_t down[2][kChunk];        // the same, level by level (the AVX2 loop)
 };
 
 // Fixed-point coordinates of a chunk for the two levels of a stage.
@@ -750,21 +751,6 @@ struct Rasteriser::RasterVertex {
   float a[kMaxAttributes];  // already multiplied by q
 };
 
-Rasteriser::~Rasteriser() {
-  delete[] mpShaded;
-  delete[] mpProjected;
-  delete mpChunk;
-}
-
-bool Rasteriser::Allocate() {
-  if (!gKernelsChosen)
-    SetRasterKernels(RasterKernelsSupported(RasterKernels::Avx2) ? RasterKernels::Avx2 : RasterKernels::Sse2);
-  mpShaded = new (std::nothrow) ShadedVertex[kMaxDrawVertices];
-  mpProjected = new (std::nothrow) Projected[kMaxDrawVertices];
-  mpChunk = new (std::nothrow) Chunk;
-  return mpShaded && mpProjected && mpChunk;
-}
-
 static uint32_t OutsideBits(const float* p) {
   const float x = p[0], y = p[1], z = p[2], w = p[3];
   const float g = kGuardBand * w;
@@ -794,6 +780,7 @@ static float PlaneDistance(uint32_t plane, const float* p) {
 void Rasteriser::Begin(const DrawSetup* setup, uint32_t count) {
   mpSetup = setup;
   const DrawSetup& s = *setup;
+  mPlanned = false;
   for (int j = 0; j < kChunk; ++j) mpChunk->factor[j] = s.textureFactor;
   for (uint32_t i = 0; i < count; ++i) {
     const float* p = mpShaded[i].position;
@@ -946,7 +933,9 @@ struct Planes {
 // are their product or one of them passed through (sprites modulate both;
 // text takes its colour from the diffuse one and its alpha from the
 // product); depth tested without stencil (or no depth at all); nothing
-// after the combiner but a plain write or blending by source alpha.
+// after the combiner but a plain write or blending by source alpha. The
+// same stage with no texture bound (its texels read as white, as particles
+// without theirs draw) or no stage at all takes the loop without texels.
 struct TexturedPlan {
   enum class Source : uint8_t { Modulate, Texture, Diffuse };
   Source colour = Source::Modulate;
@@ -954,6 +943,7 @@ struct TexturedPlan {
   bool blend = false;         // source alpha over the target, else a plain write
   bool opaqueTarget = false;  // the target's alpha reads as 255
   bool opaqueTexels = false;  // the texture's alpha reads as 255
+  bool texels = true;         // false: no texture is bound (texels read as white) or none is read
   uint8_t depthPasses = 7;    // passing orders of new against stored depth: 1 less, 2 equal, 4 greater
   bool depthWrite = false;
 };
@@ -1006,17 +996,31 @@ uint8_t DepthPasses(uint32_t func) {
 // with its plan in `out`. `plain` is the plan of the general loops so far.
 bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out) {
 #if defined(__SSE2__)
-  if (s.stageCount != 1 || !plain.earlyTests || !s.shadeColour || s.specular || s.fog || s.visibility ||
+  if (s.stageCount > 1 || !plain.earlyTests || !s.shadeColour || s.specular || s.fog || s.visibility ||
       s.writeMask != 0xFFFFFFFFu || TargetBytes(s.colourKind) != 4)
     return false;
   if (s.depth && !plain.plainDepth) return false;
+  if (s.blend) {
+    if (s.srcBlend != kBlendSrcAlpha || s.destBlend != kBlendInvSrcAlpha || s.blendOp != kBlendOpAdd) return false;
+  }
+  TexturedPlan& t = *out;
+  t.blend = s.blend;
+  t.opaqueTarget = s.colourKind == TargetKind::Xrgb8888;
+  t.depthPasses = s.depth && s.zEnable ? DepthPasses(s.zFunc) : 7;
+  t.depthWrite = s.depth && s.zEnable && s.zWrite;
+  using Source = TexturedPlan::Source;
+  if (s.stageCount == 0) {  // the diffuse colour as it stands
+    t.colour = t.alpha = Source::Diffuse;
+    t.texels = false;
+    return true;
+  }
   const StageSetup& st = s.stages[0];
-  if (!st.textured || st.cube || (st.kind != TexelKind::Argb8888 && st.kind != TexelKind::Xrgb8888) ||
+  if ((st.textured && (st.cube || (st.kind != TexelKind::Argb8888 && st.kind != TexelKind::Xrgb8888))) ||
       (st.resultArg & kTaSelectMask) == kTaTemp)
     return false;
+  t.texels = st.textured;
   // An operation and its arguments as the source of a channel group; false
   // for anything else.
-  using Source = TexturedPlan::Source;
   auto sourceOf = [](uint32_t op, uint32_t arg1, uint32_t arg2, Source* source) {
     StageZeroArgument from = StageZeroArgument::Other;
     switch (op) {
@@ -1033,21 +1037,13 @@ bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out)
     *source = from == StageZeroArgument::Texture ? Source::Texture : Source::Diffuse;
     return from != StageZeroArgument::Other;
   };
-  TexturedPlan& t = *out;
   if (!sourceOf(st.colorOp, st.colorArg[1], st.colorArg[2], &t.colour)) return false;
   if (st.alphaOp == kTopDisable) {
     t.alpha = Source::Diffuse;  // the current alpha, which at stage 0 is the diffuse one
   } else if (!sourceOf(st.alphaOp, st.alphaArg[1], st.alphaArg[2], &t.alpha)) {
     return false;
   }
-  if (s.blend) {
-    if (s.srcBlend != kBlendSrcAlpha || s.destBlend != kBlendInvSrcAlpha || s.blendOp != kBlendOpAdd) return false;
-  }
-  t.blend = s.blend;
-  t.opaqueTarget = s.colourKind == TargetKind::Xrgb8888;
   t.opaqueTexels = st.kind == TexelKind::Xrgb8888;
-  t.depthPasses = s.depth && s.zEnable ? DepthPasses(s.zFunc) : 7;
-  t.depthWrite = s.depth && s.zEnable && s.zWrite;
   return true;
 #else
   return false;
@@ -1401,7 +1397,7 @@ inline void StoreFootprints(const LevelLanes& level, __m128i fu, const Footprint
 
 // Depth, the depth test and its writes, the diffuse colour and the texel
 // footprints of a chunk's pixels, four at a time.
-template <bool kWrapU, bool kWrapV, bool kTwoLevels>
+template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels>
 class TexturedGroups {
  public:
   TexturedGroups(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const LevelView* levels, float cx,
@@ -1438,7 +1434,7 @@ class TexturedGroups {
     mFlatDepth = p.dzdx == 0.0f;
     // So are the rows of every footprint when v does not change along the span.
     mFlatRows = !p.perspective && p.dadx[k + 1] == 0.0f;
-    if (mFlatRows) {
+    if (kTexels && mFlatRows) {
       const __m128 v = _mm_mul_ps(mVStart, mFixedW);
       mRows0 = RowsOf<kWrapV>(mLanes0, Fixed(v, mLanes0.scaleV));
       mRows1 = RowsOf<kWrapV>(mLanes1, Fixed(v, mLanes1.scaleV));
@@ -1460,6 +1456,7 @@ class TexturedGroups {
     if (bits == 0) return 0;
     TexturedFootprints& at = mChunk.footprints;
     if (!mFlatColour) _mm_storeu_si128(reinterpret_cast<__m128i*>(mChunk.diffuse + j), Diffuse(step, w));
+    if (!kTexels) return bits;
     const __m128 u = _mm_mul_ps(_mm_add_ps(mUStart, _mm_mul_ps(mUStep, step)), w);
     FootprintRows rows0 = mRows0, rows1 = mRows1;
     if (!mFlatRows) {
@@ -1596,7 +1593,7 @@ inline __m128i WeighedRows(const uint8_t* bits, const TexturedFootprints& at, in
 // A chunk of a span through the textured span loop; returns the pixels drawn.
 // All groups are prepared before any pixel is shaded: interleaving the two
 // measured slower.
-template <bool kWrapU, bool kWrapV, bool kTwoLevels>
+template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels = true>
 uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span, float cx,
                        float oy, int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
   const StageSetup& st = s.stages[0];
@@ -1604,7 +1601,7 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
     return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
   };
   const LevelView levels[2] = {view(st.levels[0][span.level0]), view(st.levels[0][span.level1])};
-  TexturedGroups<kWrapU, kWrapV, kTwoLevels> groups(s, p, plan, levels, cx, oy, count, depthAt, c);
+  TexturedGroups<kWrapU, kWrapV, kTwoLevels, kTexels> groups(s, p, plan, levels, cx, oy, count, depthAt, c);
   const TexturedPlan& t = plan.texturedPlan;
   const uint8_t* bits0 = levels[0].bits;
   const uint8_t* bits1 = levels[1].bits;
@@ -1616,8 +1613,10 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
   const __m128i colourLanes = _mm_setr_epi16(255, 255, 255, 0, 255, 255, 255, 0);
   const __m128i alphaLanes = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255);
   const bool texelsOpaque = t.opaqueTexels || t.alpha == Source::Diffuse;
+  // Without a texture every texel reads as 255 in all four channels.
   const __m128i texelForce =
-      _mm_or_si128(t.colour == Source::Diffuse ? colourLanes : zero, texelsOpaque ? alphaLanes : zero);
+      kTexels ? _mm_or_si128(t.colour == Source::Diffuse ? colourLanes : zero, texelsOpaque ? alphaLanes : zero)
+              : _mm_or_si128(colourLanes, alphaLanes);
   const __m128i diffuseForce =
       _mm_or_si128(t.colour == Source::Texture ? colourLanes : zero, t.alpha == Source::Texture ? alphaLanes : zero);
   const __m128i targetAlpha = _mm_set1_epi32(t.opaqueTarget ? int(0xFF000000u) : 0);
@@ -1632,14 +1631,17 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
   // The texel of pixel j in lanes 0-3; for two levels, level 0's and level
   // 1's before the weighing between them.
   auto levelsOf = [&](int j) {
-    const __m128i rows0 = WeighedRows(bits0, at, 0, j);
-    if constexpr (kTwoLevels) {
+    if constexpr (!kTexels) {
+      return zero;
+    } else if constexpr (kTwoLevels) {
+      const __m128i rows0 = WeighedRows(bits0, at, 0, j);
       const __m128i rows1 = WeighedRows(bits1, at, 1, j);
       // Lanes 0-3 level 0's weight down, 4-7 level 1's.
       const __m128i down = _mm_shuffle_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at.weightDown[j])),
                                              _MM_SHUFFLE(1, 1, 0, 0));
       return Weigh(_mm_unpacklo_epi64(rows0, rows1), _mm_unpackhi_epi64(rows0, rows1), down);
     } else {
+      const __m128i rows0 = WeighedRows(bits0, at, 0, j);
       const __m128i down = _mm_shuffle_epi32(_mm_cvtsi32_si128(int(at.weightDown[j][0])), 0);
       return Weigh(rows0, _mm_srli_si128(rows0, 8), down);
     }
@@ -1701,8 +1703,9 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
 
 // ---- The textured span loop on AVX2 ------------------------------------------------------
 // Eight pixels at a time: the same steps as TexturedGroups and TexturedChunk
-// in the same order and the same lane arithmetic, with the four texels of a
-// footprint fetched by gathers. Compiled for AVX2 only here (no FMA, so no
+// in the same order and the same lane arithmetic, the texels of eight
+// footprints loaded as row pairs and weighed side by side (the processor's
+// gathers measured slower). Compiled for AVX2 only here (no FMA, so no
 // product is fused into a sum) and chosen at run time by a CPU check.
 
 #if defined(ZORVEX_RASTER_AVX2)
@@ -1746,78 +1749,117 @@ inline __m256i Fixed8(__m256 v, __m256 scale) {
   return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), f, _CMP_GT_OQ)));
 }
 
-// The footprints of eight pixels in one level, stored as StoreFootprints
-// stores them, and their weights down.
-template <bool kWrapU, bool kWrapV>
-inline __m256i Footprints8(const LevelView& level, __m256 u, __m256 v, int level01, int j, TexturedFootprints& out) {
-  const __m256i fu = Fixed8(u, _mm256_set1_ps(level.scaleU)), fv = Fixed8(v, _mm256_set1_ps(level.scaleV));
-  const __m256i one = _mm256_set1_epi32(1), low = _mm256_set1_epi32(255);
-  const __m256i y0 = _mm256_srai_epi32(fv, 8), x0 = _mm256_srai_epi32(fu, 8);
-  const __m256i lastX = _mm256_set1_epi32(level.width - 1), lastY = _mm256_set1_epi32(level.height - 1);
-  __m256i xa, xb, ya, yb;
-  if constexpr (kWrapU) {
-    xa = _mm256_and_si256(x0, lastX);
-    xb = _mm256_and_si256(_mm256_add_epi32(x0, one), lastX);
-  } else {
-    xa = ClampLanes8(x0, lastX);
-    xb = ClampLanes8(_mm256_add_epi32(x0, one), lastX);
-  }
+// The rows of eight pixels' footprints in one level, as RowsOf makes them.
+struct FootprintRows8 {
+  __m256i top, bottom, down;
+};
+
+template <bool kWrapV>
+inline FootprintRows8 Rows8(const LevelView& level, __m256 v) {
+  const __m256i fv = Fixed8(v, _mm256_set1_ps(level.scaleV));
+  const __m256i y0 = _mm256_srai_epi32(fv, 8), y1 = _mm256_add_epi32(y0, _mm256_set1_epi32(1));
+  const __m256i lastY = _mm256_set1_epi32(level.height - 1);
+  __m256i ya, yb;
   if constexpr (kWrapV) {
     ya = _mm256_and_si256(y0, lastY);
-    yb = _mm256_and_si256(_mm256_add_epi32(y0, one), lastY);
+    yb = _mm256_and_si256(y1, lastY);
   } else {
     ya = ClampLanes8(y0, lastY);
-    yb = ClampLanes8(_mm256_add_epi32(y0, one), lastY);
+    yb = ClampLanes8(y1, lastY);
   }
   const __m256i pitch = _mm256_set1_epi32(level.pitch);
+  const __m256i wy = _mm256_and_si256(fv, _mm256_set1_epi32(255));
+  return FootprintRows8{_mm256_mullo_epi32(ya, pitch), _mm256_mullo_epi32(yb, pitch),
+                        _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16))};
+}
+
+// The footprints of eight pixels in one level, stored as StoreFootprints
+// stores them, their columns from the coordinates across.
+template <bool kWrapU>
+inline void Columns8(const LevelView& level, __m256 u, const FootprintRows8& rows, int level01, int j,
+                     TexturedFootprints& out) {
+  const __m256i fu = Fixed8(u, _mm256_set1_ps(level.scaleU));
+  const __m256i x0 = _mm256_srai_epi32(fu, 8), x1 = _mm256_add_epi32(x0, _mm256_set1_epi32(1));
+  const __m256i lastX = _mm256_set1_epi32(level.width - 1);
+  __m256i xa, xb;
+  if constexpr (kWrapU) {
+    xa = _mm256_and_si256(x0, lastX);
+    xb = _mm256_and_si256(x1, lastX);
+  } else {
+    xa = ClampLanes8(x0, lastX);
+    xb = ClampLanes8(x1, lastX);
+  }
   const __m256i left = _mm256_slli_epi32(xa, 2);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.top[level01] + j),
-                      _mm256_add_epi32(_mm256_mullo_epi32(ya, pitch), left));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.bottom[level01] + j),
-                      _mm256_add_epi32(_mm256_mullo_epi32(yb, pitch), left));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.top[level01] + j), _mm256_add_epi32(rows.top, left));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.bottom[level01] + j), _mm256_add_epi32(rows.bottom, left));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.across[level01] + j),
                       _mm256_slli_epi32(_mm256_sub_epi32(xb, xa), 2));
-  const __m256i wx = _mm256_and_si256(fu, low), wy = _mm256_and_si256(fv, low);
+  const __m256i wx = _mm256_and_si256(fu, _mm256_set1_epi32(255));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.weightAcross[level01] + j),
                       _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16)));
-  return _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
 }
 
-// A pixel's footprint in a level as four texels: top left, top right,
-// bottom left, bottom right.
-inline __m128i Footprint(const uint8_t* bits, const TexturedFootprints& at, int level01, int j) {
-  const uint8_t* top = bits + at.top[level01][j];
-  const uint8_t* bottom = bits + at.bottom[level01][j];
-  const int32_t across = at.across[level01][j];
-  if (across == 4) [[likely]]
-    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
-  return _mm_setr_epi32(int(Load32(top)), int(Load32(top + across)), int(Load32(bottom)), int(Load32(bottom + across)));
+// A colour as two registers of 16-bit lanes, as the general loops weigh
+// it: blue and red in `rb`, green and alpha in `ga`, one pixel per 32 bits.
+struct Split8 {
+  __m256i rb, ga;
+};
+
+inline Split8 SplitOf(__m256i argb) {
+  const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+  return Split8{_mm256_and_si256(argb, low), _mm256_and_si256(_mm256_srli_epi32(argb, 8), low)};
 }
 
-// The texels of pixels j + first (low half) and j + first + 2 (high half)
-// in a level, weighed across and down: 16-bit channels in the low 64 bits of
-// each half. The picks choose the pixels' weights out of those of pixels j
-// to j + 3.
-inline __m256i Bilinear2(const uint8_t* bits, const TexturedFootprints& at, int level01, int j, int first,
-                         __m256i pickAcross, __m256i pickDown) {
-  const __m256i rows = _mm256_shuffle_epi32(
-      _mm256_set_m128i(Footprint(bits, at, level01, j + first + 2), Footprint(bits, at, level01, j + first)),
-      _MM_SHUFFLE(3, 1, 2, 0));  // top left, bottom left, top right, bottom right
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i across = _mm256_permutevar8x32_epi32(
-      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at.weightAcross[level01] + j))),
-      pickAcross);
-  const __m256i weighed = Weigh8(_mm256_unpacklo_epi8(rows, zero), _mm256_unpackhi_epi8(rows, zero), across);
-  const __m256i down =
-      _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.weightDown[j])), pickDown);
-  return Weigh8(weighed, _mm256_srli_si256(weighed, 8), down);
+inline Split8 Weigh8(const Split8& a, const Split8& b, __m256i w) {
+  return Split8{Weigh8(a.rb, b.rb, w), Weigh8(a.ga, b.ga, w)};
+}
+
+// Mul in each 16-bit lane.
+inline __m256i Modulate8(__m256i a, __m256i b) { return Div255Lanes8(_mm256_mullo_epi16(a, b)); }
+
+// The left and right texels of eight rows of footprints (pixel order),
+// from the rows' byte offsets and the steps across.
+[[gnu::always_inline]] inline void Texels8(const uint8_t* bits, const int32_t* rows, const int32_t* across,
+                                           bool adjacent, __m256i* left, __m256i* right) {
+  if (adjacent) [[likely]] {
+    // Each row's two texels in one load; pairs 0-1 and 4-5 in one register,
+    // 2-3 and 6-7 in the other, then the left and right words picked out.
+    auto pair = [&](int i) {
+      return _mm_castpd_si128(
+          _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + rows[i]))),
+                       reinterpret_cast<const double*>(bits + rows[i + 1])));
+    };
+    const __m256 a = _mm256_castsi256_ps(_mm256_set_m128i(pair(4), pair(0)));
+    const __m256 b = _mm256_castsi256_ps(_mm256_set_m128i(pair(6), pair(2)));
+    *left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    *right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    return;
+  }
+  auto at = [&](int i, int32_t step) { return int(Load32(bits + rows[i] + step)); };
+  *left = _mm256_setr_epi32(at(0, 0), at(1, 0), at(2, 0), at(3, 0), at(4, 0), at(5, 0), at(6, 0), at(7, 0));
+  *right = _mm256_setr_epi32(at(0, across[0]), at(1, across[1]), at(2, across[2]), at(3, across[3]), at(4, across[4]),
+                             at(5, across[5]), at(6, across[6]), at(7, across[7]));
+}
+
+// The texels of pixels j to j + 7 in a level, weighed across, then down, as
+// Bilinear32 weighs them.
+[[gnu::always_inline]] inline Split8 Bilinear8(const uint8_t* bits, const TexturedFootprints& at, int level01, int j) {
+  const int32_t* across = at.across[level01] + j;
+  const __m256i steps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(across));
+  const bool adjacent = _mm256_movemask_epi8(_mm256_cmpeq_epi32(steps, _mm256_set1_epi32(4))) == -1;
+  __m256i topLeft, topRight, bottomLeft, bottomRight;
+  Texels8(bits, at.top[level01] + j, across, adjacent, &topLeft, &topRight);
+  Texels8(bits, at.bottom[level01] + j, across, adjacent, &bottomLeft, &bottomRight);
+  const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.weightAcross[level01] + j));
+  const Split8 top = Weigh8(SplitOf(topLeft), SplitOf(topRight), weights);
+  const Split8 bottom = Weigh8(SplitOf(bottomLeft), SplitOf(bottomRight), weights);
+  return Weigh8(top, bottom, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.down[level01] + j)));
 }
 
 // A chunk of a span as TexturedChunk draws it; returns the pixels drawn.
 // Footprints, depth and colours are made eight pixels at a time; pixels are
 // shaded four at a time, two to each half of a register.
-template <bool kWrapU, bool kWrapV, bool kTwoLevels>
+template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels = true>
 uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span, float cx,
                            float oy, int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
   const StageSetup& st = s.stages[0];
@@ -1846,6 +1888,32 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
   const bool depthWrite = t.depthWrite, perspective = p.perspective, blend = t.blend;
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   TexturedFootprints& at = c.footprints;
+  // Steps of zero leave every pixel the value of the first (see
+  // TexturedGroups): a flat colour, depth or row is made once per chunk.
+  const bool flatColour = p.flatDiffuse, flatDepth = p.dzdx == 0.0f;
+  const bool flatRows = !perspective && p.dadx[k + 1] == 0.0f;
+  const __m256 none = _mm256_setzero_ps();
+  auto depthOf = [&](__m256 step) {
+    const __m256 zc = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(z0, _mm256_mul_ps(dz, step)), _mm256_setzero_ps()),
+                                    _mm256_set1_ps(1.0f));
+    return _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(zc, depthScale), _mm256_set1_ps(0.5f))),
+                            depthMax);
+  };
+  auto diffuseOf = [&](__m256 step, __m256 w) {
+    auto channel = [&](int i) {
+      return Byte8(_mm256_mul_ps(_mm256_add_ps(colourStart[i], _mm256_mul_ps(colourStep[i], step)), w));
+    };
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(channel(3), 24), _mm256_slli_epi32(channel(0), 16)),
+                           _mm256_or_si256(_mm256_slli_epi32(channel(1), 8), channel(2)));
+  };
+  const __m256i flatZ = depthOf(none);
+  const uint32_t flat = flatColour ? uint32_t(_mm256_cvtsi256_si32(diffuseOf(none, fixedW))) : 0;
+  FootprintRows8 flatRows0{}, flatRows1{};
+  if (kTexels && flatRows) {
+    const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(vStep, none)), fixedW);
+    flatRows0 = Rows8<kWrapV>(level0, v);
+    if (kTwoLevels) flatRows1 = Rows8<kWrapV>(level1, v);
+  }
 
   // Depth, the depth test and its writes, colours and footprints.
   uint64_t live = 0;
@@ -1855,10 +1923,7 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lane);
     __m256i pass = inside;
     if (depthAt) {
-      const __m256 zc = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(z0, _mm256_mul_ps(dz, step)), _mm256_setzero_ps()),
-                                      _mm256_set1_ps(1.0f));
-      const __m256i z = _mm256_min_epi32(
-          _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(zc, depthScale), _mm256_set1_ps(0.5f))), depthMax);
+      const __m256i z = flatDepth ? flatZ : depthOf(step);
       // Masked: nothing past the span is read or written.
       int* words = reinterpret_cast<int*>(depthAt + size_t(j) * 4);
       const __m256i stored = _mm256_maskload_epi32(words, inside);
@@ -1876,85 +1941,74 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     live |= uint64_t(bits) << j;
     const __m256 w =
         perspective ? _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, _mm256_mul_ps(dq, step))) : fixedW;
-    auto channel = [&](int i) {
-      return Byte8(_mm256_mul_ps(_mm256_add_ps(colourStart[i], _mm256_mul_ps(colourStep[i], step)), w));
-    };
-    _mm256_storeu_si256(
-        reinterpret_cast<__m256i*>(c.diffuse + j),
-        _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(channel(3), 24), _mm256_slli_epi32(channel(0), 16)),
-                        _mm256_or_si256(_mm256_slli_epi32(channel(1), 8), channel(2))));
+    if (!flatColour) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.diffuse + j), diffuseOf(step, w));
+    if (!kTexels) continue;
     const __m256 u = _mm256_mul_ps(_mm256_add_ps(uStart, _mm256_mul_ps(uStep, step)), w);
-    const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(vStep, step)), w);
-    const __m256i down0 = Footprints8<kWrapU, kWrapV>(level0, u, v, 0, j, at);
-    const __m256i down1 = kTwoLevels ? Footprints8<kWrapU, kWrapV>(level1, u, v, 1, j, at) : down0;
-    // weightDown[j] holds level 0's and level 1's side by side.
-    const __m256i first = _mm256_unpacklo_epi32(down0, down1), second = _mm256_unpackhi_epi32(down0, down1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.weightDown[j]), _mm256_permute2x128_si256(first, second, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.weightDown[j + 4]),
-                        _mm256_permute2x128_si256(first, second, 0x31));
+    FootprintRows8 rows0 = flatRows0, rows1 = flatRows1;
+    if (!flatRows) {
+      const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(vStep, step)), w);
+      rows0 = Rows8<kWrapV>(level0, v);
+      if (kTwoLevels) rows1 = Rows8<kWrapV>(level1, v);
+    }
+    Columns8<kWrapU>(level0, u, rows0, 0, j, at);
+    if (kTwoLevels) Columns8<kWrapU>(level1, u, rows1, 1, j, at);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[0] + j), rows0.down);
+    if (kTwoLevels) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[1] + j), rows1.down);
   }
   if (live == 0) return 0;
 
+  // 255 in a channel's lanes where a side reads as 255 or is passed over
+  // (Mul(x, 255) == x), so that every plan is one modulation; without a
+  // texture every texel reads as 255.
   using Source = TexturedPlan::Source;
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i colourLanes = _mm256_setr_epi16(255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0);
-  const __m256i alphaLanes = _mm256_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255);
-  const bool texelsOpaque = t.opaqueTexels || t.alpha == Source::Diffuse;
-  const __m256i texelForce =
-      _mm256_or_si256(t.colour == Source::Diffuse ? colourLanes : zero, texelsOpaque ? alphaLanes : zero);
-  const __m256i diffuseForce =
-      _mm256_or_si256(t.colour == Source::Texture ? colourLanes : zero, t.alpha == Source::Texture ? alphaLanes : zero);
-  const __m128i targetAlpha = _mm_set1_epi32(t.opaqueTarget ? int(0xFF000000u) : 0);
+  const bool texelsOpaque = !kTexels || t.opaqueTexels || t.alpha == Source::Diffuse;
+  const bool texelColour = !kTexels || t.colour == Source::Diffuse;
+  const Split8 texelForce{_mm256_set1_epi32(texelColour ? 0x00FF00FF : 0),
+                          _mm256_set1_epi32((texelColour ? 0x000000FF : 0) | (texelsOpaque ? 0x00FF0000 : 0))};
+  const Split8 diffuseForce{_mm256_set1_epi32(t.colour == Source::Texture ? 0x00FF00FF : 0),
+                            _mm256_set1_epi32((t.colour == Source::Texture ? 0x000000FF : 0) |
+                                              (t.alpha == Source::Texture ? 0x00FF0000 : 0))};
+  const __m256i targetAlpha = _mm256_set1_epi32(t.opaqueTarget ? int(0xFF000000u) : 0);
   const __m256i mix = _mm256_set1_epi16(int16_t(span.mix));
   const __m256i full = _mm256_set1_epi16(255);
-  // Weights of pixels (j, j + 2) and (j + 1, j + 3) out of four in a row,
-  // and the weights down of a level out of weightDown's pairs.
-  const __m256i acrossEven = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
-  const __m256i acrossOdd = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
-  const __m256i downEven0 = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4);
-  const __m256i downOdd0 = _mm256_setr_epi32(2, 2, 2, 2, 6, 6, 6, 6);
-  const __m256i downEven1 = _mm256_setr_epi32(1, 1, 1, 1, 5, 5, 5, 5);
-  const __m256i downOdd1 = _mm256_setr_epi32(3, 3, 3, 3, 7, 7, 7, 7);
+  const __m256i alphaHigh = _mm256_set1_epi32(int(0xFFFF0000u));
+  const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  const Split8 flatSplit = SplitOf(_mm256_set1_epi32(int(flat)));
   const uint8_t* bits0 = level0.bits;
   const uint8_t* bits1 = level1.bits;
   uint32_t drawn = 0;
-  for (int j = 0; j < count; j += 4) {
-    const uint32_t mask = uint32_t(live >> j) & 15;
+  for (int j = 0; j < count; j += 8) {
+    const uint32_t mask = uint32_t(live >> j) & 255;
     if (mask == 0) continue;
     drawn += uint32_t(_mm_popcnt_u32(mask));
-    // Pixels j and j + 2 in one register, j + 1 and j + 3 in the other.
-    __m256i even = Bilinear2(bits0, at, 0, j, 0, acrossEven, downEven0);
-    __m256i odd = Bilinear2(bits0, at, 0, j, 1, acrossOdd, downOdd0);
-    if constexpr (kTwoLevels) {
-      const __m256i even1 = Bilinear2(bits1, at, 1, j, 0, acrossEven, downEven1);
-      const __m256i odd1 = Bilinear2(bits1, at, 1, j, 1, acrossOdd, downOdd1);
-      const __m256i evens = _mm256_unpacklo_epi64(even, even1), odds = _mm256_unpacklo_epi64(odd, odd1);
-      even = Weigh8(evens, _mm256_srli_si256(evens, 8), mix);
-      odd = Weigh8(odds, _mm256_srli_si256(odds, 8), mix);
+    Split8 texel{_mm256_setzero_si256(), _mm256_setzero_si256()};
+    if constexpr (kTexels) {
+      texel = Bilinear8(bits0, at, 0, j);
+      if constexpr (kTwoLevels) texel = Weigh8(texel, Bilinear8(bits1, at, 1, j), mix);
     }
-    // Pixels j, j + 1 in the low half, j + 2, j + 3 in the high.
-    const __m256i texels = _mm256_unpacklo_epi64(even, odd);
-    const __m256i diffuse = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.diffuse + j)));
-    __m256i colour =
-        Div255Lanes8(_mm256_mullo_epi16(_mm256_or_si256(texels, texelForce), _mm256_or_si256(diffuse, diffuseForce)));
+    const Split8 diffuse =
+        flatColour ? flatSplit : SplitOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.diffuse + j)));
+    Split8 colour{Modulate8(_mm256_or_si256(texel.rb, texelForce.rb), _mm256_or_si256(diffuse.rb, diffuseForce.rb)),
+                  Modulate8(_mm256_or_si256(texel.ga, texelForce.ga), _mm256_or_si256(diffuse.ga, diffuseForce.ga))};
     int* target = reinterpret_cast<int*>(colourAt + size_t(j) * 4);
-    const __m128i writes =
-        _mm_cmpgt_epi32(_mm_and_si128(_mm_set1_epi32(int(mask)), _mm_setr_epi32(1, 2, 4, 8)), _mm_setzero_si128());
+    const __m256i writes = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(mask)), laneBits), laneBits);
     if (blend) {
-      const __m128i old =
-          mask == 15 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(target)) : _mm_maskload_epi32(target, writes);
-      const __m256i alpha =
-          _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(colour, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-      colour = Div255Lanes8(_mm256_add_epi16(
-          _mm256_mullo_epi16(colour, alpha),
-          _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_or_si128(old, targetAlpha)), _mm256_sub_epi16(full, alpha))));
+      const __m256i stored = mask == 255 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target))
+                                         : _mm256_maskload_epi32(target, writes);
+      const Split8 old = SplitOf(_mm256_or_si256(stored, targetAlpha));
+      // The source alpha in both lanes of each pixel.
+      const __m256i alpha = _mm256_or_si256(_mm256_srli_epi32(colour.ga, 16), _mm256_and_si256(colour.ga, alphaHigh));
+      const __m256i inverse = _mm256_sub_epi16(full, alpha);
+      colour.rb =
+          Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.rb, alpha), _mm256_mullo_epi16(old.rb, inverse)));
+      colour.ga =
+          Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.ga, alpha), _mm256_mullo_epi16(old.ga, inverse)));
     }
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(colour, colour), _MM_SHUFFLE(3, 1, 2, 0));
-    const __m128i result = _mm256_castsi256_si128(packed);
-    if (mask == 15) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(target), result);
+    const __m256i packed = _mm256_or_si256(colour.rb, _mm256_slli_epi32(colour.ga, 8));
+    if (mask == 255) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), packed);
     } else {
-      _mm_maskstore_epi32(target, writes, result);
+      _mm256_maskstore_epi32(target, writes, packed);
     }
   }
   return drawn;
@@ -1980,7 +2034,14 @@ TexturedChunkLoop TexturedLoopForAvx2(int addressing, bool two) {
 
 // The textured span loop for a span's levels and addressing; null when the
 // general loops must draw it.
-TexturedChunkLoop TexturedLoopFor(const StageSetup& st, const StageSpan& span, RasterKernels kernels) {
+TexturedChunkLoop TexturedLoopFor(const StageSetup& st, bool texels, const StageSpan& span, RasterKernels kernels) {
+#if defined(ZORVEX_RASTER_AVX2)
+  if (!texels)
+    return kernels == RasterKernels::Avx2 ? TexturedChunkAvx2<false, false, false, false>
+                                          : TexturedChunk<false, false, false, false>;
+#else
+  if (!texels) return TexturedChunk<false, false, false, false>;
+#endif
   const bool two = span.mix != 0;
   for (const SamplerLevel* l : {&st.levels[0][span.level0], &st.levels[0][span.level1]})
     if (l->pitch > 32767 || l->height > 32767) return nullptr;
@@ -2000,11 +2061,32 @@ TexturedChunkLoop TexturedLoopFor(const StageSetup& st, const StageSpan& span, R
 
 #else
 
-TexturedChunkLoop TexturedLoopFor(const StageSetup&, const StageSpan&, RasterKernels) { return nullptr; }
+TexturedChunkLoop TexturedLoopFor(const StageSetup&, bool, const StageSpan&, RasterKernels) { return nullptr; }
 
 #endif
 
 }  // namespace
+
+struct Rasteriser::Plan {
+  PixelPlan pixels;
+};
+
+Rasteriser::~Rasteriser() {
+  delete[] mpShaded;
+  delete[] mpProjected;
+  delete mpChunk;
+  delete mpPlan;
+}
+
+bool Rasteriser::Allocate() {
+  if (!gKernelsChosen)
+    SetRasterKernels(RasterKernelsSupported(RasterKernels::Avx2) ? RasterKernels::Avx2 : RasterKernels::Sse2);
+  mpShaded = new (std::nothrow) ShadedVertex[kMaxDrawVertices];
+  mpProjected = new (std::nothrow) Projected[kMaxDrawVertices];
+  mpChunk = new (std::nothrow) Chunk;
+  mpPlan = new (std::nothrow) Plan;
+  return mpShaded && mpProjected && mpChunk && mpPlan;
+}
 
 void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2) {
   const DrawSetup& s = *mpSetup;
@@ -2027,11 +2109,23 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
   ++stats.triangles;
 
   const Planes planes = PlanesOf(s, v0, v1, v2, 1.0f / area);
-  const PixelPlan plan = PlanPixels(s);
+  // Made at the first triangle a draw fills: the setup holds for the draw.
+  if (!mPlanned) {
+    mpPlan->pixels = PlanPixels(s);
+    mPlanned = true;
+  }
+  const PixelPlan& plan = mpPlan->pixels;
   const float slopeLong = (bot->x - top->x) / (bot->y - top->y);
   const float slopeTop = mid->y > top->y ? (mid->x - top->x) / (mid->y - top->y) : 0.0f;
   const float slopeBottom = bot->y > mid->y ? (bot->x - mid->x) / (bot->y - mid->y) : 0.0f;
   const float clipLeft = float(s.clipX0), clipRight = float(s.clipX1);
+
+  // Without perspective the level of detail is the same on every span.
+  StageSpan spans[kMaxTextureStages];
+  const bool spanLevels = plan.needShade && planes.perspective;
+  if (plan.needShade && !planes.perspective) ChooseSpanLevels(s, planes, 0.0f, 0.0f, 1, spans);
+  TexturedChunkLoop textured =
+      plan.textured ? TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels) : nullptr;
 
   for (int y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
@@ -2043,9 +2137,10 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
     if (xs >= xe) continue;
     const float oy = cy - v0.y;
 
-    StageSpan spans[kMaxTextureStages];
-    if (plan.needShade) ChooseSpanLevels(s, planes, float(xs) + 0.5f - v0.x, oy, xe - xs, spans);
-    const TexturedChunkLoop textured = plan.textured ? TexturedLoopFor(s.stages[0], spans[0], gKernels) : nullptr;
+    if (spanLevels) {
+      ChooseSpanLevels(s, planes, float(xs) + 0.5f - v0.x, oy, xe - xs, spans);
+      textured = plan.textured ? TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels) : nullptr;
+    }
 
     uint8_t* colourRow = s.colour + size_t(y) * s.colourPitch;
     uint8_t* depthRow = s.depth ? s.depth + size_t(y) * s.depthPitch : nullptr;

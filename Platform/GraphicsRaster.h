@@ -20,7 +20,8 @@
 //   channel group their product or one of them, as sprites and text use
 //   them; bilinear or trilinear, opaque or blended by source alpha) take a
 //   loop of their own, chosen per triangle and span, that draws exactly what
-//   the general loops draw.
+//   the general loops draw; so do the same draws with no texture bound or no
+//   stage enabled.
 // - Colours in the pixel pipeline are 8 bits per channel; a product of two
 //   channels is rounded (a × b / 255).
 // - Nothing allocates while drawing: the vertex caches are made once.
@@ -177,6 +178,7 @@ class Rasteriser {
 
  private:
   struct Projected;
+  struct Plan;  // what the pixel stage of the current draw does
 
   void Gather(const ShadedVertex& v, float* out) const;
   void ToRaster(const float* clip, const float* attributes, RasterVertex* out) const;
@@ -187,6 +189,8 @@ class Rasteriser {
   ShadedVertex* mpShaded = nullptr;
   Projected* mpProjected = nullptr;
   Chunk* mpChunk = nullptr;
+  Plan* mpPlan = nullptr;
+  bool mPlanned = false;  // mpPlan holds the current draw's plan
 };
 
 }  // namespace Platform

@@ -992,6 +992,7 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
     bool blend, depth, zEnable;
     uint32_t zFunc;
     bool zWrite;
+    bool unbound = false;  // no texture: the stage reads white texels
   };
   const Case cases[] = {
       {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTopModulate, kTaTexture,
@@ -1017,11 +1018,21 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
        kTaDiffuse, kTopSelectArg2, kTaTexture, kTaDiffuse, true, true, true, kCmpLess, true},
       {kFormatA8R8G8B8, kFormatX8R8G8B8, kAddressClamp, kAddressWrap, kFilterLinear, kTopSelectArg2, kTaDiffuse,
        kTaTexture, kTopSelectArg1, kTaTexture, kTaDiffuse, true, true, false, kCmpLessEqual, true},
+      // Particles without their texture, untextured sprites, and a disabled
+      // stage (the diffuse colour as it stands).
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTopModulate, kTaTexture,
+       kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, true, true, true, kCmpLessEqual, false, true},
+      {kFormatX8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTopSelectArg1, kTaTexture,
+       kTaDiffuse, kTopSelectArg2, kTaTexture, kTaDiffuse, true, true, true, kCmpLess, true, true},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTopSelectArg1, kTaDiffuse,
+       kTaTexture, kTopSelectArg1, kTaTexture, kTaDiffuse, false, true, true, kCmpGreater, true, true},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTopDisable, kTaTexture, kTaDiffuse,
+       kTopDisable, kTaTexture, kTaDiffuse, true, false, true, kCmpLessEqual, true, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "target " << k.target << " texels " << k.texels << " address " << k.addressU
                                     << "/" << k.addressV << " colorOp " << k.colorOp << " alphaOp " << k.alphaOp
-                                    << " zFunc " << k.zFunc);
+                                    << " zFunc " << k.zFunc << (k.unbound ? " unbound" : ""));
     Create(k.target, kFormatD24S8, kMultiSampleNone);
     Texture* t = nullptr;
     ASSERT_EQ(device->CreateTexture(16, 16, 0, k.texels, &t), kResultOk);
@@ -1032,7 +1043,7 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
       t->LockRect(level, &lr);
       for (uint32_t i = 0; i < (16u >> level) * (16u >> level); ++i) static_cast<uint32_t*>(lr.bits)[i] = next();
     }
-    UseTexture(0, t, kFilterLinear);
+    UseTexture(0, k.unbound ? nullptr : t, kFilterLinear);
     const std::pair<TextureStageState, uint32_t> stage[] = {
         {TextureStageState::MipFilter, k.mipFilter}, {TextureStageState::AddressU, k.addressU},
         {TextureStageState::AddressV, k.addressV},   {TextureStageState::ColorOp, k.colorOp},

@@ -274,10 +274,18 @@ TEST_F(ParticleRunTest, TwoRunsAllocatingTheSameParticlesGiveTheSameRecords) {
 // once, in a few frames and never, ages that are NaN, infinite or far past
 // a tiny life (the colour fade's finite and range guard), fades of no time
 // and emissions every frame.
-TEST_F(ParticleRunTest, BatchedBehavioursUpdateAsParticleByParticle) {
+enum class LifetimePlace { kLast, kMiddle, kNone };
+class BatchedBehaviourTest : public ParticleRunTest, public ::testing::WithParamInterface<LifetimePlace> {};
+
+// Lifetime last; in the middle, so that the behaviours after it leave out
+// the particles it kills; or not at all, so that the fades of NaN and
+// infinite ages stay to be seen.
+TEST_P(BatchedBehaviourTest, BatchedBehavioursUpdateAsParticleByParticle) {
+  const std::string lifetime = Behaviour("cBehaviourLifetime");
+  const LifetimePlace place = GetParam();
   const std::string behaviours = Behaviour("cBehaviourMomentum") + Behaviour("cBehaviourGravity") +
-                                 Behaviour("cBehaviourColourFade") + Behaviour("cBehaviourFadeInOut") +
-                                 Behaviour("cBehaviourLifetime");
+                                 (place == LifetimePlace::kMiddle ? lifetime : "") + Behaviour("cBehaviourColourFade") +
+                                 Behaviour("cBehaviourFadeInOut") + (place == LifetimePlace::kLast ? lifetime : "");
   ASSERT_TRUE(Load(File(System("Batched", 64, behaviours + Flat()) +
                         System("ByParticle", 64, Behaviour("cBehaviourAngularMomentum") + behaviours + Flat()))));
   cParticleSystem* systems[2] = {Find("Batched"), Find("ByParticle")};
@@ -336,6 +344,8 @@ TEST_F(ParticleRunTest, BatchedBehavioursUpdateAsParticleByParticle) {
     EXPECT_GT(systems[0]->GetLiveCount(), 10);
   }
 }
+INSTANTIATE_TEST_SUITE_P(Lifetime, BatchedBehaviourTest,
+                         ::testing::Values(LifetimePlace::kLast, LifetimePlace::kMiddle, LifetimePlace::kNone));
 
 }  // namespace
 }  // namespace particletest

@@ -286,8 +286,8 @@ TEST_P(BatchedBehaviourTest, BatchedBehavioursUpdateAsParticleByParticle) {
   const std::string behaviours = Behaviour("cBehaviourMomentum") + Behaviour("cBehaviourGravity") +
                                  (place == LifetimePlace::kMiddle ? lifetime : "") + Behaviour("cBehaviourColourFade") +
                                  Behaviour("cBehaviourFadeInOut") + (place == LifetimePlace::kLast ? lifetime : "");
-  ASSERT_TRUE(Load(File(System("Batched", 64, behaviours + Flat()) +
-                        System("ByParticle", 64, Behaviour("cBehaviourAngularMomentum") + behaviours + Flat()))));
+  ASSERT_TRUE(Load(File(System("Batched", 512, behaviours + Flat()) +
+                        System("ByParticle", 512, Behaviour("cBehaviourAngularMomentum") + behaviours + Flat()))));
   cParticleSystem* systems[2] = {Find("Batched"), Find("ByParticle")};
   ASSERT_NE(systems[0], nullptr);
   ASSERT_NE(systems[1], nullptr);
@@ -325,7 +325,7 @@ TEST_P(BatchedBehaviourTest, BatchedBehavioursUpdateAsParticleByParticle) {
         uint32_t& r = state[which];
         auto next = [&r] { return r = r * 1664525u + 1013904223u; };
         auto unit = [&] { return float(next() >> 8) / float(1u << 24); };
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 16; ++i)
           Emit(system, [&](char* record) {
             Channel<cVector3>(system, record, "Position") = cVector3(unit() * 10, unit() * 10, unit() * 10);
             Channel<cVector3>(system, record, "Velocity") = cVector3(unit() - 0.5f, unit() * 3, unit() - 0.5f);
@@ -341,7 +341,8 @@ TEST_P(BatchedBehaviourTest, BatchedBehavioursUpdateAsParticleByParticle) {
       ASSERT_EQ(snapshot(systems[0]), snapshot(systems[1])) << "frame " << frame;
       ASSERT_EQ(systems[0]->GetFreedSlotHint(), systems[1]->GetFreedSlotHint());
     }
-    EXPECT_GT(systems[0]->GetLiveCount(), 10);
+    // More than one share of a batch update.
+    EXPECT_GT(systems[0]->GetLiveCount(), 128);
   }
 }
 INSTANTIATE_TEST_SUITE_P(Lifetime, BatchedBehaviourTest,

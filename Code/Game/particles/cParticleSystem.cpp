@@ -258,20 +258,28 @@ void cParticleSystem::Update(float seconds) {
     };
     walk(first - 1, 0);
     walk(mCapacity - 1, first + 1);
+    // A share of the records at a time goes through every behaviour, so
+    // that a record is still in cache for the next behaviour; each
+    // behaviour touches only its own record, so the order between records
+    // does not matter.
     const int32_t stateOffset = mStateHandle.mOffset;
-    for (cIntrusiveNode* node = mBehaviours.Head(); node != end && count > 0; node = node->mpNext) {
-      if (static_cast<cParticleBehaviourBase*>(node)->UpdateRecords(seconds, records, count, dead) == 0) continue;
-      // The dead are freed now and left out of the later behaviours' lists.
-      int32_t kept = 0;
-      for (int32_t k = 0; k < count; ++k) {
-        if (dead[k]) {
-          *reinterpret_cast<uint32_t*>(records[k] + stateOffset) = kParticleFree;
-          --mLiveCount;
-        } else {
-          records[kept++] = records[k];
+    for (int32_t start = 0; start < count; start += kBatchRecords) {
+      char** share = records + start;
+      int32_t n = count - start < kBatchRecords ? count - start : kBatchRecords;
+      for (cIntrusiveNode* node = mBehaviours.Head(); node != end && n > 0; node = node->mpNext) {
+        if (static_cast<cParticleBehaviourBase*>(node)->UpdateRecords(seconds, share, n, dead) == 0) continue;
+        // The dead are freed now and left out of the later behaviours' lists.
+        int32_t kept = 0;
+        for (int32_t k = 0; k < n; ++k) {
+          if (dead[k]) {
+            *reinterpret_cast<uint32_t*>(share[k] + stateOffset) = kParticleFree;
+            --mLiveCount;
+          } else {
+            share[kept++] = share[k];
+          }
         }
+        n = kept;
       }
-      count = kept;
     }
     return;
   }

@@ -1035,10 +1035,12 @@ void SoundDevice::MixBlock(uint32_t frames) {
     if (!(v < kFull - 1.0f)) v = v > 0.0f ? kFull - 1.0f : 0.0f;  // NaN mixes as silence
     if (v < -kFull) v = -kFull;
     // Rounded half away from zero as lround would, without the call: the
-    // part after the point of a float is exact.
+    // part after the point of a float is exact. The per-frame path keeps
+    // the call, so that tests compare the two.
     int32_t s = int32_t(v);
     const float rest = v - float(s);
     s += int32_t(rest >= 0.5f) - int32_t(rest <= -0.5f);
+    if (!gMixRuns) s = int32_t(std::lround(v));
     d.mBlock[i] = s;
     const uint32_t magnitude = s < 0 ? uint32_t(-int64_t(s)) : uint32_t(s);
     uint32_t& peak = d.mPeaks[i % kSpeakerCount];

@@ -251,9 +251,10 @@ enum class SoundFault : uint8_t { DeviceCreation, BufferCreation, StreamCreation
 void LimitSoundCreations(SoundFault fault, int32_t successes);
 
 // Whether buffers mix in runs (the frames up to the next loop or end point,
-// and for ADPCM the next block edge, without per-frame tests; on by
-// default) or every frame through the per-frame path. Both give the same
-// samples bit for bit; tests compare them.
+// and for ADPCM the next block edge, without per-frame tests, and samples
+// rounded without a library call; on by default) or every frame through the
+// per-frame path, rounded by the C library. Both give the same samples bit
+// for bit; tests compare them.
 void SetSoundMixRuns(bool on);
 
 // The sink that devices made from now on push their mix to (null: none, the

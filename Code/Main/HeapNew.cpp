@@ -19,11 +19,13 @@ namespace {
 
 constexpr const char* kUnknownFile = "UNKNOWN FILE";
 // The heap bytes whose pages come in with the block at once rather than one
-// fault at a time: the whole block, since start-up on the demo content
-// touches pages across nearly all of it (a smaller share measured more
-// faults for little less resident memory). The peak resident set stays
-// under 32 MiB.
-constexpr std::size_t kStartupHeapBytes = HeapInterface::kPlatformBlockBytes;
+// fault at a time: the bottom, where the heap keeps its own objects and
+// start-up its first long-lived ones. The rest of the block is left to its
+// first touch: start-up on the demo content writes only about 4 MiB of the
+// 20, scattered (a pool reserved at the bottom stays mostly untouched), so
+// bringing in the whole block took the peak resident set from about 21 MiB
+// to 37 MiB, past the 32 MiB start-up may use, for more time, not less.
+constexpr std::size_t kStartupHeapBytes = std::size_t(1) << 20;
 
 // The game's heap; the first call (a static constructor's new, before main)
 // makes it.

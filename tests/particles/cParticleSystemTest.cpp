@@ -274,12 +274,20 @@ TEST_F(ParticleRunTest, TwoRunsAllocatingTheSameParticlesGiveTheSameRecords) {
 // once, in a few frames and never, ages that are NaN, infinite or far past
 // a tiny life (the colour fade's finite and range guard), fades of no time
 // and emissions every frame.
-TEST_F(ParticleRunTest, BatchedBehavioursUpdateAsParticleByParticle) {
+enum class LifetimePlace { kLast, kMiddle, kNone };
+class BatchedBehaviourTest : public ParticleRunTest, public ::testing::WithParamInterface<LifetimePlace> {};
+
+// Lifetime last; in the middle, so that the behaviours after it leave out
+// the particles it kills; or not at all, so that the fades of NaN and
+// infinite ages stay to be seen.
+TEST_P(BatchedBehaviourTest, BatchedBehavioursUpdateAsParticleByParticle) {
+  const std::string lifetime = Behaviour("cBehaviourLifetime");
+  const LifetimePlace place = GetParam();
   const std::string behaviours = Behaviour("cBehaviourMomentum") + Behaviour("cBehaviourGravity") +
-                                 Behaviour("cBehaviourColourFade") + Behaviour("cBehaviourFadeInOut") +
-                                 Behaviour("cBehaviourLifetime");
-  ASSERT_TRUE(Load(File(System("Batched", 64, behaviours + Flat()) +
-                        System("ByParticle", 64, Behaviour("cBehaviourAngularMomentum") + behaviours + Flat()))));
+                                 (place == LifetimePlace::kMiddle ? lifetime : "") + Behaviour("cBehaviourColourFade") +
+                                 Behaviour("cBehaviourFadeInOut") + (place == LifetimePlace::kLast ? lifetime : "");
+  ASSERT_TRUE(Load(File(System("Batched", 512, behaviours + Flat()) +
+                        System("ByParticle", 512, Behaviour("cBehaviourAngularMomentum") + behaviours + Flat()))));
   cParticleSystem* systems[2] = {Find("Batched"), Find("ByParticle")};
   ASSERT_NE(systems[0], nullptr);
   ASSERT_NE(systems[1], nullptr);
@@ -317,7 +325,7 @@ TEST_F(ParticleRunTest, BatchedBehavioursUpdateAsParticleByParticle) {
         uint32_t& r = state[which];
         auto next = [&r] { return r = r * 1664525u + 1013904223u; };
         auto unit = [&] { return float(next() >> 8) / float(1u << 24); };
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 16; ++i)
           Emit(system, [&](char* record) {
             Channel<cVector3>(system, record, "Position") = cVector3(unit() * 10, unit() * 10, unit() * 10);
             Channel<cVector3>(system, record, "Velocity") = cVector3(unit() - 0.5f, unit() * 3, unit() - 0.5f);
@@ -333,9 +341,12 @@ TEST_F(ParticleRunTest, BatchedBehavioursUpdateAsParticleByParticle) {
       ASSERT_EQ(snapshot(systems[0]), snapshot(systems[1])) << "frame " << frame;
       ASSERT_EQ(systems[0]->GetFreedSlotHint(), systems[1]->GetFreedSlotHint());
     }
-    EXPECT_GT(systems[0]->GetLiveCount(), 10);
+    // More than one share of a batch update.
+    EXPECT_GT(systems[0]->GetLiveCount(), 128);
   }
 }
+INSTANTIATE_TEST_SUITE_P(Lifetime, BatchedBehaviourTest,
+                         ::testing::Values(LifetimePlace::kLast, LifetimePlace::kMiddle, LifetimePlace::kNone));
 
 }  // namespace
 }  // namespace particletest

@@ -134,44 +134,60 @@ bool cBehaviourColourFade::UpdateParticle(float seconds, char* record) {
   return true;
 }
 
-void cBehaviourColourFade::UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) {
+int32_t cBehaviourColourFade::UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t*) {
   const cFieldLayout::Handle lifeHandle = mLife, ageHandle = mAge, startHandle = mStartColour,
                              finalHandle = mFinalColour, colourHandle = mColour;
-  for (int32_t k = 0; k < count; ++k) {
-    if (dead[k]) continue;
-    char* record = records[k];
-    const float life = At<float>(record, lifeHandle);
-    const float f = life > 0.0f ? At<float>(record, ageHandle) / life : 1.0f;
-    const uint32_t from = At<uint32_t>(record, startHandle), to = At<uint32_t>(record, finalHandle);
-    // Four lanes (blue, green, red, alpha) of UpdateParticle's arithmetic;
-    // the finite and range guard once for all four.
-    uint32_t colour = 0;
+  int32_t k = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    auto channels = [&](uint32_t argb) {
-      return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(argb)), zero), zero));
+  // Four particles a step, one a lane, each channel (alpha, red, green,
+  // blue) a lane vector of UpdateParticle's arithmetic; the finite and range
+  // guard once for all of them. A step that fails it goes particle by
+  // particle.
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  const __m128 low = _mm_set1_ps(-2147483520.0f), high = _mm_set1_ps(2147483520.0f);
+  const __m128i byteMask = _mm_set1_epi32(0xFF);
+  for (; k + 4 <= count; k += 4) {
+    char* const r0 = records[k];
+    char* const r1 = records[k + 1];
+    char* const r2 = records[k + 2];
+    char* const r3 = records[k + 3];
+    auto floats = [&](cFieldLayout::Handle h) {
+      return _mm_setr_ps(At<float>(r0, h), At<float>(r1, h), At<float>(r2, h), At<float>(r3, h));
     };
-    const __m128 lanes =
-        _mm_add_ps(_mm_mul_ps(channels(from), _mm_set1_ps(1.0f - f)), _mm_mul_ps(channels(to), _mm_set1_ps(f)));
-    const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(lanes, _mm_set1_ps(-2147483520.0f)),
-                                     _mm_cmplt_ps(lanes, _mm_set1_ps(2147483520.0f)));  // false for NaN
-    if (_mm_movemask_ps(inside) == 15) {
-      const __m128i bytes = _mm_and_si128(_mm_cvttps_epi32(lanes), _mm_set1_epi32(0xFF));
-      colour = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(bytes, zero), zero)));
-    } else {
-      float values[4];
-      _mm_storeu_ps(values, lanes);
-      for (int lane = 0; lane < 4; ++lane) colour |= ParticleLowByte(values[lane]) << (8 * lane);
-    }
-#else
+    auto words = [&](cFieldLayout::Handle h) {
+      return _mm_setr_epi32(int(At<uint32_t>(r0, h)), int(At<uint32_t>(r1, h)), int(At<uint32_t>(r2, h)),
+                            int(At<uint32_t>(r3, h)));
+    };
+    const __m128 lives = floats(lifeHandle);
+    const __m128 positive = _mm_cmpgt_ps(lives, zero);  // false for NaN
+    const __m128 f =
+        _mm_or_ps(_mm_and_ps(positive, _mm_div_ps(floats(ageHandle), lives)), _mm_andnot_ps(positive, one));
+    const __m128 keep = _mm_sub_ps(one, f);
+    const __m128i starts = words(startHandle), finals = words(finalHandle);
+    __m128 inside = _mm_cmpeq_ps(zero, zero);
+    __m128i colours = _mm_setzero_si128();
     for (int shift = 24; shift >= 0; shift -= 8) {
-      const float start = static_cast<float>((from >> shift) & 0xFF);
-      const float final = static_cast<float>((to >> shift) & 0xFF);
-      colour |= ParticleLowByte(start * (1.0f - f) + final * f) << shift;
+      const __m128i by = _mm_cvtsi32_si128(shift);
+      const __m128 start = _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(starts, by), byteMask));
+      const __m128 final = _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(finals, by), byteMask));
+      const __m128 lane = _mm_add_ps(_mm_mul_ps(start, keep), _mm_mul_ps(final, f));
+      inside = _mm_and_ps(inside, _mm_and_ps(_mm_cmpgt_ps(lane, low), _mm_cmplt_ps(lane, high)));
+      colours = _mm_or_si128(colours, _mm_sll_epi32(_mm_and_si128(_mm_cvttps_epi32(lane), byteMask), by));
     }
-#endif
-    At<uint32_t>(record, colourHandle) = colour;
+    if (_mm_movemask_ps(inside) != 15) {
+      for (int j = 0; j < 4; ++j) UpdateParticle(seconds, records[k + j]);
+      continue;
+    }
+    alignas(16) uint32_t colour[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(colour), colours);
+    At<uint32_t>(r0, colourHandle) = colour[0];
+    At<uint32_t>(r1, colourHandle) = colour[1];
+    At<uint32_t>(r2, colourHandle) = colour[2];
+    At<uint32_t>(r3, colourHandle) = colour[3];
   }
+#endif
+  for (; k < count; ++k) UpdateParticle(seconds, records[k]);
+  return 0;
 }
 
 float cBehaviourFadeInOut::FadeAt(float life, float age, float fadeIn, float fadeOut) {
@@ -204,12 +220,41 @@ bool cBehaviourFadeInOut::UpdateParticle(float seconds, char* record) {
   return true;
 }
 
-void cBehaviourFadeInOut::UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) {
+int32_t cBehaviourFadeInOut::UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t*) {
   const cFieldLayout::Handle fade = mFade, life = mLife, age = mAge, in = mFadeInTime, out = mFadeOutTime;
-  for (int32_t k = 0; k < count; ++k)
-    if (!dead[k])
-      At<float>(records[k], fade) = FadeAt(At<float>(records[k], life), At<float>(records[k], age),
-                                           At<float>(records[k], in), At<float>(records[k], out));
+  int32_t k = 0;
+#if defined(__SSE2__)
+  // Four particles a step, one a lane, as FadeAt: each choice a mask, and
+  // min and max in the operand order that gives FadeAt's results for NaN
+  // and signed zeros too.
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  for (; k + 4 <= count; k += 4) {
+    char* const r0 = records[k];
+    char* const r1 = records[k + 1];
+    char* const r2 = records[k + 2];
+    char* const r3 = records[k + 3];
+    auto floats = [&](cFieldLayout::Handle h) {
+      return _mm_setr_ps(At<float>(r0, h), At<float>(r1, h), At<float>(r2, h), At<float>(r3, h));
+    };
+    const __m128 l = floats(life), a = floats(age), fi = floats(in), fo = floats(out);
+    const __m128 hasIn = _mm_cmpgt_ps(fi, zero), hasOut = _mm_cmpgt_ps(fo, zero);
+    const __m128 fadeIn = _mm_or_ps(_mm_and_ps(hasIn, _mm_div_ps(a, fi)), _mm_andnot_ps(hasIn, one));
+    const __m128 instant = _mm_and_ps(_mm_cmplt_ps(a, l), one);
+    const __m128 fadeOut =
+        _mm_or_ps(_mm_and_ps(hasOut, _mm_div_ps(_mm_sub_ps(l, a), fo)), _mm_andnot_ps(hasOut, instant));
+    // min(x, y) is x < y ? x : y; max(0, x) is 0 > x ? 0 : x.
+    alignas(16) float fades[4];
+    _mm_store_ps(fades, _mm_min_ps(one, _mm_max_ps(zero, _mm_min_ps(fadeIn, fadeOut))));
+    At<float>(r0, fade) = fades[0];
+    At<float>(r1, fade) = fades[1];
+    At<float>(r2, fade) = fades[2];
+    At<float>(r3, fade) = fades[3];
+  }
+#endif
+  for (; k < count; ++k)
+    At<float>(records[k], fade) = FadeAt(At<float>(records[k], life), At<float>(records[k], age),
+                                         At<float>(records[k], in), At<float>(records[k], out));
+  return 0;
 }
 
 bool cBehaviourDelayedFadeInOut::Read(cParticleSystem* system, cSerialiser* serialiser) {

@@ -64,7 +64,7 @@ class cBehaviourColourFade : public cParticleBehaviourBase {
   bool Read(cParticleSystem* system, cSerialiser* serialiser) override;
   void Start(char* record) override;
   bool UpdateParticle(float seconds, char* record) override;
-  void UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) override;
+  int32_t UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) override;
   bool UpdatesInBatches() const override { return true; }
 
  private:
@@ -76,7 +76,7 @@ class cBehaviourFadeInOut : public cParticleBehaviourBase {
  public:
   bool Read(cParticleSystem* system, cSerialiser* serialiser) override;
   bool UpdateParticle(float seconds, char* record) override;
-  void UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) override;
+  int32_t UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) override;
   bool UpdatesInBatches() const override { return true; }
 
   // min(age / fade-in, (life - age) / fade-out) clamped to [0, 1].

@@ -49,9 +49,11 @@ class cParticleBehaviourBase : public cParticleComponent {
   virtual void UpdateAll(float seconds, cParticleIterator& iterator);
   // Advances one particle by seconds; false: the particle dies now.
   virtual bool UpdateParticle(float seconds, char* record) = 0;
-  // Advances the records not yet marked in `dead`, marking those that die
-  // now: what UpdateParticle does to each, in their order.
-  virtual void UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead);
+  // Advances every record (all live), as UpdateParticle would each in turn,
+  // and returns how many die now; when that is not 0, dead[k] says for every
+  // record whether it died. A behaviour that never kills returns 0 and
+  // leaves `dead` alone.
+  virtual int32_t UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead);
   // True when the behaviour touches nothing but each record's own channels
   // (no generator or other state shared between particles), so that the
   // system may run it over all its records before the next behaviour.

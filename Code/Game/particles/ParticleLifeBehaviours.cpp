@@ -41,14 +41,22 @@ bool cBehaviourLifetime::UpdateParticle(float seconds, char* record) {
   return age < At<float>(record, mLife);
 }
 
-void cBehaviourLifetime::UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) {
+int32_t cBehaviourLifetime::UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) {
   const cFieldLayout::Handle ageHandle = mAge, lifeHandle = mLife;
+  bool anyDied = false;
   for (int32_t k = 0; k < count; ++k) {
-    if (dead[k]) continue;
     float& age = At<float>(records[k], ageHandle);
     age += seconds;
-    dead[k] = !(age < At<float>(records[k], lifeHandle));
+    anyDied |= !(age < At<float>(records[k], lifeHandle));
   }
+  if (!anyDied) return 0;
+  // The marks from the ages just stored: the same test.
+  int32_t died = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    dead[k] = !(At<float>(records[k], ageHandle) < At<float>(records[k], lifeHandle));
+    died += dead[k];
+  }
+  return died;
 }
 
 // ---- Emission rates ---------------------------------------------------------------------------

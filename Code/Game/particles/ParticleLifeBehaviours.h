@@ -29,7 +29,7 @@ class cBehaviourLifetime : public cParticleBehaviourBase {
   bool Read(cParticleSystem* system, cSerialiser* serialiser) override;
   void Start(char* record) override;
   bool UpdateParticle(float seconds, char* record) override;
-  void UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) override;
+  int32_t UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) override;
   bool UpdatesInBatches() const override { return true; }
 
  private:

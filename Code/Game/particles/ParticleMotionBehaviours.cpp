@@ -40,10 +40,11 @@ bool cBehaviourMomentum::UpdateParticle(float seconds, char* record) {
   return true;
 }
 
-void cBehaviourMomentum::UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) {
+int32_t cBehaviourMomentum::UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t*) {
   const cFieldLayout::Handle position = mPosition, velocity = mVelocity;
   for (int32_t k = 0; k < count; ++k)
-    if (!dead[k]) At<cVector3>(records[k], position) += At<cVector3>(records[k], velocity) * seconds;
+    At<cVector3>(records[k], position) += At<cVector3>(records[k], velocity) * seconds;
+  return 0;
 }
 
 bool cBehaviourLocalMomentum::Read(cParticleSystem* system, cSerialiser* serialiser) {
@@ -183,11 +184,11 @@ bool cBehaviourGravity::UpdateParticle(float seconds, char* record) {
   return true;
 }
 
-void cBehaviourGravity::UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) {
+int32_t cBehaviourGravity::UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t*) {
   const cFieldLayout::Handle velocity = mVelocity;
   const cVector3 step = mGravity * seconds;
-  for (int32_t k = 0; k < count; ++k)
-    if (!dead[k]) At<cVector3>(records[k], velocity) += step;
+  for (int32_t k = 0; k < count; ++k) At<cVector3>(records[k], velocity) += step;
+  return 0;
 }
 
 bool cBehaviourStreak::Read(cParticleSystem* system, cSerialiser* serialiser) {

@@ -22,7 +22,7 @@ class cBehaviourMomentum : public cParticleBehaviourBase {
  public:
   bool Read(cParticleSystem* system, cSerialiser* serialiser) override;
   bool UpdateParticle(float seconds, char* record) override;
-  void UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) override;
+  int32_t UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) override;
   bool UpdatesInBatches() const override { return true; }
 
  private:
@@ -102,7 +102,7 @@ class cBehaviourGravity : public cParticleBehaviourBase {
  public:
   bool Read(cParticleSystem* system, cSerialiser* serialiser) override;
   bool UpdateParticle(float seconds, char* record) override;
-  void UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) override;
+  int32_t UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) override;
   bool UpdatesInBatches() const override { return true; }
 
  private:

@@ -230,34 +230,57 @@ void cParticleSystem::Update(float seconds) {
   for (cIntrusiveNode* node = mBehaviours.Head(); batches && node != end; node = node->mpNext)
     batches = static_cast<cParticleBehaviourBase*>(node)->UpdatesInBatches();
   if (batches) {
-    // Behaviour by behaviour over every live record, then the deaths in
-    // the iterator's order: the same values and the same freed slots as
-    // particle by particle.
+    // Behaviour by behaviour over every live record: the same values, deaths
+    // and freed slot as particle by particle.
     char** records = mBatchRecords.Get();
     uint8_t* dead = mBatchDead.Get();
     cParticleIterator it;
     it.Begin(this);
     if (it.Record() == nullptr) return;
     // The iterator's walk, newest first, without a call a record (and, as
-    // it does, noting the first free slot it passes).
-    int32_t count = 0, slot = it.Index();
+    // it does, noting the first free slot it passes). A particle killed in
+    // the walk is never passed again, so deaths cannot change the hint.
+    const int32_t first = it.Index();
+    int32_t count = 0;
     records[count++] = it.Record();
-    for (int32_t step = 0; count < mLiveCount && step < mCapacity; ++step) {
-      slot = slot == 0 ? mCapacity - 1 : slot - 1;
-      const uint32_t state = State(slot);
-      if (state == kParticleLive) {
-        records[count++] = GetRecord(slot);
-      } else if (state == kParticleFree && mFreedSlotHint == -1) {
-        mFreedSlotHint = slot;
+    // Down from the first slot to 0, then from the top down to it.
+    auto walk = [&](int32_t from, int32_t to) {
+      if (from < to) return;
+      char* record = GetRecord(from);
+      for (int32_t slot = from; slot >= to && count < mLiveCount; --slot, record -= mStride) {
+        const uint32_t state = *reinterpret_cast<const uint32_t*>(record);
+        if (state == kParticleLive) {
+          records[count++] = record;
+        } else if (state == kParticleFree && mFreedSlotHint == -1) {
+          mFreedSlotHint = slot;
+        }
+      }
+    };
+    walk(first - 1, 0);
+    walk(mCapacity - 1, first + 1);
+    // A share of the records at a time goes through every behaviour, so
+    // that a record is still in cache for the next behaviour; each
+    // behaviour touches only its own record, so the order between records
+    // does not matter.
+    const int32_t stateOffset = mStateHandle.mOffset;
+    for (int32_t start = 0; start < count; start += kBatchRecords) {
+      char** share = records + start;
+      int32_t n = count - start < kBatchRecords ? count - start : kBatchRecords;
+      for (cIntrusiveNode* node = mBehaviours.Head(); node != end && n > 0; node = node->mpNext) {
+        if (static_cast<cParticleBehaviourBase*>(node)->UpdateRecords(seconds, share, n, dead) == 0) continue;
+        // The dead are freed now and left out of the later behaviours' lists.
+        int32_t kept = 0;
+        for (int32_t k = 0; k < n; ++k) {
+          if (dead[k]) {
+            *reinterpret_cast<uint32_t*>(share[k] + stateOffset) = kParticleFree;
+            --mLiveCount;
+          } else {
+            share[kept++] = share[k];
+          }
+        }
+        n = kept;
       }
     }
-    std::memset(dead, 0, static_cast<size_t>(count));
-    for (cIntrusiveNode* node = mBehaviours.Head(); node != end; node = node->mpNext)
-      static_cast<cParticleBehaviourBase*>(node)->UpdateRecords(seconds, records, count, dead);
-    if (std::memchr(dead, 1, static_cast<size_t>(count)) == nullptr) return;
-    int32_t k = 0;
-    for (it.Begin(this); it.Record() != nullptr; it.Next())
-      if (dead[k++]) it.KillCurrent();
     return;
   }
   cParticleIterator it;
@@ -302,9 +325,13 @@ cFieldLayout::Handle cParticleSystem::FindParameterMatrix33(const char* name) {
 
 // ---- Parts ------------------------------------------------------------------------------------
 
-void cParticleBehaviourBase::UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) {
-  for (int32_t k = 0; k < count; ++k)
-    if (!dead[k] && !UpdateParticle(seconds, records[k])) dead[k] = 1;
+int32_t cParticleBehaviourBase::UpdateRecords(float seconds, char* const* records, int32_t count, uint8_t* dead) {
+  int32_t died = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    dead[k] = UpdateParticle(seconds, records[k]) ? 0 : 1;
+    died += dead[k];
+  }
+  return died;
 }
 
 void cParticleBehaviourBase::UpdateAll(float seconds, cParticleIterator& iterator) {

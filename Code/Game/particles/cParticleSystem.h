@@ -120,6 +120,9 @@ class cParticleSystem {
   friend class cParticleIterator;
 
   static constexpr int kMaxChannels = cFieldLayout::kMaxFields;
+  // Records a batch update runs through every behaviour before the next
+  // share: few enough to stay in the first cache levels.
+  static constexpr int32_t kBatchRecords = 128;
 
   uint32_t& State(int32_t slot) const { return *reinterpret_cast<uint32_t*>(GetRecord(slot)); }
   // The size a channel was added with, or 0.

@@ -68,12 +68,22 @@ void PlaceDoor(cDisplayObject* door, float y) {
   if (door != nullptr) door->SetRect(cRect{-1.0f, y, kDoorSize, kDoorSize});
 }
 
-// The shared doors, when the display still has them.
-bool DoorsPresent() {
+// Whether the object is still a page of the display. Compared by address
+// only: a door the display deleted (all its objects go at a level's unload)
+// must not be read.
+bool IsTopLevelObject(const cDisplayObject* object) {
   DisplayManager* display = DisplayManager::Get();
-  return display != nullptr && sWords.mpLeftDoor != nullptr && sWords.mpRightDoor != nullptr &&
-         display->Contains(sWords.mpLeftDoor) && display->Contains(sWords.mpRightDoor);
+  cDisplayObject* top = display != nullptr ? display->GetTopLevelPage() : nullptr;
+  if (top == nullptr || object == nullptr) return false;
+  cDisplayObjectList* list = top->GetChildList();
+  for (cDisplayObject* child = list->GetFirst(); child != nullptr; child = list->GetNext(child)) {
+    if (child == object) return true;
+  }
+  return false;
 }
+
+// The shared doors, when the display still has them.
+bool DoorsPresent() { return IsTopLevelObject(sWords.mpLeftDoor) && IsTopLevelObject(sWords.mpRightDoor); }
 
 }  // namespace
 

@@ -120,6 +120,8 @@ void FreeNamesTable() {
     name = nullptr;
   }
   sTableBuilt = false;
+  // The doors go with the visit's display objects.
+  ResetTransitionDoors();
 }
 
 // The placeholder of a page not built yet: its name, A and B as codes 0
@@ -284,9 +286,10 @@ cFrontEndState::cFrontEndState(int32_t index, const char* name, uint32_t doors, 
   words.mDoorsEnabled = doors;
   if (!sTableBuilt) {
     words.mDoorState = FrontEndDoorWords::kIdle;
-    CreateFrontEndDoors();
     BuildNamesTable();
   }
+  // The first state of a visit makes the two door images.
+  if (GetTransitionDoors().mpLeftDoor == nullptr) CreateFrontEndDoors();
   for (int32_t i = 0; i < count && i < kMaxInts; ++i) mInts[i] = ints[i];
   if (index == kProfileName)
     mPageID = name;

@@ -113,7 +113,8 @@ MISSION_SCRIPT = """\
 -- by the in-game state as it enters: the level, one full-screen viewport, a
 -- dirt bike before the ramp (at the origin, above the floor), and the start.
 print("Demo mission: loading the demo level")
-StartLoadingScreen("Demo", 0)
+-- The loading page: the demo background, the first level name.
+StartLoadingScreen("gui/loading_demo", 0)
 LoadLevel("Demo")
 -- The level script asked for its smasher; the switch goes off again.
 LoadAllSmashers(false)

@@ -187,7 +187,9 @@ DEMO_RIDE_PAD = """\
 
 # The pad in port 0 for a walk through the menus from the main menu: right
 # four times to free ride, then accept on the main menu, the character, the
-# country and the vehicle select; the game starts and the throttle opens.
+# country and the vehicle select, two seconds apart (the doors close and
+# open between the pages, and no press reaches a page meanwhile); the game
+# starts and the throttle opens.
 FRONTEND_WALK_PAD = """\
 # The front-end walk (tools/run.sh --frames=1200 --frontend-state=ID_MAINMENU_STATE
 # --pad-script=Content/Host/FrontEndWalk.pad).
@@ -202,16 +204,16 @@ FRONTEND_WALK_PAD = """\
 2.0 0 release RIGHT
 2.5 0 press A
 2.6 0 release A
-3.5 0 press A
-3.6 0 release A
 4.5 0 press A
 4.6 0 release A
-5.5 0 press A
-5.6 0 release A
-8.0 0 press A
-9.5 0 stick LX -16000
-10.5 0 stick LX 0
-12.0 0 release A
+6.5 0 press A
+6.6 0 release A
+8.5 0 press A
+8.6 0 release A
+11.0 0 press A
+12.5 0 stick LX -16000
+13.5 0 stick LX 0
+15.0 0 release A
 """
 
 MATERIALS = """\

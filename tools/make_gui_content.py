@@ -15,6 +15,15 @@ tools/make_content.py; needs Pillow, Debian package python3-pil):
   gui/tick.bog             a done task's tick
   Init/goat.bog            the front-end pages' default background
   gui/tyre_tread.bog       the title strip of the front-end pages
+  gui/transitiondoor_left, gui/transitiondoor_right
+                           the front end's doors (and the loading page's)
+  gui/frontend_loading     the spinning icon behind the closed doors
+  gui/character_air        the vehicle change's spinning picture
+  gui/bike_chain_narrow    the loading page's chain strip (repeated)
+  gui/loading_demo         the demo level's loading background
+  gui/loading_bikes_anim_off, gui/loading_bikes_anim_on
+                           the loading page's bikes: "rider1".."rider4",
+                           "rider 5"
 
 and the HUD's atlases (a .bog with its .bed of named frames):
 
@@ -103,6 +112,7 @@ def files():
     add("Init/goat", page_background(Image, ImageDraw))
     add("gui/tyre_tread", tyre_tread(Image, ImageDraw))
     out.extend(hud_atlases(Image, ImageDraw))
+    out.extend(loading_files(Image, ImageDraw))
     return out
 
 
@@ -192,6 +202,74 @@ def tyre_tread(Image, ImageDraw):
     draw.line([(0, 2), (255, 2)], fill=ORANGE, width=3)
     draw.line([(0, 61), (255, 61)], fill=ORANGE, width=3)
     return image
+
+
+# ---- The loading pages and the doors ---------------------------------------------------------
+
+STEEL = (70, 74, 80, 255)
+RIVET = (150, 154, 160, 255)
+
+
+def door(Image, ImageDraw, edge_at_bottom):
+    # A steel plate with rivets and a hazard edge where the two doors meet.
+    image = Image.new("RGBA", (128, 128), STEEL)
+    draw = ImageDraw.Draw(image)
+    for y in range(8, 120, 24):
+        for x in range(8, 128, 24):
+            draw.ellipse((x - 2, y - 2, x + 2, y + 2), fill=RIVET)
+    y0 = 112 if edge_at_bottom else 0
+    for x in range(-16, 128, 16):
+        draw.polygon([(x, y0 + 16), (x + 8, y0 + 16), (x + 24, y0), (x + 16, y0)], fill=GOLD)
+    return image
+
+
+def cog(Image, ImageDraw, size, colour):
+    image = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    c, r = size / 2, size * 0.3
+    for i in range(8):
+        draw.regular_polygon((c, c, r * 1.35), 4, rotation=i * 11.25, fill=colour)
+    draw.ellipse((c - r, c - r, c + r, c + r), fill=colour)
+    draw.ellipse((c - r / 3, c - r / 3, c + r / 3, c + r / 3), fill=(0, 0, 0, 0))
+    return image
+
+
+def small_bike(Image, ImageDraw, colour):
+    image = Image.new("RGBA", (22, 25), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    draw.ellipse((0, 15, 9, 24), outline=colour, width=2)
+    draw.ellipse((12, 15, 21, 24), outline=colour, width=2)
+    draw.line([(4, 19), (9, 11), (16, 11), (17, 19)], fill=colour, width=2)
+    draw.ellipse((9, 2, 14, 7), fill=colour)
+    draw.line([(11, 7), (10, 11)], fill=colour, width=2)
+    return image
+
+
+def loading_files(Image, ImageDraw):
+    out = []
+
+    def add(name, image):
+        out.append((name + ".bog", bog(image)))
+
+    add("gui/transitiondoor_left", door(Image, ImageDraw, True))
+    add("gui/transitiondoor_right", door(Image, ImageDraw, False).transpose(Image.FLIP_LEFT_RIGHT))
+    add("gui/frontend_loading", cog(Image, ImageDraw, 64, GOLD))
+    add("gui/character_air", cog(Image, ImageDraw, 64, CREAM))
+    chain = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+    chain_draw = ImageDraw.Draw(chain)
+    chain_draw.rounded_rectangle((1, 11, 20, 21), radius=5, outline=RIVET, width=3)
+    chain_draw.line([(18, 16), (31, 16)], fill=RIVET, width=3)
+    add("gui/bike_chain_narrow", chain)
+    # The demo level's loading background: dark, with a band of road.
+    background = Image.new("RGBA", (128, 128), (16, 12, 10, 255))
+    ImageDraw.Draw(background).rectangle((0, 70, 127, 96), fill=(48, 40, 34, 255))
+    add("gui/loading_demo", background)
+    names = ["rider1", "rider2", "rider3", "rider4", "rider 5"]
+    off = [(name, small_bike(Image, ImageDraw, (90, 84, 78, 255))) for name in names]
+    on = [(name, small_bike(Image, ImageDraw, GOLD)) for name in names]
+    out += atlas(Image, "gui/loading_bikes_anim_off", off, 128)
+    out += atlas(Image, "gui/loading_bikes_anim_on", on, 128)
+    return out
 
 
 def main(write=None):

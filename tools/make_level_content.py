@@ -112,8 +112,9 @@ MISSION_SCRIPT = """\
 -- The demo mission, named by the start-up script (SetMissionScript) and run
 -- by the in-game state as it enters: the level, one full-screen viewport, a
 -- dirt bike before the ramp (at the origin, above the floor), and the start.
-print("Demo mission: loading the demo level")
-StartLoadingScreen("Demo", 0)
+-- The loading page (its thread says so in the log): the demo background,
+-- the first level name.
+StartLoadingScreen("gui/loading_demo", 0)
 LoadLevel("Demo")
 -- The level script asked for its smasher; the switch goes off again.
 LoadAllSmashers(false)
@@ -139,10 +140,10 @@ ForceAICrossOffset_AlwaysLeft()
 -- A cutscene that hides the bike and shows it again.
 State.PauseForCutscene()
 ShowVehicle(0, 0)
-print("Demo mission: cutscene, mission state " .. State.GetMissionState())
+local during = State.GetMissionState()
 ShowVehicle(0, 1)
 State.ResumeAfterCutscene()
-print("Demo mission: mission state " .. State.GetMissionState())
+print("Demo mission: cutscene, mission state " .. during .. ", then " .. State.GetMissionState())
 """
 
 # A developer start: the level and vehicle the game setup names, the
@@ -186,7 +187,9 @@ DEMO_RIDE_PAD = """\
 
 # The pad in port 0 for a walk through the menus from the main menu: right
 # four times to free ride, then accept on the main menu, the character, the
-# country and the vehicle select; the game starts and the throttle opens.
+# country and the vehicle select, two seconds apart (the doors close and
+# open between the pages, and no press reaches a page meanwhile); the game
+# starts and the throttle opens.
 FRONTEND_WALK_PAD = """\
 # The front-end walk (tools/run.sh --frames=1200 --frontend-state=ID_MAINMENU_STATE
 # --pad-script=Content/Host/FrontEndWalk.pad).
@@ -201,16 +204,16 @@ FRONTEND_WALK_PAD = """\
 2.0 0 release RIGHT
 2.5 0 press A
 2.6 0 release A
-3.5 0 press A
-3.6 0 release A
 4.5 0 press A
 4.6 0 release A
-5.5 0 press A
-5.6 0 release A
-8.0 0 press A
-9.5 0 stick LX -16000
-10.5 0 stick LX 0
-12.0 0 release A
+6.5 0 press A
+6.6 0 release A
+8.5 0 press A
+8.6 0 release A
+11.0 0 press A
+12.5 0 stick LX -16000
+13.5 0 stick LX 0
+15.0 0 release A
 """
 
 MATERIALS = """\

@@ -359,7 +359,7 @@ def demo_level(top):
         check(status == 0, "demo level (%s): exit code %d" % (name, status))
         at = [log.find(step) for step in DEMO_LEVEL_STEPS]
         check(-1 not in at and at == sorted(at), "demo level (%s): steps missing or out of order %s\n%s" % (name, at, log))
-        loading = log[log.find("Demo mission: loading"):log.find("Demo mission: started")]
+        loading = log[log.find("Loading screen: thread started"):log.find("Demo mission: started")]
         check("World geometry (WorldGeometry)" not in log, "demo level (%s): no world geometry\n%s" % (name, log))
         for fault in ("Out of memory", "LoadSampleBank - load failed"):
             check(fault not in log, "demo level (%s): %r\n%s" % (name, fault, log))

@@ -5,8 +5,13 @@
 
 #include "Code/Main/HostExit.h"
 #include "Code/Main/HostOptions.h"
+#include "Kiln/DebugOutput.h"
+#include "Platform/DisplayPicture.h"
 #include "Platform/Files.h"
+#include "Platform/GraphicsDevice.h"
+#include "Platform/GraphicsImage.h"
 #include "Platform/Sound.h"
+#include "render/frame/Frame.h"
 
 namespace {
 
@@ -36,13 +41,53 @@ bool TryCaptureFile(const char* path, const char* option) {
 
 void FinishAtExit() { FinishSoundCapture(); }
 
+uint32_t sShotFrame = 0;
+const char* sShotPath = nullptr;
+
+// The front buffer as the display shows it, into pixels (host memory).
+bool WriteFrontBuffer(const char* path) {
+  Platform::GraphicsDevice* device = Renderer::GetDevice();
+  if (device == nullptr) return false;
+  Platform::Surface* front = nullptr;
+  device->GetBackBuffer(-1, &front);
+  if (front == nullptr) return false;
+  Platform::GammaRamp ramp;
+  device->GetGammaRamp(&ramp);
+  const uint32_t width = front->Width(), height = front->Height();
+  auto* picture = static_cast<uint32_t*>(std::malloc(size_t(width) * height * sizeof(uint32_t)));
+  const bool ok = picture != nullptr && Platform::MakeDisplayPicture(*front, ramp, picture, width * height) &&
+                  Platform::WriteTargaHostFile(path, picture, width, height);
+  std::free(picture);
+  front->Release();
+  return ok;
+}
+
 }  // namespace
 
 bool CheckCaptureFiles(const HostOptions& options) {
   if (options.mpSoundCapture != nullptr && !TryCaptureFile(options.mpSoundCapture, "--sound-capture=")) return false;
   if (options.mpWindowCapture != nullptr && !TryCaptureFile(options.mpWindowCapture, "--window-capture=")) return false;
+  if (options.mpScreenshot != nullptr && !TryCaptureFile(options.mpScreenshot, "--screenshot-at=")) return false;
   if (options.mpSoundCapture != nullptr) std::atexit(&FinishAtExit);
+  sShotFrame = options.mScreenshotFrame;
+  sShotPath = options.mpScreenshot;
   return true;
+}
+
+bool CheckScreenshotFrame(const HostOptions& options, uint32_t frameLimit) {
+  if (options.mpScreenshot == nullptr || frameLimit == 0 || options.mScreenshotFrame <= frameLimit) return true;
+  ReportHostFailure(kExitBadHostOption, "--screenshot-at=%u is past the run's end after %u frames",
+                    options.mScreenshotFrame, frameLimit);
+  return false;
+}
+
+void SaveHostScreenshot(uint32_t frame) {
+  if (sShotPath == nullptr || frame != sShotFrame) return;
+  if (WriteFrontBuffer(sShotPath)) {
+    DebugPrintf("Screenshot: frame %u written to %s\n", frame, sShotPath);
+  } else {
+    ReportHostFailure(kExitCapture, "the screenshot '%s' of frame %u could not be saved", sShotPath, frame);
+  }
 }
 
 void FinishSoundCapture() {

@@ -4,7 +4,8 @@
 // Host options start with "--" and are one word each: "--help",
 // "--content=FOLDER", "--archive=HEADER", "--sound-capture=FILE", "--window",
 // "--scale=N", "--window-capture=FILE", "--log=LEVEL", "--frames=N",
-// "--pad-script=FILE" and "--frontend-state=NAME". Any other word
+// "--pad-script=FILE", "--frontend-state=NAME", "--state-hash" and
+// "--screenshot-at=N,FILE". Any other word
 // starting with "--" is refused, naming the nearest host option; every other
 // word goes to the game, whose parse ignores what it does not know (and the
 // start-up log names it). Main thread, once at start-up.
@@ -32,6 +33,9 @@ struct HostOptions {
   uint32_t mFrames = 0;                   // --frames=N; 0: no limit, real time
   const char* mpPadScript = nullptr;      // --pad-script=FILE
   const char* mpFrontEndState = nullptr;  // --frontend-state=NAME
+  bool mbStateHash = false;               // --state-hash
+  uint32_t mScreenshotFrame = 0;          // --screenshot-at=N,FILE: N (from 1)
+  const char* mpScreenshot = nullptr;     // and FILE
   int mGameWordCount = 0;
   const char* mpGameWords[kMaxGameWords] = {};
 };

@@ -20,6 +20,7 @@
 #include "Code/Main/HostLoop.h"
 #include "Code/Main/HostWindow.h"
 #include "Code/Main/PendingSteps.h"
+#include "Code/Main/RideReport.h"
 #include "Code/Main/StartupScreens.h"
 #include "Code/Main/StateHash.h"
 #include "Kiln/DebugOutput.h"
@@ -361,8 +362,10 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
       ++sFramesRun;
       PrintStateHashLine(sFramesRun);
       SaveHostScreenshot(sFramesRun);
+      ReportRideFrame(sFramesRun);
     }
   }
+  ReportRideSummary(sFramesRun);
   DebugPrintf("Main loop: no top-level state is current or requested after %u frames; shutting down\n", sFramesRun);
 
   // The level the scripts loaded goes as the game session's unload lets it go.

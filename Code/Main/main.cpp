@@ -22,6 +22,7 @@
 #include "Code/Main/HostLoop.h"
 #include "Code/Main/HostOptions.h"
 #include "Code/Main/HostWindow.h"
+#include "Code/Main/RideReport.h"
 #include "Code/Main/StateHash.h"
 #include "Kiln/DebugOutput.h"
 #include "Kiln/HeapInterface.h"
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
     return GetHostExitCode();
   }
   SetStateHashLines(sOptions.mbStateHash);
+  // A scripted ride says how it goes; a person's own ride does not.
+  SetRideReport(sOptions.mpPadScript != nullptr);
   GameMain(sArguments.mCount, sArguments.mpArguments);
   CloseHostWindow();
   FinishSoundCapture();

@@ -22,6 +22,8 @@ before it packs the archive, with the level tool it built):
                                  from the game setup and a quick-load restart
   Host/DemoRide.pad              a pad script for --pad-script: throttle,
                                  steering, and start pressed twice
+  Host/FirstRide.pad             a pad script over the low ramp: a jump, a
+                                 trick, a bail and a respot
   Host/FrontEndWalk.pad          a pad script for --frontend-state=
                                  ID_MAINMENU_STATE: free ride through the
                                  select screens to the game start, then a ride
@@ -204,6 +206,26 @@ FRONTEND_WALK_PAD = """\
 12.0 0 release A
 """
 
+# The first ride (tools/run.sh --frames=560 --pad-script=Content/Host/FirstRide.pad),
+# from the level's start over the low table-top: throttle; in the air a
+# trick (X with the stick up) that the combo banks; a bail on the flat
+# (black) into a ragdoll; the throttle let go, A to respot, and away again.
+FIRST_RIDE_PAD = """\
+# The first ride (tools/run.sh --frames=560 --pad-script=Content/Host/FirstRide.pad).
+0.0 0 insert
+0.5 0 press A
+2.5 0 press X
+2.5 0 stick LY 24000
+3.1 0 release X
+3.1 0 stick LY 0
+4.4 0 press BLACK
+4.6 0 release BLACK
+7.0 0 release A
+7.5 0 press A
+7.7 0 release A
+8.2 0 press A
+"""
+
 MATERIALS = """\
 <Root FileVersion="1.0" NumMaterials="2">
   <Default WheelOverlayType="WHEELOVERLAY_TYPE_TARMAC">
@@ -297,6 +319,7 @@ def main(write, level_tool, content):
     write(LEVEL + "/Scripts/RestartMission.luc", RESTART_MISSION_SCRIPT.encode("ascii"))
     write("Host/DemoRide.pad", DEMO_RIDE_PAD.encode("ascii"))
     write("Host/FrontEndWalk.pad", FRONTEND_WALK_PAD.encode("ascii"))
+    write("Host/FirstRide.pad", FIRST_RIDE_PAD.encode("ascii"))
     write("Smashers/Demo/box01_intact.rom", box_model())
     write("Smashers/Demo/box01_intact.ink", box_ink())
     for number, (bottom, top) in enumerate(BOX_PARTS, 1):

@@ -41,8 +41,9 @@ bool TryCaptureFile(const char* path, const char* option) {
 
 void FinishAtExit() { FinishSoundCapture(); }
 
-uint32_t sShotFrame = 0;
-const char* sShotPath = nullptr;
+int sShotCount = 0;
+uint32_t sShotFrames[kMaxScreenshots] = {};
+const char* sShotPaths[kMaxScreenshots] = {};
 
 // The front buffer as the display shows it, into pixels (host memory).
 bool WriteFrontBuffer(const char* path) {
@@ -67,26 +68,36 @@ bool WriteFrontBuffer(const char* path) {
 bool CheckCaptureFiles(const HostOptions& options) {
   if (options.mpSoundCapture != nullptr && !TryCaptureFile(options.mpSoundCapture, "--sound-capture=")) return false;
   if (options.mpWindowCapture != nullptr && !TryCaptureFile(options.mpWindowCapture, "--window-capture=")) return false;
-  if (options.mpScreenshot != nullptr && !TryCaptureFile(options.mpScreenshot, "--screenshot-at=")) return false;
+  for (int i = 0; i < options.mScreenshotCount; ++i) {
+    if (!TryCaptureFile(options.mpScreenshots[i], "--screenshot-at=")) return false;
+  }
   if (options.mpSoundCapture != nullptr) std::atexit(&FinishAtExit);
-  sShotFrame = options.mScreenshotFrame;
-  sShotPath = options.mpScreenshot;
+  sShotCount = options.mScreenshotCount;
+  for (int i = 0; i < sShotCount; ++i) {
+    sShotFrames[i] = options.mScreenshotFrames[i];
+    sShotPaths[i] = options.mpScreenshots[i];
+  }
   return true;
 }
 
 bool CheckScreenshotFrame(const HostOptions& options, uint32_t frameLimit) {
-  if (options.mpScreenshot == nullptr || frameLimit == 0 || options.mScreenshotFrame <= frameLimit) return true;
-  ReportHostFailure(kExitBadHostOption, "--screenshot-at=%u is past the run's end after %u frames",
-                    options.mScreenshotFrame, frameLimit);
-  return false;
+  for (int i = 0; i < options.mScreenshotCount; ++i) {
+    if (frameLimit == 0 || options.mScreenshotFrames[i] <= frameLimit) continue;
+    ReportHostFailure(kExitBadHostOption, "--screenshot-at=%u is past the run's end after %u frames",
+                      options.mScreenshotFrames[i], frameLimit);
+    return false;
+  }
+  return true;
 }
 
 void SaveHostScreenshot(uint32_t frame) {
-  if (sShotPath == nullptr || frame != sShotFrame) return;
-  if (WriteFrontBuffer(sShotPath)) {
-    DebugPrintf("Screenshot: frame %u written to %s\n", frame, sShotPath);
-  } else {
-    ReportHostFailure(kExitCapture, "the screenshot '%s' of frame %u could not be saved", sShotPath, frame);
+  for (int i = 0; i < sShotCount; ++i) {
+    if (frame != sShotFrames[i]) continue;
+    if (WriteFrontBuffer(sShotPaths[i])) {
+      DebugPrintf("Screenshot: frame %u written to %s\n", frame, sShotPaths[i]);
+    } else {
+      ReportHostFailure(kExitCapture, "the screenshot '%s' of frame %u could not be saved", sShotPaths[i], frame);
+    }
   }
 }
 

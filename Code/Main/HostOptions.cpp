@@ -141,7 +141,8 @@ constexpr const char kUsage[] =
     "                     velocities, the players' scores and the riders' state\n"
     "  --screenshot-at=N,FILE\n"
     "                     write the front buffer after frame N (1 to the frames\n"
-    "                     the run has) to FILE as an uncompressed Targa\n"
+    "                     the run has) to FILE as an uncompressed Targa; up to 8\n"
+    "                     times in one run\n"
     "\n"
     "Game options (the launch command line: the first 255 bytes and 22 words are\n"
     "read, options are compared without regard to case, unknown words ignored):\n"
@@ -263,8 +264,12 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
         return false;
       }
       if (!CheckOutputFile(shot + digits + 1, kScreenshotOption)) return false;
-      out->mScreenshotFrame = static_cast<uint32_t>(frame);
-      out->mpScreenshot = shot + digits + 1;
+      if (out->mScreenshotCount == kMaxScreenshots) {
+        ReportHostFailure(kExitBadHostOption, "--screenshot-at= is given more than %d times", kMaxScreenshots);
+        return false;
+      }
+      out->mScreenshotFrames[out->mScreenshotCount] = static_cast<uint32_t>(frame);
+      out->mpScreenshots[out->mScreenshotCount++] = shot + digits + 1;
     } else if (std::strncmp(word, "--", 2) == 0) {
       // The game's own options start with one dash; a word with two is a
       // mistyped host option, or one given its value after a space.

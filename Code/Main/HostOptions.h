@@ -19,6 +19,8 @@ constexpr int kMaxArchiveHeaderBytes = 255;
 constexpr int kMaxHostPathBytes = 4095;
 // The most frames --frames= runs (about 19 days at 60 Hz).
 constexpr uint32_t kMaxHostFrames = 100000000;
+// The most --screenshot-at= options a run takes.
+constexpr int kMaxScreenshots = 8;
 
 struct HostOptions {
   bool mbHelp = false;
@@ -34,8 +36,11 @@ struct HostOptions {
   const char* mpPadScript = nullptr;      // --pad-script=FILE
   const char* mpFrontEndState = nullptr;  // --frontend-state=NAME
   bool mbStateHash = false;               // --state-hash
-  uint32_t mScreenshotFrame = 0;          // --screenshot-at=N,FILE: N (from 1)
-  const char* mpScreenshot = nullptr;     // and FILE
+  // --screenshot-at=N,FILE, given up to kMaxScreenshots times: N (from 1)
+  // and FILE of each.
+  int mScreenshotCount = 0;
+  uint32_t mScreenshotFrames[kMaxScreenshots] = {};
+  const char* mpScreenshots[kMaxScreenshots] = {};
   int mGameWordCount = 0;
   const char* mpGameWords[kMaxGameWords] = {};
 };

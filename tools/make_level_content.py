@@ -2,14 +2,15 @@
 """Makes the demo level "Levels/Demo" in Content/ (called by make_content.py
 before it packs the archive, with the level tool it built):
 
-  Levels/Demo/World/Demo.kdt     the collision skin: a floor at y = -9 and a ramp
-  Levels/Demo/World/Demo.row     the world geometry: the floor and the ramp
-                                 of the skin (four floor leaves), a
-                                 translucent pane, and the light records
-                                 "ambient", "sun" and a point light "lamp"
-  Levels/Demo/World/Demo.nin     the camera boxes: one over the level, a
-                                 cheaper one over the ramp that hides
-                                 instance 1 and halo 1
+  Levels/Demo/World/Demo.kdt     the collision skin, Demo.row the world
+                                 geometry (the same quads, the light records
+                                 "ambient", "sun" and a point light "lamp",
+                                 a translucent pane and the breakable boxes'
+                                 world objects), Demo.nin the camera boxes:
+                                 all from the one description of the world
+                                 in tools/level/demo_world.py (hills round a
+                                 flat riding ground, three table-top ramps,
+                                 a grind rail, a quarter pipe, a wall)
   Levels/Demo/World/anims.txt    one scrolling texture, written by the tool
   Levels/Demo/Scripts/Demo.luc   the level script (source text): fog, sun,
                                  heat haze, a halo, and the "box01" smasher
@@ -21,6 +22,8 @@ before it packs the archive, with the level tool it built):
                                  from the game setup and a quick-load restart
   Host/DemoRide.pad              a pad script for --pad-script: throttle,
                                  steering, and start pressed twice
+  Host/FirstRide.pad             a pad script over the low ramp: a jump, a
+                                 trick, a bail and a respot
   Host/FrontEndWalk.pad          a pad script for --frontend-state=
                                  ID_MAINMENU_STATE: free ride through the
                                  select screens to the game start, then a ride
@@ -38,48 +41,38 @@ before it packs the archive, with the level tool it built):
 The skin, the world geometry, the camera boxes, the point file and the
 texture-animation list are written by build/tools/zorvex-level, the game's
 own writers; the floor lies at y = -9, where the level loader sets the
-"box01" smasher down, and the world draws it where the skin holds it.
+"box01" smasher down, and the world draws what the skin holds.
 """
 import os
 import subprocess
 import sys
 
 import make_model_content as models
+from level import demo_world
 
 LEVEL = "Levels/Demo"
 
-# (corners a b c d counter-clockwise from the front, material) of the skin.
-FLOOR_Y = -9.0
-RAMP_TOP = FLOOR_Y + 3.0
-SKIN_QUADS = [
-    ((-60, FLOOR_Y, -60), (-60, FLOOR_Y, 60), (60, FLOOR_Y, 60), (60, FLOOR_Y, -60), 0),
-    ((-5, FLOOR_Y, 10), (-5, RAMP_TOP, 20), (5, RAMP_TOP, 20), (5, FLOOR_Y, 10), 1),
-]
+# The world itself (skin, geometry, camera boxes, objects and start) is
+# described once, in tools/level/demo_world.py.
+FLOOR_Y = demo_world.FLOOR_Y
+SKIN_QUADS = [q[:5] for q in demo_world.skin_quads()]
 
 # World geometry: texture names, light records (name, type, range in
 # hundredths, position, direction, colour 0..255) and leaves of quad meshes
-# (corners, texture index, mesh flags, ARGB colour). The floor and ramp are
-# double-sided (0x2); the pane is alpha-blended (0x4).
+# (corners, texture index, mesh flags, ARGB colour).
 WORLD_TEXTURES = ["white"]
 WORLD_LIGHTS = [
     ("ambient", 0, 0, (0, 0, 0), (0, 0, 0), (90, 90, 100)),
     ("sun", 0, 0, (0, 0, 0), (0.3, -1, 0.2), (255, 240, 220)),
     ("lamp", 2, 1500, (0, -6, 15), (0, -1, 0), (255, 200, 120)),
 ]
-WORLD_LEAVES = [
-    [((x0, FLOOR_Y, z0), (x0, FLOOR_Y, z0 + 60), (x0 + 60, FLOOR_Y, z0 + 60), (x0 + 60, FLOOR_Y, z0), 0, 0x2,
-      0xFF708060)] for x0 in (-60, 0) for z0 in (-60, 0)
-] + [
-    [(SKIN_QUADS[1][0], SKIN_QUADS[1][1], SKIN_QUADS[1][2], SKIN_QUADS[1][3], 0, 0x2, 0xFF806040)],
-    [((-4, FLOOR_Y, 30), (-4, FLOOR_Y + 4, 30), (4, FLOOR_Y + 4, 30), (4, FLOOR_Y, 30), 0, 0x2 | 0x4, 0x8040A0E0)],
-]
+WORLD_LEAVES = demo_world.world_leaves()
+WORLD_OBJECTS = demo_world.world_objects()
 
-# Camera boxes: centre, half extents, cost and the ids hidden from inside.
-REGISTRY_IDS = (1, 2, 2, 3)
-CAMERA_BOXES = [
-    ((0, -4, 0), (60, 40, 60), 2.0, []),
-    ((0, -4, 15), (10, 8, 10), 1.0, [("instance", 1), ("halo", 1)]),
-]
+# Camera boxes: centre, half extents, cost and the ids hidden from inside;
+# the registry's id counts (meshes, instances, halos, camera boxes).
+CAMERA_BOXES = demo_world.camera_boxes()
+REGISTRY_IDS = (1, 2, 2, len(CAMERA_BOXES) + 1)
 
 # Texture animations: (texture, u period, v period) of each roll animation.
 ROLL_ANIMS = [("water", 0, 4)]
@@ -90,7 +83,7 @@ print("Demo level: fog, sun, heat haze, a halo and the box01 smasher")
 LoadSkyDome("sky_dome.rom")
 LoadSkyDomeClouds("sky_clouds.rom", 0.02, 1)
 Fog.Enable(true)
-Fog.SetDistance(20, 180)
+Fog.SetDistance(30, 260)
 Fog.SetColour(1, 0.8, 0.85, 0.9)
 Fog.SetRange(0, 1)
 Fog.SetDensity(0.25)
@@ -135,7 +128,7 @@ print("Demo mission: started")
 -- Viewport 0 follows the bike, which takes pad 0, and moves nearer the ramp.
 SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)
-MoveVehicle(0, 0, 0, 6)
+MoveVehicle(0, %g, %g, %g)
 ForceAICrossOffset_AlwaysLeft()
 -- A cutscene that hides the bike and shows it again.
 State.PauseForCutscene()
@@ -144,7 +137,7 @@ local during = State.GetMissionState()
 ShowVehicle(0, 1)
 State.ResumeAfterCutscene()
 print("Demo mission: cutscene, mission state " .. during .. ", then " .. State.GetMissionState())
-"""
+""" % demo_world.START
 
 # A developer start: the level and vehicle the game setup names, the
 # vehicle's parameters read again.
@@ -214,6 +207,26 @@ FRONTEND_WALK_PAD = """\
 12.5 0 stick LX -16000
 13.5 0 stick LX 0
 15.0 0 release A
+"""
+
+# The first ride (tools/run.sh --frames=560 --pad-script=Content/Host/FirstRide.pad),
+# from the level's start over the low table-top: throttle; in the air a
+# trick (X with the stick up) that the combo banks; a bail on the flat
+# (black) into a ragdoll; the throttle let go, A to respot, and away again.
+FIRST_RIDE_PAD = """\
+# The first ride (tools/run.sh --frames=560 --pad-script=Content/Host/FirstRide.pad).
+0.0 0 insert
+0.5 0 press A
+2.5 0 press X
+2.5 0 stick LY 24000
+3.1 0 release X
+3.1 0 stick LY 0
+4.4 0 press BLACK
+4.6 0 release BLACK
+7.0 0 release A
+7.5 0 press A
+7.7 0 release A
+8.2 0 press A
 """
 
 MATERIALS = """\
@@ -309,6 +322,7 @@ def main(write, level_tool, content):
     write(LEVEL + "/Scripts/RestartMission.luc", RESTART_MISSION_SCRIPT.encode("ascii"))
     write("Host/DemoRide.pad", DEMO_RIDE_PAD.encode("ascii"))
     write("Host/FrontEndWalk.pad", FRONTEND_WALK_PAD.encode("ascii"))
+    write("Host/FirstRide.pad", FIRST_RIDE_PAD.encode("ascii"))
     write("Smashers/Demo/box01_intact.rom", box_model())
     write("Smashers/Demo/box01_intact.ink", box_ink())
     for number, (bottom, top) in enumerate(BOX_PARTS, 1):
@@ -333,6 +347,8 @@ def main(write, level_tool, content):
         world += ["--leaf"]
         for a, b, c, d, texture, flags, colour in leaf:
             world += ["--mesh"] + numbers(a + b + c + d) + [str(texture), str(flags), "0x%08X" % colour]
+    for tag, model, position in WORLD_OBJECTS:
+        world += ["--object", tag, model] + numbers(position)
     run_tool(level_tool, world)
     registry = ["nin", content, LEVEL + "/World/Demo.nin", "--ids"] + [str(n) for n in REGISTRY_IDS]
     for centre, half, cost, hidden in CAMERA_BOXES:

@@ -15,11 +15,14 @@
 
 #include <cstring>
 
+#include "Code/Main/HostCaptures.h"
 #include "Code/Main/HostExit.h"
 #include "Code/Main/HostLoop.h"
 #include "Code/Main/HostWindow.h"
 #include "Code/Main/PendingSteps.h"
+#include "Code/Main/RideReport.h"
 #include "Code/Main/StartupScreens.h"
+#include "Code/Main/StateHash.h"
 #include "Kiln/DebugOutput.h"
 #include "Kiln/SinTable.h"
 #include "Kiln/Stopwatch.h"
@@ -357,8 +360,14 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
     GameStateMachine::Tick();
     EndHostLoopTurn();
     // The turn that only runs the last state's Exit is no frame.
-    if (!limit) ++sFramesRun;
+    if (!limit) {
+      ++sFramesRun;
+      PrintStateHashLine(sFramesRun);
+      SaveHostScreenshot(sFramesRun);
+      ReportRideFrame(sFramesRun);
+    }
   }
+  ReportRideSummary(sFramesRun);
   DebugPrintf("Main loop: no top-level state is current or requested after %u frames; shutting down\n", sFramesRun);
 
   // The level the scripts loaded goes as the game session's unload lets it go.

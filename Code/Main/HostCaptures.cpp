@@ -5,8 +5,13 @@
 
 #include "Code/Main/HostExit.h"
 #include "Code/Main/HostOptions.h"
+#include "Kiln/DebugOutput.h"
+#include "Platform/DisplayPicture.h"
 #include "Platform/Files.h"
+#include "Platform/GraphicsDevice.h"
+#include "Platform/GraphicsImage.h"
 #include "Platform/Sound.h"
+#include "render/frame/Frame.h"
 
 namespace {
 
@@ -36,13 +41,64 @@ bool TryCaptureFile(const char* path, const char* option) {
 
 void FinishAtExit() { FinishSoundCapture(); }
 
+int sShotCount = 0;
+uint32_t sShotFrames[kMaxScreenshots] = {};
+const char* sShotPaths[kMaxScreenshots] = {};
+
+// The front buffer as the display shows it, into pixels (host memory).
+bool WriteFrontBuffer(const char* path) {
+  Platform::GraphicsDevice* device = Renderer::GetDevice();
+  if (device == nullptr) return false;
+  Platform::Surface* front = nullptr;
+  device->GetBackBuffer(-1, &front);
+  if (front == nullptr) return false;
+  Platform::GammaRamp ramp;
+  device->GetGammaRamp(&ramp);
+  const uint32_t width = front->Width(), height = front->Height();
+  auto* picture = static_cast<uint32_t*>(std::malloc(size_t(width) * height * sizeof(uint32_t)));
+  const bool ok = picture != nullptr && Platform::MakeDisplayPicture(*front, ramp, picture, width * height) &&
+                  Platform::WriteTargaHostFile(path, picture, width, height);
+  std::free(picture);
+  front->Release();
+  return ok;
+}
+
 }  // namespace
 
 bool CheckCaptureFiles(const HostOptions& options) {
   if (options.mpSoundCapture != nullptr && !TryCaptureFile(options.mpSoundCapture, "--sound-capture=")) return false;
   if (options.mpWindowCapture != nullptr && !TryCaptureFile(options.mpWindowCapture, "--window-capture=")) return false;
+  for (int i = 0; i < options.mScreenshotCount; ++i) {
+    if (!TryCaptureFile(options.mpScreenshots[i], "--screenshot-at=")) return false;
+  }
   if (options.mpSoundCapture != nullptr) std::atexit(&FinishAtExit);
+  sShotCount = options.mScreenshotCount;
+  for (int i = 0; i < sShotCount; ++i) {
+    sShotFrames[i] = options.mScreenshotFrames[i];
+    sShotPaths[i] = options.mpScreenshots[i];
+  }
   return true;
+}
+
+bool CheckScreenshotFrame(const HostOptions& options, uint32_t frameLimit) {
+  for (int i = 0; i < options.mScreenshotCount; ++i) {
+    if (frameLimit == 0 || options.mScreenshotFrames[i] <= frameLimit) continue;
+    ReportHostFailure(kExitBadHostOption, "--screenshot-at=%u is past the run's end after %u frames",
+                      options.mScreenshotFrames[i], frameLimit);
+    return false;
+  }
+  return true;
+}
+
+void SaveHostScreenshot(uint32_t frame) {
+  for (int i = 0; i < sShotCount; ++i) {
+    if (frame != sShotFrames[i]) continue;
+    if (WriteFrontBuffer(sShotPaths[i])) {
+      DebugPrintf("Screenshot: frame %u written to %s\n", frame, sShotPaths[i]);
+    } else {
+      ReportHostFailure(kExitCapture, "the screenshot '%s' of frame %u could not be saved", sShotPaths[i], frame);
+    }
+  }
 }
 
 void FinishSoundCapture() {

@@ -1,5 +1,6 @@
 // The files the host's options ask it to write when the game ends: the sound
-// capture (--sound-capture=) and the window capture (--window-capture=).
+// capture (--sound-capture=), the window capture (--window-capture=) and the
+// screenshot of one frame's front buffer (--screenshot-at=).
 //
 // Rules:
 // - Each is tried at start, before anything runs: a file that cannot be made
@@ -12,10 +13,20 @@
 // - Main thread only.
 #pragma once
 
+#include <cstdint>
+
 struct HostOptions;
 
 // False, with the failure reported, when a capture file cannot be written.
 bool CheckCaptureFiles(const HostOptions& options);
+
+// The screenshot's frame against the run's frame limit (0: none): false,
+// with the failure reported, when the run ends before it.
+bool CheckScreenshotFrame(const HostOptions& options, uint32_t frameLimit);
+// After each frame (counted from 1): on the screenshot's frame, writes the
+// front buffer through the gamma ramp (the picture a window shows) as a
+// Targa; a failure is one line and exit code 6, and the game goes on.
+void SaveHostScreenshot(uint32_t frame);
 
 // Saves the sound capture, if one is being written; reports a failure.
 void FinishSoundCapture();

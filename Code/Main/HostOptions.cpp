@@ -22,13 +22,23 @@ constexpr const char* kLogOption = "--log=";
 constexpr const char* kFramesOption = "--frames=";
 constexpr const char* kPadScriptOption = "--pad-script=";
 constexpr const char* kFrontEndStateOption = "--frontend-state=";
+constexpr const char* kScreenshotOption = "--screenshot-at=";
 
 // The host's options as --help names them, for the nearest one to a word
 // that is none of them.
-constexpr const char* kKnownOptions[] = {
-    "--help",     "--content=FOLDER",  "--archive=HEADER",      "--sound-capture=FILE",
-    "--window",   "--scale=N",         "--window-capture=FILE", "--log=LEVEL",
-    "--frames=N", "--pad-script=FILE", "--frontend-state=NAME"};
+constexpr const char* kKnownOptions[] = {"--help",
+                                         "--content=FOLDER",
+                                         "--archive=HEADER",
+                                         "--sound-capture=FILE",
+                                         "--window",
+                                         "--scale=N",
+                                         "--window-capture=FILE",
+                                         "--log=LEVEL",
+                                         "--frames=N",
+                                         "--pad-script=FILE",
+                                         "--frontend-state=NAME",
+                                         "--state-hash",
+                                         "--screenshot-at=N,FILE"};
 
 // Edits between a and the name part of option (up to '='), without regard
 // to case; both are cut at 64 bytes, which no option comes near.
@@ -126,6 +136,13 @@ constexpr const char kUsage[] =
     "                     start in the menus at the front-end state NAME (such as\n"
     "                     ID_MAINMENU_STATE, or ID_QUICKLOAD_STATE) in place of\n"
     "                     the start-up script's first state\n"
+    "  --state-hash       after each frame print \"state-hash FRAME CRC\": a CRC of\n"
+    "                     every simulated body's position, orientation and\n"
+    "                     velocities, the players' scores and the riders' state\n"
+    "  --screenshot-at=N,FILE\n"
+    "                     write the front buffer after frame N (1 to the frames\n"
+    "                     the run has) to FILE as an uncompressed Targa; up to 8\n"
+    "                     times in one run\n"
     "\n"
     "Game options (the launch command line: the first 255 bytes and 22 words are\n"
     "read, options are compared without regard to case, unknown words ignored):\n"
@@ -147,7 +164,8 @@ constexpr const char kUsage[] =
     "\n"
     "Exit codes: 0 done; 1 no memory for the heap; 2 an unknown host option, one\n"
     "without its value or with one out of range, a capture file that cannot be\n"
-    "written, or a pad script that cannot be read or is refused; 3 the content folder is missing, not a folder, "
+    "written, a screenshot frame past the run's end, or a pad script that cannot be\n"
+    "read or is refused; 3 the content folder is missing, not a folder, "
     "unreadable or\n"
     "empty; 4 the archive cannot be used; 5 the start-up script cannot be read,\n"
     "does not compile or fails; 6 a capture could not be saved at the end.\n";
@@ -232,6 +250,26 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
         return false;
       }
       out->mpFrontEndState = state;
+    } else if (std::strcmp(word, "--state-hash") == 0) {
+      out->mbStateHash = true;
+    } else if (const char* shot = ValueOf(word, kScreenshotOption)) {
+      // N: decimal digits only, then a comma and the file.
+      const size_t digits = std::strspn(shot, "0123456789");
+      const unsigned long long frame =
+          digits >= 1 && digits <= 9 && shot[digits] == ',' ? std::strtoull(shot, nullptr, 10) : 0;
+      if (frame < 1 || frame > kMaxHostFrames || shot[digits + 1] == '\0') {
+        ReportHostFailure(kExitBadHostOption,
+                          "--screenshot-at= needs a frame from 1 to %u, a comma and a file: --screenshot-at=N,FILE",
+                          static_cast<unsigned>(kMaxHostFrames));
+        return false;
+      }
+      if (!CheckOutputFile(shot + digits + 1, kScreenshotOption)) return false;
+      if (out->mScreenshotCount == kMaxScreenshots) {
+        ReportHostFailure(kExitBadHostOption, "--screenshot-at= is given more than %d times", kMaxScreenshots);
+        return false;
+      }
+      out->mScreenshotFrames[out->mScreenshotCount] = static_cast<uint32_t>(frame);
+      out->mpScreenshots[out->mScreenshotCount++] = shot + digits + 1;
     } else if (std::strncmp(word, "--", 2) == 0) {
       // The game's own options start with one dash; a word with two is a
       // mistyped host option, or one given its value after a space.

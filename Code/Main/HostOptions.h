@@ -4,7 +4,8 @@
 // Host options start with "--" and are one word each: "--help",
 // "--content=FOLDER", "--archive=HEADER", "--sound-capture=FILE", "--window",
 // "--scale=N", "--window-capture=FILE", "--log=LEVEL", "--frames=N",
-// "--pad-script=FILE" and "--frontend-state=NAME". Any other word
+// "--pad-script=FILE", "--frontend-state=NAME", "--state-hash" and
+// "--screenshot-at=N,FILE". Any other word
 // starting with "--" is refused, naming the nearest host option; every other
 // word goes to the game, whose parse ignores what it does not know (and the
 // start-up log names it). Main thread, once at start-up.
@@ -18,6 +19,8 @@ constexpr int kMaxArchiveHeaderBytes = 255;
 constexpr int kMaxHostPathBytes = 4095;
 // The most frames --frames= runs (about 19 days at 60 Hz).
 constexpr uint32_t kMaxHostFrames = 100000000;
+// The most --screenshot-at= options a run takes.
+constexpr int kMaxScreenshots = 8;
 
 struct HostOptions {
   bool mbHelp = false;
@@ -32,6 +35,12 @@ struct HostOptions {
   uint32_t mFrames = 0;                   // --frames=N; 0: no limit, real time
   const char* mpPadScript = nullptr;      // --pad-script=FILE
   const char* mpFrontEndState = nullptr;  // --frontend-state=NAME
+  bool mbStateHash = false;               // --state-hash
+  // --screenshot-at=N,FILE, given up to kMaxScreenshots times: N (from 1)
+  // and FILE of each.
+  int mScreenshotCount = 0;
+  uint32_t mScreenshotFrames[kMaxScreenshots] = {};
+  const char* mpScreenshots[kMaxScreenshots] = {};
   int mGameWordCount = 0;
   const char* mpGameWords[kMaxGameWords] = {};
 };

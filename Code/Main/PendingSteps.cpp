@@ -302,8 +302,14 @@ void CreateSoundCueDatabase() {
               kSoundCueFileName);
 }
 
+namespace {
+InGameServices* sInGameServices = nullptr;
+}  // namespace
+
+void SetInGameServicesForHost(InGameServices* services) { sInGameServices = services; }
+
 void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd) {
-  cInGame* game = new (std::nothrow) cInGame();
+  cInGame* game = new (std::nothrow) cInGame(sInGameServices);
   if (game == nullptr) DebugPrintf("Start-up: no memory for the in-game state\n");
   *inGame = game;
   DebugTrace("Start-up: in-game state made (with the world simulation)\n");

@@ -4,6 +4,7 @@
 // replaces it with its own call) without touching the order.
 #pragma once
 
+class InGameServices;
 class TopLevelState;
 
 // Step 11: GameDataManager::Create and LoadGameProgression.
@@ -30,6 +31,9 @@ void StartSoundSystem();
 // SoundCueDatabase::Create, Load "Settings/Sound.xml"; the smasher
 // definitions find their cues in it from then on.
 void CreateSoundCueDatabase();
+// The services the in-game state is made with (null: its own, the
+// program's); a benchmark installs timed ones before the game starts.
+void SetInGameServicesForHost(InGameServices* services);
 // Step 17: cInGame, then cFrontEnd, which the in-game state returns to.
 void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd);
 // Step 18.

@@ -22,6 +22,8 @@
 #include "Code/Main/HostLoop.h"
 #include "Code/Main/HostOptions.h"
 #include "Code/Main/HostWindow.h"
+#include "Code/Main/RideReport.h"
+#include "Code/Main/StateHash.h"
 #include "Kiln/DebugOutput.h"
 #include "Kiln/HeapInterface.h"
 #include "Platform/Launch.h"
@@ -62,6 +64,13 @@ int main(int argc, char** argv) {
     SetHostFrameLimit(kDefaultHeadlessFrames);
     DebugPrintf("Host: no window and no --frames: the game runs %u frames\n", kDefaultHeadlessFrames);
   }
+  if (!CheckScreenshotFrame(sOptions, GetHostFrameLimit())) {
+    CloseHostWindow();
+    return GetHostExitCode();
+  }
+  SetStateHashLines(sOptions.mbStateHash);
+  // A scripted ride says how it goes; a person's own ride does not.
+  SetRideReport(sOptions.mpPadScript != nullptr);
   GameMain(sArguments.mCount, sArguments.mpArguments);
   CloseHostWindow();
   FinishSoundCapture();

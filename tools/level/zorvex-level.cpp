@@ -10,6 +10,7 @@
 //   zorvex-level row CONTENT FILE [--texture NAME]...
 //                     [--light NAME TYPE RANGE PX PY PZ DX DY DZ R G B]...
 //                     [--leaf] [--mesh AX AY AZ BX BY BZ CX CY CZ DX DY DZ TEXTURE FLAGS COLOUR]...
+//                     [--object TAG MODEL X Y Z]...
 //   zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...
 //   zorvex-level anims CONTENT FILE [--roll TEXTURE UPERIOD VPERIOD]...
 //                       [--frames TEXTURE FPS [--frame U V]...]...
@@ -26,7 +27,8 @@
 // A point's orientation is the identity unless --rows gives its nine
 // numbers (rows right, up, forward). An animation's periods are seconds per
 // cycle (0 stands still); a frame animation's cells follow it at FPS frames
-// a second.
+// a second. An object is a world-object record (such as TAG "SMASHER box01",
+// MODEL "-" for none) upright at its position.
 // Exit codes: 0 written, 1 refused or failed (the reason on standard error),
 // 2 a usage error.
 #include <cstdio>
@@ -52,6 +54,7 @@ constexpr const char kUsage[] =
     "       zorvex-level kdt CONTENT FILE [--quad AX AY AZ BX BY BZ CX CY CZ DX DY DZ MATERIAL]...\n"
     "       zorvex-level row CONTENT FILE [--texture NAME]... [--light NAME TYPE RANGE PX PY PZ DX DY DZ R G B]...\n"
     "                        [--leaf] [--mesh AX AY AZ BX BY BZ CX CY CZ DX DY DZ TEXTURE FLAGS COLOUR]...\n"
+    "                        [--object TAG MODEL X Y Z]...\n"
     "       zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...\n"
     "       zorvex-level anims CONTENT FILE [--roll TEXTURE UPERIOD VPERIOD]...\n"
     "                          [--frames TEXTURE FPS [--frame U V]...]...\n"
@@ -217,7 +220,7 @@ bool Word(const char* text, uint32_t* out) {
 int WriteWorld(int argc, char** argv, const char* file) {
   RowWriter writer;
   std::vector<std::vector<RowMesh>> leaves(1);
-  uint32_t textures = 0, lights = 0;
+  uint32_t textures = 0, lights = 0, objects = 0;
   for (int i = 0; i < argc;) {
     float v[12];
     uint32_t words[3];
@@ -243,6 +246,17 @@ int WriteWorld(int argc, char** argv, const char* file) {
       leaves.back().push_back(RowMesh::Quad({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]},
                                             {v[9], v[10], v[11]}, words[2], words[0], words[1]));
       i += 16;
+    } else if (std::strcmp(argv[i], "--object") == 0 && i + 2 < argc && Numbers(argc, argv, i + 3, 3, v)) {
+      // The record's texts are 32 bytes; a longer one would be cut.
+      const char* model = std::strcmp(argv[i + 2], "-") == 0 ? "" : argv[i + 2];
+      if (std::strlen(argv[i + 1]) > 31 || std::strlen(model) > 31) {
+        std::fprintf(stderr, "zorvex-level: object '%s' has a tag or model name over 31 bytes\n", argv[i + 1]);
+        return 1;
+      }
+      const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+      writer.AddInstance(argv[i + 1], model, {v[0], v[1], v[2]}, {1.0f, 0.0f, 0.0f}, identity, 0xFFFFFFFFu);
+      ++objects;
+      i += 6;
     } else {
       return Usage();
     }
@@ -252,8 +266,8 @@ int WriteWorld(int argc, char** argv, const char* file) {
   if (!SaveLevelFile(file, writer.Build())) return CannotWrite(file);
   size_t meshes = 0;
   for (const auto& leaf : leaves) meshes += leaf.size();
-  std::printf("zorvex-level: %s: %u textures, %u lights, %d leaves of %d meshes\n", file, textures, lights,
-              static_cast<int>(leaves.size()), static_cast<int>(meshes));
+  std::printf("zorvex-level: %s: %u textures, %u lights, %d leaves of %d meshes, %u objects\n", file, textures, lights,
+              static_cast<int>(leaves.size()), static_cast<int>(meshes), objects);
   return 0;
 }
 

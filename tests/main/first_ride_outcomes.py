@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""The first ride: the demo level played headless through
+Content/Host/FirstRide.pad jumps, begins and scores a trick, bails into a
+ragdoll and respots; two runs give the same --state-hash lines; its frames
+on the ramp, in the air and after the crash equal the committed Targa files
+pixel for pixel; bad --screenshot-at= values are refused with one line.
+
+  first_ride_outcomes.py ZORVEX SOURCE_DIR [--remake]
+
+--remake writes the frames over the committed ones (tests/main/golden/),
+for when the picture is meant to change (tools/remake_first_ride_frames.sh).
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ZORVEX, SOURCE = sys.argv[1:3]
+REMAKE = "--remake" in sys.argv[3:]
+CONTENT = os.path.join(SOURCE, "Content")
+PAD = os.path.join(CONTENT, "Host", "FirstRide.pad")
+FRAMES_DIR = os.path.join(SOURCE, "tests", "main", "golden")
+RIDE_FRAMES = 560
+# On the low ramp's kicker, in the air over its table, the ragdoll after the bail.
+GOLDEN_FRAMES = {140: "ramp", 165: "air", 300: "crash"}
+TIMEOUT_SECONDS = 900
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def run(arguments, user_data):
+    env = dict(os.environ)
+    for name in ("ZORVEX_CONTENT", "ZORVEX_LANGUAGE", "ZORVEX_VIDEO_STANDARD", "ZORVEX_VIDEO_FLAGS", "ZORVEX_LOG",
+                 "ZORVEX_USER_DATA", "DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    env["XDG_DATA_HOME"] = user_data
+    return subprocess.Popen([ZORVEX, "--content=" + CONTENT] + arguments, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True, env=env, errors="replace")
+
+
+def finish(process):
+    out, _ = process.communicate(timeout=TIMEOUT_SECONDS)
+    return process.returncode, out
+
+
+def refusals(top):
+    shot = os.path.join(top, "shot.tga")
+    cases = [
+        (["--screenshot-at=10"], "--screenshot-at= needs a frame from 1 to"),
+        (["--screenshot-at=0," + shot], "--screenshot-at= needs a frame from 1 to"),
+        (["--screenshot-at=-3," + shot], "--screenshot-at= needs a frame from 1 to"),
+        (["--screenshot-at=5,"], "--screenshot-at= needs a frame from 1 to"),
+        (["--screenshot-at=x5," + shot], "--screenshot-at= needs a frame from 1 to"),
+        (["--screenshot-at=5," + os.path.join(top, "none", "shot.tga")], "its folder does not exist"),
+        (["--frames=20", "--screenshot-at=21," + shot], "--screenshot-at=21 is past the run's end after 20 frames"),
+        (["--screenshot-at=1," + shot] * 9, "--screenshot-at= is given more than 8 times"),
+    ]
+    for arguments, line in cases:
+        status, log = finish(run(arguments, os.path.join(top, "user")))
+        lines = [text for text in log.splitlines() if text.startswith("zorvex: ")]
+        check(status == 2, "%s: exit code %d, expected 2\n%s" % (arguments, status, log))
+        check(len(lines) == 1 and line in lines[0], "%s: expected one line with %r, got %s" % (arguments[:2], line,
+                                                                                              lines))
+        check(not os.path.exists(shot), "%s: left a screenshot behind" % arguments[:2])
+
+
+def hashes(log):
+    return [line for line in log.splitlines() if line.startswith("state-hash ")]
+
+
+def targa_pixels(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    width, height = int.from_bytes(data[12:14], "little"), int.from_bytes(data[14:16], "little")
+    offset = 18 + data[0]
+    depth = data[16] // 8
+    return width, height, [data[offset + i * depth:offset + (i + 1) * depth] for i in range(width * height)]
+
+
+def compare_frame(frame, name, made):
+    golden = os.path.join(FRAMES_DIR, "first_ride_%s.tga" % name)
+    if REMAKE:
+        os.makedirs(FRAMES_DIR, exist_ok=True)
+        shutil.copyfile(made, golden)
+        print("remade %s (frame %d)" % (os.path.relpath(golden, SOURCE), frame))
+        return
+    if not os.path.exists(golden):
+        check(False, "frame %d: no committed %s (make it with --remake)" % (frame, golden))
+        return
+    w1, h1, a = targa_pixels(made)
+    w2, h2, b = targa_pixels(golden)
+    if (w1, h1) != (w2, h2):
+        check(False, "frame %d (%s): %dx%d, the committed frame is %dx%d" % (frame, name, w1, h1, w2, h2))
+        return
+    wrong = sum(1 for p, q in zip(a, b) if p != q)
+    check(wrong == 0, "frame %d (%s): %d of %d pixels differ from %s" % (frame, name, wrong, len(a), golden))
+
+
+def ride(top):
+    shots = {frame: os.path.join(top, "frame%d.tga" % frame) for frame in GOLDEN_FRAMES}
+    common = ["--frames=%d" % RIDE_FRAMES, "--pad-script=" + PAD, "--state-hash"]
+    first = run(common + ["--screenshot-at=%d,%s" % (f, p) for f, p in sorted(shots.items())],
+                os.path.join(top, "user1"))
+    second = run(common, os.path.join(top, "user2"))
+    (status1, log1), (status2, log2) = finish(first), finish(second)
+    check(status1 == 0 and status2 == 0, "ride: exit codes %d and %d\n%s" % (status1, status2, log1))
+    lines1, lines2 = hashes(log1), hashes(log2)
+    check(len(lines1) == RIDE_FRAMES, "ride: %d state-hash lines for %d frames" % (len(lines1), RIDE_FRAMES))
+    check([line.split()[1] for line in lines1] == [str(n) for n in range(1, len(lines1) + 1)],
+          "ride: the state-hash lines are not frames 1, 2, ... in order")
+    differ = [(a, b) for a, b in zip(lines1, lines2) if a != b]
+    check(lines1 == lines2, "ride: two runs differ, first at %s" % (differ[:1] or "the line count"))
+    check(len(set(lines1)) > RIDE_FRAMES // 2, "ride: the hash hardly changes; does it see the bodies?")
+
+    summary = [line for line in log1.splitlines() if line.startswith("Ride summary: ")]
+    check(len(summary) == 1, "ride: no summary line\n%s" % log1)
+    progress = [line for line in log1.splitlines() if line.startswith("Ride: frame ")]
+    check(len(progress) == RIDE_FRAMES // 60, "ride: %d progress lines, one a second expected" % len(progress))
+    if summary:
+        words = summary[0].replace(",", "").split()
+        number = lambda key: float(words[words.index(key) - 1])
+        check(number("jumps") >= 1 and number("tricks") >= 1 and number("bails") >= 1 and number("respots") >= 1,
+              "ride: no jump, trick, bail or respot: %s" % summary[0])
+        check(float(words[-1]) > 0, "ride: no trick scored: %s" % summary[0])
+        check("(longest 0.00 s)" not in summary[0], "ride: no air time: %s" % summary[0])
+    for text in ("Rider: player 0 bails", "combo banked", "Rider: player 0 back on the vehicle after the respot"):
+        check(text in log1, "ride: the log lacks %r\n%s" % (text, log1))
+    for frame, name in sorted(GOLDEN_FRAMES.items()):
+        if os.path.exists(shots[frame]):
+            compare_frame(frame, name, shots[frame])
+        else:
+            check(False, "ride: no screenshot of frame %d" % frame)
+
+
+def main():
+    top = tempfile.mkdtemp(prefix="zorvex-first-ride-")
+    try:
+        if not REMAKE:
+            refusals(top)
+        ride(top)
+    finally:
+        shutil.rmtree(top)
+    for failure in failures:
+        print("FAILED:", failure)
+    print("first ride: the ride, its determinism, %d frames and the screenshot refusals checked; %d failures" %
+          (len(GOLDEN_FRAMES), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

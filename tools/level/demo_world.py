@@ -1,0 +1,253 @@
+"""The demo level's world, described once: its collision skin, world
+geometry, camera boxes, world objects and start are all made from the
+shapes below, so that what the rider sees is what the bike rides on.
+
+Units are metres; y is up; the start faces +z. The riding ground is flat at
+FLOOR_Y (where the level loader sets its smasher down) inside FLAT_ZONE and
+rises into gentle hills outside it. Along the start's lane stand three
+table-top ramps (a kicker up, a flat table, a landing down) of three
+heights, a grind rail, a row of breakable boxes, a quarter pipe at the far
+end and a long wall on the left to ride along.
+
+A shape is a list of quads: (a, b, c, d, material, colour); the corners run
+counter-clockwise seen from the front (face() orders them from the outward
+direction). Leaves group the quads the renderer culls together.
+"""
+import math
+
+FLOOR_Y = -9.0
+
+# Materials of Settings/Materials.xml: 0 hard ground, 1 dirt.
+HARD = 0
+DIRT = 1
+
+# The bike's start (the mission moves vehicle 0 here; it drops onto the
+# floor) and the level's respot area round the riding ground. The respot
+# point and area are map entities; their writer reads them from here.
+START = (0.0, 0.0, 6.0)
+START_HEADING = (0.0, 0.0, 1.0)
+RESPOT_AREA = ((0.0, FLOOR_Y + 10.0, 70.0), (60.0, 12.0, 110.0))
+
+# The ground: a square grid of GRID metres over EXTENT (x0, z0, x1, z1),
+# flat inside FLAT_ZONE (x0, z0, x1, z1).
+GRID = 40.0
+EXTENT = (-200.0, -160.0, 200.0, 320.0)
+FLAT_ZONE = (-80.0, -40.0, 80.0, 200.0)
+HILL_HEIGHT = 10.0
+HILL_REACH = 80.0
+
+# Table-top ramps: (name, centre x, width, start z, height, kicker, table and
+# landing lengths, colour). "low" is the one before the start.
+RAMPS = [
+    ("low", 0.0, 16.0, 10.0, 3.0, 10.0, 12.0, 14.0, 0xFF806040),
+    ("medium", -30.0, 12.0, 30.0, 5.0, 12.0, 10.0, 20.0, 0xFF8A5A38),
+    ("high", 30.0, 12.0, 30.0, 8.0, 16.0, 8.0, 28.0, 0xFF946434),
+]
+
+# The grind rail: x, from z to z, top height, half width.
+RAIL = (14.0, 55.0, 95.0, 0.6, 0.1)
+# The wall to ride along: x of its inner face, from z to z, height, thickness.
+WALL = (-60.0, -20.0, 180.0, 4.0, 1.0)
+# The quarter pipe: from x to x, the z where its curve starts, radius
+# (its height), deck length and the curve's steps.
+QUARTER_PIPE = (-30.0, 30.0, 160.0, 6.0, 3.0, 8)
+# A translucent pane beside the start: x, z, half width, height.
+PANE = (-40.0, 10.0, 4.0, 4.0)
+
+# Breakable boxes: world objects of the smasher type box01 (a 2 m box set
+# on the floor; the level script's LoadAllSmashers places one more).
+SMASHER_TYPE = "box01"
+SMASHER_Y = FLOOR_Y + 1.03
+SMASHERS = [(-14.0, 60.0), (-17.0, 64.0), (-14.0, 68.0), (-11.0, 64.0)]
+
+GROUND_COLOUR = 0xFF708060
+HILL_COLOUR = 0xFF687A58
+RAIL_COLOUR = 0xFFB0B0B8
+WALL_COLOUR = 0xFF9A9088
+PIPE_COLOUR = 0xFF7C8898
+PANE_COLOUR = 0x8040A0E0
+
+
+def sub(a, b):
+    return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
+
+
+def cross(a, b):
+    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+
+
+def dot(a, b):
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
+
+
+def face(corners, outward, material, colour):
+    """A quad whose front faces outward, whatever the corners' order."""
+    a, b, c, d = corners
+    if dot(cross(sub(b, a), sub(c, a)), outward) < 0:
+        a, b, c, d = a, d, c, b
+    return (a, b, c, d, material, colour)
+
+
+def ground_height(x, z):
+    x0, z0, x1, z1 = FLAT_ZONE
+    dx = max(x0 - x, 0.0, x - x1)
+    dz = max(z0 - z, 0.0, z - z1)
+    out = min(math.hypot(dx, dz) / HILL_REACH, 1.0)
+    if out == 0.0:
+        return FLOOR_Y
+    rise = HILL_HEIGHT * (1.0 - math.cos(out * math.pi)) / 2.0
+    roll = 2.0 * out * math.sin(x / 37.0) * math.sin(z / 29.0)
+    return round(FLOOR_Y + rise + roll, 3)
+
+
+def ground_leaves():
+    """The ground grid, one leaf per block of 2 x 2 cells."""
+    x0, z0, x1, z1 = EXTENT
+    columns = int((x1 - x0) / GRID)
+    rows = int((z1 - z0) / GRID)
+    leaves = {}
+    for i in range(columns):
+        for j in range(rows):
+            xa, za = x0 + i * GRID, z0 + j * GRID
+            xb, zb = xa + GRID, za + GRID
+            corners = [(x, ground_height(x, z), z) for x, z in ((xa, za), (xa, zb), (xb, zb), (xb, za))]
+            flat = all(c[1] == FLOOR_Y for c in corners)
+            quad = face(corners, (0, 1, 0), HARD if flat else DIRT, GROUND_COLOUR if flat else HILL_COLOUR)
+            leaves.setdefault((i // 2, j // 2), []).append(quad)
+    return [leaves[key] for key in sorted(leaves)]
+
+
+def box_faces(lo, hi, material, colour, skip_bottom=True):
+    """The faces of an axis-aligned box (the bottom left out on the floor)."""
+    (xa, ya, za), (xb, yb, zb) = lo, hi
+    faces = [
+        face([(xa, yb, za), (xa, yb, zb), (xb, yb, zb), (xb, yb, za)], (0, 1, 0), material, colour),
+        face([(xa, ya, za), (xa, yb, za), (xb, yb, za), (xb, ya, za)], (0, 0, -1), material, colour),
+        face([(xa, ya, zb), (xa, yb, zb), (xb, yb, zb), (xb, ya, zb)], (0, 0, 1), material, colour),
+        face([(xa, ya, za), (xa, ya, zb), (xa, yb, zb), (xa, yb, za)], (-1, 0, 0), material, colour),
+        face([(xb, ya, za), (xb, ya, zb), (xb, yb, zb), (xb, yb, za)], (1, 0, 0), material, colour),
+    ]
+    if not skip_bottom:
+        faces.append(face([(xa, ya, za), (xa, ya, zb), (xb, ya, zb), (xb, ya, za)], (0, -1, 0), material, colour))
+    return faces
+
+
+def ramp(name, x, width, z0, height, kicker, table, landing, colour):
+    """A table-top: the kicker up, the table, the landing down, and its
+    two sides (each a quad under the kicker, the table and the landing)."""
+    y0, y1 = FLOOR_Y, FLOOR_Y + height
+    xa, xb = x - width / 2.0, x + width / 2.0
+    z1, z2, z3 = z0 + kicker, z0 + kicker + table, z0 + kicker + table + landing
+    up, top = (0, kicker, -height), (0, 1, 0)
+    down = (0, landing, height)
+    quads = [
+        face([(xa, y0, z0), (xa, y1, z1), (xb, y1, z1), (xb, y0, z0)], up, DIRT, colour),
+        face([(xa, y1, z1), (xa, y1, z2), (xb, y1, z2), (xb, y1, z1)], top, DIRT, colour),
+        face([(xa, y1, z2), (xa, y0, z3), (xb, y0, z3), (xb, y1, z2)], down, DIRT, colour),
+    ]
+    shade = (colour & 0xFF000000) | ((colour & 0xFEFEFE) >> 1)
+    for side, outward in ((xa, (-1, 0, 0)), (xb, (1, 0, 0))):
+        # Kicker and landing sides are triangles: quads with a corner twice
+        # would be degenerate, so each side is the table's rectangle down to
+        # the floor with the kicker's and landing's slopes as its ends.
+        quads.append(face([(side, y0, z0), (side, y1, z1), (side, y1, z2), (side, y0, z3)], outward, HARD, shade))
+    return quads
+
+
+def rail():
+    x, za, zb, height, half = RAIL
+    return box_faces((x - half, FLOOR_Y, za), (x + half, FLOOR_Y + height, zb), HARD, RAIL_COLOUR)
+
+
+def wall():
+    x, za, zb, height, thickness = WALL
+    return box_faces((x - thickness, FLOOR_Y, za), (x, FLOOR_Y + height, zb), HARD, WALL_COLOUR)
+
+
+def quarter_pipe():
+    """A quarter circle rising from the floor to its radius, facing -z, with
+    a deck on top, a back and sides under each step of the curve."""
+    xa, xb, z0, radius, deck, steps = QUARTER_PIPE
+    points = []
+    for k in range(steps + 1):
+        angle = (math.pi / 2.0) * k / steps
+        points.append((round(z0 + radius * math.sin(angle), 3), round(FLOOR_Y + radius * (1 - math.cos(angle)), 3)))
+    quads = []
+    for (za, ya), (zb, yb) in zip(points, points[1:]):
+        normal = (0, zb - za, -(yb - ya))
+        quads.append(face([(xa, ya, za), (xa, yb, zb), (xb, yb, zb), (xb, ya, za)], normal, HARD, PIPE_COLOUR))
+        if ya > FLOOR_Y:
+            for side, outward in ((xa, (-1, 0, 0)), (xb, (1, 0, 0))):
+                quads.append(face([(side, FLOOR_Y, za), (side, ya, za), (side, yb, zb), (side, FLOOR_Y, zb)], outward,
+                                  HARD, PIPE_COLOUR))
+    zt, yt = points[-1]
+    quads += box_faces((xa, FLOOR_Y, zt), (xb, yt, zt + deck), HARD, PIPE_COLOUR)[:1]
+    quads.append(face([(xa, FLOOR_Y, zt + deck), (xa, yt, zt + deck), (xb, yt, zt + deck), (xb, FLOOR_Y, zt + deck)],
+                      (0, 0, 1), HARD, PIPE_COLOUR))
+    for side, outward in ((xa, (-1, 0, 0)), (xb, (1, 0, 0))):
+        quads.append(face([(side, FLOOR_Y, zt), (side, yt, zt), (side, yt, zt + deck), (side, FLOOR_Y, zt + deck)],
+                          outward, HARD, PIPE_COLOUR))
+    return quads
+
+
+def pane():
+    x, z, half, height = PANE
+    return face([(x - half, FLOOR_Y, z), (x - half, FLOOR_Y + height, z), (x + half, FLOOR_Y + height, z),
+                 (x + half, FLOOR_Y, z)], (0, 0, -1), HARD, PANE_COLOUR)
+
+
+# The solid shapes by name, each a leaf of the world and part of the skin.
+def shapes():
+    out = [("ramp " + r[0], ramp(*r)) for r in RAMPS]
+    out += [("rail", rail()), ("wall", wall()), ("quarter pipe", quarter_pipe())]
+    return out
+
+
+def skin_quads():
+    quads = [q for leaf in ground_leaves() for q in leaf]
+    for _, shape in shapes():
+        quads += shape
+    return quads
+
+
+# Mesh flags of the world: both sides drawn (0x2); the pane alpha-blended (0x4).
+DOUBLE_SIDED = 0x2
+BLENDED = 0x4
+
+
+def world_leaves():
+    """Leaves of (a, b, c, d, texture, flags, colour) meshes: the ground's
+    blocks, each shape, and the pane (seen, not ridden on)."""
+    leaves = [[q[:4] + (0, DOUBLE_SIDED, q[5]) for q in leaf] for leaf in ground_leaves()]
+    for _, shape in shapes():
+        leaves.append([q[:4] + (0, DOUBLE_SIDED, q[5]) for q in shape])
+    leaves.append([pane()[:4] + (0, DOUBLE_SIDED | BLENDED, PANE_COLOUR)])
+    return leaves
+
+
+def world_objects():
+    """(tag, model, position) of the world-object records."""
+    return [("SMASHER " + SMASHER_TYPE, "-", (x, SMASHER_Y, z)) for x, z in SMASHERS]
+
+
+def ramp_box(name):
+    for r in RAMPS:
+        if r[0] == name:
+            _, x, width, z0, height, kicker, table, landing, _ = r
+            length = kicker + table + landing
+            return ((x, FLOOR_Y + 5.0, z0 + length / 2.0), (width / 2.0 + 4.0, 8.0 + height, length / 2.0 + 4.0))
+    raise KeyError(name)
+
+
+def camera_boxes():
+    """Camera boxes: (centre, half extents, cost, hidden ids). One over the
+    whole level, a cheaper one over the low ramp that hides instance 1 and
+    halo 1, and one over each other feature."""
+    x0, z0, x1, z1 = EXTENT
+    whole = (((x0 + x1) / 2.0, FLOOR_Y + 40.0, (z0 + z1) / 2.0), ((x1 - x0) / 2.0, 60.0, (z1 - z0) / 2.0))
+    boxes = [whole + (2.0, []), ((0, -4, 15), (10, 8, 10), 1.0, [("instance", 1), ("halo", 1)])]
+    boxes += [ramp_box(name) + (1.0, []) for name in ("medium", "high")]
+    xa, xb, zq, radius, deck, _ = QUARTER_PIPE
+    boxes.append((((xa + xb) / 2.0, FLOOR_Y + 6.0, zq + 2.0), ((xb - xa) / 2.0 + 4.0, 10.0, radius + deck + 6.0),
+                  1.0, []))
+    return boxes

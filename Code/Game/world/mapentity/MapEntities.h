@@ -1,0 +1,13 @@
+// The map entities, the public face of the world's mapentity wing: the
+// base and its registry, the services the game installs, the respot points
+// the vehicles use, and the start-message queue the session flushes.
+//
+// Rules: code outside this folder (and its tests) includes this header
+// only.
+#pragma once
+
+#include "world/mapentity/LogicEntities.h"
+#include "world/mapentity/MapEntity.h"
+#include "world/mapentity/MapEntityServices.h"
+#include "world/mapentity/RespotEntities.h"
+#include "world/mapentity/RespotPoint.h"

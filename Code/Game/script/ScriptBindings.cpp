@@ -12,6 +12,7 @@
 #include "script/LuaRiderBindings.h"
 #include "script/LuaSoundTable.h"
 #include "script/ScriptArgs.h"
+#include "script/LuaMapEntityBindings.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptNames.h"
 
@@ -104,5 +105,6 @@ void RegisterScriptBindings(lua_State* state) {
   RegisterLuaComboBindings(state);
   RegisterLuaObjectiveBindings(state);
   RegisterLuaRiderBindings(state);
+  RegisterLuaMapEntityBindings(state);
   InstallPendingScriptNames(state);
 }

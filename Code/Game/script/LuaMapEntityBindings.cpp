@@ -13,13 +13,10 @@ constexpr int S = kLuaTypeString;
 
 int LoadMapEntities(lua_State* L) {
   LuaCheckArgs(L, 1, S);
-  if (GetMapEntityServices().IsRestarting()) {
-    cMapEntity::ResetAll();
-    return 0;
-  }
   const char* path = nullptr;
-  if (!LuaArgContentPath(L, 1, "LoadMapEntities", &path)) return 0;
-  cMapEntity::LoadFile(path);
+  // A restart reads no file; the name is checked only when one is read.
+  if (!GetMapEntityServices().IsRestarting() && !LuaArgContentPath(L, 1, "LoadMapEntities", &path)) return 0;
+  cMapEntity::LoadMapEntities(path);
   return 0;
 }
 

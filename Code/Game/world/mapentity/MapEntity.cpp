@@ -16,6 +16,7 @@ namespace {
 cMapEntity* gpLiveHead = nullptr;
 cMapEntity* gpUpdatingHead = nullptr;
 bool gbResetDone = false;
+cMapEntity::InitialiseHook gInitialiseHook = nullptr;
 
 // Message nesting and the deliveries of the outermost send.
 int32_t gMessageDepth = 0;
@@ -201,9 +202,21 @@ void cMapEntity::InitialiseAll() {
   const int32_t count = GetMapEntityInitialiseOrder(&order);
   for (int32_t i = 0; i < count; ++i) {
     for (cMapEntity* entity = gpLiveHead; entity != nullptr; entity = entity->mpNext) {
-      if (entity->mKind == order[i]) entity->Initialise();
+      if (entity->mKind != order[i]) continue;
+      if (gInitialiseHook != nullptr) gInitialiseHook(*entity);
+      entity->Initialise();
     }
   }
+}
+
+void cMapEntity::SetInitialiseHook(InitialiseHook hook) { gInitialiseHook = hook; }
+
+bool cMapEntity::LoadMapEntities(const char* fileName) {
+  if (GetMapEntityServices().IsRestarting()) {
+    ResetAll();
+    return true;
+  }
+  return LoadFile(fileName);
 }
 
 void cMapEntity::UpdateAll(float dt) {

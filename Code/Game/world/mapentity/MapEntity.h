@@ -123,6 +123,13 @@ class cMapEntity {
   static void InitialiseAll();
   // dt: seconds, one simulation substep.
   static void UpdateAll(float dt);
+  // The script function of the same name: during a restart ResetAll and
+  // no file read, else LoadFile.
+  static bool LoadMapEntities(const char* fileName);
+  // Called with each entity just before InitialiseAll initialises it (for
+  // tests and diagnostics); null for none.
+  using InitialiseHook = void (*)(cMapEntity& entity);
+  static void SetInitialiseHook(InitialiseHook hook);
   // Reads the named map-entity file and makes its entities; false (with a
   // message) when it cannot be read or is damaged (what came before the
   // damage stays made).

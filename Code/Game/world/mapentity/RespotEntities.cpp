@@ -1,6 +1,7 @@
 // Respot points, respot areas, the finish volume and the teleport.
 #include "world/mapentity/RespotEntities.h"
 
+#include "Kiln/DebugOutput.h"
 #include "world/PhysicalEntity.h"
 #include "world/mapentity/MapEntityServices.h"
 #include "world/mapentity/MapEntityZone.h"
@@ -92,7 +93,12 @@ void cRespotPointEntity::GetRespotTransform(cVector3& position, cMatrix33& orien
   }
 }
 
-void cRespotPointEntity::SendRespotMessage() { SendPair(mData.mRespotMessage); }
+void cRespotPointEntity::SendRespotMessage() {
+  char name[12];
+  DebugPrintf("Map entities: a vehicle respotted at point %s (%.1f, %.1f, %.1f)\n", GetEntityName(GetId(), name),
+              static_cast<double>(mPosition.x), static_cast<double>(mPosition.y), static_cast<double>(mPosition.z));
+  SendPair(mData.mRespotMessage);
+}
 
 cRespotPointEntity* cRespotPointEntity::FindNearest(const cVector3& position) {
   cRespotPointEntity* best = nullptr;
@@ -139,7 +145,11 @@ void cRespotAreaBase::Update(float dt) {
       if (mData.mShape == 0) inside = MapEntityCubeContains(mData.mCentre, mData.mHalf[0], box);
       if (mData.mShape == 2) inside = MapEntityBoxContains(mData.mCentre, half, mOrientation, box);
     }
-    if (inside && mbInside[slot] == 0) services.SetRespotEntity(slot, mData.mRespotPoint, false);
+    if (inside && mbInside[slot] == 0) {
+      char name[12];
+      DebugTrace("Respot area %s: player %d in\n", GetEntityName(GetId(), name), static_cast<int>(slot));
+      services.SetRespotEntity(slot, mData.mRespotPoint, false);
+    }
     if (!inside && mbInside[slot] != 0 && !mbLatch) services.ClearRespotEntity(slot, mData.mRespotPoint);
     mbInside[slot] = inside ? 1 : 0;
   }

@@ -14,6 +14,7 @@
 #include "Kiln/HashName.h"
 #include "physics/body/cPhysicsBody.h"
 #include "tools/level/writers/MapEntityWriter.h"
+#include "world/ObjectList.h"
 #include "world/PhysicalEntity.h"
 #include "world/mapentity/LogicEntities.h"
 #include "world/mapentity/MapEntities.h"
@@ -192,6 +193,12 @@ class FakeServices : public MapEntityServices {
   std::vector<std::pair<MapEntityEventSink*, int32_t>> mSessionSinks;
 };
 
+// The object lists at their default sizes while the fakes' vehicles exist.
+struct ObjectListsUp {
+  ObjectListsUp() { ObjectList::InitDefaults(); }
+  ~ObjectListsUp() { ObjectList::Shutdown(); }
+};
+
 // Installs FakeServices; every entity a test made is destroyed after it.
 class MapEntityFixture : public ::testing::Test {
  protected:
@@ -216,6 +223,7 @@ class MapEntityFixture : public ::testing::Test {
     return dynamic_cast<T*>(cMapEntity::FindById(HashName(name)));
   }
 
+  ObjectListsUp mLists;
   FakeServices mServices;
 };
 

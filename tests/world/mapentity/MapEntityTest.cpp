@@ -110,7 +110,7 @@ TEST_F(MapEntityRegistry, PausedUpdatesNothingButDeliversMessages) {
 
 TEST_F(MapEntityRegistry, DeactivateAndDestroyEmptyTheLists) {
   Probe* a = MakeProbe(&mLog, "a");
-  MakeProbe(&mLog, "b");
+  Probe* b = MakeProbe(&mLog, "b");
   a->SetUpdating(true);
   cMapEntity::DeactivateAll();
   EXPECT_EQ(cMapEntity::GetCount(), 0);
@@ -118,7 +118,7 @@ TEST_F(MapEntityRegistry, DeactivateAndDestroyEmptyTheLists) {
   EXPECT_EQ(cMapEntity::GetFirstUpdating(), nullptr);
   // Deactivated entities are no longer listed; they are the test's again.
   delete a;
-  delete cMapEntity::FindById(HashName("b"));
+  delete b;
   MakeProbe(&mLog, "c")->SetUpdating(true);
   cMapEntity::DestroyAll();
   EXPECT_EQ(cMapEntity::GetFirst(), nullptr);

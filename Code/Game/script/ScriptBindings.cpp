@@ -8,11 +8,11 @@
 #include "script/LuaComboBindings.h"
 #include "script/LuaFrontEndBindings.h"
 #include "script/LuaHudBindings.h"
+#include "script/LuaMapEntityBindings.h"
 #include "script/LuaObjectiveBindings.h"
 #include "script/LuaRiderBindings.h"
 #include "script/LuaSoundTable.h"
 #include "script/ScriptArgs.h"
-#include "script/LuaMapEntityBindings.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptNames.h"
 

@@ -160,7 +160,8 @@ class SessionMapEntityServices final : public MapEntityServices {
   }
   void TriggerCrash(int32_t slot, int32_t reason) override {
     Vehicle* vehicle = VehicleOf(slot);
-    if (cPhysicalObject* model = vehicle != nullptr ? vehicle->GetHandlingModel() : nullptr) model->TriggerCrash(reason);
+    if (cPhysicalObject* model = vehicle != nullptr ? vehicle->GetHandlingModel() : nullptr)
+      model->TriggerCrash(reason);
   }
   void Finish(int32_t slot) override {
     if (Player* player = PlayerOf(slot)) player->Finish();
@@ -265,8 +266,8 @@ class SessionMapEntityServices final : public MapEntityServices {
   bool IsEntityUsed(uint32_t id) override {
     GameDataManager* profiles = GetGameDataManager();
     const GameSetup& setup = GetGameSetup();
-    MissionBlock* block = profiles != nullptr ? profiles->GetCurrentMissionBlock(setup.mLevel, setup.mMissionSlot)
-                                              : nullptr;
+    MissionBlock* block =
+        profiles != nullptr ? profiles->GetCurrentMissionBlock(setup.mLevel, setup.mMissionSlot) : nullptr;
     return block != nullptr && block->GetUsedEntities().Contains(id);
   }
 

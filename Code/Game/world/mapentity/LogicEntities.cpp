@@ -62,7 +62,7 @@ void cStartMessageEntity::Initialise() {
 void cCounterEntity::Reset() {
   cMapEntity::Reset();
   mbHasViewport = mData.mViewportPlusOne >= 1 ? 1 : 0;
-  mViewport = mData.mViewportPlusOne - 1;
+  mViewport = mbHasViewport != 0 ? mData.mViewportPlusOne - 1 : -1;
 }
 
 void cCounterEntity::Show() {
@@ -112,8 +112,7 @@ void cCounterEntity::HandleMessage(uint32_t message) {
       Show();
       mbActive = 1;
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -272,7 +271,10 @@ bool cPlayerEventRelay::Holds(intptr_t value) const {
     case 4: return v == 2;
     case 5: return services.IsAirTrick(v);
     case 14: return services.IsGroundTrick(v);
-    case 15: case 16: case 17: case 18: return false;
+    case 15:
+    case 16:
+    case 17:
+    case 18: return false;
     case 21: return v != 0;
     case 25: return v >= 360;
     case 27: return services.GetMultiplierTier(0) == 4;

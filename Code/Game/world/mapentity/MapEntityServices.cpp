@@ -16,10 +16,10 @@ void Missing(bool& said, const char* call) {
   DebugPrintf("Map entities: %s has no game to reach; not built yet\n", call);
 }
 
-#define MAPENTITY_MISSING(call)      \
-  do {                               \
-    static bool said = false;        \
-    Missing(said, call);             \
+#define MAPENTITY_MISSING(call) \
+  do {                          \
+    static bool said = false;   \
+    Missing(said, call);        \
   } while (false)
 
 }  // namespace

@@ -86,7 +86,8 @@ void MapEntityMemberList::Remove(const void* member) {
 
 void cMapEntityZone::Reset() {
   cMapEntity::Reset();
-  if (!mbListening) mbListening = GetMapEntityServices().SubscribeSessionEvent(MapEntityServices::kEventEntityDestroyed, this);
+  if (!mbListening)
+    mbListening = GetMapEntityServices().SubscribeSessionEvent(MapEntityServices::kEventEntityDestroyed, this);
   mMembers.Clear();
   mbShapeSet = 0;
 }
@@ -195,7 +196,8 @@ void cMapEntityZone::Update(float dt) {
       for (int32_t slot = 0; slot < players && slot < MapEntityServices::kMaxPlayers; ++slot) {
         PhysicalEntity* rider = services.GetRider(slot);
         cVector3 position;
-        if (rider == nullptr || services.IsRiderOnVehicle(slot) || !services.GetRiderPosition(slot, &position)) continue;
+        if (rider == nullptr || services.IsRiderOnVehicle(slot) || !services.GetRiderPosition(slot, &position))
+          continue;
         const cVector3 half(kRiderHalfBox, kRiderHalfBox, kRiderHalfBox);
         TestEntity(rider, cBBox(position - half, position + half));
       }

@@ -12,9 +12,21 @@ cRespotPointEntity* gpPointHead = nullptr;
 
 // (side, forward) before scaling, per pattern.
 constexpr float kSpread[2][cRespotPointEntity::kCandidates][2] = {
-    {{-0.5f, 1.5f}, {0.5f, 1.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, -1.5f},
+    {{-0.5f, 1.5f},
+     {0.5f, 1.5f},
+     {-0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {-0.5f, -0.5f},
+     {0.5f, -0.5f},
+     {-0.5f, -1.5f},
      {0.5f, -1.5f}},
-    {{-0.5f, 0.5f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 1.5f}, {0.5f, 1.5f}, {-0.5f, -1.5f},
+    {{-0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {-0.5f, -0.5f},
+     {0.5f, -0.5f},
+     {-0.5f, 1.5f},
+     {0.5f, 1.5f},
+     {-0.5f, -1.5f},
      {0.5f, -1.5f}},
 };
 
@@ -82,8 +94,8 @@ void cRespotPointEntity::GetRespotTransform(cVector3& position, cMatrix33& orien
     // In the point's frame: side along its first axis, forward along its
     // third (the matrix times the offset would turn a turned point's
     // pattern backwards).
-    const cVector3 offset = mOrientation.row[0] * (pattern[i][0] * kSpreadScale) +
-                            mOrientation.row[2] * (pattern[i][1] * kSpreadScale);
+    const cVector3 offset =
+        mOrientation.row[0] * (pattern[i][0] * kSpreadScale) + mOrientation.row[2] * (pattern[i][1] * kSpreadScale);
     cVector3 candidate = mPosition + offset;
     PlaceOnGround(candidate, 0.0f);
     if (i == kCandidates - 1 || !VehicleNear(candidate, kVehicleClearance)) {

@@ -43,6 +43,10 @@ WINGS = {
         "public_header": True,
     },
     "hud": {"order": ["layout", "elements", "gauges", "tricks", "frame", "screens"], "public_header": True},
+    # The world keeps its older sources at its top; its wings name their
+    # public headers.
+    "world": {"order": ["mapentity"], "public_header": True, "loose_sources": True,
+              "headers": {"mapentity": "MapEntities.h"}},
 }
 
 # Libraries in building order, lowest first.
@@ -94,8 +98,9 @@ lib_of_include = {f.removeprefix("Code/Game/"): name for name, f in folder_of.it
 allowed = {name: {folder_of[d] for d in closure(name)} for name in folder_of}
 
 
-def public_header(wing):
-    return wing.capitalize() + ".h"
+def public_header(wing, lib=None):
+    named = WINGS.get(lib, {}).get("headers", {})
+    return named.get(wing, wing.capitalize() + ".h")
 
 
 for lib, spec in WINGS.items():
@@ -105,9 +110,9 @@ for lib, spec in WINGS.items():
         if os.path.isdir(path):
             if entry not in spec["order"]:
                 errors.append(f"{path}: a sub-folder missing from the wing list in tools/check_includes.py")
-            elif spec["public_header"] and not os.path.isfile(os.path.join(path, public_header(entry))):
-                errors.append(f"{path}: no public header {public_header(entry)}")
-        elif entry.endswith((".h", ".cpp")):
+            elif spec["public_header"] and not os.path.isfile(os.path.join(path, public_header(entry, lib))):
+                errors.append(f"{path}: no public header {public_header(entry, lib)}")
+        elif entry.endswith((".h", ".cpp")) and not spec.get("loose_sources"):
             errors.append(f"{path}: a source outside every wing of {lib}")
 
 include_re = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -138,8 +143,9 @@ for path in files:
             continue
         wing = parts[1]
         inside = path.startswith(f"Code/Game/{parts[0]}/{wing}/") or path.startswith(f"tests/{parts[0]}/{wing}/")
-        if spec["public_header"] and not inside and parts[2] != public_header(wing):
-            errors.append(f"{where}: a local header of the {wing} wing; include {parts[0]}/{wing}/{public_header(wing)}")
+        if spec["public_header"] and not inside and parts[2] != public_header(wing, parts[0]):
+            errors.append(
+                f"{where}: a local header of the {wing} wing; include {parts[0]}/{wing}/{public_header(wing, parts[0])}")
         if path.startswith(f"Code/Game/{parts[0]}/") and len(own) > 4 and own[3] in spec["order"]:
             if spec["order"].index(wing) > spec["order"].index(own[3]):
                 errors.append(f"{where}: the {own[3]} wing may not include the {wing} wing above it")

@@ -335,6 +335,67 @@ def content_chunk_seeds():
                 put(t, name, f.read())
 
 
+# ---- Map-entity files (".ent") -----------------------------------------------
+# Written by the level tool's map-entity writer ("zorvex-level ent", built
+# into build/tools as make_content.py builds it), each record a list of the
+# tool's fields; a few damaged tails are appended by hand.
+
+ENT_KINDS = [10, 20, 30, 40, 45, 46, 47, 48, 50, 55, 57, 60, 70, 80, 90, 100, 101, 104, 105, 106, 107, 108, 109,
+             110, 111, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130,
+             131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141]
+
+
+def ent_file(tool, rows):
+    work = tempfile.mkdtemp(prefix="zorvex-ent-")
+    try:
+        arguments = [tool, "ent", work, "seed.ent"]
+        for row in rows:
+            arguments += ["--entity"] + row
+        subprocess.run(arguments, check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(work, "seed.ent"), "rb") as f:
+            return f.read()
+    finally:
+        shutil.rmtree(work)
+
+
+def ent_seeds(t="world_mapentities"):
+    import make_content
+    tool = os.path.join(make_content.build_tools(), "zorvex-level")
+    f = lambda *values: ["f:%g" % v for v in values]
+    pair = lambda target, message: ["id:" + target, "u:%d" % message]
+    gate = lambda name, z, following: ["105", name] + f(3, 3, 1) + f(0, 0, z) + f(0, 0, 0) + ["id:" + following, "u:1"]
+    race = ["106", "race", "i:0", "id:g0"] + pair("done", 0) + ["z:16"] + pair("laps", 0)
+    counters = [["40", name, "i:2", "u:0"] + pair("relay", 0) for name in ("done", "laps")]
+    put(t, "empty", struct.pack("<I", 0xFFFFFFFF))
+    put(t, "every_kind", ent_file(tool, [[str(kind), "k%d" % kind, "z:%d" % (kind % 7 * 4)] for kind in ENT_KINDS]))
+    put(t, "relay_ring", ent_file(tool, [["100", "a"] + pair("b", 0) + pair("b", 0),
+                                        ["100", "b"] + pair("a", 0) + pair("c", 0),
+                                        ["100", "c"] + pair("a", 0), ["10", "go"] + pair("a", 0)]))
+    put(t, "gate_loop", ent_file(tool, [gate("g0", 0, "g1"), gate("g1", 8, "g2"), gate("g2", 16, "g1"), race,
+                                        ["10", "start"] + pair("race", 0)] + counters +
+                                       [["100", "relay"] + pair("race", 0)]))
+    put(t, "respot", ent_file(tool, [["48", "p", "u:1"] + f(0, 0, 0, 0, 3.14159, 0) + ["u:2", "u:0"] + pair("", 0),
+                                     ["48", "q", "u:0"] + f(8, 0, 0, 0, 1.5, 0) + ["u:1", "u:1"] + pair("r", 1),
+                                     ["101", "r", "u:2"] + f(4, 4, 4) + ["id:p"] + f(0, 0, 0, 0, 0, 0),
+                                     ["46", "s", "u:0"] + f(6, 0, 0) + ["id:q"] + f(0, 0, 0),
+                                     ["45", "fin"] + f(2, 2, 2, 0, 0, 0, 0, 0, 0) + pair("q", 1) + ["u:1", "id:p"],
+                                     ["116", "tp"] + f(1, 2, 3, 0, 0, 0) + ["u:0"]]))
+    put(t, "logic", ent_file(tool, [["109", "rr"] + pair("c", 0) + pair("d", 0) + ["z:24", "u:1"] + pair("e", 3),
+                                    ["40", "c", "i:3", "u:1"] + pair("rr", 3) + ["i:1"], ["100", "d"] + pair("rr", 0),
+                                    ["121", "e", "u:1"], ["125", "ff", "u:1", "z:40", "u:1"],
+                                    ["134", "pe"] + pair("ff", 0) + ["u:28", "u:2"], ["135", "pa", "u:1", "u:7", "i:5"],
+                                    ["139", "rc"] + f(1, 2, 3, 0, 0, 0, 0, 0, 0) + ["u:1", "u:1", "u:1"]]))
+    # A path mover's model name and a message text filling their fields with
+    # no terminator.
+    full = ["u:0x41414141"] * 8
+    put(t, "unterminated_texts", ent_file(tool, [["110", "mover", "u:0", "u:0", "u:1", "f:2", "u:0"] + full,
+                                                 ["120", "text", "u:0", "u:1", "u:0"] + ["u:0x42424242"] * 16]))
+    whole = ent_file(tool, [["100", "a"] + pair("a", 0)])
+    put(t, "length_past_end", whole[:-4] + struct.pack("<3I", 100, 1, 0x7FFFFFF0))
+    put(t, "cut_header", whole[:-4] + struct.pack("<I", 48) + b"\x01\x00")
+    put(t, "no_end_marker", whole[:-4])
+
+
 if __name__ == "__main__":
     image_seeds()
     skin_seeds()
@@ -345,5 +406,6 @@ if __name__ == "__main__":
     content_chunk_seeds()
     collision_seeds()
     row_seeds()
+    ent_seeds()
     utf8_seeds()
     point_seeds()

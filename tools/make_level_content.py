@@ -12,8 +12,11 @@ before it packs the archive, with the level tool it built):
                                  flat riding ground, three table-top ramps,
                                  a grind rail, a quarter pipe, a wall)
   Levels/Demo/World/anims.txt    one scrolling texture, written by the tool
+  Levels/Demo/World/Demo.ent     the map entities: a race of four gates, respot
+                                 points and area, relays (demo_entities below)
   Levels/Demo/Scripts/Demo.luc   the level script (source text): fog, sun,
-                                 heat haze, a halo, and the "box01" smasher
+                                 heat haze, a halo, the "box01" smasher and
+                                 the map entities
   Levels/Demo/Scripts/DemoMission.luc   the demo mission (source text) that
                                  the in-game state runs as it enters: the
                                  level, one viewport, a dirt bike before the
@@ -95,6 +98,9 @@ if halo == nil then
   print("Demo level: no halo made (no halo manager yet)")
 end
 LoadAllSmashers(true)
+-- The race, respot points and logic of the level.
+LoadMapEntities("Levels/Demo/World/Demo.ent")
+InitialiseMapEntities()
 -- The current profile through GameData1.gpd on the save drive and back.
 SaveData()
 LoadData()
@@ -118,6 +124,15 @@ Anim.LoadDefaultDirtBikeAnims()
 AddRider(0, "Riders/DemoRider")
 -- The HUD of the viewport.
 AddHud(0)
+-- A cutscene that hides the bike and shows it again. It comes before the
+-- loading ends: the level's race starts when it does (its start message),
+-- and a race goes on from a cutscene only through its start.
+State.PauseForCutscene()
+ShowVehicle(0, 0)
+local during = State.GetMissionState()
+ShowVehicle(0, 1)
+State.ResumeAfterCutscene()
+print("Demo mission: cutscene, mission state " .. during .. ", then " .. State.GetMissionState())
 LoadingFinalise()
 EndLoadingScreen()
 -- The level's objectives, and the progress the profile stored for them.
@@ -130,13 +145,6 @@ SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)
 MoveVehicle(0, %g, %g, %g)
 ForceAICrossOffset_AlwaysLeft()
--- A cutscene that hides the bike and shows it again.
-State.PauseForCutscene()
-ShowVehicle(0, 0)
-local during = State.GetMissionState()
-ShowVehicle(0, 1)
-State.ResumeAfterCutscene()
-print("Demo mission: cutscene, mission state " .. during .. ", then " .. State.GetMissionState())
 """ % demo_world.START
 
 # A developer start: the level and vehicle the game setup names, the
@@ -365,3 +373,78 @@ def main(write, level_tool, content):
         for index, corner in enumerate(box_corners(bottom, top), 1):
             points += ["--point", "part%dpoint%d" % (number, index)] + numbers(corner)
     run_tool(level_tool, points)
+    write_map_entities(level_tool, content)
+
+
+# ---- Map entities of the demo level ----
+# Levels/Demo/World/Demo.ent, written by the level tool's "ent" writer: a
+# race of four gates along the ride over the ramp, started by a start
+# message, with a lap counter; two respot points (one spreading vehicles in
+# pattern 2, one that a relay enables after the first lap) and a respot area
+# round the ramp that makes the first the bike's respot point, and one round
+# the start; a finish
+# volume and a teleport off the course; a player-event relay that clears the
+# region round the ramp at a bail. Later issues add rows here.
+TRIGGER, ACTIVATE, DEACTIVATE, RESET = 0, 1, 2, 3
+
+
+def _f(*values):
+    return ["f:%g" % v for v in values]
+
+
+def _pair(target, message):
+    return ["id:" + target, "u:%d" % message]
+
+
+# (name, centre, half extents, next gate) of the race gates: the start line
+# before the ramp, the ramp's foot, the jump over its top and the landing.
+DEMO_GATES = [
+    ("Gate0", (0.0, -8.0, 4.0), (6.0, 3.0, 1.0), "Gate1"),
+    ("Gate1", (0.0, -7.0, 14.0), (6.0, 4.0, 1.0), "Gate2"),
+    ("Gate2", (0.0, -5.0, 24.0), (8.0, 6.0, 1.0), "Gate3"),
+    ("Gate3", (0.0, -7.0, 34.0), (10.0, 6.0, 1.0), ""),
+]
+# The start: the respot point behind the start line, facing the ramp (a
+# heading of pi is the level's forward, +z).
+DEMO_START = (0.0, -9.0, 4.0)
+HEADING_FORWARD = 3.14159265
+
+
+def demo_entities():
+    rows = [["10", "RaceStart"] + _pair("DemoRace", TRIGGER)]
+    # Race: parameter, first gate, finish pair, 8 unread, winner, unread, lap pair.
+    rows.append(["106", "DemoRace", "i:0", "id:Gate0"] + _pair("", 0) + ["z:8", "u:0", "u:0"] +
+                _pair("LapCounter", TRIGGER))
+    for name, centre, half, following in DEMO_GATES:
+        rows.append(["105", name] + _f(*half) + _f(*centre) + _f(0, 0, 0) + ["id:" + following, "u:1"])
+    # Counter: one lap needed, every lap; its relay enables the second point.
+    rows.append(["40", "LapCounter", "i:1", "u:0"] + _pair("LapRelay", TRIGGER) + ["i:0"])
+    rows.append(["100", "LapRelay"] + _pair("LapRespot", ACTIVATE))
+    # Respot points: place on ground, position, angles, spread, disabled, pair.
+    rows.append(["48", "StartRespot", "u:1"] + _f(*DEMO_START) + _f(0, HEADING_FORWARD, 0) + ["u:2", "u:0"] +
+                _pair("", 0))
+    rows.append(["48", "LapRespot", "u:1"] + _f(20.0, -9.0, 4.0) + _f(0, HEADING_FORWARD, 0) + ["u:0", "u:1"] +
+                _pair("", 0))
+    # The respot area round the ramp (a latch: the point stays chosen after
+    # the bike leaves it), and one round the start that forgets its point
+    # when the bike leaves.
+    rows.append(["46", "RampArea", "u:2"] + _f(10.0, 8.0, 12.0) + ["id:StartRespot"] + _f(0.0, -6.0, 24.0) +
+                _f(0, HEADING_FORWARD, 0))
+    rows.append(["101", "StartArea", "u:0"] + _f(2.0, 0, 0) + ["id:StartRespot"] + _f(0.0, -8.0, 6.0))
+    # Finish volume and teleport off the course (half extents second, first, third).
+    rows.append(["45", "FarFinish"] + _f(4.0, 4.0, 4.0) + _f(-45.0, -8.0, -45.0) + _f(0, 0, 0) + _pair("", 0) +
+                ["u:0", "u:0"])
+    rows.append(["116", "StartTeleport"] + _f(*DEMO_START) + _f(0, HEADING_FORWARD, 0) + ["u:0"])
+    # A bail by request clears the region round the ramp (objects and
+    # pedestrians), once.
+    rows.append(["134", "BailWatch"] + _pair("RampClear", TRIGGER) + ["u:31", "u:1"])
+    rows.append(["139", "RampClear"] + _f(15.0, 10.0, 25.0) + _f(0.0, -6.0, 20.0) + _f(0, 0, 0) +
+                ["u:1", "u:0", "u:1"])
+    return rows
+
+
+def write_map_entities(level_tool, content):
+    arguments = ["ent", content, LEVEL + "/World/Demo.ent"]
+    for row in demo_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)

@@ -14,6 +14,7 @@
 //   zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...
 //   zorvex-level anims CONTENT FILE [--roll TEXTURE UPERIOD VPERIOD]...
 //                       [--frames TEXTURE FPS [--frame U V]...]...
+//   zorvex-level ent CONTENT FILE [--entity KIND NAME [FIELD]...]...
 //
 // FILE is a path inside CONTENT (the folder must exist). A box is axis
 // aligned with its centre and half extents; every id is visible from it
@@ -29,6 +30,10 @@
 // cycle (0 stands still); a frame animation's cells follow it at FPS frames
 // a second. An object is a world-object record (such as TAG "SMASHER box01",
 // MODEL "-" for none) upright at its position.
+// A map-entity file (ent) holds one record per --entity, its id the hash
+// of NAME; each FIELD adds to the payload: u:N (u32, C notation), i:N
+// (i32), f:X (f32), id:NAME (an entity's id; "id:" is 0), tW:TEXT (a text
+// in a field of W bytes), z:N (N zero bytes).
 // Exit codes: 0 written, 1 refused or failed (the reason on standard error),
 // 2 a usage error.
 #include <cstdio>
@@ -42,6 +47,7 @@
 #include "physics/collision/CollisionTriangle.h"
 #include "tools/level/writers/AnimsWriter.h"
 #include "tools/level/writers/LevelBytes.h"
+#include "tools/level/writers/MapEntityWriter.h"
 #include "tools/level/writers/PointFileWriter.h"
 #include "tools/level/writers/RowWriter.h"
 #include "world/WorldRegistry.h"
@@ -58,8 +64,10 @@ constexpr const char kUsage[] =
     "       zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...\n"
     "       zorvex-level anims CONTENT FILE [--roll TEXTURE UPERIOD VPERIOD]...\n"
     "                          [--frames TEXTURE FPS [--frame U V]...]...\n"
+    "       zorvex-level ent CONTENT FILE [--entity KIND NAME [FIELD]...]...\n"
+    "                        FIELD: u:N i:N f:X id:NAME tW:TEXT z:N\n"
     "  writes a level's camera-box registry (nin), collision skin (kdt), world file (row),\n"
-    "  point file (pts) or texture-animation list (anims) as FILE, a path inside the content\n"
+    "  point file (pts), texture-animation list (anims) or map-entity file (ent) as FILE, a path inside the content\n"
     "  folder CONTENT; KIND is mesh, instance, halo or cambox\n";
 
 int Usage() {
@@ -271,6 +279,59 @@ int WriteWorld(int argc, char** argv, const char* file) {
   return 0;
 }
 
+// One payload field of an ent record; false for a bad one.
+bool EntityField(MapEntityWriter& writer, const char* field) {
+  char* end = nullptr;
+  if (std::strncmp(field, "u:", 2) == 0 || std::strncmp(field, "i:", 2) == 0) {
+    const long long value = std::strtoll(field + 2, &end, 0);
+    if (end == field + 2 || *end != '\0' || value < -0x80000000ll || value > 0xFFFFFFFFll) return false;
+    writer.U32(static_cast<uint32_t>(value));
+    return true;
+  }
+  if (std::strncmp(field, "f:", 2) == 0) {
+    const float value = std::strtof(field + 2, &end);
+    if (end == field + 2 || *end != '\0') return false;
+    writer.F32(value);
+    return true;
+  }
+  if (std::strncmp(field, "id:", 3) == 0) {
+    writer.Id(field + 3);
+    return true;
+  }
+  if (std::strncmp(field, "z:", 2) == 0) {
+    const unsigned long count = std::strtoul(field + 2, &end, 10);
+    if (end == field + 2 || *end != '\0' || count > 4096) return false;
+    writer.Zeros(static_cast<uint32_t>(count));
+    return true;
+  }
+  if (field[0] == 't') {
+    const unsigned long width = std::strtoul(field + 1, &end, 10);
+    if (end == field + 1 || *end != ':' || width == 0 || width > 4096) return false;
+    writer.Text(end + 1, static_cast<uint32_t>(width));
+    return true;
+  }
+  return false;
+}
+
+int WriteEntities(int argc, char** argv, const char* file) {
+  MapEntityWriter writer;
+  for (int i = 0; i < argc;) {
+    uint32_t kind = 0;
+    if (std::strcmp(argv[i], "--entity") != 0 || i + 2 >= argc || !Word(argv[i + 1], &kind)) return Usage();
+    writer.Begin(kind, argv[i + 2]);
+    for (i += 3; i < argc && std::strncmp(argv[i], "--", 2) != 0; ++i) {
+      if (!EntityField(writer, argv[i])) {
+        std::fprintf(stderr, "zorvex-level: bad field '%s'\n", argv[i]);
+        return 2;
+      }
+    }
+  }
+  const LevelBytes bytes = writer.Build();
+  if (!SaveLevelFile(file, bytes)) return CannotWrite(file);
+  std::printf("zorvex-level: %s: %d map entities\n", file, static_cast<int>(writer.GetRecordCount()));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,5 +351,6 @@ int main(int argc, char** argv) {
   if (std::strcmp(what, "row") == 0) return WriteWorld(argc - 4, argv + 4, file);
   if (std::strcmp(what, "pts") == 0) return WritePoints(argc - 4, argv + 4, file);
   if (std::strcmp(what, "anims") == 0) return WriteAnims(argc - 4, argv + 4, file);
+  if (std::strcmp(what, "ent") == 0) return WriteEntities(argc - 4, argv + 4, file);
   return Usage();
 }

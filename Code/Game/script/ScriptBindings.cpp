@@ -8,6 +8,7 @@
 #include "script/LuaComboBindings.h"
 #include "script/LuaFrontEndBindings.h"
 #include "script/LuaHudBindings.h"
+#include "script/LuaMapEntityBindings.h"
 #include "script/LuaObjectiveBindings.h"
 #include "script/LuaRiderBindings.h"
 #include "script/LuaSoundTable.h"
@@ -104,5 +105,6 @@ void RegisterScriptBindings(lua_State* state) {
   RegisterLuaComboBindings(state);
   RegisterLuaObjectiveBindings(state);
   RegisterLuaRiderBindings(state);
+  RegisterLuaMapEntityBindings(state);
   InstallPendingScriptNames(state);
 }

@@ -89,8 +89,6 @@ bool VehiclePlayer::IsLocalPlayer() { return false; }
 
 // ---- VehicleServices ----
 
-RespotPoint::~RespotPoint() = default;
-
 VehicleServices::~VehicleServices() = default;
 
 int32_t VehicleServices::GetParticipantCount() { return 0; }

@@ -12,18 +12,9 @@
 
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cVector.h"
+#include "world/mapentity/MapEntities.h"
 
 class VehiclePlayer;
-
-// A respot point of the level as the vehicles use it (the respot-point map
-// entity derives from it).
-class RespotPoint {
- public:
-  virtual ~RespotPoint();
-  virtual void GetRespotTransform(cVector3& position, cMatrix33& orientation) = 0;
-  // Sends the point's message to its target, when it has one.
-  virtual void SendRespotMessage() = 0;
-};
 
 class VehicleServices {
  public:

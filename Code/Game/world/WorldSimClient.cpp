@@ -9,6 +9,7 @@
 #include "world/Entity.h"
 #include "world/ObjectList.h"
 #include "world/PhysicalEntity.h"
+#include "world/mapentity/MapEntities.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ class WorldSimClient final : public cSimWorldClient {
   void PostProcessInputPass(float dt) override { ObjectList::PostProcessInputPass(dt); }
   void ClearContactsPass() override { ObjectList::ClearContactsPass(); }
   void StepLightPhysics(float dt, uint32_t substep) override { GetWorldJigPhysics().Step(dt, substep); }
+  void UpdateMapEntities(float dt) override { cMapEntity::UpdateAll(dt); }
   // Streams take the scaled amount, samples the time scale alone. The sound
   // system is made at start-up, never by the world step.
   void SetSlowMo(float scaledAmount, float amount) override {

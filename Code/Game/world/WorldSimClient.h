@@ -8,9 +8,9 @@
 // - Physical-list members are PhysicalEntity objects; a Colliding-list
 //   member takes part in the collision only when it is also a SimEntity.
 // - The light physics step runs the world's JigPhysics; the slow-motion
-//   amounts go to the game sound system once it exists. The traffic step
-//   and the map entities' update keep the client's defaults (nothing) until
-//   the libraries that own them are built.
+//   amounts go to the game sound system once it exists. The map entities'
+//   update runs their UpdateAll; the traffic step keeps the client's
+//   default (nothing) until the library that owns it is built.
 // - Main thread only; nothing here allocates.
 #pragma once
 

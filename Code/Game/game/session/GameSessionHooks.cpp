@@ -13,6 +13,7 @@
 #include "game/controls/Player.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/session/GameSession.h"
+#include "game/session/SessionMapEntities.h"
 #include "game/session/SessionPending.h"
 #include "gui/display/Display.h"
 #include "level/LevelWorld.h"
@@ -187,6 +188,7 @@ void GameSession::InstallHooks() {
   SetViewportHooks(&gViewportHooks);
   SetSessionHooks(&gWorldHooks);
   SetVehicleServices(gpVehicleServices);
+  InstallMapEntityServices();
   SoundGameHooks sound = gPrevious.mSoundHooks;
   sound.viewportCount = SoundViewportCount;
   sound.viewportCamera = SoundViewportCamera;
@@ -205,6 +207,7 @@ void GameSession::RemoveHooks() {
   if (&GetViewportHooks() == &gViewportHooks) SetViewportHooks(gPrevious.mpViewportHooks);
   if (&GetSessionHooks() == &gWorldHooks) SetSessionHooks(gPrevious.mpSessionHooks);
   if (&GetVehicleServices() == gpVehicleServices) SetVehicleServices(gPrevious.mpVehicleServices);
+  RemoveMapEntityServices();
   SoundGameHooks sound = GetSoundGameHooks();
   if (sound.subscribeSessionEvent == SoundSubscribe) {
     // The sound system's subscriptions went with the level's event lists.

@@ -58,6 +58,9 @@ class SessionVehicleServices : public VehicleServices {
   // The session's activity type and crash flag.
   int32_t GetActivityType() override;
   void SetCrashFlag(int32_t value) override;
+  // The map entities' respot points (SessionMapEntities.cpp).
+  RespotPoint* FindRespotPoint(uint32_t entityId) override;
+  RespotPoint* FindNearestRespotPoint(const cVector3& position) override;
 };
 
 // The services the session installs (null: its own SessionVehicleServices).

@@ -26,6 +26,7 @@
 #include "game/objectives/UnlockManager.h"
 #include "game/session/GameSession.h"
 #include "game/session/LoadingScreenHooks.h"
+#include "game/session/SessionMapEntities.h"
 #include "game/session/SessionPending.h"
 #include "gui/display/Display.h"
 #include "level/LevelResources.h"
@@ -40,6 +41,7 @@
 #include "world/PhysicalDefs.h"
 #include "world/SmasherDefs.h"
 #include "world/SurfaceMaterials.h"
+#include "world/mapentity/MapEntities.h"
 #include "worldfx/texanim/TexAnims.h"
 #include "worldfx/view/RenderLists.h"
 #include "worldfx/view/Viewport.h"
@@ -106,7 +108,9 @@ void GameSession::StartLoadingScreen() {
     DebugPrintf("StartLoadingScreen: a level is still loaded; unloading it first\n");
     Unload(false);
   }
-  if (restart) SessionPending("cMapEntity::DeactivateAll");
+  // The map entities ask the session whether a restart runs from here on.
+  InstallMapEntityServices();
+  if (restart) cMapEntity::DeactivateAll();
 
   // 2: the region grid, the AI tuning, the mission state and the splits.
   mRegionCellCount = 0;
@@ -146,7 +150,12 @@ void GameSession::StartLoadingScreen() {
   mpPhysicalDefs = new (std::nothrow) PhysicalDefs(kPhysicalsFileName);
 
   // 7, 8: lists of the last level.
-  if (!restart) SessionPending("cMapEntity::ClearList and ModelManager::ResetLists");
+  if (!restart) {
+    // The unload destroyed the last level's entities; anything left would leak.
+    if (cMapEntity::GetFirst() != nullptr) cMapEntity::DestroyAll();
+    cMapEntity::ClearList();
+    SessionPending("ModelManager::ResetLists");
+  }
   ClearRenderLists();
   if (TexAnimManager* animations = TexAnimManager::Instance()) animations->ClearList();
 
@@ -197,7 +206,8 @@ void GameSession::LoadingFinalise() {
 
   // 4 to 6, 8, 9: parts above or beside the session not built yet.
   SessionPending("cHudPauseMenu::Create and the multiplayer results page");
-  SessionPending("cEffectsManager::LoadSettings and StartMessageQueue::Flush");
+  SessionPending("cEffectsManager::LoadSettings");
+  StartMessageQueue::Flush();
   SetLevelRumble(true);
 
   // 7: the vehicle change starts from the player's own vehicle.
@@ -257,7 +267,7 @@ void GameSession::Shutdown() {
   } else {
     ClearSplits();
   }
-  SessionPending("StartMessageQueue::Flush");
+  StartMessageQueue::Flush();
 }
 
 void GameSession::UnloadLevel() { Unload(true); }
@@ -279,7 +289,7 @@ void GameSession::Unload(bool reopenScripts) {
   if (ObjectiveList* objectives = GetObjectiveList()) objectives->Clear();
   SetLevelRumble(false);
   GetSessionFrameOps().ResetClocks();
-  if (!restart) SessionPending("cMapEntity::DestroyAll");
+  if (!restart) cMapEntity::DestroyAll();
 
   // 6, 7: viewports (the display manager owns them) and the managers.
   for (Viewport* viewport : mpViewports) {

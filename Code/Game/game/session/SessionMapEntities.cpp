@@ -1,0 +1,333 @@
+// The session's map-entity services.
+#include "game/session/SessionMapEntities.h"
+
+#include <new>
+
+#include "Kiln/DebugOutput.h"
+#include "core/shell/Shell.h"
+#include "game/controls/Player.h"
+#include "game/profiles/GameDataManager.h"
+#include "game/profiles/ProfileRecord.h"
+#include "game/session/GameSession.h"
+#include "game/session/GameSessionHooks.h"
+#include "game/session/GameSetup.h"
+#include "game/session/InGame.h"
+#include "game/session/SessionEvents.h"
+#include "game/session/SessionPending.h"
+#include "physics/body/cPhysicsBody.h"
+#include "physics/collision/CollisionVolume.h"
+#include "physics/vehicle/cPhysicalObject.h"
+#include "vehicles/GameplayFeatureFlags.h"
+#include "vehicles/Rider.h"
+#include "vehicles/Vehicle.h"
+#include "world/mapentity/MapEntities.h"
+
+namespace {
+
+// A session-event or player-event subscription of a map entity.
+class SinkListener final : public SessionListener, public PlayerEventListener {
+ public:
+  void OnSessionEvent(int32_t eventId, intptr_t value) override {
+    if (mpSink != nullptr) mpSink->OnMapEntityEvent(eventId, value);
+  }
+  void Invoke(uint32_t eventId, uint32_t, uint32_t value) override {
+    if (mpSink != nullptr) mpSink->OnMapEntityEvent(static_cast<int32_t>(eventId), static_cast<intptr_t>(value));
+  }
+  MapEntityEventSink* mpSink = nullptr;
+  int32_t mEvent = -1;
+  int32_t mSlot = -1;  // -1: a session event
+  SinkListener* mpNext = nullptr;
+};
+SinkListener* gpListeners = nullptr;
+
+SinkListener* MakeListener(MapEntityEventSink* sink, int32_t event, int32_t slot) {
+  auto* listener = new (std::nothrow) SinkListener();
+  if (listener == nullptr) {
+    DebugPrintf("Map entities: no memory for an event listener\n");
+    return nullptr;
+  }
+  listener->mpSink = sink;
+  listener->mEvent = event;
+  listener->mSlot = slot;
+  listener->mpNext = gpListeners;
+  gpListeners = listener;
+  return listener;
+}
+
+SinkListener* TakeListener(MapEntityEventSink* sink, int32_t event, int32_t slot) {
+  for (SinkListener** link = &gpListeners; *link != nullptr; link = &(*link)->mpNext) {
+    SinkListener* listener = *link;
+    if (listener->mpSink == sink && listener->mEvent == event && listener->mSlot == slot) {
+      *link = listener->mpNext;
+      return listener;
+    }
+  }
+  return nullptr;
+}
+
+// Gates and laps, counted until the races' own record is built: each
+// player counts only the next gate; coming back through gate 0 after all
+// of them is a lap; the setup's laps finish the race.
+struct RaceStandIn {
+  static constexpr int32_t kStateWaiting = 0;
+  static constexpr int32_t kStateRunning = 2;
+  bool mbExists = false;
+  int32_t mGateCount = 0;
+  int32_t mState = kStateWaiting;
+  float mClock = 0.0f;
+  int32_t mNextGate[MapEntityServices::kMaxPlayers] = {};
+  int32_t mGatesPassed[MapEntityServices::kMaxPlayers] = {};
+  int32_t mLaps[MapEntityServices::kMaxPlayers] = {};
+  float mFinishTime = 0.0f;
+};
+RaceStandIn gRace;
+
+Player* PlayerOf(int32_t slot) {
+  return slot >= 0 && slot < MapEntityServices::kMaxPlayers ? GetGameSession().GetPlayer(slot) : nullptr;
+}
+Vehicle* VehicleOf(int32_t slot) {
+  Player* player = PlayerOf(slot);
+  return player != nullptr ? player->GetVehicle() : nullptr;
+}
+
+class SessionMapEntityServices final : public MapEntityServices {
+ public:
+  bool IsPaused() override {
+    const cInGame* game = GetInGame();
+    return game != nullptr && game->IsPaused();
+  }
+  bool IsRestarting() override { return GetSessionFrameOps().IsRestartRequested(); }
+  void BeginRaceStart() override {
+    if (cInGame* game = GetInGame()) game->BeginRaceStart();
+  }
+
+  int32_t GetHumanPlayerCount() override { return GetGameSession().GetLocalPlayerCount(); }
+  int32_t GetPlayerCount() override {
+    return GetGameSession().GetLocalPlayerCount() + GetGameSession().GetAIPlayerCount();
+  }
+  bool HasPlayer(int32_t slot) override { return PlayerOf(slot) != nullptr; }
+  int32_t GetControllerType(int32_t slot) override {
+    return static_cast<int32_t>(GetGameSession().GetControllerType(slot));
+  }
+  PhysicalEntity* GetLiveVehicle(int32_t slot) override {
+    Vehicle* vehicle = VehicleOf(slot);
+    return vehicle != nullptr && vehicle->IsLive() ? vehicle : nullptr;
+  }
+  // The collision volume's bounds; a vehicle without a volume gives a
+  // 1-unit box round its body.
+  bool GetVehicleBox(int32_t slot, cBBox* box) override {
+    const Vehicle* vehicle = VehicleOf(slot);
+    if (vehicle == nullptr) return false;
+    if (const CollisionVolume* volume = vehicle->GetCollisionVolume()) {
+      const cBBox& bounds = volume->mBounds;
+      if (!(bounds.min.x <= bounds.max.x && bounds.min.y <= bounds.max.y && bounds.min.z <= bounds.max.z)) return false;
+      *box = bounds;
+      return true;
+    }
+    const cVector3& centre = vehicle->GetPosition();
+    const cVector3 half(1.0f, 1.0f, 1.0f);
+    *box = cBBox(centre - half, centre + half);
+    return true;
+  }
+  bool IsVehicleActive(int32_t slot) override {
+    const Vehicle* vehicle = VehicleOf(slot);
+    const cPhysicsBody* body = vehicle != nullptr ? vehicle->GetBody() : nullptr;
+    return body != nullptr && !body->IsFrozen();
+  }
+  bool IsVehicleCrashed(int32_t slot) override {
+    const Vehicle* vehicle = VehicleOf(slot);
+    const cPhysicalObject* model = vehicle != nullptr ? vehicle->GetHandlingModel() : nullptr;
+    return model != nullptr && model->mbCrashed != 0;
+  }
+  PhysicalEntity* GetRider(int32_t slot) override {
+    Player* player = PlayerOf(slot);
+    return player != nullptr ? player->GetRider() : nullptr;
+  }
+  bool GetRiderPosition(int32_t slot, cVector3* position) override {
+    Player* player = PlayerOf(slot);
+    cVector3 up;
+    return player != nullptr && player->GetRiderPose(*position, up);
+  }
+  bool IsRiderOnVehicle(int32_t slot) override {
+    Player* player = PlayerOf(slot);
+    return player != nullptr && player->GetRider() != nullptr && !player->IsRiderRagdoll();
+  }
+  void SetRespotEntity(int32_t slot, uint32_t entityId, bool oneShot) override {
+    if (Vehicle* vehicle = VehicleOf(slot)) vehicle->SetRespotEntity(entityId, oneShot ? 1 : 0);
+  }
+  void ClearRespotEntity(int32_t slot, uint32_t entityId) override {
+    if (Vehicle* vehicle = VehicleOf(slot)) vehicle->ClearRespotEntity(entityId);
+  }
+  void TriggerCrash(int32_t slot, int32_t reason) override {
+    Vehicle* vehicle = VehicleOf(slot);
+    if (cPhysicalObject* model = vehicle != nullptr ? vehicle->GetHandlingModel() : nullptr)
+      model->TriggerCrash(reason);
+  }
+  void Finish(int32_t slot) override {
+    if (Player* player = PlayerOf(slot)) player->Finish();
+  }
+  void PassCheckpoint(int32_t slot, int32_t gate, bool) override {
+    if (!gRace.mbExists || gRace.mState != RaceStandIn::kStateRunning || gRace.mGateCount <= 0) return;
+    if (slot < 0 || slot >= kMaxPlayers || gate != gRace.mNextGate[slot]) return;
+    gRace.mNextGate[slot] = (gate + 1) % gRace.mGateCount;
+    ++gRace.mGatesPassed[slot];
+    DebugTrace("Race: player %d through gate %d\n", static_cast<int>(slot), static_cast<int>(gate));
+    if (gate != 0 || gRace.mGatesPassed[slot] <= gRace.mGateCount) return;
+    ++gRace.mLaps[slot];
+    DebugPrintf("Race: player %d completed lap %d at %.2f s\n", static_cast<int>(slot),
+                static_cast<int>(gRace.mLaps[slot]), static_cast<double>(gRace.mClock));
+    GetGameSession().Notify(kLapCompleted, slot);
+    const int32_t laps = GetGameSetup().mLaps > 0 ? GetGameSetup().mLaps : 1;
+    if (gRace.mLaps[slot] >= laps && gRace.mState == RaceStandIn::kStateRunning) {
+      gRace.mState = kRaceFinished;
+      gRace.mFinishTime = gRace.mClock;
+    }
+  }
+  bool TeleportPlayer(const cVector3& position, const cMatrix33& orientation) override {
+    Player* player = PlayerOf(0);
+    Vehicle* vehicle = player != nullptr ? player->GetVehicle() : nullptr;
+    if (vehicle == nullptr || vehicle->GetPlayer() == nullptr) return false;
+    vehicle->mbFixedRespot = 1;
+    vehicle->SetRespotPoint(position, orientation);
+    player->Respot();
+    vehicle->PlaceForRespot(position, orientation);
+    vehicle->ResetViewingCameras();
+    vehicle->mbFixedRespot = 0;
+    vehicle->mStartDelay = 0.0f;
+    GetGameSession().SettleWorld();
+    return true;
+  }
+  void DrainTurbo(int32_t slot, float amount) override {
+    if (Vehicle* vehicle = VehicleOf(slot)) vehicle->DrainTurbo(amount);
+  }
+  void RefillTurbo(int32_t slot) override {
+    if (Vehicle* vehicle = VehicleOf(slot)) vehicle->RefillTurbo();
+  }
+  void AddComboScore(int32_t slot, int32_t kind, int32_t text, int32_t points) override {
+    if (Player* player = PlayerOf(slot)) player->AddComboScore(kind, text, points);
+  }
+  void FirePlayerEvent(int32_t slot, int32_t event, int32_t value) override {
+    if (Player* player = PlayerOf(slot)) player->Fire(event, static_cast<uint32_t>(value));
+  }
+  bool AddPlayerEventListener(int32_t slot, int32_t event, MapEntityEventSink* sink) override {
+    Player* player = PlayerOf(slot);
+    if (player == nullptr) return false;
+    SinkListener* listener = MakeListener(sink, event, slot);
+    if (listener == nullptr) return false;
+    if (player->AddListener(event, listener)) return true;
+    delete TakeListener(sink, event, slot);
+    return false;
+  }
+  void RemovePlayerEventListener(int32_t slot, int32_t event, MapEntityEventSink* sink) override {
+    SinkListener* listener = TakeListener(sink, event, slot);
+    if (listener == nullptr) return;
+    if (Player* player = PlayerOf(slot)) player->RemoveListener(event, listener);
+    delete listener;
+  }
+  int32_t GetAirTrick(int32_t slot, int32_t n) override {
+    Vehicle* vehicle = VehicleOf(slot);
+    return vehicle != nullptr ? vehicle->GetAirTrick(n) : -1;
+  }
+  int32_t GetMultiplierTier(int32_t slot) override {
+    Player* player = PlayerOf(slot);
+    return player != nullptr ? player->GetMultiplierTier() : 0;
+  }
+
+  void SetActivityType(int32_t type) override { GetGameSession().SetActivityType(static_cast<uint32_t>(type)); }
+  bool SubscribeSessionEvent(int32_t event, MapEntityEventSink* sink) override {
+    SinkListener* listener = MakeListener(sink, event, -1);
+    if (listener == nullptr) return false;
+    if (GetGameSession().Subscribe(event, listener)) return true;
+    delete TakeListener(sink, event, -1);
+    return false;
+  }
+  void UnsubscribeSessionEvent(int32_t event, MapEntityEventSink* sink) override {
+    SinkListener* listener = TakeListener(sink, event, -1);
+    if (listener == nullptr) return;
+    GetGameSession().Unsubscribe(event, listener);
+    delete listener;
+  }
+  void ClearRegion(const cVector3& centre, const cMatrix33& orientation, const cVector3& halfExtents,
+                   uint32_t mask) override {
+    GetGameSession().ClearRegion(centre, orientation, halfExtents, mask);
+  }
+  void ResetFeatureFlags() override { ::ResetFeatureFlags(); }
+  void SetFeatureDisabled(int32_t flag) override { ::SetFeatureDisabled(flag, 1); }
+  int32_t LookupTextName(uint32_t nameHash) override {
+    const StringTable* table = GetStringTable();
+    const int32_t id = table != nullptr && nameHash != 0 ? table->FindIndexByHash(nameHash) : -1;
+    return id >= 0 ? id : kMissingText;
+  }
+
+  bool IsUsedEntitySkipOn() override {
+    const GameSetup& setup = GetGameSetup();
+    return setup.mSaveLevelState != 0 && setup.mMissionType == 1;
+  }
+  bool IsEntityUsed(uint32_t id) override {
+    GameDataManager* profiles = GetGameDataManager();
+    const GameSetup& setup = GetGameSetup();
+    MissionBlock* block =
+        profiles != nullptr ? profiles->GetCurrentMissionBlock(setup.mLevel, setup.mMissionSlot) : nullptr;
+    return block != nullptr && block->GetUsedEntities().Contains(id);
+  }
+
+  bool CreateRaceRecord(int32_t) override {
+    gRace = RaceStandIn();
+    gRace.mbExists = true;
+    return true;
+  }
+  void DeleteRaceRecord() override { gRace = RaceStandIn(); }
+  void AllocCheckpoints(int32_t count) override { gRace.mGateCount = count > 0 ? count : 0; }
+  void ResetRaceRecord() override {
+    if (!gRace.mbExists) return;
+    const int32_t gates = gRace.mGateCount;
+    gRace = RaceStandIn();
+    gRace.mbExists = true;
+    gRace.mGateCount = gates;
+    gRace.mState = RaceStandIn::kStateRunning;
+  }
+  int32_t UpdateRaceRecord(float dt) override {
+    if (gRace.mState == RaceStandIn::kStateRunning) gRace.mClock += dt;
+    return gRace.mState;
+  }
+  bool GetRaceTime(float* seconds) override {
+    if (gRace.mState != kRaceFinished) return false;
+    *seconds = gRace.mFinishTime;
+    return true;
+  }
+};
+
+SessionMapEntityServices gServices;
+MapEntityServices* gpPrevious = nullptr;
+bool gbInstalled = false;
+
+}  // namespace
+
+void InstallMapEntityServices() {
+  if (gbInstalled) return;
+  gpPrevious = &GetMapEntityServices();
+  SetMapEntityServices(&gServices);
+  gbInstalled = true;
+}
+
+void RemoveMapEntityServices() {
+  if (!gbInstalled) return;
+  gbInstalled = false;
+  if (&GetMapEntityServices() == &gServices) SetMapEntityServices(gpPrevious);
+  // The session's event lists and the players went with the level.
+  while (gpListeners != nullptr) {
+    SinkListener* next = gpListeners->mpNext;
+    delete gpListeners;
+    gpListeners = next;
+  }
+  gRace = RaceStandIn();
+}
+
+RespotPoint* SessionVehicleServices::FindRespotPoint(uint32_t entityId) {
+  cMapEntity* entity = cMapEntity::FindById(entityId);
+  return entity != nullptr ? entity->AsRespotPoint() : nullptr;
+}
+
+RespotPoint* SessionVehicleServices::FindNearestRespotPoint(const cVector3& position) {
+  return cRespotPointEntity::FindNearest(position);
+}

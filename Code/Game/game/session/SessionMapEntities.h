@@ -1,0 +1,14 @@
+// The session's answers to the map entities (MapEntityServices): its
+// players, vehicles and riders, the in-game state, the session's events,
+// the setup and profile, and a small race record that counts gates and
+// laps until the races' own record exists.
+//
+// Rules:
+// - GameSession::InstallHooks installs them, RemoveHooks takes them out;
+//   RemoveMapEntityServices also frees every listener made for the map
+//   entities.
+// - Main thread only.
+#pragma once
+
+void InstallMapEntityServices();
+void RemoveMapEntityServices();

@@ -1,0 +1,68 @@
+// The map-entity script functions (see LuaMapEntityBindings.h).
+#include "script/LuaMapEntityBindings.h"
+
+#include <lua.hpp>
+
+#include "core/lua/Lua.h"
+#include "script/ScriptArgs.h"
+#include "world/mapentity/MapEntities.h"
+
+namespace {
+
+constexpr int S = kLuaTypeString;
+
+int LoadMapEntities(lua_State* L) {
+  LuaCheckArgs(L, 1, S);
+  const char* path = nullptr;
+  // A restart reads no file; the name is checked only when one is read.
+  if (!GetMapEntityServices().IsRestarting() && !LuaArgContentPath(L, 1, "LoadMapEntities", &path)) return 0;
+  cMapEntity::LoadMapEntities(path);
+  return 0;
+}
+
+int InitialiseMapEntities(lua_State*) {
+  cMapEntity::InitialiseAll();
+  return 0;
+}
+
+void Send(lua_State* L, uint32_t message) {
+  LuaCheckArgs(L, 1, S);
+  const char* name = LuaArgString(L, 1);
+  if (name != nullptr) cMapEntity::SendMessageByName(name, message);
+}
+
+int TriggerMapEntity(lua_State* L) {
+  Send(L, kMapEntityTrigger);
+  return 0;
+}
+
+int ActivateMapEntity(lua_State* L) {
+  Send(L, kMapEntityActivate);
+  return 0;
+}
+
+int DeactivateMapEntity(lua_State* L) {
+  Send(L, kMapEntityDeactivate);
+  return 0;
+}
+
+int ResetMapEntity(lua_State* L) {
+  Send(L, kMapEntityReset);
+  return 0;
+}
+
+const luaL_Reg kFunctions[] = {
+    {"LoadMapEntities", &LoadMapEntities},         {"InitialiseMapEntities", &InitialiseMapEntities},
+    {"TriggerMapEntity", &TriggerMapEntity},       {"ActivateMapEntity", &ActivateMapEntity},
+    {"DeactivateMapEntity", &DeactivateMapEntity}, {"ResetMapEntity", &ResetMapEntity},
+};
+
+}  // namespace
+
+void RegisterLuaMapEntityBindings(lua_State* state) {
+  for (const luaL_Reg& function : kFunctions) {
+    lua_pushstring(state, function.name);
+    lua_pushcfunction(state, function.func);
+    lua_settable(state, LUA_GLOBALSINDEX);
+  }
+}

@@ -1,0 +1,91 @@
+// Fuzzes the map-entity file from memory: the loader, the factory, the
+// initialisation, some update steps with one player's vehicle moving
+// through the level, messages to the entities made, the start-message
+// flush and a level restart. Relays and gates that point at one another in
+// loops, and texts without their terminator, must neither hang nor read
+// past what was given; a restart must keep every entity.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "fuzz/support/QuietLog.h"
+#include "physics/body/cPhysicsBody.h"
+#include "world/PhysicalEntity.h"
+#include "world/mapentity/MapEntities.h"
+
+namespace {
+
+// One player whose vehicle sits where the input's tail puts it.
+class FuzzServices : public MapEntityServices {
+ public:
+  bool IsRestarting() override { return mbRestarting; }
+  int32_t GetHumanPlayerCount() override { return 1; }
+  int32_t GetPlayerCount() override { return 1; }
+  bool HasPlayer(int32_t slot) override { return slot == 0; }
+  int32_t GetControllerType(int32_t slot) override { return slot == 0 ? kControllerPad : 0; }
+  PhysicalEntity* GetLiveVehicle(int32_t slot) override { return slot == 0 ? mpVehicle : nullptr; }
+  bool GetVehicleBox(int32_t slot, cBBox* box) override {
+    if (slot != 0) return false;
+    const cVector3 half(1.0f, 1.0f, 1.0f);
+    *box = cBBox(mPosition - half, mPosition + half);
+    return true;
+  }
+  bool IsVehicleActive(int32_t slot) override { return slot == 0; }
+  int32_t UpdateRaceRecord(float) override { return mRaceState; }
+
+  bool mbRestarting = false;
+  PhysicalEntity* mpVehicle = nullptr;
+  cVector3 mPosition{0.0f, 0.0f, 0.0f};
+  int32_t mRaceState = 0;
+};
+
+constexpr int32_t kSteps = 6;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  QuietLog quiet;
+  static PhysicalEntity* sVehicle = new PhysicalEntity(1);
+  FuzzServices services;
+  services.mpVehicle = sVehicle;
+  SetMapEntityServices(&services);
+  cMapEntity::ClearList();
+
+  cMapEntity::LoadFromMemory(data, static_cast<uint32_t>(size), "fuzz");
+  cMapEntity::InitialiseAll();
+  StartMessageQueue::Flush();
+  const int32_t count = cMapEntity::GetCount();
+
+  // The last bytes steer the steps: where the vehicle is, which entity is
+  // sent which message.
+  const uint8_t* steer = size >= 16 ? data + size - 16 : data;
+  for (int32_t step = 0; step < kSteps; ++step) {
+    const uint8_t byte = size > 0 ? steer[step % (size < 16 ? size : 16)] : 0;
+    services.mPosition =
+        cVector3(static_cast<float>(byte % 16) * 4.0f - 32.0f, 0.0f, static_cast<float>(byte / 16) * 4.0f - 32.0f);
+    services.mRaceState = step == kSteps - 1 ? MapEntityServices::kRaceFinished : 0;
+    cMapEntity::UpdateAll(1.0f / 60.0f);
+    int32_t n = byte % (count > 0 ? count : 1);
+    for (cMapEntity* entity = cMapEntity::GetFirst(); entity != nullptr; entity = entity->GetNext()) {
+      if (n-- != 0) continue;
+      cMapEntity::SendMessageById(entity->GetId(), static_cast<uint32_t>(byte >> 6));
+      break;
+    }
+  }
+
+  // A restart keeps every entity, resets each once and reads nothing.
+  services.mbRestarting = true;
+  cMapEntity::DeactivateAll();
+  cMapEntity::LoadMapEntities("never read");
+  cMapEntity::InitialiseAll();
+  StartMessageQueue::Flush();
+  if (cMapEntity::GetCount() != count) abort();
+  cMapEntity::UpdateAll(1.0f / 60.0f);
+  services.mbRestarting = false;
+
+  cMapEntity::DestroyAll();
+  if (cMapEntity::GetFirst() != nullptr || cMapEntity::GetFirstUpdating() != nullptr) abort();
+  if (cRespotPointEntity::FindNearest(cVector3(0.0f, 0.0f, 0.0f)) != nullptr) abort();
+  SetMapEntityServices(nullptr);
+  return 0;
+}

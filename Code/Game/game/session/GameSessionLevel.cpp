@@ -24,6 +24,7 @@
 #include "game/controls/PlayerSession.h"
 #include "game/objectives/ObjectiveList.h"
 #include "game/objectives/UnlockManager.h"
+#include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
 #include "game/session/SessionPending.h"
 #include "gui/display/Display.h"
@@ -274,7 +275,7 @@ void GameSession::Unload(bool reopenScripts) {
     sound->UnloadLevelSounds(0);
     sound->ResetVolumes();
   }
-  SessionPending("ReplayRecorder::Reset");
+  ReplayRecorder::Reset();
   if (ObjectiveList* objectives = GetObjectiveList()) objectives->Clear();
   SetLevelRumble(false);
   GetSessionFrameOps().ResetClocks();

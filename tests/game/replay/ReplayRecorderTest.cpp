@@ -10,6 +10,7 @@
 
 #include "core/shell/GlobalTweaks.h"
 #include "game/replay/ReplayRecorder.h"
+#include "particles/ParticleReplay.h"
 #include "world/Entity.h"
 #include "world/EntityReplayTable.h"
 #include "world/ObjectList.h"
@@ -232,6 +233,59 @@ TEST_F(ReplayRecorderTest, ForgettingAnEntityRenumbersTheLaterChannels) {
   EXPECT_EQ(five[4]->mReplayChannel, 3);
   EXPECT_EQ(R::GetEntityRecord(2)->mpObject, five[3]);
   EXPECT_EQ(R::GetMapCount(), 4);
+}
+
+// An emitter that records nothing of its own: the table is what is tested.
+class QuietEmitter : public ReplayEmitter {
+ public:
+  void ReplayBeginRecording(int32_t) override {}
+  void ReplayRecordFrame(float, int32_t) override {}
+  void ReplayPlayFrame(float) override {}
+  bool ReplaySeek(int32_t) override { return true; }
+  void ReplayBeginPlayback(int32_t) override {}
+  float GetReplayRate() override { return 5.0f; }
+  void RecordTrim() override {}
+};
+
+TEST_F(ReplayRecorderTest, DestroyingAnEmitterRenumbersTheLaterOnesAndTheTableRefusesPastTwenty) {
+  R::Update();
+  std::vector<std::unique_ptr<QuietEmitter>> emitters;
+  for (int i = 0; i < R::kMaxEmitters + 1; ++i) {
+    emitters.push_back(std::make_unique<QuietEmitter>());
+    GetParticleReplayHooks().update(emitters.back().get());
+  }
+  EXPECT_EQ(R::GetEmitterRecordCount(), R::kMaxEmitters);
+  EXPECT_EQ(emitters.back()->GetReplayChannel(), -1) << "the 21st gets none";
+  emitters[2].reset();
+  EXPECT_EQ(R::GetEmitterRecordCount(), R::kMaxEmitters - 1);
+  EXPECT_EQ(emitters[3]->GetReplayChannel(), 2);
+  EXPECT_EQ(emitters[4]->GetReplayChannel(), 3);
+  R::Reset();
+  EXPECT_EQ(emitters[4]->GetReplayChannel(), -1);
+}
+
+// A part that keeps its record after it leaves the world.
+class KeptPart : public PoseEntity {
+ public:
+  KeptPart() : PoseEntity(5.0f) {}
+  bool ReplayTracksRemoval() override { return true; }
+};
+
+TEST_F(ReplayRecorderTest, ARemovedPartReplaysUntilItsSegmentIsDropped) {
+  R::Update();
+  auto part = std::make_unique<KeptPart>();
+  R::UpdateObject(part.get());
+  ASSERT_EQ(part->mReplayChannel, 0);
+  GetReplayHooks().LogRemoval(part.get());
+  GetReplayHooks().LogRemoval(part.get());  // once only
+  EXPECT_EQ(R::GetSegmentListCount(0), 1);
+  EXPECT_EQ(R::GetEntityRecord(0)->mbRemoved, 1u);
+  // The ring goes round until segment 0 is dropped: the record goes with it.
+  for (int i = 0; i < R::kSegments && part->mReplayChannel == 0; ++i) R::Reserve(R::kSegmentBytes);
+  EXPECT_EQ(part->mReplayChannel, -1);
+  EXPECT_EQ(R::GetEntityRecordCount(), 0);
+  EXPECT_EQ(R::GetSegmentListCount(0), 0);
+  EXPECT_EQ(R::GetMapCount(), 0);
 }
 
 TEST_F(ReplayRecorderTest, PlaybackSpeedSettlesWhereTheTriggersSay) {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/shell/GlobalTweaks.h"
+#include "core/shell/Shell.h"
 #include "game/replay/ReplayRecorder.h"
 #include "particles/ParticleReplay.h"
 #include "world/Entity.h"
@@ -183,6 +183,26 @@ TEST_F(ReplayRecorderTest, RateFiveAtSixtyFramesGivesAFrameEveryTwelveNearlyWhol
     EXPECT_GT(e->mFractions[i], 0.9f);
     EXPECT_LE(e->mFractions[i], 1.0f);
   }
+}
+
+TEST_F(ReplayRecorderTest, AFrameTimeThatIsNoNumberMovesNoClock) {
+  PoseEntity* e = Add(64.0f);
+  mInputs.mDt = 1.0f / 64.0f;
+  R::Update();
+  for (int n = 0; n < 4; ++n) R::UpdateObject(e);
+  const float clock = R::GetEntityRecord(0)->mClock;
+  for (float bad : {std::nanf(""), INFINITY, -1.0f}) {
+    mInputs.mDt = bad;
+    R::UpdateObject(e);
+    EXPECT_EQ(R::GetEntityRecord(0)->mClock, clock) << bad;
+  }
+  R::Start(kReplayModePlaying);
+  R::RiderReplayStep();
+  mInputs.mDt = std::nanf("");
+  const float playback = R::GetClock();
+  R::Update();
+  EXPECT_EQ(R::GetClock(), playback);
+  EXPECT_TRUE(std::isfinite(R::GetReplaySpeed()));
 }
 
 TEST_F(ReplayRecorderTest, SegmentsOpenOnFullRequestsAndExpireOnlyPastTheOneBeforeTheCurrent) {

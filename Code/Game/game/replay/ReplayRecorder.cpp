@@ -10,7 +10,7 @@
 #include "audio/EngineSoundEmitter.h"
 #include "audio/GameSoundHooks.h"
 #include "audio/GameSoundSystem.h"
-#include "core/shell/GlobalTweaks.h"
+#include "core/shell/Shell.h"
 #include "game/controls/PadManager.h"
 #include "game/controls/Player.h"
 #include "game/session/GameSession.h"

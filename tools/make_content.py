@@ -459,6 +459,11 @@ SOUND_BANKS = {
         wavebank.Entry("adpcm_sine_440", "adpcm", 1, 16, 22050, 440.0, 0.5),
         # 225 Hz is 98 frames a period at 22050 Hz: the loop holds ten.
         wavebank.Entry("loop_sine_225", "pcm", 1, 16, 22050, 225.0, 980 / 22050, loop_frames=980),
+        # Short knocks of the rider's bones, scrapes, splashes and notices.
+        wavebank.Entry("bone_crack", "pcm", 1, 16, 22050, 1200.0, 0.12),
+        wavebank.Entry("scrape", "adpcm", 1, 16, 22050, 700.0, 0.3, amplitude=0.3),
+        wavebank.Entry("splash", "pcm", 1, 16, 22050, 300.0, 0.4, amplitude=0.4),
+        wavebank.Entry("chime", "pcm", 1, 16, 22050, 1320.0, 0.4, amplitude=0.4),
     ],
     # The demo level has no row of its own in the level sound table, so it
     # takes the default row's level bank and its two pedestrian banks.

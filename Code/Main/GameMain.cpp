@@ -35,6 +35,7 @@
 #include "core/shell/Shell.h"
 #include "frontend/loading/Loading.h"
 #include "frontend/spine/Spine.h"
+#include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
 #include "gui/boxes/Boxes.h"
 #include "particles/ParticleSystemLoader.h"
@@ -376,6 +377,7 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   DestroyHudMessageSlot();
   DestroyProfileManager();
   TrickTable::Destroy();
+  ReplayRecorder::Uninitialise();
   DestroySoundCueDatabase();
   delete sInGame;
   sInGame = nullptr;

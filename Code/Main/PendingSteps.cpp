@@ -89,7 +89,6 @@ void CreateProfileManager() {
               int(profiles->GetLevelCount()), profiles->GetLevelCount() > 0 ? ": " : "", levels, outcome);
 }
 
-void InitReplayRecorder() { NotBuilt("InitReplayRecorder (ReplayRecorder::Initialise)"); }
 void InitSkeletonPoseCache() {
   InitSharedPoses();
   DebugTrace("Start-up: shared skeleton poses ready (%d list nodes)\n", kSharedPoseNodes);

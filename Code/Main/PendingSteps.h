@@ -11,7 +11,6 @@ class TopLevelState;
 void CreateProfileManager();
 
 // Game systems (InitGameSystems).
-void InitReplayRecorder();
 void InitSkeletonPoseCache();
 void CreatePadManager();           // dead zone 0.2
 void CreateWorldEffectManagers();  // HaloManager, TexAnimManager, CasterList(32, 64)

@@ -50,4 +50,10 @@ Sound.SetupFloorMaterialCue("Floor_Roll", "Floor_Skid", 0)
 for material = 2, 32 do
   Sound.SetupFloorMaterialCue("Floor_Roll", "Floor_Skid", material)
 end
+-- The rider's bones, scrapes, splashes and the notices.
+Sound.SetupSoundRiderBoneCue("Rider_Bone")
+Sound.SetupSoundVehicleScrapesCue("Vehicle_Scrape")
+Sound.SetupSoundSplashCue("Splash_Small", "Splash_Big")
+Sound.SetupSoundUIRecordBrokenCue("UI_RecordBroken")
+Sound.SetupSoundUnlockedCue("UI_Unlocked")
 print("soundsetup: cue slots filled")

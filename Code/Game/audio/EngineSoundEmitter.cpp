@@ -53,6 +53,7 @@ EngineSoundEmitter::EngineSoundEmitter(VehicleSoundSet* owner) : mpOwner(owner) 
 }
 
 EngineSoundEmitter::~EngineSoundEmitter() {
+  if (const auto forget = GetSoundReplayHooks().engineForget) forget(this);
   for (cSoundVoice*& voice : mpVoices) {
     if (voice == nullptr) continue;
     RemoveChild(voice);

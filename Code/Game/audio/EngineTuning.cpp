@@ -7,6 +7,7 @@
 #include "audio/EngineSoundEmitter.h"
 #include "audio/GameSoundSystem.h"
 #include "audio/SoundCueDatabase.h"
+#include "audio/WorldSoundEmitter.h"
 
 namespace {
 
@@ -151,50 +152,15 @@ int32_t GameSoundSystem::FindTrafficEngineType(const char* name) const {
 int32_t GameSoundSystem::SetupTrafficEngine(const char* name) {
   const int32_t type = FindTrafficEngineType(name);
   if (type < 0 || type >= CueSlots::kTrafficEngineTypes || mCueSlots.mTrafficEngine[type] == CueSlots::kNone) return -1;
-  // The level's world emitter is not built yet: no entry is made.
-  Pending(kPendingWorldEmitter, "the world emitter");
-  return -1;
+  const SoundCue* cue = CueAt(mCueSlots.mTrafficEngine[type]);
+  if (mpWorldEmitter == nullptr || cue == nullptr) return -1;
+  const float near = cue->mMinAudDist, far = cue->mMaxAudDist;
+  return mpWorldEmitter->AddEntry(cue->mCueNameHash, 1.0f, 1.0f, 1, 0, cVector3(0.0f, 0.0f, 0.0f),
+                                  cVector3(near, near, near), cVector3(far, far, far), kMatrix33Identity);
 }
 
 // ---- Pending one-shots --------------------------------------------------------------------------------
 
 void GameSoundSystem::ResetOneShotCounts() {
   for (auto& counts : mOneShotCounts) counts[0] = counts[1] = 0;
-}
-
-namespace {
-
-void Count(int32_t (&counts)[2], int32_t selector) { ++counts[selector == 0 ? 0 : 1]; }
-
-}  // namespace
-
-void GameSoundSystem::PlayEngineOneShot(const cVector3&, int32_t cue, float, float) {
-  if (cue < 0) return;
-  Count(mOneShotCounts[kOneShotEngine], 0);
-  Pending(kPendingSetOneShots, "the one-shots of engines and sound sets");
-}
-
-void GameSoundSystem::PlayVehicleCollision(int32_t which, const cVector3&) {
-  Count(mOneShotCounts[kOneShotVehicleCollision], which);
-  Pending(kPendingSetOneShots, "the one-shots of engines and sound sets");
-}
-
-void GameSoundSystem::PlayWheelCollision(int32_t which, const cVector3&) {
-  Count(mOneShotCounts[kOneShotWheelCollision], which);
-  Pending(kPendingSetOneShots, "the one-shots of engines and sound sets");
-}
-
-void GameSoundSystem::PlaySplash(const cVector3&, int32_t which) {
-  Count(mOneShotCounts[kOneShotSplash], which);
-  Pending(kPendingSetOneShots, "the one-shots of engines and sound sets");
-}
-
-void GameSoundSystem::PlayRiderCollision(int32_t which, const cVector3&) {
-  Count(mOneShotCounts[kOneShotRiderCollision], which);
-  Pending(kPendingSetOneShots, "the one-shots of engines and sound sets");
-}
-
-void GameSoundSystem::PlayNitro(const cVector3&) {
-  Count(mOneShotCounts[kOneShotNitro], 0);
-  Pending(kPendingSetOneShots, "the one-shots of engines and sound sets");
 }

@@ -103,6 +103,12 @@ struct SoundReplayHooks {
   // the played-back one (RecordStart, RecordAppend, ReadAdvance,
   // ReadInterpolated). Absent, engines are neither recorded nor played back.
   void (*engineStep)(EngineSoundEmitter* engine) = nullptr;
+  // An engine going away: the recorder drops its record.
+  void (*engineForget)(EngineSoundEmitter* engine) = nullptr;
+  // The oldest segment's index and its start time (where playback begins):
+  // records from before it are stale.
+  int32_t (*oldestSegment)() = nullptr;
+  float (*playbackStart)() = nullptr;
 };
 // Copies the hooks (null: none). Absent, nothing records and no memory is
 // given, so the event list stays empty.

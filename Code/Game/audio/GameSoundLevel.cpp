@@ -158,7 +158,7 @@ void GameSoundSystem::LoadLevelSounds(uint32_t flags) {
     mMixer.mDuckLevel = 0.0f;
   }
   // The level's world emitter.
-  if (setUp) Pending(kPendingWorldEmitter, "the level's world emitter");
+  if (setUp) CreateWorldEmitter();
   // The devil's line listens for a mission's success. A listener still
   // subscribed is replaced: the shut-down runs between two set-ups.
   if ((flags & kLevelSubscribe) != 0) {
@@ -186,7 +186,7 @@ void GameSoundSystem::UnloadLevelSounds(int32_t keepWorldEmitter) {
   // The listeners stop following players.
   mListeners.ClearFollowers();
   // The world emitter, unless the caller keeps it.
-  if (keepWorldEmitter == 0) Pending(kPendingWorldEmitter, "the level's world emitter");
+  if (keepWorldEmitter == 0) DeleteWorldEmitter();
   // The interface loops fall silent and stop, heartbeat first.
   mLoops.StopAll();
   // No speech is asked for or waits.

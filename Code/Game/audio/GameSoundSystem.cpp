@@ -10,6 +10,7 @@
 #include "audio/SoundCueDatabase.h"
 #include "audio/SoundLookupTable.h"
 #include "audio/SoundManager.h"
+#include "audio/WorldSoundEmitter.h"
 #include "audio/cSoundResourceManager.h"
 #include "audio/cSoundVoice.h"
 #include "core/shell/Shell.h"
@@ -96,6 +97,7 @@ GameSoundSystem::~GameSoundSystem() {
     mpSessionListener = nullptr;
   }
   mSoundSets.RemoveAll();
+  DeleteWorldEmitter();
   manager->RemoveObject(&mWorldOneShots);
   manager->RemoveObject(&mListenerOneShots);
   // Out of the tree whether or not they were in it (a test station leaves them out).
@@ -117,6 +119,53 @@ void GameSoundSystem::Pending(PendingStep step, const char* what) {
 void GameSoundSystem::SetMusicPlayerVolume(float volume) { MusicPlayer::Get()->SetMusicVolume(volume); }
 
 void GameSoundSystem::NewEventList() { mEvents.NewList(); }
+
+// ---- The world emitter ---------------------------------------------------------------------
+
+WorldSoundEmitter* GameSoundSystem::CreateWorldEmitter() {
+  if (mpWorldEmitter != nullptr) return mpWorldEmitter;
+  mpWorldEmitter = new (std::nothrow) WorldSoundEmitter(this);
+  if (mpWorldEmitter == nullptr) {
+    DebugPrintf("GameSoundSystem: no memory for the world emitter; the level's ambience is silent\n");
+    return nullptr;
+  }
+  mpWorldEmitter->OwnParams().SetVolume(0.0f);
+  SoundManager::Instance()->AddObject(mpWorldEmitter);
+  return mpWorldEmitter;
+}
+
+void GameSoundSystem::DeleteWorldEmitter() {
+  if (mpWorldEmitter == nullptr) return;
+  mpWorldEmitter->RemoveAllEntries();
+  SoundManager::Instance()->RemoveObject(mpWorldEmitter);
+  delete mpWorldEmitter;
+  mpWorldEmitter = nullptr;
+}
+
+int32_t GameSoundSystem::AddMapEntityEmitter(uint32_t cueHash, float volumeScale, float pitch, int32_t startAtOnce,
+                                             int32_t boxZone, const cVector3& position, const cVector3& inner,
+                                             const cVector3& outer, const cMatrix33& orientation) {
+  WorldSoundEmitter* emitter = CreateWorldEmitter();
+  return emitter != nullptr
+             ? emitter->AddEntry(cueHash, volumeScale, pitch, startAtOnce, boxZone, position, inner, outer, orientation)
+             : -1;
+}
+
+void GameSoundSystem::RemoveMapEntitySound(int32_t id) {
+  if (mpWorldEmitter != nullptr) mpWorldEmitter->RemoveEntry(id);
+}
+void GameSoundSystem::StartMapEntitySound(int32_t id) {
+  if (mpWorldEmitter != nullptr) mpWorldEmitter->StartEntry(id);
+}
+void GameSoundSystem::StopMapEntitySound(int32_t id) {
+  if (mpWorldEmitter != nullptr) mpWorldEmitter->StopEntry(id);
+}
+void GameSoundSystem::PlayMapEntitySound(int32_t id) {
+  if (mpWorldEmitter != nullptr) mpWorldEmitter->TriggerEntry(id);
+}
+void GameSoundSystem::PlaceMapEntitySound(int32_t id, float x, float y, float z) {
+  if (mpWorldEmitter != nullptr) mpWorldEmitter->SetEntryPosition(id, x, y, z);
+}
 
 void GameSoundSystem::ClearVehicleSounds() {
   mEvents.Clear();
@@ -149,12 +198,16 @@ bool GameSoundSystem::Update(float dt) {
   mSpeech.Update(dt, mMixer);
   mMixer.ClampDuckLevel();
 
-  // Music.
-  SetMusicPlayerVolume(levels.mMusic * mMixer.mDuckLevel * mMixer.mMasterVolume);
+  // Music, under the world emitter's ducks.
+  float music = levels.mMusic * mMixer.mDuckLevel * mMixer.mMasterVolume;
+  if (mpWorldEmitter != nullptr) music *= mpWorldEmitter->GetTriggerMusicDuck() * mpWorldEmitter->GetZoneMusicDuck();
+  SetMusicPlayerVolume(music);
 
   // Effects.
   mWorldOneShots.OwnParams().SetVolume(levels.mEffects * mMixer.mDuckLevel);
   mListenerOneShots.OwnParams().SetVolume(levels.mEffects * mMixer.mStreamVolume * mMixer.mDuckLevel);
+  if (mpWorldEmitter != nullptr)
+    mpWorldEmitter->OwnParams().SetVolume(levels.mEffects * mMixer.mStreamVolume * mMixer.mDuckLevel);
 
   // Weather, interface loops, listeners, then the engine's own step.
   UpdateWeather();
@@ -174,7 +227,14 @@ void GameSoundSystem::UpdateWeather() {
   }
   int32_t state = kWeatherNone;
   if (rain > 0.0f || snow > 0.0f) state = snow > rain ? kWeatherSnow : kWeatherRain;
-  // A change switches the world emitter's weather loop, once the emitter exists.
+  // A change switches the world emitter's weather loop.
+  if (state != mWeatherState && mpWorldEmitter != nullptr) {
+    if (state == kWeatherNone) {
+      mpWorldEmitter->SetWeatherOn(false);
+    } else if (mCueSlots.mWeather[state == kWeatherRain ? 0 : 1] != CueSlots::kNone) {
+      mpWorldEmitter->SetWeatherOn(true);
+    }
+  }
   mWeatherState = state;
 }
 

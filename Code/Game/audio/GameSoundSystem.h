@@ -30,8 +30,6 @@
 // - Per-frame work is bounded by fixed tables and allocates nothing.
 // - The game's side (level name, viewports, players, replay mode, session
 //   events) comes through the hooks of GameSoundHooks.h.
-// - The world emitter joins with the code that builds it; until then it
-//   keeps its place as a named call that says once that it did nothing.
 // - On a test-station host the speech operations do nothing and the speech
 //   streams stay out of the sound tree.
 #pragma once
@@ -39,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Kiln/cMatrix33.h"
 #include "Kiln/cRandom.h"
 #include "Kiln/cVector.h"
 #include "audio/CueSlots.h"
@@ -55,6 +54,7 @@
 #include "audio/cSoundObjectCollection.h"
 #include "audio/cSoundObjectStreamMulti.h"
 
+class WorldSoundEmitter;
 class cSoundObjectBase;
 class cSoundVoice;
 class Player;
@@ -331,8 +331,7 @@ class GameSoundSystem {
   int32_t SetupTrafficEngine(const char* name);
 
   // ---- One-shots of the engine and the sound sets ----
-  // Not built yet: each says once that it played nothing and counts the
-  // call by selector, so the sets can be followed.
+  // Each also counts its calls by selector, so the sets can be followed.
   enum SetOneShot : int32_t {
     kOneShotEngine = 0,
     kOneShotVehicleCollision,
@@ -382,10 +381,58 @@ class GameSoundSystem {
   // second knock through while the first runs.
   void PlaySmasherCollision(int32_t cue, const cVector3& position, float scale);
 
+  // ---- One-shots recorded for the replay and the rest of the family ----
+  // Each keeps the common steps: nothing while a speech line waits, its own
+  // guard and timer, the record (for the recorded kinds), then the cue's
+  // sound on the collection its type names.
+  void PlayOneShot2D(int32_t cue);
+  void PlayOneShot3D(int32_t cue, const cVector3& position);
+  void PlayEmitterCue(int32_t cue, float volume, float pitch);
+  void PlayEmitterCue3D(int32_t cue, float volume, float pitch, const cVector3& position);
+  void PlayVehicleScrape(const cVector3& position);
+  void PlayRiderBone(const cVector3& position);
+  void PlayTrafficStillStopped(const cVector3& position);
+  void PlayTrafficStopped(const cVector3& position);
+  void PlayFemalePedSpeech(const cVector3& position, int32_t line);
+  void PlayMalePedSpeech(const cVector3& position, int32_t line);
+  void PlayFire(const cVector3& position);
+  void PlayFireLoop(const cVector3& position);
+  void PlayPedOneShot(const cVector3& position, bool female);
+  void PlaySlowmo(bool start);
+  void PlayUIBloodBagSwing(bool first);
+  void PlayUIBoneBrakeFlash();
+  void PlayUIDeadTone();
+  void PlayUIPoints();
+  void PlayUITargetMet();
+  void PlayUICueByName(const char* name);
+  void PlayUIDeportObjPassed();
+  void PlayUIRecordBroken();
+  void PlayUIUnlocked();
+
+  // ---- The level's world emitter and its forwarders ----
+  // Makes the emitter when there is none (silent, in the sound tree).
+  WorldSoundEmitter* CreateWorldEmitter();
+  void DeleteWorldEmitter();
+  WorldSoundEmitter* GetWorldEmitter() const { return mpWorldEmitter; }
+  int32_t AddMapEntityEmitter(uint32_t cueHash, float volumeScale, float pitch, int32_t startAtOnce, int32_t boxZone,
+                              const cVector3& position, const cVector3& inner, const cVector3& outer,
+                              const cMatrix33& orientation);
+  void RemoveMapEntitySound(int32_t id);
+  void StartMapEntitySound(int32_t id);
+  void StopMapEntitySound(int32_t id);
+  void PlayMapEntitySound(int32_t id);
+  void PlaceMapEntitySound(int32_t id, float x, float y, float z);
+
   // ---- Recorded sound events ----
   // A fresh list in the replay memory (empty when the recorder gives none).
   void NewEventList();
   void ClearVehicleSounds();
+  // Plays every record before time, in order, and the sets' nitro records.
+  void ReplayEvents(float time);
+  // Back to the first record; the heartbeat off; the nitro lists rewound.
+  void RewindEvents();
+  // Drops the records from before the recorder's playback start.
+  void TrimRecordedEvents();
   const SoundEventList& GetEventList() const { return mEvents; }
 
   // ---- Read-back ----
@@ -452,10 +499,29 @@ class GameSoundSystem {
   int32_t PickVariant(const SoundCue& cue, int32_t* lastVariant);
   // Plays the cue's sound v once in 3D on the collection its type names.
   void PlayOneShot3DSound(const SoundCue& cue, int32_t variant, const cVector3& position, float volume, float pitch);
+  // Steps 4 to 8 of a one-shot: the cue (nothing for -1), its sound (random,
+  // or no repeat with a memory), volume = factor x the cue's volume
+  // (clamped when asked), pitch = S x pitchScale; 3D at a position (the
+  // emitter distances when asked), else 2D.
+  struct OneShot {
+    int32_t mCue = -1;
+    int32_t* mpMemory = nullptr;
+    const cVector3* mpPosition = nullptr;
+    float mFactor = 1.0f;
+    bool mbClamp = true;
+    float mPitch = 1.0f;
+    bool mbEmitterDistances = false;
+  };
+  void PlayCue(const OneShot& shot);
+  // A rate timer below 0 lets the play through and restarts.
+  bool TakeTimer(int32_t timer, float restart);
+  bool IsQuiet() const { return mQuietTime > 0.0f; }
+  bool SpeechWaits() const;
+  void PlayPedSpeech(const cVector3& position, int32_t line, bool female);
+  void PlayRecord(const SoundEventRecord& record);
 
   // Steps whose subsystems are not built yet: each says so once.
   enum PendingStep : uint32_t {
-    kPendingWorldEmitter = 1u << 0,
     kPendingSetOneShots = 1u << 1,
   };
   void Pending(PendingStep step, const char* what);
@@ -468,6 +534,7 @@ class GameSoundSystem {
   };
   SessionListener* mpSessionListener = nullptr;
   SoundLookupTable* mpLookupTable = nullptr;
+  WorldSoundEmitter* mpWorldEmitter = nullptr;
   cSoundObjectCollection mWorldOneShots;
   cSoundObjectCollection mListenerOneShots;
   SoundSpeech mSpeech;
@@ -493,6 +560,16 @@ class GameSoundSystem {
   // The one-shot players' last sounds, so that none plays twice running.
   int32_t mSmasherBreakVariant = -1;
   int32_t mSmasherCollisionVariant = -1;
+  int32_t mVehicleCollVariant = -1;
+  int32_t mWheelCollVariant = -1;
+  int32_t mScrapeVariant = -1;
+  int32_t mBoneSplashVariant = -1;  // shared by the rider's bones and splashes
+  int32_t mRiderCollVariant = -1;
+  int32_t mNitroVariant = -1;
+  int32_t mPedSpeechVariant[2] = {-1, -1};  // male, female
+  int32_t mFireVariant = -1;
+  int32_t mFireLoopVariant = -1;
+  int32_t mPedOneShotVariant = -1;
 
   // The audio layer's own random numbers: speech variants, chances and the
   // level's timers.

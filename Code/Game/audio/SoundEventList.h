@@ -67,6 +67,16 @@ class SoundEventList {
   // The same with a position.
   SoundEventRecord* Record(SoundEventKind kind, const cVector3& position);
 
+  // Playback: the cursor goes back to the first record, or on to another.
+  void Rewind() { mpCursor = mpFirst; }
+  void SetCursor(SoundEventRecord* record) { mpCursor = record; }
+  // Drops the first record; a cursor on it moves on with it.
+  void DropFirst() {
+    if (mpFirst == nullptr) return;
+    if (mpCursor == mpFirst) mpCursor = mpFirst->mpNext;
+    mpFirst = mpFirst->mpNext;
+  }
+
   SoundEventRecord* First() const { return mpFirst; }
   SoundEventRecord* Cursor() const { return mpCursor; }
 

@@ -246,6 +246,14 @@ void VehicleSoundSet::TrimNitroEvents(int32_t oldest, int32_t current) {
   if (mpFirstNitroEvent == nullptr) mpNitroCursor = nullptr;
 }
 
+void VehicleSoundSet::TrimNitroEventsBefore(float start) {
+  while (mpFirstNitroEvent != nullptr && mpFirstNitroEvent->mTime < start) {
+    if (mpNitroCursor == mpFirstNitroEvent) mpNitroCursor = mpFirstNitroEvent->mpNext;
+    mpFirstNitroEvent = mpFirstNitroEvent->mpNext;
+  }
+  if (mpFirstNitroEvent == nullptr) mpNitroCursor = nullptr;
+}
+
 void VehicleSoundSet::ClearNitroEvents() {
   mpFirstNitroEvent = nullptr;
   mpNitroCursor = nullptr;

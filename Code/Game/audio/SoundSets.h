@@ -176,6 +176,9 @@ class VehicleSoundSet : public cSoundObject {
   // oldest <= s < current, or, when oldest is not below current, s >= oldest
   // or s < current.
   void TrimNitroEvents(int32_t oldest, int32_t current);
+  // Drops records from the front while they are older than start (the
+  // replay's playback start): the running segment's records stay.
+  void TrimNitroEventsBefore(float start);
   void ClearNitroEvents();
   const NitroEventRecord* GetFirstNitroEvent() const { return mpFirstNitroEvent; }
 

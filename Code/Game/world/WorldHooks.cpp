@@ -57,6 +57,11 @@ void ReplayHooks::UpdateObject(Entity*) {}
 void ReplayHooks::ForgetObject(Entity*) {}
 void* ReplayHooks::Alloc(int32_t) { return nullptr; }
 void ReplayHooks::LogRemoval(Entity*) {}
+void ReplayHooks::AddObject(ReplayPickup*) {}
+void ReplayHooks::RemoveObject(ReplayPickup*) {}
+void ReplayHooks::SetTrailEffects(ReplayTrailEffects*) {}
+ReplayPickup::~ReplayPickup() = default;
+ReplayTrailEffects::~ReplayTrailEffects() = default;
 void SetReplayHooks(ReplayHooks* hooks) { Slot<ReplayHooks>::sInstalled = hooks; }
 ReplayHooks& GetReplayHooks() { return Slot<ReplayHooks>::Get(); }
 

@@ -141,6 +141,28 @@ enum ReplayMode : int32_t {
   kReplayPlaying = 2,
 };
 
+// A pickup the recorder tells when the replay resets and when playback
+// restarts.
+class ReplayPickup {
+ public:
+  virtual ~ReplayPickup();
+  virtual void OnReplayReset() = 0;
+  virtual void OnReplayRestart() = 0;
+};
+
+// The recorded trail of one vehicle-effects object.
+class ReplayTrailEffects {
+ public:
+  virtual ~ReplayTrailEffects();
+  // Clears its replay words.
+  virtual void ReplayReset() = 0;
+  // The recorder dropped a segment.
+  virtual void ReplayTrim() = 0;
+  virtual void ReplayRestart() = 0;
+  // Plays back up to the recorder's clock (seconds).
+  virtual void ReplayPlayTo(float clock) = 0;
+};
+
 class ReplayHooks {
  public:
   virtual ~ReplayHooks();
@@ -154,6 +176,10 @@ class ReplayHooks {
   virtual void* Alloc(int32_t bytes);
   // Logs the object's removal (once per row).
   virtual void LogRemoval(Entity* entity);
+  // Registers and unregisters a pickup; remembers the one trail.
+  virtual void AddObject(ReplayPickup* pickup);
+  virtual void RemoveObject(ReplayPickup* pickup);
+  virtual void SetTrailEffects(ReplayTrailEffects* effects);
 };
 void SetReplayHooks(ReplayHooks* hooks);
 ReplayHooks& GetReplayHooks();

@@ -10,6 +10,7 @@
 #include "audio/GameSoundSystem.h"
 #include "game/controls/Driver.h"
 #include "game/profiles/GameDataManager.h"
+#include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/TrickTable.h"
@@ -184,7 +185,11 @@ void Player::SetReplaySwitch(bool checkPlayChoice) {
                 VehicleTypeFromName(mVehicleName.Get()) != kVehicleTypeMiniMoto;
   if (checkPlayChoice) PlayerPending("the front end's play choice (multiplayer turns the replay off)");
   mbReplayRecording = record ? 1u : 0u;
-  PlayerPending("the replay recorder's switch");
+  if (record) {
+    ReplayRecorder::Enable();
+  } else {
+    ReplayRecorder::Disable();
+  }
 }
 
 int32_t Player::VehicleTypeFromName(const char* vehicleName) {

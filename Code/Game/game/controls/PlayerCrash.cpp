@@ -20,6 +20,7 @@
 #include "game/controls/Driver.h"
 #include "game/controls/Player.h"
 #include "game/profiles/GameDataManager.h"
+#include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
 #include "game/session/InGame.h"
@@ -400,7 +401,12 @@ void Player::Respot() {
   GetGameSession().SetCrashFlag(0);
 
   if (mpVehicle != nullptr) mpVehicle->Respot();
-  if (mpRider != nullptr) GetPlayerRiderOps().Respot(mpRider);
+  if (mpRider != nullptr) {
+    // The rider's replay step: a requested restart plays again, an exit or
+    // a new run throws the recording away.
+    if (mControllerType != kControllerAI) ReplayRecorder::RiderReplayStep();
+    GetPlayerRiderOps().Respot(mpRider);
+  }
 
   mbFlightBonusGiven = 0;
   mJumpHeight = 0.0f;

@@ -10,10 +10,12 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Kiln/HashName.h"
+#include "audio/GameSoundSystem.h"
 #include "core/serial/Serial.h"
 #include "core/shell/Shell.h"
 #include "game/controls/Player.h"
 #include "game/profiles/GameDataManager.h"
+#include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
 #include "game/session/InGame.h"
@@ -153,17 +155,11 @@ bool ObjectiveServices::CanHudShowNotice() {
   ServicePending(said, "the HUD's notice (viewport 0)");
   return false;
 }
-void ObjectiveServices::PlayUnlockedSound() {
-  static bool said = false;
-  ServicePending(said, "GameSoundSystem::PlayUIUnlocked");
-}
+void ObjectiveServices::PlayUnlockedSound() { GetGameSoundSystem()->PlayUIUnlocked(); }
 void ObjectiveServices::ShowNotice(const char*, const char* text) {
   DebugPrintf("Unlocked: %s\n", text != nullptr ? text : "");
 }
-void ObjectiveServices::ResetReplay() {
-  static bool said = false;
-  ServicePending(said, "ReplayRecorder::Reset (after an unlock notice)");
-}
+void ObjectiveServices::ResetReplay() { ReplayRecorder::Reset(); }
 
 void SetObjectiveServices(ObjectiveServices* services) { gpServices = services; }
 ObjectiveServices& GetObjectiveServices() { return gpServices != nullptr ? *gpServices : gProgramServices; }

@@ -10,6 +10,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Stopwatch.h"
+#include "audio/GameSoundSystem.h"
 #include "game/objectives/UnlockManager.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
@@ -107,7 +108,7 @@ ProfileServices::~ProfileServices() = default;
 int32_t ProfileServices::GetMissionType() { return GetGameSetup().mMissionType; }
 int32_t ProfileServices::GetActivityType() { return static_cast<int32_t>(GetGameSession().GetActivityType()); }
 void ProfileServices::ShowRecordNotice(const char*) { SessionPending("the HUD's record notice"); }
-void ProfileServices::PlayRecordBrokenSound() { SessionPending("GameSoundSystem::PlayUIRecordBroken"); }
+void ProfileServices::PlayRecordBrokenSound() { GetGameSoundSystem()->PlayUIRecordBroken(); }
 void ProfileServices::SendRecordBroken(int32_t record) { GetGameSession().GetEvents().Notify(kRecordBroken, record); }
 // After this the bytes answer as the unlock manager's test does: type 0
 // items hold 2, the rest 0, so PickDefaultTricks' byte test and

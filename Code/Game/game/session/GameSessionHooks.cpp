@@ -12,6 +12,7 @@
 #include "game/controls/PadManager.h"
 #include "game/controls/Player.h"
 #include "game/profiles/GameDataManager.h"
+#include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
 #include "game/session/SessionMapEntities.h"
 #include "game/session/SessionPending.h"
@@ -276,6 +277,12 @@ bool SessionRenderHost::IsStackedSplit() {
   return GetGameSession().GetViewportCount() == 2 && GetGameSession().GetSplitKind() == 1;
 }
 float SessionRenderHost::GetRealFrameTime() { return GetSessionFrameOps().GetFrameTime(); }
+// While the recorder switches the cameras for a restart they take the game
+// as live, so that the switch goes through.
+int32_t SessionRenderHost::GetReplayState() {
+  return ReplayRecorder::IsSwitchingCameras() ? kReplayModeLive : ReplayRecorder::GetMode();
+}
+bool SessionRenderHost::HasReplayRestarted() { return ReplayRecorder::HasRestarted(); }
 float SessionRenderHost::ReadPadValue(int32_t port, uint32_t code) {
   PadManager* pads = GetPadManager();
   if (pads == nullptr || port < 0) return 0.0f;

@@ -31,6 +31,9 @@ class SessionRenderHost : public LevelRenderHost {
   bool IsStackedSplit() override;
   float GetRealFrameTime() override;
   float ReadPadValue(int32_t port, uint32_t code) override;
+  // The replay recorder's mode, and its restart of playback.
+  int32_t GetReplayState() override;
+  bool HasReplayRestarted() override;
   // Through the HUD hooks.
   cDisplayObject* CreateHud(int32_t viewportIndex) override;
   void SubscribeHud(cDisplayObject* hud, Player* player) override;

@@ -24,6 +24,7 @@
 #include "game/controls/PlayerSession.h"
 #include "game/objectives/ObjectiveList.h"
 #include "game/objectives/UnlockManager.h"
+#include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
 #include "game/session/LoadingScreenHooks.h"
 #include "game/session/SessionMapEntities.h"
@@ -285,7 +286,7 @@ void GameSession::Unload(bool reopenScripts) {
     sound->UnloadLevelSounds(0);
     sound->ResetVolumes();
   }
-  SessionPending("ReplayRecorder::Reset");
+  ReplayRecorder::Reset();
   if (ObjectiveList* objectives = GetObjectiveList()) objectives->Clear();
   SetLevelRumble(false);
   GetSessionFrameOps().ResetClocks();

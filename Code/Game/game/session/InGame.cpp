@@ -20,6 +20,7 @@
 #include "game/objectives/ObjectiveList.h"
 #include "game/objectives/UnlockManager.h"
 #include "game/profiles/GameDataManager.h"
+#include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSessionHooks.h"
 #include "game/session/GameSetup.h"
@@ -357,6 +358,11 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
       if (cSimWorld* world = GetSimWorld()) world->mCarriedTime = world->mRemainder;
       return;
     case InGameCall::kUpdateGameSound: GetGameSoundSystem()->Update(seconds); return;
+    case InGameCall::kDisableReplay: ReplayRecorder::Disable(); return;
+    case InGameCall::kUpdateReplay: ReplayRecorder::Update(); return;
+    case InGameCall::kPauseReplay: ReplayRecorder::Pause(); return;
+    case InGameCall::kResumeReplay: ReplayRecorder::Resume(); return;
+    case InGameCall::kResetReplay: ReplayRecorder::Reset(); return;
     case InGameCall::kUpdateSoundTree: GameSoundSystem::SoundManagerUpdate(); return;
     // The HUD, through its hooks (quiet while no HUD is installed).
     case InGameCall::kHideAllHud: GetHudHooks().SetHudOn(false); return;
@@ -398,7 +404,7 @@ bool InGameServices::HasObjectives() { return false; }
 int32_t InGameServices::GetPlayChoice() { return 0; }
 int32_t InGameServices::GetViewport0FadeState() { return GetHudHooks().GetFadeState(0); }
 bool InGameServices::IsReplayPlaying() { return GetReplayHooks().GetMode() == kReplayPlaying; }
-float InGameServices::GetReplaySpeed() { return 1.0f; }
+float InGameServices::GetReplaySpeed() { return ReplayRecorder::GetReplaySpeed(); }
 // The elimination game's followed player is not built yet: the first local
 // player steers slow motion.
 bool InGameServices::GetSlowMotionControls(bool, float* slower, float* faster) {

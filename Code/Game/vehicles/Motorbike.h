@@ -71,15 +71,6 @@ struct BikePartEntry {
 inline constexpr int32_t kBikePartKinds = 14;
 extern const BikePartEntry kBikePartTable[kBikePartKinds];
 
-// An animated part slot: a model turned and moved by the update.
-struct AnimatedPartSlot {
-  ModelInstance mModel;
-  uint32_t mWord = 0;
-  cVector3 mPivot{0.0f, 0.0f, 0.0f};  // body space
-  float mRestAngle = 0.0f;            // radians
-  uint32_t mbLoaded = 0;
-};
-
 // The model words of the stunt bike that the ride control writes and the
 // handling model has no field for; kept beside the model for the vehicle.
 struct MotorbikeModelWords {

@@ -22,6 +22,7 @@
 #include "Kiln/cBBox.h"
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cVector.h"
+#include "render/model/Model.h"
 #include "vehicles/TrickVehicle.h"
 #include "vehicles/VehicleControls.h"
 #include "vehicles/VehicleRenderHooks.h"
@@ -30,6 +31,15 @@ class AttachPointSet;
 class PointSet;
 class VehiclePartEntity;
 class cTexture;
+
+// An animated part slot: a model turned and moved by the update.
+struct AnimatedPartSlot {
+  ModelInstance mModel;
+  uint32_t mWord = 0;
+  cVector3 mPivot{0.0f, 0.0f, 0.0f};  // body space
+  float mRestAngle = 0.0f;            // radians
+  uint32_t mbLoaded = 0;
+};
 
 class VehicleFrame : public TrickVehicle, public ImpostorOwner {
  public:

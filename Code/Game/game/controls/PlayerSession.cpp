@@ -13,6 +13,7 @@
 #include "game/session/GameSession.h"
 #include "gui/boxes/Boxes.h"
 #include "physics/vehicle/cPhysicalObject.h"
+#include "vehicles/Atv.h"
 #include "vehicles/Motorbike.h"
 #include "vehicles/Vehicle.h"
 #include "world/WorldHooks.h"
@@ -114,6 +115,11 @@ Vehicle* MakeBikeForPlayer(Player& player, uint8_t playerNumber, const char* veh
   return MakeMotorbike(&player, playerNumber, vehicleName, position, orientation);
 }
 
+Vehicle* MakeAtvForPlayer(Player& player, uint8_t playerNumber, const char* vehicleName, const cVector3& position,
+                          const cMatrix33& orientation) {
+  return MakeAtv(&player, playerNumber, vehicleName, position, orientation);
+}
+
 int32_t FirstPlayerInjurySeverity() {
   const Player* player = SlotPlayer(0);
   return player != nullptr ? player->GetInjurySeverity() : 0;
@@ -128,6 +134,7 @@ void InstallPlayerServices() {
   SetSessionPlayerOps(&gPlayerOps);
   SetPlayerHooks(&gPlayerHooks);
   SetPlayerVehicleMaker(Player::kClassMotorbike, MakeBikeForPlayer);
+  SetPlayerVehicleMaker(Player::kClassATV, MakeAtvForPlayer);
   SoundGameHooks sound = GetSoundGameHooks();
   sound.playerVehiclePosition = PlayerVehiclePosition;
   sound.firstPlayerInjurySeverity = FirstPlayerInjurySeverity;

@@ -143,6 +143,11 @@ print("Demo mission: cutscene, mission state " .. State.GetMissionState())
 ShowVehicle(0, 1)
 State.ResumeAfterCutscene()
 print("Demo mission: mission state " .. State.GetMissionState())
+-- A driverless ATV and trike (controller type 3) beside the bike.
+CreateATV("QX_ATV_1", 3)
+MoveVehicle(1, -3, 1, 6)
+CreateTrike("QX_Trike_1", 3)
+MoveVehicle(2, 3, 1, 6)
 """
 
 # A developer start: the level and vehicle the game setup names, the

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "anim/AnimSets.h"
-#include "core/shell/GlobalTweaks.h"
+#include "core/shell/Shell.h"
 #include "physics/vehicle/FeatureFlags.h"
 #include "vehicles/Atv.h"
 #include "vehicles/TrickTable.h"

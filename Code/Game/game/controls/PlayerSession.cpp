@@ -15,6 +15,7 @@
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/Atv.h"
 #include "vehicles/Motorbike.h"
+#include "vehicles/Trike.h"
 #include "vehicles/Vehicle.h"
 #include "world/WorldHooks.h"
 
@@ -120,6 +121,11 @@ Vehicle* MakeAtvForPlayer(Player& player, uint8_t playerNumber, const char* vehi
   return MakeAtv(&player, playerNumber, vehicleName, position, orientation);
 }
 
+Vehicle* MakeTrikeForPlayer(Player& player, uint8_t playerNumber, const char* vehicleName, const cVector3& position,
+                            const cMatrix33& orientation) {
+  return MakeTrike(&player, playerNumber, vehicleName, position, orientation);
+}
+
 int32_t FirstPlayerInjurySeverity() {
   const Player* player = SlotPlayer(0);
   return player != nullptr ? player->GetInjurySeverity() : 0;
@@ -135,6 +141,7 @@ void InstallPlayerServices() {
   SetPlayerHooks(&gPlayerHooks);
   SetPlayerVehicleMaker(Player::kClassMotorbike, MakeBikeForPlayer);
   SetPlayerVehicleMaker(Player::kClassATV, MakeAtvForPlayer);
+  SetPlayerVehicleMaker(Player::kClassTrike, MakeTrikeForPlayer);
   SoundGameHooks sound = GetSoundGameHooks();
   sound.playerVehiclePosition = PlayerVehiclePosition;
   sound.firstPlayerInjurySeverity = FirstPlayerInjurySeverity;

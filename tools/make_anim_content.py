@@ -146,8 +146,17 @@ def clip_files():
         yield "Animations/Dirt/Generic/%s.bac" % name, data
 
 
+# Voviv's animation script, run when the character is loaded: its clips
+# come with the rider system's "Voviv" case, so it only names them.
+VOVIV_ANIM_SCRIPT = b"""-- Voviv's animations: the rider system loads the clips of its "voviv"
+-- skeleton; the character keeps its idle pose between them.
+VovivAnim = { skeleton = "voviv", idle = "Voviv_Idle" }
+"""
+
+
 def files():
     yield "Settings/AnimTweak.xml", anim_tweak()
+    yield "scripts/VovivAnim.lua", VOVIV_ANIM_SCRIPT
     data = skeleton()
     rider = skeleton(RIDER_PARENTS, RIDER_MIRRORS, RIDER_GROUPS)
     for name in SKELETON_NAMES:

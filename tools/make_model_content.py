@@ -30,6 +30,17 @@ make_content.py before it packs the archive; runs alone too).
                        as a ragdoll)
   Characters/Shadow/rider_shadow.shm, voviv_shadow.shm   the riders' blob
                        shadows
+  Characters/Voviv/Voviv.rom   Voviv in boxes, in the space of the "voviv"
+                       skeleton
+  vehicles/ATVs/QX_ATV_1/   the demo ATV: Body.rom, Exhaust.rom,
+                       Handlebars.rom, FLWishbone.rom, FRWishbone.rom,
+                       RearTrailArm.rom, RearShock.rom, wheel_front_left.rom,
+                       wheel_rear_left.rom, ATV.pts, ATV.hsc, ATV.params and
+                       resources.lua; vehicles/ATVs/shared/ATV.params the
+                       ATVs' shared tuning
+  vehicles/Trikes/QX_Trike_1/   the demo trike: the part table's models,
+                       body.pts, body.hsc, Trike.params, resources.lua;
+                       vehicles/Trikes/shared/Tire_Rim.bog
 
 The formats are the game's own: BOG 1.01 textures, ROM 1.28 models and ink
 files, little-endian.
@@ -457,10 +468,27 @@ def blob_shadow(half_width, half_length):
     return rom([], [mesh(0, (NONE, NONE, NONE), [(0, 1, 2), (2, 1, 3)], [], [], corners)], bounds)
 
 
+def voviv_model():
+    """Voviv in boxes round the body's origin (the character's own space of
+    the "voviv" skeleton): a round body, two feet, two arms and eyes."""
+    fur, belly, foot, eye = 0xFFE08030, 0xFFF0D0A0, 0xFF603010, 0xFF101010
+    boxes = [
+        ((-0.3, -0.2, -0.25), (0.3, 0.35, 0.25), fur), ((-0.2, -0.15, 0.25), (0.2, 0.25, 0.3), belly),
+        ((-0.25, -0.3, -0.1), (-0.08, -0.2, 0.2), foot), ((0.08, -0.3, -0.1), (0.25, -0.2, 0.2), foot),
+        ((-0.42, 0.0, -0.05), (-0.3, 0.1, 0.05), fur), ((0.3, 0.0, -0.05), (0.42, 0.1, 0.05), fur),
+        ((-0.15, 0.22, 0.25), (-0.05, 0.3, 0.28), eye), ((0.05, 0.22, 0.25), (0.15, 0.3, 0.28), eye),
+    ]
+    triangles = []
+    for lo, hi, colour in boxes:
+        triangles += box_triangles(lo, hi, colour)
+    return coloured_mesh(triangles)
+
+
 def rider_files():
     return [("Characters/Riders/DemoRider/DemoRider.rom", rider_model()),
             ("Characters/Shadow/rider_shadow.shm", blob_shadow(0.3, 0.4)),
-            ("Characters/Shadow/voviv_shadow.shm", blob_shadow(0.4, 0.4))]
+            ("Characters/Shadow/voviv_shadow.shm", blob_shadow(0.4, 0.4)),
+            ("Characters/Voviv/Voviv.rom", voviv_model())]
 
 
 def bike_files():

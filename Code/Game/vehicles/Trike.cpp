@@ -17,7 +17,7 @@
 #include "audio/GameSoundSystem.h"
 #include "core/files/Files.h"
 #include "core/lua/Lua.h"
-#include "core/shell/GlobalTweaks.h"
+#include "core/shell/Shell.h"
 #include "physics/body/BodyContact.h"
 #include "physics/vehicle/FeatureFlags.h"
 #include "physics/vehicle/FourWheelParams.h"

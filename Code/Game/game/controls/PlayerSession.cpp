@@ -17,6 +17,7 @@
 #include "vehicles/Motorbike.h"
 #include "vehicles/Trike.h"
 #include "vehicles/Vehicle.h"
+#include "vehicles/Voviv.h"
 #include "world/WorldHooks.h"
 
 namespace {
@@ -126,6 +127,11 @@ Vehicle* MakeTrikeForPlayer(Player& player, uint8_t playerNumber, const char* ve
   return MakeTrike(&player, playerNumber, vehicleName, position, orientation);
 }
 
+Vehicle* MakeVovivForPlayer(Player& player, uint8_t playerNumber, const char* vehicleName, const cVector3& position,
+                            const cMatrix33& orientation) {
+  return MakeVoviv(&player, playerNumber, vehicleName, position, orientation);
+}
+
 int32_t FirstPlayerInjurySeverity() {
   const Player* player = SlotPlayer(0);
   return player != nullptr ? player->GetInjurySeverity() : 0;
@@ -142,6 +148,7 @@ void InstallPlayerServices() {
   SetPlayerVehicleMaker(Player::kClassMotorbike, MakeBikeForPlayer);
   SetPlayerVehicleMaker(Player::kClassATV, MakeAtvForPlayer);
   SetPlayerVehicleMaker(Player::kClassTrike, MakeTrikeForPlayer);
+  SetPlayerVehicleMaker(Player::kClassVoviv, MakeVovivForPlayer);
   SoundGameHooks sound = GetSoundGameHooks();
   sound.playerVehiclePosition = PlayerVehiclePosition;
   sound.firstPlayerInjurySeverity = FirstPlayerInjurySeverity;

@@ -470,6 +470,7 @@ void Atv::UpdateAttachments(float) {
     mLastSafePosition = mModel.mPosition;
     mLastSafeOrientation = mModel.mRotation;
     mbLastSafePoseValid = 1;
+    NoteSettled("ATV");
   }
 }
 

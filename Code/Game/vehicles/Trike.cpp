@@ -491,6 +491,7 @@ void Trike::UpdateAttachments(float) {
     mLastSafePosition = mModel.mPosition;
     mLastSafeOrientation = mModel.mRotation;
     mbLastSafePoseValid = 1;
+    NoteSettled("Trike");
   }
 }
 

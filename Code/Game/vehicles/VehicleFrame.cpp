@@ -47,7 +47,8 @@ VehicleFrame::VehicleFrame(cPhysicalObject* model, int32_t wheelCount)
       mSteerRotation(kMatrix33Identity),
       mRenderOrientation(kMatrix33Identity),
       mFrameTranslation(kZero),
-      mFrameRotation(kMatrix33Identity) {
+      mFrameRotation(kMatrix33Identity),
+      mbSettledNoted(0) {
   mImpostorBounds.Reset();
   mPartsBounds.Reset();
 }
@@ -139,8 +140,17 @@ void VehicleFrame::RenderOverlay(const RenderCamera* camera) {
 
 // ---- Loading helpers ----
 
+void VehicleFrame::NoteSettled(const char* kind) {
+  if (mbSettledNoted != 0) return;
+  mbSettledNoted = 1;
+  const cVector3& p = mpModel->mPosition;
+  DebugTrace("%s '%s': settled on safe ground at (%.2f, %.2f, %.2f)\n", kind, GetName(), static_cast<double>(p.x),
+             static_cast<double>(p.y), static_cast<double>(p.z));
+}
+
 bool VehicleFrame::CopyName(const char* name) {
   if (name == nullptr) name = "";
+  mbSettledNoted = 0;
   delete[] mpName;
   const size_t length = std::strlen(name);
   mpName = new (std::nothrow) char[length + 1];

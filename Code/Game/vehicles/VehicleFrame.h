@@ -101,6 +101,9 @@ class VehicleFrame : public TrickVehicle, public ImpostorOwner {
   // vehicle skeleton and the steering angle (radians).
   void UpdateRenderFrame(float steerAngle);
   void ShutdownFrame();
+  // The trace line (once per load) that the vehicle first stands on safe
+  // ground: where the load left it.
+  void NoteSettled(const char* kind);
   // The 9 × 9 overlay grid as eight strips of 18 vertices (out holds 144).
   static void BuildOverlayStrips(float strength, OverlayVertex* out);
 
@@ -128,4 +131,5 @@ class VehicleFrame : public TrickVehicle, public ImpostorOwner {
   // The frame the parts and wheels are drawn in: rotation and origin.
   cVector3 mFrameTranslation;
   cMatrix33 mFrameRotation;
+  uint32_t mbSettledNoted;
 };

@@ -15,6 +15,8 @@ before it packs the archive; runs alone too).
   Animations/RagDoll/*.bac, Head/*.bac,  the riders' shared clips and the
   Dirt/Generic/**.bac                    dirt bike's riding clips: one rest
                                          pose on the 43 bones
+  scripts/VovivAnim.lua                  Voviv's animation script, run when
+                                         the character loads
 
 The formats are the game's own: an XML settings file, ".skel" texts with
 CR LF line ends.

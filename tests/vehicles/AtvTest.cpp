@@ -273,6 +273,22 @@ TEST_F(AtvRide, SuperNitroStartsOnANearlyEmptyTankWithThrottleOnly) {
   EXPECT_EQ(mpAtv->mModel.mThrottleInput, 1.0f);
 }
 
+TEST_F(AtvRide, DrainingPastATenthOfTheTankWarnsOnce) {
+  // The model counts turbo spent: 85 % spent leaves 15 %.
+  const float capacity = mpAtv->mModel.mNitroDuration;
+  ASSERT_GT(capacity, 0.0f);
+  mpAtv->mModel.mNitroCounter = capacity * 0.85f;
+  mpAtv->DrainTurbo(0.02f);  // 13 % left
+  EXPECT_TRUE(Matching(mLog, "Event 12").empty());
+  mpAtv->DrainTurbo(0.05f);  // 8 % left
+  EXPECT_EQ(Matching(mLog, "Event 12").size(), 1u);
+  mpAtv->DrainTurbo(0.05f);
+  EXPECT_EQ(Matching(mLog, "Event 12").size(), 1u);
+  EXPECT_NEAR(mpAtv->mModel.mNitroCounter, capacity * 0.97f, 1e-4f);
+  mpAtv->RefillTurbo();
+  EXPECT_EQ(mpAtv->mModel.mNitroCounter, 0.0f);
+}
+
 TEST_F(AtvRide, TheNoHanderNeedsTheAirAndItsFeature) {
   // On the ground, slow: nothing.
   Ride({{W::kPreload, 1.0f}});

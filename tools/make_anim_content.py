@@ -15,6 +15,8 @@ before it packs the archive; runs alone too).
   Animations/RagDoll/*.bac, Head/*.bac,  the riders' shared clips and the
   Dirt/Generic/**.bac                    dirt bike's riding clips: one rest
                                          pose on the 43 bones
+  scripts/VovivAnim.lua                  Voviv's animation script, run when
+                                         the character loads
 
 The formats are the game's own: an XML settings file, ".skel" texts with
 CR LF line ends.
@@ -146,8 +148,17 @@ def clip_files():
         yield "Animations/Dirt/Generic/%s.bac" % name, data
 
 
+# Voviv's animation script, run when the character is loaded: its clips
+# come with the rider system's "Voviv" case, so it only names them.
+VOVIV_ANIM_SCRIPT = b"""-- Voviv's animations: the rider system loads the clips of its "voviv"
+-- skeleton; the character keeps its idle pose between them.
+VovivAnim = { skeleton = "voviv", idle = "Voviv_Idle" }
+"""
+
+
 def files():
     yield "Settings/AnimTweak.xml", anim_tweak()
+    yield "scripts/VovivAnim.lua", VOVIV_ANIM_SCRIPT
     data = skeleton()
     rider = skeleton(RIDER_PARENTS, RIDER_MIRRORS, RIDER_GROUPS)
     for name in SKELETON_NAMES:

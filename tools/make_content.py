@@ -537,6 +537,8 @@ def write_sound_content():
     for path, entries in SOUND_BANKS.items():
         write(path, wavebank.make_bank(entries))
     write(make_engine_sounds.BANK_PATH, make_engine_sounds.bank_bytes())
+    for path, data in make_engine_sounds.kind_banks():
+        write(path, data)
     # The stand-in device only reads the effects image's size.
     names = ["Reserved0", "Reserved1", "Reserved2", "I3DL2Reverb", "Crosstalk"]
     write("Sound/dsstdfx.bin",

@@ -112,6 +112,25 @@ def bank_bytes():
     return wavebank.make_bank(entries())
 
 
+# The ATV's and the trike's banks: the same layers a little deeper (the
+# quad) or higher (the trike), under their own names.
+KIND_BANKS = [("Sound/VEHICLES/OTHERS/ATV.xwb", "atv", 1.2), ("Sound/VEHICLES/BIKES/TRIKE.xwb", "trike", 0.9)]
+
+
+def kind_entries(prefix, stretch):
+    periods = [(441, 25), (294, 38), (210, 53), (147, 75)]
+    layers = ["idle", "low", "mid", "high"]
+    out = [engine_layer("%s_%s" % (prefix, name), int(period * stretch), count, 0.6, 41 + k)
+           for k, (name, (period, count)) in enumerate(zip(layers, periods))]
+    out += [pop(prefix + "_pop1", 0.08, 160.0, 51), thump(prefix + "_bump", 0.12, 80.0, 52, 0.6),
+            thump(prefix + "_collision", 0.3, 50.0, 53, 0.9)]
+    return out
+
+
+def kind_banks():
+    return [(path, wavebank.make_bank(kind_entries(prefix, stretch))) for path, prefix, stretch in KIND_BANKS]
+
+
 if __name__ == "__main__":
     import sys
     with open(sys.argv[1] if len(sys.argv) > 1 else "DIRTB.xwb", "wb") as out:

@@ -145,6 +145,11 @@ SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)
 MoveVehicle(0, %g, %g, %g)
 ForceAICrossOffset_AlwaysLeft()
+-- A driverless ATV and trike (controller type 3) beside the bike.
+CreateATV("QX_ATV_1", 3)
+MoveVehicle(1, -3, 1, 6)
+CreateTrike("QX_Trike_1", 3)
+MoveVehicle(2, 3, 1, 6)
 """ % demo_world.START
 
 # A developer start: the level and vehicle the game setup names, the

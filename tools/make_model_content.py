@@ -30,6 +30,17 @@ make_content.py before it packs the archive; runs alone too).
                        as a ragdoll)
   Characters/Shadow/rider_shadow.shm, voviv_shadow.shm   the riders' blob
                        shadows
+  Characters/Voviv/Voviv.rom   Voviv in boxes, in the space of the "voviv"
+                       skeleton
+  vehicles/ATVs/QX_ATV_1/   the demo ATV: Body.rom, Exhaust.rom,
+                       Handlebars.rom, FLWishbone.rom, FRWishbone.rom,
+                       RearTrailArm.rom, RearShock.rom, wheel_front_left.rom,
+                       wheel_rear_left.rom, ATV.pts, ATV.hsc, ATV.params and
+                       resources.lua; vehicles/ATVs/shared/ATV.params the
+                       ATVs' shared tuning
+  vehicles/Trikes/QX_Trike_1/   the demo trike: the part table's models,
+                       body.pts, body.hsc, Trike.params, resources.lua;
+                       vehicles/Trikes/shared/Tire_Rim.bog
 
 The formats are the game's own: BOG 1.01 textures, ROM 1.28 models and ink
 files, little-endian.
@@ -290,17 +301,17 @@ def tube_triangles(start, end, half, colour):
     return out
 
 
-def wheel_model(tyre, spoke):
+def wheel_model(tyre, spoke, radius=WHEEL_RADIUS, width=WHEEL_WIDTH):
     """A wheel round the origin turning about x: a tyre ring of 16 segments
     and four spokes in a lighter colour, so that its spin shows."""
     out = []
     segments = 16
-    inner = WHEEL_RADIUS * 0.72
-    hx = WHEEL_WIDTH * 0.5
+    inner = radius * 0.72
+    hx = width * 0.5
     for i in range(segments):
         a0, a1 = 2 * math.pi * i / segments, 2 * math.pi * (i + 1) / segments
-        o0 = (0.0, WHEEL_RADIUS * math.sin(a0), WHEEL_RADIUS * math.cos(a0))
-        o1 = (0.0, WHEEL_RADIUS * math.sin(a1), WHEEL_RADIUS * math.cos(a1))
+        o0 = (0.0, radius * math.sin(a0), radius * math.cos(a0))
+        o1 = (0.0, radius * math.sin(a1), radius * math.cos(a1))
         i0 = (0.0, inner * math.sin(a0), inner * math.cos(a0))
         i1 = (0.0, inner * math.sin(a1), inner * math.cos(a1))
         col = tyre if i % 4 else shade_colour(spoke, 0.9)
@@ -340,9 +351,10 @@ def bike_models():
     return models
 
 
-def bike_points():
-    data = b"POINT 1.00".ljust(16, b"\0") + struct.pack("<I", len(BIKE_POINTS))
-    for name, position in BIKE_POINTS.items():
+def bike_points(points=None):
+    points = BIKE_POINTS if points is None else points
+    data = b"POINT 1.00".ljust(16, b"\0") + struct.pack("<I", len(points))
+    for name, position in points.items():
         data += name.encode("ascii").ljust(32, b"\0") + struct.pack("<12f", *position, 1, 0, 0, 0, 1, 0, 0, 0, 1)
     return data
 
@@ -456,10 +468,27 @@ def blob_shadow(half_width, half_length):
     return rom([], [mesh(0, (NONE, NONE, NONE), [(0, 1, 2), (2, 1, 3)], [], [], corners)], bounds)
 
 
+def voviv_model():
+    """Voviv in boxes round the body's origin (the character's own space of
+    the "voviv" skeleton): a round body, two feet, two arms and eyes."""
+    fur, belly, foot, eye = 0xFFE08030, 0xFFF0D0A0, 0xFF603010, 0xFF101010
+    boxes = [
+        ((-0.3, -0.2, -0.25), (0.3, 0.35, 0.25), fur), ((-0.2, -0.15, 0.25), (0.2, 0.25, 0.3), belly),
+        ((-0.25, -0.3, -0.1), (-0.08, -0.2, 0.2), foot), ((0.08, -0.3, -0.1), (0.25, -0.2, 0.2), foot),
+        ((-0.42, 0.0, -0.05), (-0.3, 0.1, 0.05), fur), ((0.3, 0.0, -0.05), (0.42, 0.1, 0.05), fur),
+        ((-0.15, 0.22, 0.25), (-0.05, 0.3, 0.28), eye), ((0.05, 0.22, 0.25), (0.15, 0.3, 0.28), eye),
+    ]
+    triangles = []
+    for lo, hi, colour in boxes:
+        triangles += box_triangles(lo, hi, colour)
+    return coloured_mesh(triangles)
+
+
 def rider_files():
     return [("Characters/Riders/DemoRider/DemoRider.rom", rider_model()),
             ("Characters/Shadow/rider_shadow.shm", blob_shadow(0.3, 0.4)),
-            ("Characters/Shadow/voviv_shadow.shm", blob_shadow(0.4, 0.4))]
+            ("Characters/Shadow/voviv_shadow.shm", blob_shadow(0.4, 0.4)),
+            ("Characters/Voviv/Voviv.rom", voviv_model())]
 
 
 def bike_files():
@@ -469,6 +498,224 @@ def bike_files():
             (folder + "bike.params", TEST_DIRT_BIKE_PARAMS.encode("ascii")),
             (folder + "resources.lua", b"-- The demo dirt bike needs no resources of its own.\n"),
             ("vehicles/bikes/SharedDirtBike/bike.params", SHARED_DIRT_BIKE_PARAMS.encode("ascii"))]
+    return out
+
+
+# ---- The demo ATV and trike --------------------------------------------------
+# Points in the vehicle's model space (ground under the middle at the origin,
+# facing +z); the chassis centre's negation is the chassis offset.
+ATV_POINTS = {
+    "ChassisCentre": (0.0, 0.55, 0.0),
+    "ExhaustCentre": (0.22, 0.55, -0.6),
+    "ExhaustPivot": (0.22, 0.55, -0.4),
+    "ExhaustOnSmokeCentre1": (0.22, 0.57, -0.85),
+    "ExhaustOnSmokeCentre2": (-0.22, 0.57, -0.85),
+    "HandlebarsCentre": (0.0, 0.95, 0.45),
+    "FLSuspCentre": (-0.25, 0.35, 0.7),
+    "FRSuspCentre": (0.25, 0.35, 0.7),
+    "RSuspCentre": (0.0, 0.4, -0.3),
+    "RShockPivot": (0.0, 0.62, -0.3),
+    "flwheelcentre": (-0.5, 0.3, 0.7),
+    "frwheelcentre": (0.5, 0.3, 0.7),
+    "rlwheelcentre": (-0.5, 0.3, -0.7),
+    "rrwheelcentre": (0.5, 0.3, -0.7),
+}
+QUAD_WHEEL_RADIUS = 0.3
+QUAD_WHEEL_WIDTH = 0.25
+
+# Real tuning: mass 2 on four 0.3 wheels 1.4 apart, five forward gears and
+# reverse, crash limits that a hard landing reaches but a stand does not.
+SHARED_ATV_PARAMS = """// The ATVs' shared tuning: the ATV block, then the four-wheel section
+ATV_BEGIN
+  INAIRSTEERVELSCALE 2  INAIRLEANSCALE 2  INAIRSTEERTWISTTORQUE 1  INAIRSTEERTWISTDAMPING 0.5
+  HALFPIPESTEERTORQUESCALE 1  HALFPIPEANGDAMPING 0.5  HALFPIPEPLANEFORCESCALE 40
+  LEANRATE 4  LEANFORCE 1
+  WHEELIEACCSCALE 2  WHEELIETORQUE0MPH 6  WHEELIETORQUE100MPH 4
+  WHEELIERETURNTORQUE 1  WHEELIEDAMPING 0.5  ENDOTORQUE 0.05  ENDODAMPING 0.5
+  BICYCLETORQUE 0.2  BICYCLEDAMPING 0.3  BICYCLEANGLE 30  BICYCLEWOBBLERATE 0.5
+  PRELOAD0MPH 600  PRELOAD100MPH 800  PRELOADRATE 2  PRELOADHOLDTIME 1
+  LANDINGSTABINAIRRATE 1  LANDINGSTABMAX 2  LANDINGSTABDECAYRATE 1  WHEELIELANDFACTOR 0.5
+  FRONTWHEELLOCKPOINT 0.5  REARWHEELLOCKPOINT 0.5
+  HANDBRAKEREARDRAGFORCESCALE 0.5  HANDBRAKEINVERSETURNTORQUESCALE 0.5
+  POWERSLIDETURNINGTORQUESCALE 2  POWERSLIDERECOVERTORQUESCALE 0.1  POWERSLIDEANGDAMPING 0.5
+  POWERSLIDESIDEFORCESCALE 0.6  POWERSLIDEWHEELSPINSCALE 0.5  POWERSLIDEDRIVEFORCESCALE 2
+  POWERSLIDEKICKTORQUE 3
+  NITROMAXREVS 10000  NITROMAXTORQUE 0.25  NITRODURATION 2  NITROCOOLTIME 1
+  CRASHMAXDOWNDELTAV 5  CRASHMAXSIDEDELTAVWITHBODY 4  CRASHMAXSIDEDELTAV 6
+  CRASHMAXBACKDELTAV 8  CRASHMAXFWDDELTAV 8
+  CRASHWHEELIEANGLE 60  CRASHENDOANGLE 60  CRASHTILTANGLE 50
+  CAMERASETTINGSNAME Quad
+ATV_END
+
+MASS 2  FRICTION 1  HARDNESS 0.1  RESISTANCE 0 0 0  ANGRESISTANCE 0.5 0.5 0.5
+WIDTH 1.2  HEIGHT 1  LENGTH 2
+ENGINETORQUEMAX 0.15  ENGINEMINREVS 1500  ENGINEMAXREVS 9000  ENGINEFRICTION 0.02
+NENGINEBINS 10  ENGINETORQUECURVE 0.5 0.7 0.85 0.95 1 1 0.98 0.95 0.9 0.8
+ENGINEREVRATENORMAL 8  ENGINEREVRATEREVVING 4
+NGEARS 6
+GEARRATIOS -3.5 8000 3000  3.5 8000 3000  2.3 8000 4000  1.6 8000 4500  1.2 8000 5000  1 8000 5500
+GEARMULTIPLIER 30  GEARCHANGETIME 0.2  GEARWAITTIME 0.3
+BRAKEFORCEMAX 24  BRAKEVELMAX 60  NBRAKEBINS 3  BRAKECURVE 1 1 1
+HANDBRAKEFORCEMAX 0.8  WHEELLOCKUNDERBRAKINGTIME 0.5
+MAXSTEERANGLE 30  WHEELBASE 0.7  STEERDRAGSCALE 0.1
+CORNERINGFORCEMAX 20 8  SIDEFORCEMAX 60 20  ANGDAMPINGMAX 4 1
+STEERRATE 4 4  STEERRETURNRATE 6 6
+ACCRATE 4  ACCRETURNRATE 8  SLIDERATE 4  SLIDERETURNRATE 8  BRAKERATE 6  BRAKERETURNRATE 8
+DONUTSPEED 10  MAXTURBOTIME 0.5  MINTURBOREVSCALE 0.6  MAXTURBOREVSCALE 0.85  DRIVEFORCETURBOSCALE 1.5
+FORCEPOINT -0.2  AIRGRAVITYSCALE 1  AIRRESISTANCE 1  MAXBUMPVEL 10
+NWHEELS 4
+WHEEL 0  WHEELOFFSET -0.5 -0.25 0.7
+WHEEL 1  WHEELOFFSET 0.5 -0.25 0.7
+WHEEL 2  WHEELOFFSET -0.5 -0.25 -0.7
+WHEEL 3  WHEELOFFSET 0.5 -0.25 -0.7
+WHEEL 0 WHEELAXIS 0 1 0 WHEELRADIUS 0.3 WHEELMASS 0.1 WHEELMINPOS -0.25 WHEELMAXPOS 0.25
+  WHEELMAXVEL 8 WHEELSTIFFNESS 150 WHEELDAMPING 6 WHEELSPINRATE 4 WHEELSPINDECREASERATE 2
+WHEEL 1 WHEELAXIS 0 1 0 WHEELRADIUS 0.3 WHEELMASS 0.1 WHEELMINPOS -0.25 WHEELMAXPOS 0.25
+  WHEELMAXVEL 8 WHEELSTIFFNESS 150 WHEELDAMPING 6 WHEELSPINRATE 4 WHEELSPINDECREASERATE 2
+WHEEL 2 WHEELAXIS 0 1 0 WHEELRADIUS 0.3 WHEELMASS 0.1 WHEELMINPOS -0.25 WHEELMAXPOS 0.25
+  WHEELMAXVEL 8 WHEELSTIFFNESS 150 WHEELDAMPING 6 WHEELSPINRATE 4 WHEELSPINDECREASERATE 2
+WHEEL 3 WHEELAXIS 0 1 0 WHEELRADIUS 0.3 WHEELMASS 0.1 WHEELMINPOS -0.25 WHEELMAXPOS 0.25
+  WHEELMAXVEL 8 WHEELSTIFFNESS 150 WHEELDAMPING 6 WHEELSPINRATE 4 WHEELSPINDECREASERATE 2
+NCOLLSPHERES 3
+COLLSPHERE 0 0.1 0.6 0.4  0 0.1 -0.6 0.4  0 0.35 0 0.4
+END
+"""
+
+QX_ATV_PARAMS = """// The demo ATV: a little more torque and its own camera over the shared tuning
+ATV_BEGIN
+  CAMERASETTINGSNAME QuadDemo
+ATV_END
+ENGINETORQUEMAX 0.16
+END
+"""
+
+
+def quad_models(points, names):
+    """The body, exhaust and suspension parts of the demo ATV, each round its
+    own centre point."""
+    p = points
+    green, grey, dark, chrome, yellow = 0xFF30A040, 0xFF606060, 0xFF202020, 0xFFC0C0C8, 0xFFE0C020
+    body = box_triangles((-0.3, -0.15, -0.6), (0.3, 0.15, 0.6), green)
+    body += box_triangles((-0.18, 0.15, -0.45), (0.18, 0.25, 0.05), dark)  # the seat
+    body += box_triangles((-0.45, 0.05, 0.45), (0.45, 0.12, 0.95), green)  # front rack
+    body += box_triangles((-0.45, 0.05, -0.95), (0.45, 0.12, -0.45), green)  # rear rack
+    return {
+        names[0]: coloured_mesh(body),
+        names[1]: coloured_mesh(tube_triangles((0.0, 0.0, 0.2), (0.0, 0.02, -0.25), 0.05, chrome)),
+        names[2]: coloured_mesh(tube_triangles((-0.35, 0.0, 0.0), (0.35, 0.0, 0.0), 0.025, grey) +
+                                tube_triangles((0.0, -0.3, -0.05), (0.0, 0.0, 0.0), 0.03, grey)),
+        names[3]: coloured_mesh(tube_triangles((0.25, 0.0, 0.0), (-0.2, -0.05, 0.0), 0.03, grey)),
+        names[4]: coloured_mesh(tube_triangles((-0.25, 0.0, 0.0), (0.2, -0.05, 0.0), 0.03, grey)),
+        names[5]: coloured_mesh(tube_triangles((0.0, 0.0, 0.0), (0.0, -0.1, -0.4), 0.04, grey)),
+        names[6]: coloured_mesh(tube_triangles((0.0, 0.0, 0.0), (0.0, -0.25, -0.05), 0.035, yellow)),
+    }
+
+
+def box_hull(centre, half):
+    """One group of six planes (n . p + d = 0, normals outwards) round a box
+    about the centre point, and no spheres."""
+    cx, cy, cz = centre
+    hx, hy, hz = half
+    planes = [((1, 0, 0), -(cx + hx)), ((-1, 0, 0), cx - hx), ((0, 1, 0), -(cy + hy)),
+              ((0, -1, 0), cy - hy), ((0, 0, 1), -(cz + hz)), ((0, 0, -1), cz - hz)]
+    data = struct.pack("<i", 1) + struct.pack("<i", len(planes))
+    data += b"".join(struct.pack("<4f", *n, d) for n, d in planes)
+    return data + struct.pack("<i", 0)
+
+
+def atv_files():
+    folder = "vehicles/ATVs/QX_ATV_1/"
+    names = ["Body.rom", "Exhaust.rom", "Handlebars.rom", "FLWishbone.rom", "FRWishbone.rom", "RearTrailArm.rom",
+             "RearShock.rom"]
+    models = quad_models(ATV_POINTS, names)
+    models["wheel_front_left.rom"] = wheel_model(0xFF202020, 0xFFE0E0E0, QUAD_WHEEL_RADIUS, QUAD_WHEEL_WIDTH)
+    models["wheel_rear_left.rom"] = wheel_model(0xFF202020, 0xFFF0C040, QUAD_WHEEL_RADIUS, QUAD_WHEEL_WIDTH)
+    out = [(folder + name, data) for name, data in models.items()]
+    out += [(folder + "ATV.pts", bike_points(ATV_POINTS)),
+            (folder + "ATV.hsc", box_hull(ATV_POINTS["ChassisCentre"], (0.32, 0.2, 0.62))),
+            (folder + "ATV.params", QX_ATV_PARAMS.encode("ascii")),
+            (folder + "resources.lua", b"-- The demo ATV needs no resources of its own.\n"),
+            ("vehicles/ATVs/shared/ATV.params", SHARED_ATV_PARAMS.encode("ascii"))]
+    return out
+
+
+TRIKE_POINTS = {
+    "ChassisCentre": (0.0, 0.55, 0.0),
+    "ExhaustCentre": (0.3, 0.5, -0.6),
+    "ExhaustPivot": (0.3, 0.5, -0.4),
+    "lexhaustsmokecentre": (-0.3, 0.52, -0.85),
+    "rexhaustsmokecentre": (0.3, 0.52, -0.85),
+    "handlebarscentre": (0.0, 1.0, 0.55),
+    "handlebarend": (0.3, 1.0, 0.55),
+    "forkscentre": (0.0, 0.65, 0.7),
+    "ForksPivot": (0.0, 0.95, 0.6),
+    "rlsuspcentre": (-0.3, 0.35, -0.6),
+    "rrsuspcentre": (0.3, 0.35, -0.6),
+    "rlshockpivot": (-0.3, 0.6, -0.6),
+    "rrshockpivot": (0.3, 0.6, -0.6),
+    "fwheelcentre": (0.0, 0.3, 0.8),
+    "rlwheelcentre": (-0.6, 0.3, -0.6),
+    "rrwheelcentre": (0.6, 0.3, -0.6),
+}
+
+QX_TRIKE_PARAMS = """// The demo trike: one steered front wheel, two driven rear wheels
+TRIKE_BEGIN
+  INAIRSTEERVELSCALE 2  INAIRLEANSCALE 2  LEANRATE 4  LEANFORCE 1
+  WHEELIERETURNTORQUE 1  WHEELIEDAMPING 0.5
+  FRONTWHEELLOCKPOINT 0.5  REARWHEELLOCKPOINT 0.5
+  LANDINGSTABINAIRRATE 1  LANDINGSTABMAX 2  LANDINGSTABDECAYRATE 1
+  NITROMAXREVS 10000  NITROMAXTORQUE 0.25  NITRODURATION 2  NITROCOOLTIME 1
+  CRASHMAXDOWNDELTAV 5  CRASHMAXSIDEDELTAVWITHBODY 4  CRASHMAXSIDEDELTAV 6
+  CRASHMAXBACKDELTAV 8  CRASHMAXFWDDELTAV 8
+  CRASHWHEELIEANGLE 60  CRASHENDOANGLE 60  CRASHTILTANGLE 50
+  CAMERASETTINGSNAME Trike
+TRIKE_END
+
+MASS 2  FRICTION 1  HARDNESS 0.1  ANGRESISTANCE 0.5 0.5 0.5
+WIDTH 1.2  HEIGHT 1  LENGTH 2
+ENGINETORQUEMAX 0.15  ENGINEMINREVS 1500  ENGINEMAXREVS 9000
+NENGINEBINS 6  ENGINETORQUECURVE 0.6 0.85 1 1 0.95 0.85
+NGEARS 4  GEARRATIOS -3.5 8000 3000  3.5 8000 3000  2.3 8000 4000  1.6 8000 4500  GEARMULTIPLIER 30
+MAXSTEERANGLE 30  WHEELBASE 0.7  FORCEPOINT -0.2
+BRAKEFORCEMAX 24  BRAKEVELMAX 60  NBRAKEBINS 3  BRAKECURVE 1 1 1
+NWHEELS 3
+WHEEL 0 WHEELOFFSET 0 -0.25 0.8
+WHEEL 1 WHEELOFFSET -0.6 -0.25 -0.6
+WHEEL 2 WHEELOFFSET 0.6 -0.25 -0.6
+WHEEL 0 WHEELRADIUS 0.3 WHEELMINPOS -0.25 WHEELMAXPOS 0.25 WHEELSTIFFNESS 150 WHEELDAMPING 6
+WHEEL 1 WHEELRADIUS 0.3 WHEELMINPOS -0.25 WHEELMAXPOS 0.25 WHEELSTIFFNESS 150 WHEELDAMPING 6
+WHEEL 2 WHEELRADIUS 0.3 WHEELMINPOS -0.25 WHEELMAXPOS 0.25 WHEELSTIFFNESS 150 WHEELDAMPING 6
+NCOLLSPHERES 2
+COLLSPHERE 0 0.1 0.5 0.4  0 0.1 -0.5 0.4
+END
+"""
+
+
+def trike_files():
+    folder = "vehicles/Trikes/QX_Trike_1/"
+    red, grey, dark, chrome, yellow = 0xFFC02030, 0xFF606060, 0xFF202020, 0xFFC0C0C8, 0xFFE0C020
+    body = box_triangles((-0.2, -0.15, -0.5), (0.2, 0.15, 0.6), red)
+    body += box_triangles((-0.45, -0.05, -0.75), (0.45, 0.1, -0.35), red)  # the rear deck
+    body += box_triangles((-0.16, 0.15, -0.4), (0.16, 0.25, 0.1), dark)  # the seat
+    models = {
+        "body.rom": coloured_mesh(body),
+        "exhaust.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.2), (0.0, 0.02, -0.25), 0.05, chrome)),
+        "handlebars.rom": coloured_mesh(tube_triangles((-0.35, 0.0, 0.0), (0.35, 0.0, 0.0), 0.025, grey)),
+        "frontforks.rom": coloured_mesh(tube_triangles((0.08, 0.3, -0.1), (0.08, -0.35, 0.1), 0.025, chrome) +
+                                        tube_triangles((-0.08, 0.3, -0.1), (-0.08, -0.35, 0.1), 0.025, chrome)),
+        "leftrearwishbone.rom": coloured_mesh(tube_triangles((0.3, 0.0, 0.0), (-0.2, -0.05, 0.0), 0.03, grey)),
+        "rightrearwishbone.rom": coloured_mesh(tube_triangles((-0.3, 0.0, 0.0), (0.2, -0.05, 0.0), 0.03, grey)),
+        "leftrearshock.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.0), (-0.05, -0.25, 0.0), 0.035, yellow)),
+        "rightrearshock.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.0), (0.05, -0.25, 0.0), 0.035, yellow)),
+        "fwheel.rom": wheel_model(dark, 0xFFE0E0E0, QUAD_WHEEL_RADIUS, 0.15),
+        "rwheel.rom": wheel_model(dark, 0xFFF0C040, QUAD_WHEEL_RADIUS, QUAD_WHEEL_WIDTH),
+    }
+    out = [(folder + name, data) for name, data in models.items()]
+    out += [(folder + "body.pts", bike_points(TRIKE_POINTS)),
+            (folder + "body.hsc", box_hull(TRIKE_POINTS["ChassisCentre"], (0.22, 0.2, 0.62))),
+            (folder + "Trike.params", QX_TRIKE_PARAMS.encode("ascii")),
+            (folder + "resources.lua", b"-- The demo trike needs no resources of its own.\n"),
+            ("vehicles/Trikes/shared/Tire_Rim.bog", bog(8, 8, lambda x, y: 0xFF303030 if (x + y) % 4 else 0xFFA0A0A0))]
     return out
 
 
@@ -490,7 +737,7 @@ def files():
         ("SkyDomes/sky_clouds.bog", bog(64, 64, cloud_texel)),
         ("Levels/Demo/Models/sky_dome.rom", sky_dome_model()),
         ("Levels/Demo/Models/sky_clouds.rom", sky_clouds_model()),
-    ] + bike_files() + rider_files()
+    ] + bike_files() + rider_files() + atv_files() + trike_files()
 
 
 def main(write=None):

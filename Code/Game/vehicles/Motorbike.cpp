@@ -36,26 +36,8 @@ const BikeTypeInfo kBikeTypes[3] = {
 };
 const BikeTypeInfo kNoBikeType = {nullptr, -1, -1, -1};
 
-// The texture flags of the environment maps.
-constexpr uint32_t kEnvTextureFlags = 32768;
 // The game mode whose banks are acquired flagged.
 constexpr int32_t kFlaggedBankMode = 5;
-
-void AddSearchPath(const char* path) {
-  if (path == nullptr) return;
-  if (GetTextureManager() != nullptr) GetTextureManager()->GetSearchPaths().AddPath(path);
-  if (GetModelManager() != nullptr) GetModelManager()->GetSearchPaths().AddPath(path);
-}
-
-void RemoveSearchPath(const char* path) {
-  if (path == nullptr) return;
-  if (GetTextureManager() != nullptr) GetTextureManager()->GetSearchPaths().RemovePath(path);
-  if (GetModelManager() != nullptr) GetModelManager()->GetSearchPaths().RemovePath(path);
-}
-
-cTexture* LoadEnvTexture(const char* name) {
-  return GetTextureManager() != nullptr ? GetTextureManager()->LoadTexture(name, kEnvTextureFlags, 1, 0, -1) : nullptr;
-}
 
 void AcquireBank(int32_t bikeType, int32_t flag) {
   GameSoundSystem* sound = GetGameSoundSystem();
@@ -95,27 +77,11 @@ const BikeTypeInfo& GetBikeTypeInfo(int32_t bikeType) {
 
 Motorbike::Motorbike(VehiclePlayer* player, uint8_t playerNumber)
     : MotorbikeBody(),
-      TrickVehicle(kEntityKindTrickVehicle, &mModel),
-      mpName(nullptr),
+      VehicleFrame(&mModel, kWheelCount),
       mBikeType(kBikeTypeNone),
-      mbParamsLoaded(0),
-      mGearStartValue(1),
-      mpAttachPoints(nullptr),
-      mpPoints(nullptr),
-      mpEnvTextures{nullptr, nullptr},
-      mPartCount(0),
-      mpParts(nullptr),
-      mbSuperNitro(0),
       mRearWheelCentre(kZero),
       mFrontWheelCentre(kZero),
-      mbResetDone(0),
-      mPlayerNumber(playerNumber),
-      mbImpostorNearMode(1),
       mStoppedTimer(0.0f),
-      mAnimOffset(kZero),
-      mAnimRotation(kMatrix33Identity),
-      mSteerRotation(kMatrix33Identity),
-      mRenderOrientation(kMatrix33Identity),
       mSwingArmAngle(0.0f),
       mbTrickButton(0),
       mbPreloadLatch(0),
@@ -135,12 +101,9 @@ Motorbike::Motorbike(VehiclePlayer* player, uint8_t playerNumber)
       mCrashImpact(0.0f),
       mBankHeld(kBikeTypeNone),
       mbSoundsAdded(0),
-      mFrameTranslation(kZero),
-      mFrameRotation(kMatrix33Identity),
       mMissingPointsReported(0) {
+  mPlayerNumber = playerNumber;
   mVisualBounds.Reset();
-  mImpostorBounds.Reset();
-  mPartsBounds.Reset();
   AttachCollisionVolume(mVolume);
   Init(player, playerNumber);
   mpName = nullptr;
@@ -180,8 +143,7 @@ void Motorbike::Init(VehiclePlayer* player, uint8_t playerNumber) {
   mVolume.SetOwner(this);
 
   mGearStartValue = 1;
-  mpEnvTextures[0] = LoadEnvTexture("Env\\Env1");
-  mpEnvTextures[1] = LoadEnvTexture("Env\\Env2");
+  LoadEnvTextures();
 
   mVisualBounds = cBBox(kZero, kZero);
   mImpostorBounds = cBBox(kZero, kZero);
@@ -207,10 +169,6 @@ Motorbike* MakeMotorbike(VehiclePlayer* player, uint8_t playerNumber, const char
 
 // ---- Load ----
 
-const cVector3* Motorbike::FindPoint(const char* name) {
-  return mpPoints != nullptr ? mpPoints->FindPoint(name) : nullptr;
-}
-
 void Motorbike::ReportMissingPoint(const char* name) {
   // One message per bike load: a folder with a bad point file would
   // otherwise say it for every part.
@@ -221,10 +179,7 @@ void Motorbike::ReportMissingPoint(const char* name) {
 
 bool Motorbike::Load(const char* name) {
   if (name == nullptr) name = "";
-  delete[] mpName;
-  const size_t length = std::strlen(name);
-  mpName = new (std::nothrow) char[length + 1];
-  if (mpName != nullptr) std::memcpy(mpName, name, length + 1);
+  CopyName(name);
   mMissingPointsReported = 0;
 
   char path[256];
@@ -238,12 +193,11 @@ bool Motorbike::Load(const char* name) {
 
   char folder[256];
   strnformat(folder, sizeof(folder), "vehicles\\bikes\\%s", name);
-  AddSearchPath(folder);
-  AddSearchPath(type.mpSharedFolder);
+  AddSearchFolder(folder);
+  AddSearchFolder(type.mpSharedFolder);
 
   strnformat(path, sizeof(path), "vehicles\\bikes\\%s\\bike.pts", name);
-  if (mpPoints != nullptr) GetPointFileHooks().Free(mpPoints);
-  mpPoints = GetPointFileHooks().Load(path);
+  LoadPointFile(path);
   if (mpPoints == nullptr) DebugPrintf("Motorbike '%s': no point file %s\n", name, path);
   delete[] mppWheelSurfaces;
   mppWheelSurfaces = new (std::nothrow) const SurfaceEffects*[kWheelCount]();
@@ -280,11 +234,11 @@ bool Motorbike::Load(const char* name) {
   mRearWheelCentre = (rear != nullptr ? *rear : kZero) + mChassisOffset;
 
   LoadWheels();
-  if (AllocateParts()) LoadParts();
+  if (AllocateParts(kPartCount)) LoadParts();
   LoadAnimatedParts();
 
-  RemoveSearchPath(folder);
-  RemoveSearchPath(type.mpSharedFolder);
+  RemoveSearchFolder(folder);
+  RemoveSearchFolder(type.mpSharedFolder);
 
   VehicleRenderHooks& hooks = GetVehicleRenderHooks();
   for (int32_t k = 0; k < mPartCount; ++k)
@@ -401,23 +355,6 @@ void Motorbike::PlaceForRespot(const cVector3& position, const cMatrix33& orient
 
 // ---- Entity operations ----
 
-void Motorbike::Activate() {
-  Entity::Activate();
-  for (int32_t k = 0; k < mPartCount; ++k)
-    if (mpParts[k].mPart.mbAttached != 0) mpParts[k].Activate();
-}
-
-void Motorbike::Kill() {
-  VehicleRenderHooks& hooks = GetVehicleRenderHooks();
-  for (int32_t k = 0; k < mPartCount; ++k) {
-    if (mpParts[k].HasModel()) hooks.RemoveCaster(&mpParts[k].mModel);
-    mpParts[k].Kill();
-  }
-  if (mpWheels != nullptr)
-    for (int32_t w = 0; w < kWheelCount; ++w) mpWheels[w].Kill();
-  Entity::Kill();
-}
-
 void Motorbike::ReleaseSounds() {
   if (mbSoundsAdded != 0) {
     if (GameSoundSystem* sound = GetGameSoundSystem()) sound->RemoveVehicleSounds(this);
@@ -474,10 +411,7 @@ void Motorbike::Shutdown() {
     hooks.DeleteSplashEmitter(mpSplashEmitter);
     mpSplashEmitter = nullptr;
   }
-  for (cTexture*& texture : mpEnvTextures) {
-    if (texture != nullptr && GetTextureManager() != nullptr) GetTextureManager()->FreeTexture(texture);
-    texture = nullptr;
-  }
+  FreeEnvTextures();
   ReleaseSounds();
   delete[] mpName;
   mpName = nullptr;
@@ -498,24 +432,7 @@ void Motorbike::Update() {
   VehicleRenderHooks& hooks = GetVehicleRenderHooks();
   if (hooks.HasWeather()) hooks.ApplyWeatherTint(mModel.mPosition, mTint, dt);
 
-  const float steer = GetSteerAngle();
-  VehiclePlayer* player = GetPlayer();
-  cVector3 bonePosition(kZero);
-  cQuat boneRotation(0.0f, 0.0f, 0.0f, 1.0f);
-  if (IsRiderAnimatingVehicle() && player->GetVehicleRootBone(bonePosition, boneRotation)) {
-    mAnimOffset = bonePosition * mModel.mRotation;
-    mAnimRotation = cMatrix33::FromQuat(boneRotation);
-    mSteerRotation =
-        !mModel.IsFrozen() && player->IsRiderVehicleAnimFlag() ? cMatrix33::RotationY(steer) : kMatrix33Identity;
-    mRenderOrientation = mAnimRotation * mModel.mRotation;
-  } else {
-    mAnimOffset = kZero;
-    mAnimRotation = kMatrix33Identity;
-    mSteerRotation = cMatrix33::RotationY(steer);
-    mRenderOrientation = mModel.mRotation;
-  }
-  mFrameRotation = mAnimRotation * mModel.mRotation;
-  mFrameTranslation = mModel.mPosition + mAnimOffset + mDrawOffset;
+  UpdateRenderFrame(GetSteerAngle());
 
   TrickVehicle::Update();
   AnimateParts();
@@ -524,11 +441,6 @@ void Motorbike::Update() {
   UpdateBlurAmount(dt);
   UpdateBoundsFromImpostor();
   GetReplayHooks().UpdateObject(this);
-}
-
-int32_t Motorbike::Render() {
-  UpdateViewDistance(GetVehicleRenderHooks().GetCurrentViewport());
-  return 0;
 }
 
 void Motorbike::PlayerUpdate(float dt) {
@@ -648,24 +560,9 @@ bool Motorbike::AreAllWheelsOnGround() {
          mModel.mGearbox.mDriveMode == Gearbox::kDriveReverse && mReverseIntent == -1;
 }
 
-void Motorbike::DrainTurbo(float amount) {
-  const float before = TankFraction();
-  const float capacity = mModel.mNitroDuration;
-  float spent = mModel.mNitroSpent + capacity * amount;
-  if (!(spent > 0.0f)) spent = 0.0f;
-  if (spent > capacity) spent = capacity;
-  mModel.mNitroSpent = spent;
-  if (before > 0.1f && TankFraction() < 0.1f)
-    if (VehiclePlayer* player = GetPlayer()) player->FireEvent(12, 0);
-}
+void Motorbike::DrainTurbo(float amount) { SpendTurbo(mModel.mNitroSpent, mModel.mNitroDuration, amount); }
 
 void Motorbike::RefillTurbo() { mModel.mNitroSpent = 0.0f; }
-
-float Motorbike::TankFraction() const {
-  const float capacity = mModel.mNitroDuration;
-  if (!(capacity > 0.0f)) return 0.0f;
-  return (capacity - mModel.mNitroSpent) / capacity;
-}
 
 void Motorbike::SetModelTrickMode(int32_t mode) {
   mModel.mWheelieMode = mode;
@@ -718,25 +615,8 @@ bool Motorbike::IsStandingStill() {
 // ---- Impostor callbacks ----
 
 void Motorbike::OnImpostorTransform() {
-  VehicleRenderHooks& hooks = GetVehicleRenderHooks();
   if (GetReplayHooks().GetMode() == kReplayPlaying) RebuildBounds();
-  hooks.SetImpostorTransform(mpImposter, mModel.mPosition, mModel.mRotation, mImpostorBounds);
-  const bool alone = GetVehicleServices().GetParticipantCount() == 1 && mPlayerNumber == 0;
-  const int32_t viewports = hooks.GetImpostorViewports(mpImposter);
-  for (int32_t c = 0; c < viewports; ++c) {
-    if (mbHidden != 0) {
-      hooks.SetImpostorMode(mpImposter, c, VehicleRenderHooks::kImpostorHidden);
-      continue;
-    }
-    const bool isNear = hooks.GetImpostorDistance(mpImposter, c) < kNearDistance || alone;
-    uint32_t mode;
-    if (mbImpostorNearMode != 0)
-      mode = isNear ? VehicleRenderHooks::kImpostorModels : VehicleRenderHooks::kImpostorAuto;
-    else
-      mode = isNear ? VehicleRenderHooks::kImpostorHidden : VehicleRenderHooks::kImpostorAuto;
-    hooks.SetImpostorMode(mpImposter, c, mode);
-    hooks.SetImpostorFade(mpImposter, c, 1.0f);
-  }
+  SetImpostorModes(mImpostorBounds, GetVehicleServices().GetParticipantCount() == 1 && mPlayerNumber == 0);
 }
 
 void Motorbike::OnImpostorSplash() { GetVehicleRenderHooks().SetSplashEnabled(mpSplashEmitter, mbImpostorNearMode); }

@@ -37,7 +37,7 @@
 #include "physics/vehicle/cSCBModel.h"
 #include "render/model/Model.h"
 #include "vehicles/AttachPointSet.h"
-#include "vehicles/TrickVehicle.h"
+#include "vehicles/VehicleFrame.h"
 #include "vehicles/VehicleRenderHooks.h"
 
 class PointSet;
@@ -70,15 +70,6 @@ struct BikePartEntry {
 };
 inline constexpr int32_t kBikePartKinds = 14;
 extern const BikePartEntry kBikePartTable[kBikePartKinds];
-
-// An animated part slot: a model turned and moved by the update.
-struct AnimatedPartSlot {
-  ModelInstance mModel;
-  uint32_t mWord = 0;
-  cVector3 mPivot{0.0f, 0.0f, 0.0f};  // body space
-  float mRestAngle = 0.0f;            // radians
-  uint32_t mbLoaded = 0;
-};
 
 // The model words of the stunt bike that the ride control writes and the
 // handling model has no field for; kept beside the model for the vehicle.
@@ -116,7 +107,7 @@ struct MotorbikeBody {
   VehicleCollisionVolume mVolume;
 };
 
-class Motorbike : public MotorbikeBody, public TrickVehicle, public ImpostorOwner {
+class Motorbike : public MotorbikeBody, public VehicleFrame {
  public:
   static constexpr int32_t kPartCount = 7;
   static constexpr int32_t kAnimatedSlots = 5;
@@ -124,7 +115,6 @@ class Motorbike : public MotorbikeBody, public TrickVehicle, public ImpostorOwne
   static constexpr int32_t kImpostorSlots = 15;
   static constexpr int32_t kSplashDrawCapacity = 14;
   static constexpr int32_t kReplayRecordBytes = 120;
-  static constexpr float kNearDistance = 15.0f;
   static constexpr float kBrokenWheelRadius = 0.15f;
   // The exhaust shakes by up to this in x and y (world units).
   static constexpr float kExhaustJitter = 0.005f;
@@ -137,9 +127,6 @@ class Motorbike : public MotorbikeBody, public TrickVehicle, public ImpostorOwne
   static constexpr float kButtonPressed = 0.3f;
   static constexpr float kPowerDownBackSpeed = -10.0f;
   static constexpr float kPowerDownTriggerTime = 0.3f;
-  static constexpr float kBlurCap = 0.65f;
-  static constexpr float kBlurRate = 0.8f;
-  static constexpr float kDrunkOverlay = 1.5f;
   static constexpr float kNoBalance = -2.0f;
   // Crash reason of a lost ground-trick balance.
   static constexpr int32_t kCrashBalance = 5;
@@ -150,12 +137,9 @@ class Motorbike : public MotorbikeBody, public TrickVehicle, public ImpostorOwne
   ~Motorbike() override;
 
   // ---- Entity ----
-  void Activate() override;
-  void Kill() override;
   void Shutdown() override;
   bool Reset(const cVector3* position, const cMatrix33* orientation) override;
   void Update() override;
-  int32_t Render() override;
   void ReplayBeginRecording(int32_t recordCount) override;
   void ReplayRecordFrame(float blend, int32_t recordIndex) override;
   void ReplayPlayFrame(float fraction) override;
@@ -200,10 +184,9 @@ class Motorbike : public MotorbikeBody, public TrickVehicle, public ImpostorOwne
   bool IsPowersliding() override { return mModel.mbCrashed == 0 && mModel.mPowerslide > 0.5f; }
   bool IsPoweringDown() override { return mModel.mPowerDownActive != 0; }
   const cVector3* GetBicycleAxis() override { return &mModel.mGroundFrame.row[0]; }
-  void UpdateBlurAmount(float dt) override;
-  void RenderOverlay(const RenderCamera* camera) override;
   void DrainTurbo(float amount) override;
   void RefillTurbo() override;
+  float GetRideSpeed() const override { return mModel.mGroundSpeed; }
   float GetWheelieBalance() override { return mModel.GetWheelieMeter(); }
   float GetStoppieBalance() override { return mModel.GetStoppieMeter(); }
   float GetGroundTrickBalance() override { return mBalance; }
@@ -240,12 +223,10 @@ class Motorbike : public MotorbikeBody, public TrickVehicle, public ImpostorOwne
   // last respot.
   bool ShouldBreakUp() const override;
   int32_t GetBikeType() const { return mBikeType; }
-  const char* GetName() const { return mpName != nullptr ? mpName : ""; }
   // The steer angle of the bars (radians).
   float GetSteerAngle() const;
   // Loading steps.
   void LoadWheels();
-  bool AllocateParts();
   void LoadParts();
   void LoadAnimatedParts();
   void LoadCollision();
@@ -257,37 +238,16 @@ class Motorbike : public MotorbikeBody, public TrickVehicle, public ImpostorOwne
   void RebuildBounds();
   // Both wheel records and collision spheres from the points and models.
   void WriteWheelParameters(TwoWheelParams& block);
-  // The 9 × 9 overlay grid as eight strips of 18 vertices (out holds 144).
-  static void BuildOverlayStrips(float strength, OverlayVertex* out);
   // The exhaust jitter generator's state back to its start (tests).
   static void ResetJitter();
 
   // ---- Fields ----
-  char* mpName;
   int32_t mBikeType;
-  uint32_t mbParamsLoaded;
-  int32_t mGearStartValue;
-  VehicleControls mStoredControls;
-  AttachPointSet* mpAttachPoints;
-  PointSet* mpPoints;
   cBBox mVisualBounds;
-  cBBox mImpostorBounds;
-  cBBox mPartsBounds;
-  cTexture* mpEnvTextures[2];
-  int32_t mPartCount;
-  VehiclePartEntity* mpParts;
   AnimatedPartSlot mSlots[kAnimatedSlots];
-  uint32_t mbSuperNitro;
   cVector3 mRearWheelCentre;
   cVector3 mFrontWheelCentre;
-  uint32_t mbResetDone;
-  uint8_t mPlayerNumber;
-  uint32_t mbImpostorNearMode;
   float mStoppedTimer;
-  cVector3 mAnimOffset;
-  cMatrix33 mAnimRotation;
-  cMatrix33 mSteerRotation;
-  cMatrix33 mRenderOrientation;
   float mSwingArmAngle;
   uint32_t mbTrickButton;
   uint32_t mbPreloadLatch;
@@ -304,7 +264,7 @@ class Motorbike : public MotorbikeBody, public TrickVehicle, public ImpostorOwne
   MotorbikeReplayRecord* mpReplayFirst;
   MotorbikeReplayRecord* mpReplayCurrent;
   // Beyond the fields above: what the model lacks, the broken-up flag, the
-  // sound bank held and the placement frame of this frame.
+  // sound bank held.
   MotorbikeModelWords mWords;
   uint32_t mbBrokenUp;
   // The model's impact at its crash, kept from the substep it happened in
@@ -312,8 +272,6 @@ class Motorbike : public MotorbikeBody, public TrickVehicle, public ImpostorOwne
   float mCrashImpact;
   int32_t mBankHeld;  // the bike type whose bank is held, -1 for none
   uint32_t mbSoundsAdded;
-  cVector3 mFrameTranslation;
-  cMatrix33 mFrameRotation;
 
  private:
   // Ride-control steps.
@@ -324,12 +282,11 @@ class Motorbike : public MotorbikeBody, public TrickVehicle, public ImpostorOwne
   void UpdateBalance(float lean, float t);
   bool IsAnimationGroundTrick(int32_t trickId) const;
   bool IsAnimationTrick(int32_t trickId) const;
-  float TankFraction() const;
   // Loading helpers.
-  const cVector3* FindPoint(const char* name);
   void ReportMissingPoint(const char* name);
   void FillReplayRecord(MotorbikeReplayRecord& record, float time);
   void ReleaseSounds();
+  float TankFraction() const { return VehicleFrame::TankFraction(mModel.mNitroSpent, mModel.mNitroDuration); }
 
   uint32_t mMissingPointsReported;
 };

@@ -102,19 +102,6 @@ void Motorbike::LoadWheels() {
   }
 }
 
-bool Motorbike::AllocateParts() {
-  delete[] mpParts;
-  mpParts = new (std::nothrow) VehiclePartEntity[kPartCount];
-  if (mpParts == nullptr) {
-    DebugPrintf("Motorbike '%s': no memory for its parts; it keeps none\n", GetName());
-    mPartCount = 0;
-    return false;
-  }
-  for (int32_t k = 0; k < kPartCount; ++k) mpParts[k].mPart.SetNumber(static_cast<uint32_t>(k));
-  mPartCount = kPartCount;
-  return true;
-}
-
 void Motorbike::LoadParts() {
   mPartsBounds.Reset();
   if (mpParts == nullptr || mpAttachPoints == nullptr) return;

@@ -42,7 +42,6 @@ constexpr int32_t kComboWheelie = 1;
 constexpr int32_t kComboStoppie = 2;
 constexpr int32_t kMaxTrickId = 142;
 
-constexpr float kMphPerSpeedUnit = 2.2374146f;
 constexpr float kVibrationStep = 0.35f;
 constexpr float kVibrationSlip = 8.0f;
 
@@ -371,58 +370,6 @@ void Motorbike::UpdateBalance(float lean, float t) {
 }
 
 // ---- Blur, overlay and vibration ----
-
-void Motorbike::UpdateBlurAmount(float dt) {
-  const cSimWorld* world = GetSimWorld();
-  const float timeScale = world != nullptr ? world->GetTimeScale() : 1.0f;
-  const float cap = mbSuperNitro != 0 ? (2.0f - timeScale) * kBlurCap : kBlurCap;
-  float target = 0.0f;
-  if (mbSuperNitro != 0) {
-    target = cap < 1.0f ? cap : 1.0f;
-  } else if (IsTurboActive()) {
-    target = (mModel.mGroundSpeed * kMphPerSpeedUnit - 30.0f) / 30.0f;
-    if (!(target > 0.0f)) target = 0.0f;
-    if (target > cap) target = cap;
-  }
-  const float step = kBlurRate * dt;
-  if (mBlurAmount < target) {
-    mBlurAmount = mBlurAmount + step < target ? mBlurAmount + step : target;
-  } else if (mBlurAmount > target) {
-    mBlurAmount = mBlurAmount - step > target ? mBlurAmount - step : target;
-  }
-}
-
-void Motorbike::BuildOverlayStrips(float strength, OverlayVertex* out) {
-  int32_t n = 0;
-  for (int32_t row = 0; row < 8; ++row) {
-    for (int32_t column = 0; column <= 8; ++column) {
-      for (int32_t k = 0; k < 2; ++k) {
-        const float u = static_cast<float>(column) * 0.125f;
-        const float v = static_cast<float>(row + k) * 0.125f;
-        const float f = ((0.5f - u) * (0.5f - u) + (0.5f - v) * (0.5f - v)) * 1.8f + 0.1f;
-        const float g = 1.0f - f;
-        OverlayVertex& vertex = out[n++];
-        vertex.mX = u * 2.06f - 1.03f;
-        vertex.mY = 1.03f - v * 2.06f;
-        vertex.mZ = 0.0f;
-        vertex.mU = u;
-        vertex.mV = v;
-        vertex.mColour = strength * 0.05f + 0.9f;
-        vertex.mAlpha = (1.0f - g * g * g) * strength;
-      }
-    }
-  }
-}
-
-void Motorbike::RenderOverlay(const RenderCamera* camera) {
-  VehiclePlayer* player = GetPlayer();
-  const float strength = player != nullptr && player->IsDrunk() ? kDrunkOverlay : mBlurAmount;
-  // Nothing shows with no strength: the screen stays as drawn.
-  if (!(strength > 0.0f)) return;
-  OverlayVertex vertices[8 * 18];
-  BuildOverlayStrips(strength, vertices);
-  GetVehicleRenderHooks().DrawScreenOverlay(camera, vertices, 8, 18);
-}
 
 float Motorbike::GetVibrationStrength() {
   const cTwoWheelWheel& rear = mModel.mWheel[cTwoWheelModel::kBackWheel];

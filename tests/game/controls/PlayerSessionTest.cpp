@@ -16,6 +16,7 @@
 #include "support/ContentFolder.h"
 #include "vehicles/VehicleDoubles.h"
 #include "vehicles/VehicleServices.h"
+#include "world/Entity.h"
 #include "world/ObjectList.h"
 #include "world/WorldHooks.h"
 
@@ -136,6 +137,24 @@ TEST_F(PlayerSessionTest, StartAndTaskListAreReadOnTheSetupsPorts) {
   EXPECT_TRUE(IsTaskListButtonPressed());
   Press(2, Platform::kPadBack);
   EXPECT_FALSE(IsTaskListButtonPressed());
+}
+
+}  // namespace
+
+namespace {
+
+// The game setup's class 5 reaches Voviv through the player factory: kind
+// 11, placed 1.5 above the start.
+TEST_F(PlayerSessionTest, ClassFiveMakesVovivThroughTheFactory) {
+  GameSession& session = GetGameSession();
+  ASSERT_TRUE(session.CreateOfClass(Player::kClassVoviv, "Voviv", 3, kStart, kMatrix33Identity));
+  Player* player = session.GetPlayer(0);
+  ASSERT_NE(player, nullptr);
+  Vehicle* vehicle = player->GetVehicle();
+  ASSERT_NE(vehicle, nullptr);
+  EXPECT_EQ(vehicle->GetKind(), static_cast<uint32_t>(kEntityKindVoviv));
+  ASSERT_NE(vehicle->mpModel, nullptr);
+  EXPECT_FLOAT_EQ(vehicle->mpModel->mPosition.y, kStart.y + 1.5f);
 }
 
 }  // namespace

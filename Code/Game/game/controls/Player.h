@@ -116,8 +116,10 @@ class Player : public VehiclePlayer {
   static constexpr int32_t kMaxPlayers = 6;
   static constexpr int32_t kFirstVehicleClass = 1;
   static constexpr int32_t kLastVehicleClass = 7;
+  static constexpr int32_t kClassATV = 1;
   static constexpr int32_t kClassMotorbike = 2;
   static constexpr int32_t kClassVoviv = 5;
+  static constexpr int32_t kClassTrike = 6;
   static constexpr int32_t kVehicleTypeMiniMoto = 11;
   static constexpr int32_t kComboEntries = 100;
   static constexpr int32_t kRiderIndexNone = -1;

@@ -13,8 +13,11 @@
 #include "game/session/GameSession.h"
 #include "gui/boxes/Boxes.h"
 #include "physics/vehicle/cPhysicalObject.h"
+#include "vehicles/Atv.h"
 #include "vehicles/Motorbike.h"
+#include "vehicles/Trike.h"
 #include "vehicles/Vehicle.h"
+#include "vehicles/Voviv.h"
 #include "world/WorldHooks.h"
 
 namespace {
@@ -114,6 +117,21 @@ Vehicle* MakeBikeForPlayer(Player& player, uint8_t playerNumber, const char* veh
   return MakeMotorbike(&player, playerNumber, vehicleName, position, orientation);
 }
 
+Vehicle* MakeAtvForPlayer(Player& player, uint8_t playerNumber, const char* vehicleName, const cVector3& position,
+                          const cMatrix33& orientation) {
+  return MakeAtv(&player, playerNumber, vehicleName, position, orientation);
+}
+
+Vehicle* MakeTrikeForPlayer(Player& player, uint8_t playerNumber, const char* vehicleName, const cVector3& position,
+                            const cMatrix33& orientation) {
+  return MakeTrike(&player, playerNumber, vehicleName, position, orientation);
+}
+
+Vehicle* MakeVovivForPlayer(Player& player, uint8_t playerNumber, const char* vehicleName, const cVector3& position,
+                            const cMatrix33& orientation) {
+  return MakeVoviv(&player, playerNumber, vehicleName, position, orientation);
+}
+
 int32_t FirstPlayerInjurySeverity() {
   const Player* player = SlotPlayer(0);
   return player != nullptr ? player->GetInjurySeverity() : 0;
@@ -128,6 +146,9 @@ void InstallPlayerServices() {
   SetSessionPlayerOps(&gPlayerOps);
   SetPlayerHooks(&gPlayerHooks);
   SetPlayerVehicleMaker(Player::kClassMotorbike, MakeBikeForPlayer);
+  SetPlayerVehicleMaker(Player::kClassATV, MakeAtvForPlayer);
+  SetPlayerVehicleMaker(Player::kClassTrike, MakeTrikeForPlayer);
+  SetPlayerVehicleMaker(Player::kClassVoviv, MakeVovivForPlayer);
   SoundGameHooks sound = GetSoundGameHooks();
   sound.playerVehiclePosition = PlayerVehiclePosition;
   sound.firstPlayerInjurySeverity = FirstPlayerInjurySeverity;

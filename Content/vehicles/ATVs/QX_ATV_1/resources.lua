@@ -1,0 +1,1 @@
+-- The demo ATV needs no resources of its own.

@@ -1,0 +1,1 @@
+-- The demo trike needs no resources of its own.

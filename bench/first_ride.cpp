@@ -20,7 +20,7 @@
 #include "Code/Main/PendingSteps.h"
 #include "Kiln/HeapInterface.h"
 #include "Platform/Files.h"
-#include "core/shell/CommandLine.h"
+#include "core/shell/Shell.h"
 #include "game/session/InGame.h"
 
 // The bench has no window: the host's window calls do nothing.

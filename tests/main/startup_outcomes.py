@@ -241,8 +241,8 @@ def startup_cases(top):
 SOUND_STEPS = [
     "banks 0 and 22 loaded, one-shot voices 15 (world) and 9 (listener)",
     "Start-up: running scripts/soundlook.lua",
-    "soundlook: 19 samples named",
-    "Start-up: cue database made, 27 cues from Settings/Sound.xml",
+    "soundlook: 23 samples named",
+    "Start-up: cue database made, 35 cues from Settings/Sound.xml",
     "Start-up: running scripts/soundsetup.lua",
     "soundsetup: cue slots filled",
     "Start-up: trick table made, read from Settings/Tricks.xml",

@@ -290,7 +290,11 @@ void GameSession::Unload(bool reopenScripts) {
   if (ObjectiveList* objectives = GetObjectiveList()) objectives->Clear();
   SetLevelRumble(false);
   GetSessionFrameOps().ResetClocks();
-  if (!restart) cMapEntity::DestroyAll();
+  if (!restart) {
+    cMapEntity::DestroyAll();
+    // The activity a level's race set ends with the level.
+    mActivityType = 0;
+  }
 
   // 6, 7: viewports (the display manager owns them) and the managers.
   for (Viewport* viewport : mpViewports) {

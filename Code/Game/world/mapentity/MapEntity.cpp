@@ -55,10 +55,10 @@ void cMapEntity::Reset() {
   mbDeactivated = 0;
   mbStarted = 1;
   mClock = 0.0f;
-  if (!GetMapEntityServices().IsRestarting()) {
-    if (mbUpdating == 0) mpNextUpdating = nullptr;
-    PushLive();
-  }
+  // A restart finds the entity listed and leaves it where it is; one made
+  // while the restart flag stands (a file read then) is listed all the same.
+  if (mbUpdating == 0) mpNextUpdating = nullptr;
+  PushLive();
 }
 
 void cMapEntity::Initialise() {}

@@ -231,7 +231,8 @@ bool cMapEntity::LoadFromMemory(const uint8_t* data, uint32_t size, const char* 
   for (uint32_t kind = 0; kind < 142 && used > 0 && used < static_cast<int32_t>(sizeof line) - 32; ++kind) {
     if (perKind[kind] != 0) used += std::snprintf(line + used, sizeof line - used, " %u:%d", kind, perKind[kind]);
   }
-  DebugPrintf("%s\n", line);
+  // The level load is said at the debug level: the default log stays short.
+  DebugTrace("%s\n", line);
   return true;
 }
 

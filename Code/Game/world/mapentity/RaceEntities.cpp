@@ -59,7 +59,7 @@ void cRaceEntity::Initialise() {
     gate.SetIndex(index);
     services.SetCheckpoint(index, gate.GetCentre());
   });
-  DebugPrintf("Race: %d gates in the chain\n", static_cast<int>(mGateCount));
+  DebugTrace("Race: %d gates in the chain\n", static_cast<int>(mGateCount));
 }
 
 void cRaceEntity::Deactivate() {
@@ -84,7 +84,7 @@ void cRaceEntity::Update(float dt) {
 void cRaceEntity::HandleMessage(uint32_t message) {
   if (message != kMapEntityTrigger || mbRaceStarted != 0) return;
   mbRaceStarted = 1;
-  DebugPrintf("Race: started (%d gates)\n", static_cast<int>(mGateCount));
+  DebugTrace("Race: started (%d gates)\n", static_cast<int>(mGateCount));
   MapEntityServices& services = GetMapEntityServices();
   services.BeginRaceStart();
   services.ResetRaceRecord();

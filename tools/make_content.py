@@ -31,6 +31,8 @@
   Movies/int-ntsc.xmv,         the demo intro movie for 60 Hz and 50 Hz
   Movies/int-pal.xmv           displays (tools/make_movie.py), whose subtitle
                                cues are SUBTITLE_INT of the string files
+  Movies/qv1..qv3, att         the boot's splash movies and the menus'
+                               attract movie, one second each (-ntsc, -pal)
   Host/Keyboard.txt            the keyboard table of the windowed host: the
                                keys that play the pad in port 0 (a setting of
                                the program, so left out of the archive)
@@ -548,6 +550,9 @@ def main():
     make_anim_content.main(write)
     write("Movies/int-ntsc.xmv", make_movie.demo_movie(10))
     write("Movies/int-pal.xmv", make_movie.demo_movie(8))
+    for name in make_movie.BOOT_MOVIES:
+        write("Movies/%s-ntsc.xmv" % name, make_movie.boot_movie(name, 10))
+        write("Movies/%s-pal.xmv" % name, make_movie.boot_movie(name, 8))
     make_particle_content.main(write)
     make_font_content.main(write)
     make_gui_content.main(write)

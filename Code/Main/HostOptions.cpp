@@ -22,13 +22,14 @@ constexpr const char* kLogOption = "--log=";
 constexpr const char* kFramesOption = "--frames=";
 constexpr const char* kPadScriptOption = "--pad-script=";
 constexpr const char* kFrontEndStateOption = "--frontend-state=";
+constexpr const char* kSkipMenusOption = "--skip-menus";
 
 // The host's options as --help names them, for the nearest one to a word
 // that is none of them.
 constexpr const char* kKnownOptions[] = {
     "--help",     "--content=FOLDER",  "--archive=HEADER",      "--sound-capture=FILE",
     "--window",   "--scale=N",         "--window-capture=FILE", "--log=LEVEL",
-    "--frames=N", "--pad-script=FILE", "--frontend-state=NAME"};
+    "--frames=N", "--pad-script=FILE", "--frontend-state=NAME", "--skip-menus"};
 
 // Edits between a and the name part of option (up to '='), without regard
 // to case; both are cut at 64 bytes, which no option comes near.
@@ -126,6 +127,9 @@ constexpr const char kUsage[] =
     "                     start in the menus at the front-end state NAME (such as\n"
     "                     ID_MAINMENU_STATE, or ID_QUICKLOAD_STATE) in place of\n"
     "                     the start-up script's first state\n"
+    "  --skip-menus       enter the game at once with the mission the start-up\n"
+    "                     script named, past the boot screens and the menus (the\n"
+    "                     demo ride and the start-up checks use it)\n"
     "\n"
     "Game options (the launch command line: the first 255 bytes and 22 words are\n"
     "read, options are compared without regard to case, unknown words ignored):\n"
@@ -183,6 +187,8 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
     } else if (const char* capture = ValueOf(word, kSoundCaptureOption)) {
       if (!CheckOutputFile(capture, kSoundCaptureOption)) return false;
       out->mpSoundCapture = capture;
+    } else if (std::strcmp(word, kSkipMenusOption) == 0) {
+      out->mbSkipMenus = true;
     } else if (std::strcmp(word, "--window") == 0) {
       out->mbWindow = true;
     } else if (const char* scale = ValueOf(word, kScaleOption)) {

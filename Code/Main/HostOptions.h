@@ -4,7 +4,7 @@
 // Host options start with "--" and are one word each: "--help",
 // "--content=FOLDER", "--archive=HEADER", "--sound-capture=FILE", "--window",
 // "--scale=N", "--window-capture=FILE", "--log=LEVEL", "--frames=N",
-// "--pad-script=FILE" and "--frontend-state=NAME". Any other word
+// "--pad-script=FILE", "--frontend-state=NAME" and "--skip-menus". Any other word
 // starting with "--" is refused, naming the nearest host option; every other
 // word goes to the game, whose parse ignores what it does not know (and the
 // start-up log names it). Main thread, once at start-up.
@@ -32,6 +32,7 @@ struct HostOptions {
   uint32_t mFrames = 0;                   // --frames=N; 0: no limit, real time
   const char* mpPadScript = nullptr;      // --pad-script=FILE
   const char* mpFrontEndState = nullptr;  // --frontend-state=NAME
+  bool mbSkipMenus = false;               // --skip-menus
   int mGameWordCount = 0;
   const char* mpGameWords[kMaxGameWords] = {};
 };

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     ReportFrontEndStateFailure(sOptions.mpFrontEndState);
     return GetHostExitCode();
   }
+  SetSkipMenus(sOptions.mbSkipMenus);
   if (sOptions.mbHelp) {
     std::fputs(GetUsageText(), stdout);
     return kExitDone;

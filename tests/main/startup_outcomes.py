@@ -31,13 +31,21 @@ def check(condition, what):
 
 
 # The game runs the in-game state until it is left: each case runs a few
-# frames on the virtual clock unless it names its own count.
+# frames on the virtual clock unless it names its own count, and enters the
+# demo mission at once, past the boot and the menus, unless it asks for the
+# front end (MENUS).
 CASE_FRAMES = "--frames=2"
+SKIP_MENUS = "--skip-menus"
+MENUS = "menus"
 
 
 def run(arguments, environment=None):
     if not any(word.startswith("--frames=") for word in arguments):
         arguments = arguments + [CASE_FRAMES]
+    if MENUS in arguments:
+        arguments = [word for word in arguments if word != MENUS]
+    elif SKIP_MENUS not in arguments:
+        arguments = arguments + [SKIP_MENUS]
     env = dict(os.environ)
     for name in ("ZORVEX_CONTENT", "ZORVEX_LANGUAGE", "ZORVEX_VIDEO_STANDARD", "ZORVEX_VIDEO_FLAGS"):
         env.pop(name, None)
@@ -242,7 +250,7 @@ SOUND_STEPS = [
     "banks 0 and 22 loaded, one-shot voices 15 (world) and 9 (listener)",
     "Start-up: running scripts/soundlook.lua",
     "soundlook: 19 samples named",
-    "Start-up: cue database made, 27 cues from Settings/Sound.xml",
+    "Start-up: cue database made, 31 cues from Settings/Sound.xml",
     "Start-up: running scripts/soundsetup.lua",
     "soundsetup: cue slots filled",
     "Start-up: trick table made, read from Settings/Tricks.xml",

@@ -325,5 +325,6 @@ void ChooseFirstFrontEndState(cStateMachine* machine) {
   }
   if (FrontEndEntryReason != kEntryProgramStart) PortWatchEnabled = 1;
   if (first == nullptr) return;
+  DebugPrintf("Front end: entered (reason %d) at %s\n", int(FrontEndEntryReason), first->GetName());
   if (machine == nullptr || !machine->ChangeState(first)) delete first;
 }

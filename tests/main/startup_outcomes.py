@@ -270,6 +270,7 @@ def help_text():
     check(status == 0, "--help: exit code %d" % status)
     for option in ("--content=FOLDER", "--archive=HEADER", "--window", "--scale=N", "--window-capture=FILE",
                    "--log=LEVEL", "ZORVEX_LANGUAGE", "ZORVEX_LOG", "-script NAME", "-noarchive", "-host teststation",
+                   "--skip-menus",
                    "Exit codes:"):
         check(option in out, "--help lacks %s" % option)
     check("Start-up:" not in log, "--help started the game")
@@ -375,6 +376,35 @@ def demo_level(top):
             check(fault not in loading, "demo level (%s): %r while loading\n%s" % (name, fault, loading))
 
 
+# The road from the start through the boot and the menus to the demo ride,
+# played by Host/Boot.pad from loose files (the start-up script that asks
+# for the front end), every state and change named in order.
+BOOT_ROAD_STEPS = [
+    "Front end: entered (reason 0) at ID_ZORVEXLEGAL_STATE",
+    "Front end: ID_ZORVEXLEGAL_STATE -> ID_HALVARSPLASH_STATE",
+    "Front end: ID_HALVARSPLASH_STATE -> ID_NOTATHOME_STATE",
+    "Front end: ID_NOTATHOME_STATE -> ID_PRESSSTART_STATE",
+    "Front end: ID_PRESSSTART_STATE -> ID_MAINMENU_STATE, behind the doors",
+    "Front end: ID_MAINMENU_STATE -> ID_CHARACTERSELECT_STATE, behind the doors",
+    "Front end: ID_CHARACTERSELECT_STATE -> ID_COUNTRYSELECT_STATE, behind the doors",
+    "Front end: ID_COUNTRYSELECT_STATE -> ID_VEHICLESELECT_STATE, behind the doors",
+    "Front end: leaving for the game (entry reason 2 to come back with)",
+    "Demo mission: loading the demo level",
+    "In-game: entered (the world settled)",
+    "Host: 1800 frames run; leaving the game",
+    "Shutdown: done",
+]
+
+
+def boot_road(top):
+    content = copy_demo(os.path.join(top, "boot road"))
+    status, _, log = run(["--content=" + content, "-noarchive", MENUS, "--frames=1800",
+                          "--pad-script=" + os.path.join(content, "Host", "Boot.pad")])
+    check(status == 0, "boot road: exit code %d\n%s" % (status, log))
+    at = [log.find(step) for step in BOOT_ROAD_STEPS]
+    check(-1 not in at and at == sorted(at), "boot road: steps missing or out of order %s\n%s" % (at, log))
+
+
 def sound_capture(top):
     # The capture is saved when the game ends, over a file that was there,
     # and leaves nothing else in its folder.
@@ -443,12 +473,13 @@ def main():
         animation_startup(top)
         render_lists_startup(top)
         demo_level(top)
+        boot_road(top)
     finally:
         shutil.rmtree(top)
     for failure in failures:
         print("FAILED:", failure)
     print("startup outcomes: %d start-up cases, the sound capture, the log levels, the sound and animation "
-          "start-up, the demo level, --help and both header forms checked; "
+          "start-up, the demo level, the boot road, --help and both header forms checked; "
           "%d failures"
           % (len(CASES), len(failures)))
     return 1 if failures else 0

@@ -262,6 +262,7 @@ void cFrontEnd::Shutdown() {
 }
 
 void StartFrontEndGame(int32_t reason) {
+  DebugPrintf("Front end: leaving for the game (entry reason %d to come back with)\n", int(reason));
   FrontEndEntryReason = reason;
   MarkFrontEndTableForRelease();
   cInGame* game = GetInGame();

@@ -277,6 +277,26 @@ for _limb in ("ARM", "LEG"):
 TEXTS.update({"BONUS_NECK_BREAK": "Broken neck!", "BONUS_NECK_FRACTURE": "Neck fracture!"})
 
 
+# The texts of the boot and main menu pages, marked in each string file but
+# the English ones with its language, so that the language a player picks
+# shows on the screens.
+BOOT_MENU_STRINGS = [
+    "SELECT", "START_CONTINUE", "DISPLAYHZTITLE", "DISPLAYHZ", "TESTINGHZ", "CONFIRMHZ", "AUTORETURNHZ", "YES",
+    "NO", "TEST60HZ", "BACK", "CONFIRM", "MISSSELECT_TITLE", "MISSSELECT_STORYMODE", "STORYMODE_DESC",
+    "MISSSELECT_DEVILRUSH", "MISSSELECT_DEVILRUSH_DESC", "MISSSELECT_FREERIDE", "FREERIDE_DESC",
+    "MISSSELECT_MULTIPLAYER", "MULTIPLAYER_DESC", "MISSSELECT_EXTRAS", "EXTRAS_DESC", "MISSSELECT_OPTIONS",
+    "MISSSELECT_OPTIONS_DESC", "MISSSELECT_DEVMENU", "MISSSELECT_DEVMENU_DESC",
+]
+LANGUAGE_MARKS = {"fr": "fr", "de": "de", "es": "es", "it": "it"}
+
+
+def marked_strings_text(names, code):
+    marked = {name: "%s [%s]" % (TEXTS.get(name, readable(name)), LANGUAGE_MARKS[code])
+              for name in BOOT_MENU_STRINGS if code in LANGUAGE_MARKS}
+    return "".join("%s\t%s\r\n" % (name, marked.get(name, TEXTS.get(name, readable(name))))
+                   for name in names).encode("utf-8")
+
+
 def strings_text(names):
     # One entry a line: name, a tab, the text; CR LF line ends.
     return "".join("%s\t%s\r\n" % (name, TEXTS.get(name, readable(name))) for name in names).encode("utf-8")
@@ -530,9 +550,8 @@ def main():
     if sys.argv[1:]:
         sys.exit("usage: tools/make_content.py [--pack]")
     write("Settings/Settings.xml", settings_xml())
-    text = strings_text(string_names())
     for code in LANGUAGES:
-        write("Strings/text_%s.txt" % code, text)
+        write("Strings/text_%s.txt" % code, marked_strings_text(string_names(), code))
     compile_startup()
     with open(os.path.join(SCRIPT_SOURCES, STARTUP_SOURCE), "rb") as source:
         write(STARTUP_SOURCE, source.read())

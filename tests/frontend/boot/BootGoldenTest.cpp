@@ -2,8 +2,8 @@
 // question, the legal screen in English, the safety screen in French, the
 // sound logo and press start. Each equals its golden image
 // (tests/frontend/boot/golden).
+#include "frontend/FrontEndGoldenSupport.h"
 #include "frontend/boot/Boot.h"
-#include "frontend/boot/FrontEndGolden.h"
 
 namespace {
 

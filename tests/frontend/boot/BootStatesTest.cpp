@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/FrontEndStateSupport.h"
 #include "frontend/boot/Boot.h"
-#include "frontend/spine/FrontEndTest.h"
 #include "game/controls/ControllerPortManager.h"
 
 namespace {
@@ -14,16 +14,16 @@ namespace {
 std::vector<std::string> sMovies;
 void RecordMovie(const char* name) { sMovies.push_back(name); }
 
-class BootTest : public fetest::FrontEndTest {
+class BootTest : public festate::StateTest {
  protected:
   void SetUp() override {
-    FrontEndTest::SetUp();
+    StateTest::SetUp();
     InstallBootStates();
     sMovies.clear();
     SetFrontEndMoviePlayer(&RecordMovie);
   }
   void TearDown() override {
-    FrontEndTest::TearDown();
+    StateTest::TearDown();
     for (int32_t i = 0; i <= 8; ++i) {
       SetFrontEndPageMaker(i, nullptr);
       SetFrontEndStateStep(i, nullptr);

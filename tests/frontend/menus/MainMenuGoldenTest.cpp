@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "frontend/boot/FrontEndGolden.h"
+#include "frontend/FrontEndGoldenSupport.h"
 #include "frontend/menus/Menus.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/profiles/ProfileRecord.h"

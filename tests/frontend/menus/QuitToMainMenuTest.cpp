@@ -2,8 +2,8 @@
 // and the front end comes back at the main menu (named as the mission
 // select) with its page.
 #include "core/shell/Shell.h"
+#include "frontend/FrontEndStateSupport.h"
 #include "frontend/menus/Menus.h"
-#include "frontend/spine/FrontEndTest.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
 #include "game/session/InGame.h"
@@ -23,16 +23,16 @@ class tQuietGame : public InGameServices {
   void Run(InGameCall, float, int32_t) override {}
 };
 
-class QuitToMainMenuTest : public fetest::FrontEndTest {
+class QuitToMainMenuTest : public festate::StateTest {
  protected:
   void SetUp() override {
-    FrontEndTest::SetUp();
+    StateTest::SetUp();
     InstallMenuPages();
   }
   void TearDown() override {
     SetFrontEndPageMaker(10, nullptr);
     FrontEndEntryReason = 0;
-    FrontEndTest::TearDown();
+    StateTest::TearDown();
   }
 };
 

@@ -11,8 +11,8 @@
 #include "Platform/Files.h"
 #include "Platform/Pads.h"
 #include "core/files/Files.h"
+#include "frontend/FrontEndStateSupport.h"
 #include "frontend/menus/Menus.h"
-#include "frontend/spine/FrontEndTest.h"
 #include "game/controls/ControllerPortManager.h"
 #include "game/controls/PadManager.h"
 #include "game/profiles/GameDataManager.h"
@@ -22,17 +22,17 @@
 
 namespace {
 
-class MainMenuTest : public fetest::FrontEndTest {
+class MainMenuTest : public festate::StateTest {
  protected:
   void SetUp() override {
-    FrontEndTest::SetUp();
+    StateTest::SetUp();
     InstallMenuPages();
     DeveloperSwitch = 0;
     ASSERT_TRUE(StartPadManager(PadManager::kStartupDeadZone));
     Ports(1);
   }
   void TearDown() override {
-    FrontEndTest::TearDown();
+    StateTest::TearDown();
     SetFrontEndPageMaker(10, nullptr);
     DeveloperSwitch = 0;
     ControllerPortManager::Get().Clear();

@@ -6,7 +6,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "audio/GameSoundSystem.h"
-#include "core/shell/StringTable.h"
+#include "core/shell/Shell.h"
 #include "frontend/spine/Spine.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/strategies/Strategies.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "audio/GameSoundSystem.h"
-#include "core/shell/StringTable.h"
+#include "core/shell/Shell.h"
 #include "game/controls/ControllerPortManager.h"
 #include "game/profiles/GameDataManager.h"
 #include "gui/strategies/Strategies.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "audio/GameSoundSystem.h"
-#include "core/shell/StringTable.h"
+#include "core/shell/Shell.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 

@@ -9,7 +9,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "audio/GameSoundSystem.h"
-#include "core/shell/StringTable.h"
+#include "core/shell/Shell.h"
 #include "game/controls/ControllerPortManager.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/session/GameSetup.h"

@@ -39,7 +39,7 @@ WINGS = {
         "public_header": True,
     },
     "frontend": {
-        "order": ["spine", "loading", "boot", "menus", "select", "map", "multiplayer", "extras"],
+        "order": ["loading", "spine", "boot", "menus", "select", "map", "multiplayer", "extras"],
         "public_header": True,
     },
     "hud": {"order": ["layout", "elements", "gauges", "tricks", "frame", "screens"], "public_header": True},

@@ -275,6 +275,23 @@ for _limb in ("ARM", "LEG"):
             TEXTS["BONUS_%s_%s_%s" % (_side, _limb, _hurt)] = "%s %s %s!" % (
                 _side.capitalize(), _limb.lower(), _hurt.lower())
 TEXTS.update({"BONUS_NECK_BREAK": "Broken neck!", "BONUS_NECK_FRACTURE": "Neck fracture!"})
+# The level loading page: its caption, the level names and the tips.
+TEXTS.update({
+    "LEVEL_LOADING": "Loading",
+    "LEVEL_CANCUN": "Cancun", "LEVEL_AMSTERDAM": "Amsterdam", "LEVEL_THEALPS": "The Alps",
+    "LEVEL_NEWYORK": "New York", "LEVEL_RIO": "Rio", "LEVEL_TOKYO": "Tokyo", "LEVEL_TRAINING": "Training",
+    "LEVEL_CALIFORNIA": "California",
+    "INFOTAINMENT_MESSAGE_1": "Land with both wheels down to bank your combo.",
+    "INFOTAINMENT_MESSAGE_2": "A spin and a flip in one jump score more than either alone.",
+    "INFOTAINMENT_MESSAGE_3": "Bailed? You are back on the bike after a short wait.",
+    "INFOTAINMENT_MESSAGE_4": "Grinds and wheelies keep a combo alive between jumps.",
+    "INFOTAINMENT_MESSAGE_5": "Hold a pose longer for more points, but land it.",
+    "INFOTAINMENT_MESSAGE_6": "Each level hides objectives: look around.",
+    "INFOTAINMENT_MESSAGE_7": "Broken bones count too, if that is your thing.",
+    "INFOTAINMENT_MESSAGE_8": "Change vehicles at the marked spots in free ride.",
+    "INFOTAINMENT_MESSAGE_9": "The faster the run-up, the longer the air time.",
+    "INFOTAINMENT_MESSAGE_10": "Save your profile often: progress lives there.",
+})
 
 
 # The texts of the boot and main menu pages, marked in each string file but

@@ -19,9 +19,18 @@ tools/make_content.py; needs Pillow, Debian package python3-pil):
                            for each language suffix (_en_US, _fr, _de, _es,
                            _it), the language written on each
   gui/sound_logo, gui/bground_start, gui/bground_texture1 and 4,
-  gui/bground_virtualkeyboard, gui/deportation_clock, gui/menu_bar1,
-  gui/bike_chain_narrow    the other boot and main menu pictures
+  gui/bground_virtualkeyboard, gui/deportation_clock, gui/menu_bar1
+                           the other boot and main menu pictures
   gui/Storymode_<Name>     the main menu's picture of each story level
+  gui/transitiondoor_left, gui/transitiondoor_right
+                           the front end's doors (and the loading page's)
+  gui/frontend_loading     the spinning icon behind the closed doors
+  gui/character_air        the vehicle change's spinning picture
+  gui/bike_chain_narrow    the loading page's chain strip (repeated)
+  gui/loading_demo         the demo level's loading background
+  gui/loading_bikes_anim_off, gui/loading_bikes_anim_on
+                           the loading page's bikes: "rider1".."rider4",
+                           "rider 5"
 
 and the HUD's atlases (a .bog with its .bed of named frames):
 
@@ -33,8 +42,6 @@ and the HUD's atlases (a .bog with its .bed of named frames):
   gui/mini_vehicle_icons   the aftertouch arrow: "arrow"
   gui/flags                the language page's flags: "english", "spanish",
                            "german", "french", "italian" (128 x 64 cells)
-  gui/loading_bikes_anim_off, gui/loading_bikes_anim_on   the loading page's
-                           bike row: "rider1".."rider4", "rider 5"
 
 Every picture is drawn from shapes, so the output is the same on every run.
 The game finds names without regard to case ("GUI/popup", "Gui\\goat"), so
@@ -115,6 +122,7 @@ def files():
     add("gui/tyre_tread", tyre_tread(Image, ImageDraw))
     out.extend(hud_atlases(Image, ImageDraw))
     out.extend(boot_and_menu_pictures(Image, ImageDraw))
+    out.extend(loading_files(Image, ImageDraw))
     return out
 
 
@@ -237,11 +245,6 @@ def boot_and_menu_pictures(Image, ImageDraw):
     add("gui/bground_virtualkeyboard", panel(Image, ImageDraw, 256, (24, 20, 18, 230), GOLD, 20))
     add("gui/deportation_clock", clock_face(Image, ImageDraw))
     add("gui/menu_bar1", torn(Image, ImageDraw, 256, 32, (30, 24, 20, 240), 12))
-    chain = Image.new("RGBA", (64, 32), (0, 0, 0, 0))
-    chain_draw = ImageDraw.Draw(chain)
-    for x in (2, 34):
-        chain_draw.rounded_rectangle((x, 10, x + 28, 22), radius=6, outline=(120, 116, 110, 255), width=3)
-    add("gui/bike_chain_narrow", chain)
     for level in STORY_LEVELS:
         add("gui/Storymode_" + level, screen((34, 40, 30, 255), [level.upper()], GOLD))
 
@@ -255,17 +258,6 @@ def boot_and_menu_pictures(Image, ImageDraw):
         cells.append((name, flag))
     out += atlas(Image, "gui/flags", cells, 256)
 
-    # The level loading page's bike row, each rider's bike dark and lit.
-    for state, colour in (("off", (70, 64, 60, 255)), ("on", ORANGE)):
-        bikes = []
-        for n, name in enumerate(["rider1", "rider2", "rider3", "rider4", "rider 5"]):
-            bike = Image.new("RGBA", (44, 50), (0, 0, 0, 0))
-            draw = ImageDraw.Draw(bike)
-            draw.ellipse((2, 30, 18, 46), outline=colour, width=3)
-            draw.ellipse((26, 30, 42, 46), outline=colour, width=3)
-            draw.line([(10, 38), (22, 20 - n), (34, 38)], fill=colour, width=3)
-            bikes.append((name, bike))
-        out += atlas(Image, "gui/loading_bikes_anim_" + state, bikes, 128)
     return out
 
 
@@ -296,6 +288,74 @@ def tyre_tread(Image, ImageDraw):
     draw.line([(0, 2), (255, 2)], fill=ORANGE, width=3)
     draw.line([(0, 61), (255, 61)], fill=ORANGE, width=3)
     return image
+
+
+# ---- The loading pages and the doors ---------------------------------------------------------
+
+STEEL = (70, 74, 80, 255)
+RIVET = (150, 154, 160, 255)
+
+
+def door(Image, ImageDraw, edge_at_bottom):
+    # A steel plate with rivets and a hazard edge where the two doors meet.
+    image = Image.new("RGBA", (128, 128), STEEL)
+    draw = ImageDraw.Draw(image)
+    for y in range(8, 120, 24):
+        for x in range(8, 128, 24):
+            draw.ellipse((x - 2, y - 2, x + 2, y + 2), fill=RIVET)
+    y0 = 112 if edge_at_bottom else 0
+    for x in range(-16, 128, 16):
+        draw.polygon([(x, y0 + 16), (x + 8, y0 + 16), (x + 24, y0), (x + 16, y0)], fill=GOLD)
+    return image
+
+
+def cog(Image, ImageDraw, size, colour):
+    image = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    c, r = size / 2, size * 0.3
+    for i in range(8):
+        draw.regular_polygon((c, c, r * 1.35), 4, rotation=i * 11.25, fill=colour)
+    draw.ellipse((c - r, c - r, c + r, c + r), fill=colour)
+    draw.ellipse((c - r / 3, c - r / 3, c + r / 3, c + r / 3), fill=(0, 0, 0, 0))
+    return image
+
+
+def small_bike(Image, ImageDraw, colour):
+    image = Image.new("RGBA", (22, 25), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    draw.ellipse((0, 15, 9, 24), outline=colour, width=2)
+    draw.ellipse((12, 15, 21, 24), outline=colour, width=2)
+    draw.line([(4, 19), (9, 11), (16, 11), (17, 19)], fill=colour, width=2)
+    draw.ellipse((9, 2, 14, 7), fill=colour)
+    draw.line([(11, 7), (10, 11)], fill=colour, width=2)
+    return image
+
+
+def loading_files(Image, ImageDraw):
+    out = []
+
+    def add(name, image):
+        out.append((name + ".bog", bog(image)))
+
+    add("gui/transitiondoor_left", door(Image, ImageDraw, True))
+    add("gui/transitiondoor_right", door(Image, ImageDraw, False).transpose(Image.FLIP_LEFT_RIGHT))
+    add("gui/frontend_loading", cog(Image, ImageDraw, 64, GOLD))
+    add("gui/character_air", cog(Image, ImageDraw, 64, CREAM))
+    chain = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+    chain_draw = ImageDraw.Draw(chain)
+    chain_draw.rounded_rectangle((1, 11, 20, 21), radius=5, outline=RIVET, width=3)
+    chain_draw.line([(18, 16), (31, 16)], fill=RIVET, width=3)
+    add("gui/bike_chain_narrow", chain)
+    # The demo level's loading background: dark, with a band of road.
+    background = Image.new("RGBA", (128, 128), (16, 12, 10, 255))
+    ImageDraw.Draw(background).rectangle((0, 70, 127, 96), fill=(48, 40, 34, 255))
+    add("gui/loading_demo", background)
+    names = ["rider1", "rider2", "rider3", "rider4", "rider 5"]
+    off = [(name, small_bike(Image, ImageDraw, (90, 84, 78, 255))) for name in names]
+    on = [(name, small_bike(Image, ImageDraw, GOLD)) for name in names]
+    out += atlas(Image, "gui/loading_bikes_anim_off", off, 128)
+    out += atlas(Image, "gui/loading_bikes_anim_on", on, 128)
+    return out
 
 
 def main(write=None):

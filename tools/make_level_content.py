@@ -114,8 +114,9 @@ MISSION_SCRIPT = """\
 -- The demo mission, named by the start-up script (SetMissionScript) and run
 -- by the in-game state as it enters: the level, one full-screen viewport, a
 -- dirt bike before the ramp (at the origin, above the floor), and the start.
-print("Demo mission: loading the demo level")
-StartLoadingScreen("Demo", 0)
+-- The loading page (its thread says so in the log): the demo background,
+-- the first level name.
+StartLoadingScreen("gui/loading_demo", 0)
 LoadLevel("Demo")
 -- The level script asked for its smasher; the switch goes off again.
 LoadAllSmashers(false)
@@ -141,10 +142,10 @@ ForceAICrossOffset_AlwaysLeft()
 -- A cutscene that hides the bike and shows it again.
 State.PauseForCutscene()
 ShowVehicle(0, 0)
-print("Demo mission: cutscene, mission state " .. State.GetMissionState())
+local during = State.GetMissionState()
 ShowVehicle(0, 1)
 State.ResumeAfterCutscene()
-print("Demo mission: mission state " .. State.GetMissionState())
+print("Demo mission: cutscene, mission state " .. during .. ", then " .. State.GetMissionState())
 """
 
 # A developer start: the level and vehicle the game setup names, the

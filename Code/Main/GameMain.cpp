@@ -30,6 +30,7 @@
 #include "core/files/Files.h"
 #include "core/lua/Lua.h"
 #include "core/shell/Shell.h"
+#include "frontend/loading/Loading.h"
 #include "frontend/spine/Spine.h"
 #include "game/session/GameSession.h"
 #include "gui/boxes/Boxes.h"
@@ -332,6 +333,7 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   InitSinTable();
   if (Stopwatch* frame = Renderer::GetFrameStopwatch()) frame->Restart();
   CreateTopLevelStates(&sInGame, &sFrontEnd);
+  InstallLoadingScreen();
   CreateHudMessageSlot();
 
   RunStartupScript();
@@ -365,6 +367,7 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
 
   // The level the scripts loaded goes as the game session's unload lets it go.
   GetGameSession().UnloadLevel();
+  ShutdownLoadingScreen();
   DestroyHudMessageSlot();
   DestroyProfileManager();
   TrickTable::Destroy();

@@ -368,7 +368,7 @@ def demo_level(top):
         check(status == 0, "demo level (%s): exit code %d" % (name, status))
         at = [log.find(step) for step in DEMO_LEVEL_STEPS]
         check(-1 not in at and at == sorted(at), "demo level (%s): steps missing or out of order %s\n%s" % (name, at, log))
-        loading = log[log.find("Demo mission: loading"):log.find("Demo mission: started")]
+        loading = log[log.find("Loading screen: thread started"):log.find("Demo mission: started")]
         check("World geometry (WorldGeometry)" not in log, "demo level (%s): no world geometry\n%s" % (name, log))
         for fault in ("Out of memory", "LoadSampleBank - load failed"):
             check(fault not in log, "demo level (%s): %r\n%s" % (name, fault, log))
@@ -389,7 +389,8 @@ BOOT_ROAD_STEPS = [
     "Front end: ID_CHARACTERSELECT_STATE -> ID_COUNTRYSELECT_STATE, behind the doors",
     "Front end: ID_COUNTRYSELECT_STATE -> ID_VEHICLESELECT_STATE, behind the doors",
     "Front end: leaving for the game (entry reason 2 to come back with)",
-    "Demo mission: loading the demo level",
+    "Loading screen: thread started",
+    "Loading screen: thread stopped",
     "In-game: entered (the world settled)",
     "Host: 1800 frames run; leaving the game",
     "Shutdown: done",

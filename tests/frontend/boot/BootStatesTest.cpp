@@ -119,8 +119,8 @@ TEST_F(BootTest, PressStartTurnsTheDoorsOnAndAsksForTheMainMenu) {
   EXPECT_EQ(GetFrontEndDoors().mDoorsEnabled, 1u);
   EXPECT_EQ(GetFrontEndQueue().mQueuedStateIndex, 10);
   EXPECT_EQ(ControllerPortManager::Get().GetActiveMask(), 1u << 2);
-  // Behind the doors: built at the state's next door step.
-  Frame(0.1f);
+  // Behind the doors: built once they have shut.
+  for (int frame = 0; frame < 120 && Index() == 8; ++frame) Frame(1.0f / 60.0f);
   EXPECT_EQ(Index(), 10);
 }
 

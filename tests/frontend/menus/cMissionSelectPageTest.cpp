@@ -52,6 +52,11 @@ class MainMenuTest : public festate::StateTest {
     }
     return dynamic_cast<cMissionSelectPage*>(Current()->mpPage);
   }
+  // Frames until the state changes behind the doors (at most two seconds).
+  void FramesUntilChanged() {
+    const cState* before = Current();
+    for (int frame = 0; frame < 120 && Current() == before; ++frame) Frame(1.0f / 60.0f);
+  }
   void Frame(float dt) {
     mManager->Update(dt);
     mMachine->Update(dt);
@@ -148,7 +153,7 @@ TEST_F(MainMenuTest, MultiplayerNeedsTwoControllers) {
   Frame(0.1f);
   EXPECT_TRUE(page->HandleInput(Press(kActionSelect)));
   EXPECT_EQ(CurrentGameMode, 5);
-  Frame(0.0f);
+  FramesUntilChanged();
   EXPECT_EQ(Current()->GetIndex(), 20);
 }
 
@@ -178,7 +183,7 @@ TEST_F(MainMenuTest, EachModeWritesTheSetupAndRequestsItsState) {
     if (c.mItem <= 2) {
       EXPECT_EQ(setup.mSelections[0].mPort, 3u);
     }
-    Frame(0.0f);
+    FramesUntilChanged();
     EXPECT_EQ(Current()->GetIndex(), c.mNext);
     mMachine->ChangeState(nullptr);
     mMachine->Update(0.0f);

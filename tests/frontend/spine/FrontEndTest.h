@@ -39,6 +39,14 @@ class FrontEndTest : public ::testing::Test {
     GetFrontEndDoors().mDoorsEnabled = 0;
     return state;
   }
+  // One machine update, then more of 0.1 s while the doors close (they
+  // shut over 0.75 s): a request queued behind them is built as they shut.
+  void UpdateThroughDoors() {
+    mMachine->Update(0.0f);
+    for (int i = 0; i < 20 && GetFrontEndDoors().mDoorState == FrontEndDoorWords::kClosing; ++i) {
+      mMachine->Update(0.1f);
+    }
+  }
   cFrontEndState* Current() const { return static_cast<cFrontEndState*>(mMachine->GetCurrentState()); }
   static cDisplayMessage Message(uint32_t code, const char* target, uint32_t int1 = 0, uint32_t int2 = 0) {
     return cDisplayMessage("ID_TEST_SENDER", code, 0, int1, int2, 0.0f, target);

@@ -94,7 +94,7 @@ TEST_F(FrontEndTest, EveryRowOfTheTransitionTable) {
     ASSERT_NE(state, nullptr);
     const cDisplayMessage message = Message(c.mCode, c.mTarget != nullptr ? c.mTarget : state->mPageID, 7, 9);
     EXPECT_EQ(state->HandleMessage(message), c.mConsumed);
-    mMachine->Update(0.0f);
+    UpdateThroughDoors();
     cFrontEndState* next = Current();
     ASSERT_NE(next, nullptr);
     if (c.mNext == kNone) {
@@ -165,8 +165,8 @@ TEST_F(FrontEndTest, VehicleSelectGetsTwoAndZeroAtOnceButZerosFromAQueuedRequest
   EXPECT_STREQ(GetFrontEndQueue().mQueuedMessage.mStringData, "ID_NOTSET");
   EXPECT_EQ(GetFrontEndQueue().mQueuedStateIndex, 13);
   cFrontEndState* before = Current();
-  mMachine->Update(0.0f);
-  // The doors shut at the update; the last request of the closing wins.
+  UpdateThroughDoors();
+  // The doors shut; the last request of the closing wins.
   ASSERT_NE(Current(), before);
   EXPECT_EQ(Current()->GetIndex(), 13);
   EXPECT_EQ(Current()->GetInt(0), 0);
@@ -208,7 +208,7 @@ TEST_F(FrontEndTest, VehicleSelectAcceptStartsTheGameOnceTheDoorsHaveClosed) {
   EXPECT_EQ(GetFrontEndDoors().mDoorState, FrontEndDoorWords::kClosing);
   EXPECT_EQ(state->mbPlayCloseEndCue, 0u);
   FrontEndEntryReason = 0;
-  mMachine->Update(0.0f);
+  UpdateThroughDoors();
   EXPECT_EQ(Current(), state);
   EXPECT_EQ(FrontEndEntryReason, 2);
   EXPECT_EQ(GetFrontEndDoors().mApplyQueuedRequest, 1u);

@@ -63,7 +63,7 @@ void RunBootStateStep(cFrontEndState* state, float dt) {
     }
     case kPressStart:
       // The doors run from the accept on.
-      if (GetFrontEndDoors().mDoorsEnabled == 1) state->DoorStep();
+      if (GetFrontEndDoors().mDoorsEnabled == 1) state->DoorStep(dt);
       return;
     default:
       // The other boot states change at once: no door step.

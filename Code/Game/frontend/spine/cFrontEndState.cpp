@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "frontend/loading/Loading.h"
 #include "frontend/spine/FrontEndTransitions.h"
 #include "frontend/spine/FrontEndWords.h"
 #include "frontend/spine/cFrontEnd.h"
@@ -120,6 +121,8 @@ void FreeNamesTable() {
     name = nullptr;
   }
   sTableBuilt = false;
+  // The doors go with the visit's display objects.
+  ResetTransitionDoors();
 }
 
 // The placeholder of a page not built yet: its name, A and B as codes 0
@@ -284,6 +287,7 @@ void ResetFrontEndStateWords() {
   sQueue = FrontEndQueue();
   sQueue.mQueuedMessage.SetText("SETME");
   GetFrontEndDoors() = FrontEndDoorWords();
+  ResetTransitionDoors();
 }
 
 cFrontEndState::cFrontEndState(int32_t index, const char* name, uint32_t doors, const int32_t* ints, int32_t count)
@@ -292,9 +296,10 @@ cFrontEndState::cFrontEndState(int32_t index, const char* name, uint32_t doors, 
   words.mDoorsEnabled = doors;
   if (!sTableBuilt) {
     words.mDoorState = FrontEndDoorWords::kIdle;
-    // The two door images come with the door transition.
     BuildNamesTable();
   }
+  // The first state of a visit makes the two door images.
+  if (GetTransitionDoors().mpLeftDoor == nullptr) CreateFrontEndDoors();
   for (int32_t i = 0; i < count && i < kMaxInts; ++i) mInts[i] = ints[i];
   if (index == kProfileName)
     mPageID = name;
@@ -320,7 +325,7 @@ cFrontEndState::cFrontEndState(int32_t index, const char* name, uint32_t doors, 
     case kPressStart:
       PortWatchEnabled = 1;
       GetGameSetup().Reset();
-      // The two door images come to the front with the door transition.
+      BringFrontEndDoorsToFront();
       break;
     default: break;
   }
@@ -343,23 +348,64 @@ void cFrontEndState::Update(float dt) {
     sStateSteps[mIndex](this, dt);
     return;
   }
-  DoorStep();
+  DoorStep(dt);
 }
 
-void cFrontEndState::DoorStep() {
+void cFrontEndState::DoorStep(float dt) {
   FrontEndDoorWords& doors = GetFrontEndDoors();
+  TransitionDoorWords& transition = GetTransitionDoors();
   const int32_t before = doors.mDoorState;
   doors.mDoorsEnabled = 1;
-  // Until the door transition is built the doors shut and open at once.
-  if (doors.mDoorState == FrontEndDoorWords::kClosing) {
-    doors.mDoorState = FrontEndDoorWords::kIdle;
-    mbPlayCloseCue = 0;
-    if (doors.mApplyQueuedRequest != 0) {
-      CreateStateByIndex(sQueue.mQueuedPageID, sQueue.mQueuedStateIndex, &sQueue.mQueuedMessage);
-    }
-  } else if (doors.mDoorState == FrontEndDoorWords::kOpening) {
-    doors.mDoorState = FrontEndDoorWords::kIdle;
+  switch (doors.mDoorState) {
+    case FrontEndDoorWords::kJustOpened:
+      BringFrontEndDoorsToFront();
+      ParkFrontEndDoors();
+      doors.mDoorState = FrontEndDoorWords::kIdle;
+      break;
+    case FrontEndDoorWords::kClosing:
+      if (CloseFrontEndDoorsStep(dt, &mbPlayCloseCue, &mbPlayCloseEndCue)) {
+        // The loader is drawn by the loading thread while the next state
+        // builds; this state may be gone once it is built, so the flag is
+        // read first.
+        const bool loader = mbShowLoader != 0;
+        if (loader) {
+          cTransitionDoors* object = new (std::nothrow) cTransitionDoors();
+          if (object == nullptr) DebugPrintf("Front end: no memory for the loader; the state builds without it\n");
+          LoadingScreen::ShowPage(object);
+        }
+        if (doors.mApplyQueuedRequest != 0) {
+          CreateStateByIndex(sQueue.mQueuedPageID, sQueue.mQueuedStateIndex, &sQueue.mQueuedMessage);
+        }
+        doors.mDoorState = FrontEndDoorWords::kIdle;
+        if (loader) {
+          if (DisplayManager* display = DisplayManager::Get()) {
+            display->BroadcastMessage(
+                cDisplayMessage(kEndOfLoadingName, kEndOfLoadingCode, 0, kEndOfLoadingWord, 0, 0.0f, ""));
+            display->RemoveObjectByID(kLoaderID, 0);
+          }
+          if (cLoadingScreen* screen = LoadingScreen::Existing()) {
+            screen->Stop();
+            screen->SetPage(nullptr);
+          }
+        }
+        transition.mDoorsOpen = 0;
+      } else {
+        if (!IsFrontEndInputLocked()) LockFrontEndInput(true);
+        transition.mDoorsOpen = 0;
+      }
+      break;
+    case FrontEndDoorWords::kOpening:
+      BringFrontEndDoorsToFront();
+      if (OpenFrontEndDoorsStep(dt)) {
+        LockFrontEndInput(false);
+        ParkFrontEndDoors();
+        doors.mDoorState = FrontEndDoorWords::kJustOpened;
+        transition.mDoorsOpen = 1;
+      }
+      break;
+    default: break;
   }
+  DoorSoundStep(dt);
   // Vehicle select and the multiplayer preferences start the game once the
   // doors report closed.
   const bool starts = (mIndex == kVehicleSelect && CurrentGameMode != 5) || mIndex == kMultiplayerPrefs;

@@ -8,8 +8,9 @@
 //   as does an index outside 0 to 34. "ID_QUICKLOAD_STATE" stands outside
 //   the table and is only ever a first state.
 // - A state change is requested with RequestStateChange: built at once
-//   while the doors are off, queued behind them while they are on (the
-//   door steps are a seam: a queued request is built at the next update).
+//   while the doors are off, queued behind them while they are on: the
+//   doors close over 0.5 s, stay shut 0.25 s, and the queued state is built
+//   behind them while the loading thread draws the loader.
 // - The names table is built by the first state of a front-end visit and
 //   freed by the last one after StartFrontEndGame marked it for release.
 // - A state whose machine refuses it is deleted by its maker, its page
@@ -85,9 +86,10 @@ class cFrontEndState : public cState {
   uint32_t mbIntroPlayed = 0;
   float mTimer = 0.0f;  // seconds (states 5, 6 and 7)
 
-  // The doors' seam, the queued request and the game starts of vehicle
-  // select and the multiplayer preferences.
-  void DoorStep();
+  // The door steps (closing, with the loader and the queued state built
+  // behind the shut doors; opening), the sound update, and the game starts
+  // of vehicle select and the multiplayer preferences.
+  void DoorStep(float dt);
 
  protected:
   int32_t mIndex = -1;

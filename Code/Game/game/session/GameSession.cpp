@@ -11,6 +11,7 @@
 #include "audio/GameSoundSystem.h"
 #include "audio/MusicPlayer.h"
 #include "game/session/GameSetup.h"
+#include "game/session/LoadingScreenHooks.h"
 #include "game/session/SessionPending.h"
 
 namespace {
@@ -333,7 +334,7 @@ void GameSession::UpdateVehicleChange() {
 
   SessionPending("PadManager::StopAllVibration (the vehicle change)");
   const VehicleKind& entry = KindEntry(mVehicleKind);
-  SessionPending("cLoaderPage and the loading screen thread (the vehicle change)");
+  GetLoadingScreenHooks()->ShowLoaderPage(entry.mpLoaderText);
   mbLoadingPage = true;
   DebugTrace("Vehicle change: kind %u, loader text %s\n", static_cast<unsigned>(mVehicleKind), entry.mpLoaderText);
   SessionPending("the 2D one-shot of a cue by name (\"change_vehicle\")");

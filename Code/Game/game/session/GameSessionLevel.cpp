@@ -25,6 +25,7 @@
 #include "game/objectives/ObjectiveList.h"
 #include "game/objectives/UnlockManager.h"
 #include "game/session/GameSession.h"
+#include "game/session/LoadingScreenHooks.h"
 #include "game/session/SessionPending.h"
 #include "gui/display/Display.h"
 #include "level/LevelResources.h"
@@ -72,7 +73,7 @@ void GameSession::CloseLoadingPage() {
     display->BroadcastMessage(cDisplayMessage("shizzle", kEndOfLoadingCode, 0, kEndOfLoadingWord, 0, 0.0f, ""));
     display->RemoveObjectByID(kLoaderId, 0);
   }
-  SessionPending("LoadingScreen::Stop (the loading screen thread)");
+  GetLoadingScreenHooks()->Stop();
   mbLoadingPage = false;
 }
 
@@ -95,7 +96,7 @@ bool GameSession::SetLevel(const char* name, uint32_t number) {
 
 void GameSession::ShowLevelLoadingPage() {
   if (mbLoadingPage) return;
-  SessionPending("cLevelLoadingPage and the loading screen thread");
+  GetLoadingScreenHooks()->ShowLevelLoadingPage(mLevelName, static_cast<int32_t>(mLevelNumber));
   mbLoadingPage = true;
 }
 
@@ -317,6 +318,11 @@ void GameSession::Unload(bool reopenScripts) {
   if (TexAnimManager* animations = TexAnimManager::Instance()) animations->Clear();
   if (cTextureManager* textures = GetTextureManager()) textures->GetSearchPaths().Clear();
   if (ModelManager* models = GetModelManager()) models->GetSearchPaths().Clear();
+  // The loading thread must not draw a page the display is about to delete.
+  if (mbLoadingPage && GetLoadingScreenHooks()->IsRunning()) {
+    DebugPrintf("UnloadLevel: the loading page was still shown (no EndLoadingScreen); the loading thread stops\n");
+    GetLoadingScreenHooks()->Stop();
+  }
   if (DisplayManager* display = DisplayManager::Get()) display->DeleteAllObjects();
   mbLoadingPage = false;  // went with every other display object
   if (AnimClipLibrary* clips = AnimClipLibrary::Instance()) clips->UnloadAll();

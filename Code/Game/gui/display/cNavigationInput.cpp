@@ -20,6 +20,7 @@ cNavigationInput::cNavigationInput(uint8_t player) : mPlayer(player) {
 }
 
 bool cNavigationInput::Process(cDisplayObject* target, float dt) {
+  if (mLocked != 0) return false;
   for (uint32_t a = 0; a < kPadActionCount; ++a) {
     const uint32_t bit = 1u << a;
     if (ReadPadValue(mBindings[a]) < kHeldThreshold) {

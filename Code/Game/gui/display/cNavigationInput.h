@@ -39,6 +39,9 @@ class cNavigationInput {
   float mAccelerationRise = 0.03f;
   float mAcceleration = 0.0f;
   float mAccelerationCap = 10.0f;
+  // While set the reader passes nothing to the display tree (the front
+  // end's closing doors).
+  uint32_t mLocked = 0;
 };
 
 // cKeyboardInput: a table of key bindings that send text to the input target

@@ -1,0 +1,190 @@
+// The loading-screen thread: start, stop, the frame and the page's draw.
+#include "frontend/loading/cLoadingScreen.h"
+
+#include <new>
+
+#include "Kiln/DebugOutput.h"
+#include "Kiln/Stopwatch.h"
+#include "game/controls/PadManager.h"
+#include "gui/display/Display.h"
+#include "render/device/Device.h"
+#include "render/frame/Frame.h"
+
+namespace {
+
+constexpr float kRootZed = -1.0f;
+constexpr uint32_t kAddOnWithFocus = 0x30;
+
+LoadingScreenServices sServices;
+cLoadingScreen* sScreen = nullptr;
+
+}  // namespace
+
+LoadingScreenServices::~LoadingScreenServices() = default;
+
+void LoadingScreenServices::Run(LoadingScreenCall call) {
+  switch (call) {
+    case LoadingScreenCall::kInitDeviceStates: Renderer::InitDeviceStates(); return;
+    case LoadingScreenCall::kSetPresentFlag: Renderer::SetFramePresentFlag(); return;
+    case LoadingScreenCall::kClearPresentFlag: Renderer::ClearFramePresentFlag(); return;
+    case LoadingScreenCall::kRestartStopwatch:
+      if (Stopwatch* frame = Renderer::GetFrameStopwatch()) frame->Restart();
+      return;
+    case LoadingScreenCall::kPollPads: {
+      int32_t state = 0;
+      if (PadManager* pads = GetPadManager()) pads->Poll(&state);
+      return;
+    }
+    case LoadingScreenCall::kPresent: Renderer::Present(); return;
+    case LoadingScreenCall::kResetRenderStates: Renderer::ResetRenderStates(); return;
+    case LoadingScreenCall::kCallFrameHook: Renderer::CallFrameHook(); return;
+    case LoadingScreenCall::kUnbindTextures: Renderer::UnbindAllTextures(); return;
+    case LoadingScreenCall::kResetPadIdle:
+      if (PadManager* pads = GetPadManager()) pads->ResetIdleTime();
+      return;
+    case LoadingScreenCall::kCount: return;
+  }
+}
+
+float LoadingScreenServices::TickStopwatch() {
+  Stopwatch* frame = Renderer::GetFrameStopwatch();
+  return frame != nullptr ? frame->Update() : 0.0f;
+}
+
+void LoadingScreenServices::DrawView(cLoadingScreen* screen, const RenderCamera& camera) {
+  Renderer::BeginView(camera, screen->GetDrawCallback(), Renderer::GetBackBufferTexture(), cLoadingScreen::kClearFlags);
+}
+
+cLoadingScreen::cLoadingScreen(LoadingScreenServices* services)
+    : cThread(kModeCreateSuspended, kStackBytes, kPriority), mpServices(services != nullptr ? services : &sServices) {
+  mpRenderLock = ThreadSystem::Get()->CreateLock();
+  // The constructing thread is the main thread: it holds the lock while the
+  // screen does not run.
+  if (mpRenderLock != nullptr) ThreadSystem::Get()->Lock(mpRenderLock);
+}
+
+cLoadingScreen::~cLoadingScreen() {
+  if (IsRunning()) Stop();
+  // The thread may wait for the lock the main thread holds: it gets it, sees
+  // the screen stopped and ends.
+  if (mpRenderLock != nullptr) ThreadSystem::Get()->Unlock(mpRenderLock);
+  cThread::Stop();
+  ThreadSystem::Get()->DestroyLock(mpRenderLock);
+  mpRenderLock = nullptr;
+}
+
+void cLoadingScreen::Step() {
+  ThreadSystem::Get()->Lock(mpRenderLock);
+  // A stop that came while this frame waited for the lock draws nothing.
+  if (IsRunning() && !IsStopRequested()) DrawFrame();
+  ThreadSystem::Get()->Unlock(mpRenderLock);
+  cThread::Step();
+}
+
+void cLoadingScreen::DrawFrame() {
+  const float dt = mpServices->TickStopwatch();
+  Run(LoadingScreenCall::kPollPads);
+  Run(LoadingScreenCall::kPresent);
+  if (mpPage != nullptr) mpPage->Update(dt);
+  Run(LoadingScreenCall::kResetRenderStates);
+  mpServices->DrawView(this, mView);
+  Run(LoadingScreenCall::kCallFrameHook);
+  mFrameCount.fetch_add(1, std::memory_order_acq_rel);
+}
+
+bool cLoadingScreen::Start() {
+  if (IsRunning()) {
+    DebugPrintf("Loading screen: started while it runs; it goes on with its page\n");
+    return true;
+  }
+  if (mpRenderLock == nullptr) {
+    DebugPrintf("Loading screen: no render lock; the thread does not start\n");
+    return false;
+  }
+  mbRunning.store(1, std::memory_order_release);
+  if (mpPage != nullptr) mpPage->SetVisible(true);
+  Run(LoadingScreenCall::kInitDeviceStates);
+  Run(LoadingScreenCall::kSetPresentFlag);
+  // The thread's first frame counts as one display refresh.
+  Run(LoadingScreenCall::kRestartStopwatch);
+  if (!cThread::Resume()) {
+    // The lock stays with the caller, which goes on drawing.
+    mbRunning.store(0, std::memory_order_release);
+    return false;
+  }
+  ThreadSystem::Get()->Unlock(mpRenderLock);
+  DebugPrintf("Loading screen: thread started, drawing %s\n", mpPage != nullptr ? mpPage->GetID() : "no page");
+  return true;
+}
+
+bool cLoadingScreen::Stop() {
+  // Not running: the main thread holds the lock already.
+  if (!IsRunning()) return true;
+  mbRunning.store(0, std::memory_order_release);
+  // Waits for the frame in progress.
+  ThreadSystem::Get()->Lock(mpRenderLock);
+  Run(LoadingScreenCall::kUnbindTextures);
+  Run(LoadingScreenCall::kClearPresentFlag);
+  Run(LoadingScreenCall::kInitDeviceStates);
+  Run(LoadingScreenCall::kResetPadIdle);
+  if (!cThread::Suspend()) {
+    DebugPrintf("Loading screen: the thread could not be suspended\n");
+    return false;
+  }
+  DebugPrintf("Loading screen: thread stopped\n");
+  return true;
+}
+
+void cLoadingScreen::DrawPage() {
+  Renderer::DisableZWrite();
+  RenderState::DisableAlphaBlend();
+  cDisplayContext root(-1.0f, -1.0f, 2.0f, 2.0f, 1.0f, 0.0f, 3, 3);
+  root.zed = kRootZed;
+  if (mpPage != nullptr) mpPage->Render(root);
+}
+
+namespace LoadingScreen {
+
+cLoadingScreen* Get() {
+  if (sScreen == nullptr) {
+    sScreen = new (std::nothrow) cLoadingScreen();
+    if (sScreen == nullptr) DebugPrintf("Loading screen: no memory for it; loading runs without a loading page\n");
+  }
+  return sScreen;
+}
+
+cLoadingScreen* Existing() { return sScreen; }
+
+void Destroy() {
+  delete sScreen;
+  sScreen = nullptr;
+}
+
+bool ShowPage(cDisplayObject* page) {
+  if (page == nullptr) return false;
+  page->SetAvailable(true);
+  page->SetVisible(true);
+  DisplayManager* display = DisplayManager::Get();
+  if (display == nullptr) {
+    DebugPrintf("Loading screen: no display for the page %s; no loading page\n", page->GetID());
+    delete page;
+    return false;
+  }
+  // A refused page is deleted by the display.
+  if (!display->AddObject(page, kAddOnWithFocus)) {
+    DebugPrintf("Loading screen: the display did not take a loading page\n");
+    return false;
+  }
+  cLoadingScreen* screen = Get();
+  if (screen != nullptr) {
+    screen->SetPage(page);
+    if (screen->Start()) return true;
+    screen->SetPage(nullptr);
+  }
+  DebugPrintf("Loading screen: the thread did not start; %s is taken off and the work runs without it\n",
+              page->GetID());
+  display->RemoveObject(page, 0);
+  return false;
+}
+
+}  // namespace LoadingScreen

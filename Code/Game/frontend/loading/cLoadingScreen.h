@@ -1,0 +1,139 @@
+// cLoadingScreen: the second thread that keeps the screen alive while the
+// main thread does long work (a level load, the next front-end state behind
+// the doors, a vehicle change): frame after frame it updates and draws one
+// display object, the page, and presents it.
+//
+// Rules:
+// - One render lock (a semaphore of one unit) serialises the graphics
+//   device: the main thread holds it except between Start and Stop; the
+//   thread takes it for each whole frame. The constructing thread is the
+//   main thread and takes the lock at once.
+// - Start, Stop, SetPage and destruction belong to the main thread. The page
+//   is not owned; it must stay alive until Stop has returned, and the main
+//   thread touches it meanwhile only through RunLocked.
+// - The thread draws only the page, outside the display manager's pass.
+// - A start and a stop log one line each; the frame count of a run is not
+//   logged (it depends on timing).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Kiln/ThreadSystem.h"
+#include "Kiln/cThread.h"
+#include "render/camera/Camera.h"
+#include "render/view/View.h"
+
+class cDisplayObject;
+class cLoadingScreen;
+
+// The device calls of the loading screen, in one place so that tests can
+// run it on a real thread without a device (the default makes the real
+// calls).
+enum class LoadingScreenCall : int32_t {
+  kInitDeviceStates,  // Renderer::InitDeviceStates
+  kSetPresentFlag,
+  kClearPresentFlag,
+  kRestartStopwatch,
+  kPollPads,  // the pad manager's poll into a local state
+  kPresent,
+  kResetRenderStates,
+  kCallFrameHook,
+  kUnbindTextures,
+  kResetPadIdle,
+  kCount,
+};
+
+class LoadingScreenServices {
+ public:
+  virtual ~LoadingScreenServices();
+  virtual void Run(LoadingScreenCall call);
+  // One tick of the frame stopwatch: seconds since the last.
+  virtual float TickStopwatch();
+  // One view with the camera into the back buffer, cleared by the flags 7,
+  // calling the screen's DrawPage.
+  virtual void DrawView(cLoadingScreen* screen, const RenderCamera& camera);
+};
+
+class cLoadingScreen : public cThread {
+ public:
+  static constexpr uint32_t kStackBytes = 16384;
+  static constexpr int32_t kPriority = 1;
+  static constexpr uint32_t kClearFlags = 7;
+
+  // services: null gives the real device calls (kept, not owned).
+  explicit cLoadingScreen(LoadingScreenServices* services = nullptr);
+  ~cLoadingScreen() override;
+
+  // One frame of the thread: takes the lock, draws the page unless stopped,
+  // releases the lock.
+  void Step() override;
+  // True when the thread runs. False when it could not be resumed: the lock
+  // then stays with the caller, which must not think the thread draws.
+  virtual bool Start();
+  // True when stopped. Waits for a frame in progress; the main thread holds
+  // the lock again when it returns (even when the suspend failed).
+  virtual bool Stop();
+  // The draw callback of the view: the page over the whole screen.
+  virtual void DrawPage();
+  virtual bool HasPage() const { return mpPage != nullptr; }
+
+  // The page to draw (not owned); set before Start.
+  void SetPage(cDisplayObject* page) { mpPage = page; }
+  cDisplayObject* GetPage() const { return mpPage; }
+  bool IsRunning() const { return mbRunning.load(std::memory_order_acquire) != 0; }
+  // Steps 2 to 8 of a frame (no lock): the stopwatch, the pads, the present,
+  // the page's update and its view. Tests and benchmarks call it on their
+  // own thread while the screen is stopped.
+  void DrawFrame();
+  // Runs work on the page's fields from the main thread: under the render
+  // lock while the thread runs, directly otherwise.
+  template <typename Work>
+  void RunLocked(Work&& work) {
+    if (!IsRunning()) {
+      work();
+      return;
+    }
+    ThreadSystem::Get()->Lock(mpRenderLock);
+    work();
+    ThreadSystem::Get()->Unlock(mpRenderLock);
+  }
+  RenderScene* GetDrawCallback() { return &mDrawCallback; }
+  // Frames drawn since construction (read by tests once stopped).
+  uint32_t GetFrameCount() const { return mFrameCount.load(std::memory_order_acquire); }
+
+ private:
+  // The draw callback: the view calls back DrawPage.
+  class PageScene : public RenderScene {
+   public:
+    explicit PageScene(cLoadingScreen* screen) : mpScreen(screen) {}
+    void DrawScene(const RenderCamera&) override { mpScreen->DrawPage(); }
+
+   private:
+    cLoadingScreen* mpScreen;
+  };
+
+  void Run(LoadingScreenCall call) { mpServices->Run(call); }
+
+  RenderCamera mView;
+  PageScene mDrawCallback{this};
+  LockHolder* mpRenderLock = nullptr;
+  std::atomic<uint32_t> mbRunning{0};
+  cDisplayObject* mpPage = nullptr;
+  LoadingScreenServices* mpServices = nullptr;
+  std::atomic<uint32_t> mFrameCount{0};
+};
+
+namespace LoadingScreen {
+// The one loading screen, made on the first call (from the main thread).
+cLoadingScreen* Get();
+// The one loading screen, or null when none was made yet.
+cLoadingScreen* Existing();
+// Ends the thread and deletes the screen (the program's shutdown).
+void Destroy();
+// Sets the page, makes it available and visible, adds it to the display
+// with the flags 0x30 and starts the screen. A failed start takes the page
+// off the display again (deleted) and says so: the work then runs without a
+// loading page. False then.
+bool ShowPage(cDisplayObject* page);
+}  // namespace LoadingScreen

@@ -219,7 +219,7 @@ FRONTEND_WALK_PAD = """\
 # down to free ride and accepts it, the character, the country and the
 # vehicle select; the game starts and the throttle opens.
 BOOT_PAD = """\
-# The boot to the ride (tools/run.sh --frames=1800 --pad-script=Content/Host/Boot.pad).
+# The boot to the ride (tools/run.sh --frames=2100 --pad-script=Content/Host/Boot.pad).
 0.0 0 insert
 11.0 0 press START
 11.1 0 release START
@@ -233,16 +233,16 @@ BOOT_PAD = """\
 15.1 0 release DOWN
 16.0 0 press A
 16.1 0 release A
-17.0 0 press A
-17.1 0 release A
-18.0 0 press A
-18.1 0 release A
+17.5 0 press A
+17.6 0 release A
 19.0 0 press A
 19.1 0 release A
-22.0 0 press A
-24.0 0 stick LX -16000
-25.0 0 stick LX 0
-28.0 0 release A
+20.5 0 press A
+20.6 0 release A
+24.0 0 press A
+26.0 0 stick LX -16000
+27.0 0 stick LX 0
+30.0 0 release A
 """
 
 MATERIALS = """\

@@ -378,32 +378,40 @@ def demo_level(top):
 
 # The road from the start through the boot and the menus to the demo ride,
 # played by Host/Boot.pad from loose files (the start-up script that asks
-# for the front end), every state and change named in order.
+# for the front end): every state and change, and the loading thread behind
+# each closing of the doors and for the level, in this order.
 BOOT_ROAD_STEPS = [
     "Front end: entered (reason 0) at ID_ZORVEXLEGAL_STATE",
     "Front end: ID_ZORVEXLEGAL_STATE -> ID_HALVARSPLASH_STATE",
     "Front end: ID_HALVARSPLASH_STATE -> ID_NOTATHOME_STATE",
     "Front end: ID_NOTATHOME_STATE -> ID_PRESSSTART_STATE",
     "Front end: ID_PRESSSTART_STATE -> ID_MAINMENU_STATE, behind the doors",
+    "Loading screen: thread started",
+    "Front end: ID_PRESSSTART_STATE -> ID_MAINMENU_STATE",
+    "Loading screen: thread stopped",
     "Front end: ID_MAINMENU_STATE -> ID_CHARACTERSELECT_STATE, behind the doors",
     "Front end: ID_CHARACTERSELECT_STATE -> ID_COUNTRYSELECT_STATE, behind the doors",
     "Front end: ID_COUNTRYSELECT_STATE -> ID_VEHICLESELECT_STATE, behind the doors",
     "Front end: leaving for the game (entry reason 2 to come back with)",
     "Loading screen: thread started",
     "Loading screen: thread stopped",
+    "Demo mission: started",
     "In-game: entered (the world settled)",
-    "Host: 1800 frames run; leaving the game",
+    "Host: 2100 frames run; leaving the game",
     "Shutdown: done",
 ]
 
 
 def boot_road(top):
     content = copy_demo(os.path.join(top, "boot road"))
-    status, _, log = run(["--content=" + content, "-noarchive", MENUS, "--frames=1800",
+    status, _, log = run(["--content=" + content, "-noarchive", MENUS, "--frames=2100",
                           "--pad-script=" + os.path.join(content, "Host", "Boot.pad")])
     check(status == 0, "boot road: exit code %d\n%s" % (status, log))
-    at = [log.find(step) for step in BOOT_ROAD_STEPS]
-    check(-1 not in at and at == sorted(at), "boot road: steps missing or out of order %s\n%s" % (at, log))
+    at = 0
+    for step in BOOT_ROAD_STEPS:
+        found = log.find(step, at)
+        check(found >= 0, "boot road: %r missing or out of order\n%s" % (step, log))
+        at = found + len(step) if found >= 0 else at
 
 
 def sound_capture(top):

@@ -39,7 +39,7 @@ SKIP_MENUS = "--skip-menus"
 MENUS = "menus"
 
 
-def run(arguments, environment=None):
+def run(arguments, environment=None, timeout=TIMEOUT_SECONDS):
     if not any(word.startswith("--frames=") for word in arguments):
         arguments = arguments + [CASE_FRAMES]
     if MENUS in arguments:
@@ -63,7 +63,7 @@ def run(arguments, environment=None):
         else:
             env[name] = value
     done = subprocess.run([ZORVEX] + arguments, capture_output=True, text=True, env=env,
-                          timeout=TIMEOUT_SECONDS, errors="replace")
+                          timeout=timeout, errors="replace")
     return done.returncode, done.stdout, done.stderr
 
 
@@ -404,8 +404,9 @@ BOOT_ROAD_STEPS = [
 
 def boot_road(top):
     content = copy_demo(os.path.join(top, "boot road"))
+    # 35 s of game: ten times the time of a short case.
     status, _, log = run(["--content=" + content, "-noarchive", MENUS, "--frames=2100",
-                          "--pad-script=" + os.path.join(content, "Host", "Boot.pad")])
+                          "--pad-script=" + os.path.join(content, "Host", "Boot.pad")], timeout=10 * TIMEOUT_SECONDS)
     check(status == 0, "boot road: exit code %d\n%s" % (status, log))
     at = 0
     for step in BOOT_ROAD_STEPS:

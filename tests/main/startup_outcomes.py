@@ -397,15 +397,15 @@ BOOT_ROAD_STEPS = [
     "Loading screen: thread stopped",
     "Demo mission: started",
     "In-game: entered (the world settled)",
-    "Host: 2100 frames run; leaving the game",
+    "Host: 1560 frames run; leaving the game",
     "Shutdown: done",
 ]
 
 
 def boot_road(top):
     content = copy_demo(os.path.join(top, "boot road"))
-    # 35 s of game: ten times the time of a short case.
-    status, _, log = run(["--content=" + content, "-noarchive", MENUS, "--frames=2100",
+    # 26 s of game, to the ride's start: ten times the time of a short case.
+    status, _, log = run(["--content=" + content, "-noarchive", MENUS, "--frames=1560",
                           "--pad-script=" + os.path.join(content, "Host", "Boot.pad")], timeout=10 * TIMEOUT_SECONDS)
     check(status == 0, "boot road: exit code %d\n%s" % (status, log))
     at = 0

@@ -343,7 +343,7 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
     DebugPrintf("Start-up: the front end starts at %s (--frontend-state)\n", GetFrontEndStartState());
     GameStateMachine::RequestState(sFrontEnd);
   } else if (sSkipMenus && sInGame != nullptr) {
-    DebugPrintf("Start-up: the game starts at once with %s (--skip-menus)\n", GetMissionScript());
+    DebugTrace("Start-up: the game starts at once with %s (--skip-menus)\n", GetMissionScript());
     GameStateMachine::RequestState(sInGame);
   }
 

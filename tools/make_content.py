@@ -31,6 +31,8 @@
   Movies/int-ntsc.xmv,         the demo intro movie for 60 Hz and 50 Hz
   Movies/int-pal.xmv           displays (tools/make_movie.py), whose subtitle
                                cues are SUBTITLE_INT of the string files
+  Movies/qv1..qv3, att         the boot's splash movies and the menus'
+                               attract movie, one second each (-ntsc, -pal)
   Host/Keyboard.txt            the keyboard table of the windowed host: the
                                keys that play the pad in port 0 (a setting of
                                the program, so left out of the archive)
@@ -290,6 +292,26 @@ TEXTS.update({
     "INFOTAINMENT_MESSAGE_9": "The faster the run-up, the longer the air time.",
     "INFOTAINMENT_MESSAGE_10": "Save your profile often: progress lives there.",
 })
+
+
+# The texts of the boot and main menu pages, marked in each string file but
+# the English ones with its language, so that the language a player picks
+# shows on the screens.
+BOOT_MENU_STRINGS = [
+    "SELECT", "START_CONTINUE", "DISPLAYHZTITLE", "DISPLAYHZ", "TESTINGHZ", "CONFIRMHZ", "AUTORETURNHZ", "YES",
+    "NO", "TEST60HZ", "BACK", "CONFIRM", "MISSSELECT_TITLE", "MISSSELECT_STORYMODE", "STORYMODE_DESC",
+    "MISSSELECT_DEVILRUSH", "MISSSELECT_DEVILRUSH_DESC", "MISSSELECT_FREERIDE", "FREERIDE_DESC",
+    "MISSSELECT_MULTIPLAYER", "MULTIPLAYER_DESC", "MISSSELECT_EXTRAS", "EXTRAS_DESC", "MISSSELECT_OPTIONS",
+    "MISSSELECT_OPTIONS_DESC", "MISSSELECT_DEVMENU", "MISSSELECT_DEVMENU_DESC",
+]
+LANGUAGE_MARKS = {"fr": "fr", "de": "de", "es": "es", "it": "it"}
+
+
+def marked_strings_text(names, code):
+    marked = {name: "%s [%s]" % (TEXTS.get(name, readable(name)), LANGUAGE_MARKS[code])
+              for name in BOOT_MENU_STRINGS if code in LANGUAGE_MARKS}
+    return "".join("%s\t%s\r\n" % (name, marked.get(name, TEXTS.get(name, readable(name))))
+                   for name in names).encode("utf-8")
 
 
 def strings_text(names):
@@ -552,9 +574,8 @@ def main():
     if sys.argv[1:]:
         sys.exit("usage: tools/make_content.py [--pack]")
     write("Settings/Settings.xml", settings_xml())
-    text = strings_text(string_names())
     for code in LANGUAGES:
-        write("Strings/text_%s.txt" % code, text)
+        write("Strings/text_%s.txt" % code, marked_strings_text(string_names(), code))
     compile_startup()
     with open(os.path.join(SCRIPT_SOURCES, STARTUP_SOURCE), "rb") as source:
         write(STARTUP_SOURCE, source.read())
@@ -572,6 +593,9 @@ def main():
     make_anim_content.main(write)
     write("Movies/int-ntsc.xmv", make_movie.demo_movie(10))
     write("Movies/int-pal.xmv", make_movie.demo_movie(8))
+    for name in make_movie.BOOT_MOVIES:
+        write("Movies/%s-ntsc.xmv" % name, make_movie.boot_movie(name, 10))
+        write("Movies/%s-pal.xmv" % name, make_movie.boot_movie(name, 8))
     make_particle_content.main(write)
     make_font_content.main(write)
     make_gui_content.main(write)

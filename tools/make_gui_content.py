@@ -15,6 +15,13 @@ tools/make_content.py; needs Pillow, Debian package python3-pil):
   gui/tick.bog             a done task's tick
   Init/goat.bog            the front-end pages' default background
   gui/tyre_tread.bog       the title strip of the front-end pages
+  gui/zorvex_legal_<l>, gui/dont_try_this_<l>   the legal and safety screens
+                           for each language suffix (_en_US, _fr, _de, _es,
+                           _it), the language written on each
+  gui/sound_logo, gui/bground_start, gui/bground_texture1 and 4,
+  gui/bground_virtualkeyboard, gui/deportation_clock, gui/menu_bar1
+                           the other boot and main menu pictures
+  gui/Storymode_<Name>     the main menu's picture of each story level
   gui/transitiondoor_left, gui/transitiondoor_right
                            the front end's doors (and the loading page's)
   gui/frontend_loading     the spinning icon behind the closed doors
@@ -33,6 +40,8 @@ and the HUD's atlases (a .bog with its .bed of named frames):
   gui/mission_icons        the mission bars' icon: "pickup"
   gui/nitro                the warning sign: "sign", "skull"
   gui/mini_vehicle_icons   the aftertouch arrow: "arrow"
+  gui/flags                the language page's flags: "english", "spanish",
+                           "german", "french", "italian" (128 x 64 cells)
 
 Every picture is drawn from shapes, so the output is the same on every run.
 The game finds names without regard to case ("GUI/popup", "Gui\\goat"), so
@@ -112,6 +121,7 @@ def files():
     add("Init/goat", page_background(Image, ImageDraw))
     add("gui/tyre_tread", tyre_tread(Image, ImageDraw))
     out.extend(hud_atlases(Image, ImageDraw))
+    out.extend(boot_and_menu_pictures(Image, ImageDraw))
     out.extend(loading_files(Image, ImageDraw))
     return out
 
@@ -182,6 +192,82 @@ def hud_atlases(Image, ImageDraw):
     arrow_up = shape((39, 23), lambda d, s: d.polygon([(19, 0), (38, 22), (0, 22)], fill=ORANGE))
     out += atlas(Image, "gui/mini_vehicle_icons", [("arrow", arrow_up)], 64)
     return out
+
+
+# ---- The boot screens and the main menu ----------------------------------------------------------
+
+# The language suffixes of the localised screens and the language each
+# names, as written on the picture.
+LANGUAGE_SUFFIXES = [("_en_US", "English"), ("_fr", "Francais"), ("_de", "Deutsch"), ("_es", "Espanol"),
+                     ("_it", "Italiano")]
+FLAG_CELLS = [("english", [(200, 16, 46), (255, 255, 255), (1, 33, 105)]),
+              ("spanish", [(170, 21, 27), (241, 191, 0), (170, 21, 27)]),
+              ("german", [(0, 0, 0), (221, 0, 0), (255, 206, 0)]),
+              ("french", [(0, 35, 149), (255, 255, 255), (237, 41, 57)]),
+              ("italian", [(0, 146, 70), (255, 255, 255), (206, 43, 55)])]
+# The story levels of Settings/GameProgression.xml.
+STORY_LEVELS = ["Demo", "Quarry"]
+
+
+def boot_and_menu_pictures(Image, ImageDraw):
+    out = []
+
+    def add(name, image):
+        out.append((name + ".bog", bog(image)))
+
+    def screen(fill, lines, frame):
+        # A 256 x 192 screen: a frame and centred lines of the default font.
+        image = Image.new("RGBA", (256, 192), fill)
+        draw = ImageDraw.Draw(image)
+        draw.rectangle((6, 6, 249, 185), outline=frame, width=3)
+        for n, text in enumerate(lines):
+            width = draw.textlength(text)
+            draw.text(((256 - width) / 2, 60 + 24 * n), text, fill=CREAM)
+        return image
+
+    def gradient(top, bottom, size=(128, 128)):
+        image = Image.new("RGBA", size, top)
+        draw = ImageDraw.Draw(image)
+        for y in range(size[1]):
+            colour = tuple(top[c] + (bottom[c] - top[c]) * y // (size[1] - 1) for c in range(3)) + (255,)
+            draw.line([(0, y), (size[0] - 1, y)], fill=colour)
+        return image
+
+    for suffix, language in LANGUAGE_SUFFIXES:
+        add("gui/zorvex_legal" + suffix, screen((16, 14, 12, 255), ["ZORVEX", "All rights reserved", language], GOLD))
+        add("gui/dont_try_this" + suffix,
+            screen((60, 8, 6, 255), ["Stunts are done by", "trained riders.", "Don't try this at home.", language],
+                   RED))
+    add("gui/sound_logo", screen((0, 0, 0, 255), ["SURROUND SOUND"], CREAM))
+    add("gui/bground_texture1", gradient((40, 34, 30), (8, 6, 5)))
+    add("gui/bground_texture4", gradient((30, 36, 48), (6, 6, 10)))
+    add("gui/bground_start", screen((12, 10, 8, 255), ["ZORVEX"], ORANGE))
+    add("gui/bground_virtualkeyboard", panel(Image, ImageDraw, 256, (24, 20, 18, 230), GOLD, 20))
+    add("gui/deportation_clock", clock_face(Image, ImageDraw))
+    add("gui/menu_bar1", torn(Image, ImageDraw, 256, 32, (30, 24, 20, 240), 12))
+    for level in STORY_LEVELS:
+        add("gui/Storymode_" + level, screen((34, 40, 30, 255), [level.upper()], GOLD))
+
+    cells = []
+    for name, stripes in FLAG_CELLS:
+        flag = Image.new("RGBA", (128, 64), (0, 0, 0, 255))
+        draw = ImageDraw.Draw(flag)
+        for n, colour in enumerate(stripes):
+            draw.rectangle((n * 128 // 3, 0, (n + 1) * 128 // 3 - 1, 63), fill=colour + (255,))
+        draw.rectangle((0, 0, 127, 63), outline=CREAM, width=2)
+        cells.append((name, flag))
+    out += atlas(Image, "gui/flags", cells, 256)
+
+    return out
+
+
+def clock_face(Image, ImageDraw):
+    image = Image.new("RGBA", (128, 128), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    draw.ellipse((4, 4, 123, 123), fill=DARK, outline=GOLD, width=6)
+    draw.line([(64, 64), (64, 22)], fill=CREAM, width=5)
+    draw.line([(64, 64), (94, 64)], fill=CREAM, width=5)
+    return image
 
 
 def page_background(Image, ImageDraw):

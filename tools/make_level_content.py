@@ -27,6 +27,8 @@ before it packs the archive, with the level tool it built):
                                  steering, and start pressed twice
   Host/FirstRide.pad             a pad script over the low ramp: a jump, a
                                  trick, a bail and a respot
+  Host/Boot.pad                  a pad script from the start: through the boot
+                                 and the menus to free ride and the ride
   Host/FrontEndWalk.pad          a pad script for --frontend-state=
                                  ID_MAINMENU_STATE: free ride through the
                                  select screens to the game start, then a ride
@@ -174,7 +176,7 @@ QuickLoadLevel(0, 0, "Demo")
 # riding, presses start to pause and again to go on, lets the throttle go,
 # and presses A again to respot. Seconds from the first frame.
 DEMO_RIDE_PAD = """\
-# The demo ride (tools/run.sh --frames=600 --pad-script=Content/Host/DemoRide.pad).
+# The demo ride (tools/run.sh --skip-menus --frames=600 --pad-script=Content/Host/DemoRide.pad).
 0.0 0 insert
 0.5 0 press A
 2.0 0 stick LX -16000
@@ -191,8 +193,8 @@ DEMO_RIDE_PAD = """\
 9.2 0 release A
 """
 
-# The pad in port 0 for a walk through the menus from the main menu: right
-# four times to free ride, then accept on the main menu, the character, the
+# The pad in port 0 for a walk through the menus from the main menu: down
+# twice to free ride, then accept on the main menu, the character, the
 # country and the vehicle select, two seconds apart (the doors close and
 # open between the pages, and no press reaches a page meanwhile); the game
 # starts and the throttle opens.
@@ -200,14 +202,10 @@ FRONTEND_WALK_PAD = """\
 # The front-end walk (tools/run.sh --frames=1200 --frontend-state=ID_MAINMENU_STATE
 # --pad-script=Content/Host/FrontEndWalk.pad).
 0.0 0 insert
-1.0 0 press RIGHT
-1.1 0 release RIGHT
-1.3 0 press RIGHT
-1.4 0 release RIGHT
-1.6 0 press RIGHT
-1.7 0 release RIGHT
-1.9 0 press RIGHT
-2.0 0 release RIGHT
+1.0 0 press DOWN
+1.1 0 release DOWN
+1.6 0 press DOWN
+1.7 0 release DOWN
 2.5 0 press A
 2.6 0 release A
 4.5 0 press A
@@ -240,6 +238,39 @@ FIRST_RIDE_PAD = """\
 7.5 0 press A
 7.7 0 release A
 8.2 0 press A
+"""
+
+# The pad in port 0 for the whole road from the start: it waits through the
+# legal screen, the splash movies and the safety screen, presses start, and
+# start twice more, which answers the profiles' load dialog when it asks to
+# make a save and does nothing on the main menu; then it steps the main menu
+# down to free ride and accepts it, the character, the country and the
+# vehicle select; the game starts and the throttle opens.
+BOOT_PAD = """\
+# The boot to the ride (tools/run.sh --frames=2100 --pad-script=Content/Host/Boot.pad).
+0.0 0 insert
+11.0 0 press START
+11.1 0 release START
+12.5 0 press START
+12.6 0 release START
+13.5 0 press START
+13.6 0 release START
+14.5 0 press DOWN
+14.6 0 release DOWN
+15.0 0 press DOWN
+15.1 0 release DOWN
+16.0 0 press A
+16.1 0 release A
+17.5 0 press A
+17.6 0 release A
+19.0 0 press A
+19.1 0 release A
+20.5 0 press A
+20.6 0 release A
+24.0 0 press A
+26.0 0 stick LX -16000
+27.0 0 stick LX 0
+30.0 0 release A
 """
 
 MATERIALS = """\
@@ -336,6 +367,7 @@ def main(write, level_tool, content):
     write("Host/DemoRide.pad", DEMO_RIDE_PAD.encode("ascii"))
     write("Host/FrontEndWalk.pad", FRONTEND_WALK_PAD.encode("ascii"))
     write("Host/FirstRide.pad", FIRST_RIDE_PAD.encode("ascii"))
+    write("Host/Boot.pad", BOOT_PAD.encode("ascii"))
     write("Smashers/Demo/box01_intact.rom", box_model())
     write("Smashers/Demo/box01_intact.ink", box_ink())
     for number, (bottom, top) in enumerate(BOX_PARTS, 1):

@@ -117,6 +117,19 @@ def demo_movie(fps):
     return build(640, 480, fps, 3 * fps, audio_rate=8000)
 
 
+# The boot's splash movies and the menus' attract movie: one second each,
+# the bands starting at a different colour in each so they can be told apart.
+BOOT_MOVIES = ["qv1", "qv2", "qv3", "att"]
+
+
+def boot_movie(name, fps):
+    shift = BOOT_MOVIES.index(name) * 2
+
+    def frames(width, height, frame):
+        return band_frame(width, height, frame + shift * 8)
+    return build(320, 240, fps, fps, frame_source=frames)
+
+
 def main():
     parser = argparse.ArgumentParser(description="Writes a test movie of the project's container.")
     parser.add_argument("out")

@@ -54,6 +54,7 @@ constexpr int32_t kBodyContactRecords = 400;
 
 TopLevelState* sInGame = nullptr;
 TopLevelState* sFrontEnd = nullptr;
+bool sSkipMenus = false;
 // The frames run so far: the main loop's turns and a modal box's frames.
 uint32_t sFramesRun = 0;
 
@@ -345,6 +346,9 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   if (GetFrontEndStartState() != nullptr && sFrontEnd != nullptr) {
     DebugPrintf("Start-up: the front end starts at %s (--frontend-state)\n", GetFrontEndStartState());
     GameStateMachine::RequestState(sFrontEnd);
+  } else if (sSkipMenus && sInGame != nullptr) {
+    DebugTrace("Start-up: the game starts at once with %s (--skip-menus)\n", GetMissionScript());
+    GameStateMachine::RequestState(sInGame);
   }
 
   DebugPrintf("Start-up: done; entering the main loop\n");
@@ -391,10 +395,14 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   return 1;
 }
 
+void SetSkipMenus(bool skip) { sSkipMenus = skip; }
+
 void PlayMovie(const char* name) {
   char path[kMoviePathBytes];
   if (!BuildMoviePath(name, Stopwatch::GetRefreshRate(), path)) return;
   PauseSoundForMovie();
+  BeginHostMovie();
   PlayMovieFullScreen(path);
+  EndHostMovie();
   ResumeSoundAfterMovie();
 }

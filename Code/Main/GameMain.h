@@ -21,3 +21,7 @@ void InitGameSystems();
 // Plays a movie full screen with sound paused around it (the front end and
 // the script function PlayMovie call it).
 void PlayMovie(const char* name);
+// The host's --skip-menus: after the start-up script the in-game state is
+// requested in place of what the script requested, so the mission it named
+// runs at once.
+void SetSkipMenus(bool skip);

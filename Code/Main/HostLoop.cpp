@@ -20,6 +20,10 @@ constexpr uint64_t kMaxPadScriptBytes = 4u << 20;
 uint32_t sFrameLimit = 0;
 bool sPadScript = false;
 bool sVirtual = false;
+// The movies playing (a movie inside a movie counts once) and the virtual
+// clock's value when the first began.
+uint32_t sMovieDepth = 0;
+uint64_t sMovieCounter = 0;
 
 // One display refresh period, in seconds and in counter counts.
 float RefreshPeriod() { return 1.0f / static_cast<float>(Stopwatch::GetRefreshRate()); }
@@ -89,4 +93,16 @@ bool HostLoopTurn(uint32_t framesRun) {
 void EndHostLoopTurn() {
   if (!sVirtual) return;
   Platform::AdvanceVirtualCounter(Platform::QueryPerformanceFrequency() / Stopwatch::GetRefreshRate());
+}
+
+void BeginHostMovie() {
+  if (!sVirtual || sMovieDepth++ > 0) return;
+  sMovieCounter = Platform::QueryPerformanceCounter();
+  Platform::UseVirtualCounter(false);
+}
+
+void EndHostMovie() {
+  if (!sVirtual || sMovieDepth == 0 || --sMovieDepth > 0) return;
+  Platform::UseVirtualCounter(true, sMovieCounter);
+  if (Stopwatch* frame = Renderer::GetFrameStopwatch()) frame->Restart();
 }

@@ -35,3 +35,10 @@ void BeginHostLoop();
 bool HostLoopTurn(uint32_t framesRun);
 // After each turn's tick: moves the virtual clock one refresh period.
 void EndHostLoopTurn();
+// Around a full-screen movie, which times its frames on the counter: the
+// virtual clock stands still within a turn, so while a movie plays the
+// counter runs in real time, and afterwards the virtual clock goes on from
+// where it stood (the frame stopwatch restarted), so the run's frames stay
+// the same.
+void BeginHostMovie();
+void EndHostMovie();

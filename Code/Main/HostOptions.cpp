@@ -23,6 +23,7 @@ constexpr const char* kFramesOption = "--frames=";
 constexpr const char* kPadScriptOption = "--pad-script=";
 constexpr const char* kFrontEndStateOption = "--frontend-state=";
 constexpr const char* kScreenshotOption = "--screenshot-at=";
+constexpr const char* kSkipMenusOption = "--skip-menus";
 
 // The host's options as --help names them, for the nearest one to a word
 // that is none of them.
@@ -38,7 +39,8 @@ constexpr const char* kKnownOptions[] = {"--help",
                                          "--pad-script=FILE",
                                          "--frontend-state=NAME",
                                          "--state-hash",
-                                         "--screenshot-at=N,FILE"};
+                                         "--screenshot-at=N,FILE",
+                                         "--skip-menus"};
 
 // Edits between a and the name part of option (up to '='), without regard
 // to case; both are cut at 64 bytes, which no option comes near.
@@ -143,6 +145,9 @@ constexpr const char kUsage[] =
     "                     write the front buffer after frame N (1 to the frames\n"
     "                     the run has) to FILE as an uncompressed Targa; up to 8\n"
     "                     times in one run\n"
+    "  --skip-menus       enter the game at once with the mission the start-up\n"
+    "                     script named, past the boot screens and the menus (the\n"
+    "                     demo ride and the start-up checks use it)\n"
     "\n"
     "Game options (the launch command line: the first 255 bytes and 22 words are\n"
     "read, options are compared without regard to case, unknown words ignored):\n"
@@ -201,6 +206,8 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
     } else if (const char* capture = ValueOf(word, kSoundCaptureOption)) {
       if (!CheckOutputFile(capture, kSoundCaptureOption)) return false;
       out->mpSoundCapture = capture;
+    } else if (std::strcmp(word, kSkipMenusOption) == 0) {
+      out->mbSkipMenus = true;
     } else if (std::strcmp(word, "--window") == 0) {
       out->mbWindow = true;
     } else if (const char* scale = ValueOf(word, kScaleOption)) {

@@ -4,8 +4,8 @@
 // Host options start with "--" and are one word each: "--help",
 // "--content=FOLDER", "--archive=HEADER", "--sound-capture=FILE", "--window",
 // "--scale=N", "--window-capture=FILE", "--log=LEVEL", "--frames=N",
-// "--pad-script=FILE", "--frontend-state=NAME", "--state-hash" and
-// "--screenshot-at=N,FILE". Any other word
+// "--pad-script=FILE", "--frontend-state=NAME", "--state-hash",
+// "--screenshot-at=N,FILE" and "--skip-menus". Any other word
 // starting with "--" is refused, naming the nearest host option; every other
 // word goes to the game, whose parse ignores what it does not know (and the
 // start-up log names it). Main thread, once at start-up.
@@ -41,6 +41,7 @@ struct HostOptions {
   int mScreenshotCount = 0;
   uint32_t mScreenshotFrames[kMaxScreenshots] = {};
   const char* mpScreenshots[kMaxScreenshots] = {};
+  bool mbSkipMenus = false;               // --skip-menus
   int mGameWordCount = 0;
   const char* mpGameWords[kMaxGameWords] = {};
 };

@@ -23,6 +23,8 @@
 #include "audio/MusicPlayer.h"
 #include "audio/SoundCueDatabase.h"
 #include "audio/SoundManager.h"
+#include "frontend/boot/Boot.h"
+#include "frontend/menus/Menus.h"
 #include "frontend/spine/Spine.h"
 #include "game/controls/PadManager.h"
 #include "game/controls/PlayerSession.h"
@@ -64,8 +66,8 @@ void NotBuilt(const char* step) { DebugTrace("Start-up: %s: not built yet, skipp
 }  // namespace
 
 // The profile manager, its level table and the sound record the game sound
-// system keeps in its settings block; then, until the front end's press-start
-// page opens the load dialog, a valid save is loaded without one.
+// system keeps in its settings block. The save is loaded by the press-start
+// page's load dialog.
 void CreateProfileManager() {
   GameDataManager* profiles = GameDataManager::Create();
   if (profiles == nullptr) {
@@ -83,10 +85,8 @@ void CreateProfileManager() {
     std::snprintf(levels + used, sizeof(levels) - used, "%s\"%s\" (%d missions)", level > 0 ? ", " : "", info->mName,
                   int(info->mMissionCount));
   }
-  char outcome[320];
-  LoadProfilesAtStartup(outcome, sizeof(outcome));
-  DebugPrintf("Start-up: profile manager made; %s: %d levels%s%s; %s\n", GameDataManager::kProgressionFile,
-              int(profiles->GetLevelCount()), profiles->GetLevelCount() > 0 ? ": " : "", levels, outcome);
+  DebugPrintf("Start-up: profile manager made; %s: %d levels%s%s\n", GameDataManager::kProgressionFile,
+              int(profiles->GetLevelCount()), profiles->GetLevelCount() > 0 ? ": " : "", levels);
 }
 
 void InitSkeletonPoseCache() {
@@ -317,7 +317,9 @@ void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd) {
   *frontEnd = menus;
   if (game != nullptr) game->SetFrontEnd(menus);
   SetFrontEndMoviePlayer(&PlayMovie);
-  DebugTrace("Start-up: front end made\n");
+  InstallBootStates();
+  InstallMenuPages();
+  DebugTrace("Start-up: front end made (boot states and main menu page installed)\n");
 }
 
 // The shared stacking of the HUD's mission bars, and the HUD's hooks, so that

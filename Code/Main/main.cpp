@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     ReportFrontEndStateFailure(sOptions.mpFrontEndState);
     return GetHostExitCode();
   }
+  SetSkipMenus(sOptions.mbSkipMenus);
   if (sOptions.mbHelp) {
     std::fputs(GetUsageText(), stdout);
     return kExitDone;

@@ -31,13 +31,21 @@ def check(condition, what):
 
 
 # The game runs the in-game state until it is left: each case runs a few
-# frames on the virtual clock unless it names its own count.
+# frames on the virtual clock unless it names its own count, and enters the
+# demo mission at once, past the boot and the menus, unless it asks for the
+# front end (MENUS).
 CASE_FRAMES = "--frames=2"
+SKIP_MENUS = "--skip-menus"
+MENUS = "menus"
 
 
-def run(arguments, environment=None):
+def run(arguments, environment=None, timeout=TIMEOUT_SECONDS):
     if not any(word.startswith("--frames=") for word in arguments):
         arguments = arguments + [CASE_FRAMES]
+    if MENUS in arguments:
+        arguments = [word for word in arguments if word != MENUS]
+    elif SKIP_MENUS not in arguments:
+        arguments = arguments + [SKIP_MENUS]
     env = dict(os.environ)
     for name in ("ZORVEX_CONTENT", "ZORVEX_LANGUAGE", "ZORVEX_VIDEO_STANDARD", "ZORVEX_VIDEO_FLAGS"):
         env.pop(name, None)
@@ -55,7 +63,7 @@ def run(arguments, environment=None):
         else:
             env[name] = value
     done = subprocess.run([ZORVEX] + arguments, capture_output=True, text=True, env=env,
-                          timeout=TIMEOUT_SECONDS, errors="replace")
+                          timeout=timeout, errors="replace")
     return done.returncode, done.stdout, done.stderr
 
 
@@ -242,7 +250,7 @@ SOUND_STEPS = [
     "banks 0 and 22 loaded, one-shot voices 15 (world) and 9 (listener)",
     "Start-up: running scripts/soundlook.lua",
     "soundlook: 23 samples named",
-    "Start-up: cue database made, 35 cues from Settings/Sound.xml",
+    "Start-up: cue database made, 39 cues from Settings/Sound.xml",
     "Start-up: running scripts/soundsetup.lua",
     "soundsetup: cue slots filled",
     "Start-up: trick table made, read from Settings/Tricks.xml",
@@ -262,6 +270,7 @@ def help_text():
     check(status == 0, "--help: exit code %d" % status)
     for option in ("--content=FOLDER", "--archive=HEADER", "--window", "--scale=N", "--window-capture=FILE",
                    "--log=LEVEL", "ZORVEX_LANGUAGE", "ZORVEX_LOG", "-script NAME", "-noarchive", "-host teststation",
+                   "--skip-menus",
                    "Exit codes:"):
         check(option in out, "--help lacks %s" % option)
     check("Start-up:" not in log, "--help started the game")
@@ -367,6 +376,45 @@ def demo_level(top):
             check(fault not in loading, "demo level (%s): %r while loading\n%s" % (name, fault, loading))
 
 
+# The road from the start through the boot and the menus to the demo ride,
+# played by Host/Boot.pad from loose files (the start-up script that asks
+# for the front end): every state and change, and the loading thread behind
+# each closing of the doors and for the level, in this order.
+BOOT_ROAD_STEPS = [
+    "Front end: entered (reason 0) at ID_ZORVEXLEGAL_STATE",
+    "Front end: ID_ZORVEXLEGAL_STATE -> ID_HALVARSPLASH_STATE",
+    "Front end: ID_HALVARSPLASH_STATE -> ID_NOTATHOME_STATE",
+    "Front end: ID_NOTATHOME_STATE -> ID_PRESSSTART_STATE",
+    "Front end: ID_PRESSSTART_STATE -> ID_MAINMENU_STATE, behind the doors",
+    "Loading screen: thread started",
+    "Front end: ID_PRESSSTART_STATE -> ID_MAINMENU_STATE",
+    "Loading screen: thread stopped",
+    "Front end: ID_MAINMENU_STATE -> ID_CHARACTERSELECT_STATE, behind the doors",
+    "Front end: ID_CHARACTERSELECT_STATE -> ID_COUNTRYSELECT_STATE, behind the doors",
+    "Front end: ID_COUNTRYSELECT_STATE -> ID_VEHICLESELECT_STATE, behind the doors",
+    "Front end: leaving for the game (entry reason 2 to come back with)",
+    "Loading screen: thread started",
+    "Loading screen: thread stopped",
+    "Demo mission: started",
+    "In-game: entered (the world settled)",
+    "Host: 1560 frames run; leaving the game",
+    "Shutdown: done",
+]
+
+
+def boot_road(top):
+    content = copy_demo(os.path.join(top, "boot road"))
+    # 26 s of game, to the ride's start: ten times the time of a short case.
+    status, _, log = run(["--content=" + content, "-noarchive", MENUS, "--frames=1560",
+                          "--pad-script=" + os.path.join(content, "Host", "Boot.pad")], timeout=10 * TIMEOUT_SECONDS)
+    check(status == 0, "boot road: exit code %d\n%s" % (status, log))
+    at = 0
+    for step in BOOT_ROAD_STEPS:
+        found = log.find(step, at)
+        check(found >= 0, "boot road: %r missing or out of order\n%s" % (step, log))
+        at = found + len(step) if found >= 0 else at
+
+
 def sound_capture(top):
     # The capture is saved when the game ends, over a file that was there,
     # and leaves nothing else in its folder.
@@ -435,12 +483,13 @@ def main():
         animation_startup(top)
         render_lists_startup(top)
         demo_level(top)
+        boot_road(top)
     finally:
         shutil.rmtree(top)
     for failure in failures:
         print("FAILED:", failure)
     print("startup outcomes: %d start-up cases, the sound capture, the log levels, the sound and animation "
-          "start-up, the demo level, --help and both header forms checked; "
+          "start-up, the demo level, the boot road, --help and both header forms checked; "
           "%d failures"
           % (len(CASES), len(failures)))
     return 1 if failures else 0

@@ -38,6 +38,8 @@ def run(arguments, audio_driver="dummy"):
     # A few in-game frames on the virtual clock, then the game is left.
     if not any(word.startswith("--frames=") for word in arguments):
         arguments = arguments + ["--frames=3"]
+    # Straight into the demo mission, past the boot and the menus.
+    arguments = arguments + ["--skip-menus"]
     env = dict(os.environ)
     env.pop("ZORVEX_CONTENT", None)
     env["SDL_AUDIODRIVER"] = audio_driver

@@ -1,8 +1,8 @@
 -- The demo start-up script (compiled into Content/scripts/startup.luc by
--- tools/make_content.py). It runs once, before the first frame: while the
--- game has no front end to choose a mission, it names the demo mission and
--- requests the in-game state, which runs the mission as it enters. A state
--- without the game's functions (a bare script state) starts nothing.
+-- tools/make_content.py). It runs once, before the first frame: it names the
+-- demo mission, which the front end's free ride starts, and requests the
+-- front end, which boots to the main menu. A state without the game's
+-- functions (a bare script state) starts nothing.
 print("startup: " .. _VERSION .. " start-up script running")
 
 -- What the game runs on, and the plain gamma ramp.
@@ -13,10 +13,10 @@ if rawget(_G, "GetTarget") then
 end
 
 local setMissionScript = rawget(_G, "SetMissionScript")
-local setMissionEvent = rawget(_G, "SetMissionEvent")
-if setMissionScript and setMissionEvent then
+local setFrontendEvent = rawget(_G, "SetFrontendEvent")
+if setMissionScript and setFrontendEvent then
   setMissionScript("Levels/Demo/Scripts/DemoMission.luc")
-  setMissionEvent()
+  setFrontendEvent()
 else
   print("startup: no game session to start the demo mission in")
 end

@@ -262,6 +262,7 @@ void cFrontEnd::Shutdown() {
 }
 
 void StartFrontEndGame(int32_t reason) {
+  DebugPrintf("Front end: leaving for the game (entry reason %d to come back with)\n", int(reason));
   FrontEndEntryReason = reason;
   MarkFrontEndTableForRelease();
   cInGame* game = GetInGame();
@@ -325,5 +326,6 @@ void ChooseFirstFrontEndState(cStateMachine* machine) {
   }
   if (FrontEndEntryReason != kEntryProgramStart) PortWatchEnabled = 1;
   if (first == nullptr) return;
+  DebugPrintf("Front end: entered (reason %d) at %s\n", int(FrontEndEntryReason), first->GetName());
   if (machine == nullptr || !machine->ChangeState(first)) delete first;
 }

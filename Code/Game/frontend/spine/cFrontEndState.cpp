@@ -92,6 +92,7 @@ bool sTableBuilt = false;
 bool sReleaseMarked = false;
 FrontEndQueue sQueue;
 FrontEndPageMaker sPageMakers[kFrontEndStateCount] = {};
+FrontEndStateStep sStateSteps[kFrontEndStateCount] = {};
 
 bool IsTableIndex(int32_t index) {
   return index >= 0 && index < kFrontEndStateCount && kStates[index].mName != nullptr;
@@ -261,6 +262,15 @@ bool SetFrontEndPageMaker(int32_t index, FrontEndPageMaker maker) {
   return true;
 }
 
+bool SetFrontEndStateStep(int32_t index, FrontEndStateStep step) {
+  if (!IsTableIndex(index)) {
+    DebugPrintf("Front end: no state %d to give an update\n", int(index));
+    return false;
+  }
+  sStateSteps[index] = step;
+  return true;
+}
+
 FrontEndQueue& GetFrontEndQueue() { return sQueue; }
 
 void MarkFrontEndTableForRelease() { sReleaseMarked = true; }
@@ -333,7 +343,13 @@ bool cFrontEndState::HandleMessage(const cDisplayMessage& message) {
   return HandleFrontEndMessage(this, message);
 }
 
-void cFrontEndState::Update(float dt) { DoorStep(dt); }
+void cFrontEndState::Update(float dt) {
+  if (mIndex >= 0 && mIndex < kFrontEndStateCount && sStateSteps[mIndex] != nullptr) {
+    sStateSteps[mIndex](this, dt);
+    return;
+  }
+  DoorStep(dt);
+}
 
 void cFrontEndState::DoorStep(float dt) {
   FrontEndDoorWords& doors = GetFrontEndDoors();
@@ -408,6 +424,8 @@ void cFrontEndState::RequestStateChange(const char* pageID, int32_t index, const
     return;
   }
   // The last request while the doors close wins.
+  DebugPrintf("Front end: %s -> %s, behind the doors\n", GetName() != nullptr ? GetName() : "?",
+              IsTableIndex(index) ? kStates[index].mName : "no state");
   doors.mDoorState = FrontEndDoorWords::kClosing;
   mbPlayCloseCue = 1;
   sQueue.mQueuedPageID = pageID;
@@ -457,6 +475,8 @@ void cFrontEndState::CreateStateByIndex(const char* pageID, int32_t index, const
   RemovePage(pageID);
   GetFrontEndDoors().mPreviousStateIndex = FindStateIndex(GetName());
   cFrontEndState* next = CreateByIndex(index, message);
+  DebugPrintf("Front end: %s -> %s\n", GetName() != nullptr ? GetName() : "?",
+              next != nullptr ? next->GetName() : "no state");
   if (next == nullptr && IsTableIndex(index)) DebugPrintf("Front end: no memory for state %d\n", int(index));
   cStateMachine* owner = mpOwner;
   if (owner != nullptr && !owner->ChangeState(next)) {

@@ -44,6 +44,12 @@ extern char* FrontEndStateNames[kFrontEndStateCount];
 using FrontEndPageMaker = cDisplayObject* (*)(const char* pageID, const int32_t* ints, int32_t count);
 bool SetFrontEndPageMaker(int32_t index, FrontEndPageMaker maker);
 
+class cFrontEndState;
+// A state's own update by its index, run in place of the door step (the
+// boot states' timers, splash movies and press start). Null: the door step.
+using FrontEndStateStep = void (*)(cFrontEndState* state, float dt);
+bool SetFrontEndStateStep(int32_t index, FrontEndStateStep step);
+
 class cFrontEndState : public cState {
  public:
   // Codes of the pages' messages.
@@ -78,16 +84,16 @@ class cFrontEndState : public cState {
   cDisplayObject* mpPage = nullptr;
   // The profile name state's intro movie has played.
   uint32_t mbIntroPlayed = 0;
+  float mTimer = 0.0f;  // seconds (states 5, 6 and 7)
 
- protected:
   // The door steps (closing, with the loader and the queued state built
   // behind the shut doors; opening), the sound update, and the game starts
   // of vehicle select and the multiplayer preferences.
   void DoorStep(float dt);
 
+ protected:
   int32_t mIndex = -1;
   int32_t mInts[kMaxInts] = {};
-  float mTimer = 0.0f;  // seconds (states 5, 6 and 7)
 };
 
 // Credits: no page; starts the credits game as it is made.

@@ -10,6 +10,7 @@
 #include "Kiln/DebugOutput.h"
 #include "audio/GameSoundSystem.h"
 #include "audio/MusicPlayer.h"
+#include "game/session/GameSetup.h"
 #include "game/session/LoadingScreenHooks.h"
 #include "game/session/SessionPending.h"
 
@@ -480,6 +481,11 @@ void GameSession::ExitToFrontEnd(bool withResults) {
   mGameLeft = 1;
   if (withResults && GetSessionFrameOps().LeaveWithResults()) return;
   GetSessionFrameOps().RequestFrontEnd();
+}
+
+void GameSession::QuitToMainMenu() {
+  FrontEndEntryReason = kQuitEntryReason;
+  ExitToFrontEnd(false);
 }
 
 bool GameSession::SetXBoxFilterTexture(const char* name) {

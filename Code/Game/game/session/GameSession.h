@@ -116,6 +116,8 @@ class GameSession {
   static constexpr int32_t kMaxBoats = 4;
   static constexpr int32_t kLevelNameBytes = 32;
   static constexpr int32_t kMissionScriptBytes = 512;
+  // The front end's entry reason of the pause menu's quit: the main menu.
+  static constexpr int32_t kQuitEntryReason = 3;
   static constexpr int32_t kSplitPoolNodes = 200;
   static constexpr float kRegionCellSize = 30.0f;
   static constexpr int32_t kVehicleKindCount = 11;
@@ -238,6 +240,9 @@ class GameSession {
   uint32_t GetLevelNumber() const { return mLevelNumber; }
   bool IsGameLeft() const { return mGameLeft != 0; }
   void ExitToFrontEnd(bool withResults);
+  // The pause menu's quit: the front end comes back at the main menu (entry
+  // reason 3), without results.
+  void QuitToMainMenu();
   // False (the name unchanged) for a null name or one longer than 127 bytes.
   bool SetXBoxFilterTexture(const char* name);
   void SetXBoxFilterBlur(float blur) { mFilter.SetBlur(blur); }

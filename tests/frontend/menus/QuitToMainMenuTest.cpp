@@ -1,0 +1,65 @@
+// The pause menu's quit: the session leaves the game with entry reason 3,
+// and the front end comes back at the main menu (named as the mission
+// select) with its page.
+#include "core/shell/Shell.h"
+#include "frontend/FrontEndStateSupport.h"
+#include "frontend/menus/Menus.h"
+#include "game/session/GameSession.h"
+#include "game/session/GameSetup.h"
+#include "game/session/InGame.h"
+
+namespace {
+
+class tQuietFrontEnd : public FrontEndServices {
+ public:
+  void Run(FrontEndCall, float) override {}
+  float TickStopwatch() override { return 0.0f; }
+  void SetFrameTime(float) override {}
+  float GetRefreshPeriod() override { return 1.0f / 60.0f; }
+};
+
+class tQuietGame : public InGameServices {
+ public:
+  void Run(InGameCall, float, int32_t) override {}
+};
+
+class QuitToMainMenuTest : public festate::StateTest {
+ protected:
+  void SetUp() override {
+    StateTest::SetUp();
+    InstallMenuPages();
+  }
+  void TearDown() override {
+    SetFrontEndPageMaker(10, nullptr);
+    FrontEndEntryReason = 0;
+    StateTest::TearDown();
+  }
+};
+
+TEST_F(QuitToMainMenuTest, ThePauseMenusQuitComesBackAtTheMainMenu) {
+  tQuietGame gameServices;
+  tQuietFrontEnd frontEndServices;
+  cInGame game(&gameServices);
+  cFrontEnd frontEnd(&frontEndServices);
+  game.SetFrontEnd(&frontEnd);
+  GameStateMachine::RequestState(&game);
+  GameStateMachine::Tick();
+  ASSERT_EQ(GameStateMachine::IsRunning(), &game);
+
+  GetGameSession().QuitToMainMenu();
+  EXPECT_EQ(FrontEndEntryReason, 3);
+  EXPECT_TRUE(GetGameSession().IsGameLeft());
+  GameStateMachine::Tick();
+  EXPECT_EQ(GameStateMachine::IsRunning(), &frontEnd);
+  cState* first = frontEnd.GetMachine() != nullptr ? frontEnd.GetMachine()->GetCurrentState() : nullptr;
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first->GetName(), "ID_MISSIONSELECT_STATE");
+  const cFrontEndState* state = static_cast<cFrontEndState*>(first);
+  ASSERT_NE(state->mpPage, nullptr);
+  EXPECT_STREQ(state->mpPage->GetClassName(), "cMissionSelectPage");
+  EXPECT_EQ(PortWatchEnabled, 1u);
+  frontEnd.Shutdown();
+  GameStateMachine::Reset();
+}
+
+}  // namespace

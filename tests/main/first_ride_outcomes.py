@@ -104,7 +104,8 @@ def compare_frame(frame, name, made):
 
 def ride(top):
     shots = {frame: os.path.join(top, "frame%d.tga" % frame) for frame in GOLDEN_FRAMES}
-    common = ["--frames=%d" % RIDE_FRAMES, "--pad-script=" + PAD, "--state-hash"]
+    # The ride starts at the level; the menus come first once the pad walks them.
+    common = ["--frames=%d" % RIDE_FRAMES, "--pad-script=" + PAD, "--state-hash", "--skip-menus"]
     first = run(common + ["--screenshot-at=%d,%s" % (f, p) for f, p in sorted(shots.items())],
                 os.path.join(top, "user1"))
     second = run(common, os.path.join(top, "user2"))

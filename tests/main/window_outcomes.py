@@ -182,7 +182,7 @@ def closed_window(top):
     env.pop("ZORVEX_CONTENT", None)
     env["SDL_AUDIODRIVER"] = "dummy"
     with open(log_path, "w") as log:
-        child = subprocess.Popen([ZORVEX, "--content=" + content, "--window"], stdout=log, stderr=log, env=env)
+        child = subprocess.Popen([ZORVEX, "--content=" + content, "--window", "--skip-menus"], stdout=log, stderr=log, env=env)
     deadline = time.time() + TIMEOUT_SECONDS
     while time.time() < deadline and child.poll() is None:
         time.sleep(0.2)

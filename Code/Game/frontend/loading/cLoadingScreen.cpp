@@ -76,8 +76,10 @@ cLoadingScreen::~cLoadingScreen() {
 void cLoadingScreen::Step() {
   ThreadSystem::Get()->Lock(mpRenderLock);
   // A stop that came while this frame waited for the lock draws nothing.
-  if (IsRunning() && !IsStopRequested()) DrawFrame();
+  const bool drew = IsRunning() && !IsStopRequested();
+  if (drew) DrawFrame();
   ThreadSystem::Get()->Unlock(mpRenderLock);
+  if (drew) ThreadSystem::Get()->Sleep(kRefreshMilliseconds);
   cThread::Step();
 }
 

@@ -60,6 +60,10 @@ class cLoadingScreen : public cThread {
   static constexpr uint32_t kStackBytes = 16384;
   static constexpr int32_t kPriority = 1;
   static constexpr uint32_t kClearFlags = 7;
+  // The thread's frames are one display refresh apart: the device's present
+  // does not wait for the refresh, and a thread drawing unpaced took a whole
+  // core from the load it stands beside.
+  static constexpr uint32_t kRefreshMilliseconds = 16;
 
   // services: null gives the real device calls (kept, not owned).
   explicit cLoadingScreen(LoadingScreenServices* services = nullptr);

@@ -10,6 +10,7 @@
 #include "Platform/Files.h"
 #include "Platform/Pads.h"
 #include "Platform/System.h"
+#include "audio/GameSoundHooks.h"
 #include "render/frame/Frame.h"
 
 namespace {
@@ -73,6 +74,9 @@ void BeginHostLoop() {
   // The virtual clock goes on from the real one, so the stopwatch sees no jump.
   Platform::UseVirtualCounter(true, Platform::QueryPerformanceCounter());
   sVirtual = true;
+  // Waits of the sound (the fade at a level's unload) would only pass real
+  // time the virtual clock never sees.
+  SetSoundSleepHook([](uint32_t) { Platform::YieldThread(); });
   DebugPrintf("Host: %u frames on a virtual clock of %u Hz\n", sFrameLimit, Stopwatch::GetRefreshRate());
 }
 

@@ -2,6 +2,7 @@
 // streams playing out and looping, streamed bank entries with their header
 // checks, entry reuse, the short loop, the last half packet and its
 // discontinuity, stops that no pass can overwrite, and creation failures.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -362,6 +363,28 @@ TEST_F(StreamOnThreadTest, TheThreadPlaysAndStopsStreamsWhileFramesMix) {
   EXPECT_NE(file->GetState(), uint32_t(kSoundStateStopRequested));
   EXPECT_NE(bank.GetState(), uint32_t(kSoundStateStopRequested));
   bank.Free();
+}
+
+// A playing stream with nothing to fill used to keep the thread passing as
+// fast as it could yield. Between requests it now passes at most once per
+// 16 ms: counted against the real time that went by, which can only be
+// longer than asked, so a loaded machine cannot make the bound fail.
+TEST_F(StreamOnThreadTest, BetweenRequestsTheThreadWaitsInsteadOfSpinning) {
+  auto file = FileStream(Ramp(kPacket * 3), kSoundPlayLooping);
+  ASSERT_TRUE(file->Play());
+  for (int i = 0; i < 20000000 && file->GetState() != kSoundStatePlaying; ++i) Platform::YieldThread();
+  ASSERT_EQ(file->GetState(), uint32_t(kSoundStatePlaying));
+  const uint64_t before = Resources()->StreamThreadPasses();
+  const auto start = std::chrono::steady_clock::now();
+  Platform::Sleep(100);
+  const uint64_t passes = Resources()->StreamThreadPasses() - before;
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const uint64_t ms = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  EXPECT_LE(passes, ms / 16 + 2) << ms << " ms";
+  // A request is served without waiting out the pause: a stop with wait
+  // returns once the thread has taken it.
+  EXPECT_TRUE(file->Stop(true));
+  EXPECT_NE(file->GetState(), uint32_t(kSoundStateStopRequested));
 }
 
 }  // namespace

@@ -144,8 +144,9 @@ bool cSoundObjectStreamBase::Stop(bool wait) {
     if (mbRegistered == 0) return true;
     SetState(kSoundStateStopRequested);
   }
-  if (!wait) return true;
   cSoundResourceManager* resources = Resources();
+  resources->WakeStreamThread();
+  if (!wait) return true;
   for (uint32_t poll = 0; poll < kMaxWaitPolls; ++poll) {
     if (GetState() != kSoundStateStopRequested) return true;
     if (resources->IsStreamThreadRunning()) {

@@ -22,8 +22,7 @@ using Platform::kApplyDeferred;
 
 constexpr uint32_t kMaxStatusPolls = 1000000;
 constexpr uint32_t kNoTableWaitMs = 1000;
-constexpr uint32_t kIdlePassWaitMs = 16;
-constexpr uint32_t kSleepSliceMs = 10;
+constexpr uint32_t kPassPauseMs = 16;
 
 cSoundResourceManager* gpInstance = nullptr;
 bool gStreamThreadEnabled = true;
@@ -154,8 +153,14 @@ void cSoundObjectManager::InitDirectSoundBuffers() {
 
 class cSoundResourceManager::StreamThread : public cThread {
  public:
-  explicit StreamThread(cSoundResourceManager* manager) : cThread(kModeCreateOnResume, 0, 1), mpManager(manager) {}
-  ~StreamThread() override { Stop(); }
+  explicit StreamThread(cSoundResourceManager* manager)
+      : cThread(kModeCreateOnResume, 0, 1), mpManager(manager), mpWake(Platform::CreateSemaphore(0, 1)) {}
+  ~StreamThread() override {
+    __atomic_store_n(&mbQuit, true, __ATOMIC_RELEASE);
+    Wake();
+    Stop();
+    if (mpWake != nullptr) Platform::DestroySemaphore(mpWake);
+  }
 
   void Step() override {
     if (!mbPrioritySet) {
@@ -164,36 +169,42 @@ class cSoundResourceManager::StreamThread : public cThread {
     }
     mpManager->StreamThreadStep();
   }
-  // Sleeps in slices, so a stop request (or, while waiting for the slot
-  // table, the table) is seen soon.
-  void SleepUnlessStopped(uint32_t milliseconds, bool untilTable = false) {
-    while (milliseconds > 0 && !IsStopRequested() && !(untilTable && mpManager->HasStreamTable())) {
-      const uint32_t slice = milliseconds < kSleepSliceMs ? milliseconds : kSleepSliceMs;
-      Platform::Sleep(slice);
-      milliseconds -= slice;
+  // Ends a wait early; wakes that come while the thread is busy fold into one.
+  void Wake() {
+    if (mpWake != nullptr) Platform::ReleaseSemaphore(mpWake);
+  }
+  // Waits until woken or until the time has passed; at once when ending.
+  void WaitForWork(uint32_t milliseconds) {
+    if (__atomic_load_n(&mbQuit, __ATOMIC_ACQUIRE)) return;
+    if (mpWake != nullptr) {
+      Platform::WaitSemaphore(mpWake, int(milliseconds));
+    } else {
+      Platform::Sleep(milliseconds);
     }
   }
-  using cThread::IsStopRequested;
 
  private:
   cSoundResourceManager* mpManager;
+  Platform::Semaphore* mpWake;
   bool mbPrioritySet = false;
+  bool mbQuit = false;
 };
 
 void cSoundResourceManager::StreamThreadStep() {
-  LockStreams();
-  const bool hasTable = mppStreamSlots != nullptr;
-  int32_t registered = 0;
-  for (int32_t i = 0; hasTable && i < mStreamSlotCount; ++i)
-    if (mppStreamSlots[i] != nullptr) ++registered;
-  UnlockStreams();
-  if (!hasTable) {
-    mpStreamThread->SleepUnlessStopped(kNoTableWaitMs, true);
+  if (!HasStreamTable()) {
+    mpStreamThread->WaitForWork(kNoTableWaitMs);  // Init wakes it
     return;
   }
   RunStreamPass(true);
-  // With nothing to service the loop would spin: an idle pass waits a frame.
-  if (registered == 0) mpStreamThread->SleepUnlessStopped(kIdlePassWaitMs);
+  __atomic_add_fetch(&mStreamThreadPasses, 1, __ATOMIC_RELAXED);
+  // A pass every 16 ms at the latest, and one as soon as a frame has mixed
+  // (packets may have played out) or a stream asks for service. Pausing per
+  // slot instead would round to no pause at all past 16 slots and spin.
+  mpStreamThread->WaitForWork(kPassPauseMs);
+}
+
+void cSoundResourceManager::WakeStreamThread() {
+  if (mpStreamThread != nullptr) mpStreamThread->Wake();
 }
 
 bool cSoundResourceManager::HasStreamTable() {
@@ -203,19 +214,15 @@ bool cSoundResourceManager::HasStreamTable() {
   return has;
 }
 
-void cSoundResourceManager::RunStreamPass(bool sleep) {
+void cSoundResourceManager::RunStreamPass(bool yield) {
   LockStreams();
   const int32_t count = mppStreamSlots != nullptr ? mStreamSlotCount : 0;
   UnlockStreams();
-  // 16 / n milliseconds between slots; with no slots there is nothing to divide.
-  const uint32_t pause = count > 0 ? uint32_t(16 / count) : 0;
   for (int32_t i = 0; i < count; ++i) {
     LockStreams();
     if (mppStreamSlots != nullptr && i < mStreamSlotCount && mppStreamSlots[i] != nullptr) mppStreamSlots[i]->Process();
     UnlockStreams();
-    if (!sleep) continue;
-    Platform::YieldThread();
-    if (pause > 0) mpStreamThread->SleepUnlessStopped(pause);
+    if (yield) Platform::YieldThread();
   }
 }
 
@@ -238,6 +245,7 @@ bool cSoundResourceManager::RegisterThread(cSoundObjectBase* stream) {
     }
   }
   UnlockStreams();
+  if (result) WakeStreamThread();
   return result;
 }
 
@@ -387,6 +395,7 @@ void cSoundResourceManager::Init(int32_t, int32_t streamSlots) {
   mppStreamSlots = table;
   mStreamSlotCount = streamSlots;
   UnlockStreams();
+  WakeStreamThread();
   mReverbPreset = -2;  // the first reverb setting is always sent
   for (int32_t i = 0; i < kPlaylistCount; ++i) ClearPlaylist(i);
 }
@@ -533,6 +542,7 @@ void cSoundResourceManager::CommitFrame() {
   mpDevice->CommitDeferredSettings();
   mpDevice->SynchPlayback();
   mpDevice->DoWork();
+  WakeStreamThread();  // the mix may have played packets out
   Platform::OutputLevels levels;
   mpDevice->GetOutputLevels(&levels, false);
   static const uint32_t kSpeakerOfMeter[6] = {Platform::kSpeakerFrontLeft,   Platform::kSpeakerFrontRight,

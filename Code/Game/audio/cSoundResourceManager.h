@@ -14,6 +14,8 @@
 // - Banks, pools and the device belong to the game thread.
 // - Capacities are fixed: 60 2D, 50 3D and 50 2D stereo buffers, the slot
 //   count given to Init.
+// - The stream thread passes over the slots once a mixed frame, a request
+//   or 16 ms without either, and waits in between (never spins).
 // - The stream thread ends at program end (or at Shutdown).
 #pragma once
 
@@ -127,9 +129,14 @@ class cSoundResourceManager : public cSoundObjectManager {
   bool UnregisterThread(cSoundObjectBase* stream);
   void LockStreams() { Mutex::Lock(&mStreamMutex); }
   void UnlockStreams() { Mutex::Unlock(&mStreamMutex); }
-  // One pass of the stream loop over every slot; `sleep` pauses between
-  // slots as the thread does (16 / slots milliseconds).
-  void RunStreamPass(bool sleep);
+  // One pass of the stream loop over every slot; `yield` gives up the time
+  // slice after each slot as the thread does.
+  void RunStreamPass(bool yield);
+  // The thread passes once more without waiting out its pause: a frame has
+  // mixed, a stream was registered or asked to stop.
+  void WakeStreamThread();
+  // Passes the stream thread has made.
+  uint64_t StreamThreadPasses() const { return __atomic_load_n(&mStreamThreadPasses, __ATOMIC_RELAXED); }
   int32_t StreamSlotCount() const { return mStreamSlotCount; }
   bool HasStreamTable();
   bool IsStreamThreadRunning() const { return mpStreamThread != nullptr; }
@@ -174,6 +181,7 @@ class cSoundResourceManager : public cSoundObjectManager {
   cIntrusiveList mBanks;
   cSoundObjectBase** mppStreamSlots = nullptr;
   int32_t mStreamSlotCount = 0;
+  uint64_t mStreamThreadPasses = 0;  // written by the stream thread
   int32_t mReverbPreset = -2;
   struct Playlist {
     bool mbCreated = false;

@@ -60,7 +60,7 @@ cVector3 Centre(int i) { return cVector3(static_cast<float>(i % 5) * 8.0f - 16.0
 
 LevelBytes Level() {
   MapEntityWriter writer;
-  char name[16], next[16];
+  char name[24], next[24];
   writer.Begin(106, "race");
   writer.I32(0);
   writer.Id("gate0");

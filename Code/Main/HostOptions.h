@@ -41,7 +41,7 @@ struct HostOptions {
   int mScreenshotCount = 0;
   uint32_t mScreenshotFrames[kMaxScreenshots] = {};
   const char* mpScreenshots[kMaxScreenshots] = {};
-  bool mbSkipMenus = false;               // --skip-menus
+  bool mbSkipMenus = false;  // --skip-menus
   int mGameWordCount = 0;
   const char* mpGameWords[kMaxGameWords] = {};
 };

@@ -54,7 +54,9 @@ TEST_F(LoadingHooksTest, TheSessionShowsTheLevelLoadingPageOnTheThreadUntilTheEn
   EXPECT_EQ(screen->GetPage(), nullptr);
   // Off the display: invisible now, deleted once off.
   cDisplayObject* left = mManager->FindObject("IDLOADER");
-  if (left != nullptr) EXPECT_FALSE(left->IsVisible());
+  if (left != nullptr) {
+    EXPECT_FALSE(left->IsVisible());
+  }
   EXPECT_FALSE(session.IsLoadingPageShown());
 }
 

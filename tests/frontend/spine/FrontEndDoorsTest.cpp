@@ -99,7 +99,9 @@ TEST_F(FrontEndDoorsTest, TheDoorsCloseInHalfASecondHoldAQuarterAndBuildTheNextS
   ASSERT_NE(LoadingScreen::Existing(), nullptr);
   EXPECT_FALSE(LoadingScreen::Existing()->IsRunning());
   cDisplayObject* loader = mManager->FindObject(kLoaderID);
-  if (loader != nullptr) EXPECT_FALSE(loader->IsVisible());
+  if (loader != nullptr) {
+    EXPECT_FALSE(loader->IsVisible());
+  }
   // Every door step and every update stepped the sound.
   EXPECT_GE(sSoundSteps.size(), 26u);
 

@@ -178,7 +178,9 @@ TEST_F(ReplayRecorderTest, RateFiveAtSixtyFramesGivesAFrameEveryTwelveNearlyWhol
   ASSERT_EQ(calls.size(), 5u);
   for (size_t i = 0; i < calls.size(); ++i) {
     EXPECT_NEAR(calls[i], 12 * int(i + 1), 1) << i;
-    if (i > 0) EXPECT_NEAR(calls[i] - calls[i - 1], 12, 1);
+    if (i > 0) {
+      EXPECT_NEAR(calls[i] - calls[i - 1], 12, 1);
+    }
     EXPECT_EQ(e->mFrames[i], int(i + 1));
     EXPECT_GT(e->mFractions[i], 0.9f);
     EXPECT_LE(e->mFractions[i], 1.0f);

@@ -87,7 +87,6 @@ constexpr const char* kCreditsLevelName = "Credits\\Credits";
 constexpr const char* kQuickLoadScriptFormat = "LEVELS\\%s\\MissionScripts\\%s.lua";
 constexpr const char* kNotSetName = "ID_NOTSET";
 
-char* sNamesStore[kFrontEndStateCount] = {};
 bool sTableBuilt = false;
 bool sReleaseMarked = false;
 FrontEndQueue sQueue;

@@ -7,6 +7,7 @@
 #
 #   tools/tsan.sh                      # 50 repeats, 2 jobs
 #   TSAN_REPEAT=200 JOBS=3 tools/tsan.sh
+#   TSAN_GAME=1 tools/tsan.sh          # and the game's demo load (slow)
 #
 # A report from ThreadSanitizer fails the run. Known races outside the
 # loading thread's own code are listed, each with its reason, in
@@ -33,3 +34,17 @@ if ! "${run[@]}" --gtest_list_tests >/dev/null 2>&1 && command -v setarch >/dev/
 fi
 "${run[@]}"
 echo "tsan.sh: clean over $repeat repeats of $filter"
+
+# TSAN_GAME=1: also the game itself, headless over the demo's level load
+# (the main thread loading while the loading thread draws). Its reports are
+# listed, not fatal: the races known there are in the report of the change
+# that added this run and wait for their mends.
+if [ "${TSAN_GAME:-0}" = 1 ]; then
+  cmake -S . -B build/tsan -DZORVEX_GAME=ON >/dev/null
+  cmake --build build/tsan -j "$jobs" --target zorvex
+  log=build/tsan/game.log
+  TSAN_OPTIONS="halt_on_error=0:history_size=4:suppressions=$top/tools/tsan.supp" \
+    build/tsan/zorvex --content="$top/Content" --frames="${TSAN_FRAMES:-30}" >"$log" 2>&1 || true
+  echo "tsan.sh: the game's run (log $log):"
+  grep '^SUMMARY: ThreadSanitizer' "$log" | sort | uniq -c || echo "  no report"
+fi

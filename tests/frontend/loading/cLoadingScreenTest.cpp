@@ -62,9 +62,21 @@ TEST(LoadingScreenTest, AStartAndAStopDrawAtMostOneFrameAndLeaveTheLockWithTheCa
   {
     cLoadingScreen screen(&services);
     screen.SetPage(&page);
-    ASSERT_TRUE(screen.Start());
+    // "Immediately" made exact whatever the scheduling: a frame begun before
+    // the stop is held in its view until the stop has begun (else a main
+    // thread preempted between the two lets the thread draw several).
+    services.mHold.store(1);
+    std::atomic<int> started{0};
+    std::thread releaser([&] {
+      while (started.load() == 0 || screen.IsRunning()) Platform::YieldThread();
+      services.mHold.store(0);
+    });
+    const bool running = screen.Start();
+    started.store(1);
+    EXPECT_TRUE(running);
     EXPECT_TRUE(screen.IsRunning());
-    ASSERT_TRUE(screen.Stop());
+    EXPECT_TRUE(screen.Stop());
+    releaser.join();
     EXPECT_FALSE(screen.IsRunning());
     EXPECT_LE(screen.GetFrameCount(), 1u);
     const uint32_t frames = screen.GetFrameCount();

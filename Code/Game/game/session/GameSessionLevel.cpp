@@ -74,9 +74,11 @@ void SessionPending(const char* call) {
 void GameSession::CloseLoadingPage() {
   if (DisplayManager* display = DisplayManager::Get()) {
     display->BroadcastMessage(cDisplayMessage("shizzle", kEndOfLoadingCode, 0, kEndOfLoadingWord, 0, 0.0f, ""));
-    display->RemoveObjectByID(kLoaderId, 0);
   }
+  // Stopped before the page goes off: the removal writes the page's state
+  // while the loading thread would still update and draw it.
   GetLoadingScreenHooks()->Stop();
+  if (DisplayManager* display = DisplayManager::Get()) display->RemoveObjectByID(kLoaderId, 0);
   mbLoadingPage = false;
 }
 

@@ -2,6 +2,7 @@
 // criteria met by events, and the notice ring and its texts.
 #include "game/objectives/UnlockManager.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -64,6 +65,15 @@ TEST_F(UnlockTest, TheKeyNamesRunAsTheItemNumbers) {
   EXPECT_EQ(UnlockManager::FindItem("Lorne_HeskethWound_Picture"), 204);
   EXPECT_EQ(UnlockManager::FindItem("Dirt_Bike_Flr_Special_Ground_Trick_16"), 265);
   EXPECT_EQ(UnlockManager::FindItem("Nothing"), -1);
+  EXPECT_EQ(UnlockManager::FindItem(""), -1);
+  EXPECT_EQ(UnlockManager::FindItem("Level_0_Trainin"), -1);
+  // Every name finds its own number, in any case.
+  for (int32_t item = 0; item < UnlockManager::kItemCount; ++item) {
+    std::string name = UnlockManager::GetItemKeyName(item);
+    EXPECT_EQ(UnlockManager::FindItem(name.c_str()), item) << name;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(UnlockManager::FindItem(name.c_str()), item) << name;
+  }
 }
 
 TEST_F(UnlockTest, TheItemsFileLoadsOnlyWhenAll266AreRead) {

@@ -27,14 +27,14 @@ namespace {
 // quoted attribute values closely enough to find how deep the elements of a
 // well-formed part of the text go; the library stops at the first error.
 
-// A plain scan: a strstr may measure the whole rest of the text on every
-// call (the address sanitizer's does), which made the scan quadratic.
+// Steps by strchr: a strstr may measure the whole rest of the text on
+// every call (the address sanitizer's does), which made the scan quadratic.
 const char* SkipPast(const char* p, const char* end) {
   const size_t length = std::strlen(end);
-  for (; *p != 0; ++p) {
-    if (*p == end[0] && std::strncmp(p, end, length) == 0) return p + length;
+  for (const char* at = p; (at = std::strchr(at, end[0])) != nullptr; ++at) {
+    if (length == 1 || std::strncmp(at, end, length) == 0) return at + length;
   }
-  return p;
+  return p + std::strlen(p);
 }
 
 // The library starts an element at '<' followed by a letter, '_' or any
@@ -46,11 +46,7 @@ bool StartsElementName(char c) {
 
 bool NestsDeeperThan(const char* text, int limit) {
   int depth = 0;
-  for (const char* p = text; *p != 0;) {
-    if (*p != '<') {
-      ++p;
-      continue;
-    }
+  for (const char* p = std::strchr(text, '<'); p != nullptr; p = std::strchr(p, '<')) {
     if (std::strncmp(p, "<!--", 4) == 0) {
       p = SkipPast(p + 4, "-->");
     } else if (std::strncmp(p, "<![CDATA[", 9) == 0) {
@@ -63,17 +59,36 @@ bool NestsDeeperThan(const char* text, int limit) {
       // unknown node run to the next '>'.
       p = SkipPast(p + 1, ">");
     } else {
-      // A start tag: its end is the first '>' outside quotes.
-      char previous = 0;
-      ++p;
-      while (*p != 0 && *p != '>') {
-        if (*p == '"' || *p == '\'') {
-          const char quote = *p++;
-          while (*p != 0 && *p != quote) ++p;
-          if (*p == 0) break;
+      // A start tag: its end is the first '>' outside quotes; it closes
+      // itself when the last character before that, outside quotes and
+      // spaces, is '/'. An unclosed quote ends the tag where it opens.
+      const char* name = ++p;
+      const char* last = nullptr;
+      for (;;) {
+        const char* stop = std::strpbrk(p, "\"'>");
+        if (stop == nullptr) {
+          p = last = p + std::strlen(p);
+          break;
         }
-        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') previous = *p;
-        ++p;
+        if (*stop == '>') {
+          p = last = stop;
+          break;
+        }
+        const char* closing = std::strchr(stop + 1, *stop);
+        if (closing == nullptr) {
+          last = stop;
+          p = stop + std::strlen(stop);
+          break;
+        }
+        p = closing + 1;
+      }
+      char previous = 0;
+      while (last > name) {
+        const char c = *--last;
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+          previous = c;
+          break;
+        }
       }
       if (previous != '/' && ++depth > limit) return true;
       if (*p == '>') ++p;

@@ -3,6 +3,7 @@
 #include "game/objectives/UnlockManager.h"
 
 #include <strings.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -33,6 +34,9 @@ constexpr int32_t kActivityChallenge = 3;
 struct KeyNames {
   char mNames[UnlockManager::kItemCount][kKeyBytes] = {};
   int32_t mCount = 0;
+  // Item numbers ordered by name without case (ties by number), so a lookup
+  // is a binary search rather than a compare against every name.
+  int32_t mOrder[UnlockManager::kItemCount] = {};
 
   void Add(const char* name) {
     if (mCount < UnlockManager::kItemCount) std::snprintf(mNames[mCount++], kKeyBytes, "%s", name);
@@ -110,6 +114,19 @@ struct KeyNames {
     Run("Dirt_Bike_Special_Air_Trick_%d", 1, 16);
     Run("Dirt_Bike_Bailpose_Special_%d", 1, 16);
     Run("Dirt_Bike_Flr_Special_Ground_Trick_%d", 1, 16);
+    for (int32_t i = 0; i < mCount; ++i) mOrder[i] = i;
+    std::sort(mOrder, mOrder + mCount, [this](int32_t a, int32_t b) {
+      const int order = strcasecmp(mNames[a], mNames[b]);
+      return order != 0 ? order < 0 : a < b;
+    });
+  }
+
+  // The first item whose name equals `name` without case, or -1.
+  int32_t Find(const char* name) const {
+    const int32_t* end = mOrder + mCount;
+    const int32_t* at = std::lower_bound(
+        mOrder, end, name, [this](int32_t item, const char* key) { return strcasecmp(mNames[item], key) < 0; });
+    return at != end && strcasecmp(mNames[*at], name) == 0 ? *at : -1;
   }
 };
 
@@ -224,11 +241,7 @@ UnlockManager& UnlockManager::Get() {
 
 int32_t UnlockManager::FindItem(const char* keyName) {
   if (keyName == nullptr) return -1;
-  const KeyNames& names = GetKeyNames();
-  for (int32_t i = 0; i < names.mCount; ++i) {
-    if (strcasecmp(names.mNames[i], keyName) == 0) return i;
-  }
-  return -1;
+  return GetKeyNames().Find(keyName);
 }
 
 const char* UnlockManager::GetItemKeyName(int32_t item) {

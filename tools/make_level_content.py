@@ -411,6 +411,7 @@ def main(write, level_tool, content):
             points += ["--point", "part%dpoint%d" % (number, index)] + numbers(corner)
     run_tool(level_tool, points)
     write_map_entities(level_tool, content)
+    write_developer_levels(write, level_tool, content)
 
 
 # ---- Map entities of the demo level ----
@@ -485,3 +486,66 @@ def write_map_entities(level_tool, content):
     for row in demo_entities():
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)
+
+
+# ---- The developer menu's test levels and its free-ride script ----
+# Levels/Test/Phy_Test and Levels/Test/Mat_Test: the demo level's floor,
+# ramp, lights and camera boxes under their own names, with a level script
+# that says which one loaded; scripts/devmenu_freeride.lua starts the level
+# the game setup names in free ride, and sends a level the content lacks back
+# to the main menu.
+DEVELOPER_LEVELS = ["Phy_Test", "Mat_Test"]
+
+DEVELOPER_LEVEL_SCRIPT = """\
+-- A developer test level: the demo level's ground under another name.
+print("Developer level: %s")
+"""
+
+DEVELOPER_SCRIPT = """\
+-- The developer menu's free ride: the level the game setup names, one
+-- viewport and the developer's vehicle. A level the content lacks is
+-- reported, and the game goes back to the main menu.
+local known = { ["Test\\Phy_Test"] = true, ["Test\\Mat_Test"] = true }
+local level = GetLevelFromSetup()
+if level == nil or not known[level] then
+  print("devmenu_freeride: the content has no level " .. tostring(level) .. "; back to the main menu")
+  local back = rawget(_G, "QuitToMainMenu")
+  if back then back() end
+  return
+end
+StartLoadingScreen("Demo", -1)
+LoadDevLevelFromSetup()
+CreateViewports(1)
+CreateDevFreerideVehicle()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+EndLoadingScreen()
+State.StartMission()
+print("devmenu_freeride: " .. level .. " started")
+"""
+
+
+def write_developer_levels(write, level_tool, content):
+    write("scripts/devmenu_freeride.lua", DEVELOPER_SCRIPT.encode("ascii"))
+    for name in DEVELOPER_LEVELS:
+        folder = "Levels/Test/" + name
+        write(folder + "/Scripts/%s.luc" % name, (DEVELOPER_LEVEL_SCRIPT % name).encode("ascii"))
+        os.makedirs(os.path.join(content, folder, "World"), exist_ok=True)
+        skin = ["kdt", content, folder + "/World/%s.kdt" % name]
+        for a, b, c, d, material in SKIN_QUADS:
+            skin += ["--quad"] + numbers(a + b + c + d) + [str(material)]
+        run_tool(level_tool, skin)
+        world = ["row", content, folder + "/World/%s.row" % name]
+        for texture in WORLD_TEXTURES:
+            world += ["--texture", texture]
+        for light, kind, reach, position, direction, colour in WORLD_LIGHTS:
+            world += ["--light", light, str(kind)] + numbers((reach,) + position + direction + colour)
+        for leaf in WORLD_LEAVES:
+            world += ["--leaf"]
+            for a, b, c, d, texture, flags, colour in leaf:
+                world += ["--mesh"] + numbers(a + b + c + d) + [str(texture), str(flags), "0x%08X" % colour]
+        run_tool(level_tool, world)
+        registry = ["nin", content, folder + "/World/%s.nin" % name, "--ids"] + [str(n) for n in REGISTRY_IDS]
+        for centre, half, cost, hidden in CAMERA_BOXES:
+            registry += ["--box"] + numbers(centre + half + (cost,))
+        run_tool(level_tool, registry)

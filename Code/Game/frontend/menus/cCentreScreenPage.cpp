@@ -15,7 +15,7 @@ constexpr float kFade = 0.5f;  // seconds
 }  // namespace
 
 cCentreScreenPage::cCentreScreenPage(const char* pageID, const cRect& rect) : cFrontEndPage(rect, pageID, false) {
-  SetBackground("mainscreen_alignment");
+  SetBackground("gui/mainscreen_alignment");
   mpLegend = new (std::nothrow) cButtonLegend(this);
   if (mpLegend != nullptr) {
     mpLegend->SetEntry(7, MenuStringId("SELECT"), true);

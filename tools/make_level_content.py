@@ -585,13 +585,13 @@ NEW_PROFILE_PAD = """\
 31.1 0 release B
 """
 
-# Each option page (tools/run.sh --frames=2400 --frontend-state=ID_MAINMENU_STATE
+# Each option page (tools/run.sh --frames=1800 --frontend-state=ID_MAINMENU_STATE
 # --pad-script=Content/Host/Options.pad): the options from the main menu;
 # the sound options with the effects volume down twice and up twice, back;
-# the game options with vibration on and auto-save answered No, accepted;
+# the game options with vibration on and auto-save answered No, back;
 # the centre screen, back; back to the main menu.
 OPTIONS_PAD = """\
-# The option pages (tools/run.sh --frames=2400 --frontend-state=ID_MAINMENU_STATE
+# The option pages (tools/run.sh --frames=1800 --frontend-state=ID_MAINMENU_STATE
 # --pad-script=Content/Host/Options.pad).
 0.0 0 insert
 1.0 0 press UP
@@ -634,20 +634,16 @@ OPTIONS_PAD = """\
 16.3 0 release DOWN
 16.6 0 press A
 16.7 0 release A
-17.5 0 press A
-17.6 0 release A
-19.0 0 press A
-19.1 0 release A
+17.5 0 press B
+17.6 0 release B
+20.0 0 press UP
+20.1 0 release UP
 20.5 0 press A
 20.6 0 release A
-24.0 0 press UP
-24.1 0 release UP
-24.5 0 press A
-24.6 0 release A
-27.0 0 press B
-27.1 0 release B
-29.5 0 press B
-29.6 0 release B
+23.0 0 press B
+23.1 0 release B
+25.5 0 press B
+25.6 0 release B
 """
 
 

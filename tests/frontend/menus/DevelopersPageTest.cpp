@@ -1,6 +1,6 @@
 // The developer menu: the wrap of its 21 items, the switches that stay on
 // the page, and a level start that writes free ride whatever came before.
-#include "core/shell/DebugSwitches.h"
+#include "core/shell/Shell.h"
 #include "frontend/menus/MenuPagesSupport.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"

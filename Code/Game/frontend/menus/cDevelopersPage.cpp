@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "core/shell/DebugSwitches.h"
+#include "core/shell/Shell.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
 #include "gui/boxes/Boxes.h"

@@ -123,6 +123,7 @@ def files():
     out.extend(hud_atlases(Image, ImageDraw))
     out.extend(boot_and_menu_pictures(Image, ImageDraw))
     out.extend(loading_files(Image, ImageDraw))
+    out.extend(option_and_profile_pictures(Image, ImageDraw))
     return out
 
 
@@ -355,6 +356,87 @@ def loading_files(Image, ImageDraw):
     on = [(name, small_bike(Image, ImageDraw, GOLD)) for name in names]
     out += atlas(Image, "gui/loading_bikes_anim_off", off, 128)
     out += atlas(Image, "gui/loading_bikes_anim_on", on, 128)
+    return out
+
+
+# ---- The option, profile and keyboard pages -------------------------------------------------
+
+# The rider heads of the profile window, by rider number 1 to 16.
+PROFILE_HEADS = ["quillo", "heskett", "vellum", "morcar", "jolter", "qz9", "quint", "tobin", "crash", "tyq",
+                 "wendel", "kelto", "tesk", "yzo", "dask", "devil"]
+
+
+def option_and_profile_pictures(Image, ImageDraw):
+    out = []
+
+    def add(name, image):
+        out.append((name + ".bog", bog(image)))
+
+    def plate(size, fill, outline, width=3):
+        image = Image.new("RGBA", size, fill)
+        ImageDraw.Draw(image).rectangle((0, 0, size[0] - 1, size[1] - 1), outline=outline, width=width)
+        return image
+
+    def chain(links):
+        image = Image.new("RGBA", (128, 64), (0, 0, 0, 0))
+        draw = ImageDraw.Draw(image)
+        for x in range(0, 128, 128 // links):
+            draw.rounded_rectangle((x + 2, 22, x + 128 // links - 2, 42), radius=8, outline=links_colour, width=4)
+        return image
+
+    links_colour = (120, 120, 126, 255)
+    add("gui/bground_texture2", plate((128, 128), (34, 22, 16, 255), (70, 44, 24, 255), 1))
+    add("gui/bground_texture3", plate((128, 128), (18, 22, 30, 255), (40, 48, 64, 255), 1))
+    add("gui/bike_chain", chain(4))
+    wire = Image.new("RGBA", (128, 64), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(wire)
+    draw.line([(0, 32), (127, 32)], fill=links_colour, width=3)
+    for x in range(8, 128, 24):
+        draw.line([(x - 5, 26), (x + 5, 38)], fill=links_colour, width=2)
+        draw.line([(x - 5, 38), (x + 5, 26)], fill=links_colour, width=2)
+    add("gui/barbed_wire", wire)
+    add("gui/profile_window", panel(Image, ImageDraw, 256, (24, 20, 18, 230), GOLD, 16))
+    empty = Image.new("RGBA", (128, 64), (0, 0, 0, 0))
+    ImageDraw.Draw(empty).rounded_rectangle((30, 4, 97, 59), radius=10, outline=CREAM, width=3)
+    add("gui/profile_empty", empty)
+    full = Image.new("RGBA", (128, 64), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(full)
+    draw.rounded_rectangle((30, 4, 97, 59), radius=10, fill=(60, 40, 10, 255), outline=GOLD, width=3)
+    draw.ellipse((52, 12, 75, 35), fill=CREAM)
+    draw.rectangle((46, 38, 81, 54), fill=CREAM)
+    add("gui/profile_full", full)
+    heads = []
+    for n, name in enumerate(PROFILE_HEADS):
+        head = Image.new("RGBA", (40, 56), (0, 0, 0, 0))
+        draw = ImageDraw.Draw(head)
+        hue = ((n * 53) % 200 + 40, (n * 97) % 160 + 60, (n * 31) % 180 + 50, 255)
+        draw.ellipse((6, 4, 33, 35), fill=hue, outline=CREAM, width=2)
+        draw.rectangle((10, 38, 29, 53), fill=hue)
+        heads.append((name, head))
+    out += atlas(Image, "gui/profile_heads", heads, 256)
+    add("gui/input_box", plate((128, 16), (10, 8, 6, 230), GOLD, 1))
+    add("gui/key_on", plate((32, 32), (46, 40, 34, 255), CREAM, 2))
+    add("gui/key_ext_on", plate((128, 32), (46, 40, 34, 255), CREAM, 2))
+    bar = Image.new("RGBA", (128, 32), (20, 18, 16, 230))
+    ImageDraw.Draw(bar).rectangle((0, 0, 127, 31), outline=GOLD, width=2)
+    plus = Image.new("RGBA", (20, 20), (0, 0, 0, 0))
+    ImageDraw.Draw(plus).line([(10, 2), (10, 17)], fill=CREAM, width=4)
+    ImageDraw.Draw(plus).line([(2, 10), (17, 10)], fill=CREAM, width=4)
+    minus = Image.new("RGBA", (20, 8), (0, 0, 0, 0))
+    ImageDraw.Draw(minus).line([(2, 4), (17, 4)], fill=CREAM, width=4)
+    out += atlas(Image, "gui/fevolume", [("bar", bar), ("plus", plus), ("minus", minus),
+                                         ("on", Image.new("RGBA", (10, 24), GOLD)),
+                                         ("off", Image.new("RGBA", (10, 24), (70, 60, 50, 255)))], 256)
+    add("gui/options_garage", plate((128, 192), (40, 36, 34, 255), ORANGE, 4))
+    add("gui/controller_window", panel(Image, ImageDraw, 256, (24, 20, 18, 230), ORANGE, 16))
+    # The alignment picture: a border at the screen's edges, a cross at its centre.
+    align = Image.new("RGBA", (256, 192), (12, 10, 8, 255))
+    draw = ImageDraw.Draw(align)
+    draw.rectangle((0, 0, 255, 191), outline=CREAM, width=2)
+    draw.rectangle((12, 12, 243, 179), outline=ORANGE, width=1)
+    draw.line([(128, 72), (128, 120)], fill=CREAM, width=2)
+    draw.line([(104, 96), (152, 96)], fill=CREAM, width=2)
+    add("gui/mainscreen_alignment", align)
     return out
 
 

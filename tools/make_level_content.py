@@ -411,6 +411,7 @@ def main(write, level_tool, content):
             points += ["--point", "part%dpoint%d" % (number, index)] + numbers(corner)
     run_tool(level_tool, points)
     write_map_entities(level_tool, content)
+    write_developer_levels(write, level_tool, content)
 
 
 # ---- Map entities of the demo level ----
@@ -485,3 +486,190 @@ def write_map_entities(level_tool, content):
     for row in demo_entities():
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)
+
+
+# ---- The developer menu's test levels and its free-ride script ----
+# Levels/Test/Phy_Test and Levels/Test/Mat_Test: the demo level's floor,
+# ramp, lights and camera boxes under their own names, with a level script
+# that says which one loaded; scripts/devmenu_freeride.lua starts the level
+# the game setup names in free ride, and sends a level the content lacks back
+# to the main menu.
+DEVELOPER_LEVELS = ["Phy_Test", "Mat_Test"]
+
+DEVELOPER_LEVEL_SCRIPT = """\
+-- A developer test level: the demo level's ground under another name.
+print("Developer level: %s")
+"""
+
+DEVELOPER_SCRIPT = """\
+-- The developer menu's free ride: the level the game setup names, one
+-- viewport and the developer's vehicle. A level the content lacks is
+-- reported, and the game goes back to the main menu.
+local known = { ["Test\\\\Phy_Test"] = true, ["Test\\\\Mat_Test"] = true }
+local level = GetLevelFromSetup()
+if level == nil or not known[level] then
+  print("devmenu_freeride: the content has no level " .. tostring(level) .. "; back to the main menu")
+  local back = rawget(_G, "QuitToMainMenu")
+  if back then back() end
+  return
+end
+StartLoadingScreen("Demo", -1)
+LoadDevLevelFromSetup()
+CreateViewports(1)
+CreateDevFreerideVehicle()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+EndLoadingScreen()
+State.StartMission()
+print("devmenu_freeride: " .. level .. " started")
+"""
+
+
+# A new profile (tools/run.sh --frames=2400 --frontend-state=ID_MAINMENU_STATE
+# --pad-script=Content/Host/NewProfile.pad): story mode, slot 0, a name typed
+# with an accented letter from each accented layout, the last one deleted,
+# Done (the intro movie); the character chosen, which saves; the map's back
+# to the profiles, where Y deletes the profile and A answers Yes; back to the
+# main menu.
+NEW_PROFILE_PAD = """\
+# A new profile (tools/run.sh --frames=2400 --frontend-state=ID_MAINMENU_STATE
+# --pad-script=Content/Host/NewProfile.pad).
+0.0 0 insert
+1.0 0 press A
+1.1 0 release A
+3.0 0 press A
+3.1 0 release A
+5.0 0 press DOWN
+5.1 0 release DOWN
+5.5 0 press A
+5.6 0 release A
+6.0 0 press RTRIGGER
+6.1 0 release RTRIGGER
+6.4 0 press RTRIGGER
+6.5 0 release RTRIGGER
+6.8 0 press RTRIGGER
+6.9 0 release RTRIGGER
+7.2 0 press A
+7.3 0 release A
+7.6 0 press RTRIGGER
+7.7 0 release RTRIGGER
+8.0 0 press A
+8.1 0 release A
+8.4 0 press Y
+8.5 0 release Y
+9.0 0 press DOWN
+9.1 0 release DOWN
+9.4 0 press DOWN
+9.5 0 release DOWN
+9.8 0 press DOWN
+9.9 0 release DOWN
+10.2 0 press LEFT
+10.3 0 release LEFT
+10.6 0 press A
+10.7 0 release A
+14.0 0 press A
+14.1 0 release A
+16.0 0 press A
+16.1 0 release A
+18.0 0 press A
+18.1 0 release A
+20.0 0 press A
+20.1 0 release A
+24.0 0 press B
+24.1 0 release B
+27.0 0 press Y
+27.1 0 release Y
+28.5 0 press A
+28.6 0 release A
+31.0 0 press B
+31.1 0 release B
+"""
+
+# Each option page (tools/run.sh --frames=1800 --frontend-state=ID_MAINMENU_STATE
+# --pad-script=Content/Host/Options.pad): the options from the main menu;
+# the sound options with the effects volume down twice and up twice, back;
+# the game options with vibration on and auto-save answered No, back;
+# the centre screen, back; back to the main menu.
+OPTIONS_PAD = """\
+# The option pages (tools/run.sh --frames=1800 --frontend-state=ID_MAINMENU_STATE
+# --pad-script=Content/Host/Options.pad).
+0.0 0 insert
+1.0 0 press UP
+1.1 0 release UP
+1.5 0 press A
+1.6 0 release A
+3.5 0 press DOWN
+3.6 0 release DOWN
+4.0 0 press DOWN
+4.1 0 release DOWN
+4.5 0 press DOWN
+4.6 0 release DOWN
+5.0 0 press A
+5.1 0 release A
+7.0 0 press LEFT
+7.1 0 release LEFT
+7.4 0 press LEFT
+7.5 0 release LEFT
+7.8 0 press RIGHT
+7.9 0 release RIGHT
+8.2 0 press RIGHT
+8.3 0 release RIGHT
+8.8 0 press B
+8.9 0 release B
+11.0 0 press DOWN
+11.1 0 release DOWN
+11.4 0 press DOWN
+11.5 0 release DOWN
+11.8 0 press A
+11.9 0 release A
+13.5 0 press LEFT
+13.6 0 release LEFT
+14.0 0 press RIGHT
+14.1 0 release RIGHT
+15.0 0 press UP
+15.1 0 release UP
+15.5 0 press RIGHT
+15.6 0 release RIGHT
+16.2 0 press DOWN
+16.3 0 release DOWN
+16.6 0 press A
+16.7 0 release A
+17.5 0 press B
+17.6 0 release B
+20.0 0 press UP
+20.1 0 release UP
+20.5 0 press A
+20.6 0 release A
+23.0 0 press B
+23.1 0 release B
+25.5 0 press B
+25.6 0 release B
+"""
+
+
+def write_developer_levels(write, level_tool, content):
+    write("scripts/devmenu_freeride.lua", DEVELOPER_SCRIPT.encode("ascii"))
+    write("Host/NewProfile.pad", NEW_PROFILE_PAD.encode("ascii"))
+    write("Host/Options.pad", OPTIONS_PAD.encode("ascii"))
+    for name in DEVELOPER_LEVELS:
+        folder = "Levels/Test/" + name
+        write(folder + "/Scripts/%s.luc" % name, (DEVELOPER_LEVEL_SCRIPT % name).encode("ascii"))
+        os.makedirs(os.path.join(content, folder, "World"), exist_ok=True)
+        skin = ["kdt", content, folder + "/World/%s.kdt" % name]
+        for a, b, c, d, material in SKIN_QUADS:
+            skin += ["--quad"] + numbers(a + b + c + d) + [str(material)]
+        run_tool(level_tool, skin)
+        world = ["row", content, folder + "/World/%s.row" % name]
+        for texture in WORLD_TEXTURES:
+            world += ["--texture", texture]
+        for light, kind, reach, position, direction, colour in WORLD_LIGHTS:
+            world += ["--light", light, str(kind)] + numbers((reach,) + position + direction + colour)
+        for leaf in WORLD_LEAVES:
+            world += ["--leaf"]
+            for a, b, c, d, texture, flags, colour in leaf:
+                world += ["--mesh"] + numbers(a + b + c + d) + [str(texture), str(flags), "0x%08X" % colour]
+        run_tool(level_tool, world)
+        registry = ["nin", content, folder + "/World/%s.nin" % name, "--ids"] + [str(n) for n in REGISTRY_IDS]
+        for centre, half, cost, hidden in CAMERA_BOXES:
+            registry += ["--box"] + numbers(centre + half + (cost,))
+        run_tool(level_tool, registry)

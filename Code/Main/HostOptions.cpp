@@ -24,6 +24,7 @@ constexpr const char* kPadScriptOption = "--pad-script=";
 constexpr const char* kFrontEndStateOption = "--frontend-state=";
 constexpr const char* kScreenshotOption = "--screenshot-at=";
 constexpr const char* kSkipMenusOption = "--skip-menus";
+constexpr const char* kDevMenuOption = "--dev-menu";
 
 // The host's options as --help names them, for the nearest one to a word
 // that is none of them.
@@ -40,7 +41,8 @@ constexpr const char* kKnownOptions[] = {"--help",
                                          "--frontend-state=NAME",
                                          "--state-hash",
                                          "--screenshot-at=N,FILE",
-                                         "--skip-menus"};
+                                         "--skip-menus",
+                                         "--dev-menu"};
 
 // Edits between a and the name part of option (up to '='), without regard
 // to case; both are cut at 64 bytes, which no option comes near.
@@ -148,6 +150,8 @@ constexpr const char kUsage[] =
     "  --skip-menus       enter the game at once with the mission the start-up\n"
     "                     script named, past the boot screens and the menus (the\n"
     "                     demo ride and the start-up checks use it)\n"
+    "  --dev-menu         switch the developer menu on: the main menu offers it as\n"
+    "                     its seventh item (off by default)\n"
     "\n"
     "Game options (the launch command line: the first 255 bytes and 22 words are\n"
     "read, options are compared without regard to case, unknown words ignored):\n"
@@ -208,6 +212,8 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
       out->mpSoundCapture = capture;
     } else if (std::strcmp(word, kSkipMenusOption) == 0) {
       out->mbSkipMenus = true;
+    } else if (std::strcmp(word, kDevMenuOption) == 0) {
+      out->mbDevMenu = true;
     } else if (std::strcmp(word, "--window") == 0) {
       out->mbWindow = true;
     } else if (const char* scale = ValueOf(word, kScaleOption)) {

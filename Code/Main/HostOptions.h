@@ -42,6 +42,7 @@ struct HostOptions {
   uint32_t mScreenshotFrames[kMaxScreenshots] = {};
   const char* mpScreenshots[kMaxScreenshots] = {};
   bool mbSkipMenus = false;  // --skip-menus
+  bool mbDevMenu = false;    // --dev-menu
   int mGameWordCount = 0;
   const char* mpGameWords[kMaxGameWords] = {};
 };

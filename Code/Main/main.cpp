@@ -29,6 +29,7 @@
 #include "Platform/Launch.h"
 #include "Platform/Sound.h"
 #include "core/shell/Shell.h"
+#include "frontend/menus/Menus.h"
 #include "frontend/spine/Spine.h"
 
 int main(int argc, char** argv) {
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     return GetHostExitCode();
   }
   SetSkipMenus(sOptions.mbSkipMenus);
+  if (sOptions.mbDevMenu) DeveloperSwitch = 1;
   if (sOptions.mbHelp) {
     std::fputs(GetUsageText(), stdout);
     return kExitDone;

@@ -54,14 +54,18 @@ class FrontEndGoldenTest : public guitest::GuiDrawTest {
     guitest::GuiDrawTest::TearDown();
   }
   // The state built, updated for the frames and drawn; the picture
-  // compared with the golden image of that name.
-  void Check(int32_t index, const char* golden, int frames, float dt) {
+  // compared with the golden image of that name. prepare (may be null)
+  // acts on the state's page after its first frame.
+  void Check(int32_t index, const char* golden, int frames, float dt, void (*prepare)(cDisplayObject* page) = nullptr) {
     SCOPED_TRACE(golden);
     cFrontEndState* state = cFrontEndState::CreateByIndex(index, nullptr);
     ASSERT_NE(state, nullptr);
     ASSERT_TRUE(mMachine->ChangeState(state));
     GetFrontEndDoors().mDoorsEnabled = 0;
-    for (int frame = 0; frame < frames; ++frame) mManager->Update(dt);
+    for (int frame = 0; frame < frames; ++frame) {
+      mManager->Update(dt);
+      if (frame == 0 && prepare != nullptr) prepare(state->mpPage);
+    }
     Fill(0xFF000000u);
     mManager->Render();
     std::vector<uint32_t> captured;

@@ -10,6 +10,8 @@
 #include "Kiln/DebugOutput.h"
 #include "audio/GameSoundSystem.h"
 #include "core/shell/Shell.h"
+#include "frontend/menus/MenuFrame.h"
+#include "frontend/menus/Menus.h"
 #include "game/controls/ControllerPortManager.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/session/GameSetup.h"
@@ -39,32 +41,15 @@ constexpr Item kItems[cMissionSelectPage::kDeveloperItemCount] = {
 };
 
 constexpr const char* kBackground = "gui/bground_texture1";
-constexpr const char* kPictureFormat = "GUI/Storymode_%s";
-const cARGB kTextColour{0.949f, 0.863f, 0.663f, 1.0f};
-const cRect kListRect{-0.463333f, -0.035f, 0.666666f, 0.222222f};
-constexpr float kListFromX = -0.463333f;
-constexpr float kListFromY = 1.222222f;
-constexpr float kSlideSeconds = 0.5f;
+// The name precision keeps the text within the 64-byte buffer.
+constexpr const char* kPictureFormat = "GUI/Storymode_%.49s";
 constexpr int32_t kLegendA = 7;
 constexpr int32_t kLegendStrip = 0;
 constexpr float kLegendFade = 1.0f;  // seconds
-constexpr float kZed = -0.1f;
 constexpr int32_t kModeStory = 0;
 constexpr int32_t kModeRush = 1;
 constexpr int32_t kModeFreeRide = 2;
 constexpr int32_t kModeMultiplayer = 5;
-
-StringTable* Strings() { return GetStringTable(); }
-
-const char* StringOf(const char* name) {
-  StringTable* table = Strings();
-  return table != nullptr && name != nullptr ? table->GetString(table->FindIndexByName(name)) : nullptr;
-}
-
-int32_t StringIdOf(const char* name) {
-  StringTable* table = Strings();
-  return table != nullptr ? table->FindIndexByName(name) : -1;
-}
 
 // The five progress switches of the game setup.
 void SetProgressSwitches(uint32_t on, bool advanceStory) {
@@ -82,15 +67,6 @@ void ShowNextUnlockNotice() {
   if (sSaid) return;
   sSaid = true;
   DebugTrace("Main menu: the unlock manager's notices: not built yet\n");
-}
-
-template <typename T>
-bool AddOwned(cDisplayObject* page, T*& child) {
-  if (child == nullptr) return false;
-  if (page->AddChild(child, 0)) return true;
-  delete child;
-  child = nullptr;
-  return false;
 }
 
 }  // namespace
@@ -118,12 +94,6 @@ void cMissionSelectPage::Build() {
   mSelected = 0;
   mIdleLimit = kIdleLimit;
   mAttractRequested = 0;
-  SetBackground(kBackground);
-
-  mpTitleBar = CreateSpriteWidget(0.0f, 196.0f, 338.0f, 36.0f, "ID_TEXTBAR", "GUI/menu_bar1", nullptr);
-  cRect wire{0.0f, 300.0f, 640.0f, 128.0f};
-  PixelRectToScreenRect(&wire, kLayoutWidth, kLayoutHeight);
-  mpBarbedWire = new (std::nothrow) cDOWidget(wire, "ID_BARBEDWIRE", "gui/bike_chain_narrow", 5.0f, 1.0f, 1.0f);
   // The current profile's level, level 0 without one.
   int32_t level = 0;
   if (GameDataManager* profiles = GetGameDataManager()) {
@@ -131,94 +101,41 @@ void cMissionSelectPage::Build() {
   }
   const LevelInfo* info = GameDataManager::GetLevelInfo(level);
   std::snprintf(mPictureName, sizeof mPictureName, kPictureFormat, info != nullptr ? info->mName : "");
-  mpPicture = CreateSpriteWidget(347.0f, 0.0f, 293.0f, 480.0f, "ID_PIC", mPictureName, nullptr);
 
-  const int32_t titleId = StringIdOf("MISSSELECT_TITLE");
-  if (titleId >= 0) SetTitle(uint32_t(titleId), 0);
-
-  mpTicker =
-      new (std::nothrow) cDOLabel(cRect{kTickerX, kTickerY, 4.0f, kTickerHeight}, "ID_SCROLLINGTEXT", kTickerScale, 0);
-  if (mpTicker != nullptr && mpTicker->mpTextStrategy != nullptr) {
-    mpTicker->mpTextStrategy->mTopColour = mpTicker->mpTextStrategy->mBottomColour = kTextColour;
-  }
-
-  mpList = new (std::nothrow) cMenuList(0, kListRect, mItemCount, 0, 0.66f, 1, 0.85f);
-  if (mpList != nullptr && mpList->Build("Init\\White", mItemCount, 0.0f, 256.0f, 16.0f, 5)) {
-    for (int32_t i = 0; i < mItemCount; ++i) {
-      mpLabels[i] = StringOf(kItems[i].mLabel);
-      mpList->SetItemString(mpLabels[i], i);
-      mpList->SetItemState(i, 1);
-    }
-    mpList->SetSelection(0);
-    // The highlighted item in gold, the others in the text colour.
-    mpList->SetItemColours(1.0f, 0.757f, 0.0118f, 1.0f, 1.0f, 0.757f, 0.0118f, 1.0f);
-    mpList->SetOtherItemColours(kTextColour.r, kTextColour.g, kTextColour.b, 1.0f, kTextColour.r, kTextColour.g,
-                                kTextColour.b, 1.0f);
-    mpList->SetMarkedItemColour(0.51f, 0.506f, 0.506f, 1.0f);
-    mpList->FitTextScale();
-    mpList->mSpacing = 0.5f;
-  }
-
-  mpLegend = new (std::nothrow) cButtonLegend(this);
-  if (mpLegend != nullptr) {
-    mpLegend->SetEntry(kLegendA, StringIdOf("SELECT"), true);
-    mpLegend->SetEntry(kLegendStrip, -1, true);
-    if (cDOWidget* icon = mpLegend->GetEntryIcon(kLegendA)) icon->SetAlphaFade(kLegendFade);
-    if (cDOLabel* text = mpLegend->GetEntryText(kLegendA)) text->SetAlphaFade(kLegendFade);
-  }
-
-  // Picture, wire, ticker, title bar, legend, list.
-  if (AddOwned(this, mpPicture)) mpPicture->SetVisible(true);
-  AddOwned(this, mpBarbedWire);
-  AddOwned(this, mpTicker);
-  if (AddOwned(this, mpTitleBar)) mpTitleBar->SetVisible(true);
-  AddOwned(this, mpLegend);
-  if (mpList != nullptr && !AddChild(mpList, cDisplayObjectList::kAddWithFocus)) {
-    delete mpList;
-    mpList = nullptr;
-  }
-
-  if (mpTitleBar != nullptr) {
-    mpTitleZoom = new (std::nothrow) cDSSlideAndZoom(kSlideSeconds, 0.0f, 0.0f, 0.001f, cDSSlideAndZoom::kScaleBoth);
-    if (mpTitleZoom != nullptr && !mpTitleBar->AddStrategy(mpTitleZoom, cDisplayObject::kStrategyAtFront)) {
-      delete mpTitleZoom;
-      mpTitleZoom = nullptr;
-    }
-  }
-  if (mpList != nullptr) {
-    mpListSlide = new (std::nothrow) cDSSlide(kListFromX, kListFromY, 1, kSlideSeconds, cDSSlide::kSlideIn, 0.0f);
-    if (mpListSlide != nullptr && !mpList->AddStrategy(mpListSlide, 0)) {
-      delete mpListSlide;
-      mpListSlide = nullptr;
-    }
-  }
-  if (mpTicker != nullptr) {
-    mpTickerSlide = new (std::nothrow) cDSSlide(1.0f, kTickerY, 1, kTickerSeconds, cDSSlide::kSlideWhenTriggered, 0.0f);
-    if (mpTickerSlide != nullptr && !mpTicker->AddStrategy(mpTickerSlide, 0)) {
-      delete mpTickerSlide;
-      mpTickerSlide = nullptr;
-    }
-  }
-  RestartTicker(0);
-  if (mpTickerSlide != nullptr) mpTickerSlide->mTriggered = 1;
-  mZedOffset = kZed;
+  const char* labels[kDeveloperItemCount] = {};
+  for (int32_t i = 0; i < kDeveloperItemCount; ++i) labels[i] = kItems[i].mLabel;
+  MenuFrameValues values;
+  values.mBackground = kBackground;
+  values.mPicture = mPictureName;
+  values.mTitle = "MISSSELECT_TITLE";
+  values.mItemCount = mItemCount;
+  values.mLabels = labels;
+  values.mFirstDescription = kItems[0].mDescription;
+  values.mSpacing = 0.5f;
+  values.mLegend[0] = {kLegendA, "SELECT", kLegendFade, kLegendFade};
+  values.mLegend[1] = {kLegendStrip, nullptr, 0.0f, 0.0f};
+  values.mLegendCount = 2;
+  MenuFrame frame;
+  BuildMenuFrame(this, values, &frame);
+  mpList = frame.mpList;
+  mpTitleBar = frame.mpTitleBar;
+  mpBarbedWire = frame.mpStrip;
+  mpPicture = frame.mpPicture;
+  mpLegend = frame.mpLegend;
+  mpTicker = frame.mpTicker;
+  mpTickerSlide = frame.mpTickerSlide;
+  mpListSlide = frame.mpListSlide;
+  mpTitleZoom = frame.mpTitleZoom;
+  mpTickerText = frame.mpTickerText;
+  for (int32_t i = 0; i < mItemCount; ++i) mpLabels[i] = frame.mpLabels[i];
   GetGameSetup().Reset();
 }
 
 void cMissionSelectPage::RestartTicker(int32_t item) {
-  if (mpTicker == nullptr) return;
-  mpTickerText = StringOf(GetItemDescription(item));
-  mpTicker->SetText(mpTickerText);
-  float width = 0.0f;
-  if (cTextRenderer* r = GetTextRenderer(); r != nullptr && mpTickerText != nullptr) {
-    r->mpFont = r->GetFontRegister(0);
-    r->mXScale = r->mYScale = kTickerScale;
-    cTextRenderer::Bounds bounds;
-    if (r->MeasureText(mpTickerText, &bounds)) width = bounds.mWidth;
-  }
-  mpTicker->SetPosition(kTickerX, kTickerY);
-  mpTicker->SetSize(width, kTickerHeight);
-  if (mpTicker->mpTextStrategy != nullptr) mpTicker->mpTextStrategy->SetTextSize(kTickerScale);
+  MenuFrame frame;
+  frame.mpTicker = mpTicker;
+  frame.RestartTicker(GetItemDescription(item));
+  mpTickerText = frame.mpTickerText;
 }
 
 UpdateResult cMissionSelectPage::Update(float dt) {
@@ -354,4 +271,7 @@ cDisplayObject* MakeMissionSelectPage(const char* pageID, const int32_t*, int32_
 
 }  // namespace
 
-void InstallMenuPages() { SetFrontEndPageMaker(10, &MakeMissionSelectPage); }
+void InstallMenuPages() {
+  SetFrontEndPageMaker(10, &MakeMissionSelectPage);
+  InstallOptionPages();
+}

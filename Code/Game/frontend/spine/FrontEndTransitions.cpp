@@ -264,8 +264,9 @@ int16_t RunStep(cFrontEndState* state, int16_t step, const cDisplayMessage& mess
       return profile->mRider >= 0 ? 32 : 22;
     }
     case kProfileNameAccept: {
-      // The keyboard's text comes with the keyboard page; until then the
-      // name stays as it is.
+      // The keyboard reports Done only with a name.
+      ProfileRecord* profile = CurrentProfile();
+      if (profile != nullptr && ProfileNameBuffer[0] != '\0') profile->SetName(ProfileNameBuffer);
       if (state->mbIntroPlayed == 0) {
         if (state->mpPage != nullptr) state->mpPage->SetVisible(false);
         char movie[kPendingMovieBytes] = "";

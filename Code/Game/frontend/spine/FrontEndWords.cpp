@@ -12,6 +12,7 @@ uint32_t PortWatchEnabled = 0;
 int32_t ActiveTopLevelMode = 0;
 int32_t CurrentGameMode = -1;
 int32_t SelectedRider = 0;
+char ProfileNameBuffer[kProfileNameBufferBytes] = "";
 
 namespace {
 
@@ -73,6 +74,7 @@ void ResetFrontEndWords() {
   ActiveTopLevelMode = 0;
   CurrentGameMode = -1;
   SelectedRider = 0;
+  ProfileNameBuffer[0] = '\0';
 }
 
 namespace {

@@ -31,6 +31,10 @@ extern int32_t ActiveTopLevelMode;
 extern int32_t CurrentGameMode;
 // The rider chosen outside the story mode (character index + 1).
 extern int32_t SelectedRider;
+// The name typed on the virtual keyboard (UTF-8, zero-terminated); the
+// profile-name state copies it into the current profile on Done.
+constexpr int32_t kProfileNameBufferBytes = 44;
+extern char ProfileNameBuffer[kProfileNameBufferBytes];
 
 enum FrontEndReason : int32_t {
   kEntryProgramStart = 0,

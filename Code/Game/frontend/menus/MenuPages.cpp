@@ -1,0 +1,36 @@
+// The page makers of the option, profile and developer pages.
+#include <new>
+
+#include "frontend/menus/Menus.h"
+#include "game/profiles/GameDataManager.h"
+
+namespace {
+
+const cRect kFullScreen{-1.0f, -1.0f, 2.0f, 2.0f};
+
+template <typename Page>
+cDisplayObject* Make(const char* pageID, const int32_t*, int32_t) {
+  return new (std::nothrow) Page(pageID, kFullScreen);
+}
+
+// The current profile's name, or for an empty profile the prompt.
+cDisplayObject* MakeKeyboard(const char* pageID, const int32_t*, int32_t) {
+  GameDataManager* profiles = GetGameDataManager();
+  const ProfileRecord* profile = profiles != nullptr ? profiles->GetCurrentProfile() : nullptr;
+  const bool named = profile != nullptr && profile->IsInUse();
+  const char* initial = named ? profile->mName : MenuString("ENTER_NAME");
+  const int32_t title = MenuStringId("PROFILE_NAME");
+  return new (std::nothrow) cVirtualKeyboardPage(pageID, initial, title >= 0 ? uint32_t(title) : 0u, !named);
+}
+
+}  // namespace
+
+void InstallOptionPages() {
+  SetFrontEndPageMaker(16, &Make<cCentreScreenPage>);
+  SetFrontEndPageMaker(23, &Make<cDevelopersPage>);
+  SetFrontEndPageMaker(27, &Make<cProfileSelectPage>);
+  SetFrontEndPageMaker(28, &MakeKeyboard);
+  SetFrontEndPageMaker(29, &Make<cOptionSelectPage>);
+  SetFrontEndPageMaker(30, &Make<cControllerSelectPage>);
+  SetFrontEndPageMaker(31, &Make<cGameOptionSelectPage>);
+}

@@ -1,0 +1,62 @@
+// The virtual keyboard page from an arbitrary initial text (profile names
+// come from saves) and an arbitrary sequence of pad actions: the name buffer
+// never overruns and always holds valid UTF-8, and the field text fits.
+//
+// Input: one byte n, then n bytes of initial text (the rest if fewer), then
+// one action (0 to 10) per byte.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Platform/System.h"
+#include "frontend/menus/Menus.h"
+#include "game/controls/ControllerPortManager.h"
+#include "gui/display/Display.h"
+
+namespace {
+
+void QuietNotice(const char*, const char*) {}
+
+struct Scene {
+  DisplayManager manager{4, 0};
+  Scene() {
+    Platform::SetDebugEcho(false);
+    static const MenuQuestions kQuestions{nullptr, nullptr, &QuietNotice};
+    SetMenuQuestions(&kQuestions);
+    ControllerPortManager::Get().Clear();
+    ControllerPortManager::Get().Add(0);
+  }
+};
+
+void Check(const cVirtualKeyboardPage& page) {
+  const size_t length = strnlen(ProfileNameBuffer, sizeof ProfileNameBuffer);
+  if (length >= sizeof ProfileNameBuffer || !IsValidUtf8(ProfileNameBuffer) ||
+      int32_t(length) > cNameEntry::kNameByteLimit || !IsValidUtf8(page.GetFieldText())) {
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Scene sScene;
+  if (size == 0) return 0;
+  const size_t textBytes = data[0] < size - 1 ? data[0] : size - 1;
+  const std::string initial(reinterpret_cast<const char*>(data + 1), textBytes);
+  cVirtualKeyboardPage page("ID_PROFILE_NAME_SELECT_STATE", initial.c_str(), 0, false);
+  page.Update(0.0f);
+  page.RefreshField();
+  Check(page);
+  for (size_t i = 1 + textBytes; i < size; ++i) {
+    InputEvent event;
+    event.mAction = data[i] % 11u;
+    event.mPressed = event.mTriggered = 1;
+    page.HandleInput(event);
+    page.RefreshField();
+    page.LayOutKeys();
+    Check(page);
+  }
+  return 0;
+}

@@ -1,0 +1,69 @@
+// The pages below the main menu drawn once their lists have slid in, equal
+// to their golden images (tests/frontend/menus/golden): the options, sound
+// and controller options, the centre screen, the developer menu, profile
+// select empty and with a profile, and the keyboard in each layout.
+#include "frontend/FrontEndGoldenSupport.h"
+#include "frontend/menus/Menus.h"
+#include "game/controls/ControllerPortManager.h"
+#include "game/profiles/GameDataManager.h"
+#include "game/profiles/ProfileRecord.h"
+
+namespace {
+
+using fegolden::FrontEndGoldenTest;
+
+class MenuPagesGoldenTest : public FrontEndGoldenTest {
+ protected:
+  void SetUp() override {
+    FrontEndGoldenTest::SetUp();
+    if (HasFatalFailure()) return;
+    InstallMenuPages();
+    mProfiles = GameDataManager::Create();
+    ASSERT_NE(mProfiles, nullptr);
+    ControllerPortManager::Get().Clear();
+    ControllerPortManager::Get().Add(0);
+  }
+  void TearDown() override {
+    for (int32_t state : {10, 16, 23, 27, 28, 29, 30, 31}) SetFrontEndPageMaker(state, nullptr);
+    ControllerPortManager::Get().Clear();
+    GameDataManager::Destroy();
+    FrontEndGoldenTest::TearDown();
+  }
+  GameDataManager* mProfiles = nullptr;
+};
+
+TEST_F(MenuPagesGoldenTest, TheOptionPages) {
+  Check(29, "menus/golden/options.tga", 60, 1.0f / 60.0f);
+  Check(31, "menus/golden/sound_options.tga", 60, 1.0f / 60.0f);
+  Check(30, "menus/golden/controller_options.tga", 60, 1.0f / 60.0f);
+  Check(16, "menus/golden/centre_screen.tga", 60, 1.0f / 60.0f);
+  Check(23, "menus/golden/developer_menu.tga", 60, 1.0f / 60.0f);
+}
+
+TEST_F(MenuPagesGoldenTest, ProfileSelectEmptyAndWithAProfile) {
+  Check(27, "menus/golden/profile_select_empty.tga", 60, 1.0f / 60.0f);
+  ProfileRecord* profile = mProfiles->GetProfile(0);
+  profile->SetName("Rider");
+  profile->mRider = 5;
+  profile->mLevels[0].mClock = 3725.0f;
+  Check(27, "menus/golden/profile_select_profile.tga", 60, 1.0f / 60.0f);
+}
+
+// The keyboard stepped on to its layout by the right trigger.
+template <int kMode>
+void ToLayout(cDisplayObject* page) {
+  InputEvent event;
+  event.mAction = 10;
+  event.mPressed = event.mTriggered = 1;
+  for (int step = 0; step < kMode; ++step) page->HandleInput(event);
+}
+
+TEST_F(MenuPagesGoldenTest, TheKeyboardInEachLayout) {
+  Check(28, "menus/golden/keyboard_0.tga", 30, 1.0f / 60.0f, &ToLayout<0>);
+  Check(28, "menus/golden/keyboard_1.tga", 30, 1.0f / 60.0f, &ToLayout<1>);
+  Check(28, "menus/golden/keyboard_2.tga", 30, 1.0f / 60.0f, &ToLayout<2>);
+  Check(28, "menus/golden/keyboard_3.tga", 30, 1.0f / 60.0f, &ToLayout<3>);
+  Check(28, "menus/golden/keyboard_4.tga", 30, 1.0f / 60.0f, &ToLayout<4>);
+}
+
+}  // namespace

@@ -46,7 +46,7 @@ void WorldParticles::Clear() {
 
 void WorldParticles::Free() { Clear(); }
 
-int32_t WorldParticles::ReadEntries(cStream* stream, FileEntry* out, int32_t capacity) {
+int32_t WorldParticles::ReadEntries(cStream* stream, FileEntry* out, int32_t capacity, bool clamp) {
   if (stream == nullptr || out == nullptr) return -1;
   const int64_t bytes = stream->GetRemaining();
   cBinSerialiser serialiser(stream, cSerialiser::TextLog, kFileVersion);
@@ -60,6 +60,11 @@ int32_t WorldParticles::ReadEntries(cStream* stream, FileEntry* out, int32_t cap
   // A count the bytes cannot hold, or one beyond the room, is refused:
   // it would otherwise size the records as read.
   const int64_t fits = bytes > 0 ? bytes / (serialiser.IsKeyed() ? kKeyedEntryBytes : kEntryBytes) : 0;
+  if (hasCount && clamp && count > capacity && count <= fits) {
+    DebugPrintf("WorldParticles: '%s' gives %d placements; the first %d are read\n", serialiser.GetFileName(),
+                static_cast<int>(count), static_cast<int>(capacity));
+    count = capacity;
+  }
   if (!hasCount || count < 0 || count > capacity || count > fits) {
     DebugPrintf("WorldParticles: '%s' gives %d placements (room for %d, bytes for %lld); nothing loaded\n",
                 serialiser.GetFileName(), static_cast<int>(count), static_cast<int>(capacity),
@@ -89,11 +94,11 @@ int32_t WorldParticles::ReadEntries(cStream* stream, FileEntry* out, int32_t cap
   return kept;
 }
 
-int32_t WorldParticles::ReadFile(const char* fileName, FileEntry* out, int32_t capacity) {
+int32_t WorldParticles::ReadFile(const char* fileName, FileEntry* out, int32_t capacity, bool clamp) {
   cFileSystemManager* files = cFileSystemManager::Instance();
   cStream* stream = files != nullptr && fileName != nullptr ? files->Open(fileName, kOpenRead, 0) : nullptr;
   if (stream == nullptr) return -1;
-  return ReadEntries(stream, out, capacity);
+  return ReadEntries(stream, out, capacity, clamp);
 }
 
 bool WorldParticles::WriteFile(const char* fileName, const FileEntry* entries, int32_t count) {

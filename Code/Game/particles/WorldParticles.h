@@ -88,10 +88,11 @@ class WorldParticles {
 
   // Reads the entries of an open file stream into out (room for capacity
   // entries); the count read, or -1 when the file is refused (with a
-  // message naming it). Closes the stream.
-  static int32_t ReadEntries(cStream* stream, FileEntry* out, int32_t capacity);
+  // message naming it). A count beyond the room is refused, or with clamp
+  // set only the first capacity entries are read. Closes the stream.
+  static int32_t ReadEntries(cStream* stream, FileEntry* out, int32_t capacity, bool clamp = false);
   // Opens fileName and reads it as above; -1 when it does not open (quiet).
-  static int32_t ReadFile(const char* fileName, FileEntry* out, int32_t capacity);
+  static int32_t ReadFile(const char* fileName, FileEntry* out, int32_t capacity, bool clamp = false);
   // Writes the entries through the file layer; false with a message when
   // the file cannot be written.
   static bool WriteFile(const char* fileName, const FileEntry* entries, int32_t count);

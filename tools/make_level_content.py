@@ -422,8 +422,8 @@ def main(write, level_tool, content):
 # beside the low ramp, and one naming a system the description file lacks
 # (dropped at load).
 WORLD_PARTICLES = [
-    ("SmokePlume", (-11.0, 0.0, 16.0), 1.0),
-    ("SparkFountain", (11.0, 0.0, 16.0), 1.0),
+    ("SmokePlume", (-10.5, 0.0, 26.0), 1.0),
+    ("SparkFountain", (10.5, 0.0, 26.0), 1.0),
     ("NoSuchSystem", (0.0, 0.0, 40.0), 1.0),
 ]
 

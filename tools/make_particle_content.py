@@ -286,7 +286,7 @@ def placed_systems():
         behaviour("cBehaviourEmissionRate", EmissionRate=60), behaviour("cBehaviourStreak"),
         behaviour("cBehaviourGravity"), behaviour("cBehaviourLifetime"), behaviour("cBehaviourColourFade"),
     ], renderer("cRendererSparkStreak", ["Spark"], BlendMode=2), [
-        rand("Life", 0.8, 1.2), fix("Width", 0.05), rand3("Velocity", (-1.2, 5, -1.2), (1.2, 7, 1.2)),
+        rand("Life", 0.8, 1.2), fix("Width", 0.05), rand3("Velocity", (-1.2, 7, -1.2), (1.2, 9, 1.2)),
         colour("Colour", 1, 0.9, 0.5, 1), colour("FinalColour", 1, 0.3, 0, 0),
     ])]
 

@@ -7,7 +7,7 @@
   <ParticleSystem Name="SparkFountain" MaxParticles="120">
     <Behaviour Name="cBehaviourEmissionRate" EmissionRate="60"/><Behaviour Name="cBehaviourStreak"/><Behaviour Name="cBehaviourGravity"/><Behaviour Name="cBehaviourLifetime"/><Behaviour Name="cBehaviourColourFade"/>
     <Renderer Name="cRendererSparkStreak" BlendMode="2"><ParticleInfo Texture="Particles\particles" Box="Spark"/></Renderer>
-    <Initialiser Name="cInitialiserSquareRandF32" ValueName="Life" MinValue="0.8" MaxValue="1.2"/><Initialiser Name="cInitialiserFixF32" ValueName="Width" Value="0.05"/><Initialiser Name="cInitialiserSquareRandVector3" ValueName="Velocity"><MinValue X="-1.2" Y="5" Z="-1.2"/><MaxValue X="1.2" Y="7" Z="1.2"/></Initialiser><Initialiser Name="cInitialiserFixARGB" ValueName="Colour"><Value R="1" G="0.9" B="0.5" A="1"/></Initialiser><Initialiser Name="cInitialiserFixARGB" ValueName="FinalColour"><Value R="1" G="0.3" B="0" A="0"/></Initialiser>
+    <Initialiser Name="cInitialiserSquareRandF32" ValueName="Life" MinValue="0.8" MaxValue="1.2"/><Initialiser Name="cInitialiserFixF32" ValueName="Width" Value="0.05"/><Initialiser Name="cInitialiserSquareRandVector3" ValueName="Velocity"><MinValue X="-1.2" Y="7" Z="-1.2"/><MaxValue X="1.2" Y="9" Z="1.2"/></Initialiser><Initialiser Name="cInitialiserFixARGB" ValueName="Colour"><Value R="1" G="0.9" B="0.5" A="1"/></Initialiser><Initialiser Name="cInitialiserFixARGB" ValueName="FinalColour"><Value R="1" G="0.3" B="0" A="0"/></Initialiser>
   </ParticleSystem>
   <ParticleSystem Name="CrashSmoke" MaxParticles="120">
     <Behaviour Name="cBehaviourMomentum"/><Behaviour Name="cBehaviourLifetime"/><Behaviour Name="cBehaviourColourFade"/>

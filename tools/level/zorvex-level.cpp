@@ -47,6 +47,7 @@
 
 #include "Platform/Files.h"
 #include "core/files/Files.h"
+#include "particles/WorldParticles.h"
 #include "physics/collision/CollisionTriMesh.h"
 #include "physics/collision/CollisionTriangle.h"
 #include "tools/level/writers/AnimsWriter.h"
@@ -54,7 +55,6 @@
 #include "tools/level/writers/MapEntityWriter.h"
 #include "tools/level/writers/PointFileWriter.h"
 #include "tools/level/writers/RowWriter.h"
-#include "particles/WorldParticles.h"
 #include "world/WorldRegistry.h"
 
 namespace {
@@ -73,8 +73,8 @@ constexpr const char kUsage[] =
     "                        FIELD: u:N i:N f:X id:NAME tW:TEXT z:N\n"
     "       zorvex-level wpd CONTENT FILE [--placement NAME X Y Z SPEED [--rows R0 ... R8]]...\n"
     "  writes a level's camera-box registry (nin), collision skin (kdt), world file (row),\n"
-    "  point file (pts), texture-animation list (anims), map-entity file (ent) or world particle file (wpd) as FILE, a path inside the content\n"
-    "  folder CONTENT; KIND is mesh, instance, halo or cambox\n";
+    "  point file (pts), texture-animation list (anims), map-entity file (ent) or world particle file (wpd)\n"
+    "  as FILE, a path inside the content folder CONTENT; KIND is mesh, instance, halo or cambox\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -353,7 +353,8 @@ int WritePlacements(int argc, char** argv, const char* file) {
       entries.push_back(entry);
       i += 6;
     } else if (std::strcmp(argv[i], "--rows") == 0 && !entries.empty() && Numbers(argc, argv, i + 1, 9, v)) {
-      for (int row = 0; row < 3; ++row) entries.back().mFrame.row[row] = cVector3(v[3 * row], v[3 * row + 1], v[3 * row + 2]);
+      for (int row = 0; row < 3; ++row)
+        entries.back().mFrame.row[row] = cVector3(v[3 * row], v[3 * row + 1], v[3 * row + 2]);
       i += 10;
     } else {
       return Usage();

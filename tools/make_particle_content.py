@@ -278,8 +278,9 @@ def placed_systems():
     return [system("SmokePlume", 90, [
         behaviour("cBehaviourEmissionRate", EmissionRate=12), behaviour("cBehaviourMomentum"),
         behaviour("cBehaviourExpandFromCentre"), behaviour("cBehaviourLifetime"), behaviour("cBehaviourColourFade"),
-    ], renderer("cRendererSimpleFaceme", ["Smoke"]), [
-        rand("Life", 3, 4), fix("Width", 0.8), fix("Height", 0.8), fix("ExpandRate", 0.5),
+        behaviour("cBehaviourFadeInOut"),
+    ], renderer("cRendererSimpleFaceme", ["Smoke"]), fading((3, 4), 0.3, 1.5) + [
+        fix("Width", 0.8), fix("Height", 0.8), fix("ExpandRate", 0.5),
         rand3("Position", (-0.3, 0, -0.3), (0.3, 0.2, 0.3)), rand3("Velocity", (-0.2, 1.2, -0.2), (0.2, 2.0, 0.2)),
         colour("Colour", 0.35, 0.35, 0.35, 0.9), colour("FinalColour", 0.6, 0.6, 0.6, 0),
     ]), system("SparkFountain", 120, [

@@ -14,6 +14,8 @@ before it packs the archive, with the level tool it built):
   Levels/Demo/World/anims.txt    one scrolling texture, written by the tool
   Levels/Demo/World/Demo.ent     the map entities: a race of four gates, respot
                                  points and area, relays (demo_entities below)
+  Levels/Demo/World/Demo.wpd     the world particle placements: a smoke plume
+                                 and a spark fountain beside the low ramp
   Levels/Demo/Scripts/Demo.luc   the level script (source text): fog, sun,
                                  heat haze, a halo, the "box01" smasher and
                                  the map entities
@@ -411,7 +413,27 @@ def main(write, level_tool, content):
             points += ["--point", "part%dpoint%d" % (number, index)] + numbers(corner)
     run_tool(level_tool, points)
     write_map_entities(level_tool, content)
+    write_world_particles(level_tool, content)
     write_developer_levels(write, level_tool, content)
+
+
+# ---- World particle placements of the demo level ----
+
+# (system, position, speed factor): a smoke plume and a spark fountain
+# beside the low ramp, and one naming a system the description file lacks
+# (dropped at load).
+WORLD_PARTICLES = [
+    ("SmokePlume", (-10.5, 0.0, 26.0), 1.0),
+    ("SparkFountain", (10.5, 0.0, 26.0), 1.0),
+    ("NoSuchSystem", (0.0, 0.0, 40.0), 1.0),
+]
+
+
+def write_world_particles(level_tool, content):
+    arguments = ["wpd", content, LEVEL + "/World/Demo.wpd"]
+    for name, position, speed in WORLD_PARTICLES:
+        arguments += ["--placement", name] + numbers(position + (speed,))
+    run_tool(level_tool, arguments)
 
 
 # ---- Map entities of the demo level ----

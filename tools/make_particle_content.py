@@ -9,6 +9,8 @@ before it packs the archive; runs alone too).
   Settings/Particles.xml    the level's particle systems: every system the
                             game's emitters look up by name
   Settings/FEParticles.xml  the front end's particle systems
+  Settings/ParticleEditor.tpl  the particle editor's template: three
+                            systems to place and the stop entry
 
 Between them the two description files use every one of the 35 particle
 classes. The formats are the game's own: BOG 1.01 textures, box lists of
@@ -266,7 +268,39 @@ def level_systems():
         rand3("Position", (-0.2, 0, -0.2), (0.2, 0.6, 0.2)), rand3("Velocity", (-3, 2, -3), (3, 6, 3)),
         fix("Width", 0.2), fix("Height", 0.2), colour("Colour", 1, 1, 1, 1),
     ]))
+    out += placed_systems()
     return out
+
+
+def placed_systems():
+    """The systems the demo level places in its world: a smoke plume and a
+    spark fountain beside the low ramp."""
+    return [system("SmokePlume", 90, [
+        behaviour("cBehaviourEmissionRate", EmissionRate=12), behaviour("cBehaviourMomentum"),
+        behaviour("cBehaviourExpandFromCentre"), behaviour("cBehaviourLifetime"), behaviour("cBehaviourColourFade"),
+        behaviour("cBehaviourFadeInOut"),
+    ], renderer("cRendererSimpleFaceme", ["Smoke"]), fading((3, 4), 0.3, 1.5) + [
+        fix("Width", 0.8), fix("Height", 0.8), fix("ExpandRate", 0.5),
+        rand3("Position", (-0.3, 0, -0.3), (0.3, 0.2, 0.3)), rand3("Velocity", (-0.2, 1.2, -0.2), (0.2, 2.0, 0.2)),
+        colour("Colour", 0.35, 0.35, 0.35, 0.9), colour("FinalColour", 0.6, 0.6, 0.6, 0),
+    ]), system("SparkFountain", 120, [
+        behaviour("cBehaviourEmissionRate", EmissionRate=60), behaviour("cBehaviourStreak"),
+        behaviour("cBehaviourGravity"), behaviour("cBehaviourLifetime"), behaviour("cBehaviourColourFade"),
+    ], renderer("cRendererSparkStreak", ["Spark"], BlendMode=2), [
+        rand("Life", 0.8, 1.2), fix("Width", 0.05), rand3("Velocity", (-1.2, 7, -1.2), (1.2, 9, 1.2)),
+        colour("Colour", 1, 0.9, 0.5, 1), colour("FinalColour", 1, 0.3, 0, 0),
+    ])]
+
+
+def editor_systems():
+    """The particle editor's template: three systems to place, then the stop
+    entry that ends the list."""
+    return placed_systems() + [system("CrashSmoke", 120, [
+        behaviour("cBehaviourMomentum"), behaviour("cBehaviourLifetime"), behaviour("cBehaviourColourFade"),
+    ], renderer("cRendererSimpleFaceme", ["Smoke"]), [
+        rand("Life", 2, 3), fix("Width", 0.6), fix("Height", 0.6),
+        rand3("Velocity", (-0.3, 0.5, -0.3), (0.3, 1.2, 0.3)), colour("Colour", 0.3, 0.3, 0.3, 0.8),
+    ]), '  <ParticleSystem Name="INVALID" MaxParticles="0">\n  </ParticleSystem>\n']
 
 
 def front_end_systems():
@@ -318,6 +352,7 @@ def files():
         ("Particles/particles.bed", box_list()),
         ("Settings/Particles.xml", description(level_systems())),
         ("Settings/FEParticles.xml", description(front_end_systems())),
+        ("Settings/ParticleEditor.tpl", description(editor_systems())),
     ]
 
 

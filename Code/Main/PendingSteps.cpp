@@ -48,6 +48,7 @@
 #include "world/InstanceCollision.h"
 #include "world/SmasherDefs.h"
 #include "world/SmasherSounds.h"
+#include "worldfx/effects/PEffect.h"
 #include "worldfx/geometry/WorldGeometry.h"
 #include "worldfx/impostors/Impostors.h"
 #include "worldfx/points/Points.h"
@@ -113,6 +114,7 @@ void CreateWorldEffectManagers() {
   DebugTrace("Start-up: point-file hooks installed; the world objects read \".pts\" files\n");
   InstallVehicleRenderHooks();
   DebugTrace("Start-up: vehicle render hooks installed (impostors, shadow casters)\n");
+  InstallWorldEffectHooks();
   if (CreateCasterList()) {
     DebugTrace("Start-up: caster list made (%d projectors, %d models)\n", CasterList::kProjectorCapacity,
                CasterList::kModelCapacity);

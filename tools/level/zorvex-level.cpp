@@ -15,6 +15,7 @@
 //   zorvex-level anims CONTENT FILE [--roll TEXTURE UPERIOD VPERIOD]...
 //                       [--frames TEXTURE FPS [--frame U V]...]...
 //   zorvex-level ent CONTENT FILE [--entity KIND NAME [FIELD]...]...
+//   zorvex-level wpd CONTENT FILE [--placement NAME X Y Z SPEED [--rows R0 ... R8]]...
 //
 // FILE is a path inside CONTENT (the folder must exist). A box is axis
 // aligned with its centre and half extents; every id is visible from it
@@ -34,6 +35,9 @@
 // of NAME; each FIELD adds to the payload: u:N (u32, C notation), i:N
 // (i32), f:X (f32), id:NAME (an entity's id; "id:" is 0), tW:TEXT (a text
 // in a field of W bytes), z:N (N zero bytes).
+// A world particle file (wpd) holds one placement per --placement, the
+// particle system's name, its position and speed factor, its frame the
+// identity unless --rows gives it.
 // Exit codes: 0 written, 1 refused or failed (the reason on standard error),
 // 2 a usage error.
 #include <cstdio>
@@ -43,6 +47,7 @@
 
 #include "Platform/Files.h"
 #include "core/files/Files.h"
+#include "particles/WorldParticles.h"
 #include "physics/collision/CollisionTriMesh.h"
 #include "physics/collision/CollisionTriangle.h"
 #include "tools/level/writers/AnimsWriter.h"
@@ -66,9 +71,10 @@ constexpr const char kUsage[] =
     "                          [--frames TEXTURE FPS [--frame U V]...]...\n"
     "       zorvex-level ent CONTENT FILE [--entity KIND NAME [FIELD]...]...\n"
     "                        FIELD: u:N i:N f:X id:NAME tW:TEXT z:N\n"
+    "       zorvex-level wpd CONTENT FILE [--placement NAME X Y Z SPEED [--rows R0 ... R8]]...\n"
     "  writes a level's camera-box registry (nin), collision skin (kdt), world file (row),\n"
-    "  point file (pts), texture-animation list (anims) or map-entity file (ent) as FILE, a path inside the content\n"
-    "  folder CONTENT; KIND is mesh, instance, halo or cambox\n";
+    "  point file (pts), texture-animation list (anims), map-entity file (ent) or world particle file (wpd)\n"
+    "  as FILE, a path inside the content folder CONTENT; KIND is mesh, instance, halo or cambox\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -332,6 +338,33 @@ int WriteEntities(int argc, char** argv, const char* file) {
   return 0;
 }
 
+int WritePlacements(int argc, char** argv, const char* file) {
+  std::vector<WorldParticles::FileEntry> entries;
+  for (int i = 0; i < argc;) {
+    float v[9];
+    if (std::strcmp(argv[i], "--placement") == 0 && i + 5 < argc && Numbers(argc, argv, i + 2, 4, v) &&
+        std::strlen(argv[i + 1]) < WorldParticles::kNameBytes) {
+      WorldParticles::FileEntry entry{};
+      std::strncpy(entry.mName, argv[i + 1], WorldParticles::kNameBytes - 1);
+      entry.mIndex = static_cast<int32_t>(entries.size());
+      entry.mFrame = kMatrix33Identity;
+      entry.mPosition = cVector3(v[0], v[1], v[2]);
+      entry.mSpeed = v[3];
+      entries.push_back(entry);
+      i += 6;
+    } else if (std::strcmp(argv[i], "--rows") == 0 && !entries.empty() && Numbers(argc, argv, i + 1, 9, v)) {
+      for (int row = 0; row < 3; ++row)
+        entries.back().mFrame.row[row] = cVector3(v[3 * row], v[3 * row + 1], v[3 * row + 2]);
+      i += 10;
+    } else {
+      return Usage();
+    }
+  }
+  if (!WorldParticles::WriteFile(file, entries.data(), static_cast<int32_t>(entries.size()))) return CannotWrite(file);
+  std::printf("zorvex-level: %s: %d placements\n", file, static_cast<int>(entries.size()));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -352,5 +385,6 @@ int main(int argc, char** argv) {
   if (std::strcmp(what, "pts") == 0) return WritePoints(argc - 4, argv + 4, file);
   if (std::strcmp(what, "anims") == 0) return WriteAnims(argc - 4, argv + 4, file);
   if (std::strcmp(what, "ent") == 0) return WriteEntities(argc - 4, argv + 4, file);
+  if (std::strcmp(what, "wpd") == 0) return WritePlacements(argc - 4, argv + 4, file);
   return Usage();
 }

@@ -117,5 +117,7 @@ SessionHooks& GetSessionHooks() { return Slot<SessionHooks>::Get(); }
 // ---- Effects ----
 EffectHooks::~EffectHooks() = default;
 TrashEffect* EffectHooks::CreateTrashEffect(bool, TrashObject* owner) { return new (std::nothrow) TrashEffect(owner); }
+PointFileEffect* EffectHooks::CreatePointFileEffect() { return nullptr; }
+PointFileEffect::~PointFileEffect() = default;
 void SetEffectHooks(EffectHooks* hooks) { Slot<EffectHooks>::sInstalled = hooks; }
 EffectHooks& GetEffectHooks() { return Slot<EffectHooks>::Get(); }

@@ -284,7 +284,22 @@ class SessionHooks {
 void SetSessionHooks(SessionHooks* hooks);
 SessionHooks& GetSessionHooks();
 
-// ---- The particle effects of breakable objects ----
+// ---- The particle effects of breakable objects and placed points ----
+
+// Particle emitters placed on a model by its point file ("peffect_" points),
+// emitting at the owner's pose (the world effects' PEffect).
+class PointFileEffect {
+ public:
+  virtual ~PointFileEffect();
+  // Room for capacity points; empties the list.
+  virtual void Reserve(int32_t capacity) = 0;
+  virtual void DeleteAll() = 0;
+  // One particle from every placed point at the owner's position and
+  // orientation (the first argument is passed along unread).
+  virtual void EmitAll(int32_t ignored, const cVector3& position, const cMatrix33& orientation) = 0;
+  // Reads the points of the file once.
+  virtual void Load(const char* pointFileName) = 0;
+};
 
 class EffectHooks {
  public:
@@ -292,6 +307,8 @@ class EffectHooks {
   // The pinata's or the trash bike's effect for the owner, or null. The
   // default is the silent TrashEffect base.
   virtual TrashEffect* CreateTrashEffect(bool pinata, TrashObject* owner);
+  // A new point-file effect (the caller's), or null (the default).
+  virtual PointFileEffect* CreatePointFileEffect();
 };
 void SetEffectHooks(EffectHooks* hooks);
 EffectHooks& GetEffectHooks();

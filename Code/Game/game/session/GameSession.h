@@ -27,6 +27,7 @@
 #include "worldfx/view/ScreenFilterSettings.h"
 
 class LevelWorld;
+class cEffectsManager;
 class PhysicalDefs;
 class Player;
 class SmasherDefs;
@@ -297,6 +298,7 @@ class GameSession {
   uint32_t mCrashFlag = 0;
   uint32_t mReplayWasEnabled = 0;
   LevelWorld* mpSkyDome = nullptr;
+  cEffectsManager* mpEffectsManager = nullptr;
   WorldGrid* mpWorldGrid = nullptr;  // made by LoadingFinalise, the world's while the level lives
   int32_t mViewportCount = 0;
   Viewport* mpViewports[kMaxViewports] = {};

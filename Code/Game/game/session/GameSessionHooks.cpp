@@ -14,6 +14,7 @@
 #include "game/profiles/GameDataManager.h"
 #include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
+#include "game/session/InGame.h"
 #include "game/session/SessionMapEntities.h"
 #include "game/session/SessionPending.h"
 #include "gui/display/Display.h"
@@ -24,6 +25,7 @@
 #include "world/WorldHooks.h"
 #include "worldfx/cameras/CameraKinds.h"
 #include "worldfx/cameras/cCameraDirector.h"
+#include "worldfx/effects/cEffectsManager.h"
 #include "worldfx/view/Viewport.h"
 
 namespace {
@@ -283,6 +285,14 @@ int32_t SessionRenderHost::GetReplayState() {
   return ReplayRecorder::IsSwitchingCameras() ? kReplayModeLive : ReplayRecorder::GetMode();
 }
 bool SessionRenderHost::HasReplayRestarted() { return ReplayRecorder::HasRestarted(); }
+int32_t SessionRenderHost::GetInGameSubState() {
+  const cInGame* game = GetInGame();
+  return game != nullptr ? static_cast<int32_t>(game->GetSubState()) : 0;
+}
+bool SessionRenderHost::HasEffectsManager() { return GetEffectsManager() != nullptr; }
+void SessionRenderHost::ResetEffectsManager() {
+  if (cEffectsManager* effects = GetEffectsManager()) effects->Reset();
+}
 float SessionRenderHost::ReadPadValue(int32_t port, uint32_t code) {
   PadManager* pads = GetPadManager();
   if (pads == nullptr || port < 0) return 0.0f;

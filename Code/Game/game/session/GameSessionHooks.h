@@ -33,6 +33,10 @@ class SessionRenderHost : public LevelRenderHost {
   float ReadPadValue(int32_t port, uint32_t code) override;
   // The replay recorder's mode, and its restart of playback.
   int32_t GetReplayState() override;
+  // The in-game sub-state, and the level's effects manager.
+  int32_t GetInGameSubState() override;
+  bool HasEffectsManager() override;
+  void ResetEffectsManager() override;
   bool HasReplayRestarted() override;
   // Through the HUD hooks.
   cDisplayObject* CreateHud(int32_t viewportIndex) override;

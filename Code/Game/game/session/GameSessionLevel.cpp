@@ -32,6 +32,8 @@
 #include "gui/display/Display.h"
 #include "level/LevelResources.h"
 #include "level/LevelWorld.h"
+#include "particles/ParticleManager.h"
+#include "particles/WorldParticles.h"
 #include "physics/body/cPhysicsBody.h"
 #include "physics/collision/CollisionTriMesh.h"
 #include "physics/sim/WorldGrid.h"
@@ -43,6 +45,7 @@
 #include "world/SmasherDefs.h"
 #include "world/SurfaceMaterials.h"
 #include "world/mapentity/MapEntities.h"
+#include "worldfx/effects/cEffectsManager.h"
 #include "worldfx/texanim/TexAnims.h"
 #include "worldfx/view/RenderLists.h"
 #include "worldfx/view/Viewport.h"
@@ -164,7 +167,14 @@ void GameSession::StartLoadingScreen() {
 
   // 9, 10: the screen filter, effects, halos, resources, named animations.
   mFilter.Reset();
-  SessionPending("cEffectsManager (create and initialise)");
+  // A level started again without an unload must not keep the last one's.
+  delete mpEffectsManager;
+  mpEffectsManager = new (std::nothrow) cEffectsManager();
+  if (mpEffectsManager != nullptr) {
+    mpEffectsManager->Init(mpSkyDome);
+  } else {
+    DebugPrintf("StartLoadingScreen: no memory for the effects manager\n");
+  }
   SessionPending("HaloManager: the halo textures and their reset");
   LevelResources::Reset();
   AnimSets::Clear();
@@ -172,10 +182,14 @@ void GameSession::StartLoadingScreen() {
   mParticleEditorMode = 0;
 
   InstallHooks();
-  DebugPrintf("StartLoadingScreen: level world made; %d materials, %d smasher and %d physical definitions\n",
-              mpMaterials != nullptr ? static_cast<int>(mpMaterials->GetCount()) : 0,
-              mpSmasherDefaults != nullptr ? static_cast<int>(mpSmasherDefaults->GetCount()) : 0,
-              mpPhysicalDefs != nullptr ? static_cast<int>(mpPhysicalDefs->GetCount()) : 0);
+  const ParticleManager* particles = mpEffectsManager != nullptr ? mpEffectsManager->mpParticles : nullptr;
+  DebugPrintf(
+      "StartLoadingScreen: level world made; %d materials, %d smasher and %d physical definitions; effects manager "
+      "made with %u particle systems\n",
+      mpMaterials != nullptr ? static_cast<int>(mpMaterials->GetCount()) : 0,
+      mpSmasherDefaults != nullptr ? static_cast<int>(mpSmasherDefaults->GetCount()) : 0,
+      mpPhysicalDefs != nullptr ? static_cast<int>(mpPhysicalDefs->GetCount()) : 0,
+      particles != nullptr ? static_cast<unsigned>(particles->GetCount()) : 0u);
 }
 
 void GameSession::LoadingFinalise() {
@@ -209,7 +223,14 @@ void GameSession::LoadingFinalise() {
 
   // 4 to 6, 8, 9: parts above or beside the session not built yet.
   SessionPending("cHudPauseMenu::Create and the multiplayer results page");
-  SessionPending("cEffectsManager::LoadSettings");
+  if (mpEffectsManager != nullptr) {
+    char placements[LevelWorld::kPathBytes + 16] = {};
+    if (mpSkyDome != nullptr) {
+      WorldParticles::MakeFileName(mpSkyDome->GetFolder(), mpSkyDome->GetLevelName(), placements,
+                                   static_cast<int32_t>(sizeof placements));
+    }
+    mpEffectsManager->LoadSettings(placements, mViewportCount);
+  }
   StartMessageQueue::Flush();
   SetLevelRumble(true);
 
@@ -221,9 +242,12 @@ void GameSession::LoadingFinalise() {
   mChangeStart = 0;
   if (GetGameSetup().mUnlockListeners != 0) UnlockManager::Get().AddListeners();
   SessionPending("the display manager's player input mode words");
-  DebugPrintf("LoadingFinalise: %d region cells (%d x %d), %d players\n", static_cast<int>(mRegionCellCount),
-              static_cast<int>(mRegionCellsX), static_cast<int>(mRegionCellsZ),
-              static_cast<int>(mLocalPlayerCount + mAIPlayerCount));
+  const WorldParticles* placed = mpEffectsManager != nullptr ? mpEffectsManager->mpWorldParticles : nullptr;
+  DebugPrintf("LoadingFinalise: %d region cells (%d x %d), %d players, %d of %d world particle placements\n",
+              static_cast<int>(mRegionCellCount), static_cast<int>(mRegionCellsX), static_cast<int>(mRegionCellsZ),
+              static_cast<int>(mLocalPlayerCount + mAIPlayerCount),
+              placed != nullptr ? static_cast<int>(placed->GetCount()) : 0,
+              placed != nullptr ? static_cast<int>(placed->GetFileCount()) : 0);
 }
 
 void GameSession::RunMissionScript() {
@@ -306,8 +330,11 @@ void GameSession::Unload(bool reopenScripts) {
   mViewportCount = 0;
   GetHudHooks().DestroyCentreMessage();
 
-  // 8, 9: entities, the level world, the world grid.
+  // 8, 9: entities, the effects, the level world, the world grid.
   const int32_t deleted = ObjectList::DeleteAutoDeleteEntities();
+  const bool effectsFreed = mpEffectsManager != nullptr;
+  delete mpEffectsManager;
+  mpEffectsManager = nullptr;
   RemoveHooks();
   delete mpSkyDome;
   mpSkyDome = nullptr;
@@ -350,5 +377,6 @@ void GameSession::Unload(bool reopenScripts) {
     // State 1 is re-opened only when it was open.
     if (GetLuaState(1) != nullptr) InitLuaState(1);
   }
-  DebugPrintf("UnloadLevel: %d level objects deleted, level resources released\n", static_cast<int>(deleted));
+  DebugPrintf("UnloadLevel: %d level objects deleted, level resources released%s\n", static_cast<int>(deleted),
+              effectsFreed ? ", effects manager freed" : "");
 }

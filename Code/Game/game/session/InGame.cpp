@@ -26,6 +26,7 @@
 #include "game/session/GameSetup.h"
 #include "game/session/ProfileStatsListener.h"
 #include "gui/display/Display.h"
+#include "particles/ParticleEffect.h"
 #include "particles/ParticleManager.h"
 #include "physics/sim/cSimWorld.h"
 #include "physics/vehicle/cPhysicalObject.h"
@@ -36,6 +37,7 @@
 #include "world/ObjectList.h"
 #include "world/WorldHooks.h"
 #include "worldfx/cameras/cCameraDirector.h"
+#include "worldfx/effects/cEffectsManager.h"
 #include "worldfx/impostors/Impostors.h"
 #include "worldfx/texanim/TexAnims.h"
 #include "worldfx/view/DebugOverlay.h"
@@ -339,6 +341,12 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
     case InGameCall::kAnimPostUpdateAll: AnimController::PostUpdateAll(seconds); return;
     case InGameCall::kUpdateParticles:
       if (ParticleManager* particles = ParticleManager::GetInstance()) particles->Update(seconds);
+      return;
+    case InGameCall::kCreateParticleEffectList: ParticleEffectList::Create(); return;
+    case InGameCall::kDestroyParticleEffectList: ParticleEffectList::Destroy(); return;
+    case InGameCall::kUpdateScriptEffects: ParticleEffectList::UpdateAll(seconds); return;
+    case InGameCall::kUpdateWorldEffects:
+      if (cEffectsManager* effects = GetEffectsManager()) effects->Update(seconds);
       return;
     case InGameCall::kUpdateImpostors:
       if (ImpostorList* impostors = GetImpostorList()) impostors->Update();

@@ -1,0 +1,222 @@
+// cEffectsManager: the fixed call orders of the level's world effects, and
+// the default services that run the parts built so far.
+#include "worldfx/effects/cEffectsManager.h"
+
+#include <new>
+
+#include "Kiln/DebugOutput.h"
+#include "core/files/Files.h"
+#include "particles/ParticleManager.h"
+#include "particles/ParticleSystemLoader.h"
+#include "particles/WorldParticles.h"
+#include "worldfx/view/SceneSteps.h"
+#include "worldfx/view/WorldRenderHost.h"
+
+namespace {
+
+cEffectsManager* gpEffectsManager = nullptr;
+void* gpLevelQuery = nullptr;
+EffectsServices sDefaultServices;
+
+constexpr const char* kStepNames[] = {
+    "CreateParticleManager", "CreateParticleLoader", "ReadParticleFile",   "CreateSkidMarks",  "CreateBlobShadows",
+    "PublishLevelQuery",     "CreateTrails",         "CreateWater",        "CreateDroplets",   "CreateLensDroplets",
+    "CreateFireStrips",      "CreateLightTrails",    "LoadWorldParticles", "CreateWeather",    "LoadWaterSettings",
+    "SetUpDroplets",         "UpdateBlobShadows",    "EmitWorldParticles", "RenderSkidMarks",  "RenderFireStrips",
+    "RenderLightTrails",     "RenderRopeStrips",     "ResetSkidStrips",    "ClearLightTrails", "ResetDroplets",
+    "CreateDistortion",      "DistortionOff",        "CreateRopeStrips",   "DeleteSkidMarks",  "DeleteBlobShadows",
+    "DeleteDroplets",        "DeleteWeather",        "DeleteTrails",       "DeleteWater",      "DeleteLensDroplets",
+    "DeleteWorldParticles",  "DeleteDistortion",     "DeleteRopeStrips",   "DeleteFireStrips", "DeleteLightTrails",
+    "DeleteParticleManager", "DeleteParticleLoader",
+};
+static_assert(sizeof kStepNames / sizeof kStepNames[0] == static_cast<size_t>(EffectsStep::kCount));
+
+// A part whose class is not built yet: said once, as a trace, so the
+// default log stays short.
+void Pending(EffectsStep step) {
+  static bool sSaid[static_cast<int>(EffectsStep::kCount)] = {};
+  bool& said = sSaid[static_cast<int>(step)];
+  if (said) return;
+  said = true;
+  DebugTrace("cEffectsManager: %s not built yet\n", GetEffectsStepName(step));
+}
+
+void RenderStep(void* context, const SceneStepArgs& args) {
+  static_cast<cEffectsManager*>(context)->Render(args.mFrameTime, GetWorldRenderHost().GetInGameSubState());
+}
+
+}  // namespace
+
+const char* GetEffectsStepName(EffectsStep step) {
+  const int index = static_cast<int>(step);
+  return index >= 0 && index < static_cast<int>(EffectsStep::kCount) ? kStepNames[index] : "";
+}
+
+EffectsServices::~EffectsServices() = default;
+
+void EffectsServices::Run(EffectsStep step, cEffectsManager& m) {
+  switch (step) {
+    case EffectsStep::kCreateParticleManager:
+      m.mpParticles = new (std::nothrow) ParticleManager(cEffectsManager::kParticleSystems);
+      if (m.mpParticles == nullptr) DebugPrintf("cEffectsManager: no memory for the particle manager\n");
+      return;
+    case EffectsStep::kCreateParticleLoader:
+      m.mpLoader = new (std::nothrow) ParticleSystemLoader();
+      if (m.mpLoader == nullptr) DebugPrintf("cEffectsManager: no memory for the particle loader\n");
+      return;
+    case EffectsStep::kReadParticleFile: {
+      // A file that does not open is passed over without a message.
+      cFileSystemManager* files = cFileSystemManager::Instance();
+      if (m.mpLoader != nullptr && files != nullptr && m.mpParticleFile != nullptr && files->Exists(m.mpParticleFile)) {
+        m.mpLoader->LoadFile(m.mpParticleFile);
+      }
+      return;
+    }
+    case EffectsStep::kPublishLevelQuery: gpLevelQuery = m.mpLevelQuery; return;
+    case EffectsStep::kLoadWorldParticles: {
+      // Loading may finish twice; the second reading replaces the first.
+      delete m.mpWorldParticles;
+      m.mpWorldParticles = new (std::nothrow) WorldParticles();
+      if (m.mpWorldParticles == nullptr) {
+        DebugPrintf("cEffectsManager: no memory for the world particles\n");
+        return;
+      }
+      m.mpWorldParticles->Clear();
+      const int32_t kept = m.mpWorldParticles->Load(m.mpPlacementFile);
+      DebugTrace("cEffectsManager: %d of %d world particle placements loaded\n", static_cast<int>(kept),
+                 static_cast<int>(m.mpWorldParticles->GetFileCount()));
+      return;
+    }
+    case EffectsStep::kEmitWorldParticles:
+      if (m.mpWorldParticles != nullptr) m.mpWorldParticles->Emit();
+      return;
+    case EffectsStep::kDeleteWorldParticles:
+      delete m.mpWorldParticles;
+      m.mpWorldParticles = nullptr;
+      return;
+    case EffectsStep::kDeleteParticleManager:
+      delete m.mpParticles;
+      m.mpParticles = nullptr;
+      return;
+    case EffectsStep::kDeleteParticleLoader:
+      delete m.mpLoader;
+      m.mpLoader = nullptr;
+      return;
+    case EffectsStep::kDeleteSkidMarks:
+    case EffectsStep::kDeleteBlobShadows:
+    case EffectsStep::kDeleteDroplets:
+    case EffectsStep::kDeleteWeather:
+    case EffectsStep::kDeleteTrails:
+    case EffectsStep::kDeleteWater:
+    case EffectsStep::kDeleteLensDroplets:
+    case EffectsStep::kDeleteDistortion:
+    case EffectsStep::kDeleteRopeStrips:
+    case EffectsStep::kDeleteFireStrips:
+    case EffectsStep::kDeleteLightTrails:
+      // Nothing of these is made yet, so nothing is deleted.
+      return;
+    default: Pending(step); return;
+  }
+}
+
+cEffectsManager::cEffectsManager(EffectsServices* services)
+    : mpServices(services != nullptr ? services : &sDefaultServices) {
+  MakeParticles();
+  gpEffectsManager = this;
+  SetSceneStep(SceneStep::kWorldEffects, &RenderStep, this);
+  DebugTrace("cEffectsManager: made; %u particle systems read\n",
+             mpParticles != nullptr ? static_cast<unsigned>(mpParticles->GetCount()) : 0u);
+}
+
+void cEffectsManager::MakeParticles() {
+  Run(EffectsStep::kCreateParticleManager);
+  Run(EffectsStep::kCreateParticleLoader);
+  Run(EffectsStep::kReadParticleFile);
+}
+
+cEffectsManager::~cEffectsManager() {
+  Run(EffectsStep::kDeleteSkidMarks);
+  Run(EffectsStep::kDeleteBlobShadows);
+  Run(EffectsStep::kDeleteDroplets);
+  Run(EffectsStep::kDeleteWeather);
+  Run(EffectsStep::kDeleteTrails);
+  Run(EffectsStep::kDeleteWater);
+  Run(EffectsStep::kDeleteLensDroplets);
+  Run(EffectsStep::kDeleteWorldParticles);
+  Run(EffectsStep::kDeleteDistortion);
+  Run(EffectsStep::kDeleteRopeStrips);
+  Run(EffectsStep::kDeleteFireStrips);
+  Run(EffectsStep::kDeleteLightTrails);
+  Run(EffectsStep::kDeleteParticleManager);
+  Run(EffectsStep::kDeleteParticleLoader);
+  if (gpEffectsManager == this) {
+    gpEffectsManager = nullptr;
+    gpLevelQuery = nullptr;
+    SetSceneStep(SceneStep::kWorldEffects, nullptr, nullptr);
+  }
+  DebugTrace("cEffectsManager: freed\n");
+}
+
+void cEffectsManager::Init(void* levelQuery) {
+  mpLevelQuery = levelQuery;
+  Run(EffectsStep::kCreateSkidMarks);
+  Run(EffectsStep::kCreateBlobShadows);
+  Run(EffectsStep::kPublishLevelQuery);
+  Run(EffectsStep::kCreateTrails);
+  Run(EffectsStep::kCreateWater);
+  Run(EffectsStep::kCreateDroplets);
+  Run(EffectsStep::kCreateLensDroplets);
+  Run(EffectsStep::kCreateFireStrips);
+  Run(EffectsStep::kCreateLightTrails);
+}
+
+void cEffectsManager::LoadSettings(const char* placementFile, int32_t viewportCount) {
+  mpPlacementFile = placementFile;
+  mViewportCount = viewportCount;
+  Run(EffectsStep::kLoadWorldParticles);
+  Run(EffectsStep::kCreateWeather);
+  Run(EffectsStep::kLoadWaterSettings);
+  Run(EffectsStep::kSetUpDroplets);
+  mpPlacementFile = nullptr;
+}
+
+void cEffectsManager::Update(float) {
+  Run(EffectsStep::kUpdateBlobShadows);
+  if (mpWorldParticles != nullptr) Run(EffectsStep::kEmitWorldParticles);
+}
+
+void cEffectsManager::Render(float frameTime, int32_t subState) {
+  mFrameTime = frameTime;
+  if (subState == 4) Run(EffectsStep::kRenderSkidMarks);
+  Run(EffectsStep::kRenderFireStrips);
+  Run(EffectsStep::kRenderLightTrails);
+  if (mpRopeStrips != nullptr) Run(EffectsStep::kRenderRopeStrips);
+}
+
+void cEffectsManager::Reset() {
+  Run(EffectsStep::kResetSkidStrips);
+  Run(EffectsStep::kClearLightTrails);
+  if (mpDroplets != nullptr) Run(EffectsStep::kResetDroplets);
+}
+
+int32_t cEffectsManager::ReloadParticleSettings(const char* fileName) {
+  Run(EffectsStep::kDeleteWorldParticles);
+  Run(EffectsStep::kDeleteParticleManager);
+  Run(EffectsStep::kDeleteParticleLoader);
+  mpParticleFile = fileName != nullptr ? fileName : kParticleFile;
+  MakeParticles();
+  mpParticleFile = kParticleFile;
+  return 0;
+}
+
+void cEffectsManager::CreateDistortion() {
+  if (mpDistortion == nullptr) Run(EffectsStep::kCreateDistortion);
+  Run(EffectsStep::kDistortionOff);
+}
+
+void cEffectsManager::EnsureRopeStrips() {
+  if (mpRopeStrips == nullptr) Run(EffectsStep::kCreateRopeStrips);
+}
+
+cEffectsManager* GetEffectsManager() { return gpEffectsManager; }
+void* GetEffectsLevelQuery() { return gpLevelQuery; }

@@ -5,6 +5,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Kiln/DrawThreadGuard.h"
+#include "Kiln/HeapTrace.h"
 #include "Kiln/Stopwatch.h"
 #include "game/controls/PadManager.h"
 #include "gui/display/Display.h"
@@ -144,6 +145,7 @@ bool cLoadingScreen::Start() {
     mbRunning.store(0, std::memory_order_release);
     return false;
   }
+  HeapTrace::Mark(HeapTrace::kLoadBegin);
   sDrawing.store(this, std::memory_order_release);
   ThreadSystem::Get()->Unlock(mpRenderLock);
   DebugPrintf("Loading screen: thread started, drawing %s\n", mpPage != nullptr ? mpPage->GetID() : "no page");
@@ -157,6 +159,7 @@ bool cLoadingScreen::Stop() {
   // Waits for the frame in progress.
   ThreadSystem::Get()->Lock(mpRenderLock);
   sDrawing.store(nullptr, std::memory_order_release);
+  HeapTrace::Mark(HeapTrace::kLoadEnd);
   Run(LoadingScreenCall::kUnbindTextures);
   Run(LoadingScreenCall::kClearPresentFlag);
   Run(LoadingScreenCall::kInitDeviceStates);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "Kiln/HeapTrace.h"
 #include "Kiln/Mutex.h"
 #include "Kiln/heapinst.h"
 #include "Platform/System.h"
@@ -154,6 +155,7 @@ int32_t HeapInterface::QueryOption(int32_t) { return 0; }
 
 HeapInstance* HeapInterface::PushHeap() {
   Enter();
+  if (HeapTrace::gpRecorded == this) HeapTrace::NoteHeap(HeapTrace::kPushHeap);
   HeapInstance* parent = mpCurrent;
   void* record = AllocateLocked(sizeof(HeapInstance));
   if (!record) {
@@ -186,6 +188,7 @@ HeapInstance* HeapInterface::PushHeap() {
 
 void HeapInterface::PopHeap() {
   Enter();
+  if (HeapTrace::gpRecorded == this) HeapTrace::NoteHeap(HeapTrace::kPopHeap);
   HeapInstance* popped = mpCurrent;
   if (popped == mpRoot) {
     DebugPrintf("Heap: PopHeap with only the root heap on the stack is refused\n");
@@ -222,7 +225,14 @@ HeapInstance* HeapInterface::FindHeap(uint32_t id) const {
 void* HeapInterface::Allocate(size_t size) {
   Enter();
   void* result;
-  if (mbCommonAllocation && size <= kMaximumRequest) {
+  if (HeapTrace::gpRecorded == this) [[unlikely]] {
+    const int32_t placement = mPlacementStack[mPlacementDepth - 1];
+    const uint32_t alignment = static_cast<uint32_t>(mAlignmentStack[mAlignmentDepth - 1]);
+    result = AllocateLocked(size);
+    HeapTrace::NoteAllocate(
+        placement, alignment, size,
+        result != nullptr ? static_cast<uint32_t>(static_cast<uint8_t*>(result) - mpBlockStart) : 0);
+  } else if (mbCommonAllocation && size <= kMaximumRequest) {
     const uint32_t requested = static_cast<uint32_t>(size);
     result = mpCurrent->AllocateLowest(((requested + kHeapGranule - 1) & ~(kHeapGranule - 1)) + kHeapBlockHeaderBytes,
                                        requested);
@@ -264,6 +274,8 @@ void* HeapInterface::AllocateLocked(size_t size) {
 void HeapInterface::Free(void* pointer) {
   if (!pointer) return;
   Enter();
+  if (HeapTrace::gpRecorded == this) [[unlikely]]
+    HeapTrace::NoteFree(static_cast<uint32_t>(static_cast<uint8_t*>(pointer) - mpBlockStart));
   FreeLocked(pointer);
   Leave();
 }

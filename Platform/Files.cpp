@@ -1049,16 +1049,43 @@ FileHandle OpenReplacement(const char* path, uint32_t access, bool keepContents)
   return FillFile(index, opened);
 }
 
+// Whether the replacement holds the very bytes of the file it replaces (a
+// regular file), so that committing it would change nothing.
+bool SameAsReplaced(const FileSlot& slot) {
+  struct stat mine {
+  }, theirs{};
+  if (fstat(slot.fd, &mine) != 0 || fstatat(slot.folder, slot.oldName, &theirs, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!S_ISREG(theirs.st_mode) || mine.st_size != theirs.st_size || mine.st_size > (1 << 20)) return false;
+  const int old = openat(slot.folder, slot.oldName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (old < 0) return false;
+  bool same = true;
+  char a[8192], b[8192];
+  for (off_t at = 0; same && at < mine.st_size;) {
+    const ssize_t got = pread(slot.fd, a, sizeof a, at);
+    same = got > 0 && pread(old, b, size_t(got), at) == got && memcmp(a, b, size_t(got)) == 0;
+    at += got > 0 ? got : 0;
+  }
+  close(old);
+  return same;
+}
+
 bool CommitFile(FileHandle file) {
   FileSlot slot;
   if (!TakeFile(file, &slot, true)) return false;
   // The error of the first step that fails is the one reported.
   bool ok = !TakeFault(FileOp::Flush);
-  if (ok && fdatasync(slot.fd) != 0) ok = FailHost(true);
+  // A save of what the file holds already (the profile at each start) is
+  // not written again: flushing and renaming cost more than the comparison.
+  const bool same = ok && SameAsReplaced(slot);
+  if (ok && !same && fdatasync(slot.fd) != 0) ok = FailHost(true);
   const bool closeFault = TakeFault(FileOp::Close);
   if (close(slot.fd) != 0 && ok) ok = FailHost(true);
   if (closeFault) ok = false;
   if (ok && TakeFault(FileOp::Rename)) ok = false;
+  if (ok && same) {
+    DiscardReplacement(slot);
+    return true;
+  }
   if (ok && renameat(slot.folder, slot.newName, slot.folder, slot.oldName) != 0) ok = FailHost(true);
   if (!ok) {
     const uint32_t error = LastFileError();

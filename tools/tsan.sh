@@ -7,7 +7,7 @@
 #
 #   tools/tsan.sh                      # 50 repeats, 2 jobs
 #   TSAN_REPEAT=200 JOBS=3 tools/tsan.sh
-#   TSAN_GAME=1 tools/tsan.sh          # and the game's demo load (slow)
+#   TSAN_GAME=1 tools/tsan.sh          # and the game's demo load and ride (slow)
 #
 # A report from ThreadSanitizer fails the run. Known races outside the
 # loading thread's own code are listed, each with its reason, in
@@ -35,16 +35,26 @@ fi
 "${run[@]}"
 echo "tsan.sh: clean over $repeat repeats of $filter"
 
-# TSAN_GAME=1: also the game itself, headless over the demo's level load
-# (the main thread loading while the loading thread draws). Its reports are
-# listed, not fatal: the races known there are in the report of the change
-# that added this run and wait for their mends.
+# TSAN_GAME=1: also the game itself, headless past the menus into the
+# demo's level load (the main thread loading while the loading thread draws)
+# and some frames of the ride. A report fails the run here too.
 if [ "${TSAN_GAME:-0}" = 1 ]; then
   cmake -S . -B build/tsan -DZORVEX_GAME=ON >/dev/null
   cmake --build build/tsan -j "$jobs" --target zorvex
   log=build/tsan/game.log
-  TSAN_OPTIONS="halt_on_error=0:history_size=4:suppressions=$top/tools/tsan.supp" \
-    build/tsan/zorvex --content="$top/Content" --frames="${TSAN_FRAMES:-30}" >"$log" 2>&1 || true
-  echo "tsan.sh: the game's run (log $log):"
-  grep '^SUMMARY: ThreadSanitizer' "$log" | sort | uniq -c || echo "  no report"
+  game=(build/tsan/zorvex --content="$top/Content" --skip-menus --frames="${TSAN_FRAMES:-30}")
+  if [ "${run[0]}" = setarch ]; then game=(setarch "$(uname -m)" -R "${game[@]}"); fi
+  status=0
+  TSAN_OPTIONS="halt_on_error=0:exitcode=66:history_size=4:suppressions=$top/tools/tsan.supp" \
+    "${game[@]}" >"$log" 2>&1 || status=$?
+  if grep -q '^SUMMARY: ThreadSanitizer' "$log"; then
+    echo "tsan.sh: the game's run reported races (log $log):"
+    grep '^SUMMARY: ThreadSanitizer' "$log" | sort | uniq -c
+    exit 1
+  fi
+  if [ "$status" -ne 0 ]; then
+    echo "tsan.sh: the game's run ended with $status (log $log)"
+    exit 1
+  fi
+  echo "tsan.sh: the game's demo load and ride: no report"
 fi

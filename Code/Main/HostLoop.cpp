@@ -6,6 +6,7 @@
 #include "Code/Main/HostExit.h"
 #include "Code/Main/HostOptions.h"
 #include "Kiln/DebugOutput.h"
+#include "Kiln/HeapTrace.h"
 #include "Kiln/Stopwatch.h"
 #include "Platform/Files.h"
 #include "Platform/Pads.h"
@@ -81,6 +82,7 @@ void BeginHostLoop() {
 }
 
 bool HostLoopTurn(uint32_t framesRun) {
+  HeapTrace::Mark(HeapTrace::kFrame);
   if (sPadScript) {
     float seconds = RefreshPeriod();
     if (!sVirtual) {

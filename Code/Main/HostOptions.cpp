@@ -25,6 +25,7 @@ constexpr const char* kFrontEndStateOption = "--frontend-state=";
 constexpr const char* kScreenshotOption = "--screenshot-at=";
 constexpr const char* kSkipMenusOption = "--skip-menus";
 constexpr const char* kDevMenuOption = "--dev-menu";
+constexpr const char* kHeapTraceOption = "--heap-trace=";
 
 // The host's options as --help names them, for the nearest one to a word
 // that is none of them.
@@ -42,7 +43,8 @@ constexpr const char* kKnownOptions[] = {"--help",
                                          "--state-hash",
                                          "--screenshot-at=N,FILE",
                                          "--skip-menus",
-                                         "--dev-menu"};
+                                         "--dev-menu",
+                                         "--heap-trace=FILE"};
 
 // Edits between a and the name part of option (up to '='), without regard
 // to case; both are cut at 64 bytes, which no option comes near.
@@ -152,6 +154,10 @@ constexpr const char kUsage[] =
     "                     demo ride and the start-up checks use it)\n"
     "  --dev-menu         switch the developer menu on: the main menu offers it as\n"
     "                     its seventh item (off by default)\n"
+    "  --heap-trace=FILE  record every allocation and free of the game's heap,\n"
+    "                     with the frames and the level loads, and write them\n"
+    "                     to FILE when the game ends (bench_heap_trace replays\n"
+    "                     it)\n"
     "\n"
     "Game options (the launch command line: the first 255 bytes and 22 words are\n"
     "read, options are compared without regard to case, unknown words ignored):\n"
@@ -210,6 +216,9 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
     } else if (const char* capture = ValueOf(word, kSoundCaptureOption)) {
       if (!CheckOutputFile(capture, kSoundCaptureOption)) return false;
       out->mpSoundCapture = capture;
+    } else if (const char* trace = ValueOf(word, kHeapTraceOption)) {
+      if (!CheckOutputFile(trace, kHeapTraceOption)) return false;
+      out->mpHeapTrace = trace;
     } else if (std::strcmp(word, kSkipMenusOption) == 0) {
       out->mbSkipMenus = true;
     } else if (std::strcmp(word, kDevMenuOption) == 0) {

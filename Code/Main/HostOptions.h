@@ -5,7 +5,7 @@
 // "--content=FOLDER", "--archive=HEADER", "--sound-capture=FILE", "--window",
 // "--scale=N", "--window-capture=FILE", "--log=LEVEL", "--frames=N",
 // "--pad-script=FILE", "--frontend-state=NAME", "--state-hash",
-// "--screenshot-at=N,FILE" and "--skip-menus". Any other word
+// "--screenshot-at=N,FILE", "--skip-menus" and "--heap-trace=FILE". Any other word
 // starting with "--" is refused, naming the nearest host option; every other
 // word goes to the game, whose parse ignores what it does not know (and the
 // start-up log names it). Main thread, once at start-up.
@@ -41,8 +41,9 @@ struct HostOptions {
   int mScreenshotCount = 0;
   uint32_t mScreenshotFrames[kMaxScreenshots] = {};
   const char* mpScreenshots[kMaxScreenshots] = {};
-  bool mbSkipMenus = false;  // --skip-menus
-  bool mbDevMenu = false;    // --dev-menu
+  bool mbSkipMenus = false;           // --skip-menus
+  bool mbDevMenu = false;             // --dev-menu
+  const char* mpHeapTrace = nullptr;  // --heap-trace=FILE
   int mGameWordCount = 0;
   const char* mpGameWords[kMaxGameWords] = {};
 };

@@ -26,6 +26,7 @@
 #include "Code/Main/StateHash.h"
 #include "Kiln/DebugOutput.h"
 #include "Kiln/HeapInterface.h"
+#include "Kiln/HeapTrace.h"
 #include "Platform/Launch.h"
 #include "Platform/Sound.h"
 #include "core/shell/Shell.h"
@@ -49,6 +50,13 @@ int main(int argc, char** argv) {
   if (HeapInterface::Instance() == nullptr) {
     ReportHostFailure(kExitNoHeap, "the heap's block of %u MiB could not be reserved; free some memory",
                       static_cast<unsigned>(HeapInterface::kPlatformBlockBytes >> 20));
+    return GetHostExitCode();
+  }
+  // Room for the level load and some thousands of frames; only what is
+  // written is brought in.
+  constexpr uint32_t kHeapTraceEvents = 16u << 20;
+  if (sOptions.mpHeapTrace != nullptr && !HeapTrace::Start(HeapInterface::Instance(), kHeapTraceEvents)) {
+    ReportHostFailure(kExitBadHostOption, "--heap-trace=%s: the recording could not start", sOptions.mpHeapTrace);
     return GetHostExitCode();
   }
   LogEnvironment();
@@ -77,5 +85,8 @@ int main(int argc, char** argv) {
   GameMain(sArguments.mCount, sArguments.mpArguments);
   CloseHostWindow();
   FinishSoundCapture();
+  if (sOptions.mpHeapTrace != nullptr && !HeapTrace::Finish(sOptions.mpHeapTrace)) {
+    ReportHostFailure(kExitCapture, "the heap trace '%s' could not be saved", sOptions.mpHeapTrace);
+  }
   return GetHostExitCode();
 }

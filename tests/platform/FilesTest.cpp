@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -901,6 +903,23 @@ TEST_F(FilesTest, AHostOutputIsReplacedWholeOrNotAtAll) {
   }
   ASSERT_TRUE(save("new picture"));
   EXPECT_EQ(Slurp(target), "new picture");
+  // The same bytes again leave the file itself in place (nothing flushed or
+  // renamed), with no new file left beside it; faults still fail the save.
+  FailFileOps(FileOp::Rename, kErrorWriteFault);
+  EXPECT_FALSE(save("new picture"));
+  ClearFileFaults();
+  for (const char* bytes : {"new picture", "new pictures", "new pictura"}) {
+    SCOPED_TRACE(bytes);
+    ASSERT_TRUE(save(bytes));
+    EXPECT_EQ(Slurp(target), bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(mRoot / "captures"), fs::directory_iterator()), 1);
+  }
+  struct stat after {};
+  ASSERT_EQ(stat(target.c_str(), &after), 0);
+  ASSERT_TRUE(save("new pictura"));
+  struct stat again {};
+  ASSERT_EQ(stat(target.c_str(), &again), 0);
+  EXPECT_EQ(again.st_ino, after.st_ino);
   // A folder, a missing folder and an empty name are refused.
   EXPECT_FALSE(OpenHostReplacement((mRoot / "captures").c_str()));
   EXPECT_FALSE(OpenHostReplacement((mRoot / "missing" / "shot.tga").c_str()));

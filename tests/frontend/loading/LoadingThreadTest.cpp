@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Pads.h"
 #include "Platform/System.h"
 #include "core/shell/Shell.h"
 #include "frontend/loading/Loading.h"
+#include "game/controls/PadManager.h"
 #include "gui/GuiDrawSupport.h"
 #include "gui/widgets/Widgets.h"
 
@@ -109,6 +111,52 @@ TEST_F(LoadingThreadTest, TheLoaderPageAndTheDoorsOverManyCycles) {
     screen->SetPage(nullptr);
     mManager->RemoveObject(page, 0);
   }
+}
+
+// The main thread's loading work touches what the thread's frames use too:
+// the level's rumble switched on and the motors stopped (the thread polls the
+// pads each frame), HUD labels setting the text renderer's font and scale
+// (the page draws text), textures made and given back (the thread binds its
+// own through the same state cache).
+TEST_F(LoadingThreadTest, TheMainThreadsLoadingWorkBesideTheThreadsFrames) {
+  auto* page = static_cast<cLevelLoadingPage*>(Shown(new cLevelLoadingPage("IDLOADER", "gui/loading_bg", 3)));
+  cLoadingScreen* screen = LoadingScreen::Get();
+  ASSERT_NE(screen, nullptr);
+  screen->SetPage(page);
+  Platform::ResetPads();
+  ASSERT_TRUE(Platform::SetPadConnected(0, true));
+  ASSERT_TRUE(StartPadManager(0.2f));
+  PadManager* pads = GetPadManager();
+  Put("gui/passing.bog", rendertest::MakeBog(32, 8, 8, 1, guitest::Solid(8, 8, 0xFF00FF00u)));
+  const float pen = mText.mX;
+
+  for (int cycle = 0; cycle < 4; ++cycle) {
+    ASSERT_TRUE(screen->Start());
+    for (int i = 0; i < 40; ++i) {
+      // Nested guards: the master switch stops every motor through SetMotor.
+      pads->SetRumbleMaster(i % 3 != 0 ? 1u : 0u);
+      pads->SetMotor(0, i % 2, 0.9f);
+      pads->EnablePortRumble(1, {0, 0});
+      EXPECT_TRUE(pads->StopMotorsNow()) << cycle << " " << i;
+      mText.mpFont = mText.GetFontRegister(i % 2);
+      mText.mXScale = mText.mYScale = i % 2 == 0 ? 0.5f : 1.0f;
+      cTexture* passing = mTextures.LoadTexture("gui/passing", 32768, 1, 0, -1);
+      ASSERT_NE(passing, nullptr);
+      EXPECT_TRUE(mTextures.FreeTexture(passing));
+      if (i % 10 == 0) WaitForFrames(screen, 1);
+    }
+    ASSERT_TRUE(screen->Stop());
+    uint16_t left = 1, right = 1;
+    ASSERT_TRUE(Platform::GetPadMotors(0, &left, &right));
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(right, 0u);
+    // The thread's text drew with its own state: the shared pen stayed put.
+    EXPECT_EQ(mText.mX, pen);
+  }
+  StopPadManager();
+  Platform::ResetPads();
+  screen->SetPage(nullptr);
+  mManager->RemoveObject(page, 0);
 }
 
 }  // namespace

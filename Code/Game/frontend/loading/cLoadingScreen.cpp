@@ -4,6 +4,8 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "Kiln/DrawThreadGuard.h"
+#include "Kiln/HeapTrace.h"
 #include "Kiln/Stopwatch.h"
 #include "game/controls/PadManager.h"
 #include "gui/display/Display.h"
@@ -17,6 +19,13 @@ constexpr uint32_t kAddOnWithFocus = 0x30;
 
 LoadingScreenServices sServices;
 cLoadingScreen* sScreen = nullptr;
+
+// The screen whose thread draws now, for the guard of state the main thread
+// shares with it; set by Start before the thread runs, cleared by Stop once
+// the thread's frame is over.
+std::atomic<cLoadingScreen*> sDrawing{nullptr};
+thread_local bool tOnScreenThread = false;
+thread_local cLoadingScreen* tpHeld = nullptr;
 
 }  // namespace
 
@@ -55,8 +64,24 @@ void LoadingScreenServices::DrawView(cLoadingScreen* screen, const RenderCamera&
   Renderer::BeginView(camera, screen->GetDrawCallback(), Renderer::GetBackBufferTexture(), cLoadingScreen::kClearFlags);
 }
 
+bool cLoadingScreen::EnterShared() {
+  if (tOnScreenThread || tpHeld != nullptr) return false;
+  cLoadingScreen* screen = sDrawing.load(std::memory_order_acquire);
+  if (screen == nullptr) return false;
+  ThreadSystem::Get()->Lock(screen->mpRenderLock);
+  tpHeld = screen;
+  return true;
+}
+
+void cLoadingScreen::LeaveShared() {
+  cLoadingScreen* screen = tpHeld;
+  tpHeld = nullptr;
+  if (screen != nullptr) ThreadSystem::Get()->Unlock(screen->mpRenderLock);
+}
+
 cLoadingScreen::cLoadingScreen(LoadingScreenServices* services)
     : cThread(kModeCreateSuspended, kStackBytes, kPriority), mpServices(services != nullptr ? services : &sServices) {
+  DrawThreadGuard::Install(&EnterShared, &LeaveShared);
   mpRenderLock = ThreadSystem::Get()->CreateLock();
   // The constructing thread is the main thread: it holds the lock while the
   // screen does not run.
@@ -74,7 +99,9 @@ cLoadingScreen::~cLoadingScreen() {
 }
 
 void cLoadingScreen::Step() {
+  tOnScreenThread = true;
   ThreadSystem::Get()->Lock(mpRenderLock);
+  SetThreadTextRenderer(mbOwnText ? &mText : nullptr);
   // A stop that came while this frame waited for the lock draws nothing.
   const bool drew = IsRunning() && !IsStopRequested();
   if (drew) DrawFrame();
@@ -104,6 +131,10 @@ bool cLoadingScreen::Start() {
     return false;
   }
   mbRunning.store(1, std::memory_order_release);
+  // The main thread holds the lock: the shared renderer stands still.
+  const cTextRenderer* shared = GetTextRenderer();
+  mbOwnText = shared != nullptr;
+  if (shared != nullptr) mText.CopyState(*shared);
   if (mpPage != nullptr) mpPage->SetVisible(true);
   Run(LoadingScreenCall::kInitDeviceStates);
   Run(LoadingScreenCall::kSetPresentFlag);
@@ -114,6 +145,8 @@ bool cLoadingScreen::Start() {
     mbRunning.store(0, std::memory_order_release);
     return false;
   }
+  HeapTrace::Mark(HeapTrace::kLoadBegin);
+  sDrawing.store(this, std::memory_order_release);
   ThreadSystem::Get()->Unlock(mpRenderLock);
   DebugPrintf("Loading screen: thread started, drawing %s\n", mpPage != nullptr ? mpPage->GetID() : "no page");
   return true;
@@ -125,6 +158,8 @@ bool cLoadingScreen::Stop() {
   mbRunning.store(0, std::memory_order_release);
   // Waits for the frame in progress.
   ThreadSystem::Get()->Lock(mpRenderLock);
+  sDrawing.store(nullptr, std::memory_order_release);
+  HeapTrace::Mark(HeapTrace::kLoadEnd);
   Run(LoadingScreenCall::kUnbindTextures);
   Run(LoadingScreenCall::kClearPresentFlag);
   Run(LoadingScreenCall::kInitDeviceStates);

@@ -12,6 +12,9 @@
 //   is not owned; it must stay alive until Stop has returned, and the main
 //   thread touches it meanwhile only through RunLocked.
 // - The thread draws only the page, outside the display manager's pass.
+// - While the thread runs, DrawThreadGuard scopes of other threads take its
+//   render lock: the pads, the render state cache and the text renderer
+//   that both threads reach are changed between its frames.
 // - A start and a stop log one line each; the frame count of a run is not
 //   logged (it depends on timing).
 #pragma once
@@ -21,6 +24,7 @@
 
 #include "Kiln/ThreadSystem.h"
 #include "Kiln/cThread.h"
+#include "gui/text/Text.h"
 #include "render/camera/Camera.h"
 #include "render/view/View.h"
 
@@ -118,6 +122,10 @@ class cLoadingScreen : public cThread {
   };
 
   void Run(LoadingScreenCall call) { mpServices->Run(call); }
+  // The hooks of DrawThreadGuard: the running screen's render lock, taken by
+  // any thread but the screen's own.
+  static bool EnterShared();
+  static void LeaveShared();
 
   RenderCamera mView;
   PageScene mDrawCallback{this};
@@ -126,6 +134,10 @@ class cLoadingScreen : public cThread {
   cDisplayObject* mpPage = nullptr;
   LoadingScreenServices* mpServices = nullptr;
   std::atomic<uint32_t> mFrameCount{0};
+  // The thread's own text drawing state, taken from the shared renderer at
+  // each start; used only when there was one.
+  cTextRenderer mText;
+  bool mbOwnText = false;
 };
 
 namespace LoadingScreen {

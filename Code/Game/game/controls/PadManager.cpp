@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "Kiln/DrawThreadGuard.h"
 #include "Kiln/Stopwatch.h"
 #include "gui/base/Base.h"
 #include "render/device/Device.h"
@@ -116,6 +117,7 @@ void PadManager::StopAllMotors() {
 }
 
 void PadManager::SetRumbleMaster(uint32_t flag) {
+  const DrawThreadGuard::Scope guard;
   if (flag != 0) {
     mRumbleMaster = 1;
   } else {
@@ -125,6 +127,7 @@ void PadManager::SetRumbleMaster(uint32_t flag) {
 }
 
 void PadManager::EnablePortRumble(uint32_t flag, const Request& port) {
+  const DrawThreadGuard::Scope guard;
   if (port.mPort >= static_cast<uint32_t>(kPorts)) return;
   const uint32_t p = port.mPort;
   if (flag != 0) {
@@ -311,6 +314,7 @@ void PadManager::SetStickDeadZone(float deadZone) {
 
 void PadManager::SetMotor(int32_t port, int32_t motor, float strength) {
   if (!ValidPort(port) || motor < 0 || motor >= kMotors) return;
+  const DrawThreadGuard::Scope guard;
   if (mRumbleMaster != 0 && mPortRumbleEnabled[port] != 0 && strength > kMotorThreshold) {
     mMotorTarget[port][motor] = strength < 1.0f ? strength : 1.0f;
   } else {
@@ -319,11 +323,13 @@ void PadManager::SetMotor(int32_t port, int32_t motor, float strength) {
 }
 
 void PadManager::StopPortMotors(int32_t port) {
+  const DrawThreadGuard::Scope guard;
   if (!ValidPort(port)) return;
   mMotorTarget[port][0] = mMotorTarget[port][1] = 0.0f;
 }
 
 bool PadManager::StopMotorsNow() {
+  const DrawThreadGuard::Scope guard;
   for (auto& port : mMotorTarget) port[0] = port[1] = 0.0f;
   for (int32_t step = 0; step < kStopMotorsRetries; ++step) {
     RumbleStep();

@@ -14,7 +14,10 @@
 // - A port without a pad answers 0 to every query and value, and is skipped
 //   by the rumble step; a binding naming a port outside 0 to 3 answers 0.
 // - A motor request the pad does not accept is sent again at the next poll.
-// - Main thread only; nothing is allocated after construction.
+// - Main thread only, but for the loading screen's thread, which polls while
+//   the main thread loads: the main thread's motor changes take the drawing
+//   thread's guard (DrawThreadGuard), so they fall between its polls.
+//   Nothing is allocated after construction.
 #pragma once
 
 #include <cstdint>

@@ -142,13 +142,37 @@ bool IsUnsafePictureName(const char* name) {
 
 }  // namespace
 
-cTextRenderer* GetTextRenderer() { return gpTextRenderer; }
+namespace {
+// A thread that draws beside the main one (the loading screen) keeps its
+// own drawing state: the main thread's labels set fonts and scales meanwhile.
+thread_local cTextRenderer* tpThreadTextRenderer = nullptr;
+}  // namespace
+
+cTextRenderer* GetTextRenderer() { return tpThreadTextRenderer != nullptr ? tpThreadTextRenderer : gpTextRenderer; }
+
+void SetThreadTextRenderer(cTextRenderer* renderer) { tpThreadTextRenderer = renderer; }
 
 void SetTextRenderer(cTextRenderer* renderer) { gpTextRenderer = renderer; }
 
 // ---- Registers and tables ------------------------------------------------------------------------
 
 cTextRenderer::cTextRenderer() = default;
+
+void cTextRenderer::CopyState(const cTextRenderer& from) {
+  mpFont = from.mpFont;
+  mTopColour = from.mTopColour;
+  mBottomColour = from.mBottomColour;
+  mX = from.mX;
+  mY = from.mY;
+  mZ = from.mZ;
+  mXScale = from.mXScale;
+  mYScale = from.mYScale;
+  mSpacingMode = from.mSpacingMode;
+  for (int32_t i = 0; i < kFontRegisters; ++i) mFontRegisters[i] = from.mFontRegisters[i];
+  mUpperCase = from.mUpperCase;
+  mSlant = from.mSlant;
+  mLastControlAction = from.mLastControlAction;
+}
 
 bool cTextRenderer::SetFontRegister(cFont* font, int32_t id) {
   if (id < 0 || id >= kFontRegisters) {
@@ -505,29 +529,31 @@ struct SavedTextState {
 };
 
 bool MeasureWithStandardFont(const char* text, float scaleX, float scaleY, float* width) {
-  if (gpTextRenderer == nullptr) return false;
-  SavedTextState saved(*gpTextRenderer);
-  gpTextRenderer->mpFont = gpTextRenderer->GetFontRegister(0);
-  gpTextRenderer->mXScale = scaleX;
-  gpTextRenderer->mYScale = scaleY;
+  cTextRenderer* const renderer = GetTextRenderer();
+  if (renderer == nullptr) return false;
+  SavedTextState saved(*renderer);
+  renderer->mpFont = renderer->GetFontRegister(0);
+  renderer->mXScale = scaleX;
+  renderer->mYScale = scaleY;
   cTextRenderer::Bounds bounds;
-  const bool measured = gpTextRenderer->MeasureText(text, &bounds);
+  const bool measured = renderer->MeasureText(text, &bounds);
   if (width != nullptr) *width = measured ? bounds.mWidth : 0.0f;
   return measured;
 }
 
 void DrawWithStandardFont(const char* text, float x, float y, float depth, float scaleX, float scaleY,
                           uint32_t colour) {
-  if (gpTextRenderer == nullptr) return;
-  SavedTextState saved(*gpTextRenderer);
-  gpTextRenderer->mpFont = gpTextRenderer->GetFontRegister(0);
-  gpTextRenderer->mX = x;
-  gpTextRenderer->mY = y;
-  gpTextRenderer->mZ = depth;
-  gpTextRenderer->mXScale = scaleX;
-  gpTextRenderer->mYScale = scaleY;
-  gpTextRenderer->mTopColour = gpTextRenderer->mBottomColour = colour;
-  gpTextRenderer->DrawText(text);
+  cTextRenderer* const renderer = GetTextRenderer();
+  if (renderer == nullptr) return;
+  SavedTextState saved(*renderer);
+  renderer->mpFont = renderer->GetFontRegister(0);
+  renderer->mX = x;
+  renderer->mY = y;
+  renderer->mZ = depth;
+  renderer->mXScale = scaleX;
+  renderer->mYScale = scaleY;
+  renderer->mTopColour = renderer->mBottomColour = colour;
+  renderer->DrawText(text);
 }
 
 void DrawDebugText(float x, float y, float scale, uint32_t colour, const char* text) {

@@ -25,7 +25,7 @@
 //   nothing. Measurement counts the escape as ordinary characters, as the
 //   game does.
 // - Measuring allocates nothing. Main thread, or the loading page's thread
-//   under the render lock; nothing here locks.
+//   with a renderer of its own (SetThreadTextRenderer); nothing here locks.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +77,8 @@ class cTextRenderer {
   // False, with "%ld is an invalid font register ID!", for an id outside
   // 0..15. Callers select a font by copying a register into mpFont.
   bool SetFontRegister(cFont* font, int32_t id);
+  // Takes over the drawing state and the registers of another renderer.
+  void CopyState(const cTextRenderer& from);
   cFont* GetFontRegister(int32_t id) const;
 
   // The glyph of the binding's button for action 0..8; a button code the
@@ -161,6 +163,10 @@ class cTextRenderer {
 cTextRenderer* GetTextRenderer();
 // Installs the renderer (null removes it); the caller keeps ownership.
 void SetTextRenderer(cTextRenderer* renderer);
+// The calling thread's own renderer, which GetTextRenderer answers on this
+// thread in place of the installed one (null: the installed one again). A
+// thread that draws beside the main thread keeps its drawing state apart so.
+void SetThreadTextRenderer(cTextRenderer* renderer);
 
 // Installs the renderer's text hooks (movie subtitles and the texture
 // manager's debug view), which draw with font register 0 of GetTextRenderer().

@@ -2,6 +2,7 @@
 // device states.
 #include "render/device/RenderStates.h"
 
+#include "Kiln/DrawThreadGuard.h"
 #include "Platform/GraphicsDevice.h"
 #include "render/device/RendererState.h"
 #include "render/device/cTexture.h"
@@ -336,6 +337,8 @@ cTexture* GetBoundTexture(uint32_t stage) { return stage < kStageCount ? Cache()
 cPalette* GetBoundPalette(uint32_t stage) { return stage < kStageCount ? Cache().stages[stage].palette : nullptr; }
 
 void ForgetTexture(const cTexture* texture) {
+  // A texture may go while the loading screen's thread draws with the cache.
+  const DrawThreadGuard::Scope guard;
   for (uint32_t stage = 0; stage < kStageCount; ++stage)
     if (Cache().stages[stage].texture == texture) SetTexture(stage, nullptr);
   if (gRenderer.pWhiteTexture == texture) gRenderer.pWhiteTexture = nullptr;
@@ -343,6 +346,7 @@ void ForgetTexture(const cTexture* texture) {
 }
 
 void ForgetPalette(const cPalette* palette) {
+  const DrawThreadGuard::Scope guard;
   for (uint32_t stage = 0; stage < kStageCount; ++stage) {
     if (Cache().stages[stage].palette != palette) continue;
     Cache().stages[stage].palette = nullptr;

@@ -209,6 +209,7 @@ void GameSession::LoadingFinalise() {
 
   // 4 to 6, 8, 9: parts above or beside the session not built yet.
   SessionPending("cHudPauseMenu::Create and the multiplayer results page");
+  GetHudHooks().CreateResultsTable(GetGameSetup().mMissionType);
   SessionPending("cEffectsManager::LoadSettings");
   StartMessageQueue::Flush();
   SetLevelRumble(true);

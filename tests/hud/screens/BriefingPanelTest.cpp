@@ -130,6 +130,19 @@ TEST_F(BriefingPanelTest, TheOpeningBackIsSwallowedAndSecretsStayShut) {
   EXPECT_TRUE(panel->IsVisible()) << "the Back that opened the panel";
   Press(panel, kActionCancel);
   EXPECT_FALSE(panel->IsVisible());
+  EXPECT_EQ(panel->mStreamsPushed, 1u);
+  for (int i = 0; i < 30; ++i) mManager->Update(hudtest::kFrame);
+  EXPECT_EQ(panel->mStreamsPushed, 0u) << "closing gives the volume back";
+
+  // Closed by the session: hidden with the fades stopped, the push still
+  // popped once.
+  panel->SetVisible(true);
+  mManager->Update(hudtest::kFrame);
+  EXPECT_EQ(panel->mStreamsPushed, 1u);
+  panel->StopFades();
+  panel->SetVisible(false);
+  for (int i = 0; i < 30; ++i) mManager->Update(hudtest::kFrame);
+  EXPECT_EQ(panel->mStreamsPushed, 0u);
 }
 
 TEST_F(BriefingPanelTest, SlideshowNumbersByMissionAndFlag) {

@@ -131,6 +131,7 @@ cHudBriefingPanel::cHudBriefingPanel(const cRect& rect, const char* id, Briefing
 }
 
 cHudBriefingPanel::~cHudBriefingPanel() {
+  if (mStreamsPushed != 0) ModalRestoreStreams();
   delete mpLegend;
   delete[] mpLines;
 }
@@ -482,7 +483,10 @@ void cHudBriefingPanel::OnBecomeVisible() {
   Show(mpBriefPage, false);
   mState = kList;
   ModalStopVibration(-1);
-  if (mOpen == 0) ModalMuteStreams();
+  if (mStreamsPushed == 0) {
+    ModalMuteStreams();
+    mStreamsPushed = 1;
+  }
   if (Hud* hud = GetViewportHud(0)) hud->HideAll(false);
   mRunningSelected = 0;
   if (mpSource != nullptr && mpSource->IsMissionRunning()) {
@@ -508,7 +512,10 @@ void cHudBriefingPanel::OnBecomeInvisible() {
   ModalResetReplay();
   if (Hud* hud = GetViewportHud(0)) hud->ShowAll(false);
   // Every opening's push is popped once, however the panel was closed.
-  if (mOpen != 0 || mState != kList) ModalRestoreStreams();
+  if (mStreamsPushed != 0) {
+    ModalRestoreStreams();
+    mStreamsPushed = 0;
+  }
   mOpen = 0;
 }
 

@@ -132,6 +132,8 @@ class cHudBriefingPanel : public cFrontEndPage {
   uint32_t mRunningSelected = 0;
   char mRowTexts[kMaxObjectives][kRowBytes] = {};
   char mBriefText[kBriefBytes] = {};
+  // The stream volume pushed at opening, not yet popped.
+  uint32_t mStreamsPushed = 0;
 
  private:
   void Build();

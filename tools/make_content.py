@@ -348,6 +348,20 @@ TEXTS.update({
     "INFOTAINMENT_MESSAGE_10": "Save your profile often: progress lives there.",
 })
 
+# The in-game screens: results, the race result window, the objectives panel
+# and the trick list.
+TEXTS.update({
+    "RACEPOS1": "1st", "RACEPOS2": "2nd", "RACEPOS3": "3rd", "RACEPOS4": "4th", "RACEPOS5": "5th", "RACEPOS6": "6th",
+    "ENDRACE_CONGRATULATIONS": "Congratulations!", "ENDRACE_YOUCAME": "You came", "ENDRACE_OVERALLTIME": "Overall time",
+    "RESULTS_POS": "Pos", "RESULTS_RIDER": "Rider", "RESULTS_TIME": "Time", "RESULTS_BESTLAP": "Best lap",
+    "RESULTS_TIMEFLAG": "Time held", "RESULTS_TAGTITLE": "Tag results", "RESULTS_THEFTTITLE": "Theft results",
+    "RESULTS_STUNTCONTESTTITLE": "Stunt contest results", "RESULTS_RACETITLE": "Race results",
+    "RESULTS_CRASHGRABTITLE": "Crash grab results", "DEP_SECRET": "Secret objective",
+    "DEP_TASKS_COMPLETE": "%1 of %2 tasks complete", "DEP_QUIT_MISSION": "Quit mission",
+    "STATS_STATS": "Statistics", "TRICK_PLUS": "+", "TRICK_CURRENTHEADER": "Trick list",
+    "TRICK_GROUND_TRICK": "Ground tricks", "TRICK_BAIL_POSE": "Bail poses",
+})
+
 
 # The texts of the boot and main menu pages, marked in each string file but
 # the English ones with its language, so that the language a player picks

@@ -124,6 +124,7 @@ def files():
     out.extend(boot_and_menu_pictures(Image, ImageDraw))
     out.extend(loading_files(Image, ImageDraw))
     out.extend(option_and_profile_pictures(Image, ImageDraw))
+    out.extend(screen_pictures(Image, ImageDraw))
     return out
 
 
@@ -191,7 +192,7 @@ def hud_atlases(Image, ImageDraw):
     out += atlas(Image, "gui/nitro", [("sign", sign), ("skull", shape((38, 52), skull_draw))], 128)
 
     arrow_up = shape((39, 23), lambda d, s: d.polygon([(19, 0), (38, 22), (0, 22)], fill=ORANGE))
-    out += atlas(Image, "gui/mini_vehicle_icons", [("arrow", arrow_up)], 64)
+    out += atlas(Image, "gui/mini_vehicle_icons", [("arrow", arrow_up)] + window_frames(Image, ImageDraw), 512)
     return out
 
 
@@ -437,6 +438,74 @@ def option_and_profile_pictures(Image, ImageDraw):
     draw.line([(128, 72), (128, 120)], fill=CREAM, width=2)
     draw.line([(104, 96), (152, 96)], fill=CREAM, width=2)
     add("gui/mainscreen_alignment", align)
+# ---- The in-game screens' pictures --------------------------------------------------------------
+
+VEHICLE_FRAMES = ["any", "dirt bike", "mini car", "ice cream", "beach buggy", "go kart", "golf kart", "mini moto",
+                  "trike", "voviv truck", "mower", "atv"]
+
+
+def window_frames(Image, ImageDraw):
+    """The race-result window's nine pieces and the objectives' vehicle pictures."""
+    def piece(w, h, fill):
+        image = Image.new("RGBA", (w, h), fill)
+        ImageDraw.Draw(image).rectangle((0, 0, w - 1, h - 1), outline=GOLD, width=2)
+        return image
+    frames = [("bground", piece(200, 128, DARK)), ("topbar", piece(166, 6, GOLD)), ("bottombar", piece(166, 7, GOLD)),
+              ("leftbar", piece(100, 6, GOLD)), ("rightbar", piece(100, 6, GOLD))]
+    for corner in ("topleft", "topright", "bottomleft", "bottomright"):
+        frames.append((corner, piece(22, 17, GOLD)))
+    for n, name in enumerate(VEHICLE_FRAMES):
+        image = Image.new("RGBA", (28, 23), (0, 0, 0, 0))
+        d = ImageDraw.Draw(image)
+        d.rounded_rectangle((1, 5, 26, 17), radius=4, fill=CREAM if n else GOLD)
+        d.ellipse((3, 13, 10, 21), fill=DARK)
+        d.ellipse((17, 13, 24, 21), fill=DARK)
+        frames.append((name, image))
+    return frames
+
+
+def screen_pictures(Image, ImageDraw):
+    out = []
+
+    def bar(fill, outline):
+        image = Image.new("RGBA", (128, 16), fill)
+        ImageDraw.Draw(image).rectangle((0, 0, 127, 15), outline=outline, width=1)
+        return image
+
+    def add(name, image):
+        out.append((name + ".bog", bog(image)))
+
+    add("gui/table_bar", bar((40, 30, 20, 200), (120, 90, 20, 255)))
+    add("gui/table_bar_hilight", bar((90, 50, 10, 220), ORANGE))
+    add("gui/table_header", bar((20, 16, 12, 230), GOLD))
+    # "gui/fevolume" and "gui/bground_texture3" come with the option pages.
+    add("gui/gen_mini_skull", Image.new("RGBA", (16, 16), (255, 255, 255, 255)))
+    add("gui/deportation_window", panel(Image, ImageDraw, 128, (0, 0, 0, 0), GOLD, 10))
+    add("gui/deportation_window_fill", Image.new("RGBA", (16, 16), (24, 20, 18, 220)))
+    add("gui/sub_window", panel(Image, ImageDraw, 128, (0, 0, 0, 0), CREAM, 6))
+    add("gui/devil_icon", panel(Image, ImageDraw, 64, RED, GOLD, 20))
+    add("gui/slideshow_placeholder1", Image.new("RGBA", (16, 16), (60, 60, 60, 255)))
+    skulls = []
+    for n, colour in enumerate([(255, 255, 255, 255), (206, 5, 5, 255), ORANGE, GOLD], 1):
+        image = Image.new("RGBA", (27, 27), (0, 0, 0, 0))
+        ImageDraw.Draw(image).ellipse((2, 2, 24, 24), fill=colour)
+        skulls.append(("player %d" % n, image))
+    out += atlas(Image, "gui/mp_skulls", skulls, 64)
+    ticks = []
+    for name, colour in (("orange tick", ORANGE), ("orange cross", ORANGE), ("yellow tick", GOLD),
+                         ("yellow cross", GOLD)):
+        image = Image.new("RGBA", (25, 27), (0, 0, 0, 0))
+        d = ImageDraw.Draw(image)
+        if name.endswith("tick"):
+            d.line([(4, 14), (10, 21), (21, 5)], fill=colour, width=4)
+        else:
+            d.line([(4, 4), (20, 22)], fill=colour, width=4)
+            d.line([(20, 4), (4, 22)], fill=colour, width=4)
+        ticks.append((name, image))
+    out += atlas(Image, "gui/deportation_icons", ticks, 64)
+    parts = [(name, bar(fill, GOLD)) for name, fill in (("back", DARK), ("orange bar", ORANGE), ("red bar", RED),
+                                                          ("frame", (0, 0, 0, 0)))]
+    out += atlas(Image, "gui/progress_bar", parts, 512)
     return out
 
 

@@ -37,6 +37,7 @@
 #include "gui/text/Text.h"
 #include "hud/frame/Frame.h"
 #include "hud/layout/Layout.h"
+#include "hud/screens/Screens.h"
 #include "level/LevelScene.h"
 #include "render/device/Device.h"
 #include "render/frame/Frame.h"
@@ -329,6 +330,7 @@ void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd) {
 void CreateHudMessageSlot() {
   if (HudMessageSlot::Create() != nullptr) DebugTrace("Start-up: HUD message slot made\n");
   InstallHudHooks();
+  InstallHudScreens();
 }
 
 void PlayMovieFullScreen(const char* path) {
@@ -350,6 +352,7 @@ void RenderUnsafeRegion() {
 }
 
 void DestroyHudMessageSlot() {
+  RemoveHudScreens();
   RemoveHudHooks();
   HudMessageSlot::Destroy();
   DebugTrace("Shutdown: HUD message slot freed\n");

@@ -30,6 +30,7 @@ void HudHooks::SetFadeMaximum(int32_t, float) {}
 void HudHooks::CreateCentreMessage() {}
 void HudHooks::DestroyCentreMessage() {}
 bool HudHooks::ShowCentreString(const char*) { return false; }
+void HudHooks::CreateResultsTable(int32_t) {}
 
 void SetHudHooks(HudHooks* hooks) { gpHooks = hooks != nullptr ? hooks : &gQuiet; }
 HudHooks& GetHudHooks() { return *gpHooks; }

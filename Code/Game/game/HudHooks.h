@@ -64,6 +64,11 @@ class HudHooks {
   // The string of the text table with this name, for five seconds; false
   // for an unknown name or without a message.
   virtual bool ShowCentreString(const char* stringName);
+
+  // ---- The in-game screens ----
+  // GameSession::LoadingFinalise: the hidden results table of the mission
+  // types that have one (7, 8, 10, 12, 16, 17).
+  virtual void CreateResultsTable(int32_t missionType);
 };
 
 void SetHudHooks(HudHooks* hooks);

@@ -135,4 +135,9 @@ class TrickTable {
   uint32_t mSelectedPoseSets[kPoseSetCount];
   uint32_t mSelectedTrickSets[kTrickSetCount];
   uint32_t mSelectedBikeTrickSets[kBikeTrickSetCount];
+  // The trick list page's ids: four bail poses, eight air tricks (X then Y,
+  // each up, right, down, left), four ground tricks; 0 until a loadout
+  // writes them.
+  static constexpr int32_t kTrickListCount = 16;
+  int32_t mTrickList[kTrickListCount] = {};
 };

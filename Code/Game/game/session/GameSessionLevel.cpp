@@ -231,6 +231,7 @@ void GameSession::LoadingFinalise() {
     }
     mpEffectsManager->LoadSettings(placements, mViewportCount);
   }
+  GetHudHooks().CreateResultsTable(GetGameSetup().mMissionType);
   StartMessageQueue::Flush();
   SetLevelRumble(true);
 

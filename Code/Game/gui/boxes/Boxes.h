@@ -10,8 +10,10 @@
 
 #include "gui/boxes/ModalHooks.h"
 #include "gui/boxes/ModalLoop.h"
+#include "gui/boxes/RaceText.h"
 #include "gui/boxes/cArrowSelector.h"
 #include "gui/boxes/cMenuList.h"
 #include "gui/boxes/cPopupBox.h"
 #include "gui/boxes/cRushMessageBox.h"
 #include "gui/boxes/cScalingMessageBox.h"
+#include "gui/boxes/cWindowFrame.h"

@@ -8,14 +8,17 @@
 // an element whose parts could not be made draws without them.
 #pragma once
 
+#include "hud/elements/CreditsText.h"
 #include "hud/elements/HudPlayerQueries.h"
 #include "hud/elements/HudText.h"
 #include "hud/elements/cHudAftertouchIcon.h"
 #include "hud/elements/cHudBonusGameScores.h"
 #include "hud/elements/cHudCinemaBar.h"
 #include "hud/elements/cHudCountdown.h"
+#include "hud/elements/cHudCredits.h"
 #include "hud/elements/cHudMissionBars.h"
 #include "hud/elements/cHudScreenFade.h"
+#include "hud/elements/cHudScrollList.h"
 #include "hud/elements/cHudStatsTable.h"
 #include "hud/elements/cHudWarningSign.h"
 #include "hud/elements/cViewportMessage.h"

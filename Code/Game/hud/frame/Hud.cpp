@@ -8,6 +8,7 @@
 #include "Kiln/DebugOutput.h"
 #include "game/HudHooks.h"
 #include "game/session/GameSetup.h"
+#include "game/session/InGame.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/elements/Elements.h"
@@ -25,7 +26,7 @@ constexpr SlotRule kRules[kHudSlotCount] = {
     {"top cinema bar", Hud::kEdgeTop, 0.5f, -1},     {"bottom cinema bar", Hud::kEdgeBottom, 0.5f, -1},
     {"nitro gauge", Hud::kEdgeRight, 2.0f, -1},      {"stats table", Hud::kEdgeLeft, 2.0f, -1},
     {"bonus-game scores", Hud::kEdgeNone, 0.0f, -1}, {"ZF gauge", Hud::kEdgeLeft, 2.0f, -1},
-    {"laps bar", Hud::kEdgeLeft, 0.5f, 2},           {"scroll list", Hud::kEdgeBottom, 2.0f, -1},
+    {"laps bar", Hud::kEdgeLeft, 0.5f, 2},           {"scroll list", Hud::kEdgeNone, 0.0f, -1},
     {"countdown", Hud::kEdgeTop, 0.5f, -1},          {"radar", Hud::kEdgeLeft, 2.0f, -1},
     {"score-watcher bar", Hud::kEdgeLeft, 2.0f, 0},  {"item-collect bar", Hud::kEdgeLeft, 2.0f, 0},
     {"trick display", Hud::kEdgeLeft, 2.0f, -1},     {"screen fade", Hud::kEdgeNone, 0.0f, -1},
@@ -69,6 +70,10 @@ Hud::~Hud() {
   if (gpDebugLabel == mpDebugLabel) gpDebugLabel = nullptr;
   // Mended: the message slot keeps no pointer to the bars that die with us.
   if (HudMessageSlot* slots = HudMessageSlot::Get()) slots->ForgetViewport(mViewport);
+  // The scroll list is the display manager's child, not ours.
+  if (cDisplayObject* list = mSlots[kHudScrollList].mpElement)
+    if (DisplayManager* manager = DisplayManager::Get())
+      if (cTopLevelPage* page = manager->GetTopLevelPage()) page->RemoveChild(list, 0);
 }
 
 void Hud::Init() {
@@ -91,7 +96,16 @@ void Hud::Init() {
     mLegendWanted = 0;
     mCaptionWanted = 0;
     mAftertouchWanted = 0;
-    DebugTrace("Hud: the credits roll: not built yet, skipped\n");
+    // The roll draws over the whole screen; a fixed seed keeps runs alike.
+    DisplayManager* manager = DisplayManager::Get();
+    cHudCredits* credits = manager != nullptr ? new (std::nothrow) cHudCredits(1u) : nullptr;
+    if (credits != nullptr && !manager->AddObject(credits, 0)) {
+      delete credits;
+      credits = nullptr;
+    }
+    if (credits != nullptr) {
+      if (cInGame* game = GetInGame()) game->StartMission();
+    }
   }
   if (mHudOn != 0 && mAftertouchWanted != 0) {
     mpAftertouch = new (std::nothrow) cHudAftertouchIcon(mViewport);
@@ -149,6 +163,7 @@ bool Hud::CreateElement(int32_t slot) {
     case kHudScoreWatcherBar: element = new (std::nothrow) cHudScoreWatcherBar(mViewport); break;
     case kHudItemCollectBar: element = new (std::nothrow) cHudItemCollectBar(mViewport); break;
     case kHudScreenFade: element = new (std::nothrow) cHudScreenFade(mViewport); break;
+    case kHudScrollList: element = new (std::nothrow) cHudScrollList(); break;
     default:
       // The element's own issue builds it; until then the slot stays empty.
       if (!gSaidPending[slot]) DebugTrace("Hud: slot %d (%s): not built yet, empty\n", int(slot), kRules[slot].name);
@@ -165,7 +180,10 @@ bool Hud::CreateElement(int32_t slot) {
   }
   const int32_t edge = mSplitScreen != 0 ? kEdgeNone : rule.edge;
   const float margin = mSplitScreen != 0 ? 0.0f : rule.margin;
-  if (!AddChild(element, 0)) {
+  // The scroll list draws over the whole screen (it slides by itself).
+  DisplayManager* manager = DisplayManager::Get();
+  const bool onPage = slot == kHudScrollList;
+  if (onPage ? manager == nullptr || !manager->AddObject(element, 0) : !AddChild(element, 0)) {
     DebugPrintf("Hud: the %s of viewport %d could not be added\n", rule.name, int(mViewport));
     delete element;
     return true;

@@ -16,6 +16,7 @@
 namespace {
 
 cViewportMessage* gpMessage = nullptr;
+HudScreenMakers gScreenMakers;
 
 cHudScreenFade* FadeOf(int32_t viewport) {
   Hud* hud = GetViewportHud(viewport);
@@ -105,9 +106,20 @@ class HudFrameHooks : public HudHooks {
   bool ShowCentreString(const char* stringName) override {
     return gpMessage != nullptr && gpMessage->ShowString(stringName);
   }
+  void CreateResultsTable(int32_t missionType) override {
+    if (gScreenMakers.resultsTable != nullptr) gScreenMakers.resultsTable(missionType);
+  }
 };
 
 HudFrameHooks gHooks;
+
+}  // namespace
+
+void SetHudScreenMakers(const HudScreenMakers* makers) {
+  gScreenMakers = makers != nullptr ? *makers : HudScreenMakers();
+}
+
+namespace {
 
 // The player's view of its viewport's HUD: the screen fade for now; the
 // combo gauge, the results element and the message slot stay quiet.

@@ -18,3 +18,10 @@ void RemoveHudHooks();
 Hud* GetViewportHud(int32_t viewport);
 // The session's centre message, or null.
 cViewportMessage* GetCentreMessage();
+
+// The in-game screens stand above the frame: their wing installs what makes
+// them (InstallHudScreens); null puts the quiet default (nothing made) back.
+struct HudScreenMakers {
+  void (*resultsTable)(int32_t missionType) = nullptr;
+};
+void SetHudScreenMakers(const HudScreenMakers* makers);

@@ -1,0 +1,92 @@
+// The credits roll: the file's lines and marks, the throw targets, and a
+// roll of fewer lines than labels ending when its last line wraps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/widgets/Widgets.h"
+#include "hud/elements/Elements.h"
+#include "tests/hud/HudTestSupport.h"
+
+namespace {
+
+struct Read {
+  std::string text;
+  int big;  // 1 big, -1 small, 0 normal
+  bool operator==(const Read& o) const { return text == o.text && big == o.big; }
+};
+
+std::vector<Read> Lines(const std::string& file) {
+  CreditsText text;
+  EXPECT_TRUE(text.Parse(file.data(), file.size()));
+  std::vector<Read> lines;
+  for (int32_t i = 0; i < text.GetCount(); ++i)
+    lines.push_back({text.GetLine(i), text.IsBig(i) ? 1 : text.IsSmall(i) ? -1 : 0});
+  return lines;
+}
+
+TEST(CreditsTextTest, LinesMarksAndEnds) {
+  using V = std::vector<Read>;
+  EXPECT_EQ(Lines("Alpha\r\n+Beta\r\n\r\n-Gamma\r\n"), (V{{"Alpha", 0}, {"Beta", 1}, {"Gamma", -1}}));
+  EXPECT_EQ(Lines("A+B -C\n"), (V{{"A+B -C", 0}})) << "a mark later in the line is text";
+  EXPECT_EQ(Lines("One\nTwo"), (V{{"One", 0}})) << "a last line without an end is not kept";
+  EXPECT_EQ(Lines("No line feed\r"), V{}) << "no line feed, no lines";
+  EXPECT_EQ(Lines("A\tB\n"), (V{{"A", 0}})) << "a tab ends a line; one line feed keeps one line";
+  EXPECT_EQ(Lines("Caf\xC3\xA9 X\n\n"), (V{{"Caf", 0}, {" X", 0}})) << "a non-ASCII byte ends a line";
+  const std::vector<Read> cut = Lines(std::string(500, 'W') + "\nEnd\n");
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_EQ(cut[0].text, std::string(CreditsText::kLineBytes - 1, 'W')) << "a long line is cut, not overrun";
+  EXPECT_EQ(cut[1].text, "End");
+}
+
+class CreditsTest : public hudtest::HudTest {};
+
+TEST_F(CreditsTest, TheSameTargetIsNeverChosenTwiceInARow) {
+  cHudCredits credits("A\n", 2, 12345u);
+  bool seen[cHudCredits::kTargets] = {};
+  int32_t last = credits.mTarget;
+  for (int i = 0; i < 400; ++i) {
+    credits.Reset();
+    ASSERT_GE(credits.mTarget, 0);
+    ASSERT_LT(credits.mTarget, cHudCredits::kTargets);
+    EXPECT_NE(credits.mTarget, last);
+    seen[credits.mTarget] = true;
+    last = credits.mTarget;
+  }
+  for (bool s : seen) EXPECT_TRUE(s);
+}
+
+TEST_F(CreditsTest, FewerLinesThanLabelsEndWhenTheLastTextWraps) {
+  const std::string file = "+Title\nName\n-Small\n";
+  auto* credits = new cHudCredits(file.data(), uint32_t(file.size()), 1u);
+  mManager->AddObject(credits, 0);
+  EXPECT_EQ(credits->mShowing, 3);
+  EXPECT_STREQ(credits->mpLabels[2]->mpLabelText, "Small");
+  EXPECT_STREQ(credits->mpLabels[3]->mpLabelText, "") << "the other labels start empty";
+  // Label 2 starts 560 pixels below its wrap height, 32 pixels a second.
+  const float dt = 1.0f / 32.0f;
+  int frames = 0;
+  while (credits->mLeft == 0 && frames < 2000) {
+    credits->Update(dt);
+    ++frames;
+  }
+  EXPECT_NEAR(frames, 560, 2);
+  EXPECT_EQ(credits->mShowing, 0);
+
+  auto* pressed = new cHudCredits(file.data(), uint32_t(file.size()), 1u);
+  mManager->AddObject(pressed, 0);
+  InputEvent b;
+  b.mAction = kActionCancel;
+  b.mPressed = 1;
+  pressed->HandleInput(b);
+  EXPECT_EQ(pressed->mLeft, 1u) << "B leaves at once";
+}
+
+TEST(CreditsBandTest, FadesInAtTheFootAndOutAtTheTop) {
+  for (auto [y, alpha] : std::vector<std::pair<float, float>>{
+           {0.0f, 1.0f}, {0.5f, 0.5f}, {0.8f, 0.0f}, {1.0f, 0.0f}, {-0.5f, 0.5f}, {-0.9f, 0.0f}})
+    EXPECT_NEAR(cHudCredits::BandAlpha(y), alpha, 1e-5f) << y;
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The results table: the race and tag tables' cells, the player symbol
+// before a rider, the refused cells and rows, and where each answer to the
+// question leads (the stream volume always given back).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/shell/Shell.h"
+#include "game/session/GameSetup.h"
+#include "gui/boxes/Boxes.h"
+#include "gui/widgets/Widgets.h"
+#include "hud/screens/Screens.h"
+#include "tests/hud/HudTestSupport.h"
+
+namespace {
+
+class ResultsTableTest : public hudtest::HudTest {
+ protected:
+  void SetUp() override {
+    HudTest::SetUp();
+    const std::string strings =
+        "RACEPOS1 1st\nRACEPOS2 2nd\nRACEPOS3 3rd\nRACEPOS4 Also ran\nRESULTS_POS Pos\nRESULTS_RIDER Rider\n"
+        "RESULTS_TIME Time\nRESULTS_BESTLAP Best\nRESULTS_TIMEFLAG Held\nRESULTS_RACETITLE Race\n"
+        "RESULTS_TAGTITLE Tag\nSELECT Select\n";
+    ASSERT_TRUE(GetStringTable()->LoadFromMemory(strings.data(), uint32_t(strings.size()), 0));
+    mSavedReason = FrontEndEntryReason;
+  }
+  void TearDown() override {
+    FrontEndEntryReason = mSavedReason;
+    GetStringTable()->Unload();
+    HudTest::TearDown();
+  }
+  int32_t mSavedReason = 0;
+};
+
+TEST_F(ResultsTableTest, PositionsReadAsWordsAndBeyondThirdAllAlike) {
+  for (auto [position, text] :
+       {std::pair{1, "1st"}, {2, "2nd"}, {3, "3rd"}, {4, "Also ran"}, {7, "Also ran"}, {0, "Also ran"}}) {
+    char out[32];
+    FormatRacePosition(position, out, sizeof(out));
+    EXPECT_STREQ(out, text) << position;
+  }
+}
+
+TEST_F(ResultsTableTest, RaceAndTagTablesFillTheirOwnColumns) {
+  cHudResultsTable* race = cHudResultsTable::Create(12);
+  ASSERT_NE(race, nullptr);
+  EXPECT_FALSE(race->IsVisible());
+  EXPECT_EQ(race->mTableKind, 2);
+  EXPECT_STREQ(race->GetCellText(0, 3), "Best");
+  EXPECT_TRUE(race->mpHeaderGraphic->IsVisible()) << "the skull over the count";
+  EXPECT_TRUE(race->SetCell(cHudResultsTable::kPosition, 1, 1.0f, nullptr, -1));
+  EXPECT_TRUE(race->SetCell(cHudResultsTable::kRider, 2, -1.0f, "Player 2", 1));
+  EXPECT_TRUE(race->SetCell(cHudResultsTable::kTime, 1, 125.5f, nullptr, -1));
+  EXPECT_TRUE(race->SetCell(cHudResultsTable::kBestLap, 1, 75.25f, nullptr, -1));
+  EXPECT_TRUE(race->SetCell(cHudResultsTable::kCount, 1, 3.9f, nullptr, -1));
+  EXPECT_STREQ(race->GetCellText(1, 0), "1st");
+  EXPECT_STREQ(race->GetCellText(2, 1), "Player 2");
+  EXPECT_STREQ(race->GetCellText(1, 2), "002:05:50");
+  EXPECT_STREQ(race->GetCellText(1, 3), "001:15:25");
+  EXPECT_STREQ(race->GetCellText(1, 4), "3");
+  EXPECT_TRUE(race->mRowUsed[1] && race->mRowUsed[2]);
+  EXPECT_FALSE(race->mRowUsed[3]);
+
+  cRect rider, plain, icon;
+  race->GetCell(2, 1)->GetRect(&rider);
+  race->GetCell(3, 1)->GetRect(&plain);
+  race->mpPlayerIcons[1]->GetRect(&icon);
+  EXPECT_TRUE(race->mpPlayerIcons[1]->IsVisible());
+  EXPECT_FALSE(race->mpPlayerIcons[0]->IsVisible());
+  EXPECT_NEAR(rider.x - plain.x, icon.w, 1e-5f) << "the name starts one symbol further right";
+
+  cHudResultsTable* tag = cHudResultsTable::Create(7);
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->mTableKind, 3);
+  EXPECT_FALSE(tag->mpHeaderGraphic->IsVisible());
+  EXPECT_STREQ(tag->GetCellText(0, 4), "Held");
+  EXPECT_TRUE(tag->SetCell(cHudResultsTable::kTime, 1, 75.25f, nullptr, -1));
+  EXPECT_STREQ(tag->GetCellText(1, 4), "01:15:25") << "held time in the short form";
+  EXPECT_FALSE(tag->SetCell(cHudResultsTable::kBestLap, 1, 1.0f, nullptr, -1)) << "no best-lap column";
+  EXPECT_FALSE(tag->SetCell(cHudResultsTable::kCount, 1, 1.0f, nullptr, -1));
+  for (int32_t c = 0; c < cHudResultsTable::kColumns; ++c)
+    for (int32_t r = 0; r < cHudResultsTable::kRows; ++r)
+      if (c != 4 && r != 0) EXPECT_STREQ(tag->GetCellText(r, c), "") << "a refused kind writes no other cell";
+
+  for (int32_t row : {0, 9, -1, 100}) EXPECT_FALSE(race->SetCell(cHudResultsTable::kPosition, row, 1.0f, nullptr, -1));
+  EXPECT_EQ(cHudResultsTable::Create(1), nullptr) << "free ride has no table";
+}
+
+TEST_F(ResultsTableTest, EveryAnswerGivesTheVolumeBackAndQuitsGoByGame) {
+  struct Case {
+    int32_t gameMode;
+    int32_t answer;
+    int32_t reason;  // -1: unchanged (retry)
+  };
+  for (const Case& c : {Case{0, 1, 9}, Case{5, 1, 10}, Case{0, -1, 9}, Case{2, 1, 3}, Case{5, 0, -1}}) {
+    GetHudSwitches().mGameMode = c.gameMode;
+    FrontEndEntryReason = 77;
+    cHudResultsTable* table = cHudResultsTable::Create(12);
+    ASSERT_NE(table, nullptr);
+    table->SetVisible(true);
+    mManager->Update(hudtest::kFrame);
+    EXPECT_EQ(table->mStreamsPushed, 1u);
+    table->Answer(c.answer);
+    EXPECT_EQ(table->mStreamsPushed, 0u) << c.gameMode << " " << c.answer;
+    EXPECT_EQ(FrontEndEntryReason, c.reason < 0 ? 77 : c.reason) << c.gameMode << " " << c.answer;
+  }
+}
+
+}  // namespace

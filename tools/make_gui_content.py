@@ -438,6 +438,9 @@ def option_and_profile_pictures(Image, ImageDraw):
     draw.line([(128, 72), (128, 120)], fill=CREAM, width=2)
     draw.line([(104, 96), (152, 96)], fill=CREAM, width=2)
     add("gui/mainscreen_alignment", align)
+    return out
+
+
 # ---- The in-game screens' pictures --------------------------------------------------------------
 
 VEHICLE_FRAMES = ["any", "dirt bike", "mini car", "ice cream", "beach buggy", "go kart", "golf kart", "mini moto",

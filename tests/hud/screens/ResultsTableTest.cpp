@@ -79,9 +79,13 @@ TEST_F(ResultsTableTest, RaceAndTagTablesFillTheirOwnColumns) {
   EXPECT_STREQ(tag->GetCellText(1, 4), "01:15:25") << "held time in the short form";
   EXPECT_FALSE(tag->SetCell(cHudResultsTable::kBestLap, 1, 1.0f, nullptr, -1)) << "no best-lap column";
   EXPECT_FALSE(tag->SetCell(cHudResultsTable::kCount, 1, 1.0f, nullptr, -1));
-  for (int32_t c = 0; c < cHudResultsTable::kColumns; ++c)
-    for (int32_t r = 0; r < cHudResultsTable::kRows; ++r)
-      if (c != 4 && r != 0) EXPECT_STREQ(tag->GetCellText(r, c), "") << "a refused kind writes no other cell";
+  for (int32_t c = 0; c < cHudResultsTable::kColumns; ++c) {
+    for (int32_t r = 0; r < cHudResultsTable::kRows; ++r) {
+      if (c != 4 && r != 0) {
+        EXPECT_STREQ(tag->GetCellText(r, c), "") << "a refused kind writes no other cell";
+      }
+    }
+  }
 
   for (int32_t row : {0, 9, -1, 100}) EXPECT_FALSE(race->SetCell(cHudResultsTable::kPosition, row, 1.0f, nullptr, -1));
   EXPECT_EQ(cHudResultsTable::Create(1), nullptr) << "free ride has no table";

@@ -37,6 +37,7 @@
 #include "gui/text/Text.h"
 #include "hud/frame/Frame.h"
 #include "hud/layout/Layout.h"
+#include "hud/screens/Screens.h"
 #include "level/LevelScene.h"
 #include "render/device/Device.h"
 #include "render/frame/Frame.h"
@@ -327,6 +328,7 @@ void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd) {
 void CreateHudMessageSlot() {
   if (HudMessageSlot::Create() != nullptr) DebugTrace("Start-up: HUD message slot made\n");
   InstallHudHooks();
+  InstallPauseMenuHooks();
 }
 
 void PlayMovieFullScreen(const char* path) {
@@ -348,6 +350,7 @@ void RenderUnsafeRegion() {
 }
 
 void DestroyHudMessageSlot() {
+  RemovePauseMenuHooks();
   RemoveHudHooks();
   HudMessageSlot::Destroy();
   DebugTrace("Shutdown: HUD message slot freed\n");

@@ -26,6 +26,7 @@
 #include "game/objectives/UnlockManager.h"
 #include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
+#include "game/session/GameSetup.h"
 #include "game/session/LoadingScreenHooks.h"
 #include "game/session/SessionMapEntities.h"
 #include "game/session/SessionPending.h"
@@ -208,7 +209,11 @@ void GameSession::LoadingFinalise() {
   }
 
   // 4 to 6, 8, 9: parts above or beside the session not built yet.
-  SessionPending("cHudPauseMenu::Create and the multiplayer results page");
+  GetPauseMenuHooks().Create();
+  const int32_t type = GetGameSetup().mMissionType;
+  if (type == 7 || type == 8 || type == 10 || type == 12 || type == 16 || type == 17) {
+    SessionPending("the results table");
+  }
   SessionPending("cEffectsManager::LoadSettings");
   StartMessageQueue::Flush();
   SetLevelRumble(true);

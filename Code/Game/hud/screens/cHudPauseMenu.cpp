@@ -215,12 +215,8 @@ void cHudPauseMenu::Init() {
   for (uint32_t& flag : mLegendFlags) flag = 1;
   mpLegend = new (std::nothrow) cButtonLegend(this);
 
-  // The level statistics page of story mode comes with the front end's
-  // statistics page, which is not on the way yet.
-  if (GameMode() == kModeStory) {
-    static bool sSaid = false;
-    PendingOnce(&sSaid, "the level statistics page");
-  }
+  // Story mode's level statistics page comes with the front end's page of
+  // that name; until then the statistics entry says so when chosen.
   if (sTrickListFactory != nullptr) mpTrickListPage = sTrickListFactory();
   if (mpTrickListPage == nullptr) {
     mpTrickListPage = new (std::nothrow) cDisplayObject(cRect(-1.0f, -1.0f, 2.0f, 2.0f), "ID_TRICKLISTPAGE");

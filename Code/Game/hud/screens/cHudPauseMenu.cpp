@@ -8,7 +8,7 @@
 #include "Kiln/HeapInterface.h"
 #include "audio/GameSoundSystem.h"
 #include "audio/MusicPlayer.h"
-#include "core/shell/StringTable.h"
+#include "core/shell/Shell.h"
 #include "game/HudHooks.h"
 #include "game/controls/ControllerPortManager.h"
 #include "game/profiles/GameDataManager.h"

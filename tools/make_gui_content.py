@@ -42,6 +42,8 @@ and the HUD's atlases (a .bog with its .bed of named frames):
   gui/mini_vehicle_icons   the aftertouch arrow: "arrow"
   gui/flags                the language page's flags: "english", "spanish",
                            "german", "french", "italian" (128 x 64 cells)
+  gui/fevolume             the pause menu's volume: "plus", "minus", "bar",
+                           "on", "off"
 
 Every picture is drawn from shapes, so the output is the same on every run.
 The game finds names without regard to case ("GUI/popup", "Gui\\goat"), so
@@ -125,6 +127,7 @@ def files():
     out.extend(loading_files(Image, ImageDraw))
     out.extend(option_and_profile_pictures(Image, ImageDraw))
     out.extend(screen_pictures(Image, ImageDraw))
+    out.extend(pause_menu_files(Image, ImageDraw))
     return out
 
 
@@ -425,9 +428,7 @@ def option_and_profile_pictures(Image, ImageDraw):
     ImageDraw.Draw(plus).line([(2, 10), (17, 10)], fill=CREAM, width=4)
     minus = Image.new("RGBA", (20, 8), (0, 0, 0, 0))
     ImageDraw.Draw(minus).line([(2, 4), (17, 4)], fill=CREAM, width=4)
-    out += atlas(Image, "gui/fevolume", [("bar", bar), ("plus", plus), ("minus", minus),
-                                         ("on", Image.new("RGBA", (10, 24), GOLD)),
-                                         ("off", Image.new("RGBA", (10, 24), (70, 60, 50, 255)))], 256)
+    # "gui/fevolume" is the pause menu's atlas, which the option pages share.
     add("gui/options_garage", plate((128, 192), (40, 36, 34, 255), ORANGE, 4))
     add("gui/controller_window", panel(Image, ImageDraw, 256, (24, 20, 18, 230), ORANGE, 16))
     # The alignment picture: a border at the screen's edges, a cross at its centre.
@@ -510,6 +511,25 @@ def screen_pictures(Image, ImageDraw):
                                                           ("frame", (0, 0, 0, 0)))]
     out += atlas(Image, "gui/progress_bar", parts, 512)
     return out
+# ---- The pause menu ------------------------------------------------------------------------------
+
+
+def pause_menu_files(Image, ImageDraw):
+    def shape(size, draw_it):
+        image = Image.new("RGBA", size, (0, 0, 0, 0))
+        draw_it(ImageDraw.Draw(image), size)
+        return image
+
+    plus = shape((20, 19), lambda d, s: (d.rectangle((8, 0, 11, 18), fill=CREAM), d.rectangle((0, 8, 19, 11),
+                                                                                               fill=CREAM)))
+    minus = shape((21, 8), lambda d, s: d.rectangle((0, 2, 20, 5), fill=CREAM))
+    bar = shape((293, 69), lambda d, s: d.rounded_rectangle((0, 0, s[0] - 1, s[1] - 1), radius=10, fill=DARK,
+                                                              outline=GOLD, width=3))
+    on = shape((20, 46), lambda d, s: d.rounded_rectangle((1, 1, s[0] - 2, s[1] - 2), radius=4, fill=GOLD))
+    off = shape((20, 46), lambda d, s: d.rounded_rectangle((1, 1, s[0] - 2, s[1] - 2), radius=4,
+                                                           fill=(70, 56, 40, 255)))
+    return atlas(Image, "gui/fevolume", [("bar", bar), ("plus", plus), ("minus", minus), ("on", on), ("off", off)],
+                 512)
 
 
 def main(write=None):

@@ -27,8 +27,10 @@ before it packs the archive, with the level tool it built):
                                  from the game setup and a quick-load restart
   Host/DemoRide.pad              a pad script for --pad-script: throttle,
                                  steering, and start pressed twice
-  Host/FirstRide.pad             a pad script over the low ramp: a jump, a
-                                 trick, a bail and a respot
+  Host/FirstRide.pad             a pad script from the boot through the main
+                                 menu to the ride over the low ramp (a jump,
+                                 a trick, a bail and a respot) and back by
+                                 the pause menu
   Host/Boot.pad                  a pad script from the start: through the boot
                                  and the menus to free ride and the ride
   Host/FrontEndWalk.pad          a pad script for --frontend-state=
@@ -222,24 +224,59 @@ FRONTEND_WALK_PAD = """\
 15.0 0 release A
 """
 
-# The first ride (tools/run.sh --frames=560 --pad-script=Content/Host/FirstRide.pad),
-# from the level's start over the low table-top: throttle; in the air a
-# trick (X with the stick up) that the combo banks; a bail on the flat
-# (black) into a ragdoll; the throttle let go, A to respot, and away again.
+# The first ride (tools/run.sh with no arguments), from the boot: the boot
+# pages, free ride on the main menu, the selection pages and the load; from
+# the level's first frame (21.25 s) over the low table-top: throttle; in the
+# air a trick (X with the stick up) that the combo banks; a bail on the flat
+# (black) into a ragdoll; the throttle let go, A to respot, and away again;
+# START, the pause menu's quit entry (up), A, Yes (up), A: the main menu.
 FIRST_RIDE_PAD = """\
-# The first ride (tools/run.sh --frames=560 --pad-script=Content/Host/FirstRide.pad).
-0.0 0 insert
-0.5 0 press A
-2.5 0 press X
-2.5 0 stick LY 24000
-3.1 0 release X
-3.1 0 stick LY 0
-4.4 0 press BLACK
-4.6 0 release BLACK
-7.0 0 release A
-7.5 0 press A
-7.7 0 release A
-8.2 0 press A
+# The first ride (tools/run.sh, or --frames=2400 --pad-script=Content/Host/FirstRide.pad):
+# the boot pages, the main menu's free ride, the selection pages and the
+# loading page; the ride (from 21.25 s on, the level's first frame): a jump,
+# a trick, a bail and the respot; START opens the pause menu, up to its last
+# entry (quit), A, up to Yes, A: back at the main menu.
+0 0 insert
+11 0 press START
+11.1 0 release START
+12.5 0 press START
+12.6 0 release START
+13.5 0 press START
+13.6 0 release START
+14.5 0 press DOWN
+14.6 0 release DOWN
+15 0 press DOWN
+15.1 0 release DOWN
+16 0 press A
+16.1 0 release A
+17.5 0 press A
+17.6 0 release A
+19 0 press A
+19.1 0 release A
+20.5 0 press A
+20.6 0 release A
+21.75 0 press A
+23.75 0 press X
+23.75 0 stick LY 24000
+24.35 0 release X
+24.35 0 stick LY 0
+25.65 0 press BLACK
+25.85 0 release BLACK
+28.25 0 release A
+28.75 0 press A
+28.95 0 release A
+29.45 0 press A
+29.9 0 release A
+30.0 0 press START
+30.1 0 release START
+31.0 0 press UP
+31.1 0 release UP
+32.0 0 press A
+32.1 0 release A
+33.0 0 press UP
+33.1 0 release UP
+34.0 0 press A
+34.1 0 release A
 """
 
 # The pad in port 0 for the whole road from the start: it waits through the

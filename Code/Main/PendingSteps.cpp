@@ -331,6 +331,7 @@ void CreateHudMessageSlot() {
   if (HudMessageSlot::Create() != nullptr) DebugTrace("Start-up: HUD message slot made\n");
   InstallHudHooks();
   InstallHudScreens();
+  InstallPauseMenuHooks();
 }
 
 void PlayMovieFullScreen(const char* path) {
@@ -353,6 +354,7 @@ void RenderUnsafeRegion() {
 
 void DestroyHudMessageSlot() {
   RemoveHudScreens();
+  RemovePauseMenuHooks();
   RemoveHudHooks();
   HudMessageSlot::Destroy();
   DebugTrace("Shutdown: HUD message slot freed\n");

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""The first ride: the demo level played headless through
-Content/Host/FirstRide.pad jumps, begins and scores a trick, bails into a
-ragdoll and respots; two runs give the same --state-hash lines; its frames
-on the ramp, in the air and after the crash equal the committed Targa files
-pixel for pixel; bad --screenshot-at= values are refused with one line.
+"""The first ride: Content/Host/FirstRide.pad played headless from the boot
+walks the boot pages to the main menu, chooses free ride, loads the demo
+level, jumps, begins and scores a trick, bails into a ragdoll and respots,
+opens the pause menu with START and quits back to the main menu; the run
+ends with exit code 0; two runs give the same --state-hash lines; its frames
+(the main menu, the loading page, on the ramp, in the air, after the crash,
+the pause menu) equal the committed Targa files pixel for pixel; bad
+--screenshot-at= values are refused with one line.
 
   first_ride_outcomes.py ZORVEX SOURCE_DIR [--remake]
 
@@ -21,9 +24,21 @@ REMAKE = "--remake" in sys.argv[3:]
 CONTENT = os.path.join(SOURCE, "Content")
 PAD = os.path.join(CONTENT, "Host", "FirstRide.pad")
 FRAMES_DIR = os.path.join(SOURCE, "tests", "main", "golden")
-RIDE_FRAMES = 560
-# On the low ramp's kicker, in the air over its table, the ragdoll after the bail.
-GOLDEN_FRAMES = {140: "ramp", 165: "air", 300: "crash"}
+RIDE_FRAMES = 2400
+# The level's first frame: the menus, the selection pages and the load come before it.
+LEVEL_FRAME = 1276
+# The main menu, the loading page as the level starts to load, then on the
+# low ramp's kicker, in the air over its table, the ragdoll after the bail,
+# and the pause menu with its quit entry chosen.
+GOLDEN_FRAMES = {860: "main_menu", 1275: "loading", 1415: "ramp", 1440: "air", 1575: "crash", 1900: "pause_menu"}
+# The pages on the way that other work has still to build; no other step may
+# say it is not built yet.
+PLACEHOLDERS = (
+    "Front end: the page of ID_CHARACTERSELECT_STATE (ID_CHARACTERSELECT_PAGE): not built yet",
+    "Front end: the page of ID_COUNTRYSELECT_STATE (ID_COUNTRYSELECT_PAGE): not built yet",
+    "Front end: the page of ID_VEHICLESELECT_STATE (ID_VEHICLESELECT_PAGE): not built yet",
+    "Sound sets: the floor sounds' sentence player is not built yet",
+)
 TIMEOUT_SECONDS = 900
 
 failures = []
@@ -104,25 +119,28 @@ def compare_frame(frame, name, made):
 
 def ride(top):
     shots = {frame: os.path.join(top, "frame%d.tga" % frame) for frame in GOLDEN_FRAMES}
-    # The ride starts at the level; the menus come first once the pad walks them.
-    common = ["--frames=%d" % RIDE_FRAMES, "--pad-script=" + PAD, "--state-hash", "--skip-menus"]
+    common = ["--frames=%d" % RIDE_FRAMES, "--pad-script=" + PAD, "--state-hash"]
     first = run(common + ["--screenshot-at=%d,%s" % (f, p) for f, p in sorted(shots.items())],
                 os.path.join(top, "user1"))
     second = run(common, os.path.join(top, "user2"))
     (status1, log1), (status2, log2) = finish(first), finish(second)
     check(status1 == 0 and status2 == 0, "ride: exit codes %d and %d\n%s" % (status1, status2, log1))
     lines1, lines2 = hashes(log1), hashes(log2)
-    check(len(lines1) == RIDE_FRAMES, "ride: %d state-hash lines for %d frames" % (len(lines1), RIDE_FRAMES))
-    check([line.split()[1] for line in lines1] == [str(n) for n in range(1, len(lines1) + 1)],
-          "ride: the state-hash lines are not frames 1, 2, ... in order")
+    # The main loop's frames; those of the boot movies and the quit question's
+    # own loop print none.
+    numbers = [int(line.split()[1]) for line in lines1]
+    check(numbers[:1] == [1] and numbers[-1:] == [RIDE_FRAMES] and numbers == sorted(set(numbers)),
+          "ride: the state-hash lines are not frames 1 to %d in order" % RIDE_FRAMES)
     differ = [(a, b) for a, b in zip(lines1, lines2) if a != b]
     check(lines1 == lines2, "ride: two runs differ, first at %s" % (differ[:1] or "the line count"))
     check(len(set(lines1)) > RIDE_FRAMES // 2, "ride: the hash hardly changes; does it see the bodies?")
 
     summary = [line for line in log1.splitlines() if line.startswith("Ride summary: ")]
     check(len(summary) == 1, "ride: no summary line\n%s" % log1)
-    progress = [line for line in log1.splitlines() if line.startswith("Ride: frame ")]
-    check(len(progress) == RIDE_FRAMES // 60, "ride: %d progress lines, one a second expected" % len(progress))
+    # One progress line a second while the game runs.
+    progress = [int(line.split()[2].rstrip(",")) for line in log1.splitlines() if line.startswith("Ride: frame ")]
+    check(len(progress) >= 8 and all(b - a == 60 for a, b in zip(progress, progress[1:])),
+          "ride: progress lines at frames %s, one a second expected" % progress)
     if summary:
         words = summary[0].replace(",", "").split()
         number = lambda key: float(words[words.index(key) - 1])
@@ -130,8 +148,19 @@ def ride(top):
               "ride: no jump, trick, bail or respot: %s" % summary[0])
         check(float(words[-1]) > 0, "ride: no trick scored: %s" % summary[0])
         check("(longest 0.00 s)" not in summary[0], "ride: no air time: %s" % summary[0])
-    for text in ("Rider: player 0 bails", "combo banked", "Rider: player 0 back on the vehicle after the respot"):
+    for text in ("Front end: ID_PRESSSTART_STATE -> ID_MAINMENU_STATE", "In-game: entered", "Rider: player 0 bails",
+                 "combo banked", "Rider: player 0 back on the vehicle after the respot", "In-game: left",
+                 "Front end: entered (reason 3) at ID_MISSIONSELECT_STATE", "Shutdown: done"):
         check(text in log1, "ride: the log lacks %r\n%s" % (text, log1))
+    texts = [line for line in log1.splitlines() if not line.startswith("state-hash ")]
+    order = [next((i for i, line in enumerate(texts) if line.startswith(t)), -1)
+             for t in ("In-game: entered", "Rider: player 0 bails", "In-game: left", "Front end: entered (reason 3)")]
+    check(-1 not in order and order == sorted(order), "ride: the game, the bail, the quit and the menu out of order")
+    pending = [line for line in texts if "not built yet" in line and not line.startswith(PLACEHOLDERS)]
+    check(not pending, "ride: steps on the way not built yet: %s" % pending)
+    # Nothing is simulated in the menus: the hash first changes with the level.
+    moved = [line.split()[1] for line in lines1 if line.split()[2] != lines1[0].split()[2]]
+    check(moved[:1] == [str(LEVEL_FRAME)], "ride: the level does not start at frame %d" % LEVEL_FRAME)
     for frame, name in sorted(GOLDEN_FRAMES.items()):
         if os.path.exists(shots[frame]):
             compare_frame(frame, name, shots[frame])

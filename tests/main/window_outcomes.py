@@ -24,6 +24,8 @@ import time
 ZORVEX, SOURCE = sys.argv[1:3]
 DEMO = os.path.join(SOURCE, "Content")
 TIMEOUT_SECONDS = 60
+# The whole first ride, in the sanitizer build too.
+RIDE_TIMEOUT_SECONDS = 900
 SKIPPED = 77
 
 failures = []
@@ -34,18 +36,50 @@ def check(condition, what):
         failures.append(what)
 
 
-def run(arguments, audio_driver="dummy"):
+def run(arguments, audio_driver="dummy", menus=False, timeout=TIMEOUT_SECONDS):
     # A few in-game frames on the virtual clock, then the game is left.
     if not any(word.startswith("--frames=") for word in arguments):
         arguments = arguments + ["--frames=3"]
     # Straight into the demo mission, past the boot and the menus.
-    arguments = arguments + ["--skip-menus"]
+    if not menus:
+        arguments = arguments + ["--skip-menus"]
     env = dict(os.environ)
     env.pop("ZORVEX_CONTENT", None)
     env["SDL_AUDIODRIVER"] = audio_driver
     done = subprocess.run([ZORVEX] + arguments, capture_output=True, text=True, env=env,
-                          timeout=TIMEOUT_SECONDS, errors="replace")
+                          timeout=timeout, errors="replace")
     return done.returncode, done.stderr
+
+
+def targa_bytes(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    width, height = struct.unpack("<HH", data[12:16])
+    return width, height, data[18 + data[0]:18 + data[0] + width * height * 4]
+
+
+def first_ride(top):
+    """The first ride in a window from the boot, through the menu, the ride and
+    the pause menu back to the main menu: the window's last picture equals
+    the front buffer of the same frame."""
+    frames = 2400
+    capture = os.path.join(top, "ride_window.tga")
+    shot = os.path.join(top, "ride_front.tga")
+    status, log = run(["--content=" + DEMO, "--window-capture=" + capture, "--frames=%d" % frames,
+                       "--pad-script=" + os.path.join(DEMO, "Host", "FirstRide.pad"),
+                       "--screenshot-at=%d,%s" % (frames, shot)], menus=True, timeout=RIDE_TIMEOUT_SECONDS)
+    check(status == 0, "first ride: exit code %d\n%s" % (status, log))
+    for step in ("In-game: entered", "Rider: player 0 bails", "Front end: entered (reason 3) at ID_MISSIONSELECT_STATE",
+                 "it equals the front buffer through the gamma ramp", "Shutdown: done"):
+        check(step in log, "first ride: the log lacks %r\n%s" % (step, log))
+    if os.path.exists(capture) and os.path.exists(shot):
+        window, front = targa_bytes(capture), targa_bytes(shot)
+        # Alpha aside: the front buffer's is the device's, the window's opaque.
+        same = window[:2] == front[:2] and all(window[2][i:i + 3] == front[2][i:i + 3]
+                                               for i in range(0, len(front[2]), 4))
+        check(same, "first ride: the window's picture is not the front buffer's")
+    else:
+        failures.append("first ride: no capture or screenshot written\n%s" % log)
 
 
 def targa(path):
@@ -214,11 +248,12 @@ def main():
     try:
         windowed(top)
         closed_window(top)
+        first_ride(top)
     finally:
         shutil.rmtree(top)
     for failure in failures:
         print("FAILED:", failure)
-    print("window outcomes: two scales, a silent start and a closed window checked; %d failures" % len(failures))
+    print("window outcomes: two scales, a silent start, a closed window and the first ride checked; %d failures" % len(failures))
     return 1 if failures else 0
 
 

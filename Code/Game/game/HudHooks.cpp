@@ -11,6 +11,8 @@ namespace {
 HudHooks gQuiet;
 HudHooks* gpHooks = &gQuiet;
 HudSwitches gSwitches;
+PauseMenuHooks gQuietPauseMenu;
+PauseMenuHooks* gpPauseMenu = &gQuietPauseMenu;
 
 }  // namespace
 
@@ -34,6 +36,14 @@ void HudHooks::CreateResultsTable(int32_t) {}
 
 void SetHudHooks(HudHooks* hooks) { gpHooks = hooks != nullptr ? hooks : &gQuiet; }
 HudHooks& GetHudHooks() { return *gpHooks; }
+
+PauseMenuHooks::~PauseMenuHooks() = default;
+void PauseMenuHooks::Create() {}
+void PauseMenuHooks::Open(int32_t) {}
+bool PauseMenuHooks::IsOpen() { return false; }
+
+void SetPauseMenuHooks(PauseMenuHooks* hooks) { gpPauseMenu = hooks != nullptr ? hooks : &gQuietPauseMenu; }
+PauseMenuHooks& GetPauseMenuHooks() { return *gpPauseMenu; }
 
 HudSwitches& GetHudSwitches() { return gSwitches; }
 void ResetHudSwitches() {

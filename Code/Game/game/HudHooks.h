@@ -74,6 +74,21 @@ class HudHooks {
 void SetHudHooks(HudHooks* hooks);
 HudHooks& GetHudHooks();
 
+// The pause menu, one per level, in the HUD's screens: made when a level has
+// loaded, opened by START for the pad that pressed it. Quiet (nothing made,
+// never open) until the hud installs its own; the same rules as HudHooks.
+class PauseMenuHooks {
+ public:
+  virtual ~PauseMenuHooks();
+  virtual void Create();
+  // Pauses the game and opens the menu for the port; nothing while it is open.
+  virtual void Open(int32_t port);
+  virtual bool IsOpen();
+};
+
+void SetPauseMenuHooks(PauseMenuHooks* hooks);
+PauseMenuHooks& GetPauseMenuHooks();
+
 struct HudSwitches {
   static constexpr int32_t kViewportFlags = 6;
   // 0 story, 1 Vedar Odid, 2 free ride, 4 bonus game, 5 multiplayer, 6 credits.

@@ -3,6 +3,7 @@
 // select) with its page.
 #include "core/shell/Shell.h"
 #include "frontend/FrontEndStateSupport.h"
+#include "frontend/loading/Loading.h"
 #include "frontend/menus/Menus.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
@@ -60,6 +61,18 @@ TEST_F(QuitToMainMenuTest, ThePauseMenusQuitComesBackAtTheMainMenu) {
   EXPECT_EQ(PortWatchEnabled, 1u);
   frontEnd.Shutdown();
   GameStateMachine::Reset();
+}
+
+// The doors close behind the last page and lock the pad translators; the
+// game's pages (the pause menu) read the same translators, so leaving the
+// front end must unlock them.
+TEST_F(QuitToMainMenuTest, LeavingTheFrontEndBehindClosedDoorsUnlocksThePads) {
+  tQuietFrontEnd services;
+  cFrontEnd frontEnd(&services);
+  LockFrontEndInput(true);
+  ASSERT_TRUE(IsFrontEndInputLocked());
+  frontEnd.Shutdown();
+  EXPECT_FALSE(IsFrontEndInputLocked());
 }
 
 }  // namespace

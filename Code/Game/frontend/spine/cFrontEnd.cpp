@@ -13,9 +13,11 @@
 #include "audio/GameSoundSystem.h"
 #include "audio/MusicPlayer.h"
 #include "core/files/Files.h"
+#include "frontend/loading/Loading.h"
 #include "frontend/spine/FrontEndWords.h"
 #include "frontend/spine/cFrontEndState.h"
 #include "frontend/spine/cStateMachine.h"
+#include "game/HudHooks.h"
 #include "game/controls/ControllerPortManager.h"
 #include "game/controls/PadManager.h"
 #include "game/session/GameSetup.h"
@@ -257,6 +259,9 @@ void cFrontEnd::Shutdown() {
   Run(FrontEndCall::kUnbindTextures);
   Run(FrontEndCall::kClearPresentFlag);
   Run(FrontEndCall::kDeleteAllObjects);
+  // The doors that closed behind the last page locked the pad translators;
+  // the game's pages (the pause menu) read the same translators.
+  LockFrontEndInput(false);
   ActiveTopLevelMode = 0;
   Run(FrontEndCall::kDeleteParticles);
 }
@@ -264,6 +269,8 @@ void cFrontEnd::Shutdown() {
 void StartFrontEndGame(int32_t reason) {
   DebugPrintf("Front end: leaving for the game (entry reason %d to come back with)\n", int(reason));
   FrontEndEntryReason = reason;
+  // The HUD and the pause menu read the mode from the session's switches.
+  if (CurrentGameMode >= 0) GetHudSwitches().mGameMode = CurrentGameMode;
   MarkFrontEndTableForRelease();
   cInGame* game = GetInGame();
   if (game == nullptr) DebugPrintf("Front end: there is no in-game state to start the game in\n");

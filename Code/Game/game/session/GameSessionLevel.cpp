@@ -26,6 +26,7 @@
 #include "game/objectives/UnlockManager.h"
 #include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
+#include "game/session/GameSetup.h"
 #include "game/session/LoadingScreenHooks.h"
 #include "game/session/SessionMapEntities.h"
 #include "game/session/SessionPending.h"
@@ -221,8 +222,8 @@ void GameSession::LoadingFinalise() {
     }
   }
 
-  // 4 to 6, 8, 9: parts above or beside the session not built yet.
-  SessionPending("cHudPauseMenu::Create and the multiplayer results page");
+  // 4 to 6, 8, 9: the pause menu, the world particle placements, the results table.
+  GetPauseMenuHooks().Create();
   if (mpEffectsManager != nullptr) {
     char placements[LevelWorld::kPathBytes + 16] = {};
     if (mpSkyDome != nullptr) {

@@ -198,6 +198,9 @@ void UpdateImpostorsForCameras() {
   }
 }
 
+// The port that pressed START, for the pause menu's open that follows.
+int32_t sPauseMenuPort = 0;
+
 int32_t SoundActiveMode() { return static_cast<int32_t>(GetActiveModeWord()); }
 
 // The engine sounds hold their revs while the game is paused.
@@ -375,6 +378,8 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
     // The HUD, through its hooks (quiet while no HUD is installed).
     case InGameCall::kHideAllHud: GetHudHooks().SetHudOn(false); return;
     case InGameCall::kShowAllHud: GetHudHooks().SetHudOn(true); return;
+    case InGameCall::kSetPauseMenuPort: sPauseMenuPort = index; return;
+    case InGameCall::kShowPauseMenu: GetPauseMenuHooks().Open(sPauseMenuPort); return;
     case InGameCall::kHideHudsForPause: GetHudHooks().HideAll(false); return;
     case InGameCall::kShowHudsAfterPause: GetHudHooks().ShowAll(false); return;
     case InGameCall::kTriggerCountdowns: GetHudHooks().TriggerCountdowns(); return;
@@ -431,7 +436,7 @@ bool InGameServices::IsAnyViewportVehicleCrashed() {
 }
 bool InGameServices::IsAnyRiderInRagdoll() { return false; }
 bool InGameServices::IsCutsceneEntityActive() { return false; }
-bool InGameServices::IsPauseMenuOpen() { return false; }
+bool InGameServices::IsPauseMenuOpen() { return GetPauseMenuHooks().IsOpen(); }
 bool InGameServices::IsPauseMenuBusy() { return false; }
 bool InGameServices::TaskListExists() { return false; }
 bool InGameServices::IsTaskListShown() { return false; }

@@ -1,4 +1,4 @@
-// The HUD's in-game screens wing, its public face: the pause menu's trick
+// The HUD's in-game screens wing, its public face: the pause menu, its trick
 // list page, the objectives and briefing panel and the results table.
 //
 // Rules: code outside this folder (and its tests) includes this header only.
@@ -7,6 +7,7 @@
 #pragma once
 
 #include "hud/screens/cHudBriefingPanel.h"
+#include "hud/screens/cHudPauseMenu.h"
 #include "hud/screens/cHudResultsTable.h"
 #include "hud/screens/cHudTrickInput.h"
 
@@ -14,3 +15,8 @@
 // InstallHudHooks); RemoveHudScreens takes them back.
 void InstallHudScreens();
 void RemoveHudScreens();
+
+// InstallPauseMenuHooks gives the game its way to make and open the menu;
+// RemovePauseMenuHooks puts the quiet default back.
+void InstallPauseMenuHooks();
+void RemovePauseMenuHooks();

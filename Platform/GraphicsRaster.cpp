@@ -936,6 +936,10 @@ struct Planes {
 // after the combiner but a plain write or blending by source alpha. The
 // same stage with no texture bound (its texels read as white, as particles
 // without theirs draw) or no stage at all takes the loop without texels.
+// Draws whose pixels go on to fog, an alpha test, a write mask or other
+// blending take the loop for their colours only (its tail): it leaves them
+// with their depths and live pixels in the chunk, and the general pixel
+// writer finishes them.
 struct TexturedPlan {
   enum class Source : uint8_t { Modulate, Texture, Diffuse };
   Source colour = Source::Modulate;
@@ -946,6 +950,7 @@ struct TexturedPlan {
   bool texels = true;         // false: no texture is bound (texels read as white) or none is read
   uint8_t depthPasses = 7;    // passing orders of new against stored depth: 1 less, 2 equal, 4 greater
   bool depthWrite = false;
+  bool tail = false;  // colours into the chunk for the general pixel writer; the target is not touched
 };
 
 // What the pixel stage of a draw does, decided once per triangle.
@@ -959,6 +964,8 @@ struct PixelPlan {
   bool plainWrite;
   // The textured span loop applies: see TexturedPlan.
   bool textured;
+  // Pixels are finished by WritePixelsByPasses.
+  bool passWrites;
   TexturedPlan texturedPlan;
   float depthScale;
   uint32_t depthMax, depthBytes, colourBytes;
@@ -996,18 +1003,24 @@ uint8_t DepthPasses(uint32_t func) {
 // with its plan in `out`. `plain` is the plan of the general loops so far.
 bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out) {
 #if defined(__SSE2__)
-  if (s.stageCount > 1 || !plain.earlyTests || !s.shadeColour || s.specular || s.fog || s.visibility ||
-      s.writeMask != 0xFFFFFFFFu || TargetBytes(s.colourKind) != 4)
-    return false;
-  if (s.depth && !plain.plainDepth) return false;
-  if (s.blend) {
-    if (s.srcBlend != kBlendSrcAlpha || s.destBlend != kBlendInvSrcAlpha || s.blendOp != kBlendOpAdd) return false;
+  if (s.stageCount > 1 || !s.shadeColour || s.specular || s.visibility) return false;
+  const bool sourceAlphaBlend =
+      !s.blend || (s.srcBlend == kBlendSrcAlpha && s.destBlend == kBlendInvSrcAlpha && s.blendOp == kBlendOpAdd);
+  const bool direct = plain.earlyTests && !s.fog && s.writeMask == 0xFFFFFFFFu && TargetBytes(s.colourKind) == 4 &&
+                      sourceAlphaBlend && (!s.depth || plain.plainDepth);
+  if (!direct) {
+    // The loop's own depth test (never a write before the alpha test) reads
+    // 24-bit depth; alpha kill stays with the general loops.
+    if (s.depth && (s.depthKind != DepthKind::D24S8 || s.stencilEnable)) return false;
+    if (s.stageCount == 1 && s.stages[0].alphaKill && s.stages[0].textured) return false;
   }
   TexturedPlan& t = *out;
-  t.blend = s.blend;
+  t.tail = !direct;
+  t.blend = direct && s.blend;
   t.opaqueTarget = s.colourKind == TargetKind::Xrgb8888;
   t.depthPasses = s.depth && s.zEnable ? DepthPasses(s.zFunc) : 7;
-  t.depthWrite = s.depth && s.zEnable && s.zWrite;
+  // After an alpha test the general writer tests depth again and writes it.
+  t.depthWrite = s.depth && s.zEnable && s.zWrite && plain.earlyTests;
   using Source = TexturedPlan::Source;
   if (s.stageCount == 0) {  // the diffuse colour as it stands
     t.colour = t.alpha = Source::Diffuse;
@@ -1050,6 +1063,12 @@ bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out)
 #endif
 }
 
+// Whether WritePixelsByPasses finishes a draw's pixels.
+bool PassWritable(const DrawSetup& s) {
+  return TargetBytes(s.colourKind) == 4 && !s.specular && !s.visibility && s.shadeColour &&
+         (!s.depth || (s.depthKind == DepthKind::D24S8 && !s.stencilEnable));
+}
+
 PixelPlan PlanPixels(const DrawSetup& s) {
   PixelPlan plan;
   bool alphaKill = false;
@@ -1061,6 +1080,7 @@ PixelPlan PlanPixels(const DrawSetup& s) {
   plan.plainWrite = plan.earlyTests && s.shadeColour && !s.specular && !s.fog && !s.blend &&
                     s.writeMask == 0xFFFFFFFFu && !s.visibility && TargetBytes(s.colourKind) == 4;
   plan.textured = PlanTextured(s, plan, &plan.texturedPlan);
+  plan.passWrites = !plan.plainWrite && PassWritable(s);
   plan.depthScale = s.depthKind == DepthKind::D16 ? 65535.0f : 16777215.0f;
   plan.depthMax = s.depthKind == DepthKind::D16 ? 0xFFFFu : 0xFFFFFFu;
   plan.depthBytes = s.depthKind == DepthKind::D16 ? 2 : 4;
@@ -1161,6 +1181,20 @@ void Interpolate(const DrawSetup& s, const Planes& p, const PixelPlan& plan, flo
     const float start = v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy, step = p.dadx[k];
     float* out = c.attr[k];
     for (int j = 0; j < count; ++j) out[j] = (start + step * float(j)) * c.w[j];
+  }
+}
+
+// The fog attribute of a chunk, as Interpolate makes it, for the textured
+// loop's tail.
+void FogAttribute(const DrawSetup& s, const Planes& p, float cx, float oy, int count, Rasteriser::Chunk& c) {
+  const Rasteriser::RasterVertex& v0 = *p.origin;
+  const float qStart = v0.q + p.dqdx * cx + p.dqdy * oy;
+  const uint32_t k = s.fogOffset;
+  const float start = v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy, step = p.dadx[k];
+  float* out = c.attr[k];
+  for (int j = 0; j < count; ++j) {
+    const float w = p.perspective ? 1.0f / (qStart + p.dqdx * float(j)) : p.constantW;
+    out[j] = (start + step * float(j)) * w;
   }
 }
 
@@ -1295,6 +1329,167 @@ uint32_t WritePixels(const DrawSetup& s, const PixelPlan& plan, const uint32_t* 
   return drawn;
 }
 
+// ---- The pixel writer by passes ------------------------------------------------------
+// WritePixels for the commonest targets (32 bits a pixel, 24-bit depth
+// without stencil or none, no specular or visibility test): each step runs
+// over the whole chunk with its choice made once, so the loops vectorise.
+// Pixels touch only their own words, so the order of steps across pixels
+// does not change what is written.
+
+template <typename Test>
+void KeepPassing(const uint32_t* values, uint32_t ref, int count, uint8_t* live, Test test) {
+  for (int j = 0; j < count; ++j) live[j] &= uint8_t(test(values[j] >> 24, ref));
+}
+
+// The alpha test on every live pixel.
+void AlphaTestPass(uint32_t func, uint32_t ref, const uint32_t* colours, int count, uint8_t* live) {
+  switch (func) {
+    case kCmpNever: std::memset(live, 0, size_t(count)); break;
+    case kCmpLess: KeepPassing(colours, ref, count, live, std::less<uint32_t>()); break;
+    case kCmpEqual: KeepPassing(colours, ref, count, live, std::equal_to<uint32_t>()); break;
+    case kCmpLessEqual: KeepPassing(colours, ref, count, live, std::less_equal<uint32_t>()); break;
+    case kCmpGreater: KeepPassing(colours, ref, count, live, std::greater<uint32_t>()); break;
+    case kCmpNotEqual: KeepPassing(colours, ref, count, live, std::not_equal_to<uint32_t>()); break;
+    case kCmpGreaterEqual: KeepPassing(colours, ref, count, live, std::greater_equal<uint32_t>()); break;
+    default: break;
+  }
+}
+
+// The late 24-bit depth test of the live pixels, with its writes.
+template <typename Pass>
+void LateDepth(uint8_t* depthAt, const uint32_t* z, bool write, int count, uint8_t* live, Pass pass) {
+  for (int j = 0; j < count; ++j) {
+    if (!live[j]) continue;
+    uint8_t* p = depthAt + size_t(j) * 4;
+    const uint32_t stored = Load32(p);
+    const bool ok = pass(z[j], stored >> 8);
+    if (ok && write) {
+      const uint32_t result = (z[j] << 8) | (stored & 255);
+      std::memcpy(p, &result, 4);
+    }
+    live[j] = uint8_t(ok);
+  }
+}
+
+void LateDepthPass(const DrawSetup& s, uint8_t* depthAt, const uint32_t* z, int count, uint8_t* live) {
+  const bool write = s.zWrite;
+  switch (s.zFunc) {
+    case kCmpNever: std::memset(live, 0, size_t(count)); break;
+    case kCmpLess: LateDepth(depthAt, z, write, count, live, std::less<uint32_t>()); break;
+    case kCmpEqual: LateDepth(depthAt, z, write, count, live, std::equal_to<uint32_t>()); break;
+    case kCmpLessEqual: LateDepth(depthAt, z, write, count, live, std::less_equal<uint32_t>()); break;
+    case kCmpGreater: LateDepth(depthAt, z, write, count, live, std::greater<uint32_t>()); break;
+    case kCmpNotEqual: LateDepth(depthAt, z, write, count, live, std::not_equal_to<uint32_t>()); break;
+    case kCmpGreaterEqual: LateDepth(depthAt, z, write, count, live, std::greater_equal<uint32_t>()); break;
+    default: LateDepth(depthAt, z, write, count, live, [](uint32_t, uint32_t) { return true; }); break;
+  }
+}
+
+// Fog over the colour channels, alpha kept: Lerp towards the fog colour by
+// each pixel's factor.
+void FogPass(const DrawSetup& s, const float* d, int count, uint32_t* colours) {
+  int f[kChunk];
+  switch (s.fogMode) {
+    case kFogLinear: {
+      const float range = s.fogEnd - s.fogStart;
+      if (range != 0.0f) {
+        for (int j = 0; j < count; ++j) f[j] = ToByte((s.fogEnd - d[j]) / range);
+      } else {
+        for (int j = 0; j < count; ++j) f[j] = ToByte(d[j] < s.fogEnd ? 1.0f : 0.0f);
+      }
+      break;
+    }
+    case kFogExp:
+    case kFogExp2:
+      for (int j = 0; j < count; ++j) f[j] = ToByte(FogFactor(s, d[j]));
+      break;
+    default:
+      for (int j = 0; j < count; ++j) f[j] = ToByte(d[j]);
+      break;
+  }
+  const int fr = int(Ch(s.fogColor, 16)), fg = int(Ch(s.fogColor, 8)), fb = int(Ch(s.fogColor, 0));
+  for (int j = 0; j < count; ++j) {
+    const uint32_t c = colours[j];
+    const int w = f[j];
+    const uint32_t r = uint32_t(Lerp(int(Ch(c, 16)), fr, w)), g = uint32_t(Lerp(int(Ch(c, 8)), fg, w)),
+                   b = uint32_t(Lerp(int(Ch(c, 0)), fb, w));
+    colours[j] = (c & 0xFF000000u) | r << 16 | g << 8 | b;
+  }
+}
+
+// Blending with factors and operation known here, channel by channel as
+// BlendChannel does it.
+template <uint32_t kSrc, uint32_t kDest, uint32_t kOp>
+void BlendPass(const DrawSetup& s, const uint32_t* colours, const uint32_t* old, int count, uint32_t* out) {
+  const C4 k = Unpack(s.blendColor);
+  for (int j = 0; j < count; ++j) {
+    const C4 a = Unpack(colours[j]), d = Unpack(old[j]);
+    auto channel = [&](int cs, int cd, int ck, bool alphaChannel) {
+      const int fs = BlendFactor(kSrc, cs, cd, a, d, k, ck, alphaChannel);
+      const int fd = BlendFactor(kDest, cs, cd, a, d, k, ck, alphaChannel);
+      switch (kOp) {
+        case kBlendOpMin: return cs < cd ? cs : cd;
+        case kBlendOpMax: return cs > cd ? cs : cd;
+        case kBlendOpSubtract: return Clamp255(Div255(cs * fs) - Div255(cd * fd));
+        case kBlendOpRevSubtract: return Clamp255(Div255(cd * fd) - Div255(cs * fs));
+        case kBlendOpAddSigned: return Clamp255(Div255(cs * fs + cd * fd) - 128);
+        default: return Clamp255(Div255(cs * fs + cd * fd));
+      }
+    };
+    out[j] = Pack(C4{channel(a.r, d.r, k.r, false), channel(a.g, d.g, k.g, false), channel(a.b, d.b, k.b, false),
+                     channel(a.a, d.a, k.a, true)});
+  }
+}
+
+void BlendAnyPass(const DrawSetup& s, const uint32_t* colours, const uint32_t* old, int count, uint32_t* out) {
+  const C4 k = Unpack(s.blendColor);
+  for (int j = 0; j < count; ++j) {
+    const C4 a = Unpack(colours[j]), d = Unpack(old[j]);
+    out[j] = Pack(C4{BlendChannel(s, a.r, d.r, a, d, k, k.r, false), BlendChannel(s, a.g, d.g, a, d, k, k.g, false),
+                     BlendChannel(s, a.b, d.b, a, d, k, k.b, false), BlendChannel(s, a.a, d.a, a, d, k, k.a, true)});
+  }
+}
+
+using BlendPassLoop = void (*)(const DrawSetup&, const uint32_t*, const uint32_t*, int, uint32_t*);
+BlendPassLoop BlendPassFor(const DrawSetup& s) {
+  if (s.blendOp != kBlendOpAdd) return BlendAnyPass;
+  if (s.srcBlend == kBlendSrcAlpha && s.destBlend == kBlendInvSrcAlpha)
+    return BlendPass<kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd>;
+  if (s.srcBlend == kBlendInvDestColor && s.destBlend == kBlendOne)
+    return BlendPass<kBlendInvDestColor, kBlendOne, kBlendOpAdd>;
+  if (s.srcBlend == kBlendSrcAlpha && s.destBlend == kBlendOne)
+    return BlendPass<kBlendSrcAlpha, kBlendOne, kBlendOpAdd>;
+  if (s.srcBlend == kBlendOne && s.destBlend == kBlendOne) return BlendPass<kBlendOne, kBlendOne, kBlendOpAdd>;
+  if (s.srcBlend == kBlendDestColor && s.destBlend == kBlendZero)
+    return BlendPass<kBlendDestColor, kBlendZero, kBlendOpAdd>;
+  return BlendAnyPass;
+}
+
+// WritePixels for a setup PassWritable accepts; `c.live` is changed.
+uint32_t WritePixelsByPasses(const DrawSetup& s, const PixelPlan& plan, const uint32_t* colours, uint8_t* colourAt,
+                             uint8_t* depthAt, int count, Rasteriser::Chunk& c) {
+  uint8_t* live = c.live;
+  if (s.alphaTest) AlphaTestPass(s.alphaFunc, s.alphaRef, colours, count, live);
+  if (!plan.earlyTests && depthAt && s.zEnable) LateDepthPass(s, depthAt, c.depth, count, live);
+  uint32_t drawn = 0;
+  for (int j = 0; j < count; ++j) drawn += live[j];
+  if (drawn == 0) return 0;
+  uint32_t* value = c.args[0];
+  std::memcpy(value, colours, sizeof(uint32_t) * size_t(count));
+  if (s.fog) FogPass(s, c.attr[s.fogOffset], count, value);
+  if (s.blend || s.writeMask != 0xFFFFFFFFu) {
+    uint32_t* old = c.args[1];
+    const uint32_t opaque = s.colourKind == TargetKind::Xrgb8888 ? 0xFF000000u : 0u;
+    for (int j = 0; j < count; ++j) old[j] = Load32(colourAt + size_t(j) * 4) | opaque;
+    if (s.blend) BlendPassFor(s)(s, value, old, count, value);
+    const uint32_t mask = s.writeMask;
+    for (int j = 0; j < count; ++j) value[j] = (value[j] & mask) | (old[j] & ~mask);
+  }
+  for (int j = 0; j < count; ++j)
+    if (live[j]) std::memcpy(colourAt + size_t(j) * 4, &value[j], 4);
+  return drawn;
+}
+
 // ---- The textured span loop ------------------------------------------------------------
 // One pass over a chunk computes depth, the depth test, the diffuse colour
 // and the texel coordinates four pixels at a time; a second samples,
@@ -1426,6 +1621,7 @@ class TexturedGroups {
     mPassEqual = _mm_set1_epi32(t.depthPasses & 2 ? -1 : 0);
     mPassGreater = _mm_set1_epi32(t.depthPasses & 4 ? -1 : 0);
     mDepthWrite = t.depthWrite;
+    mTail = t.tail;
     mPerspective = p.perspective;
     // Steps of zero leave every pixel the value of the first.
     const __m128 zero = _mm_setzero_ps();
@@ -1451,7 +1647,11 @@ class TexturedGroups {
     const __m128 step = _mm_cvtepi32_ps(lane);
     __m128i pass = _mm_cmpgt_epi32(_mm_set1_epi32(mCount), lane);
     const __m128 w = mPerspective ? _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(mQ0, _mm_mul_ps(mDq, step))) : mFixedW;
-    if (mpDepth) pass = _mm_and_si128(pass, DepthTest(j, mFlatDepth ? mFlatZ : Depth(step), pass));
+    if (mpDepth) {
+      const __m128i z = mFlatDepth ? mFlatZ : Depth(step);
+      if (mTail) _mm_storeu_si128(reinterpret_cast<__m128i*>(mChunk.depth + j), z);
+      pass = _mm_and_si128(pass, DepthTest(j, z, pass));
+    }
     const uint32_t bits = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(pass)));
     if (bits == 0) return 0;
     TexturedFootprints& at = mChunk.footprints;
@@ -1562,7 +1762,7 @@ class TexturedGroups {
   uint8_t* mpDepth;
   Rasteriser::Chunk& mChunk;
   uint32_t mFlat = 0;
-  bool mDepthWrite, mPerspective, mFlatColour, mFlatDepth, mFlatRows;
+  bool mDepthWrite, mTail, mPerspective, mFlatColour, mFlatDepth, mFlatRows;
 };
 
 // The two rows of a pixel's footprint in a level, each weighed across: the
@@ -1628,6 +1828,11 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
   const bool blend = t.blend, flatColour = p.flatDiffuse;
   uint64_t live = 0;
   for (int group = 0; group < count; group += 4) live |= uint64_t(groups.Make(group)) << group;
+  if (t.tail) {
+    if (live == 0) return 0;
+    for (int j = 0; j < count; ++j) c.live[j] = uint8_t((live >> j) & 1);
+    colourAt = reinterpret_cast<uint8_t*>(c.colours[2]);
+  }
   // The texel of pixel j in lanes 0-3; for two levels, level 0's and level
   // 1's before the weighing between them.
   auto levelsOf = [&](int j) {
@@ -1924,6 +2129,7 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     __m256i pass = inside;
     if (depthAt) {
       const __m256i z = flatDepth ? flatZ : depthOf(step);
+      if (t.tail) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + j), z);
       // Masked: nothing past the span is read or written.
       int* words = reinterpret_cast<int*>(depthAt + size_t(j) * 4);
       const __m256i stored = _mm256_maskload_epi32(words, inside);
@@ -1956,6 +2162,10 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     if (kTwoLevels) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[1] + j), rows1.down);
   }
   if (live == 0) return 0;
+  if (t.tail) {
+    for (int j = 0; j < count; ++j) c.live[j] = uint8_t((live >> j) & 1);
+    colourAt = reinterpret_cast<uint8_t*>(c.colours[2]);
+  }
 
   // 255 in a channel's lanes where a side reads as 255 or is passed over
   // (Mul(x, 255) == x), so that every plan is one modulation; without a
@@ -2151,7 +2361,14 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
       uint8_t* colourAt = colourRow + size_t(xc) * plan.colourBytes;
       uint8_t* depthAt = depthRow ? depthRow + size_t(xc) * plan.depthBytes : nullptr;
       if (textured) {
-        stats.pixels += textured(s, planes, plan, spans[0], cx, oy, count, colourAt, depthAt, c);
+        const uint32_t drawn = textured(s, planes, plan, spans[0], cx, oy, count, colourAt, depthAt, c);
+        if (!plan.texturedPlan.tail) {
+          stats.pixels += drawn;
+        } else if (drawn != 0) {
+          if (s.fog) FogAttribute(s, planes, cx, oy, count, c);
+          stats.pixels += plan.passWrites ? WritePixelsByPasses(s, plan, c.colours[2], colourAt, depthAt, count, c)
+                                          : WritePixels(s, plan, c.colours[2], colourAt, depthAt, count, c);
+        }
         continue;
       }
       Interpolate(s, planes, plan, cx, oy, count, c);
@@ -2164,7 +2381,8 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
       }
       ColoursOf(s, count, c);
       const uint32_t* colours = CombineChunk(s, spans, c, count);
-      stats.pixels += WritePixels(s, plan, colours, colourAt, depthAt, count, c);
+      stats.pixels += plan.passWrites ? WritePixelsByPasses(s, plan, colours, colourAt, depthAt, count, c)
+                                      : WritePixels(s, plan, colours, colourAt, depthAt, count, c);
     }
   }
 }

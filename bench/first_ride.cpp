@@ -125,6 +125,8 @@ TimedServices* Ride() {
   sOptions.mpPadScript = sPad;
   if (!LoadHostPadScript(sOptions)) return sServices;
   SetHostFrameLimit(kFrames);
+  // The ride starts in the demo mission, past the front end's menus.
+  SetSkipMenus(true);
   SetInGameServicesForHost(sServices);
   static LaunchArguments sArguments;
   BuildArgumentsFromLaunchData(&sArguments);

@@ -359,17 +359,42 @@ int BilinearAddressing(const StageSetup& st, const StageSpan& span) {
   return (mu ? kWrappedU : 0) | (mv ? kWrappedV : 0);
 }
 
+#if defined(ZORVEX_RASTER_AVX2)
+// SampleChunk32 on AVX2 for the first whole groups of eight pixels of a
+// chunk, dead ones too (their texels are not used); returns the pixels done.
+int SampleChunkAvx2(const StageSetup& st, const StageSpan& span, int addressing, const float* u, const float* v,
+                    uint32_t* out, int n, TexturedFootprints& at);
+#endif
+
 // Samples a stage for the live pixels of a chunk; false when the common
 // 32-bit case does not apply and the caller samples texel by texel.
 bool SampleChunkFast(const StageSetup& st, const StageSpan& span, const float* u, const float* v, const uint8_t* live,
-                     uint32_t* out, int n, ChunkCoordinates& at) {
-  switch (BilinearAddressing(st, span)) {
-    case kWrappedU | kWrappedV: SampleChunk32<true, true>(st, span, u, v, live, out, n, at); return true;
-    case kWrappedU: SampleChunk32<true, false>(st, span, u, v, live, out, n, at); return true;
-    case kWrappedV: SampleChunk32<false, true>(st, span, u, v, live, out, n, at); return true;
-    case 0: SampleChunk32<false, false>(st, span, u, v, live, out, n, at); return true;
-    default: return false;
+                     uint32_t* out, int n, ChunkCoordinates& at, TexturedFootprints& footprints) {
+  const int addressing = BilinearAddressing(st, span);
+  if (addressing < 0) return false;
+  int done = 0;
+#if defined(ZORVEX_RASTER_AVX2)
+  const SamplerLevel& l0 = st.levels[0][span.level0];
+  const SamplerLevel& l1 = st.levels[0][span.level1];
+  if (gKernels == RasterKernels::Avx2 && l0.pitch <= 32767 && l1.pitch <= 32767 && l0.height <= 32767 &&
+      l1.height <= 32767)
+    done = SampleChunkAvx2(st, span, addressing, u, v, out, n, footprints);
+#else
+  (void)footprints;
+#endif
+  u += done;
+  v += done;
+  live += done;
+  out += done;
+  n -= done;
+  if (n == 0) return true;
+  switch (addressing) {
+    case kWrappedU | kWrappedV: SampleChunk32<true, true>(st, span, u, v, live, out, n, at); break;
+    case kWrappedU: SampleChunk32<true, false>(st, span, u, v, live, out, n, at); break;
+    case kWrappedV: SampleChunk32<false, true>(st, span, u, v, live, out, n, at); break;
+    default: SampleChunk32<false, false>(st, span, u, v, live, out, n, at); break;
   }
+  return true;
 }
 
 // ---- The texture-stage combiner over a chunk of a span ------------------------------
@@ -548,7 +573,7 @@ const uint32_t* CombineChunk(const DrawSetup& s, const StageSpan* spans, Rasteri
         const float* u = c.attr[st.attribute];
         const float* v = c.attr[st.attribute + 1];
         const float* r = st.components > 2 ? c.attr[st.attribute + 2] : u;
-        if (!SampleChunkFast(st, spans[i], u, v, c.live, c.texture, n, c.coordinates)) {
+        if (!SampleChunkFast(st, spans[i], u, v, c.live, c.texture, n, c.coordinates, c.footprints)) {
           for (int j = 0; j < n; ++j) {
             const float coord[3] = {u[j], v[j], r[j]};
             c.texture[j] = c.live[j] ? Sample(st, spans[i], coord) : 0;
@@ -945,6 +970,7 @@ struct TexturedPlan {
   Source colour = Source::Modulate;
   Source alpha = Source::Modulate;
   bool blend = false;         // source alpha over the target, else a plain write
+  bool screen = false;        // and blending is source x (1 - target) + target instead
   bool opaqueTarget = false;  // the target's alpha reads as 255
   bool opaqueTexels = false;  // the texture's alpha reads as 255
   bool texels = true;         // false: no texture is bound (texels read as white) or none is read
@@ -1004,8 +1030,11 @@ uint8_t DepthPasses(uint32_t func) {
 bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out) {
 #if defined(__SSE2__)
   if (s.stageCount > 1 || !s.shadeColour || s.specular || s.visibility) return false;
+  const bool screenBlend =
+      s.blend && s.srcBlend == kBlendInvDestColor && s.destBlend == kBlendOne && s.blendOp == kBlendOpAdd;
   const bool sourceAlphaBlend =
-      !s.blend || (s.srcBlend == kBlendSrcAlpha && s.destBlend == kBlendInvSrcAlpha && s.blendOp == kBlendOpAdd);
+      !s.blend || screenBlend ||
+      (s.srcBlend == kBlendSrcAlpha && s.destBlend == kBlendInvSrcAlpha && s.blendOp == kBlendOpAdd);
   const bool direct = plain.earlyTests && !s.fog && s.writeMask == 0xFFFFFFFFu && TargetBytes(s.colourKind) == 4 &&
                       sourceAlphaBlend && (!s.depth || plain.plainDepth);
   if (!direct) {
@@ -1017,6 +1046,7 @@ bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out)
   TexturedPlan& t = *out;
   t.tail = !direct;
   t.blend = direct && s.blend;
+  t.screen = direct && screenBlend;
   t.opaqueTarget = s.colourKind == TargetKind::Xrgb8888;
   t.depthPasses = s.depth && s.zEnable ? DepthPasses(s.zFunc) : 7;
   // After an alpha test the general writer tests depth again and writes it.
@@ -1355,18 +1385,17 @@ void AlphaTestPass(uint32_t func, uint32_t ref, const uint32_t* colours, int cou
   }
 }
 
-// The late 24-bit depth test of the live pixels, with its writes.
+// The late 24-bit depth test of the live pixels, with its writes. Every
+// word of the span is stored back, changed or not, so that the loop has no
+// branch.
 template <typename Pass>
 void LateDepth(uint8_t* depthAt, const uint32_t* z, bool write, int count, uint8_t* live, Pass pass) {
   for (int j = 0; j < count; ++j) {
-    if (!live[j]) continue;
     uint8_t* p = depthAt + size_t(j) * 4;
     const uint32_t stored = Load32(p);
-    const bool ok = pass(z[j], stored >> 8);
-    if (ok && write) {
-      const uint32_t result = (z[j] << 8) | (stored & 255);
-      std::memcpy(p, &result, 4);
-    }
+    const bool ok = live[j] && pass(z[j], stored >> 8);
+    const uint32_t result = ok && write ? (z[j] << 8) | (stored & 255) : stored;
+    std::memcpy(p, &result, 4);
     live[j] = uint8_t(ok);
   }
 }
@@ -1485,8 +1514,12 @@ uint32_t WritePixelsByPasses(const DrawSetup& s, const PixelPlan& plan, const ui
     const uint32_t mask = s.writeMask;
     for (int j = 0; j < count; ++j) value[j] = (value[j] & mask) | (old[j] & ~mask);
   }
-  for (int j = 0; j < count; ++j)
-    if (live[j]) std::memcpy(colourAt + size_t(j) * 4, &value[j], 4);
+  // Dead pixels are written back as they stand.
+  for (int j = 0; j < count; ++j) {
+    uint8_t* p = colourAt + size_t(j) * 4;
+    const uint32_t word = live[j] ? value[j] : Load32(p);
+    std::memcpy(p, &word, 4);
+  }
   return drawn;
 }
 
@@ -1825,7 +1858,7 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
   const __m128i flatDiffuse =
       _mm_or_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(groups.Flat())), zero), diffuseForce);
   // Held in registers: the target's stores may alias what pointers reach.
-  const bool blend = t.blend, flatColour = p.flatDiffuse;
+  const bool blend = t.blend, screen = t.screen, flatColour = p.flatDiffuse;
   uint64_t live = 0;
   for (int group = 0; group < count; group += 4) live |= uint64_t(groups.Make(group)) << group;
   if (t.tail) {
@@ -1860,7 +1893,11 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
   // the low half.
   auto finish = [&](__m128i texel, __m128i diffuse, __m128i old) {
     __m128i colour = Div255Lanes(_mm_mullo_epi16(_mm_or_si128(texel, texelForce), diffuse));
-    if (blend) {
+    if (screen) {
+      // s x (255 - d) + d x 255 stays within 255 x 255.
+      const __m128i d = _mm_unpacklo_epi8(_mm_or_si128(old, targetAlpha), zero);
+      colour = Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(colour, _mm_sub_epi16(full, d)), _mm_mullo_epi16(d, full)));
+    } else if (blend) {
       const __m128i alpha =
           _mm_shufflehi_epi16(_mm_shufflelo_epi16(colour, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
       colour = Div255Lanes(_mm_add_epi16(
@@ -2206,13 +2243,21 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
       const __m256i stored = mask == 255 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target))
                                          : _mm256_maskload_epi32(target, writes);
       const Split8 old = SplitOf(_mm256_or_si256(stored, targetAlpha));
-      // The source alpha in both lanes of each pixel.
-      const __m256i alpha = _mm256_or_si256(_mm256_srli_epi32(colour.ga, 16), _mm256_and_si256(colour.ga, alphaHigh));
-      const __m256i inverse = _mm256_sub_epi16(full, alpha);
-      colour.rb =
-          Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.rb, alpha), _mm256_mullo_epi16(old.rb, inverse)));
-      colour.ga =
-          Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.ga, alpha), _mm256_mullo_epi16(old.ga, inverse)));
+      if (t.screen) {
+        // s x (255 - d) + d x 255 stays within 255 x 255.
+        colour.rb = Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.rb, _mm256_sub_epi16(full, old.rb)),
+                                                  _mm256_mullo_epi16(old.rb, full)));
+        colour.ga = Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.ga, _mm256_sub_epi16(full, old.ga)),
+                                                  _mm256_mullo_epi16(old.ga, full)));
+      } else {
+        // The source alpha in both lanes of each pixel.
+        const __m256i alpha = _mm256_or_si256(_mm256_srli_epi32(colour.ga, 16), _mm256_and_si256(colour.ga, alphaHigh));
+        const __m256i inverse = _mm256_sub_epi16(full, alpha);
+        colour.rb =
+            Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.rb, alpha), _mm256_mullo_epi16(old.rb, inverse)));
+        colour.ga =
+            Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.ga, alpha), _mm256_mullo_epi16(old.ga, inverse)));
+      }
     }
     const __m256i packed = _mm256_or_si256(colour.rb, _mm256_slli_epi32(colour.ga, 8));
     if (mask == 255) {
@@ -2222,6 +2267,49 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     }
   }
   return drawn;
+}
+
+// SampleChunk32's texels eight pixels at a time, with the footprints and
+// weighing of the textured span loop; whole groups only.
+template <bool kWrapU, bool kWrapV>
+int SampleGroupsAvx2(const StageSetup& st, const StageSpan& span, const float* u, const float* v, uint32_t* out, int n,
+                     TexturedFootprints& at) {
+  auto view = [](const SamplerLevel& l) {
+    return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
+  };
+  const LevelView level0 = view(st.levels[0][span.level0]), level1 = view(st.levels[0][span.level1]);
+  const bool two = span.mix != 0;
+  const __m256i mix = _mm256_set1_epi16(int16_t(span.mix));
+  // Opaque texels weigh 255s into 255.
+  const __m256i alpha = _mm256_set1_epi32(st.kind == TexelKind::Xrgb8888 ? int(0xFF000000u) : 0);
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256 cu = _mm256_loadu_ps(u + j), cv = _mm256_loadu_ps(v + j);
+    const FootprintRows8 rows0 = Rows8<kWrapV>(level0, cv);
+    Columns8<kWrapU>(level0, cu, rows0, 0, j, at);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[0] + j), rows0.down);
+    Split8 texel = Bilinear8(level0.bits, at, 0, j);
+    if (two) {
+      const FootprintRows8 rows1 = Rows8<kWrapV>(level1, cv);
+      Columns8<kWrapU>(level1, cu, rows1, 1, j, at);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[1] + j), rows1.down);
+      texel = Weigh8(texel, Bilinear8(level1.bits, at, 1, j), mix);
+    }
+    const __m256i packed = _mm256_or_si256(_mm256_or_si256(texel.rb, _mm256_slli_epi32(texel.ga, 8)), alpha);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), packed);
+  }
+  return j;
+}
+
+using SampleGroupsLoop = int (*)(const StageSetup&, const StageSpan&, const float*, const float*, uint32_t*, int,
+                                 TexturedFootprints&);
+SampleGroupsLoop SampleGroupsFor(int addressing) {
+  switch (addressing) {
+    case kWrappedU | kWrappedV: return SampleGroupsAvx2<true, true>;
+    case kWrappedU: return SampleGroupsAvx2<true, false>;
+    case kWrappedV: return SampleGroupsAvx2<false, true>;
+    default: return SampleGroupsAvx2<false, false>;
+  }
 }
 
 TexturedChunkLoop TexturedLoopForAvx2(int addressing, bool two) {
@@ -2239,6 +2327,11 @@ TexturedChunkLoop TexturedLoopForAvx2(int addressing, bool two) {
 #else
 #pragma GCC pop_options
 #endif
+
+int SampleChunkAvx2(const StageSetup& st, const StageSpan& span, int addressing, const float* u, const float* v,
+                    uint32_t* out, int n, TexturedFootprints& at) {
+  return SampleGroupsFor(addressing)(st, span, u, v, out, n, at);
+}
 
 #endif
 

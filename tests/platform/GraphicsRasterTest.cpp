@@ -1234,7 +1234,11 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
         }
       return words;
     };
+    // The reference samples texel by texel: the SSE2 set's general loops.
+    const RasterKernels before = GetRasterKernels();
+    ASSERT_TRUE(SetRasterKernels(RasterKernels::Sse2));
     const std::vector<uint32_t> general = draw(true);
+    SetRasterKernels(before);
     ForEachKernelSet([&] {
       const std::vector<uint32_t> fast = draw(false);
       EXPECT_EQ(fast, general);

@@ -359,17 +359,42 @@ int BilinearAddressing(const StageSetup& st, const StageSpan& span) {
   return (mu ? kWrappedU : 0) | (mv ? kWrappedV : 0);
 }
 
+#if defined(ZORVEX_RASTER_AVX2)
+// SampleChunk32 on AVX2 for the first whole groups of eight pixels of a
+// chunk, dead ones too (their texels are not used); returns the pixels done.
+int SampleChunkAvx2(const StageSetup& st, const StageSpan& span, int addressing, const float* u, const float* v,
+                    uint32_t* out, int n, TexturedFootprints& at);
+#endif
+
 // Samples a stage for the live pixels of a chunk; false when the common
 // 32-bit case does not apply and the caller samples texel by texel.
 bool SampleChunkFast(const StageSetup& st, const StageSpan& span, const float* u, const float* v, const uint8_t* live,
-                     uint32_t* out, int n, ChunkCoordinates& at) {
-  switch (BilinearAddressing(st, span)) {
-    case kWrappedU | kWrappedV: SampleChunk32<true, true>(st, span, u, v, live, out, n, at); return true;
-    case kWrappedU: SampleChunk32<true, false>(st, span, u, v, live, out, n, at); return true;
-    case kWrappedV: SampleChunk32<false, true>(st, span, u, v, live, out, n, at); return true;
-    case 0: SampleChunk32<false, false>(st, span, u, v, live, out, n, at); return true;
-    default: return false;
+                     uint32_t* out, int n, ChunkCoordinates& at, TexturedFootprints& footprints) {
+  const int addressing = BilinearAddressing(st, span);
+  if (addressing < 0) return false;
+  int done = 0;
+#if defined(ZORVEX_RASTER_AVX2)
+  const SamplerLevel& l0 = st.levels[0][span.level0];
+  const SamplerLevel& l1 = st.levels[0][span.level1];
+  if (gKernels == RasterKernels::Avx2 && l0.pitch <= 32767 && l1.pitch <= 32767 && l0.height <= 32767 &&
+      l1.height <= 32767)
+    done = SampleChunkAvx2(st, span, addressing, u, v, out, n, footprints);
+#else
+  (void)footprints;
+#endif
+  u += done;
+  v += done;
+  live += done;
+  out += done;
+  n -= done;
+  if (n == 0) return true;
+  switch (addressing) {
+    case kWrappedU | kWrappedV: SampleChunk32<true, true>(st, span, u, v, live, out, n, at); break;
+    case kWrappedU: SampleChunk32<true, false>(st, span, u, v, live, out, n, at); break;
+    case kWrappedV: SampleChunk32<false, true>(st, span, u, v, live, out, n, at); break;
+    default: SampleChunk32<false, false>(st, span, u, v, live, out, n, at); break;
   }
+  return true;
 }
 
 // ---- The texture-stage combiner over a chunk of a span ------------------------------
@@ -548,7 +573,7 @@ const uint32_t* CombineChunk(const DrawSetup& s, const StageSpan* spans, Rasteri
         const float* u = c.attr[st.attribute];
         const float* v = c.attr[st.attribute + 1];
         const float* r = st.components > 2 ? c.attr[st.attribute + 2] : u;
-        if (!SampleChunkFast(st, spans[i], u, v, c.live, c.texture, n, c.coordinates)) {
+        if (!SampleChunkFast(st, spans[i], u, v, c.live, c.texture, n, c.coordinates, c.footprints)) {
           for (int j = 0; j < n; ++j) {
             const float coord[3] = {u[j], v[j], r[j]};
             c.texture[j] = c.live[j] ? Sample(st, spans[i], coord) : 0;
@@ -936,16 +961,22 @@ struct Planes {
 // after the combiner but a plain write or blending by source alpha. The
 // same stage with no texture bound (its texels read as white, as particles
 // without theirs draw) or no stage at all takes the loop without texels.
+// Draws whose pixels go on to fog, an alpha test, a write mask or other
+// blending take the loop for their colours only (its tail): it leaves them
+// with their depths and live pixels in the chunk, and the general pixel
+// writer finishes them.
 struct TexturedPlan {
   enum class Source : uint8_t { Modulate, Texture, Diffuse };
   Source colour = Source::Modulate;
   Source alpha = Source::Modulate;
   bool blend = false;         // source alpha over the target, else a plain write
+  bool screen = false;        // and blending is source x (1 - target) + target instead
   bool opaqueTarget = false;  // the target's alpha reads as 255
   bool opaqueTexels = false;  // the texture's alpha reads as 255
   bool texels = true;         // false: no texture is bound (texels read as white) or none is read
   uint8_t depthPasses = 7;    // passing orders of new against stored depth: 1 less, 2 equal, 4 greater
   bool depthWrite = false;
+  bool tail = false;  // colours into the chunk for the general pixel writer; the target is not touched
 };
 
 // What the pixel stage of a draw does, decided once per triangle.
@@ -959,6 +990,8 @@ struct PixelPlan {
   bool plainWrite;
   // The textured span loop applies: see TexturedPlan.
   bool textured;
+  // Pixels are finished by WritePixelsByPasses.
+  bool passWrites;
   TexturedPlan texturedPlan;
   float depthScale;
   uint32_t depthMax, depthBytes, colourBytes;
@@ -996,18 +1029,28 @@ uint8_t DepthPasses(uint32_t func) {
 // with its plan in `out`. `plain` is the plan of the general loops so far.
 bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out) {
 #if defined(__SSE2__)
-  if (s.stageCount > 1 || !plain.earlyTests || !s.shadeColour || s.specular || s.fog || s.visibility ||
-      s.writeMask != 0xFFFFFFFFu || TargetBytes(s.colourKind) != 4)
-    return false;
-  if (s.depth && !plain.plainDepth) return false;
-  if (s.blend) {
-    if (s.srcBlend != kBlendSrcAlpha || s.destBlend != kBlendInvSrcAlpha || s.blendOp != kBlendOpAdd) return false;
+  if (s.stageCount > 1 || !s.shadeColour || s.specular || s.visibility) return false;
+  const bool screenBlend =
+      s.blend && s.srcBlend == kBlendInvDestColor && s.destBlend == kBlendOne && s.blendOp == kBlendOpAdd;
+  const bool sourceAlphaBlend =
+      !s.blend || screenBlend ||
+      (s.srcBlend == kBlendSrcAlpha && s.destBlend == kBlendInvSrcAlpha && s.blendOp == kBlendOpAdd);
+  const bool direct = plain.earlyTests && !s.fog && s.writeMask == 0xFFFFFFFFu && TargetBytes(s.colourKind) == 4 &&
+                      sourceAlphaBlend && (!s.depth || plain.plainDepth);
+  if (!direct) {
+    // The loop's own depth test (never a write before the alpha test) reads
+    // 24-bit depth; alpha kill stays with the general loops.
+    if (s.depth && (s.depthKind != DepthKind::D24S8 || s.stencilEnable)) return false;
+    if (s.stageCount == 1 && s.stages[0].alphaKill && s.stages[0].textured) return false;
   }
   TexturedPlan& t = *out;
-  t.blend = s.blend;
+  t.tail = !direct;
+  t.blend = direct && s.blend;
+  t.screen = direct && screenBlend;
   t.opaqueTarget = s.colourKind == TargetKind::Xrgb8888;
   t.depthPasses = s.depth && s.zEnable ? DepthPasses(s.zFunc) : 7;
-  t.depthWrite = s.depth && s.zEnable && s.zWrite;
+  // After an alpha test the general writer tests depth again and writes it.
+  t.depthWrite = s.depth && s.zEnable && s.zWrite && plain.earlyTests;
   using Source = TexturedPlan::Source;
   if (s.stageCount == 0) {  // the diffuse colour as it stands
     t.colour = t.alpha = Source::Diffuse;
@@ -1050,6 +1093,12 @@ bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out)
 #endif
 }
 
+// Whether WritePixelsByPasses finishes a draw's pixels.
+bool PassWritable(const DrawSetup& s) {
+  return TargetBytes(s.colourKind) == 4 && !s.specular && !s.visibility && s.shadeColour &&
+         (!s.depth || (s.depthKind == DepthKind::D24S8 && !s.stencilEnable));
+}
+
 PixelPlan PlanPixels(const DrawSetup& s) {
   PixelPlan plan;
   bool alphaKill = false;
@@ -1061,6 +1110,7 @@ PixelPlan PlanPixels(const DrawSetup& s) {
   plan.plainWrite = plan.earlyTests && s.shadeColour && !s.specular && !s.fog && !s.blend &&
                     s.writeMask == 0xFFFFFFFFu && !s.visibility && TargetBytes(s.colourKind) == 4;
   plan.textured = PlanTextured(s, plan, &plan.texturedPlan);
+  plan.passWrites = !plan.plainWrite && PassWritable(s);
   plan.depthScale = s.depthKind == DepthKind::D16 ? 65535.0f : 16777215.0f;
   plan.depthMax = s.depthKind == DepthKind::D16 ? 0xFFFFu : 0xFFFFFFu;
   plan.depthBytes = s.depthKind == DepthKind::D16 ? 2 : 4;
@@ -1161,6 +1211,20 @@ void Interpolate(const DrawSetup& s, const Planes& p, const PixelPlan& plan, flo
     const float start = v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy, step = p.dadx[k];
     float* out = c.attr[k];
     for (int j = 0; j < count; ++j) out[j] = (start + step * float(j)) * c.w[j];
+  }
+}
+
+// The fog attribute of a chunk, as Interpolate makes it, for the textured
+// loop's tail.
+void FogAttribute(const DrawSetup& s, const Planes& p, float cx, float oy, int count, Rasteriser::Chunk& c) {
+  const Rasteriser::RasterVertex& v0 = *p.origin;
+  const float qStart = v0.q + p.dqdx * cx + p.dqdy * oy;
+  const uint32_t k = s.fogOffset;
+  const float start = v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy, step = p.dadx[k];
+  float* out = c.attr[k];
+  for (int j = 0; j < count; ++j) {
+    const float w = p.perspective ? 1.0f / (qStart + p.dqdx * float(j)) : p.constantW;
+    out[j] = (start + step * float(j)) * w;
   }
 }
 
@@ -1291,6 +1355,170 @@ uint32_t WritePixels(const DrawSetup& s, const PixelPlan& plan, const uint32_t* 
       value = (value & s.writeMask) | (old & ~s.writeMask);
     }
     WriteTarget(s.colourKind, cp, value);
+  }
+  return drawn;
+}
+
+// ---- The pixel writer by passes ------------------------------------------------------
+// WritePixels for the commonest targets (32 bits a pixel, 24-bit depth
+// without stencil or none, no specular or visibility test): each step runs
+// over the whole chunk with its choice made once, so the loops vectorise.
+// Pixels touch only their own words, so the order of steps across pixels
+// does not change what is written.
+
+template <typename Test>
+void KeepPassing(const uint32_t* values, uint32_t ref, int count, uint8_t* live, Test test) {
+  for (int j = 0; j < count; ++j) live[j] &= uint8_t(test(values[j] >> 24, ref));
+}
+
+// The alpha test on every live pixel.
+void AlphaTestPass(uint32_t func, uint32_t ref, const uint32_t* colours, int count, uint8_t* live) {
+  switch (func) {
+    case kCmpNever: std::memset(live, 0, size_t(count)); break;
+    case kCmpLess: KeepPassing(colours, ref, count, live, std::less<uint32_t>()); break;
+    case kCmpEqual: KeepPassing(colours, ref, count, live, std::equal_to<uint32_t>()); break;
+    case kCmpLessEqual: KeepPassing(colours, ref, count, live, std::less_equal<uint32_t>()); break;
+    case kCmpGreater: KeepPassing(colours, ref, count, live, std::greater<uint32_t>()); break;
+    case kCmpNotEqual: KeepPassing(colours, ref, count, live, std::not_equal_to<uint32_t>()); break;
+    case kCmpGreaterEqual: KeepPassing(colours, ref, count, live, std::greater_equal<uint32_t>()); break;
+    default: break;
+  }
+}
+
+// The late 24-bit depth test of the live pixels, with its writes. Every
+// word of the span is stored back, changed or not, so that the loop has no
+// branch.
+template <typename Pass>
+void LateDepth(uint8_t* depthAt, const uint32_t* z, bool write, int count, uint8_t* live, Pass pass) {
+  for (int j = 0; j < count; ++j) {
+    uint8_t* p = depthAt + size_t(j) * 4;
+    const uint32_t stored = Load32(p);
+    const bool ok = live[j] && pass(z[j], stored >> 8);
+    const uint32_t result = ok && write ? (z[j] << 8) | (stored & 255) : stored;
+    std::memcpy(p, &result, 4);
+    live[j] = uint8_t(ok);
+  }
+}
+
+void LateDepthPass(const DrawSetup& s, uint8_t* depthAt, const uint32_t* z, int count, uint8_t* live) {
+  const bool write = s.zWrite;
+  switch (s.zFunc) {
+    case kCmpNever: std::memset(live, 0, size_t(count)); break;
+    case kCmpLess: LateDepth(depthAt, z, write, count, live, std::less<uint32_t>()); break;
+    case kCmpEqual: LateDepth(depthAt, z, write, count, live, std::equal_to<uint32_t>()); break;
+    case kCmpLessEqual: LateDepth(depthAt, z, write, count, live, std::less_equal<uint32_t>()); break;
+    case kCmpGreater: LateDepth(depthAt, z, write, count, live, std::greater<uint32_t>()); break;
+    case kCmpNotEqual: LateDepth(depthAt, z, write, count, live, std::not_equal_to<uint32_t>()); break;
+    case kCmpGreaterEqual: LateDepth(depthAt, z, write, count, live, std::greater_equal<uint32_t>()); break;
+    default: LateDepth(depthAt, z, write, count, live, [](uint32_t, uint32_t) { return true; }); break;
+  }
+}
+
+// Fog over the colour channels, alpha kept: Lerp towards the fog colour by
+// each pixel's factor.
+void FogPass(const DrawSetup& s, const float* d, int count, uint32_t* colours) {
+  int f[kChunk];
+  switch (s.fogMode) {
+    case kFogLinear: {
+      const float range = s.fogEnd - s.fogStart;
+      if (range != 0.0f) {
+        for (int j = 0; j < count; ++j) f[j] = ToByte((s.fogEnd - d[j]) / range);
+      } else {
+        for (int j = 0; j < count; ++j) f[j] = ToByte(d[j] < s.fogEnd ? 1.0f : 0.0f);
+      }
+      break;
+    }
+    case kFogExp:
+    case kFogExp2:
+      for (int j = 0; j < count; ++j) f[j] = ToByte(FogFactor(s, d[j]));
+      break;
+    default:
+      for (int j = 0; j < count; ++j) f[j] = ToByte(d[j]);
+      break;
+  }
+  const int fr = int(Ch(s.fogColor, 16)), fg = int(Ch(s.fogColor, 8)), fb = int(Ch(s.fogColor, 0));
+  for (int j = 0; j < count; ++j) {
+    const uint32_t c = colours[j];
+    const int w = f[j];
+    const uint32_t r = uint32_t(Lerp(int(Ch(c, 16)), fr, w)), g = uint32_t(Lerp(int(Ch(c, 8)), fg, w)),
+                   b = uint32_t(Lerp(int(Ch(c, 0)), fb, w));
+    colours[j] = (c & 0xFF000000u) | r << 16 | g << 8 | b;
+  }
+}
+
+// Blending with factors and operation known here, channel by channel as
+// BlendChannel does it.
+template <uint32_t kSrc, uint32_t kDest, uint32_t kOp>
+void BlendPass(const DrawSetup& s, const uint32_t* colours, const uint32_t* old, int count, uint32_t* out) {
+  const C4 k = Unpack(s.blendColor);
+  for (int j = 0; j < count; ++j) {
+    const C4 a = Unpack(colours[j]), d = Unpack(old[j]);
+    auto channel = [&](int cs, int cd, int ck, bool alphaChannel) {
+      const int fs = BlendFactor(kSrc, cs, cd, a, d, k, ck, alphaChannel);
+      const int fd = BlendFactor(kDest, cs, cd, a, d, k, ck, alphaChannel);
+      switch (kOp) {
+        case kBlendOpMin: return cs < cd ? cs : cd;
+        case kBlendOpMax: return cs > cd ? cs : cd;
+        case kBlendOpSubtract: return Clamp255(Div255(cs * fs) - Div255(cd * fd));
+        case kBlendOpRevSubtract: return Clamp255(Div255(cd * fd) - Div255(cs * fs));
+        case kBlendOpAddSigned: return Clamp255(Div255(cs * fs + cd * fd) - 128);
+        default: return Clamp255(Div255(cs * fs + cd * fd));
+      }
+    };
+    out[j] = Pack(C4{channel(a.r, d.r, k.r, false), channel(a.g, d.g, k.g, false), channel(a.b, d.b, k.b, false),
+                     channel(a.a, d.a, k.a, true)});
+  }
+}
+
+void BlendAnyPass(const DrawSetup& s, const uint32_t* colours, const uint32_t* old, int count, uint32_t* out) {
+  const C4 k = Unpack(s.blendColor);
+  for (int j = 0; j < count; ++j) {
+    const C4 a = Unpack(colours[j]), d = Unpack(old[j]);
+    out[j] = Pack(C4{BlendChannel(s, a.r, d.r, a, d, k, k.r, false), BlendChannel(s, a.g, d.g, a, d, k, k.g, false),
+                     BlendChannel(s, a.b, d.b, a, d, k, k.b, false), BlendChannel(s, a.a, d.a, a, d, k, k.a, true)});
+  }
+}
+
+using BlendPassLoop = void (*)(const DrawSetup&, const uint32_t*, const uint32_t*, int, uint32_t*);
+BlendPassLoop BlendPassFor(const DrawSetup& s) {
+  if (s.blendOp != kBlendOpAdd) return BlendAnyPass;
+  if (s.srcBlend == kBlendSrcAlpha && s.destBlend == kBlendInvSrcAlpha)
+    return BlendPass<kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd>;
+  if (s.srcBlend == kBlendInvDestColor && s.destBlend == kBlendOne)
+    return BlendPass<kBlendInvDestColor, kBlendOne, kBlendOpAdd>;
+  if (s.srcBlend == kBlendSrcAlpha && s.destBlend == kBlendOne)
+    return BlendPass<kBlendSrcAlpha, kBlendOne, kBlendOpAdd>;
+  if (s.srcBlend == kBlendOne && s.destBlend == kBlendOne) return BlendPass<kBlendOne, kBlendOne, kBlendOpAdd>;
+  if (s.srcBlend == kBlendDestColor && s.destBlend == kBlendZero)
+    return BlendPass<kBlendDestColor, kBlendZero, kBlendOpAdd>;
+  return BlendAnyPass;
+}
+
+// WritePixels for a setup PassWritable accepts; `c.live` is changed.
+uint32_t WritePixelsByPasses(const DrawSetup& s, const PixelPlan& plan, const uint32_t* colours, uint8_t* colourAt,
+                             uint8_t* depthAt, int count, Rasteriser::Chunk& c) {
+  uint8_t* live = c.live;
+  if (s.alphaTest) AlphaTestPass(s.alphaFunc, s.alphaRef, colours, count, live);
+  if (!plan.earlyTests && depthAt && s.zEnable) LateDepthPass(s, depthAt, c.depth, count, live);
+  uint32_t drawn = 0;
+  for (int j = 0; j < count; ++j) drawn += live[j];
+  if (drawn == 0) return 0;
+  uint32_t* value = c.args[0];
+  std::memcpy(value, colours, sizeof(uint32_t) * size_t(count));
+  if (s.fog) FogPass(s, c.attr[s.fogOffset], count, value);
+  if (s.blend || s.writeMask != 0xFFFFFFFFu) {
+    uint32_t* old = c.args[1];
+    const uint32_t opaque = s.colourKind == TargetKind::Xrgb8888 ? 0xFF000000u : 0u;
+    for (int j = 0; j < count; ++j) old[j] = Load32(colourAt + size_t(j) * 4) | opaque;
+    if (s.blend) BlendPassFor(s)(s, value, old, count, value);
+    const uint32_t mask = s.writeMask;
+    for (int j = 0; j < count; ++j) value[j] = (value[j] & mask) | (old[j] & ~mask);
+  }
+  // Dead pixels are written back as they stand.
+  for (int j = 0; j < count; ++j) {
+    uint8_t* p = colourAt + size_t(j) * 4;
+    const uint32_t word = live[j] ? value[j] : Load32(p);
+    std::memcpy(p, &word, 4);
   }
   return drawn;
 }
@@ -1426,6 +1654,7 @@ class TexturedGroups {
     mPassEqual = _mm_set1_epi32(t.depthPasses & 2 ? -1 : 0);
     mPassGreater = _mm_set1_epi32(t.depthPasses & 4 ? -1 : 0);
     mDepthWrite = t.depthWrite;
+    mTail = t.tail;
     mPerspective = p.perspective;
     // Steps of zero leave every pixel the value of the first.
     const __m128 zero = _mm_setzero_ps();
@@ -1451,7 +1680,11 @@ class TexturedGroups {
     const __m128 step = _mm_cvtepi32_ps(lane);
     __m128i pass = _mm_cmpgt_epi32(_mm_set1_epi32(mCount), lane);
     const __m128 w = mPerspective ? _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(mQ0, _mm_mul_ps(mDq, step))) : mFixedW;
-    if (mpDepth) pass = _mm_and_si128(pass, DepthTest(j, mFlatDepth ? mFlatZ : Depth(step), pass));
+    if (mpDepth) {
+      const __m128i z = mFlatDepth ? mFlatZ : Depth(step);
+      if (mTail) _mm_storeu_si128(reinterpret_cast<__m128i*>(mChunk.depth + j), z);
+      pass = _mm_and_si128(pass, DepthTest(j, z, pass));
+    }
     const uint32_t bits = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(pass)));
     if (bits == 0) return 0;
     TexturedFootprints& at = mChunk.footprints;
@@ -1562,7 +1795,7 @@ class TexturedGroups {
   uint8_t* mpDepth;
   Rasteriser::Chunk& mChunk;
   uint32_t mFlat = 0;
-  bool mDepthWrite, mPerspective, mFlatColour, mFlatDepth, mFlatRows;
+  bool mDepthWrite, mTail, mPerspective, mFlatColour, mFlatDepth, mFlatRows;
 };
 
 // The two rows of a pixel's footprint in a level, each weighed across: the
@@ -1625,9 +1858,14 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
   const __m128i flatDiffuse =
       _mm_or_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(groups.Flat())), zero), diffuseForce);
   // Held in registers: the target's stores may alias what pointers reach.
-  const bool blend = t.blend, flatColour = p.flatDiffuse;
+  const bool blend = t.blend, screen = t.screen, flatColour = p.flatDiffuse;
   uint64_t live = 0;
   for (int group = 0; group < count; group += 4) live |= uint64_t(groups.Make(group)) << group;
+  if (t.tail) {
+    if (live == 0) return 0;
+    for (int j = 0; j < count; ++j) c.live[j] = uint8_t((live >> j) & 1);
+    colourAt = reinterpret_cast<uint8_t*>(c.colours[2]);
+  }
   // The texel of pixel j in lanes 0-3; for two levels, level 0's and level
   // 1's before the weighing between them.
   auto levelsOf = [&](int j) {
@@ -1655,7 +1893,11 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
   // the low half.
   auto finish = [&](__m128i texel, __m128i diffuse, __m128i old) {
     __m128i colour = Div255Lanes(_mm_mullo_epi16(_mm_or_si128(texel, texelForce), diffuse));
-    if (blend) {
+    if (screen) {
+      // s x (255 - d) + d x 255 stays within 255 x 255.
+      const __m128i d = _mm_unpacklo_epi8(_mm_or_si128(old, targetAlpha), zero);
+      colour = Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(colour, _mm_sub_epi16(full, d)), _mm_mullo_epi16(d, full)));
+    } else if (blend) {
       const __m128i alpha =
           _mm_shufflehi_epi16(_mm_shufflelo_epi16(colour, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
       colour = Div255Lanes(_mm_add_epi16(
@@ -1924,6 +2166,7 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     __m256i pass = inside;
     if (depthAt) {
       const __m256i z = flatDepth ? flatZ : depthOf(step);
+      if (t.tail) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + j), z);
       // Masked: nothing past the span is read or written.
       int* words = reinterpret_cast<int*>(depthAt + size_t(j) * 4);
       const __m256i stored = _mm256_maskload_epi32(words, inside);
@@ -1956,6 +2199,10 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     if (kTwoLevels) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[1] + j), rows1.down);
   }
   if (live == 0) return 0;
+  if (t.tail) {
+    for (int j = 0; j < count; ++j) c.live[j] = uint8_t((live >> j) & 1);
+    colourAt = reinterpret_cast<uint8_t*>(c.colours[2]);
+  }
 
   // 255 in a channel's lanes where a side reads as 255 or is passed over
   // (Mul(x, 255) == x), so that every plan is one modulation; without a
@@ -1996,13 +2243,21 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
       const __m256i stored = mask == 255 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target))
                                          : _mm256_maskload_epi32(target, writes);
       const Split8 old = SplitOf(_mm256_or_si256(stored, targetAlpha));
-      // The source alpha in both lanes of each pixel.
-      const __m256i alpha = _mm256_or_si256(_mm256_srli_epi32(colour.ga, 16), _mm256_and_si256(colour.ga, alphaHigh));
-      const __m256i inverse = _mm256_sub_epi16(full, alpha);
-      colour.rb =
-          Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.rb, alpha), _mm256_mullo_epi16(old.rb, inverse)));
-      colour.ga =
-          Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.ga, alpha), _mm256_mullo_epi16(old.ga, inverse)));
+      if (t.screen) {
+        // s x (255 - d) + d x 255 stays within 255 x 255.
+        colour.rb = Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.rb, _mm256_sub_epi16(full, old.rb)),
+                                                  _mm256_mullo_epi16(old.rb, full)));
+        colour.ga = Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.ga, _mm256_sub_epi16(full, old.ga)),
+                                                  _mm256_mullo_epi16(old.ga, full)));
+      } else {
+        // The source alpha in both lanes of each pixel.
+        const __m256i alpha = _mm256_or_si256(_mm256_srli_epi32(colour.ga, 16), _mm256_and_si256(colour.ga, alphaHigh));
+        const __m256i inverse = _mm256_sub_epi16(full, alpha);
+        colour.rb =
+            Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.rb, alpha), _mm256_mullo_epi16(old.rb, inverse)));
+        colour.ga =
+            Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.ga, alpha), _mm256_mullo_epi16(old.ga, inverse)));
+      }
     }
     const __m256i packed = _mm256_or_si256(colour.rb, _mm256_slli_epi32(colour.ga, 8));
     if (mask == 255) {
@@ -2012,6 +2267,49 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     }
   }
   return drawn;
+}
+
+// SampleChunk32's texels eight pixels at a time, with the footprints and
+// weighing of the textured span loop; whole groups only.
+template <bool kWrapU, bool kWrapV>
+int SampleGroupsAvx2(const StageSetup& st, const StageSpan& span, const float* u, const float* v, uint32_t* out, int n,
+                     TexturedFootprints& at) {
+  auto view = [](const SamplerLevel& l) {
+    return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
+  };
+  const LevelView level0 = view(st.levels[0][span.level0]), level1 = view(st.levels[0][span.level1]);
+  const bool two = span.mix != 0;
+  const __m256i mix = _mm256_set1_epi16(int16_t(span.mix));
+  // Opaque texels weigh 255s into 255.
+  const __m256i alpha = _mm256_set1_epi32(st.kind == TexelKind::Xrgb8888 ? int(0xFF000000u) : 0);
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256 cu = _mm256_loadu_ps(u + j), cv = _mm256_loadu_ps(v + j);
+    const FootprintRows8 rows0 = Rows8<kWrapV>(level0, cv);
+    Columns8<kWrapU>(level0, cu, rows0, 0, j, at);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[0] + j), rows0.down);
+    Split8 texel = Bilinear8(level0.bits, at, 0, j);
+    if (two) {
+      const FootprintRows8 rows1 = Rows8<kWrapV>(level1, cv);
+      Columns8<kWrapU>(level1, cu, rows1, 1, j, at);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[1] + j), rows1.down);
+      texel = Weigh8(texel, Bilinear8(level1.bits, at, 1, j), mix);
+    }
+    const __m256i packed = _mm256_or_si256(_mm256_or_si256(texel.rb, _mm256_slli_epi32(texel.ga, 8)), alpha);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), packed);
+  }
+  return j;
+}
+
+using SampleGroupsLoop = int (*)(const StageSetup&, const StageSpan&, const float*, const float*, uint32_t*, int,
+                                 TexturedFootprints&);
+SampleGroupsLoop SampleGroupsFor(int addressing) {
+  switch (addressing) {
+    case kWrappedU | kWrappedV: return SampleGroupsAvx2<true, true>;
+    case kWrappedU: return SampleGroupsAvx2<true, false>;
+    case kWrappedV: return SampleGroupsAvx2<false, true>;
+    default: return SampleGroupsAvx2<false, false>;
+  }
 }
 
 TexturedChunkLoop TexturedLoopForAvx2(int addressing, bool two) {
@@ -2029,6 +2327,11 @@ TexturedChunkLoop TexturedLoopForAvx2(int addressing, bool two) {
 #else
 #pragma GCC pop_options
 #endif
+
+int SampleChunkAvx2(const StageSetup& st, const StageSpan& span, int addressing, const float* u, const float* v,
+                    uint32_t* out, int n, TexturedFootprints& at) {
+  return SampleGroupsFor(addressing)(st, span, u, v, out, n, at);
+}
 
 #endif
 
@@ -2151,7 +2454,14 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
       uint8_t* colourAt = colourRow + size_t(xc) * plan.colourBytes;
       uint8_t* depthAt = depthRow ? depthRow + size_t(xc) * plan.depthBytes : nullptr;
       if (textured) {
-        stats.pixels += textured(s, planes, plan, spans[0], cx, oy, count, colourAt, depthAt, c);
+        const uint32_t drawn = textured(s, planes, plan, spans[0], cx, oy, count, colourAt, depthAt, c);
+        if (!plan.texturedPlan.tail) {
+          stats.pixels += drawn;
+        } else if (drawn != 0) {
+          if (s.fog) FogAttribute(s, planes, cx, oy, count, c);
+          stats.pixels += plan.passWrites ? WritePixelsByPasses(s, plan, c.colours[2], colourAt, depthAt, count, c)
+                                          : WritePixels(s, plan, c.colours[2], colourAt, depthAt, count, c);
+        }
         continue;
       }
       Interpolate(s, planes, plan, cx, oy, count, c);
@@ -2164,7 +2474,8 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
       }
       ColoursOf(s, count, c);
       const uint32_t* colours = CombineChunk(s, spans, c, count);
-      stats.pixels += WritePixels(s, plan, colours, colourAt, depthAt, count, c);
+      stats.pixels += plan.passWrites ? WritePixelsByPasses(s, plan, colours, colourAt, depthAt, count, c)
+                                      : WritePixels(s, plan, colours, colourAt, depthAt, count, c);
     }
   }
 }

@@ -22,6 +22,9 @@
 //   loop of their own, chosen per triangle and span, that draws exactly what
 //   the general loops draw; so do the same draws with no texture bound or no
 //   stage enabled.
+//   The same stage followed by fog, an alpha test, other blending or a write
+//   mask takes that loop for its colours and a pixel writer that works in
+//   passes over the chunk (as do the general loops for 32-bit targets).
 // - Colours in the pixel pipeline are 8 bits per channel; a product of two
 //   channels is rounded (a × b / 255).
 // - Nothing allocates while drawing: the vertex caches are made once.

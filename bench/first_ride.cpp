@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 
@@ -68,7 +70,17 @@ struct Totals {
   double whole = 0.0;
 };
 
-using Clock = std::chrono::steady_clock;
+// The main thread's processor time: the frame's cost on one core, which a
+// busy machine's other work does not inflate as it does the wall clock.
+struct Clock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<Clock, duration>;
+  static time_point now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return time_point(duration(int64_t(t.tv_sec) * 1000000000 + t.tv_nsec));
+  }
+};
 
 // The program's services, timed by stage; drawing skipped on odd frames.
 class TimedServices : public InGameServices {
@@ -125,6 +137,8 @@ TimedServices* Ride() {
   sOptions.mpPadScript = sPad;
   if (!LoadHostPadScript(sOptions)) return sServices;
   SetHostFrameLimit(kFrames);
+  // The ride starts in the demo mission, past the front end's menus.
+  SetSkipMenus(true);
   SetInGameServicesForHost(sServices);
   static LaunchArguments sArguments;
   BuildArgumentsFromLaunchData(&sArguments);

@@ -1118,4 +1118,137 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
   }
 }
 
+// Draws whose pixels go on through fog, an alpha test, other blending or a
+// write mask (the world with its fog and cut-outs, the screen filter's
+// blend, one and two stages, with and without a texture) against the same
+// draws with a visibility test open, which takes the pixel-by-pixel writer.
+TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
+  struct Case {
+    const char* name;
+    Format target;
+    bool textured, twoStages;
+    uint32_t fogMode;  // kFogNone with fog: the program's factor as it stands
+    bool fog, alphaTest;
+    uint32_t alphaFunc;
+    bool blend;
+    uint32_t srcBlend, destBlend, blendOp, writeMask, zFunc;
+    bool zWrite;
+  };
+  constexpr uint32_t kAll = kColorWriteAlpha | kColorWriteRed | kColorWriteGreen | kColorWriteBlue;
+  const Case cases[] = {
+      {"world", kFormatA8R8G8B8, true, false, kFogLinear, true, true, kCmpGreaterEqual, false, kBlendOne, kBlendZero,
+       kBlendOpAdd, kAll, kCmpLessEqual, true},
+      {"screen blend", kFormatA8R8G8B8, true, false, kFogNone, false, false, kCmpAlways, true, kBlendInvDestColor,
+       kBlendOne, kBlendOpAdd, kAll, kCmpAlways, false},
+      {"colour only", kFormatX8R8G8B8, true, false, kFogExp, true, false, kCmpAlways, false, kBlendOne, kBlendZero,
+       kBlendOpAdd, kAll & ~kColorWriteAlpha, kCmpLessEqual, false},
+      {"untextured", kFormatA8R8G8B8, false, false, kFogExp2, true, true, kCmpLess, false, kBlendOne, kBlendZero,
+       kBlendOpAdd, kAll, kCmpLessEqual, true},
+      {"cut-out sprite", kFormatA8R8G8B8, true, false, kFogNone, false, true, kCmpGreater, true, kBlendSrcAlpha,
+       kBlendInvSrcAlpha, kBlendOpAdd, kAll, kCmpAlways, true},
+      {"subtract", kFormatX8R8G8B8, true, false, kFogNone, true, true, kCmpNotEqual, true, kBlendOne, kBlendOne,
+       kBlendOpRevSubtract, kAll, kCmpGreater, true},
+      {"two stages", kFormatA8R8G8B8, true, true, kFogLinear, true, false, kCmpAlways, true, kBlendSrcAlpha, kBlendOne,
+       kBlendOpAdd, kAll, kCmpLess, true},
+      {"two stages tested", kFormatA8R8G8B8, true, true, kFogNone, false, true, kCmpLessEqual, true, kBlendDestColor,
+       kBlendZero, kBlendOpAdd, kColorWriteRed | kColorWriteBlue, kCmpNotEqual, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Create(k.target, kFormatD24S8, kMultiSampleNone);
+    Texture* t = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 0, kFormatA8R8G8B8, &t), kResultOk);
+    uint32_t seed = 11;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (uint32_t level = 0; level < t->LevelCount(); ++level) {
+      LockedRect lr;
+      t->LockRect(level, &lr);
+      for (uint32_t i = 0; i < (16u >> level) * (16u >> level); ++i) static_cast<uint32_t*>(lr.bits)[i] = next();
+    }
+    UseTexture(0, k.textured ? t : nullptr, kFilterLinear);
+    device->SetTextureStageState(0, TextureStageState::MipFilter, kFilterLinear);
+    device->SetTextureStageState(0, TextureStageState::ColorOp, kTopModulate);
+    device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+    device->SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+    device->SetTextureStageState(0, TextureStageState::AlphaOp, kTopModulate);
+    device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+    device->SetTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    if (k.twoStages) {
+      UseTexture(1, t, kFilterLinear);
+      device->SetTextureStageState(1, TextureStageState::ColorOp, kTopAdd);
+      device->SetTextureStageState(1, TextureStageState::ColorArg1, kTaTexture);
+      device->SetTextureStageState(1, TextureStageState::ColorArg2, kTaCurrent);
+      device->SetTextureStageState(1, TextureStageState::AlphaOp, kTopSelectArg2);
+      device->SetTextureStageState(1, TextureStageState::AlphaArg2, kTaCurrent);
+    }
+    const std::pair<RenderState, uint32_t> states[] = {{RenderState::FogEnable, k.fog ? kTrue : kFalse},
+                                                       {RenderState::FogTableMode, k.fogMode},
+                                                       {RenderState::FogStart, FloatBits(0.8f)},
+                                                       {RenderState::FogEnd, FloatBits(3.5f)},
+                                                       {RenderState::FogDensity, FloatBits(0.6f)},
+                                                       {RenderState::FogColor, Argb(40, 90, 160, 220)},
+                                                       {RenderState::AlphaTestEnable, k.alphaTest ? kTrue : kFalse},
+                                                       {RenderState::AlphaFunc, k.alphaFunc},
+                                                       {RenderState::AlphaRef, 100},
+                                                       {RenderState::AlphaBlendEnable, k.blend ? kTrue : kFalse},
+                                                       {RenderState::SrcBlend, k.srcBlend},
+                                                       {RenderState::DestBlend, k.destBlend},
+                                                       {RenderState::BlendOp, k.blendOp},
+                                                       {RenderState::ColorWriteEnable, k.writeMask},
+                                                       {RenderState::ZFunc, k.zFunc},
+                                                       {RenderState::ZWriteEnable, k.zWrite ? kTrue : kFalse}};
+    for (const auto& [state, value] : states) device->SetRenderState(state, value);
+    Surface* colour = nullptr;
+    Surface* depth = nullptr;
+    device->GetRenderTarget(&colour);
+    device->GetDepthTarget(&depth);
+    std::vector<ScreenVertex> tris;
+    auto unit = [&] { return float(next() >> 8) / float(1u << 24); };
+    for (int i = 0; i < 3 * 40; ++i)
+      tris.push_back({unit() * 48 - 8, unit() * 48 - 8, unit(), 0.2f + unit() * 1.3f, next(), unit() * 4 - 1.5f,
+                      unit() * 4 - 1.5f});
+
+    auto draw = [&](bool general) {
+      device->Clear(0, nullptr, kClearTarget, 0x80402010u, 1.0f, 0);
+      for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+          const uint32_t d = ((x * 37u + y * 11u) & 255u) << 24 | 0x5A;  // stored depths over stencil 0x5A
+          const uint32_t c = (x * 2654435761u) ^ (y * 40503u);
+          std::memcpy(depth->Data() + y * depth->Pitch() + 4 * x, &d, 4);
+          std::memcpy(colour->Data() + y * colour->Pitch() + 4 * x, &c, 4);
+        }
+      if (general) device->BeginVisibilityTest();
+      const uint64_t before = device->Statistics().pixelsWritten;
+      EXPECT_EQ(
+          device->DrawVerticesUP(kPrimitiveTriangleList, uint32_t(tris.size()), tris.data(), sizeof(ScreenVertex)),
+          kResultOk);
+      if (general) device->EndVisibilityTest(0);
+      std::vector<uint32_t> words{uint32_t(device->Statistics().pixelsWritten - before)};
+      for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+          uint32_t c, d;
+          std::memcpy(&c, colour->Data() + y * colour->Pitch() + 4 * x, 4);
+          std::memcpy(&d, depth->Data() + y * depth->Pitch() + 4 * x, 4);
+          words.push_back(c);
+          words.push_back(d);
+        }
+      return words;
+    };
+    // The reference samples texel by texel: the SSE2 set's general loops.
+    const RasterKernels before = GetRasterKernels();
+    ASSERT_TRUE(SetRasterKernels(RasterKernels::Sse2));
+    const std::vector<uint32_t> general = draw(true);
+    SetRasterKernels(before);
+    ForEachKernelSet([&] {
+      const std::vector<uint32_t> fast = draw(false);
+      EXPECT_EQ(fast, general);
+      EXPECT_GT(fast[0], 200u);  // pixels drawn
+    });
+    if (k.twoStages) device->SetTexture(1, nullptr);
+    colour->Release();
+    depth->Release();
+    t->Release();
+  }
+}
+
 }  // namespace gfxtest

@@ -38,6 +38,9 @@ const KindFiles Atv::kFiles = {
     /*mFirstWheelRow=*/7,
     Atv::kEngineSoundKind,
     /*mbRespotResetsLights=*/true,
+    /*mImpostorSlots=*/12,
+    /*mSplashDrawCapacity=*/11,
+    /*mSlotModelFlags=*/9408,
 };
 
 namespace {

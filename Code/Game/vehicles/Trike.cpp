@@ -61,6 +61,9 @@ const KindFiles Trike::kFiles = {
     Trike::kEngineSoundKind,
     // Unlike the ATV the trike keeps its effects' lights at a placement.
     /*mbRespotResetsLights=*/false,
+    /*mImpostorSlots=*/12,
+    /*mSplashDrawCapacity=*/11,
+    /*mSlotModelFlags=*/9408,
 };
 
 namespace {

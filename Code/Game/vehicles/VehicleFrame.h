@@ -79,6 +79,10 @@ struct KindFiles {
   int32_t mEngineSoundKind;
   // The respot resets the effects object's lights (the trike keeps them).
   bool mbRespotResetsLights;
+  int32_t mImpostorSlots;
+  int32_t mSplashDrawCapacity;
+  // The load flags of the animated part models.
+  uint32_t mSlotModelFlags;
 };
 
 class VehicleFrame : public TrickVehicle, public ImpostorOwner {
@@ -92,9 +96,6 @@ class VehicleFrame : public TrickVehicle, public ImpostorOwner {
   // Below this tank fraction the player hears the low warning (event 12).
   static constexpr float kLowTank = 0.1f;
   static constexpr int32_t kEventLowTank = 12;
-  // The four-wheel kinds' impostor slots and splash draw list.
-  static constexpr int32_t kKindImpostorSlots = 12;
-  static constexpr int32_t kKindSplashDrawCapacity = 11;
   // The game mode whose banks are acquired flagged.
   static constexpr int32_t kFlaggedBankMode = 5;
 
@@ -166,6 +167,8 @@ class VehicleFrame : public TrickVehicle, public ImpostorOwner {
   // centres from the points (load step 6), its sound bank, and the reading
   // of its parameter block (with the wheel correction).
   virtual void LoadWheelCentres() {}
+  // Load step 5's exhaust smoke points: the two the kind names.
+  virtual void LoadExhaustPoints();
   virtual void AcquireKindBank(int32_t flagged) { (void)flagged; }
   virtual void ReleaseKindBank() {}
   virtual void ReadKindParams() {}

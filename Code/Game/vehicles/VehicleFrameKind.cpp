@@ -31,8 +31,6 @@
 namespace {
 
 const cVector3 kZero{0.0f, 0.0f, 0.0f};
-// The load flags of the animated part models.
-constexpr uint32_t kSlotModelFlags = 9408;
 
 bool FileExists(const char* path) {
   cFileSystemManager* files = cFileSystemManager::Instance();
@@ -88,8 +86,8 @@ void VehicleFrame::InitKind(VehiclePlayer* player, uint8_t playerNumber) {
 
   mImpostorBounds = cBBox(kZero, kZero);
   mPartsBounds = cBBox(kZero, kZero);
-  mpImposter = hooks.CreateImpostor(kKindImpostorSlots, this);
-  mpSplashEmitter = hooks.CreateSplashEmitter(kKindSplashDrawCapacity, mWheelCount);
+  mpImposter = hooks.CreateImpostor(mpKindFiles->mImpostorSlots, this);
+  mpSplashEmitter = hooks.CreateSplashEmitter(mpKindFiles->mSplashDrawCapacity, mWheelCount);
 }
 
 // ---- Load ----
@@ -133,11 +131,7 @@ bool VehicleFrame::LoadKind(const char* name) {
   if (mpAttachPoints != nullptr) mpAttachPoints->SetFolder(folder);
   mChassisOffset = kZero;
   if (const cVector3* centre = FindPointOrReport("ChassisCentre")) mChassisOffset = -*centre;
-  for (int32_t i = 0; i < 2; ++i) {
-    const cVector3* p = FindPointOrReport(files.mpSmokePoints[i]);
-    mExhaustPoints[i] = p != nullptr ? *p : kZero;
-  }
-  mExhaustPointCount = 2;
+  LoadExhaustPoints();
   GetVehicleRenderHooks().EffectsCreateLights(mpEffects, mpPoints);
 
   LoadWheelCentres();
@@ -168,6 +162,14 @@ bool VehicleFrame::LoadKind(const char* name) {
   if (FileExists(path)) DoScript(path, 0);
   mbResetDone = 0;
   return mpPoints != nullptr;
+}
+
+void VehicleFrame::LoadExhaustPoints() {
+  for (int32_t i = 0; i < 2; ++i) {
+    const cVector3* p = FindPointOrReport(mpKindFiles->mpSmokePoints[i]);
+    mExhaustPoints[i] = p != nullptr ? *p : kZero;
+  }
+  mExhaustPointCount = 2;
 }
 
 void VehicleFrame::LoadWheels() {
@@ -238,7 +240,7 @@ void VehicleFrame::LoadAnimatedParts() {
     const cVector3* centre = FindPointOrReport(entry.mpCentre);
     slot.mPivot = centre != nullptr ? *centre + mChassisOffset : mChassisOffset;
     KindFile(path, entry.mpModel);
-    if (!FileExists(path) || slot.mModel.LoadModel(path, kSlotModelFlags, GetId(), nullptr, 0) == 0 ||
+    if (!FileExists(path) || slot.mModel.LoadModel(path, mpKindFiles->mSlotModelFlags, GetId(), nullptr, 0) == 0 ||
         slot.mModel.mpModel == nullptr)
       continue;
     slot.mModel.mPosition = kZero;

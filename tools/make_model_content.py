@@ -38,6 +38,10 @@ make_content.py before it packs the archive; runs alone too).
                        wheel_rear_left.rom, ATV.pts, ATV.hsc, ATV.params and
                        resources.lua; vehicles/ATVs/shared/ATV.params the
                        ATVs' shared tuning
+  vehicles/Cars/Mini_Car/   the demo car: Body.rom, Exhaust.rom,
+                       SteeringWheel.rom, wheel_front_left.rom,
+                       wheel_rear_left.rom, Body.pts, Body.hsc, Car.params
+                       and resources.lua
   vehicles/Trikes/QX_Trike_1/   the demo trike: the part table's models,
                        body.pts, body.hsc, Trike.params, resources.lua;
                        vehicles/Trikes/shared/Tire_Rim.bog
@@ -719,6 +723,78 @@ def trike_files():
     return out
 
 
+CAR_POINTS = {
+    "chassiscentre": (0.0, 0.6, 0.0),
+    "FLWheelcentre": (-0.55, 0.3, 0.75),
+    "FRWheelcentre": (0.55, 0.3, 0.75),
+    "RLWheelcentre": (-0.55, 0.3, -0.75),
+    "RRWheelcentre": (0.55, 0.3, -0.75),
+    "Handlebarcentre1": (-0.25, 0.95, 0.3),
+    "Handlebarcentre2": (-0.25, 0.75, 0.45),
+    "exhaustcentre": (0.3, 0.3, -1.0),
+    "exhaustsmokecentre01": (0.3, 0.3, -1.15),
+    "exhaustsmokecentre02": (-0.3, 0.3, -1.15),
+}
+
+# Real tuning: a light car on four 0.3 wheels, four forward gears and
+# reverse, crash limits that a roll reaches but a kerb does not.
+MINI_CAR_PARAMS = """// The demo mini car
+BONUSCAR_BEGIN
+  INAIRSTEERVELSCALE 1  INAIRLEANSCALE 1  LEANRATE 2  LEANFORCE 0.5
+  WHEELIERETURNTORQUE 1  WHEELIEDAMPING 0.5
+  FRONTWHEELLOCKPOINT 0.5  REARWHEELLOCKPOINT 0.5
+  LANDINGSTABINAIRRATE 1  LANDINGSTABMAX 2  LANDINGSTABDECAYRATE 1
+  NITROMAXREVS 9000  NITROMAXTORQUE 0.2  NITRODURATION 2  NITROCOOLTIME 1
+  CRASHMAXDOWNDELTAV 6  CRASHMAXSIDEDELTAVWITHBODY 5  CRASHMAXSIDEDELTAV 7
+  CRASHMAXBACKDELTAV 9  CRASHMAXFWDDELTAV 9
+  CRASHWHEELIEANGLE 70  CRASHENDOANGLE 70  CRASHTILTANGLE 60
+  CAMERASETTINGSNAME MiniCar
+BONUSCAR_END
+
+MASS 2.5  FRICTION 1  HARDNESS 0.1  ANGRESISTANCE 0.5 0.5 0.5
+WIDTH 1.3  HEIGHT 1.2  LENGTH 2.3
+ENGINETORQUEMAX 0.17  ENGINEMINREVS 1200  ENGINEMAXREVS 7000
+NENGINEBINS 6  ENGINETORQUECURVE 0.6 0.85 1 1 0.95 0.85
+NGEARS 5  GEARRATIOS -3.5 7000 2500  3.5 7000 2500  2.3 7000 3500  1.6 7000 4000  1.2 7000 4500
+GEARMULTIPLIER 30
+MAXSTEERANGLE 30  WHEELBASE 0.75  FORCEPOINT -0.2
+BRAKEFORCEMAX 24  BRAKEVELMAX 60  NBRAKEBINS 3  BRAKECURVE 1 1 1
+NWHEELS 4
+WHEEL 0 WHEELOFFSET -0.55 -0.3 0.75
+WHEEL 1 WHEELOFFSET 0.55 -0.3 0.75
+WHEEL 2 WHEELOFFSET -0.55 -0.3 -0.75
+WHEEL 3 WHEELOFFSET 0.55 -0.3 -0.75
+WHEEL 0 WHEELAXIS 0 1 0 WHEELRADIUS 0.3 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 160 WHEELDAMPING 7
+WHEEL 1 WHEELAXIS 0 1 0 WHEELRADIUS 0.3 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 160 WHEELDAMPING 7
+WHEEL 2 WHEELAXIS 0 1 0 WHEELRADIUS 0.3 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 160 WHEELDAMPING 7
+WHEEL 3 WHEELAXIS 0 1 0 WHEELRADIUS 0.3 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 160 WHEELDAMPING 7
+NCOLLSPHERES 2
+COLLSPHERE 0 0.1 0.6 0.45  0 0.1 -0.6 0.45
+END
+"""
+
+
+def car_files():
+    folder = "vehicles/Cars/Mini_Car/"
+    blue, dark, chrome, glass = 0xFF2040C0, 0xFF202020, 0xFFC0C0C8, 0xFF90B0D0
+    body = box_triangles((-0.55, -0.25, -1.0), (0.55, 0.15, 1.0), blue)
+    body += box_triangles((-0.5, 0.15, -0.6), (0.5, 0.55, 0.35), glass)  # the cabin
+    models = {
+        "Body.rom": coloured_mesh(body),
+        "Exhaust.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.1), (0.0, 0.0, -0.15), 0.04, chrome)),
+        "SteeringWheel.rom": coloured_mesh(tube_triangles((-0.15, 0.0, 0.0), (0.15, 0.0, 0.0), 0.02, dark) +
+                                           tube_triangles((0.0, -0.15, 0.0), (0.0, 0.15, 0.0), 0.02, dark)),
+        "wheel_front_left.rom": wheel_model(dark, 0xFFE0E0E0, QUAD_WHEEL_RADIUS, QUAD_WHEEL_WIDTH),
+        "wheel_rear_left.rom": wheel_model(dark, 0xFFE0E0E0, QUAD_WHEEL_RADIUS, QUAD_WHEEL_WIDTH),
+    }
+    out = [(folder + name, data) for name, data in models.items()]
+    out += [(folder + "Body.pts", bike_points(CAR_POINTS)),
+            (folder + "Body.hsc", box_hull(CAR_POINTS["chassiscentre"], (0.57, 0.3, 1.02))),
+            (folder + "Car.params", MINI_CAR_PARAMS.encode("ascii")),
+            (folder + "resources.lua", b"-- The demo car needs no resources of its own.\n")]
+    return out
+
+
 def files():
     white = lambda x, y: 0xFFFFFFFF
     checker = lambda x, y: 0xFFFF00FF if (x // 4 + y // 4) % 2 == 0 else 0xFF000000
@@ -737,7 +813,7 @@ def files():
         ("SkyDomes/sky_clouds.bog", bog(64, 64, cloud_texel)),
         ("Levels/Demo/Models/sky_dome.rom", sky_dome_model()),
         ("Levels/Demo/Models/sky_clouds.rom", sky_clouds_model()),
-    ] + bike_files() + rider_files() + atv_files() + trike_files()
+    ] + bike_files() + rider_files() + atv_files() + trike_files() + car_files()
 
 
 def main(write=None):

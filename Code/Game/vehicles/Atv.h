@@ -8,7 +8,8 @@
 // Rules:
 // - Made by MakeAtv (the player factory's class 1): constructed, initialised,
 //   loaded and reset in that order; the object lists own it afterwards.
-// - Files: Atv.cpp (life cycle, load, reset, physics hooks, queries),
+// - The frame loads, resets and steps it (VehicleFrame, the four-wheel
+//   kinds); Atv.cpp (life cycle, the kind's load steps, frame update),
 //   AtvParts.cpp (the per-frame placement and the wheel correction),
 //   AtvRide.cpp (the ride update, predicates, vibration). The ride steps the
 //   trike shares are FourWheelRide (below).
@@ -29,15 +30,6 @@
 
 struct FourWheelParams;
 
-// The ride words of a four-wheeler that its handling model has no field
-// for, and the timers of its ride update (ATV and trike).
-struct FourWheelRideState {
-  float mReverseTimer = 0.0f;  // seconds spent nearly stopped
-  uint32_t mButtonLatch = 0;
-  uint32_t mTrickButtonsReleased = 1;  // the model's trick word
-  uint32_t mSuperNitroRequest = 0;     // the model has no word for it
-};
-
 // The ride steps the ATV and the trike share (control words as the ATV
 // reads them).
 namespace FourWheelRide {
@@ -46,6 +38,9 @@ void ClearInputs(cFourWheelRideModel& model);
 // Step 2: drive mode, reverse and the throttle clamp (c is changed).
 void UpdateDirection(cFourWheelRideModel& model, FourWheelRideState& state, VehicleControls& c, float dt,
                      int32_t fromInput, int32_t reverseRequest);
+// Step 4: the control block into the model's inputs (stored as the
+// vehicle's last controls).
+void ApplyControls(VehicleFrame& vehicle, cFourWheelRideModel& model, const VehicleControls& c);
 // Step 5: the super nitro (flag set here; events 14 and 2).
 void UpdateSuperNitro(VehicleFrame& vehicle, cFourWheelRideModel& model, const FourWheelRideState& state,
                       uint32_t& superNitro);
@@ -66,20 +61,11 @@ struct AtvBody {
   VehicleCollisionVolume mVolume;
 };
 
-// One row of a four-wheeler's part table.
-struct KindPartEntry {
-  const char* mpCentre;
-  const char* mpPivot;  // null for none
-  const char* mpModel;
-};
-
 class Atv : public AtvBody, public VehicleFrame {
  public:
   static constexpr int32_t kWheelCount = 4;
   static constexpr int32_t kPartCount = 2;
   static constexpr int32_t kAnimatedSlots = 5;
-  static constexpr int32_t kImpostorSlots = 12;
-  static constexpr int32_t kSplashDrawCapacity = 11;
   static constexpr int32_t kPartRows = 11;
   static constexpr int32_t kEngineSoundKind = 2;
   static constexpr int32_t kNoHanderTrick = 84;
@@ -104,53 +90,19 @@ class Atv : public AtvBody, public VehicleFrame {
   ~Atv() override;
 
   // ---- Entity ----
-  void Shutdown() override;
-  bool Reset(const cVector3* position, const cMatrix33* orientation) override;
   void Update() override;
   // ---- PhysicalEntity ----
-  void PostPhysicsUpdate(float dt) override;
-  void ApplyForces(float dt) override;
-  void PrePhysics(float dt) override;
-  void ClearContacts() override;
-  void SyncFromBody() override;
-  void UpdateAttachments(float dt) override;
-  void PreCollide(float dt) override;
-  void PostForces(float dt) override;
   // ---- Vehicle ----
-  bool GetModelRecord(uint32_t record[4]) override;
   void SetModelTrickWord(int32_t value) override { mRide.mTrickButtonsReleased = static_cast<uint32_t>(value); }
-  float UpdateEffectTargets() override;
-  void RenderEffectsTarget() override;
-  float GetLightLevel() override;
   void PlayerUpdate(float dt) override;
   void ResetRideState(int32_t value) override;
   int32_t GetTrickPoseFlag() override { return static_cast<int32_t>(mbTrickPose); }
-  bool IsOnSafeGround() override { return mModel.IsOnSafeGround(); }
   void SuspendSafeGround() override { mModel.SuspendSafeGround(); }
-  float GetPreloadCharge() override;
-  int32_t GetPreloadState() override { return mModel.mPreloadState; }
-  void ApplyBoostImpulse(float amount) override { mModel.ApplyBoostImpulse(amount); }
   const char* GetCameraSettingsName() override { return mModel.mParams.mCameraSettingsName; }
-  int32_t GetNumWheels() override { return kWheelCount; }
   float TakeImpactValue() override { return mModel.TakeImpactValue(); }
-  int32_t GetWheelSurface(int32_t wheel) override;
-  int32_t IsWheelOnGround(int32_t wheel) override;
-  int32_t GetWheelWordA(int32_t wheel) override;
-  int32_t GetWheelWordB(int32_t wheel) override;
-  float GetWheelValueA(int32_t wheel) override;
-  float GetWheelValueB(int32_t wheel) override;
-  void ApplyEngineSoundSetup(VehicleSoundSet* set) override;
-  float GetWheelValueC(int32_t wheel) override;
-  int32_t GetWheelWordC(int32_t wheel) override;
-  bool AreAllWheelsOnGround() override;
-  bool IsTurboActive() override { return mModel.mNitroActive != 0; }
   bool IsPowersliding() override { return mModel.mbCrashed == 0 && mModel.mPowerslide > 0.5f; }
-  const cVector3* GetBicycleAxis() override { return &mModel.mGroundFrame.row[0]; }
-  void DrainTurbo(float amount) override;
-  void RefillTurbo() override { mModel.mNitroCounter = 0.0f; }
   int32_t GetAirTrick(int32_t slot) override;
   void UpdateRide(const VehicleControls& controls, float dt, int32_t fromInput, int32_t reverseRequest) override;
-  void PlaceForRespot(const cVector3& position, const cMatrix33& orientation) override;
   // ---- TrickVehicle ----
   bool IsWheelie() override;
   bool IsStoppie() override;
@@ -158,17 +110,14 @@ class Atv : public AtvBody, public VehicleFrame {
   bool IsOnRearWheelsOnly() override;
   bool IsPowerStance() override;
   bool IsBicycle() override;
-  bool IsSuperNitro() override { return mbSuperNitro != 0; }
   bool IsWallRiding() override { return mModel.mbWallRiding != 0; }
   bool IsNoHander() override { return mbNoHander != 0; }
-  void ClearSuperNitro() override { mbSuperNitro = 0; }
   float GetVibrationStrength() override;
   // ---- VehicleFrame ----
-  float GetRideSpeed() const override { return mModel.mGroundSpeed; }
-  // ---- Impostor callbacks ----
-  void OnImpostorTransform() override;
-  void OnImpostorSplash() override;
-  void OnImpostorDraw() override;
+  void LoadWheelCentres() override;
+  void AcquireKindBank(int32_t flagged) override;
+  void ReleaseKindBank() override;
+  void ReadKindParams() override;
 
   // ---- Non-virtual ----
   void Init(VehiclePlayer* player, uint8_t playerNumber);
@@ -193,31 +142,19 @@ class Atv : public AtvBody, public VehicleFrame {
   void PlaceWheels(bool far);
   // The exhaust generator back to its start (tests).
   static void ResetJitter();
-  // The part table.
+  // The part table and the files the frame loads.
   static const KindPartEntry kPartTable[kPartRows];
+  static const KindFiles kFiles;
 
   // ---- Fields ----
   AnimatedPartSlot mSlots[kAnimatedSlots];
   cVector3 mWheelCentres[kWheelCount];  // points plus the chassis offset
   cVector3 mFrontMidpoint;              // the lower end of the steering axis
   uint32_t mbTrickPose;
-  FourWheelRideState mRide;
   uint32_t mbFar;  // the last update was in far mode
-  uint32_t mBankHeld;
-  uint32_t mbSoundsAdded;
 
  private:
-  void LoadWheels();
-  void LoadParts();
-  void LoadAnimatedParts();
-  void LoadCollision();
-  void RebuildBounds();
-  void ReportMissingPoint(const char* name);
-  const cVector3* FindPointOrReport(const char* name);
-  void ReleaseSounds();
   void UpdateTricks(const VehicleControls& c, int32_t fromInput);
-
-  uint32_t mMissingPointsReported;
 };
 
 // The player factory's class 1: an ATV loaded from "vehicles\ATVs\<name>"

@@ -58,6 +58,19 @@ float TankFraction(const cFourWheelRideModel& model) {
   return VehicleFrame::TankFraction(model.mNitroCounter, model.mNitroDuration);
 }
 
+void ApplyControls(VehicleFrame& vehicle, cFourWheelRideModel& model, const VehicleControls& c) {
+  using W = VehicleControls;
+  model.mThrottleInput = c[W::kThrottle];
+  model.mRiderLeanTarget = c[W::kLeanForward] - c[W::kLeanBack];
+  vehicle.mStoredControls = c;
+  model.mBrakeInput = c[W::kBrake];
+  model.mPreloadHeld = c[W::kPreload] != 0.0f ? 1 : 0;
+  model.mAirSteerBoost = 1.0f;
+  model.mSteerInput = model.ShapeSteerInput(c[W::kSteerRight] - c[W::kSteerLeft]);
+  model.mNitroRequest = c[W::kTurbo] != 0.0f ? 1 : 0;
+  vehicle.mRide.mSuperNitroRequest = c[W::kSuperNitro] != 0.0f ? 1 : 0;
+}
+
 void ClearInputs(cFourWheelRideModel& model) {
   model.mThrottleInput = 0.0f;
   model.mSteerInput = 0.0f;
@@ -197,15 +210,7 @@ void Atv::UpdateRide(const VehicleControls& controls, float dt, int32_t fromInpu
   }
 
   // 4.
-  mModel.mThrottleInput = c[W::kThrottle];
-  mModel.mRiderLeanTarget = c[W::kLeanForward] - c[W::kLeanBack];
-  mStoredControls = c;
-  mModel.mBrakeInput = c[W::kBrake];
-  mModel.mPreloadHeld = c[W::kPreload] != 0.0f ? 1 : 0;
-  mModel.mAirSteerBoost = 1.0f;
-  mModel.mSteerInput = mModel.ShapeSteerInput(c[W::kSteerRight] - c[W::kSteerLeft]);
-  mModel.mNitroRequest = c[W::kTurbo] != 0.0f ? 1 : 0;
-  mRide.mSuperNitroRequest = c[W::kSuperNitro] != 0.0f ? 1 : 0;
+  FourWheelRide::ApplyControls(*this, mModel, c);
 
   // 5.
   FourWheelRide::UpdateSuperNitro(*this, mModel, mRide, mbSuperNitro);

@@ -99,9 +99,7 @@ Motorbike::Motorbike(VehiclePlayer* player, uint8_t playerNumber)
       mpReplayCurrent(nullptr),
       mbBrokenUp(0),
       mCrashImpact(0.0f),
-      mBankHeld(kBikeTypeNone),
-      mbSoundsAdded(0),
-      mMissingPointsReported(0) {
+      mBankHeld(kBikeTypeNone) {
   mPlayerNumber = playerNumber;
   mVisualBounds.Reset();
   AttachCollisionVolume(mVolume);

@@ -271,7 +271,6 @@ class Motorbike : public MotorbikeBody, public VehicleFrame {
   // (the model clears it at the next), until the respot.
   float mCrashImpact;
   int32_t mBankHeld;  // the bike type whose bank is held, -1 for none
-  uint32_t mbSoundsAdded;
 
  private:
   // Ride-control steps.
@@ -287,8 +286,6 @@ class Motorbike : public MotorbikeBody, public VehicleFrame {
   void FillReplayRecord(MotorbikeReplayRecord& record, float time);
   void ReleaseSounds();
   float TankFraction() const { return VehicleFrame::TankFraction(mModel.mNitroSpent, mModel.mNitroDuration); }
-
-  uint32_t mMissingPointsReported;
 };
 
 // The player factory's class 2: a motorbike for the player, loaded from

@@ -47,33 +47,28 @@ const KindPartEntry Trike::kPartTable[Trike::kPartRows] = {
     {"rrwheelcentre", nullptr, "rwheel.rom"},
 };
 
+const KindFiles Trike::kFiles = {
+    "Trike",
+    "vehicles\\Trikes",
+    "body.pts",
+    "body.hsc",
+    AttachPointKind::kTrike,
+    {"lexhaustsmokecentre", "rexhaustsmokecentre"},
+    Trike::kPartTable,
+    Trike::kPartCount,
+    /*mFirstSlotRow=*/2,
+    /*mFirstWheelRow=*/8,
+    Trike::kEngineSoundKind,
+    // Unlike the ATV the trike keeps its effects' lights at a placement.
+    /*mbRespotResetsLights=*/false,
+    /*mImpostorSlots=*/12,
+    /*mSplashDrawCapacity=*/11,
+    /*mSlotModelFlags=*/9408,
+};
+
 namespace {
 
 const cVector3 kZero{0.0f, 0.0f, 0.0f};
-constexpr const char* kSharedFolder = "vehicles\\Trikes\\shared";
-// The game mode whose banks are acquired flagged.
-constexpr int32_t kFlaggedBankMode = 5;
-constexpr int32_t kFirstSlotRow = 2;
-constexpr int32_t kFirstWheelRow = 8;
-// The load flags of the animated part models.
-constexpr uint32_t kSlotModelFlags = 9408;
-
-bool FileExists(const char* path) {
-  cFileSystemManager* files = cFileSystemManager::Instance();
-  return files != nullptr && files->Exists(path);
-}
-
-void TrikeFile(char (&path)[256], const char* trike, const char* file) {
-  strnformat(path, sizeof(path), "vehicles\\Trikes\\%s\\%s", trike, file);
-}
-
-cBBox Moved(const cBBox& box, const cVector3& offset) {
-  if (box.min.x > box.max.x) return box;
-  return cBBox(box.min + offset, box.max + offset);
-}
-
-bool ValidWheel(int32_t wheel) { return wheel >= 0 && wheel < Trike::kWheelCount; }
-
 constexpr float kPi = 3.14159265f;
 constexpr int32_t kFeatureAirTricks = 5;
 constexpr int32_t kMaxTrickId = 142;
@@ -113,48 +108,17 @@ Trike::Trike(VehiclePlayer* player, uint8_t playerNumber)
       mFrontWheelPosition(kZero),
       mWheelOffsets{0.0f, 0.0f, 0.0f},
       mForkValues{0.0f, 0.0f},
-      mTrickPose(0),
-      mBankHeld(0),
-      mbSoundsAdded(0),
-      mMissingPointsReported(0) {
-  AttachCollisionVolume(mVolume);
+      mTrickPose(0) {
+  BindFourWheel(&mModel, &mVolume, mSlots, kAnimatedSlots, &kFiles);
   Init(player, playerNumber);
 }
 
 Trike::~Trike() {
   Shutdown();
-  SetCollisionVolume(nullptr);
-  mVolume.SetOwner(nullptr);
-  SetBody(nullptr);
+  UnbindFourWheel();
 }
 
-void Trike::Init(VehiclePlayer* player, uint8_t playerNumber) {
-  SetPlayer(player);
-  SetId(MakeObjectId(kEntityClassTag));
-  mPlayerNumber = playerNumber;
-  mbSuperNitro = 0;
-  SetCollisionVolume(&mVolume);
-
-  VehicleRenderHooks& hooks = GetVehicleRenderHooks();
-  mpEffects = hooks.CreateVehicleEffects(this);
-
-  mpWheels = nullptr;
-  mGearStartValue = 1;
-  mbImpostorNearMode = 1;
-  for (float& t : mTint) t = 1.0f;
-  mRide = FourWheelRideState();
-
-  ObjectList::AddToVehicleList(this);
-  ObjectList::AddToProcessInputsList(this);
-  ObjectList::AddToRenderList(this);
-  ObjectList::AddToPhysicalList(this);
-  mVolume.SetOwner(this);
-
-  mImpostorBounds = cBBox(kZero, kZero);
-  mPartsBounds = cBBox(kZero, kZero);
-  mpImposter = hooks.CreateImpostor(kImpostorSlots, this);
-  mpSplashEmitter = hooks.CreateSplashEmitter(kSplashDrawCapacity, kWheelCount);
-}
+void Trike::Init(VehiclePlayer* player, uint8_t playerNumber) { InitKind(player, playerNumber); }
 
 Trike* MakeTrike(VehiclePlayer* player, uint8_t playerNumber, const char* name, const cVector3& position,
                  const cMatrix33& orientation) {
@@ -170,240 +134,34 @@ Trike* MakeTrike(VehiclePlayer* player, uint8_t playerNumber, const char* name, 
   return trike;
 }
 
-// ---- Load ----
+// ---- The kind's steps of the load and the respot ----
 
-const cVector3* Trike::FindPointOrReport(const char* name) {
-  const cVector3* point = FindPoint(name);
-  if (point == nullptr && mpPoints != nullptr && mMissingPointsReported++ == 0)
-    DebugPrintf("Trike '%s': point '%s' missing from body.pts; the chassis offset stands in for it\n", GetName(), name);
-  return point;
-}
+bool Trike::Load(const char* name) { return LoadKind(name); }
 
-bool Trike::Load(const char* name) {
-  if (name == nullptr) name = "";
-  CopyName(name);
-  mMissingPointsReported = 0;
-  LoadEnvTextures();
-
-  char folder[256];
-  strnformat(folder, sizeof(folder), "vehicles\\Trikes\\%s", name);
-  AddSearchFolder(folder);
-  AddSearchFolder(kSharedFolder);
-
-  char path[256];
-  TrikeFile(path, name, "body.pts");
-  LoadPointFile(path);
-  if (mpPoints == nullptr) DebugPrintf("Trike '%s': no point file %s\n", name, path);
-
-  delete[] mppWheelSurfaces;
-  mppWheelSurfaces = new (std::nothrow) const SurfaceEffects*[kWheelCount]();
-
-  delete mpAttachPoints;
-  mpAttachPoints = new (std::nothrow) AttachPointSet(AttachPointKind::kTrike);
-  if (mpAttachPoints != nullptr) mpAttachPoints->SetFolder(folder);
-  mChassisOffset = kZero;
-  if (const cVector3* centre = FindPointOrReport("ChassisCentre")) mChassisOffset = -*centre;
-  const char* smoke[2] = {"lexhaustsmokecentre", "rexhaustsmokecentre"};
-  for (int32_t i = 0; i < 2; ++i) {
-    const cVector3* p = FindPointOrReport(smoke[i]);
-    mExhaustPoints[i] = p != nullptr ? *p : kZero;
-  }
-  mExhaustPointCount = 2;
-  GetVehicleRenderHooks().EffectsCreateLights(mpEffects, mpPoints);
-
+void Trike::LoadWheelCentres() {
   const cVector3* front = FindPointOrReport("fwheelcentre");
   const cVector3* rear = FindPointOrReport("rlwheelcentre");
   mFrontWheelCentre = (front != nullptr ? *front : kZero) + mChassisOffset;
   mRearWheelCentre = (rear != nullptr ? *rear : kZero) + mChassisOffset;
   mFrontWheelPosition = mFrontWheelCentre;
-
-  mPartsBounds.Reset();
-  LoadWheels();
-  if (AllocateParts(kPartCount)) LoadParts();
-  LoadAnimatedParts();
-
-  RemoveSearchFolder(folder);
-  RemoveSearchFolder(kSharedFolder);
-
-  VehicleRenderHooks& hooks = GetVehicleRenderHooks();
-  for (int32_t k = 0; k < mPartCount; ++k)
-    if (mpParts[k].HasModel()) hooks.AddCaster(&mpParts[k].mModel);
-  LoadCollision();
-  hooks.AddToImpostorList(mpImposter);
-
-  ReleaseSounds();
-  if (GameSoundSystem* sound = GetGameSoundSystem()) {
-    sound->AcquireTrikeBank(GetVehicleServices().GetGameModeWord() == kFlaggedBankMode ? 1 : 0);
-    mBankHeld = 1;
-    sound->AddVehicleSounds(this);
-    mbSoundsAdded = 1;
-  }
-
-  TrikeFile(path, name, "resources.lua");
-  if (FileExists(path)) DoScript(path, 0);
-  mbResetDone = 0;
-  return mpPoints != nullptr;
 }
 
-void Trike::LoadWheels() {
-  delete[] mpWheels;
-  mpWheels = new (std::nothrow) VehicleModelPartEntity[kWheelCount];
-  if (mpWheels == nullptr) {
-    DebugPrintf("Trike '%s': no memory for the wheels\n", GetName());
-    return;
-  }
-  VehicleRenderHooks& hooks = GetVehicleRenderHooks();
-  char path[256];
-  for (int32_t w = 0; w < kWheelCount; ++w) {
-    VehicleModelPartEntity& wheel = mpWheels[w];
-    wheel.mPart.Initialise();
-    wheel.mPart.SetVehicle(&mModel);
-    TrikeFile(path, GetName(), kPartTable[kFirstWheelRow + w].mpModel);
-    if (!wheel.mPart.Load(path, GetId(), -1)) DebugPrintf("Trike '%s': no wheel model %s\n", GetName(), path);
-    wheel.CreateBody();
-    if (wheel.HasModel()) hooks.AddSplashDrawObject(mpSplashEmitter, &wheel.mModel);
-  }
+void Trike::AcquireKindBank(int32_t flagged) {
+  if (GameSoundSystem* sound = GetGameSoundSystem()) sound->AcquireTrikeBank(flagged);
 }
 
-void Trike::LoadParts() {
-  if (mpParts == nullptr || mpAttachPoints == nullptr) return;
-  VehicleRenderHooks& hooks = GetVehicleRenderHooks();
-  char path[256];
-  for (int32_t k = 0; k < kPartCount; ++k) {
-    const KindPartEntry& entry = kPartTable[k];
-    AttachRecord* record = mpAttachPoints->GetRecord(k);
-    const cVector3* centre = FindPointOrReport(entry.mpCentre);
-    const cVector3* pivot = entry.mpPivot != nullptr ? FindPointOrReport(entry.mpPivot) : nullptr;
-    TrikeFile(path, GetName(), entry.mpModel);
-    const bool present = FileExists(path);
-    if (record != nullptr) {
-      record->mpModelFile = entry.mpModel;
-      record->SetPoints(centre, pivot, nullptr);
-      if (k != 0 && centre != nullptr) record->mLocalPosition = *centre;
-      record->mbPresent = present ? 1 : 0;
-    }
-    VehiclePartEntity& part = mpParts[k];
-    VehiclePartDesc desc{};
-    desc.mbSimulated = present ? 1 : 0;
-    desc.mOffset = centre != nullptr ? *centre : kZero;
-    desc.mPartMass = 1.0f;
-    desc.mBodyMass = 1.0f;
-    desc.mFriction = 0.5f;
-    desc.mHardness = 0.3f;
-    desc.mBoxExtents = {0.5f, 0.5f, 0.5f};
-    part.mPart.Setup(&mModel, desc, mChassisOffset);
-    // A part model the folder does not have leaves the part unloaded.
-    if (!present || !part.mPart.LoadModel(path)) continue;
-    hooks.AddImpostorObject(mpImposter, &part.mModel);
-    mPartsBounds.Add(Moved(part.mModel.mpModel->GetBounds(), part.mPart.mLocalOffset));
-    if (k == 0) hooks.AddSplashDrawObject(mpSplashEmitter, &part.mModel);
-  }
+void Trike::ReleaseKindBank() {
+  if (GameSoundSystem* sound = GetGameSoundSystem()) sound->ReleaseTrikeBank();
 }
 
-void Trike::LoadAnimatedParts() {
-  VehicleRenderHooks& hooks = GetVehicleRenderHooks();
-  char path[256];
-  for (int32_t s = 0; s < kAnimatedSlots; ++s) {
-    AnimatedPartSlot& slot = mSlots[s];
-    const KindPartEntry& entry = kPartTable[kFirstSlotRow + s];
-    slot.mModel.Release();
-    slot.mbLoaded = 0;
-    slot.mRestAngle = 0.0f;
-    const cVector3* centre = FindPointOrReport(entry.mpCentre);
-    slot.mPivot = centre != nullptr ? *centre + mChassisOffset : mChassisOffset;
-    TrikeFile(path, GetName(), entry.mpModel);
-    if (!FileExists(path) || slot.mModel.LoadModel(path, kSlotModelFlags, GetId(), nullptr, 0) == 0 ||
-        slot.mModel.mpModel == nullptr)
-      continue;
-    slot.mModel.mPosition = kZero;
-    slot.mModel.mMatrix = kMatrix33Identity;
-    hooks.AddImpostorObject(mpImposter, &slot.mModel);
-    if (s == kSlotHandlebars) hooks.AddSplashDrawObject(mpSplashEmitter, &slot.mModel);
-    slot.mbLoaded = 1;
-    mPartsBounds.Add(Moved(slot.mModel.mpModel->GetBounds(), slot.mPivot));
-  }
-}
-
-void Trike::LoadCollision() {
-  if (mVolume.mWheelSpheres.Allocate(kWheelCount)) {
-    for (int32_t w = 0; w < kWheelCount; ++w)
-      mVolume.mWheelSpheres.mpLocal[w] = cSphere(mModel.mWheels[w].mAttachPoint, mModel.mWheels[w].mRadius);
-  }
-  mVolume.SetOwner(this);
-  char path[256];
-  char file[64];
-  strnformat(file, sizeof(file), "%s.hsc", "body");
-  TrikeFile(path, GetName(), file);
-  // Without a hull the wheel spheres alone collide.
-  if (FileExists(path)) {
-    CollisionModel hull(&mVolume.mCompound.mHull, nullptr);
-    if (!hull.Load(path, mChassisOffset)) DebugPrintf("Trike '%s': hull %s not read\n", GetName(), path);
-  }
-}
-
-// ---- Reset and the respot placement ----
-
-bool Trike::Reset(const cVector3* position, const cMatrix33* orientation) {
-  const cVector3 at = position != nullptr ? *position : GetPosition();
-  const cMatrix33 facing = orientation != nullptr ? *orientation : GetOrientation();
-  for (int32_t k = 0; k < mPartCount; ++k) {
-    VehiclePart& part = mpParts[k].mPart;
-    if (!mpParts[k].HasModel()) continue;
-    if (part.mbAttached == 0) part.Attach(&mModel);
-    part.Reset();
-  }
-  PlaceForRespot(at, facing);
-  mModel.mGearbox.mGear = mGearStartValue;
-  mModel.mGearbox.SelectGear(1);
-  mModel.mGearbox.SetDriveMode(Gearbox::kDriveForward);
-
-  if (mbResetDone != 0 && GetModelManager() != nullptr) {
-    // The part models lie in the trike's own folder; "Vehicles\<name>\<file>"
-    // would name no file.
-    char path[256];
-    for (int32_t k = 0; k < mPartCount; ++k) {
-      VehiclePartEntity& part = mpParts[k];
-      if (!part.HasModel()) continue;
-      TrikeFile(path, GetName(), kPartTable[k].mpModel);
-      if (cModel* reloaded = GetModelManager()->ReloadModel(part.mModel.mpModel, path)) part.mModel.mpModel = reloaded;
-    }
-  }
-  mbResetDone = 1;
-  Activate();
-  mModel.Integrate(0.0f);
-  return true;
+void Trike::ReadKindParams() {
+  FillTrikeParams(mModel, GetName(), [this](FourWheelParams& block) { CorrectWheels(block); });
 }
 
 void Trike::PlaceForRespot(const cVector3& position, const cMatrix33& orientation) {
-  const cVector3 raised = position + cVector3(0.0f, 0.5f, 0.0f);
-  ResetTrickState(1, GetId());
-  if (TakeParamsLoad(mbParamsLoaded)) {
-    FillTrikeParams(mModel, GetName(), [this](FourWheelParams& block) { CorrectWheels(block); });
-  }
   for (float& offset : mWheelOffsets) offset = 0.0f;
   mForkValues[0] = mForkValues[1] = 0.0f;
-  mModel.ResetToPose(raised, orientation);
-  VehicleRenderHooks& hooks = GetVehicleRenderHooks();
-  hooks.ClearSplashState(mpSplashEmitter);
-  for (int32_t k = 0; k < mPartCount; ++k)
-    if (mpParts[k].mPart.mbAttached != 0) mpParts[k].mPart.FollowVehicle();
-  if (mpWheels != nullptr) {
-    for (int32_t w = 0; w < kWheelCount; ++w) {
-      mpWheels[w].SetTransform(mModel.mPosition, mModel.mRotation, mTint);
-      if (mppWheelSurfaces != nullptr) mppWheelSurfaces[w] = nullptr;
-    }
-  }
-  mVolume.SetTransform(mModel.mPosition, mModel.mRotation);
-  mModel.mNitroActive = 0;
-  mbSuperNitro = 0;
-  mVibrationPulseStrength = 0.0f;
-  mVibrationPulseTime = 0.0f;
-  mbVibrationPulseActive = 0;
-  hooks.ResetEffectsManager();
-  hooks.ClearSplashState(mpSplashEmitter);
-  // Unlike the ATV the trike keeps its effects' lights at a placement.
-  mRide.mReverseTimer = 0.0f;
-  mRide.mButtonLatch = 0;
+  VehicleFrame::PlaceForRespot(position, orientation);
 }
 
 // ---- Frame ----
@@ -421,159 +179,16 @@ void Trike::Update() {
   UpdateBoundsFromImpostor();
 }
 
-void Trike::PlayerUpdate(float dt) {
-  VehicleRenderHooks& hooks = GetVehicleRenderHooks();
-  if (mpEffects == nullptr) return;
-  hooks.EffectsFrame(mpEffects, dt);
-  for (int32_t w = 0; w < kWheelCount; ++w) hooks.EffectsWheel(mpEffects, 0, w, dt);
-  for (int32_t w = 0; w < kWheelCount; ++w) hooks.EffectsWheel(mpEffects, 1, w, dt);
-  hooks.EffectsFinal(mpEffects, dt, mbHidden);
-}
-
 // ---- The world substep ----
 
-void Trike::PrePhysics(float) { mModel.PrePhysicsStep(); }
-
-void Trike::PreCollide(float dt) {
-  Vehicle::PreCollide(dt);
-  mModel.mForce = kZero;
-  mModel.mTorque = kZero;
-  mModel.ResolveContacts(dt);
-  if (mppWheelSurfaces == nullptr) return;
-  // The material table's effects are not published to the vehicles yet: a
-  // wheel on the ground stands on the default surface.
-  for (int32_t w = 0; w < kWheelCount; ++w)
-    mppWheelSurfaces[w] = mModel.mWheels[w].mbInContact != 0 ? &kDefaultSurfaceEffects : nullptr;
-}
-
-void Trike::ApplyForces(float dt) { mModel.Step(dt); }
-
-void Trike::PostForces(float dt) {
-  mModel.ApplyCollisionImpulses(dt);
-  const GlobalTweaks& tweaks = GetGlobalTweaks();
-  float sum = 0.0f;
-  for (const BodyContact* contact = mModel.mpFirstContact; contact != nullptr; contact = contact->mpNext) {
-    const float impulse = contact->mNormalImpulse;
-    if (impulse >= tweaks.mVibro_MinImpulse) sum += impulse * tweaks.mVibro_UnitImpulse;
-  }
-  if (sum > mVibrationPulseStrength) {
-    mVibrationPulseStrength = sum;
-    mVibrationPulseTime = 0.0f;
-    mbVibrationPulseActive = 1;
-  }
-}
-
-void Trike::PostPhysicsUpdate(float dt) {
-  VehiclePlayer* player = GetPlayer();
-  if (player != nullptr && player->HasRider()) player->SetRiderBailEnabled(mModel.mAllowRagdoll > 0.0f);
-  mModel.Integrate(dt);
-  RebuildBounds();
-}
-
-void Trike::RebuildBounds() {
-  mImpostorBounds = mPartsBounds;
-  for (int32_t w = 0; w < kWheelCount; ++w)
-    mImpostorBounds.AddSphere(cSphere(mModel.mWheels[w].mAttachPoint, mModel.mWheels[w].mRadius));
-  VehiclePlayer* player = GetPlayer();
-  cBBox rider;
-  if (player != nullptr && player->HasRider() && !player->IsRiderRagdoll() && player->GetRiderBox(rider))
-    mImpostorBounds.Add(rider);
-}
-
-void Trike::SyncFromBody() {
-  if (mModel.mContactCount > 0 && mModel.mPushOut != kZero) mVolume.Translate(mModel.mPushOut);
-}
-
-void Trike::UpdateAttachments(float) {
-  mVolume.MoveTo(mModel.mPosition, mModel.mRotation);
-  if (mModel.IsOnSafeGround()) {
-    mLastSafeBounds = mVolume.mBounds;
-    mLastSafePosition = mModel.mPosition;
-    mLastSafeOrientation = mModel.mRotation;
-    mbLastSafePoseValid = 1;
-    NoteSettled("Trike");
-  }
-}
-
+// The trike's wheels keep their contacts: only the model's and the parts'
+// are cleared.
 void Trike::ClearContacts() {
   mModel.ClearContacts();
   for (int32_t k = 0; k < mPartCount; ++k) mpParts[k].ClearContacts();
 }
 
-// ---- Queries ----
-
-bool Trike::GetModelRecord(uint32_t record[4]) {
-  cPlane plane;
-  if (!mModel.GetStateRecord(plane)) return false;
-  std::memcpy(record, &plane, sizeof(uint32_t) * 4);
-  return true;
-}
-
-float Trike::UpdateEffectTargets() { return GetVehicleRenderHooks().EffectsUpdateTargets(mpEffects); }
-void Trike::RenderEffectsTarget() { GetVehicleRenderHooks().EffectsRenderTarget(mpEffects); }
-float Trike::GetLightLevel() { return GetVehicleRenderHooks().EffectsGetLightLevel(mpEffects); }
-
-float Trike::GetPreloadCharge() {
-  const float charge = mModel.mPreloadAmount;
-  return charge < 0.0f ? 0.0f : (charge > 1.0f ? 1.0f : charge);
-}
-
-int32_t Trike::GetWheelSurface(int32_t w) {
-  return ValidWheel(w) ? static_cast<int32_t>(mModel.mWheels[w].mMaterial) : 0;
-}
-int32_t Trike::IsWheelOnGround(int32_t w) {
-  return ValidWheel(w) ? static_cast<int32_t>(mModel.mWheels[w].mbInContact) : 0;
-}
-int32_t Trike::GetWheelWordA(int32_t w) {
-  return ValidWheel(w) ? static_cast<int32_t>(mModel.mWheels[w].mbSpinning) : 0;
-}
-int32_t Trike::GetWheelWordB(int32_t w) { return ValidWheel(w) ? static_cast<int32_t>(mModel.mWheels[w].mbLocked) : 0; }
-float Trike::GetWheelValueA(int32_t w) { return ValidWheel(w) ? mModel.mWheels[w].mSpinAmount : 0.0f; }
-float Trike::GetWheelValueB(int32_t w) { return ValidWheel(w) ? mModel.mWheels[w].mLockAmount : 0.0f; }
-float Trike::GetWheelValueC(int32_t w) { return ValidWheel(w) ? mModel.mWheels[w].mSpinSpeed : 0.0f; }
-int32_t Trike::GetWheelWordC(int32_t w) { return ValidWheel(w) ? static_cast<int32_t>(mModel.mWheels[w].mBump) : 0; }
-
-void Trike::ApplyEngineSoundSetup(VehicleSoundSet* set) {
-  if (GameSoundSystem* sound = GetGameSoundSystem()) sound->ApplyVehicleEngineSetup(set, kEngineSoundKind);
-}
-
-bool Trike::AreAllWheelsOnGround() {
-  for (int32_t w = 0; w < kWheelCount; ++w)
-    if (!IsWheelTouching(w)) return false;
-  return mModel.mGearbox.mDriveMode == Gearbox::kDriveReverse;
-}
-
-void Trike::DrainTurbo(float amount) { SpendTurbo(mModel.mNitroCounter, mModel.mNitroDuration, amount); }
-
-// ---- Impostor callbacks ----
-
-void Trike::OnImpostorTransform() {
-  SetImpostorModes(mImpostorBounds, GetVehicleServices().GetParticipantCount() == 1 && mPlayerNumber == 0);
-}
-
-void Trike::OnImpostorSplash() { GetVehicleRenderHooks().SetSplashEnabled(mpSplashEmitter, mbImpostorNearMode); }
-
-void Trike::OnImpostorDraw() {
-  if (mpWheels != nullptr)
-    for (int32_t w = 0; w < kWheelCount; ++w)
-      if (mpWheels[w].mPart.mbAttached != 0 && mpWheels[w].HasModel())
-        mpWheels[w].mModel.Render(mpWheels[w].mModel.mRenderFlags);
-  GetVehicleRenderHooks().EffectsSetDrawFlag(mpEffects);
-}
-
-// ---- Shutdown ----
-
-void Trike::ReleaseSounds() {
-  GameSoundSystem* sound = GetGameSoundSystem();
-  if (mbSoundsAdded != 0) {
-    if (sound != nullptr) sound->RemoveVehicleSounds(this);
-    mbSoundsAdded = 0;
-  }
-  if (mBankHeld != 0) {
-    if (sound != nullptr) sound->ReleaseTrikeBank();
-    mBankHeld = 0;
-  }
-}
+// ---- Kill ----
 
 void Trike::Kill() {
   // The parts stay in the shadow casters while the trike dies; Shutdown
@@ -582,15 +197,6 @@ void Trike::Kill() {
   if (mpWheels != nullptr)
     for (int32_t w = 0; w < kWheelCount; ++w) mpWheels[w].Kill();
   Entity::Kill();
-}
-
-void Trike::Shutdown() {
-  ShutdownFrame();
-  for (AnimatedPartSlot& slot : mSlots) {
-    slot.mModel.Release();
-    slot.mbLoaded = 0;
-  }
-  ReleaseSounds();
 }
 
 // ---- The wheel correction ----
@@ -729,15 +335,7 @@ void Trike::UpdateRide(const VehicleControls& controls, float dt, int32_t fromIn
   mTrickPose = 0;
   FourWheelRide::UpdateDirection(mModel, mRide, c, dt, fromInput, reverseRequest);
 
-  mModel.mThrottleInput = c[W::kThrottle];
-  mModel.mRiderLeanTarget = c[W::kLeanForward] - c[W::kLeanBack];
-  mStoredControls = c;
-  mModel.mBrakeInput = c[W::kBrake];
-  mModel.mPreloadHeld = c[W::kPreload] != 0.0f ? 1 : 0;
-  mModel.mAirSteerBoost = 1.0f;
-  mModel.mSteerInput = mModel.ShapeSteerInput(c[W::kSteerRight] - c[W::kSteerLeft]);
-  mModel.mNitroRequest = c[W::kTurbo] != 0.0f ? 1 : 0;
-  mRide.mSuperNitroRequest = c[W::kSuperNitro] != 0.0f ? 1 : 0;
+  FourWheelRide::ApplyControls(*this, mModel, c);
   FourWheelRide::UpdateSuperNitro(*this, mModel, mRide, mbSuperNitro);
   FourWheelRide::ApplyAlwaysNitro(*this, mModel);
   FourWheelRide::UpdateTurbo(*this, mModel, mbSuperNitro);

@@ -7,7 +7,8 @@
 //
 // Rules:
 // - Made by MakeTrike (the player factory's class 6), in the order of the
-//   common frame; the object lists own it afterwards.
+//   common frame, which loads, resets and steps it; the object lists own it
+//   afterwards.
 // - Kill kills the two parts and three wheels and leaves the parts in the
 //   shadow casters while the entity dies; Shutdown takes them out.
 // - The exhaust shakes from the trike's own generator.
@@ -36,8 +37,6 @@ class Trike : public TrikeBody, public VehicleFrame {
   static constexpr int32_t kWheelCount = 3;
   static constexpr int32_t kPartCount = 2;
   static constexpr int32_t kAnimatedSlots = 6;
-  static constexpr int32_t kImpostorSlots = 12;
-  static constexpr int32_t kSplashDrawCapacity = 11;
   static constexpr int32_t kPartRows = 11;
   static constexpr int32_t kEngineSoundKind = 8;
   static constexpr int32_t kTrickFamily = 8;
@@ -56,47 +55,14 @@ class Trike : public TrikeBody, public VehicleFrame {
 
   // ---- Entity ----
   void Kill() override;
-  void Shutdown() override;
-  bool Reset(const cVector3* position, const cMatrix33* orientation) override;
   void Update() override;
   // ---- PhysicalEntity ----
-  void PostPhysicsUpdate(float dt) override;
-  void ApplyForces(float dt) override;
-  void PrePhysics(float dt) override;
   void ClearContacts() override;
-  void SyncFromBody() override;
-  void UpdateAttachments(float dt) override;
-  void PreCollide(float dt) override;
-  void PostForces(float dt) override;
   // ---- Vehicle ----
-  bool GetModelRecord(uint32_t record[4]) override;
-  float UpdateEffectTargets() override;
-  void RenderEffectsTarget() override;
-  float GetLightLevel() override;
-  void PlayerUpdate(float dt) override;
   int32_t GetTrickPoseFlag() override { return static_cast<int32_t>(mTrickPose); }
-  bool IsOnSafeGround() override { return mModel.IsOnSafeGround(); }
   void SuspendSafeGround() override { mModel.SuspendSafeGround(); }
-  float GetPreloadCharge() override;
-  int32_t GetPreloadState() override { return mModel.mPreloadState; }
-  void ApplyBoostImpulse(float amount) override { mModel.ApplyBoostImpulse(amount); }
   const char* GetCameraSettingsName() override { return mModel.mParams.mCameraSettingsName; }
-  int32_t GetNumWheels() override { return kWheelCount; }
   float TakeImpactValue() override { return mModel.TakeImpactValue(); }
-  int32_t GetWheelSurface(int32_t wheel) override;
-  int32_t IsWheelOnGround(int32_t wheel) override;
-  int32_t GetWheelWordA(int32_t wheel) override;
-  int32_t GetWheelWordB(int32_t wheel) override;
-  float GetWheelValueA(int32_t wheel) override;
-  float GetWheelValueB(int32_t wheel) override;
-  void ApplyEngineSoundSetup(VehicleSoundSet* set) override;
-  float GetWheelValueC(int32_t wheel) override;
-  int32_t GetWheelWordC(int32_t wheel) override;
-  bool AreAllWheelsOnGround() override;
-  bool IsTurboActive() override { return mModel.mNitroActive != 0; }
-  const cVector3* GetBicycleAxis() override { return &mModel.mGroundFrame.row[0]; }
-  void DrainTurbo(float amount) override;
-  void RefillTurbo() override { mModel.mNitroCounter = 0.0f; }
   int32_t GetAirTrick(int32_t) override { return kNoAirTrick; }
   void UpdateRide(const VehicleControls& controls, float dt, int32_t fromInput, int32_t reverseRequest) override;
   void PlaceForRespot(const cVector3& position, const cMatrix33& orientation) override;
@@ -106,15 +72,12 @@ class Trike : public TrikeBody, public VehicleFrame {
   bool IsOnFrontWheelsOnly() override;
   bool IsOnRearWheelsOnly() override;
   bool IsPowerStance() override;
-  bool IsSuperNitro() override { return mbSuperNitro != 0; }
   bool IsNoHander() override { return false; }
-  void ClearSuperNitro() override { mbSuperNitro = 0; }
   // ---- VehicleFrame ----
-  float GetRideSpeed() const override { return mModel.mGroundSpeed; }
-  // ---- Impostor callbacks ----
-  void OnImpostorTransform() override;
-  void OnImpostorSplash() override;
-  void OnImpostorDraw() override;
+  void LoadWheelCentres() override;
+  void AcquireKindBank(int32_t flagged) override;
+  void ReleaseKindBank() override;
+  void ReadKindParams() override;
 
   // ---- Non-virtual ----
   void Init(VehiclePlayer* player, uint8_t playerNumber);
@@ -131,6 +94,7 @@ class Trike : public TrikeBody, public VehicleFrame {
   void PlaceParts();
   void PlaceWheels();
   static const KindPartEntry kPartTable[kPartRows];
+  static const KindFiles kFiles;
 
   // ---- Fields ----
   AnimatedPartSlot mSlots[kAnimatedSlots];
@@ -140,21 +104,7 @@ class Trike : public TrikeBody, public VehicleFrame {
   float mWheelOffsets[kWheelCount];
   float mForkValues[2];
   uint32_t mTrickPose;
-  FourWheelRideState mRide;
   cRandom mJitter;
-  uint32_t mBankHeld;
-  uint32_t mbSoundsAdded;
-
- private:
-  void LoadWheels();
-  void LoadParts();
-  void LoadAnimatedParts();
-  void LoadCollision();
-  void RebuildBounds();
-  const cVector3* FindPointOrReport(const char* name);
-  void ReleaseSounds();
-
-  uint32_t mMissingPointsReported;
 };
 
 Trike* MakeTrike(VehiclePlayer* player, uint8_t playerNumber, const char* name, const cVector3& position,

@@ -48,7 +48,15 @@ VehicleFrame::VehicleFrame(cPhysicalObject* model, int32_t wheelCount)
       mRenderOrientation(kMatrix33Identity),
       mFrameTranslation(kZero),
       mFrameRotation(kMatrix33Identity),
-      mbSettledNoted(0) {
+      mbSettledNoted(0),
+      mpFourWheelModel(nullptr),
+      mpKindVolume(nullptr),
+      mpSlots(nullptr),
+      mSlotCount(0),
+      mpKindFiles(nullptr),
+      mbKindBankHeld(0),
+      mbSoundsAdded(0),
+      mMissingPointsReported(0) {
   mImpostorBounds.Reset();
   mPartsBounds.Reset();
 }

@@ -14,6 +14,10 @@
 //   effects, maps, point file, set, wheel surfaces, parts, wheels, splash
 //   emitter); the kind releases its sounds and its own slots.
 // - The tank fraction is 1 - spent / capacity: the models count turbo spent.
+// - A kind on a four-wheel model (ATV, trike, the car family) binds its model,
+//   volume, animated slots and KindFiles with BindFourWheel in its
+//   constructor; the frame then loads, resets, places and steps it, and
+//   answers the model queries. The motorbike binds none and overrides them.
 // - Main thread only; the frame update and the hooks allocate nothing.
 #pragma once
 
@@ -23,12 +27,13 @@
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cVector.h"
 #include "render/model/Model.h"
+#include "vehicles/AttachPointSet.h"
 #include "vehicles/TrickVehicle.h"
 #include "vehicles/VehicleControls.h"
 #include "vehicles/VehicleRenderHooks.h"
 
-class AttachPointSet;
 class PointSet;
+class cFourWheelRideModel;
 class VehiclePartEntity;
 class cTexture;
 
@@ -39,6 +44,45 @@ struct AnimatedPartSlot {
   cVector3 mPivot{0.0f, 0.0f, 0.0f};  // body space
   float mRestAngle = 0.0f;            // radians
   uint32_t mbLoaded = 0;
+};
+
+// The ride words of a four-wheeler that its handling model has no field
+// for, and the timers of its ride update.
+struct FourWheelRideState {
+  float mReverseTimer = 0.0f;  // seconds spent nearly stopped
+  uint32_t mButtonLatch = 0;
+  uint32_t mTrickButtonsReleased = 1;  // the model's trick word
+  uint32_t mSuperNitroRequest = 0;     // the model has no word for it
+};
+
+// One row of a four-wheeler's part table.
+struct KindPartEntry {
+  const char* mpCentre;
+  const char* mpPivot;  // null for none
+  const char* mpModel;
+};
+
+// What a four-wheel kind loads from its folder "<kind folder>\<name>" (and
+// "<kind folder>\shared" on the search paths): the table's head rows are
+// the parts, then the animated slots, then the wheels.
+struct KindFiles {
+  const char* mpLabel;       // in messages and the settled line: "ATV"
+  const char* mpKindFolder;  // "vehicles\ATVs"
+  const char* mpPointFile;   // "ATV.pts"
+  const char* mpHullFile;    // "ATV.hsc"
+  AttachPointKind mAttachKind;
+  const char* mpSmokePoints[2];
+  const KindPartEntry* mpPartTable;
+  int32_t mPartCount;
+  int32_t mFirstSlotRow;
+  int32_t mFirstWheelRow;
+  int32_t mEngineSoundKind;
+  // The respot resets the effects object's lights (the trike keeps them).
+  bool mbRespotResetsLights;
+  int32_t mImpostorSlots;
+  int32_t mSplashDrawCapacity;
+  // The load flags of the animated part models.
+  uint32_t mSlotModelFlags;
 };
 
 class VehicleFrame : public TrickVehicle, public ImpostorOwner {
@@ -52,6 +96,8 @@ class VehicleFrame : public TrickVehicle, public ImpostorOwner {
   // Below this tank fraction the player hears the low warning (event 12).
   static constexpr float kLowTank = 0.1f;
   static constexpr int32_t kEventLowTank = 12;
+  // The game mode whose banks are acquired flagged.
+  static constexpr int32_t kFlaggedBankMode = 5;
 
   // The model is the kind's embedded handling model; wheelCount its wheels.
   VehicleFrame(cPhysicalObject* model, int32_t wheelCount);
@@ -70,9 +116,62 @@ class VehicleFrame : public TrickVehicle, public ImpostorOwner {
   // The speed-blur overlay with the blur amount (1.5 for a drunk player).
   void RenderOverlay(const RenderCamera* camera) override;
 
+  // ---- The four-wheel kinds (the motorbike overrides every one) ----
+  bool Reset(const cVector3* position, const cMatrix33* orientation) override;
+  void Shutdown() override;
+  void PostPhysicsUpdate(float dt) override;
+  void ApplyForces(float dt) override;
+  void PrePhysics(float dt) override;
+  void ClearContacts() override;
+  void SyncFromBody() override;
+  void UpdateAttachments(float dt) override;
+  void PreCollide(float dt) override;
+  void PostForces(float dt) override;
+  bool GetModelRecord(uint32_t record[4]) override;
+  float UpdateEffectTargets() override;
+  void RenderEffectsTarget() override;
+  float GetLightLevel() override;
+  // The effects object's frame: every wheel twice, then the final step.
+  void PlayerUpdate(float dt) override;
+  bool IsOnSafeGround() override;
+  float GetPreloadCharge() override;
+  int32_t GetPreloadState() override;
+  void ApplyBoostImpulse(float amount) override;
+  int32_t GetNumWheels() override { return mWheelCount; }
+  int32_t GetWheelSurface(int32_t wheel) override;
+  int32_t IsWheelOnGround(int32_t wheel) override;
+  int32_t GetWheelWordA(int32_t wheel) override;
+  int32_t GetWheelWordB(int32_t wheel) override;
+  float GetWheelValueA(int32_t wheel) override;
+  float GetWheelValueB(int32_t wheel) override;
+  float GetWheelValueC(int32_t wheel) override;
+  int32_t GetWheelWordC(int32_t wheel) override;
+  void ApplyEngineSoundSetup(VehicleSoundSet* set) override;
+  // Every wheel touching, and then only while reversing.
+  bool AreAllWheelsOnGround() override;
+  bool IsTurboActive() override;
+  const cVector3* GetBicycleAxis() override;
+  void DrainTurbo(float amount) override;
+  void RefillTurbo() override;
+  void PlaceForRespot(const cVector3& position, const cMatrix33& orientation) override;
+  bool IsSuperNitro() override { return mbSuperNitro != 0; }
+  void ClearSuperNitro() override { mbSuperNitro = 0; }
+  void OnImpostorTransform() override;
+  void OnImpostorSplash() override;
+  void OnImpostorDraw() override;
+
   // ---- Appended ----
   // The model's speed (world units per second) the blur reads.
-  virtual float GetRideSpeed() const = 0;
+  virtual float GetRideSpeed() const;
+  // A four-wheel kind's steps inside the frame's load and respot: the wheel
+  // centres from the points (load step 6), its sound bank, and the reading
+  // of its parameter block (with the wheel correction).
+  virtual void LoadWheelCentres() {}
+  // Load step 5's exhaust smoke points: the two the kind names.
+  virtual void LoadExhaustPoints();
+  virtual void AcquireKindBank(int32_t flagged) { (void)flagged; }
+  virtual void ReleaseKindBank() {}
+  virtual void ReadKindParams() {}
 
   // ---- Non-virtual ----
   // A heap copy of the name (empty on null); false without memory.
@@ -107,6 +206,26 @@ class VehicleFrame : public TrickVehicle, public ImpostorOwner {
   // The 9 × 9 overlay grid as eight strips of 18 vertices (out holds 144).
   static void BuildOverlayStrips(float strength, OverlayVertex* out);
 
+  // ---- The four-wheel kinds ----
+  // Binds the kind's embedded model and volume, its animated slots and files
+  // (the kind's constructor, before InitKind).
+  void BindFourWheel(cFourWheelRideModel* model, VehicleCollisionVolume* volume, AnimatedPartSlot* slots,
+                     int32_t slotCount, const KindFiles* files);
+  void InitKind(VehiclePlayer* player, uint8_t playerNumber);
+  // Loads "<kind folder>\<name>"; false (with a message) when the point file
+  // is missing: the kind then has no parts and wheels and rides on the
+  // model's default wheels.
+  bool LoadKind(const char* name);
+  // "<kind folder>\<name>\<file>".
+  void KindFile(char (&path)[256], const char* file) const;
+  // A point of the point file; a missing one is reported once per load.
+  const cVector3* FindPointOrReport(const char* name);
+  // The impostor bounds: the parts bounds, the wheel spheres and the rider.
+  void RebuildBounds();
+  void ReleaseSounds();
+  // What the destructor undoes of the construction.
+  void UnbindFourWheel();
+
   // ---- Fields ----
   char* mpName;
   uint32_t mbParamsLoaded;
@@ -132,4 +251,20 @@ class VehicleFrame : public TrickVehicle, public ImpostorOwner {
   cVector3 mFrameTranslation;
   cMatrix33 mFrameRotation;
   uint32_t mbSettledNoted;
+  // The four-wheel kinds' binding (null for the motorbike).
+  cFourWheelRideModel* mpFourWheelModel;
+  VehicleCollisionVolume* mpKindVolume;
+  AnimatedPartSlot* mpSlots;
+  int32_t mSlotCount;
+  const KindFiles* mpKindFiles;
+  FourWheelRideState mRide;
+  uint32_t mbKindBankHeld;
+  uint32_t mbSoundsAdded;
+  uint32_t mMissingPointsReported;
+
+ private:
+  void LoadWheels();
+  void LoadParts();
+  void LoadAnimatedParts();
+  void LoadCollision();
 };

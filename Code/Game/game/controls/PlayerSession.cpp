@@ -14,6 +14,7 @@
 #include "gui/boxes/Boxes.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/Atv.h"
+#include "vehicles/Car.h"
 #include "vehicles/Motorbike.h"
 #include "vehicles/Trike.h"
 #include "vehicles/Vehicle.h"
@@ -127,6 +128,11 @@ Vehicle* MakeTrikeForPlayer(Player& player, uint8_t playerNumber, const char* ve
   return MakeTrike(&player, playerNumber, vehicleName, position, orientation);
 }
 
+Vehicle* MakeCarForPlayer(Player& player, uint8_t playerNumber, const char* vehicleName, const cVector3& position,
+                          const cMatrix33& orientation) {
+  return MakeCar(&player, playerNumber, vehicleName, position, orientation);
+}
+
 Vehicle* MakeVovivForPlayer(Player& player, uint8_t playerNumber, const char* vehicleName, const cVector3& position,
                             const cMatrix33& orientation) {
   return MakeVoviv(&player, playerNumber, vehicleName, position, orientation);
@@ -148,6 +154,8 @@ void InstallPlayerServices() {
   SetPlayerVehicleMaker(Player::kClassMotorbike, MakeBikeForPlayer);
   SetPlayerVehicleMaker(Player::kClassATV, MakeAtvForPlayer);
   SetPlayerVehicleMaker(Player::kClassTrike, MakeTrikeForPlayer);
+  SetPlayerVehicleMaker(Player::kClassCar, MakeCarForPlayer);
+  SetPlayerVehicleMaker(Player::kClassBonusCar, MakeCarForPlayer);
   SetPlayerVehicleMaker(Player::kClassVoviv, MakeVovivForPlayer);
   SoundGameHooks sound = GetSoundGameHooks();
   sound.playerVehiclePosition = PlayerVehiclePosition;

@@ -38,6 +38,7 @@
 #include "physics/sim/cSimWorld.h"
 #include "render/model/Model.h"
 #include "render/texstore/Texstore.h"
+#include "world/LevelBoat.h"
 #include "world/ObjectList.h"
 #include "world/PhysicalDefs.h"
 #include "world/SmasherDefs.h"
@@ -308,6 +309,8 @@ void GameSession::Unload(bool reopenScripts) {
 
   // 8, 9: entities, the level world, the world grid.
   const int32_t deleted = ObjectList::DeleteAutoDeleteEntities();
+  // The boats went with the level's entities.
+  std::memset(mpBoats, 0, sizeof mpBoats);
   RemoveHooks();
   delete mpSkyDome;
   mpSkyDome = nullptr;
@@ -351,4 +354,20 @@ void GameSession::Unload(bool reopenScripts) {
     if (GetLuaState(1) != nullptr) InitLuaState(1);
   }
   DebugPrintf("UnloadLevel: %d level objects deleted, level resources released\n", static_cast<int>(deleted));
+}
+
+LevelBoat* GameSession::AddBoat(const char* name, const Path* path, float speed, bool keepLevel) {
+  for (LevelBoat*& slot : mpBoats) {
+    if (slot != nullptr) continue;
+    LevelBoat* boat = CreateEntity<LevelBoat>();
+    if (boat == nullptr) return nullptr;
+    if (!boat->Load(name, path, speed, keepLevel)) {
+      boat->Kill();
+      return nullptr;
+    }
+    slot = boat;
+    return boat;
+  }
+  DebugPrintf("AddBoat: four boats already; no more\n");
+  return nullptr;
 }

@@ -795,6 +795,17 @@ def car_files():
     return out
 
 
+def pickup_files():
+    """The two pickups: a gold token for riding points and a red one for bail
+    points, each a thin box standing on its edge so that its spin shows."""
+    return [
+        ("Pickups/Riding_Points.rom", coloured_mesh(box_triangles((-0.35, -0.35, -0.08), (0.35, 0.35, 0.08),
+                                                                  0xFFF0C030))),
+        ("Pickups/Bail_Points.rom", coloured_mesh(box_triangles((-0.35, -0.35, -0.08), (0.35, 0.35, 0.08),
+                                                                0xFFE03030))),
+    ]
+
+
 def files():
     white = lambda x, y: 0xFFFFFFFF
     checker = lambda x, y: 0xFFFF00FF if (x // 4 + y // 4) % 2 == 0 else 0xFF000000
@@ -813,7 +824,7 @@ def files():
         ("SkyDomes/sky_clouds.bog", bog(64, 64, cloud_texel)),
         ("Levels/Demo/Models/sky_dome.rom", sky_dome_model()),
         ("Levels/Demo/Models/sky_clouds.rom", sky_clouds_model()),
-    ] + bike_files() + rider_files() + atv_files() + trike_files() + car_files()
+    ] + bike_files() + rider_files() + atv_files() + trike_files() + car_files() + pickup_files()
 
 
 def main(write=None):

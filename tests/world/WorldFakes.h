@@ -144,6 +144,13 @@ class ReplayFake : public ReplayHooks, public EntityReplayTable {
   std::vector<Entity*> mUpdated;
   std::vector<Entity*> mForgotten;
   std::vector<Entity*> mRemovals;
+
+  // Pickups: the list as the recorder keeps it, and the replay clock.
+  void AddObject(ReplayPickup* pickup) override { mPickups.insert(pickup); }
+  void RemoveObject(ReplayPickup* pickup) override { mPickups.erase(pickup); }
+  float GetClock() override { return mClock; }
+  std::set<ReplayPickup*> mPickups;
+  float mClock = 0.0f;
 };
 
 // Six player slots; the calls the world makes on them are written down.
@@ -161,6 +168,11 @@ class PlayerFake : public PlayerHooks {
     std::vector<std::vector<int32_t>> mComboScores;  // kind, text, points
     float mHitReaction = -1.0f;
     int mSmashCount = 0;
+    bool mbCrashed = false;
+    bool mbHasRider = false;
+    cVector3 mRiderPosition{0.0f, 0.0f, 0.0f};
+    int32_t mZFPoints = 0;
+    int mBailMultipliers = 0;
   };
 
   Slot& Add(int32_t slot, int32_t controller, cPhysicsBody* vehicle = nullptr) {
@@ -205,6 +217,18 @@ class PlayerFake : public PlayerHooks {
   void AddSmashCount(int32_t slot) override {
     if (Valid(slot)) ++mSlots[slot].mSmashCount;
   }
+  bool IsVehicleCrashed(int32_t slot) override { return Valid(slot) && mSlots[slot].mbCrashed; }
+  bool GetRiderPosition(int32_t slot, cVector3* position) override {
+    if (!Valid(slot) || !mSlots[slot].mbHasRider) return false;
+    *position = mSlots[slot].mRiderPosition;
+    return true;
+  }
+  void AddZFPoints(int32_t slot, int32_t points) override {
+    if (Valid(slot)) mSlots[slot].mZFPoints += points;
+  }
+  void AddBailMultiplier(int32_t slot) override {
+    if (Valid(slot)) ++mSlots[slot].mBailMultipliers;
+  }
   static bool Valid(int32_t slot) { return slot >= 0 && slot < kMaxPlayers; }
 
   Slot mSlots[kMaxPlayers];
@@ -242,6 +266,8 @@ class SoundRecorder : public WorldSoundHooks {
   }
   void AcquireSmashBank(int32_t bank) override { ++mBankReferences[bank]; }
   void ReleaseSmashBank(int32_t bank) override { --mBankReferences[bank]; }
+  void PlayCue2D(const char* cue) override { mCues2D.emplace_back(cue); }
+  std::vector<std::string> mCues2D;
 
   std::vector<Collision> mBreaks;
   std::vector<Collision> mCollisions;
@@ -268,6 +294,12 @@ class SessionFake : public SessionHooks {
   const SmasherDefs* GetSmasherDefs() override { return mpDefs; }
   const char* GetLevelName() override { return mLevel.c_str(); }
   void CountSmashedObject() override { ++mSmashedCount; }
+  int32_t GetInGameSubState() override { return mSubState; }
+  uint32_t GetFrameCount() override { return mFrame; }
+  float GetFrameTime() override { return mFrameTime; }
+  int32_t mSubState = kInGameRunningState;
+  uint32_t mFrame = 0;
+  float mFrameTime = 0.0f;
   const SmasherDefs* mpDefs = nullptr;
   std::string mLevel = "Testlevel";
   int mSmashedCount = 0;

@@ -14,6 +14,7 @@
 enum WorldSessionEvent : int32_t {
   kSessionEventSmasherSmashed = 13,
   kSessionEventSmasherHitByLightBody = 14,
+  kSessionEventSpawnerCompleted = 15,
   kSessionEventPedestrianThrown = 16,
   kSessionEventTrashObjectBroke = 20,
   kSessionEventPhysicalEntityDestroyed = 23,

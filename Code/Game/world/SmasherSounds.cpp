@@ -38,6 +38,11 @@ class GameWorldSounds final : public WorldSoundHooks {
       default: break;
     }
   }
+  void PlayCue2D(const char* cue) override {
+    const SoundCueDatabase* database = SoundCueDatabase::Get();
+    const int32_t index = database != nullptr && cue != nullptr ? database->FindCue(cue) : -1;
+    if (index >= 0) GetGameSoundSystem()->PlayOneShot2D(index);
+  }
   void ReleaseSmashBank(int32_t bank) override {
     GameSoundSystem* sound = GetGameSoundSystem();
     switch (bank) {

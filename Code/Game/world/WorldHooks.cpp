@@ -60,6 +60,7 @@ void ReplayHooks::LogRemoval(Entity*) {}
 void ReplayHooks::AddObject(ReplayPickup*) {}
 void ReplayHooks::RemoveObject(ReplayPickup*) {}
 void ReplayHooks::SetTrailEffects(ReplayTrailEffects*) {}
+float ReplayHooks::GetClock() { return 0.0f; }
 ReplayPickup::~ReplayPickup() = default;
 ReplayTrailEffects::~ReplayTrailEffects() = default;
 void SetReplayHooks(ReplayHooks* hooks) { Slot<ReplayHooks>::sInstalled = hooks; }
@@ -77,6 +78,10 @@ void PlayerHooks::LandOnDebris(int32_t) {}
 void PlayerHooks::AddComboScore(int32_t, int32_t, int32_t, int32_t) {}
 void PlayerHooks::SetHitReaction(int32_t, float) {}
 void PlayerHooks::AddSmashCount(int32_t) {}
+bool PlayerHooks::IsVehicleCrashed(int32_t) { return false; }
+bool PlayerHooks::GetRiderPosition(int32_t, cVector3*) { return false; }
+void PlayerHooks::AddZFPoints(int32_t, int32_t) {}
+void PlayerHooks::AddBailMultiplier(int32_t) {}
 void SetPlayerHooks(PlayerHooks* hooks) { Slot<PlayerHooks>::sInstalled = hooks; }
 PlayerHooks& GetPlayerHooks() { return Slot<PlayerHooks>::Get(); }
 
@@ -95,6 +100,7 @@ int32_t WorldSoundHooks::GetCueSampleCount(int32_t) { return 0; }
 int32_t WorldSoundHooks::GetCueSampleBank(int32_t, int32_t) { return -1; }
 void WorldSoundHooks::AcquireSmashBank(int32_t) {}
 void WorldSoundHooks::ReleaseSmashBank(int32_t) {}
+void WorldSoundHooks::PlayCue2D(const char*) {}
 void SetWorldSoundHooks(WorldSoundHooks* hooks) { Slot<WorldSoundHooks>::sInstalled = hooks; }
 WorldSoundHooks& GetWorldSoundHooks() { return Slot<WorldSoundHooks>::Get(); }
 
@@ -111,6 +117,9 @@ SessionHooks::~SessionHooks() = default;
 const SmasherDefs* SessionHooks::GetSmasherDefs() { return nullptr; }
 const char* SessionHooks::GetLevelName() { return ""; }
 void SessionHooks::CountSmashedObject() {}
+int32_t SessionHooks::GetInGameSubState() { return kInGameRunningState; }
+uint32_t SessionHooks::GetFrameCount() { return 0; }
+float SessionHooks::GetFrameTime() { return 0.0f; }
 void SetSessionHooks(SessionHooks* hooks) { Slot<SessionHooks>::sInstalled = hooks; }
 SessionHooks& GetSessionHooks() { return Slot<SessionHooks>::Get(); }
 

@@ -28,6 +28,7 @@ class Entity;
 class ModelInstance;
 class SmasherDefs;
 class TrashEffect;
+class PointFileEffect;  // the particle effects' point-file effect
 class TrashObject;
 class cHalo;  // world rendering's halo
 class cPhysicsBody;
@@ -180,6 +181,8 @@ class ReplayHooks {
   virtual void AddObject(ReplayPickup* pickup);
   virtual void RemoveObject(ReplayPickup* pickup);
   virtual void SetTrailEffects(ReplayTrailEffects* effects);
+  // The replay clock in seconds (the default: 0).
+  virtual float GetClock();
 };
 void SetReplayHooks(ReplayHooks* hooks);
 ReplayHooks& GetReplayHooks();
@@ -216,6 +219,12 @@ class PlayerHooks {
   virtual void AddComboScore(int32_t slot, int32_t kind, int32_t text, int32_t points);
   virtual void SetHitReaction(int32_t slot, float value);
   virtual void AddSmashCount(int32_t slot);
+  // The vehicle's handling model is crashed (the rider was flung off).
+  virtual bool IsVehicleCrashed(int32_t slot);
+  // The rider's position; false without a rider.
+  virtual bool GetRiderPosition(int32_t slot, cVector3* position);
+  virtual void AddZFPoints(int32_t slot, int32_t points);
+  virtual void AddBailMultiplier(int32_t slot);
 };
 void SetPlayerHooks(PlayerHooks* hooks);
 PlayerHooks& GetPlayerHooks();
@@ -248,6 +257,9 @@ class WorldSoundHooks {
   // 25 "CRDSMASH"): the first loads it, the last release unloads it.
   virtual void AcquireSmashBank(int32_t bank);
   virtual void ReleaseSmashBank(int32_t bank);
+  // The named cue as a 2D one-shot (pickups' "pickup_points" and
+  // "pickup_bail").
+  virtual void PlayCue2D(const char* cue);
 };
 void SetWorldSoundHooks(WorldSoundHooks* hooks);
 WorldSoundHooks& GetWorldSoundHooks();
@@ -280,6 +292,14 @@ class SessionHooks {
   // The current profile's smashed-object record of the level counts one
   // more and is announced, when profile statistics are on.
   virtual void CountSmashedObject();
+  // The in-game state: its sub-state (4 running, 1 paused; the default 4),
+  // the frame stopwatch's tick count and the in-game frame time in seconds.
+  virtual int32_t GetInGameSubState();
+  bool IsGamePaused() { return GetInGameSubState() == kInGamePausedState; }
+  virtual uint32_t GetFrameCount();
+  virtual float GetFrameTime();
+  static constexpr int32_t kInGamePausedState = 1;
+  static constexpr int32_t kInGameRunningState = 4;
 };
 void SetSessionHooks(SessionHooks* hooks);
 SessionHooks& GetSessionHooks();

@@ -103,6 +103,22 @@ class SlotPlayerHooks : public PlayerHooks {
   void AddSmashCount(int32_t slot) override {
     if (Player* player = SlotPlayer(slot)) player->AddSmashCount();
   }
+  bool IsVehicleCrashed(int32_t slot) override {
+    const Player* player = SlotPlayer(slot);
+    const Vehicle* vehicle = player != nullptr ? player->GetVehicle() : nullptr;
+    return vehicle != nullptr && vehicle->mpModel != nullptr && vehicle->mpModel->mbCrashed != 0;
+  }
+  bool GetRiderPosition(int32_t slot, cVector3* position) override {
+    Player* player = SlotPlayer(slot);
+    cVector3 up;
+    return player != nullptr && player->GetRider() != nullptr && player->GetRiderPose(*position, up);
+  }
+  void AddZFPoints(int32_t slot, int32_t points) override {
+    if (Player* player = SlotPlayer(slot)) player->AddZFPoints(points);
+  }
+  void AddBailMultiplier(int32_t slot) override {
+    if (Player* player = SlotPlayer(slot)) player->AddBailMultiplier();
+  }
 };
 
 void ModalPortsUpdate(float dt) { ControllerPortManager::Get().Update(dt); }

@@ -298,6 +298,7 @@ class RecorderReplayHooks : public ReplayHooks {
   void AddObject(ReplayPickup* pickup) override { ReplayRecorder::AddObject(pickup); }
   void RemoveObject(ReplayPickup* pickup) override { ReplayRecorder::RemoveObject(pickup); }
   void SetTrailEffects(ReplayTrailEffects* effects) override { ReplayRecorder::SetTrailEffects(effects); }
+  float GetClock() override { return ReplayRecorder::GetClock(); }
 };
 
 class RecorderEntityTable : public EntityReplayTable {

@@ -26,7 +26,9 @@
 #include "game/session/SessionEvents.h"
 #include "worldfx/view/ScreenFilterSettings.h"
 
+class LevelBoat;
 class LevelWorld;
+class Path;
 class cEffectsManager;
 class PhysicalDefs;
 class Player;
@@ -262,6 +264,10 @@ class GameSession {
   void SetMaxCatchupFactor(float value);
   float GetMinCatchupFactor() const { return mMinCatchup; }
   float GetMaxCatchupFactor() const { return mMaxCatchup; }
+  // A boat of the name on the path in the first free of the four slots, or
+  // null (with a message) when all four are taken or it cannot be made.
+  LevelBoat* AddBoat(const char* name, const Path* path, float speed, bool keepLevel);
+  LevelBoat* GetBoat(int32_t slot) const { return slot >= 0 && slot < kMaxBoats ? mpBoats[slot] : nullptr; }
   void ClearRegion(const cVector3& centre, const cMatrix33& orientation, const cVector3& halfExtents, uint32_t flags);
 
   // Tests: the level world object and the crash switch around settling.
@@ -305,7 +311,7 @@ class GameSession {
   uint32_t mSplitKind = 0;
   Player* mpPlayers[kMaxPlayers] = {};
   uint32_t mPlayerControllers[kMaxPlayers] = {};
-  void* mpBoats[kMaxBoats] = {};
+  LevelBoat* mpBoats[kMaxBoats] = {};
   int32_t mLocalPlayerCount = 0;
   int32_t mAIPlayerCount = 0;
   SurfaceMaterials* mpMaterials = nullptr;

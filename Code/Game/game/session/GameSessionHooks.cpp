@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "Kiln/Stopwatch.h"
 #include "Kiln/cRect.h"
 #include "audio/GameSoundHooks.h"
 #include "game/HudHooks.h"
@@ -20,6 +21,7 @@
 #include "gui/display/Display.h"
 #include "level/LevelWorld.h"
 #include "render/camera/Camera.h"
+#include "render/device/Device.h"
 #include "vehicles/VehicleServices.h"
 #include "world/SessionNotify.h"
 #include "world/WorldHooks.h"
@@ -59,6 +61,15 @@ class SessionWorldHooks : public SessionHooks {
     return world != nullptr ? world->GetLevelName() : "";
   }
   void CountSmashedObject() override { SessionPending("the smashed-object record of the profile"); }
+  int32_t GetInGameSubState() override {
+    const cInGame* game = GetInGame();
+    return game != nullptr ? static_cast<int32_t>(game->GetSubState()) : kInGameRunningState;
+  }
+  uint32_t GetFrameCount() override {
+    const Stopwatch* frame = Renderer::GetFrameStopwatch();
+    return frame != nullptr ? frame->GetTickCount() : 0;
+  }
+  float GetFrameTime() override { return ::GetScaledFrameTime(); }
   const SmasherDefs* mpDefs = nullptr;
 };
 

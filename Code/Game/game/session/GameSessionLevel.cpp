@@ -41,6 +41,7 @@
 #include "physics/sim/cSimWorld.h"
 #include "render/model/Model.h"
 #include "render/texstore/Texstore.h"
+#include "world/LevelBoat.h"
 #include "world/ObjectList.h"
 #include "world/PhysicalDefs.h"
 #include "world/SmasherDefs.h"
@@ -337,6 +338,8 @@ void GameSession::Unload(bool reopenScripts) {
   const bool effectsFreed = mpEffectsManager != nullptr;
   delete mpEffectsManager;
   mpEffectsManager = nullptr;
+  // The boats went with the level's entities.
+  std::memset(mpBoats, 0, sizeof mpBoats);
   RemoveHooks();
   delete mpSkyDome;
   mpSkyDome = nullptr;
@@ -381,4 +384,20 @@ void GameSession::Unload(bool reopenScripts) {
   }
   DebugPrintf("UnloadLevel: %d level objects deleted, level resources released%s\n", static_cast<int>(deleted),
               effectsFreed ? ", effects manager freed" : "");
+}
+
+LevelBoat* GameSession::AddBoat(const char* name, const Path* path, float speed, bool keepLevel) {
+  for (LevelBoat*& slot : mpBoats) {
+    if (slot != nullptr) continue;
+    LevelBoat* boat = CreateEntity<LevelBoat>();
+    if (boat == nullptr) return nullptr;
+    if (!boat->Load(name, path, speed, keepLevel)) {
+      boat->Kill();
+      return nullptr;
+    }
+    slot = boat;
+    return boat;
+  }
+  DebugPrintf("AddBoat: four boats already; no more\n");
+  return nullptr;
 }

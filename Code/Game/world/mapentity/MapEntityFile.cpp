@@ -18,6 +18,7 @@
 #include "world/mapentity/MapEntityServices.h"
 #include "world/mapentity/RaceEntities.h"
 #include "world/mapentity/RespotEntities.h"
+#include "world/mapentity/SpawnerEntities.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ cMapEntity* MakeKind(const KindRow& row) {
     case 45: return new (std::nothrow) cFinishVolumeEntity();
     case 46: return new (std::nothrow) cRespotLatchArea();
     case 48: return new (std::nothrow) cRespotPointEntity();
+    case 57: return new (std::nothrow) cSpawnerEntity();
     case 100: return new (std::nothrow) cRelayEntity();
     case 101: return new (std::nothrow) cRespotArea();
     case 105: return new (std::nothrow) cRaceGateEntity();

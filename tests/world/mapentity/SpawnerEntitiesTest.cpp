@@ -1,0 +1,139 @@
+// The object spawner: pickups by code with their events relayed as
+// messages and the session event, spawning on a trigger and the reset that
+// kills, the boat codes without path groups, and the object letting go.
+#include "world/mapentity/SpawnerEntities.h"
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "tests/world/WorldFakes.h"
+#include "tests/world/mapentity/MapEntityFakes.h"
+#include "world/ObjectList.h"
+#include "world/Pickup.h"
+#include "world/mapentity/LogicEntities.h"
+
+using mapentity_fakes::MapEntityFixture;
+
+namespace {
+
+class SpawnerTest : public MapEntityFixture {
+ protected:
+  // The pickups are the test's to delete (the fixture's fake vehicles are
+  // not list-owned).
+  void TearDown() override {
+    MapEntityFixture::TearDown();
+    for (Pickup* pickup : mPickups) delete pickup;
+  }
+  static void Spawner(MapEntityWriter& writer, const char* name, uint32_t code, const cVector3& at,
+                      uint32_t onTrigger = 0) {
+    writer.Begin(57, name);
+    writer.U32(code);
+    writer.U32(0);  // not put on the ground
+    writer.Vector(at.x, at.y, at.z);
+    writer.Vector(0, 0, 0);
+    writer.Pair("removed", kMapEntityTrigger);
+    writer.Pair("completed", kMapEntityTrigger);
+    writer.U32(0);
+    writer.U32(0);
+    writer.U32(onTrigger);
+    writer.U32(0);
+    writer.I32(0);
+  }
+  static void Counter(MapEntityWriter& writer, const char* name) {
+    writer.Begin(40, name);
+    writer.I32(1000);
+    writer.U32(0);
+    writer.Pair("", kMapEntityTrigger);
+  }
+  void LoadAll(MapEntityWriter& writer) {
+    Counter(writer, "removed");
+    Counter(writer, "completed");
+    ASSERT_TRUE(Load(writer));
+    cMapEntity::InitialiseAll();
+  }
+  int32_t Counted(const char* name) { return Find<cCounterEntity>(name)->GetCount(); }
+  Pickup* SpawnedPickup(const char* name) {
+    Pickup* pickup = dynamic_cast<Pickup*>(Find<cSpawnerEntity>(name)->GetSpawned(0));
+    if (pickup != nullptr) mPickups.insert(pickup);
+    return pickup;
+  }
+
+  std::set<Pickup*> mPickups;
+
+  world_fakes::HookScope mHooks;
+};
+
+TEST_F(SpawnerTest, APickupIsCollectedThroughItsSpawner) {
+  MapEntityWriter writer;
+  Spawner(writer, "points", cSpawnerEntity::kCodeRidingPoints, {4, 1, 2});
+  Spawner(writer, "bail", cSpawnerEntity::kCodeBailPoints, {9, 1, 2});
+  LoadAll(writer);
+  cSpawnerEntity* spawner = Find<cSpawnerEntity>("points");
+  Pickup* points = SpawnedPickup("points");
+  ASSERT_NE(points, nullptr);
+  EXPECT_EQ(points->GetPickupKind(), Pickup::kRidingPoints);
+  ASSERT_NE(SpawnedPickup("bail"), nullptr);
+  EXPECT_EQ(SpawnedPickup("bail")->GetPickupKind(), Pickup::kBailPoints);
+  cVector3 at;
+  spawner->GetPosition(at);
+  EXPECT_EQ(at, cVector3(4, 1, 2));
+
+  world_fakes::PlayerFake::Slot& player = mHooks.mPlayers.Add(0, PlayerHooks::kControllerPad);
+  player.mbHasPosition = true;
+  player.mPosition = {4, 1, 3};
+  points->Update();
+  EXPECT_TRUE(points->IsCollected());
+  EXPECT_EQ(Counted("completed"), 1);
+  EXPECT_TRUE(spawner->IsCompletedSeen());
+  ASSERT_EQ(world_fakes::EventLog::Count(kSessionEventSpawnerCompleted), 1);
+  EXPECT_EQ(world_fakes::EventLog::Events().back().second, static_cast<intptr_t>(spawner->GetId()));
+
+  // The pickup going tells the spawner 3 (the removed pair) and then 4: the
+  // spawner forgets it, so nothing reaches the deleted pickup.
+  mPickups.erase(points);
+  delete points;
+  EXPECT_EQ(Counted("removed"), 1);
+  EXPECT_EQ(spawner->GetSpawned(0), nullptr);
+  spawner->HandleMessage(kMapEntityActivate);
+  cMapEntity::SendMessageByName("points", kMapEntityReset);
+}
+
+TEST_F(SpawnerTest, OnATriggerItSpawnsOnceAndAResetKillsWhatItSpawned) {
+  MapEntityWriter writer;
+  Spawner(writer, "later", cSpawnerEntity::kCodeRidingPoints, {0, 0, 0}, 1);
+  Spawner(writer, "now", cSpawnerEntity::kCodeRidingPoints, {5, 0, 0}, 0);
+  LoadAll(writer);
+  cSpawnerEntity* later = Find<cSpawnerEntity>("later");
+  EXPECT_EQ(later->GetSpawned(0), nullptr);
+  cMapEntity::SendMessageByName("later", kMapEntityTrigger);
+  Pickup* first = SpawnedPickup("later");
+  ASSERT_NE(first, nullptr);
+  cMapEntity::SendMessageByName("later", kMapEntityTrigger);
+  EXPECT_EQ(SpawnedPickup("later"), first) << "a second trigger spawns nothing more";
+  cMapEntity::SendMessageByName("later", kMapEntityReset);
+  EXPECT_EQ(first->GetState(), kEntityDying);
+  EXPECT_EQ(later->GetSpawnedCount(), 0);
+
+  // Without spawn-on-trigger, messages 0 and 3 change nothing.
+  Pickup* placed = SpawnedPickup("now");
+  ASSERT_NE(placed, nullptr);
+  cMapEntity::SendMessageByName("now", kMapEntityTrigger);
+  cMapEntity::SendMessageByName("now", kMapEntityReset);
+  EXPECT_EQ(SpawnedPickup("now"), placed);
+  EXPECT_EQ(placed->GetState(), kEntityLive);
+}
+
+TEST_F(SpawnerTest, BoatsWithoutPathGroupsAndUnbuiltCodesSpawnNothing) {
+  MapEntityWriter writer;
+  Spawner(writer, "boat", cSpawnerEntity::kCodeJetSki, {0, 0, 0});
+  Spawner(writer, "other", 9999, {0, 0, 0});
+  LoadAll(writer);
+  EXPECT_EQ(Find<cSpawnerEntity>("boat")->GetSpawned(0), nullptr);
+  EXPECT_EQ(Find<cSpawnerEntity>("other")->GetSpawned(0), nullptr);
+  EXPECT_FLOAT_EQ(cSpawnerEntity::GetSpawnHeight(1020), 1.1f);
+  EXPECT_FLOAT_EQ(cSpawnerEntity::GetSpawnHeight(1044), 2.0f);
+  EXPECT_FLOAT_EQ(cSpawnerEntity::GetSpawnHeight(452), 0.0f);
+}
+
+}  // namespace

@@ -163,7 +163,9 @@ TEST_F(PickupTest, TheSpinIsSharedAdvancesOncePerFrameAndStopsWhilePaused) {
     EXPECT_LE(Pickup::GetSpinAngleX(), Pickup::kTwoPi) << dt;
     EXPECT_GE(Pickup::GetSpinAngleY(), 0.0f) << dt;
     EXPECT_LE(Pickup::GetSpinAngleY(), Pickup::kTwoPi) << dt;
-    if (!std::isfinite(dt)) EXPECT_EQ(Pickup::GetSpinAngleY(), before) << "a frame time that is not finite";
+    if (!std::isfinite(dt)) {
+      EXPECT_EQ(Pickup::GetSpinAngleY(), before) << "a frame time that is not finite";
+    }
   }
 }
 

@@ -68,7 +68,9 @@ bool cLoadingScreen::EnterShared() {
   if (tOnScreenThread || tpHeld != nullptr) return false;
   cLoadingScreen* screen = sDrawing.load(std::memory_order_acquire);
   if (screen == nullptr) return false;
+  screen->mSharedWaiters.fetch_add(1, std::memory_order_acq_rel);
   ThreadSystem::Get()->Lock(screen->mpRenderLock);
+  screen->mSharedWaiters.fetch_sub(1, std::memory_order_acq_rel);
   tpHeld = screen;
   return true;
 }
@@ -100,6 +102,7 @@ cLoadingScreen::~cLoadingScreen() {
 
 void cLoadingScreen::Step() {
   tOnScreenThread = true;
+  while (mSharedWaiters.load(std::memory_order_acquire) > 0) ThreadSystem::Get()->Yield();
   ThreadSystem::Get()->Lock(mpRenderLock);
   SetThreadTextRenderer(mbOwnText ? &mText : nullptr);
   // A stop that came while this frame waited for the lock draws nothing.

@@ -134,6 +134,10 @@ class cLoadingScreen : public cThread {
   cDisplayObject* mpPage = nullptr;
   LoadingScreenServices* mpServices = nullptr;
   std::atomic<uint32_t> mFrameCount{0};
+  // Main-thread guards waiting for the render lock. The lock is not fair and
+  // the thread's pause between frames only yields, so the thread lets them
+  // in before it takes the lock again.
+  std::atomic<int32_t> mSharedWaiters{0};
   // The thread's own text drawing state, taken from the shared renderer at
   // each start; used only when there was one.
   cTextRenderer mText;

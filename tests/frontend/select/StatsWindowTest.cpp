@@ -16,10 +16,10 @@
 namespace {
 
 std::string Rider(const std::string& name, int air, int flight, int tough, int trick) {
-  return "<Character CharacterName=\"" + name + "\" AirControlTitle=\"STAT_AIR\" AirControlVal=\"" +
-         std::to_string(air) + "\" FlightTitle=\"STAT_FLIGHT\" FlightVal=\"" + std::to_string(flight) +
-         "\" ToughnessTitle=\"STAT_TOUGH\" ToughnessVal=\"" + std::to_string(tough) +
-         "\" TrickSkillTitle=\"STAT_TRICK\" TrickSkillVal=\"" + std::to_string(trick) + "\"/>";
+  return "<Character CharacterName=\"" + name + "\" AirControlTitle=\"STATS_AIR_CONTROL\" AirControlVal=\"" +
+         std::to_string(air) + "\" FlightTitle=\"STATS_FLIGHT\" FlightVal=\"" + std::to_string(flight) +
+         "\" ToughnessTitle=\"STATS_TOUGHNESS\" ToughnessVal=\"" + std::to_string(tough) +
+         "\" TrickSkillTitle=\"STATS_TRICK_SKILL\" TrickSkillVal=\"" + std::to_string(trick) + "\"/>";
 }
 
 std::string RiderFile(const std::string& entries, const char* version = "1.0") {
@@ -29,18 +29,18 @@ std::string RiderFile(const std::string& entries, const char* version = "1.0") {
 std::string VehicleFile(const std::string& name, int value) {
   std::string v = std::to_string(value);
   return "<Root FileVersion=\"1.0\"><VehicleStats><Vehicle VehicleName=\"" + name +
-         "\" WheelieTitle=\"STAT_WHEELIE\" WheelieVal=\"" + v + "\" StoppieTitle=\"STAT_STOPPIE\" StoppieVal=\"" + v +
-         "\" SpinTitle=\"STAT_SPIN\" SpinVal=\"" + v + "\" NitroFillTitle=\"STAT_NFILL\" NitroFillVal=\"" + v +
-         "\" NitroCapacityTitle=\"STAT_NCAP\" NitroCapacityVal=\"" + v + "\" SpeedTitle=\"STAT_SPEED\" SpeedVal=\"" +
-         v + "\"/></VehicleStats></Root>";
+         "\" WheelieTitle=\"STATS_WHEELIE\" WheelieVal=\"" + v + "\" StoppieTitle=\"STATS_STOPPIE\" StoppieVal=\"" + v +
+         "\" SpinTitle=\"STATS_SPIN\" SpinVal=\"" + v + "\" NitroFillTitle=\"STATS_NITRO_FILL\" NitroFillVal=\"" + v +
+         "\" NitroCapacityTitle=\"STATS_NITRO_CAPACITY\" NitroCapacityVal=\"" + v +
+         "\" SpeedTitle=\"STATS_SPEED\" SpeedVal=\"" + v + "\"/></VehicleStats></Root>";
 }
 
 class StatsWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string strings =
-        "STAT_AIR Air control\nSTAT_FLIGHT Flight\nSTAT_TOUGH Toughness\nSTAT_TRICK Trick skill\n"
-        "STAT_WHEELIE Wheelie\nSTAT_SPEED Speed\n";
+        "STATS_AIR_CONTROL Air control\nSTATS_FLIGHT Flight\nSTATS_TOUGHNESS Toughness\nSTATS_TRICK_SKILL Trick skill\n"
+        "STATS_WHEELIE Wheelie\nSTATS_SPEED Speed\n";
     ASSERT_TRUE(GetStringTable()->LoadFromMemory(strings.data(), uint32_t(strings.size()), 0));
     mRider = new cCharacterStatsWindow(4, 8, "ID_CHARACTER_STATS");
     mRider->Build();
@@ -139,7 +139,7 @@ TEST_F(StatsWindowTest, ASecondLoadReplacesTheFirst) {
 TEST_F(StatsWindowTest, KeyFindsTheFirstEntryContainingItIgnoringCase) {
   std::string inOrder, tenFirst;
   for (int i = 1; i <= 16; ++i) inOrder += Rider("rider" + std::to_string(i), i % 9, 0, 0, 0);
-  tenFirst = Rider("rider10", 5, 0, 0, 0) + Rider("rider1", 1, 0, 0, 0);
+  tenFirst = Rider("rider10", 5, 0, 0, 0) + Rider("rider1", 1, 0, 0, 0) + Rider("rider2", 2, 0, 0, 0);
   struct Case {
     std::string file;
     const char* key;
@@ -176,7 +176,7 @@ TEST_F(StatsWindowTest, SegmentsLightUpToTheValueInTheirColumnColours) {
   EXPECT_STREQ(label->mpLabelText, "Flight");
   EXPECT_EQ(label->mpTextStrategy->mTopColour, cARGB(1.0f, 0.757f, 0.0118f, 1.0f));
   EXPECT_EQ(label->mpTextStrategy->mLayout, 2u);
-  EXPECT_EQ(mRider->GetRowTitle(1), std::string("STAT_FLIGHT"));
+  EXPECT_EQ(mRider->GetRowTitle(1), std::string("STATS_FLIGHT"));
   // A second entry replaces the lit rows.
   ASSERT_TRUE(mRider->SetStats("rider2"));
   const int second[] = {8, 1, 7, 2};
@@ -197,8 +197,9 @@ TEST_F(StatsWindowTest, TitlesAreTakenAsPlainTextAndBounded) {
   // A title of conversions must not be formatted; a multi-byte character
   // across the 64-byte limit is dropped whole.
   const std::string cut = std::string(62, 'x') + "\xC3\xA9" + "tail";
-  const std::string file = RiderFile("<Character CharacterName=\"rider1\" AirControlTitle=\"%s%s%n%s\" FlightTitle=\"" +
-                                     longTitle + "\" ToughnessTitle=\"" + cut + "\" TrickSkillTitle=\"STAT_TRICK\"/>");
+  const std::string file =
+      RiderFile("<Character CharacterName=\"rider1\" AirControlTitle=\"%s%s%n%s\" FlightTitle=\"" + longTitle +
+                "\" ToughnessTitle=\"" + cut + "\" TrickSkillTitle=\"STATS_TRICK_SKILL\"/>");
   ASSERT_TRUE(LoadRiders(file));
   ASSERT_TRUE(mRider->SetStats("rider1"));
   EXPECT_STREQ(mRider->GetRowTitle(0), "%s%s%n%s");

@@ -9,3 +9,6 @@
 #include "frontend/select/cCharacterStatsWindow.h"
 #include "frontend/select/cStatsWindow.h"
 #include "frontend/select/cVehicleStatsWindow.h"
+
+// Character select page.
+#include "frontend/select/cCharacterSelectPage.h"

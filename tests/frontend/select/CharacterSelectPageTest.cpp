@@ -188,7 +188,13 @@ class CharacterSelectPageTest : public fegolden::FrontEndGoldenTest {
     StopPadManager();
     Platform::ResetPads();
     SetRiderModelJobs(nullptr);
-    GetGameSetup().mPlayerCount = 1;
+    GameSetup& setup = GetGameSetup();
+    setup.mPlayerCount = 1;
+    for (PlayerSelection& selection : setup.mSelections) {
+      selection.mPort = 0;
+      selection.mRiderIndex = -1;
+      selection.SetCharacterName(nullptr);
+    }
     mModels.PurgeUnreferenced();
     SetModelManager(nullptr);
     GetStringTable()->Unload();
@@ -306,6 +312,21 @@ TEST_F(CharacterSelectPageTest, AFinishedLoadWithoutAModelPlacesNothing) {
   Frames(1);
   LoadCurrent();
   EXPECT_NE(mPage->GetPreview().mpInstance, nullptr);
+}
+
+TEST_F(CharacterSelectPageTest, AModelDeliveredAfterTheCursorMovedOnIsGivenBack) {
+  Open();
+  Frames(1);
+  mJobs.Start();
+  mJobs.Finish();
+  Press(6);
+  Frames(1);
+  EXPECT_EQ(mJobs.mModelReleases, 1);
+  EXPECT_EQ(mPage->GetCachedModel(0), nullptr);
+  EXPECT_EQ(mPage->GetPreview().mpInstance, nullptr);
+  ASSERT_EQ(mJobs.mJobs.size(), 2u);
+  LoadCurrent();
+  EXPECT_NE(mPage->GetCachedModel(1), nullptr);
 }
 
 TEST_F(CharacterSelectPageTest, AcceptDuringALoadStoresTheRiderAndLeavesNothingBehind) {

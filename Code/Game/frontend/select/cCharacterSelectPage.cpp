@@ -452,6 +452,17 @@ void cCharacterSelectPage::UpdateIdle(float dt) {
 
 void cCharacterSelectPage::DropPendingLoad() {
   const uint32_t state = Jobs().ReadState(&mpPreview->mLoadState);
+  if (state == kLoadDone) {
+    // Delivered but never placed (the cursor moved on first): a model the
+    // cache does not hold would keep its reference for ever.
+    cModel* delivered = static_cast<cModel*>(mpDeliveredModel);
+    bool cached = false;
+    for (cModel* model : mModelCache) cached = cached || model == delivered;
+    if (delivered != nullptr && !cached) Jobs().ReleaseModel(delivered);
+    mpDeliveredModel = nullptr;
+    mpPreview->mLoadState = kLoadIdle;
+    return;
+  }
   if (state != kLoadQueued && state != kLoadRunning) return;
   // A job that already runs cannot be cancelled: the loader releases its
   // model when it finishes.

@@ -234,7 +234,7 @@ void cCharacterSelectPage::Build() {
   mRiderCount = RiderCount();
 
   for (int32_t i = 0; i < mRiderCount; ++i) {
-    char name[16];
+    char name[24];
     snprintf(name, sizeof name, "CHARACTER%d", static_cast<int>(i + 1));
     // Texts from the string table can be of any length: cut to the buffer.
     if (!CopyTextBounded(mNames[i], kNameBytes, StringByName(name))) {

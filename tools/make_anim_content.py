@@ -15,6 +15,10 @@ before it packs the archive; runs alone too).
   Animations/RagDoll/*.bac, Head/*.bac,  the riders' shared clips and the
   Dirt/Generic/**.bac                    dirt bike's riding clips: one rest
                                          pose on the 43 bones
+  Animations/FrontEnd/*.bac              the character select page's clips:
+                                         three idles and an intro per rider,
+                                         the rest pose held (idles 1 s,
+                                         intros 2 s)
   scripts/VovivAnim.lua                  Voviv's animation script, run when
                                          the character loads
 
@@ -140,8 +144,18 @@ def rest_clip(frames=2, seconds=0.5):
     return bytes(out)
 
 
+# The character select page's clips.
+FRONT_END_IDLES = ["Bored", "Breathe", "Taunt"]
+FRONT_END_INTROS = ["Heskett", "Morcar", "Quilo", "Vellum", "Dravholme", "QZ9", "Quint", "Tobin", "Wexby", "Tyq",
+                    "Wendel", "Brannick", "Garrow", "Osterlund", "Olav", "Devil"]
+
+
 def clip_files():
     data = rest_clip()
+    for name in FRONT_END_IDLES:
+        yield "Animations/FrontEnd/FrontEnd_Idle_%s.bac" % name, rest_clip(2, 0.5)
+    for name in FRONT_END_INTROS:
+        yield "Animations/FrontEnd/FrontEnd_Intro_%s.bac" % name, rest_clip(2, 1.0)
     for name in RIDER_CLIP_SHARED:
         yield "Animations/%s.bac" % name, data
     for name in DIRT_CLIPS:

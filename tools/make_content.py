@@ -17,6 +17,10 @@
                                every bonus (the names from the game's source)
   Settings/GameProgression.xml the story's levels and missions, and the demo
   Settings/Transfers/          mission's transfers file
+  Settings/FECharacterStats.xml the character select page's rider ratings
+                               (rider1..rider16)
+  Settings/FEVehicleStats.xml  the vehicle select page's ratings of every
+                               vehicle of the free-ride list, both variants
   Settings/UnlockableItems.xml the 266 unlockable items and the demo level's
   Levels/Demo/Objectives.xml   objectives (tools/make_objective_content.py)
   Sound/GENERIC/GENERIC.xwb,   the sample banks of sine tones, written by
@@ -379,6 +383,56 @@ TEXTS.update({
 })
 
 
+# The character select page: the riders' names, the stat titles and the
+# players' banner.
+SELECT_RIDER_NAMES = ["Quilo", "Vellum", "Heskett", "Morcar", "Dravholme", "QZ9", "Quint", "Tobin", "Wexby", "Tyq",
+                      "Wendel", "Brannick", "Garrow", "Osterlund", "Olav", "The Devil"]
+TEXTS.update({"CHARACTER%d" % n: name for n, name in enumerate(SELECT_RIDER_NAMES, 1)})
+TEXTS.update({
+    "CHARSELECT_TITLE": "Choose your rider",
+    "STATS_AIR_CONTROL": "Air control", "STATS_FLIGHT": "Flight", "STATS_TOUGHNESS": "Toughness",
+    "STATS_TRICK_SKILL": "Trick skill", "STATS_WHEELIE": "Wheelie", "STATS_STOPPIE": "Stoppie", "STATS_SPIN": "Spin",
+    "STATS_NITRO_FILL": "Nitro fill", "STATS_NITRO_CAPACITY": "Nitro capacity", "STATS_SPEED": "Speed",
+    "MP_PLAYER1": "Player 1", "MP_PLAYER2": "Player 2", "MP_PLAYER3": "Player 3", "MP_PLAYER4": "Player 4",
+})
+
+
+# The stats windows' files: each entry a name and its rows (title string
+# name, value 0 to 8), the values drawn from the name so that every entry
+# differs.
+CHARACTER_STAT_ROWS = [("AirControl", "STATS_AIR_CONTROL"), ("Flight", "STATS_FLIGHT"),
+                       ("Toughness", "STATS_TOUGHNESS"), ("TrickSkill", "STATS_TRICK_SKILL")]
+VEHICLE_STAT_ROWS = [("Wheelie", "STATS_WHEELIE"), ("Stoppie", "STATS_STOPPIE"), ("Spin", "STATS_SPIN"),
+                     ("NitroFill", "STATS_NITRO_FILL"), ("NitroCapacity", "STATS_NITRO_CAPACITY"),
+                     ("Speed", "STATS_SPEED")]
+# The vehicle names of the free-ride list (both variants of the two-variant
+# bikes), as the vehicle select page forms its keys; file order keeps each
+# shorter name before the longer ones that contain it.
+FREE_RIDE_VEHICLES = (["QX_Dirt_%d" % n for n in range(1, 15)] + ["QX_Moto_%d" % n for n in range(1, 16)] +
+                      ["Voviv_Truck", "Icecream_Van", "Mini_Car", "Mower", "Golf_Kart", "Beech_Buggy", "QX_Kart_1",
+                       "QX_ATV_1", "Mini_Moto", "QX_Trike_1"])
+
+
+def stats_xml(container, element, key, names, rows):
+    lines = ['<Root FileVersion="1.0000000">', "  <%s>" % container]
+    for n, name in enumerate(names):
+        fields = ['%s="%s"' % (key, name)]
+        for r, (row, title) in enumerate(rows):
+            fields.append('%sTitle="%s" %sVal="%d"' % (row, title, row, 2 + (n * 5 + r * 3) % 7))
+        lines.append("    <%s %s />" % (element, " ".join(fields)))
+    lines += ["  </%s>" % container, "</Root>"]
+    return ("\n".join(lines) + "\n").encode("ascii")
+
+
+def character_stats_xml():
+    return stats_xml("CharacterStats", "Character", "CharacterName", ["rider%d" % n for n in range(1, 17)],
+                     CHARACTER_STAT_ROWS)
+
+
+def vehicle_stats_xml():
+    return stats_xml("VehicleStats", "Vehicle", "VehicleName", FREE_RIDE_VEHICLES, VEHICLE_STAT_ROWS)
+
+
 # The texts of the boot and main menu pages, marked in each string file but
 # the English ones with its language, so that the language a player picks
 # shows on the screens.
@@ -670,6 +724,8 @@ def main():
     write("Settings/Sound.xml", sound_cues_xml())
     write("Settings/Tricks.xml", tricks_xml())
     write("Settings/GameProgression.xml", progression_xml())
+    write("Settings/FECharacterStats.xml", character_stats_xml())
+    write("Settings/FEVehicleStats.xml", vehicle_stats_xml())
     write(TRANSFERS_FILE, transfers_xml())
     make_objective_content.main(write)
     make_shaders.main()

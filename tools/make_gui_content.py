@@ -44,6 +44,14 @@ and the HUD's atlases (a .bog with its .bed of named frames):
                            "german", "french", "italian" (128 x 64 cells)
   gui/fevolume             the pause menu's volume: "plus", "minus", "bar",
                            "on", "off"
+  gui/chain_bones          the stats windows' segments: "bones" (the rider
+                           window's), "chain" (the vehicle window's), drawn
+                           white for the window to tint
+
+and the character select page's pictures: gui/menu_bar2 (the list's
+highlight bar), gui/menu_bar4 (the players' banner), gui/character_loading
+(the spinning loading icon), gui/shadow_mask (the shade over the rider's
+side), gui/stats_window (the stats windows' border).
 
 Every picture is drawn from shapes, so the output is the same on every run.
 The game finds names without regard to case ("GUI/popup", "Gui\\goat"), so
@@ -128,6 +136,7 @@ def files():
     out.extend(option_and_profile_pictures(Image, ImageDraw))
     out.extend(screen_pictures(Image, ImageDraw))
     out.extend(pause_menu_files(Image, ImageDraw))
+    out.extend(select_page_files(Image, ImageDraw))
     return out
 
 
@@ -530,6 +539,37 @@ def pause_menu_files(Image, ImageDraw):
                                                            fill=(70, 56, 40, 255)))
     return atlas(Image, "gui/fevolume", [("bar", bar), ("plus", plus), ("minus", minus), ("on", on), ("off", off)],
                  512)
+
+
+# ---- The character select page and the stats windows -----------------------------------------
+
+
+def select_page_files(Image, ImageDraw):
+    out = []
+
+    def add(name, image):
+        out.append((name + ".bog", bog(image)))
+
+    add("gui/menu_bar2", torn(Image, ImageDraw, 256, 32, (120, 70, 10, 220), 10))
+    add("gui/menu_bar4", torn(Image, ImageDraw, 256, 32, (30, 24, 20, 230), 10))
+    add("gui/character_loading", cog(Image, ImageDraw, 128, GOLD))
+    # Dark at the left, where the rider stands, clear towards the list.
+    shade = Image.new("RGBA", (128, 64), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(shade)
+    for x in range(128):
+        draw.line([(x, 0), (x, 63)], fill=(0, 0, 0, max(0, 150 - x * 2)))
+    add("gui/shadow_mask", shade)
+    add("gui/stats_window", panel(Image, ImageDraw, 256, (20, 16, 14, 200), GOLD, 12))
+    bones = Image.new("RGBA", (27, 23), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(bones)
+    draw.line([(5, 11), (21, 11)], fill=(255, 255, 255, 255), width=4)
+    for x in (4, 22):
+        draw.ellipse((x - 4, 5, x, 10), fill=(255, 255, 255, 255))
+        draw.ellipse((x - 4, 12, x, 17), fill=(255, 255, 255, 255))
+    chain = Image.new("RGBA", (25, 14), (0, 0, 0, 0))
+    ImageDraw.Draw(chain).rounded_rectangle((2, 2, 22, 11), radius=4, outline=(255, 255, 255, 255), width=3)
+    out += atlas(Image, "gui/chain_bones", [("bones", bones), ("chain", chain)], 64)
+    return out
 
 
 def main(write=None):

@@ -28,6 +28,10 @@ make_content.py before it packs the archive; runs alone too).
   Characters/Riders/DemoRider/DemoRider.rom   the demo rider: boxes seated on
                        the dirt bike (not skinned: it keeps its seated shape
                        as a ragdoll)
+  characters/zorvexs/rider1/rider1.rom .. rider16/rider16.rom   the character
+                       select page's riders: one standing figure in boxes,
+                       facing +z, its suit a colour of its own
+  gui/floor.rom        the disc the character select page's rider stands on
   Characters/Shadow/rider_shadow.shm, voviv_shadow.shm   the riders' blob
                        shadows
   Characters/Voviv/Voviv.rom   Voviv in boxes, in the space of the "voviv"
@@ -488,6 +492,58 @@ def voviv_model():
     return coloured_mesh(triangles)
 
 
+# The sixteen select-page riders' suit colours, by rider number 1 to 16.
+SELECT_RIDER_COLOURS = [0xFF2050C0, 0xFFC03020, 0xFF30A040, 0xFFE0A020, 0xFF8040B0, 0xFF20A0A0, 0xFFE06010,
+                        0xFF606060, 0xFFB0B0B0, 0xFF1060E0, 0xFFA02060, 0xFF70A020, 0xFF402010, 0xFFE0E040,
+                        0xFF20C0E0, 0xFF900000]
+
+
+def standing_rider_model(suit):
+    """A rider standing on the origin, facing +z: boots, legs, hips, torso,
+    arms, hands and a helmet with a dark visor."""
+    skin, helmet, boot, visor = 0xFFE0B090, 0xFFF0F0F0, 0xFF303030, 0xFF202020
+    boxes = [
+        ((-0.2, 0.0, -0.08), (-0.05, 0.1, 0.15), boot), ((0.05, 0.0, -0.08), (0.2, 0.1, 0.15), boot),
+        ((-0.19, 0.1, -0.07), (-0.06, 0.85, 0.07), suit), ((0.06, 0.1, -0.07), (0.19, 0.85, 0.07), suit),
+        ((-0.2, 0.85, -0.1), (0.2, 1.0, 0.1), suit),
+        ((-0.22, 1.0, -0.11), (0.22, 1.45, 0.11), suit),
+        ((-0.32, 0.8, -0.06), (-0.22, 1.42, 0.06), suit), ((0.22, 0.8, -0.06), (0.32, 1.42, 0.06), suit),
+        ((-0.32, 0.7, -0.05), (-0.22, 0.8, 0.05), skin), ((0.22, 0.7, -0.05), (0.32, 0.8, 0.05), skin),
+        ((-0.13, 1.47, -0.13), (0.13, 1.75, 0.13), helmet),
+        ((-0.1, 1.55, 0.13), (0.1, 1.65, 0.15), visor),
+    ]
+    triangles = []
+    for lo, hi, colour in boxes:
+        triangles += box_triangles(lo, hi, colour)
+    return coloured_mesh(triangles)
+
+
+def floor_disc(radius=1.2, sides=24):
+    """A flat disc on y = 0, lit from above, darker at its rim."""
+    up = (0.0, 1.0, 0.0)
+    centre, rim = 0xFF6A5A48, 0xFF2A2018
+    triangles = []
+    for i in range(sides):
+        a0, a1 = 2.0 * math.pi * i / sides, 2.0 * math.pi * (i + 1) / sides
+        p0 = (radius * math.cos(a0), 0.0, radius * math.sin(a0))
+        p1 = (radius * math.cos(a1), 0.0, radius * math.sin(a1))
+        triangles.append(((0.0, 0.0, 0.0), p1, p0))
+    verts, tris = [], []
+    for a, b, c in triangles:
+        base = len(verts)
+        verts += [vertex(a, up, (0.0, 0.0), (0.0, 0.0), centre), vertex(b, up, (0.0, 0.0), (0.0, 0.0), rim),
+                  vertex(c, up, (0.0, 0.0), (0.0, 0.0), rim)]
+        tris.append((base, base + 1, base + 2))
+    bounds = (-radius, 0.0, -radius, radius, 0.0, radius)
+    return rom([], [mesh(MESH_DOUBLE_SIDED, (NONE, NONE, NONE), tris, [], [], verts)], bounds)
+
+
+def select_rider_files():
+    out = [("characters/zorvexs/rider%d/rider%d.rom" % (n, n), standing_rider_model(colour))
+           for n, colour in enumerate(SELECT_RIDER_COLOURS, 1)]
+    return out + [("gui/floor.rom", floor_disc())]
+
+
 def rider_files():
     return [("Characters/Riders/DemoRider/DemoRider.rom", rider_model()),
             ("Characters/Shadow/rider_shadow.shm", blob_shadow(0.3, 0.4)),
@@ -824,7 +880,7 @@ def files():
         ("SkyDomes/sky_clouds.bog", bog(64, 64, cloud_texel)),
         ("Levels/Demo/Models/sky_dome.rom", sky_dome_model()),
         ("Levels/Demo/Models/sky_clouds.rom", sky_clouds_model()),
-    ] + bike_files() + rider_files() + atv_files() + trike_files() + car_files() + pickup_files()
+    ] + bike_files() + rider_files() + atv_files() + trike_files() + car_files() + pickup_files() + select_rider_files()
 
 
 def main(write=None):

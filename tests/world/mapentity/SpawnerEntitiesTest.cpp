@@ -137,3 +137,60 @@ TEST_F(SpawnerTest, BoatsWithoutPathGroupsAndUnbuiltCodesSpawnNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class SpawnerRowTest : public SpawnerTest {
+ protected:
+  static void RowSpawner(MapEntityWriter& writer, const char* name, int32_t count) {
+    writer.Begin(57, name);
+    writer.U32(cSpawnerEntity::kCodeRidingPoints);
+    writer.U32(0);
+    writer.Vector(0, 0, 0);
+    writer.Vector(0, 0, 0);
+    writer.Pair("removed", kMapEntityTrigger);
+    writer.Pair("completed", kMapEntityTrigger);
+    writer.U32(0);
+    writer.U32(0);
+    writer.U32(0);
+    writer.Id("s0");
+    writer.I32(count);
+  }
+  static void RowNodes(MapEntityWriter& writer) {
+    const float xs[] = {0, 10, 30, 40};
+    for (int i = 0; i < 4; ++i) {
+      writer.Begin(136, ("s" + std::to_string(i)).c_str());
+      writer.Vector(0, 0, 0);
+      writer.Id(i < 3 ? ("s" + std::to_string(i + 1)).c_str() : "");
+      writer.Vector(xs[i], 0, 0);
+    }
+  }
+};
+
+// Five along 20 units of path stand 5 apart from its start; a count below
+// one still places one object, at the start.
+TEST_F(SpawnerRowTest, RowsSpreadEvenlyAndSmallCountsPlaceOne) {
+  struct Case {
+    int32_t mCount;
+    std::vector<float> mXs;
+  };
+  for (const Case& c : {Case{5, {10, 15, 20, 25, 30}}, Case{1, {10}}, Case{0, {10}}, Case{-3, {10}}}) {
+    SCOPED_TRACE(c.mCount);
+    MapEntityWriter writer;
+    RowNodes(writer);
+    RowSpawner(writer, "row", c.mCount);
+    LoadAll(writer);
+    cSpawnerEntity* row = Find<cSpawnerEntity>("row");
+    ASSERT_EQ(row->GetSpawnedCount(), static_cast<int32_t>(c.mXs.size()));
+    for (int32_t i = 0; i < row->GetSpawnedCount(); ++i) {
+      auto* pickup = dynamic_cast<Pickup*>(row->GetSpawned(i));
+      ASSERT_NE(pickup, nullptr);
+      mPickups.insert(pickup);
+      EXPECT_NEAR(pickup->GetPosition().x, c.mXs[static_cast<size_t>(i)], 0.1f) << i;
+    }
+    EXPECT_FALSE(row->HasPosition());
+    cMapEntity::DestroyAll();
+  }
+}
+
+}  // namespace

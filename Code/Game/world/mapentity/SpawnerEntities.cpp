@@ -5,8 +5,11 @@
 
 #include "Kiln/DebugOutput.h"
 #include "world/Entity.h"
+#include "world/Path.h"
+#include "world/PathFollower.h"
 #include "world/Pickup.h"
 #include "world/SessionNotify.h"
+#include "world/mapentity/PathEntities.h"
 
 namespace {
 
@@ -55,7 +58,9 @@ void cSpawnerEntity::FreeArrays() {
 void cSpawnerEntity::Initialise() {
   cMapEntity::Initialise();
   FreeArrays();
-  const int32_t capacity = mData.mRowPath != 0 ? mData.mRowCount : 1;
+  // A row of fewer than one object still holds one: a count below 1 must
+  // not size the arrays.
+  const int32_t capacity = mData.mRowPath != 0 ? (mData.mRowCount > 1 ? mData.mRowCount : 1) : 1;
   if (capacity > 0) {
     mpDelegates = new (std::nothrow) DelegateHolder[static_cast<size_t>(capacity)];
     mpObjects = new (std::nothrow) Entity*[static_cast<size_t>(capacity)]();
@@ -74,17 +79,35 @@ void cSpawnerEntity::Initialise() {
 void cSpawnerEntity::Spawn() {
   if (mCapacity == 0) return;
   if (mData.mRowPath != 0) {
-    // The row's chain of spawn path nodes is a kind of its own, not made
-    // yet: a row spawns nothing.
-    if (!gRowPathSaid) {
-      gRowPathSaid = true;
-      DebugPrintf("Spawner: rows along spawn path nodes not built yet; none spawned\n");
-    }
+    SpawnRow();
     return;
   }
   cMatrix33 orientation;
   MakeMapEntityOrientation(orientation, mData.mAngles.x, mData.mAngles.y, mData.mAngles.z);
   SpawnOne(mData.mPosition, orientation);
+}
+
+void cSpawnerEntity::SpawnRow() {
+  Path* path = BuildNodeChainPath(mData.mRowPath, true, false);
+  if (path == nullptr || !path->IsUsable()) {
+    if (!gRowPathSaid) {
+      gRowPathSaid = true;
+      DebugPrintf("Spawner: a row path without a usable chain of spawn path nodes; none spawned\n");
+    }
+    delete path;
+    return;
+  }
+  PathFollower follower(kRowResolution);
+  follower.SetPath(path);
+  // One object sits at the start: no spacing to divide.
+  const float spacing = mCapacity > 1 ? path->GetTotalArcLength() / static_cast<float>(mCapacity - 1) : 0.0f;
+  for (int32_t i = 0; i < mCapacity; ++i) {
+    cVector3 position;
+    follower.GetPosition(&position);
+    SpawnOne(position, kMatrix33Identity);
+    follower.Step(spacing);
+  }
+  delete path;
 }
 
 void cSpawnerEntity::SpawnOne(const cVector3& at, const cMatrix33&) {

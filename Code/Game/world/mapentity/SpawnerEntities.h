@@ -61,6 +61,9 @@ class cSpawnerEntity : public cMapEntity {
  private:
   void Spawn();
   void SpawnOne(const cVector3& position, const cMatrix33& orientation);
+  // c objects along the chain of spawn path nodes, evenly by arc length.
+  void SpawnRow();
+  static constexpr float kRowResolution = 100.0f;
   void FreeArrays();
 
   Payload mData{};

@@ -49,7 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QuietLog quiet;
   static const bool sLists = ObjectList::InitDefaults();
   (void)sLists;
-  static PhysicalEntity* sVehicle = new PhysicalEntity(1);
+  // The vehicle lives for the whole run, off the lists the end of each
+  // input empties.
+  static PhysicalEntity* sVehicle = [] {
+    auto* vehicle = new PhysicalEntity(1);
+    ObjectList::RemoveFromAllLists(vehicle);
+    return vehicle;
+  }();
   FuzzServices services;
   services.mpVehicle = sVehicle;
   SetMapEntityServices(&services);

@@ -194,3 +194,57 @@ TEST_F(SpawnerRowTest, RowsSpreadEvenlyAndSmallCountsPlaceOne) {
 }
 
 }  // namespace
+
+namespace {
+
+class BailTargetServices : public mapentity_fakes::FakeServices {
+ public:
+  bool IsProgressFlagSet() override { return mbProgress; }
+  void AddUsedEntity(uint32_t id) override { mUsed.push_back(id); }
+  void FirePlayerEvent(int32_t slot, int32_t event, int32_t) override {
+    Log("PlayerEvent " + std::to_string(slot) + " " + std::to_string(event));
+  }
+  bool mbProgress = true;
+};
+
+class BailTargetTest : public MapEntityFixture {
+ protected:
+  void SetUp() override {
+    MapEntityFixture::SetUp();
+    SetMapEntityServices(&mBail);
+  }
+  bool LoadLevel() {
+    MapEntityWriter writer;
+    writer.Begin(40, "hits");
+    writer.I32(1000);
+    writer.Begin(133, "target");
+    writer.Pair("hits", kMapEntityTrigger);
+    writer.Vector(1, 2, 3);
+    if (!Load(writer)) return false;
+    cMapEntity::InitialiseAll();
+    return true;
+  }
+  BailTargetServices mBail;
+};
+
+// A hit with the progress flag set is kept in the profile: the next load of
+// the level (with the level state on) leaves the target out.
+TEST_F(BailTargetTest, AHitTargetIsNotMadeAgainOnTheNextLoad) {
+  ASSERT_TRUE(LoadLevel());
+  auto* target = Find<cBailTargetEntity>("target");
+  ASSERT_NE(target, nullptr);
+  target->OnSmasherEvent(kDelegateEventSmashed);
+  EXPECT_EQ(Find<cCounterEntity>("hits")->GetCount(), 1);
+  EXPECT_EQ(mBail.Count("PlayerEvent 0 11"), 1);
+  ASSERT_EQ(mBail.mUsed.size(), 1u);
+  target->OnSmasherEvent(kDelegateEventLast);
+  EXPECT_FALSE(target->HasSmasher());
+
+  cMapEntity::DestroyAll();
+  mBail.mbSkipUsed = true;
+  ASSERT_TRUE(LoadLevel());
+  EXPECT_EQ(Find<cBailTargetEntity>("target"), nullptr);
+  EXPECT_NE(Find<cCounterEntity>("hits"), nullptr);
+}
+
+}  // namespace

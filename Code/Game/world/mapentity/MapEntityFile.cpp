@@ -162,6 +162,7 @@ cMapEntity* MakeKind(const KindRow& row) {
     case 124: return new (std::nothrow) cUnsafeGroundZone();
     case 126: return new (std::nothrow) cChoiceBoxEntity();
     case 130: return new (std::nothrow) cSpeechEntity();
+    case 133: return new (std::nothrow) cBailTargetEntity();
     case 131: return new (std::nothrow) cMissionNoticeEntity(cMissionNoticeEntity::kSuccess);
     case 132: return new (std::nothrow) cMissionNoticeEntity(cMissionNoticeEntity::kStart);
     case 57: return new (std::nothrow) cSpawnerEntity();

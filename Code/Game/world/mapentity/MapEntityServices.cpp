@@ -129,6 +129,7 @@ void MapEntityServices::SetTrickDisplayLineValue(int32_t, int32_t) {
 }
 bool MapEntityServices::IsProgressFlagSet() { return false; }
 void MapEntityServices::AddTransfer(uint32_t) { MAPENTITY_MISSING("MissionBlock::AddTransfer"); }
+void MapEntityServices::AddUsedEntity(uint32_t) { MAPENTITY_MISSING("LevelIdList::Add"); }
 bool MapEntityServices::HasTaggedEntityId(PhysicalEntity*, uint32_t) { return false; }
 void MapEntityServices::MarkTaggedEntityHit(PhysicalEntity*, uint32_t) {}
 

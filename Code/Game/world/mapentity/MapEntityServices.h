@@ -54,6 +54,7 @@ class MapEntityServices {
   static constexpr int32_t kPlayerEventComboEnd = 0;
   static constexpr int32_t kPlayerEventComboLost = 1;
   static constexpr int32_t kPlayerEventTransfer = 10;
+  static constexpr int32_t kPlayerEventBailTarget = 11;
   // In-game sub-states.
   static constexpr int32_t kSubStateRunning = 4;
   static constexpr int32_t kSubStateEnding = 5;
@@ -188,6 +189,9 @@ class MapEntityServices {
   // mission block.
   virtual bool IsProgressFlagSet();
   virtual void AddTransfer(uint32_t entityId);
+  // Adds the id to the current profile's used-entity list of the level and
+  // slot: the loader skips it from the next load on.
+  virtual void AddUsedEntity(uint32_t entityId);
   // A scripted object (entity kind 8) carrying the tag id, and its mark.
   virtual bool HasTaggedEntityId(PhysicalEntity* entity, uint32_t tag);
   virtual void MarkTaggedEntityHit(PhysicalEntity* entity, uint32_t tag);

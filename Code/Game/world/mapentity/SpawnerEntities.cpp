@@ -9,6 +9,8 @@
 #include "world/PathFollower.h"
 #include "world/Pickup.h"
 #include "world/SessionNotify.h"
+#include "world/Smasher.h"
+#include "world/mapentity/MapEntityServices.h"
 #include "world/mapentity/PathEntities.h"
 
 namespace {
@@ -201,5 +203,38 @@ void cSpawnerEntity::GetPosition(cVector3& position) {
 
 void cSpawnerEntity::Deactivate() {
   FreeArrays();
+  cMapEntity::Deactivate();
+}
+
+// ---- Bail target ----
+
+void cBailTargetEntity::Initialise() {
+  cMapEntity::Initialise();
+  mDelegate.Release();
+  mbHasSmasher = false;
+  cMatrix33 orientation;
+  MakeMapEntityOrientation(orientation, mData.mAngles.x, mData.mAngles.y, mData.mAngles.z);
+  Smasher* smasher = Smasher::CreateByName("bail_target", mData.mPosition, orientation);
+  if (smasher == nullptr) return;
+  mDelegate.Bind(smasher, &Smasher::HandleEvent);
+  smasher->BindBailTargetListener(this, &cBailTargetEntity::OnSmasherEvent);
+  mbHasSmasher = true;
+}
+
+void cBailTargetEntity::OnSmasherEvent(int32_t event) {
+  if (event == kDelegateEventSmashed) {
+    MapEntityServices& services = GetMapEntityServices();
+    services.FirePlayerEvent(0, MapEntityServices::kPlayerEventBailTarget, static_cast<int32_t>(GetId()));
+    SendPair(mData.mHit);
+    if (services.IsProgressFlagSet()) services.AddUsedEntity(GetId());
+  } else if (event == kDelegateEventLast) {
+    mbHasSmasher = false;
+    mDelegate.Release();
+  }
+}
+
+void cBailTargetEntity::Deactivate() {
+  mbHasSmasher = false;
+  mDelegate.Release();
   cMapEntity::Deactivate();
 }

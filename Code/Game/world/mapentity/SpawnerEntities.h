@@ -74,3 +74,29 @@ class cSpawnerEntity : public cMapEntity {
   int32_t mCapacity = 0;
   int32_t mSpawned = 0;
 };
+
+// The bail target (kind 133): the "bail_target" smasher, whose smashing by a
+// rider is reported to player 0, sent as the pair and, with the game setup's
+// progress flag, kept in the profile so the next load leaves it out.
+class cBailTargetEntity : public cMapEntity {
+ public:
+  struct Payload {
+    MapEntityMessagePair mHit;
+    cVector3 mPosition;
+    cVector3 mAngles;
+  };
+  static_assert(sizeof(Payload) == 32);
+
+  uint32_t GetDataSize() override { return sizeof(Payload); }
+  void* GetData() override { return &mData; }
+  void Initialise() override;
+  void Deactivate() override;
+  // The smasher's events: 3 smashed, 4 let go.
+  void OnSmasherEvent(int32_t event);
+  bool HasSmasher() const { return mbHasSmasher; }
+
+ private:
+  Payload mData{};
+  DelegateHolder mDelegate;
+  bool mbHasSmasher = false;
+};

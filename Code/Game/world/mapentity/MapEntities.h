@@ -16,6 +16,7 @@
 #include "world/mapentity/MapEntity.h"
 #include "world/mapentity/MapEntityServices.h"
 #include "world/mapentity/MapEntityZone.h"
+#include "world/mapentity/MarkerEntities.h"
 #include "world/mapentity/MessageEntities.h"
 #include "world/mapentity/MissionEntities.h"
 #include "world/mapentity/PathEntities.h"

@@ -18,6 +18,7 @@
 #include "world/mapentity/LogicEntities.h"
 #include "world/mapentity/MapEntity.h"
 #include "world/mapentity/MapEntityServices.h"
+#include "world/mapentity/MarkerEntities.h"
 #include "world/mapentity/MessageEntities.h"
 #include "world/mapentity/MissionEntities.h"
 #include "world/mapentity/PathEntities.h"
@@ -161,6 +162,7 @@ cMapEntity* MakeKind(const KindRow& row) {
     case 123: return new (std::nothrow) cGameModeEntity();
     case 124: return new (std::nothrow) cUnsafeGroundZone();
     case 126: return new (std::nothrow) cChoiceBoxEntity();
+    case 129: return new (std::nothrow) cArrowMarkerEntity();
     case 130: return new (std::nothrow) cSpeechEntity();
     case 133: return new (std::nothrow) cBailTargetEntity();
     case 131: return new (std::nothrow) cMissionNoticeEntity(cMissionNoticeEntity::kSuccess);
@@ -176,6 +178,8 @@ cMapEntity* MakeKind(const KindRow& row) {
     case 125: return new (std::nothrow) cFeatureFlagsEntity();
     case 134: return new (std::nothrow) cPlayerEventRelay();
     case 136: return new (std::nothrow) cSpawnPathNode();
+    case 140: return new (std::nothrow) cVehicleChangeEntity();
+    case 141: return new (std::nothrow) cMissionMarkerEntity();
     case 137: return new (std::nothrow) cParticleEffectEntity();
     case 138: return new (std::nothrow) cEffectNode();
     case 135: return new (std::nothrow) cPlayerActionEntity();

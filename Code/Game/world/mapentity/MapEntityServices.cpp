@@ -155,6 +155,25 @@ int32_t MapEntityServices::AllocateMarkerId(const cVector3&) {
 void MapEntityServices::SetMarkerPosition(int32_t, const cVector3&) {}
 void MapEntityServices::RemoveMarker(int32_t) {}
 
+bool MapEntityServices::IsPlayerBusy(int32_t) { return false; }
+bool MapEntityServices::IsAcceptPressed(int32_t) { return false; }
+bool MapEntityServices::IsPauseMenuOpen() { return false; }
+bool MapEntityServices::IsPromptBlocked() { return false; }
+int32_t MapEntityServices::GetCurrentVehicleKind() { return 0; }
+int32_t MapEntityServices::ShowIconMessage(const char*, const char*) {
+  MAPENTITY_MISSING("cHudNotices::ShowIconMessage");
+  return -1;
+}
+void MapEntityServices::HideIconMessage(int32_t) {}
+bool MapEntityServices::IsIconMessageCurrent(int32_t) { return false; }
+void MapEntityServices::RequestVehicleChange(int32_t, const cVector3&, const cMatrix33&) {
+  MAPENTITY_MISSING("GameSession::RequestVehicleChangeAt");
+}
+bool MapEntityServices::ShowDialog(const char*, const char*, MapEntityEventSink*) {
+  MAPENTITY_MISSING("GameSession::ShowMessageBox");
+  return false;
+}
+
 int32_t MapEntityServices::GetCameraType() { return kCameraNormal; }
 void MapEntityServices::SetCameraType(int32_t) { MAPENTITY_MISSING("cCameraDirector::SetType"); }
 bool MapEntityServices::IsSkipButtonDown() { return false; }

@@ -49,6 +49,7 @@ class MapEntityServices {
   static constexpr int32_t kEventMissionSuccess = 2;
   static constexpr int32_t kEventMissionFailure = 3;
   static constexpr int32_t kEventMissionEnd = 4;
+  static constexpr int32_t kEventVehicleChanged = 21;
   static constexpr int32_t kEventPlayerRespotted = 24;
   // Player events.
   static constexpr int32_t kPlayerEventComboEnd = 0;
@@ -225,6 +226,25 @@ class MapEntityServices {
   virtual int32_t AllocateMarkerId(const cVector3& position);
   virtual void SetMarkerPosition(int32_t markerId, const cVector3& position);
   virtual void RemoveMarker(int32_t markerId);
+
+  // ---- Prompts ----
+  // The player word that blocks prompts, the driver's accept button, the
+  // pause menu, the program-wide prompt block and the vehicle kind driven.
+  virtual bool IsPlayerBusy(int32_t slot);
+  virtual bool IsAcceptPressed(int32_t slot);
+  virtual bool IsPauseMenuOpen();
+  virtual bool IsPromptBlocked();
+  virtual int32_t GetCurrentVehicleKind();
+  // Viewport 0's prompt line: shown with its icon frame, an id for the
+  // hiding; current means on top and fully faded in.
+  virtual int32_t ShowIconMessage(const char* textName, const char* iconFrame);
+  virtual void HideIconMessage(int32_t messageId);
+  virtual bool IsIconMessageCurrent(int32_t messageId);
+  // GameSession::RequestVehicleChangeAt.
+  virtual void RequestVehicleChange(int32_t vehicleKind, const cVector3& position, const cMatrix33& orientation);
+  // A yes/no box with the dialog text (a text name) and the inserted text
+  // (through "%(%s)s"); the answer comes to the sink.
+  virtual bool ShowDialog(const char* textName, const char* insertName, MapEntityEventSink* sink);
 
   // ---- Cutscenes ----
   // Viewport 0's camera director: kCameraNormal or kCameraCutscene.

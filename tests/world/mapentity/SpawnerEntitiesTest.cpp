@@ -248,3 +248,51 @@ TEST_F(BailTargetTest, AHitTargetIsNotMadeAgainOnTheNextLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+class BoatServices : public mapentity_fakes::FakeServices {
+ public:
+  bool AddBoat(const char* name, const Path* path, float parameter) override {
+    mpPath = path;
+    Log(std::string("AddBoat ") + name + " " + std::to_string(static_cast<int>(parameter)));
+    return true;
+  }
+  const Path* mpPath = nullptr;
+};
+
+class SpawnerBoatTest : public MapEntityFixture {
+ protected:
+  void SetUp() override {
+    MapEntityFixture::SetUp();
+    SetMapEntityServices(&mBoats);
+  }
+  BoatServices mBoats;
+};
+
+TEST_F(SpawnerBoatTest, BoatsRunOnTheFirstRouteOfTheirPathGroup) {
+  MapEntityWriter writer;
+  for (int i = 0; i < 4; ++i) {
+    writer.Begin(90, ("w" + std::to_string(i)).c_str());
+    writer.Vector(0, 0, 0);
+    writer.Id(i < 3 ? ("w" + std::to_string(i + 1)).c_str() : "");
+    writer.Vector(static_cast<float>(i) * 10.0f, 0, 0);
+  }
+  writer.Begin(80, "water");
+  writer.Id("w0");
+  writer.Begin(57, "boat");
+  writer.U32(cSpawnerEntity::kCodeSpeedBoat);
+  writer.Zeros(28);
+  writer.Pair("", 0);
+  writer.Pair("", 0);
+  writer.Id("water");
+  writer.U32(12);
+  ASSERT_TRUE(Load(writer));
+  cMapEntity::InitialiseAll();
+  EXPECT_EQ(mBoats.Count("AddBoat cancun speed boat 12"), 1);
+  EXPECT_EQ(mBoats.mpPath, TrafficPathList::Find(HashName("water"))->GetPath(0));
+  EXPECT_STREQ(cSpawnerEntity::SmasherNameOf(800), "bail_target");
+  EXPECT_EQ(cSpawnerEntity::SmasherNameOf(801), nullptr);
+}
+
+}  // namespace

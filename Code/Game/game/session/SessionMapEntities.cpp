@@ -133,6 +133,10 @@ class SessionMapEntityServices final : public MapEntityServices {
     if (Vehicle* vehicle = VehicleOf(slot)) vehicle->SuspendSafeGround();
   }
 
+  bool AddBoat(const char* name, const Path* path, float parameter) override {
+    return GetGameSession().AddBoat(name, path, parameter, true) != nullptr;
+  }
+
   int32_t GetHumanPlayerCount() override { return GetGameSession().GetLocalPlayerCount(); }
   int32_t GetPlayerCount() override {
     return GetGameSession().GetLocalPlayerCount() + GetGameSession().GetAIPlayerCount();

@@ -155,6 +155,11 @@ int32_t MapEntityServices::AllocateMarkerId(const cVector3&) {
 void MapEntityServices::SetMarkerPosition(int32_t, const cVector3&) {}
 void MapEntityServices::RemoveMarker(int32_t) {}
 
+bool MapEntityServices::AddBoat(const char*, const Path*, float) {
+  MAPENTITY_MISSING("GameSession::AddBoat");
+  return false;
+}
+
 bool MapEntityServices::IsPlayerBusy(int32_t) { return false; }
 bool MapEntityServices::IsAcceptPressed(int32_t) { return false; }
 bool MapEntityServices::IsPauseMenuOpen() { return false; }

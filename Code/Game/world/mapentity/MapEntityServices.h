@@ -21,6 +21,7 @@
 #include "Kiln/cVector.h"
 
 class GameMode;
+class Path;
 class PhysicalEntity;
 
 // Receives a session event or a player event it was subscribed to.
@@ -226,6 +227,10 @@ class MapEntityServices {
   virtual int32_t AllocateMarkerId(const cVector3& position);
   virtual void SetMarkerPosition(int32_t markerId, const cVector3& position);
   virtual void RemoveMarker(int32_t markerId);
+
+  // ---- Spawned objects ----
+  // GameSession::AddBoat on the path; false when none was made.
+  virtual bool AddBoat(const char* name, const Path* path, float parameter);
 
   // ---- Prompts ----
   // The player word that blocks prompts, the driver's accept button, the

@@ -27,6 +27,17 @@ constexpr HeightRow kHeights[] = {
     {1040, 1040, 1.0f}, {1041, 1047, 2.0f},
 };
 
+struct SmasherRow {
+  uint32_t mCode;
+  const char* mName;
+};
+constexpr SmasherRow kSmasherCodes[] = {
+    {100, "newspaperbox"}, {106, "NY_Billboard"}, {208, "AMS_PornoMags"},   {456, "HotelSign"},
+    {457, "Can_Desk"},     {501, "Vase"},         {503, "Rio_Phone"},       {600, "snowboard"},
+    {601, "snowman"},      {602, "bike"},         {702, "TOK_YakuzaGlass"}, {703, "Mokepon"},
+    {705, "minicity"},     {800, "bail_target"},
+};
+
 // Codes said once: boats without path groups, and codes not built yet.
 bool gNoPathGroupsSaid = false;
 bool gRowPathSaid = false;
@@ -112,7 +123,24 @@ void cSpawnerEntity::SpawnRow() {
   delete path;
 }
 
-void cSpawnerEntity::SpawnOne(const cVector3& at, const cMatrix33&) {
+const char* cSpawnerEntity::SmasherNameOf(uint32_t code) {
+  for (const SmasherRow& row : kSmasherCodes) {
+    if (row.mCode == code) return row.mName;
+  }
+  return nullptr;
+}
+
+void cSpawnerEntity::SpawnSmasher(int32_t slot, const char* name, const cVector3& position,
+                                  const cMatrix33& orientation) {
+  Smasher* smasher = Smasher::CreateByName(name, position, orientation);
+  if (smasher == nullptr) return;
+  mpObjects[slot] = smasher;
+  mpDelegates[slot].Bind(smasher, &Smasher::HandleEvent);
+  smasher->BindMapEntityListener(this, &cSpawnerEntity::OnObjectEvent);
+  smasher->SetSmashEventValue(GetId());
+}
+
+void cSpawnerEntity::SpawnOne(const cVector3& at, const cMatrix33& orientation) {
   if (mSpawned >= mCapacity) return;
   const int32_t slot = mSpawned++;
   cVector3 position = at;
@@ -130,20 +158,33 @@ void cSpawnerEntity::SpawnOne(const cVector3& at, const cMatrix33&) {
       break;
     }
     case kCodeSpeedBoat:
-    case kCodeJetSki:
-      // A boat runs on path 0 of the payload's path group; path groups are
-      // not made yet, so there is no path and no boat.
-      if (!gNoPathGroupsSaid) {
-        gNoPathGroupsSaid = true;
-        DebugPrintf("Spawner: no path groups, so no boat\n");
+    case kCodeJetSki: {
+      // Path 0 of the payload's path group.
+      cPathGroupEntity* group = TrafficPathList::Find(mData.mPathGroup);
+      const Path* path = group != nullptr ? group->GetPath(0) : nullptr;
+      if (path == nullptr) {
+        if (!gNoPathGroupsSaid) {
+          gNoPathGroupsSaid = true;
+          DebugPrintf("Spawner: a boat without a path group; no boat\n");
+        }
+        break;
       }
+      GetMapEntityServices().AddBoat(code == kCodeSpeedBoat ? "cancun speed boat" : "cancun jet ski", path,
+                                     static_cast<float>(mData.mPathParameter));
       break;
-    default:
+    }
+    default: {
+      const char* smasher = SmasherNameOf(code);
+      if (smasher != nullptr) {
+        SpawnSmasher(slot, smasher, position, orientation);
+        break;
+      }
       if (code < static_cast<uint32_t>(kSaidCodes) && !gCodeSaid[code]) {
         gCodeSaid[code] = true;
         DebugPrintf("Spawner: object code %u not built yet; nothing spawned\n", code);
       }
       break;
+    }
   }
   mbCompletedSeen = mbRemovedSeen = 0;
 }

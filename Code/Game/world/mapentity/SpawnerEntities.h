@@ -57,10 +57,13 @@ class cSpawnerEntity : public cMapEntity {
   // The height the code is put down at on the ground (0 for codes without
   // one).
   static float GetSpawnHeight(uint32_t code);
+  // The smasher name of an object code, or null.
+  static const char* SmasherNameOf(uint32_t code);
 
  private:
   void Spawn();
   void SpawnOne(const cVector3& position, const cMatrix33& orientation);
+  void SpawnSmasher(int32_t slot, const char* name, const cVector3& position, const cMatrix33& orientation);
   // c objects along the chain of spawn path nodes, evenly by arc length.
   void SpawnRow();
   static constexpr float kRowResolution = 100.0f;

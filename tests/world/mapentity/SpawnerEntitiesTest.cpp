@@ -296,3 +296,73 @@ TEST_F(SpawnerBoatTest, BoatsRunOnTheFirstRouteOfTheirPathGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+class RiderServices : public mapentity_fakes::FakeServices {
+ public:
+  int32_t FindFreeSlot() override { return mFree; }
+  int32_t GetBikeNumber() override { return 3; }
+  bool IsRiderNumberUsedBelow(int32_t, int32_t rider) override { return rider == mUsedRider; }
+  bool CreateAIRider(int32_t slot, int32_t rider, const char* vehicle, int32_t vehicleClass, const cVector3& at,
+                     const cMatrix33&, const Path*, uint32_t) override {
+    mRider = rider;
+    mLift = at.y;
+    Log("AIRider " + std::to_string(slot) + " " + vehicle + " " + std::to_string(vehicleClass));
+    return true;
+  }
+  int32_t mFree = 2;
+  int32_t mUsedRider = -1;
+  int32_t mRider = 0;
+  float mLift = 0.0f;
+};
+
+class SpawnerRiderTest : public MapEntityFixture {
+ protected:
+  void SetUp() override {
+    MapEntityFixture::SetUp();
+    SetMapEntityServices(&mRiders);
+    cSpawnerEntity::ResetRiderRandom();
+  }
+  void SpawnCode(uint32_t code) {
+    MapEntityWriter writer;
+    writer.Begin(57, "rider");
+    writer.U32(code);
+    writer.U32(0);
+    writer.Vector(0, 1, 0);
+    ASSERT_TRUE(Load(writer));
+    cMapEntity::InitialiseAll();
+    cMapEntity::DestroyAll();
+  }
+  RiderServices mRiders;
+};
+
+// Codes 50 and 56 spawn the same rider; the sixth slot rides 16 on the
+// 15th motorbike; without a free slot nothing happens.
+TEST_F(SpawnerRiderTest, AIRidersByCodeSlotAndNumber) {
+  SpawnCode(50);
+  const int32_t first = mRiders.mRider;
+  EXPECT_GE(first, 1);
+  EXPECT_LE(first, 6);
+  EXPECT_FLOAT_EQ(mRiders.mLift, 3.0f);
+  cSpawnerEntity::ResetRiderRandom();
+  SpawnCode(56);
+  EXPECT_EQ(mRiders.mRider, first);
+  EXPECT_EQ(mRiders.Count("AIRider 2 QX_Moto_3 2"), 2);
+  // A number a lower slot rides is drawn again.
+  cSpawnerEntity::ResetRiderRandom();
+  mRiders.mUsedRider = first;
+  SpawnCode(50);
+  EXPECT_NE(mRiders.mRider, first);
+  mRiders.mUsedRider = -1;
+  mRiders.mFree = 5;
+  SpawnCode(53);
+  EXPECT_EQ(mRiders.mRider, cSpawnerEntity::kSixthSlotRider);
+  EXPECT_EQ(mRiders.Count("AIRider 5 QX_Moto_15 2"), 1);
+  mRiders.mFree = -1;
+  mRiders.mCalls.clear();
+  SpawnCode(51);
+  EXPECT_EQ(mRiders.Count("AIRider"), 0);
+}
+
+}  // namespace

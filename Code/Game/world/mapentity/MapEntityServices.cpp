@@ -160,6 +160,20 @@ bool MapEntityServices::AddBoat(const char*, const Path*, float) {
   return false;
 }
 
+int32_t MapEntityServices::FindFreeSlot() { return -1; }
+int32_t MapEntityServices::FindFreeLocalSlot() { return -1; }
+int32_t MapEntityServices::GetBikeNumber() { return 1; }
+bool MapEntityServices::IsRiderNumberUsedBelow(int32_t, int32_t) { return false; }
+bool MapEntityServices::CreateAIRider(int32_t, int32_t, const char*, int32_t, const cVector3&, const cMatrix33&,
+                                      const Path*, uint32_t) {
+  MAPENTITY_MISSING("GameSession::CreatePlayer (AI riders)");
+  return false;
+}
+bool MapEntityServices::CreateSetupPlayer(int32_t, const cVector3&, const cMatrix33&) {
+  MAPENTITY_MISSING("GameSession::CreatePlayer");
+  return false;
+}
+
 bool MapEntityServices::IsPlayerBusy(int32_t) { return false; }
 bool MapEntityServices::IsAcceptPressed(int32_t) { return false; }
 bool MapEntityServices::IsPauseMenuOpen() { return false; }

@@ -232,6 +232,22 @@ class MapEntityServices {
   // GameSession::AddBoat on the path; false when none was made.
   virtual bool AddBoat(const char* name, const Path* path, float parameter);
 
+  // Player slots for spawned players: the first free one, the first free
+  // local one (-1: none).
+  virtual int32_t FindFreeSlot();
+  virtual int32_t FindFreeLocalSlot();
+  virtual int32_t GetBikeNumber();
+  // A game-setup entry of a slot below this one has the rider number.
+  virtual bool IsRiderNumberUsedBelow(int32_t slot, int32_t riderNumber);
+  // An AI player in the slot with the rider number, the vehicle and its
+  // class, at the place, following the path with the parameter.
+  virtual bool CreateAIRider(int32_t slot, int32_t riderNumber, const char* vehicle, int32_t vehicleClass,
+                             const cVector3& position, const cMatrix33& orientation, const Path* path,
+                             uint32_t parameter);
+  // The slot's player from its game-setup entry, with a viewport and a HUD
+  // unless its controller is none.
+  virtual bool CreateSetupPlayer(int32_t slot, const cVector3& position, const cMatrix33& orientation);
+
   // ---- Prompts ----
   // The player word that blocks prompts, the driver's accept button, the
   // pause menu, the program-wide prompt block and the vehicle kind driven.

@@ -1,9 +1,11 @@
 // The object spawner's objects, messages and events.
 #include "world/mapentity/SpawnerEntities.h"
 
+#include <cstdio>
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "Kiln/cRandom.h"
 #include "world/Entity.h"
 #include "world/Path.h"
 #include "world/PathFollower.h"
@@ -26,6 +28,13 @@ constexpr HeightRow kHeights[] = {
     {458, 458, 2.5f},   {701, 701, 1.25f},  {1000, 1000, 0.6f}, {1010, 1011, 0.6f}, {1020, 1021, 1.1f},
     {1040, 1040, 1.0f}, {1041, 1047, 2.0f},
 };
+
+// The AI riders' rider numbers: one 30-bit state for every spawner, never
+// reset in a run.
+constexpr uint32_t kRiderRandomStart = 123456789u;
+constexpr uint32_t kRiderMultiplier = 31415821u;
+constexpr uint32_t kMask30 = (1u << 30) - 1u;
+uint32_t gRiderRandom = kRiderRandomStart;
 
 struct SmasherRow {
   uint32_t mCode;
@@ -140,6 +149,47 @@ void cSpawnerEntity::SpawnSmasher(int32_t slot, const char* name, const cVector3
   smasher->SetSmashEventValue(GetId());
 }
 
+int32_t cSpawnerEntity::NextRiderDraw() {
+  gRiderRandom = (cRandom::MulMod30(gRiderRandom, kRiderMultiplier) + 1u) & kMask30;
+  return static_cast<int32_t>(((gRiderRandom >> 15) * 6u >> 15) + 1u);
+}
+
+void cSpawnerEntity::ResetRiderRandom() { gRiderRandom = kRiderRandomStart; }
+
+void cSpawnerEntity::SpawnAIRider(const cVector3& at, const cMatrix33& orientation) {
+  MapEntityServices& services = GetMapEntityServices();
+  const int32_t slot = services.FindFreeSlot();
+  if (slot < 0) return;
+  // The vehicle by the mission type; the motorbike of the setup otherwise.
+  struct VehicleRow {
+    int32_t mMissionType;
+    const char* mName;
+    int32_t mClass;
+  };
+  static constexpr VehicleRow kVehicles[] = {
+      {3, "QX_Kart_1", 3}, {4, "QX_Trike_1", 6}, {5, "Voviv_Truck", 4}, {6, "Beech_Buggy", 3}};
+  char vehicle[32];
+  std::snprintf(vehicle, sizeof vehicle, "QX_Moto_%d", services.GetBikeNumber());
+  int32_t vehicleClass = 2;
+  const int32_t missionType = services.GetMissionType();
+  for (const VehicleRow& row : kVehicles) {
+    if (row.mMissionType != missionType) continue;
+    std::snprintf(vehicle, sizeof vehicle, "%s", row.mName);
+    vehicleClass = row.mClass;
+  }
+  int32_t rider = slot == 5 ? kSixthSlotRider : NextRiderDraw();
+  // A number a lower slot rides is drawn again; the draws are bounded for a
+  // setup that uses every number.
+  for (int32_t draw = 0; draw < kMaxRiderDraws && services.IsRiderNumberUsedBelow(slot, rider); ++draw) {
+    rider = NextRiderDraw();
+  }
+  if (vehicleClass == 2 && rider == kSixthSlotRider) std::snprintf(vehicle, sizeof vehicle, "QX_Moto_%d", 15);
+  cPathGroupEntity* group = TrafficPathList::Find(mData.mPathGroup);
+  const Path* path = group != nullptr ? group->GetPath(0) : nullptr;
+  services.CreateAIRider(slot, rider, vehicle, vehicleClass, at + cVector3(0.0f, kRiderLift, 0.0f), orientation, path,
+                         mData.mPathParameter);
+}
+
 void cSpawnerEntity::SpawnOne(const cVector3& at, const cMatrix33& orientation) {
   if (mSpawned >= mCapacity) return;
   const int32_t slot = mSpawned++;
@@ -157,6 +207,19 @@ void cSpawnerEntity::SpawnOne(const cVector3& at, const cMatrix33& orientation) 
       }
       break;
     }
+    case kCodeSetupPlayer: {
+      MapEntityServices& services = GetMapEntityServices();
+      const int32_t free = services.FindFreeLocalSlot();
+      if (free >= 0) services.CreateSetupPlayer(free, position, orientation);
+      break;
+    }
+    case 50:
+    case 51:
+    case 52:
+    case 53:
+    case 54:
+    case 55:
+    case 56: SpawnAIRider(position, orientation); break;
     case kCodeSpeedBoat:
     case kCodeJetSki: {
       // Path 0 of the payload's path group.

@@ -34,6 +34,10 @@ class cSpawnerEntity : public cMapEntity {
     int32_t mRowCount;
   };
   static_assert(sizeof(Payload) == 68);
+  static constexpr uint32_t kCodeSetupPlayer = 0;
+  static constexpr int32_t kSixthSlotRider = 16;
+  static constexpr int32_t kMaxRiderDraws = 64;
+  static constexpr float kRiderLift = 2.0f;
   static constexpr uint32_t kCodeSpeedBoat = 451;
   static constexpr uint32_t kCodeJetSki = 452;
   static constexpr uint32_t kCodeBailPoints = 1020;
@@ -57,12 +61,16 @@ class cSpawnerEntity : public cMapEntity {
   // The height the code is put down at on the ground (0 for codes without
   // one).
   static float GetSpawnHeight(uint32_t code);
+  // The next rider number 1 to 6 of the shared state, and its restart.
+  static int32_t NextRiderDraw();
+  static void ResetRiderRandom();
   // The smasher name of an object code, or null.
   static const char* SmasherNameOf(uint32_t code);
 
  private:
   void Spawn();
   void SpawnOne(const cVector3& position, const cMatrix33& orientation);
+  void SpawnAIRider(const cVector3& at, const cMatrix33& orientation);
   void SpawnSmasher(int32_t slot, const char* name, const cVector3& position, const cMatrix33& orientation);
   // c objects along the chain of spawn path nodes, evenly by arc length.
   void SpawnRow();

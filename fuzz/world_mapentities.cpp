@@ -3,13 +3,15 @@
 // through the level, messages to the entities made, the start-message
 // flush and a level restart. Relays and gates that point at one another in
 // loops, and texts without their terminator, must neither hang nor read
-// past what was given; a restart must keep every entity.
+// past what was given; a restart must keep every entity. Path movers are
+// restored from save records the input gives (the profile's level state).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "fuzz/support/QuietLog.h"
 #include "physics/body/cPhysicsBody.h"
+#include "world/ObjectList.h"
 #include "world/PhysicalEntity.h"
 #include "world/mapentity/MapEntities.h"
 
@@ -45,7 +47,15 @@ constexpr int32_t kSteps = 6;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QuietLog quiet;
-  static PhysicalEntity* sVehicle = new PhysicalEntity(1);
+  static const bool sLists = ObjectList::InitDefaults();
+  (void)sLists;
+  // The vehicle lives for the whole run, off the lists the end of each
+  // input empties.
+  static PhysicalEntity* sVehicle = [] {
+    auto* vehicle = new PhysicalEntity(1);
+    ObjectList::RemoveFromAllLists(vehicle);
+    return vehicle;
+  }();
   FuzzServices services;
   services.mpVehicle = sVehicle;
   SetMapEntityServices(&services);
@@ -73,6 +83,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
+  // Save records from the input's head, once as given and once with each
+  // mover's own id.
+  for (int32_t n = 0; cMapEntity::GetCollected(n) != nullptr; ++n) {
+    cPathMoverEntity* mover = cMapEntity::GetCollected(n);
+    MoverSaveRecord record{};
+    std::memcpy(&record, data, size < sizeof(record) ? size : sizeof(record));
+    mover->RestoreState(record);
+    record.mId = mover->GetId();
+    mover->RestoreState(record);
+    MoverSaveRecord saved;
+    mover->SaveState(&saved);
+    if (saved.mId != mover->GetId()) abort();
+    cMapEntity::UpdateAll(1.0f / 60.0f);
+  }
+
   // A restart keeps every entity, resets each once and reads nothing.
   services.mbRestarting = true;
   cMapEntity::DeactivateAll();
@@ -84,6 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   services.mbRestarting = false;
 
   cMapEntity::DestroyAll();
+  // The movers' models and whatever else the entities placed.
+  ObjectList::DeleteAutoDeleteEntities();
   if (cMapEntity::GetFirst() != nullptr || cMapEntity::GetFirstUpdating() != nullptr) abort();
   if (cRespotPointEntity::FindNearest(cVector3(0.0f, 0.0f, 0.0f)) != nullptr) abort();
   SetMapEntityServices(nullptr);

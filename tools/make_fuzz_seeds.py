@@ -390,6 +390,32 @@ def ent_seeds(t="world_mapentities"):
     full = ["u:0x41414141"] * 8
     put(t, "unterminated_texts", ent_file(tool, [["110", "mover", "u:0", "u:0", "u:1", "f:2", "u:0"] + full,
                                                  ["120", "text", "u:0", "u:1", "u:0"] + ["u:0x42424242"] * 16]))
+    # Movers, branching path groups, a looping camera path, an effect chain
+    # and the mission flow wired together.
+    node = lambda kind, name, x, following, *tail: [kind, name] + f(0, 0, 0) + ["id:" + following] + f(x, 0, 0) + list(tail)
+    put(t, "paths_and_flow", ent_file(tool, [
+        node("111", "m0", 0, "m1"), node("111", "m1", 10, "m2", *f(0, 6.1, 0)), node("111", "m2", 20, "m3", *f(0, 0.2, 0)),
+        node("111", "m3", 30, "m1"),
+        ["110", "mover", "id:m0", "u:2", "u:1", "f:4", "u:0", "t32:"] + pair("cut", 0) + pair("timer", 0) + ["u:1"],
+        node("90", "g0", 0, "g1", "u:0", *f(1, 2)) + ["u:1", "u:0", "f:0", "id:g2"],
+        node("90", "g1", 10, "g2", "u:0", *f(1, 2)) + ["u:0", "u:1", "f:5", "id:g0"],
+        node("90", "g2", 20, "g0", "u:0", *f(1, 2)) + ["u:0", "u:0", "f:0", "id:"],
+        ["80", "group", "id:g0"],
+        node("30", "c0", 0, "c1", *f(1, 0.5, 1.5)), node("30", "c1", 10, "c2", *f(1, 0.5, -2)),
+        node("30", "c2", 20, "c0", *f(1, 0.5, 0)),
+        ["20", "cut", "u:1", "u:0", "u:1", "id:c0", "id:c1", "f:0", "f:2", "f:0.5", "u:1"] + pair("mission", 1) +
+        pair("timer", 0) + ["u:0", "f:0.25", "f:0", "u:0"],
+        ["138", "e0", "u:0", "id:e1"] + f(0, 0, 0), ["138", "e1", "u:0", "id:e0"] + f(5, 0, 0),
+        ["137", "fx", "u:7", "id:e0"],
+        ["107", "mission", "u:3"] + pair("timer", 3) + pair("cut", 2) + ["u:0", "id:start", "id:stop", "u:1"],
+        ["132", "start"], ["60", "timer", "i:0"] + pair("stop", 0) + ["u:1"], ["117", "stop", "id:mission"],
+        ["113", "gap", "id:za", "id:zb", "u:2"] + pair("mission", 0) + pair("", 0) + ["i:10", "u:0"],
+        ["114", "za", "u:0", "f:4"] + ["z:8"] + f(0, 0, 0), ["114", "zb", "u:2"] + f(4, 4, 4) + f(20, 0, 0),
+        ["119", "combo", "u:0", "f:4", "z:8"] + f(0, 0, 0, 0, 0, 0) + ["i:100"] + pair("gap", 0) + pair("", 0) +
+        pair("", 0) + ["u:1", "i:0"] + pair("fx", 0),
+        ["126", "choice", "u:1", "u:1", "u:0", "u:3", "u:0"] + pair("a", 0) * 4 + ["t64:voice.wav"],
+        ["122", "marker", "u:1", "u:0"] + f(1, 2, 3) + ["id:mover"],
+    ]))
     whole = ent_file(tool, [["100", "a"] + pair("a", 0)])
     put(t, "length_past_end", whole[:-4] + struct.pack("<3I", 100, 1, 0x7FFFFFF0))
     put(t, "cut_header", whole[:-4] + struct.pack("<I", 48) + b"\x01\x00")

@@ -481,7 +481,8 @@ def write_world_particles(level_tool, content):
 # round the ramp that makes the first the bike's respot point, and one round
 # the start; a finish
 # volume and a teleport off the course; a player-event relay that clears the
-# region round the ramp at a bail. Later issues add rows here.
+# region round the ramp at a bail; two path groups (demo_path_groups).
+# Later issues add rows here.
 TRIGGER, ACTIVATE, DEACTIVATE, RESET = 0, 1, 2, 3
 
 
@@ -537,6 +538,25 @@ def demo_entities():
     rows.append(["134", "BailWatch"] + _pair("RampClear", TRIGGER) + ["u:31", "u:1"])
     rows.append(["139", "RampClear"] + _f(15.0, 10.0, 25.0) + _f(0.0, -6.0, 20.0) + _f(0, 0, 0) +
                 ["u:1", "u:0", "u:1"])
+    rows += demo_path_groups()
+    return rows
+
+
+# Path groups: an open road for traffic along the level's west side, and a
+# loop round the race gates for AI riders (nodes: position, attributes 0 to
+# 4 as speed, width, two flags and a speed limit of none).
+DEMO_ROAD = [(-40.0, -9.0, -30.0 + 15.0 * i) for i in range(6)]
+DEMO_LOOP = [(12.0, -9.0, 0.0), (12.0, -9.0, 40.0), (-12.0, -9.0, 40.0), (-12.0, -9.0, 0.0)]
+
+
+def demo_path_groups():
+    rows = []
+    for prefix, points, closed in (("Road", DEMO_ROAD, False), ("Loop", DEMO_LOOP, True)):
+        for i, point in enumerate(points):
+            following = prefix + str(i + 1) if i + 1 < len(points) else (prefix + "0" if closed else "")
+            rows.append(["90", prefix + str(i)] + _f(0, 0, 0) + ["id:" + following] + _f(*point) +
+                        ["u:1"] + _f(8.0, 4.0) + ["u:0", "u:0", "f:0", "id:"])
+        rows.append(["80", prefix + "Paths", "id:" + prefix + "0"])
     return rows
 
 

@@ -1,6 +1,8 @@
 // The map-entity script functions (see LuaMapEntityBindings.h).
 #include "script/LuaMapEntityBindings.h"
 
+#include <cmath>
+
 #include <lua.hpp>
 
 #include "core/lua/Lua.h"
@@ -51,10 +53,26 @@ int ResetMapEntity(lua_State* L) {
   return 0;
 }
 
+// Stored only: the mission timers count plain game time.
+int SetMissionTimerSpeedMultiplier(lua_State* L) {
+  LuaCheckArgs(L, 1, kLuaTypeNumber);
+  const float factor = LuaArgFloat(L, 1);
+  if (!std::isfinite(factor)) {
+    LuaRefuse("SetMissionTimerSpeedMultiplier", 1, "not a finite number");
+    return 0;
+  }
+  ::SetMissionTimerSpeedMultiplier(factor);
+  return 0;
+}
+
 const luaL_Reg kFunctions[] = {
-    {"LoadMapEntities", &LoadMapEntities},         {"InitialiseMapEntities", &InitialiseMapEntities},
-    {"TriggerMapEntity", &TriggerMapEntity},       {"ActivateMapEntity", &ActivateMapEntity},
-    {"DeactivateMapEntity", &DeactivateMapEntity}, {"ResetMapEntity", &ResetMapEntity},
+    {"LoadMapEntities", &LoadMapEntities},
+    {"InitialiseMapEntities", &InitialiseMapEntities},
+    {"TriggerMapEntity", &TriggerMapEntity},
+    {"ActivateMapEntity", &ActivateMapEntity},
+    {"DeactivateMapEntity", &DeactivateMapEntity},
+    {"ResetMapEntity", &ResetMapEntity},
+    {"SetMissionTimerSpeedMultiplier", &SetMissionTimerSpeedMultiplier},
 };
 
 }  // namespace

@@ -137,3 +137,232 @@ TEST_F(SpawnerTest, BoatsWithoutPathGroupsAndUnbuiltCodesSpawnNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class SpawnerRowTest : public SpawnerTest {
+ protected:
+  static void RowSpawner(MapEntityWriter& writer, const char* name, int32_t count) {
+    writer.Begin(57, name);
+    writer.U32(cSpawnerEntity::kCodeRidingPoints);
+    writer.U32(0);
+    writer.Vector(0, 0, 0);
+    writer.Vector(0, 0, 0);
+    writer.Pair("removed", kMapEntityTrigger);
+    writer.Pair("completed", kMapEntityTrigger);
+    writer.U32(0);
+    writer.U32(0);
+    writer.U32(0);
+    writer.Id("s0");
+    writer.I32(count);
+  }
+  static void RowNodes(MapEntityWriter& writer) {
+    const float xs[] = {0, 10, 30, 40};
+    for (int i = 0; i < 4; ++i) {
+      writer.Begin(136, ("s" + std::to_string(i)).c_str());
+      writer.Vector(0, 0, 0);
+      writer.Id(i < 3 ? ("s" + std::to_string(i + 1)).c_str() : "");
+      writer.Vector(xs[i], 0, 0);
+    }
+  }
+};
+
+// Five along 20 units of path stand 5 apart from its start; a count below
+// one still places one object, at the start.
+TEST_F(SpawnerRowTest, RowsSpreadEvenlyAndSmallCountsPlaceOne) {
+  struct Case {
+    int32_t mCount;
+    std::vector<float> mXs;
+  };
+  for (const Case& c : {Case{5, {10, 15, 20, 25, 30}}, Case{1, {10}}, Case{0, {10}}, Case{-3, {10}}}) {
+    SCOPED_TRACE(c.mCount);
+    MapEntityWriter writer;
+    RowNodes(writer);
+    RowSpawner(writer, "row", c.mCount);
+    LoadAll(writer);
+    cSpawnerEntity* row = Find<cSpawnerEntity>("row");
+    ASSERT_EQ(row->GetSpawnedCount(), static_cast<int32_t>(c.mXs.size()));
+    for (int32_t i = 0; i < row->GetSpawnedCount(); ++i) {
+      auto* pickup = dynamic_cast<Pickup*>(row->GetSpawned(i));
+      ASSERT_NE(pickup, nullptr);
+      mPickups.insert(pickup);
+      EXPECT_NEAR(pickup->GetPosition().x, c.mXs[static_cast<size_t>(i)], 0.1f) << i;
+    }
+    EXPECT_FALSE(row->HasPosition());
+    cMapEntity::DestroyAll();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class BailTargetServices : public mapentity_fakes::FakeServices {
+ public:
+  bool IsProgressFlagSet() override { return mbProgress; }
+  void AddUsedEntity(uint32_t id) override { mUsed.push_back(id); }
+  void FirePlayerEvent(int32_t slot, int32_t event, int32_t) override {
+    Log("PlayerEvent " + std::to_string(slot) + " " + std::to_string(event));
+  }
+  bool mbProgress = true;
+};
+
+class BailTargetTest : public MapEntityFixture {
+ protected:
+  void SetUp() override {
+    MapEntityFixture::SetUp();
+    SetMapEntityServices(&mBail);
+  }
+  bool LoadLevel() {
+    MapEntityWriter writer;
+    writer.Begin(40, "hits");
+    writer.I32(1000);
+    writer.Begin(133, "target");
+    writer.Pair("hits", kMapEntityTrigger);
+    writer.Vector(1, 2, 3);
+    if (!Load(writer)) return false;
+    cMapEntity::InitialiseAll();
+    return true;
+  }
+  BailTargetServices mBail;
+};
+
+// A hit with the progress flag set is kept in the profile: the next load of
+// the level (with the level state on) leaves the target out.
+TEST_F(BailTargetTest, AHitTargetIsNotMadeAgainOnTheNextLoad) {
+  ASSERT_TRUE(LoadLevel());
+  auto* target = Find<cBailTargetEntity>("target");
+  ASSERT_NE(target, nullptr);
+  target->OnSmasherEvent(kDelegateEventSmashed);
+  EXPECT_EQ(Find<cCounterEntity>("hits")->GetCount(), 1);
+  EXPECT_EQ(mBail.Count("PlayerEvent 0 11"), 1);
+  ASSERT_EQ(mBail.mUsed.size(), 1u);
+  target->OnSmasherEvent(kDelegateEventLast);
+  EXPECT_FALSE(target->HasSmasher());
+
+  cMapEntity::DestroyAll();
+  mBail.mbSkipUsed = true;
+  ASSERT_TRUE(LoadLevel());
+  EXPECT_EQ(Find<cBailTargetEntity>("target"), nullptr);
+  EXPECT_NE(Find<cCounterEntity>("hits"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class BoatServices : public mapentity_fakes::FakeServices {
+ public:
+  bool AddBoat(const char* name, const Path* path, float parameter) override {
+    mpPath = path;
+    Log(std::string("AddBoat ") + name + " " + std::to_string(static_cast<int>(parameter)));
+    return true;
+  }
+  const Path* mpPath = nullptr;
+};
+
+class SpawnerBoatTest : public MapEntityFixture {
+ protected:
+  void SetUp() override {
+    MapEntityFixture::SetUp();
+    SetMapEntityServices(&mBoats);
+  }
+  BoatServices mBoats;
+};
+
+TEST_F(SpawnerBoatTest, BoatsRunOnTheFirstRouteOfTheirPathGroup) {
+  MapEntityWriter writer;
+  for (int i = 0; i < 4; ++i) {
+    writer.Begin(90, ("w" + std::to_string(i)).c_str());
+    writer.Vector(0, 0, 0);
+    writer.Id(i < 3 ? ("w" + std::to_string(i + 1)).c_str() : "");
+    writer.Vector(static_cast<float>(i) * 10.0f, 0, 0);
+  }
+  writer.Begin(80, "water");
+  writer.Id("w0");
+  writer.Begin(57, "boat");
+  writer.U32(cSpawnerEntity::kCodeSpeedBoat);
+  writer.Zeros(28);
+  writer.Pair("", 0);
+  writer.Pair("", 0);
+  writer.Id("water");
+  writer.U32(12);
+  ASSERT_TRUE(Load(writer));
+  cMapEntity::InitialiseAll();
+  EXPECT_EQ(mBoats.Count("AddBoat cancun speed boat 12"), 1);
+  EXPECT_EQ(mBoats.mpPath, TrafficPathList::Find(HashName("water"))->GetPath(0));
+  EXPECT_STREQ(cSpawnerEntity::SmasherNameOf(800), "bail_target");
+  EXPECT_EQ(cSpawnerEntity::SmasherNameOf(801), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class RiderServices : public mapentity_fakes::FakeServices {
+ public:
+  int32_t FindFreeSlot() override { return mFree; }
+  int32_t GetBikeNumber() override { return 3; }
+  bool IsRiderNumberUsedBelow(int32_t, int32_t rider) override { return rider == mUsedRider; }
+  bool CreateAIRider(int32_t slot, int32_t rider, const char* vehicle, int32_t vehicleClass, const cVector3& at,
+                     const cMatrix33&, const Path*, uint32_t) override {
+    mRider = rider;
+    mLift = at.y;
+    Log("AIRider " + std::to_string(slot) + " " + vehicle + " " + std::to_string(vehicleClass));
+    return true;
+  }
+  int32_t mFree = 2;
+  int32_t mUsedRider = -1;
+  int32_t mRider = 0;
+  float mLift = 0.0f;
+};
+
+class SpawnerRiderTest : public MapEntityFixture {
+ protected:
+  void SetUp() override {
+    MapEntityFixture::SetUp();
+    SetMapEntityServices(&mRiders);
+    cSpawnerEntity::ResetRiderRandom();
+  }
+  void SpawnCode(uint32_t code) {
+    MapEntityWriter writer;
+    writer.Begin(57, "rider");
+    writer.U32(code);
+    writer.U32(0);
+    writer.Vector(0, 1, 0);
+    ASSERT_TRUE(Load(writer));
+    cMapEntity::InitialiseAll();
+    cMapEntity::DestroyAll();
+  }
+  RiderServices mRiders;
+};
+
+// Codes 50 and 56 spawn the same rider; the sixth slot rides 16 on the
+// 15th motorbike; without a free slot nothing happens.
+TEST_F(SpawnerRiderTest, AIRidersByCodeSlotAndNumber) {
+  SpawnCode(50);
+  const int32_t first = mRiders.mRider;
+  EXPECT_GE(first, 1);
+  EXPECT_LE(first, 6);
+  EXPECT_FLOAT_EQ(mRiders.mLift, 3.0f);
+  cSpawnerEntity::ResetRiderRandom();
+  SpawnCode(56);
+  EXPECT_EQ(mRiders.mRider, first);
+  EXPECT_EQ(mRiders.Count("AIRider 2 QX_Moto_3 2"), 2);
+  // A number a lower slot rides is drawn again.
+  cSpawnerEntity::ResetRiderRandom();
+  mRiders.mUsedRider = first;
+  SpawnCode(50);
+  EXPECT_NE(mRiders.mRider, first);
+  mRiders.mUsedRider = -1;
+  mRiders.mFree = 5;
+  SpawnCode(53);
+  EXPECT_EQ(mRiders.mRider, cSpawnerEntity::kSixthSlotRider);
+  EXPECT_EQ(mRiders.Count("AIRider 5 QX_Moto_15 2"), 1);
+  mRiders.mFree = -1;
+  mRiders.mCalls.clear();
+  SpawnCode(51);
+  EXPECT_EQ(mRiders.Count("AIRider"), 0);
+}
+
+}  // namespace

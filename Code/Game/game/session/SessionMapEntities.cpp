@@ -101,6 +101,42 @@ class SessionMapEntityServices final : public MapEntityServices {
     if (cInGame* game = GetInGame()) game->BeginRaceStart();
   }
 
+  // ---- Missions, cutscenes and zones ----
+  int32_t GetInGameSubState() override {
+    const cInGame* game = GetInGame();
+    return game != nullptr ? static_cast<int32_t>(game->GetSubState()) : 0;
+  }
+  void StartMission() override {
+    if (cInGame* game = GetInGame()) game->StartMission();
+  }
+  void EndMission() override {
+    if (cInGame* game = GetInGame()) game->EndMission();
+  }
+  void StopForEnding() override {
+    if (cInGame* game = GetInGame()) game->StopForEnding();
+  }
+  void PauseForCutscene() override {
+    if (cInGame* game = GetInGame()) game->PauseForCutscene(true);
+  }
+  void ResumeAfterCutscene() override {
+    if (cInGame* game = GetInGame()) game->ResumeAfterCutscene();
+  }
+  void NotifySessionEvent(int32_t event, intptr_t value) override { GetGameSession().Notify(event, value); }
+  uint32_t GetRunningMissionId() override { return static_cast<uint32_t>(GetGameSession().GetRunningMissionId()); }
+  void SetVehiclesFrozen(bool frozen) override { GetGameSession().SetVehiclesFrozen(frozen); }
+  int32_t GetMissionType() override { return GetGameSetup().mMissionType; }
+  bool IsOnSafeGround(int32_t slot) override {
+    Vehicle* vehicle = VehicleOf(slot);
+    return vehicle == nullptr || vehicle->IsOnSafeGround();
+  }
+  void SuspendSafeGround(int32_t slot) override {
+    if (Vehicle* vehicle = VehicleOf(slot)) vehicle->SuspendSafeGround();
+  }
+
+  bool AddBoat(const char* name, const Path* path, float parameter) override {
+    return GetGameSession().AddBoat(name, path, parameter, true) != nullptr;
+  }
+
   int32_t GetHumanPlayerCount() override { return GetGameSession().GetLocalPlayerCount(); }
   int32_t GetPlayerCount() override {
     return GetGameSession().GetLocalPlayerCount() + GetGameSession().GetAIPlayerCount();

@@ -13,12 +13,19 @@
 
 #include "Kiln/DebugOutput.h"
 #include "core/files/Files.h"
+#include "world/mapentity/CutsceneEntities.h"
+#include "world/mapentity/EffectEntities.h"
 #include "world/mapentity/LogicEntities.h"
 #include "world/mapentity/MapEntity.h"
 #include "world/mapentity/MapEntityServices.h"
+#include "world/mapentity/MarkerEntities.h"
+#include "world/mapentity/MessageEntities.h"
+#include "world/mapentity/MissionEntities.h"
+#include "world/mapentity/PathEntities.h"
 #include "world/mapentity/RaceEntities.h"
 #include "world/mapentity/RespotEntities.h"
 #include "world/mapentity/SpawnerEntities.h"
+#include "world/mapentity/ZoneEntities.h"
 
 namespace {
 
@@ -127,10 +134,39 @@ bool gPlaceholderSaid[142] = {};
 cMapEntity* MakeKind(const KindRow& row) {
   switch (row.mKind) {
     case 10: return new (std::nothrow) cStartMessageEntity();
+    case 20: return new (std::nothrow) cCutsceneEntity();
+    case 30: return new (std::nothrow) cCameraPathNode();
     case 40: return new (std::nothrow) cCounterEntity();
     case 45: return new (std::nothrow) cFinishVolumeEntity();
     case 46: return new (std::nothrow) cRespotLatchArea();
+    case 47: return new (std::nothrow) cReverbZoneEntity();
     case 48: return new (std::nothrow) cRespotPointEntity();
+    case 50: return new (std::nothrow) cScoreTargetEntity();
+    case 55: return new (std::nothrow) cSoundEmitterEntity();
+    case 60: return new (std::nothrow) cMissionTimerEntity();
+    case 70: return new (std::nothrow) cTriggerVolume();
+    case 80: return new (std::nothrow) cPathGroupEntity();
+    case 90: return new (std::nothrow) cPathGroupNode();
+    case 104: return new (std::nothrow) cMissionNoticeEntity(cMissionNoticeEntity::kFailure);
+    case 107: return new (std::nothrow) cMissionEntity();
+    case 108: return new (std::nothrow) cMissionStopEntity(true);
+    case 110: return new (std::nothrow) cPathMoverEntity();
+    case 111: return new (std::nothrow) cMoverPathNode();
+    case 113: return new (std::nothrow) cGapChallengeEntity();
+    case 114: return new (std::nothrow) cGapZone();
+    case 117: return new (std::nothrow) cMissionStopEntity(false);
+    case 118: return new (std::nothrow) cMissionStartEntity();
+    case 119: return new (std::nothrow) cComboZone();
+    case 120: return new (std::nothrow) cMessageTextEntity();
+    case 122: return new (std::nothrow) cHudMarkerEntity();
+    case 123: return new (std::nothrow) cGameModeEntity();
+    case 124: return new (std::nothrow) cUnsafeGroundZone();
+    case 126: return new (std::nothrow) cChoiceBoxEntity();
+    case 129: return new (std::nothrow) cArrowMarkerEntity();
+    case 130: return new (std::nothrow) cSpeechEntity();
+    case 133: return new (std::nothrow) cBailTargetEntity();
+    case 131: return new (std::nothrow) cMissionNoticeEntity(cMissionNoticeEntity::kSuccess);
+    case 132: return new (std::nothrow) cMissionNoticeEntity(cMissionNoticeEntity::kStart);
     case 57: return new (std::nothrow) cSpawnerEntity();
     case 100: return new (std::nothrow) cRelayEntity();
     case 101: return new (std::nothrow) cRespotArea();
@@ -141,6 +177,11 @@ cMapEntity* MakeKind(const KindRow& row) {
     case 121: return new (std::nothrow) cRadarSwitchEntity();
     case 125: return new (std::nothrow) cFeatureFlagsEntity();
     case 134: return new (std::nothrow) cPlayerEventRelay();
+    case 136: return new (std::nothrow) cSpawnPathNode();
+    case 140: return new (std::nothrow) cVehicleChangeEntity();
+    case 141: return new (std::nothrow) cMissionMarkerEntity();
+    case 137: return new (std::nothrow) cParticleEffectEntity();
+    case 138: return new (std::nothrow) cEffectNode();
     case 135: return new (std::nothrow) cPlayerActionEntity();
     case 139: return new (std::nothrow) cRegionClearEntity();
     default: break;

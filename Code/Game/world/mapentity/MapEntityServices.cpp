@@ -89,6 +89,123 @@ void MapEntityServices::ResetFeatureFlags() { MAPENTITY_MISSING("ResetFeatureFla
 void MapEntityServices::SetFeatureDisabled(int32_t) { MAPENTITY_MISSING("SetFeatureDisabled"); }
 int32_t MapEntityServices::LookupTextName(uint32_t) { return kMissingText; }
 
+int32_t MapEntityServices::GetInGameSubState() { return 0; }
+void MapEntityServices::StartMission() { MAPENTITY_MISSING("State.StartMission"); }
+void MapEntityServices::EndMission() { MAPENTITY_MISSING("State.EndMission"); }
+void MapEntityServices::StopForEnding() { MAPENTITY_MISSING("cInGame::StopForEnding"); }
+void MapEntityServices::NotifySessionEvent(int32_t, intptr_t) { MAPENTITY_MISSING("GameSession::Notify"); }
+void MapEntityServices::BeginMission(uint32_t, uint32_t) { MAPENTITY_MISSING("GameSession::BeginMission"); }
+uint32_t MapEntityServices::GetRunningMissionId() { return 0; }
+void MapEntityServices::SetProgressFlag(int32_t, uint32_t) { MAPENTITY_MISSING("the profile's mission progress"); }
+bool MapEntityServices::GetProgressFlag(int32_t, uint32_t) { return false; }
+void MapEntityServices::ShowMissionResult(uint32_t, bool) { MAPENTITY_MISSING("GameSession::ShowMissionResult"); }
+void MapEntityServices::SetHudOverride(uint32_t, uint32_t) { MAPENTITY_MISSING("GameSession::SetHudOverride"); }
+bool MapEntityServices::IsHudOverrideSet() { return false; }
+void MapEntityServices::ClearHudOverride() {}
+void MapEntityServices::StampMissionClock() { MAPENTITY_MISSING("Player::StampMissionClock"); }
+void MapEntityServices::ShowPlayerResult(int32_t) { MAPENTITY_MISSING("Player::ShowResult"); }
+void MapEntityServices::SetMissionTimerState(bool, uint32_t) { MAPENTITY_MISSING("the session's mission timer"); }
+void MapEntityServices::SetMissionTimeB(float) {}
+void MapEntityServices::SetMissionTime(float) {}
+void MapEntityServices::SetMapEntityBarFlag(bool) { MAPENTITY_MISSING("GameSession::SetMapEntityBarFlag"); }
+int32_t MapEntityServices::GetMissionScore() { return 0; }
+bool MapEntityServices::IsReplayPlaying() { return false; }
+void MapEntityServices::GoToLevel(int32_t, int32_t) { MAPENTITY_MISSING("GameSession::ExitToFrontEnd"); }
+int32_t MapEntityServices::GetMissionType() { return 0; }
+GameMode* MapEntityServices::CreateGameMode(int32_t) {
+  MAPENTITY_MISSING("the game modes; the game-mode calls are skipped");
+  return nullptr;
+}
+void MapEntityServices::ShowBonusGameScores(int32_t) { MAPENTITY_MISSING("the bonus-game scores box"); }
+void MapEntityServices::ShowRetryBox() { MAPENTITY_MISSING("the retry box"); }
+
+bool MapEntityServices::IsOnSafeGround(int32_t) { return true; }
+void MapEntityServices::SuspendSafeGround(int32_t) { MAPENTITY_MISSING("Vehicle::SuspendSafeGround"); }
+bool MapEntityServices::IsComboRunning(int32_t) { return false; }
+int32_t MapEntityServices::GetComboScore(int32_t) { return 0; }
+int32_t MapEntityServices::GetTrickDisplayTotal(int32_t) { return 0; }
+void MapEntityServices::SetTrickDisplayLineValue(int32_t, int32_t) {
+  MAPENTITY_MISSING("cHudTrickDisplay::SetLineValue");
+}
+bool MapEntityServices::IsProgressFlagSet() { return false; }
+void MapEntityServices::AddTransfer(uint32_t) { MAPENTITY_MISSING("MissionBlock::AddTransfer"); }
+void MapEntityServices::AddUsedEntity(uint32_t) { MAPENTITY_MISSING("LevelIdList::Add"); }
+bool MapEntityServices::HasTaggedEntityId(PhysicalEntity*, uint32_t) { return false; }
+void MapEntityServices::MarkTaggedEntityHit(PhysicalEntity*, uint32_t) {}
+
+const char* MapEntityServices::GetText(int32_t) { return nullptr; }
+bool MapEntityServices::ExpandAirTrickNames(const char*, char*, int32_t) { return false; }
+void MapEntityServices::ShowNoticeId(int32_t, int32_t) { MAPENTITY_MISSING("cHudNotices::ShowString"); }
+void MapEntityServices::ShowNoticeText(const char*, int32_t) { MAPENTITY_MISSING("cHudNotices::ShowText"); }
+void MapEntityServices::ShowViewportMessageId(int32_t) { MAPENTITY_MISSING("cViewportMessage::ShowString"); }
+void MapEntityServices::ShowViewportMessageText(const char*) { MAPENTITY_MISSING("cViewportMessage::ShowText"); }
+void MapEntityServices::ShowNoticeBox(int32_t, int32_t, const char*) { MAPENTITY_MISSING("GameSession::ShowNotice"); }
+void MapEntityServices::ShowScrollList(int32_t) { MAPENTITY_MISSING("cHudScrollList::SetItems"); }
+void MapEntityServices::HideScrollList() {}
+void MapEntityServices::PlaySpeechStream(const char*) { MAPENTITY_MISSING("GameSoundSystem::PlaySpeechStream"); }
+void MapEntityServices::StopSpeech() {}
+bool MapEntityServices::ShowMessageBox(int32_t, const char*, const int32_t*, int32_t, MapEntityEventSink*) {
+  MAPENTITY_MISSING("GameSession::ShowMessageBox");
+  return false;
+}
+int32_t MapEntityServices::AllocateMarkerId(const cVector3&) {
+  MAPENTITY_MISSING("GameSession::AllocateMarkerId");
+  return -1;
+}
+void MapEntityServices::SetMarkerPosition(int32_t, const cVector3&) {}
+void MapEntityServices::RemoveMarker(int32_t) {}
+
+bool MapEntityServices::AddBoat(const char*, const Path*, float) {
+  MAPENTITY_MISSING("GameSession::AddBoat");
+  return false;
+}
+
+int32_t MapEntityServices::FindFreeSlot() { return -1; }
+int32_t MapEntityServices::FindFreeLocalSlot() { return -1; }
+int32_t MapEntityServices::GetBikeNumber() { return 1; }
+bool MapEntityServices::IsRiderNumberUsedBelow(int32_t, int32_t) { return false; }
+bool MapEntityServices::CreateAIRider(int32_t, int32_t, const char*, int32_t, const cVector3&, const cMatrix33&,
+                                      const Path*, uint32_t) {
+  MAPENTITY_MISSING("GameSession::CreatePlayer (AI riders)");
+  return false;
+}
+bool MapEntityServices::CreateSetupPlayer(int32_t, const cVector3&, const cMatrix33&) {
+  MAPENTITY_MISSING("GameSession::CreatePlayer");
+  return false;
+}
+
+bool MapEntityServices::IsPlayerBusy(int32_t) { return false; }
+bool MapEntityServices::IsAcceptPressed(int32_t) { return false; }
+bool MapEntityServices::IsPauseMenuOpen() { return false; }
+bool MapEntityServices::IsPromptBlocked() { return false; }
+int32_t MapEntityServices::GetCurrentVehicleKind() { return 0; }
+int32_t MapEntityServices::ShowIconMessage(const char*, const char*) {
+  MAPENTITY_MISSING("cHudNotices::ShowIconMessage");
+  return -1;
+}
+void MapEntityServices::HideIconMessage(int32_t) {}
+bool MapEntityServices::IsIconMessageCurrent(int32_t) { return false; }
+void MapEntityServices::RequestVehicleChange(int32_t, const cVector3&, const cMatrix33&) {
+  MAPENTITY_MISSING("GameSession::RequestVehicleChangeAt");
+}
+bool MapEntityServices::ShowDialog(const char*, const char*, MapEntityEventSink*) {
+  MAPENTITY_MISSING("GameSession::ShowMessageBox");
+  return false;
+}
+
+int32_t MapEntityServices::GetCameraType() { return kCameraNormal; }
+void MapEntityServices::SetCameraType(int32_t) { MAPENTITY_MISSING("cCameraDirector::SetType"); }
+bool MapEntityServices::IsSkipButtonDown() { return false; }
+void MapEntityServices::PauseForCutscene() { MAPENTITY_MISSING("State.PauseForCutscene"); }
+void MapEntityServices::ResumeAfterCutscene() { MAPENTITY_MISSING("State.ResumeAfterCutscene"); }
+void MapEntityServices::SetVehiclesFrozen(bool) { MAPENTITY_MISSING("GameSession::SetVehiclesFrozen"); }
+
+void MapEntityServices::ResetNotices() { MAPENTITY_MISSING("cHudNotices::Reset"); }
+void MapEntityServices::ShowNotice(const char*, int32_t) { MAPENTITY_MISSING("cHudNotices::ShowString"); }
+void MapEntityServices::SetScoreWatcherBar(int32_t, int32_t) { MAPENTITY_MISSING("cHudScoreWatcherBar::SetScore"); }
+void MapEntityServices::ShowHudElement(int32_t) { MAPENTITY_MISSING("Hud::ShowElement"); }
+void MapEntityServices::HideHudElement(int32_t) {}
+
 bool MapEntityServices::IsUsedEntitySkipOn() { return false; }
 bool MapEntityServices::IsEntityUsed(uint32_t) { return false; }
 bool MapEntityServices::OfferBestTime(float) {

@@ -1,12 +1,19 @@
 // The object spawner's objects, messages and events.
 #include "world/mapentity/SpawnerEntities.h"
 
+#include <cstdio>
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "Kiln/cRandom.h"
 #include "world/Entity.h"
+#include "world/Path.h"
+#include "world/PathFollower.h"
 #include "world/Pickup.h"
 #include "world/SessionNotify.h"
+#include "world/Smasher.h"
+#include "world/mapentity/MapEntityServices.h"
+#include "world/mapentity/PathEntities.h"
 
 namespace {
 
@@ -20,6 +27,24 @@ constexpr HeightRow kHeights[] = {
     {203, 203, 1.2f},   {204, 204, 1.352f}, {205, 205, 0.0f},   {208, 208, 0.75f},  {455, 455, 1.25f},
     {458, 458, 2.5f},   {701, 701, 1.25f},  {1000, 1000, 0.6f}, {1010, 1011, 0.6f}, {1020, 1021, 1.1f},
     {1040, 1040, 1.0f}, {1041, 1047, 2.0f},
+};
+
+// The AI riders' rider numbers: one 30-bit state for every spawner, never
+// reset in a run.
+constexpr uint32_t kRiderRandomStart = 123456789u;
+constexpr uint32_t kRiderMultiplier = 31415821u;
+constexpr uint32_t kMask30 = (1u << 30) - 1u;
+uint32_t gRiderRandom = kRiderRandomStart;
+
+struct SmasherRow {
+  uint32_t mCode;
+  const char* mName;
+};
+constexpr SmasherRow kSmasherCodes[] = {
+    {100, "newspaperbox"}, {106, "NY_Billboard"}, {208, "AMS_PornoMags"},   {456, "HotelSign"},
+    {457, "Can_Desk"},     {501, "Vase"},         {503, "Rio_Phone"},       {600, "snowboard"},
+    {601, "snowman"},      {602, "bike"},         {702, "TOK_YakuzaGlass"}, {703, "Mokepon"},
+    {705, "minicity"},     {800, "bail_target"},
 };
 
 // Codes said once: boats without path groups, and codes not built yet.
@@ -55,7 +80,9 @@ void cSpawnerEntity::FreeArrays() {
 void cSpawnerEntity::Initialise() {
   cMapEntity::Initialise();
   FreeArrays();
-  const int32_t capacity = mData.mRowPath != 0 ? mData.mRowCount : 1;
+  // A row of fewer than one object still holds one: a count below 1 must
+  // not size the arrays.
+  const int32_t capacity = mData.mRowPath != 0 ? (mData.mRowCount > 1 ? mData.mRowCount : 1) : 1;
   if (capacity > 0) {
     mpDelegates = new (std::nothrow) DelegateHolder[static_cast<size_t>(capacity)];
     mpObjects = new (std::nothrow) Entity*[static_cast<size_t>(capacity)]();
@@ -74,12 +101,7 @@ void cSpawnerEntity::Initialise() {
 void cSpawnerEntity::Spawn() {
   if (mCapacity == 0) return;
   if (mData.mRowPath != 0) {
-    // The row's chain of spawn path nodes is a kind of its own, not made
-    // yet: a row spawns nothing.
-    if (!gRowPathSaid) {
-      gRowPathSaid = true;
-      DebugPrintf("Spawner: rows along spawn path nodes not built yet; none spawned\n");
-    }
+    SpawnRow();
     return;
   }
   cMatrix33 orientation;
@@ -87,7 +109,88 @@ void cSpawnerEntity::Spawn() {
   SpawnOne(mData.mPosition, orientation);
 }
 
-void cSpawnerEntity::SpawnOne(const cVector3& at, const cMatrix33&) {
+void cSpawnerEntity::SpawnRow() {
+  Path* path = BuildNodeChainPath(mData.mRowPath, true, false);
+  if (path == nullptr || !path->IsUsable()) {
+    if (!gRowPathSaid) {
+      gRowPathSaid = true;
+      DebugPrintf("Spawner: a row path without a usable chain of spawn path nodes; none spawned\n");
+    }
+    delete path;
+    return;
+  }
+  PathFollower follower(kRowResolution);
+  follower.SetPath(path);
+  // One object sits at the start: no spacing to divide.
+  const float spacing = mCapacity > 1 ? path->GetTotalArcLength() / static_cast<float>(mCapacity - 1) : 0.0f;
+  for (int32_t i = 0; i < mCapacity; ++i) {
+    cVector3 position;
+    follower.GetPosition(&position);
+    SpawnOne(position, kMatrix33Identity);
+    follower.Step(spacing);
+  }
+  delete path;
+}
+
+const char* cSpawnerEntity::SmasherNameOf(uint32_t code) {
+  for (const SmasherRow& row : kSmasherCodes) {
+    if (row.mCode == code) return row.mName;
+  }
+  return nullptr;
+}
+
+void cSpawnerEntity::SpawnSmasher(int32_t slot, const char* name, const cVector3& position,
+                                  const cMatrix33& orientation) {
+  Smasher* smasher = Smasher::CreateByName(name, position, orientation);
+  if (smasher == nullptr) return;
+  mpObjects[slot] = smasher;
+  mpDelegates[slot].Bind(smasher, &Smasher::HandleEvent);
+  smasher->BindMapEntityListener(this, &cSpawnerEntity::OnObjectEvent);
+  smasher->SetSmashEventValue(GetId());
+}
+
+int32_t cSpawnerEntity::NextRiderDraw() {
+  gRiderRandom = (cRandom::MulMod30(gRiderRandom, kRiderMultiplier) + 1u) & kMask30;
+  return static_cast<int32_t>(((gRiderRandom >> 15) * 6u >> 15) + 1u);
+}
+
+void cSpawnerEntity::ResetRiderRandom() { gRiderRandom = kRiderRandomStart; }
+
+void cSpawnerEntity::SpawnAIRider(const cVector3& at, const cMatrix33& orientation) {
+  MapEntityServices& services = GetMapEntityServices();
+  const int32_t slot = services.FindFreeSlot();
+  if (slot < 0) return;
+  // The vehicle by the mission type; the motorbike of the setup otherwise.
+  struct VehicleRow {
+    int32_t mMissionType;
+    const char* mName;
+    int32_t mClass;
+  };
+  static constexpr VehicleRow kVehicles[] = {
+      {3, "QX_Kart_1", 3}, {4, "QX_Trike_1", 6}, {5, "Voviv_Truck", 4}, {6, "Beech_Buggy", 3}};
+  char vehicle[32];
+  std::snprintf(vehicle, sizeof vehicle, "QX_Moto_%d", services.GetBikeNumber());
+  int32_t vehicleClass = 2;
+  const int32_t missionType = services.GetMissionType();
+  for (const VehicleRow& row : kVehicles) {
+    if (row.mMissionType != missionType) continue;
+    std::snprintf(vehicle, sizeof vehicle, "%s", row.mName);
+    vehicleClass = row.mClass;
+  }
+  int32_t rider = slot == 5 ? kSixthSlotRider : NextRiderDraw();
+  // A number a lower slot rides is drawn again; the draws are bounded for a
+  // setup that uses every number.
+  for (int32_t draw = 0; draw < kMaxRiderDraws && services.IsRiderNumberUsedBelow(slot, rider); ++draw) {
+    rider = NextRiderDraw();
+  }
+  if (vehicleClass == 2 && rider == kSixthSlotRider) std::snprintf(vehicle, sizeof vehicle, "QX_Moto_%d", 15);
+  cPathGroupEntity* group = TrafficPathList::Find(mData.mPathGroup);
+  const Path* path = group != nullptr ? group->GetPath(0) : nullptr;
+  services.CreateAIRider(slot, rider, vehicle, vehicleClass, at + cVector3(0.0f, kRiderLift, 0.0f), orientation, path,
+                         mData.mPathParameter);
+}
+
+void cSpawnerEntity::SpawnOne(const cVector3& at, const cMatrix33& orientation) {
   if (mSpawned >= mCapacity) return;
   const int32_t slot = mSpawned++;
   cVector3 position = at;
@@ -104,21 +207,47 @@ void cSpawnerEntity::SpawnOne(const cVector3& at, const cMatrix33&) {
       }
       break;
     }
-    case kCodeSpeedBoat:
-    case kCodeJetSki:
-      // A boat runs on path 0 of the payload's path group; path groups are
-      // not made yet, so there is no path and no boat.
-      if (!gNoPathGroupsSaid) {
-        gNoPathGroupsSaid = true;
-        DebugPrintf("Spawner: no path groups, so no boat\n");
-      }
+    case kCodeSetupPlayer: {
+      MapEntityServices& services = GetMapEntityServices();
+      const int32_t free = services.FindFreeLocalSlot();
+      if (free >= 0) services.CreateSetupPlayer(free, position, orientation);
       break;
-    default:
+    }
+    case 50:
+    case 51:
+    case 52:
+    case 53:
+    case 54:
+    case 55:
+    case 56: SpawnAIRider(position, orientation); break;
+    case kCodeSpeedBoat:
+    case kCodeJetSki: {
+      // Path 0 of the payload's path group.
+      cPathGroupEntity* group = TrafficPathList::Find(mData.mPathGroup);
+      const Path* path = group != nullptr ? group->GetPath(0) : nullptr;
+      if (path == nullptr) {
+        if (!gNoPathGroupsSaid) {
+          gNoPathGroupsSaid = true;
+          DebugPrintf("Spawner: a boat without a path group; no boat\n");
+        }
+        break;
+      }
+      GetMapEntityServices().AddBoat(code == kCodeSpeedBoat ? "cancun speed boat" : "cancun jet ski", path,
+                                     static_cast<float>(mData.mPathParameter));
+      break;
+    }
+    default: {
+      const char* smasher = SmasherNameOf(code);
+      if (smasher != nullptr) {
+        SpawnSmasher(slot, smasher, position, orientation);
+        break;
+      }
       if (code < static_cast<uint32_t>(kSaidCodes) && !gCodeSaid[code]) {
         gCodeSaid[code] = true;
         DebugPrintf("Spawner: object code %u not built yet; nothing spawned\n", code);
       }
       break;
+    }
   }
   mbCompletedSeen = mbRemovedSeen = 0;
 }
@@ -178,5 +307,38 @@ void cSpawnerEntity::GetPosition(cVector3& position) {
 
 void cSpawnerEntity::Deactivate() {
   FreeArrays();
+  cMapEntity::Deactivate();
+}
+
+// ---- Bail target ----
+
+void cBailTargetEntity::Initialise() {
+  cMapEntity::Initialise();
+  mDelegate.Release();
+  mbHasSmasher = false;
+  cMatrix33 orientation;
+  MakeMapEntityOrientation(orientation, mData.mAngles.x, mData.mAngles.y, mData.mAngles.z);
+  Smasher* smasher = Smasher::CreateByName("bail_target", mData.mPosition, orientation);
+  if (smasher == nullptr) return;
+  mDelegate.Bind(smasher, &Smasher::HandleEvent);
+  smasher->BindBailTargetListener(this, &cBailTargetEntity::OnSmasherEvent);
+  mbHasSmasher = true;
+}
+
+void cBailTargetEntity::OnSmasherEvent(int32_t event) {
+  if (event == kDelegateEventSmashed) {
+    MapEntityServices& services = GetMapEntityServices();
+    services.FirePlayerEvent(0, MapEntityServices::kPlayerEventBailTarget, static_cast<int32_t>(GetId()));
+    SendPair(mData.mHit);
+    if (services.IsProgressFlagSet()) services.AddUsedEntity(GetId());
+  } else if (event == kDelegateEventLast) {
+    mbHasSmasher = false;
+    mDelegate.Release();
+  }
+}
+
+void cBailTargetEntity::Deactivate() {
+  mbHasSmasher = false;
+  mDelegate.Release();
   cMapEntity::Deactivate();
 }

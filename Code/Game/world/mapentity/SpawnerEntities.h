@@ -34,6 +34,10 @@ class cSpawnerEntity : public cMapEntity {
     int32_t mRowCount;
   };
   static_assert(sizeof(Payload) == 68);
+  static constexpr uint32_t kCodeSetupPlayer = 0;
+  static constexpr int32_t kSixthSlotRider = 16;
+  static constexpr int32_t kMaxRiderDraws = 64;
+  static constexpr float kRiderLift = 2.0f;
   static constexpr uint32_t kCodeSpeedBoat = 451;
   static constexpr uint32_t kCodeJetSki = 452;
   static constexpr uint32_t kCodeBailPoints = 1020;
@@ -57,10 +61,20 @@ class cSpawnerEntity : public cMapEntity {
   // The height the code is put down at on the ground (0 for codes without
   // one).
   static float GetSpawnHeight(uint32_t code);
+  // The next rider number 1 to 6 of the shared state, and its restart.
+  static int32_t NextRiderDraw();
+  static void ResetRiderRandom();
+  // The smasher name of an object code, or null.
+  static const char* SmasherNameOf(uint32_t code);
 
  private:
   void Spawn();
   void SpawnOne(const cVector3& position, const cMatrix33& orientation);
+  void SpawnAIRider(const cVector3& at, const cMatrix33& orientation);
+  void SpawnSmasher(int32_t slot, const char* name, const cVector3& position, const cMatrix33& orientation);
+  // c objects along the chain of spawn path nodes, evenly by arc length.
+  void SpawnRow();
+  static constexpr float kRowResolution = 100.0f;
   void FreeArrays();
 
   Payload mData{};
@@ -70,4 +84,30 @@ class cSpawnerEntity : public cMapEntity {
   Entity** mpObjects = nullptr;
   int32_t mCapacity = 0;
   int32_t mSpawned = 0;
+};
+
+// The bail target (kind 133): the "bail_target" smasher, whose smashing by a
+// rider is reported to player 0, sent as the pair and, with the game setup's
+// progress flag, kept in the profile so the next load leaves it out.
+class cBailTargetEntity : public cMapEntity {
+ public:
+  struct Payload {
+    MapEntityMessagePair mHit;
+    cVector3 mPosition;
+    cVector3 mAngles;
+  };
+  static_assert(sizeof(Payload) == 32);
+
+  uint32_t GetDataSize() override { return sizeof(Payload); }
+  void* GetData() override { return &mData; }
+  void Initialise() override;
+  void Deactivate() override;
+  // The smasher's events: 3 smashed, 4 let go.
+  void OnSmasherEvent(int32_t event);
+  bool HasSmasher() const { return mbHasSmasher; }
+
+ private:
+  Payload mData{};
+  DelegateHolder mDelegate;
+  bool mbHasSmasher = false;
 };

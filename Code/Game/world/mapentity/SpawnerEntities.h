@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "Kiln/cOBBox.h"
 #include "Kiln/cVector.h"
 #include "world/DelegateHolder.h"
 #include "world/mapentity/MapEntity.h"
@@ -70,4 +71,28 @@ class cSpawnerEntity : public cMapEntity {
   Entity** mpObjects = nullptr;
   int32_t mCapacity = 0;
   int32_t mSpawned = 0;
+};
+
+// The pedestrian area: an oriented box handed to the level's pedestrian
+// manager at Initialise (no messages). A count below 1 makes 3.
+class cPedestrianAreaEntity : public cMapEntity {
+ public:
+  struct Payload {
+    cVector3 mCentre;
+    cVector3 mHalfExtents;
+    cVector3 mAngles;
+    uint32_t mbDisabled;
+    int32_t mCount;
+  };
+  static_assert(sizeof(Payload) == 44);
+  static constexpr int32_t kDefaultCount = 3;
+
+  uint32_t GetDataSize() override { return sizeof(Payload); }
+  void* GetData() override { return &mData; }
+  void Initialise() override;
+  bool HasPosition() override { return true; }
+  void GetPosition(cVector3& position) override { position = mData.mCentre; }
+
+ private:
+  Payload mData{};
 };

@@ -148,10 +148,7 @@ PedestrianManager::~PedestrianManager() {
     mpModels[i] = nullptr;
   }
   mModelCount = 0;
-  for (int32_t& clip : mClips) {
-    if (clip >= 0) AnimSets::RemoveAnimation(clip);
-    clip = -1;
-  }
+  // The clips are the level's named clips: its unload frees them.
 }
 
 bool PedestrianManager::AddModel(cModel* model, int32_t gender, bool counted) {

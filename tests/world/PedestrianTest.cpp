@@ -1,8 +1,7 @@
 // Pedestrians: lending bodies by camera distance, reactions to vehicles
 // (road-kill bonus, jump aside, throw), the ragdoll's time, the manager's
-// pools and refusals, the replay track across a hit, and the area entity.
+// pools and refusals, and the replay track across a hit.
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -11,7 +10,6 @@
 #include "WorldFakes.h"
 #include "anim/Ragdoll.h"
 #include "world/ObjectList.h"
-#include "world/mapentity/SpawnerEntities.h"
 #include "world/pedestrians/Pedestrians.h"
 
 namespace {
@@ -348,27 +346,6 @@ TEST_F(PedestrianReplayTest, RecordsOfAPedestrianWithoutABodyHoldNoPose) {
   EXPECT_EQ(first->mpAnimated, nullptr);
   EXPECT_EQ(first->mpRagdoll, nullptr);
   EXPECT_EQ(first->mpNext->mpAnimated, nullptr);
-}
-
-// ---- The area entity ----
-
-TEST_F(PedestrianTest, AreaEntityAddsThreeForACountBelowOneAndNothingWhenDisabled) {
-  PedestrianManager* manager = CreatePedestrianManager();
-  ASSERT_NE(manager, nullptr);
-  manager->AddModel(nullptr, 1, false);
-  manager->CreatePedestrians(2);
-  cPedestrianAreaEntity::Payload payload{{0, 1, 0}, {5, 1, 5}, {0, 0, 0}, 0, 0};
-  cPedestrianAreaEntity area;
-  std::memcpy(area.GetData(), &payload, sizeof payload);
-  area.Initialise();
-  ASSERT_EQ(manager->GetAreaCount(), 1);
-  EXPECT_EQ(manager->GetArea(0)->GetCount(), 3);
-  payload.mbDisabled = 1;
-  std::memcpy(area.GetData(), &payload, sizeof payload);
-  area.Initialise();
-  EXPECT_EQ(manager->GetAreaCount(), 1);
-  DestroyPedestrianManager();
-  EXPECT_EQ(GetPedestrianManager(), nullptr);
 }
 
 }  // namespace

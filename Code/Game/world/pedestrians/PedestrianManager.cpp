@@ -10,8 +10,8 @@
 #include "anim/AnimSets.h"
 #include "anim/JigPhysics.h"
 #include "anim/Ragdoll.h"
-#include "render/model/ModelManager.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/model/Model.h"
+#include "render/texstore/Texstore.h"
 #include "world/WorldHooks.h"
 #include "world/pedestrians/Pedestrians.h"
 

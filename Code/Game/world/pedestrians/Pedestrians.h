@@ -30,8 +30,8 @@
 #include "Kiln/cRandom.h"
 #include "Kiln/cVector.h"
 #include "anim/PedAnimManager.h"
-#include "render/mesh/BasSkeleton.h"
-#include "render/model/ModelInstance.h"
+#include "render/mesh/Mesh.h"
+#include "render/model/Model.h"
 #include "world/Entity.h"
 
 class cModel;

@@ -45,8 +45,8 @@ WINGS = {
     "hud": {"order": ["layout", "elements", "gauges", "tricks", "frame", "screens"], "public_header": True},
     # The world keeps its older sources at its top; its wings name their
     # public headers.
-    "world": {"order": ["mapentity"], "public_header": True, "loose_sources": True,
-              "headers": {"mapentity": "MapEntities.h"}},
+    "world": {"order": ["pedestrians", "mapentity"], "public_header": True, "loose_sources": True,
+              "headers": {"pedestrians": "Pedestrians.h", "mapentity": "MapEntities.h"}},
 }
 
 # Libraries in building order, lowest first.

@@ -19,6 +19,10 @@ before it packs the archive; runs alone too).
                                          three idles and an intro per rider,
                                          the rest pose held (idles 1 s,
                                          intros 2 s)
+  Animations/Pedestrians/*.bac,          the pedestrians' clips: idle, idle2,
+  RagDoll/femaleped_ragdoll.bac          walk, acknowledge and jump aside of
+                                         the man and the woman, and the
+                                         woman's ragdoll pose, on 42 bones
   scripts/VovivAnim.lua                  Voviv's animation script, run when
                                          the character loads
 
@@ -150,6 +154,41 @@ FRONT_END_INTROS = ["Heskett", "Morcar", "Quilo", "Vellum", "Dravholme", "QZ9", 
                     "Wendel", "Brannick", "Garrow", "Osterlund", "Olav", "Devil"]
 
 
+# ---- Pedestrian clips -------------------------------------------------------
+# The pedestrian manager's twelve clips on the "pedestrian" skeleton's 42
+# bones: idle, idle2, walk, acknowledge and jump aside for each gender, and
+# the woman's ragdoll reference pose (the man's is the riders' shared one).
+# Each holds the rest pose for its own length, so the clips end, loop and
+# hand over as the pedestrians' behaviours expect.
+PEDESTRIAN_CLIPS = ["idle", "idle2", "walk", "acknowledge", "jumpaside"]
+
+
+def pedestrian_clip(kind):
+    bones = len(PARENTS)
+    frames = {"walk": 4, "jumpaside": 3}.get(kind, 2)
+    seconds = {"walk": 0.25, "jumpaside": 0.3, "idle2": 1.5}.get(kind, 1.0)
+    out = bytearray(b"BAC 2.03\0\0\0\0")
+    out += struct.pack("<8I", bones, frames, 8, 8, bones, 1, 0, 0)
+    out += struct.pack("<%df" % frames, *([seconds] * frames))
+    for bone in range(bones):
+        out += struct.pack("<3f", *bone_offset(bone))
+    out += struct.pack("<4f", 0.0, 0.0, 0.0, 1.0)
+    entries = bones * frames
+    positions = [bone for _ in range(frames) for bone in range(bones)]
+    positions += [0] * ((entries + 3) // 4 * 4 - entries)
+    out += bytes(positions)
+    out += bytes(entries)
+    return bytes(out)
+
+
+def pedestrian_clip_files():
+    for gender in ("man", "woman"):
+        for kind in PEDESTRIAN_CLIPS:
+            yield "Animations/Pedestrians/%s_%s.bac" % (gender, kind), pedestrian_clip(kind)
+    # The folder keeps the riders' spelling; the archive finds names in any case.
+    yield "Animations/RagDoll/femaleped_ragdoll.bac", pedestrian_clip("ragdoll")
+
+
 def clip_files():
     data = rest_clip()
     for name in FRONT_END_IDLES:
@@ -178,6 +217,7 @@ def files():
     for name in SKELETON_NAMES:
         yield "Characters/Skeletons/%s.skel" % name, rider if name in RIDER_SKELETONS else data
     yield from clip_files()
+    yield from pedestrian_clip_files()
 
 
 def main(write=None):

@@ -105,6 +105,10 @@ if halo == nil then
 end
 LoadAllSmashers(true)
 -- The race, respot points and logic of the level.
+-- Two pedestrian characters and four bodies for the map's pedestrian area.
+Pedestrian.LoadCharacter("Pedestrians/Man", 0)
+Pedestrian.LoadCharacter("Pedestrians/Woman", 1)
+Pedestrian.CreatePedestrians(4)
 LoadMapEntities("Levels/Demo/World/Demo.ent")
 InitialiseMapEntities()
 -- The current profile through GameData1.gpd on the save drive and back.
@@ -481,8 +485,9 @@ def write_world_particles(level_tool, content):
 # round the ramp that makes the first the bike's respot point, and one round
 # the start; a finish
 # volume and a teleport off the course; a player-event relay that clears the
-# region round the ramp at a bail; two path groups (demo_path_groups).
-# Later issues add rows here.
+# region round the ramp at a bail; two path groups (demo_path_groups); a
+# pedestrian area beside the start and a bail-points pickup beyond the low
+# ramp. Later issues add rows here.
 TRIGGER, ACTIVATE, DEACTIVATE, RESET = 0, 1, 2, 3
 
 
@@ -538,6 +543,16 @@ def demo_entities():
     rows.append(["134", "BailWatch"] + _pair("RampClear", TRIGGER) + ["u:31", "u:1"])
     rows.append(["139", "RampClear"] + _f(15.0, 10.0, 25.0) + _f(0.0, -6.0, 20.0) + _f(0, 0, 0) +
                 ["u:1", "u:0", "u:1"])
+    # Five pedestrians stroll beside the start, off the ride's line and
+    # outside the cleared region: centre, half extents, angles, enabled,
+    # count.
+    rows.append(["115", "StartStrollers"] + _f(24.0, -8.0, 0.0) + _f(4.0, 1.0, 4.0) + _f(0, 0, 0) +
+                ["u:0", "i:5"])
+    # A bail-points pickup beyond the low ramp, set on the ground: code,
+    # place on ground, position, angles, removed and completed pairs, path
+    # group and parameter, spawn on trigger, row path, row count.
+    rows.append(["57", "BailPickup", "u:1020", "u:1"] + _f(6.0, -8.0, 60.0) + _f(0, 0, 0) + _pair("", 0) +
+                _pair("", 0) + ["u:0", "u:0", "u:0", "u:0", "i:0"])
     rows += demo_path_groups()
     return rows
 

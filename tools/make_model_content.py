@@ -36,6 +36,9 @@ make_content.py before it packs the archive; runs alone too).
                        shadows
   Characters/Voviv/Voviv.rom   Voviv in boxes, in the space of the "voviv"
                        skeleton
+  Characters/Pedestrians/Man/Man.rom, Woman/Woman.rom   the two pedestrians
+                       in boxes, standing in the "pedestrian" skeleton's
+                       space
   vehicles/ATVs/QX_ATV_1/   the demo ATV: Body.rom, Exhaust.rom,
                        Handlebars.rom, FLWishbone.rom, FRWishbone.rom,
                        RearTrailArm.rom, RearShock.rom, wheel_front_left.rom,
@@ -544,6 +547,34 @@ def select_rider_files():
     return out + [("gui/floor.rom", floor_disc())]
 
 
+# ---- The pedestrians ---------------------------------------------------------
+# A man and a woman standing on the origin and facing +z (the space of the
+# "pedestrian" skeleton): shoes, legs, hips, a torso, arms and a head; the
+# woman in a skirt and with longer hair.
+def pedestrian_model(woman):
+    skin, shoe = 0xFFD8A880, 0xFF282828
+    top, legs, hair = (0xFFC03060, 0xFF303870, 0xFF603018) if woman else (0xFF3C7040, 0xFF404048, 0xFF302010)
+    boxes = [
+        ((-0.17, 0.0, -0.06), (-0.05, 0.08, 0.14), shoe), ((0.05, 0.0, -0.06), (0.17, 0.08, 0.14), shoe),
+        ((-0.16, 0.08, -0.06), (-0.04, 0.85, 0.06), legs), ((0.04, 0.08, -0.06), (0.16, 0.85, 0.06), legs),
+        ((-0.2, 0.85, -0.1), (0.2, 1.45, 0.1), top),
+        ((-0.3, 0.8, -0.05), (-0.2, 1.42, 0.05), top), ((0.2, 0.8, -0.05), (0.3, 1.42, 0.05), top),
+        ((-0.1, 1.45, -0.1), (0.1, 1.7, 0.1), skin),
+        ((-0.11, 1.62, -0.12), (0.11, 1.74, 0.06), hair),
+    ]
+    if woman:
+        boxes += [((-0.22, 0.55, -0.12), (0.22, 0.9, 0.12), legs), ((-0.11, 1.35, -0.13), (0.11, 1.62, -0.08), hair)]
+    triangles = []
+    for lo, hi, colour in boxes:
+        triangles += box_triangles(lo, hi, colour)
+    return coloured_mesh(triangles)
+
+
+def pedestrian_files():
+    return [("Characters/Pedestrians/Man/Man.rom", pedestrian_model(False)),
+            ("Characters/Pedestrians/Woman/Woman.rom", pedestrian_model(True))]
+
+
 def rider_files():
     return [("Characters/Riders/DemoRider/DemoRider.rom", rider_model()),
             ("Characters/Shadow/rider_shadow.shm", blob_shadow(0.3, 0.4)),
@@ -880,7 +911,8 @@ def files():
         ("SkyDomes/sky_clouds.bog", bog(64, 64, cloud_texel)),
         ("Levels/Demo/Models/sky_dome.rom", sky_dome_model()),
         ("Levels/Demo/Models/sky_clouds.rom", sky_clouds_model()),
-    ] + bike_files() + rider_files() + atv_files() + trike_files() + car_files() + pickup_files() + select_rider_files()
+    ] + (bike_files() + rider_files() + atv_files() + trike_files() + car_files() + pickup_files() +
+         select_rider_files() + pedestrian_files())
 
 
 def main(write=None):

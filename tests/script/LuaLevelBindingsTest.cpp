@@ -22,6 +22,7 @@
 #include "world/ObjectList.h"
 #include "world/SmasherDefs.h"
 #include "world/WorldFakes.h"
+#include "world/pedestrians/Pedestrians.h"
 #include "worldfx/geometry/WorldGeometry.h"
 #include "worldfx/texanim/TexAnims.h"
 #include "worldfx/view/SkyDomeModels.h"
@@ -237,14 +238,29 @@ TEST_F(LuaLevelBindingsTest, WrongArgumentsAreReportedAndNamesNotBuiltSaySo) {
   ASSERT_EQ(Run("LoadLevel()\nHalo.FlickerSetRanges()\n"), "");
   EXPECT_TRUE(mDebug.Contains("LoadLevel: no level path given"));
 
-  ASSERT_EQ(Run("Pedestrian.LoadCharacter('Characters\\\\Ped01', 1)\nPedestrian.LoadCharacter('x', 2)\n"
+  ASSERT_EQ(Run("Pedestrian.LoadCharacter('Peds\\\\Ped01', 1)\nReplay.Initialise()\nReplay.Initialise()\n"
                 "LoadDevLevelFromSetup()\n"),
             "");
+  EXPECT_TRUE(mDebug.Contains("PedestrianManager: the character \"Peds\\Ped01\" could not be loaded"));
   const std::string& log = mDebug.Text();
-  const size_t first = log.find("Pedestrian.LoadCharacter: not built yet");
+  const size_t first = log.find("Replay.Initialise: not built yet");
   ASSERT_NE(first, std::string::npos);
-  EXPECT_EQ(log.find("Pedestrian.LoadCharacter", first + 1), std::string::npos);
+  EXPECT_EQ(log.find("Replay.Initialise", first + 1), std::string::npos);
   EXPECT_TRUE(mDebug.Contains("LoadDevLevelFromSetup: the game setup names no level; nothing loaded"));
+}
+
+TEST_F(LuaLevelBindingsTest, ThePedestrianTableFillsTheLevelsManager) {
+  ASSERT_EQ(Run("StartLoadingScreen('Demo', 0)\nPedestrian.LoadCharacter('../Riders/DemoRider', 1)\n"
+                "Pedestrian.CreatePedestrians(2)\nPedestrian.CreatePedestrianRagdolls(5)\n"
+                "Pedestrian.AllowPedestrialRagdoll(false)\n"),
+            "");
+  PedestrianManager* manager = GetPedestrianManager();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->GetModelCount(), 0) << "a path out of the content is refused";
+  EXPECT_TRUE(mDebug.Contains("CreatePedestrians without a character model; no bodies"));
+  EXPECT_EQ(manager->GetBodyCount(), 0);
+  EXPECT_EQ(manager->GetFreeRagdollCount(), 5);
+  EXPECT_FALSE(manager->AreRagdollsAllowed());
 }
 
 }  // namespace

@@ -8,13 +8,45 @@
 #include <gtest/gtest.h>
 
 #include "SmasherWorld.h"
+#include "physics/collision/CollisionSphereSet.h"
+#include "tests/support/SphereBody.h"
 #include "world/ObjectList.h"
 #include "world/Path.h"
+#include "world/PhysicalEntity.h"
 
 namespace {
 
 using namespace smasher_world;
 using namespace world_fakes;
+
+// A ball stepping its own body from the entity hooks.
+class ShotBall : public PhysicalEntity {
+ public:
+  explicit ShotBall(const cVector3& position) : PhysicalEntity(kEntityKindTrashObject) {
+    mbAutoDelete = 0;
+    SetUpBall(mBody, mSpheres, position, 0.5f, 10.0f);
+    mBody.mpCollisionVolume = &mSpheres;
+    SetBody(&mBody);
+    SetCollisionVolume(&mSpheres);
+    SetDynamic(true);
+    ObjectList::AddToPhysicalList(this);
+    Activate();
+  }
+  ~ShotBall() override {
+    ObjectList::RemoveFromAllLists(this);
+    SetBody(nullptr);
+  }
+  void PreCollide(float dt) override {
+    if (!mBody.IsFrozen()) mBody.ResolveContacts(dt);
+  }
+  void ApplyForces(float dt) override { mBody.ApplyGravity(dt); }
+  void PostForces(float dt) override { mBody.ApplyCollisionImpulses(dt); }
+  void PostPhysicsUpdate(float dt) override { mBody.Integrate(dt); }
+  void UpdateAttachments(float) override { mSpheres.MoveTo(mBody.mPosition, mBody.mRotation); }
+
+  cPhysicsBody mBody;
+  CollisionSphereSet mSpheres;
+};
 
 float Determinant(const cMatrix33& m) { return m.row[0].Dot(m.row[1].Cross(m.row[2])); }
 
@@ -132,6 +164,33 @@ TEST_F(LevelBoatTest, ShutdownLetsTheModelAndEffectGo) {
   delete boat;
   EXPECT_FALSE(mHooks.mDrawList.mListed.count(const_cast<ModelInstance*>(instance)));
   EXPECT_EQ(mEffects.mLive, live - 1);
+}
+
+// A ball rolling into a boat that comes towards it: the boat's ink makes a
+// moving mesh of the Colliding list, which stops the ball.
+TEST_F(LevelBoatTest, ABodyRunningIntoAMovingBoatIsStopped) {
+  StartWorld();
+  PutFile("Levels/Cancun/Can_Grl/Models/Can_speed_boat.ink", Ink(BoxFaces({-1, -0.5f, -2}, {1, 0.5f, 2})));
+  Path lane(4, -1);
+  for (int i = 0; i < 4; ++i) lane.SetNode(i, {0.0f, 0.5f, 20.0f - 10.0f * i}, 0, 0, 0, 1.0f);
+  ASSERT_TRUE(lane.Build());
+  LevelBoat* boat = CreateEntity<LevelBoat>();
+  ASSERT_NE(boat, nullptr);
+  // Speed in path nodes per second: 2 units a second.
+  ASSERT_TRUE(boat->Load("speed boat", &lane, 0.2f, true));
+  ASSERT_NE(boat->GetCollidingMesh(), nullptr);
+  ASSERT_NE(boat->mListFlags & ObjectList::kCollidingBit, 0u);
+
+  auto ball = std::make_unique<ShotBall>(cVector3(0.0f, 0.5f, 8.0f));
+  ball->mBody.SetVelocity({0.0f, 0.0f, 6.0f}, {0.0f, 0.0f, 0.0f});
+  for (int i = 0; i < 120; ++i) {
+    RunFrame();
+    ASSERT_LT(ball->mBody.mPosition.z, boat->GetPosition().z - 2.0f + 0.1f) << "through the boat at frame " << i;
+  }
+  cVector3 linear, angular;
+  boat->GetMovingVelocity(linear, angular);
+  EXPECT_NEAR(linear.z, -2.0f, 0.2f);
+  EXPECT_LT(ball->mBody.mLinearVelocity.z, 0.0f) << "the boat pushes the ball back";
 }
 
 }  // namespace

@@ -173,6 +173,9 @@ class PlayerFake : public PlayerHooks {
     cVector3 mRiderPosition{0.0f, 0.0f, 0.0f};
     int32_t mZFPoints = 0;
     int mBailMultipliers = 0;
+    bool mbSpecialAnim = false;
+    int32_t mStateWord = 0;
+    int mBailPoseIntoPedestrian = 0;
   };
 
   Slot& Add(int32_t slot, int32_t controller, cPhysicsBody* vehicle = nullptr) {
@@ -229,6 +232,11 @@ class PlayerFake : public PlayerHooks {
   void AddBailMultiplier(int32_t slot) override {
     if (Valid(slot)) ++mSlots[slot].mBailMultipliers;
   }
+  bool IsRiderInSpecialAnimState(int32_t slot) override { return Valid(slot) && mSlots[slot].mbSpecialAnim; }
+  int32_t GetStateWord(int32_t slot) override { return Valid(slot) ? mSlots[slot].mStateWord : 0; }
+  void FireBailPoseIntoPedestrian(int32_t slot) override {
+    if (Valid(slot)) ++mSlots[slot].mBailPoseIntoPedestrian;
+  }
   static bool Valid(int32_t slot) { return slot >= 0 && slot < kMaxPlayers; }
 
   Slot mSlots[kMaxPlayers];
@@ -268,6 +276,17 @@ class SoundRecorder : public WorldSoundHooks {
   void ReleaseSmashBank(int32_t bank) override { --mBankReferences[bank]; }
   void PlayCue2D(const char* cue) override { mCues2D.emplace_back(cue); }
   std::vector<std::string> mCues2D;
+
+  // Pedestrian speech: kind (0 scared, 1 hit, 2 impact; 10 one-shot, 11
+  // line) and whether a woman spoke.
+  struct PedSpeech {
+    int32_t mKind;
+    bool mbFemale;
+  };
+  void PlayPedSpeech(const cVector3&, bool female, int32_t kind) override { mPedSpeech.push_back({kind, female}); }
+  void PlayPedOneShot(const cVector3&, bool female) override { mPedSpeech.push_back({10, female}); }
+  void PlayPedLine(const cVector3&, bool female) override { mPedSpeech.push_back({11, female}); }
+  std::vector<PedSpeech> mPedSpeech;
 
   std::vector<Collision> mBreaks;
   std::vector<Collision> mCollisions;

@@ -10,6 +10,7 @@
 #include "script/LuaHudBindings.h"
 #include "script/LuaMapEntityBindings.h"
 #include "script/LuaObjectiveBindings.h"
+#include "script/LuaPedestrianBindings.h"
 #include "script/LuaRiderBindings.h"
 #include "script/LuaSoundTable.h"
 #include "script/ScriptArgs.h"
@@ -86,7 +87,7 @@ void RegisterLuaLevelBindings(lua_State* state) {
   SetTable(state, "Bloom", kBloomTable);
   SetTable(state, "ParticleEditor", nullptr);
   SetTable(state, "Replay", nullptr);
-  SetTable(state, "Pedestrian", nullptr);
+  SetTable(state, "Pedestrian", kLuaPedestrianTable);
 }
 
 void RegisterLuaObjectTable(lua_State*) {

@@ -8,6 +8,7 @@
 #include "Kiln/DebugOutput.h"
 #include "render/model/Model.h"
 #include "render/texstore/Texstore.h"
+#include "world/ObjectList.h"
 #include "world/Path.h"
 #include "world/PathFollower.h"
 #include "world/WorldHooks.h"
@@ -21,6 +22,9 @@ constexpr const char* kJetSkiModel = "Levels\\Cancun\\Can_Grl\\Models\\JetSkiGir
 constexpr const char* kJetSkiPoints = "Levels\\Cancun\\Can_Grl\\Models\\JetSkiGirl.pts";
 constexpr const char* kBoatModel = "Levels\\Cancun\\Can_Grl\\Models\\Can_speed_boat.rom";
 constexpr const char* kBoatPoints = "Levels\\Cancun\\Can_Grl\\Models\\Can_speed_boat.pts";
+// The collision of each model, when the level has one: its ink companion.
+constexpr const char* kJetSkiInk = "Levels\\Cancun\\Can_Grl\\Models\\JetSkiGirl.ink";
+constexpr const char* kBoatInk = "Levels\\Cancun\\Can_Grl\\Models\\Can_speed_boat.ink";
 constexpr cVector3 kUp{0.0f, 1.0f, 0.0f};
 
 }  // namespace
@@ -90,6 +94,11 @@ bool LevelBoat::Load(const char* name, const Path* path, float speed, bool keepL
     return false;
   }
   GetDrawListHooks().Add(mpInstance);
+  // The instance stands at the origin unturned: the ink is built in the
+  // boat's own frame.
+  mpInstance->LoadInk(mbJetSki != 0 ? kJetSkiInk : kBoatInk);
+  mMesh.Build(*mpInstance);
+  ObjectList::AddToCollidingList(this);
   mpPath = path;
   mpFollower = new (std::nothrow) PathFollower(1.0f);
   if (mpFollower != nullptr) mpFollower->SetPath(path);
@@ -106,10 +115,19 @@ void LevelBoat::Place(float dt) {
   cVector3 position;
   cMatrix33 frame;
   mpFollower->GetPositionAndOrientation(&position, &frame);
+  const cVector3 previousPosition = mPosition;
+  const cMatrix33 previousOrientation = mOrientation;
   mPosition = position + mOffset;
   mOrientation = mbKeepLevel != 0 ? LevelFrame(frame, mOrientation) : frame;
   mpInstance->mPosition = mPosition;
   mpInstance->mMatrix = mOrientation;
+  if (dt > 0.0f) {
+    mLinearVelocity = (mPosition - previousPosition) * (1.0f / dt);
+    mAngularVelocity = RotationBetween(previousOrientation, mOrientation) * (1.0f / dt);
+  } else {
+    mLinearVelocity = mAngularVelocity = cVector3(0.0f, 0.0f, 0.0f);
+  }
+  mMesh.Place(mPosition, mOrientation);
 }
 
 void LevelBoat::UpdateLifeState(float dt) {
@@ -131,6 +149,8 @@ void LevelBoat::Shutdown() {
     delete mpInstance;
     mpInstance = nullptr;
   }
+  mMesh.mpMesh = nullptr;
+  ObjectList::RemoveFromCollidingList(this);
   delete mpFollower;
   mpFollower = nullptr;
   delete mpEffect;

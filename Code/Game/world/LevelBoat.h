@@ -10,6 +10,9 @@
 //   frame.
 // - Its pose track and replay rate are those of the placed model, but no
 //   update hands it to the recorder: boats are not recorded.
+// - Like a placed model it is a moving mesh of the Colliding list (its
+//   model's ink triangles in its own frame, world bounds, frame and the
+//   velocities of its last move), so it stops vehicles and carries loads.
 // - Main thread only.
 #pragma once
 
@@ -25,7 +28,7 @@ class Path;
 class PathFollower;
 class PointFileEffect;
 
-class LevelBoat : public Entity {
+class LevelBoat : public Entity, public SimEntity {
  public:
   static constexpr int32_t kEffectEmitters = 4;
   static constexpr float kReplayRate = 5.0f;
@@ -51,6 +54,19 @@ class LevelBoat : public Entity {
   const cVector3& GetPosition() const override;
   const cMatrix33& GetOrientation() const override;
   float GetReplayRate() override { return kReplayRate; }
+  // ---- SimEntity ----
+  uint32_t GetLifeState() const override { return mState; }
+  cPhysicsBody* GetBody() const override { return nullptr; }
+  CollisionVolume* GetCollisionVolume() const override { return nullptr; }
+  const CollisionTriMesh* GetCollidingMesh() const override { return mMesh.mpMesh; }
+  void GetMovingFrame(cVector3& position, cMatrix33& rotation) const override {
+    position = mPosition;
+    rotation = mOrientation;
+  }
+  void GetMovingVelocity(cVector3& linear, cVector3& angular) const override {
+    linear = mLinearVelocity;
+    angular = mAngularVelocity;
+  }
 
   const ModelInstance* GetInstance() const { return mpInstance; }
   const PointFileEffect* GetEffect() const { return mpEffect; }
@@ -69,4 +85,7 @@ class LevelBoat : public Entity {
   cVector3 mOffset{0.0f, 0.0f, 0.0f};
   cVector3 mPosition{0.0f, 0.0f, 0.0f};
   cMatrix33 mOrientation = kMatrix33Identity;
+  cVector3 mLinearVelocity{0.0f, 0.0f, 0.0f};
+  cVector3 mAngularVelocity{0.0f, 0.0f, 0.0f};
+  MovingModelMesh mMesh;
 };

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "physics/collision/CollisionTriMesh.h"
 #include "render/image/Image.h"
 #include "render/model/Model.h"
 #include "render/texstore/Texstore.h"
@@ -48,6 +49,34 @@ cVector3 RotationBetween(const cMatrix33& from, const cMatrix33& to) {
   if (!(length > kMinAxisLength)) return {0.0f, 0.0f, 0.0f};
   const float angle = 2.0f * std::acos(std::clamp(q.s, -1.0f, 1.0f));
   return axis * (angle / length);
+}
+
+bool MovingModelMesh::Build(ModelInstance& instance) {
+  // Built in the model's own frame: the instance stands at the origin
+  // unturned while its triangles are made.
+  const cVector3 position = instance.mPosition;
+  const cMatrix33 matrix = instance.mMatrix;
+  instance.mPosition = cVector3(0.0f, 0.0f, 0.0f);
+  instance.mMatrix = kMatrix33Identity;
+  if (instance.mCollisionTriangleCount <= 0) instance.BuildCollisionMesh(0, 0);
+  instance.mPosition = position;
+  instance.mMatrix = matrix;
+  mpMesh = instance.mCollisionTriangleCount > 0 ? instance.mpCollisionMesh : nullptr;
+  if (mpMesh != nullptr) mLocalBounds = mpMesh->mBounds;
+  return mpMesh != nullptr;
+}
+
+void MovingModelMesh::Place(const cVector3& position, const cMatrix33& orientation) {
+  if (mpMesh == nullptr) return;
+  cBBox world;
+  world.Reset();
+  for (int32_t i = 0; i < 8; ++i) {
+    const cVector3 corner((i & 1) != 0 ? mLocalBounds.max.x : mLocalBounds.min.x,
+                          (i & 2) != 0 ? mLocalBounds.max.y : mLocalBounds.min.y,
+                          (i & 4) != 0 ? mLocalBounds.max.z : mLocalBounds.min.z);
+    world.AddPoint(corner * orientation + position);
+  }
+  mpMesh->mBounds = world;
 }
 
 ModelEntity::ModelEntity() : Entity(kEntityKindModelEntity) { Initialise(); }
@@ -135,6 +164,7 @@ bool ModelEntity::Load(const char* name, const cVector3& position, const cMatrix
   mPosition = mPreviousPosition = position;
   mOrientation = mPreviousOrientation = orientation;
   mLinearVelocity = mAngularVelocity = cVector3(0.0f, 0.0f, 0.0f);
+  mMesh.Build(instance);
   MoveTo(position, orientation, 1.0f);
   Activate();
   return true;
@@ -165,6 +195,7 @@ void ModelEntity::MoveTo(const cVector3& position, const cMatrix33& orientation,
     const cVector3 half(mBoundsRadius, mBoundsRadius, mBoundsRadius);
     instance.mAnimatedBounds = cBBox(centre - half, centre + half);
   }
+  mMesh.Place(position, orientation);
 }
 
 void ModelEntity::Update() { GetReplayHooks().UpdateObject(this); }
@@ -175,6 +206,7 @@ void ModelEntity::ReleaseInstance() {
   mpInstance->Release();
   delete mpInstance;
   mpInstance = nullptr;
+  mMesh.mpMesh = nullptr;
 }
 
 void ModelEntity::Shutdown() {

@@ -12,6 +12,10 @@
 //   above 1 radian per second count as teleports (zero). The rotation takes
 //   the short way and a rotation too small to have an axis gives zero, so
 //   no move makes a NaN. Poses that are not finite are refused.
+// - It is a moving mesh of the Colliding list: the model's ink triangles in
+//   its own frame, the mesh's bounds kept as its world bounds after every
+//   move, its frame and velocities those of the last MoveTo. Vehicles and
+//   bodies collide with it and ride on it.
 // - Pose records come from the replay recorder's segment memory; the track
 //   is only reached through the recorder's segment slots.
 // - Main thread only.
@@ -19,11 +23,14 @@
 
 #include <cstdint>
 
+#include "Kiln/cBBox.h"
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cQuat.h"
 #include "Kiln/cVector.h"
+#include "physics/body/SimEntity.h"
 #include "world/Entity.h"
 
+class CollisionTriMesh;
 class ModelInstance;
 class cTexture;
 
@@ -35,7 +42,19 @@ struct PoseRecord {
   PoseRecord* mpNext;
 };
 
-class ModelEntity : public Entity {
+// The collision mesh of a placed model that moves: built once from the
+// model's ink triangles in the model's own frame; Place keeps the mesh's
+// bounds as its world bounds.
+struct MovingModelMesh {
+  // A mesh the instance built already (from an ink file, at the origin
+  // unturned) is taken as it is. False (no mesh) without triangles.
+  bool Build(ModelInstance& instance);
+  void Place(const cVector3& position, const cMatrix33& orientation);
+  CollisionTriMesh* mpMesh = nullptr;
+  cBBox mLocalBounds{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+};
+
+class ModelEntity : public Entity, public SimEntity {
  public:
   static constexpr float kReplayRate = 5.0f;  // records per second
   static constexpr float kMaxLinearSpeedSquared = 2500.0f;
@@ -65,6 +84,19 @@ class ModelEntity : public Entity {
   bool ReplaySeek(int32_t recordIndex) override;
   void ReplayBeginPlayback(int32_t segment) override;
   float GetReplayRate() override;
+  // ---- SimEntity ----
+  uint32_t GetLifeState() const override { return mState; }
+  cPhysicsBody* GetBody() const override { return nullptr; }
+  CollisionVolume* GetCollisionVolume() const override { return nullptr; }
+  const CollisionTriMesh* GetCollidingMesh() const override { return mMesh.mpMesh; }
+  void GetMovingFrame(cVector3& position, cMatrix33& rotation) const override {
+    position = mPosition;
+    rotation = mOrientation;
+  }
+  void GetMovingVelocity(cVector3& linear, cVector3& angular) const override {
+    linear = mLinearVelocity;
+    angular = mAngularVelocity;
+  }
 
   const ModelInstance* GetInstance() const { return mpInstance; }
   const cVector3& GetLinearVelocity() const { return mLinearVelocity; }
@@ -91,6 +123,7 @@ class ModelEntity : public Entity {
   float mBoundsRadius = 0.0f;
   PoseRecord* mpFirstRecord = nullptr;
   PoseRecord* mpCurrentRecord = nullptr;
+  MovingModelMesh mMesh;
 };
 
 // The rotation of R = transpose(from) × to as axis × angle (radians), the

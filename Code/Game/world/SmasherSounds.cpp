@@ -43,6 +43,19 @@ class GameWorldSounds final : public WorldSoundHooks {
     const int32_t index = database != nullptr && cue != nullptr ? database->FindCue(cue) : -1;
     if (index >= 0) GetGameSoundSystem()->PlayOneShot2D(index);
   }
+  void PlayPedSpeech(const cVector3& position, bool female, int32_t kind) override {
+    if (female) {
+      GetGameSoundSystem()->PlayFemalePedSpeech(position, kind);
+    } else {
+      GetGameSoundSystem()->PlayMalePedSpeech(position, kind);
+    }
+  }
+  void PlayPedOneShot(const cVector3& position, bool female) override {
+    GetGameSoundSystem()->PlayPedOneShot(position, female);
+  }
+  void PlayPedLine(const cVector3& position, bool female) override {
+    GetGameSoundSystem()->PlayPedLine(position, female ? 1 : 0);
+  }
   void ReleaseSmashBank(int32_t bank) override {
     GameSoundSystem* sound = GetGameSoundSystem();
     switch (bank) {

@@ -82,6 +82,10 @@ bool PlayerHooks::IsVehicleCrashed(int32_t) { return false; }
 bool PlayerHooks::GetRiderPosition(int32_t, cVector3*) { return false; }
 void PlayerHooks::AddZFPoints(int32_t, int32_t) {}
 void PlayerHooks::AddBailMultiplier(int32_t) {}
+bool PlayerHooks::IsRiderInSpecialAnimState(int32_t) { return false; }
+int32_t PlayerHooks::GetStateWord(int32_t) { return 0; }
+void PlayerHooks::FireBailPoseIntoPedestrian(int32_t) {}
+bool PlayerHooks::GetRiderRagdollPosition(int32_t, cVector3*) { return false; }
 void SetPlayerHooks(PlayerHooks* hooks) { Slot<PlayerHooks>::sInstalled = hooks; }
 PlayerHooks& GetPlayerHooks() { return Slot<PlayerHooks>::Get(); }
 
@@ -101,6 +105,9 @@ int32_t WorldSoundHooks::GetCueSampleBank(int32_t, int32_t) { return -1; }
 void WorldSoundHooks::AcquireSmashBank(int32_t) {}
 void WorldSoundHooks::ReleaseSmashBank(int32_t) {}
 void WorldSoundHooks::PlayCue2D(const char*) {}
+void WorldSoundHooks::PlayPedSpeech(const cVector3&, bool, int32_t) {}
+void WorldSoundHooks::PlayPedOneShot(const cVector3&, bool) {}
+void WorldSoundHooks::PlayPedLine(const cVector3&, bool) {}
 void SetWorldSoundHooks(WorldSoundHooks* hooks) { Slot<WorldSoundHooks>::sInstalled = hooks; }
 WorldSoundHooks& GetWorldSoundHooks() { return Slot<WorldSoundHooks>::Get(); }
 
@@ -120,6 +127,7 @@ void SessionHooks::CountSmashedObject() {}
 int32_t SessionHooks::GetInGameSubState() { return kInGameRunningState; }
 uint32_t SessionHooks::GetFrameCount() { return 0; }
 float SessionHooks::GetFrameTime() { return 0.0f; }
+void SessionHooks::SubmitPedestrianThrow(float) {}
 void SetSessionHooks(SessionHooks* hooks) { Slot<SessionHooks>::sInstalled = hooks; }
 SessionHooks& GetSessionHooks() { return Slot<SessionHooks>::Get(); }
 

@@ -225,6 +225,14 @@ class PlayerHooks {
   virtual bool GetRiderPosition(int32_t slot, cVector3* position);
   virtual void AddZFPoints(int32_t slot, int32_t points);
   virtual void AddBailMultiplier(int32_t slot);
+  // Pedestrians: the rider's special animation state and the player's
+  // state word (a bail pose into a pedestrian fires event 28), and the first
+  // part of the rider's ragdoll while the rider is in ragdoll mode (false
+  // otherwise).
+  virtual bool IsRiderInSpecialAnimState(int32_t slot);
+  virtual int32_t GetStateWord(int32_t slot);
+  virtual void FireBailPoseIntoPedestrian(int32_t slot);
+  virtual bool GetRiderRagdollPosition(int32_t slot, cVector3* position);
 };
 void SetPlayerHooks(PlayerHooks* hooks);
 PlayerHooks& GetPlayerHooks();
@@ -260,6 +268,12 @@ class WorldSoundHooks {
   // The named cue as a 2D one-shot (pickups' "pickup_points" and
   // "pickup_bail").
   virtual void PlayCue2D(const char* cue);
+  // Pedestrian speech at the position: kind 0 scared, 1 hit, 2 impact cry;
+  // the one-shots and lines the manager asks for every frame (the sound
+  // system limits how often they really play).
+  virtual void PlayPedSpeech(const cVector3& position, bool female, int32_t kind);
+  virtual void PlayPedOneShot(const cVector3& position, bool female);
+  virtual void PlayPedLine(const cVector3& position, bool female);
 };
 void SetWorldSoundHooks(WorldSoundHooks* hooks);
 WorldSoundHooks& GetWorldSoundHooks();
@@ -298,6 +312,9 @@ class SessionHooks {
   bool IsGamePaused() { return GetInGameSubState() == kInGamePausedState; }
   virtual uint32_t GetFrameCount();
   virtual float GetFrameTime();
+  // Offers a pedestrian's throw distance (units) to the current profile's
+  // record when the game setup keeps records.
+  virtual void SubmitPedestrianThrow(float distance);
   static constexpr int32_t kInGamePausedState = 1;
   static constexpr int32_t kInGameRunningState = 4;
 };

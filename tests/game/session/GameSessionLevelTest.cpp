@@ -8,17 +8,24 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include "Platform/Video.h"
 #include "anim/AnimClipLibrary.h"
 #include "anim/AnimSets.h"
 #include "audio/GameSoundHooks.h"
 #include "core/lua/Lua.h"
 #include "gui/display/Display.h"
 #include "level/LevelWorld.h"
+#include "render/frame/Frame.h"
+#include "render/model/Model.h"
+#include "render/texstore/Texstore.h"
 #include "support/ContentFolder.h"
 #include "tests/anim/AnimFixtures.h"
 #include "tests/game/session/SessionFakes.h"
+#include "tests/world/WorldModelFiles.h"
 #include "world/ObjectList.h"
+#include "world/Path.h"
 #include "world/WorldHooks.h"
+#include "world/pedestrians/Pedestrians.h"
 #include "worldfx/view/Viewport.h"
 #include "worldfx/view/WorldRenderHost.h"
 
@@ -171,6 +178,74 @@ TEST_F(SessionLevelScriptTest, OneFullScreenViewport) {
   EXPECT_EQ(GetGameSession().GetViewport(0), nullptr);
   EXPECT_EQ(GetViewportHooks().GetViewportCount(), 0) << "the default again";
   EXPECT_EQ(GetWorldRenderHost().GetViewportCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The level's pedestrian manager lives from the loading screen's start to
+// the unload, and the region clear's bit 4 reaches it.
+class SessionPedestrianTest : public session_fakes::SessionTest {};
+
+TEST_F(SessionPedestrianTest, TheLevelHoldsAPedestrianManagerUntilItsUnload) {
+  PedestrianManager* manager = GetPedestrianManager();
+  ASSERT_NE(manager, nullptr);
+  manager->AddModel(nullptr, 0, false);
+  ASSERT_TRUE(manager->CreatePedestrians(1));
+  const cOBBox box{{0.0f, 1.0f, 0.0f}, kMatrix33Identity, {5.0f, 1.0f, 5.0f}};
+  ASSERT_TRUE(manager->AddArea(box, 2));
+  Pedestrian* pedestrian = manager->GetArea(0)->GetPedestrian(0);
+  pedestrian->AttachCharacter(manager->GetBody(0));
+  // Only the traffic and object bits: the pedestrian keeps its body.
+  GetGameSession().ClearRegion(pedestrian->GetPosition(), kMatrix33Identity, {1.0f, 1.0f, 1.0f}, 3u);
+  EXPECT_TRUE(pedestrian->IsActive());
+  GetGameSession().ClearRegion(pedestrian->GetPosition(), kMatrix33Identity, {1.0f, 1.0f, 1.0f}, 4u);
+  EXPECT_FALSE(pedestrian->IsActive());
+  pedestrian->AttachCharacter(manager->GetBody(0));
+  // The unload takes the body back before the pedestrians go.
+  GetGameSession().UnloadLevel();
+  EXPECT_EQ(GetPedestrianManager(), nullptr);
+  GetGameSession().StartLoadingScreen();
+  EXPECT_NE(GetPedestrianManager(), nullptr);
+}
+
+// Four boat slots: a fifth boat is refused, and the unload frees them.
+class SessionBoatTest : public session_fakes::SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    Platform::SetVideoOverride(Platform::kVideoStandardNtscM, 0);
+    ASSERT_EQ(GraphicsStartup("test", 2, 32.0f, 24.0f, 32), 1);
+    SetTextureManager(&mTextures);
+    SetModelManager(&mModels);
+    const smasher_world::Bytes boat = smasher_world::BoxModel({-1, -0.5f, -2}, {1, 0.5f, 2});
+    Put("Levels/Cancun/Can_Grl/Models/Can_speed_boat.rom", std::string(boat.begin(), boat.end()));
+    for (int i = 0; i < 4; ++i) mPath.SetNode(i, {0.0f, 0.0f, 10.0f * i}, 0, 0, 0, 1.0f);
+    ASSERT_TRUE(mPath.Build());
+  }
+  void TearDown() override {
+    SessionTest::TearDown();
+    SetTextureManager(nullptr);
+    SetModelManager(nullptr);
+    GraphicsShutdown();
+    Platform::ClearVideoOverride();
+  }
+  cTextureManager mTextures;
+  ModelManager mModels{64};
+  Path mPath{4, -1};
+};
+
+TEST_F(SessionBoatTest, AFifthBoatIsRefusedAndTheUnloadFreesTheSlots) {
+  for (int32_t i = 0; i < GameSession::kMaxBoats; ++i) {
+    ASSERT_NE(GetGameSession().AddBoat("speed boat", &mPath, 0.1f, true), nullptr) << i;
+    EXPECT_NE(GetGameSession().GetBoat(i), nullptr);
+  }
+  EXPECT_EQ(GetGameSession().AddBoat("speed boat", &mPath, 0.1f, true), nullptr);
+  GetGameSession().UnloadLevel();
+  for (int32_t i = 0; i < GameSession::kMaxBoats; ++i) EXPECT_EQ(GetGameSession().GetBoat(i), nullptr);
+  GetGameSession().StartLoadingScreen();
+  EXPECT_NE(GetGameSession().AddBoat("speed boat", &mPath, 0.1f, true), nullptr) << "a slot is free again";
 }
 
 }  // namespace

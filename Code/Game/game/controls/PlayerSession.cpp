@@ -16,6 +16,7 @@
 #include "vehicles/Atv.h"
 #include "vehicles/Car.h"
 #include "vehicles/Motorbike.h"
+#include "vehicles/Rider.h"
 #include "vehicles/Trike.h"
 #include "vehicles/Vehicle.h"
 #include "vehicles/Voviv.h"
@@ -118,6 +119,24 @@ class SlotPlayerHooks : public PlayerHooks {
   }
   void AddBailMultiplier(int32_t slot) override {
     if (Player* player = SlotPlayer(slot)) player->AddBailMultiplier();
+  }
+  bool IsRiderInSpecialAnimState(int32_t slot) override {
+    const Player* player = SlotPlayer(slot);
+    return player != nullptr && player->GetRider() != nullptr && player->GetRider()->IsInSpecialAnimState();
+  }
+  int32_t GetStateWord(int32_t slot) override {
+    Player* player = SlotPlayer(slot);
+    return player != nullptr ? player->GetStateWord() : 0;
+  }
+  void FireBailPoseIntoPedestrian(int32_t slot) override {
+    if (Player* player = SlotPlayer(slot)) player->FireEvent(PlayerEvents::kBailPoseIntoPed, 0);
+  }
+  bool GetRiderRagdollPosition(int32_t slot, cVector3* position) override {
+    const Player* player = SlotPlayer(slot);
+    const Rider* rider = player != nullptr ? player->GetRider() : nullptr;
+    if (rider == nullptr || !rider->IsRagdollMode()) return false;
+    *position = rider->mRagdoll.mParts[0].mPosition;
+    return true;
   }
 };
 

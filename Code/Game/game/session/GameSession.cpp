@@ -13,6 +13,7 @@
 #include "game/session/GameSetup.h"
 #include "game/session/LoadingScreenHooks.h"
 #include "game/session/SessionPending.h"
+#include "world/pedestrians/Pedestrians.h"
 
 namespace {
 
@@ -514,9 +515,13 @@ void GameSession::ResetAITuning() {
   mAIDist2FinishAddon = -1.0f;
 }
 
-void GameSession::ClearRegion(const cVector3&, const cMatrix33&, const cVector3&, uint32_t flags) {
+void GameSession::ClearRegion(const cVector3& centre, const cMatrix33& orientation, const cVector3& halfExtents,
+                              uint32_t flags) {
   if ((flags & 2u) != 0) SessionPending("TrafficManager::ClearRegion");
-  if ((flags & 4u) != 0) SessionPending("PedestrianManager::ClearRegion");
+  if ((flags & 4u) != 0) {
+    if (PedestrianManager* pedestrians = GetPedestrianManager())
+      pedestrians->ClearRegion(centre, orientation, halfExtents);
+  }
   if ((flags & 1u) != 0) SessionPending("the smashers' ClearRegion");
 }
 

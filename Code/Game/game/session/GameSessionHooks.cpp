@@ -70,6 +70,7 @@ class SessionWorldHooks : public SessionHooks {
     return frame != nullptr ? frame->GetTickCount() : 0;
   }
   float GetFrameTime() override { return ::GetScaledFrameTime(); }
+  void SubmitPedestrianThrow(float) override { SessionPending("the pedestrian-throw record of the profile"); }
   const SmasherDefs* mpDefs = nullptr;
 };
 

@@ -47,6 +47,7 @@
 #include "world/SmasherDefs.h"
 #include "world/SurfaceMaterials.h"
 #include "world/mapentity/MapEntities.h"
+#include "world/pedestrians/Pedestrians.h"
 #include "worldfx/effects/cEffectsManager.h"
 #include "worldfx/texanim/TexAnims.h"
 #include "worldfx/view/RenderLists.h"
@@ -180,7 +181,8 @@ void GameSession::StartLoadingScreen() {
   SessionPending("HaloManager: the halo textures and their reset");
   LevelResources::Reset();
   AnimSets::Clear();
-  SessionPending("PedestrianManager and TrafficManager");
+  CreatePedestrianManager();
+  SessionPending("TrafficManager");
   mParticleEditorMode = 0;
 
   InstallHooks();
@@ -199,7 +201,7 @@ void GameSession::LoadingFinalise() {
     DebugPrintf("LoadingFinalise: no level is loading (StartLoadingScreen first); nothing done\n");
     return;
   }
-  SessionPending("PedestrianManager::LoadAnimations");
+  if (PedestrianManager* pedestrians = GetPedestrianManager()) pedestrians->LoadAnimations();
 
   // 2, 3: the region grid and the world grid over the level's collision skin.
   const CollisionTriMesh* skin = mpSkyDome != nullptr ? mpSkyDome->GetCollisionSkin() : nullptr;
@@ -333,7 +335,10 @@ void GameSession::Unload(bool reopenScripts) {
   mViewportCount = 0;
   GetHudHooks().DestroyCentreMessage();
 
-  // 8, 9: entities, the effects, the level world, the world grid.
+  // 8, 9: entities, the effects, the level world, the world grid. The
+  // pedestrian manager takes its bodies and ragdolls back from the
+  // pedestrians before they go with the other entities.
+  DestroyPedestrianManager();
   const int32_t deleted = ObjectList::DeleteAutoDeleteEntities();
   const bool effectsFreed = mpEffectsManager != nullptr;
   delete mpEffectsManager;

@@ -36,6 +36,7 @@
 #include "vehicles/Vehicle.h"
 #include "world/ObjectList.h"
 #include "world/WorldHooks.h"
+#include "world/pedestrians/Pedestrians.h"
 #include "worldfx/cameras/cCameraDirector.h"
 #include "worldfx/effects/cEffectsManager.h"
 #include "worldfx/impostors/Impostors.h"
@@ -289,6 +290,9 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
       if (ObjectiveList* objectives = GetObjectiveList()) objectives->Update();
       return;
     case InGameCall::kShowUnlockNotice: UnlockManager::Get().ShowPendingNotice(); return;
+    case InGameCall::kUpdatePedestrians:
+      if (PedestrianManager* pedestrians = GetPedestrianManager()) pedestrians->Update();
+      return;
     case InGameCall::kRestoreLevelState:
       if (GameDataManager* profiles = GetGameDataManager()) {
         profiles->RestoreLevelState(GetGameSetup().mLevel, GetGameSetup().mMissionSlot);

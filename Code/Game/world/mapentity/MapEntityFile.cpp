@@ -173,6 +173,7 @@ cMapEntity* MakeKind(const KindRow& row) {
     case 105: return new (std::nothrow) cRaceGateEntity();
     case 106: return new (std::nothrow) cRaceEntity();
     case 109: return new (std::nothrow) cRandomRelayEntity();
+    case 115: return new (std::nothrow) cPedestrianAreaEntity();
     case 116: return new (std::nothrow) cTeleportEntity();
     case 121: return new (std::nothrow) cRadarSwitchEntity();
     case 125: return new (std::nothrow) cFeatureFlagsEntity();

@@ -1,6 +1,7 @@
 // The object spawner's objects, messages and events.
 #include "world/mapentity/SpawnerEntities.h"
 
+#include <cmath>
 #include <cstdio>
 #include <new>
 
@@ -14,6 +15,7 @@
 #include "world/Smasher.h"
 #include "world/mapentity/MapEntityServices.h"
 #include "world/mapentity/PathEntities.h"
+#include "world/pedestrians/Pedestrians.h"
 
 namespace {
 
@@ -52,6 +54,8 @@ bool gNoPathGroupsSaid = false;
 bool gRowPathSaid = false;
 constexpr int32_t kSaidCodes = 1100;
 bool gCodeSaid[kSaidCodes] = {};
+
+bool IsFiniteVector(const cVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 
@@ -341,4 +345,24 @@ void cBailTargetEntity::Deactivate() {
   mbHasSmasher = false;
   mDelegate.Release();
   cMapEntity::Deactivate();
+}
+
+// ---- Pedestrian area ----
+
+void cPedestrianAreaEntity::Initialise() {
+  cMatrix33 orientation;
+  MakeMapEntityOrientation(orientation, mData.mAngles.x, mData.mAngles.y, mData.mAngles.z);
+  cOBBox box;
+  box.Set(mData.mCentre, orientation, mData.mHalfExtents);
+  if (mData.mbDisabled == 1) return;
+  if (!IsFiniteVector(mData.mCentre) || !IsFiniteVector(mData.mHalfExtents) || !IsFiniteVector(mData.mAngles)) {
+    DebugPrintf("Pedestrian area: a box that is not finite; no area\n");
+    return;
+  }
+  PedestrianManager* manager = GetPedestrianManager();
+  if (manager == nullptr) {
+    DebugPrintf("Pedestrian area: no pedestrian manager; no area\n");
+    return;
+  }
+  manager->AddArea(box, mData.mCount < 1 ? kDefaultCount : mData.mCount);
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "Kiln/cOBBox.h"
 #include "Kiln/cVector.h"
 #include "world/DelegateHolder.h"
 #include "world/mapentity/MapEntity.h"
@@ -111,3 +112,15 @@ class cBailTargetEntity : public cMapEntity {
   DelegateHolder mDelegate;
   bool mbHasSmasher = false;
 };
+
+// The pedestrian area: an oriented box handed to the level's pedestrian
+// manager at Initialise (no messages). A count below 1 makes 3.
+class cPedestrianAreaEntity : public cMapEntity {
+ public:
+  struct Payload {
+    cVector3 mCentre;
+    cVector3 mHalfExtents;
+    cVector3 mAngles;
+    uint32_t mbDisabled;
+    int32_t mCount;
+  };

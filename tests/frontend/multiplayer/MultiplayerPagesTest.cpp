@@ -9,10 +9,17 @@
 #include <random>
 #include <string>
 
+#include "Platform/Files.h"
+#include "Platform/Pads.h"
 #include "core/files/Files.h"
 #include "core/shell/Shell.h"
-#include "frontend/menus/MenuPagesSupport.h"
+#include "frontend/FrontEndStateSupport.h"
 #include "frontend/multiplayer/Multiplayer.h"
+#include "game/controls/ControllerPortManager.h"
+#include "game/controls/PadManager.h"
+#include "game/profiles/GameDataManager.h"
+#include "game/profiles/ProfileRecord.h"
+#include "game/profiles/ProfilesSave.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
 #include "gui/widgets/Widgets.h"
@@ -37,10 +44,41 @@ std::string Progression(const std::vector<std::string>& names, int missions = 1)
 
 const std::vector<std::string> kSevenLevels = {"Camp", "Harbour", "Beach", "Canal", "Carnival", "Neon", "Desert"};
 
-class MultiplayerPagesTest : public menutest::MenuPageTest {
+// The save dialog the preferences' accept offers: answered at once.
+class SilentDialogBox : public ProfilesDialogBox {
+ public:
+  bool RunModal(const char*, Callback, void*) override {
+    ++mOpened;
+    return false;
+  }
+  void SetTitle(const char*) override {}
+  void SetMessage(const char*) override {}
+  void SetMessageFormatted(const char*, int32_t) override {}
+  void ShowYesNo(bool, bool) override {}
+  void SetYesNo(bool, bool, const char*, const char*) override {}
+  void SetMidPosition() override {}
+  void SetLowPosition() override {}
+  void SetPulse(float) override {}
+  void SetWaitForPress(bool) override {}
+  bool WasConfirmPressed() override { return false; }
+  bool IsFirstAnswerSelected() override { return true; }
+  int mOpened = 0;
+};
+
+// A pad in port 0 (the active port), a profile store with a level table,
+// and the pages' makers.
+class MultiplayerPagesTest : public festate::StateTest {
  protected:
   void SetUp() override {
-    MenuPageTest::SetUp();
+    StateTest::SetUp();
+    ASSERT_TRUE(StartPadManager(PadManager::kStartupDeadZone));
+    Platform::SetPadConnected(0, true);
+    GetPadManager()->Poll(nullptr);
+    ControllerPortManager::Get().Clear();
+    ControllerPortManager::Get().Add(0);
+    mProfiles = GameDataManager::Create();
+    ASSERT_NE(mProfiles, nullptr);
+    SetProfilesDialogBox(&mDialogs);
     InstallMultiplayerPages();
     const std::string strings = "MP_PREF_MINS mins\nYES Yes\nNO No\nMP_DONE Ready\nMP_SELECT_TO_JOIN Join\n";
     ASSERT_TRUE(GetStringTable()->LoadFromMemory(strings.data(), uint32_t(strings.size()), 0));
@@ -56,7 +94,31 @@ class MultiplayerPagesTest : public menutest::MenuPageTest {
     GetStringTable()->Unload();
     SetMissionScript("");
     cMultiplayerPrefPage::ResetOptions();
-    MenuPageTest::TearDown();
+    StateTest::TearDown();
+    SetProfilesDialogBox(nullptr);
+    GameDataManager::Destroy();
+    ControllerPortManager::Get().Clear();
+    StopPadManager();
+    Platform::ResetPads();
+  }
+  template <typename Page>
+  Page* Open(int32_t index) {
+    if (Current() != nullptr) Clear();
+    Install(index);
+    Page* page = dynamic_cast<Page*>(Current()->mpPage);
+    EXPECT_NE(page, nullptr);
+    if (page != nullptr) Frame(0.1f);
+    return page;
+  }
+  void Frame(float dt) {
+    mManager->Update(dt);
+    mMachine->Update(dt);
+  }
+  // Frames until the state changes behind the doors (at most two seconds).
+  int32_t NextState() {
+    const cState* before = Current();
+    for (int frame = 0; frame < 120 && Current() == before; ++frame) Frame(1.0f / 60.0f);
+    return Current() != nullptr ? Current()->GetIndex() : -1;
   }
   void LoadLevels(const std::vector<std::string>& names, int missions = 1) {
     const std::filesystem::path top =
@@ -78,6 +140,9 @@ class MultiplayerPagesTest : public menutest::MenuPageTest {
     mProfiles->GetProfile(profile)->mStoryLevel = level;
     mProfiles->GetProfile(profile)->mStoryMission = mission;
   }
+  GameDataManager* mProfiles = nullptr;
+  SilentDialogBox mDialogs;
+
   void Connect(int32_t port, bool in) {
     Platform::SetPadConnected(port, in);
     GetPadManager()->Poll(nullptr);
@@ -380,6 +445,7 @@ TEST_F(MultiplayerPagesTest, AcceptWritesTheOptionsAndClosesTheDoorsForTheGame) 
   EXPECT_EQ(GetGameSetup().mLaps, 4);
   EXPECT_EQ(GetGameSetup().mMinutes, 5);
   EXPECT_EQ(GetGameSetup().mHorizontalSplit, 1u);
+  EXPECT_EQ(mDialogs.mOpened, 1);  // the autosave offer
   Frame(0.0f);
   EXPECT_EQ(GetFrontEndDoors().mDoorState, FrontEndDoorWords::kClosing);
 }

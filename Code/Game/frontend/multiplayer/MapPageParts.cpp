@@ -9,10 +9,9 @@
 #include "game/profiles/GameDataManager.h"
 #include "game/profiles/ProfileRecord.h"
 #include "gui/base/Base.h"
-#include "gui/base/GuiRandom.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/texstore/Texstore.h"
 
 namespace mapparts {
 

@@ -33,6 +33,15 @@ before it packs the archive, with the level tool it built):
                                  the pause menu
   Host/Boot.pad                  a pad script from the start: through the boot
                                  and the menus to free ride and the ride
+  Host/TwoPlayers.pad            pads in ports 0 and 2 through the multiplayer
+                                 set-up (join, tag, a level, 3 minutes) to the
+                                 start
+  Host/FreeRide.pad              free ride on the open first country, after a
+                                 locked one refused
+  Levels/<level>/MissionScripts/<level>_Mission_Freeride.lua, _Multiplayrace,
+  _TagStunt, _CashGrab           each progression level's mission scripts the
+                                 front end names (source text, parsed by
+                                 luac5.1 here), all riding the demo world
   Host/FrontEndWalk.pad          a pad script for --frontend-state=
                                  ID_MAINMENU_STATE: free ride through the
                                  select screens to the game start, then a ride

@@ -52,6 +52,13 @@ and the character select page's pictures: gui/menu_bar2 (the list's
 highlight bar), gui/menu_bar4 (the players' banner), gui/character_loading
 (the spinning loading icon), gui/shadow_mask (the shade over the rider's
 side), gui/stats_window (the stats windows' border).
+  gui/fire_smoulder        the world map marker's fire: "fire1".."fire8"
+  gui/speedo               the join page's countdown digits: "0".."9"
+
+and the world map pages' pictures: gui/map, gui/map_tile, gui/map_overlay,
+gui/shadow_mask_centre, gui/city_icon, gui/race_icon, gui/locked_icon,
+gui/items (the speedometer), gui/menubar_hilight, gui/burnt_paper,
+gui/photo_playmovie and a picture per multiplayer kind, gui/mpgs_<kind>.
 
 Every picture is drawn from shapes, so the output is the same on every run.
 The game finds names without regard to case ("GUI/popup", "Gui\\goat"), so
@@ -137,6 +144,7 @@ def files():
     out.extend(screen_pictures(Image, ImageDraw))
     out.extend(pause_menu_files(Image, ImageDraw))
     out.extend(select_page_files(Image, ImageDraw))
+    out.extend(world_map_files(Image, ImageDraw))
     return out
 
 
@@ -569,6 +577,118 @@ def select_page_files(Image, ImageDraw):
     chain = Image.new("RGBA", (25, 14), (0, 0, 0, 0))
     ImageDraw.Draw(chain).rounded_rectangle((2, 2, 22, 11), radius=4, outline=(255, 255, 255, 255), width=3)
     out += atlas(Image, "gui/chain_bones", [("bones", bones), ("chain", chain)], 64)
+    return out
+
+
+# ---- The world map pages: country select and the multiplayer set-up ------------------------------
+
+SEA = (24, 48, 78, 255)
+LAND = (92, 110, 58, 255)
+COAST = (150, 160, 96, 255)
+# Land masses of the 512 x 256 map (polygons in its pixels).
+CONTINENTS = [
+    [(60, 40), (170, 30), (200, 70), (150, 120), (120, 110), (80, 90)],
+    [(150, 130), (200, 140), (190, 220), (160, 240), (140, 180)],
+    [(240, 30), (330, 25), (340, 70), (300, 110), (250, 90)],
+    [(260, 110), (320, 115), (330, 190), (290, 220), (270, 160)],
+    [(330, 30), (470, 35), (480, 110), (400, 120), (350, 80)],
+    [(430, 170), (480, 165), (490, 200), (440, 210)],
+]
+
+
+def world_map_files(Image, ImageDraw):
+    out = []
+
+    def add(name, image):
+        out.append((name + ".bog", bog(image)))
+
+    def shape(size, draw_it):
+        image = Image.new("RGBA", size, (0, 0, 0, 0))
+        draw_it(ImageDraw.Draw(image), size)
+        return image
+
+    world = Image.new("RGBA", (512, 256), SEA)
+    draw = ImageDraw.Draw(world)
+    for y in range(0, 256, 32):
+        draw.line([(0, y), (511, y)], fill=(36, 62, 94, 255))
+    for x in range(0, 512, 32):
+        draw.line([(x, 0), (x, 255)], fill=(36, 62, 94, 255))
+    for land in CONTINENTS:
+        draw.polygon(land, fill=LAND, outline=COAST)
+    add("gui/map", world)
+    # The map's continuation at both sides: open sea with the grid.
+    tile = Image.new("RGBA", (256, 256), SEA)
+    draw = ImageDraw.Draw(tile)
+    for n in range(0, 256, 32):
+        draw.line([(0, n), (255, n)], fill=(36, 62, 94, 255))
+        draw.line([(n, 0), (n, 255)], fill=(36, 62, 94, 255))
+    add("gui/map_tile", tile)
+    # The glow pulsed over the land.
+    glow = Image.new("RGBA", (512, 256), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(glow)
+    for land in CONTINENTS:
+        draw.polygon(land, fill=(255, 190, 80, 120), outline=(255, 220, 140, 255))
+    add("gui/map_overlay", glow)
+    # Dark at the edges, clear in the middle.
+    mask = Image.new("RGBA", (128, 128), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(mask)
+    for n in range(16):
+        draw.rectangle((n, n, 127 - n, 127 - n), outline=(0, 0, 0, 200 - n * 12))
+    add("gui/shadow_mask_centre", mask)
+
+    def marker(fill, mark):
+        def draw_it(d, s):
+            d.ellipse((6, 6, 57, 57), fill=fill, outline=CREAM, width=3)
+            mark(d)
+        return shape((64, 64), draw_it)
+
+    add("gui/city_icon", marker((60, 40, 10, 255), lambda d: (d.rectangle((20, 28, 28, 44), fill=GOLD),
+                                                              d.rectangle((30, 20, 38, 44), fill=GOLD),
+                                                              d.rectangle((40, 32, 46, 44), fill=GOLD))))
+    add("gui/race_icon", marker((60, 10, 10, 255), lambda d: [d.rectangle((18 + 8 * (i % 4), 20 + 8 * (i // 4),
+                                                                           25 + 8 * (i % 4), 27 + 8 * (i // 4)),
+                                                                          fill=CREAM if (i + i // 4) % 2 else DARK)
+                                                              for i in range(12)]))
+    add("gui/locked_icon", marker((50, 50, 54, 255), lambda d: (d.arc((22, 14, 42, 36), 180, 360, fill=CREAM, width=4),
+                                                                d.rectangle((18, 28, 46, 48), fill=CREAM))))
+    flames = []
+    for n in range(8):
+        sway = (n % 4) - 1.5
+        height = 40 + (n * 5) % 14
+
+        def flame(d, s, sway=sway, height=height):
+            d.polygon([(8, 63), (32 + sway * 4, 63 - height), (56, 63)], fill=(230, 90, 10, 220))
+            d.polygon([(20, 63), (32 - sway * 3, 63 - height * 2 // 3), (44, 63)], fill=(255, 200, 40, 240))
+        flames.append(("fire%d" % (n + 1), shape((64, 64), flame)))
+    out += atlas(Image, "gui/fire_smoulder", flames, 512)
+
+    # The speedometer's digits, drawn upright (the page turns them).
+    digits = []
+    for n in range(10):
+        def digit(d, s, n=n):
+            d.text((4, 2), str(n), fill=(255, 255, 255, 255))
+        digits.append((str(n), shape((16, 14), digit)))
+    out += atlas(Image, "gui/speedo", digits, 128)
+    add("gui/items", shape((128, 128), lambda d, s: (d.ellipse((4, 4, 123, 123), fill=(220, 210, 180, 255),
+                                                                outline=DARK, width=6),
+                                                      [d.line([(64, 64), (64 + int(50 * c), 64 - int(50 * v))],
+                                                              fill=RED, width=2)
+                                                       for c, v in ((-0.9, 0.3), (-0.5, 0.8), (0.5, 0.8),
+                                                                    (0.9, 0.3))])))
+    add("gui/menubar_hilight", torn(Image, ImageDraw, 256, 32, (120, 60, 10, 230), 12))
+    # A scorched paper edge down the left; clear where the kind's picture shows.
+    add("gui/burnt_paper", shape((128, 256), lambda d, s: (d.polygon(
+        [(18, 0), (40, 0), (30, 60), (44, 128), (28, 200), (40, 255), (10, 255), (22, 200), (6, 150), (20, 90),
+         (8, 40)], fill=(214, 196, 150, 235), outline=(70, 40, 16, 255)), d.rectangle((40, 0, 127, 255),
+                                                                                        fill=(214, 196, 150, 40)))))
+    add("gui/photo_playmovie", panel(Image, ImageDraw, 128, (20, 18, 16, 255), CREAM, 6))
+    for name, colour, mark in (("race", RED, "1"), ("tag", ORANGE, "T"), ("theft", GOLD, "$"),
+                               ("stuntcontest", GREEN, "*"), ("crashgrab", (120, 80, 200, 255), "+")):
+        def picture(d, s, colour=colour, mark=mark):
+            d.rectangle((0, 0, 127, 95), fill=DARK, outline=colour, width=4)
+            d.ellipse((34, 18, 94, 78), fill=colour)
+            d.text((60, 40), mark, fill=(0, 0, 0, 255))
+        add("gui/mpgs_" + name, shape((128, 96), picture))
     return out
 
 

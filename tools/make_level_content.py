@@ -33,6 +33,15 @@ before it packs the archive, with the level tool it built):
                                  the pause menu
   Host/Boot.pad                  a pad script from the start: through the boot
                                  and the menus to free ride and the ride
+  Host/TwoPlayers.pad            pads in ports 0 and 2 through the multiplayer
+                                 set-up (join, tag, a level, 3 minutes) to the
+                                 start
+  Host/FreeRide.pad              free ride on the open first country, after a
+                                 locked one refused
+  Levels/<level>/MissionScripts/<level>_Mission_Freeride.lua, _Multiplayrace,
+  _TagStunt, _CashGrab           each progression level's mission scripts the
+                                 front end names (source text, parsed by
+                                 luac5.1 here), all riding the demo world
   Host/FrontEndWalk.pad          a pad script for --frontend-state=
                                  ID_MAINMENU_STATE: free ride through the
                                  select screens to the game start, then a ride
@@ -228,6 +237,153 @@ FRONTEND_WALK_PAD = """\
 15.0 0 release A
 """
 
+# The mission scripts the front end names for each level of the progression
+# data ("LEVELS\\<name>\\MissionScripts\\<name><suffix>"), as source text
+# parsed by luac5.1 first. Every level rides the demo world: free ride is the demo mission
+# itself (the first ride's country accept names the first level's), and the
+# multiplayer kinds start it with the viewports of the players, their mode's
+# set-up said to be missing until the modes are built.
+PROGRESSION_LEVELS = ["Demo", "Quarry"]
+MULTIPLAYER_SCRIPTS = [("_Multiplayrace.lua", "race gates and laps"), ("_TagStunt.lua", "tag and stunt rules"),
+                       ("_CashGrab.lua", "cash pickups")]
+MULTIPLAYER_VIEWPORTS = """\
+-- A viewport for each player when the multiplayer viewports are built; one
+-- until then.
+local createMP = rawget(_G, "CreateMPViewports")
+if createMP then
+  createMP()
+else
+  print("Multiplayer: CreateMPViewports: not built yet; one viewport")
+  CreateViewports(1)
+end
+print("Multiplayer: the %s: not built yet; free ride")
+"""
+
+
+def multiplayer_script(setup):
+    return MISSION_SCRIPT.replace("CreateViewports(1)\n", MULTIPLAYER_VIEWPORTS % setup, 1)
+
+
+def checked_lua(source, name):
+    """The source itself, once luac5.1 has parsed it: the game loads
+    precompiled chunks only from names ending in c, and these are ".lua"."""
+    import shutil
+    import tempfile
+    luac = shutil.which("luac5.1")
+    if luac is None:
+        sys.exit("make_level_content: luac5.1 is missing (Debian package lua5.1)")
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, name), "w", encoding="ascii") as f:
+            f.write(source)
+        subprocess.run([luac, "-p", name], check=True, cwd=folder)
+    return source.encode("ascii")
+
+
+def write_mission_scripts(write):
+    for level in PROGRESSION_LEVELS:
+        folder = "Levels/%s/MissionScripts/" % level
+        name = level + "_Mission_Freeride.lua"
+        write(folder + name, checked_lua(MISSION_SCRIPT, name))
+        for suffix, setup in MULTIPLAYER_SCRIPTS:
+            name = level + suffix
+            write(folder + name, checked_lua(multiplayer_script(setup), name))
+
+
+# Two players (tools/run.sh --frames=3000 --pad-script=Content/Host/TwoPlayers.pad):
+# pads in ports 0 and 2; the boot and the main menu's multiplayer (down three
+# times); both join with A and port 0 presses A again to cut the countdown;
+# the riders, the game kind tag (down), the first level, the bikes, the time
+# limit down from 5 to 3 minutes (left twice) and the start.
+TWO_PLAYERS_PAD = """\
+# Two players (tools/run.sh --frames=3000 --pad-script=Content/Host/TwoPlayers.pad).
+0 0 insert
+0 2 insert
+11 0 press START
+11.1 0 release START
+12.5 0 press START
+12.6 0 release START
+13.5 0 press START
+13.6 0 release START
+14.5 0 press DOWN
+14.6 0 release DOWN
+15 0 press DOWN
+15.1 0 release DOWN
+15.5 0 press DOWN
+15.6 0 release DOWN
+16.5 0 press A
+16.6 0 release A
+18.5 0 press A
+18.6 0 release A
+19 2 press A
+19.1 2 release A
+19.5 0 press A
+19.6 0 release A
+19.8 0 press A
+19.9 0 release A
+20.1 0 press A
+20.2 0 release A
+20.4 0 press A
+20.5 0 release A
+20.7 0 press A
+20.8 0 release A
+27 0 press A
+27.1 0 release A
+29 0 press DOWN
+29.1 0 release DOWN
+29.5 0 press A
+29.6 0 release A
+31.5 0 press A
+31.6 0 release A
+33.5 0 press A
+33.6 0 release A
+35.5 2 press LEFT
+35.6 2 release LEFT
+36 2 press LEFT
+36.1 2 release LEFT
+36.5 0 press A
+36.6 0 release A
+40 0 press A
+44 0 release A
+"""
+
+# Free ride on an open country (tools/run.sh --frames=2000 --pad-script=Content/Host/FreeRide.pad):
+# the boot, the main menu's free ride and the rider; on the map left to the
+# last country, locked (the demo progression has no level for it: A is
+# refused), right back to the first and A; the bike and a short ride.
+FREE_RIDE_PAD = """\
+# Free ride (tools/run.sh --frames=2000 --pad-script=Content/Host/FreeRide.pad).
+0 0 insert
+11 0 press START
+11.1 0 release START
+12.5 0 press START
+12.6 0 release START
+13.5 0 press START
+13.6 0 release START
+14.5 0 press DOWN
+14.6 0 release DOWN
+15 0 press DOWN
+15.1 0 release DOWN
+16 0 press A
+16.1 0 release A
+17.5 0 press A
+17.6 0 release A
+19 0 press LEFT
+19.1 0 release LEFT
+20 0 press A
+20.1 0 release A
+20.5 0 press RIGHT
+20.6 0 release RIGHT
+21.5 0 press A
+21.6 0 release A
+23 0 press A
+23.1 0 release A
+26 0 press A
+28 0 stick LX -16000
+29 0 stick LX 0
+31 0 release A
+"""
+
+
 # The first ride (tools/run.sh with no arguments), from the boot: the boot
 # pages, free ride on the main menu, the selection pages and the load; from
 # the level's first frame (21.25 s) over the low table-top: throttle; in the
@@ -411,6 +567,9 @@ def main(write, level_tool, content):
     write("Host/FrontEndWalk.pad", FRONTEND_WALK_PAD.encode("ascii"))
     write("Host/FirstRide.pad", FIRST_RIDE_PAD.encode("ascii"))
     write("Host/Boot.pad", BOOT_PAD.encode("ascii"))
+    write("Host/TwoPlayers.pad", TWO_PLAYERS_PAD.encode("ascii"))
+    write("Host/FreeRide.pad", FREE_RIDE_PAD.encode("ascii"))
+    write_mission_scripts(write)
     write("Smashers/Demo/box01_intact.rom", box_model())
     write("Smashers/Demo/box01_intact.ink", box_ink())
     for number, (bottom, top) in enumerate(BOX_PARTS, 1):

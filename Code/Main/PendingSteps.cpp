@@ -25,6 +25,7 @@
 #include "audio/SoundManager.h"
 #include "frontend/boot/Boot.h"
 #include "frontend/menus/Menus.h"
+#include "frontend/multiplayer/Multiplayer.h"
 #include "frontend/select/Select.h"
 #include "frontend/spine/Spine.h"
 #include "game/controls/PadManager.h"
@@ -324,6 +325,7 @@ void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd) {
   InstallBootStates();
   InstallMenuPages();
   InstallCharacterSelectPage();
+  InstallMultiplayerPages();
   DebugTrace("Start-up: front end made (boot states and main menu page installed)\n");
 }
 

@@ -124,3 +124,16 @@ class cPedestrianAreaEntity : public cMapEntity {
     uint32_t mbDisabled;
     int32_t mCount;
   };
+  static_assert(sizeof(Payload) == 44);
+  static constexpr int32_t kDefaultCount = 3;
+
+  uint32_t GetDataSize() override { return sizeof(Payload); }
+  void* GetData() override { return &mData; }
+  void Initialise() override;
+  bool HasPosition() override { return true; }
+  void GetPosition(cVector3& position) override { position = mData.mCentre; }
+
+ private:
+  Payload mData{};
+};
+

@@ -27,6 +27,8 @@ before it packs the archive, with the level tool it built):
                                  from the game setup and a quick-load restart
   Host/DemoRide.pad              a pad script for --pad-script: throttle,
                                  steering, and start pressed twice
+  Host/SmashRide.pad             a pad script for --pad-script: over the
+                                 low ramp and into the breakable boxes
   Host/FirstRide.pad             a pad script from the boot through the main
                                  menu to the ride over the low ramp (a jump,
                                  a trick, a bail and a respot) and back by
@@ -197,6 +199,18 @@ DEMO_RIDE_PAD = """\
 9.2 0 release A
 """
 
+# The pad in port 0 for a ride into the breakable boxes (tests/main/
+# smash_ride_outcomes.py): throttle over the low ramp, then left after the
+# landing into the row of boxes, and the throttle let go.
+SMASH_RIDE_PAD = """\
+# The smash ride (tools/run.sh --skip-menus --frames=600 --pad-script=Content/Host/SmashRide.pad).
+0.0 0 insert
+0.5 0 press A
+3.4 0 stick LX -12000
+4.2 0 stick LX 0
+8.0 0 release A
+"""
+
 # The pad in port 0 for a walk through the menus from the main menu: down
 # twice to free ride, then accept on the main menu, the character, the
 # country and the vehicle select, two seconds apart (the doors close and
@@ -342,7 +356,7 @@ SMASHERS = """\
       Score="100" ScoreText="TRICK_SMASH" SoundName="Smash_Crate" SmashSoundShardType="Smash_Crate" PlaySound="yes"
       AllowRespawn="yes" SmashWithRagdollOnly="no" ForceBox="no" NoCentralSphere="no" BlockCamera="no"
       UseCollision="yes" CrashPlayer="no" />
-  <Smasher Name="box01" SmashSpeed="6" />
+  <Smasher Name="box01" SmashSpeed="6" SoundName="Smash_Box" />
 </Root>
 """
 
@@ -404,6 +418,7 @@ def main(write, level_tool, content):
     write(LEVEL + "/Scripts/DevMission.luc", DEV_MISSION_SCRIPT.encode("ascii"))
     write(LEVEL + "/Scripts/RestartMission.luc", RESTART_MISSION_SCRIPT.encode("ascii"))
     write("Host/DemoRide.pad", DEMO_RIDE_PAD.encode("ascii"))
+    write("Host/SmashRide.pad", SMASH_RIDE_PAD.encode("ascii"))
     write("Host/FrontEndWalk.pad", FRONTEND_WALK_PAD.encode("ascii"))
     write("Host/FirstRide.pad", FIRST_RIDE_PAD.encode("ascii"))
     write("Host/Boot.pad", BOOT_PAD.encode("ascii"))

@@ -200,15 +200,22 @@ DEMO_RIDE_PAD = """\
 """
 
 # The pad in port 0 for a ride into the breakable boxes (tests/main/
-# smash_ride_outcomes.py): throttle over the low ramp, then left after the
-# landing into the row of boxes, and the throttle let go.
+# smash_ride_outcomes.py): throttle, a short steer to the left before the
+# low ramp's kicker, so that the jump leaves it heading a little left; the
+# throttle let go in the air (the landing holds), a trick on the way down,
+# and the throttle again on the flat, into the row of boxes.
 SMASH_RIDE_PAD = """\
-# The smash ride (tools/run.sh --skip-menus --frames=600 --pad-script=Content/Host/SmashRide.pad).
+# The smash ride (tools/run.sh --skip-menus --frames=360 --pad-script=Content/Host/SmashRide.pad).
 0.0 0 insert
 0.5 0 press A
-3.4 0 stick LX -12000
-4.2 0 stick LX 0
-8.0 0 release A
+0.8 0 stick LX -32767
+1.2 0 stick LX 0
+1.8 0 release A
+2.5 0 press X
+2.5 0 stick LY 24000
+3.1 0 release X
+3.1 0 stick LY 0
+3.9 0 press A
 """
 
 # The pad in port 0 for a walk through the menus from the main menu: down

@@ -678,6 +678,9 @@ SOUND_BANKS = {
         wavebank.Entry("smash_low", "pcm", 1, 16, 22050, 110.0, 0.3),
         wavebank.Entry("smash_mid", "pcm", 1, 8, 11025, 220.0, 0.3),
         wavebank.Entry("smash_high", "adpcm", 1, 16, 22050, 880.0, 0.2),
+        # The demo boxes' break: a tone no other cue uses, so that a sound
+        # capture shows the break apart from the collisions around it.
+        wavebank.Entry("smash_box", "pcm", 1, 16, 22050, 2637.0, 0.4, amplitude=0.8),
     ],
 }
 

@@ -27,6 +27,8 @@ before it packs the archive, with the level tool it built):
                                  from the game setup and a quick-load restart
   Host/DemoRide.pad              a pad script for --pad-script: throttle,
                                  steering, and start pressed twice
+  Host/SmashRide.pad             a pad script for --pad-script: over the
+                                 low ramp and into the breakable boxes
   Host/FirstRide.pad             a pad script from the boot through the main
                                  menu to the ride over the low ramp (a jump,
                                  a trick, a bail and a respot) and back by
@@ -208,6 +210,25 @@ DEMO_RIDE_PAD = """\
 8.5 0 release A
 9.0 0 press A
 9.2 0 release A
+"""
+
+# The pad in port 0 for a ride into the breakable boxes (tests/main/
+# smash_ride_outcomes.py): throttle, a short steer to the left before the
+# low ramp's kicker, so that the jump leaves it heading a little left; the
+# throttle let go in the air (the landing holds), a trick on the way down,
+# and the throttle again on the flat, into the row of boxes.
+SMASH_RIDE_PAD = """\
+# The smash ride (tools/run.sh --skip-menus --frames=360 --pad-script=Content/Host/SmashRide.pad).
+0.0 0 insert
+0.5 0 press A
+0.8 0 stick LX -32767
+1.2 0 stick LX 0
+1.8 0 release A
+2.5 0 press X
+2.5 0 stick LY 24000
+3.1 0 release X
+3.1 0 stick LY 0
+3.9 0 press A
 """
 
 # The pad in port 0 for a walk through the menus from the main menu: down
@@ -502,7 +523,7 @@ SMASHERS = """\
       Score="100" ScoreText="TRICK_SMASH" SoundName="Smash_Crate" SmashSoundShardType="Smash_Crate" PlaySound="yes"
       AllowRespawn="yes" SmashWithRagdollOnly="no" ForceBox="no" NoCentralSphere="no" BlockCamera="no"
       UseCollision="yes" CrashPlayer="no" />
-  <Smasher Name="box01" SmashSpeed="6" />
+  <Smasher Name="box01" SmashSpeed="6" SoundName="Smash_Box" />
 </Root>
 """
 
@@ -564,6 +585,7 @@ def main(write, level_tool, content):
     write(LEVEL + "/Scripts/DevMission.luc", DEV_MISSION_SCRIPT.encode("ascii"))
     write(LEVEL + "/Scripts/RestartMission.luc", RESTART_MISSION_SCRIPT.encode("ascii"))
     write("Host/DemoRide.pad", DEMO_RIDE_PAD.encode("ascii"))
+    write("Host/SmashRide.pad", SMASH_RIDE_PAD.encode("ascii"))
     write("Host/FrontEndWalk.pad", FRONTEND_WALK_PAD.encode("ascii"))
     write("Host/FirstRide.pad", FIRST_RIDE_PAD.encode("ascii"))
     write("Host/Boot.pad", BOOT_PAD.encode("ascii"))

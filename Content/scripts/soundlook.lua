@@ -16,6 +16,7 @@ local samples = {
   {"smash_low", 22, 0},
   {"smash_mid", 22, 1},
   {"smash_high", 22, 2},
+  {"smash_box", 22, 3},
   -- The dirt bike's bank (bank 1, Sound/VEHICLES/BIKES/DIRTB), loaded while
   -- a dirt bike is in the level.
   {"dirtb_idle", 1, 0},

@@ -1,12 +1,14 @@
 // The vehicle and rider sound sets: collision and bump thresholds, equal
 // travel limits, landing splashes, rider impacts and their quiet time, the
 // crash line (settled, local, not in playback), the floor sounds' cross-fade
-// A -> B -> C and silence at a standstill, six nitro records replayed, and
-// the trick loop in slow motion.
+// A -> B -> C and silence at a standstill, the floor cues' sounds looping
+// on the sentence players' voices, six nitro records replayed, and the trick
+// loop in slow motion.
 #include <cmath>
 #include <vector>
 
 #include "EngineFakes.h"
+#include "audio/SentencePlayer.h"
 
 namespace {
 
@@ -217,7 +219,7 @@ TEST_F(SoundSetsTest, FloorSoundsCrossFadeAThenBThenC) {
   mBike.mSurface[0] = 4;
   Frame(0.05f);
   EXPECT_EQ(surface->GetCurrent(), VehicleSurfaceSounds::kB);
-  EXPECT_EQ(surface->GetPlayer(VehicleSurfaceSounds::kB).mCue, Index("Gravel"));
+  EXPECT_EQ(surface->GetPlayer(VehicleSurfaceSounds::kB)->GetCue(), Index("Gravel"));
   EXPECT_NEAR(surface->GetLevel(VehicleSurfaceSounds::kA), 0.5f, 1e-5f);
   Frame(0.05f);
   EXPECT_NEAR(surface->GetLevel(VehicleSurfaceSounds::kA), 0.0f, 1e-5f);
@@ -232,17 +234,18 @@ TEST_F(SoundSetsTest, FloorSoundsCrossFadeAThenBThenC) {
   EXPECT_EQ(surface->GetCue(), Index("Skid"));
   const float level = surface->GetLevel(VehicleSurfaceSounds::kC);
   EXPECT_GT(level, 0.0f);
-  EXPECT_NEAR(surface->GetPlayer(VehicleSurfaceSounds::kC).mVolume,
+  EXPECT_NEAR(surface->GetPlayer(VehicleSurfaceSounds::kC)->OwnParams().mVolume,
               std::sin(level * 1.5707964f) * mpSound->GetOneShotSlowMoVolume() * surface->GetContactFade() *
                   Set()->GetSetVolume() * surface->GetSoundLevel(),
               1e-6f);
-  EXPECT_GT(surface->GetPlayer(VehicleSurfaceSounds::kC).mVolume, 0.0f);
+  EXPECT_GT(surface->GetPlayer(VehicleSurfaceSounds::kC)->OwnParams().mVolume, 0.0f);
   // Standing still with no drive input: silent.
   mBike.mDrive.mSpeed = 0.2f;
   mBike.mDrive.mThrottle = 0.0f;
   mBike.mDrive.mDriveInput = 0.0f;
   Frame(0.05f);
-  for (int32_t i = 0; i < VehicleSurfaceSounds::kPlayers; ++i) EXPECT_EQ(surface->GetPlayer(i).mVolume, 0.0f) << i;
+  for (int32_t i = 0; i < VehicleSurfaceSounds::kPlayers; ++i)
+    EXPECT_EQ(surface->GetPlayer(i)->OwnParams().mVolume, 0.0f) << i;
   // A material outside the floor tables plays nothing and changes nothing.
   mBike.mDrive.mSpeed = 10.0f;
   mBike.mWheels[1].mbSkidA = 0;
@@ -250,6 +253,50 @@ TEST_F(SoundSetsTest, FloorSoundsCrossFadeAThenBThenC) {
   for (int32_t i = 0; i < 30; ++i) Frame(0.05f);
   EXPECT_EQ(surface->GetCurrent(), VehicleSurfaceSounds::kC);
   EXPECT_EQ(surface->GetSurface(), 4);
+}
+
+TEST_F(SoundSetsTest, TheFloorCuesLoopOnTheSentencePlayersVoicesAndAreHeard) {
+  mpSound->SetGroundCrossfade(10.0f);
+  mBike.mSurface[0] = 3;
+  VehicleSurfaceSounds* surface = Set()->GetSurfaceSounds();
+  ASSERT_NE(surface, nullptr);
+  // A whole sound frame: every object steps in the manager's order, then
+  // the parameters go down the tree.
+  auto frame = [&]() {
+    mpSound->Update(0.05f);
+    GameSoundSystem::SoundManagerUpdate();
+  };
+  mBike.mDrive.mSpeed = 10.0f;
+  mBike.mDrive.mThrottle = 0.5f;
+  mBike.mWheels[0].mSpinRate = 20.0f;
+  for (int32_t i = 0; i < 4; ++i) frame();
+  // A player holds three looping 3D voices playing the cue's sounds 0 to 2
+  // (samples of bank 0: "loop" is 3, "tone_b" 1).
+  auto expectVoices = [](SentencePlayer* player, int32_t sample) {
+    ASSERT_NE(player, nullptr);
+    for (int32_t v = 0; v < SentencePlayer::kVoices; ++v) {
+      const cSoundVoice* voice = player->GetVoice(v);
+      ASSERT_NE(voice, nullptr);
+      EXPECT_EQ(voice->GetBank(), 0);
+      EXPECT_EQ(voice->GetSample(), sample) << v;
+      EXPECT_EQ(voice->GetState(), uint32_t(kSoundStatePlaying)) << v;
+      EXPECT_NE(voice->GetPlayFlags() & SentencePlayer::k3D, 0u);
+    }
+  };
+  expectVoices(surface->GetPlayer(VehicleSurfaceSounds::kA), 3);
+  // The current player (A, rolling) is heard through its lead voice only.
+  SentencePlayer* a = surface->GetPlayer(VehicleSurfaceSounds::kA);
+  EXPECT_EQ(a->GetCue(), Index("Roll"));
+  EXPECT_GT(a->OwnParams().mVolume, 0.0f);
+  EXPECT_GT(a->GetVoice(a->GetOrder(0))->EffectiveParams().mVolume, 0.0f);
+  EXPECT_EQ(a->GetVoice(a->GetOrder(2))->EffectiveParams().mVolume, 0.0f);
+  // Gravel: B starts its voices on the new cue's sounds.
+  mBike.mSurface[0] = 4;
+  frame();
+  ASSERT_EQ(surface->GetCurrent(), VehicleSurfaceSounds::kB);
+  EXPECT_EQ(surface->GetPlayer(VehicleSurfaceSounds::kB)->GetCue(), Index("Gravel"));
+  frame();
+  expectVoices(surface->GetPlayer(VehicleSurfaceSounds::kB), 1);
 }
 
 TEST_F(SoundSetsTest, ARemotePlayersSetHasNoLocalSounds) {

@@ -1,7 +1,8 @@
 // The table `Sound` and SetSoundVolume as scripts call them: slots by name,
 // numbers truncated toward zero, booleans by Lua's truth, argument order,
 // wrong arguments reported without stopping the call, the lookup table, the
-// slow-motion lines, a reload, the do-nothing and not-yet-built names; and
+// slow-motion lines, a reload, one-shots by cue name, the do-nothing and
+// not-yet-built names; and
 // the start-up's sound sequence on the demo content.
 #include <cstdlib>
 #include <cstring>
@@ -191,6 +192,24 @@ TEST_F(LuaSoundTableTest, KeptNamesDoNothingAndNamesNotBuiltSaySoOncePerState) {
   EXPECT_FLOAT_EQ(mpSound->GetSpeechVolume(), 0.5f);
 }
 
+TEST_F(LuaSoundTableTest, OneShotsByCueNamePlayAndRefuseAPositionThatIsNoNumber) {
+  mpSound->Update(0.5f);  // the one-shots' rate timers run out
+  ASSERT_EQ(Run("Sound.PlayLua2DSoundOneShot('Accept')\n"), "");
+  GameSoundSystem::SoundManagerUpdate();
+  EXPECT_EQ(Sounding(cSoundObjectManager::kPool2D).size(), 1u);
+  ASSERT_EQ(Run("Sound.PlayLua3DSoundOneShot('Accept', 1, 2, 0/0)\n"
+                "Sound.PlayLua3DSoundOneShot('Nothing', 1, 2, 3)\n"),
+            "");
+  GameSoundSystem::SoundManagerUpdate();
+  EXPECT_TRUE(Sounding(cSoundObjectManager::kPool3D).empty());
+  ASSERT_EQ(gWarnings.size(), 1u);
+  EXPECT_NE(gWarnings[0].find("PlayLua3DSoundOneShot: argument 4"), std::string::npos) << gWarnings[0];
+  mpSound->Update(0.5f);
+  ASSERT_EQ(Run("Sound.PlayLua3DSoundOneShot('Accept', 1, 2, 3)\n"), "");
+  GameSoundSystem::SoundManagerUpdate();
+  EXPECT_EQ(Sounding(cSoundObjectManager::kPool3D).size(), 1u);
+}
+
 TEST_F(LuaSoundTableTest, EngineTuningFromScript) {
   mDebug.Clear();
   ASSERT_EQ(Run("Sound.SetupSoundGoKartEngineCue('Accept', 2)\n"
@@ -273,7 +292,7 @@ TEST_F(StartupSoundTest, TheDemoScriptsFillTheSlotsWithTheDemoCues) {
 
   const std::string& log = mDebug.Text();
   const size_t banks = log.find("banks 0 and 22 loaded, one-shot voices 15 (world) and 9 (listener)");
-  const size_t look = log.find("soundlook: 23 samples named");
+  const size_t look = log.find("soundlook: 24 samples named");
   const size_t cues = log.find("Finished loading from '/Settings/Sound.xml'");
   const size_t setup = log.find("soundsetup: cue slots filled");
   ASSERT_NE(setup, std::string::npos) << log;

@@ -8,6 +8,7 @@
 #include "audio/EngineSoundEmitter.h"
 #include "audio/GameSoundHooks.h"
 #include "audio/GameSoundSystem.h"
+#include "audio/SentencePlayer.h"
 #include "audio/SoundCueDatabase.h"
 #include "audio/SoundManager.h"
 #include "audio/cSoundVoice.h"
@@ -50,27 +51,7 @@ void DeleteObject(T*& object) {
   object = nullptr;
 }
 
-bool gSaidSentencePlayer = false;
-
-void SaySentencePlayerPending() {
-  if (gSaidSentencePlayer) return;
-  gSaidSentencePlayer = true;
-  DebugPrintf("Sound sets: the floor sounds' sentence player is not built yet\n");
-}
-
 }  // namespace
-
-// ---- The surface sounds' loop players ---------------------------------------------------------
-
-void SurfaceLoopPlayer::Setup(int32_t cue) { mCue = cue; }
-
-void SurfaceLoopPlayer::Start(int32_t cue) {
-  mCue = cue;
-  mbPlaying = 1;
-  SaySentencePlayerPending();
-}
-
-void SurfaceLoopPlayer::Stop() { mbPlaying = 0; }
 
 // ---- The vehicle set ------------------------------------------------------------------------------
 
@@ -325,7 +306,11 @@ bool VehicleCollisionSounds::Update(float) {
 // ---- Surface sounds -------------------------------------------------------------------------------
 
 VehicleSurfaceSounds::~VehicleSurfaceSounds() {
-  for (SurfaceLoopPlayer& player : mPlayers) player.Stop();
+  for (SentencePlayer*& player : mpPlayers) {
+    if (player == nullptr) continue;
+    player->Stop();
+    DeleteObject(player);
+  }
 }
 
 void VehicleSurfaceSounds::Setup() {
@@ -335,10 +320,15 @@ void VehicleSurfaceSounds::Setup() {
   mSurface = vehicle->GetSoundWheelSurface(0);
   const CueSlots& slots = GameSoundSystem::Get()->GetCueSlots();
   mCue = mSurface >= 0 && mSurface < CueSlots::kFloorMaterials ? slots.mFloorCueA[mSurface] : -1;
-  for (SurfaceLoopPlayer& player : mPlayers) {
-    player.Setup(mCue);
-    player.mPitch = 1.0f;
-    player.mVolume = 0.0f;
+  for (SentencePlayer*& player : mpPlayers) {
+    if (player == nullptr) {
+      player = new (std::nothrow) SentencePlayer();
+      if (player == nullptr) continue;
+      SoundManager::Instance()->AddObject(player);
+    }
+    player->Setup(mCue, kPlayerFlags, kPlayerTag, false);
+    player->OwnParams().SetPitch(1.0f);
+    player->OwnParams().SetVolume(0.0f);
   }
   mbACurrent = 1;
   mbBCurrent = 0;
@@ -406,8 +396,8 @@ bool VehicleSurfaceSounds::Update(float dt) {
         next = kA;
         off = kB;
       }
-      mPlayers[next].Start(cue);
-      mPlayers[off].Stop();
+      if (mpPlayers[next] != nullptr) mpPlayers[next]->Start(cue, false);
+      if (mpPlayers[off] != nullptr) mpPlayers[off]->Stop();
       mLevels[off] = 0.0f;
       mbACurrent = next == kA ? 1 : 0;
       mbBCurrent = next == kB ? 1 : 0;
@@ -421,7 +411,7 @@ bool VehicleSurfaceSounds::Update(float dt) {
   const int32_t current = GetCurrent();
   for (int32_t i = 0; i < kPlayers; ++i) {
     mLevels[i] += (i == current ? crossfade : -crossfade) * dt;
-    if (mLevels[i] < 0.0f) mPlayers[i].Stop();
+    if (mLevels[i] < 0.0f && mpPlayers[i] != nullptr) mpPlayers[i]->Stop();
     mLevels[i] = Clamp01(mLevels[i]);
   }
   mContactFade = Clamp01(mContactFade + (drive.mWheelsInContact > 0 ? kContactFadeRate : -kContactFadeRate) * dt);
@@ -429,11 +419,12 @@ bool VehicleSurfaceSounds::Update(float dt) {
   const cVector3 position = vehicle->GetSoundPosition();
   const SoundCue* cue = CueOf(mCue);
   for (int32_t i = 0; i < kPlayers; ++i) {
-    SurfaceLoopPlayer& player = mPlayers[i];
-    player.mPosition = position;
-    if (cue != nullptr && cue->mSlowMo != 0) player.mPitch = system->GetSamplePitchFactor();
-    player.mVolume = std::sin(mLevels[i] * kQuarterTurn) * system->GetOneShotSlowMoVolume() * mContactFade *
-                     mpOwner->GetSetVolume() * mSoundLevel;
+    SentencePlayer* player = mpPlayers[i];
+    if (player == nullptr) continue;
+    player->mPosition = position;
+    if (cue != nullptr && cue->mSlowMo != 0) player->OwnParams().SetPitch(system->GetSamplePitchFactor());
+    player->OwnParams().SetVolume(std::sin(mLevels[i] * kQuarterTurn) * system->GetOneShotSlowMoVolume() *
+                                  mContactFade * mpOwner->GetSetVolume() * mSoundLevel);
   }
   return true;
 }

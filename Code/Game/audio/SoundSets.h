@@ -18,9 +18,9 @@
 //   nitro or trick loop for its whole life.
 // - Fixed sounds play whatever their cue slot holds, nothing while it is -1;
 //   floor materials are 0 to 32, another plays nothing.
-// - The surface sounds' three loop players are seams until the sentence
-//   player exists: they keep their cue, level and volume, and their start
-//   and stop say once that they played nothing.
+// - The surface sounds' three sentence players are registered with the
+//   sound manager by the surface sounds' set-up (so they step before them)
+//   and deleted by the surface sounds.
 #pragma once
 
 #include <cstdint>
@@ -31,21 +31,9 @@
 
 class cSoundVoice;
 class EngineSoundEmitter;
+class SentencePlayer;
 class VehicleSoundSet;
 class RiderSoundSet;
-
-// The loop player of one floor sound (the sentence player's seam).
-struct SurfaceLoopPlayer {
-  int32_t mCue = -1;
-  int32_t mbPlaying = 0;
-  float mVolume = 0.0f;
-  float mPitch = 1.0f;
-  cVector3 mPosition{0.0f, 0.0f, 0.0f};
-
-  void Setup(int32_t cue);
-  void Start(int32_t cue);
-  void Stop();
-};
 
 class VehicleCollisionSounds : public cSoundObject {
  public:
@@ -83,6 +71,8 @@ class VehicleSurfaceSounds : public cSoundObject {
   static constexpr float kStillSpeed = 0.5f;
   static constexpr float kStillDrive = 0.01f;
   static constexpr float kInitialRotVelMod = 0.02f;
+  static constexpr uint32_t kPlayerFlags = 10;  // looping 3D
+  static constexpr uint32_t kPlayerTag = 240;
 
   explicit VehicleSurfaceSounds(VehicleSoundSet* owner) : mpOwner(owner) {}
   ~VehicleSurfaceSounds() override;
@@ -93,7 +83,8 @@ class VehicleSurfaceSounds : public cSoundObject {
     mRollFactor = value;
   }
 
-  const SurfaceLoopPlayer& GetPlayer(int32_t i) const { return mPlayers[i]; }
+  // Null before set-up and for a set that is not a local player's.
+  SentencePlayer* GetPlayer(int32_t i) const { return i >= 0 && i < kPlayers ? mpPlayers[i] : nullptr; }
   int32_t GetCurrent() const { return mbACurrent != 0 ? kA : mbBCurrent != 0 ? kB : kC; }
   float GetLevel(int32_t i) const { return mLevels[i]; }
   int32_t GetSurface() const { return mSurface; }
@@ -104,7 +95,7 @@ class VehicleSurfaceSounds : public cSoundObject {
   float GetSoundLevel() const { return mSoundLevel; }
 
  private:
-  SurfaceLoopPlayer mPlayers[kPlayers];
+  SentencePlayer* mpPlayers[kPlayers] = {};
   VehicleSoundSet* mpOwner;
   int32_t mSurface = 0;
   int32_t mCue = -1;

@@ -121,6 +121,36 @@ int ReloadSoundDataBase(lua_State*) {
   return 0;
 }
 
+// ---- One-shots by cue name -----------------------------------------------------------------
+
+// The cue the name finds, -1 for none (which plays nothing).
+int32_t CueByName(const char* name) {
+  const SoundCueDatabase* database = SoundCueDatabase::Get();
+  return database != nullptr && name != nullptr ? database->FindCue(name) : -1;
+}
+
+int PlayLua2DSoundOneShot(lua_State* L) {
+  LuaCheckArgs(L, 1, S);
+  const char* name = nullptr;
+  if (!LuaArgText(L, 1, "PlayLua2DSoundOneShot", 0, &name)) return 0;
+  System()->PlayOneShot2D(CueByName(name));
+  return 0;
+}
+
+int PlayLua3DSoundOneShot(lua_State* L) {
+  LuaCheckArgs(L, 4, S, N, N, N);
+  const char* name = nullptr;
+  cVector3 position{0.0f, 0.0f, 0.0f};
+  if (!LuaArgText(L, 1, "PlayLua3DSoundOneShot", 0, &name) ||
+      !LuaArgFinite(L, 2, "PlayLua3DSoundOneShot", &position.x) ||
+      !LuaArgFinite(L, 3, "PlayLua3DSoundOneShot", &position.y) ||
+      !LuaArgFinite(L, 4, "PlayLua3DSoundOneShot", &position.z)) {
+    return 0;
+  }
+  System()->PlayOneShot3D(CueByName(name), position);
+  return 0;
+}
+
 int ResetDebugSoundPeakValues(lua_State*) {
   System()->ResetDebugSoundPeakValues();
   return 0;
@@ -299,6 +329,8 @@ const luaL_Reg kSoundFunctions[] = {
     {"SetSlowMoSampleInfo", &SetSlowMoSampleInfo},
     {"SetSlowMoStreamInfo", &SetSlowMoStreamInfo},
     {"ReloadSoundDataBase", &ReloadSoundDataBase},
+    {"PlayLua2DSoundOneShot", &PlayLua2DSoundOneShot},
+    {"PlayLua3DSoundOneShot", &PlayLua3DSoundOneShot},
     {"ResetDebugSoundPeakValues", &ResetDebugSoundPeakValues},
     {"SetUseMinWeatherVol", &SetUseMinWeatherVol},
     {"SetupReverbDepth", &SetupReverbDepth},
@@ -356,11 +388,9 @@ const luaL_Reg kSoundFunctions[] = {
     {nullptr, nullptr},
 };
 
-// Names of the table whose game side (one-shots, the sentence and one-shot
-// debug switches) is not built yet.
+// Names of the table whose game side (the sentence and one-shot debug
+// switches) is not built yet.
 const char* const kPendingNames[] = {
-    "PlayLua2DSoundOneShot",
-    "PlayLua3DSoundOneShot",
     "WantSentanceDebugInfo",
     "WantOneShotDebugInfo",
 };

@@ -114,7 +114,11 @@ class Motorbike : public MotorbikeBody, public VehicleFrame {
   static constexpr int32_t kWheelCount = 2;
   static constexpr int32_t kImpostorSlots = 15;
   static constexpr int32_t kSplashDrawCapacity = 14;
-  static constexpr int32_t kReplayRecordBytes = 120;
+  // The record as this host lays it out: its link is pointer-sized, so it
+  // takes more than the console's 120 bytes (a record of 120 would overlap
+  // its link with the next record's time and position).
+  static constexpr int32_t kReplayRecordBytes = static_cast<int32_t>(sizeof(MotorbikeReplayRecord));
+  static constexpr float kReplayRate = 20.0f;  // records per second
   static constexpr float kBrokenWheelRadius = 0.15f;
   // The exhaust shakes by up to this in x and y (world units).
   static constexpr float kExhaustJitter = 0.005f;
@@ -145,6 +149,7 @@ class Motorbike : public MotorbikeBody, public VehicleFrame {
   void ReplayPlayFrame(float fraction) override;
   bool ReplaySeek(int32_t recordIndex) override;
   void ReplayBeginPlayback(int32_t segment) override;
+  float GetReplayRate() override { return kReplayRate; }
   // ---- PhysicalEntity ----
   void PostPhysicsUpdate(float dt) override;
   void ApplyForces(float dt) override;

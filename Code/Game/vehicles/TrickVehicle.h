@@ -77,6 +77,8 @@ class TrickVehicle : public Vehicle {
   virtual bool IsWallRiding();
   virtual bool IsNoHander();
   virtual void ClearSuperNitro();
+  // The aftertouch flag is the kinds' super nitro.
+  bool IsAftertouchActive() override { return IsSuperNitro(); }
   // The player has a rider whose animation has a vehicle clip, and the
   // kind's trick-pose flag is set.
   virtual bool IsInTrickPose();

@@ -230,6 +230,7 @@ int32_t Vehicle::GetSoundWheelSurface(int32_t wheel) const {
 }
 float Vehicle::TakeSoundImpact() { return TakeImpactValue(); }
 bool Vehicle::IsSoundTurboActive() const { return const_cast<Vehicle*>(this)->IsTurboActive(); }
+bool Vehicle::IsSoundAftertouchActive() const { return const_cast<Vehicle*>(this)->IsAftertouchActive(); }
 void Vehicle::ApplySoundEngineSetup(VehicleSoundSet* set) { ApplyEngineSoundSetup(set); }
 
 void Vehicle::GetSoundDrive(SoundDrive& drive) const {
@@ -295,6 +296,7 @@ int32_t Vehicle::GetPreloadState() { return 0; }
 void Vehicle::ApplyBoostImpulse(float) {}
 const char* Vehicle::GetCameraSettingsName() { return "default"; }
 int32_t Vehicle::GetNumWheels() { return 0; }
+bool Vehicle::IsAftertouchActive() { return false; }
 void Vehicle::SetSoundWord(int32_t) {}
 float Vehicle::TakeImpactValue() { return mpModel != nullptr ? mpModel->TakeImpactValue() : 0.0f; }
 int32_t Vehicle::GetWheelSurface(int32_t) { return 0; }

@@ -96,6 +96,8 @@ class Vehicle : public PhysicalEntity, public SoundVehicle {
   int32_t GetSoundWheelSurface(int32_t wheel) const override;
   float TakeSoundImpact() override;
   bool IsSoundTurboActive() const override;
+  bool IsSoundAftertouchActive() const override;
+  void SetSoundCollisionFlag(int32_t flag) override { SetCollisionSoundFlag(flag); }
   void ApplySoundEngineSetup(VehicleSoundSet* set) override;
   // The handling model's inputs, engine range, motion, contacts and crash,
   // and the player's balance value.
@@ -173,6 +175,9 @@ class Vehicle : public PhysicalEntity, public SoundVehicle {
   virtual const cVector3* GetReplayHeadPosition();
   virtual const cQuat* GetReplayHeadOrientation();
   virtual int32_t CheckUpsideDown(int32_t value);
+  // The aftertouch flag: set by the kinds' turbo handling while the turbo
+  // control runs on a nearly empty gauge (false in the base).
+  virtual bool IsAftertouchActive();
   // Stage 1 before the vehicle loads, 0 after.
   virtual void OnLoadStage(const char* name, int32_t stage);
   // The kind's ride update. fromInput: 1 from the driver, 0 from stored
@@ -196,6 +201,9 @@ class Vehicle : public PhysicalEntity, public SoundVehicle {
   // Stores lock as the input lock (1: controls cut), only for a vehicle
   // whose player is controlled by a pad.
   void SetInputEnabled(uint32_t lock);
+  // 1 while the collision sounds listen to the vehicle, 0 once they let go.
+  void SetCollisionSoundFlag(int32_t flag) { mCollisionSoundFlag = flag; }
+  int32_t GetCollisionSoundFlag() const { return mCollisionSoundFlag; }
   // The text with every "![airtrickN]!" (marker without regard to case, N
   // in 1..8) replaced by the display name of the trick in air-trick slot
   // N-1; at most 255 bytes, cut at a character boundary. *seen (when given)
@@ -245,6 +253,7 @@ class Vehicle : public PhysicalEntity, public SoundVehicle {
   uint32_t mbHidden;
   uint32_t mbInputLocked;
   cVector3 mDrawOffset;  // world space, added to every transformed point
+  int32_t mCollisionSoundFlag = 0;
 
  private:
   // Toggles the follow camera of every viewport of the owning player.

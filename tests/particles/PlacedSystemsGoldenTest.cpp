@@ -136,7 +136,7 @@ TEST_F(PlacedSystemsGoldenTest, EveryFaceMeSystemFadesIn) {
     for (uint32_t i = 0; i < mpManager->GetCount(); ++i) {
       cParticleSystem* system = mpManager->GetSystem(i);
       if (std::string(system->GetRenderer()->GetClassName()) != "cRendererSimpleFaceme") continue;
-      SCOPED_TRACE(i);
+      SCOPED_TRACE(mpManager->GetName(i));
       // A particle a frame for half a second, as an emitter feeds it.
       for (int frame = 0; frame < 15; ++frame) {
         if (char* record = system->AllocParticle()) system->EmitParticle(record);

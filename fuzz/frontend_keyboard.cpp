@@ -13,6 +13,7 @@
 #include "Platform/System.h"
 #include "frontend/menus/Menus.h"
 #include "game/controls/ControllerPortManager.h"
+#include "gui/boxes/Boxes.h"
 #include "gui/display/Display.h"
 
 namespace {
@@ -30,6 +31,24 @@ struct Scene {
   }
 };
 
+// The page as a fresh one stands: the name entry from the initial text, the
+// first layout with the cursor on its first key, the timers and the mode
+// list as made, the page shown. One page serves the whole run: building its
+// 75 keys for every input was most of the target's time.
+void Restart(cVirtualKeyboardPage& page, const char* initial) {
+  page.mEntry.SetInitial(initial);
+  page.mEntry.mMaxLength = cNameEntry::kDefaultMaxLength;
+  page.mMode = 0;
+  page.mCursor = KeyCursor{};
+  page.mArrowTimer = cVirtualKeyboardPage::kArrowSeconds;
+  page.mPulse = cVirtualKeyboardPage::kPulseTop;
+  page.mPulseRising = false;
+  if (page.mpModeList != nullptr) page.mpModeList->SetSelection(0);
+  page.SetVisible(true);
+  page.RefreshField();
+  page.LayOutKeys();
+}
+
 void Check(const cVirtualKeyboardPage& page) {
   const size_t length = strnlen(ProfileNameBuffer, sizeof ProfileNameBuffer);
   if (length >= sizeof ProfileNameBuffer || !IsValidUtf8(ProfileNameBuffer) ||
@@ -45,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const size_t textBytes = data[0] < size - 1 ? data[0] : size - 1;
   const std::string initial(reinterpret_cast<const char*>(data + 1), textBytes);
-  cVirtualKeyboardPage page("ID_PROFILE_NAME_SELECT_STATE", initial.c_str(), 0, false);
+  static cVirtualKeyboardPage page("ID_PROFILE_NAME_SELECT_STATE", "", 0, false);
+  Restart(page, initial.c_str());
   page.Update(0.0f);
   page.RefreshField();
   Check(page);

@@ -641,13 +641,13 @@ def main(write, level_tool, content):
 
 # ---- World particle placements of the demo level ----
 
-# (system, position, speed factor): a smoke plume and a spark fountain
-# beside the low ramp, and one naming a system the description file lacks
-# (dropped at load).
+# (system, position, speed factor): a smoke plume and a spark fountain on
+# the floor beside the low ramp, and one naming a system the description
+# file lacks (dropped at load).
 WORLD_PARTICLES = [
-    ("SmokePlume", (-10.5, 0.0, 26.0), 1.0),
-    ("SparkFountain", (10.5, 0.0, 26.0), 1.0),
-    ("NoSuchSystem", (0.0, 0.0, 40.0), 1.0),
+    ("SmokePlume", (-10.5, FLOOR_Y, 26.0), 1.0),
+    ("SparkFountain", (10.5, FLOOR_Y, 26.0), 1.0),
+    ("NoSuchSystem", (0.0, FLOOR_Y, 40.0), 1.0),
 ]
 
 

@@ -125,6 +125,13 @@ def system(name, count, behaviours, render, initialisers):
         name, count, "".join(behaviours), render, "".join(initialisers))
 
 
+def opaque():
+    """Fade 1 for a face-me system without a fade behaviour: the drawing
+    multiplies alpha by Fade, and a record's channels start as whatever the
+    pool slot last held (0 in a new pool)."""
+    return fix("Fade", 1)
+
+
 def fading(life, fade_in, fade_out):
     return [rand("Life", *life), fix("FadeInTime", fade_in), fix("FadeOutTime", fade_out)]
 
@@ -216,7 +223,7 @@ def level_systems():
     ], renderer("cRendererSimpleFaceme", ["Smoke"]), [
         rand("Life", 2, 3), fix("Width", 0.6), fix("Height", 0.6), fix("ExpandRate", 0.8),
         rand3("Velocity", (-0.3, 0.5, -0.3), (0.3, 1.2, 0.3)), colour("Colour", 0.3, 0.3, 0.3, 0.8),
-        colour("FinalColour", 0.5, 0.5, 0.5, 0),
+        colour("FinalColour", 0.5, 0.5, 0.5, 0), opaque(),
     ]))
     out.append(system("Fire_explosion_1", 60, [
         behaviour("cBehaviourMomentum"), behaviour("cBehaviourDampMomentum", HalfLife=0.3),
@@ -287,7 +294,10 @@ def placed_systems():
         behaviour("cBehaviourEmissionRate", EmissionRate=60), behaviour("cBehaviourStreak"),
         behaviour("cBehaviourGravity"), behaviour("cBehaviourLifetime"), behaviour("cBehaviourColourFade"),
     ], renderer("cRendererSparkStreak", ["Spark"], BlendMode=2), [
-        rand("Life", 0.8, 1.2), fix("Width", 0.05), rand3("Velocity", (-1.2, 7, -1.2), (1.2, 9, 1.2)),
+        # Emitted at the placement itself: the pool keeps a dead particle's
+        # place, so Position is set; streaks wide enough to show from the ride.
+        rand("Life", 0.8, 1.2), fix("Width", 0.2), fix3("Position", (0, 0, 0)),
+        rand3("Velocity", (-1.2, 7, -1.2), (1.2, 9, 1.2)),
         colour("Colour", 1, 0.9, 0.5, 1), colour("FinalColour", 1, 0.3, 0, 0),
     ])]
 
@@ -299,7 +309,7 @@ def editor_systems():
         behaviour("cBehaviourMomentum"), behaviour("cBehaviourLifetime"), behaviour("cBehaviourColourFade"),
     ], renderer("cRendererSimpleFaceme", ["Smoke"]), [
         rand("Life", 2, 3), fix("Width", 0.6), fix("Height", 0.6),
-        rand3("Velocity", (-0.3, 0.5, -0.3), (0.3, 1.2, 0.3)), colour("Colour", 0.3, 0.3, 0.3, 0.8),
+        rand3("Velocity", (-0.3, 0.5, -0.3), (0.3, 1.2, 0.3)), colour("Colour", 0.3, 0.3, 0.3, 0.8), opaque(),
     ]), '  <ParticleSystem Name="INVALID" MaxParticles="0">\n  </ParticleSystem>\n']
 
 

@@ -25,6 +25,7 @@
 #include "audio/SoundManager.h"
 #include "frontend/boot/Boot.h"
 #include "frontend/menus/Menus.h"
+#include "frontend/select/Select.h"
 #include "frontend/spine/Spine.h"
 #include "game/controls/PadManager.h"
 #include "game/controls/PlayerSession.h"
@@ -322,6 +323,7 @@ void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd) {
   SetFrontEndMoviePlayer(&PlayMovie);
   InstallBootStates();
   InstallMenuPages();
+  InstallVehicleSelectPage();
   DebugTrace("Start-up: front end made (boot states and main menu page installed)\n");
 }
 

@@ -36,7 +36,6 @@ GOLDEN_FRAMES = {860: "main_menu", 1275: "loading", 1415: "ramp", 1440: "air", 1
 PLACEHOLDERS = (
     "Front end: the page of ID_CHARACTERSELECT_STATE (ID_CHARACTERSELECT_PAGE): not built yet",
     "Front end: the page of ID_COUNTRYSELECT_STATE (ID_COUNTRYSELECT_PAGE): not built yet",
-    "Front end: the page of ID_VEHICLESELECT_STATE (ID_VEHICLESELECT_PAGE): not built yet",
     "Sound sets: the floor sounds' sentence player is not built yet",
 )
 TIMEOUT_SECONDS = 900

@@ -5,9 +5,10 @@
 // the demo content. Both rasterise the same pixels.
 #include <benchmark/benchmark.h>
 
+#include "Platform/GraphicsDevice.h"
 #include "Platform/System.h"
 #include "bench/support/ContentFrame.h"
-#include "core/files/BackgroundLoader.h"
+#include "core/files/Files.h"
 #include "frontend/select/Select.h"
 #include "render/device/Device.h"
 #include "render/model/Model.h"
@@ -52,7 +53,7 @@ struct PreviewFrame : benchframe::ContentFrame {
   }
 };
 
-void CountPixels(benchmark::State& state, GraphicsDevice* device) {
+void CountPixels(benchmark::State& state, Platform::GraphicsDevice* device) {
   state.counters["pixels_per_frame"] =
       double(device->Statistics().pixelsWritten) / double(state.iterations() ? state.iterations() : 1);
 }

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "Platform/System.h"
-#include "core/files/BackgroundLoader.h"
+#include "core/files/Files.h"
 #include "core/shell/Shell.h"
 #include "frontend/FrontEndGoldenSupport.h"
 #include "frontend/select/Select.h"

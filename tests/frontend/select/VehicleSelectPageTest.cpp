@@ -188,3 +188,28 @@ TEST_F(VehicleSelectPageTest, AMissionTypeWithoutAListOnlyBacksOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VehicleSelectPageTest, StatsShownForAnEntryHiddenWithoutOneAndAbsentWithoutTheFile) {
+  cVehicleSelectPage* page = Open();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->mpStats, nullptr);
+  mMachine->ChangeState(nullptr);
+  mMachine->Update(0.0f);
+  ContentFolderTest::Put(
+      "Settings/FEVehicleStats.xml",
+      std::string("<Root FileVersion=\"1.0\"><VehicleStats><Vehicle VehicleName=\"QX_Dirt_1\" WheelieTitle=\"W\" "
+                  "WheelieVal=\"5\" StoppieTitle=\"S\" StoppieVal=\"5\" SpinTitle=\"P\" SpinVal=\"5\" "
+                  "NitroFillTitle=\"F\" NitroFillVal=\"5\" NitroCapacityTitle=\"C\" NitroCapacityVal=\"5\" "
+                  "SpeedTitle=\"V\" SpeedVal=\"5\"/></VehicleStats></Root>"));
+  page = Open();
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->mpStats, nullptr);
+  EXPECT_TRUE(page->mpStats->IsVisible());
+  EXPECT_TRUE(page->SelectVehicle(false));
+  EXPECT_STREQ(page->mStatsKey, "QX_Dirt_3");
+  EXPECT_FALSE(page->mpStats->IsVisible());
+}
+
+}  // namespace

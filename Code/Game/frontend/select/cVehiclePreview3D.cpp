@@ -8,7 +8,6 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
-#include "core/files/BackgroundLoader.h"
 #include "core/files/Files.h"
 #include "gui/display/Display.h"
 #include "render/device/Device.h"
@@ -239,7 +238,11 @@ cVehiclePreview3D::~cVehiclePreview3D() {
   // What the slots still hold goes straight back to the model manager.
   for (PartSlot& slot : mParts) {
     for (cModel* model : {slot.mpCurrent, static_cast<cModel*>(slot.mpLoaded)}) {
-      if (model != nullptr && GetModelManager() != nullptr) GetModelManager()->ReleaseModel(model);
+      if (model == nullptr) continue;
+      for (int32_t e = 0; e < 2; ++e) {
+        if (model->GetEnvironmentTexture(e) == mpEnv[e]) model->SetEnvironmentTexture(e, nullptr);
+      }
+      if (GetModelManager() != nullptr) GetModelManager()->ReleaseModel(model);
     }
     slot.mpCurrent = nullptr;
     slot.mpLoaded = nullptr;
@@ -341,6 +344,10 @@ bool cVehiclePreview3D::AreLoadsFinished() const {
 
 void cVehiclePreview3D::ReleaseModel(cModel* model) {
   if (model == nullptr) return;
+  // A model others still share must not keep maps this preview frees.
+  for (int32_t e = 0; e < 2; ++e) {
+    if (mpEnv[e] != nullptr && model->GetEnvironmentTexture(e) == mpEnv[e]) model->SetEnvironmentTexture(e, nullptr);
+  }
   BackgroundLoader* loader = Loader();
   // The release list is full or missing: release here.
   if (loader == nullptr || !loader->QueueModelRelease(model)) {

@@ -10,9 +10,10 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/cRandom.h"
 #include "audio/GameSoundSystem.h"
-#include "core/files/BackgroundLoader.h"
+#include "core/files/Files.h"
 #include "frontend/menus/Menus.h"
 #include "frontend/select/cVehiclePreview3D.h"
+#include "frontend/select/cVehicleStatsWindow.h"
 #include "game/controls/ControllerPortManager.h"
 #include "game/objectives/UnlockManager.h"
 #include "game/profiles/GameDataManager.h"
@@ -428,10 +429,23 @@ cVehicleSelectPage::~cVehicleSelectPage() {
 }
 
 void cVehicleSelectPage::CreateStatsWindow() {
-  // The ratings window comes with the stats windows; until then the page
-  // shows none.
-  mpStats = nullptr;
+  mpStats = new (std::nothrow) cVehicleStatsWindow(6, 8, "ID_CHARACTER_STATS");
+  if (mpStats == nullptr) return;
+  mpStats->Build();
+  // A window without its file is not kept: the page goes on without one.
+  if (!mpStats->Load(cVehicleStatsWindow::kFileName)) {
+    DebugPrintf("Vehicle select: no vehicle stats from %s; the page shows none\n", cVehicleStatsWindow::kFileName);
+    delete mpStats;
+    mpStats = nullptr;
+    return;
+  }
   UpdateStatsWindow();
+  if (!AddChild(mpStats, 0)) {
+    delete mpStats;
+    mpStats = nullptr;
+    return;
+  }
+  mpStats->SetVisible(mStatsShown != 0);
 }
 
 // ---- Changes ----
@@ -465,6 +479,9 @@ void cVehicleSelectPage::UpdateStatsWindow() {
   const VehicleSelectEntry* entry = CurrentEntry();
   if (entry == nullptr) return;
   FormatVehicleName(mpVehicles[mCursor], mVariant, mStatsKey, kNameBytes);
+  if (mpStats == nullptr) return;
+  mStatsShown = mpStats->SetStats(mStatsKey, IsLocked()) ? 1u : 0u;
+  mpStats->SetVisible(mStatsShown != 0);
 }
 
 void cVehicleSelectPage::SetIcon() {
@@ -869,6 +886,7 @@ UpdateResult cVehicleSelectPage::Update(float dt) {
 }
 
 void cVehicleSelectPage::Render(const cDisplayContext& context) {
+  if (mpFloor != nullptr && mpFloor->mpModel != nullptr) mpFloor->mpModel->mRenderFlags |= 8u | 16u;
   Renderer::SetLightConstants(0, 0, 0, nullptr, nullptr, nullptr);
   Renderer::SetLightDirection(cVector3{-0.536895f, -0.59655f, 0.59655f});
   Renderer::SetTintColour(cARGB{0.1f, 0.1f, 0.1f, 1.0f});

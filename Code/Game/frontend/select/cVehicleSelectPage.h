@@ -135,6 +135,7 @@ class cVehicleSelectPage : public cFrontEndPage {
   cDSSlideAndZoom* mpPlateZoom = nullptr;
   cVehiclePreview3D* mpPreview = nullptr;
   cVehicleStatsWindow* mpStats = nullptr;
+  uint32_t mStatsShown = 0;  // the key was found
   char mStatsKey[kNameBytes] = "";
   char mSetupName[kSetupNameBytes] = "";
   const char* mpBannerString = nullptr;

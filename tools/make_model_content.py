@@ -338,13 +338,16 @@ def wheel_model(tyre, spoke, radius=WHEEL_RADIUS, width=WHEEL_WIDTH):
     return coloured_mesh(out)
 
 
-def bike_models(body_colour=0xFFD03020, low=False):
+def bike_models(body_colour=0xFFD03020, low=False, body_at=(0.0, 0.0, 0.0)):
+    """body_at moves the body (and seat): the preview-only bikes keep theirs
+    in the bike's space, where the preview leaves the body."""
     p = BIKE_POINTS
     red, grey, dark, chrome = body_colour, 0xFF606060, 0xFF202020, 0xFFC0C0C8
+    bx, by, bz = body_at
     # A road bike sits lower and longer than a dirt bike.
-    body = box_triangles((-0.14, -0.2, -0.55), (0.14, 0.1, 0.5), red) if low else \
-        box_triangles((-0.14, -0.2, -0.45), (0.14, 0.22, 0.4), red)
-    body += box_triangles((-0.12, 0.2, -0.5), (0.12, 0.3, 0.05), dark)  # the seat
+    body = box_triangles((-0.14, -0.2 + by, -0.55), (0.14, 0.1 + by, 0.5), red) if low else \
+        box_triangles((-0.14, -0.2 + by, -0.45), (0.14, 0.22 + by, 0.4), red)
+    body += box_triangles((-0.12, 0.2 + by, -0.5), (0.12, 0.3 + by, 0.05), dark)  # the seat
     models = {
         "Body.rom": coloured_mesh(body),
         "Exhaust.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.3), (0.0, 0.05, -0.3), 0.05, chrome)),
@@ -841,17 +844,18 @@ DIRT_BIKES = 14
 MOTORBIKES = 15
 
 
-def floor_disc(radius=2.2, sides=32):
-    """The select pages' floor: a flat dark disc with a lighter rim."""
+def floor_disc(radius=2.2, sides=32, height=-0.55):
+    """The select pages' floor: a flat dark disc with a lighter rim, under
+    the wheels of a bike centred on the origin."""
     tris = []
     inner, rim = 0xFF403830, 0xFF806850
     for i in range(sides):
         a0, a1 = 2 * math.pi * i / sides, 2 * math.pi * (i + 1) / sides
-        p0 = (radius * math.cos(a0), 0.0, radius * math.sin(a0))
-        p1 = (radius * math.cos(a1), 0.0, radius * math.sin(a1))
-        q0 = (0.9 * p0[0], 0.0, 0.9 * p0[2])
-        q1 = (0.9 * p1[0], 0.0, 0.9 * p1[2])
-        tris.append(((0.0, 0.0, 0.0), q1, q0, inner))
+        p0 = (radius * math.cos(a0), height, radius * math.sin(a0))
+        p1 = (radius * math.cos(a1), height, radius * math.sin(a1))
+        q0 = (0.9 * p0[0], height, 0.9 * p0[2])
+        q1 = (0.9 * p1[0], height, 0.9 * p1[2])
+        tris.append(((0.0, height, 0.0), q1, q0, inner))
         tris.append((q0, q1, p1, rim))
         tris.append((q0, p1, p0, rim))
     return coloured_mesh(tris)
@@ -893,11 +897,11 @@ def select_vehicle_files():
     out = [("gui/vfloor.rom", floor_disc())]
     out += bike_files("vehicles/bikes/QX_Dirt_1/")
     shared = "vehicles/bikes/SharedDirtBike/"
-    out += [(shared + name, data) for name, data in bike_models(0xFF2050D0).items()]
+    out += [(shared + name, data) for name, data in bike_models(0xFF2050D0, body_at=BIKE_POINTS["ChassisCentre"]).items()]
     for n in range(2, DIRT_BIKES + 1):
         out.append(("vehicles/bikes/QX_Dirt_%d/bike.pts" % n, bike_points()))
     shared = "vehicles/bikes/Shared/"
-    out += [(shared + name, data) for name, data in bike_models(0xFF30A040, low=True).items()]
+    out += [(shared + name, data) for name, data in bike_models(0xFF30A040, low=True, body_at=BIKE_POINTS["ChassisCentre"]).items()]
     for n in range(1, MOTORBIKES + 1):
         out.append(("vehicles/bikes/QX_Moto_%d/bike.pts" % n, bike_points()))
     out.append(("vehicles/bikes/Mini_Moto/bike.pts", bike_points()))

@@ -135,8 +135,11 @@ class SelectTest : public fegolden::FrontEndGoldenTest {
   // The screen drawn and compared with tests/frontend/select/golden/<name>.
   void CheckGolden(const char* name) {
     SCOPED_TRACE(name);
-    Fill(0xFF000000u);
-    mManager->Render();
+    // The preview draws nothing on its first frame after a vehicle change.
+    for (int pass = 0; pass < 2; ++pass) {
+      Fill(0xFF000000u);
+      mManager->Render();
+    }
     std::vector<uint32_t> captured;
     for (uint32_t y = 0; y < fegolden::kHeight; ++y)
       for (uint32_t x = 0; x < fegolden::kWidth; ++x) captured.push_back(Pixel(x, y) | 0xFF000000u);

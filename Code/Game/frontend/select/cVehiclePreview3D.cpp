@@ -349,14 +349,22 @@ void cVehiclePreview3D::ReleaseModel(cModel* model) {
     if (mpEnv[e] != nullptr && model->GetEnvironmentTexture(e) == mpEnv[e]) model->SetEnvironmentTexture(e, nullptr);
   }
   BackgroundLoader* loader = Loader();
-  // The release list is full or missing: release here.
-  if (loader == nullptr || !loader->QueueModelRelease(model)) {
-    if (GetModelManager() != nullptr) GetModelManager()->ReleaseModel(model);
-  }
+  // The loader lists a model once however often it is given, but slots
+  // that share a model (the right-hand wheels) hold a reference each: a
+  // model already listed in this pass is released here, with the loader
+  // held so that the model manager is not used by two threads.
+  bool listed = false;
+  for (int32_t i = 0; i < mReleasedCount && !listed; ++i) listed = mReleased[i] == model;
+  if (!listed && mReleasedCount < kJobSlots * 2) mReleased[mReleasedCount++] = model;
+  if (loader != nullptr && !listed && loader->QueueModelRelease(model)) return;
+  if (loader != nullptr) loader->Pause();
+  if (GetModelManager() != nullptr) GetModelManager()->ReleaseModel(model);
+  if (loader != nullptr) loader->Unpause(false);
 }
 
 void cVehiclePreview3D::UnloadParts() {
   BackgroundLoader* loader = Loader();
+  mReleasedCount = 0;
   for (int32_t s = 0; s < kPartSlots; ++s) {
     PartSlot& slot = mParts[s];
     const uint32_t state = BackgroundLoader::ReadState(&mJobStatus[s]);
@@ -411,6 +419,7 @@ void cVehiclePreview3D::SetPartPosition(int32_t slot, const cVector3& position) 
 
 void cVehiclePreview3D::FinishLoading() {
   if (!AreLoadsFinished()) return;
+  mReleasedCount = 0;
   for (int32_t s = 0; s < kPartSlots; ++s) {
     PartSlot& slot = mParts[s];
     ReleaseModel(slot.mpCurrent);
@@ -433,8 +442,7 @@ void cVehiclePreview3D::FinishLoading() {
     if (cFileSystemManager* files = cFileSystemManager::Instance()) {
       if (cStream* stream = files->Open(path, kOpenRead, 0)) {
         size = stream->GetRemaining();
-        stream->Close();
-        delete stream;
+        stream->Close();  // closing frees the stream
       }
     }
     if (size > 0) points.Read(mpPointBuffer, size_t(size), path);
@@ -720,13 +728,16 @@ bool cVehiclePreview3D::MoveCameraTowards(const cVector3& target, float speed, f
 }
 
 void cVehiclePreview3D::Render(const cDisplayContext& context) {
+  // The light scale acts on the directional (sun) light: the locked look
+  // keeps only the dim ambient and the environment maps.
   const cARGB ambient = Renderer::GetAmbientColour();
-  const cARGB light = Renderer::GetTintColour();
+  const cARGB sun = Renderer::GetSunColour();
+  const cARGB& scale = mLocked != 0 ? kLockedLight : kNormalLight;
   Renderer::SetAmbientColour(mLocked != 0 ? kLockedAmbient : kNormalAmbient);
-  Renderer::SetTintColour(mLocked != 0 ? kLockedLight : kNormalLight);
+  Renderer::SetSunColour(sun.r * scale.r, sun.g * scale.g, sun.b * scale.b, sun.a * scale.a);
   cDisplayObject3D::Render(context);
   Renderer::SetAmbientColour(ambient);
-  Renderer::SetTintColour(light);
+  Renderer::SetSunColour(sun.r, sun.g, sun.b, sun.a);
 }
 
 void cVehiclePreview3D::RenderModel() {

@@ -147,4 +147,7 @@ class cVehiclePreview3D : public cDisplayObject3D {
   cVector3 mRestPositions[kPartSlots];
   cMatrix33 mLinkRest[5];
   float mRestWheelX[4] = {};
+  // The models given for release in the current unload.
+  cModel* mReleased[kJobSlots * 2] = {};
+  int32_t mReleasedCount = 0;
 };

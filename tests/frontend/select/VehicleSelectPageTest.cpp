@@ -213,3 +213,34 @@ TEST_F(VehicleSelectPageTest, StatsShownForAnEntryHiddenWithoutOneAndAbsentWitho
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VehicleSelectPageTest, TwoPlayersChooseInTurnFromTheFirstOnesVehicle) {
+  GameSetup& setup = GetGameSetup();
+  setup.mPlayerCount = 2;
+  setup.mSelections[1].mPort = 1;
+  ControllerPortManager::Get().Add(1);
+  cVehicleSelectPage* page = Open();
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->mpBannerSlide, nullptr);
+  ASSERT_TRUE(Settle(page));
+  // Only the choosing player's pad counts.
+  EXPECT_FALSE(page->HandleInput(Press(kActionDown, 1)));
+  ASSERT_TRUE(page->HandleInput(Press(kActionDown, 0)));
+  ASSERT_TRUE(Settle(page));
+  page->HandleInput(Press(kActionSelect, 0));
+  EXPECT_STREQ(setup.mSelections[0].GetVehicleName(), "QX_Dirt_3");
+  EXPECT_EQ(page->mSlot, 1);
+  EXPECT_EQ(page->mPad, 1);
+  EXPECT_EQ(page->mFinished, 0u);
+  EXPECT_EQ(page->mBannerActive, 1u);
+  // The second player starts where the first one left the cursor.
+  EXPECT_EQ(page->mCursor, 1);
+  EXPECT_FALSE(page->HandleInput(Press(kActionSelect, 0)));
+  page->HandleInput(Press(kActionSelect, 1));
+  EXPECT_STREQ(setup.mSelections[1].GetVehicleName(), "QX_Dirt_3");
+  EXPECT_EQ(page->mFinished, 1u);
+}
+
+}  // namespace

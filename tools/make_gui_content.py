@@ -3,6 +3,11 @@
 tools/make_content.py; needs Pillow, Debian package python3-pil):
 
   gui/popup.bog            the panel of the message box and the popup
+  gui/icons_<vehicle>.bog  the vehicle select page's icon tags, one per
+                           vehicle, a shape for each kind; gui/icons_locked
+                           the padlock of a locked vehicle
+  gui/license_plate.bog, gui/vehicle_loading.bog   the page's licence plate
+                           and loading wheel (its shade is gui/shadow_mask)
   gui/gen_tint.bog         the popup's tint (white: the sprite makes it black)
   gui/fe_arrow.bog         the arrow of the carousel and the notice's scroll
   gui/arrow_hilight.bog    the same arrow lit
@@ -50,8 +55,8 @@ and the HUD's atlases (a .bog with its .bed of named frames):
 
 and the character select page's pictures: gui/menu_bar2 (the list's
 highlight bar), gui/menu_bar4 (the players' banner), gui/character_loading
-(the spinning loading icon), gui/shadow_mask (the shade over the rider's
-side), gui/stats_window (the stats windows' border).
+(the spinning loading icon), gui/shadow_mask (the shade over the model's
+side, on both select pages), gui/stats_window (the stats windows' border).
   gui/fire_smoulder        the world map marker's fire: "fire1".."fire8"
   gui/speedo               the join page's countdown digits: "0".."9"
 
@@ -64,6 +69,7 @@ Every picture is drawn from shapes, so the output is the same on every run.
 The game finds names without regard to case ("GUI/popup", "Gui\\goat"), so
 all of them stand in the one gui/ folder.
 """
+import math
 import os
 import sys
 
@@ -145,6 +151,7 @@ def files():
     out.extend(pause_menu_files(Image, ImageDraw))
     out.extend(select_page_files(Image, ImageDraw))
     out.extend(world_map_files(Image, ImageDraw))
+    out.extend(vehicle_select_pictures(Image, ImageDraw))
     return out
 
 
@@ -708,3 +715,88 @@ def main(write=None):
 
 if __name__ == "__main__":
     main()
+
+
+# ---- The vehicle select page -------------------------------------------------------------------
+
+# Icon name, kind (dirt bike, road bike, car, kart, ATV, trike) and colour.
+VEHICLE_ICONS = [
+    ("raven", "dirt", (200, 40, 30)), ("widowmaker", "dirt", (40, 40, 40)), ("linebacker", "dirt", (30, 80, 200)),
+    ("firefly", "dirt", (230, 200, 40)), ("fracture", "dirt", (120, 200, 230)), ("lawbreaker", "dirt", (20, 40, 120)),
+    ("cobra", "dirt", (40, 160, 60)), ("butcher", "road", (150, 20, 20)), ("toxic", "road", (120, 220, 40)),
+    ("hellfire", "road", (240, 110, 20)), ("heretic", "road", (110, 40, 160)), ("arsonist", "road", (220, 60, 20)),
+    ("depthcharge", "road", (30, 60, 110)), ("hammerhead", "road", (130, 130, 140)),
+    ("icecreamvan", "car", (240, 200, 220)), ("minicar", "car", (40, 70, 200)), ("golfkart", "car", (230, 230, 230)),
+    ("beachbuggy", "kart", (230, 180, 60)), ("bubbatruck", "car", (110, 80, 50)), ("stinger", "atv", (50, 160, 70)),
+    ("lawnmower", "car", (60, 170, 60)), ("gokart", "kart", (230, 110, 30)), ("minimoto", "road", (230, 60, 160)),
+    ("trike", "trike", (200, 200, 60)), ("devil", "road", (170, 0, 0)),
+]
+
+
+def vehicle_icon(Image, ImageDraw, kind, colour):
+    """A swinging tag: a cream card with the vehicle's kind drawn on it."""
+    image = Image.new("RGBA", (128, 128), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    draw.rounded_rectangle((6, 14, 121, 121), radius=10, fill=(235, 220, 180, 255), outline=GOLD, width=3)
+    draw.ellipse((58, 4, 70, 16), outline=(90, 90, 90, 255), width=3)  # the hole of the hook
+    fill = colour + (255,)
+    tyre = (30, 30, 30, 255)
+    if kind in ("dirt", "road"):
+        wheel = 16 if kind == "dirt" else 13
+        draw.ellipse((18, 84 - wheel, 18 + 2 * wheel, 84 + wheel), outline=tyre, width=6)
+        draw.ellipse((108 - 2 * wheel, 84 - wheel, 108, 84 + wheel), outline=tyre, width=6)
+        top = 46 if kind == "dirt" else 58
+        draw.polygon([(34, 80), (50, top), (84, top), (94, 80)], fill=fill)
+        draw.line([(94, 80), (86, top - 8)], fill=tyre, width=4)
+    elif kind == "car":
+        draw.rectangle((16, 58, 112, 86), fill=fill)
+        draw.rectangle((32, 38, 90, 58), fill=(150, 190, 220, 255))
+        for x in (24, 84):
+            draw.ellipse((x, 78, x + 22, 100), fill=tyre)
+    elif kind == "kart":
+        draw.rectangle((24, 72, 104, 84), fill=fill)
+        draw.rectangle((54, 56, 70, 72), fill=(40, 40, 40, 255))
+        for x in (14, 92):
+            draw.ellipse((x, 70, x + 22, 92), fill=tyre)
+    elif kind == "atv":
+        draw.rectangle((28, 56, 100, 78), fill=fill)
+        for x in (14, 86):
+            draw.ellipse((x, 68, x + 28, 96), fill=tyre)
+    else:  # trike
+        draw.polygon([(40, 80), (56, 52), (90, 52), (100, 80)], fill=fill)
+        draw.ellipse((16, 68, 40, 92), fill=tyre)
+        draw.ellipse((84, 64, 114, 94), fill=tyre)
+    return image
+
+
+def vehicle_select_pictures(Image, ImageDraw):
+    out = []
+
+    def add(name, image):
+        out.append((name + ".bog", bog(image)))
+
+    for name, kind, colour in VEHICLE_ICONS:
+        add("gui/icons_" + name, vehicle_icon(Image, ImageDraw, kind, colour))
+    locked = Image.new("RGBA", (128, 128), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(locked)
+    draw.rounded_rectangle((6, 14, 121, 121), radius=10, fill=(90, 90, 90, 255), outline=(60, 60, 60, 255), width=3)
+    draw.arc((40, 30, 88, 80), 180, 360, fill=(200, 200, 200, 255), width=8)
+    draw.rectangle((34, 56, 94, 104), fill=(200, 200, 200, 255))
+    draw.ellipse((58, 70, 70, 82), fill=(60, 60, 60, 255))
+    add("gui/icons_locked", locked)
+    plate = Image.new("RGBA", (256, 64), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(plate)
+    draw.rounded_rectangle((2, 4, 253, 59), radius=8, fill=(230, 220, 160, 255), outline=(40, 40, 40, 255), width=4)
+    for x in (14, 240):
+        draw.ellipse((x - 4, 28, x + 4, 36), fill=(120, 120, 120, 255))
+    add("gui/license_plate", plate)
+    loading = Image.new("RGBA", (64, 64), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(loading)
+    draw.ellipse((6, 6, 57, 57), outline=(30, 30, 30, 255), width=8)
+    for i in range(6):
+        a = math.pi * i / 3
+        draw.line([(32, 32), (32 + 22 * math.cos(a), 32 + 22 * math.sin(a))], fill=CREAM, width=3)
+    add("gui/vehicle_loading", loading)
+    # The shade over the model's side is the character select page's
+    # gui/shadow_mask: both pages draw the same picture.
+    return out

@@ -21,14 +21,17 @@ before it packs the archive, with the level tool it built):
                                  the map entities
   Levels/Demo/Scripts/DemoMission.luc   the demo mission (source text) that
                                  the in-game state runs as it enters: the
-                                 level, one viewport, a dirt bike before the
-                                 ramp, the mission's start and a cutscene
+                                 level, one viewport, the vehicle of the game
+                                 setup before the ramp, the mission's start
+                                 and a cutscene
   Levels/Demo/Scripts/DevMission.luc, RestartMission.luc   a developer start
                                  from the game setup and a quick-load restart
   Host/DemoRide.pad              a pad script for --pad-script: throttle,
                                  steering, and start pressed twice
   Host/SmashRide.pad             a pad script for --pad-script: over the
                                  low ramp and into the breakable boxes
+  Host/SelectRide.pad            the boot, free ride and the vehicle select
+                                 page's list, variants and a locked bike
   Host/FirstRide.pad             a pad script from the boot through the main
                                  menu to the ride over the low ramp (a jump,
                                  a trick, a bail and a respot) and back by
@@ -131,7 +134,7 @@ LoadData()
 MISSION_SCRIPT = """\
 -- The demo mission, named by the start-up script (SetMissionScript) and run
 -- by the in-game state as it enters: the level, one full-screen viewport, a
--- dirt bike before the ramp (at the origin, above the floor), and the start.
+-- the chosen vehicle before the ramp (at the origin, above the floor), and the start.
 -- The loading page (its thread says so in the log): the demo background,
 -- the first level name.
 StartLoadingScreen("gui/loading_demo", 0)
@@ -139,12 +142,11 @@ LoadLevel("Demo")
 -- The level script asked for its smasher; the switch goes off again.
 LoadAllSmashers(false)
 CreateViewports(1)
--- A pad player: controller type 1.
-CreateBike("TestDirtBike", 1)
+-- The player's vehicle as the vehicle select page wrote it into the game
+-- setup (a pad player), followed by viewport 0 with its HUD.
+CreateDevFreerideVehicle()
 Anim.LoadDefaultDirtBikeAnims()
 AddRider(0, "Riders/DemoRider")
--- The HUD of the viewport.
-AddHud(0)
 -- A cutscene that hides the bike and shows it again. It comes before the
 -- loading ends: the level's race starts when it does (its start message),
 -- and a race goes on from a cutscene only through its start.
@@ -405,6 +407,50 @@ FREE_RIDE_PAD = """\
 """
 
 
+# The select ride (tools/run.sh --frames=2400 --pad-script=Content/Host/SelectRide.pad):
+# the boot pages and the main menu's free ride as in the first ride; A on
+# the character and country pages; on the vehicle select page down twice
+# and up twice through the list, right to the Raven's Mk2 (locked: its A is
+# refused), left back to the Mk1 and A; the game starts on that bike and
+# the throttle opens.
+SELECT_RIDE_PAD = """\
+# The select ride (tools/run.sh --frames=2400 --pad-script=Content/Host/SelectRide.pad).
+0 0 insert
+11 0 press START
+11.1 0 release START
+12.5 0 press START
+12.6 0 release START
+13.5 0 press START
+13.6 0 release START
+14.5 0 press DOWN
+14.6 0 release DOWN
+15 0 press DOWN
+15.1 0 release DOWN
+16 0 press A
+16.1 0 release A
+17.5 0 press A
+17.6 0 release A
+19 0 press A
+19.1 0 release A
+21.5 0 press DOWN
+21.6 0 release DOWN
+23 0 press DOWN
+23.1 0 release DOWN
+24.5 0 press UP
+24.6 0 release UP
+26 0 press UP
+26.1 0 release UP
+28 0 press RIGHT
+28.1 0 release RIGHT
+30.5 0 press A
+30.6 0 release A
+31.5 0 press LEFT
+31.6 0 release LEFT
+34 0 press A
+34.1 0 release A
+37 0 press A
+"""
+
 # The first ride (tools/run.sh with no arguments), from the boot: the boot
 # pages, free ride on the main menu, the selection pages and the load; from
 # the level's first frame (21.25 s) over the low table-top: throttle; in the
@@ -588,6 +634,7 @@ def main(write, level_tool, content):
     write("Host/SmashRide.pad", SMASH_RIDE_PAD.encode("ascii"))
     write("Host/FrontEndWalk.pad", FRONTEND_WALK_PAD.encode("ascii"))
     write("Host/FirstRide.pad", FIRST_RIDE_PAD.encode("ascii"))
+    write("Host/SelectRide.pad", SELECT_RIDE_PAD.encode("ascii"))
     write("Host/Boot.pad", BOOT_PAD.encode("ascii"))
     write("Host/TwoPlayers.pad", TWO_PLAYERS_PAD.encode("ascii"))
     write("Host/FreeRide.pad", FREE_RIDE_PAD.encode("ascii"))

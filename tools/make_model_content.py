@@ -45,6 +45,12 @@ make_content.py before it packs the archive; runs alone too).
                        wheel_rear_left.rom, ATV.pts, ATV.hsc, ATV.params and
                        resources.lua; vehicles/ATVs/shared/ATV.params the
                        ATVs' shared tuning
+  gui/vfloor.rom       the vehicle select page's floor disc
+  vehicles/bikes/QX_Dirt_1/   the demo dirt bike again, the free ride's first
+                       vehicle; QX_Dirt_2..14, QX_Moto_1..15, Mini_Moto,
+                       vehicles/Cars/<name>/ and vehicles/Karts/<name>/: the
+                       point files of the select page's vehicles, whose part
+                       models lie in their family's Shared(DirtBike) folder
   vehicles/Cars/Mini_Car/   the demo car: Body.rom, Exhaust.rom,
                        SteeringWheel.rom, wheel_front_left.rom,
                        wheel_rear_left.rom, Body.pts, Body.hsc, Car.params
@@ -339,11 +345,16 @@ def wheel_model(tyre, spoke, radius=WHEEL_RADIUS, width=WHEEL_WIDTH):
     return coloured_mesh(out)
 
 
-def bike_models():
+def bike_models(body_colour=0xFFD03020, low=False, body_at=(0.0, 0.0, 0.0)):
+    """body_at moves the body (and seat): the preview-only bikes keep theirs
+    in the bike's space, where the preview leaves the body."""
     p = BIKE_POINTS
-    red, grey, dark, chrome = 0xFFD03020, 0xFF606060, 0xFF202020, 0xFFC0C0C8
-    body = box_triangles((-0.14, -0.2, -0.45), (0.14, 0.22, 0.4), red)
-    body += box_triangles((-0.12, 0.2, -0.5), (0.12, 0.3, 0.05), dark)  # the seat
+    red, grey, dark, chrome = body_colour, 0xFF606060, 0xFF202020, 0xFFC0C0C8
+    bx, by, bz = body_at
+    # A road bike sits lower and longer than a dirt bike.
+    body = box_triangles((-0.14, -0.2 + by, -0.55), (0.14, 0.1 + by, 0.5), red) if low else \
+        box_triangles((-0.14, -0.2 + by, -0.45), (0.14, 0.22 + by, 0.4), red)
+    body += box_triangles((-0.12, 0.2 + by, -0.5), (0.12, 0.3 + by, 0.05), dark)  # the seat
     models = {
         "Body.rom": coloured_mesh(body),
         "Exhaust.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.3), (0.0, 0.05, -0.3), 0.05, chrome)),
@@ -582,13 +593,13 @@ def rider_files():
             ("Characters/Voviv/Voviv.rom", voviv_model())]
 
 
-def bike_files():
-    folder = "vehicles/bikes/TestDirtBike/"
+def bike_files(folder="vehicles/bikes/TestDirtBike/"):
     out = [(folder + name, data) for name, data in bike_models().items()]
     out += [(folder + "bike.pts", bike_points()), (folder + "Bike.hsc", bike_hull()),
             (folder + "bike.params", TEST_DIRT_BIKE_PARAMS.encode("ascii")),
-            (folder + "resources.lua", b"-- The demo dirt bike needs no resources of its own.\n"),
-            ("vehicles/bikes/SharedDirtBike/bike.params", SHARED_DIRT_BIKE_PARAMS.encode("ascii"))]
+            (folder + "resources.lua", b"-- The demo dirt bike needs no resources of its own.\n")]
+    if folder.endswith("TestDirtBike/"):
+        out.append(("vehicles/bikes/SharedDirtBike/bike.params", SHARED_DIRT_BIKE_PARAMS.encode("ascii")))
     return out
 
 
@@ -893,6 +904,103 @@ def pickup_files():
     ]
 
 
+# ---- The vehicles of the select pages ------------------------------------------
+# The vehicle select page shows every vehicle of the free-ride list in its
+# preview. The first dirt bike is the demo dirt bike again (whole, so that it
+# is ridden as the demo rides); the others keep only their point files, and
+# their part models come from their family's shared folder (the preview's
+# second search path): a blue dirt bike, a green road bike, a yellow car and
+# an orange kart.
+KART_POINTS = {
+    "chassiscentre": (0.0, 0.25, 0.0),
+    "exhaustcentre": (0.2, 0.3, -0.65),
+    "exhaustpivot": (0.2, 0.3, -0.5),
+    "handlebarscentre": (0.0, 0.5, 0.3),
+    "flsuspcentre": (-0.3, 0.2, 0.55),
+    "frsuspcentre": (0.3, 0.2, 0.55),
+    "rlsuspcentre": (-0.3, 0.2, -0.5),
+    "rrsuspcentre": (0.3, 0.2, -0.5),
+    "rlshockpivot": (-0.25, 0.3, -0.45),
+    "rrshockpivot": (0.25, 0.3, -0.45),
+    "flwheelcentre": (-0.5, 0.18, 0.55),
+    "frwheelcentre": (0.5, 0.18, 0.55),
+    "rlwheelcentre": (-0.5, 0.2, -0.5),
+    "rrwheelcentre": (0.5, 0.2, -0.5),
+}
+DIRT_BIKES = 14
+MOTORBIKES = 15
+
+
+def floor_disc(radius=2.2, sides=32, height=-0.55):
+    """The select pages' floor: a flat dark disc with a lighter rim, under
+    the wheels of a bike centred on the origin."""
+    tris = []
+    inner, rim = 0xFF403830, 0xFF806850
+    for i in range(sides):
+        a0, a1 = 2 * math.pi * i / sides, 2 * math.pi * (i + 1) / sides
+        p0 = (radius * math.cos(a0), height, radius * math.sin(a0))
+        p1 = (radius * math.cos(a1), height, radius * math.sin(a1))
+        q0 = (0.9 * p0[0], height, 0.9 * p0[2])
+        q1 = (0.9 * p1[0], height, 0.9 * p1[2])
+        tris.append(((0.0, height, 0.0), q1, q0, inner))
+        tris.append((q0, q1, p1, rim))
+        tris.append((q0, p1, p0, rim))
+    return coloured_mesh(tris)
+
+
+def kart_models():
+    orange, dark, grey, chrome = 0xFFE07020, 0xFF202020, 0xFF606060, 0xFFC0C0C8
+    chassis = box_triangles((-0.35, -0.08, -0.7), (0.35, 0.08, 0.7), orange)
+    chassis += box_triangles((-0.2, 0.08, -0.35), (0.2, 0.3, -0.05), dark)  # the seat
+    arm = lambda side: coloured_mesh(tube_triangles((0.0, 0.0, 0.0), (0.2 * side, 0.0, 0.0), 0.025, grey))
+    shock = coloured_mesh(tube_triangles((0.0, 0.0, 0.0), (0.0, -0.12, 0.0), 0.03, 0xFFE0C020))
+    return {
+        "chassis.rom": coloured_mesh(chassis),
+        "Exhaust.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.15), (0.0, 0.0, -0.15), 0.04, chrome)),
+        "handlebars.rom": coloured_mesh(tube_triangles((-0.18, 0.0, 0.0), (0.18, 0.0, 0.0), 0.02, dark) +
+                                        tube_triangles((0.0, -0.2, -0.05), (0.0, 0.0, 0.0), 0.02, dark)),
+        "FLWishbone.rom": arm(-1), "FRWishbone.rom": arm(1), "RLWishbone.rom": arm(-1), "RRWishbone.rom": arm(1),
+        "LRearShock.rom": shock, "RRearShock.rom": shock,
+        "front_kart_wheel1.rom": wheel_model(dark, 0xFFE0E0E0, 0.18, 0.14),
+        "rear_kart_wheel1.rom": wheel_model(dark, 0xFFE0E0E0, 0.2, 0.2),
+    }
+
+
+def shared_car_models():
+    yellow, dark, chrome, glass = 0xFFE0C020, 0xFF202020, 0xFFC0C0C8, 0xFF90B0D0
+    body = box_triangles((-0.55, -0.25, -1.0), (0.55, 0.15, 1.0), yellow)
+    body += box_triangles((-0.5, 0.15, -0.8), (0.5, 0.6, 0.2), glass)  # a taller cabin than the mini car's
+    return {
+        "Body.rom": coloured_mesh(body),
+        "Exhaust.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.1), (0.0, 0.0, -0.15), 0.04, chrome)),
+        "SteeringWheel.rom": coloured_mesh(tube_triangles((-0.15, 0.0, 0.0), (0.15, 0.0, 0.0), 0.02, dark) +
+                                           tube_triangles((0.0, -0.15, 0.0), (0.0, 0.15, 0.0), 0.02, dark)),
+        "wheel_front_left.rom": wheel_model(dark, 0xFFE0E0E0, QUAD_WHEEL_RADIUS, QUAD_WHEEL_WIDTH),
+        "wheel_rear_left.rom": wheel_model(dark, 0xFFE0E0E0, QUAD_WHEEL_RADIUS, QUAD_WHEEL_WIDTH),
+    }
+
+
+def select_vehicle_files():
+    out = [("gui/vfloor.rom", floor_disc())]
+    out += bike_files("vehicles/bikes/QX_Dirt_1/")
+    shared = "vehicles/bikes/SharedDirtBike/"
+    out += [(shared + name, data) for name, data in bike_models(0xFF2050D0, body_at=BIKE_POINTS["ChassisCentre"]).items()]
+    for n in range(2, DIRT_BIKES + 1):
+        out.append(("vehicles/bikes/QX_Dirt_%d/bike.pts" % n, bike_points()))
+    shared = "vehicles/bikes/Shared/"
+    out += [(shared + name, data) for name, data in bike_models(0xFF30A040, low=True, body_at=BIKE_POINTS["ChassisCentre"]).items()]
+    for n in range(1, MOTORBIKES + 1):
+        out.append(("vehicles/bikes/QX_Moto_%d/bike.pts" % n, bike_points()))
+    out.append(("vehicles/bikes/Mini_Moto/bike.pts", bike_points()))
+    out += [("vehicles/Cars/Shared/" + name, data) for name, data in shared_car_models().items()]
+    for name in ("Voviv_Truck", "Icecream_Van", "Mower", "Golf_Kart"):
+        out.append(("vehicles/Cars/%s/Body.pts" % name, bike_points(CAR_POINTS)))
+    out += [("vehicles/Karts/Shared/" + name, data) for name, data in kart_models().items()]
+    for name in ("Beech_Buggy", "QX_Kart_1"):
+        out.append(("vehicles/Karts/%s/kart.pts" % name, bike_points(KART_POINTS)))
+    return out
+
+
 def files():
     white = lambda x, y: 0xFFFFFFFF
     checker = lambda x, y: 0xFFFF00FF if (x // 4 + y // 4) % 2 == 0 else 0xFF000000
@@ -912,7 +1020,7 @@ def files():
         ("Levels/Demo/Models/sky_dome.rom", sky_dome_model()),
         ("Levels/Demo/Models/sky_clouds.rom", sky_clouds_model()),
     ] + (bike_files() + rider_files() + atv_files() + trike_files() + car_files() + pickup_files() +
-         select_rider_files() + pedestrian_files())
+         select_rider_files() + pedestrian_files() + select_vehicle_files())
 
 
 def main(write=None):

@@ -37,6 +37,7 @@
 #include "frontend/spine/Spine.h"
 #include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
+#include "game/session/GameSetup.h"
 #include "gui/boxes/Boxes.h"
 #include "particles/ParticleSystemLoader.h"
 #include "physics/body/BodyContact.h"
@@ -348,6 +349,14 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
     GameStateMachine::RequestState(sFrontEnd);
   } else if (sSkipMenus && sInGame != nullptr) {
     DebugTrace("Start-up: the game starts at once with %s (--skip-menus)\n", GetMissionScript());
+    // No vehicle select page runs: the demo dirt bike on pad 0 stands in
+    // for its choice.
+    PlayerSelection& rider = GetGameSetup().mSelections[0];
+    if (rider.GetVehicleName() == nullptr) {
+      rider.SetVehicleName("TestDirtBike");
+      rider.mVehicleClass = kVehicleClassMotorbike;
+      rider.mControllerType = kControllerPad;
+    }
     GameStateMachine::RequestState(sInGame);
   }
 

@@ -326,6 +326,7 @@ void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd) {
   InstallMenuPages();
   InstallCharacterSelectPage();
   InstallMultiplayerPages();
+  InstallVehicleSelectPage();
   DebugTrace("Start-up: front end made (boot states and main menu page installed)\n");
 }
 

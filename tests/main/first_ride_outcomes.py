@@ -31,11 +31,9 @@ LEVEL_FRAME = 1276
 # low ramp's kicker, in the air over its table, the ragdoll after the bail,
 # and the pause menu with its quit entry chosen.
 GOLDEN_FRAMES = {860: "main_menu", 1275: "loading", 1415: "ramp", 1440: "air", 1575: "crash", 1900: "pause_menu"}
-# The pages on the way that other work has still to build; no other step may
-# say it is not built yet.
-PLACEHOLDERS = (
-    "Front end: the page of ID_VEHICLESELECT_STATE (ID_VEHICLESELECT_PAGE): not built yet",
-)
+# Steps on the way that other work has still to build (none now); no other
+# step may say it is not built yet.
+PLACEHOLDERS = ()
 TIMEOUT_SECONDS = 900
 
 failures = []

@@ -12,3 +12,7 @@
 
 // Character select page.
 #include "frontend/select/cCharacterSelectPage.h"
+
+// The vehicle select page (state 13) and its 3D preview.
+#include "frontend/select/cVehiclePreview3D.h"
+#include "frontend/select/cVehicleSelectPage.h"

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "Kiln/cRandom.h"
 
 namespace {
 
@@ -70,4 +71,15 @@ int32_t FrontEndEntryReason = 0;
 GameSetup& GetGameSetup() {
   static GameSetup sSetup;
   return sSetup;
+}
+
+void GameSetup::PickSpareMotorbike(int32_t chosen) {
+  constexpr int32_t kMotorbikes = 14;
+  cRandom& random = PlusMinusRandom();
+  int32_t n = chosen;
+  // Chosen outside 1..14 cannot repeat: the first draw stands.
+  do {
+    n = int32_t((int64_t(random.NextSeed() >> 15) * kMotorbikes) >> 15) + 1;
+  } while (n == chosen);
+  mSpare = uint32_t(n);
 }

@@ -67,6 +67,9 @@ class GameSetup {
   bool SetDevLevelName(const char* name);
   // The kept quick-load text (QuickLoadLevel; read by nothing after).
   bool SetQuickLoadText(const char* text);
+  // A spare motorbike (1..14) other than the chosen number, into mSpare,
+  // from the shared RandomPlusMinus generator.
+  void PickSpareMotorbike(int32_t chosen);
 
   PlayerSelection mSelections[kSelectionCount];
   char* mpDevLevelName = nullptr;

@@ -448,7 +448,6 @@ TEXTS.update({
     "STATS_AIR_CONTROL": "Air control", "STATS_FLIGHT": "Flight", "STATS_TOUGHNESS": "Toughness",
     "STATS_TRICK_SKILL": "Trick skill", "STATS_WHEELIE": "Wheelie", "STATS_STOPPIE": "Stoppie", "STATS_SPIN": "Spin",
     "STATS_NITRO_FILL": "Nitro fill", "STATS_NITRO_CAPACITY": "Nitro capacity", "STATS_SPEED": "Speed",
-    "MP_PLAYER1": "Player 1", "MP_PLAYER2": "Player 2", "MP_PLAYER3": "Player 3", "MP_PLAYER4": "Player 4",
 })
 
 

@@ -1,6 +1,6 @@
 -- The demo mission, named by the start-up script (SetMissionScript) and run
 -- by the in-game state as it enters: the level, one full-screen viewport, a
--- dirt bike before the ramp (at the origin, above the floor), and the start.
+-- the chosen vehicle before the ramp (at the origin, above the floor), and the start.
 -- The loading page (its thread says so in the log): the demo background,
 -- the first level name.
 StartLoadingScreen("gui/loading_demo", 0)
@@ -8,12 +8,11 @@ LoadLevel("Demo")
 -- The level script asked for its smasher; the switch goes off again.
 LoadAllSmashers(false)
 CreateViewports(1)
--- A pad player: controller type 1.
-CreateBike("TestDirtBike", 1)
+-- The player's vehicle as the vehicle select page wrote it into the game
+-- setup (a pad player), followed by viewport 0 with its HUD.
+CreateDevFreerideVehicle()
 Anim.LoadDefaultDirtBikeAnims()
 AddRider(0, "Riders/DemoRider")
--- The HUD of the viewport.
-AddHud(0)
 -- A cutscene that hides the bike and shows it again. It comes before the
 -- loading ends: the level's race starts when it does (its start message),
 -- and a race goes on from a cutscene only through its start.

@@ -1,6 +1,6 @@
 -- The demo mission, named by the start-up script (SetMissionScript) and run
 -- by the in-game state as it enters: the level, one full-screen viewport, a
--- dirt bike before the ramp (at the origin, above the floor), and the start.
+-- the chosen vehicle before the ramp (at the origin, above the floor), and the start.
 -- The loading page (its thread says so in the log): the demo background,
 -- the first level name.
 StartLoadingScreen("gui/loading_demo", 0)
@@ -17,12 +17,11 @@ else
   CreateViewports(1)
 end
 print("Multiplayer: the race gates and laps: not built yet; free ride")
--- A pad player: controller type 1.
-CreateBike("TestDirtBike", 1)
+-- The player's vehicle as the vehicle select page wrote it into the game
+-- setup (a pad player), followed by viewport 0 with its HUD.
+CreateDevFreerideVehicle()
 Anim.LoadDefaultDirtBikeAnims()
 AddRider(0, "Riders/DemoRider")
--- The HUD of the viewport.
-AddHud(0)
 -- A cutscene that hides the bike and shows it again. It comes before the
 -- loading ends: the level's race starts when it does (its start message),
 -- and a race goes on from a cutscene only through its start.

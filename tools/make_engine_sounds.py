@@ -115,6 +115,10 @@ def bank_bytes():
 # The ATV's and the trike's banks: the same layers a little deeper (the
 # quad) or higher (the trike), under their own names.
 KIND_BANKS = [("Sound/VEHICLES/OTHERS/ATV.xwb", "atv", 1.2), ("Sound/VEHICLES/BIKES/TRIKE.xwb", "trike", 0.9)]
+# The demo mini car's, golf kart's and kart's banks beside them.
+KIND_BANKS += [("Sound/VEHICLES/OTHERS/MINICAR.xwb", "minicar", 1.1),
+               ("Sound/VEHICLES/OTHERS/GOLFKART.xwb", "golfkart", 1.4),
+               ("Sound/VEHICLES/OTHERS/GOKART.xwb", "gokart", 0.8)]
 
 
 def kind_entries(prefix, stretch):

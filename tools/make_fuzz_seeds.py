@@ -316,6 +316,24 @@ def settings_seeds():
                         b'mSmashingBodyPoolSize="4000000000" />\n</Root>\n')
 
 
+def demo_car_family_seeds():
+    """The demo mini car's, golf kart's and kart's own files: their tuning
+    (behind the parameter target's kind byte: 1 the car's reader, 2 the
+    kart's), point files and hulls."""
+    content = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Content", "vehicles")
+    files = [("physics_params", "demo_mini_car.params", b"1", "Cars/Mini_Car/Car.params"),
+             ("physics_params", "demo_golf_kart.params", b"1", "Cars/Golf_Kart/Car.params"),
+             ("physics_params", "demo_kart.params", b"2", "Karts/QX_Kart_1/Kart.params"),
+             ("worldfx_pointfile", "demo_golf_kart", b"", "Cars/Golf_Kart/Body.pts"),
+             ("worldfx_pointfile", "demo_kart", b"", "Karts/QX_Kart_1/Kart.pts"),
+             ("world_collisionfile", "demo_kart.hsc", b"", "Karts/QX_Kart_1/Kart.hsc")]
+    for target, name, head, relative in files:
+        source = os.path.join(content, relative)
+        if os.path.exists(source):
+            with open(source, "rb") as f:
+                put(target, name, head + f.read())
+
+
 def content_chunk_seeds():
     t = "core_lua_content"
     put(t, "source.lua", b"local t = { 1, 2, 'three' }\nfunction f(a, ...) return #t + a end\n")
@@ -430,6 +448,7 @@ if __name__ == "__main__":
     require_seeds()
     settings_seeds()
     content_chunk_seeds()
+    demo_car_family_seeds()
     collision_seeds()
     row_seeds()
     ent_seeds()

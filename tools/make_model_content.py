@@ -55,6 +55,12 @@ make_content.py before it packs the archive; runs alone too).
                        SteeringWheel.rom, wheel_front_left.rom,
                        wheel_rear_left.rom, Body.pts, Body.hsc, Car.params
                        and resources.lua
+  vehicles/Cars/Golf_Kart/   the demo golf kart, laid out as the mini car
+  vehicles/Karts/QX_Kart_1/   the demo kart: chassis.rom, Exhaust.rom,
+                       handlebars.rom, the four wishbones, both rear shocks,
+                       front_kart_wheel1.rom, rear_kart_wheel1.rom, Kart.pts,
+                       Kart.hsc, Kart.params and resources.lua;
+                       vehicles/Karts/shared and vehicles/Cars/shared
   vehicles/Trikes/QX_Trike_1/   the demo trike: the part table's models,
                        body.pts, body.hsc, Trike.params, resources.lua;
                        vehicles/Trikes/shared/Tire_Rim.bog
@@ -893,6 +899,175 @@ def car_files():
     return out
 
 
+GOLF_KART_POINTS = {
+    "chassiscentre": (0.0, 0.55, 0.0),
+    "FLWheelcentre": (-0.55, 0.25, 0.8),
+    "FRWheelcentre": (0.55, 0.25, 0.8),
+    "RLWheelcentre": (-0.55, 0.25, -0.8),
+    "RRWheelcentre": (0.55, 0.25, -0.8),
+    "Handlebarcentre1": (-0.25, 1.0, 0.4),
+    "Handlebarcentre2": (-0.25, 0.8, 0.55),
+    "exhaustcentre": (0.35, 0.25, -1.0),
+    "exhaustsmokecentre01": (0.35, 0.25, -1.12),
+    "exhaustsmokecentre02": (-0.35, 0.25, -1.12),
+}
+
+# A slow, soft electric-cart tuning: low top speed, gentle steering.
+GOLF_KART_PARAMS = """// The demo golf kart
+BONUSCAR_BEGIN
+  INAIRSTEERVELSCALE 1  INAIRLEANSCALE 1  LEANRATE 2  LEANFORCE 0.4
+  WHEELIERETURNTORQUE 1  WHEELIEDAMPING 0.5
+  FRONTWHEELLOCKPOINT 0.5  REARWHEELLOCKPOINT 0.5
+  LANDINGSTABINAIRRATE 1  LANDINGSTABMAX 2  LANDINGSTABDECAYRATE 1
+  NITROMAXREVS 6000  NITROMAXTORQUE 0.12  NITRODURATION 2  NITROCOOLTIME 1
+  CRASHMAXDOWNDELTAV 6  CRASHMAXSIDEDELTAVWITHBODY 5  CRASHMAXSIDEDELTAV 7
+  CRASHMAXBACKDELTAV 9  CRASHMAXFWDDELTAV 9
+  CRASHWHEELIEANGLE 70  CRASHENDOANGLE 70  CRASHTILTANGLE 60
+  CAMERASETTINGSNAME GolfKart
+BONUSCAR_END
+
+MASS 2.2  FRICTION 1  HARDNESS 0.1  ANGRESISTANCE 0.5 0.5 0.5
+WIDTH 1.3  HEIGHT 1.8  LENGTH 2.4
+ENGINETORQUEMAX 0.12  ENGINEMINREVS 1000  ENGINEMAXREVS 5000
+NENGINEBINS 6  ENGINETORQUECURVE 1 1 0.95 0.9 0.8 0.7
+NGEARS 3  GEARRATIOS -3.5 5000 2000  3.5 5000 2000  2.5 5000 3000
+GEARMULTIPLIER 30
+MAXSTEERANGLE 28  WHEELBASE 0.8  FORCEPOINT -0.2
+BRAKEFORCEMAX 20  BRAKEVELMAX 50  NBRAKEBINS 3  BRAKECURVE 1 1 1
+NWHEELS 4
+WHEEL 0 WHEELOFFSET -0.55 -0.3 0.8
+WHEEL 1 WHEELOFFSET 0.55 -0.3 0.8
+WHEEL 2 WHEELOFFSET -0.55 -0.3 -0.8
+WHEEL 3 WHEELOFFSET 0.55 -0.3 -0.8
+WHEEL 0 WHEELAXIS 0 1 0 WHEELRADIUS 0.25 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 150 WHEELDAMPING 7
+WHEEL 1 WHEELAXIS 0 1 0 WHEELRADIUS 0.25 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 150 WHEELDAMPING 7
+WHEEL 2 WHEELAXIS 0 1 0 WHEELRADIUS 0.25 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 150 WHEELDAMPING 7
+WHEEL 3 WHEELAXIS 0 1 0 WHEELRADIUS 0.25 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 150 WHEELDAMPING 7
+NCOLLSPHERES 2
+COLLSPHERE 0 0.1 0.6 0.45  0 0.1 -0.6 0.45
+END
+"""
+
+
+def golf_kart_files():
+    """The demo golf kart: an open white cart with a roof on four posts."""
+    folder = "vehicles/Cars/Golf_Kart/"
+    white, dark, chrome, green = 0xFFE8E8E0, 0xFF202020, 0xFFC0C0C8, 0xFF208040
+    body = box_triangles((-0.55, -0.2, -1.05), (0.55, 0.1, 1.05), white)
+    body += box_triangles((-0.5, 0.1, -0.75), (0.5, 0.35, -0.2), green)  # the bench
+    body += box_triangles((-0.55, 1.05, -0.9), (0.55, 1.12, 0.75), white)  # the roof
+    for x in (-0.5, 0.5):
+        for z in (-0.85, 0.7):
+            body += tube_triangles((x, 0.1, z), (x, 1.05, z), 0.025, chrome)
+    models = {
+        "Body.rom": coloured_mesh(body),
+        "Exhaust.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.08), (0.0, 0.0, -0.1), 0.03, chrome)),
+        "SteeringWheel.rom": coloured_mesh(tube_triangles((-0.14, 0.0, 0.0), (0.14, 0.0, 0.0), 0.02, dark) +
+                                           tube_triangles((0.0, -0.14, 0.0), (0.0, 0.14, 0.0), 0.02, dark)),
+        "wheel_front_left.rom": wheel_model(dark, 0xFFD0D0D0, 0.25, 0.2),
+        "wheel_rear_left.rom": wheel_model(dark, 0xFFD0D0D0, 0.25, 0.2),
+    }
+    out = [(folder + name, data) for name, data in models.items()]
+    out += [(folder + "Body.pts", bike_points(GOLF_KART_POINTS)),
+            (folder + "Body.hsc", box_hull(GOLF_KART_POINTS["chassiscentre"], (0.57, 0.3, 1.07))),
+            (folder + "Car.params", GOLF_KART_PARAMS.encode("ascii")),
+            (folder + "resources.lua", b"-- The demo golf kart needs no resources of its own.\n")]
+    return out
+
+
+# The wheel centres lie at the points' zero height: at rest the front
+# wishbones show their -7 degree offset and the rear ones lie flat.
+KART_POINTS = {
+    "chassiscentre": (0.0, 0.1, 0.0),
+    "exhaustcentre": (0.22, 0.15, -0.75),
+    "exhaustpivot": (0.22, 0.15, -0.6),
+    "lexhaustsmokecentre": (0.16, 0.15, -0.9),
+    "rexhaustsmokecentre": (0.28, 0.15, -0.9),
+    "handlebarscentre": (0.0, 0.4, 0.3),
+    "handlebarend": (0.0, 0.2, 0.55),
+    "flsuspcentre": (-0.22, 0.0, 0.6),
+    "frsuspcentre": (0.22, 0.0, 0.6),
+    "rlsuspcentre": (-0.22, 0.0, -0.55),
+    "rrsuspcentre": (0.22, 0.0, -0.55),
+    "rlshockpivot": (-0.22, 0.2, -0.5),
+    "rrshockpivot": (0.22, 0.2, -0.5),
+    "flwheelcentre": (-0.5, 0.0, 0.6),
+    "frwheelcentre": (0.5, 0.0, 0.6),
+    "rlwheelcentre": (-0.52, 0.0, -0.55),
+    "rrwheelcentre": (0.52, 0.0, -0.55),
+}
+
+# A light, quick kart: stiff short suspension, rear drive, a small tilt of
+# the front steering axis.
+QX_KART_PARAMS = """// The demo go-kart
+KART_BEGIN
+  INAIRSTEERVELSCALE 1  INAIRLEANSCALE 1  LEANRATE 3  LEANFORCE 0.5
+  WHEELIERETURNTORQUE 1  WHEELIEDAMPING 0.5
+  FRONTWHEELLOCKPOINT 0.5  REARWHEELLOCKPOINT 0.5
+  LANDINGSTABINAIRRATE 1  LANDINGSTABMAX 2  LANDINGSTABDECAYRATE 1
+  NITROMAXREVS 11000  NITROMAXTORQUE 0.22  NITRODURATION 2  NITROCOOLTIME 1
+  CRASHMAXDOWNDELTAV 6  CRASHMAXSIDEDELTAVWITHBODY 5  CRASHMAXSIDEDELTAV 7
+  CRASHMAXBACKDELTAV 9  CRASHMAXFWDDELTAV 9
+  CRASHWHEELIEANGLE 70  CRASHENDOANGLE 70  CRASHTILTANGLE 60
+  STEERAXISINCLINATION 0.1
+  CAMERASETTINGSNAME GoKart
+KART_END
+
+MASS 1.6  FRICTION 1  HARDNESS 0.1  ANGRESISTANCE 0.5 0.5 0.5
+WIDTH 1.1  HEIGHT 0.7  LENGTH 1.7
+ENGINETORQUEMAX 0.15  ENGINEMINREVS 1500  ENGINEMAXREVS 10000
+NENGINEBINS 6  ENGINETORQUECURVE 0.6 0.85 1 1 0.95 0.85
+NGEARS 4  GEARRATIOS -3.5 10000 3000  3.5 10000 3000  2.3 10000 4500  1.6 10000 5500
+GEARMULTIPLIER 30
+MAXSTEERANGLE 30  WHEELBASE 0.6  FORCEPOINT -0.1
+BRAKEFORCEMAX 24  BRAKEVELMAX 60  NBRAKEBINS 3  BRAKECURVE 1 1 1
+NWHEELS 4
+WHEEL 0 WHEELOFFSET -0.5 -0.1 0.6
+WHEEL 1 WHEELOFFSET 0.5 -0.1 0.6
+WHEEL 2 WHEELOFFSET -0.52 -0.1 -0.55
+WHEEL 3 WHEELOFFSET 0.52 -0.1 -0.55
+WHEEL 0 WHEELAXIS 0 1 0 WHEELRADIUS 0.18 WHEELMINPOS -0.1 WHEELMAXPOS 0.1 WHEELSTIFFNESS 200 WHEELDAMPING 8 WHEELMASS 0.08
+WHEEL 1 WHEELAXIS 0 1 0 WHEELRADIUS 0.18 WHEELMINPOS -0.1 WHEELMAXPOS 0.1 WHEELSTIFFNESS 200 WHEELDAMPING 8 WHEELMASS 0.08
+WHEEL 2 WHEELAXIS 0 1 0 WHEELRADIUS 0.2 WHEELMINPOS -0.1 WHEELMAXPOS 0.1 WHEELSTIFFNESS 200 WHEELDAMPING 8 WHEELMASS 0.1
+WHEEL 3 WHEELAXIS 0 1 0 WHEELRADIUS 0.2 WHEELMINPOS -0.1 WHEELMAXPOS 0.1 WHEELSTIFFNESS 200 WHEELDAMPING 8 WHEELMASS 0.1
+NCOLLSPHERES 2
+COLLSPHERE 0 0.1 0.4 0.3  0 0.1 -0.4 0.3
+END
+"""
+
+
+def kart_files():
+    """The demo go-kart: a low tray with a seat, handlebars on a tilted
+    column, wishbones reaching out to the wheels and two rear shocks."""
+    folder = "vehicles/Karts/QX_Kart_1/"
+    orange, dark, grey, chrome, yellow = 0xFFF07020, 0xFF202020, 0xFF606060, 0xFFC0C0C8, 0xFFE0C020
+    tray = box_triangles((-0.3, -0.06, -0.75), (0.3, 0.02, 0.75), orange)
+    tray += box_triangles((-0.2, 0.02, -0.45), (0.2, 0.3, -0.15), dark)  # the seat
+    tray += box_triangles((-0.25, -0.02, 0.6), (0.25, 0.12, 0.85), orange)  # the nose
+    models = {
+        "chassis.rom": coloured_mesh(tray),
+        "Exhaust.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.15), (0.0, 0.0, -0.15), 0.035, chrome)),
+        "handlebars.rom": coloured_mesh(tube_triangles((-0.16, 0.0, 0.0), (0.16, 0.0, 0.0), 0.02, dark) +
+                                        tube_triangles((0.0, -0.16, 0.0), (0.0, 0.16, 0.0), 0.02, dark)),
+        "FLWishbone.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.0), (-0.25, 0.0, 0.0), 0.02, grey)),
+        "FRWishbone.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.0), (0.25, 0.0, 0.0), 0.02, grey)),
+        "RLWishbone.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.0), (-0.27, 0.0, 0.0), 0.025, grey)),
+        "RRWishbone.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.0), (0.27, 0.0, 0.0), 0.025, grey)),
+        "LRearShock.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.0), (-0.12, -0.18, 0.0), 0.025, yellow)),
+        "RRearShock.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.0), (0.12, -0.18, 0.0), 0.025, yellow)),
+        "front_kart_wheel1.rom": wheel_model(dark, 0xFFE0E0E0, 0.18, 0.15),
+        "rear_kart_wheel1.rom": wheel_model(dark, 0xFFF0C040, 0.2, 0.22),
+    }
+    out = [(folder + name, data) for name, data in models.items()]
+    out += [(folder + "Kart.pts", bike_points(KART_POINTS)),
+            (folder + "Kart.hsc", box_hull(KART_POINTS["chassiscentre"], (0.32, 0.12, 0.8))),
+            (folder + "Kart.params", QX_KART_PARAMS.encode("ascii")),
+            (folder + "resources.lua", b"-- The demo kart needs no resources of its own.\n"),
+            ("vehicles/Karts/shared/Tire_Rim.bog", bog(8, 8, lambda x, y: 0xFF303030 if (x + y) % 4 else 0xFFA0A0A0)),
+            ("vehicles/Cars/shared/Tire_Rim.bog", bog(8, 8, lambda x, y: 0xFF303030 if (x + y) % 4 else 0xFFA0A0A0))]
+    return out
+
+
 def pickup_files():
     """The two pickups: a gold token for riding points and a red one for bail
     points, each a thin box standing on its edge so that its spin shows."""
@@ -911,7 +1086,7 @@ def pickup_files():
 # their part models come from their family's shared folder (the preview's
 # second search path): a blue dirt bike, a green road bike, a yellow car and
 # an orange kart.
-KART_POINTS = {
+PREVIEW_KART_POINTS = {
     "chassiscentre": (0.0, 0.25, 0.0),
     "exhaustcentre": (0.2, 0.3, -0.65),
     "exhaustpivot": (0.2, 0.3, -0.5),
@@ -931,7 +1106,7 @@ DIRT_BIKES = 14
 MOTORBIKES = 15
 
 
-def floor_disc(radius=2.2, sides=32, height=-0.55):
+def vehicle_floor_disc(radius=2.2, sides=32, height=-0.55):
     """The select pages' floor: a flat dark disc with a lighter rim, under
     the wheels of a bike centred on the origin."""
     tris = []
@@ -981,7 +1156,7 @@ def shared_car_models():
 
 
 def select_vehicle_files():
-    out = [("gui/vfloor.rom", floor_disc())]
+    out = [("gui/vfloor.rom", vehicle_floor_disc())]
     out += bike_files("vehicles/bikes/QX_Dirt_1/")
     shared = "vehicles/bikes/SharedDirtBike/"
     out += [(shared + name, data) for name, data in bike_models(0xFF2050D0, body_at=BIKE_POINTS["ChassisCentre"]).items()]
@@ -993,11 +1168,11 @@ def select_vehicle_files():
         out.append(("vehicles/bikes/QX_Moto_%d/bike.pts" % n, bike_points()))
     out.append(("vehicles/bikes/Mini_Moto/bike.pts", bike_points()))
     out += [("vehicles/Cars/Shared/" + name, data) for name, data in shared_car_models().items()]
-    for name in ("Voviv_Truck", "Icecream_Van", "Mower", "Golf_Kart"):
+    # The golf kart and the QX kart are the ridden ones, made with their own points.
+    for name in ("Voviv_Truck", "Icecream_Van", "Mower"):
         out.append(("vehicles/Cars/%s/Body.pts" % name, bike_points(CAR_POINTS)))
     out += [("vehicles/Karts/Shared/" + name, data) for name, data in kart_models().items()]
-    for name in ("Beech_Buggy", "QX_Kart_1"):
-        out.append(("vehicles/Karts/%s/kart.pts" % name, bike_points(KART_POINTS)))
+    out.append(("vehicles/Karts/Beech_Buggy/kart.pts", bike_points(PREVIEW_KART_POINTS)))
     return out
 
 
@@ -1019,8 +1194,8 @@ def files():
         ("SkyDomes/sky_clouds.bog", bog(64, 64, cloud_texel)),
         ("Levels/Demo/Models/sky_dome.rom", sky_dome_model()),
         ("Levels/Demo/Models/sky_clouds.rom", sky_clouds_model()),
-    ] + (bike_files() + rider_files() + atv_files() + trike_files() + car_files() + pickup_files() +
-         select_rider_files() + pedestrian_files() + select_vehicle_files())
+    ] + (bike_files() + rider_files() + atv_files() + trike_files() + car_files() + golf_kart_files() +
+         kart_files() + pickup_files() + select_rider_files() + pedestrian_files() + select_vehicle_files())
 
 
 def main(write=None):

@@ -104,6 +104,20 @@ TEST_F(CarTest, LoadsTheDemoCarAndPlacesItHalfAUnitUp) {
   EXPECT_TRUE(car->AreAllWheelsOnGround());
 }
 
+TEST_F(CarTest, LoadsTheDemoGolfKartAsItsOwnKind) {
+  mHooks.mPointFiles.Put("vehicles\\Cars\\Golf_Kart\\Body.pts",
+                         motorbike_test::ReadPoints(Slurp("vehicles/Cars/Golf_Kart/Body.pts")));
+  Car* car = MakeCar(&mPlayer, 0, "Golf_Kart", cVector3(0.0f, 1.0f, 0.0f), kMatrix33Identity);
+  ASSERT_NE(car, nullptr);
+  EXPECT_EQ(car->GetKind(), CarKind::kGolfKart);
+  EXPECT_EQ(car->mSlots[0].mbLoaded, 1u);
+  for (int32_t k = 0; k < Car::kPartCount; ++k) EXPECT_TRUE(car->mpParts[k].HasModel()) << k;
+  for (int32_t w = 0; w < Car::kWheelCount; ++w) EXPECT_TRUE(car->mpWheels[w].HasModel()) << w;
+  EXPECT_STREQ(car->GetCameraSettingsName(), "GolfKart");
+  // Its wheels stand on its own points, 0.3 below the chassis centre.
+  EXPECT_TRUE(Near(car->mModel.mParams.mWheels[0].mOffset, cVector3(-0.55f, -0.3f, 0.8f)));
+}
+
 TEST_F(CarTest, TheExhaustSearchStopsAfterFourPoints) {
   auto points = mCarPoints;
   for (int32_t n = 3; n <= 6; ++n)

@@ -1,6 +1,7 @@
 // The demo ATV and trike drawn from the front right on the software device
 // after their frame update, at rest and steered with one front wheel
-// compressed, and Voviv's model at its body's pose; each picture equals its
+// compressed, the mini car steered, the kart with its front-left wheel
+// compressed (its wishbone, camber and track following), and Voviv's model at its body's pose; each picture equals its
 // golden image (uncompressed 32-bit Targa files in golden/ beside this
 // test). ZORVEX_UPDATE_GOLDEN=1 writes them anew instead of comparing (look
 // at them before committing them).
@@ -20,6 +21,8 @@
 #include "render/view/View.h"
 #include "support/GoldenImage.h"
 #include "tests/render/ShaderContent.h"
+#include "vehicles/Car.h"
+#include "vehicles/Kart.h"
 #include "vehicles/Trike.h"
 #include "vehicles/Voviv.h"
 
@@ -142,6 +145,30 @@ TEST_F(KindsGolden, TrikeAtRestAndSteeredWithItsFrontWheelCompressed) {
   trike->mModel.mWheels[2].mSuspensionPosition = 0.1f;
   DrawVehicle(*trike);
   ExpectGolden("trike_steered_compressed");
+}
+
+TEST_F(KindsGolden, MiniCarSteered) {
+  mHooks.mPointFiles.Put("vehicles\\Cars\\Mini_Car\\Body.pts",
+                         motorbike_test::ReadPoints(Slurp("vehicles/Cars/Mini_Car/Body.pts")));
+  Car::ResetJitter();
+  // The wheels' centres lie 0.3 below the body: the body at 0.6.
+  Car* car = MakeCar(&mPlayer, 0, "Mini_Car", cVector3(0.0f, 0.1f, 0.0f), kMatrix33Identity);
+  ASSERT_NE(car, nullptr);
+  car->mModel.mSteer = 0.8f;
+  DrawVehicle(*car);
+  ExpectGolden("mini_car_steered");
+}
+
+TEST_F(KindsGolden, KartWithItsFrontLeftWheelCompressed) {
+  mHooks.mPointFiles.Put("vehicles\\Karts\\QX_Kart_1\\Kart.pts",
+                         motorbike_test::ReadPoints(Slurp("vehicles/Karts/QX_Kart_1/Kart.pts")));
+  Kart::ResetJitter();
+  // The wheels' centres lie 0.1 below the body: the body at 0.3.
+  Kart* kart = MakeKart(&mPlayer, 0, "QX_Kart_1", cVector3(0.0f, -0.2f, 0.0f), kMatrix33Identity);
+  ASSERT_NE(kart, nullptr);
+  kart->mModel.mWheels[0].mSuspensionPosition = 0.1f;
+  DrawVehicle(*kart);
+  ExpectGolden("kart_front_left_compressed");
 }
 
 TEST_F(KindsGolden, VovivAtItsBodysPose) {

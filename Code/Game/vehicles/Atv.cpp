@@ -105,31 +105,16 @@ void Atv::ReadKindParams() {
 
 // ---- Frame ----
 
-void Atv::Update() {
-  const float dt = GetVehicleServices().GetFrameTime();
-  VehicleRenderHooks& hooks = GetVehicleRenderHooks();
-  if (hooks.HasWeather()) hooks.ApplyWeatherTint(mModel.mPosition, mTint, dt);
-  UpdateRenderFrame(GetSteerAngle());
-  TrickVehicle::Update();
-  bool far = false;
-  const int32_t viewports = hooks.GetImpostorViewports(mpImposter);
-  if (viewports > 0) far = hooks.GetImpostorDistance(mpImposter, 0) > kNearDistance;
+void Atv::Update() { UpdateFourWheel(GetSteerAngle()); }
+
+void Atv::PlaceKindParts(bool far) {
   mbFar = far ? 1 : 0;
   AnimateParts();
   PlaceParts();
   PlaceWheels(far);
-  UpdateBlurAmount(dt);
-  UpdateBoundsFromImpostor();
 }
 
-void Atv::PlayerUpdate(float dt) {
-  if (mModel.mbCrashed != 0) {
-    mModel.mNitroRequest = 0;
-    mModel.mNitroActive = 0;
-    mbSuperNitro = 0;
-  }
-  VehicleFrame::PlayerUpdate(dt);
-}
+void Atv::PlayerUpdate(float dt) { FourWheelPlayerUpdate(dt); }
 
 void Atv::ResetRideState(int32_t value) {
   TrickVehicle::ResetRideState(value);

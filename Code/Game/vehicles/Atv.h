@@ -118,6 +118,7 @@ class Atv : public AtvBody, public VehicleFrame {
   void AcquireKindBank(int32_t flagged) override;
   void ReleaseKindBank() override;
   void ReadKindParams() override;
+  void PlaceKindParts(bool far) override;
 
   // ---- Non-virtual ----
   void Init(VehiclePlayer* player, uint8_t playerNumber);

@@ -38,9 +38,6 @@ constexpr int32_t kEventTurboStart = 14;
 constexpr int32_t kAtvTrickFamily = 0;
 constexpr int32_t kMaxTrickId = 142;
 
-constexpr float kVibrationStep = 0.35f;
-constexpr float kVibrationSlip = 8.0f;
-
 bool IsAnimationTrick(int32_t trickId) {
   const TrickTable* table = TrickTable::Get();
   const TrickRecord* trick =
@@ -269,13 +266,9 @@ bool Atv::IsStoppie() {
   return (mbStoppieActive != 0 || mModel.mRiderLeanTarget > 0.0f) && mModel.mContactCount == 0 && frontOnly;
 }
 
-bool Atv::IsOnFrontWheelsOnly() {
-  return (IsWheelTouching(0) || IsWheelTouching(1)) && !IsWheelTouching(2) && !IsWheelTouching(3);
-}
+bool Atv::IsOnFrontWheelsOnly() { return FourWheelFrontOnly(); }
 
-bool Atv::IsOnRearWheelsOnly() {
-  return (IsWheelTouching(2) || IsWheelTouching(3)) && !IsWheelTouching(0) && !IsWheelTouching(1);
-}
+bool Atv::IsOnRearWheelsOnly() { return FourWheelRearOnly(); }
 
 bool Atv::IsBicycle() {
   const bool left = IsWheelTouching(0) && IsWheelTouching(2) && !IsWheelTouching(1) && !IsWheelTouching(3);
@@ -283,21 +276,6 @@ bool Atv::IsBicycle() {
   return (mbBicycleActive != 0 || mModel.mTrickState.GetState() >= 2) && (left || right);
 }
 
-bool Atv::IsPowerStance() {
-  for (int32_t w = 0; w < kWheelCount; ++w)
-    if (!IsWheelTouching(w)) return false;
-  if (!mModel.IsFrozen() && mModel.GetLocalVelocity().z < -1.0f) return false;
-  return mModel.mThrottle > 0.25f && mModel.mBrake > 0.25f && mModel.mGroundSpeed < 1.0f;
-}
+bool Atv::IsPowerStance() { return FourWheelPowerStance(); }
 
-float Atv::GetVibrationStrength() {
-  const cFourWheelWheel& wheel = mModel.mWheels[1];
-  float strength = 0.0f;
-  if (wheel.mbInContact != 0) {
-    const cVector3 surface = mModel.mRotation.row[2] * (wheel.mRadius * wheel.mSpinSpeed);
-    if (wheel.mbLocked != 0 || (mModel.mLinearVelocity - surface).Length() > kVibrationSlip) strength += kVibrationStep;
-  }
-  if (wheel.mbSpinning != 0 && mModel.mGroundSpeed > 1.0f) strength += kVibrationStep;
-  if (mbVibrationPulseActive != 0) strength += mVibrationPulseStrength;
-  return strength < 1.0f ? strength : 1.0f;
-}
+float Atv::GetVibrationStrength() { return FourWheelVibration(); }

@@ -173,30 +173,16 @@ void Car::PlaceForRespot(const cVector3& position, const cMatrix33& orientation)
 
 // ---- Frame ----
 
-void Car::Update() {
-  const float dt = GetVehicleServices().GetFrameTime();
-  VehicleRenderHooks& hooks = GetVehicleRenderHooks();
-  if (hooks.HasWeather()) hooks.ApplyWeatherTint(mModel.mPosition, mTint, dt);
-  UpdateRenderFrame(GetSteerAngle());
-  TrickVehicle::Update();
-  bool far = false;
-  if (hooks.GetImpostorViewports(mpImposter) > 0) far = hooks.GetImpostorDistance(mpImposter, 0) > kNearDistance;
+void Car::Update() { UpdateFourWheel(GetSteerAngle()); }
+
+void Car::PlaceKindParts(bool far) {
   mbFar = far ? 1 : 0;
   UpdateSteeringWheel();
   PlaceParts();
   PlaceWheels(far);
-  UpdateBlurAmount(dt);
-  UpdateBoundsFromImpostor();
 }
 
-void Car::PlayerUpdate(float dt) {
-  if (mModel.mbCrashed != 0) {
-    mModel.mNitroRequest = 0;
-    mModel.mNitroActive = 0;
-    mbSuperNitro = 0;
-  }
-  VehicleFrame::PlayerUpdate(dt);
-}
+void Car::PlayerUpdate(float dt) { FourWheelPlayerUpdate(dt); }
 
 void Car::ResetRideState(int32_t value) {
   TrickVehicle::ResetRideState(value);

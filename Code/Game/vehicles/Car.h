@@ -100,6 +100,7 @@ class Car : public CarBody, public VehicleFrame {
   void AcquireKindBank(int32_t flagged) override;
   void ReleaseKindBank() override;
   void ReadKindParams() override;
+  void PlaceKindParts(bool far) override;
 
   // ---- Non-virtual ----
   bool IsWheelTouching(int32_t wheel) const { return mModel.IsWheelTouching(wheel); }
@@ -138,6 +139,15 @@ class Car : public CarBody, public VehicleFrame {
   uint32_t mbTrickButton;
   uint32_t mbFar;
 };
+
+// The wheel setup the car and the kart share: each wheel's offset from its
+// point (the kind's wheel rows) and the chassis offset, radius and width
+// from its model's box, the collision spheres on the points; with weigh,
+// the masses from the half diagonals (0.1 for the smallest); the right
+// wheels' offsets mirror the left ones. A block of more than four wheels
+// gets the first four measured (with a message).
+void SetupCarWheelsFromPoints(VehicleFrame& vehicle, VehicleCollisionVolume& volume, FourWheelParams& block,
+                              bool weigh);
 
 // The player factory's classes 4 and 7: a car loaded from
 // "vehicles\Cars\<name>" and placed at the pose; null (with a message) when

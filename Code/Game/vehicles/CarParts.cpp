@@ -44,24 +44,27 @@ float Car::GetSteerAngle() const { return SteerTurn(mModel.mSteer, 0.0f, mModel.
 
 // ---- The wheel setup ----
 
-void Car::SetupWheelsFromPoints(FourWheelParams& block) {
+void SetupCarWheelsFromPoints(VehicleFrame& vehicle, VehicleCollisionVolume& volume, FourWheelParams& block,
+                              bool weigh) {
+  constexpr int32_t kWheels = Car::kWheelCount;
+  const KindFiles& files = *vehicle.mpKindFiles;
   int32_t count = block.mNWheels;
-  if (count > kWheelCount) {
+  if (count > kWheels) {
     // Four points and four wheel models: the others keep the file's values.
-    DebugPrintf("Car '%s': Car.params declares %d wheels; the first %d take the measured values\n", GetName(), count,
-                kWheelCount);
-    count = kWheelCount;
+    DebugPrintf("%s '%s': the block declares %d wheels; the first %d take the measured values\n", files.mpLabel,
+                vehicle.GetName(), count, kWheels);
+    count = kWheels;
   }
   if (count < 0) count = 0;
-  float halfDiagonals[kWheelCount] = {0.0f, 0.0f, 0.0f, 0.0f};
-  bool measured[kWheelCount] = {false, false, false, false};
+  float halfDiagonals[kWheels] = {0.0f, 0.0f, 0.0f, 0.0f};
+  bool measured[kWheels] = {false, false, false, false};
   for (int32_t w = 0; w < count; ++w) {
     WheelParams& record = block.mWheels[w];
     // A missing point leaves the wheel at the chassis offset (reported once).
-    const cVector3* p = FindPointOrReport(kPartTable[kFiles.mFirstWheelRow + w].mpCentre);
-    record.mOffset = (p != nullptr ? *p : cVector3(0.0f, 0.0f, 0.0f)) + mChassisOffset;
-    if (mpWheels != nullptr && mpWheels[w].HasModel()) {
-      const cBBox& box = mpWheels[w].mPart.mModelBox;
+    const cVector3* p = vehicle.FindPointOrReport(files.mpPartTable[files.mFirstWheelRow + w].mpCentre);
+    record.mOffset = (p != nullptr ? *p : cVector3(0.0f, 0.0f, 0.0f)) + vehicle.mChassisOffset;
+    if (vehicle.mpWheels != nullptr && vehicle.mpWheels[w].HasModel()) {
+      const cBBox& box = vehicle.mpWheels[w].mPart.mModelBox;
       const cVector3 size = box.max - box.min;
       if (box.min.x <= box.max.x && std::isfinite(size.x) && std::isfinite(size.y) && std::isfinite(size.z)) {
         record.mRadius = size.y * 0.5f;
@@ -70,15 +73,18 @@ void Car::SetupWheelsFromPoints(FourWheelParams& block) {
         measured[w] = true;
       }
     }
-    if (mVolume.mWheelSpheres.mpLocal != nullptr && w < mVolume.mWheelSpheres.mCount)
-      mVolume.mWheelSpheres.mpLocal[w] = cSphere(record.mOffset, record.mRadius);
+    if (volume.mWheelSpheres.mpLocal != nullptr && w < volume.mWheelSpheres.mCount)
+      volume.mWheelSpheres.mpLocal[w] = cSphere(record.mOffset, record.mRadius);
   }
-  float smallest = -1.0f;
-  for (int32_t w = 0; w < count; ++w)
-    if (measured[w] && (smallest < 0.0f || halfDiagonals[w] < smallest)) smallest = halfDiagonals[w];
-  for (int32_t w = 0; w < count; ++w) {
-    if (!measured[w]) continue;
-    block.mWheels[w].mMass = smallest > 0.0f ? kBaseWheelMass * halfDiagonals[w] / smallest : kBaseWheelMass;
+  if (weigh) {
+    float smallest = -1.0f;
+    for (int32_t w = 0; w < count; ++w)
+      if (measured[w] && (smallest < 0.0f || halfDiagonals[w] < smallest)) smallest = halfDiagonals[w];
+    for (int32_t w = 0; w < count; ++w) {
+      if (!measured[w]) continue;
+      block.mWheels[w].mMass =
+          smallest > 0.0f ? Car::kBaseWheelMass * halfDiagonals[w] / smallest : Car::kBaseWheelMass;
+    }
   }
   // The right wheels mirror the left ones whatever their points say.
   if (count > 1) {
@@ -90,6 +96,8 @@ void Car::SetupWheelsFromPoints(FourWheelParams& block) {
     block.mWheels[3].mOffset = cVector3(-left.x, left.y, left.z);
   }
 }
+
+void Car::SetupWheelsFromPoints(FourWheelParams& block) { SetupCarWheelsFromPoints(*this, mVolume, block, true); }
 
 // ---- Per-frame placement ----
 

@@ -20,8 +20,6 @@ using W = VehicleControls;
 constexpr int32_t kFeatureAirTricks = 5;
 constexpr int32_t kEventTurboStart = 14;
 constexpr int32_t kMaxTrickId = 142;
-constexpr float kVibrationStep = 0.35f;
-constexpr float kVibrationSlip = 8.0f;
 
 bool IsAnimationTrick(int32_t trickId) {
   const TrickTable* table = TrickTable::Get();
@@ -69,17 +67,7 @@ void Car::UpdateRide(const VehicleControls& controls, float dt, int32_t fromInpu
   mModel.Simulate(dt);
 }
 
-float Car::GetVibrationStrength() {
-  const cFourWheelWheel& wheel = mModel.mWheels[1];
-  float strength = 0.0f;
-  if (wheel.mbInContact != 0) {
-    const cVector3 surface = mModel.mRotation.row[2] * (wheel.mRadius * wheel.mSpinSpeed);
-    if (wheel.mbLocked != 0 || (mModel.mLinearVelocity - surface).Length() > kVibrationSlip) strength += kVibrationStep;
-  }
-  if (wheel.mbSpinning != 0 && mModel.mGroundSpeed > 1.0f) strength += kVibrationStep;
-  if (mbVibrationPulseActive != 0) strength += mVibrationPulseStrength;
-  return strength < 1.0f ? strength : 1.0f;
-}
+float Car::GetVibrationStrength() { return FourWheelVibration(); }
 
 // ---- Predicates ----
 
@@ -93,20 +81,11 @@ bool Car::IsStoppie() {
   return (mbStoppieActive != 0 || mModel.mRiderLean > 0.0f) && mModel.mContactCount == 0 && frontOnly;
 }
 
-bool Car::IsOnFrontWheelsOnly() {
-  return (IsWheelTouching(0) || IsWheelTouching(1)) && !IsWheelTouching(2) && !IsWheelTouching(3);
-}
+bool Car::IsOnFrontWheelsOnly() { return FourWheelFrontOnly(); }
 
-bool Car::IsOnRearWheelsOnly() {
-  return (IsWheelTouching(2) || IsWheelTouching(3)) && !IsWheelTouching(0) && !IsWheelTouching(1);
-}
+bool Car::IsOnRearWheelsOnly() { return FourWheelRearOnly(); }
 
-bool Car::IsPowerStance() {
-  for (int32_t w = 0; w < kWheelCount; ++w)
-    if (!IsWheelTouching(w)) return false;
-  if (!mModel.IsFrozen() && mModel.GetLocalVelocity().z < -1.0f) return false;
-  return mModel.mThrottle > 0.25f && mModel.mBrake > 0.25f && mModel.mGroundSpeed < 1.0f;
-}
+bool Car::IsPowerStance() { return FourWheelPowerStance(); }
 
 bool Car::IsBicycle() {
   const int32_t side = (IsWheelTouching(0) ? 1 : 0) + (IsWheelTouching(2) ? 1 : 0) - (IsWheelTouching(1) ? 1 : 0) -

@@ -192,6 +192,8 @@ class Motorbike : public MotorbikeBody, public VehicleFrame {
   void DrainTurbo(float amount) override;
   void RefillTurbo() override;
   float GetRideSpeed() const override { return mModel.mGroundSpeed; }
+  // The mini moto rider leans with the model's lean position.
+  float GetLeanPosition() const override { return mModel.mRiderLean; }
   float GetWheelieBalance() override { return mModel.GetWheelieMeter(); }
   float GetStoppieBalance() override { return mModel.GetStoppieMeter(); }
   float GetGroundTrickBalance() override { return mBalance; }

@@ -20,6 +20,7 @@
 #include "vehicles/TrickTable.h"
 #include "vehicles/TrickVehicle.h"
 #include "vehicles/Vehicle.h"
+#include "vehicles/VehicleFrame.h"
 #include "vehicles/VehiclePlayer.h"
 #include "vehicles/VehicleRenderHooks.h"
 #include "vehicles/VehicleServices.h"
@@ -501,6 +502,18 @@ bool Rider::IsPlayerAirborne() const { return mpPlayer != nullptr && mpPlayer->I
 float Rider::GetSteeringValue() const {
   const cPhysicalObject* model = GetModel();
   return model != nullptr ? model->mSteer : 0.0f;
+}
+float Rider::GetFamilyLeanValue(int32_t family) const {
+  constexpr int32_t kKindMower = 5;
+  constexpr int32_t kKindBuggy = 7;
+  const auto* vehicle = dynamic_cast<const VehicleFrame*>(mpVehicle);
+  if (vehicle == nullptr) return 0.0f;
+  switch (family) {
+    case kFamilyKart:
+      return mVehicleKind == kKindBuggy ? vehicle->GetForwardVelocitySample() : vehicle->GetForeAftSway();
+    case kFamilyCar: return mVehicleKind == kKindMower ? vehicle->GetLeanPosition() : vehicle->GetForeAftSway();
+    default: return vehicle->GetLeanPosition();
+  }
 }
 float Rider::GetThrottle() const {
   const cPhysicalObject* model = GetModel();

@@ -193,6 +193,10 @@ class Rider : public CharacterBody, public RiderAnimInputs, public SoundRider {
   bool IsPlayerAirborne() const override;
   bool HasVehicle() const override { return mpVehicle != nullptr; }
   float GetSteeringValue() const override;
+  // The pose value of the seated kinds: the fore-aft sway of the kart and
+  // the cars, the buggy's forward-velocity sample, the lean position of the
+  // mower, the trike and the mini moto.
+  float GetFamilyLeanValue(int32_t family) const override;
   float GetThrottle() const override;
   float GetPreload() const override;
   cVector3 GetLocalVelocity() const override;

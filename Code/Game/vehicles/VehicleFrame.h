@@ -83,6 +83,9 @@ struct KindFiles {
   int32_t mSplashDrawCapacity;
   // The load flags of the animated part models.
   uint32_t mSlotModelFlags;
+  // Per animated slot, 0 loads its model without the selector bit (0x10) of
+  // the flags; null: every slot takes the flags as they stand.
+  const int32_t* mpSlotSelectors = nullptr;
 };
 
 class VehicleFrame : public TrickVehicle, public ImpostorOwner {
@@ -172,6 +175,20 @@ class VehicleFrame : public TrickVehicle, public ImpostorOwner {
   virtual void AcquireKindBank(int32_t flagged) { (void)flagged; }
   virtual void ReleaseKindBank() {}
   virtual void ReadKindParams() {}
+  // Whether this placement reads the parameter block (the frame's rule: the
+  // first placement, and every one while ReloadVehicleOnRespot is on).
+  virtual bool TakeKindParamsLoad();
+  // The pose values the seated riders' animation reads: the model's
+  // fore-aft sway (-1..1, kept by the car and kart models), the forward
+  // local velocity of its last step that drives the sway, and its lean
+  // position (the lean input rate-limited, -1..1). 0 without a model that
+  // keeps them.
+  virtual float GetForeAftSway() const;
+  virtual float GetForwardVelocitySample() const;
+  virtual float GetLeanPosition() const;
+  // The kind's own placement inside the four-wheel frame update: its
+  // animated parts, parts and wheels (far: beyond kNearDistance).
+  virtual void PlaceKindParts(bool far) { (void)far; }
 
   // ---- Non-virtual ----
   // A heap copy of the name (empty on null); false without memory.
@@ -225,6 +242,20 @@ class VehicleFrame : public TrickVehicle, public ImpostorOwner {
   void ReleaseSounds();
   // What the destructor undoes of the construction.
   void UnbindFourWheel();
+  // The four-wheel kinds' frame update: the weather tint, the render frame
+  // for the steer angle (radians), the trick vehicle's update, the kind's
+  // placement (PlaceKindParts), the blur and the bounds.
+  void UpdateFourWheel(float steerAngle);
+  // A crashed model keeps the turbo and the super nitro off; then the
+  // frame's player update.
+  void FourWheelPlayerUpdate(float dt);
+  // The four-wheel predicates (wheels 0, 1 front; 2, 3 rear).
+  bool FourWheelFrontOnly() const;
+  bool FourWheelRearOnly() const;
+  bool FourWheelPowerStance() const;
+  // From wheel 1 (front right): a locked or slipping wheel on the ground, a
+  // spinning wheel under way, and the collision pulse; at most 1.
+  float FourWheelVibration() const;
 
   // ---- Fields ----
   char* mpName;

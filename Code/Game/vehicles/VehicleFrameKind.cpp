@@ -31,6 +31,7 @@
 namespace {
 
 const cVector3 kZero{0.0f, 0.0f, 0.0f};
+constexpr uint32_t kSlotSelectorFlag = 0x10;
 
 bool FileExists(const char* path) {
   cFileSystemManager* files = cFileSystemManager::Instance();
@@ -127,7 +128,7 @@ bool VehicleFrame::LoadKind(const char* name) {
   mppWheelSurfaces = new (std::nothrow) const SurfaceEffects*[mWheelCount]();
 
   delete mpAttachPoints;
-  mpAttachPoints = new (std::nothrow) AttachPointSet(files.mAttachKind);
+  mpAttachPoints = new (std::nothrow) AttachPointSet(files.mAttachKind, GetVehicleServices().GetGameModeWord());
   if (mpAttachPoints != nullptr) mpAttachPoints->SetFolder(folder);
   mChassisOffset = kZero;
   if (const cVector3* centre = FindPointOrReport("ChassisCentre")) mChassisOffset = -*centre;
@@ -240,7 +241,9 @@ void VehicleFrame::LoadAnimatedParts() {
     const cVector3* centre = FindPointOrReport(entry.mpCentre);
     slot.mPivot = centre != nullptr ? *centre + mChassisOffset : mChassisOffset;
     KindFile(path, entry.mpModel);
-    if (!FileExists(path) || slot.mModel.LoadModel(path, mpKindFiles->mSlotModelFlags, GetId(), nullptr, 0) == 0 ||
+    uint32_t flags = mpKindFiles->mSlotModelFlags;
+    if (mpKindFiles->mpSlotSelectors != nullptr && mpKindFiles->mpSlotSelectors[s] == 0) flags &= ~kSlotSelectorFlag;
+    if (!FileExists(path) || slot.mModel.LoadModel(path, flags, GetId(), nullptr, 0) == 0 ||
         slot.mModel.mpModel == nullptr)
       continue;
     slot.mModel.mPosition = kZero;
@@ -309,7 +312,7 @@ void VehicleFrame::PlaceForRespot(const cVector3& position, const cMatrix33& ori
   cFourWheelRideModel& model = *mpFourWheelModel;
   const cVector3 raised = position + cVector3(0.0f, 0.5f, 0.0f);
   ResetTrickState(1, GetId());
-  if (TakeParamsLoad(mbParamsLoaded)) ReadKindParams();
+  if (TakeKindParamsLoad()) ReadKindParams();
   model.ResetToPose(raised, orientation);
   VehicleRenderHooks& hooks = GetVehicleRenderHooks();
   hooks.ClearSplashState(mpSplashEmitter);
@@ -333,6 +336,8 @@ void VehicleFrame::PlaceForRespot(const cVector3& position, const cMatrix33& ori
   mRide.mReverseTimer = 0.0f;
   mRide.mButtonLatch = 0;
 }
+
+bool VehicleFrame::TakeKindParamsLoad() { return TakeParamsLoad(mbParamsLoaded); }
 
 // ---- The world substep ----
 
@@ -411,6 +416,64 @@ void VehicleFrame::ClearContacts() {
     for (int32_t w = 0; w < mWheelCount; ++w) mpWheels[w].ClearContacts();
 }
 
+// ---- The four-wheel frame update and predicates ----
+
+void VehicleFrame::UpdateFourWheel(float steerAngle) {
+  const float dt = GetVehicleServices().GetFrameTime();
+  VehicleRenderHooks& hooks = GetVehicleRenderHooks();
+  if (hooks.HasWeather()) hooks.ApplyWeatherTint(mpFourWheelModel->mPosition, mTint, dt);
+  UpdateRenderFrame(steerAngle);
+  TrickVehicle::Update();
+  bool far = false;
+  if (hooks.GetImpostorViewports(mpImposter) > 0) far = hooks.GetImpostorDistance(mpImposter, 0) > kNearDistance;
+  PlaceKindParts(far);
+  UpdateBlurAmount(dt);
+  UpdateBoundsFromImpostor();
+}
+
+void VehicleFrame::FourWheelPlayerUpdate(float dt) {
+  cFourWheelRideModel& model = *mpFourWheelModel;
+  if (model.mbCrashed != 0) {
+    model.mNitroRequest = 0;
+    model.mNitroActive = 0;
+    mbSuperNitro = 0;
+  }
+  VehicleFrame::PlayerUpdate(dt);
+}
+
+bool VehicleFrame::FourWheelFrontOnly() const {
+  const cFourWheelRideModel& m = *mpFourWheelModel;
+  return (m.IsWheelTouching(0) || m.IsWheelTouching(1)) && !m.IsWheelTouching(2) && !m.IsWheelTouching(3);
+}
+
+bool VehicleFrame::FourWheelRearOnly() const {
+  const cFourWheelRideModel& m = *mpFourWheelModel;
+  return (m.IsWheelTouching(2) || m.IsWheelTouching(3)) && !m.IsWheelTouching(0) && !m.IsWheelTouching(1);
+}
+
+bool VehicleFrame::FourWheelPowerStance() const {
+  const cFourWheelRideModel& m = *mpFourWheelModel;
+  for (int32_t w = 0; w < 4; ++w)
+    if (!m.IsWheelTouching(w)) return false;
+  if (!m.IsFrozen() && m.GetLocalVelocity().z < -1.0f) return false;
+  return m.mThrottle > 0.25f && m.mBrake > 0.25f && m.mGroundSpeed < 1.0f;
+}
+
+float VehicleFrame::FourWheelVibration() const {
+  constexpr float kStep = 0.35f;
+  constexpr float kSlip = 8.0f;
+  const cFourWheelRideModel& m = *mpFourWheelModel;
+  const cFourWheelWheel& wheel = m.mWheels[1];
+  float strength = 0.0f;
+  if (wheel.mbInContact != 0) {
+    const cVector3 surface = m.mRotation.row[2] * (wheel.mRadius * wheel.mSpinSpeed);
+    if (wheel.mbLocked != 0 || (m.mLinearVelocity - surface).Length() > kSlip) strength += kStep;
+  }
+  if (wheel.mbSpinning != 0 && m.mGroundSpeed > 1.0f) strength += kStep;
+  if (mbVibrationPulseActive != 0) strength += mVibrationPulseStrength;
+  return strength < 1.0f ? strength : 1.0f;
+}
+
 // ---- Queries ----
 
 bool VehicleFrame::GetModelRecord(uint32_t record[4]) {
@@ -440,6 +503,13 @@ bool VehicleFrame::IsTurboActive() { return mpFourWheelModel->mNitroActive != 0;
 const cVector3* VehicleFrame::GetBicycleAxis() { return &mpFourWheelModel->mGroundFrame.row[0]; }
 void VehicleFrame::RefillTurbo() { mpFourWheelModel->mNitroCounter = 0.0f; }
 float VehicleFrame::GetRideSpeed() const { return mpFourWheelModel->mGroundSpeed; }
+float VehicleFrame::GetForeAftSway() const { return mpFourWheelModel != nullptr ? mpFourWheelModel->mSway : 0.0f; }
+float VehicleFrame::GetForwardVelocitySample() const {
+  return mpFourWheelModel != nullptr ? mpFourWheelModel->mPrevForwardVel : 0.0f;
+}
+float VehicleFrame::GetLeanPosition() const {
+  return mpFourWheelModel != nullptr ? mpFourWheelModel->mRiderLean : 0.0f;
+}
 
 float VehicleFrame::GetPreloadCharge() {
   const float charge = mpFourWheelModel->mPreloadAmount;

@@ -118,6 +118,7 @@ class Player : public VehiclePlayer {
   static constexpr int32_t kLastVehicleClass = 7;
   static constexpr int32_t kClassATV = 1;
   static constexpr int32_t kClassMotorbike = 2;
+  static constexpr int32_t kClassKart = 3;
   static constexpr int32_t kClassCar = 4;
   static constexpr int32_t kClassBonusCar = 7;
   static constexpr int32_t kClassVoviv = 5;

@@ -15,6 +15,7 @@
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/Atv.h"
 #include "vehicles/Car.h"
+#include "vehicles/Kart.h"
 #include "vehicles/Motorbike.h"
 #include "vehicles/Rider.h"
 #include "vehicles/Trike.h"
@@ -168,6 +169,11 @@ Vehicle* MakeCarForPlayer(Player& player, uint8_t playerNumber, const char* vehi
   return MakeCar(&player, playerNumber, vehicleName, position, orientation);
 }
 
+Vehicle* MakeKartForPlayer(Player& player, uint8_t playerNumber, const char* vehicleName, const cVector3& position,
+                           const cMatrix33& orientation) {
+  return MakeKart(&player, playerNumber, vehicleName, position, orientation);
+}
+
 Vehicle* MakeVovivForPlayer(Player& player, uint8_t playerNumber, const char* vehicleName, const cVector3& position,
                             const cMatrix33& orientation) {
   return MakeVoviv(&player, playerNumber, vehicleName, position, orientation);
@@ -191,6 +197,7 @@ void InstallPlayerServices() {
   SetPlayerVehicleMaker(Player::kClassTrike, MakeTrikeForPlayer);
   SetPlayerVehicleMaker(Player::kClassCar, MakeCarForPlayer);
   SetPlayerVehicleMaker(Player::kClassBonusCar, MakeCarForPlayer);
+  SetPlayerVehicleMaker(Player::kClassKart, MakeKartForPlayer);
   SetPlayerVehicleMaker(Player::kClassVoviv, MakeVovivForPlayer);
   SoundGameHooks sound = GetSoundGameHooks();
   sound.playerVehiclePosition = PlayerVehiclePosition;

@@ -1,0 +1,1 @@
+-- The demo golf kart needs no resources of its own.

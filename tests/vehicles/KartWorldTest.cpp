@@ -1,0 +1,71 @@
+// The demo kart driven through the world step on the scenes' skin from the
+// pad's control block: through a turn on throttle and steering, then
+// stopped on the brake and reversed, on its four wheels throughout.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "AtvFixture.h"
+#include "vehicles/Kart.h"
+
+namespace atv_test {
+namespace {
+
+using W = VehicleControls;
+
+class KartRideWorld : public AtvWorld {
+ protected:
+  void SetUp() override {
+    AtvWorld::SetUp();
+    if (HasFatalFailure()) return;
+    mHooks.mPointFiles.Put("vehicles\\Karts\\QX_Kart_1\\Kart.pts",
+                           motorbike_test::ReadPoints(Slurp("vehicles/Karts/QX_Kart_1/Kart.pts")));
+    Kart::ResetJitter();
+  }
+  template <typename Until>
+  int RunUntil(int limit, Until until) {
+    for (int i = 0; i < limit; ++i) {
+      Frame(mpKart);
+      if (mpKart->mModel.mRotation.row[1].y < 0.8f) {
+        ADD_FAILURE() << "tipped over at frame " << i;
+        return -1;
+      }
+      if (until()) return i + 1;
+    }
+    return -1;
+  }
+  float Heading() const {
+    const cVector3& forward = mpKart->mModel.mRotation.row[2];
+    return std::atan2(forward.x, forward.z);
+  }
+  Kart* mpKart = nullptr;
+};
+
+TEST_F(KartRideWorld, DrivesThroughATurnThenReverses) {
+  mpKart = MakeKart(&mPlayer, 0, "QX_Kart_1", cVector3(5.0f, 0.3f, -60.0f), kMatrix33Identity);
+  ASSERT_NE(mpKart, nullptr);
+  Drive({});
+  RunUntil(60, [] { return false; });
+  ASSERT_EQ(mpKart->mModel.mbCrashed, 0u);
+  for (int32_t w = 0; w < Kart::kWheelCount; ++w) EXPECT_TRUE(mpKart->IsWheelTouching(w)) << w;
+
+  // Up to speed, then a right turn of at least a quarter.
+  const float startHeading = Heading();
+  Drive({{W::kThrottle, 0.7f}});
+  ASSERT_GT(RunUntil(240, [&] { return mpKart->mModel.GetLocalVelocity().z > 3.0f; }), 0);
+  Drive({{W::kThrottle, 0.5f}, {W::kSteerRight, 1.0f}});
+  const int turned = RunUntil(600, [&] { return std::fabs(Heading() - startHeading) > 1.57f; });
+  ASSERT_GT(turned, 0);
+  // The drawn steering follows the model: the handlebars turn.
+  EXPECT_NE(mpKart->mModel.mSteer, 0.0f);
+
+  // The brake stops it, then reverse engages and it rolls backwards.
+  Drive({{W::kBrake, 1.0f}});
+  ASSERT_GT(RunUntil(600, [&] { return mpKart->mModel.mGearbox.mDriveMode == Gearbox::kDriveReverse; }), 0);
+  RunUntil(120, [] { return false; });
+  EXPECT_LT(mpKart->mModel.GetLocalVelocity().z, -0.2f);
+  EXPECT_EQ(mpKart->mModel.mbCrashed, 0u);
+}
+
+}  // namespace
+}  // namespace atv_test

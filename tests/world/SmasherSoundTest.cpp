@@ -119,13 +119,13 @@ TEST_F(SmasherSoundTest, SmashingTheDemoBoxPlaysItsCueIntoTheCapture) {
   if (source == nullptr) GTEST_SKIP() << "ZORVEX_SOURCE_DIR is not set";
   PutDemo(std::filesystem::path(source) / "Content");
   StartSound();
-  ASSERT_GE(FindSoundCue("Smash_Crate"), 0);
+  ASSERT_GE(FindSoundCue("Smash_Box"), 0);
 
   SmasherDefs defs;
   ASSERT_TRUE(defs.Load("Settings\\Smashers.xml"));
   SmasherDef def = kDefaultSmasherDef;
   defs.Find("box01", def);
-  ASSERT_EQ(def.mSound, FindSoundCue("Smash_Crate"));
+  ASSERT_EQ(def.mSound, FindSoundCue("Smash_Box"));
   // Near the listener, which stands at the origin outside the game.
   Smasher* box = Smasher::Create("box01", {2, 0, 0}, kMatrix33Identity, def);
   ASSERT_NE(box, nullptr);

@@ -173,14 +173,6 @@ CreateATV("QX_ATV_1", 3)
 MoveVehicle(1, -3, 1, 6)
 CreateTrike("QX_Trike_1", 3)
 MoveVehicle(2, 3, 1, 6)
--- A driverless mini car, golf kart and kart far behind the start, off the
--- bike's way to the ramp.
-CreateCar("Mini_Car", 3)
-MoveVehicle(3, -5, 1, -30)
-CreateCar("Golf_Kart", 3)
-MoveVehicle(4, 0, 1, -30)
-CreateKart("QX_Kart_1", 3)
-MoveVehicle(5, 5, 1, -30)
 """ % demo_world.START
 
 # A developer start: the level and vehicle the game setup names, the

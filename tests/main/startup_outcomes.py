@@ -250,7 +250,7 @@ SOUND_STEPS = [
     "banks 0 and 22 loaded, one-shot voices 15 (world) and 9 (listener)",
     "Start-up: running scripts/soundlook.lua",
     "soundlook: 24 samples named",
-    "Start-up: cue database made, 39 cues from Settings/Sound.xml",
+    "Start-up: cue database made, 40 cues from Settings/Sound.xml",
     "Start-up: running scripts/soundsetup.lua",
     "soundsetup: cue slots filled",
     "Start-up: trick table made, read from Settings/Tricks.xml",
@@ -356,7 +356,7 @@ DEMO_LEVEL_STEPS = [
     "In-game: entered (the world settled); sub-state 4",
     "Host: 2 frames run; leaving the game",
     "In-game: leaving (sub-state 4",
-    "UnloadLevel: 12 level objects deleted, level resources released",
+    "UnloadLevel: 15 level objects deleted, level resources released",
     "In-game: left; the level is unloaded",
     "Main loop: no top-level state is current or requested after 2 frames; shutting down",
 ]

@@ -136,4 +136,3 @@ class cPedestrianAreaEntity : public cMapEntity {
  private:
   Payload mData{};
 };
-

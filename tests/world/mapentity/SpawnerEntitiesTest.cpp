@@ -193,6 +193,21 @@ TEST_F(SpawnerRowTest, RowsSpreadEvenlyAndSmallCountsPlaceOne) {
   }
 }
 
+// A count from the file far beyond any row (once two thousand million) is
+// cut to the first 1024 objects instead of sizing the arrays by it.
+TEST_F(SpawnerRowTest, AHugeRowCountIsCut) {
+  MapEntityWriter writer;
+  RowNodes(writer);
+  RowSpawner(writer, "row", 2000000000);
+  LoadAll(writer);
+  cSpawnerEntity* row = Find<cSpawnerEntity>("row");
+  ASSERT_EQ(row->GetSpawnedCount(), 1024);
+  for (int32_t i = 0; i < row->GetSpawnedCount(); ++i) {
+    if (auto* pickup = dynamic_cast<Pickup*>(row->GetSpawned(i))) mPickups.insert(pickup);
+  }
+  cMapEntity::DestroyAll();
+}
+
 }  // namespace
 
 namespace {

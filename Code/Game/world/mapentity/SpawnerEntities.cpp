@@ -85,8 +85,13 @@ void cSpawnerEntity::Initialise() {
   cMapEntity::Initialise();
   FreeArrays();
   // A row of fewer than one object still holds one: a count below 1 must
-  // not size the arrays.
-  const int32_t capacity = mData.mRowPath != 0 ? (mData.mRowCount > 1 ? mData.mRowCount : 1) : 1;
+  // not size the arrays. A count from the file beyond any level's row is cut.
+  constexpr int32_t kMaxRowObjects = 1024;
+  int32_t capacity = mData.mRowPath != 0 ? (mData.mRowCount > 1 ? mData.mRowCount : 1) : 1;
+  if (capacity > kMaxRowObjects) {
+    DebugPrintf("Spawner: a row of %d objects; the first %d are placed\n", capacity, kMaxRowObjects);
+    capacity = kMaxRowObjects;
+  }
   if (capacity > 0) {
     mpDelegates = new (std::nothrow) DelegateHolder[static_cast<size_t>(capacity)];
     mpObjects = new (std::nothrow) Entity*[static_cast<size_t>(capacity)]();

@@ -380,8 +380,18 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
     case InGameCall::kResetReplay: ReplayRecorder::Reset(); return;
     case InGameCall::kUpdateSoundTree: GameSoundSystem::SoundManagerUpdate(); return;
     // The HUD, through its hooks (quiet while no HUD is installed).
-    case InGameCall::kHideAllHud: GetHudHooks().SetHudOn(false); return;
-    case InGameCall::kShowAllHud: GetHudHooks().SetHudOn(true); return;
+    case InGameCall::kHideAllHud: GetGameSession().HideAllHud(); return;
+    case InGameCall::kShowAllHud: GetGameSession().ShowAllHud(); return;
+    // The session's missions, pages and results.
+    case InGameCall::kResetMissionState: GetGameSession().ResetMissionState(); return;
+    case InGameCall::kSessionPreUpdate: GetGameSession().PreUpdate(); return;
+    case InGameCall::kCreateDeportationList: GetGameSession().CreateDeportationList(); return;
+    case InGameCall::kShowTaskList: GetGameSession().ShowTaskList(true); return;
+    case InGameCall::kHideTaskList: GetGameSession().ShowTaskList(false); return;
+    case InGameCall::kShowRushList: GetGameSession().ShowRushTaskList(); return;
+    case InGameCall::kShowModeResults: GetGameSession().ShowModeResults(); return;
+    case InGameCall::kShowEndMissionNotice: GetGameSession().ShowEndMissionNotice(); return;
+    case InGameCall::kUpdateEffectTargets: GetGameSession().UpdateEffectTargets(); return;
     case InGameCall::kSetPauseMenuPort: sPauseMenuPort = index; return;
     case InGameCall::kShowPauseMenu: GetPauseMenuHooks().Open(sPauseMenuPort); return;
     case InGameCall::kHideHudsForPause: GetHudHooks().HideAll(false); return;

@@ -40,6 +40,7 @@ class GameSessionMissionTest : public session_fakes::SessionTest {
   void SetUp() override {
     SessionTest::SetUp();
     SetHudHooks(&mHud);
+    ASSERT_TRUE(ReplayRecorder::Initialise());
     for (int32_t event : {kMissionBegun, kMissionFinished, kMissionTimerChanged}) {
       ASSERT_TRUE(Session().Subscribe(event, &mEvents));
     }
@@ -48,7 +49,7 @@ class GameSessionMissionTest : public session_fakes::SessionTest {
     for (int32_t event : {kMissionBegun, kMissionFinished, kMissionTimerChanged})
       Session().Unsubscribe(event, &mEvents);
     SetHudHooks(nullptr);
-    ReplayRecorder::Enable();
+    ReplayRecorder::Uninitialise();
     SessionTest::TearDown();
   }
   FakeFadeHud mHud;
@@ -58,6 +59,7 @@ class GameSessionMissionTest : public session_fakes::SessionTest {
 
 TEST_F(GameSessionMissionTest, AMissionEndsThroughViewportZerosFadeAndGivesTheReplayBack) {
   ReplayRecorder::Enable();
+  ASSERT_TRUE(ReplayRecorder::IsEnabled());
   Session().BeginMission(3, true);
   EXPECT_TRUE(Session().IsMissionRunning());
   EXPECT_EQ(Session().GetRunningMissionId(), 3);

@@ -427,7 +427,10 @@ bool InGameServices::IsStoryRace() { return GetGameSetup().mStoryRace != 0; }
 bool InGameServices::WantsProfileStats() { return GetGameSetup().mRecordStats != 0; }
 bool InGameServices::TracksLevelTime() { return GetGameSetup().mTrackLevelTime != 0; }
 bool InGameServices::SavesLevelState() { return GetGameSetup().mSaveLevelState != 0; }
-bool InGameServices::HasObjectives() { return false; }
+bool InGameServices::HasObjectives() {
+  const ObjectiveList* objectives = GetObjectiveList();
+  return objectives != nullptr && objectives->GetCount() > 0;
+}
 int32_t InGameServices::GetPlayChoice() { return 0; }
 int32_t InGameServices::GetViewport0FadeState() { return GetHudHooks().GetFadeState(0); }
 bool InGameServices::IsReplayPlaying() { return GetReplayHooks().GetMode() == kReplayPlaying; }
@@ -452,8 +455,16 @@ bool InGameServices::IsAnyRiderInRagdoll() { return false; }
 bool InGameServices::IsCutsceneEntityActive() { return false; }
 bool InGameServices::IsPauseMenuOpen() { return GetPauseMenuHooks().IsOpen(); }
 bool InGameServices::IsPauseMenuBusy() { return false; }
-bool InGameServices::TaskListExists() { return false; }
-bool InGameServices::IsTaskListShown() { return false; }
+// The session's task list page, found by its id.
+bool InGameServices::TaskListExists() {
+  const DisplayManager* display = DisplayManager::Get();
+  return display != nullptr && display->FindObject("ID_DEPORTATION_LIST") != nullptr;
+}
+bool InGameServices::IsTaskListShown() {
+  const DisplayManager* display = DisplayManager::Get();
+  const cDisplayObject* page = display != nullptr ? display->FindObject("ID_DEPORTATION_LIST") : nullptr;
+  return page != nullptr && page->IsVisible();
+}
 
 // ---- The state ----------------------------------------------------------------------------
 

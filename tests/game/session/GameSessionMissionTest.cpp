@@ -13,6 +13,7 @@
 #include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
 #include "tests/game/session/SessionFakes.h"
+#include "world/mapentity/MapEntities.h"
 
 namespace {
 
@@ -159,6 +160,29 @@ TEST_F(GameSessionMissionTest, ProgressFlagsFollowTheCurrentProfileLevelAndSlot)
   setup.mMissionSlot = 0;
   profiles->SetCurrentProfile(3);
   EXPECT_EQ(Session().GetProgressFlagA(4), 0) << "another profile";
+  GameDataManager::Destroy();
+}
+
+// The map entities' mission calls reach the session: the controller's
+// "not running" flag is the fade's jump, its progress flag array C.
+TEST_F(GameSessionMissionTest, TheMapEntitiesMissionCallsReachTheSession) {
+  GameDataManager* profiles = GameDataManager::Create();
+  ASSERT_NE(profiles, nullptr);
+  GetGameSetup().mLevel = 0;
+  GetGameSetup().mMissionSlot = 0;
+  MapEntityServices& services = GetMapEntityServices();
+  services.BeginMission(4, 0);
+  EXPECT_EQ(services.GetRunningMissionId(), 4u);
+  services.SetProgressFlag(MapEntityServices::kProgressBegun, 4);
+  services.SetProgressFlag(MapEntityServices::kProgressStarted, 4);
+  EXPECT_EQ(Session().GetProgressFlagC(4), 1);
+  EXPECT_EQ(Session().GetProgressFlagB(4), 1);
+  EXPECT_EQ(Session().GetProgressFlagA(4), 0);
+  EXPECT_TRUE(services.GetProgressFlag(MapEntityServices::kProgressBegun, 4));
+  services.SetMissionTime(-2.0f);
+  EXPECT_EQ(Session().GetMissionTime(), 0.0f);
+  services.ShowMissionResult(4, true);
+  EXPECT_EQ(mHud.mCalls.back(), "instant 0 on");
   GameDataManager::Destroy();
 }
 

@@ -61,9 +61,18 @@ const char* TextNamed(const char* name) {
 class SessionResultsSource final : public ResultsSource {
  public:
   int32_t GetPlayerCount() override { return GetGameSession().GetLocalPlayerCount(); }
+  // The port of the player's game setup entry; a player made by a script
+  // without an entry gives its driver's port.
   int32_t GetPort(int32_t i) override {
-    const Player* player = GetGameSession().GetLocalPlayer(i);
-    return player != nullptr ? static_cast<int32_t>(GetGameSetup().mSelections[player->mPlayerNumber].mPort) : i;
+    Player* player = GetGameSession().GetLocalPlayer(i);
+    if (player == nullptr) return i;
+    const int32_t slot = player->mPlayerNumber;
+    if (slot >= 0 && slot < GameSetup::kSelectionCount &&
+        GetGameSetup().mSelections[slot].mControllerType != kControllerNone) {
+      return static_cast<int32_t>(GetGameSetup().mSelections[slot].mPort);
+    }
+    const int32_t port = player->GetPadPort();
+    return port >= 0 ? port : i;
   }
   int32_t GetMissionScore(int32_t i) override {
     const Player* player = GetGameSession().GetLocalPlayer(i);

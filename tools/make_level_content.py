@@ -24,8 +24,11 @@ before it packs the archive, with the level tool it built):
                                  level, one viewport, the vehicle of the game
                                  setup before the ramp, the mission's start
                                  and a cutscene
+  Levels/Demo/Scripts/DemoParty2.luc .. DemoParty4.luc   the demo mission
+                                 for 2 to 4 local players (--players=N)
   Levels/Demo/Scripts/DevMission.luc, RestartMission.luc   a developer start
                                  from the game setup and a quick-load restart
+  Host/Party.pad                 pads 0 to 3 of a party (--players=N)
   Host/DemoRide.pad              a pad script for --pad-script: throttle,
                                  steering, and start pressed twice
   Host/SmashRide.pad             a pad script for --pad-script: over the
@@ -187,6 +190,67 @@ EndLoadingScreen()
 State.StartMission()
 """
 
+# The demo mission for N local players (tools/run.sh --players=N, N from 2
+# to 4): the multiplayer viewports, player 0 from the game setup and a bike
+# for each other player on its own pad, viewport and HUD, side by side
+# behind the start; the race's countdown on every viewport starts the race.
+PARTY_SCRIPT = """\
+-- The demo mission for %(count)d local players (--players=%(count)d).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+LoadAllSmashers(false)
+CreateMPViewports()
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+for i = 1, %(count)d - 1 do
+  CreateBike("TestDirtBike", 1)
+  AddHud(i)
+  SetViewportDriver(i, i)
+  SetDriverControllerPort(i, i)
+  AddRider(i, "Riders/DemoRider")
+end
+LoadingFinalise()
+EndLoadingScreen()
+SetDriverControllerPort(0, 0)
+for i = 0, %(count)d - 1 do
+  MoveVehicle(i, %(x)g + 4 * i - 2 * (%(count)d - 1), %(y)g, %(z)g)
+end
+State.StartMission()
+print("Party: %(count)d players started")
+"""
+
+
+def party_script(count):
+    x, y, z = demo_world.START
+    return PARTY_SCRIPT % {"count": count, "x": x, "y": y, "z": z}
+
+
+# The four pads of a party (tools/run.sh --players=4 --pad-script=Content/Host/Party.pad):
+# every rider opens the throttle at a time of its own and steers its own way,
+# so that each viewport follows a different line.
+PARTY_PAD = """\
+# The party ride (tools/run.sh --players=4 --frames=900 --pad-script=Content/Host/Party.pad).
+0.0 0 insert
+0.0 1 insert
+0.0 2 insert
+0.0 3 insert
+0.5 0 press A
+0.7 1 press A
+0.9 2 press A
+1.1 3 press A
+2.0 1 stick LX -16000
+2.0 2 stick LX 16000
+2.5 3 stick LX -32000
+3.0 1 stick LX 0
+3.0 2 stick LX 0
+3.2 3 stick LX 0
+6.0 0 release A
+6.0 1 release A
+6.0 2 release A
+6.0 3 release A
+"""
+
 # Restarts the first mission through the front end's quick load.
 RESTART_MISSION_SCRIPT = """\
 QuickLoadLevel(0, 0, "Demo")
@@ -270,15 +334,9 @@ PROGRESSION_LEVELS = ["Demo", "Quarry"]
 MULTIPLAYER_SCRIPTS = [("_Multiplayrace.lua", "race gates and laps"), ("_TagStunt.lua", "tag and stunt rules"),
                        ("_CashGrab.lua", "cash pickups")]
 MULTIPLAYER_VIEWPORTS = """\
--- A viewport for each player when the multiplayer viewports are built; one
--- until then.
-local createMP = rawget(_G, "CreateMPViewports")
-if createMP then
-  createMP()
-else
-  print("Multiplayer: CreateMPViewports: not built yet; one viewport")
-  CreateViewports(1)
-end
+-- One viewport until the game kinds' own scripts make every player with
+-- its viewport (CreateMPViewports); the party scripts show the split.
+CreateViewports(1)
 print("Multiplayer: the %s: not built yet; free ride")
 """
 
@@ -630,6 +688,10 @@ def main(write, level_tool, content):
     write(LEVEL + "/Scripts/DemoMission.luc", MISSION_SCRIPT.encode("ascii"))
     write(LEVEL + "/Scripts/DevMission.luc", DEV_MISSION_SCRIPT.encode("ascii"))
     write(LEVEL + "/Scripts/RestartMission.luc", RESTART_MISSION_SCRIPT.encode("ascii"))
+    for count in (2, 3, 4):
+        name = "DemoParty%d.luc" % count
+        write(LEVEL + "/Scripts/" + name, checked_lua(party_script(count), name))
+    write("Host/Party.pad", PARTY_PAD.encode("ascii"))
     write("Host/DemoRide.pad", DEMO_RIDE_PAD.encode("ascii"))
     write("Host/SmashRide.pad", SMASH_RIDE_PAD.encode("ascii"))
     write("Host/FrontEndWalk.pad", FRONTEND_WALK_PAD.encode("ascii"))

@@ -13,6 +13,7 @@
 // game still carries on after it, as the start-up always does.
 #include "Code/Main/GameMain.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Code/Main/HostCaptures.h"
@@ -56,6 +57,7 @@ constexpr int32_t kBodyContactRecords = 400;
 TopLevelState* sInGame = nullptr;
 TopLevelState* sFrontEnd = nullptr;
 bool sSkipMenus = false;
+int32_t sHostPlayers = 0;
 // The frames run so far: the main loop's turns and a modal box's frames.
 uint32_t sFramesRun = 0;
 
@@ -347,7 +349,23 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   if (GetFrontEndStartState() != nullptr && sFrontEnd != nullptr) {
     DebugPrintf("Start-up: the front end starts at %s (--frontend-state)\n", GetFrontEndStartState());
     GameStateMachine::RequestState(sFrontEnd);
-  } else if (sSkipMenus && sInGame != nullptr) {
+  } else if (sHostPlayers > 1 && sInGame != nullptr) {
+    // --players=N: the demo mission's party script of that many players,
+    // each on its own pad and viewport, at once.
+    char script[64];
+    std::snprintf(script, sizeof script, "Levels/Demo/Scripts/DemoParty%d.luc", static_cast<int>(sHostPlayers));
+    SetMissionScript(script);
+    GameSetup& setup = GetGameSetup();
+    setup.mPlayerCount = sHostPlayers;
+    PlayerSelection& rider = setup.mSelections[0];
+    if (rider.GetVehicleName() == nullptr) {
+      rider.SetVehicleName("TestDirtBike");
+      rider.mVehicleClass = kVehicleClassMotorbike;
+      rider.mControllerType = kControllerPad;
+    }
+    DebugPrintf("Start-up: %d local players enter %s at once (--players)\n", static_cast<int>(sHostPlayers), script);
+    GameStateMachine::RequestState(sInGame);
+  } else if ((sSkipMenus || sHostPlayers == 1) && sInGame != nullptr) {
     DebugTrace("Start-up: the game starts at once with %s (--skip-menus)\n", GetMissionScript());
     // No vehicle select page runs: the demo dirt bike on pad 0 stands in
     // for its choice.
@@ -405,6 +423,7 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
 }
 
 void SetSkipMenus(bool skip) { sSkipMenus = skip; }
+void SetHostPlayers(int32_t players) { sHostPlayers = players >= 1 && players <= 4 ? players : 0; }
 
 void PlayMovie(const char* name) {
   char path[kMoviePathBytes];

@@ -25,3 +25,5 @@ void PlayMovie(const char* name);
 // requested in place of what the script requested, so the mission it named
 // runs at once.
 void SetSkipMenus(bool skip);
+// --players=N: N local players (1..4) enter the demo mission at once; 0 none.
+void SetHostPlayers(int32_t players);

@@ -26,6 +26,7 @@ constexpr const char* kScreenshotOption = "--screenshot-at=";
 constexpr const char* kSkipMenusOption = "--skip-menus";
 constexpr const char* kDevMenuOption = "--dev-menu";
 constexpr const char* kHeapTraceOption = "--heap-trace=";
+constexpr const char* kPlayersOption = "--players=";
 
 // The host's options as --help names them, for the nearest one to a word
 // that is none of them.
@@ -44,7 +45,8 @@ constexpr const char* kKnownOptions[] = {"--help",
                                          "--screenshot-at=N,FILE",
                                          "--skip-menus",
                                          "--dev-menu",
-                                         "--heap-trace=FILE"};
+                                         "--heap-trace=FILE",
+                                         "--players=N"};
 
 // Edits between a and the name part of option (up to '='), without regard
 // to case; both are cut at 64 bytes, which no option comes near.
@@ -158,6 +160,9 @@ constexpr const char kUsage[] =
     "                     with the frames and the level loads, and write them\n"
     "                     to FILE when the game ends (bench_heap_trace replays\n"
     "                     it)\n"
+    "  --players=N        N local players (1 to 4) on pads 0 to N-1, each with a\n"
+    "                     viewport of its own, entering the demo mission at once\n"
+    "                     (Content/Host/Party.pad drives all four pads)\n"
     "\n"
     "Game options (the launch command line: the first 255 bytes and 22 words are\n"
     "read, options are compared without regard to case, unknown words ignored):\n"
@@ -219,6 +224,12 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
     } else if (const char* trace = ValueOf(word, kHeapTraceOption)) {
       if (!CheckOutputFile(trace, kHeapTraceOption)) return false;
       out->mpHeapTrace = trace;
+    } else if (const char* players = ValueOf(word, kPlayersOption)) {
+      if (players[0] < '1' || players[0] > '4' || players[1] != '\0') {
+        ReportHostFailure(kExitBadHostOption, "--players= needs a whole number from 1 to 4: --players=N");
+        return false;
+      }
+      out->mPlayers = players[0] - '0';
     } else if (std::strcmp(word, kSkipMenusOption) == 0) {
       out->mbSkipMenus = true;
     } else if (std::strcmp(word, kDevMenuOption) == 0) {

@@ -5,7 +5,8 @@
 // "--content=FOLDER", "--archive=HEADER", "--sound-capture=FILE", "--window",
 // "--scale=N", "--window-capture=FILE", "--log=LEVEL", "--frames=N",
 // "--pad-script=FILE", "--frontend-state=NAME", "--state-hash",
-// "--screenshot-at=N,FILE", "--skip-menus" and "--heap-trace=FILE". Any other word
+// "--screenshot-at=N,FILE", "--skip-menus", "--heap-trace=FILE" and
+// "--players=N". Any other word
 // starting with "--" is refused, naming the nearest host option; every other
 // word goes to the game, whose parse ignores what it does not know (and the
 // start-up log names it). Main thread, once at start-up.
@@ -44,6 +45,7 @@ struct HostOptions {
   bool mbSkipMenus = false;           // --skip-menus
   bool mbDevMenu = false;             // --dev-menu
   const char* mpHeapTrace = nullptr;  // --heap-trace=FILE
+  int32_t mPlayers = 0;               // --players=N (1..4); 0: not given
   int mGameWordCount = 0;
   const char* mpGameWords[kMaxGameWords] = {};
 };

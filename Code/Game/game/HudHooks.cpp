@@ -33,6 +33,11 @@ void HudHooks::CreateCentreMessage() {}
 void HudHooks::DestroyCentreMessage() {}
 bool HudHooks::ShowCentreString(const char*) { return false; }
 void HudHooks::CreateResultsTable(int32_t) {}
+bool HudHooks::HasResultsTable(int32_t) { return false; }
+bool HudHooks::SetResultsCell(int32_t, int32_t, int32_t, float, const char*, int32_t) { return false; }
+bool HudHooks::ShowResultsTable(int32_t) { return false; }
+bool HudHooks::CreateTaskList() { return false; }
+bool HudHooks::ShowTaskList(bool) { return false; }
 
 void SetHudHooks(HudHooks* hooks) { gpHooks = hooks != nullptr ? hooks : &gQuiet; }
 HudHooks& GetHudHooks() { return *gpHooks; }

@@ -69,6 +69,16 @@ class HudHooks {
   // GameSession::LoadingFinalise: the hidden results table of the mission
   // types that have one (7, 8, 10, 12, 16, 17).
   virtual void CreateResultsTable(int32_t missionType);
+  // The mission type's results table: whether the level has it, one cell
+  // (false when refused), and its show.
+  virtual bool HasResultsTable(int32_t missionType);
+  virtual bool SetResultsCell(int32_t missionType, int32_t valueKind, int32_t row, float value, const char* text,
+                              int32_t port);
+  virtual bool ShowResultsTable(int32_t missionType);
+  // The task list page "ID_DEPORTATION_LIST", made hidden; its show, and
+  // its hiding with its fades stopped. False without a page.
+  virtual bool CreateTaskList();
+  virtual bool ShowTaskList(bool show);
 };
 
 void SetHudHooks(HudHooks* hooks);

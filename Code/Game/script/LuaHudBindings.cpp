@@ -5,12 +5,14 @@
 
 #include "core/lua/Lua.h"
 #include "game/HudHooks.h"
+#include "game/session/GameSession.h"
 #include "script/ScriptArgs.h"
 #include "worldfx/view/ViewportOps.h"
 
 namespace {
 
 constexpr int N = kLuaTypeNumber;
+constexpr int B = kLuaTypeBoolean;
 
 int AddHud(lua_State* L) {
   LuaCheckArgs(L, 1, N);
@@ -19,17 +21,18 @@ int AddHud(lua_State* L) {
 }
 
 int HideAllHud(lua_State*) {
-  GetHudHooks().SetHudOn(false);
+  GetGameSession().HideAllHud();
   return 0;
 }
 
 int ShowAllHud(lua_State*) {
-  GetHudHooks().SetHudOn(true);
+  GetGameSession().ShowAllHud();
   return 0;
 }
 
-int EnableRushScoreOnHud(lua_State*) {
-  GetHudSwitches().mRushScore = 1;
+int EnableRushScoreOnHud(lua_State* L) {
+  LuaCheckArgs(L, 1, B);
+  GetGameSession().EnableRushScoreOnHud(lua_toboolean(L, 1) != 0);
   return 0;
 }
 

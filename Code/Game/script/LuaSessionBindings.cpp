@@ -68,6 +68,13 @@ int CreateViewports(lua_State* L) {
   return 0;
 }
 
+// Reports one result without pushing it: the script gets its own last
+// argument (or the function) back.
+int CreateMPViewports(lua_State*) {
+  GetGameSession().CreateMPViewports();
+  return 1;
+}
+
 template <uint32_t kClass>
 int CreateOfClass(lua_State* L) {
   LuaCheckArgs(L, 2, S, N);
@@ -269,6 +276,7 @@ const luaL_Reg kLuaSessionGlobals[] = {
     {"LoadingFinalise", &LoadingFinalise},
     {"EndLoadingScreen", &EndLoadingScreen},
     {"CreateViewports", &CreateViewports},
+    {"CreateMPViewports", &CreateMPViewports},
     {"CreateTrike", &CreateOfClass<kVehicleClassTrike>},
     {"CreateCar", &CreateOfClass<kVehicleClassCar>},
     {"CreateKart", &CreateOfClass<kVehicleClassKart>},

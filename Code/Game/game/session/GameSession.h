@@ -214,6 +214,108 @@ class GameSession {
   int32_t GetViewportCount() const { return mViewportCount; }
   Viewport* GetViewport(int32_t index) const;
   uint32_t GetSplitKind() const { return mSplitKind; }
+  // The multiplayer viewports from the game setup: one for the bonus and
+  // elimination games, else one per player with the screen filter off; a
+  // black filler over the quarter three viewports leave uncovered.
+  bool CreateMPViewports();
+
+  // ---- Missions (GameSessionMission.cpp) ----
+  static constexpr int32_t kProgressFlags = 10;
+  // The screen fade's follow-up that continues the player after a result.
+  static constexpr int32_t kFadeActionContinuePlayer = 1;
+  // Nothing while a mission runs.
+  void BeginMission(int32_t missionId, bool stopReplay);
+  // instantFade: the fade stands dark at once.
+  void ShowMissionResult(bool instantFade);
+  // First in every in-game frame: an ended mission finishes once viewport
+  // 0's fade is no longer fading out.
+  void PreUpdate();
+  void FinishMission();
+  bool HasMissionEnded() const { return mMissionEnded != 0; }
+  // Enter and restart: activity, timers, viewport values and radar back to
+  // their start; the running mission is left alone.
+  void ResetMissionState();
+  // The current profile's bytes for the setup's level and slot; an index
+  // outside 0..9 or no profile reads 0 and writes nothing.
+  void SetProgressFlagA(int32_t index, uint8_t value);
+  void SetProgressFlagB(int32_t index, uint8_t value);
+  void SetProgressFlagC(int32_t index);
+  uint8_t GetProgressFlagA(int32_t index) const;
+  uint8_t GetProgressFlagB(int32_t index) const;
+  uint8_t GetProgressFlagC(int32_t index) const;
+  // Stores 0.0 for a time not above 0.0 (a non-finite one too).
+  void SetMissionTime(float seconds);
+  float GetMissionTime() const { return mMissionTime; }
+  void SetMissionTimeB(float seconds);
+  float GetMissionTimeB() const { return mMissionTimeB; }
+  // Stores both and notifies event 10.
+  void SetMissionTimerState(bool shown, uint32_t value);
+  bool GetMissionTimerShown() const { return mMissionTimerShown != 0; }
+  uint32_t GetMissionTimerValue() const { return mMissionTimerValue; }
+  void CountAISpawn() { ++mAISpawnCount; }
+  int32_t GetAISpawnCount() const { return mAISpawnCount; }
+  void CountScoreFactorAward() { ++mScoreFactorAwards; }
+  int32_t GetScoreFactorAwards() const { return mScoreFactorAwards; }
+  void SetBonusHudFlag(bool flag) { mBonusHudFlag = flag ? 1 : 0; }
+  bool GetBonusHudFlag() const { return mBonusHudFlag != 0; }
+  void EnableRushScoreOnHud(bool flag);
+  bool IsRushScoreOnHud() const { return mRushScoreOnHud != 0; }
+  // The text of "MISSDESC_<mission name>" for the setup's level and slot;
+  // "" when the progression or the text table lacks it.
+  const char* GetMissionDescription() const;
+  void ShowMissionDescription();
+  // Every objective's text, done ones marked, in the rush's message box.
+  void ShowRushTaskList();
+  // The rush's task list text into out (always terminated); its length.
+  int32_t BuildRushTaskText(char* out, int32_t size) const;
+  // Hands both to the objective list's loader; false without a list.
+  bool LoadDeportationObjectives(const char* fileName, const char* levelName);
+
+  // ---- HUD control, markers and results (GameSessionViewports.cpp) ----
+  static constexpr int32_t kValueViewports = 2;
+  static constexpr int32_t kMaxMarkers = 25;
+  void HideAllHud();
+  void ShowAllHud();
+  // Viewports 0 and 1 only: another index is refused with a message.
+  bool SetViewportFlag(int32_t viewport, uint8_t flag);
+  uint8_t GetViewportFlag(int32_t viewport) const;
+  bool SetViewportValueA(int32_t viewport, int32_t value);
+  bool SetViewportValueB(int32_t viewport, int32_t value);
+  int32_t GetViewportValueA(int32_t viewport) const;
+  int32_t GetViewportValueB(int32_t viewport) const;
+  void SetRadarEnabled(uint8_t enabled);
+  void SetRadarFlag(uint8_t flag);
+  bool IsRadarEnabled() const { return mRadarEnabled != 0; }
+  uint8_t GetRadarFlag() const { return mRadarFlag; }
+  // A new id; with all 25 records in use the id names no marker.
+  uint32_t AllocateMarkerId(const cVector3& position);
+  void RemoveMarker(uint32_t id);
+  void SetMarkerKind(uint32_t id, bool flag);
+  void SetMarkerPosition(uint32_t id, const cVector3& position);
+  int32_t GetMarkerCount() const { return mMarkerCount; }
+  // Each marker, newest first, to the sink; then the sink's finish.
+  class MarkerSink {
+   public:
+    virtual ~MarkerSink();
+    virtual void AddTarget(const cVector3& position, uint32_t kind, int32_t argument) = 0;
+    virtual void FinishTargets() = 0;
+  };
+  void DrawMarkers(MarkerSink& radar, int32_t argument) const;
+  void ClearMarkers();
+  void CreateDeportationList();
+  void ShowTaskList(bool show);
+  // Modal boxes; the impostors are refreshed for every viewport first.
+  int32_t ShowNotice(int32_t titleId, int32_t bodyId, const char* text);
+  int32_t ShowMessageBox(bool listMode, int32_t titleId, const char* text, int32_t optionCount,
+                         const int32_t* optionIds);
+  void ShowEndMissionNotice();
+  // The string name of the race-end title of a level; null for none.
+  static const char* GetEndMissionTitle(int32_t level);
+  // Fills the results table by mission type and shows it.
+  void ShowModeResults();
+  // The effect render targets for the two highest priorities; the slots
+  // chosen into best and second (-1 none).
+  void UpdateEffectTargets(int32_t* best = nullptr, int32_t* second = nullptr);
 
   // ---- Region grid ----
   // bounds: minimum x, y, z, then maximum x, y, z.
@@ -309,6 +411,30 @@ class GameSession {
   int32_t mViewportCount = 0;
   Viewport* mpViewports[kMaxViewports] = {};
   uint32_t mSplitKind = 0;
+  // Missions.
+  uint8_t mMissionTimerShown = 0;
+  float mMissionTime = -1.0f;
+  float mMissionTimeB = -1.0f;
+  uint32_t mMissionTimerValue = 0;
+  int32_t mAISpawnCount = 0;
+  int32_t mScoreFactorAwards = 0;
+  // HUD control and markers.
+  struct Marker {
+    uint32_t mInUse = 0;
+    cVector3 mPosition{0.0f, 0.0f, 0.0f};
+    uint32_t mId = 0;
+    uint32_t mKind = 0;
+    Marker* mpNext = nullptr;
+  };
+  uint8_t mViewportFlag[kValueViewports] = {};
+  int32_t mViewportValueA[kValueViewports] = {-1, -1};
+  int32_t mViewportValueB[kValueViewports] = {-1, -1};
+  uint8_t mRadarEnabled = 1;
+  uint8_t mRadarFlag = 0;
+  Marker mMarkers[kMaxMarkers];
+  Marker* mpMarkerHead = nullptr;
+  int32_t mMarkerCount = 0;
+  uint32_t mNextMarkerId = 0;
   Player* mpPlayers[kMaxPlayers] = {};
   uint32_t mPlayerControllers[kMaxPlayers] = {};
   LevelBoat* mpBoats[kMaxBoats] = {};

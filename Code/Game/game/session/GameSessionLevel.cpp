@@ -129,6 +129,7 @@ void GameSession::StartLoadingScreen() {
   mMissionRunning = 0;
   mMissionId = -1;
   mMissionEnded = 0;
+  ClearMarkers();
   mBonusHudFlag = 0;
   mRushScoreOnHud = 0;
   ResetHudSwitches();

@@ -380,8 +380,18 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
     case InGameCall::kResetReplay: ReplayRecorder::Reset(); return;
     case InGameCall::kUpdateSoundTree: GameSoundSystem::SoundManagerUpdate(); return;
     // The HUD, through its hooks (quiet while no HUD is installed).
-    case InGameCall::kHideAllHud: GetHudHooks().SetHudOn(false); return;
-    case InGameCall::kShowAllHud: GetHudHooks().SetHudOn(true); return;
+    case InGameCall::kHideAllHud: GetGameSession().HideAllHud(); return;
+    case InGameCall::kShowAllHud: GetGameSession().ShowAllHud(); return;
+    // The session's missions, pages and results.
+    case InGameCall::kResetMissionState: GetGameSession().ResetMissionState(); return;
+    case InGameCall::kSessionPreUpdate: GetGameSession().PreUpdate(); return;
+    case InGameCall::kCreateDeportationList: GetGameSession().CreateDeportationList(); return;
+    case InGameCall::kShowTaskList: GetGameSession().ShowTaskList(true); return;
+    case InGameCall::kHideTaskList: GetGameSession().ShowTaskList(false); return;
+    case InGameCall::kShowRushList: GetGameSession().ShowRushTaskList(); return;
+    case InGameCall::kShowModeResults: GetGameSession().ShowModeResults(); return;
+    case InGameCall::kShowEndMissionNotice: GetGameSession().ShowEndMissionNotice(); return;
+    case InGameCall::kUpdateEffectTargets: GetGameSession().UpdateEffectTargets(); return;
     case InGameCall::kSetPauseMenuPort: sPauseMenuPort = index; return;
     case InGameCall::kShowPauseMenu: GetPauseMenuHooks().Open(sPauseMenuPort); return;
     case InGameCall::kHideHudsForPause: GetHudHooks().HideAll(false); return;
@@ -417,7 +427,10 @@ bool InGameServices::IsStoryRace() { return GetGameSetup().mStoryRace != 0; }
 bool InGameServices::WantsProfileStats() { return GetGameSetup().mRecordStats != 0; }
 bool InGameServices::TracksLevelTime() { return GetGameSetup().mTrackLevelTime != 0; }
 bool InGameServices::SavesLevelState() { return GetGameSetup().mSaveLevelState != 0; }
-bool InGameServices::HasObjectives() { return false; }
+bool InGameServices::HasObjectives() {
+  const ObjectiveList* objectives = GetObjectiveList();
+  return objectives != nullptr && objectives->GetCount() > 0;
+}
 int32_t InGameServices::GetPlayChoice() { return 0; }
 int32_t InGameServices::GetViewport0FadeState() { return GetHudHooks().GetFadeState(0); }
 bool InGameServices::IsReplayPlaying() { return GetReplayHooks().GetMode() == kReplayPlaying; }
@@ -442,8 +455,16 @@ bool InGameServices::IsAnyRiderInRagdoll() { return false; }
 bool InGameServices::IsCutsceneEntityActive() { return false; }
 bool InGameServices::IsPauseMenuOpen() { return GetPauseMenuHooks().IsOpen(); }
 bool InGameServices::IsPauseMenuBusy() { return false; }
-bool InGameServices::TaskListExists() { return false; }
-bool InGameServices::IsTaskListShown() { return false; }
+// The session's task list page, found by its id.
+bool InGameServices::TaskListExists() {
+  const DisplayManager* display = DisplayManager::Get();
+  return display != nullptr && display->FindObject("ID_DEPORTATION_LIST") != nullptr;
+}
+bool InGameServices::IsTaskListShown() {
+  const DisplayManager* display = DisplayManager::Get();
+  const cDisplayObject* page = display != nullptr ? display->FindObject("ID_DEPORTATION_LIST") : nullptr;
+  return page != nullptr && page->IsVisible();
+}
 
 // ---- The state ----------------------------------------------------------------------------
 

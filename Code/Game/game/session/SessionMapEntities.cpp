@@ -270,6 +270,67 @@ class SessionMapEntityServices final : public MapEntityServices {
   }
 
   void SetActivityType(int32_t type) override { GetGameSession().SetActivityType(static_cast<uint32_t>(type)); }
+
+  // ---- The session's missions, viewport values, radar and boxes ----
+  void BeginMission(uint32_t missionId, uint32_t stopReplay) override {
+    GetGameSession().BeginMission(static_cast<int32_t>(missionId), stopReplay != 0);
+  }
+  // The controller's flag says the mission had stopped running: the fade
+  // then stands dark at once.
+  void ShowMissionResult(uint32_t, bool notRunning) override { GetGameSession().ShowMissionResult(notRunning); }
+  void SetProgressFlag(int32_t flag, uint32_t missionId) override {
+    GameSession& session = GetGameSession();
+    const auto index = static_cast<int32_t>(missionId);
+    switch (flag) {
+      case kProgressCompleted: session.SetProgressFlagA(index, 1); return;
+      case kProgressStarted: session.SetProgressFlagB(index, 1); return;
+      case kProgressBegun: session.SetProgressFlagC(index); return;
+      default: return;
+    }
+  }
+  bool GetProgressFlag(int32_t flag, uint32_t missionId) override {
+    const GameSession& session = GetGameSession();
+    const auto index = static_cast<int32_t>(missionId);
+    switch (flag) {
+      case kProgressCompleted: return session.GetProgressFlagA(index) != 0;
+      case kProgressStarted: return session.GetProgressFlagB(index) != 0;
+      case kProgressBegun: return session.GetProgressFlagC(index) != 0;
+      default: return false;
+    }
+  }
+  void SetMissionTimerState(bool shown, uint32_t timerId) override {
+    GetGameSession().SetMissionTimerState(shown, timerId);
+  }
+  void SetMissionTime(float seconds) override { GetGameSession().SetMissionTime(seconds); }
+  void SetMissionTimeB(float seconds) override { GetGameSession().SetMissionTimeB(seconds); }
+  void SetMapEntityBarFlag(bool flag) override { GetGameSession().SetBonusHudFlag(flag); }
+  void SetViewportFlag(int32_t viewport, int32_t flag) override {
+    GetGameSession().SetViewportFlag(viewport, static_cast<uint8_t>(flag != 0 ? 1 : 0));
+  }
+  void SetViewportValueA(int32_t viewport, int32_t value) override {
+    GetGameSession().SetViewportValueA(viewport, value);
+  }
+  void SetViewportValueB(int32_t viewport, int32_t value) override {
+    GetGameSession().SetViewportValueB(viewport, value);
+  }
+  void SetRadarEnabled(bool enabled) override { GetGameSession().SetRadarEnabled(enabled ? 1 : 0); }
+  void SetRadarFlag(bool flag) override { GetGameSession().SetRadarFlag(flag ? 1 : 0); }
+  int32_t AllocateMarkerId(const cVector3& position) override {
+    return static_cast<int32_t>(GetGameSession().AllocateMarkerId(position));
+  }
+  void SetMarkerPosition(int32_t markerId, const cVector3& position) override {
+    GetGameSession().SetMarkerPosition(static_cast<uint32_t>(markerId), position);
+  }
+  void RemoveMarker(int32_t markerId) override { GetGameSession().RemoveMarker(static_cast<uint32_t>(markerId)); }
+  void ShowNoticeBox(int32_t titleId, int32_t textId, const char*) override {
+    GetGameSession().ShowNotice(titleId, textId, nullptr);
+  }
+  bool ShowMessageBox(int32_t titleId, const char*, const int32_t* optionIds, int32_t count,
+                      MapEntityEventSink* sink) override {
+    const int32_t answer = GetGameSession().ShowMessageBox(true, titleId, nullptr, count, optionIds);
+    if (sink != nullptr) sink->OnMapEntityEvent(kEventBoxAnswer, answer);
+    return true;
+  }
   bool SubscribeSessionEvent(int32_t event, MapEntityEventSink* sink) override {
     SinkListener* listener = MakeListener(sink, event, -1);
     if (listener == nullptr) return false;

@@ -109,6 +109,37 @@ class HudFrameHooks : public HudHooks {
   void CreateResultsTable(int32_t missionType) override {
     if (gScreenMakers.resultsTable != nullptr) gScreenMakers.resultsTable(missionType);
   }
+  bool HasResultsTable(int32_t missionType) override { return FindResults(missionType) != nullptr; }
+  bool SetResultsCell(int32_t missionType, int32_t valueKind, int32_t row, float value, const char* text,
+                      int32_t port) override {
+    cDisplayObject* table = FindResults(missionType);
+    return table != nullptr && gScreenMakers.setResultsCell != nullptr &&
+           gScreenMakers.setResultsCell(table, valueKind, row, value, text, port);
+  }
+  bool ShowResultsTable(int32_t missionType) override {
+    cDisplayObject* table = FindResults(missionType);
+    if (table == nullptr) return false;
+    table->SetVisible(true);
+    return true;
+  }
+  bool CreateTaskList() override {
+    if (gScreenMakers.taskList == nullptr) return false;
+    return gScreenMakers.taskList() != nullptr;
+  }
+  bool ShowTaskList(bool show) override {
+    DisplayManager* display = DisplayManager::Get();
+    cDisplayObject* page = display != nullptr ? display->FindObject(kTaskListId) : nullptr;
+    if (page == nullptr) return false;
+    page->SetVisible(show);
+    if (!show && gScreenMakers.stopTaskListFades != nullptr) gScreenMakers.stopTaskListFades(page);
+    return true;
+  }
+
+ private:
+  static constexpr const char* kTaskListId = "ID_DEPORTATION_LIST";
+  static cDisplayObject* FindResults(int32_t missionType) {
+    return gScreenMakers.findResultsTable != nullptr ? gScreenMakers.findResultsTable(missionType) : nullptr;
+  }
 };
 
 HudFrameHooks gHooks;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class Hud;
+class cDisplayObject;
 class cViewportMessage;
 
 void InstallHudHooks();
@@ -23,5 +24,12 @@ cViewportMessage* GetCentreMessage();
 // them (InstallHudScreens); null puts the quiet default (nothing made) back.
 struct HudScreenMakers {
   void (*resultsTable)(int32_t missionType) = nullptr;
+  // The level's results table of the mission type, or null.
+  cDisplayObject* (*findResultsTable)(int32_t missionType) = nullptr;
+  bool (*setResultsCell)(cDisplayObject* table, int32_t valueKind, int32_t row, float value, const char* text,
+                         int32_t port) = nullptr;
+  // The task list page, made hidden and added to the display manager.
+  cDisplayObject* (*taskList)() = nullptr;
+  void (*stopTaskListFades)(cDisplayObject* page) = nullptr;
 };
 void SetHudScreenMakers(const HudScreenMakers* makers);

@@ -1,0 +1,362 @@
+// The session's HUD control: the multiplayer viewports, every HUD at once,
+// the per-viewport values, the radar and its markers, the task list, the
+// modal boxes, the results table and the effect render targets.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "Kiln/DebugOutput.h"
+#include "core/shell/Shell.h"
+#include "game/HudHooks.h"
+#include "game/controls/Player.h"
+#include "game/session/GameSession.h"
+#include "game/session/GameSessionResults.h"
+#include "game/session/GameSetup.h"
+#include "game/session/SessionPending.h"
+#include "gui/boxes/Boxes.h"
+#include "gui/display/Display.h"
+#include "gui/strategies/Strategies.h"
+#include "gui/widgets/Widgets.h"
+#include "render/camera/Camera.h"
+#include "vehicles/Rider.h"
+#include "vehicles/Vehicle.h"
+#include "world/mapentity/MapEntities.h"
+#include "worldfx/cameras/cCameraDirector.h"
+#include "worldfx/impostors/Impostors.h"
+#include "worldfx/view/Viewport.h"
+
+namespace {
+
+bool ValueViewport(int32_t viewport, const char* call) {
+  if (viewport >= 0 && viewport < GameSession::kValueViewports) return true;
+  DebugPrintf("%s: viewport %d refused (0 or 1)\n", call, static_cast<int>(viewport));
+  return false;
+}
+
+// The frozen scene behind a box is drawn from every viewport's camera.
+void RefreshImpostors() {
+  ImpostorList* impostors = GetImpostorList();
+  if (impostors == nullptr) return;
+  GameSession& session = GetGameSession();
+  for (int32_t i = 0; i < session.GetViewportCount(); ++i) {
+    const Viewport* viewport = session.GetViewport(i);
+    const cCameraDirector* director = viewport != nullptr ? viewport->GetCameraDirector() : nullptr;
+    const RenderCamera* camera = director != nullptr ? director->GetRenderCamera() : nullptr;
+    if (camera != nullptr) impostors->UpdateForCamera(*camera, i, ImpostorList::kGameNearCount);
+  }
+}
+
+// Null for an id the loaded table lacks, or without a table.
+const char* TextOf(int32_t id) {
+  const StringTable* table = GetStringTable();
+  return table != nullptr && table->IsLoaded() && id >= 0 && id < table->GetCount() ? table->GetString(id) : nullptr;
+}
+
+const char* TextNamed(const char* name) {
+  const StringTable* table = GetStringTable();
+  return table != nullptr && table->IsLoaded() ? TextOf(table->FindIndexByName(name)) : nullptr;
+}
+
+// What the results read of the players, from what the game has built.
+class SessionResultsSource final : public ResultsSource {
+ public:
+  int32_t GetPlayerCount() override { return GetGameSession().GetLocalPlayerCount(); }
+  // The port of the player's game setup entry; a player made by a script
+  // without an entry gives its driver's port.
+  int32_t GetPort(int32_t i) override {
+    Player* player = GetGameSession().GetLocalPlayer(i);
+    if (player == nullptr) return i;
+    const int32_t slot = player->mPlayerNumber;
+    if (slot >= 0 && slot < GameSetup::kSelectionCount &&
+        GetGameSetup().mSelections[slot].mControllerType != kControllerNone) {
+      return static_cast<int32_t>(GetGameSetup().mSelections[slot].mPort);
+    }
+    const int32_t port = player->GetPadPort();
+    return port >= 0 ? port : i;
+  }
+  int32_t GetMissionScore(int32_t i) override {
+    const Player* player = GetGameSession().GetLocalPlayer(i);
+    return player != nullptr ? player->mMissionScore : 0;
+  }
+  int32_t GetModeScore(int32_t i) override {
+    SessionPending("the game modes' scores of the results");
+    return GetMissionScore(i);
+  }
+  // Without the game modes' ranks, the mission score ranks the players.
+  int32_t GetRank(int32_t i) override {
+    const int32_t mine = GetMissionScore(i);
+    int32_t rank = 1;
+    for (int32_t j = 0; j < GetPlayerCount(); ++j) {
+      if (GetMissionScore(j) > mine) ++rank;
+    }
+    return rank;
+  }
+  int32_t GetFinishPlace(int32_t) override {
+    SessionPending("the race trackers' finish places of the results");
+    return -1;
+  }
+  float GetRaceTime(int32_t) override { return 0.0f; }
+  float GetBestLap(int32_t) override { return 0.0f; }
+  bool GetParticipant(int32_t, int32_t*, float*) override {
+    SessionPending("the tag games' participant records of the results");
+    return false;
+  }
+};
+
+// The results table reached through the HUD's hooks.
+class HudResultsTable final : public ResultsTable {
+ public:
+  explicit HudResultsTable(int32_t missionType) : mType(missionType) {}
+  void SetCell(int32_t column, int32_t row, float value, const char* text, int32_t port) override {
+    GetHudHooks().SetResultsCell(mType, column, row, value, text, port);
+  }
+  int32_t mType;
+};
+
+}  // namespace
+
+GameSession::MarkerSink::~MarkerSink() = default;
+
+// ---- Viewports -----------------------------------------------------------------------------
+
+bool GameSession::CreateMPViewports() {
+  const GameSetup& setup = GetGameSetup();
+  const int32_t type = setup.mMissionType;
+  if (type == 9 || type == 11 || type == 13 || type == 14) return CreateViewports(1);
+  if (!CreateViewports(setup.mPlayerCount)) return false;
+  for (int32_t i = 0; i < mViewportCount; ++i) mpViewports[i]->SetFilterEnabled(false);
+  if (mViewportCount != 3) return true;
+  // The quarter no viewport covers stays black over everything.
+  DisplayManager* display = DisplayManager::Get();
+  auto* filler = new (std::nothrow)
+      cDOWidget(cRect(0.0f, -1.0f, 1.0f, 1.0f), "BLANK_VIEWPORT_FILLER", "init\\white", nullptr, 1.0f);
+  if (filler == nullptr) {
+    DebugPrintf("CreateMPViewports: no memory for the filler of the fourth quarter\n");
+    return true;
+  }
+  filler->mZedOffset = -1.0f;
+  if (filler->mpSprite != nullptr) filler->mpSprite->SetColour(0.0f, 0.0f, 0.0f, 1.0f);
+  if (!display->AddObject(filler, 0)) {
+    delete filler;
+    return true;
+  }
+  display->BringToFront(filler);
+  return true;
+}
+
+void GameSession::HideAllHud() { GetHudHooks().SetHudOn(false); }
+void GameSession::ShowAllHud() { GetHudHooks().SetHudOn(true); }
+
+// ---- Viewport flags and values -------------------------------------------------------------
+
+bool GameSession::SetViewportFlag(int32_t viewport, uint8_t flag) {
+  if (!ValueViewport(viewport, "SetViewportFlag")) return false;
+  mViewportFlag[viewport] = flag;
+  GetHudSwitches().mViewportFlags[viewport] = flag;
+  Notify(kViewportFlagChanged, viewport);
+  return true;
+}
+
+uint8_t GameSession::GetViewportFlag(int32_t viewport) const {
+  return viewport >= 0 && viewport < kValueViewports ? mViewportFlag[viewport] : 0;
+}
+
+bool GameSession::SetViewportValueA(int32_t viewport, int32_t value) {
+  if (!ValueViewport(viewport, "SetViewportValueA")) return false;
+  mViewportValueA[viewport] = value;
+  Notify(kViewportValuesChanged, 0);
+  return true;
+}
+
+bool GameSession::SetViewportValueB(int32_t viewport, int32_t value) {
+  if (!ValueViewport(viewport, "SetViewportValueB")) return false;
+  mViewportValueB[viewport] = value;
+  Notify(kViewportValuesChanged, 0);
+  return true;
+}
+
+int32_t GameSession::GetViewportValueA(int32_t viewport) const {
+  return viewport >= 0 && viewport < kValueViewports ? mViewportValueA[viewport] : -1;
+}
+int32_t GameSession::GetViewportValueB(int32_t viewport) const {
+  return viewport >= 0 && viewport < kValueViewports ? mViewportValueB[viewport] : -1;
+}
+
+// ---- Radar and markers ---------------------------------------------------------------------
+
+void GameSession::SetRadarEnabled(uint8_t enabled) {
+  mRadarEnabled = enabled;
+  GetHudSwitches().mRadarEnabled = enabled;
+  if (enabled == 0) return;
+  mRadarFlag = enabled;
+  Notify(kRadarChanged, 0);
+}
+
+void GameSession::SetRadarFlag(uint8_t flag) {
+  mRadarFlag = flag;
+  Notify(kRadarChanged, 0);
+}
+
+uint32_t GameSession::AllocateMarkerId(const cVector3& position) {
+  uint32_t id = ++mNextMarkerId;
+  for (bool taken = true; taken;) {
+    taken = false;
+    for (const Marker* m = mpMarkerHead; m != nullptr; m = m->mpNext) {
+      if (m->mId == id) {
+        id = ++mNextMarkerId;
+        taken = true;
+        break;
+      }
+    }
+  }
+  for (Marker& marker : mMarkers) {
+    if (marker.mInUse != 0) continue;
+    marker.mInUse = 1;
+    marker.mPosition = position;
+    marker.mId = id;
+    marker.mKind = 0;
+    marker.mpNext = mpMarkerHead;
+    mpMarkerHead = &marker;
+    ++mMarkerCount;
+    return id;
+  }
+  // A full table: the id names nothing, and what is done with it finds nothing.
+  return id;
+}
+
+void GameSession::RemoveMarker(uint32_t id) {
+  for (Marker** link = &mpMarkerHead; *link != nullptr; link = &(*link)->mpNext) {
+    Marker* marker = *link;
+    if (marker->mId != id) continue;
+    *link = marker->mpNext;
+    *marker = Marker();
+    --mMarkerCount;
+    return;
+  }
+}
+
+void GameSession::SetMarkerKind(uint32_t id, bool flag) {
+  for (Marker* m = mpMarkerHead; m != nullptr; m = m->mpNext) {
+    if (m->mId == id) m->mKind = flag ? 1 : 0;
+  }
+}
+
+void GameSession::SetMarkerPosition(uint32_t id, const cVector3& position) {
+  for (Marker* m = mpMarkerHead; m != nullptr; m = m->mpNext) {
+    if (m->mId != id) continue;
+    m->mPosition = position;
+    return;
+  }
+}
+
+void GameSession::DrawMarkers(MarkerSink& radar, int32_t argument) const {
+  for (const Marker* m = mpMarkerHead; m != nullptr; m = m->mpNext) radar.AddTarget(m->mPosition, m->mKind, argument);
+  radar.FinishTargets();
+}
+
+void GameSession::ClearMarkers() {
+  for (Marker& marker : mMarkers) marker = Marker();
+  mpMarkerHead = nullptr;
+  mMarkerCount = 0;
+}
+
+// ---- Pages and boxes -----------------------------------------------------------------------
+
+void GameSession::CreateDeportationList() {
+  if (!GetHudHooks().CreateTaskList()) DebugTrace("Game session: no task list page was made\n");
+}
+
+void GameSession::ShowTaskList(bool show) { GetHudHooks().ShowTaskList(show); }
+
+int32_t GameSession::ShowNotice(int32_t titleId, int32_t bodyId, const char* text) {
+  RefreshImpostors();
+  const char* body = text != nullptr && text[0] != '\0' ? text : TextOf(bodyId);
+  return ShowNoticeBox(TextOf(titleId), body != nullptr ? body : "", nullptr);
+}
+
+int32_t GameSession::ShowMessageBox(bool listMode, int32_t titleId, const char* text, int32_t optionCount,
+                                    const int32_t* optionIds) {
+  constexpr int32_t kMaxOptions = 8;
+  if (optionCount < 0 || optionCount > kMaxOptions || (optionCount > 0 && optionIds == nullptr)) {
+    DebugPrintf("ShowMessageBox: %d options refused (0 to %d)\n", static_cast<int>(optionCount), kMaxOptions);
+    return -1;
+  }
+  RefreshImpostors();
+  if (optionCount == 0) return ShowNotice(titleId, -1, text);
+  const char* answers[kMaxOptions] = {};
+  for (int32_t i = 0; i < optionCount; ++i) {
+    const char* answer = TextOf(optionIds[i]);
+    answers[i] = answer != nullptr ? answer : "";
+  }
+  // A list of two still shows as a list: the box's own two-answer form is
+  // its yes/no question.
+  (void)listMode;
+  return ShowQuestionBox(TextOf(titleId), answers, optionCount, true);
+}
+
+const char* GameSession::GetEndMissionTitle(int32_t level) {
+  switch (level) {
+    case 1: return "MISSNAME_NEWYORK_RACE";
+    case 2: return "MISSNAME_CANCUN_MISSION_RACE";
+    case 3: return "MISSNAME_AMS_MISSION_RACE";
+    case 4: return "MISSNAME_RIO_MISSION_RACE";
+    case 6: return "MISSNAME_CALIFORNIA_FINALRACE";
+    default: return nullptr;
+  }
+}
+
+void GameSession::ShowEndMissionNotice() {
+  RefreshImpostors();
+  if (DisplayManager::Get() == nullptr) return;
+  auto* window = new (std::nothrow) cWindowFrame(0.2f, "cScalingMessageBox");
+  if (window == nullptr) {
+    DebugPrintf("ShowEndMissionNotice: no memory for the window\n");
+    return;
+  }
+  const char* titleName = GetEndMissionTitle(GetGameSetup().mLevel);
+  const char* title = titleName != nullptr ? TextNamed(titleName) : nullptr;
+  window->SetTitle(title != nullptr ? title : "");
+  SessionResultsSource players;
+  const int32_t place = players.GetFinishPlace(0);
+  window->ShowPosition(place > 0 ? place : 0);
+  float seconds = 0.0f;
+  if (GetMapEntityServices().GetRaceTime(&seconds)) window->SetTimeLine(seconds);
+  window->RunModal();
+}
+
+void GameSession::ShowModeResults() {
+  const int32_t type = GetGameSetup().mMissionType;
+  if (type == 9 || !GetHudHooks().HasResultsTable(type)) return;
+  SessionResultsSource players;
+  HudResultsTable table(type);
+  FillModeResults(type, GetGameSetup().mMinutes, players, table);
+  GetHudHooks().ShowResultsTable(type);
+}
+
+// ---- Effect render targets -----------------------------------------------------------------
+
+void GameSession::UpdateEffectTargets(int32_t* bestOut, int32_t* secondOut) {
+  float priorities[kMaxPlayers] = {};
+  for (int32_t slot = 0; slot < kMaxPlayers; ++slot) {
+    Player* player = mpPlayers[slot];
+    Vehicle* vehicle = player != nullptr ? player->GetVehicle() : nullptr;
+    if (vehicle == nullptr) continue;
+    priorities[slot] = vehicle->UpdateEffectTargets();
+    if (Rider* rider = player->GetRider()) rider->RefreshBloodTarget();
+  }
+  int32_t best = -1;
+  int32_t second = -1;
+  ChooseEffectTargets(priorities, kMaxPlayers, &best, &second);
+  for (int32_t slot : {best, second}) {
+    if (slot < 0) continue;
+    mpPlayers[slot]->GetVehicle()->RenderEffectsTarget();
+    if (Rider* rider = mpPlayers[slot]->GetRider()) rider->RenderEffectTarget(0);
+  }
+  for (int32_t slot = 0; slot < kMaxPlayers; ++slot) {
+    Player* player = mpPlayers[slot];
+    if (player == nullptr || slot == best || slot == second) continue;
+    if (Rider* rider = player->GetRider()) rider->RenderEffectTarget(1);
+  }
+  if (bestOut != nullptr) *bestOut = best;
+  if (secondOut != nullptr) *secondOut = second;
+}

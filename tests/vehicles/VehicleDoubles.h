@@ -163,6 +163,7 @@ struct Script {
   bool mPoweringDown = false;
   bool mPowersliding = false;
   bool mTurbo = false;
+  bool mSuperNitro = false;
   bool mEventA = false;
   bool mEventB = false;
   bool mEventC = false;
@@ -212,6 +213,7 @@ class ScriptedVehicle : private StubModelHolder, public TrickVehicle {
     return slot >= 0 && slot < kAirTrickSlots ? mScript.mAirTricks[slot] : kNoAirTrick;
   }
   bool IsTurboActive() override { return mScript.mTurbo; }
+  bool IsSuperNitro() override { return mScript.mSuperNitro; }
   bool IsGrinding() override { return mScript.mGrind; }
   bool IsPowersliding() override { return mScript.mPowersliding; }
   bool IsPoweringDown() override { return mScript.mPoweringDown; }

@@ -180,6 +180,20 @@ TEST_F(PlayerTest, AClassWithoutAKindLeavesNoVehicleAndSaysSoOnce) {
   EXPECT_FALSE(PlayerVehiclePosition(&first, &position));
 }
 
+TEST_F(PlayerTest, GroundContactIsIgnoredWhileTheAftertouchFlagIsSetOrOnVariant16) {
+  Player& player = Make("QX_Dirt_1", 2, VehiclePlayer::kControllerPad);
+  struct Case {
+    bool aftertouch;
+    int32_t variant;
+    bool ignored;
+  };
+  for (const Case& c : {Case{false, 0, false}, Case{true, 0, true}, Case{false, 16, true}, Case{true, 16, true}}) {
+    VehicleOf(player).mScript.mSuperNitro = c.aftertouch;
+    player.mBikeVariant = c.variant;
+    EXPECT_EQ(player.IgnoresGroundContact(), c.ignored) << c.aftertouch << " " << c.variant;
+  }
+}
+
 TEST_F(PlayerTest, RiderIndexIsTheSelectionsMinusOneAndNeverBelowNone) {
   Player& player = Make("QX_Dirt_1", 2, VehiclePlayer::kControllerPad);
   struct Case {

@@ -441,8 +441,7 @@ void Player::RefillVehicleTurbo() {
 
 bool Player::IgnoresGroundContact() const {
   if (mpVehicle == nullptr) return false;
-  // The aftertouch flag comes with the vehicle kinds' turbo handling.
-  return mBikeVariant == 16;
+  return mpVehicle->IsAftertouchActive() || mBikeVariant == 16;
 }
 
 // ---- Driver ----

@@ -663,9 +663,7 @@ void Player::UpdateCombo(float dt) {
   const bool wheels = model != nullptr && model->GetGroundContactCount() > 0;
   mWheelContactTime = wheels ? mWheelContactTime + dt : 0.0f;
 
-  // The aftertouch flag comes with the vehicle kinds' turbo handling; until
-  // then it reads clear.
-  const bool aftertouch = false;
+  const bool aftertouch = mpVehicle != nullptr && mpVehicle->IsAftertouchActive();
   const int32_t players = CountPlayers(false);
   if ((!aftertouch && !crashed) || (aftertouch && mWheelContactTime > kSlowMoAirTime && players < 2)) {
     SetWorldTimeScale(1.0f, kNormalBlend);

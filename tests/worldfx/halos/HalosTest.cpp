@@ -182,6 +182,24 @@ TEST_F(HaloViewTest, FlareElementsByTypeAndOnlyForProbedHalos) {
   }
 }
 
+TEST_F(HaloViewTest, FlareElementsMirrorAcrossTheScreenCentre) {
+  HaloManager manager;
+  cHalo halo;
+  halo.mFlareType = 1;
+  halo.SetPosition({5.0f, 3.75f, 20.0f});  // clip (0.5, 0.5): up and right
+  halo.SetNormal({0.0f, 0.0f, -1.0f});
+  manager.AddHalo(&halo);
+  manager.UpdateVisibility(view);
+  halo.mVisibleFraction = 1.0f;
+  halo.mBrightness = 5.0f;
+  Renderer::ClearView(Renderer::kViewClearColour | Renderer::kViewClearDepth);
+  manager.RenderFlares(view, HaloManager::kPartFlares);
+  // The large element sits at -0.5 x the halo's place: clip (-0.25, -0.25).
+  EXPECT_NE(Pixel(24, 30) & 0xFFFFFF, 0u);
+  EXPECT_EQ(Pixel(40, 18) & 0xFFFFFF, 0u);  // nothing where the halo is
+  manager.RemoveHalo(&halo);
+}
+
 TEST_F(HaloViewTest, TheSunDrawsWithoutHalosAndNotWhenOffScreen) {
   HaloManager manager;
   manager.EnableSun(true);

@@ -138,14 +138,14 @@ int HaloSwitchSetOnOffColours(lua_State* L) {
   return 0;
 }
 
+// Through the level, which honours only its own halos; the halo hooks refuse
+// a halo of another kind.
 int HaloFlickerSetRanges(lua_State* L) {
   LuaCheckArgs(L, 7, U, N, N, N, N, N, N);
   float v[6];
-  cHalo* halo = Handle(L, "Halo.FlickerSetRanges");
-  auto* flicker = dynamic_cast<cFlickerHalo*>(halo);
-  if (halo != nullptr && flicker == nullptr) LuaRefuse("Halo.FlickerSetRanges", 1, "not a flicker halo");
-  if (flicker != nullptr && Numbers(L, "Halo.FlickerSetRanges", 2, 6, v))
-    flicker->SetRanges(v[0], v[1], v[2], v[3], v[4], v[5]);
+  LevelWorld* level = Level("Halo.FlickerSetRanges");
+  if (level != nullptr && Numbers(L, "Halo.FlickerSetRanges", 2, 6, v))
+    level->FlickerSetRanges(static_cast<cHalo*>(lua_touserdata(L, 1)), v[0], v[1], v[2], v[3], v[4], v[5]);
   return 0;
 }
 

@@ -183,9 +183,9 @@ int SunEnable(lua_State*) {
   }
   sun.SetPosition(direction);
   manager->EnableSun(true);
-  DebugPrintf("Sun.Enable: sun along (%.3f, %.3f, %.3f)%s\n", static_cast<double>(direction.x),
-              static_cast<double>(direction.y), static_cast<double>(direction.z),
-              light != nullptr ? " from the world's sun light" : "");
+  DebugTrace("Sun.Enable: sun along (%.3f, %.3f, %.3f)%s\n", static_cast<double>(direction.x),
+             static_cast<double>(direction.y), static_cast<double>(direction.z),
+             light != nullptr ? " from the world's sun light" : "");
   return 0;
 }
 

@@ -200,6 +200,41 @@ TEST_F(HaloViewTest, FlareElementsMirrorAcrossTheScreenCentre) {
   manager.RemoveHalo(&halo);
 }
 
+// A larger screen, so that the 0.01 probe covers whole pixels.
+class HaloProbeTest : public rendertest::ShaderRendererTest {
+ protected:
+  void SetUp() override {
+    ShaderRendererTest::SetUp();
+    Start(640.0f, 480.0f);
+    camera = Camera();
+    ASSERT_TRUE(Renderer::SetCamera(camera, false));
+  }
+  RenderCamera camera;
+};
+
+TEST_F(HaloProbeTest, AGlowHalfCoveredFadesToAboutHalfOneFrameLater) {
+  HaloManager manager;
+  cHalo halo;
+  halo.SetPosition({0.0f, 0.0f, 20.0f});  // the probe straddles the screen's centre line
+  halo.SetNormal({0.0f, 0.0f, -1.0f});
+  manager.AddHalo(&halo);
+  const HaloView view = HaloView::FromCamera(camera);
+  std::vector<float> fractions;
+  for (int frame = 0; frame < 3; ++frame) {
+    Renderer::ClearView(Renderer::kViewClearColour | Renderer::kViewClearDepth);
+    // The left half of the screen covered, nearer than the halo.
+    Renderer::EnableZWrite();
+    Renderer::SetZFunc(0, Platform::kCmpLessEqual);
+    Renderer::DrawScreenQuad(-1.0f, 1.0f, 1.0f, -2.0f, 0, 0, 1, 1, 0xFF000000u, -1.0f);
+    manager.UpdateVisibility(view);
+    manager.RenderFlares(view, HaloManager::kPartGlows);
+    fractions.push_back(halo.mVisibleFraction);
+  }
+  EXPECT_LT(fractions[0], 0.01f) << "the first probe has no result yet";
+  EXPECT_NEAR(fractions[2], 0.5f, 0.2f);
+  manager.RemoveHalo(&halo);
+}
+
 TEST_F(HaloViewTest, TheSunDrawsWithoutHalosAndNotWhenOffScreen) {
   HaloManager manager;
   manager.EnableSun(true);

@@ -347,9 +347,9 @@ void LoadLevelHalos() {
   manager->LoadFlareTexture(HaloManager::kFlareTexture);
   manager->LoadSunTexture(HaloManager::kSunTexture);
   manager->ResetAll();
-  DebugPrintf("HaloManager: level textures loaded (halo %s, flares %s, sun %s); %d halos listed\n",
-              manager->mpHaloTexture != nullptr ? "yes" : "no", manager->mpFlareTexture != nullptr ? "yes" : "no",
-              manager->mpSunTexture != nullptr ? "yes" : "no", static_cast<int>(manager->GetCount()));
+  DebugTrace("HaloManager: level textures loaded (halo %s, flares %s, sun %s); %d halos listed\n",
+             manager->mpHaloTexture != nullptr ? "yes" : "no", manager->mpFlareTexture != nullptr ? "yes" : "no",
+             manager->mpSunTexture != nullptr ? "yes" : "no", static_cast<int>(manager->GetCount()));
 }
 
 void UnloadLevelHalos() {

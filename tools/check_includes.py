@@ -32,7 +32,7 @@ WINGS = {
                   "world", "frame", "movie"],
         "public_header": True,
     },
-    "worldfx": {"order": ["points", "texanim", "cameras", "view", "impostors", "geometry", "effects", "vehiclefx"],
+    "worldfx": {"order": ["points", "texanim", "cameras", "view", "impostors", "geometry", "halos", "effects", "vehiclefx"],
                 "public_header": False},
     "gui": {
         "order": ["base", "text", "display", "strategies", "widgets", "scene", "boxes", "pages", "inspector"],

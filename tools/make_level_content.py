@@ -116,9 +116,36 @@ Fog.SetDensity(0.25)
 Sun.SetLevelBrightnessScalar(0.9)
 HeatHaze.SetStartDistance(0.9)
 HeatHaze.SetColour(1, 1, 0.95, 0.9)
-local halo = Halo.Create()
-if halo == nil then
-  print("Demo level: no halo made (no halo manager yet)")
+-- The sun along the world's "sun" light, with its reflection on the water.
+Sun.Enable()
+-- Low ahead of the start, so the ride sees the sun and its flare chain.
+Sun.SetPosition(0.35, 0.22, 1)
+Sun.SetReflectionBrightness(0.6)
+Sun.SetReflectionSize(1.5)
+Sun.SetReflectionLength(6)
+-- The lamp beyond the ramps: a warm flickering halo with a lens flare.
+local lamp = Halo.CreateFlicker()
+if lamp == nil then
+  print("Demo level: no lamp halo made")
+else
+  Halo.SetPosition(lamp, -8, -2, 60)
+  Halo.SetNormal(lamp, 0, 0, -1)
+  Halo.SetColour(lamp, 1, 1, 0.85, 0.5)
+  Halo.SwitchSetOnOffColours(lamp, 1, 1, 0.85, 0.5, 0, 1, 0.85, 0.5)
+  Halo.SetFlareType(lamp, 2)
+  Halo.SetGlow(lamp, 0.6)
+  Halo.SetSharpness(lamp, 0.5)
+  Halo.FlickerSetRanges(lamp, 2, 6, 1, 2, 0.05, 0.3)
+end
+-- A green beacon across from it that fades in as the level starts.
+local beacon = Halo.CreateSwitch()
+if beacon ~= nil then
+  Halo.SetPosition(beacon, 8, -3, 60)
+  Halo.SetNormal(beacon, 0, 0, -1)
+  Halo.SwitchSetOnOffColours(beacon, 1, 0.2, 1, 0.3, 0, 0.2, 1, 0.3)
+  Halo.SwitchSetSwitchTime(beacon, 0.5)
+  Halo.SetGlow(beacon, 0.5)
+  Halo.SetSharpness(beacon, 0.3)
 end
 LoadAllSmashers(true)
 -- The race, respot points and logic of the level.

@@ -11,6 +11,14 @@ before it packs the archive; runs alone too).
   Settings/FEParticles.xml  the front end's particle systems
   Settings/ParticleEditor.tpl  the particle editor's template: three
                             systems to place and the stop entry
+  sprites/lighthalo.bog/.bed   the halo texture: the glow ("HaloGlow2") and
+                            the spikes ("HaloSpikes") side by side
+  sprites/flares.bog        the lens-flare elements, one per quadrant
+  sprites/sun.bog, sprites/SunReflectionPreMul.bog  the sun and its
+                            reflection on water
+  vehicles/bikes/shared/GEN_skidmarks_128x128_8bit.bog  the skid marks,
+                            four vertical bands (dirt, tarmac, gravel, blood)
+  sprites/Water_Splash.bog  the spray ribbon of the trails
 
 Between them the two description files use every one of the 35 particle
 classes. The formats are the game's own: BOG 1.01 textures, box lists of
@@ -356,8 +364,85 @@ def description(systems):
     return ('<Root FileVersion="1.0000000">\n' + "".join(systems) + "</Root>\n").encode("ascii")
 
 
+# ---- Sprites of the halos and ground effects ----------------------------------------------
+
+def soft(dx, dy, radius):
+    return max(0.0, 1.0 - math.hypot(dx, dy) / radius)
+
+
+def halo_texel(x, y):
+    """Left half the round glow, right half a four-pointed star."""
+    if x < 32:
+        fall = soft(x - 15.5, y - 15.5, 16.0)
+        return int(255 * fall * fall) << 24 | 0xFFFFFF
+    dx, dy = abs(x - 47.5), abs(y - 15.5)
+    spike = max(0.0, 1.0 - min(dx, dy) / 2.0) * max(0.0, 1.0 - max(dx, dy) / 16.0)
+    return int(255 * min(1.0, spike + 0.5 * soft(dx, dy, 5.0))) << 24 | 0xFFFFFF
+
+
+def halo_boxes():
+    out = struct.pack("<H", 1) + b"lighthalo\0" + struct.pack("<hhH", 64, 32, 2)
+    for name, u0 in (("HaloGlow2", 0), ("HaloSpikes", 32)):
+        corners = [(u0, 0), (u0, 32), (u0 + 32, 32), (u0 + 32, 0)]
+        out += struct.pack("<H", len(corners))
+        for u, v in corners:
+            out += struct.pack("<II", u * 100000 // 64, v * 100000 // 32)
+        out += name.encode("ascii") + b"\0" + struct.pack("<h", -1)
+    return out
+
+
+def flare_texel(x, y):
+    """Quadrants: a ring (top right), a disc (top left), a hexagon-ish blob
+    (bottom left), a small bright dot (bottom right)."""
+    qx, qy = x // 32, y // 32
+    dx, dy = x % 32 - 15.5, y % 32 - 15.5
+    r = math.hypot(dx, dy)
+    if (qx, qy) == (1, 0):
+        a = max(0.0, 1.0 - abs(r - 12.0) / 3.0)
+    elif (qx, qy) == (0, 0):
+        a = 0.6 * soft(dx, dy, 15.0) ** 0.5
+    elif (qx, qy) == (0, 1):
+        a = 0.7 if max(abs(dx), abs(dy), (abs(dx) + abs(dy)) * 0.7) < 13.0 else 0.0
+    else:
+        a = soft(dx, dy, 10.0)
+    return int(255 * a) << 24 | 0xFFFFFF
+
+
+def sun_texel(x, y):
+    fall = soft(x - 15.5, y - 15.5, 16.0)
+    return int(255 * min(1.0, fall * 2.0)) << 24 | 0xFFFFF0
+
+
+def reflection_texel(x, y):
+    """Premultiplied: the colour falls with the alpha, bright at the top."""
+    a = soft((x - 7.5) * 2.0, 0.0, 16.0) * (1.0 - y / 32.0)
+    v = int(255 * a)
+    return v << 24 | v << 16 | v << 8 | v
+
+
+def skid_texel(x, y):
+    """Four bands across u: dirt, tarmac, gravel, blood; ragged edges."""
+    band = x // 16
+    colours = (0x5A4030, 0x202020, 0x606058, 0x800000)
+    edge = min(x % 16, 15 - x % 16)
+    a = min(1.0, edge / 4.0) * (0.8 if (y // 4 + band) % 2 else 0.65)
+    return int(255 * a) << 24 | colours[band]
+
+
+def splash_texel(x, y):
+    a = soft(0.0, y - 15.5, 16.0) * (0.5 + 0.5 * math.sin(x * 0.6) ** 2)
+    return int(200 * a) << 24 | 0xE0F0FF
+
+
 def files():
     return [
+        ("sprites/lighthalo.bog", make_model_content.bog(64, 32, halo_texel)),
+        ("sprites/lighthalo.bed", halo_boxes()),
+        ("sprites/flares.bog", make_model_content.bog(64, 64, flare_texel)),
+        ("sprites/sun.bog", make_model_content.bog(32, 32, sun_texel)),
+        ("sprites/SunReflectionPreMul.bog", make_model_content.bog(16, 32, reflection_texel)),
+        ("vehicles/bikes/shared/GEN_skidmarks_128x128_8bit.bog", make_model_content.bog(64, 64, skid_texel)),
+        ("sprites/Water_Splash.bog", make_model_content.bog(32, 32, splash_texel)),
         ("Particles/particles.bog", make_model_content.bog(SIZE, SIZE, texel)),
         ("Particles/particles.bed", box_list()),
         ("Settings/Particles.xml", description(level_systems())),

@@ -53,6 +53,7 @@
 #include "world/SmasherSounds.h"
 #include "worldfx/effects/PEffect.h"
 #include "worldfx/geometry/WorldGeometry.h"
+#include "worldfx/halos/Halos.h"
 #include "worldfx/impostors/Impostors.h"
 #include "worldfx/points/Points.h"
 #include "worldfx/texanim/TexAnims.h"
@@ -65,7 +66,7 @@
 
 namespace {
 
-void NotBuilt(const char* step) { DebugTrace("Start-up: %s: not built yet, skipped\n", step); }
+[[maybe_unused]] void NotBuilt(const char* step) { DebugTrace("Start-up: %s: not built yet, skipped\n", step); }
 
 }  // namespace
 
@@ -107,7 +108,9 @@ void CreatePadManager() {
   InstallPlayerServices();
 }
 void CreateWorldEffectManagers() {
-  NotBuilt("CreateWorldEffectManagers (HaloManager)");
+  if (CreateHaloManager()) {
+    DebugTrace("Start-up: halo manager made with its sun; halo hooks installed\n");
+  }
   if (TexAnimManager::Create() != nullptr) {
     DebugTrace("Start-up: texture animation manager made (%d animations)\n", TexAnimManager::TEX_ANIM_MAX);
   } else {

@@ -16,7 +16,6 @@ namespace {
 constexpr int S = kLuaTypeString;
 constexpr int N = kLuaTypeNumber;
 constexpr int B = kLuaTypeBoolean;
-constexpr int U = kLuaTypeLightUserData;
 constexpr int32_t kEntryReasonQuickLoad = 7;
 
 // The current level world, or null with the caller's name in the log.
@@ -95,7 +94,8 @@ int LoadSkyDomeClouds(lua_State* L) {
   return 0;
 }
 
-// ---- Fog, Sun, HeatHaze -----------------------------------------------------------------
+// ---- Fog, HeatHaze (Sun and Halo: LuaHaloBindings.cpp)
+// -----------------------------------------------------------------
 
 int FogEnable(lua_State* L) {
   LuaCheckArgs(L, 1, B);
@@ -128,12 +128,6 @@ int FogSetDensity(lua_State* L) {
   return 0;
 }
 
-int SunSetLevelBrightnessScalar(lua_State* L) {
-  LuaCheckArgs(L, 1, N);
-  if (LevelWorld* level = Level("Sun.SetLevelBrightnessScalar")) level->SetSunBrightness(LuaArgFloat(L, 1));
-  return 0;
-}
-
 int HeatHazeSetEnable(lua_State*) {
   if (LevelWorld* level = Level("HeatHaze.SetEnable")) level->SetHeatHazeEnabled(true);
   return 0;
@@ -162,30 +156,6 @@ int HeatHazeApplySettings(lua_State*) {
   return 0;
 }
 
-// ---- Halo -------------------------------------------------------------------------------
-
-template <HaloClass kKind>
-int HaloCreate(lua_State* L) {
-  LevelWorld* level = Level("Halo.Create");
-  cHalo* halo = level != nullptr ? level->CreateHalo(kKind) : nullptr;
-  if (halo != nullptr) {
-    lua_pushlightuserdata(L, halo);
-  } else {
-    lua_pushnil(L);
-  }
-  return 1;
-}
-
-int HaloFlickerSetRanges(lua_State* L) {
-  LuaCheckArgs(L, 7, U, N, N, N, N, N, N);
-  LevelWorld* level = Level("Halo.FlickerSetRanges");
-  auto* halo = static_cast<cHalo*>(lua_touserdata(L, 1));
-  if (level != nullptr)
-    level->FlickerSetRanges(halo, LuaArgFloat(L, 2), LuaArgFloat(L, 3), LuaArgFloat(L, 4), LuaArgFloat(L, 5),
-                            LuaArgFloat(L, 6), LuaArgFloat(L, 7));
-  return 0;
-}
-
 }  // namespace
 
 const luaL_Reg kLuaLevelGlobals[] = {
@@ -203,24 +173,11 @@ const luaL_Reg kLuaFogTable[] = {
     {"SetRange", &FogSetRange}, {"SetDensity", &FogSetDensity},   {nullptr, nullptr},
 };
 
-const luaL_Reg kLuaSunTable[] = {
-    {"SetLevelBrightnessScalar", &SunSetLevelBrightnessScalar},
-    {nullptr, nullptr},
-};
-
 const luaL_Reg kLuaHeatHazeTable[] = {
     {"SetEnable", &HeatHazeSetEnable},
     {"SetDisable", &HeatHazeSetDisable},
     {"SetStartDistance", &HeatHazeSetStartDistance},
     {"SetColour", &HeatHazeSetColour},
     {"ApplySettings", &HeatHazeApplySettings},
-    {nullptr, nullptr},
-};
-
-const luaL_Reg kLuaHaloTable[] = {
-    {"Create", &HaloCreate<HaloClass::kPlain>},
-    {"CreateSwitch", &HaloCreate<HaloClass::kSwitch>},
-    {"CreateFlicker", &HaloCreate<HaloClass::kFlicker>},
-    {"FlickerSetRanges", &HaloFlickerSetRanges},
     {nullptr, nullptr},
 };

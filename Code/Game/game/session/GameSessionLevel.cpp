@@ -48,7 +48,9 @@
 #include "world/SurfaceMaterials.h"
 #include "world/mapentity/MapEntities.h"
 #include "world/pedestrians/Pedestrians.h"
+#include "worldfx/effects/ObjectSprite.h"
 #include "worldfx/effects/cEffectsManager.h"
+#include "worldfx/halos/Halos.h"
 #include "worldfx/texanim/TexAnims.h"
 #include "worldfx/view/RenderLists.h"
 #include "worldfx/view/Viewport.h"
@@ -109,6 +111,18 @@ void GameSession::ShowLevelLoadingPage() {
   if (mbLoadingPage) return;
   GetLoadingScreenHooks()->ShowLevelLoadingPage(mLevelName, static_cast<int32_t>(mLevelNumber));
   mbLoadingPage = true;
+}
+
+// The object sprites' ground: the level's collision skin.
+static float LevelGroundRay(const cVector3& start, const cVector3& delta, cVector3* normal) {
+  LevelWorld* level = GetGameSession().GetLevelWorld();
+  const CollisionTriMesh* skin = level != nullptr ? level->GetCollisionSkin() : nullptr;
+  if (skin == nullptr) return kRayMiss;
+  auto* mesh = const_cast<CollisionTriMesh*>(skin);
+  const float fraction = mesh->RayCast(start, delta, nullptr, 0);
+  const CollisionTriangle* hit = mesh->GetHitTriangle();
+  if (fraction != kRayMiss && hit != nullptr && normal != nullptr) *normal = hit->mFace.normal;
+  return hit != nullptr ? fraction : kRayMiss;
 }
 
 void GameSession::StartLoadingScreen() {
@@ -179,7 +193,8 @@ void GameSession::StartLoadingScreen() {
   } else {
     DebugPrintf("StartLoadingScreen: no memory for the effects manager\n");
   }
-  SessionPending("HaloManager: the halo textures and their reset");
+  LoadLevelHalos();
+  SetOverlayGround(&LevelGroundRay);
   LevelResources::Reset();
   AnimSets::Clear();
   CreatePedestrianManager();
@@ -349,6 +364,8 @@ void GameSession::Unload(bool reopenScripts) {
   RemoveHooks();
   delete mpSkyDome;
   mpSkyDome = nullptr;
+  // The level's halos went with its world; the halo textures go now.
+  UnloadLevelHalos();
   if (mpWorldGrid != nullptr) {
     if (GetWorldGrid() == mpWorldGrid) SetWorldGrid(nullptr);
     delete mpWorldGrid;

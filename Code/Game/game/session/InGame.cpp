@@ -38,7 +38,9 @@
 #include "world/WorldHooks.h"
 #include "world/pedestrians/Pedestrians.h"
 #include "worldfx/cameras/cCameraDirector.h"
+#include "worldfx/effects/TrailManager.h"
 #include "worldfx/effects/cEffectsManager.h"
+#include "worldfx/halos/Halos.h"
 #include "worldfx/impostors/Impostors.h"
 #include "worldfx/texanim/TexAnims.h"
 #include "worldfx/view/DebugOverlay.h"
@@ -352,6 +354,15 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
     case InGameCall::kCreateParticleEffectList: ParticleEffectList::Create(); return;
     case InGameCall::kDestroyParticleEffectList: ParticleEffectList::Destroy(); return;
     case InGameCall::kUpdateScriptEffects: ParticleEffectList::UpdateAll(seconds); return;
+    case InGameCall::kUpdateHalos:
+      if (HaloManager* halos = GetHaloManager()) halos->UpdateAll(seconds);
+      return;
+    case InGameCall::kUpdateRibbons:
+      if (TrailManager* trails = GetTrailManager()) trails->Update(seconds);
+      return;
+    case InGameCall::kClearHaloFrameCounter:
+      if (HaloManager* halos = GetHaloManager()) halos->ResetFrame();
+      return;
     case InGameCall::kUpdateWorldEffects:
       if (cEffectsManager* effects = GetEffectsManager()) effects->Update(seconds);
       return;

@@ -9,6 +9,9 @@
 #include "particles/ParticleManager.h"
 #include "particles/ParticleSystemLoader.h"
 #include "particles/WorldParticles.h"
+#include "worldfx/effects/BlobShadowList.h"
+#include "worldfx/effects/SkidMarkManager.h"
+#include "worldfx/effects/TrailManager.h"
 #include "worldfx/view/SceneSteps.h"
 #include "worldfx/view/WorldRenderHost.h"
 
@@ -39,6 +42,74 @@ void Pending(EffectsStep step) {
   if (said) return;
   said = true;
   DebugTrace("cEffectsManager: %s not built yet\n", GetEffectsStepName(step));
+}
+
+void BlobShadowStep(void* context, const SceneStepArgs&) { static_cast<BlobShadowList*>(context)->Render(); }
+void TrailStep(void* context, const SceneStepArgs&) { static_cast<TrailManager*>(context)->Render(); }
+
+// The skid marks, blob shadows and ribbon trails: true when the step is
+// one of theirs.
+bool RunGroundEffectStep(EffectsStep step, cEffectsManager& m) {
+  switch (step) {
+    case EffectsStep::kCreateSkidMarks:
+      m.mpSkidMarks = new (std::nothrow) SkidMarkManager();
+      if (m.mpSkidMarks == nullptr ||
+          !m.mpSkidMarks->Init(SkidMarkManager::kStrips, SkidMarkManager::kPointsPerStrip)) {
+        DebugPrintf("cEffectsManager: no skid marks\n");
+        delete m.mpSkidMarks;
+        m.mpSkidMarks = nullptr;
+        return true;
+      }
+      m.mpSkidMarks->LoadTexture(SkidMarkManager::kTexture, SkidMarkManager::kKinds);
+      m.mpSkidMarks->ResetAll();
+      InstallSkidMarkHooks(m.mpSkidMarks);
+      return true;
+    case EffectsStep::kRenderSkidMarks:
+      if (m.mpSkidMarks != nullptr) m.mpSkidMarks->Render();
+      return true;
+    case EffectsStep::kResetSkidStrips:
+      if (m.mpSkidMarks != nullptr) m.mpSkidMarks->ResetStrips(cEffectsManager::kResetSkidKind);
+      return true;
+    case EffectsStep::kDeleteSkidMarks:
+      delete m.mpSkidMarks;
+      m.mpSkidMarks = nullptr;
+      return true;
+    case EffectsStep::kCreateBlobShadows:
+      m.mpBlobShadows = new (std::nothrow) BlobShadowList(BlobShadowList::kCapacity);
+      if (m.mpBlobShadows == nullptr) {
+        DebugPrintf("cEffectsManager: no memory for the blob shadows\n");
+        return true;
+      }
+      SetBlobShadowList(m.mpBlobShadows);
+      SetSceneStep(SceneStep::kBlobShadows, &BlobShadowStep, m.mpBlobShadows);
+      return true;
+    case EffectsStep::kUpdateBlobShadows:
+      if (m.mpBlobShadows != nullptr) m.mpBlobShadows->Update();
+      return true;
+    case EffectsStep::kDeleteBlobShadows:
+      if (m.mpBlobShadows != nullptr) SetSceneStep(SceneStep::kBlobShadows, nullptr, nullptr);
+      delete m.mpBlobShadows;
+      m.mpBlobShadows = nullptr;
+      return true;
+    case EffectsStep::kCreateTrails:
+      m.mpTrails = new (std::nothrow) TrailManager();
+      if (m.mpTrails == nullptr || !m.mpTrails->Init(TrailManager::kTrails)) {
+        DebugPrintf("cEffectsManager: no ribbon trails\n");
+        delete m.mpTrails;
+        m.mpTrails = nullptr;
+        return true;
+      }
+      m.mpTrails->LoadTexture(TrailManager::kSplashTexture, 0);
+      SetTrailManager(m.mpTrails);
+      SetSceneStep(SceneStep::kTrails, &TrailStep, m.mpTrails);
+      return true;
+    case EffectsStep::kDeleteTrails:
+      if (m.mpTrails != nullptr) SetSceneStep(SceneStep::kTrails, nullptr, nullptr);
+      delete m.mpTrails;
+      m.mpTrails = nullptr;
+      return true;
+    default: return false;
+  }
 }
 
 void RenderStep(void* context, const SceneStepArgs& args) {
@@ -102,11 +173,8 @@ void EffectsServices::Run(EffectsStep step, cEffectsManager& m) {
       delete m.mpLoader;
       m.mpLoader = nullptr;
       return;
-    case EffectsStep::kDeleteSkidMarks:
-    case EffectsStep::kDeleteBlobShadows:
     case EffectsStep::kDeleteDroplets:
     case EffectsStep::kDeleteWeather:
-    case EffectsStep::kDeleteTrails:
     case EffectsStep::kDeleteWater:
     case EffectsStep::kDeleteLensDroplets:
     case EffectsStep::kDeleteDistortion:
@@ -115,7 +183,10 @@ void EffectsServices::Run(EffectsStep step, cEffectsManager& m) {
     case EffectsStep::kDeleteLightTrails:
       // Nothing of these is made yet, so nothing is deleted.
       return;
-    default: Pending(step); return;
+    default:
+      if (RunGroundEffectStep(step, m)) return;
+      Pending(step);
+      return;
   }
 }
 

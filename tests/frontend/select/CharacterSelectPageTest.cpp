@@ -154,7 +154,8 @@ class CharacterSelectPageTest : public fegolden::FrontEndGoldenTest {
     mModels.GetSearchPaths().AddPath(".");
     for (int n = 1; n <= 16; ++n) {
       const std::string rom = "characters/zorvexs/rider" + std::to_string(n) + "/rider" + std::to_string(n) + ".rom";
-      const std::string bytes = ReadContent(rom);
+      // Content keeps them beside the game's riders (one folder whatever the case).
+      const std::string bytes = ReadContent("C" + rom.substr(1));
       Put(rom, rendertest::Bytes(bytes.begin(), bytes.end()));
     }
     const std::string floor = ReadContent("gui/floor.rom");

@@ -28,7 +28,7 @@ make_content.py before it packs the archive; runs alone too).
   Characters/Riders/DemoRider/DemoRider.rom   the demo rider: boxes seated on
                        the dirt bike (not skinned: it keeps its seated shape
                        as a ragdoll)
-  Characters/zorvexs/rider1/rider1.rom .. rider16/rider16.rom   the character
+  characters/zorvexs/rider1/rider1.rom .. rider16/rider16.rom   the character
                        select page's riders: one standing figure in boxes,
                        facing +z, its suit a colour of its own
   gui/floor.rom        the disc the character select page's rider stands on
@@ -558,7 +558,7 @@ def floor_disc(radius=1.2, sides=24):
 
 
 def select_rider_files():
-    out = [("Characters/zorvexs/rider%d/rider%d.rom" % (n, n), standing_rider_model(colour))
+    out = [("characters/zorvexs/rider%d/rider%d.rom" % (n, n), standing_rider_model(colour))
            for n, colour in enumerate(SELECT_RIDER_COLOURS, 1)]
     return out + [("gui/floor.rom", floor_disc())]
 

@@ -154,8 +154,7 @@ class CharacterSelectPageTest : public fegolden::FrontEndGoldenTest {
     mModels.GetSearchPaths().AddPath(".");
     for (int n = 1; n <= 16; ++n) {
       const std::string rom = "characters/zorvexs/rider" + std::to_string(n) + "/rider" + std::to_string(n) + ".rom";
-      // Content keeps them beside the game's riders (one folder whatever the case).
-      const std::string bytes = ReadContent("C" + rom.substr(1));
+      const std::string bytes = ReadContent(rom);
       Put(rom, rendertest::Bytes(bytes.begin(), bytes.end()));
     }
     const std::string floor = ReadContent("gui/floor.rom");

@@ -397,13 +397,14 @@ def write_mission_scripts(write):
             write(folder + name, checked_lua(multiplayer_script(setup), name))
 
 
-# Two players (tools/run.sh --frames=3000 --pad-script=Content/Host/TwoPlayers.pad):
+# Two players (tools/run.sh --frames=4800 --pad-script=Content/Host/TwoPlayers.pad):
 # pads in ports 0 and 2; the boot and the main menu's multiplayer (down three
 # times); both join with A and port 0 presses A again to cut the countdown;
-# the riders, the game kind tag (down), the first level, the bikes, the time
-# limit down from 5 to 3 minutes (left twice) and the start.
+# each player picks a rider on his own pad, the game kind tag (down), the
+# second level, a bike each, the time limit down from 5 to 3 minutes (left
+# twice), the start and A on the autosave offer's questions; then the game.
 TWO_PLAYERS_PAD = """\
-# Two players (tools/run.sh --frames=3000 --pad-script=Content/Host/TwoPlayers.pad).
+# Two players (tools/run.sh --frames=4800 --pad-script=Content/Host/TwoPlayers.pad).
 0 0 insert
 0 2 insert
 11 0 press START
@@ -412,6 +413,7 @@ TWO_PLAYERS_PAD = """\
 12.6 0 release START
 13.5 0 press START
 13.6 0 release START
+# The main menu: down to the multiplayer item.
 14.5 0 press DOWN
 14.6 0 release DOWN
 15 0 press DOWN
@@ -420,6 +422,7 @@ TWO_PLAYERS_PAD = """\
 15.6 0 release DOWN
 16.5 0 press A
 16.6 0 release A
+# Join: port 0, then port 2; A presses speed the countdown up.
 18.5 0 press A
 18.6 0 release A
 19 2 press A
@@ -434,32 +437,60 @@ TWO_PLAYERS_PAD = """\
 20.5 0 release A
 20.7 0 press A
 20.8 0 release A
+# Character select: player 1 (port 0) one rider down, player 2 (port 2) three down.
+26 0 press DOWN
+26.1 0 release DOWN
 27 0 press A
 27.1 0 release A
-29 0 press DOWN
-29.1 0 release DOWN
-29.5 0 press A
-29.6 0 release A
-31.5 0 press A
-31.6 0 release A
-33.5 0 press A
-33.6 0 release A
-35.5 2 press LEFT
-35.6 2 release LEFT
-36 2 press LEFT
-36.1 2 release LEFT
-36.5 0 press A
-36.6 0 release A
-40 0 press A
-44 0 release A
+29 2 press DOWN
+29.1 2 release DOWN
+29.5 2 press DOWN
+29.6 2 release DOWN
+30 2 press DOWN
+30.1 2 release DOWN
+31 2 press A
+31.1 2 release A
+# Game select: down to tag.
+37 0 press DOWN
+37.1 0 release DOWN
+38 0 press A
+38.1 0 release A
+# The level: one to the right, and on.
+41 2 press RIGHT
+41.1 2 release RIGHT
+42 0 press A
+42.1 0 release A
+# Vehicle select: player 1 takes the bike above, player 2 the one under the cursor.
+48 0 press UP
+48.1 0 release UP
+51 0 press A
+51.1 0 release A
+54 2 press A
+54.1 2 release A
+# Preferences: the time limit down from 5 to 3 minutes, then on.
+58 0 press LEFT
+58.1 0 release LEFT
+58.5 0 press LEFT
+58.6 0 release LEFT
+59.5 0 press A
+59.6 0 release A
+# The autosave offer, answered.
+62 0 press A
+62.1 0 release A
+64 0 press A
+64.1 0 release A
+66 0 press A
+66.1 0 release A
+68 0 press A
+68.1 0 release A
 """
 
-# Free ride on an open country (tools/run.sh --frames=2000 --pad-script=Content/Host/FreeRide.pad):
-# the boot, the main menu's free ride and the rider; on the map left to the
+# Free ride on an open country (tools/run.sh --frames=3600 --pad-script=Content/Host/FreeRide.pad):
+# the boot, the main menu's free ride once the menu is up, and the rider; on the map left to the
 # last country, locked (the demo progression has no level for it: A is
 # refused), right back to the first and A; the bike and a short ride.
 FREE_RIDE_PAD = """\
-# Free ride (tools/run.sh --frames=2000 --pad-script=Content/Host/FreeRide.pad).
+# Free ride (tools/run.sh --frames=3600 --pad-script=Content/Host/FreeRide.pad).
 0 0 insert
 11 0 press START
 11.1 0 release START
@@ -467,39 +498,41 @@ FREE_RIDE_PAD = """\
 12.6 0 release START
 13.5 0 press START
 13.6 0 release START
-14.5 0 press DOWN
-14.6 0 release DOWN
-15 0 press DOWN
-15.1 0 release DOWN
-16 0 press A
-16.1 0 release A
-17.5 0 press A
-17.6 0 release A
-19 0 press LEFT
-19.1 0 release LEFT
-20 0 press A
-20.1 0 release A
-20.5 0 press RIGHT
-20.6 0 release RIGHT
-21.5 0 press A
-21.6 0 release A
-23 0 press A
-23.1 0 release A
-26 0 press A
-28 0 stick LX -16000
-29 0 stick LX 0
-31 0 release A
+16.5 0 press DOWN
+16.6 0 release DOWN
+17 0 press DOWN
+17.1 0 release DOWN
+17.5 0 press DOWN
+17.6 0 release DOWN
+18.5 0 press A
+18.6 0 release A
+24 0 press A
+24.1 0 release A
+28.5 0 press LEFT
+28.6 0 release LEFT
+29.5 0 press A
+29.6 0 release A
+30.5 0 press RIGHT
+30.6 0 release RIGHT
+31.5 0 press A
+31.6 0 release A
+37 0 press A
+37.1 0 release A
+44 0 press A
+46 0 stick LX -16000
+47 0 stick LX 0
+50 0 release A
 """
 
 
-# The select ride (tools/run.sh --frames=2400 --pad-script=Content/Host/SelectRide.pad):
-# the boot pages and the main menu's free ride as in the first ride; A on
-# the character and country pages; on the vehicle select page down twice
-# and up twice through the list, right to the Raven's Mk2 (locked: its A is
-# refused), left back to the Mk1 and A; the game starts on that bike and
-# the throttle opens.
+# The select ride (tools/run.sh --frames=3900 --pad-script=Content/Host/SelectRide.pad):
+# the boot pages and the main menu's free ride once the menu is up; two
+# riders down, the third accepted while he loads; the training ground; on
+# the vehicle select page down to the locked devil bike (its A is refused),
+# up back to the Raven and right to its dirt variant, accepted. The game
+# starts on that bike with that rider; the log names both.
 SELECT_RIDE_PAD = """\
-# The select ride (tools/run.sh --frames=2400 --pad-script=Content/Host/SelectRide.pad).
+# The select ride (tools/run.sh --frames=3900 --pad-script=Content/Host/SelectRide.pad).
 0 0 insert
 11 0 press START
 11.1 0 release START
@@ -507,33 +540,36 @@ SELECT_RIDE_PAD = """\
 12.6 0 release START
 13.5 0 press START
 13.6 0 release START
-14.5 0 press DOWN
-14.6 0 release DOWN
-15 0 press DOWN
-15.1 0 release DOWN
-16 0 press A
-16.1 0 release A
-17.5 0 press A
-17.6 0 release A
-19 0 press A
-19.1 0 release A
-21.5 0 press DOWN
-21.6 0 release DOWN
+# The main menu, once it is up: down to free ride.
+16.5 0 press DOWN
+16.6 0 release DOWN
+17 0 press DOWN
+17.1 0 release DOWN
+17.5 0 press DOWN
+17.6 0 release DOWN
+18.5 0 press A
+18.6 0 release A
+# Character select: two riders down, the third accepted while it loads.
 23 0 press DOWN
 23.1 0 release DOWN
-24.5 0 press UP
-24.6 0 release UP
-26 0 press UP
-26.1 0 release UP
-28 0 press RIGHT
-28.1 0 release RIGHT
-30.5 0 press A
-30.6 0 release A
-31.5 0 press LEFT
-31.6 0 release LEFT
-34 0 press A
-34.1 0 release A
-37 0 press A
+24 0 press DOWN
+24.1 0 release DOWN
+24.3 0 press A
+24.4 0 release A
+# Country select: the training ground.
+28.5 0 press A
+28.6 0 release A
+# Vehicle select: down to the locked devil bike, refused; back up, the other variant, accepted.
+33 0 press DOWN
+33.1 0 release DOWN
+35 0 press A
+35.1 0 release A
+36 0 press UP
+36.1 0 release UP
+38.5 0 press RIGHT
+38.6 0 release RIGHT
+41 0 press A
+41.1 0 release A
 """
 
 # The first ride (tools/run.sh with no arguments), from the boot: the boot

@@ -351,16 +351,15 @@ def wheel_model(tyre, spoke, radius=WHEEL_RADIUS, width=WHEEL_WIDTH):
     return coloured_mesh(out)
 
 
-def bike_models(body_colour=0xFFD03020, low=False, body_at=(0.0, 0.0, 0.0)):
-    """body_at moves the body (and seat): the preview-only bikes keep theirs
-    in the bike's space, where the preview leaves the body."""
+def bike_models(body_colour=0xFFD03020, low=False):
+    """Every part round the point it is placed at (the body round the chassis
+    centre), for the game bike and the preview alike."""
     p = BIKE_POINTS
     red, grey, dark, chrome = body_colour, 0xFF606060, 0xFF202020, 0xFFC0C0C8
-    bx, by, bz = body_at
     # A road bike sits lower and longer than a dirt bike.
-    body = box_triangles((-0.14, -0.2 + by, -0.55), (0.14, 0.1 + by, 0.5), red) if low else \
-        box_triangles((-0.14, -0.2 + by, -0.45), (0.14, 0.22 + by, 0.4), red)
-    body += box_triangles((-0.12, 0.2 + by, -0.5), (0.12, 0.3 + by, 0.05), dark)  # the seat
+    body = box_triangles((-0.14, -0.2, -0.55), (0.14, 0.1, 0.5), red) if low else \
+        box_triangles((-0.14, -0.2, -0.45), (0.14, 0.22, 0.4), red)
+    body += box_triangles((-0.12, 0.2, -0.5), (0.12, 0.3, 0.05), dark)  # the seat
     models = {
         "Body.rom": coloured_mesh(body),
         "Exhaust.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.3), (0.0, 0.05, -0.3), 0.05, chrome)),
@@ -1159,11 +1158,11 @@ def select_vehicle_files():
     out = [("gui/vfloor.rom", vehicle_floor_disc())]
     out += bike_files("vehicles/bikes/QX_Dirt_1/")
     shared = "vehicles/bikes/SharedDirtBike/"
-    out += [(shared + name, data) for name, data in bike_models(0xFF2050D0, body_at=BIKE_POINTS["ChassisCentre"]).items()]
+    out += [(shared + name, data) for name, data in bike_models(0xFF2050D0).items()]
     for n in range(2, DIRT_BIKES + 1):
         out.append(("vehicles/bikes/QX_Dirt_%d/bike.pts" % n, bike_points()))
     shared = "vehicles/bikes/Shared/"
-    out += [(shared + name, data) for name, data in bike_models(0xFF30A040, low=True, body_at=BIKE_POINTS["ChassisCentre"]).items()]
+    out += [(shared + name, data) for name, data in bike_models(0xFF30A040, low=True).items()]
     for n in range(1, MOTORBIKES + 1):
         out.append(("vehicles/bikes/QX_Moto_%d/bike.pts" % n, bike_points()))
     out.append(("vehicles/bikes/Mini_Moto/bike.pts", bike_points()))

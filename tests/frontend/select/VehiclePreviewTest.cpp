@@ -31,7 +31,8 @@ class VehiclePreviewTest : public selecttest::SelectTest {
     EXPECT_NE(point, nullptr) << name;
     return point != nullptr ? point->mPosition : cVector3{0.0f, 0.0f, 0.0f};
   }
-  // Where a slot was placed relative to the body (slot 0 stays at the origin).
+  // Where a slot was placed relative to the body, which sits at its chassis
+  // centre as on the game vehicle.
   static cVector3 FromBody(const cVehiclePreview3D& preview, int32_t slot) {
     return preview.GetRestPosition(slot) - preview.GetRestPosition(0);
   }
@@ -46,25 +47,32 @@ TEST_F(VehiclePreviewTest, BikePartsInTheBandTakeTheirPivots) {
   auto preview = Loaded(kFamilyDirtBike, 0);
   const char* pts = "vehicles/bikes/QX_Dirt_1/bike.pts";
   EXPECT_STREQ(preview->mVehicleName, "QX_Dirt_1");
-  ExpectNear(FromBody(*preview, 7), Point(pts, "HandlebarsPivot"));
-  ExpectNear(FromBody(*preview, 8), Point(pts, "SwingArmPivot"));
-  ExpectNear(FromBody(*preview, 10), Point(pts, "ForksPivot"));
+  const cVector3 chassis = Point(pts, "ChassisCentre");
+  ExpectNear(FromBody(*preview, 7), Point(pts, "HandlebarsPivot") - chassis);
+  ExpectNear(FromBody(*preview, 8), Point(pts, "SwingArmPivot") - chassis);
+  ExpectNear(FromBody(*preview, 10), Point(pts, "ForksPivot") - chassis);
   // Below the band the centre, above it the centre again.
-  ExpectNear(FromBody(*preview, 6), Point(pts, "ExhaustCentre"));
-  ExpectNear(FromBody(*preview, 12), Point(pts, "FWheelCentre"));
+  ExpectNear(FromBody(*preview, 6), Point(pts, "ExhaustCentre") - chassis);
+  ExpectNear(FromBody(*preview, 12), Point(pts, "FWheelCentre") - chassis);
+  // The body is built round the chassis centre: it stands above the wheel
+  // centres, not sunk below them by the centre's height.
+  const float bodyBottom = preview->GetPart(0)->mpModel->GetBounds().min.y + preview->GetRestPosition(0).y;
+  EXPECT_GT(bodyBottom, preview->GetRestPosition(12).y);
   for (int32_t empty : {1, 2, 3, 4, 5, 11}) EXPECT_EQ(preview->GetPart(empty), nullptr) << empty;
   ASSERT_NE(preview->GetPart(13), nullptr);
   EXPECT_FLOAT_EQ(preview->mScale, 1.0f);
-  // The model offset centres the assembled box: the body's rest position is it.
-  ExpectNear(preview->GetRestPosition(0), preview->mModelOffset);
+  // The model offset centres the assembled box; the body sits at its chassis
+  // centre moved by it.
+  ExpectNear(preview->GetRestPosition(0), chassis + preview->mModelOffset);
 }
 
 TEST_F(VehiclePreviewTest, TrikeHandlebarsAndForksTakeTheirCentres) {
   auto preview = Loaded(kFamilyTrike, 0);
   const char* pts = "vehicles/trikes/QX_Trike_1/body.pts";
-  ExpectNear(FromBody(*preview, 2), Point(pts, "handlebarscentre"));
-  ExpectNear(FromBody(*preview, 3), Point(pts, "forkscentre"));
-  ExpectNear(FromBody(*preview, 8), Point(pts, "fwheelcentre"));
+  const cVector3 chassis = Point(pts, "chassiscentre");
+  ExpectNear(FromBody(*preview, 2), Point(pts, "handlebarscentre") - chassis);
+  ExpectNear(FromBody(*preview, 3), Point(pts, "forkscentre") - chassis);
+  ExpectNear(FromBody(*preview, 8), Point(pts, "fwheelcentre") - chassis);
 }
 
 TEST_F(VehiclePreviewTest, FirstFrameDrawsNothingAndTheFirstMoveStaysPut) {

@@ -6,9 +6,11 @@
 
 #include "Kiln/DebugOutput.h"
 #include "frontend/menus/Menus.h"
+#include "game/controls/ControllerPortManager.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/profiles/ProfileRecord.h"
 #include "gui/base/Base.h"
+#include "gui/boxes/Boxes.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 #include "render/texstore/Texstore.h"
@@ -130,6 +132,46 @@ void FireAnimation::Step(float dt, cDOWidget* fire) {
   char name[16];
   std::snprintf(name, sizeof name, "fire%d", int(mFrame + 1));
   if (fire != nullptr && fire->mpSprite != nullptr) fire->mpSprite->SetAtlasFrame(name);
+}
+
+int32_t ShowChosenMarker(const cArrowSelector* carousel, int32_t count, cDisplayObject* const* markers,
+                         const cRect* rects, Bob& bob) {
+  int32_t chosen = carousel != nullptr ? carousel->mCurrentIndex : 0;
+  if (chosen < 0 || chosen >= count) chosen = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (markers[i] != nullptr) markers[i]->SetVisible(false);
+  }
+  if (markers[chosen] != nullptr) markers[chosen]->SetVisible(true);
+  PlaceBobbed(markers[chosen], rects[chosen], bob.Step());
+  return chosen;
+}
+
+void ShowChosenFire(cDOWidget* const* fires, int32_t count, int32_t chosen, bool open, FireAnimation& fire, float dt) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (fires[i] != nullptr) fires[i]->SetVisible(false);
+  }
+  if (!open || chosen < 0 || chosen >= count) return;
+  if (fires[chosen] != nullptr) fires[chosen]->SetVisible(true);
+  fire.Step(dt, fires[chosen]);
+}
+
+MapInput ReadMapInput(bool ready, cArrowSelector* carousel, const InputEvent& event) {
+  if (!ready) return MapInput::kRefused;
+  if (!ControllerPortManager::Get().IsPortActive(event.mPlayer)) return MapInput::kRefused;
+  if (event.mPressed == 0) return MapInput::kPassOn;
+  switch (event.mAction) {
+    case kActionSelect: return MapInput::kAccept;
+    case kActionCancel: return MapInput::kBack;
+    case kActionLeft:
+      PlayMenuNavigate();
+      if (carousel != nullptr) carousel->StepBack(0);
+      return MapInput::kTaken;
+    case kActionRight:
+      PlayMenuNavigate();
+      if (carousel != nullptr) carousel->StepForward(0);
+      return MapInput::kTaken;
+    default: return MapInput::kPassOn;
+  }
 }
 
 Progress FindBestProgress() {

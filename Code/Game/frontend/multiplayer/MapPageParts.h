@@ -12,8 +12,10 @@
 
 #include "Kiln/cRect.h"
 
+class cArrowSelector;
 class cDisplayObject;
 class cDOWidget;
+struct InputEvent;
 
 namespace mapparts {
 
@@ -62,6 +64,19 @@ struct FireAnimation {
   int32_t mFrame = 0;
   void Step(float dt, cDOWidget* fire);
 };
+
+// The frame the two map pages share: the chosen item is the carousel's (0
+// when it is out of range); its marker is shown and bobbed, the others
+// hidden. Returns the chosen item.
+int32_t ShowChosenMarker(const cArrowSelector* carousel, int32_t count, cDisplayObject* const* markers,
+                         const cRect* rects, Bob& bob);
+// Every fire hidden, then the chosen item's shown and animated when it is open.
+void ShowChosenFire(cDOWidget* const* fires, int32_t count, int32_t chosen, bool open, FireAnimation& fire, float dt);
+
+// What a press means on a map page. Left and right turn the carousel here
+// (with the navigate cue); a pad that is not an acting port is refused.
+enum class MapInput { kRefused, kAccept, kBack, kTaken, kPassOn };
+MapInput ReadMapInput(bool ready, cArrowSelector* carousel, const InputEvent& event);
 
 // The most advanced story progress over the five profiles: the largest
 // level (the first profile holding it wins) and that profile's mission.

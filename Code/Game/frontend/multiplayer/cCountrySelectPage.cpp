@@ -83,7 +83,7 @@ cCountrySelectPage::cCountrySelectPage(const char* pageID, const cRect& rect) : 
 
   mpCarousel = new (std::nothrow) cArrowSelector("ID_HORIZCAROUSEL", kCountryCount);
   if (mpCarousel != nullptr) {
-    for (int32_t i = 0; i < kCountryCount; ++i) mpCarousel->SetEntry(mNames[i], i);
+    for (int32_t i = 0; i < kCountryCount; ++i) mpCarousel->SetEntryText(mNames[i], i);
     mpCarousel->SetIndex(mSelected);
     if (!AddChild(mpCarousel, 0)) {
       delete mpCarousel;
@@ -126,20 +126,8 @@ UpdateResult cCountrySelectPage::Update(float dt) {
   mbInputReady = 1;
   const float glow = mGlow.Step(dt);
   if (mpGlow != nullptr) mpGlow->mAlpha = glow;
-  if (mpCarousel != nullptr) mSelected = mpCarousel->mCurrentIndex;
-  if (mSelected < 0 || mSelected >= kCountryCount) mSelected = 0;
-  for (cDisplayObject* slot : mpSlots) {
-    if (slot != nullptr) slot->SetVisible(false);
-  }
-  if (mpSlots[mSelected] != nullptr) mpSlots[mSelected]->SetVisible(true);
-  mapparts::PlaceBobbed(mpSlots[mSelected], mIconRects[mSelected], mBob.Step());
-  for (cDOWidget* fire : mpFires) {
-    if (fire != nullptr) fire->SetVisible(false);
-  }
-  if (!IsLocked(mSelected)) {
-    if (mpFires[mSelected] != nullptr) mpFires[mSelected]->SetVisible(true);
-    mFire.Step(dt, mpFires[mSelected]);
-  }
+  mSelected = mapparts::ShowChosenMarker(mpCarousel, kCountryCount, mpSlots, mIconRects, mBob);
+  mapparts::ShowChosenFire(mpFires, kCountryCount, mSelected, !IsLocked(mSelected), mFire, dt);
   return cFrontEndPage::Update(dt);
 }
 
@@ -149,24 +137,13 @@ void cCountrySelectPage::Render(const cDisplayContext& context) {
 }
 
 bool cCountrySelectPage::HandleInput(const InputEvent& event) {
-  if (mbInputReady == 0) return false;
-  if (!ControllerPortManager::Get().IsPortActive(event.mPlayer)) return false;
-  if (event.mPressed != 0) {
-    switch (event.mAction) {
-      case kActionSelect: return OnAccept(event);
-      case kActionCancel: return OnBack(event);
-      case kActionLeft:
-        PlayMenuNavigate();
-        if (mpCarousel != nullptr) mpCarousel->StepBack(0);
-        return true;
-      case kActionRight:
-        PlayMenuNavigate();
-        if (mpCarousel != nullptr) mpCarousel->StepForward(0);
-        return true;
-      default: break;
-    }
+  switch (mapparts::ReadMapInput(mbInputReady != 0, mpCarousel, event)) {
+    case mapparts::MapInput::kRefused: return false;
+    case mapparts::MapInput::kAccept: return OnAccept(event);
+    case mapparts::MapInput::kBack: return OnBack(event);
+    case mapparts::MapInput::kTaken: return true;
+    default: return cDisplayObject::HandleInput(event);
   }
-  return cDisplayObject::HandleInput(event);
 }
 
 bool cCountrySelectPage::OnAccept(const InputEvent& event) {
@@ -194,7 +171,7 @@ bool cCountrySelectPage::OnAccept(const InputEvent& event) {
   setup.mLevel = level;
   setup.mMissionSlot = mission;
   setup.mMissionType = kMissionType;
-  if (mpCarousel != nullptr) mpCarousel->DisableSlides();
+  if (mpCarousel != nullptr) mpCarousel->DisableHighlights();
   SendMenuRequest(this, kCodeAccept, GetID());
   return cDisplayObject::OnAccept(event);
 }
@@ -202,7 +179,7 @@ bool cCountrySelectPage::OnAccept(const InputEvent& event) {
 bool cCountrySelectPage::OnBack(const InputEvent& event) {
   if (mbInputReady == 0) return false;
   PlayMenuCancel();
-  if (mpCarousel != nullptr) mpCarousel->DisableSlides();
+  if (mpCarousel != nullptr) mpCarousel->DisableHighlights();
   SendMenuRequest(this, kCodeBack, GetID());
   // The base back is the base accept through the virtual slot, which would
   // run this page's accept.

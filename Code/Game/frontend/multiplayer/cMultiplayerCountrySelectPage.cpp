@@ -109,7 +109,7 @@ cMultiplayerCountrySelectPage::cMultiplayerCountrySelectPage(const char* pageID,
                                "gui/bike_chain_narrow", 5.0f, 1.0f);
   mpCarousel = new (std::nothrow) cArrowSelector("ID_HORIZCAROUSEL", mItemCount);
   if (mpCarousel != nullptr) {
-    for (int32_t i = 0; i < mItemCount; ++i) mpCarousel->SetEntry(mNames[i], i);
+    for (int32_t i = 0; i < mItemCount; ++i) mpCarousel->SetEntryText(mNames[i], i);
     mpCarousel->SetIndex(0);
     if (!AddChild(mpCarousel, 0)) {
       delete mpCarousel;
@@ -160,20 +160,8 @@ UpdateResult cMultiplayerCountrySelectPage::Update(float dt) {
   mbInputReady = 1;
   const float glow = mGlow.Step(dt);
   if (mpGlow != nullptr) mpGlow->mAlpha = 2.0f * glow;
-  if (mpCarousel != nullptr) mSelected = mpCarousel->mCurrentIndex;
-  if (mSelected < 0 || mSelected >= mItemCount) mSelected = 0;
-  for (cDisplayObject* marker : mpMarkers) {
-    if (marker != nullptr) marker->SetVisible(false);
-  }
-  if (mpMarkers[mSelected] != nullptr) mpMarkers[mSelected]->SetVisible(true);
-  mapparts::PlaceBobbed(mpMarkers[mSelected], mMarkerRects[mSelected], mBob.Step());
-  for (cDOWidget* fire : mpFires) {
-    if (fire != nullptr) fire->SetVisible(false);
-  }
-  if (!IsLocked(mSelected)) {
-    if (mpFires[mSelected] != nullptr) mpFires[mSelected]->SetVisible(true);
-    mFire.Step(dt, mpFires[mSelected]);
-  }
+  mSelected = mapparts::ShowChosenMarker(mpCarousel, mItemCount, mpMarkers, mMarkerRects, mBob);
+  mapparts::ShowChosenFire(mpFires, mItemCount, mSelected, !IsLocked(mSelected), mFire, dt);
   return cFrontEndPage::Update(dt);
 }
 
@@ -183,24 +171,13 @@ void cMultiplayerCountrySelectPage::Render(const cDisplayContext& context) {
 }
 
 bool cMultiplayerCountrySelectPage::HandleInput(const InputEvent& event) {
-  if (mbInputReady == 0) return false;
-  if (!ControllerPortManager::Get().IsPortActive(event.mPlayer)) return false;
-  if (event.mPressed != 0) {
-    switch (event.mAction) {
-      case kActionSelect: return OnAccept(event);
-      case kActionCancel: return OnBack(event);
-      case kActionLeft:
-        PlayMenuNavigate();
-        if (mpCarousel != nullptr) mpCarousel->StepBack(0);
-        return true;
-      case kActionRight:
-        PlayMenuNavigate();
-        if (mpCarousel != nullptr) mpCarousel->StepForward(0);
-        return true;
-      default: break;
-    }
+  switch (mapparts::ReadMapInput(mbInputReady != 0, mpCarousel, event)) {
+    case mapparts::MapInput::kRefused: return false;
+    case mapparts::MapInput::kAccept: return OnAccept(event);
+    case mapparts::MapInput::kBack: return OnBack(event);
+    case mapparts::MapInput::kTaken: return true;
+    default: return cDisplayObject::HandleInput(event);
   }
-  return cDisplayObject::HandleInput(event);
 }
 
 bool cMultiplayerCountrySelectPage::OnAccept(const InputEvent& event) {
@@ -222,7 +199,7 @@ bool cMultiplayerCountrySelectPage::OnAccept(const InputEvent& event) {
   setup.mLevel = item.mLevel;
   setup.mMissionSlot = mMissionType == kRacing ? 1 : 0;
   if (suffix != nullptr) SetMissionScript(script);
-  if (mpCarousel != nullptr) mpCarousel->DisableSlides();
+  if (mpCarousel != nullptr) mpCarousel->DisableHighlights();
   SendMenuRequest(this, kCodeAccept, GetID());
   return cDisplayObject::OnAccept(event);
 }
@@ -230,7 +207,7 @@ bool cMultiplayerCountrySelectPage::OnAccept(const InputEvent& event) {
 bool cMultiplayerCountrySelectPage::OnBack(const InputEvent& event) {
   if (mbInputReady == 0) return false;
   PlayMenuCancel();
-  if (mpCarousel != nullptr) mpCarousel->DisableSlides();
+  if (mpCarousel != nullptr) mpCarousel->DisableHighlights();
   SendMenuRequest(this, kCodeBack, GetID());
   // The base back is the base accept through the virtual slot, which would
   // run this page's accept.

@@ -100,7 +100,7 @@ cMultiplayerPrefPage::cMultiplayerPrefPage(const char* pageID, const cRect& rect
     mpList->SetItemColours(1.0f, 0.757f, 0.0118f, 1.0f, 1.0f, 0.757f, 0.0118f, 1.0f);
     mpList->SetOtherItemColours(kTextColour.r, kTextColour.g, kTextColour.b, 1.0f, kTextColour.r, kTextColour.g,
                                 kTextColour.b, 1.0f);
-    mpList->SetMarkedItemColour(0.51f, 0.506f, 0.506f, 1.0f);
+    mpList->SetItemOffsets(0.51f, 0.506f, 0.506f, 1.0f);
     mpList->FitTextScale();
   }
   if (mpList != nullptr && !AddChild(mpList, cDisplayObjectList::kAddWithFocus)) {

@@ -259,8 +259,7 @@ void cCharacterSelectPage::Build() {
                              kHighlightColour.r, kHighlightColour.g, kHighlightColour.b, kHighlightColour.a);
       mpList->SetOtherItemColours(kTextColour.r, kTextColour.g, kTextColour.b, kTextColour.a, kTextColour.r,
                                   kTextColour.g, kTextColour.b, kTextColour.a);
-      mpList->SetMarkedItemColour(kUnavailableColour.r, kUnavailableColour.g, kUnavailableColour.b,
-                                  kUnavailableColour.a);
+      mpList->SetItemOffsets(kUnavailableColour.r, kUnavailableColour.g, kUnavailableColour.b, kUnavailableColour.a);
       mpList->FitTextScale();
     }
   }
@@ -712,6 +711,9 @@ bool cCharacterSelectPage::Accept(const InputEvent& event) {
     char folder[32];
     snprintf(folder, sizeof folder, "zorvexs/rider%d", static_cast<int>(mSelectedRider + 1));
     selection.SetCharacterName(folder);
+    DebugPrintf("Character select: player %d (port %d) rides rider%d, %s\n", int(mSlot), int(mPad),
+                int(mSelectedRider + 1),
+                mSelectedRider >= 0 && mSelectedRider < kNameBuffers ? mNames[mSelectedRider] : "");
     if (sound != nullptr) sound->PlayUIAccept();
   }
   if (mSlot >= mPlayers - 1) {

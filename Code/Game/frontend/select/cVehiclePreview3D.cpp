@@ -32,11 +32,16 @@ const cARGB kLockedLight{0.0f, 0.0f, 0.0f, 1.0f};
 // The 180-degree turn about the vertical axis of the right-hand wheels.
 const cMatrix33 kHalfTurn{{-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}};
 
-struct PartRow {
+// One part slot of a family: centre point, pivot point (or none), model
+// file (or none: the slot stays empty).
+struct VehiclePartRow {
   const char* mpCentre;
   const char* mpPivot;
   const char* mpModel;
 };
+
+// A family's part table, one row per part slot.
+using VehiclePartTable = const VehiclePartRow*;
 
 struct FamilyInfo {
   const char* mpFolder;
@@ -45,10 +50,10 @@ struct FamilyInfo {
   int32_t mSlots;
   int32_t mBandA;
   int32_t mBandB;
-  const PartRow* mpParts;
+  VehiclePartTable mpParts;
 };
 
-const PartRow kAtvParts[] = {
+const VehiclePartRow kAtvParts[] = {
     {"chassiscentre", nullptr, "Body.rom"},
     {"ExhaustCentre", "ExhaustPivot", "Exhaust.rom"},
     {"HandlebarsCentre", nullptr, "Handlebars.rom"},
@@ -61,7 +66,7 @@ const PartRow kAtvParts[] = {
     {"rlwheelcentre", nullptr, "wheel_rear_left.rom"},
     {"rrwheelcentre", nullptr, "wheel_rear_left.rom"},
 };
-const PartRow kBikeParts[] = {
+const VehiclePartRow kBikeParts[] = {
     {"ChassisCentre", nullptr, "Body.rom"},
     {nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr},
@@ -77,7 +82,7 @@ const PartRow kBikeParts[] = {
     {"FWheelCentre", nullptr, "FWheel.rom"},
     {"RWheelCentre", nullptr, "RWheel.rom"},
 };
-const PartRow kCarParts[] = {
+const VehiclePartRow kCarParts[] = {
     {"chassiscentre", nullptr, "Body.rom"},
     {"exhaustcentre", nullptr, "Exhaust.rom"},
     {"Handlebarcentre1", nullptr, "SteeringWheel.rom"},
@@ -86,7 +91,7 @@ const PartRow kCarParts[] = {
     {"RLWheelcentre", nullptr, "wheel_rear_left.rom"},
     {"RRWheelcentre", nullptr, "wheel_rear_left.rom"},
 };
-const PartRow kKartParts[] = {
+const VehiclePartRow kKartParts[] = {
     {"chassiscentre", nullptr, "chassis.rom"},           {"exhaustcentre", "exhaustpivot", "Exhaust.rom"},
     {"handlebarscentre", nullptr, "handlebars.rom"},     {"flsuspcentre", nullptr, "FLWishbone.rom"},
     {"frsuspcentre", nullptr, "FRWishbone.rom"},         {"rlsuspcentre", nullptr, "RLWishbone.rom"},
@@ -95,7 +100,7 @@ const PartRow kKartParts[] = {
     {"frwheelcentre", nullptr, "front_kart_wheel1.rom"}, {"rlwheelcentre", nullptr, "rear_kart_wheel1.rom"},
     {"rrwheelcentre", nullptr, "rear_kart_wheel1.rom"},
 };
-const PartRow kTrikeParts[] = {
+const VehiclePartRow kTrikeParts[] = {
     {"chassiscentre", nullptr, "body.rom"},
     {"ExhaustCentre", "ExhaustPivot", "exhaust.rom"},
     {"handlebarscentre", "handlebarend", "handlebars.rom"},
@@ -313,7 +318,7 @@ void cVehiclePreview3D::QueueVehicleLoad(const char* name) {
   BackgroundLoader* loader = Loader();
   const float vector[3] = {0.0f, 0.0f, 0.0f};
   for (int32_t s = 0; s < mPartCount; ++s) {
-    const PartRow& row = info.mpParts[s];
+    const VehiclePartRow& row = info.mpParts[s];
     if (row.mpModel == nullptr) {
       mParts[s].mUsed = 0;
       continue;
@@ -459,11 +464,13 @@ void cVehiclePreview3D::PlaceParts(const PointFile& points) {
     ModelInstance* instance = mParts[s].mpInstance;
     if (instance == nullptr) continue;
     cVector3 position = kZero;
-    const PartRow& row = info.mpParts[s];
+    const VehiclePartRow& row = info.mpParts[s];
     const PointRecord* c = row.mpCentre != nullptr ? points.FindPoint(row.mpCentre) : nullptr;
     const PointRecord* p = row.mpPivot != nullptr ? points.FindPoint(row.mpPivot) : nullptr;
     if (s < info.mBandA) {
-      if (s != 0 && c != nullptr) position = c->mPosition;
+      // The body too: its model is built round the chassis centre, where the
+      // game vehicle puts it, so left at the origin it would sit that far low.
+      if (c != nullptr) position = c->mPosition;
     } else if (s < info.mBandB) {
       if (mFamily == kFamilyTrike) {
         if (c != nullptr) position = c->mPosition;
@@ -480,8 +487,7 @@ void cVehiclePreview3D::PlaceParts(const PointFile& points) {
   // The box of the assembled vehicle centres it on the origin.
   cBBox box;
   box.Reset();
-  if (mParts[0].mpCurrent != nullptr) box = mParts[0].mpCurrent->GetBounds();
-  for (int32_t s = 1; s < mPartCount; ++s) {
+  for (int32_t s = 0; s < mPartCount; ++s) {
     if (mParts[s].mpInstance == nullptr) continue;
     const PointRecord* c = info.mpParts[s].mpCentre != nullptr ? points.FindPoint(info.mpParts[s].mpCentre) : nullptr;
     const cVector3 shift = c != nullptr ? c->mPosition : kZero;
@@ -607,8 +613,10 @@ cMatrix33 cVehiclePreview3D::Pitch(float phi) const {
   return cMatrix33{{cp, 0.0f, sp}, {sf * sp, cf, -sf * cp}, {-cf * sp, sf, cf * cp}};
 }
 
+float cVehiclePreview3D::WishboneAngle(float drop) { return drop * kWishboneDegreesPerUnit * 3.14159265f / 180.0f; }
+
 void cVehiclePreview3D::PoseATVLinkage() {
-  const float a = mSuspensionOffset * kWishboneDegreesPerUnit * 3.14159265f / 180.0f;
+  const float a = WishboneAngle(mSuspensionOffset);
   const float thetas[2] = {-a, a};
   const int32_t wishbones[2] = {kAtvWishboneFL, kAtvWishboneFR};
   for (int32_t k = 0; k < 2; ++k) {
@@ -631,7 +639,7 @@ void cVehiclePreview3D::PoseATVLinkage() {
 }
 
 void cVehiclePreview3D::PoseKartLinkage() {
-  const float a = mSuspensionOffset * kWishboneDegreesPerUnit * 3.14159265f / 180.0f;
+  const float a = WishboneAngle(mSuspensionOffset);
   for (int32_t k = 0; k < 4; ++k) {
     const float theta = (k % 2 == 0) ? -a : a;
     const cMatrix33 w = Swing(theta) * mLinkRest[k];

@@ -91,6 +91,8 @@ class cVehiclePreview3D : public cDisplayObject3D {
   // -(b / d.y) x d: how far a part on the fork axis d moves for the drop b;
   // zero for an axis without a vertical component.
   static cVector3 ForkOffset(const cVector3& axis, float drop);
+  // The wishbones' swing for the drop: 150 degrees a unit, in radians.
+  static float WishboneAngle(float drop);
 
   // Owner controls.
   float mSuspensionOffset = 0.0f;

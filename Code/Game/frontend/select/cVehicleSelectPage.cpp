@@ -744,6 +744,14 @@ void cVehicleSelectPage::AnimatePreview(float dt) {
   }
 }
 
+void cVehicleSelectPage::TurnFloor() {
+  // A turn about y by minus the vehicle's yaw, so the floor turns with it.
+  if (mpFloor == nullptr || mpPreview == nullptr) return;
+  float angle = 6.2831855f - mpPreview->mYaw;
+  if (angle >= 6.2831855f) angle -= 6.2831855f;
+  mpFloor->mAngle = mpFloor->mTargetAngle = angle;
+}
+
 UpdateResult cVehicleSelectPage::Update(float dt) {
   if (mFinished != 0) return cDisplayObject::Update(dt);
   if (mStartCountdown >= 0) {
@@ -758,16 +766,9 @@ UpdateResult cVehicleSelectPage::Update(float dt) {
       if (light != nullptr) light->SetVisible(false);
     }
   }
-  if (mpPreview != nullptr) {
-    mpPreview->mRotating = 1;
-    mpPreview->mPoseEnabled = 1;
-  }
-  // The floor turns with the vehicle: a turn about y by minus the yaw.
-  if (mpFloor != nullptr && mpPreview != nullptr) {
-    float angle = 6.2831855f - mpPreview->mYaw;
-    if (angle >= 6.2831855f) angle -= 6.2831855f;
-    mpFloor->mAngle = mpFloor->mTargetAngle = angle;
-  }
+  if (mpPreview != nullptr) mpPreview->mRotating = 1;
+  TurnFloor();
+  if (mpPreview != nullptr) mpPreview->mPoseEnabled = 1;
 
   const VehicleSelectEntry* entry = CurrentEntry();
   const bool loaded = mpPreview != nullptr && mpPreview->AreLoadsFinished();

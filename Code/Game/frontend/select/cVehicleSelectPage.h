@@ -108,6 +108,8 @@ class cVehicleSelectPage : public cFrontEndPage {
   void CancelLoads();
   void AnimatePreview(float dt);
   void SwingIcon(float dt);
+  // The floor's model turned with the vehicle.
+  void TurnFloor();
   const VehicleSelectEntry* CurrentEntry() const;
 
   // The list.

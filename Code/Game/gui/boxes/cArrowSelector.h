@@ -51,6 +51,9 @@ class cArrowSelector : public cDisplayObject {
   int32_t StepBack(int32_t replay);
   void EnableSlides();
   void DisableSlides();
+  // The names the pages use for the same steps.
+  bool SetEntryText(uint32_t packed, int32_t index) { return SetEntry(packed, index); }
+  void DisableHighlights() { DisableSlides(); }
   void RefreshTexts();
   // The text of the entry (wrapped); "" without entries.
   const char* GetEntryText(int32_t index) const;

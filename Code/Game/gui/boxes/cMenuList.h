@@ -62,6 +62,8 @@ class cMenuList : public cDisplayObject {
   void SetItemColours(float r1, float g1, float b1, float a1, float r2, float g2, float b2, float a2);
   void SetOtherItemColours(float r1, float g1, float b1, float a1, float r2, float g2, float b2, float a2);
   void SetMarkedItemColour(float r, float g, float b, float a);
+  // The name the pages use for the colour of the unavailable items.
+  void SetItemOffsets(float r, float g, float b, float a) { SetMarkedItemColour(r, g, b, a); }
   void FitTextScale();
   void CreateDisabledIcons(const char* textureName, float widthPx, float heightPx, int32_t side);
   void CreateSpecificIcons(int32_t index, const char* textureName, float widthPx, float heightPx, int32_t side);

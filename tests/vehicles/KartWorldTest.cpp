@@ -1,12 +1,16 @@
 // The demo kart driven through the world step on the scenes' skin from the
 // pad's control block: through a turn on throttle and steering, then
-// stopped on the brake and reversed, on its four wheels throughout.
+// stopped on the brake and reversed, on its four wheels throughout; and
+// driven head-on into the demo speed boat coming along its path, which
+// stops it instead of letting it through.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "AtvFixture.h"
 #include "vehicles/Kart.h"
+#include "world/LevelBoat.h"
+#include "world/Path.h"
 
 namespace atv_test {
 namespace {
@@ -65,6 +69,37 @@ TEST_F(KartRideWorld, DrivesThroughATurnThenReverses) {
   RunUntil(120, [] { return false; });
   EXPECT_LT(mpKart->mModel.GetLocalVelocity().z, -0.2f);
   EXPECT_EQ(mpKart->mModel.mbCrashed, 0u);
+}
+
+TEST_F(KartRideWorld, DrivingIntoAnOncomingBoatStopsTheKart) {
+  // The boat comes down the kart's lane (its hull from 0 to 0.9 high, 2.2
+  // either side of its centre along the lane) at 2 units a second.
+  Path lane(4, -1);
+  for (int i = 0; i < 4; ++i) lane.SetNode(i, {5.0f, 0.5f, -44.0f - 10.0f * i}, 0, 0, 0, 1.0f);
+  ASSERT_TRUE(lane.Build());
+  LevelBoat* boat = CreateEntity<LevelBoat>();
+  ASSERT_NE(boat, nullptr);
+  ASSERT_TRUE(boat->Load("cancun speed boat", &lane, 0.2f, true));
+  ASSERT_NE(boat->GetCollidingMesh(), nullptr) << "the demo boat has no collision ink";
+
+  mpKart = MakeKart(&mPlayer, 0, "QX_Kart_1", cVector3(5.0f, 0.3f, -60.0f), kMatrix33Identity);
+  ASSERT_NE(mpKart, nullptr);
+  Drive({});
+  RunUntil(30, [] { return false; });
+  Drive({{W::kThrottle, 1.0f}});
+  bool touched = false;
+  for (int i = 0; i < 300; ++i) {
+    Frame(mpKart);
+    const float stern = boat->GetPosition().z - 2.2f;
+    // The kart's nose is 0.8 ahead of its centre; a little give for contact.
+    ASSERT_LT(mpKart->mModel.mPosition.z + 0.8f, stern + 0.35f) << "the kart went into the boat at frame " << i;
+    touched = touched || mpKart->mModel.mPosition.z + 0.8f > stern - 0.2f;
+  }
+  EXPECT_TRUE(touched) << "the kart never reached the boat";
+  cVector3 linear, angular;
+  boat->GetMovingVelocity(linear, angular);
+  EXPECT_NEAR(linear.z, -2.0f, 0.2f);
+  EXPECT_LT(mpKart->mModel.mLinearVelocity.z, 0.5f) << "the boat holds the kart back";
 }
 
 }  // namespace

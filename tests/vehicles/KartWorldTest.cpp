@@ -5,10 +5,15 @@
 // stops it instead of letting it through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "AtvFixture.h"
+#include "render/model/Model.h"
 #include "vehicles/Kart.h"
+#include "world/InstanceCollision.h"
 #include "world/LevelBoat.h"
 #include "world/Path.h"
 
@@ -73,10 +78,23 @@ TEST_F(KartRideWorld, DrivesThroughATurnThenReverses) {
 
 TEST_F(KartRideWorld, DrivingIntoAnOncomingBoatStopsTheKart) {
   // The boat comes down the kart's lane (its hull from 0 to 0.9 high, 2.2
-  // either side of its centre along the lane) at 2 units a second.
+  // either side of its centre along the lane) at a fifth of a node a second.
   Path lane(4, -1);
   for (int i = 0; i < 4; ++i) lane.SetNode(i, {5.0f, 0.5f, -44.0f - 10.0f * i}, 0, 0, 0, 1.0f);
   ASSERT_TRUE(lane.Build());
+  // The boat's ink becomes its collision mesh through the game's hooks,
+  // taken down again after the boat has gone.
+  struct CollisionHooks {
+    CollisionHooks() { InstallInstanceCollisionHooks(); }
+    ~CollisionHooks() {
+      ObjectList::DeleteAutoDeleteEntities();
+      SetInstanceCollisionHooks(nullptr);
+    }
+  } hooks;
+  const std::filesystem::path boats = "Levels/Cancun/Can_Grl/Models";
+  std::filesystem::create_directories(mTop / boats);
+  std::filesystem::copy(std::filesystem::path(std::getenv("ZORVEX_SOURCE_DIR")) / "Content" / boats, mTop / boats,
+                        std::filesystem::copy_options::recursive);
   LevelBoat* boat = CreateEntity<LevelBoat>();
   ASSERT_NE(boat, nullptr);
   ASSERT_TRUE(boat->Load("cancun speed boat", &lane, 0.2f, true));
@@ -87,19 +105,21 @@ TEST_F(KartRideWorld, DrivingIntoAnOncomingBoatStopsTheKart) {
   Drive({});
   RunUntil(30, [] { return false; });
   Drive({{W::kThrottle, 1.0f}});
+  const float boatStart = boat->GetPosition().z;
   bool touched = false;
+  float furthest = mpKart->mModel.mPosition.z;
   for (int i = 0; i < 300; ++i) {
     Frame(mpKart);
     const float stern = boat->GetPosition().z - 2.2f;
     // The kart's nose is 0.8 ahead of its centre; a little give for contact.
     ASSERT_LT(mpKart->mModel.mPosition.z + 0.8f, stern + 0.35f) << "the kart went into the boat at frame " << i;
     touched = touched || mpKart->mModel.mPosition.z + 0.8f > stern - 0.2f;
+    furthest = std::max(furthest, mpKart->mModel.mPosition.z);
   }
   EXPECT_TRUE(touched) << "the kart never reached the boat";
-  cVector3 linear, angular;
-  boat->GetMovingVelocity(linear, angular);
-  EXPECT_NEAR(linear.z, -2.0f, 0.2f);
-  EXPECT_LT(mpKart->mModel.mLinearVelocity.z, 0.5f) << "the boat holds the kart back";
+  EXPECT_LT(boat->GetPosition().z, boatStart - 5.0f) << "the boat did not come on";
+  // Full throttle against it, the kart is pushed back the way it came.
+  EXPECT_LT(mpKart->mModel.mPosition.z, furthest - 2.0f) << "the boat did not push the kart back";
 }
 
 }  // namespace

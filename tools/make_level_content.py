@@ -43,6 +43,10 @@ before it packs the archive, with the level tool it built):
                                  start
   Host/FreeRide.pad              free ride on the open first country, after a
                                  locked one refused
+  Host/CarTest.pad               the developer menu's physics test level: the
+                                 kart driven ahead, through a turn and back
+  Levels/Test/Phy_Test/World/Phy_Test.ent   the physics test level's boats
+                                 on a loop and row of riding-points pickups
   Levels/<level>/MissionScripts/<level>_Mission_Freeride.lua, _Multiplayrace,
   _TagStunt, _CashGrab           each progression level's mission scripts the
                                  front end names (source text, parsed by

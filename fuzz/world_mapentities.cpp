@@ -5,6 +5,10 @@
 // loops, and texts without their terminator, must neither hang nor read
 // past what was given; a restart must keep every entity. Path movers are
 // restored from save records the input gives (the profile's level state).
+// A pedestrian manager with one model and two bodies stands in for the
+// level's, so that pedestrian areas are made and their people updated; boat
+// spawners hand their path to a stand-in that follows it a little way.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +16,11 @@
 #include "fuzz/support/QuietLog.h"
 #include "physics/body/cPhysicsBody.h"
 #include "world/ObjectList.h"
+#include "world/Path.h"
+#include "world/PathFollower.h"
 #include "world/PhysicalEntity.h"
 #include "world/mapentity/MapEntities.h"
+#include "world/pedestrians/Pedestrians.h"
 
 namespace {
 
@@ -34,6 +41,20 @@ class FuzzServices : public MapEntityServices {
   }
   bool IsVehicleActive(int32_t slot) override { return slot == 0; }
   int32_t UpdateRaceRecord(float) override { return mRaceState; }
+  // A boat's path is followed for a few steps, as the boat would.
+  bool AddBoat(const char*, const Path* path, float parameter) override {
+    if (path == nullptr || !path->IsUsable()) return false;
+    PathFollower follower(1.0f);
+    follower.SetPath(path);
+    follower.Advance(std::isfinite(parameter) ? std::fmod(parameter, 64.0f) : 0.0f);
+    for (int32_t step = 0; step < 4; ++step) {
+      cVector3 position;
+      cMatrix33 orientation;
+      follower.GetPositionAndOrientation(&position, &orientation);
+      follower.Step(2.0f);
+    }
+    return true;
+  }
 
   bool mbRestarting = false;
   PhysicalEntity* mpVehicle = nullptr;
@@ -42,6 +63,17 @@ class FuzzServices : public MapEntityServices {
 };
 
 constexpr int32_t kSteps = 6;
+
+// Every pedestrian of every area thinks, then the manager lends its bodies.
+void UpdatePedestrians(float dt) {
+  PedestrianManager* manager = GetPedestrianManager();
+  if (manager == nullptr) return;
+  for (int32_t a = 0; a < manager->GetAreaCount(); ++a) {
+    const PedestrianArea& area = *manager->GetArea(a);
+    for (int32_t i = 0; i < area.GetCount(); ++i) area.GetPedestrian(i)->Update(dt);
+  }
+  manager->Update();
+}
 
 }  // namespace
 
@@ -60,6 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   services.mpVehicle = sVehicle;
   SetMapEntityServices(&services);
   cMapEntity::ClearList();
+  // The level's pedestrian manager: one model made in memory, two bodies.
+  PedestrianManager* pedestrians = CreatePedestrianManager();
+  if (pedestrians != nullptr) {
+    ResetPedestrianRandom();
+    pedestrians->AddModel(nullptr, 0, false);
+    pedestrians->CreatePedestrianRagdolls(0);
+    pedestrians->CreatePedestrians(2);
+  }
 
   cMapEntity::LoadFromMemory(data, static_cast<uint32_t>(size), "fuzz");
   cMapEntity::InitialiseAll();
@@ -75,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         cVector3(static_cast<float>(byte % 16) * 4.0f - 32.0f, 0.0f, static_cast<float>(byte / 16) * 4.0f - 32.0f);
     services.mRaceState = step == kSteps - 1 ? MapEntityServices::kRaceFinished : 0;
     cMapEntity::UpdateAll(1.0f / 60.0f);
+    UpdatePedestrians(1.0f / 60.0f);
     int32_t n = byte % (count > 0 ? count : 1);
     for (cMapEntity* entity = cMapEntity::GetFirst(); entity != nullptr; entity = entity->GetNext()) {
       if (n-- != 0) continue;
@@ -108,6 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cMapEntity::UpdateAll(1.0f / 60.0f);
   services.mbRestarting = false;
 
+  // The manager goes before the level's entities, as at unload.
+  DestroyPedestrianManager();
   cMapEntity::DestroyAll();
   // The movers' models and whatever else the entities placed.
   ObjectList::DeleteAutoDeleteEntities();

@@ -29,6 +29,7 @@ before it packs the archive; runs alone too).
 The formats are the game's own: an XML settings file, ".skel" texts with
 CR LF line ends.
 """
+import math
 import os
 import struct
 
@@ -158,26 +159,77 @@ FRONT_END_INTROS = ["Heskett", "Morcar", "Quilo", "Vellum", "Dravholme", "QZ9", 
 # The pedestrian manager's twelve clips on the "pedestrian" skeleton's 42
 # bones: idle, idle2, walk, acknowledge and jump aside for each gender, and
 # the woman's ragdoll reference pose (the man's is the riders' shared one).
-# Each holds the rest pose for its own length, so the clips end, loop and
-# hand over as the pedestrians' behaviours expect.
+# Each lasts its own length, so the clips end, loop and hand over as the
+# pedestrians' behaviours expect. The idles and the ragdoll pose hold the
+# rest pose; the walk swings the legs (hips 26 and 31, knees 27 and 32) and
+# the arms (shoulders 8 and 17 against 21) in opposite phase over its four
+# frames, the acknowledgement raises one arm and the jump aside throws both
+# arms up and the legs apart.
 PEDESTRIAN_CLIPS = ["idle", "idle2", "walk", "acknowledge", "jumpaside"]
+
+WALK_SWING = 0.45      # radians at the hips, forward and back
+WALK_KNEE = 0.5        # radians, the knee of the leg swung back
+ARM_SWING = 0.35       # radians at the shoulders
+LEFT_LEG, RIGHT_LEG = (26, 27), (31, 32)
+LEFT_ARMS, RIGHT_ARM = (8, 17), 21
+
+
+def turn_x(angle):
+    """A rotation of angle radians about x, as x, y, z, w."""
+    return (math.sin(angle / 2.0), 0.0, 0.0, math.cos(angle / 2.0))
+
+
+def turn_z(angle):
+    return (0.0, 0.0, math.sin(angle / 2.0), math.cos(angle / 2.0))
+
+
+def pedestrian_pose(kind, frame):
+    """{bone: rotation} of the bones a clip's frame turns (the rest stay)."""
+    if kind == "walk":
+        phase = (1.0, 0.0, -1.0, 0.0)[frame]
+        pose = {LEFT_LEG[0]: turn_x(WALK_SWING * phase), RIGHT_LEG[0]: turn_x(-WALK_SWING * phase),
+                RIGHT_ARM: turn_x(ARM_SWING * phase)}
+        for bone in LEFT_ARMS:
+            pose[bone] = turn_x(-ARM_SWING * phase)
+        # The knee of the leg behind bends.
+        if phase > 0.0:
+            pose[RIGHT_LEG[1]] = turn_x(WALK_KNEE)
+        elif phase < 0.0:
+            pose[LEFT_LEG[1]] = turn_x(WALK_KNEE)
+        return pose
+    if kind == "acknowledge":
+        return {RIGHT_ARM: turn_z(-2.4 if frame == 1 else -1.8)}
+    if kind == "jumpaside" and frame > 0:
+        pose = {RIGHT_ARM: turn_z(-2.6), LEFT_LEG[0]: turn_z(0.4), RIGHT_LEG[0]: turn_z(-0.4)}
+        for bone in LEFT_ARMS:
+            pose[bone] = turn_z(2.6)
+        return pose
+    return {}
 
 
 def pedestrian_clip(kind):
     bones = len(PARENTS)
     frames = {"walk": 4, "jumpaside": 3}.get(kind, 2)
     seconds = {"walk": 0.25, "jumpaside": 0.3, "idle2": 1.5}.get(kind, 1.0)
+    poses = [pedestrian_pose(kind, frame) for frame in range(frames)]
+    # The rotation pool: the rest (index 0) and each distinct turn once.
+    pool = [(0.0, 0.0, 0.0, 1.0)]
+    for pose in poses:
+        for rotation in pose.values():
+            if rotation not in pool:
+                pool.append(rotation)
     out = bytearray(b"BAC 2.03\0\0\0\0")
-    out += struct.pack("<8I", bones, frames, 8, 8, bones, 1, 0, 0)
+    out += struct.pack("<8I", bones, frames, 8, 8, bones, len(pool), 0, 0)
     out += struct.pack("<%df" % frames, *([seconds] * frames))
     for bone in range(bones):
         out += struct.pack("<3f", *bone_offset(bone))
-    out += struct.pack("<4f", 0.0, 0.0, 0.0, 1.0)
+    for rotation in pool:
+        out += struct.pack("<4f", *rotation)
     entries = bones * frames
     positions = [bone for _ in range(frames) for bone in range(bones)]
     positions += [0] * ((entries + 3) // 4 * 4 - entries)
     out += bytes(positions)
-    out += bytes(entries)
+    out += bytes(pool.index(pose.get(bone, pool[0])) for pose in poses for bone in range(bones))
     return bytes(out)
 
 

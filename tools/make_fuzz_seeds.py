@@ -434,6 +434,26 @@ def ent_seeds(t="world_mapentities"):
         ["126", "choice", "u:1", "u:1", "u:0", "u:3", "u:0"] + pair("a", 0) * 4 + ["t64:voice.wav"],
         ["122", "marker", "u:1", "u:0"] + f(1, 2, 3) + ["id:mover"],
     ]))
+    # Object spawners of every built code (pickups, a row of them along
+    # spawn path nodes, boats with and without a path group, a smasher, an
+    # AI rider) and pedestrian areas (enabled, counted by default, disabled).
+    spawner = lambda name, code, x, group, trigger, row, count: (
+        ["57", name, "u:%d" % code, "u:1"] + f(x, 0, 4) + f(0, 0.5, 0) + pair("", 0) + pair("relay", 0) +
+        ["id:" + group, "u:1", "u:%d" % trigger, "id:" + row, "i:%d" % count])
+    area = lambda name, x, disabled, count: ["115", name] + f(x, 1, 0, 4, 1, 4, 0, 0.3, 0) + ["u:%d" % disabled,
+                                                                                          "i:%d" % count]
+    put(t, "spawners_and_areas", ent_file(tool, [
+        spawner("bail", 1020, 0, "", 0, "", 0), spawner("riding", 1021, 4, "", 1, "", 0),
+        spawner("row", 1021, 8, "", 0, "s0", 3), spawner("boat", 451, 0, "group", 0, "", 0),
+        spawner("ski", 452, 0, "", 0, "", 0), spawner("target", 800, 12, "", 0, "", 0),
+        spawner("rider", 50, 16, "group", 0, "", 0),
+        node("136", "s0", 0, "s1", *f(0, 0, 0)), node("136", "s1", 10, "s2", *f(0, 0, 0)),
+        node("136", "s2", 20, "s3", *f(0, 0, 0)), node("136", "s3", 30, "", *f(0, 0, 0)),
+        node("90", "g0", 0, "g1", "u:0", *f(1, 2)) + ["u:1", "u:0", "f:0", "id:"],
+        node("90", "g1", 10, "g0", "u:0", *f(1, 2)) + ["u:0", "u:0", "f:0", "id:"],
+        ["80", "group", "id:g0"], ["100", "relay"] + pair("bail", 0),
+        area("people", 0, 0, 3), area("crowd", 8, 0, 0), area("off", 16, 1, 2),
+    ]))
     whole = ent_file(tool, [["100", "a"] + pair("a", 0)])
     put(t, "length_past_end", whole[:-4] + struct.pack("<3I", 100, 1, 0x7FFFFFF0))
     put(t, "cut_header", whole[:-4] + struct.pack("<I", 48) + b"\x01\x00")

@@ -46,6 +46,10 @@ before it packs the archive, with the level tool it built):
                                  start
   Host/FreeRide.pad              free ride on the open first country, after a
                                  locked one refused
+  Host/CarTest.pad               the developer menu's physics test level: the
+                                 kart driven ahead, through a turn and back
+  Levels/Test/Phy_Test/World/Phy_Test.ent   the physics test level's boats
+                                 on a loop and row of riding-points pickups
   Levels/<level>/MissionScripts/<level>_Mission_Freeride.lua, _Multiplayrace,
   _TagStunt, _CashGrab           each progression level's mission scripts the
                                  front end names (source text, parsed by
@@ -948,6 +952,41 @@ DEVELOPER_LEVEL_SCRIPT = """\
 print("Developer level: %s")
 """
 
+# The physics test level's map entities (Levels/Test/Phy_Test/World/
+# Phy_Test.ent, loaded by its level script): a speed boat and a jet ski on a
+# loop of path group nodes east of the start, and a row of five riding-points
+# pickups along spawn path nodes on the kart's way ahead.
+PHYSICS_TEST_SCRIPT = """\
+-- A developer test level: the demo level's ground under another name, with
+-- boats on a loop and a row of pickups.
+print("Developer level: Phy_Test")
+LoadMapEntities("Levels/Test/Phy_Test/World/Phy_Test.ent")
+InitialiseMapEntities()
+"""
+BOAT_LOOP = [(16.0, -8.5, -40.0), (36.0, -8.5, -40.0), (36.0, -8.5, -8.0), (16.0, -8.5, -8.0)]
+PICKUP_ROW = [(6.0, -8.0, -16.0 + 4.0 * i) for i in range(4)]
+
+
+def physics_test_entities():
+    rows = []
+    for i, point in enumerate(BOAT_LOOP):
+        following = "Boat" + str((i + 1) % len(BOAT_LOOP))
+        rows.append(["90", "Boat" + str(i)] + _f(0, 0, 0) + ["id:" + following] + _f(*point) + ["u:1"] +
+                    _f(8.0, 4.0) + ["u:0", "u:0", "f:0", "id:"])
+    rows.append(["80", "BoatPaths", "id:Boat0"])
+    # Spawners: code, place on ground, position, angles, removed and
+    # completed pairs, path group and parameter (the boats' speed in path
+    # nodes a second), spawn on trigger, row path, row count.
+    for name, code in (("SpeedBoat", 451), ("JetSki", 452)):
+        rows.append(["57", name, "u:%d" % code, "u:0"] + _f(*BOAT_LOOP[0]) + _f(0, 0, 0) + _pair("", 0) +
+                    _pair("", 0) + ["id:BoatPaths", "u:%d" % (1 if code == 451 else 2), "u:0", "id:", "i:0"])
+    for i, point in enumerate(PICKUP_ROW):
+        following = "Row" + str(i + 1) if i + 1 < len(PICKUP_ROW) else ""
+        rows.append(["136", "Row" + str(i)] + _f(0, 0, 0) + ["id:" + following] + _f(*point) + _f(0, 0, 0))
+    rows.append(["57", "RidingRow", "u:1021", "u:1"] + _f(*PICKUP_ROW[0]) + _f(0, 0, 0) + _pair("", 0) +
+                _pair("", 0) + ["id:", "u:0", "u:0", "id:Row0", "i:5"])
+    return rows
+
 DEVELOPER_SCRIPT = """\
 -- The developer menu's free ride: the level the game setup names, one
 -- viewport and the developer's vehicle. A level the content lacks is
@@ -969,6 +1008,24 @@ SetDriverControllerPort(0, 0)
 EndLoadingScreen()
 State.StartMission()
 print("devmenu_freeride: " .. level .. " started")
+-- The physics test level shows the car family: the mini car and the golf
+-- kart driverless beside the start, and the kart, which takes pad 0 and the
+-- viewport from the developer's vehicle (that one moves to pad 1 and out of
+-- the kart's way).
+if level == "Test\\\\Phy_Test" then
+  local placed = { { "Mini_Car", -6, -20 }, { "Golf_Kart", 0, -20 }, { "QX_Kart_1", 6, -20 } }
+  CreateCar(placed[1][1], 3)
+  CreateCar(placed[2][1], 3)
+  CreateKart(placed[3][1], 1)
+  for i, row in ipairs(placed) do
+    MoveVehicle(i, row[2], -8, row[3])
+    print("devmenu_freeride: " .. row[1] .. " placed at (" .. row[2] .. ", -8, " .. row[3] .. ")")
+  end
+  MoveVehicle(0, -14, -8, -20)
+  SetDriverControllerPort(0, 1)
+  SetDriverControllerPort(3, 0)
+  SetViewportDriver(0, 3)
+end
 """
 
 
@@ -1093,14 +1150,70 @@ OPTIONS_PAD = """\
 25.6 0 release B
 """
 
+# The car family on the physics test level (tools/run.sh --dev-menu
+# --frontend-state=ID_MAINMENU_STATE --frames=2400
+# --pad-script=Content/Host/CarTest.pad): up to the main menu's developer
+# entry, the developer menu's thirteenth entry and the vehicle select page;
+# in the level the kart, on pad 0, drives ahead, turns left, stops and
+# reverses while the mini car and the golf kart stand beside it.
+CAR_TEST_PAD = """\
+# The car family on the physics test level (tools/run.sh --dev-menu
+# --frontend-state=ID_MAINMENU_STATE --frames=2400 --pad-script=Content/Host/CarTest.pad).
+0.0 0 insert
+1.0 0 press UP
+1.1 0 release UP
+2.0 0 press A
+2.1 0 release A
+4.0 0 press DOWN
+4.1 0 release DOWN
+4.4 0 press DOWN
+4.5 0 release DOWN
+4.8 0 press DOWN
+4.9 0 release DOWN
+5.2 0 press DOWN
+5.3 0 release DOWN
+5.6 0 press DOWN
+5.7 0 release DOWN
+6.0 0 press DOWN
+6.1 0 release DOWN
+6.4 0 press DOWN
+6.5 0 release DOWN
+6.8 0 press DOWN
+6.9 0 release DOWN
+7.2 0 press DOWN
+7.3 0 release DOWN
+7.6 0 press DOWN
+7.7 0 release DOWN
+8.0 0 press DOWN
+8.1 0 release DOWN
+8.4 0 press DOWN
+8.5 0 release DOWN
+9.5 0 press A
+9.6 0 release A
+12.0 0 press A
+12.1 0 release A
+14.0 0 press A
+14.1 0 release A
+16.0 0 press A
+16.1 0 release A
+24.0 0 press A
+26.0 0 press LEFT
+27.5 0 release LEFT
+28.5 0 release A
+29.0 0 press B
+34.0 0 release B
+"""
+
 
 def write_developer_levels(write, level_tool, content):
     write("scripts/devmenu_freeride.lua", DEVELOPER_SCRIPT.encode("ascii"))
     write("Host/NewProfile.pad", NEW_PROFILE_PAD.encode("ascii"))
     write("Host/Options.pad", OPTIONS_PAD.encode("ascii"))
+    write("Host/CarTest.pad", CAR_TEST_PAD.encode("ascii"))
     for name in DEVELOPER_LEVELS:
         folder = "Levels/Test/" + name
-        write(folder + "/Scripts/%s.luc" % name, (DEVELOPER_LEVEL_SCRIPT % name).encode("ascii"))
+        script = PHYSICS_TEST_SCRIPT if name == "Phy_Test" else DEVELOPER_LEVEL_SCRIPT % name
+        write(folder + "/Scripts/%s.luc" % name, script.encode("ascii"))
         os.makedirs(os.path.join(content, folder, "World"), exist_ok=True)
         skin = ["kdt", content, folder + "/World/%s.kdt" % name]
         for a, b, c, d, material in SKIN_QUADS:
@@ -1120,3 +1233,7 @@ def write_developer_levels(write, level_tool, content):
         for centre, half, cost, hidden in CAMERA_BOXES:
             registry += ["--box"] + numbers(centre + half + (cost,))
         run_tool(level_tool, registry)
+    arguments = ["ent", content, "Levels/Test/Phy_Test/World/Phy_Test.ent"]
+    for row in physics_test_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)

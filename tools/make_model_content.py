@@ -64,6 +64,9 @@ make_content.py before it packs the archive; runs alone too).
   vehicles/Trikes/QX_Trike_1/   the demo trike: the part table's models,
                        body.pts, body.hsc, Trike.params, resources.lua;
                        vehicles/Trikes/shared/Tire_Rim.bog
+  Levels/Cancun/Can_Grl/Models/   the level boats: Can_speed_boat and
+                       JetSkiGirl, each .rom, .ink and .pts (a
+                       "peffect_WaterSpray" point at the stern)
 
 The formats are the game's own: BOG 1.01 textures, ROM 1.28 models and ink
 files, little-endian.
@@ -1078,6 +1081,37 @@ def pickup_files():
     ]
 
 
+# ---- Level boats ----------------------------------------------------------------
+# The speed boat and the jet ski the level boats load by name: a hull box
+# with a cabin (the speed boat) or a seat (the jet ski), the same boxes as
+# the model's collision ink, and a point file whose "peffect_" point at the
+# stern names the water spray the boat trails.
+BOAT_FOLDER = "Levels/Cancun/Can_Grl/Models/"
+
+
+def boat_boxes(jet_ski):
+    if jet_ski:
+        return [((-0.4, -0.25, -1.2), (0.4, 0.25, 1.2), 0xFFE0E040), ((-0.2, 0.25, -0.6), (0.2, 0.55, 0.0), 0xFF303030)]
+    return [((-1.0, -0.5, -2.2), (1.0, 0.4, 2.2), 0xFFF0F0F0), ((-0.7, 0.4, -0.8), (0.7, 1.1, 0.6), 0xFF3060C0)]
+
+
+def boat_ink(jet_ski):
+    triangles = [t[:3] for lo, hi, colour in boat_boxes(jet_ski) for t in box_triangles(lo, hi, colour)]
+    return struct.pack("<2I", 0xCEFDAB, len(triangles)) + b"".join(
+        struct.pack("<9f", *a, *b, *c) for a, b, c in triangles)
+
+
+def boat_files():
+    out = []
+    for name, jet_ski in (("Can_speed_boat", False), ("JetSkiGirl", True)):
+        triangles = [t for lo, hi, colour in boat_boxes(jet_ski) for t in box_triangles(lo, hi, colour)]
+        stern = boat_boxes(jet_ski)[0][0][2]
+        out += [(BOAT_FOLDER + name + ".rom", coloured_mesh(triangles)),
+                (BOAT_FOLDER + name + ".ink", boat_ink(jet_ski)),
+                (BOAT_FOLDER + name + ".pts", bike_points({"peffect_WaterSpray": (0.0, 0.0, stern)}))]
+    return out
+
+
 # ---- The vehicles of the select pages ------------------------------------------
 # The vehicle select page shows every vehicle of the free-ride list in its
 # preview. The first dirt bike is the demo dirt bike again (whole, so that it
@@ -1194,7 +1228,7 @@ def files():
         ("Levels/Demo/Models/sky_dome.rom", sky_dome_model()),
         ("Levels/Demo/Models/sky_clouds.rom", sky_clouds_model()),
     ] + (bike_files() + rider_files() + atv_files() + trike_files() + car_files() + golf_kart_files() +
-         kart_files() + pickup_files() + select_rider_files() + pedestrian_files() + select_vehicle_files())
+         kart_files() + pickup_files() + boat_files() + select_rider_files() + pedestrian_files() + select_vehicle_files())
 
 
 def main(write=None):

@@ -10,6 +10,7 @@
 #include "physics/body/cPhysicsBody.h"
 #include "vehicles/Rider.h"
 #include "vehicles/Vehicle.h"
+#include "worldfx/view/Viewport.h"
 
 namespace {
 
@@ -32,6 +33,15 @@ struct RideTotals {
 };
 
 RideTotals sTotals;
+
+// The player viewport 0 follows: a script may hand the view (and the pad)
+// to another player than the first.
+const Player* ReportedPlayer() {
+  GameSession& session = GetGameSession();
+  const Viewport* viewport = session.GetViewport(0);
+  if (viewport != nullptr && viewport->GetPlayer() != nullptr) return viewport->GetPlayer();
+  return session.GetPlayer(0);
+}
 
 // Metres a second of the player's vehicle.
 float VehicleSpeed(const Player& player) {
@@ -58,7 +68,7 @@ void SetRideReport(bool on) {
 
 void ReportRideFrame(uint32_t frame) {
   if (!sOn) return;
-  const Player* player = GetGameSession().GetPlayer(0);
+  const Player* player = ReportedPlayer();
   if (player == nullptr || player->GetVehicle() == nullptr) return;
   RideTotals& t = sTotals;
   const float dt = 1.0f / static_cast<float>(Stopwatch::GetRefreshRate());

@@ -4,8 +4,9 @@
 // tricks begun, bails, respots, top speed and the score).
 //
 // Rules:
-// - Reads player 0 of the game session only; a frame without that player
-//   (the front end, a level loading) prints nothing and counts nothing.
+// - Reads the player viewport 0 follows (player 0 while no viewport follows
+//   anyone); a frame without that player (the front end, a level loading)
+//   prints nothing and counts nothing.
 // - Main thread, between frames.
 #pragma once
 

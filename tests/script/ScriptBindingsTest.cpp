@@ -22,6 +22,7 @@
 #include "game/session/GameSession.h"
 #include "gui/display/Display.h"
 #include "level/LevelWorld.h"
+#include "physics/collision/CollisionVolume.h"
 #include "script/ScriptArgs.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptNames.h"
@@ -462,8 +463,28 @@ class ScriptVehicleTest : public ContentFolderTest {
   lua_State* L = nullptr;
 };
 
+// A collision volume that notes where it is moved to.
+class NotedVolume : public CollisionVolume {
+ public:
+  NotedVolume() : CollisionVolume(kVolumeVehicle) {}
+  void MoveTo(const cVector3& position, const cMatrix33&) override {
+    mMovedTo = position;
+    ++mMoves;
+  }
+  cVector3 mMovedTo{0.0f, 0.0f, 0.0f};
+  int mMoves = 0;
+};
+
 TEST_F(ScriptVehicleTest, MoveShowRespotAndPort) {
+  // The collision volume moves with the body: one left where the vehicle
+  // was made would collide there on the next step.
+  NotedVolume noted;
+  CollisionVolume* own = gBikes[0]->Model().mpCollisionVolume;
+  gBikes[0]->Model().mpCollisionVolume = &noted;
   ASSERT_EQ(Run("MoveVehicle(0, 1, 2, 3) x, y, z = GetVehiclePosition(0)"), "");
+  gBikes[0]->Model().mpCollisionVolume = own;
+  EXPECT_EQ(noted.mMoves, 1);
+  EXPECT_EQ(noted.mMovedTo, cVector3(1.0f, 2.0f, 3.0f));
   EXPECT_EQ(Number("x"), 1.0);
   EXPECT_EQ(Number("y"), 2.0);
   EXPECT_EQ(Number("z"), 3.0);

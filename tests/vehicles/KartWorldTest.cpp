@@ -1,12 +1,21 @@
 // The demo kart driven through the world step on the scenes' skin from the
 // pad's control block: through a turn on throttle and steering, then
-// stopped on the brake and reversed, on its four wheels throughout.
+// stopped on the brake and reversed, on its four wheels throughout; and
+// driven head-on into the demo speed boat coming along its path, which
+// stops it instead of letting it through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "AtvFixture.h"
+#include "render/model/Model.h"
 #include "vehicles/Kart.h"
+#include "world/InstanceCollision.h"
+#include "world/LevelBoat.h"
+#include "world/Path.h"
 
 namespace atv_test {
 namespace {
@@ -65,6 +74,52 @@ TEST_F(KartRideWorld, DrivesThroughATurnThenReverses) {
   RunUntil(120, [] { return false; });
   EXPECT_LT(mpKart->mModel.GetLocalVelocity().z, -0.2f);
   EXPECT_EQ(mpKart->mModel.mbCrashed, 0u);
+}
+
+TEST_F(KartRideWorld, DrivingIntoAnOncomingBoatStopsTheKart) {
+  // The boat comes down the kart's lane (its hull from 0 to 0.9 high, 2.2
+  // either side of its centre along the lane) at a fifth of a node a second.
+  Path lane(4, -1);
+  for (int i = 0; i < 4; ++i) lane.SetNode(i, {5.0f, 0.5f, -44.0f - 10.0f * i}, 0, 0, 0, 1.0f);
+  ASSERT_TRUE(lane.Build());
+  // The boat's ink becomes its collision mesh through the game's hooks,
+  // taken down again after the boat has gone.
+  struct CollisionHooks {
+    CollisionHooks() { InstallInstanceCollisionHooks(); }
+    ~CollisionHooks() {
+      ObjectList::DeleteAutoDeleteEntities();
+      SetInstanceCollisionHooks(nullptr);
+    }
+  } hooks;
+  const std::filesystem::path boats = "Levels/Cancun/Can_Grl/Models";
+  std::filesystem::create_directories(mTop / boats);
+  std::filesystem::copy(std::filesystem::path(std::getenv("ZORVEX_SOURCE_DIR")) / "Content" / boats, mTop / boats,
+                        std::filesystem::copy_options::recursive);
+  LevelBoat* boat = CreateEntity<LevelBoat>();
+  ASSERT_NE(boat, nullptr);
+  ASSERT_TRUE(boat->Load("cancun speed boat", &lane, 0.2f, true));
+  ASSERT_NE(boat->GetCollidingMesh(), nullptr) << "the demo boat has no collision ink";
+
+  mpKart = MakeKart(&mPlayer, 0, "QX_Kart_1", cVector3(5.0f, 0.3f, -60.0f), kMatrix33Identity);
+  ASSERT_NE(mpKart, nullptr);
+  Drive({});
+  RunUntil(30, [] { return false; });
+  Drive({{W::kThrottle, 1.0f}});
+  const float boatStart = boat->GetPosition().z;
+  bool touched = false;
+  float furthest = mpKart->mModel.mPosition.z;
+  for (int i = 0; i < 300; ++i) {
+    Frame(mpKart);
+    const float stern = boat->GetPosition().z - 2.2f;
+    // The kart's nose is 0.8 ahead of its centre; a little give for contact.
+    ASSERT_LT(mpKart->mModel.mPosition.z + 0.8f, stern + 0.35f) << "the kart went into the boat at frame " << i;
+    touched = touched || mpKart->mModel.mPosition.z + 0.8f > stern - 0.2f;
+    furthest = std::max(furthest, mpKart->mModel.mPosition.z);
+  }
+  EXPECT_TRUE(touched) << "the kart never reached the boat";
+  EXPECT_LT(boat->GetPosition().z, boatStart - 5.0f) << "the boat did not come on";
+  // Full throttle against it, the kart is pushed back the way it came.
+  EXPECT_LT(mpKart->mModel.mPosition.z, furthest - 2.0f) << "the boat did not push the kart back";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "game/controls/Driver.h"
 #include "game/controls/Player.h"
 #include "game/session/GameSession.h"
+#include "physics/collision/CollisionVolume.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "render/camera/Camera.h"
 #include "script/ScriptArgs.h"
@@ -177,10 +178,16 @@ int GetVehiclePosition(lua_State* L) {
   return 3;
 }
 
-// The vehicle's physics object to the position, turned as it stands.
+// The vehicle's physics object to the position, turned as it stands, and
+// its collision volume with it: a volume left where the vehicle was made
+// (every script vehicle is made at the origin) collides there on the next
+// step and pushes the vehicles made together apart, sideways of where the
+// script put them.
 void MoveTo(Vehicle* vehicle, const cVector3& position) {
-  if (vehicle->mpModel == nullptr) return;
-  vehicle->mpModel->SetPositionAndOrientation(position, vehicle->mpModel->mRotation);
+  cPhysicalObject* model = vehicle->mpModel;
+  if (model == nullptr) return;
+  model->SetPositionAndOrientation(position, model->mRotation);
+  if (model->mpCollisionVolume != nullptr) model->mpCollisionVolume->MoveTo(model->mPosition, model->mRotation);
 }
 
 int MoveVehicle(lua_State* L) {

@@ -247,6 +247,7 @@ void TrafficManager::YieldToPlayer(TrafficCarSlot& car, const TrafficPlayer& pla
 }
 
 void TrafficManager::Update() {
+  if (mCount == 0) return;
   for (int32_t i = 0; i < mCount; ++i) {
     if (mpCars[i]->mpDriver != nullptr) mpCars[i]->mpDriver->BeginFrame();
   }

@@ -377,6 +377,7 @@ bool TrafficDriver::RespawnAtStart() {
   }
   ResetForRespawn(kCruiseSpeed, kCruiseSpeed);
   PlaceAfterRespawn(0.0f);
+  DebugPrintf("AI traffic: car %d respawned at the start of its road\n", static_cast<int>(mpSlot->mIndex));
   return true;
 }
 
@@ -399,6 +400,8 @@ bool TrafficDriver::RespawnFree() {
     if (!nearPlayer && !IsRoadTaken(d)) {
       ResetForRespawn(kRejoinSpeed, kRespawnSpeed);
       PlaceAfterRespawn(d);
+      DebugPrintf("AI traffic: car %d respawned %.0f along its road\n", static_cast<int>(mpSlot->mIndex),
+                  static_cast<double>(d));
       return true;
     }
   }

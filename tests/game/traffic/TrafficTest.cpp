@@ -2,6 +2,7 @@
 // cars for one another and for players, the drivers' speeds, respawns and
 // recovery, and the car's scoring and replay track.
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,9 +11,20 @@
 #include "game/traffic/TrafficManager.h"
 #include "game/traffic/TrafficVehicle.h"
 #include "game/traffic/TrafficWorld.h"
+#include "physics/body/BodyContact.h"
 #include "physics/body/cPhysicsBody.h"
+#include "physics/collision/CollisionSphereSet.h"
+#include "physics/collision/CollisionTriMesh.h"
+#include "physics/collision/LevelCollision.h"
+#include "physics/sim/WorldGrid.h"
+#include "physics/sim/cSimWorld.h"
+#include "physics/vehicle/VehicleContact.h"
+#include "tests/support/SceneSkin.h"
+#include "tests/support/SphereBody.h"
 #include "tests/world/mapentity/MapEntityFakes.h"
+#include "world/CollisionModel.h"
 #include "world/PathFollower.h"
+#include "world/WorldSimClient.h"
 
 using mapentity_fakes::MapEntityFixture;
 
@@ -60,7 +72,7 @@ class TrafficTest : public MapEntityFixture {
 
   // Open roads along x at z = 0, 100, ... of the given lengths (nodes 10
   // apart); loop makes the first one close on itself.
-  void MakeRoads(std::initializer_list<int> lengths, bool loop = false) {
+  void MakeRoads(std::initializer_list<int> lengths, bool loop = false, float x0 = 0.0f) {
     MapEntityWriter writer;
     int road = 0;
     for (int length : lengths) {
@@ -72,7 +84,7 @@ class TrafficTest : public MapEntityFixture {
         writer.Begin(90, name.c_str());
         writer.Vector(0, 0, 0);
         writer.Id(next.c_str());
-        writer.Vector(10.0f * i, 0, 100.0f * road);
+        writer.Vector(x0 + 10.0f * i, 0, 100.0f * road);
         writer.U32(0);
         writer.F32(1.0f);
         writer.F32(2.0f);
@@ -398,6 +410,138 @@ TEST_F(TrafficTest, FrontWheelsNeverShowMoreThanFiftyDegrees) {
   car.mPreviousPosition = car.mBody.mPosition - cVector3(1, 0, 0);
   car.UpdateWheels();
   EXPECT_EQ(car.mSteer, 0.3f);
+}
+
+// ---- A scene: the world step with a floor, a car on its road and a ball ----
+
+class Ball : public PhysicalEntity {
+ public:
+  Ball(const cVector3& position, const cVector3& velocity) : PhysicalEntity(kEntityKindTrashObject) {
+    SetUpBall(mBody, mSpheres, position, 0.5f, 1.0f);
+    mBody.mpCollisionVolume = &mSpheres;
+    SetBody(&mBody);
+    SetCollisionVolume(&mSpheres);
+    SetDynamic(true);
+    mbAutoDelete = 0;
+    ObjectList::AddToPhysicalList(this);
+    Activate();
+    mBody.SetVelocity(velocity, cVector3(0, 0, 0));
+  }
+  ~Ball() override {
+    ObjectList::RemoveFromPhysicalList(this);
+    SetBody(nullptr);
+  }
+  void PreCollide(float dt) override {
+    if (!mBody.IsFrozen()) mBody.ResolveContacts(dt);
+  }
+  void ApplyForces(float dt) override { mBody.ApplyGravity(dt); }
+  void PostForces(float dt) override { mBody.ApplyCollisionImpulses(dt); }
+  void PostPhysicsUpdate(float dt) override { mBody.Integrate(dt); }
+  void UpdateAttachments(float) override { mSpheres.MoveTo(mBody.mPosition, mBody.mRotation); }
+
+  cPhysicsBody mBody;
+  CollisionSphereSet mSpheres;
+};
+
+TrafficManager* gpSceneTraffic = nullptr;
+void StepSceneTraffic(float dt) { gpSceneTraffic->Step(dt); }
+
+class TrafficSceneTest : public TrafficTest {
+ protected:
+  void SetUp() override {
+    TrafficTest::SetUp();
+    InstallWorldSimClient();
+    BodyContact::InitPool(BodyContact::kPoolSize);
+    VehicleContact::InitPool(VehicleContact::kPoolSize);
+    WorldGravity = kDefaultGravity;
+    scene_skin::PublishSceneMaterials();
+    mSkinBytes = scene_skin::BuildSceneSkin();
+    ASSERT_TRUE(mSkin.SetSkinData(mSkinBytes.data(), mSkinBytes.size()));
+    mLevel.mpSkin = &mSkin;
+    SetLevelCollision(&mLevel);
+    mGrid = std::make_unique<WorldGrid>(mSkin.mBounds, WorldGrid::kGameRecordCount, WorldGrid::kGameInitialNodes,
+                                        WorldGrid::kGameNodeBlockSize);
+    SetWorldGrid(mGrid.get());
+    gpSceneTraffic = &Manager();
+    SetWorldTrafficStep(&StepSceneTraffic);
+  }
+  void TearDown() override {
+    SetWorldTrafficStep(nullptr);
+    delete mpBall;
+    delete mpManager;
+    mpManager = nullptr;
+    SetWorldGrid(nullptr);
+    mGrid.reset();
+    SetLevelCollision(nullptr);
+    PublishSurfacePhysics(nullptr, nullptr, 0);
+    SetSimWorldClient(nullptr);
+    TrafficTest::TearDown();
+  }
+  void Frame() {
+    Manager().Update();
+    ObjectList::UpdateLifeStates(kSubstep);
+    mSim.Step(kSubstep, 0);
+    mSim.mCarriedTime = mSim.mRemainder;
+    ObjectList::UpdateRenderables();
+    ObjectList::PostUpdateAndReap();
+  }
+
+  std::vector<uint8_t> mSkinBytes;
+  CollisionTriMesh mSkin;
+  LevelCollision mLevel;
+  std::unique_ptr<WorldGrid> mGrid;
+  cSimWorld mSim;
+  Ball* mpBall = nullptr;
+};
+
+TEST_F(TrafficSceneTest, ABallKnocksADrivingCarWhichComesToRestAndDrivesOnAgain) {
+  MakeRoads({200}, false, -95.0f);
+  Cars(1);
+  TrafficCarSlot& car = *Manager().GetCar(0);
+  // A box hull round the car and three spheres along its floor, as a
+  // collision file gives them.
+  std::vector<float> file;
+  auto word = [&file](int32_t value) {
+    float f;
+    std::memcpy(&f, &value, 4);
+    file.push_back(f);
+  };
+  word(1);
+  word(6);
+  const float planes[6][4] = {{1, 0, 0, -0.6f},  {-1, 0, 0, -0.6f}, {0, 1, 0, -0.5f},
+                              {0, -1, 0, -0.5f}, {0, 0, 1, -1.5f},  {0, 0, -1, -1.5f}};
+  for (const auto& plane : planes) file.insert(file.end(), plane, plane + 4);
+  word(3);
+  for (float z : {-1.0f, 0.0f, 1.0f}) file.insert(file.end(), {0.0f, 0.0f, z, 0.5f});
+  TrafficCollisionVolume& volume = *car.mpVehicle->mpVolume;
+  CollisionModel shape(&volume.mCompound.mHull, &volume.mCompound.mSpheres);
+  ASSERT_TRUE(shape.LoadFromMemory(file.data(), file.size() * sizeof(float), cVector3(0, 0, 0)));
+  car.mpVehicle->mRideOffset = cVector3(0, 0.5f, 0);
+  // The body of a traffic parameter file: heavier than the ball, with drag.
+  PhysicsBodyDesc desc;
+  desc.mMass = 4.0f;
+  desc.mResistance = cVector3(1.0f, 1.0f, 1.0f);
+  desc.mAngResistance = cVector3(2.0f, 2.0f, 2.0f);
+  car.mpVehicle->mBody.SetBodyDesc(desc);
+  for (int i = 0; i < 20; ++i) Frame();
+  ASSERT_EQ(car.mpDriver->GetState(), TrafficDriver::kDriving);
+  const cVector3 at = car.GetPosition();
+  mpBall = new Ball(at + cVector3(2.5f, 0.0f, -2.0f), cVector3(0, 0, 6));
+
+  bool tumbled = false, rested = false, drivesOn = false;
+  for (int frame = 0; frame < 60 * 40 && !drivesOn; ++frame) {
+    Frame();
+    const int32_t state = car.mpDriver->GetState();
+    tumbled = tumbled || state == TrafficDriver::kTumbling;
+    // At rest it is knocked, and may give up in the same substep.
+    rested = rested || (tumbled && state >= TrafficDriver::kKnocked);
+    drivesOn = rested && state == TrafficDriver::kDriving;
+  }
+  EXPECT_TRUE(tumbled);
+  EXPECT_TRUE(rested);
+  // Turned by the hit beyond 35 degrees of its road, it gives up and is
+  // respawned unseen; the rejoin itself is the knocked-car test's.
+  EXPECT_TRUE(drivesOn);
 }
 
 }  // namespace

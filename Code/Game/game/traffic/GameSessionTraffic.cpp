@@ -19,8 +19,8 @@ void GameSession::AddAITraffic(const char* vehicleName, int32_t n) {
   if (traffic == nullptr) return;
   const int32_t made = traffic->AddCars(vehicleName, n);
   traffic->PlaceAll();
-  DebugPrintf("AddAITraffic: %d of %d cars of '%s' made; %d traffic cars in the level\n", static_cast<int>(made),
-              static_cast<int>(n), vehicleName != nullptr ? vehicleName : "", static_cast<int>(traffic->GetCount()));
+  DebugTrace("AddAITraffic: %d of %d cars of '%s' made; %d traffic cars in the level\n", static_cast<int>(made),
+             static_cast<int>(n), vehicleName != nullptr ? vehicleName : "", static_cast<int>(traffic->GetCount()));
 }
 
 void GameSession::ColorAITraffic(int32_t index, float r, float g, float b, float a) {

@@ -693,6 +693,10 @@ SOUND_BANKS = {
         wavebank.Entry("ped_call", "pcm", 1, 8, 11025, 392.0, 0.2),
     ],
     # The dirt bike's bank (bike type 1) is make_engine_sounds.py's.
+    # The AI traffic cars' bank: their engine hum.
+    "Sound/VEHICLES/TRAFFIC.xwb": [
+        wavebank.Entry("traffic_hum", "pcm", 1, 16, 22050, 98.0, 0.5),
+    ],
     "Sound/SMASHERS/GENSMASH.xwb": [
         wavebank.Entry("smash_low", "pcm", 1, 16, 22050, 110.0, 0.3),
         wavebank.Entry("smash_mid", "pcm", 1, 8, 11025, 220.0, 0.3),

@@ -157,6 +157,12 @@ LoadAllSmashers(true)
 Pedestrian.LoadCharacter("Pedestrians/Man", 0)
 Pedestrian.LoadCharacter("Pedestrians/Woman", 1)
 Pedestrian.CreatePedestrians(4)
+-- AI traffic: the road round the level comes first, alone, so that the
+-- cars are placed on it and not on the race loop of the level's entities.
+LoadMapEntities("Levels/Demo/World/Traffic.ent")
+InitialiseMapEntities()
+ColorAITraffic(2, 1, 0.95, 0.55, 0.1)
+AddAITraffic("DemoCar", 4)
 LoadMapEntities("Levels/Demo/World/Demo.ent")
 InitialiseMapEntities()
 -- The current profile through GameData1.gpd on the save drive and back.
@@ -842,7 +848,7 @@ def write_world_particles(level_tool, content):
 # round the ramp that makes the first the bike's respot point, and one round
 # the start; a finish
 # volume and a teleport off the course; a player-event relay that clears the
-# region round the ramp at a bail; two path groups (demo_path_groups); a
+# region round the ramp at a bail; the race loop path group (demo_path_groups; the traffic road is in Traffic.ent); a
 # pedestrian area beside the start and a bail-points pickup beyond the low
 # ramp. Later issues add rows here.
 TRIGGER, ACTIVATE, DEACTIVATE, RESET = 0, 1, 2, 3
@@ -914,16 +920,20 @@ def demo_entities():
     return rows
 
 
-# Path groups: an open road for traffic along the level's west side, and a
-# loop round the race gates for AI riders (nodes: position, attributes 0 to
-# 4 as speed, width, two flags and a speed limit of none).
-DEMO_ROAD = [(-40.0, -9.0, -30.0 + 15.0 * i) for i in range(6)]
+# Path groups: an open road for traffic round the level, clear of the ride
+# (in Traffic.ent, loaded before the rest so that traffic takes only it),
+# and a loop round the race gates for AI riders (nodes: position,
+# attributes 0 to 4 as speed, width, two flags and a speed limit of none).
+DEMO_ROAD = ([(-70.0, -9.0, -30.0 + 30.0 * i) for i in range(8)] +
+             [(-60.0, -9.0, 195.0), (-30.0, -9.0, 198.0), (0.0, -9.0, 198.0), (30.0, -9.0, 198.0),
+              (60.0, -9.0, 195.0)] +
+             [(70.0, -9.0, 180.0 - 30.0 * i) for i in range(8)])
 DEMO_LOOP = [(12.0, -9.0, 0.0), (12.0, -9.0, 40.0), (-12.0, -9.0, 40.0), (-12.0, -9.0, 0.0)]
 
 
-def demo_path_groups():
+def demo_path_groups(groups=(("Loop", DEMO_LOOP, True),)):
     rows = []
-    for prefix, points, closed in (("Road", DEMO_ROAD, False), ("Loop", DEMO_LOOP, True)):
+    for prefix, points, closed in groups:
         for i, point in enumerate(points):
             following = prefix + str(i + 1) if i + 1 < len(points) else (prefix + "0" if closed else "")
             rows.append(["90", prefix + str(i)] + _f(0, 0, 0) + ["id:" + following] + _f(*point) +
@@ -935,6 +945,10 @@ def demo_path_groups():
 def write_map_entities(level_tool, content):
     arguments = ["ent", content, LEVEL + "/World/Demo.ent"]
     for row in demo_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)
+    arguments = ["ent", content, LEVEL + "/World/Traffic.ent"]
+    for row in demo_path_groups((("Road", DEMO_ROAD, False),)):
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)
 

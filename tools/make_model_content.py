@@ -1209,6 +1209,83 @@ def select_vehicle_files():
     return out
 
 
+# ---- AI traffic ----
+# Traffic/DemoCar: a small car for the AI traffic of the demo level. Its body
+# is one mesh with the tint flag, in light grey so that the traffic colour
+# paints it; DemoCar_Wheel.rom is turned four times onto the wheel points of
+# DemoCar.pts, which also names the four lights; DemoCar_Collision.hsc is a
+# box hull with six spheres along its floor (they meet the level);
+# DemoCar.params and the shared Traffic/Shared/TrafficVeh.params hold the
+# body's keywords; Traffic/Shared/ShadowGen.bog is the blob-shadow texture.
+MESH_TINTED = 0x80
+TRAFFIC_WHEEL_RADIUS = 0.35
+TRAFFIC_POINTS = {
+    "FLWHEEL": (-0.8, -0.2, 1.3), "FRWHEEL": (0.8, -0.2, 1.3),
+    "RLWHEEL": (-0.8, -0.2, -1.3), "RRWHEEL": (0.8, -0.2, -1.3),
+    "HEADLIGHT_L": (-0.6, 0.25, 2.0), "HEADLIGHT_R": (0.6, 0.25, 2.0),
+    "TAILLIGHT_L": (-0.6, 0.25, -2.0), "TAILLIGHT_R": (0.6, 0.25, -2.0),
+}
+TRAFFIC_VEH_PARAMS = """// The body of every traffic car, before the car's own file.
+TRAFFICVEH
+MASS 900  FRICTION 0.6  HARDNESS 0.2
+RESISTANCE 0.2 0.2 0.2  ANGRESISTANCE 1.5 1.5 1.5
+END
+"""
+DEMO_CAR_PARAMS = """// The demo traffic car: a little lighter than the shared body.
+TRAFFICVEH
+MASS 800
+END
+"""
+
+
+def traffic_body():
+    grey, glass, dark = 0xFFE8E8E8, 0xFF707880, 0xFF303030
+    body = box_triangles((-0.9, -0.3, -2.0), (0.9, 0.5, 2.0), grey)
+    body += box_triangles((-0.8, 0.5, -1.1), (0.8, 1.0, 0.7), glass)  # the cabin
+    body += box_triangles((-0.92, -0.32, 1.95), (0.92, -0.1, 2.05), dark)  # the bumpers
+    body += box_triangles((-0.92, -0.32, -2.05), (0.92, -0.1, -1.95), dark)
+    verts, tris = [], []
+    for a, b, c, colour in body:
+        u, v = sub(b, a), sub(c, a)
+        n = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+        length = math.sqrt(sum(x * x for x in n)) or 1.0
+        n = tuple(x / length for x in n)
+        base = len(verts)
+        verts += [vertex(q, n, (0.0, 0.0), (0.0, 0.0), colour) for q in (a, b, c)]
+        tris.append((base, base + 1, base + 2))
+    points = [q for t in body for q in t[:3]]
+    bounds = tuple(min(q[i] for q in points) for i in range(3)) + tuple(max(q[i] for q in points) for i in range(3))
+    return rom([], [mesh(MESH_DOUBLE_SIDED | MESH_TINTED, (NONE, NONE, NONE), tris, [], [], verts)], bounds)
+
+
+def traffic_collision():
+    """The box hull round the body and six spheres whose bottoms meet the
+    body's floor."""
+    data = box_hull((0.0, 0.3, 0.0), (0.9, 0.7, 2.0))[:-4]
+    spheres = [(x, 0.05, z, 0.45) for x in (-0.45, 0.45) for z in (-1.4, 0.0, 1.4)]
+    data += struct.pack("<i", len(spheres)) + b"".join(struct.pack("<4f", *sphere) for sphere in spheres)
+    return data
+
+
+def shadow_texel(x, y):
+    d = math.hypot(x - 15.5, y - 15.5) / 16.0
+    alpha = max(0, min(255, int(255 * (1.0 - d) * 1.5)))
+    return alpha << 24
+
+
+def traffic_files():
+    folder = "Traffic/DemoCar/"
+    return [
+        (folder + "DemoCar.rom", traffic_body()),
+        (folder + "DemoCar_Wheel.rom", wheel_model(0xFF202020, 0xFFD0D0D0, TRAFFIC_WHEEL_RADIUS, 0.25)),
+        (folder + "DemoCar_Collision.hsc", traffic_collision()),
+        (folder + "DemoCar.pts", bike_points(TRAFFIC_POINTS)),
+        (folder + "DemoCar.params", DEMO_CAR_PARAMS.encode("ascii")),
+        ("Traffic/Shared/TrafficVeh.params", TRAFFIC_VEH_PARAMS.encode("ascii")),
+        ("Traffic/Shared/ShadowGen.bog", bog(32, 32, shadow_texel)),
+    ]
+
+
 def files():
     white = lambda x, y: 0xFFFFFFFF
     checker = lambda x, y: 0xFFFF00FF if (x // 4 + y // 4) % 2 == 0 else 0xFF000000
@@ -1228,7 +1305,8 @@ def files():
         ("Levels/Demo/Models/sky_dome.rom", sky_dome_model()),
         ("Levels/Demo/Models/sky_clouds.rom", sky_clouds_model()),
     ] + (bike_files() + rider_files() + atv_files() + trike_files() + car_files() + golf_kart_files() +
-         kart_files() + pickup_files() + boat_files() + select_rider_files() + pedestrian_files() + select_vehicle_files())
+         kart_files() + pickup_files() + boat_files() + select_rider_files() + pedestrian_files() + select_vehicle_files() +
+         traffic_files())
 
 
 def main(write=None):

@@ -20,6 +20,7 @@
 #include "game/controls/Player.h"
 #include "game/controls/PlayerSession.h"
 #include "game/session/GameSession.h"
+#include "game/traffic/TrafficManager.h"
 #include "gui/display/Display.h"
 #include "level/LevelWorld.h"
 #include "physics/collision/CollisionVolume.h"
@@ -397,6 +398,21 @@ TEST_F(ScriptFamiliesTest, CatchupFactorsOutsideTheirRangeStoreTheSentinel) {
   ASSERT_EQ(Run("SetMinCatchupFactor(1.5) SetMaxCatchupFactor(0.5)"), "");
   EXPECT_EQ(GetGameSession().GetMinCatchupFactor(), -1.0f);
   EXPECT_EQ(GetGameSession().GetMaxCatchupFactor(), 0.5f);
+}
+
+// The colour comes alpha first and is stored R, G, B, A; a slot outside 0-4
+// and a name that is no string are refused; outside a level nothing is done.
+TEST_F(ScriptFamiliesTest, TrafficColoursAreStoredRedFirstAndBadArgumentsAreRefused) {
+  ASSERT_EQ(Run("ColorAITraffic(1, 0.5, 0.1, 0.2, 0.3) RemoveAllAITraffic()"), "");
+  ASSERT_TRUE(CreateTrafficManager());
+  ASSERT_EQ(Run("ColorAITraffic(2, 0.5, 0.1, 0.2, 0.3) ColorAITraffic(5, 1, 1, 1, 1) AddAITraffic(3, 2)"), "");
+  const float* colour = GetTrafficManager()->GetColour(2);
+  EXPECT_EQ(colour[0], 0.1f);
+  EXPECT_EQ(colour[1], 0.2f);
+  EXPECT_EQ(colour[2], 0.3f);
+  EXPECT_EQ(colour[3], 0.5f);
+  EXPECT_EQ(GetTrafficManager()->GetCount(), 0);
+  DestroyTrafficManager();
 }
 
 TEST_F(ScriptFamiliesTest, MissionStateWithoutTheInGameStateIsZero) {

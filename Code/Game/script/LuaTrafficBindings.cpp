@@ -11,6 +11,31 @@ namespace {
 
 constexpr int N = kLuaTypeNumber;
 constexpr int B = kLuaTypeBoolean;
+constexpr int S = kLuaTypeString;
+
+int AddAITraffic(lua_State* L) {
+  LuaCheckArgs(L, 2, S, N);
+  const char* name = LuaArgString(L, 1);
+  if (name == nullptr) {
+    LuaRefuse("AddAITraffic", 1, "no vehicle name");
+    return 0;
+  }
+  GetGameSession().AddAITraffic(name, LuaArgInt(L, 2));
+  return 0;
+}
+
+// The fifth argument (B) is not among the checked ones.
+int ColorAITraffic(lua_State* L) {
+  LuaCheckArgs(L, 4, N, N, N, N);
+  const float a = LuaArgFloat(L, 2);
+  GetGameSession().ColorAITraffic(LuaArgInt(L, 1), LuaArgFloat(L, 3), LuaArgFloat(L, 4), LuaArgFloat(L, 5), a);
+  return 0;
+}
+
+int RemoveAllAITraffic(lua_State*) {
+  GetGameSession().RemoveAllAITraffic();
+  return 0;
+}
 
 int SetMinCatchupFactor(lua_State* L) {
   LuaCheckArgs(L, 1, N);
@@ -60,6 +85,9 @@ int MapEntityActionLogging(lua_State* L) {
 }  // namespace
 
 const luaL_Reg kLuaTrafficGlobals[] = {
+    {"AddAITraffic", &AddAITraffic},
+    {"ColorAITraffic", &ColorAITraffic},
+    {"RemoveAllAITraffic", &RemoveAllAITraffic},
     {"SetMinCatchupFactor", &SetMinCatchupFactor},
     {"SetMaxCatchupFactor", &SetMaxCatchupFactor},
     {"ForceAICrossOffset", &ForceAICrossOffset},

@@ -13,6 +13,8 @@
 
 namespace {
 
+WorldTrafficStep gpTrafficStep = nullptr;
+
 // A SimEntity callback and its context, carried through ObjectList::Visit.
 struct SimVisit {
   SimEntityCallback mCallback;
@@ -42,6 +44,9 @@ class WorldSimClient final : public cSimWorldClient {
   void ClearContactsPass() override { ObjectList::ClearContactsPass(); }
   void StepLightPhysics(float dt, uint32_t substep) override { GetWorldJigPhysics().Step(dt, substep); }
   void UpdateMapEntities(float dt) override { cMapEntity::UpdateAll(dt); }
+  void TrafficStep(float dt) override {
+    if (gpTrafficStep != nullptr) gpTrafficStep(dt);
+  }
   // Streams take the scaled amount, samples the time scale alone. The sound
   // system is made at start-up, never by the world step.
   void SetSlowMo(float scaledAmount, float amount) override {
@@ -71,3 +76,5 @@ WorldSimClient gClient;
 }  // namespace
 
 void InstallWorldSimClient() { SetSimWorldClient(&gClient); }
+
+void SetWorldTrafficStep(WorldTrafficStep step) { gpTrafficStep = step; }

@@ -9,11 +9,15 @@
 //   member takes part in the collision only when it is also a SimEntity.
 // - The light physics step runs the world's JigPhysics; the slow-motion
 //   amounts go to the game sound system once it exists. The map entities'
-//   update runs their UpdateAll; the traffic step keeps the client's
-//   default (nothing) until the library that owns it is built.
+//   update runs their UpdateAll; the traffic step runs the step the game
+//   installs (SetWorldTrafficStep), nothing without one.
 // - Main thread only; nothing here allocates.
 #pragma once
 
 // Installs the world's client (SetSimWorldClient). Calling it again changes
 // nothing.
 void InstallWorldSimClient();
+
+// The traffic step the game installs (seconds); null: none.
+using WorldTrafficStep = void (*)(float dt);
+void SetWorldTrafficStep(WorldTrafficStep step);

@@ -12,6 +12,7 @@
 #include "game/profiles/GameDataManager.h"
 #include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
+#include "game/traffic/TrafficWorld.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/TrickTable.h"
 #include "vehicles/Vehicle.h"
@@ -286,8 +287,8 @@ void Player::Update(float dt) {
   UpdateBalanceMeter();
   UpdateCombo(dt);
 
-  if (mbTrafficHit != 0) {
-    mbTrafficHit = 0;
+  // The traffic-hit word is program-wide: the cars' life-state pass clears it.
+  if (gTrafficHitFlag != 0) {
     const int32_t rider = GetRiderIndex();
     if (rider >= 0) {
       if (GameSoundSystem* sound = GetGameSoundSystem()) sound->PlayRiderHitCarLine(rider);

@@ -383,9 +383,6 @@ class Player : public VehiclePlayer {
   int32_t mScore = 0;
   int32_t mBikeVariant = -1;
   uint32_t mbBodyBag = 0;
-  // Raised by a traffic vehicle the player hit; the hit-car line plays once
-  // for it.
-  uint32_t mbTrafficHit = 0;
   // The world effects' droplet value read by the injury severity.
   float mDropletValue = 0.0f;
 

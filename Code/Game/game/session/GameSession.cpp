@@ -13,6 +13,7 @@
 #include "game/session/GameSetup.h"
 #include "game/session/LoadingScreenHooks.h"
 #include "game/session/SessionPending.h"
+#include "game/traffic/TrafficManager.h"
 #include "world/pedestrians/Pedestrians.h"
 
 namespace {
@@ -517,7 +518,9 @@ void GameSession::ResetAITuning() {
 
 void GameSession::ClearRegion(const cVector3& centre, const cMatrix33& orientation, const cVector3& halfExtents,
                               uint32_t flags) {
-  if ((flags & 2u) != 0) SessionPending("TrafficManager::ClearRegion");
+  if ((flags & 2u) != 0) {
+    if (TrafficManager* traffic = GetTrafficManager()) traffic->ClearRegion(centre, orientation, halfExtents);
+  }
   if ((flags & 4u) != 0) {
     if (PedestrianManager* pedestrians = GetPedestrianManager())
       pedestrians->ClearRegion(centre, orientation, halfExtents);

@@ -371,6 +371,12 @@ class GameSession {
   LevelBoat* AddBoat(const char* name, const Path* path, float speed, bool keepLevel);
   LevelBoat* GetBoat(int32_t slot) const { return slot >= 0 && slot < kMaxBoats ? mpBoats[slot] : nullptr; }
   void ClearRegion(const cVector3& centre, const cMatrix33& orientation, const cVector3& halfExtents, uint32_t flags);
+  // AI traffic (the script functions): n cars of the vehicle placed on the
+  // level's roads; a colour slot 0-4 (R, G, B, A); every car removed. Each
+  // says so and does nothing outside a level.
+  void AddAITraffic(const char* vehicleName, int32_t n);
+  void ColorAITraffic(int32_t index, float r, float g, float b, float a);
+  void RemoveAllAITraffic();
 
   // Tests: the level world object and the crash switch around settling.
   LevelWorld* GetLevelWorld() const { return mpSkyDome; }

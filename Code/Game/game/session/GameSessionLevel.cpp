@@ -30,6 +30,7 @@
 #include "game/session/LoadingScreenHooks.h"
 #include "game/session/SessionMapEntities.h"
 #include "game/session/SessionPending.h"
+#include "game/traffic/TrafficManager.h"
 #include "gui/display/Display.h"
 #include "level/LevelResources.h"
 #include "level/LevelWorld.h"
@@ -198,7 +199,7 @@ void GameSession::StartLoadingScreen() {
   LevelResources::Reset();
   AnimSets::Clear();
   CreatePedestrianManager();
-  SessionPending("TrafficManager");
+  CreateTrafficManager();
   mParticleEditorMode = 0;
 
   InstallHooks();
@@ -289,7 +290,7 @@ void GameSession::SettleWorld() {
   mSettleStepCount = 0;
   for (int32_t step = 0; step < kSettleSteps; ++step) {
     ObjectList::UpdateLifeStates(kSettleStep);
-    SessionPending("TrafficManager::Update");
+    if (TrafficManager* traffic = GetTrafficManager()) traffic->Update();
     if (sim != nullptr) sim->Step(kSettleStep, 0);
     AnimController::UpdateAll(kSettleStep);
     for (Player* player : mpPlayers) {
@@ -354,6 +355,9 @@ void GameSession::Unload(bool reopenScripts) {
   // 8, 9: entities, the effects, the level world, the world grid. The
   // pedestrian manager takes its bodies and ragdolls back from the
   // pedestrians before they go with the other entities.
+  // The traffic cars are the manager's, deleted with it before the lists
+  // delete what is left.
+  DestroyTrafficManager();
   DestroyPedestrianManager();
   const int32_t deleted = ObjectList::DeleteAutoDeleteEntities();
   const bool effectsFreed = mpEffectsManager != nullptr;

@@ -25,6 +25,7 @@
 #include "game/session/GameSessionHooks.h"
 #include "game/session/GameSetup.h"
 #include "game/session/ProfileStatsListener.h"
+#include "game/traffic/TrafficManager.h"
 #include "gui/display/Display.h"
 #include "particles/ParticleEffect.h"
 #include "particles/ParticleManager.h"
@@ -340,6 +341,9 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
       if (TexAnimManager* anims = TexAnimManager::Instance()) anims->Update(seconds);
       return;
     case InGameCall::kUpdateLifeStates: ObjectList::UpdateLifeStates(seconds); return;
+    case InGameCall::kUpdateTraffic:
+      if (TrafficManager* traffic = GetTrafficManager()) traffic->Update();
+      return;
     case InGameCall::kStepWorld:
       if (cSimWorld* world = GetSimWorld()) world->Step(seconds, 0);
       return;

@@ -29,6 +29,18 @@ RIDE_TIMEOUT_SECONDS = 900
 SKIPPED = 77
 
 failures = []
+# The runs' save drive: a folder of this test's, never the user's own (a
+# profile left there would change the menus' path).
+USER_DATA = None
+
+
+def game_env(audio_driver):
+    env = dict(os.environ)
+    env.pop("ZORVEX_CONTENT", None)
+    env.pop("ZORVEX_USER_DATA", None)
+    env["XDG_DATA_HOME"] = USER_DATA
+    env["SDL_AUDIODRIVER"] = audio_driver
+    return env
 
 
 def check(condition, what):
@@ -43,9 +55,7 @@ def run(arguments, audio_driver="dummy", menus=False, timeout=TIMEOUT_SECONDS):
     # Straight into the demo mission, past the boot and the menus.
     if not menus:
         arguments = arguments + ["--skip-menus"]
-    env = dict(os.environ)
-    env.pop("ZORVEX_CONTENT", None)
-    env["SDL_AUDIODRIVER"] = audio_driver
+    env = game_env(audio_driver)
     done = subprocess.run([ZORVEX] + arguments, capture_output=True, text=True, env=env,
                           timeout=timeout, errors="replace")
     return done.returncode, done.stderr
@@ -212,9 +222,7 @@ def closed_window(top):
     content = os.path.join(top, "closed")
     shutil.copytree(DEMO, content)
     log_path = os.path.join(top, "closed.log")
-    env = dict(os.environ)
-    env.pop("ZORVEX_CONTENT", None)
-    env["SDL_AUDIODRIVER"] = "dummy"
+    env = game_env("dummy")
     with open(log_path, "w") as log:
         child = subprocess.Popen([ZORVEX, "--content=" + content, "--window", "--skip-menus"], stdout=log, stderr=log, env=env)
     deadline = time.time() + TIMEOUT_SECONDS
@@ -244,7 +252,10 @@ def main():
     if reason or not os.environ.get("DISPLAY"):
         print("window outcomes skipped: no display (%s)" % (reason or "DISPLAY is not set"))
         return SKIPPED
+    global USER_DATA
     top = tempfile.mkdtemp(prefix="zorvex-window-")
+    USER_DATA = os.path.join(top, "user")
+    os.mkdir(USER_DATA)
     try:
         windowed(top)
         closed_window(top)

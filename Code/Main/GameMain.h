@@ -25,3 +25,8 @@ void PlayMovie(const char* name);
 // requested in place of what the script requested, so the mission it named
 // runs at once.
 void SetSkipMenus(bool skip);
+
+// The host's --mission=, --mission-type= and --laps= (null or 0: not
+// given): with --skip-menus they replace the start-up script's mission and
+// fill the game setup before the game starts.
+void SetHostMission(const char* mission, int32_t missionType, int32_t laps);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +27,9 @@ constexpr const char* kScreenshotOption = "--screenshot-at=";
 constexpr const char* kSkipMenusOption = "--skip-menus";
 constexpr const char* kDevMenuOption = "--dev-menu";
 constexpr const char* kHeapTraceOption = "--heap-trace=";
+constexpr const char* kMissionOption = "--mission=";
+constexpr const char* kMissionTypeOption = "--mission-type=";
+constexpr const char* kLapsOption = "--laps=";
 
 // The host's options as --help names them, for the nearest one to a word
 // that is none of them.
@@ -44,7 +48,10 @@ constexpr const char* kKnownOptions[] = {"--help",
                                          "--screenshot-at=N,FILE",
                                          "--skip-menus",
                                          "--dev-menu",
-                                         "--heap-trace=FILE"};
+                                         "--heap-trace=FILE",
+                                         "--mission=NAME",
+                                         "--mission-type=N",
+                                         "--laps=N"};
 
 // Edits between a and the name part of option (up to '='), without regard
 // to case; both are cut at 64 bytes, which no option comes near.
@@ -92,6 +99,27 @@ bool CheckOutputFile(const char* value, const char* option) {
     ReportHostFailure(kExitBadHostOption, "%s names a file of %zu bytes; at most %d fit", option, std::strlen(value),
                       kMaxHostPathBytes);
     return false;
+  }
+  return true;
+}
+
+// A whole number of 1 to 9 decimal digits (no sign or space) into value.
+bool ReadCount(const char* text, long* value) {
+  const size_t digits = std::strspn(text, "0123456789");
+  if (digits < 1 || digits > 9 || text[digits] != '\0') return false;
+  *value = std::strtol(text, nullptr, 10);
+  return true;
+}
+
+// A mission name: a bare name of letters, digits, '_' and '-', or a content
+// path of those with '/' between parts; nothing that climbs out of the
+// content folder.
+bool IsMissionName(const char* name) {
+  if (name[0] == '\0' || std::strlen(name) > static_cast<size_t>(kMaxHostMissionBytes)) return false;
+  if (std::strstr(name, "..") != nullptr || name[0] == '/') return false;
+  for (const char* c = name; *c != '\0'; ++c) {
+    const unsigned char u = static_cast<unsigned char>(*c);
+    if (!(std::isalnum(u) || u == '_' || u == '-' || u == '/' || u == '.')) return false;
   }
   return true;
 }
@@ -158,6 +186,14 @@ constexpr const char kUsage[] =
     "                     with the frames and the level loads, and write them\n"
     "                     to FILE when the game ends (bench_heap_trace replays\n"
     "                     it)\n"
+    "  --mission=NAME     enter the game at once (as --skip-menus) with the mission\n"
+    "                     script NAME: a bare name is the demo level's\n"
+    "                     Levels/Demo/Scripts/NAME.luc, a name with a '/' a content\n"
+    "                     path\n"
+    "  --mission-type=N   the game setup's mission type, 1 to 18 (12 a race, 16 a\n"
+    "                     stunt contest, 17 a crash grab)\n"
+    "  --laps=N           the game setup's laps of a race; brought into 1 to 20\n"
+    "                     with a message\n"
     "\n"
     "Game options (the launch command line: the first 255 bytes and 22 words are\n"
     "read, options are compared without regard to case, unknown words ignored):\n"
@@ -219,6 +255,37 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
     } else if (const char* trace = ValueOf(word, kHeapTraceOption)) {
       if (!CheckOutputFile(trace, kHeapTraceOption)) return false;
       out->mpHeapTrace = trace;
+    } else if (const char* mission = ValueOf(word, kMissionOption)) {
+      if (!IsMissionName(mission)) {
+        ReportHostFailure(kExitBadHostOption,
+                          "--mission= needs a mission script name of 1 to %d bytes (letters, digits, '_', '-', "
+                          "'.', '/'; no '..'): --mission=NAME",
+                          kMaxHostMissionBytes);
+        return false;
+      }
+      out->mpMission = mission;
+      out->mbSkipMenus = true;
+    } else if (const char* type = ValueOf(word, kMissionTypeOption)) {
+      long value = 0;
+      if (!ReadCount(type, &value) || value < 1 || value > kMaxHostMissionType) {
+        ReportHostFailure(kExitBadHostOption, "--mission-type= needs a whole number from 1 to %d: --mission-type=N",
+                          static_cast<int>(kMaxHostMissionType));
+        return false;
+      }
+      out->mMissionType = static_cast<int32_t>(value);
+    } else if (const char* laps = ValueOf(word, kLapsOption)) {
+      long value = 0;
+      if (!ReadCount(laps, &value)) {
+        ReportHostFailure(kExitBadHostOption, "--laps= needs a whole number: --laps=N");
+        return false;
+      }
+      if (value < kMinHostLaps || value > kMaxHostLaps) {
+        const long kept = value < kMinHostLaps ? kMinHostLaps : kMaxHostLaps;
+        std::fprintf(stderr, "zorvex: --laps=%ld is outside %d to %d; the race has %ld laps\n", value,
+                     static_cast<int>(kMinHostLaps), static_cast<int>(kMaxHostLaps), kept);
+        value = kept;
+      }
+      out->mLaps = static_cast<int32_t>(value);
     } else if (std::strcmp(word, kSkipMenusOption) == 0) {
       out->mbSkipMenus = true;
     } else if (std::strcmp(word, kDevMenuOption) == 0) {

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     return GetHostExitCode();
   }
   SetSkipMenus(sOptions.mbSkipMenus);
+  SetHostMission(sOptions.mpMission, sOptions.mMissionType, sOptions.mLaps);
   if (sOptions.mbDevMenu) DeveloperSwitch = 1;
   if (sOptions.mbHelp) {
     std::fputs(GetUsageText(), stdout);

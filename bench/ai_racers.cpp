@@ -151,6 +151,8 @@ void RaceUpdateOfEightTrackers(benchmark::State& state) {
   }
   record.Reset();
   record.Start();
+  // No pad racer among them: only waiting for all keeps the record running.
+  record.mbWaitForAll = 1;
   for (auto _ : state) {
     benchmark::DoNotOptimize(record.Update(1.0f / 60.0f));
   }

@@ -26,6 +26,9 @@ before it packs the archive, with the level tool it built):
                                  and a cutscene
   Levels/Demo/Scripts/DemoParty2.luc .. DemoParty4.luc   the demo mission
                                  for 2 to 4 local players (--players=N)
+  Levels/Demo/Scripts/DemoRace.luc, DemoContest.luc   the demo race (three
+                                 AI riders of the grid) and the demo contest
+                                 (the game-mode entity of DemoContest.ent)
   Levels/Demo/Scripts/DevMission.luc, RestartMission.luc   a developer start
                                  from the game setup and a quick-load restart
   Host/Party.pad                 pads 0 to 3 of a party (--players=N)
@@ -213,6 +216,58 @@ CreateATV("QX_ATV_1", 3)
 MoveVehicle(1, -3, 1, 6)
 CreateTrike("QX_Trike_1", 3)
 MoveVehicle(2, 3, 1, 6)
+""" % demo_world.START
+
+# The demo race (tools/run.sh --mission=DemoRace --mission-type=12
+# --laps=2): the demo mission's level and bike, then the three AI riders of
+# the grid spawned before the loading ends, so the race's start puts them
+# on the grid with the bike; the bike waits beside the start line.
+RACE_SCRIPT = """\
+-- The demo race (tools/run.sh --mission=DemoRace --mission-type=12 --laps=2):
+-- the level with its race gates and controller, the bike of the game setup
+-- beside the start line, and three AI riders on the loop through the gates.
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+LoadAllSmashers(false)
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+-- The AI riders of grid positions 1 to 3 (spawner code 50 on the loop).
+TriggerMapEntity("Grid1")
+TriggerMapEntity("Grid2")
+TriggerMapEntity("Grid3")
+LoadingFinalise()
+EndLoadingScreen()
+State.StartMission()
+print("Demo race: started")
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, 7, 0, -4)
+"""
+
+# The demo contest (tools/run.sh --mission=DemoContest --mission-type=16, or
+# 17 for the crash grab): the demo mission's level and bike with the
+# game-mode entity, which makes the mode of the mission type, and its start.
+CONTEST_SCRIPT = """\
+-- The demo contest (tools/run.sh --mission=DemoContest --mission-type=16):
+-- the level, the bike of the game setup, and the game-mode entity that runs
+-- the stunt contest (16) or the crash grab (17) for the setup's minutes.
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+LoadAllSmashers(false)
+LoadMapEntities("Levels/Demo/World/DemoContest.ent")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+LoadingFinalise()
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, %g, %g)
+TriggerMapEntity("Contest")
+print("Demo contest: started")
 """ % demo_world.START
 
 # A developer start: the level and vehicle the game setup names, the
@@ -765,6 +820,8 @@ def main(write, level_tool, content):
         name = "DemoParty%d.luc" % count
         write(LEVEL + "/Scripts/" + name, checked_lua(party_script(count), name))
     write("Host/Party.pad", PARTY_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/DemoRace.luc", RACE_SCRIPT.encode("ascii"))
+    write(LEVEL + "/Scripts/DemoContest.luc", CONTEST_SCRIPT.encode("ascii"))
     write("Host/DemoRide.pad", DEMO_RIDE_PAD.encode("ascii"))
     write("Host/SmashRide.pad", SMASH_RIDE_PAD.encode("ascii"))
     write("Host/FrontEndWalk.pad", FRONTEND_WALK_PAD.encode("ascii"))
@@ -917,29 +974,77 @@ def demo_entities():
     rows.append(["57", "BailPickup", "u:1020", "u:1"] + _f(6.0, -8.0, 60.0) + _f(0, 0, 0) + _pair("", 0) +
                 _pair("", 0) + ["u:0", "u:0", "u:0", "u:0", "i:0"])
     rows += demo_path_groups()
+    rows += demo_race_grid()
     return rows
 
 
 # Path groups: an open road for traffic round the level, clear of the ride
 # (in Traffic.ent, loaded before the rest so that traffic takes only it),
-# and a loop round the race gates for AI riders (nodes: position,
-# attributes 0 to 4 as speed, width, two flags and a speed limit of none).
+# and a loop for the AI riders through the race gates and over the low ramp,
+# back along x = -16 (road nodes: position, attributes 0 to 4 as speed,
+# width, two flags and a speed limit of none).
 DEMO_ROAD = ([(-70.0, -9.0, -30.0 + 30.0 * i) for i in range(8)] +
              [(-60.0, -9.0, 195.0), (-30.0, -9.0, 198.0), (0.0, -9.0, 198.0), (30.0, -9.0, 198.0),
               (60.0, -9.0, 195.0)] +
              [(70.0, -9.0, 180.0 - 30.0 * i) for i in range(8)])
-DEMO_LOOP = [(12.0, -9.0, 0.0), (12.0, -9.0, 40.0), (-12.0, -9.0, 40.0), (-12.0, -9.0, 0.0)]
+# Loop nodes: position, the half-widths on the negative and positive side
+# (the positive side is the rider's left), the jump-boost marker (the
+# kicker's run-up to the table), the air-trick marker (over the table) and
+# the speed limit in mph (slow round the ends).
+DEMO_LOOP = [
+    ((0.0, -9.0, -6.0), 4.0, 4.0, 0, 0, 40.0),
+    ((0.0, -9.0, 8.0), 4.0, 4.0, 1, 0, 40.0),
+    ((0.0, -9.0, 20.0), 4.0, 4.0, 1, 1, 40.0),
+    ((0.0, -9.0, 32.0), 4.0, 4.0, 0, 1, 40.0),
+    ((0.0, -9.0, 46.0), 4.0, 4.0, 0, 0, 22.0),
+    ((-5.0, -9.0, 54.0), 3.0, 3.0, 0, 0, 18.0),
+    ((-12.0, -9.0, 54.0), 3.0, 3.0, 0, 0, 18.0),
+    ((-16.0, -9.0, 46.0), 3.0, 3.0, 0, 0, 30.0),
+    ((-16.0, -9.0, 20.0), 4.0, 4.0, 0, 0, 30.0),
+    ((-16.0, -9.0, -6.0), 4.0, 4.0, 0, 0, 18.0),
+    ((-12.0, -9.0, -14.0), 3.0, 3.0, 0, 0, 18.0),
+    ((-5.0, -9.0, -14.0), 3.0, 3.0, 0, 0, 25.0),
+]
 
 
 def demo_path_groups(groups=(("Loop", DEMO_LOOP, True),)):
     rows = []
     for prefix, points, closed in groups:
-        for i, point in enumerate(points):
+        for i, node in enumerate(points):
             following = prefix + str(i + 1) if i + 1 < len(points) else (prefix + "0" if closed else "")
-            rows.append(["90", prefix + str(i)] + _f(0, 0, 0) + ["id:" + following] + _f(*point) +
-                        ["u:1"] + _f(8.0, 4.0) + ["u:0", "u:0", "f:0", "id:"])
+            if len(node) == 6:
+                point, negative, positive, boost, trick, limit = node
+                attributes = _f(negative, positive) + ["u:%d" % boost, "u:%d" % trick] + _f(limit)
+            else:
+                point, attributes = node, _f(8.0, 4.0) + ["u:0", "u:0", "f:0"]
+            rows.append(["90", prefix + str(i)] + _f(0, 0, 0) + ["id:" + following] + _f(*point) + ["u:1"] +
+                        attributes + ["id:"])
         rows.append(["80", prefix + "Paths", "id:" + prefix + "0"])
     return rows
+
+
+# The race's AI grid: three spawners of AI riders (code 50) behind the start
+# line, on the loop, at grid positions 1 to 3; the race mission triggers
+# them, so other missions spawn none.
+DEMO_GRID = [("Grid1", (-2.0, -8.0, -2.0)), ("Grid2", (2.0, -8.0, -6.0)), ("Grid3", (-2.0, -8.0, -10.0))]
+
+
+def demo_race_grid():
+    rows = []
+    for number, (name, position) in enumerate(DEMO_GRID, 1):
+        # Code, place on ground, position, angles, removed and completed
+        # pairs, path group and parameter, spawn on trigger, row path, row
+        # count.
+        rows.append(["57", name, "u:50", "u:1"] + _f(*position) + _f(0, HEADING_FORWARD, 0) + _pair("", 0) +
+                    _pair("", 0) + ["id:LoopPaths", "u:%d" % number, "u:1", "u:0", "i:0"])
+    return rows
+
+
+# The contest's game-mode entity (Levels/Demo/World/DemoContest.ent, loaded
+# by the contest mission only): end pair, unread word, start and target
+# entity ids, three unread words.
+def demo_contest_entities():
+    return [["123", "Contest"] + _pair("", 0) + ["u:0", "id:StartRespot", "id:", "u:0", "u:0", "u:0"]]
 
 
 def write_map_entities(level_tool, content):
@@ -949,6 +1054,10 @@ def write_map_entities(level_tool, content):
     run_tool(level_tool, arguments)
     arguments = ["ent", content, LEVEL + "/World/Traffic.ent"]
     for row in demo_path_groups((("Road", DEMO_ROAD, False),)):
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)
+    arguments = ["ent", content, LEVEL + "/World/DemoContest.ent"]
+    for row in demo_contest_entities():
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)
 

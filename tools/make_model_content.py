@@ -47,7 +47,8 @@ make_content.py before it packs the archive; runs alone too).
                        ATVs' shared tuning
   gui/vfloor.rom       the vehicle select page's floor disc
   vehicles/bikes/QX_Dirt_1/   the demo dirt bike again, the free ride's first
-                       vehicle; QX_Dirt_2..14, QX_Moto_1..15, Mini_Moto,
+                       vehicle, and QX_Moto_1, the race's AI bike;
+                       QX_Dirt_2..14, QX_Moto_2..15, Mini_Moto,
                        vehicles/Cars/<name>/ and vehicles/Karts/<name>/: the
                        point files of the select page's vehicles, whose part
                        models lie in their family's Shared(DirtBike) folder
@@ -1197,7 +1198,9 @@ def select_vehicle_files():
         out.append(("vehicles/bikes/QX_Dirt_%d/bike.pts" % n, bike_points()))
     shared = "vehicles/bikes/Shared/"
     out += [(shared + name, data) for name, data in bike_models(0xFF30A040, low=True).items()]
-    for n in range(1, MOTORBIKES + 1):
+    # The race's AI riders ride QX_Moto_1: the demo dirt bike, whole.
+    out += bike_files("vehicles/bikes/QX_Moto_1/")
+    for n in range(2, MOTORBIKES + 1):
         out.append(("vehicles/bikes/QX_Moto_%d/bike.pts" % n, bike_points()))
     out.append(("vehicles/bikes/Mini_Moto/bike.pts", bike_points()))
     out += [("vehicles/Cars/Shared/" + name, data) for name, data in shared_car_models().items()]

@@ -58,6 +58,28 @@ TopLevelState* sInGame = nullptr;
 TopLevelState* sFrontEnd = nullptr;
 bool sSkipMenus = false;
 int32_t sHostPlayers = 0;
+const char* sHostMission = nullptr;
+int32_t sHostMissionType = 0;
+int32_t sHostLaps = 0;
+
+// The host's mission choice into the mission-script buffer and the setup.
+void ApplyHostMission() {
+  GameSetup& setup = GetGameSetup();
+  if (sHostMissionType != 0) setup.mMissionType = sHostMissionType;
+  if (sHostLaps != 0) setup.mLaps = sHostLaps;
+  if (sHostMission == nullptr) return;
+  char script[512];  // the mission-script buffer's size
+  const bool bare = std::strchr(sHostMission, '/') == nullptr;
+  const int written = bare ? std::snprintf(script, sizeof script, "Levels/Demo/Scripts/%s.luc", sHostMission)
+                           : std::snprintf(script, sizeof script, "%s", sHostMission);
+  if (written < 0 || written >= static_cast<int>(sizeof script) || !SetMissionScript(script)) {
+    DebugPrintf("Start-up: --mission=%s does not fit the mission-script buffer; the start-up script's stands\n",
+                sHostMission);
+    return;
+  }
+  DebugPrintf("Start-up: mission %s, mission type %d, %d laps (host options)\n", script,
+              static_cast<int>(setup.mMissionType), static_cast<int>(setup.mLaps));
+}
 // The frames run so far: the main loop's turns and a modal box's frames.
 uint32_t sFramesRun = 0;
 
@@ -364,8 +386,10 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
       rider.mControllerType = kControllerPad;
     }
     DebugPrintf("Start-up: %d local players enter %s at once (--players)\n", static_cast<int>(sHostPlayers), script);
+    ApplyHostMission();
     GameStateMachine::RequestState(sInGame);
   } else if ((sSkipMenus || sHostPlayers == 1) && sInGame != nullptr) {
+    ApplyHostMission();
     DebugTrace("Start-up: the game starts at once with %s (--skip-menus)\n", GetMissionScript());
     // No vehicle select page runs: the demo dirt bike on pad 0 stands in
     // for its choice.
@@ -424,6 +448,12 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
 
 void SetSkipMenus(bool skip) { sSkipMenus = skip; }
 void SetHostPlayers(int32_t players) { sHostPlayers = players >= 1 && players <= 4 ? players : 0; }
+
+void SetHostMission(const char* mission, int32_t missionType, int32_t laps) {
+  sHostMission = mission;
+  sHostMissionType = missionType;
+  sHostLaps = laps;
+}
 
 void PlayMovie(const char* name) {
   char path[kMoviePathBytes];

@@ -27,3 +27,8 @@ void PlayMovie(const char* name);
 void SetSkipMenus(bool skip);
 // --players=N: N local players (1..4) enter the demo mission at once; 0 none.
 void SetHostPlayers(int32_t players);
+
+// The host's --mission=, --mission-type= and --laps= (null or 0: not
+// given): with --skip-menus they replace the start-up script's mission and
+// fill the game setup before the game starts.
+void SetHostMission(const char* mission, int32_t missionType, int32_t laps);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,6 +28,9 @@ constexpr const char* kSkipMenusOption = "--skip-menus";
 constexpr const char* kDevMenuOption = "--dev-menu";
 constexpr const char* kHeapTraceOption = "--heap-trace=";
 constexpr const char* kPlayersOption = "--players=";
+constexpr const char* kMissionOption = "--mission=";
+constexpr const char* kMissionTypeOption = "--mission-type=";
+constexpr const char* kLapsOption = "--laps=";
 
 // The host's options as --help names them, for the nearest one to a word
 // that is none of them.
@@ -46,7 +50,10 @@ constexpr const char* kKnownOptions[] = {"--help",
                                          "--skip-menus",
                                          "--dev-menu",
                                          "--heap-trace=FILE",
-                                         "--players=N"};
+                                         "--players=N",
+                                         "--mission=NAME",
+                                         "--mission-type=N",
+                                         "--laps=N"};
 
 // Edits between a and the name part of option (up to '='), without regard
 // to case; both are cut at 64 bytes, which no option comes near.
@@ -94,6 +101,27 @@ bool CheckOutputFile(const char* value, const char* option) {
     ReportHostFailure(kExitBadHostOption, "%s names a file of %zu bytes; at most %d fit", option, std::strlen(value),
                       kMaxHostPathBytes);
     return false;
+  }
+  return true;
+}
+
+// A whole number of 1 to 9 decimal digits (no sign or space) into value.
+bool ReadCount(const char* text, long* value) {
+  const size_t digits = std::strspn(text, "0123456789");
+  if (digits < 1 || digits > 9 || text[digits] != '\0') return false;
+  *value = std::strtol(text, nullptr, 10);
+  return true;
+}
+
+// A mission name: a bare name of letters, digits, '_' and '-', or a content
+// path of those with '/' between parts; nothing that climbs out of the
+// content folder.
+bool IsMissionName(const char* name) {
+  if (name[0] == '\0' || std::strlen(name) > static_cast<size_t>(kMaxHostMissionBytes)) return false;
+  if (std::strstr(name, "..") != nullptr || name[0] == '/') return false;
+  for (const char* c = name; *c != '\0'; ++c) {
+    const unsigned char u = static_cast<unsigned char>(*c);
+    if (!(std::isalnum(u) || u == '_' || u == '-' || u == '/' || u == '.')) return false;
   }
   return true;
 }
@@ -163,6 +191,14 @@ constexpr const char kUsage[] =
     "  --players=N        N local players (1 to 4) on pads 0 to N-1, each with a\n"
     "                     viewport of its own, entering the demo mission at once\n"
     "                     (Content/Host/Party.pad drives all four pads)\n"
+    "  --mission=NAME     enter the game at once (as --skip-menus) with the mission\n"
+    "                     script NAME: a bare name is the demo level's\n"
+    "                     Levels/Demo/Scripts/NAME.luc, a name with a '/' a content\n"
+    "                     path\n"
+    "  --mission-type=N   the game setup's mission type, 1 to 18 (12 a race, 16 a\n"
+    "                     stunt contest, 17 a crash grab)\n"
+    "  --laps=N           the game setup's laps of a race; brought into 1 to 20\n"
+    "                     with a message\n"
     "\n"
     "Game options (the launch command line: the first 255 bytes and 22 words are\n"
     "read, options are compared without regard to case, unknown words ignored):\n"
@@ -230,6 +266,37 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
         return false;
       }
       out->mPlayers = players[0] - '0';
+    } else if (const char* mission = ValueOf(word, kMissionOption)) {
+      if (!IsMissionName(mission)) {
+        ReportHostFailure(kExitBadHostOption,
+                          "--mission= needs a mission script name of 1 to %d bytes (letters, digits, '_', '-', "
+                          "'.', '/'; no '..'): --mission=NAME",
+                          kMaxHostMissionBytes);
+        return false;
+      }
+      out->mpMission = mission;
+      out->mbSkipMenus = true;
+    } else if (const char* type = ValueOf(word, kMissionTypeOption)) {
+      long value = 0;
+      if (!ReadCount(type, &value) || value < 1 || value > kMaxHostMissionType) {
+        ReportHostFailure(kExitBadHostOption, "--mission-type= needs a whole number from 1 to %d: --mission-type=N",
+                          static_cast<int>(kMaxHostMissionType));
+        return false;
+      }
+      out->mMissionType = static_cast<int32_t>(value);
+    } else if (const char* laps = ValueOf(word, kLapsOption)) {
+      long value = 0;
+      if (!ReadCount(laps, &value)) {
+        ReportHostFailure(kExitBadHostOption, "--laps= needs a whole number: --laps=N");
+        return false;
+      }
+      if (value < kMinHostLaps || value > kMaxHostLaps) {
+        const long kept = value < kMinHostLaps ? kMinHostLaps : kMaxHostLaps;
+        std::fprintf(stderr, "zorvex: --laps=%ld is outside %d to %d; the race has %ld laps\n", value,
+                     static_cast<int>(kMinHostLaps), static_cast<int>(kMaxHostLaps), kept);
+        value = kept;
+      }
+      out->mLaps = static_cast<int32_t>(value);
     } else if (std::strcmp(word, kSkipMenusOption) == 0) {
       out->mbSkipMenus = true;
     } else if (std::strcmp(word, kDevMenuOption) == 0) {

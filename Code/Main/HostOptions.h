@@ -5,8 +5,8 @@
 // "--content=FOLDER", "--archive=HEADER", "--sound-capture=FILE", "--window",
 // "--scale=N", "--window-capture=FILE", "--log=LEVEL", "--frames=N",
 // "--pad-script=FILE", "--frontend-state=NAME", "--state-hash",
-// "--screenshot-at=N,FILE", "--skip-menus", "--heap-trace=FILE" and
-// "--players=N". Any other word
+// "--screenshot-at=N,FILE", "--skip-menus", "--heap-trace=FILE", "--players=N",
+// "--mission=NAME", "--mission-type=N" and "--laps=N". Any other word
 // starting with "--" is refused, naming the nearest host option; every other
 // word goes to the game, whose parse ignores what it does not know (and the
 // start-up log names it). Main thread, once at start-up.
@@ -20,6 +20,14 @@ constexpr int kMaxArchiveHeaderBytes = 255;
 constexpr int kMaxHostPathBytes = 4095;
 // The most frames --frames= runs (about 19 days at 60 Hz).
 constexpr uint32_t kMaxHostFrames = 100000000;
+// The game setup's laps: --laps= outside them is brought inside, with a
+// message.
+constexpr int32_t kMinHostLaps = 1;
+constexpr int32_t kMaxHostLaps = 20;
+// The mission types of the game setup, 1 (story) to 18.
+constexpr int32_t kMaxHostMissionType = 18;
+// The longest --mission= name taken (the mission-script buffer's room).
+constexpr int kMaxHostMissionBytes = 255;
 // The most --screenshot-at= options a run takes.
 constexpr int kMaxScreenshots = 8;
 
@@ -46,6 +54,11 @@ struct HostOptions {
   bool mbDevMenu = false;             // --dev-menu
   const char* mpHeapTrace = nullptr;  // --heap-trace=FILE
   int32_t mPlayers = 0;               // --players=N (1..4); 0: not given
+  // --mission=NAME (implies --skip-menus), --mission-type=N, --laps=N; 0:
+  // not given.
+  const char* mpMission = nullptr;
+  int32_t mMissionType = 0;
+  int32_t mLaps = 0;
   int mGameWordCount = 0;
   const char* mpGameWords[kMaxGameWords] = {};
 };

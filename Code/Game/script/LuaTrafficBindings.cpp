@@ -49,6 +49,30 @@ int SetMaxCatchupFactor(lua_State* L) {
   return 0;
 }
 
+int SetDevilsMinCatchupFactor(lua_State* L) {
+  LuaCheckArgs(L, 1, N);
+  GetGameSession().SetDevilsMinCatchupFactor(LuaArgFloat(L, 1));
+  return 0;
+}
+
+int SetDevilsMaxCatchupFactor(lua_State* L) {
+  LuaCheckArgs(L, 1, N);
+  GetGameSession().SetDevilsMaxCatchupFactor(LuaArgFloat(L, 1));
+  return 0;
+}
+
+int SetMaxDist2FinishDiff(lua_State* L) {
+  LuaCheckArgs(L, 1, N);
+  GetGameSession().SetMaxDist2FinishDiff(LuaArgFloat(L, 1));
+  return 0;
+}
+
+int SetAIDist2FinishAddon(lua_State* L) {
+  LuaCheckArgs(L, 1, N);
+  GetGameSession().SetAIDist2FinishAddon(LuaArgFloat(L, 1));
+  return 0;
+}
+
 void ForceCrossOffset(int32_t forced, float offset) {
   ScriptGlobals& globals = GetScriptGlobals();
   globals.mCrossOffsetForced = forced;
@@ -90,6 +114,10 @@ const luaL_Reg kLuaTrafficGlobals[] = {
     {"RemoveAllAITraffic", &RemoveAllAITraffic},
     {"SetMinCatchupFactor", &SetMinCatchupFactor},
     {"SetMaxCatchupFactor", &SetMaxCatchupFactor},
+    {"SetDevilsMinCatchupFactor", &SetDevilsMinCatchupFactor},
+    {"SetDevilsMaxCatchupFactor", &SetDevilsMaxCatchupFactor},
+    {"SetMaxDist2FinishDiff", &SetMaxDist2FinishDiff},
+    {"SetAIDist2FinishAddon", &SetAIDist2FinishAddon},
     {"ForceAICrossOffset", &ForceAICrossOffset},
     {"ForceAICrossOffset_AlwaysLeft", &ForceAICrossOffsetAlwaysLeft},
     {"ForceAICrossOffset_AlwaysRight", &ForceAICrossOffsetAlwaysRight},

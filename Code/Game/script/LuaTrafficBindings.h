@@ -1,5 +1,7 @@
 // The AI families of script functions (ScriptFamilies.h): the catch-up
-// factors the session holds (SetMinCatchupFactor, SetMaxCatchupFactor), the
+// settings the session holds (SetMinCatchupFactor, SetMaxCatchupFactor,
+// SetDevilsMinCatchupFactor, SetDevilsMaxCatchupFactor, SetMaxDist2FinishDiff,
+// SetAIDist2FinishAddon), the
 // cross offset (ForceAICrossOffset, ForceAICrossOffset_AlwaysLeft,
 // ForceAICrossOffset_AlwaysRight, AllowAI2ChoseCrossOffset), and of the
 // map entities MapEntityActionLogging.

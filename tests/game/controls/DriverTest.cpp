@@ -156,11 +156,12 @@ TEST_F(PadDriverTest, TheSchemeComesFromTheFirstProfileWhateverTheCurrentOne) {
   GameDataManager::Destroy();
 }
 
-TEST(AIDriver, HasNoBrainAndItsControlsStayZero) {
+// Outside a race (no racer, no tracker) its brain writes nothing.
+TEST(AIDriver, OwnsABrainThatLeavesTheControlsAtZeroOutsideARace) {
   AIDriver driver(nullptr);
   driver.SetControl(13, 0.5f);
   driver.Reset(0.1f);
-  EXPECT_EQ(driver.GetBrain(), nullptr);
+  EXPECT_NE(driver.GetBrain(), nullptr);
   EXPECT_EQ(driver.GetControl(0), 0.0f);
   EXPECT_EQ(driver.GetControl(13), 0.5f);  // kept over Reset
   EXPECT_EQ(driver.GetStuntDirection(), -1);

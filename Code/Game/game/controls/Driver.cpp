@@ -2,9 +2,12 @@
 #include "game/controls/Driver.h"
 
 #include <cmath>
+#include <new>
 
 #include "core/shell/Shell.h"
+#include "game/ai/AIDriverBrain.h"
 #include "game/controls/PadManager.h"
+#include "game/controls/Player.h"
 #include "game/profiles/GameDataManager.h"
 
 namespace {
@@ -160,9 +163,14 @@ int32_t PadDriver::StuntDirection() {
 
 // ---- AIDriver ----
 
-AIDriver::AIDriver(Player* player) : mPlayer(player) {}
+AIDriver::AIDriver(Player* player) : mPlayer(player) {
+  mBrain = new (std::nothrow) AIDriverBrain(this, player != nullptr ? player->mPlayerNumber : -1);
+}
 
-void AIDriver::Update(float) {
-  // The brain's Think and Drive come with the AI racers: no brain, no
-  // controls.
+AIDriver::~AIDriver() { delete mBrain; }
+
+void AIDriver::Update(float dt) {
+  if (mBrain == nullptr) return;
+  mBrain->Think(dt);
+  mBrain->Drive(dt, mControl, &mStuntDirection);
 }

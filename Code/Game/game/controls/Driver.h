@@ -105,6 +105,9 @@ class PadDriver : public Driver {
 class AIDriver : public Driver {
  public:
   explicit AIDriver(Player* player);
+  ~AIDriver() override;
+  AIDriver(const AIDriver&) = delete;
+  AIDriver& operator=(const AIDriver&) = delete;
 
   void Update(float dt) override;
   AIDriverBrain* GetBrain() override { return mBrain; }

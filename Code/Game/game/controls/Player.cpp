@@ -10,6 +10,7 @@
 #include "audio/GameSoundSystem.h"
 #include "game/controls/Driver.h"
 #include "game/profiles/GameDataManager.h"
+#include "game/race/RaceRecord.h"
 #include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
 #include "game/traffic/TrafficWorld.h"
@@ -133,7 +134,8 @@ PlayerHudOps& GetPlayerHudOps() { return *gpHudOps; }
 Player::Player() { ResetCounters(); }
 
 Player::~Player() {
-  // The race tracker comes with race tracking; until then there is none.
+  delete mpRaceTracker;
+  mpRaceTracker = nullptr;
   delete mpDriver;
   mpDriver = nullptr;
   // Vehicle and rider are world entities, reaped by their lists. The
@@ -143,7 +145,8 @@ Player::~Player() {
 
 void Player::Init(const char* vehicleName, int32_t vehicleClass, int32_t controllerType, int32_t port,
                   int32_t playerNumber, const cVector3& startPosition, const cMatrix33& startOrientation) {
-  PlayerPending("race tracking (the race record and RaceTracker)");
+  // A player made while the level has a race tracks it.
+  if (mpRaceTracker == nullptr && GetRaceRecord() != nullptr) mpRaceTracker = new (std::nothrow) RaceTracker(this);
   mVehicleClass = vehicleClass;
   mControllerType = controllerType;
   mPlayerNumber = playerNumber;

@@ -264,6 +264,11 @@ class Player : public VehiclePlayer {
   void RequestRespot();
   void Respot();
   void Finish() override;
+  // ---- Races (game/race) ----
+  // The checkpoint entity's pass: only the next checkpoint counts; split:
+  // the time against the leader.
+  void PassCheckpoint(int32_t checkpoint, bool split);
+  void CompleteLap();
   void AddBailMultiplier();
   int32_t GetBrokenBoneCount() const;
   int32_t GetInjurySeverity() const;

@@ -507,6 +507,21 @@ bool GameSession::SetXBoxFilterTexture(const char* name) {
 void GameSession::SetMinCatchupFactor(float value) { mMinCatchup = value >= 0.0f && value <= 1.0f ? value : -1.0f; }
 void GameSession::SetMaxCatchupFactor(float value) { mMaxCatchup = value >= 0.0f && value <= 1.0f ? value : -1.0f; }
 
+void GameSession::SetDevilsMinCatchupFactor(float value) {
+  mDevilsMinCatchup = value >= 0.0f && value <= 1.0f ? value : -1.0f;
+}
+void GameSession::SetDevilsMaxCatchupFactor(float value) {
+  mDevilsMaxCatchup = value >= 0.0f && value <= 1.0f ? value : -1.0f;
+}
+void GameSession::SetMaxDist2FinishDiff(float value) { mMaxDist2FinishDiff = value >= 0.0f ? value : -1.0f; }
+void GameSession::SetAIDist2FinishAddon(float value) { mAIDist2FinishAddon = value >= 0.0f ? value : -1.0f; }
+
+float GameSession::GetAISetting(int32_t index) const {
+  const float values[] = {mMinCatchup,       mMaxCatchup,         mDevilsMinCatchup,
+                          mDevilsMaxCatchup, mMaxDist2FinishDiff, mAIDist2FinishAddon};
+  return index >= 0 && index < 6 ? values[index] : -1.0f;
+}
+
 void GameSession::ResetAITuning() {
   mMinCatchup = -1.0f;
   mMaxCatchup = -1.0f;

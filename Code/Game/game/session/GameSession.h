@@ -366,6 +366,14 @@ class GameSession {
   void SetMaxCatchupFactor(float value);
   float GetMinCatchupFactor() const { return mMinCatchup; }
   float GetMaxCatchupFactor() const { return mMaxCatchup; }
+  void SetDevilsMinCatchupFactor(float value);
+  void SetDevilsMaxCatchupFactor(float value);
+  // Distances: kept when 0 or more, else -1.0.
+  void SetMaxDist2FinishDiff(float value);
+  void SetAIDist2FinishAddon(float value);
+  // The six in the order above (min, max, devil min, devil max, distance
+  // difference, addition); -1.0 for an index outside them.
+  float GetAISetting(int32_t index) const;
   // A boat of the name on the path in the first free of the four slots, or
   // null (with a message) when all four are taken or it cannot be made.
   LevelBoat* AddBoat(const char* name, const Path* path, float speed, bool keepLevel);

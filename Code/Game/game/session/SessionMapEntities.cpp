@@ -5,9 +5,13 @@
 
 #include "Kiln/DebugOutput.h"
 #include "core/shell/Shell.h"
+#include "game/ai/AIDriverBrain.h"
+#include "game/controls/Driver.h"
 #include "game/controls/Player.h"
+#include "game/modes/GameModes.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/profiles/ProfileRecord.h"
+#include "game/race/RaceRecord.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSessionHooks.h"
 #include "game/session/GameSetup.h"
@@ -65,22 +69,8 @@ SinkListener* TakeListener(MapEntityEventSink* sink, int32_t event, int32_t slot
   return nullptr;
 }
 
-// Gates and laps, counted until the races' own record is built: each
-// player counts only the next gate; coming back through gate 0 after all
-// of them is a lap; the setup's laps finish the race.
-struct RaceStandIn {
-  static constexpr int32_t kStateWaiting = 0;
-  static constexpr int32_t kStateRunning = 2;
-  bool mbExists = false;
-  int32_t mGateCount = 0;
-  int32_t mState = kStateWaiting;
-  float mClock = 0.0f;
-  int32_t mNextGate[MapEntityServices::kMaxPlayers] = {};
-  int32_t mGatesPassed[MapEntityServices::kMaxPlayers] = {};
-  int32_t mLaps[MapEntityServices::kMaxPlayers] = {};
-  float mFinishTime = 0.0f;
-};
-RaceStandIn gRace;
+// The rider the rider content gives every AI racer.
+constexpr const char* kAIRiderName = "Riders/DemoRider";
 
 Player* PlayerOf(int32_t slot) {
   return slot >= 0 && slot < MapEntityServices::kMaxPlayers ? GetGameSession().GetPlayer(slot) : nullptr;
@@ -202,22 +192,8 @@ class SessionMapEntityServices final : public MapEntityServices {
   void Finish(int32_t slot) override {
     if (Player* player = PlayerOf(slot)) player->Finish();
   }
-  void PassCheckpoint(int32_t slot, int32_t gate, bool) override {
-    if (!gRace.mbExists || gRace.mState != RaceStandIn::kStateRunning || gRace.mGateCount <= 0) return;
-    if (slot < 0 || slot >= kMaxPlayers || gate != gRace.mNextGate[slot]) return;
-    gRace.mNextGate[slot] = (gate + 1) % gRace.mGateCount;
-    ++gRace.mGatesPassed[slot];
-    DebugTrace("Race: player %d through gate %d\n", static_cast<int>(slot), static_cast<int>(gate));
-    if (gate != 0 || gRace.mGatesPassed[slot] <= gRace.mGateCount) return;
-    ++gRace.mLaps[slot];
-    DebugPrintf("Race: player %d completed lap %d at %.2f s\n", static_cast<int>(slot),
-                static_cast<int>(gRace.mLaps[slot]), static_cast<double>(gRace.mClock));
-    GetGameSession().Notify(kLapCompleted, slot);
-    const int32_t laps = GetGameSetup().mLaps > 0 ? GetGameSetup().mLaps : 1;
-    if (gRace.mLaps[slot] >= laps && gRace.mState == RaceStandIn::kStateRunning) {
-      gRace.mState = kRaceFinished;
-      gRace.mFinishTime = gRace.mClock;
-    }
+  void PassCheckpoint(int32_t slot, int32_t gate, bool split) override {
+    if (Player* player = PlayerOf(slot)) player->PassCheckpoint(gate, split);
   }
   bool TeleportPlayer(const cVector3& position, const cMatrix33& orientation) override {
     Player* player = PlayerOf(0);
@@ -368,28 +344,59 @@ class SessionMapEntityServices final : public MapEntityServices {
     return block != nullptr && block->GetUsedEntities().Contains(id);
   }
 
-  bool CreateRaceRecord(int32_t) override {
-    gRace = RaceStandIn();
-    gRace.mbExists = true;
-    return true;
+  bool CreateRaceRecord(int32_t) override { return ::CreateRaceRecord(); }
+  void DeleteRaceRecord() override { ::DeleteRaceRecord(); }
+  void AllocCheckpoints(int32_t count) override {
+    if (RaceRecord* record = GetRaceRecord()) record->AllocCheckpoints(count);
   }
-  void DeleteRaceRecord() override { gRace = RaceStandIn(); }
-  void AllocCheckpoints(int32_t count) override { gRace.mGateCount = count > 0 ? count : 0; }
+  void SetCheckpoint(int32_t index, const cVector3& position) override {
+    if (RaceRecord* record = GetRaceRecord()) record->SetCheckpoint(index, position);
+  }
   void ResetRaceRecord() override {
-    if (!gRace.mbExists) return;
-    const int32_t gates = gRace.mGateCount;
-    gRace = RaceStandIn();
-    gRace.mbExists = true;
-    gRace.mGateCount = gates;
-    gRace.mState = RaceStandIn::kStateRunning;
+    if (RaceRecord* record = GetRaceRecord()) record->Reset();
   }
   int32_t UpdateRaceRecord(float dt) override {
-    if (gRace.mState == RaceStandIn::kStateRunning) gRace.mClock += dt;
-    return gRace.mState;
+    RaceRecord* record = GetRaceRecord();
+    return record != nullptr ? record->Update(dt) : RaceRecord::kStateCreated;
   }
   bool GetRaceTime(float* seconds) override {
-    if (gRace.mState != kRaceFinished) return false;
-    *seconds = gRace.mFinishTime;
+    const Player* player = PlayerOf(0);
+    const RaceTracker* tracker = player != nullptr ? player->mpRaceTracker : nullptr;
+    if (tracker == nullptr || tracker->mState != RaceTracker::kStateFinished) return false;
+    *seconds = tracker->mFinishTime;
+    return true;
+  }
+  GameMode* CreateGameMode(int32_t modeIndex) override { return CreateGameModeById(modeIndex); }
+
+  int32_t FindFreeSlot() override { return GetGameSession().FindFreeSlot(); }
+  // An AI racer: its player, the demo rider, and its brain on the path's
+  // group at the spawner's grid position.
+  bool CreateAIRider(int32_t slot, int32_t riderNumber, const char* vehicle, int32_t vehicleClass,
+                     const cVector3& position, const cMatrix33& orientation, const Path* path,
+                     uint32_t parameter) override {
+    PlayerSelection selection;
+    if (!selection.SetVehicleName(vehicle)) return false;
+    selection.mControllerType = kControllerAI;
+    selection.mVehicleClass = static_cast<uint32_t>(vehicleClass);
+    selection.mRiderIndex = riderNumber;
+    GetGameSession().CreatePlayer(slot, selection, position, orientation);
+    Player* player = PlayerOf(slot);
+    if (player == nullptr) return false;
+    player->AddRider(kAIRiderName);
+    Driver* driver = player->GetDriver();
+    AIDriverBrain* brain = driver != nullptr ? driver->GetBrain() : nullptr;
+    if (brain == nullptr) return true;
+    const cPathGroupEntity* group = nullptr;
+    for (int32_t i = 0; i < TrafficPathList::Count() && group == nullptr && path != nullptr; ++i) {
+      const cPathGroupEntity* candidate = TrafficPathList::GetAt(i);
+      for (int32_t k = 0; candidate != nullptr && k < candidate->GetPathCount(); ++k) {
+        if (candidate->GetPath(k) == path) group = candidate;
+      }
+    }
+    brain->SetPath(group);
+    brain->SetGridPosition(static_cast<float>(parameter));
+    DebugPrintf("AI racer: player %d on %s, rider %d, grid %u\n", static_cast<int>(slot), vehicle,
+                static_cast<int>(riderNumber), static_cast<unsigned>(parameter));
     return true;
   }
 };
@@ -417,7 +424,7 @@ void RemoveMapEntityServices() {
     delete gpListeners;
     gpListeners = next;
   }
-  gRace = RaceStandIn();
+  ::DeleteRaceRecord();
 }
 
 RespotPoint* SessionVehicleServices::FindRespotPoint(uint32_t entityId) {

@@ -7,6 +7,7 @@
 
 #include "audio/GameSoundSystem.h"
 #include "game/HudHooks.h"
+#include "game/race/RaceRecord.h"
 #include "game/session/InGame.h"
 #include "gui/base/Base.h"
 #include "gui/strategies/Strategies.h"
@@ -95,6 +96,8 @@ UpdateResult cHudCountdown::Update(float dt) {
       if (mStage != kLastStage) {
         ShowStage(mStage);
         if (mStage == kGoStage) {
+          // "Go": the race clock runs.
+          if (RaceRecord* race = GetRaceRecord()) race->Start();
           if (cInGame* game = GetInGame()) game->StartMission();
         }
       }

@@ -1,0 +1,111 @@
+// The timed modes, the ranking and the mode factory (see GameModes.h).
+#include "game/modes/GameModes.h"
+
+#include <new>
+
+#include "Kiln/DebugOutput.h"
+#include "game/controls/Player.h"
+#include "game/session/GameSession.h"
+#include "game/session/GameSetup.h"
+#include "vehicles/GameplayFeatureFlags.h"
+
+namespace {
+
+constexpr int32_t kCrashScoringFeature = 14;
+constexpr int32_t kModeIds = 9;
+bool gModeSaid[kModeIds] = {};
+bool gLapCounterSaid = false;
+
+void RankSessionPlayers(bool missionScore) {
+  GameSession& session = GetGameSession();
+  Player* players[GameSession::kMaxPlayers] = {};
+  for (int32_t slot = 0; slot < GameSession::kMaxPlayers; ++slot) players[slot] = session.GetPlayer(slot);
+  RankPlayers(players, GameSession::kMaxPlayers, missionScore);
+}
+
+}  // namespace
+
+float GetGameModeTimeLimit() {
+  const int32_t minutes = GetGameSetup().mMinutes;
+  return static_cast<float>(minutes > 0 ? minutes : 0) * 60.0f + 1.0f;
+}
+
+void RankPlayers(Player* const* players, int32_t count, bool missionScore) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (players[i] == nullptr) continue;
+    const int32_t own = missionScore ? players[i]->mMissionScore : players[i]->mScore;
+    int32_t ahead = 0;
+    for (int32_t j = 0; j < count; ++j) {
+      if (j == i || players[j] == nullptr) continue;
+      const int32_t other = missionScore ? players[j]->mMissionScore : players[j]->mScore;
+      if (other > own) ++ahead;
+    }
+    players[i]->mPosition = 1 + ahead;
+  }
+}
+
+DisplayRect ScreenRectToViewport(float x, float y, float w, float h) {
+  DisplayRect out;
+  out.mLeft = x * 2.0f / 640.0f - 1.0f;
+  out.mBottom = (480.0f - y) * 2.0f / 480.0f - 1.0f - h * 2.0f / 480.0f;
+  out.mWidth = w * 2.0f / 640.0f;
+  out.mHeight = h * 2.0f / 480.0f;
+  return out;
+}
+
+// ---- TimedMode ----
+
+void TimedMode::Start() {
+  // The HUD's lap counter shows each player's score once the HUD has one.
+  if (!gLapCounterSaid) {
+    gLapCounterSaid = true;
+    DebugPrintf("Timed mode: the HUD lap counter showing the scores: not built yet\n");
+  }
+  SetFeatureDisabled(kCrashScoringFeature, 1);
+  mTimeLeft = GetGameModeTimeLimit();
+  mState = kStateStarting;
+  DebugPrintf("Timed mode: started, %.0f s\n", static_cast<double>(mTimeLeft));
+}
+
+int32_t TimedMode::Update(float dt) {
+  if (mState == kStateStarting) {
+    mTimeLeft -= dt;
+    mState = kStateRunning;
+  } else if (mState == kStateRunning) {
+    mTimeLeft -= dt;
+    RankSession();
+    if (mTimeLeft < 0.0f) {
+      mState = kStateFinished;
+      DebugPrintf("Timed mode: time up\n");
+    }
+  }
+  return mState;
+}
+
+void TimedMode::RankSession() { RankSessionPlayers(false); }
+
+// ---- SimpleTimedMode ----
+
+void SimpleTimedMode::Start() {
+  mTimeLeft = GetGameModeTimeLimit();
+  mState = kStateStarting;
+  DebugPrintf("Stunt contest: started, %.0f s\n", static_cast<double>(mTimeLeft));
+}
+
+void SimpleTimedMode::RankSession() { RankSessionPlayers(true); }
+
+// ---- The factory ----
+
+GameMode* CreateGameModeById(int32_t modeId) {
+  switch (modeId) {
+    case SimpleTimedMode::kModeId: return new (std::nothrow) SimpleTimedMode();
+    case TimedMode::kModeId: return new (std::nothrow) TimedMode();
+    default: break;
+  }
+  // Tag, theft, elimination and the bonus games come later.
+  if (modeId >= 0 && modeId < kModeIds && !gModeSaid[modeId]) {
+    gModeSaid[modeId] = true;
+    DebugPrintf("Game mode %d: not built yet; the game runs without its mode\n", static_cast<int>(modeId));
+  }
+  return nullptr;
+}

@@ -171,6 +171,10 @@ TEXTS = {
 # The mission scripts: the free-ride mission of the demo world with the
 # mission's own name on its objectives' list and in its log line.
 MISSION_PRINT = 'print("Story mission: %s of level %s")\n'
+# The demo mission's objectives, and the missions that have a list of their
+# own in the same file (Training: a long jump and a score of 1000).
+DEMO_OBJECTIVES = 'LoadDeportationObjectives("Levels/Demo/Objectives.xml", "Demo")'
+OWN_OBJECTIVES = {"TRAINING_TRAINING": "Training"}
 CONTEST_SCRIPTS = [("scripts/GymContest.lua", "gym contest"), ("scripts/stuntlongjump.lua", "long jump"),
                    ("scripts/stuntbubbabounce.lua", "Voviv bounce"), ("scripts/stuntcontest.lua", "stunt contest")]
 
@@ -180,6 +184,8 @@ def write_mission_scripts(write, base_script, checked_lua):
         for mission in missions:
             name = mission[0] + ".lua"
             source = MISSION_PRINT % (mission[0], level) + base_script
+            if mission[0] in OWN_OBJECTIVES:
+                source = source.replace(DEMO_OBJECTIVES, DEMO_OBJECTIVES.replace('"Demo")', '"%s")' % OWN_OBJECTIVES[mission[0]]))
             write("Levels/%s/MissionScripts/%s" % (level, name), checked_lua(source, name))
     for path, what in CONTEST_SCRIPTS:
         name = os.path.basename(path)

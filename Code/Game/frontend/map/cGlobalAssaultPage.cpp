@@ -133,6 +133,8 @@ cGlobalAssaultPage::cGlobalAssaultPage(const char* pageID, const cRect& rect) : 
   if (moved && profile != nullptr) {
     profile->mShownProgress = uint32_t(progress);
     if (profile->mCompletionCounter == 0) {
+      DebugPrintf("World map: the story moved on to mission %d; the reveal from entry %d\n", int(progress),
+                  int(mSelection));
       mbRevealActive = 1;
       mRevealStage = 0;
       mPulseCount = 0;
@@ -142,6 +144,7 @@ cGlobalAssaultPage::cGlobalAssaultPage(const char* pageID, const cRect& rect) : 
       std::snprintf(mMovieName, sizeof mMovieName, "%s", "out");
       if (MakeMoviePath(mMovieName, sizeof mMovieName)) SetPendingMovie(mMovieName);
       mbEnding = 1;
+      DebugPrintf("World map: the story is complete; the ending movie, then the credits\n");
     }
   }
 }

@@ -26,7 +26,7 @@ print("Demo mission: cutscene, mission state " .. during .. ", then " .. State.G
 LoadingFinalise()
 EndLoadingScreen()
 -- The level's objectives, and the progress the profile stored for them.
-LoadDeportationObjectives("Levels/Demo/Objectives.xml", "Demo")
+LoadDeportationObjectives("Levels/Demo/Objectives.xml", "Training")
 LoadObjectives()
 State.StartMission()
 print("Demo mission: started")

@@ -15,7 +15,7 @@
                                every key written (defaults for those left out)
   Settings/Tricks.xml          the trick table: scoring values, every trick and
                                every bonus (the names from the game's source)
-  Settings/GameProgression.xml the story's levels and missions, and the demo
+  Settings/GameProgression.xml the story's levels and missions (make_map_content.py), and the demo
   Settings/Transfers/          mission's transfers file
   Settings/FECharacterStats.xml the character select page's rider ratings
                                (rider1..rider16)
@@ -88,6 +88,7 @@ import make_sound_streams
 import make_camera_content
 import make_level_content
 import make_objective_content
+import make_map_content
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTENT = os.path.join(TOP, "Content")
@@ -295,6 +296,8 @@ TEXTS.update({
 })
 # The unlock notices' and the demo objectives' texts.
 TEXTS.update(make_objective_content.TEXTS)
+# The map pages' texts, where no text above names them.
+TEXTS.update({k: v for k, v in make_map_content.TEXTS.items() if k not in TEXTS})
 
 # The HUD's stats table, player titles and the centre message's label id.
 TEXTS.update({
@@ -512,28 +515,9 @@ def strings_text(names):
     return "".join("%s\t%s\r\n" % (name, TEXTS.get(name, readable(name))) for name in names).encode("utf-8")
 
 
-# The story's levels and missions (the demo level and a second level, one
-# mission each; the second mission has no transfers) and the demo mission's
-# transfers.
+# The demo mission's transfers (the story's levels and missions are
+# make_map_content.py's).
 TRANSFERS_FILE = "Settings/Transfers/DemoTransfers.xml"
-
-
-def progression_xml():
-    missions = [
-        ("Demo", "DEMO_MISSION_1", TRANSFERS_FILE.replace("/", "\\"), 2, 3, "deportation_gate", "reload_gate"),
-        ("Quarry", "QUARRY_MISSION_1", "", 1, 1, "quarry_gate", "quarry_reload"),
-    ]
-    lines = ['<Root FileVersion="1.0000000" NumberOfLevels="%d">' % len(missions)]
-    for n, (level, name, transfers, required, total, trigger, reload) in enumerate(missions, 1):
-        lines.append('  <Level%d NumberOfMissions="1" Name="%s">' % (n, level))
-        lines.append("    <Missions>")
-        lines.append('      <Mission1 Name="%s" TransfersList="%s" DeportationObjectivesRequired="%d" '
-                     'TotalNumDeportationObjectives="%d" DeportationTrigger="%s" ReloadDeportationTrigger="%s" />'
-                     % (name, transfers, required, total, trigger, reload))
-        lines.append("    </Missions>")
-        lines.append("  </Level%d>" % n)
-    lines.append("</Root>")
-    return ("\n".join(lines) + "\n").encode("ascii")
 
 
 def transfers_xml():
@@ -784,7 +768,7 @@ def main():
             write(script, source.read())
     write("Settings/Sound.xml", sound_cues_xml())
     write("Settings/Tricks.xml", tricks_xml())
-    write("Settings/GameProgression.xml", progression_xml())
+    write("Settings/GameProgression.xml", make_map_content.progression_xml())
     write("Settings/FECharacterStats.xml", character_stats_xml())
     write("Settings/FEVehicleStats.xml", vehicle_stats_xml())
     write(TRANSFERS_FILE, transfers_xml())

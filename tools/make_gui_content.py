@@ -75,6 +75,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_font_content import bog, box_file, rectangle  # noqa: E402
+import make_map_content  # noqa: E402
 
 
 def need_pillow():
@@ -152,6 +153,7 @@ def files():
     out.extend(select_page_files(Image, ImageDraw))
     out.extend(world_map_files(Image, ImageDraw))
     out.extend(vehicle_select_pictures(Image, ImageDraw))
+    out.extend(make_map_content.gui_files(Image, ImageDraw, bog, panel, CREAM, GOLD, DARK, RED, ORANGE))
     return out
 
 
@@ -235,7 +237,7 @@ FLAG_CELLS = [("english", [(200, 16, 46), (255, 255, 255), (1, 33, 105)]),
               ("french", [(0, 35, 149), (255, 255, 255), (237, 41, 57)]),
               ("italian", [(0, 146, 70), (255, 255, 255), (206, 43, 55)])]
 # The story levels of Settings/GameProgression.xml.
-STORY_LEVELS = ["Demo", "Quarry"]
+STORY_LEVELS = make_map_content.LEVEL_NAMES
 
 
 def boot_and_menu_pictures(Image, ImageDraw):
@@ -667,6 +669,12 @@ def world_map_files(Image, ImageDraw):
             d.polygon([(8, 63), (32 + sway * 4, 63 - height), (56, 63)], fill=(230, 90, 10, 220))
             d.polygon([(20, 63), (32 - sway * 3, 63 - height * 2 // 3), (44, 63)], fill=(255, 200, 40, 240))
         flames.append(("fire%d" % (n + 1), shape((64, 64), flame)))
+    # A done marker's embers: low, dark red, a wisp of smoke.
+    for n in range(8):
+        def ember(d, s, n=n):
+            d.polygon([(14, 63), (32 + (n % 3 - 1) * 3, 63 - 14 - n % 4 * 2), (50, 63)], fill=(150, 40, 10, 200))
+            d.ellipse((26 + n % 4, 24 - n * 2, 38 + n % 4, 36 - n * 2), fill=(90, 90, 90, 90))
+        flames.append(("smoulder%d" % (n + 1), shape((64, 64), ember)))
     out += atlas(Image, "gui/fire_smoulder", flames, 512)
 
     # The speedometer's digits, drawn upright (the page turns them).

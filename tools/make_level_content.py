@@ -80,6 +80,7 @@ import os
 import subprocess
 import sys
 
+import make_map_content
 import make_model_content as models
 from level import demo_world
 
@@ -422,7 +423,7 @@ FRONTEND_WALK_PAD = """\
 # itself (the first ride's country accept names the first level's), and the
 # multiplayer kinds start it with the viewports of the players, their mode's
 # set-up said to be missing until the modes are built.
-PROGRESSION_LEVELS = ["Demo", "Quarry"]
+PROGRESSION_LEVELS = make_map_content.LEVEL_NAMES
 MULTIPLAYER_SCRIPTS = [("_Multiplayrace.lua", "race gates and laps"), ("_TagStunt.lua", "tag and stunt rules"),
                        ("_CashGrab.lua", "cash pickups")]
 MULTIPLAYER_VIEWPORTS = """\
@@ -460,6 +461,7 @@ def write_mission_scripts(write):
         for suffix, setup in MULTIPLAYER_SCRIPTS:
             name = level + suffix
             write(folder + name, checked_lua(multiplayer_script(setup), name))
+    make_map_content.write_mission_scripts(write, MISSION_SCRIPT, checked_lua)
 
 
 # Two players (tools/run.sh --frames=4800 --pad-script=Content/Host/TwoPlayers.pad):
@@ -830,6 +832,7 @@ def main(write, level_tool, content):
     write("Host/Boot.pad", BOOT_PAD.encode("ascii"))
     write("Host/TwoPlayers.pad", TWO_PLAYERS_PAD.encode("ascii"))
     write("Host/FreeRide.pad", FREE_RIDE_PAD.encode("ascii"))
+    write("Host/Story.pad", make_map_content.STORY_PAD.encode("ascii"))
     write_mission_scripts(write)
     write("Smashers/Demo/box01_intact.rom", box_model())
     write("Smashers/Demo/box01_intact.ink", box_ink())

@@ -117,9 +117,9 @@ def demo_movie(fps):
     return build(640, 480, fps, 3 * fps, audio_rate=8000)
 
 
-# The boot's splash movies and the menus' attract movie: one second each,
+# The boot's splash movies, the menus' attract movie and the story's ending: one second each,
 # the bands starting at a different colour in each so they can be told apart.
-BOOT_MOVIES = ["qv1", "qv2", "qv3", "att"]
+BOOT_MOVIES = ["qv1", "qv2", "qv3", "att", "out"]
 
 
 def boot_movie(name, fps):

@@ -136,6 +136,12 @@ OBJECTIVES = """\
       <DeportationObjective Type="AerialRotation" TargetAerialRotation="360" />
     </DeportationObjective>
   </DeportationObjectiveList>
+  <DeportationObjectiveList LevelName="Training">
+    <DeportationObjective Type="LongJump" TargetJumpLength="5" ShortDescription="DEPORT_NYC_LONGJUMP_TITLE"
+        LongDescription="DEPORT_NYC_LONGJUMP_DESC" />
+    <DeportationObjective Type="TotalScore" TargetScore="1000" ShortDescription="DEPORT_NYC_BIGSCORE_TITLE"
+        LongDescription="DEPORT_NYC_BIGSCORE_DESC" />
+  </DeportationObjectiveList>
 </Root>
 """
 

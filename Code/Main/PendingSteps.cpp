@@ -24,6 +24,7 @@
 #include "audio/SoundCueDatabase.h"
 #include "audio/SoundManager.h"
 #include "frontend/boot/Boot.h"
+#include "frontend/map/Map.h"
 #include "frontend/menus/Menus.h"
 #include "frontend/multiplayer/Multiplayer.h"
 #include "frontend/select/Select.h"
@@ -330,6 +331,7 @@ void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd) {
   InstallCharacterSelectPage();
   InstallMultiplayerPages();
   InstallVehicleSelectPage();
+  InstallMapPages();
   DebugTrace("Start-up: front end made (boot states and main menu page installed)\n");
 }
 

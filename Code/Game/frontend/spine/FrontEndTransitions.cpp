@@ -227,7 +227,10 @@ int16_t RunStep(cFrontEndState* state, int16_t step, const cDisplayMessage& mess
         case 5: return 34;
         default: return N;
       }
-    case kCountryAccept: return mode == 2 || mode == 5 ? 13 : N;
+    // The bonus games' vehicle games (mode 4) lead through the level choice
+    // to vehicle select as free ride does; accepting only in modes 2 and 5
+    // would leave a chosen game unable to start.
+    case kCountryAccept: return mode == 2 || mode == 4 || mode == 5 ? 13 : N;
     case kCountryBack:
       switch (mode) {
         case 4: return 18;

@@ -1,0 +1,42 @@
+print("Story mission: NEWYORK_CITY of level NewYork")
+-- The demo mission, named by the start-up script (SetMissionScript) and run
+-- by the in-game state as it enters: the level, one full-screen viewport, a
+-- the chosen vehicle before the ramp (at the origin, above the floor), and the start.
+-- The loading page (its thread says so in the log): the demo background,
+-- the first level name.
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+-- The level script asked for its smasher; the switch goes off again.
+LoadAllSmashers(false)
+CreateViewports(1)
+-- The player's vehicle as the vehicle select page wrote it into the game
+-- setup (a pad player), followed by viewport 0 with its HUD.
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+-- A cutscene that hides the bike and shows it again. It comes before the
+-- loading ends: the level's race starts when it does (its start message),
+-- and a race goes on from a cutscene only through its start.
+State.PauseForCutscene()
+ShowVehicle(0, 0)
+local during = State.GetMissionState()
+ShowVehicle(0, 1)
+State.ResumeAfterCutscene()
+print("Demo mission: cutscene, mission state " .. during .. ", then " .. State.GetMissionState())
+LoadingFinalise()
+EndLoadingScreen()
+-- The level's objectives, and the progress the profile stored for them.
+LoadDeportationObjectives("Levels/Demo/Objectives.xml", "Demo")
+LoadObjectives()
+State.StartMission()
+print("Demo mission: started")
+-- Viewport 0 follows the bike, which takes pad 0, and moves nearer the ramp.
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, 0, 0, 6)
+ForceAICrossOffset_AlwaysLeft()
+-- A driverless ATV and trike (controller type 3) beside the bike.
+CreateATV("QX_ATV_1", 3)
+MoveVehicle(1, -3, 1, 6)
+CreateTrike("QX_Trike_1", 3)
+MoveVehicle(2, 3, 1, 6)

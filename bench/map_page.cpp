@@ -1,0 +1,60 @@
+// The world map page's frame (update and draw through the display tree)
+// with its eight ember effects, beside the same page with the effects
+// switched off and taken out, so that the difference is the embers' cost.
+#include <benchmark/benchmark.h>
+
+#include "Platform/System.h"
+#include "frontend/map/Map.h"
+#include "frontend/spine/Spine.h"
+#include "game/profiles/GameDataManager.h"
+#include "gui/display/Display.h"
+#include "gui/scene/Scene.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct MapScene {
+  DisplayManager manager{4, 0};
+  cGlobalAssaultPage* page = nullptr;
+  explicit MapScene(bool embers) {
+    Platform::SetDebugEcho(false);
+    GameDataManager::Create();
+    CurrentGameMode = 0;
+    page = new cGlobalAssaultPage(cGlobalAssaultPage::kPageID, cRect{-1.0f, -1.0f, 2.0f, 2.0f});
+    manager.AddObject(page, 0);
+    if (!embers) {
+      for (cDOParticleEffect* effect : page->mpMapEmbers) {
+        if (effect != nullptr) page->RemoveChild(effect, 0);
+      }
+      for (cDOParticleEffect* effect : page->mpPaperEmbers) {
+        if (effect != nullptr) page->RemoveChild(effect, 0);
+      }
+    }
+    // Past the first frames, where the sprites load their textures.
+    for (int i = 0; i < 10; ++i) Frame();
+  }
+  ~MapScene() {
+    manager.DeleteAllObjects();
+    GameDataManager::Destroy();
+    CurrentGameMode = -1;
+  }
+  void Frame() {
+    manager.Update(kFrame);
+    manager.Render();
+  }
+};
+
+void BM_MapPageWithEmbers(benchmark::State& state) {
+  MapScene scene(true);
+  for (auto _ : state) scene.Frame();
+}
+BENCHMARK(BM_MapPageWithEmbers);
+
+void BM_MapPageSpritesOnly(benchmark::State& state) {
+  MapScene scene(false);
+  for (auto _ : state) scene.Frame();
+}
+BENCHMARK(BM_MapPageSpritesOnly);
+
+}  // namespace

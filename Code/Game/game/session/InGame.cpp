@@ -38,7 +38,9 @@
 #include "world/WorldHooks.h"
 #include "world/pedestrians/Pedestrians.h"
 #include "worldfx/cameras/cCameraDirector.h"
+#include "worldfx/effects/Water.h"
 #include "worldfx/effects/cEffectsManager.h"
+#include "worldfx/effects/cLensDroplets.h"
 #include "worldfx/impostors/Impostors.h"
 #include "worldfx/texanim/TexAnims.h"
 #include "worldfx/view/DebugOverlay.h"
@@ -354,6 +356,14 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
     case InGameCall::kUpdateScriptEffects: ParticleEffectList::UpdateAll(seconds); return;
     case InGameCall::kUpdateWorldEffects:
       if (cEffectsManager* effects = GetEffectsManager()) effects->Update(seconds);
+      return;
+    case InGameCall::kUpdateSplashes:
+      if (cEffectsManager* effects = GetEffectsManager(); effects != nullptr && effects->mpWater != nullptr)
+        effects->mpWater->Update(seconds);
+      return;
+    case InGameCall::kUpdateLensDroplets:
+      if (cEffectsManager* effects = GetEffectsManager(); effects != nullptr && effects->mpLensDroplets != nullptr)
+        effects->mpLensDroplets->Update(seconds);
       return;
     case InGameCall::kUpdateImpostors:
       if (ImpostorList* impostors = GetImpostorList()) impostors->Update();

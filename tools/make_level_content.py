@@ -113,6 +113,8 @@ Fog.SetDensity(0.25)
 Sun.SetLevelBrightnessScalar(0.9)
 HeatHaze.SetStartDistance(0.9)
 HeatHaze.SetColour(1, 1, 0.95, 0.9)
+HeatHaze.SetEnable()
+HeatHaze.ApplySettings()
 local halo = Halo.Create()
 if halo == nil then
   print("Demo level: no halo made (no halo manager yet)")

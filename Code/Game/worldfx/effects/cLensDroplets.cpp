@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Kiln/cRandom.h"
+#include "Platform/GraphicsFormats.h"
 #include "Platform/GraphicsTypes.h"
 #include "render/camera/Camera.h"
 #include "render/device/Device.h"
@@ -61,8 +62,11 @@ void cLensDroplets::Reset() {
 
 cVector2 cLensDroplets::TexelOf(float x, float y, float tu, float tv) const {
   const float cu = (x + 1.0f) * 0.5f, cv = (1.0f - y) * 0.5f;
-  const float W = Renderer::GetScreenWidth() * GetSuperSampleScaleX();
-  const float H = Renderer::GetScreenHeight() * GetSuperSampleScaleY();
+  // Texel units on the device's linear back buffer, fractions otherwise.
+  const cTexture* back = Renderer::GetBackBufferTexture();
+  const bool linear = back != nullptr && Platform::IsLinearFormat(Platform::Format(back->GetDeviceFormat()));
+  const float W = linear ? Renderer::GetScreenWidth() * GetSuperSampleScaleX() : 1.0f;
+  const float H = linear ? Renderer::GetScreenHeight() * GetSuperSampleScaleY() : 1.0f;
   return cVector2(Clamp01(tu * kPatch + cu) * W, Clamp01(tv * kPatch + cv) * H);
 }
 

@@ -155,6 +155,8 @@ if beacon ~= nil then
   Halo.SetGlow(beacon, 0.5)
   Halo.SetSharpness(beacon, 0.3)
 end
+HeatHaze.SetEnable()
+HeatHaze.ApplySettings()
 LoadAllSmashers(true)
 -- The race, respot points and logic of the level.
 -- Two pedestrian characters and four bodies for the map's pedestrian area.
@@ -860,6 +862,8 @@ def main(write, level_tool, content):
             world += ["--mesh"] + numbers(a + b + c + d) + [str(texture), str(flags), "0x%08X" % colour]
     for tag, model, position in WORLD_OBJECTS:
         world += ["--object", tag, model] + numbers(position)
+    for name, centre, size in demo_world.world_boxes():
+        world += ["--worldbox", name] + numbers(centre + size)
     run_tool(level_tool, world)
     registry = ["nin", content, LEVEL + "/World/Demo.nin", "--ids"] + [str(n) for n in REGISTRY_IDS]
     for centre, half, cost, hidden in CAMERA_BOXES:

@@ -284,7 +284,95 @@ def level_systems():
         fix("Width", 0.2), fix("Height", 0.2), colour("Colour", 1, 1, 1, 1),
     ]))
     out += placed_systems()
+    out += water_systems()
     return out
+
+
+def water_systems():
+    """The water's two systems: "RippleBox", whose rings the water emits
+    itself (life, delay, size, growth, place and colour all come from the
+    emitter), and "SplashBox", the spray of a big splash."""
+    return [system("RippleBox", 200, [
+        behaviour("cBehaviourExpandFromCentre"), behaviour("cBehaviourLifetime"), behaviour("cBehaviourColourFade"),
+        behaviour("cBehaviourDelayedFadeInOut"),
+    ], renderer("cRendererSimpleFaceme", ["Drop"]), [
+        fix("FadeInTime", 0.1), fix("FadeOutTime", 1.0),
+    ]), system("SplashBox", 120, [
+        behaviour("cBehaviourMomentum"), behaviour("cBehaviourGravity"), behaviour("cBehaviourLifetime"),
+        behaviour("cBehaviourFadeInOut"),
+    ], renderer("cRendererSimpleFaceme", ["Drop"]), fading((0.5, 0.9), 0.02, 0.4) + [
+        fix("Width", 0.12), fix("Height", 0.12), rand3("Velocity", (-1.5, 3, -1.5), (1.5, 6, 1.5)),
+        colour("Colour", 0.8, 0.9, 1, 0.7),
+    ])]
+
+
+# ---- Weather and droplet textures ---------------------------------------------------------------
+
+WEATHER_SIZE = 32
+
+
+def weather_sheet_texel(x, y):
+    """Left half: a thin bright streak ("rain"); right half: a soft flake ("snow")."""
+    half = WEATHER_SIZE // 2
+    if x < half:
+        fall = max(0.0, 1.0 - abs(x - (half - 1) / 2.0) / 3.0)
+        return int(255 * fall) << 24 | 0xE0E8F0
+    cx, cy = x - half - (half - 1) / 2.0, y - (WEATHER_SIZE - 1) / 2.0
+    fall = max(0.0, 1.0 - math.hypot(cx, cy) / (half / 2.0))
+    return int(255 * fall) << 24 | 0xFFFFFF
+
+
+def weather_sheet_boxes():
+    """The sheet's boxes "rain" and "snow" (corners top-left, bottom-left,
+    bottom-right, top-right, in 1/100000 texture units)."""
+    half = WEATHER_SIZE // 2
+    boxes = [("rain", 0), ("snow", half)]
+    out = struct.pack("<H", 1) + b"Particles2\0" + struct.pack("<hhH", WEATHER_SIZE, WEATHER_SIZE, len(boxes))
+    for name, u0 in boxes:
+        corners = [(u0, 0), (u0, WEATHER_SIZE), (u0 + half, WEATHER_SIZE), (u0 + half, 0)]
+        out += struct.pack("<H", len(corners))
+        for u, v in corners:
+            out += struct.pack("<II", u * 100000 // WEATHER_SIZE, v * 100000 // WEATHER_SIZE)
+        out += name.encode("ascii") + b"\0" + struct.pack("<h", -1)
+    return out
+
+
+def mist_texel(x, y):
+    """Soft blotches of cloud that tile."""
+    v = 0.5 + 0.25 * math.sin(x * math.pi / 8.0) * math.cos(y * math.pi / 16.0) + \
+        0.25 * math.sin((x + y) * math.pi / 16.0)
+    return int(255 * max(0.0, min(1.0, v))) << 24 | 0xFFFFFF
+
+
+def bump_texel(x, y):
+    """A round drop's bump: the slope in red and green about mid-grey."""
+    c = 15.5
+    dx, dy = (x - c) / 16.0, (y - c) / 16.0
+    inside = dx * dx + dy * dy < 1.0
+    r = int(128 + 100 * dx) if inside else 128
+    g = int(128 + 100 * dy) if inside else 128
+    return (0xFF if inside else 0) << 24 | r << 16 | g << 8 | 0x80
+
+
+def blood_texel(spots):
+    def texel(x, y):
+        a = 0.0
+        for cx, cy, radius in spots:
+            a = max(a, 1.0 - math.hypot(x - cx, y - cy) / radius)
+        return int(230 * max(0.0, a)) << 24 | 0x8A0A08
+    return texel
+
+
+def weather_files():
+    return [
+        ("Sprites/Particles2.bog", make_model_content.bog(WEATHER_SIZE, WEATHER_SIZE, weather_sheet_texel)),
+        ("Sprites/Particles2.bed", weather_sheet_boxes()),
+        ("Sprites/Mist.bog", make_model_content.bog(32, 32, mist_texel)),
+        ("Sprites/DropletBumpMap.bog", make_model_content.bog(32, 32, bump_texel)),
+        ("Characters/shared/blood1.bog",
+         make_model_content.bog(32, 32, blood_texel([(16, 16, 9), (8, 10, 5), (24, 22, 6), (22, 7, 4)]))),
+        ("Characters/shared/blood4.bog", make_model_content.bog(32, 32, blood_texel([(16, 16, 15)]))),
+    ]
 
 
 def placed_systems():
@@ -448,7 +536,7 @@ def files():
         ("Settings/Particles.xml", description(level_systems())),
         ("Settings/FEParticles.xml", description(front_end_systems())),
         ("Settings/ParticleEditor.tpl", description(editor_systems())),
-    ]
+    ] + weather_files()
 
 
 def main(write=None):

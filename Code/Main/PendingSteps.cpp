@@ -41,6 +41,7 @@
 #include "hud/frame/Frame.h"
 #include "hud/layout/Layout.h"
 #include "hud/screens/Screens.h"
+#include "level/LevelHooks.h"
 #include "level/LevelScene.h"
 #include "render/device/Device.h"
 #include "render/frame/Frame.h"
@@ -52,7 +53,10 @@
 #include "world/InstanceCollision.h"
 #include "world/SmasherDefs.h"
 #include "world/SmasherSounds.h"
+#include "worldfx/effects/DistortionEffect.h"
 #include "worldfx/effects/PEffect.h"
+#include "worldfx/effects/WeatherHooks.h"
+#include "worldfx/effects/cEffectsManager.h"
 #include "worldfx/geometry/WorldGeometry.h"
 #include "worldfx/halos/Halos.h"
 #include "worldfx/impostors/Impostors.h"
@@ -108,6 +112,34 @@ void CreatePadManager() {
   }
   InstallPlayerServices();
 }
+// The level script's heat-haze settings make and set the effects manager's
+// distortion: the start distance is its strength.
+class LevelDistortion : public DistortionHooks {
+ public:
+  bool Create() override {
+    cEffectsManager* effects = GetEffectsManager();
+    if (effects == nullptr) return false;
+    effects->CreateDistortion();
+    return effects->mpDistortion != nullptr;
+  }
+  void Apply(float startDistance, const cARGB& colour, bool enabled) override {
+    DistortionEffect* distortion = GetEffectsManager() != nullptr ? GetEffectsManager()->mpDistortion : nullptr;
+    if (distortion == nullptr) return;
+    distortion->SetStrength(startDistance);
+    distortion->mSettings[0] = colour.r;
+    distortion->mSettings[1] = colour.g;
+    distortion->mSettings[2] = colour.b;
+    distortion->mSettings[3] = colour.a;
+    distortion->SetEnabled(enabled);
+    DebugTrace("Heat haze: strength %.2f, %s\n", static_cast<double>(startDistance), enabled ? "on" : "off");
+  }
+  void SetEnabled(bool enabled) override {
+    if (GetEffectsManager() != nullptr && GetEffectsManager()->mpDistortion != nullptr)
+      GetEffectsManager()->mpDistortion->SetEnabled(enabled);
+  }
+};
+LevelDistortion gLevelDistortion;
+
 void CreateWorldEffectManagers() {
   if (CreateHaloManager()) {
     DebugTrace("Start-up: halo manager made with its sun; halo hooks installed\n");
@@ -122,6 +154,9 @@ void CreateWorldEffectManagers() {
   InstallVehicleRenderHooks();
   DebugTrace("Start-up: vehicle render hooks installed (impostors, shadow casters)\n");
   InstallWorldEffectHooks();
+  InstallWeatherHooks();
+  SetDistortionHooks(&gLevelDistortion);
+  DebugTrace("Start-up: weather, water and heat-haze hooks installed\n");
   if (CreateCasterList()) {
     DebugTrace("Start-up: caster list made (%d projectors, %d models)\n", CasterList::kProjectorCapacity,
                CasterList::kModelCapacity);

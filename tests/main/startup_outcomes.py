@@ -345,7 +345,7 @@ def render_lists_startup(top):
 # frames run, the game is left and the level let go; nothing on the way fails.
 DEMO_LEVEL_STEPS = [
     "StartLoadingScreen: level world made; 2 materials, 1 smasher and 0 physical definitions",
-    "World file '/Levels\\Demo/World/Demo.row' loaded: 37 leaves of 172 meshes, 1 textures, 3 light records, 0 boxes, "
+    "World file '/Levels\\Demo/World/Demo.row' loaded: 38 leaves of 173 meshes, 1 textures, 3 light records, 4 boxes, "
     "4 objects",
     "Demo level: fog, sun, heat haze, a halo and the box01 smasher",
     "LoadSkyDome: sky dome sky_dome.rom made",

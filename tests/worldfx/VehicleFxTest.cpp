@@ -10,6 +10,7 @@
 #include "WorldFxSupport.h"
 #include "support/DebugCapture.h"
 #include "vehicles/VehicleRenderHooks.h"
+#include "worldfx/effects/Water.h"
 #include "worldfx/impostors/Impostors.h"
 #include "worldfx/vehiclefx/VehicleFx.h"
 #include "worldfx/view/CasterList.h"
@@ -74,9 +75,15 @@ TEST_F(VehicleFxTest, CastersAreTheCasterListsAndTheRestIsNeutral) {
   EXPECT_EQ(GetCasterList()->GetModels().Count(), 1);
   hooks.RemoveCaster(&instance);
   EXPECT_EQ(GetCasterList()->GetModels().Count(), 0);
-  // Not built yet: no emitter and no effects object.
+  // A splash emitter is made even between levels (it then splashes into no
+  // water); no weather means no tint.
+  WaterSplashEmitter* emitter = hooks.CreateSplashEmitter(14, 2);
+  ASSERT_NE(emitter, nullptr);
+  EXPECT_EQ(emitter->mContactCount, 2);
+  hooks.DeleteSplashEmitter(emitter);
+  EXPECT_FALSE(hooks.HasWeather());
+  // Not built yet: no effects object.
   DebugCapture capture;
-  EXPECT_EQ(hooks.CreateSplashEmitter(14, 2), nullptr);
   EXPECT_EQ(hooks.CreateVehicleEffects(nullptr), nullptr);
   EXPECT_EQ(hooks.GetImpostorDistance(nullptr, 0), VehicleRenderHooks::kFar);
   EXPECT_EQ(hooks.CreateImpostor(15, nullptr), nullptr);

@@ -54,6 +54,33 @@ QUARTER_PIPE = (-30.0, 30.0, 160.0, 6.0, 3.0, 8)
 # A translucent pane beside the start: x, z, half width, height.
 PANE = (-40.0, 10.0, 4.0, 4.0)
 
+# The pond beside the low ramp: x, z, half width, half depth, and the water
+# surface's height above the floor. Its "WaterBox Reflect" box reaches 1 m
+# down from the surface; the surface is a blended quad, seen, not ridden on.
+POND = (-14.0, 22.0, 5.0, 6.0, 0.02)
+POND_COLOUR = 0x803878B0
+
+# Named boxes of the world file (name, centre, full sizes): the weather (a
+# light global rain with a tint, snow over the low ramp's table that fades
+# in with the eye's height, mist round the start) and the pond's water.
+def world_boxes():
+    x, z, hw, hd, rise = POND
+    surface = FLOOR_Y + rise
+    return [
+        ("GlobalWeather Rain 0.35 Tint 0.85 0.88 0.95", (0.0, 0.0, 0.0), (1.0, 1.0, 1.0)),
+        ("Snow 1 SnowFade -7 -5", (0.0, FLOOR_Y + 6.0, 26.0), (16.0, 8.0, 12.0)),
+        ("Mist 0.3", (0.0, FLOOR_Y + 5.0, 0.0), (30.0, 14.0, 24.0)),
+        ("WaterBox Reflect", (x, surface - 0.5, z), (2.0 * hw, 1.0, 2.0 * hd)),
+    ]
+
+
+def pond():
+    x, z, hw, hd, rise = POND
+    y = FLOOR_Y + rise
+    return face([(x - hw, y, z - hd), (x - hw, y, z + hd), (x + hw, y, z + hd), (x + hw, y, z - hd)], (0, 1, 0), HARD,
+                POND_COLOUR)
+
+
 # Breakable boxes: world objects of the smasher type box01 (a 2 m box set
 # on the floor; the level script's LoadAllSmashers places one more).
 SMASHER_TYPE = "box01"
@@ -222,6 +249,7 @@ def world_leaves():
     for _, shape in shapes():
         leaves.append([q[:4] + (0, DOUBLE_SIDED, q[5]) for q in shape])
     leaves.append([pane()[:4] + (0, DOUBLE_SIDED | BLENDED, PANE_COLOUR)])
+    leaves.append([pond()[:4] + (0, DOUBLE_SIDED | BLENDED, POND_COLOUR)])
     return leaves
 
 

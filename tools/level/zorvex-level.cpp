@@ -11,6 +11,7 @@
 //                     [--light NAME TYPE RANGE PX PY PZ DX DY DZ R G B]...
 //                     [--leaf] [--mesh AX AY AZ BX BY BZ CX CY CZ DX DY DZ TEXTURE FLAGS COLOUR]...
 //                     [--object TAG MODEL X Y Z]...
+//                     [--worldbox NAME CX CY CZ SX SY SZ]...
 //   zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...
 //   zorvex-level anims CONTENT FILE [--roll TEXTURE UPERIOD VPERIOD]...
 //                       [--frames TEXTURE FPS [--frame U V]...]...
@@ -66,6 +67,7 @@ constexpr const char kUsage[] =
     "       zorvex-level row CONTENT FILE [--texture NAME]... [--light NAME TYPE RANGE PX PY PZ DX DY DZ R G B]...\n"
     "                        [--leaf] [--mesh AX AY AZ BX BY BZ CX CY CZ DX DY DZ TEXTURE FLAGS COLOUR]...\n"
     "                        [--object TAG MODEL X Y Z]...\n"
+    "                        [--worldbox NAME CX CY CZ SX SY SZ]...\n"
     "       zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...\n"
     "       zorvex-level anims CONTENT FILE [--roll TEXTURE UPERIOD VPERIOD]...\n"
     "                          [--frames TEXTURE FPS [--frame U V]...]...\n"
@@ -234,7 +236,7 @@ bool Word(const char* text, uint32_t* out) {
 int WriteWorld(int argc, char** argv, const char* file) {
   RowWriter writer;
   std::vector<std::vector<RowMesh>> leaves(1);
-  uint32_t textures = 0, lights = 0, objects = 0;
+  uint32_t textures = 0, lights = 0, objects = 0, boxes = 0;
   for (int i = 0; i < argc;) {
     float v[12];
     uint32_t words[3];
@@ -271,6 +273,17 @@ int WriteWorld(int argc, char** argv, const char* file) {
       writer.AddInstance(argv[i + 1], model, {v[0], v[1], v[2]}, {1.0f, 0.0f, 0.0f}, identity, 0xFFFFFFFFu);
       ++objects;
       i += 6;
+    } else if (std::strcmp(argv[i], "--worldbox") == 0 && i + 1 < argc && Numbers(argc, argv, i + 2, 6, v)) {
+      // A named upright box (weather and water settings): centre and full
+      // edge lengths; the name is 64 bytes with its terminator.
+      if (std::strlen(argv[i + 1]) > 63) {
+        std::fprintf(stderr, "zorvex-level: box name '%s' is over 63 bytes\n", argv[i + 1]);
+        return 1;
+      }
+      const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+      writer.AddBox(argv[i + 1], {v[0], v[1], v[2]}, {v[3], v[4], v[5]}, identity);
+      ++boxes;
+      i += 8;
     } else {
       return Usage();
     }
@@ -280,8 +293,8 @@ int WriteWorld(int argc, char** argv, const char* file) {
   if (!SaveLevelFile(file, writer.Build())) return CannotWrite(file);
   size_t meshes = 0;
   for (const auto& leaf : leaves) meshes += leaf.size();
-  std::printf("zorvex-level: %s: %u textures, %u lights, %d leaves of %d meshes, %u objects\n", file, textures, lights,
-              static_cast<int>(leaves.size()), static_cast<int>(meshes), objects);
+  std::printf("zorvex-level: %s: %u textures, %u lights, %d leaves of %d meshes, %u objects, %u boxes\n", file,
+              textures, lights, static_cast<int>(leaves.size()), static_cast<int>(meshes), objects, boxes);
   return 0;
 }
 

@@ -28,6 +28,12 @@ class RecordingServices : public EffectsServices {
     if (step == EffectsStep::kCreateDroplets) m.mpDroplets = reinterpret_cast<Droplets*>(&mFake);
     if (step == EffectsStep::kDeleteDistortion) m.mpDistortion = nullptr;
     if (step == EffectsStep::kDeleteDroplets) m.mpDroplets = nullptr;
+    // The fakes stand in for these two parts: nothing of theirs is run.
+    if (step == EffectsStep::kCreateDistortion || step == EffectsStep::kDeleteDistortion ||
+        step == EffectsStep::kDistortionOff || step == EffectsStep::kCreateDroplets ||
+        step == EffectsStep::kDeleteDroplets || step == EffectsStep::kSetUpDroplets ||
+        step == EffectsStep::kResetDroplets)
+      return;
     EffectsServices::Run(step, m);
   }
   std::vector<std::string> Take() { return std::exchange(mSteps, {}); }

@@ -27,6 +27,7 @@
 #include "world/WorldHooks.h"
 #include "worldfx/cameras/CameraKinds.h"
 #include "worldfx/cameras/cCameraDirector.h"
+#include "worldfx/effects/EffectsPlayers.h"
 #include "worldfx/effects/cEffectsManager.h"
 #include "worldfx/view/Viewport.h"
 
@@ -191,6 +192,28 @@ void SetSessionRenderHost(SessionRenderHost* host) {
   gpRenderHost = next;
 }
 
+// ---- The lens and blood droplets' view of the players ----
+
+namespace {
+
+class SessionEffectsPlayers : public EffectsPlayers {
+ public:
+  Vehicle* GetPlayerVehicle(int32_t slot) override {
+    const Player* player = GetGameSession().GetPlayer(slot);
+    return player != nullptr ? player->GetVehicle() : nullptr;
+  }
+  Rider* GetViewportRider(int32_t viewport) override {
+    const Viewport* view = GetGameSession().GetViewport(viewport);
+    const Player* player = view != nullptr ? view->GetPlayer() : nullptr;
+    return player != nullptr ? player->GetRider() : nullptr;
+  }
+  float GetReplayClock() override { return ReplayRecorder::GetClock(); }
+};
+
+SessionEffectsPlayers gEffectsPlayers;
+
+}  // namespace
+
 void GameSession::InstallHooks() {
   gWorldHooks.mpDefs = mpSmasherDefaults;
   if (mbHooksInstalled) return;
@@ -211,6 +234,7 @@ void GameSession::InstallHooks() {
   sound.unsubscribeSessionEvent = SoundUnsubscribe;
   SetSoundGameHooks(&sound);
   gPrevious.mNotify = SetSessionNotifyHook(NotifyFromWorld);
+  SetEffectsPlayers(&gEffectsPlayers);
   mbHooksInstalled = true;
 }
 
@@ -236,6 +260,7 @@ void GameSession::RemoveHooks() {
   }
   SessionNotifyHook mine = SetSessionNotifyHook(gPrevious.mNotify);
   if (mine != NotifyFromWorld) SetSessionNotifyHook(mine);
+  if (&GetEffectsPlayers() == &gEffectsPlayers) SetEffectsPlayers(nullptr);
 }
 
 // ---- Viewport slots ------------------------------------------------------------------------

@@ -250,6 +250,7 @@ void GameSession::LoadingFinalise() {
       WorldParticles::MakeFileName(mpSkyDome->GetFolder(), mpSkyDome->GetLevelName(), placements,
                                    static_cast<int32_t>(sizeof placements));
     }
+    mpEffectsManager->SetWorldGeometry(mpSkyDome != nullptr ? mpSkyDome->GetWorldGeometry() : nullptr);
     mpEffectsManager->LoadSettings(placements, mViewportCount);
   }
   GetHudHooks().CreateResultsTable(GetGameSetup().mMissionType);

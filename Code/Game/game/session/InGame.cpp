@@ -40,7 +40,9 @@
 #include "world/pedestrians/Pedestrians.h"
 #include "worldfx/cameras/cCameraDirector.h"
 #include "worldfx/effects/TrailManager.h"
+#include "worldfx/effects/Water.h"
 #include "worldfx/effects/cEffectsManager.h"
+#include "worldfx/effects/cLensDroplets.h"
 #include "worldfx/halos/Halos.h"
 #include "worldfx/impostors/Impostors.h"
 #include "worldfx/texanim/TexAnims.h"
@@ -369,6 +371,14 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
       return;
     case InGameCall::kUpdateWorldEffects:
       if (cEffectsManager* effects = GetEffectsManager()) effects->Update(seconds);
+      return;
+    case InGameCall::kUpdateSplashes:
+      if (cEffectsManager* effects = GetEffectsManager(); effects != nullptr && effects->mpWater != nullptr)
+        effects->mpWater->Update(seconds);
+      return;
+    case InGameCall::kUpdateLensDroplets:
+      if (cEffectsManager* effects = GetEffectsManager(); effects != nullptr && effects->mpLensDroplets != nullptr)
+        effects->mpLensDroplets->Update(seconds);
       return;
     case InGameCall::kUpdateImpostors:
       if (ImpostorList* impostors = GetImpostorList()) impostors->Update();

@@ -10,8 +10,14 @@
 #include "particles/ParticleSystemLoader.h"
 #include "particles/WorldParticles.h"
 #include "worldfx/effects/BlobShadowList.h"
+#include "worldfx/effects/DistortionEffect.h"
+#include "worldfx/effects/Droplets.h"
 #include "worldfx/effects/SkidMarkManager.h"
 #include "worldfx/effects/TrailManager.h"
+#include "worldfx/effects/Water.h"
+#include "worldfx/effects/Weather.h"
+#include "worldfx/effects/cLensDroplets.h"
+#include "worldfx/geometry/WorldGeometry.h"
 #include "worldfx/view/SceneSteps.h"
 #include "worldfx/view/WorldRenderHost.h"
 
@@ -116,6 +122,125 @@ void RenderStep(void* context, const SceneStepArgs& args) {
   static_cast<cEffectsManager*>(context)->Render(args.mFrameTime, GetWorldRenderHost().GetInGameSubState());
 }
 
+// ---- Water, weather, droplets and distortion ----
+
+void WaterStep(void* context, const SceneStepArgs&) { static_cast<WaterManager*>(context)->Render(); }
+void LensDropletsStep(void* context, const SceneStepArgs&) { static_cast<cLensDroplets*>(context)->Render(); }
+void DropletsStep(void* context, const SceneStepArgs& args) {
+  if (args.mpCamera != nullptr)
+    static_cast<Droplets*>(context)->Render(args.mViewport, *args.mpCamera, args.mFrameTime);
+}
+void DistortionStep(void* context, const SceneStepArgs&) {
+  DistortionEffect* distortion = static_cast<DistortionEffect*>(context);
+  distortion->GrabFrame();
+  distortion->Render();
+}
+void WeatherStep(void* context, const SceneStepArgs& args) {
+  if (args.mpCamera != nullptr)
+    static_cast<WeatherManager*>(context)->Render(args.mViewport, *args.mpCamera, args.mFrameTime);
+}
+
+const char* const kSpriteSheet = "Sprites/Particles2";
+const char* const kMistTexture = "Sprites/Mist";
+const char* const kDropletTexture = "Sprites/DropletBumpMap";
+
+// The steps of the water, weather, droplets and distortion; false for any
+// other step.
+bool RunWeatherStep(EffectsStep step, cEffectsManager& m) {
+  const ModelLocator* boxes = m.mpWorldGeometry != nullptr ? m.mpWorldGeometry->GetBoxes() : nullptr;
+  const int32_t boxCount = m.mpWorldGeometry != nullptr ? m.mpWorldGeometry->GetBoxCount() : 0;
+  switch (step) {
+    case EffectsStep::kCreateWater:
+      m.mpWater = new (std::nothrow) WaterManager();
+      if (m.mpWater == nullptr) DebugPrintf("cEffectsManager: no memory for the water\n");
+      SetSceneStep(SceneStep::kWater, m.mpWater != nullptr ? &WaterStep : nullptr, m.mpWater);
+      return true;
+    case EffectsStep::kCreateDroplets:
+      m.mpDroplets = new (std::nothrow) Droplets();
+      if (m.mpDroplets == nullptr) DebugPrintf("cEffectsManager: no memory for the droplets\n");
+      SetSceneStep(SceneStep::kDroplets, m.mpDroplets != nullptr ? &DropletsStep : nullptr, m.mpDroplets);
+      return true;
+    case EffectsStep::kCreateLensDroplets:
+      m.mpLensDroplets = new (std::nothrow) cLensDroplets();
+      if (m.mpLensDroplets != nullptr) m.mpLensDroplets->Reset();
+      if (m.mpLensDroplets == nullptr) DebugPrintf("cEffectsManager: no memory for the lens droplets\n");
+      SetSceneStep(SceneStep::kLensDroplets, m.mpLensDroplets != nullptr ? &LensDropletsStep : nullptr,
+                   m.mpLensDroplets);
+      return true;
+    case EffectsStep::kCreateWeather: {
+      // Loading may finish twice; the second weather replaces the first.
+      SetSceneStep(SceneStep::kWeather, nullptr, nullptr);
+      delete m.mpWeather;
+      m.mpWeather = new (std::nothrow)
+          WeatherManager(m.mViewportCount, boxes, boxCount, nullptr, kSpriteSheet, kMistTexture, kDropletTexture);
+      SetWeatherManager(m.mpWeather);
+      if (m.mpWeather == nullptr) {
+        DebugPrintf("cEffectsManager: no memory for the weather\n");
+        return true;
+      }
+      SetSceneStep(SceneStep::kWeather, &WeatherStep, m.mpWeather);
+      const WeatherRegion& global = m.mpWeather->GetGlobal();
+      DebugTrace("Weather: %d regions; global rain %.2f snow %.2f mist %.2f; rain %s, snow %s, mist %s\n",
+                 static_cast<int>(m.mpWeather->GetRegionCount()), static_cast<double>(global.mRain),
+                 static_cast<double>(global.mSnow), static_cast<double>(global.mMist),
+                 m.mpWeather->HasRain() ? "on" : "off", m.mpWeather->HasSnow() ? "on" : "off",
+                 m.mpWeather->HasMist() ? "on" : "off");
+      return true;
+    }
+    case EffectsStep::kLoadWaterSettings:
+      if (m.mpWater == nullptr) return true;
+      m.mpWater->LoadSettings(boxes, boxCount, "SplashBox", "RippleBox", m.mpWeather);
+      DebugTrace("Water: %d water boxes; ripples %s\n", static_cast<int>(m.mpWater->GetBoxCount()),
+                 m.mpWater->HasRippleSystem() ? "bound to \"RippleBox\"" : "off");
+      return true;
+    case EffectsStep::kSetUpDroplets:
+      if (m.mpDroplets != nullptr) m.mpDroplets->Init(m.mViewportCount, m.mpWorldGeometry);
+      return true;
+    case EffectsStep::kResetDroplets:
+      if (m.mpDroplets != nullptr) m.mpDroplets->Reset();
+      return true;
+    case EffectsStep::kCreateDistortion:
+      m.mpDistortion = new (std::nothrow) DistortionEffect();
+      if (m.mpDistortion != nullptr && !m.mpDistortion->Create(1, 256, 256, 8, 8)) {
+        delete m.mpDistortion;
+        m.mpDistortion = nullptr;
+      }
+      if (m.mpDistortion != nullptr) DebugTrace("cEffectsManager: heat-haze distortion made (256 x 256, 8 x 8 grid)\n");
+      SetSceneStep(SceneStep::kDistortion, m.mpDistortion != nullptr ? &DistortionStep : nullptr, m.mpDistortion);
+      return true;
+    case EffectsStep::kDistortionOff:
+      if (m.mpDistortion != nullptr) m.mpDistortion->SetEnabled(false);
+      return true;
+    case EffectsStep::kDeleteDroplets:
+      SetSceneStep(SceneStep::kDroplets, nullptr, nullptr);
+      delete m.mpDroplets;
+      m.mpDroplets = nullptr;
+      return true;
+    case EffectsStep::kDeleteWeather:
+      SetSceneStep(SceneStep::kWeather, nullptr, nullptr);
+      if (GetWeatherManager() == m.mpWeather) SetWeatherManager(nullptr);
+      delete m.mpWeather;
+      m.mpWeather = nullptr;
+      return true;
+    case EffectsStep::kDeleteWater:
+      SetSceneStep(SceneStep::kWater, nullptr, nullptr);
+      delete m.mpWater;
+      m.mpWater = nullptr;
+      return true;
+    case EffectsStep::kDeleteLensDroplets:
+      SetSceneStep(SceneStep::kLensDroplets, nullptr, nullptr);
+      delete m.mpLensDroplets;
+      m.mpLensDroplets = nullptr;
+      return true;
+    case EffectsStep::kDeleteDistortion:
+      SetSceneStep(SceneStep::kDistortion, nullptr, nullptr);
+      delete m.mpDistortion;
+      m.mpDistortion = nullptr;
+      return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 const char* GetEffectsStepName(EffectsStep step) {
@@ -126,6 +251,7 @@ const char* GetEffectsStepName(EffectsStep step) {
 EffectsServices::~EffectsServices() = default;
 
 void EffectsServices::Run(EffectsStep step, cEffectsManager& m) {
+  if (RunWeatherStep(step, m)) return;
   switch (step) {
     case EffectsStep::kCreateParticleManager:
       m.mpParticles = new (std::nothrow) ParticleManager(cEffectsManager::kParticleSystems);
@@ -173,11 +299,6 @@ void EffectsServices::Run(EffectsStep step, cEffectsManager& m) {
       delete m.mpLoader;
       m.mpLoader = nullptr;
       return;
-    case EffectsStep::kDeleteDroplets:
-    case EffectsStep::kDeleteWeather:
-    case EffectsStep::kDeleteWater:
-    case EffectsStep::kDeleteLensDroplets:
-    case EffectsStep::kDeleteDistortion:
     case EffectsStep::kDeleteRopeStrips:
     case EffectsStep::kDeleteFireStrips:
     case EffectsStep::kDeleteLightTrails:
@@ -268,6 +389,7 @@ void cEffectsManager::Reset() {
   Run(EffectsStep::kResetSkidStrips);
   Run(EffectsStep::kClearLightTrails);
   if (mpDroplets != nullptr) Run(EffectsStep::kResetDroplets);
+  if (mpLensDroplets != nullptr) mpLensDroplets->Reset();
 }
 
 int32_t cEffectsManager::ReloadParticleSettings(const char* fileName) {

@@ -29,6 +29,7 @@ class SkidMarkManager;
 class TrailManager;
 class WaterManager;
 class WeatherManager;
+class WorldGeometry;
 class WorldParticles;
 class cEffectsManager;
 class cLensDroplets;
@@ -130,6 +131,9 @@ class cEffectsManager {
   int32_t ReloadParticleSettings(const char* fileName);
   void CreateDistortion();
   void EnsureRopeStrips();
+  // The level's world geometry, whose box list the weather and the water
+  // read and onto which the blood is projected; set before LoadSettings.
+  void SetWorldGeometry(WorldGeometry* world) { mpWorldGeometry = world; }
 
   // ---- The parts, in their order ----
   WorldParticles* mpWorldParticles = nullptr;
@@ -155,6 +159,7 @@ class cEffectsManager {
   void* mpLevelQuery = nullptr;
   int32_t mViewportCount = 0;
   float mFrameTime = 0.0f;
+  WorldGeometry* mpWorldGeometry = nullptr;
 
  private:
   void Run(EffectsStep step) { mpServices->Run(step, *this); }

@@ -6,6 +6,9 @@
 
 #include "gui/base/Base.h"
 #include "vehicles/VehicleRenderHooks.h"
+#include "worldfx/effects/Water.h"
+#include "worldfx/effects/Weather.h"
+#include "worldfx/effects/cEffectsManager.h"
 #include "worldfx/impostors/Impostors.h"
 #include "worldfx/view/CasterList.h"
 #include "worldfx/view/RenderLists.h"
@@ -100,6 +103,47 @@ class WorldVehicleRenderHooks : public VehicleRenderHooks {
   }
   void RemoveCaster(ModelInstance* instance) override {
     if (GetCasterList() != nullptr && instance != nullptr) GetCasterList()->Remove(instance);
+  }
+
+  // ---- Weather tint and water splashes ----
+  bool HasWeather() override { return GetWeatherManager() != nullptr; }
+  void ApplyWeatherTint(const cVector3& position, float colour[4], float dt) override {
+    if (const WeatherManager* weather = GetWeatherManager()) weather->ApplyTint(position, colour, dt);
+  }
+  WaterSplashEmitter* CreateSplashEmitter(int32_t drawCapacity, int32_t sphereCount) override {
+    cEffectsManager* effects = GetEffectsManager();
+    return new (std::nothrow)
+        WaterSplashEmitter(drawCapacity, sphereCount, effects != nullptr ? effects->mpWater : nullptr);
+  }
+  void DeleteSplashEmitter(WaterSplashEmitter* emitter) override {
+    if (emitter == nullptr) return;
+    if (emitter->mpManager != nullptr && GetEffectsManager() != nullptr &&
+        GetEffectsManager()->mpWater == emitter->mpManager)
+      emitter->mpManager->RemoveEmitter(emitter);
+    delete emitter;
+  }
+  void AddSplashDrawObject(WaterSplashEmitter* emitter, ModelInstance* instance) override {
+    if (emitter != nullptr) emitter->AddDrawObject(instance);
+  }
+  void ClearSplashState(WaterSplashEmitter* emitter) override {
+    if (emitter != nullptr) emitter->Reset();
+  }
+  void SetSplashEnabled(WaterSplashEmitter* emitter, uint32_t enabled) override {
+    if (emitter == nullptr) return;
+    emitter->mEnabled = enabled;
+    if (enabled != 0) emitter->mReflectionsVisible = 1;
+  }
+  void SetSplashSpheres(WaterSplashEmitter* emitter, const cSphere& body, const cSphere* wheels,
+                        int32_t count) override {
+    if (emitter == nullptr) return;
+    cVector3 centres[8];
+    float radii[8];
+    const int32_t n = wheels == nullptr ? 0 : count < 0 ? 0 : count > 8 ? 8 : count;
+    for (int32_t i = 0; i < n; ++i) {
+      centres[i] = wheels[i].centre;
+      radii[i] = wheels[i].radius;
+    }
+    emitter->SetSpheres(body.centre, body.radius, centres, radii, n);
   }
 };
 

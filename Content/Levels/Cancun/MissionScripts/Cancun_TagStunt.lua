@@ -7,15 +7,9 @@ StartLoadingScreen("gui/loading_demo", 0)
 LoadLevel("Demo")
 -- The level script asked for its smasher; the switch goes off again.
 LoadAllSmashers(false)
--- A viewport for each player when the multiplayer viewports are built; one
--- until then.
-local createMP = rawget(_G, "CreateMPViewports")
-if createMP then
-  createMP()
-else
-  print("Multiplayer: CreateMPViewports: not built yet; one viewport")
-  CreateViewports(1)
-end
+-- One viewport until the game kinds' own scripts make every player with
+-- its viewport (CreateMPViewports); the party scripts show the split.
+CreateViewports(1)
 print("Multiplayer: the tag and stunt rules: not built yet; free ride")
 -- The player's vehicle as the vehicle select page wrote it into the game
 -- setup (a pad player), followed by viewport 0 with its HUD.

@@ -137,9 +137,16 @@ TEST_F(PlacedSystemsGoldenTest, EveryFaceMeSystemFadesIn) {
       cParticleSystem* system = mpManager->GetSystem(i);
       if (std::string(system->GetRenderer()->GetClassName()) != "cRendererSimpleFaceme") continue;
       SCOPED_TRACE(mpManager->GetName(i));
-      // A particle a frame for half a second, as an emitter feeds it.
+      // A particle a frame for half a second, as an emitter feeds it: a
+      // system without a life of its own (the water's ripples) takes the
+      // emitter's, which a second stands for.
+      cFieldLayout::Handle life;
+      system->GetLayout().GetField(life, "Life");
       for (int frame = 0; frame < 15; ++frame) {
-        if (char* record = system->AllocParticle()) system->EmitParticle(record);
+        if (char* record = system->AllocParticle()) {
+          if (life.mOffset >= 0) cFieldLayout::Field<float>(record, life) = 1.0f;
+          system->EmitParticle(record);
+        }
         system->Update(1.0f / 30.0f);
       }
       float fade = 0.0f;

@@ -9,6 +9,7 @@
 #include "core/shell/Shell.h"
 #include "game/HudHooks.h"
 #include "game/controls/Player.h"
+#include "game/race/RaceRecord.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSessionResults.h"
 #include "game/session/GameSetup.h"
@@ -78,6 +79,10 @@ class SessionResultsSource final : public ResultsSource {
     const Player* player = GetGameSession().GetLocalPlayer(i);
     return player != nullptr ? player->mMissionScore : 0;
   }
+  static RaceTracker* TrackerOf(int32_t i) {
+    Player* player = GetGameSession().GetLocalPlayer(i);
+    return player != nullptr ? player->mpRaceTracker : nullptr;
+  }
   int32_t GetModeScore(int32_t i) override {
     SessionPending("the game modes' scores of the results");
     return GetMissionScore(i);
@@ -91,12 +96,26 @@ class SessionResultsSource final : public ResultsSource {
     }
     return rank;
   }
-  int32_t GetFinishPlace(int32_t) override {
-    SessionPending("the race trackers' finish places of the results");
-    return -1;
+  int32_t GetFinishPlace(int32_t i) override {
+    const RaceTracker* tracker = TrackerOf(i);
+    return tracker != nullptr ? tracker->mFinalPosition : -1;
   }
-  float GetRaceTime(int32_t) override { return 0.0f; }
-  float GetBestLap(int32_t) override { return 0.0f; }
+  float GetRaceTime(int32_t i) override {
+    const RaceTracker* tracker = TrackerOf(i);
+    return tracker != nullptr && tracker->mState == RaceTracker::kStateFinished ? tracker->mFinishTime : 0.0f;
+  }
+  // The smallest time of the laps finished; 0 without one.
+  float GetBestLap(int32_t i) override {
+    RaceTracker* tracker = TrackerOf(i);
+    float best = 0.0f;
+    for (int32_t lap = 0; tracker != nullptr && lap < RaceTracker::kMaxLaps; ++lap) {
+      const LapRecord* record = tracker->GetLapRecord(lap);
+      if (record == nullptr || record->mStart < 0.0f || record->mEnd < 0.0f) continue;
+      const float time = record->GetTime();
+      if (best == 0.0f || time < best) best = time;
+    }
+    return best;
+  }
   bool GetParticipant(int32_t, int32_t*, float*) override {
     SessionPending("the tag games' participant records of the results");
     return false;

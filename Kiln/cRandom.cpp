@@ -36,7 +36,7 @@ float cRandom::GetExponential() {
 }
 
 cRandom& PlusMinusRandom() {
-  static cRandom generator;
+  thread_local cRandom generator;
   return generator;
 }
 

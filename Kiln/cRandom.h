@@ -66,8 +66,10 @@ class cRandom {
   uint32_t mMultiplier;
 };
 
-// The generator behind RandomPlusMinus: one for the whole program, never
-// reseeded. Main thread only.
+// The generator behind RandomPlusMinus: one for the whole game, never
+// reseeded. Each thread has its own (the loading thread's page effects draw
+// a number of times that follows the real clock; sharing the main thread's
+// would make the game's frames differ from run to run).
 cRandom& PlusMinusRandom();
 // A float in [−x, x) from PlusMinusRandom.
 float RandomPlusMinus(float x);

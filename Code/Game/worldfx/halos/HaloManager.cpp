@@ -355,6 +355,6 @@ void LoadLevelHalos() {
 void UnloadLevelHalos() {
   if (gpHaloManager == nullptr) return;
   gpHaloManager->FreeTextures();
-  DebugPrintf("HaloManager: level unloaded after %d views drawn; %d halos still listed\n",
-              static_cast<int>(gpHaloManager->GetViewsSinceLoad()), static_cast<int>(gpHaloManager->GetCount()));
+  DebugTrace("HaloManager: level unloaded after %d views drawn; %d halos still listed\n",
+             static_cast<int>(gpHaloManager->GetViewsSinceLoad()), static_cast<int>(gpHaloManager->GetCount()));
 }

@@ -3,7 +3,8 @@
 walks the boot pages to the main menu, chooses free ride, loads the demo
 level, jumps, begins and scores a trick, bails into a ragdoll and respots,
 opens the pause menu with START and quits back to the main menu; the run
-ends with exit code 0; two runs give the same --state-hash lines; its frames
+ends with exit code 0; two runs (one held to a single core) give the same
+--state-hash lines and the same frames; its frames
 (the main menu, the loading page, on the ramp, in the air, after the crash,
 the pause menu) equal the committed Targa files pixel for pixel; bad
 --screenshot-at= values are refused with one line.
@@ -44,14 +45,17 @@ def check(condition, what):
         failures.append(what)
 
 
-def run(arguments, user_data):
+def run(arguments, user_data, one_core=False):
     env = dict(os.environ)
     for name in ("ZORVEX_CONTENT", "ZORVEX_LANGUAGE", "ZORVEX_VIDEO_STANDARD", "ZORVEX_VIDEO_FLAGS", "ZORVEX_LOG",
                  "ZORVEX_USER_DATA", "DISPLAY", "WAYLAND_DISPLAY"):
         env.pop(name, None)
     env["XDG_DATA_HOME"] = user_data
+    # A run held to one core keeps a different pace between its threads (the
+    # loading screen draws on its own): the game must not follow it.
+    pin = (lambda: os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})) if one_core else None
     return subprocess.Popen([ZORVEX, "--content=" + CONTENT] + arguments, stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, text=True, env=env, errors="replace")
+                            stderr=subprocess.STDOUT, text=True, env=env, errors="replace", preexec_fn=pin)
 
 
 def finish(process):
@@ -114,10 +118,12 @@ def compare_frame(frame, name, made):
 
 def ride(top):
     shots = {frame: os.path.join(top, "frame%d.tga" % frame) for frame in GOLDEN_FRAMES}
+    paced = {frame: os.path.join(top, "paced%d.tga" % frame) for frame in GOLDEN_FRAMES}
     common = ["--frames=%d" % RIDE_FRAMES, "--pad-script=" + PAD, "--state-hash"]
     first = run(common + ["--screenshot-at=%d,%s" % (f, p) for f, p in sorted(shots.items())],
                 os.path.join(top, "user1"))
-    second = run(common, os.path.join(top, "user2"))
+    second = run(common + ["--screenshot-at=%d,%s" % (f, p) for f, p in sorted(paced.items())],
+                 os.path.join(top, "user2"), one_core=True)
     (status1, log1), (status2, log2) = finish(first), finish(second)
     check(status1 == 0 and status2 == 0, "ride: exit codes %d and %d\n%s" % (status1, status2, log1))
     lines1, lines2 = hashes(log1), hashes(log2)
@@ -157,6 +163,11 @@ def ride(top):
     moved = [line.split()[1] for line in lines1 if line.split()[2] != lines1[0].split()[2]]
     check(moved[:1] == [str(LEVEL_FRAME)], "ride: the level does not start at frame %d" % LEVEL_FRAME)
     for frame, name in sorted(GOLDEN_FRAMES.items()):
+        if os.path.exists(shots[frame]) and os.path.exists(paced[frame]):
+            w1, h1, a = targa_pixels(shots[frame])
+            w2, h2, b = targa_pixels(paced[frame])
+            check((w1, h1) == (w2, h2) and a == b, "frame %d (%s): the run held to one core draws it otherwise" %
+                  (frame, name))
         if os.path.exists(shots[frame]):
             compare_frame(frame, name, shots[frame])
         else:

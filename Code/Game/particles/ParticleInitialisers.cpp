@@ -32,7 +32,7 @@ uint32_t Pack(float a, float r, float g, float b) { return PackedColour(a, r, g,
 }  // namespace
 
 cRandom& InitialiserRandom() {
-  static cRandom generator;
+  thread_local cRandom generator;
   return generator;
 }
 

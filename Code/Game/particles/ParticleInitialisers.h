@@ -10,7 +10,8 @@
 //   nothing up and allocates nothing.
 // - Every random initialiser of every system draws from one generator
 //   (InitialiserRandom), never reseeded: the values a system gets depend on
-//   the order in which all systems allocate.
+//   the order in which all systems allocate. One per thread: the loading
+//   screen's effects never move the game's sequence.
 // - cInitialiserDivideF32 does not guard a zero modifier (floats give an
 //   infinity or NaN, never a trap).
 #pragma once

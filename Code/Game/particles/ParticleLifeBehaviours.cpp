@@ -18,7 +18,7 @@ T& At(char* record, cFieldLayout::Handle handle) {
 }  // namespace
 
 cRandom& EmissionRateRandom() {
-  static cRandom generator;
+  thread_local cRandom generator;
   return generator;
 }
 

@@ -10,7 +10,8 @@
 //   first particle the update visits.
 // - A rate of 0 or less (or not a number) lets nothing through.
 // - cBehaviourEmissionRateRand draws its rates from a generator of its own
-//   (EmissionRateRandom), shared by all its instances and never reseeded.
+//   (EmissionRateRandom), shared by all its instances (one per thread) and
+//   never reseeded.
 #pragma once
 
 #include <cstdint>

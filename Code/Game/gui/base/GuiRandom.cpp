@@ -2,6 +2,6 @@
 #include "gui/base/GuiRandom.h"
 
 cRandom& GetGuiRandom() {
-  static cRandom sRandom;
+  thread_local cRandom sRandom;
   return sRandom;
 }

@@ -8,6 +8,7 @@
 #include "Platform/Pads.h"
 #include "core/shell/Shell.h"
 #include "frontend/spine/Spine.h"
+#include "game/profiles/ProfilesSave.h"
 #include "gui/display/Display.h"
 #include "gui/pages/Pages.h"
 
@@ -61,6 +62,27 @@ class StateTest : public ::testing::Test {
 
   DisplayManager* mManager = nullptr;
   cStateMachine* mMachine = nullptr;
+};
+
+// The save dialog the pages offer: answered at once, counting its openings.
+class SilentDialogBox : public ProfilesDialogBox {
+ public:
+  bool RunModal(const char*, Callback, void*) override {
+    ++mOpened;
+    return false;
+  }
+  void SetTitle(const char*) override {}
+  void SetMessage(const char*) override {}
+  void SetMessageFormatted(const char*, int32_t) override {}
+  void ShowYesNo(bool, bool) override {}
+  void SetYesNo(bool, bool, const char*, const char*) override {}
+  void SetMidPosition() override {}
+  void SetLowPosition() override {}
+  void SetPulse(float) override {}
+  void SetWaitForPress(bool) override {}
+  bool WasConfirmPressed() override { return false; }
+  bool IsFirstAnswerSelected() override { return true; }
+  int mOpened = 0;
 };
 
 }  // namespace festate

@@ -132,26 +132,6 @@ std::string Progression(const std::vector<LevelSpec>& levels) {
   return "<Root FileVersion=\"1.0\" NumberOfLevels=\"" + std::to_string(levels.size()) + "\">" + body + "</Root>";
 }
 
-class SilentDialogBox : public ProfilesDialogBox {
- public:
-  bool RunModal(const char*, Callback, void*) override {
-    ++mOpened;
-    return false;
-  }
-  void SetTitle(const char*) override {}
-  void SetMessage(const char*) override {}
-  void SetMessageFormatted(const char*, int32_t) override {}
-  void ShowYesNo(bool, bool) override {}
-  void SetYesNo(bool, bool, const char*, const char*) override {}
-  void SetMidPosition() override {}
-  void SetLowPosition() override {}
-  void SetPulse(float) override {}
-  void SetWaitForPress(bool) override {}
-  bool WasConfirmPressed() override { return false; }
-  bool IsFirstAnswerSelected() override { return true; }
-  int mOpened = 0;
-};
-
 // Keeps what the pages send their state.
 class Recorder : public cDisplayObject {
  public:
@@ -264,7 +244,7 @@ class MapPagesTest : public festate::StateTest {
     return page;
   }
   GameDataManager* mProfiles = nullptr;
-  SilentDialogBox mDialogs;
+  festate::SilentDialogBox mDialogs;
   Recorder* mRecorder = nullptr;
 };
 

@@ -44,27 +44,6 @@ std::string Progression(const std::vector<std::string>& names, int missions = 1)
 
 const std::vector<std::string> kSevenLevels = {"Camp", "Harbour", "Beach", "Canal", "Carnival", "Neon", "Desert"};
 
-// The save dialog the preferences' accept offers: answered at once.
-class SilentDialogBox : public ProfilesDialogBox {
- public:
-  bool RunModal(const char*, Callback, void*) override {
-    ++mOpened;
-    return false;
-  }
-  void SetTitle(const char*) override {}
-  void SetMessage(const char*) override {}
-  void SetMessageFormatted(const char*, int32_t) override {}
-  void ShowYesNo(bool, bool) override {}
-  void SetYesNo(bool, bool, const char*, const char*) override {}
-  void SetMidPosition() override {}
-  void SetLowPosition() override {}
-  void SetPulse(float) override {}
-  void SetWaitForPress(bool) override {}
-  bool WasConfirmPressed() override { return false; }
-  bool IsFirstAnswerSelected() override { return true; }
-  int mOpened = 0;
-};
-
 // A pad in port 0 (the active port), a profile store with a level table,
 // and the pages' makers.
 class MultiplayerPagesTest : public festate::StateTest {
@@ -141,7 +120,7 @@ class MultiplayerPagesTest : public festate::StateTest {
     mProfiles->GetProfile(profile)->mStoryMission = mission;
   }
   GameDataManager* mProfiles = nullptr;
-  SilentDialogBox mDialogs;
+  festate::SilentDialogBox mDialogs;
 
   void Connect(int32_t port, bool in) {
     Platform::SetPadConnected(port, in);

@@ -26,6 +26,7 @@
 #include "render/model/ModelManager.h"
 #include "render/model/cModel.h"
 #include "render/texstore/cTextureManager.h"
+#include "script/ScriptArgs.h"
 #include "world/CollisionModel.h"
 #include "world/DelegateHolder.h"
 #include "world/ObjectList.h"
@@ -474,9 +475,12 @@ ScriptObject* ScriptObject::CreatePhysical(const char* name, const cVector3& pos
   return object;
 }
 
-int32_t ScriptObject::LoadScript(const char* name) {
+int32_t ScriptObject::LoadScript(const char* text) {
   lua_State* L = GetLuaState(gTables.mStateIndex);
-  if (L == nullptr) return 0;
+  if (L == nullptr || text == nullptr) return 0;
+  // The name may be a script's argument, which clearing the stack frees.
+  char name[kLuaPathBytes];
+  std::snprintf(name, sizeof name, "%s", text);
   char init[kNameBytes + 8];
   std::snprintf(init, sizeof init, "Init%s", FilePart(name));
   lua_getglobal(L, init);
@@ -501,7 +505,9 @@ int32_t ScriptObject::LoadScript(const char* name) {
   return 1;
 }
 
-void ScriptObject::StartScript(const char* name) {
+void ScriptObject::StartScript(const char* text) {
+  char name[kLuaPathBytes];
+  std::snprintf(name, sizeof name, "%s", text != nullptr ? text : "");
   const char* part = FilePart(name);
   if (std::strlen(part) >= static_cast<size_t>(kNameBytes)) {
     DebugPrintf("ScriptObject: the name '%s' is %d bytes or longer; no script runs\n", part,
@@ -551,11 +557,15 @@ void ScriptObject::StartScript(const char* name) {
   // The first resume passes only the object.
   lua_pushlightuserdata(mpThread, this);
   bool finished = false;
-  if (LuaResume(mpThread, 1, &finished) != 0) {
+  ++gResumeDepth;
+  const int32_t result = LuaResume(mpThread, 1, &finished);
+  --gResumeDepth;
+  if (result != 0 && mThreadRef >= 0) {
     DebugPrintf("ScriptObject '%s': %s\n", mName, lua_isstring(mpThread, -1) ? lua_tostring(mpThread, -1) : "error");
     ReleaseThread();
   }
   Activate();
+  if (gResumeDepth == 0 && gEndPending) EndScriptMission();
 }
 
 void ScriptObject::Resume(float time, int32_t code) {
@@ -1043,8 +1053,8 @@ void ScriptObject::Update() {
   mbFloorPending = false;
   // 14. and 15. Model and character.
   PlaceModel(dt);
-  // 16. Replay.
-  if (mpModel != nullptr || mpCharacter != nullptr) GetReplayHooks().UpdateObject(this);
+  // 16. and 17. (the replay's records and the particle effects' countdowns)
+  // wait for the object's replay records and particle effects.
   // 18. Respot when unseen.
   if (mbRespotWhenUnseen && mbResetPending) {
     mUnseenTimer += dt;

@@ -168,7 +168,8 @@ class ScriptObject : public PhysicalEntity, public SessionListener {
   int32_t Render() override { return 0; }
   const cVector3& GetPosition() const override { return mPosition; }
   const cMatrix33& GetOrientation() const override { return mOrientation; }
-  float GetReplayRate() override { return 20.0f; }
+  // Records nothing of its own until the object's replay records exist.
+  float GetReplayRate() override { return 0.0f; }
   void PostPhysicsUpdate(float dt) override;
   void PostPhysicsAlways(float dt) override;
   void ApplyForces(float dt) override;

@@ -14,7 +14,7 @@ function CreateMover(object)
       local time, code = coroutine.yield()
       if code == 6 then
         arrivals = arrivals + 1
-        if arrivals <= 2 then
+        if arrivals == 1 then
           local px, py, pz = Object.GetPosition(me)
           print(string.format("Mover: arrived at %.1f %.1f %.1f", px, py, pz))
         end

@@ -18,17 +18,20 @@ function CreateSpinner(object)
     Object.UpdateOnPlayerCrash(me, 0, true)
     local x, y, z = Object.GetPosition(me)
     local plant = Object.CreateChildScriptedObject(me, "levels/Demo/Plant", x + 3, y - 2, z)
-    local touched = false
+    -- Each code is logged the first time only.
+    local seen = {}
     while true do
       local time, code = coroutine.yield()
-      if code == 1 and not touched then
-        touched = true
-        print("Spinner: touchfield entered by player " .. Object.GetLastTouchfieldDriver(me))
-        Object.SendEventToObject(plant, 1)
-      elseif code == 7 then
-        print("Spinner: stunt watched, player " .. Object.GetLastStuntWatchDriver(me))
-      elseif code == 16 then
-        print("Spinner: the player crashed")
+      if not seen[code] then
+        seen[code] = true
+        if code == 1 then
+          print("Spinner: touchfield entered by player " .. Object.GetLastTouchfieldDriver(me))
+          Object.SendEventToObject(plant, 1)
+        elseif code == 7 then
+          print("Spinner: stunt watched, player " .. Object.GetLastStuntWatchDriver(me))
+        elseif code == 16 then
+          print("Spinner: the player crashed")
+        end
       end
     end
   end)

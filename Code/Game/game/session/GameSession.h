@@ -31,6 +31,7 @@ class LevelWorld;
 class Path;
 class cEffectsManager;
 class PhysicalDefs;
+class PhysicalEntity;
 class Player;
 class SmasherDefs;
 class SurfaceMaterials;
@@ -496,6 +497,14 @@ GameSession& GetGameSession();
 // it finishes (false); null: none.
 using MissionScriptHook = void (*)(bool begin);
 void SetMissionScriptHook(MissionScriptHook hook);
+
+// The scripted objects' answers to tagged map-entity touchfields (the script
+// layer installs them; null: no object carries a tag).
+struct ScriptObjectTagHooks {
+  bool (*mHas)(PhysicalEntity* entity, uint32_t tag) = nullptr;
+  void (*mMark)(PhysicalEntity* entity, uint32_t tag) = nullptr;
+};
+ScriptObjectTagHooks& GetScriptObjectTagHooks();
 
 // The mission-script buffer: the script that loads the level or mission.
 // False (the buffer cleared) for a null name or one of 512 bytes or more.

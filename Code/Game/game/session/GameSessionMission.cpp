@@ -49,6 +49,11 @@ MissionScriptHook gMissionScriptHook = nullptr;
 
 void SetMissionScriptHook(MissionScriptHook hook) { gMissionScriptHook = hook; }
 
+ScriptObjectTagHooks& GetScriptObjectTagHooks() {
+  static ScriptObjectTagHooks sHooks;
+  return sHooks;
+}
+
 void GameSession::BeginMission(int32_t missionId, bool stopReplay) {
   if (mMissionRunning != 0) return;
   mAISpawnCount = 0;

@@ -27,6 +27,19 @@ void MissionScope(bool begin) {
   }
 }
 
+// Only a live scripted object answers; any other entity carries no tag.
+ScriptObject* AsScriptObject(PhysicalEntity* entity) {
+  if (entity == nullptr || entity->GetKind() != kEntityKindScriptObject) return nullptr;
+  return ScriptObject::Find(static_cast<ScriptObject*>(entity));
+}
+bool HasTag(PhysicalEntity* entity, uint32_t tag) {
+  const ScriptObject* object = AsScriptObject(entity);
+  return object != nullptr && object->HasTaggedEntityId(tag);
+}
+void MarkTag(PhysicalEntity* entity, uint32_t tag) {
+  if (ScriptObject* object = AsScriptObject(entity)) object->MarkTaggedEntityHit(tag);
+}
+
 LevelScriptObjects gLevelObjects;
 
 }  // namespace
@@ -34,4 +47,6 @@ LevelScriptObjects gLevelObjects;
 void InstallScriptObjectHooks() {
   SetScriptObjectHooks(&gLevelObjects);
   SetMissionScriptHook(&MissionScope);
+  GetScriptObjectTagHooks().mHas = &HasTag;
+  GetScriptObjectTagHooks().mMark = &MarkTag;
 }

@@ -17,7 +17,7 @@
 #include "level/LevelScene.h"
 #include "level/LevelWorld.h"
 #include "render/camera/Camera.h"
-#include "render/model/ModelInstance.h"
+#include "render/model/Model.h"
 #include "script/ScriptBindings.h"
 #include "script/object/ScriptObject.h"
 #include "support/GoldenImage.h"

@@ -277,11 +277,12 @@ TEST_F(ScriptObjectTest, TimerRestartsAndAPeriodOfZeroNeverFires) {
   mWorld.dt = 0.2f;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setup);
-    Make();
+    ScriptObject* o = Make();
     ASSERT_EQ(Run(c.setup), "");
     ClearLog();
     Frame(c.frames);
     EXPECT_EQ(LogText(), c.log);
+    delete o;
   }
 }
 
@@ -412,8 +413,9 @@ TEST_F(ScriptObjectTest, SharedTablesRefuseWhatTheyCannotHold) {
   lua_State* L = GetLuaState(0);
   ASSERT_EQ(Run("R = {}\nfor i = 1, 11 do R[i] = Object.CreateRotation(1, 2) end"), "");
   EXPECT_EQ(Run("assert(R[1] == 0 and R[10] == 9 and R[11] == -1)"), "");
-  // A failed model load keeps its slot and its count.
-  EXPECT_EQ(Run("S = Object.LoadModel('nothing.rom')\nassert(S == 0)\nassert(Object.LoadModel('x.rom') == 1)"), "");
+  // A failed model load returns its slot and raises the count; the slot
+  // stays empty, so the next load takes it again.
+  EXPECT_EQ(Run("S = Object.LoadModel('nothing.rom')\nassert(S == 0)\nassert(Object.LoadModel('x.rom') == 0)"), "");
   EXPECT_EQ(GetScriptTables().mModelCount, 2);
   // Empty or unknown slots are refused.
   Make();

@@ -540,6 +540,21 @@ def compile_startup():
     print("wrote", os.path.relpath(target, TOP))
 
 
+def compile_object_scripts():
+    """The demo level's scripted objects: each source below
+    SCRIPT_SOURCES/scripts/levels/Demo compiled to its ".luc"."""
+    luac = shutil.which("luac5.1")
+    folder = os.path.join("scripts", "levels", "Demo")
+    for name in sorted(os.listdir(os.path.join(SCRIPT_SOURCES, folder))):
+        if not name.endswith(".lua"):
+            continue
+        source = os.path.join(folder, name)
+        target = os.path.join(CONTENT, folder, name[:-4] + ".luc")
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        subprocess.run([luac, "-o", target, source], check=True, cwd=SCRIPT_SOURCES)
+        print("wrote", os.path.relpath(target, TOP))
+
+
 SOUND_SCRIPTS = ["scripts/soundlook.lua", "scripts/soundsetup.lua"]  # below SCRIPT_SOURCES
 SOUND_CUES_SOURCE = "Settings/Sound.xml"  # below SCRIPT_SOURCES
 
@@ -761,6 +776,7 @@ def main():
     for code in LANGUAGES:
         write("Strings/text_%s.txt" % code, marked_strings_text(string_names(), code))
     compile_startup()
+    compile_object_scripts()
     with open(os.path.join(SCRIPT_SOURCES, STARTUP_SOURCE), "rb") as source:
         write(STARTUP_SOURCE, source.read())
     for script in SOUND_SCRIPTS:

@@ -69,7 +69,9 @@ before it packs the archive, with the level tool it built):
   Env/Env1.bog, Env/Env2.bog     the environment maps of placed models
   Settings/Materials.xml,        the level's surface materials (the floor's
   Settings/Smashers.xml,         and the ramp's), smasher types (box01) and
-  Settings/Physicals.xml         physical props (none yet)
+  Settings/Physicals.xml         physical props (the barrel)
+  Objects/Demo/*.rom, .hsc, pendulum.pts   the scripted objects' models,
+                                 collision boxes and the pendulum's pins
 
 The skin, the world geometry, the camera boxes, the point file and the
 texture-animation list are written by build/tools/zorvex-level, the game's
@@ -209,6 +211,11 @@ LoadDeportationObjectives("Levels/Demo/Objectives.xml", "Demo")
 LoadObjectives()
 State.StartMission()
 print("Demo mission: started")
+-- Scripted objects left of the start: a spinner with a plant, a mover and
+-- a pendulum.
+Object.CreateScriptedObject("levels/Demo/Spinner", -25, -6, 20)
+Object.CreateScriptedObject("levels/Demo/Mover", -45, -8.4, 0)
+Object.CreateScriptedObject("levels/Demo/Pendulum", -50, -5, 20)
 -- Viewport 0 follows the bike, which takes pad 0, and moves nearer the ramp.
 SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)
@@ -765,8 +772,58 @@ SMASHERS = """\
 
 PHYSICALS = """\
 <Root FileVersion="1.0">
+  <Physical Name="Barrel" Mass="6" CriticalHitSpeed="4" ModelFilename="Objects/Demo/barrel.rom"
+    CollisionFilename="Objects/Demo/barrel.hsc" CollisionSoundName="Smash_Box" />
 </Root>
 """
+
+
+# ---- Scripted objects of the demo level ----
+# Models, collision files and the pendulum's pins of the scripts in
+# tools/content/scripts/levels/Demo/ (the crate is a SCRIPT record, the
+# barrel a PHYSICAL one; the mission makes the spinner, the mover and the
+# pendulum). All stand left of the start, away from the low ramp's line.
+
+# name: (half extents, colour)
+OBJECT_MODELS = {
+    "crate": ((0.5, 0.5, 0.5), 0xFFB07030),
+    "barrel": ((0.4, 0.6, 0.4), 0xFF3060B0),
+    "spinner": ((1.2, 0.3, 0.3), 0xFFE0C020),
+    "plant": ((0.15, 1.2, 0.15), 0xFF30A040),
+    "mover": ((0.6, 0.6, 0.6), 0xFFC03030),
+    "pendulum": ((0.3, 1.5, 0.3), 0xFF9040C0),
+}
+# The pendulum hangs from two pins 1.5 m above its centre.
+PENDULUM_PINS = [("constraint1", (0.0, 1.5, -0.5)), ("Constraint2", (0.0, 1.5, 0.5)), ("hinge", (0.0, 0.0, 0.0))]
+
+
+def object_model(half, colour):
+    hx, hy, hz = half
+    corners = [(x * hx, y * hy, z * hz) for z in (-1.0, 1.0) for y in (-1.0, 1.0) for x in (-1.0, 1.0)]
+    vertices = [models.vertex(p, (0.0, 1.0, 0.0), (0.0, 0.0), (0.0, 0.0), colour) for p in corners]
+    return models.rom([], [models.mesh(0, (models.NONE, models.NONE, models.NONE), box_triangles(), [], [], vertices)],
+                      (-hx, -hy, -hz, hx, hy, hz))
+
+
+def object_collision(half):
+    """A box hull and one sphere reaching its corners' smallest extent, in
+    the collision file layout (groups of planes, then spheres)."""
+    hx, hy, hz = half
+    planes = [(1, 0, 0, -hx), (-1, 0, 0, -hx), (0, 1, 0, -hy), (0, -1, 0, -hy), (0, 0, 1, -hz), (0, 0, -1, -hz)]
+    out = models.struct.pack("<2i", 1, len(planes))
+    out += b"".join(models.struct.pack("<4f", *p) for p in planes)
+    out += models.struct.pack("<i4f", 1, 0.0, 0.0, 0.0, min(half))
+    return out
+
+
+def write_object_files(write, level_tool, content):
+    for name, (half, colour) in OBJECT_MODELS.items():
+        write("Objects/Demo/%s.rom" % name, object_model(half, colour))
+        write("Objects/Demo/%s.hsc" % name, object_collision(half))
+    points = ["pts", content, "Objects/Demo/pendulum.pts"]
+    for name, position in PENDULUM_PINS:
+        points += ["--point", name] + numbers(position)
+    run_tool(level_tool, points)
 
 
 def numbers(values):
@@ -880,6 +937,7 @@ def main(write, level_tool, content):
         for index, corner in enumerate(box_corners(bottom, top), 1):
             points += ["--point", "part%dpoint%d" % (number, index)] + numbers(corner)
     run_tool(level_tool, points)
+    write_object_files(write, level_tool, content)
     write_map_entities(level_tool, content)
     write_world_particles(level_tool, content)
     write_developer_levels(write, level_tool, content)

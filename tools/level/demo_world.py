@@ -255,7 +255,11 @@ def world_leaves():
 
 def world_objects():
     """(tag, model, position) of the world-object records."""
-    return [("SMASHER " + SMASHER_TYPE, "-", (x, SMASHER_Y, z)) for x, z in SMASHERS]
+    objects = [("SMASHER " + SMASHER_TYPE, "-", (x, SMASHER_Y, z)) for x, z in SMASHERS]
+    # A scripted crate and a physical barrel, left of the start.
+    objects += [("SCRIPT levels/Demo/Crate", "-", (-40.0, FLOOR_Y + 4.0, 5.0)),
+                ("PHYSICAL Barrel", "-", (-40.0, FLOOR_Y + 0.6, 12.0))]
+    return objects
 
 
 def ramp_box(name):

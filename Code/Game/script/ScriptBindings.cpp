@@ -90,12 +90,6 @@ void RegisterLuaLevelBindings(lua_State* state) {
   SetTable(state, "Pedestrian", kLuaPedestrianTable);
 }
 
-void RegisterLuaObjectTable(lua_State*) {
-  static bool sSaid = false;
-  if (!sSaid) DebugTrace("Script bindings: RegisterLuaObjectTable: not built yet; nothing installed\n");
-  sSaid = true;
-}
-
 void RegisterScriptBindings(lua_State* state) {
   RegisterLuaGlobals(state);
   RegisterLuaLevelBindings(state);

@@ -17,7 +17,8 @@ void RegisterLuaGlobals(lua_State* state);
 // 80 globals and the tables Fog, Sun, Halo, Anim, State, Camera, HeatHaze,
 // Bloom, ParticleEditor, Replay and Pedestrian, in this order.
 void RegisterLuaLevelBindings(lua_State* state);
-// The table Object (its game side is not built yet: says so once).
+// The table Object (LuaObjectTable.cpp); also installs the level's hooks
+// for scripted objects.
 void RegisterLuaObjectTable(lua_State* state);
 
 // Plays a movie full screen (the program's player); the script function

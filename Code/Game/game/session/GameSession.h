@@ -31,6 +31,7 @@ class LevelWorld;
 class Path;
 class cEffectsManager;
 class PhysicalDefs;
+class PhysicalEntity;
 class Player;
 class SmasherDefs;
 class SurfaceMaterials;
@@ -334,6 +335,9 @@ class GameSession {
   void ClearSplits();
   int32_t GetSplitCount() const { return mSplitCount; }
 
+  // The level's physical prop definitions (null between levels).
+  const PhysicalDefs* GetPhysicalDefs() const { return mpPhysicalDefs; }
+
   // ---- Session events ----
   bool Subscribe(int32_t eventId, SessionListener* listener) { return mEvents.Subscribe(eventId, listener); }
   void Unsubscribe(int32_t eventId, SessionListener* listener) { mEvents.Unsubscribe(eventId, listener); }
@@ -488,6 +492,19 @@ class GameSession {
 
 // The one game session.
 GameSession& GetGameSession();
+
+// The script layer's mission scope, run as a mission begins (true) and as
+// it finishes (false); null: none.
+using MissionScriptHook = void (*)(bool begin);
+void SetMissionScriptHook(MissionScriptHook hook);
+
+// The scripted objects' answers to tagged map-entity touchfields (the script
+// layer installs them; null: no object carries a tag).
+struct ScriptObjectTagHooks {
+  bool (*mHas)(PhysicalEntity* entity, uint32_t tag) = nullptr;
+  void (*mMark)(PhysicalEntity* entity, uint32_t tag) = nullptr;
+};
+ScriptObjectTagHooks& GetScriptObjectTagHooks();
 
 // The mission-script buffer: the script that loads the level or mission.
 // False (the buffer cleared) for a null name or one of 512 bytes or more.

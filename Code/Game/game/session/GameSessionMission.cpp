@@ -19,7 +19,6 @@
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
 #include "game/session/InGame.h"
-#include "game/session/SessionPending.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/display/Display.h"
 
@@ -44,7 +43,16 @@ float NonNegative(float seconds) { return std::isfinite(seconds) && seconds > 0.
 
 char gDescription[256] = {};
 
+MissionScriptHook gMissionScriptHook = nullptr;
+
 }  // namespace
+
+void SetMissionScriptHook(MissionScriptHook hook) { gMissionScriptHook = hook; }
+
+ScriptObjectTagHooks& GetScriptObjectTagHooks() {
+  static ScriptObjectTagHooks sHooks;
+  return sHooks;
+}
 
 void GameSession::BeginMission(int32_t missionId, bool stopReplay) {
   if (mMissionRunning != 0) return;
@@ -54,7 +62,7 @@ void GameSession::BeginMission(int32_t missionId, bool stopReplay) {
   }
   mMissionId = missionId;
   mMissionRunning = 1;
-  SessionPending("the script resource marks and script state 1 of a mission");
+  if (gMissionScriptHook != nullptr) gMissionScriptHook(true);
   mReplayWasEnabled = ReplayRecorder::IsEnabled() ? 1 : 0;
   if (stopReplay) ReplayRecorder::Disable();
   Notify(kMissionBegun, 0);
@@ -85,7 +93,7 @@ void GameSession::FinishMission() {
   mMissionEnded = 0;
   mMissionRunning = 0;
   mMissionId = -1;
-  SessionPending("the release of a mission's script resources and script state 0");
+  if (gMissionScriptHook != nullptr) gMissionScriptHook(false);
   Notify(kMissionFinished, 0);
   if (cInGame* game = GetInGame()) game->StartMission();
 }

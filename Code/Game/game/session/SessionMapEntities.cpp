@@ -82,6 +82,15 @@ Vehicle* VehicleOf(int32_t slot) {
 
 class SessionMapEntityServices final : public MapEntityServices {
  public:
+  // Tagged touchfields ask the scripted objects (the script layer's hooks).
+  bool HasTaggedEntityId(PhysicalEntity* entity, uint32_t tag) override {
+    const ScriptObjectTagHooks& hooks = GetScriptObjectTagHooks();
+    return hooks.mHas != nullptr && hooks.mHas(entity, tag);
+  }
+  void MarkTaggedEntityHit(PhysicalEntity* entity, uint32_t tag) override {
+    const ScriptObjectTagHooks& hooks = GetScriptObjectTagHooks();
+    if (hooks.mMark != nullptr) hooks.mMark(entity, tag);
+  }
   bool IsPaused() override {
     const cInGame* game = GetInGame();
     return game != nullptr && game->IsPaused();

@@ -30,6 +30,11 @@ LoadDeportationObjectives("Levels/Demo/Objectives.xml", "Demo")
 LoadObjectives()
 State.StartMission()
 print("Demo mission: started")
+-- Scripted objects left of the start: a spinner with a plant, a mover and
+-- a pendulum.
+Object.CreateScriptedObject("levels/Demo/Spinner", -25, -6, 20)
+Object.CreateScriptedObject("levels/Demo/Mover", -45, -8.4, 0)
+Object.CreateScriptedObject("levels/Demo/Pendulum", -50, -5, 20)
 -- Viewport 0 follows the bike, which takes pad 0, and moves nearer the ramp.
 SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)

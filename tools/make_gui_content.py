@@ -42,9 +42,16 @@ and the HUD's atlases (a .bog with its .bed of named frames):
   gui/321_go               the race-start light: "wheel", "bar1on".."bar4on",
                            "bar1off".."bar4off", "goon", "gooff"
   gui/mission_bar          the mission bar: "bar", "cap"
-  gui/mission_icons        the mission bars' icon: "pickup"
-  gui/nitro                the warning sign: "sign", "skull"
-  gui/mini_vehicle_icons   the aftertouch arrow: "arrow"
+  gui/mission_icons        the mission bars' icons: "pickup", "laps",
+                           "position", "time"
+  gui/nitro                the warning sign: "sign", "skull"; the nitro dial
+                           and the multiplayer bars (gauge_nitro_frames)
+  gui/radar                the radar: "radar", "red dot", "objectives", "up",
+                           "down", "arrow"
+  gui/mini_vehicle_icons   the aftertouch arrow: "arrow"; the lost combo's "cross"
+  gui/temp_guage, gui/zorvex_factor   the ZF gauge's fill and logo
+  gui/deportation_passport the right-hand notice's passport (its globe is
+                           the map pages' gui/deportation_globe)
   gui/flags                the language page's flags: "english", "spanish",
                            "german", "french", "italian" (128 x 64 cells)
   gui/fevolume             the pause menu's volume: "plus", "minus", "bar",
@@ -208,7 +215,7 @@ def hud_atlases(Image, ImageDraw):
     out += atlas(Image, "gui/mission_bar", [("bar", bar), ("cap", cap)], 256)
 
     pickup = shape((21, 28), lambda d, s: d.polygon([(10, 0), (20, 14), (10, 27), (0, 14)], fill=CREAM))
-    out += atlas(Image, "gui/mission_icons", [("pickup", pickup)], 32)
+    out += atlas(Image, "gui/mission_icons", [("pickup", pickup)] + gauge_mission_icons(Image, ImageDraw), 128)
 
     sign = shape((64, 52), lambda d, s: d.polygon([(32, 1), (62, 50), (2, 50)], fill=(255, 255, 255, 255)))
 
@@ -218,10 +225,129 @@ def hud_atlases(Image, ImageDraw):
         d.ellipse((9, 14, 17, 23), fill=(0, 0, 0, 255))
         d.ellipse((20, 14, 28, 23), fill=(0, 0, 0, 255))
 
-    out += atlas(Image, "gui/nitro", [("sign", sign), ("skull", shape((38, 52), skull_draw))], 128)
+    out += atlas(Image, "gui/nitro", [("sign", sign), ("skull", shape((38, 52), skull_draw))] +
+                 gauge_nitro_frames(Image, ImageDraw), 256)
 
     arrow_up = shape((39, 23), lambda d, s: d.polygon([(19, 0), (38, 22), (0, 22)], fill=ORANGE))
-    out += atlas(Image, "gui/mini_vehicle_icons", [("arrow", arrow_up)] + window_frames(Image, ImageDraw), 512)
+    cross = shape((78, 39), lambda d, s: (d.line([(20, 2), (58, 36)], fill=RED, width=8),
+                                          d.line([(58, 2), (20, 36)], fill=RED, width=8)))
+    out += atlas(Image, "gui/mini_vehicle_icons", [("arrow", arrow_up)] + window_frames(Image, ImageDraw) +
+                 [("cross", cross)], 512)
+    out += gauge_pictures(Image, ImageDraw)
+    return out
+
+
+# ---- The HUD's gauges: nitro dial, ZF gauge, radar, laps icons, globe ------------------------------
+
+def _shape(Image, ImageDraw, size, draw_it):
+    image = Image.new("RGBA", size, (0, 0, 0, 0))
+    draw_it(ImageDraw.Draw(image), size)
+    return image
+
+
+def gauge_mission_icons(Image, ImageDraw):
+    """The laps bar's icons: "laps" (a flag), "position" (a podium), "time"
+    (a clock face)."""
+    def flag(d, s):
+        d.line([(3, 1), (3, s[1] - 1)], fill=CREAM, width=2)
+        for i in range(4):
+            for j in range(3):
+                if (i + j) % 2 == 0:
+                    d.rectangle((5 + i * 5, 2 + j * 4, 9 + i * 5, 5 + j * 4), fill=CREAM)
+
+    def podium(d, s):
+        d.rectangle((1, 14, 10, s[1] - 1), fill=CREAM)
+        d.rectangle((11, 6, 21, s[1] - 1), fill=GOLD)
+        d.rectangle((22, 18, s[0] - 1, s[1] - 1), fill=CREAM)
+
+    def clock(d, s):
+        d.ellipse((1, 1, s[0] - 2, s[1] - 2), outline=CREAM, width=3)
+        d.line([(s[0] // 2, s[1] // 2), (s[0] // 2, 5)], fill=CREAM, width=2)
+        d.line([(s[0] // 2, s[1] // 2), (s[0] - 6, s[1] // 2)], fill=CREAM, width=2)
+
+    return [("laps", _shape(Image, ImageDraw, (26, 21), flag)),
+            ("position", _shape(Image, ImageDraw, (32, 29), podium)),
+            ("time", _shape(Image, ImageDraw, (21, 23), clock))]
+
+
+def gauge_nitro_frames(Image, ImageDraw):
+    """The nitro dial's frames of "gui/nitro": "dial case", "segments",
+    "needle", "alpha", "bar", "balance bar", "arrow", "nitro1".."nitro21"
+    (the ring's segments, green to red), the split-screen strip "mp nitro"
+    and "mp nitro1".."mp nitro10", the multiplayer bars "mp bar", "mp cap
+    left", "mp skull" and the split-time icon "time difference"."""
+    shape = lambda size, draw_it: _shape(Image, ImageDraw, size, draw_it)  # noqa: E731
+    frames = [
+        ("dial case", shape((100, 100), lambda d, s: (d.ellipse((1, 1, 98, 98), fill=DARK, outline=GOLD, width=4),
+                                                      d.line([(50, 6), (50, 16)], fill=CREAM, width=3)))),
+        ("segments", shape((88, 88), lambda d, s: d.ellipse((4, 4, 83, 83), outline=(90, 80, 70, 255), width=10))),
+        ("needle", shape((8, 40), lambda d, s: d.polygon([(4, 0), (7, 39), (0, 39)], fill=ORANGE))),
+        ("alpha", shape((48, 48), lambda d, s: d.ellipse((8, 8, 39, 39), fill=(255, 255, 255, 70)))),
+        ("bar", shape((12, 84), lambda d, s: d.rectangle((1, 1, 10, 82), fill=DARK, outline=GOLD, width=2))),
+        ("balance bar", shape((24, 149), lambda d, s: d.rectangle((4, 1, 19, 147), fill=(40, 120, 40, 200),
+                                                                 outline=CREAM, width=2))),
+        ("arrow", shape((19, 19), lambda d, s: d.polygon([(0, 0), (18, 9), (0, 18)], fill=GOLD))),
+        ("mp nitro", shape((190, 26), lambda d, s: d.rounded_rectangle((0, 0, 189, 25), radius=6, fill=DARK,
+                                                                      outline=GOLD, width=2))),
+        ("mp bar", shape((121, 13), lambda d, s: d.rectangle((0, 0, 120, 12), fill=DARK, outline=CREAM, width=1))),
+        ("mp cap left", shape((10, 13), lambda d, s: d.polygon([(0, 0), (9, 6), (0, 12)], fill=CREAM))),
+        ("mp skull", shape((36, 37), lambda d, s: (d.ellipse((4, 2, 31, 28), fill=CREAM),
+                                                    d.rectangle((10, 24, 25, 35), fill=CREAM),
+                                                    d.ellipse((9, 10, 16, 18), fill=(0, 0, 0, 255)),
+                                                    d.ellipse((19, 10, 26, 18), fill=(0, 0, 0, 255))))),
+        ("time difference", shape((62, 52), lambda d, s: (d.ellipse((6, 1, 55, 50), fill=DARK, outline=GREEN, width=4),
+                                                           d.line([(31, 25), (31, 8)], fill=CREAM, width=3),
+                                                           d.line([(31, 25), (45, 25)], fill=CREAM, width=3)))),
+    ]
+    for i in range(1, 22):
+        t = (i - 1) / 20.0
+        colour = (int(40 + 200 * t), int(220 - 180 * t), 20, 255)
+        frames.append(("nitro%d" % i, shape((11, 11), lambda d, s, c=colour: d.rectangle((0, 0, 10, 10), fill=c))))
+    for i in range(1, 11):
+        t = (i - 1) / 9.0
+        colour = (int(40 + 200 * t), int(220 - 180 * t), 20, 255)
+        frames.append(("mp nitro%d" % i, shape((14, 14), lambda d, s, c=colour: d.rectangle((0, 0, 13, 13), fill=c))))
+    return frames
+
+
+def gauge_pictures(Image, ImageDraw):
+    """gui/temp_guage (the ZF fill, white for the tier colour), gui/zorvex_factor
+    (the ZF logo), the radar atlas gui/radar ("radar", "red dot", "objectives",
+    "up", "down", "arrow") and gui/deportation_passport (the globe is the
+    map pages')."""
+    out = []
+    shape = lambda size, draw_it: _shape(Image, ImageDraw, size, draw_it)  # noqa: E731
+
+    def fill(d, s):
+        for x in range(30, 200):
+            a = int(255 * min(1.0, (x - 30) / 40.0))
+            d.line([(x, 10), (x, 22)], fill=(255, 255, 255, a))
+    out.append(("gui/temp_guage.bog", bog(shape((256, 32), fill))))
+
+    def logo(d, s):
+        d.rounded_rectangle((22, 30, 120, 98), radius=10, fill=DARK, outline=GOLD, width=4)
+        d.line([(40, 44), (100, 44), (40, 84), (100, 84)], fill=ORANGE, width=8)
+        d.line([(108, 44), (108, 84)], fill=GOLD, width=6)
+        d.line([(108, 44), (118, 44)], fill=GOLD, width=6)
+        d.line([(108, 62), (116, 62)], fill=GOLD, width=6)
+    out.append(("gui/zorvex_factor.bog", bog(shape((256, 128), logo))))
+
+    radar = [
+        ("radar", shape((104, 104), lambda d, s: (d.ellipse((1, 1, 102, 102), fill=(20, 40, 20, 170),
+                                                            outline=GREEN, width=3),
+                                                  d.ellipse((30, 30, 73, 73), outline=(36, 189, 6, 120), width=1)))),
+        ("red dot", shape((8, 8), lambda d, s: d.ellipse((0, 0, 7, 7), fill=RED))),
+        ("objectives", shape((9, 9), lambda d, s: d.rectangle((0, 0, 8, 8), fill=GOLD))),
+        ("up", shape((13, 12), lambda d, s: d.polygon([(6, 0), (12, 11), (0, 11)], fill=GOLD))),
+        ("down", shape((13, 12), lambda d, s: d.polygon([(0, 0), (12, 0), (6, 11)], fill=GOLD))),
+        ("arrow", shape((8, 7), lambda d, s: d.polygon([(4, 0), (7, 6), (0, 6)], fill=ORANGE))),
+    ]
+    out += atlas(Image, "gui/radar", radar, 128)
+
+    def passport(d, s):
+        d.rectangle((2, 10, 61, 117), fill=(120, 20, 30, 255), outline=GOLD, width=2)
+        d.ellipse((18, 40, 45, 67), outline=GOLD, width=2)
+    out.append(("gui/deportation_passport.bog", bog(shape((64, 128), passport))))
     return out
 
 

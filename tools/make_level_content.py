@@ -220,6 +220,10 @@ Object.CreateScriptedObject("levels/Demo/Pendulum", -50, -5, 20)
 SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)
 MoveVehicle(0, %g, %g, %g)
+-- Three of the level's ten items counted on the HUD's item bar.
+TriggerMapEntity("ItemCounter")
+TriggerMapEntity("ItemCounter")
+TriggerMapEntity("ItemCounter")
 ForceAICrossOffset_AlwaysLeft()
 -- A driverless ATV and trike (controller type 3) beside the bike.
 CreateATV("QX_ATV_1", 3)
@@ -1038,8 +1042,24 @@ def demo_entities():
     # group and parameter, spawn on trigger, row path, row count.
     rows.append(["57", "BailPickup", "u:1020", "u:1"] + _f(6.0, -8.0, 60.0) + _f(0, 0, 0) + _pair("", 0) +
                 _pair("", 0) + ["u:0", "u:0", "u:0", "u:0", "i:0"])
+    rows += demo_hud_entities()
     rows += demo_path_groups()
     rows += demo_race_grid()
+    return rows
+
+
+def demo_hud_entities():
+    """What the HUD's gauges show in the demo mission: the radar switched on
+    with two markers (one above the ramp's far end, one beyond the radar's
+    range) and a collection counter of ten on viewport 0's item bar (the
+    mission script counts three)."""
+    # Radar switch: on at the start.
+    rows = [["121", "RadarOn", "u:1"]]
+    # Radar markers: shown at the start, unread word, position, followed id.
+    rows.append(["122", "RampMarker", "u:1", "u:0"] + _f(0.0, -2.0, 30.0) + ["u:0"])
+    rows.append(["122", "FarMarker", "u:1", "u:0"] + _f(-70.0, -8.0, 90.0) + ["u:0"])
+    # Counter: ten needed, once, no message, shown on viewport 0 (plus one).
+    rows.append(["40", "ItemCounter", "i:10", "u:1"] + _pair("", 0) + ["i:1"])
     return rows
 
 

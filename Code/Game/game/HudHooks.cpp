@@ -38,6 +38,16 @@ bool HudHooks::SetResultsCell(int32_t, int32_t, int32_t, float, const char*, int
 bool HudHooks::ShowResultsTable(int32_t) { return false; }
 bool HudHooks::CreateTaskList() { return false; }
 bool HudHooks::ShowTaskList(bool) { return false; }
+void HudHooks::ShowNoticeText(const char*, int32_t) {}
+void HudHooks::ResetNotices() {}
+void HudHooks::AnnounceRecord(const char*) {}
+int32_t HudHooks::ShowIconMessage(int32_t, int32_t, const char*, int32_t) { return -1; }
+void HudHooks::HideIconMessage(int32_t, int32_t) {}
+bool HudHooks::IsIconMessageCurrent(int32_t, int32_t) { return false; }
+void HudHooks::HidePrompts() {}
+bool HudHooks::AreNoticesBusy(int32_t) { return false; }
+void HudHooks::SetLapsCounter(int32_t, int32_t) {}
+void HudHooks::ShowSplitTime(int32_t, float) {}
 
 void SetHudHooks(HudHooks* hooks) { gpHooks = hooks != nullptr ? hooks : &gQuiet; }
 HudHooks& GetHudHooks() { return *gpHooks; }

@@ -79,6 +79,28 @@ class HudHooks {
   // its hiding with its fades stopped. False without a page.
   virtual bool CreateTaskList();
   virtual bool ShowTaskList(bool show);
+
+  // ---- The notices and the gauges (the HUD's gauges) ----
+  // A text of the notices on every viewport (kinds 0 and 1 the prompt line,
+  // 2 to 4 the objective line, 5 a record); the text must outlive it.
+  virtual void ShowNoticeText(const char* text, int32_t kind);
+  // The objective line of every viewport's notices cleared (mission start).
+  virtual void ResetNotices();
+  // A broken record's text on viewport 0's notices.
+  virtual void AnnounceRecord(const char* text);
+  // The viewport's button-press bar with a text of the string table; the
+  // message's number, -1 when none was shown.
+  virtual int32_t ShowIconMessage(int32_t viewport, int32_t stringIndex, const char* frame, int32_t iconKind);
+  virtual void HideIconMessage(int32_t viewport, int32_t number);
+  // The number names the bar in view (or sliding in).
+  virtual bool IsIconMessageCurrent(int32_t viewport, int32_t number);
+  // Every viewport's prompt line hidden.
+  virtual void HidePrompts();
+  // The viewport's notices still show or hold something (false without).
+  virtual bool AreNoticesBusy(int32_t viewport);
+  // The laps bar's smash counter and split time of a viewport.
+  virtual void SetLapsCounter(int32_t viewport, int32_t count);
+  virtual void ShowSplitTime(int32_t viewport, float difference);
 };
 
 void SetHudHooks(HudHooks* hooks);

@@ -8,6 +8,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "audio/GameSoundSystem.h"
+#include "game/HudHooks.h"
 #include "game/controls/Driver.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/race/RaceRecord.h"
@@ -406,7 +407,7 @@ void Player::ContinueAfterResult() {
 
 void Player::AddSmashCount() {
   ++mScore;
-  if (GetGameSetup().mMissionType == 17) PlayerPending("the HUD's smash counter");
+  if (GetGameSetup().mMissionType == 17) GetHudHooks().SetLapsCounter(mPlayerNumber, mScore);
 }
 
 bool Player::AllocAreaCounters(int32_t count) {

@@ -11,6 +11,8 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Stopwatch.h"
 #include "audio/GameSoundSystem.h"
+#include "core/shell/Shell.h"
+#include "game/HudHooks.h"
 #include "game/objectives/UnlockManager.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
@@ -107,7 +109,13 @@ bool IsFinite(float value) { return std::isfinite(value); }
 ProfileServices::~ProfileServices() = default;
 int32_t ProfileServices::GetMissionType() { return GetGameSetup().mMissionType; }
 int32_t ProfileServices::GetActivityType() { return static_cast<int32_t>(GetGameSession().GetActivityType()); }
-void ProfileServices::ShowRecordNotice(const char*) { SessionPending("the HUD's record notice"); }
+void ProfileServices::ShowRecordNotice(const char* stringName) {
+  // The text of the string table lives for the run, as the notices need.
+  const StringTable* table = GetStringTable();
+  const int32_t id = table != nullptr && stringName != nullptr ? table->FindIndexByName(stringName) : -1;
+  const char* text = id >= 0 ? table->GetString(id) : nullptr;
+  if (text != nullptr) GetHudHooks().AnnounceRecord(text);
+}
 void ProfileServices::PlayRecordBrokenSound() { GetGameSoundSystem()->PlayUIRecordBroken(); }
 void ProfileServices::SendRecordBroken(int32_t record) { GetGameSession().GetEvents().Notify(kRecordBroken, record); }
 // After this the bytes answer as the unlock manager's test does: type 0

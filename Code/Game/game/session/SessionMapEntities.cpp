@@ -5,6 +5,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "core/shell/Shell.h"
+#include "game/HudHooks.h"
 #include "game/ai/AIDriverBrain.h"
 #include "game/controls/Driver.h"
 #include "game/controls/Player.h"
@@ -307,6 +308,27 @@ class SessionMapEntityServices final : public MapEntityServices {
     GetGameSession().SetMarkerPosition(static_cast<uint32_t>(markerId), position);
   }
   void RemoveMarker(int32_t markerId) override { GetGameSession().RemoveMarker(static_cast<uint32_t>(markerId)); }
+  // The HUD's notices: texts of the string table stay alive for the level.
+  void ShowNoticeId(int32_t stringId, int32_t kind) override {
+    const StringTable* table = GetStringTable();
+    const char* text = table != nullptr ? table->GetString(stringId) : nullptr;
+    if (text != nullptr) GetHudHooks().ShowNoticeText(text, kind);
+  }
+  void ShowNoticeText(const char* text, int32_t kind) override { GetHudHooks().ShowNoticeText(text, kind); }
+  void ResetNotices() override { GetHudHooks().ResetNotices(); }
+  void ShowNotice(const char* textName, int32_t kind) override {
+    const StringTable* table = GetStringTable();
+    const int32_t id = table != nullptr && textName != nullptr ? table->FindIndexByName(textName) : -1;
+    if (id >= 0) ShowNoticeId(id, kind);
+  }
+  int32_t ShowIconMessage(const char* textName, const char*) override {
+    // The prompts of map entities show the talk button.
+    const StringTable* table = GetStringTable();
+    const int32_t id = table != nullptr && textName != nullptr ? table->FindIndexByName(textName) : -1;
+    return id >= 0 ? GetHudHooks().ShowIconMessage(0, id, "button rleft", 0) : -1;
+  }
+  void HideIconMessage(int32_t messageId) override { GetHudHooks().HideIconMessage(0, messageId); }
+  bool IsIconMessageCurrent(int32_t messageId) override { return GetHudHooks().IsIconMessageCurrent(0, messageId); }
   void ShowNoticeBox(int32_t titleId, int32_t textId, const char*) override {
     GetGameSession().ShowNotice(titleId, textId, nullptr);
   }

@@ -7,11 +7,13 @@
 
 #include "Kiln/DebugOutput.h"
 #include "game/HudHooks.h"
+#include "game/race/RaceRecord.h"
 #include "game/session/GameSetup.h"
 #include "game/session/InGame.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/elements/Elements.h"
+#include "hud/gauges/Gauges.h"
 #include "hud/layout/Layout.h"
 
 namespace {
@@ -164,6 +166,16 @@ bool Hud::CreateElement(int32_t slot) {
     case kHudItemCollectBar: element = new (std::nothrow) cHudItemCollectBar(mViewport); break;
     case kHudScreenFade: element = new (std::nothrow) cHudScreenFade(mViewport); break;
     case kHudScrollList: element = new (std::nothrow) cHudScrollList(); break;
+    case kHudNitroGauge: element = new (std::nothrow) cHudNitroGauge(mViewport); break;
+    case kHudZFGauge: element = new (std::nothrow) cHudZFGauge(mViewport); break;
+    case kHudLapsBar:
+      element =
+          new (std::nothrow) cHudLapsBar(mViewport, GetRaceRecord() != nullptr || GetHudSwitches().mRacePresent != 0);
+      break;
+    case kHudRadar: element = new (std::nothrow) cHudRadar(mViewport); break;
+    case kHudNotices: element = new (std::nothrow) cHudNotices(mViewport); break;
+    case kHudPlayerItemBar0: element = new (std::nothrow) cHudPlayerItemBar(mViewport, 0); break;
+    case kHudPlayerItemBar1: element = new (std::nothrow) cHudPlayerItemBar(mViewport, 1); break;
     default:
       // The element's own issue builds it; until then the slot stays empty.
       if (!gSaidPending[slot]) DebugTrace("Hud: slot %d (%s): not built yet, empty\n", int(slot), kRules[slot].name);
@@ -176,7 +188,29 @@ bool Hud::CreateElement(int32_t slot) {
   }
   const SlotRule& rule = kRules[slot];
   if (rule.barKind >= 0) {
-    if (HudMessageSlot* slots = HudMessageSlot::Get()) slots->Register(element, rule.barKind, mViewport);
+    // The laps bar's rows move through its bar holder.
+    cDisplayObject* bar = element;
+    if (slot == kHudLapsBar) {
+      cDisplayObject* holder = static_cast<cHudLapsBar*>(element)->mpContainer;
+      if (holder != nullptr) bar = holder;
+    }
+    if (HudMessageSlot* slots = HudMessageSlot::Get()) slots->Register(bar, rule.barKind, mViewport);
+  }
+  if (slot == kHudZFGauge && mSplitScreen == 0) element->SetRect(cRect(-1.07f, -1.0f, 2.0f, 2.0f));
+  if (slot == kHudNotices) {
+    // The objective line and the first sign are the Hud's own children,
+    // drawn just before the notices.
+    auto* notices = static_cast<cHudNotices*>(element);
+    cDisplayObject* line = notices->GetObjectiveLabel();
+    cDisplayObject* sign = notices->GetFirstSign();
+    const bool lineAdded = line == nullptr || AddChild(line, 0);
+    const bool signAdded = sign == nullptr || AddChild(sign, 0);
+    if (lineAdded && signAdded) {
+      notices->mOwnsObjectivePieces = false;
+    } else {
+      if (lineAdded && line != nullptr) RemoveChild(line, cDisplayObjectList::kRemoveDetach);
+      if (signAdded && sign != nullptr) RemoveChild(sign, cDisplayObjectList::kRemoveDetach);
+    }
   }
   const int32_t edge = mSplitScreen != 0 ? kEdgeNone : rule.edge;
   const float margin = mSplitScreen != 0 ? 0.0f : rule.margin;

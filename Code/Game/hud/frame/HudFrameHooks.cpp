@@ -9,6 +9,7 @@
 #include "gui/display/Display.h"
 #include "hud/elements/Elements.h"
 #include "hud/frame/Hud.h"
+#include "hud/gauges/Gauges.h"
 #include "hud/layout/Layout.h"
 #include "worldfx/view/Viewport.h"
 #include "worldfx/view/WorldRenderHost.h"
@@ -17,6 +18,16 @@ namespace {
 
 cViewportMessage* gpMessage = nullptr;
 HudScreenMakers gScreenMakers;
+
+cHudNotices* NoticesOf(int32_t viewport) {
+  Hud* hud = GetViewportHud(viewport);
+  return hud != nullptr ? hud->GetElementAs<cHudNotices>(kHudNotices) : nullptr;
+}
+
+cHudZFGauge* GaugeOf(int32_t viewport) {
+  Hud* hud = GetViewportHud(viewport);
+  return hud != nullptr ? hud->GetElementAs<cHudZFGauge>(kHudZFGauge) : nullptr;
+}
 
 cHudScreenFade* FadeOf(int32_t viewport) {
   Hud* hud = GetViewportHud(viewport);
@@ -135,6 +146,54 @@ class HudFrameHooks : public HudHooks {
     return true;
   }
 
+  // ---- The notices and the gauges ----
+  void ShowNoticeText(const char* text, int32_t kind) override {
+    for (int32_t v = 0; v < HudViewportCount(); ++v) {
+      if (cHudNotices* notices = NoticesOf(v)) notices->ShowMessage(text, kind);
+    }
+  }
+  void ResetNotices() override {
+    for (int32_t v = 0; v < HudViewportCount(); ++v) {
+      if (cHudNotices* notices = NoticesOf(v)) notices->Reset();
+    }
+  }
+  void AnnounceRecord(const char* text) override {
+    if (cHudNotices* notices = NoticesOf(0)) notices->ShowMessage(text, 5);
+  }
+  int32_t ShowIconMessage(int32_t viewport, int32_t stringIndex, const char* frame, int32_t iconKind) override {
+    cHudNotices* notices = NoticesOf(viewport);
+    return notices != nullptr && stringIndex >= 0
+               ? notices->ShowIconMessage(static_cast<uint16_t>(stringIndex), frame, iconKind)
+               : -1;
+  }
+  void HideIconMessage(int32_t viewport, int32_t number) override {
+    if (cHudNotices* notices = NoticesOf(viewport)) notices->HideIconMessage(number);
+  }
+  bool IsIconMessageCurrent(int32_t viewport, int32_t number) override {
+    const cHudNotices* notices = NoticesOf(viewport);
+    return notices != nullptr && number >= 0 && notices->mBarTarget == 0.0f && notices->mIconCounter == number;
+  }
+  void HidePrompts() override {
+    for (int32_t v = 0; v < HudViewportCount(); ++v) {
+      if (cHudNotices* notices = NoticesOf(v)) notices->HidePrompt();
+    }
+  }
+  bool AreNoticesBusy(int32_t viewport) override {
+    const cHudNotices* notices = NoticesOf(viewport);
+    return notices != nullptr && notices->IsBusy();
+  }
+  void SetLapsCounter(int32_t viewport, int32_t count) override {
+    Hud* hud = GetViewportHud(viewport);
+    if (cHudLapsBar* bar = hud != nullptr ? hud->GetElementAs<cHudLapsBar>(kHudLapsBar) : nullptr)
+      bar->SetCounter(count);
+  }
+  void ShowSplitTime(int32_t viewport, float difference) override {
+    Hud* hud = GetViewportHud(viewport);
+    if (cHudLapsBar* bar = hud != nullptr ? hud->GetElementAs<cHudLapsBar>(kHudLapsBar) : nullptr) {
+      bar->ShowSplitTime(difference);
+    }
+  }
+
  private:
   static constexpr const char* kTaskListId = "ID_DEPORTATION_LIST";
   static cDisplayObject* FindResults(int32_t missionType) {
@@ -152,11 +211,39 @@ void SetHudScreenMakers(const HudScreenMakers* makers) {
 
 namespace {
 
-// The player's view of its viewport's HUD: the screen fade for now; the
-// combo gauge, the results element and the message slot stay quiet.
+// The player's view of its viewport's HUD: the screen fade and the ZF
+// gauge's combo display; the results element and the message slot stay
+// quiet.
 class HudPlayerOps : public PlayerHudOps {
  public:
   int32_t GetFadeState(int32_t viewport) override { return gHooks.GetFadeState(viewport); }
+  bool HasComboGauge(int32_t viewport) override { return GaugeOf(viewport) != nullptr; }
+  void StartCombo(int32_t viewport) override {
+    if (cHudZFGauge* gauge = GaugeOf(viewport)) gauge->StartCombo();
+  }
+  void ExtendCombo(int32_t viewport, int32_t amount) override {
+    if (cHudZFGauge* gauge = GaugeOf(viewport)) gauge->ExtendCombo(amount);
+  }
+  void EndCombo(int32_t viewport, bool crashed) override {
+    if (cHudZFGauge* gauge = GaugeOf(viewport)) gauge->EndCombo(crashed);
+  }
+  bool IsComboShown(int32_t viewport) override {
+    const cHudZFGauge* gauge = GaugeOf(viewport);
+    return gauge != nullptr && gauge->IsComboShown();
+  }
+  // A banked combo: the cross goes.
+  void ClearComboShown(int32_t viewport) override {
+    if (cHudZFGauge* gauge = GaugeOf(viewport)) gauge->mComboFailed = 0;
+  }
+  void SetComboLost(int32_t viewport, bool lost) override {
+    if (cHudZFGauge* gauge = GaugeOf(viewport)) gauge->mComboFailed = lost ? 1 : 0;
+  }
+  void ResetCombo(int32_t viewport) override {
+    if (cHudZFGauge* gauge = GaugeOf(viewport)) gauge->ResetCombo();
+  }
+  void UpdateCombo(int32_t viewport, float dt) override {
+    if (cHudZFGauge* gauge = GaugeOf(viewport)) gauge->UpdateCombo(dt);
+  }
 };
 
 HudPlayerOps gPlayerOps;

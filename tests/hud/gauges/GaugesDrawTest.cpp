@@ -1,0 +1,209 @@
+// The gauges drawn on the software device with the demo content's art:
+// golden images (640 x 480) of a single view (nitro half spent, the ZF
+// gauge in a tier colour with a running combo, laps 2/3, position 1/3 and
+// the time, the radar with a marker beyond its range and one above), two
+// stacked viewports in their reduced forms, and the notices (prompt, icon
+// bar, objective line with its sign).
+//
+// ZORVEX_UPDATE_GOLDEN=1 writes the images anew instead of comparing (look
+// at them before committing them).
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/HudHooks.h"
+#include "game/session/GameSession.h"
+#include "game/session/GameSetup.h"
+#include "gui/GuiDrawSupport.h"
+#include "gui/strategies/Strategies.h"
+#include "gui/widgets/Widgets.h"
+#include "hud/elements/Elements.h"
+#include "hud/frame/Frame.h"
+#include "hud/gauges/Gauges.h"
+#include "hud/layout/Layout.h"
+#include "support/GoldenImage.h"
+#include "tests/hud/HudTestSupport.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 64.0f;
+constexpr int kTolerance = 2;
+constexpr uint32_t kGrey = 0xFF406080u;
+
+std::filesystem::path Source() { return std::filesystem::path(std::getenv("ZORVEX_SOURCE_DIR")); }
+
+class GaugesDrawTest : public guitest::GuiDrawTest {
+ protected:
+  void SetUp() override {
+    mScreenWidth = 640.0f;
+    mScreenHeight = 480.0f;
+    GuiDrawTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::filesystem::copy(Source() / "Content" / "gui", mTop / "gui",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    SetWorldRenderHost(&host);
+    GameSetup& setup = GetGameSetup();
+    mSaved[0] = setup.mMissionType;
+    mSaved[1] = setup.mPlayerCount;
+    mSaved[2] = int32_t(setup.mHorizontalSplit);
+    setup.mMissionType = 1;
+    setup.mPlayerCount = 1;
+    setup.mHorizontalSplit = 1;
+    GetHudSwitches() = HudSwitches();
+    HudMessageSlot::Create();
+    UseDigitFont();
+  }
+  void TearDown() override {
+    for (cDisplayObject* object : mOwned) delete object;
+    mOwned.clear();
+    mText.SetFontRegister(nullptr, 1);
+    mText.SetFontRegister(nullptr, 0);
+    mDigits.Unload();
+    HudMessageSlot::Destroy();
+    GetHudSwitches() = HudSwitches();
+    GameSetup& setup = GetGameSetup();
+    setup.mMissionType = mSaved[0];
+    setup.mPlayerCount = mSaved[1];
+    setup.mHorizontalSplit = uint32_t(mSaved[2]);
+    GetGameSession().SetRadarFlag(0);
+    SetWorldRenderHost(nullptr);
+    GuiDrawTest::TearDown();
+  }
+  cDisplayObject* Root() {
+    mOwned.push_back(new cDisplayObject(cRect(-1.0f, -1.0f, 2.0f, 2.0f), "ROOT"));
+    return mOwned.back();
+  }
+  static void Settle(cDisplayObject* object) {
+    object->mDisplayState = cDisplayObjectBase::ACTIVE;
+    for (int i = 0; i < 4; ++i) object->Update(0.0f);
+  }
+  void ExpectGolden(const char* name) {
+    const std::filesystem::path path = Source() / "tests/hud/golden" / name;
+    std::vector<uint32_t> pixels;
+    for (uint32_t y = 0; y < screenHeight; ++y)
+      for (uint32_t x = 0; x < screenWidth; ++x) pixels.push_back(Pixel(x, y) | 0xFF000000u);
+    if (std::getenv("ZORVEX_UPDATE_GOLDEN") != nullptr) {
+      ASSERT_TRUE(goldenimage::WriteTarga(path, screenWidth, screenHeight, pixels)) << path;
+      return;
+    }
+    std::vector<uint32_t> golden;
+    ASSERT_TRUE(goldenimage::ReadTarga(path, screenWidth, screenHeight, &golden)) << path;
+    int off = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      for (int shift : {0, 8, 16}) {
+        if (std::abs(int((pixels[i] >> shift) & 0xFF) - int((golden[i] >> shift) & 0xFF)) > kTolerance) {
+          ++off;
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(off, 0) << name;
+  }
+  // Registers 0 and 1: solid blocks for digits, letters and marks, so that
+  // every text shows where and how large it is drawn.
+  void UseDigitFont() {
+    std::vector<guitest::BoxSpec> boxes{{"", 0, 12, 0, 0}, {"32", 60, 0, 3, 16, 0}};
+    for (int d = 0; d < 10; ++d) boxes.push_back({std::to_string(48 + d), d * 6, 0, 5, 16 - d, 0});
+    for (int c : {'+', '-', '.', ':', '/'}) boxes.push_back({std::to_string(c), 66, 0, 2, 4, 0});
+    for (int c = 'A'; c <= 'Z'; ++c) boxes.push_back({std::to_string(c), 70, 0, 5, 12, 0});
+    for (int c = 'a'; c <= 'z'; ++c) boxes.push_back({std::to_string(c), 76, 0, 4, 9, 0});
+    PutFont("Fonts/Digits", boxes);
+    ASSERT_TRUE(mDigits.Load("Fonts\\Digits"));
+    mText.SetFontRegister(&mDigits, 1);
+    mText.SetFontRegister(&mDigits, 0);
+  }
+
+  cFont mDigits;
+  hudtest::SessionHost host;
+  std::vector<cDisplayObject*> mOwned;
+  int32_t mSaved[3] = {};
+};
+
+TEST_F(GaugesDrawTest, GoldenSingleViewGauges) {
+  GetHudSwitches().mRadarEnabled = 1;
+  GetGameSession().SetRadarFlag(1);
+  cDisplayObject* root = Root();
+  Hud* hud = Hud::Create(0);
+  ASSERT_NE(hud, nullptr);
+  ASSERT_TRUE(root->AddChild(hud, 0));
+  hud->SetVisible(true);
+  auto* nitro = hud->GetElementAs<cHudNitroGauge>(kHudNitroGauge);
+  for (int i = 0; i < 128; ++i) nitro->UpdateNitro(kFrame, 0.5f, false, false);
+  nitro->UpdateBalance(0.5f);
+  auto* zf = hud->GetElementAs<cHudZFGauge>(kHudZFGauge);
+  float rgb[3];
+  cHudZFGauge::TierColour(1, rgb);
+  zf->mpFill->mpSprite->SetColour(rgb[0], rgb[1], rgb[2], 1.0f);
+  std::snprintf(zf->mNumberText, sizeof zf->mNumberText, "1450");
+  zf->StartCombo();
+  zf->UpdateCombo(0.3f);
+  auto* laps = hud->GetElementAs<cHudLapsBar>(kHudLapsBar);
+  laps->mRace = 1;
+  laps->mLapTotal = 3;
+  laps->mRacerCount = 3;
+  std::snprintf(laps->mLapTotalText, sizeof laps->mLapTotalText, "/3");
+  std::snprintf(laps->mRacerText, sizeof laps->mRacerText, "/3");
+  laps->ShowRaceState(1, 1);
+  laps->mTimeShown = 1;
+  laps->ShowClock(95);
+  auto* radar = hud->GetElementAs<cHudRadar>(kHudRadar);
+  const cVector3 at(0.0f, 0.0f, 0.0f);
+  radar->AddTargetFrom(cVector3(-60.0f, 0.0f, 60.0f), 0, kFrame, at, 0.0f, 1.0f);
+  radar->AddTargetFrom(cVector3(15.0f, 8.0f, 20.0f), 0, kFrame, at, 0.0f, 1.0f);
+  Settle(root);
+  root->Render(mManager->GetRootContext());
+  Settle(root);
+  Fill(kGrey);
+  root->Render(mManager->GetRootContext());
+  ExpectGolden("gauges_single_view.tga");
+}
+
+TEST_F(GaugesDrawTest, GoldenTwoViewportsReduced) {
+  GetGameSetup().mPlayerCount = 2;
+  GetHudSwitches().mGameMode = Hud::kGameModeMultiplayer;
+  host.count = 2;
+  cDisplayObject* root = Root();
+  for (int32_t v = 0; v < 2; ++v) {
+    cDisplayObject* view = new cDisplayObject(cRect(-1.0f, v == 0 ? 0.0f : -1.0f, 2.0f, 1.0f), "VIEW");
+    ASSERT_TRUE(root->AddChild(view, 0));
+    Hud* hud = Hud::Create(v);
+    ASSERT_NE(hud, nullptr);
+    ASSERT_TRUE(view->AddChild(hud, 0));
+    hud->SetVisible(true);
+    auto* nitro = hud->GetElementAs<cHudNitroGauge>(kHudNitroGauge);
+    ASSERT_NE(nitro->mpReducedHolder, nullptr);
+    nitro->UpdateNitro(kFrame, v == 0 ? 0.35f : 0.8f, false, false);
+    auto* zf = hud->GetElementAs<cHudZFGauge>(kHudZFGauge);
+    std::snprintf(zf->mNumberText, sizeof zf->mNumberText, "%d", 300 + 200 * v);
+  }
+  Settle(root);
+  root->Render(mManager->GetRootContext());
+  Settle(root);
+  Fill(kGrey);
+  root->Render(mManager->GetRootContext());
+  ExpectGolden("gauges_two_viewports.tga");
+}
+
+TEST_F(GaugesDrawTest, GoldenNotices) {
+  cDisplayObject* root = Root();
+  Hud* hud = Hud::Create(0);
+  ASSERT_NE(hud, nullptr);
+  ASSERT_TRUE(root->AddChild(hud, 0));
+  hud->SetVisible(true);
+  auto* notices = hud->GetElementAs<cHudNotices>(kHudNotices);
+  notices->ShowMessage("Talk to 42", 1);
+  notices->ShowIconMessage(0, "button rleft", 0);
+  notices->ShowMessage("Mission 7 failed", 2);
+  for (int i = 0; i < 48; ++i) hud->Update(kFrame);
+  Settle(root);
+  root->Render(mManager->GetRootContext());
+  Settle(root);
+  Fill(kGrey);
+  root->Render(mManager->GetRootContext());
+  ExpectGolden("gauges_notices.tga");
+}
+
+}  // namespace

@@ -1,7 +1,9 @@
 // Fuzzes every registered script function: each input is a run of calls,
 // each a listed global or table field (by index) with 0 to 8 arguments of
 // any kind (nil, booleans, numbers with NaN and the infinities, long texts,
-// live, freed and foreign light userdata, tables), made through lua_pcall
+// live, freed and foreign light userdata: the player, a halo of the level,
+// a halo the level does not hold, the player's vehicle as a halo, tables),
+// made through lua_pcall
 // on a started level with a player. No call may raise a Lua error or leave
 // values on the stack; the players' frame and the reaping of killed
 // entities run after the calls.
@@ -23,6 +25,7 @@
 #include "script/ScriptBindings.h"
 #include "script/ScriptNames.h"
 #include "world/ObjectList.h"
+#include "worldfx/halos/Halos.h"
 
 namespace {
 
@@ -64,12 +67,22 @@ struct Bindings {
     mbLevel = true;
     if (GetGameSession().GetPlayer(0) == nullptr)
       GetGameSession().AssignBike(0, "TestDirtBike", kControllerPad, cVector3(0.0f, 0.0f, 0.0f), kMatrix33Identity);
+    // A halo of the level, made through the script once; nil when the level
+    // has no halo array.
+    if (mpHalo == nullptr) {
+      lua_State* L = GetLuaState(0);
+      luaL_dostring(L, "return Halo.CreateFlicker()");
+      mpHalo = lua_touserdata(L, -1);
+      lua_settop(L, 0);
+    }
   }
 
   bool mbLevel = false;
 
   std::vector<std::string> mNames;
   int32_t* mpFreed = nullptr;  // an address that once was a block
+  void* mpHalo = nullptr;
+  cHalo mStray;  // a halo no level holds
   int32_t mForeign = 0;
 };
 
@@ -109,7 +122,9 @@ void PushArgument(lua_State* L, Reader& in, Bindings& bindings) {
     case 6: lua_pushstring(L, std::string(512 + in.Byte() * 4, 'x').c_str()); break;
     case 7: {
       Player* live = GetGameSession().GetPlayer(0);
-      void* const kPointers[] = {live, bindings.mpFreed, &bindings.mForeign, nullptr};
+      void* vehicle = live != nullptr ? static_cast<void*>(live->GetVehicle()) : nullptr;
+      void* const kPointers[] = {
+          live, bindings.mpFreed, &bindings.mForeign, nullptr, bindings.mpHalo, &bindings.mStray, vehicle};
       lua_pushlightuserdata(L, kPointers[in.Byte() % std::size(kPointers)]);
       break;
     }

@@ -2,7 +2,8 @@
 // run of calls, each a function of the table (by index) with up to six
 // arguments of any type (nil, booleans, numbers from NaN to the largest
 // doubles, texts, cue names). No call may raise a Lua error or leave a cue
-// slot or engine layer outside the database, and a frame of the game sound
+// slot or engine layer outside the database or the world ambience record
+// outside its list, and a frame of the game sound
 // system runs after the calls, with one vehicle's engine, collision and
 // floor sounds in it (the engine functions start and stop its layers).
 #include <algorithm>
@@ -28,7 +29,8 @@ namespace {
 
 constexpr int kMaxCalls = 16;
 constexpr int kMaxArguments = 6;
-const char* const kCueNames[] = {"Accept", "Loop", "Quiet", "accept", "none"};
+// Cue names, and sample names for the lookup and the world ambience.
+const char* const kCueNames[] = {"Accept", "Loop", "Quiet", "accept", "none", "wind", "wind1", "wind2", "wind0"};
 const char kCues[] =
     "<Root FileVersion=\"1.0\"><SoundCues>"
     "<Cue CueName=\"Accept\" NumberOfSounds=\"1\" SoundName1=\"tone\" />"
@@ -137,6 +139,14 @@ bool SlotsInRange(const GameSoundSystem& sound, int32_t count) {
     if (!InRange(words[i], count)) return false;
   }
   if (sound.GetCueSlots().mTrafficEngineLookup.mCount > TrafficEngineLookup::kEntries) return false;
+  // The world ambience record stays within its list, its timers within their periods.
+  const SoundWorldRecord& world = sound.GetSoundWorld();
+  if (world.mOneShotCount < 0 || world.mOneShotCount > SoundWorldRecord::kMaxOneShots) return false;
+  if (world.mbSetUp != 0 && world.mFound < 1) return false;
+  for (int32_t i = 0; i < world.mOneShotCount; ++i) {
+    const SoundWorldOneShot& shot = world.mOneShots[i];
+    if (shot.mTimer < 0.0f || (shot.mPeriod > 0.0f && shot.mTimer >= shot.mPeriod)) return false;
+  }
   const VehicleSoundSet* set = sound.GetVehicleSet(0);
   if (set == nullptr || set->GetEngine() == nullptr) return false;
   for (int32_t layer = 0; layer < EngineSoundEmitter::kLayers; ++layer)

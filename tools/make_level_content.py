@@ -123,6 +123,9 @@ Fog.SetDistance(30, 260)
 Fog.SetColour(1, 0.8, 0.85, 0.9)
 Fog.SetRange(0, 1)
 Fog.SetDensity(0.25)
+-- To the viewports that exist (none while the level loads: the mission's
+-- viewports take the fog when they are made, and again at its own call).
+Fog.ApplySettings()
 Sun.SetLevelBrightnessScalar(0.9)
 HeatHaze.SetStartDistance(0.9)
 HeatHaze.SetColour(1, 1, 0.95, 0.9)
@@ -157,8 +160,23 @@ if beacon ~= nil then
   Halo.SetGlow(beacon, 0.5)
   Halo.SetSharpness(beacon, 0.3)
 end
+-- A plain white halo high above the finish, the third kind.
+local marker = Halo.Create()
+if marker ~= nil then
+  Halo.SetPosition(marker, 0, 6, 72)
+  Halo.SetNormal(marker, 0, 0, -1)
+  Halo.SetColour(marker, 1, 0.85, 0.9, 1)
+  Halo.SetGlow(marker, 0.4)
+  Halo.SetReflectionLength(marker, 0)
+end
+-- The lamp hums once as the level starts.
+Sound.PlayLua3DSoundOneShot("Hum_Zone", -8, -2, 60)
 HeatHaze.SetEnable()
 HeatHaze.ApplySettings()
+-- The full-screen filter: a little stronger than the default; no bloom.
+Bloom.SetEnabled(true)
+SetXBoxFilterBlur(0.5)
+SetXBoxFilterIntensity(0.8)
 LoadAllSmashers(true)
 -- The race, respot points and logic of the level.
 -- Two pedestrian characters and four bodies for the map's pedestrian area.
@@ -201,6 +219,12 @@ AddRider(0, "Riders/DemoRider")
 State.PauseForCutscene()
 ShowVehicle(0, 0)
 local during = State.GetMissionState()
+-- The scripted camera looks at the start from beside the ramp, then the
+-- follow camera takes over again.
+Camera.SetScriptedCameraPosition(0, 12, 4, -6)
+Camera.SetScriptedCameraLookat(0, %g, %g, %g)
+Camera.SetScriptedCamera(0)
+Camera.SetFollowCamera(0)
 ShowVehicle(0, 1)
 State.ResumeAfterCutscene()
 print("Demo mission: cutscene, mission state " .. during .. ", then " .. State.GetMissionState())
@@ -224,13 +248,24 @@ MoveVehicle(0, %g, %g, %g)
 TriggerMapEntity("ItemCounter")
 TriggerMapEntity("ItemCounter")
 TriggerMapEntity("ItemCounter")
+-- The filter on viewport 0 and the level's fog to it once more.
+FilterEffectsOn(0)
+Fog.ApplySettings()
+-- The tuning at the values the ride is made for (the bike's own revs), the
+-- crash timing kept, and a chime as the ride starts.
+SetGravity(-25)
+PhysicsFrequency(60)
+EnableCrash(true)
+SetRevsMax(13500)
+GlobalSettings.BailTime(1.0)
+Sound.PlayLua2DSoundOneShot("UI_Accept")
 ForceAICrossOffset_AlwaysLeft()
 -- A driverless ATV and trike (controller type 3) beside the bike.
 CreateATV("QX_ATV_1", 3)
 MoveVehicle(1, -3, 1, 6)
 CreateTrike("QX_Trike_1", 3)
 MoveVehicle(2, 3, 1, 6)
-""" % demo_world.START
+""" % (demo_world.START + demo_world.START)
 
 # The demo race (tools/run.sh --mission=DemoRace --mission-type=12
 # --laps=2): the demo mission's level and bike, then the three AI riders of
@@ -294,6 +329,11 @@ CreateDevFreerideVehicle()
 LoadParams()
 EndLoadingScreen()
 State.StartMission()
+-- The light physics test objects: a blob before the camera, a ragdoll
+-- thrown from the vehicle; the brakes of both wheels at one force.
+JigTestCreateBlob()
+JigTestCreateRagdoll(0)
+SetBrakeForce(20)
 """
 
 # The demo mission for N local players (tools/run.sh --players=N, N from 2

@@ -1,9 +1,9 @@
 // The table `Sound` and SetSoundVolume as scripts call them: slots by name,
 // numbers truncated toward zero, booleans by Lua's truth, argument order,
 // wrong arguments reported without stopping the call, the lookup table, the
-// slow-motion lines, a reload, one-shots by cue name, the do-nothing and
-// not-yet-built names; and
-// the start-up's sound sequence on the demo content.
+// slow-motion lines, a reload, one-shots by cue name, the do-nothing names,
+// the debug switches, the world ambience record; and the start-up's sound
+// sequence on the demo content.
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -167,29 +167,67 @@ TEST_F(LuaSoundTableTest, AReloadReadsTheFileAgainAndSlotsKeepTheirNumbers) {
   EXPECT_EQ(mpDatabase->FindCue("Wide"), 0);
 }
 
-TEST_F(LuaSoundTableTest, KeptNamesDoNothingAndNamesNotBuiltSaySoOncePerState) {
+TEST_F(LuaSoundTableTest, KeptNamesDoNothingAndTheDebugSwitchesAreSet) {
   mDebug.Clear();
   ASSERT_EQ(Run("Sound.PlaySoundUI2D('Accept', 1, 2)\n"
                 "Sound.SetupSoundAISuperMotoEngineCue()\n"
                 "Sound.PlaySoundEnv3D('Accept', 1, 2, 3)\n"
                 "Sound.SetupReverbDepth(4)\n"
                 "Sound.ResetDebugSoundPeakValues()\n"
-                "Sound.WantOneShotDebugInfo(1)\n"
-                "Sound.WantOneShotDebugInfo(1)\n"
-                "Sound.SetupSoundWorld('wind', true, 3, 1, 2)\n"
-                "Sound.AddSoundWorldOneShot(2, 'wind')\n"),
+                "Sound.WantOneShotDebugInfo(true)\n"
+                "Sound.WantSentanceDebugInfo(true)\n"),
             "");
   EXPECT_TRUE(Sounding(cSoundObjectManager::kPool2D).empty());
   EXPECT_TRUE(Sounding(cSoundObjectManager::kPool3D).empty());
-  const std::string& log = mDebug.Text();
-  const size_t first = log.find("Sound.WantOneShotDebugInfo: not built yet");
-  ASSERT_NE(first, std::string::npos);
-  EXPECT_EQ(log.find("Sound.WantOneShotDebugInfo", first + 1), std::string::npos);
-  // There is no sound world: its two names do nothing and say nothing.
-  EXPECT_FALSE(mDebug.Contains("SoundWorld"));
-  ASSERT_EQ(Run("Sound.WantOneShotDebugInfo(1)\nSetSoundVolume(1, 1, 0.5)\n", 1), "");
-  EXPECT_NE(log.find("Sound.WantOneShotDebugInfo", first + 1), std::string::npos);
+  EXPECT_FALSE(mDebug.Contains("not built yet"));
+  EXPECT_TRUE(gWarnings.empty());
+  EXPECT_EQ(mpSound->GetOneShotDebugInfo(), 1);
+  EXPECT_EQ(mpSound->GetSentenceDebugInfo(), 1);
+  ASSERT_EQ(Run("Sound.WantOneShotDebugInfo(false)\nSetSoundVolume(1, 1, 0.5)\n", 1), "");
+  EXPECT_EQ(mpSound->GetOneShotDebugInfo(), 0);
   EXPECT_FLOAT_EQ(mpSound->GetSpeechVolume(), 0.5f);
+}
+
+// The world ambience counts the names it finds; the "1" name decides; a
+// count past 21 looks for the "0" name for every number past it.
+TEST_F(LuaSoundTableTest, TheSoundWorldRecordsWhatTheLookupFinds) {
+  ASSERT_EQ(Run("Sound.ClearSoundLookupTable()\n"
+                "Sound.CreateSoundLookupTable(8)\n"
+                "Sound.AddSoundLookupElement('wind1', 0, 4)\n"
+                "Sound.AddSoundLookupElement('wind3', 0, 5)\n"
+                "Sound.AddSoundLookupElement('gust0', 0, 6)\n"
+                "Sound.AddSoundLookupElement('gust1', 22, 2)\n"
+                "Sound.AddSoundLookupElement('bird', 22, 3)\n"
+                "Sound.InitSoundLookupData()\n"
+                "Sound.SetupSoundWorld('wind', true, 3, 0.5, 2)\n"),
+            "");
+  const SoundWorldRecord& world = mpSound->GetSoundWorld();
+  EXPECT_EQ(world.mFound, 2) << "wind1 and wind3, not wind2";
+  EXPECT_EQ(world.mbEnabled, 1);
+  EXPECT_EQ(world.mFirstBank, 0);
+  EXPECT_EQ(world.mFirstSample, 4);
+  EXPECT_EQ(world.mValues[1], 2.0f);
+
+  ASSERT_EQ(Run("Sound.SetupSoundWorld('gust', false, 24, 1, 1)\n"), "");
+  EXPECT_EQ(world.mFound, 4) << "gust1, then gust0 for 22, 23 and 24";
+  EXPECT_EQ(world.mFirstBank, 22);
+  ASSERT_EQ(Run("Sound.SetupSoundWorld('rain', true, 2, 9, 9)\n"
+                "Sound.SetupSoundWorld('wind', true, 2000000000, 9, 9)\n"
+                "Sound.SetupSoundWorld('wind', true, 0, 9, 9)\n"),
+            "");
+  EXPECT_EQ(world.mFound, 2) << "no rain1: nothing changes; a huge count costs one lookup";
+  EXPECT_EQ(world.mValues[0], 9.0f);
+
+  ASSERT_EQ(Run("Sound.AddSoundWorldOneShot(10, 'bird')\nSound.AddSoundWorldOneShot(10, 'owl')\n"), "");
+  ASSERT_EQ(world.mOneShotCount, 1);
+  EXPECT_EQ(world.mOneShots[0].mBank, 22);
+  EXPECT_EQ(world.mOneShots[0].mSample, 3);
+  EXPECT_GE(world.mOneShots[0].mTimer, 0.0f);
+  EXPECT_LT(world.mOneShots[0].mTimer, 10.0f);
+  for (int32_t i = 1; i < SoundWorldRecord::kMaxOneShots + 5; ++i)
+    ASSERT_EQ(Run("Sound.AddSoundWorldOneShot(1, 'bird')"), "");
+  EXPECT_EQ(world.mOneShotCount, SoundWorldRecord::kMaxOneShots);
+  EXPECT_EQ(mDebug.Count("the world holds"), 1) << "said once";
 }
 
 TEST_F(LuaSoundTableTest, OneShotsByCueNamePlayAndRefuseAPositionThatIsNoNumber) {

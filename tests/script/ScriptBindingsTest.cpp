@@ -116,9 +116,10 @@ TEST_F(ScriptRegistrationTest, NoNameIsListedOrBoundTwice) {
 
   // The family arrays: each name listed, and bound by one family only.
   std::set<std::string> bound;
-  const std::vector<const luaL_Reg*> globals = {
-      kLuaPlatformGlobals, kLuaFlowGlobals,   kLuaProfileGlobals, kLuaLevelGlobals,   kLuaSessionGlobals,
-      kLuaStateGlobals,    kLuaPlayerGlobals, kLuaProfileLevel,   kLuaTrafficGlobals, kLuaMapEntityGlobals};
+  const std::vector<const luaL_Reg*> globals = {kLuaPlatformGlobals,  kLuaFlowGlobals,    kLuaProfileGlobals,
+                                                kLuaLevelGlobals,     kLuaSessionGlobals, kLuaStateGlobals,
+                                                kLuaPlayerGlobals,    kLuaProfileLevel,   kLuaTrafficGlobals,
+                                                kLuaMapEntityGlobals, kLuaFilterGlobals};
   for (const luaL_Reg* family : globals) {
     for (const luaL_Reg* entry = family; entry->name != nullptr; ++entry) {
       EXPECT_TRUE(listed.count(entry->name) == 1) << entry->name << " is bound but not listed";

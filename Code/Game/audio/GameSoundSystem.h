@@ -49,6 +49,7 @@
 #include "audio/SoundSetSlots.h"
 #include "audio/SoundSets.h"
 #include "audio/SoundSpeech.h"
+#include "audio/SoundWorldRecord.h"
 #include "audio/SpeechNames.h"
 #include "audio/cSoundListener.h"
 #include "audio/cSoundObjectCollection.h"
@@ -164,6 +165,21 @@ class GameSoundSystem {
   void SetSlowMoStreamInfo(float offset, float slope);
   void SetGroundCrossfade(float rate) { mMixer.mGroundCrossfade = rate; }
   void SetUseMinWeatherVolume(int32_t use) { mbUseMinWeatherVolume = use; }
+  // The debug-output switches of the sentence players and the one-shots.
+  void SetSentenceDebugInfo(int32_t on) { mbSentenceDebugInfo = on; }
+  void SetOneShotDebugInfo(int32_t on) { mbOneShotDebugInfo = on; }
+  int32_t GetSentenceDebugInfo() const { return mbSentenceDebugInfo; }
+  int32_t GetOneShotDebugInfo() const { return mbOneShotDebugInfo; }
+
+  // ---- World ambience record (SoundWorldRecord.h) ----
+  // The ambience of the base name's samples 1 to count, with the enable flag
+  // and two values; false (nothing changed) when sample "1" is not found.
+  bool SetupSoundWorld(const char* name, bool enable, int32_t count, float first, float second);
+  // A one-shot of the sample every period seconds, its first time drawn from
+  // the system's own generator; false when the name is not found or the
+  // list is full.
+  bool AddSoundWorldOneShot(float period, const char* name);
+  const SoundWorldRecord& GetSoundWorld() const { return mSoundWorld; }
 
   // ---- Speech ----
   // Plays the line now (priority 0, the speech stream free), makes a
@@ -552,6 +568,9 @@ class GameSoundSystem {
   float mRateTimers[kRateTimers] = {};
   int32_t mWeatherState = kWeatherNone;
   int32_t mbUseMinWeatherVolume = 1;
+  int32_t mbSentenceDebugInfo = 0;
+  int32_t mbOneShotDebugInfo = 0;
+  SoundWorldRecord mSoundWorld;
 
   InterfaceLoops mLoops;
   float mRecordNoticeTimer = 0.0f;

@@ -67,8 +67,8 @@ int SetMaxHeight(lua_State* L) {
 int SetFreeCameraSpeed(lua_State* L) {
   LuaCheckArgs(L, 3, kLuaTypeNumber, kLuaTypeNumber, kLuaTypeNumber);
   cCameraDirector* director = Director(L, "Camera.SetFreeCameraSpeed");
-  if (director != nullptr)
-    static_cast<cFreeCamera*>(director->GetFreeCamera())->SetSpeeds(LuaArgFloat(L, 2), LuaArgFloat(L, 3));
+  auto* camera = director != nullptr ? static_cast<cFreeCamera*>(director->GetFreeCamera()) : nullptr;
+  if (camera != nullptr) camera->SetSpeeds(LuaArgFloat(L, 2), LuaArgFloat(L, 3));
   return 0;
 }
 
@@ -76,15 +76,17 @@ cVector3 ArgVector(lua_State* L) { return {LuaArgFloat(L, 2), LuaArgFloat(L, 3),
 
 int SetScriptedCameraPosition(lua_State* L) {
   LuaCheckArgs(L, 4, kLuaTypeNumber, kLuaTypeNumber, kLuaTypeNumber, kLuaTypeNumber);
-  if (cCameraDirector* director = Director(L, "Camera.SetScriptedCameraPosition"))
-    static_cast<cScriptedCamera*>(director->GetScriptedCamera())->SetPosition(ArgVector(L));
+  cCameraDirector* director = Director(L, "Camera.SetScriptedCameraPosition");
+  auto* camera = director != nullptr ? static_cast<cScriptedCamera*>(director->GetScriptedCamera()) : nullptr;
+  if (camera != nullptr) camera->SetPosition(ArgVector(L));
   return 0;
 }
 
 int SetScriptedCameraLookat(lua_State* L) {
   LuaCheckArgs(L, 4, kLuaTypeNumber, kLuaTypeNumber, kLuaTypeNumber, kLuaTypeNumber);
-  if (cCameraDirector* director = Director(L, "Camera.SetScriptedCameraLookat"))
-    static_cast<cScriptedCamera*>(director->GetScriptedCamera())->SetLookAt(ArgVector(L));
+  cCameraDirector* director = Director(L, "Camera.SetScriptedCameraLookat");
+  auto* camera = director != nullptr ? static_cast<cScriptedCamera*>(director->GetScriptedCamera()) : nullptr;
+  if (camera != nullptr) camera->SetLookAt(ArgVector(L));
   return 0;
 }
 

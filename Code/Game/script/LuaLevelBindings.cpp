@@ -10,6 +10,10 @@
 #include "level/LevelWorld.h"
 #include "script/ScriptArgs.h"
 #include "script/ScriptFamilies.h"
+#include "worldfx/view/ScreenFilterSettings.h"
+#include "worldfx/view/Viewport.h"
+#include "worldfx/view/ViewportOps.h"
+#include "worldfx/view/WorldRenderHost.h"
 
 namespace {
 
@@ -128,6 +132,13 @@ int FogSetDensity(lua_State* L) {
   return 0;
 }
 
+// Every viewport's cameras take the stored fog; with the fog off only the
+// switch is passed, so the cameras keep their last values for the next time.
+int FogApplySettings(lua_State*) {
+  ViewportOps::ApplyFogAll();
+  return 0;
+}
+
 int HeatHazeSetEnable(lua_State*) {
   if (LevelWorld* level = Level("HeatHaze.SetEnable")) level->SetHeatHazeEnabled(true);
   return 0;
@@ -156,7 +167,49 @@ int HeatHazeApplySettings(lua_State*) {
   return 0;
 }
 
+// ---- Screen filter ----------------------------------------------------------------------
+// The settings every viewport shares are the session's, reached through the
+// render host as the viewports reach them.
+
+// No argument check, as the game has it; the viewport must exist.
+template <bool kOn>
+int FilterEffects(lua_State* L) {
+  if (Viewport* viewport = ViewportOps::Find(LuaArgInt(L, 1), kOn ? "FilterEffectsOn" : "FilterEffectsOff"))
+    viewport->SetFilterEnabled(kOn);
+  return 0;
+}
+
+// The loading of the next level puts the default name back.
+int SetXBoxFilterTexture(lua_State* L) {
+  LuaCheckArgs(L, 1, S);
+  const char* name = nullptr;
+  if (LuaArgText(L, 1, "SetXBoxFilterTexture", ScreenFilterSettings::kNameBytes, &name))
+    GetWorldRenderHost().GetFilterSettings().SetTexture(name);
+  return 0;
+}
+
+int SetXBoxFilterBlur(lua_State* L) {
+  LuaCheckArgs(L, 1, N);
+  float value = 0.0f;
+  if (LuaArgFinite(L, 1, "SetXBoxFilterBlur", &value)) GetWorldRenderHost().GetFilterSettings().SetBlur(value);
+  return 0;
+}
+
+int SetXBoxFilterIntensity(lua_State* L) {
+  LuaCheckArgs(L, 1, N);
+  float value = 0.0f;
+  if (LuaArgFinite(L, 1, "SetXBoxFilterIntensity", &value))
+    GetWorldRenderHost().GetFilterSettings().SetIntensity(value);
+  return 0;
+}
+
 }  // namespace
+
+const luaL_Reg kLuaFilterGlobals[] = {
+    {"FilterEffectsOn", &FilterEffects<true>},           {"FilterEffectsOff", &FilterEffects<false>},
+    {"SetXBoxFilterTexture", &SetXBoxFilterTexture},     {"SetXBoxFilterBlur", &SetXBoxFilterBlur},
+    {"SetXBoxFilterIntensity", &SetXBoxFilterIntensity}, {nullptr, nullptr},
+};
 
 const luaL_Reg kLuaLevelGlobals[] = {
     {"LoadLevel", &LoadLevel},
@@ -170,7 +223,8 @@ const luaL_Reg kLuaLevelGlobals[] = {
 
 const luaL_Reg kLuaFogTable[] = {
     {"Enable", &FogEnable},     {"SetDistance", &FogSetDistance}, {"SetColour", &FogSetColour},
-    {"SetRange", &FogSetRange}, {"SetDensity", &FogSetDensity},   {nullptr, nullptr},
+    {"SetRange", &FogSetRange}, {"SetDensity", &FogSetDensity},   {"ApplySettings", &FogApplySettings},
+    {nullptr, nullptr},
 };
 
 const luaL_Reg kLuaHeatHazeTable[] = {

@@ -19,10 +19,11 @@
 
 namespace {
 
-// A finite number argument, or false with a message naming the function.
-bool FiniteArg(lua_State* L, const char* function, float* value) {
-  *value = LuaArgFloat(L, 1);
-  if (lua_type(L, 1) != LUA_TNUMBER || !std::isfinite(*value)) {
+// A finite number argument (at index, 1 or -1 for the top of the stack), or
+// false with a message naming the function.
+bool FiniteArg(lua_State* L, const char* function, float* value, int index = 1) {
+  *value = lua_gettop(L) > 0 ? static_cast<float>(lua_tonumber(L, index)) : 0.0f;
+  if (lua_gettop(L) == 0 || lua_type(L, index) != LUA_TNUMBER || !std::isfinite(*value)) {
     DebugPrintf("%s: a finite number is needed\n", function);
     return false;
   }
@@ -31,17 +32,24 @@ bool FiniteArg(lua_State* L, const char* function, float* value) {
 
 Player* PlayerZero() { return GetGameSession().GetPlayer(0); }
 
+// The row of player 0's rider number; a player without one (made by the
+// Create functions) is refused rather than writing some other rider's row.
 int SetBailControl(lua_State* L) {
+  LuaCheckArgs(L, 1, kLuaTypeNumber);
   float value = 0.0f;
   if (!FiniteArg(L, "SetBailControl", &value)) return 0;
   Player* player = PlayerZero();
-  if (player == nullptr) return 0;
-  const int32_t id = player->GetRiderId();
-  RiderTuning[id >= 1 && id < kRiderTuningRows ? id : 1].mBailControl = value;
+  const int32_t id = player != nullptr ? player->GetRiderId() : 0;
+  if (id < 1 || id >= kRiderTuningRows) {
+    DebugPrintf("SetBailControl: player 0 has no rider number; nothing done\n");
+    return 0;
+  }
+  RiderTuning[id].mBailControl = value;
   return 0;
 }
 
 int SetRiderGrav(lua_State* L) {
+  LuaCheckArgs(L, 1, kLuaTypeNumber);
   float value = 0.0f;
   if (!FiniteArg(L, "SetRiderGrav", &value)) return 0;
   Player* player = PlayerZero();
@@ -60,9 +68,11 @@ int SetToughness(lua_State* L) {
   return 0;
 }
 
+// Like the other GlobalSettings setters it reads the last argument.
 int BailTime(lua_State* L) {
+  LuaCheckArgs(L, 1, kLuaTypeNumber);
   float value = 0.0f;
-  if (!FiniteArg(L, "GlobalSettings.BailTime", &value)) return 0;
+  if (!FiniteArg(L, "GlobalSettings.BailTime", &value, -1)) return 0;
   GetGlobalTweaks().mBailTime = value;
   return 0;
 }

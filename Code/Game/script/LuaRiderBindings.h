@@ -7,10 +7,11 @@
 // clip ids and give the kind its trick clips.
 //
 // Rules: a value that is not a finite number is refused with a message; a
-// missing player 0 or rider changes nothing (the tuning row of the bail
-// control is still written when player 0 exists). The tables Anim and
-// GlobalSettings are made when the state has none yet, and the functions
-// are added to them. Main thread only.
+// missing player 0 or rider changes nothing, and so does a player 0 without
+// a rider number for SetBailControl. GlobalSettings.BailTime reads the last
+// argument (the top of the stack). The tables Anim and GlobalSettings are
+// made when the state has none yet, and the functions are added to them.
+// Main thread only.
 #pragma once
 
 struct lua_State;

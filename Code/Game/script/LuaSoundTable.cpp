@@ -156,6 +156,38 @@ int ResetDebugSoundPeakValues(lua_State*) {
   return 0;
 }
 
+template <void (GameSoundSystem::*kSetter)(int32_t)>
+int SetDebugSwitch(lua_State* L) {
+  LuaCheckArgs(L, 1, B);
+  (System()->*kSetter)(LuaArgBool(L, 1) ? 1 : 0);
+  return 0;
+}
+
+// ---- World ambience: recorded, not played -------------------------------------------------
+
+int SetupSoundWorld(lua_State* L) {
+  LuaCheckArgs(L, 5, S, B, N, N, N);
+  const char* name = nullptr;
+  float values[2] = {0.0f, 0.0f};
+  if (!LuaArgText(L, 1, "Sound.SetupSoundWorld", 0, &name) ||
+      !LuaArgFinite(L, 4, "Sound.SetupSoundWorld", &values[0]) ||
+      !LuaArgFinite(L, 5, "Sound.SetupSoundWorld", &values[1]))
+    return 0;
+  System()->SetupSoundWorld(name, LuaArgBool(L, 2), LuaArgInt(L, 3), values[0], values[1]);
+  return 0;
+}
+
+int AddSoundWorldOneShot(lua_State* L) {
+  LuaCheckArgs(L, 2, N, S);
+  float period = 0.0f;
+  const char* name = nullptr;
+  if (!LuaArgFinite(L, 1, "Sound.AddSoundWorldOneShot", &period) ||
+      !LuaArgText(L, 2, "Sound.AddSoundWorldOneShot", 0, &name))
+    return 0;
+  System()->AddSoundWorldOneShot(period, name);
+  return 0;
+}
+
 int SetUseMinWeatherVol(lua_State* L) {
   LuaCheckArgs(L, 1, B);
   System()->SetUseMinWeatherVolume(LuaArgBool(L, 1) ? 1 : 0);
@@ -373,9 +405,10 @@ const luaL_Reg kSoundFunctions[] = {
     {"VehInitTestEngine", &VehInitTestEngine},
     {"VehClearTestEngine", &VehClearTestEngine},
     {"SetupTrafficVehcileEngineTypeLookup", &SetupTrafficVehcileEngineTypeLookup},
-    // There is no sound world: both accept their arguments and do nothing.
-    {"SetupSoundWorld", &LuaNoOp},
-    {"AddSoundWorldOneShot", &LuaNoOp},
+    {"SetupSoundWorld", &SetupSoundWorld},
+    {"AddSoundWorldOneShot", &AddSoundWorldOneShot},
+    {"WantSentanceDebugInfo", &SetDebugSwitch<&G::SetSentenceDebugInfo>},
+    {"WantOneShotDebugInfo", &SetDebugSwitch<&G::SetOneShotDebugInfo>},
     {"SetupSoundAISuperMotoEngineCue", &LuaNoOp},
     {"PlaySoundUI3D", &LuaNoOp},
     {"PlaySoundEnv2D", &LuaNoOp},
@@ -388,22 +421,10 @@ const luaL_Reg kSoundFunctions[] = {
     {nullptr, nullptr},
 };
 
-// Names of the table whose game side (the sentence and one-shot debug
-// switches) is not built yet.
-const char* const kPendingNames[] = {
-    "WantSentanceDebugInfo",
-    "WantOneShotDebugInfo",
-};
-
 }  // namespace
 
 void RegisterLuaSoundTable(lua_State* state) {
   luaL_register(state, "Sound", kSoundFunctions);
-  for (const char* name : kPendingNames) {
-    lua_pushstring(state, name);
-    PushLuaPending(state, "Sound", name);
-    lua_settable(state, -3);
-  }
   lua_pop(state, 1);
 }
 

@@ -4,9 +4,9 @@
 // on), reads them by position and calls the game sound system's operation
 // of the same name, making the system first when it does not exist.
 //
-// Rules: main thread only. Functions return no values. Names whose game side
-// is not built yet are bound to a function that says so once per state; the
-// names the game keeps without a use are bound to LuaNoOp.
+// Rules: main thread only. Functions return no values; the names the game
+// keeps without a use are bound to LuaNoOp. The world
+// ambience functions only record what they are given (nothing plays it).
 #pragma once
 
 struct lua_State;

@@ -13,6 +13,7 @@
 #include "script/LuaPedestrianBindings.h"
 #include "script/LuaRiderBindings.h"
 #include "script/LuaSoundTable.h"
+#include "script/LuaTuningBindings.h"
 #include "script/ScriptArgs.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptNames.h"
@@ -65,7 +66,7 @@ void RegisterLuaGlobals(lua_State* state) {
   SetGlobals(state, kLuaPlatformGlobals);
   SetGlobals(state, kLuaProfileGlobals);
   RegisterLuaSoundGlobals(state);
-  SetTable(state, "GlobalSettings", nullptr);
+  RegisterLuaTuningBindings(state);
 }
 
 void RegisterLuaLevelBindings(lua_State* state) {
@@ -76,16 +77,16 @@ void RegisterLuaLevelBindings(lua_State* state) {
   SetGlobals(state, kLuaProfileLevel);
   SetGlobals(state, kLuaTrafficGlobals);
   SetGlobals(state, kLuaMapEntityGlobals);
+  SetGlobals(state, kLuaFilterGlobals);
   SetTable(state, "Fog", kLuaFogTable);
   SetTable(state, "Sun", kLuaSunTable);
   SetTable(state, "Halo", kLuaHaloTable);
   SetTable(state, "Anim", nullptr);
   SetTable(state, "State", kLuaStateTable);
+  // Camera and ParticleEditor, with the camera globals.
   RegisterLuaCameraBindings(state);
-  SetTable(state, "Camera", nullptr);
   SetTable(state, "HeatHaze", kLuaHeatHazeTable);
   SetTable(state, "Bloom", kBloomTable);
-  SetTable(state, "ParticleEditor", nullptr);
   SetTable(state, "Replay", nullptr);
   SetTable(state, "Pedestrian", kLuaPedestrianTable);
 }

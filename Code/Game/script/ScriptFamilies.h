@@ -24,6 +24,7 @@ extern const luaL_Reg kLuaPlayerGlobals[];     // LuaPlayerBindings.cpp
 extern const luaL_Reg kLuaProfileLevel[];      // LuaProfileBindings.cpp
 extern const luaL_Reg kLuaTrafficGlobals[];    // LuaTrafficBindings.cpp
 extern const luaL_Reg kLuaMapEntityGlobals[];  // LuaTrafficBindings.cpp
+extern const luaL_Reg kLuaFilterGlobals[];     // LuaLevelBindings.cpp
 
 // The level tables' functions built so far.
 extern const luaL_Reg kLuaFogTable[];  // LuaLevelBindings.cpp

@@ -249,6 +249,8 @@ class Rider : public CharacterBody, public RiderAnimInputs, public SoundRider {
   float mBailDriveVertical = 0.0f;
   // The pad strength last sent (tests and the inspector read it).
   float mPadStrength = 0.0f;
+  // Set by the script function SetInjuryProb; the injury pass does not read it yet.
+  float mInjuryProbability = 0.0f;
 
   // ---- Replay ----
   RiderReplayRecord* mpReplayStart = nullptr;

@@ -56,4 +56,12 @@ Sound.SetupSoundVehicleScrapesCue("Vehicle_Scrape")
 Sound.SetupSoundSplashCue("Splash_Small", "Splash_Big")
 Sound.SetupSoundUIRecordBrokenCue("UI_RecordBroken")
 Sound.SetupSoundUnlockedCue("UI_Unlocked")
+-- The world ambience over the lookup's names: the samples dirtb_pop1 to
+-- dirtb_pop3 (two of them exist), and two random one-shots. The game sound
+-- system records them; nothing plays them yet.
+Sound.SetupSoundWorld("dirtb_pop", true, 3, 0.5, 0.8)
+Sound.AddSoundWorldOneShot(12.0, "chime")
+Sound.AddSoundWorldOneShot(20.0, "splash")
+Sound.WantSentanceDebugInfo(false)
+Sound.WantOneShotDebugInfo(false)
 print("soundsetup: cue slots filled")

@@ -22,6 +22,12 @@ AddRider(0, "Riders/DemoRider")
 State.PauseForCutscene()
 ShowVehicle(0, 0)
 local during = State.GetMissionState()
+-- The scripted camera looks at the start from beside the ramp, then the
+-- follow camera takes over again.
+Camera.SetScriptedCameraPosition(0, 12, 4, -6)
+Camera.SetScriptedCameraLookat(0, 0, 0, 6)
+Camera.SetScriptedCamera(0)
+Camera.SetFollowCamera(0)
 ShowVehicle(0, 1)
 State.ResumeAfterCutscene()
 print("Demo mission: cutscene, mission state " .. during .. ", then " .. State.GetMissionState())
@@ -41,6 +47,17 @@ Object.CreateScriptedObject("levels/Demo/Pendulum", -50, -5, 20)
 SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)
 MoveVehicle(0, 0, 0, 6)
+-- The filter on viewport 0 and the level's fog to it once more.
+FilterEffectsOn(0)
+Fog.ApplySettings()
+-- The tuning at the values the ride is made for (the bike's own revs), the
+-- crash timing kept, and a chime as the ride starts.
+SetGravity(-25)
+PhysicsFrequency(60)
+EnableCrash(true)
+SetRevsMax(13500)
+GlobalSettings.BailTime(1.0)
+Sound.PlayLua2DSoundOneShot("UI_Accept")
 ForceAICrossOffset_AlwaysLeft()
 -- A driverless ATV and trike (controller type 3) beside the bike.
 CreateATV("QX_ATV_1", 3)

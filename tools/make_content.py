@@ -439,6 +439,12 @@ TEXTS.update({
     "STATS_STATS": "Statistics", "TRICK_PLUS": "+", "TRICK_CURRENTHEADER": "Trick list",
     "TRICK_GROUND_TRICK": "Ground tricks", "TRICK_BAIL_POSE": "Bail poses",
 })
+# The party games: the letter game's word (at most 7 letters), the players'
+# noun of the results rows and the letter game's lines.
+TEXTS.update({
+    "MP_DEFAULT_INSULT": "NUMPTY", "MP_PLAYER_NOUN": "Player", "MP_PLAYER_INSULT": "is a",
+    "MP_PLAYER_GOT_LETTER": "takes a letter", "MP_SCORE_TO_PASS": "Score to pass", "MP_GO_VERB": "Go",
+})
 
 
 # The character select page: the riders' names, the stat titles and the

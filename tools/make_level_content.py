@@ -29,6 +29,10 @@ before it packs the archive, with the level tool it built):
   Levels/Demo/Scripts/DemoRace.luc, DemoContest.luc   the demo race (three
                                  AI riders of the grid) and the demo contest
                                  (the game-mode entity of DemoContest.ent)
+  Levels/Demo/Scripts/DemoTag.luc, DemoElimination.luc, DemoBonus.luc
+                                 the party games for two riders (tag and
+                                 theft, the letter game, the bonus games)
+                                 over the game-mode entity of DemoGame.ent
   Levels/Demo/Scripts/DevMission.luc, RestartMission.luc   a developer start
                                  from the game setup and a quick-load restart
   Host/Party.pad                 pads 0 to 3 of a party (--players=N)
@@ -318,6 +322,60 @@ MoveVehicle(0, %g, %g, %g)
 TriggerMapEntity("Contest")
 print("Demo contest: started")
 """ % demo_world.START
+
+# The party games (the game-mode entity of DemoGame.ent makes the mode of
+# the setup's mission type): two riders side by side behind the start.
+# Tag and theft split the screen; the letter game and the bonus games share
+# one viewport, which follows the rider whose turn it is.
+PARTY_GAME_HEAD = """\
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+LoadAllSmashers(false)
+LoadMapEntities("Levels/Demo/World/DemoGame.ent")
+InitialiseMapEntities()
+%(viewports)s
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+CreateBike("TestDirtBike", 1)
+%(second)s
+SetDriverControllerPort(1, 1)
+AddRider(1, "Riders/DemoRider")
+LoadingFinalise()
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %(x)g - 1.5, %(y)g, %(z)g)
+MoveVehicle(1, %(x)g + 1.5, %(y)g, %(z)g)
+TriggerMapEntity("PartyGame")
+"""
+TAG_SCRIPT = ("""\
+-- The demo tag game (tools/run.sh --players=2 --mission=DemoTag --mission-type=7
+-- --minutes=1; 8 for theft): two riders on split screens chase the icon.
+""" + PARTY_GAME_HEAD + """\
+-- A new tag game resets its values: they are tuned once it runs.
+TagImmuneTime(3)
+TagHandicap(0.2)
+TagRadius(3)
+print("Demo tag: started")
+""") % {"viewports": "CreateMPViewports()", "second": "AddHud(1)\nSetViewportDriver(1, 1)",
+        "x": demo_world.START[0], "y": demo_world.START[1], "z": demo_world.START[2]}
+ELIMINATION_SCRIPT = ("""\
+-- The demo letter game (tools/run.sh --players=2 --mission=DemoElimination
+-- --mission-type=9): two riders take turns on one screen to beat a combo.
+""" + PARTY_GAME_HEAD + """\
+print("Demo elimination: started")
+""") % {"viewports": "CreateViewports(1)", "second": "",
+        "x": demo_world.START[0], "y": demo_world.START[1], "z": demo_world.START[2]}
+BONUS_SCRIPT = ("""\
+-- The demo bonus games (tools/run.sh --players=2 --mission=DemoBonus
+-- --mission-type=11, 13 or 14): three turns each from the start respot
+-- point; the stretch over the low ramp is measured, and a respot after a
+-- turn lands on the target point beyond it.
+""" + PARTY_GAME_HEAD + """\
+print("Demo bonus game: started")
+""") % {"viewports": "CreateViewports(1)", "second": "",
+        "x": demo_world.START[0], "y": demo_world.START[1], "z": demo_world.START[2]}
 
 # A developer start: the level and vehicle the game setup names, the
 # vehicle's parameters read again.
@@ -927,6 +985,9 @@ def main(write, level_tool, content):
     write("Host/Party.pad", PARTY_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/DemoRace.luc", RACE_SCRIPT.encode("ascii"))
     write(LEVEL + "/Scripts/DemoContest.luc", CONTEST_SCRIPT.encode("ascii"))
+    for name, script in (("DemoTag.luc", TAG_SCRIPT), ("DemoElimination.luc", ELIMINATION_SCRIPT),
+                         ("DemoBonus.luc", BONUS_SCRIPT)):
+        write(LEVEL + "/Scripts/" + name, checked_lua(script, name))
     write("Host/DemoRide.pad", DEMO_RIDE_PAD.encode("ascii"))
     write("Host/SmashRide.pad", SMASH_RIDE_PAD.encode("ascii"))
     write("Host/FrontEndWalk.pad", FRONTEND_WALK_PAD.encode("ascii"))
@@ -1172,6 +1233,19 @@ def demo_contest_entities():
     return [["123", "Contest"] + _pair("", 0) + ["u:0", "id:StartRespot", "id:", "u:0", "u:0", "u:0"]]
 
 
+# The party games' entities (Levels/Demo/World/DemoGame.ent): the game-mode
+# entity with the start respot point and the bonus games' target point
+# beyond the low ramp, and a trigger volume over the ramp that switches the
+# bonus games' measuring on while a rider is inside (shape: box and half
+# extents; enter and leave pairs; centre; angles; filter; tag).
+def demo_game_entities():
+    return [["123", "PartyGame"] + _pair("", 0) + ["u:0", "id:StartRespot", "id:BonusTarget", "u:0", "u:0", "u:0"],
+            ["48", "BonusTarget", "u:1"] + _f(0.0, -9.0, 44.0) + _f(0, HEADING_FORWARD, 0) + ["u:0", "u:0"] +
+            _pair("", 0),
+            ["70", "RampStretch", "u:2"] + _f(10.0, 8.0, 12.0) + _pair("PartyGame", ACTIVATE) +
+            _pair("PartyGame", DEACTIVATE) + _f(0.0, -6.0, 24.0) + _f(0, 0, 0) + ["u:0", "u:0"]]
+
+
 def write_map_entities(level_tool, content):
     arguments = ["ent", content, LEVEL + "/World/Demo.ent"]
     for row in demo_entities():
@@ -1183,6 +1257,10 @@ def write_map_entities(level_tool, content):
     run_tool(level_tool, arguments)
     arguments = ["ent", content, LEVEL + "/World/DemoContest.ent"]
     for row in demo_contest_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)
+    arguments = ["ent", content, LEVEL + "/World/DemoGame.ent"]
+    for row in demo_game_entities():
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)
 

@@ -1079,7 +1079,18 @@ def pickup_files():
                                                                   0xFFF0C030))),
         ("Pickups/Bail_Points.rom", coloured_mesh(box_triangles((-0.35, -0.35, -0.08), (0.35, 0.35, 0.08),
                                                                 0xFFE03030))),
-    ]
+    ] + party_icon_files()
+
+
+def party_icon_files():
+    """The tag games' icons over the chased rider: a green cross for tag and
+    a gold bag with its knot for theft, thin enough that their spin shows."""
+    green, gold = 0xFF40E040, 0xFFF0C030
+    cross = (box_triangles((-0.5, -0.12, -0.06), (0.5, 0.12, 0.06), green) +
+             box_triangles((-0.12, -0.5, -0.06), (0.12, 0.5, 0.06), green))
+    bag = (box_triangles((-0.35, -0.4, -0.1), (0.35, 0.25, 0.1), gold) +
+           box_triangles((-0.12, 0.25, -0.06), (0.12, 0.45, 0.06), gold))
+    return [("Pickups/Tag_Icon.rom", coloured_mesh(cross)), ("Pickups/Theft_Icon.rom", coloured_mesh(bag))]
 
 
 # ---- Level boats ----------------------------------------------------------------

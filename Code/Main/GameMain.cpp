@@ -61,12 +61,14 @@ int32_t sHostPlayers = 0;
 const char* sHostMission = nullptr;
 int32_t sHostMissionType = 0;
 int32_t sHostLaps = 0;
+int32_t sHostMinutes = 0;
 
 // The host's mission choice into the mission-script buffer and the setup.
 void ApplyHostMission() {
   GameSetup& setup = GetGameSetup();
   if (sHostMissionType != 0) setup.mMissionType = sHostMissionType;
   if (sHostLaps != 0) setup.mLaps = sHostLaps;
+  if (sHostMinutes != 0) setup.mMinutes = sHostMinutes;
   if (sHostMission == nullptr) return;
   char script[512];  // the mission-script buffer's size
   const bool bare = std::strchr(sHostMission, '/') == nullptr;
@@ -454,6 +456,8 @@ void SetHostMission(const char* mission, int32_t missionType, int32_t laps) {
   sHostMissionType = missionType;
   sHostLaps = laps;
 }
+
+void SetHostMinutes(int32_t minutes) { sHostMinutes = minutes; }
 
 void PlayMovie(const char* name) {
   char path[kMoviePathBytes];

@@ -32,3 +32,6 @@ void SetHostPlayers(int32_t players);
 // given): with --skip-menus they replace the start-up script's mission and
 // fill the game setup before the game starts.
 void SetHostMission(const char* mission, int32_t missionType, int32_t laps);
+// --minutes=N: the game setup's minutes when the host enters a mission (0:
+// the setup's own).
+void SetHostMinutes(int32_t minutes);

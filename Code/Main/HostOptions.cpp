@@ -31,6 +31,7 @@ constexpr const char* kPlayersOption = "--players=";
 constexpr const char* kMissionOption = "--mission=";
 constexpr const char* kMissionTypeOption = "--mission-type=";
 constexpr const char* kLapsOption = "--laps=";
+constexpr const char* kMinutesOption = "--minutes=";
 
 // The host's options as --help names them, for the nearest one to a word
 // that is none of them.
@@ -53,7 +54,8 @@ constexpr const char* kKnownOptions[] = {"--help",
                                          "--players=N",
                                          "--mission=NAME",
                                          "--mission-type=N",
-                                         "--laps=N"};
+                                         "--laps=N",
+                                         "--minutes=N"};
 
 // Edits between a and the name part of option (up to '='), without regard
 // to case; both are cut at 64 bytes, which no option comes near.
@@ -198,6 +200,7 @@ constexpr const char kUsage[] =
     "  --mission-type=N   the game setup's mission type, 1 to 18 (12 a race, 16 a\n"
     "                     stunt contest, 17 a crash grab)\n"
     "  --laps=N           the game setup's laps of a race; brought into 1 to 20\n"
+    "  --minutes=N        the game setup's minutes of a timed or tag game, 1 to 60\n"
     "                     with a message\n"
     "\n"
     "Game options (the launch command line: the first 255 bytes and 22 words are\n"
@@ -284,6 +287,14 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
         return false;
       }
       out->mMissionType = static_cast<int32_t>(value);
+    } else if (const char* minutes = ValueOf(word, kMinutesOption)) {
+      long value = 0;
+      if (!ReadCount(minutes, &value) || value < kMinHostMinutes || value > kMaxHostMinutes) {
+        ReportHostFailure(kExitBadHostOption, "--minutes= needs a whole number from %d to %d: --minutes=N",
+                          static_cast<int>(kMinHostMinutes), static_cast<int>(kMaxHostMinutes));
+        return false;
+      }
+      out->mMinutes = static_cast<int32_t>(value);
     } else if (const char* laps = ValueOf(word, kLapsOption)) {
       long value = 0;
       if (!ReadCount(laps, &value)) {

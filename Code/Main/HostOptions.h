@@ -24,6 +24,9 @@ constexpr uint32_t kMaxHostFrames = 100000000;
 // message.
 constexpr int32_t kMinHostLaps = 1;
 constexpr int32_t kMaxHostLaps = 20;
+// The game setup's minutes of the timed and tag games (--minutes=).
+constexpr int32_t kMinHostMinutes = 1;
+constexpr int32_t kMaxHostMinutes = 60;
 // The mission types of the game setup, 1 (story) to 18.
 constexpr int32_t kMaxHostMissionType = 18;
 // The longest --mission= name taken (the mission-script buffer's room).
@@ -59,6 +62,7 @@ struct HostOptions {
   const char* mpMission = nullptr;
   int32_t mMissionType = 0;
   int32_t mLaps = 0;
+  int32_t mMinutes = 0;  // --minutes=N; 0: not given
   int mGameWordCount = 0;
   const char* mpGameWords[kMaxGameWords] = {};
 };

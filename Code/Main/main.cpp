@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   SetSkipMenus(sOptions.mbSkipMenus);
   SetHostPlayers(sOptions.mPlayers);
   SetHostMission(sOptions.mpMission, sOptions.mMissionType, sOptions.mLaps);
+  SetHostMinutes(sOptions.mMinutes);
   if (sOptions.mbDevMenu) DeveloperSwitch = 1;
   if (sOptions.mbHelp) {
     std::fputs(GetUsageText(), stdout);

@@ -5,6 +5,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "core/lua/Lua.h"
+#include "game/modes/GameModes.h"
 #include "game/session/InGame.h"
 #include "script/ScriptArgs.h"
 #include "script/ScriptFamilies.h"
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr int B = kLuaTypeBoolean;
+constexpr int N = kLuaTypeNumber;
 
 // The in-game state, or null with the caller's name in the log.
 cInGame* Game(const char* caller) {
@@ -58,12 +60,31 @@ int ResumeAfterCutscene(lua_State*) {
   return 0;
 }
 
+// The tag game's values: a new tag game resets them, so scripts set them
+// after the game mode is made.
+int TagImmuneTime(lua_State* L) {
+  LuaCheckArgs(L, 1, N);
+  GetTagSettings().mImmuneTime = LuaArgFloat(L, 1);
+  return 0;
+}
+
+int TagRadius(lua_State* L) {
+  LuaCheckArgs(L, 1, N);
+  GetTagSettings().mRadius = LuaArgFloat(L, 1);
+  return 0;
+}
+
+int TagHandicap(lua_State* L) {
+  LuaCheckArgs(L, 1, N);
+  GetTagSettings().mHandicap = LuaArgFloat(L, 1);
+  return 0;
+}
+
 }  // namespace
 
 const luaL_Reg kLuaStateGlobals[] = {
-    {"IsPaused", &IsPaused},
-    {"SetPaused", &SetPaused},
-    {nullptr, nullptr},
+    {"IsPaused", &IsPaused},   {"SetPaused", &SetPaused},     {"TagImmuneTime", &TagImmuneTime},
+    {"TagRadius", &TagRadius}, {"TagHandicap", &TagHandicap}, {nullptr, nullptr},
 };
 
 const luaL_Reg kLuaStateTable[] = {

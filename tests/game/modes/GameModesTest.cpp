@@ -74,13 +74,13 @@ TEST_F(GameModesTest, EqualScoresShareAPlace) {
   }
 }
 
-TEST_F(GameModesTest, TheFactoryMakesTheTimedModesAndNoneOutsideThem) {
+TEST_F(GameModesTest, TheFactoryMakesTheTimedModesAndNoneOutsideTheTable) {
   std::unique_ptr<GameMode> contest(CreateGameModeById(7));
   std::unique_ptr<GameMode> grab(CreateGameModeById(8));
   EXPECT_NE(dynamic_cast<SimpleTimedMode*>(contest.get()), nullptr);
   EXPECT_NE(dynamic_cast<TimedMode*>(grab.get()), nullptr);
   EXPECT_EQ(dynamic_cast<SimpleTimedMode*>(grab.get()), nullptr);
-  for (int32_t id : {-1, 0, 2, 5, 9, 400}) EXPECT_EQ(CreateGameModeById(id), nullptr) << id;
+  for (int32_t id : {-1, 9, 400}) EXPECT_EQ(CreateGameModeById(id), nullptr) << id;
 }
 
 TEST_F(GameModesTest, ScreenRectanglesBecomeDisplaySpace) {

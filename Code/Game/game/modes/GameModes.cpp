@@ -12,8 +12,6 @@
 namespace {
 
 constexpr int32_t kCrashScoringFeature = 14;
-constexpr int32_t kModeIds = 9;
-bool gModeSaid[kModeIds] = {};
 bool gLapCounterSaid = false;
 
 void RankSessionPlayers(bool missionScore) {
@@ -100,12 +98,15 @@ GameMode* CreateGameModeById(int32_t modeId) {
   switch (modeId) {
     case SimpleTimedMode::kModeId: return new (std::nothrow) SimpleTimedMode();
     case TimedMode::kModeId: return new (std::nothrow) TimedMode();
+    case TagMode::kTagModeId: return new (std::nothrow) TagMode(true);
+    case TagMode::kTheftModeId: return new (std::nothrow) TagMode(false);
+    case EliminationMode::kModeId: return new (std::nothrow) EliminationMode();
+    case 3: return new (std::nothrow) TopScoreMode(TopScoreMode::kScore);
+    case 4: return new (std::nothrow) TopScoreMode(TopScoreMode::kJump);
+    case RagdollContestMode::kModeId: return new (std::nothrow) RagdollContestMode();
+    case 6: return new (std::nothrow) TopScoreMode(TopScoreMode::kBail);
     default: break;
   }
-  // Tag, theft, elimination and the bonus games come later.
-  if (modeId >= 0 && modeId < kModeIds && !gModeSaid[modeId]) {
-    gModeSaid[modeId] = true;
-    DebugPrintf("Game mode %d: not built yet; the game runs without its mode\n", static_cast<int>(modeId));
-  }
+  DebugPrintf("Game mode %d: no such mode; the game runs without one\n", static_cast<int>(modeId));
   return nullptr;
 }

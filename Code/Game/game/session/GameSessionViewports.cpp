@@ -9,11 +9,11 @@
 #include "core/shell/Shell.h"
 #include "game/HudHooks.h"
 #include "game/controls/Player.h"
+#include "game/modes/GameModes.h"
 #include "game/race/RaceRecord.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSessionResults.h"
 #include "game/session/GameSetup.h"
-#include "game/session/SessionPending.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/display/Display.h"
 #include "gui/strategies/Strategies.h"
@@ -83,12 +83,16 @@ class SessionResultsSource final : public ResultsSource {
     Player* player = GetGameSession().GetLocalPlayer(i);
     return player != nullptr ? player->mpRaceTracker : nullptr;
   }
+  // The score the crash grab ranks by.
   int32_t GetModeScore(int32_t i) override {
-    SessionPending("the game modes' scores of the results");
-    return GetMissionScore(i);
+    const Player* player = GetGameSession().GetLocalPlayer(i);
+    return player != nullptr ? player->mScore : 0;
   }
-  // Without the game modes' ranks, the mission score ranks the players.
+  // The place the timed modes gave; without one, the mission score ranks
+  // the players.
   int32_t GetRank(int32_t i) override {
+    const Player* player = GetGameSession().GetLocalPlayer(i);
+    if (player != nullptr && player->mPosition > 0) return player->mPosition;
     const int32_t mine = GetMissionScore(i);
     int32_t rank = 1;
     for (int32_t j = 0; j < GetPlayerCount(); ++j) {
@@ -116,9 +120,15 @@ class SessionResultsSource final : public ResultsSource {
     }
     return best;
   }
-  bool GetParticipant(int32_t, int32_t*, float*) override {
-    SessionPending("the tag games' participant records of the results");
-    return false;
+  // The tag game's ranked records; a record without a player gives none.
+  bool GetParticipant(int32_t i, int32_t* port, float* seconds) override {
+    const TagMode* game = TagMode::GetCurrentGame();
+    if (game == nullptr || i < 0 || i >= TagMode::kRecords) return false;
+    const TagMode::Record& record = game->GetRecord(i);
+    if (record.mPortPlusOne <= 0) return false;
+    *port = record.mPortPlusOne - 1;
+    *seconds = record.mTime;
+    return true;
   }
 };
 

@@ -398,6 +398,17 @@ class SessionMapEntityServices final : public MapEntityServices {
     return true;
   }
   GameMode* CreateGameMode(int32_t modeIndex) override { return CreateGameModeById(modeIndex); }
+  // The bonus game's bests in a notice titled as the bonus games' page.
+  void ShowBonusGameScores(int32_t) override {
+    const TopScoreMode* game = TopScoreMode::GetCurrentGame();
+    if (game == nullptr) return;
+    char text[512];
+    game->FormatScores(text, sizeof text);
+    DebugPrintf("Bonus game scores:\n%s", text);
+    const StringTable* table = GetStringTable();
+    const int32_t title = table != nullptr && table->IsLoaded() ? table->FindIndexByName("BONUSGAME_TITLE") : -1;
+    GetGameSession().ShowNotice(title, -1, text);
+  }
 
   int32_t FindFreeSlot() override { return GetGameSession().FindFreeSlot(); }
   // An AI racer: its player, the demo rider, and its brain on the path's

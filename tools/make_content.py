@@ -460,6 +460,116 @@ TEXTS.update({
 })
 
 
+# The extras, the jukebox and the trick editor: headings, the five riders'
+# bios (one value long enough to wrap over several rows) and their hints.
+EXTRAS_BIO_NAMES = {1: "Morcar", 2: "Heskett", 3: "Jolter", 4: "Vellum", 5: "Quillo"}
+TEXTS.update({
+    "EXTRAS_TITLE": "Extras", "EXTRAS_PHOTO": "Photos", "EXTRAS_VIDEO": "Movies", "EXTRAS_RIDERS": "Rider bios",
+    "EXTRAS_CATEGORY_PHOTOS": "Pictures of the riders, their bikes, their crashes and their friends.",
+    "EXTRAS_CATEGORY_MOVIES": "Out-takes, tour footage and rider clips.",
+    "EXTRAS_CATEGORY_RIDERS": "Everything you never wanted to know about the riders.",
+    "EXTRAS_MOVIE_TITLE": "Movies", "JUKE_TITLE": "Jukebox", "JUKE_TRACK": "Track", "JUKE_SELECT": "Play",
+    "JUKE_PLAY": "Preview", "JUKE_TOGGLE": "Tick", "TRICK_TITLE": "Trick editor", "TRICK_NEWHEADER": "Choices",
+    "TRICK_AIR_TRICK": "Air tricks", "TRICK_NONE": "None", "EDIT": "Edit",
+    "BIO_HEADING_BASICS": "The basics", "BIO_HEADING_KICKINGBACK": "Kicking back", "BIO_HEADING_DEVIL": "Devil",
+    "BIO_HEADING_MX": "On the bike", "BIO_HEADING_LOCKED": "Locked",
+    "BIO_HINT_MORCAR": "Win a race in the demo level to read Morcar's bio.",
+    "BIO_HINT_QUILLO": "Finish every task of the demo level to read Quillo's bio.",
+    "BIO_HINT_HESKETH": "Bail further than fifteen metres to read Heskett's bio.",
+    "BIO_HINT_VELLUM": "Score a combo of five hundred points to read Vellum's bio.",
+    "BIO_HINT_JOLTER": "Finish the whole story to read Jolter's bio, then go outside.",
+})
+for _n, _rider in EXTRAS_BIO_NAMES.items():
+    TEXTS["BIO_NAME_RIDER%d" % _n] = _rider
+    TEXTS["BIO_BIKE_RIDER%d" % _n] = "A dirt bike held together with tape and hope"
+TEXTS["BIO_AWARDS_RIDER1"] = ("Regional champion twice, runner-up in the mud mile three years running, holder of the "
+                              "longest wheelie through a car park and of a trophy for the most spectacular crash of "
+                              "the season, which still hangs in the kitchen")
+
+# The extras' walk: each category, a photo stepped full screen, a movie, the
+# bios; the jukebox's ticks, a preview and the stored selection.
+EXTRAS_PAD = """\
+# The extras, the jukebox and the trick editor (tools/run.sh --frames=5400
+# --frontend-state=ID_MAINMENU_STATE --pad-script=Content/Host/Extras.pad).
+0.0 0 insert
+1.0 0 press UP
+1.1 0 release UP
+1.4 0 press UP
+1.5 0 release UP
+1.8 0 press A
+1.9 0 release A
+4.5 0 press UP
+4.6 0 release UP
+5.0 0 press A
+5.1 0 release A
+7.5 0 press RIGHT
+7.6 0 release RIGHT
+8.3 0 press A
+8.4 0 release A
+10.5 0 press RIGHT
+10.6 0 release RIGHT
+12.5 0 press RIGHT
+12.6 0 release RIGHT
+14.5 0 press B
+14.6 0 release B
+17.0 0 press DOWN
+17.1 0 release DOWN
+19.5 0 press RIGHT
+19.6 0 release RIGHT
+20.3 0 press RIGHT
+20.4 0 release RIGHT
+21.0 0 press B
+21.1 0 release B
+23.5 0 press DOWN
+23.6 0 release DOWN
+24.0 0 press A
+24.1 0 release A
+26.5 0 press A
+26.6 0 release A
+33.0 0 press B
+33.1 0 release B
+34.0 0 press B
+34.1 0 release B
+36.5 0 press DOWN
+36.6 0 release DOWN
+37.0 0 press A
+37.1 0 release A
+39.5 0 press DOWN
+39.6 0 release DOWN
+39.8 0 press DOWN
+39.9 0 release DOWN
+40.1 0 press DOWN
+40.2 0 release DOWN
+41.0 0 press LEFT
+41.1 0 release LEFT
+43.0 0 press RIGHT
+43.1 0 release RIGHT
+44.5 0 press RIGHT
+44.6 0 release RIGHT
+47.0 0 press B
+47.1 0 release B
+49.5 0 press B
+49.6 0 release B
+52.5 0 press UP
+52.6 0 release UP
+53.0 0 press A
+53.1 0 release A
+55.5 0 press A
+55.6 0 release A
+58.0 0 press X
+58.1 0 release X
+58.5 0 press DOWN
+58.6 0 release DOWN
+59.0 0 press X
+59.1 0 release X
+59.5 0 press Y
+59.6 0 release Y
+63.0 0 press A
+63.1 0 release A
+66.0 0 press B
+66.1 0 release B
+"""
+
 # The stats windows' files: each entry a name and its rows (title string
 # name, value 0 to 8), the values drawn from the name so that every entry
 # differs.
@@ -804,11 +914,15 @@ def main():
     for name in make_movie.BOOT_MOVIES:
         write("Movies/%s-ntsc.xmv" % name, make_movie.boot_movie(name, 10))
         write("Movies/%s-pal.xmv" % name, make_movie.boot_movie(name, 8))
+    for name in make_movie.EXTRAS_MOVIES:
+        write("Movies/Extras/%s-ntsc.xmv" % name, make_movie.extras_movie(name, 10))
+        write("Movies/Extras/%s-pal.xmv" % name, make_movie.extras_movie(name, 8))
     make_particle_content.main(write)
     make_font_content.main(write)
     make_gui_content.main(write)
     make_level_content.main(write, os.path.join(build_tools(), "zorvex-level"), CONTENT)
     write("Host/Keyboard.txt", KEYBOARD_TABLE.encode("ascii"))
+    write("Host/Extras.pad", EXTRAS_PAD.encode("ascii"))
     make_sound_streams.main(write)
     make_camera_content.main(write)
     pack_archive()

@@ -36,6 +36,11 @@ tools/make_content.py; needs Pillow, Debian package python3-pil):
   gui/loading_bikes_anim_off, gui/loading_bikes_anim_on
                            the loading page's bikes: "rider1".."rider4",
                            "rider 5"
+  gui/Extras/...           the extras' gallery pictures, thumbnails and bio
+                           portraits (a coloured frame with the picture's
+                           name), gui/photos_video_locked and bios_locked;
+                           the frames (polaroid, film, bio_frame) and the
+                           jukebox's panel, bar, boxes and ticks
 
 and the HUD's atlases (a .bog with its .bed of named frames):
 
@@ -160,6 +165,7 @@ def files():
     out.extend(select_page_files(Image, ImageDraw))
     out.extend(world_map_files(Image, ImageDraw))
     out.extend(vehicle_select_pictures(Image, ImageDraw))
+    out.extend(extras_pictures(Image, ImageDraw))
     out.extend(make_map_content.gui_files(Image, ImageDraw, bog, panel, CREAM, GOLD, DARK, RED, ORANGE))
     return out
 
@@ -933,4 +939,87 @@ def vehicle_select_pictures(Image, ImageDraw):
     add("gui/vehicle_loading", loading)
     # The shade over the model's side is the character select page's
     # gui/shadow_mask: both pages draw the same picture.
+    return out
+
+
+# ---- The extras: galleries, bios, jukebox ------------------------------------------------------
+
+EXTRAS_RIDERS = ["heskett", "morcar", "quillo", "vellum", "dravholm"]
+EXTRAS_BIO_RIDERS = ["morcar", "quillo", "hesket", "vellum", "jolter"]
+EXTRAS_MOVIE_THUMBS = (["movie_ruckzoo%02d" % k for k in range(1, 6)] + ["movie_tour%02d" % k for k in range(1, 6)] +
+                       ["movie_heskett", "movie_vellum", "movie_morcar", "movie_jolter", "movie_quillo"] +
+                       ["movie_babes%02d" % k for k in range(1, 4)] + ["movie_mixture01", "movie_mixture02"])
+
+
+def captioned(Image, ImageDraw, size, colour, caption):
+    """A coloured frame with the picture's name written across it."""
+    w, h = size
+    image = Image.new("RGBA", size, colour[:3] + (255,))
+    draw = ImageDraw.Draw(image)
+    shade = tuple(c // 2 for c in colour[:3]) + (255,)
+    for y in range(0, h, 6):
+        draw.line([(0, y), (w, y + h // 3)], fill=shade, width=1)
+    draw.rectangle((1, 1, w - 2, h - 2), outline=CREAM, width=max(2, w // 40))
+    words, lines = caption.replace("_", " ").split(), [""]
+    for word in words:
+        if len(lines[-1]) + len(word) + 1 > max(4, w // 7):
+            lines.append("")
+        lines[-1] = (lines[-1] + " " + word).strip()
+    for n, line in enumerate(lines):
+        draw.text((5, 5 + n * 11), line, fill=(255, 255, 255, 255))
+    return image
+
+
+def extras_pictures(Image, ImageDraw):
+    out = []
+
+    def add(name, image):
+        out.append((name + ".bog", bog(image)))
+
+    hues = [(170, 40, 60), (40, 110, 170), (60, 150, 70), (180, 120, 30), (110, 60, 160)]
+    for k in range(1, 6):
+        for kind, hue in (("babes", 0), ("crashes", 2), ("bikes", 3)):
+            add("gui/Extras/%s_fs%02d" % (kind, k), captioned(Image, ImageDraw, (128, 96), hues[(hue + k) % 5],
+                                                               "%s %d" % (kind, k)))
+    for r, rider in enumerate(EXTRAS_RIDERS):
+        for k in range(1, 6):
+            colour = hues[(r + k) % 5]
+            add("gui/Extras/riders_%s%02d" % (rider, k), captioned(Image, ImageDraw, (64, 48), colour, rider))
+            add("gui/Extras/riders_fs_%s%02d" % (rider, k),
+                captioned(Image, ImageDraw, (128, 96), colour, "%s %d" % (rider, k)))
+    for n, name in enumerate(EXTRAS_MOVIE_THUMBS):
+        add("gui/Extras/" + name, captioned(Image, ImageDraw, (64, 48), hues[n % 5], name[6:]))
+    for r, rider in enumerate(EXTRAS_BIO_RIDERS):
+        for k in range(1, 6):
+            add("gui/Extras/bio_%s%02d" % (rider, k),
+                captioned(Image, ImageDraw, (64, 80), hues[(r * 2 + k) % 5], "%s %d" % (rider, k)))
+    add("gui/Extras/bios_locked", captioned(Image, ImageDraw, (64, 80), (60, 60, 60), "locked"))
+    add("gui/photos_video_locked", captioned(Image, ImageDraw, (64, 48), (50, 50, 50), "locked"))
+
+    def frame(size, border, hole, fill=(0, 0, 0, 0)):
+        image = Image.new("RGBA", size, (0, 0, 0, 0))
+        draw = ImageDraw.Draw(image)
+        draw.rectangle((0, 0, size[0] - 1, size[1] - 1), fill=border)
+        draw.rectangle(hole, fill=fill)
+        return image
+
+    add("gui/polaroid", frame((128, 128), (240, 238, 228, 255), (14, 12, 113, 90)))
+    add("gui/mini_polaroid", frame((64, 64), (240, 238, 228, 255), (7, 6, 56, 45)))
+    film = frame((128, 128), (20, 20, 20, 255), (12, 20, 115, 100))
+    draw = ImageDraw.Draw(film)
+    for x in range(4, 128, 12):
+        draw.rectangle((x, 6, x + 5, 12), fill=CREAM)
+        draw.rectangle((x, 108, x + 5, 114), fill=CREAM)
+    add("gui/extras_film", film)
+    add("gui/mini_film", film.resize((64, 64)))
+    add("gui/bio_frame", frame((128, 128), (60, 40, 20, 255), (12, 12, 115, 115)))
+    add("gui/jukebox", panel(Image, ImageDraw, 256, (20, 16, 14, 220), ORANGE, 16))
+    add("gui/jukebox_menu", Image.new("RGBA", (64, 16), (255, 118, 2, 110)))
+    for name, colour in (("yellow", GOLD), ("orange", ORANGE), ("cream", CREAM)):
+        box = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+        ImageDraw.Draw(box).rectangle((4, 4, 27, 27), outline=colour, width=3)
+        add("gui/box_" + name, box)
+        tick = box.copy()
+        ImageDraw.Draw(tick).line([(8, 17), (14, 24), (26, 7)], fill=colour, width=5)
+        add("gui/tick_" + name, tick)
     return out

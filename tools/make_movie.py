@@ -130,6 +130,20 @@ def boot_movie(name, fps):
     return build(320, 240, fps, fps, frame_source=frames)
 
 
+# The extras' movie gallery: two seconds each, small, the bands shifted by
+# the movie's place in the gallery.
+EXTRAS_MOVIES = (["Outtake/ot%d" % n for n in range(1, 6)] + ["Tour/tr%d" % n for n in range(1, 6)] +
+                 ["Rider/rh", "Rider/rv", "Rider/rm", "Rider/rj", "Rider/rq"] +
+                 ["Misc/ch1", "Misc/ch2", "Misc/ch3", "Misc/mx1", "Misc/mx2"])
+
+
+def extras_movie(name, fps):
+    shift = EXTRAS_MOVIES.index(name) * 3
+
+    def frames(width, height, frame):
+        return band_frame(width, height, frame + shift * 8)
+    return build(160, 120, fps, 2 * fps, frame_source=frames)
+
 def main():
     parser = argparse.ArgumentParser(description="Writes a test movie of the project's container.")
     parser.add_argument("out")

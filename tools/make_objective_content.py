@@ -80,6 +80,10 @@ DEMO_ITEMS = {
     172: ('Type="AllDeportationObjectives" LevelNumber="1"', "EXTRAS_COMPLETE_LEVEL1"),
     2: ('Type="LevelWon" LevelNumber="1"', "EXTRAS_COMPLETE_LEVEL1"),
 }
+# Extras locked in the demo, so that locked pictures, movies and a bio show:
+# won by the fifth level, which the demo does not have.
+DEMO_ITEMS.update({item: ('Type="LevelWon" LevelNumber="5"', "EXTRAS_COMPLETE_LEVEL1")
+                   for item in (28, 41, 171, 188, 209)})
 
 
 def unlockable_items_xml():

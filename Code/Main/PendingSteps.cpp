@@ -24,6 +24,7 @@
 #include "audio/SoundCueDatabase.h"
 #include "audio/SoundManager.h"
 #include "frontend/boot/Boot.h"
+#include "frontend/extras/Extras.h"
 #include "frontend/map/Map.h"
 #include "frontend/menus/Menus.h"
 #include "frontend/multiplayer/Multiplayer.h"
@@ -367,6 +368,7 @@ void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd) {
   InstallMultiplayerPages();
   InstallVehicleSelectPage();
   InstallMapPages();
+  InstallExtrasPages();
   DebugTrace("Start-up: front end made (boot states and main menu page installed)\n");
 }
 

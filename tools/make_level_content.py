@@ -461,6 +461,7 @@ QuickLoadLevel(0, 0, "Demo")
 """
 
 # The pad in port 0 for tools/run.sh --pad-script: it opens the throttle (A),
+# fires a turbo burst (white),
 # steers left, right and straight, bails with the respot button (black) while
 # riding, presses start to pause and again to go on, lets the throttle go,
 # and presses A again to respot. Seconds from the first frame.
@@ -468,6 +469,8 @@ DEMO_RIDE_PAD = """\
 # The demo ride (tools/run.sh --skip-menus --frames=600 --pad-script=Content/Host/DemoRide.pad).
 0.0 0 insert
 0.5 0 press A
+1.0 0 press WHITE
+1.8 0 release WHITE
 2.0 0 stick LX -16000
 3.0 0 stick LX 16000
 3.5 0 press BLACK

@@ -522,8 +522,32 @@ def splash_texel(x, y):
     return int(200 * a) << 24 | 0xE0F0FF
 
 
+def fire_trail_texel(x, y):
+    # Sixteen flame frames stacked in v: a flame tongue brightest at its base.
+    fy = (y % 16) / 15.0
+    edge = abs(x / 31.0 - 0.5) * 2.0
+    a = max(0.0, 1.0 - fy) * max(0.0, 1.0 - edge * edge)
+    return int(255 * a) << 24 | 0xFF << 16 | int(120 + 135 * (1 - fy)) << 8 | int(40 * (1 - fy))
+
+
+def rope_texel(x, y):
+    # Twisted strands: diagonal bands of two browns.
+    band = ((x + y) // 4) % 2
+    return 0xFF966E3C if band else 0xFF6E5028
+
+
+def light_trail_texel(x, y):
+    # A soft streak, full across its length and fading to its edges in v.
+    fy = abs(y / 15.0 - 0.5) * 2.0
+    a = max(0.0, 1.0 - fy * fy)
+    return int(255 * a) << 24 | 0xFFFFFF
+
+
 def files():
     return [
+        ("Levels/shared/Textures/ZorvexFireTrail.bog", make_model_content.bog(32, 256, fire_trail_texel)),
+        ("Levels/shared/Textures/Rope2.bog", make_model_content.bog(32, 32, rope_texel)),
+        ("Levels/shared/Textures/VehicleLightTrail.bog", make_model_content.bog(32, 16, light_trail_texel)),
         ("sprites/lighthalo.bog", make_model_content.bog(64, 32, halo_texel)),
         ("sprites/lighthalo.bed", halo_boxes()),
         ("sprites/flares.bog", make_model_content.bog(64, 64, flare_texel)),

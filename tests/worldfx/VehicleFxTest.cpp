@@ -82,7 +82,7 @@ TEST_F(VehicleFxTest, CastersAreTheCasterListsAndTheRestIsNeutral) {
   EXPECT_EQ(emitter->mContactCount, 2);
   hooks.DeleteSplashEmitter(emitter);
   EXPECT_FALSE(hooks.HasWeather());
-  // Not built yet: no effects object.
+  // No vehicle, no effects object.
   DebugCapture capture;
   EXPECT_EQ(hooks.CreateVehicleEffects(nullptr), nullptr);
   EXPECT_EQ(hooks.GetImpostorDistance(nullptr, 0), VehicleRenderHooks::kFar);

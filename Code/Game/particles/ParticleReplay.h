@@ -29,8 +29,23 @@ class ReplayEmitter {
 };
 
 struct ParticleReplayHooks {
+  static constexpr int32_t kSegments = 10;
+  // Replay modes an emitter reads.
+  static constexpr int32_t kRecording = 1;
+  static constexpr int32_t kPlaying = 2;
+
   void (*update)(ReplayEmitter* emitter) = nullptr;
   void (*forget)(ReplayEmitter* emitter) = nullptr;
+  // Room for n bytes in the current segment, then n bytes of it (null when
+  // refused).
+  void (*reserve)(int32_t bytes) = nullptr;
+  void* (*alloc)(int32_t bytes) = nullptr;
+  // The kSegments chain heads of the emitter's record (null: not
+  // registered), and the segment being written.
+  void** (*chainHeads)(ReplayEmitter* emitter) = nullptr;
+  int32_t (*segment)() = nullptr;
+  // 1 recording, 2 playing back, else 0.
+  int32_t (*mode)() = nullptr;
 };
 // Copies the hooks (null: none).
 void SetParticleReplayHooks(const ParticleReplayHooks* hooks);

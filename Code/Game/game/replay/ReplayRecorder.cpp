@@ -322,6 +322,17 @@ float SoundPlaybackStart() { return gState.mPlaybackStart; }
 bool SoundReplayPlaying() { return gState.mMode == kReplayModePlaying; }
 void EmitterUpdate(ReplayEmitter* emitter) { ReplayRecorder::UpdateParticleSystem(emitter); }
 void EmitterForget(ReplayEmitter* emitter) { ReplayRecorder::ForgetParticleSystem(emitter); }
+void** EmitterChainHeads(ReplayEmitter* emitter) {
+  const int32_t channel = emitter != nullptr ? EmitterChannel(emitter) : -1;
+  return channel >= 0 ? gState.mpEmitters[channel].mpSegmentFirst : nullptr;
+}
+int32_t EmitterSegment() { return gState.mCurrent; }
+int32_t EmitterMode() {
+  if (!Working()) return 0;
+  return gState.mMode == kReplayModeRecording ? ParticleReplayHooks::kRecording
+         : gState.mMode == kReplayModePlaying ? ParticleReplayHooks::kPlaying
+                                              : 0;
+}
 void EngineStep(EngineSoundEmitter* engine) { ReplayRecorder::UpdateSoundObject(engine); }
 void EngineForget(EngineSoundEmitter* engine) { ReplayRecorder::ForgetSoundObject(engine); }
 
@@ -345,6 +356,11 @@ void InstallSeams() {
   ParticleReplayHooks particles;
   particles.update = EmitterUpdate;
   particles.forget = EmitterForget;
+  particles.reserve = ReplayRecorder::Reserve;
+  particles.alloc = ReplayRecorder::Alloc;
+  particles.chainHeads = EmitterChainHeads;
+  particles.segment = EmitterSegment;
+  particles.mode = EmitterMode;
   SetParticleReplayHooks(&particles);
 }
 

@@ -12,6 +12,7 @@
 #include "world/BloodSpray.h"
 #include "world/TrashPinataEffect.h"
 #include "world/TrashSparkEffect.h"
+#include "worldfx/effects/StripRenderer.h"
 #include "worldfx/effects/cEffectsManager.h"
 #include "worldfx/points/PointFile.h"
 
@@ -112,6 +113,14 @@ class EffectsRopeStripHooks : public RopeStripHooks {
  public:
   void EnsureRenderer() override {
     if (cEffectsManager* effects = GetEffectsManager()) effects->EnsureRopeStrips();
+  }
+  bool Register(StripPointArray* strip) override {
+    cEffectsManager* effects = GetEffectsManager();
+    return effects != nullptr && effects->mpRopeStrips != nullptr && effects->mpRopeStrips->Add(strip);
+  }
+  void Unregister(StripPointArray* strip) override {
+    cEffectsManager* effects = GetEffectsManager();
+    if (effects != nullptr && effects->mpRopeStrips != nullptr) effects->mpRopeStrips->Remove(strip);
   }
 };
 

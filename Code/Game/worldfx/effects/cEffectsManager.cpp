@@ -13,6 +13,7 @@
 #include "worldfx/effects/DistortionEffect.h"
 #include "worldfx/effects/Droplets.h"
 #include "worldfx/effects/SkidMarkManager.h"
+#include "worldfx/effects/StripRenderer.h"
 #include "worldfx/effects/TrailManager.h"
 #include "worldfx/effects/Water.h"
 #include "worldfx/effects/Weather.h"
@@ -113,6 +114,59 @@ bool RunGroundEffectStep(EffectsStep step, cEffectsManager& m) {
       if (m.mpTrails != nullptr) SetSceneStep(SceneStep::kTrails, nullptr, nullptr);
       delete m.mpTrails;
       m.mpTrails = nullptr;
+      return true;
+    default: return false;
+  }
+}
+
+// The fire strips, light trails and rope strips: true when the step is one
+// of theirs.
+bool RunStripStep(EffectsStep step, cEffectsManager& m) {
+  switch (step) {
+    case EffectsStep::kCreateFireStrips:
+      m.mpFireStrips = new (std::nothrow) FireStripRenderer();
+      if (m.mpFireStrips != nullptr) m.mpFireStrips->LoadTexture();
+      return true;
+    case EffectsStep::kCreateLightTrails:
+      m.mpLightTrails = new (std::nothrow) cLightTrail();
+      if (m.mpLightTrails != nullptr) m.mpLightTrails->LoadTexture();
+      return true;
+    case EffectsStep::kCreateRopeStrips:
+      m.mpRopeStrips = new (std::nothrow) RopeStripRenderer();
+      if (m.mpRopeStrips != nullptr) m.mpRopeStrips->LoadTexture();
+      return true;
+    case EffectsStep::kRenderFireStrips:
+      if (m.mpFireStrips != nullptr) {
+        m.mpFireStrips->Build(m.mFrameTime);
+        m.mpFireStrips->Render();
+      }
+      return true;
+    case EffectsStep::kRenderLightTrails:
+      if (m.mpLightTrails != nullptr) {
+        m.mpLightTrails->Build(m.mFrameTime);
+        m.mpLightTrails->Render();
+      }
+      return true;
+    case EffectsStep::kRenderRopeStrips:
+      if (m.mpRopeStrips != nullptr) {
+        m.mpRopeStrips->Build(m.mFrameTime);
+        m.mpRopeStrips->Render();
+      }
+      return true;
+    case EffectsStep::kClearLightTrails:
+      if (m.mpLightTrails != nullptr) m.mpLightTrails->ClearHistories();
+      return true;
+    case EffectsStep::kDeleteRopeStrips:
+      delete m.mpRopeStrips;
+      m.mpRopeStrips = nullptr;
+      return true;
+    case EffectsStep::kDeleteFireStrips:
+      delete m.mpFireStrips;
+      m.mpFireStrips = nullptr;
+      return true;
+    case EffectsStep::kDeleteLightTrails:
+      delete m.mpLightTrails;
+      m.mpLightTrails = nullptr;
       return true;
     default: return false;
   }
@@ -299,12 +353,8 @@ void EffectsServices::Run(EffectsStep step, cEffectsManager& m) {
       delete m.mpLoader;
       m.mpLoader = nullptr;
       return;
-    case EffectsStep::kDeleteRopeStrips:
-    case EffectsStep::kDeleteFireStrips:
-    case EffectsStep::kDeleteLightTrails:
-      // Nothing of these is made yet, so nothing is deleted.
-      return;
     default:
+      if (RunStripStep(step, m)) return;
       if (RunGroundEffectStep(step, m)) return;
       Pending(step);
       return;

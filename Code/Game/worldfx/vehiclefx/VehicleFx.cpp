@@ -4,16 +4,168 @@
 
 #include <new>
 
+#include "audio/GameSoundSystem.h"
 #include "gui/base/Base.h"
+#include "particles/ParticleManager.h"
+#include "physics/body/BodyContact.h"
+#include "physics/vehicle/VehiclePart.h"
+#include "physics/vehicle/cPhysicalObject.h"
+#include "physics/vehicle/cWheel.h"
+#include "vehicles/Motorbike.h"
+#include "vehicles/Vehicle.h"
+#include "vehicles/VehiclePlayer.h"
 #include "vehicles/VehicleRenderHooks.h"
+#include "vehicles/VehicleServices.h"
+#include "world/SurfaceMaterials.h"
 #include "worldfx/effects/Water.h"
 #include "worldfx/effects/Weather.h"
 #include "worldfx/effects/cEffectsManager.h"
 #include "worldfx/impostors/Impostors.h"
+#include "worldfx/vehiclefx/VehicleEmitters.h"
 #include "worldfx/view/CasterList.h"
 #include "worldfx/view/RenderLists.h"
 #include "worldfx/view/Viewport.h"
 #include "worldfx/view/WorldRenderHost.h"
+
+// ---- The vehicle as its emitter reads it ----
+
+namespace {
+
+EmitterMaterial ToEmitterMaterial(const SurfaceEffects* surface) {
+  EmitterMaterial m;
+  if (surface == nullptr) return m;
+  m.mWheelDustType = surface->mWheelDustType;
+  m.mWheelDustProb = surface->mWheelDustProb;
+  m.mWheelParticleType = surface->mWheelParticleType;
+  m.mWheelParticleDustProb = surface->mWheelParticleDustProb;
+  m.mSparkType = surface->mSparkType;
+  m.mSkidType = surface->mSkidType;
+  return m;
+}
+
+}  // namespace
+
+void VehicleEmitterView::PlayScrape(const cVector3& position) {
+  if (GameSoundSystem* sound = GetGameSoundSystem()) sound->PlayVehicleScrape(position);
+}
+
+void VehicleEmitterView::Refresh() {
+  Vehicle* v = mpOwner;
+  const cPhysicalObject* model = v != nullptr ? v->mpModel : nullptr;
+  if (model == nullptr) return;
+  mPosition = model->mPosition;
+  mOrientation = model->mRotation;
+  mVelocity = model->mLinearVelocity;
+  mPrevVelocity = model->mPrevLinearVelocity;
+  mLocalVelocity = model->GetLocalVelocity();
+  mSpeed = model->mSpeed;
+  mRevs = model->mEngine.mRevs;
+  mMaxRevs = model->mEngine.GetMaxRevs() > 0.0f ? model->mEngine.GetMaxRevs() : 1.0f;
+  mThrottle = model->mThrottleInput;
+  mbCrashState = model->mbCrashed != 0 ? 1 : 0;
+  mImpactValue = model->GetImpactScale();
+  // The body's world contacts: their materials are not published to the
+  // vehicles yet, so each stands on the default surface.
+  mContactCount = 0;
+  const EmitterMaterial surface = ToEmitterMaterial(&kDefaultSurfaceEffects);
+  for (const BodyContact* c = model->mpFirstContact; c != nullptr && mContactCount < 1000; c = c->mpNext) {
+    if (mContactCount < kMaxContacts) {
+      EmitterContact& out = mContacts[mContactCount];
+      out.mOffset = c->mOffset;
+      out.mNormal = c->mNormal;
+      out.mDepth = c->mDepth;
+      mContactMaterials[mContactCount] = surface;
+      out.mpMaterial = &mContactMaterials[mContactCount];
+    }
+    ++mContactCount;
+  }
+  const int32_t wheels = v->GetNumWheels();
+  mWheelCount = wheels < kMaxWheels ? wheels : kMaxWheels;
+  for (int32_t i = 0; i < mWheelCount; ++i) {
+    EmitterWheel& out = mWheels[i];
+    const cWheel* w = model->GetWheel(i);
+    if (w != nullptr) {
+      out.mbOnGround = w->mbInContact != 0 ? 1 : 0;
+      out.mRadius = w->mRadius;
+      out.mSpinRate = w->mSpinSpeed;
+      out.mGroundNormal = w->mContactPlane.normal;
+      out.mCentre = w->mCentre;
+      out.mHalfWidth = w->mWidth * 0.5f;
+    }
+    out.mTimeOffGround = out.mbOnGround != 0 ? 0.0f : out.mTimeOffGround + GetVehicleServices().GetFrameTime();
+    const SurfaceEffects* surfaceEffects = v->mppWheelSurfaces != nullptr ? v->mppWheelSurfaces[i] : nullptr;
+    mWheelMaterials[i] = ToEmitterMaterial(surfaceEffects);
+    out.mpMaterial = surfaceEffects != nullptr ? &mWheelMaterials[i] : nullptr;
+    const VehicleModelPart* part = v->GetWheelPart(i);
+    out.mPartPosition = part != nullptr ? part->mPosition : out.mCentre;
+  }
+  mOutletCount = v->mExhaustPointCount;
+  for (int32_t i = 0; i < kOutlets; ++i) v->GetAttachPointWorld(mOutlets[i], i);
+  for (int32_t i = 0; i < 3; ++i) mLightColour[i] = v->mTint[i];
+  float nearest = VehicleRenderHooks::kFar;
+  VehicleRenderHooks& hooks = GetVehicleRenderHooks();
+  const int32_t viewports = hooks.GetImpostorViewports(v->mpImposter);
+  for (int32_t i = 0; i < viewports; ++i) {
+    const float d = hooks.GetImpostorDistance(v->mpImposter, i);
+    if (d < nearest) nearest = d;
+  }
+  mCameraDistance = nearest;
+  mbTurbo = v->IsTurboActive() ? 1 : 0;
+  mbAllWheelsOnGround = v->AreAllWheelsOnGround() ? 1 : 0;
+  mbGroundSpark = 0;
+  if (const Motorbike* bike = dynamic_cast<const Motorbike*>(v)) {
+    mbBrokenApart = bike->mbBrokenUp != 0 ? 1 : 0;
+    // The bike keeps the largest impact of its crash.
+    mImpactValue = bike->mCrashImpact;
+  }
+  VehiclePlayer* player = v->GetPlayer();
+  mbIgnoresGroundContact = player != nullptr && player->GetStateWord() == 16 ? 1 : 0;
+}
+
+EffectEmitter* MakeFamilyEmitter(Vehicle* vehicle, EmitterVehicle* view) {
+  if (dynamic_cast<Motorbike*>(vehicle) != nullptr) return new (std::nothrow) EffectEmitterBike(view);
+  return nullptr;
+}
+
+// The vehicle's effects object as it stands now: its emitter, driven each
+// frame with the hidden flag as the stop flag.
+class cVehicleEffects {
+ public:
+  explicit cVehicleEffects(Vehicle* vehicle) : mView(vehicle) {
+    mView.Refresh();
+    mpEmitter = MakeFamilyEmitter(vehicle, &mView);
+    if (mpEmitter != nullptr) mpEmitter->SetupAll();
+    mpBoundManager = ParticleManager::GetInstance();
+  }
+  ~cVehicleEffects() { delete mpEmitter; }
+  void Load() {
+    if (mpEmitter != nullptr && !mbLoaded) {
+      mpEmitter->Load();
+      mbLoaded = true;
+    }
+  }
+  void Update(float dt, uint32_t hidden) {
+    if (mpEmitter == nullptr) return;
+    // A vehicle made before the level's particle manager (or kept across a
+    // reload) binds once the manager it last bound against has changed.
+    if (ParticleManager::GetInstance() != mpBoundManager) {
+      mpBoundManager = ParticleManager::GetInstance();
+      mpEmitter->SetupAll();
+    }
+    Load();
+    mView.Refresh();
+    mpEmitter->Update(dt, hidden);
+  }
+  void Stop() {
+    if (mpEmitter != nullptr) mpEmitter->StopAll();
+  }
+
+ private:
+  VehicleEmitterView mView;
+  EffectEmitter* mpEmitter = nullptr;
+  const ParticleManager* mpBoundManager = nullptr;
+  bool mbLoaded = false;
+};
 
 namespace {
 
@@ -103,6 +255,18 @@ class WorldVehicleRenderHooks : public VehicleRenderHooks {
   }
   void RemoveCaster(ModelInstance* instance) override {
     if (GetCasterList() != nullptr && instance != nullptr) GetCasterList()->Remove(instance);
+  }
+
+  // ---- The effects object ----
+  cVehicleEffects* CreateVehicleEffects(Vehicle* vehicle) override {
+    return vehicle != nullptr ? new (std::nothrow) cVehicleEffects(vehicle) : nullptr;
+  }
+  void DeleteVehicleEffects(cVehicleEffects* effects) override { delete effects; }
+  void EffectsReset(cVehicleEffects* effects) override {
+    if (effects != nullptr) effects->Stop();
+  }
+  void EffectsFinal(cVehicleEffects* effects, float dt, uint32_t hidden) override {
+    if (effects != nullptr) effects->Update(dt, hidden);
   }
 
   // ---- Weather tint and water splashes ----

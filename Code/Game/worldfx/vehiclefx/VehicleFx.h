@@ -1,8 +1,9 @@
 // The vehicles' window on world rendering: installs the vehicles' render
-// hooks (vehicles/VehicleRenderHooks.h) with real impostors, shadow casters
-// and the current viewport. The weather tint, the effects manager, the
-// splash emitter, the effects object and the screen overlay are not built
-// yet: their neutral answers stand (each says so once).
+// hooks (vehicles/VehicleRenderHooks.h) with real impostors, shadow casters,
+// the current viewport, the weather tint, the splash emitter and a thin
+// effects object that drives the vehicle's effect emitter each frame (its
+// family emitter, VehicleEmitters.h). The effects manager's reset and the
+// screen overlay are not built yet: their neutral answers stand.
 //
 // Rules: start-up installs the hooks once (CreateWorldEffectManagers);
 // installing again changes nothing. Main thread only.

@@ -10,6 +10,7 @@
 #include "hud/elements/Elements.h"
 #include "hud/frame/Hud.h"
 #include "hud/layout/Layout.h"
+#include "hud/tricks/Tricks.h"
 #include "worldfx/view/Viewport.h"
 #include "worldfx/view/WorldRenderHost.h"
 
@@ -26,10 +27,16 @@ cHudScreenFade* FadeOf(int32_t viewport) {
 class HudFrameHooks : public HudHooks {
  public:
   cDisplayObject* CreateHud(int32_t viewport) override { return Hud::Create(viewport); }
-  void SubscribeHud(cDisplayObject*, Player*) override {
-    // The player events belong to the HUD's events issue.
+  void SubscribeHud(cDisplayObject* hud, Player*) override {
+    if (Hud* h = dynamic_cast<Hud*>(hud)) h->SubscribePlayerEvents();
   }
-  void UnsubscribeHud(cDisplayObject*) override {}
+  void UnsubscribeHud(cDisplayObject* hud) override {
+    if (Hud* h = dynamic_cast<Hud*>(hud)) h->UnsubscribePlayerEvents();
+  }
+  bool CanShowUnlockNotice() override {
+    const Hud* hud = GetViewportHud(0);
+    return hud != nullptr && hud->CanShowUnlockNotice();
+  }
   void HideAll(bool immediate) override {
     for (int32_t v = 0; v < HudViewportCount(); ++v) {
       if (Hud* hud = GetViewportHud(v)) hud->HideAll(immediate);
@@ -157,6 +164,13 @@ namespace {
 class HudPlayerOps : public PlayerHudOps {
  public:
   int32_t GetFadeState(int32_t viewport) override { return gHooks.GetFadeState(viewport); }
+  // The player's result clears the rows of its viewport's trick display.
+  void FlagResults(int32_t viewport) override {
+    Hud* hud = GetViewportHud(viewport);
+    if (cHudTrickDisplay* tricks = hud != nullptr ? hud->GetElementAs<cHudTrickDisplay>(kHudTrickDisplay) : nullptr) {
+      tricks->mClearRequest = 1;
+    }
+  }
 };
 
 HudPlayerOps gPlayerOps;

@@ -114,7 +114,8 @@ class Hud : public cDisplayObject {
   // ---- The bail view, overlays and events ----
   // The player-events listener on the viewport player's events 5, 4 and 6,
   // and the trick display attached to the same player.
-  void SubscribePlayerEvents();
+  // The player the viewport is given (null: the one it follows now).
+  void SubscribePlayerEvents(Player* player = nullptr);
   void UnsubscribePlayerEvents();
   void OnPlayerEvent(uint32_t eventId, uint32_t playerNumber, uint32_t value);
   void OnSessionEvent(int32_t eventId, intptr_t value);
@@ -132,6 +133,10 @@ class Hud : public cDisplayObject {
   cDSJitter* GetReplayJitter() const { return mpReplayJitter; }
   bool IsItemBarHeld(int32_t bar) const { return bar >= 0 && bar < 2 && mItemBarHeld[bar] != 0; }
   bool IsLegendRefreshPending() const { return mLegendRefresh != 0; }
+  // Session event 19 in the stunt fight: the caption by the game mode's state.
+  void UpdateStuntFightText();
+  cDOLabel* GetStuntCaption() const { return mpStuntCaption; }
+  const char* GetStuntCaptionText() const { return mCaptionText; }
 
  private:
   void Init();
@@ -168,6 +173,8 @@ class Hud : public cDisplayObject {
   HudEventRelay* mpPlayerListener = nullptr;
   HudEventRelay* mpSessionListener = nullptr;
   Player* mpSubscribed = nullptr;
+  cDOLabel* mpStuntCaption = nullptr;
+  char mCaptionText[52] = {};
 };
 
 // The debug label of the Hud built last (null when none); nothing writes it.

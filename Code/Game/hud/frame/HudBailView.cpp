@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "Kiln/strformat.h"
 #include "audio/GameSoundSystem.h"
 #include "core/shell/Shell.h"
 #include "game/controls/Player.h"
@@ -17,6 +18,7 @@
 #include "hud/frame/Hud.h"
 #include "hud/layout/Layout.h"
 #include "hud/tricks/Tricks.h"
+#include "world/mapentity/MapEntities.h"
 
 // The Hud's listener on the session's and the player's events.
 class HudEventRelay : public PlayerEventListener, public SessionListener {
@@ -43,6 +45,7 @@ constexpr int32_t kFadeSlots[] = {kHudNitroGauge, kHudLapsBar, kHudScoreWatcherB
 constexpr int32_t kPlayerEvents[] = {PlayerEvents::kRunEnded, PlayerEvents::kRespotPrompt, PlayerEvents::kSplitTime};
 constexpr int32_t kSessionEvents[] = {11, 7, 19};
 constexpr int32_t kSessionViewportFlagChanged = 11;
+constexpr int32_t kSessionStuntFight = 19;
 constexpr int32_t kLegendA = 7, kLegendB = 6, kLegendLeftTrigger = 2, kLegendRightTrigger = 3;
 
 int32_t StringId(const char* name) {
@@ -120,6 +123,24 @@ void Hud::CreateOverlays() {
       mpLegend->SetEntryPosition(kLegendRightTrigger, -0.776f, -0.85f);
     }
   }
+  if (mHudOn != 0 && mCaptionWanted != 0) {
+    mpStuntCaption = new (std::nothrow) cDOLabel(cRect(-1.0f, 0.2f, 2.0f, 0.3f), "ID_STUNTTEXT", 0.85f * mTextScale, 0);
+    if (mpStuntCaption != nullptr) {
+      strnformat(mCaptionText, sizeof(mCaptionText), "Stunt Fight");
+      mpStuntCaption->SetText(mCaptionText);
+      if (cDSText* text = mpStuntCaption->mpTextStrategy) {
+        text->SetFontRegister(1);
+        text->mLayout = 1;
+        text->mTopColour = text->mBottomColour = cARGB(0.847f, 0.886f, 0.886f, 1.0f);
+        text->SetTextSize(0.85f * mTextScale);
+      }
+      mpStuntCaption->SetVisible(false);
+      if (!AddChild(mpStuntCaption, 0)) {
+        delete mpStuntCaption;
+        mpStuntCaption = nullptr;
+      }
+    }
+  }
   mpSessionListener = new (std::nothrow) HudEventRelay(this);
   if (mpSessionListener != nullptr) {
     for (int32_t event : kSessionEvents) GetGameSession().Subscribe(event, mpSessionListener);
@@ -135,8 +156,8 @@ void Hud::DestroyListeners() {
   }
 }
 
-void Hud::SubscribePlayerEvents() {
-  Player* player = GetViewportPlayer();
+void Hud::SubscribePlayerEvents(Player* player) {
+  if (player == nullptr) player = GetViewportPlayer();
   if (player == nullptr) return;
   // A second subscribe (a new driver without the old one let go) moves the
   // listener instead of leaving it on two players.
@@ -161,14 +182,40 @@ void Hud::UnsubscribePlayerEvents() {
 }
 
 void Hud::OnPlayerEvent(uint32_t eventId, uint32_t playerNumber, uint32_t) {
-  const Player* player = GetViewportPlayer();
+  const Player* player = mpSubscribed != nullptr ? mpSubscribed : GetViewportPlayer();
   if (player == nullptr || static_cast<int32_t>(playerNumber) != player->mPlayerNumber) return;
   if (static_cast<int32_t>(eventId) == PlayerEvents::kRunEnded) {
     if (GameSoundSystem* sound = Sound()) sound->SetSlowmoHeartLoop(false);
   }
 }
 
+void Hud::UpdateStuntFightText() {
+  GameMode* mode = GameMode::GetCurrent();
+  if (mpStuntCaption == nullptr || mode == nullptr) return;
+  // The 52-byte caption takes a long localised text cut at a character.
+  switch (mode->GetState()) {
+    case 2: strnformat(mCaptionText, sizeof(mCaptionText), "    %s   ", HudText("MP_GO_VERB")); break;
+    case 3: mpStuntCaption->SetVisible(false); return;
+    case 4:
+      strnformat(mCaptionText, sizeof(mCaptionText), "%s : %d", HudText("MP_SCORE_TO_PASS"), mode->GetScoreToPass());
+      break;
+    case 5: {
+      const Player* turn = static_cast<const Player*>(mode->GetCurrentPlayer());
+      strnformat(mCaptionText, sizeof(mCaptionText), "%s %d", HudText("MP_PLAYER_NOUN"),
+                 turn != nullptr ? turn->mPlayerNumber + 1 : 1);
+      break;
+    }
+    default: return;
+  }
+  mpStuntCaption->SetText(mCaptionText);
+  mpStuntCaption->SetVisible(true);
+}
+
 void Hud::OnSessionEvent(int32_t eventId, intptr_t value) {
+  if (eventId == kSessionStuntFight) {
+    UpdateStuntFightText();
+    return;
+  }
   if (eventId != kSessionViewportFlagChanged || value < 0 || value > 1) return;
   const int32_t i = static_cast<int32_t>(value);
   const bool set = GetGameSession().GetViewportFlag(i) != 0;

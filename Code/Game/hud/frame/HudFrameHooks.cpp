@@ -27,8 +27,8 @@ cHudScreenFade* FadeOf(int32_t viewport) {
 class HudFrameHooks : public HudHooks {
  public:
   cDisplayObject* CreateHud(int32_t viewport) override { return Hud::Create(viewport); }
-  void SubscribeHud(cDisplayObject* hud, Player*) override {
-    if (Hud* h = dynamic_cast<Hud*>(hud)) h->SubscribePlayerEvents();
+  void SubscribeHud(cDisplayObject* hud, Player* player) override {
+    if (Hud* h = dynamic_cast<Hud*>(hud)) h->SubscribePlayerEvents(player);
   }
   void UnsubscribeHud(cDisplayObject* hud) override {
     if (Hud* h = dynamic_cast<Hud*>(hud)) h->UnsubscribePlayerEvents();

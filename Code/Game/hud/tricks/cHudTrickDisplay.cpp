@@ -44,16 +44,6 @@ const cHudScoreWatcherBar* ScoreWatcherOfViewport0() {
 
 }  // namespace
 
-template <typename T>
-T* cHudTrickDisplay::Adopt(cDisplayObject* parent, T* child) {
-  if (child == nullptr) return nullptr;
-  if (!parent->AddChild(child, 0)) {
-    delete child;
-    return nullptr;
-  }
-  return child;
-}
-
 cHudTrickDisplay::cHudTrickDisplay(int32_t viewport) : cDisplayObject(cRect(-1.0f, -1.0f, 2.0f, 2.0f), nullptr) {
   Init(viewport);
 }

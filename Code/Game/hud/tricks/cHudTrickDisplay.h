@@ -199,6 +199,14 @@ class cHudTrickDisplay : public cDisplayObject {
   void MeterStep(float dt);
   void ScoreSkids(Player& player);
   void StartBag();
+  // The child added to the parent, or null (and deleted) when it was not.
   template <typename T>
-  T* Adopt(cDisplayObject* parent, T* child);
+  static T* Adopt(cDisplayObject* parent, T* child) {
+    if (child == nullptr) return nullptr;
+    if (!parent->AddChild(child, 0)) {
+      delete child;
+      return nullptr;
+    }
+    return child;
+  }
 };

@@ -167,6 +167,7 @@ def files():
     out.extend(vehicle_select_pictures(Image, ImageDraw))
     out.extend(extras_pictures(Image, ImageDraw))
     out.extend(make_map_content.gui_files(Image, ImageDraw, bog, panel, CREAM, GOLD, DARK, RED, ORANGE))
+    out.extend(trick_display_files(Image, ImageDraw))
     return out
 
 
@@ -836,6 +837,89 @@ def world_map_files(Image, ImageDraw):
             d.ellipse((34, 18, 94, 78), fill=colour)
             d.text((60, 40), mark, fill=(0, 0, 0, 255))
         add("gui/mpgs_" + name, shape((128, 96), picture))
+    return out
+
+
+
+# ---- The trick display: x-rays, blood bag, skid meter, readout arrows, replay film ----------------
+
+XRAY_FRAMES = ["fractured arm", "broken arm", "fractured leg", "broken leg", "fractured neck", "broken neck",
+               "broken wrist", "broken ankle", "doa"]
+BLOOD_BAG_FRAMES = [("hook back", (158, 28)), ("bag", (132, 227)), ("blood", (118, 165)), ("hook bottom", (14, 45)),
+                    ("label", (68, 61)), ("blood stretch", (7, 100))]
+
+
+def trick_display_files(Image, ImageDraw):
+    out = []
+    bone = (225, 235, 240, 255)
+    crack = (206, 5, 5, 255)
+
+    def xray(name):
+        # A dark plate with a bone across it; a break is a red gap, a fracture a red line.
+        image = Image.new("RGBA", (96, 112), (14, 22, 34, 235))
+        d = ImageDraw.Draw(image)
+        d.rectangle((1, 1, 94, 110), outline=(90, 140, 170, 255), width=2)
+        if name == "doa":
+            d.ellipse((22, 18, 74, 70), fill=bone)
+            d.rectangle((34, 62, 62, 86), fill=bone)
+            d.ellipse((31, 34, 45, 48), fill=(14, 22, 34, 255))
+            d.ellipse((51, 34, 65, 48), fill=(14, 22, 34, 255))
+            return image
+        long = "arm" in name or "leg" in name
+        width = 12 if "leg" in name else 9
+        top, bottom = (10, 102) if long else (30, 82)
+        # Left-hand pictures lean to the left; the display mirrors them for the other side.
+        d.line([(40, top), (56, bottom)], fill=bone, width=width)
+        d.ellipse((32, top - 6, 50, top + 10), fill=bone)
+        d.ellipse((46, bottom - 10, 64, bottom + 6), fill=bone)
+        mid = (top + bottom) // 2
+        if name.startswith("broken"):
+            d.line([(30, mid - 4), (66, mid + 4)], fill=(14, 22, 34, 255), width=5)
+            d.line([(30, mid + 4), (66, mid - 4)], fill=crack, width=3)
+        else:
+            d.line([(36, mid - 6), (44, mid), (52, mid - 4), (60, mid + 4)], fill=crack, width=2)
+        return image
+
+    out += atlas(Image, "gui/xrays", [(name, xray(name)) for name in XRAY_FRAMES], 512)
+
+    def bag_part(name, size):
+        image = Image.new("RGBA", size, (0, 0, 0, 0))
+        d = ImageDraw.Draw(image)
+        w, h = size
+        if name == "bag":
+            d.rounded_rectangle((2, 2, w - 3, h - 3), radius=22, fill=(230, 230, 235, 90), outline=(240, 240, 245, 255),
+                                width=3)
+        elif name == "blood":
+            d.rounded_rectangle((0, 0, w - 1, h - 1), radius=16, fill=crack)
+        elif name == "label":
+            d.rectangle((0, 0, w - 1, h - 1), fill=(245, 240, 225, 255), outline=(60, 60, 60, 255), width=2)
+        elif name == "blood stretch":
+            d.rectangle((0, 0, w - 1, h - 1), fill=crack)
+        else:
+            d.rectangle((0, 0, w - 1, h - 1), fill=(150, 150, 160, 255), outline=(90, 90, 100, 255), width=1)
+        return image
+
+    out += atlas(Image, "gui/blood_bag", [(name, bag_part(name, size)) for name, size in BLOOD_BAG_FRAMES], 512)
+
+    def add(name, image):
+        out.append((name + ".bog", bog(image)))
+
+    # The skid picture: a white strip with darker streaks; the meter tints its lower bar.
+    skid = Image.new("RGBA", (16, 64), (255, 255, 255, 255))
+    d = ImageDraw.Draw(skid)
+    for y in range(0, 64, 8):
+        d.line([(2, y), (13, y + 5)], fill=(170, 170, 170, 255), width=2)
+    add("gui/blood_skid", skid)
+    film = Image.new("RGBA", (64, 64), (0, 0, 0, 0))
+    d = ImageDraw.Draw(film)
+    d.rectangle((6, 14, 57, 49), fill=(20, 20, 20, 230), outline=CREAM, width=2)
+    for x in range(10, 56, 9):
+        d.rectangle((x, 17, x + 4, 21), fill=CREAM)
+        d.rectangle((x, 42, x + 4, 46), fill=CREAM)
+    add("gui/film", film)
+    arrow_image = Image.new("RGBA", (16, 16), (0, 0, 0, 0))
+    ImageDraw.Draw(arrow_image).polygon([(8, 1), (15, 14), (1, 14)], fill=CREAM)
+    add("gui/airtime_arrow", arrow_image)
     return out
 
 

@@ -20,6 +20,7 @@ HudHooks::~HudHooks() = default;
 cDisplayObject* HudHooks::CreateHud(int32_t) { return nullptr; }
 void HudHooks::SubscribeHud(cDisplayObject*, Player*) {}
 void HudHooks::UnsubscribeHud(cDisplayObject*) {}
+bool HudHooks::CanShowUnlockNotice() { return false; }
 void HudHooks::HideAll(bool) {}
 void HudHooks::ShowAll(bool) {}
 void HudHooks::SetHudOn(bool) {}

@@ -37,6 +37,8 @@ class HudHooks {
   virtual cDisplayObject* CreateHud(int32_t viewport);
   virtual void SubscribeHud(cDisplayObject* hud, Player* player);
   virtual void UnsubscribeHud(cDisplayObject* hud);
+  // Viewport 0's Hud lets an unlock notice show (false without a HUD).
+  virtual bool CanShowUnlockNotice();
 
   // ---- Every viewport's Hud ----
   // Hud::HideAll / Hud::ShowAll (the pause).

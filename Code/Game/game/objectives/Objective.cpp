@@ -13,6 +13,7 @@
 #include "audio/GameSoundSystem.h"
 #include "core/serial/Serial.h"
 #include "core/shell/Shell.h"
+#include "game/HudHooks.h"
 #include "game/controls/Player.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/replay/ReplayRecorder.h"
@@ -150,11 +151,7 @@ void ObjectiveServices::SaveEntityStates(MissionBlock& block) {
 }
 // The main loop's active mode word is 2 while the in-game state runs.
 bool ObjectiveServices::IsInGame() { return GetActiveModeWord() == 2; }
-bool ObjectiveServices::CanHudShowNotice() {
-  static bool said = false;
-  ServicePending(said, "the HUD's notice (viewport 0)");
-  return false;
-}
+bool ObjectiveServices::CanHudShowNotice() { return GetHudHooks().CanShowUnlockNotice(); }
 void ObjectiveServices::PlayUnlockedSound() { GetGameSoundSystem()->PlayUIUnlocked(); }
 void ObjectiveServices::ShowNotice(const char*, const char* text) {
   DebugPrintf("Unlocked: %s\n", text != nullptr ? text : "");

@@ -69,6 +69,7 @@ Hud* Hud::Create(int32_t viewport) {
 Hud::Hud(int32_t viewport) : cDisplayObject(cRect(-1.0f, -1.0f, 2.0f, 2.0f), nullptr), mViewport(viewport) { Init(); }
 
 Hud::~Hud() {
+  DestroyListeners();
   if (gpDebugLabel == mpDebugLabel) gpDebugLabel = nullptr;
   // Mended: the message slot keeps no pointer to the bars that die with us.
   if (HudMessageSlot* slots = HudMessageSlot::Get()) slots->ForgetViewport(mViewport);
@@ -109,6 +110,7 @@ void Hud::Init() {
       if (cInGame* game = GetInGame()) game->StartMission();
     }
   }
+  CreateOverlays();
   if (mHudOn != 0 && mAftertouchWanted != 0) {
     mpAftertouch = new (std::nothrow) cHudAftertouchIcon(mViewport);
     if (mpAftertouch != nullptr && !AddChild(mpAftertouch, 0)) {
@@ -176,6 +178,7 @@ bool Hud::CreateElement(int32_t slot) {
     case kHudNotices: element = new (std::nothrow) cHudNotices(mViewport); break;
     case kHudPlayerItemBar0: element = new (std::nothrow) cHudPlayerItemBar(mViewport, 0); break;
     case kHudPlayerItemBar1: element = new (std::nothrow) cHudPlayerItemBar(mViewport, 1); break;
+    case kHudTrickDisplay: element = CreateTrickDisplay(); break;
     default:
       // The element's own issue builds it; until then the slot stays empty.
       if (!gSaidPending[slot]) DebugTrace("Hud: slot %d (%s): not built yet, empty\n", int(slot), kRules[slot].name);
@@ -401,8 +404,12 @@ void Hud::RefreshMessageSlotFlags() {
 
 UpdateResult Hud::Update(float dt) {
   UpdateSlotTransitions();
-  // The bail view, the split-screen fade, the replay icon and the task
-  // reminder belong to the HUD's events issue.
+  if (mSplitScreen != 0) {
+    UpdateSplitScreenFade(dt);
+  } else {
+    UpdateBailView();
+    UpdateReplayIcon(dt);
+  }
   return cDisplayObject::Update(dt);
 }
 

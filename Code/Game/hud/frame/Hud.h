@@ -22,9 +22,13 @@
 #include "gui/display/Display.h"
 
 class Player;
+class cButtonLegend;
 class cDOLabel;
+class cDOWidget;
+class cDSJitter;
 class cDSSlide;
 class cHudAftertouchIcon;
+class HudEventRelay;
 
 enum HudSlotIndex : int32_t {
   kHudTopCinemaBar = 0,
@@ -107,6 +111,33 @@ class Hud : public cDisplayObject {
   cHudAftertouchIcon* GetAftertouchIcon() const { return mpAftertouch; }
   cDOLabel* GetDebugLabel() const { return mpDebugLabel; }
 
+  // ---- The bail view, overlays and events ----
+  // The player-events listener on the viewport player's events 5, 4 and 6,
+  // and the trick display attached to the same player.
+  // The player the viewport is given (null: the one it follows now).
+  void SubscribePlayerEvents(Player* player = nullptr);
+  void UnsubscribePlayerEvents();
+  void OnPlayerEvent(uint32_t eventId, uint32_t playerNumber, uint32_t value);
+  void OnSessionEvent(int32_t eventId, intptr_t value);
+  // Leaves the bail view at once, without slides.
+  void EndBailView();
+  bool CanShowUnlockNotice() const;
+  void UpdateBailView();
+  void UpdateSplitScreenFade(float dt);
+  void UpdateReplayIcon(float dt);
+  bool IsBailView() const { return mBailView != 0; }
+  float GetSplitFade() const { return mSplitFade; }
+  cButtonLegend* GetLegend() const { return mpLegend; }
+  cDOWidget* GetReplayIcon() const { return mpReplayIcon; }
+  cDOLabel* GetReplayText() const { return mpReplayText; }
+  cDSJitter* GetReplayJitter() const { return mpReplayJitter; }
+  bool IsItemBarHeld(int32_t bar) const { return bar >= 0 && bar < 2 && mItemBarHeld[bar] != 0; }
+  bool IsLegendRefreshPending() const { return mLegendRefresh != 0; }
+  // Session event 19 in the stunt fight: the caption by the game mode's state.
+  void UpdateStuntFightText();
+  cDOLabel* GetStuntCaption() const { return mpStuntCaption; }
+  const char* GetStuntCaptionText() const { return mCaptionText; }
+
  private:
   void Init();
   void PlaceShown(HudSlot& slot, bool visible);
@@ -127,6 +158,23 @@ class Hud : public cDisplayObject {
   float mSplitFade = 1.0f;
   uint32_t mItemBarHeld[2] = {};
   cDOLabel* mpDebugLabel = nullptr;
+  // The bail view's overlays and listeners (HudBailView.cpp).
+  void CreateOverlays();
+  // Slot 12, with the switches split screen and mission type 12 clear.
+  cDisplayObject* CreateTrickDisplay();
+  void DestroyListeners();
+  cButtonLegend* mpLegend = nullptr;
+  cDOWidget* mpReplayIcon = nullptr;
+  cDOLabel* mpReplayText = nullptr;
+  cDSJitter* mpReplayJitter = nullptr;
+  float mReplayFlicker = 0.0f;
+  float mReplayFlickerPeriod = 0.05f;
+  uint32_t mLegendRefresh = 0;
+  HudEventRelay* mpPlayerListener = nullptr;
+  HudEventRelay* mpSessionListener = nullptr;
+  Player* mpSubscribed = nullptr;
+  cDOLabel* mpStuntCaption = nullptr;
+  char mCaptionText[52] = {};
 };
 
 // The debug label of the Hud built last (null when none); nothing writes it.

@@ -11,6 +11,7 @@
 #include "hud/frame/Hud.h"
 #include "hud/gauges/Gauges.h"
 #include "hud/layout/Layout.h"
+#include "hud/tricks/Tricks.h"
 #include "worldfx/view/Viewport.h"
 #include "worldfx/view/WorldRenderHost.h"
 
@@ -37,10 +38,16 @@ cHudScreenFade* FadeOf(int32_t viewport) {
 class HudFrameHooks : public HudHooks {
  public:
   cDisplayObject* CreateHud(int32_t viewport) override { return Hud::Create(viewport); }
-  void SubscribeHud(cDisplayObject*, Player*) override {
-    // The player events belong to the HUD's events issue.
+  void SubscribeHud(cDisplayObject* hud, Player* player) override {
+    if (Hud* h = dynamic_cast<Hud*>(hud)) h->SubscribePlayerEvents(player);
   }
-  void UnsubscribeHud(cDisplayObject*) override {}
+  void UnsubscribeHud(cDisplayObject* hud) override {
+    if (Hud* h = dynamic_cast<Hud*>(hud)) h->UnsubscribePlayerEvents();
+  }
+  bool CanShowUnlockNotice() override {
+    const Hud* hud = GetViewportHud(0);
+    return hud != nullptr && hud->CanShowUnlockNotice();
+  }
   void HideAll(bool immediate) override {
     for (int32_t v = 0; v < HudViewportCount(); ++v) {
       if (Hud* hud = GetViewportHud(v)) hud->HideAll(immediate);
@@ -243,6 +250,13 @@ class HudPlayerOps : public PlayerHudOps {
   }
   void UpdateCombo(int32_t viewport, float dt) override {
     if (cHudZFGauge* gauge = GaugeOf(viewport)) gauge->UpdateCombo(dt);
+  }
+  // The player's result clears the rows of its viewport's trick display.
+  void FlagResults(int32_t viewport) override {
+    Hud* hud = GetViewportHud(viewport);
+    if (cHudTrickDisplay* tricks = hud != nullptr ? hud->GetElementAs<cHudTrickDisplay>(kHudTrickDisplay) : nullptr) {
+      tricks->mClearRequest = 1;
+    }
   }
 };
 

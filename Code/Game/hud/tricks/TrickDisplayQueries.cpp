@@ -1,0 +1,58 @@
+// The trick display's reads of the world.
+#include "hud/tricks/TrickDisplayQueries.h"
+
+#include "anim/BloodTrail.h"
+#include "anim/Ragdoll.h"
+#include "anim/RiderAnimManager.h"
+#include "game/controls/Player.h"
+#include "game/replay/ReplayRecorder.h"
+#include "physics/vehicle/cPhysicalObject.h"
+#include "vehicles/Rider.h"
+#include "vehicles/Vehicle.h"
+
+namespace {
+
+constexpr float kSettledSpeed = 0.1f;
+
+TrickDisplayQueries gDefault;
+TrickDisplayQueries* gpQueries = &gDefault;
+
+AnimController* AnimOf(const Player* player) {
+  const Rider* rider = player != nullptr ? player->GetRider() : nullptr;
+  return rider != nullptr ? rider->GetAnimManager() : nullptr;
+}
+
+}  // namespace
+
+TrickDisplayQueries::~TrickDisplayQueries() = default;
+
+bool TrickDisplayQueries::IsRiderDown(const Player* player) {
+  const Rider* rider = player != nullptr ? player->GetRider() : nullptr;
+  return rider != nullptr && rider->IsRagdollActive();
+}
+
+bool TrickDisplayQueries::IsRiderSettled(const Player* player) {
+  if (!IsRiderDown(player)) return false;
+  const AnimController* anim = AnimOf(player);
+  const Ragdoll* ragdoll = anim != nullptr ? anim->mpRagdoll : nullptr;
+  return ragdoll != nullptr && ragdoll->IsTouchingWorld() && ragdoll->GetAverageSpeed() < kSettledSpeed;
+}
+
+bool TrickDisplayQueries::IsVehicleCrashed(const Player* player) {
+  const Vehicle* vehicle = player != nullptr ? player->GetVehicle() : nullptr;
+  return vehicle != nullptr && vehicle->mpModel != nullptr && vehicle->mpModel->mbCrashed != 0;
+}
+
+bool TrickDisplayQueries::TakeBloodLoss(Player* player, float* amount) {
+  AnimController* anim = AnimOf(player);
+  BloodTrail* trail = anim != nullptr ? anim->mpAttachment : nullptr;
+  return trail != nullptr && trail->TakeBloodLoss(amount);
+}
+
+float TrickDisplayQueries::GetDropletAmount() { return 0.0f; }
+bool TrickDisplayQueries::AreDropletsActive() { return false; }
+bool TrickDisplayQueries::IsReplayPlaying() { return ReplayRecorder::IsPlaying(); }
+bool TrickDisplayQueries::IsReplayInitialised() { return ReplayRecorder::IsInitialised(); }
+
+void SetTrickDisplayQueries(TrickDisplayQueries* queries) { gpQueries = queries != nullptr ? queries : &gDefault; }
+TrickDisplayQueries& GetTrickDisplayQueries() { return *gpQueries; }

@@ -91,7 +91,6 @@ class FakeWorld : public ScriptObjectWorld {
     *forward = cameras[v].second;
     return true;
   }
-  uint32_t GetFrameCount() override { return frame; }
   float GetFrameTime() override { return dt; }
   bool IsPaused() override { return false; }
 };

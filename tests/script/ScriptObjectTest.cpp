@@ -612,3 +612,15 @@ TEST_F(ScriptObjectTest, RespotsABumpedPropOnlyWhenUnseen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptObjectTest, AnUnknownPhysicalDefinitionMakesNoObject) {
+  DebugCapture capture;
+  const int32_t before = ScriptObject::GetLiveCount();
+  EXPECT_EQ(ScriptObject::CreatePhysical("NoSuchProp", {0, 0, 0}, kMatrix33Identity, true), nullptr);
+  EXPECT_EQ(ScriptObject::GetLiveCount(), before);
+  EXPECT_TRUE(capture.Contains("no physical definition is named 'NoSuchProp'"));
+}
+
+}  // namespace

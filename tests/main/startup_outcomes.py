@@ -344,19 +344,19 @@ def render_lists_startup(top):
 # mission loads the demo level, from the archive and from loose files; the
 # frames run, the game is left and the level let go; nothing on the way fails.
 DEMO_LEVEL_STEPS = [
-    "StartLoadingScreen: level world made; 2 materials, 1 smasher and 0 physical definitions",
+    "StartLoadingScreen: level world made; 2 materials, 1 smasher and 1 physical definitions",
     "World file '/Levels\\Demo/World/Demo.row' loaded: 38 leaves of 173 meshes, 1 textures, 3 light records, 4 boxes, "
-    "4 objects",
+    "6 objects",
     "Demo level: fog, sun, heat haze, a halo and the box01 smasher",
     "LoadSkyDome: sky dome sky_dome.rom made",
     "LoadSkyDomeClouds: cloud layer sky_clouds.rom added",
     "LevelSetup: smasher box01 placed at (5.0000000, -7.9700003, 5.0000000)",
-    "LevelSetup: Levels\\Demo loaded: 4 world objects, 0 instances placed, 2 halos, collision skin of 342 "
+    "LevelSetup: Levels\\Demo loaded: 6 world objects, 0 instances placed, 2 halos, collision skin of 342 "
     "triangles, 5 camera boxes",
     "In-game: entered (the world settled); sub-state 4",
     "Host: 2 frames run; leaving the game",
     "In-game: leaving (sub-state 4",
-    "UnloadLevel: 15 level objects deleted, level resources released",
+    "UnloadLevel: 20 level objects deleted, level resources released",
     "In-game: left; the level is unloaded",
     "Main loop: no top-level state is current or requested after 2 frames; shutting down",
 ]

@@ -42,7 +42,6 @@ int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
 class FixedFrames : public ScriptObjectWorld {
  public:
   uint32_t frame = 0;
-  uint32_t GetFrameCount() override { return frame; }
   float GetFrameTime() override { return 0.25f; }
   bool IsPaused() override { return false; }
 };

@@ -91,7 +91,6 @@ class FakeWorld : public ScriptObjectWorld {
     *forward = cameras[v].second;
     return true;
   }
-  uint32_t GetFrameCount() override { return frame; }
   float GetFrameTime() override { return dt; }
   bool IsPaused() override { return false; }
 };
@@ -610,6 +609,18 @@ TEST_F(ScriptObjectTest, RespotsABumpedPropOnlyWhenUnseen) {
   Frame();
   EXPECT_FLOAT_EQ(o->mPosition.x, 0.0f);
   EXPECT_FALSE(o->mbResetPending);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptObjectTest, AnUnknownPhysicalDefinitionMakesNoObject) {
+  DebugCapture capture;
+  const int32_t before = ScriptObject::GetLiveCount();
+  EXPECT_EQ(ScriptObject::CreatePhysical("NoSuchProp", {0, 0, 0}, kMatrix33Identity, true), nullptr);
+  EXPECT_EQ(ScriptObject::GetLiveCount(), before);
+  EXPECT_TRUE(capture.Contains("no physical definition is named 'NoSuchProp'"));
 }
 
 }  // namespace

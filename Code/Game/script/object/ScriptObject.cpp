@@ -319,6 +319,8 @@ bool ScriptObject::Initialise() {
   mOrientation = kMatrix33Identity;
   mStartOrientation = kMatrix33Identity;
   mStateIndex = gTables.mStateIndex;
+  // Its first update may start a frame (a lone object must advance too).
+  mFrameSerial = gTables.mFrameSerial;
   ObjectList::AddToRenderList(this);
   if (!mbSessionSubscribed) {
     GetGameSession().Subscribe(kSmasherEventB, this);
@@ -887,11 +889,12 @@ void ScriptObject::SetStartState(bool respotWhenUnseen) {
 }
 
 void ScriptObject::StepShared(float dt) {
-  ScriptObjectWorld& world = GetScriptObjectWorld();
-  const uint32_t frame = world.GetFrameCount();
-  if (frame == gTables.mLastFrame) return;
-  gTables.mLastFrame = frame;
-  if (!world.IsPaused()) AdvanceScriptTables(dt);
+  // The first object to update twice since the last advance starts a new
+  // frame; every object updates once a frame, so this is once a frame.
+  const bool newFrame = mFrameSerial == gTables.mFrameSerial;
+  if (newFrame) ++gTables.mFrameSerial;
+  mFrameSerial = gTables.mFrameSerial;
+  if (newFrame && !GetScriptObjectWorld().IsPaused()) AdvanceScriptTables(dt);
 }
 
 void ScriptObject::ApplySway() {

@@ -78,8 +78,7 @@ class ScriptObjectWorld {
   virtual void RemovePlayerListener(int32_t slot, int32_t eventId, PlayerEventListener* listener);
   virtual int32_t GetViewportCount();
   virtual bool GetCamera(int32_t viewport, cVector3* eye, cVector3* forward);
-  virtual uint32_t GetFrameCount();
-  // The in-game frame time times the world's time scale, seconds.
+  // The in-game frame time, already scaled by the world's time scale.
   virtual float GetFrameTime();
   virtual bool IsPaused();
 };
@@ -109,7 +108,9 @@ struct ScriptTables {
   int32_t mRotationCount = 0;
   PlantSway mSway[kSwayVariants];
   bool mbSwayReady = false;
-  uint32_t mLastFrame = 0xFFFFFFFFu;
+  // Advanced when an object that already updated since the last advance
+  // updates again: a new frame has begun (no clock involved).
+  uint32_t mFrameSerial = 0;
   // The script state objects use: 1 while a mission runs.
   int32_t mStateIndex = 0;
   // The counts when the mission began.
@@ -229,6 +230,7 @@ class ScriptObject : public PhysicalEntity, public SessionListener {
   // ---- Fields (the Object table reads and writes them) ----
   char mName[kNameBytes] = {};
   int32_t mStateIndex = 0;
+  uint32_t mFrameSerial = 0;
   int32_t mThreadRef = -1;
   lua_State* mpThread = nullptr;
   float mUpdatePeriod = 0.0f;

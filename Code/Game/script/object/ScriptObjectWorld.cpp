@@ -6,7 +6,6 @@
 #include "game/session/GameSession.h"
 #include "physics/body/cPhysicsBody.h"
 #include "physics/collision/CollisionVolume.h"
-#include "physics/sim/cSimWorld.h"
 #include "script/object/ScriptObject.h"
 #include "world/WorldHooks.h"
 
@@ -62,12 +61,7 @@ int32_t ScriptObjectWorld::GetViewportCount() { return GetViewportHooks().GetVie
 bool ScriptObjectWorld::GetCamera(int32_t viewport, cVector3* eye, cVector3* forward) {
   return GetViewportHooks().GetCamera(viewport, eye, forward);
 }
-uint32_t ScriptObjectWorld::GetFrameCount() { return GetSessionHooks().GetFrameCount(); }
-float ScriptObjectWorld::GetFrameTime() {
-  const cSimWorld* world = GetSimWorld();
-  const float scale = world != nullptr ? world->GetTimeScale() : 1.0f;
-  return GetSessionHooks().GetFrameTime() * scale;
-}
+float ScriptObjectWorld::GetFrameTime() { return GetSessionHooks().GetFrameTime(); }
 bool ScriptObjectWorld::IsPaused() { return GetSessionHooks().IsGamePaused(); }
 
 void SetScriptObjectWorld(ScriptObjectWorld* world) { gWorld = world != nullptr ? world : &gDefaultWorld; }

@@ -285,17 +285,21 @@ def gauge_nitro_frames(Image, ImageDraw):
     left", "mp skull" and the split-time icon "time difference"."""
     shape = lambda size, draw_it: _shape(Image, ImageDraw, size, draw_it)  # noqa: E731
     frames = [
-        ("dial case", shape((100, 100), lambda d, s: (d.ellipse((1, 1, 98, 98), fill=DARK, outline=GOLD, width=4),
-                                                      d.line([(50, 6), (50, 16)], fill=CREAM, width=3)))),
-        ("segments", shape((88, 88), lambda d, s: d.ellipse((4, 4, 83, 83), outline=(90, 80, 70, 255), width=10))),
+        # The case and the dial leave the ring of segments (radius 32 to 44
+        # about the centre) clear: both are drawn over it.
+        ("dial case", shape((100, 100), lambda d, s: (d.ellipse((1, 1, 98, 98), outline=GOLD, width=5),
+                                                      d.line([(50, 1), (50, 5)], fill=CREAM, width=3)))),
+        ("segments", shape((88, 88), lambda d, s: (d.ellipse((0, 0, 87, 87), outline=(90, 80, 70, 255), width=2),
+                                                   d.ellipse((14, 14, 73, 73), fill=DARK)))),
         ("needle", shape((8, 40), lambda d, s: d.polygon([(4, 0), (7, 39), (0, 39)], fill=ORANGE))),
         ("alpha", shape((48, 48), lambda d, s: d.ellipse((8, 8, 39, 39), fill=(255, 255, 255, 70)))),
         ("bar", shape((12, 84), lambda d, s: d.rectangle((1, 1, 10, 82), fill=DARK, outline=GOLD, width=2))),
         ("balance bar", shape((24, 149), lambda d, s: d.rectangle((4, 1, 19, 147), fill=(40, 120, 40, 200),
                                                                  outline=CREAM, width=2))),
         ("arrow", shape((19, 19), lambda d, s: d.polygon([(0, 0), (18, 9), (0, 18)], fill=GOLD))),
-        ("mp nitro", shape((190, 26), lambda d, s: d.rounded_rectangle((0, 0, 189, 25), radius=6, fill=DARK,
-                                                                      outline=GOLD, width=2))),
+        # Drawn over its segments: an outline only.
+        ("mp nitro", shape((190, 26), lambda d, s: d.rounded_rectangle((0, 0, 189, 25), radius=6, outline=GOLD,
+                                                                      width=2))),
         ("mp bar", shape((121, 13), lambda d, s: d.rectangle((0, 0, 120, 12), fill=DARK, outline=CREAM, width=1))),
         ("mp cap left", shape((10, 13), lambda d, s: d.polygon([(0, 0), (9, 6), (0, 12)], fill=CREAM))),
         ("mp skull", shape((36, 37), lambda d, s: (d.ellipse((4, 2, 31, 28), fill=CREAM),

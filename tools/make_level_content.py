@@ -248,10 +248,6 @@ Object.CreateScriptedObject("levels/Demo/Pendulum", -50, -5, 20)
 SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)
 MoveVehicle(0, %g, %g, %g)
--- Three of the level's ten items counted on the HUD's item bar.
-TriggerMapEntity("ItemCounter")
-TriggerMapEntity("ItemCounter")
-TriggerMapEntity("ItemCounter")
 -- The filter on viewport 0 and the level's fog to it once more.
 FilterEffectsOn(0)
 Fog.ApplySettings()
@@ -270,6 +266,14 @@ MoveVehicle(1, -3, 1, 6)
 CreateTrike("QX_Trike_1", 3)
 MoveVehicle(2, 3, 1, 6)
 """ % (demo_world.START + demo_world.START)
+
+# The demo mission's own end: three of the demo level's ten items counted
+# on the HUD's item bar (the level's counter entity, viewport 0).
+DEMO_ITEM_COUNT = """\
+TriggerMapEntity("ItemCounter")
+TriggerMapEntity("ItemCounter")
+TriggerMapEntity("ItemCounter")
+"""
 
 # The demo race (tools/run.sh --mission=DemoRace --mission-type=12
 # --laps=2): the demo mission's level and bike, then the three AI riders of
@@ -979,7 +983,7 @@ def run_tool(tool, arguments):
 
 def main(write, level_tool, content):
     write(LEVEL + "/Scripts/Demo.luc", LEVEL_SCRIPT.encode("ascii"))
-    write(LEVEL + "/Scripts/DemoMission.luc", MISSION_SCRIPT.encode("ascii"))
+    write(LEVEL + "/Scripts/DemoMission.luc", (MISSION_SCRIPT + DEMO_ITEM_COUNT).encode("ascii"))
     write(LEVEL + "/Scripts/DevMission.luc", DEV_MISSION_SCRIPT.encode("ascii"))
     write(LEVEL + "/Scripts/RestartMission.luc", RESTART_MISSION_SCRIPT.encode("ascii"))
     for count in (2, 3, 4):

@@ -59,7 +59,10 @@ TEST_F(HudTest, SlotTablePerMissionType) {
     EXPECT_EQ(hud->GetElement(kHudStatsTable) != nullptr, expected[3] == '1');
     EXPECT_EQ(hud->GetElement(kHudBonusGameScores) != nullptr, expected[4] == '1');
     EXPECT_EQ(hud->GetElement(kHudScoreWatcherBar) != nullptr, expected[10] == '1');
-    EXPECT_EQ(hud->GetElement(kHudNitroGauge), nullptr);
+    for (int32_t i :
+         {kHudNitroGauge, kHudZFGauge, kHudLapsBar, kHudRadar, kHudNotices, kHudPlayerItemBar0, kHudPlayerItemBar1}) {
+      EXPECT_EQ(hud->GetElement(i) != nullptr, expected[size_t(i)] == '1') << i;
+    }
   }
 }
 
@@ -157,8 +160,8 @@ TEST_F(HudTest, BadSlotsAndViewportsAreRefused) {
   EXPECT_FALSE(hud->CreateElement(99));
   EXPECT_EQ(hud->GetElement(17), nullptr);
   // Empty slots are skipped.
-  EXPECT_TRUE(hud->HideElement(kHudNitroGauge, true));
-  EXPECT_FALSE(hud->IsElementHidden(kHudNitroGauge));
+  EXPECT_TRUE(hud->HideElement(kHudStatsTable, true));
+  EXPECT_FALSE(hud->IsElementHidden(kHudStatsTable));
 }
 
 TEST_F(HudTest, TheHooksReachEveryViewportsHud) {

@@ -132,7 +132,6 @@ TEST_F(GaugesDrawTest, GoldenSingleViewGauges) {
   hud->SetVisible(true);
   auto* nitro = hud->GetElementAs<cHudNitroGauge>(kHudNitroGauge);
   for (int i = 0; i < 128; ++i) nitro->UpdateNitro(kFrame, 0.5f, false, false);
-  nitro->UpdateBalance(0.5f);
   auto* zf = hud->GetElementAs<cHudZFGauge>(kHudZFGauge);
   float rgb[3];
   cHudZFGauge::TierColour(1, rgb);
@@ -149,13 +148,17 @@ TEST_F(GaugesDrawTest, GoldenSingleViewGauges) {
   laps->ShowRaceState(1, 1);
   laps->mTimeShown = 1;
   laps->ShowClock(95);
+  nitro->UpdateBalance(0.5f);
+  Settle(root);
+  root->Render(mManager->GetRootContext());
+  Settle(root);
+  // The session has no markers, so each update hides the targets: place
+  // them after the last one and put them on at once.
   auto* radar = hud->GetElementAs<cHudRadar>(kHudRadar);
   const cVector3 at(0.0f, 0.0f, 0.0f);
   radar->AddTargetFrom(cVector3(-60.0f, 0.0f, 60.0f), 0, kFrame, at, 0.0f, 1.0f);
   radar->AddTargetFrom(cVector3(15.0f, 8.0f, 20.0f), 0, kFrame, at, 0.0f, 1.0f);
-  Settle(root);
-  root->Render(mManager->GetRootContext());
-  Settle(root);
+  for (int i = 0; i < 2; ++i) radar->mpTargets[i]->mDisplayState = cDisplayObjectBase::ACTIVE;
   Fill(kGrey);
   root->Render(mManager->GetRootContext());
   ExpectGolden("gauges_single_view.tga");

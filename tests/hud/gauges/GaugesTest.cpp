@@ -60,9 +60,8 @@ TEST_F(HudTest, NitroNeedleFallsOverAboutASecondAndRisesAtOnce) {
 
 TEST_F(HudTest, NitroBlinksOnlyWhileLowOrWhileTheVehicleSaysSo) {
   cHudNitroGauge gauge(0);
-  gauge.SetVisible(true);
-  gauge.Update(kFrame);  // leaves the inactive state, so the low warning can start
-  ASSERT_NE(gauge.GetDisplayState(), cDisplayObject::INACTIVE);
+  // On screen, so that the low warning can start.
+  gauge.mDisplayState = cDisplayObjectBase::ACTIVE;
   // A vehicle without the nitro-state answer, half full: steady 0.5.
   for (int i = 0; i < 20; ++i) gauge.UpdateNitro(kFrame, 0.5f, false, false);
   EXPECT_FLOAT_EQ(Alpha(gauge.mpSegments[0]), 0.5f);

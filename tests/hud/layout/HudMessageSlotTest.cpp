@@ -132,7 +132,8 @@ TEST_F(HudTest, AHudThatGoesLeavesNoBarBehindInTheMessageSlot) {
   HudMessageSlot* slot = HudMessageSlot::Get();
   Hud* first = Hud::Create(1);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(slot->GetCount(1), 1);
+  // The item-collect bar and the laps bar's holder.
+  EXPECT_EQ(slot->GetCount(1), 2);
   first->Render(cDisplayContext());
   delete first;
   EXPECT_EQ(slot->GetCount(1), 0);

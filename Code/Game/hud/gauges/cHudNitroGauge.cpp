@@ -8,7 +8,6 @@
 #include "game/controls/Player.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
-#include "hud/frame/Frame.h"
 #include "hud/gauges/GaugeParts.h"
 #include "hud/gauges/Gauges.h"
 #include "hud/layout/Layout.h"
@@ -17,6 +16,9 @@
 using namespace gauges;
 
 namespace {
+
+// The game-mode word of a multiplayer game.
+constexpr int32_t kGameModeMultiplayer = 5;
 
 // The dial in pixels of the 640 × 480 screen: its centre, the ring's radius
 // and the pieces' sizes (the art of "GUI/nitro" is drawn to them).
@@ -43,7 +45,7 @@ void Show(cDisplayObject* object, bool shown) {
 }  // namespace
 
 cHudNitroGauge::cHudNitroGauge(int32_t viewport) : cDisplayObject(nullptr), mViewport(viewport) {
-  mReduced = GetHudSwitches().mGameMode == Hud::kGameModeMultiplayer && HudViewportCount() > 1 ? 1 : 0;
+  mReduced = GetHudSwitches().mGameMode == kGameModeMultiplayer && HudViewportCount() > 1 ? 1 : 0;
   if (mReduced != 0) {
     BuildReduced();
   } else {
@@ -208,7 +210,7 @@ void cHudNitroGauge::UpdateBalance(float balance) {
   Show(mpBalanceArrow, true);
   if (mpBalanceArrow == nullptr) return;
   const float b = std::fabs(balance);
-  const bool multiplayer = GetHudSwitches().mGameMode == Hud::kGameModeMultiplayer && HudViewportCount() > 1;
+  const bool multiplayer = GetHudSwitches().mGameMode == kGameModeMultiplayer && HudViewportCount() > 1;
   cRect place;
   if (!multiplayer) {
     place = Px(211, 308.0f - 120.0f * b, 19, 19);

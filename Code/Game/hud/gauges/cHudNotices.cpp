@@ -16,7 +16,7 @@
 #include "hud/elements/Elements.h"
 #include "hud/gauges/GaugeParts.h"
 #include "hud/gauges/Gauges.h"
-#include "render/device/cTexture.h"
+#include "render/device/Device.h"
 #include "vehicles/Vehicle.h"
 
 using namespace gauges;

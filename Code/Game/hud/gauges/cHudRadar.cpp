@@ -13,7 +13,7 @@
 #include "hud/gauges/GaugeParts.h"
 #include "hud/gauges/Gauges.h"
 #include "hud/layout/Layout.h"
-#include "render/camera/RenderCamera.h"
+#include "render/camera/Camera.h"
 #include "vehicles/Rider.h"
 #include "vehicles/Vehicle.h"
 #include "worldfx/cameras/cCameraDirector.h"

@@ -20,6 +20,7 @@
 #include "Platform/System.h"
 #include "core/lua/Lua.h"
 #include "fuzz/support/QuietLog.h"
+#include "game/controls/Player.h"
 #include "game/controls/PlayerSession.h"
 #include "game/session/GameSession.h"
 #include "script/ScriptBindings.h"

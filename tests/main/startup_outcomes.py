@@ -351,7 +351,7 @@ DEMO_LEVEL_STEPS = [
     "LoadSkyDome: sky dome sky_dome.rom made",
     "LoadSkyDomeClouds: cloud layer sky_clouds.rom added",
     "LevelSetup: smasher box01 placed at (5.0000000, -7.9700003, 5.0000000)",
-    "LevelSetup: Levels\\Demo loaded: 6 world objects, 0 instances placed, 2 halos, collision skin of 342 "
+    "LevelSetup: Levels\\Demo loaded: 6 world objects, 0 instances placed, 3 halos, collision skin of 342 "
     "triangles, 5 camera boxes",
     "In-game: entered (the world settled); sub-state 4",
     "Host: 2 frames run; leaving the game",

@@ -186,6 +186,10 @@ TEST_F(LuaSoundTableTest, KeptNamesDoNothingAndTheDebugSwitchesAreSet) {
   ASSERT_EQ(Run("Sound.WantOneShotDebugInfo(false)\nSetSoundVolume(1, 1, 0.5)\n", 1), "");
   EXPECT_EQ(mpSound->GetOneShotDebugInfo(), 0);
   EXPECT_FLOAT_EQ(mpSound->GetSpeechVolume(), 0.5f);
+  // A sound set outside the eight is refused.
+  ASSERT_EQ(Run("Sound.InitSoundVehicleEngine(8)\nSound.ClearSoundVehicleEngine(-1)\n"), "");
+  ASSERT_EQ(gWarnings.size(), 2u);
+  EXPECT_NE(gWarnings[0].find("8 is outside 0 to 7"), std::string::npos) << gWarnings[0];
 }
 
 // The world ambience counts the names it finds; the "1" name decides; a

@@ -280,15 +280,21 @@ EngineSoundEmitter* EngineOfSet(int32_t n) {
   return set != nullptr ? set->GetEngine() : nullptr;
 }
 
+// A set number outside the eight is refused with a message; an empty set
+// does nothing.
 int InitSoundVehicleEngine(lua_State* L) {
   LuaCheckArgs(L, 1, N);
-  if (EngineSoundEmitter* engine = EngineOfSet(LuaArgInt(L, 1))) engine->StartLayers();
+  int32_t set = 0;
+  if (!LuaArgRange(L, 1, "Sound.InitSoundVehicleEngine", 0, GameSoundSystem::kSoundSetSlots - 1, &set)) return 0;
+  if (EngineSoundEmitter* engine = EngineOfSet(set)) engine->StartLayers();
   return 0;
 }
 
 int ClearSoundVehicleEngine(lua_State* L) {
   LuaCheckArgs(L, 1, N);
-  if (EngineSoundEmitter* engine = EngineOfSet(LuaArgInt(L, 1))) engine->StopLayers();
+  int32_t set = 0;
+  if (!LuaArgRange(L, 1, "Sound.ClearSoundVehicleEngine", 0, GameSoundSystem::kSoundSetSlots - 1, &set)) return 0;
+  if (EngineSoundEmitter* engine = EngineOfSet(set)) engine->StopLayers();
   return 0;
 }
 

@@ -197,6 +197,8 @@ cJukeboxPage::cJukeboxPage(const cRect& rect, const char* id, uint32_t flags) : 
     mpLegend->SetEntry(0, -1, true);
     mpLegend->SetEntry(12, -1, true);
   }
+  // The page owns the legend as a child, as the menus do.
+  extras::Add(this, mpLegend);
 
   cDOWidget* panel = DisplaySprite(cRect{-0.8531f, -0.6575f, 1.7125f, 1.1958f}, "JUKE_PANEL", "GUI/jukebox", nullptr);
   extras::Add(this, panel);

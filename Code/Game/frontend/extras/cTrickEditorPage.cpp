@@ -188,6 +188,8 @@ cTrickEditorPage::cTrickEditorPage(const cRect& rect, const char* id, uint32_t f
     }
     if (cDOWidget* icon = mpLegend->GetEntryIcon(14)) icon->SetAlphaFade(kLegendFade);
   }
+  // The page owns the legend as a child, as the menus do.
+  extras::Add(this, mpLegend);
 
   for (int32_t i = 0; i < kWindowRows; ++i) {
     if (mpSlotLabels[i] == nullptr) continue;

@@ -11,6 +11,9 @@
 #include "physics/vehicle/VehiclePart.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "physics/vehicle/cWheel.h"
+#include "vehicles/Atv.h"
+#include "vehicles/Car.h"
+#include "vehicles/Kart.h"
 #include "vehicles/Motorbike.h"
 #include "vehicles/Vehicle.h"
 #include "vehicles/VehiclePlayer.h"
@@ -100,6 +103,7 @@ void VehicleEmitterView::Refresh() {
     out.mPartPosition = part != nullptr ? part->mPosition : out.mCentre;
   }
   mOutletCount = v->mExhaustPointCount;
+  mbHasExhaust = v->mExhaustPointCount > 0 ? 1 : 0;
   for (int32_t i = 0; i < kOutlets; ++i) v->GetAttachPointWorld(mOutlets[i], i);
   for (int32_t i = 0; i < 3; ++i) mLightColour[i] = v->mTint[i];
   float nearest = VehicleRenderHooks::kFar;
@@ -124,6 +128,9 @@ void VehicleEmitterView::Refresh() {
 
 EffectEmitter* MakeFamilyEmitter(Vehicle* vehicle, EmitterVehicle* view) {
   if (dynamic_cast<Motorbike*>(vehicle) != nullptr) return new (std::nothrow) EffectEmitterBike(view);
+  if (dynamic_cast<Atv*>(vehicle) != nullptr) return new (std::nothrow) EffectEmitterATV(view);
+  if (dynamic_cast<Car*>(vehicle) != nullptr) return new (std::nothrow) EffectEmitterCar(view);
+  if (dynamic_cast<Kart*>(vehicle) != nullptr) return new (std::nothrow) EffectEmitterKart(view);
   return nullptr;
 }
 

@@ -138,12 +138,9 @@ EffectEmitter* MakeFamilyEmitter(Vehicle* vehicle, EmitterVehicle* view) {
 // frame with the hidden flag as the stop flag.
 class cVehicleEffects {
  public:
-  explicit cVehicleEffects(Vehicle* vehicle) : mView(vehicle) {
-    mView.Refresh();
-    mpEmitter = MakeFamilyEmitter(vehicle, &mView);
-    if (mpEmitter != nullptr) mpEmitter->SetupAll();
-    mpBoundManager = ParticleManager::GetInstance();
-  }
+  // Nothing is bound or read here: vehicles may be made on the loading
+  // thread, and what the emitter binds and draws must not follow its pace.
+  explicit cVehicleEffects(Vehicle* vehicle) : mView(vehicle) { mpEmitter = MakeFamilyEmitter(vehicle, &mView); }
   ~cVehicleEffects() { delete mpEmitter; }
   void Load() {
     if (mpEmitter != nullptr && !mbLoaded) {
@@ -153,10 +150,12 @@ class cVehicleEffects {
   }
   void Update(float dt, uint32_t hidden) {
     if (mpEmitter == nullptr) return;
-    // A vehicle made before the level's particle manager (or kept across a
-    // reload) binds once the manager it last bound against has changed.
-    if (ParticleManager::GetInstance() != mpBoundManager) {
-      mpBoundManager = ParticleManager::GetInstance();
+    // Bound on the game thread against the level's own particle manager,
+    // again only when the level's manager is another one.
+    const cEffectsManager* effects = GetEffectsManager();
+    ParticleManager* level = effects != nullptr ? effects->mpParticles : nullptr;
+    if (level != nullptr && level != mpBoundManager && level == ParticleManager::GetInstance()) {
+      mpBoundManager = level;
       mpEmitter->SetupAll();
     }
     Load();

@@ -15,7 +15,7 @@ using namespace particletest;
 // A plain system: colour 0x80 alpha, bytes 0x40 0x80 0xFF; Height 0.5, Life 2.
 std::string Plain(const std::string& name, int capacity = 20) {
   return System(name, capacity,
-                Flat() +
+                Behaviour("cBehaviourLifetime") + Flat() +
                     Initialiser("cInitialiserFixARGB", "ValueName=\"Colour\"",
                                 "<Value R=\"0.2509804\" G=\"0.5019608\" B=\"1\" A=\"0.5019608\"/>") +
                     Initialiser("cInitialiserFixF32", "ValueName=\"Height\" Value=\"0.5\"") +
@@ -178,7 +178,10 @@ TEST_F(EffectEmitterTest, CrashBurstByTimeAndStrength) {
     EXPECT_EQ(Live("Fire_explosion_1"), c.explosion) << c.strength << " at " << c.time;
   }
   // The particle sits at the crash plus its own initialised offset.
+  mEmitter.mCrashTime = 0.5f;
+  mEmitter.UpdateCrash(&at);
   cParticleSystem* bolt = Find("Bolt");
+  ASSERT_EQ(bolt->GetLiveCount(), 1);
   EXPECT_EQ(Channel<cVector3>(bolt, bolt->GetFirstLiveParticle(), "Position").x, 10.0f);
 }
 

@@ -56,7 +56,7 @@ class BikeReplayTest : public ::testing::Test {
     std::string text;
     for (const char* name :
          {"Exhaust", "Nitro", "CrashFire", "CrashSmoke", "Bolt", "Washer", "Frag1", "Fire_explosion_1"})
-      text += particletest::System(name, 50, particletest::Flat());
+      text += particletest::System(name, 50, particletest::Behaviour("cBehaviourLifetime") + particletest::Flat());
     ASSERT_TRUE(particletest::LoadText(mLoader, particletest::File(text)));
     mVehicle.mCameraDistance = 0.0f;
     mVehicle.mOutletCount = 1;

@@ -11,6 +11,9 @@
 #include "physics/vehicle/VehiclePart.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "physics/vehicle/cWheel.h"
+#include "vehicles/Atv.h"
+#include "vehicles/Car.h"
+#include "vehicles/Kart.h"
 #include "vehicles/Motorbike.h"
 #include "vehicles/Vehicle.h"
 #include "vehicles/VehiclePlayer.h"
@@ -100,6 +103,7 @@ void VehicleEmitterView::Refresh() {
     out.mPartPosition = part != nullptr ? part->mPosition : out.mCentre;
   }
   mOutletCount = v->mExhaustPointCount;
+  mbHasExhaust = v->mExhaustPointCount > 0 ? 1 : 0;
   for (int32_t i = 0; i < kOutlets; ++i) v->GetAttachPointWorld(mOutlets[i], i);
   for (int32_t i = 0; i < 3; ++i) mLightColour[i] = v->mTint[i];
   float nearest = VehicleRenderHooks::kFar;
@@ -124,6 +128,9 @@ void VehicleEmitterView::Refresh() {
 
 EffectEmitter* MakeFamilyEmitter(Vehicle* vehicle, EmitterVehicle* view) {
   if (dynamic_cast<Motorbike*>(vehicle) != nullptr) return new (std::nothrow) EffectEmitterBike(view);
+  if (dynamic_cast<Atv*>(vehicle) != nullptr) return new (std::nothrow) EffectEmitterATV(view);
+  if (dynamic_cast<Car*>(vehicle) != nullptr) return new (std::nothrow) EffectEmitterCar(view);
+  if (dynamic_cast<Kart*>(vehicle) != nullptr) return new (std::nothrow) EffectEmitterKart(view);
   return nullptr;
 }
 
@@ -131,12 +138,9 @@ EffectEmitter* MakeFamilyEmitter(Vehicle* vehicle, EmitterVehicle* view) {
 // frame with the hidden flag as the stop flag.
 class cVehicleEffects {
  public:
-  explicit cVehicleEffects(Vehicle* vehicle) : mView(vehicle) {
-    mView.Refresh();
-    mpEmitter = MakeFamilyEmitter(vehicle, &mView);
-    if (mpEmitter != nullptr) mpEmitter->SetupAll();
-    mpBoundManager = ParticleManager::GetInstance();
-  }
+  // Nothing is bound or read here: vehicles may be made on the loading
+  // thread, and what the emitter binds and draws must not follow its pace.
+  explicit cVehicleEffects(Vehicle* vehicle) : mView(vehicle) { mpEmitter = MakeFamilyEmitter(vehicle, &mView); }
   ~cVehicleEffects() { delete mpEmitter; }
   void Load() {
     if (mpEmitter != nullptr && !mbLoaded) {
@@ -146,10 +150,12 @@ class cVehicleEffects {
   }
   void Update(float dt, uint32_t hidden) {
     if (mpEmitter == nullptr) return;
-    // A vehicle made before the level's particle manager (or kept across a
-    // reload) binds once the manager it last bound against has changed.
-    if (ParticleManager::GetInstance() != mpBoundManager) {
-      mpBoundManager = ParticleManager::GetInstance();
+    // Bound on the game thread against the level's own particle manager,
+    // again only when the level's manager is another one.
+    const cEffectsManager* effects = GetEffectsManager();
+    ParticleManager* level = effects != nullptr ? effects->mpParticles : nullptr;
+    if (level != nullptr && level != mpBoundManager && level == ParticleManager::GetInstance()) {
+      mpBoundManager = level;
       mpEmitter->SetupAll();
     }
     Load();

@@ -5,6 +5,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "core/shell/Shell.h"
+#include "game/HudHooks.h"
 #include "game/ai/AIDriverBrain.h"
 #include "game/controls/Driver.h"
 #include "game/controls/Player.h"
@@ -90,6 +91,9 @@ class SessionMapEntityServices final : public MapEntityServices {
   void BeginRaceStart() override {
     if (cInGame* game = GetInGame()) game->BeginRaceStart();
   }
+  // The trick display of the slot's viewport.
+  int32_t GetTrickDisplayTotal(int32_t slot) override { return GetHudHooks().GetTrickLinePoints(slot); }
+  void SetTrickDisplayLineValue(int32_t slot, int32_t value) override { GetHudHooks().SetTrickLineValue(slot, value); }
 
   // ---- Missions, cutscenes and zones ----
   int32_t GetInGameSubState() override {

@@ -19,6 +19,11 @@ namespace {
 cViewportMessage* gpMessage = nullptr;
 HudScreenMakers gScreenMakers;
 
+cHudTrickDisplay* TricksOf(int32_t viewport) {
+  Hud* hud = GetViewportHud(viewport);
+  return hud != nullptr ? hud->GetElementAs<cHudTrickDisplay>(kHudTrickDisplay) : nullptr;
+}
+
 cHudScreenFade* FadeOf(int32_t viewport) {
   Hud* hud = GetViewportHud(viewport);
   return hud != nullptr ? hud->GetElementAs<cHudScreenFade>(kHudScreenFade) : nullptr;
@@ -32,6 +37,13 @@ class HudFrameHooks : public HudHooks {
   }
   void UnsubscribeHud(cDisplayObject* hud) override {
     if (Hud* h = dynamic_cast<Hud*>(hud)) h->UnsubscribePlayerEvents();
+  }
+  int32_t GetTrickLinePoints(int32_t viewport) override {
+    const cHudTrickDisplay* tricks = TricksOf(viewport);
+    return tricks != nullptr ? tricks->GetCurrentLinePoints() : 0;
+  }
+  void SetTrickLineValue(int32_t viewport, int32_t value) override {
+    if (cHudTrickDisplay* tricks = TricksOf(viewport)) tricks->SetLineValue(value);
   }
   bool CanShowUnlockNotice() override {
     const Hud* hud = GetViewportHud(0);
@@ -166,10 +178,7 @@ class HudPlayerOps : public PlayerHudOps {
   int32_t GetFadeState(int32_t viewport) override { return gHooks.GetFadeState(viewport); }
   // The player's result clears the rows of its viewport's trick display.
   void FlagResults(int32_t viewport) override {
-    Hud* hud = GetViewportHud(viewport);
-    if (cHudTrickDisplay* tricks = hud != nullptr ? hud->GetElementAs<cHudTrickDisplay>(kHudTrickDisplay) : nullptr) {
-      tricks->mClearRequest = 1;
-    }
+    if (cHudTrickDisplay* tricks = TricksOf(viewport)) tricks->mClearRequest = 1;
   }
 };
 

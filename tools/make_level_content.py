@@ -354,12 +354,9 @@ QuickLoadLevel(0, 0, "Demo")
 # The pad in port 0 for tools/run.sh --pad-script: it opens the throttle (A),
 # steers left, right and straight, bails with the respot button (black) while
 # riding, presses start to pause and again to go on, lets the throttle go,
-# and presses A again to respot; then rides the low ramp again with two
-# tricks in one jump (the trick rows and the subtotal), turns hard left into
-# the long wall (the bail view, the readouts, x-rays and the blood bag) and
-# respots. Seconds from the first frame.
+# and presses A again to respot. Seconds from the first frame.
 DEMO_RIDE_PAD = """\
-# The demo ride (tools/run.sh --skip-menus --frames=1600 --pad-script=Content/Host/DemoRide.pad).
+# The demo ride (tools/run.sh --skip-menus --frames=600 --pad-script=Content/Host/DemoRide.pad).
 0.0 0 insert
 0.5 0 press A
 2.0 0 stick LX -16000
@@ -374,20 +371,6 @@ DEMO_RIDE_PAD = """\
 8.5 0 release A
 9.0 0 press A
 9.2 0 release A
-10.0 0 press A
-12.0 0 press X
-12.0 0 stick LY 24000
-12.5 0 release X
-12.5 0 stick LY 0
-12.6 0 press X
-12.6 0 stick LX -24000
-13.1 0 release X
-13.1 0 stick LX 0
-14.5 0 stick LX -32000
-15.1 0 stick LX 0
-20.0 0 release A
-24.0 0 press A
-24.2 0 release A
 """
 
 # The pad in port 0 for a ride into the breakable boxes (tests/main/

@@ -398,6 +398,9 @@ TEXTS.update({
     "TRICK_PEDCHASE": "Pedestrian hit",
     "TRICK_POWERSLIDE": "Powerslide",
 })
+
+# The trick display's rows: the flip parts.
+TEXTS.update({"TRICK_HALF_FLIP": "Half flip", "TRICK_FLIP": "Flip"})
 TEXTS.update({"BONUS_%s_%s" % (side, hurt): "%s %s %s!" % (side.capitalize(), limb, hurt.lower())
               for side, limb, hurt in [
                   ("LEFT", "ankle", "BREAK"), ("RIGHT", "ankle", "BREAK"),

@@ -21,6 +21,8 @@ cDisplayObject* HudHooks::CreateHud(int32_t) { return nullptr; }
 void HudHooks::SubscribeHud(cDisplayObject*, Player*) {}
 void HudHooks::UnsubscribeHud(cDisplayObject*) {}
 bool HudHooks::CanShowUnlockNotice() { return false; }
+int32_t HudHooks::GetTrickLinePoints(int32_t) { return 0; }
+void HudHooks::SetTrickLineValue(int32_t, int32_t) {}
 void HudHooks::HideAll(bool) {}
 void HudHooks::ShowAll(bool) {}
 void HudHooks::SetHudOn(bool) {}

@@ -39,6 +39,10 @@ class HudHooks {
   virtual void UnsubscribeHud(cDisplayObject* hud);
   // Viewport 0's Hud lets an unlock notice show (false without a HUD).
   virtual bool CanShowUnlockNotice();
+  // The viewport's trick display: the points of its current row (0 without
+  // one), and a row value that makes those points blink.
+  virtual int32_t GetTrickLinePoints(int32_t viewport);
+  virtual void SetTrickLineValue(int32_t viewport, int32_t value);
 
   // ---- Every viewport's Hud ----
   // Hud::HideAll / Hud::ShowAll (the pause).

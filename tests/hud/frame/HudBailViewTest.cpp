@@ -135,6 +135,32 @@ TEST_F(HudBailViewTest, SplitScreenClearsTheTrickDisplaysCrashSwitches) {
   }
 }
 
+TEST_F(HudBailViewTest, TheGameReachesTheViewportsTrickDisplayThroughTheHooks) {
+  ASSERT_TRUE(viewport->AddHud());
+  Hud* hud = GetViewportHud(0);
+  ASSERT_NE(hud, nullptr);
+  cHudTrickDisplay* tricks = hud->GetElementAs<cHudTrickDisplay>(kHudTrickDisplay);
+  ASSERT_NE(tricks, nullptr);
+  // What the game's render host does for Viewport::AddHud and SetDriver.
+  GetHudHooks().SubscribeHud(hud, player.get());
+  EXPECT_EQ(player->GetEvents().CountListeners(PlayerEvents::kBloodMark), 1);
+  EXPECT_EQ(GetHudHooks().GetTrickLinePoints(0), 0);
+  Open(4, 320);
+  tricks->Update(kFrame);
+  EXPECT_EQ(GetHudHooks().GetTrickLinePoints(0), 320);
+  GetHudHooks().SetTrickLineValue(0, 7);
+  EXPECT_EQ(tricks->mpLines[0]->mLineValue, 7);
+  // The player's result clears the rows at the next update.
+  GetPlayerHudOps().FlagResults(0);
+  EXPECT_EQ(tricks->mClearRequest, 1);
+  player->mbResultShown = 1;
+  tricks->Update(kFrame);
+  EXPECT_FALSE(tricks->mpLines[0]->IsVisible());
+  EXPECT_EQ(tricks->mClearRequest, 0);
+  GetHudHooks().UnsubscribeHud(hud);
+  EXPECT_EQ(player->GetEvents().CountListeners(PlayerEvents::kBloodMark), 0);
+}
+
 class TurnMode : public GameMode {
  public:
   int32_t Update(float) override { return mState; }

@@ -100,6 +100,9 @@ class SessionMapEntityServices final : public MapEntityServices {
   void BeginRaceStart() override {
     if (cInGame* game = GetInGame()) game->BeginRaceStart();
   }
+  // The trick display of the slot's viewport.
+  int32_t GetTrickDisplayTotal(int32_t slot) override { return GetHudHooks().GetTrickLinePoints(slot); }
+  void SetTrickDisplayLineValue(int32_t slot, int32_t value) override { GetHudHooks().SetTrickLineValue(slot, value); }
 
   // ---- Missions, cutscenes and zones ----
   int32_t GetInGameSubState() override {

@@ -30,6 +30,11 @@ cHudZFGauge* GaugeOf(int32_t viewport) {
   return hud != nullptr ? hud->GetElementAs<cHudZFGauge>(kHudZFGauge) : nullptr;
 }
 
+cHudTrickDisplay* TricksOf(int32_t viewport) {
+  Hud* hud = GetViewportHud(viewport);
+  return hud != nullptr ? hud->GetElementAs<cHudTrickDisplay>(kHudTrickDisplay) : nullptr;
+}
+
 cHudScreenFade* FadeOf(int32_t viewport) {
   Hud* hud = GetViewportHud(viewport);
   return hud != nullptr ? hud->GetElementAs<cHudScreenFade>(kHudScreenFade) : nullptr;
@@ -43,6 +48,13 @@ class HudFrameHooks : public HudHooks {
   }
   void UnsubscribeHud(cDisplayObject* hud) override {
     if (Hud* h = dynamic_cast<Hud*>(hud)) h->UnsubscribePlayerEvents();
+  }
+  int32_t GetTrickLinePoints(int32_t viewport) override {
+    const cHudTrickDisplay* tricks = TricksOf(viewport);
+    return tricks != nullptr ? tricks->GetCurrentLinePoints() : 0;
+  }
+  void SetTrickLineValue(int32_t viewport, int32_t value) override {
+    if (cHudTrickDisplay* tricks = TricksOf(viewport)) tricks->SetLineValue(value);
   }
   bool CanShowUnlockNotice() override {
     const Hud* hud = GetViewportHud(0);
@@ -253,10 +265,7 @@ class HudPlayerOps : public PlayerHudOps {
   }
   // The player's result clears the rows of its viewport's trick display.
   void FlagResults(int32_t viewport) override {
-    Hud* hud = GetViewportHud(viewport);
-    if (cHudTrickDisplay* tricks = hud != nullptr ? hud->GetElementAs<cHudTrickDisplay>(kHudTrickDisplay) : nullptr) {
-      tricks->mClearRequest = 1;
-    }
+    if (cHudTrickDisplay* tricks = TricksOf(viewport)) tricks->mClearRequest = 1;
   }
 };
 

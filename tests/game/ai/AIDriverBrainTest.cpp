@@ -256,10 +256,16 @@ TEST_F(AIDriverBrainTest, AStuckRacerRespotsOnItsPathAndItsLapCountsIt) {
   EXPECT_NEAR(racer.mPosition.z, 30.0f, 2.0f);
   EXPECT_NEAR(racer.mPosition.y, 1.0f, 1e-4f);
   EXPECT_LT(racer.Orientation()[2].z, -0.99f);
+  // Still held where it landed: it gets the time to settle first (4 s,
+  // not 2) before the next respot.
+  Run(3.8f);
+  EXPECT_EQ(racer.mRespots, 1);
+  Run(0.4f);
+  EXPECT_EQ(racer.mRespots, 2);
   const float distance = racer.mBrain->mPathDistance;
   racer.mbBlocked = false;
   Run(3.0f);
-  EXPECT_EQ(racer.mRespots, 1);
+  EXPECT_EQ(racer.mRespots, 2);
   EXPECT_GT(racer.mBrain->mPathDistance, distance);
 }
 

@@ -22,6 +22,7 @@ constexpr float kMarker = 1e-6f;
 // Above the path's node (nodes lie on the ground) so a respotted vehicle
 // drops onto its wheels.
 constexpr float kRespotLift = 1.0f;
+constexpr float kRespotSettle = 2.0f;  // seconds of race clock
 constexpr float kFiveMph = 2.2347221f;
 constexpr float kTenMph = 4.4694443f;
 constexpr float kFifteenMph = 6.704167f;
@@ -598,7 +599,10 @@ void AIDriverBrain::ResetAfterRespot() {
     mOrientation = self.mOrientation;
   }
   ClearFrameValues();
-  mStuckClock = GetAIRaceServices().GetRaceClock();
+  // A respotted vehicle drops onto its wheels and takes a moment to get
+  // going: the first stuck check after a respot waits that much longer, or
+  // a racer could be respotted again and again where it lands.
+  mStuckClock = GetAIRaceServices().GetRaceClock() + kRespotSettle;
   mStuckPosition = mPosition;
   mCatchUpFactor = MaxFactor();
   mPathDistance = 0.0f;

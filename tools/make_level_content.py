@@ -296,6 +296,10 @@ TriggerMapEntity("Grid2")
 TriggerMapEntity("Grid3")
 LoadingFinalise()
 EndLoadingScreen()
+-- The bike waits beside the line: the AI riders race it at full pace
+-- rather than easing off to keep near it.
+SetMinCatchupFactor(1.0)
+SetDevilsMinCatchupFactor(1.0)
 State.StartMission()
 print("Demo race: started")
 SetViewportDriver(0, 0)
@@ -1183,18 +1187,19 @@ DEMO_ROAD = ([(-70.0, -9.0, -30.0 + 30.0 * i) for i in range(8)] +
 # Loop nodes: position, the half-widths on the negative and positive side
 # (the positive side is the rider's left), the jump-boost marker (the
 # kicker's run-up to the table), the air-trick marker (over the table) and
-# the speed limit in mph (slow round the ends).
+# the speed limit in mph (slow round the ends, from well before them: the
+# riders brake gently).
 DEMO_LOOP = [
     ((0.0, -9.0, -6.0), 4.0, 4.0, 0, 0, 40.0),
     ((0.0, -9.0, 8.0), 4.0, 4.0, 1, 0, 40.0),
     ((0.0, -9.0, 20.0), 4.0, 4.0, 1, 1, 40.0),
-    ((0.0, -9.0, 32.0), 4.0, 4.0, 0, 1, 40.0),
-    ((0.0, -9.0, 46.0), 4.0, 4.0, 0, 0, 22.0),
-    ((-5.0, -9.0, 54.0), 3.0, 3.0, 0, 0, 18.0),
+    ((0.0, -9.0, 32.0), 4.0, 4.0, 0, 1, 30.0),
+    ((0.0, -9.0, 46.0), 4.0, 4.0, 0, 0, 15.0),
+    ((-5.0, -9.0, 54.0), 3.0, 3.0, 0, 0, 15.0),
     ((-12.0, -9.0, 54.0), 3.0, 3.0, 0, 0, 18.0),
     ((-16.0, -9.0, 46.0), 3.0, 3.0, 0, 0, 30.0),
-    ((-16.0, -9.0, 20.0), 4.0, 4.0, 0, 0, 30.0),
-    ((-16.0, -9.0, -6.0), 4.0, 4.0, 0, 0, 18.0),
+    ((-16.0, -9.0, 20.0), 4.0, 4.0, 0, 0, 22.0),
+    ((-16.0, -9.0, -6.0), 4.0, 4.0, 0, 0, 15.0),
     ((-12.0, -9.0, -14.0), 3.0, 3.0, 0, 0, 18.0),
     ((-5.0, -9.0, -14.0), 3.0, 3.0, 0, 0, 25.0),
 ]

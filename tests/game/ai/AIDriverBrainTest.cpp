@@ -122,6 +122,13 @@ class KinematicWorld : public AIRaceServices {
     racer.mHeading = 0.0f;
     racer.mSpeed = 0.0f;
   }
+  // The session's respot with the pose held for it: the racer is put there.
+  void RespotAt(int32_t slot, const cVector3& position, const cMatrix33& orientation) override {
+    RequestRespot(slot);
+    Racer& racer = mRacers[slot];
+    racer.mPosition = position;
+    racer.mHeading = std::atan2(orientation[2].x, orientation[2].z);
+  }
   void ApplyBoostImpulse(int32_t slot, float) override { ++mRacers[slot].mBoosts; }
   float GetSetting(int32_t setting) override { return mSettings[setting]; }
 
@@ -231,14 +238,35 @@ TEST_F(AIDriverBrainTest, ThreeRacersLapTheLoopWithPlacesAndLapTimes) {
   }
 }
 
-TEST_F(AIDriverBrainTest, AStuckRacerRespotsAndItsLapCountsIt) {
-  Racer& racer = mWorld.AddAI(0, *mPath, 1.0f, cVector3(0.0f, 0.0f, 2.0f));
+TEST_F(AIDriverBrainTest, AStuckRacerRespotsOnItsPathAndItsLapCountsIt) {
+  // Stuck 3 m beside the far straight (x = 40, driven towards -z), facing
+  // across it; the level's respot point lies far behind at the start.
+  mWorld.mRespotPoint = cVector3(0.0f, 0.0f, 0.0f);
+  Racer& racer = mWorld.AddAI(0, *mPath, 1.0f, cVector3(43.0f, 0.0f, 30.0f));
+  racer.mHeading = 1.5707964f;
   racer.mbBlocked = true;
   Run(racer.mBrain->mStartDelay + 1.9f);
   EXPECT_EQ(racer.mRespots, 0);
   Run(0.3f);
   EXPECT_EQ(racer.mRespots, 1);
   EXPECT_EQ(racer.mCountedRespots, 1);
+  // Back on the path where it stood, lifted clear of the ground, facing
+  // along the path; the brain follows on from there.
+  EXPECT_NEAR(racer.mPosition.x, 40.0f, 0.5f);
+  EXPECT_NEAR(racer.mPosition.z, 30.0f, 2.0f);
+  EXPECT_NEAR(racer.mPosition.y, 1.0f, 1e-4f);
+  EXPECT_LT(racer.Orientation()[2].z, -0.99f);
+  // Still held where it landed: it gets the time to settle first (4 s,
+  // not 2) before the next respot.
+  Run(3.8f);
+  EXPECT_EQ(racer.mRespots, 1);
+  Run(0.4f);
+  EXPECT_EQ(racer.mRespots, 2);
+  const float distance = racer.mBrain->mPathDistance;
+  racer.mbBlocked = false;
+  Run(3.0f);
+  EXPECT_EQ(racer.mRespots, 2);
+  EXPECT_GT(racer.mBrain->mPathDistance, distance);
 }
 
 TEST_F(AIDriverBrainTest, CatchUpEasesOffWhileAheadOfTheLeadingHuman) {

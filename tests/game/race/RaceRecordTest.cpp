@@ -168,6 +168,38 @@ TEST_F(RaceRecordTest, TheRaceFinishesWithTheHumansWhileAIRacersRideOn) {
   EXPECT_EQ(Record().Update(1.0f), RaceRecord::kStateRunning);
 }
 
+TEST_F(RaceRecordTest, ARaceOfAIRacersOnlyRunsUntilEveryOneIsThrough) {
+  Player* first = Add(0, kControllerAI);
+  Player* second = Add(1, kControllerAI);
+  Record().Reset();
+  Record().Start();
+  EXPECT_EQ(Record().Update(1.0f), RaceRecord::kStateRunning);
+  for (int32_t lap = 0; lap < 2; ++lap) Lap(first);
+  EXPECT_EQ(Record().Update(1.0f), RaceRecord::kStateRunning);
+  for (int32_t lap = 0; lap < 2; ++lap) Lap(second);
+  EXPECT_EQ(Record().Update(1.0f), RaceRecord::kStateFinished);
+  EXPECT_EQ(first->mpRaceTracker->mFinalPosition, 1);
+  EXPECT_EQ(second->mpRaceTracker->mFinalPosition, 2);
+}
+
+TEST_F(RaceRecordTest, ARespotIntoAGatePassesNoCheckpoint) {
+  Player* rider = Add(0, kControllerPad);
+  Record().Reset();
+  Record().Start();
+  RaceTracker& tracker = *rider->mpRaceTracker;
+  rider->PassCheckpoint(1, false);
+  rider->PassCheckpoint(2, false);
+  // Put back at the start line just after the last gate: no lap.
+  tracker.NoteRespot();
+  rider->PassCheckpoint(0, false);
+  EXPECT_EQ(tracker.mLap, 0);
+  EXPECT_EQ(tracker.mCheckpoint, 2);
+  // Ridden round again once the respot has settled, the line counts.
+  for (int32_t frame = 0; frame < RaceTracker::kRespotFrames; ++frame) Record().Update(0.1f);
+  rider->PassCheckpoint(0, false);
+  EXPECT_EQ(tracker.mLap, 1);
+}
+
 TEST_F(RaceRecordTest, LapsAreBoundedAndAFinishedTrackerIgnoresCheckpoints) {
   for (int32_t laps : {-3, 0, 21, 500}) {
     const RaceRecord record(laps);

@@ -37,7 +37,7 @@ class FakeWorld : public TrafficWorld {
  public:
   bool GetPlayer(int32_t slot, TrafficPlayer& player) override {
     if (slot != 0 || !mbHasPlayer) return false;
-    player.mpBody = &mPlayer;
+    player.mpBody = mpPlayerBody != nullptr ? mpPlayerBody : &mPlayer;
     player.mpVolume = nullptr;
     player.mbCrashed = mbCrashed;
     return true;
@@ -49,6 +49,7 @@ class FakeWorld : public TrafficWorld {
   bool IsReplayPlaying() override { return false; }
 
   cPhysicsBody mPlayer;
+  cPhysicsBody* mpPlayerBody = nullptr;  // in place of mPlayer
   bool mbHasPlayer = false;
   bool mbCrashed = false;
   std::vector<int32_t> mCombos;
@@ -494,12 +495,9 @@ class TrafficSceneTest : public TrafficTest {
   Ball* mpBall = nullptr;
 };
 
-TEST_F(TrafficSceneTest, ABallKnocksADrivingCarWhichComesToRestAndDrivesOnAgain) {
-  MakeRoads({200}, false, -95.0f);
-  Cars(1);
-  TrafficCarSlot& car = *Manager().GetCar(0);
-  // A box hull round the car and three spheres along its floor, as a
-  // collision file gives them.
+// The demo car on a long road: a box hull and three spheres along its
+// floor, as a collision file gives them, heavier than the ball, with drag.
+void MakeSceneCar(TrafficCarSlot& car) {
   std::vector<float> file;
   auto word = [&file](int32_t value) {
     float f;
@@ -517,31 +515,69 @@ TEST_F(TrafficSceneTest, ABallKnocksADrivingCarWhichComesToRestAndDrivesOnAgain)
   CollisionModel shape(&volume.mCompound.mHull, &volume.mCompound.mSpheres);
   ASSERT_TRUE(shape.LoadFromMemory(file.data(), file.size() * sizeof(float), cVector3(0, 0, 0)));
   car.mpVehicle->mRideOffset = cVector3(0, 0.5f, 0);
-  // The body of a traffic parameter file: heavier than the ball, with drag.
   PhysicsBodyDesc desc;
   desc.mMass = 4.0f;
   desc.mResistance = cVector3(1.0f, 1.0f, 1.0f);
   desc.mAngResistance = cVector3(2.0f, 2.0f, 2.0f);
   car.mpVehicle->mBody.SetBodyDesc(desc);
-  for (int i = 0; i < 20; ++i) Frame();
-  ASSERT_EQ(car.mpDriver->GetState(), TrafficDriver::kDriving);
-  const cVector3 at = car.GetPosition();
-  mpBall = new Ball(at + cVector3(2.5f, 0.0f, -2.0f), cVector3(0, 0, 6));
+}
 
-  bool tumbled = false, rested = false, drivesOn = false;
-  for (int frame = 0; frame < 60 * 40 && !drivesOn; ++frame) {
-    Frame();
-    const int32_t state = car.mpDriver->GetState();
-    tumbled = tumbled || state == TrafficDriver::kTumbling;
-    // At rest it is knocked, and may give up in the same substep.
-    rested = rested || (tumbled && state >= TrafficDriver::kKnocked);
-    drivesOn = rested && state == TrafficDriver::kDriving;
+TEST_F(TrafficSceneTest, ABallKnocksADrivingCarWhichComesToRestAndDrivesOnAgain) {
+  // Each hit: where the ball starts beside the driving car, its velocity,
+  // and whether the car comes to rest near enough its road and heading to
+  // drive back onto it (else it is abandoned and respawned unseen). The
+  // ball stands for player 0: the square hit counts as its touch.
+  struct Hit {
+    const char* mName;
+    cVector3 mFrom;
+    cVector3 mVelocity;
+    bool mbRejoins;
+  };
+  const Hit hits[] = {
+      {"glancing, turned beyond 35 degrees", {2.5f, 0.0f, -2.0f}, {0, 0, 6}, false},
+      {"square from behind and aside", {-5.0f, 0.0f, -0.8f}, {24, 0, 2}, true},
+  };
+  MakeRoads({200}, false, -95.0f);
+  for (const Hit& hit : hits) {
+    SCOPED_TRACE(hit.mName);
+    delete mpBall;
+    mpBall = nullptr;
+    delete mpManager;
+    mpManager = nullptr;
+    gpSceneTraffic = &Manager();
+    Cars(1);
+    TrafficCarSlot& car = *Manager().GetCar(0);
+    MakeSceneCar(car);
+    for (int i = 0; i < 20; ++i) Frame();
+    ASSERT_EQ(car.mpDriver->GetState(), TrafficDriver::kDriving);
+    const cVector3 at = car.GetPosition();
+    mpBall = new Ball(at + hit.mFrom, hit.mVelocity);
+    // The ball stands for player 0: its touch sets the hit flag and counts.
+    mWorld.mbHasPlayer = true;
+    mWorld.mpPlayerBody = &mpBall->mBody;
+    const int32_t hitsBefore = mWorld.mHits;
+
+    bool tumbled = false, rested = false, drivesOn = false, rejoined = false;
+    for (int frame = 0; frame < 60 * 40 && !drivesOn; ++frame) {
+      Frame();
+      const int32_t state = car.mpDriver->GetState();
+      tumbled = tumbled || state == TrafficDriver::kTumbling;
+      // At rest it is knocked, and may give up in the same substep.
+      rested = rested || (tumbled && state >= TrafficDriver::kKnocked);
+      rejoined = rejoined || (rested && car.mpDriver->mbRejoining != 0);
+      drivesOn = rested && state == TrafficDriver::kDriving;
+      // Once away from the ball, player 0 is far off.
+      if (rested) mWorld.mbHasPlayer = false;
+    }
+    EXPECT_TRUE(tumbled);
+    EXPECT_TRUE(rested);
+    EXPECT_TRUE(drivesOn);
+    EXPECT_EQ(rejoined, hit.mbRejoins);
+    if (hit.mbRejoins) EXPECT_GE(mWorld.mHits, hitsBefore + 1);
   }
-  EXPECT_TRUE(tumbled);
-  EXPECT_TRUE(rested);
-  // Turned by the hit beyond 35 degrees of its road, it gives up and is
-  // respawned unseen; the rejoin itself is the knocked-car test's.
-  EXPECT_TRUE(drivesOn);
+  // The square hit at least was a touch of player 0 the car felt.
+  EXPECT_GE(mWorld.mHits, 1);
+  mWorld.mpPlayerBody = nullptr;
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ constexpr int32_t kAttrJumpBoost = 2;
 constexpr int32_t kAttrAirTrick = 3;
 constexpr int32_t kAttrSpeedLimit = 4;
 constexpr float kMarker = 1e-6f;
+// Above the path's node (nodes lie on the ground) so a respotted vehicle
+// drops onto its wheels.
+constexpr float kRespotLift = 1.0f;
+constexpr float kRespotSettle = 2.0f;  // seconds of race clock
 constexpr float kFiveMph = 2.2347221f;
 constexpr float kTenMph = 4.4694443f;
 constexpr float kFifteenMph = 6.704167f;
@@ -63,6 +67,7 @@ float AIRaceServices::GetRaceClock() { return 0.0f; }
 int32_t AIRaceServices::GetLapCount() { return 1; }
 void AIRaceServices::CountRespot(int32_t) {}
 void AIRaceServices::RequestRespot(int32_t) {}
+void AIRaceServices::RespotAt(int32_t slot, const cVector3&, const cMatrix33&) { RequestRespot(slot); }
 void AIRaceServices::ApplyBoostImpulse(int32_t, float) {}
 float AIRaceServices::GetSetting(int32_t) { return -1.0f; }
 float AIRaceServices::GetMinCrashRespotTime() { return 2.0f; }
@@ -569,7 +574,7 @@ void AIDriverBrain::Think(float dt) {
     CheckStuck();
     if (mbRespotRequest != 0) {
       services.CountRespot(mSlot);
-      services.RequestRespot(mSlot);
+      RespotOnPath();
       ResetAfterRespot();
       return;
     }
@@ -594,13 +599,36 @@ void AIDriverBrain::ResetAfterRespot() {
     mOrientation = self.mOrientation;
   }
   ClearFrameValues();
-  mStuckClock = GetAIRaceServices().GetRaceClock();
+  // A respotted vehicle drops onto its wheels and takes a moment to get
+  // going: the first stuck check after a respot waits that much longer, or
+  // a racer could be respotted again and again where it lands.
+  mStuckClock = GetAIRaceServices().GetRaceClock() + kRespotSettle;
   mStuckPosition = mPosition;
   mCatchUpFactor = MaxFactor();
   mPathDistance = 0.0f;
   if (GetFollowedPath() == nullptr) return;
   mpFollower->JumpTo(0);
   FindNearestPathDistance(5.0f * mSampleSpacing, false, mPosition, false);
+}
+
+void AIDriverBrain::RespotOnPath() {
+  AIRaceServices& services = GetAIRaceServices();
+  if (GetFollowedPath() != nullptr) {
+    cVector3 at;
+    mpFollower->GetPosition(&at);
+    cMatrix33 along;
+    mpFollower->GetOrientation(&along);
+    cVector3 forward = UnitOrZero(cVector3(along[2].x, 0.0f, along[2].z), 1e-6f);
+    if (forward.Length() == 0.0f) forward = cVector3(0.0f, 0.0f, 1.0f);
+    const cVector3 up(0.0f, 1.0f, 0.0f);
+    cMatrix33 pose;
+    pose[0] = up.Cross(forward);
+    pose[1] = up;
+    pose[2] = forward;
+    services.RespotAt(mSlot, at + up * kRespotLift, pose);
+    return;
+  }
+  services.RequestRespot(mSlot);
 }
 
 // ---- Opponents and the racing line ----
@@ -759,6 +787,8 @@ void AIDriverBrain::UpdateJumpBoost() {
   }
   GetAIRaceServices().ApplyBoostImpulse(mSlot, 1.0f);
   mbBoostUsed = 1;
+  DebugPrintf("AI racer: player %d boosts off the jump at %.1f m/s\n", static_cast<int>(mSlot),
+              static_cast<double>(mSpeed));
 }
 
 int32_t AIDriverBrain::ChooseAirTrick() {
@@ -768,7 +798,9 @@ int32_t AIDriverBrain::ChooseAirTrick() {
   }
   if (mbAirTrickChosen != 0) return mAirTrick;
   mbAirTrickChosen = 1;
-  return BrainRandom().GetInt(8) + 1;
+  const int32_t trick = BrainRandom().GetInt(8) + 1;
+  DebugPrintf("AI racer: player %d tries air trick %d\n", static_cast<int>(mSlot), static_cast<int>(trick));
+  return trick;
 }
 
 bool AIDriverBrain::CheckAvoidance() {
@@ -845,7 +877,7 @@ void AIDriverBrain::Drive(float, float* controls, int32_t* stunt) {
   }
   if (mCrashTime > 0.0f) {
     if (mCrashTime > services.GetMinCrashRespotTime()) {
-      services.RequestRespot(mSlot);
+      RespotOnPath();
       ResetAfterRespot();
     }
     return;

@@ -79,6 +79,9 @@ class AIRaceServices {
   virtual void CountRespot(int32_t slot);
   // Player::RequestRespot (an AI player respots at once).
   virtual void RequestRespot(int32_t slot);
+  // RequestRespot with the vehicle put at this pose rather than at the
+  // level's respot point (by default just RequestRespot).
+  virtual void RespotAt(int32_t slot, const cVector3& position, const cMatrix33& orientation);
   virtual void ApplyBoostImpulse(int32_t slot, float strength);
   // -1.0 while a script has not set it.
   virtual float GetSetting(int32_t setting);
@@ -252,5 +255,9 @@ class AIDriverBrain {
   // A follower of the brain's path at path distance d from the start.
   void PlaceAt(PathFollower& follower, float d) const;
   cVector3 SideOf(PathFollower& follower);
+  // The racer goes back onto its path where the brain stands on it (not
+  // the level's respot point, which may lie behind or through the gates),
+  // facing along the path.
+  void RespotOnPath();
   int32_t mSlot;
 };

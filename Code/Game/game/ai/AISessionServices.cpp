@@ -62,6 +62,22 @@ class SessionServices final : public AIRaceServices {
   void RequestRespot(int32_t slot) override {
     if (Player* player = PlayerOf(slot)) player->RequestRespot();
   }
+  void RespotAt(int32_t slot, const cVector3& position, const cMatrix33& orientation) override {
+    Player* player = PlayerOf(slot);
+    if (player == nullptr) return;
+    Vehicle* vehicle = player->GetVehicle();
+    if (vehicle == nullptr) {
+      player->RequestRespot();
+      return;
+    }
+    // The pose as it stands for this respot only: the level's respot
+    // points and areas keep choosing for the racer's later respots.
+    const uint32_t fixed = vehicle->mbFixedRespot;
+    vehicle->SetRespotPoint(position, orientation);
+    vehicle->mbFixedRespot = 1;
+    player->RequestRespot();
+    vehicle->mbFixedRespot = fixed;
+  }
   void ApplyBoostImpulse(int32_t slot, float strength) override {
     Player* player = PlayerOf(slot);
     if (Vehicle* vehicle = player != nullptr ? player->GetVehicle() : nullptr) vehicle->ApplyBoostImpulse(strength);

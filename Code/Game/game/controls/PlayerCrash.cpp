@@ -20,6 +20,7 @@
 #include "game/controls/Driver.h"
 #include "game/controls/Player.h"
 #include "game/profiles/GameDataManager.h"
+#include "game/race/RaceRecord.h"
 #include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
@@ -401,6 +402,7 @@ void Player::Respot() {
   GetGameSession().SetCrashFlag(0);
 
   if (mpVehicle != nullptr) mpVehicle->Respot();
+  if (mpRaceTracker != nullptr) mpRaceTracker->NoteRespot();
   if (mpRider != nullptr) {
     // The rider's replay step: a requested restart plays again, an exit or
     // a new run throws the recording away.

@@ -24,8 +24,17 @@ void Player::PassCheckpoint(int32_t checkpoint, bool split) {
   if (record == nullptr || tracker == nullptr || record->mCheckpointCount <= 0 || IsCrashed(*this)) return;
   // A finished racer that rides on counts no more laps.
   if (tracker->mState == RaceTracker::kStateFinished) return;
+  if (tracker->IsRespotting()) {
+    DebugTrace("Race: player %d landed in gate %d at a respot; not passed\n", static_cast<int>(mPlayerNumber),
+               static_cast<int>(checkpoint));
+    return;
+  }
   if (checkpoint != (tracker->mCheckpoint + 1) % record->mCheckpointCount) return;
   tracker->mCheckpoint = checkpoint;
+  if (checkpoint != 0) {
+    DebugPrintf("Race: player %d passed checkpoint %d on lap %d\n", static_cast<int>(mPlayerNumber),
+                static_cast<int>(checkpoint), static_cast<int>(tracker->mLap + 1));
+  }
 
   if (split) {
     GameSession& session = GetGameSession();

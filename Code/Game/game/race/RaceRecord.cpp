@@ -43,7 +43,10 @@ LapRecord* RaceTracker::GetLapRecord(int32_t lap) {
   return lap >= 0 && lap < kMaxLaps && mLapRecords.Get() != nullptr ? &mLapRecords[lap] : nullptr;
 }
 
+void RaceTracker::NoteRespot() { mRespotFrames = kRespotFrames; }
+
 void RaceTracker::Update() {
+  if (mRespotFrames > 0) --mRespotFrames;
   const RaceRecord* record = GetRaceRecord();
   if (mState != kStateRacing || record == nullptr || record->mCheckpointCount <= 0) return;
   const Vehicle* vehicle = mpPlayer != nullptr ? mpPlayer->GetVehicle() : nullptr;
@@ -119,6 +122,7 @@ void RaceRecord::Reset() {
     }
   }
   mState = kStateRunning;
+  mbOthersThroughSaid = 0;
 }
 
 int32_t RaceRecord::Update(float dt) {
@@ -126,16 +130,48 @@ int32_t RaceRecord::Update(float dt) {
   if (mbRunning != 0) mClock += dt;
   bool padsDone = true;
   bool allDone = true;
+  bool anyPad = false;
+  bool othersDone = true;
   for (RaceTracker* tracker : mTrackers) {
     if (tracker == nullptr) continue;
     tracker->Update();
     const bool finished = tracker->mState == RaceTracker::kStateFinished;
+    const bool pad = IsPadPlayer(tracker);
+    anyPad = anyPad || pad;
     if (!finished) allDone = false;
-    if (!finished && IsPadPlayer(tracker)) padsDone = false;
+    if (!finished && pad) padsDone = false;
+    if (!finished && !pad) othersDone = false;
   }
   Rank();
-  if (padsDone && !(mbWaitForAll != 0 && !allDone)) mState = kStateFinished;
+  // A race of AI racers only would count as won by its humans at once:
+  // it runs until every racer is through.
+  if (!anyPad) padsDone = allDone;
+  if (padsDone && !(mbWaitForAll != 0 && !allDone)) {
+    mState = kStateFinished;
+    LogResults();
+  } else if (anyPad && othersDone && !allDone && mbOthersThroughSaid == 0) {
+    // The standings once the AI racers are through, while a human rides on.
+    mbOthersThroughSaid = 1;
+    DebugPrintf("Race: every AI racer is through; standings:\n");
+    LogResults();
+  }
   return mState;
+}
+
+void RaceRecord::LogResults() const {
+  for (int32_t place = 1; place <= kMaxTrackers; ++place) {
+    for (const RaceTracker* tracker : mTrackers) {
+      if (tracker == nullptr || tracker->mPosition != place) continue;
+      const int32_t player = tracker->mpPlayer != nullptr ? tracker->mpPlayer->mPlayerNumber : -1;
+      if (tracker->mState == RaceTracker::kStateFinished) {
+        DebugPrintf("Race: result %d: player %d, finished at %.2f s\n", static_cast<int>(place),
+                    static_cast<int>(player), static_cast<double>(tracker->mFinishTime));
+      } else {
+        DebugPrintf("Race: result %d: player %d, still racing (%d of %d laps)\n", static_cast<int>(place),
+                    static_cast<int>(player), static_cast<int>(tracker->mLap), static_cast<int>(mLapCount));
+      }
+    }
+  }
 }
 
 void RaceRecord::Rank() {

@@ -48,6 +48,11 @@ class RaceTracker {
 
   // Distance to the next checkpoint and progress; only while racing.
   void Update();
+  // The vehicle was put back at a respot point: the gates it lands in
+  // during the next kRespotFrames record updates are not passed (a respot
+  // never passes checkpoints or laps).
+  void NoteRespot();
+  bool IsRespotting() const { return mRespotFrames > 0; }
   // Null outside 0 to kMaxLaps - 1.
   LapRecord* GetLapRecord(int32_t lap);
   LapRecord* GetCurrentLapRecord() { return GetLapRecord(mLap); }
@@ -63,6 +68,8 @@ class RaceTracker {
   int32_t mFinalPosition = -1;
   float mFinishTime = 0.0f;
   float mProgress = 0.0f;
+  static constexpr int32_t kRespotFrames = 3;
+  int32_t mRespotFrames = 0;
 };
 
 class RaceRecord {
@@ -88,6 +95,8 @@ class RaceRecord {
   // dt: seconds. Returns the state.
   int32_t Update(float dt);
   void Rank();
+  // One line per ranked racer, by place, at the finish.
+  void LogResults() const;
   // The first free slot, or -1.
   int32_t Register(RaceTracker* tracker);
   void Unregister(RaceTracker* tracker);
@@ -101,6 +110,7 @@ class RaceRecord {
   int32_t mState = kStateCreated;
   int32_t mLapCount = 1;
   uint32_t mbWaitForAll = 0;
+  uint32_t mbOthersThroughSaid = 0;
 };
 
 // The level's record, or null when the level has no race.

@@ -414,6 +414,14 @@ class SessionMapEntityServices final : public MapEntityServices {
   }
 
   int32_t FindFreeSlot() override { return GetGameSession().FindFreeSlot(); }
+  // The players made so far stand for the setup's entries below the slot.
+  bool IsRiderNumberUsedBelow(int32_t slot, int32_t riderNumber) override {
+    for (int32_t below = 0; below < slot && below < GameSession::kMaxPlayers; ++below) {
+      Player* player = PlayerOf(below);
+      if (player != nullptr && player->GetRiderId() == riderNumber) return true;
+    }
+    return false;
+  }
   // An AI racer: its player, the demo rider, and its brain on the path's
   // group at the spawner's grid position.
   bool CreateAIRider(int32_t slot, int32_t riderNumber, const char* vehicle, int32_t vehicleClass,

@@ -456,7 +456,9 @@ def log_levels(top):
     repeated = ("LoadingFinalise: ",)
     unique = [line for line in lines if not line.startswith(repeated)]
     check(len(unique) == len(set(unique)), "default log: a line said twice\n%s" % log)
-    check(len(lines) <= 50, "default log: %d lines\n%s" % (len(lines), log))
+    # 50 lines, and the first codes the demo level's scripted objects say
+    # (the crate's collision, the spinner's touchfield, the plant's shake).
+    check(len(lines) <= 53, "default log: %d lines\n%s" % (len(lines), log))
     for stage in ("Start-up: content folder", "GameSoundSystem: banks 0 and 22 loaded", "Start-up: done",
                   "Shutdown: done", "Start-up: environment"):
         check(stage in log, "default log: lacks %r\n%s" % (stage, log))

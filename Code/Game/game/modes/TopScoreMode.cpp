@@ -185,6 +185,9 @@ int32_t TopScoreMode::Update(float dt) {
       if (mCountdown > kGo) {
         std::snprintf(mText, sizeof mText, "%s", kGoText);
         world.ShowMessage(mText);
+        // The respot to the start runs behind a screen fade that can end
+        // after the flag was first cleared: it is no respot of the attempt.
+        world.ClearRespotted(*player);
         world.SetInputLocked(*player, false);
         mState = kStateRunning;
       }

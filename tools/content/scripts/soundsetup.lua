@@ -64,10 +64,4 @@ Sound.AddSoundWorldOneShot(12.0, "chime")
 Sound.AddSoundWorldOneShot(20.0, "splash")
 Sound.WantSentanceDebugInfo(false)
 Sound.WantOneShotDebugInfo(false)
--- The traffic cars: the demo car's engine (type 0) hums where it drives;
--- a car that stops for a rider skids, and one kept waiting bumps now and then.
-Sound.SetupTrafficVehcileEngineTypeLookup("DemoCar", 0)
-Sound.SetupTrafficVehicleEngineCue("Hum_Zone", 0)
-Sound.SetupSoundTrafficVehicleStoppedCue("Floor_Skid")
-Sound.SetupSoundTrafficVehicleStillStoppedCue("Wheel_Bump")
 print("soundsetup: cue slots filled")

@@ -72,6 +72,15 @@ class ExtrasGoldenTest : public FrontEndGoldenTest {
   }
   void TearDown() override {
     for (int32_t state : {9, 14, 21, 26}) SetFrontEndPageMaker(state, nullptr);
+    // Every item free again: the unlock manager outlives the test.
+    std::string free = "<Root FileVersion=\"1.0000000\">\n";
+    for (int32_t item = 0; item < UnlockManager::kItemCount; ++item) {
+      free += std::string("<UnlockableItem ID=\"") + UnlockManager::GetItemKeyName(item) +
+              "\" Description=\"A\" HintString=\"A\" Category=\"A\" NotifyFlag=\"no\">"
+              "<Criteria Type=\"AvailableFromStart\" /></UnlockableItem>\n";
+    }
+    free += "</Root>\n";
+    UnlockManager::Get().LoadItemsFromMemory(free.data(), uint32_t(free.size()));
     GameDataManager::Destroy();
     GetStringTable()->Unload();
     FrontEndGoldenTest::TearDown();

@@ -29,7 +29,6 @@ Camera.SetFollowCamera(0)
 ShowVehicle(0, 1)
 State.ResumeAfterCutscene()
 print("Demo mission: cutscene, mission state " .. during .. ", then " .. State.GetMissionState())
-LoadingFinalise()
 EndLoadingScreen()
 -- The level's objectives, and the progress the profile stored for them.
 LoadDeportationObjectives("Levels/Demo/Objectives.xml", "Demo")

@@ -43,6 +43,10 @@ class Stopwatch {
   // A modal box that ran its own frames hides them from the next reader.
   void ClearDelta() { mDelta = 0.0f; }
   uint32_t GetTickCount() const { return mTickCount; }
+  // The loading screen's thread draws as many frames as the load takes in
+  // real time: it puts the count back when it stops, so the game's frame
+  // numbers never follow the machine's pace.
+  void SetTickCount(uint32_t count) { mTickCount = count; }
   uint32_t GetTicksLastSecond() const { return mTicksLastSecond; }
   uint32_t GetSample() const { return mSample; }
   bool IsPaused() const { return mbPaused != 0; }

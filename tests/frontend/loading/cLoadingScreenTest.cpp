@@ -25,7 +25,12 @@ class FakeServices : public LoadingScreenServices {
     // The device calls of start and stop come from the main thread while it
     // holds the lock; those of a frame from the loading thread.
   }
-  float TickStopwatch() override { return 1.0f / 60.0f; }
+  float TickStopwatch() override {
+    mTicks.fetch_add(1);
+    return 1.0f / 60.0f;
+  }
+  uint32_t GetTickCount() override { return mTicks.load(); }
+  void SetTickCount(uint32_t count) override { mTicks.store(count); }
   void DrawView(cLoadingScreen* screen, const RenderCamera&) override {
     mInView.store(1);
     while (mHold.load() != 0) Platform::YieldThread();
@@ -37,6 +42,7 @@ class FakeServices : public LoadingScreenServices {
   std::atomic<int> mViewsDone{0};
   std::atomic<int> mInView{0};
   std::atomic<int> mHold{0};
+  std::atomic<uint32_t> mTicks{0};
 };
 
 // A page that counts its updates (on the loading thread).
@@ -131,6 +137,21 @@ TEST(LoadingScreenTest, ManyStartsAndStopsReuseTheSameThreadAndLock) {
   EXPECT_GE(screen.GetFrameCount(), 100u);
   EXPECT_EQ(page.mUpdates.load(), int(screen.GetFrameCount()));
   EXPECT_EQ(services.mIdleResets.load(), 200);
+}
+
+// The thread draws as many frames as the load lasts in real time: the game's
+// frame count (the rain reads its oddness) is put back as it was at the start.
+TEST(LoadingScreenTest, TheThreadsFramesLeaveTheGamesFrameCountAsItWas) {
+  FakeServices services;
+  CountingPage page;
+  cLoadingScreen screen(&services);
+  screen.SetPage(&page);
+  services.mTicks.store(41);
+  ASSERT_TRUE(screen.Start());
+  WaitFor(services.mViewsDone, 2);
+  EXPECT_GE(services.mTicks.load(), 43u);
+  ASSERT_TRUE(screen.Stop());
+  EXPECT_EQ(services.mTicks.load(), 41u);
 }
 
 TEST(LoadingScreenTest, DestroyingARunningScreenStopsItsThread) {

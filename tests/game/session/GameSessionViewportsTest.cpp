@@ -83,7 +83,9 @@ TEST_F(GameSessionViewportsTest, MultiplayerViewportsFillTheQuarterThreeLeave) {
       EXPECT_EQ(rect, cRect(0, -1, 1, 1));
       EXPECT_EQ(display.GetTopLevelPage()->GetChildList()->GetLast(), filler) << "drawn over everything";
     }
-    if (c.mViewports > 1) EXPECT_FALSE(Session().GetViewport(1)->IsFilterEnabled());
+    if (c.mViewports > 1) {
+      EXPECT_FALSE(Session().GetViewport(1)->IsFilterEnabled());
+    }
     Session().UnloadLevel();
     Session().StartLoadingScreen();
   }

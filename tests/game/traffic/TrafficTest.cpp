@@ -573,7 +573,9 @@ TEST_F(TrafficSceneTest, ABallKnocksADrivingCarWhichComesToRestAndDrivesOnAgain)
     EXPECT_TRUE(rested);
     EXPECT_TRUE(drivesOn);
     EXPECT_EQ(rejoined, hit.mbRejoins);
-    if (hit.mbRejoins) EXPECT_GE(mWorld.mHits, hitsBefore + 1);
+    if (hit.mbRejoins) {
+      EXPECT_GE(mWorld.mHits, hitsBefore + 1);
+    }
   }
   // The square hit at least was a touch of player 0 the car felt.
   EXPECT_GE(mWorld.mHits, 1);

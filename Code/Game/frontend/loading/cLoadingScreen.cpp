@@ -60,6 +60,15 @@ float LoadingScreenServices::TickStopwatch() {
   return frame != nullptr ? frame->Update() : 0.0f;
 }
 
+uint32_t LoadingScreenServices::GetTickCount() {
+  const Stopwatch* frame = Renderer::GetFrameStopwatch();
+  return frame != nullptr ? frame->GetTickCount() : 0u;
+}
+
+void LoadingScreenServices::SetTickCount(uint32_t count) {
+  if (Stopwatch* frame = Renderer::GetFrameStopwatch()) frame->SetTickCount(count);
+}
+
 void LoadingScreenServices::DrawView(cLoadingScreen* screen, const RenderCamera& camera) {
   Renderer::BeginView(camera, screen->GetDrawCallback(), Renderer::GetBackBufferTexture(), cLoadingScreen::kClearFlags);
 }
@@ -142,6 +151,7 @@ bool cLoadingScreen::Start() {
   Run(LoadingScreenCall::kInitDeviceStates);
   Run(LoadingScreenCall::kSetPresentFlag);
   // The thread's first frame counts as one display refresh.
+  mGameTickCount = mpServices->GetTickCount();
   Run(LoadingScreenCall::kRestartStopwatch);
   if (!cThread::Resume()) {
     // The lock stays with the caller, which goes on drawing.
@@ -167,6 +177,7 @@ bool cLoadingScreen::Stop() {
   Run(LoadingScreenCall::kClearPresentFlag);
   Run(LoadingScreenCall::kInitDeviceStates);
   Run(LoadingScreenCall::kResetPadIdle);
+  mpServices->SetTickCount(mGameTickCount);
   if (!cThread::Suspend()) {
     DebugPrintf("Loading screen: the thread could not be suspended\n");
     return false;

@@ -54,6 +54,10 @@ class LoadingScreenServices {
   virtual void Run(LoadingScreenCall call);
   // One tick of the frame stopwatch: seconds since the last.
   virtual float TickStopwatch();
+  // The frame stopwatch's tick count, read as the thread starts and put back
+  // as it stops (its frames follow the real clock).
+  virtual uint32_t GetTickCount();
+  virtual void SetTickCount(uint32_t count);
   // One view with the camera into the back buffer, cleared by the flags 7,
   // calling the screen's DrawPage.
   virtual void DrawView(cLoadingScreen* screen, const RenderCamera& camera);
@@ -134,6 +138,7 @@ class cLoadingScreen : public cThread {
   cDisplayObject* mpPage = nullptr;
   LoadingScreenServices* mpServices = nullptr;
   std::atomic<uint32_t> mFrameCount{0};
+  uint32_t mGameTickCount = 0;
   // Main-thread guards waiting for the render lock. The lock is not fair and
   // the thread's pause between frames only yields, so the thread lets them
   // in before it takes the lock again.

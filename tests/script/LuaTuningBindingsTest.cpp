@@ -11,7 +11,7 @@
 
 #include "Platform/Pads.h"
 #include "core/lua/Lua.h"
-#include "core/shell/GlobalTweaks.h"
+#include "core/shell/Shell.h"
 #include "game/controls/PadManager.h"
 #include "game/controls/Player.h"
 #include "game/controls/PlayerSession.h"

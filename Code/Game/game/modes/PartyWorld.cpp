@@ -10,12 +10,12 @@
 #include "game/modes/GameModes.h"
 #include "game/session/GameSession.h"
 #include "physics/vehicle/cPhysicalObject.h"
-#include "render/model/ModelInstance.h"
-#include "render/texstore/cTextureManager.h"
+#include "render/model/Model.h"
+#include "render/texstore/Texstore.h"
 #include "vehicles/Rider.h"
 #include "vehicles/Vehicle.h"
 #include "world/WorldHooks.h"
-#include "world/mapentity/MapEntity.h"
+#include "world/mapentity/MapEntities.h"
 #include "worldfx/view/ViewportOps.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -171,6 +172,8 @@ struct Script {
   bool mEventE = false;
   int32_t mTrickPoseFlag = 0;
   float mVibration = 0.0f;
+  bool mInHalfPipe = false;
+  float mHalfPipe[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   int32_t mAirTricks[Vehicle::kAirTrickSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
@@ -213,6 +216,10 @@ class ScriptedVehicle : private StubModelHolder, public TrickVehicle {
     return slot >= 0 && slot < kAirTrickSlots ? mScript.mAirTricks[slot] : kNoAirTrick;
   }
   bool IsTurboActive() override { return mScript.mTurbo; }
+  bool GetModelRecord(uint32_t record[4]) override {
+    if (mScript.mInHalfPipe) std::memcpy(record, mScript.mHalfPipe, sizeof(mScript.mHalfPipe));
+    return mScript.mInHalfPipe;
+  }
   bool IsSuperNitro() override { return mScript.mSuperNitro; }
   bool IsGrinding() override { return mScript.mGrind; }
   bool IsPowersliding() override { return mScript.mPowersliding; }

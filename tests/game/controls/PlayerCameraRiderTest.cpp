@@ -1,5 +1,6 @@
 // What the cameras read of a player's rider: visibility, the bail, the pose
 // the bail camera follows, the anchor and the first collision sphere.
+#include <algorithm>
 #include <cstdint>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,25 @@ TEST_F(PlayerCameraRiderTest, BailedRiderIsFollowedThroughItsRagdoll) {
   rider.Update(vehicles_test::kSubstep);
   EXPECT_FALSE(player.IsRiderBailing());
   EXPECT_FALSE(player.IsRiderRagdollActive());
+}
+
+// The follow camera's vehicle view: the turbo amount is the blur amount, and
+// the half-pipe record comes from the model while it holds one.
+TEST_F(PlayerCameraRiderTest, TheCameraViewCarriesTheTurboAmountAndTheHalfPipeRecord) {
+  Player& player = *mPlayer;
+  Bike().mBlurAmount = 0.4f;
+  CameraVehicleView view;
+  ASSERT_TRUE(player.GetCameraVehicleView(view));
+  EXPECT_EQ(view.mTurboAmount, 0.4f);
+  EXPECT_EQ(view.mbInHalfPipe, 0);
+  EXPECT_EQ(view.mHalfPipe[1], 1.0f);  // the default record stays
+
+  Bike().mScript.mInHalfPipe = true;
+  const float record[4] = {1.0f, 0.0f, 0.0f, -3.0f};
+  std::copy(record, record + 4, Bike().mScript.mHalfPipe);
+  ASSERT_TRUE(player.GetCameraVehicleView(view));
+  EXPECT_EQ(view.mbInHalfPipe, 1);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(view.mHalfPipe[i], record[i]);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // What the cameras read of a player: its vehicle's pose and handling model,
 // and its driver's action values.
+#include <cstring>
+
 #include "game/controls/Driver.h"
 #include "game/controls/Player.h"
 #include "physics/vehicle/cPhysicalObject.h"
@@ -22,11 +24,13 @@ bool Player::GetCameraVehicleView(CameraVehicleView& out) {
     out.mbCrashed = model->mbCrashed != 0 ? 1 : 0;
     out.mContactWord = model->GetGroundContactCount();
   }
-  // The vehicles keep no ride flag, half-pipe record or turbo amount yet:
-  // the camera sees none.
+  // The turbo amount is the blur amount: it rises while the turbo runs and
+  // falls to 0 after. No vehicle kind keeps a ride flag of its own.
   out.mbRideFlag = 0;
-  out.mTurboAmount = 0.0f;
-  out.mbInHalfPipe = 0;
+  out.mTurboAmount = vehicle->mBlurAmount;
+  uint32_t record[4];
+  out.mbInHalfPipe = vehicle->GetModelRecord(record) ? 1 : 0;
+  if (out.mbInHalfPipe != 0) std::memcpy(out.mHalfPipe, record, sizeof(out.mHalfPipe));
   const char* name = vehicle->GetCameraSettingsName();
   out.mpCameraSettingsName = name != nullptr ? name : "default";
   return true;

@@ -2,11 +2,12 @@
 // each a listed global or table field (by index) with 0 to 8 arguments of
 // any kind (nil, booleans, numbers with NaN and the infinities, long texts,
 // live, freed and foreign light userdata: the player, a halo of the level,
-// a halo the level does not hold, the player's vehicle as a halo, tables),
-// made through lua_pcall
-// on a started level with a player. No call may raise a Lua error or leave
-// values on the stack; the players' frame and the reaping of killed
-// entities run after the calls.
+// a halo the level does not hold, the player's vehicle as a halo, tables,
+// the script clip ids 241 to 260 and the names the Anim, Replay and
+// Pedestrian tables look up), made through lua_pcall on a started level
+// with a player, or with neither for inputs that begin with 0. No call may
+// raise a Lua error or leave values on the stack; the players' frame and
+// the reaping of killed entities run after the calls.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -78,6 +79,12 @@ struct Bindings {
     }
   }
 
+  void StopLevel() {
+    if (mbLevel) GetGameSession().UnloadLevel();
+    mbLevel = false;
+    mpHalo = nullptr;
+  }
+
   bool mbLevel = false;
 
   std::vector<std::string> mNames;
@@ -103,7 +110,7 @@ struct Reader {
 };
 
 void PushArgument(lua_State* L, Reader& in, Bindings& bindings) {
-  switch (in.Byte() % 10) {
+  switch (in.Byte() % 11) {
     case 0: lua_pushnil(L); break;
     case 1: lua_pushboolean(L, in.Byte() & 1); break;
     case 2: lua_pushnumber(L, in.Double()); break;
@@ -130,7 +137,15 @@ void PushArgument(lua_State* L, Reader& in, Bindings& bindings) {
       break;
     }
     case 8: lua_newtable(L); break;
-    default: lua_pushstring(L, "Demo"); break;
+    case 9: {
+      // Names the tables look up: a level, a clip file in two cases (one
+      // counted script clip) and a trick set.
+      const char* const kNames[] = {"Demo", "Animations/Script/wave.bac", "ANIMATIONS/script/WAVE.BAC",
+                                    "DirtBike_BarHop", "Pedestrians/Man"};
+      lua_pushstring(L, kNames[in.Byte() % std::size(kNames)]);
+      break;
+    }
+    default: lua_pushnumber(L, 241 + in.Byte() % 20); break;
   }
 }
 
@@ -139,9 +154,16 @@ void PushArgument(lua_State* L, Reader& in, Bindings& bindings) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Bindings bindings;
   QuietLog quiet;
-  bindings.StartLevel();
   lua_State* L = GetLuaState(0);
   Reader in{data, size};
+  // A first byte of 0 runs the calls with no level and no player at all
+  // (the level unloaded; the next other input starts it again).
+  if (size > 1 && data[0] == 0) {
+    bindings.StopLevel();
+    in.Byte();
+  } else {
+    bindings.StartLevel();
+  }
   for (int call = 0; call < kMaxCalls && in.More(); ++call) {
     const std::string& name = bindings.mNames[in.Byte() % bindings.mNames.size()];
     const size_t dot = name.find('.');

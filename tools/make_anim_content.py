@@ -23,6 +23,17 @@ before it packs the archive; runs alone too).
   RagDoll/femaleped_ragdoll.bac          walk, acknowledge and jump aside of
                                          the man and the woman, and the
                                          woman's ragdoll pose, on 42 bones
+  Animations/Tricks/*.bac                the rider clips of the default tricks'
+                                         sets (the loaders' defaults: poses,
+                                         ATV, motorbike and dirt-bike air and
+                                         ground tricks, the kinds' rider
+                                         tricks), named in Settings/Tricks.xml
+                                         through trick_clip_fields: the
+                                         pedestrians' jump aside, poses their
+                                         raised arm
+  Animations/Script/wave.bac             the clip the demo's scripts load by
+                                         name (Anim.LoadAnimation): the
+                                         pedestrians' raised arm
   scripts/VovivAnim.lua                  Voviv's animation script, run when
                                          the character loads
 
@@ -239,6 +250,33 @@ def pedestrian_clip_files():
             yield "Animations/Pedestrians/%s_%s.bac" % (gender, kind), pedestrian_clip(kind)
     # The folder keeps the riders' spelling; the archive finds names in any case.
     yield "Animations/RagDoll/femaleped_ragdoll.bac", pedestrian_clip("ragdoll")
+    yield "Animations/Script/wave.bac", pedestrian_clip("acknowledge")
+
+
+# The tricks the Anim table's loaders give by default, by trick id: the
+# bail poses, the ATV's, the motorbike's and the dirt bike's air tricks, the
+# profile's first ground tricks and each kind's rider trick.
+DEFAULT_POSES = [111, 112, 113, 114]
+DEFAULT_TRICKS = ([55] + list(range(56, 64)) + list(range(69, 77)) + [103, 104, 105, 128, 129, 130]
+                  + [126, 127] + list(range(136, 143)))
+
+
+def trick_clip_name(trick_name):
+    return "Animations/Tricks/%s.bac" % trick_name
+
+
+def trick_clip_fields(trick_id, trick_name):
+    """The set values of a trick in Settings/Tricks.xml: its rider clip for
+    the default tricks, nothing for the others."""
+    if trick_id in DEFAULT_POSES or trick_id in DEFAULT_TRICKS:
+        return {"RiderTrick": trick_clip_name(trick_name), "VehicleTrick": ""}
+    return {}
+
+
+def trick_clip_files(names):
+    for trick_id in DEFAULT_POSES + DEFAULT_TRICKS:
+        kind = "acknowledge" if trick_id in DEFAULT_POSES else "jumpaside"
+        yield trick_clip_name(names[trick_id]), pedestrian_clip(kind)
 
 
 def clip_files():

@@ -763,6 +763,7 @@ def trick_fields(trick_id, name):
     if fields["IsAnimation"]:
         fields.update(LoopStart=10, LoopEnd=20, Speed=1.0, LoopSpeed=1.0)
     fields["RestrictedToRider"] = -1
+    fields.update(make_anim_content.trick_clip_fields(trick_id, name))
     return fields
 
 
@@ -903,6 +904,8 @@ def main():
             write(script, source.read())
     write("Settings/Sound.xml", sound_cues_xml())
     write("Settings/Tricks.xml", tricks_xml())
+    for relative, data in make_anim_content.trick_clip_files(dict(trick_names()[0])):
+        write(relative, data)
     write("Settings/GameProgression.xml", make_map_content.progression_xml())
     write("Settings/FECharacterStats.xml", character_stats_xml())
     write("Settings/FEVehicleStats.xml", vehicle_stats_xml())

@@ -216,6 +216,7 @@ CreateViewports(1)
 -- setup (a pad player), followed by viewport 0 with its HUD.
 CreateDevFreerideVehicle()
 Anim.LoadDefaultDirtBikeAnims()
+Anim.LoadTrickDirtBikeAnims()
 AddRider(0, "Riders/DemoRider")
 -- A cutscene that hides the bike and shows it again. It comes before the
 -- loading ends: the level's race starts when it does (its start message),
@@ -233,6 +234,9 @@ ShowVehicle(0, 1)
 State.ResumeAfterCutscene()
 print("Demo mission: cutscene, mission state " .. during .. ", then " .. State.GetMissionState())
 EndLoadingScreen()
+-- The replay keeps the ride's last seconds from here on.
+Replay.Initialise()
+Replay.Record()
 -- The level's objectives, and the progress the profile stored for them.
 LoadDeportationObjectives("Levels/Demo/Objectives.xml", "Demo")
 LoadObjectives()
@@ -272,6 +276,14 @@ DEMO_ITEM_COUNT = """\
 TriggerMapEntity("ItemCounter")
 TriggerMapEntity("ItemCounter")
 TriggerMapEntity("ItemCounter")
+"""
+
+# The demo replay (tools/run.sh --mission=DemoReplay --frames=1200): the demo
+# mission and a timer object that plays the ride back, restarts the replay
+# and returns to live play.
+REPLAY_OBJECT = """\
+-- The replay timer: the recorded ride played back, restarted, then left.
+Object.CreateScriptedObject("levels/Demo/ReplayTimer", 0, 0, 0)
 """
 
 # The demo race (tools/run.sh --mission=DemoRace --mission-type=12
@@ -984,6 +996,7 @@ def main(write, level_tool, content):
     write(LEVEL + "/Scripts/Demo.luc", LEVEL_SCRIPT.encode("ascii"))
     write(LEVEL + "/Scripts/DemoMission.luc", (MISSION_SCRIPT + DEMO_ITEM_COUNT).encode("ascii"))
     write(LEVEL + "/Scripts/DevMission.luc", DEV_MISSION_SCRIPT.encode("ascii"))
+    write(LEVEL + "/Scripts/DemoReplay.luc", checked_lua(MISSION_SCRIPT + REPLAY_OBJECT, "DemoReplay.luc"))
     write(LEVEL + "/Scripts/RestartMission.luc", RESTART_MISSION_SCRIPT.encode("ascii"))
     for count in (2, 3, 4):
         name = "DemoParty%d.luc" % count

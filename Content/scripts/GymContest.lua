@@ -13,6 +13,7 @@ CreateViewports(1)
 -- setup (a pad player), followed by viewport 0 with its HUD.
 CreateDevFreerideVehicle()
 Anim.LoadDefaultDirtBikeAnims()
+Anim.LoadTrickDirtBikeAnims()
 AddRider(0, "Riders/DemoRider")
 -- A cutscene that hides the bike and shows it again. It comes before the
 -- loading ends: the level's race starts when it does (its start message),
@@ -30,6 +31,9 @@ ShowVehicle(0, 1)
 State.ResumeAfterCutscene()
 print("Demo mission: cutscene, mission state " .. during .. ", then " .. State.GetMissionState())
 EndLoadingScreen()
+-- The replay keeps the ride's last seconds from here on.
+Replay.Initialise()
+Replay.Record()
 -- The level's objectives, and the progress the profile stored for them.
 LoadDeportationObjectives("Levels/Demo/Objectives.xml", "Demo")
 LoadObjectives()

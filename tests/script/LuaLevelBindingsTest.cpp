@@ -238,14 +238,12 @@ TEST_F(LuaLevelBindingsTest, WrongArgumentsAreReportedAndNamesNotBuiltSaySo) {
   ASSERT_EQ(Run("LoadLevel()\nHalo.FlickerSetRanges()\n"), "");
   EXPECT_TRUE(mDebug.Contains("LoadLevel: no level path given"));
 
-  ASSERT_EQ(Run("Pedestrian.LoadCharacter('Peds\\\\Ped01', 1)\nReplay.Initialise()\nReplay.Initialise()\n"
+  ASSERT_EQ(Run("Pedestrian.LoadCharacter('Peds\\\\Ped01', 1)\nAnim.LoadTrickMiniCarAnims()\nReplay.Reset()\n"
                 "LoadDevLevelFromSetup()\n"),
             "");
   EXPECT_TRUE(mDebug.Contains("PedestrianManager: the character \"Peds\\Ped01\" could not be loaded"));
-  const std::string& log = mDebug.Text();
-  const size_t first = log.find("Replay.Initialise: not built yet");
-  ASSERT_NE(first, std::string::npos);
-  EXPECT_EQ(log.find("Replay.Initialise", first + 1), std::string::npos);
+  EXPECT_FALSE(mDebug.Contains("Anim.LoadTrickMiniCarAnims: not built yet"));
+  EXPECT_FALSE(mDebug.Contains("Replay.Reset: not built yet"));
   EXPECT_TRUE(mDebug.Contains("LoadDevLevelFromSetup: the game setup names no level; nothing loaded"));
 }
 

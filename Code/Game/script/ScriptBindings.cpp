@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include "Kiln/DebugOutput.h"
+#include "script/LuaAnimTable.h"
 #include "script/LuaCameraBindings.h"
 #include "script/LuaComboBindings.h"
 #include "script/LuaFrontEndBindings.h"
@@ -11,6 +12,7 @@
 #include "script/LuaMapEntityBindings.h"
 #include "script/LuaObjectiveBindings.h"
 #include "script/LuaPedestrianBindings.h"
+#include "script/LuaReplayTable.h"
 #include "script/LuaRiderBindings.h"
 #include "script/LuaSoundTable.h"
 #include "script/LuaTuningBindings.h"
@@ -81,13 +83,13 @@ void RegisterLuaLevelBindings(lua_State* state) {
   SetTable(state, "Fog", kLuaFogTable);
   SetTable(state, "Sun", kLuaSunTable);
   SetTable(state, "Halo", kLuaHaloTable);
-  SetTable(state, "Anim", nullptr);
+  RegisterLuaAnimTable(state);
   SetTable(state, "State", kLuaStateTable);
   // Camera and ParticleEditor, with the camera globals.
   RegisterLuaCameraBindings(state);
   SetTable(state, "HeatHaze", kLuaHeatHazeTable);
   SetTable(state, "Bloom", kBloomTable);
-  SetTable(state, "Replay", nullptr);
+  SetTable(state, "Replay", kLuaReplayTable);
   SetTable(state, "Pedestrian", kLuaPedestrianTable);
 }
 

@@ -1,0 +1,420 @@
+// The Anim script table (see LuaAnimTable.h).
+#include "script/LuaAnimTable.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <lua.hpp>
+
+#include "Kiln/DebugOutput.h"
+#include "Kiln/HeapInterface.h"
+#include "anim/AnimClipLibrary.h"
+#include "anim/AnimSets.h"
+#include "core/lua/Lua.h"
+#include "frontend/spine/FrontEndWords.h"
+#include "game/objectives/UnlockManager.h"
+#include "game/profiles/GameDataManager.h"
+#include "script/ScriptArgs.h"
+#include "vehicles/TrickTable.h"
+
+namespace {
+
+constexpr int N = kLuaTypeNumber;
+constexpr int S = kLuaTypeString;
+
+// ---- The default loaders ----
+
+constexpr const char* kAtvClips[] = {"Cube1/base_dn",
+                                     "Cube1/base_up",
+                                     "Cube1/steering_top",
+                                     "Cube1/steering",
+                                     "Cube1/steering_bot",
+                                     "Cube1/BF_top",
+                                     "Cube1/BF",
+                                     "Cube1/BF_bot",
+                                     "Cube1/steering_BF_top",
+                                     "Cube1/steering_BF",
+                                     "Cube1/steering_BF_bot",
+                                     "Cube2/base",
+                                     "Cube2/BF",
+                                     "Cube2/steering_left",
+                                     "Cube2/steering_right",
+                                     "Cube2/steering_BF_left",
+                                     "Cube2/steering_BF_right",
+                                     "reverse_base",
+                                     "reverse_st_left",
+                                     "reverse_st_right"};
+constexpr const char* kMotoClips[] = {"Cube1/base_dn",
+                                      "Cube1/base_up",
+                                      "Cube1/BF_top",
+                                      "Cube1/BF",
+                                      "Cube1/BF_bot",
+                                      "Cube1/BF_imp",
+                                      "Cube1/steering_top",
+                                      "Cube1/steering",
+                                      "Cube1/steering_bot",
+                                      "Cube1/steering_imp",
+                                      "Cube1/steering_BF_top",
+                                      "Cube1/steering_BF",
+                                      "Cube1/steering_BF_bot",
+                                      "Cube1/steering_BF_imp",
+                                      "Cube1/BF_nitro",
+                                      "Cube1/steering_BF_nitro",
+                                      "Cube2/base",
+                                      "Cube2/BF",
+                                      "Cube2/steering_left",
+                                      "Cube2/steering_right",
+                                      "Cube2/steering_BF_left",
+                                      "Cube2/steering_BF_right",
+                                      "static",
+                                      "static_bike",
+                                      "reverse_loop",
+                                      "reverse_loop_bike",
+                                      "reverse_into",
+                                      "reverse_left",
+                                      "reverse_right"};
+constexpr const char* kDirtClips[] = {"Cube1/base_dn",
+                                      "Cube1/base_up",
+                                      "Cube1/BF_top",
+                                      "Cube1/BF",
+                                      "Cube1/BF_bot",
+                                      "Cube1/BF_imp",
+                                      "Cube1/steering_top",
+                                      "Cube1/steering",
+                                      "Cube1/steering_bot",
+                                      "Cube1/steering_imp",
+                                      "Cube1/BF_nitro",
+                                      "Cube1/steering_BF_nitro",
+                                      "Cube1/steering_BF_top",
+                                      "Cube1/steering_BF",
+                                      "Cube1/steering_BF_bot",
+                                      "Cube1/steering_BF_imp",
+                                      "Cube2/base",
+                                      "Cube2/BF",
+                                      "Cube2/steering_left",
+                                      "Cube2/steering_right",
+                                      "Cube2/steering_BF_left",
+                                      "Cube2/steering_BF_right",
+                                      "static",
+                                      "static_steer_left",
+                                      "static_steer_right",
+                                      "reverse_loop",
+                                      "reverse_into",
+                                      "reverse_left",
+                                      "reverse_right"};
+constexpr const char* kSixClips[] = {"Cube1/BF",     "Cube1/steering",  "Cube1/steering_BF",
+                                     "reverse_base", "reverse_st_left", "reverse_st_right"};
+constexpr const char* kMowerClips[] = {"Cube1/base_dn",     "Cube1/base_up",         "Cube1/BF_top",
+                                       "Cube1/BF",          "Cube1/BF_bot",          "Cube1/steering_top",
+                                       "Cube1/steering",    "Cube1/steering_bot",    "Cube1/steering_BF_top",
+                                       "Cube1/steering_BF", "Cube1/steering_BF_bot", "reverse_base",
+                                       "reverse_st_left",   "reverse_st_right"};
+constexpr const char* kMiniMotoClips[] = {"Cube1/base_dn",     "Cube1/base_up",         "Cube1/BF_top",
+                                          "Cube1/BF",          "Cube1/BF_bot",          "Cube1/steering_top",
+                                          "Cube1/steering",    "Cube1/steering_bot",    "Cube1/steering_BF_top",
+                                          "Cube1/steering_BF", "Cube1/steering_BF_bot", "reverse_into",
+                                          "reverse_loop",      "reverse_left",          "reverse_right"};
+constexpr const char* kGolfKartClips[] = {
+    "Cube1/BF",          "Cube1/steering_left", "Cube1/steering",  "Cube1/steering_BF_left",
+    "Cube1/steering_BF", "reverse_base",        "reverse_st_left", "reverse_st_right"};
+
+template <size_t n>
+constexpr int32_t Count(const char* const (&)[n]) {
+  return static_cast<int32_t>(n);
+}
+
+struct DefaultLoader {
+  const char* mpFunction;
+  const char* mpZone;  // null: the heap's zone is left alone
+  const char* mpFolder;
+  int32_t mFirstId;
+  const char* const* mpClips;
+  int32_t mClipCount;
+  const char* mpTrickSet;  // given to trick slots 0 to 7, or null
+};
+
+constexpr DefaultLoader kLoaders[kAnimDefaultLoaders] = {
+    {"LoadDefaultATVAnims", "ATVAnims", "ATV", 10, kAtvClips, Count(kAtvClips), nullptr},
+    {"LoadDefaultMotoBikeAnims", nullptr, "Moto", 30, kMotoClips, Count(kMotoClips), nullptr},
+    {"LoadDefaultDirtBikeAnims", "BikeAnims", "Dirt", 59, kDirtClips, Count(kDirtClips), nullptr},
+    {"LoadDefaultKartAnims", nullptr, "GoKart", 88, kSixClips, Count(kSixClips), "GoKart_Rider_WheelGrab"},
+    {"LoadDefaultTruckAnims", nullptr, "Truck", 94, kSixClips, Count(kSixClips), "Truck_Rider_NoHander"},
+    {"LoadDefaultMowerAnims", nullptr, "Mower", 100, kMowerClips, Count(kMowerClips), "Mower_Rider_GrassCrab"},
+    {"LoadDefaultMiniMotoAnims", nullptr, "MiniMoto", 114, kMiniMotoClips, Count(kMiniMotoClips),
+     "MiniMoto_Rider_LegKicking"},
+    {"LoadDefaultTrikeAnims", nullptr, "Trike", 129, kMowerClips, Count(kMowerClips), "Trike_Rider_SideCar"},
+    {"LoadDefaultBeachBuggyAnims", nullptr, "BeachBuggy", 143, kSixClips, Count(kSixClips),
+     "BeachBuggy_Rider_ScissorKick"},
+    {"LoadDefaultIceCreamVanAnims", nullptr, "IceCreamVan", 149, kSixClips, Count(kSixClips), nullptr},
+    {"LoadDefaultMiniCarAnims", nullptr, "MiniCar", 155, kSixClips, Count(kSixClips), nullptr},
+    {"LoadDefaultGolfKartAnims", nullptr, "GolfKart", 161, kGolfKartClips, Count(kGolfKartClips),
+     "GolfKart_Rider_HandStand"},
+};
+
+struct SharedClip {
+  uint32_t mId;
+  const char* mpFile;
+};
+constexpr SharedClip kSharedClips[] = {
+    {0, "Animations/RagDoll/morcar_ragdoll.bac"}, {1, "Animations/RagDoll/maleped_ragdoll.bac"},
+    {2, "Animations/RagDoll/morcar_bail.bac"},    {3, "Animations/RagDoll/morcar_mid_point.bac"},
+    {8, "Animations/Head/head_turn.bac"},         {9, "Animations/Head/head_down.bac"}};
+
+constexpr int32_t kPoseSlots = AnimSets::kPoseSlots;
+constexpr int32_t kTrickSlots = AnimSets::kTrickSlots;
+constexpr int32_t kGroundSlots = AnimSets::kFloorSlots;
+constexpr int32_t kLastTrickId = TrickTable::kTrickCount - 1;
+constexpr int32_t kFirstDefaultPose = 111;
+constexpr int32_t kDefaultAtvTrick = 55;
+constexpr int32_t kStoryMode = 0;
+
+void SetZone(const char* zone) {
+  if (HeapInterface* heap = HeapInterface::Existing()) heap->SetZoneName(zone);
+}
+
+bool InStoryMode() { return CurrentGameMode == kStoryMode; }
+
+ProfileRecord* Profile() {
+  GameDataManager* data = GetGameDataManager();
+  return data != nullptr ? data->GetCurrentProfile() : nullptr;
+}
+
+// A trick no unlock pair keeps locked: every pair naming it (at most one)
+// names an item that is always unlocked.
+bool AvailableWithoutUnlocking(int32_t trickId) {
+  const TrickUnlockPair* pairs = GetTrickUnlockTable();
+  for (int32_t i = 0; pairs != nullptr && i < kTrickUnlockPairCount; ++i)
+    if (pairs[i].mTrick == trickId && !UnlockManager::Get().IsAlwaysUnlocked(pairs[i].mItem)) return false;
+  return true;
+}
+
+enum class Wanted { kPose, kGround, kAir };
+
+// A trick the search may give: of the wanted kind, of the prefix (null for
+// any), for every rider or the rider chosen (SelectedRider's numbering, as
+// the trick file writes it) and available.
+bool Fits(int32_t trickId, Wanted wanted, const char* prefix) {
+  const TrickTable* table = TrickTable::Get();
+  const TrickRecord* record = table != nullptr ? table->GetTrick(trickId) : nullptr;
+  if (record == nullptr) return false;
+  const int32_t flag = wanted == Wanted::kPose     ? record->mIsBailPose
+                       : wanted == Wanted::kGround ? record->mIsGroundTrick
+                                                   : record->mIsAirTrick;
+  if (flag == 0) return false;
+  if (prefix != nullptr) {
+    const char* name = TrickTable::GetTrickName(trickId);
+    if (name == nullptr || std::strncmp(name, prefix, std::strlen(prefix)) != 0) return false;
+  }
+  if (record->mRestrictedToRider != -1 && record->mRestrictedToRider != SelectedRider) return false;
+  return AvailableWithoutUnlocking(trickId);
+}
+
+// Gives slots 0 to count - 1 the next fitting tricks in id order; a slot
+// without one keeps its trick and the next search starts where its began.
+template <typename Assign>
+void SearchSlots(int32_t count, Wanted wanted, const char* prefix, Assign assign) {
+  int32_t from = 0;
+  for (int32_t slot = 0; slot < count; ++slot) {
+    for (int32_t id = from; id <= kLastTrickId; ++id) {
+      if (!Fits(id, wanted, prefix)) continue;
+      assign(slot, id);
+      from = id + 1;
+      break;
+    }
+  }
+}
+
+void FillPoseSlots() {
+  if (!InStoryMode()) {
+    SearchSlots(kPoseSlots, Wanted::kPose, nullptr,
+                [](int32_t slot, int32_t id) { AnimSets::SelectPoseSet(slot, id); });
+    return;
+  }
+  ProfileRecord* profile = Profile();
+  for (int32_t slot = 0; slot < kPoseSlots; ++slot) {
+    int32_t trick = profile != nullptr ? profile->mBailPoseSlots[slot] : -1;
+    if (trick == -1) {
+      trick = kFirstDefaultPose + slot;
+      if (profile != nullptr) profile->mBailPoseSlots[slot] = trick;
+    }
+    AnimSets::SelectPoseSet(slot, trick);
+  }
+}
+
+void AddRequest(ClipRequest& request, uint32_t id, const char* folder, const char* name) {
+  request.mClipId = id;
+  std::snprintf(request.mFileName, sizeof request.mFileName, "Animations/%s/Generic/%s.bac", folder, name);
+}
+
+int LoadDefaultAnims(lua_State* L) {
+  const int32_t index = static_cast<int32_t>(lua_tointeger(L, lua_upvalueindex(1)));
+  if (index < 0 || index >= kAnimDefaultLoaders) return 0;
+  const DefaultLoader& row = kLoaders[index];
+  AnimClipLibrary* library = AnimClipLibrary::Instance();
+  if (library == nullptr) {
+    DebugPrintf("Anim.%s: no clip library; nothing loaded\n", row.mpFunction);
+    return 0;
+  }
+  if (row.mpZone != nullptr) SetZone(row.mpZone);
+  ClipRequest requests[kAnimMaxRidingClips] = {};
+  int32_t n = 0;
+  for (const SharedClip& clip : kSharedClips) {
+    requests[n].mClipId = clip.mId;
+    std::snprintf(requests[n].mFileName, sizeof requests[n].mFileName, "%s", clip.mpFile);
+    ++n;
+  }
+  library->LoadClipList(requests, n);
+  FillPoseSlots();
+  n = GetAnimRidingRequests(index, requests);
+  library->LoadClipList(requests, n);
+  if (row.mpTrickSet != nullptr)
+    for (int32_t slot = 0; slot < kTrickSlots; ++slot) AnimSets::LoadDefaultAnims(slot, row.mpTrickSet);
+  if (row.mpZone != nullptr) SetZone("");
+  return 0;
+}
+
+// ---- The trick loaders ----
+
+int LoadTrickATVAnims(lua_State*) {
+  SetZone("ATVTrickAnims");
+  ProfileRecord* profile = Profile();
+  for (int32_t slot = 0; slot < kTrickSlots; ++slot) {
+    int32_t trick = profile != nullptr ? profile->mReservedAirSlots[slot] : -1;
+    if (trick == -1) {
+      trick = kDefaultAtvTrick;
+      if (profile != nullptr) profile->mReservedAirSlots[slot] = trick;
+    }
+    AnimSets::LoadTrickAnims(slot, trick);
+  }
+  SetZone("");
+  return 0;
+}
+
+void LoadBikeTricks(const char* prefix, int32_t bikeKind, int32_t firstDefaultAir, int32_t* chosenGround,
+                    int32_t* chosenAir) {
+  if (InStoryMode()) {
+    for (int32_t slot = 0; slot < kGroundSlots; ++slot)
+      AnimSets::LoadBikeTrickAnims(slot, chosenGround != nullptr ? chosenGround[slot] : -1, bikeKind);
+    for (int32_t slot = 0; slot < kTrickSlots; ++slot) {
+      int32_t trick = chosenAir != nullptr ? chosenAir[slot] : -1;
+      if (trick == -1) {
+        trick = firstDefaultAir + slot;
+        if (chosenAir != nullptr) chosenAir[slot] = trick;
+      }
+      AnimSets::LoadTrickAnims(slot, trick);
+    }
+    return;
+  }
+  SearchSlots(kGroundSlots, Wanted::kGround, prefix,
+              [bikeKind](int32_t slot, int32_t id) { AnimSets::LoadBikeTrickAnims(slot, id, bikeKind); });
+  // Kept as the game does it: the last ground slot is the power-down,
+  // whatever the search gave it.
+  AnimSets::LoadBikeTrickAnims(kGroundSlots - 1, AnimSets::kPowerDownTrickId, bikeKind);
+  SearchSlots(kTrickSlots, Wanted::kAir, prefix, [](int32_t slot, int32_t id) { AnimSets::LoadTrickAnims(slot, id); });
+}
+
+int LoadTrickMotoBikeAnims(lua_State*) {
+  ProfileRecord* profile = Profile();
+  LoadBikeTricks("SuperMoto", 1, 56, profile != nullptr ? profile->mStreetGroundSlots : nullptr,
+                 profile != nullptr ? profile->mStreetAirSlots : nullptr);
+  return 0;
+}
+
+int LoadTrickDirtBikeAnims(lua_State*) {
+  SetZone("BikeTrickAnims");
+  ProfileRecord* profile = Profile();
+  LoadBikeTricks("DirtBike", 2, 69, profile != nullptr ? profile->mDirtGroundSlots : nullptr,
+                 profile != nullptr ? profile->mDirtAirSlots : nullptr);
+  SetZone("");
+  return 0;
+}
+
+void AssignSetToTrickSlots(const char* setName) {
+  for (int32_t slot = 0; slot < kTrickSlots; ++slot) AnimSets::LoadDefaultAnims(slot, setName);
+}
+
+int LoadTrickMiniCarAnims(lua_State*) {
+  AssignSetToTrickSlots("MiniCar_Rider_One_Hand_Shake");
+  return 0;
+}
+
+int LoadTrickIceCreamVanAnims(lua_State*) {
+  AssignSetToTrickSlots("IceCreamVan_Rider_Stand_and_Shake");
+  return 0;
+}
+
+int LoadTrickAnims(lua_State* L) {
+  LuaCheckArgs(L, 2, N, S);
+  int32_t slot = 0;
+  const char* name = nullptr;
+  if (!LuaArgRange(L, 1, "Anim.LoadTrickAnims", 0, kTrickSlots - 1, &slot)) return 0;
+  if (!LuaArgText(L, 2, "Anim.LoadTrickAnims", kAnimSetNameBytes, &name)) return 0;
+  AnimSets::LoadDefaultAnims(slot, name);
+  return 0;
+}
+
+// ---- Script clips ----
+
+int LoadAnimation(lua_State* L) {
+  LuaCheckArgs(L, 1, S);
+  const char* name = nullptr;
+  int32_t id = -1;
+  if (LuaArgText(L, 1, "Anim.LoadAnimation", kAnimSetNameBytes, &name)) id = AnimSets::LoadAnimation(name);
+  lua_pushnumber(L, id);
+  return 1;
+}
+
+int RemoveAnimation(lua_State* L) {
+  LuaCheckArgs(L, 1, N);
+  const int32_t id = LuaArgInt(L, 1);
+  const NamedClipTable& clips = AnimSets::NamedClips();
+  const int32_t index = id - NamedClipTable::kFirstClipId;
+  if (index < 0 || index >= NamedClipTable::kEntries || clips.mEntries[index].mClipId != id) {
+    LuaRefuse("Anim.RemoveAnimation", 1, "not the id of a loaded script clip");
+    return 0;
+  }
+  AnimSets::RemoveAnimation(id);
+  return 0;
+}
+
+const luaL_Reg kAnimFunctions[] = {
+    {"LoadTrickATVAnims", &LoadTrickATVAnims},
+    {"LoadTrickMotoBikeAnims", &LoadTrickMotoBikeAnims},
+    {"LoadTrickDirtBikeAnims", &LoadTrickDirtBikeAnims},
+    {"LoadTrickMiniCarAnims", &LoadTrickMiniCarAnims},
+    {"LoadTrickIceCreamVanAnims", &LoadTrickIceCreamVanAnims},
+    {"LoadTrickAnims", &LoadTrickAnims},
+    {"LoadAnimation", &LoadAnimation},
+    {"RemoveAnimation", &RemoveAnimation},
+    {nullptr, nullptr},
+};
+
+}  // namespace
+
+int32_t GetAnimRidingRequests(int32_t loader, ClipRequest* requests) {
+  if (loader < 0 || loader >= kAnimDefaultLoaders || requests == nullptr) return 0;
+  const DefaultLoader& row = kLoaders[loader];
+  for (int32_t i = 0; i < row.mClipCount; ++i)
+    AddRequest(requests[i], static_cast<uint32_t>(row.mFirstId + i), row.mpFolder, row.mpClips[i]);
+  return row.mClipCount;
+}
+
+void RegisterLuaAnimTable(lua_State* state) {
+  lua_getglobal(state, "Anim");
+  if (!lua_istable(state, -1)) {
+    lua_pop(state, 1);
+    lua_newtable(state);
+    lua_pushvalue(state, -1);
+    lua_setglobal(state, "Anim");
+  }
+  for (int32_t i = 0; i < kAnimDefaultLoaders; ++i) {
+    lua_pushinteger(state, i);
+    lua_pushcclosure(state, &LoadDefaultAnims, 1);
+    lua_setfield(state, -2, kLoaders[i].mpFunction);
+  }
+  for (const luaL_Reg* entry = kAnimFunctions; entry->name != nullptr; ++entry) {
+    lua_pushcfunction(state, entry->func);
+    lua_setfield(state, -2, entry->name);
+  }
+  lua_pop(state, 1);
+}

@@ -10,15 +10,24 @@
 #include <gtest/gtest.h>
 
 #include "Kiln/HashName.h"
+#include "anim/JigPhysics.h"
+#include "anim/PedAnimManager.h"
+#include "anim/Ragdoll.h"
 #include "core/lua/Lua.h"
 #include "game/session/GameSession.h"
+#include "particles/ParticleEffect.h"
 #include "physics/body/BodyContact.h"
 #include "physics/body/cPhysicsBody.h"
+#include "render/model/Model.h"
 #include "script/ScriptBindings.h"
 #include "script/object/ScriptObject.h"
 #include "support/ContentFolder.h"
 #include "support/DebugCapture.h"
+#include "world/EntityReplayTable.h"
 #include "world/ObjectList.h"
+#include "world/Rope.h"
+#include "world/TrashObject.h"
+#include "world/WorldHooks.h"
 
 namespace {
 
@@ -242,6 +251,8 @@ TEST_F(ScriptObjectTest, EachConditionResumesWithItsCodeInStepOrder) {
                 "Object.SendEventToObject(P, 3.7)\n"),
             "");
   ClearLog();
+  // Session event 20 speaks to objects only while a trash bike exists.
+  GetScriptRig().mpTrashBike = CreateEntity<TrashObject>(nullptr);
   o->OnAnimFinished();
   o->mbCollided = true;
   o->mbFloorPending = true;
@@ -624,3 +635,361 @@ TEST_F(ScriptObjectTest, AnUnknownPhysicalDefinitionMakesNoObject) {
 }
 
 }  // namespace
+
+// ---- Particle effects, the ragdoll, ropes and trash bikes ----
+
+// A fixture vehicle for player 0, and a character with a ragdoll manager
+// (no skeleton: the manager links no ragdoll but keeps its mode).
+class ScriptRigTest : public ScriptObjectTest {
+ protected:
+  void SetUp() override {
+    ScriptObjectTest::SetUp();
+    mWorld.players[0].present = true;
+    mWorld.players[0].body = &mVehicle;
+  }
+  void TearDown() override {
+    ScriptObjectTest::TearDown();
+    // Nothing may still hold the fixture vehicle.
+    EXPECT_EQ(GetWorldJigPhysics().GetConstraintCount(), 0);
+  }
+  static void GiveCharacter(ScriptObject* o) {
+    o->mpCharacter = new ModelInstance();
+    o->mpAnim = new PedAnimManager(nullptr);
+    o->mbRagdollManager = true;
+  }
+  static void Step() { GetWorldJigPhysics().Step(0.01f, 0); }
+  cPhysicsBody mVehicle;
+};
+
+TEST_F(ScriptRigTest, EffectSlotsOutsideZeroToFourAreErrorsAndAnOccupiedSlotStays) {
+  ScriptObject* o = Make();
+  EXPECT_EQ(Run("assert(Object.CreateParticleEffect(P, 0, 'Smoke') == 'Smoke')\n"
+                "Object.CreateParticleEffect(P, 0, 'Other')\n"
+                "Object.SetParticleEffectActive(P, 0, true)"),
+            "");
+  ParticleEffect* first = o->mpEffects[0];
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->IsActive(), 1);
+  for (const char* slot : {"-1", "5", "1e10"}) {
+    SCOPED_TRACE(slot);
+    gWarnings.clear();
+    const std::string n = slot;
+    EXPECT_EQ(Run("Object.CreateParticleEffect(P, " + n + ", 'Smoke')\nObject.SetParticleEffectActive(P, " + n +
+                  ", true)\nObject.SetParticleEffectPosition(P, " + n +
+                  ", 1, 2, 3)\nObject.SetParticleEffectAutoPositionUpdate(P, " + n + ", true)"),
+              "");
+    EXPECT_NE(gWarnings.find("effect slot"), std::string::npos);
+  }
+  EXPECT_EQ(o->mpEffects[0], first);
+  for (int i = 1; i < ScriptObject::kEffectSlots; ++i) EXPECT_EQ(o->mpEffects[i], nullptr);
+  // Empty slots are ignored without a word.
+  gWarnings.clear();
+  EXPECT_EQ(Run("Object.SetParticleEffectActive(P, 3, true)\nObject.SetParticleEffectOrientation(P, 3, 0, 1, 0)"), "");
+  EXPECT_EQ(gWarnings, "");
+}
+
+TEST_F(ScriptRigTest, LeavingTheReplaySwitchesActiveEffectsOffTwoSecondsLater) {
+  ScriptObject* o = Make();
+  ASSERT_EQ(Run("for i = 0, 2 do Object.CreateParticleEffect(P, i, 'Smoke') end\n"
+                "Object.SetParticleEffectActive(P, 0, true)\nObject.SetParticleEffectActive(P, 2, true)"),
+            "");
+  o->SetReplayChannel(-1);
+  mWorld.dt = 0.5f;
+  Frame(4);  // 2.0 s: not yet below zero
+  EXPECT_TRUE(o->IsLive());
+  EXPECT_EQ(o->mpEffects[0]->IsActive(), 1);
+  Frame();
+  EXPECT_FALSE(o->IsLive());
+  EXPECT_EQ(o->mpEffects[0]->IsActive(), 0);
+  EXPECT_EQ(o->mpEffects[2]->IsActive(), 0);
+  EXPECT_EQ(o->mEffectCountdown[0], -1.0f);
+  EXPECT_EQ(o->mEffectCountdown[1], -1.0f);  // never armed: it was not active
+}
+
+TEST_F(ScriptRigTest, TheRagdollIsHeldByOneObjectAtATime) {
+  ScriptObject* a = Make();
+  ScriptObject* b = Make();
+  GiveCharacter(a);
+  GiveCharacter(b);
+  lua_pushlightuserdata(GetLuaState(0), a), lua_setglobal(GetLuaState(0), "A");
+  lua_pushlightuserdata(GetLuaState(0), b), lua_setglobal(GetLuaState(0), "B");
+  ASSERT_EQ(Run("Object.CreateRagdoll(A)\nObject.CreateRagdoll(B)\nObject.AttachRagdoll(A, -1)\n"
+                "Object.AttachRagdoll(B, -1)"),
+            "");
+  Ragdoll* ragdoll = GetScriptRig().mpRagdoll;
+  ASSERT_NE(ragdoll, nullptr);
+  EXPECT_TRUE(a->HoldsRagdoll());
+  EXPECT_FALSE(b->HoldsRagdoll());
+  EXPECT_EQ(ragdoll->mbActive, 1u);
+  // The bike's and the pinata's ropes change nothing.
+  ASSERT_EQ(Run("Object.CreateRopeForBike(B)\nObject.CreateRopeForPinata(B)\nObject.DetachRagdoll(B)"), "");
+  EXPECT_EQ(b->GetRope(), nullptr);
+  EXPECT_TRUE(a->HoldsRagdoll());
+  ASSERT_EQ(Run("Object.DetachRagdoll(A)\nObject.AttachRagdoll(B, -1)"), "");
+  EXPECT_FALSE(a->HoldsRagdoll());
+  EXPECT_TRUE(b->HoldsRagdoll());
+  EXPECT_EQ(GetScriptRig().mpRagdoll, ragdoll);  // one shared ragdoll
+}
+
+TEST_F(ScriptRigTest, APassengerFreedFromItsHoldsStillDetaches) {
+  ScriptObject* o = Make();
+  GiveCharacter(o);
+  ASSERT_EQ(Run("Object.CreateRagdoll(P)\nObject.AttachRagdollPassenger(P)"), "");
+  ASSERT_TRUE(o->HoldsRagdoll());
+  EXPECT_TRUE(o->mbPassengerInWorld);
+  const int32_t held = GetWorldJigPhysics().GetConstraintCount();
+  EXPECT_EQ(o->mpPassenger[3]->mpBody2, &mVehicle);
+  EXPECT_FLOAT_EQ(GetScriptRig().mpRagdoll->mParts[5].mMass, 0.01f);
+  ASSERT_EQ(Run("Object.FreeRagdollPassengerFromConstraints(P)"), "");
+  EXPECT_EQ(GetWorldJigPhysics().GetConstraintCount(), held - ScriptObject::kPassengerHolds);
+  EXPECT_TRUE(o->HoldsRagdoll());
+  ASSERT_EQ(Run("Object.DetachRagdollPassenger(P)"), "");
+  EXPECT_FALSE(o->HoldsRagdoll());
+  EXPECT_EQ(GetScriptRig().mpRagdoll->mbActive, 0u);
+  Step();
+}
+
+TEST_F(ScriptRigTest, ANewRopeFreesTheOldAndTheDanglingTargetRaisesTheObject) {
+  ScriptObject* o = Make({1, 2, 3});
+  ASSERT_EQ(Run("Object.CreateRagdoll(P)\nObject.CreateRopeForRagdoll(P)"), "");
+  ASSERT_NE(o->GetRope(), nullptr);
+  const int32_t before = ObjectList::GetCount(ObjectList::kObject);
+  ASSERT_EQ(Run("Object.CreateRopeForRagdoll(P)"), "");
+  // The old rope left the lists (ASan would see it leak otherwise).
+  EXPECT_EQ(ObjectList::GetCount(ObjectList::kObject), before);
+  ASSERT_EQ(Run("Object.CreateScriptDanglingTarget(P, 3, 2)"), "");
+  EXPECT_FLOAT_EQ(o->GetPosition().y, 11.0f);
+  ASSERT_NE(o->mpTarget, nullptr);
+  EXPECT_EQ(o->mpRopeEnd, &o->mpTarget->GetLightBody());
+  EXPECT_TRUE(o->GetRope()->IsInPhysics());
+  EXPECT_FLOAT_EQ(o->mpTarget->GetLightBody().mMass, 5.0f);
+  Step();
+}
+
+TEST_F(ScriptRigTest, NoRopeOutlivesTheBodyAtEitherEnd) {
+  // Two objects tow the shared trash bike; the second one's end takes the
+  // bike with it, and the first one's rope goes first.
+  ScriptObject* a = Make();
+  ScriptObject* b = Make();
+  lua_pushlightuserdata(GetLuaState(0), a), lua_setglobal(GetLuaState(0), "A");
+  lua_pushlightuserdata(GetLuaState(0), b), lua_setglobal(GetLuaState(0), "B");
+  ASSERT_EQ(Run("Object.CreateScriptTrashBike(A)\nObject.AttachScriptTrashBike(A)\n"
+                "Object.CreateScriptTrashBike(B)"),
+            "");
+  ASSERT_NE(a->GetRope(), nullptr);
+  EXPECT_TRUE(a->GetRope()->IsInPhysics());
+  EXPECT_EQ(a->mpRopeEnd, b->mpRopeEnd);
+  delete b;
+  EXPECT_EQ(GetScriptRig().mpTrashBike, nullptr);
+  EXPECT_EQ(a->GetRope(), nullptr);
+  Step();
+  // The vehicle end: a new bike for player 0 lets go of the old one.
+  ScriptObject* c = Make();
+  GiveCharacter(c);
+  lua_pushlightuserdata(GetLuaState(0), c), lua_setglobal(GetLuaState(0), "C");
+  ASSERT_EQ(Run("Object.CreateRagdoll(C)\nObject.CreateRopeForRagdoll(C)\nObject.AttachRagdollWithRope(C, -1)"), "");
+  ASSERT_NE(c->GetRope(), nullptr);
+  ReleaseVehicleHolds(0);
+  EXPECT_EQ(c->GetRope(), nullptr);
+  Step();
+  // The level's end: the ragdoll goes with its resources, its holds first.
+  ASSERT_EQ(Run("Object.AttachRagdollPassenger(C)\nObject.CreateRopeForRagdoll(C)"), "");
+  FreeSharedRagdoll();
+  EXPECT_EQ(c->GetRope(), nullptr);
+  EXPECT_FALSE(c->HoldsRagdoll());
+  EXPECT_FALSE(c->mbPassengerInWorld);
+  Step();
+}
+
+TEST_F(ScriptRigTest, WithoutThePlayerOrTheRagdollTheBindingsDoNothingSaidOncePerName) {
+  mWorld.players[0].present = false;
+  ScriptObject* o = Make();
+  gWarnings.clear();
+  DebugCapture capture;
+  const std::string calls =
+      "Object.CreateRopeForRagdoll(P)\nObject.CreateScriptTrashBike(P)\n"
+      "Object.AttachScriptTrashBike(P)\nObject.RespotScriptTrashBike(P)\n"
+      "Object.GiveRagdollNudgeInRightDirection(P)\nObject.AttachRagdollPassenger(P, 1)";
+  ASSERT_EQ(Run(calls), "");
+  const std::string log = capture.Text();
+  for (const char* name : {"CreateRopeForRagdoll", "CreateScriptTrashBike", "AttachScriptTrashBike",
+                           "RespotScriptTrashBike", "GiveRagdollNudgeInRightDirection", "AttachRagdollPassenger"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(log.find(std::string("Object.") + name + ":"), std::string::npos);
+  }
+  // Said once: the same calls again say nothing more.
+  ASSERT_EQ(Run(calls), "");
+  EXPECT_EQ(capture.Text(), log);
+  EXPECT_EQ(o->GetRope(), nullptr);
+  EXPECT_EQ(GetScriptRig().mpTrashBike, nullptr);
+}
+
+// ---- Replay ----
+
+// The recorder's side as the objects see it: one record table row, a
+// segment of memory that can run out.
+class FakeReplay : public ReplayHooks, public EntityReplayTable {
+ public:
+  void* Alloc(int32_t bytes) override {
+    if (mbFull || mUsed + bytes > static_cast<int32_t>(sizeof mMemory)) return nullptr;
+    void* at = mMemory + mUsed;
+    mUsed += bytes;
+    return at;
+  }
+  void** GetSegmentSlots(int32_t channel) override { return channel == 0 ? mSlots : nullptr; }
+  int32_t GetCurrentSegment() override { return 0; }
+  void Reserve(int32_t bytes) override { mReserved = bytes; }
+  alignas(8) uint8_t mMemory[4096] = {};
+  int32_t mUsed = 1;  // the cursor is not aligned
+  int32_t mReserved = 0;
+  bool mbFull = false;
+  void* mSlots[Entity::kReplaySegmentCount] = {};
+};
+
+class ScriptReplayTest : public ScriptObjectTest {
+ protected:
+  void SetUp() override {
+    ScriptObjectTest::SetUp();
+    SetReplayHooks(&mReplay);
+    SetEntityReplayTable(&mReplay);
+  }
+  void TearDown() override {
+    ObjectList::DeleteAutoDeleteEntities();
+    SetEntityReplayTable(nullptr);
+    SetReplayHooks(nullptr);
+    ScriptObjectTest::TearDown();
+  }
+  // An object showing a model instance (no model file).
+  ScriptObject* MakeModel(const cVector3& at) {
+    ScriptObject* o = Make(at);
+    o->mpModel = new ModelInstance();
+    o->mpModel->mPosition = at;
+    o->SetReplayChannel(0);
+    return o;
+  }
+  FakeReplay mReplay;
+};
+
+uint64_t PoseHash(const ModelInstance& m) {
+  uint64_t h = 1469598103934665603ull;
+  const float values[12] = {m.mPosition.x,      m.mPosition.y,      m.mPosition.z,      m.mMatrix.row[0].x,
+                            m.mMatrix.row[0].y, m.mMatrix.row[0].z, m.mMatrix.row[1].x, m.mMatrix.row[1].y,
+                            m.mMatrix.row[1].z, m.mMatrix.row[2].x, m.mMatrix.row[2].y, m.mMatrix.row[2].z};
+  for (float v : values) {
+    // Rounded to a micrometre: a quaternion round trip is not bit exact.
+    const int64_t q = std::llround(static_cast<double>(v) * 1e5);
+    h = (h ^ static_cast<uint64_t>(q)) * 1099511628211ull;
+  }
+  return h;
+}
+
+TEST_F(ScriptReplayTest, AModelObjectPlaysBackTheRecordedPoseAtEachRecord) {
+  ScriptObject* o = MakeModel({0, 0, 0});
+  GetDrawListHooks().Add(o->mpModel);  // visible anyway: it keeps its last pose
+  o->mbModelInList = true;
+  std::vector<uint64_t> recorded;
+  for (int32_t t = 0; t < 6; ++t) {
+    o->mpModel->mPosition = {float(t), 0.5f * t, 0.0f};
+    o->mpModel->mMatrix = cMatrix33::FromXYAngles(0.1f * t, 0.2f * t);
+    recorded.push_back(PoseHash(*o->mpModel));
+    if (t == 0) {
+      o->ReplayBeginRecording(t);
+    } else {
+      o->ReplayRecordFrame(1.0f, t);
+    }
+  }
+  // A model without a character: frame, model and flags records only.
+  ASSERT_NE(o->mpFirstRecord, nullptr);
+  EXPECT_NE(mReplay.mSlots[0], nullptr);
+  EXPECT_GT(mReplay.mReserved, 0);
+  o->mpModel->mPosition = {99, 99, 99};
+  o->ReplayBeginPlayback(0);
+  for (int32_t t = 0; t < 6; ++t) {
+    SCOPED_TRACE(t);
+    if (t > 0) EXPECT_TRUE(o->ReplaySeek(t) || t == 5);
+    o->ReplayPlayFrame(0.0f);
+    EXPECT_EQ(PoseHash(*o->mpModel), recorded[static_cast<size_t>(t)]);
+  }
+}
+
+TEST_F(ScriptReplayTest, AFrameTheRecorderCannotSupplyIsSkippedWholeAndSaidOnce) {
+  ScriptObject* o = MakeModel({0, 0, 0});
+  o->ReplayBeginRecording(0);
+  mReplay.mbFull = true;
+  DebugCapture capture;
+  o->ReplayRecordFrame(1.0f, 1);
+  o->ReplayRecordFrame(1.0f, 2);
+  mReplay.mbFull = false;
+  o->mpModel->mPosition = {3, 0, 0};
+  o->ReplayRecordFrame(1.0f, 3);
+  const std::string log = capture.Text();
+  const size_t said = log.find("no room for a frame");
+  EXPECT_NE(said, std::string::npos);
+  EXPECT_EQ(log.find("no room for a frame", said + 1), std::string::npos);
+  // The chain goes from the first record straight to the third.
+  o->ReplayBeginPlayback(0);
+  EXPECT_TRUE(o->ReplaySeek(2));
+  o->ReplayPlayFrame(0.0f);
+  EXPECT_FLOAT_EQ(o->mpModel->mPosition.x, 3.0f);
+}
+
+TEST_F(ScriptReplayTest, ASharedRotationRecordsNothingAndHidesAfterItsLastTime) {
+  ASSERT_EQ(Run("Object.CreateRotation(1, 1)"), "");
+  ScriptObject* o = MakeModel({0, 0, 0});
+  o->mRotation = 0;
+  o->ReplayBeginRecording(0);
+  o->ReplayRecordFrame(1.0f, 4);
+  EXPECT_EQ(o->mpFirstRecord, nullptr);
+  EXPECT_EQ(mReplay.mUsed, 1);
+  o->ReplayBeginPlayback(0);  // not in the draw list: the replay shows it
+  EXPECT_TRUE(o->mbModelInList);
+  EXPECT_TRUE(o->mbShownByReplay);
+  EXPECT_FALSE(o->ReplaySeek(3));
+  EXPECT_TRUE(o->mbModelInList);
+  EXPECT_FALSE(o->ReplaySeek(5));
+  EXPECT_FALSE(o->mbModelInList);
+  EXPECT_FALSE(o->IsLive());
+}
+
+TEST_F(ScriptReplayTest, RecordsThatEndEarlyHideWhatTheReplayShowedAndKeepTheRest) {
+  for (bool visible : {true, false}) {
+    SCOPED_TRACE(visible);
+    ScriptObject* o = MakeModel({1, 0, 0});
+    o->ReplayBeginRecording(0);
+    o->mpModel->mPosition = {2, 0, 0};
+    o->ReplayRecordFrame(1.0f, 1);
+    if (visible) {
+      GetDrawListHooks().Add(o->mpModel);
+      o->mbModelInList = true;
+    }
+    o->ReplayBeginPlayback(0);
+    EXPECT_EQ(o->mbShownByReplay, !visible);
+    o->ReplaySeek(1);
+    o->ReplayPlayFrame(0.0f);
+    EXPECT_EQ(o->mbModelInList, visible);
+    EXPECT_EQ(o->IsLive(), visible);
+    if (visible) EXPECT_FLOAT_EQ(o->mpModel->mPosition.x, 2.0f);
+    o->ClearModel();
+  }
+}
+
+TEST_F(ScriptReplayTest, AChangedClipSwitchesDuringPlayback) {
+  ScriptObject* o = Make();
+  o->mpCharacter = new ModelInstance();
+  o->mpAnim = new PedAnimManager(nullptr);
+  o->SetReplayChannel(0);
+  o->mAnimClip = 3;
+  o->ReplayBeginRecording(0);
+  o->mAnimClip = 7;
+  o->ReplayRecordFrame(1.0f, 1);
+  o->ReplayRecordFrame(1.0f, 2);
+  ASSERT_NE(o->mpFirstRecord, nullptr);
+  o->ReplayBeginPlayback(0);
+  EXPECT_EQ(o->mAnimClip, -1);
+  o->ReplayPlayFrame(0.5f);
+  EXPECT_EQ(o->mAnimClip, 3);
+  o->ReplaySeek(1);
+  o->ReplayPlayFrame(0.0f);
+  EXPECT_EQ(o->mAnimClip, 7);
+  EXPECT_EQ(o->mpAnim->mbLooped, 1u);
+}

@@ -1,12 +1,14 @@
-// The Object table: scripted world objects' looks, bodies, triggers and
-// movement (see ScriptObject.h). The particle-effect, ragdoll, rope and
-// trash-bike names are bound to the pending function until built.
+// The Object table: scripted world objects' looks, bodies, triggers,
+// movement, particle effects, the shared ragdoll and trash bike, ropes and
+// dangling targets (see ScriptObject.h).
 //
 // Rules:
 // - Every object argument is resolved through ScriptObject::Find: null,
 //   freed or foreign handles are refused with a warning, nothing is done and
 //   results are nil (never a Lua error).
 // - Numbers stored in a pose, a mass or a speed must be finite.
+// - Without the first player, its vehicle, the shared ragdoll, a character
+//   or a rope the binding does nothing, said once per name.
 #include <cmath>
 #include <cstring>
 
@@ -14,8 +16,11 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Kiln/HashName.h"
+#include "anim/PedAnimManager.h"
+#include "anim/Ragdoll.h"
 #include "audio/SoundCueDatabase.h"
 #include "core/lua/Lua.h"
+#include "particles/ParticleEffect.h"
 #include "physics/body/InertiaTensors.h"
 #include "physics/body/cPhysicsBody.h"
 #include "physics/collision/CollisionCompound.h"
@@ -23,6 +28,7 @@
 #include "script/ScriptArgs.h"
 #include "script/ScriptBindings.h"
 #include "script/object/ScriptObject.h"
+#include "world/Rope.h"
 #include "world/Smasher.h"
 #include "world/WorldHooks.h"
 
@@ -222,6 +228,7 @@ int SetCharacter(lua_State* L) {
   o->mpCharacter->SetModel(model);
   o->mpCharacter->mPosition = o->mPosition;
   o->mpCharacter->mMatrix = o->mOrientation;
+  if (o->mpAnim != nullptr) o->mpAnim->BindModels(o->mpCharacter, nullptr);
   if (!o->mbCharacterInList) {
     GetDrawListHooks().Add(o->mpCharacter);
     o->mbCharacterInList = true;
@@ -231,19 +238,58 @@ int SetCharacter(lua_State* L) {
 int ClearCharacter(lua_State* L) {
   LuaCheckArgs(L, 1, U);
   ScriptObject* o = Obj(L, 1, "Object.ClearCharacter");
+  if (o != nullptr && o->mpAnim != nullptr && o->mpCharacter != nullptr) o->mpAnim->mbEnabled = 0;
   if (o != nullptr && o->mbCharacterInList) {
     GetDrawListHooks().Remove(o->mpCharacter);
     o->mbCharacterInList = false;
   }
   return 0;
 }
-int AnimationPending(lua_State* L) {
-  // The character animation manager arrives with the character sets.
+template <bool kRagdoll>
+int CreateAnimationManager(lua_State* L) {
+  LuaCheckArgs(L, 2, U, N);
+  ScriptObject* o = Obj(L, 1, kRagdoll ? "Object.CreateRagdollAnimationManager" : "Object.CreateAnimationManager");
+  if (o != nullptr) o->CreateAnimManager(LuaArgInt(L, 2), kRagdoll);
+  return 0;
+}
+// The object's manager, or null (said once per name).
+PedAnimManager* Manager(ScriptObject* object, const char* caller, bool* said) {
+  if (object == nullptr) return nullptr;
+  if (object->mpAnim == nullptr && !*said) {
+    DebugPrintf("%s: the object has no animation manager; nothing is done\n", caller);
+    *said = true;
+  }
+  return object->mpAnim;
+}
+int PlayAnimation(lua_State* L) {
+  LuaCheckArgs(L, 4, U, N, B, N);
+  static bool sSaid = false;
+  ScriptObject* o = Obj(L, 1, "Object.PlayAnimation");
+  float blend = 0.0f;
+  PedAnimManager* anim = Manager(o, "Object.PlayAnimation", &sSaid);
+  if (anim == nullptr || !LuaArgFinite(L, 4, "Object.PlayAnimation", &blend)) return 0;
+  o->mAnimClip = LuaArgInt(L, 2);
+  anim->PlayAnimation(o->mAnimClip, 0, LuaArgBool(L, 3) ? 1u : 0u, blend);
+  return 0;
+}
+int PlayAnimationLooped(lua_State* L) {
+  LuaCheckArgs(L, 2, U, N);
+  static bool sSaid = false;
+  ScriptObject* o = Obj(L, 1, "Object.PlayAnimationLooped");
+  PedAnimManager* anim = Manager(o, "Object.PlayAnimationLooped", &sSaid);
+  if (anim == nullptr) return 0;
+  o->mAnimClip = LuaArgInt(L, 2);
+  anim->PlayAnimation(o->mAnimClip, 0, 1u, 1.0f);
+  return 0;
+}
+int StopAnimation(lua_State* L) {
   LuaCheckArgs(L, 1, U);
   static bool sSaid = false;
-  if (Obj(L, 1, "Object animation") != nullptr && !sSaid)
-    DebugPrintf("Object animation managers: not built yet; the character keeps its pose\n");
-  sSaid = true;
+  ScriptObject* o = Obj(L, 1, "Object.StopAnimation");
+  if (PedAnimManager* anim = Manager(o, "Object.StopAnimation", &sSaid)) {
+    anim->StopAnimation();
+    o->mAnimClip = -1;
+  }
   return 0;
 }
 int AddToCamBox(lua_State* L) {
@@ -711,6 +757,206 @@ int StopMovingToTarget(lua_State* L) {
   return 0;
 }
 
+// ---- Particle effects, ragdolls, ropes and trash bikes ----
+
+// Says once per name that something the binding needs is missing.
+template <typename T>
+T* Need(T* thing, const char* caller, const char* what, bool* said) {
+  if (thing == nullptr && !*said) {
+    DebugPrintf("%s: %s; nothing is done\n", caller, what);
+    *said = true;
+  }
+  return thing;
+}
+cPhysicsBody* FirstVehicle(const char* caller, bool* said) {
+  return Need(GetScriptObjectWorld().GetVehicleBody(0), caller, "there is no first player's vehicle", said);
+}
+
+int CreateParticleEffect(lua_State* L) {
+  LuaCheckArgs(L, 3, U, N, S);
+  ScriptObject* o = Obj(L, 1, "Object.CreateParticleEffect");
+  const char* name = nullptr;
+  if (o != nullptr && LuaArgText(L, 3, "Object.CreateParticleEffect", 0, &name)) o->CreateEffect(LuaArgInt(L, 2), name);
+  return LuaEcho(L);
+}
+int SetParticleEffectActive(lua_State* L) {
+  LuaCheckArgs(L, 3, U, N, B);
+  ScriptObject* o = Obj(L, 1, "Object.SetParticleEffectActive");
+  if (o == nullptr) return LuaEcho(L);
+  if (ParticleEffect* e = o->EffectSlot(LuaArgInt(L, 2), "Object.SetParticleEffectActive"))
+    e->SetActive(LuaArgBool(L, 3) ? 1 : 0);
+  return LuaEcho(L);
+}
+int SetParticleEffectPosition(lua_State* L) {
+  LuaCheckArgs(L, 5, U, N, N, N, N);
+  ScriptObject* o = Obj(L, 1, "Object.SetParticleEffectPosition");
+  float v[3];
+  ParticleEffect* e = o != nullptr ? o->EffectSlot(LuaArgInt(L, 2), "Object.SetParticleEffectPosition") : nullptr;
+  if (e != nullptr && Numbers(L, "Object.SetParticleEffectPosition", 3, 3, v)) e->SetPosition({v[0], v[1], v[2]});
+  return LuaEcho(L);
+}
+int SetParticleEffectAutoPositionUpdate(lua_State* L) {
+  LuaCheckArgs(L, 3, U, N, B);
+  ScriptObject* o = Obj(L, 1, "Object.SetParticleEffectAutoPositionUpdate");
+  const int32_t slot = LuaArgInt(L, 2);
+  if (o == nullptr) return LuaEcho(L);
+  if (slot < 0 || slot >= ScriptObject::kEffectSlots) {
+    o->EffectSlot(slot, "Object.SetParticleEffectAutoPositionUpdate");
+    return LuaEcho(L);
+  }
+  o->mbEffectFollows[slot] = LuaArgBool(L, 3);
+  return LuaEcho(L);
+}
+int SetParticleEffectOrientation(lua_State* L) {
+  LuaCheckArgs(L, 5, U, N, N, N, N);
+  ScriptObject* o = Obj(L, 1, "Object.SetParticleEffectOrientation");
+  float v[3];
+  ParticleEffect* e = o != nullptr ? o->EffectSlot(LuaArgInt(L, 2), "Object.SetParticleEffectOrientation") : nullptr;
+  if (e != nullptr && Numbers(L, "Object.SetParticleEffectOrientation", 3, 3, v)) e->SetOrientation({v[0], v[1], v[2]});
+  return LuaEcho(L);
+}
+int SetParticleEffectOrientationLookUp(lua_State* L) {
+  LuaCheckArgs(L, 8, U, N, N, N, N, N, N, N);
+  ScriptObject* o = Obj(L, 1, "Object.SetParticleEffectOrientationLookUp");
+  float v[6];
+  ParticleEffect* e =
+      o != nullptr ? o->EffectSlot(LuaArgInt(L, 2), "Object.SetParticleEffectOrientationLookUp") : nullptr;
+  if (e != nullptr && Numbers(L, "Object.SetParticleEffectOrientationLookUp", 3, 6, v))
+    e->SetOrientationLookUp({v[0], v[1], v[2]}, {v[3], v[4], v[5]});
+  return LuaEcho(L);
+}
+int CreateRagdoll(lua_State* L) {
+  LuaCheckArgs(L, 1, U);
+  if (ScriptObject* o = Obj(L, 1, "Object.CreateRagdoll")) o->CreateRagdollHolds();
+  return 0;
+}
+int CreateRopeForRagdoll(lua_State* L) {
+  LuaCheckArgs(L, 1, U);
+  static bool sSaidVehicle = false, sSaidRagdoll = false;
+  ScriptObject* o = Obj(L, 1, "Object.CreateRopeForRagdoll");
+  if (o == nullptr) return 0;
+  cPhysicsBody* vehicle = FirstVehicle("Object.CreateRopeForRagdoll", &sSaidVehicle);
+  Ragdoll* ragdoll = Need(GetScriptRig().mpRagdoll, "Object.CreateRopeForRagdoll",
+                          "there is no ragdoll (CreateRagdoll)", &sSaidRagdoll);
+  if (vehicle != nullptr && ragdoll != nullptr)
+    o->MakeRope(vehicle, {0.0f, 0.2f, -1.0f}, &ragdoll->mParts[3], {0.0f, 0.0f, 0.0f}, 4.0f);
+  return 0;
+}
+// The bike's and the pinata's ropes are made elsewhere: only the object is
+// checked.
+int CreateRopeForBike(lua_State* L) {
+  LuaCheckArgs(L, 1, U);
+  Obj(L, 1, "Object.CreateRopeForBike");
+  return 0;
+}
+bool gSaidAttachNoRagdoll = false;
+void Attach(lua_State* L, ScriptObject* o) {
+  if (Need(GetScriptRig().mpRagdoll, "Object.AttachRagdoll", "there is no ragdoll (CreateRagdoll)",
+           &gSaidAttachNoRagdoll) != nullptr)
+    o->AttachRagdoll(LuaArgInt(L, 2));
+}
+int AttachRagdoll(lua_State* L) {
+  LuaCheckArgs(L, 2, U, N);
+  if (ScriptObject* o = Obj(L, 1, "Object.AttachRagdoll")) Attach(L, o);
+  return 0;
+}
+int GiveRagdollNudgeInRightDirection(lua_State* L) {
+  LuaCheckArgs(L, 1, U);
+  static bool sSaidVehicle = false, sSaidRagdoll = false;
+  ScriptObject* o = Obj(L, 1, "Object.GiveRagdollNudgeInRightDirection");
+  if (o != nullptr && FirstVehicle("Object.GiveRagdollNudgeInRightDirection", &sSaidVehicle) != nullptr &&
+      Need(GetScriptRig().mpRagdoll, "Object.GiveRagdollNudgeInRightDirection", "there is no ragdoll", &sSaidRagdoll) !=
+          nullptr)
+    o->NudgeRagdoll();
+  return 0;
+}
+int AttachRagdollWithRope(lua_State* L) {
+  LuaCheckArgs(L, 2, U, N);
+  static bool sSaidRope = false;
+  ScriptObject* o = Obj(L, 1, "Object.AttachRagdollWithRope");
+  if (o == nullptr) return 0;
+  Attach(L, o);
+  if (Rope* rope = Need(o->GetRope(), "Object.AttachRagdollWithRope", "the object has no rope", &sSaidRope)) {
+    rope->AddToPhysics();
+    o->mbRopeAttached = true;
+  }
+  return 0;
+}
+int DetachRagdoll(lua_State* L) {
+  LuaCheckArgs(L, 1, U);
+  if (ScriptObject* o = Obj(L, 1, "Object.DetachRagdoll")) o->DetachRagdoll();
+  return 0;
+}
+int CreateScriptTrashBike(lua_State* L) {
+  LuaCheckArgs(L, 1, U);
+  static bool sSaid = false;
+  ScriptObject* o = Obj(L, 1, "Object.CreateScriptTrashBike");
+  if (o != nullptr && FirstVehicle("Object.CreateScriptTrashBike", &sSaid) != nullptr) o->CreateTrashBike();
+  return 0;
+}
+int AttachScriptTrashBike(lua_State* L) {
+  LuaCheckArgs(L, 1, U);
+  static bool sSaid = false;
+  ScriptObject* o = Obj(L, 1, "Object.AttachScriptTrashBike");
+  if (o == nullptr) return 0;
+  if (Rope* rope = Need(o->GetRope(), "Object.AttachScriptTrashBike", "the object has no rope", &sSaid)) {
+    rope->AddToPhysics();
+    o->mbTrashRopeAttached = true;
+  }
+  return 0;
+}
+int DetachScriptTrashBike(lua_State* L) {
+  LuaCheckArgs(L, 1, U);
+  static bool sSaid = false;
+  ScriptObject* o = Obj(L, 1, "Object.DetachScriptTrashBike");
+  if (o == nullptr) return 0;
+  o->mbTrashRopeAttached = false;
+  if (Rope* rope = Need(o->GetRope(), "Object.DetachScriptTrashBike", "the object has no rope", &sSaid))
+    rope->RemoveFromPhysics();
+  return 0;
+}
+int RespotScriptTrashBike(lua_State* L) {
+  LuaCheckArgs(L, 1, U);
+  static bool sSaid = false;
+  ScriptObject* o = Obj(L, 1, "Object.RespotScriptTrashBike");
+  if (o != nullptr &&
+      Need(GetScriptRig().mpTrashBike, "Object.RespotScriptTrashBike", "there is no trash bike", &sSaid) != nullptr)
+    o->RespotTrashBike();
+  return 0;
+}
+int CreateScriptDanglingTarget(lua_State* L) {
+  LuaCheckArgs(L, 3, U, N, N);
+  ScriptObject* o = Obj(L, 1, "Object.CreateScriptDanglingTarget");
+  float drop = 0.0f;
+  if (o != nullptr && LuaArgFinite(L, 2, "Object.CreateScriptDanglingTarget", &drop))
+    o->CreateDanglingTarget(drop, LuaArgInt(L, 3));
+  return 0;
+}
+int AttachRagdollPassenger(lua_State* L) {
+  // Only the object is checked; the clip is read as it comes.
+  LuaCheckArgs(L, 1, U);
+  static bool sSaidVehicle = false, sSaidRagdoll = false, sSaidCharacter = false;
+  ScriptObject* o = Obj(L, 1, "Object.AttachRagdollPassenger");
+  if (o == nullptr || FirstVehicle("Object.AttachRagdollPassenger", &sSaidVehicle) == nullptr) return 0;
+  if (Need(GetScriptRig().mpRagdoll, "Object.AttachRagdollPassenger", "there is no ragdoll", &sSaidRagdoll) ==
+          nullptr ||
+      Need(o->mpCharacter, "Object.AttachRagdollPassenger", "the object has no character", &sSaidCharacter) == nullptr)
+    return 0;
+  o->AttachPassenger(LuaArgInt(L, 2));
+  return 0;
+}
+int DetachRagdollPassenger(lua_State* L) {
+  LuaCheckArgs(L, 1, U);
+  if (ScriptObject* o = Obj(L, 1, "Object.DetachRagdollPassenger")) o->DetachPassenger();
+  return 0;
+}
+int FreeRagdollPassengerFromConstraints(lua_State* L) {
+  LuaCheckArgs(L, 1, U);
+  ScriptObject* o = Obj(L, 1, "Object.FreeRagdollPassengerFromConstraints");
+  if (o != nullptr && o->HoldsRagdoll()) o->FreePassengerHolds();
+  return 0;
+}
+
 const luaL_Reg kObjectTable[] = {
     {"LoadModel", &LoadModel},
     {"FreeModel", &FreeModel},
@@ -732,11 +978,11 @@ const luaL_Reg kObjectTable[] = {
     {"LoadCharacter", &LoadCharacter},
     {"SetCharacter", &SetCharacter},
     {"ClearCharacter", &ClearCharacter},
-    {"CreateAnimationManager", &AnimationPending},
-    {"CreateRagdollAnimationManager", &AnimationPending},
-    {"PlayAnimation", &AnimationPending},
-    {"PlayAnimationLooped", &AnimationPending},
-    {"StopAnimation", &AnimationPending},
+    {"CreateAnimationManager", &CreateAnimationManager<false>},
+    {"CreateRagdollAnimationManager", &CreateAnimationManager<true>},
+    {"PlayAnimation", &PlayAnimation},
+    {"PlayAnimationLooped", &PlayAnimationLooped},
+    {"StopAnimation", &StopAnimation},
     {"AddToCamBox", &AddToCamBox},
     {"AddShadow", &ShadowPending},
     {"RemoveShadow", &ShadowPending},
@@ -807,34 +1053,29 @@ const luaL_Reg kObjectTable[] = {
     {"RotateToFace", &RotateToFace},
     {"MoveToTarget", &MoveToTarget},
     {"StopMovingToTarget", &StopMovingToTarget},
+    {"CreateParticleEffect", &CreateParticleEffect},
+    {"SetParticleEffectActive", &SetParticleEffectActive},
+    {"SetParticleEffectPosition", &SetParticleEffectPosition},
+    {"SetParticleEffectAutoPositionUpdate", &SetParticleEffectAutoPositionUpdate},
+    {"SetParticleEffectOrientation", &SetParticleEffectOrientation},
+    {"SetParticleEffectOrientationLookUp", &SetParticleEffectOrientationLookUp},
+    {"CreateRagdoll", &CreateRagdoll},
+    {"CreateRopeForRagdoll", &CreateRopeForRagdoll},
+    {"CreateRopeForBike", &CreateRopeForBike},
+    {"CreateRopeForPinata", &CreateRopeForBike},
+    {"AttachRagdoll", &AttachRagdoll},
+    {"GiveRagdollNudgeInRightDirection", &GiveRagdollNudgeInRightDirection},
+    {"AttachRagdollWithRope", &AttachRagdollWithRope},
+    {"DetachRagdoll", &DetachRagdoll},
+    {"CreateScriptTrashBike", &CreateScriptTrashBike},
+    {"AttachScriptTrashBike", &AttachScriptTrashBike},
+    {"DetachScriptTrashBike", &DetachScriptTrashBike},
+    {"RespotScriptTrashBike", &RespotScriptTrashBike},
+    {"CreateScriptDanglingTarget", &CreateScriptDanglingTarget},
+    {"AttachRagdollPassenger", &AttachRagdollPassenger},
+    {"DetachRagdollPassenger", &DetachRagdollPassenger},
+    {"FreeRagdollPassengerFromConstraints", &FreeRagdollPassengerFromConstraints},
     {nullptr, nullptr},
-};
-
-// Particle effects, ragdolls, ropes and trash bikes: not built yet.
-const char* const kPendingNames[] = {
-    "CreateParticleEffect",
-    "SetParticleEffectActive",
-    "SetParticleEffectPosition",
-    "SetParticleEffectAutoPositionUpdate",
-    "SetParticleEffectOrientation",
-    "SetParticleEffectOrientationLookUp",
-    "CreateRagdoll",
-    "CreateRopeForRagdoll",
-    "CreateRopeForBike",
-    "CreateRopeForPinata",
-    "AttachRagdoll",
-    "GiveRagdollNudgeInRightDirection",
-    "AttachRagdollWithRope",
-    "DetachRagdoll",
-    "CreateScriptTrashBike",
-    "AttachScriptTrashBike",
-    "DetachScriptTrashBike",
-    "RespotScriptTrashBike",
-    "CreateScriptDanglingTarget",
-    "AttachRagdollPassenger",
-    "DetachRagdollPassenger",
-    "FreeRagdollPassengerFromConstraints",
-    nullptr,
 };
 
 }  // namespace
@@ -855,11 +1096,6 @@ void RegisterLuaObjectTable(lua_State* state) {
   for (const luaL_Reg* entry = kObjectTable; entry->name != nullptr; ++entry) {
     lua_pushstring(state, entry->name);
     lua_pushcclosure(state, entry->func, 0);
-    lua_settable(state, -3);
-  }
-  for (const char* const* name = kPendingNames; *name != nullptr; ++name) {
-    lua_pushstring(state, *name);
-    PushLuaPending(state, "Object", *name);
     lua_settable(state, -3);
   }
   lua_pop(state, 1);

@@ -18,6 +18,11 @@
 
 namespace {
 
+VehicleGoingHook gVehicleGoingHook = nullptr;
+void VehicleGoing(int32_t slot) {
+  if (gVehicleGoingHook != nullptr) gVehicleGoingHook(slot);
+}
+
 // Says once that the player code is missing.
 void NoPlayers(const char* what) {
   static bool sSaid = false;
@@ -167,6 +172,7 @@ void GameSession::CreatePlayer(int32_t slot, const PlayerSelection& selection, c
   }
   // An occupied slot only takes a pad player's new vehicle.
   if (type != kControllerPad) return;
+  VehicleGoing(slot);
   ops.ChangeVehicle(player, selection.GetVehicleName(), selection.mVehicleClass, position, rotation);
   ops.SetRespotPoint(player, position, rotation);
   if (mRegionCellCount > 0) ops.SetRegionCellCount(player, mRegionCellCount);
@@ -280,6 +286,13 @@ void GameSession::EndRiderAction(int32_t playerNumber) {
   if (ValidSlot(playerNumber) && mpPlayers[playerNumber] != nullptr) {
     GetSessionPlayerOps().EndRiderAction(mpPlayers[playerNumber]);
   }
+}
+
+void SetVehicleGoingHook(VehicleGoingHook hook) { gVehicleGoingHook = hook; }
+
+void GameSession::LetGoOfVehicles() {
+  for (int32_t slot = 0; slot < kMaxPlayers; ++slot)
+    if (mpPlayers[slot] != nullptr) VehicleGoing(slot);
 }
 
 void GameSession::DeletePlayers() {

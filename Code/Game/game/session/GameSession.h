@@ -151,6 +151,8 @@ class GameSession {
   void SettleWorld();
   void Shutdown();
   void UnloadLevel();
+  // Tells the script layer that every player's vehicle is about to go.
+  void LetGoOfVehicles();
   // Shows the level loading page for the stored level name and number,
   // unless it is showing already.
   void ShowLevelLoadingPage();
@@ -497,6 +499,11 @@ GameSession& GetGameSession();
 // it finishes (false); null: none.
 using MissionScriptHook = void (*)(bool begin);
 void SetMissionScriptHook(MissionScriptHook hook);
+
+// The script layer lets go of a player's vehicle body (its ropes and holds)
+// just before the vehicle is replaced or deleted; null: none.
+using VehicleGoingHook = void (*)(int32_t slot);
+void SetVehicleGoingHook(VehicleGoingHook hook);
 
 // The scripted objects' answers to tagged map-entity touchfields (the script
 // layer installs them; null: no object carries a tag).

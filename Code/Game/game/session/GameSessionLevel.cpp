@@ -358,6 +358,8 @@ void GameSession::Unload(bool reopenScripts) {
   // pedestrians before they go with the other entities.
   // The traffic cars are the manager's, deleted with it before the lists
   // delete what is left.
+  // The script layer lets go of the vehicles while they are all there.
+  LetGoOfVehicles();
   DestroyTrafficManager();
   DestroyPedestrianManager();
   const int32_t deleted = ObjectList::DeleteAutoDeleteEntities();

@@ -12,10 +12,13 @@
 #include <lua.hpp>
 
 #include "Kiln/DebugOutput.h"
+#include "anim/PedAnimManager.h"
+#include "anim/Ragdoll.h"
 #include "audio/GameSoundSystem.h"
 #include "audio/SoundCueDatabase.h"
 #include "core/lua/Lua.h"
 #include "game/session/GameSession.h"
+#include "particles/ParticleEffect.h"
 #include "physics/body/BodyContact.h"
 #include "physics/body/InertiaTensors.h"
 #include "physics/body/ObjectConstraint.h"
@@ -29,7 +32,9 @@
 #include "world/DelegateHolder.h"
 #include "world/ObjectList.h"
 #include "world/PhysicalDefs.h"
+#include "world/Rope.h"
 #include "world/Smasher.h"
+#include "world/TrashObject.h"
 #include "world/WorldHooks.h"
 #include "worldfx/points/Points.h"
 
@@ -258,6 +263,8 @@ void EndScriptMission() {
 }
 
 void ClearScriptTables() {
+  FreeSharedTrashBike();
+  FreeSharedRagdoll();
   for (cModel*& model : gTables.mModels) ReleaseModel(model);
   for (cModel*& model : gTables.mCharacters) ReleaseModel(model);
   for (cTexture*& texture : gEnv) {
@@ -331,10 +338,22 @@ bool ScriptObject::Initialise() {
 }
 
 void ScriptObject::Kill() {
+  // The ragdoll leaves the manager before the manager goes.
+  if (mbRagdollAttached) {
+    if (mpRope != nullptr && mbRopeAttached) mpRope->RemoveFromPhysics();
+    mbRopeAttached = false;
+    FreePassengerHolds();
+    if (mpAnim != nullptr) mpAnim->DetachRagdoll();
+    if (GetScriptRig().mpRagdoll != nullptr) GetScriptRig().mpRagdoll->Deactivate();
+    mbRagdollAttached = false;
+  }
+  delete mpAnim;
+  mpAnim = nullptr;
   if (mbModelInList) GetDrawListHooks().Remove(mpModel);
   mbModelInList = false;
   if (mbCharacterInList) GetDrawListHooks().Remove(mpCharacter);
   mbCharacterInList = false;
+  GetScriptObjectWorld().AllowPedestrianRagdolls();
   // A child that dies first is no longer its parent's: the reaper takes it.
   LeaveParent();
   PhysicalEntity::Kill();
@@ -426,6 +445,8 @@ void ScriptObject::Shutdown() {
   mWatchedEvents = 0;
   mpWatchedId = nullptr;
   ReleaseThread();
+  ReleaseRig();
+  mpFirstRecord = mpCurrentRecord = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -594,7 +615,13 @@ void ScriptObject::Resume(float time, int32_t code) {
 
 void ScriptObject::OnSessionEvent(int32_t eventId, intptr_t) {
   if (eventId == kSmasherEventB) mMessagePending[3] = true;
-  if (eventId == kTrashBroken) mMessagePending[4] = true;
+  if (eventId != kTrashBroken) return;
+  if (mpTarget != nullptr && mpTarget->mbBroken && !mbTargetReported) {
+    mbTargetReported = true;
+    mMessagePending[4] = true;
+  } else if (GetScriptRig().mpTrashBike != nullptr) {
+    mMessagePending[4] = true;
+  }
 }
 
 void ScriptObject::OnPlayerEvent(uint32_t eventId, uint32_t, uint32_t) {
@@ -943,7 +970,7 @@ void ScriptObject::PlaceModel(float dt) {
     mpModel->mMatrix = m;
     ApplySway();
   }
-  if (mpCharacter != nullptr) {
+  if (mpCharacter != nullptr && !mbRagdollAttached) {
     mpCharacter->mPosition = mPosition;
     mpCharacter->mMatrix = mOrientation;
   }
@@ -1054,8 +1081,12 @@ void ScriptObject::Update() {
   mbFloorPending = false;
   // 14. and 15. Model and character.
   PlaceModel(dt);
-  // 16. and 17. (the replay's records and the particle effects' countdowns)
-  // wait for the object's replay records and particle effects.
+  // 16. The replay records or plays the object back.
+  bool hasEffect = false;
+  for (const ParticleEffect* effect : mpEffects) hasEffect = hasEffect || effect != nullptr;
+  if (mpModel != nullptr || mpCharacter != nullptr || hasEffect) GetReplayHooks().UpdateObject(this);
+  // 17. Effect countdowns.
+  StepEffects(dt);
   // 18. Respot when unseen.
   if (mbRespotWhenUnseen && mbResetPending) {
     mUnseenTimer += dt;
@@ -1179,6 +1210,7 @@ void ScriptObject::PostPhysicsAlways(float) {
   if (mPrevVelocity.y < 0.0f && std::fabs(mPrevVelocity.y - vy) > mFloorHitThreshold) mbFloorPending = true;
   mPrevVelocity = body->mLinearVelocity;
   if (body->IsFrozen()) UpdateWorldGrid();
+  FollowEffects();
 }
 
 void ScriptObject::UpdateWorldGrid() {

@@ -30,9 +30,16 @@ class cModel;
 class cPhysicsBody;
 class CollisionCompound;
 class DelegateHolder;
+class JigMaxDistanceConstraint;
 class ModelInstance;
 class ObjectConstraint;
+class ParticleEffect;
+class PedAnimManager;
+class Ragdoll;
+class Rope;
 class Smasher;
+class TrashObject;
+struct ScriptReplayFrame;
 
 // Event codes a coroutine is resumed with.
 enum ScriptEventCode : int32_t {
@@ -81,6 +88,10 @@ class ScriptObjectWorld {
   // The in-game frame time, already scaled by the world's time scale.
   virtual float GetFrameTime();
   virtual bool IsPaused();
+  // The pedestrian manager's ragdoll clip (-1 without one).
+  virtual int32_t GetPedestrianRagdollClip();
+  // The pedestrian manager's allow-ragdoll flag.
+  virtual void AllowPedestrianRagdolls();
 };
 // Null puts the default back.
 void SetScriptObjectWorld(ScriptObjectWorld* world);
@@ -135,10 +146,33 @@ void EndScriptMission();
 // Releases every slot and resets the tables (level unload, tests).
 void ClearScriptTables();
 
+// The set pieces shared by all objects: one ragdoll and one trash bike (with
+// its distance constraint), made by the first object that asks.
+struct ScriptRig {
+  Ragdoll* mpRagdoll = nullptr;
+  TrashObject* mpTrashBike = nullptr;
+  JigMaxDistanceConstraint* mpTrashConstraint = nullptr;
+};
+ScriptRig& GetScriptRig();
+// Makes the shared ragdoll when there is none (it goes with the level's
+// resources): the ragdoll, or null.
+Ragdoll* MakeSharedRagdoll();
+// Every rope and passenger hold on the ragdoll goes first, then the ragdoll.
+void FreeSharedRagdoll();
+// Every rope holding the trash bike goes first, then the bike and its
+// constraint.
+void FreeSharedTrashBike();
+// The vehicle of the player slot is about to go (a new bike, the level's
+// end): every rope and passenger hold on its body goes.
+void ReleaseVehicleHolds(int32_t slot);
+
 class ScriptObject : public PhysicalEntity, public SessionListener {
  public:
   static constexpr int32_t kNameBytes = 32;
   static constexpr int32_t kMaxChildren = 5;
+  static constexpr int32_t kEffectSlots = 5;
+  static constexpr int32_t kPassengerHolds = 4;
+  static constexpr float kReplayRate = 20.0f;
 
   ScriptObject();
   ~ScriptObject() override;
@@ -169,8 +203,13 @@ class ScriptObject : public PhysicalEntity, public SessionListener {
   int32_t Render() override { return 0; }
   const cVector3& GetPosition() const override { return mPosition; }
   const cMatrix33& GetOrientation() const override { return mOrientation; }
-  // Records nothing of its own until the object's replay records exist.
-  float GetReplayRate() override { return 0.0f; }
+  void SetReplayChannel(int32_t channel) override;
+  void ReplayBeginRecording(int32_t time) override;
+  void ReplayRecordFrame(float fraction, int32_t time) override;
+  void ReplayPlayFrame(float fraction) override;
+  bool ReplaySeek(int32_t time) override;
+  void ReplayBeginPlayback(int32_t segment) override;
+  float GetReplayRate() override { return kReplayRate; }
   void PostPhysicsUpdate(float dt) override;
   void PostPhysicsAlways(float dt) override;
   void ApplyForces(float dt) override;
@@ -219,6 +258,29 @@ class ScriptObject : public PhysicalEntity, public SessionListener {
   void WatchPlayer(int32_t slot, bool crash, bool enable);
   void MoveToTarget(float speed, const cVector3& target);
   void ApplyMassFromBounds();
+
+  // ---- Effects, ragdoll, ropes and trash bikes ----
+  // Null (said) for a slot outside 0 to 4.
+  ParticleEffect* EffectSlot(int32_t slot, const char* caller) const;
+  bool CreateEffect(int32_t slot, const char* systemName);
+  bool CreateAnimManager(int32_t skeleton, bool ragdoll);
+  void CreateRagdollHolds();
+  // A new rope replaces (and frees) the object's old one. False when it
+  // could not be built (no rope then).
+  bool MakeRope(cPhysicsBody* start, const cVector3& startPoint, cPhysicsBody* end, const cVector3& endPoint,
+                float length);
+  void FreeRope();
+  void AttachRagdoll(int32_t clip);
+  void DetachRagdoll();
+  void NudgeRagdoll();
+  void AttachPassenger(int32_t clip);
+  void DetachPassenger();
+  void FreePassengerHolds();
+  bool CreateTrashBike();
+  void RespotTrashBike();
+  bool CreateDanglingTarget(float drop, int32_t hits);
+  bool HoldsRagdoll() const { return mbRagdollAttached; }
+  Rope* GetRope() const { return mpRope; }
 
   bool HasCoroutine() const { return mThreadRef >= 0; }
   const char* GetName() const { return mName; }
@@ -313,7 +375,48 @@ class ScriptObject : public PhysicalEntity, public SessionListener {
   int32_t mChildCount = 0;
   ScriptObject* mpParent = nullptr;
 
+  // Particle effects, each with its follow flag and countdown.
+  ParticleEffect* mpEffects[kEffectSlots] = {};
+  bool mbEffectFollows[kEffectSlots] = {};
+  float mEffectCountdown[kEffectSlots] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+  // The animation manager and its skeleton.
+  PedAnimManager* mpAnim = nullptr;
+  int32_t mSkeleton = -1;
+  bool mbRagdollManager = false;
+  // The ragdoll, the rope and the passenger holds.
+  bool mbRagdollAttached = false;
+  int32_t mRagdollClip = -1;
+  Rope* mpRope = nullptr;
+  // The rope's two end bodies (the start may be none: a world point).
+  cPhysicsBody* mpRopeStart = nullptr;
+  cPhysicsBody* mpRopeEnd = nullptr;
+  bool mbRopeAttached = false;
+  JigMaxDistanceConstraint* mpPassenger[kPassengerHolds] = {};
+  bool mbPassengerInWorld = false;
+  bool mbTrashRopeAttached = false;
+  TrashObject* mpTarget = nullptr;
+  bool mbTargetReported = false;
+
+  // Replay: the record chain, the time recording began (or the last time
+  // recorded, for a shared rotation) and the shown-by-replay flag.
+  ScriptReplayFrame* mpFirstRecord = nullptr;
+  ScriptReplayFrame* mpCurrentRecord = nullptr;
+  int32_t mRecordTime = 0;
+  bool mbShownByReplay = false;
+  // A frame the recorder could not supply was said once.
+  bool mbReplaySkipSaid = false;
+  // The clip the manager plays (-1 none).
+  int32_t mAnimClip = -1;
+
  private:
+  void ReleaseRig();
+  void KillEffect(int32_t slot);
+  void StepEffects(float dt);
+  void FollowEffects();
+  ScriptReplayFrame* NewFrame(int32_t time);
+  void FillFrame(ScriptReplayFrame* frame, const ScriptReplayFrame* previous, float fraction);
+  void ShowForReplay();
+  void HideAfterReplay();
   void ReleaseThread();
   void LeaveParent();
   void DeleteBodyNow();
@@ -330,6 +433,8 @@ class ScriptObject : public PhysicalEntity, public SessionListener {
     ScriptObject* mpOwner;
   };
   PlayerListener mPlayerListener{this};
+  class AnimListener;
+  AnimListener* mpAnimListener = nullptr;
 };
 
 // Drops the coroutines of the objects of the state (before it is closed).

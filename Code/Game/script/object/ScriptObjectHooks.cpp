@@ -47,6 +47,7 @@ LevelScriptObjects gLevelObjects;
 void InstallScriptObjectHooks() {
   SetScriptObjectHooks(&gLevelObjects);
   SetMissionScriptHook(&MissionScope);
+  SetVehicleGoingHook(&ReleaseVehicleHolds);
   GetScriptObjectTagHooks().mHas = &HasTag;
   GetScriptObjectTagHooks().mMark = &MarkTag;
 }

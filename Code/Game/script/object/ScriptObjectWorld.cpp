@@ -8,6 +8,7 @@
 #include "physics/collision/CollisionVolume.h"
 #include "script/object/ScriptObject.h"
 #include "world/WorldHooks.h"
+#include "world/pedestrians/Pedestrians.h"
 
 namespace {
 
@@ -66,3 +67,10 @@ bool ScriptObjectWorld::IsPaused() { return GetSessionHooks().IsGamePaused(); }
 
 void SetScriptObjectWorld(ScriptObjectWorld* world) { gWorld = world != nullptr ? world : &gDefaultWorld; }
 ScriptObjectWorld& GetScriptObjectWorld() { return *gWorld; }
+int32_t ScriptObjectWorld::GetPedestrianRagdollClip() {
+  const PedestrianManager* manager = GetPedestrianManager();
+  return manager != nullptr ? manager->GetClip(PedCharacter::kClipRagdoll) : -1;
+}
+void ScriptObjectWorld::AllowPedestrianRagdolls() {
+  if (PedestrianManager* manager = GetPedestrianManager()) manager->SetRagdollsAllowed(true);
+}

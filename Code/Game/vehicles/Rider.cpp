@@ -488,11 +488,15 @@ float Rider::RefreshBloodTarget() {
 }
 
 void Rider::RenderEffectTarget(int32_t slot) {
+  // The blood trail draws into its own target, and then nothing else.
   if (mbRagdollMode != 0 && mpAnimManager != nullptr && mpAnimManager->mpAttachment != nullptr) {
-    (void)slot;
     mpAnimManager->mpAttachment->RenderShadow();
+    return;
   }
-  // The shadow into the vehicle's effects target belongs to world rendering.
+  // Slot 0: the vehicle was chosen to draw its shadow this frame.
+  if (slot != 0 || mpVehicle == nullptr || mpAnimManager == nullptr) return;
+  ModelInstance* model = mpAnimManager->mpModelB != nullptr ? mpAnimManager->mpModelB : mpAnimManager->mpModelA;
+  if (model != nullptr) GetVehicleRenderHooks().EffectsRenderModelToShadow(mpVehicle->mpEffects, model);
 }
 
 // ---- What the animation manager reads ----

@@ -174,6 +174,10 @@ class Rider : public CharacterBody, public RiderAnimInputs, public SoundRider {
   bool IsPlayerLocal() const;
   float RefreshBloodTarget();
   void RenderEffectTarget(int32_t slot);
+  // The strength of the vehicle's shadow in the view being drawn (0 to
+  // 127.5; 0 without a vehicle).
+  void SetShadowStrength(float strength) { mShadowStrength = strength; }
+  float GetShadowStrength() const { return mShadowStrength; }
   cVector3 GetReplayFocusPosition() const;
   cQuat GetReplayFocusOrientation() const;
   void ResetCollisionSpheres();
@@ -251,6 +255,7 @@ class Rider : public CharacterBody, public RiderAnimInputs, public SoundRider {
   float mPadStrength = 0.0f;
   // Set by the script function SetInjuryProb; the injury pass does not read it yet.
   float mInjuryProbability = 0.0f;
+  float mShadowStrength = 0.0f;
 
   // ---- Replay ----
   RiderReplayRecord* mpReplayStart = nullptr;

@@ -80,6 +80,7 @@ void VehicleRenderHooks::EffectsFinal(cVehicleEffects*, float, uint32_t) {}
 void VehicleRenderHooks::EffectsSetDrawFlag(cVehicleEffects*) {}
 float VehicleRenderHooks::EffectsUpdateTargets(cVehicleEffects*) { return 0.0f; }
 void VehicleRenderHooks::EffectsRenderTarget(cVehicleEffects*) {}
+void VehicleRenderHooks::EffectsRenderModelToShadow(cVehicleEffects*, ModelInstance*) {}
 float VehicleRenderHooks::EffectsGetLightLevel(cVehicleEffects*) { return 0.0f; }
 
 void VehicleRenderHooks::DrawScreenOverlay(const RenderCamera*, const OverlayVertex*, int32_t, int32_t) {

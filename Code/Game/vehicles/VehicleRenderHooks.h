@@ -129,6 +129,9 @@ class VehicleRenderHooks {
   virtual void EffectsSetDrawFlag(cVehicleEffects* effects);
   virtual float EffectsUpdateTargets(cVehicleEffects* effects);
   virtual void EffectsRenderTarget(cVehicleEffects* effects);
+  // The rider's model drawn into the vehicle's shadow texture.
+  virtual void EffectsRenderModelToShadow(cVehicleEffects* effects, ModelInstance* model);
+  // Projects the vehicle's shadow in the view being drawn; its strength.
   virtual float EffectsGetLightLevel(cVehicleEffects* effects);
 
   // ---- Screen overlay ----

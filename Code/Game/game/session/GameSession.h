@@ -319,6 +319,9 @@ class GameSession {
   // The effect render targets for the two highest priorities; the slots
   // chosen into best and second (-1 none).
   void UpdateEffectTargets(int32_t* best = nullptr, int32_t* second = nullptr);
+  // In the scene pass of each view: every player vehicle projects its
+  // shadow and its rider is handed the strength (0 without a vehicle).
+  void ProjectPlayerShadows();
 
   // ---- Region grid ----
   // bounds: minimum x, y, z, then maximum x, y, z.

@@ -29,6 +29,7 @@
 #include "worldfx/cameras/cCameraDirector.h"
 #include "worldfx/effects/EffectsPlayers.h"
 #include "worldfx/effects/cEffectsManager.h"
+#include "worldfx/view/SceneSteps.h"
 #include "worldfx/view/Viewport.h"
 
 namespace {
@@ -212,6 +213,9 @@ class SessionEffectsPlayers : public EffectsPlayers {
 
 SessionEffectsPlayers gEffectsPlayers;
 
+// The scene pass's rider step: each player vehicle's projected shadow.
+void RiderPassStep(void*, const SceneStepArgs&) { GetGameSession().ProjectPlayerShadows(); }
+
 }  // namespace
 
 void GameSession::InstallHooks() {
@@ -235,6 +239,7 @@ void GameSession::InstallHooks() {
   SetSoundGameHooks(&sound);
   gPrevious.mNotify = SetSessionNotifyHook(NotifyFromWorld);
   SetEffectsPlayers(&gEffectsPlayers);
+  SetSceneStep(SceneStep::kRiderBlood, &RiderPassStep, nullptr);
   mbHooksInstalled = true;
 }
 
@@ -242,6 +247,7 @@ void GameSession::RemoveHooks() {
   if (!mbHooksInstalled) return;
   mbHooksInstalled = false;
   gWorldHooks.mpDefs = nullptr;
+  SetSceneStep(SceneStep::kRiderBlood, nullptr, nullptr);
   if (&GetWorldRenderHost() == gpRenderHost) SetWorldRenderHost(gPrevious.mpRenderHost);
   if (&GetViewportHooks() == &gViewportHooks) SetViewportHooks(gPrevious.mpViewportHooks);
   if (&GetSessionHooks() == &gWorldHooks) SetSessionHooks(gPrevious.mpSessionHooks);

@@ -389,3 +389,12 @@ void GameSession::UpdateEffectTargets(int32_t* bestOut, int32_t* secondOut) {
   if (bestOut != nullptr) *bestOut = best;
   if (secondOut != nullptr) *secondOut = second;
 }
+
+void GameSession::ProjectPlayerShadows() {
+  for (Player* player : mpPlayers) {
+    if (player == nullptr) continue;
+    Vehicle* vehicle = player->GetVehicle();
+    const float strength = vehicle != nullptr ? vehicle->GetLightLevel() : 0.0f;
+    if (Rider* rider = player->GetRider()) rider->SetShadowStrength(strength);
+  }
+}

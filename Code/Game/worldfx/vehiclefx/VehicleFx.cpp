@@ -11,20 +11,25 @@
 #include "physics/vehicle/VehiclePart.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "physics/vehicle/cWheel.h"
+#include "render/mesh/Mesh.h"
 #include "vehicles/Atv.h"
 #include "vehicles/Car.h"
 #include "vehicles/Kart.h"
 #include "vehicles/Motorbike.h"
+#include "vehicles/Trike.h"
 #include "vehicles/Vehicle.h"
+#include "vehicles/VehiclePartEntity.h"
 #include "vehicles/VehiclePlayer.h"
 #include "vehicles/VehicleRenderHooks.h"
 #include "vehicles/VehicleServices.h"
+#include "vehicles/Voviv.h"
 #include "world/SurfaceMaterials.h"
 #include "worldfx/effects/Water.h"
 #include "worldfx/effects/Weather.h"
 #include "worldfx/effects/cEffectsManager.h"
 #include "worldfx/impostors/Impostors.h"
 #include "worldfx/vehiclefx/VehicleEmitters.h"
+#include "worldfx/vehiclefx/VehicleShadow.h"
 #include "worldfx/view/CasterList.h"
 #include "worldfx/view/RenderLists.h"
 #include "worldfx/view/Viewport.h"
@@ -134,6 +139,70 @@ EffectEmitter* MakeFamilyEmitter(Vehicle* vehicle, EmitterVehicle* view) {
   return nullptr;
 }
 
+// The vehicle as its shadow reads and draws it.
+class VehicleShadowView : public ShadowVehicle {
+ public:
+  explicit VehicleShadowView(Vehicle* vehicle) : mpVehicle(vehicle) {}
+
+  ShadowClass GetClass() const {
+    const Vehicle* v = mpVehicle;
+    if (dynamic_cast<const Motorbike*>(v) != nullptr) return ShadowClass::kBike;
+    if (dynamic_cast<const Trike*>(v) != nullptr) return ShadowClass::kTrike;
+    if (dynamic_cast<const Voviv*>(v) != nullptr) return ShadowClass::kVoviv;
+    if (dynamic_cast<const Car*>(v) != nullptr) return ShadowClass::kCar;
+    if (dynamic_cast<const Kart*>(v) != nullptr) return ShadowClass::kKart;
+    return ShadowClass::kAtv;
+  }
+  // The level's effects live exactly while a level is loaded.
+  bool IsLevelLoaded() override { return GetEffectsManager() != nullptr; }
+  cVector3 GetShadowPosition() override {
+    return mpVehicle != nullptr && mpVehicle->mpModel != nullptr ? mpVehicle->mpModel->mPosition : cVector3(0, 0, 0);
+  }
+  cMatrix33 GetShadowOrientation() override {
+    return mpVehicle != nullptr && mpVehicle->mpModel != nullptr ? mpVehicle->mpModel->mRotation : kMatrix33Identity;
+  }
+  int32_t GetViewportCount() override {
+    if (mpVehicle == nullptr) return 0;
+    const int32_t impostorViews = GetVehicleRenderHooks().GetImpostorViewports(mpVehicle->mpImposter);
+    const int32_t active = GetWorldRenderHost().GetViewportCount();
+    return impostorViews < active ? impostorViews : active;
+  }
+  float GetCameraDistance(int32_t viewport) override {
+    return mpVehicle != nullptr ? GetVehicleRenderHooks().GetImpostorDistance(mpVehicle->mpImposter, viewport)
+                                : VehicleRenderHooks::kFar;
+  }
+  int32_t GetCurrentViewport() override { return GetCurrentViewportIndex(); }
+  cVector3 GetLightColour() override {
+    return mpVehicle != nullptr ? cVector3(mpVehicle->mTint[0], mpVehicle->mTint[1], mpVehicle->mTint[2])
+                                : cVector3(1, 1, 1);
+  }
+  uint32_t GetFrameNumber() override { return Renderer::GetFrameNumber(); }
+  void DrawShadowParts(uint32_t drawFlags) override {
+    Vehicle* v = mpVehicle;
+    if (v == nullptr) return;
+    // Voviv's character arrives through its rider's model alone.
+    if (dynamic_cast<Voviv*>(v) != nullptr) return;
+    if (v->mpWheels != nullptr) {
+      const int32_t wheels = v->GetNumWheels();
+      for (int32_t i = 0; i < wheels; ++i)
+        if (v->mpWheels[i].mModel.mpModel != nullptr) v->mpWheels[i].mModel.Render(drawFlags);
+    }
+    auto* frame = dynamic_cast<VehicleFrame*>(v);
+    if (frame == nullptr) return;
+    for (int32_t i = 0; frame->mpParts != nullptr && i < frame->mPartCount; ++i) {
+      VehiclePartEntity& part = frame->mpParts[i];
+      if (part.HasModel() && part.mModelAttached != 0) part.mModel.Render(drawFlags);
+    }
+    if (auto* bike = dynamic_cast<Motorbike*>(v)) {
+      for (AnimatedPartSlot& slot : bike->mSlots)
+        if (slot.mbLoaded != 0 && slot.mModel.mpModel != nullptr) slot.mModel.Render(drawFlags);
+    }
+  }
+
+ private:
+  Vehicle* mpVehicle;
+};
+
 // The vehicle's effects object as it stands now: its emitter, driven each
 // frame with the hidden flag as the stop flag.
 class cVehicleEffects {
@@ -171,6 +240,15 @@ class cVehicleEffects {
   EffectEmitter* mpEmitter = nullptr;
   const ParticleManager* mpBoundManager = nullptr;
   bool mbLoaded = false;
+
+  // projected shadow
+ public:
+  float UpdateShadowTarget() { return mShadow.UpdateShadowTarget(); }
+  void RenderShadow() { mShadow.RenderShadow(); }
+  void RenderModelToShadow(ModelInstance* model) { mShadow.RenderModelToShadow(model); }
+  float ProjectShadow() { return mShadow.ProjectShadow(); }
+  VehicleShadowView mShadowView{mView.GetOwner()};
+  cVehicleShadow mShadow{&mShadowView, mShadowView.GetClass()};
 };
 
 namespace {
@@ -273,6 +351,21 @@ class WorldVehicleRenderHooks : public VehicleRenderHooks {
   }
   void EffectsFinal(cVehicleEffects* effects, float dt, uint32_t hidden) override {
     if (effects != nullptr) effects->Update(dt, hidden);
+  }
+  void EffectsSetDrawFlag(cVehicleEffects* effects) override {
+    if (effects != nullptr) effects->mShadow.MarkDrawn();
+  }
+  float EffectsUpdateTargets(cVehicleEffects* effects) override {
+    return effects != nullptr ? effects->UpdateShadowTarget() : 0.0f;
+  }
+  void EffectsRenderTarget(cVehicleEffects* effects) override {
+    if (effects != nullptr) effects->RenderShadow();
+  }
+  void EffectsRenderModelToShadow(cVehicleEffects* effects, ModelInstance* model) override {
+    if (effects != nullptr) effects->RenderModelToShadow(model);
+  }
+  float EffectsGetLightLevel(cVehicleEffects* effects) override {
+    return effects != nullptr ? effects->ProjectShadow() : 0.0f;
   }
 
   // ---- Weather tint and water splashes ----

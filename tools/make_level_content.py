@@ -40,6 +40,8 @@ before it packs the archive, with the level tool it built):
                                  steering, and start pressed twice
   Host/SmashRide.pad             a pad script for --pad-script: over the
                                  low ramp and into the breakable boxes
+  Host/DemoRace.pad              the bike of the demo race ridden round its
+                                 two laps to the finish (--mission=DemoRace)
   Host/SelectRide.pad            the boot, free ride and the vehicle select
                                  page's list, variants and a locked bike
   Host/FirstRide.pad             a pad script from the boot through the main
@@ -517,6 +519,37 @@ SMASH_RIDE_PAD = """\
 3.1 0 release X
 3.1 0 stick LY 0
 3.9 0 press A
+"""
+
+# The pad in port 0 for the demo race (tests/main/demo_race_outcomes.py): the
+# bike waits beside the start line for the countdown's go, rides up the lane
+# through the gates and over the low ramp, and turns back in two wide left
+# turns, out past the ramps and round by the wall, to come up the lane
+# again through the start line; twice, so that it finishes. The throttle is
+# let go in each turn (a slower bike turns tighter), and the times are those
+# of this level: a change to the level's layout or the bike's handling asks
+# for them again.
+DEMO_RACE_PAD = """\
+# The demo race (tools/run.sh --mission=DemoRace --mission-type=12 --laps=2 --frames=2100
+# --pad-script=Content/Host/DemoRace.pad).
+0.0 0 insert
+4.5 0 press A
+7.0 0 release A
+7.0 0 stick LX -32767
+11.5 0 stick LX 0
+11.5 0 press A
+12.8 0 release A
+13.5 0 stick LX -32767
+18.1 0 stick LX 0
+18.1 0 press A
+19.9 0 release A
+20.3 0 stick LX -32767
+25.3 0 stick LX 0
+25.3 0 press A
+26.2 0 release A
+27.3 0 stick LX -32767
+31.9 0 stick LX 0
+31.9 0 press A
 """
 
 # The pad in port 0 for a walk through the menus from the main menu: down
@@ -1009,6 +1042,7 @@ def main(write, level_tool, content):
         write(LEVEL + "/Scripts/" + name, checked_lua(script, name))
     write("Host/DemoRide.pad", DEMO_RIDE_PAD.encode("ascii"))
     write("Host/SmashRide.pad", SMASH_RIDE_PAD.encode("ascii"))
+    write("Host/DemoRace.pad", DEMO_RACE_PAD.encode("ascii"))
     write("Host/FrontEndWalk.pad", FRONTEND_WALK_PAD.encode("ascii"))
     write("Host/FirstRide.pad", FIRST_RIDE_PAD.encode("ascii"))
     write("Host/SelectRide.pad", SELECT_RIDE_PAD.encode("ascii"))

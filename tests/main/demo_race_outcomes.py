@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""The demo race: Content/Host/DemoRace.pad played headless into the demo
+race mission (two laps) rides the bike round both laps after the countdown's
+go, while the AI riders race through the gates; the race ends when the bike is through, with its standings logged, and the run
+ends with exit code 0.
+
+  demo_race_outcomes.py ZORVEX SOURCE_DIR
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+ZORVEX, SOURCE = sys.argv[1:3]
+CONTENT = os.path.join(SOURCE, "Content")
+PAD = os.path.join(CONTENT, "Host", "DemoRace.pad")
+FRAMES = 2100
+TIMEOUT_SECONDS = 1200
+AI_RIDERS = (1, 2, 3)
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def index_of(lines, pattern):
+    """The index of the first line matching pattern, or -1."""
+    for i, line in enumerate(lines):
+        if re.search(pattern, line):
+            return i
+    return -1
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="zorvex_demo_race_") as top:
+        env = dict(os.environ)
+        for name in ("ZORVEX_CONTENT", "ZORVEX_LANGUAGE", "ZORVEX_VIDEO_STANDARD", "ZORVEX_VIDEO_FLAGS",
+                     "ZORVEX_LOG", "ZORVEX_USER_DATA", "DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        env["XDG_DATA_HOME"] = os.path.join(top, "user")
+        process = subprocess.run([ZORVEX, "--content=" + CONTENT, "--mission=DemoRace", "--mission-type=12",
+                                  "--laps=2", "--frames=%d" % FRAMES, "--pad-script=" + PAD],
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env,
+                                 errors="replace", timeout=TIMEOUT_SECONDS)
+    log = process.stdout
+    lines = log.splitlines()
+    tail = log[-4000:]
+    check(process.returncode == 0, "exit code %d\n%s" % (process.returncode, tail))
+    for rider in AI_RIDERS:
+        check(index_of(lines, r"^AI racer: player %d on " % rider) >= 0, "AI rider %d was not made\n%s" % (rider, tail))
+
+    go = index_of(lines, r"^Race: go; 2 laps of 4 checkpoints")
+    check(go >= 0, "no go for a race of 2 laps of 4 checkpoints\n%s" % tail)
+    first_gate = index_of(lines, r"^Race: player 0 passed checkpoint 1 on lap 1")
+    check(first_gate > go, "the bike passed no gate after the go\n%s" % tail)
+    lap = index_of(lines, r"^Race: player 0 completed lap 1 of 2 ")
+    check(lap > first_gate, "the bike completed no first lap\n%s" % tail)
+    second = index_of(lines, r"^Race: player 0 passed checkpoint 3 on lap 2")
+    check(second > lap, "the bike did not ride through the gates of its second lap\n%s" % tail)
+    finish = index_of(lines, r"^Race: player 0 finished in place [1-4] at ")
+    check(finish > second, "the bike did not finish\n%s" % tail)
+
+    # The standings: one row per racer, places 1 to 4 in order, the bike's
+    # row finished at the time it finished; then the race's own end.
+    finish_time = re.search(r"at ([0-9.]+) s", lines[finish]).group(1) if finish >= 0 else None
+    rows = [re.match(r"^Race: result (\d): player (\d), (.*)$", line) for line in lines[max(finish, 0):]]
+    rows = [row for row in rows if row is not None][:4]
+    check([int(row.group(1)) for row in rows] == [1, 2, 3, 4], "the standings are not places 1 to 4: %s" %
+          [row.group(0) for row in rows])
+    check(sorted(int(row.group(2)) for row in rows) == [0, 1, 2, 3], "the standings do not list every racer once")
+    bike = [row for row in rows if row.group(2) == "0"]
+    check(len(bike) == 1 and bike[0].group(3) == "finished at %s s" % finish_time,
+          "the bike's standing is not its finish: %s" % [row.group(0) for row in bike])
+    check(index_of(lines[max(finish, 0):], r"^Race: finished$") >= 0, "the race did not end\n%s" % tail)
+
+    # The AI riders race: the leader leaves the grid through the gates and
+    # boosts off the ramp.
+    check(index_of(lines, r"^Race: player [123] passed checkpoint 1 ") > go, "no AI rider passed a gate after the go")
+    check(index_of(lines, r"^AI racer: player [123] boosts off the jump") > go, "no AI rider boosted off the ramp")
+
+
+main()
+if failures:
+    print("demo race outcomes: %d failure(s)" % len(failures))
+    for failure in failures:
+        print(" - " + failure)
+    sys.exit(1)
+print("demo race outcomes: all good")

@@ -391,6 +391,59 @@ TEST_F(PartyModesTest, AJumpScoresItsLengthAndARespotEndsTheTurnUnscored) {
   EXPECT_FLOAT_EQ(game.GetParticipantScore(0), 12.5f);
 }
 
+// A vehicle keeps one selected respot point, and a requested respot runs
+// when the screen fade ends, frames later.
+class FadeWorld : public FakeWorld {
+ public:
+  using FakeWorld::FakeWorld;
+  struct Selection {
+    uint32_t mEntity = 0;
+    bool mOneShot = false;
+  };
+  bool SetRespotEntity(Player& player, uint32_t entityId, bool oneShot) override {
+    mSelection[SlotOf(&player)] = Selection{entityId, oneShot};
+    return true;
+  }
+  void RequestRespot(Player& player) override { mFading[SlotOf(&player)] = true; }
+  void EndFades() {
+    for (int32_t i = 0; i < mCount; ++i) {
+      if (!mFading[i]) continue;
+      mFading[i] = false;
+      mLanded[i] = mSelection[i].mEntity;
+      if (mSelection[i].mOneShot) mSelection[i] = Selection{};
+      mRiders[i].mRespotted = true;
+    }
+  }
+  Selection mSelection[4];
+  bool mFading[4] = {};
+  uint32_t mLanded[4] = {};
+};
+
+TEST_F(PartyModesTest, EachTurnStartsOnTheStartPointAndLaterRespotsGoToTheTarget) {
+  constexpr uint32_t kStart = 11;
+  constexpr uint32_t kTarget = 22;
+  FadeWorld world(2);
+  TopScoreMode game(TopScoreMode::kScore);
+  game.SetParams(kStart, kTarget);
+  game.SetupParticipants();
+  game.Begin();
+  for (int32_t turn = 0; turn < 4; ++turn) {
+    const int32_t slot = world.SlotOf(game.GetCurrentPlayer());
+    game.Update(kFrame);
+    world.EndFades();
+    EXPECT_EQ(world.mLanded[slot], kStart) << "turn " << turn;
+    Step(game, 3.2f);
+    ASSERT_EQ(game.GetState(), GameMode::kStateRunning) << "turn " << turn;
+    EXPECT_EQ(world.mSelection[slot].mEntity, kTarget) << "a crash in the attempt lands on the target";
+    EXPECT_FALSE(world.mSelection[slot].mOneShot);
+    static_cast<Player*>(game.GetCurrentPlayer())->mSessionScore = 100 + turn;
+    game.Update(kFrame);
+    game.Update(kFrame);
+    world.EndFades();
+    EXPECT_EQ(world.mLanded[slot], kTarget) << "after the judging, turn " << turn;
+  }
+}
+
 // ---- The ragdoll contest ----
 
 TEST_F(PartyModesTest, RagdollContactsScoreFixedValuesAndKeepThem) {

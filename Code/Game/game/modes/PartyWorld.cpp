@@ -176,10 +176,15 @@ bool PartyWorld::CrashesEnabled(Player& player) {
   return model != nullptr && model->mbCrashCheckEnabled != 0;
 }
 
+void PartyWorld::SetCrashVector(Player& player, const cVector3& vector) {
+  if (cPhysicalObject* model = ModelOf(player)) model->mCrashCheckVector = vector;
+}
+
 void PartyWorld::StartBail(Player& player) {
   cPhysicalObject* model = ModelOf(player);
   if (model == nullptr) return;
-  model->mCrashCheckVector = model->mLinearVelocity;
+  // The rider leaves with the body's velocity.
+  SetCrashVector(player, model->mLinearVelocity);
   model->TriggerCrash(kBailCrashReason);
   player.StartBail();
 }

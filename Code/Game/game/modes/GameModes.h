@@ -123,6 +123,8 @@ class PartyWorld {
   virtual bool SetRespotEntity(Player& player, uint32_t entityId, bool oneShot);
   virtual void RequestRespot(Player& player);
   virtual void RespotNow(Player& player);
+  // The player's whole respot (vehicle and rider) at once, past the fade.
+  virtual void RespotPlayerNow(Player& player);
   // The vehicle's respotted flag.
   virtual bool IsRespotted(Player& player);
   virtual void ClearRespotted(Player& player);
@@ -294,9 +296,11 @@ class TurnBasedMode : public GameMode {
   // After the judging: back on the respot point, then the next turn unless
   // the game is over.
   void NextTurn();
-  // How the mode puts a player on a respot point: at once, or behind the
+  // How the mode puts a player on the start point: at once, or behind the
   // screen fade.
   virtual void RespotToPoint(Player& player) = 0;
+  // The respot after the judging.
+  virtual void RespotAfterTurn(Player& player) { RespotToPoint(player); }
 
   Participant mParticipants[kMaxParticipants];
   int32_t mCount = 0;
@@ -346,6 +350,7 @@ class TopScoreMode : public TurnBasedMode {
 
  private:
   void RespotToPoint(Player& player) override;
+  void RespotAfterTurn(Player& player) override;
   void Running(float dt);
   void EndTurn();
   void Judge();

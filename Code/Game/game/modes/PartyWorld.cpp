@@ -158,6 +158,8 @@ bool PartyWorld::SetRespotEntity(Player& player, uint32_t entityId, bool oneShot
 
 void PartyWorld::RequestRespot(Player& player) { player.RequestRespot(); }
 
+void PartyWorld::RespotPlayerNow(Player& player) { player.Respot(); }
+
 void PartyWorld::RespotNow(Player& player) {
   if (Vehicle* vehicle = player.GetVehicle()) vehicle->Respot();
 }

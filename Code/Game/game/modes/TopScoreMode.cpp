@@ -38,6 +38,10 @@ void TopScoreMode::SetupParticipants() {
 
 void TopScoreMode::RespotToPoint(Player& player) { GetPartyWorld().RequestRespot(player); }
 
+// At once: a screen fade started here would end after the one viewport has
+// moved on to the next player, and its respot would land on that player.
+void TopScoreMode::RespotAfterTurn(Player& player) { GetPartyWorld().RespotPlayerNow(player); }
+
 void TopScoreMode::Activate() {
   if (mVariant == kScore) {
     if (mpCurrentPlayer != nullptr) mpCurrentPlayer->mbTricksEnabled = 1;

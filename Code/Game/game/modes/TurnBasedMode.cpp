@@ -113,7 +113,7 @@ void TurnBasedMode::NextTurn() {
   PartyWorld& world = GetPartyWorld();
   Player& player = *mpCurrentPlayer;
   world.SetInputLocked(player, false);
-  RespotToPoint(player);
+  RespotAfterTurn(player);
   world.SetInputLocked(player, true);
   if (mState == kStateFinished) return;
   mCountdown = 0.0f;

@@ -32,7 +32,9 @@ before it packs the archive, with the level tool it built):
   Levels/Demo/Scripts/DemoTag.luc, DemoElimination.luc, DemoBonus.luc
                                  the party games for two riders (tag and
                                  theft, the letter game, the bonus games)
-                                 over the game-mode entity of DemoGame.ent
+                                 over the game-mode entity of DemoGame.ent;
+                                 DemoTag3.luc .. DemoBonus4.luc for three
+                                 and four riders
   Levels/Demo/Scripts/DevMission.luc, RestartMission.luc   a developer start
                                  from the game setup and a quick-load restart
   Host/Party.pad                 pads 0 to 3 of a party (--players=N)
@@ -343,9 +345,11 @@ print("Demo contest: started")
 """ % demo_world.START
 
 # The party games (the game-mode entity of DemoGame.ent makes the mode of
-# the setup's mission type): two riders side by side behind the start.
-# Tag and theft split the screen; the letter game and the bonus games share
-# one viewport, which follows the rider whose turn it is.
+# the setup's mission type): the riders side by side behind the start, each
+# on its own pad. Tag and theft split the screen, each rider on its own
+# viewport and HUD; the letter game and the bonus games share one viewport,
+# which follows the rider whose turn it is. NAME.luc is for two riders,
+# NAME3.luc and NAME4.luc for three and four (--players=N picks them).
 PARTY_GAME_HEAD = """\
 StartLoadingScreen("gui/loading_demo", 0)
 LoadLevel("Demo")
@@ -356,44 +360,63 @@ InitialiseMapEntities()
 CreateDevFreerideVehicle()
 Anim.LoadDefaultDirtBikeAnims()
 AddRider(0, "Riders/DemoRider")
-CreateBike("TestDirtBike", 1)
-%(second)s
-SetDriverControllerPort(1, 1)
-AddRider(1, "Riders/DemoRider")
+for i = 1, %(count)d - 1 do
+  CreateBike("TestDirtBike", 1)
+%(split)s  SetDriverControllerPort(i, i)
+  AddRider(i, "Riders/DemoRider")
+end
 EndLoadingScreen()
 SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)
-MoveVehicle(0, %(x)g - 1.5, %(y)g, %(z)g)
-MoveVehicle(1, %(x)g + 1.5, %(y)g, %(z)g)
+for i = 0, %(count)d - 1 do
+  MoveVehicle(i, %(x)g + 3 * i - 1.5 * (%(count)d - 1), %(y)g, %(z)g)
+end
 TriggerMapEntity("PartyGame")
 """
-TAG_SCRIPT = ("""\
--- The demo tag game (tools/run.sh --players=2 --mission=DemoTag --mission-type=7
--- --minutes=1; 8 for theft): two riders on split screens chase the icon.
-""" + PARTY_GAME_HEAD + """\
+TAG_HEAD = """\
+-- The demo tag game (tools/run.sh --players=%(count)d --mission=DemoTag --mission-type=7
+-- --minutes=1; 8 for theft): %(count)d riders on split screens chase the icon.
+"""
+TAG_TAIL = """\
 -- A new tag game resets its values: they are tuned once it runs.
 TagImmuneTime(3)
 TagHandicap(0.2)
 TagRadius(3)
 print("Demo tag: started")
-""") % {"viewports": "CreateMPViewports()", "second": "AddHud(1)\nSetViewportDriver(1, 1)",
-        "x": demo_world.START[0], "y": demo_world.START[1], "z": demo_world.START[2]}
-ELIMINATION_SCRIPT = ("""\
--- The demo letter game (tools/run.sh --players=2 --mission=DemoElimination
--- --mission-type=9): two riders take turns on one screen to beat a combo.
-""" + PARTY_GAME_HEAD + """\
+"""
+ELIMINATION_HEAD = """\
+-- The demo letter game (tools/run.sh --players=%(count)d --mission=DemoElimination
+-- --mission-type=9): %(count)d riders take turns on one screen to beat a combo.
+"""
+ELIMINATION_TAIL = """\
 print("Demo elimination: started")
-""") % {"viewports": "CreateViewports(1)", "second": "",
-        "x": demo_world.START[0], "y": demo_world.START[1], "z": demo_world.START[2]}
-BONUS_SCRIPT = ("""\
--- The demo bonus games (tools/run.sh --players=2 --mission=DemoBonus
+"""
+BONUS_HEAD = """\
+-- The demo bonus games (tools/run.sh --players=%(count)d --mission=DemoBonus
 -- --mission-type=11, 13 or 14): three turns each from the start respot
 -- point; the stretch over the low ramp is measured, and a respot after a
 -- turn lands on the target point beyond it.
-""" + PARTY_GAME_HEAD + """\
+"""
+BONUS_TAIL = """\
 print("Demo bonus game: started")
-""") % {"viewports": "CreateViewports(1)", "second": "",
-        "x": demo_world.START[0], "y": demo_world.START[1], "z": demo_world.START[2]}
+"""
+
+
+def party_game_script(head, tail, count, split):
+    x, y, z = demo_world.START
+    values = {"count": count, "x": x, "y": y, "z": z,
+              "viewports": "CreateMPViewports()" if split else "CreateViewports(1)",
+              "split": "  AddHud(i)\n  SetViewportDriver(i, i)\n" if split else ""}
+    return (head + PARTY_GAME_HEAD + tail) % values
+
+
+def party_game_scripts():
+    for count in (2, 3, 4):
+        suffix = "" if count == 2 else str(count)
+        yield "DemoTag%s.luc" % suffix, party_game_script(TAG_HEAD, TAG_TAIL, count, True)
+        yield "DemoElimination%s.luc" % suffix, party_game_script(ELIMINATION_HEAD, ELIMINATION_TAIL, count, False)
+        yield "DemoBonus%s.luc" % suffix, party_game_script(BONUS_HEAD, BONUS_TAIL, count, False)
+
 
 # A developer start: the level and vehicle the game setup names, the
 # vehicle's parameters read again.
@@ -1037,8 +1060,7 @@ def main(write, level_tool, content):
     write("Host/Party.pad", PARTY_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/DemoRace.luc", RACE_SCRIPT.encode("ascii"))
     write(LEVEL + "/Scripts/DemoContest.luc", CONTEST_SCRIPT.encode("ascii"))
-    for name, script in (("DemoTag.luc", TAG_SCRIPT), ("DemoElimination.luc", ELIMINATION_SCRIPT),
-                         ("DemoBonus.luc", BONUS_SCRIPT)):
+    for name, script in party_game_scripts():
         write(LEVEL + "/Scripts/" + name, checked_lua(script, name))
     write("Host/DemoRide.pad", DEMO_RIDE_PAD.encode("ascii"))
     write("Host/SmashRide.pad", SMASH_RIDE_PAD.encode("ascii"))

@@ -72,8 +72,20 @@ void ApplyHostMission() {
   if (sHostMission == nullptr) return;
   char script[512];  // the mission-script buffer's size
   const bool bare = std::strchr(sHostMission, '/') == nullptr;
-  const int written = bare ? std::snprintf(script, sizeof script, "Levels/Demo/Scripts/%s.luc", sHostMission)
-                           : std::snprintf(script, sizeof script, "%s", sHostMission);
+  int written = bare ? std::snprintf(script, sizeof script, "Levels/Demo/Scripts/%s.luc", sHostMission)
+                     : std::snprintf(script, sizeof script, "%s", sHostMission);
+  // The demo's party games come in one script per number of riders: NAME
+  // for two, NAME3 and NAME4 for more.
+  if (bare && sHostPlayers > 2) {
+    char party[512];
+    const int length = std::snprintf(party, sizeof party, "Levels/Demo/Scripts/%s%d.luc", sHostMission,
+                                     static_cast<int>(sHostPlayers));
+    cFileSystemManager* files = cFileSystemManager::Instance();
+    if (length > 0 && length < static_cast<int>(sizeof party) && files != nullptr && files->Exists(party)) {
+      std::snprintf(script, sizeof script, "%s", party);
+      written = length;
+    }
+  }
   if (written < 0 || written >= static_cast<int>(sizeof script) || !SetMissionScript(script)) {
     DebugPrintf("Start-up: --mission=%s does not fit the mission-script buffer; the start-up script's stands\n",
                 sHostMission);

@@ -391,6 +391,79 @@ TEST_F(PartyModesTest, AJumpScoresItsLengthAndARespotEndsTheTurnUnscored) {
   EXPECT_FLOAT_EQ(game.GetParticipantScore(0), 12.5f);
 }
 
+// A vehicle keeps one selected respot point. A requested respot fades the
+// viewport of the player's number and, when the fade ends, respots the
+// player that viewport follows then; without that viewport it runs at once.
+class FadeWorld : public FakeWorld {
+ public:
+  using FakeWorld::FakeWorld;
+  struct Selection {
+    uint32_t mEntity = 0;
+    bool mOneShot = false;
+  };
+  bool SetRespotEntity(Player& player, uint32_t entityId, bool oneShot) override {
+    mSelection[SlotOf(&player)] = Selection{entityId, oneShot};
+    return true;
+  }
+  void FollowWithViewport(Player& player, bool followCamera) override {
+    mFollowed = SlotOf(&player);
+    FakeWorld::FollowWithViewport(player, followCamera);
+  }
+  void RequestRespot(Player& player) override {
+    const int32_t slot = SlotOf(&player);
+    if (slot == 0) {
+      mFading = true;
+    } else {
+      Land(slot);
+    }
+  }
+  void RespotPlayerNow(Player& player) override { Land(SlotOf(&player)); }
+  void EndFade() {
+    if (mFading) Land(mFollowed);
+    mFading = false;
+  }
+  void Land(int32_t slot) {
+    mLanded[slot] = mSelection[slot].mEntity;
+    ++mRespots[slot];
+    if (mSelection[slot].mOneShot) mSelection[slot] = Selection{};
+    mRiders[slot].mRespotted = true;
+  }
+  Selection mSelection[4];
+  bool mFading = false;
+  int32_t mFollowed = -1;
+  uint32_t mLanded[4] = {};
+  int32_t mRespots[4] = {};
+};
+
+TEST_F(PartyModesTest, EachTurnStartsOnTheStartPointAndLaterRespotsGoToTheTarget) {
+  constexpr uint32_t kStart = 11;
+  constexpr uint32_t kTarget = 22;
+  FadeWorld world(2);
+  TopScoreMode game(TopScoreMode::kScore);
+  game.SetParams(kStart, kTarget);
+  game.SetupParticipants();
+  game.Begin();
+  for (int32_t turn = 0; turn < 6; ++turn) {
+    const int32_t slot = world.SlotOf(game.GetCurrentPlayer());
+    ASSERT_EQ(slot, turn % 2);
+    const int32_t other = 1 - slot;
+    const int32_t otherRespots = world.mRespots[other];
+    game.Update(kFrame);
+    world.EndFade();
+    EXPECT_EQ(world.mLanded[slot], kStart) << "turn " << turn;
+    Step(game, 3.2f);
+    ASSERT_EQ(game.GetState(), GameMode::kStateRunning) << "turn " << turn;
+    EXPECT_EQ(world.mSelection[slot].mEntity, kTarget) << "a crash in the attempt lands on the target";
+    EXPECT_FALSE(world.mSelection[slot].mOneShot);
+    EXPECT_EQ(world.mRespots[other], otherRespots) << "the other rider stays put, turn " << turn;
+    static_cast<Player*>(game.GetCurrentPlayer())->mSessionScore = 100 + turn;
+    game.Update(kFrame);
+    game.Update(kFrame);
+    EXPECT_EQ(world.mLanded[slot], kTarget) << "after the judging, turn " << turn;
+  }
+  EXPECT_EQ(game.GetState(), GameMode::kStateFinished);
+}
+
 // ---- The ragdoll contest ----
 
 TEST_F(PartyModesTest, RagdollContactsScoreFixedValuesAndKeepThem) {

@@ -123,11 +123,15 @@ class PartyWorld {
   virtual bool SetRespotEntity(Player& player, uint32_t entityId, bool oneShot);
   virtual void RequestRespot(Player& player);
   virtual void RespotNow(Player& player);
+  // The player's whole respot (vehicle and rider) at once, past the fade.
+  virtual void RespotPlayerNow(Player& player);
   // The vehicle's respotted flag.
   virtual bool IsRespotted(Player& player);
   virtual void ClearRespotted(Player& player);
   // Bails: the crash vector from the body's velocity and the crash started.
   virtual bool CrashesEnabled(Player& player);
+  // The handling model's crash vector (world units per second).
+  virtual void SetCrashVector(Player& player, const cVector3& vector);
   virtual void StartBail(Player& player);
   virtual float GetRagdollMeanSpeed(Player& player);
   // The ragdoll's contact speeds (up to 10); the number of records.
@@ -250,16 +254,18 @@ class TagMode : public GameMode {
   cRandom mRandom;
 };
 
-// The turn-based bonus games (modes 3, 4, 6): best combo, longest jump or
-// longest bail over three rounds.
-class TopScoreMode : public GameMode {
+// The turn machinery the bonus games share: the session's players take
+// turns in set-up order, one attempt each per round over three rounds; each
+// turn puts the player on the start point, the only viewport follows them,
+// a countdown shows "PLAYER %d" and "    GO!!!   ", and every input stays
+// locked between turns and once the game is over.
+class TurnBasedMode : public GameMode {
  public:
   static constexpr int32_t kMaxParticipants = 6;
   static constexpr int32_t kRounds = 3;
-  static constexpr int32_t kStatePause = 4;
-  static constexpr int32_t kStateCountdown = 5;
   static constexpr int32_t kStateTurnOver = 6;
-  enum Variant : int32_t { kScore = 0, kJump = 1, kBail = 2 };
+  // mBestDistance is the jump and bail games' best; the others keep
+  // whole points in mBest.
   struct Participant {
     int32_t mSlot = -1;
     int32_t mBest = 0;
@@ -267,37 +273,35 @@ class TopScoreMode : public GameMode {
     float mBestDistance = 0.0f;
   };
 
-  explicit TopScoreMode(int32_t variant);
-  ~TopScoreMode() override;
-  void SetupParticipants() override;
-  void Begin() override;
   void SetParams(uint32_t startEntityId, uint32_t targetEntityId) override;
-  void Activate() override;
-  void Deactivate() override;
-  int32_t Update(float dt) override;
   void* GetCurrentPlayer() override { return mpCurrentPlayer; }
 
   int32_t GetParticipantCount() const { return mCount; }
-  // The results page: participant i's slot and best (float) score.
-  int32_t GetParticipantId(int32_t i) const;
-  float GetParticipantScore(int32_t i) const;
   const Participant& GetParticipant(int32_t i) const { return mParticipants[i]; }
   int32_t GetRound() const { return mRound; }
-  int32_t GetLeader() const { return mLeader; }
-  int32_t GetTopScore() const { return mTopScore; }
-  float GetTopDistance() const { return mTopDistance; }
-  const char* GetText() const { return mText; }
-  static TopScoreMode* GetCurrentGame();
-  // The scores box: a line per participant, best first (equal bests in
-  // turn order), "<noun> <port + 1>" and the best; cut to bytes.
-  void FormatScores(char* out, size_t bytes) const;
 
- private:
-  void Running(float dt);
-  void EndTurn();
-  void Judge();
+ protected:
+  // The records made anew, one per session player; round 0.
+  void MakeParticipants();
+  void LockEveryone();
+  // The next turn: timers 0, the countdown state, every input locked, the
+  // next participant chosen and put on the start point. False when there
+  // is no turn to play (after the last round the state is finished).
+  bool BeginTurn(int32_t countdownState, bool followCamera);
+  // The locked-input start of Update: true (every input locked) while the
+  // game has not started, is over or has no player to follow.
+  bool HoldWhileIdle();
+  // The countdown; the running state once it says go. dt: seconds.
+  void Countdown(float dt);
+  // After the judging: back on the respot point, then the next turn unless
+  // the game is over.
+  void NextTurn();
+  // How the mode puts a player on the start point: at once, or behind the
+  // screen fade.
+  virtual void RespotToPoint(Player& player) = 0;
+  // The respot after the judging.
+  virtual void RespotAfterTurn(Player& player) { RespotToPoint(player); }
 
-  int32_t mVariant = kScore;
   Participant mParticipants[kMaxParticipants];
   int32_t mCount = 0;
   int32_t mRound = 0;
@@ -308,6 +312,50 @@ class TopScoreMode : public GameMode {
   float mCountdown = 0.0f;
   float mTurnTime = 0.0f;
   char mText[64] = {};
+
+ private:
+  // The target becomes the respot point only once the respot to the start
+  // has run: a respot behind the fade would otherwise land on the target.
+  void SelectTarget();
+  uint32_t mbTargetPending = 0;
+};
+
+// The turn-based bonus games (modes 3, 4, 6): best combo, longest jump or
+// longest bail over three rounds.
+class TopScoreMode : public TurnBasedMode {
+ public:
+  static constexpr int32_t kStatePause = 4;
+  static constexpr int32_t kStateCountdown = 5;
+  enum Variant : int32_t { kScore = 0, kJump = 1, kBail = 2 };
+
+  explicit TopScoreMode(int32_t variant);
+  ~TopScoreMode() override;
+  void SetupParticipants() override;
+  void Begin() override;
+  void Activate() override;
+  void Deactivate() override;
+  int32_t Update(float dt) override;
+
+  // The results page: participant i's slot and best (float) score.
+  int32_t GetParticipantId(int32_t i) const;
+  float GetParticipantScore(int32_t i) const;
+  int32_t GetLeader() const { return mLeader; }
+  int32_t GetTopScore() const { return mTopScore; }
+  float GetTopDistance() const { return mTopDistance; }
+  const char* GetText() const { return mText; }
+  static TopScoreMode* GetCurrentGame();
+  // The scores box: a line per participant, best first (equal bests in
+  // turn order), "<noun> <port + 1>" and the best; cut to bytes.
+  void FormatScores(char* out, size_t bytes) const;
+
+ private:
+  void RespotToPoint(Player& player) override;
+  void RespotAfterTurn(Player& player) override;
+  void Running(float dt);
+  void EndTurn();
+  void Judge();
+
+  int32_t mVariant = kScore;
   int32_t mTopScore = 0;
   float mTopDistance = 0.0f;
   int32_t mLeader = 1;
@@ -320,55 +368,38 @@ class TopScoreMode : public GameMode {
   float mRestTime = 0.0f;
   cVector3 mStartPosition{0.0f, 0.0f, 0.0f};
   float mLiveDistance = 0.0f;
-  uint32_t mbTableReady = 0;
+  uint32_t mbHudReady = 0;  // the HUD's score table has its player count
   uint32_t mbRespottedInTurn = 0;
 };
 
 // The ragdoll contest (mode 5): points for the rider's hard contacts with
 // the world. No mission type names it.
-class RagdollContestMode : public GameMode {
+class RagdollContestMode : public TurnBasedMode {
  public:
   static constexpr int32_t kModeId = 5;
-  static constexpr int32_t kMaxParticipants = 6;
   static constexpr int32_t kParts = 10;
-  struct Participant {
-    int32_t mSlot = -1;
-    int32_t mBest = 0;
-    int32_t mAttempts = 0;
-  };
 
   RagdollContestMode();
   ~RagdollContestMode() override;
   void SetupParticipants() override;
   void Begin() override;
-  void SetParams(uint32_t startEntityId, uint32_t targetEntityId) override;
   void Activate() override { mbActive = 1; }
   void Deactivate() override { mbActive = 0; }
   int32_t Update(float dt) override;
-  void* GetCurrentPlayer() override { return mpCurrentPlayer; }
 
-  int32_t GetParticipantCount() const { return mCount; }
-  const Participant& GetParticipant(int32_t i) const { return mParticipants[i]; }
   int32_t GetPartScore(int32_t k) const { return mPartScores[k]; }
   int32_t GetBonus() const { return mBonus; }
   int32_t GetBestScore() const { return mBestScore; }
   int32_t GetLeaderIndex() const { return mLeaderIndex; }
 
  private:
+  void RespotToPoint(Player& player) override;
+  void Running(float dt);
+  void Judge();
   void OnRunEnded(uint32_t eventId, uint32_t playerNumber, uint32_t value);
   void Unsubscribe();
 
-  Participant mParticipants[kMaxParticipants];
   Player* mpListened[kMaxParticipants] = {};
-  int32_t mCount = 0;
-  int32_t mRound = 0;
-  int32_t mCurrentIndex = -1;
-  Player* mpCurrentPlayer = nullptr;
-  uint32_t mStartEntity = 0;
-  uint32_t mTargetEntity = 0;
-  float mCountdown = 0.0f;
-  float mTurnTime = 0.0f;
-  char mText[32] = {};
   int32_t mPartScores[kParts] = {};
   int32_t mBonus = 0;
   cVector3 mLastRiderPosition{0.0f, 0.0f, 0.0f};

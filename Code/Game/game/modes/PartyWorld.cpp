@@ -158,6 +158,8 @@ bool PartyWorld::SetRespotEntity(Player& player, uint32_t entityId, bool oneShot
 
 void PartyWorld::RequestRespot(Player& player) { player.RequestRespot(); }
 
+void PartyWorld::RespotPlayerNow(Player& player) { player.Respot(); }
+
 void PartyWorld::RespotNow(Player& player) {
   if (Vehicle* vehicle = player.GetVehicle()) vehicle->Respot();
 }
@@ -176,10 +178,15 @@ bool PartyWorld::CrashesEnabled(Player& player) {
   return model != nullptr && model->mbCrashCheckEnabled != 0;
 }
 
+void PartyWorld::SetCrashVector(Player& player, const cVector3& vector) {
+  if (cPhysicalObject* model = ModelOf(player)) model->mCrashCheckVector = vector;
+}
+
 void PartyWorld::StartBail(Player& player) {
   cPhysicalObject* model = ModelOf(player);
   if (model == nullptr) return;
-  model->mCrashCheckVector = model->mLinearVelocity;
+  // The rider leaves with the body's velocity.
+  SetCrashVector(player, model->mLinearVelocity);
   model->TriggerCrash(kBailCrashReason);
   player.StartBail();
 }

@@ -10,15 +10,12 @@
 
 namespace {
 
-constexpr float kShowPlayer = 1.0f;
-constexpr float kGo = 3.0f;
 constexpr float kHideMessage = 3.0f;
 constexpr float kStopSpeed = 0.3f;
 constexpr float kJudgeWait = 10.0f;
 constexpr float kBailAirTime = 0.15f;
 constexpr float kRestSpeed = 3.0f;
 constexpr float kRestTime = 4.0f;
-constexpr const char* kGoText = "    GO!!!   ";
 
 TopScoreMode* gpCurrent = nullptr;
 
@@ -35,21 +32,15 @@ TopScoreMode::~TopScoreMode() {
 }
 
 void TopScoreMode::SetupParticipants() {
-  PartyWorld& world = GetPartyWorld();
-  mCount = 0;
-  for (int32_t slot = 0; slot < PartyWorld::kSlots && mCount < kMaxParticipants; ++slot) {
-    if (world.GetPlayer(slot) != nullptr) mParticipants[mCount++] = Participant{slot, 0, 0, 0.0f};
-  }
-  mRound = 0;
-  mCurrentIndex = -1;
-  mpCurrentPlayer = nullptr;
+  MakeParticipants();
   mLeader = 1;
 }
 
-void TopScoreMode::SetParams(uint32_t startEntityId, uint32_t targetEntityId) {
-  mStartEntity = startEntityId;
-  mTargetEntity = targetEntityId;
-}
+void TopScoreMode::RespotToPoint(Player& player) { GetPartyWorld().RequestRespot(player); }
+
+// At once: a screen fade started here would end after the one viewport has
+// moved on to the next player, and its respot would land on that player.
+void TopScoreMode::RespotAfterTurn(Player& player) { GetPartyWorld().RespotPlayerNow(player); }
 
 void TopScoreMode::Activate() {
   if (mVariant == kScore) {
@@ -106,12 +97,10 @@ void TopScoreMode::FormatScores(char* out, size_t bytes) const {
 
 void TopScoreMode::Begin() {
   PartyWorld& world = GetPartyWorld();
-  if (mbTableReady == 0) {
-    mbTableReady = 1;
+  if (mbHudReady == 0) {
+    mbHudReady = 1;
     world.SetScoreTablePlayers(mCount);
   }
-  mCountdown = 0.0f;
-  mTurnTime = 0.0f;
   mbWasGrounded = 0;
   mbStarted = 0;
   mDistance = 0.0f;
@@ -120,36 +109,8 @@ void TopScoreMode::Begin() {
   mRestTime = 0.0f;
   mLiveDistance = 0.0f;
   mbRespottedInTurn = 0;
-  mState = kStatePause;
-  for (int32_t i = 0; i < mCount; ++i) {
-    if (Player* player = world.GetPlayer(mParticipants[i].mSlot)) world.SetInputLocked(*player, true);
-  }
-  mpCurrentPlayer = nullptr;
-  mCurrentIndex = -1;
-  while (mCount > 0 && mRound < kRounds && mCurrentIndex < 0) {
-    for (int32_t i = 0; i < mCount; ++i) {
-      if (mParticipants[i].mAttempts > mRound) continue;
-      mCurrentIndex = i;
-      break;
-    }
-    if (mCurrentIndex < 0) ++mRound;
-  }
-  if (mCurrentIndex < 0) {
-    mState = kStateFinished;
-    DebugPrintf("Bonus game: over after %d rounds\n", static_cast<int>(mRound));
-    return;
-  }
-  Participant& turn = mParticipants[mCurrentIndex];
-  ++turn.mAttempts;
-  mpCurrentPlayer = world.GetPlayer(turn.mSlot);
-  if (mpCurrentPlayer == nullptr) return;
+  if (!BeginTurn(kStatePause, true)) return;
   Player& player = *mpCurrentPlayer;
-  if (world.SetRespotEntity(player, mStartEntity, true)) {
-    world.SetInputLocked(player, false);
-    world.RequestRespot(player);
-  }
-  world.FollowWithViewport(player, true);
-  world.SetInputLocked(player, true);
   if (mVariant == kScore) {
     player.mbTricksEnabled = 0;
     std::snprintf(mText, sizeof mText, "Player %d Has Top Score of %d", static_cast<int>(mLeader),
@@ -159,49 +120,24 @@ void TopScoreMode::Begin() {
                   static_cast<double>(mTopDistance));
   }
   world.ShowMessage(mText);
-  world.SetRespotEntity(player, mTargetEntity, false);
 }
 
 int32_t TopScoreMode::Update(float dt) {
+  if (HoldWhileIdle()) return mState;
   PartyWorld& world = GetPartyWorld();
-  Player* player = mpCurrentPlayer;
-  if (player == nullptr || mState == kStateNotStarted || mState == kStateFinished) {
-    for (int32_t i = 0; i < mCount; ++i) {
-      if (Player* other = world.GetPlayer(mParticipants[i].mSlot)) world.SetInputLocked(*other, true);
-    }
-    if (player == nullptr && mState != kStateNotStarted) mState = kStateFinished;
-    return mState;
-  }
+  Player& player = *mpCurrentPlayer;
   switch (mState) {
     case kStateStarting: mState = kStatePause; break;
-    case kStatePause: {
-      const float before = mCountdown;
-      mCountdown += dt;
-      if (before <= kShowPlayer && mCountdown > kShowPlayer) {
-        std::snprintf(mText, sizeof mText, "PLAYER %d", static_cast<int>(world.GetPadPort(*player) + 1));
-        world.ShowMessage(mText);
-        world.ClearRespotted(*player);
-      }
-      if (mCountdown > kGo) {
-        std::snprintf(mText, sizeof mText, "%s", kGoText);
-        world.ShowMessage(mText);
-        // The respot to the start runs behind a screen fade that can end
-        // after the flag was first cleared: it is no respot of the attempt.
-        world.ClearRespotted(*player);
-        world.SetInputLocked(*player, false);
-        mState = kStateRunning;
-      }
-      break;
-    }
+    case kStatePause: Countdown(dt); break;
     case kStateRunning: Running(dt); break;
     case kStateTurnOver:
       mCountdown += dt;
       if (mVariant == kBail) {
-        world.ClearCrashed(*player);
-        world.SetInputLocked(*player, true);
+        world.ClearCrashed(player);
+        world.SetInputLocked(player, true);
         Judge();
-      } else if (world.GetSpeed(*player) < kStopSpeed || mCountdown > kJudgeWait) {
-        world.SetInputLocked(*player, true);
+      } else if (world.GetSpeed(player) < kStopSpeed || mCountdown > kJudgeWait) {
+        world.SetInputLocked(player, true);
         Judge();
       }
       break;
@@ -309,11 +245,5 @@ void TopScoreMode::Judge() {
       mLeader = port + 1;
     }
   }
-  world.SetInputLocked(player, false);
-  world.RequestRespot(player);
-  world.SetInputLocked(player, true);
-  if (mState == kStateFinished) return;
-  mState = kStateStarting;
-  world.ResetTurnCounters(player);
-  Begin();
+  NextTurn();
 }

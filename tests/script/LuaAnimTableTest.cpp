@@ -15,7 +15,7 @@
 #include "anim/AnimHooks.h"
 #include "anim/AnimSets.h"
 #include "core/lua/Lua.h"
-#include "frontend/spine/FrontEndWords.h"
+#include "frontend/spine/Spine.h"
 #include "game/profiles/GameDataManager.h"
 #include "script/LuaAnimTable.h"
 #include "script/ScriptBindings.h"

@@ -255,10 +255,26 @@ TEST_F(LuaLevelBindingsTest, ThePedestrianTableFillsTheLevelsManager) {
   PedestrianManager* manager = GetPedestrianManager();
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(manager->GetModelCount(), 0) << "a path out of the content is refused";
-  EXPECT_TRUE(mDebug.Contains("CreatePedestrians without a character model; no bodies"));
+  EXPECT_EQ(gWarnings.back(), "Pedestrian.CreatePedestrians: argument 1: no character is loaded; no pedestrians made");
   EXPECT_EQ(manager->GetBodyCount(), 0);
   EXPECT_EQ(manager->GetFreeRagdollCount(), 5);
   EXPECT_FALSE(manager->AreRagdollsAllowed());
+
+  // Two characters give five pedestrians in turn; a sixth character is
+  // refused before it loads.
+  ASSERT_TRUE(manager->AddModel(nullptr, 0, false));
+  ASSERT_TRUE(manager->AddModel(nullptr, 1, false));
+  ASSERT_EQ(Run("Pedestrian.CreatePedestrians(5)\n"), "");
+  std::vector<int32_t> genders;
+  for (int32_t i = 0; i < manager->GetBodyCount(); ++i) genders.push_back(manager->GetBody(i)->mGender);
+  EXPECT_EQ(genders, (std::vector<int32_t>{0, 1, 0, 1, 0}));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(manager->AddModel(nullptr, 0, false));
+  gWarnings.clear();
+  ASSERT_EQ(Run("Pedestrian.LoadCharacter('Pedestrians/Man', 0)\n"), "");
+  ASSERT_EQ(gWarnings.size(), 1u);
+  EXPECT_EQ(gWarnings[0], "Pedestrian.LoadCharacter: argument 1: five characters are loaded already; not loaded");
+  EXPECT_FALSE(mDebug.Contains("Pedestrians/Man\" could not be loaded"));
+  EXPECT_EQ(manager->GetModelCount(), PedestrianManager::kMaxModels);
 }
 
 }  // namespace

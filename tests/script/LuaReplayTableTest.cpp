@@ -82,14 +82,14 @@ class LuaReplayTableTest : public ::testing::Test {
 TEST_F(LuaReplayTableTest, RecordPlayAndRestartBeforeInitialiseAreRefused) {
   for (const char* name : {"Record", "Play", "Restart"}) {
     gWarnings.clear();
-    EXPECT_EQ(Results(std::string("return Replay.") + name + "(7)"), "nil;") << name;
+    EXPECT_EQ(Results(std::string("return Replay.") + name + "(7)"), "") << "no result: " << name;
     ASSERT_EQ(gWarnings.size(), 1u) << name;
     EXPECT_NE(gWarnings[0].find(std::string("Replay.") + name + ": the replay is not initialised"), std::string::npos);
   }
   EXPECT_FALSE(R::IsInitialised());
   EXPECT_EQ(mInputs.mRespots, 0);
   EXPECT_EQ(Results("return Replay.Reset(3), Replay.Uninitialise()"), "3;function;") << "harmless, so not refused";
-  EXPECT_TRUE(gWarnings.size() == 1u);
+  EXPECT_EQ(gWarnings.size(), 1u);
 }
 
 TEST_F(LuaReplayTableTest, EveryCallEchoesAndDrivesTheRecorder) {

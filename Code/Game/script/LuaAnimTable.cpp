@@ -11,7 +11,7 @@
 #include "anim/AnimClipLibrary.h"
 #include "anim/AnimSets.h"
 #include "core/lua/Lua.h"
-#include "frontend/spine/FrontEndWords.h"
+#include "frontend/spine/Spine.h"
 #include "game/objectives/UnlockManager.h"
 #include "game/profiles/GameDataManager.h"
 #include "script/ScriptArgs.h"

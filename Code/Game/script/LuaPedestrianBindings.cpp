@@ -24,7 +24,14 @@ int LoadCharacter(lua_State* L) {
   LuaCheckArgs(L, 2, S, N);
   const char* path = nullptr;
   if (!LuaArgContentPath(L, 1, "Pedestrian.LoadCharacter", &path)) return 0;
-  if (PedestrianManager* manager = Manager("LoadCharacter")) manager->LoadCharacter(path, LuaArgInt(L, 2));
+  PedestrianManager* manager = Manager("LoadCharacter");
+  if (manager == nullptr) return 0;
+  // Refused before the model loads, so there is no model to give back.
+  if (manager->GetModelCount() >= PedestrianManager::kMaxModels) {
+    LuaRefuse("Pedestrian.LoadCharacter", 1, "five characters are loaded already; not loaded");
+    return 0;
+  }
+  manager->LoadCharacter(path, LuaArgInt(L, 2));
   return 0;
 }
 
@@ -32,7 +39,14 @@ int CreatePedestrians(lua_State* L) {
   LuaCheckArgs(L, 1, N);
   int32_t count = 0;
   if (!LuaArgRange(L, 1, "Pedestrian.CreatePedestrians", 0, PedestrianManager::kMaxBodies, &count)) return 0;
-  if (PedestrianManager* manager = Manager("CreatePedestrians")) manager->CreatePedestrians(count);
+  PedestrianManager* manager = Manager("CreatePedestrians");
+  if (manager == nullptr) return 0;
+  // Characters are taken in turn: without one there is none to take.
+  if (manager->GetModelCount() == 0) {
+    LuaRefuse("Pedestrian.CreatePedestrians", 1, "no character is loaded; no pedestrians made");
+    return 0;
+  }
+  manager->CreatePedestrians(count);
   return 0;
 }
 

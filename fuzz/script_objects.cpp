@@ -1,7 +1,9 @@
 // Fuzzes the Object table: each input is a run of steps, each either a call
 // of an Object function (by index) with 0 to 8 arguments of any kind
 // (live, freed and foreign object handles among them), a frame of the
-// objects, a physics substep of them, or the reaping of killed ones. No
+// objects, a physics substep of them (with the light physics of ropes and
+// the ragdoll), the reaping of killed ones, or player 0 (whose vehicle the
+// ropes and passenger holds tie to) coming or going. No
 // call may raise a Lua error or leave values on the stack; what the objects
 // hold is freed when the input ends (the leak check sees the rest).
 #include <algorithm>
@@ -16,8 +18,10 @@
 #include <lua.hpp>
 
 #include "Platform/System.h"
+#include "anim/JigPhysics.h"
 #include "core/lua/Lua.h"
 #include "fuzz/support/QuietLog.h"
+#include "physics/body/cPhysicsBody.h"
 #include "script/ScriptBindings.h"
 #include "script/object/ScriptObject.h"
 #include "world/ObjectList.h"
@@ -43,6 +47,29 @@ function CreateF(object)
 end
 )";
 
+// Player 0 alone, with a vehicle body that comes and goes.
+class OnePlayer : public ScriptObjectWorld {
+ public:
+  bool HasPlayer(int32_t slot) override { return slot == 0 && mbPresent; }
+  bool GetVehiclePosition(int32_t slot, cVector3* p) override {
+    if (!HasPlayer(slot)) return false;
+    *p = mVehicle.mPosition;
+    return true;
+  }
+  cPhysicsBody* GetVehicleBody(int32_t slot) override { return HasPlayer(slot) ? &mVehicle : nullptr; }
+  bool IsHuman(int32_t slot) override { return HasPlayer(slot); }
+  const void* GetPlayerId(int32_t slot) override { return HasPlayer(slot) ? this : nullptr; }
+  bool AddPlayerListener(int32_t, int32_t, PlayerEventListener*) override { return false; }
+  void RemovePlayerListener(int32_t, int32_t, PlayerEventListener*) override {}
+  int32_t GetViewportCount() override { return 0; }
+  float GetFrameTime() override { return 1.0f / 60.0f; }
+  bool IsPaused() override { return false; }
+  int32_t GetPedestrianRagdollClip() override { return -1; }
+  void AllowPedestrianRagdolls() override {}
+  cPhysicsBody mVehicle;
+  bool mbPresent = false;
+};
+
 struct Table {
   Table() {
     QuietLog quiet;
@@ -51,6 +78,7 @@ struct Table {
     SetLuaRegistrar(&RegisterScriptBindings);
     if (!InitLuaState(0)) abort();
     SetLuaWarningHook(&LuaDiscardText);
+    SetScriptObjectWorld(&world);
     lua_State* L = GetLuaState(0);
     if (luaL_loadstring(L, kScript) != 0 || lua_pcall(L, 0, 0, 0) != 0) abort();
     lua_getglobal(L, "Object");
@@ -67,6 +95,7 @@ struct Table {
   std::vector<std::string> names;
   ScriptObject* freed = nullptr;  // an address that once was an object
   int32_t foreign = 0;
+  OnePlayer world;
 };
 
 struct Reader {
@@ -141,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ObjectList::ClearContactsPass();
       ObjectList::ForcesPass(1.0f / 120.0f);
       ObjectList::PostPhysicsPass(1.0f / 120.0f);
+      GetWorldJigPhysics().Step(1.0f / 120.0f, 0);
       continue;
     }
     if (what % 8 == 2) {
@@ -150,6 +180,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (what % 8 == 3) {
       for (ScriptObject* o : Live()) o->Resume(0.0f, in.Byte() % 17);
+      continue;
+    }
+    if (what % 8 == 4 && (what & 0x80) != 0) {
+      // The vehicle goes as the game lets it go: its holds first.
+      if (table.world.mbPresent) ReleaseVehicleHolds(0);
+      table.world.mbPresent = !table.world.mbPresent;
       continue;
     }
     const std::string& name = table.names[in.Byte() % table.names.size()];
@@ -165,5 +201,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ObjectList::DeleteAutoDeleteEntities();
   ClearScriptTables();
+  table.world.mbPresent = false;
   return 0;
 }

@@ -495,6 +495,46 @@ PARTY_PAD = """\
 6.0 3 release A
 """
 
+# The scripted set pieces (tools/run.sh --mission=DemoObjects --frames=720
+# --pad-script=Content/Host/ObjectsRide.pad), right of the high ramp, off
+# the first ride's line: the bike starts at x 50 heading along +z with a
+# trash bike on a tow rope behind it, rides through a pinata hanging on its
+# rope (one hit breaks it), passes a hitcher who is towed on a rope for
+# three seconds, and bails and respots (the trash bike is let go and put
+# back at its start); a smoking barrel stands beside the start.
+OBJECTS_SCRIPT = """\
+-- The scripted set pieces (--mission=DemoObjects, Content/Host/ObjectsRide.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+LoadAllSmashers(false)
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, 50, -8, -20)
+State.StartMission()
+Object.CreateScriptedObject("levels/Demo/TrashBike", 50, -8, -25)
+-- The pinata hangs 5.5 m below its anchor, 9 m above the object.
+Object.CreateScriptedObject("levels/Demo/Pinata", 50, -11.7, -12)
+Object.CreateScriptedObject("levels/Demo/Hitcher", 50, -9, -2)
+Object.CreateScriptedObject("levels/Demo/Smoker", 44, -8, -20)
+print("Demo objects: started")
+"""
+
+OBJECTS_RIDE_PAD = """\
+# The set-pieces ride (tools/run.sh --mission=DemoObjects --frames=720 --pad-script=Content/Host/ObjectsRide.pad).
+0.0 0 insert
+0.5 0 press A
+7.0 0 press BLACK
+7.2 0 release BLACK
+8.5 0 release A
+9.0 0 press A
+9.2 0 release A
+"""
+
 # Restarts the first mission through the front end's quick load.
 RESTART_MISSION_SCRIPT = """\
 QuickLoadLevel(0, 0, "Demo")
@@ -1059,6 +1099,8 @@ def main(write, level_tool, content):
         write(LEVEL + "/Scripts/" + name, checked_lua(party_script(count), name))
     write("Host/Party.pad", PARTY_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/DemoRace.luc", RACE_SCRIPT.encode("ascii"))
+    write(LEVEL + "/Scripts/DemoObjects.luc", checked_lua(OBJECTS_SCRIPT, "DemoObjects.luc"))
+    write("Host/ObjectsRide.pad", OBJECTS_RIDE_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/DemoContest.luc", CONTEST_SCRIPT.encode("ascii"))
     for name, script in party_game_scripts():
         write(LEVEL + "/Scripts/" + name, checked_lua(script, name))

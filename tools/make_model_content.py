@@ -1319,8 +1319,34 @@ def files():
         ("Levels/Demo/Models/sky_dome.rom", sky_dome_model()),
         ("Levels/Demo/Models/sky_clouds.rom", sky_clouds_model()),
     ] + (bike_files() + rider_files() + atv_files() + trike_files() + car_files() + golf_kart_files() +
-         kart_files() + pickup_files() + boat_files() + select_rider_files() + pedestrian_files() + select_vehicle_files() +
+         kart_files() + pickup_files() + boat_files() + trash_files() + select_rider_files() + pedestrian_files() + select_vehicle_files() +
          traffic_files())
+
+
+# The breakable objects the scripted objects tow and hang: a trash bike of
+# six box parts (it sheds one at every sixth hard jolt) and a pinata of
+# three; each with its parts file (centre4, the object's centre, and one
+# centre per part).
+TRASH_PARTS = {
+    "TrashBike": [((0.0, 0.3, 0.5), (0.25, 0.25, 0.35), 0xFF909090), ((0.0, 0.3, -0.5), (0.25, 0.25, 0.35), 0xFF808080),
+                  ((0.0, 0.7, 0.0), (0.15, 0.2, 0.5), 0xFFB04020), ((0.0, 1.0, 0.6), (0.35, 0.05, 0.05), 0xFF303030),
+                  ((0.0, 0.9, -0.3), (0.12, 0.08, 0.25), 0xFF202020), ((0.0, 0.45, 0.0), (0.1, 0.15, 0.2), 0xFF606060)],
+    "TrashPinata": [((0.0, 0.0, 0.0), (0.45, 0.45, 0.45), 0xFFE04080), ((0.0, 0.6, 0.0), (0.2, 0.15, 0.2), 0xFFF0C020),
+                    ((0.0, -0.55, 0.0), (0.15, 0.1, 0.15), 0xFF20A0E0)],
+}
+
+
+def trash_files():
+    out = []
+    for stem, parts in TRASH_PARTS.items():
+        folder = "TrashVehicles/%s/" % stem
+        points = {"centre4": (0.0, 0.5 if stem == "TrashBike" else 0.0, 0.0)}
+        for n, (centre, half, colour) in enumerate(parts, 1):
+            points["centre%d" % n] = centre
+            lo = tuple(-h for h in half)
+            out.append((folder + "%s_part%dpart.rom" % (stem, n), coloured_mesh(box_triangles(lo, half, colour))))
+        out.append((folder + "%s_parts.pts" % stem, bike_points(points)))
+    return out
 
 
 def main(write=None):

@@ -15,6 +15,8 @@ before it packs the archive; runs alone too).
   Animations/RagDoll/*.bac, Head/*.bac,  the riders' shared clips and the
   Dirt/Generic/**.bac                    dirt bike's riding clips: one rest
                                          pose on the 43 bones
+  Moto/Generic/**.bac                    the motorbike's (the race's AI
+                                         riders' bike): the same rest pose
   Animations/FrontEnd/*.bac              the character select page's clips:
                                          three idles and an intro per rider,
                                          the rest pose held (idles 1 s,
@@ -132,6 +134,11 @@ DIRT_CLIPS = ["Cube1/base_dn", "Cube1/base_up", "Cube1/BF_top", "Cube1/BF", "Cub
               "Cube1/steering_BF_imp", "Cube2/base", "Cube2/BF", "Cube2/steering_left", "Cube2/steering_right",
               "Cube2/steering_BF_left", "Cube2/steering_BF_right", "static", "static_steer_left",
               "static_steer_right", "reverse_loop", "reverse_into", "reverse_left", "reverse_right"]
+# The motorbike's set: the same 22 riding roles with its own standing and
+# reversing clips. Without them a rider on a motorbike keeps no riding pose,
+# and its legs hold the bike's wheels off the ground.
+MOTO_CLIPS = DIRT_CLIPS[:22] + ["static", "static_bike", "reverse_loop", "reverse_loop_bike", "reverse_into",
+                                "reverse_left", "reverse_right"]
 
 
 def bone_offset(bone):
@@ -289,6 +296,8 @@ def clip_files():
         yield "Animations/%s.bac" % name, data
     for name in DIRT_CLIPS:
         yield "Animations/Dirt/Generic/%s.bac" % name, data
+    for name in MOTO_CLIPS:
+        yield "Animations/Moto/Generic/%s.bac" % name, data
 
 
 # Voviv's animation script, run when the character is loaded: its clips

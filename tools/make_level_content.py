@@ -304,6 +304,8 @@ LoadAllSmashers(false)
 CreateViewports(1)
 CreateDevFreerideVehicle()
 Anim.LoadDefaultDirtBikeAnims()
+-- The AI riders ride motorbikes: their riding clips.
+Anim.LoadDefaultMotoBikeAnims()
 AddRider(0, "Riders/DemoRider")
 -- The AI riders of grid positions 1 to 3 (spawner code 50 on the loop).
 TriggerMapEntity("Grid1")
@@ -314,7 +316,8 @@ EndLoadingScreen()
 -- rather than easing off to keep near it.
 SetMinCatchupFactor(1.0)
 SetDevilsMinCatchupFactor(1.0)
-State.StartMission()
+-- The mission starts at the countdown's go (the world stands still until
+-- then), not here.
 print("Demo race: started")
 SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The demo race: Content/Host/DemoRace.pad played headless into the demo
 race mission (two laps) rides the bike round both laps after the countdown's
-go, while the AI riders race through the gates; the race ends when the bike is through, with its standings logged, and the run
+go, while the three AI riders leave the grid and race through the gates; the
+race ends when the bike is through, with its standings logged, and the run
 ends with exit code 0.
 
   demo_race_outcomes.py ZORVEX SOURCE_DIR
@@ -77,10 +78,15 @@ def main():
           "the bike's standing is not its finish: %s" % [row.group(0) for row in bike])
     check(index_of(lines[max(finish, 0):], r"^Race: finished$") >= 0, "the race did not end\n%s" % tail)
 
-    # The AI riders race: the leader leaves the grid through the gates and
-    # boosts off the ramp.
-    check(index_of(lines, r"^Race: player [123] passed checkpoint 1 ") > go, "no AI rider passed a gate after the go")
-    check(index_of(lines, r"^AI racer: player [123] boosts off the jump") > go, "no AI rider boosted off the ramp")
+    # The AI riders race: each leaves the grid after the go, boosts off the
+    # ramp and rides its first lap while the bike rides its two.
+    for rider in AI_RIDERS:
+        check(index_of(lines, r"^Race: player %d passed checkpoint 1 " % rider) > go,
+              "AI rider %d passed no gate after the go" % rider)
+        check(index_of(lines, r"^AI racer: player %d boosts off the jump" % rider) > go,
+              "AI rider %d did not boost off the ramp" % rider)
+        check(0 <= index_of(lines, r"^Race: player %d completed lap 1 of 2 " % rider) < finish,
+              "AI rider %d completed no lap before the bike's finish" % rider)
 
 
 main()

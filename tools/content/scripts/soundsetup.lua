@@ -56,6 +56,12 @@ Sound.SetupSoundVehicleScrapesCue("Vehicle_Scrape")
 Sound.SetupSoundSplashCue("Splash_Small", "Splash_Big")
 Sound.SetupSoundUIRecordBrokenCue("UI_RecordBroken")
 Sound.SetupSoundUnlockedCue("UI_Unlocked")
+-- The traffic cars: the demo car's engine (type 0) hums where it drives;
+-- a car that stops for a rider skids, and one kept waiting bumps now and then.
+Sound.SetupTrafficVehcileEngineTypeLookup("DemoCar", 0)
+Sound.SetupTrafficVehicleEngineCue("Hum_Zone", 0)
+Sound.SetupSoundTrafficVehicleStoppedCue("Floor_Skid")
+Sound.SetupSoundTrafficVehicleStillStoppedCue("Wheel_Bump")
 -- The world ambience over the lookup's names: the samples dirtb_pop1 to
 -- dirtb_pop3 (two of them exist), and two random one-shots. The game sound
 -- system records them; nothing plays them yet.

@@ -38,6 +38,8 @@ before it packs the archive, with the level tool it built):
   Levels/Demo/Scripts/DevMission.luc, RestartMission.luc   a developer start
                                  from the game setup and a quick-load restart
   Host/Party.pad                 pads 0 to 3 of a party (--players=N)
+  Host/PartyTurns.pad            pads 0 to 3 of the turn games: throttle held,
+                                 pad 0 trying tricks
   Host/DemoRide.pad              a pad script for --pad-script: throttle,
                                  steering, and start pressed twice
   Host/SmashRide.pad             a pad script for --pad-script: over the
@@ -466,6 +468,27 @@ end
 State.StartMission()
 print("Party: %(count)d players started")
 """
+
+
+# The turn games' pads (tools/run.sh --players=2 --mission=DemoBonus
+# --mission-type=11 --pad-script=Content/Host/PartyTurns.pad): every rider
+# holds the throttle, so each attempt runs over the ramp to a crash, and
+# lets it go for a moment every three seconds, so that a rider down asks
+# for the respot; pad 0 also tries a trick every two seconds, so that it
+# scores where the others do not, and the letter game hands out letters.
+def party_turns_pad():
+    lines = ["# The turn games' pads (--players=N --mission=DemoBonus or DemoElimination).",
+             "0.0 0 insert", "0.0 1 insert", "0.0 2 insert", "0.0 3 insert"]
+    steps = []
+    for second in range(1, 1200, 3):
+        for port in range(4):
+            steps += [(second, "%d release A" % port), (second + 0.25, "%d press A" % port)]
+    for second in range(2, 1200, 2):
+        steps += [(second, "0 press X"), (second, "0 stick LY 24000"),
+                  (second + 0.6, "0 release X"), (second + 0.6, "0 stick LY 0")]
+    steps.sort(key=lambda step: step[0])
+    lines += ["%g %s" % step for step in steps]
+    return "\n".join(lines) + "\n"
 
 
 def party_script(count):
@@ -1101,6 +1124,7 @@ def main(write, level_tool, content):
         name = "DemoParty%d.luc" % count
         write(LEVEL + "/Scripts/" + name, checked_lua(party_script(count), name))
     write("Host/Party.pad", PARTY_PAD.encode("ascii"))
+    write("Host/PartyTurns.pad", party_turns_pad().encode("ascii"))
     write(LEVEL + "/Scripts/DemoRace.luc", RACE_SCRIPT.encode("ascii"))
     write(LEVEL + "/Scripts/DemoObjects.luc", checked_lua(OBJECTS_SCRIPT, "DemoObjects.luc"))
     write("Host/ObjectsRide.pad", OBJECTS_RIDE_PAD.encode("ascii"))

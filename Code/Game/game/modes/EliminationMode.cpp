@@ -179,7 +179,10 @@ void EliminationMode::Judge() {
     record.mbInPlay = 0;
     DebugPrintf("Elimination: player %d takes a letter (%d)\n", static_cast<int>(record.mSlot + 1),
                 static_cast<int>(record.mLetters));
-    if (record.mLetters >= static_cast<int32_t>(std::strlen(mWord))) SetState(kStateFinished);
+    if (record.mLetters >= static_cast<int32_t>(std::strlen(mWord))) {
+      SetState(kStateFinished);
+      LogRanking(record.mSlot);
+    }
   } else {
     // A tie passes too, and sets the same score again.
     mScoreToPass = mpHolder->mBestCombo;
@@ -189,6 +192,21 @@ void EliminationMode::Judge() {
   SetState(kStateStarting);
   GetPartyWorld().ResetTurnCounters(*mpHolder);
   Begin();
+}
+
+// The game has no results page: the ranking goes to the log, fewest letters
+// first (equal letters share a place).
+void EliminationMode::LogRanking(int32_t loserSlot) const {
+  DebugPrintf("Elimination: player %d spells %s\n", static_cast<int>(loserSlot + 1), mWord);
+  for (int32_t letters = 0; letters <= static_cast<int32_t>(std::strlen(mWord)); ++letters) {
+    for (int32_t i = 0; i < mCount; ++i) {
+      if (mParticipants[i].mLetters != letters) continue;
+      int32_t place = 1;
+      for (int32_t j = 0; j < mCount; ++j) place += mParticipants[j].mLetters < letters ? 1 : 0;
+      DebugPrintf("Elimination: place %d player %d, %d letters\n", static_cast<int>(place),
+                  static_cast<int>(mParticipants[i].mSlot + 1), static_cast<int>(letters));
+    }
+  }
 }
 
 void EliminationMode::FormatHolderLine(char* out, size_t bytes) const {

@@ -192,6 +192,7 @@ class EliminationMode : public GameMode {
   void EndAttempt();
   void Judge();
   void LockEveryone();
+  void LogRanking(int32_t loserSlot) const;
 
   int32_t mScoreToPass = 0;
   float mTurnTime = 0.0f;

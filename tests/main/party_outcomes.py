@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""The party games played headless to their results, side by side: the tag
+game of two riders (Content/Host/Party.pad, one minute), a bonus game and
+the letter game of two riders (Content/Host/PartyTurns.pad). Each run ends
+with exit code 0 and its ranking lines: tag ranks both riders with the one
+"it" at the end last, the bonus game plays three turns each and ranks both
+bests, and the letter game hands out letters until one rider has spelt the
+word.
+
+  party_outcomes.py ZORVEX SOURCE_DIR
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+ZORVEX, SOURCE = sys.argv[1:3]
+CONTENT = os.path.join(SOURCE, "Content")
+HOST = os.path.join(CONTENT, "Host")
+TIMEOUT_SECONDS = 1400
+
+TAG_FRAMES = 4200
+BONUS_FRAMES = 9000
+ELIMINATION_FRAMES = 30000
+
+PLACE = re.compile(r"^Tag: place (\d+) player (\d+), ([0-9.]+) s$", re.M)
+IT = re.compile(r"^Tag: (?:player (\d+) is it at|\d+ players, player (\d+) starts it)", re.M)
+BONUS_ROW = re.compile(r"^(\d+)\. Player (\d+)  ([0-9.]+)$", re.M)
+ELIMINATION_PLACE = re.compile(r"^Elimination: place (\d+) player (\d+), (\d+) letters$", re.M)
+LETTER = re.compile(r"^Elimination: player (\d+) takes a letter \((\d+)\)$", re.M)
+WORD = "NUMPTY"
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def start(top, name, arguments):
+    env = dict(os.environ)
+    for key in ("ZORVEX_CONTENT", "ZORVEX_LANGUAGE", "ZORVEX_VIDEO_STANDARD", "ZORVEX_VIDEO_FLAGS", "ZORVEX_LOG",
+                "ZORVEX_USER_DATA", "DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(key, None)
+    env["XDG_DATA_HOME"] = os.path.join(top, name)
+    log = open(os.path.join(top, name + ".log"), "w+")
+    process = subprocess.Popen([ZORVEX, "--content=" + CONTENT, "--players=2"] + arguments, stdout=log,
+                               stderr=subprocess.STDOUT, env=env)
+    return process, log
+
+
+def finish(name, process, log):
+    try:
+        code = process.wait(timeout=TIMEOUT_SECONDS)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        code = "timeout"
+    log.seek(0)
+    text = log.read()
+    log.close()
+    check(code == 0, "%s: exit code %s\n%s" % (name, code, text[-3000:]))
+    return text
+
+
+def check_tag(log):
+    places = [(int(m.group(1)), int(m.group(2)), float(m.group(3))) for m in PLACE.finditer(log)]
+    check([p[0] for p in places] == [1, 2], "tag: the ranking lines are %s" % places)
+    its = [int(m.group(1) or m.group(2)) for m in IT.finditer(log)]
+    check(len(its) >= 1, "tag: no rider was ever it")
+    if len(places) == 2 and its:
+        check(places[-1][1] == its[-1], "tag: the last it (player %d) does not rank last: %s" % (its[-1], places))
+        check(sorted(p[1] for p in places) == [1, 2], "tag: the ranking does not hold both riders: %s" % places)
+    print("tag: %s, the last it player %s" % (places, its[-1] if its else None))
+
+
+def check_bonus(log):
+    check("Bonus game: over after 3 rounds" in log, "bonus: the game did not end after three rounds")
+    rows = [(int(m.group(1)), int(m.group(2)), float(m.group(3))) for m in BONUS_ROW.finditer(log)]
+    check([r[0] for r in rows] == [1, 2], "bonus: the ranking lines are %s" % rows)
+    if len(rows) == 2:
+        check(rows[0][2] >= rows[1][2], "bonus: the ranking is not by best: %s" % rows)
+    print("bonus: %s" % rows)
+
+
+def check_elimination(log):
+    letters = [(int(m.group(1)), int(m.group(2))) for m in LETTER.finditer(log)]
+    check(len(letters) >= len(WORD), "elimination: only %d letters were handed out" % len(letters))
+    loser = [player for player, count in letters if count == len(WORD)]
+    check(len(loser) == 1, "elimination: no rider spelt the word: %s" % letters)
+    check("Elimination: player %d spells %s" % (loser[0], WORD) in log if loser else False,
+          "elimination: the end of the game is not reported")
+    places = [(int(m.group(1)), int(m.group(2)), int(m.group(3))) for m in ELIMINATION_PLACE.finditer(log)]
+    check(len(places) == 2 and places[-1][2] == len(WORD) and (not loser or places[-1][1] == loser[0]),
+          "elimination: the one who spelt the word does not rank last: %s" % places)
+    print("elimination: %d letters, player %s spelt the word" % (len(letters), loser[0] if loser else None))
+    print("elimination: %s" % places)
+
+
+def main():
+    runs = {
+        "tag": ["--mission=DemoTag", "--mission-type=7", "--minutes=1", "--frames=%d" % TAG_FRAMES,
+                "--pad-script=" + os.path.join(HOST, "Party.pad")],
+        "bonus": ["--mission=DemoBonus", "--mission-type=13", "--frames=%d" % BONUS_FRAMES,
+                  "--pad-script=" + os.path.join(HOST, "PartyTurns.pad")],
+        "elimination": ["--mission=DemoElimination", "--mission-type=9", "--frames=%d" % ELIMINATION_FRAMES,
+                        "--pad-script=" + os.path.join(HOST, "PartyTurns.pad")],
+    }
+    with tempfile.TemporaryDirectory(prefix="zorvex_party_") as top:
+        started = {name: start(top, name, arguments) for name, arguments in runs.items()}
+        logs = {name: finish(name, *started[name]) for name in runs}
+    check_tag(logs["tag"])
+    check_bonus(logs["bonus"])
+    check_elimination(logs["elimination"])
+
+
+if __name__ == "__main__":
+    main()
+    for failure in failures:
+        print("FAIL:", failure)
+    print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
+    sys.exit(1 if failures else 0)

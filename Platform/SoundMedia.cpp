@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Platform/System.h"
 
@@ -569,6 +570,176 @@ FileHandle OpenSoundtrackSong(uint32_t songId, bool) {
   const uint32_t slot = (songId >> 16) - 1, song = songId & 0xFFFF;
   if ((songId >> 16) == 0 || slot >= gSoundtrackCount || song >= gSoundtracks[slot].songCount) return FileHandle{};
   return OpenFile(gSoundtracks[slot].songs[song].path, kAccessRead, kOpenExisting);
+}
+
+// ---- The soundtrack list ----
+
+namespace {
+
+// UTF-8 to UTF-16, cut to `units` with the terminator, never inside a pair
+// or a character. False for bytes that are not UTF-8.
+bool DecodeName(const char* from, size_t bytes, char16_t* to, uint32_t units) {
+  uint32_t n = 0;
+  bool full = false;
+  for (size_t i = 0; i < bytes;) {
+    const uint8_t c = uint8_t(from[i]);
+    uint32_t code = 0, extra = 0;
+    if (c < 0x80) {
+      code = c;
+    } else if ((c & 0xE0) == 0xC0) {
+      code = c & 0x1F;
+      extra = 1;
+    } else if ((c & 0xF0) == 0xE0) {
+      code = c & 0x0F;
+      extra = 2;
+    } else if ((c & 0xF8) == 0xF0) {
+      code = c & 0x07;
+      extra = 3;
+    } else {
+      return false;
+    }
+    if (i + extra >= bytes) return false;  // a character cut by the line's end
+    for (uint32_t k = 1; k <= extra; ++k) {
+      const uint8_t t = uint8_t(from[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      code = code << 6 | (t & 0x3F);
+    }
+    static constexpr uint32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[extra] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) return false;
+    i += extra + 1;
+    const uint32_t need = code >= 0x10000 ? 2 : 1;
+    if (full || n + need + 1 > units) {
+      full = true;
+      continue;
+    }
+    if (need == 2) {
+      to[n++] = char16_t(0xD800 + ((code - 0x10000) >> 10));
+      to[n++] = char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      to[n++] = char16_t(code);
+    }
+  }
+  to[n] = 0;
+  return true;
+}
+
+struct ListSong {
+  char16_t name[kMaxSoundtrackNameChars];
+  char path[kMaxPathBytes + 1];
+};
+struct ListSoundtrack {
+  uint32_t id;
+  char16_t name[kMaxSoundtrackNameChars];
+  std::vector<ListSong> songs;
+};
+
+// The next space-separated word of [*at, end); false when there is none.
+bool NextWord(const char** at, const char* end, const char** word, size_t* bytes) {
+  const char* p = *at;
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  const char* start = p;
+  while (p < end && *p != ' ' && *p != '\t') ++p;
+  *at = p;
+  *word = start;
+  *bytes = size_t(p - start);
+  return p > start;
+}
+
+// The rest of the line without its leading and trailing spaces.
+void Rest(const char* at, const char* end, const char** word, size_t* bytes) {
+  while (at < end && (*at == ' ' || *at == '\t')) ++at;
+  while (end > at && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) --end;
+  *word = at;
+  *bytes = size_t(end - at);
+}
+
+const char* ParseListLine(const char* line, const char* end, std::vector<ListSoundtrack>* list) {
+  const char* word = nullptr;
+  size_t bytes = 0;
+  const char* at = line;
+  while (end > at && (end[-1] == '\r' || end[-1] == ' ' || end[-1] == '\t')) --end;
+  if (!NextWord(&at, end, &word, &bytes) || word[0] == '#') return nullptr;
+  const bool soundtrack = bytes == 10 && std::memcmp(word, "soundtrack", 10) == 0;
+  const bool song = bytes == 4 && std::memcmp(word, "song", 4) == 0;
+  if (!soundtrack && !song) return "not a soundtrack or song line";
+  const char* value = nullptr;
+  size_t valueBytes = 0;
+  if (!NextWord(&at, end, &value, &valueBytes))
+    return soundtrack ? "a soundtrack without an id" : "a song without a path";
+  const char* name = nullptr;
+  size_t nameBytes = 0;
+  Rest(at, end, &name, &nameBytes);
+  if (soundtrack) {
+    uint32_t id = 0;
+    for (size_t i = 0; i < valueBytes; ++i) {
+      if (value[i] < '0' || value[i] > '9' || id > 0x0FFFFFFF) return "a soundtrack id that is not a number";
+      id = id * 10 + uint32_t(value[i] - '0');
+    }
+    if (list->size() >= kMaxSoundtracks) return "too many soundtracks";
+    ListSoundtrack& t = list->emplace_back();
+    t.id = id;
+    if (!DecodeName(name, nameBytes, t.name, kMaxSoundtrackNameChars)) return "a name that is not UTF-8";
+    return nullptr;
+  }
+  if (list->empty()) return "a song before any soundtrack";
+  ListSoundtrack& t = list->back();
+  if (t.songs.size() >= kMaxSoundtrackSongs) return "too many songs in a soundtrack";
+  if (valueBytes > kMaxPathBytes) return "a song path too long";
+  ListSong& s = t.songs.emplace_back();
+  std::memcpy(s.path, value, valueBytes);
+  s.path[valueBytes] = 0;
+  if (!DecodeName(name, nameBytes, s.name, kMaxSoundtrackNameChars)) return "a name that is not UTF-8";
+  return nullptr;
+}
+
+}  // namespace
+
+bool SetSoundtracksFromText(const char* text, size_t size, const char** reason) {
+  if (text == nullptr) size = 0;
+  std::vector<ListSoundtrack> list;
+  const char* end = text + size;
+  for (const char* line = text; line < end;) {
+    const char* stop = static_cast<const char*>(std::memchr(line, '\n', size_t(end - line)));
+    if (stop == nullptr) stop = end;
+    if (std::memchr(line, 0, size_t(stop - line)) != nullptr) {
+      if (reason != nullptr) *reason = "a zero byte in the list";
+      return false;
+    }
+    if (const char* why = ParseListLine(line, stop, &list)) {
+      if (reason != nullptr) *reason = why;
+      return false;
+    }
+    line = stop + 1;
+  }
+  std::vector<std::vector<SoundtrackSongSpec>> songs(list.size());
+  std::vector<SoundtrackSpec> specs(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    for (const ListSong& s : list[i].songs) songs[i].push_back(SoundtrackSongSpec{s.name, s.path});
+    specs[i] = SoundtrackSpec{list[i].id, list[i].name, songs[i].data(), uint32_t(songs[i].size())};
+  }
+  if (!SetSoundtracks(specs.data(), uint32_t(specs.size()))) {
+    if (reason != nullptr) *reason = "refused by the console";
+    return false;
+  }
+  return true;
+}
+
+bool LoadSoundtrackFile(const char* path) {
+  const FileHandle file = OpenFile(path, kAccessRead, kOpenExisting);
+  if (!file) return true;
+  uint64_t size = 0;
+  std::vector<char> text;
+  bool ok = FileSize(file, &size) && size <= 1u << 20;
+  if (ok) {
+    text.resize(size_t(size));
+    uint32_t got = 0;
+    ok = size == 0 || (ReadFile(file, text.data(), uint32_t(size), &got) && got == size);
+  }
+  CloseFile(file);
+  const char* reason = ok ? nullptr : "cannot be read";
+  if (ok && !SetSoundtracksFromText(text.data(), text.size(), &reason)) ok = false;
+  if (!ok) Report("soundtrack list", path, reason);
+  return ok;
 }
 
 }  // namespace Platform

@@ -155,6 +155,17 @@ struct SoundtrackSpec {
 // longer than kMaxPathBytes is refused whole (false, the old list kept).
 bool SetSoundtracks(const SoundtrackSpec* list, uint32_t count);
 
+// The console's soundtracks from a text list (the host's stand-in for what a
+// player copied onto the console): lines "soundtrack <id> <name>" start a
+// soundtrack, lines "song <content path> <name>" add a song to the last one;
+// "#" starts a comment; names are UTF-8. The list replaces the soundtracks
+// only when it parses whole: a bad line, a song before any soundtrack, or a
+// count or path SetSoundtracks refuses gives false with the line's reason
+// and keeps the old list.
+bool SetSoundtracksFromText(const char* text, size_t size, const char** reason);
+// Reads the list from a content file (a missing file: none, true).
+bool LoadSoundtrackFile(const char* path);
+
 struct SoundtrackData {
   uint32_t soundtrackId = 0;
   uint32_t songCount = 0;

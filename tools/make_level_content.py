@@ -686,7 +686,7 @@ print("Multiplayer: the %s: not built yet; free ride")
 
 
 def multiplayer_script(setup):
-    return MISSION_SCRIPT.replace("CreateViewports(1)\n", MULTIPLAYER_VIEWPORTS % setup, 1)
+    return FRONTEND_MISSION_SCRIPT.replace("CreateViewports(1)\n", MULTIPLAYER_VIEWPORTS % setup, 1)
 
 
 def checked_lua(source, name):
@@ -704,15 +704,25 @@ def checked_lua(source, name):
     return source.encode("ascii")
 
 
+# The scripts the front end starts ride the rider its pages wrote into the
+# game setup (CreateDevFreerideVehicle makes the player with it); only the
+# demo mission of the start-up, which no page precedes, names the demo rider.
+FRONTEND_MISSION_SCRIPT = MISSION_SCRIPT.replace(
+    'AddRider(0, "Riders/DemoRider")\n', "-- The rider is the one the character select wrote into the game setup.\n", 1)
+
+
 def write_mission_scripts(write):
     for level in PROGRESSION_LEVELS:
         folder = "Levels/%s/MissionScripts/" % level
         name = level + "_Mission_Freeride.lua"
-        write(folder + name, checked_lua(MISSION_SCRIPT, name))
+        write(folder + name, checked_lua(FRONTEND_MISSION_SCRIPT, name))
         for suffix, setup in MULTIPLAYER_SCRIPTS:
             name = level + suffix
-            write(folder + name, checked_lua(multiplayer_script(setup), name))
-    make_map_content.write_mission_scripts(write, MISSION_SCRIPT, checked_lua)
+            # Tag and theft: the demo tag game, whose game-mode entity makes
+            # the mode of the mission type the game select wrote.
+            source = TAG_SCRIPT if suffix == "_TagStunt.lua" else multiplayer_script(setup)
+            write(folder + name, checked_lua(source, name))
+    make_map_content.write_mission_scripts(write, FRONTEND_MISSION_SCRIPT, checked_lua)
 
 
 # Two players (tools/run.sh --frames=4800 --pad-script=Content/Host/TwoPlayers.pad):
@@ -863,8 +873,6 @@ SELECT_RIDE_PAD = """\
 16.6 0 release DOWN
 17 0 press DOWN
 17.1 0 release DOWN
-17.5 0 press DOWN
-17.6 0 release DOWN
 18.5 0 press A
 18.6 0 release A
 # Character select: two riders down, the third accepted while it loads.
@@ -1466,8 +1474,7 @@ local known = { ["Test\\\\Phy_Test"] = true, ["Test\\\\Mat_Test"] = true }
 local level = GetLevelFromSetup()
 if level == nil or not known[level] then
   print("devmenu_freeride: the content has no level " .. tostring(level) .. "; back to the main menu")
-  local back = rawget(_G, "QuitToMainMenu")
-  if back then back() end
+  QuitToMainMenu()
   return
 end
 StartLoadingScreen("Demo", -1)

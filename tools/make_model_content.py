@@ -28,9 +28,11 @@ make_content.py before it packs the archive; runs alone too).
   Characters/Riders/DemoRider/DemoRider.rom   the demo rider: boxes seated on
                        the dirt bike (not skinned: it keeps its seated shape
                        as a ragdoll)
-  characters/zorvexs/rider1/rider1.rom .. rider16/rider16.rom   the character
-                       select page's riders: one standing figure in boxes,
-                       facing +z, its suit a colour of its own
+  Characters/zorvexs/rider1/rider1.rom .. rider16/rider16.rom   the character
+                       select page's riders, who ride what the player picks:
+                       the demo rider's seated figure, its suit a colour of
+                       its own
+  Characters/Rider/Rider.rom   the bonus games' rider: the demo rider
   gui/floor.rom        the disc the character select page's rider stands on
   Characters/Shadow/rider_shadow.shm, voviv_shadow.shm   the riders' blob
                        shadows
@@ -474,8 +476,8 @@ SCB_END
 # Boxes for a rider seated on the demo dirt bike, in the bike body's space
 # (the chassis centre at the origin, facing +z): boots on the pegs, legs,
 # hips on the seat, a torso leaning to the handlebars, arms and a helmet.
-def rider_model():
-    suit, skin, helmet, boot = 0xFF2050C0, 0xFFE0B090, 0xFFF0F0F0, 0xFF303030
+def rider_model(suit=0xFF2050C0):
+    skin, helmet, boot = 0xFFE0B090, 0xFFF0F0F0, 0xFF303030
     boxes = [
         ((-0.2, -0.25, -0.05), (-0.1, -0.15, 0.15), boot), ((0.1, -0.25, -0.05), (0.2, -0.15, 0.15), boot),
         ((-0.2, -0.15, -0.05), (-0.1, 0.15, 0.05), suit), ((0.1, -0.15, -0.05), (0.2, 0.15, 0.05), suit),
@@ -521,26 +523,6 @@ SELECT_RIDER_COLOURS = [0xFF2050C0, 0xFFC03020, 0xFF30A040, 0xFFE0A020, 0xFF8040
                         0xFF20C0E0, 0xFF900000]
 
 
-def standing_rider_model(suit):
-    """A rider standing on the origin, facing +z: boots, legs, hips, torso,
-    arms, hands and a helmet with a dark visor."""
-    skin, helmet, boot, visor = 0xFFE0B090, 0xFFF0F0F0, 0xFF303030, 0xFF202020
-    boxes = [
-        ((-0.2, 0.0, -0.08), (-0.05, 0.1, 0.15), boot), ((0.05, 0.0, -0.08), (0.2, 0.1, 0.15), boot),
-        ((-0.19, 0.1, -0.07), (-0.06, 0.85, 0.07), suit), ((0.06, 0.1, -0.07), (0.19, 0.85, 0.07), suit),
-        ((-0.2, 0.85, -0.1), (0.2, 1.0, 0.1), suit),
-        ((-0.22, 1.0, -0.11), (0.22, 1.45, 0.11), suit),
-        ((-0.32, 0.8, -0.06), (-0.22, 1.42, 0.06), suit), ((0.22, 0.8, -0.06), (0.32, 1.42, 0.06), suit),
-        ((-0.32, 0.7, -0.05), (-0.22, 0.8, 0.05), skin), ((0.22, 0.7, -0.05), (0.32, 0.8, 0.05), skin),
-        ((-0.13, 1.47, -0.13), (0.13, 1.75, 0.13), helmet),
-        ((-0.1, 1.55, 0.13), (0.1, 1.65, 0.15), visor),
-    ]
-    triangles = []
-    for lo, hi, colour in boxes:
-        triangles += box_triangles(lo, hi, colour)
-    return coloured_mesh(triangles)
-
-
 def floor_disc(radius=1.2, sides=24):
     """A flat disc on y = 0, lit from above, darker at its rim."""
     up = (0.0, 1.0, 0.0)
@@ -562,7 +544,10 @@ def floor_disc(radius=1.2, sides=24):
 
 
 def select_rider_files():
-    out = [("characters/zorvexs/rider%d/rider%d.rom" % (n, n), standing_rider_model(colour))
+    # One folder with the other characters (names are found without regard
+    # to case, and the first folder that matches is the one searched), and
+    # seated as the demo rider is: the figure picked is the one that rides.
+    out = [("Characters/zorvexs/rider%d/rider%d.rom" % (n, n), rider_model(colour))
            for n, colour in enumerate(SELECT_RIDER_COLOURS, 1)]
     return out + [("gui/floor.rom", floor_disc())]
 
@@ -596,7 +581,8 @@ def pedestrian_files():
 
 
 def rider_files():
-    return [("Characters/Riders/DemoRider/DemoRider.rom", rider_model()),
+    # "Rider" is the character the bonus games name for their riders.
+    return [("Characters/Riders/DemoRider/DemoRider.rom", rider_model()), ("Characters/Rider/Rider.rom", rider_model()),
             ("Characters/Shadow/rider_shadow.shm", blob_shadow(0.3, 0.4)),
             ("Characters/Shadow/voviv_shadow.shm", blob_shadow(0.4, 0.4)),
             ("Characters/Voviv/Voviv.rom", voviv_model())]

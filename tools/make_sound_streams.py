@@ -14,6 +14,9 @@ platform, not through the archive, so they stay loose under Content/.
                                the twelve songs and the two menu tunes: short
                                RIFF PCM tunes under the song name the decoder
                                stand-in reads
+  Sound/streams/user/*.wma     the songs of the two user soundtracks
+  Host/Soundtracks.txt         the soundtracks a player copied onto the
+                               console, read by the host at start-up
 
 The line names are built as the game builds them (Code/Game/audio/
 SpeechNames.cpp, the level table of GameSoundLevel.cpp): keep the riders,
@@ -122,3 +125,23 @@ def main(write):
     write("Sound/HashStream.bin", index)
     for i, path in enumerate(SONGS):
         write("Sound/streams/%s.wma" % path, song(i))
+    user_soundtracks(write)
+
+
+# The user soundtracks the host lends the console: (id, name, [(file, title)]).
+USER_SOUNDTRACKS = [
+    (1, "Road Tapes", [("road0", "Dust Devil"), ("road1", "Gravel Hymn"), ("road2", "Night Shift")]),
+    (2, "Garage Mix \u00c9t\u00e9", [("garage0", "Spanner Waltz"), ("garage1", "Oil & Chrome")]),
+]
+
+
+def user_soundtracks(write):
+    lines = ["# The console's user soundtracks: soundtrack <id> <name>, then song <path> <title>."]
+    n = len(SONGS)
+    for ident, name, songs in USER_SOUNDTRACKS:
+        lines.append("soundtrack %d %s" % (ident, name))
+        for file, title in songs:
+            write("Sound/streams/user/%s.wma" % file, song(n))
+            n += 1
+            lines.append("song Sound/streams/user/%s.wma %s" % (file, title))
+    write("Host/Soundtracks.txt", ("\n".join(lines) + "\n").encode("utf-8"))

@@ -11,6 +11,7 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Stopwatch.h"
 #include "Platform/Pads.h"
+#include "Platform/SoundMedia.h"
 #include "anim/AnimClipLibrary.h"
 #include "anim/AnimController.h"
 #include "anim/AnimHooks.h"
@@ -330,6 +331,8 @@ void StartSoundSystem() {
   InstallSmasherSoundHooks();
   DebugPrintf("Start-up: game sound system made (the sound engine started with it)\n");
   GetGameSoundSystem();
+  // The user soundtracks stand in for what a player copied onto the console.
+  Platform::LoadSoundtrackFile("Host\\Soundtracks.txt");
   MusicPlayer::Instance();
   GetGameSoundSystem();
   MusicPlayer::InitPlaylist(true, *GetGameSoundSystem());

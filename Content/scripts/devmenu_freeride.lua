@@ -5,8 +5,7 @@ local known = { ["Test\\Phy_Test"] = true, ["Test\\Mat_Test"] = true }
 local level = GetLevelFromSetup()
 if level == nil or not known[level] then
   print("devmenu_freeride: the content has no level " .. tostring(level) .. "; back to the main menu")
-  local back = rawget(_G, "QuitToMainMenu")
-  if back then back() end
+  QuitToMainMenu()
   return
 end
 StartLoadingScreen("Demo", -1)

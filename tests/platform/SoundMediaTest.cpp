@@ -5,6 +5,7 @@
 #include "Platform/SoundMedia.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -365,6 +366,67 @@ TEST_F(SoundMediaTest, SoundtracksAreNoneUntilAListIsGiven) {
   find = FindFirstSoundtrack(&data);
   EXPECT_TRUE(find);
   FindCloseSoundtrack(find);
+}
+
+TEST_F(SoundMediaTest, SoundtrackListFromText) {
+  const std::string good =
+      "# comment\n"
+      "soundtrack 3 Road Tapes\r\n"
+      "song tracks/a.wma  Dust Devil \n"
+      "\n"
+      "soundtrack 4 \xc3\x89t\xc3\xa9 \xf0\x9f\x8e\xb5\n"
+      "song tracks/b.wma Two\n";
+  const char* reason = nullptr;
+  ASSERT_TRUE(SetSoundtracksFromText(good.data(), good.size(), &reason));
+  SoundtrackData data;
+  SoundtrackFind find = FindFirstSoundtrack(&data);
+  ASSERT_TRUE(find);
+  EXPECT_EQ(data.soundtrackId, 3u);
+  EXPECT_EQ(data.songCount, 1u);
+  ASSERT_TRUE(FindNextSoundtrack(find, &data));
+  // UTF-8 to UTF-16: two accented letters, a space and a surrogate pair.
+  const uint16_t expected[] = {0xC9, u't', 0xE9, u' ', 0xD83C, 0xDFB5, 0};
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(data.name[i], expected[i]) << i;
+  FindCloseSoundtrack(find);
+  uint16_t name[16];
+  ASSERT_TRUE(GetSoundtrackSongInfo(3, 0, nullptr, nullptr, name, 16));
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name)), u"Dust Devil");
+
+  // A bad list is refused whole with its reason; the good one stays.
+  const struct {
+    const char* text;
+    const char* reason;
+  } bad[] = {
+      {"song a.wma Lost\n", "a song before any soundtrack"},
+      {"soundtrack x Name\n", "a soundtrack id that is not a number"},
+      {"soundtrack 1 Bad \xc3\n", "a name that is not UTF-8"},
+      {"soundtrack 1 Bad \xed\xa0\x80\n", "a name that is not UTF-8"},
+      {"playlist 1 Name\n", "not a soundtrack or song line"},
+      {"soundtrack\n", "a soundtrack without an id"},
+  };
+  for (const auto& c : bad) {
+    reason = nullptr;
+    EXPECT_FALSE(SetSoundtracksFromText(c.text, std::strlen(c.text), &reason)) << c.text;
+    EXPECT_STREQ(reason, c.reason) << c.text;
+  }
+  std::string many;
+  for (int i = 0; i <= 16; ++i) many += "soundtrack " + std::to_string(i) + " T\n";
+  EXPECT_FALSE(SetSoundtracksFromText(many.data(), many.size(), &reason));
+  find = FindFirstSoundtrack(&data);
+  ASSERT_TRUE(find);
+  EXPECT_EQ(data.soundtrackId, 3u);
+  FindCloseSoundtrack(find);
+
+  // A name longer than the record is cut whole, never inside a pair.
+  std::string longName = "soundtrack 5 ";
+  longName += std::string(62, 'a') + "\xf0\x9f\x8e\xb5";
+  ASSERT_TRUE(SetSoundtracksFromText(longName.data(), longName.size(), &reason));
+  find = FindFirstSoundtrack(&data);
+  EXPECT_EQ(data.name[61], u'a');
+  EXPECT_EQ(data.name[62], 0);
+  FindCloseSoundtrack(find);
+  // A missing list file is no soundtracks to add, not a failure.
+  EXPECT_TRUE(LoadSoundtrackFile("nothing/here.txt"));
 }
 
 }  // namespace

@@ -159,20 +159,21 @@ TEST_F(OptionPagesTest, VibrationOnRumblesThePadForAFadingSecond) {
 
 TEST_F(OptionPagesTest, BackRestoresVibrationButKeepsTheCameraSetting) {
   mProfiles->SetVibrationEnabled(true);
-  FreeCameraInverted = 0;
+  InvertFreeCamera = 0;
   cControllerSelectPage* page = Open<cControllerSelectPage>(30);
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(page->HandleInput(Press(kActionLeft)));
   EXPECT_FALSE(mProfiles->IsVibrationEnabled());
   EXPECT_TRUE(page->HandleInput(Press(kActionDown)));
   EXPECT_TRUE(page->HandleInput(Press(kActionRight)));
-  EXPECT_EQ(FreeCameraInverted, 1u);
+  EXPECT_EQ(InvertFreeCamera, 1u);
   EXPECT_STREQ(page->GetValueText(), "On");
   EXPECT_TRUE(page->HandleInput(Press(kActionCancel)));
   EXPECT_TRUE(mProfiles->IsVibrationEnabled());
-  EXPECT_EQ(FreeCameraInverted, 1u);
+  EXPECT_EQ(InvertFreeCamera, 1u);
+  EXPECT_TRUE(GetCameraHost().IsFreeCameraInverted());  // what the free camera reads
   EXPECT_EQ(NextState(), 29);
-  FreeCameraInverted = 0;
+  InvertFreeCamera = 0;
 }
 
 TEST_F(OptionPagesTest, AutomaticSavingAsksFirst) {

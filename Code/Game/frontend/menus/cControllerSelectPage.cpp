@@ -14,8 +14,6 @@
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 
-uint32_t FreeCameraInverted = 0;
-
 namespace {
 
 const char* const kRowLabels[4] = {"OPTION_VIBRATION", "OPTION_FREECAM_INVERTED", "OPTION_SELECT_AUTOSAVE",
@@ -138,7 +136,7 @@ bool cControllerSelectPage::RowValue(int32_t row) const {
   const GameDataManager* profiles = GetGameDataManager();
   switch (row) {
     case 0: return profiles != nullptr && profiles->IsVibrationEnabled();
-    case 1: return FreeCameraInverted != 0;
+    case 1: return InvertFreeCamera != 0;
     case 2: return profiles != nullptr && profiles->IsAutoSaveOn();
     default: return false;
   }
@@ -213,7 +211,7 @@ bool cControllerSelectPage::HandleInput(const InputEvent& event) {
         SetValueText(on);
         PlayMenuNavigate();
       } else if (mSelected == 1) {
-        FreeCameraInverted = on ? 1u : 0u;
+        InvertFreeCamera = on ? 1u : 0u;
         SetValueText(on);
       } else if (mSelected == 2) {
         if (profiles == nullptr || profiles->IsAutoSaveOn() == on) return true;

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "gui/pages/Pages.h"
+#include "worldfx/cameras/CameraHost.h"  // InvertFreeCamera, the row-1 setting
 
 class cButtonLegend;
 class cDOLabel;
@@ -21,9 +22,6 @@ class cDOWidget;
 class cDSSlide;
 class cDSSlideAndZoom;
 class cMenuList;
-
-// Read by the free camera (through its host) to turn its view the other way.
-extern uint32_t FreeCameraInverted;
 
 class cControllerSelectPage : public cFrontEndPage {
  public:

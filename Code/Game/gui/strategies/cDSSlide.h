@@ -43,6 +43,9 @@ class cDSSlide : public cDisplayStrategy {
   float mAlphaFactor = 1.0f;
 };
 
+// The front-end pages' name for the slide: it fades as it slides.
+using cDSSlideFade = cDSSlide;
+
 // Built field by field by its users.
 class cDSJitter : public cDisplayStrategy {
  public:

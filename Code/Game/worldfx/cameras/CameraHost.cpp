@@ -1,6 +1,8 @@
 // The headless defaults of the cameras' host.
 #include "worldfx/cameras/CameraHost.h"
 
+uint32_t InvertFreeCamera = 0;
+
 namespace {
 
 CameraHost gDefaultHost;
@@ -19,7 +21,7 @@ bool CameraHost::IsStackedSplit() { return false; }
 bool CameraHost::HasReplayRestarted() { return false; }
 float CameraHost::GetRealFrameTime() { return 0.0f; }
 float CameraHost::ReadPadValue(int32_t, uint32_t) { return 0.0f; }
-bool CameraHost::IsFreeCameraInverted() { return false; }
+bool CameraHost::IsFreeCameraInverted() { return InvertFreeCamera != 0; }
 
 void SetCameraHost(CameraHost* host) { gpInstalledHost = host; }
 CameraHost& GetCameraHost() { return gpInstalledHost != nullptr ? *gpInstalledHost : gDefaultHost; }

@@ -48,5 +48,9 @@ class CameraHost {
   virtual bool IsFreeCameraInverted();
 };
 
+// The inverted-free-camera option (0 at start-up): the front end's controller
+// page sets it, the default IsFreeCameraInverted reads it.
+extern uint32_t InvertFreeCamera;
+
 void SetCameraHost(CameraHost* host);
 CameraHost& GetCameraHost();

@@ -242,6 +242,9 @@ TEST_F(LuaLevelBindingsTest, WrongArgumentsAreReportedAndNamesNotBuiltSaySo) {
                 "LoadDevLevelFromSetup()\n"),
             "");
   EXPECT_TRUE(mDebug.Contains("PedestrianManager: the character \"Peds\\Ped01\" could not be loaded"));
+  // A bare name: the model named after it, from "Characters\" and the name.
+  ASSERT_EQ(Run("Pedestrian.LoadCharacter('Ped02', 0)\n"), "");
+  EXPECT_TRUE(mDebug.Contains("(Characters\\Ped02\\Ped02.rom)")) << mDebug.Text();
   EXPECT_FALSE(mDebug.Contains("Anim.LoadTrickMiniCarAnims: not built yet"));
   EXPECT_FALSE(mDebug.Contains("Replay.Reset: not built yet"));
   EXPECT_TRUE(mDebug.Contains("LoadDevLevelFromSetup: the game setup names no level; nothing loaded"));

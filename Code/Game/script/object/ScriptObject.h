@@ -33,6 +33,7 @@ class DelegateHolder;
 class JigMaxDistanceConstraint;
 class ModelInstance;
 class ObjectConstraint;
+class ObjectSprite;
 class ParticleEffect;
 class PedAnimManager;
 class Ragdoll;
@@ -264,6 +265,9 @@ class ScriptObject : public PhysicalEntity, public SessionListener {
   ParticleEffect* EffectSlot(int32_t slot, const char* caller) const;
   bool CreateEffect(int32_t slot, const char* systemName);
   bool CreateAnimManager(int32_t skeleton, bool ragdoll);
+  // A blob shadow sized by the model's bounds; false (said) without a model.
+  bool AddShadow(const char* textureName);
+  void RemoveShadow();
   void CreateRagdollHolds();
   // A new rope replaces (and frees) the object's old one. False when it
   // could not be built (no rope then).
@@ -379,6 +383,8 @@ class ScriptObject : public PhysicalEntity, public SessionListener {
   ParticleEffect* mpEffects[kEffectSlots] = {};
   bool mbEffectFollows[kEffectSlots] = {};
   float mEffectCountdown[kEffectSlots] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+  // The blob shadow under the model.
+  ObjectSprite* mpShadow = nullptr;
   // The animation manager and its skeleton.
   PedAnimManager* mpAnim = nullptr;
   int32_t mSkeleton = -1;

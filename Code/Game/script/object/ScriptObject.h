@@ -14,6 +14,13 @@
 //   may run, but a body it destroys goes only at the object's next Update.
 // - Children are owned by their parent alone (not auto-deleted); a child
 //   that is killed first leaves the parent's list and is reaped as usual.
+// - The shared ragdoll and trash bike belong to the script layer (the
+//   ragdoll goes with the level's resources, the trash bike at any object's
+//   Shutdown). A rope or passenger hold never outlives a body it holds:
+//   whichever end goes first takes it along (ReleaseVehicleHolds for the
+//   player's vehicle, which the session calls before a vehicle goes).
+// - Replay records are carved from one recorder allocation per frame; a
+//   frame the recorder cannot supply is skipped whole.
 // - Main thread only.
 #pragma once
 

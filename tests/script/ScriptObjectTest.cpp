@@ -28,6 +28,7 @@
 #include "world/Rope.h"
 #include "world/TrashObject.h"
 #include "world/WorldHooks.h"
+#include "worldfx/effects/ObjectSprite.h"
 
 namespace {
 
@@ -992,4 +993,21 @@ TEST_F(ScriptReplayTest, AChangedClipSwitchesDuringPlayback) {
   o->ReplayPlayFrame(0.0f);
   EXPECT_EQ(o->mAnimClip, 7);
   EXPECT_EQ(o->mpAnim->mbLooped, 1u);
+}
+
+TEST_F(ScriptObjectTest, AShadowNeedsAModelAndGoesWithTheObject) {
+  ScriptObject* o = Make();
+  gWarnings.clear();
+  EXPECT_EQ(Run("Object.AddShadow(P, 'Sprites/shadow')\nObject.SetShadowParams(P, 4, true)"), "");
+  EXPECT_EQ(o->mpShadow, nullptr);
+  EXPECT_NE(gWarnings.find("no model"), std::string::npos);
+  o->mpModel = new ModelInstance();
+  EXPECT_EQ(Run("Object.AddShadow(P, 'Sprites/shadow')\nObject.AddShadow(P, 'Sprites/shadow')\n"
+                "Object.SetShadowParams(P, 4, true)"),
+            "");
+  ASSERT_NE(o->mpShadow, nullptr);
+  EXPECT_EQ(o->mpShadow->mForced, 1);
+  EXPECT_FLOAT_EQ(o->mpShadow->mIntensity, 1.0f);
+  EXPECT_EQ(Run("Object.RemoveShadow(P)\nObject.RemoveShadow(P)\nObject.AddShadow(P, 'Sprites/shadow')"), "");
+  EXPECT_NE(o->mpShadow, nullptr);  // deleted with the object (the leak check sees it)
 }

@@ -31,6 +31,7 @@
 #include "world/Rope.h"
 #include "world/Smasher.h"
 #include "world/WorldHooks.h"
+#include "worldfx/effects/ObjectSprite.h"
 
 namespace {
 
@@ -297,12 +298,25 @@ int AddToCamBox(lua_State* L) {
   Obj(L, 1, "Object.AddToCamBox");
   return 0;
 }
-int ShadowPending(lua_State* L) {
+int AddShadow(lua_State* L) {
+  LuaCheckArgs(L, 2, U, S);
+  ScriptObject* o = Obj(L, 1, "Object.AddShadow");
+  const char* name = nullptr;
+  if (o != nullptr && LuaArgContentPath(L, 2, "Object.AddShadow", &name)) o->AddShadow(name);
+  return 0;
+}
+int RemoveShadow(lua_State* L) {
   LuaCheckArgs(L, 1, U);
-  static bool sSaid = false;
-  if (Obj(L, 1, "Object shadow") != nullptr && !sSaid)
-    DebugPrintf("Object blob shadows: not built yet; no shadow is drawn\n");
-  sSaid = true;
+  if (ScriptObject* o = Obj(L, 1, "Object.RemoveShadow")) o->RemoveShadow();
+  return 0;
+}
+int SetShadowParams(lua_State* L) {
+  LuaCheckArgs(L, 3, U, N, B);
+  ScriptObject* o = Obj(L, 1, "Object.SetShadowParams");
+  float length = 0.0f;
+  if (o == nullptr || o->mpShadow == nullptr || !LuaArgFinite(L, 2, "Object.SetShadowParams", &length)) return 0;
+  o->mpShadow->mRayLength = length;
+  o->mpShadow->mForced = LuaArgBool(L, 3) ? 1 : 0;
   return 0;
 }
 int SetShakingPlant(lua_State* L) {
@@ -984,9 +998,9 @@ const luaL_Reg kObjectTable[] = {
     {"PlayAnimationLooped", &PlayAnimationLooped},
     {"StopAnimation", &StopAnimation},
     {"AddToCamBox", &AddToCamBox},
-    {"AddShadow", &ShadowPending},
-    {"RemoveShadow", &ShadowPending},
-    {"SetShadowParams", &ShadowPending},
+    {"AddShadow", &AddShadow},
+    {"RemoveShadow", &RemoveShadow},
+    {"SetShadowParams", &SetShadowParams},
     {"SetShakingPlant", &SetShakingPlant},
     {"SetShaking", &SetShaking},
     {"CreatePhysicalBody", &CreatePhysicalBody},

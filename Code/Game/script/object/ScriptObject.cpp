@@ -396,6 +396,8 @@ void ScriptObject::DeleteBodyNow() {
 
 void ScriptObject::Shutdown() {
   GetReplayHooks().ForgetObject(this);
+  // The shadow follows the model instance: it goes first.
+  RemoveShadow();
   if (mbModelInList) GetDrawListHooks().Remove(mpModel);
   mbModelInList = false;
   if (mbCharacterInList) GetDrawListHooks().Remove(mpCharacter);

@@ -14,6 +14,13 @@
 //   may run, but a body it destroys goes only at the object's next Update.
 // - Children are owned by their parent alone (not auto-deleted); a child
 //   that is killed first leaves the parent's list and is reaped as usual.
+// - The shared ragdoll and trash bike belong to the script layer (the
+//   ragdoll goes with the level's resources, the trash bike at any object's
+//   Shutdown). A rope or passenger hold never outlives a body it holds:
+//   whichever end goes first takes it along (ReleaseVehicleHolds for the
+//   player's vehicle, which the session calls before a vehicle goes).
+// - Replay records are carved from one recorder allocation per frame; a
+//   frame the recorder cannot supply is skipped whole.
 // - Main thread only.
 #pragma once
 
@@ -33,6 +40,7 @@ class DelegateHolder;
 class JigMaxDistanceConstraint;
 class ModelInstance;
 class ObjectConstraint;
+class ObjectSprite;
 class ParticleEffect;
 class PedAnimManager;
 class Ragdoll;
@@ -264,6 +272,9 @@ class ScriptObject : public PhysicalEntity, public SessionListener {
   ParticleEffect* EffectSlot(int32_t slot, const char* caller) const;
   bool CreateEffect(int32_t slot, const char* systemName);
   bool CreateAnimManager(int32_t skeleton, bool ragdoll);
+  // A blob shadow sized by the model's bounds; false (said) without a model.
+  bool AddShadow(const char* textureName);
+  void RemoveShadow();
   void CreateRagdollHolds();
   // A new rope replaces (and frees) the object's old one. False when it
   // could not be built (no rope then).
@@ -379,6 +390,8 @@ class ScriptObject : public PhysicalEntity, public SessionListener {
   ParticleEffect* mpEffects[kEffectSlots] = {};
   bool mbEffectFollows[kEffectSlots] = {};
   float mEffectCountdown[kEffectSlots] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+  // The blob shadow under the model.
+  ObjectSprite* mpShadow = nullptr;
   // The animation manager and its skeleton.
   PedAnimManager* mpAnim = nullptr;
   int32_t mSkeleton = -1;

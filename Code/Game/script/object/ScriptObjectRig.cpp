@@ -24,6 +24,7 @@
 #include "world/Rope.h"
 #include "world/TrashObject.h"
 #include "world/WorldHooks.h"
+#include "worldfx/effects/ObjectSprite.h"
 
 namespace {
 
@@ -209,6 +210,39 @@ bool ScriptObject::CreateAnimManager(int32_t skeleton, bool ragdoll) {
 }
 
 // ---------------------------------------------------------------------------
+// The blob shadow
+
+bool ScriptObject::AddShadow(const char* textureName) {
+  if (mpModel == nullptr) {
+    LuaRefuse("Object.AddShadow", 1, "the object has no model");
+    return false;
+  }
+  // A second shadow replaces the first.
+  RemoveShadow();
+  auto* shadow = new (std::nothrow) ObjectSprite();
+  if (shadow == nullptr) return false;
+  shadow->SetTexture(textureName);
+  shadow->mpOwner = mpModel;
+  shadow->mpFollowedPosition = &mpModel->mPosition;
+  shadow->mpFollowedOrientation = &mpModel->mMatrix;
+  if (const cModel* model = mpModel->mpModel) {
+    const cBBox& bounds = model->GetBounds();
+    shadow->SetSize(bounds.max.x - bounds.min.x, bounds.max.z - bounds.min.z);
+  }
+  shadow->mIntensity = 1.0f;
+  if (BlobShadowList* list = GetBlobShadowList()) list->Add(shadow);
+  mpShadow = shadow;
+  return true;
+}
+
+void ScriptObject::RemoveShadow() {
+  if (mpShadow == nullptr) return;
+  if (BlobShadowList* list = GetBlobShadowList()) list->RemoveAll(mpShadow);
+  delete mpShadow;
+  mpShadow = nullptr;
+}
+
+// ---------------------------------------------------------------------------
 // Ropes
 
 bool ScriptObject::MakeRope(cPhysicsBody* start, const cVector3& startPoint, cPhysicsBody* end,
@@ -386,6 +420,7 @@ bool ScriptObject::CreateDanglingTarget(float drop, int32_t hits) {
 // Shutdown's share
 
 void ScriptObject::ReleaseRig() {
+  RemoveShadow();
   for (int32_t i = 0; i < kEffectSlots; ++i) KillEffect(i);
   if (mbRagdollAttached) DetachRagdoll();
   mbRagdollAttached = false;

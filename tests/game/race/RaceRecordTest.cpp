@@ -8,7 +8,9 @@
 #include "game/race/RaceRecord.h"
 #include "game/session/GameSetup.h"
 #include "game/session/SessionEvents.h"
+#include "physics/vehicle/cPhysicalObject.h"
 #include "tests/game/session/SessionFakes.h"
+#include "vehicles/Vehicle.h"
 
 namespace {
 
@@ -23,6 +25,24 @@ class RacePlayerOps : public SessionPlayerOps {
     return player;
   }
   void Destroy(Player* player) override { delete player; }
+};
+
+// A handling model whose crashed flag the test sets, under a vehicle that
+// does nothing else.
+class StillModel : public cPhysicalObject {
+ public:
+  const cVector3& GetLocalVelocity() const override { return mVelocity; }
+  cVector3 mVelocity{0.0f, 0.0f, 0.0f};
+};
+
+class GateVehicle : public Vehicle {
+ public:
+  explicit GateVehicle(StillModel* model) : Vehicle(kEntityKindTrickVehicle, model) {}
+  void PlayerUpdate(float) override {}
+  void ResetRideState(int32_t) override {}
+  VehiclePlayer* GetPlayer() override { return nullptr; }
+  void UpdateRide(const VehicleControls&, float, int32_t, int32_t) override {}
+  void PlaceForRespot(const cVector3&, const cMatrix33&) override {}
 };
 
 class EventCount : public PlayerEventListener {
@@ -198,6 +218,35 @@ TEST_F(RaceRecordTest, ARespotIntoAGatePassesNoCheckpoint) {
   for (int32_t frame = 0; frame < RaceTracker::kRespotFrames; ++frame) Record().Update(0.1f);
   rider->PassCheckpoint(0, false);
   EXPECT_EQ(tracker.mLap, 1);
+}
+
+TEST_F(RaceRecordTest, ACrashedRacerPassesNoGate) {
+  Player* rider = Add(0, kControllerPad);
+  StillModel model;
+  GateVehicle vehicle(&model);
+  rider->mpVehicle = &vehicle;
+  Record().Reset();
+  Record().Start();
+  RaceTracker& tracker = *rider->mpRaceTracker;
+  // Sliding through a gate on its side counts nothing, not even later: the
+  // gate must be ridden through again.
+  model.mbCrashed = 1;
+  rider->PassCheckpoint(1, false);
+  EXPECT_EQ(tracker.mCheckpoint, 0);
+  model.mbCrashed = 0;
+  rider->PassCheckpoint(1, false);
+  rider->PassCheckpoint(2, false);
+  EXPECT_EQ(tracker.mCheckpoint, 2);
+  // Crashed over the line of the last lap: neither a lap nor the finish.
+  Record().mLapCount = 1;
+  model.mbCrashed = 1;
+  rider->PassCheckpoint(0, false);
+  EXPECT_EQ(tracker.mLap, 0);
+  EXPECT_EQ(tracker.mState, RaceTracker::kStateRacing);
+  model.mbCrashed = 0;
+  rider->PassCheckpoint(0, false);
+  EXPECT_EQ(tracker.mState, RaceTracker::kStateFinished);
+  rider->mpVehicle = nullptr;
 }
 
 TEST_F(RaceRecordTest, LapsAreBoundedAndAFinishedTrackerIgnoresCheckpoints) {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/profiles/ProfileRecord.h"
+#include "game/session/GameSetup.h"
+#include "game/session/ProfileStatsListener.h"
 #include "game/traffic/TrafficDriver.h"
 #include "game/traffic/TrafficManager.h"
 #include "game/traffic/TrafficVehicle.h"
@@ -370,6 +373,84 @@ TEST_F(TrafficTest, PlayerZeroScoresAJumpOverANearMissAndATouch) {
   car.CheckNearMiss(player);
   car.CheckNearMiss(player);
   EXPECT_EQ(mWorld.mCombos, std::vector<int32_t>({4}));
+}
+
+// The game's own count of traffic hits (record 17 of the current mission
+// block), under the fake players.
+class CountingWorld : public FakeWorld {
+ public:
+  void CountTrafficHit() override { TrafficWorld::CountTrafficHit(); }
+};
+
+class HitRecords : public ProfileStatsRecords {
+ public:
+  bool HasRecords() override { return true; }
+  uint32_t GetKind(int32_t) override { return mKind; }
+  bool IsSet(int32_t record) override { return record == TrafficWorld::kHitRecord && mbSet; }
+  int32_t GetInt(int32_t) override { return mInt; }
+  float GetFloat(int32_t) override { return mFloat; }
+  void SetInt(int32_t, int32_t value) override { mbSet = true, mInt = value; }
+  void SetFloat(int32_t, float value) override { mbSet = true, mFloat = value; }
+  void AnnounceBroken(int32_t record) override { mAnnounced.push_back(record); }
+  uint32_t mKind = PlayerRecord::kKindInt;
+  bool mbSet = false;
+  int32_t mInt = 0;
+  float mFloat = 0.0f;
+  std::vector<int32_t> mAnnounced;
+};
+
+TEST_F(TrafficTest, AHardTouchByPlayerZeroSetsTheHitWordAndCountsRecord17) {
+  MakeRoads({300});
+  Cars(1);
+  CountingWorld world;
+  world.mbHasPlayer = true;
+  SetTrafficWorld(&world);
+  HitRecords records;
+  SetProfileStatsRecords(&records);
+  GetGameSetup().mRecordStats = 1;
+  TrafficVehicle& car = *Manager().GetCar(0)->mpVehicle;
+  BodyContact contact{};
+  contact.mpBody = &car.mBody;
+  contact.mpOtherBody = &world.mPlayer;
+  contact.mNormal = cVector3(0, 1, 0);
+  car.mBody.mpFirstContact = &contact;
+  // Touches at (speed, statistics kept): only one above 0.5 counts, and
+  // only while the game keeps statistics; the word is set either way.
+  struct Touch {
+    float mSpeed;
+    uint32_t mStats;
+    uint32_t mFlag;
+    int32_t mCount;
+  };
+  for (const Touch& touch : {Touch{0.4f, 1, 0, 0}, Touch{0.6f, 1, 1, 1}, Touch{3.0f, 1, 1, 2}, Touch{3.0f, 0, 1, 2}}) {
+    SCOPED_TRACE(touch.mSpeed);
+    GetGameSetup().mRecordStats = touch.mStats;
+    contact.mRelativeVelocity = cVector3(touch.mSpeed, 0, 0);
+    car.PreCollide(kSubstep);
+    EXPECT_EQ(gTrafficHitFlag, touch.mFlag);
+    EXPECT_EQ(records.mInt, touch.mCount);
+    // The cars' life-state pass clears the word for the next frame.
+    car.UpdateLifeState(kSubstep);
+    EXPECT_EQ(gTrafficHitFlag, 0u);
+  }
+  EXPECT_EQ(records.mAnnounced, std::vector<int32_t>({17, 17}));
+  // A float record counts in floats; any other kind is left alone.
+  GetGameSetup().mRecordStats = 1;
+  records.mKind = PlayerRecord::kKindFloat;
+  contact.mRelativeVelocity = cVector3(3.0f, 0, 0);  // the solver's pass keeps its own
+  car.PreCollide(kSubstep);
+  EXPECT_FLOAT_EQ(records.mFloat, 1.0f);
+  records.mKind = PlayerRecord::kKindIntSet;
+  contact.mRelativeVelocity = cVector3(3.0f, 0, 0);
+  car.PreCollide(kSubstep);
+  EXPECT_FLOAT_EQ(records.mFloat, 1.0f);
+  EXPECT_EQ(records.mInt, 2);
+  EXPECT_EQ(records.mAnnounced.size(), 3u);
+
+  car.mBody.mpFirstContact = nullptr;
+  GetGameSetup().mRecordStats = 0;
+  SetProfileStatsRecords(nullptr);
+  SetTrafficWorld(&mWorld);
 }
 
 TEST_F(TrafficTest, ARespawnJumpIsRecordedAndPlayedUnblended) {

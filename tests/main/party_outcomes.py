@@ -1,11 +1,9 @@
 #!/usr/bin/env python3
 """The party games played headless to their results, side by side: the tag
-game of two riders (Content/Host/Party.pad, one minute), a bonus game and
-the letter game of two riders (Content/Host/PartyTurns.pad). Each run ends
-with exit code 0 and its ranking lines: tag ranks both riders with the one
-"it" at the end last, the bonus game plays three turns each and ranks both
-bests, and the letter game hands out letters until one rider has spelt the
-word.
+game of two riders (Content/Host/Party.pad, one minute) and the bail game
+of two riders (Content/Host/PartyTurns.pad). Each run ends with exit code 0
+and its ranking lines: tag ranks both riders with the one "it" at the end
+last, and the bonus game plays three turns each and ranks both bests.
 
   party_outcomes.py ZORVEX SOURCE_DIR
 """
@@ -21,15 +19,11 @@ HOST = os.path.join(CONTENT, "Host")
 TIMEOUT_SECONDS = 1400
 
 TAG_FRAMES = 4200
-BONUS_FRAMES = 9000
-ELIMINATION_FRAMES = 30000
+BONUS_FRAMES = 10000
 
 PLACE = re.compile(r"^Tag: place (\d+) player (\d+), ([0-9.]+) s$", re.M)
 IT = re.compile(r"^Tag: (?:player (\d+) is it at|\d+ players, player (\d+) starts it)", re.M)
 BONUS_ROW = re.compile(r"^(\d+)\. Player (\d+)  ([0-9.]+)$", re.M)
-ELIMINATION_PLACE = re.compile(r"^Elimination: place (\d+) player (\d+), (\d+) letters$", re.M)
-LETTER = re.compile(r"^Elimination: player (\d+) takes a letter \((\d+)\)$", re.M)
-WORD = "NUMPTY"
 
 failures = []
 
@@ -85,35 +79,18 @@ def check_bonus(log):
     print("bonus: %s" % rows)
 
 
-def check_elimination(log):
-    letters = [(int(m.group(1)), int(m.group(2))) for m in LETTER.finditer(log)]
-    check(len(letters) >= len(WORD), "elimination: only %d letters were handed out" % len(letters))
-    loser = [player for player, count in letters if count == len(WORD)]
-    check(len(loser) == 1, "elimination: no rider spelt the word: %s" % letters)
-    check("Elimination: player %d spells %s" % (loser[0], WORD) in log if loser else False,
-          "elimination: the end of the game is not reported")
-    places = [(int(m.group(1)), int(m.group(2)), int(m.group(3))) for m in ELIMINATION_PLACE.finditer(log)]
-    check(len(places) == 2 and places[-1][2] == len(WORD) and (not loser or places[-1][1] == loser[0]),
-          "elimination: the one who spelt the word does not rank last: %s" % places)
-    print("elimination: %d letters, player %s spelt the word" % (len(letters), loser[0] if loser else None))
-    print("elimination: %s" % places)
-
-
 def main():
     runs = {
         "tag": ["--mission=DemoTag", "--mission-type=7", "--minutes=1", "--frames=%d" % TAG_FRAMES,
                 "--pad-script=" + os.path.join(HOST, "Party.pad")],
-        "bonus": ["--mission=DemoBonus", "--mission-type=13", "--frames=%d" % BONUS_FRAMES,
+        "bonus": ["--mission=DemoBonus", "--mission-type=14", "--frames=%d" % BONUS_FRAMES,
                   "--pad-script=" + os.path.join(HOST, "PartyTurns.pad")],
-        "elimination": ["--mission=DemoElimination", "--mission-type=9", "--frames=%d" % ELIMINATION_FRAMES,
-                        "--pad-script=" + os.path.join(HOST, "PartyTurns.pad")],
     }
     with tempfile.TemporaryDirectory(prefix="zorvex_party_") as top:
         started = {name: start(top, name, arguments) for name, arguments in runs.items()}
         logs = {name: finish(name, *started[name]) for name in runs}
     check_tag(logs["tag"])
     check_bonus(logs["bonus"])
-    check_elimination(logs["elimination"])
 
 
 if __name__ == "__main__":

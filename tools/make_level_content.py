@@ -170,6 +170,9 @@ if beacon ~= nil then
   Halo.SetGlow(beacon, 0.5)
   Halo.SetSharpness(beacon, 0.3)
 end
+-- Its timer object switches it off and on.
+DemoBeacon = beacon
+Object.CreateScriptedObject("levels/Demo/Beacon", 8, -3, 60)
 -- A plain white halo high above the finish, the third kind.
 local marker = Halo.Create()
 if marker ~= nil then

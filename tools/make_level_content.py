@@ -650,7 +650,7 @@ DEMO_RACE_PAD = """\
 # open between the pages, and no press reaches a page meanwhile); the game
 # starts and the throttle opens.
 FRONTEND_WALK_PAD = """\
-# The front-end walk (tools/run.sh --frames=1200 --frontend-state=ID_MAINMENU_STATE
+# The front-end walk (tools/run.sh --frames=2400 --frontend-state=ID_MAINMENU_STATE
 # --pad-script=Content/Host/FrontEndWalk.pad).
 0.0 0 insert
 1.0 0 press DOWN
@@ -669,6 +669,29 @@ FRONTEND_WALK_PAD = """\
 12.5 0 stick LX -16000
 13.5 0 stick LX 0
 15.0 0 release A
+# The pause menu's quit, as the first ride leaves: a free ride comes back at
+# the main menu; down to free ride again, the rider, the country, and the
+# vehicle select once more.
+17.0 0 press START
+17.1 0 release START
+18.0 0 press UP
+18.1 0 release UP
+19.0 0 press A
+19.1 0 release A
+20.0 0 press UP
+20.1 0 release UP
+21.0 0 press A
+21.1 0 release A
+25.0 0 press DOWN
+25.1 0 release DOWN
+25.6 0 press DOWN
+25.7 0 release DOWN
+26.5 0 press A
+26.6 0 release A
+29.5 0 press A
+29.6 0 release A
+32.5 0 press A
+32.6 0 release A
 """
 
 # The mission scripts the front end names for each level of the progression

@@ -153,8 +153,13 @@ class CharacterSelectPageTest : public fegolden::FrontEndGoldenTest {
     SetModelManager(&mModels);
     mModels.GetSearchPaths().AddPath(".");
     for (int n = 1; n <= 16; ++n) {
-      const std::string rom = "characters/zorvexs/rider" + std::to_string(n) + "/rider" + std::to_string(n) + ".rom";
-      const std::string bytes = ReadContent(rom);
+      // The content keeps the figures in its one "Characters" folder; the
+      // page asks for them in lower case (names are found without regard
+      // to case).
+      const std::string file = "/zorvexs/rider" + std::to_string(n) + "/rider" + std::to_string(n) + ".rom";
+      const std::string rom = "characters" + file;
+      const std::string bytes = ReadContent("Characters" + file);
+      ASSERT_FALSE(bytes.empty()) << file;
       Put(rom, rendertest::Bytes(bytes.begin(), bytes.end()));
     }
     const std::string floor = ReadContent("gui/floor.rom");

@@ -41,6 +41,12 @@ cRandom& TrikeRandom() {
   thread_local cRandom sRandom;
   return sRandom;
 }
+// The bike's own too: drawing from the shared plus-minus generator would
+// move the sequence the game's other users (the set-up among them) see.
+cRandom& BikeRandom() {
+  thread_local cRandom sRandom;
+  return sRandom;
+}
 
 int32_t SkidKindOf(const SurfaceEffects* m) { return m != nullptr ? m->mSkidType : kWheelSkidNone; }
 int32_t SprayKindOf(const SurfaceEffects* m) { return m != nullptr ? m->mSprayType : kWheelSprayNone; }
@@ -318,10 +324,7 @@ void cATVEffects::UpdateGroundSpray() { SprayByTurn(AtvRandom(), true, nullptr);
 
 // ---- Motorbike ----
 
-cBikeEffects::~cBikeEffects() {
-  if (mpReplay != nullptr) GetReplayHooks().SetTrailEffects(nullptr);
-  delete mpReplay;
-}
+cBikeEffects::~cBikeEffects() { delete mpReplay; }
 
 void cBikeEffects::Init() {
   ReleaseSkids();
@@ -379,7 +382,7 @@ void cBikeEffects::UpdateGroundSpray() {
       e.mbEmitted = 1;
       e.mPoint = w.mCentre - up * w.mRadius;
       const cVector3 local(k == 0 ? -material->mSprayVel : material->mSprayVel,
-                           material->mSprayVel + RandomPlusMinus(material->mSprayVelRand), 0.0f);
+                           material->mSprayVel + BikeRandom().RandomPlusMinus(material->mSprayVelRand), 0.0f);
       e.mVelocity = (local * mSprayFactor) * v.mOrientation;
       e.mKind = material->mSprayType;
       e.mColour = material->mSprayColour;

@@ -33,10 +33,22 @@ void* SprayRecorder::Alloc(int32_t bytes) {
 namespace {
 SprayRecorder gRecorder;
 SprayRecorder* gpRecorder = nullptr;
+VehicleEffectsReplay* gpFollowed = nullptr;
 }  // namespace
 
 SprayRecorder& GetSprayRecorder() { return gpRecorder != nullptr ? *gpRecorder : gRecorder; }
 void SetSprayRecorder(SprayRecorder* recorder) { gpRecorder = recorder; }
+
+VehicleEffectsReplay::~VehicleEffectsReplay() {
+  if (gpFollowed != this) return;
+  gpFollowed = nullptr;
+  GetReplayHooks().SetTrailEffects(nullptr);
+}
+
+void VehicleEffectsReplay::Follow() {
+  gpFollowed = this;
+  GetReplayHooks().SetTrailEffects(this);
+}
 
 void VehicleEffectsReplay::RecordSpray(const SprayEntry* entries, int32_t count) {
   SprayRecorder& recorder = GetSprayRecorder();

@@ -49,7 +49,12 @@ class VehicleEffectsReplay : public ReplayTrailEffects {
 
   // The bike whose trails the chain plays back (not owned).
   explicit VehicleEffectsReplay(cBikeEffects* bike) : mpBike(bike) {}
-  ~VehicleEffectsReplay() override = default;
+  // Stops being the recorder's one bike, when it is.
+  ~VehicleEffectsReplay() override;
+
+  // Becomes the bike the recorder records and plays (SetFollowTarget: the
+  // chain starts empty).
+  void Follow();
 
   void RecordSpray(const SprayEntry* entries, int32_t count);
   void Clear();

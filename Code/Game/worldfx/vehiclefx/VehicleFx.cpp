@@ -32,6 +32,7 @@
 #include "worldfx/effects/cEffectsManager.h"
 #include "worldfx/impostors/Impostors.h"
 #include "worldfx/vehiclefx/VehicleEffects.h"
+#include "worldfx/vehiclefx/VehicleEffectsReplay.h"
 #include "worldfx/vehiclefx/VehicleEmitters.h"
 #include "worldfx/view/CasterList.h"
 #include "worldfx/view/RenderLists.h"
@@ -263,6 +264,11 @@ LiveVehicleState* Prepare(cVehicleEffects* effects) {
   if (!state->mbStarted) {
     state->mbStarted = true;
     effects->Init();
+    // The recorder follows the first player's bike.
+    VehiclePlayer* player = state->mpOwner != nullptr ? state->mpOwner->GetPlayer() : nullptr;
+    auto* bike = dynamic_cast<cBikeEffects*>(effects);
+    if (bike != nullptr && bike->GetReplay() != nullptr && player != nullptr && player->GetPlayerIndex() == 0)
+      bike->GetReplay()->Follow();
   }
   if (level != nullptr && level != state->mpBoundManager && level == ParticleManager::GetInstance()) {
     state->mpBoundManager = level;

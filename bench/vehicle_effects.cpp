@@ -12,6 +12,7 @@
 #include "particles/ParticleManager.h"
 #include "particles/ParticleSystemLoader.h"
 #include "world/SurfaceMaterials.h"
+#include "world/WorldHooks.h"
 #include "worldfx/effects/ScreenDroplets.h"
 #include "worldfx/effects/SkidMarkManager.h"
 #include "worldfx/effects/TrailManager.h"

@@ -277,7 +277,10 @@ LiveVehicleState* Prepare(cVehicleEffects* effects) {
   if (!state->mbLightsMade) {
     state->mbLightsMade = true;
     effects->CreateLights(state->mpPoints);
-    if (effects->GetLights() != nullptr && effects->GetLights()->GetCount() > 0)
+    // Said for the first player's vehicle only (one line a level).
+    VehiclePlayer* player = state->mpOwner != nullptr ? state->mpOwner->GetPlayer() : nullptr;
+    const bool first = player != nullptr && player->GetPlayerIndex() == 0;
+    if (first && effects->GetLights() != nullptr && effects->GetLights()->GetCount() > 0)
       DebugPrintf("Vehicle lights: %d found\n", static_cast<int>(effects->GetLights()->GetCount()));
   }
   state->Refresh();

@@ -1028,10 +1028,19 @@ MATERIALS = """\
         Always="false" Jitter="0.05" />
     <WheelSpray Type="WHEELSPRAY_TYPE_NONE" />
   </Default>
-  <Material0 />
+  <Material0>
+    <Skidding Type="WHEELSKID_TYPE_TARMAC" Prob="0.5" ColorA="0.8" ColorR="0.08" ColorG="0.08" ColorB="0.08"
+        Always="false" Jitter="0.05" />
+    <WheelSpray Type="WHEELSPRAY_TYPE_WATER" ColorA="0.6" ColorR="0.75" ColorG="0.8" ColorB="0.9" Vel="3.5"
+        VelRand="0.5" />
+  </Material0>
   <Material1 WheelOverlayType="WHEELOVERLAY_TYPE_DIRT">
     <Physical Friction="0.8" />
     <WheelDust Type="WHEELDUST_TYPE_DIRT" Prob="0.3" />
+    <Skidding Type="WHEELSKID_TYPE_DIRT" Prob="0.5" ColorA="0.9" ColorR="0.3" ColorG="0.2" ColorB="0.1"
+        Always="false" Jitter="0.05" />
+    <WheelSpray Type="WHEELSPRAY_TYPE_MUD" ColorA="0.8" ColorR="0.4" ColorG="0.28" ColorB="0.15" Vel="4"
+        VelRand="1" />
   </Material1>
 </Root>
 """

@@ -259,7 +259,14 @@ BIKE_POINTS = {
     "ForksPivot": (0.0, 0.95, 0.5),
     "FWheelCentre": (0.0, 0.33, 0.7),
     "RWheelCentre": (0.0, 0.33, -0.65),
+    # The lights: BrakeLight_02 is left out on purpose, so the search for
+    # brake lights stops after 01 and BrakeLight_03 is never found.
+    "BrakeLight_01": (0.0, 0.78, -0.62),
+    "BrakeLight_03": (0.0, 0.6, -0.7),
+    "HeadLight_01": (0.0, 1.02, 0.62),
 }
+# Points facing backwards (their third orientation row): the brake lights.
+BIKE_POINTS_BACKWARDS = {"BrakeLight_01", "BrakeLight_03"}
 WHEEL_RADIUS = 0.33
 WHEEL_WIDTH = 0.12
 
@@ -388,7 +395,8 @@ def bike_points(points=None):
     points = BIKE_POINTS if points is None else points
     data = b"POINT 1.00".ljust(16, b"\0") + struct.pack("<I", len(points))
     for name, position in points.items():
-        data += name.encode("ascii").ljust(32, b"\0") + struct.pack("<12f", *position, 1, 0, 0, 0, 1, 0, 0, 0, 1)
+        rows = (-1, 0, 0, 0, 1, 0, 0, 0, -1) if name in BIKE_POINTS_BACKWARDS else (1, 0, 0, 0, 1, 0, 0, 0, 1)
+        data += name.encode("ascii").ljust(32, b"\0") + struct.pack("<12f", *position, *rows)
     return data
 
 

@@ -24,6 +24,7 @@
 #include "world/WorldText.h"
 #include "worldfx/geometry/WorldGeometry.h"
 #include "worldfx/texanim/TexAnims.h"
+#include "worldfx/vehiclefx/VehicleLights.h"
 #include "worldfx/view/SkyDomeModels.h"
 
 namespace {
@@ -307,6 +308,8 @@ void LevelWorld::SetFogColour(float a, float r, float g, float b) {
 
 void LevelWorld::SetSunBrightness(float scalar) {
   mSunBrightness = scalar > 1.0f ? 1.0f : scalar > 0.0f ? scalar : 0.0f;
+  // The vehicles' lights take their alpha from it when they are made.
+  SetVehicleLightBrightness(mSunBrightness);
 }
 
 void LevelWorld::ApplyHeatHaze() {

@@ -44,6 +44,8 @@ struct ParticleReplayHooks {
   // registered), and the segment being written.
   void** (*chainHeads)(ReplayEmitter* emitter) = nullptr;
   int32_t (*segment)() = nullptr;
+  // The oldest segment still kept (the spray records trim to it).
+  int32_t (*oldestSegment)() = nullptr;
   // 1 recording, 2 playing back, else 0.
   int32_t (*mode)() = nullptr;
 };

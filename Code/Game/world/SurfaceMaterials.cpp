@@ -284,3 +284,8 @@ const SurfaceEffects& SurfaceMaterials::GetEffects(uint32_t id) const {
   if (mCount == 0) return kDefaultSurfaceEffects;
   return mpEffects[id < static_cast<uint32_t>(mCount) ? id : 0];
 }
+
+const SurfaceEffects* GetPublishedSurfaceEffects(uint32_t material) {
+  if (gpBloodTable == nullptr || gpBloodTable->GetCount() <= 0) return nullptr;
+  return &gpBloodTable->GetEffects(material);
+}

@@ -121,3 +121,7 @@ class SurfaceMaterials {
   SurfaceBumpProperties* mpBumps = nullptr;
   SurfaceEffects* mpEffects = nullptr;
 };
+
+// The effects of a material of the published table (the one a level
+// loaded), or null when no table is published or it is empty.
+const SurfaceEffects* GetPublishedSurfaceEffects(uint32_t material);

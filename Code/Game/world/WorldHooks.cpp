@@ -43,6 +43,7 @@ DrawListHooks& GetDrawListHooks() { return Slot<DrawListHooks>::Get(); }
 
 // ---- Point files ----
 PointSet::~PointSet() = default;
+bool PointSet::FindPointOrientation(const char*, cMatrix33&) const { return false; }
 PointFileHooks::~PointFileHooks() = default;
 PointSet* PointFileHooks::Load(const char*) { return nullptr; }
 void PointFileHooks::Free(PointSet* points) { delete points; }

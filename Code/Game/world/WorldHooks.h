@@ -121,6 +121,9 @@ class PointSet {
   virtual ~PointSet();
   // The first point of the name, or null.
   virtual const cVector3* FindPoint(const char* name) const = 0;
+  // The point's orientation (rows right, up, forward); false when the set
+  // keeps none or has no such point.
+  virtual bool FindPointOrientation(const char* name, cMatrix33& orientation) const;
 };
 
 class PointFileHooks {

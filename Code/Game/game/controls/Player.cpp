@@ -18,6 +18,7 @@
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/TrickTable.h"
 #include "vehicles/Vehicle.h"
+#include "worldfx/vehiclefx/VehicleFx.h"
 
 namespace {
 
@@ -233,7 +234,9 @@ void Player::CreatePlayerVehicle(int32_t vehicleClass, const cVector3& startPosi
 void Player::ChangeVehicle(const char* vehicleName, int32_t vehicleClass, const cVector3& startPosition,
                            const cMatrix33& startOrientation) {
   if (mpVehicle != nullptr) {
-    PlayerPending("the world effects' fire strips, light trails and water list (vehicle change)");
+    // The renderers and the water list hold plain pointers into the old
+    // vehicle's effects: they let go before it dies.
+    ReleaseVehicleWorldEffects(mpVehicle);
     // Reaped by the world's lists at the end of the frame.
     mpVehicle->Kill();
     mpVehicle = nullptr;

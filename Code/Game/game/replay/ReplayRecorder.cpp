@@ -361,6 +361,7 @@ void InstallSeams() {
   particles.chainHeads = EmitterChainHeads;
   particles.segment = EmitterSegment;
   particles.mode = EmitterMode;
+  particles.oldestSegment = SoundOldest;
   SetParticleReplayHooks(&particles);
 }
 

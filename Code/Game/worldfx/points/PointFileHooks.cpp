@@ -16,6 +16,12 @@ class PointFileSet : public PointSet {
     const PointRecord* point = mFile.FindPoint(name);
     return point != nullptr ? &point->mPosition : nullptr;
   }
+  bool FindPointOrientation(const char* name, cMatrix33& orientation) const override {
+    const PointRecord* point = mFile.FindPoint(name);
+    if (point == nullptr) return false;
+    orientation = point->mOrientation;
+    return true;
+  }
   PointFile mFile;
 };
 

@@ -2,7 +2,11 @@
 // callbacks, the caster list and the viewport being drawn.
 #include "worldfx/vehiclefx/VehicleFx.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
+
+#include "Kiln/DebugOutput.h"
 
 #include "audio/GameSoundSystem.h"
 #include "gui/base/Base.h"
@@ -10,6 +14,7 @@
 #include "physics/body/BodyContact.h"
 #include "physics/vehicle/VehiclePart.h"
 #include "physics/vehicle/cPhysicalObject.h"
+#include "physics/vehicle/cTwoWheelModel.h"
 #include "physics/vehicle/cWheel.h"
 #include "render/mesh/Mesh.h"
 #include "vehicles/Atv.h"
@@ -24,10 +29,13 @@
 #include "vehicles/VehicleServices.h"
 #include "vehicles/Voviv.h"
 #include "world/SurfaceMaterials.h"
+#include "world/WorldHooks.h"
 #include "worldfx/effects/Water.h"
 #include "worldfx/effects/Weather.h"
 #include "worldfx/effects/cEffectsManager.h"
 #include "worldfx/impostors/Impostors.h"
+#include "worldfx/vehiclefx/VehicleEffects.h"
+#include "worldfx/vehiclefx/VehicleEffectsReplay.h"
 #include "worldfx/vehiclefx/VehicleEmitters.h"
 #include "worldfx/vehiclefx/VehicleShadow.h"
 #include "worldfx/view/CasterList.h"
@@ -139,6 +147,10 @@ EffectEmitter* MakeFamilyEmitter(Vehicle* vehicle, EmitterVehicle* view) {
   return nullptr;
 }
 
+// ---- The vehicle as its effects object reads it ----
+
+namespace {
+
 // The vehicle as its shadow reads and draws it.
 class VehicleShadowView : public ShadowVehicle {
  public:
@@ -203,53 +215,161 @@ class VehicleShadowView : public ShadowVehicle {
   Vehicle* mpVehicle;
 };
 
-// The vehicle's effects object as it stands now: its emitter, driven each
-// frame with the hidden flag as the stop flag.
-class cVehicleEffects {
+// The live vehicle behind an effects object: the snapshot its effects read,
+// refreshed before each frame's calls, and its emitter's view.
+class LiveVehicleState : public EffectsVehicleState {
  public:
-  // Nothing is bound or read here: vehicles may be made on the loading
-  // thread, and what the emitter binds and draws must not follow its pace.
-  explicit cVehicleEffects(Vehicle* vehicle) : mView(vehicle) { mpEmitter = MakeFamilyEmitter(vehicle, &mView); }
-  ~cVehicleEffects() { delete mpEmitter; }
-  void Load() {
-    if (mpEmitter != nullptr && !mbLoaded) {
-      mpEmitter->Load();
-      mbLoaded = true;
-    }
-  }
-  void Update(float dt, uint32_t hidden) {
-    if (mpEmitter == nullptr) return;
-    // Bound on the game thread against the level's own particle manager,
-    // again only when the level's manager is another one.
-    const cEffectsManager* effects = GetEffectsManager();
-    ParticleManager* level = effects != nullptr ? effects->mpParticles : nullptr;
-    if (level != nullptr && level != mpBoundManager && level == ParticleManager::GetInstance()) {
-      mpBoundManager = level;
-      mpEmitter->SetupAll();
-    }
-    Load();
-    mView.Refresh();
-    mpEmitter->Update(dt, hidden);
-  }
-  void Stop() {
-    if (mpEmitter != nullptr) mpEmitter->StopAll();
-  }
+  // Sideways body speed above which the wheels slide, world units per second.
+  static constexpr float kSidewaysSlide = 1.0f;
 
- private:
+  explicit LiveVehicleState(Vehicle* vehicle)
+      : mpOwner(vehicle), mView(vehicle), mShadowView(vehicle), mShadow(&mShadowView, mShadowView.GetClass()) {}
+  void Refresh();
+
+  Vehicle* mpOwner;
   VehicleEmitterView mView;
-  EffectEmitter* mpEmitter = nullptr;
+  VehicleShadowView mShadowView;
+  cVehicleShadow mShadow;
+  const PointSet* mpPoints = nullptr;
   const ParticleManager* mpBoundManager = nullptr;
-  bool mbLoaded = false;
-
-  // projected shadow
- public:
-  float UpdateShadowTarget() { return mShadow.UpdateShadowTarget(); }
-  void RenderShadow() { mShadow.RenderShadow(); }
-  void RenderModelToShadow(ModelInstance* model) { mShadow.RenderModelToShadow(model); }
-  float ProjectShadow() { return mShadow.ProjectShadow(); }
-  VehicleShadowView mShadowView{mView.GetOwner()};
-  cVehicleShadow mShadow{&mShadowView, mShadowView.GetClass()};
+  bool mbStarted = false;
+  bool mbLightsMade = false;
 };
+
+void LiveVehicleState::Refresh() {
+  Vehicle* v = mpOwner;
+  const cPhysicalObject* model = v != nullptr ? v->mpModel : nullptr;
+  if (model == nullptr) return;
+  mPosition = model->mPosition;
+  mOrientation = model->mRotation;
+  mVelocity = model->mLinearVelocity;
+  mBrakeInput = model->mBrakeInput;
+  mbHidden = v->mbHidden;
+  mbAllWheelsOnGround = v->AreAllWheelsOnGround() ? 1 : 0;
+  for (int32_t i = 0; i < 3; ++i) (&mLightColour.x)[i] = v->mTint[i];
+  float nearest = VehicleRenderHooks::kFar;
+  VehicleRenderHooks& hooks = GetVehicleRenderHooks();
+  const int32_t viewports = hooks.GetImpostorViewports(v->mpImposter);
+  for (int32_t i = 0; i < viewports; ++i) nearest = std::min(nearest, hooks.GetImpostorDistance(v->mpImposter, i));
+  mCameraDistance = nearest;
+  // The body's sideways speed: the wheels' sideways slide.
+  const cVector3 local = model->GetLocalVelocity();
+  const float speed = mVelocity.Length();
+  const float sideways = std::fabs(local.x);
+  mWheelCount = std::min<int32_t>(v->GetNumWheels(), kMaxWheels);
+  for (int32_t i = 0; i < mWheelCount; ++i) {
+    EffectsWheel& out = mWheels[i];
+    const cWheel* w = model->GetWheel(i);
+    if (w == nullptr) {
+      out = EffectsWheel();
+      continue;
+    }
+    out.mbInContact = w->mbInContact != 0 ? 1 : 0;
+    out.mContactPosition = w->mContactPoint;
+    out.mContactNormal = w->mContactPlane.normal;
+    out.mbSlideA = w->mbLocked != 0 ? 1 : 0;
+    out.mSlideA = w->mLockAmount;
+    out.mbSlideB = sideways > kSidewaysSlide ? 1 : 0;
+    out.mSlideB = speed > 0.0f ? std::min(1.0f, sideways / speed) : 0.0f;
+    out.mpMaterial = out.mbInContact != 0 ? GetPublishedSurfaceEffects(w->mMaterial) : nullptr;
+    out.mRadius = w->mRadius;
+    out.mSkidWidth = w->mWidth;
+    out.mCentre = w->mCentre;
+  }
+  mRideState = 0;
+  if (const auto* twoWheel = dynamic_cast<const cTwoWheelModel*>(model)) mRideState = twoWheel->mGroundContacts;
+  VehiclePlayer* player = v->GetPlayer();
+  mbIgnoresGroundContact = player != nullptr && player->GetStateWord() == 16 ? 1 : 0;
+  mbPadDriven = player == nullptr || player->GetControllerType() == PlayerHooks::kControllerPad ? 1 : 0;
+  cVector3 first;
+  mDistanceToPlayerOne = GetPlayerHooks().GetVehiclePosition(0, &first) ? (first - mPosition).Length() : 0.0f;
+  mReplayMode = GetReplayHooks().GetMode();
+}
+
+// The family of a vehicle kind, with its emitter (the trike and Voviv carry
+// none).
+cVehicleEffects* MakeVehicleEffects(Vehicle* vehicle) {
+  auto* state = new (std::nothrow) LiveVehicleState(vehicle);
+  if (state == nullptr) return nullptr;
+  cVehicleEffects* effects = nullptr;
+  EffectEmitter* emitter = nullptr;
+  if (dynamic_cast<Motorbike*>(vehicle) != nullptr) {
+    effects = new (std::nothrow) cBikeEffects(state);
+    emitter = new (std::nothrow) EffectEmitterBike(&state->mView);
+  } else if (dynamic_cast<Atv*>(vehicle) != nullptr) {
+    effects = new (std::nothrow) cATVEffects(state);
+    emitter = new (std::nothrow) EffectEmitterATV(&state->mView);
+  } else if (dynamic_cast<Kart*>(vehicle) != nullptr) {
+    effects = new (std::nothrow) cKartEffects(state);
+    emitter = new (std::nothrow) EffectEmitterKart(&state->mView);
+  } else if (dynamic_cast<Car*>(vehicle) != nullptr) {
+    effects = new (std::nothrow) cCarEffects(state);
+    emitter = new (std::nothrow) EffectEmitterCar(&state->mView);
+  } else if (dynamic_cast<Trike*>(vehicle) != nullptr) {
+    effects = new (std::nothrow) cTrikeEffects(state);
+  } else {
+    effects = new (std::nothrow) cVovivEffects(state);
+  }
+  if (effects == nullptr) {
+    delete emitter;
+    delete state;
+    return nullptr;
+  }
+  effects->SetEmitter(emitter);
+  effects->SetShadow(&state->mShadow);
+  return effects;
+}
+
+LiveVehicleState* StateOf(cVehicleEffects* effects) {
+  return effects != nullptr ? static_cast<LiveVehicleState*>(effects->GetVehicle()) : nullptr;
+}
+
+// The first frame on the game thread: vehicles may be made on the loading
+// thread, and what the object registers with the world (rings, halos,
+// histories) and what its emitter binds must not follow that thread's pace.
+// The emitter binds again when the level's particle manager is another one.
+LiveVehicleState* Prepare(cVehicleEffects* effects) {
+  LiveVehicleState* state = StateOf(effects);
+  if (state == nullptr) return nullptr;
+  const cEffectsManager* manager = GetEffectsManager();
+  ParticleManager* level = manager != nullptr ? manager->mpParticles : nullptr;
+  if (!state->mbStarted) {
+    state->mbStarted = true;
+    effects->Init();
+    // The recorder follows the first player's bike.
+    VehiclePlayer* player = state->mpOwner != nullptr ? state->mpOwner->GetPlayer() : nullptr;
+    auto* bike = dynamic_cast<cBikeEffects*>(effects);
+    if (bike != nullptr && bike->GetReplay() != nullptr && player != nullptr && player->GetPlayerIndex() == 0)
+      bike->GetReplay()->Follow();
+  }
+  if (level != nullptr && level != state->mpBoundManager && level == ParticleManager::GetInstance()) {
+    state->mpBoundManager = level;
+    if (EffectEmitter* emitter = effects->GetEmitter()) emitter->SetupAll();
+  }
+  if (!state->mbLightsMade) {
+    state->mbLightsMade = true;
+    effects->CreateLights(state->mpPoints);
+    // Said for the first player's vehicle only (one line a level).
+    VehiclePlayer* player = state->mpOwner != nullptr ? state->mpOwner->GetPlayer() : nullptr;
+    const bool first = player != nullptr && player->GetPlayerIndex() == 0;
+    if (first && effects->GetLights() != nullptr && effects->GetLights()->GetCount() > 0)
+      DebugPrintf("Vehicle lights: %d found\n", static_cast<int>(effects->GetLights()->GetCount()));
+  }
+  state->Refresh();
+  state->mView.Refresh();
+  return state;
+}
+
+}  // namespace
+
+void ReleaseVehicleWorldEffects(Vehicle* vehicle) {
+  if (vehicle == nullptr) return;
+  if (vehicle->mpEffects != nullptr) vehicle->mpEffects->UnregisterStrips();
+  cEffectsManager* effects = GetEffectsManager();
+  WaterSplashEmitter* splash = vehicle->mpSplashEmitter;
+  if (splash != nullptr && effects != nullptr && effects->mpWater != nullptr && splash->mpManager == effects->mpWater)
+    effects->mpWater->RemoveEmitter(splash);
+}
 
 namespace {
 
@@ -343,17 +463,44 @@ class WorldVehicleRenderHooks : public VehicleRenderHooks {
 
   // ---- The effects object ----
   cVehicleEffects* CreateVehicleEffects(Vehicle* vehicle) override {
-    return vehicle != nullptr ? new (std::nothrow) cVehicleEffects(vehicle) : nullptr;
+    return vehicle != nullptr ? MakeVehicleEffects(vehicle) : nullptr;
   }
-  void DeleteVehicleEffects(cVehicleEffects* effects) override { delete effects; }
+  void DeleteVehicleEffects(cVehicleEffects* effects) override {
+    LiveVehicleState* state = StateOf(effects);
+    delete effects;
+    delete state;
+  }
+  void EffectsCreateLights(cVehicleEffects* effects, const PointSet* points) override {
+    // Made on the first frame (see Prepare); a second load makes them again.
+    if (LiveVehicleState* state = StateOf(effects)) {
+      state->mpPoints = points;
+      state->mbLightsMade = false;
+    }
+  }
   void EffectsReset(cVehicleEffects* effects) override {
-    if (effects != nullptr) effects->Stop();
+    if (effects == nullptr) return;
+    if (StateOf(effects)->mbStarted) effects->ResetLights();
+    effects->StopEmitters();
+  }
+  void EffectsFrame(cVehicleEffects* effects, float dt) override {
+    if (Prepare(effects) == nullptr) return;
+    effects->UpdateVisibility(dt);
+    effects->UpdateGroundSpray();
+  }
+  void EffectsWheel(cVehicleEffects* effects, int32_t step, int32_t wheel, float dt) override {
+    if (effects == nullptr || !StateOf(effects)->mbStarted) return;
+    if (step == 0) {
+      effects->UpdateSkidMarks(wheel, dt);
+    } else {
+      effects->UpdateFireTrail(wheel, dt);
+    }
   }
   void EffectsFinal(cVehicleEffects* effects, float dt, uint32_t hidden) override {
-    if (effects != nullptr) effects->Update(dt, hidden);
+    if (effects == nullptr || !StateOf(effects)->mbStarted) return;
+    effects->Update(dt, hidden);
   }
   void EffectsSetDrawFlag(cVehicleEffects* effects) override {
-    if (effects != nullptr) effects->mShadow.MarkDrawn();
+    if (effects != nullptr && effects->GetShadow() != nullptr) effects->GetShadow()->MarkDrawn();
   }
   float EffectsUpdateTargets(cVehicleEffects* effects) override {
     return effects != nullptr ? effects->UpdateShadowTarget() : 0.0f;

@@ -1,14 +1,21 @@
 // The vehicles' window on world rendering: installs the vehicles' render
 // hooks (vehicles/VehicleRenderHooks.h) with real impostors, shadow casters,
-// the current viewport, the weather tint, the splash emitter and a thin
-// effects object that drives the vehicle's effect emitter each frame (its
-// family emitter, VehicleEmitters.h). The effects manager's reset and the
-// screen overlay are not built yet: their neutral answers stand.
+// the current viewport, the weather tint, the splash emitter and the
+// vehicle's effects object (VehicleEffects.h: one family per vehicle kind,
+// with its family emitter). The effects manager's reset and the screen
+// overlay are not built yet: their neutral answers stand.
 //
 // Rules: start-up installs the hooks once (CreateWorldEffectManagers);
-// installing again changes nothing. Main thread only.
+// installing again changes nothing. An effects object is set up at its
+// vehicle's first frame, on the game thread. Main thread only.
 #pragma once
 
 void InstallVehicleRenderHooks();
 // Takes the hooks out again (tests and shutdown).
 void RemoveVehicleRenderHooks();
+
+class Vehicle;
+// A player's vehicle change: the old vehicle's fire trail rings and light
+// trail histories leave their renderers and its splash emitter leaves the
+// water list, before the vehicle is deleted.
+void ReleaseVehicleWorldEffects(Vehicle* vehicle);

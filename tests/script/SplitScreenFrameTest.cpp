@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include "core/lua/Lua.h"
+#include "game/modes/GameModes.h"
 #include "game/session/GameSession.h"
 #include "gui/display/Display.h"
 #include "level/LevelScene.h"
@@ -40,7 +41,7 @@ class SplitScreenFrameTest : public worldfxtest::WorldFxTest {
     WorldFxTest::SetUp();
     if (HasFatalFailure()) return;
     const std::filesystem::path content = std::filesystem::path(std::getenv("ZORVEX_SOURCE_DIR")) / "Content";
-    for (const char* folder : {"Levels", "SkyDomes", "Smashers", "Settings", "Env"})
+    for (const char* folder : {"Levels", "SkyDomes", "Smashers", "Settings", "Env", "Pickups"})
       std::filesystem::copy(
           content / folder, mTop / folder,
           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
@@ -67,8 +68,9 @@ class SplitScreenFrameTest : public worldfxtest::WorldFxTest {
     WorldFxTest::TearDown();
   }
 
-  // The level with the game setup's multiplayer viewports, drawn once.
-  void DrawSplit(int32_t players, uint32_t horizontal, const char* golden) {
+  // The level with the game setup's multiplayer viewports, drawn once;
+  // icon: the tag game's icon model, placed where both first views see it.
+  void DrawSplit(int32_t players, uint32_t horizontal, const char* golden, const char* icon = nullptr) {
     GameSetup& setup = GetGameSetup();
     setup.mMissionType = 7;
     setup.mPlayerCount = players;
@@ -94,7 +96,12 @@ class SplitScreenFrameTest : public worldfxtest::WorldFxTest {
     }
     if (cDisplayObject* filler = display->FindObject("BLANK_VIEWPORT_FILLER"))
       filler->mDisplayState = cDisplayObjectBase::ACTIVE;
+    if (icon != nullptr) {
+      GetPartyWorld().LoadIcon(icon);
+      GetPartyWorld().PlaceIcon(cVector3(-4.0f, -3.0f, -8.0f), 0.6f, false);
+    }
     display->Render();
+    if (icon != nullptr) GetPartyWorld().FreeIcon();
     Compare(golden);
   }
 
@@ -138,6 +145,15 @@ TEST_F(SplitScreenFrameTest, ThreeWithTheFourthQuarterBlack) {
   // The bottom right quarter is the filler's black, whatever the scene.
   for (uint32_t y = kHeight / 2 + 1; y < kHeight; y += 7)
     for (uint32_t x = kWidth / 2 + 1; x < kWidth; x += 7) EXPECT_EQ(mFrame[y * kWidth + x] & 0xFFFFFFu, 0u);
+}
+
+// The tag game's icon over the two views.
+TEST_F(SplitScreenFrameTest, TagIconOverTwoViews) {
+  DrawSplit(2, 1, "split_tag_icon.tga", "Tag_Icon.rom");
+}
+
+TEST_F(SplitScreenFrameTest, TheftIconOverTwoViews) {
+  DrawSplit(2, 1, "split_theft_icon.tga", "Theft_Icon.rom");
 }
 
 TEST_F(SplitScreenFrameTest, FourQuarters) { DrawSplit(4, 1, "split_four.tga"); }

@@ -41,7 +41,7 @@ class SplitScreenFrameTest : public worldfxtest::WorldFxTest {
     WorldFxTest::SetUp();
     if (HasFatalFailure()) return;
     const std::filesystem::path content = std::filesystem::path(std::getenv("ZORVEX_SOURCE_DIR")) / "Content";
-    for (const char* folder : {"Levels", "SkyDomes", "Smashers", "Settings", "Env", "Pickups"})
+    for (const char* folder : {"Levels", "SkyDomes", "Smashers", "Settings", "Env"})
       std::filesystem::copy(
           content / folder, mTop / folder,
           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
@@ -71,6 +71,9 @@ class SplitScreenFrameTest : public worldfxtest::WorldFxTest {
   // The level with the game setup's multiplayer viewports, drawn once;
   // icon: the tag game's icon model, placed where both first views see it.
   void DrawSplit(int32_t players, uint32_t horizontal, const char* golden, const char* icon = nullptr) {
+    if (icon != nullptr)
+      std::filesystem::copy(std::filesystem::path(std::getenv("ZORVEX_SOURCE_DIR")) / "Content" / "Pickups",
+                            mTop / "Pickups", std::filesystem::copy_options::recursive);
     GameSetup& setup = GetGameSetup();
     setup.mMissionType = 7;
     setup.mPlayerCount = players;
@@ -148,13 +151,9 @@ TEST_F(SplitScreenFrameTest, ThreeWithTheFourthQuarterBlack) {
 }
 
 // The tag game's icon over the two views.
-TEST_F(SplitScreenFrameTest, TagIconOverTwoViews) {
-  DrawSplit(2, 1, "split_tag_icon.tga", "Tag_Icon.rom");
-}
+TEST_F(SplitScreenFrameTest, TagIconOverTwoViews) { DrawSplit(2, 1, "split_tag_icon.tga", "Tag_Icon.rom"); }
 
-TEST_F(SplitScreenFrameTest, TheftIconOverTwoViews) {
-  DrawSplit(2, 1, "split_theft_icon.tga", "Theft_Icon.rom");
-}
+TEST_F(SplitScreenFrameTest, TheftIconOverTwoViews) { DrawSplit(2, 1, "split_theft_icon.tga", "Theft_Icon.rom"); }
 
 TEST_F(SplitScreenFrameTest, FourQuarters) { DrawSplit(4, 1, "split_four.tga"); }
 

@@ -19,7 +19,7 @@ HOST = os.path.join(CONTENT, "Host")
 TIMEOUT_SECONDS = 1400
 
 TAG_FRAMES = 4200
-BONUS_FRAMES = 10000
+BONUS_FRAMES = 4500  # the game is over by frame 3210
 
 PLACE = re.compile(r"^Tag: place (\d+) player (\d+), ([0-9.]+) s$", re.M)
 IT = re.compile(r"^Tag: (?:player (\d+) is it at|\d+ players, player (\d+) starts it)", re.M)

@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include "core/lua/Lua.h"
+#include "game/modes/GameModes.h"
 #include "game/session/GameSession.h"
 #include "gui/display/Display.h"
 #include "level/LevelScene.h"
@@ -67,8 +68,12 @@ class SplitScreenFrameTest : public worldfxtest::WorldFxTest {
     WorldFxTest::TearDown();
   }
 
-  // The level with the game setup's multiplayer viewports, drawn once.
-  void DrawSplit(int32_t players, uint32_t horizontal, const char* golden) {
+  // The level with the game setup's multiplayer viewports, drawn once;
+  // icon: the tag game's icon model, placed where both first views see it.
+  void DrawSplit(int32_t players, uint32_t horizontal, const char* golden, const char* icon = nullptr) {
+    if (icon != nullptr)
+      std::filesystem::copy(std::filesystem::path(std::getenv("ZORVEX_SOURCE_DIR")) / "Content" / "Pickups",
+                            mTop / "Pickups", std::filesystem::copy_options::recursive);
     GameSetup& setup = GetGameSetup();
     setup.mMissionType = 7;
     setup.mPlayerCount = players;
@@ -94,7 +99,12 @@ class SplitScreenFrameTest : public worldfxtest::WorldFxTest {
     }
     if (cDisplayObject* filler = display->FindObject("BLANK_VIEWPORT_FILLER"))
       filler->mDisplayState = cDisplayObjectBase::ACTIVE;
+    if (icon != nullptr) {
+      GetPartyWorld().LoadIcon(icon);
+      GetPartyWorld().PlaceIcon(cVector3(-4.0f, -3.0f, -8.0f), 0.6f, false);
+    }
     display->Render();
+    if (icon != nullptr) GetPartyWorld().FreeIcon();
     Compare(golden);
   }
 
@@ -139,6 +149,11 @@ TEST_F(SplitScreenFrameTest, ThreeWithTheFourthQuarterBlack) {
   for (uint32_t y = kHeight / 2 + 1; y < kHeight; y += 7)
     for (uint32_t x = kWidth / 2 + 1; x < kWidth; x += 7) EXPECT_EQ(mFrame[y * kWidth + x] & 0xFFFFFFu, 0u);
 }
+
+// The tag game's icon over the two views.
+TEST_F(SplitScreenFrameTest, TagIconOverTwoViews) { DrawSplit(2, 1, "split_tag_icon.tga", "Tag_Icon.rom"); }
+
+TEST_F(SplitScreenFrameTest, TheftIconOverTwoViews) { DrawSplit(2, 1, "split_theft_icon.tga", "Theft_Icon.rom"); }
 
 TEST_F(SplitScreenFrameTest, FourQuarters) { DrawSplit(4, 1, "split_four.tga"); }
 

@@ -247,6 +247,12 @@ TEST_F(CueSlotsTest, BloodBagLoopsSwitchAsAPairAndTheDeadToneSoundsOncePerBag) {
   mpSound->SetupSoundUIDeadToneCue("Accept");
   cSoundVoice* gurgleB = mpSound->GetLoopVoice(GameSoundSystem::kLoopBloodBagGurgleB);
   ASSERT_NE(gurgleB, nullptr);
+  // One-shots, told from the loops' own voices by their tag.
+  auto tones = [&] {
+    size_t n = 0;
+    for (const cSoundVoice* voice : Sounding(cSoundObjectManager::kPool2D)) n += voice->GetTag() != 240u ? 1 : 0;
+    return n;
+  };
   auto switches = [&] {
     return mpSound->GetLoopSwitch(GameSoundSystem::kLoopBloodBagGurgleA) * 10 +
            mpSound->GetLoopSwitch(GameSoundSystem::kLoopBloodBagGurgleB);
@@ -254,7 +260,7 @@ TEST_F(CueSlotsTest, BloodBagLoopsSwitchAsAPairAndTheDeadToneSoundsOncePerBag) {
   // Off while off: no tone.
   mpSound->SetBloodBagLoops(false, true, 0);
   GameSoundSystem::SoundManagerUpdate();
-  EXPECT_TRUE(Sounding(cSoundObjectManager::kPool2D).empty());
+  EXPECT_EQ(tones(), 0u);
   mpSound->SetBloodBagLoops(true, true, 0);
   mpSound->SetBloodBagLoops(true, true, 0);
   EXPECT_EQ(switches(), 11);
@@ -263,7 +269,7 @@ TEST_F(CueSlotsTest, BloodBagLoopsSwitchAsAPairAndTheDeadToneSoundsOncePerBag) {
   GameSoundSystem::SoundManagerUpdate();
   EXPECT_EQ(switches(), 0);
   EXPECT_NE(gurgleB->GetState(), uint32_t(kSoundStatePlaying));
-  EXPECT_EQ(Sounding(cSoundObjectManager::kPool2D).size(), 1u) << "the dead tone";
+  EXPECT_EQ(tones(), 1u) << "the dead tone";
   mpSound->GetListenerOneShots().StopAll();
   mpSound->GetWorldOneShots().StopAll();
   GameSoundSystem::SoundManagerUpdate();
@@ -273,7 +279,7 @@ TEST_F(CueSlotsTest, BloodBagLoopsSwitchAsAPairAndTheDeadToneSoundsOncePerBag) {
   mpSound->SetBloodBagLoops(true, false, 0);
   mpSound->SetBloodBagLoops(false, false, 0);
   GameSoundSystem::SoundManagerUpdate();
-  EXPECT_TRUE(Sounding(cSoundObjectManager::kPool2D).empty());
+  EXPECT_EQ(tones(), 0u);
 }
 
 TEST_F(CueSlotsTest, LoopVoicesStartSilentAndFollowTheirSwitches) {

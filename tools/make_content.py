@@ -448,6 +448,8 @@ TEXTS.update({
     "MP_DEFAULT_INSULT": "NUMPTY", "MP_PLAYER_NOUN": "Player", "MP_PLAYER_INSULT": "is a",
     "MP_PLAYER_GOT_LETTER": "takes a letter", "MP_SCORE_TO_PASS": "Score to pass", "MP_GO_VERB": "Go",
 })
+# The story-mode reminder to open the level's briefing.
+TEXTS.update({"HUD_TASK_REMINDER": "Press Back to see your tasks"})
 
 
 # The character select page: the riders' names, the stat titles and the

@@ -242,6 +242,46 @@ TEST_F(CueSlotsTest, ACueWithoutSamplesPlaysNothing) {
   EXPECT_TRUE(Sounding(cSoundObjectManager::kPool2DStereo).empty());
 }
 
+TEST_F(CueSlotsTest, BloodBagLoopsSwitchAsAPairAndTheDeadToneSoundsOncePerBag) {
+  mpSound->SetupSoundUIBloodBagGurgleCue("Loop", "LoopWide");
+  mpSound->SetupSoundUIDeadToneCue("Accept");
+  cSoundVoice* gurgleB = mpSound->GetLoopVoice(GameSoundSystem::kLoopBloodBagGurgleB);
+  ASSERT_NE(gurgleB, nullptr);
+  // One-shots, told from the loops' own voices by their tag.
+  auto tones = [&] {
+    size_t n = 0;
+    for (const cSoundVoice* voice : Sounding(cSoundObjectManager::kPool2D)) n += voice->GetTag() != 240u ? 1 : 0;
+    return n;
+  };
+  auto switches = [&] {
+    return mpSound->GetLoopSwitch(GameSoundSystem::kLoopBloodBagGurgleA) * 10 +
+           mpSound->GetLoopSwitch(GameSoundSystem::kLoopBloodBagGurgleB);
+  };
+  // Off while off: no tone.
+  mpSound->SetBloodBagLoops(false, true, 0);
+  GameSoundSystem::SoundManagerUpdate();
+  EXPECT_EQ(tones(), 0u);
+  mpSound->SetBloodBagLoops(true, true, 0);
+  mpSound->SetBloodBagLoops(true, true, 0);
+  EXPECT_EQ(switches(), 11);
+  EXPECT_EQ(gurgleB->GetState(), uint32_t(kSoundStatePlaying));
+  mpSound->SetBloodBagLoops(false, true, 0);
+  GameSoundSystem::SoundManagerUpdate();
+  EXPECT_EQ(switches(), 0);
+  EXPECT_NE(gurgleB->GetState(), uint32_t(kSoundStatePlaying));
+  EXPECT_EQ(tones(), 1u) << "the dead tone";
+  mpSound->GetListenerOneShots().StopAll();
+  mpSound->GetWorldOneShots().StopAll();
+  GameSoundSystem::SoundManagerUpdate();
+  // Every further off call of the drained bag stays silent; an off without
+  // the tone (the bag's end) too.
+  mpSound->SetBloodBagLoops(false, true, 0);
+  mpSound->SetBloodBagLoops(true, false, 0);
+  mpSound->SetBloodBagLoops(false, false, 0);
+  GameSoundSystem::SoundManagerUpdate();
+  EXPECT_EQ(tones(), 0u);
+}
+
 TEST_F(CueSlotsTest, LoopVoicesStartSilentAndFollowTheirSwitches) {
   mpSound->SetupSoundUIBloodNumbersCue("nothing");
   EXPECT_EQ(Slots().mBloodNumbers, -1);

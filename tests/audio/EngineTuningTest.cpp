@@ -66,27 +66,30 @@ TEST_F(EngineSoundTest, ApplyingTwiceKeepsTheFirstLayers) {
   for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(engine->GetLayerCue(i), Index(names[i])) << i;
 }
 
-TEST_F(EngineSoundTest, SettersOutsideTheirArraysAreRefusedWithAMessage) {
+TEST_F(EngineSoundTest, SettersOutsideTheirArraysAreRefusedWithAMessageOncePerSetter) {
   struct Case {
     const char* what;
     bool (*call)(GameSoundSystem*);
+    bool said;  // a setter already refused once stays quiet
   };
   const Case kCases[] = {
-      {"type 13", [](GameSoundSystem* s) { return s->SetEngineTuning(13, EngineTuningField::kRevRate, 2.0f); }},
-      {"type -1", [](GameSoundSystem* s) { return s->SetEngineUseSin(-1, false); }},
-      {"pop type", [](GameSoundSystem* s) { return s->SetExhaustPopCue("Idle", 40, 1.0f, 1.0f, 1.0f); }},
-      {"rev index 10", [](GameSoundSystem* s) { return s->SetEngineGearInfoRev(0, 10, 2.0f); }},
-      {"level index 9", [](GameSoundSystem* s) { return s->SetEngineGearLevel(0, 9, 2.0f); }},
-      {"level index -1", [](GameSoundSystem* s) { return s->SetEngineGearLevel(0, -1, 2.0f); }},
-      {"no gears", [](GameSoundSystem* s) { return s->SetEngineNoOfGears(0, 0); }},
-      {"ten gears", [](GameSoundSystem* s) { return s->SetEngineNoOfGears(0, 10); }},
+      {"type 13", [](GameSoundSystem* s) { return s->SetEngineTuning(13, EngineTuningField::kRevRate, 2.0f); }, true},
+      {"type -1", [](GameSoundSystem* s) { return s->SetEngineUseSin(-1, false); }, true},
+      {"pop type", [](GameSoundSystem* s) { return s->SetExhaustPopCue("Idle", 40, 1.0f, 1.0f, 1.0f); }, true},
+      {"rev index 10", [](GameSoundSystem* s) { return s->SetEngineGearInfoRev(0, 10, 2.0f); }, true},
+      {"level index 9", [](GameSoundSystem* s) { return s->SetEngineGearLevel(0, 9, 2.0f); }, true},
+      {"level index -1", [](GameSoundSystem* s) { return s->SetEngineGearLevel(0, -1, 2.0f); }, false},
+      {"no gears", [](GameSoundSystem* s) { return s->SetEngineNoOfGears(0, 0); }, true},
+      {"ten gears", [](GameSoundSystem* s) { return s->SetEngineNoOfGears(0, 10); }, false},
+      {"type 13 again", [](GameSoundSystem* s) { return s->SetEngineTuning(13, EngineTuningField::kRevRate, 2.0f); },
+       false},
   };
   EngineTuning before[EngineTuning::kTypes];
   std::memcpy(before, mpSound->GetEngineTuning(0), sizeof before);
   for (const Case& c : kCases) {
     mDebug.Clear();
     EXPECT_FALSE(c.call(mpSound)) << c.what;
-    EXPECT_TRUE(mDebug.Contains("refused")) << c.what;
+    EXPECT_EQ(mDebug.Contains("refused"), c.said) << c.what;
   }
   EXPECT_EQ(std::memcmp(before, mpSound->GetEngineTuning(0), sizeof before), 0);
   EXPECT_TRUE(mpSound->SetEngineNoOfGears(0, 1));

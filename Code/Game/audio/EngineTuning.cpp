@@ -11,15 +11,16 @@
 
 namespace {
 
-bool CheckType(const char* what, int32_t type) {
+bool CheckType(GameSoundSystem& sound, const char* what, int32_t type) {
   if (EngineTuning::IsType(type)) return true;
-  DebugPrintf("Sound: %s refused: vehicle type %d is not 0 to %d\n", what, type, EngineTuning::kTypes - 1);
+  if (sound.NoteRefusal(what))
+    DebugPrintf("Sound: %s refused: vehicle type %d is not 0 to %d\n", what, type, EngineTuning::kTypes - 1);
   return false;
 }
 
-bool CheckIndex(const char* what, int32_t index, int32_t count) {
+bool CheckIndex(GameSoundSystem& sound, const char* what, int32_t index, int32_t count) {
   if (index >= 0 && index < count) return true;
-  DebugPrintf("Sound: %s refused: index %d is not 0 to %d\n", what, index, count - 1);
+  if (sound.NoteRefusal(what)) DebugPrintf("Sound: %s refused: index %d is not 0 to %d\n", what, index, count - 1);
   return false;
 }
 
@@ -34,7 +35,7 @@ void GameSoundSystem::SetEngineLayerCue(int32_t type, const char* name, int32_t 
 
 bool GameSoundSystem::SetExhaustPopCue(const char* name, int32_t type, float popChance, float liftOffPopChance,
                                        float extra) {
-  if (!CheckType("SetupSoundExhuastPopCue", type)) return false;
+  if (!CheckType(*this, "SetupSoundExhuastPopCue", type)) return false;
   EngineTuning& t = mCueSlots.mEngineTuning[type];
   t.mExhaustPopCue = Resolve(name);
   t.mPopChance = popChance;
@@ -44,7 +45,7 @@ bool GameSoundSystem::SetExhaustPopCue(const char* name, int32_t type, float pop
 }
 
 bool GameSoundSystem::SetEngineTuning(int32_t type, EngineTuningField field, float value) {
-  if (!CheckType("an engine tuning setter", type)) return false;
+  if (!CheckType(*this, "an engine tuning setter", type)) return false;
   EngineTuning& t = mCueSlots.mEngineTuning[type];
   switch (field) {
     case EngineTuningField::kMaxRevsDropAmount: t.mMaxRevsDropAmount = value; break;
@@ -68,30 +69,32 @@ bool GameSoundSystem::SetEngineTuning(int32_t type, EngineTuningField field, flo
 }
 
 bool GameSoundSystem::SetEngineUseSin(int32_t type, bool useSin) {
-  if (!CheckType("VehicleSetUseSin", type)) return false;
+  if (!CheckType(*this, "VehicleSetUseSin", type)) return false;
   mCueSlots.mEngineTuning[type].mUseSin = useSin ? 1 : 0;
   return true;
 }
 
 bool GameSoundSystem::SetEngineGearInfoRev(int32_t type, int32_t index, float value) {
-  if (!CheckType("VehicleSetGearInfoRevs", type) ||
-      !CheckIndex("VehicleSetGearInfoRevs", index, EngineTuning::kGearRevs))
+  if (!CheckType(*this, "VehicleSetGearInfoRevs", type) ||
+      !CheckIndex(*this, "VehicleSetGearInfoRevs", index, EngineTuning::kGearRevs))
     return false;
   mCueSlots.mEngineTuning[type].mGearInfoRevs[index] = value;
   return true;
 }
 
 bool GameSoundSystem::SetEngineGearLevel(int32_t type, int32_t index, float value) {
-  if (!CheckType("VehicleSetGearLevels", type) || !CheckIndex("VehicleSetGearLevels", index, EngineTuning::kGearLevels))
+  if (!CheckType(*this, "VehicleSetGearLevels", type) ||
+      !CheckIndex(*this, "VehicleSetGearLevels", index, EngineTuning::kGearLevels))
     return false;
   mCueSlots.mEngineTuning[type].mGearLevels[index] = value;
   return true;
 }
 
 bool GameSoundSystem::SetEngineNoOfGears(int32_t type, int32_t count) {
-  if (!CheckType("VehicleSetNoOfGears", type)) return false;
+  if (!CheckType(*this, "VehicleSetNoOfGears", type)) return false;
   if (count < 1 || count > EngineTuning::kGearLevels) {
-    DebugPrintf("Sound: VehicleSetNoOfGears refused: %d gears is not 1 to %d\n", count, EngineTuning::kGearLevels);
+    if (NoteRefusal("VehicleSetNoOfGears"))
+      DebugPrintf("Sound: VehicleSetNoOfGears refused: %d gears is not 1 to %d\n", count, EngineTuning::kGearLevels);
     return false;
   }
   mCueSlots.mEngineTuning[type].mNoOfGears = count;
@@ -131,8 +134,10 @@ void GameSoundSystem::ReloadVehicleEngineSetups() {
 bool GameSoundSystem::SetTrafficEngineTypeLookup(const char* name, int32_t type) {
   TrafficEngineLookup& lookup = mCueSlots.mTrafficEngineLookup;
   if (lookup.mCount >= TrafficEngineLookup::kEntries) {
-    DebugPrintf("Sound: SetupTrafficVehcileEngineTypeLookup refused: the lookup holds %d entries\n",
-                TrafficEngineLookup::kEntries);
+    if (NoteRefusal("SetupTrafficVehcileEngineTypeLookup")) {
+      DebugPrintf("Sound: SetupTrafficVehcileEngineTypeLookup refused: the lookup holds %d entries\n",
+                  TrafficEngineLookup::kEntries);
+    }
     return false;
   }
   lookup.mEntries[lookup.mCount].mNameHash = HashCueName(name != nullptr ? name : "");

@@ -2,6 +2,8 @@
 // interface loops (see GameSoundSystem.h and CueSlots.h).
 #include "audio/GameSoundSystem.h"
 
+#include <cstring>
+
 #include "audio/SoundCueDatabase.h"
 #include "audio/SoundManager.h"
 #include "audio/cSoundVoice.h"
@@ -184,6 +186,32 @@ void GameSoundSystem::SetupLoop(int32_t loop, const char* name) {
 }
 
 void GameSoundSystem::SetBloodNumbersLoop(int32_t on, int32_t) { mLoops.SetSwitch(kLoopBloodNumbers, on != 0); }
+
+bool GameSoundSystem::NoteRefusal(const char* setter) {
+  for (const char*& said : mRefusalsSaid) {
+    if (said == nullptr) {
+      said = setter;
+      return true;
+    }
+    if (std::strcmp(said, setter) == 0) return false;
+  }
+  return false;
+}
+
+void GameSoundSystem::SetBloodBagLoops(bool on, bool deadTone, int32_t) {
+  if (on) {
+    if (mLoops.GetSwitch(kLoopBloodBagGurgleB) != 0) return;
+    mLoops.SetSwitch(kLoopBloodBagGurgleA, true);
+    mLoops.SetSwitch(kLoopBloodBagGurgleB, true);
+    mLoops.SetVoicePlaying(kLoopBloodBagGurgleB, true);
+    return;
+  }
+  if (mLoops.GetSwitch(kLoopBloodBagGurgleA) == 0) return;
+  mLoops.SetSwitch(kLoopBloodBagGurgleA, false);
+  mLoops.SetSwitch(kLoopBloodBagGurgleB, false);
+  if (deadTone) PlayUIDeadTone();
+  mLoops.SetVoicePlaying(kLoopBloodBagGurgleB, false);
+}
 
 void GameSoundSystem::SetSlowmoHeartLoop(bool on) {
   if (on && mLoops.GetSwitch(kLoopSlowmoHeart) == 0) mEvents.Record(kSoundEventSlowmoHeart);

@@ -388,6 +388,15 @@ class GameSoundSystem {
   // Sets or clears the heartbeat's switch; switching it on is recorded for
   // the replay.
   void SetSlowmoHeartLoop(bool on);
+  // The blood bag's two gurgles. On (while gurgle B is off): both switches
+  // set and gurgle B's voice started. Off (while gurgle A is on): both
+  // cleared, the dead tone when asked, gurgle B's voice stopped. Any other
+  // call does nothing, so the dead tone sounds once per bag.
+  void SetBloodBagLoops(bool on, bool deadTone, int32_t rider);
+  // True the first time a setter of this name is refused: each refusal is
+  // said once per sound system, so a script that repeats a bad call for
+  // every vehicle or every frame does not flood the log.
+  bool NoteRefusal(const char* setter);
 
   // ---- One-shots of smashed scenery ----
   // The break of a smasher, recorded for the replay; at most one every 0 to
@@ -497,6 +506,8 @@ class GameSoundSystem {
   float& RecordNoticeTimer() { return mRecordNoticeTimer; }
 
  private:
+  static constexpr int32_t kRefusalNotes = 16;
+  const char* mRefusalsSaid[kRefusalNotes] = {};
   GameSoundSystem();
 
   bool IsTestStation() const;

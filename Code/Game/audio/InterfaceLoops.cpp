@@ -56,6 +56,16 @@ void InterfaceLoops::Restart(int32_t loop, const SoundCue* cue, bool clearLevel)
   StartSilent(voice, *cue);
 }
 
+void InterfaceLoops::SetVoicePlaying(int32_t loop, bool on) {
+  cSoundVoice* voice = IsLoop(loop) ? mLoopVoices[loop] : nullptr;
+  if (voice == nullptr) return;
+  if (on) {
+    voice->Play();
+  } else {
+    voice->Stop();
+  }
+}
+
 void InterfaceLoops::StopAll() {
   for (int32_t loop : {kSlowmoHeart, kBloodBagGurgleA, kBloodBagGurgleB, kBloodNumbers}) {
     cSoundVoice* voice = mLoopVoices[loop];

@@ -49,6 +49,9 @@ class InterfaceLoops {
   void SetSwitch(int32_t loop, bool on) {
     if (IsLoop(loop)) mbLoopOn[loop] = on ? 1 : 0;
   }
+  // The loop's voice started again (on: it plays, silent until its level
+  // rises) or stopped; nothing without a voice.
+  void SetVoicePlaying(int32_t loop, bool on);
   int32_t GetSwitch(int32_t loop) const { return IsLoop(loop) ? mbLoopOn[loop] : 0; }
   float GetLevel(int32_t loop) const { return IsLoop(loop) ? mLoopLevel[loop] : 0.0f; }
   cSoundVoice* GetVoice(int32_t loop) const { return IsLoop(loop) ? mLoopVoices[loop] : nullptr; }

@@ -80,15 +80,7 @@ void RunFadeFollowUp(int32_t viewport, int32_t action) {
       if (player != nullptr) player->ContinueAfterResult();
       return;
     }
-    case HudHooks::kFadeActionAcknowledge:
-      if (session.IsVehicleChangeBusy()) {
-        session.OnChangeFadeDone();
-      } else {
-        static bool said = false;
-        if (!said) DebugTrace("Screen fade: GameSession::AcknowledgeResult: not built yet, skipped\n");
-        said = true;
-      }
-      return;
+    case HudHooks::kFadeActionAcknowledge: session.AcknowledgeResult(); return;
     default: return;
   }
 }

@@ -330,10 +330,20 @@ cHalo* LevelWorld::CreateHalo(HaloClass kind) {
   desc.mClass = kind;
   HaloHooks& halos = GetHaloHooks();
   cHalo* halo = halos.CreateHalo(desc);
-  if (halo == nullptr) return nullptr;
-  mpHalos[mNumHalos++] = halo;
+  if (halo == nullptr || !LevelEnvironment::AddHalo(halo)) return nullptr;
   halos.AddHalo(halo);
   return halo;
+}
+
+bool LevelEnvironment::AddHalo(cHalo* halo) {
+  if (halo == nullptr) return false;
+  // Mended: the array is checked before the write.
+  if (mpHalos == nullptr || mNumHalos >= kMaxHalos) {
+    DebugPrintf("Halo: the level's halo array is full or not made; the halo is not kept\n");
+    return false;
+  }
+  mpHalos[mNumHalos++] = halo;
+  return true;
 }
 
 bool LevelWorld::FlickerSetRanges(cHalo* halo, float a, float b, float c, float d, float e, float f) {

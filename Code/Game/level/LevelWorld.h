@@ -136,6 +136,10 @@ class LevelWorld : public Entity {
   // A new halo of the class in the halo array and the halo manager; null
   // (with a message) when the array is full or not made, or no halo is made.
   cHalo* CreateHalo(HaloClass kind);
+  // Appends a script-made halo to the level's halo array, which deletes it
+  // with the level; false (with a message) when the array is full or not
+  // made.
+  bool AddHalo(cHalo* halo);
   // The halo's three ranges; false when it is not one of this level's.
   bool FlickerSetRanges(cHalo* halo, float a, float b, float c, float d, float e, float f);
   int32_t GetHaloCount() const { return mNumHalos; }
@@ -224,6 +228,10 @@ class LevelWorld : public Entity {
   char mInkPath[kPathBytes] = {};
   bool mbPathsAdded = false;
 };
+
+// The level script's environment tables (Fog, Sun, HeatHaze, Halo) work on
+// the level world's own values: its environment is the level world.
+using LevelEnvironment = LevelWorld;
 
 // The current level world, or null.
 LevelWorld* GetLevelWorld();

@@ -166,6 +166,20 @@ TEST_F(PlayerCrashTest, FinishThenRespotRaisesEventFiveOnce) {
   P().RemoveListener(PlayerEvents::kRunEnded, &ended);
 }
 
+TEST_F(PlayerCrashTest, ShowResultRespotsAnAIPlayerAtOnceAndEndsAPadPlayersRunOnce) {
+  P().mControllerType = VehiclePlayer::kControllerAI;
+  P().ShowResult();
+  EXPECT_EQ(mRider.mRespots, 1);
+  // Without a HUD to fade, the fade is done at once; the next update respots.
+  P().mControllerType = VehiclePlayer::kControllerPad;
+  P().ShowResult();
+  EXPECT_EQ(P().mbResultShown, 1u);
+  P().ShowResult();
+  P().UpdateCrash(0.1f);
+  EXPECT_EQ(mRider.mRespots, 2);
+  EXPECT_EQ(P().mbResultShown, 0u);
+}
+
 TEST_F(PlayerCrashTest, ABailSalvagesHalfTheComboAndTheMultiplierScalesIt) {
   EventLog lost;
   P().AddListener(PlayerEvents::kComboLost, &lost);

@@ -300,6 +300,24 @@ TEST(PlayerEventTable, AFullRowRefusesAndAFreedSlotIsReusedFirst) {
   EXPECT_EQ(events.CountListeners(36), 0);
 }
 
+class BloodMarkListener : public PlayerEventListener {
+ public:
+  void Invoke(uint32_t eventId, uint32_t playerNumber, uint32_t value) override {
+    calls.push_back({eventId, playerNumber, value});
+  }
+  std::vector<std::vector<uint32_t>> calls;
+};
+
+TEST(PlayerEventTable, EventTwentyCarriesTheWholeLengthAndZeroForNoLength) {
+  PlayerEvents events;
+  BloodMarkListener log;
+  events.AddListener(PlayerEvents::kBloodMark, &log);
+  const float lengths[] = {6.9f, 0.0f, -3.0f, std::nanf(""), 1e20f};
+  for (float length : lengths) events.FireEvent20(2, length);
+  const std::vector<std::vector<uint32_t>> expected = {{20, 2, 6}, {20, 2, 0}, {20, 2, 0}, {20, 2, 0}, {20, 2, 0}};
+  EXPECT_EQ(log.calls, expected);
+}
+
 // Calls land in one shared order log.
 std::vector<std::string> gOrder;
 

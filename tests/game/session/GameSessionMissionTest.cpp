@@ -114,7 +114,7 @@ TEST_F(GameSessionMissionTest, MissionTimesNeverStoreLessThanZeroOrNoNumber) {
     EXPECT_EQ(Session().GetMissionTimeB(), c.mOut) << c.mIn;
   }
   Session().SetMissionTimerState(true, 7);
-  EXPECT_TRUE(Session().GetMissionTimerShown());
+  EXPECT_TRUE(Session().IsMissionTimerShown());
   EXPECT_EQ(Session().GetMissionTimerValue(), 7u);
   EXPECT_EQ(mLog, (std::vector<std::string>{"session 10 7"}));
 
@@ -124,7 +124,7 @@ TEST_F(GameSessionMissionTest, MissionTimesNeverStoreLessThanZeroOrNoNumber) {
   Session().ResetMissionState();
   EXPECT_EQ(Session().GetMissionTime(), -1.0f);
   EXPECT_EQ(Session().GetMissionTimeB(), -1.0f);
-  EXPECT_FALSE(Session().GetMissionTimerShown());
+  EXPECT_FALSE(Session().IsMissionTimerShown());
   EXPECT_EQ(Session().GetActivityType(), 0u);
   EXPECT_EQ(Session().GetRunningMissionId(), 2);
 }

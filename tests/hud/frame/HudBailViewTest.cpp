@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "game/objectives/Objective.h"
+#include "game/objectives/ObjectiveList.h"
 #include "game/session/GameSession.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/elements/Elements.h"
+#include "hud/gauges/Gauges.h"
 #include "tests/hud/tricks/TrickDisplayFixture.h"
 #include "world/mapentity/MapEntities.h"
 
@@ -159,6 +162,95 @@ TEST_F(HudBailViewTest, TheGameReachesTheViewportsTrickDisplayThroughTheHooks) {
   EXPECT_EQ(tricks->mClearRequest, 0);
   GetHudHooks().UnsubscribeHud(hud);
   EXPECT_EQ(player->GetEvents().CountListeners(PlayerEvents::kBloodMark), 0);
+}
+
+TEST_F(HudBailViewTest, PlayerEventsOfItsOwnPlayerReachTheLapsBarAndThePrompt) {
+  Hud* hud = MakeHud();
+  auto* laps = hud->GetElementAs<cHudLapsBar>(kHudLapsBar);
+  auto* notices = hud->GetElementAs<cHudNotices>(kHudNotices);
+  ASSERT_NE(laps, nullptr);
+  ASSERT_NE(notices, nullptr);
+  hud->SubscribePlayerEvents();
+  PlayerEvents& events = player->GetEvents();
+  player->mSplitGap = -65.5f;
+  events.Fire(PlayerEvents::kSplitTime, 1, 0);
+  EXPECT_EQ(laps->mSplitTimer, 0.0f) << "another player's split";
+  events.Fire(PlayerEvents::kSplitTime, 0, 0);
+  EXPECT_EQ(laps->mSplitTimer, cHudLapsBar::kSplitSeconds);
+  EXPECT_STREQ(laps->mSplitText, "-001.05.500");
+  notices->mPromptShown = true;
+  events.Fire(PlayerEvents::kRunEnded, 1, 0);
+  EXPECT_TRUE(notices->mPromptShown);
+  events.Fire(PlayerEvents::kRunEnded, 0, 0);
+  EXPECT_FALSE(notices->mPromptShown);
+  hud->UnsubscribePlayerEvents();
+}
+
+TEST_F(HudBailViewTest, AnUnlockNoticeWaitsWhileTheNoticesAreBusy) {
+  Hud* hud = MakeHud();
+  auto* notices = hud->GetElementAs<cHudNotices>(kHudNotices);
+  ASSERT_NE(notices, nullptr);
+  ASSERT_TRUE(hud->CanShowUnlockNotice());
+  notices->mRecordCount = 1;
+  EXPECT_FALSE(hud->CanShowUnlockNotice());
+  notices->mRecordCount = 0;
+  EXPECT_TRUE(hud->CanShowUnlockNotice());
+}
+
+TEST_F(HudBailViewTest, TheTaskReminderStaysTenSecondsFirstThenFiveEachMinute) {
+  Hud* hud = MakeHud();
+  auto* notices = hud->GetElementAs<cHudNotices>(kHudNotices);
+  ASSERT_NE(notices, nullptr);
+  int32_t steps = 0;
+  auto run = [&](int32_t until, bool wanted) {
+    for (; steps < until; ++steps) hud->StepTaskReminder(0.5f, wanted);
+  };
+  // Half-second steps: shown from the first, still at 10 s, gone at 11 s.
+  run(1, true);
+  EXPECT_TRUE(hud->IsTaskReminderShown());
+  EXPECT_EQ(notices->mBarTarget, 0.0f);
+  run(20, true);
+  EXPECT_TRUE(hud->IsTaskReminderShown());
+  run(22, true);
+  EXPECT_FALSE(hud->IsTaskReminderShown());
+  EXPECT_EQ(notices->mBarTarget, cHudNotices::kBarOut);
+  // A minute's wait, then five seconds.
+  run(141, true);
+  EXPECT_FALSE(hud->IsTaskReminderShown());
+  run(142, true);
+  EXPECT_TRUE(hud->IsTaskReminderShown());
+  run(152, true);
+  EXPECT_TRUE(hud->IsTaskReminderShown());
+  run(154, true);
+  EXPECT_FALSE(hud->IsTaskReminderShown());
+  // Conditions lost while shown: taken back, and the wait starts again.
+  run(274, true);
+  ASSERT_TRUE(hud->IsTaskReminderShown());
+  hud->StepTaskReminder(0.5f, false);
+  EXPECT_FALSE(hud->IsTaskReminderShown());
+  EXPECT_EQ(hud->GetTaskReminderWait(), 60.0f);
+  EXPECT_EQ(hud->GetTaskReminderShowTime(), 5.0f);
+  // Outside a running story level (as here) the reminder never shows.
+  for (int i = 0; i < 10; ++i) hud->UpdateTaskReminder(1.0f);
+  EXPECT_FALSE(hud->IsTaskReminderShown());
+}
+
+TEST_F(HudBailViewTest, SessionEvent7QueuesThePassedObjectiveAndIgnoresIndicesTheListLacks) {
+  ASSERT_TRUE(CreateObjectiveList());
+  const std::string file =
+      "<Root FileVersion=\"1.0\"><DeportationObjectiveList LevelName=\"demo\">"
+      "<DeportationObjective Type=\"CarJump\" TargetCount=\"1\"/></DeportationObjectiveList></Root>";
+  ASSERT_TRUE(GetObjectiveList()->LoadFromMemory(file.data(), static_cast<uint32_t>(file.size()), "demo"));
+  Hud* hud = MakeHud();
+  auto* notices = hud->GetElementAs<cHudNotices>(kHudNotices);
+  ASSERT_NE(notices, nullptr);
+  hud->OnSessionEvent(7, 1);
+  hud->OnSessionEvent(7, -1);
+  EXPECT_EQ(notices->mPassedCount, 0);
+  hud->OnSessionEvent(7, 0);
+  ASSERT_EQ(notices->mPassedCount, 1);
+  EXPECT_EQ(notices->mPassedIds[0], GetObjectiveList()->GetObjective(0)->mShortDescription);
+  DeleteObjectiveList();
 }
 
 class TurnMode : public GameMode {

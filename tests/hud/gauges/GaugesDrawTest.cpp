@@ -25,101 +25,25 @@
 #include "hud/gauges/Gauges.h"
 #include "hud/layout/Layout.h"
 #include "support/GoldenImage.h"
+#include "tests/hud/HudDrawFixture.h"
 #include "tests/hud/HudTestSupport.h"
 
 namespace {
 
-constexpr float kFrame = 1.0f / 64.0f;
-constexpr int kTolerance = 2;
+using hudtest::kFrame;
 constexpr uint32_t kGrey = 0xFF406080u;
 
-std::filesystem::path Source() { return std::filesystem::path(std::getenv("ZORVEX_SOURCE_DIR")); }
-
-class GaugesDrawTest : public guitest::GuiDrawTest {
+class GaugesDrawTest : public hudtest::HudDrawFixture {
  protected:
   void SetUp() override {
-    mScreenWidth = 640.0f;
-    mScreenHeight = 480.0f;
-    GuiDrawTest::SetUp();
+    HudDrawFixture::SetUp();
     if (HasFatalFailure()) return;
-    std::filesystem::copy(Source() / "Content" / "gui", mTop / "gui",
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    SetWorldRenderHost(&host);
-    GameSetup& setup = GetGameSetup();
-    mSaved[0] = setup.mMissionType;
-    mSaved[1] = setup.mPlayerCount;
-    mSaved[2] = int32_t(setup.mHorizontalSplit);
-    setup.mMissionType = 1;
-    setup.mPlayerCount = 1;
-    setup.mHorizontalSplit = 1;
-    GetHudSwitches() = HudSwitches();
-    HudMessageSlot::Create();
-    UseDigitFont();
+    UseDigitFont(true);
   }
   void TearDown() override {
-    for (cDisplayObject* object : mOwned) delete object;
-    mOwned.clear();
-    mText.SetFontRegister(nullptr, 1);
-    mText.SetFontRegister(nullptr, 0);
-    mDigits.Unload();
-    HudMessageSlot::Destroy();
-    GetHudSwitches() = HudSwitches();
-    GameSetup& setup = GetGameSetup();
-    setup.mMissionType = mSaved[0];
-    setup.mPlayerCount = mSaved[1];
-    setup.mHorizontalSplit = uint32_t(mSaved[2]);
     GetGameSession().SetRadarFlag(0);
-    SetWorldRenderHost(nullptr);
-    GuiDrawTest::TearDown();
+    HudDrawFixture::TearDown();
   }
-  cDisplayObject* Root() {
-    mOwned.push_back(new cDisplayObject(cRect(-1.0f, -1.0f, 2.0f, 2.0f), "ROOT"));
-    return mOwned.back();
-  }
-  static void Settle(cDisplayObject* object) {
-    object->mDisplayState = cDisplayObjectBase::ACTIVE;
-    for (int i = 0; i < 4; ++i) object->Update(0.0f);
-  }
-  void ExpectGolden(const char* name) {
-    const std::filesystem::path path = Source() / "tests/hud/golden" / name;
-    std::vector<uint32_t> pixels;
-    for (uint32_t y = 0; y < screenHeight; ++y)
-      for (uint32_t x = 0; x < screenWidth; ++x) pixels.push_back(Pixel(x, y) | 0xFF000000u);
-    if (std::getenv("ZORVEX_UPDATE_GOLDEN") != nullptr) {
-      ASSERT_TRUE(goldenimage::WriteTarga(path, screenWidth, screenHeight, pixels)) << path;
-      return;
-    }
-    std::vector<uint32_t> golden;
-    ASSERT_TRUE(goldenimage::ReadTarga(path, screenWidth, screenHeight, &golden)) << path;
-    int off = 0;
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      for (int shift : {0, 8, 16}) {
-        if (std::abs(int((pixels[i] >> shift) & 0xFF) - int((golden[i] >> shift) & 0xFF)) > kTolerance) {
-          ++off;
-          break;
-        }
-      }
-    }
-    EXPECT_EQ(off, 0) << name;
-  }
-  // Registers 0 and 1: solid blocks for digits, letters and marks, so that
-  // every text shows where and how large it is drawn.
-  void UseDigitFont() {
-    std::vector<guitest::BoxSpec> boxes{{"", 0, 12, 0, 0}, {"32", 60, 0, 3, 16, 0}};
-    for (int d = 0; d < 10; ++d) boxes.push_back({std::to_string(48 + d), d * 6, 0, 5, 16 - d, 0});
-    for (int c : {'+', '-', '.', ':', '/'}) boxes.push_back({std::to_string(c), 66, 0, 2, 4, 0});
-    for (int c = 'A'; c <= 'Z'; ++c) boxes.push_back({std::to_string(c), 70, 0, 5, 12, 0});
-    for (int c = 'a'; c <= 'z'; ++c) boxes.push_back({std::to_string(c), 76, 0, 4, 9, 0});
-    PutFont("Fonts/Digits", boxes);
-    ASSERT_TRUE(mDigits.Load("Fonts\\Digits"));
-    mText.SetFontRegister(&mDigits, 1);
-    mText.SetFontRegister(&mDigits, 0);
-  }
-
-  cFont mDigits;
-  hudtest::SessionHost host;
-  std::vector<cDisplayObject*> mOwned;
-  int32_t mSaved[3] = {};
 };
 
 TEST_F(GaugesDrawTest, GoldenSingleViewGauges) {

@@ -18,35 +18,20 @@
 #include "hud/layout/Layout.h"
 #include "hud/tricks/Tricks.h"
 #include "support/GoldenImage.h"
+#include "tests/hud/HudDrawFixture.h"
 #include "tests/hud/HudTestSupport.h"
 #include "tests/hud/tricks/TrickDisplayFixture.h"
 #include "worldfx/view/Viewport.h"
 
 namespace {
 
-constexpr float kFrame = 1.0f / 64.0f;
-constexpr int kTolerance = 2;
 constexpr uint32_t kGrey = 0xFF406080u;
 
-std::filesystem::path Source() { return std::filesystem::path(std::getenv("ZORVEX_SOURCE_DIR")); }
-
-class TrickDisplayDrawTest : public guitest::GuiDrawTest {
+class TrickDisplayDrawTest : public hudtest::HudDrawFixture {
  protected:
   void SetUp() override {
-    mScreenWidth = 640.0f;
-    mScreenHeight = 480.0f;
-    GuiDrawTest::SetUp();
+    HudDrawFixture::SetUp();
     if (HasFatalFailure()) return;
-    std::filesystem::copy(Source() / "Content" / "gui", mTop / "gui",
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    SetWorldRenderHost(&host);
-    GameSetup& setup = GetGameSetup();
-    mSaved[0] = setup.mMissionType;
-    mSaved[1] = setup.mPlayerCount;
-    setup.mMissionType = 1;
-    setup.mPlayerCount = 1;
-    GetHudSwitches() = HudSwitches();
-    HudMessageSlot::Create();
     InstallHudHooks();
     SetTrickDisplayQueries(&queries);
     cHudTrickDisplay::SharedStartDelay() = cHudTrickDisplay::kStartDelay;
@@ -64,43 +49,7 @@ class TrickDisplayDrawTest : public guitest::GuiDrawTest {
     player.reset();
     SetTrickDisplayQueries(nullptr);
     RemoveHudHooks();
-    mText.SetFontRegister(nullptr, 1);
-    mDigits.Unload();
-    HudMessageSlot::Destroy();
-    GetHudSwitches() = HudSwitches();
-    GetGameSetup().mMissionType = mSaved[0];
-    GetGameSetup().mPlayerCount = mSaved[1];
-    SetWorldRenderHost(nullptr);
-    GuiDrawTest::TearDown();
-  }
-  void UseDigitFont() {
-    std::vector<guitest::BoxSpec> boxes{{"", 0, 12, 0, 0}, {"32", 60, 0, 3, 16, 0}};
-    for (int d = 0; d < 10; ++d) boxes.push_back({std::to_string(48 + d), d * 6, 0, 5, 16 - d, 0});
-    PutFont("Fonts/Digits", boxes);
-    ASSERT_TRUE(mDigits.Load("Fonts\\Digits"));
-    mText.SetFontRegister(&mDigits, 1);
-  }
-  void ExpectGolden(const char* name) {
-    std::vector<uint32_t> pixels;
-    for (uint32_t y = 0; y < screenHeight; ++y)
-      for (uint32_t x = 0; x < screenWidth; ++x) pixels.push_back(Pixel(x, y) | 0xFF000000u);
-    const std::filesystem::path path = Source() / "tests/hud/golden" / name;
-    if (std::getenv("ZORVEX_UPDATE_GOLDEN") != nullptr) {
-      ASSERT_TRUE(goldenimage::WriteTarga(path, screenWidth, screenHeight, pixels)) << path;
-      return;
-    }
-    std::vector<uint32_t> golden;
-    ASSERT_TRUE(goldenimage::ReadTarga(path, screenWidth, screenHeight, &golden)) << path;
-    int off = 0;
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      for (int shift : {0, 8, 16}) {
-        if (std::abs(int((pixels[i] >> shift) & 0xFF) - int((golden[i] >> shift) & 0xFF)) > kTolerance) {
-          ++off;
-          break;
-        }
-      }
-    }
-    EXPECT_EQ(off, 0) << name;
+    HudDrawFixture::TearDown();
   }
   void Open(int32_t ring, int32_t points, int32_t kind, int32_t spins, int32_t flips) {
     player->mbComboActive = 1;
@@ -112,9 +61,6 @@ class TrickDisplayDrawTest : public guitest::GuiDrawTest {
     entry.mSpins = spins;
     entry.mFlips = flips;
   }
-  static void Step(cDisplayObject* object, float seconds) {
-    for (float t = 0.0f; t < seconds - 1e-6f; t += kFrame) object->Update(kFrame);
-  }
   void Draw(const char* golden) {
     // Steps of no time, so that every shown object is on without anything moving.
     mRoot->mDisplayState = cDisplayObjectBase::ACTIVE;
@@ -124,14 +70,11 @@ class TrickDisplayDrawTest : public guitest::GuiDrawTest {
     ExpectGolden(golden);
   }
 
-  cFont mDigits;
-  hudtest::SessionHost host;
   trickstest::FakeQueries queries;
   std::unique_ptr<Player> player;
   std::unique_ptr<Viewport> viewport;
   cDisplayObject* mRoot = new cDisplayObject(cRect(-1.0f, -1.0f, 2.0f, 2.0f), "ROOT");
   int64_t mRiderToken = 0;
-  int32_t mSaved[2] = {};
 };
 
 TEST_F(TrickDisplayDrawTest, GoldenThreeRowsAndTheSubtotal) {

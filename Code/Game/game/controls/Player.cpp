@@ -14,6 +14,7 @@
 #include "game/race/RaceRecord.h"
 #include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
+#include "game/session/InGame.h"
 #include "game/traffic/TrafficWorld.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/TrickTable.h"
@@ -405,7 +406,8 @@ void Player::ContinueAfterResult() {
   // here let that respot raise event 5 a second time.
   mbContinueRequested = 1;
   GetSessionFrameOps().StartFadeIn(mPlayerNumber);
-  PlayerPending("cInGame::StartMission (ContinueAfterResult)");
+  // The run goes on: the finish put the in-game state in its end state.
+  if (cInGame* game = GetInGame()) game->StartMission();
 }
 
 void Player::AddSmashCount() {

@@ -1,6 +1,8 @@
 // The player's listener table.
 #include "game/controls/PlayerEvents.h"
 
+#include <cmath>
+
 namespace {
 
 bool ValidEvent(int32_t eventId) { return eventId >= 0 && eventId < PlayerEvents::kEventCount; }
@@ -26,6 +28,13 @@ void PlayerEvents::RemoveListener(int32_t eventId, PlayerEventListener* listener
       return;
     }
   }
+}
+
+void PlayerEvents::FireEvent20(uint32_t playerNumber, float length) {
+  // Mended: the length is checked before the conversion, which is undefined
+  // for a value no integer holds.
+  const bool whole = std::isfinite(length) && length >= 0.0f && length < 2147483648.0f;
+  Fire(kBloodMark, playerNumber, whole ? static_cast<uint32_t>(static_cast<int32_t>(length)) : 0u);
 }
 
 void PlayerEvents::Fire(int32_t eventId, uint32_t playerNumber, uint32_t value) {

@@ -86,6 +86,9 @@ class PlayerEvents {
   void RemoveListener(int32_t eventId, PlayerEventListener* listener);
   // Calls every listener of the row, slot 0 to 19.
   void Fire(int32_t eventId, uint32_t playerNumber, uint32_t value);
+  // Event 20, a blood mark of the length (truncated to a whole number; a
+  // length that is no number, negative or beyond 32 bits gives 0).
+  void FireEvent20(uint32_t playerNumber, float length);
   // Empties every slot.
   void Clear();
 

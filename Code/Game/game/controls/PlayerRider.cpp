@@ -14,23 +14,6 @@
 
 namespace {
 
-// Says once, by its name, that a part the rider asks for is not built yet.
-void RiderPending(const char* call) {
-  static const char* sSaid[8] = {};
-  for (const char*& said : sSaid) {
-    if (said == call) return;
-    if (said == nullptr) {
-      said = call;
-      DebugTrace("Player: %s: not built yet\n", call);
-      return;
-    }
-  }
-}
-
-}  // namespace
-
-namespace {
-
 // The player's rider as the rider code builds it.
 class RiderOps : public PlayerRiderOps {
  public:
@@ -284,4 +267,6 @@ void Player::GetDriverAction(int32_t action, float* value, bool* pressed, bool* 
   if (held != nullptr) *held = edge != nullptr && edge->mbHeld != 0;
 }
 
-void Player::ShowResult() { RiderPending("the replay's result (Player::ShowResult)"); }
+// The same steps as the respot request: an AI player respots at once, any
+// other (once) clears its trick rows and fades out towards the respot.
+void Player::ShowResult() { RequestRespot(); }

@@ -181,6 +181,7 @@ class EliminationMode : public GameMode {
   int32_t GetParticipantCount() const { return mCount; }
   const Participant& GetParticipant(int32_t i) const { return mParticipants[i]; }
   int32_t GetHolderIndex() const { return mHolderIndex; }
+  float GetTurnTime() const { return mTurnTime; }  // the stunt fight's clock, seconds
   Player* GetHolder() const { return mpHolder; }
   // The word cut to 7 bytes at a character boundary.
   static void CutWord(const char* text, char* out);
@@ -230,6 +231,7 @@ class TagMode : public GameMode {
   Player* GetIt() const { return mpIt; }
   float GetSinceTag() const { return mSinceTag; }
   bool IsIconGrey() const { return mbIconGrey != 0; }
+  float GetTimeLeft() const { return mTimeLimit - mElapsed; }  // seconds
   // The ranked records after the end (ordered by port before).
   const Record& GetRecord(int32_t i) const { return mScores[i]; }
   // Ranks the records: tag puts the last "it" last and the others by least
@@ -343,6 +345,8 @@ class TopScoreMode : public TurnBasedMode {
   int32_t GetLeader() const { return mLeader; }
   int32_t GetTopScore() const { return mTopScore; }
   float GetTopDistance() const { return mTopDistance; }
+  int32_t GetVariant() const { return mVariant; }
+  float GetLiveDistance() const { return mLiveDistance; }  // metres, while measuring
   const char* GetText() const { return mText; }
   static TopScoreMode* GetCurrentGame();
   // The scores box: a line per participant, best first (equal bests in

@@ -230,6 +230,11 @@ class GameSession {
   void BeginMission(int32_t missionId, bool stopReplay);
   // instantFade: the fade stands dark at once.
   void ShowMissionResult(bool instantFade);
+  // The screen fade's follow-up 2 once dark: the vehicle change's fade goes
+  // on with the change; any other result is closed, viewport 0 fades back
+  // in and the acknowledged flag is raised.
+  void AcknowledgeResult();
+  bool IsResultAcknowledged() const { return mResultAcknowledged != 0; }
   // First in every in-game frame: an ended mission finishes once viewport
   // 0's fade is no longer fading out.
   void PreUpdate();
@@ -253,7 +258,7 @@ class GameSession {
   float GetMissionTimeB() const { return mMissionTimeB; }
   // Stores both and notifies event 10.
   void SetMissionTimerState(bool shown, uint32_t value);
-  bool GetMissionTimerShown() const { return mMissionTimerShown != 0; }
+  bool IsMissionTimerShown() const { return mMissionTimerShown != 0; }
   uint32_t GetMissionTimerValue() const { return mMissionTimerValue; }
   void CountAISpawn() { ++mAISpawnCount; }
   int32_t GetAISpawnCount() const { return mAISpawnCount; }
@@ -306,7 +311,7 @@ class GameSession {
   void DrawMarkers(MarkerSink& radar, int32_t argument) const;
   void ClearMarkers();
   void CreateDeportationList();
-  void ShowTaskList(bool show);
+  void ShowDeportationList(bool show);
   // Modal boxes; the impostors are refreshed for every viewport first.
   int32_t ShowNotice(int32_t titleId, int32_t bodyId, const char* text);
   int32_t ShowMessageBox(bool listMode, int32_t titleId, const char* text, int32_t optionCount,
@@ -425,6 +430,7 @@ class GameSession {
   uint32_t mMissionRunning = 0;
   int32_t mMissionId = -1;
   uint32_t mMissionEnded = 0;
+  uint32_t mResultAcknowledged = 0;
   uint32_t mActivityType = 0;
   uint32_t mCrashFlag = 0;
   uint32_t mReplayWasEnabled = 0;

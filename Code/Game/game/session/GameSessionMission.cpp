@@ -79,6 +79,15 @@ void GameSession::ShowMissionResult(bool instantFade) {
   mMissionEnded = 1;
 }
 
+void GameSession::AcknowledgeResult() {
+  if (IsVehicleChangeBusy()) {
+    OnChangeFadeDone();
+    return;
+  }
+  GetHudHooks().FadeIn(0);
+  mResultAcknowledged = 1;
+}
+
 void GameSession::PreUpdate() {
   if (mMissionEnded != 0 && GetHudHooks().GetFadeState(0) != 1) FinishMission();
 }

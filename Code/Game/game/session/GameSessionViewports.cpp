@@ -295,7 +295,7 @@ void GameSession::CreateDeportationList() {
   if (!GetHudHooks().CreateTaskList()) DebugTrace("Game session: no task list page was made\n");
 }
 
-void GameSession::ShowTaskList(bool show) { GetHudHooks().ShowTaskList(show); }
+void GameSession::ShowDeportationList(bool show) { GetHudHooks().ShowTaskList(show); }
 
 int32_t GameSession::ShowNotice(int32_t titleId, int32_t bodyId, const char* text) {
   RefreshImpostors();

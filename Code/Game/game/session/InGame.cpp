@@ -411,8 +411,8 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
     case InGameCall::kResetMissionState: GetGameSession().ResetMissionState(); return;
     case InGameCall::kSessionPreUpdate: GetGameSession().PreUpdate(); return;
     case InGameCall::kCreateDeportationList: GetGameSession().CreateDeportationList(); return;
-    case InGameCall::kShowTaskList: GetGameSession().ShowTaskList(true); return;
-    case InGameCall::kHideTaskList: GetGameSession().ShowTaskList(false); return;
+    case InGameCall::kShowTaskList: GetGameSession().ShowDeportationList(true); return;
+    case InGameCall::kHideTaskList: GetGameSession().ShowDeportationList(false); return;
     case InGameCall::kShowRushList: GetGameSession().ShowRushTaskList(); return;
     case InGameCall::kShowModeResults: GetGameSession().ShowModeResults(); return;
     case InGameCall::kShowEndMissionNotice: GetGameSession().ShowEndMissionNotice(); return;
@@ -653,7 +653,7 @@ void cInGame::Update() {
   Call(InGameCall::kPollPads);
   Call(InGameCall::kUpdateControllerPorts, scaled);
   HandleStartButton();
-  if (!s.HasAIPlayer() && s.GetPlayChoice() != kPlayChoiceCredits && !s.IsPauseMenuOpen()) HandleTaskListButton();
+  if (!s.HasAIPlayer() && s.GetPlayChoice() != kPlayChoiceCredits && !s.IsPauseMenuOpen()) HandlePauseButton();
 
   // 10. to 13. The world.
   if (!frozen) {
@@ -755,7 +755,7 @@ void cInGame::HandleStartButton() {
   }
 }
 
-void cInGame::HandleTaskListButton() {
+void cInGame::HandlePauseButton() {
   InGameServices& s = *mpServices;
   if (!s.IsTaskListPressed()) return;
   const int32_t type = s.GetMissionType();

@@ -291,7 +291,7 @@ class cInGame : public TopLevelState {
 
  private:
   void HandleStartButton();
-  void HandleTaskListButton();
+  void HandlePauseButton();
   void UpdateTimeScale(float raw);
   void Call(InGameCall call, float seconds = 0.0f, int32_t index = 0) { mpServices->Run(call, seconds, index); }
 

@@ -111,13 +111,6 @@ void Hud::Init() {
     }
   }
   CreateOverlays();
-  if (mHudOn != 0 && mAftertouchWanted != 0) {
-    mpAftertouch = new (std::nothrow) cHudAftertouchIcon(mViewport);
-    if (mpAftertouch != nullptr && !AddChild(mpAftertouch, 0)) {
-      delete mpAftertouch;
-      mpAftertouch = nullptr;
-    }
-  }
   mZedOffset = -1.0f;
   if (HudSplitArrangement() != 0) AdjustForViewport();
   mpDebugLabel = CreateTextLabel(50.0f, 50.0f, 550.0f, 32.0f, 1, 0.5f, "", "idDebugMsg");
@@ -409,6 +402,7 @@ UpdateResult Hud::Update(float dt) {
   } else {
     UpdateBailView();
     UpdateReplayIcon(dt);
+    if (mSlots[kHudNotices].mpElement != nullptr) UpdateTaskReminder(dt);
   }
   return cDisplayObject::Update(dt);
 }

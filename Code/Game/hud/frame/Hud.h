@@ -125,6 +125,13 @@ class Hud : public cDisplayObject {
   void UpdateBailView();
   void UpdateSplitScreenFade(float dt);
   void UpdateReplayIcon(float dt);
+  // The story-mode reminder to open the level's briefing (dt: seconds).
+  void UpdateTaskReminder(float dt);
+  // Its cycle with the conditions already judged.
+  void StepTaskReminder(float dt, bool wanted);
+  bool IsTaskReminderShown() const { return mReminderShown != 0; }
+  float GetTaskReminderWait() const { return mReminderWait; }
+  float GetTaskReminderShowTime() const { return mReminderShowTime; }
   bool IsBailView() const { return mBailView != 0; }
   float GetSplitFade() const { return mSplitFade; }
   cButtonLegend* GetLegend() const { return mpLegend; }
@@ -140,6 +147,10 @@ class Hud : public cDisplayObject {
 
  private:
   void Init();
+  void CreateStuntFightText();
+  void CreateAftertouchIcon();
+  // Whether the task reminder may run this update.
+  bool TaskReminderWanted() const;
   void PlaceShown(HudSlot& slot, bool visible);
   void PlaceHidden(HudSlot& slot);
   static void Stop(HudSlot& slot);
@@ -175,6 +186,10 @@ class Hud : public cDisplayObject {
   Player* mpSubscribed = nullptr;
   cDOLabel* mpStuntCaption = nullptr;
   char mCaptionText[52] = {};
+  int32_t mReminderId = -1;
+  uint32_t mReminderShown = 0;
+  float mReminderWait = 0.0f;
+  float mReminderShowTime = 10.0f;
 };
 
 // The debug label of the Hud built last (null when none); nothing writes it.

@@ -7,15 +7,22 @@
 #include "Kiln/strformat.h"
 #include "audio/GameSoundSystem.h"
 #include "core/shell/Shell.h"
+#include "game/HudHooks.h"
 #include "game/controls/Player.h"
 #include "game/controls/PlayerEvents.h"
+#include "game/objectives/Objective.h"
+#include "game/objectives/ObjectiveList.h"
+#include "game/profiles/GameDataManager.h"
+#include "game/profiles/ProfileRecord.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
+#include "game/session/InGame.h"
 #include "gui/base/Base.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/elements/Elements.h"
 #include "hud/frame/Hud.h"
+#include "hud/gauges/Gauges.h"
 #include "hud/layout/Layout.h"
 #include "hud/tricks/Tricks.h"
 #include "world/mapentity/MapEntities.h"
@@ -44,8 +51,12 @@ constexpr int32_t kFadeSlots[] = {kHudNitroGauge, kHudLapsBar, kHudScoreWatcherB
                                   kHudRadar,      kHudZFGauge, kHudPlayerItemBar0,  kHudPlayerItemBar1};
 constexpr int32_t kPlayerEvents[] = {PlayerEvents::kRunEnded, PlayerEvents::kRespotPrompt, PlayerEvents::kSplitTime};
 constexpr int32_t kSessionEvents[] = {11, 7, 19};
+constexpr int32_t kSessionObjectivePassed = 7;
 constexpr int32_t kSessionViewportFlagChanged = 11;
 constexpr int32_t kSessionStuntFight = 19;
+constexpr int32_t kGameModeStory = 0;
+constexpr float kTaskReminderWait = 60.0f;  // seconds between reminders
+constexpr float kTaskReminderShow = 5.0f;   // seconds each later one stays
 constexpr int32_t kLegendA = 7, kLegendB = 6, kLegendLeftTrigger = 2, kLegendRightTrigger = 3;
 
 int32_t StringId(const char* name) {
@@ -123,27 +134,39 @@ void Hud::CreateOverlays() {
       mpLegend->SetEntryPosition(kLegendRightTrigger, -0.776f, -0.85f);
     }
   }
-  if (mHudOn != 0 && mCaptionWanted != 0) {
-    mpStuntCaption = new (std::nothrow) cDOLabel(cRect(-1.0f, 0.2f, 2.0f, 0.3f), "ID_STUNTTEXT", 0.85f * mTextScale, 0);
-    if (mpStuntCaption != nullptr) {
-      strnformat(mCaptionText, sizeof(mCaptionText), "Stunt Fight");
-      mpStuntCaption->SetText(mCaptionText);
-      if (cDSText* text = mpStuntCaption->mpTextStrategy) {
-        text->SetFontRegister(1);
-        text->mLayout = 1;
-        text->mTopColour = text->mBottomColour = cARGB(0.847f, 0.886f, 0.886f, 1.0f);
-        text->SetTextSize(0.85f * mTextScale);
-      }
-      mpStuntCaption->SetVisible(false);
-      if (!AddChild(mpStuntCaption, 0)) {
-        delete mpStuntCaption;
-        mpStuntCaption = nullptr;
-      }
-    }
+  if (mHudOn != 0) {
+    if (mCaptionWanted != 0) CreateStuntFightText();
+    if (mAftertouchWanted != 0) CreateAftertouchIcon();
   }
   mpSessionListener = new (std::nothrow) HudEventRelay(this);
   if (mpSessionListener != nullptr) {
     for (int32_t event : kSessionEvents) GetGameSession().Subscribe(event, mpSessionListener);
+  }
+}
+
+void Hud::CreateStuntFightText() {
+  mpStuntCaption = new (std::nothrow) cDOLabel(cRect(-1.0f, 0.2f, 2.0f, 0.3f), "ID_STUNTTEXT", 0.85f * mTextScale, 0);
+  if (mpStuntCaption == nullptr) return;
+  strnformat(mCaptionText, sizeof(mCaptionText), "Stunt Fight");
+  mpStuntCaption->SetText(mCaptionText);
+  if (cDSText* text = mpStuntCaption->mpTextStrategy) {
+    text->SetFontRegister(1);
+    text->mLayout = 1;
+    text->mTopColour = text->mBottomColour = cARGB(0.847f, 0.886f, 0.886f, 1.0f);
+    text->SetTextSize(0.85f * mTextScale);
+  }
+  mpStuntCaption->SetVisible(false);
+  if (!AddChild(mpStuntCaption, 0)) {
+    delete mpStuntCaption;
+    mpStuntCaption = nullptr;
+  }
+}
+
+void Hud::CreateAftertouchIcon() {
+  mpAftertouch = new (std::nothrow) cHudAftertouchIcon(mViewport);
+  if (mpAftertouch != nullptr && !AddChild(mpAftertouch, 0)) {
+    delete mpAftertouch;
+    mpAftertouch = nullptr;
   }
 }
 
@@ -184,8 +207,15 @@ void Hud::UnsubscribePlayerEvents() {
 void Hud::OnPlayerEvent(uint32_t eventId, uint32_t playerNumber, uint32_t) {
   const Player* player = mpSubscribed != nullptr ? mpSubscribed : GetViewportPlayer();
   if (player == nullptr || static_cast<int32_t>(playerNumber) != player->mPlayerNumber) return;
-  if (static_cast<int32_t>(eventId) == PlayerEvents::kRunEnded) {
-    if (GameSoundSystem* sound = Sound()) sound->SetSlowmoHeartLoop(false);
+  switch (static_cast<int32_t>(eventId)) {
+    case PlayerEvents::kRunEnded:
+      if (cHudNotices* notices = GetElementAs<cHudNotices>(kHudNotices)) notices->HidePrompt();
+      if (GameSoundSystem* sound = Sound()) sound->SetSlowmoHeartLoop(false);
+      return;
+    case PlayerEvents::kSplitTime:
+      if (cHudLapsBar* laps = GetElementAs<cHudLapsBar>(kHudLapsBar)) laps->ShowSplitTime(player->mSplitGap);
+      return;
+    default: return;
   }
 }
 
@@ -214,6 +244,15 @@ void Hud::UpdateStuntFightText() {
 void Hud::OnSessionEvent(int32_t eventId, intptr_t value) {
   if (eventId == kSessionStuntFight) {
     UpdateStuntFightText();
+    return;
+  }
+  if (eventId == kSessionObjectivePassed) {
+    const ObjectiveList* list = GetObjectiveList();
+    // Mended: an index the list does not hold is ignored.
+    if (list == nullptr || value < 0 || value >= list->GetCount()) return;
+    const Objective* objective = list->GetObjective(static_cast<int32_t>(value));
+    cHudNotices* notices = GetElementAs<cHudNotices>(kHudNotices);
+    if (objective != nullptr && notices != nullptr) notices->ShowObjectivePassed(objective->mShortDescription);
     return;
   }
   if (eventId != kSessionViewportFlagChanged || value < 0 || value > 1) return;
@@ -311,8 +350,57 @@ void Hud::UpdateReplayIcon(float dt) {
 bool Hud::CanShowUnlockNotice() const {
   TrickDisplayQueries& queries = GetTrickDisplayQueries();
   if (GetGameSession().IsMissionRunning() || queries.IsReplayPlaying()) return false;
+  if (const cHudNotices* notices = GetElementAs<cHudNotices>(kHudNotices); notices != nullptr && notices->IsBusy())
+    return false;
   if (queries.IsVehicleCrashed(GetHudViewportPlayer(0))) return false;
   // The combo label of the ZF gauge, read through the player's HUD hooks.
   if (mSlots[kHudZFGauge].mpElement == nullptr) return false;
   return !GetPlayerHudOps().IsComboShown(mViewport);
+}
+
+bool Hud::TaskReminderWanted() const {
+  const cInGame* game = GetInGame();
+  if (game == nullptr || game->GetSubState() != kInGameRunning) return false;
+  if (GetHudSwitches().mGameMode != kGameModeStory || GetGameSession().IsMissionRunning()) return false;
+  const int32_t level = GetGameSetup().mLevel;
+  GameDataManager* data = GetGameDataManager();
+  const ProfileRecord* profile = data != nullptr ? data->GetCurrentProfile() : nullptr;
+  if (profile == nullptr || level < 0 || level >= ProfileRecord::kLevelCount) return false;
+  if (profile->mTaskReminderSeen[level] != 0) return false;
+  const ObjectiveList* list = GetObjectiveList();
+  if (list == nullptr || list->GetCount() == 0) return false;
+  // Another icon message in view keeps the bar; ours may be re-shown.
+  const cHudNotices* notices = GetElementAs<cHudNotices>(kHudNotices);
+  const bool otherIcon = notices != nullptr && notices->mBarTarget == 0.0f &&
+                         (mReminderShown == 0 || notices->mIconCounter != mReminderId);
+  return !otherIcon;
+}
+
+void Hud::UpdateTaskReminder(float dt) { StepTaskReminder(dt, TaskReminderWanted()); }
+
+void Hud::StepTaskReminder(float dt, bool wanted) {
+  cHudNotices* notices = GetElementAs<cHudNotices>(kHudNotices);
+  if (notices == nullptr) return;
+  if (wanted) {
+    mReminderWait -= dt;
+    if (mReminderWait <= 0.0f && mReminderShowTime >= 0.0f) {
+      mReminderShowTime -= dt;
+      // A table without the text shows its missing-text mark, as other texts do.
+      const int32_t text = StringId("HUD_TASK_REMINDER");
+      mReminderId = notices->ShowIconMessage(static_cast<uint16_t>(text >= 0 ? text : 0xFFFF), "button back", 1);
+      mReminderShown = 1;
+      return;
+    }
+    if (mReminderShowTime < 0.0f) {
+      mReminderWait = kTaskReminderWait;
+      mReminderShowTime = kTaskReminderShow;
+    }
+  } else {
+    mReminderWait = kTaskReminderWait;
+    mReminderShowTime = kTaskReminderShow;
+  }
+  if (mReminderShown != 0) {
+    notices->HideIconMessage(mReminderId);
+    mReminderShown = 0;
+  }
 }

@@ -65,12 +65,12 @@ bool NitroFraction(const Vehicle* vehicle, float* fraction);
 bool IsVehicleCrashed(const Vehicle* vehicle);
 void PlayCue(const char* name);
 
-// A session listener that hands the event to its owner.
-template <typename T>
+// A session listener that hands the event to its owner's handler.
+template <typename T, void (T::*Handler)(int32_t, intptr_t) = &T::OnSessionEvent>
 class Listener : public SessionListener {
  public:
   explicit Listener(T* owner) : mpOwner(owner) {}
-  void OnSessionEvent(int32_t eventId, intptr_t value) override { mpOwner->OnSessionEvent(eventId, value); }
+  void OnSessionEvent(int32_t eventId, intptr_t value) override { (mpOwner->*Handler)(eventId, value); }
 
  private:
   T* mpOwner;

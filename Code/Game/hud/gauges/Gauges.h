@@ -311,7 +311,8 @@ class cHudRadar : public cDisplayObject, public GameSession::MarkerSink {
   ~cHudRadar() override;
   UpdateResult Update(float dt) override;
   void AdjustForViewport() override;
-  void OnSessionEvent(int32_t eventId, intptr_t value);
+  // Session event 9: the radar shown or hidden by the session's flag.
+  void OnRadarEvent(int32_t eventId, intptr_t value);
 
   // One marker against the reference position P and camera direction
   // (fx, fz): the next target slot; a 26th in one frame is ignored.

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "game/controls/Player.h"
+#include "game/modes/GameModeReadout.h"
 #include "game/race/RaceRecord.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
@@ -201,14 +202,16 @@ void cHudLapsBar::ShowClock(int64_t t) {
 void cHudLapsBar::UpdateTime(float dt) {
   const GameSession& session = Session();
   float clock = 0.0f;
-  if (session.GetMissionTimerShown()) {
+  if (session.IsMissionTimerShown()) {
     clock = session.GetMissionTime() + 1.0f;
   } else if (const RaceRecord* race = GetRaceRecord()) {
     clock = race->mClock;
     if (clock == -1.0f) clock = 0.0f;
   } else {
-    // The game modes' own clocks are read by the modes that run them.
-    return;
+    GameModeClock mode;
+    if (!ReadGameModeClock(GetGameSetup().mMissionType, &mode)) return;
+    clock = mode.mSeconds;
+    if (mode.mCounterStrip) mCounterStrip = 1;
   }
   // Mended: a clock that is no number shows 0.
   int64_t t = std::isfinite(clock) ? static_cast<int64_t>(std::trunc(static_cast<double>(clock))) : 0;
@@ -239,8 +242,17 @@ void cHudLapsBar::UpdateTime(float dt) {
 }
 
 void cHudLapsBar::UpdateDistance() {
-  // The long jump's distance is its game mode's, which the session does not
-  // run yet; nothing is shown until one does.
+  float metres = 0.0f;
+  if (!ReadGameModeJumpDistance(&metres)) return;
+  // Mended: a distance that is no number, or beyond the digits, reads 0.
+  const double hundredths = std::isfinite(metres) ? std::trunc(static_cast<double>(metres) * 100.0) : 0.0;
+  const int64_t v = hundredths >= 0.0 && hundredths < double(INT32_MAX) ? static_cast<int64_t>(hundredths) : 0;
+  mShownDistance = static_cast<int32_t>(v);
+  mDistanceShown = 1;
+  std::snprintf(mTimeText, sizeof mTimeText, "%s%s%s%s%s", NumberToText(int32_t(v / 1000)),
+                NumberToText(int32_t((v / 100) % 10)), ".", NumberToText(int32_t((v % 100) / 10)),
+                NumberToText(int32_t(v % 10)));
+  if (cDOLabel* label = Label(kLabel)) label->SetText(mTimeText);
 }
 
 void cHudLapsBar::UpdateRaceProgress(float dt) {
@@ -340,7 +352,7 @@ void cHudLapsBar::Render(const cDisplayContext& context) {
 
 void cHudLapsBar::OnSessionEvent(int32_t eventId, intptr_t) {
   if (eventId == kMissionTimerChanged) {
-    mTimeShown = Session().GetMissionTimerShown() ? 1 : 0;
+    mTimeShown = Session().IsMissionTimerShown() ? 1 : 0;
     return;
   }
   if (eventId != kMissionStarted) return;

@@ -69,7 +69,7 @@ cHudRadar::cHudRadar(int32_t viewport) : cDisplayObject(cRect(-1.0f, -1.0f, 2.0f
   mpDot = Adopt(mpContainer, mpDot);
   mShown = shown;
   if (mpContainer != nullptr) mpContainer->SetVisible(shown != 0);
-  mpListener = new (std::nothrow) Listener<cHudRadar>(this);
+  mpListener = new (std::nothrow) Listener<cHudRadar, &cHudRadar::OnRadarEvent>(this);
   if (mpListener != nullptr) Session().Subscribe(kRadarChanged, mpListener);
 }
 
@@ -85,7 +85,7 @@ UpdateResult cHudRadar::Update(float dt) {
   return cDisplayObject::Update(dt);
 }
 
-void cHudRadar::OnSessionEvent(int32_t, intptr_t) {
+void cHudRadar::OnRadarEvent(int32_t, intptr_t) {
   mShown = Session().GetRadarFlag();
   for (cDisplayObject* piece :
        {mpContainer, static_cast<cDisplayObject*>(mpBase), static_cast<cDisplayObject*>(mpDot)}) {

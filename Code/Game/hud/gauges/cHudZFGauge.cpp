@@ -13,6 +13,7 @@
 #include "hud/gauges/GaugeParts.h"
 #include "hud/gauges/Gauges.h"
 #include "hud/layout/Layout.h"
+#include "world/mapentity/MapEntities.h"
 
 using namespace gauges;
 
@@ -126,8 +127,12 @@ void cHudZFGauge::RefreshNumber() {
       value = player->mMissionScore;
       set = true;
     } else if (type == 9) {
-      // The stunt fight's score to beat belongs to its game mode, which
-      // the session does not run yet: nothing changes.
+      // The score the player on turn has to beat; nothing while no mode runs.
+      GameMode* mode = GameMode::GetCurrent();
+      if (mode != nullptr) {
+        value = mode->GetTargetScore();
+        set = true;
+      }
     } else if (player->mBestCombo > 0 && player->mLastComboScore > 0) {
       value = player->mLastComboScore;
       set = true;

@@ -7,6 +7,9 @@
 #include <new>
 
 #include "core/shell/Shell.h"
+#include "game/profiles/GameDataManager.h"
+#include "game/profiles/ProfileRecord.h"
+#include "game/session/GameSetup.h"
 #include "gui/base/Base.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/strategies/Strategies.h"
@@ -532,6 +535,11 @@ bool cHudBriefingPanel::OnBack(const InputEvent& event) {
 }
 
 void cHudBriefingPanel::Render(const cDisplayContext& context) {
+  // The level's tasks have been seen: the HUD's task reminder stops for it.
+  const int32_t level = GetGameSetup().mLevel;
+  GameDataManager* data = GetGameDataManager();
+  ProfileRecord* profile = data != nullptr ? data->GetCurrentProfile() : nullptr;
+  if (profile != nullptr && level >= 0 && level < ProfileRecord::kLevelCount) profile->mTaskReminderSeen[level] = 1;
   if (mpLegend != nullptr) mpLegend->Refresh();
   cFrontEndPage::Render(context);
 }

@@ -570,13 +570,9 @@ bool cHudPauseMenu::OnAccept(const InputEvent& event) {
       if (GameDataManager* profiles = GetGameDataManager()) profiles->AutoSave();
       SetupMainPage(false);
       return true;
-    case kObjectives: {
-      if (GameMode() == kModeStory || GameMode() == kModeRush) {
-        static bool sSaid = false;
-        PendingOnce(&sSaid, "the objectives and briefing panel");
-      }
+    case kObjectives:
+      if (GameMode() == kModeStory || GameMode() == kModeRush) GetGameSession().ShowDeportationList(true);
       return true;
-    }
     case kSave:
       if (GameDataManager* profiles = GetGameDataManager()) profiles->OpenSaveDialog(1);
       return true;

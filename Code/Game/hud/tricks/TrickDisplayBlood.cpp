@@ -273,8 +273,7 @@ int32_t cHudTrickDisplay::UpdateBlood(float dt) {
   const bool settled = queries.IsRiderSettled(player);
   float loss = 0.0f;
   if (player->GetRider() != nullptr && queries.TakeBloodLoss(player, &loss)) {
-    player->GetEvents().Fire(PlayerEvents::kBloodMark, static_cast<uint32_t>(player->mPlayerNumber),
-                             static_cast<uint32_t>(static_cast<int32_t>(loss)));
+    player->GetEvents().FireEvent20(static_cast<uint32_t>(player->mPlayerNumber), loss);
   }
   const int32_t rider = player->GetRiderIndex();
   GameSoundSystem* sound = Sound();
@@ -294,14 +293,15 @@ int32_t cHudTrickDisplay::UpdateBlood(float dt) {
       return 1;
     case kDraining: {
       if (!settled) return 1;
+      // One unit drains per update; the loops stop with the dead tone.
       if (mDrained != mBloodTotal) {
         mDrained += 1;
-        if (sound != nullptr) sound->SetSlowmoHeartLoop(false);
-        mBagLoopsOn = 1;
-      } else if (mBagLoopsOn != 0) {
-        // The bag's loops stop with the dead tone.
-        mBagLoopsOn = 0;
-        if (sound != nullptr) sound->PlayUIDeadTone();
+        if (sound != nullptr) {
+          sound->SetSlowmoHeartLoop(false);
+          sound->SetBloodBagLoops(true, true, rider);
+        }
+      } else if (sound != nullptr) {
+        sound->SetBloodBagLoops(false, true, rider);
       }
       mUnitsShown = mDrained / 10;
       cDOWidget* label = mpBagParts[kLabelPart];
@@ -355,8 +355,8 @@ int32_t cHudTrickDisplay::UpdateBlood(float dt) {
       if (sound != nullptr) {
         sound->SetBloodNumbersLoop(0, rider);
         sound->SetSlowmoHeartLoop(false);
+        sound->SetBloodBagLoops(false, false, rider);
       }
-      mBagLoopsOn = 0;
       mMeterLevel = 0.1f;
       mBloodTotal = mDrained = mSkidLength = mCounterValue = mUnitsShown = 0;
       mSkidScroll = 1.0f;

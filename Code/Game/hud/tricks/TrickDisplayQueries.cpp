@@ -1,6 +1,8 @@
 // The trick display's reads of the world.
 #include "hud/tricks/TrickDisplayQueries.h"
 
+#include <cmath>
+
 #include "anim/BloodTrail.h"
 #include "anim/Ragdoll.h"
 #include "anim/RiderAnimManager.h"
@@ -9,6 +11,8 @@
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/Rider.h"
 #include "vehicles/Vehicle.h"
+#include "worldfx/effects/Droplets.h"
+#include "worldfx/effects/cEffectsManager.h"
 
 namespace {
 
@@ -20,6 +24,11 @@ TrickDisplayQueries* gpQueries = &gDefault;
 AnimController* AnimOf(const Player* player) {
   const Rider* rider = player != nullptr ? player->GetRider() : nullptr;
   return rider != nullptr ? rider->GetAnimManager() : nullptr;
+}
+
+const Droplets* LevelDroplets() {
+  const cEffectsManager* effects = GetEffectsManager();
+  return effects != nullptr ? effects->mpDroplets : nullptr;
 }
 
 }  // namespace
@@ -49,8 +58,18 @@ bool TrickDisplayQueries::TakeBloodLoss(Player* player, float* amount) {
   return trail != nullptr && trail->TakeBloodLoss(amount);
 }
 
-float TrickDisplayQueries::GetDropletAmount() { return 0.0f; }
-bool TrickDisplayQueries::AreDropletsActive() { return false; }
+float TrickDisplayQueries::GetDropletAmount() {
+  const Droplets* droplets = LevelDroplets();
+  const float amount = droplets != nullptr ? droplets->GetBloodAmount() : 0.0f;
+  return std::isfinite(amount) ? amount : 0.0f;
+}
+
+bool TrickDisplayQueries::AreDropletsActive() {
+  // Blood is on the lens while the first drop of the first set lives.
+  const Droplets* droplets = LevelDroplets();
+  const ScreenDroplets* set = droplets != nullptr ? droplets->GetSet(0, 0) : nullptr;
+  return set != nullptr && set->GetDroplet(0).mActive != 0;
+}
 bool TrickDisplayQueries::IsReplayPlaying() { return ReplayRecorder::IsPlaying(); }
 bool TrickDisplayQueries::IsReplayInitialised() { return ReplayRecorder::IsInitialised(); }
 

@@ -180,8 +180,6 @@ class cHudTrickDisplay : public cDisplayObject {
   // Set once state 3 has scored the skids, so a container that stays off
   // does not score them again every update.
   int32_t mSkidsScored = 0;
-  // The bag's loops are on (they stop with the dead tone).
-  int32_t mBagLoopsOn = 0;
 
   EventDelegate<cHudTrickDisplay>* mpDelegate = nullptr;
   Player* mpAttached = nullptr;

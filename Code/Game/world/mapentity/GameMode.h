@@ -38,6 +38,8 @@ class GameMode {
   // dt: seconds. Returns the state.
   virtual int32_t Update(float dt) = 0;
   virtual int32_t GetScoreToPass() { return -1; }
+  // The HUD's name for it: the score the player on turn has to beat.
+  int32_t GetTargetScore() { return GetScoreToPass(); }
   // The player whose turn it is, or null.
   virtual void* GetCurrentPlayer() { return nullptr; }
   virtual void SetState(int32_t state) { mState = state; }

@@ -746,7 +746,7 @@ def write_mission_scripts(write):
             name = level + suffix
             # Tag and theft: the demo tag game, whose game-mode entity makes
             # the mode of the mission type the game select wrote.
-            source = TAG_SCRIPT if suffix == "_TagStunt.lua" else multiplayer_script(setup)
+            source = party_game_script(TAG_HEAD, TAG_TAIL, 2, True) if suffix == "_TagStunt.lua" else multiplayer_script(setup)
             write(folder + name, checked_lua(source, name))
     make_map_content.write_mission_scripts(write, FRONTEND_MISSION_SCRIPT, checked_lua)
 

@@ -14,7 +14,7 @@ CreateViewports(1)
 CreateDevFreerideVehicle()
 Anim.LoadDefaultDirtBikeAnims()
 Anim.LoadTrickDirtBikeAnims()
-AddRider(0, "Riders/DemoRider")
+-- The rider is the one the character select wrote into the game setup.
 -- A cutscene that hides the bike and shows it again. It comes before the
 -- loading ends: the level's race starts when it does (its start message),
 -- and a race goes on from a cutscene only through its start.

@@ -1159,7 +1159,10 @@ def run_tool(tool, arguments):
 
 def main(write, level_tool, content):
     write(LEVEL + "/Scripts/Demo.luc", LEVEL_SCRIPT.encode("ascii"))
-    write(LEVEL + "/Scripts/DemoMission.luc", (MISSION_SCRIPT + DEMO_ITEM_COUNT).encode("ascii"))
+    # The start-up demo keeps the default trick clips: with the free ride's
+    # trick search its smash ride's jump lands mid-trick and bails.
+    demo = MISSION_SCRIPT.replace("Anim.LoadTrickDirtBikeAnims()\n", "", 1)
+    write(LEVEL + "/Scripts/DemoMission.luc", (demo + DEMO_ITEM_COUNT).encode("ascii"))
     write(LEVEL + "/Scripts/DevMission.luc", DEV_MISSION_SCRIPT.encode("ascii"))
     write(LEVEL + "/Scripts/DemoReplay.luc", checked_lua(MISSION_SCRIPT + REPLAY_OBJECT, "DemoReplay.luc"))
     write(LEVEL + "/Scripts/RestartMission.luc", RESTART_MISSION_SCRIPT.encode("ascii"))

@@ -356,7 +356,7 @@ DEMO_LEVEL_STEPS = [
     "In-game: entered (the world settled); sub-state 4",
     "Host: 2 frames run; leaving the game",
     "In-game: leaving (sub-state 4",
-    "UnloadLevel: 20 level objects deleted, level resources released",
+    "UnloadLevel: 21 level objects deleted, level resources released",
     "In-game: left; the level is unloaded",
     "Main loop: no top-level state is current or requested after 2 frames; shutting down",
 ]

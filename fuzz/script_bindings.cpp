@@ -154,7 +154,6 @@ void PushArgument(lua_State* L, Reader& in, Bindings& bindings) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Bindings bindings;
   QuietLog quiet;
-  lua_State* L = GetLuaState(0);
   Reader in{data, size};
   // A first byte of 0 runs the calls with no level and no player at all
   // (the level unloaded; the next other input starts it again).
@@ -164,6 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     bindings.StartLevel();
   }
+  // Taken after the level's start or unload, which may make the state anew.
+  lua_State* L = GetLuaState(0);
   for (int call = 0; call < kMaxCalls && in.More(); ++call) {
     const std::string& name = bindings.mNames[in.Byte() % bindings.mNames.size()];
     const size_t dot = name.find('.');

@@ -14,6 +14,7 @@
 #include "Platform/Pads.h"
 #include "game/controls/Driver.h"
 #include "game/controls/PadManager.h"
+#include "game/session/GameSetup.h"
 #include "support/DebugCapture.h"
 #include "vehicles/VehicleDoubles.h"
 #include "world/ObjectList.h"
@@ -103,6 +104,13 @@ TEST_F(PlayerTest, ReplayRecordsOnlyForAFullSizeMotorbike) {
     Player& player = Make(c.name, c.vehicleClass, VehiclePlayer::kControllerPad);
     EXPECT_EQ(player.IsReplayRecording(), c.recording) << c.name;
   }
+  // A multiplayer game records no replay; the other play choices leave it on.
+  for (const int32_t choice : {-1, 0, 2, 4, Player::kPlayChoiceMultiplayer, 6}) {
+    CurrentGameMode = choice;
+    Player& made = Make("QX_Dirt_1", 2, VehiclePlayer::kControllerPad);
+    EXPECT_EQ(made.IsReplayRecording(), choice != Player::kPlayChoiceMultiplayer) << choice;
+  }
+  CurrentGameMode = -1;
   Player& player = Make("QX_Dirt_1", 2, VehiclePlayer::kControllerPad);
   player.ChangeVehicle("Mini_Moto", 2, cVector3(0.0f, 0.0f, 0.0f), kMatrix33Identity);
   EXPECT_FALSE(player.IsReplayRecording());
@@ -221,6 +229,30 @@ TEST_F(PlayerTest, DrunkSwayAtRestStaysWithinOneStep) {
   EXPECT_EQ(flips, 4);
   player.SetDrunk(0);
   EXPECT_EQ(player.mSway, 0.0f);
+}
+
+// Freezing the player (a logic entity's action, the cameras' flag) is the
+// drunk state: the follow camera rolls by the sway, which swings while the
+// vehicle moves and is 0 again once thawed.
+TEST_F(PlayerTest, AFrozenPlayerShowsTheCamerasItsSwayAsTheRoll) {
+  Player& player = Make("QX_Dirt_1", 2, VehiclePlayer::kControllerPad);
+  VehiclePlayer& seen = player;
+  EXPECT_FALSE(seen.IsFrozen());
+  player.SetFrozen(true);
+  EXPECT_TRUE(seen.IsFrozen());
+  ASSERT_NE(player.mpVehicle, nullptr);
+  ASSERT_NE(player.mpVehicle->mpModel, nullptr);
+  float widest = 0.0f;
+  for (int frame = 0; frame < 30; ++frame) {
+    player.mpVehicle->mpModel->mLinearVelocity = cVector3(0.0f, 0.0f, 10.0f);
+    player.Update(0.1f);
+    EXPECT_EQ(seen.GetFrozenRoll(), player.mSway);
+    widest = std::fmax(widest, std::fabs(seen.GetFrozenRoll()));
+  }
+  EXPECT_GT(widest, 1.0f);
+  player.SetFrozen(false);
+  EXPECT_FALSE(seen.IsFrozen());
+  EXPECT_EQ(seen.GetFrozenRoll(), 0.0f);
 }
 
 TEST_F(PlayerTest, AreaCountersDecayByOneEveryFiveSeconds) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/display/Display.h"
 #include "support/DebugCapture.h"
 #include "tests/game/session/SessionFakes.h"
 
@@ -182,6 +183,17 @@ TEST_F(GameSessionTest, TooLongNamesAndBadViewportCountsAreRefused) {
   for (int32_t count : {0, 5, -1}) EXPECT_FALSE(Session().CreateViewports(count));
   EXPECT_EQ(Session().GetViewportCount(), 0);
   EXPECT_TRUE(debug.Contains("CreateViewports: 5 viewports refused"));
+}
+
+// The front end's doors leave the menu readers locked (1) when a level
+// starts; the end of loading frees them and leaves any other word alone.
+TEST_F(GameSessionTest, LoadingFinaliseUnlocksTheReadersTheDoorsLocked) {
+  DisplayManager display(4, 0);
+  const uint32_t before[4] = {1, 0, 2, 1};
+  const uint32_t after[4] = {0, 0, 2, 0};
+  for (uint32_t p = 0; p < 4; ++p) display.GetNavigationInput(p)->mLocked = before[p];
+  Session().LoadingFinalise();
+  for (uint32_t p = 0; p < 4; ++p) EXPECT_EQ(display.GetNavigationInput(p)->mLocked, after[p]) << p;
 }
 
 }  // namespace

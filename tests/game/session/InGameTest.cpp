@@ -11,8 +11,10 @@
 
 #include "core/shell/Shell.h"
 #include "game/session/GameSession.h"
+#include "game/session/GameSetup.h"
 #include "game/session/InGame.h"
 #include "physics/sim/cSimWorld.h"
+#include "support/DebugCapture.h"
 #include "vehicles/VehicleServices.h"
 
 namespace {
@@ -557,6 +559,24 @@ TEST_F(InGameTest, TheSessionAndTheVehiclesAskTheStateItself) {
   EXPECT_FALSE(GetSessionFrameOps().LeaveWithResults());
   EXPECT_TRUE(game.IsGameLeft());
   GetGameSession().RemoveHooks();
+}
+
+// The program's own services: the front end's play choice, the riders'
+// word (the session's crash flag) and, with no level, a sky call that does
+// nothing; none of them is a stand-in any more.
+TEST(InGameProgramServices, PlayChoiceRiderWordAndSkyAreTheRealOnes) {
+  InGameServices services;
+  CurrentGameMode = 5;
+  EXPECT_EQ(services.GetPlayChoice(), 5);
+  CurrentGameMode = -1;
+  EXPECT_EQ(services.GetPlayChoice(), -1);
+
+  DebugCapture debug;
+  GetGameSession().SetCrashFlag(1);
+  services.Run(InGameCall::kClearRiderFlags, 0.0f, 0);
+  EXPECT_EQ(GetGameSession().GetCrashFlag(), 0u);
+  services.Run(InGameCall::kSkyFollowCamera, 0.0f, 0);
+  EXPECT_FALSE(debug.Contains("not built yet")) << debug.Text();
 }
 
 TEST_F(InGameTest, HudOverrideKeepsItsDefaultsUntilApplied) {

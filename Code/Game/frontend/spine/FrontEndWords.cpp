@@ -10,7 +10,6 @@ char PendingMovieName[kPendingMovieBytes] = "";
 uint32_t MoviePlayedFlag = 0;
 uint32_t PortWatchEnabled = 0;
 int32_t ActiveTopLevelMode = 0;
-int32_t CurrentGameMode = -1;
 int32_t SelectedRider = 0;
 char ProfileNameBuffer[kProfileNameBufferBytes] = "";
 

@@ -26,9 +26,7 @@ extern uint32_t MoviePlayedFlag;
 extern uint32_t PortWatchEnabled;
 // 1 while the front end runs, 2 in game, else 0.
 extern int32_t ActiveTopLevelMode;
-// -1 none, 0 story, 1 Vedar Odid, 2 free ride, 4 bonus games, 5
-// multiplayer, 6 credits.
-extern int32_t CurrentGameMode;
+// CurrentGameMode (the play choice) is the game setup's word too.
 // The rider chosen outside the story mode (character index + 1).
 extern int32_t SelectedRider;
 // The name typed on the virtual keyboard (UTF-8, zero-terminated); the

@@ -14,6 +14,7 @@
 #include "game/race/RaceRecord.h"
 #include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
+#include "game/session/GameSetup.h"
 #include "game/session/InGame.h"
 #include "game/traffic/TrafficWorld.h"
 #include "physics/vehicle/cPhysicalObject.h"
@@ -190,7 +191,7 @@ void Player::Init(const char* vehicleName, int32_t vehicleClass, int32_t control
 void Player::SetReplaySwitch(bool checkPlayChoice) {
   bool record = mpRaceTracker == nullptr && mVehicleClass == kClassMotorbike &&
                 VehicleTypeFromName(mVehicleName.Get()) != kVehicleTypeMiniMoto;
-  if (checkPlayChoice) PlayerPending("the front end's play choice (multiplayer turns the replay off)");
+  if (checkPlayChoice && CurrentGameMode == kPlayChoiceMultiplayer) record = false;
   mbReplayRecording = record ? 1u : 0u;
   if (record) {
     ReplayRecorder::Enable();

@@ -166,6 +166,9 @@ class Player : public VehiclePlayer {
   int32_t GetRiderIndex() const;
   void SetRiderIndex(int32_t selectionRiderIndex) { mSelectionRiderIndex = selectionRiderIndex; }
   void SetDrunk(uint32_t flag);
+  // What the level's logic entities and the cameras call freezing the
+  // player: the drunk state.
+  void SetFrozen(bool frozen) { SetDrunk(frozen ? 1u : 0u); }
   // x: the extra weight as a fraction (0.5: half as heavy again).
   void ScaleVehicleTuning(float x);
   void RestoreVehicleTuning();
@@ -288,6 +291,10 @@ class Player : public VehiclePlayer {
   bool IsRiderPendingComboTrick() override;
   // ---- The rider, as the cameras read it (PlayerRider.cpp) ----
   bool IsTrickInProgress() override { return mbTrickOpen != 0; }
+  // The follow camera's frozen flag and roll are the drunk state and its
+  // sway: the view rolls by the sway while it swings.
+  bool IsFrozen() override { return mbDrunk != 0; }
+  float GetFrozenRoll() override { return mSway; }
   bool IsRiderVisible() override;
   void SetRiderVisible(bool visible) override;
   bool IsRiderBailing() override;

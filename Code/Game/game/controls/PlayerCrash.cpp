@@ -128,12 +128,6 @@ int32_t CountHumans() {
   return count;
 }
 
-void SaidOnce(bool& said, const char* text) {
-  if (said) return;
-  said = true;
-  DebugTrace("Player: %s: not built yet\n", text);
-}
-
 }  // namespace
 
 // ---- Bail ----
@@ -196,8 +190,8 @@ void Player::UpdateCrash(float dt) {
     if (mCrashTime == 0.0f) {
       mCrashPosition = mpVehicle->mpModel->mPosition;
       Fire(PlayerEvents::kCrashStarted, 0);
-      static bool sSaid = false;
-      SaidOnce(sSaid, "the vehicle's crash-start word");
+      // The vehicle's crash-start word would be cleared here; no vehicle
+      // kind keeps one (its model holds the crash), so there is none to clear.
       const int32_t activity = game != nullptr ? game->Services().GetActivity() : 0;
       if (mpRider != nullptr && activity != kActivityRace && rider.IsRagdollActive(mpRider) &&
           GetGameSession().GetViewportCount() < 2 && game != nullptr) {

@@ -264,7 +264,13 @@ void GameSession::LoadingFinalise() {
   mChangeReady = 0;
   mChangeStart = 0;
   if (GetGameSetup().mUnlockListeners != 0) UnlockManager::Get().AddListeners();
-  SessionPending("the display manager's player input mode words");
+  // 9: readers the front end's doors left locked take pad input again.
+  if (DisplayManager* display = DisplayManager::Get()) {
+    for (uint32_t player = 0; player < DisplayManager::kMaxPlayers; ++player) {
+      cNavigationInput* reader = display->GetNavigationInput(player);
+      if (reader != nullptr && reader->mLocked == 1) reader->mLocked = 0;
+    }
+  }
   const WorldParticles* placed = mpEffectsManager != nullptr ? mpEffectsManager->mpWorldParticles : nullptr;
   DebugPrintf("LoadingFinalise: %d region cells (%d x %d), %d players, %d of %d world particle placements\n",
               static_cast<int>(mRegionCellCount), static_cast<int>(mRegionCellsX), static_cast<int>(mRegionCellsZ),

@@ -67,6 +67,7 @@ bool GameSetup::SetDevLevelName(const char* name) { return ReplaceText(&mpDevLev
 bool GameSetup::SetQuickLoadText(const char* text) { return ReplaceText(&mpSecondText, text); }
 
 int32_t FrontEndEntryReason = 0;
+int32_t CurrentGameMode = -1;
 
 GameSetup& GetGameSetup() {
   static GameSetup sSetup;

@@ -102,3 +102,7 @@ GameSetup& GetGameSetup();
 // start, 2 vehicle select, 3 main menu, 7 quick load, 8 world map, 9 level
 // statistics, 10 multiplayer game select.
 extern int32_t FrontEndEntryReason;
+// The front end's play choice, which the in-game state and the players read:
+// -1 none, 0 story, 1 Vedar Odid, 2 free ride, 4 bonus games, 5
+// multiplayer, 6 credits.
+extern int32_t CurrentGameMode;

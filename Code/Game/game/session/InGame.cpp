@@ -27,6 +27,7 @@
 #include "game/session/ProfileStatsListener.h"
 #include "game/traffic/TrafficManager.h"
 #include "gui/display/Display.h"
+#include "level/LevelWorld.h"
 #include "particles/ParticleEffect.h"
 #include "particles/ParticleManager.h"
 #include "physics/sim/cSimWorld.h"
@@ -202,6 +203,16 @@ void UpdateImpostorsForCameras() {
     const RenderCamera* camera = director != nullptr ? director->GetRenderCamera() : nullptr;
     if (camera != nullptr) impostors->UpdateForCamera(*camera, i, ImpostorList::kGameNearCount);
   }
+}
+
+// The level world follows viewport 0's current camera (its patch detail).
+void LevelWorldFollowCamera() {
+  GameSession& session = GetGameSession();
+  LevelWorld* world = session.GetLevelWorld();
+  const Viewport* viewport = session.GetViewportCount() > 0 ? session.GetViewport(0) : nullptr;
+  const cCameraDirector* director = viewport != nullptr ? viewport->GetCameraDirector() : nullptr;
+  const RenderCamera* camera = director != nullptr ? director->GetRenderCamera() : nullptr;
+  if (world != nullptr && camera != nullptr) world->UpdateWorldPatches(*camera);
 }
 
 // The port that pressed START, for the pause menu's open that follows.
@@ -384,6 +395,10 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
       if (ImpostorList* impostors = GetImpostorList()) impostors->Update();
       return;
     case InGameCall::kUpdateRenderables: ObjectList::UpdateRenderables(); return;
+    case InGameCall::kSkyFollowCamera: LevelWorldFollowCamera(); return;
+    // The riders' shared word is the session's crash flag: a rider's bail
+    // sets it, its player's respot clears it.
+    case InGameCall::kClearRiderFlags: GetGameSession().SetCrashFlag(0); return;
     case InGameCall::kUpdateDisplay:
       if (DisplayManager* display = DisplayManager::Get()) display->Update(seconds);
       return;
@@ -456,7 +471,7 @@ bool InGameServices::HasObjectives() {
   const ObjectiveList* objectives = GetObjectiveList();
   return objectives != nullptr && objectives->GetCount() > 0;
 }
-int32_t InGameServices::GetPlayChoice() { return 0; }
+int32_t InGameServices::GetPlayChoice() { return CurrentGameMode; }
 int32_t InGameServices::GetViewport0FadeState() { return GetHudHooks().GetFadeState(0); }
 bool InGameServices::IsReplayPlaying() { return GetReplayHooks().GetMode() == kReplayPlaying; }
 float InGameServices::GetReplaySpeed() { return ReplayRecorder::GetReplaySpeed(); }
@@ -784,6 +799,7 @@ void cInGame::SetPaused(bool paused) {
     if (mSubState != kInGamePaused) {
       mSavedSubState = mSubState;
       mSubState = kInGamePaused;
+      DebugTrace("In-game: paused (sub-state %d kept)\n", static_cast<int>(mSavedSubState));
     }
     return;
   }
@@ -793,7 +809,10 @@ void cInGame::SetPaused(bool paused) {
   }
   Call(InGameCall::kResumeReplay);
   Call(InGameCall::kResetReplay);
-  if (mSubState == kInGamePaused) mSubState = mSavedSubState;
+  if (mSubState == kInGamePaused) {
+    mSubState = mSavedSubState;
+    DebugTrace("In-game: resumed (sub-state %d)\n", static_cast<int>(mSubState));
+  }
 }
 
 void cInGame::StartMission() {

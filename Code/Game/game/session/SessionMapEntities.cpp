@@ -231,6 +231,9 @@ class SessionMapEntityServices final : public MapEntityServices {
   void AddComboScore(int32_t slot, int32_t kind, int32_t text, int32_t points) override {
     if (Player* player = PlayerOf(slot)) player->AddComboScore(kind, text, points);
   }
+  void SetPlayerFrozen(int32_t slot, bool frozen) override {
+    if (Player* player = PlayerOf(slot)) player->SetFrozen(frozen);
+  }
   void FirePlayerEvent(int32_t slot, int32_t event, int32_t value) override {
     if (Player* player = PlayerOf(slot)) player->Fire(event, static_cast<uint32_t>(value));
   }

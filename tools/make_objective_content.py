@@ -77,6 +77,7 @@ DEMO_ITEMS = {
     131: ('Type="LongestBail" LevelNumber="1" BailDistance="15"', "EXTRAS_BAILPOSE1"),
     85: ('Type="DeportationObjective" UnlockTag="demo_long_jump"', "DEPORT_NYC_LONGJUMP_DESC"),
     86: ('Type="DeportationObjective" UnlockTag="demo_smash"', "DEPORT_NYC_VANDALCOMBO_DESC"),
+    173: ('Type="DeportationObjective" UnlockTag="demo_air_time"', "DEPORT_NYC_SKY_DESC"),
     172: ('Type="AllDeportationObjectives" LevelNumber="1"', "EXTRAS_COMPLETE_LEVEL1"),
     2: ('Type="LevelWon" LevelNumber="1"', "EXTRAS_COMPLETE_LEVEL1"),
 }
@@ -128,8 +129,8 @@ OBJECTIVES = """\
   <DeportationObjectiveList LevelName="Demo">
     <DeportationObjective Type="LongJump" TargetJumpLength="5" UnlockTag="demo_long_jump"
         ShortDescription="DEPORT_NYC_LONGJUMP_TITLE" LongDescription="DEPORT_NYC_LONGJUMP_DESC" />
-    <DeportationObjective Type="AirTime" TargetAirTime="1" ShortDescription="DEPORT_NYC_SKY_TITLE"
-        LongDescription="DEPORT_NYC_SKY_DESC" />
+    <DeportationObjective Type="AirTime" TargetAirTime="1" UnlockTag="demo_air_time"
+        ShortDescription="DEPORT_NYC_SKY_TITLE" LongDescription="DEPORT_NYC_SKY_DESC" />
     <DeportationObjective Type="Smasher" SmasherName="box01" UnlockTag="demo_smash"
         ShortDescription="DEPORT_NYC_VANDALCOMBO_TITLE" LongDescription="DEPORT_NYC_VANDALCOMBO_DESC" />
     <DeportationObjective Type="TotalScore" TargetScore="1000" ShortDescription="DEPORT_NYC_BIGSCORE_TITLE"

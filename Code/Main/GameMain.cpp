@@ -13,6 +13,7 @@
 // game still carries on after it, as the start-up always does.
 #include "Code/Main/GameMain.h"
 
+#include <strings.h>
 #include <cstdio>
 #include <cstring>
 
@@ -36,6 +37,7 @@
 #include "core/shell/Shell.h"
 #include "frontend/loading/Loading.h"
 #include "frontend/spine/Spine.h"
+#include "game/profiles/GameDataManager.h"
 #include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
@@ -52,11 +54,14 @@
 namespace {
 
 constexpr int32_t kVehicleContactRecords = 100;
+// The level the demo missions ride in, by its progression name.
+constexpr const char* kHostProgressLevel = "Demo";
 constexpr int32_t kBodyContactRecords = 400;
 
 TopLevelState* sInGame = nullptr;
 TopLevelState* sFrontEnd = nullptr;
 bool sSkipMenus = false;
+bool sHostProgress = false;
 int32_t sHostPlayers = 0;
 const char* sHostMission = nullptr;
 int32_t sHostMissionType = 0;
@@ -93,6 +98,30 @@ void ApplyHostMission() {
   }
   DebugPrintf("Start-up: mission %s, mission type %d, %d laps (host options)\n", script,
               static_cast<int>(setup.mMissionType), static_cast<int>(setup.mLaps));
+}
+// --progress: the demo level's first mission as the story's level choice
+// sets it up (a story mission, records, level time, unlock listeners and
+// the saved level state), on the current profile.
+void ApplyHostProgress() {
+  GameSetup& setup = GetGameSetup();
+  int32_t level = -1;
+  for (int32_t i = 0; i < ProfileRecord::kLevelCount && level < 0; ++i) {
+    const LevelInfo* info = GameDataManager::GetLevelInfo(i);
+    if (info != nullptr && info->mMissionCount > 0 && strcasecmp(info->mName, kHostProgressLevel) == 0) level = i;
+  }
+  if (level < 0) {
+    DebugPrintf("Start-up: --progress: the progression holds no level \"%s\"; nothing is stored\n", kHostProgressLevel);
+    return;
+  }
+  setup.mLevel = level;
+  setup.mMissionSlot = 0;
+  setup.mMissionType = 1;
+  setup.mRecordStats = 1;
+  setup.mTrackLevelTime = 1;
+  setup.mUnlockListeners = 1;
+  setup.mSaveLevelState = 1;
+  DebugPrintf("Start-up: --progress: level %d \"%s\", mission slot 0, as a story mission\n", int(level),
+              kHostProgressLevel);
 }
 // The frames run so far: the main loop's turns and a modal box's frames.
 uint32_t sFramesRun = 0;
@@ -405,6 +434,7 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   } else if ((sSkipMenus || sHostPlayers == 1) && sInGame != nullptr) {
     ApplyHostMission();
     DebugTrace("Start-up: the game starts at once with %s (--skip-menus)\n", GetMissionScript());
+    if (sHostProgress) ApplyHostProgress();
     // No vehicle select page runs: the demo dirt bike on pad 0 stands in
     // for its choice.
     PlayerSelection& rider = GetGameSetup().mSelections[0];
@@ -461,6 +491,7 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
 }
 
 void SetSkipMenus(bool skip) { sSkipMenus = skip; }
+void SetHostProgress(bool on) { sHostProgress = on; }
 void SetHostPlayers(int32_t players) { sHostPlayers = players >= 1 && players <= 4 ? players : 0; }
 
 void SetHostMission(const char* mission, int32_t missionType, int32_t laps) {

@@ -25,6 +25,9 @@ void PlayMovie(const char* name);
 // requested in place of what the script requested, so the mission it named
 // runs at once.
 void SetSkipMenus(bool skip);
+// With --skip-menus: the game setup takes the demo level and the progress
+// switches the story turns on.
+void SetHostProgress(bool on);
 // --players=N: N local players (1..4) enter the demo mission at once; 0 none.
 void SetHostPlayers(int32_t players);
 

@@ -55,7 +55,8 @@ constexpr const char* kKnownOptions[] = {"--help",
                                          "--mission=NAME",
                                          "--mission-type=N",
                                          "--laps=N",
-                                         "--minutes=N"};
+                                         "--minutes=N",
+                                         "--progress"};
 
 // Edits between a and the name part of option (up to '='), without regard
 // to case; both are cut at 64 bytes, which no option comes near.
@@ -184,6 +185,9 @@ constexpr const char kUsage[] =
     "  --skip-menus       enter the game at once with the mission the start-up\n"
     "                     script named, past the boot screens and the menus (the\n"
     "                     demo ride and the start-up checks use it)\n"
+    "  --progress         with --skip-menus or --mission=: the run plays the demo\n"
+    "                     level's mission as the story does, on the current\n"
+    "                     profile: records, objective progress and unlocks on\n"
     "  --dev-menu         switch the developer menu on: the main menu offers it as\n"
     "                     its seventh item (off by default)\n"
     "  --heap-trace=FILE  record every allocation and free of the game's heap,\n"
@@ -310,6 +314,8 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
       out->mLaps = static_cast<int32_t>(value);
     } else if (std::strcmp(word, kSkipMenusOption) == 0) {
       out->mbSkipMenus = true;
+    } else if (std::strcmp(word, "--progress") == 0) {
+      out->mbProgress = true;
     } else if (std::strcmp(word, kDevMenuOption) == 0) {
       out->mbDevMenu = true;
     } else if (std::strcmp(word, "--window") == 0) {

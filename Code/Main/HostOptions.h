@@ -54,6 +54,7 @@ struct HostOptions {
   uint32_t mScreenshotFrames[kMaxScreenshots] = {};
   const char* mpScreenshots[kMaxScreenshots] = {};
   bool mbSkipMenus = false;           // --skip-menus
+  bool mbProgress = false;            // --progress
   bool mbDevMenu = false;             // --dev-menu
   const char* mpHeapTrace = nullptr;  // --heap-trace=FILE
   int32_t mPlayers = 0;               // --players=N (1..4); 0: not given

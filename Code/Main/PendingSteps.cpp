@@ -33,6 +33,7 @@
 #include "frontend/spine/Spine.h"
 #include "game/controls/PadManager.h"
 #include "game/controls/PlayerSession.h"
+#include "game/objectives/UnlockManager.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/profiles/ProfilesPopupBox.h"
 #include "game/profiles/ProfilesSave.h"
@@ -88,7 +89,12 @@ void CreateProfileManager() {
   }
   SetSoundSettingsLevels(&profiles->mSettings.mSound);
   SetProfilesDialogBox(&GetProfilesPopupBox());
-  DebugTrace("Start-up: unlock manager: not built yet, skipped\n");
+  const UnlockManager& unlocks = UnlockManager::Get();
+  int32_t open = 0;
+  for (int32_t item = 0; item < UnlockManager::kItemCount; ++item) open += unlocks.IsUnlocked(item, true) ? 1 : 0;
+  DebugTrace("Start-up: unlock manager made (%s; %d of %d items open to the current profile)\n",
+             unlocks.IsLoaded() ? "items file read" : "items file incomplete", int(open),
+             int(UnlockManager::kItemCount));
   profiles->LoadGameProgression();
   char levels[160] = "";
   for (int32_t level = 0; level < profiles->GetLevelCount(); ++level) {

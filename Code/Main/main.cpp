@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     return GetHostExitCode();
   }
   SetSkipMenus(sOptions.mbSkipMenus);
+  SetHostProgress(sOptions.mbProgress);
   SetHostPlayers(sOptions.mPlayers);
   SetHostMission(sOptions.mpMission, sOptions.mMissionType, sOptions.mLaps);
   SetHostMinutes(sOptions.mMinutes);

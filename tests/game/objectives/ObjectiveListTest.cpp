@@ -3,6 +3,7 @@
 // stored in the profile and put back on re-entry.
 #include "game/objectives/ObjectiveList.h"
 
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -378,6 +379,26 @@ TEST_F(ObjectivesTest, SavingKeepsAtMostTenMapEntityStates) {
   Block().mEntityStateCount = 40;
   mpManager->RestoreLevelState(0, 0);
   EXPECT_EQ(mServices.mEntityRestores, 0) << "a count the block cannot hold restores nothing";
+}
+
+// The in-game exit's two times: the run clock adds up over visits in the
+// block's time record, the level clock comes back at the next entry.
+TEST_F(ObjectivesTest, VisitTimesAddUpAndTheLevelClockComesBack) {
+  mpManager->StoreRunTime(0, 0, 12.5f);
+  mpManager->StoreRunTime(0, 0, 7.5f);
+  mpManager->StoreRunTime(0, 0, std::numeric_limits<float>::quiet_NaN());
+  const PlayerRecord& earlier = *Block().GetRecord(15);
+  EXPECT_EQ(earlier.mSet, 1u);
+  EXPECT_FLOAT_EQ(earlier.mFloatValue, 20.0f) << "a clock that is no number adds nothing";
+
+  mpManager->StoreLevelTime(0, 42.0f);
+  mServices.mLevelClock = 0.0f;
+  mpManager->RestoreLevelState(0, 0);
+  EXPECT_FLOAT_EQ(mServices.mLevelClock, 42.0f);
+
+  mpManager->StoreRunTime(-1, -1, 5.0f);
+  mpManager->StoreLevelTime(7, 5.0f);
+  EXPECT_FLOAT_EQ(Block().GetRecord(15)->mFloatValue, 20.0f) << "outside the tables nothing is stored";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // progress and the default tricks.
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include "game/profiles/ProfilesFixture.h"
 #include "game/session/GameSession.h"
@@ -9,6 +10,7 @@
 #include "game/session/ProfileStatsListener.h"
 #include "vehicles/TrickTable.h"
 #include "vehicles/VehicleServices.h"
+#include "world/WorldHooks.h"
 
 namespace {
 
@@ -337,6 +339,35 @@ TEST_F(RecordTest, TheStatisticsListenerWritesRecords) {
   EXPECT_EQ(block.mRecords[kRecordLongestWheelie].mFloatValue, 75.0f);
   setup.mRecordStats = 0;
   setup.mMissionSlot = -1;
+}
+
+// The world's two reports into the profile: a smashed object counts with the
+// collisions, a pedestrian's throw is offered to its record; both only while
+// statistics are on.
+TEST_F(RecordTest, SmashedObjectsAndPedestrianThrowsReachTheRecords) {
+  GetGameSession().InstallHooks();
+  GameSetup& setup = GetGameSetup();
+  setup.mLevel = 1;
+  setup.mMissionSlot = 0;
+  setup.mRecordStats = 0;
+  MissionBlock& block = *mManager->GetCurrentMissionBlock(1, 0);
+  GetSessionHooks().CountSmashedObject();
+  GetSessionHooks().SubmitPedestrianThrow(9.0f);
+  EXPECT_EQ(block.mRecords[kRecordCollisions].mSet, 0u);
+  EXPECT_EQ(block.mRecords[kRecordLongPedToss].mSet, 0u);
+
+  setup.mRecordStats = 1;
+  GetSessionHooks().CountSmashedObject();
+  GetSessionHooks().CountSmashedObject();
+  GetSessionHooks().SubmitPedestrianThrow(9.0f);
+  GetSessionHooks().SubmitPedestrianThrow(std::numeric_limits<float>::quiet_NaN());
+  GetSessionHooks().SubmitPedestrianThrow(4.0f);
+  EXPECT_EQ(block.mRecords[kRecordCollisions].mIntValue, 2);
+  EXPECT_EQ(block.mRecords[kRecordLongPedToss].mFloatValue, 9.0f) << "the best throw stays";
+  setup.mRecordStats = 0;
+  setup.mLevel = -1;
+  setup.mMissionSlot = -1;
+  GetGameSession().RemoveHooks();
 }
 
 TEST_F(ProfileLayoutTest, VehiclesReadTheVibrationOption) {

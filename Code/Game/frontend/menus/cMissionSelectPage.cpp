@@ -13,6 +13,7 @@
 #include "frontend/menus/MenuFrame.h"
 #include "frontend/menus/Menus.h"
 #include "game/controls/ControllerPortManager.h"
+#include "game/objectives/UnlockManager.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/session/GameSetup.h"
 #include "gui/boxes/Boxes.h"
@@ -61,13 +62,8 @@ void SetProgressSwitches(uint32_t on, bool advanceStory) {
   if (advanceStory) setup.mStoryRace = on;
 }
 
-// The unlock notices are not built yet: said once.
-void ShowNextUnlockNotice() {
-  static bool sSaid = false;
-  if (sSaid) return;
-  sSaid = true;
-  DebugTrace("Main menu: the unlock manager's notices: not built yet\n");
-}
+// A notice an earlier level queued shows here, one at a time.
+void ShowNextUnlockNotice() { UnlockManager::Get().ShowPendingNotice(); }
 
 }  // namespace
 

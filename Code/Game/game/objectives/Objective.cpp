@@ -21,6 +21,7 @@
 #include "game/session/GameSetup.h"
 #include "game/session/InGame.h"
 #include "vehicles/TrickTable.h"
+#include "world/mapentity/MapEntities.h"
 
 namespace {
 
@@ -43,13 +44,6 @@ constexpr const char* kMiniVehicleNames[Objective::kMiniVehicleCount] = {
 };
 
 constexpr int32_t kTextBytes = 256;
-
-// Said once for each service that is not built yet.
-void ServicePending(bool& said, const char* call) {
-  if (said) return;
-  said = true;
-  DebugTrace("Objectives: %s: not built yet\n", call);
-}
 
 ObjectiveServices gProgramServices;
 ObjectiveServices* gpServices = nullptr;
@@ -118,10 +112,9 @@ const MissionInfo* ObjectiveServices::GetMissionInfo(int32_t level, int32_t slot
   if (info == nullptr || slot < 0 || slot >= info->mMissionCount || slot >= LevelInfo::kMissionCapacity) return nullptr;
   return &info->mMissions[slot];
 }
-void ObjectiveServices::SendEntityMessage(const char* entityName, int32_t) {
-  static bool said = false;
+void ObjectiveServices::SendEntityMessage(const char* entityName, int32_t message) {
   if (entityName == nullptr || entityName[0] == '\0') return;
-  ServicePending(said, "cMapEntity::SendMessageByName (the deportation triggers)");
+  cMapEntity::SendMessageByName(entityName, static_cast<uint32_t>(message));
 }
 bool ObjectiveServices::HasBankedTrickScore(Player& player, int32_t target, bool ground) {
   const TrickTable* table = TrickTable::Get();
@@ -140,21 +133,44 @@ bool ObjectiveServices::HasBankedTrickScore(Player& player, int32_t target, bool
   }
   return false;
 }
-void ObjectiveServices::RestoreEntityStates(const MissionBlock&) {
-  static bool said = false;
-  ServicePending(said, "cMapEntity::FindById (saved map-entity states)");
+// The saved states are the movers' 12-byte records; a state of an entity
+// that is gone or keeps no state is passed over.
+void ObjectiveServices::RestoreEntityStates(const MissionBlock& block) {
+  const int32_t count = block.mEntityStateCount < MissionBlock::kEntityStateCapacity
+                            ? block.mEntityStateCount
+                            : MissionBlock::kEntityStateCapacity;
+  for (int32_t i = 0; i < count; ++i) {
+    const SavedEntityState& state = block.mEntityStates[i];
+    cMapEntity* entity = cMapEntity::FindById(state.mEntityId);
+    if (entity == nullptr || !entity->IsSaveStateSet() || entity->AsPathMover() == nullptr) continue;
+    MoverSaveRecord record;
+    std::memcpy(&record, &state, sizeof(record));
+    entity->AsPathMover()->RestoreState(record);
+  }
 }
+// More collected entities than the block holds: the block keeps the first
+// ones and the count says how many there were (the caller reports it).
 void ObjectiveServices::SaveEntityStates(MissionBlock& block) {
-  static bool said = false;
-  ServicePending(said, "cMapEntity::CountCollected (saved map-entity states)");
-  block.mEntityStateCount = 0;
+  const int32_t count = cMapEntity::CountCollected();
+  for (int32_t i = 0; i < count && i < MissionBlock::kEntityStateCapacity; ++i) {
+    cPathMoverEntity* mover = cMapEntity::GetCollected(i);
+    MoverSaveRecord record = {};
+    if (mover != nullptr) mover->SaveState(&record);
+    std::memcpy(&block.mEntityStates[i], &record, sizeof(record));
+  }
+  block.mEntityStateCount = count;
 }
 // The main loop's active mode word is 2 while the in-game state runs.
 bool ObjectiveServices::IsInGame() { return GetActiveModeWord() == 2; }
 bool ObjectiveServices::CanHudShowNotice() { return GetHudHooks().CanShowUnlockNotice(); }
 void ObjectiveServices::PlayUnlockedSound() { GetGameSoundSystem()->PlayUIUnlocked(); }
+// The session's notice box takes string ids: the title is the "UNLOCKED"
+// text the unlock manager names.
 void ObjectiveServices::ShowNotice(const char*, const char* text) {
   DebugPrintf("Unlocked: %s\n", text != nullptr ? text : "");
+  const StringTable* table = GetStringTable();
+  const int32_t title = table != nullptr ? table->FindIndexByName("UNLOCKED") : -1;
+  GetGameSession().ShowNotice(title, -1, text);
 }
 void ObjectiveServices::ResetReplay() { ReplayRecorder::Reset(); }
 

@@ -3,6 +3,7 @@
 #include "game/objectives/ObjectiveList.h"
 
 #include <strings.h>
+#include <cmath>
 #include <new>
 
 #include "Kiln/DebugOutput.h"
@@ -340,4 +341,28 @@ void GameDataManager::SaveLevelState(int32_t level, int32_t slot) {
                 int(block->mEntityStateCount), int(MissionBlock::kEntityStateCapacity));
     block->mEntityStateCount = MissionBlock::kEntityStateCapacity;
   }
+}
+
+void GameDataManager::StoreRunTime(int32_t level, int32_t slot, float seconds) {
+  MissionBlock* block = GetCurrentMissionBlock(level, slot);
+  PlayerRecord* record = block != nullptr ? block->GetRecord(kRecordEarlierRuns) : nullptr;
+  if (record == nullptr) {
+    SayNotStored();
+    return;
+  }
+  record->mSet = 1;
+  if (record->mKind == PlayerRecord::kKindFloat && std::isfinite(seconds) && seconds > 0.0f) {
+    const float sum = record->mFloatValue + seconds;
+    if (std::isfinite(sum)) record->mFloatValue = sum;
+  }
+  record->AnnounceBroken();
+}
+
+void GameDataManager::StoreLevelTime(int32_t level, float seconds) {
+  ProfileRecord* profile = GetCurrentProfile();
+  if (profile == nullptr || level < 0 || level >= ProfileRecord::kLevelCount) {
+    SayNotStored();
+    return;
+  }
+  if (std::isfinite(seconds) && seconds >= 0.0f) profile->mLevels[level].mClock = seconds;
 }

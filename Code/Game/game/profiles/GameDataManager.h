@@ -127,6 +127,11 @@ class GameDataManager {
   void RestoreLevelState(int32_t level, int32_t slot);
   void ApplyObjectiveProgress(int32_t level);
   void SaveLevelState(int32_t level, int32_t slot);
+  // At the in-game exit: the run clock added into the block's time record
+  // (no lock), and the level clock kept as the level's play time. Nothing
+  // is stored outside the tables (said once).
+  void StoreRunTime(int32_t level, int32_t slot, float seconds);
+  void StoreLevelTime(int32_t level, float seconds);
 
   // ---- Level table ----
   // Reads "Settings\GameProgression.xml"; a file the table cannot hold is

@@ -129,6 +129,8 @@ enum PlayerRecordNumber : int32_t {
   kRecordBestComboScore = 10,
   kRecordLongPedToss = 11,
   kRecordTransfersFound = 12,
+  kRecordPedestriansHit = 16,
+  kRecordCollisions = 17,
   kRecordLongBloodSkid = 18,
   kRecordGreatestBloodLoss = 19,
   kRecordTotalBloodLoss = 20,

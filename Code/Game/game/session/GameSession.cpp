@@ -14,6 +14,9 @@
 #include "game/session/LoadingScreenHooks.h"
 #include "game/session/SessionPending.h"
 #include "game/traffic/TrafficManager.h"
+#include "world/ObjectList.h"
+#include "world/Smasher.h"
+#include "world/SmasherDefs.h"
 #include "world/pedestrians/Pedestrians.h"
 
 namespace {
@@ -553,7 +556,19 @@ void GameSession::ClearRegion(const cVector3& centre, const cMatrix33& orientati
     if (PedestrianManager* pedestrians = GetPedestrianManager())
       pedestrians->ClearRegion(centre, orientation, halfExtents);
   }
-  if ((flags & 1u) != 0) SessionPending("the smashers' ClearRegion");
+  // Smashers anywhere: the smashed ones drop their parts, and those that may
+  // respawn wait cleared for their respawn.
+  if ((flags & 1u) != 0) {
+    ObjectList::Visit(
+        ObjectList::kSmashing,
+        [](Entity* entity, void*) {
+          Smasher* smasher = dynamic_cast<Smasher*>(entity);
+          if (smasher == nullptr || smasher->IsIntact()) return;
+          smasher->RemoveAllParts(true);
+          if ((smasher->GetDefinition().mFlags & kSmasherAllowRespawn) != 0) smasher->mSmashState = Smasher::kCleared;
+        },
+        nullptr);
+  }
 }
 
 Viewport* GameSession::GetViewport(int32_t index) const {

@@ -1,6 +1,7 @@
 // The session's hooks and its viewport slots (see GameSessionHooks.h).
 #include "game/session/GameSessionHooks.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -17,7 +18,6 @@
 #include "game/session/GameSession.h"
 #include "game/session/InGame.h"
 #include "game/session/SessionMapEntities.h"
-#include "game/session/SessionPending.h"
 #include "gui/display/Display.h"
 #include "level/LevelWorld.h"
 #include "render/camera/Camera.h"
@@ -62,7 +62,11 @@ class SessionWorldHooks : public SessionHooks {
     const LevelWorld* world = GetGameSession().GetLevelWorld();
     return world != nullptr ? world->GetLevelName() : "";
   }
-  void CountSmashedObject() override { SessionPending("the smashed-object record of the profile"); }
+  // The profile keeps no record of its own for smashed objects: they count
+  // with the collisions, whose damage costs the level statistics show.
+  void CountSmashedObject() override {
+    if (PlayerRecord* record = GameDataManager::GetStatsRecord(kRecordCollisions)) record->Increment();
+  }
   int32_t GetInGameSubState() override {
     const cInGame* game = GetInGame();
     return game != nullptr ? static_cast<int32_t>(game->GetSubState()) : kInGameRunningState;
@@ -72,7 +76,10 @@ class SessionWorldHooks : public SessionHooks {
     return frame != nullptr ? frame->GetTickCount() : 0;
   }
   float GetFrameTime() override { return ::GetScaledFrameTime(); }
-  void SubmitPedestrianThrow(float) override { SessionPending("the pedestrian-throw record of the profile"); }
+  void SubmitPedestrianThrow(float distance) override {
+    PlayerRecord* record = GameDataManager::GetStatsRecord(kRecordLongPedToss);
+    if (record != nullptr && std::isfinite(distance)) record->SubmitFloat(distance);
+  }
   const SmasherDefs* mpDefs = nullptr;
 };
 

@@ -322,6 +322,14 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
         profiles->SaveLevelState(GetGameSetup().mLevel, GetGameSetup().mMissionSlot);
       }
       return;
+    case InGameCall::kStoreRunTime:
+      if (GameDataManager* profiles = GetGameDataManager()) {
+        profiles->StoreRunTime(GetGameSetup().mLevel, GetGameSetup().mMissionSlot, seconds);
+      }
+      return;
+    case InGameCall::kStoreLevelTime:
+      if (GameDataManager* profiles = GetGameDataManager()) profiles->StoreLevelTime(GetGameSetup().mLevel, seconds);
+      return;
     case InGameCall::kDeleteStatsListener: DeleteStatsListener(); return;
     case InGameCall::kPlayerUpdate:
       if (Player* player = GetGameSession().GetPlayer(index)) GetSessionPlayerOps().Update(player, seconds);

@@ -13,6 +13,7 @@
 #include "frontend/menus/MenuFrame.h"
 #include "frontend/menus/Menus.h"
 #include "game/controls/ControllerPortManager.h"
+#include "game/objectives/UnlockManager.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/session/GameSetup.h"
 #include "gui/boxes/Boxes.h"
@@ -59,14 +60,6 @@ void SetProgressSwitches(uint32_t on, bool advanceStory) {
   setup.mUnlockListeners = on;
   setup.mSaveLevelState = on;
   if (advanceStory) setup.mStoryRace = on;
-}
-
-// The unlock notices are not built yet: said once.
-void ShowNextUnlockNotice() {
-  static bool sSaid = false;
-  if (sSaid) return;
-  sSaid = true;
-  DebugTrace("Main menu: the unlock manager's notices: not built yet\n");
 }
 
 }  // namespace
@@ -144,7 +137,7 @@ UpdateResult cMissionSelectPage::Update(float dt) {
   else
     mIdleTime += dt;
   mPageTime += dt;
-  if (mPageTime > kUnlockNoticeAfter) ShowNextUnlockNotice();
+  if (mPageTime > kUnlockNoticeAfter) UnlockManager::Get().ShowPendingNotice();
   if (mIdleTime > mIdleLimit) {
     std::memcpy(mMovieName, kAttractMovie, std::strlen(kAttractMovie) + 1);
     if (MakeMoviePath(mMovieName, sizeof mMovieName)) SetPendingMovie(mMovieName);

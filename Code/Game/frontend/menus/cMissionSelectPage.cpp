@@ -62,9 +62,6 @@ void SetProgressSwitches(uint32_t on, bool advanceStory) {
   if (advanceStory) setup.mStoryRace = on;
 }
 
-// A notice an earlier level queued shows here, one at a time.
-void ShowNextUnlockNotice() { UnlockManager::Get().ShowPendingNotice(); }
-
 }  // namespace
 
 const char* cMissionSelectPage::GetItemLabel(int32_t index) {
@@ -140,7 +137,7 @@ UpdateResult cMissionSelectPage::Update(float dt) {
   else
     mIdleTime += dt;
   mPageTime += dt;
-  if (mPageTime > kUnlockNoticeAfter) ShowNextUnlockNotice();
+  if (mPageTime > kUnlockNoticeAfter) UnlockManager::Get().ShowPendingNotice();
   if (mIdleTime > mIdleLimit) {
     std::memcpy(mMovieName, kAttractMovie, std::strlen(kAttractMovie) + 1);
     if (MakeMoviePath(mMovieName, sizeof mMovieName)) SetPendingMovie(mMovieName);

@@ -754,6 +754,9 @@ void cVehicleSelectPage::TurnFloor() {
 
 UpdateResult cVehicleSelectPage::Update(float dt) {
   if (mFinished != 0) return cDisplayObject::Update(dt);
+  // Whether the loads are done is read before the loader is let go: read
+  // after, the frame the drop starts would follow the loader thread's pace.
+  const bool loaded = mpPreview != nullptr && mpPreview->AreLoadsFinished();
   if (mStartCountdown >= 0) {
     --mStartCountdown;
   } else {
@@ -771,7 +774,6 @@ UpdateResult cVehicleSelectPage::Update(float dt) {
   if (mpPreview != nullptr) mpPreview->mPoseEnabled = 1;
 
   const VehicleSelectEntry* entry = CurrentEntry();
-  const bool loaded = mpPreview != nullptr && mpPreview->AreLoadsFinished();
   switch (mChangeState) {
     case 1:
       if (mSwingState == 0) {

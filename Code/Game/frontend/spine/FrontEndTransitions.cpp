@@ -8,6 +8,7 @@
 #include "frontend/spine/FrontEndWords.h"
 #include "frontend/spine/cFrontEnd.h"
 #include "frontend/spine/cFrontEndState.h"
+#include "game/objectives/UnlockManager.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/profiles/ProfileRecord.h"
 #include "gui/pages/Pages.h"
@@ -153,11 +154,7 @@ void UnlockAll() {
     sUnlockAll();
     return;
   }
-  static bool sSaid = false;
-  if (!sSaid) {
-    sSaid = true;
-    DebugPrintf("Front end: UnlockManager::UnlockAll: not built yet, nothing unlocked\n");
-  }
+  UnlockManager::Get().UnlockAll();
 }
 
 ProfileRecord* CurrentProfile() {

@@ -18,8 +18,7 @@ bool HandleFrontEndMessage(cFrontEndState* state, const cDisplayMessage& message
 // (21) and the options (29), null-terminated; null for other states.
 const char* const* GetFrontEndChoiceNames(int32_t stateIndex);
 
-// The unlock of every unlockable item (the character select's cheat): a
-// seam until the unlocks are built; the default says once that it did
-// nothing.
+// The unlock of every unlockable item (the character select's cheat): the
+// unlock manager's, or the counter a test installs.
 using UnlockAllHook = void (*)();
 void SetUnlockAllHook(UnlockAllHook hook);

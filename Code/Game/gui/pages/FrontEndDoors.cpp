@@ -1,7 +1,7 @@
 // The shared door words and the cue seam.
 #include "gui/pages/FrontEndDoors.h"
 
-#include "Kiln/DebugOutput.h"
+#include "audio/GameSoundSystem.h"
 
 namespace {
 
@@ -25,9 +25,6 @@ void PlayFrontEndCue(const char* name) {
     sCuePlayer(name);
     return;
   }
-  static bool sSaid = false;
-  if (!sSaid) {
-    sSaid = true;
-    DebugTrace("Front end: interface cues by name ('%s'): not built yet\n", name);
-  }
+  // Without a sound system (tools, tests) the cue is simply not heard.
+  if (GameSoundSystem* sound = GameSoundSystem::Existing()) sound->PlayUICueByName(name);
 }

@@ -27,8 +27,8 @@ FrontEndDoorWords& GetFrontEndDoors();
 // mPreviousStateIndex, which goes back to -1.
 int32_t TakePreviousStateIndex();
 
-// The interface cue a page plays by name (the doors' opening). Until the
-// game installs a player each call says once that none is there.
+// The interface cue a page plays by name (the doors' opening): the game
+// sound system's cue of that name, or the player a test installs.
 using FrontEndCuePlayer = void (*)(const char* name);
 void SetFrontEndCuePlayer(FrontEndCuePlayer player);
 void PlayFrontEndCue(const char* name);

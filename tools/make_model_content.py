@@ -266,7 +266,7 @@ BIKE_POINTS = {
     "HeadLight_01": (0.0, 1.02, 0.62),
 }
 # Points facing backwards (their third orientation row): the brake lights.
-BIKE_POINTS_BACKWARDS = {"BrakeLight_01", "BrakeLight_03"}
+BIKE_POINTS_BACKWARDS = {"BrakeLight_01", "BrakeLight_02", "BrakeLight_03"}
 WHEEL_RADIUS = 0.33
 WHEEL_WIDTH = 0.12
 
@@ -1230,8 +1230,9 @@ TRAFFIC_WHEEL_RADIUS = 0.35
 TRAFFIC_POINTS = {
     "FLWHEEL": (-0.8, -0.2, 1.3), "FRWHEEL": (0.8, -0.2, 1.3),
     "RLWHEEL": (-0.8, -0.2, -1.3), "RRWHEEL": (0.8, -0.2, -1.3),
-    "HEADLIGHT_L": (-0.6, 0.25, 2.0), "HEADLIGHT_R": (0.6, 0.25, 2.0),
-    "TAILLIGHT_L": (-0.6, 0.25, -2.0), "TAILLIGHT_R": (0.6, 0.25, -2.0),
+    # The light set's points: two head lights, two brake lights facing back.
+    "HeadLight_01": (-0.6, 0.25, 2.06), "HeadLight_02": (0.6, 0.25, 2.06),
+    "BrakeLight_01": (-0.6, 0.25, -2.06), "BrakeLight_02": (0.6, 0.25, -2.06),
 }
 TRAFFIC_VEH_PARAMS = """// The body of every traffic car, before the car's own file.
 TRAFFICVEH

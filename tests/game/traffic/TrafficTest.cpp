@@ -28,6 +28,7 @@
 #include "world/CollisionModel.h"
 #include "world/PathFollower.h"
 #include "world/WorldSimClient.h"
+#include "worldfx/points/Points.h"
 
 using mapentity_fakes::MapEntityFixture;
 
@@ -492,6 +493,60 @@ TEST_F(TrafficTest, FrontWheelsNeverShowMoreThanFiftyDegrees) {
   car.mPreviousPosition = car.mBody.mPosition - cVector3(1, 0, 0);
   car.UpdateWheels();
   EXPECT_EQ(car.mSteer, 0.3f);
+}
+
+// A point file of the named points, each facing +z.
+std::vector<uint8_t> PointBytes(std::initializer_list<const char*> names) {
+  std::vector<uint8_t> bytes(16, 0);
+  std::memcpy(bytes.data(), PointFile::kMagic, std::strlen(PointFile::kMagic));
+  const uint32_t count = static_cast<uint32_t>(names.size());
+  bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&count), reinterpret_cast<const uint8_t*>(&count) + 4);
+  for (const char* name : names) {
+    uint8_t record[PointFile::kRecordBytes] = {};
+    std::memcpy(record, name, std::strlen(name));
+    const float fields[12] = {0, 0.5f, 2, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::memcpy(record + 32, fields, sizeof fields);
+    bytes.insert(bytes.end(), record, record + sizeof record);
+  }
+  return bytes;
+}
+
+TEST_F(TrafficTest, TheLightSetBrakesOnAStopAndFlashesForAJumpOver) {
+  MakeRoads({300});
+  Cars(1);
+  TrafficCarSlot& slot = *Manager().GetCar(0);
+  TrafficVehicle& car = *slot.mpVehicle;
+  ASSERT_NE(car.GetLightSet(), nullptr);
+  delete car.mpPoints;  // the load found no file
+  car.mpPoints = new PointFile();
+  const std::vector<uint8_t> points = PointBytes({"BrakeLight_01", "BrakeLight_02", "HeadLight_01", "HeadLight_03"});
+  ASSERT_EQ(car.mpPoints->Read(points.data(), points.size()), 4);
+  car.LoadLights();
+  TrafficLightSet* set = car.GetLightSet()->GetSet();
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->GetCount(), 3);  // HeadLight_03 lies past the gap
+  VehicleLight& brake = *set->GetLight(0);
+  ASSERT_EQ(brake.mKind, kLightBrake);
+
+  // Driving on: the substeps dim the brake lights to their glow.
+  for (int i = 0; i < 10; ++i) car.PostPhysicsUpdate(kSubstep);
+  EXPECT_FLOAT_EQ(brake.mHalo.mColour.r, 0.3f);
+  // The first frame of a stop raises the braking word; the next substep
+  // brightens the brake lights by 10 a second, then the word is spent.
+  TrafficDriver& driver = *slot.mpDriver;
+  driver.mPreviousTarget = 5.0f;
+  driver.mTargetSpeed = -1.0f;
+  car.Update();
+  EXPECT_EQ(set->mbBraking, 1u);
+  car.PostPhysicsUpdate(0.05f);
+  EXPECT_NEAR(brake.mHalo.mColour.r, 0.8f, 1e-5f);
+  EXPECT_EQ(set->mbBraking, 0u);
+
+  // A bike passing over the car flashes its head lights.
+  set->mFlashState = 0;
+  car.mpVolume->mBounds = cBBox({-1, 0, -2}, {1, 1, 2});
+  car.CheckJumpOver(cVector3(0.0f, 3.0f, 0.0f));
+  EXPECT_EQ(set->mFlashState, 1);
 }
 
 // ---- A scene: the world step with a floor, a car on its road and a ball ----

@@ -1,6 +1,7 @@
 // TrafficVehicle: loading from the car's folder, the frame update with its
 // wheels, sounds and impostor, the substep hooks with the touch, jump-over
-// and near-miss watch of player 0, and the replay track.
+// and near-miss watch of player 0, the light set, the blob shadow and the
+// replay track.
 #include "game/traffic/TrafficVehicle.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include "audio/GameSoundSystem.h"
 #include "core/files/Files.h"
 #include "game/replay/ReplayRecorder.h"
-#include "game/session/SessionPending.h"
 #include "game/traffic/TrafficDriver.h"
 #include "game/traffic/TrafficManager.h"
 #include "game/traffic/TrafficWorld.h"
@@ -25,6 +25,9 @@
 #include "world/Entity.h"
 #include "world/ObjectList.h"
 #include "world/SmasherPart.h"
+#include "world/WorldHooks.h"
+#include "worldfx/effects/ObjectSprite.h"
+#include "worldfx/effects/Weather.h"
 #include "worldfx/points/Points.h"
 
 namespace {
@@ -60,6 +63,25 @@ cTexture* LoadEnvTexture(const char* name) {
   return textures != nullptr ? textures->LoadTexture(name, 32768, 1, 0, -1) : nullptr;
 }
 
+// The car's point file as the light set reads it.
+class CarPoints : public PointSet {
+ public:
+  explicit CarPoints(const PointFile* file) : mpFile(file) {}
+  const cVector3* FindPoint(const char* name) const override {
+    const PointRecord* point = mpFile != nullptr ? mpFile->FindPoint(name) : nullptr;
+    return point != nullptr ? &point->mPosition : nullptr;
+  }
+  bool FindPointOrientation(const char* name, cMatrix33& orientation) const override {
+    const PointRecord* point = mpFile != nullptr ? mpFile->FindPoint(name) : nullptr;
+    if (point == nullptr) return false;
+    orientation = point->mOrientation;
+    return true;
+  }
+
+ private:
+  const PointFile* mpFile;
+};
+
 void FreeEnvTexture(cTexture*& texture) {
   if (texture != nullptr && GetTextureManager() != nullptr) GetTextureManager()->FreeTexture(texture);
   texture = nullptr;
@@ -87,6 +109,8 @@ TrafficVehicle::TrafficVehicle(TrafficCarSlot* slot, const char* name, uint32_t 
       mSteer(0.0f),
       mWheelPoints(),
       mWheelRadius(0.0f),
+      mpLightSet(nullptr),
+      mpShadow(nullptr),
       mpFirstRecord(nullptr),
       mpCurrentRecord(nullptr),
       mpImpostorCallback(nullptr),
@@ -134,6 +158,9 @@ void TrafficVehicle::Init(TrafficCarSlot* slot, const char* name, uint32_t physi
   mPreviousOrientation = kMatrix33Identity;
   mJumpEntry = mJumpExit = cVector3(0.0f, 0.0f, 0.0f);
   mbOver = mbScraped = mbJumpScored = mbNearMissScored = 0;
+  delete mpLightSet;
+  mpLightSet = new (std::nothrow) VehicleLightSet(&mLightView);
+  if (mpLightSet != nullptr) mpLightSet->Init();
   if (physical != 0) ObjectList::AddToPhysicalList(this);
   ObjectList::AddToRenderList(this);
   if (GameSoundSystem* sound = GameSoundSystem::Existing()) {
@@ -181,6 +208,7 @@ void TrafficVehicle::Load(const char* name, const float colour[4]) {
     mpPoints = new (std::nothrow) PointFile();
     if (mpPoints != nullptr) mpPoints->Load(points);
   }
+  LoadLights();
   LoadWheels(name);
   for (SearchPathList* paths : {models, textures}) {
     if (paths == nullptr) continue;
@@ -192,6 +220,7 @@ void TrafficVehicle::Load(const char* name, const float colour[4]) {
     SetPose(cVector3(0.0f, 0.0f, 0.0f), kMatrix33Identity);
   }
   if (mpImpostor != nullptr && GetImpostorList() != nullptr) GetImpostorList()->Add(mpImpostor);
+  CreateShadow();
   Activate();
 }
 
@@ -235,6 +264,36 @@ void TrafficVehicle::LoadCollision(const char* name) {
   mpVolume->SetTransform(mBody.mPosition, mBody.mRotation);
 }
 
+void TrafficVehicle::LoadLights() {
+  if (mpLightSet == nullptr) return;
+  const CarPoints lights(mpPoints);
+  mpLightSet->Load(&lights);
+  const TrafficLightSet* set = mpLightSet->GetSet();
+  DebugTrace("AI traffic: '%s': %d lights found\n", mName, set != nullptr ? static_cast<int>(set->GetCount()) : 0);
+}
+
+void TrafficVehicle::CreateShadow() {
+  RemoveShadow();
+  if (mpInstance == nullptr || mpInstance->mpModel == nullptr) return;
+  mpShadow = new (std::nothrow) ObjectSprite();
+  if (mpShadow == nullptr) return;
+  mpShadow->SetTexture(kShadowTexture);
+  mpShadow->mpOwner = mpInstance;
+  mpShadow->mpFollowedPosition = &mpInstance->mPosition;
+  mpShadow->mpFollowedOrientation = &mBody.mRotation;
+  const cBBox& box = mpInstance->mpModel->GetBounds();
+  mpShadow->SetSize(Extent(box, 0), Extent(box, 2));
+  mpShadow->mIntensity = 1.0f;
+  if (BlobShadowList* list = GetBlobShadowList()) list->Add(mpShadow);
+}
+
+void TrafficVehicle::RemoveShadow() {
+  if (mpShadow == nullptr) return;
+  if (BlobShadowList* list = GetBlobShadowList()) list->RemoveAll(mpShadow);
+  delete mpShadow;
+  mpShadow = nullptr;
+}
+
 void TrafficVehicle::SetPose(const cVector3& position, const cMatrix33& orientation) {
   if (mbParamsLoaded == 0) {
     mbParamsLoaded = 1;
@@ -266,6 +325,10 @@ void TrafficVehicle::Shutdown() {
   }
   delete mpImpostorCallback;
   mpImpostorCallback = nullptr;
+  // The shadow follows the body model: it goes first.
+  RemoveShadow();
+  delete mpLightSet;
+  mpLightSet = nullptr;
   FreeModels();
   SetCollisionVolume(nullptr);
   mBody.mpCollisionVolume = nullptr;
@@ -304,14 +367,15 @@ void TrafficVehicle::UpdateLifeState(float) { gTrafficHitFlag = 0; }
 
 void TrafficVehicle::Update() {
   const cVector3 position = mBody.mPosition;
-  // The weather tint, the light set and the blob shadow join when their
-  // world effects are built.
-  SessionPending("TrafficVehicle: the weather tint, light set and blob shadow");
+  const float dt = GetSessionHooks().GetFrameTime();
+  if (const WeatherManager* weather = GetWeatherManager()) weather->ApplyTint(position, mTint, dt);
   GameSoundSystem* sound = GameSoundSystem::Existing();
   if (sound != nullptr && mEngineSound >= 0)
     sound->PlaceMapEntitySound(mEngineSound, position.x, position.y, position.z);
   const uint32_t stops =
       mpSlot != nullptr && mpSlot->mpDriver != nullptr ? mpSlot->mpDriver->AnnounceStops(position) : 0u;
+  if (mpLightSet != nullptr && (stops & 1u) != 0) mpLightSet->SetBraking();
+  if (mpLightSet != nullptr && (stops & 2u) != 0) mpLightSet->Start();
   if (sound != nullptr && mEngineSound >= 0) {
     if ((stops & 2u) != 0) {
       if (mbEngineMuted == 0) {
@@ -324,11 +388,16 @@ void TrafficVehicle::Update() {
     }
   }
   ReplayRecorder::UpdateObject(this);
+  // The substeps update the lights; a replay runs none, so they keep their
+  // place here.
+  if (mpLightSet != nullptr && GetTrafficWorld().IsReplayPlaying()) mpLightSet->Update(0.0f);
   if (mpInstance != nullptr) {
     mpInstance->mPosition = position;
     mpInstance->mMatrix = mBody.mRotation;
     const float scale = mpInstance->mScale;
     for (cVector3& row : mpInstance->mMatrix.row) row *= scale;
+    // The paint under the weather.
+    mpInstance->mTint1 = cARGB(mPaint[0] * mTint[0], mPaint[1] * mTint[1], mPaint[2] * mTint[2], mPaint[3] * mTint[3]);
   }
   UpdateWheels();
 }
@@ -363,6 +432,7 @@ void TrafficVehicle::UpdateWheels() {
     const cMatrix33 steer = i < 2 ? cMatrix33::RotationY(mSteer) : kMatrix33Identity;
     part->mMatrix = cMatrix33::RotationX(mSpin[i]) * steer * orientation;
     part->mPosition = LocalToWorldPoint(mWheelPoints[i]);
+    part->mTint1 = cARGB(mTint[0], mTint[1], mTint[2], mTint[3]);
   }
   mPreviousPosition = position;
   mPreviousOrientation = orientation;
@@ -419,6 +489,7 @@ void TrafficVehicle::PostPhysicsUpdate(float dt) {
     CheckJumpOver(player.mpBody->mPosition);
     CheckNearMiss(player);
   }
+  if (mpLightSet != nullptr) mpLightSet->Update(dt);
 }
 
 void TrafficVehicle::PostPhysicsAlways(float dt) {
@@ -443,6 +514,8 @@ void TrafficVehicle::CheckJumpOver(const cVector3& player) {
   const bool inside = player.x > box.min.x && player.x <= box.max.x && player.z > box.min.z && player.z <= box.max.z &&
                       player.y > box.max.y && player.y <= box.max.y + height + kJumpHeadroom;
   if (inside) {
+    // A bike overhead: the driver flashes.
+    if (mpLightSet != nullptr) mpLightSet->Start();
     if (mbOver == 0) {
       mJumpEntry = player;
       mbOver = 1;
@@ -479,6 +552,7 @@ void TrafficVehicle::CheckNearMiss(const TrafficPlayer& player) {
     return;
   }
   if (mbScraped != 0 && gap > kEscapeGap && !player.mbCrashed) {
+    if (mpLightSet != nullptr) mpLightSet->Start();
     GetTrafficWorld().AddComboScore(TrafficWorld::kNearMissKind, TrafficWorld::kNearMissText);
     mbNearMissScored = 1;
   }

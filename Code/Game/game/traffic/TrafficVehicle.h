@@ -5,7 +5,10 @@
 // sound, records itself for the replay, and watches player 0: a hard touch
 // raises the traffic-hit word, a jump over the car and a close pass at
 // speed score combo items. Its movement belongs to its driver, which the
-// body's integration asks first in every substep.
+// body's integration asks first in every substep. Its lights are a light
+// set over the named points of its point file (brake lights on a stop, a
+// head-light flash on a near thing); a blob shadow lies under it and the
+// weather tints it.
 //
 // Rules:
 // - Made, loaded and deleted by its TrafficCarSlot; the object lists never
@@ -27,8 +30,10 @@
 #include "world/ModelEntity.h"
 #include "world/PhysicalEntity.h"
 #include "worldfx/impostors/Impostors.h"
+#include "worldfx/vehiclefx/VehicleLights.h"
 
 class ModelInstance;
+class ObjectSprite;
 class PointFile;
 class TrafficCarSlot;
 class cTexture;
@@ -50,6 +55,7 @@ class TrafficVehicle : public PhysicalEntity, public cTrafficVehOwner {
   static constexpr float kNearMissSpeed = 25.0f;
   static constexpr float kTeleportSquared = 400.0f;
   static constexpr const char* kWheelPoints[kWheels] = {"FLWHEEL", "FRWHEEL", "RLWHEEL", "RRWHEEL"};
+  static constexpr const char* kShadowTexture = "Traffic\\Shared\\ShadowGen";
 
   TrafficVehicle(TrafficCarSlot* slot, const char* name, uint32_t physical);
   ~TrafficVehicle() override;
@@ -90,6 +96,9 @@ class TrafficVehicle : public PhysicalEntity, public cTrafficVehOwner {
   void UpdateWheels();
   void CheckJumpOver(const cVector3& player);
   void CheckNearMiss(const TrafficPlayer& player);
+  // The light set takes the lights named in the point file (none without
+  // one).
+  void LoadLights();
   // The impostor list's per-frame callback.
   void UpdateImpostor(cImposter* impostor);
   // Half the diagonal of the collision box (the bounds' half size before
@@ -98,6 +107,8 @@ class TrafficVehicle : public PhysicalEntity, public cTrafficVehOwner {
   // Largest extent of the body model's box.
   float GetModelExtent() const { return mModelExtent; }
   cImposter* GetImpostor() const { return mpImpostor; }
+  VehicleLightSet* GetLightSet() const { return mpLightSet; }
+  ObjectSprite* GetShadow() const { return mpShadow; }
 
   TrafficCarSlot* mpSlot;
   uint32_t mbDraw;
@@ -122,12 +133,14 @@ class TrafficVehicle : public PhysicalEntity, public cTrafficVehOwner {
   cMatrix33 mPreviousOrientation;
   cVector3 mWheelPoints[kWheels];
   float mWheelRadius;
+  VehicleLightSet* mpLightSet;
   cVector3 mJumpEntry;
   cVector3 mJumpExit;
   uint32_t mbOver;
   uint32_t mbScraped;
   uint32_t mbJumpScored;
   uint32_t mbNearMissScored;
+  ObjectSprite* mpShadow;
   PoseRecord* mpFirstRecord;
   PoseRecord* mpCurrentRecord;
   cImposter::Callback* mpImpostorCallback;
@@ -137,7 +150,23 @@ class TrafficVehicle : public PhysicalEntity, public cTrafficVehOwner {
   float mModelExtent;
 
  private:
+  // The car as its lights see it: the pose of its body. Traffic lights brake
+  // by their set's braking word, not by an input.
+  class LightView : public LightVehicle {
+   public:
+    explicit LightView(const TrafficVehicle* car) : mpCar(car) {}
+    cVector3 LocalToWorldPoint(const cVector3& local) const override { return mpCar->LocalToWorldPoint(local); }
+    cVector3 LocalToWorldDirection(const cVector3& local) const override { return mpCar->LocalToWorldDirection(local); }
+    float GetBrakeInput() const override { return 0.0f; }
+
+   private:
+    const TrafficVehicle* mpCar;
+  };
+  LightView mLightView{this};
+
   void LoadWheels(const char* name);
+  void CreateShadow();
+  void RemoveShadow();
   void LoadCollision(const char* name);
   PoseRecord* NewRecord();
   void FreeModels();

@@ -7,12 +7,7 @@
 #include "worldfx/vehiclefx/FamilyDrivers.h"
 #include "worldfx/vehiclefx/VehicleEmitters.h"
 
-namespace {
-cRandom& BikeRandom() {
-  thread_local cRandom sRandom;
-  return sRandom;
-}
-}  // namespace
+using FamilyDrivers::OwnRandom;
 
 int32_t EffectEmitterBike::OutletsUsed() const { return mpVehicle->mOutletCount > 1 ? 2 : 1; }
 
@@ -120,11 +115,13 @@ void EffectEmitterBike::ReplayBeginPlayback(int32_t segment) {
 
 // ---- Drivers ----
 
-void EffectEmitterBike::UpdateWheelDust(float) { FamilyDrivers::WheelDust(*this, BikeRandom(), 2, true); }
+void EffectEmitterBike::UpdateWheelDust(float) {
+  FamilyDrivers::WheelDust(*this, OwnRandom<EffectEmitterBike>(), 2, true);
+}
 
 void EffectEmitterBike::UpdateContactEffects(float seconds) {
   if (Replaying()) return;
-  FamilyDrivers::ContactEffects(*this, BikeRandom(), seconds);
+  FamilyDrivers::ContactEffects(*this, OwnRandom<EffectEmitterBike>(), seconds);
 }
 
 void EffectEmitterBike::UpdateNitroFlame(float) {
@@ -152,7 +149,7 @@ void EffectEmitterBike::UpdateNitroFlame(float) {
     FamilyDrivers::PlaceHalo(mHalos.Get(i), v, i);
     UpdateNitro(i, &v.mOrientation, 1);
   }
-  if (BikeRandom().GetFloat(1.0f) < mDistanceFade * rate)
+  if (OwnRandom<EffectEmitterBike>().GetFloat(1.0f) < mDistanceFade * rate)
     for (int32_t i = 0; i < outlets; ++i) UpdateNitro(i, &v.mOrientation, 0);
 }
 
@@ -169,7 +166,7 @@ void EffectEmitterBike::UpdateExhaust(float) {
   }
   cVector3 velocity;
   float scale = 1.0f;
-  if (!FamilyDrivers::Exhaust(*this, BikeRandom(), outlets, velocity, scale)) return;
+  if (!FamilyDrivers::Exhaust(*this, OwnRandom<EffectEmitterBike>(), outlets, velocity, scale)) return;
   if (Recording() && mpCurrentRecord != nullptr) {
     auto* sample = static_cast<ExhaustSample*>(TakeReplayBytes(static_cast<int32_t>(sizeof(ExhaustSample))));
     if (sample != nullptr) {
@@ -184,7 +181,7 @@ void EffectEmitterBike::UpdateGroundSparks(float) {
   const EmitterVehicle& v = *mpVehicle;
   if (v.mbGroundSpark == 0 || v.WheelsHeld() < 2) return;
   if (v.mWheels[0].mpMaterial == nullptr && v.mWheels[1].mpMaterial == nullptr) return;
-  cRandom& random = BikeRandom();
+  cRandom& random = OwnRandom<EffectEmitterBike>();
   if (random.GetFloat(1.0f) > mDistanceFade) return;
   cVector3 n;
   if (v.mWheels[0].mbOnGround != 0)
@@ -209,7 +206,7 @@ void EffectEmitterBike::UpdateGroundSparks(float) {
   EmitSpark(&p, &velocity, 0.1f);
 }
 
-void EffectEmitterBike::UpdateFireTrail(float) { FamilyDrivers::FireTrail(*this, BikeRandom(), 1); }
+void EffectEmitterBike::UpdateFireTrail(float) { FamilyDrivers::FireTrail(*this, OwnRandom<EffectEmitterBike>(), 1); }
 
 void EffectEmitterBike::UpdateCrashEffects(float seconds) {
   const EmitterVehicle& v = *mpVehicle;
@@ -254,7 +251,7 @@ void EffectEmitterBike::UpdateRoost(float) {
   if (w.mbOnGround == 0 || w.mpMaterial == nullptr) return;
   const int32_t kind = w.mpMaterial->mWheelParticleType;
   if (kind < 0 || kind > 6) return;
-  cRandom& random = BikeRandom();
+  cRandom& random = OwnRandom<EffectEmitterBike>();
   const float local = v.mLocalVelocity.Length();
   const float a = local > kMph ? std::clamp(local * 0.04474829f, 0.0f, 1.0f) : 0.0f;
   const float b = std::clamp(w.mSpinRate * 0.01f, 0.0f, 1.0f);

@@ -5,20 +5,7 @@
 #include "worldfx/vehiclefx/FamilyDrivers.h"
 #include "worldfx/vehiclefx/VehicleEmitters.h"
 
-namespace {
-cRandom& AtvRandom() {
-  thread_local cRandom sRandom;
-  return sRandom;
-}
-cRandom& CarRandom() {
-  thread_local cRandom sRandom;
-  return sRandom;
-}
-cRandom& KartRandom() {
-  thread_local cRandom sRandom;
-  return sRandom;
-}
-}  // namespace
+using FamilyDrivers::OwnRandom;
 
 // ---- ATV ----
 
@@ -34,17 +21,19 @@ void EffectEmitterATV::Update(float seconds, uint32_t stop) {
   UpdateFireTrail(seconds);
   UpdateRoost(seconds);
 }
-void EffectEmitterATV::UpdateWheelDust(float) { FamilyDrivers::WheelDust(*this, AtvRandom(), 4, false); }
+void EffectEmitterATV::UpdateWheelDust(float) {
+  FamilyDrivers::WheelDust(*this, OwnRandom<EffectEmitterATV>(), 4, false);
+}
 void EffectEmitterATV::UpdateContactEffects(float seconds) {
-  FamilyDrivers::ContactEffects(*this, AtvRandom(), seconds);
+  FamilyDrivers::ContactEffects(*this, OwnRandom<EffectEmitterATV>(), seconds);
 }
 void EffectEmitterATV::UpdateExhaust(float) {
   cVector3 velocity;
   float scale;
-  FamilyDrivers::Exhaust(*this, AtvRandom(), 2, velocity, scale);
+  FamilyDrivers::Exhaust(*this, OwnRandom<EffectEmitterATV>(), 2, velocity, scale);
 }
-void EffectEmitterATV::UpdateFireTrail(float) { FamilyDrivers::FireTrail(*this, AtvRandom(), 2); }
-void EffectEmitterATV::UpdateRoost(float) { FamilyDrivers::Roost(*this, AtvRandom()); }
+void EffectEmitterATV::UpdateFireTrail(float) { FamilyDrivers::FireTrail(*this, OwnRandom<EffectEmitterATV>(), 2); }
+void EffectEmitterATV::UpdateRoost(float) { FamilyDrivers::Roost(*this, OwnRandom<EffectEmitterATV>()); }
 
 // ---- Car ----
 
@@ -77,7 +66,7 @@ void EffectEmitterCar::UpdateNitroFlame(float) {
   for (int32_t i = 0; i < v.OutletsHeld(); ++i) {
     FamilyDrivers::PlaceHalo(mHalos.Get(i), v, i);
     UpdateNitro(i, &v.mOrientation, 1);
-    if (CarRandom().GetFloat(1.0f) < mDistanceFade * rate) UpdateNitro(i, &v.mOrientation, 0);
+    if (OwnRandom<EffectEmitterCar>().GetFloat(1.0f) < mDistanceFade * rate) UpdateNitro(i, &v.mOrientation, 0);
   }
 }
 
@@ -85,7 +74,7 @@ void EffectEmitterCar::UpdateNitroHalos(float) {
   if (mpVehicle->mbTurbo == 0) mHalos.Disable();
 }
 
-void EffectEmitterCar::UpdateRoost(float) { FamilyDrivers::Roost(*this, CarRandom()); }
+void EffectEmitterCar::UpdateRoost(float) { FamilyDrivers::Roost(*this, OwnRandom<EffectEmitterCar>()); }
 
 // ---- Kart ----
 
@@ -107,18 +96,20 @@ void EffectEmitterKart::Update(float seconds, uint32_t stop) {
 }
 
 void EffectEmitterKart::UpdateCrashEffects(float seconds) { FamilyDrivers::ModelCrash(*this, seconds); }
-void EffectEmitterKart::UpdateWheelDust(float) { FamilyDrivers::WheelDust(*this, KartRandom(), 4, false); }
+void EffectEmitterKart::UpdateWheelDust(float) {
+  FamilyDrivers::WheelDust(*this, OwnRandom<EffectEmitterKart>(), 4, false);
+}
 void EffectEmitterKart::UpdateContactEffects(float seconds) {
-  FamilyDrivers::ContactEffects(*this, KartRandom(), seconds);
+  FamilyDrivers::ContactEffects(*this, OwnRandom<EffectEmitterKart>(), seconds);
 }
 void EffectEmitterKart::UpdateExhaust(float) {
   cVector3 velocity;
   float scale;
-  FamilyDrivers::Exhaust(*this, KartRandom(), 2, velocity, scale);
+  FamilyDrivers::Exhaust(*this, OwnRandom<EffectEmitterKart>(), 2, velocity, scale);
   if (mpVehicle->mbTurbo == 0) mHalos.Disable();
 }
-void EffectEmitterKart::UpdateFireTrail(float) { FamilyDrivers::FireTrail(*this, KartRandom(), 2); }
-void EffectEmitterKart::UpdateRoost(float) { FamilyDrivers::Roost(*this, KartRandom()); }
+void EffectEmitterKart::UpdateFireTrail(float) { FamilyDrivers::FireTrail(*this, OwnRandom<EffectEmitterKart>(), 2); }
+void EffectEmitterKart::UpdateRoost(float) { FamilyDrivers::Roost(*this, OwnRandom<EffectEmitterKart>()); }
 
 void EffectEmitterKart::UpdateNitroFlame(float) {
   const EmitterVehicle& v = *mpVehicle;
@@ -127,6 +118,6 @@ void EffectEmitterKart::UpdateNitroFlame(float) {
   for (int32_t i = 0; i < kOutlets; ++i) {
     FamilyDrivers::PlaceHalo(mHalos.Get(i), v, i);
     UpdateNitro(i, &v.mOrientation, 1);
-    if (KartRandom().GetFloat(1.0f) < mDistanceFade * rate) UpdateNitro(i, &v.mOrientation, 0);
+    if (OwnRandom<EffectEmitterKart>().GetFloat(1.0f) < mDistanceFade * rate) UpdateNitro(i, &v.mOrientation, 0);
   }
 }

@@ -11,6 +11,14 @@ class cBlinkHalo;
 
 namespace FamilyDrivers {
 
+// The generator of one user, named by a tag type: never reseeded, one per
+// thread (vehicles of a test thread never move the game's).
+template <typename Tag>
+cRandom& OwnRandom() {
+  thread_local cRandom sRandom;
+  return sRandom;
+}
+
 // Wheel dust from one random wheel of wheelCount; the motorbike's skid
 // velocity factor, low threshold and forward offset differ.
 void WheelDust(EffectEmitter& e, cRandom& random, int32_t wheelCount, bool bike);

@@ -15,6 +15,7 @@
 #include "worldfx/effects/Weather.h"
 #include "worldfx/effects/cEffectsManager.h"
 #include "worldfx/halos/Halos.h"
+#include "worldfx/vehiclefx/FamilyDrivers.h"
 #include "worldfx/vehiclefx/VehicleEffectsReplay.h"
 #include "worldfx/vehiclefx/VehicleEmitters.h"
 #include "worldfx/view/WorldRenderHost.h"
@@ -23,30 +24,10 @@ namespace {
 
 const VehicleEffectsWorld* gpWorld = nullptr;
 
-// Each family's own generator, never reseeded (one per thread: vehicles of
-// a test thread never move the game's).
-cRandom& AtvRandom() {
-  thread_local cRandom sRandom;
-  return sRandom;
-}
-cRandom& CarRandom() {
-  thread_local cRandom sRandom;
-  return sRandom;
-}
-cRandom& KartRandom() {
-  thread_local cRandom sRandom;
-  return sRandom;
-}
-cRandom& TrikeRandom() {
-  thread_local cRandom sRandom;
-  return sRandom;
-}
-// The bike's own too: drawing from the shared plus-minus generator would
-// move the sequence the game's other users (the set-up among them) see.
-cRandom& BikeRandom() {
-  thread_local cRandom sRandom;
-  return sRandom;
-}
+// Each family draws from its own generator. The bike's own too: drawing
+// from the shared plus-minus generator would move the sequence the game's
+// other users (the set-up among them) see.
+using FamilyDrivers::OwnRandom;
 
 int32_t SkidKindOf(const SurfaceEffects* m) { return m != nullptr ? m->mSkidType : kWheelSkidNone; }
 int32_t SprayKindOf(const SurfaceEffects* m) { return m != nullptr ? m->mSprayType : kWheelSprayNone; }
@@ -134,7 +115,7 @@ void cVehicleEffects::UpdateSkidMarks(int32_t wheel, float dt) {
   SkidWheel(wheel, dt, kSkidSpeed, SkidPlacement::kAlongForward);
 }
 
-void cVehicleEffects::UpdateGroundSpray() { SprayByTurn(AtvRandom(), true, nullptr); }
+void cVehicleEffects::UpdateGroundSpray() { SprayByTurn(OwnRandom<cATVEffects>(), true, nullptr); }
 
 void cVehicleEffects::Update(float dt, uint32_t hidden) { UpdateCommon(dt, hidden); }
 
@@ -320,7 +301,7 @@ void cATVEffects::UpdateFireTrail(int32_t wheel, float) {
   LayFire(wheel, special, SkidPlacement::kAlongForward);
 }
 
-void cATVEffects::UpdateGroundSpray() { SprayByTurn(AtvRandom(), true, nullptr); }
+void cATVEffects::UpdateGroundSpray() { SprayByTurn(OwnRandom<cATVEffects>(), true, nullptr); }
 
 // ---- Motorbike ----
 
@@ -382,7 +363,8 @@ void cBikeEffects::UpdateGroundSpray() {
       e.mbEmitted = 1;
       e.mPoint = w.mCentre - up * w.mRadius;
       const cVector3 local(k == 0 ? -material->mSprayVel : material->mSprayVel,
-                           material->mSprayVel + BikeRandom().RandomPlusMinus(material->mSprayVelRand), 0.0f);
+                           material->mSprayVel + OwnRandom<cBikeEffects>().RandomPlusMinus(material->mSprayVelRand),
+                           0.0f);
       e.mVelocity = (local * mSprayFactor) * v.mOrientation;
       e.mKind = material->mSprayType;
       e.mColour = material->mSprayColour;
@@ -420,9 +402,9 @@ void cCarEffects::Init() {
 
 void cCarEffects::UpdateSkidMarks(int32_t wheel, float dt) { SkidWheel(wheel, dt, kSkidSpeed, SkidPlacement::kNone); }
 
-void cCarEffects::UpdateGroundSpray() { SprayByTurn(CarRandom(), false, nullptr); }
+void cCarEffects::UpdateGroundSpray() { SprayByTurn(OwnRandom<cCarEffects>(), false, nullptr); }
 
-void cKartEffects::UpdateGroundSpray() { SprayByTurn(KartRandom(), false, nullptr); }
+void cKartEffects::UpdateGroundSpray() { SprayByTurn(OwnRandom<cKartEffects>(), false, nullptr); }
 
 // ---- Trike ----
 
@@ -446,5 +428,5 @@ void cTrikeEffects::UpdateFireTrail(int32_t wheel, float) {
 
 void cTrikeEffects::UpdateGroundSpray() {
   static constexpr int32_t kRear[2] = {1, 2};
-  SprayByTurn(TrikeRandom(), true, kRear);
+  SprayByTurn(OwnRandom<cTrikeEffects>(), true, kRear);
 }

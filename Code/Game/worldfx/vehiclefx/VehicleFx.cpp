@@ -59,6 +59,15 @@ EmitterMaterial ToEmitterMaterial(const SurfaceEffects* surface) {
   return m;
 }
 
+// The vehicle's distance from the nearest of the views its impostor knows.
+float NearestCameraDistance(const Vehicle* v) {
+  float nearest = VehicleRenderHooks::kFar;
+  VehicleRenderHooks& hooks = GetVehicleRenderHooks();
+  const int32_t viewports = hooks.GetImpostorViewports(v->mpImposter);
+  for (int32_t i = 0; i < viewports; ++i) nearest = std::min(nearest, hooks.GetImpostorDistance(v->mpImposter, i));
+  return nearest;
+}
+
 }  // namespace
 
 void VehicleEmitterView::PlayScrape(const cVector3& position) {
@@ -119,14 +128,7 @@ void VehicleEmitterView::Refresh() {
   mbHasExhaust = v->mExhaustPointCount > 0 ? 1 : 0;
   for (int32_t i = 0; i < kOutlets; ++i) v->GetAttachPointWorld(mOutlets[i], i);
   for (int32_t i = 0; i < 3; ++i) mLightColour[i] = v->mTint[i];
-  float nearest = VehicleRenderHooks::kFar;
-  VehicleRenderHooks& hooks = GetVehicleRenderHooks();
-  const int32_t viewports = hooks.GetImpostorViewports(v->mpImposter);
-  for (int32_t i = 0; i < viewports; ++i) {
-    const float d = hooks.GetImpostorDistance(v->mpImposter, i);
-    if (d < nearest) nearest = d;
-  }
-  mCameraDistance = nearest;
+  mCameraDistance = NearestCameraDistance(v);
   mbTurbo = v->IsTurboActive() ? 1 : 0;
   mbAllWheelsOnGround = v->AreAllWheelsOnGround() ? 1 : 0;
   mbGroundSpark = 0;
@@ -247,11 +249,7 @@ void LiveVehicleState::Refresh() {
   mbHidden = v->mbHidden;
   mbAllWheelsOnGround = v->AreAllWheelsOnGround() ? 1 : 0;
   for (int32_t i = 0; i < 3; ++i) (&mLightColour.x)[i] = v->mTint[i];
-  float nearest = VehicleRenderHooks::kFar;
-  VehicleRenderHooks& hooks = GetVehicleRenderHooks();
-  const int32_t viewports = hooks.GetImpostorViewports(v->mpImposter);
-  for (int32_t i = 0; i < viewports; ++i) nearest = std::min(nearest, hooks.GetImpostorDistance(v->mpImposter, i));
-  mCameraDistance = nearest;
+  mCameraDistance = NearestCameraDistance(v);
   // The body's sideways speed: the wheels' sideways slide.
   const cVector3 local = model->GetLocalVelocity();
   const float speed = mVelocity.Length();

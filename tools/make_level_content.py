@@ -40,8 +40,9 @@ before it packs the archive, with the level tool it built):
   Host/Party.pad                 pads 0 to 3 of a party (--players=N)
   Host/PartyTurns.pad            pads 0 to 3 of the turn games: throttle held,
                                  pad 0 trying tricks
-  Host/DemoRide.pad              a pad script for --pad-script: throttle,
-                                 steering, and start pressed twice
+  Host/DemoRide.pad              a pad script for --pad-script: off the low
+                                 ramp into the pond, a turbo burst, a crash
+                                 into the medium ramp, start pressed twice
   Host/SmashRide.pad             a pad script for --pad-script: over the
                                  low ramp and into the breakable boxes
   Host/DemoRace.pad              the bike of the demo race ridden round its
@@ -569,22 +570,25 @@ RESTART_MISSION_SCRIPT = """\
 QuickLoadLevel(0, 0, "Demo")
 """
 
-# The pad in port 0 for tools/run.sh --pad-script: it opens the throttle (A),
-# fires a turbo burst (white),
-# steers left, right and straight, bails with the respot button (black) while
-# riding, presses start to pause and again to go on, lets the throttle go,
-# and presses A again to respot. Seconds from the first frame.
+# The pad in port 0 for tools/run.sh --pad-script (tests/main/
+# demo_ride_outcomes.py): it opens the throttle (A) and steers hard left at
+# once, so that the bike leaves the low ramp's kicker over its left edge and
+# lands in the pond beside it; then it fires a turbo burst (white) and turns
+# left again into the medium ramp's side, a crash at full speed; it presses
+# start to pause and again to go on, lets the throttle go, and presses A
+# again to respot. Seconds from the first frame; the times are those of this
+# level and bike.
 DEMO_RIDE_PAD = """\
-# The demo ride (tools/run.sh --skip-menus --frames=600 --pad-script=Content/Host/DemoRide.pad).
+# The demo ride (tools/run.sh --skip-menus --frames=600 --pad-script=Content/Host/DemoRide.pad):
+# off the low ramp's kicker into the pond, a turbo burst, then the crash into the medium ramp.
 0.0 0 insert
 0.5 0 press A
-1.0 0 press WHITE
-1.8 0 release WHITE
-2.0 0 stick LX -16000
-3.0 0 stick LX 16000
-3.5 0 press BLACK
-3.7 0 release BLACK
-4.0 0 stick LX 0
+0.5 0 stick LX -32000
+1.3 0 stick LX 0
+2.9 0 press WHITE
+3.0 0 stick LX -32000
+3.4 0 stick LX 0
+3.7 0 release WHITE
 5.0 0 press START
 5.2 0 release START
 6.0 0 press START

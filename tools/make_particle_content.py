@@ -258,6 +258,8 @@ def level_systems():
     ], renderer("cRendererSimpleFaceme", ["Fire1"], BlendMode=2), fading((0.15, 0.3), 0.02, 0.1) + [
         rand3("PositionLocal", (-0.03, -0.03, 0), (0.03, 0.03, 0.05)), fix3("Velocity", (0, 0, -4)),
         fix("Width", 0.2), fix("Height", 0.2), fix("WidthRate", 0.5),
+        # A white-hot core going blue: without colours the flame adds nothing.
+        colour("Colour", 1, 0.85, 0.6, 1), colour("FinalColour", 0.3, 0.45, 1, 0),
     ]))
     out.append(system("BloodSpray", 150, [
         behaviour("cBehaviourMomentum"), behaviour("cBehaviourGravity"), behaviour("cBehaviourLifetime"),
@@ -427,6 +429,7 @@ def front_end_systems():
         rand("Life", 2, 3.5), fix("Width", 0.5), fix("Height", 0.5), fix("WidthRate", 0.3), fix("HeightRate", 0.3),
         rand("AngularVelocity", -1, 1), rand3("Position", (-1.2, -1.0, 0), (1.2, -0.8, 0)),
         fix3("Velocity", (0, 0.35, 0)), colour("Colour", 0.2, 0.2, 0.2, 0.6), colour("FinalColour", 0.4, 0.4, 0.4, 0),
+        opaque(),
     ]))
     for n in range(1, 7):
         x = -1.0 + (n - 1) * 0.4

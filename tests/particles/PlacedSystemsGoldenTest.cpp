@@ -122,10 +122,10 @@ TEST_F(PlacedSystemsGoldenTest, PlumeAndFountainShowBesideTheRamp) {
 
 // The face-me drawing multiplies alpha by Fade, which stays as the pool slot
 // left it (0 in a new pool) unless a behaviour or an initialiser writes it:
-// every face-me system of the level's and the editor's descriptions must
-// give its live particles some Fade.
+// every face-me system of the level's, the editor's and the front end's
+// descriptions must give its live particles some Fade.
 TEST_F(PlacedSystemsGoldenTest, EveryFaceMeSystemFadesIn) {
-  for (const char* file : {"Settings/Particles.xml", "Settings/ParticleEditor.tpl"}) {
+  for (const char* file : {"Settings/Particles.xml", "Settings/ParticleEditor.tpl", "Settings/FEParticles.xml"}) {
     SCOPED_TRACE(file);
     std::filesystem::copy_file(Source() / "Content" / file, mTop / file,
                                std::filesystem::copy_options::overwrite_existing);

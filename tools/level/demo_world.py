@@ -57,7 +57,7 @@ PANE = (-40.0, 10.0, 4.0, 4.0)
 # The pond beside the low ramp: x, z, half width, half depth, and the water
 # surface's height above the floor. Its "WaterBox Reflect" box reaches 1 m
 # down from the surface; the surface is a blended quad, seen, not ridden on.
-POND = (-14.0, 22.0, 5.0, 6.0, 0.02)
+POND = (-14.0, 38.0, 5.0, 6.0, 0.02)
 POND_COLOUR = 0x803878B0
 
 # Named boxes of the world file (name, centre, full sizes): the weather (a

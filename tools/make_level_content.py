@@ -1511,11 +1511,12 @@ def physics_test_entities():
 DEVELOPER_SCRIPT = """\
 -- The developer menu's free ride: the level the game setup names, one
 -- viewport and the developer's vehicle. A level the content lacks is
--- reported, and nothing is loaded.
+-- reported, and the game goes back to the main menu.
 local known = { ["Test\\\\Phy_Test"] = true, ["Test\\\\Mat_Test"] = true }
 local level = GetLevelFromSetup()
 if level == nil or not known[level] then
-  print("devmenu_freeride: the content has no level " .. tostring(level))
+  print("devmenu_freeride: the content has no level " .. tostring(level) .. "; back to the main menu")
+  QuitToMainMenu()
   return
 end
 StartLoadingScreen("Demo", -1)

@@ -449,6 +449,35 @@ TEST_F(InGameTest, FinishedRequestsTheFrontEndOnceViewportZeroHasFaded) {
   EXPECT_FALSE(game.IsLeaving());
 }
 
+// A mission script that gives up while the state enters (a level the
+// content lacks) asks for the front end: the request waits for the first
+// frame, since one made during Enter would make the front end current
+// without its own Enter.
+TEST_F(InGameTest, AFrontEndAskedForWhileEnteringIsRequestedAtTheFirstFrame) {
+  struct GivingUpScript : FakeServices {
+    void Run(InGameCall call, float seconds, int32_t index) override {
+      FakeServices::Run(call, seconds, index);
+      if (call == InGameCall::kRunMissionScript && game != nullptr) game->RequestFrontEnd();
+    }
+    cInGame* game = nullptr;
+  } script;
+  cInGame entering{&script};
+  script.game = &entering;
+  GameStateMachine::RequestState(&entering);
+  entering.Enter();
+  EXPECT_EQ(script.Count(InGameCall::kRequestFrontEnd), 0);
+  EXPECT_EQ(GameStateMachine::GetPendingState(), &entering);
+  script.Clear();
+  entering.Update();
+  EXPECT_EQ(script.Names(), (std::vector<std::string>{"RequestFrontEnd"}));
+  // No front end is built: the request is for none.
+  EXPECT_EQ(GameStateMachine::GetPendingState(), nullptr);
+  // Once entered, a request acts at once.
+  GameStateMachine::RequestState(&entering);
+  entering.RequestFrontEnd();
+  EXPECT_EQ(GameStateMachine::GetPendingState(), nullptr);
+}
+
 TEST_F(InGameTest, EndMissionOfARaceWithoutHudLeavesAtOnceAndShowsTheNotice) {
   fake.activity = cInGame::kActivityRace;
   fake.fade = -1;

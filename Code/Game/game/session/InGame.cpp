@@ -567,6 +567,8 @@ void cInGame::Enter() {
   Call(InGameCall::kCreateParticleEffectList);
   Call(InGameCall::kResetFeatureFlags);
 
+  mEntering = 1;
+  mFrontEndAfterEnter = 0;
   mFirstFrame = 1;
   mHudHiddenByPause = 0;
   mPauseMenuRequested = 0;
@@ -609,6 +611,7 @@ void cInGame::Enter() {
     Call(InGameCall::kRestoreLevelState);
   }
   Call(InGameCall::kLoadLevelSounds, 0.0f, static_cast<int32_t>(kLevelSoundFlags));
+  mEntering = 0;
   DebugPrintf("In-game: entered%s; sub-state %u\n", settle ? " (the world settled)" : "", mSubState);
 }
 
@@ -635,6 +638,11 @@ void cInGame::UpdateTimeScale(float raw) {
 
 void cInGame::Update() {
   InGameServices& s = *mpServices;
+  if (mFrontEndAfterEnter != 0) {
+    mFrontEndAfterEnter = 0;
+    RequestFrontEnd();
+    return;
+  }
 
   // 1. What steps in this sub-state.
   bool frozen = false, full = false, zones = false;
@@ -875,6 +883,10 @@ void cInGame::Finish() {
 bool cInGame::IsCutsceneActive() { return mSubState == kInGameCutscene || mpServices->IsCutsceneEntityActive(); }
 
 void cInGame::RequestFrontEnd() {
+  if (mEntering != 0) {
+    mFrontEndAfterEnter = 1;
+    return;
+  }
   Call(InGameCall::kRequestFrontEnd);
   if (mpFrontEnd == nullptr) {
     static bool sSaid = false;

@@ -275,7 +275,10 @@ class cInGame : public TopLevelState {
     mLevelClock = 0.0f;
     mRunClock = 0.0f;
   }
-  // Asks the main loop for the front end and clears the leaving flag.
+  // Asks the main loop for the front end and clears the leaving flag. Asked
+  // while the state is entering (the mission script gave up), the request
+  // waits for the first frame: the main loop would otherwise make the front
+  // end current without its Enter.
   void RequestFrontEnd();
 
   // ---- HUD override (two words for the pause menu) ----
@@ -315,6 +318,8 @@ class cInGame : public TopLevelState {
   uint32_t mActiveMode = 0;
   uint32_t mLeaving = 0;
   uint32_t mGameLeft = 0;
+  uint32_t mEntering = 0;
+  uint32_t mFrontEndAfterEnter = 0;
   uint32_t mHudOverrideSet = 0;
   uint32_t mHudOverride[2] = {0, kDefaultHudOverride};
 

@@ -1038,10 +1038,10 @@ class ScriptRecorderTest : public ScriptObjectTest {
   SteadyInputs mInputs;
 };
 
-// A ride of a model object (moving and turning as its script would move
-// it) recorded on the game's recorder from the first frame, played back and
-// restarted: at each record (every third frame at 20 a second) the played
-// pose is the live one, and the restart plays the same poses again.
+// A ride of a model object (moved by its script as the demo's mover moves,
+// and turning) recorded on the game's recorder from the first frame, played
+// back and restarted: at each record (every third frame at 20 a second) the
+// played pose is the live one, and the restart plays the same poses again.
 TEST_F(ScriptRecorderTest, ARecordedRidePlaysBackTheLivePoseAtEachRecord) {
   ScriptObject* o = Make({0, 0, 0});
   ASSERT_NE(o, nullptr);
@@ -1049,15 +1049,12 @@ TEST_F(ScriptRecorderTest, ARecordedRidePlaysBackTheLivePoseAtEachRecord) {
   GetDrawListHooks().Add(o->mpModel);
   o->mbModelInList = true;
   constexpr int kLive = 240;  // 4 s: within the recorder's first segment
-  const auto poseAt = [](int n, cVector3* at, cMatrix33* turn) {
-    const float t = float(n) * SteadyInputs::kFrame;
-    *at = {8.0f * t, 0.5f * std::sin(2.0f * t), -3.0f * t};
-    *turn = cMatrix33::FromXYAngles(0.1f * t, 0.6f * t);
-  };
+  ASSERT_EQ(Run("Object.MoveToTarget(P, 8.0, 64, 4, -24)"), "");
   ReplayRecorder::Enable();
   std::vector<ModelInstance> live(kLive);
   for (int n = 0; n < kLive; ++n) {
-    poseAt(n, &o->mPosition, &o->mOrientation);
+    const float t = float(n) * SteadyInputs::kFrame;
+    o->mOrientation = cMatrix33::FromXYAngles(0.1f * t, 0.6f * t);
     RecorderFrame();
     live[size_t(n)].mPosition = o->mpModel->mPosition;
     live[size_t(n)].mMatrix = o->mpModel->mMatrix;

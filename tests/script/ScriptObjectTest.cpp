@@ -14,6 +14,7 @@
 #include "anim/PedAnimManager.h"
 #include "anim/Ragdoll.h"
 #include "core/lua/Lua.h"
+#include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
 #include "particles/ParticleEffect.h"
 #include "physics/body/BodyContact.h"
@@ -993,6 +994,112 @@ TEST_F(ScriptReplayTest, AChangedClipSwitchesDuringPlayback) {
   o->ReplayPlayFrame(0.0f);
   EXPECT_EQ(o->mAnimClip, 7);
   EXPECT_EQ(o->mpAnim->mbLooped, 1u);
+}
+
+// ---- Replay on the game's recorder ----
+
+// The recorder's view of the game: 60 frames a second, no buttons.
+struct SteadyInputs : ReplayInputs {
+  float GetFrameTime() override { return kFrame; }
+  float GetRealFrameTime() override { return kFrame; }
+  bool IsCutsceneActive() override { return false; }
+  bool IsFirstRiderOffVehicle() override { return false; }
+  float GetFirstVehicleTimer() override { return 0.0f; }
+  bool IsFirstPadPressed(uint32_t) override { return false; }
+  float GetFirstPadValue(uint32_t) override { return 0.0f; }
+  bool IsFirstResultShown() override { return false; }
+  void RequestFirstRespot() override {}
+  void SelectFollowCameras(int32_t) override {}
+  float GetPhysicsScale() override { return 1.0f; }
+  static constexpr float kFrame = 1.0f / 60.0f;
+};
+
+class ScriptRecorderTest : public ScriptObjectTest {
+ protected:
+  void SetUp() override {
+    ScriptObjectTest::SetUp();
+    if (HasFatalFailure()) return;
+    mWorld.dt = SteadyInputs::kFrame;
+    ReplayRecorder::SetInputs(&mInputs);
+    ASSERT_TRUE(ReplayRecorder::Initialise());
+  }
+  void TearDown() override {
+    ObjectList::DeleteAutoDeleteEntities();
+    ReplayRecorder::Uninitialise();
+    ReplayRecorder::SetInputs(nullptr);
+    ScriptObjectTest::TearDown();
+  }
+  // The objects update (step 16 hands them to the recorder), then the
+  // recorder takes its frame step.
+  void RecorderFrame() {
+    Frame();
+    ReplayRecorder::Update();
+  }
+  SteadyInputs mInputs;
+};
+
+// A ride of a model object (moved by its script as the demo's mover moves,
+// and turning) recorded on the game's recorder from the first frame, played
+// back and restarted: at each record (every third frame at 20 a second) the
+// played pose is the live one, and the restart plays the same poses again.
+TEST_F(ScriptRecorderTest, ARecordedRidePlaysBackTheLivePoseAtEachRecord) {
+  ScriptObject* o = Make({0, 0, 0});
+  ASSERT_NE(o, nullptr);
+  o->mpModel = new ModelInstance();
+  GetDrawListHooks().Add(o->mpModel);
+  o->mbModelInList = true;
+  constexpr int kLive = 240;  // 4 s: within the recorder's first segment
+  ASSERT_EQ(Run("Object.MoveToTarget(P, 8.0, 64, 4, -24)"), "");
+  ReplayRecorder::Enable();
+  std::vector<ModelInstance> live(kLive);
+  for (int n = 0; n < kLive; ++n) {
+    const float t = float(n) * SteadyInputs::kFrame;
+    o->mOrientation = cMatrix33::FromXYAngles(0.1f * t, 0.6f * t);
+    RecorderFrame();
+    live[size_t(n)].mPosition = o->mpModel->mPosition;
+    live[size_t(n)].mMatrix = o->mpModel->mMatrix;
+  }
+  ASSERT_EQ(ReplayRecorder::GetEntityRecordCount(), 1);
+  ASSERT_NE(o->mpFirstRecord, nullptr);
+  // The object's script stays where it was while the replay runs.
+  o->mPosition = {50, 50, 50};
+  ReplayRecorder::Start(kReplayModePlaying);
+  ReplayRecorder::RiderReplayStep();
+  std::vector<ModelInstance> played(kLive);
+  std::vector<uint64_t> hashes;
+  for (int n = 0; n < kLive; ++n) {
+    RecorderFrame();
+    played[size_t(n)].mPosition = o->mpModel->mPosition;
+    played[size_t(n)].mMatrix = o->mpModel->mMatrix;
+    hashes.push_back(PoseHash(*o->mpModel));
+  }
+  // Record r is cut at live frame 3r; playback, whose first step came with
+  // the restart, reaches its time one frame earlier in its own count.
+  // There the played pose is the live one up to the clocks' rounding (about
+  // a millimetre here, where a frame moves the model 14 cm and turns it a
+  // hundredth of a radian).
+  const auto far = [](const cVector3& a, const cVector3& b) {
+    const cVector3 d = a - b;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  };
+  int compared = 0;
+  for (int n = 3; n + 1 < kLive; n += 3) {
+    SCOPED_TRACE(n);
+    const ModelInstance& want = live[size_t(n)];
+    const ModelInstance& got = played[size_t(n - 1)];
+    EXPECT_LT(far(got.mPosition, want.mPosition), 0.01f);
+    for (int r = 0; r < 3; ++r) EXPECT_LT(far(got.mMatrix.row[r], want.mMatrix.row[r]), 1e-3f);
+    ++compared;
+  }
+  EXPECT_GT(compared, 70);
+  // Between records the pose moves on (it is not held at the last record).
+  EXPECT_GT(far(played[100].mPosition, played[101].mPosition), 0.05f);
+  ReplayRecorder::Restart();
+  for (int n = 0; n < kLive; ++n) {
+    RecorderFrame();
+    ASSERT_EQ(PoseHash(*o->mpModel), hashes[size_t(n)]) << "frame " << n << " of the restarted playback";
+  }
+  ReplayRecorder::Reset();
 }
 
 TEST_F(ScriptObjectTest, AShadowNeedsAModelAndGoesWithTheObject) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include <lua.hpp>
 
@@ -275,71 +276,85 @@ int LoadDefaultAnims(lua_State* L) {
 
 // ---- The trick loaders ----
 
-int LoadTrickATVAnims(lua_State*) {
-  SetZone("ATVTrickAnims");
-  ProfileRecord* profile = Profile();
-  for (int32_t slot = 0; slot < kTrickSlots; ++slot) {
-    int32_t trick = profile != nullptr ? profile->mReservedAirSlots[slot] : -1;
-    if (trick == -1) {
-      trick = kDefaultAtvTrick;
-      if (profile != nullptr) profile->mReservedAirSlots[slot] = trick;
-    }
-    AnimSets::LoadTrickAnims(slot, trick);
+// How a vehicle kind fills its trick slots: one fixed air trick in every
+// slot, the bike's ground and air searches (or the story profile's choice),
+// or one set given to every air slot.
+enum class TrickFill { kFixedAir, kBike, kSet };
+
+using AirSlots = int32_t (ProfileRecord::*)[ProfileRecord::kAirTrickSlots];
+using GroundSlots = int32_t (ProfileRecord::*)[ProfileRecord::kGroundTrickSlots];
+
+struct TrickLoader {
+  const char* mpFunction;
+  const char* mpZone;  // null: the heap's zone is left alone
+  TrickFill mFill;
+  const char* mpName;  // the bike's trick prefix or the set's name
+  int32_t mBikeKind;
+  int32_t mFirstDefaultAir;  // the fixed trick, or the bike's first air default
+  AirSlots mpAir;            // the profile's chosen air tricks, or null
+  GroundSlots mpGround;      // the profile's chosen ground tricks, or null
+};
+
+constexpr TrickLoader kTrickLoaders[] = {
+    {"LoadTrickATVAnims", "ATVTrickAnims", TrickFill::kFixedAir, nullptr, 0, kDefaultAtvTrick,
+     &ProfileRecord::mReservedAirSlots, nullptr},
+    {"LoadTrickMotoBikeAnims", nullptr, TrickFill::kBike, "SuperMoto", 1, 56, &ProfileRecord::mStreetAirSlots,
+     &ProfileRecord::mStreetGroundSlots},
+    {"LoadTrickDirtBikeAnims", "BikeTrickAnims", TrickFill::kBike, "DirtBike", 2, 69, &ProfileRecord::mDirtAirSlots,
+     &ProfileRecord::mDirtGroundSlots},
+    {"LoadTrickMiniCarAnims", nullptr, TrickFill::kSet, "MiniCar_Rider_One_Hand_Shake", 0, 0, nullptr, nullptr},
+    {"LoadTrickIceCreamVanAnims", nullptr, TrickFill::kSet, "IceCreamVan_Rider_Stand_and_Shake", 0, 0, nullptr,
+     nullptr},
+};
+
+// A profile's chosen trick of an air slot; an unchosen slot (-1) takes the
+// default, which the profile then keeps.
+int32_t ChosenAirTrick(int32_t* chosen, int32_t slot, int32_t fallback) {
+  int32_t trick = chosen != nullptr ? chosen[slot] : -1;
+  if (trick == -1) {
+    trick = fallback;
+    if (chosen != nullptr) chosen[slot] = trick;
   }
-  SetZone("");
-  return 0;
+  return trick;
 }
 
-void LoadBikeTricks(const char* prefix, int32_t bikeKind, int32_t firstDefaultAir, int32_t* chosenGround,
-                    int32_t* chosenAir) {
+void LoadBikeTricks(const TrickLoader& row, int32_t* chosenGround, int32_t* chosenAir) {
+  const int32_t bikeKind = row.mBikeKind;
   if (InStoryMode()) {
     for (int32_t slot = 0; slot < kGroundSlots; ++slot)
       AnimSets::LoadBikeTrickAnims(slot, chosenGround != nullptr ? chosenGround[slot] : -1, bikeKind);
-    for (int32_t slot = 0; slot < kTrickSlots; ++slot) {
-      int32_t trick = chosenAir != nullptr ? chosenAir[slot] : -1;
-      if (trick == -1) {
-        trick = firstDefaultAir + slot;
-        if (chosenAir != nullptr) chosenAir[slot] = trick;
-      }
-      AnimSets::LoadTrickAnims(slot, trick);
-    }
+    for (int32_t slot = 0; slot < kTrickSlots; ++slot)
+      AnimSets::LoadTrickAnims(slot, ChosenAirTrick(chosenAir, slot, row.mFirstDefaultAir + slot));
     return;
   }
-  SearchSlots(kGroundSlots, Wanted::kGround, prefix,
+  SearchSlots(kGroundSlots, Wanted::kGround, row.mpName,
               [bikeKind](int32_t slot, int32_t id) { AnimSets::LoadBikeTrickAnims(slot, id, bikeKind); });
   // Kept as the game does it: the last ground slot is the power-down,
   // whatever the search gave it.
   AnimSets::LoadBikeTrickAnims(kGroundSlots - 1, AnimSets::kPowerDownTrickId, bikeKind);
-  SearchSlots(kTrickSlots, Wanted::kAir, prefix, [](int32_t slot, int32_t id) { AnimSets::LoadTrickAnims(slot, id); });
+  SearchSlots(kTrickSlots, Wanted::kAir, row.mpName,
+              [](int32_t slot, int32_t id) { AnimSets::LoadTrickAnims(slot, id); });
 }
 
-int LoadTrickMotoBikeAnims(lua_State*) {
+int LoadTrickKindAnims(lua_State* L) {
+  const auto index = static_cast<size_t>(lua_tointeger(L, lua_upvalueindex(1)));
+  if (index >= std::size(kTrickLoaders)) return 0;
+  const TrickLoader& row = kTrickLoaders[index];
+  if (row.mpZone != nullptr) SetZone(row.mpZone);
   ProfileRecord* profile = Profile();
-  LoadBikeTricks("SuperMoto", 1, 56, profile != nullptr ? profile->mStreetGroundSlots : nullptr,
-                 profile != nullptr ? profile->mStreetAirSlots : nullptr);
-  return 0;
-}
-
-int LoadTrickDirtBikeAnims(lua_State*) {
-  SetZone("BikeTrickAnims");
-  ProfileRecord* profile = Profile();
-  LoadBikeTricks("DirtBike", 2, 69, profile != nullptr ? profile->mDirtGroundSlots : nullptr,
-                 profile != nullptr ? profile->mDirtAirSlots : nullptr);
-  SetZone("");
-  return 0;
-}
-
-void AssignSetToTrickSlots(const char* setName) {
-  for (int32_t slot = 0; slot < kTrickSlots; ++slot) AnimSets::LoadDefaultAnims(slot, setName);
-}
-
-int LoadTrickMiniCarAnims(lua_State*) {
-  AssignSetToTrickSlots("MiniCar_Rider_One_Hand_Shake");
-  return 0;
-}
-
-int LoadTrickIceCreamVanAnims(lua_State*) {
-  AssignSetToTrickSlots("IceCreamVan_Rider_Stand_and_Shake");
+  int32_t* air = profile != nullptr && row.mpAir != nullptr ? profile->*row.mpAir : nullptr;
+  int32_t* ground = profile != nullptr && row.mpGround != nullptr ? profile->*row.mpGround : nullptr;
+  switch (row.mFill) {
+    case TrickFill::kFixedAir:
+      for (int32_t slot = 0; slot < kTrickSlots; ++slot)
+        AnimSets::LoadTrickAnims(slot, ChosenAirTrick(air, slot, row.mFirstDefaultAir));
+      break;
+    case TrickFill::kBike: LoadBikeTricks(row, ground, air); break;
+    case TrickFill::kSet:
+      for (int32_t slot = 0; slot < kTrickSlots; ++slot) AnimSets::LoadDefaultAnims(slot, row.mpName);
+      break;
+  }
+  if (row.mpZone != nullptr) SetZone("");
   return 0;
 }
 
@@ -378,11 +393,6 @@ int RemoveAnimation(lua_State* L) {
 }
 
 const luaL_Reg kAnimFunctions[] = {
-    {"LoadTrickATVAnims", &LoadTrickATVAnims},
-    {"LoadTrickMotoBikeAnims", &LoadTrickMotoBikeAnims},
-    {"LoadTrickDirtBikeAnims", &LoadTrickDirtBikeAnims},
-    {"LoadTrickMiniCarAnims", &LoadTrickMiniCarAnims},
-    {"LoadTrickIceCreamVanAnims", &LoadTrickIceCreamVanAnims},
     {"LoadTrickAnims", &LoadTrickAnims},
     {"LoadAnimation", &LoadAnimation},
     {"RemoveAnimation", &RemoveAnimation},
@@ -411,6 +421,11 @@ void RegisterLuaAnimTable(lua_State* state) {
     lua_pushinteger(state, i);
     lua_pushcclosure(state, &LoadDefaultAnims, 1);
     lua_setfield(state, -2, kLoaders[i].mpFunction);
+  }
+  for (size_t i = 0; i < std::size(kTrickLoaders); ++i) {
+    lua_pushinteger(state, static_cast<lua_Integer>(i));
+    lua_pushcclosure(state, &LoadTrickKindAnims, 1);
+    lua_setfield(state, -2, kTrickLoaders[i].mpFunction);
   }
   for (const luaL_Reg* entry = kAnimFunctions; entry->name != nullptr; ++entry) {
     lua_pushcfunction(state, entry->func);

@@ -164,6 +164,40 @@ TEST_F(RaceRecordTest, TheLeaderStoresItsSplitAndTheSecondAndLeaderHearTheGap) {
   second->RemoveListener(PlayerEvents::kSplitTime, &secondHeard);
 }
 
+// Places come from the order of finishing, not the last frame's ranking:
+// the second in the ranking that crosses first wins, and two racers
+// through in one frame never share a place.
+TEST_F(RaceRecordTest, FinishPlacesFollowTheOrderOfFinishing) {
+  GetGameSetup().mLaps = 1;
+  ASSERT_TRUE(CreateRaceRecord());
+  ASSERT_TRUE(GetRaceRecord()->AllocCheckpoints(3));
+  Player* a = Add(0, kControllerAI);
+  Player* b = Add(1, kControllerAI);
+  Player* c = Add(2, kControllerAI);
+  Record().Reset();
+  Record().Start();
+  for (Player* p : {a, b, c}) {
+    for (int32_t checkpoint : {1, 2}) p->PassCheckpoint(checkpoint, false);
+  }
+  a->mpRaceTracker->mDistanceToNext = 1.0f;
+  b->mpRaceTracker->mDistanceToNext = 2.0f;
+  c->mpRaceTracker->mDistanceToNext = 3.0f;
+  Record().Update(1.0f);
+  ASSERT_EQ(b->mpRaceTracker->mPosition, 2);
+  // In one frame: b crosses before a, then c.
+  b->PassCheckpoint(0, false);
+  c->PassCheckpoint(0, false);
+  Record().Update(1.0f);
+  a->PassCheckpoint(0, false);
+  Record().Update(1.0f);
+  EXPECT_EQ(b->mpRaceTracker->mFinalPosition, 1);
+  EXPECT_EQ(c->mpRaceTracker->mFinalPosition, 2);
+  EXPECT_EQ(a->mpRaceTracker->mFinalPosition, 3);
+  EXPECT_EQ(b->mpRaceTracker->mPosition, 1);
+  EXPECT_EQ(c->mpRaceTracker->mPosition, 2);
+  EXPECT_EQ(a->mpRaceTracker->mPosition, 3);
+}
+
 TEST_F(RaceRecordTest, TheRaceFinishesWithTheHumansWhileAIRacersRideOn) {
   Player* human = Add(0, kControllerPad);
   Player* ai = Add(1, kControllerAI);

@@ -75,9 +75,12 @@ void Player::CompleteLap() {
   }
   ++tracker->mLap;
   if (tracker->mLap >= record->mLapCount && !IsCrashed(*this)) {
-    tracker->mState = RaceTracker::kStateFinished;
     if (mpVehicle != nullptr) mpVehicle->SetInputEnabled(1);
-    tracker->mFinalPosition = tracker->mPosition;
+    // The place is the order of finishing: the last frame's ranking would
+    // give a racer that overtakes on the line the place of the one it
+    // passed, and that one the same place when it finishes.
+    tracker->mFinalPosition = record->CountFinished() + 1;
+    tracker->mState = RaceTracker::kStateFinished;
     tracker->mFinishTime = record->mClock;
     DebugPrintf("Race: player %d finished in place %d at %.2f s\n", static_cast<int>(mPlayerNumber),
                 static_cast<int>(tracker->mFinalPosition), static_cast<double>(tracker->mFinishTime));

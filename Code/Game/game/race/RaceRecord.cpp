@@ -174,6 +174,13 @@ void RaceRecord::LogResults() const {
   }
 }
 
+int32_t RaceRecord::CountFinished() const {
+  int32_t count = 0;
+  for (const RaceTracker* tracker : mTrackers)
+    count += tracker != nullptr && tracker->mState == RaceTracker::kStateFinished ? 1 : 0;
+  return count;
+}
+
 void RaceRecord::Rank() {
   RaceTracker* order[kMaxTrackers];
   for (int32_t i = 0; i < kMaxTrackers; ++i) order[i] = mTrackers[i];
@@ -215,7 +222,12 @@ int32_t CompareTrackers(const RaceTracker* a, const RaceTracker* b) {
   const bool aDone = a->mState == RaceTracker::kStateFinished;
   const bool bDone = b->mState == RaceTracker::kStateFinished;
   if (aDone != bDone) return aDone ? 1 : -1;
-  if (aDone) return a->mPosition < b->mPosition ? 1 : (a->mPosition > b->mPosition ? -1 : 0);
+  if (aDone) {
+    // Finishers keep the order they finished in.
+    const int32_t pa = a->mFinalPosition > 0 ? a->mFinalPosition : a->mPosition;
+    const int32_t pb = b->mFinalPosition > 0 ? b->mFinalPosition : b->mPosition;
+    return pa < pb ? 1 : (pa > pb ? -1 : 0);
+  }
   if (a->mLap != b->mLap) return a->mLap > b->mLap ? 1 : -1;
   if (a->mCheckpoint != b->mCheckpoint) return a->mCheckpoint > b->mCheckpoint ? 1 : -1;
   if (a->mDistanceToNext < b->mDistanceToNext) return 1;

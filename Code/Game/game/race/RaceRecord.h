@@ -95,6 +95,8 @@ class RaceRecord {
   // dt: seconds. Returns the state.
   int32_t Update(float dt);
   void Rank();
+  // Trackers through the finish.
+  int32_t CountFinished() const;
   // One line per ranked racer, by place, at the finish.
   void LogResults() const;
   // The first free slot, or -1.

@@ -13,6 +13,7 @@
 #include "particles/ParticleEffect.h"
 #include "render/model/Model.h"
 #include "script/object/ScriptObject.h"
+#include "world/ReplayChain.h"
 #include "world/SmasherPart.h"
 #include "world/WorldHooks.h"
 
@@ -52,14 +53,8 @@ namespace {
 constexpr size_t kAlign = alignof(void*);
 constexpr size_t Rounded(size_t bytes) { return (bytes + kAlign - 1) & ~(kAlign - 1); }
 
-cQuat Normalised(cQuat q) {
-  const float length = std::sqrt(q.Dot(q));
-  if (!(length > 0.0f) || !std::isfinite(length)) return cQuat{0.0f, 0.0f, 0.0f, 1.0f};
-  const float inverse = 1.0f / length;
-  return cQuat{q.x * inverse, q.y * inverse, q.z * inverse, q.s * inverse};
-}
-cQuat Blend(const cQuat& a, const cQuat& b, float t) { return Normalised(cQuat::Slerp(a, b, t)); }
-cVector3 Blend(const cVector3& a, const cVector3& b, float t) { return a + (b - a) * t; }
+using replaychain::Blend;
+using replaychain::Normalised;
 
 // The model instance's orientation without its scale.
 cQuat ModelRotation(const ModelInstance& model) {
@@ -178,12 +173,7 @@ void ScriptObject::ReplayRecordFrame(float fraction, int32_t time) {
   ScriptReplayFrame* frame = NewFrame(time);
   if (frame == nullptr) return;
   FillFrame(frame, mpCurrentRecord, fraction);
-  if (mpCurrentRecord != nullptr) {
-    mpCurrentRecord->mpNext = frame;
-  } else {
-    mpFirstRecord = frame;
-  }
-  mpCurrentRecord = frame;
+  replaychain::Append(mpFirstRecord, mpCurrentRecord, frame);
 }
 
 void ScriptObject::ShowForReplay() {
@@ -237,17 +227,7 @@ bool ScriptObject::ReplaySeek(int32_t time) {
     mbModelInList = false;
     HideAfterReplay();
   }
-  ScriptReplayFrame* record = mpCurrentRecord;
-  if (record == nullptr || record->mTime >= time || record->mpNext == nullptr) return false;
-  while (record->mTime < time) {
-    if (record->mpNext == nullptr) {
-      mpCurrentRecord = record;
-      return false;
-    }
-    record = record->mpNext;
-  }
-  mpCurrentRecord = record;
-  return true;
+  return replaychain::Seek(mpCurrentRecord, time, &ScriptReplayFrame::mTime);
 }
 
 void ScriptObject::ReplayPlayFrame(float fraction) {

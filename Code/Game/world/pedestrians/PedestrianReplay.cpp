@@ -8,21 +8,15 @@
 
 #include "anim/AnimController.h"
 #include "anim/Ragdoll.h"
+#include "world/ReplayChain.h"
 #include "world/SmasherPart.h"
 #include "world/WorldHooks.h"
 #include "world/pedestrians/Pedestrians.h"
 
 namespace {
 
-cQuat Normalised(cQuat q) {
-  const float length = std::sqrt(q.Dot(q));
-  if (!(length > 0.0f) || !std::isfinite(length)) return cQuat{0.0f, 0.0f, 0.0f, 1.0f};
-  const float inverse = 1.0f / length;
-  return cQuat{q.x * inverse, q.y * inverse, q.z * inverse, q.s * inverse};
-}
-
-cQuat Blend(const cQuat& a, const cQuat& b, float t) { return Normalised(cQuat::Slerp(a, b, t)); }
-cVector3 Blend(const cVector3& a, const cVector3& b, float t) { return a + (b - a) * t; }
+using replaychain::Blend;
+using replaychain::Normalised;
 
 // The root bone lies below the ragdoll's first part.
 cVector3 RootOffset(const cMatrix33& orientation) {
@@ -117,27 +111,11 @@ void Pedestrian::ReplayRecordFrame(float factor, int32_t recordIndex) {
           before != nullptr ? Blend(before->mRotations[i], part.mOrientation, factor) : Normalised(part.mOrientation);
     }
   }
-  if (mpCurrentRecord != nullptr) {
-    mpCurrentRecord->mpNext = record;
-  } else {
-    mpFirstRecord = record;
-  }
-  mpCurrentRecord = record;
+  replaychain::Append(mpFirstRecord, mpCurrentRecord, record);
 }
 
 bool Pedestrian::ReplaySeek(int32_t recordIndex) {
-  PedPoseRecord* record = mpCurrentRecord;
-  const uint32_t target = static_cast<uint32_t>(recordIndex);
-  if (record == nullptr || record->mIndex >= target || record->mpNext == nullptr) return false;
-  while (record->mIndex < target) {
-    if (record->mpNext == nullptr) {
-      mpCurrentRecord = record;
-      return false;
-    }
-    record = record->mpNext;
-  }
-  mpCurrentRecord = record;
-  return true;
+  return replaychain::Seek(mpCurrentRecord, static_cast<uint32_t>(recordIndex), &PedPoseRecord::mIndex);
 }
 
 void Pedestrian::GiveRagdollBack() {

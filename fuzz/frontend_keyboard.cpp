@@ -49,6 +49,9 @@ void Restart(cVirtualKeyboardPage& page, const char* initial) {
   page.LayOutKeys();
 }
 
+// Presses handled between two layouts of the page.
+constexpr size_t kPressesPerFrame = 4;
+
 void Check(const cVirtualKeyboardPage& page) {
   const size_t length = strnlen(ProfileNameBuffer, sizeof ProfileNameBuffer);
   if (length >= sizeof ProfileNameBuffer || !IsValidUtf8(ProfileNameBuffer) ||
@@ -69,13 +72,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page.Update(0.0f);
   page.RefreshField();
   Check(page);
+  // The page lays out its field and keys when it is drawn, once a frame, not
+  // at every press: a frame's worth of presses go in between, as a player's
+  // quick presses do (laying out the 75 keys was most of each run).
+  size_t pressesThisFrame = 0;
   for (size_t i = 1 + textBytes; i < size; ++i) {
     InputEvent event;
     event.mAction = data[i] % 11u;
     event.mPressed = event.mTriggered = 1;
     page.HandleInput(event);
-    page.RefreshField();
-    page.LayOutKeys();
+    if (++pressesThisFrame == kPressesPerFrame || i + 1 == size) {
+      page.RefreshField();
+      page.LayOutKeys();
+      pressesThisFrame = 0;
+    }
     Check(page);
   }
   return 0;

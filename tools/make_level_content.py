@@ -35,6 +35,11 @@ before it packs the archive, with the level tool it built):
                                  over the game-mode entity of DemoGame.ent;
                                  DemoTag3.luc .. DemoBonus4.luc for three
                                  and four riders
+  Levels/Demo/Scripts/DemoNotice.luc   the demo mission, then its
+                                 description in the notice box (the message
+                                 entity of DemoNotice.ent)
+  Host/Notice.pad                reads and closes that notice, then pulls
+                                 port 0's pad for a second
   Levels/Demo/Scripts/DevMission.luc, RestartMission.luc   a developer start
                                  from the game setup and a quick-load restart
   Host/Party.pad                 pads 0 to 3 of a party (--players=N)

@@ -116,7 +116,8 @@ void ApplyHostProgress() {
   }
   setup.mLevel = level;
   setup.mMissionSlot = 0;
-  setup.mMissionType = 1;
+  // A story mission unless --mission-type named another.
+  if (sHostMissionType == 0) setup.mMissionType = 1;
   setup.mRecordStats = 1;
   setup.mTrackLevelTime = 1;
   setup.mUnlockListeners = 1;
@@ -126,8 +127,8 @@ void ApplyHostProgress() {
   ControllerPortManager& ports = ControllerPortManager::Get();
   ports.Clear();
   ports.Add(0);
-  DebugPrintf("Start-up: --progress: level %d \"%s\", mission slot 0, as a story mission\n", int(level),
-              kHostProgressLevel);
+  DebugPrintf("Start-up: --progress: level %d \"%s\", mission slot 0, mission type %d\n", int(level),
+              kHostProgressLevel, int(setup.mMissionType));
 }
 // The frames run so far: the main loop's turns and a modal box's frames.
 uint32_t sFramesRun = 0;

@@ -157,6 +157,12 @@ def string_names():
 # seconds in brackets, then the text from that time; " |" ends on a blank cue
 # (the string files drop trailing blanks).
 TEXTS = {
+    # The demo notice mission's description, long enough to scroll.
+    "DEPORT_NYC_MISSION7_DESC": "Welcome to the demo level. Ride over the ramp ahead and keep the bike in the air "
+                                "for a second or more. Land every jump on both wheels to bank your combo. Smash the "
+                                "wooden box beside the start for extra points. The gates along the ramp count your "
+                                "laps. Watch the clock: the best riders finish in under a minute. Press A when you "
+                                "are ready to ride.",
     "SUBTITLE_INT": "[0.2]Zorvex|[1.0]Ride anywhere, trick everything, and land on your wheels if you "
                     "can.|[2.5] |",
     # The loader page of the in-game vehicle change.

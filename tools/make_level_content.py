@@ -35,6 +35,11 @@ before it packs the archive, with the level tool it built):
                                  over the game-mode entity of DemoGame.ent;
                                  DemoTag3.luc .. DemoBonus4.luc for three
                                  and four riders
+  Levels/Demo/Scripts/DemoNotice.luc   the demo mission, then its
+                                 description in the notice box (the message
+                                 entity of DemoNotice.ent)
+  Host/Notice.pad                reads and closes that notice, then pulls
+                                 port 0's pad for a second
   Levels/Demo/Scripts/DevMission.luc, RestartMission.luc   a developer start
                                  from the game setup and a quick-load restart
   Host/Party.pad                 pads 0 to 3 of a party (--players=N)
@@ -286,6 +291,35 @@ DEMO_ITEM_COUNT = """\
 TriggerMapEntity("ItemCounter")
 TriggerMapEntity("ItemCounter")
 TriggerMapEntity("ItemCounter")
+"""
+
+# The demo notice (tools/run.sh --mission=DemoNotice --progress
+# --pad-script=Content/Host/Notice.pad): the demo mission, then its
+# description in the session's notice box, from a message entity of
+# DemoNotice.ent.
+NOTICE_OBJECT = """\
+LoadMapEntities("Levels/Demo/World/DemoNotice.ent")
+InitialiseMapEntities()
+TriggerMapEntity("MissionNotice")
+"""
+# Notice.pad: the notice is read (the stick scrolls it) and closed with A,
+# then port 0's pad is pulled for a second and put back (START takes the
+# port again and the pad-removed popup closes).
+NOTICE_PAD = """\
+# The demo notice (tools/run.sh --mission=DemoNotice --progress --frames=300 --pad-script=Content/Host/Notice.pad).
+0.0 0 insert
+0.6 0 stick LY -24000
+0.9 0 stick LY 0
+1.0 0 press A
+1.1 0 release A
+1.6 0 press A
+1.7 0 release A
+2.5 0 remove
+3.5 0 insert
+3.7 0 press START
+3.8 0 release START
+4.2 0 press A
+4.3 0 release A
 """
 
 # The demo replay (tools/run.sh --mission=DemoReplay --frames=1200): the demo
@@ -1169,6 +1203,8 @@ def main(write, level_tool, content):
     write(LEVEL + "/Scripts/DemoMission.luc", (demo + DEMO_ITEM_COUNT).encode("ascii"))
     write(LEVEL + "/Scripts/DevMission.luc", DEV_MISSION_SCRIPT.encode("ascii"))
     write(LEVEL + "/Scripts/DemoReplay.luc", checked_lua(MISSION_SCRIPT + REPLAY_OBJECT, "DemoReplay.luc"))
+    write(LEVEL + "/Scripts/DemoNotice.luc", checked_lua(demo + NOTICE_OBJECT, "DemoNotice.luc"))
+    write("Host/Notice.pad", NOTICE_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/RestartMission.luc", RESTART_MISSION_SCRIPT.encode("ascii"))
     for count in (2, 3, 4):
         name = "DemoParty%d.luc" % count
@@ -1441,6 +1477,14 @@ def demo_game_entities():
             _pair("PartyGame", DEACTIVATE) + _f(0.0, -6.0, 24.0) + _f(0, 0, 0) + ["u:0", "u:0"]]
 
 
+# The demo notice's entity (Levels/Demo/World/DemoNotice.ent): a message
+# text in the session's notice box (mode 1), with the mission objective
+# title and no sound.
+def demo_notice_entities():
+    return [["120", "MissionNotice", "id:DEPORT_NYC_MISSION7_DESC", "u:1", "id:MISSSELECT_MISSIONOBJECTIVE",
+             "t64:"]]
+
+
 def write_map_entities(level_tool, content):
     arguments = ["ent", content, LEVEL + "/World/Demo.ent"]
     for row in demo_entities():
@@ -1452,6 +1496,10 @@ def write_map_entities(level_tool, content):
     run_tool(level_tool, arguments)
     arguments = ["ent", content, LEVEL + "/World/DemoContest.ent"]
     for row in demo_contest_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)
+    arguments = ["ent", content, LEVEL + "/World/DemoNotice.ent"]
+    for row in demo_notice_entities():
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)
     arguments = ["ent", content, LEVEL + "/World/DemoGame.ent"]

@@ -37,6 +37,7 @@
 #include "core/shell/Shell.h"
 #include "frontend/loading/Loading.h"
 #include "frontend/spine/Spine.h"
+#include "game/controls/ControllerPortManager.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
@@ -101,7 +102,7 @@ void ApplyHostMission() {
 }
 // --progress: the demo level's first mission as the story's level choice
 // sets it up (a story mission, records, level time, unlock listeners and
-// the saved level state), on the current profile.
+// the saved level state), on the current profile, with pad 0's port active.
 void ApplyHostProgress() {
   GameSetup& setup = GetGameSetup();
   int32_t level = -1;
@@ -115,13 +116,19 @@ void ApplyHostProgress() {
   }
   setup.mLevel = level;
   setup.mMissionSlot = 0;
-  setup.mMissionType = 1;
+  // A story mission unless --mission-type named another.
+  if (sHostMissionType == 0) setup.mMissionType = 1;
   setup.mRecordStats = 1;
   setup.mTrackLevelTime = 1;
   setup.mUnlockListeners = 1;
   setup.mSaveLevelState = 1;
-  DebugPrintf("Start-up: --progress: level %d \"%s\", mission slot 0, as a story mission\n", int(level),
-              kHostProgressLevel);
+  // The press-start page would have made pad 0's port the active one: the
+  // port watch asks for it back when it goes.
+  ControllerPortManager& ports = ControllerPortManager::Get();
+  ports.Clear();
+  ports.Add(0);
+  DebugPrintf("Start-up: --progress: level %d \"%s\", mission slot 0, mission type %d\n", int(level),
+              kHostProgressLevel, int(setup.mMissionType));
 }
 // The frames run so far: the main loop's turns and a modal box's frames.
 uint32_t sFramesRun = 0;

@@ -6,6 +6,10 @@ The bike's drop onto the floor keeps it in the air for more than a second,
 which completes the air-time objective (session event 7); its unlock tag
 unlocks the demo's picture and queues its notice. Without --progress the
 same ride stores nothing and unlocks nothing.
+Then the demo notice mission (--mission=DemoNotice, Content/Host/Notice.pad):
+its description shows in the session's notice box and A closes it; port
+0's pad is pulled for a second, the pad-removed popup shows, and the pad put
+back with START closes it.
 
   progress_ride_outcomes.py ZORVEX SOURCE_DIR
 """
@@ -33,14 +37,16 @@ def check(condition, what):
         failures.append(what)
 
 
-def ride(top, name, progress):
+def ride(top, name, progress, mission=None, pad=PAD, frames=FRAMES):
     env = dict(os.environ)
     for key in ("ZORVEX_CONTENT", "ZORVEX_LANGUAGE", "ZORVEX_VIDEO_STANDARD", "ZORVEX_VIDEO_FLAGS", "ZORVEX_LOG",
                 "ZORVEX_USER_DATA", "DISPLAY", "WAYLAND_DISPLAY"):
         env.pop(key, None)
     env["XDG_DATA_HOME"] = os.path.join(top, name)
-    command = [ZORVEX, "--content=" + CONTENT, "--skip-menus", "--frames=%d" % FRAMES, "--pad-script=" + PAD,
+    command = [ZORVEX, "--content=" + CONTENT, "--skip-menus", "--frames=%d" % frames, "--pad-script=" + pad,
                "--log=debug"]
+    if mission is not None:
+        command.append("--mission=" + mission)
     if progress:
         command.append("--progress")
     process = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env,
@@ -64,6 +70,14 @@ def main():
         plain = ride(top, "plain", False)
         check("(AirTime) done at" in plain, "without --progress the objective is still done")
         check("unlocked; notice queued" not in plain, "without --progress nothing is unlocked")
+
+        notice = ride(top, "notice", True, "DemoNotice", os.path.join(CONTENT, "Host", "Notice.pad"), 300)
+        order = ["Message box: notice open", "Message box: closed after", "Popup box: open", "Popup box: closed after"]
+        places = [notice.find(line) for line in order]
+        check(all(place >= 0 for place in places) and places == sorted(places),
+              "the notice and the pad-removed popup did not both show and close in turn (%s)\n%s" %
+              (places, notice[-4000:]))
+        check(notice.count("Popup box: open") == 1, "the pad-removed popup opened more than once")
 
 
 main()

@@ -398,8 +398,14 @@ int32_t cScalingMessageBox::Show() {
   if (mSpeechFlag != 0)
     if (GameSoundSystem* sound = GameSoundSystem::Existing()) sound->PlaySpeechStream(mSpeechName, 1, 1, 0);
   cGenString notice;
+  if (mNoticeMode != 0) {
+    DebugTrace("Message box: notice open\n");
+  } else {
+    DebugTrace("Message box: question of %d answers open\n", int(mOptionCount));
+  }
+  int32_t frames = 0;
   for (;;) {
-    while (mRunning == 1) ModalFrame(*this);
+    for (; mRunning == 1; ++frames) ModalFrame(*this);
     // Only a notice box shows the pending unlock notices, in the same box;
     // a question keeps its answer and leaves them for the next notice.
     if (mNoticeMode == 0 || mQuit != 0 || !ModalPopNoticeText(&notice)) break;
@@ -408,6 +414,7 @@ int32_t cScalingMessageBox::Show() {
   }
   if (mSpeechFlag != 0)
     if (GameSoundSystem* sound = GameSoundSystem::Existing()) sound->RequestStopSpeech();
+  DebugTrace("Message box: closed after %d frames\n", int(frames));
   ModalClose(this);
   ModalResetReplay();
   SetZone("");

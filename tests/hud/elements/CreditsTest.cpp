@@ -7,6 +7,7 @@
 
 #include "gui/widgets/Widgets.h"
 #include "hud/elements/Elements.h"
+#include "tests/hud/HudDrawFixture.h"
 #include "tests/hud/HudTestSupport.h"
 
 namespace {
@@ -87,6 +88,23 @@ TEST(CreditsBandTest, FadesInAtTheFootAndOutAtTheTop) {
   for (auto [y, alpha] : std::vector<std::pair<float, float>>{
            {0.0f, 1.0f}, {0.5f, 0.5f}, {0.8f, 0.0f}, {1.0f, 0.0f}, {-0.5f, 0.5f}, {-0.9f, 0.0f}})
     EXPECT_NEAR(cHudCredits::BandAlpha(y), alpha, 1e-5f) << y;
+}
+
+class CreditsDrawTest : public hudtest::HudDrawFixture {};
+
+// Nine seconds in: the first lines are up the right half, the big one
+// larger, the small one smaller, the band fading the top and the foot.
+TEST_F(CreditsDrawTest, GoldenRollMidway) {
+  UseDigitFont(true);
+  const std::string file = "+ZORVEX\r\n-made by\r\nThe Team\r\n\r\n+Riding\r\nBikes and riders\r\n";
+  cHudCredits* credits = Own(new cHudCredits(file.data(), uint32_t(file.size()), 1u));
+  credits->SetVisible(true);
+  Settle(credits);
+  Step(credits, 9.0f);
+  ASSERT_EQ(credits->mLeft, 0u);
+  Fill(0xFF405060u);
+  credits->Render(mManager->GetRootContext());
+  ExpectGolden("credits_frame.tga");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "gui/boxes/Boxes.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/elements/Elements.h"
+#include "tests/hud/HudDrawFixture.h"
 
 namespace {
 
@@ -137,6 +138,25 @@ TEST_F(ScrollListTest, TwoLinesShowNoArrowsAndFiveStopWithTheLastTwoShown) {
   mList->Hide();
   EXPECT_FALSE(mList->IsVisible());
   EXPECT_EQ(mList->mpLegend->GetEntryIcon(7), nullptr);
+}
+
+class ScrollListDrawTest : public hudtest::HudDrawFixture {};
+
+// A message longer than the list's three lines: the lines in their box, the
+// down arrow and the legend under it.
+TEST_F(ScrollListDrawTest, GoldenALongMessageWithItsDownArrow) {
+  UseDigitFont(true);
+  auto* list = new cHudScrollList();
+  ASSERT_TRUE(mManager->AddObject(list, 0));
+  list->SetItems(
+      "Ride up the ramp and hold X for a trick. Land it clean to bank the points, then turn left and "
+      "find the long wall at the far side.\nMind the boxes by the rail: each one broken counts.\n"
+      "The pond is deeper than it looks.\nPress A to go on.");
+  ASSERT_GT(list->mLineCount, 3);
+  for (int i = 0; i < 60; ++i) mManager->Update(hudtest::kFrame);
+  Fill(0xFF405060u);
+  mManager->Render();
+  ExpectGolden("scroll_list.tga");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "gui/boxes/Boxes.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/screens/Screens.h"
+#include "tests/hud/HudDrawFixture.h"
 #include "tests/hud/HudTestSupport.h"
 
 namespace {
@@ -186,6 +187,62 @@ TEST_F(BriefingPanelTest, TheSelectedVehicleBreathesByFrames) {
   }
   EXPECT_LT(widths[9], widths[0]) << "ten frames smaller";
   EXPECT_NEAR(widths[19], 57.0f, 0.01f) << "ten frames back";
+}
+
+class BriefingPanelDrawTest : public hudtest::HudDrawFixture {
+ protected:
+  void SetUp() override {
+    HudDrawFixture::SetUp();
+    const std::string strings =
+        "DEP_SECRET Secret\nTASK_A Jump the gap\nTASK_B Break four boxes\nTASK_C Ride the wall\n"
+        "BRIEF_C Ride along the long wall from end to end without a bail.\nDEP_TASKS_COMPLETE %1 of %2 done\n"
+        "PAUSE_DEPORTATION Tasks\nBACK Back\nOBJECTIVES Objectives\nRESTART_OBJECTIVE Restart\n";
+    ASSERT_TRUE(GetStringTable()->LoadFromMemory(strings.data(), uint32_t(strings.size()), 0));
+  }
+  void TearDown() override {
+    GetStringTable()->Unload();
+    HudDrawFixture::TearDown();
+  }
+  int32_t Id(const char* name) { return GetStringTable()->FindIndexByName(name); }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) mManager->Update(hudtest::kFrame);
+    Fill(0xFF405060u);
+    mManager->Render();
+  }
+  FakeSource mSource;
+};
+
+// The list of four (one done, one secret, one half way) and then the brief
+// of the third.
+TEST_F(BriefingPanelDrawTest, GoldenListAndBrief) {
+  UseDigitFont(true);
+  mSource.objectives.assign(4, BriefingObjective());
+  const char* names[] = {"TASK_A", "TASK_B", "TASK_C", "TASK_A"};
+  for (int i = 0; i < 4; ++i) mSource.objectives[size_t(i)].mShortText = Id(names[i]);
+  mSource.objectives[0].mDone = true;
+  mSource.objectives[1].mSubTasks = 4;
+  mSource.objectives[1].mSubTasksDone = 2;
+  mSource.objectives[2].mLongText = Id("BRIEF_C");
+  mSource.objectives[3].mSecret = true;
+  mSource.required = 3;
+  auto* panel = new cHudBriefingPanel(cRect(-1.0f, -1.0f, 2.0f, 2.0f), cHudBriefingPanel::kID, &mSource);
+  ASSERT_TRUE(mManager->AddObject(panel, 0));
+  Frames(60);
+  ExpectGolden("briefing_list.tga");
+  InputEvent down;
+  down.mPressed = 1;
+  // The Back that opened the panel is swallowed.
+  down.mAction = kActionCancel;
+  panel->HandleInput(down);
+  down.mAction = kActionDown;
+  panel->HandleInput(down);
+  panel->HandleInput(down);
+  InputEvent select = down;
+  select.mAction = kActionSelect;
+  panel->HandleInput(select);
+  Frames(90);
+  ASSERT_EQ(panel->mState, cHudBriefingPanel::kBrief);
+  ExpectGolden("briefing_brief.tga");
 }
 
 }  // namespace

@@ -334,7 +334,7 @@ TEST_F(PauseMenuTest, QuestionsNoKeepsTheMenuYesLeavesOrRestarts) {
   }
 }
 
-TEST_F(PauseMenuTest, GoldenMainAndOptionsPages) {
+TEST_F(PauseMenuTest, GoldenMainOptionsAndTrickListPages) {
   cHudPauseMenu* menu = OpenMenu();
   ASSERT_NE(menu, nullptr);
   ExpectGolden("pause_main");
@@ -343,6 +343,12 @@ TEST_F(PauseMenuTest, GoldenMainAndOptionsPages) {
   Press(menu, kActionDown);
   Frames(60);
   ExpectGolden("pause_options");
+  Press(menu, kActionCancel);
+  Frames(60);
+  SelectEntry(menu, cHudPauseMenu::kTrickList);
+  Press(menu, kActionSelect);
+  Frames(60);
+  ExpectGolden("pause_trick_list");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "gui/boxes/Boxes.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/screens/Screens.h"
+#include "tests/hud/HudDrawFixture.h"
 #include "tests/hud/HudTestSupport.h"
 
 namespace {
@@ -109,6 +110,43 @@ TEST_F(ResultsTableTest, EveryAnswerGivesTheVolumeBackAndQuitsGoByGame) {
     EXPECT_EQ(table->mStreamsPushed, 0u) << c.gameMode << " " << c.answer;
     EXPECT_EQ(FrontEndEntryReason, c.reason < 0 ? 77 : c.reason) << c.gameMode << " " << c.answer;
   }
+}
+
+class ResultsTableDrawTest : public hudtest::HudDrawFixture {
+ protected:
+  void SetUp() override {
+    HudDrawFixture::SetUp();
+    const std::string strings =
+        "RACEPOS1 1st\nRACEPOS2 2nd\nRACEPOS3 3rd\nRACEPOS4 Also ran\nRESULTS_POS Pos\nRESULTS_RIDER Rider\n"
+        "RESULTS_TIME Time\nRESULTS_BESTLAP Best\nRESULTS_RACETITLE Race\nSELECT Select\n";
+    ASSERT_TRUE(GetStringTable()->LoadFromMemory(strings.data(), uint32_t(strings.size()), 0));
+  }
+  void TearDown() override {
+    GetStringTable()->Unload();
+    HudDrawFixture::TearDown();
+  }
+};
+
+// A race of three: the header row, the positions as words, the player's
+// symbol before the second rider, the times and the counts.
+TEST_F(ResultsTableDrawTest, GoldenRaceResults) {
+  UseDigitFont(true);
+  cHudResultsTable* race = cHudResultsTable::Create(12);
+  ASSERT_NE(race, nullptr);
+  const char* riders[] = {"Rider A", "Player 2", "Rider C"};
+  for (int32_t row = 1; row <= 3; ++row) {
+    EXPECT_TRUE(race->SetCell(cHudResultsTable::kPosition, row, float(row), nullptr, -1));
+    EXPECT_TRUE(race->SetCell(cHudResultsTable::kRider, row, -1.0f, riders[row - 1], row == 2 ? 1 : -1));
+    EXPECT_TRUE(race->SetCell(cHudResultsTable::kTime, row, 120.0f + 7.25f * float(row), nullptr, -1));
+    EXPECT_TRUE(race->SetCell(cHudResultsTable::kBestLap, row, 58.5f + float(row), nullptr, -1));
+    EXPECT_TRUE(race->SetCell(cHudResultsTable::kCount, row, float(4 - row), nullptr, -1));
+  }
+  race->SetVisible(true);
+  for (int i = 0; i < 60; ++i) mManager->Update(hudtest::kFrame);
+  Fill(0xFF405060u);
+  mManager->Render();
+  ExpectGolden("results_race.tga");
+  race->Answer(0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "game/HudHooks.h"
 #include "game/controls/Player.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr int32_t kCrashScoringFeature = 14;
-bool gLapCounterSaid = false;
 
 void RankSessionPlayers(bool missionScore) {
   GameSession& session = GetGameSession();
@@ -54,10 +54,10 @@ DisplayRect ScreenRectToViewport(float x, float y, float w, float h) {
 // ---- TimedMode ----
 
 void TimedMode::Start() {
-  // The HUD's lap counter shows each player's score once the HUD has one.
-  if (!gLapCounterSaid) {
-    gLapCounterSaid = true;
-    DebugPrintf("Timed mode: the HUD lap counter showing the scores: not built yet\n");
+  // Every player's lap counter starts from the score it has.
+  GameSession& session = GetGameSession();
+  for (int32_t slot = 0; slot < GameSession::kMaxPlayers; ++slot) {
+    if (Player* player = session.GetPlayer(slot)) GetHudHooks().SetLapsCounter(player->mPlayerNumber, player->mScore);
   }
   SetFeatureDisabled(kCrashScoringFeature, 1);
   mTimeLeft = GetGameModeTimeLimit();

@@ -37,7 +37,6 @@ constexpr SlotRule kRules[kHudSlotCount] = {
 };
 
 cDOLabel* gpDebugLabel = nullptr;
-bool gSaidPending[kHudSlotCount] = {};
 
 bool ValidSlot(int32_t slot, const char* operation) {
   if (slot >= 0 && slot < kHudSlotCount) return true;
@@ -172,11 +171,7 @@ bool Hud::CreateElement(int32_t slot) {
     case kHudPlayerItemBar0: element = new (std::nothrow) cHudPlayerItemBar(mViewport, 0); break;
     case kHudPlayerItemBar1: element = new (std::nothrow) cHudPlayerItemBar(mViewport, 1); break;
     case kHudTrickDisplay: element = CreateTrickDisplay(); break;
-    default:
-      // The element's own issue builds it; until then the slot stays empty.
-      if (!gSaidPending[slot]) DebugTrace("Hud: slot %d (%s): not built yet, empty\n", int(slot), kRules[slot].name);
-      gSaidPending[slot] = true;
-      return true;
+    default: return true;
   }
   if (element == nullptr) {
     DebugPrintf("Hud: no memory for the %s of viewport %d; its slot stays empty\n", kRules[slot].name, int(mViewport));

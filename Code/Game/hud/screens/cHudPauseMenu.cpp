@@ -21,6 +21,7 @@
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/frame/Frame.h"
+#include "world/mapentity/MapEntities.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void Zone(const char* name) {
   if (HeapInterface* heap = HeapInterface::Existing()) heap->SetZoneName(name);
 }
 
-int32_t GameMode() { return GetHudSwitches().mGameMode; }
+int32_t PauseGameMode() { return GetHudSwitches().mGameMode; }
 
 int32_t LevelFromVolume(float volume) {
   const int32_t level = static_cast<int32_t>(volume * 9.0f);
@@ -256,7 +257,7 @@ void cHudPauseMenu::AddEntry(int32_t kind) {
 void cHudPauseMenu::SetupMainPage(bool create) {
   Zone("PauseMenuSetup");
   const GameSession& session = GetGameSession();
-  const int32_t mode = GameMode();
+  const int32_t mode = PauseGameMode();
   const bool computerPlayers = session.GetAIPlayerCount() > 0;
   const GameDataManager* profiles = GetGameDataManager();
   mPage = kPageMain;
@@ -366,7 +367,8 @@ void cHudPauseMenu::Refresh() {
     case kPageTrickList: {
       title = StringOf("PAUSE_TRICK_LIST");
       static bool sSaid = false;
-      if (sTrickListFactory == nullptr) PendingOnce(&sSaid, "the trick list page");
+      if (sTrickListFactory == nullptr && !sSaid) DebugPrintf("Pause menu: no trick list page installed\n");
+      sSaid = true;
       break;
     }
     default: break;
@@ -559,8 +561,10 @@ bool cHudPauseMenu::OnAccept(const InputEvent& event) {
     case kRestart: AskRestart(); return true;
     case kQuitMission: {
       Resume();
-      static bool sSaid = false;
-      PendingOnce(&sSaid, "the HUD override's message to its map entity");
+      // The running mission's entity named what quits it.
+      uint32_t entity = 0, message = 0;
+      if (cInGame* game = GetInGame()) game->GetHudOverride(&entity, &message);
+      if (entity != 0) cMapEntity::SendMessageById(entity, message);
       return true;
     }
     case kRetire: AskQuit(); return true;
@@ -571,7 +575,7 @@ bool cHudPauseMenu::OnAccept(const InputEvent& event) {
       SetupMainPage(false);
       return true;
     case kObjectives:
-      if (GameMode() == kModeStory || GameMode() == kModeRush) GetGameSession().ShowDeportationList(true);
+      if (PauseGameMode() == kModeStory || PauseGameMode() == kModeRush) GetGameSession().ShowDeportationList(true);
       return true;
     case kSave:
       if (GameDataManager* profiles = GetGameDataManager()) profiles->OpenSaveDialog(1);
@@ -682,7 +686,7 @@ void cHudPauseMenu::AskQuit() {
     // would stay silent otherwise.
     sound->PopStreamVolume();
   }
-  const int32_t mode = GameMode();
+  const int32_t mode = PauseGameMode();
   if (mode == kModeStory) {
     FrontEndEntryReason = kEntryLevelStats;
   } else if (mode == kModeMultiplayer) {

@@ -45,6 +45,9 @@ before it packs the archive, with the level tool it built):
   Host/Party.pad                 pads 0 to 3 of a party (--players=N)
   Host/PartyTurns.pad            pads 0 to 3 of the turn games: throttle held,
                                  pad 0 trying tricks
+  Host/PartyLetters.pad          pads 0 and 1 of the letter game: rider 1
+                                 jumps the low ramp with a trick, rider 2
+                                 stays put and takes a letter
   Host/DemoRide.pad              a pad script for --pad-script: off the low
                                  ramp into the pond, a turbo burst, a crash
                                  into the medium ramp, start pressed twice
@@ -512,8 +515,9 @@ print("Party: %(count)d players started")
 # --mission-type=11 --pad-script=Content/Host/PartyTurns.pad): every rider
 # holds the throttle, so each attempt runs over the ramp to a crash, and
 # lets it go for a moment every three seconds, so that a rider down asks
-# for the respot; pad 0 also tries a trick every two seconds, so that it
-# scores where the others do not, and the letter game hands out letters.
+# for the respot; pad 0 also tries a trick every two seconds. In the letter
+# game every such attempt bails, and the respot clears the best combo, so
+# nobody takes a letter: the letter game has a pad of its own (below).
 def party_turns_pad():
     lines = ["# The turn games' pads (--players=N --mission=DemoBonus or DemoElimination).",
              "0.0 0 insert", "0.0 1 insert", "0.0 2 insert", "0.0 3 insert"]
@@ -526,6 +530,34 @@ def party_turns_pad():
                   (second + 0.6, "0 release X"), (second + 0.6, "0 stick LY 0")]
     steps.sort(key=lambda step: step[0])
     lines += ["%g %s" % step for step in steps]
+    return "\n".join(lines) + "\n"
+
+
+# The letter game's pads (tools/run.sh --players=2 --mission=DemoElimination
+# --mission-type=9 --frames=3000 --pad-script=Content/Host/PartyLetters.pad).
+# The turns of this level run 901 frames (5 s of pause and countdown, the
+# 10 s attempt, judged at once when the rider stands still); the first
+# attempt rides at frame 264 and is rider 2's, the second rider 1's. Rider 1
+# (pad 0) opens the throttle, jumps the low ramp with a trick, lands (its
+# combo banks 140) and brakes to a stop before the attempt's time is up, so
+# its score is the one to pass (braking on, it backs off slowly once
+# stopped); rider 2 (pad 1) stands still, scores nothing and takes a
+# letter. Later attempts start where the riders stand: nothing brings
+# rider 1 back before the low ramp within an attempt, so the pads ride
+# only this one. The pads follow the frames of this level: a
+# change to the level's layout, the bike's handling or the mission's start
+# asks for them again.
+LETTERS_FIRST_RIDE = 264
+LETTERS_TURN_FRAMES = 901
+LETTERS_ATTEMPT = [(0.0, "press A"), (1.3, "release A"), (2.0, "press X"), (2.0, "stick LY 24000"),
+                   (2.6, "release X"), (2.6, "stick LY 0"), (3.4, "press B"), (9.0, "release B")]
+
+
+def party_letters_pad():
+    lines = ["# The letter game's pads (--players=2 --mission=DemoElimination --mission-type=9).",
+             "0.0 0 insert", "0.0 1 insert"]
+    start = (LETTERS_FIRST_RIDE + LETTERS_TURN_FRAMES) / 60.0
+    lines += ["%g 0 %s" % (round(start + offset, 4), step) for offset, step in LETTERS_ATTEMPT]
     return "\n".join(lines) + "\n"
 
 
@@ -1211,6 +1243,7 @@ def main(write, level_tool, content):
         write(LEVEL + "/Scripts/" + name, checked_lua(party_script(count), name))
     write("Host/Party.pad", PARTY_PAD.encode("ascii"))
     write("Host/PartyTurns.pad", party_turns_pad().encode("ascii"))
+    write("Host/PartyLetters.pad", party_letters_pad().encode("ascii"))
     write(LEVEL + "/Scripts/DemoRace.luc", RACE_SCRIPT.encode("ascii"))
     write(LEVEL + "/Scripts/DemoObjects.luc", checked_lua(OBJECTS_SCRIPT, "DemoObjects.luc"))
     write("Host/ObjectsRide.pad", OBJECTS_RIDE_PAD.encode("ascii"))

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """The party games played headless to their results, side by side: the tag
-game of two riders (Content/Host/Party.pad, one minute) and the bail game
-of two riders (Content/Host/PartyTurns.pad). Each run ends with exit code 0
-and its ranking lines: tag ranks both riders with the one "it" at the end
-last, and the bonus game plays three turns each and ranks both bests.
+game of two riders (Content/Host/Party.pad, one minute), the bail game of
+two riders (Content/Host/PartyTurns.pad) and the first round of the letter
+game (Content/Host/PartyLetters.pad). Each run ends with exit code 0: tag
+ranks both riders with the one "it" at the end last, the bonus game plays
+three turns each and ranks both bests, and in the letter game rider 1 sets
+a score with a landed trick, rider 2 fails it and takes the first letter,
+and the next round starts from nothing to pass.
 
   party_outcomes.py ZORVEX SOURCE_DIR
 """
@@ -20,10 +23,13 @@ TIMEOUT_SECONDS = 1400
 
 TAG_FRAMES = 4200
 BONUS_FRAMES = 4500  # the game is over by frame 3210
+LETTERS_FRAMES = 3050  # the first letter falls at frame 2967
 
 PLACE = re.compile(r"^Tag: place (\d+) player (\d+), ([0-9.]+) s$", re.M)
 IT = re.compile(r"^Tag: (?:player (\d+) is it at|\d+ players, player (\d+) starts it)", re.M)
 BONUS_ROW = re.compile(r"^(\d+)\. Player (\d+)  ([0-9.]+)$", re.M)
+LETTER_EVENT = re.compile(
+    r"^Elimination: player (\d+)(?:'s turn, (\d+) to pass| passes with (\d+)| takes a letter \((\d+)\))", re.M)
 
 failures = []
 
@@ -79,18 +85,44 @@ def check_bonus(log):
     print("bonus: %s" % rows)
 
 
+def check_letters(log):
+    events = []
+    for m in LETTER_EVENT.finditer(log):
+        player = int(m.group(1))
+        if m.group(2) is not None:
+            events.append(("turn", player, int(m.group(2))))
+        elif m.group(3) is not None:
+            events.append(("pass", player, int(m.group(3))))
+        else:
+            events.append(("letter", player, int(m.group(4))))
+    print("letters: %s" % events)
+    passes = [e for e in events if e[0] == "pass" and e[2] > 0]
+    check(len(passes) >= 1 and passes[0][1] == 1, "letters: rider 1 never set a score with a trick")
+    letters = [e for e in events if e[0] == "letter"]
+    check(letters[:1] == [("letter", 2, 1)], "letters: rider 2 did not take the first letter: %s" % letters)
+    if passes and letters:
+        turn = [e for e in events[events.index(letters[0]):] if e[0] == "turn"]
+        check(turn[:1] and turn[0][2] == 0, "letters: the next round does not start from nothing: %s" % turn)
+        # The one who failed was asked for the score the trick set.
+        asked = [e for e in events[:events.index(letters[0])] if e[0] == "turn" and e[1] == 2]
+        check(asked and asked[-1][2] == passes[0][2], "letters: rider 2 was not asked for %d" % passes[0][2])
+
+
 def main():
     runs = {
         "tag": ["--mission=DemoTag", "--mission-type=7", "--minutes=1", "--frames=%d" % TAG_FRAMES,
                 "--pad-script=" + os.path.join(HOST, "Party.pad")],
         "bonus": ["--mission=DemoBonus", "--mission-type=14", "--frames=%d" % BONUS_FRAMES,
                   "--pad-script=" + os.path.join(HOST, "PartyTurns.pad")],
+        "letters": ["--mission=DemoElimination", "--mission-type=9", "--frames=%d" % LETTERS_FRAMES,
+                    "--pad-script=" + os.path.join(HOST, "PartyLetters.pad")],
     }
     with tempfile.TemporaryDirectory(prefix="zorvex_party_") as top:
         started = {name: start(top, name, arguments) for name, arguments in runs.items()}
         logs = {name: finish(name, *started[name]) for name in runs}
     check_tag(logs["tag"])
     check_bonus(logs["bonus"])
+    check_letters(logs["letters"])
 
 
 if __name__ == "__main__":

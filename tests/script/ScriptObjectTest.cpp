@@ -3,12 +3,16 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Kiln/DebugOutput.h"
 #include "Kiln/HashName.h"
 #include "anim/JigPhysics.h"
 #include "anim/PedAnimManager.h"
@@ -1050,6 +1054,9 @@ TEST_F(ScriptRecorderTest, ARecordedRidePlaysBackTheLivePoseAtEachRecord) {
   o->mbModelInList = true;
   constexpr int kLive = 240;  // 4 s: within the recorder's first segment
   ASSERT_EQ(Run("Object.MoveToTarget(P, 8.0, 64, 4, -24)"), "");
+  // The debug trace names every tenth record made and played, with the pose.
+  DebugCapture capture;
+  const bool traced = ShowDebugTraces(true);
   ReplayRecorder::Enable();
   std::vector<ModelInstance> live(kLive);
   for (int n = 0; n < kLive; ++n) {
@@ -1094,6 +1101,24 @@ TEST_F(ScriptRecorderTest, ARecordedRidePlaysBackTheLivePoseAtEachRecord) {
   EXPECT_GT(compared, 70);
   // Between records the pose moves on (it is not held at the last record).
   EXPECT_GT(far(played[100].mPosition, played[101].mPosition), 0.05f);
+  // The trace of a record played names the pose of the record made.
+  ShowDebugTraces(traced);
+  std::map<std::string, std::map<int, cVector3>> traces;
+  std::istringstream lines(capture.Text());
+  for (std::string line; std::getline(lines, line);) {
+    char verb[8] = {};
+    int record = -1;
+    cVector3 at;
+    if (std::sscanf(line.c_str(), "Replay: 'Probe' %7s record %d at (%f, %f, %f)", verb, &record, &at.x, &at.y,
+                    &at.z) == 5)
+      traces[verb][record] = at;
+  }
+  ASSERT_GE(traces["made"].size(), 7u);
+  EXPECT_EQ(traces["plays"].size(), traces["made"].size());
+  for (const auto& [record, at] : traces["plays"]) {
+    ASSERT_EQ(traces["made"].count(record), 1u) << record;
+    EXPECT_LT(far(at, traces["made"][record]), 0.01f) << "record " << record;
+  }
   ReplayRecorder::Restart();
   for (int n = 0; n < kLive; ++n) {
     RecorderFrame();

@@ -104,6 +104,8 @@ void EliminationMode::Begin() {
     if (mParticipants[mHolderIndex].mbInPlay != 0) break;
   }
   mpHolder = world.GetPlayer(mParticipants[mHolderIndex].mSlot);
+  DebugPrintf("Elimination: player %d's turn, %d to pass\n", static_cast<int>(mParticipants[mHolderIndex].mSlot + 1),
+              static_cast<int>(mScoreToPass));
   SetState(kStatePause);
   mPauseTime = 0.0f;
   if (mpHolder == nullptr) return;
@@ -138,6 +140,7 @@ int32_t EliminationMode::Update(float dt) {
     case kStateCountdown:
       mPauseTime += dt;
       if (mPauseTime > kCountdown) {
+        DebugPrintf("Elimination: player %d rides\n", static_cast<int>(mParticipants[mHolderIndex].mSlot + 1));
         world.SetInputLocked(*mpHolder, false);
         SetState(kStateRunning);
       }
@@ -186,6 +189,8 @@ void EliminationMode::Judge() {
   } else {
     // A tie passes too, and sets the same score again.
     mScoreToPass = mpHolder->mBestCombo;
+    DebugPrintf("Elimination: player %d passes with %d\n", static_cast<int>(record.mSlot + 1),
+                static_cast<int>(mScoreToPass));
   }
   if (mState == kStateFinished) return;
   mPauseTime = 0.0f;

@@ -418,6 +418,8 @@ class ScriptObject : public PhysicalEntity, public SessionListener {
   bool mbShownByReplay = false;
   // A frame the recorder could not supply was said once.
   bool mbReplaySkipSaid = false;
+  // The last record whose playback the debug trace named.
+  const ScriptReplayFrame* mpTracedRecord = nullptr;
   // The clip the manager plays (-1 none).
   int32_t mAnimClip = -1;
 
@@ -430,6 +432,9 @@ class ScriptObject : public PhysicalEntity, public SessionListener {
   void FillFrame(ScriptReplayFrame* frame, const ScriptReplayFrame* previous, float fraction);
   void ShowForReplay();
   void HideAfterReplay();
+  // The debug trace of every tenth record made and played, with the pose
+  // shown, so that a run can compare a playback with its recording.
+  void TraceRecord(const char* verb, const ScriptReplayFrame* frame) const;
   void ReleaseThread();
   void LeaveParent();
   void DeleteBodyNow();

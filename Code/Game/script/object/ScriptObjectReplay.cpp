@@ -145,6 +145,16 @@ void ScriptObject::FillFrame(ScriptReplayFrame* frame, const ScriptReplayFrame* 
     frame->mpFlags->mActive[i] = mpEffects[i] != nullptr ? mpEffects[i]->IsActive() : 0;
 }
 
+void ScriptObject::TraceRecord(const char* verb, const ScriptReplayFrame* frame) const {
+  constexpr int32_t kTraceEvery = 10;
+  if (!DebugTracesShown() || frame == nullptr || frame->mTime % kTraceEvery != 0) return;
+  const ModelInstance* shown = mpCharacter != nullptr ? mpCharacter : mpModel;
+  if (shown == nullptr) return;
+  DebugTrace("Replay: '%s' %s record %d at (%.3f, %.3f, %.3f)\n", mName, verb, static_cast<int>(frame->mTime),
+             static_cast<double>(shown->mPosition.x), static_cast<double>(shown->mPosition.y),
+             static_cast<double>(shown->mPosition.z));
+}
+
 void ScriptObject::SetReplayChannel(int32_t channel) {
   Entity::SetReplayChannel(channel);
   if (channel != -1) return;
@@ -163,6 +173,7 @@ void ScriptObject::ReplayBeginRecording(int32_t time) {
   if (frame == nullptr) return;
   FillFrame(frame, nullptr, 1.0f);
   mpFirstRecord = mpCurrentRecord = frame;
+  TraceRecord("made", frame);
 }
 
 void ScriptObject::ReplayRecordFrame(float fraction, int32_t time) {
@@ -174,6 +185,7 @@ void ScriptObject::ReplayRecordFrame(float fraction, int32_t time) {
   if (frame == nullptr) return;
   FillFrame(frame, mpCurrentRecord, fraction);
   replaychain::Append(mpFirstRecord, mpCurrentRecord, frame);
+  TraceRecord("made", frame);
 }
 
 void ScriptObject::ShowForReplay() {
@@ -194,6 +206,7 @@ void ScriptObject::ReplayBeginPlayback(int32_t segment) {
   }
   auto* first = static_cast<ScriptReplayFrame*>(FirstSegmentRecord(mReplayChannel, segment));
   mpFirstRecord = mpCurrentRecord = first;
+  mpTracedRecord = nullptr;
   if (first == nullptr) return;
   if (mpCharacter != nullptr) {
     if (!mbCharacterInList) {
@@ -274,6 +287,10 @@ void ScriptObject::ReplayPlayFrame(float fraction) {
       mbModelInList = false;
       HideAfterReplay();
     }
+  }
+  if (current != mpTracedRecord) {
+    mpTracedRecord = current;
+    TraceRecord("plays", current);
   }
   if (const ScriptEffectFlags* flags = current->mpFlags) {
     for (int32_t i = 0; i < kEffectSlots; ++i)

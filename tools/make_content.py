@@ -939,7 +939,20 @@ def main():
     write("Host/Extras.pad", EXTRAS_PAD.encode("ascii"))
     make_sound_streams.main(write)
     make_camera_content.main(write)
+    check_case_clashes()
     pack_archive()
+
+
+# The game's lookup is case-blind and takes the first folder that matches, so
+# two names that differ only in case would hide one another's files.
+def check_case_clashes():
+    for folder, folders, files in os.walk(CONTENT):
+        seen = {}
+        for name in folders + files:
+            other = seen.setdefault(name.lower(), name)
+            if other != name:
+                sys.exit("make_content: '%s' and '%s' in %s differ only in case" %
+                         (other, name, os.path.relpath(folder, TOP)))
 
 
 # Folders of Content/ that are not archive content: the program's sections,

@@ -63,7 +63,7 @@ make_content.py before it packs the archive; runs alone too).
                        handlebars.rom, the four wishbones, both rear shocks,
                        front_kart_wheel1.rom, rear_kart_wheel1.rom, Kart.pts,
                        Kart.hsc, Kart.params and resources.lua;
-                       vehicles/Karts/shared and vehicles/Cars/shared
+                       vehicles/Karts/Shared and vehicles/Cars/Shared
   vehicles/Trikes/QX_Trike_1/   the demo trike: the part table's models,
                        body.pts, body.hsc, Trike.params, resources.lua;
                        vehicles/Trikes/shared/Tire_Rim.bog
@@ -1060,8 +1060,8 @@ def kart_files():
             (folder + "Kart.hsc", box_hull(KART_POINTS["chassiscentre"], (0.32, 0.12, 0.8))),
             (folder + "Kart.params", QX_KART_PARAMS.encode("ascii")),
             (folder + "resources.lua", b"-- The demo kart needs no resources of its own.\n"),
-            ("vehicles/Karts/shared/Tire_Rim.bog", bog(8, 8, lambda x, y: 0xFF303030 if (x + y) % 4 else 0xFFA0A0A0)),
-            ("vehicles/Cars/shared/Tire_Rim.bog", bog(8, 8, lambda x, y: 0xFF303030 if (x + y) % 4 else 0xFFA0A0A0))]
+            ("vehicles/Karts/Shared/Tire_Rim.bog", bog(8, 8, lambda x, y: 0xFF303030 if (x + y) % 4 else 0xFFA0A0A0)),
+            ("vehicles/Cars/Shared/Tire_Rim.bog", bog(8, 8, lambda x, y: 0xFF303030 if (x + y) % 4 else 0xFFA0A0A0))]
     return out
 
 

@@ -11,14 +11,14 @@ before it packs the archive; runs alone too).
   Settings/FEParticles.xml  the front end's particle systems
   Settings/ParticleEditor.tpl  the particle editor's template: three
                             systems to place and the stop entry
-  sprites/lighthalo.bog/.bed   the halo texture: the glow ("HaloGlow2") and
+  Sprites/lighthalo.bog/.bed   the halo texture: the glow ("HaloGlow2") and
                             the spikes ("HaloSpikes") side by side
-  sprites/flares.bog        the lens-flare elements, one per quadrant
-  sprites/sun.bog, sprites/SunReflectionPreMul.bog  the sun and its
+  Sprites/flares.bog        the lens-flare elements, one per quadrant
+  Sprites/sun.bog, Sprites/SunReflectionPreMul.bog  the sun and its
                             reflection on water
-  vehicles/bikes/shared/GEN_skidmarks_128x128_8bit.bog  the skid marks,
+  vehicles/bikes/Shared/GEN_skidmarks_128x128_8bit.bog  the skid marks,
                             four vertical bands (dirt, tarmac, gravel, blood)
-  sprites/Water_Splash.bog  the spray ribbon of the trails
+  Sprites/Water_Splash.bog  the spray ribbon of the trails
 
 Between them the two description files use every one of the 35 particle
 classes. The formats are the game's own: BOG 1.01 textures, box lists of
@@ -551,13 +551,13 @@ def files():
         ("Levels/shared/Textures/ZorvexFireTrail.bog", make_model_content.bog(32, 256, fire_trail_texel)),
         ("Levels/shared/Textures/Rope2.bog", make_model_content.bog(32, 32, rope_texel)),
         ("Levels/shared/Textures/VehicleLightTrail.bog", make_model_content.bog(32, 16, light_trail_texel)),
-        ("sprites/lighthalo.bog", make_model_content.bog(64, 32, halo_texel)),
-        ("sprites/lighthalo.bed", halo_boxes()),
-        ("sprites/flares.bog", make_model_content.bog(64, 64, flare_texel)),
-        ("sprites/sun.bog", make_model_content.bog(32, 32, sun_texel)),
-        ("sprites/SunReflectionPreMul.bog", make_model_content.bog(16, 32, reflection_texel)),
-        ("vehicles/bikes/shared/GEN_skidmarks_128x128_8bit.bog", make_model_content.bog(64, 64, skid_texel)),
-        ("sprites/Water_Splash.bog", make_model_content.bog(32, 32, splash_texel)),
+        ("Sprites/lighthalo.bog", make_model_content.bog(64, 32, halo_texel)),
+        ("Sprites/lighthalo.bed", halo_boxes()),
+        ("Sprites/flares.bog", make_model_content.bog(64, 64, flare_texel)),
+        ("Sprites/sun.bog", make_model_content.bog(32, 32, sun_texel)),
+        ("Sprites/SunReflectionPreMul.bog", make_model_content.bog(16, 32, reflection_texel)),
+        ("vehicles/bikes/Shared/GEN_skidmarks_128x128_8bit.bog", make_model_content.bog(64, 64, skid_texel)),
+        ("Sprites/Water_Splash.bog", make_model_content.bog(32, 32, splash_texel)),
         ("Particles/particles.bog", make_model_content.bog(SIZE, SIZE, texel)),
         ("Particles/particles.bed", box_list()),
         ("Settings/Particles.xml", description(level_systems())),

@@ -46,6 +46,12 @@ before it packs the archive, with the level tool it built):
                                  low ramp and into the breakable boxes
   Host/DemoRace.pad              the bike of the demo race ridden round its
                                  two laps to the finish (--mission=DemoRace)
+  Levels/Demo/Scripts/DemoHud.luc, Levels/Demo/World/DemoHud.ent,
+  Host/HudRide.pad               the HUD ride: a talk marker under the bike's
+                                 start, two tricks off the low ramp and a
+                                 crash into the long wall (--mission=DemoHud)
+  Levels/Credits/MissionScripts/Credits.lua, Credits/credits.txt
+                                 the credits roll (--credits)
   Host/SelectRide.pad            the boot, free ride and the vehicle select
                                  page's list, variants and a locked bike
   Host/FirstRide.pad             a pad script from the boot through the main

@@ -456,6 +456,9 @@ TEXTS.update({
 })
 # The story-mode reminder to open the level's briefing.
 TEXTS.update({"HUD_TASK_REMINDER": "Press Back to see your tasks"})
+# The button-press bar's talk prompts of the map entities' markers.
+TEXTS.update({"DESIGNER_NYC_BOSSTALKTO": "Talk to the boss", "VEHICLE_CHANGE_TALK": "Change your ride",
+              "HUD_PRESS_TO_TALK": "Talk"})
 
 
 # The character select page: the riders' names, the stat titles and the

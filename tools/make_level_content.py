@@ -55,6 +55,12 @@ before it packs the archive, with the level tool it built):
                                  low ramp and into the breakable boxes
   Host/DemoRace.pad              the bike of the demo race ridden round its
                                  two laps to the finish (--mission=DemoRace)
+  Levels/Demo/Scripts/DemoHud.luc, Levels/Demo/World/DemoHud.ent,
+  Host/HudRide.pad               the HUD ride: a talk marker under the bike's
+                                 start, two tricks off the low ramp and a
+                                 crash into the long wall (--mission=DemoHud)
+  Levels/Credits/MissionScripts/Credits.lua, Credits/credits.txt
+                                 the credits roll (--credits)
   Host/SelectRide.pad            the boot, free ride and the vehicle select
                                  page's list, variants and a locked bike
   Host/FirstRide.pad             a pad script from the boot through the main
@@ -630,6 +636,76 @@ OBJECTS_RIDE_PAD = """\
 9.0 0 press A
 9.2 0 release A
 """
+
+# The HUD ride (tools/run.sh --mission=DemoHud --frames=900
+# --pad-script=Content/Host/HudRide.pad): the start-up demo mission (its
+# default trick clips) with a talk marker where the bike stands (Levels/Demo/
+# World/DemoHud.ent), so the button-press bar slides in before the ride.
+HUD_SCRIPT = MISSION_SCRIPT.replace("Anim.LoadTrickDirtBikeAnims()\n", "", 1).replace(
+    'LoadLevel("Demo")\n',
+    "-- A talk marker under the bike's start, made with the level's own\n"
+    "-- entities (the level script initialises them all).\n"
+    'LoadMapEntities("Levels/Demo/World/DemoHud.ent")\nLoadLevel("Demo")\n', 1)
+
+
+# The talk marker (a mission marker: position, angles, accept pair).
+def demo_talk_entities():
+    return [["141", "TalkMarker"] + _f(0.0, -8.0, 6.0) + _f(0, 0, 0) + _pair("", 0)]
+
+
+# The pad in port 0 for the HUD ride: the bike waits on the talk marker
+# while the prompt bar slides in, rides up the lane over the low ramp with
+# two tricks in the air, then turns off the landing towards the long wall
+# (x -60) and rides into it at full throttle; A respots after the crash.
+HUD_RIDE_PAD = """\
+# The HUD ride (tools/run.sh --mission=DemoHud --frames=900 --pad-script=Content/Host/HudRide.pad).
+0.0 0 insert
+1.5 0 press A
+3.5 0 press X
+3.5 0 stick LY 24000
+3.8 0 release X
+3.8 0 stick LY 0
+3.85 0 press X
+3.85 0 stick LY -24000
+4.0 0 release X
+4.0 0 stick LY 0
+4.5 0 stick LX -32767
+5.5 0 stick LX 0
+10.0 0 release A
+10.5 0 press A
+10.7 0 release A
+"""
+
+
+# The credits (--credits, or the extras menu's credits entry): the credits
+# state runs LEVELS\\Credits\\MissionScripts\\Credits.lua in game mode 6,
+# where viewport 0's HUD rolls "Credits/credits.txt" over the demo world
+# seen from its middle. The file is single-byte text with CR LF line ends:
+# "+" marks a big line, "-" a small one, and empty lines are dropped.
+CREDITS_SCRIPT = """\
+-- The credits roll (--credits): the demo world from its middle, one
+-- viewport, and the HUD of game mode 6 rolling the credits file.
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+LoadAllSmashers(false)
+CreateViewports(1)
+AddHud(0)
+Camera.SetScriptedCameraPosition(0, 0, 5, 0)
+Camera.SetScriptedCameraLookat(0, 4, 0, 5)
+Camera.SetScriptedCamera(0)
+EndLoadingScreen()
+print("Credits: rolling")
+"""
+
+CREDITS_LINES = [
+    "+ZORVEX", "", "-made by", "The Zorvex team", "", "+Riding", "Bikes and riders", "Tricks and combos",
+    "+World", "Ramps, walls and rails", "-and every box to break", "+Thank you for playing",
+]
+
+
+def credits_text():
+    return "".join(line + "\r\n" for line in CREDITS_LINES).encode("ascii")
+
 
 # Restarts the first mission through the front end's quick load.
 RESTART_MISSION_SCRIPT = """\
@@ -1248,6 +1324,10 @@ def main(write, level_tool, content):
     write(LEVEL + "/Scripts/DemoObjects.luc", checked_lua(OBJECTS_SCRIPT, "DemoObjects.luc"))
     write("Host/ObjectsRide.pad", OBJECTS_RIDE_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/DemoContest.luc", CONTEST_SCRIPT.encode("ascii"))
+    write("Levels/Credits/MissionScripts/Credits.lua", checked_lua(CREDITS_SCRIPT, "Credits.lua"))
+    write("Credits/credits.txt", credits_text())
+    write(LEVEL + "/Scripts/DemoHud.luc", checked_lua(HUD_SCRIPT, "DemoHud.luc"))
+    write("Host/HudRide.pad", HUD_RIDE_PAD.encode("ascii"))
     for name, script in party_game_scripts():
         write(LEVEL + "/Scripts/" + name, checked_lua(script, name))
     write("Host/DemoRide.pad", DEMO_RIDE_PAD.encode("ascii"))
@@ -1533,6 +1613,10 @@ def write_map_entities(level_tool, content):
     run_tool(level_tool, arguments)
     arguments = ["ent", content, LEVEL + "/World/DemoNotice.ent"]
     for row in demo_notice_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)
+    arguments = ["ent", content, LEVEL + "/World/DemoHud.ent"]
+    for row in demo_talk_entities():
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)
     arguments = ["ent", content, LEVEL + "/World/DemoGame.ent"]

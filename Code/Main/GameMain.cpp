@@ -39,6 +39,7 @@
 #include "frontend/spine/Spine.h"
 #include "game/controls/ControllerPortManager.h"
 #include "game/profiles/GameDataManager.h"
+#include "game/HudHooks.h"
 #include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
@@ -68,6 +69,27 @@ const char* sHostMission = nullptr;
 int32_t sHostMissionType = 0;
 int32_t sHostLaps = 0;
 int32_t sHostMinutes = 0;
+bool sHostCredits = false;
+
+// The credits level as the front end's credits state starts it: game mode
+// 6 (the HUD rolls the credits), no records or unlocks, and the main menu
+// after it.
+void ApplyHostCredits() {
+  if (!sHostCredits) return;
+  SetMissionScript("LEVELS\\Credits\\MissionScripts\\Credits.lua");
+  GameSetup& setup = GetGameSetup();
+  setup.mLevel = 0;
+  setup.mMissionType = 2;
+  setup.SetDevLevelName("Credits\\Credits");
+  setup.mRecordStats = 0;
+  setup.mTrackLevelTime = 0;
+  setup.mUnlockListeners = 0;
+  setup.mStoryRace = 0;
+  CurrentGameMode = 6;
+  GetHudSwitches().mGameMode = 6;
+  FrontEndEntryReason = 3;
+  DebugPrintf("Start-up: the credits roll at once (--credits)\n");
+}
 
 // The host's mission choice into the mission-script buffer and the setup.
 void ApplyHostMission() {
@@ -440,6 +462,7 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
     GameStateMachine::RequestState(sInGame);
   } else if ((sSkipMenus || sHostPlayers == 1) && sInGame != nullptr) {
     ApplyHostMission();
+    ApplyHostCredits();
     DebugTrace("Start-up: the game starts at once with %s (--skip-menus)\n", GetMissionScript());
     if (sHostProgress) ApplyHostProgress();
     // No vehicle select page runs: the demo dirt bike on pad 0 stands in
@@ -499,6 +522,7 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
 
 void SetSkipMenus(bool skip) { sSkipMenus = skip; }
 void SetHostProgress(bool on) { sHostProgress = on; }
+void SetHostCredits(bool credits) { sHostCredits = credits; }
 void SetHostPlayers(int32_t players) { sHostPlayers = players >= 1 && players <= 4 ? players : 0; }
 
 void SetHostMission(const char* mission, int32_t missionType, int32_t laps) {

@@ -38,3 +38,6 @@ void SetHostMission(const char* mission, int32_t missionType, int32_t laps);
 // --minutes=N: the game setup's minutes when the host enters a mission (0:
 // the setup's own).
 void SetHostMinutes(int32_t minutes);
+// --credits: with --skip-menus the game starts in the credits level, set up
+// as the front end's credits state sets it up.
+void SetHostCredits(bool credits);

@@ -56,7 +56,8 @@ constexpr const char* kKnownOptions[] = {"--help",
                                          "--mission-type=N",
                                          "--laps=N",
                                          "--minutes=N",
-                                         "--progress"};
+                                         "--progress",
+                                         "--credits"};
 
 // Edits between a and the name part of option (up to '='), without regard
 // to case; both are cut at 64 bytes, which no option comes near.
@@ -206,6 +207,8 @@ constexpr const char kUsage[] =
     "  --laps=N           the game setup's laps of a race; brought into 1 to 20\n"
     "  --minutes=N        the game setup's minutes of a timed or tag game, 1 to 60\n"
     "                     with a message\n"
+    "  --credits          roll the credits at once, as the front end's credits\n"
+    "                     state starts them, then go on to the main menu\n"
     "\n"
     "Game options (the launch command line: the first 255 bytes and 22 words are\n"
     "read, options are compared without regard to case, unknown words ignored):\n"
@@ -316,6 +319,9 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
       out->mbSkipMenus = true;
     } else if (std::strcmp(word, "--progress") == 0) {
       out->mbProgress = true;
+    } else if (std::strcmp(word, "--credits") == 0) {
+      out->mbCredits = true;
+      out->mbSkipMenus = true;
     } else if (std::strcmp(word, kDevMenuOption) == 0) {
       out->mbDevMenu = true;
     } else if (std::strcmp(word, "--window") == 0) {

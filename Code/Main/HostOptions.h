@@ -63,7 +63,8 @@ struct HostOptions {
   const char* mpMission = nullptr;
   int32_t mMissionType = 0;
   int32_t mLaps = 0;
-  int32_t mMinutes = 0;  // --minutes=N; 0: not given
+  int32_t mMinutes = 0;    // --minutes=N; 0: not given
+  bool mbCredits = false;  // --credits (implies --skip-menus)
   int mGameWordCount = 0;
   const char* mpGameWords[kMaxGameWords] = {};
 };

@@ -37,6 +37,7 @@
 #include "game/profiles/GameDataManager.h"
 #include "game/profiles/ProfilesPopupBox.h"
 #include "game/profiles/ProfilesSave.h"
+#include "game/session/GameSetup.h"
 #include "game/session/InGame.h"
 #include "gui/base/Base.h"
 #include "gui/display/Display.h"
@@ -381,6 +382,13 @@ void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd) {
   DebugTrace("Start-up: front end made (boot states and main menu page installed)\n");
 }
 
+// The pause menu's level statistics page: the front end's page in its pause
+// form (level and mission from the game setup).
+static cDisplayObject* MakePauseLevelStatsPage() {
+  const GameSetup& setup = GetGameSetup();
+  return new (std::nothrow) cLevelStatsPage(cLevelStatsPage::kPageID, setup.mLevel, setup.mMissionSlot, 1, false);
+}
+
 // The shared stacking of the HUD's mission bars, and the HUD's hooks, so that
 // the session's viewports get their HUDs.
 void CreateHudMessageSlot() {
@@ -388,6 +396,7 @@ void CreateHudMessageSlot() {
   InstallHudHooks();
   InstallHudScreens();
   InstallPauseMenuHooks();
+  SetPauseLevelStatsFactory(&MakePauseLevelStatsPage);
 }
 
 void PlayMovieFullScreen(const char* path) {

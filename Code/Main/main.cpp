@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   SetHostPlayers(sOptions.mPlayers);
   SetHostMission(sOptions.mpMission, sOptions.mMissionType, sOptions.mLaps);
   SetHostMinutes(sOptions.mMinutes);
+  SetHostCredits(sOptions.mbCredits);
   if (sOptions.mbDevMenu) DeveloperSwitch = 1;
   if (sOptions.mbHelp) {
     std::fputs(GetUsageText(), stdout);

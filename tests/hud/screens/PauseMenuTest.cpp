@@ -293,6 +293,43 @@ TEST_F(PauseMenuTest, TrickListPageAndBBackToTheMainPage) {
   EXPECT_TRUE(GetPauseMenuHooks().IsOpen());
 }
 
+// Stands in for the front end's statistics page: counts the input it is
+// given and hides itself on B, as that page does in its pause form.
+class StatsPage : public cDisplayObject {
+ public:
+  StatsPage() : cDisplayObject(cRect(-1.0f, -1.0f, 2.0f, 2.0f), "ID_LEVELSTATS_PAGE") {}
+  bool HandleInput(const InputEvent& event) override {
+    ++sInputs;
+    if (event.mAction == kActionCancel) SetVisible(false);
+    return true;
+  }
+  static inline int sInputs = 0;
+};
+
+TEST_F(PauseMenuTest, StatisticsOpensTheInstalledPageWhichTakesThePadUntilItHides) {
+  SetPauseLevelStatsFactory([]() -> cDisplayObject* { return new StatsPage(); });
+  GetHudSwitches().mGameMode = 0;
+  GetGameSetup().mMissionType = 1;
+  cHudPauseMenu* menu = OpenMenu();
+  SetPauseLevelStatsFactory(nullptr);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(menu->mpStatsPage, nullptr);
+  EXPECT_EQ(menu->mpStatsPage->mVisible, 0u);
+  SelectEntry(menu, cHudPauseMenu::kStatistics);
+  Press(menu, kActionSelect);
+  EXPECT_NE(menu->mpStatsPage->mVisible, 0u);
+  StatsPage::sInputs = 0;
+  Press(menu, kActionDown);
+  EXPECT_EQ(StatsPage::sInputs, 1);
+  EXPECT_EQ(menu->GetSelectedEntry(), cHudPauseMenu::kStatistics) << "the menu does not move under the page";
+  Press(menu, kActionCancel);
+  EXPECT_EQ(menu->mpStatsPage->mVisible, 0u);
+  EXPECT_TRUE(GetPauseMenuHooks().IsOpen()) << "B closed the page, not the menu";
+  Press(menu, kActionDown);
+  EXPECT_EQ(StatsPage::sInputs, 2);
+  EXPECT_NE(menu->GetSelectedEntry(), cHudPauseMenu::kStatistics);
+}
+
 TEST_F(PauseMenuTest, QuestionsNoKeepsTheMenuYesLeavesOrRestarts) {
   struct Case {
     int32_t mode, missionType, entry;

@@ -118,7 +118,8 @@ class ResultsTableDrawTest : public hudtest::HudDrawFixture {
     HudDrawFixture::SetUp();
     const std::string strings =
         "RACEPOS1 1st\nRACEPOS2 2nd\nRACEPOS3 3rd\nRACEPOS4 Also ran\nRESULTS_POS Pos\nRESULTS_RIDER Rider\n"
-        "RESULTS_TIME Time\nRESULTS_BESTLAP Best\nRESULTS_RACETITLE Race\nSELECT Select\n";
+        "RESULTS_TIME Time\nRESULTS_BESTLAP Best\nRESULTS_RACETITLE Race\nSELECT Select\nSELECT_BUTTON Press A\n"
+        "ENDRACE_CONGRATULATIONS Well ridden\nENDRACE_YOUCAME You came\nENDRACE_OVERALLTIME Overall time\n";
     ASSERT_TRUE(GetStringTable()->LoadFromMemory(strings.data(), uint32_t(strings.size()), 0));
   }
   void TearDown() override {
@@ -147,6 +148,22 @@ TEST_F(ResultsTableDrawTest, GoldenRaceResults) {
   mManager->Render();
   ExpectGolden("results_race.tga");
   race->Answer(0);
+}
+
+// The race result window of a winner: its frame, title, the position
+// heading, the overall-time heading and the time, faded fully in.
+TEST_F(ResultsTableDrawTest, GoldenRaceResultWindow) {
+  UseDigitFont(true);
+  cWindowFrame* window = Own(new cWindowFrame(1.0f, "ID_RESULTWINDOW"));
+  window->SetTitle("Race");
+  window->ShowPosition(1);
+  window->SetTimeLine(125.5f);
+  window->SetVisible(true);
+  Settle(window);
+  for (int i = 0; i < 120; ++i) window->Tick(hudtest::kFrame);
+  Fill(0xFF405060u);
+  window->Render(mManager->GetRootContext());
+  ExpectGolden("race_result_window.tga");
 }
 
 }  // namespace

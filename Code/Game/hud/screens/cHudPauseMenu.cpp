@@ -27,6 +27,7 @@ namespace {
 
 cHudPauseMenu* sMenu = nullptr;
 PauseTrickListFactory sTrickListFactory = nullptr;
+PauseLevelStatsFactory sLevelStatsFactory = nullptr;
 
 constexpr int32_t kModeStory = 0;
 constexpr int32_t kModeRush = 1;
@@ -41,12 +42,6 @@ constexpr int32_t kEntryMultiplayer = 10;
 
 constexpr cARGB kOrange{1.0f, 0.463f, 0.008f, 1.0f};
 const cRect kListRect{-0.463333f, -0.0558f, 0.666666f, 0.222222f};
-
-void PendingOnce(bool* said, const char* what) {
-  if (*said) return;
-  *said = true;
-  DebugPrintf("Pause menu: %s: not built yet\n", what);
-}
 
 const char* StringOf(const char* name) {
   StringTable* table = GetStringTable();
@@ -104,6 +99,7 @@ void Show(cDisplayObject* object, bool shown) {
 }  // namespace
 
 void SetPauseTrickListFactory(PauseTrickListFactory factory) { sTrickListFactory = factory; }
+void SetPauseLevelStatsFactory(PauseLevelStatsFactory factory) { sLevelStatsFactory = factory; }
 
 void PauseVolumeSnapshot::Restore() const {
   if (mpMenu == nullptr) return;
@@ -216,14 +212,17 @@ void cHudPauseMenu::Init() {
   for (uint32_t& flag : mLegendFlags) flag = 1;
   mpLegend = new (std::nothrow) cButtonLegend(this);
 
-  // Story mode's level statistics page comes with the front end's page of
-  // that name; until then the statistics entry says so when chosen.
   if (sTrickListFactory != nullptr) mpTrickListPage = sTrickListFactory();
   if (mpTrickListPage == nullptr) {
     mpTrickListPage = new (std::nothrow) cDisplayObject(cRect(-1.0f, -1.0f, 2.0f, 2.0f), "ID_TRICKLISTPAGE");
   }
   mpTrickListPage = AddOwned(this, mpTrickListPage);
   Show(mpTrickListPage, false);
+  // Story mode's statistics page, when the front end installed its maker.
+  if (sLevelStatsFactory != nullptr && PauseGameMode() == kModeStory) {
+    mpStatsPage = AddOwned(this, sLevelStatsFactory());
+    Show(mpStatsPage, false);
+  }
 
   SetupMainPage(true);
   if (mpList != nullptr) {
@@ -467,6 +466,8 @@ void cHudPauseMenu::Render(const cDisplayContext& context) {
 
 bool cHudPauseMenu::HandleInput(const InputEvent& event) {
   if (mDisplayState == INACTIVE || int32_t(event.mPlayer) != mPadPort) return false;
+  // The statistics page takes the pad until it hides itself (B).
+  if (mpStatsPage != nullptr && mpStatsPage->mVisible != 0) return mpStatsPage->HandleInput(event);
   if (mPage == kPageTrickList && mpTrickListPage != nullptr && mpTrickListPage->mVisible != 0) {
     if (event.mAction != kActionCancel) return mpTrickListPage->HandleInput(event);
     Show(mpTrickListPage, false);
@@ -591,7 +592,12 @@ bool cHudPauseMenu::OnAccept(const InputEvent& event) {
       return true;
     case kStatistics: {
       static bool sSaid = false;
-      PendingOnce(&sSaid, "the level statistics page");
+      if (mpStatsPage != nullptr) {
+        Show(mpStatsPage, true);
+      } else if (!sSaid) {
+        sSaid = true;
+        DebugPrintf("Pause menu: no level statistics page installed; the entry opens nothing\n");
+      }
       Refresh();
       return cDisplayObject::OnAccept(event);
     }

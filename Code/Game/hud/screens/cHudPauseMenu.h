@@ -33,6 +33,11 @@ class cMenuList;
 // menu's trick list page is an empty page.
 using PauseTrickListFactory = cDisplayObject* (*)();
 void SetPauseTrickListFactory(PauseTrickListFactory factory);
+// Story mode's level statistics page; the front end's page, made through the
+// factory its side installs (hud stands below the front end). Without one
+// the statistics entry opens nothing, said once. The page hides itself on B.
+using PauseLevelStatsFactory = cDisplayObject* (*)();
+void SetPauseLevelStatsFactory(PauseLevelStatsFactory factory);
 
 struct PauseVolumeSnapshot {
   int32_t mEffectsLevel = 0;
@@ -122,6 +127,7 @@ class cHudPauseMenu : public cDisplayObject {
   cDOWidget* mpLightsOn[kLights] = {};
   cDOWidget* mpLightsOff[kLights] = {};
   cDisplayObject* mpTrickListPage = nullptr;
+  cDisplayObject* mpStatsPage = nullptr;
   int32_t mPadPort = 0;
   uint32_t mJustOpened = 0;
   int32_t mEffectsLevel = 0;

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""The HUD ride and the credits roll, headless.
+
+The HUD ride: Content/Host/HudRide.pad played into the DemoHud mission. The
+bike waits on the talk marker while the button-press bar slides in, rides
+over the low ramp with two tricks in the air, then turns into the long wall
+(x -60) and crashes there; A respots. The log holds the tricks, the bail by
+the wall and the combo banked at the respot; the frames of the prompt bar,
+the bike in the air off the ramp and the bail view by the wall equal the
+committed ones (tests/main/golden/hud_ride_*.tga; --remake writes them).
+
+The credits: --credits rolls the credits file over the demo world and, once
+its last line has scrolled away, leaves for the main menu (entry reason 3).
+
+  hud_ride_outcomes.py ZORVEX SOURCE_DIR [--remake]
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ZORVEX, SOURCE = sys.argv[1:3]
+REMAKE = "--remake" in sys.argv[3:]
+CONTENT = os.path.join(SOURCE, "Content")
+PAD = os.path.join(CONTENT, "Host", "HudRide.pad")
+FRAMES_DIR = os.path.join(SOURCE, "tests", "main", "golden")
+RIDE_FRAMES = 720
+GOLDEN_FRAMES = {80: "prompt", 240: "air", 560: "bail_view"}
+CREDITS_FRAMES = 1500
+TIMEOUT_SECONDS = 1200
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def run(arguments, user_data):
+    env = dict(os.environ)
+    for name in ("ZORVEX_CONTENT", "ZORVEX_LANGUAGE", "ZORVEX_VIDEO_STANDARD", "ZORVEX_VIDEO_FLAGS", "ZORVEX_LOG",
+                 "ZORVEX_USER_DATA", "DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    env["XDG_DATA_HOME"] = user_data
+    done = subprocess.run([ZORVEX, "--content=" + CONTENT] + arguments, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True, env=env, errors="replace", timeout=TIMEOUT_SECONDS)
+    return done.returncode, done.stdout
+
+
+def targa_pixels(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    width, height = int.from_bytes(data[12:14], "little"), int.from_bytes(data[14:16], "little")
+    offset = 18 + data[0]
+    depth = data[16] // 8
+    return width, height, [data[offset + i * depth:offset + (i + 1) * depth] for i in range(width * height)]
+
+
+def compare_frame(frame, name, made):
+    golden = os.path.join(FRAMES_DIR, "hud_ride_%s.tga" % name)
+    if REMAKE:
+        shutil.copyfile(made, golden)
+        print("remade %s (frame %d)" % (os.path.relpath(golden, SOURCE), frame))
+        return
+    if not os.path.exists(golden):
+        check(False, "frame %d: no committed %s (make it with --remake)" % (frame, golden))
+        return
+    w1, h1, a = targa_pixels(made)
+    w2, h2, b = targa_pixels(golden)
+    wrong = sum(1 for p, q in zip(a, b) if p != q) if (w1, h1) == (w2, h2) else w1 * h1
+    check(wrong == 0, "frame %d (%s): %d of %d pixels differ from %s" % (frame, name, wrong, len(a), golden))
+
+
+def ride(top):
+    shots = {frame: os.path.join(top, "frame%d.tga" % frame) for frame in GOLDEN_FRAMES}
+    status, log = run(["--mission=DemoHud", "--frames=%d" % RIDE_FRAMES, "--pad-script=" + PAD] +
+                      ["--screenshot-at=%d,%s" % (f, p) for f, p in sorted(shots.items())],
+                      os.path.join(top, "ride"))
+    check(status == 0, "ride: exit code %d\n%s" % (status, log[-4000:]))
+    summary = [line for line in log.splitlines() if line.startswith("Ride summary: ")]
+    check(len(summary) == 1, "ride: no summary line\n%s" % log[-4000:])
+    if summary:
+        words = summary[0].replace(",", "").split()
+        number = lambda key: float(words[words.index(key) - 1])
+        check(number("tricks") >= 2 and number("bails") >= 1, "ride: not two tricks and a bail: %s" % summary[0])
+    # Where the bike is each second once the rider has bailed: by the wall.
+    after = log[log.find("Rider: player 0 bails"):]
+    xs = [float(line.split("(")[1].split(",")[0]) for line in after.splitlines() if line.startswith("Ride: frame ")]
+    check(any(x < -55.0 for x in xs), "ride: the bail is not by the wall: x %s" % xs)
+    for text in ("In-game: entered", "Rider: player 0 bails", "combo banked"):
+        check(text in log, "ride: the log lacks %r\n%s" % (text, log[-4000:]))
+    for frame, name in sorted(GOLDEN_FRAMES.items()):
+        if os.path.exists(shots[frame]):
+            compare_frame(frame, name, shots[frame])
+        else:
+            check(False, "ride: no screenshot of frame %d" % frame)
+
+
+def credits(top):
+    status, log = run(["--credits", "--frames=%d" % CREDITS_FRAMES], os.path.join(top, "credits"))
+    check(status == 0, "credits: exit code %d\n%s" % (status, log[-4000:]))
+    texts = log.splitlines()
+    order = [next((i for i, line in enumerate(texts) if line.startswith(t)), -1)
+             for t in ("Start-up: the credits roll at once", "Credits: rolling", "In-game: left",
+                       "Front end: entered (reason 3)")]
+    check(-1 not in order and order == sorted(order),
+          "credits: the roll, its end and the main menu missing or out of order\n%s" % log[-4000:])
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="zorvex_hud_ride_") as top:
+        failed = 0
+        for part in (ride, credits):
+            before = len(failures)
+            part(top)
+            failed += 1 if len(failures) > before else 0
+    for failure in failures:
+        print("FAILED: " + failure)
+    print("%d passed, %d failed" % (2 - failed, failed))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

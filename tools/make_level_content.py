@@ -960,9 +960,8 @@ TWO_PLAYERS_PAD = """\
 41.1 2 release RIGHT
 42 0 press A
 42.1 0 release A
-# Vehicle select: player 1 takes the bike above, player 2 the one under the cursor.
-48 0 press UP
-48.1 0 release UP
+# Vehicle select: each player takes the bike under the cursor (the one
+# above is a bike the demo content lacks).
 51 0 press A
 51.1 0 release A
 54 2 press A

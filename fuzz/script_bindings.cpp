@@ -189,5 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // marked for removal and go.
   ObjectList::UpdateLifeStates(1.0f / 60.0f);
   ObjectList::PostUpdateAndReap();
+  // The calls' garbage goes with the run: memory still held at a run's end
+  // makes the fuzzer re-run it and scan the whole process for leaks.
+  lua_gc(GetLuaState(0), LUA_GCCOLLECT, 0);
   return 0;
 }

@@ -202,5 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ObjectList::DeleteAutoDeleteEntities();
   ClearScriptTables();
   table.world.mbPresent = false;
+  // The calls' garbage goes with the run: memory still held at a run's end
+  // makes the fuzzer re-run it and scan the whole process for leaks.
+  lua_gc(L, LUA_GCCOLLECT, 0);
   return 0;
 }

@@ -383,7 +383,8 @@ int RemoveAnimation(lua_State* L) {
   LuaCheckArgs(L, 1, N);
   const int32_t id = LuaArgInt(L, 1);
   const NamedClipTable& clips = AnimSets::NamedClips();
-  const int32_t index = id - NamedClipTable::kFirstClipId;
+  // Wide: a script may pass any id, the lowest too.
+  const int64_t index = int64_t(id) - NamedClipTable::kFirstClipId;
   if (index < 0 || index >= NamedClipTable::kEntries || clips.mEntries[index].mClipId != id) {
     LuaRefuse("Anim.RemoveAnimation", 1, "not the id of a loaded script clip");
     return 0;

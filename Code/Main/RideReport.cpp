@@ -87,7 +87,12 @@ void ReportRideFrame(uint32_t frame) {
   } else {
     t.currentAir = 0.0f;
   }
-  if (trick && !t.wasTrick) ++t.tricks;
+  if (trick && !t.wasTrick) {
+    ++t.tricks;
+    DebugTrace("Ride: frame %u, trick %d begun\n", frame,
+               static_cast<int>(player->GetComboEntry(player->mComboCurrent).mTrickId));
+  }
+  if (!trick && t.wasTrick) DebugTrace("Ride: frame %u, trick ended\n", frame);
   if (ragdoll && !t.wasRagdoll) ++t.bails;
   if (!ragdoll && t.wasRagdoll) ++t.respots;
   t.wasInAir = inAir && !ragdoll;

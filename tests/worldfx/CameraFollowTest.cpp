@@ -325,5 +325,26 @@ TEST_F(CameraFollowTest, ACollisionWithCameraInputSnaps) {
   EXPECT_TRUE(std::isfinite(Eye().mEye.x) && std::isfinite(Eye().mEye.y) && std::isfinite(Eye().mEye.z));
 }
 
+// With no chase distance the snap's own update moves the camera up from the
+// vehicle towards the pivot, into a ceiling just below the pivot: that
+// collision must not snap again (each nested snap would meet it anew and
+// recurse until the stack ran out).
+TEST_F(CameraFollowTest, TheSnapsOwnUpdateNeverSnapsAgain) {
+  TestSkin skin;
+  skin.AddQuad({-50, 0.7f, 50}, {-50, 0.7f, -50}, {50, 0.7f, -50}, {50, 0.7f, 50});
+  skin.Install();
+  Put(kFollowCameraSettingsFile,
+      FollowCameraXml(Defaults(), "TestBike",
+                      {{"MaxCamCollDistanceNear", 0.0f}, {"MaxCamCollDistanceFar", 0.0f}, {"DistanceToTarget", 0.0f}}));
+  cFollowCamera& camera = Make();
+  player.actions[27] = 1.0f;
+  // Far behind: the frame pulls the camera in, which snaps.
+  camera.GetRenderCamera()->mEye = player.view.mPosition + cVector3(0, 1.0f, -10.0f);
+  Run(1);
+  EXPECT_FALSE(HasCameraInput()) << "the snap ran and returned";
+  const cVector3 eye = Eye().mEye;
+  EXPECT_TRUE(std::isfinite(eye.x) && std::isfinite(eye.y) && std::isfinite(eye.z));
+}
+
 }  // namespace
 }  // namespace worldfxtest

@@ -8,6 +8,7 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/WorkingFrame.h"
 #include "Kiln/strformat.h"
+#include "audio/GameSoundSystem.h"
 #include "core/files/Files.h"
 #include "physics/vehicle/TwoWheelParams.h"
 #include "render/model/Model.h"
@@ -321,10 +322,9 @@ bool Motorbike::ShouldBreakUp() const {
 void Motorbike::BreakUp() {
   mbBrokenUp = 1;
   if (IsPlayerLocal()) {
-    static bool said = false;
-    if (!said) {
-      said = true;
-      DebugPrintf("Motorbike: the fire sound and fire loop are not built yet\n");
+    if (GameSoundSystem* sound = GetGameSoundSystem()) {
+      sound->PlayFire(mModel.mPosition);
+      sound->PlayFireLoop(mModel.mPosition);
     }
   }
   if (mpParts != nullptr) {

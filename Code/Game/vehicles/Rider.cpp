@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Kiln/DebugOutput.h"
 #include "anim/BloodTrail.h"
@@ -16,6 +17,7 @@
 #include "core/shell/Shell.h"
 #include "physics/body/BodyContact.h"
 #include "physics/vehicle/cPhysicalObject.h"
+#include "render/camera/Camera.h"
 #include "render/model/Model.h"
 #include "vehicles/TrickTable.h"
 #include "vehicles/TrickVehicle.h"
@@ -497,6 +499,17 @@ void Rider::RenderEffectTarget(int32_t slot) {
   if (slot != 0 || mpVehicle == nullptr || mpAnimManager == nullptr) return;
   ModelInstance* model = mpAnimManager->mpModelB != nullptr ? mpAnimManager->mpModelB : mpAnimManager->mpModelA;
   if (model != nullptr) GetVehicleRenderHooks().EffectsRenderModelToShadow(mpVehicle->mpEffects, model);
+}
+
+void Rider::RenderBlood(const RenderCamera& camera) {
+  if (mbRagdollMode == 0 || mpAnimManager == nullptr || mpAnimManager->mpAttachment == nullptr) return;
+  Frustum frustum;
+  frustum.Build(camera, 0);
+  const float radius = 0.5f * (mBounds.max - mBounds.min).Length();
+  float depth = 0.0f;
+  if (frustum.TestSphere(mModelInstance.mPosition, radius, &depth) == kFrustumOutside)
+    depth = std::numeric_limits<float>::max();
+  mpAnimManager->mpAttachment->ProjectShadow(depth);
 }
 
 // ---- What the animation manager reads ----

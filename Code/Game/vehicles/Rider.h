@@ -37,6 +37,7 @@
 class Vehicle;
 class VehiclePlayer;
 class cPhysicalObject;
+struct RenderCamera;
 
 // One row of the per-rider tuning.
 struct RiderTuningRow {
@@ -174,6 +175,10 @@ class Rider : public CharacterBody, public RiderAnimInputs, public SoundRider {
   bool IsPlayerLocal() const;
   float RefreshBloodTarget();
   void RenderEffectTarget(int32_t slot);
+  // The scene pass's blood step for the view of the camera: while a ragdoll
+  // with a blood trail, the trail's overlay at the rider's view depth (the
+  // largest float when the rider is out of view).
+  void RenderBlood(const RenderCamera& camera);
   // The strength of the vehicle's shadow in the view being drawn (0 to
   // 127.5; 0 without a vehicle).
   void SetShadowStrength(float strength) { mShadowStrength = strength; }

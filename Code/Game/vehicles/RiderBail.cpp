@@ -70,10 +70,9 @@ void Rider::LeaveRagdoll() {
 }
 
 void Rider::ResetAfterRespot() {
-  ReplayHooks& replay = GetReplayHooks();
-  // The recorder's restart and reset belong to the recorder; its hooks
-  // have none yet, so the rider only clears what is its own.
-  (void)replay;
+  // The recorder's restart or reset for this respot has run already: the
+  // player's respot takes that step (the recorder sits above the vehicles)
+  // before it calls here.
   mVibroPeak = 0.0f;
   mVibroHoldTime = 0.0f;
   mbVibroHolding = 0;

@@ -217,6 +217,8 @@ void ControllerPortManager::Update(float dt) {
   if (mDialogOpen != 0 && mActivePorts != 0 && ValidPort(mReportedPort) && HasPad(mReportedPort) &&
       (mLockedPorts & (1u << mReportedPort)) == 0) {
     mDialogOpen = 0;
+    DebugTrace("ControllerPortManager: port %d has its pad back; the box is closed\n",
+               static_cast<int>(mReportedPort + 1));
   }
 }
 
@@ -227,6 +229,8 @@ void ControllerPortManager::RaiseDialog(int32_t port) {
   char message[256];
   FormatWithNumber(message, sizeof message, Text("PAD_REMOVED_SPECIFIC_PORT_XBOX"), port + 1);
   mDialogOpen = 1;
+  DebugTrace("ControllerPortManager: the pad of port %d was pulled; the pad-removed box is up\n",
+             static_cast<int>(port + 1));
   if (gDialogRunner != nullptr) {
     gDialogRunner(*this, kDialogScale, kDialogId, Text("PAD_REMOVED_TITLE"), message);
   } else if (!RunPopup(*this, kDialogScale, kDialogId, Text("PAD_REMOVED_TITLE"), message)) {

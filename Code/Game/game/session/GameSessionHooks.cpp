@@ -22,6 +22,7 @@
 #include "level/LevelWorld.h"
 #include "render/camera/Camera.h"
 #include "render/device/Device.h"
+#include "vehicles/Rider.h"
 #include "vehicles/VehicleServices.h"
 #include "world/SessionNotify.h"
 #include "world/WorldHooks.h"
@@ -220,8 +221,17 @@ class SessionEffectsPlayers : public EffectsPlayers {
 
 SessionEffectsPlayers gEffectsPlayers;
 
-// The scene pass's rider step: each player vehicle's projected shadow.
-void RiderPassStep(void*, const SceneStepArgs&) { GetGameSession().ProjectPlayerShadows(); }
+// The scene pass's rider step: each player vehicle's projected shadow, then
+// each rider's blood for the view.
+void RiderPassStep(void*, const SceneStepArgs& args) {
+  GameSession& session = GetGameSession();
+  session.ProjectPlayerShadows();
+  if (args.mpCamera == nullptr) return;
+  for (int32_t slot = 0; slot < GameSession::kMaxPlayers; ++slot) {
+    Player* player = session.GetPlayer(slot);
+    if (Rider* rider = player != nullptr ? player->GetRider() : nullptr) rider->RenderBlood(*args.mpCamera);
+  }
+}
 
 }  // namespace
 

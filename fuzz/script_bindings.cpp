@@ -19,6 +19,7 @@
 #include <lua.hpp>
 
 #include "Platform/System.h"
+#include "audio/GameSoundHooks.h"
 #include "core/lua/Lua.h"
 #include "fuzz/support/QuietLog.h"
 #include "game/controls/Player.h"
@@ -47,6 +48,9 @@ struct Bindings {
   Bindings() {
     QuietLog quiet;
     Platform::UseVirtualCounter(true, 0);
+    // On the virtual clock a sound wait only yields, as in the game's loop: a
+    // level unload fades the sound out over 60 waits.
+    SetSoundSleepHook([](uint32_t) { Platform::YieldThread(); });
     if (!ObjectList::InitDefaults()) abort();
     InstallPlayerServices();
     SetLuaRegistrar(&RegisterScriptBindings);

@@ -125,6 +125,8 @@ void InitSway() {
 
 float WrapAngle(float angle) {
   if (!std::isfinite(angle)) return 0.0f;
+  // A huge angle first comes near: subtracting 2 pi from it changes nothing.
+  if (std::fabs(angle) > 4.0f * kTwoPi) angle = std::fmod(angle, kTwoPi);
   while (angle > kTwoPi) angle -= kTwoPi;
   while (angle < 0.0f) angle += kTwoPi;
   return angle;

@@ -503,7 +503,7 @@ TEXTS["BIO_AWARDS_RIDER1"] = ("Regional champion twice, runner-up in the mud mil
 # The extras' walk: each category, a photo stepped full screen, a movie, the
 # bios; the jukebox's ticks, a preview and the stored selection.
 EXTRAS_PAD = """\
-# The extras, the jukebox and the trick editor (tools/run.sh --frames=5400
+# The extras, the jukebox and the trick editor (tools/run.sh --frames=7200
 # --frontend-state=ID_MAINMENU_STATE --pad-script=Content/Host/Extras.pad).
 0.0 0 insert
 1.0 0 press UP
@@ -583,6 +583,39 @@ EXTRAS_PAD = """\
 66.0 0 press B
 66.1 0 release B
 """
+
+# The trick editor opens from the story map's X. After the jukebox, back
+# through the options to the main menu; story mode, a new profile and its
+# first rider as the story walk makes them (Content/Host/Story.pad up to the
+# map); on the map a press ends the reveal, then X; in the editor a row, a
+# slot edited and swapped, B (every list restored, back to the map), X
+# again, a swap and A (kept and saved, back to the map).
+TRICK_EDITOR_STEPS = [
+    (22.0, "press DOWN"), (22.5, "press X"), (26.5, "press DOWN"), (27.0, "press X"), (27.5, "press DOWN"),
+    (28.0, "press A"), (29.0, "press B"), (34.0, "press DOWN"), (34.5, "press X"), (38.0, "press DOWN"),
+    (38.5, "press X"), (39.0, "press DOWN"), (39.5, "press A"), (41.0, "press A"),
+]
+
+
+def extras_trick_editor_walk(start=71.0):
+    import make_map_content
+    lines = []
+    if start > 0:
+        lines += ["# Back to the main menu, then story mode to the map and its trick editor.",
+                  "%.1f 0 press B" % (start - 2.5), "%.1f 0 release B" % (start - 2.4)]
+    for line in make_map_content.STORY_PAD.splitlines():
+        parts = line.split()
+        if not parts or parts[0].startswith("#") or parts[2] == "insert":
+            continue
+        if float(parts[0]) > 14.5:
+            break
+        lines.append("%.1f %s" % (start + float(parts[0]), " ".join(parts[1:])))
+    for at, step in TRICK_EDITOR_STEPS:
+        button = step.split()[1]
+        lines.append("%.1f 0 %s" % (start + at, step))
+        lines.append("%.1f 0 release %s" % (start + at + 0.1, button))
+    return "\n".join(lines) + "\n"
+
 
 # The stats windows' files: each entry a name and its rows (title string
 # name, value 0 to 8), the values drawn from the name so that every entry
@@ -939,7 +972,7 @@ def main():
     make_gui_content.main(write)
     make_level_content.main(write, os.path.join(build_tools(), "zorvex-level"), CONTENT)
     write("Host/Keyboard.txt", KEYBOARD_TABLE.encode("ascii"))
-    write("Host/Extras.pad", EXTRAS_PAD.encode("ascii"))
+    write("Host/Extras.pad", (EXTRAS_PAD + extras_trick_editor_walk()).encode("ascii"))
     make_sound_streams.main(write)
     make_camera_content.main(write)
     check_case_clashes()

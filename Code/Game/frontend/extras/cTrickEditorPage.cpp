@@ -499,6 +499,8 @@ bool cTrickEditorPage::OnAccept(const InputEvent& event) {
       const int32_t old = list[slot];
       list[slot] = mCandidates[c];
       mCandidates[c] = old;
+      DebugTrace("Trick editor: bike %d, slot %d: trick %d in place of %d\n", int(mBike), int(slot), int(list[slot]),
+                 int(old));
       mUsed[UsedSetIndex()].Remove(old);
       mUsed[UsedSetIndex()].Add(list[slot]);
       CopyText(mSwapText, mSlotTexts[mEditedSlot]);
@@ -528,6 +530,7 @@ bool cTrickEditorPage::OnBack(const InputEvent& event) {
     Texture(mpSlotBars[mCursor], kBarHighlight);
   } else {
     RestoreLists();
+    DebugTrace("Trick editor: back; the five lists as they were\n");
     SendRequest(kCodeBack, mBike, mSecond);
   }
   for (cDSJitter* jitter : mpJitters) {
@@ -545,6 +548,7 @@ bool cTrickEditorPage::HandleInput(const InputEvent& event) {
     case kActionSelect:
       if (editing) return OnAccept(event);
       if (GameDataManager* profiles = GetGameDataManager()) profiles->AutoSave();
+      DebugTrace("Trick editor: the chosen tricks kept and saved\n");
       SendRequest(2, 0, 0);
       return true;
     case kActionCancel: return OnBack(event);

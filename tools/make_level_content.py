@@ -53,6 +53,9 @@ before it packs the archive, with the level tool it built):
                                  into the medium ramp, start pressed twice
   Host/SmashRide.pad             a pad script for --pad-script: over the
                                  low ramp and into the breakable boxes
+  Host/TrafficStop.pad           a pad script for --pad-script: the bike
+                                 stops on the traffic road, a car stops
+                                 before it, and both go on
   Host/DemoRace.pad              the bike of the demo race ridden round its
                                  two laps to the finish (--mission=DemoRace)
   Levels/Demo/Scripts/DemoHud.luc, Levels/Demo/World/DemoHud.ent,
@@ -759,6 +762,23 @@ SMASH_RIDE_PAD = """\
 3.9 0 press A
 """
 
+# The pad in port 0 for traffic meeting the bike (tests/main/traffic_stop_outcomes.py):
+# the bike rides right, over the bumps, and brakes to a stop on the traffic
+# road's far side; the next car down the road stops before it (the one
+# behind queues), and at 32 s the bike rides on and the cars drive on. The
+# times are those of this level's layout.
+TRAFFIC_STOP_PAD = """\
+# Traffic meets the bike (tools/run.sh --skip-menus --frames=2300 --pad-script=Content/Host/TrafficStop.pad).
+0.0 0 insert
+0.3 0 press A
+0.3 0 stick LX 32767
+1.6 0 stick LX 0
+3.6 0 release A
+3.6 0 press B
+6.0 0 release B
+32.0 0 press A
+"""
+
 # The pad in port 0 for the demo race (tests/main/demo_race_outcomes.py): the
 # bike waits beside the start line for the countdown's go, rides up the lane
 # through the gates and over the low ramp, and turns back in two wide left
@@ -1331,6 +1351,7 @@ def main(write, level_tool, content):
         write(LEVEL + "/Scripts/" + name, checked_lua(script, name))
     write("Host/DemoRide.pad", DEMO_RIDE_PAD.encode("ascii"))
     write("Host/SmashRide.pad", SMASH_RIDE_PAD.encode("ascii"))
+    write("Host/TrafficStop.pad", TRAFFIC_STOP_PAD.encode("ascii"))
     write("Host/DemoRace.pad", DEMO_RACE_PAD.encode("ascii"))
     write("Host/FrontEndWalk.pad", FRONTEND_WALK_PAD.encode("ascii"))
     write("Host/FirstRide.pad", FIRST_RIDE_PAD.encode("ascii"))

@@ -49,7 +49,8 @@ TrafficCarSlot::TrafficCarSlot(TrafficManager* manager, int32_t index)
       mpFollower(new (std::nothrow) PathFollower(1.0f)),
       mpDriver(nullptr),
       mDistance(0.0f),
-      mbNeedsPlacement(1) {}
+      mbNeedsPlacement(1),
+      mStoppedFor(-1) {}
 
 TrafficCarSlot::~TrafficCarSlot() { Release(); }
 
@@ -238,12 +239,13 @@ void TrafficManager::AvoidCar(TrafficCarSlot& driving, TrafficCarSlot& other) {
   driving.mpDriver->Follow(size, (target - position).Length());
 }
 
-void TrafficManager::YieldToPlayer(TrafficCarSlot& car, const TrafficPlayer& player) {
-  if (player.mpBody == nullptr) return;
-  if (player.mbCrashed && car.mpDriver->mSpeed > kCrawlSpeed) return;
+bool TrafficManager::YieldToPlayer(TrafficCarSlot& car, const TrafficPlayer& player) {
+  if (player.mpBody == nullptr) return false;
+  if (player.mbCrashed && car.mpDriver->mSpeed > kCrawlSpeed) return false;
   const cVector3 position = car.GetPosition();
-  if (!InViewCone(position, car.mpVehicle->mBody.mRotation, player.mpBody->mPosition)) return;
+  if (!InViewCone(position, car.mpVehicle->mBody.mRotation, player.mpBody->mPosition)) return false;
   car.mpDriver->Follow(car.GetSize(), (player.mpBody->mPosition - position).Length());
+  return car.mpDriver->mTargetSpeed <= 0.0f;
 }
 
 void TrafficManager::Update() {
@@ -276,9 +278,22 @@ void TrafficManager::Update() {
     TrafficCarSlot& car = *mpCars[i];
     if (car.mpDriver == nullptr || car.mpVehicle == nullptr || car.mpDriver->GetState() != TrafficDriver::kDriving)
       continue;
+    int32_t stoppedFor = -1;
     for (int32_t p = 0; p < TrafficWorld::kPlayerSlots; ++p) {
-      if (present[p]) YieldToPlayer(car, players[p]);
+      if (present[p] && YieldToPlayer(car, players[p]) && stoppedFor < 0) stoppedFor = p;
     }
+    // Before its first drive step the car stands where it was made, not
+    // yet on its road: its stops are not news.
+    if (stoppedFor == car.mStoppedFor || car.mpDriver->mbFirstStep != 0) continue;
+    const cVector3 at = car.GetPosition();
+    if (stoppedFor >= 0) {
+      DebugTrace("AI traffic: car %d stops before player %d at (%.1f, %.1f, %.1f)\n", static_cast<int>(car.mIndex),
+                 static_cast<int>(stoppedFor), at.x, at.y, at.z);
+    } else {
+      DebugTrace("AI traffic: car %d drives on at (%.1f, %.1f, %.1f)\n", static_cast<int>(car.mIndex), at.x, at.y,
+                 at.z);
+    }
+    car.mStoppedFor = stoppedFor;
   }
 }
 

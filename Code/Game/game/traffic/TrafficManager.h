@@ -82,6 +82,9 @@ class TrafficCarSlot {
   TrafficDriver* mpDriver;
   float mDistance;
   uint32_t mbNeedsPlacement;
+  // The player slot the car stands still for (-1: none); its changes are
+  // logged.
+  int32_t mStoppedFor;
 };
 
 class TrafficManager {
@@ -124,7 +127,8 @@ class TrafficManager {
 
   void FollowOnRoad(TrafficCarSlot& a, TrafficCarSlot& b);
   void AvoidCar(TrafficCarSlot& driving, TrafficCarSlot& other);
-  void YieldToPlayer(TrafficCarSlot& car, const TrafficPlayer& player);
+  // True when the car is to stop for the player.
+  bool YieldToPlayer(TrafficCarSlot& car, const TrafficPlayer& player);
   // Is the target inside the 25-degree cone whose apex is 3.0 behind the
   // position along the orientation's forward row? A target at the apex, or
   // a forward row of no length, is outside.

@@ -354,7 +354,7 @@ TEST_F(RecordTest, SmashedObjectsAndPedestrianThrowsReachTheRecords) {
   GetSessionHooks().CountSmashedObject();
   GetSessionHooks().SubmitPedestrianThrow(9.0f);
   EXPECT_EQ(block.mRecords[kRecordCollisions].mSet, 0u);
-  EXPECT_EQ(block.mRecords[kRecordLongPedToss].mSet, 0u);
+  EXPECT_EQ(block.mRecords[kRecordLongPedToss].mFloatValue, 5.0f) << "the default record stays";
 
   setup.mRecordStats = 1;
   GetSessionHooks().CountSmashedObject();

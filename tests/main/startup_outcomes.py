@@ -441,7 +441,7 @@ def sound_capture(top):
 
 # Internals that only the debug level shows.
 TRACES = ["Downloading DSP", "cSoundObjectManager::InitStatics called", "Finished loading from",
-          "Constructing MPEGManager", "not built yet, skipped", "Start-up: skeleton 0"]
+          "Constructing MPEGManager", "Start-up: unlock manager made", "Start-up: skeleton 0"]
 
 
 def log_levels(top):

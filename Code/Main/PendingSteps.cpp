@@ -73,12 +73,6 @@
 #include "worldfx/view/RenderLists.h"
 #include "worldfx/view/SortedDrawList.h"
 
-namespace {
-
-[[maybe_unused]] void NotBuilt(const char* step) { DebugTrace("Start-up: %s: not built yet, skipped\n", step); }
-
-}  // namespace
-
 // The profile manager, its level table and the sound record the game sound
 // system keeps in its settings block. The save is loaded by the press-start
 // page's load dialog.

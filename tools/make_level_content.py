@@ -93,7 +93,9 @@ before it packs the archive, with the level tool it built):
   Smashers/Demo/box01_part1part.rom, box01_part2part.rom   its two parts, the
                                  lower and the upper half of the box
   Smashers/Demo/box01_parts.pts  the parts' points (the corners of each half,
-                                 "part<n>point<k>"), written by the tool
+                                 "part<n>point<k>"), written by the tool;
+                                 the same files for glasspanel, TKR_Barrier
+                                 and pallete, the credits roll's targets
   Env/Env1.bog, Env/Env2.bog     the environment maps of placed models
   Settings/Materials.xml,        the level's surface materials (the floor's
   Settings/Smashers.xml,         and the ramp's), smasher types (box01) and
@@ -1287,6 +1289,9 @@ def box_corners(bottom=-1.0, top=1.0):
 
 # The parts of box01: the lower and the upper half of the box.
 BOX_PARTS = [(-1.0, 0.0), (0.0, 1.0)]
+# The smashers made as that box: box01 and the credits roll's three other
+# targets (the rider is thrown at them).
+SMASHER_BOXES = ("box01", "glasspanel", "TKR_Barrier", "pallete")
 
 
 def box_model(bottom=-1.0, top=1.0):
@@ -1361,10 +1366,11 @@ def main(write, level_tool, content):
     write("Host/FreeRide.pad", FREE_RIDE_PAD.encode("ascii"))
     write("Host/Story.pad", make_map_content.STORY_PAD.encode("ascii"))
     write_mission_scripts(write)
-    write("Smashers/Demo/box01_intact.rom", box_model())
-    write("Smashers/Demo/box01_intact.ink", box_ink())
-    for number, (bottom, top) in enumerate(BOX_PARTS, 1):
-        write("Smashers/Demo/box01_part%dpart.rom" % number, box_model(bottom, top))
+    for name in SMASHER_BOXES:
+        write("Smashers/Demo/%s_intact.rom" % name, box_model())
+        write("Smashers/Demo/%s_intact.ink" % name, box_ink())
+        for number, (bottom, top) in enumerate(BOX_PARTS, 1):
+            write("Smashers/Demo/%s_part%dpart.rom" % (name, number), box_model(bottom, top))
     grey = lambda x, y: 0xFF000000 | ((0x80 + (x * 5 + y * 3) % 64) * 0x010101)
     write("Env/Env1.bog", models.bog(8, 8, grey))
     write("Env/Env2.bog", models.bog(8, 8, lambda x, y: 0xFF406080))
@@ -1400,11 +1406,12 @@ def main(write, level_tool, content):
     for texture, u_period, v_period in ROLL_ANIMS:
         anims += ["--roll", texture] + numbers((u_period, v_period))
     run_tool(level_tool, anims)
-    points = ["pts", content, "Smashers/Demo/box01_parts.pts"]
-    for number, (bottom, top) in enumerate(BOX_PARTS, 1):
-        for index, corner in enumerate(box_corners(bottom, top), 1):
-            points += ["--point", "part%dpoint%d" % (number, index)] + numbers(corner)
-    run_tool(level_tool, points)
+    for name in SMASHER_BOXES:
+        points = ["pts", content, "Smashers/Demo/%s_parts.pts" % name]
+        for number, (bottom, top) in enumerate(BOX_PARTS, 1):
+            for index, corner in enumerate(box_corners(bottom, top), 1):
+                points += ["--point", "part%dpoint%d" % (number, index)] + numbers(corner)
+        run_tool(level_tool, points)
     write_object_files(write, level_tool, content)
     write_map_entities(level_tool, content)
     write_world_particles(level_tool, content)

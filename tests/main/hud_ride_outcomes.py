@@ -9,8 +9,10 @@ the wall and the combo banked at the respot; the frames of the prompt bar,
 the bike in the air off the ramp and the bail view by the wall equal the
 committed ones (tests/main/golden/hud_ride_*.tga; --remake writes them).
 
-The credits: --credits rolls the credits file over the demo world and, once
-its last line has scrolled away, leaves for the main menu (entry reason 3).
+The credits: the front end's credits state (--frontend-state=ID_CREDITS_STATE)
+starts the credits level, which rolls the credits file over the demo world
+while the rider is thrown at the targets in turn and, once its last line has
+scrolled away, leaves for the main menu (entry reason 3).
 
   hud_ride_outcomes.py ZORVEX SOURCE_DIR [--remake]
 """
@@ -81,14 +83,22 @@ def ride(top):
 
 
 def credits(top):
-    status, log = run(["--credits", "--frames=%d" % CREDITS_FRAMES], os.path.join(top, "credits"))
+    status, log = run(["--frontend-state=ID_CREDITS_STATE", "--frames=%d" % CREDITS_FRAMES],
+                      os.path.join(top, "credits"))
     check(status == 0, "credits: exit code %d\n%s" % (status, log[-4000:]))
     texts = log.splitlines()
     order = [next((i for i, line in enumerate(texts) if line.startswith(t)), -1)
-             for t in ("Start-up: the credits roll at once", "Credits: rolling", "In-game: left",
-                       "Front end: entered (reason 3)")]
+             for t in ("Front end: entered (reason 3) at ID_CREDITS_STATE", "Credits: rolling",
+                       "Credits: the rider thrown at target", "In-game: left",
+                       "Front end: entered (reason 3) at ID_MISSIONSELECT_STATE")]
     check(-1 not in order and order == sorted(order),
-          "credits: the roll, its end and the main menu missing or out of order\n%s" % log[-4000:])
+          "credits: the state, the roll, a throw, its end and the main menu missing or out of order\n%s" %
+          log[-4000:])
+    # The rider is thrown again and again, never twice running at one target.
+    targets = [int(line.split("target ")[1].split()[0]) for line in texts
+               if line.startswith("Credits: the rider thrown at target")]
+    check(len(targets) >= 3, "credits: fewer than three throws: %s" % targets)
+    check(all(a != b for a, b in zip(targets, targets[1:])), "credits: one target twice running: %s" % targets)
 
 
 def main():

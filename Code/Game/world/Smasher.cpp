@@ -443,6 +443,14 @@ void Smasher::Restore() {
   }
 }
 
+void Smasher::PutBack() {
+  if (mSmashState == kIntact) return;
+  mSmashState = kIntact;
+  mSmashTimer = 0.0f;
+  for (int32_t i = 0; i < mPartCount; ++i) mpParts[i]->Remove(false);
+  Restore();
+}
+
 bool Smasher::CanRespawn() {
   ViewportHooks& viewports = GetViewportHooks();
   const int32_t count = viewports.GetViewportCount();

@@ -121,6 +121,8 @@ class Smasher : public PhysicalEntity {
   void Explode(const cVector3& velocity, const cVector3& point);
   void LightsOff();
   void Restore();
+  // A smashed smasher whole again at once, without the respawn's wait.
+  void PutBack();
   // No camera within 30 units or looking its way, no player within 10.
   bool CanRespawn();
 

@@ -27,6 +27,10 @@ class FakeFadeHud : public HudHooks {
     mState = 1;
     return true;
   }
+  bool FadeIn(int32_t viewport) override {
+    mCalls.push_back("fade in " + std::to_string(viewport));
+    return true;
+  }
   int32_t GetFadeState(int32_t) override { return mState; }
   void SetFadeInstant(int32_t viewport, bool instant) override {
     mCalls.push_back("instant " + std::to_string(viewport) + " " + (instant ? "on" : "off"));
@@ -91,6 +95,17 @@ TEST_F(GameSessionMissionTest, AMissionEndsThroughViewportZerosFadeAndGivesTheRe
   Session().FinishMission();
   EXPECT_TRUE(mHud.mCalls.empty());
   EXPECT_EQ(mLog.size(), 2u);
+}
+
+// The result's fade runs from its callers: out at the result, back in when
+// the player acknowledges it.
+TEST_F(GameSessionMissionTest, AnAcknowledgedResultFadesViewportZeroBackIn) {
+  Session().BeginMission(1, false);
+  Session().ShowMissionResult(false);
+  mHud.mCalls.clear();
+  Session().AcknowledgeResult();
+  EXPECT_EQ(mHud.mCalls, (std::vector<std::string>{"fade in 0"}));
+  EXPECT_TRUE(Session().IsResultAcknowledged());
 }
 
 TEST_F(GameSessionMissionTest, AReplayOffAtTheBeginStaysOffAfterTheMission) {

@@ -2,6 +2,7 @@
 // roll of fewer lines than labels ending when its last line wraps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,43 @@ TEST_F(CreditsTest, TheSameTargetIsNeverChosenTwiceInARow) {
     last = credits.mTarget;
   }
   for (bool s : seen) EXPECT_TRUE(s);
+}
+
+// Each throw flies towards its target's quarter (targets 0 and 1 along +x,
+// 0 and 2 along +z), at the speeds of its pair, with a spin of at most 3
+// degrees a frame; the cycle is a second's wait, then three seconds thrown.
+TEST_F(CreditsTest, ThrowsFlyAtTheirTargetInTheirRangesAndCycle) {
+  cHudCredits credits("A\n", 2, 777u);
+  for (int i = 0; i < 200; ++i) {
+    credits.Reset();
+    credits.Throw();
+    const int32_t t = credits.mTarget;
+    const cVector3 v = credits.mLaunch;
+    EXPECT_EQ(v.x > 0.0f, t < 2) << t;
+    EXPECT_EQ(v.z > 0.0f, t == 0 || t == 2) << t;
+    EXPECT_FLOAT_EQ(std::fabs(v.x), std::fabs(v.z));
+    EXPECT_GE(std::fabs(v.x), 10.5f);
+    EXPECT_LT(std::fabs(v.x), 13.0f);
+    const bool high = t == 0 || t == 3;
+    EXPECT_GE(v.y, high ? 5.0f : 2.5f) << t;
+    EXPECT_LT(v.y, high ? 8.0f : 5.0f) << t;
+    const cMatrix33& m = credits.mSpin;
+    const float cosine = (m.row[0].x + m.row[1].y + m.row[2].z - 1.0f) * 0.5f;
+    EXPECT_GE(cosine, std::cos(3.0f * 3.14159265f / 180.0f) - 1e-5f) << "a spin of more than 3 degrees";
+  }
+
+  cHudCredits cycle("A\n", 2, 5u);
+  const int32_t first = cycle.mTarget;
+  cycle.Update(0.6f);
+  EXPECT_EQ(cycle.mThrown, 0u);
+  cycle.Update(0.6f);
+  EXPECT_EQ(cycle.mThrown, 1u) << "thrown after the second's wait";
+  EXPECT_FLOAT_EQ(cycle.mThrowTimer, cHudCredits::kThrowSeconds);
+  cycle.Update(2.9f);
+  EXPECT_EQ(cycle.mThrown, 1u);
+  cycle.Update(0.2f);
+  EXPECT_EQ(cycle.mThrown, 0u) << "reset three seconds after the throw";
+  EXPECT_NE(cycle.mTarget, first);
 }
 
 TEST_F(CreditsTest, FewerLinesThanLabelsEndWhenTheLastTextWraps) {

@@ -192,7 +192,17 @@ void cFrontEnd::Init() {
   delete mpMachine;
   mpMachine = new (std::nothrow) cStateMachine(kFrontEndMachineName);
   if (mpMachine == nullptr) DebugPrintf("Front end: no memory for the state machine; the menus stay empty\n");
+  // A first state that leaves at once (the credits) asks for the game while
+  // the front end is still entering, and the main loop would make the game
+  // current without its Enter: the request waits for the first frame.
+  TopLevelState* entering = GameStateMachine::GetPendingState();
+  mpHeldState = nullptr;
   ChooseFirstFrontEndState(mpMachine);
+  TopLevelState* asked = GameStateMachine::GetPendingState();
+  if (asked != entering && asked != nullptr) {
+    mpHeldState = asked;
+    GameStateMachine::RequestState(entering);
+  }
   Run(FrontEndCall::kRestartStopwatch);
   Run(FrontEndCall::kSetPresentFlag);
   ActiveTopLevelMode = 1;
@@ -222,6 +232,11 @@ float cFrontEnd::LimitFrame() {
 }
 
 void cFrontEnd::Frame() {
+  if (mpHeldState != nullptr) {
+    GameStateMachine::RequestState(mpHeldState);
+    mpHeldState = nullptr;
+    return;
+  }
   Run(FrontEndCall::kPollPads);
   Run(FrontEndCall::kPresent);
   const float dt = LimitFrame();

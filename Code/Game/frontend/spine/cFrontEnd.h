@@ -92,6 +92,8 @@ class cFrontEnd : public TopLevelState {
   FrontEndServices* mpServices = nullptr;
   cStateMachine* mpMachine = nullptr;
   float mFrameTime = 0.0f;  // seconds
+  // A state asked for while entering, requested at the first frame.
+  TopLevelState* mpHeldState = nullptr;
 };
 
 // The one front end, or null before start-up makes it.

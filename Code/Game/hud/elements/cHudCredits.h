@@ -10,14 +10,25 @@
 // - Without lines every label starts empty and the first label to wrap ends
 //   the roll. The front end is asked for once.
 // - The same target is never chosen twice in a row.
+// - The rider (model, animation, ragdoll) and the targets' smashers are made
+//   only by the file-reading constructor, in a level; the targets' smashers
+//   belong to the level and are made once, then only put back.
+// - Every draw comes from the roll's own generator, so a seed gives the same
+//   targets and throws in every run.
 #pragma once
 
 #include <cstdint>
 
+#include "Kiln/cMatrix33.h"
+#include "Kiln/cVector.h"
 #include "gui/display/Display.h"
 #include "hud/elements/CreditsText.h"
 
 class cDOLabel;
+class ModelInstance;
+class PedAnimManager;
+class Ragdoll;
+class Smasher;
 
 class cHudCredits : public cDisplayObject {
  public:
@@ -27,6 +38,19 @@ class cHudCredits : public cDisplayObject {
   static constexpr float kThrowSeconds = 3.0f;
   static constexpr float kWaitSeconds = 1.0f;
   static constexpr int32_t kTargets = 4;
+  static constexpr float kSlowScale = 0.05f;
+  static constexpr float kSlowBlend = 0.5f;
+  static constexpr float kSlowSeconds = 1.0f;
+
+  // A target: its smasher (made on first use), the smasher's name, its turn
+  // about the vertical axis in degrees and its position.
+  struct Target {
+    Smasher* mpSmasher;
+    const char* mpName;
+    float mTurn;
+    cVector3 mPosition;
+  };
+  static Target sTargets[kTargets];
 
   // Reads the credits file; seed starts the throw generator.
   explicit cHudCredits(uint32_t seed);
@@ -42,6 +66,8 @@ class cHudCredits : public cDisplayObject {
   static float BandAlpha(float y);
   // One 30-bit step of the generator.
   uint32_t NextRandom();
+  // [a, b) at three-decimal resolution, from the step's top 15 bits.
+  float RandomIn(float a, float b);
   void Scroll(float dt);
   void Reset();
   void Throw();
@@ -58,9 +84,18 @@ class cHudCredits : public cDisplayObject {
   float mImpactTime = 0.0f;
   uint32_t mSeed = 0;
   uint32_t mLeft = 0;
+  cVector3 mLaunch{0.0f, 0.0f, 0.0f};  // the last throw's velocity
+  cMatrix33 mSpin = kMatrix33Identity;
+  Ragdoll* mpRagdoll = nullptr;
+  ModelInstance* mpModel = nullptr;
+  PedAnimManager* mpAnim = nullptr;
+  int32_t mClip = -1;
 
  private:
   void Build();
+  void MakeRider();
+  void MakeTargets();
+  void UpdateThrow();
   void SetLine(int32_t label, int32_t line);
   void Leave();
 };

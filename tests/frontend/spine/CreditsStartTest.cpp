@@ -1,0 +1,63 @@
+// The credits as the host's first front-end state: the state asks for the
+// game while the front end is still entering; the request waits for the
+// front end's first frame, so the game is entered through its own Enter.
+#include "core/shell/Shell.h"
+#include "frontend/FrontEndStateSupport.h"
+#include "game/session/GameSession.h"
+#include "game/session/GameSetup.h"
+#include "game/session/InGame.h"
+
+namespace {
+
+class tQuietFrontEnd : public FrontEndServices {
+ public:
+  void Run(FrontEndCall, float) override {}
+  float TickStopwatch() override { return 0.0f; }
+  void SetFrameTime(float) override {}
+  float GetRefreshPeriod() override { return 1.0f / 60.0f; }
+};
+
+class tCountingGame : public InGameServices {
+ public:
+  void Run(InGameCall call, float, int32_t) override {
+    if (call == InGameCall::kRunMissionScript) ++mScriptRuns;
+  }
+  int32_t mScriptRuns = 0;
+};
+
+class CreditsStartTest : public festate::StateTest {
+ protected:
+  void TearDown() override {
+    SetFrontEndStartState(nullptr);
+    FrontEndEntryReason = 0;
+    CurrentGameMode = -1;
+    StateTest::TearDown();
+  }
+};
+
+TEST_F(CreditsStartTest, TheCreditsChosenFirstEnterTheGameAfterTheFrontEndsFirstFrame) {
+  tCountingGame gameServices;
+  tQuietFrontEnd frontEndServices;
+  cInGame game(&gameServices);
+  cFrontEnd frontEnd(&frontEndServices);
+  game.SetFrontEnd(&frontEnd);
+  ASSERT_TRUE(SetFrontEndStartState("ID_CREDITS_STATE"));
+  FrontEndEntryReason = 0;
+
+  GameStateMachine::RequestState(&frontEnd);
+  GameStateMachine::Tick();
+  // The front end is current and still wants to stay for one frame.
+  EXPECT_EQ(GameStateMachine::GetCurrentState(), &frontEnd);
+  EXPECT_EQ(CurrentGameMode, 6);
+  EXPECT_EQ(FrontEndEntryReason, 3);
+  EXPECT_EQ(GameStateMachine::GetPendingState(), &game);
+
+  GameStateMachine::Tick();
+  EXPECT_EQ(GameStateMachine::GetCurrentState(), &game);
+  // Its Enter ran: the credits script runs as the game enters.
+  EXPECT_EQ(gameServices.mScriptRuns, 1);
+  EXPECT_STREQ(GetMissionScript(), "LEVELS\\Credits\\MissionScripts\\Credits.lua");
+  GameStateMachine::Reset();
+}
+
+}  // namespace

@@ -97,6 +97,7 @@ before it packs the archive, with the level tool it built):
                                  the same files for glasspanel, TKR_Barrier
                                  and pallete, the credits roll's targets
   Env/Env1.bog, Env/Env2.bog     the environment maps of placed models
+  Levels/shared/Textures/xboxfilter.bog   the screen filter's lookup ramp
   Settings/Materials.xml,        the level's surface materials (the floor's
   Settings/Smashers.xml,         and the ramp's), smasher types (box01) and
   Settings/Physicals.xml         physical props (the barrel)
@@ -608,7 +609,8 @@ PARTY_PAD = """\
 # trash bike on a tow rope behind it, rides through a pinata hanging on its
 # rope (one hit breaks it), passes a hitcher who is towed on a rope for
 # three seconds, and bails and respots (the trash bike is let go and put
-# back at its start); a smoking barrel stands beside the start.
+# back at its start); a smoking barrel with a ground shadow stands to the
+# left of the way, ahead of the start.
 OBJECTS_SCRIPT = """\
 -- The scripted set pieces (--mission=DemoObjects, Content/Host/ObjectsRide.pad).
 StartLoadingScreen("gui/loading_demo", 0)
@@ -627,7 +629,9 @@ Object.CreateScriptedObject("levels/Demo/TrashBike", 50, -8, -25)
 -- The pinata hangs 5.5 m below its anchor, 9 m above the object.
 Object.CreateScriptedObject("levels/Demo/Pinata", 50, -11.7, -12)
 Object.CreateScriptedObject("levels/Demo/Hitcher", 50, -9, -2)
-Object.CreateScriptedObject("levels/Demo/Smoker", 44, -8, -20)
+local barrel = Object.CreateScriptedObject("levels/Demo/Smoker", 47, -8, -4)
+-- A ground shadow under the barrel.
+Object.AddShadow(barrel, "Traffic/Shared/ShadowGen")
 print("Demo objects: started")
 """
 
@@ -716,6 +720,20 @@ def credits_text():
 RESTART_MISSION_SCRIPT = """\
 QuickLoadLevel(0, 0, "Demo")
 """
+
+# The screen filter's lookup (LEVELS/shared/Textures/xboxfilter, loaded by
+# every viewport): a grey ramp indexed along u by the reduced image's
+# brightness. Below the knee it gives black, so the screen blend leaves the
+# darker parts of the frame alone; above it a smooth rise to white makes the
+# bright parts glow. The rows are equal; four keep the texture two-sided.
+FILTER_LOOKUP_KNEE = 0.45
+
+
+def filter_lookup_texel(x, y):
+    t = max(0.0, (x / 255.0 - FILTER_LOOKUP_KNEE) / (1.0 - FILTER_LOOKUP_KNEE))
+    grey = int(round(255 * t * t * (3.0 - 2.0 * t)))
+    return 0xFF000000 | grey * 0x010101
+
 
 # The pad in port 0 for tools/run.sh --pad-script (tests/main/
 # demo_ride_outcomes.py): it opens the throttle (A) and steers hard left at
@@ -1374,6 +1392,7 @@ def main(write, level_tool, content):
     grey = lambda x, y: 0xFF000000 | ((0x80 + (x * 5 + y * 3) % 64) * 0x010101)
     write("Env/Env1.bog", models.bog(8, 8, grey))
     write("Env/Env2.bog", models.bog(8, 8, lambda x, y: 0xFF406080))
+    write("Levels/shared/Textures/xboxfilter.bog", models.bog(256, 4, filter_lookup_texel))
     write("Settings/Materials.xml", MATERIALS.encode("ascii"))
     write("Settings/Smashers.xml", SMASHERS.encode("ascii"))
     write("Settings/Physicals.xml", PHYSICALS.encode("ascii"))

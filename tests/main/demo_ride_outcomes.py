@@ -2,10 +2,12 @@
 """The demo ride: Content/Host/DemoRide.pad played headless into the demo
 mission turns left off the low ramp's kicker, lands in the pond beside it,
 bursts its turbo and rides into the medium ramp's side; the run ends with
-exit code 0, the log names the weather, water and heat-haze set-up and the
-bail, and its frames (the turbo
-flame, the bike entering the pond, the crash burst) equal the committed
-Targa files pixel for pixel.
+exit code 0, the log names the weather, water and heat-haze set-up, the bail
+and the blood of the rider's hard hit, and its frames (the turbo flame, the
+bike entering the pond, the crash with blood on the lens) equal the committed
+Targa files pixel for pixel. A short run of the set-pieces mission
+(DemoObjects, Content/Host/ObjectsRide.pad) logs the barrel's ground shadow
+made and drawn.
 
   demo_ride_outcomes.py ZORVEX SOURCE_DIR [--remake]
 
@@ -23,21 +25,33 @@ import ride_frames
 ZORVEX, SOURCE = sys.argv[1:3]
 REMAKE = "--remake" in sys.argv[3:]
 CONTENT = os.path.join(SOURCE, "Content")
-PAD = os.path.join(CONTENT, "Host", "DemoRide.pad")
 FRAMES_DIR = os.path.join(SOURCE, "tests", "main", "golden")
-RIDE_FRAMES = 600
-# The bike in the pond, the turbo flame on the way to the medium ramp, and
-# the crash against its side.
-GOLDEN_FRAMES = {180: "pond", 200: "turbo", 230: "crash"}
 TIMEOUT_SECONDS = 900
-# What the run must log: the level's weather regions and boxes, the water
-# box, the heat haze, and the crash.
-LOG_LINES = (
-    "Weather: 2 regions; global rain 0.35",
-    "Water: 1 water boxes",
-    "cEffectsManager: heat-haze distortion made",
-    "Rider: player 0 bails",
-    "Shutdown: done",
+
+# (name, extra arguments, pad script, frames, {frame: golden name}, log lines)
+RIDES = (
+    # The bike in the pond, the turbo flame on the way to the medium ramp,
+    # and the crash against its side; the log has the level's weather
+    # regions and boxes, the water box, the heat haze, the crash and the
+    # rider's hard hit.
+    ("ride", [], "DemoRide.pad", 600, {180: "pond", 200: "turbo", 230: "crash"}, (
+        "Weather: 2 regions; global rain 0.35",
+        "Water: 1 water boxes",
+        "cEffectsManager: heat-haze distortion made",
+        "Rider: player 0 bails",
+        "Droplets: viewport 0: a hard hit",
+        "Droplets: viewport 0: blood splat 0",
+        "Shutdown: done",
+    )),
+    # The barrel's ground shadow ahead of the start: listed after the four
+    # traffic cars' and drawn under the barrel (sized to the barrel, it
+    # hides under it from the riding camera, so the log shows it).
+    ("objects", ["--mission=DemoObjects"], "ObjectsRide.pad", 60, {}, (
+        "BlobShadowList: a kind-1 shadow listed (5 listed)",
+        "Demo objects: started",
+        "ObjectSprite: first drawn on the ground at (47.0, ",
+        "Shutdown: done",
+    )),
 )
 
 failures = []
@@ -48,9 +62,23 @@ def check(condition, what):
         failures.append(what)
 
 
-def compare_frame(frame, name, made):
-    golden = os.path.join(FRAMES_DIR, "demo_ride_%s.tga" % name)
-    ride_frames.compare_frame(check, golden, made, frame, name, REMAKE, SOURCE)
+def run(top, env, name, extra, pad, frames, goldens, log_lines):
+    shots = {frame: os.path.join(top, "%s%d.tga" % (name, frame)) for frame in goldens}
+    arguments = [ZORVEX, "--content=" + CONTENT, "--skip-menus", "--frames=%d" % frames,
+                 "--pad-script=" + os.path.join(CONTENT, "Host", pad), "--log=debug"] + extra
+    arguments += ["--screenshot-at=%d,%s" % (f, p) for f, p in sorted(shots.items())]
+    done = subprocess.run(arguments, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env,
+                          errors="replace", timeout=TIMEOUT_SECONDS)
+    log = done.stdout
+    check(done.returncode == 0, "%s: exit code %d\n%s" % (name, done.returncode, log))
+    for text in log_lines:
+        check(text in log, "%s: the log lacks %r" % (name, text))
+    for frame, shot in sorted(goldens.items()):
+        if os.path.exists(shots[frame]):
+            golden = os.path.join(FRAMES_DIR, "demo_%s_%s.tga" % (name, shot))
+            ride_frames.compare_frame(check, golden, shots[frame], frame, shot, REMAKE, SOURCE)
+        else:
+            check(False, "%s: no screenshot of frame %d" % (name, frame))
 
 
 def main():
@@ -61,26 +89,14 @@ def main():
                      "ZORVEX_LOG", "ZORVEX_USER_DATA", "DISPLAY", "WAYLAND_DISPLAY"):
             env.pop(name, None)
         env["XDG_DATA_HOME"] = os.path.join(top, "user")
-        shots = {frame: os.path.join(top, "frame%d.tga" % frame) for frame in GOLDEN_FRAMES}
-        arguments = [ZORVEX, "--content=" + CONTENT, "--skip-menus", "--frames=%d" % RIDE_FRAMES,
-                     "--pad-script=" + PAD, "--log=debug"]
-        arguments += ["--screenshot-at=%d,%s" % (f, p) for f, p in sorted(shots.items())]
-        done = subprocess.run(arguments, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env,
-                              errors="replace", timeout=TIMEOUT_SECONDS)
-        log = done.stdout
-        check(done.returncode == 0, "ride: exit code %d\n%s" % (done.returncode, log))
-        for text in LOG_LINES:
-            check(text in log, "ride: the log lacks %r" % text)
-        for frame, name in sorted(GOLDEN_FRAMES.items()):
-            if os.path.exists(shots[frame]):
-                compare_frame(frame, name, shots[frame])
-            else:
-                check(False, "ride: no screenshot of frame %d" % frame)
+        for ride in RIDES:
+            run(top, env, *ride)
     finally:
         shutil.rmtree(top)
     for failure in failures:
         print("FAILED:", failure)
-    print("demo ride: the ride, its log and %d frames checked; %d failures" % (len(GOLDEN_FRAMES), len(failures)))
+    frames = sum(len(ride[4]) for ride in RIDES)
+    print("demo ride: %d runs, their logs and %d frames checked; %d failures" % (len(RIDES), frames, len(failures)))
     return 1 if failures else 0
 
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Kiln/DebugOutput.h"
 #include "particles/ParticleChannels.h"
 #include "particles/cParticleSystem.h"
 
@@ -407,6 +408,11 @@ void EffectEmitter::UpdateCrash(const cVector3* position) {
   } else if (e < 1500.0f) {
     fire = false;
   }
+  if (t == 0.0f)
+    DebugTrace("EffectEmitter: crash burst at (%.1f, %.1f, %.1f), impact %.0f: debris%s%s%s\n",
+               static_cast<double>(position->x), static_cast<double>(position->y), static_cast<double>(position->z),
+               static_cast<double>(e), e >= 500.0f ? ", explosion" : "", e >= 1000.0f ? ", smoke" : "",
+               e >= 1500.0f ? ", fire" : "");
   // The systems describe their spread around the origin; the first missing
   // system or full pool ends the burst for this frame.
   auto emit = [&](const ParticleHandle& handle, Channel channel) {

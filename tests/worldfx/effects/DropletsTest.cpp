@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "anim/RiderAnimManager.h"
+#include "physics/body/BodyContact.h"
 #include "render/camera/Camera.h"
+#include "vehicles/Rider.h"
+#include "vehicles/VehicleDoubles.h"
 #include "world/LocatorLights.h"
+#include "world/WorldHooks.h"
 #include "worldfx/effects/DistortionEffect.h"
 #include "worldfx/effects/Droplets.h"
 #include "worldfx/effects/ScreenDroplets.h"
@@ -155,6 +160,35 @@ TEST(Droplets, ReplayShowsRecordsFromTheirTimesAndResetClearsEveryViewport) {
   EXPECT_EQ(blood.GetRecord(1).mSplats[0].mUsed, 0);
   EXPECT_EQ(blood.GetRecord(1).mHit, 0);
   EXPECT_EQ(blood.GetSplatTime(0), Droplets::kNone);
+}
+
+// Mended: the blood read the rider's own ragdoll test, which holds only for a
+// bail the player asked for, so a crash that threw the rider never bled.
+TEST(Droplets, ARiderThrownByAnyCrashCountsAsARagdoll) {
+  ASSERT_TRUE(ObjectList::InitDefaults());
+  ASSERT_TRUE(BodyContact::InitPool(BodyContact::kPoolSize));
+  {
+    vehicles_test::CallLog log;
+    vehicles_test::FakeServices services(&log);
+    vehicles_test::RecordingPlayer player(&log);
+    player.mbHasRider = true;
+    vehicles_test::ScriptedVehicle vehicle(&player, &log);
+    Rider rider(&player, &vehicle, 2);
+    ASSERT_NE(rider.GetAnimManager(), nullptr);
+    rider.GetAnimManager()->mpRagdoll = &rider.mRagdoll;
+    rider.mRagdoll.mbActive = 1;
+    for (const int32_t reason : {1, 4, Rider::kCrashBailAsked}) {
+      SCOPED_TRACE(reason);
+      vehicle.Model().mbCrashed = 0;
+      vehicle.Model().TriggerCrash(reason);
+      EXPECT_TRUE(Droplets::ReadRider(rider).mRagdollActive);
+    }
+    rider.mRagdoll.mbActive = 0;
+    EXPECT_FALSE(Droplets::ReadRider(rider).mRagdollActive);
+    rider.GetAnimManager()->mpRagdoll = nullptr;
+  }
+  BodyContact::ResetPool();
+  ObjectList::Shutdown();
 }
 
 TEST(Droplets, ClipPlanesFaceAlongTheDirection) {

@@ -58,6 +58,8 @@ int32_t BlobShadowList::Add(BlobShadow* shadow) {
   if (mList.PushBack(shadow) == 0) return 0;
   if (shadow->mKind == BlobShadow::kKindTexturePass) ++mTexturePassCount;
   mCount = mList.Count();
+  DebugTrace("BlobShadowList: a kind-%d shadow listed (%d listed)\n", static_cast<int>(shadow->mKind),
+             static_cast<int>(mCount));
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "Kiln/DebugOutput.h"
 #include "Platform/GraphicsTypes.h"
 #include "anim/Ragdoll.h"
+#include "anim/RiderAnimManager.h"
 #include "render/device/Device.h"
 #include "render/frame/Frame.h"
 #include "render/image/Image.h"
@@ -104,7 +105,10 @@ ScreenDroplets* Droplets::GetSet(int32_t viewport, int32_t i) const {
 
 BloodRiderState Droplets::ReadRider(const Rider& rider) {
   BloodRiderState state;
-  state.mRagdollActive = rider.IsRagdollActive();
+  // The animation controller's test: the rider's own also asks that the
+  // player chose the bail, and a crash throws the body just as hard.
+  const RiderAnimManager* anim = rider.GetAnimManager();
+  state.mRagdollActive = anim != nullptr && anim->IsRagdollActive();
   state.mMaxVelocityDeltaSq = rider.mRagdoll.GetMaxVelocityDeltaSq();
   state.mTouchingWorld = rider.mRagdoll.IsTouchingWorld();
   RagdollContact contact{};
@@ -126,6 +130,10 @@ float Droplets::Track(int32_t v, const BloodRiderState& rider, float seconds, in
       if (record.mHit == 0) {
         const float blood = d * 0.000625f + 0.5f;
         mBloodAmount = blood < 1.0f ? blood : 1.0f;
+        DebugTrace(
+            "Droplets: viewport %d: a hard hit (velocity change squared %.0f); blood amount %.2f, blood on "
+            "the lens\n",
+            static_cast<int>(v), static_cast<double>(d), static_cast<double>(mBloodAmount));
       }
       mFlash[v] = 1;
       mFlashTimer[v] = 0.0f;
@@ -152,6 +160,9 @@ float Droplets::Track(int32_t v, const BloodRiderState& rider, float seconds, in
       slot = 1;
     }
     if (slot >= 0) {
+      DebugTrace("Droplets: viewport %d: blood splat %d at (%.1f, %.1f, %.1f)\n", static_cast<int>(v),
+                 static_cast<int>(slot), static_cast<double>(at.x), static_cast<double>(at.y),
+                 static_cast<double>(at.z));
       BloodSplat& splat = record.mSplats[slot];
       splat.mUsed = 1;
       splat.mPosition = at;
@@ -161,6 +172,7 @@ float Droplets::Track(int32_t v, const BloodRiderState& rider, float seconds, in
     }
   }
   if (record.mHit != 0 && record.mPoolUsed == 0 && rider.mAverageSpeed < kRestSpeed) {
+    DebugTrace("Droplets: viewport %d: the body is at rest; a blood pool grows\n", static_cast<int>(v));
     record.mPoolUsed = 1;
     record.mPoolPosition = rider.mPosition;
     record.mPoolGrowth = 0.0f;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "Kiln/DebugOutput.h"
 #include "render/camera/Camera.h"
 #include "render/device/Device.h"
 #include "render/frame/Frame.h"
@@ -120,7 +121,15 @@ void ObjectSprite::Render() {
   Renderer::BeginMarker();
   Renderer::SetTexture(0, mpTexture != nullptr ? mpTexture : Renderer::GetWhiteTexture());
   const cVector3 centre = mGroundPoint - Renderer::GetCurrentCamera().mRotation.row[2] * kCameraPull;
-  const uint32_t colour = PackedColour(GetOpacity(), 0.0f, 0.0f, 0.0f);
+  const float opacity = GetOpacity();
+  const uint32_t colour = PackedColour(opacity, 0.0f, 0.0f, 0.0f);
+  if (mbDrawnSaid == 0) {
+    mbDrawnSaid = 1;
+    DebugTrace("ObjectSprite: first drawn on the ground at (%.1f, %.1f, %.1f), %.1f x %.1f, opacity %.2f\n",
+               static_cast<double>(mGroundPoint.x), static_cast<double>(mGroundPoint.y),
+               static_cast<double>(mGroundPoint.z), static_cast<double>(2.0f * mHalfWidth),
+               static_cast<double>(2.0f * mHalfHeight), static_cast<double>(opacity));
+  }
   const float w = mHalfWidth, d = mHalfHeight;
   const float corners[4][4] = {{-w, d, 0.0f, 0.0f}, {w, d, 1.0f, 0.0f}, {-w, -d, 0.0f, 1.0f}, {w, -d, 1.0f, 1.0f}};
   StripBatch batch;

@@ -80,4 +80,6 @@ class ObjectSprite : public ObjectOverlay {
   float mHalfWidth = 1.0f;
   float mHalfHeight = 1.0f;
   int32_t mForced = 0;
+  // Whether the first drawing was said in the log.
+  int32_t mbDrawnSaid = 0;
 };

@@ -2152,11 +2152,19 @@ inline __m256i Modulate8(__m256i a, __m256i b) { return Div255Lanes8(_mm256_mull
   const bool adjacent = _mm256_movemask_epi8(_mm256_cmpeq_epi32(steps, _mm256_set1_epi32(4))) == -1;
   __m256i topLeft, topRight, bottomLeft, bottomRight;
   Texels8(bits, at.top[level01] + j, across, adjacent, &topLeft, &topRight);
-  Texels8(bits, at.bottom[level01] + j, across, adjacent, &bottomLeft, &bottomRight);
   const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.weightAcross[level01] + j));
+  const __m256i down = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.down[level01] + j));
+  // A weight of 0 gives the first texel exactly ((a x 256 + 128) >> 8 == a):
+  // pixels on texel centres, as screen-aligned images draw, skip the rest.
+  const bool across0 = _mm256_testz_si256(weights, weights);
+  if (_mm256_testz_si256(down, down)) {
+    if (across0) return SplitOf(topLeft);
+    return Weigh8(SplitOf(topLeft), SplitOf(topRight), weights);
+  }
+  Texels8(bits, at.bottom[level01] + j, across, adjacent, &bottomLeft, &bottomRight);
   const Split8 top = Weigh8(SplitOf(topLeft), SplitOf(topRight), weights);
   const Split8 bottom = Weigh8(SplitOf(bottomLeft), SplitOf(bottomRight), weights);
-  return Weigh8(top, bottom, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.down[level01] + j)));
+  return Weigh8(top, bottom, down);
 }
 
 // A chunk of a span as TexturedChunk draws it; returns the pixels drawn.

@@ -111,6 +111,45 @@ int64_t LzssCodec::Decompress(const uint8_t* block, size_t blockBytes, uint8_t* 
   return result;
 }
 
+namespace {
+
+// A flag byte and its eight tokens, where the input holds all of them and the
+// output has room for eight of the longest matches and 16 bytes more: no
+// bound tests, and a match at least 16 bytes back is copied 16 bytes at a
+// time (what lies past its end is written again by what follows). `out`
+// moves on; returns the input position after the group.
+size_t DecodeGroup(const uint8_t* source, size_t in, uint8_t* destination, size_t& out) {
+  const unsigned flags = source[in++];
+  for (int token = 0; token < 8; ++token) {
+    if (flags >> token & 1) {
+      destination[out++] = source[in++];
+      continue;
+    }
+    const unsigned b0 = source[in];
+    const unsigned b1 = source[in + 1];
+    in += 2;
+    const size_t position = b0 | (b1 & 0xF0u) << 4;
+    size_t distance = (static_cast<size_t>(LzssCodec::kStartPosition) + out - position) & (N - 1);
+    if (distance == 0) distance = N;
+    const size_t length = (b1 & 0x0Fu) + LzssCodec::kShortestMatch;
+    uint8_t* to = destination + out;
+    if (distance >= 16 && out >= distance) {
+      const uint8_t* from = to - distance;
+      std::memcpy(to, from, 16);
+      std::memcpy(to + 16, from + 16, 16);
+    } else if (out >= distance) {
+      const uint8_t* from = to - distance;
+      for (size_t k = 0; k < length; ++k) to[k] = from[k];
+    } else {
+      for (size_t k = 0; k < length; ++k) to[k] = out + k >= distance ? destination[out + k - distance] : 0;
+    }
+    out += length;
+  }
+  return in;
+}
+
+}  // namespace
+
 // Output byte o lands at window position (4078 + o) & 4095, so a match at
 // window position p reads the output byte `distance` back, where distance is
 // the gap from the current write position to p (4096 for a gap of 0); before
@@ -124,6 +163,11 @@ int64_t LzssCodec::Decode(const uint8_t* source, size_t sourceBytes, uint8_t* de
     flags >>= 1;
     if (!(flags & 0x100)) {
       if (in >= sourceBytes) return kErrorTruncatedStream;
+      if (sourceBytes - in >= kCodeBufferBytes && size - out >= 8 * F + 16) {
+        in = DecodeGroup(source, in, destination, out);
+        flags = 0;
+        continue;
+      }
       flags = source[in++] | 0xFF00u;
     }
     if (flags & 1) {

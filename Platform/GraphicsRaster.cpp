@@ -1400,8 +1400,60 @@ void LateDepth(uint8_t* depthAt, const uint32_t* z, bool write, int count, uint8
   }
 }
 
+#if defined(__SSE2__)
+// Four pixels' live flags as all-ones lanes, and back as flags of 0 or 1.
+inline __m128i LiveLanes(const uint8_t* live) {
+  uint32_t flags;
+  std::memcpy(&flags, live, 4);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(flags)), zero), zero);
+  return _mm_xor_si128(_mm_cmpeq_epi32(words, zero), _mm_set1_epi32(-1));
+}
+
+inline void StoreLiveLanes(__m128i lanes, uint8_t* live) {
+  const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(lanes, lanes), lanes);
+  const uint32_t flags = uint32_t(_mm_cvtsi128_si32(_mm_and_si128(bytes, _mm_set1_epi8(1))));
+  std::memcpy(live, &flags, 4);
+}
+
+// LateDepth four pixels at a time for the first whole groups, by the
+// passing orders of the comparison (DepthPasses); returns the pixels done.
+int LateDepthGroups(uint8_t* depthAt, const uint32_t* z, bool write, int count, uint8_t* live, uint8_t passes) {
+  // Biased so that signed comparisons order the unsigned depths.
+  const __m128i bias = _mm_set1_epi32(int(0x80000000u));
+  const __m128i passLess = _mm_set1_epi32(passes & 1 ? -1 : 0);
+  const __m128i passEqual = _mm_set1_epi32(passes & 2 ? -1 : 0);
+  const __m128i passGreater = _mm_set1_epi32(passes & 4 ? -1 : 0);
+  const __m128i writes = _mm_set1_epi32(write ? -1 : 0);
+  const __m128i stencil = _mm_set1_epi32(255);
+  int j = 0;
+  for (; j + 4 <= count; j += 4) {
+    __m128i* p = reinterpret_cast<__m128i*>(depthAt + size_t(j) * 4);
+    const __m128i stored = _mm_loadu_si128(p);
+    const __m128i zz = _mm_loadu_si128(reinterpret_cast<const __m128i*>(z + j));
+    const __m128i a = _mm_xor_si128(zz, bias), b = _mm_xor_si128(_mm_srli_epi32(stored, 8), bias);
+    const __m128i pass = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(a, b), passLess), _mm_and_si128(_mm_cmpeq_epi32(a, b), passEqual)),
+        _mm_and_si128(_mm_cmpgt_epi32(a, b), passGreater));
+    const __m128i ok = _mm_and_si128(pass, LiveLanes(live + j));
+    const __m128i written = _mm_or_si128(_mm_slli_epi32(zz, 8), _mm_and_si128(stored, stencil));
+    const __m128i change = _mm_and_si128(ok, writes);
+    _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(change, written), _mm_andnot_si128(change, stored)));
+    StoreLiveLanes(ok, live + j);
+  }
+  return j;
+}
+#endif
+
 void LateDepthPass(const DrawSetup& s, uint8_t* depthAt, const uint32_t* z, int count, uint8_t* live) {
   const bool write = s.zWrite;
+#if defined(__SSE2__)
+  const int done = LateDepthGroups(depthAt, z, write, count, live, DepthPasses(s.zFunc));
+  depthAt += size_t(done) * 4;
+  z += done;
+  live += done;
+  count -= done;
+#endif
   switch (s.zFunc) {
     case kCmpNever: std::memset(live, 0, size_t(count)); break;
     case kCmpLess: LateDepth(depthAt, z, write, count, live, std::less<uint32_t>()); break;
@@ -1515,7 +1567,16 @@ uint32_t WritePixelsByPasses(const DrawSetup& s, const PixelPlan& plan, const ui
     for (int j = 0; j < count; ++j) value[j] = (value[j] & mask) | (old[j] & ~mask);
   }
   // Dead pixels are written back as they stand.
-  for (int j = 0; j < count; ++j) {
+  int j = 0;
+#if defined(__SSE2__)
+  for (; j + 4 <= count; j += 4) {
+    __m128i* p = reinterpret_cast<__m128i*>(colourAt + size_t(j) * 4);
+    const __m128i keep = LiveLanes(live + j);
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + j));
+    _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(keep, words), _mm_andnot_si128(keep, _mm_loadu_si128(p))));
+  }
+#endif
+  for (; j < count; ++j) {
     uint8_t* p = colourAt + size_t(j) * 4;
     const uint32_t word = live[j] ? value[j] : Load32(p);
     std::memcpy(p, &word, 4);
@@ -2091,11 +2152,19 @@ inline __m256i Modulate8(__m256i a, __m256i b) { return Div255Lanes8(_mm256_mull
   const bool adjacent = _mm256_movemask_epi8(_mm256_cmpeq_epi32(steps, _mm256_set1_epi32(4))) == -1;
   __m256i topLeft, topRight, bottomLeft, bottomRight;
   Texels8(bits, at.top[level01] + j, across, adjacent, &topLeft, &topRight);
-  Texels8(bits, at.bottom[level01] + j, across, adjacent, &bottomLeft, &bottomRight);
   const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.weightAcross[level01] + j));
+  const __m256i down = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.down[level01] + j));
+  // A weight of 0 gives the first texel exactly ((a x 256 + 128) >> 8 == a):
+  // pixels on texel centres, as screen-aligned images draw, skip the rest.
+  const bool across0 = _mm256_testz_si256(weights, weights);
+  if (_mm256_testz_si256(down, down)) {
+    if (across0) return SplitOf(topLeft);
+    return Weigh8(SplitOf(topLeft), SplitOf(topRight), weights);
+  }
+  Texels8(bits, at.bottom[level01] + j, across, adjacent, &bottomLeft, &bottomRight);
   const Split8 top = Weigh8(SplitOf(topLeft), SplitOf(topRight), weights);
   const Split8 bottom = Weigh8(SplitOf(bottomLeft), SplitOf(bottomRight), weights);
-  return Weigh8(top, bottom, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.down[level01] + j)));
+  return Weigh8(top, bottom, down);
 }
 
 // A chunk of a span as TexturedChunk draws it; returns the pixels drawn.

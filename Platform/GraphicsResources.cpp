@@ -2,8 +2,12 @@
 // locks and the memory of surfaces, textures, buffers and palettes.
 #include "Platform/GraphicsResources.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -66,13 +70,48 @@ uint32_t GraphicsResource::Release() {
   return left;
 }
 
+namespace {
+
+// Each block starts with a header that says how it was taken: the length of
+// its own mapping, or 0 for the C library's.
+constexpr size_t kDeviceHeader = 64;
+// Zeroed blocks from here up are mapped: the system's fresh pages are zero
+// already and are touched only when written, where calloc may clear them by
+// hand first (frame buffers and vertex rings the game fills later).
+constexpr size_t kMappedFrom = size_t(64) << 10;
+
+}  // namespace
+
 uint8_t* AllocDeviceMemory(size_t bytes, bool zeroed) {
   // One byte at least, so that a zero-sized level still has an address.
   const size_t size = bytes > 0 ? bytes : 1;
-  return static_cast<uint8_t*>(zeroed ? std::calloc(size, 1) : std::malloc(size));
+  if (size > SIZE_MAX - kDeviceHeader) return nullptr;
+  const size_t whole = size + kDeviceHeader;
+  void* block = nullptr;
+  size_t mapped = 0;
+  if (zeroed && size >= kMappedFrom) {
+    block = mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+    mapped = whole;
+  } else {
+    block = zeroed ? std::calloc(whole, 1) : std::malloc(whole);
+    if (!block) return nullptr;
+  }
+  std::memcpy(block, &mapped, sizeof mapped);
+  return static_cast<uint8_t*>(block) + kDeviceHeader;
 }
 
-void FreeDeviceMemory(void* memory) { std::free(memory); }
+void FreeDeviceMemory(void* memory) {
+  if (!memory) return;
+  uint8_t* block = static_cast<uint8_t*>(memory) - kDeviceHeader;
+  size_t mapped;
+  std::memcpy(&mapped, block, sizeof mapped);
+  if (mapped != 0) {
+    munmap(block, mapped);
+  } else {
+    std::free(block);
+  }
+}
 
 // ---- Surface ---------------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 // The game's own allocation trace replayed through the own heap and through
 // glibc malloc: a level load and the in-game frames after it, as the game
-// recorded them with --heap-trace=FILE (see tools/record_heap_trace.sh).
+// recorded them with --heap-trace=FILE on Content/Host/FirstRide.pad.
 // Each run replays the whole trace into a fresh allocator and times the
 // start-up before the load, the load (between the loading screen's start
 // and stop) and the first kFrames frames after it; the iteration time is
@@ -70,7 +70,8 @@ Trace ReadTrace(const std::string& path) {
   Trace t;
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    t.error = "no heap trace at " + path + " (make one with tools/record_heap_trace.sh)";
+    t.error =
+        "no heap trace at " + path + " (record one with the game's --heap-trace=FILE on Content/Host/FirstRide.pad)";
     return t;
   }
   std::vector<uint8_t> bytes;

@@ -286,6 +286,29 @@ TEST_F(LzssCodecTest, AgreesWithTheWindowDecoderOnRandomStreams) {
     ASSERT_EQ(d.bytes, ReferenceDecode(stream, target)) << "round " << round;
     ASSERT_TRUE(d.guardIntact);
   }
+  // Matches from close behind, overlapping what they write or not, and ones
+  // reaching before the output's start; blocks ending anywhere in a group.
+  for (int round = 0; round < 200; ++round) {
+    TokenWriter writer;
+    size_t produced = 0;
+    const size_t target = size_t(1 + random.GetInt(3000));
+    while (produced < target) {
+      if (random.GetInt(4) == 0) {
+        writer.Literal(uint8_t(random.GetInt(256)));
+        ++produced;
+      } else {
+        const int length = 3 + random.GetInt(16);
+        const size_t back = size_t(1 + random.GetInt(40));
+        writer.Match(int((size_t(LzssCodec::kStartPosition) + produced - back) & 4095), length);
+        produced += size_t(length);
+      }
+    }
+    const Bytes& stream = writer.Stream();
+    const Decoded d = DecodeBlock(Block(1, uint32_t(target), stream), target);
+    ASSERT_EQ(d.result, int64_t(target));
+    ASSERT_EQ(d.bytes, ReferenceDecode(stream, target)) << "near round " << round;
+    ASSERT_TRUE(d.guardIntact);
+  }
 }
 
 TEST_F(LzssCodecTest, CorruptBlocksFailInsideTheirBuffers) {

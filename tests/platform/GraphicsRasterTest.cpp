@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GraphicsTestSupport.h"
@@ -1076,6 +1077,13 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
           ScreenVertex{1, 32, 0.5f, 0.5f, flat, 0, 0.7f}, ScreenVertex{1, 32, 0.5f, 0.5f, flat, 0, 0.7f},
           ScreenVertex{32, 24, 0.5f, 0.5f, flat, 2.5f, 0}, ScreenVertex{32, 32, 0.5f, 0.5f, flat, 2.5f, 0.7f}})
       tris.push_back(v);
+    // Pixel centres on texel centres (weights of 0), down only on the right.
+    for (const auto& [x0, u1] : {std::pair<float, float>{0, 1.0f}, {16, 2.5f}})
+      for (const ScreenVertex& v :
+           {ScreenVertex{x0, 0, 0.3f, 1, flat, 0, 0}, ScreenVertex{x0 + 16, 0, 0.3f, 1, flat, u1, 0},
+            ScreenVertex{x0, 16, 0.3f, 1, flat, 0, 1}, ScreenVertex{x0, 16, 0.3f, 1, flat, 0, 1},
+            ScreenVertex{x0 + 16, 0, 0.3f, 1, flat, u1, 0}, ScreenVertex{x0 + 16, 16, 0.3f, 1, flat, u1, 1}})
+        tris.push_back(v);
 
     auto draw = [&](bool general) {
       device->Clear(0, nullptr, kClearTarget, 0x80402010u, 1.0f, 0);

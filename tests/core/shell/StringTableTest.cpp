@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,19 @@ TEST_F(ParserTest, NameLookups) {
   StringTable repeated("x%s", twice, 4, nullptr, 9);
   EXPECT_EQ(repeated.FindIndexByHash(HashName("ZETA")), 0);
   EXPECT_EQ(repeated.FindIndexByHash(HashName("ALPHA")), 1);
+  // So by name, with an index; names differing only in case stay apart.
+  const char* const cased[] = {"ZETA", "alpha", "ALPHA", "ZETA", "ALPHA", "Alpha"};
+  int32_t casedIndex[StringTable::kInitials];
+  StringTable::BuildFirstLetterIndex(cased, 6, casedIndex);
+  StringTable repeatedCased("x%s", cased, 6, casedIndex, 9);
+  for (const auto& [name, id] : {std::pair<const char*, int32_t>{"ZETA", 0},
+                                 {"alpha", 1},
+                                 {"ALPHA", 2},
+                                 {"Alpha", 5},
+                                 {"ALPHa", -1},
+                                 {"ZET", -1},
+                                 {"ZETAS", -1}})
+    EXPECT_EQ(repeatedCased.FindIndexByName(name), id) << name;
 
   StringTable noIndex("x%s", kNames, kNameCount, nullptr, 8);
   EXPECT_EQ(noIndex.FindIndexByName("beta_two"), 2);

@@ -233,8 +233,29 @@ int32_t StringTable::FindIndexByName(const char* name) const {
     start = mpFirstLetterIndex[name[0] - 'A'];
     if (start < 0) return -1;
   }
-  // Every file entry is looked up: past the names of its initial there is
-  // nothing more to find in a sorted list.
+  // Every file entry is looked up: the lowest id of the exact name comes
+  // from the ids in name order. Below the initial's first id it cannot lie
+  // unless the index disagrees with the names; the scan below decides then.
+  if (!mbNamesSortedMade) {
+    mbNamesSortedMade = true;
+    if (mpNamesSorted.Allocate(size_t(mCount) + 1)) {
+      for (int32_t id = 0; id < mCount; ++id) mpNamesSorted[id] = id;
+      const char* const* names = mpNames;
+      std::sort(mpNamesSorted.Get(), mpNamesSorted.Get() + mCount, [names](int32_t a, int32_t b) {
+        const int order = std::strcmp(names[a], names[b]);
+        return order != 0 ? order < 0 : a < b;
+      });
+    }
+  }
+  if (const int32_t* sorted = mpNamesSorted.Get()) {
+    const int32_t* at = std::lower_bound(sorted, sorted + mCount, name, [this](int32_t id, const char* wanted) {
+      return std::strcmp(mpNames[id], wanted) < 0;
+    });
+    if (at == sorted + mCount || std::strcmp(mpNames[*at], name) != 0) return -1;
+    if (*at >= start) return *at;
+  }
+  // Past the names of its initial there is nothing more to find in a
+  // sorted list.
   const unsigned char initial = FoldedByte(name[0]);
   for (int32_t id = start; id < mCount; ++id) {
     if (mbInitialsAscend && FoldedByte(mpNames[id][0]) > initial) break;

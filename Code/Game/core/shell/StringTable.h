@@ -98,6 +98,10 @@ class StringTable {
   };
   mutable cOwnedArray<NameHash> mpNameHashes;
   mutable bool mbNameHashesMade = false;
+  // The ids in order of name then id, made at the first name lookup (the
+  // file's load looks up every line).
+  mutable cOwnedArray<int32_t> mpNamesSorted;
+  mutable bool mbNamesSortedMade = false;
 };
 
 // The language table: index to the code used in the file name ("en_US",

@@ -95,12 +95,16 @@ cTexture* CreateLoadingTexture(const void* section, uint32_t size) {
   if (width == 0 || height == 0 || uint64_t(width) * height > size - kLoadingPixelOffset) return nullptr;
   const uint8_t* palette = bytes + kLoadingPaletteOffset;
   const uint8_t* pixels = bytes + kLoadingPixelOffset;
+  // Each index's texel made once: the picture is larger than its palette.
+  uint32_t texels[256];
+  texels[0] = 0u;
+  for (uint32_t i = 1; i < 256; ++i) {
+    const uint8_t* entry = palette + 3 * i;
+    texels[i] = uint32_t(entry[0]) | uint32_t(entry[1]) << 8 | uint32_t(entry[2]) << 16;
+  }
   return MakeTexture("LoadingCog", width, height, [&](uint32_t y, uint32_t* row) {
     const uint8_t* in = pixels + size_t(y) * width;
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint8_t* entry = palette + 3 * in[x];
-      row[x] = in[x] == 0 ? 0u : uint32_t(entry[0]) | uint32_t(entry[1]) << 8 | uint32_t(entry[2]) << 16;
-    }
+    for (uint32_t x = 0; x < width; ++x) row[x] = texels[in[x]];
   });
 }
 

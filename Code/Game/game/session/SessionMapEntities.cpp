@@ -394,10 +394,10 @@ class SessionMapEntityServices final : public MapEntityServices {
     GlobalCameraPose.mFieldOfView = zoom;
     GlobalCameraPose.mTimeScaleOffset = timeScaleOffset;
   }
-  // Player 0's mission score counts only with exactly one human player.
+  // The score target asks only with exactly one human player.
   int32_t GetMissionScore() override {
     Player* player = PlayerOf(0);
-    return player != nullptr && GetGameSession().GetLocalPlayerCount() == 1 ? player->mMissionScore : 0;
+    return player != nullptr ? player->mMissionScore : 0;
   }
   void StampMissionClock() override {
     if (Player* player = PlayerOf(0)) player->StampMissionClock();

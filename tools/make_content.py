@@ -456,6 +456,11 @@ TEXTS.update({
 })
 # The story-mode reminder to open the level's briefing.
 TEXTS.update({"HUD_TASK_REMINDER": "Press Back to see your tasks"})
+# The mission giver's wrong-vehicle box and the mission notices of the map
+# entities.
+TEXTS.update({"MISSION_WRONG_VEHICLE": "Come back on the right ride: %(VEHICLE)s",
+              "MISSION_WRONG_VEHICLE_ACCEPT": "OK", "MESSAGEBOX_MISSIONSUCCESS": "Mission complete",
+              "MESSAGEBOX_MISSIONFAILED": "Mission failed"})
 # The button-press bar's talk prompts of the map entities' markers.
 TEXTS.update({"DESIGNER_NYC_BOSSTALKTO": "Talk to the boss", "VEHICLE_CHANGE_TALK": "Change your ride",
               "HUD_PRESS_TO_TALK": "Talk"})

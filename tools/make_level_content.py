@@ -62,6 +62,12 @@ before it packs the archive, with the level tool it built):
   Host/HudRide.pad               the HUD ride: a talk marker under the bike's
                                  start, two tricks off the low ramp and a
                                  crash into the long wall (--mission=DemoHud)
+  Levels/Demo/Scripts/DemoKinds.luc, Levels/Demo/World/DemoKinds.ent,
+  Host/KindsRide.pad             the map-entity kinds ride: a skipped opening
+                                 cutscene, a mission giver's mission to its
+                                 success, a gap over the low ramp, markers,
+                                 sound, fire and a moving platform
+                                 (--mission=DemoKinds)
   Levels/Credits/MissionScripts/Credits.lua, Credits/credits.txt
                                  the credits roll (--credits)
   Host/SelectRide.pad            the boot, free ride and the vehicle select
@@ -100,7 +106,8 @@ before it packs the archive, with the level tool it built):
   Levels/shared/Textures/xboxfilter.bog   the screen filter's lookup ramp
   Settings/Materials.xml,        the level's surface materials (the floor's
   Settings/Smashers.xml,         and the ramp's), smasher types (box01) and
-  Settings/Physicals.xml         physical props (the barrel)
+  Settings/Physicals.xml         physical props (the barrel; the crate the
+                                 spawners' code 701 makes)
   Objects/Demo/*.rom, .hsc, pendulum.pts   the scripted objects' models,
                                  collision boxes and the pendulum's pins
 
@@ -655,6 +662,126 @@ HUD_SCRIPT = MISSION_SCRIPT.replace("Anim.LoadTrickDirtBikeAnims()\n", "", 1).re
     "-- A talk marker under the bike's start, made with the level's own\n"
     "-- entities (the level script initialises them all).\n"
     'LoadMapEntities("Levels/Demo/World/DemoHud.ent")\nLoadLevel("Demo")\n', 1)
+
+
+DRIVERLESS_VEHICLES = """\
+-- A driverless ATV and trike (controller type 3) beside the bike.
+CreateATV("QX_ATV_1", 3)
+MoveVehicle(1, -3, 1, 6)
+CreateTrike("QX_Trike_1", 3)
+MoveVehicle(2, 3, 1, 6)
+"""
+assert DRIVERLESS_VEHICLES in MISSION_SCRIPT
+
+# The map-entity kinds ride (--mission=DemoKinds --pad-script=
+# Content/Host/KindsRide.pad): the start-up demo mission with the kinds of
+# Levels/Demo/World/DemoKinds.ent loaded beside the level's own: a
+# skippable opening cutscene round the start, then a mission giver beside
+# the bike whose prompt starts a mission (a 60 s timer and a score target to
+# the success notice), a gap challenge over the low ramp, a combo zone on
+# its table, a mission marker and an arrow left of the lane, a sound
+# emitter, a reverb zone and a fire on three nodes, and a platform carried
+# back and forth with a crate on it.
+KINDS_SCRIPT = MISSION_SCRIPT.replace("Anim.LoadTrickDirtBikeAnims()\n", "", 1).replace(
+    DRIVERLESS_VEHICLES, "-- No driverless vehicles: the bike is the one player, whose score the\n"
+    "-- score target counts and whose rider the cutscene looks at.\n", 1).replace(
+    'LoadLevel("Demo")\n',
+    "-- The kinds' entities beside the level's own (the level script\n"
+    "-- initialises them all).\n"
+    'LoadMapEntities("Levels/Demo/World/DemoKinds.ent")\nLoadLevel("Demo")\n', 1)
+
+# The pad in port 0: A tapped after the cutscene's first second skips it;
+# A pressed again once the giver's prompt has faded in accepts the mission
+# and, held, rides up the lane over the low ramp (the gap); it lets go in
+# the air, so that the bike lands without a wheelie and banks the gap.
+KINDS_RIDE_PAD = """\
+# The kinds ride (--mission=DemoKinds --frames=720 --pad-script=Content/Host/KindsRide.pad).
+0.0 0 insert
+1.5 0 press A
+1.6 0 release A
+3.5 0 press A
+5.2 0 release A
+"""
+
+
+def demo_kinds_entities():
+    """The rows of DemoKinds.ent (see KINDS_SCRIPT)."""
+    # The level script initialises the entities loaded before it twice: the
+    # crate is spawned by the start message, once.
+    rows = [["10", "KindsStart"] + _pair("KindsOpen", TRIGGER),
+            ["100", "KindsOpen"] + _pair("Giver", DEACTIVATE) + _pair("Opening", TRIGGER) +
+            _pair("PlatformCrate", TRIGGER)]
+    # The opening: five camera nodes round the start (tension, continuity,
+    # bias, next, position, zoom, look-ahead, time-scale offset) and a shot
+    # looking at the rider along them (kind 2), skippable (mode 1), without
+    # pausing the game (mode 2); its end and its skip both go on to the giver.
+    nodes = [(-14.0, -4.0, -2.0), (-9.0, -3.0, -10.0), (0.0, -2.0, -13.0), (9.0, -3.0, -10.0), (14.0, -4.0, -2.0)]
+    for i, point in enumerate(nodes):
+        following = "Cam%d" % (i + 1) if i + 1 < len(nodes) else ""
+        rows.append(["30", "Cam%d" % i] + _f(0, 0, 0) + ["id:" + following] + _f(*point) + _f(1.0, 1.0, 0.0))
+    rows.append(["20", "Opening", "u:2", "u:0", "u:0", "id:Cam0", "id:"] + _f(0.0, 6.0, 0.0) + ["u:1"] +
+                _pair("KindsPlay", TRIGGER) + _pair("KindsPlay", TRIGGER) + ["u:0"] + _f(0.0, 0.0) + ["u:2"])
+    rows.append(["100", "KindsPlay"] + _pair("Giver", ACTIVATE))
+    # The giver beside the bike's start, facing it: the pedestrians' man,
+    # his idle clip, a nod when the bike comes near; accepting starts the
+    # mission.
+    rows.append(["127", "Giver"] + _f(3.5, -9.0, 8.0) + _f(0, -1.5708, 0) + ["t32:Pedestrians\\Man", "u:0", "u:1"] +
+                _pair("GiverNod", TRIGGER) + _pair("", 0) + ["id:DESIGNER_NYC_BOSSTALKTO"] +
+                _pair("KindsAccept", TRIGGER) + ["u:0"] + _pair("", 0))
+    rows.append(["128", "GiverNod", "id:Giver", "t64:Pedestrians/man_acknowledge", "u:0"] + _f(1.0))
+    # The mission: begun by the controller, running from the start notice,
+    # which starts the timer (60 s, shown) and the score target; the target
+    # reached shows the success notice and stops the mission; the timer run
+    # out shows the failure notice.
+    rows.append(["100", "KindsAccept"] + _pair("KindsMission", ACTIVATE) + _pair("KindsNotice", TRIGGER))
+    rows.append(["107", "KindsMission", "u:1"] + _pair("", 0) + _pair("", 0) +
+                ["u:0", "id:KindsGo", "id:", "u:0", "u:0", "u:0"])
+    rows.append(["132", "KindsNotice"])
+    rows.append(["100", "KindsGo"] + _pair("KindsTimer", TRIGGER) + _pair("KindsScore", RESET) +
+                _pair("KindsBegin", TRIGGER))
+    rows.append(["118", "KindsBegin"])
+    rows.append(["60", "KindsTimer", "i:60"] + _pair("KindsFailed", TRIGGER) + ["u:1"])
+    rows.append(["50", "KindsScore", "i:100"] + _pair("KindsWon", TRIGGER) + ["u:0"])
+    rows.append(["100", "KindsWon"] + _pair("KindsSuccess", TRIGGER) + _pair("KindsTimer", DEACTIVATE) +
+                _pair("KindsStop", TRIGGER))
+    rows += [["131", "KindsSuccess"], ["104", "KindsFailed"], ["117", "KindsStop", "id:", "i:0", "i:0"]]
+    # The gap over the low ramp: from the kicker's top (A) into the air over
+    # the table (B), worth 500.
+    rows.append(["114", "GapA", "u:2"] + _f(6.0, 4.0, 2.0) + _f(0.0, -6.0, 18.0) + _f(0, 0, 0))
+    rows.append(["114", "GapB", "u:2"] + _f(6.0, 2.5, 1.5) + _f(0.0, -4.0, 23.5) + _f(0, 0, 0))
+    rows.append(["113", "RampGap", "id:GapA", "id:GapB", "u:0", "id:", "u:0", "id:", "u:0", "i:500",
+                 "id:TRICK_FLIP"])
+    # A combo zone on the table: a combo started there must end between 100
+    # and 100000 (no HUD bar).
+    rows.append(["119", "TableCombo", "u:2"] + _f(6.0, 3.0, 4.0) + _f(0.0, -4.0, 27.0) + _f(0, 0, 0) +
+                ["i:100"] + _pair("", 0) + _pair("", 0) + _pair("", 0) + ["u:0", "i:100000"] + _pair("", 0) +
+                ["u:1"])
+    # A mission marker and an arrow on the low ramp's kicker, either side of
+    # the lane: both ahead of the bike's start, clear of the HUD.
+    rows.append(["141", "KindsMarker"] + _f(3.5, -9.0, 14.0) + _f(0, 0, 0) + _pair("", 0))
+    rows.append(["129", "KindsArrow", "u:0", "u:1"] + _f(1.0) + _f(-3.0, -9.0, 16.0) + _f(0, 0, 0) + ["u:0"])
+    # Sound: an emitter of the smashed box's cue at the start, at once, full
+    # volume and pitch, a point source; a reverb zone (preset 1) round it.
+    rows.append(["55", "StartEmitter", "id:Smash_Box", "u:1"] + _f(1.0, 1.0) + _f(-6.0, -8.0, 10.0) +
+                _f(0, 0, 0) + ["u:0"] + _f(5.0, 5.0, 5.0) + _f(30.0, 30.0, 30.0) + ["id:"])
+    rows.append(["47", "StartReverb", "u:1"] + _f(0.0, -6.0, 10.0) + _f(0, 0, 0) + ["u:0"] + _f(20.0, 8.0, 20.0) +
+                _f(0.5))
+    # A fire (effect 0: fire and smoke) along three nodes right of the start.
+    for i, point in enumerate([(10.0, -9.0, 4.0), (12.0, -9.0, 8.0), (14.0, -9.0, 12.0)]):
+        following = "FireNode%d" % (i + 1) if i < 2 else ""
+        rows.append(["138", "FireNode%d" % i, "u:1", "id:" + following] + _f(*point) + _f(0, 0, 0))
+    rows.append(["137", "StartFire", "u:0", "id:FireNode0"])
+    # The platform carried back and forth (8 s a way) right of the lane,
+    # with a crate (the spawner's physical prop) on it.
+    # An open path follows four nodes or more.
+    for i, point in enumerate([(10.0, -8.6, 16.0), (10.0, -8.6, 22.0), (10.0, -8.6, 30.0), (10.0, -8.6, 36.0)]):
+        following = "PlatformNode%d" % (i + 1) if i < 3 else ""
+        rows.append(["111", "PlatformNode%d" % i] + _f(0, 0, 0) + ["id:" + following] + _f(*point) + _f(0, 0, 0))
+    rows.append(["110", "Platform", "id:PlatformNode0", "u:2", "u:1"] + _f(8.0) + ["u:0", "t32:DemoPlatform"] +
+                _pair("", 0) + _pair("", 0) + ["u:0"])
+    rows.append(["57", "PlatformCrate", "u:701", "u:0"] + _f(10.0, -7.6, 16.0) + _f(0, 0, 0) + _pair("", 0) +
+                _pair("", 0) + ["u:0", "u:0", "u:1", "u:0", "i:0"])
+    return rows
 
 
 # The talk marker (a mission marker: position, angles, accept pair).
@@ -1244,6 +1371,8 @@ PHYSICALS = """\
 <Root FileVersion="1.0">
   <Physical Name="Barrel" Mass="6" CriticalHitSpeed="4" ModelFilename="Objects/Demo/barrel.rom"
     CollisionFilename="Objects/Demo/barrel.hsc" CollisionSoundName="Smash_Box" />
+  <Physical Name="TOK_Sushi" Mass="4" CriticalHitSpeed="20" ModelFilename="Objects/Demo/crate.rom"
+    CollisionFilename="Objects/Demo/crate.hsc" CollisionSoundName="Smash_Box" />
 </Root>
 """
 
@@ -1370,6 +1499,8 @@ def main(write, level_tool, content):
     write("Credits/credits.txt", credits_text())
     write(LEVEL + "/Scripts/DemoHud.luc", checked_lua(HUD_SCRIPT, "DemoHud.luc"))
     write("Host/HudRide.pad", HUD_RIDE_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/DemoKinds.luc", checked_lua(KINDS_SCRIPT, "DemoKinds.luc"))
+    write("Host/KindsRide.pad", KINDS_RIDE_PAD.encode("ascii"))
     for name, script in party_game_scripts():
         write(LEVEL + "/Scripts/" + name, checked_lua(script, name))
     write("Host/DemoRide.pad", DEMO_RIDE_PAD.encode("ascii"))
@@ -1663,6 +1794,10 @@ def write_map_entities(level_tool, content):
     run_tool(level_tool, arguments)
     arguments = ["ent", content, LEVEL + "/World/DemoHud.ent"]
     for row in demo_talk_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)
+    arguments = ["ent", content, LEVEL + "/World/DemoKinds.ent"]
+    for row in demo_kinds_entities():
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)
     arguments = ["ent", content, LEVEL + "/World/DemoGame.ent"]

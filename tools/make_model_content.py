@@ -1073,7 +1073,53 @@ def pickup_files():
                                                                   0xFFF0C030))),
         ("Pickups/Bail_Points.rom", coloured_mesh(box_triangles((-0.35, -0.35, -0.08), (0.35, 0.35, 0.08),
                                                                 0xFFE03030))),
-    ] + party_icon_files()
+    ] + party_icon_files() + marker_files()
+
+
+def pyramid_triangles(base_y, tip_y, half, colour):
+    """A square pyramid round the vertical axis: its base at base_y (closed),
+    its tip at tip_y."""
+    corners = [(-half, base_y, -half), (half, base_y, -half), (half, base_y, half), (-half, base_y, half)]
+    tip = (0.0, tip_y, 0.0)
+    out = [(corners[i], corners[(i + 1) % 4], tip, colour) for i in range(4)]
+    out += [(corners[0], corners[2], corners[1], colour), (corners[0], corners[3], corners[2], colour)]
+    return out
+
+
+def marker_files():
+    """The map entities' markers: the checkpoint ring and its orbiting
+    beads (white: the markers tint them), the gold pickup above them, the
+    arrow that points down at a place (white, tinted by its style), the
+    vehicle change point's dirt bike and go-kart icons, and the demo's
+    moving platform with its collision ink."""
+    white, gold, orange, red = 0xFFFFFFFF, 0xFFF0C030, 0xFFF07020, 0xFFE03030
+    ring = []
+    for i in range(12):
+        a, b = 2.0 * math.pi * i / 12, 2.0 * math.pi * (i + 1) / 12
+        ring += tube_triangles((1.2 * math.cos(a), 1.2 * math.sin(a), 0.0),
+                               (1.2 * math.cos(b), 1.2 * math.sin(b), 0.0), 0.08, white)
+    beads = []
+    for i in range(3):
+        a = 2.0 * math.pi * i / 3
+        x, z = 1.5 * math.cos(a), 1.5 * math.sin(a)
+        beads += box_triangles((x - 0.15, -0.15, z - 0.15), (x + 0.15, 0.15, z + 0.15), white)
+    diamond = pyramid_triangles(0.0, 0.45, 0.3, gold) + pyramid_triangles(0.0, -0.45, 0.3, gold)
+    arrow = box_triangles((-0.15, 0.6, -0.15), (0.15, 1.6, 0.15), white) + pyramid_triangles(0.6, 0.0, 0.45, white)
+    bike = (box_triangles((-0.5, -0.1, -0.06), (0.5, 0.1, 0.06), orange) +
+            tube_triangles((-0.45, -0.3, 0.0), (-0.45, 0.3, 0.0), 0.06, white) +
+            tube_triangles((0.45, -0.3, 0.0), (0.45, 0.3, 0.0), 0.06, white))
+    kart = (box_triangles((-0.5, -0.15, -0.06), (0.5, 0.15, 0.06), red) +
+            box_triangles((-0.15, 0.15, -0.06), (0.15, 0.35, 0.06), white))
+    platform = box_triangles((-2.0, -0.2, -2.0), (2.0, 0.2, 2.0), 0xFF8090A0)
+    return [("Pickups/Checkpoint.rom", coloured_mesh(ring)),
+            ("Pickups/Checkpoint_Orbit.rom", coloured_mesh(beads)),
+            ("Pickups/race_pickup.rom", coloured_mesh(diamond)),
+            ("Pickups/Arrow.rom", coloured_mesh(arrow)),
+            ("Pickups/dirtbike_icon.rom", coloured_mesh(bike)),
+            ("Pickups/gokart_icon.rom", coloured_mesh(kart)),
+            ("Levels/Demo/Models/DemoPlatform.rom", coloured_mesh(platform)),
+            ("Levels/Demo/Models/DemoPlatform.ink", struct.pack("<2I", 0xCEFDAB, len(platform)) + b"".join(
+                struct.pack("<9f", *a, *b, *c) for a, b, c, _ in platform))]
 
 
 def party_icon_files():

@@ -215,6 +215,18 @@ def sweets(name, count):
     ])
 
 
+def smoke(name):
+    return system(name, 120, [
+        behaviour("cBehaviourMomentum"), behaviour("cBehaviourGravity", vec("Gravity", 0, 0.6, 0)),
+        behaviour("cBehaviourExpandFromCentre"), behaviour("cBehaviourLifetime"), behaviour("cBehaviourColourFade"),
+        behaviour("cBehaviourEmissionRateRand", EmissionRateMin=10, EmissionRateMax=20),
+    ], renderer("cRendererSimpleFaceme", ["Smoke"]), [
+        rand("Life", 2, 3), fix("Width", 0.6), fix("Height", 0.6), fix("ExpandRate", 0.8),
+        rand3("Velocity", (-0.3, 0.5, -0.3), (0.3, 1.2, 0.3)), colour("Colour", 0.3, 0.3, 0.3, 0.8),
+        colour("FinalColour", 0.5, 0.5, 0.5, 0), opaque(),
+    ])
+
+
 def level_systems():
     out = [dust("DirtDust", ((0.45, 0, 0, 0.8), (0.6, 0, 0, 0.8))),
            dust("SandDust", ((0.7, 0, 0, 0.7), (0.85, 0, 0, 0.7))),
@@ -224,15 +236,7 @@ def level_systems():
                        ("TarmacSpray", (0.3, 0.3, 0.3, 0.8)), ("WaterSpray", (0.7, 0.8, 1, 0.6))]:
         out.append(spray(name, tint))
     out += [sparks("Spark0"), sparks("Spark01"), fire("ZorvexFire", 120), fire("CrashFire", 120, rate=30)]
-    out.append(system("CrashSmoke", 120, [
-        behaviour("cBehaviourMomentum"), behaviour("cBehaviourGravity", vec("Gravity", 0, 0.6, 0)),
-        behaviour("cBehaviourExpandFromCentre"), behaviour("cBehaviourLifetime"), behaviour("cBehaviourColourFade"),
-        behaviour("cBehaviourEmissionRateRand", EmissionRateMin=10, EmissionRateMax=20),
-    ], renderer("cRendererSimpleFaceme", ["Smoke"]), [
-        rand("Life", 2, 3), fix("Width", 0.6), fix("Height", 0.6), fix("ExpandRate", 0.8),
-        rand3("Velocity", (-0.3, 0.5, -0.3), (0.3, 1.2, 0.3)), colour("Colour", 0.3, 0.3, 0.3, 0.8),
-        colour("FinalColour", 0.5, 0.5, 0.5, 0), opaque(),
-    ]))
+    out.append(smoke("CrashSmoke"))
     out.append(system("Fire_explosion_1", 60, [
         behaviour("cBehaviourMomentum"), behaviour("cBehaviourDampMomentum", HalfLife=0.3),
         behaviour("cBehaviourExpandFromCentre"), behaviour("cBehaviourAngularMomentum"),
@@ -287,6 +291,9 @@ def level_systems():
     ]))
     out += placed_systems()
     out += water_systems()
+    # The map entities' fire along its nodes, and its smoke (last: the
+    # systems before them keep their places).
+    out += [fire("LevelFire", 160, rate=40), smoke("LevelSmoke")]
     return out
 
 

@@ -7,6 +7,8 @@
 
 #include "core/lua/Lua.h"
 #include "script/ScriptArgs.h"
+#include "script/object/ScriptObject.h"
+#include "world/DelegateHolder.h"
 #include "world/mapentity/MapEntities.h"
 
 namespace {
@@ -75,9 +77,23 @@ const luaL_Reg kFunctions[] = {
     {"SetMissionTimerSpeedMultiplier", &SetMissionTimerSpeedMultiplier},
 };
 
+// The spawners' scripted objects: the object hears its owner's messages
+// through the owner holder and tells the spawner its events through its
+// map-entity link.
+Entity* MakeSpawnedObject(const char* name, bool physical, const cVector3& position, const cMatrix33& orientation,
+                          DelegateHolder* owner, DelegateHolder** eventLink) {
+  ScriptObject* object = physical ? ScriptObject::CreatePhysical(name, position, orientation, false)
+                                  : ScriptObject::Create(name, position, orientation);
+  if (object == nullptr) return nullptr;
+  if (owner != nullptr) owner->Bind(object, &ScriptObject::OnMapEntityMessage);
+  if (eventLink != nullptr) *eventLink = &object->GetMapEntityLink();
+  return object;
+}
+
 }  // namespace
 
 void RegisterLuaMapEntityBindings(lua_State* state) {
+  SetSpawnedObjectMaker(&MakeSpawnedObject);
   for (const luaL_Reg& function : kFunctions) {
     lua_pushstring(state, function.name);
     lua_pushcfunction(state, function.func);

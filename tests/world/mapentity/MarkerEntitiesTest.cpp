@@ -154,4 +154,27 @@ TEST_F(MarkerTest, ArrowFadesInOver44UpdatesAndTurnsSteadyWhenShownAfterItsMissi
   }
 }
 
+// A level script may initialise the entities loaded before it twice: the
+// models loaded the second time must be drawn.
+TEST_F(MarkerTest, InitialisedTwiceTheModelsAreStillDrawn) {
+  MapEntityWriter writer;
+  writer.Begin(141, "marker");
+  writer.Vector(0, 0, 0);
+  writer.Vector(0, 0, 0);
+  writer.Pair("", 0);
+  writer.Begin(129, "arrow");
+  writer.U32(0);
+  writer.U32(0);
+  writer.F32(1.0f);
+  writer.Vector(5, 0, 0);
+  writer.Vector(0, 0, 0);
+  writer.U32(0);
+  LoadAll(writer);
+  cMapEntity::InitialiseAll();
+  auto* marker = Find<cMissionMarkerEntity>("marker");
+  EXPECT_TRUE(marker->IsShown());
+  for (int i = 0; i < cPromptMarkerBase::kModels; ++i) EXPECT_TRUE(marker->GetModel(i).IsShown()) << i;
+  EXPECT_TRUE(Find<cArrowMarkerEntity>("arrow")->GetModel().IsShown());
+}
+
 }  // namespace

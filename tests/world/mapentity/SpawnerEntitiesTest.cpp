@@ -1,9 +1,13 @@
 // The object spawner: pickups by code with their events relayed as
 // messages and the session event, spawning on a trigger and the reset that
-// kills, the boat codes without path groups, and the object letting go.
+// kills, the boat codes without path groups, the object letting go, and the
+// scripted objects by code.
 #include "world/mapentity/SpawnerEntities.h"
 
+#include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -378,6 +382,119 @@ TEST_F(SpawnerRiderTest, AIRidersByCodeSlotAndNumber) {
   mRiders.mCalls.clear();
   SpawnCode(51);
   EXPECT_EQ(mRiders.Count("AIRider"), 0);
+}
+
+// A stand-in for the script layer's maker: a plain entity whose event link
+// the test fires as the scripted object would.
+class MadeEntity : public Entity {
+ public:
+  MadeEntity() : Entity(kEntityKindScriptObject) {}
+  const cVector3& GetPosition() const override { return mPosition; }
+  const cMatrix33& GetOrientation() const override { return mOrientation; }
+  cVector3 mPosition{0.0f, 0.0f, 0.0f};
+  cMatrix33 mOrientation = kMatrix33Identity;
+};
+// As a scripted object does, the made object lets go of its spawner when its
+// owner lets go of it.
+struct MadeObject {
+  void OnOwnerMessage(int32_t message) {
+    if (message == kDelegateEventLast) mLink.Release();
+  }
+  std::string mName;
+  bool mbPhysical = false;
+  DelegateHolder* mpOwner = nullptr;
+  DelegateHolder mLink;
+  MadeEntity mEntity;
+};
+std::vector<std::unique_ptr<MadeObject>> gMade;
+
+Entity* FakeMaker(const char* name, bool physical, const cVector3&, const cMatrix33&, DelegateHolder* owner,
+                  DelegateHolder** link) {
+  auto made = std::make_unique<MadeObject>();
+  made->mName = name;
+  made->mbPhysical = physical;
+  made->mpOwner = owner;
+  owner->Bind(made.get(), &MadeObject::OnOwnerMessage);
+  *link = &made->mLink;
+  gMade.push_back(std::move(made));
+  return &gMade.back()->mEntity;
+}
+
+class ScriptedSpawnTest : public SpawnerTest {
+ protected:
+  void SetUp() override {
+    SpawnerTest::SetUp();
+    SetSpawnedObjectMaker(&FakeMaker);
+  }
+  void TearDown() override {
+    SpawnerTest::TearDown();
+    SetSpawnedObjectMaker(nullptr);
+    gMade.clear();
+  }
+};
+
+TEST_F(ScriptedSpawnTest, ScriptCodesMakeTheirNamedObjectsAndRelayTheirEvents) {
+  MapEntityWriter writer;
+  Spawner(writer, "money", 1000, {1, 0, 0});
+  Spawner(writer, "sushi", 701, {2, 0, 0});
+  Spawner(writer, "pimp", 105, {3, 0, 0});
+  Spawner(writer, "finish", cSpawnerEntity::kCodeRaceFinishPed, {4, 0, 0});
+  LoadAll(writer);
+  // The finish character needs the profile's rider name, which the fakes
+  // do not have: nothing is made for it.
+  ASSERT_EQ(gMade.size(), 3u);
+  auto made = [](const std::string& name) -> MadeObject* {
+    for (auto& object : gMade)
+      if (object->mName == name) return object.get();
+    return nullptr;
+  };
+  MadeObject* coins = made("Money");
+  ASSERT_NE(coins, nullptr);
+  EXPECT_FALSE(coins->mbPhysical);
+  ASSERT_NE(made("TOK_Sushi"), nullptr);
+  EXPECT_TRUE(made("TOK_Sushi")->mbPhysical);
+  EXPECT_NE(made("NewYork\\NewYorkPimp"), nullptr);
+  EXPECT_EQ(Find<cSpawnerEntity>("finish")->GetSpawned(0), nullptr);
+  cSpawnerEntity* money = Find<cSpawnerEntity>("money");
+  EXPECT_EQ(money->GetSpawned(0), &coins->mEntity);
+  EXPECT_TRUE(coins->mpOwner->IsBound());
+  // The object's events reach the spawner: collected, then removed, then
+  // let go (the spawner forgets it).
+  coins->mLink.Fire(kDelegateEventTouched);
+  EXPECT_EQ(Counted("completed"), 1);
+  coins->mLink.Fire(kDelegateEventSmashed);
+  EXPECT_EQ(Counted("removed"), 1);
+  coins->mLink.Fire(kDelegateEventLast);
+  EXPECT_EQ(money->GetSpawned(0), nullptr);
+  EXPECT_FALSE(coins->mpOwner->IsBound());
+}
+
+TEST_F(ScriptedSpawnTest, TheCodeTableNamesEveryScriptedCode) {
+  struct Row {
+    uint32_t mCode;
+    const char* mName;
+    cSpawnerEntity::Creator mCreator;
+  };
+  const Row rows[] = {
+      {103, "NewYork\\NYSexDoll", cSpawnerEntity::kCreatorScript},
+      {303, "Tokyo\\TokyoScript", cSpawnerEntity::kCreatorScript},
+      {701, "TOK_Sushi", cSpawnerEntity::kCreatorPhysical},
+      {804, "Training\\TrainingWatchingPed4", cSpawnerEntity::kCreatorScript},
+      {1047, "DevilRushPickupItem", cSpawnerEntity::kCreatorScript},
+      {100, nullptr, cSpawnerEntity::kCreatorNone},   // a smasher
+      {1020, nullptr, cSpawnerEntity::kCreatorNone},  // a pickup
+      {9999, nullptr, cSpawnerEntity::kCreatorNone},
+  };
+  for (const Row& row : rows) {
+    cSpawnerEntity::Creator creator = cSpawnerEntity::kCreatorScript;
+    const char* name = cSpawnerEntity::ScriptedNameOf(row.mCode, &creator);
+    if (row.mName == nullptr) {
+      EXPECT_EQ(name, nullptr) << row.mCode;
+    } else {
+      EXPECT_STREQ(name, row.mName) << row.mCode;
+    }
+    EXPECT_EQ(creator, row.mCreator) << row.mCode;
+  }
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // The session's map-entity services.
 #include "game/session/SessionMapEntities.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "anim/RiderAnimManager.h"
 #include "core/shell/Shell.h"
 #include "game/HudHooks.h"
 #include "game/ai/AIDriverBrain.h"
 #include "game/controls/Driver.h"
+#include "game/controls/PadManager.h"
 #include "game/controls/Player.h"
 #include "game/modes/GameModes.h"
 #include "game/profiles/GameDataManager.h"
@@ -19,6 +23,7 @@
 #include "game/session/InGame.h"
 #include "game/session/SessionEvents.h"
 #include "game/session/SessionPending.h"
+#include "gui/boxes/Boxes.h"
 #include "physics/body/cPhysicsBody.h"
 #include "physics/collision/CollisionVolume.h"
 #include "physics/vehicle/cPhysicalObject.h"
@@ -26,6 +31,8 @@
 #include "vehicles/Rider.h"
 #include "vehicles/Vehicle.h"
 #include "world/mapentity/MapEntities.h"
+#include "worldfx/cameras/CameraKinds.h"
+#include "worldfx/view/ViewportOps.h"
 
 namespace {
 
@@ -70,6 +77,9 @@ SinkListener* TakeListener(MapEntityEventSink* sink, int32_t event, int32_t slot
   return nullptr;
 }
 
+// The accept and skip button (the pad's A).
+constexpr uint32_t kAcceptButton = 0x80000010u;
+
 // The rider the rider content gives every AI racer.
 constexpr const char* kAIRiderName = "Riders/DemoRider";
 
@@ -79,6 +89,32 @@ Player* PlayerOf(int32_t slot) {
 Vehicle* VehicleOf(int32_t slot) {
   Player* player = PlayerOf(slot);
   return player != nullptr ? player->GetVehicle() : nullptr;
+}
+
+RiderAnimManager* RiderAnimOf(int32_t slot) {
+  Player* player = PlayerOf(slot);
+  Rider* rider = player != nullptr ? player->GetRider() : nullptr;
+  return rider != nullptr ? rider->GetAnimManager() : nullptr;
+}
+
+const char* TextByName(const char* name) {
+  const StringTable* table = GetStringTable();
+  const int32_t id = table != nullptr && name != nullptr ? table->FindIndexByName(name) : -1;
+  return id >= 0 ? table->GetString(id) : nullptr;
+}
+
+// The text with its first "%(...)s" markup replaced by the insert (no
+// insert: the markup goes); a missing text leaves the box empty.
+void InsertText(const char* text, const char* insert, char* out, size_t size) {
+  out[0] = '\0';
+  if (text == nullptr) return;
+  const char* open = std::strstr(text, "%(");
+  const char* close = open != nullptr ? std::strstr(open, ")s") : nullptr;
+  if (close == nullptr) {
+    std::snprintf(out, size, "%s", text);
+    return;
+  }
+  std::snprintf(out, size, "%.*s%s%s", static_cast<int>(open - text), text, insert != nullptr ? insert : "", close + 2);
 }
 
 class SessionMapEntityServices final : public MapEntityServices {
@@ -136,6 +172,11 @@ class SessionMapEntityServices final : public MapEntityServices {
     if (Vehicle* vehicle = VehicleOf(slot)) vehicle->SuspendSafeGround();
   }
 
+  // The profile plays the rider player 0 rides.
+  const char* GetProfileRiderName() override {
+    Player* player = PlayerOf(0);
+    return player != nullptr ? player->GetRiderName() : nullptr;
+  }
   bool AddBoat(const char* name, const Path* path, float parameter) override {
     return GetGameSession().AddBoat(name, path, parameter, true) != nullptr;
   }
@@ -334,6 +375,68 @@ class SessionMapEntityServices final : public MapEntityServices {
     return id >= 0 ? GetHudHooks().ShowIconMessage(0, id, "button rleft", 0) : -1;
   }
   void HideIconMessage(int32_t messageId) override { GetHudHooks().HideIconMessage(0, messageId); }
+  // ---- Prompts and cutscenes: port 0's accept button, viewport 0's camera ----
+  bool IsAcceptPressed(int32_t slot) override {
+    PadManager* pads = GetPadManager();
+    if (pads == nullptr || slot < 0 || slot >= GameSetup::kSelectionCount) return false;
+    return pads->Query({GetGameSetup().mSelections[slot].mPort, kAcceptButton}) == PadManager::kWentDown;
+  }
+  bool IsSkipButtonDown() override {
+    PadManager* pads = GetPadManager();
+    return pads != nullptr && pads->Query({GetGameSetup().mSelections[0].mPort, kAcceptButton}) != PadManager::kUp;
+  }
+  int32_t GetCameraType() override { return ViewportOps::GetCameraType(0); }
+  void SetCameraType(int32_t type) override { ViewportOps::SetCameraType(0, type); }
+  void PoseCutsceneCamera(const cVector3& position, const cMatrix33& orientation, float zoom,
+                          float timeScaleOffset) override {
+    GlobalCameraPose.mEye = position;
+    GlobalCameraPose.mOrientation = orientation;
+    GlobalCameraPose.mFieldOfView = zoom;
+    GlobalCameraPose.mTimeScaleOffset = timeScaleOffset;
+  }
+  // The score target asks only with exactly one human player.
+  int32_t GetMissionScore() override {
+    Player* player = PlayerOf(0);
+    return player != nullptr ? player->mMissionScore : 0;
+  }
+  void StampMissionClock() override {
+    if (Player* player = PlayerOf(0)) player->StampMissionClock();
+  }
+
+  // ---- The mission giver ----
+  int32_t ShowIconMessageId(int32_t stringId, const char*) override {
+    return stringId >= 0 ? GetHudHooks().ShowIconMessage(0, stringId, "button rleft", 0) : -1;
+  }
+  bool IsRiderInSpecialAnimState(int32_t slot) override {
+    Player* player = PlayerOf(slot);
+    return player != nullptr && player->GetRider() != nullptr && player->GetRider()->IsInSpecialAnimState();
+  }
+  int32_t SetRiderLookAt(const cVector3& position) override {
+    for (int32_t slot = 0; slot < kMaxPlayers; ++slot) {
+      RiderAnimManager* anim = RiderAnimOf(slot);
+      if (anim != nullptr && anim->LookAtPoint(position) == 0) return slot;
+    }
+    return -1;
+  }
+  void ClearRiderLookAt(int32_t slot) override {
+    if (RiderAnimManager* anim = RiderAnimOf(slot)) anim->ReleaseLook();
+  }
+  bool ShowInsertBox(const char* textName, const char* insertName, const char* const* optionNames, int32_t count,
+                     MapEntityEventSink* sink) override {
+    constexpr int32_t kMaxOptions = 8;
+    if (count < 1 || count > kMaxOptions || optionNames == nullptr) return false;
+    char text[512];
+    InsertText(TextByName(textName), TextByName(insertName), text, sizeof text);
+    const char* answers[kMaxOptions] = {};
+    for (int32_t i = 0; i < count; ++i) {
+      const char* answer = TextByName(optionNames[i]);
+      answers[i] = answer != nullptr ? answer : "";
+    }
+    DebugPrintf("Map entities: box \"%s\" shown\n", text);
+    const int32_t answer = ShowQuestionBox(text, answers, count, true);
+    if (sink != nullptr) sink->OnMapEntityEvent(kEventBoxAnswer, answer);
+    return true;
+  }
   bool IsIconMessageCurrent(int32_t messageId) override { return GetHudHooks().IsIconMessageCurrent(0, messageId); }
   void ShowNoticeBox(int32_t titleId, int32_t textId, const char*) override {
     GetGameSession().ShowNotice(titleId, textId, nullptr);

@@ -300,6 +300,9 @@ void cCutsceneEntity::Play() {
 
 void cCutsceneEntity::End(bool skipped) {
   MapEntityServices& services = GetMapEntityServices();
+  char name[12];
+  DebugPrintf("Map entities: cutscene %s %s after %.2f s\n", GetEntityName(GetId(), name),
+              skipped ? "skipped" : "ended", static_cast<double>(gFlags.mClock));
   services.SetCameraType(MapEntityServices::kCameraNormal);
   SetUpdating(false);
   mState = kIdle;
@@ -327,6 +330,7 @@ void cCutsceneEntity::Update(float dt) {
     gOutput.mOrientation = mpShot->GetOrientation();
     gOutput.mZoom = mpShot->GetZoom();
     gOutput.mTimeScaleOffset = mpShot->GetTimeScaleOffset();
+    services.PoseCutsceneCamera(gOutput.mPosition, gOutput.mOrientation, gOutput.mZoom, gOutput.mTimeScaleOffset);
   }
   bool ended = false;
   switch (mState) {

@@ -186,6 +186,9 @@ void cParticleEffectEntity::Initialise() {
     mPositionChannel[mSystemCount] = system->FindParameter("Position");
     ++mSystemCount;
   }
+  char name[12];
+  DebugPrintf("Map entities: fire %s emits %d systems over %d nodes\n", GetEntityName(GetId(), name),
+              static_cast<int>(mSystemCount), static_cast<int>(mNodes.size()));
 }
 
 void cParticleEffectEntity::EmitStep() {

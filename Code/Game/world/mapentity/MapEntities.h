@@ -4,7 +4,8 @@
 // the start-message queue the session flushes, the mission flow with the
 // game-mode interface, the path movers and path groups, the sound and
 // particle effects, the cutscenes,
-// the zone kinds and the messages and markers.
+// the zone kinds with the mission giver, the messages and markers, and the
+// object spawner's maker of scripted objects.
 //
 // Rules: code outside this folder (and its tests) includes this header
 // only.
@@ -19,6 +20,7 @@
 #include "world/mapentity/MarkerEntities.h"
 #include "world/mapentity/MessageEntities.h"
 #include "world/mapentity/MissionEntities.h"
+#include "world/mapentity/MissionGiverEntities.h"
 #include "world/mapentity/PathEntities.h"
 #include "world/mapentity/RaceEntities.h"
 #include "world/mapentity/RespotEntities.h"

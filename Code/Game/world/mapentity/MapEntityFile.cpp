@@ -21,6 +21,7 @@
 #include "world/mapentity/MarkerEntities.h"
 #include "world/mapentity/MessageEntities.h"
 #include "world/mapentity/MissionEntities.h"
+#include "world/mapentity/MissionGiverEntities.h"
 #include "world/mapentity/PathEntities.h"
 #include "world/mapentity/RaceEntities.h"
 #include "world/mapentity/RespotEntities.h"
@@ -162,6 +163,8 @@ cMapEntity* MakeKind(const KindRow& row) {
     case 123: return new (std::nothrow) cGameModeEntity();
     case 124: return new (std::nothrow) cUnsafeGroundZone();
     case 126: return new (std::nothrow) cChoiceBoxEntity();
+    case 127: return new (std::nothrow) cMissionGiverEntity();
+    case 128: return new (std::nothrow) cGiverAnimationEntity();
     case 129: return new (std::nothrow) cArrowMarkerEntity();
     case 130: return new (std::nothrow) cSpeechEntity();
     case 133: return new (std::nothrow) cBailTargetEntity();

@@ -160,6 +160,10 @@ bool MapEntityServices::AddBoat(const char*, const Path*, float) {
   return false;
 }
 
+void MapEntityServices::CountSmallPointsItem() {}
+void MapEntityServices::PoseCutsceneCamera(const cVector3&, const cMatrix33&, float, float) {}
+const char* MapEntityServices::GetProfileRiderName() { return nullptr; }
+
 int32_t MapEntityServices::FindFreeSlot() { return -1; }
 int32_t MapEntityServices::FindFreeLocalSlot() { return -1; }
 int32_t MapEntityServices::GetBikeNumber() { return 1; }
@@ -188,7 +192,18 @@ bool MapEntityServices::IsIconMessageCurrent(int32_t) { return false; }
 void MapEntityServices::RequestVehicleChange(int32_t, const cVector3&, const cMatrix33&) {
   MAPENTITY_MISSING("GameSession::RequestVehicleChangeAt");
 }
-bool MapEntityServices::ShowDialog(const char*, const char*, MapEntityEventSink*) {
+bool MapEntityServices::ShowDialog(const char* textName, const char* insertName, MapEntityEventSink* sink) {
+  const char* const options[] = {"YES", "NO"};
+  return ShowInsertBox(textName, insertName, options, 2, sink);
+}
+int32_t MapEntityServices::ShowIconMessageId(int32_t, const char*) {
+  MAPENTITY_MISSING("cHudNotices::ShowIconMessage");
+  return -1;
+}
+bool MapEntityServices::IsRiderInSpecialAnimState(int32_t) { return false; }
+int32_t MapEntityServices::SetRiderLookAt(const cVector3&) { return -1; }
+void MapEntityServices::ClearRiderLookAt(int32_t) {}
+bool MapEntityServices::ShowInsertBox(const char*, const char*, const char* const*, int32_t, MapEntityEventSink*) {
   MAPENTITY_MISSING("GameSession::ShowMessageBox");
   return false;
 }

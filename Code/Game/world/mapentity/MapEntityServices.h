@@ -20,6 +20,8 @@
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cVector.h"
 
+class DelegateHolder;
+class Entity;
 class GameMode;
 class Path;
 class PhysicalEntity;
@@ -232,6 +234,11 @@ class MapEntityServices {
   // GameSession::AddBoat on the path; false when none was made.
   virtual bool AddBoat(const char* name, const Path* path, float parameter);
 
+  // The session's count of small points items spawned (one more), and the
+  // name of the rider the profile plays (null: none).
+  virtual void CountSmallPointsItem();
+  virtual const char* GetProfileRiderName();
+
   // Player slots for spawned players: the first free one, the first free
   // local one (-1: none).
   virtual int32_t FindFreeSlot();
@@ -261,10 +268,24 @@ class MapEntityServices {
   virtual int32_t ShowIconMessage(const char* textName, const char* iconFrame);
   virtual void HideIconMessage(int32_t messageId);
   virtual bool IsIconMessageCurrent(int32_t messageId);
+  // The prompt line by string id.
+  virtual int32_t ShowIconMessageId(int32_t stringId, const char* iconFrame);
+  // The rider in a special animation state (off-limits to prompts).
+  virtual bool IsRiderInSpecialAnimState(int32_t slot);
+  // The giver's place offered to the riders' heads: the slot whose rider
+  // took it, or -1; and the look let go of.
+  virtual int32_t SetRiderLookAt(const cVector3& position);
+  virtual void ClearRiderLookAt(int32_t slot);
+  // A modal box of the text (a text name) with the inserted text (a text
+  // name, through "%(%s)s"; null: none) and the options (text names); the
+  // answer comes to the sink (null: nobody hears it).
+  virtual bool ShowInsertBox(const char* textName, const char* insertName, const char* const* optionNames,
+                             int32_t count, MapEntityEventSink* sink);
   // GameSession::RequestVehicleChangeAt.
   virtual void RequestVehicleChange(int32_t vehicleKind, const cVector3& position, const cMatrix33& orientation);
   // A yes/no box with the dialog text (a text name) and the inserted text
-  // (through "%(%s)s"); the answer comes to the sink.
+  // (through "%(%s)s"); the answer comes to the sink. ShowInsertBox with
+  // "YES" and "NO".
   virtual bool ShowDialog(const char* textName, const char* insertName, MapEntityEventSink* sink);
 
   // ---- Cutscenes ----
@@ -275,6 +296,9 @@ class MapEntityServices {
   virtual void SetCameraType(int32_t type);
   // The skip button (query code 0x80000010) on the controlling port.
   virtual bool IsSkipButtonDown();
+  // The cutscene camera's pose for this step (the output block's values).
+  virtual void PoseCutsceneCamera(const cVector3& position, const cMatrix33& orientation, float zoom,
+                                  float timeScaleOffset);
   virtual void PauseForCutscene();
   virtual void ResumeAfterCutscene();
   virtual void SetVehiclesFrozen(bool frozen);
@@ -312,3 +336,11 @@ class MapEntityServices {
 void SetMapEntityServices(MapEntityServices* services);
 // The installed services, or the headless default; never null.
 MapEntityServices& GetMapEntityServices();
+
+// The scripted objects the spawner makes by name (physical: a physical prop
+// of that name). The maker binds the object's owner-message handler into
+// owner and hands back the object's event link for the spawner to bind;
+// null when no object was made. The script layer installs it; null: none.
+using SpawnedObjectMaker = Entity* (*)(const char* name, bool physical, const cVector3& position,
+                                       const cMatrix33& orientation, DelegateHolder* owner, DelegateHolder** eventLink);
+void SetSpawnedObjectMaker(SpawnedObjectMaker maker);

@@ -214,6 +214,9 @@ void cPromptMarkerBase::Deactivate() {
 
 void cMissionMarkerEntity::Initialise() {
   cMapEntityZone::Initialise();
+  // Initialised again without a reset: the models about to be loaded
+  // replace drawn ones, so they must be shown anew.
+  Hide();
   Place(mData.mPosition, mData.mAngles);
   mModels[0].Load("Checkpoint.rom");
   mModels[0].SetColour({1.0f, 0.54f, 0.1f, 1.0f});
@@ -244,6 +247,7 @@ void cVehicleChangeEntity::Unsubscribe() {
 
 void cVehicleChangeEntity::Initialise() {
   cMapEntityZone::Initialise();
+  Hide();
   Place(mData.mPosition, mData.mAngles);
   mModels[0].Load("Checkpoint.rom");
   mModels[0].SetColour({1.0f, 0.0f, 0.0f, 1.0f});
@@ -319,6 +323,10 @@ void cArrowMarkerEntity::Reset() {
 
 void cArrowMarkerEntity::Initialise() {
   cMapEntity::Initialise();
+  if (IsUpdating()) {
+    mModel.Show(false);
+    SetUpdating(false);
+  }
   mModel.Load("Arrow.rom");
   mPlaced = mData.mPosition;
   if (mData.mPlaceOnGround != 0) PlaceOnGround(mPlaced, 0.0f);

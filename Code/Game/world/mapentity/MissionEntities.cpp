@@ -75,6 +75,7 @@ void cMissionEntity::OnMapEntityEvent(int32_t event, intptr_t) {
     SendMessageById(mData.mStartEntity, kMapEntityTrigger);
     mbSuccess = 0;
     mState = kRunning;
+    DebugPrintf("Map entities: mission %u running\n", mData.mMissionId);
   } else if (event == MapEntityServices::kEventMissionSuccess && mState == kRunning) {
     mbSuccess = 1;
   } else if (event == MapEntityServices::kEventMissionEnd && mState != kIdle) {
@@ -111,6 +112,8 @@ void cMissionStartEntity::HandleMessage(uint32_t message) {
 void cMissionNoticeEntity::HandleMessage(uint32_t message) {
   if (message != kMapEntityTrigger) return;
   MapEntityServices& services = GetMapEntityServices();
+  static constexpr const char* kNames[] = {"start", "success", "failure"};
+  DebugPrintf("Map entities: mission notice %s\n", kNames[mNotice]);
   switch (mNotice) {
     case kStart:
       services.StampMissionClock();
@@ -249,6 +252,8 @@ void cScoreTargetEntity::Update(float dt) {
   if (gained >= mData.mPoints) {
     mbDone = 1;
     SetUpdating(false);
+    char name[12];
+    DebugPrintf("Map entities: score target %s reached (%d points)\n", GetEntityName(GetId(), name), gained);
     if (!hidden) services.SetScoreWatcherBar(0, mData.mPoints);
     SendPair(mData.mReached);
     return;

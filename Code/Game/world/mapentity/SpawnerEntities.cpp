@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "Kiln/DebugOutput.h"
@@ -49,7 +50,65 @@ constexpr SmasherRow kSmasherCodes[] = {
     {705, "minicity"},     {800, "bail_target"},
 };
 
-// Codes said once: boats without path groups, and codes not built yet.
+struct ScriptedRow {
+  uint32_t mCode;
+  const char* mName;
+  cSpawnerEntity::Creator mCreator;
+};
+constexpr auto kScript = cSpawnerEntity::kCreatorScript;
+constexpr ScriptedRow kScriptedCodes[] = {
+    {103, "NewYork\\NYSexDoll", kScript},
+    {104, "NewYork\\NYDrugs", kScript},
+    {105, "NewYork\\NewYorkPimp", kScript},
+    {107, "NewYork\\NYHydrant", kScript},
+    {108, "NewYork\\TrashBike", kScript},
+    {109, "NewYork\\NewYorkGangster", kScript},
+    {200, "AmsterdamCoin", kScript},
+    {202, "Cop", kScript},
+    {203, "Amsterdam\\AmsSpyVan", kScript},
+    {204, "Amsterdam\\AmsPackage", kScript},
+    {205, "Amsterdam\\AmsFlag", kScript},
+    {206, "Amsterdam\\AmsterdamPlunger", kScript},
+    {207, "Amsterdam\\AmsterdamGangster", kScript},
+    {303, "Tokyo\\TokyoScript", kScript},
+    {453, "Cancun\\CancunSandcastle", kScript},
+    {454, "Cancun\\CancunGolfCart", kScript},
+    {455, "Cancun\\CancunBowlingPin", kScript},
+    {458, "Cancun\\CancunBeachBall", kScript},
+    {459, "Cancun\\CancunGangster", kScript},
+    {500, "Rio\\RioBalloon", kScript},
+    {502, "Rio\\RioOnzio", kScript},
+    {504, "Rio\\RioPinata", kScript},
+    {505, "Rio\\RioGangster", kScript},
+    {700, "Tokyo\\TokyoSushiDealer", kScript},
+    {701, "TOK_Sushi", cSpawnerEntity::kCreatorPhysical},
+    {704, "Tokyo\\TokyoMonster", kScript},
+    {706, "Tokyo\\TokyoSchoolGirl", kScript},
+    {707, "Tokyo\\TokyoGangster", kScript},
+    {801, "Training\\TrainingWatchingPed1", kScript},
+    {802, "Training\\TrainingWatchingPed2", kScript},
+    {803, "Training\\TrainingWatchingPed3", kScript},
+    {804, "Training\\TrainingWatchingPed4", kScript},
+    {1000, "Money", kScript},
+    {1010, "SmallZFPoints", kScript},
+    {1011, "BigZFPoints", kScript},
+    {1030, "CheckpointMarker", kScript},
+    {1031, "%s/RaceFinishPed", kScript},
+    {1032, "CheckpointMarker_NoArrow", kScript},
+    {1040, "BriefCase", kScript},
+    {1041, "SecretItem", kScript},
+    {1042, "ComboItem1", kScript},
+    {1043, "ComboItem2", kScript},
+    {1044, "ComboItem3", kScript},
+    {1045, "ComboItem4", kScript},
+    {1046, "ComboItem5", kScript},
+    {1047, "DevilRushPickupItem", kScript},
+};
+
+SpawnedObjectMaker gObjectMaker = nullptr;
+bool gNoMakerSaid = false;
+
+// Codes said once: boats without path groups, and codes without a creator.
 bool gNoPathGroupsSaid = false;
 bool gRowPathSaid = false;
 constexpr int32_t kSaidCodes = 1100;
@@ -58,6 +117,18 @@ bool gCodeSaid[kSaidCodes] = {};
 bool IsFiniteVector(const cVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
+
+void SetSpawnedObjectMaker(SpawnedObjectMaker maker) { gObjectMaker = maker; }
+
+const char* cSpawnerEntity::ScriptedNameOf(uint32_t code, Creator* creator) {
+  for (const ScriptedRow& row : kScriptedCodes) {
+    if (row.mCode != code) continue;
+    if (creator != nullptr) *creator = row.mCreator;
+    return row.mName;
+  }
+  if (creator != nullptr) *creator = kCreatorNone;
+  return nullptr;
+}
 
 float cSpawnerEntity::GetSpawnHeight(uint32_t code) {
   for (const HeightRow& row : kHeights) {
@@ -158,6 +229,40 @@ void cSpawnerEntity::SpawnSmasher(int32_t slot, const char* name, const cVector3
   smasher->SetSmashEventValue(GetId());
 }
 
+void cSpawnerEntity::SpawnScripted(int32_t slot, uint32_t code, const cVector3& position,
+                                   const cMatrix33& orientation) {
+  Creator creator = kCreatorNone;
+  const char* name = ScriptedNameOf(code, &creator);
+  if (gObjectMaker == nullptr) {
+    if (!gNoMakerSaid) {
+      gNoMakerSaid = true;
+      DebugPrintf("Spawner: no scripted objects in this program; object code %u spawns nothing\n", code);
+    }
+    return;
+  }
+  char formatted[64];
+  if (code == kCodeRaceFinishPed) {
+    // The finish-line character of the rider the profile plays; a name that
+    // could leave the scripts' folder is refused.
+    const char* rider = GetMapEntityServices().GetProfileRiderName();
+    if (rider == nullptr || rider[0] == '\0' || std::strstr(rider, "..") != nullptr ||
+        std::strchr(rider, ':') != nullptr) {
+      DebugPrintf("Spawner: no usable rider name for the finish character; nothing spawned\n");
+      return;
+    }
+    std::snprintf(formatted, sizeof formatted, name, rider);
+    name = formatted;
+  }
+  DelegateHolder* link = nullptr;
+  Entity* object = gObjectMaker(name, creator == kCreatorPhysical, position, orientation, &mpDelegates[slot], &link);
+  if (object == nullptr) return;
+  mpObjects[slot] = object;
+  if (link != nullptr) link->Bind(this, &cSpawnerEntity::OnObjectEvent);
+  char spawner[12];
+  DebugPrintf("Spawner: %s made '%s'\n", GetEntityName(GetId(), spawner), name);
+  if (code == kCodeSmallPoints) GetMapEntityServices().CountSmallPointsItem();
+}
+
 int32_t cSpawnerEntity::NextRiderDraw() {
   gRiderRandom = (cRandom::MulMod30(gRiderRandom, kRiderMultiplier) + 1u) & kMask30;
   return static_cast<int32_t>(((gRiderRandom >> 15) * 6u >> 15) + 1u);
@@ -251,9 +356,13 @@ void cSpawnerEntity::SpawnOne(const cVector3& at, const cMatrix33& orientation) 
         SpawnSmasher(slot, smasher, position, orientation);
         break;
       }
+      if (ScriptedNameOf(code, nullptr) != nullptr) {
+        SpawnScripted(slot, code, position, orientation);
+        break;
+      }
       if (code < static_cast<uint32_t>(kSaidCodes) && !gCodeSaid[code]) {
         gCodeSaid[code] = true;
-        DebugPrintf("Spawner: object code %u not built yet; nothing spawned\n", code);
+        DebugPrintf("Spawner: object code %u has no creator; nothing spawned\n", code);
       }
       break;
     }

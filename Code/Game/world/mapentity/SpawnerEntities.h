@@ -6,12 +6,13 @@
 //   reset message; an object that lets go of its owner (event 4) is
 //   forgotten with every owner delegate, so nothing points at a reaped
 //   object.
-// - Codes without a creator yet spawn nothing and say so once per code.
+// - Codes without a creator spawn nothing and say so once per code.
 // - Main thread only.
 #pragma once
 
 #include <cstdint>
 
+#include "Kiln/cMatrix33.h"
 #include "Kiln/cOBBox.h"
 #include "Kiln/cVector.h"
 #include "world/DelegateHolder.h"
@@ -43,6 +44,14 @@ class cSpawnerEntity : public cMapEntity {
   static constexpr uint32_t kCodeJetSki = 452;
   static constexpr uint32_t kCodeBailPoints = 1020;
   static constexpr uint32_t kCodeRidingPoints = 1021;
+  static constexpr uint32_t kCodeSmallPoints = 1010;
+  static constexpr uint32_t kCodeRaceFinishPed = 1031;
+
+  // How a code's object is made by name.
+  enum Creator : int32_t { kCreatorNone = 0, kCreatorScript = 1, kCreatorPhysical = 2 };
+  // The scripted object's name of a code (kCreatorNone and null for a code
+  // that is not a scripted one; 1031's name is the rider's folder pattern).
+  static const char* ScriptedNameOf(uint32_t code, Creator* creator);
 
   ~cSpawnerEntity() override;
   uint32_t GetDataSize() override { return sizeof(Payload); }
@@ -72,6 +81,7 @@ class cSpawnerEntity : public cMapEntity {
   void Spawn();
   void SpawnOne(const cVector3& position, const cMatrix33& orientation);
   void SpawnAIRider(const cVector3& at, const cMatrix33& orientation);
+  void SpawnScripted(int32_t slot, uint32_t code, const cVector3& position, const cMatrix33& orientation);
   void SpawnSmasher(int32_t slot, const char* name, const cVector3& position, const cMatrix33& orientation);
   // c objects along the chain of spawn path nodes, evenly by arc length.
   void SpawnRow();

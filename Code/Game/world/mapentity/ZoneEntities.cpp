@@ -1,6 +1,7 @@
 // Trigger volumes, gap zones and challenges, combo zones and unsafe ground.
 #include "world/mapentity/ZoneEntities.h"
 
+#include "Kiln/DebugOutput.h"
 #include "Kiln/cMatrix33.h"
 
 namespace {
@@ -154,6 +155,9 @@ void cGapChallengeEntity::Update(float dt) {
           mState[slot] = kWaiting;
         } else if (mpZones[1 - mDirection[slot]]->IsInside(slot)) {
           services.AddComboScore(slot, kGapScoreKind, mText, mData.mValue);
+          char name[12];
+          DebugPrintf("Map entities: gap %s made by player %d (%d)\n", GetEntityName(GetId(), name),
+                      static_cast<int>(slot), static_cast<int>(mData.mValue));
           mListeners[slot].Add();
           mState[slot] = kWaiting;
         }

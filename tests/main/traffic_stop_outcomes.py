@@ -4,8 +4,8 @@ the demo level's start rides the bike onto the traffic road and holds it
 there; the first car stops before it, the bike turns to it and knocks it off
 its road, and the bike is respotted. The run ends with exit code 0; the log
 shows the four demo cars made with their four lights each, a car stopping
-before player 0 on its road, that car hit, and every other car that stopped
-driving on once the bike is gone. The frame of the stopped car seen from
+before player 0 on its road, that car hit, come to rest and, once out of
+sight, driving back onto its road, and every car that stopped driving on. The frame of the stopped car seen from
 the bike (body, wheels, head lights and shadow) equals its committed Targa
 file pixel for pixel.
 
@@ -81,8 +81,12 @@ def main():
         check(stopped & hit, "no car that stopped before the bike was knocked: stopped %s, hit %s" %
               (sorted(stopped), sorted(hit)))
         check("Rider: player 0 bails" in log, "the rider did not bail against the car")
-        check(stopped and stopped - hit <= drove_on,
-              "cars %s stopped but never drove on" % sorted(stopped - hit - drove_on))
+        for car in sorted(hit):
+            rest = "AI traffic: car %d came to rest" % car
+            back = "AI traffic: car %d drives back onto its road" % car
+            check(rest in log, "car %d was knocked but never came to rest" % car)
+            check(back in log and log.find(back) > log.find(rest), "car %d never drove back onto its road" % car)
+        check(stopped and stopped <= drove_on, "cars %s stopped but never drove on" % sorted(stopped - drove_on))
         check(all(abs(x - ROAD_X) < 0.5 for _, x, _ in stops), "a car stopped off its road: %s" % stops)
         if os.path.exists(shot):
             ride_frames.compare_frame(check, CAR_GOLDEN, shot, CAR_FRAME, "car", REMAKE, SOURCE)

@@ -19,6 +19,7 @@
 #include "game/traffic/TrafficManager.h"
 #include "game/traffic/TrafficWorld.h"
 #include "physics/body/BodyContact.h"
+#include "physics/body/InertiaTensors.h"
 #include "render/model/Model.h"
 #include "render/texstore/Texstore.h"
 #include "world/CollisionModel.h"
@@ -299,6 +300,12 @@ void TrafficVehicle::SetPose(const cVector3& position, const cMatrix33& orientat
     mbParamsLoaded = 1;
     PhysicsBodyDesc desc;
     cTrafficVehModel::LoadParams(mName, desc);
+    // The files give the mass alone: the inertia of a box of the car's
+    // collision size matches it, else a knocked car spins on and never rests.
+    if (mpVolume != nullptr && !IsEmpty(mpVolume->mBounds)) {
+      const cVector3 size = mpVolume->mBounds.max - mpVolume->mBounds.min;
+      MakeBoxInertia(desc.mInertia, desc.mMass, size.x, size.y, size.z);
+    }
     mBody.SetBodyDesc(desc);
   }
   mBody.ResetToPose(position, orientation);

@@ -319,7 +319,16 @@ cVehicleEffects* MakeVehicleEffects(Vehicle* vehicle) {
 }
 
 LiveVehicleState* StateOf(cVehicleEffects* effects) {
-  return effects != nullptr ? static_cast<LiveVehicleState*>(effects->GetVehicle()) : nullptr;
+  return effects != nullptr ? dynamic_cast<LiveVehicleState*>(effects->GetVehicle()) : nullptr;
+}
+
+// An object these hooks made runs its steps once it has started on the game
+// thread; one made elsewhere (a family over a vehicle state of its own) runs
+// them at once.
+bool Runs(cVehicleEffects* effects) {
+  if (effects == nullptr) return false;
+  const LiveVehicleState* state = StateOf(effects);
+  return state == nullptr || state->mbStarted;
 }
 
 // The first frame on the game thread: vehicles may be made on the loading
@@ -477,24 +486,26 @@ class WorldVehicleRenderHooks : public VehicleRenderHooks {
   }
   void EffectsReset(cVehicleEffects* effects) override {
     if (effects == nullptr) return;
-    if (StateOf(effects)->mbStarted) effects->ResetLights();
+    if (Runs(effects)) effects->ResetLights();
     effects->StopEmitters();
   }
   void EffectsFrame(cVehicleEffects* effects, float dt) override {
-    if (Prepare(effects) == nullptr) return;
+    if (effects == nullptr) return;
+    if (StateOf(effects) != nullptr && Prepare(effects) == nullptr) return;
     effects->UpdateVisibility(dt);
     effects->UpdateGroundSpray();
   }
   void EffectsWheel(cVehicleEffects* effects, int32_t step, int32_t wheel, float dt) override {
-    if (effects == nullptr || !StateOf(effects)->mbStarted) return;
+    if (!Runs(effects)) return;
     if (step == 0) {
       effects->UpdateSkidMarks(wheel, dt);
-    } else {
+    } else if (wheel < effects->GetNumFireTrails()) {
+      // Kinds without rings lay no fire: their step is not called.
       effects->UpdateFireTrail(wheel, dt);
     }
   }
   void EffectsFinal(cVehicleEffects* effects, float dt, uint32_t hidden) override {
-    if (effects == nullptr || !StateOf(effects)->mbStarted) return;
+    if (!Runs(effects)) return;
     effects->Update(dt, hidden);
   }
   void EffectsSetDrawFlag(cVehicleEffects* effects) override {
@@ -513,8 +524,12 @@ class WorldVehicleRenderHooks : public VehicleRenderHooks {
     return effects != nullptr ? effects->ProjectShadow() : 0.0f;
   }
 
-  // ---- Weather tint and water splashes ----
+  // ---- Weather tint, the effects manager and water splashes ----
   bool HasWeather() override { return GetWeatherManager() != nullptr; }
+  // A respot clears the level's skid strips, light trails and droplets.
+  void ResetEffectsManager() override {
+    if (cEffectsManager* effects = GetEffectsManager()) effects->Reset();
+  }
   void ApplyWeatherTint(const cVector3& position, float colour[4], float dt) override {
     if (const WeatherManager* weather = GetWeatherManager()) weather->ApplyTint(position, colour, dt);
   }

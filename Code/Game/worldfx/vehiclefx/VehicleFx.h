@@ -1,9 +1,9 @@
 // The vehicles' window on world rendering: installs the vehicles' render
 // hooks (vehicles/VehicleRenderHooks.h) with real impostors, shadow casters,
-// the current viewport, the weather tint, the splash emitter and the
-// vehicle's effects object (VehicleEffects.h: one family per vehicle kind,
-// with its family emitter). The effects manager's reset and the screen
-// overlay are not built yet: their neutral answers stand.
+// the current viewport, the weather tint, the effects manager's reset, the
+// splash emitter and the vehicle's effects object (VehicleEffects.h: one
+// family per vehicle kind, with its family emitter). The screen overlay is
+// not built yet: its neutral answer stands.
 //
 // Rules: start-up installs the hooks once (CreateWorldEffectManagers);
 // installing again changes nothing. An effects object is set up at its

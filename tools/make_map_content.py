@@ -175,10 +175,12 @@ MISSION_PRINT = 'print("Story mission: %s of level %s")\n'
 # own in the same file (Training: a long jump and a score of 1000).
 DEMO_OBJECTIVES = 'LoadDeportationObjectives("Levels/Demo/Objectives.xml", "Demo")'
 OWN_OBJECTIVES = {"TRAINING_TRAINING": "Training"}
-# Training rides alone: the driverless ATV and trike of the demo mission are
-# local players (controller type 3), and the total-score objective wants a
-# single one. Its deportation trigger is a level exit of its own entity file,
-# which ends the mission once both objectives are done.
+# Training and the first city ride alone: the driverless ATV and trike of
+# the demo mission are local players (controller type 3), and the
+# total-score objective wants a single one. Their deportation trigger is a
+# level exit of an entity file of their own, which ends the mission once
+# enough objectives are done. (A new profile starts on the first city: the
+# story counts Training as done.)
 DRIVERLESS_PAIR = """\
 -- A driverless ATV and trike (controller type 3) beside the bike.
 CreateATV("QX_ATV_1", 3)
@@ -192,7 +194,7 @@ TRAINING_END = """\
 LoadMapEntities("%s")
 InitialiseMapEntities()
 """ % TRAINING_ENTITIES_FILE
-ALONE = {"TRAINING_TRAINING"}
+ALONE = {"TRAINING_TRAINING", "NEWYORK_CITY"}
 
 
 def training_entities():
@@ -300,11 +302,13 @@ def gui_files(Image, ImageDraw, bog, panel, CREAM, GOLD, DARK, RED, ORANGE):
 # A new profile's first mission from the map (tools/run.sh --frames=3700
 # --frontend-state=ID_MAINMENU_STATE --pad-script=Content/Host/Story.pad):
 # story mode and a new profile named as Content/Host/NewProfile.pad names
-# it, the first rider (which saves), the map (Training burns), accept twice,
-# the bike, the ride of the first ride (the long jump, then the banked combo
-# for the total score), the mission's end by its deportation trigger to the
-# statistics, back to the map with the reveal (A closes the notice of what
-# the mission unlocked); then Y for the statistics and back.
+# it, the first rider (which saves), the map (the first city burns: right
+# from Training), accept twice,
+# the bike, the ride of the first ride (its drop and jump do two of the
+# city's objectives), the mission's end by its deportation trigger to the
+# statistics, back to the map with the reveal (A closes each notice of what
+# the mission unlocked); a press ends the reveal, then Y for the statistics
+# and back.
 STORY_PAD = """\
 # A new profile's first mission from the map (tools/run.sh --frames=3700 --frontend-state=ID_MAINMENU_STATE --pad-script=Content/Host/Story.pad).
 0 0 insert
@@ -348,6 +352,8 @@ STORY_PAD = """\
 18.1 0 release A
 20 0 press A
 20.1 0 release A
+21.5 0 press RIGHT
+21.6 0 release RIGHT
 22.5 0 press A
 22.6 0 release A
 24.5 0 press A
@@ -370,8 +376,12 @@ STORY_PAD = """\
 45.6 0 release B
 49.5 0 press A
 49.6 0 release A
+51.0 0 press A
+51.1 0 release A
 52.5 0 press Y
 52.6 0 release Y
-55.5 0 press B
-55.6 0 release B
+53.5 0 press Y
+53.6 0 release Y
+56.5 0 press B
+56.6 0 release B
 """

@@ -505,10 +505,11 @@ TEXTS["BIO_AWARDS_RIDER1"] = ("Regional champion twice, runner-up in the mud mil
                               "longest wheelie through a car park and of a trophy for the most spectacular crash of "
                               "the season, which still hangs in the kitchen")
 
-# The extras' walk: each category, a photo stepped full screen, a movie, the
-# bios; the jukebox's ticks, a preview and the stored selection.
+# The extras' walk: each category, a photo stepped full screen, a movie (the
+# first press after it is swallowed), the bios; the jukebox's ticks, a
+# preview and the stored selection (A answers each step of the first save).
 EXTRAS_PAD = """\
-# The extras, the jukebox and the trick editor (tools/run.sh --frames=7200
+# The extras, the jukebox and the trick editor (tools/run.sh --frames=7800
 # --frontend-state=ID_MAINMENU_STATE --pad-script=Content/Host/Extras.pad).
 0.0 0 insert
 1.0 0 press UP
@@ -545,6 +546,8 @@ EXTRAS_PAD = """\
 24.1 0 release A
 26.5 0 press A
 26.6 0 release A
+31.0 0 press DOWN
+31.1 0 release DOWN
 33.0 0 press B
 33.1 0 release B
 34.0 0 press B
@@ -585,8 +588,12 @@ EXTRAS_PAD = """\
 59.6 0 release Y
 63.0 0 press A
 63.1 0 release A
-66.0 0 press B
-66.1 0 release B
+65.0 0 press A
+65.1 0 release A
+67.0 0 press A
+67.1 0 release A
+69.0 0 press A
+69.1 0 release A
 """
 
 # The trick editor opens from the story map's X. After the jukebox, back
@@ -602,7 +609,7 @@ TRICK_EDITOR_STEPS = [
 ]
 
 
-def extras_trick_editor_walk(start=71.0):
+def extras_trick_editor_walk(start=75.0):
     import make_map_content
     lines = []
     if start > 0:
@@ -612,7 +619,7 @@ def extras_trick_editor_walk(start=71.0):
         parts = line.split()
         if not parts or parts[0].startswith("#") or parts[2] == "insert":
             continue
-        if float(parts[0]) > 14.5:
+        if float(parts[0]) > 18.5:
             break
         lines.append("%.1f %s" % (start + float(parts[0]), " ".join(parts[1:])))
     for at, step in TRICK_EDITOR_STEPS:

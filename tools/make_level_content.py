@@ -1050,6 +1050,52 @@ FRONTEND_MISSION_SCRIPT = MISSION_SCRIPT.replace(
     'AddRider(0, "Riders/DemoRider")\n', "-- The rider is the one the character select wrote into the game setup.\n", 1)
 
 
+# The front end's tag game: the demo tag game with every player from the
+# game setup (rider, bike and pad port as the pages chose them). Player 0 is
+# the free-ride player; the others come from the setup-player spawners of
+# SetupPlayers.ent, each taking the next local slot of the setup.
+SETUP_PLAYERS_FILE = "Levels/Demo/World/SetupPlayers.ent"
+SETUP_PLAYER_SPAWNERS = 3
+TAG_TEST_RIDERS = """\
+for i = 1, 2 - 1 do
+  CreateBike("TestDirtBike", 1)
+  AddHud(i)
+  SetViewportDriver(i, i)
+  SetDriverControllerPort(i, i)
+  AddRider(i, "Riders/DemoRider")
+end
+"""
+TAG_SETUP_RIDERS = """\
+-- The other players of the game setup, each from its own entry.
+for i = 1, %d do
+  TriggerMapEntity("SetupPlayer" .. i)
+end
+""" % SETUP_PLAYER_SPAWNERS
+
+
+def frontend_tag_script():
+    head = "-- The tag game of the front end's multiplayer road (Content/Host/TwoPlayers.pad).\n"
+    source = party_game_script(head, TAG_TAIL, 2, True)
+    game_entities = 'LoadMapEntities("Levels/Demo/World/DemoGame.ent")\n'
+    # Player 0 keeps the port the join page gave it.
+    source = source.replace("SetDriverControllerPort(0, 0)\n", "", 1)
+    for old in (TAG_TEST_RIDERS, 'AddRider(0, "Riders/DemoRider")\n', game_entities):
+        if old not in source:
+            sys.exit("make_level_content: the tag game script changed; the front end's variant needs a look")
+    source = source.replace(TAG_TEST_RIDERS, TAG_SETUP_RIDERS, 1)
+    source = source.replace('AddRider(0, "Riders/DemoRider")\n', "", 1)
+    return source.replace(game_entities, game_entities + 'LoadMapEntities("%s")\n' % SETUP_PLAYERS_FILE, 1)
+
+
+def setup_player_entities():
+    """Spawners of players from the game setup (code 0), on trigger, beside
+    the start: code, place on ground, position, angles, removed and completed
+    pairs, path group and parameter, spawn on trigger, row path, row count."""
+    x, y, z = demo_world.START
+    return [["57", "SetupPlayer%d" % i, "u:0", "u:0"] + _f(x + 3.0 * i, y, z) + _f(0, 0, 0) + _pair("", 0) +
+            _pair("", 0) + ["u:0", "u:0", "u:1", "u:0", "i:0"] for i in range(1, SETUP_PLAYER_SPAWNERS + 1)]
+
+
 def write_mission_scripts(write):
     for level in PROGRESSION_LEVELS:
         folder = "Levels/%s/MissionScripts/" % level
@@ -1059,7 +1105,7 @@ def write_mission_scripts(write):
             name = level + suffix
             # Tag and theft: the demo tag game, whose game-mode entity makes
             # the mode of the mission type the game select wrote.
-            source = party_game_script(TAG_HEAD, TAG_TAIL, 2, True) if suffix == "_TagStunt.lua" else multiplayer_script(setup)
+            source = frontend_tag_script() if suffix == "_TagStunt.lua" else multiplayer_script(setup)
             write(folder + name, checked_lua(source, name))
     make_map_content.write_mission_scripts(write, FRONTEND_MISSION_SCRIPT, checked_lua)
 
@@ -1802,6 +1848,14 @@ def write_map_entities(level_tool, content):
     run_tool(level_tool, arguments)
     arguments = ["ent", content, LEVEL + "/World/DemoGame.ent"]
     for row in demo_game_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)
+    arguments = ["ent", content, SETUP_PLAYERS_FILE]
+    for row in setup_player_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)
+    arguments = ["ent", content, make_map_content.TRAINING_ENTITIES_FILE]
+    for row in make_map_content.training_entities():
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)
 

@@ -175,6 +175,32 @@ MISSION_PRINT = 'print("Story mission: %s of level %s")\n'
 # own in the same file (Training: a long jump and a score of 1000).
 DEMO_OBJECTIVES = 'LoadDeportationObjectives("Levels/Demo/Objectives.xml", "Demo")'
 OWN_OBJECTIVES = {"TRAINING_TRAINING": "Training"}
+# Training and the first city ride alone: the driverless ATV and trike of
+# the demo mission are local players (controller type 3), and the
+# total-score objective wants a single one. Their deportation trigger is a
+# level exit of an entity file of their own, which ends the mission once
+# enough objectives are done. (A new profile starts on the first city: the
+# story counts Training as done.)
+DRIVERLESS_PAIR = """\
+-- A driverless ATV and trike (controller type 3) beside the bike.
+CreateATV("QX_ATV_1", 3)
+MoveVehicle(1, -3, 1, 6)
+CreateTrike("QX_Trike_1", 3)
+MoveVehicle(2, 3, 1, 6)
+"""
+TRAINING_ENTITIES_FILE = "Levels/Demo/World/Training.ent"
+TRAINING_END = """\
+-- The deportation trigger: a level exit that ends the mission.
+LoadMapEntities("%s")
+InitialiseMapEntities()
+""" % TRAINING_ENTITIES_FILE
+ALONE = {"TRAINING_TRAINING", "NEWYORK_CITY"}
+
+
+def training_entities():
+    """The level exit named by Training's deportation trigger: no level to go
+    to, so it ends the mission (payload: go-to word, level and slot + 1)."""
+    return [["108", "deportation_gate", "u:0", "i:0", "i:0"]]
 CONTEST_SCRIPTS = [("scripts/GymContest.lua", "gym contest"), ("scripts/stuntlongjump.lua", "long jump"),
                    ("scripts/stuntbubbabounce.lua", "Voviv bounce"), ("scripts/stuntcontest.lua", "stunt contest")]
 
@@ -186,6 +212,10 @@ def write_mission_scripts(write, base_script, checked_lua):
             source = MISSION_PRINT % (mission[0], level) + base_script
             if mission[0] in OWN_OBJECTIVES:
                 source = source.replace(DEMO_OBJECTIVES, DEMO_OBJECTIVES.replace('"Demo")', '"%s")' % OWN_OBJECTIVES[mission[0]]))
+            if mission[0] in ALONE:
+                if DRIVERLESS_PAIR not in source:
+                    sys.exit("make_map_content: the demo mission's driverless pair is not where Training expects it")
+                source = source.replace(DRIVERLESS_PAIR, TRAINING_END, 1)
             write("Levels/%s/MissionScripts/%s" % (level, name), checked_lua(source, name))
     for path, what in CONTEST_SCRIPTS:
         name = os.path.basename(path)
@@ -272,10 +302,13 @@ def gui_files(Image, ImageDraw, bog, panel, CREAM, GOLD, DARK, RED, ORANGE):
 # A new profile's first mission from the map (tools/run.sh --frames=3700
 # --frontend-state=ID_MAINMENU_STATE --pad-script=Content/Host/Story.pad):
 # story mode and a new profile named as Content/Host/NewProfile.pad names
-# it, the first rider (which saves), the map (Training burns), accept twice,
-# the bike, the ride of the first ride (a jump does the objectives), the
-# pause menu's quit to the statistics, back to the map with the reveal; then
-# Y for the statistics and back.
+# it, the first rider (which saves), the map (the first city burns: right
+# from Training), accept twice,
+# the bike, the ride of the first ride (its drop and jump do two of the
+# city's objectives), the mission's end by its deportation trigger to the
+# statistics, back to the map with the reveal (A closes each notice of what
+# the mission unlocked); a press ends the reveal, then Y for the statistics
+# and back.
 STORY_PAD = """\
 # A new profile's first mission from the map (tools/run.sh --frames=3700 --frontend-state=ID_MAINMENU_STATE --pad-script=Content/Host/Story.pad).
 0 0 insert
@@ -319,6 +352,8 @@ STORY_PAD = """\
 18.1 0 release A
 20 0 press A
 20.1 0 release A
+21.5 0 press RIGHT
+21.6 0 release RIGHT
 22.5 0 press A
 22.6 0 release A
 24.5 0 press A
@@ -337,20 +372,16 @@ STORY_PAD = """\
 35.45 0 release A
 35.95 0 press A
 36.4 0 release A
-36.5 0 press START
-36.6 0 release START
-37.5 0 press UP
-37.6 0 release UP
-38.5 0 press A
-38.6 0 release A
-39.5 0 press UP
-39.6 0 release UP
-40.5 0 press A
-40.6 0 release A
 45.5 0 press B
 45.6 0 release B
+49.5 0 press A
+49.6 0 release A
+51.0 0 press A
+51.1 0 release A
 52.5 0 press Y
 52.6 0 release Y
-55.5 0 press B
-55.6 0 release B
+53.5 0 press Y
+53.6 0 release Y
+56.5 0 press B
+56.6 0 release B
 """

@@ -254,13 +254,21 @@ TEST_F(ExtrasTest, ScreensOpenAndCloseBehindTheDoorsWithoutAStateChange) {
   EXPECT_TRUE(page->GetFrame().mpTickerSlide->IsEnabled());
 }
 
+// Through the page's list, as the pads reach it: a swallowed B must not go
+// on to the state as its back message.
 TEST_F(ExtrasTest, TheFirstPressAfterAMovieIsSwallowed) {
   auto* page = Open<cExtrasPage>(21);
   Frame();
+  ASSERT_NE(page->GetParentList(), nullptr);
   MoviePlayedFlag = 1;
-  EXPECT_FALSE(page->HandleInput(Press(kActionDown)));
+  EXPECT_TRUE(page->GetParentList()->HandleInput(Press(kActionDown)));
   EXPECT_EQ(MoviePlayedFlag, 0u);
   EXPECT_EQ(page->GetCategory(), 1);
+  MoviePlayedFlag = 1;
+  page->GetParentList()->HandleInput(Press(kActionCancel));
+  Frames(120);
+  ASSERT_NE(Current(), nullptr);
+  EXPECT_EQ(Current()->GetIndex(), 21);
 }
 
 // ---- Photo and movie screens ----

@@ -12,6 +12,7 @@
 #include "game/profiles/ProfileRecord.h"
 #include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
+#include "game/session/GameSetup.h"
 #include "tests/game/session/SessionFakes.h"
 #include "world/mapentity/MapEntities.h"
 
@@ -199,6 +200,30 @@ TEST_F(GameSessionMissionTest, TheMapEntitiesMissionCallsReachTheSession) {
   services.ShowMissionResult(4, true);
   EXPECT_EQ(mHud.mCalls.back(), "instant 0 on");
   GameDataManager::Destroy();
+}
+
+// The setup-player spawners fill the setup's local slots in order, each from
+// its own entry; the slots the setup leaves free are never taken.
+TEST_F(GameSessionMissionTest, SetupPlayersTakeTheSetupsLocalSlotsInOrder) {
+  GameSetup& setup = GetGameSetup();
+  for (int32_t slot : {0, 1}) {
+    setup.mSelections[slot].mControllerType = kControllerPad;
+    setup.mSelections[slot].SetVehicleName("QX_Dirt_1");
+    setup.mSelections[slot].mVehicleClass = kVehicleClassMotorbike;
+  }
+  setup.mSelections[1].mPort = 2;
+  MapEntityServices& services = GetMapEntityServices();
+  const cVector3 at{3.0f, 0.0f, 6.0f};
+  EXPECT_EQ(services.FindFreeLocalSlot(), 0);
+  ASSERT_TRUE(services.CreateSetupPlayer(0, at, kMatrix33Identity));
+  EXPECT_EQ(services.FindFreeLocalSlot(), 1);
+  ASSERT_TRUE(services.CreateSetupPlayer(1, at, kMatrix33Identity));
+  EXPECT_EQ(services.FindFreeLocalSlot(), -1);
+  EXPECT_EQ(Session().GetLocalPlayerCount(), 2);
+  EXPECT_EQ(Session().GetControllerType(1), uint32_t(kControllerPad));
+  EXPECT_EQ(Session().GetPlayer(2), nullptr);
+  for (int32_t slot : {-1, GameSession::kMaxPlayers})
+    EXPECT_FALSE(services.CreateSetupPlayer(slot, at, kMatrix33Identity));
 }
 
 }  // namespace

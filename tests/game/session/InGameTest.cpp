@@ -608,6 +608,21 @@ TEST(InGameProgramServices, PlayChoiceRiderWordAndSkyAreTheRealOnes) {
   EXPECT_FALSE(debug.Contains("not built yet")) << debug.Text();
 }
 
+// A mission's end hands the front end the page it opens on (a pending call
+// here left the old reason, so a story mission came back to vehicle select).
+TEST(InGameProgramServices, EntryReasonIsTheFrontEndsWord) {
+  InGameServices services;
+  const int32_t before = FrontEndEntryReason;
+  DebugCapture debug;
+  for (int32_t reason : {cInGame::kEntryReasonLevelStats, cInGame::kEntryReasonWorldMap}) {
+    FrontEndEntryReason = 2;
+    services.Run(InGameCall::kSetEntryReason, 0.0f, reason);
+    EXPECT_EQ(FrontEndEntryReason, reason);
+  }
+  EXPECT_FALSE(debug.Contains("not built yet")) << debug.Text();
+  FrontEndEntryReason = before;
+}
+
 TEST_F(InGameTest, HudOverrideKeepsItsDefaultsUntilApplied) {
   uint32_t first = 9, second = 9;
   game.GetHudOverride(&first, &second);

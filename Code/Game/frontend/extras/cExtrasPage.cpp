@@ -196,10 +196,12 @@ void cExtrasPage::Render(const cDisplayContext& context) {
 
 bool cExtrasPage::HandleInput(const InputEvent& event) {
   if (mbInputReady == 0) return false;
-  // The press that ends a movie is not meant for the page.
+  // The press that ends a movie is not meant for the page. It is taken here:
+  // a press left unhandled goes on to the state as its action's message, and
+  // B would leave the extras from inside a sub-screen.
   if (MoviePlayedFlag == 1) {
     MoviePlayedFlag = 0;
-    return false;
+    return true;
   }
   if (event.mPressed == 0) return true;
   if ((mpHost != nullptr && mpHost->GetSubScreen() != nullptr) || mSubScreenMode != kMenu) {

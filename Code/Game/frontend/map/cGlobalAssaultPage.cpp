@@ -121,6 +121,8 @@ cGlobalAssaultPage::cGlobalAssaultPage(const char* pageID, const cRect& rect) : 
     for (int32_t l = 0; l < level && l < maptext::LevelCount(); ++l) progress += maptext::MissionCount(l);
     progress += Word(profile->mStoryMission) + (profile->mCompletionCounter != 0 ? 1 : 0);
     moved = uint32_t(progress) != profile->mShownProgress;
+    DebugTrace("World map: story at level %d, mission %d: %d missions done, %u shown before\n", int(level),
+               Word(profile->mStoryMission), int(progress), unsigned(profile->mShownProgress));
     if (moved) mSelection = progress - 1;
   }
   // A fresh profile's progress (0 against an unset last shown) or a stored

@@ -448,6 +448,8 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
     case InGameCall::kSetViewport0FadeLimit: GetHudHooks().SetFadeMaximum(0, seconds); return;
     case InGameCall::kJumpViewport0Fade: GetHudHooks().SetFadeInstant(0, true); return;
     case InGameCall::kFadeViewport0Out: GetHudHooks().FadeOut(0, HudHooks::kFadeActionNone); return;
+    // Where the front end opens when the game hands back to it.
+    case InGameCall::kSetEntryReason: FrontEndEntryReason = index; return;
     // After a Vedar Odid: the save dialog, asking first only while auto-save is off.
     case InGameCall::kOpenSaveDialog:
       if (GameDataManager* profiles = GetGameDataManager()) profiles->AutoSave();

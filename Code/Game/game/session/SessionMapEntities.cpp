@@ -33,6 +33,7 @@
 #include "world/mapentity/MapEntities.h"
 #include "worldfx/cameras/CameraKinds.h"
 #include "worldfx/view/ViewportOps.h"
+#include "worldfx/view/Viewport.h"
 
 namespace {
 
@@ -520,6 +521,31 @@ class SessionMapEntityServices final : public MapEntityServices {
   }
 
   int32_t FindFreeSlot() override { return GetGameSession().FindFreeSlot(); }
+  int32_t FindFreeLocalSlot() override { return GetGameSession().FindFreeLocalSlot(); }
+  // A local player of the setup, from its entry (vehicle, rider and port).
+  // With a pad it takes the viewport of its place among the local players,
+  // which gets its HUD.
+  bool CreateSetupPlayer(int32_t slot, const cVector3& position, const cMatrix33& orientation) override {
+    if (slot < 0 || slot >= GameSession::kMaxPlayers) return false;
+    GameSession& session = GetGameSession();
+    const PlayerSelection& selection = GetGameSetup().mSelections[slot];
+    session.CreatePlayer(slot, selection, position, orientation);
+    Player* player = PlayerOf(slot);
+    if (player == nullptr) return false;
+    int32_t place = 0;
+    for (int32_t below = 0; below < slot; ++below) {
+      const uint32_t type = session.GetControllerType(below);
+      if (type == kControllerPad || type == kControllerNoPad) ++place;
+    }
+    Viewport* viewport = selection.mControllerType == kControllerNoPad ? nullptr : session.GetViewport(place);
+    if (viewport != nullptr) {
+      viewport->SetDriver(player);
+      viewport->AddHud();
+    }
+    DebugPrintf("Spawner: setup player %d (port %u) made%s\n", static_cast<int>(slot),
+                static_cast<unsigned>(selection.mPort), viewport != nullptr ? " with its viewport" : "");
+    return true;
+  }
   // The players made so far stand for the setup's entries below the slot.
   bool IsRiderNumberUsedBelow(int32_t slot, int32_t riderNumber) override {
     for (int32_t below = 0; below < slot && below < GameSession::kMaxPlayers; ++below) {

@@ -60,8 +60,6 @@ SetRevsMax(13500)
 GlobalSettings.BailTime(1.0)
 Sound.PlayLua2DSoundOneShot("UI_Accept")
 ForceAICrossOffset_AlwaysLeft()
--- A driverless ATV and trike (controller type 3) beside the bike.
-CreateATV("QX_ATV_1", 3)
-MoveVehicle(1, -3, 1, 6)
-CreateTrike("QX_Trike_1", 3)
-MoveVehicle(2, 3, 1, 6)
+-- The deportation trigger: a level exit that ends the mission.
+LoadMapEntities("Levels/Demo/World/Training.ent")
+InitialiseMapEntities()

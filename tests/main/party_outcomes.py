@@ -22,7 +22,7 @@ HOST = os.path.join(CONTENT, "Host")
 TIMEOUT_SECONDS = 1400
 
 TAG_FRAMES = 4200
-BONUS_FRAMES = 4500  # the game is over by frame 3210
+BONUS_FRAMES = 3300  # the game is over by frame 3210
 LETTERS_FRAMES = 3050  # the first letter falls at frame 2967
 
 PLACE = re.compile(r"^Tag: place (\d+) player (\d+), ([0-9.]+) s$", re.M)

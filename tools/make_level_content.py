@@ -222,7 +222,7 @@ ColorAITraffic(2, 1, 0.95, 0.55, 0.1)
 AddAITraffic("DemoCar", 4)
 -- A mission may name the level's entities before it loads the level (the
 -- replay mission rides without the race: a racing bike records no replay).
-LoadMapEntities(DemoEntities or "Levels/Demo/World/Demo.ent")
+LoadMapEntities(rawget(_G, "DemoEntities") or "Levels/Demo/World/Demo.ent")
 InitialiseMapEntities()
 -- The current profile through GameData1.gpd on the save drive and back.
 SaveData()

@@ -230,7 +230,9 @@ LoadMapEntities("Levels/Demo/World/Traffic.ent")
 InitialiseMapEntities()
 ColorAITraffic(2, 1, 0.95, 0.55, 0.1)
 AddAITraffic("DemoCar", 4)
-LoadMapEntities("Levels/Demo/World/Demo.ent")
+-- A mission may name the level's entities before it loads the level (the
+-- replay mission rides without the race: a racing bike records no replay).
+LoadMapEntities(rawget(_G, "DemoEntities") or "Levels/Demo/World/Demo.ent")
 InitialiseMapEntities()
 -- The current profile through GameData1.gpd on the save drive and back.
 SaveData()
@@ -345,8 +347,25 @@ NOTICE_PAD = """\
 """
 
 # The demo replay (tools/run.sh --mission=DemoReplay --frames=1200): the demo
-# mission and a timer object that plays the ride back, restarts the replay
-# and returns to live play.
+# mission on the level without its race (DemoFree.ent: a racing bike keeps
+# the recorder off), and a timer object that plays the ride back, restarts
+# the replay and returns to live play.
+# ReplayRide.pad: the bike rides over the low ramp with a trick and brakes
+# before the timer plays the ride back (the letter game's attempt); the
+# right trigger, held through the playback, plays it at full speed in place
+# of the crash replay's slow motion.
+def replay_ride_pad():
+    lines = ["# The demo replay's ride (--mission=DemoReplay --frames=900).", "0.0 0 insert"]
+    steps = [(1.0 + offset, step) for offset, step in LETTERS_ATTEMPT]
+    steps += [(6.2, "press RTRIGGER"), (12.5, "release RTRIGGER")]
+    lines += ["%g 0 %s" % step for step in sorted(steps, key=lambda step: step[0])]
+    return "\n".join(lines) + "\n"
+
+
+REPLAY_ENTITIES = """\
+-- The level without its race: the bike records its ride.
+DemoEntities = "Levels/Demo/World/DemoFree.ent"
+"""
 REPLAY_OBJECT = """\
 -- The replay timer: the recorded ride played back, restarted, then left.
 Object.CreateScriptedObject("levels/Demo/ReplayTimer", 0, 0, 0)
@@ -1527,7 +1546,11 @@ def main(write, level_tool, content):
     demo = MISSION_SCRIPT.replace("Anim.LoadTrickDirtBikeAnims()\n", "", 1)
     write(LEVEL + "/Scripts/DemoMission.luc", (demo + DEMO_ITEM_COUNT).encode("ascii"))
     write(LEVEL + "/Scripts/DevMission.luc", DEV_MISSION_SCRIPT.encode("ascii"))
-    write(LEVEL + "/Scripts/DemoReplay.luc", checked_lua(MISSION_SCRIPT + REPLAY_OBJECT, "DemoReplay.luc"))
+    # The replay rides the bike alone: a player that is no motorbike (the
+    # driverless ATV and trike) switches the recorder off as it is made.
+    replay = MISSION_SCRIPT[:MISSION_SCRIPT.index("-- A driverless ATV")]
+    write(LEVEL + "/Scripts/DemoReplay.luc", checked_lua(REPLAY_ENTITIES + replay + REPLAY_OBJECT, "DemoReplay.luc"))
+    write("Host/ReplayRide.pad", replay_ride_pad().encode("ascii"))
     write(LEVEL + "/Scripts/DemoNotice.luc", checked_lua(demo + NOTICE_OBJECT, "DemoNotice.luc"))
     write("Host/Notice.pad", NOTICE_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/RestartMission.luc", RESTART_MISSION_SCRIPT.encode("ascii"))
@@ -1715,6 +1738,13 @@ def demo_entities():
     return rows
 
 
+# The demo level's entities less its race (Levels/Demo/World/DemoFree.ent,
+# the replay mission's): no race controller, gates, lap counter or AI grid.
+def demo_entities_without_race():
+    race = {"RaceStart", "DemoRace", "LapCounter", "LapRelay"} | {g[0] for g in DEMO_GATES + DEMO_GRID}
+    return [row for row in demo_entities() if row[1] not in race]
+
+
 def demo_hud_entities():
     """What the HUD's gauges show in the demo mission: the radar switched on
     with two markers (one above the ramp's far end, one beyond the radar's
@@ -1824,6 +1854,10 @@ def demo_notice_entities():
 def write_map_entities(level_tool, content):
     arguments = ["ent", content, LEVEL + "/World/Demo.ent"]
     for row in demo_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)
+    arguments = ["ent", content, LEVEL + "/World/DemoFree.ent"]
+    for row in demo_entities_without_race():
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)
     arguments = ["ent", content, LEVEL + "/World/Traffic.ent"]

@@ -6,9 +6,11 @@ game (Content/Host/PartyLetters.pad). Each run ends with exit code 0: tag
 ranks both riders with the one "it" at the end last, the bonus game plays
 three turns each and ranks both bests, and in the letter game rider 1 sets
 a score with a landed trick, rider 2 fails it and takes the first letter,
-and the next round starts from nothing to pass.
+and the next round starts from nothing to pass. The bonus game's first turn
+(rider 1 bailing over the low ramp, frame 300) equals its committed frame,
+tests/main/golden/party_bonus_turn.tga (--remake writes it anew).
 
-  party_outcomes.py ZORVEX SOURCE_DIR
+  party_outcomes.py ZORVEX SOURCE_DIR [--remake]
 """
 import os
 import re
@@ -16,13 +18,18 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ride_frames  # noqa: E402
+
 ZORVEX, SOURCE = sys.argv[1:3]
+REMAKE = "--remake" in sys.argv[3:]
 CONTENT = os.path.join(SOURCE, "Content")
 HOST = os.path.join(CONTENT, "Host")
 TIMEOUT_SECONDS = 1400
 
 TAG_FRAMES = 4200
-BONUS_FRAMES = 4500  # the game is over by frame 3210
+BONUS_FRAMES = 3300  # the game is over by frame 3210
+BONUS_TURN_FRAME = 300  # rider 1's first bail, in the air beyond the ramp
 LETTERS_FRAMES = 3050  # the first letter falls at frame 2967
 
 PLACE = re.compile(r"^Tag: place (\d+) player (\d+), ([0-9.]+) s$", re.M)
@@ -109,17 +116,24 @@ def check_letters(log):
 
 
 def main():
-    runs = {
-        "tag": ["--mission=DemoTag", "--mission-type=7", "--minutes=1", "--frames=%d" % TAG_FRAMES,
-                "--pad-script=" + os.path.join(HOST, "Party.pad")],
-        "bonus": ["--mission=DemoBonus", "--mission-type=14", "--frames=%d" % BONUS_FRAMES,
-                  "--pad-script=" + os.path.join(HOST, "PartyTurns.pad")],
-        "letters": ["--mission=DemoElimination", "--mission-type=9", "--frames=%d" % LETTERS_FRAMES,
-                    "--pad-script=" + os.path.join(HOST, "PartyLetters.pad")],
-    }
     with tempfile.TemporaryDirectory(prefix="zorvex_party_") as top:
+        shot = os.path.join(top, "bonus_turn.tga")
+        runs = {
+            "tag": ["--mission=DemoTag", "--mission-type=7", "--minutes=1", "--frames=%d" % TAG_FRAMES,
+                    "--pad-script=" + os.path.join(HOST, "Party.pad")],
+            "bonus": ["--mission=DemoBonus", "--mission-type=14", "--frames=%d" % BONUS_FRAMES,
+                      "--screenshot-at=%d,%s" % (BONUS_TURN_FRAME, shot),
+                      "--pad-script=" + os.path.join(HOST, "PartyTurns.pad")],
+            "letters": ["--mission=DemoElimination", "--mission-type=9", "--frames=%d" % LETTERS_FRAMES,
+                        "--pad-script=" + os.path.join(HOST, "PartyLetters.pad")],
+        }
         started = {name: start(top, name, arguments) for name, arguments in runs.items()}
         logs = {name: finish(name, *started[name]) for name in runs}
+        golden = os.path.join(SOURCE, "tests", "main", "golden", "party_bonus_turn.tga")
+        if os.path.exists(shot):
+            ride_frames.compare_frame(check, golden, shot, BONUS_TURN_FRAME, "bonus turn", REMAKE, SOURCE)
+        else:
+            check(False, "bonus: no screenshot of frame %d" % BONUS_TURN_FRAME)
     check_tag(logs["tag"])
     check_bonus(logs["bonus"])
     check_letters(logs["letters"])

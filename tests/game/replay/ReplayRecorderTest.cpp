@@ -417,10 +417,13 @@ TEST_F(ReplayRecorderTest, RandomReservesAndAllocsFollowASimpleModelOfTheRing) {
       EXPECT_EQ(got, nullptr);
       continue;
     }
-    used += n;
+    // Each record is taken whole pointer words at a time.
+    const int32_t taken = (n + int32_t(alignof(void*)) - 1) & ~(int32_t(alignof(void*)) - 1);
+    used += taken;
     if (used < R::kSegmentBytes) {
       ASSERT_EQ(got, buffer + cursor) << step;
-      cursor += size_t(n);
+      ASSERT_EQ(reinterpret_cast<uintptr_t>(got) % alignof(void*), 0u) << step;
+      cursor += size_t(taken);
     } else {
       ASSERT_EQ(got, nullptr) << step;
     }

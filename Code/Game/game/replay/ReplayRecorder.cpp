@@ -749,10 +749,13 @@ void* ReplayRecorder::Alloc(int32_t bytes) {
     return nullptr;
   }
   if (s.mpCursor == nullptr) s.mpCursor = s.mpBuffer;
-  s.mBytesUsed += bytes;
+  // Records hold pointers: each starts on a pointer boundary (segments do).
+  constexpr int32_t kAlign = static_cast<int32_t>(alignof(void*));
+  const int32_t taken = (bytes + kAlign - 1) & ~(kAlign - 1);
+  s.mBytesUsed += taken;
   if (s.mBytesUsed >= kSegmentBytes) return nullptr;
   void* memory = s.mpCursor;
-  s.mpCursor += bytes;
+  s.mpCursor += taken;
   return memory;
 }
 

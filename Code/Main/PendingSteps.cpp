@@ -59,6 +59,7 @@
 #include "world/SmasherSounds.h"
 #include "worldfx/effects/DistortionEffect.h"
 #include "worldfx/effects/PEffect.h"
+#include "worldfx/effects/ParticleEditor.h"
 #include "worldfx/effects/WeatherHooks.h"
 #include "worldfx/effects/cEffectsManager.h"
 #include "worldfx/geometry/WorldGeometry.h"
@@ -155,6 +156,7 @@ void CreateWorldEffectManagers() {
   InstallPointFileHooks();
   DebugTrace("Start-up: point-file hooks installed; the world objects read \".pts\" files\n");
   InstallVehicleRenderHooks();
+  InstallParticleEditorMaker();
   DebugTrace("Start-up: vehicle render hooks installed (impostors, shadow casters)\n");
   InstallWorldEffectHooks();
   InstallWeatherHooks();

@@ -237,6 +237,12 @@ void SdlPads::Update() {
       p.rumble = false;
       continue;
     }
+    // Once a controller: the game's vibration has reached it.
+    if (running && !p.rumbleSaid) {
+      Report("Pads: rumble reaches the controller in port %d (left %u, right %u)\n", port, unsigned(left),
+             unsigned(right));
+      p.rumbleSaid = true;
+    }
     p.sent[0] = left;
     p.sent[1] = right;
     p.sentAt = now;

@@ -50,8 +50,9 @@ class SdlPads {
     SDL_JoystickID id = -1;
     PadState pad;  // the controller's own record
     bool rumble = false;
-    uint16_t sent[2] = {};  // left, right
-    uint32_t sentAt = 0;    // SDL ticks
+    bool rumbleSaid = false;  // the first rumble is logged
+    uint16_t sent[2] = {};    // left, right
+    uint32_t sentAt = 0;      // SDL ticks
   };
 
   void Attach(int deviceIndex);

@@ -189,6 +189,57 @@ TEST(RagdollTest, ReactivationRestartsFromTheBindPose) {
   EXPECT_EQ(rise + longest + distance + drop, 0.0f);
 }
 
+// The player's bail steering: every part takes the drives as accelerations,
+// lateral to the right of the level launch (part 0's right axis for a
+// launch that barely moves), vertical along world up; a new activation
+// clears them.
+TEST(RagdollTest, BailDrivesPushTheWholeRagdollRightOfItsFlightAndUp) {
+  const struct {
+    cVector3 velocity;
+    float lateral, vertical;
+    cVector3 push;  // the expected direction of the drift
+  } cases[] = {
+      {{0, 0, 8}, 4.0f, 0.0f, {1, 0, 0}},   // flying +z: right is +x
+      {{8, 0, 0}, 4.0f, 0.0f, {0, 0, -1}},  // flying +x: right is -z
+      {{0, 0, 8}, -4.0f, 0.0f, {-1, 0, 0}}, {{0, 0, 8}, 0.0f, 4.0f, {0, 1, 0}},
+      {{0, 0, 0}, 4.0f, 0.0f, {1, 0, 0}},  // still: part 0's right axis, kept as it moves
+  };
+  constexpr float kSeconds = 0.5f;
+  for (const auto& c : cases) {
+    cVector3 ends[2];
+    for (int driven = 0; driven < 2; ++driven) {
+      Scene scene;
+      Ragdoll ragdoll(scene.mPhysics);
+      ASSERT_TRUE(ragdoll.Activate());
+      ragdoll.EnableFlailing(false);
+      ragdoll.MoveTo({0, 300, 0});  // clear of the scene's skin
+      ragdoll.SetLinearVelocity(c.velocity);
+      if (driven != 0) ragdoll.SetBailDrives(c.lateral, c.vertical);
+      scene.Run(kSeconds);
+      // The centre of mass: the joints share the push among the parts.
+      cVector3 sum(0, 0, 0);
+      float mass = 0.0f;
+      for (const JigRagdollPart& part : ragdoll.mParts) {
+        sum += part.mPosition * part.mMass;
+        mass += part.mMass;
+      }
+      ends[driven] = sum * (1.0f / mass);
+    }
+    const cVector3 drift = ends[1] - ends[0];
+    const float along = drift.Dot(c.push);
+    // Half of a t squared, for a drive of 4.
+    EXPECT_NEAR(along, 0.5f * 4.0f * kSeconds * kSeconds, 0.1f) << c.lateral << " " << c.vertical;
+    EXPECT_LT((drift - c.push * along).Length(), 0.05f) << "nothing across the push";
+  }
+
+  Scene scene;
+  Ragdoll ragdoll(scene.mPhysics);
+  ragdoll.SetBailDrives(NAN, 3.0f);
+  EXPECT_EQ(ragdoll.mBailDriveLateral, 0.0f) << "a drive that is not a number is none";
+  ASSERT_TRUE(ragdoll.Activate());
+  EXPECT_EQ(ragdoll.mBailDriveVertical, 0.0f);
+}
+
 TEST(RagdollTest, PartContactsComeInPartOrder) {
   Scene scene;
   Ragdoll ragdoll(scene.mPhysics);

@@ -50,7 +50,7 @@ class MotorbikeGolden : public MotorbikeTest {
 
   // The bike from its right side: the eye 3 units out along x, looking
   // back at it, the bike's front to the right of the picture.
-  std::vector<uint32_t> Draw() {
+  std::vector<uint32_t> Draw(float overlay = 0.0f) {
     mpBike->Update();
     RenderCamera camera;
     camera.mFocalLength = 1.0f;
@@ -69,6 +69,11 @@ class MotorbikeGolden : public MotorbikeTest {
     for (AnimatedPartSlot& slot : mpBike->mSlots)
       if (slot.mbLoaded != 0) slot.mModel.Render(flags);
     for (int32_t w = 0; w < Motorbike::kWheelCount; ++w) mpBike->mpWheels[w].mModel.Render(flags);
+    if (overlay > 0.0f) {
+      OverlayVertex strips[8 * 18];
+      VehicleFrame::BuildOverlayStrips(overlay, strips);
+      DrawVehicleScreenOverlay(&camera, strips, 8, 18);
+    }
     Platform::GraphicsDevice* device = Renderer::GetDevice();
     std::vector<uint32_t> pixels;
     Platform::Surface* target = nullptr;
@@ -82,8 +87,8 @@ class MotorbikeGolden : public MotorbikeTest {
     return pixels;
   }
 
-  void ExpectGolden(const std::string& name) {
-    const std::vector<uint32_t> frame = Draw();
+  void ExpectGolden(const std::string& name, float overlay = 0.0f) {
+    const std::vector<uint32_t> frame = Draw(overlay);
     const char* update = std::getenv("ZORVEX_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {
       ASSERT_TRUE(goldenimage::WriteTarga(GoldenPath(name), kWidth, kHeight, frame));
@@ -119,6 +124,25 @@ TEST_F(MotorbikeGolden, AtRestSteeredCounterSteeredAndCompressed) {
   mpBike->mModel.mPowerslide = 0.0f;
   for (int w = 0; w < 2; ++w) mpBike->mModel.mWheel[w].mSuspensionPosition = 0.12f;
   ExpectGolden("bike_compressed");
+}
+
+// The speed-blur overlay over the bike at rest, at the drunk strength: a
+// reduced copy of the frame laid over it, faint in the middle and full at
+// the rim, so the edges smear.
+TEST_F(MotorbikeGolden, TheSpeedBlurOverlaySmearsTheRimAndKeepsTheMiddle) {
+  const std::vector<uint32_t> plain = Draw();
+  ExpectGolden("bike_speed_blur", VehicleFrame::kDrunkOverlay);
+  const std::vector<uint32_t> blurred = Draw(VehicleFrame::kDrunkOverlay);
+  // Where the picture changes most: towards the rim.
+  const auto change = [&](uint32_t x0, uint32_t x1) {
+    int total = 0;
+    for (uint32_t y = 0; y < kHeight; ++y)
+      for (uint32_t x = x0; x < x1; ++x)
+        for (int shift : {0, 8, 16})
+          total += std::abs(Channel(blurred[y * kWidth + x], shift) - Channel(plain[y * kWidth + x], shift));
+    return total;
+  };
+  EXPECT_GT(change(0, kWidth / 8) + change(kWidth - kWidth / 8, kWidth), 2 * change(kWidth * 7 / 16, kWidth * 9 / 16));
 }
 
 }  // namespace

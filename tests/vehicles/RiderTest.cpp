@@ -430,6 +430,9 @@ TEST_F(RiderFixture, BailSteeringFromTheFourActions) {
   rider.Update(kSubstep);
   EXPECT_FLOAT_EQ(rider.mBailDriveLateral, 1.0f * 2.0f * 2.6f);
   EXPECT_FLOAT_EQ(rider.mBailDriveVertical, 1.0f * 0.5f * 3.0f);
+  // The ragdoll carries them into its steps.
+  EXPECT_FLOAT_EQ(rider.mRagdoll.mBailDriveLateral, rider.mBailDriveLateral);
+  EXPECT_FLOAT_EQ(rider.mRagdoll.mBailDriveVertical, rider.mBailDriveVertical);
 }
 
 TEST_F(RiderFixture, VibrationHoldAndCap) {

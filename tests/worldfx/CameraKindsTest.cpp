@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "CameraFakes.h"
 #include "physics/sim/cSimWorld.h"
@@ -176,6 +178,62 @@ TEST_F(CameraKindsTest, TheParticleEditorsCameraWithoutAnEditorKeepsItsView) {
   director->GetCurrentCamera()->Save();
   EXPECT_EQ(director->GetRenderCamera()->mEye, before.mEye);
   EXPECT_EQ(director->GetRenderCamera()->mRotation, before.mRotation);
+}
+
+// An editor that records what its camera asks of it.
+struct RecordingEditor : ParticleEditorView {
+  static inline std::vector<std::string> calls;
+  static inline int made = 0;
+  static ParticleEditorView* Make() {
+    ++made;
+    return new RecordingEditor();
+  }
+  ~RecordingEditor() override { calls.push_back("gone"); }
+  void ResetView() override { calls.push_back("reset"); }
+  void Update(float) override { calls.push_back("update"); }
+  void GetView(cVector3* eye, cMatrix33* orientation) const override {
+    *eye = cVector3(1, 2, 3);
+    *orientation = cMatrix33({0, 0, -1}, {0, 1, 0}, {1, 0, 0});
+  }
+  void DrawInfo() override { calls.push_back("info"); }
+  void ReloadSystems() override { calls.push_back("reload"); }
+  bool Load() override {
+    calls.push_back("load");
+    return true;
+  }
+  bool Save() override {
+    calls.push_back("save");
+    return true;
+  }
+};
+
+// With the mode flag set before the director is made, the editor camera owns
+// an editor: shown, it puts up the texts, flies the editor's view and loads
+// and saves; hidden, it gives the level its particle systems back. Without
+// the flag no editor is made.
+TEST_F(CameraKindsTest, TheParticleEditorsCameraDrivesItsEditorOnlyInEditorMode) {
+  SetParticleEditorMaker(&RecordingEditor::Make);
+  RecordingEditor::calls.clear();
+  RecordingEditor::made = 0;
+  auto plain = std::make_unique<cCameraDirector>();
+  EXPECT_EQ(RecordingEditor::made, 0) << "no mode flag, no editor";
+
+  SetParticleEditorMode(true);
+  auto editing = std::make_unique<cCameraDirector>();
+  SetParticleEditorMode(false);
+  ASSERT_EQ(RecordingEditor::made, 1);
+  editing->SetType(cCameraDirector::kTypeParticleEditor);
+  editing->UpdateAll(1.0f / 60.0f);
+  EXPECT_EQ(editing->GetRenderCamera()->mEye, cVector3(1, 2, 3));
+  EXPECT_EQ(editing->GetRenderCamera()->mRotation, cMatrix33({0, 0, -1}, {0, 1, 0}, {1, 0, 0}));
+  editing->GetCurrentCamera()->Load();
+  editing->GetCurrentCamera()->Save();
+  editing->SetType(cCameraDirector::kTypeFollow);
+  editing->UpdateAll(1.0f / 60.0f);  // hidden: the editor rests
+  editing.reset();
+  EXPECT_EQ(RecordingEditor::calls,
+            (std::vector<std::string>{"reset", "info", "update", "load", "save", "reload", "gone"}));
+  SetParticleEditorMaker(nullptr);
 }
 
 }  // namespace

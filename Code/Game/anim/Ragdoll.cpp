@@ -18,6 +18,9 @@ constexpr float kJointDamping = 0.5f;
 constexpr float kFullFlailTime = 1.0f;
 constexpr float kFadeRate = 0.5f;  // envelope lost per second once landed
 constexpr float kFlailOffEnvelope = 0.01f;
+// Below 0.5 units a second of level launch the bail is steered along part
+// 0's own right axis.
+constexpr float kSteerMinSpeedSq = 0.25f;
 
 struct PartRow {
   JigSphereRow mShape;
@@ -236,8 +239,22 @@ bool Ragdoll::Activate() {
   mFadeTimer = 0.0f;
   mEnvelope = 1.0f;
   ResetTravelStats();
+  mBailDriveLateral = 0.0f;
+  mBailDriveVertical = 0.0f;
+  mBailRight = mParts[0].mRotation.row[0];
   mbActive = 1;
   return true;
+}
+
+void Ragdoll::SetBailDrives(float lateral, float vertical) {
+  mBailDriveLateral = std::isfinite(lateral) ? lateral : 0.0f;
+  mBailDriveVertical = std::isfinite(vertical) ? vertical : 0.0f;
+}
+
+void Ragdoll::ApplyBailDrives() {
+  if (mBailDriveLateral == 0.0f && mBailDriveVertical == 0.0f) return;
+  const cVector3 acceleration = mBailRight * mBailDriveLateral + cVector3(0.0f, 1.0f, 0.0f) * mBailDriveVertical;
+  for (JigRagdollPart& part : mParts) part.AddForce(acceleration * part.mMass);
 }
 
 void Ragdoll::Deactivate() {
@@ -264,6 +281,16 @@ void Ragdoll::RotateTo(const cMatrix33& m) {
 
 void Ragdoll::SetLinearVelocity(const cVector3& velocity) {
   for (JigRagdollPart& part : mParts) part.SetVelocity(velocity, {0.0f, 0.0f, 0.0f});
+  // The bail is steered across this launch for the rest of it: taken from
+  // the moving flight, a sideways push would turn its own "right".
+  const float flat = velocity.x * velocity.x + velocity.z * velocity.z;
+  if (flat > kSteerMinSpeedSq) {
+    // Up x forward: the right of the flight, level.
+    const float inverse = 1.0f / std::sqrt(flat);
+    mBailRight = cVector3(velocity.z * inverse, 0.0f, -velocity.x * inverse);
+  } else {
+    mBailRight = mParts[0].mRotation.row[0];
+  }
 }
 
 void Ragdoll::ResetToBindPose() {
@@ -306,6 +333,7 @@ void Ragdoll::Step(float h) {
     }
   }
 
+  ApplyBailDrives();
   if (mbInjury != 0) InjuryStep();
 
   const cVector3& p = mParts[0].mPosition;

@@ -114,6 +114,12 @@ class Ragdoll : public JigController {
   void ResetTravelStats();
   void GetTravelStats(float* rise, float* longestWithoutBody, float* distance, float* drop) const;
   int32_t GetBrokenJoints(int32_t* list) const;
+  // The player's steering of a bail, as accelerations (units per second
+  // squared) every part takes at each step until they change: lateral to
+  // the right of the launch (the level part of the last SetLinearVelocity;
+  // part 0's right axis for a launch that barely moves), vertical along
+  // world up. Activate clears them.
+  void SetBailDrives(float lateral, float vertical);
   int32_t GetBrokenParts(int32_t* list) const;
 
   JigPhysics& mPhysics;
@@ -138,11 +144,15 @@ class Ragdoll : public JigController {
   float mLongestWithoutBody = 0.0f;
   float mGreatestDistance = 0.0f;
   float mGreatestDrop = 0.0f;
+  float mBailDriveLateral = 0.0f;
+  float mBailDriveVertical = 0.0f;
+  cVector3 mBailRight{1.0f, 0.0f, 0.0f};
   uint32_t mbBuilt = 0;
 
  private:
   bool Build();
   void LayOutBindPose();
   void InjuryStep();
+  void ApplyBailDrives();
   void PlayBoneSound() const;
 };

@@ -382,6 +382,7 @@ void Rider::Update(float dt) {
     mBailDriveLateral = (right - left) * tweaks.mBailSwerveRight * control;
     mBailDriveVertical = (control < 1.0f ? control : 1.0f) * (up - down) * tweaks.mBailSwerveUp;
   }
+  mRagdoll.SetBailDrives(mBailDriveLateral, mBailDriveVertical);
 
   // 5: the bail.
   if (model != nullptr && model->mbCrashed != 0 && mbBailEnabled != 0 && mRagdoll.mbActive == 0) {

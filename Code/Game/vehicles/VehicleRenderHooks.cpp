@@ -21,7 +21,6 @@ bool gSaidSplash = false;
 bool gSaidEffects = false;
 bool gSaidWeather = false;
 bool gSaidEffectsManager = false;
-bool gSaidOverlay = false;
 
 }  // namespace
 
@@ -83,8 +82,9 @@ void VehicleRenderHooks::EffectsRenderTarget(cVehicleEffects*) {}
 void VehicleRenderHooks::EffectsRenderModelToShadow(cVehicleEffects*, ModelInstance*) {}
 float VehicleRenderHooks::EffectsGetLightLevel(cVehicleEffects*) { return 0.0f; }
 
-void VehicleRenderHooks::DrawScreenOverlay(const RenderCamera*, const OverlayVertex*, int32_t, int32_t) {
-  SayMissingOnce(gSaidOverlay, "the screen overlay");
+void VehicleRenderHooks::DrawScreenOverlay(const RenderCamera* camera, const OverlayVertex* vertices, int32_t strips,
+                                           int32_t perStrip) {
+  DrawVehicleScreenOverlay(camera, vertices, strips, perStrip);
 }
 
 void SetVehicleRenderHooks(VehicleRenderHooks* hooks) { gpInstalled = hooks; }

@@ -141,6 +141,11 @@ class VehicleRenderHooks {
                                  int32_t perStrip);
 };
 
+// The overlay drawn for real: a copy of the frame, then the strips over
+// the camera's viewport sampling it (the base hook draws this way).
+void DrawVehicleScreenOverlay(const RenderCamera* camera, const OverlayVertex* vertices, int32_t strips,
+                              int32_t perStrip);
+
 // Installs the hooks (null: the neutral base again).
 void SetVehicleRenderHooks(VehicleRenderHooks* hooks);
 // The installed hooks, or the neutral base; never null.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/controls/Player.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSessionResults.h"
 #include "gui/display/Display.h"
@@ -60,6 +61,25 @@ TEST_F(GameSessionViewportsTest, SplitsGiveTheirKindsAndRectangles) {
     Session().UnloadLevel();
     Session().StartLoadingScreen();
   }
+}
+
+// A drunk player's viewport stops taking input while another object has the
+// focus; the other viewports keep theirs, and sobering up gives it back.
+TEST_F(GameSessionViewportsTest, DrunkTurnsOffOnlyItsOwnViewportsUnfocusedInput) {
+  DisplayManager display(4, 0);
+  ASSERT_TRUE(Session().CreateViewports(2));
+  Player drunk;
+  Player other;
+  Session().GetViewport(0)->SetDriver(&other);
+  Session().GetViewport(1)->SetDriver(&drunk);
+  drunk.SetDrunk(1);
+  EXPECT_EQ(Session().GetViewport(1)->mTakesUnfocusedInput, 0u);
+  EXPECT_EQ(Session().GetViewport(0)->mTakesUnfocusedInput, 1u);
+  drunk.SetDrunk(0);
+  EXPECT_EQ(Session().GetViewport(1)->mTakesUnfocusedInput, 1u);
+  Session().GetViewport(0)->SetDriver(nullptr);
+  Session().GetViewport(1)->SetDriver(nullptr);
+  Session().UnloadLevel();
 }
 
 TEST_F(GameSessionViewportsTest, MultiplayerViewportsFillTheQuarterThreeLeave) {

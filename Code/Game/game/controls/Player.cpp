@@ -21,6 +21,7 @@
 #include "vehicles/TrickTable.h"
 #include "vehicles/Vehicle.h"
 #include "worldfx/vehiclefx/VehicleFx.h"
+#include "worldfx/view/Viewport.h"
 
 namespace {
 
@@ -377,7 +378,13 @@ int32_t Player::GetRiderIndex() const {
 void Player::SetDrunk(uint32_t flag) {
   mbDrunk = flag;
   mSway = 0.0f;
-  PlayerPending("the viewport's input switch (drunk)");
+  // A drunk player's viewport stops taking menu input while another object
+  // has the focus.
+  GameSession& session = GetGameSession();
+  for (int32_t i = 0; i < session.GetViewportCount(); ++i) {
+    Viewport* view = session.GetViewport(i);
+    if (view != nullptr && view->GetPlayer() == this) view->mTakesUnfocusedInput = flag != 0 ? 0u : 1u;
+  }
 }
 
 void Player::ScaleVehicleTuning(float x) {

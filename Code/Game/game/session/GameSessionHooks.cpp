@@ -23,6 +23,7 @@
 #include "render/camera/Camera.h"
 #include "render/device/Device.h"
 #include "vehicles/Rider.h"
+#include "vehicles/Vehicle.h"
 #include "vehicles/VehicleServices.h"
 #include "world/SessionNotify.h"
 #include "world/WorldHooks.h"
@@ -334,6 +335,10 @@ bool GameSession::CreateViewports(int32_t count) {
 // ---- The cameras' reads and the follow camera switch ----
 
 VehiclePlayer* SessionRenderHost::GetVehiclePlayer(Player* player) { return player; }
+// The speed-blur overlay of the viewport's own player.
+void SessionRenderHost::RenderVehicleAfterPass(Player* player, const RenderCamera& camera) {
+  if (Vehicle* vehicle = player != nullptr ? player->GetVehicle() : nullptr) vehicle->RenderOverlay(&camera);
+}
 // Two viewports of a horizontal split sit one above the other.
 bool SessionRenderHost::IsStackedSplit() {
   return GetGameSession().GetViewportCount() == 2 && GetGameSession().GetSplitKind() == 1;

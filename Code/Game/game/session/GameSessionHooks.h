@@ -28,6 +28,7 @@ class SessionRenderHost : public LevelRenderHost {
   bool HasHumanPlayers() override;
   // What the cameras read.
   VehiclePlayer* GetVehiclePlayer(Player* player) override;
+  void RenderVehicleAfterPass(Player* player, const RenderCamera& camera) override;
   bool IsStackedSplit() override;
   float GetRealFrameTime() override;
   float ReadPadValue(int32_t port, uint32_t code) override;

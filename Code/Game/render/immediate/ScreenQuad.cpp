@@ -53,6 +53,24 @@ void DrawScreenQuadWithSlot(uint32_t slot, float x, float y, float width, float 
   ImmediateSetup::Done();
 }
 
+void DrawScreenStrip(uint32_t slot, const ScreenStripVertex* vertices, uint32_t count) {
+  if (vertices == nullptr || count < 3 || count > DynamicGeometry::kBufferVertices[DynamicGeometry::kSmall]) return;
+  ImmediateSetup::Select(1, kTextureModePlain, slot);
+  ImmediateVertex* v = nullptr;
+  DynamicGeometry::Begin(count, &v, 0, nullptr, DynamicGeometry::kDrawStrip);
+  if (v != nullptr) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const ScreenStripVertex& in = vertices[i];
+      Put(v[i], in.x, in.y, (in.z + 1.0f) * 0.5f, in.colour, in.u, in.v, false);
+    }
+    const uint32_t first = DynamicGeometry::GetFirstVertex();
+    DynamicGeometry::Advance(count, 0);
+    DynamicGeometry::Draw(DynamicGeometry::kDrawStrip, first, count - 2);
+    DynamicGeometry::NextBuffer();
+  }
+  ImmediateSetup::Done();
+}
+
 void DrawRotatedScreenQuad(const cVector3& position, const SpriteRect& rect, uint32_t colour, float angle, float scale,
                            float horizontalFactor) {
   ImmediateSetup::Select(1, kTextureModePlain, PixelShaderTable::kSlotSprite);

@@ -21,6 +21,14 @@ struct SpriteRect {
   float x0, y0, x1, y1;
 };
 
+// One vertex of a screen-space strip: clip-space position, texture set 0's
+// coordinates and an ARGB colour.
+struct ScreenStripVertex {
+  float x, y, z;
+  float u, v;
+  uint32_t colour;
+};
+
 namespace Renderer {
 
 // Corners (x, y) (uA, vA), (x + width, y) (uB, vA), (x, y + height) (uA, vB),
@@ -39,6 +47,9 @@ void DrawRotatedScreenQuad(const cVector3& position, const SpriteRect& rect, uin
 // four tap offsets are loaded (0.0121) unless keepOffsets.
 void DrawFilterQuad(float x, float y, float width, float height, float uA, float vA, float uB, float vB,
                     uint32_t colour, float depth, bool keepOffsets);
+// A triangle strip of count vertices (3 or more, at most 64) with the
+// slot's pixel shader; depth as for the quads.
+void DrawScreenStrip(uint32_t slot, const ScreenStripVertex* vertices, uint32_t count);
 // Darkens the pixels whose stencil value is above 0.
 void DrawStencilShadowQuad();
 

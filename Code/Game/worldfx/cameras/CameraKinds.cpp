@@ -553,15 +553,66 @@ void cGlobalPoseCamera::Update(float) {
 void SetParticleEditorMode(bool on) { gbParticleEditorMode = on; }
 bool IsParticleEditorMode() { return gbParticleEditorMode; }
 
+namespace {
+ParticleEditorMaker gParticleEditorMaker = nullptr;
+}  // namespace
+
+void SetParticleEditorMaker(ParticleEditorMaker maker) { gParticleEditorMaker = maker; }
+
 cParticleEditorCamera::cParticleEditorCamera(cCameraDirector* director) : cCamera(director, true) {
   cParticleEditorCamera::Init();
 }
 
+cParticleEditorCamera::~cParticleEditorCamera() { delete mpEditor; }
+
 void cParticleEditorCamera::Init() {
   cCamera::Init();
-  static bool sSaid = false;
-  if (gbParticleEditorMode && !sSaid) DebugPrintf("cParticleEditorCamera: the particle editor is not built yet\n");
-  sSaid = sSaid || gbParticleEditorMode;
+  delete mpEditor;
+  mpEditor = nullptr;
+  if (!gbParticleEditorMode) return;
+  mpEditor = gParticleEditorMaker != nullptr ? gParticleEditorMaker() : nullptr;
+  if (mpEditor == nullptr) {
+    DebugPrintf("cParticleEditorCamera: no particle editor could be made; the camera keeps its view\n");
+    return;
+  }
+  mpEditor->ResetView();
+  DebugTrace("cParticleEditorCamera: particle editor made\n");
 }
 
-void cParticleEditorCamera::SetActive(int32_t active) { cCamera::SetActive(active); }
+void cParticleEditorCamera::Release() {
+  delete mpEditor;
+  mpEditor = nullptr;
+  cCamera::Release();
+}
+
+void cParticleEditorCamera::Update(float dt) {
+  RenderCamera* camera = GetRenderCamera();
+  if (!IsActive() || mpEditor == nullptr) return;
+  mpEditor->Update(dt);
+  if (camera == nullptr) return;
+  cVector3 eye;
+  cMatrix33 orientation;
+  mpEditor->GetView(&eye, &orientation);
+  if (!std::isfinite(eye.x) || !std::isfinite(eye.y) || !std::isfinite(eye.z)) return;
+  camera->mEye = eye;
+  camera->mRotation = orientation;
+}
+
+void cParticleEditorCamera::Load() {
+  if (IsActive() && mpEditor != nullptr) mpEditor->Load();
+}
+
+void cParticleEditorCamera::Save() {
+  if (IsActive() && mpEditor != nullptr) mpEditor->Save();
+}
+
+void cParticleEditorCamera::SetActive(int32_t active) {
+  const bool was = IsActive();
+  cCamera::SetActive(active);
+  if (mpEditor == nullptr || was == IsActive()) return;
+  if (IsActive()) {
+    mpEditor->DrawInfo();
+  } else {
+    mpEditor->ReloadSystems();
+  }
+}

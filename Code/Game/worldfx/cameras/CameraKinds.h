@@ -199,11 +199,41 @@ class cGlobalPoseCamera : public cCamera {
 void SetParticleEditorMode(bool on);
 bool IsParticleEditorMode();
 
-// Hosts the particle editor's view. The editor itself is not part of this
-// build: without one every operation keeps the camera's view unchanged.
+// The particle editor as its camera drives it. The editor lives with the
+// world effects, above the cameras: they install the maker.
+class ParticleEditorView {
+ public:
+  virtual ~ParticleEditorView() = default;
+  virtual void ResetView() = 0;
+  virtual void Update(float dt) = 0;
+  // The editor's orbit view.
+  virtual void GetView(cVector3* eye, cMatrix33* orientation) const = 0;
+  // The information texts on the viewport being drawn.
+  virtual void DrawInfo() = 0;
+  // The level's own particle systems again.
+  virtual void ReloadSystems() = 0;
+  virtual bool Load() = 0;
+  virtual bool Save() = 0;
+};
+using ParticleEditorMaker = ParticleEditorView* (*)();
+// Null: no editor is ever made.
+void SetParticleEditorMaker(ParticleEditorMaker maker);
+
+// Hosts the particle editor's view: it owns an editor when the mode flag
+// was set at its Init (and a maker is installed); without one every
+// operation keeps the camera's view unchanged.
 class cParticleEditorCamera : public cCamera {
  public:
   explicit cParticleEditorCamera(cCameraDirector* director);
+  ~cParticleEditorCamera() override;
   void Init() override;
+  void Release() override;
+  void Update(float dt) override;
+  void Load() override;
+  void Save() override;
   void SetActive(int32_t active) override;
+  ParticleEditorView* GetEditor() const { return mpEditor; }
+
+ private:
+  ParticleEditorView* mpEditor = nullptr;
 };

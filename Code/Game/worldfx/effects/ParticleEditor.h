@@ -127,3 +127,6 @@ class ParticleEditor {
   void UpdateOrbitCamera(float dt);
   void SetLabel(int32_t label, const char* text);
 };
+
+// Lets the particle-editor cameras make their editors (start-up).
+void InstallParticleEditorMaker();

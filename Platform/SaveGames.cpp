@@ -63,29 +63,20 @@ ZORVEX_NO_COVERAGE void Sha1Block(SignatureContext* c, const uint8_t* block) {
            uint32_t(block[4 * i + 3]);
   }
   for (int i = 16; i < 80; ++i) w[i] = Rotate(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-  uint32_t a = c->mState[0], b = c->mState[1], d = c->mState[3], e = c->mState[4], cc = c->mState[2];
-  for (int i = 0; i < 80; ++i) {
-    uint32_t f, k;
-    if (i < 20) {
-      f = (b & cc) | (~b & d);
-      k = 0x5A827999u;
-    } else if (i < 40) {
-      f = b ^ cc ^ d;
-      k = 0x6ED9EBA1u;
-    } else if (i < 60) {
-      f = (b & cc) | (b & d) | (cc & d);
-      k = 0x8F1BBCDCu;
-    } else {
-      f = b ^ cc ^ d;
-      k = 0xCA62C1D6u;
-    }
-    const uint32_t t = Rotate(a, 5) + f + e + k + w[i];
+  uint32_t a = c->mState[0], b = c->mState[1], cc = c->mState[2], d = c->mState[3], e = c->mState[4];
+  // One loop per round kind keeps the round's choice out of the inner loop.
+  auto round = [&](uint32_t f, uint32_t k, uint32_t word) {
+    const uint32_t t = Rotate(a, 5) + f + e + k + word;
     e = d;
     d = cc;
     cc = Rotate(b, 30);
     b = a;
     a = t;
-  }
+  };
+  for (int i = 0; i < 20; ++i) round((b & cc) | (~b & d), 0x5A827999u, w[i]);
+  for (int i = 20; i < 40; ++i) round(b ^ cc ^ d, 0x6ED9EBA1u, w[i]);
+  for (int i = 40; i < 60; ++i) round((b & cc) | (b & d) | (cc & d), 0x8F1BBCDCu, w[i]);
+  for (int i = 60; i < 80; ++i) round(b ^ cc ^ d, 0xCA62C1D6u, w[i]);
   c->mState[0] += a;
   c->mState[1] += b;
   c->mState[2] += cc;
@@ -96,6 +87,12 @@ ZORVEX_NO_COVERAGE void Sha1Block(SignatureContext* c, const uint8_t* block) {
 ZORVEX_NO_COVERAGE void Sha1Update(SignatureContext* c, const uint8_t* data, size_t bytes) {
   c->mLength += bytes;
   while (bytes > 0) {
+    if (c->mBlockBytes == 0 && bytes >= 64) {
+      Sha1Block(c, data);  // whole blocks need no copy
+      data += 64;
+      bytes -= 64;
+      continue;
+    }
     const size_t take = bytes < 64 - c->mBlockBytes ? bytes : 64 - c->mBlockBytes;
     std::memcpy(c->mBlock + c->mBlockBytes, data, take);
     c->mBlockBytes += uint32_t(take);

@@ -65,10 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     cSimWorld world;
     cCameraDirector director;
-    // Any non-null token: the host answers its own player.
-    director.SetPlayer(reinterpret_cast<Player*>(&host));
+    // The type first: with no player yet, the camera's five-second take-over
+    // roll runs once (at SetPlayer) instead of twice.
     director.SetType(cCameraDirector::kTypeFollow);
     director.GetGroup()->SetActiveCamera(cFollowCameraGroup::kChase);
+    // Any non-null token: the host answers its own player.
+    director.SetPlayer(reinterpret_cast<Player*>(&host));
     for (int frame = 0; frame < 8; ++frame) {
       host.player.view.mVelocity = {0.0f, frame < 4 ? 0.0f : 6.0f, frame * 3.0f};
       host.player.view.mLocalVelocity = {0.0f, 0.0f, frame * 3.0f - 6.0f};

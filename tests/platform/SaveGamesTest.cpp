@@ -58,6 +58,18 @@ TEST_F(SaveGamesTest, TheSignatureIsAKeyedHash) {
   Platform::SignatureUpdate(&context, "want for nothing?", 17);
   Platform::SignatureEnd(&context, out);
   EXPECT_EQ(Hex(std::string(reinterpret_cast<char*>(out), 20)), "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79");
+  // A message of many blocks, fed in pieces that start mid-block, whole
+  // blocks and a tail.
+  std::string longMessage(1000, '\0');
+  for (size_t i = 0; i < longMessage.size(); ++i) longMessage[i] = char(i % 251);
+  ASSERT_TRUE(Platform::SignatureBegin(0, &context));
+  Platform::SignatureUpdate(&context, longMessage.data(), 3);
+  Platform::SignatureUpdate(&context, longMessage.data() + 3, 61);
+  Platform::SignatureUpdate(&context, longMessage.data() + 64, 700);
+  Platform::SignatureUpdate(&context, longMessage.data() + 764, 236);
+  Platform::SignatureEnd(&context, out);
+  EXPECT_EQ(Hex(std::string(reinterpret_cast<char*>(out), 20)), "e35c71b00e4c7351bf3888e6be6eef7c0583f4ee");
+  EXPECT_EQ(Hex(Sign(longMessage)), "e35c71b00e4c7351bf3888e6be6eef7c0583f4ee");
   Platform::FailSignatureBegins(1);
   EXPECT_FALSE(Platform::SignatureBegin(0, &context));
   EXPECT_FALSE(Platform::SignatureUpdate(&context, "x", 1));

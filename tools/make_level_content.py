@@ -55,7 +55,8 @@ before it packs the archive, with the level tool it built):
                                  low ramp and into the breakable boxes
   Host/TrafficStop.pad           a pad script for --pad-script: the bike
                                  stops on the traffic road, a car stops
-                                 before it, and both go on
+                                 before it; the bike knocks it off its road
+                                 and respots, and the car rejoins its road
   Host/DemoRace.pad              the bike of the demo race ridden round its
                                  two laps to the finish (--mission=DemoRace)
   Levels/Demo/Scripts/DemoHud.luc, Levels/Demo/World/DemoHud.ent,
@@ -931,10 +932,15 @@ SMASH_RIDE_PAD = """\
 # The pad in port 0 for traffic meeting the bike (tests/main/traffic_stop_outcomes.py):
 # the bike rides right, over the bumps, and brakes to a stop on the traffic
 # road's far side; the next car down the road stops before it (the one
-# behind queues), and at 32 s the bike rides on and the cars drive on. The
-# times are those of this level's layout.
+# behind queues). At 26 s the bike turns into the stopped car and knocks it
+# off its road; A respots the bike, and the car, out of sight, drives back
+# onto its road. The times are those of this level's layout.
 TRAFFIC_STOP_PAD = """\
-# Traffic meets the bike (tools/run.sh --skip-menus --frames=2300 --pad-script=Content/Host/TrafficStop.pad).
+# Traffic meets the bike (tools/run.sh --skip-menus --frames=2600 --pad-script=Content/Host/TrafficStop.pad):
+# the bike rides onto the x = 70 road and waits there; the first car stops
+# before it. The bike turns to face the car and rides into it (the car is
+# knocked off its road, the rider bails) and A respots the bike at the
+# start; the car comes to rest and, out of sight, drives back onto its road.
 0.0 0 insert
 0.3 0 press A
 0.3 0 stick LX 32767
@@ -942,7 +948,14 @@ TRAFFIC_STOP_PAD = """\
 3.6 0 release A
 3.6 0 press B
 6.0 0 release B
-32.0 0 press A
+26.0 0 stick LX -32767
+26.0 0 press A
+26.5 0 release A
+28.0 0 stick LX 0
+28.0 0 press A
+29.0 0 release A
+31.0 0 press A
+31.2 0 release A
 """
 
 # The pad in port 0 for the demo race (tests/main/demo_race_outcomes.py): the

@@ -912,7 +912,9 @@ TEST_F(ScriptReplayTest, AModelObjectPlaysBackTheRecordedPoseAtEachRecord) {
   o->ReplayBeginPlayback(0);
   for (int32_t t = 0; t < 6; ++t) {
     SCOPED_TRACE(t);
-    if (t > 0) EXPECT_TRUE(o->ReplaySeek(t) || t == 5);
+    if (t > 0) {
+      EXPECT_TRUE(o->ReplaySeek(t) || t == 5);
+    }
     o->ReplayPlayFrame(0.0f);
     EXPECT_EQ(PoseHash(*o->mpModel), recorded[static_cast<size_t>(t)]);
   }
@@ -974,7 +976,9 @@ TEST_F(ScriptReplayTest, RecordsThatEndEarlyHideWhatTheReplayShowedAndKeepTheRes
     o->ReplayPlayFrame(0.0f);
     EXPECT_EQ(o->mbModelInList, visible);
     EXPECT_EQ(o->IsLive(), visible);
-    if (visible) EXPECT_FLOAT_EQ(o->mpModel->mPosition.x, 2.0f);
+    if (visible) {
+      EXPECT_FLOAT_EQ(o->mpModel->mPosition.x, 2.0f);
+    }
     o->ClearModel();
   }
 }

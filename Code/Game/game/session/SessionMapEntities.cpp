@@ -32,8 +32,8 @@
 #include "vehicles/Vehicle.h"
 #include "world/mapentity/MapEntities.h"
 #include "worldfx/cameras/CameraKinds.h"
-#include "worldfx/view/ViewportOps.h"
 #include "worldfx/view/Viewport.h"
+#include "worldfx/view/ViewportOps.h"
 
 namespace {
 

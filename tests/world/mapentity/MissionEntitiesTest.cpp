@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "tests/world/mapentity/MapEntityFakes.h"
 
 using mapentity_fakes::FakeServices;
@@ -257,6 +259,10 @@ TEST_F(MissionTest, StopWaitsForTheRunningStateAndTheExitKeepsItsNumbers) {
   writer.U32(1);
   writer.I32(0);
   writer.I32(2);
+  writer.Begin(108, "exitLowest");
+  writer.U32(1);
+  writer.I32(INT32_MIN);
+  writer.I32(INT32_MIN);
   writer.Begin(108, "end");
   LoadAll(writer);
   mMission.mSubState = 0;
@@ -277,6 +283,11 @@ TEST_F(MissionTest, StopWaitsForTheRunningStateAndTheExitKeepsItsNumbers) {
   cMapEntity::SendMessageByName("exit0", kMapEntityTrigger);
   cMapEntity::UpdateAll(0.1f);
   EXPECT_EQ(Calls("GoToLevel -1 1"), 1);
+  // The lowest word has no number below it: it wraps to the highest, which
+  // the loader refuses too.
+  cMapEntity::SendMessageByName("exitLowest", kMapEntityTrigger);
+  cMapEntity::UpdateAll(0.1f);
+  EXPECT_EQ(Calls("GoToLevel 2147483647 2147483647"), 1);
   cMapEntity::SendMessageByName("end", kMapEntityTrigger);
   cMapEntity::UpdateAll(0.1f);
   EXPECT_EQ(Calls("EndMission"), 1);

@@ -287,8 +287,10 @@ void cMissionStopEntity::Update(float dt) {
   }
   if (mData.mWord != 0) {
     // The payload counts from one; level 0 stores -1 as it always has, and
-    // the level loader refuses that number.
-    services.GoToLevel(mData.mLevelPlusOne - 1, mData.mSlotPlusOne - 1);
+    // the level loader refuses that number. The lowest word wraps to the
+    // highest (refused as well) instead of overflowing.
+    auto fromOne = [](int32_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value) - 1u); };
+    services.GoToLevel(fromOne(mData.mLevelPlusOne), fromOne(mData.mSlotPlusOne));
   } else if (subState == MapEntityServices::kSubStateRunning || subState == MapEntityServices::kSubStateResults) {
     services.EndMission();
   }

@@ -24,7 +24,6 @@ constexpr uint32_t kEnvTextureFlags = 32768;
 constexpr uint32_t kAlphaReference = 6;
 const cVector3 kZero{0.0f, 0.0f, 0.0f};
 const cVector3 kLookAt{0.0f, 0.5f, 0.5f};
-const cVector3 kRestEye{6.0f, 1.2f, 0.5f};
 const cARGB kNormalAmbient{0.62f, 0.34f, 0.25f, 1.0f};
 const cARGB kLockedAmbient{0.05f, 0.05f, 0.05f, 1.0f};
 const cARGB kNormalLight{1.0f, 1.0f, 1.0f, 1.0f};

@@ -372,6 +372,47 @@ REPLAY_OBJECT = """\
 Object.CreateScriptedObject("levels/Demo/ReplayTimer", 0, 0, 0)
 """
 
+# The particle editor (tools/run.sh --mission=DemoEditor --frames=600
+# --pad-script=Content/Host/EditorRide.pad): the demo mission on the level
+# without its race, with the editor's mode set before the viewport is made
+# (so its editor camera owns an editor), and viewport 0 handed to that
+# camera once the mission has started.
+EDITOR_MODE = """\
+-- The particle editor's mode: set before the viewports are made.
+ParticleEditor.EnableParticleEditorMode()
+"""
+EDITOR_CAMERA = """\
+-- Viewport 0 shows the particle editor; pad 1 drives it.
+ParticleEditor.PEEnable(0)
+print("Demo editor: viewport 0 shows the particle editor (camera type " .. Camera.GetType(0) .. ")")
+"""
+# EditorRide.pad: pad 1 drives the editor: the preview on (Y), the cursor
+# right and forward on the left stick, the orbit turned on the right
+# stick, the next system (B), the preview off and the system placed (A),
+# the camera drawn back (BLACK).
+EDITOR_PAD = """\
+# The particle editor (--mission=DemoEditor --frames=600).
+0.0 0 insert
+0.0 1 insert
+1.5 1 press Y
+1.6 1 release Y
+2.0 1 stick LX 24000
+3.0 1 stick LX 0
+3.0 1 stick LY 24000
+4.0 1 stick LY 0
+4.2 1 stick RX 24000
+5.2 1 stick RX 0
+5.5 1 press B
+5.6 1 release B
+6.0 1 press Y
+6.1 1 release Y
+6.5 1 press A
+6.6 1 release A
+7.0 1 press BLACK
+8.0 1 release BLACK
+"""
+
+
 # The demo race (tools/run.sh --mission=DemoRace --mission-type=12
 # --laps=2): the demo mission's level and bike, then the three AI riders of
 # the grid spawned before the loading ends, so the race's start puts them
@@ -1564,6 +1605,9 @@ def main(write, level_tool, content):
     replay = MISSION_SCRIPT[:MISSION_SCRIPT.index("-- A driverless ATV")]
     write(LEVEL + "/Scripts/DemoReplay.luc", checked_lua(REPLAY_ENTITIES + replay + REPLAY_OBJECT, "DemoReplay.luc"))
     write("Host/ReplayRide.pad", replay_ride_pad().encode("ascii"))
+    write(LEVEL + "/Scripts/DemoEditor.luc",
+          checked_lua(REPLAY_ENTITIES + EDITOR_MODE + replay + EDITOR_CAMERA, "DemoEditor.luc"))
+    write("Host/EditorRide.pad", EDITOR_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/DemoNotice.luc", checked_lua(demo + NOTICE_OBJECT, "DemoNotice.luc"))
     write("Host/Notice.pad", NOTICE_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/RestartMission.luc", RESTART_MISSION_SCRIPT.encode("ascii"))

@@ -596,6 +596,10 @@ void cParticleEditorCamera::Update(float dt) {
   if (!std::isfinite(eye.x) || !std::isfinite(eye.y) || !std::isfinite(eye.z)) return;
   camera->mEye = eye;
   camera->mRotation = orientation;
+  // Once a second of the editor's frames: where its orbit looks from.
+  if (mViewFrames++ % 60 == 0)
+    DebugTrace("cParticleEditorCamera: the editor's view from (%.2f, %.2f, %.2f)\n", static_cast<double>(eye.x),
+               static_cast<double>(eye.y), static_cast<double>(eye.z));
 }
 
 void cParticleEditorCamera::Load() {
@@ -609,10 +613,20 @@ void cParticleEditorCamera::Save() {
 void cParticleEditorCamera::SetActive(int32_t active) {
   const bool was = IsActive();
   cCamera::SetActive(active);
-  if (mpEditor == nullptr || was == IsActive()) return;
+  if (was == IsActive()) return;
+  if (mpEditor == nullptr) {
+    if (IsActive())
+      DebugPrintf(
+          "cParticleEditorCamera: no particle editor (its mode was not set before the viewports were "
+          "made); the view stays\n");
+    return;
+  }
   if (IsActive()) {
+    DebugPrintf("cParticleEditorCamera: the particle editor's view\n");
+    mViewFrames = 0;
     mpEditor->DrawInfo();
   } else {
+    DebugPrintf("cParticleEditorCamera: the particle editor's view ends; the level's particle systems again\n");
     mpEditor->ReloadSystems();
   }
 }

@@ -236,4 +236,5 @@ class cParticleEditorCamera : public cCamera {
 
  private:
   ParticleEditorView* mpEditor = nullptr;
+  uint32_t mViewFrames = 0;
 };

@@ -71,6 +71,18 @@ def layers(n):
            ["stage %d alpha selectarg1 current" % k for k in range(1, n)]
 
 
+# Projected shadows: each layer's texture holds its caster drawn plain white
+# over transparent black. The caster's alpha says where the shadow falls and
+# the batch colour's alpha how dark it is; the colour given is the light the
+# shadow takes away (white leaves black). A later layer lays its strength
+# over the earlier ones where its own caster covers, so overlapping shadows
+# do not darken twice.
+def shadow_layers(n):
+    return ["stage 0 colour selectarg1 1-diffuse", "stage 0 alpha modulate texture diffuse"] + \
+           ["stage %d colour selectarg1 current" % k for k in range(1, n)] + \
+           ["stage %d alpha lerp diffuse current texture" % k for k in range(1, n)]
+
+
 PIXEL_SHADERS = [
     ("VertCol.txt", VERTEX_COLOUR),
     ("TextureColOnly.txt", ["stage 0 colour selectarg1 texture", "stage 0 alpha selectarg1 texture"]),
@@ -115,10 +127,10 @@ PIXEL_SHADERS = [
     ("water2pass.txt", SECOND("modulate")),
     ("water1pass.txt", MOD),
     ("waterdecal.txt", MOD),
-    ("ProjLayer1.txt", layers(1)),
-    ("ProjLayer2.txt", layers(2)),
-    ("ProjLayer3.txt", layers(3)),
-    ("ProjLayer4.txt", layers(4)),
+    ("ProjLayer1.txt", shadow_layers(1)),
+    ("ProjLayer2.txt", shadow_layers(2)),
+    ("ProjLayer3.txt", shadow_layers(3)),
+    ("ProjLayer4.txt", shadow_layers(4)),
     ("SubShadow.txt", MOD),
     ("ShinyThingWithDirt.txt", SECOND("blendtexturealpha")),
     # The screen filter's composite: the reduced image at the strength of

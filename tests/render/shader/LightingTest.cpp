@@ -316,7 +316,8 @@ TEST(VertexPrograms, TextureModes) {
   EXPECT_EQ(v.tex[1][0], 0.25f);
   EXPECT_FLOAT_EQ(v.tex[2][0], 1.0f);
   // Projected layers: each layer's rows against the position, the batch's
-  // colour faded by the depth row.
+  // colour with the alpha of the depth row (which carries the alpha
+  // already), never above the colour's own alpha.
   e.Set(124, 0, 1, 0, 0.5f);
   e.Set(125, 0, 0, 1, 0);
   e.Set(130, 0.5f, 0.25f, 1.0f, 0.8f);
@@ -325,7 +326,11 @@ TEST(VertexPrograms, TextureModes) {
   EXPECT_FLOAT_EQ(v.tex[1][0], 2.5f);
   EXPECT_FLOAT_EQ(v.tex[1][1], 3.0f);
   EXPECT_FLOAT_EQ(v.diffuse[1], 0.25f);
-  EXPECT_FLOAT_EQ(v.diffuse[3], 0.8f * 0.5f);
+  EXPECT_FLOAT_EQ(v.diffuse[3], 0.5f);
+  e.Set(131, 0, 0, 0.1f, 1.2f);
+  EXPECT_FLOAT_EQ(e.Run(VertexPrograms::KeyedProgram(0, 9, 0, 0)).diffuse[3], 0.8f);
+  e.Set(131, 0, 0, 0.1f, -0.5f);
+  EXPECT_FLOAT_EQ(e.Run(VertexPrograms::KeyedProgram(0, 9, 0, 0)).diffuse[3], 0.0f);
 }
 
 TEST(VertexPrograms, SkinnedBlendsTheBoneSlots) {

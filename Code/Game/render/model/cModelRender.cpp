@@ -421,6 +421,10 @@ int32_t cModel::RenderShadow(ModelInstance* instance, uint32_t flags) {
   if (mpRegion && mpRegion->mpBuffer) mpRegion->mpBuffer->SetStreamSources(0);
   RenderState::DisableAlphaBlend();
   BindClamped(0, Renderer::GetWhiteTexture());
+  // One plain white pass: whatever tint or light level the last model left
+  // in the ambient slot would otherwise colour the silhouette, and an alpha
+  // of 0 there lets the alpha kill drop every pixel.
+  WriteSlot(ShaderSlots::kAmbient, kWhiteTint);
 
   for (int32_t m = 0; m < mMeshCount; ++m) {
     const cModelMesh& mesh = mpMeshes[m];

@@ -190,8 +190,11 @@ void Run(const Platform::VertexProgramInput& input, uint32_t first, uint32_t cou
         v.tex[set][0] = DotPoint(c[kSlotProjectionRows + 2 * set], p);
         v.tex[set][1] = DotPoint(c[kSlotProjectionRows + 2 * set + 1], p);
       }
+      // The depth row carries the alpha already (alpha at its full depth,
+      // 0 at the far end): nearer than the full depth it stays at alpha.
       for (int k = 0; k < 4; ++k) v.diffuse[k] = Clamp01(c[kSlotProjectionColour][k]);
-      v.diffuse[3] = Clamp01(v.diffuse[3] * DotPoint(c[kSlotProjectionDepth], p));
+      const float faded = DotPoint(c[kSlotProjectionDepth], p);
+      v.diffuse[3] = faded < v.diffuse[3] ? Clamp01(faded) : v.diffuse[3];
     }
     if (key.b == 5) {
       for (uint32_t set = 0; set < 4; ++set) {

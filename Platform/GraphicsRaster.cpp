@@ -2532,12 +2532,13 @@ bool ChunkAlphaZero(const DrawSetup& s, int stage, const StageSpan& span, const 
     v1 = Max(v1, v[j]);
   }
   if (!numbers) return false;
-  const uint8_t* target = s.colour;
-  const uint8_t* targetEnd = s.colour + size_t(s.colourPitch) * size_t(s.clipY1);
+  const uintptr_t target = reinterpret_cast<uintptr_t>(s.colour);
+  const uintptr_t targetEnd = target + uintptr_t(s.colourPitch) * uintptr_t(s.clipY1);
   for (uint32_t index : {span.level0, span.level1}) {
     const SamplerLevel& l = st.levels[0][index];
     // A texture drawn into by this draw changes under it.
-    if (l.bits < targetEnd && target < l.bits + size_t(l.pitch) * size_t(l.height)) return false;
+    const uintptr_t bits = reinterpret_cast<uintptr_t>(l.bits);
+    if (bits < targetEnd && target < bits + uintptr_t(l.pitch) * uintptr_t(l.height)) return false;
     const float bias = span.linear ? 0.5f : 0.0f;
     const int reach = span.linear ? 1 : 0;
     auto clamp = [](int32_t i, int32_t size) { return i < 0 ? 0 : (i >= size ? size - 1 : i); };

@@ -4,8 +4,10 @@
 // alpha test, stencil, depth, blending and colour writes.
 #include "Platform/GraphicsRaster.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -993,6 +995,9 @@ struct PixelPlan {
   // Pixels are finished by WritePixelsByPasses.
   bool passWrites;
   TexturedPlan texturedPlan;
+  // The stage whose texels' alpha, when 0, makes the final alpha 0 that the
+  // alpha test then rejects; -1 when there is none (see ZeroAlphaStage).
+  int zeroAlphaStage;
   float depthScale;
   uint32_t depthMax, depthBytes, colourBytes;
 };
@@ -1099,6 +1104,35 @@ bool PassWritable(const DrawSetup& s) {
          (!s.depth || (s.depthKind == DepthKind::D24S8 && !s.stencilEnable));
 }
 
+// A stage whose alpha is 0 wherever its texels' alpha is 0 (through a clamped
+// 32-bit texture), followed only by stages that pass the current alpha on or
+// scale it, before an alpha test that rejects 0: where such a stage's texel
+// footprints all hold alpha 0, the pixels are lost whatever the rest does.
+// Projected decals spread over a whole mesh are mostly such pixels.
+int ZeroAlphaStage(const DrawSetup& s) {
+  if (!s.alphaTest || Compare(s.alphaFunc, 0, s.alphaRef) || s.specular || !s.shadeColour) return -1;
+  auto is = [](uint32_t arg, uint32_t what) { return arg == what; };
+  for (int i = int(s.stageCount) - 1; i >= 0; --i) {
+    const StageSetup& st = s.stages[i];
+    if ((st.resultArg & kTaSelectMask) == kTaTemp) return -1;
+    const uint32_t op = st.alphaOp, a1 = st.alphaArg[1], a2 = st.alphaArg[2];
+    auto from = [&](uint32_t what) {
+      return (op == kTopModulate && (is(a1, what) || is(a2, what))) || (op == kTopSelectArg1 && is(a1, what)) ||
+             (op == kTopSelectArg2 && is(a2, what));
+    };
+    if (st.colorOp == kTopDotProduct3) return -1;  // it writes alpha too
+    if (from(kTaTexture)) {
+      const bool clamped = st.addressU != kAddressWrap && st.addressU != kAddressMirror &&
+                           st.addressU != kAddressBorder && st.addressV != kAddressWrap &&
+                           st.addressV != kAddressMirror && st.addressV != kAddressBorder;
+      return st.textured && !st.cube && st.kind == TexelKind::Argb8888 && clamped ? i : -1;
+    }
+    // At stage 0 the current alpha is the diffuse one, which is not known.
+    if (i == 0 || st.colorOp == kTopDotProduct3 || !(op == kTopDisable || from(kTaCurrent))) return -1;
+  }
+  return -1;
+}
+
 PixelPlan PlanPixels(const DrawSetup& s) {
   PixelPlan plan;
   bool alphaKill = false;
@@ -1111,6 +1145,7 @@ PixelPlan PlanPixels(const DrawSetup& s) {
                     s.writeMask == 0xFFFFFFFFu && !s.visibility && TargetBytes(s.colourKind) == 4;
   plan.textured = PlanTextured(s, plan, &plan.texturedPlan);
   plan.passWrites = !plan.plainWrite && PassWritable(s);
+  plan.zeroAlphaStage = plan.earlyTests ? -1 : ZeroAlphaStage(s);
   plan.depthScale = s.depthKind == DepthKind::D16 ? 65535.0f : 16777215.0f;
   plan.depthMax = s.depthKind == DepthKind::D16 ? 0xFFFFu : 0xFFFFFFu;
   plan.depthBytes = s.depthKind == DepthKind::D16 ? 2 : 4;
@@ -1175,10 +1210,9 @@ void ChooseSpanLevels(const DrawSetup& s, const Planes& p, float ox, float oy, i
   }
 }
 
-// w, depth and the perspective-corrected attributes of a chunk whose first
-// pixel centre lies (cx, oy) from the first corner.
-void Interpolate(const DrawSetup& s, const Planes& p, const PixelPlan& plan, float cx, float oy, int count,
-                 Rasteriser::Chunk& c) {
+// w and depth of a chunk whose first pixel centre lies (cx, oy) from the
+// first corner.
+void InterpolateDepth(const Planes& p, const PixelPlan& plan, float cx, float oy, int count, Rasteriser::Chunk& c) {
   const Rasteriser::RasterVertex& v0 = *p.origin;
   const float zStart = v0.z + p.dzdx * cx + p.dzdy * oy;
   const float qStart = v0.q + p.dqdx * cx + p.dqdy * oy;
@@ -1207,11 +1241,24 @@ void Interpolate(const DrawSetup& s, const Planes& p, const PixelPlan& plan, flo
     const uint32_t zv = uint32_t(zc * plan.depthScale + 0.5f);
     c.depth[j] = zv < plan.depthMax ? zv : plan.depthMax;
   }
-  for (uint32_t k = 0; k < s.attributeCount; ++k) {
+}
+
+// Attributes first..end-1 of the chunk, perspective-corrected with its w.
+void InterpolateAttributes(const Planes& p, float cx, float oy, int count, uint32_t first, uint32_t end,
+                           Rasteriser::Chunk& c) {
+  const Rasteriser::RasterVertex& v0 = *p.origin;
+  for (uint32_t k = first; k < end; ++k) {
     const float start = v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy, step = p.dadx[k];
     float* out = c.attr[k];
     for (int j = 0; j < count; ++j) out[j] = (start + step * float(j)) * c.w[j];
   }
+}
+
+// w, depth and the perspective-corrected attributes of a chunk.
+void Interpolate(const DrawSetup& s, const Planes& p, const PixelPlan& plan, float cx, float oy, int count,
+                 Rasteriser::Chunk& c) {
+  InterpolateDepth(p, plan, cx, oy, count, c);
+  InterpolateAttributes(p, cx, oy, count, 0, s.attributeCount, c);
 }
 
 // The fog attribute of a chunk, as Interpolate makes it, for the textured
@@ -2437,10 +2484,80 @@ TexturedChunkLoop TexturedLoopFor(const StageSetup&, bool, const StageSpan&, Ras
 
 #endif
 
+// Per level of a draw's zero-alpha stage, the box of texels whose alpha is
+// not 0, found at the first chunk that asks.
+struct AlphaBoxes {
+  uint32_t known = 0;             // bit per level
+  int32_t box[kMaxMipLevels][4];  // x0, y0, x1, y1 inclusive; x0 > x1 when empty
+};
+
+const int32_t* AlphaBoxOf(const SamplerLevel& l, uint32_t index, AlphaBoxes& boxes) {
+  int32_t* b = boxes.box[index];
+  if (boxes.known & (1u << index)) return b;
+  boxes.known |= 1u << index;
+  b[0] = b[1] = INT32_MAX;
+  b[2] = b[3] = INT32_MIN;
+  for (int32_t y = 0; y < l.height; ++y) {
+    const uint8_t* row = l.bits + size_t(y) * l.pitch;
+    int32_t first = -1, last = -1;
+    for (int32_t x = 0; x < l.width; ++x)
+      if (Load32(row + 4 * size_t(x)) >> 24) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    if (first < 0) continue;
+    b[0] = std::min(b[0], first);
+    b[2] = std::max(b[2], last);
+    b[1] = std::min(b[1], y);
+    b[3] = y;
+  }
+  return b;
+}
+
+// True when every texel the stage's samples of the chunk read has alpha 0:
+// the footprints come from the extreme coordinates, as the samplers find
+// them, and addressing clamps them to the edges.
+bool ChunkAlphaZero(const DrawSetup& s, int stage, const StageSpan& span, const Rasteriser::Chunk& c, int n,
+                    AlphaBoxes& boxes) {
+  const StageSetup& st = s.stages[stage];
+  const float* u = c.attr[st.attribute];
+  const float* v = c.attr[st.attribute + 1];
+  float u0 = u[0], u1 = u[0], v0 = v[0], v1 = v[0];
+  bool numbers = true;
+  for (int j = 0; j < n; ++j) {
+    numbers &= u[j] == u[j] && v[j] == v[j];
+    u0 = Min(u0, u[j]);
+    u1 = Max(u1, u[j]);
+    v0 = Min(v0, v[j]);
+    v1 = Max(v1, v[j]);
+  }
+  if (!numbers) return false;
+  const uintptr_t target = reinterpret_cast<uintptr_t>(s.colour);
+  const uintptr_t targetEnd = target + uintptr_t(s.colourPitch) * uintptr_t(s.clipY1);
+  for (uint32_t index : {span.level0, span.level1}) {
+    const SamplerLevel& l = st.levels[0][index];
+    // A texture drawn into by this draw changes under it.
+    const uintptr_t bits = reinterpret_cast<uintptr_t>(l.bits);
+    if (bits < targetEnd && target < bits + uintptr_t(l.pitch) * uintptr_t(l.height)) return false;
+    const float bias = span.linear ? 0.5f : 0.0f;
+    const int reach = span.linear ? 1 : 0;
+    auto clamp = [](int32_t i, int32_t size) { return i < 0 ? 0 : (i >= size ? size - 1 : i); };
+    const int32_t x0 = clamp(FixedFloor8(u0 * l.scaleU - bias) >> 8, l.width);
+    const int32_t x1 = clamp((FixedFloor8(u1 * l.scaleU - bias) >> 8) + reach, l.width);
+    const int32_t y0 = clamp(FixedFloor8(v0 * l.scaleV - bias) >> 8, l.height);
+    const int32_t y1 = clamp((FixedFloor8(v1 * l.scaleV - bias) >> 8) + reach, l.height);
+    const int32_t* b = AlphaBoxOf(l, index, boxes);
+    if (x0 <= b[2] && b[0] <= x1 && y0 <= b[3] && b[1] <= y1) return false;
+    if (span.mix == 0) break;
+  }
+  return true;
+}
+
 }  // namespace
 
 struct Rasteriser::Plan {
   PixelPlan pixels;
+  AlphaBoxes alphaBoxes;
 };
 
 Rasteriser::~Rasteriser() {
@@ -2484,6 +2601,7 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
   // Made at the first triangle a draw fills: the setup holds for the draw.
   if (!mPlanned) {
     mpPlan->pixels = PlanPixels(s);
+    mpPlan->alphaBoxes.known = 0;
     mPlanned = true;
   }
   const PixelPlan& plan = mpPlan->pixels;
@@ -2533,7 +2651,16 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
         }
         continue;
       }
-      Interpolate(s, planes, plan, cx, oy, count, c);
+      if (plan.zeroAlphaStage >= 0) {
+        // The stage's coordinates first: most such chunks end there.
+        const uint32_t k = s.stages[plan.zeroAlphaStage].attribute;
+        InterpolateDepth(planes, plan, cx, oy, count, c);
+        InterpolateAttributes(planes, cx, oy, count, k, k + 2, c);
+        if (ChunkAlphaZero(s, plan.zeroAlphaStage, spans[plan.zeroAlphaStage], c, count, mpPlan->alphaBoxes)) continue;
+        InterpolateAttributes(planes, cx, oy, count, 0, s.attributeCount, c);
+      } else {
+        Interpolate(s, planes, plan, cx, oy, count, c);
+      }
       const int alive = EarlyTests(s, plan, depthAt, count, c);
       if (alive == 0) continue;
       if (!plan.needShade) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -80,6 +81,71 @@ constexpr size_t kDeviceHeader = 64;
 // hand first (frame buffers and vertex rings the game fills later).
 constexpr size_t kMappedFrom = size_t(64) << 10;
 
+// Mapped blocks freed lately, kept for a block of the same length: a target
+// made and dropped every frame would otherwise map, fault in and unmap its
+// pages each time, which costs far more than clearing pages already there.
+// The newest blocks stay; the oldest are unmapped to make room.
+constexpr size_t kKeptBlocks = 4;
+constexpr size_t kKeptBytes = size_t(4) << 20;
+
+struct KeptBlocks {
+  std::mutex lock;
+  void* blocks[kKeptBlocks] = {};  // oldest first
+  size_t lengths[kKeptBlocks] = {};
+  size_t count = 0, bytes = 0;
+};
+
+KeptBlocks& Kept() {
+  static KeptBlocks kept;
+  return kept;
+}
+
+void* TakeKeptBlock(size_t whole) {
+  KeptBlocks& k = Kept();
+  std::lock_guard<std::mutex> hold(k.lock);
+  for (size_t i = k.count; i-- > 0;) {
+    if (k.lengths[i] != whole) continue;
+    void* block = k.blocks[i];
+    for (size_t n = i + 1; n < k.count; ++n) {
+      k.blocks[n - 1] = k.blocks[n];
+      k.lengths[n - 1] = k.lengths[n];
+    }
+    --k.count;
+    k.bytes -= whole;
+    return block;
+  }
+  return nullptr;
+}
+
+// Keeps a freed mapped block, unmapping the oldest kept ones when there is
+// no room; false when the block is too large to keep.
+bool KeepBlock(void* block, size_t whole) {
+  if (whole > kKeptBytes) return false;
+  void* dropped[kKeptBlocks];
+  size_t droppedLengths[kKeptBlocks], drops = 0;
+  {
+    KeptBlocks& k = Kept();
+    std::lock_guard<std::mutex> hold(k.lock);
+    size_t first = 0;
+    while (k.count - first == kKeptBlocks || whole > kKeptBytes - (k.bytes)) {
+      dropped[drops] = k.blocks[first];
+      droppedLengths[drops++] = k.lengths[first];
+      k.bytes -= k.lengths[first];
+      ++first;
+    }
+    for (size_t n = first; n < k.count; ++n) {
+      k.blocks[n - first] = k.blocks[n];
+      k.lengths[n - first] = k.lengths[n];
+    }
+    k.count -= first;
+    k.blocks[k.count] = block;
+    k.lengths[k.count++] = whole;
+    k.bytes += whole;
+  }
+  for (size_t i = 0; i < drops; ++i) munmap(dropped[i], droppedLengths[i]);
+  return true;
+}
+
 }  // namespace
 
 uint8_t* AllocDeviceMemory(size_t bytes, bool zeroed) {
@@ -90,8 +156,13 @@ uint8_t* AllocDeviceMemory(size_t bytes, bool zeroed) {
   void* block = nullptr;
   size_t mapped = 0;
   if (zeroed && size >= kMappedFrom) {
-    block = mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) return nullptr;
+    block = TakeKeptBlock(whole);
+    if (block) {
+      std::memset(block, 0, whole);
+    } else {
+      block = mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (block == MAP_FAILED) return nullptr;
+    }
     mapped = whole;
   } else {
     block = zeroed ? std::calloc(whole, 1) : std::malloc(whole);
@@ -107,7 +178,7 @@ void FreeDeviceMemory(void* memory) {
   size_t mapped;
   std::memcpy(&mapped, block, sizeof mapped);
   if (mapped != 0) {
-    munmap(block, mapped);
+    if (!KeepBlock(block, mapped)) munmap(block, mapped);
   } else {
     std::free(block);
   }

@@ -2,6 +2,7 @@
 // and the swap callback, super-sampling, reset, resources and references,
 // refused sizes, draws that would read past their buffers, the call log and
 // the front buffer written as a Targa file.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,11 +14,31 @@
 #include "GraphicsTestSupport.h"
 #include "Platform/Files.h"
 #include "Platform/GraphicsImage.h"
+#include "Platform/GraphicsResources.h"
 #include "support/DebugCapture.h"
 #include "support/SaveFaults.h"
 
 namespace gfxtest {
 namespace {
+
+// Large zeroed blocks dropped and taken again (a target made every frame)
+// come back zeroed whatever was written in them, at every size, in any
+// order of freeing, and past the number of blocks kept.
+TEST(DeviceMemory, LargeBlocksTakenAgainAreZeroed) {
+  for (size_t bytes : {size_t(64) << 10, size_t(256) << 10, (size_t(256) << 10) + 3, size_t(3) << 20}) {
+    for (int round = 0; round < 3; ++round) {
+      std::vector<uint8_t*> blocks;
+      for (int i = 0; i < 6; ++i) blocks.push_back(Platform::AllocDeviceMemory(bytes, true));
+      for (uint8_t* block : blocks) {
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(std::count(block, block + bytes, 0), std::ptrdiff_t(bytes));
+        std::fill(block, block + bytes, uint8_t(0xA5 + round));
+      }
+      if (round & 1) std::reverse(blocks.begin(), blocks.end());
+      for (uint8_t* block : blocks) Platform::FreeDeviceMemory(block);
+    }
+  }
+}
 
 TEST(GraphicsDeviceCreation, CapsParametersAndFaults) {
   DeviceCaps caps;

@@ -1259,4 +1259,106 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
   }
 }
 
+// Pixels whose alpha the alpha test is sure to reject, because the texels
+// that make it all have alpha 0, are passed over without shading. A texture
+// whose alpha is 0 outside a middle block and whose outer ring is 0 samples
+// the same clamped as with a border of 0 (which is never passed over), so
+// the two draws must leave the same words: decals drawn over whole meshes,
+// with their coordinates far past the edges.
+TEST_F(GraphicsFixture, PixelsOfTexelsWithoutAlphaArePassedOverExactly) {
+  struct Case {
+    const char* name;
+    uint32_t filter, mipFilter, alphaFunc, alphaRef;
+    bool secondStageTexels;  // the second stage's texels make the alpha, else the first's, passed on
+  };
+  const Case cases[] = {
+      {"bilinear", kFilterLinear, kFilterNone, kCmpGreaterEqual, 1, false},
+      {"trilinear", kFilterLinear, kFilterLinear, kCmpGreater, 0, false},
+      {"point, second stage", kFilterPoint, kFilterPoint, kCmpGreaterEqual, 90, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Texture* t = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 2, kFormatA8R8G8B8, &t), kResultOk);
+    uint32_t seed = 5;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (uint32_t level = 0; level < 2; ++level) {
+      const uint32_t size = 16u >> level, low = size / 4, high = size - size / 4;
+      LockedRect lr;
+      t->LockRect(level, &lr);
+      for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+          const bool inside = x >= low && x < high && y >= low && y < high;
+          static_cast<uint32_t*>(lr.bits)[y * size + x] = inside ? next() : next() & 0x00FFFFFFu;
+          if (x == 0 || y == 0 || x == size - 1 || y == size - 1) static_cast<uint32_t*>(lr.bits)[y * size + x] = 0;
+        }
+    }
+    for (uint32_t stage = 0; stage < 2; ++stage) {
+      UseTexture(stage, t, k.filter);
+      device->SetTextureStageState(stage, TextureStageState::MipFilter, k.mipFilter);
+      device->SetTextureStageState(stage, TextureStageState::ColorOp, kTopModulate);
+      device->SetTextureStageState(stage, TextureStageState::ColorArg1, kTaTexture);
+      device->SetTextureStageState(stage, TextureStageState::ColorArg2, stage ? kTaCurrent : kTaDiffuse);
+      device->SetTextureStageState(stage, TextureStageState::BorderColor, 0);
+      device->SetTextureStageState(stage, TextureStageState::TexCoordIndex, 0);
+    }
+    device->SetTextureStageState(0, TextureStageState::AlphaOp, k.secondStageTexels ? kTopSelectArg2 : kTopModulate);
+    device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+    device->SetTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    device->SetTextureStageState(1, TextureStageState::AlphaOp, k.secondStageTexels ? kTopModulate : kTopSelectArg1);
+    device->SetTextureStageState(1, TextureStageState::AlphaArg1, kTaCurrent);
+    device->SetTextureStageState(1, TextureStageState::AlphaArg2, kTaTexture);
+    const std::pair<RenderState, uint32_t> states[] = {{RenderState::FogEnable, kTrue},
+                                                       {RenderState::FogTableMode, kFogLinear},
+                                                       {RenderState::FogStart, FloatBits(0.8f)},
+                                                       {RenderState::FogEnd, FloatBits(3.5f)},
+                                                       {RenderState::FogColor, Argb(40, 90, 160, 220)},
+                                                       {RenderState::AlphaTestEnable, kTrue},
+                                                       {RenderState::AlphaFunc, k.alphaFunc},
+                                                       {RenderState::AlphaRef, k.alphaRef},
+                                                       {RenderState::AlphaBlendEnable, kTrue},
+                                                       {RenderState::SrcBlend, kBlendSrcAlpha},
+                                                       {RenderState::DestBlend, kBlendInvSrcAlpha},
+                                                       {RenderState::ZFunc, kCmpLessEqual},
+                                                       {RenderState::ZWriteEnable, kTrue}};
+    for (const auto& [state, value] : states) device->SetRenderState(state, value);
+    std::vector<ScreenVertex> tris;
+    auto unit = [&] { return float(next() >> 8) / float(1u << 24); };
+    for (int i = 0; i < 3 * 40; ++i)
+      tris.push_back({unit() * 48 - 8, unit() * 48 - 8, unit(), 0.2f + unit() * 1.3f, next() | 0xFF000000u,
+                      unit() * 5 - 2.0f, unit() * 5 - 2.0f});
+    auto draw = [&](uint32_t address) {
+      for (uint32_t stage = 0; stage < 2; ++stage) {
+        device->SetTextureStageState(stage, TextureStageState::AddressU, address);
+        device->SetTextureStageState(stage, TextureStageState::AddressV, address);
+      }
+      device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0x80402010u, 0.6f, 0);
+      const uint64_t before = device->Statistics().pixelsWritten;
+      EXPECT_EQ(
+          device->DrawVerticesUP(kPrimitiveTriangleList, uint32_t(tris.size()), tris.data(), sizeof(ScreenVertex)),
+          kResultOk);
+      std::vector<uint32_t> words{uint32_t(device->Statistics().pixelsWritten - before)};
+      Surface* depth = nullptr;
+      device->GetDepthTarget(&depth);
+      for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+          uint32_t d;
+          std::memcpy(&d, depth->Data() + y * depth->Pitch() + 4 * x, 4);
+          words.push_back(Pixel(x, y));
+          words.push_back(d);
+        }
+      depth->Release();
+      return words;
+    };
+    const std::vector<uint32_t> bordered = draw(kAddressBorder);
+    ForEachKernelSet([&] {
+      const std::vector<uint32_t> clamped = draw(kAddressClamp);
+      EXPECT_EQ(clamped, bordered);
+      EXPECT_GT(clamped[0], 20u);  // pixels drawn
+    });
+    device->SetTexture(1, nullptr);
+    device->SetTextureStageState(1, TextureStageState::TexCoordIndex, 1);
+    t->Release();
+  }
+}
 }  // namespace gfxtest

@@ -5,7 +5,8 @@ records its ride over the low ramp; the timer plays it back, starts it again
 from the oldest record and returns to live play. The run ends with exit code
 0; the recorder held seconds of the ride when the playback began; every
 scripted object's played-back record stands where it was made (within 1 cm),
-both times; the bike rides the recorded line again in the playback.
+both times, and so does the bike's; the bike rides the recorded line again in
+the playback.
 
   replay_outcomes.py ZORVEX SOURCE_DIR
 """
@@ -71,13 +72,17 @@ def main():
             check(gap <= 0.15, "%s record %d plays %.3f m from where it was made" % (key[0], key[1], gap))
     restarted = [key for key, positions in played.items() if len(positions) >= 2]
     check(restarted, "no record was played a second time after the restart")
+    # The bike's own records among them: played where they were made.
+    bike = [key for key in played if key[0] == "Bike"]
+    check(len(bike) >= 3, "too few of the bike's records played back: %d" % len(bike))
 
     # The bike: back at the start for the playback, then along the ramp's
     # line it rode (up on the table, z beyond 15).
     start = log.index(play.group(0)) if play else len(log)
     ride = [(int(m.group(1)), float(m.group(4))) for m in RIDE.finditer(log, start)]
     check(any(z > 15.0 for _, z in ride), "the bike did not ride the recorded line in the playback: %s" % ride)
-    print("replay: %s; %d records played, %d twice" % (play.group(0) if play else None, len(played), len(restarted)))
+    print("replay: %s; %d records played (%d of the bike's), %d twice" %
+          (play.group(0) if play else None, len(played), len(bike), len(restarted)))
 
 
 if __name__ == "__main__":

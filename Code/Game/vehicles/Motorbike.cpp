@@ -629,6 +629,20 @@ void Motorbike::OnImpostorDraw() {
 
 // ---- Replay ----
 
+namespace {
+
+// Every tenth record, where it was made and where the playback finds it
+// (the demo replay's run compares the two).
+void TraceReplayRecord(const char* verb, const MotorbikeReplayRecord& record) {
+  const int32_t index = static_cast<int32_t>(record.mTime);
+  if (!DebugTracesShown() || index % 10 != 0) return;
+  DebugTrace("Replay: 'Bike' %s record %d at (%.3f, %.3f, %.3f)\n", verb, static_cast<int>(index),
+             static_cast<double>(record.mPosition.x), static_cast<double>(record.mPosition.y),
+             static_cast<double>(record.mPosition.z));
+}
+
+}  // namespace
+
 void Motorbike::FillReplayRecord(MotorbikeReplayRecord& record, float time) {
   record.mTime = time;
   record.mPosition = mModel.mPosition;
@@ -683,6 +697,7 @@ void Motorbike::ReplayRecordFrame(float blend, int32_t recordIndex) {
   record->mSteer = last.mSteer + (record->mSteer - last.mSteer) * blend;
   mpReplayCurrent->mpNext = record;
   mpReplayCurrent = record;
+  TraceReplayRecord("made", *record);
 }
 
 void Motorbike::ReplayPlayFrame(float t) {
@@ -727,6 +742,7 @@ bool Motorbike::ReplaySeek(int32_t recordIndex) {
     }
     record = record->mpNext;
   }
+  if (record != mpReplayCurrent && record->mTime == target) TraceReplayRecord("plays", *record);
   mpReplayCurrent = record;
   return true;
 }

@@ -422,6 +422,8 @@ RACE_SCRIPT = """\
 -- the level with its race gates and controller, the bike of the game setup
 -- beside the start line, and three AI riders on the loop through the gates.
 StartLoadingScreen("gui/loading_demo", 0)
+-- The race's ending: its finish ends the mission (the result window).
+LoadMapEntities("Levels/Demo/World/DemoRace.ent")
 LoadLevel("Demo")
 LoadAllSmashers(false)
 CreateViewports(1)
@@ -446,6 +448,16 @@ SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)
 MoveVehicle(0, 7, 0, -4)
 """
+
+# The level exit the demo race's finish triggers (Levels/Demo/World/
+# DemoRace.ent): no level to go to, so it ends the mission, which shows the
+# race result window (payload: go-to word, level and slot + 1).
+RACE_END_ENTITY = "RaceEnd"
+
+
+def demo_race_end_entities():
+    return [["108", RACE_END_ENTITY, "u:0", "i:0", "i:0"]]
+
 
 # The demo contest (tools/run.sh --mission=DemoContest --mission-type=16, or
 # 17 for the crash grab): the demo mission's level and bike with the
@@ -1003,7 +1015,8 @@ TRAFFIC_STOP_PAD = """\
 # bike waits beside the start line for the countdown's go, rides up the lane
 # through the gates and over the low ramp, and turns back in two wide left
 # turns, out past the ramps and round by the wall, to come up the lane
-# again through the start line; twice, so that it finishes. The throttle is
+# again through the start line; twice, so that it finishes (the finish ends
+# the mission: the A still held closes the result window). The throttle is
 # let go in each turn (a slower bike turns tighter), and the times are those
 # of this level: a change to the level's layout or the bike's handling asks
 # for them again.
@@ -1752,7 +1765,9 @@ HEADING_FORWARD = 3.14159265
 def demo_entities():
     rows = [["10", "RaceStart"] + _pair("DemoRace", TRIGGER)]
     # Race: parameter, first gate, finish pair, 8 unread, winner, unread, lap pair.
-    rows.append(["106", "DemoRace", "i:0", "id:Gate0"] + _pair("", 0) + ["z:8", "u:0", "u:0"] +
+    # The finish goes to the race's own ending (RACE_END_ENTITY), loaded only by
+    # the demo race: elsewhere the id names nothing and the finish ends nothing.
+    rows.append(["106", "DemoRace", "i:0", "id:Gate0"] + _pair(RACE_END_ENTITY, TRIGGER) + ["z:8", "u:0", "u:0"] +
                 _pair("LapCounter", TRIGGER))
     for name, centre, half, following in DEMO_GATES:
         rows.append(["105", name] + _f(*half) + _f(*centre) + _f(0, 0, 0) + ["id:" + following, "u:1"])
@@ -1927,6 +1942,10 @@ def write_map_entities(level_tool, content):
     run_tool(level_tool, arguments)
     arguments = ["ent", content, LEVEL + "/World/DemoNotice.ent"]
     for row in demo_notice_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)
+    arguments = ["ent", content, LEVEL + "/World/DemoRace.ent"]
+    for row in demo_race_end_entities():
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)
     arguments = ["ent", content, LEVEL + "/World/DemoHud.ent"]

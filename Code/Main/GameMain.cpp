@@ -459,6 +459,16 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
     }
     DebugPrintf("Start-up: %d local players enter %s at once (--players)\n", static_cast<int>(sHostPlayers), script);
     ApplyHostMission();
+    // A party game with a results table, played by several local players, is
+    // the multiplayer choice as the front end's menu makes it: its end shows
+    // the table rather than leaving for the statistics.
+    const int32_t type = setup.mMissionType;
+    if (type == 7 || type == 8 || type == 10 || type == 16 || type == 17) {
+      CurrentGameMode = 5;
+      GetHudSwitches().mGameMode = 5;
+      DebugTrace("Start-up: mission type %d for %d players: the multiplayer choice\n", static_cast<int>(type),
+                 static_cast<int>(sHostPlayers));
+    }
     GameStateMachine::RequestState(sInGame);
   } else if ((sSkipMenus || sHostPlayers == 1) && sInGame != nullptr) {
     ApplyHostMission();

@@ -2,8 +2,9 @@
 """The demo race: Content/Host/DemoRace.pad played headless into the demo
 race mission (two laps) rides the bike round both laps after the countdown's
 go, while the three AI riders leave the grid and race through the gates; the
-race ends when the bike is through, with its standings logged, and the run
-ends with exit code 0.
+race ends when the bike is through, with its standings logged; its finish
+ends the mission with the result window (the bike's place and time), which A
+closes; the run ends with exit code 0.
 
   demo_race_outcomes.py ZORVEX SOURCE_DIR
 """
@@ -76,7 +77,20 @@ def main():
     bike = [row for row in rows if row.group(2) == "0"]
     check(len(bike) == 1 and bike[0].group(3) == "finished at %s s" % finish_time,
           "the bike's standing is not its finish: %s" % [row.group(0) for row in bike])
-    check(index_of(lines[max(finish, 0):], r"^Race: finished$") >= 0, "the race did not end\n%s" % tail)
+    ended = index_of(lines[max(finish, 0):], r"^Race: finished$")
+    check(ended >= 0, "the race did not end\n%s" % tail)
+
+    # The finish ends the mission: the result window shows the bike's place
+    # and time, and A closes it.
+    after = lines[max(finish, 0) + max(ended, 0):]
+    window = index_of(after, r"^End of race: the result window, place ")
+    check(window >= 0, "no result window after the race's end\n%s" % tail)
+    if window >= 0 and finish >= 0:
+        place = re.search(r"finished in place (\d)", lines[finish]).group(1)
+        check(after[window] == "End of race: the result window, place %s, time %s s" % (place, finish_time),
+              "the window does not show the bike's place %s and time %s: %s" % (place, finish_time, after[window]))
+    check(index_of(after, r"^End of race: the result window closed$") > window,
+          "A did not close the result window\n%s" % tail)
 
     # The AI riders race: each leaves the grid after the go, boosts off the
     # ramp and rides its first lap while the bike rides its two.

@@ -3,7 +3,8 @@
 game of two riders (Content/Host/Party.pad, one minute), the bail game of
 two riders (Content/Host/PartyTurns.pad) and the first round of the letter
 game (Content/Host/PartyLetters.pad). Each run ends with exit code 0: tag
-ranks both riders with the one "it" at the end last, the bonus game plays
+ranks both riders with the one "it" at the end last and opens the results
+table, the bonus game plays
 three turns each and ranks both bests, and in the letter game rider 1 sets
 a score with a landed trick, rider 2 fails it and takes the first letter,
 and the next round starts from nothing to pass. The bonus game's first turn
@@ -34,6 +35,7 @@ LETTERS_FRAMES = 3050  # the first letter falls at frame 2967
 
 PLACE = re.compile(r"^Tag: place (\d+) player (\d+), ([0-9.]+) s$", re.M)
 IT = re.compile(r"^Tag: (?:player (\d+) is it at|\d+ players, player (\d+) starts it)", re.M)
+TABLE = re.compile(r"^Results table: open \(table kind \d+, (\d+) rows\)$", re.M)
 BONUS_ROW = re.compile(r"^(\d+)\. Player (\d+)  ([0-9.]+)$", re.M)
 LETTER_EVENT = re.compile(
     r"^Elimination: player (\d+)(?:'s turn, (\d+) to pass| passes with (\d+)| takes a letter \((\d+)\))", re.M)
@@ -80,6 +82,14 @@ def check_tag(log):
     if len(places) == 2 and its:
         check(places[-1][1] == its[-1], "tag: the last it (player %d) does not rank last: %s" % (its[-1], places))
         check(sorted(p[1] for p in places) == [1, 2], "tag: the ranking does not hold both riders: %s" % places)
+    # Two local players in tag are the multiplayer choice: the game's end
+    # opens the results table with a row for each rider.
+    last_place = max((m.end() for m in PLACE.finditer(log)), default=-1)
+    table = TABLE.search(log)
+    check(table is not None and table.start() > last_place,
+          "tag: the results table did not open after the ranking\n%s" % log[-3000:])
+    if table is not None:
+        check(table.group(1) == "2", "tag: the results table holds %s rows, not 2" % table.group(1))
     print("tag: %s, the last it player %s" % (places, its[-1] if its else None))
 
 
@@ -120,7 +130,7 @@ def main():
         shot = os.path.join(top, "bonus_turn.tga")
         runs = {
             "tag": ["--mission=DemoTag", "--mission-type=7", "--minutes=1", "--frames=%d" % TAG_FRAMES,
-                    "--pad-script=" + os.path.join(HOST, "Party.pad")],
+                    "--pad-script=" + os.path.join(HOST, "Party.pad"), "--log=debug"],
             "bonus": ["--mission=DemoBonus", "--mission-type=14", "--frames=%d" % BONUS_FRAMES,
                       "--screenshot-at=%d,%s" % (BONUS_TURN_FRAME, shot),
                       "--pad-script=" + os.path.join(HOST, "PartyTurns.pad")],

@@ -349,8 +349,12 @@ void GameSession::ShowEndMissionNotice() {
   const int32_t place = players.GetFinishPlace(0);
   window->ShowPosition(place > 0 ? place : 0);
   float seconds = 0.0f;
-  if (GetMapEntityServices().GetRaceTime(&seconds)) window->SetTimeLine(seconds);
+  const bool timed = GetMapEntityServices().GetRaceTime(&seconds);
+  if (timed) window->SetTimeLine(seconds);
+  DebugPrintf("End of race: the result window, place %d, time %.2f s\n", static_cast<int>(place),
+              static_cast<double>(timed ? seconds : 0.0f));
   window->RunModal();
+  DebugPrintf("End of race: the result window closed\n");
 }
 
 void GameSession::ShowModeResults() {

@@ -1,6 +1,7 @@
 // The results table: its build, its cells and the question after it.
 #include "hud/screens/cHudResultsTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -269,6 +270,22 @@ bool cHudResultsTable::SetCell(int32_t valueKind, int32_t row, float value, cons
 
 void cHudResultsTable::OnBecomeVisible() {
   cFrontEndPage::OnBecomeVisible();
+  int32_t rows = 0;
+  for (int32_t r = 1; r < mRowCount; ++r) rows += mRowUsed[r] != 0 ? 1 : 0;
+  DebugTrace("Results table: open (table kind %d, %d rows)\n", int(mTableKind), int(rows));
+  for (int32_t r = 1; r < mRowCount; ++r) {
+    if (mRowUsed[r] == 0) continue;
+    char line[kColumns * (kCellBytes + 3)];
+    size_t used = 0;
+    line[0] = '\0';
+    for (int32_t c = 0; c < kColumns; ++c) {
+      const char* cell = mCellTexts[r + kRows * c];
+      if (cell[0] == '\0' || used + 1 >= sizeof(line)) continue;
+      const int written = std::snprintf(line + used, sizeof(line) - used, "%s%s", used != 0 ? " | " : "", cell);
+      if (written > 0) used = std::min(sizeof(line) - 1, used + size_t(written));
+    }
+    DebugTrace("Results table: row %d: %s\n", int(r), line);
+  }
   if (mStreamsPushed == 0) {
     ModalMuteStreams();
     mStreamsPushed = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "Kiln/DebugOutput.h"
 #include "game/controls/Player.h"
 #include "gui/strategies/Strategies.h"
 #include "hud/layout/Layout.h"
@@ -25,6 +26,16 @@ void StopSlide(cDSSlide* slide) {
   if (slide == nullptr) return;
   slide->mTriggered = 0;
   slide->mEnabled = 0;
+}
+
+// A row as it stood when the stack left it: a new row pushed it down or the
+// combo closed.
+void LogLeftRow(const cHudTrickLine* line, const Player& player) {
+  if (line == nullptr || line->GetPointsText()[0] == '\0') return;
+  DebugTrace("Trick display: player %d row \"%s\"%s%s%s%s %s points %s\n", static_cast<int>(player.mPlayerNumber),
+             line->GetNameText(), line->GetSpinText()[0] != '\0' ? " + " : "", line->GetSpinText(),
+             line->GetFlipText()[0] != '\0' ? " + " : "", line->GetFlipText(), line->GetPointsText(),
+             line->GetMultiplierText());
 }
 
 }  // namespace
@@ -105,6 +116,7 @@ void cHudTrickDisplay::UpdateLines(float dt) {
     if (ring != mLastEntry && player->GetComboEntry(ring).mScore > 0) {
       mLastEntry = ring;
       if (mLineActive != 0) {
+        LogLeftRow(mpLines[mCurrentLine], *player);
         mPushCount += 1;
         for (cDSSlide* move : mpMoveSlides) StopSlide(move);
         int32_t i = mCurrentLine;
@@ -141,6 +153,7 @@ void cHudTrickDisplay::UpdateLines(float dt) {
       mLineActive = 1;
     }
   } else {
+    if (mLineActive != 0 && player != nullptr) LogLeftRow(mpLines[mCurrentLine], *player);
     mLineActive = 0;
     bool anyOn = false;
     for (cHudTrickLine* line : mpLines) anyOn = anyOn || IsOn(line);

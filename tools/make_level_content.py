@@ -45,9 +45,10 @@ before it packs the archive, with the level tool it built):
   Host/Party.pad                 pads 0 to 3 of a party (--players=N)
   Host/PartyTurns.pad            pads 0 to 3 of the turn games: throttle held,
                                  pad 0 trying tricks
-  Host/PartyLetters.pad          pads 0 and 1 of the letter game: rider 1
-                                 jumps the low ramp with a trick, rider 2
-                                 stays put and takes a letter
+  Host/PartyLetters.pad          pads 0 and 1 of the letter game to its end:
+                                 rider 1 sets a score twice (over the low
+                                 ramp, then on the flat), rider 2 stays put
+                                 and takes both letters of the word
   Host/DemoRide.pad              a pad script for --pad-script: off the low
                                  ramp into the pond, a turbo burst, a crash
                                  into the medium ramp, start pressed twice

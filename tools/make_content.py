@@ -449,9 +449,10 @@ TEXTS.update({
     "TRICK_GROUND_TRICK": "Ground tricks", "TRICK_BAIL_POSE": "Bail poses",
 })
 # The party games: the letter game's word (at most 7 letters), the players'
-# noun of the results rows and the letter game's lines.
+# noun of the results rows and the letter game's lines. The word is short so
+# that a demo letter game of two riders ends in five turns.
 TEXTS.update({
-    "MP_DEFAULT_INSULT": "NUMPTY", "MP_PLAYER_NOUN": "Player", "MP_PLAYER_INSULT": "is a",
+    "MP_DEFAULT_INSULT": "OX", "MP_PLAYER_NOUN": "Player", "MP_PLAYER_INSULT": "is a",
     "MP_PLAYER_GOT_LETTER": "takes a letter", "MP_SCORE_TO_PASS": "Score to pass", "MP_GO_VERB": "Go",
 })
 # The story-mode reminder to open the level's briefing.

@@ -45,9 +45,10 @@ before it packs the archive, with the level tool it built):
   Host/Party.pad                 pads 0 to 3 of a party (--players=N)
   Host/PartyTurns.pad            pads 0 to 3 of the turn games: throttle held,
                                  pad 0 trying tricks
-  Host/PartyLetters.pad          pads 0 and 1 of the letter game: rider 1
-                                 jumps the low ramp with a trick, rider 2
-                                 stays put and takes a letter
+  Host/PartyLetters.pad          pads 0 and 1 of the letter game to its end:
+                                 rider 1 sets a score twice (over the low
+                                 ramp, then on the flat), rider 2 stays put
+                                 and takes both letters of the word
   Host/DemoRide.pad              a pad script for --pad-script: off the low
                                  ramp into the pond, a turbo burst, a crash
                                  into the medium ramp, start pressed twice
@@ -626,30 +627,36 @@ def party_turns_pad():
 
 
 # The letter game's pads (tools/run.sh --players=2 --mission=DemoElimination
-# --mission-type=9 --frames=3000 --pad-script=Content/Host/PartyLetters.pad).
+# --mission-type=9 --frames=4550 --pad-script=Content/Host/PartyLetters.pad).
 # The turns of this level run 901 frames (5 s of pause and countdown, the
-# 10 s attempt, judged at once when the rider stands still); the first
-# attempt rides at frame 264 and is rider 2's, the second rider 1's. Rider 1
-# (pad 0) opens the throttle, jumps the low ramp with a trick, lands (its
-# combo banks 140) and brakes to a stop before the attempt's time is up, so
-# its score is the one to pass (braking on, it backs off slowly once
-# stopped); rider 2 (pad 1) stands still, scores nothing and takes a
-# letter. Later attempts start where the riders stand: nothing brings
-# rider 1 back before the low ramp within an attempt, so the pads ride
-# only this one. The pads follow the frames of this level: a
+# 10 s attempt, judged at once when the rider stands still), in the order the
+# mode's never-reseeded shuffle gives: rider 2, rider 1, rider 2 in the first
+# round, rider 1 then rider 2 in the second. Rider 2 (pad 1) stands still
+# and scores nothing; rider 1 (pad 0) rides two attempts, at the fourth turn
+# of the game too. Its first opens the throttle, jumps the low ramp with a
+# trick, lands (its combo banks 140) and brakes to a stop before the
+# attempt's time is up, so its score is the one to pass (braking on, it
+# backs off slowly once stopped); rider 2 fails it and takes the first
+# letter. Its second is the same presses from where the first stopped,
+# beyond the ramp, on the flat (its combo banks 340); rider 2 fails that
+# too, and with the demo's two-letter word the game is over at frame 4469.
+# Pad 0's presses on rider 2's turns reach nothing: only the holder's input
+# is unlocked. The pads follow the frames of this level: a
 # change to the level's layout, the bike's handling or the mission's start
 # asks for them again.
 LETTERS_FIRST_RIDE = 264
 LETTERS_TURN_FRAMES = 901
 LETTERS_ATTEMPT = [(0.0, "press A"), (1.3, "release A"), (2.0, "press X"), (2.0, "stick LY 24000"),
                    (2.6, "release X"), (2.6, "stick LY 0"), (3.4, "press B"), (9.0, "release B")]
+LETTERS_RIDES = [(1, LETTERS_ATTEMPT), (3, LETTERS_ATTEMPT)]
 
 
 def party_letters_pad():
     lines = ["# The letter game's pads (--players=2 --mission=DemoElimination --mission-type=9).",
              "0.0 0 insert", "0.0 1 insert"]
-    start = (LETTERS_FIRST_RIDE + LETTERS_TURN_FRAMES) / 60.0
-    lines += ["%g 0 %s" % (round(start + offset, 4), step) for offset, step in LETTERS_ATTEMPT]
+    for turn, attempt in LETTERS_RIDES:
+        start = (LETTERS_FIRST_RIDE + turn * LETTERS_TURN_FRAMES) / 60.0
+        lines += ["%g 0 %s" % (round(start + offset, 4), step) for offset, step in attempt]
     return "\n".join(lines) + "\n"
 
 

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """The party games played headless to their results, side by side: the tag
 game of two riders (Content/Host/Party.pad, one minute), the bail game of
-two riders (Content/Host/PartyTurns.pad) and the first round of the letter
-game (Content/Host/PartyLetters.pad). Each run ends with exit code 0: tag
+two riders (Content/Host/PartyTurns.pad) and the letter game of two riders
+(Content/Host/PartyLetters.pad). Each run ends with exit code 0: tag
 ranks both riders with the one "it" at the end last and opens the results
 table, the bonus game plays
-three turns each and ranks both bests, and in the letter game rider 1 sets
-a score with a landed trick, rider 2 fails it and takes the first letter,
-and the next round starts from nothing to pass. The bonus game's first turn
+three turns each and ranks both bests, and the letter game runs to its
+end: rider 1 sets a score with a landed trick, rider 2 fails it and takes
+the first letter, the next round starts from nothing to pass, rider 1 sets
+a score again and rider 2, failing it, spells the demo's two-letter word and
+ranks last. The bonus game's first turn
 (rider 1 bailing over the low ramp, frame 300) equals its committed frame,
 tests/main/golden/party_bonus_turn.tga (--remake writes it anew).
 
@@ -26,12 +28,12 @@ ZORVEX, SOURCE = sys.argv[1:3]
 REMAKE = "--remake" in sys.argv[3:]
 CONTENT = os.path.join(SOURCE, "Content")
 HOST = os.path.join(CONTENT, "Host")
-TIMEOUT_SECONDS = 1400
+TIMEOUT_SECONDS = 2000
 
 TAG_FRAMES = 4200
 BONUS_FRAMES = 3300  # the game is over by frame 3210
 BONUS_TURN_FRAME = 300  # rider 1's first bail, in the air beyond the ramp
-LETTERS_FRAMES = 3050  # the first letter falls at frame 2967
+LETTERS_FRAMES = 4550  # the first letter falls at frame 2667, the last (the end) at 4469
 
 PLACE = re.compile(r"^Tag: place (\d+) player (\d+), ([0-9.]+) s$", re.M)
 IT = re.compile(r"^Tag: (?:player (\d+) is it at|\d+ players, player (\d+) starts it)", re.M)
@@ -39,6 +41,8 @@ TABLE = re.compile(r"^Results table: open \(table kind \d+, (\d+) rows\)$", re.M
 BONUS_ROW = re.compile(r"^(\d+)\. Player (\d+)  ([0-9.]+)$", re.M)
 LETTER_EVENT = re.compile(
     r"^Elimination: player (\d+)(?:'s turn, (\d+) to pass| passes with (\d+)| takes a letter \((\d+)\))", re.M)
+SPELLS = re.compile(r"^Elimination: player (\d+) spells (\S+)$", re.M)
+LETTER_PLACE = re.compile(r"^Elimination: place (\d+) player (\d+), (\d+) letters$", re.M)
 
 failures = []
 
@@ -123,6 +127,19 @@ def check_letters(log):
         # The one who failed was asked for the score the trick set.
         asked = [e for e in events[:events.index(letters[0])] if e[0] == "turn" and e[1] == 2]
         check(asked and asked[-1][2] == passes[0][2], "letters: rider 2 was not asked for %d" % passes[0][2])
+    # The end: rider 2 fails a second score, spells the word and ranks last;
+    # no turn follows.
+    check([e[2] for e in letters] == [1, 2] and all(e[1] == 2 for e in letters),
+          "letters: rider 2 did not take both letters: %s" % letters)
+    check(len(passes) >= 2 and passes[-1][1] == 1, "letters: rider 1 did not set a second score: %s" % passes)
+    spelt = [(int(m.group(1)), m.group(2)) for m in SPELLS.finditer(log)]
+    check(spelt == [(2, "OX")], "letters: the winner line is %s" % spelt)
+    places = [(int(m.group(1)), int(m.group(2)), int(m.group(3))) for m in LETTER_PLACE.finditer(log)]
+    check(places == [(1, 1, 0), (2, 2, 2)], "letters: the ranking lines are %s" % places)
+    if letters:
+        check(not [e for e in events[events.index(letters[-1]):] if e[0] == "turn"],
+              "letters: a turn follows the last letter")
+    print("letters: %s spelt, ranking %s" % (spelt, places))
 
 
 def main():

@@ -48,9 +48,10 @@ struct Bindings {
   Bindings() {
     QuietLog quiet;
     Platform::UseVirtualCounter(true, 0);
-    // On the virtual clock a sound wait only yields, as in the game's loop: a
-    // level unload fades the sound out over 60 waits.
-    SetSoundSleepHook([](uint32_t) { Platform::YieldThread(); });
+    // On the virtual clock a sound wait is no wait at all: no device plays
+    // the fade a level unload waits out (60 steps), and the steps' own work
+    // still runs.
+    SetSoundSleepHook([](uint32_t) {});
     if (!ObjectList::InitDefaults()) abort();
     InstallPlayerServices();
     SetLuaRegistrar(&RegisterScriptBindings);

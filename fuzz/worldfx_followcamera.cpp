@@ -47,8 +47,9 @@ struct Setup {
     files.SetPlatformDrive("D:");
     manager.RegisterFileSystem(&files, "HOST");
     // A taken-over camera rolls on for five seconds of physics steps; at a
-    // coarse step the same code runs in a fraction of the time.
-    PhysicsFrequency = 20;
+    // coarse step (five a second, a frequency the script function accepts)
+    // the same code runs in a twelfth of the time.
+    PhysicsFrequency = 5;
   }
 };
 

@@ -220,9 +220,12 @@ void cSoundResourceManager::RunStreamPass(bool yield) {
   UnlockStreams();
   for (int32_t i = 0; i < count; ++i) {
     LockStreams();
-    if (mppStreamSlots != nullptr && i < mStreamSlotCount && mppStreamSlots[i] != nullptr) mppStreamSlots[i]->Process();
+    const bool busy = mppStreamSlots != nullptr && i < mStreamSlotCount && mppStreamSlots[i] != nullptr;
+    if (busy) mppStreamSlots[i]->Process();
     UnlockStreams();
-    if (yield) Platform::YieldThread();
+    // Only a stream's work earns the others a turn: an empty slot is no
+    // work, and a yield per slot spent a system call each.
+    if (yield && busy) Platform::YieldThread();
   }
 }
 

@@ -197,6 +197,12 @@ TEST_F(RecordTest, UsedEntitiesAndTransfers) {
   block.mTransferCount = 32;
   block.AddTransfer(0xF00D);
   EXPECT_EQ(block.mTransferCount, 32);
+  // A count loaded at the top stays there instead of overflowing.
+  block.mTransferCount = 1;
+  block.mRecords[12].mIntValue = INT32_MAX;
+  block.AddTransfer(0xF00D);
+  EXPECT_EQ(block.mTransferCount, 2);
+  EXPECT_EQ(block.mRecords[12].mIntValue, INT32_MAX);
 }
 
 TEST_F(RecordTest, SubmissionsCompareStrictlyAndRefuseOtherKinds) {

@@ -160,13 +160,13 @@ class SpawnerRowTest : public SpawnerTest {
     writer.Id("s0");
     writer.I32(count);
   }
-  static void RowNodes(MapEntityWriter& writer) {
+  static void RowNodes(MapEntityWriter& writer, float scale = 1.0f) {
     const float xs[] = {0, 10, 30, 40};
     for (int i = 0; i < 4; ++i) {
       writer.Begin(136, ("s" + std::to_string(i)).c_str());
       writer.Vector(0, 0, 0);
       writer.Id(i < 3 ? ("s" + std::to_string(i + 1)).c_str() : "");
-      writer.Vector(xs[i], 0, 0);
+      writer.Vector(xs[i] * scale, 0, 0);
     }
   }
 };
@@ -195,6 +195,25 @@ TEST_F(SpawnerRowTest, RowsSpreadEvenlyAndSmallCountsPlaceOne) {
     EXPECT_FALSE(row->HasPosition());
     cMapEntity::DestroyAll();
   }
+}
+
+// Nodes millions of units apart (a damaged file) once took tens of seconds
+// of chords at the row's resolution; the long row is walked more coarsely
+// and its objects still stand evenly along it.
+TEST_F(SpawnerRowTest, ARowMillionsOfUnitsLongSpreadsEvenlyInBoundedTime) {
+  MapEntityWriter writer;
+  RowNodes(writer, 1.0e6f);
+  RowSpawner(writer, "row", 5);
+  LoadAll(writer);
+  cSpawnerEntity* row = Find<cSpawnerEntity>("row");
+  ASSERT_EQ(row->GetSpawnedCount(), 5);
+  for (int32_t i = 0; i < row->GetSpawnedCount(); ++i) {
+    auto* pickup = dynamic_cast<Pickup*>(row->GetSpawned(i));
+    ASSERT_NE(pickup, nullptr);
+    mPickups.insert(pickup);
+    EXPECT_NEAR(pickup->GetPosition().x, (10.0f + 5.0f * static_cast<float>(i)) * 1.0e6f, 1.0e4f) << i;
+  }
+  cMapEntity::DestroyAll();
 }
 
 // A count from the file far beyond any row (once two thousand million) is

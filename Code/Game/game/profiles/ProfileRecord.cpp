@@ -246,7 +246,8 @@ void MissionBlock::AddTransfer(uint32_t id) {
   found.mSet = 1;
   if (found.mKind == PlayerRecord::kKindFloat) {
     found.mFloatValue += 1.0f;
-  } else {
+  } else if (found.mIntValue < INT32_MAX) {
+    // A count at the top (a damaged save) stays there rather than wrapping.
     ++found.mIntValue;
   }
   found.AnnounceBroken();

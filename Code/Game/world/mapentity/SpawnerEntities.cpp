@@ -199,10 +199,15 @@ void cSpawnerEntity::SpawnRow() {
     delete path;
     return;
   }
-  PathFollower follower(kRowResolution);
+  // The walk takes kRowResolution chords per unit of length; a row longer
+  // than any level (a damaged file, nodes millions of units apart) is walked
+  // in no more than kMostRowChords, which left tens of seconds in one load.
+  const float length = path->GetTotalArcLength();
+  const float resolution = length * kRowResolution > kMostRowChords ? kMostRowChords / length : kRowResolution;
+  PathFollower follower(resolution);
   follower.SetPath(path);
   // One object sits at the start: no spacing to divide.
-  const float spacing = mCapacity > 1 ? path->GetTotalArcLength() / static_cast<float>(mCapacity - 1) : 0.0f;
+  const float spacing = mCapacity > 1 ? length / static_cast<float>(mCapacity - 1) : 0.0f;
   for (int32_t i = 0; i < mCapacity; ++i) {
     cVector3 position;
     follower.GetPosition(&position);

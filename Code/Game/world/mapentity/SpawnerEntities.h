@@ -86,6 +86,7 @@ class cSpawnerEntity : public cMapEntity {
   // c objects along the chain of spawn path nodes, evenly by arc length.
   void SpawnRow();
   static constexpr float kRowResolution = 100.0f;
+  static constexpr float kMostRowChords = 65536.0f;  // rows up to 655 units keep the full resolution
   void FreeArrays();
 
   Payload mData{};

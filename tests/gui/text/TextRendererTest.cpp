@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "Kiln/Utf8.h"
 #include "Platform/Language.h"
 #include "gui/GuiDrawSupport.h"
 #include "render/device/Device.h"
@@ -209,6 +210,32 @@ TEST_F(TextRendererTest, TagsAreReadOnlyRightAfterTheirOpening) {
   EXPECT_EQ(mText.mLastControlAction, 3);
   ASSERT_TRUE(mText.MeasureText("A![control\"brake\"]!B", &bounds));
   EXPECT_NEAR(bounds.mWidth, plain + 16 * kTexel, 1e-6);  // the button's width now
+}
+
+TEST_F(TextRendererTest, AGrowingLineMeasuredFromItsResumePointMatchesAWholeMeasure) {
+  mText.mXScale = 1.7f;
+  mText.mSlant = 0.003f;
+  const char* texts[] = {
+      "AB A!B",                                   // a lone '!' until '[' follows it
+      "A![control\"brake\"]!B![graphic\"x\"]!!",  // closed tags, "]!" read one byte on
+      "x![control\"brake\"]",                     // "]" before '!' comes
+      "W\xc3\xa9![ control\"nitro\"",             // UTF-8, a tag never closed
+      "![![]!]!!![",
+  };
+  for (const char* text : texts) {
+    std::string line;
+    line.reserve(std::strlen(text));  // the resume point holds addresses into it
+    cTextRenderer::MeasureResume resume;
+    for (const char* p = text; *p != 0;) {
+      const char* next = strget(p).mpNext;
+      line.append(p, size_t(next - p));
+      p = next;
+      cTextRenderer::Bounds whole{}, resumed{};
+      mText.MeasureText(line.c_str(), &whole);
+      mText.MeasureText(line.c_str(), &resumed, &resume);
+      EXPECT_EQ(std::memcmp(&whole, &resumed, sizeof whole), 0) << text << " at " << line;
+    }
+  }
 }
 
 TEST_F(TextRendererTest, ControlNamesCompareOverTheWordsLength) {

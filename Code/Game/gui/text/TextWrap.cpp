@@ -35,6 +35,7 @@ void BreakLine(const cTextRenderer& renderer, const char* text, float width, Wra
   // measured whole instead; a lone "!" is a glyph like any other.
   float sum = renderer.MeasureOrigin();
   bool measureWhole = renderer.mpFont == nullptr;
+  cTextRenderer::MeasureResume resume;  // the line only grows at its end
   while (*p != 0 && !lineBreak && width > 0.0f) {
     const StrGetResult at = strget(p);
     const int32_t bytes = int32_t(at.mpNext - p);
@@ -55,7 +56,7 @@ void BreakLine(const cTextRenderer& renderer, const char* text, float width, Wra
     float measured;
     if (measureWhole) {
       cTextRenderer::Bounds bounds;
-      renderer.MeasureText(line->mText, &bounds);
+      renderer.MeasureText(line->mText, &bounds, &resume);
       measured = bounds.mWidth;
     } else {
       if (bytesBeforeLast > 0) sum += renderer.MeasureAdvance(previousCode, at.mCode);

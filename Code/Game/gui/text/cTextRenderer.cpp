@@ -244,7 +244,9 @@ float cTextRenderer::MeasureAdvance(int32_t c, int32_t next) const {
   return mpFont != nullptr ? AdvanceOf(Fold(c), Fold(next), true) : 0.0f;
 }
 
-bool cTextRenderer::MeasureText(const char* text, Bounds* bounds) const {
+bool cTextRenderer::MeasureText(const char* text, Bounds* bounds) const { return MeasureText(text, bounds, nullptr); }
+
+bool cTextRenderer::MeasureText(const char* text, Bounds* bounds, MeasureResume* resume) const {
   Bounds out{(mSlant - (mpFont != nullptr ? mpFont->mXSpacing : 0.0f)) * mXScale, kLargestFloat, -kLargestFloat};
   const bool any = text != nullptr && text[0] != 0 && mpFont != nullptr;
   if (any) {
@@ -253,16 +255,26 @@ bool cTextRenderer::MeasureText(const char* text, Bounds* bounds) const {
       const TextureBox* frame = FrameOfAction(mLastControlAction);
       tagWidth = frame != nullptr ? frame->mWidth : 0.0f;
     }
-    StrGetResult at = strget(text);
+    const char* from = text;
     int32_t count = 0;
+    if (resume != nullptr && resume->mpAt != nullptr) {
+      from = resume->mpAt;
+      count = resume->mCount;
+      out = resume->mBounds;
+    }
+    StrGetResult at = strget(from);
     while (at.mCode != 0 && count < kMaxLineCharacters) {
+      // Every element but the last one stops before the text's end, so
+      // appending to the text cannot change how it measured.
+      if (resume != nullptr) *resume = MeasureResume{from, count, out};
       const StrGetResult next = strget(at.mpNext);
       const int32_t c = Fold(at.mCode), n = Fold(next.mCode);
       if (c == '!' && n == '[') {
         const TagReading tag = ReadTag(next.mpNext, nullptr);
         count += 2 + tag.mCodePoints;
         out.mWidth += float(tag.mKeywords) * tagWidth;
-        at = strget(tag.mpResume);
+        from = tag.mpResume;
+        at = strget(from);
         continue;
       }
       ++count;
@@ -271,6 +283,7 @@ bool cTextRenderer::MeasureText(const char* text, Bounds* bounds) const {
       const float bottom = top + mpFont->GetLineHeight(c) * mYScale;
       if (top < out.mTop) out.mTop = top;
       if (bottom > out.mBottom) out.mBottom = bottom;
+      from = at.mpNext;
       at = next;
     }
   }

@@ -98,6 +98,19 @@ class cTextRenderer {
   // values) for a null or empty text or no font. Tags add the width of the
   // last drawn action's button (kUnknownButtonWidth before one was drawn).
   bool MeasureText(const char* text, Bounds* bounds) const;
+  // Where a measurement of a growing line can take up again: the start of
+  // the last element measured (the only one that could read the end of the
+  // text), with the count and bounds before it. Empty (mpAt null) measures
+  // from the start.
+  struct MeasureResume {
+    const char* mpAt = nullptr;
+    int32_t mCount = 0;
+    Bounds mBounds{};
+  };
+  // MeasureText of a text that has only grown at its end since resume was
+  // filled, in the same state: the same bounds bit for bit, without measuring
+  // the unchanged front again. resume is brought up to date.
+  bool MeasureText(const char* text, Bounds* bounds, MeasureResume* resume) const;
   // Two pieces of MeasureText for callers that grow a line a character at a
   // time: the width of an empty line, and the advance of c before next (both
   // folded as MeasureText folds them). A line without markup measures

@@ -98,8 +98,8 @@ void LogEnvironment() {
         Platform::kLanguageVariable, language);
   } else if (language != nullptr) {
     DebugPrintf(
-        "Start-up: console language %s; the start-up's text strings are en_US, and the front end, which picks "
-        "the console's language, is not built yet\n",
+        "Start-up: console language %s; the start-up's text strings are en_US until the front end's boot loads "
+        "the table of the console's language\n",
         LanguageName(Platform::GetConsoleLanguage()));
   }
 }

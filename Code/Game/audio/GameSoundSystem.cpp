@@ -109,12 +109,6 @@ GameSoundSystem::~GameSoundSystem() {
 
 bool GameSoundSystem::IsTestStation() const { return ConsoleKind == kConsoleTestStation; }
 
-void GameSoundSystem::Pending(PendingStep step, const char* what) {
-  if ((mPendingSaid & step) != 0) return;
-  mPendingSaid |= step;
-  DebugTrace("GameSoundSystem: %s: not built yet, skipped\n", what);
-}
-
 // The world emitter's trigger and zone music ducks join with the emitter.
 void GameSoundSystem::SetMusicPlayerVolume(float volume) { MusicPlayer::Get()->SetMusicVolume(volume); }
 

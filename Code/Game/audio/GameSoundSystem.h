@@ -547,11 +547,6 @@ class GameSoundSystem {
   void PlayPedSpeech(const cVector3& position, int32_t line, bool female);
   void PlayRecord(const SoundEventRecord& record);
 
-  // Steps whose subsystems are not built yet: each says so once.
-  enum PendingStep : uint32_t {
-    kPendingSetOneShots = 1u << 1,
-  };
-  void Pending(PendingStep step, const char* what);
   void SetMusicPlayerVolume(float volume);
   static void SessionEventThunk(void* user, int32_t event, int32_t value);
 
@@ -604,7 +599,6 @@ class GameSoundSystem {
   // The audio layer's own random numbers: speech variants, chances and the
   // level's timers.
   cRandom mRandom;
-  uint32_t mPendingSaid = 0;
   int32_t mOneShotCounts[kOneShotCount][2] = {};
   int32_t mbCrashLine = 0;
 };

@@ -21,7 +21,7 @@ Hooks* Slot<Hooks>::sInstalled = nullptr;
 void SayMissing(bool& said, const char* what) {
   if (said) return;
   said = true;
-  DebugPrintf("%s: not built yet; the level goes on without it\n", what);
+  DebugPrintf("%s: none installed; the level goes on without it\n", what);
 }
 
 }  // namespace

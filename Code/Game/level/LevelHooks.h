@@ -1,7 +1,6 @@
-// LevelHooks: the services the level reaches that are not built yet (the
+// LevelHooks: the services the level reaches through the program (the
 // world effects' heat-haze distortion, the scripted objects), as small
-// interfaces with headless defaults. Both live at or below the level's
-// floor: once built, the level calls them directly and these go.
+// interfaces with headless defaults; the program installs both at start-up.
 //
 // Rules:
 // - Each default says once, when first asked, that its service is missing,

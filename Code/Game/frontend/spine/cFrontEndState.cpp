@@ -124,7 +124,7 @@ void FreeNamesTable() {
   ResetTransitionDoors();
 }
 
-// The placeholder of a page not built yet: its name, A and B as codes 0
+// The placeholder of a state with no page registered: its name, A and B as codes 0
 // and 1, and for the menus one child per choice, stepped by the base.
 class cPlaceholderPage : public cFrontEndPage {
  public:
@@ -200,7 +200,7 @@ cDisplayObject* MakePage(int32_t index, const char* pageID, const int32_t* ints,
   static bool sSaid[kFrontEndStateCount] = {};
   if (index >= 0 && index < kFrontEndStateCount && !sSaid[index]) {
     sSaid[index] = true;
-    DebugPrintf("Front end: the page of %s (%s): not built yet, a placeholder stands in\n", kStates[index].mName,
+    DebugPrintf("Front end: the page of %s (%s): no page registered, a placeholder stands in\n", kStates[index].mName,
                 pageID);
   }
   return new (std::nothrow) cPlaceholderPage(pageID, index);

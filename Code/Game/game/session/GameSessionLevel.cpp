@@ -179,7 +179,13 @@ void GameSession::StartLoadingScreen() {
     // The unload destroyed the last level's entities; anything left would leak.
     if (cMapEntity::GetFirst() != nullptr) cMapEntity::DestroyAll();
     cMapEntity::ClearList();
-    SessionPending("ModelManager::ResetLists");
+    // Models still held across the load stay with their holders; a load
+    // by name from here on makes a fresh one.
+    if (ModelManager* models = GetModelManager()) {
+      const uint32_t forgotten = models->GetCount();
+      models->Clear();
+      DebugTrace("Game session: the model manager's lists reset (%u models forgotten)\n", forgotten);
+    }
   }
   ClearRenderLists();
   if (TexAnimManager* animations = TexAnimManager::Instance()) animations->ClearList();

@@ -20,6 +20,7 @@
 #include "game/objectives/ObjectiveList.h"
 #include "game/objectives/UnlockManager.h"
 #include "game/profiles/GameDataManager.h"
+#include "game/race/RaceRecord.h"
 #include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSessionHooks.h"
@@ -171,6 +172,34 @@ void Pending(InGameCall call) {
 }
 
 InGameServices sProgramServices;
+
+// A story race ends: a win in the profile's own level and mission moves its
+// story on; the unlock manager judges the win and the race time either way.
+void EndStoryRace() {
+  Player* player = GetGameSession().GetLocalPlayer(0);
+  const RaceTracker* tracker = player != nullptr ? player->mpRaceTracker : nullptr;
+  const bool won = tracker != nullptr && tracker->mFinalPosition == 1;
+  const float seconds =
+      tracker != nullptr && tracker->mState == RaceTracker::kStateFinished ? tracker->mFinishTime : 0.0f;
+  const GameSetup& setup = GetGameSetup();
+  GameDataManager* profiles = GetGameDataManager();
+  const ProfileRecord* profile = profiles != nullptr ? profiles->GetCurrentProfile() : nullptr;
+  if (won && profile != nullptr && setup.mLevel >= 0 && setup.mMissionSlot >= 0 &&
+      profile->mStoryLevel == static_cast<uint32_t>(setup.mLevel) &&
+      profile->mStoryMission == static_cast<uint32_t>(setup.mMissionSlot)) {
+    profiles->AdvanceProgress();
+  }
+  UnlockManager::Get().EvaluateMissionEnd(won, seconds);
+  DebugPrintf("In-game: story race ended (%s, %.2f s)\n", won ? "won" : "not won", static_cast<double>(seconds));
+}
+
+// A Vedar Odid ends: player 0's mission score goes into the level's best three.
+void InsertRushScore() {
+  const Player* player = GetGameSession().GetLocalPlayer(0);
+  GameDataManager* profiles = GetGameDataManager();
+  ScoreTable* table = profiles != nullptr ? profiles->GetScoreTable(GetGameSetup().mLevel) : nullptr;
+  if (player != nullptr && table != nullptr) table->InsertTop3(player->mMissionScore);
+}
 
 // The profile statistics listener of the current visit, or null.
 ProfileStatsListener* sStatsListener = nullptr;
@@ -437,6 +466,9 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
     case InGameCall::kShowTaskList: GetGameSession().ShowDeportationList(true); return;
     case InGameCall::kHideTaskList: GetGameSession().ShowDeportationList(false); return;
     case InGameCall::kShowRushList: GetGameSession().ShowRushTaskList(); return;
+    case InGameCall::kCloseHudNotices: GetHudHooks().ResetNotices(); return;
+    case InGameCall::kStoryRaceEnd: EndStoryRace(); return;
+    case InGameCall::kInsertRushScore: InsertRushScore(); return;
     case InGameCall::kShowModeResults: GetGameSession().ShowModeResults(); return;
     case InGameCall::kShowEndMissionNotice: GetGameSession().ShowEndMissionNotice(); return;
     case InGameCall::kUpdateEffectTargets: GetGameSession().UpdateEffectTargets(); return;
@@ -892,7 +924,7 @@ void cInGame::RequestFrontEnd() {
   Call(InGameCall::kRequestFrontEnd);
   if (mpFrontEnd == nullptr) {
     static bool sSaid = false;
-    if (!sSaid) DebugPrintf("In-game: the front end is not built yet; leaving the game ends the main loop\n");
+    if (!sSaid) DebugPrintf("In-game: no front end to go back to; leaving the game ends the main loop\n");
     sSaid = true;
   }
   GameStateMachine::RequestState(mpFrontEnd);

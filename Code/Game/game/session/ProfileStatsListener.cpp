@@ -16,7 +16,7 @@ ProfileStatsRecords* gpRecords = &gNoRecords;
 ProfileStatsRecords::~ProfileStatsRecords() = default;
 bool ProfileStatsRecords::HasRecords() {
   static bool sSaid = false;
-  if (!sSaid) DebugTrace("Profile statistics: the profile records are not built yet; nothing recorded\n");
+  if (!sSaid) DebugTrace("Profile statistics: no profile records installed; nothing recorded\n");
   sSaid = true;
   return false;
 }

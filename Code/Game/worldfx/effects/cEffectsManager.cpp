@@ -41,16 +41,6 @@ constexpr const char* kStepNames[] = {
 };
 static_assert(sizeof kStepNames / sizeof kStepNames[0] == static_cast<size_t>(EffectsStep::kCount));
 
-// A part whose class is not built yet: said once, as a trace, so the
-// default log stays short.
-void Pending(EffectsStep step) {
-  static bool sSaid[static_cast<int>(EffectsStep::kCount)] = {};
-  bool& said = sSaid[static_cast<int>(step)];
-  if (said) return;
-  said = true;
-  DebugTrace("cEffectsManager: %s not built yet\n", GetEffectsStepName(step));
-}
-
 void BlobShadowStep(void* context, const SceneStepArgs&) { static_cast<BlobShadowList*>(context)->Render(); }
 void TrailStep(void* context, const SceneStepArgs&) { static_cast<TrailManager*>(context)->Render(); }
 
@@ -355,8 +345,7 @@ void EffectsServices::Run(EffectsStep step, cEffectsManager& m) {
       return;
     default:
       if (RunStripStep(step, m)) return;
-      if (RunGroundEffectStep(step, m)) return;
-      Pending(step);
+      RunGroundEffectStep(step, m);
       return;
   }
 }

@@ -9,8 +9,8 @@
 //   unload. While it lives it is the one GetEffectsManager returns, and it
 //   fills the scene's world-effects step.
 // - Every step of its fixed call orders goes through its EffectsServices:
-//   the default one does the built parts and says once (as a trace) for each
-//   part not built yet that it did nothing; tests put a recorder in its place.
+//   the default one makes, loads and deletes the parts; tests put a recorder
+//   in its place.
 // - Each part is an owning pointer, null until made; Update, Render and
 //   Reset test only the world particles, droplets and rope strips for null.
 // - Main thread only.

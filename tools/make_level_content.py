@@ -829,8 +829,10 @@ def demo_kinds_entities():
     # the table (B), worth 500.
     rows.append(["114", "GapA", "u:2"] + _f(6.0, 4.0, 2.0) + _f(0.0, -6.0, 18.0) + _f(0, 0, 0))
     rows.append(["114", "GapB", "u:2"] + _f(6.0, 2.5, 1.5) + _f(0.0, -4.0, 23.5) + _f(0, 0, 0))
-    rows.append(["113", "RampGap", "id:GapA", "id:GapB", "u:0", "id:", "u:0", "id:", "u:0", "i:500",
-                 "id:TRICK_FLIP"])
+    # Made, it sounds the emitter by the start (after the level's first five
+    # seconds, which are kept quiet, and before the mission's success speech).
+    rows.append(["113", "RampGap", "id:GapA", "id:GapB", "u:0"] + _pair("StartEmitter", TRIGGER) +
+                ["id:", "u:0", "i:500", "id:TRICK_FLIP"])
     # A combo zone on the table: a combo started there must end between 100
     # and 100000 (no HUD bar).
     rows.append(["119", "TableCombo", "u:2"] + _f(6.0, 3.0, 4.0) + _f(0.0, -4.0, 27.0) + _f(0, 0, 0) +
@@ -853,13 +855,14 @@ def demo_kinds_entities():
     rows.append(["137", "StartFire", "u:0", "id:FireNode0"])
     # The platform carried back and forth (8 s a way) right of the lane,
     # with a crate (the spawner's physical prop) on it.
-    # An open path follows four nodes or more.
+    # An open path follows four nodes or more and runs between the inner
+    # two (z 22 to 30): the crate starts over its first end.
     for i, point in enumerate([(10.0, -8.6, 16.0), (10.0, -8.6, 22.0), (10.0, -8.6, 30.0), (10.0, -8.6, 36.0)]):
         following = "PlatformNode%d" % (i + 1) if i < 3 else ""
         rows.append(["111", "PlatformNode%d" % i] + _f(0, 0, 0) + ["id:" + following] + _f(*point) + _f(0, 0, 0))
     rows.append(["110", "Platform", "id:PlatformNode0", "u:2", "u:1"] + _f(8.0) + ["u:0", "t32:DemoPlatform"] +
                 _pair("", 0) + _pair("", 0) + ["u:0"])
-    rows.append(["57", "PlatformCrate", "u:701", "u:0"] + _f(10.0, -7.6, 16.0) + _f(0, 0, 0) + _pair("", 0) +
+    rows.append(["57", "PlatformCrate", "u:701", "u:0"] + _f(10.0, -7.6, 22.0) + _f(0, 0, 0) + _pair("", 0) +
                 _pair("", 0) + ["u:0", "u:0", "u:1", "u:0", "i:0"])
     return rows
 

@@ -5,7 +5,8 @@ ends by the skip after its first second; the mission giver's prompt shows
 and A accepts it, which begins the mission; its start notice starts the 60 s
 timer and the score target; the gap over the low ramp scores, which reaches
 the target: the success notice, and the mission stops. Beside it: the
-giver's character and his nod, the platform moving with the spawned crate,
+giver's character and his nod, the platform moving to its far end (the
+mover's debug line says how many objects ride on it), the spawned crate,
 the fire's systems and the sound emitter heard in --sound-capture. One frame
 with the mission marker's three models and the arrow in view is compared
 with its committed image (tests/main/golden/kinds_ride_markers.tga;
@@ -89,7 +90,16 @@ def main():
         check(re.search(r"Map entities: fire %s emits 2 systems over 3 nodes" % ID, log) is not None,
               "the fire found no systems")
         check(re.search(r"Spawner: %s made 'TOK_Sushi'" % ID, log) is not None, "no crate on the platform")
+        # The platform runs between the path's inner nodes, z 22 to 30.
+        check(re.search(r"Map entities: mover %s at the end of its path \(10\.0, -8\.6, 29\.9\) carrying \d+ objects"
+                        % ID, log) is not None, "the platform did not reach the far end of its path")
         check(os.path.exists(capture) and os.path.getsize(capture) > 44, "no sound was captured")
+        # The emitter by the start, triggered by the gap, reaches the mix as
+        # its cue at its own position.
+        ok, places = in_order(log, [r"Map entities: gap %s made by player 0" % ID,
+                                    r"Map entities: sound emitter %s triggered at \(-6\.0, -8\.0, 10\.0\)" % ID,
+                                    r"Sound: emitter cue \d+ played at \(-6\.0, -8\.0, 10\.0\), volume 0\.[0-9]*[1-9]"])
+        check(ok, "the sound emitter's cue did not reach the mix at its place (%s)" % places)
         golden = os.path.join(FRAMES_DIR, "kinds_ride_markers.tga")
         if os.path.exists(shot):
             ride_frames.compare_frame(check, golden, shot, MARKERS_FRAME, "markers", REMAKE, SOURCE)

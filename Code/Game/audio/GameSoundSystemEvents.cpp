@@ -2,6 +2,7 @@
 // (see GameSoundSystem.h).
 #include <cmath>
 
+#include "Kiln/DebugOutput.h"
 #include "audio/GameSoundHooks.h"
 #include "audio/GameSoundSystem.h"
 #include "audio/SoundCueDatabase.h"
@@ -123,6 +124,8 @@ void GameSoundSystem::PlayEmitterCue3D(int32_t cue, float volume, float pitch, c
     record->mPitchScale = pitch;
   }
   const float factor = mMixer.mOneShotSlowMoVolume * mMixer.mStreamVolume * mMixer.mDuckLevel * volume;
+  DebugTrace("Sound: emitter cue %d played at (%.1f, %.1f, %.1f), volume %.2f\n", int(cue), double(position.x),
+             double(position.y), double(position.z), double(factor));
   PlayCue({cue, nullptr, &position, factor, true, pitch, true});
 }
 

@@ -51,6 +51,9 @@ void HudHooks::HidePrompts() {}
 bool HudHooks::AreNoticesBusy(int32_t) { return false; }
 void HudHooks::SetLapsCounter(int32_t, int32_t) {}
 void HudHooks::ShowSplitTime(int32_t, float) {}
+bool HudHooks::ShowElement(int32_t, int32_t, bool) { return false; }
+bool HudHooks::HideElement(int32_t, int32_t, bool) { return false; }
+bool HudHooks::SetScoreWatcherScore(int32_t, int32_t) { return false; }
 
 void SetHudHooks(HudHooks* hooks) { gpHooks = hooks != nullptr ? hooks : &gQuiet; }
 HudHooks& GetHudHooks() { return *gpHooks; }

@@ -107,6 +107,14 @@ class HudHooks {
   // The laps bar's smash counter and split time of a viewport.
   virtual void SetLapsCounter(int32_t viewport, int32_t count);
   virtual void ShowSplitTime(int32_t viewport, float difference);
+
+  // ---- A viewport's element slots (the map entities' bars) ----
+  // Hud::ShowElement / Hud::HideElement of a slot (nested hide counts);
+  // false without the Hud or the slot's element.
+  virtual bool ShowElement(int32_t viewport, int32_t slot, bool immediate);
+  virtual bool HideElement(int32_t viewport, int32_t slot, bool immediate);
+  // The number the viewport's score-watcher bar shows; false without one.
+  virtual bool SetScoreWatcherScore(int32_t viewport, int32_t value);
 };
 
 void SetHudHooks(HudHooks* hooks);

@@ -238,5 +238,17 @@ TEST_F(PlayerCrashTest, InjurySeverityFollowsTheFlags) {
   }
 }
 
+// The mission clock stamps copy the in-game level clock, each its own.
+TEST_F(PlayerCrashTest, TheMissionClockStampsReadTheLevelClock) {
+  CutsceneServices services;
+  cInGame game(&services);
+  game.SetLevelClock(12.5f);
+  P().StampMissionClock();
+  game.SetLevelClock(20.0f);
+  P().StampMissionClock2();
+  EXPECT_EQ(P().mMissionClockStamp, 12.5f);
+  EXPECT_EQ(P().mMissionClockStamp2, 20.0f);
+}
+
 }  // namespace
 }  // namespace combo_test

@@ -200,3 +200,32 @@ TEST_F(HudTest, ThePlayersSeeTheirViewportsFade) {
 }
 
 }  // namespace
+
+// The map entities' score-watcher bar: only a HUD built with the session's
+// flag has one; the hooks set its number and show and hide slot 10.
+TEST_F(HudTest, TheScoreWatcherHooksReachViewport0sBar) {
+  for (uint32_t watcher : {0u, 1u}) {
+    SCOPED_TRACE(testing::Message() << "score-watcher flag " << watcher);
+    GetHudSwitches().mScoreWatcher = watcher;
+    Viewport viewport(nullptr, 0);
+    viewport.SetRect(cRect(-1.0f, -1.0f, 2.0f, 2.0f));
+    host.viewports = {&viewport};
+    ASSERT_TRUE(viewport.AddHud());
+    Hud* hud = GetViewportHud(0);
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(GetHudHooks().SetScoreWatcherScore(0, 250), watcher != 0);
+    EXPECT_EQ(GetHudHooks().ShowElement(0, kHudScoreWatcherBar, true), watcher != 0);
+    EXPECT_FALSE(GetHudHooks().SetScoreWatcherScore(1, 250));
+    EXPECT_FALSE(GetHudHooks().ShowElement(0, kHudSlotCount, true));
+    if (watcher != 0) {
+      const auto* bar = hud->GetElementAs<cHudScoreWatcherBar>(kHudScoreWatcherBar);
+      ASSERT_NE(bar, nullptr);
+      EXPECT_STREQ(bar->mValueText, "  250");
+      EXPECT_FALSE(hud->IsElementHidden(kHudScoreWatcherBar));
+      EXPECT_TRUE(GetHudHooks().HideElement(0, kHudScoreWatcherBar, true));
+      EXPECT_TRUE(hud->IsElementHidden(kHudScoreWatcherBar));
+    }
+    viewport.RemoveChild(hud, cDisplayObjectList::kRemoveDestroy);
+    host.viewports.clear();
+  }
+}

@@ -406,8 +406,18 @@ void Player::ApplyBikeVariant() {
 }
 
 void Player::UpdateMarker() { PlayerPending("the session's radar markers (UpdateMarker)"); }
-void Player::StampMissionClock() { PlayerPending("the in-game level clock (StampMissionClock)"); }
-void Player::StampMissionClock2() { PlayerPending("the in-game level clock (StampMissionClock)"); }
+namespace {
+
+// The in-game level clock in seconds; 0 outside a game (no in-game state).
+float LevelClockNow() {
+  const cInGame* game = GetInGame();
+  return game != nullptr ? game->GetLevelClock() : 0.0f;
+}
+
+}  // namespace
+
+void Player::StampMissionClock() { mMissionClockStamp = LevelClockNow(); }
+void Player::StampMissionClock2() { mMissionClockStamp2 = LevelClockNow(); }
 
 void Player::ContinueAfterResult() {
   // The result request stays until the respot this leads to: clearing it

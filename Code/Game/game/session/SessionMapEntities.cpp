@@ -337,7 +337,12 @@ class SessionMapEntityServices final : public MapEntityServices {
   }
   void SetMissionTime(float seconds) override { GetGameSession().SetMissionTime(seconds); }
   void SetMissionTimeB(float seconds) override { GetGameSession().SetMissionTimeB(seconds); }
-  void SetMapEntityBarFlag(bool flag) override { GetGameSession().SetBonusHudFlag(flag); }
+  // The session's score-watcher flag: the HUDs made after it build their
+  // score-watcher bar.
+  void SetMapEntityBarFlag(bool flag) override {
+    GetGameSession().SetBonusHudFlag(flag);
+    GetHudSwitches().mScoreWatcher = flag ? 1u : 0u;
+  }
   void SetViewportFlag(int32_t viewport, int32_t flag) override {
     GetGameSession().SetViewportFlag(viewport, static_cast<uint8_t>(flag != 0 ? 1 : 0));
   }
@@ -403,6 +408,10 @@ class SessionMapEntityServices final : public MapEntityServices {
   void StampMissionClock() override {
     if (Player* player = PlayerOf(0)) player->StampMissionClock();
   }
+  // The score-watcher bar of viewport 0's HUD shows the points still to gain.
+  void SetScoreWatcherBar(int32_t current, int32_t) override { GetHudHooks().SetScoreWatcherScore(0, current); }
+  void ShowHudElement(int32_t element) override { GetHudHooks().ShowElement(0, element, false); }
+  void HideHudElement(int32_t element) override { GetHudHooks().HideElement(0, element, false); }
 
   // ---- The mission giver ----
   int32_t ShowIconMessageId(int32_t stringId, const char*) override {

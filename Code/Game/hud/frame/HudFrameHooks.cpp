@@ -212,6 +212,21 @@ class HudFrameHooks : public HudHooks {
       bar->ShowSplitTime(difference);
     }
   }
+  bool ShowElement(int32_t viewport, int32_t slot, bool immediate) override {
+    Hud* hud = GetViewportHud(viewport);
+    return hud != nullptr && hud->GetElement(slot) != nullptr && hud->ShowElement(slot, immediate);
+  }
+  bool HideElement(int32_t viewport, int32_t slot, bool immediate) override {
+    Hud* hud = GetViewportHud(viewport);
+    return hud != nullptr && hud->GetElement(slot) != nullptr && hud->HideElement(slot, immediate);
+  }
+  bool SetScoreWatcherScore(int32_t viewport, int32_t value) override {
+    Hud* hud = GetViewportHud(viewport);
+    cHudScoreWatcherBar* bar = hud != nullptr ? hud->GetElementAs<cHudScoreWatcherBar>(kHudScoreWatcherBar) : nullptr;
+    if (bar == nullptr) return false;
+    bar->SetScore(value);
+    return true;
+  }
 
  private:
   static constexpr const char* kTaskListId = "ID_DEPORTATION_LIST";

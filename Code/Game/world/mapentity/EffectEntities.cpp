@@ -74,6 +74,8 @@ void cSoundEmitterEntity::HandleMessage(uint32_t message) {
   if (mEmitterId < 0 || sound == nullptr) return;
   switch (message) {
     case kMapEntityTrigger:
+      DebugTrace("Map entities: sound emitter %08x triggered at (%.1f, %.1f, %.1f)\n", GetId(),
+                 double(mData.mPosition.x), double(mData.mPosition.y), double(mData.mPosition.z));
       sound->PlayMapEntitySound(mEmitterId);
       if (mpFollowed != nullptr) SetUpdating(true);
       return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Kiln/DebugOutput.h"
+#include "render/model/Model.h"
 #include "world/ModelEntity.h"
 #include "world/ObjectList.h"
 #include "world/Path.h"
@@ -51,6 +52,32 @@ struct VisitContext {
 void FindListed(Entity* entity, void* context) {
   auto* find = static_cast<VisitContext*>(context);
   if (entity == find->mpWanted && entity->GetId() == find->mId) find->mbFound = true;
+}
+
+// What rides on a mover's model: dynamic objects over it, inside its
+// bounding radius across and at most that radius above its origin.
+struct Riding {
+  cVector3 mOrigin;
+  float mRadius;
+  int32_t mCount;
+};
+
+void CountRiding(Entity* entity, void* context) {
+  auto* riding = static_cast<Riding*>(context);
+  const cVector3& at = entity->GetPosition();
+  const float dx = at.x - riding->mOrigin.x;
+  const float dz = at.z - riding->mOrigin.z;
+  const float above = at.y - riding->mOrigin.y;
+  if (dx * dx + dz * dz <= riding->mRadius * riding->mRadius && above >= 0.0f && above <= riding->mRadius) {
+    ++riding->mCount;
+  }
+}
+
+// The model's bounding radius in world units (0 without a model).
+float ModelRadius(const ModelEntity& model) {
+  const ModelInstance* instance = model.GetInstance();
+  if (instance == nullptr || instance->mpModel == nullptr) return 0.0f;
+  return instance->mpModel->GetBoundingRadius() * instance->mpModel->GetCoordinateScale();
 }
 
 }  // namespace
@@ -188,6 +215,7 @@ void cPathMoverEntity::UpdatePosition(float dt, bool skipRewind) {
       if (mDirection == 1) step = -step;
       const float excess = follower.Advance(step);
       if (follower.IsFinished()) {
+        LogTurn();
         if (mData.mDirection == 2) {
           mDirection = mDirection == 0 ? 1 : 0;
           follower.JumpTo(mDirection);
@@ -213,6 +241,20 @@ void cPathMoverEntity::UpdatePosition(float dt, bool skipRewind) {
     }
   }
   if (mpModel != nullptr) mpModel->MoveTo(mPosition, mOrientation, dt);
+}
+
+int32_t cPathMoverEntity::CountRidingObjects() const {
+  if (mpModel == nullptr) return 0;
+  Riding riding{mPosition, ModelRadius(*mpModel), 0};
+  if (!(riding.mRadius > 0.0f)) return 0;
+  ObjectList::Visit(ObjectList::kPhysicalDynamic, &CountRiding, &riding);
+  return riding.mCount;
+}
+
+void cPathMoverEntity::LogTurn() const {
+  DebugTrace("Map entities: mover %08x at the end of its path (%.1f, %.1f, %.1f) carrying %d objects\n", GetId(),
+             static_cast<double>(mPosition.x), static_cast<double>(mPosition.y), static_cast<double>(mPosition.z),
+             CountRidingObjects());
 }
 
 void cPathMoverEntity::Update(float dt) {

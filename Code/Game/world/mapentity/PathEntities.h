@@ -117,6 +117,11 @@ class cPathMoverEntity : public cMapEntity {
   // dt: seconds.
   void UpdatePosition(float dt, bool skipRewind);
   void ForgetModel();
+  // The dynamic objects resting on the model (none without one), and the
+  // debug line at each end of the path that says where it is and how many
+  // it carries.
+  int32_t CountRidingObjects() const;
+  void LogTurn() const;
 
   Payload mData{};
   Path* mpPath = nullptr;

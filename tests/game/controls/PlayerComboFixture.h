@@ -91,6 +91,9 @@ class ScriptedRider : public PlayerRiderOps {
     return true;
   }
   void Respot(Rider*) override { ++mRespots; }
+  int32_t GetAnimState(Rider*) override { return mAnimState; }
+  float GetClipProgress(Rider*) override { return mProgress; }
+  bool MayLandPose(Rider*) override { return mbMayLand; }
 
   bool mbRagdoll = true;
   cVector3 mPosition{0.0f, 0.0f, 0.0f};
@@ -101,6 +104,9 @@ class ScriptedRider : public PlayerRiderOps {
   std::vector<int32_t> mParts;
   std::vector<int32_t> mJoints;
   int32_t mRespots = 0;
+  int32_t mAnimState = -1;
+  float mProgress = 0.0f;
+  bool mbMayLand = false;
 };
 
 // Controls as the test sets them.

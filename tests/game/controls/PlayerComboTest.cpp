@@ -253,5 +253,48 @@ TEST_F(PlayerComboTest, ALandingWithAnAirTrickOpenBails) {
   EXPECT_EQ(P().mComboTotal, 0);
 }
 
+// A released air trick has scored, yet the landing still bails while the
+// rider's clip runs: only a finished clip lands the combo, which then banks.
+TEST_F(PlayerComboTest, OnlyAFinishedTrickClipLandsTheCombo) {
+  struct Case {
+    int32_t mState;
+    float mProgress;
+    bool mMayLand;
+    bool mBails;
+  };
+  const Case cases[] = {
+      {9, 0.0f, false, true},    // still blending to the trick's start
+      {10, 0.0f, false, true},   // intro
+      {12, 0.0f, false, true},   // released during the intro
+      {11, 0.0f, true, true},    // held loop, even a pose the bike may land
+      {13, 0.9f, false, true},   // outro not finished
+      {13, 1.0f, false, false},  // outro at its end
+      {-1, 0.0f, false, false},  // the clip is over
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.mState << " progress " << c.mProgress);
+    mPlayer = std::make_unique<Player>();
+    mPlayer->Init("QX_Dirt_1", Player::kClassMotorbike, VehiclePlayer::kControllerNone, 0, 0,
+                  cVector3(1.0f, 0.0f, 1.0f), kMatrix33Identity);
+    GiveRider();
+    Bike().Model().mbCrashCheckEnabled = 1;
+    mRider.mbRagdoll = false;
+    mRider.mAnimState = c.mState;
+    mRider.mProgress = c.mProgress;
+    mRider.mbMayLand = c.mMayLand;
+
+    P().OnTakeOff();
+    AirTrick(kAirA);
+    EXPECT_EQ(P().mComboTotal, 1000);  // scored at the release
+    P().OnLanded();
+    EXPECT_EQ(Bike().Model().mbCrashed, c.mBails ? 1u : 0u);
+    EXPECT_EQ(P().mbBailStarted, c.mBails ? 1u : 0u);
+    if (!c.mBails) {
+      for (int32_t i = 0; i < 3; ++i) P().UpdateCombo(0.3f);
+      EXPECT_EQ(P().mSessionScore, 1000);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace combo_test

@@ -52,6 +52,9 @@ before it packs the archive, with the level tool it built):
   Host/DemoRide.pad              a pad script for --pad-script: off the low
                                  ramp into the pond, a turbo burst, a crash
                                  into the medium ramp, start pressed twice
+  Levels/Demo/Scripts/DemoCrash.luc,
+  Host/CrashRide.pad             the crash drop: a brittle bike falls 13.5 m
+                                 and breaks up on landing (--mission=DemoCrash)
   Host/SmashRide.pad             a pad script for --pad-script: over the
                                  low ramp and into the breakable boxes
   Host/TrafficStop.pad           a pad script for --pad-script: the bike
@@ -731,6 +734,37 @@ OBJECTS_RIDE_PAD = """\
 8.5 0 release A
 9.0 0 press A
 9.2 0 release A
+"""
+
+# The crash drop (--mission=DemoCrash --frames=240 --pad-script=
+# Content/Host/CrashRide.pad): a brittle bike (its own low crash limits) is
+# lifted 13.5 m over the flat right of the high ramp and falls. Its landing
+# stops it harder in one substep than its crash limits allow: an impact
+# crash, the bike breaks up (wheels and exhaust off) and its crash burst
+# flies.
+CRASH_SCRIPT = """\
+-- The crash drop (--mission=DemoCrash, Content/Host/CrashRide.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+-- The demo dirt bike with low crash limits (its own bike.params); the
+-- session gives it player slot 1.
+CreateBike("CrashTestBike", 1)
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(1, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 1)
+SetDriverControllerPort(1, 0)
+MoveVehicle(1, 50, 5, -20)
+State.StartMission()
+print("Demo crash: the bike drops from 13.5 m")
+"""
+
+CRASH_RIDE_PAD = """\
+# The crash drop (tools/run.sh --mission=DemoCrash --frames=240 --pad-script=Content/Host/CrashRide.pad):
+# the brittle bike falls 13.5 m with the throttle open and breaks up on landing.
+0.0 0 insert
+0.5 0 press A
 """
 
 # The HUD ride (tools/run.sh --mission=DemoHud --frames=900
@@ -1643,6 +1677,8 @@ def main(write, level_tool, content):
     write(LEVEL + "/Scripts/DemoRace.luc", RACE_SCRIPT.encode("ascii"))
     write(LEVEL + "/Scripts/DemoObjects.luc", checked_lua(OBJECTS_SCRIPT, "DemoObjects.luc"))
     write("Host/ObjectsRide.pad", OBJECTS_RIDE_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/DemoCrash.luc", checked_lua(CRASH_SCRIPT, "DemoCrash.luc"))
+    write("Host/CrashRide.pad", CRASH_RIDE_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/DemoContest.luc", CONTEST_SCRIPT.encode("ascii"))
     write("Levels/Credits/MissionScripts/Credits.lua", checked_lua(CREDITS_SCRIPT, "Credits.lua"))
     write("Credits/credits.txt", credits_text())

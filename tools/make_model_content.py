@@ -25,6 +25,8 @@ make_content.py before it packs the archive; runs alone too).
                        body), bike.params ("BIKETYPE 1" and its own block)
                        and resources.lua
   vehicles/bikes/SharedDirtBike/bike.params   the dirt bikes' shared tuning
+  vehicles/bikes/CrashTestBike/       the demo dirt bike with low crash limits,
+                       for the crash drop (--mission=DemoCrash)
   Characters/Riders/DemoRider/DemoRider.rom   the demo rider: boxes seated on
                        the dirt bike (not skinned: it keeps its seated shape
                        as a ragdoll)
@@ -480,6 +482,20 @@ SCB_END
 """
 
 
+# The crash drop's bike (--mission=DemoCrash): the demo dirt bike with crash
+# limits below the 4.5 m/s per substep that the demo ground takes out of a
+# hard landing, so that its landing is an impact crash and the bike breaks
+# up. (The demo bike's own limits, 4 to 7.5, are never reached there: the
+# wheels' contacts spread a stop over several substeps.)
+CRASH_TEST_BIKE_PARAMS = TEST_DIRT_BIKE_PARAMS.replace(
+    "  CRASHMAXDOWNDELTAV 7.5 CRASHMAXSIDEDELTAVWITHBODY 4 CRASHMAXSIDEDELTAV 5.5\n"
+    "  CRASHMAXBACKDELTAV 7.5 CRASHMAXFWDDELTAV 7.5\n",
+    "  CRASHMAXDOWNDELTAV 3 CRASHMAXSIDEDELTAVWITHBODY 3 CRASHMAXSIDEDELTAV 3\n"
+    "  CRASHMAXBACKDELTAV 3 CRASHMAXFWDDELTAV 3\n", 1).replace(
+    "// The demo dirt bike:", "// The crash drop's brittle dirt bike:", 1)
+assert CRASH_TEST_BIKE_PARAMS.count("CRASHMAXDOWNDELTAV 3 ") == 1
+
+
 # ---- The demo rider ---------------------------------------------------------
 # Boxes for a rider seated on the demo dirt bike, in the bike body's space
 # (the chassis centre at the origin, facing +z): boots on the pegs, legs,
@@ -596,10 +612,11 @@ def rider_files():
             ("Characters/Voviv/Voviv.rom", voviv_model())]
 
 
-def bike_files(folder="vehicles/bikes/TestDirtBike/"):
+def bike_files(folder="vehicles/bikes/TestDirtBike/", params=None):
+    params = TEST_DIRT_BIKE_PARAMS if params is None else params
     out = [(folder + name, data) for name, data in bike_models().items()]
     out += [(folder + "bike.pts", bike_points()), (folder + "Bike.hsc", bike_hull()),
-            (folder + "bike.params", TEST_DIRT_BIKE_PARAMS.encode("ascii")),
+            (folder + "bike.params", params.encode("ascii")),
             (folder + "resources.lua", b"-- The demo dirt bike needs no resources of its own.\n")]
     if folder.endswith("TestDirtBike/"):
         out.append(("vehicles/bikes/SharedDirtBike/bike.params", SHARED_DIRT_BIKE_PARAMS.encode("ascii")))
@@ -1243,6 +1260,7 @@ def shared_car_models():
 def select_vehicle_files():
     out = [("gui/vfloor.rom", vehicle_floor_disc())]
     out += bike_files("vehicles/bikes/QX_Dirt_1/")
+    out += bike_files("vehicles/bikes/CrashTestBike/", CRASH_TEST_BIKE_PARAMS)
     shared = "vehicles/bikes/SharedDirtBike/"
     out += [(shared + name, data) for name, data in bike_models(0xFF2050D0).items()]
     for n in range(2, DIRT_BIKES + 1):

@@ -7,7 +7,8 @@ and the blood of the rider's hard hit, and its frames (the turbo flame, the
 bike entering the pond, the crash with blood on the lens) equal the committed
 Targa files pixel for pixel. A short run of the set-pieces mission
 (DemoObjects, Content/Host/ObjectsRide.pad) logs the barrel's ground shadow
-made and drawn.
+made and drawn. The crash drop (DemoCrash, Content/Host/CrashRide.pad) logs
+the bike's break-up and its crash burst, and its frame shows the wheels off.
 
   demo_ride_outcomes.py ZORVEX SOURCE_DIR [--remake]
 
@@ -50,6 +51,16 @@ RIDES = (
         "BlobShadowList: a kind-1 shadow listed (5 listed)",
         "Demo objects: started",
         "ObjectSprite: first drawn on the ground at (47.0, ",
+        "Shutdown: done",
+    )),
+    # The crash drop: a brittle bike (low crash limits of its own) lands
+    # from 13.5 m, an impact crash; it breaks up (wheels and exhaust off)
+    # and its crash burst flies. The frame shows the wheels apart.
+    ("crash", ["--mission=DemoCrash"], "CrashRide.pad", 120, {90: "breakup"}, (
+        "Demo crash: the bike drops from 13.5 m",
+        "Motorbike 'CrashTestBike': broken up (impact ",
+        "EffectEmitter: crash burst at (50.0, ",
+        "Rider: player 1 bails (crash reason 1)",
         "Shutdown: done",
     )),
 )

@@ -321,6 +321,8 @@ bool Motorbike::ShouldBreakUp() const {
 
 void Motorbike::BreakUp() {
   mbBrokenUp = 1;
+  DebugTrace("Motorbike '%s': broken up (impact %.0f, break word %d)\n", GetName(), mCrashImpact,
+             int(mModel.mCrashKind));
   if (IsPlayerLocal()) {
     if (GameSoundSystem* sound = GetGameSoundSystem()) {
       sound->PlayFire(mModel.mPosition);

@@ -1,7 +1,7 @@
 // The vehicles' render hooks as world rendering installs them: a real
 // impostor for the session's viewports whose three callbacks reach the
 // vehicle, its modes, fade and list, the shadow casters, and the neutral
-// answers that stand for what is not built yet.
+// answers where there is nothing to draw.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,5 +1,5 @@
-// VehicleRenderHooks: the neutral base (nothing drawn, each missing service
-// said once) and the installed hooks.
+// VehicleRenderHooks: the neutral base for hosts without world effects
+// (nothing drawn, each missing service said once) and the installed hooks.
 #include "vehicles/VehicleRenderHooks.h"
 
 #include "Kiln/DebugOutput.h"
@@ -13,7 +13,7 @@ VehicleRenderHooks* gpInstalled = nullptr;
 void SayMissingOnce(bool& said, const char* what) {
   if (said) return;
   said = true;
-  DebugTrace("Vehicles: %s not built yet; vehicles run without it\n", what);
+  DebugTrace("Vehicles: %s: none installed; vehicles run without it\n", what);
 }
 
 bool gSaidImpostor = false;

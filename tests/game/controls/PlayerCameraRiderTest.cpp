@@ -1,11 +1,14 @@
 // What the cameras read of a player's rider: visibility, the bail, the pose
-// the bail camera follows, the anchor and the first collision sphere.
+// the bail camera follows, the anchor, the first collision sphere and the
+// session marker that follows the rider.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "game/controls/PlayerComboFixture.h"
+#include "game/session/GameSession.h"
 #include "physics/body/BodyContact.h"
 #include "vehicles/Rider.h"
 
@@ -105,6 +108,43 @@ TEST_F(PlayerCameraRiderTest, BailedRiderIsFollowedThroughItsRagdoll) {
   rider.Update(vehicles_test::kSubstep);
   EXPECT_FALSE(player.IsRiderBailing());
   EXPECT_FALSE(player.IsRiderRagdollActive());
+}
+
+// The session's markers as the radar would read them.
+struct MarkerRead : GameSession::MarkerSink {
+  std::vector<cVector3> mPositions;
+  void AddTarget(const cVector3& position, uint32_t, int32_t) override { mPositions.push_back(position); }
+  void FinishTargets() override {}
+};
+
+TEST_F(PlayerCameraRiderTest, TheMarkerFollowsTheRiderAndItsRagdoll) {
+  GameSession& session = GetGameSession();
+  session.ClearMarkers();
+  const cVector3 start{9.0f, 9.0f, 9.0f};
+  auto markerAt = [&session]() {
+    MarkerRead read;
+    session.DrawMarkers(read, 0);
+    return read.mPositions.size() == 1 ? read.mPositions[0] : cVector3(-1.0f, -1.0f, -1.0f);
+  };
+  // No marker, or no rider: nothing moves.
+  P().UpdateMarker();
+  EXPECT_EQ(session.GetMarkerCount(), 0);
+  P().mMarkerId = static_cast<int32_t>(session.AllocateMarkerId(start));
+  P().UpdateMarker();
+  EXPECT_EQ(markerAt(), start);
+
+  Rider& rider = MakeRider();
+  P().UpdateMarker();
+  EXPECT_EQ(markerAt(), rider.GetPosition());
+
+  Bike().Model().mCrashCheckVector = {0.0f, 0.0f, 10.0f};
+  Bike().Model().TriggerCrash(Rider::kCrashRiderContact);
+  rider.Update(vehicles_test::kSubstep);
+  ASSERT_TRUE(P().IsRiderRagdollActive());
+  rider.mRagdoll.mParts[0].mPosition = {4.0f, 5.0f, 6.0f};
+  P().UpdateMarker();
+  EXPECT_EQ(markerAt(), cVector3(4.0f, 5.0f, 6.0f));
+  session.ClearMarkers();
 }
 
 // The follow camera's vehicle view: the turbo amount is the blur amount, and

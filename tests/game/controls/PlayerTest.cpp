@@ -178,7 +178,7 @@ TEST_F(PlayerTest, AClassWithoutAKindLeavesNoVehicleAndSaysSoOnce) {
   EXPECT_EQ(first.GetVehicle(), nullptr);
   EXPECT_EQ(second.GetVehicle(), nullptr);
   EXPECT_EQ(outside.GetVehicle(), nullptr);
-  EXPECT_LE(capture.Count("vehicle class 3: not built yet"), 1);
+  EXPECT_LE(capture.Count("vehicle class 3; no vehicle made"), 1);
   first.Update(0.1f);
   first.AddRider("Rider");
   EXPECT_EQ(first.GetRider(), nullptr);

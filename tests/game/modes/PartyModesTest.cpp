@@ -6,9 +6,11 @@
 #include <cstring>
 #include <memory>
 
+#include "game/controls/Driver.h"
 #include "game/controls/Player.h"
 #include "game/modes/GameModes.h"
 #include "game/session/GameSetup.h"
+#include "game/session/InGame.h"
 
 namespace {
 
@@ -151,6 +153,26 @@ TEST_F(PartyModesTest, TwoPlayerEliminationResetsTheScoreAfterEveryFailureAndATi
     EXPECT_EQ(game.GetParticipant(i).mbInPlay, 1u);
   }
   EXPECT_EQ(letters, 1);
+}
+
+// The in-game slow motion takes the holder's controls in the letter game and
+// the session's first local player (none here) otherwise.
+TEST_F(PartyModesTest, SlowMotionFollowsTheLetterGamesHolder) {
+  FakeWorld world(2);
+  InGameServices services;
+  float slower = -1.0f;
+  float faster = -1.0f;
+  EXPECT_FALSE(services.GetSlowMotionControls(true, &slower, &faster)) << "no game yet";
+  EliminationMode game;
+  game.SetupParticipants();
+  game.Begin();
+  Player* holder = game.GetHolder();
+  ASSERT_NE(holder, nullptr);
+  holder->mpDriver = new PadDriver(holder);
+  EXPECT_TRUE(services.GetSlowMotionControls(true, &slower, &faster));
+  EXPECT_EQ(slower, 0.0f);
+  EXPECT_EQ(faster, 0.0f);
+  EXPECT_FALSE(services.GetSlowMotionControls(false, &slower, &faster));
 }
 
 TEST_F(PartyModesTest, TheGameEndsWhenOnePlayerSpellsTheWord) {

@@ -3,12 +3,15 @@
 #include "game/session/GameSession.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Kiln/HashName.h"
 #include "gui/display/Display.h"
 #include "support/DebugCapture.h"
 #include "tests/game/session/SessionFakes.h"
+#include "world/mapentity/MapEntities.h"
 
 namespace {
 
@@ -111,6 +114,35 @@ TEST_F(GameSessionTest, AVehicleChangePausesFadesChangesAnnouncesAndResumes) {
   EXPECT_EQ(FakePlayer::Of(player)->mPosition.x, -50.0f);
   EXPECT_EQ(log.back(), "changed 21 1");
   EXPECT_FALSE(Session().CanChangeVehicle());
+}
+
+// A map entity that waits for the vehicle change it asked for.
+class StartPoint : public cMapEntity {
+ public:
+  uint32_t GetDataSize() override { return 1; }
+  void* GetData() override { return nullptr; }
+  void HandleMessage(uint32_t message) override { mMessages.push_back(message); }
+  std::vector<uint32_t> mMessages;
+};
+
+TEST_F(GameSessionTest, TheEntityThatAskedForAChangeHearsMessage0OnceItIsDone) {
+  ASSERT_TRUE(Session().CreateBike("Dirt_Bike", kControllerPad, kOrigin, kMatrix33Identity));
+  Session().LoadingFinalise();
+  auto* point = new StartPoint();
+  point->LoadData(HashName("StartPoint"), nullptr, 0);
+  point->Reset();
+  Session().SetPendingEntityId(static_cast<int32_t>(HashName("StartPoint")));
+  Session().SetPendingEntityId(static_cast<int32_t>(HashName("Other")));  // one is pending: kept
+  mFrame.mbHasHud = false;
+  Session().RequestVehicleChange(11, false);
+  EXPECT_TRUE(point->mMessages.empty());
+  Session().UpdateVehicleChange();
+  EXPECT_EQ(point->mMessages, std::vector<uint32_t>{0u});
+  // Sent once: the next change has no one waiting.
+  Session().RequestVehicleChange(1, false);
+  Session().UpdateVehicleChange();
+  EXPECT_EQ(point->mMessages.size(), 1u);
+  cMapEntity::DestroyAll();
 }
 
 TEST_F(GameSessionTest, RegionCells) {

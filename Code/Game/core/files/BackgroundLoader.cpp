@@ -286,7 +286,7 @@ void BackgroundLoader::RunNextJob() {
 
 void* BackgroundLoader::LoadModel(const LoadJob& job) {
   if (sModelHooks == nullptr || sModelHooks->mpLoadModel == nullptr) {
-    DebugPrintf("BackgroundLoader: model loading is not built yet; '%s' gives no model\n", job.mName);
+    DebugPrintf("BackgroundLoader: no model loader installed; '%s' gives no model\n", job.mName);
     return nullptr;
   }
   const char* paths[2] = {job.mSearchPath1, job.mSearchPath2};
@@ -333,7 +333,7 @@ void BackgroundLoader::ProcessModelReleases() {
     if (sModelHooks != nullptr && sModelHooks->mpReleaseModel != nullptr) {
       sModelHooks->mpReleaseModel(models[i]);
     } else {
-      DebugPrintf("BackgroundLoader: model release is not built yet; a model stays loaded\n");
+      DebugPrintf("BackgroundLoader: no model loader installed to release a model; it stays loaded\n");
     }
   }
   SetHeapThreadSafe(false);

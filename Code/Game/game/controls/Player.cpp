@@ -32,20 +32,6 @@ PlayerRiderOps* gpRiderOps = nullptr;
 PlayerHudOps gDefaultHudOps;
 PlayerHudOps* gpHudOps = &gDefaultHudOps;
 
-// Says once, by its name, that a part the player calls is not built yet.
-// The name must be a string literal: its address marks it as said.
-void PlayerPending(const char* call) {
-  static const char* sSaid[32] = {};
-  for (const char*& said : sSaid) {
-    if (said == call) return;
-    if (said == nullptr) {
-      said = call;
-      DebugTrace("Player: %s: not built yet\n", call);
-      return;
-    }
-  }
-}
-
 // A heap copy of the text (null for null, or without memory).
 bool CopyText(cOwnedArray<char>& out, const char* text) {
   out.Reset();
@@ -83,13 +69,10 @@ void SetPlayerVehicleMaker(int32_t vehicleClass, PlayerVehicleMaker maker) {
 
 // ---- Rider ops ----
 
-// Neutral answers; the rider's own operations (PlayerRider.cpp) are the
-// default.
+// Neutral answers for test hosts; the rider's own operations
+// (PlayerRider.cpp) are what the game uses.
 PlayerRiderOps::~PlayerRiderOps() = default;
-Rider* PlayerRiderOps::Make(Player&, int32_t, const char*, const cVector3&, const cMatrix33&) {
-  PlayerPending("the rider (AddRider)");
-  return nullptr;
-}
+Rider* PlayerRiderOps::Make(Player&, int32_t, const char*, const cVector3&, const cMatrix33&) { return nullptr; }
 void PlayerRiderOps::Update(Rider*, float) {}
 void PlayerRiderOps::SetupAnimations(Rider*, Player&, int32_t) {}
 bool PlayerRiderOps::GetPosition(const Rider*, cVector3*) { return false; }
@@ -114,11 +97,10 @@ PlayerRiderOps& GetPlayerRiderOps() { return gpRiderOps != nullptr ? *gpRiderOps
 
 // ---- HUD ops ----
 
+// Neutral answers while no HUD is installed (headless tests); the HUD
+// installs its own at start-up.
 PlayerHudOps::~PlayerHudOps() = default;
-bool PlayerHudOps::HasComboGauge(int32_t) {
-  PlayerPending("the HUD's combo gauge");
-  return false;
-}
+bool PlayerHudOps::HasComboGauge(int32_t) { return false; }
 void PlayerHudOps::StartCombo(int32_t) {}
 void PlayerHudOps::ExtendCombo(int32_t, int32_t) {}
 void PlayerHudOps::EndCombo(int32_t, bool) {}
@@ -128,7 +110,7 @@ void PlayerHudOps::SetComboLost(int32_t, bool) {}
 void PlayerHudOps::ResetCombo(int32_t) {}
 void PlayerHudOps::UpdateCombo(int32_t, float) {}
 int32_t PlayerHudOps::GetFadeState(int32_t) { return -1; }
-void PlayerHudOps::FlagResults(int32_t) { PlayerPending("the HUD's results element"); }
+void PlayerHudOps::FlagResults(int32_t) {}
 void PlayerHudOps::ClearMessageSlot(int32_t) {}
 
 void SetPlayerHudOps(PlayerHudOps* ops) { gpHudOps = ops != nullptr ? ops : &gDefaultHudOps; }
@@ -221,7 +203,7 @@ void Player::CreatePlayerVehicle(int32_t vehicleClass, const cVector3& startPosi
     static bool sSaid[kLastVehicleClass + 1] = {};
     if (!sSaid[vehicleClass]) {
       sSaid[vehicleClass] = true;
-      DebugTrace("Player: vehicle class %d: not built yet; no vehicle made\n", static_cast<int>(vehicleClass));
+      DebugTrace("Player: no maker installed for vehicle class %d; no vehicle made\n", static_cast<int>(vehicleClass));
     }
     return;
   }
@@ -400,12 +382,20 @@ void Player::RestoreVehicleTuning() {
   mpVehicle->mpModel->mInvMass = mBaseTuning != 0.0f ? 1.0f / mBaseTuning : 0.0f;
 }
 
-void Player::ApplyBikeVariant() {
-  if (mVehicleClass != kClassMotorbike) return;
-  PlayerPending("the motorbike variant table (ApplyBikeVariant)");
+// Nothing gives a player a variant index (mBikeVariant stays -1, none), and
+// the motorbike's handling model carries no per-variant parameters: every
+// bike rides on its own parameter block, so there is nothing to point at.
+void Player::ApplyBikeVariant() {}
+
+void Player::UpdateMarker() {
+  if (mMarkerId < 0) return;
+  cVector3 position(0.0f, 0.0f, 0.0f);
+  cVector3 up(0.0f, 1.0f, 0.0f);
+  // Without a rider the marker stays where it was.
+  if (!GetRiderPose(position, up)) return;
+  GetGameSession().SetMarkerPosition(static_cast<uint32_t>(mMarkerId), position);
 }
 
-void Player::UpdateMarker() { PlayerPending("the session's radar markers (UpdateMarker)"); }
 namespace {
 
 // The in-game level clock in seconds; 0 outside a game (no in-game state).

@@ -6,13 +6,13 @@
 //
 // Rules:
 // - Vehicles come from a table by class that the vehicle kinds fill
-//   (SetPlayerVehicleMaker); a class without a kind logs once and leaves no
-//   vehicle. The rider comes from the rider's maker likewise.
+//   (SetPlayerVehicleMaker, filled at start-up); a class without a maker
+//   logs once and leaves no vehicle. The rider comes from the rider's maker
+//   likewise.
 // - The vehicle and the rider are world entities: the player never deletes
 //   them, their lists reap them.
-// - Tricks, combos, crashes, the race tracker, the replay switch, markers
-//   and the level clock belong to parts built elsewhere; until then their
-//   operations here stay neutral and say once that they are missing.
+// - The HUD and the rider reach the player through installed operations
+//   (PlayerHudOps, PlayerRiderOps); their neutral bases serve test hosts.
 // - Every step tests the vehicle, rider and driver pointers before use.
 // - Main thread only.
 #pragma once
@@ -89,7 +89,7 @@ PlayerRiderOps& DefaultPlayerRiderOps();
 
 // What the player asks of its viewport's HUD: the combo gauge, the screen
 // fade's state, the results flag and the message slot. The HUD installs it;
-// the default has no HUD (no gauge, fade state -1) and says so once.
+// the default has no HUD (no gauge, fade state -1).
 class PlayerHudOps {
  public:
   virtual ~PlayerHudOps();
@@ -173,6 +173,7 @@ class Player : public VehiclePlayer {
   void ScaleVehicleTuning(float x);
   void RestoreVehicleTuning();
   void ApplyBikeVariant();
+  // Moves the session marker mMarkerId (if any) to the rider's position.
   void UpdateMarker();
   void StampMissionClock();
   void StampMissionClock2();

@@ -28,6 +28,7 @@
 #include "physics/vehicle/FeatureFlags.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/GameplayFeatureFlags.h"
+#include "vehicles/Motorbike.h"
 #include "vehicles/TrickTable.h"
 #include "vehicles/TrickVehicle.h"
 #include "vehicles/Vehicle.h"
@@ -353,12 +354,10 @@ void Player::EndTrick(int32_t trickId) {
   }
 
   if (mVehicleClass == kClassMotorbike) {
+    // The handling model's trick request ends with the trick. (No part of
+    // the bike reads a post-trick timer, so none is kept.)
     if (trickId != kTrickWheelie && trickId != kTrickStoppie && trickId != kTrickPowerDown) {
-      static bool sSaid = false;
-      if (!sSaid) {
-        sSaid = true;
-        DebugTrace("Player: the motorbike's trick and post-trick timers: not built yet\n");
-      }
+      if (Motorbike* bike = dynamic_cast<Motorbike*>(mpVehicle)) bike->mModel.mTrickRequestTimer = 0.0f;
     }
     if (r->mIsGroundTrick != 0) {
       if (PlayerRecord* record = FedRecord(*this, kRecordGroundTrick, false)) {
@@ -516,12 +515,9 @@ void Player::AddComboScore(int32_t kind, int32_t textId, int32_t points) {
 
 void Player::AddZFPoints(int32_t points) {
   static const int32_t sText = ComboTextId("TRICK_PICKUP");
+  // The points are the whole of it: the session keeps no pickup count, as
+  // nothing would read one.
   AddComboScore(10, sText, points);
-  static bool sSaid = false;
-  if (!sSaid) {
-    sSaid = true;
-    DebugTrace("Player: the session's pickup counter: not built yet\n");
-  }
 }
 
 void Player::AddBloodLoss(float amount, int32_t points) {
@@ -671,8 +667,8 @@ void Player::UpdateCombo(float dt) {
 
   if (mbInAir == 0) {
     if (mbComboActive != 0 && table != nullptr && mGroundTime > table->mSafeGroundTime && !crashed) BankCombo();
-    // The vehicles' ground-hold query is not built yet: no vehicle holds
-    // the ground time.
+    // No vehicle kind holds the ground time (none has a ground hold), so it
+    // always runs.
     mGroundTime += dt;
   } else {
     cInGame* game = GetInGame();

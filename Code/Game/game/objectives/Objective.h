@@ -28,8 +28,8 @@ class cSerialiser;
 struct MissionInfo;
 
 // What the objectives, the objective list and the unlock manager ask of the
-// game. The base class answers from the built parts and says once for each
-// part not built yet that it did nothing.
+// game. The base class answers from the session, the HUD and the sound
+// system; tests install their own.
 class ObjectiveServices {
  public:
   virtual ~ObjectiveServices();

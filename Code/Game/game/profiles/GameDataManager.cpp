@@ -17,7 +17,6 @@
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
 #include "game/session/ProfileStatsListener.h"
-#include "game/session/SessionPending.h"
 #include "vehicles/TrickTable.h"
 
 namespace {

@@ -63,10 +63,9 @@ struct LevelInfo {
 // ---- What the profiles lend from above -------------------------------------
 //
 // A record announcement reaches the game setup, the session, the HUD and the
-// sound system; the base class answers from the game setup and sends the
-// session event, and says once for each part not built yet (the HUD's
-// notice, the record sound, the activity type, the unlock defaults) that it
-// did nothing. Tests install their own.
+// sound system; the base class answers from the game setup, the session,
+// the HUD, the sound system and the unlock manager. Tests install their
+// own.
 class ProfileServices {
  public:
   virtual ~ProfileServices();

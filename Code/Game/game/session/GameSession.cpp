@@ -10,13 +10,15 @@
 #include "Kiln/DebugOutput.h"
 #include "audio/GameSoundSystem.h"
 #include "audio/MusicPlayer.h"
+#include "audio/SoundCueDatabase.h"
+#include "game/controls/ControllerPortManager.h"
 #include "game/session/GameSetup.h"
 #include "game/session/LoadingScreenHooks.h"
-#include "game/session/SessionPending.h"
 #include "game/traffic/TrafficManager.h"
 #include "world/ObjectList.h"
 #include "world/Smasher.h"
 #include "world/SmasherDefs.h"
+#include "world/mapentity/MapEntities.h"
 #include "world/pedestrians/Pedestrians.h"
 
 namespace {
@@ -26,12 +28,12 @@ void VehicleGoing(int32_t slot) {
   if (gVehicleGoingHook != nullptr) gVehicleGoingHook(slot);
 }
 
-// Says once that the player code is missing.
+// Says once that no player operations are installed (a test host).
 void NoPlayers(const char* what) {
   static bool sSaid = false;
   if (sSaid) return;
   sSaid = true;
-  DebugPrintf("Game session: players are not built yet (%s); no player made\n", what);
+  DebugPrintf("Game session: no player operations installed (%s); no player made\n", what);
 }
 
 SessionPlayerOps gDefaultPlayerOps;
@@ -67,6 +69,15 @@ const VehicleKind& KindEntry(uint32_t kind) {
 }
 
 bool ValidSlot(int32_t slot) { return slot >= 0 && slot < GameSession::kMaxPlayers; }
+
+// The vehicle change's sound; quiet while the sound system or its cue
+// database is not up.
+void PlayChangeCue() {
+  GameSoundSystem* sound = GameSoundSystem::Existing();
+  const SoundCueDatabase* cues = SoundCueDatabase::Get();
+  const int32_t cue = cues != nullptr ? cues->FindCue("change_vehicle") : -1;
+  if (sound != nullptr && cue >= 0) sound->PlayOneShot2D(cue);
+}
 
 }  // namespace
 
@@ -105,8 +116,9 @@ float SessionFrameOps::GetFrameTime() { return 0.0f; }
 bool SessionFrameOps::StartFadeOut(int32_t, int32_t) { return false; }
 void SessionFrameOps::StartFadeIn(int32_t) {}
 bool SessionFrameOps::LeaveWithResults() { return false; }
-void SessionFrameOps::RequestFrontEnd() { SessionPending("GameStateMachine::RequestState (cFrontEnd)"); }
-void SessionFrameOps::RequestInGame() { SessionPending("GameStateMachine::RequestState (cInGame)"); }
+// Without an in-game state (test hosts) there is no state to request.
+void SessionFrameOps::RequestFrontEnd() {}
+void SessionFrameOps::RequestInGame() {}
 
 void SetSessionFrameOps(SessionFrameOps* ops) { gpFrameOps = ops != nullptr ? ops : &gDefaultFrameOps; }
 SessionFrameOps& GetSessionFrameOps() { return *gpFrameOps; }
@@ -350,12 +362,12 @@ void GameSession::UpdateVehicleChange() {
   }
   if (mChangeReady == 0) return;
 
-  SessionPending("PadManager::StopAllVibration (the vehicle change)");
+  ControllerPortManager::Get().StopVibration(-1);
   const VehicleKind& entry = KindEntry(mVehicleKind);
   GetLoadingScreenHooks()->ShowLoaderPage(entry.mpLoaderText);
   mbLoadingPage = true;
   DebugTrace("Vehicle change: kind %u, loader text %s\n", static_cast<unsigned>(mVehicleKind), entry.mpLoaderText);
-  SessionPending("the 2D one-shot of a cue by name (\"change_vehicle\")");
+  PlayChangeCue();
 
   cVector3 position = mStoredPosition;
   cMatrix33 rotation = mStoredRotation;
@@ -394,7 +406,7 @@ void GameSession::UpdateVehicleChange() {
   frame.SetPaused(false);
 
   if (mPendingEntityId != -1) {
-    SessionPending("cMapEntity message 0 to the entity that started the vehicle change");
+    cMapEntity::SendMessageById(static_cast<uint32_t>(mPendingEntityId), 0);
     mPendingEntityId = -1;
   }
 }

@@ -7,9 +7,9 @@
 //
 // Rules:
 // - Slots hold null when empty; a slot's index is the player's number.
-// - Players, the in-game frame and the parts not built yet are reached
-//   through SessionPlayerOps and SessionFrameOps, which their owners
-//   install; each default does nothing and says once that it is missing.
+// - Players and the in-game frame are reached through SessionPlayerOps and
+//   SessionFrameOps, which their owners install at start-up; the defaults
+//   serve test hosts and do nothing.
 // - Outside input is checked: the level name holds at most 31 bytes and
 //   the filter texture 127, a longer one is refused (never cut); a viewport
 //   count outside 1..4 is refused; a slot outside 0..5 is refused.

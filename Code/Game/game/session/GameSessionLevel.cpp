@@ -29,7 +29,6 @@
 #include "game/session/GameSetup.h"
 #include "game/session/LoadingScreenHooks.h"
 #include "game/session/SessionMapEntities.h"
-#include "game/session/SessionPending.h"
 #include "game/traffic/TrafficManager.h"
 #include "gui/display/Display.h"
 #include "level/LevelResources.h"
@@ -59,10 +58,6 @@
 
 namespace {
 
-constexpr int32_t kPendingNames = 64;
-const char* gSaid[kPendingNames] = {};
-int32_t gSaidCount = 0;
-
 // The level's loading pages and the loading-screen thread belong to the
 // front end above the session.
 constexpr const char* kLoaderId = "IDLOADER";
@@ -71,14 +66,6 @@ constexpr uint32_t kEndOfLoadingCode = 16;
 constexpr uint32_t kEndOfLoadingWord = 0xD00D;
 
 }  // namespace
-
-void SessionPending(const char* call) {
-  for (int32_t i = 0; i < gSaidCount; ++i) {
-    if (gSaid[i] == call) return;
-  }
-  if (gSaidCount < kPendingNames) gSaid[gSaidCount++] = call;
-  DebugTrace("Game session: %s: not built yet\n", call);
-}
 
 void GameSession::CloseLoadingPage() {
   if (DisplayManager* display = DisplayManager::Get()) {
@@ -320,7 +307,8 @@ void GameSession::Shutdown() {
   if (mpSkyDome != nullptr) mpSkyDome->KeepCollisionSkin();
   UnloadLevel();
   ShowLevelLoadingPage();
-  SessionPending("the checkpoint entities' global word");
+  // The checkpoint gates keep no program-wide word between levels (the race
+  // record they fill goes with the level), so there is none to clear here.
   RunMissionScript();
   if (GameSoundSystem* sound = GameSoundSystem::Existing()) {
     sound->LoadLevelSounds(29);

@@ -17,6 +17,7 @@
 #include "game/controls/PadManager.h"
 #include "game/controls/Player.h"
 #include "game/controls/PlayerSession.h"
+#include "game/modes/GameModes.h"
 #include "game/objectives/ObjectiveList.h"
 #include "game/objectives/UnlockManager.h"
 #include "game/profiles/GameDataManager.h"
@@ -39,6 +40,7 @@
 #include "vehicles/Vehicle.h"
 #include "world/ObjectList.h"
 #include "world/WorldHooks.h"
+#include "world/mapentity/MapEntities.h"
 #include "world/pedestrians/Pedestrians.h"
 #include "worldfx/cameras/cCameraDirector.h"
 #include "worldfx/effects/TrailManager.h"
@@ -161,14 +163,9 @@ constexpr const char* kCallNames[] = {
 static_assert(sizeof(kCallNames) / sizeof(kCallNames[0]) == static_cast<size_t>(InGameCall::kCount),
               "one name per call");
 
-// The calls whose part is not built yet have said so once each.
-bool sPendingSaid[static_cast<int32_t>(InGameCall::kCount)] = {};
-
-void Pending(InGameCall call) {
-  bool& said = sPendingSaid[static_cast<int32_t>(call)];
-  if (said) return;
-  said = true;
-  DebugTrace("In-game: %s: not built yet, skipped\n", GetInGameCallName(call));
+// A call outside the table (a cast from a bad number) is refused.
+void UnknownCall(InGameCall call) {
+  DebugPrintf("In-game: call %d is not a known call; skipped\n", static_cast<int>(call));
 }
 
 InGameServices sProgramServices;
@@ -486,7 +483,7 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
     case InGameCall::kOpenSaveDialog:
       if (GameDataManager* profiles = GetGameDataManager()) profiles->AutoSave();
       return;
-    default: Pending(call); return;
+    default: UnknownCall(call); return;
   }
 }
 
@@ -517,10 +514,16 @@ int32_t InGameServices::GetPlayChoice() { return CurrentGameMode; }
 int32_t InGameServices::GetViewport0FadeState() { return GetHudHooks().GetFadeState(0); }
 bool InGameServices::IsReplayPlaying() { return GetReplayHooks().GetMode() == kReplayPlaying; }
 float InGameServices::GetReplaySpeed() { return ReplayRecorder::GetReplaySpeed(); }
-// The elimination game's followed player is not built yet: the first local
-// player steers slow motion.
-bool InGameServices::GetSlowMotionControls(bool, float* slower, float* faster) {
-  return ::GetSlowMotionControls(GetGameSession().GetLocalPlayer(0), slower, faster);
+// The elimination game's turn holder steers slow motion; any other game (or
+// an elimination level whose game has not begun) the first local player.
+bool InGameServices::GetSlowMotionControls(bool eliminationGame, float* slower, float* faster) {
+  Player* player = nullptr;
+  if (eliminationGame) {
+    if (EliminationMode* game = EliminationMode::GetCurrentGame())
+      player = static_cast<Player*>(game->GetCurrentPlayer());
+  }
+  if (player == nullptr) player = GetGameSession().GetLocalPlayer(0);
+  return ::GetSlowMotionControls(player, slower, faster);
 }
 int32_t InGameServices::GetStartPressedPort() { return FindStartPressedPort(GetGameSession().GetViewportCount()); }
 bool InGameServices::IsTaskListPressed() { return IsTaskListButtonPressed(); }
@@ -533,8 +536,15 @@ bool InGameServices::IsAnyViewportVehicleCrashed() {
   }
   return false;
 }
-bool InGameServices::IsAnyRiderInRagdoll() { return false; }
-bool InGameServices::IsCutsceneEntityActive() { return false; }
+bool InGameServices::IsAnyRiderInRagdoll() {
+  GameSession& session = GetGameSession();
+  for (int32_t slot = 0; slot < GameSession::kMaxPlayers; ++slot) {
+    Player* player = session.GetPlayer(slot);
+    if (player != nullptr && player->IsRiderRagdollActive()) return true;
+  }
+  return false;
+}
+bool InGameServices::IsCutsceneEntityActive() { return GetCutsceneFlags().mbActive != 0; }
 bool InGameServices::IsPauseMenuOpen() { return GetPauseMenuHooks().IsOpen(); }
 bool InGameServices::IsPauseMenuBusy() { return false; }
 // The session's task list page, found by its id.

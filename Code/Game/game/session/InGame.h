@@ -8,11 +8,11 @@
 //   its constructor makes the world simulation (GetSimWorld) and its
 //   destructor deletes it.
 // - Every call the state makes into another subsystem goes through its
-//   InGameServices: the default one calls the built parts and says once for
-//   each part that is not built yet that it did nothing; tests put a fake
-//   in its place and read the calls in order.
-// - The state leaves by requesting the front end (a null front end, while
-//   none is built, ends the main loop, so Exit runs and the program ends).
+//   InGameServices: the default one calls the subsystems themselves; tests
+//   put a fake in its place and read the calls in order.
+// - The state leaves by requesting the front end (a null front end, in a
+//   host without one, ends the main loop, so Exit runs and the program
+//   ends).
 // - Main thread only; nothing here is called from another thread.
 #pragma once
 

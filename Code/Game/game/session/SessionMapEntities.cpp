@@ -22,7 +22,6 @@
 #include "game/session/GameSetup.h"
 #include "game/session/InGame.h"
 #include "game/session/SessionEvents.h"
-#include "game/session/SessionPending.h"
 #include "gui/boxes/Boxes.h"
 #include "physics/body/cPhysicsBody.h"
 #include "physics/collision/CollisionVolume.h"

@@ -3,7 +3,7 @@
 // the current viewport, the weather tint, the effects manager's reset, the
 // splash emitter and the vehicle's effects object (VehicleEffects.h: one
 // family per vehicle kind, with its family emitter). The screen overlay is
-// not built yet: its neutral answer stands.
+// the vehicles' own drawing (the base answer), so it is not replaced.
 //
 // Rules: start-up installs the hooks once (CreateWorldEffectManagers);
 // installing again changes nothing. An effects object is set up at its

@@ -288,6 +288,7 @@ Result GraphicsDevice::Draw(PrimitiveType type, uint32_t count, const uint16_t* 
     }
     mpRaster->Triangle(vertex(a), vertex(b), vertex(c));
   }
+  mpRaster->End();
   mStats.trianglesSubmitted += triangles;
   mStats.trianglesRasterised += mpRaster->stats.triangles - before.triangles;
   mStats.pixelsWritten += mpRaster->stats.pixels - before.pixels;

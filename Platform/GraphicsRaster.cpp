@@ -40,6 +40,14 @@ constexpr int kChunk = 64;
 RasterKernels gKernels = RasterKernels::Sse2;
 bool gKernelsChosen = false;
 
+// A band of 32 rows of a 640-pixel target with 32-bit colour and depth is
+// 160 KiB: it stays in the second-level cache while a draw covers it.
+uint32_t gBandRows = 32;
+// Room for the triangles a draw keeps before its bands are drawn; a draw
+// with more draws its bands each time the room is full.
+constexpr uint32_t kKeptTriangles = 2048;
+constexpr uint32_t kKeptFloats = 65536;
+
 struct C4 {
   int r, g, b, a;
 };
@@ -766,6 +774,9 @@ bool SetRasterKernels(RasterKernels kernels) {
 
 RasterKernels GetRasterKernels() { return gKernels; }
 
+void SetRasterBandRows(uint32_t rows) { gBandRows = rows; }
+uint32_t GetRasterBandRows() { return gBandRows; }
+
 // ---- Vertex stage ---------------------------------------------------------------------
 
 struct Rasteriser::Projected {
@@ -804,10 +815,33 @@ static float PlaneDistance(uint32_t plane, const float* p) {
   }
 }
 
+// True when a draw may change memory it samples: a texture level that lies in
+// the colour or depth target it draws into.
+static bool SamplesItsTarget(const DrawSetup& s) {
+  const uintptr_t colour = reinterpret_cast<uintptr_t>(s.colour);
+  const uintptr_t colourEnd = colour + uintptr_t(s.colourPitch) * uintptr_t(s.clipY1);
+  const uintptr_t depth = reinterpret_cast<uintptr_t>(s.depth);
+  const uintptr_t depthEnd = depth + uintptr_t(s.depthPitch) * uintptr_t(s.clipY1);
+  for (uint32_t i = 0; i < s.stageCount; ++i) {
+    const StageSetup& st = s.stages[i];
+    if (!st.textured) continue;
+    for (uint32_t f = 0; f < (st.cube ? 6u : 1u); ++f)
+      for (uint32_t l = 0; l < st.levelCount; ++l) {
+        const SamplerLevel& level = st.levels[f][l];
+        const uintptr_t bits = reinterpret_cast<uintptr_t>(level.bits);
+        const uintptr_t end = bits + uintptr_t(level.pitch) * uintptr_t(level.height);
+        if (bits < colourEnd && colour < end) return true;
+        if (s.depth && bits < depthEnd && depth < end) return true;
+      }
+  }
+  return false;
+}
+
 void Rasteriser::Begin(const DrawSetup* setup, uint32_t count) {
   mpSetup = setup;
   const DrawSetup& s = *setup;
   mPlanned = false;
+  mBandRows = gBandRows != 0 && !SamplesItsTarget(s) ? gBandRows : 0;
   for (int j = 0; j < kChunk; ++j) mpChunk->factor[j] = s.textureFactor;
   for (uint32_t i = 0; i < count; ++i) {
     const float* p = mpShaded[i].position;
@@ -2555,6 +2589,12 @@ bool ChunkAlphaZero(const DrawSetup& s, int stage, const StageSpan& span, const 
 
 }  // namespace
 
+struct Rasteriser::Kept {
+  int32_t y0, y1;  // rows whose centres it covers
+  float area;
+  uint32_t first;  // its corners' floats in mpKeptFloats
+};
+
 struct Rasteriser::Plan {
   PixelPlan pixels;
   AlphaBoxes alphaBoxes;
@@ -2565,6 +2605,8 @@ Rasteriser::~Rasteriser() {
   delete[] mpProjected;
   delete mpChunk;
   delete mpPlan;
+  delete[] mpKeptFloats;
+  delete[] mpKept;
 }
 
 bool Rasteriser::Allocate() {
@@ -2574,8 +2616,36 @@ bool Rasteriser::Allocate() {
   mpProjected = new (std::nothrow) Projected[kMaxDrawVertices];
   mpChunk = new (std::nothrow) Chunk;
   mpPlan = new (std::nothrow) Plan;
-  return mpShaded && mpProjected && mpChunk && mpPlan;
+  mpKeptFloats = new (std::nothrow) float[kKeptFloats];
+  mpKept = new (std::nothrow) Kept[kKeptTriangles];
+  return mpShaded && mpProjected && mpChunk && mpPlan && mpKeptFloats && mpKept;
 }
+
+namespace {
+
+// The corners in order down the screen, and the rows whose centres lie in
+// [top, bottom) within the viewport.
+struct RowSpan {
+  const Rasteriser::RasterVertex *top, *mid, *bot;
+  int y0, y1;
+};
+
+RowSpan RowsOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Rasteriser::RasterVertex& v1,
+               const Rasteriser::RasterVertex& v2) {
+  RowSpan r{&v0, &v1, &v2, 0, 0};
+  if (r.mid->y < r.top->y) std::swap(r.mid, r.top);
+  if (r.bot->y < r.mid->y) std::swap(r.bot, r.mid);
+  if (r.mid->y < r.top->y) std::swap(r.mid, r.top);
+  const float clipTop = float(s.clipY0), clipBottom = float(s.clipY1);
+  r.y0 = int(std::ceil(Min(Max(r.top->y - 0.5f, clipTop), clipBottom)));
+  r.y1 = int(std::ceil(Min(Max(r.bot->y - 0.5f, clipTop), clipBottom)));
+  return r;
+}
+
+// The floats of a corner the pixel stage reads: position and attributes.
+inline uint32_t CornerFloats(const DrawSetup& s) { return 4 + s.attributeCount; }
+
+}  // namespace
 
 void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2) {
   const DrawSetup& s = *mpSetup;
@@ -2583,19 +2653,59 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
   if (!(area != 0.0f) || !std::isfinite(area)) return;
   // Positive area: clockwise on screen (y grows downwards).
   if ((s.cull == kCullCw && area > 0.0f) || (s.cull == kCullCcw && area < 0.0f)) return;
-
-  // Rows whose centres lie in [top, bottom).
-  const RasterVertex* top = &v0;
-  const RasterVertex* mid = &v1;
-  const RasterVertex* bot = &v2;
-  if (mid->y < top->y) std::swap(mid, top);
-  if (bot->y < mid->y) std::swap(bot, mid);
-  if (mid->y < top->y) std::swap(mid, top);
-  const float clipTop = float(s.clipY0), clipBottom = float(s.clipY1);
-  const int y0 = int(std::ceil(Min(Max(top->y - 0.5f, clipTop), clipBottom)));
-  const int y1 = int(std::ceil(Min(Max(bot->y - 0.5f, clipTop), clipBottom)));
-  if (y0 >= y1) return;
+  const RowSpan rows = RowsOf(s, v0, v1, v2);
+  if (rows.y0 >= rows.y1) return;
   ++stats.triangles;
+  if (mBandRows == 0) {
+    FillRows(v0, v1, v2, area, rows.y0, rows.y1);
+    return;
+  }
+  const uint32_t floats = CornerFloats(s);
+  if (mKeptCount == kKeptTriangles || (mKeptCount != 0 && mpKept[mKeptCount - 1].first + 6 * floats > kKeptFloats))
+    DrawBands();
+  const uint32_t first = mKeptCount ? mpKept[mKeptCount - 1].first + 3 * floats : 0;
+  float* out = mpKeptFloats + first;
+  for (const RasterVertex* v : {&v0, &v1, &v2}) {
+    std::memcpy(out, v, sizeof(float) * floats);
+    out += floats;
+  }
+  mpKept[mKeptCount++] = Kept{rows.y0, rows.y1, area, first};
+}
+
+void Rasteriser::End() {
+  if (mKeptCount) DrawBands();
+}
+
+// Band by band down the target, each band's triangles in the draw's order.
+void Rasteriser::DrawBands() {
+  const uint32_t floats = CornerFloats(*mpSetup);
+  const float* pool = mpKeptFloats;
+  int top = mpKept[0].y0, bottom = mpKept[0].y1;
+  for (uint32_t i = 1; i < mKeptCount; ++i) {
+    top = std::min(top, mpKept[i].y0);
+    bottom = std::max(bottom, mpKept[i].y1);
+  }
+  RasterVertex v[3];
+  for (int band = top; band < bottom; band += int(mBandRows)) {
+    const int bandEnd = std::min(bottom, band + int(mBandRows));
+    for (uint32_t i = 0; i < mKeptCount; ++i) {
+      const Kept& k = mpKept[i];
+      if (k.y1 <= band || k.y0 >= bandEnd) continue;
+      for (int c = 0; c < 3; ++c) std::memcpy(&v[c], pool + k.first + c * floats, sizeof(float) * floats);
+      FillRows(v[0], v[1], v[2], k.area, std::max(k.y0, band), std::min(k.y1, bandEnd));
+    }
+  }
+  mKeptCount = 0;
+}
+
+void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, float area,
+                          int rowStart, int rowEnd) {
+  const DrawSetup& s = *mpSetup;
+  const RowSpan rows = RowsOf(s, v0, v1, v2);
+  const RasterVertex* top = rows.top;
+  const RasterVertex* mid = rows.mid;
+  const RasterVertex* bot = rows.bot;
+  const int y0 = rowStart, y1 = rowEnd;
 
   const Planes planes = PlanesOf(s, v0, v1, v2, 1.0f / area);
   // Made at the first triangle a draw fills: the setup holds for the draw.

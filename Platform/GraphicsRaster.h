@@ -27,6 +27,12 @@
 //   passes over the chunk (as do the general loops for 32-bit targets).
 // - Colours in the pixel pipeline are 8 bits per channel; a product of two
 //   channels is rounded (a × b / 255).
+// - A draw's triangles are kept until its end and then drawn band by band
+//   of rows, each band's triangles in the draw's order, so that a band's
+//   colour and depth stay in the cache while the draw covers it. Rows are
+//   drawn whole, so every pixel is what drawing triangle by triangle gives,
+//   in the same order; a draw that samples its own target or depth is drawn
+//   triangle by triangle.
 // - Nothing allocates while drawing: the vertex caches are made once.
 #pragma once
 
@@ -154,6 +160,11 @@ bool RasterKernelsSupported(RasterKernels kernels);
 bool SetRasterKernels(RasterKernels kernels);
 RasterKernels GetRasterKernels();
 
+// Rows per band of the banded drawing for every rasteriser; 0 draws each
+// triangle as it comes. Pixels are the same either way.
+void SetRasterBandRows(uint32_t rows);
+uint32_t GetRasterBandRows();
+
 struct RasterStatistics {
   uint64_t triangles = 0;
   uint64_t pixels = 0;
@@ -174,6 +185,8 @@ class Rasteriser {
   // the setup for the triangles that follow.
   void Begin(const DrawSetup* setup, uint32_t count);
   void Triangle(uint32_t a, uint32_t b, uint32_t c);
+  // After the draw's last triangle: draws the triangles kept for bands.
+  void End();
 
   RasterStatistics stats;
   struct Chunk;         // working arrays of the pixel stage
@@ -187,6 +200,9 @@ class Rasteriser {
   void ToRaster(const float* clip, const float* attributes, RasterVertex* out) const;
   void ClipAndDraw(uint32_t a, uint32_t b, uint32_t c, uint32_t outside);
   void Fill(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2);
+  void FillRows(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, float area, int rowStart,
+                int rowEnd);
+  void DrawBands();
 
   const DrawSetup* mpSetup = nullptr;
   ShadedVertex* mpShaded = nullptr;
@@ -194,6 +210,12 @@ class Rasteriser {
   Chunk* mpChunk = nullptr;
   Plan* mpPlan = nullptr;
   bool mPlanned = false;  // mpPlan holds the current draw's plan
+
+  struct Kept;                    // a triangle kept for the bands: its rows and area
+  float* mpKeptFloats = nullptr;  // three corners per kept triangle, as much of each as the draw reads
+  Kept* mpKept = nullptr;
+  uint32_t mKeptCount = 0;
+  uint32_t mBandRows = 0;  // of the current draw; 0 when it is not banded
 };
 
 }  // namespace Platform

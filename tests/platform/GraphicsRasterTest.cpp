@@ -1362,3 +1362,141 @@ TEST_F(GraphicsFixture, PixelsOfTexelsWithoutAlphaArePassedOverExactly) {
   }
 }
 }  // namespace gfxtest
+
+namespace gfxtest {
+namespace {
+
+// Runs `body` with each band height (0: triangle by triangle) and restores
+// the height in use.
+template <typename Body>
+void ForEachBandHeight(Body body) {
+  const uint32_t before = GetRasterBandRows();
+  for (uint32_t rows : {0u, 1u, 5u, 32u}) {
+    SCOPED_TRACE(testing::Message() << "band rows " << rows);
+    SetRasterBandRows(rows);
+    body(rows);
+  }
+  SetRasterBandRows(before);
+}
+
+// A draw drawn band by band leaves what it leaves drawn triangle by
+// triangle: blended overlapping triangles (where order shows), more of them
+// than a draw keeps at once, clipped world triangles and a viewport off the
+// target's corner.
+TEST_F(GraphicsFixture, BandedDrawsMatchTriangleByTriangle) {
+  constexpr uint32_t kWidth = 48, kHeight = 40;
+  Create(kFormatA8R8G8B8, kFormatD24S8, kMultiSampleNone, kWidth, kHeight);
+  Texture* t = nullptr;
+  ASSERT_EQ(device->CreateTexture(16, 16, 0, kFormatA8R8G8B8, &t), kResultOk);
+  uint32_t seed = 11;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  auto unit = [&] { return float(next() >> 8) / float(1u << 24); };
+  for (uint32_t level = 0; level < t->LevelCount(); ++level) {
+    LockedRect lr;
+    t->LockRect(level, &lr);
+    for (uint32_t i = 0; i < (16u >> level) * (16u >> level); ++i) static_cast<uint32_t*>(lr.bits)[i] = next();
+  }
+  std::vector<ScreenVertex> screen;
+  for (int i = 0; i < 3 * 2300; ++i)
+    screen.push_back(
+        {unit() * 64 - 8, unit() * 56 - 8, unit(), 0.2f + unit() * 1.3f, next(), unit() * 4 - 1.5f, unit() * 4 - 1.5f});
+  std::vector<WorldVertex> world;
+  for (int i = 0; i < 3 * 60; ++i)
+    world.push_back(
+        {unit() * 8 - 4, unit() * 8 - 4, unit() * 6 - 1, 0, 0, -1, next(), unit() * 3, unit() * 3, 0, 0, 0, 0});
+
+  UseTexture(0, t, kFilterLinear);
+  device->SetTextureStageState(0, TextureStageState::MipFilter, kFilterLinear);
+  device->SetTextureStageState(0, TextureStageState::ColorOp, kTopModulate);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+  device->SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+  device->SetTextureStageState(0, TextureStageState::AlphaOp, kTopModulate);
+  device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+  device->SetTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+  device->SetTransform(TransformType::Projection, Projection());
+  device->SetRenderState(RenderState::AlphaBlendEnable, kTrue);
+  device->SetRenderState(RenderState::SrcBlend, kBlendSrcAlpha);
+  device->SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
+  device->SetRenderState(RenderState::ZFunc, kCmpLessEqual);
+
+  auto draw = [&] {
+    device->SetViewport(Viewport{0, 0, kWidth, kHeight, 0.0f, 1.0f});
+    device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0x80402010u, 1.0f, 0);
+    const DeviceStatistics before = device->Statistics();
+    device->SetVertexShader(screenShader);
+    EXPECT_EQ(
+        device->DrawVerticesUP(kPrimitiveTriangleList, uint32_t(screen.size()), screen.data(), sizeof(ScreenVertex)),
+        kResultOk);
+    device->SetViewport(Viewport{5, 3, 37, 31, 0.0f, 1.0f});
+    device->SetVertexShader(worldShader);
+    EXPECT_EQ(device->DrawVerticesUP(kPrimitiveTriangleList, uint32_t(world.size()), world.data(), sizeof(WorldVertex)),
+              kResultOk);
+    const DeviceStatistics after = device->Statistics();
+    Surface* colour = nullptr;
+    Surface* depth = nullptr;
+    device->GetRenderTarget(&colour);
+    device->GetDepthTarget(&depth);
+    std::vector<uint32_t> words{uint32_t(after.pixelsWritten - before.pixelsWritten),
+                                uint32_t(after.trianglesRasterised - before.trianglesRasterised)};
+    for (uint32_t y = 0; y < kHeight; ++y)
+      for (uint32_t x = 0; x < kWidth; ++x) {
+        uint32_t c, d;
+        std::memcpy(&c, colour->Data() + y * colour->Pitch() + 4 * x, 4);
+        std::memcpy(&d, depth->Data() + y * depth->Pitch() + 4 * x, 4);
+        words.push_back(c);
+        words.push_back(d);
+      }
+    colour->Release();
+    depth->Release();
+    return words;
+  };
+  ForEachKernelSet([&] {
+    std::vector<uint32_t> reference;
+    ForEachBandHeight([&](uint32_t rows) {
+      const std::vector<uint32_t> words = draw();
+      if (rows == 0) {
+        reference = words;
+        EXPECT_GT(words[1], 2000u);  // triangles drawn
+      } else {
+        EXPECT_EQ(words, reference);
+      }
+    });
+  });
+  t->Release();
+}
+
+// A draw that samples the target it draws into sees each earlier triangle's
+// pixels wherever they lie, banded or not.
+TEST_F(GraphicsFixture, DrawsSamplingTheirOwnTargetAreNotBanded) {
+  Texture* target = nullptr;
+  ASSERT_EQ(device->CreateTexture(kSize, kSize, 1, kFormatA8R8G8B8, &target), kResultOk);
+  Surface* surface = target->GetSurfaceLevel(0);
+  ASSERT_EQ(device->SetRenderTarget(surface, nullptr), kResultOk);
+  UseTexture(0, target, kFilterPoint);
+  device->SetTextureStageState(0, TextureStageState::ColorOp, kTopAdd);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+  device->SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+  device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaDiffuse);
+  ForEachBandHeight([&](uint32_t) {
+    device->Clear(0, nullptr, kClearTarget, Argb(255, 0, 0, 0), 1.0f, 0);
+    // The bottom half first; then the top half reads the bottom half's
+    // pixels and adds to them.
+    const ScreenVertex quads[12] = {
+        {0, 16, 0, 1, Argb(255, 40, 0, 0), 0, 0},   {32, 16, 0, 1, Argb(255, 40, 0, 0), 0, 0},
+        {0, 32, 0, 1, Argb(255, 40, 0, 0), 0, 0},   {0, 32, 0, 1, Argb(255, 40, 0, 0), 0, 0},
+        {32, 16, 0, 1, Argb(255, 40, 0, 0), 0, 0},  {32, 32, 0, 1, Argb(255, 40, 0, 0), 0, 0},
+        {0, 0, 0, 1, Argb(255, 0, 7, 0), 0, 0.5f},  {32, 0, 0, 1, Argb(255, 0, 7, 0), 1, 0.5f},
+        {0, 16, 0, 1, Argb(255, 0, 7, 0), 0, 1},    {0, 16, 0, 1, Argb(255, 0, 7, 0), 0, 1},
+        {32, 0, 0, 1, Argb(255, 0, 7, 0), 1, 0.5f}, {32, 16, 0, 1, Argb(255, 0, 7, 0), 1, 1}};
+    ASSERT_EQ(device->DrawVerticesUP(kPrimitiveTriangleList, 12, quads, sizeof(ScreenVertex)), kResultOk);
+    EXPECT_EQ(Pixel(3, 20), Argb(255, 40, 0, 0));
+    EXPECT_EQ(Pixel(3, 2), Argb(255, 40, 7, 0));
+    EXPECT_EQ(Pixel(30, 14), Argb(255, 40, 7, 0));
+  });
+  device->SetTexture(0, nullptr);
+  surface->Release();
+  target->Release();
+}
+
+}  // namespace
+}  // namespace gfxtest

@@ -5,16 +5,13 @@ make_level_content.py (called from its main):
   Host/TourStory.pad    from the boot: story mode, a new profile named on
                         the keyboard, its rider (which saves the profile),
                         the map, the first city's mission with its
-                        objectives, a trick, a bail and the respot, the
-                        statistics and the map's reveal (Story.pad after
-                        the boot pages)
+                        objectives and tricks, the statistics and the
+                        map's reveal (Story.pad after the boot pages)
   Host/TourResume.pad   from the boot again on the same user data: the saved
                         profile loaded, story mode to its map, then the
                         options' pages (the jukebox with a preview, the
                         controller and game options, the centre screen) and
-                        the extras' movies with one played
-  Host/TourRush.pad     from the main menu: the timed run's map, its rider,
-                        its vehicle and the run itself with a trick
+                        the extras
   Host/TourKinds.pad    four pads on the kinds mission (--players=4
                         --mission=TourKinds): each kind ridden in split
                         screen, a trick and a crash
@@ -66,7 +63,7 @@ def presses(start, port, buttons, gap=0.5):
 def tour_story_pad():
     steps = [(at, 0, step) for at, step in BOOT_STEPS]
     steps += [(at + MENU_AFTER_BOOT, port, step) for at, port, step in pad_steps(make_map_content.STORY_PAD)]
-    return pad_text("The tour's story (--frames=4500 --pad-script=Content/Host/TourStory.pad).", [0], steps)
+    return pad_text("The tour's story (--frames=3700 --pad-script=Content/Host/TourStory.pad).", [0], steps)
 
 
 # From the boot on the user data the story left: the load finds the saved
@@ -93,7 +90,7 @@ def tour_resume_pad(extras_pad):
     for at, port, step in pad_steps(extras_pad):
         if at <= EXTRAS_UNTIL:
             steps.append((at + RESUME_EXTRAS_AT + MENU_AFTER_SAVED_BOOT, port, step))
-    return pad_text("The tour's second start (--frames=4500 --pad-script=Content/Host/TourResume.pad), on the "
+    return pad_text("The tour's second start (--frames=3600 --pad-script=Content/Host/TourResume.pad), on the "
                     "user data TourStory.pad left.", [0], steps)
 
 
@@ -141,9 +138,8 @@ def main(write, checked_lua):
     write("Host/TourKinds.pad", tour_kinds_pad().encode("ascii"))
 
 # The kinds ride, in seconds from the first frame: pad 0's bike over the
-# low ramp with a trick (X, the stick up), a bail on the flat (black) and
-# the respot (A); pads 1 to 3 ride ahead and turn; pad 3's car drives on
-# through a turn each way.
+# low ramp with a trick (X, the stick up) and a bail on the flat (black);
+# pads 1 to 3 ride ahead and turn.
 TOUR_KINDS_STEPS = [
     (0.5, 0, "press A"),
     (0.5, 1, "press A"),
@@ -171,15 +167,9 @@ TOUR_KINDS_STEPS = [
     (7.0, 3, "press A"),
     (8.0, 3, "stick LX -20000"),
     (9.5, 3, "stick LX 0"),
-    (10.5, 3, "release A"),
-    (12.0, 3, "press A"),
-    (13.0, 3, "stick LX 20000"),
-    (14.0, 3, "stick LX 0"),
-    (15.5, 3, "release A"),
-    (15.5, 0, "release A"),
 ]
 
 
 def tour_kinds_pad():
-    return pad_text("The tour's kinds (--players=4 --mission=TourKinds --frames=1500 "
+    return pad_text("The tour's kinds (--players=4 --mission=TourKinds --frames=600 "
                     "--pad-script=Content/Host/TourKinds.pad).", [0, 1, 2, 3], TOUR_KINDS_STEPS)

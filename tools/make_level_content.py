@@ -126,6 +126,7 @@ import subprocess
 import sys
 
 import make_map_content
+import make_tour_content
 import make_model_content as models
 from level import demo_world
 
@@ -1699,6 +1700,7 @@ def main(write, level_tool, content):
     write("Host/TwoPlayers.pad", TWO_PLAYERS_PAD.encode("ascii"))
     write("Host/FreeRide.pad", FREE_RIDE_PAD.encode("ascii"))
     write("Host/Story.pad", make_map_content.STORY_PAD.encode("ascii"))
+    make_tour_content.main(write, checked_lua)
     write_mission_scripts(write)
     for name in SMASHER_BOXES:
         write("Smashers/Demo/%s_intact.rom" % name, box_model())

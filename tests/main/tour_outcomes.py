@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""The tour: the game driven headless through its pages, its modes and its
+vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
+
+- story: TourStory.pad from the boot (a new profile named, its rider, which
+  saves, the map, the first city's mission with its objectives, the
+  statistics), then TourResume.pad on the same user data (the saved profile
+  loaded: story mode goes straight to its map; the option pages, the
+  jukebox's preview, the extras and a movie).
+- kinds: four players in split screen (--mission=TourKinds), one on each of
+  the dirt bike, the ATV, the trike and the mini car; a trick and a bail
+  (four viewports are dear in the sanitizer build: the run stops there).
+- pages: the front-end pages no menu leads to, each opened with
+  --frontend-state.
+
+Each run must end with exit code 0, print no "not built yet" and no error
+line, give the --state-hash lines of its record (tests/main/records/) and
+draw its frames as the committed ones (tests/main/golden/tour_*.tga).
+
+  tour_outcomes.py ZORVEX SOURCE_DIR TOUR [--remake]
+
+--remake writes the records and the frames over the committed ones.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import ride_frames
+
+ZORVEX, SOURCE, TOUR = sys.argv[1:4]
+REMAKE = "--remake" in sys.argv[4:]
+CONTENT = os.path.join(SOURCE, "Content")
+HOST = os.path.join(CONTENT, "Host")
+RECORDS = os.path.join(SOURCE, "tests", "main", "records")
+GOLDEN = os.path.join(SOURCE, "tests", "main", "golden")
+TIMEOUT_SECONDS = 1200
+
+# A run: (name, arguments, frames, {frame: frame name}). The runs of one tour
+# share their user data folder and run one after the other.
+TOURS = {
+    "story": [
+        ("story", ["--pad-script=" + os.path.join(HOST, "TourStory.pad")], 3700,
+         {640: "press_start", 860: "main_menu", 1300: "keyboard", 1600: "character_select", 2200: "story_map",
+          2390: "vehicle_select", 2560: "story_hud", 3000: "level_stats"}),
+        ("resume", ["--pad-script=" + os.path.join(HOST, "TourResume.pad")], 3600,
+         {1150: "profile_select", 1790: "options", 1950: "jukebox", 2330: "controller_select",
+          2640: "game_options", 2900: "centre_screen", 3500: "extras"}),
+    ],
+    "kinds": [
+        ("kinds", ["--players=4", "--mission=TourKinds", "--pad-script=" + os.path.join(HOST, "TourKinds.pad")],
+         600, {300: "kinds_split", 500: "kinds_bail"}),
+    ],
+    "pages": [(state.lower(), ["--frontend-state=ID_%s_STATE" % state], 150, {140: state.lower()})
+              for state in ("LANGUAGESELECT", "TESTINGHZ", "SOUNDLOGO", "PLAYLISTSELECT", "MISSIONBRIEFING",
+                            "TOYBOX", "BONUSGAMES")],
+}
+# What a run's log must show, in order, beside the general checks.
+EXPECTED = {
+    "story": ["Front end: ID_PRESSSTART_STATE -> ID_MAINMENU_STATE",
+              "ID_PROFILE_SELECT_STATE -> ID_PROFILE_NAME_SELECT",
+              "Starting Streamed Movie: Movies/int-ntsc.xmv", "Character select: player 0",
+              "Story mission: NEWYORK_CITY", "In-game: entered",
+              "Front end: entered (reason 9) at ID_LEVELSTATS_STATE"],
+    # The saved profile has its rider: its slot leads straight to the map.
+    "resume": ["ID_PROFILE_SELECT_STATE -> ID_GLOBAL_ASSAULT_STATE", "ID_OPTIONSELECT_STATE -> ID_JUKEBOX_STATE",
+               "ID_OPTIONSELECT_STATE -> ID_CENTRE_SCREEN_STATE", "ID_MAINMENU_STATE -> ID_EXTRAS_STATE"],
+    "kinds": ["Tour kinds: 4 players started", "Race: go", "Rider: player 0 bails", "Shutdown: done"],
+}
+# The log's own marks of a failure: the host's refusals, the serialiser's
+# and Lua's error reports, a failed load, the sanitizers.
+ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
+               "Incorrect arguments to lua function", "Warning! Trying to access undeclared", "Failed to load",
+               "load failed", "runtime error:", "AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer")
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def environment(user_data):
+    env = dict(os.environ)
+    for name in ("ZORVEX_CONTENT", "ZORVEX_LANGUAGE", "ZORVEX_VIDEO_STANDARD", "ZORVEX_VIDEO_FLAGS", "ZORVEX_LOG",
+                 "ZORVEX_USER_DATA", "DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    env["XDG_DATA_HOME"] = user_data
+    return env
+
+
+def error_lines(log):
+    return [line for line in log.splitlines() if any(mark in line for mark in ERROR_MARKS)]
+
+
+def in_order(log, texts):
+    at = 0
+    for text in texts:
+        found = log.find(text, at)
+        if found < 0:
+            return text
+        at = found + len(text)
+    return None
+
+
+def ride(top, user_data, name, arguments, frames, shots):
+    files = {frame: os.path.join(top, "%s_%d.tga" % (name, frame)) for frame in shots}
+    command = [ZORVEX, "--content=" + CONTENT, "--frames=%d" % frames, "--state-hash"] + arguments
+    command += ["--screenshot-at=%d,%s" % (frame, path) for frame, path in sorted(files.items())]
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
+                          env=environment(user_data), timeout=TIMEOUT_SECONDS)
+    log = done.stdout
+    check(done.returncode == 0, "%s: exit code %d\n%s" % (name, done.returncode, log[-3000:]))
+    pending = [line for line in log.splitlines() if "not built yet" in line]
+    check(not pending, "%s: not built yet: %s" % (name, pending[:5]))
+    errors = error_lines(log)
+    check(not errors, "%s: error lines: %s" % (name, errors[:5]))
+    missing = in_order(log, EXPECTED.get(name, []))
+    check(missing is None, "%s: the log lacks %r (in its order)" % (name, missing))
+
+    hashes = [line for line in log.splitlines() if line.startswith("state-hash ")]
+    # The main loop's frames in order up to the end (a level's run counts its
+    # own frame after the host's last one); the movies' own loops print none.
+    numbers = [int(line.split()[1]) for line in hashes]
+    check(numbers[-1:] >= [frames] and numbers == sorted(set(numbers)),
+          "%s: the state-hash lines are not the frames to %d in order" % (name, frames))
+    record = os.path.join(RECORDS, "tour_%s.hash" % name)
+    if REMAKE:
+        os.makedirs(RECORDS, exist_ok=True)
+        with open(record, "w", encoding="ascii") as out:
+            out.write("\n".join(hashes) + "\n")
+    elif not os.path.exists(record):
+        check(False, "%s: no record %s (--remake writes it)" % (name, record))
+    else:
+        with open(record, encoding="ascii") as kept:
+            wanted = kept.read().splitlines()
+        differ = next((i for i, (a, b) in enumerate(zip(hashes, wanted)) if a != b), None)
+        check(hashes == wanted, "%s: the state hashes differ from the record, first at %s" %
+              (name, wanted[differ] if differ is not None else "the line count"))
+
+    for frame, frame_name in sorted(shots.items()):
+        golden = os.path.join(GOLDEN, "tour_%s.tga" % frame_name)
+        if os.path.exists(files[frame]):
+            ride_frames.compare_frame(check, golden, files[frame], frame, frame_name, REMAKE, SOURCE)
+        else:
+            check(False, "%s: no screenshot of frame %d" % (name, frame))
+
+
+def main():
+    if TOUR not in TOURS:
+        print("tour_outcomes.py: no tour %r; the tours are %s" % (TOUR, ", ".join(sorted(TOURS))))
+        return 2
+    top = tempfile.mkdtemp(prefix="zorvex-tour-")
+    try:
+        user_data = os.path.join(top, "user")
+        os.makedirs(user_data)
+        for run in TOURS[TOUR]:
+            ride(top, user_data, *run)
+    finally:
+        shutil.rmtree(top)
+    for failure in failures:
+        print("FAILED:", failure)
+    print("tour %s: %d runs checked; %d failures" % (TOUR, len(TOURS[TOUR]), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,175 @@
+#!/usr/bin/python3
+"""The tour's pad scripts and its kinds mission, written into Content/ by
+make_level_content.py (called from its main):
+
+  Host/TourStory.pad    from the boot: story mode, a new profile named on
+                        the keyboard, its rider (which saves the profile),
+                        the map, the first city's mission with its
+                        objectives and tricks, the statistics and the
+                        map's reveal (Story.pad after the boot pages)
+  Host/TourResume.pad   from the boot again on the same user data: the saved
+                        profile loaded, story mode to its map, then the
+                        options' pages (the jukebox with a preview, the
+                        controller and game options, the centre screen) and
+                        the extras
+  Host/TourKinds.pad    four pads on the kinds mission (--players=4
+                        --mission=TourKinds): each kind ridden in split
+                        screen, a trick and a crash
+  Levels/Demo/Scripts/TourKinds.luc   the kinds mission: the dirt bike, the
+                        ATV, the trike and the mini car, one a player in
+                        split screen
+"""
+import make_map_content
+
+LEVEL = "Levels/Demo"
+
+# The boot pages to the main menu from the start (as the first ride waits
+# through them); the main menu takes its first press 13.5 s after the start.
+BOOT_STEPS = [(11.0, "press START"), (11.1, "release START"), (12.5, "press START"), (12.6, "release START"),
+              (13.5, "press START"), (13.6, "release START")]
+MENU_AFTER_BOOT = 13.5
+# With a saved profile the load holds the doors shut longer.
+MENU_AFTER_SAVED_BOOT = 16.5
+
+
+def pad_steps(text):
+    """(time, port, rest) of a pad text, without its comments and inserts."""
+    steps = []
+    for line in text.splitlines():
+        parts = line.split()
+        if not parts or parts[0].startswith("#") or parts[2] == "insert":
+            continue
+        steps.append((float(parts[0]), int(parts[1]), " ".join(parts[2:])))
+    return steps
+
+
+def pad_text(title, ports, steps):
+    lines = ["# " + title] + ["0 %d insert" % port for port in ports]
+    for at, port, step in sorted(steps, key=lambda s: (s[0], s[1])):
+        lines.append("%.2f %d %s" % (at, port, step))
+    return "\n".join(lines) + "\n"
+
+
+def presses(start, port, buttons, gap=0.5):
+    """One press and release per button, gap seconds apart from start."""
+    steps = []
+    for i, button in enumerate(buttons):
+        if button is None:
+            continue
+        steps += [(start + i * gap, port, "press " + button), (start + i * gap + 0.1, port, "release " + button)]
+    return steps
+
+
+def tour_story_pad():
+    steps = [(at, 0, step) for at, step in BOOT_STEPS]
+    steps += [(at + MENU_AFTER_BOOT, port, step) for at, port, step in pad_steps(make_map_content.STORY_PAD)]
+    return pad_text("The tour's story (--frames=3700 --pad-script=Content/Host/TourStory.pad).", [0], steps)
+
+
+# From the boot on the user data the story left: the load finds the saved
+# profile; story mode, its slot (a rider, so the map), back twice to the
+# main menu; the options: the jukebox with a preview, the controller
+# options, the game options, the centre screen (whose back is the game
+# options); back to the main menu; then the extras' walk to its movie.
+RESUME_MENU_STEPS = [
+    (1.0, ["A"]), (3.0, ["A"]), (6.5, ["B"]), (8.5, ["B"]),
+    (11.0, ["UP", "A"]), (13.5, ["A"]), (15.5, ["Y"]), (17.5, ["B"]),
+    (19.5, ["DOWN", "DOWN", "A"]), (22.5, ["B"]),
+    (24.5, ["DOWN", "DOWN", "DOWN", "A"]), (27.5, ["B"]),
+    (29.5, ["UP", "A"]), (32.0, ["B"]), (34.0, ["B"]), (36.0, ["B"]),
+]
+# The extras' pad up to its movie and the press after it.
+EXTRAS_UNTIL = 27.0
+RESUME_EXTRAS_AT = 35.0
+
+
+def tour_resume_pad(extras_pad):
+    steps = [(at, 0, step) for at, step in BOOT_STEPS]
+    for at, buttons in RESUME_MENU_STEPS:
+        steps += presses(at + MENU_AFTER_SAVED_BOOT, 0, buttons)
+    for at, port, step in pad_steps(extras_pad):
+        if at <= EXTRAS_UNTIL:
+            steps.append((at + RESUME_EXTRAS_AT + MENU_AFTER_SAVED_BOOT, port, step))
+    return pad_text("The tour's second start (--frames=3600 --pad-script=Content/Host/TourResume.pad), on the "
+                    "user data TourStory.pad left.", [0], steps)
+
+
+# The kinds mission (--players=4 --mission=TourKinds): four viewports; the
+# dirt bike (the setup's vehicle), the ATV, the trike and the mini car,
+# each on its own pad beside the start.
+KINDS_SCRIPT = """\
+-- The tour's kinds: a player on each kind of vehicle in split screen.
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+LoadAllSmashers(false)
+CreateMPViewports()
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+CreateATV("QX_ATV_1", 1)
+CreateTrike("QX_Trike_1", 1)
+CreateCar("Mini_Car", 1)
+for i = 1, 3 do
+  AddHud(i)
+  SetViewportDriver(i, i)
+  SetDriverControllerPort(i, i)
+end
+AddRider(1, "Riders/DemoRider")
+AddRider(2, "Riders/DemoRider")
+EndLoadingScreen()
+SetDriverControllerPort(0, 0)
+-- The bike at the start before the low ramp, the others beside it.
+local places = { { 0, 6 }, { -5, 6 }, { 5, 6 }, { -11, 6 } }
+for i, place in ipairs(places) do
+  MoveVehicle(i - 1, place[1], 0, place[2])
+end
+EnableCrash(true)
+State.StartMission()
+print("Tour kinds: 4 players started")
+"""
+
+
+def main(write, checked_lua):
+    import make_content
+    extras_pad = make_content.EXTRAS_PAD
+    write(LEVEL + "/Scripts/TourKinds.luc", checked_lua(KINDS_SCRIPT, "TourKinds.luc"))
+    write("Host/TourStory.pad", tour_story_pad().encode("ascii"))
+    write("Host/TourResume.pad", tour_resume_pad(extras_pad).encode("ascii"))
+    write("Host/TourKinds.pad", tour_kinds_pad().encode("ascii"))
+
+# The kinds ride, in seconds from the first frame: pad 0's bike over the
+# low ramp with a trick (X, the stick up) and a bail on the flat (black);
+# pads 1 to 3 ride ahead and turn.
+TOUR_KINDS_STEPS = [
+    (0.5, 0, "press A"),
+    (0.5, 1, "press A"),
+    (0.5, 2, "press A"),
+    (0.5, 3, "press A"),
+    (2.0, 1, "stick LX -16000"),
+    (2.0, 2, "stick LX 16000"),
+    (2.5, 0, "press X"),
+    (2.5, 0, "stick LY 24000"),
+    (3.1, 0, "release X"),
+    (3.1, 0, "stick LY 0"),
+    (3.0, 1, "stick LX 0"),
+    (3.0, 2, "stick LX 0"),
+    (4.4, 0, "press BLACK"),
+    (4.6, 0, "release BLACK"),
+    (5.0, 1, "release A"),
+    (5.0, 2, "release A"),
+    (5.0, 3, "release A"),
+    (7.0, 0, "release A"),
+    (7.5, 0, "press A"),
+    (7.7, 0, "release A"),
+    (8.2, 0, "press A"),
+    (8.6, 0, "release A"),
+    (9.0, 0, "press A"),
+    (7.0, 3, "press A"),
+    (8.0, 3, "stick LX -20000"),
+    (9.5, 3, "stick LX 0"),
+]
+
+
+def tour_kinds_pad():
+    return pad_text("The tour's kinds (--players=4 --mission=TourKinds --frames=600 "
+                    "--pad-script=Content/Host/TourKinds.pad).", [0, 1, 2, 3], TOUR_KINDS_STEPS)

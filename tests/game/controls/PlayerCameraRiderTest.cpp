@@ -1,12 +1,15 @@
 // What the cameras read of a player's rider: visibility, the bail, the pose
-// the bail camera follows, the anchor, the first collision sphere and the
-// session marker that follows the rider.
+// the bail camera follows, the anchor, the first collision sphere, the
+// session marker that follows the rider and the clip progress the landing
+// reads.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "anim/AnimChannel.h"
+#include "anim/RiderAnimManager.h"
 #include "game/controls/PlayerComboFixture.h"
 #include "game/session/GameSession.h"
 #include "physics/body/BodyContact.h"
@@ -164,6 +167,36 @@ TEST_F(PlayerCameraRiderTest, TheCameraViewCarriesTheTurboAmountAndTheHalfPipeRe
   ASSERT_TRUE(player.GetCameraVehicleView(view));
   EXPECT_EQ(view.mbInHalfPipe, 1);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(view.mHalfPipe[i], record[i]);
+}
+
+// The landing reads how far the rider's clip has run between its own start
+// and end, not its time over its end.
+TEST_F(PlayerCameraRiderTest, ClipProgressRunsFromTheClipStartToItsEnd) {
+  Rider& rider = MakeRider();
+  RiderAnimManager* manager = rider.GetAnimManager();
+  ASSERT_NE(manager, nullptr);
+  PlayerRiderOps& ops = DefaultPlayerRiderOps();
+  manager->mPlayback.mpRiderChannel = nullptr;
+  EXPECT_EQ(ops.GetClipProgress(&rider), 0.0f);
+  EXPECT_EQ(ops.GetClipProgress(nullptr), 0.0f);
+
+  struct Case {
+    float mStart, mEnd, mTime, mProgress;
+  };
+  const Case cases[] = {
+      {2.0f, 4.0f, 2.0f, 0.0f}, {2.0f, 4.0f, 3.0f, 0.5f}, {2.0f, 4.0f, 3.5f, 0.75f}, {2.0f, 4.0f, 4.0f, 1.0f},
+      {2.0f, 4.0f, 1.0f, 0.0f}, {2.0f, 4.0f, 6.0f, 1.0f}, {2.0f, 2.0f, 2.0f, 1.0f},  // no length: over as it starts
+      {2.0f, 2.0f, 1.0f, 0.0f},
+  };
+  AnimChannel channel;
+  manager->mPlayback.mpRiderChannel = &channel;
+  for (const Case& c : cases) {
+    channel.mStart = c.mStart;
+    channel.mEnd = c.mEnd;
+    channel.mTime = c.mTime;
+    EXPECT_FLOAT_EQ(ops.GetClipProgress(&rider), c.mProgress) << c.mStart << ".." << c.mEnd << " at " << c.mTime;
+  }
+  manager->mPlayback.mpRiderChannel = nullptr;
 }
 
 }  // namespace

@@ -108,9 +108,13 @@ int32_t RiderOps::GetAnimState(Rider* rider) {
 float RiderOps::GetClipProgress(Rider* rider) {
   const RiderAnimManager* m = rider != nullptr ? rider->GetAnimManager() : nullptr;
   const AnimChannel* channel = m != nullptr ? m->mPlayback.mpRiderChannel : nullptr;
-  if (channel == nullptr || !(channel->mEnd > 0.0f)) return 0.0f;
-  const float progress = channel->mTime / channel->mEnd;
-  return progress < 0.0f ? 0.0f : (progress > 1.0f ? 1.0f : progress);
+  if (channel == nullptr) return 0.0f;
+  const float span = channel->mEnd - channel->mStart;
+  // A clip without length is at its end as soon as it starts.
+  if (!(span > 0.0f)) return channel->mTime >= channel->mEnd ? 1.0f : 0.0f;
+  const float progress = (channel->mTime - channel->mStart) / span;
+  if (!(progress > 0.0f)) return 0.0f;
+  return progress > 1.0f ? 1.0f : progress;
 }
 
 bool RiderOps::MayLandPose(Rider* rider) {

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "Kiln/DebugOutput.h"
 #include "core/shell/Shell.h"
 #include "gui/base/Base.h"
 #include "gui/boxes/ModalHooks.h"
@@ -237,6 +238,7 @@ void cWindowFrame::HandlePads(float) {
         ReadButtonState(PadBinding{port, kButtonStart}) != kButtonPressed)
       continue;
     PlayModalCue(ModalCue::kAccept);
+    DebugPrintf("Result window: dismissed by port %u after %.2f s\n", port, static_cast<double>(mRunningTime));
     mDismissed = 1;
     mRunning = 0;
     return;

@@ -37,7 +37,8 @@ TrickDisplayQueries::~TrickDisplayQueries() = default;
 
 bool TrickDisplayQueries::IsRiderDown(const Player* player) {
   const Rider* rider = player != nullptr ? player->GetRider() : nullptr;
-  return rider != nullptr && rider->IsRagdollActive();
+  // Down for the whole ragdoll after any bail, not only a chosen one.
+  return rider != nullptr && rider->IsRagdollMode();
 }
 
 bool TrickDisplayQueries::IsRiderSettled(const Player* player) {

@@ -572,6 +572,15 @@ class SessionMapEntityServices final : public MapEntityServices {
     const StringTable* table = GetStringTable();
     return table != nullptr && stringId >= 0 ? table->GetString(stringId) : nullptr;
   }
+  // Player 0's vehicle's air-trick slots into the text's markup.
+  bool ExpandAirTrickNames(const char* text, char* out, int32_t size) override {
+    Vehicle* vehicle = VehicleOf(0);
+    const char* expanded = vehicle != nullptr && size > 0 ? vehicle->ExpandAirTrickNames(text, nullptr) : nullptr;
+    if (expanded == nullptr) return false;
+    std::snprintf(out, static_cast<size_t>(size), "%s", expanded);
+    return true;
+  }
+  bool IsPauseMenuOpen() override { return GetPauseMenuHooks().IsOpen(); }
   int32_t GetCurrentVehicleKind() override { return static_cast<int32_t>(GetGameSession().GetCurrentVehicleKind()); }
   void RequestVehicleChange(int32_t kind, const cVector3& position, const cMatrix33& orientation) override {
     GetGameSession().RequestVehicleChangeAt(static_cast<uint32_t>(kind), position, orientation);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/spine/FrontEndWords.h"
 #include "game/session/GameSetup.h"
 #include "support/DebugCapture.h"
 #include "tests/game/session/SessionFakes.h"
@@ -63,7 +62,7 @@ TEST_F(SessionMapEntitiesTest, GoToLevelLeavesForTheFrontEndsQuickLoad) {
   GetMapEntityServices().GoToLevel(2, 1);
   EXPECT_EQ(GetGameSetup().mQuickLevel, 2);
   EXPECT_EQ(GetGameSetup().mQuickMission, 1);
-  EXPECT_EQ(FrontEndEntryReason, kEntryQuickLoad);
+  EXPECT_EQ(FrontEndEntryReason, 7) << "the front end's quick-load entry";
   EXPECT_FALSE(debug.Contains("no game session")) << debug.Text();
   FrontEndEntryReason = 0;
 }

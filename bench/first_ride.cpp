@@ -19,7 +19,7 @@
 #include "Code/Main/HostLoop.h"
 #include "Code/Main/HostOptions.h"
 #include "Code/Main/HostWindow.h"
-#include "Code/Main/PendingSteps.h"
+#include "Code/Main/StartupSteps.h"
 #include "Kiln/HeapInterface.h"
 #include "Platform/Files.h"
 #include "core/shell/Shell.h"

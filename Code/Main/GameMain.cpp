@@ -1,8 +1,8 @@
 // GameMain: start-up order, main loop and shutdown.
 //
-// Every step runs on the main thread and finishes before the next. Steps of
-// subsystems that are not built yet are calls into PendingSteps, which say
-// so in the log; their places in the order are fixed here. Nothing made
+// Every step runs on the main thread and finishes before the next. The
+// longer steps live in StartupSteps; their places in the order are fixed
+// here. Nothing made
 // here is torn down at the end but what the shutdown names: the file
 // systems, managers, Lua states, loader thread and heap live until the
 // program ends.
@@ -21,9 +21,9 @@
 #include "Code/Main/HostExit.h"
 #include "Code/Main/HostLoop.h"
 #include "Code/Main/HostWindow.h"
-#include "Code/Main/PendingSteps.h"
 #include "Code/Main/RideReport.h"
 #include "Code/Main/StartupScreens.h"
+#include "Code/Main/StartupSteps.h"
 #include "Code/Main/StateHash.h"
 #include "Kiln/DebugOutput.h"
 #include "Kiln/SinTable.h"

@@ -140,26 +140,3 @@ int LuaEcho(lua_State* state) {
 }
 
 int LuaNoOp(lua_State*) { return 0; }
-
-namespace {
-
-// Upvalue 1: the name; upvalue 2: whether it has spoken.
-int LuaPending(lua_State* state) {
-  if (lua_toboolean(state, lua_upvalueindex(2)) != 0) return 0;
-  DebugPrintf("Script: %s: not built yet; the call does nothing\n", lua_tostring(state, lua_upvalueindex(1)));
-  lua_pushboolean(state, 1);
-  lua_replace(state, lua_upvalueindex(2));
-  return 0;
-}
-
-}  // namespace
-
-void PushLuaPending(lua_State* state, const char* table, const char* name) {
-  if (table != nullptr) {
-    lua_pushfstring(state, "%s.%s", table, name);
-  } else {
-    lua_pushstring(state, name);
-  }
-  lua_pushboolean(state, 0);
-  lua_pushcclosure(state, &LuaPending, 2);
-}

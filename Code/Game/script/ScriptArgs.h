@@ -57,8 +57,3 @@ int LuaEcho(lua_State* state);
 
 // Takes any arguments, does nothing, returns no values.
 int LuaNoOp(lua_State* state);
-
-// A script function whose game side is not built yet: it says once per
-// script state that the call did nothing. Pushes it as a closure that names
-// itself "table.name" (or "name" for a null table).
-void PushLuaPending(lua_State* state, const char* table, const char* name);

@@ -18,7 +18,6 @@
 #include "script/LuaTuningBindings.h"
 #include "script/ScriptArgs.h"
 #include "script/ScriptFamilies.h"
-#include "script/ScriptNames.h"
 
 namespace {
 
@@ -31,8 +30,7 @@ void SetGlobals(lua_State* state, const luaL_Reg* functions) {
   }
 }
 
-// The table of the name, made first when missing; null functions make it
-// empty (the pending step fills its names).
+// The table of the name, made first when missing, with the functions.
 void SetTable(lua_State* state, const char* name, const luaL_Reg* functions) {
   lua_pushstring(state, name);
   lua_rawget(state, LUA_GLOBALSINDEX);
@@ -104,5 +102,4 @@ void RegisterScriptBindings(lua_State* state) {
   RegisterLuaObjectiveBindings(state);
   RegisterLuaRiderBindings(state);
   RegisterLuaMapEntityBindings(state);
-  InstallPendingScriptNames(state);
 }

@@ -1,8 +1,8 @@
 // The registrar of both script states: the four registration routines in
 // their order (globals, level bindings, the Sound table, the Object table),
-// then the functions other families add, then a pending function for each
-// listed name still unbound (ScriptNames.h). The start-up hands it to the
-// Lua host, which runs it for each new state.
+// then the functions other families add; every name of ScriptNames.h is
+// bound by one of them. The start-up hands it to the Lua host, which runs
+// it for each new state.
 //
 // Rules: main thread only. RegisterScriptBindings stays a plain list of
 // calls; a family adds its own line.

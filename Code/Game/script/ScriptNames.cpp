@@ -1,12 +1,6 @@
 // The script states' name lists (see ScriptNames.h).
 #include "script/ScriptNames.h"
 
-#include <initializer_list>
-
-#include <lua.hpp>
-
-#include "script/ScriptArgs.h"
-
 const char* const kLuaGlobalNames[] = {
     // Game flow
     "SetMissionEvent", "SetFrontendEvent", "SetMissionScript", "SetMissionLevel", "StartAtVehicleSelectScreen",
@@ -146,17 +140,6 @@ const char* const kReplay[] = {"Initialise", "Uninitialise", "Reset", "Record", 
 const char* const kPedestrian[] = {"LoadCharacter", "CreatePedestrians", "CreatePedestrianRagdolls",
                                    "AllowPedestrialRagdoll", nullptr};
 
-// Binds the name in the table on top of the stack unless it holds a value.
-void FillPending(lua_State* state, const char* table, const char* name) {
-  lua_pushstring(state, name);
-  lua_rawget(state, -2);
-  const bool missing = lua_isnil(state, -1);
-  lua_pop(state, 1);
-  if (!missing) return;
-  PushLuaPending(state, table, name);
-  lua_setfield(state, -2, name);
-}
-
 }  // namespace
 
 const LuaTableNames kLuaTableNames[] = {
@@ -174,24 +157,3 @@ const LuaTableNames kLuaTableNames[] = {
     {"Pedestrian", kPedestrian},
     {nullptr, nullptr},
 };
-
-void InstallPendingScriptNames(lua_State* state) {
-  lua_pushvalue(state, LUA_GLOBALSINDEX);
-  for (const char* const* list : {kLuaGlobalNames, kLuaLevelGlobalNames}) {
-    for (const char* const* name = list; *name != nullptr; ++name) FillPending(state, nullptr, *name);
-  }
-  lua_pop(state, 1);
-  for (const LuaTableNames* table = kLuaTableNames; table->mName != nullptr; ++table) {
-    lua_pushstring(state, table->mName);
-    lua_rawget(state, LUA_GLOBALSINDEX);
-    if (!lua_istable(state, -1)) {
-      lua_pop(state, 1);
-      lua_newtable(state);
-      lua_pushvalue(state, -1);
-      lua_setglobal(state, table->mName);
-    }
-    for (const char* const* field = table->mFields; *field != nullptr; ++field)
-      FillPending(state, table->mName, *field);
-    lua_pop(state, 1);
-  }
-}

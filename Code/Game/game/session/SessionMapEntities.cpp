@@ -7,6 +7,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "anim/RiderAnimManager.h"
+#include "audio/GameSoundSystem.h"
 #include "core/shell/Shell.h"
 #include "game/HudHooks.h"
 #include "game/ai/AIDriverBrain.h"
@@ -17,6 +18,7 @@
 #include "game/profiles/GameDataManager.h"
 #include "game/profiles/ProfileRecord.h"
 #include "game/race/RaceRecord.h"
+#include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSessionHooks.h"
 #include "game/session/GameSetup.h"
@@ -28,6 +30,7 @@
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/GameplayFeatureFlags.h"
 #include "vehicles/Rider.h"
+#include "vehicles/TrickTable.h"
 #include "vehicles/Vehicle.h"
 #include "world/mapentity/MapEntities.h"
 #include "worldfx/cameras/CameraKinds.h"
@@ -80,6 +83,9 @@ SinkListener* TakeListener(MapEntityEventSink* sink, int32_t event, int32_t slot
 // The accept and skip button (the pad's A).
 constexpr uint32_t kAcceptButton = 0x80000010u;
 
+// The front end's entry that loads the setup's quick-load level.
+constexpr int32_t kGoToLevelEntryReason = 7;
+
 // The rider the rider content gives every AI racer.
 constexpr const char* kAIRiderName = "Riders/DemoRider";
 
@@ -115,6 +121,13 @@ void InsertText(const char* text, const char* insert, char* out, size_t size) {
     return;
   }
   std::snprintf(out, size, "%.*s%s%s", static_cast<int>(open - text), text, insert != nullptr ? insert : "", close + 2);
+}
+
+// The current profile's mission block of the setup's level and slot.
+MissionBlock* CurrentBlock() {
+  GameDataManager* profiles = GetGameDataManager();
+  const GameSetup& setup = GetGameSetup();
+  return profiles != nullptr ? profiles->GetCurrentMissionBlock(setup.mLevel, setup.mMissionSlot) : nullptr;
 }
 
 class SessionMapEntityServices final : public MapEntityServices {
@@ -486,10 +499,7 @@ class SessionMapEntityServices final : public MapEntityServices {
     return setup.mSaveLevelState != 0 && setup.mMissionType == 1;
   }
   bool IsEntityUsed(uint32_t id) override {
-    GameDataManager* profiles = GetGameDataManager();
-    const GameSetup& setup = GetGameSetup();
-    MissionBlock* block =
-        profiles != nullptr ? profiles->GetCurrentMissionBlock(setup.mLevel, setup.mMissionSlot) : nullptr;
+    MissionBlock* block = CurrentBlock();
     return block != nullptr && block->GetUsedEntities().Contains(id);
   }
 
@@ -515,6 +525,97 @@ class SessionMapEntityServices final : public MapEntityServices {
     *seconds = tracker->mFinishTime;
     return true;
   }
+  // ---- Player actions, tricks, combos and the mission's HUD ----
+  // Only while a mission runs with its timer shown: the seconds go to the
+  // timer entity the session shows.
+  void AddMissionTimerSeconds(int32_t seconds) override {
+    const GameSession& session = GetGameSession();
+    if (!session.IsMissionRunning() || !session.IsMissionTimerShown()) return;
+    cMapEntity* entity = cMapEntity::FindById(session.GetMissionTimerValue());
+    cMissionTimerEntity* timer = entity != nullptr ? entity->AsMissionTimer() : nullptr;
+    if (timer != nullptr) timer->AddSeconds(seconds);
+  }
+  bool IsAirTrick(int32_t trickId) override {
+    const TrickTable* table = TrickTable::Get();
+    const TrickRecord* trick = table != nullptr ? table->GetTrick(trickId) : nullptr;
+    return trick != nullptr && trick->mIsAirTrick != 0;
+  }
+  bool IsGroundTrick(int32_t trickId) override {
+    const TrickTable* table = TrickTable::Get();
+    const TrickRecord* trick = table != nullptr ? table->GetTrick(trickId) : nullptr;
+    return trick != nullptr && trick->mIsGroundTrick != 0;
+  }
+  bool IsComboRunning(int32_t slot) override {
+    const Player* player = PlayerOf(slot);
+    return player != nullptr && player->mbComboActive != 0;
+  }
+  int32_t GetComboScore(int32_t slot) override {
+    const Player* player = PlayerOf(slot);
+    return player != nullptr ? player->mComboTotal : 0;
+  }
+  void ShowPlayerResult(int32_t slot) override {
+    if (Player* player = PlayerOf(slot)) player->ShowResult();
+  }
+  void SetHudOverride(uint32_t first, uint32_t second) override {
+    if (cInGame* game = GetInGame()) game->ApplyHudOverride(first, second);
+  }
+  bool IsHudOverrideSet() override {
+    const cInGame* game = GetInGame();
+    return game != nullptr && game->IsHudOverrideSet();
+  }
+  void ClearHudOverride() override {
+    if (cInGame* game = GetInGame()) game->ClearHudOverride();
+  }
+  bool IsReplayPlaying() override { return ReplayRecorder::IsPlaying(); }
+  const char* GetText(int32_t stringId) override {
+    const StringTable* table = GetStringTable();
+    return table != nullptr && stringId >= 0 ? table->GetString(stringId) : nullptr;
+  }
+  // Player 0's vehicle's air-trick slots into the text's markup.
+  bool ExpandAirTrickNames(const char* text, char* out, int32_t size) override {
+    Vehicle* vehicle = VehicleOf(0);
+    const char* expanded = vehicle != nullptr && size > 0 ? vehicle->ExpandAirTrickNames(text, nullptr) : nullptr;
+    if (expanded == nullptr) return false;
+    std::snprintf(out, static_cast<size_t>(size), "%s", expanded);
+    return true;
+  }
+  bool IsPauseMenuOpen() override { return GetPauseMenuHooks().IsOpen(); }
+  int32_t GetCurrentVehicleKind() override { return static_cast<int32_t>(GetGameSession().GetCurrentVehicleKind()); }
+  void RequestVehicleChange(int32_t kind, const cVector3& position, const cMatrix33& orientation) override {
+    GetGameSession().RequestVehicleChangeAt(static_cast<uint32_t>(kind), position, orientation);
+  }
+  // The setup's quick-load level and slot, loaded by the front end's
+  // quick-load state.
+  void GoToLevel(int32_t level, int32_t slot) override {
+    GameSetup& setup = GetGameSetup();
+    setup.mQuickLevel = level;
+    setup.mQuickMission = slot;
+    FrontEndEntryReason = kGoToLevelEntryReason;
+    GetGameSession().ExitToFrontEnd(false);
+  }
+  // A player word only this action writes; nothing reads it.
+  void SetScriptedFlag(int32_t slot, bool flag) override {
+    if (slot >= 0 && slot < kMaxPlayers) mScriptedFlags[slot] = flag ? 1 : 0;
+  }
+  // The players keep no event counts of their own: nothing to clear.
+  void ClearEventCounts(int32_t) override {}
+  // Message and speech entities' streams: priority 1, tagged, no extra.
+  void PlaySpeechStream(const char* soundPath) override {
+    if (GameSoundSystem* sound = GameSoundSystem::Existing()) sound->PlaySpeechStream(soundPath, 1, 1, 0);
+  }
+  void StopSpeech() override {
+    if (GameSoundSystem* sound = GameSoundSystem::Existing()) sound->RequestStopSpeech();
+  }
+  // The profile's bookkeeping of the level and slot: transfers found and
+  // entities used up for good.
+  bool IsProgressFlagSet() override { return GetGameSetup().mRecordStats != 0; }
+  void AddTransfer(uint32_t entityId) override {
+    if (MissionBlock* block = CurrentBlock()) block->AddTransfer(entityId);
+  }
+  void AddUsedEntity(uint32_t entityId) override {
+    if (MissionBlock* block = CurrentBlock()) block->GetUsedEntities().Add(entityId);
+  }
+
   GameMode* CreateGameMode(int32_t modeIndex) override { return CreateGameModeById(modeIndex); }
   // The bonus game's bests in a notice titled as the bonus games' page.
   void ShowBonusGameScores(int32_t) override {
@@ -592,6 +693,9 @@ class SessionMapEntityServices final : public MapEntityServices {
                 static_cast<int>(riderNumber), static_cast<unsigned>(parameter));
     return true;
   }
+
+ private:
+  uint8_t mScriptedFlags[kMaxPlayers] = {};
 };
 
 SessionMapEntityServices gServices;

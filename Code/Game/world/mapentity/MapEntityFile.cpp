@@ -5,8 +5,7 @@
 // - The file is outside data: a record header that does not fit in what
 //   remains, or a length that runs past the end, stops the load with a
 //   message (what came before stays made).
-// - Kinds built later stand in as placeholders of their payload size that
-//   keep the id and the payload and do nothing; each says so once.
+// - Every kind of the table has its class; MakeKind covers each row.
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -32,7 +31,6 @@ namespace {
 
 constexpr uint32_t kEndMarker = 0xFFFFFFFFu;
 constexpr uint32_t kRecordHeaderBytes = 12;
-constexpr uint32_t kLargestPayload = 116;
 
 struct KindRow {
   uint32_t mKind;
@@ -118,20 +116,6 @@ const KindRow* FindKind(uint32_t kind) {
   return nullptr;
 }
 
-// A kind not built yet: its payload kept, nothing done.
-class cPlaceholderEntity final : public cMapEntity {
- public:
-  explicit cPlaceholderEntity(uint32_t size) : mSize(size) {}
-  uint32_t GetDataSize() override { return mSize; }
-  void* GetData() override { return mData; }
-
- private:
-  uint32_t mSize;
-  uint8_t mData[kLargestPayload] = {};
-};
-
-bool gPlaceholderSaid[142] = {};
-
 cMapEntity* MakeKind(const KindRow& row) {
   switch (row.mKind) {
     case 10: return new (std::nothrow) cStartMessageEntity();
@@ -188,13 +172,8 @@ cMapEntity* MakeKind(const KindRow& row) {
     case 138: return new (std::nothrow) cEffectNode();
     case 135: return new (std::nothrow) cPlayerActionEntity();
     case 139: return new (std::nothrow) cRegionClearEntity();
-    default: break;
+    default: return nullptr;
   }
-  if (!gPlaceholderSaid[row.mKind]) {
-    gPlaceholderSaid[row.mKind] = true;
-    DebugPrintf("Map entities: kind %u (%s) kept as a placeholder; not built yet\n", row.mKind, row.mName);
-  }
-  return new (std::nothrow) cPlaceholderEntity(row.mSize);
 }
 
 uint32_t ReadU32(const uint8_t* bytes) {

@@ -1,5 +1,6 @@
-// The headless map-entity services: no players, no pause, no restart; each
-// call that would reach the game says once that nothing is there.
+// The headless map-entity services (hosts without a game session, such as
+// tests and tools): no players, no pause, no restart; each call that would
+// reach the game says once that there is none.
 #include "world/mapentity/MapEntityServices.h"
 
 #include "Kiln/DebugOutput.h"
@@ -13,7 +14,7 @@ MapEntityServices* gpServices = nullptr;
 void Missing(bool& said, const char* call) {
   if (said) return;
   said = true;
-  DebugPrintf("Map entities: %s has no game to reach; not built yet\n", call);
+  DebugPrintf("Map entities: %s: no game session; the call does nothing\n", call);
 }
 
 #define MAPENTITY_MISSING(call) \

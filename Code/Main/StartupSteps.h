@@ -1,7 +1,6 @@
-// The start-up and shutdown steps whose subsystems are not built yet. Each
-// keeps its place in the order of GameMain and says in the log that it did
-// nothing; the work that builds the subsystem fills the step in here (or
-// replaces it with its own call) without touching the order.
+// The start-up and shutdown steps that GameMain calls by name, each making
+// (or freeing) one subsystem and saying in the log what it made, and the
+// host calls that reach what they made. The order is GameMain's.
 #pragma once
 
 class InGameServices;

@@ -1,7 +1,5 @@
-// The start-up and shutdown steps that GameMain calls by name, in its order:
-// each builds its subsystem, or, where that subsystem is not built yet, only
-// reports so.
-#include "Code/Main/PendingSteps.h"
+// The start-up and shutdown steps that GameMain calls by name, in its order.
+#include "Code/Main/StartupSteps.h"
 
 #include <cstdio>
 #include <cstring>

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "frontend/select/Select.h"
-#include "support/DebugCapture.h"
+#include "fuzz/support/QuietLog.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ Window& Built(Window* window) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DebugCapture quiet;
+  QuietLog quiet;
   if (size == 0 || size > 1 << 18) return 0;
   const uint8_t control = data[0];
   const size_t keyBytes = std::min<size_t>(control >> 2, size - 1);

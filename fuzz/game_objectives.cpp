@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/support/QuietLog.h"
 #include "game/controls/Player.h"
 #include "game/objectives/Objective.h"
 #include "game/objectives/ObjectiveList.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
-#include "support/DebugCapture.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void CheckContainer(const Objective& objective, int depth) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzServices services;
-  DebugCapture quiet;
+  QuietLog quiet;
   if (size > 1 << 16) return 0;
   // One manager for the run, reset for each input: making one per input
   // spent the run mapping and clearing its 240 KB.

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/support/QuietLog.h"
 #include "game/controls/Player.h"
 #include "game/objectives/Objective.h"
 #include "game/objectives/ObjectiveList.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
-#include "support/DebugCapture.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ const char kObjectives[] =
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzServices services;
-  DebugCapture quiet;
+  QuietLog quiet;
   // One manager for the run, reset for each input: making one per input
   // spent the run mapping and clearing its 240 KB.
   static GameDataManager* manager = GameDataManager::Create();

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/support/QuietLog.h"
 #include "game/objectives/UnlockManager.h"
-#include "support/DebugCapture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DebugCapture quiet;
+  QuietLog quiet;
   if (size > 1 << 18) return 0;
   static UnlockManager* manager = new UnlockManager();
   manager->LoadItemsFromMemory(reinterpret_cast<const char*>(data), static_cast<uint32_t>(size));

@@ -1,25 +1,39 @@
 // The whole in-game frame on the demo level: the game program's own start-up
-// and main loop, headless on one core, riding Content/Host/FirstRide.pad.
-// Each frame's in-game calls are timed by stage (simulation, animation,
-// drawing at 640x480 through the software device with the HUD, sound);
-// every other frame skips the drawing calls, so the frame with drawing and
-// the same frame without it stand side by side. The ride runs once; each
-// benchmark reports its frames' times (manual time) with each stage's share
-// of them as counters. The goal: a frame well under 16.7 ms.
+// and main loop, headless on one core, riding a pad script. Each frame's
+// in-game calls are timed by stage (simulation, animation, drawing at
+// 640x480 through the software device with the HUD, sound); every other
+// frame skips the drawing calls, so the frame with drawing and the same
+// frame without it stand side by side. The goal: a frame well under 16.7 ms.
+//
+// Each ride runs once, in a child process of its own (the game's start-up
+// runs once a process), and reports its frames' times (manual time) with
+// each stage's share of them as counters: the first ride, then the frame of
+// each mode the demo offers (a race with AI riders, the party games in split
+// screen, four players, the missions) and the level load.
 #include <benchmark/benchmark.h>
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <time.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "Code/Main/ContentFolder.h"
 #include "Code/Main/GameMain.h"
+#include "Code/Main/HostExit.h"
+#include "Code/Main/HostLog.h"
 #include "Code/Main/HostLoop.h"
 #include "Code/Main/HostOptions.h"
 #include "Code/Main/HostWindow.h"
 #include "Code/Main/StartupSteps.h"
+#include "Kiln/DebugOutput.h"
 #include "Kiln/HeapInterface.h"
 #include "Platform/Files.h"
 #include "core/shell/Shell.h"
@@ -33,8 +47,7 @@ void CloseHostWindow() {}
 
 namespace {
 
-// Frames of the ride; the first ones load the level and are left out.
-constexpr uint32_t kFrames = 560;
+// The first in-game frames (the intro's cut and the settling) are left out.
 constexpr uint32_t kFirstTimedFrame = 90;
 
 enum Stage { kSimulation, kAnimation, kDrawing, kSound, kOther, kStageCount };
@@ -69,6 +82,23 @@ struct Totals {
   double seconds[kStageCount] = {};
   double whole = 0.0;
 };
+
+// What a ride's child process hands back through its pipe.
+struct RideResult {
+  int exitCode = -1;
+  Totals with, without;
+  // The level load, from the loading screen's start to its stop after the
+  // level's finalising: the main thread's processor time, and the whole
+  // process's (the loading screen's thread draws meanwhile).
+  double loadSeconds = -1.0;
+  double loadProcessSeconds = -1.0;
+};
+
+double Seconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 // The main thread's processor time: the frame's cost on one core, which a
 // busy machine's other work does not inflate as it does the wall clock.
@@ -119,46 +149,185 @@ class TimedServices : public InGameServices {
   Clock::time_point mFrameStart;
 };
 
-TimedServices* Ride() {
-  static TimedServices* sServices = nullptr;
-  if (sServices != nullptr) return sServices;
-  sServices = new TimedServices();
+// The level load's marks, read from the log (the loading screen's thread
+// start and stop around the level's finalising); the log itself is dropped.
+struct LoadMarks {
+  std::mutex lock;
+  bool finalised = false;
+  bool done = false;
+  double start = 0.0, processStart = 0.0;
+  double seconds = -1.0, processSeconds = -1.0;
+};
+LoadMarks sLoad;
+
+int WatchLog(const char*, const char* text) {
+  if (text == nullptr) return 0;
+  std::lock_guard<std::mutex> hold(sLoad.lock);
+  if (sLoad.done) return 0;
+  if (std::strstr(text, "Loading screen: thread started") != nullptr) {
+    sLoad.start = Seconds(CLOCK_THREAD_CPUTIME_ID);
+    sLoad.processStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+  } else if (std::strstr(text, "LoadingFinalise:") != nullptr) {
+    sLoad.finalised = true;
+  } else if (sLoad.finalised && std::strstr(text, "Loading screen: thread stopped") != nullptr) {
+    sLoad.seconds = Seconds(CLOCK_THREAD_CPUTIME_ID) - sLoad.start;
+    sLoad.processSeconds = Seconds(CLOCK_PROCESS_CPUTIME_ID) - sLoad.processStart;
+    sLoad.done = true;
+  }
+  return 0;
+}
+
+// One ride: the program's options as its command line would give them, the
+// pad script named within Content/Host.
+struct Ride {
+  const char* name;
+  const char* pad;
+  uint32_t frames;
+  std::vector<std::string> options;
+};
+
+// In the child: the game as its entry starts it, with the timed services.
+RideResult RunRide(const Ride& ride) {
+  RideResult result;
   // One core, as the goal is stated for.
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(0, &one);
   sched_setaffinity(0, sizeof one, &one);
+  SetDebugOutputHook(WatchLog);
+  if (HeapInterface::Instance() == nullptr || !ChooseContentFolder(nullptr)) return result;
+  char root[4096];
+  if (!Platform::GetContentRoot(root, sizeof root)) return result;
+  static std::vector<std::string> sWords;
+  sWords = {"zorvex", "--frames=" + std::to_string(ride.frames),
+            std::string("--pad-script=") + root + "/Host/" + ride.pad};
+  sWords.insert(sWords.end(), ride.options.begin(), ride.options.end());
+  static std::vector<const char*> sArgv;
+  for (const std::string& w : sWords) sArgv.push_back(w.c_str());
   static HostOptions sOptions;
-  if (HeapInterface::Instance() == nullptr || !ChooseContentFolder(nullptr)) return sServices;
-  static char sRoot[4096];
-  static char sPad[4096 + 32];
-  if (!Platform::GetContentRoot(sRoot, sizeof sRoot)) return sServices;
-  std::snprintf(sPad, sizeof sPad, "%s/Host/FirstRide.pad", sRoot);
-  sOptions.mpPadScript = sPad;
-  if (!LoadHostPadScript(sOptions)) return sServices;
-  SetHostFrameLimit(kFrames);
-  // The ride starts in the demo mission, past the front end's menus.
-  SetSkipMenus(true);
-  SetInGameServicesForHost(sServices);
+  if (!ReadHostOptions(int(sArgv.size()), sArgv.data(), &sOptions)) return result;
+  SetSkipMenus(sOptions.mbSkipMenus);
+  SetHostPlayers(sOptions.mPlayers);
+  SetHostMission(sOptions.mpMission, sOptions.mMissionType, sOptions.mLaps);
+  SetHostMinutes(sOptions.mMinutes);
+  if (!ChooseLogLevel(sOptions) || !LoadHostPadScript(sOptions)) return result;
+  SetHostFrameLimit(sOptions.mFrames);
+  static TimedServices sServices;
+  SetInGameServicesForHost(&sServices);
   static LaunchArguments sArguments;
   BuildArgumentsFromLaunchData(&sArguments);
   GameMain(sArguments.mCount, sArguments.mpArguments);
-  return sServices;
+  result.exitCode = int(GetHostExitCode());
+  result.with = sServices.mWith;
+  result.without = sServices.mWithout;
+  std::lock_guard<std::mutex> hold(sLoad.lock);
+  result.loadSeconds = sLoad.seconds;
+  result.loadProcessSeconds = sLoad.processSeconds;
+  return result;
 }
 
-void Report(benchmark::State& state, const Totals& t) {
-  const double frame = t.frames > 0.0 ? t.whole / t.frames : 0.0;
+// Runs the ride once, in a child process, and keeps what it reported.
+const RideResult& Result(const Ride& ride) {
+  // A deque: the results handed out stay where they are as rides are added.
+  static std::deque<std::pair<std::string, RideResult>> sDone;
+  for (const auto& done : sDone)
+    if (done.first == ride.name) return done.second;
+  RideResult result;
+  int ends[2];
+  if (pipe(ends) == 0) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(ends[0]);
+      const RideResult mine = RunRide(ride);
+      const ssize_t written = write(ends[1], &mine, sizeof mine);
+      _exit(written == ssize_t(sizeof mine) ? 0 : 1);
+    }
+    close(ends[1]);
+    if (child > 0) {
+      RideResult read_back;
+      if (read(ends[0], &read_back, sizeof read_back) == ssize_t(sizeof read_back)) result = read_back;
+      int status = 0;
+      waitpid(child, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result.exitCode = -1;
+    }
+    close(ends[0]);
+  }
+  sDone.emplace_back(ride.name, result);
+  return sDone.back().second;
+}
+
+bool Failed(benchmark::State& state, const RideResult& r, const Totals& t) {
+  if (r.exitCode == 0 && t.frames > 0.0) return false;
+  state.SkipWithError(r.exitCode != 0 ? "the ride did not end with exit code 0" : "the ride timed no frame");
+  return true;
+}
+
+void Report(benchmark::State& state, const RideResult& r, const Totals& t) {
+  if (Failed(state, r, t)) return;
+  const double frame = t.whole / t.frames;
   for (auto _ : state) state.SetIterationTime(frame);
-  for (int s = 0; s < kStageCount; ++s)
-    state.counters[kStageNames[s]] = t.whole > 0.0 ? 100.0 * t.seconds[s] / t.whole : 0.0;
+  for (int s = 0; s < kStageCount; ++s) state.counters[kStageNames[s]] = 100.0 * t.seconds[s] / t.whole;
   state.counters["frames"] = t.frames;
   state.counters["frame_ms"] = 1000.0 * frame;
 }
 
-void FirstRideFrame(benchmark::State& state) { Report(state, Ride()->mWith); }
+const Ride kFirstRide{"first_ride", "FirstRide.pad", 560, {"--skip-menus"}};
+
+void FirstRideFrame(benchmark::State& state) {
+  const RideResult& r = Result(kFirstRide);
+  Report(state, r, r.with);
+}
 BENCHMARK(FirstRideFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void FirstRideFrameNoDrawing(benchmark::State& state) { Report(state, Ride()->mWithout); }
+void FirstRideFrameNoDrawing(benchmark::State& state) {
+  const RideResult& r = Result(kFirstRide);
+  Report(state, r, r.without);
+}
 BENCHMARK(FirstRideFrameNoDrawing)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Each mode's frame with drawing; the frame without it is a counter.
+const Ride kModes[] = {
+    {"race", "DemoRace.pad", 900, {"--mission=DemoRace", "--mission-type=12", "--laps=2"}},
+    {"tag_two_players", "Party.pad", 900, {"--players=2", "--mission=DemoTag", "--mission-type=7", "--minutes=1"}},
+    {"bonus_two_players", "PartyTurns.pad", 900, {"--players=2", "--mission=DemoBonus", "--mission-type=14"}},
+    {"four_players", "Party.pad", 900, {"--players=4"}},
+    {"objects_mission", "ObjectsRide.pad", 600, {"--mission=DemoObjects"}},
+    {"hud_mission", "HudRide.pad", 900, {"--mission=DemoHud"}},
+    {"kinds_mission", "KindsRide.pad", 900, {"--mission=DemoKinds"}},
+    {"traffic", "TrafficStop.pad", 900, {"--skip-menus"}},
+};
+
+void ModeFrame(benchmark::State& state, const Ride* ride) {
+  const RideResult& r = Result(*ride);
+  Report(state, r, r.with);
+  if (!Failed(state, r, r.without)) state.counters["no_drawing_ms"] = 1000.0 * r.without.whole / r.without.frames;
+}
+
+// The demo level's load on its way into each ride: the main thread's
+// processor time (the benchmark's time) and the whole process's.
+void LevelLoad(benchmark::State& state, const Ride* ride) {
+  const RideResult& r = Result(*ride);
+  if (r.exitCode != 0 || r.loadSeconds < 0.0) {
+    state.SkipWithError("the ride's level load was not seen");
+    return;
+  }
+  for (auto _ : state) state.SetIterationTime(r.loadSeconds);
+  state.counters["process_ms"] = 1000.0 * r.loadProcessSeconds;
+}
+
+const bool kRegistered = [] {
+  for (const Ride& ride : kModes)
+    benchmark::RegisterBenchmark((std::string("ModeFrame/") + ride.name).c_str(), ModeFrame, &ride)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  for (const Ride* ride : {&kFirstRide, &kModes[0], &kModes[3]})
+    benchmark::RegisterBenchmark((std::string("LevelLoad/") + ride->name).c_str(), LevelLoad, ride)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace

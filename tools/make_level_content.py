@@ -671,7 +671,9 @@ def party_script(count):
 
 # The four pads of a party (tools/run.sh --players=4 --pad-script=Content/Host/Party.pad):
 # every rider opens the throttle at a time of its own and steers its own way,
-# so that each viewport follows a different line.
+# so that each viewport follows a different line. In the one-minute tag game
+# the results table opens near 65.5 s; a fresh A on pad 0 a second later
+# asks the retry question.
 PARTY_PAD = """\
 # The party ride (tools/run.sh --players=4 --frames=900 --pad-script=Content/Host/Party.pad).
 0.0 0 insert
@@ -692,6 +694,8 @@ PARTY_PAD = """\
 6.0 1 release A
 6.0 2 release A
 6.0 3 release A
+66.5 0 press A
+66.7 0 release A
 """
 
 # The scripted set pieces (tools/run.sh --mission=DemoObjects --frames=720

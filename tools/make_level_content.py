@@ -671,7 +671,9 @@ def party_script(count):
 
 # The four pads of a party (tools/run.sh --players=4 --pad-script=Content/Host/Party.pad):
 # every rider opens the throttle at a time of its own and steers its own way,
-# so that each viewport follows a different line.
+# so that each viewport follows a different line. In the one-minute tag game
+# the results table opens near 65.5 s; a fresh A on pad 0 a second later
+# asks the retry question.
 PARTY_PAD = """\
 # The party ride (tools/run.sh --players=4 --frames=900 --pad-script=Content/Host/Party.pad).
 0.0 0 insert
@@ -692,6 +694,8 @@ PARTY_PAD = """\
 6.0 1 release A
 6.0 2 release A
 6.0 3 release A
+66.5 0 press A
+66.7 0 release A
 """
 
 # The scripted set pieces (tools/run.sh --mission=DemoObjects --frames=720
@@ -1061,10 +1065,12 @@ TRAFFIC_STOP_PAD = """\
 # through the gates and over the low ramp, and turns back in two wide left
 # turns, out past the ramps and round by the wall, to come up the lane
 # again through the start line; twice, so that it finishes (the finish ends
-# the mission: the A still held closes the result window). The throttle is
-# let go in each turn (a slower bike turns tighter), and the times are those
-# of this level: a change to the level's layout or the bike's handling asks
-# for them again.
+# the mission with the result window). The bike coasts over the line, so no
+# A is held into the window, which takes A in its first second at once; a
+# fresh A, once the window has been up near two seconds, closes it. The
+# throttle is let go in each turn (a slower bike turns tighter), and the
+# times are those of this level: a change to the level's layout or the
+# bike's handling asks for them again.
 DEMO_RACE_PAD = """\
 # The demo race (tools/run.sh --mission=DemoRace --mission-type=12 --laps=2 --frames=2100
 # --pad-script=Content/Host/DemoRace.pad).
@@ -1085,7 +1091,8 @@ DEMO_RACE_PAD = """\
 26.2 0 release A
 27.3 0 stick LX -32767
 31.9 0 stick LX 0
-31.9 0 press A
+34.0 0 press A
+34.2 0 release A
 """
 
 # The pad in port 0 for a walk through the menus from the main menu: down

@@ -3,8 +3,9 @@
 race mission (two laps) rides the bike round both laps after the countdown's
 go, while the three AI riders leave the grid and race through the gates; the
 race ends when the bike is through, with its standings logged; its finish
-ends the mission with the result window (the bike's place and time), which A
-closes; the run ends with exit code 0.
+ends the mission with the result window (the bike's place and time), which a
+fresh A, pressed once the window has been up a second, closes; the run ends
+with exit code 0.
 
   demo_race_outcomes.py ZORVEX SOURCE_DIR
 """
@@ -89,7 +90,14 @@ def main():
         place = re.search(r"finished in place (\d)", lines[finish]).group(1)
         check(after[window] == "End of race: the result window, place %s, time %s s" % (place, finish_time),
               "the window does not show the bike's place %s and time %s: %s" % (place, finish_time, after[window]))
-    check(index_of(after, r"^End of race: the result window closed$") > window,
+    # A is let go before the finish and pressed anew once the window has
+    # been up for over a second: that press, not the held throttle, closes it.
+    dismissed = index_of(after, r"^Result window: dismissed by port 0 after ")
+    check(dismissed > window, "no press dismissed the result window\n%s" % tail)
+    if dismissed > window:
+        shown = float(re.search(r"after ([0-9.]+) s", after[dismissed]).group(1))
+        check(shown > 1.0, "the window closed %.2f s after it opened, not on the fresh press" % shown)
+    check(index_of(after, r"^End of race: the result window closed$") > dismissed,
           "A did not close the result window\n%s" % tail)
 
     # The AI riders race: each leaves the grid after the go, boosts off the

@@ -4,7 +4,7 @@ game of two riders (Content/Host/Party.pad, one minute), the bail game of
 two riders (Content/Host/PartyTurns.pad) and the letter game of two riders
 (Content/Host/PartyLetters.pad). Each run ends with exit code 0: tag
 ranks both riders with the one "it" at the end last and opens the results
-table, the bonus game plays
+table, where a fresh A asks the retry question, the bonus game plays
 three turns each and ranks both bests, and the letter game runs to its
 end: rider 1 sets a score with a landed trick, rider 2 fails it and takes
 the first letter, the next round starts from nothing to pass, rider 1 sets
@@ -39,6 +39,8 @@ PLACE = re.compile(r"^Tag: place (\d+) player (\d+), ([0-9.]+) s$", re.M)
 IT = re.compile(r"^Tag: (?:player (\d+) is it at|\d+ players, player (\d+) starts it)", re.M)
 TABLE = re.compile(r"^Results table: open \(table kind \d+, (\d+) rows\)$", re.M)
 BONUS_ROW = re.compile(r"^(\d+)\. Player (\d+)  ([0-9.]+)$", re.M)
+QUESTION = re.compile(r"^Message box: question of (\d+) answers open$", re.M)
+CLOSED = re.compile(r"^Message box: closed after (\d+) frames$", re.M)
 LETTER_EVENT = re.compile(
     r"^Elimination: player (\d+)(?:'s turn, (\d+) to pass| passes with (\d+)| takes a letter \((\d+)\))", re.M)
 SPELLS = re.compile(r"^Elimination: player (\d+) spells (\S+)$", re.M)
@@ -94,6 +96,14 @@ def check_tag(log):
           "tag: the results table did not open after the ranking\n%s" % log[-3000:])
     if table is not None:
         check(table.group(1) == "2", "tag: the results table holds %s rows, not 2" % table.group(1))
+        # A fresh A on the open table asks whether to retry or quit; the
+        # question runs its own frames until the run's last one.
+        question = QUESTION.search(log, table.end())
+        check(question is not None and question.group(1) == "2",
+              "tag: A on the table asked no retry question\n%s" % log[table.start():][-3000:])
+        closed = CLOSED.search(log, question.end()) if question is not None else None
+        check(closed is not None and int(closed.group(1)) > 0,
+              "tag: the question ran no frames of its own\n%s" % log[-3000:])
     print("tag: %s, the last it player %s" % (places, its[-1] if its else None))
 
 

@@ -2,7 +2,8 @@
 
 "CameraDefaults" holds every one of the 37 values; each "Camera" entry is
 named as a vehicle's camera settings name and repeats them with its own
-changes (the demo dirt bike's parameter files name "DirtBike" and "Dirt").
+changes (the demo dirt bike's parameter files name "DirtBike" and "Dirt", Voviv's
+truck "VovivTruck").
 """
 
 KEYS = [
@@ -49,6 +50,8 @@ KEYS = [
 CAMERAS = [
     ("DirtBike", {"DistanceToTarget": 4.0, "Height": 1.2}),
     ("Dirt", {"DistanceToTarget": 4.0, "Height": 1.2}),
+    # Voviv's truck is long and tall: the camera stands further back and higher.
+    ("VovivTruck", {"DistanceToTarget": 6.5, "Height": 1.8, "SplitDistanceToTarget": 6.0, "SplitHeight": 1.7}),
 ]
 
 

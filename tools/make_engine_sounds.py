@@ -119,6 +119,8 @@ KIND_BANKS = [("Sound/VEHICLES/OTHERS/ATV.xwb", "atv", 1.2), ("Sound/VEHICLES/BI
 KIND_BANKS += [("Sound/VEHICLES/OTHERS/MINICAR.xwb", "minicar", 1.1),
                ("Sound/VEHICLES/OTHERS/GOLFKART.xwb", "golfkart", 1.4),
                ("Sound/VEHICLES/OTHERS/GOKART.xwb", "gokart", 0.8)]
+# Voviv's truck: the deepest of them.
+KIND_BANKS += [("Sound/VEHICLES/OTHERS/JEEP.xwb", "jeep", 1.6)]
 
 
 def kind_entries(prefix, stretch):

@@ -61,6 +61,7 @@ make_content.py before it packs the archive; runs alone too).
                        wheel_rear_left.rom, Body.pts, Body.hsc, Car.params
                        and resources.lua
   vehicles/Cars/Golf_Kart/   the demo golf kart, laid out as the mini car
+  vehicles/Cars/Voviv_Truck/   Voviv's truck, laid out as the mini car
   vehicles/Karts/QX_Kart_1/   the demo kart: chassis.rom, Exhaust.rom,
                        handlebars.rom, the four wishbones, both rear shocks,
                        front_kart_wheel1.rom, rear_kart_wheel1.rom, Kart.pts,
@@ -855,7 +856,9 @@ CAR_POINTS = {
 }
 
 # Real tuning: a light car on four 0.3 wheels, four forward gears and
-# reverse, crash limits that a roll reaches but a kerb does not.
+# reverse, crash limits that a roll reaches but a kerb does not. The springs
+# are soft: at twice this stiffness the wheels hop off the ground under the
+# body's mass and the car stands still on the throttle.
 MINI_CAR_PARAMS = """// The demo mini car
 BONUSCAR_BEGIN
   INAIRSTEERVELSCALE 1  INAIRLEANSCALE 1  LEANRATE 2  LEANFORCE 0.5
@@ -882,10 +885,10 @@ WHEEL 0 WHEELOFFSET -0.55 -0.3 0.75
 WHEEL 1 WHEELOFFSET 0.55 -0.3 0.75
 WHEEL 2 WHEELOFFSET -0.55 -0.3 -0.75
 WHEEL 3 WHEELOFFSET 0.55 -0.3 -0.75
-WHEEL 0 WHEELAXIS 0 1 0 WHEELRADIUS 0.3 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 160 WHEELDAMPING 7
-WHEEL 1 WHEELAXIS 0 1 0 WHEELRADIUS 0.3 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 160 WHEELDAMPING 7
-WHEEL 2 WHEELAXIS 0 1 0 WHEELRADIUS 0.3 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 160 WHEELDAMPING 7
-WHEEL 3 WHEELAXIS 0 1 0 WHEELRADIUS 0.3 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 160 WHEELDAMPING 7
+WHEEL 0 WHEELAXIS 0 1 0 WHEELRADIUS 0.3 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 80 WHEELDAMPING 10
+WHEEL 1 WHEELAXIS 0 1 0 WHEELRADIUS 0.3 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 80 WHEELDAMPING 10
+WHEEL 2 WHEELAXIS 0 1 0 WHEELRADIUS 0.3 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 80 WHEELDAMPING 10
+WHEEL 3 WHEELAXIS 0 1 0 WHEELRADIUS 0.3 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 80 WHEELDAMPING 10
 NCOLLSPHERES 2
 COLLSPHERE 0 0.1 0.6 0.45  0 0.1 -0.6 0.45
 END
@@ -926,7 +929,8 @@ GOLF_KART_POINTS = {
     "exhaustsmokecentre02": (-0.35, 0.25, -1.12),
 }
 
-# A slow, soft electric-cart tuning: low top speed, gentle steering.
+# A slow, soft electric-cart tuning: low top speed, gentle steering, springs
+# as soft as the mini car's (stiffer ones leave it hopping in place).
 GOLF_KART_PARAMS = """// The demo golf kart
 BONUSCAR_BEGIN
   INAIRSTEERVELSCALE 1  INAIRLEANSCALE 1  LEANRATE 2  LEANFORCE 0.4
@@ -953,10 +957,10 @@ WHEEL 0 WHEELOFFSET -0.55 -0.3 0.8
 WHEEL 1 WHEELOFFSET 0.55 -0.3 0.8
 WHEEL 2 WHEELOFFSET -0.55 -0.3 -0.8
 WHEEL 3 WHEELOFFSET 0.55 -0.3 -0.8
-WHEEL 0 WHEELAXIS 0 1 0 WHEELRADIUS 0.25 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 150 WHEELDAMPING 7
-WHEEL 1 WHEELAXIS 0 1 0 WHEELRADIUS 0.25 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 150 WHEELDAMPING 7
-WHEEL 2 WHEELAXIS 0 1 0 WHEELRADIUS 0.25 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 150 WHEELDAMPING 7
-WHEEL 3 WHEELAXIS 0 1 0 WHEELRADIUS 0.25 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 150 WHEELDAMPING 7
+WHEEL 0 WHEELAXIS 0 1 0 WHEELRADIUS 0.25 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 75 WHEELDAMPING 10
+WHEEL 1 WHEELAXIS 0 1 0 WHEELRADIUS 0.25 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 75 WHEELDAMPING 10
+WHEEL 2 WHEELAXIS 0 1 0 WHEELRADIUS 0.25 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 75 WHEELDAMPING 10
+WHEEL 3 WHEELAXIS 0 1 0 WHEELRADIUS 0.25 WHEELMINPOS -0.2 WHEELMAXPOS 0.2 WHEELSTIFFNESS 75 WHEELDAMPING 10
 NCOLLSPHERES 2
 COLLSPHERE 0 0.1 0.6 0.45  0 0.1 -0.6 0.45
 END
@@ -986,6 +990,86 @@ def golf_kart_files():
             (folder + "Body.hsc", box_hull(GOLF_KART_POINTS["chassiscentre"], (0.57, 0.3, 1.07))),
             (folder + "Car.params", GOLF_KART_PARAMS.encode("ascii")),
             (folder + "resources.lua", b"-- The demo golf kart needs no resources of its own.\n")]
+    return out
+
+
+
+VOVIV_TRUCK_POINTS = {
+    "chassiscentre": (0.0, 0.8, 0.0),
+    "FLWheelcentre": (-0.75, 0.4, 1.05),
+    "FRWheelcentre": (0.75, 0.4, 1.05),
+    "RLWheelcentre": (-0.75, 0.4, -1.05),
+    "RRWheelcentre": (0.75, 0.4, -1.05),
+    "Handlebarcentre1": (-0.3, 1.3, 0.6),
+    "Handlebarcentre2": (-0.3, 1.05, 0.75),
+    "exhaustcentre": (0.45, 0.4, -1.45),
+    "exhaustsmokecentre01": (0.45, 0.4, -1.6),
+    "exhaustsmokecentre02": (-0.45, 0.4, -1.6),
+}
+
+# A heavy, slow pick-up for a heavy driver: big wheels on soft springs (stiff
+# ones under this mass keep the wheels hopping off the ground), low gears,
+# plenty of torque and a long wheelbase that keeps it on its wheels.
+VOVIV_TRUCK_PARAMS = """// Voviv's truck
+BONUSCAR_BEGIN
+  INAIRSTEERVELSCALE 1  INAIRLEANSCALE 1  LEANRATE 1.5  LEANFORCE 0.4
+  WHEELIERETURNTORQUE 1  WHEELIEDAMPING 0.5
+  FRONTWHEELLOCKPOINT 0.5  REARWHEELLOCKPOINT 0.5
+  LANDINGSTABINAIRRATE 1  LANDINGSTABMAX 2  LANDINGSTABDECAYRATE 1
+  NITROMAXREVS 7000  NITROMAXTORQUE 0.25  NITRODURATION 2  NITROCOOLTIME 1
+  CRASHMAXDOWNDELTAV 7  CRASHMAXSIDEDELTAVWITHBODY 6  CRASHMAXSIDEDELTAV 8
+  CRASHMAXBACKDELTAV 10  CRASHMAXFWDDELTAV 10
+  CRASHWHEELIEANGLE 70  CRASHENDOANGLE 70  CRASHTILTANGLE 60
+  CAMERASETTINGSNAME VovivTruck
+BONUSCAR_END
+
+MASS 3.5  FRICTION 1  HARDNESS 0.1  ANGRESISTANCE 0.6 0.6 0.6
+WIDTH 1.7  HEIGHT 1.6  LENGTH 3.0
+ENGINETORQUEMAX 0.24  ENGINEMINREVS 900  ENGINEMAXREVS 5500
+NENGINEBINS 6  ENGINETORQUECURVE 0.8 1 1 0.95 0.85 0.75
+NGEARS 4  GEARRATIOS -3.8 5500 2000  3.8 5500 2000  2.5 5500 3000  1.7 5500 3500
+GEARMULTIPLIER 30
+MAXSTEERANGLE 28  WHEELBASE 1.05  FORCEPOINT -0.25
+BRAKEFORCEMAX 30  BRAKEVELMAX 60  NBRAKEBINS 3  BRAKECURVE 1 1 1
+NWHEELS 4
+WHEEL 0 WHEELOFFSET -0.75 -0.4 1.05
+WHEEL 1 WHEELOFFSET 0.75 -0.4 1.05
+WHEEL 2 WHEELOFFSET -0.75 -0.4 -1.05
+WHEEL 3 WHEELOFFSET 0.75 -0.4 -1.05
+WHEEL 0 WHEELAXIS 0 1 0 WHEELRADIUS 0.4 WHEELMINPOS -0.25 WHEELMAXPOS 0.25 WHEELSTIFFNESS 90 WHEELDAMPING 12
+WHEEL 1 WHEELAXIS 0 1 0 WHEELRADIUS 0.4 WHEELMINPOS -0.25 WHEELMAXPOS 0.25 WHEELSTIFFNESS 90 WHEELDAMPING 12
+WHEEL 2 WHEELAXIS 0 1 0 WHEELRADIUS 0.4 WHEELMINPOS -0.25 WHEELMAXPOS 0.25 WHEELSTIFFNESS 90 WHEELDAMPING 12
+WHEEL 3 WHEELAXIS 0 1 0 WHEELRADIUS 0.4 WHEELMINPOS -0.25 WHEELMAXPOS 0.25 WHEELSTIFFNESS 90 WHEELDAMPING 12
+NCOLLSPHERES 2
+COLLSPHERE 0 0.15 0.8 0.55  0 0.15 -0.8 0.55
+END
+"""
+
+
+def voviv_truck_files():
+    """Voviv's truck: a green pick-up, a tall cab in front of an open bed,
+    on four big wheels."""
+    folder = "vehicles/Cars/Voviv_Truck/"
+    green, dark, chrome, glass = 0xFF308040, 0xFF202020, 0xFFC0C0C8, 0xFF90B0D0
+    body = box_triangles((-0.75, -0.3, -1.45), (0.75, 0.2, 1.45), green)
+    body += box_triangles((-0.7, 0.2, 0.0), (0.7, 0.8, 0.9), glass)  # the cab
+    body += box_triangles((-0.75, 0.2, -1.45), (-0.68, 0.5, -0.05), green)  # the bed's sides and tailgate
+    body += box_triangles((0.68, 0.2, -1.45), (0.75, 0.5, -0.05), green)
+    body += box_triangles((-0.68, 0.2, -1.45), (0.68, 0.5, -1.38), green)
+    body += box_triangles((-0.78, -0.3, 1.42), (0.78, -0.05, 1.52), chrome)  # the bumper
+    models = {
+        "Body.rom": coloured_mesh(body),
+        "Exhaust.rom": coloured_mesh(tube_triangles((0.0, 0.0, 0.1), (0.0, 0.0, -0.15), 0.05, chrome)),
+        "SteeringWheel.rom": coloured_mesh(tube_triangles((-0.18, 0.0, 0.0), (0.18, 0.0, 0.0), 0.025, dark) +
+                                           tube_triangles((0.0, -0.18, 0.0), (0.0, 0.18, 0.0), 0.025, dark)),
+        "wheel_front_left.rom": wheel_model(dark, 0xFFD0D0D0, 0.4, 0.3),
+        "wheel_rear_left.rom": wheel_model(dark, 0xFFD0D0D0, 0.4, 0.3),
+    }
+    out = [(folder + name, data) for name, data in models.items()]
+    out += [(folder + "Body.pts", bike_points(VOVIV_TRUCK_POINTS)),
+            (folder + "Body.hsc", box_hull(VOVIV_TRUCK_POINTS["chassiscentre"], (0.77, 0.35, 1.47))),
+            (folder + "Car.params", VOVIV_TRUCK_PARAMS.encode("ascii")),
+            (folder + "resources.lua", b"-- Voviv's truck needs no resources of its own.\n")]
     return out
 
 
@@ -1274,7 +1358,7 @@ def select_vehicle_files():
     out.append(("vehicles/bikes/Mini_Moto/bike.pts", bike_points()))
     out += [("vehicles/Cars/Shared/" + name, data) for name, data in shared_car_models().items()]
     # The golf kart and the QX kart are the ridden ones, made with their own points.
-    for name in ("Voviv_Truck", "Icecream_Van", "Mower"):
+    for name in ("Icecream_Van", "Mower"):
         out.append(("vehicles/Cars/%s/Body.pts" % name, bike_points(CAR_POINTS)))
     out += [("vehicles/Karts/Shared/" + name, data) for name, data in kart_models().items()]
     out.append(("vehicles/Karts/Beech_Buggy/kart.pts", bike_points(PREVIEW_KART_POINTS)))
@@ -1377,7 +1461,7 @@ def files():
         ("SkyDomes/sky_clouds.bog", bog(64, 64, cloud_texel)),
         ("Levels/Demo/Models/sky_dome.rom", sky_dome_model()),
         ("Levels/Demo/Models/sky_clouds.rom", sky_clouds_model()),
-    ] + (bike_files() + rider_files() + atv_files() + trike_files() + car_files() + golf_kart_files() +
+    ] + (bike_files() + rider_files() + atv_files() + trike_files() + car_files() + golf_kart_files() + voviv_truck_files() +
          kart_files() + pickup_files() + boat_files() + trash_files() + select_rider_files() + pedestrian_files() + select_vehicle_files() +
          traffic_files())
 

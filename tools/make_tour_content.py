@@ -18,6 +18,11 @@ make_level_content.py (called from its main):
   Levels/Demo/Scripts/TourKinds.luc   the kinds mission: the dirt bike, the
                         ATV, the trike and the mini car, one a player in
                         split screen
+  Host/TourKinds2.pad   two pads on the second kinds mission (--players=2
+                        --mission=TourKinds2): the kart over the low ramp
+                        and Voviv in his truck
+  Levels/Demo/Scripts/TourKinds2.luc   the second kinds mission: the kart
+                        and Voviv's truck in split screen
 """
 import make_map_content
 
@@ -136,6 +141,8 @@ def main(write, checked_lua):
     write("Host/TourStory.pad", tour_story_pad().encode("ascii"))
     write("Host/TourResume.pad", tour_resume_pad(extras_pad).encode("ascii"))
     write("Host/TourKinds.pad", tour_kinds_pad().encode("ascii"))
+    write(LEVEL + "/Scripts/TourKinds2.luc", checked_lua(KINDS2_SCRIPT, "TourKinds2.luc"))
+    write("Host/TourKinds2.pad", tour_kinds2_pad().encode("ascii"))
 
 # The kinds ride, in seconds from the first frame: pad 0's bike over the
 # low ramp with a trick (X, the stick up) and a bail on the flat (black);
@@ -173,3 +180,49 @@ TOUR_KINDS_STEPS = [
 def tour_kinds_pad():
     return pad_text("The tour's kinds (--players=4 --mission=TourKinds --frames=600 "
                     "--pad-script=Content/Host/TourKinds.pad).", [0, 1, 2, 3], TOUR_KINDS_STEPS)
+
+
+# The second kinds mission (--players=2 --mission=TourKinds2): two
+# viewports; the kart on pad 0 before the low ramp, Voviv driving his truck
+# on pad 1 on the flat left of it. The kart takes slot 0 by name (the setup holds it for
+# the first local player), the truck the next free one.
+KINDS2_SCRIPT = """\
+-- The tour's second kinds: the kart and Voviv's truck in split screen.
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+LoadAllSmashers(false)
+CreateMPViewports()
+AssignKart("QX_Kart_1", 1)
+CreateCar("Voviv_Truck", 1)
+for i = 0, 1 do
+  AddHud(i)
+  SetViewportDriver(i, i)
+  SetDriverControllerPort(i, i)
+end
+AddRider(0, "Riders/DemoRider")
+AddRider(1, "Voviv")
+EndLoadingScreen()
+MoveVehicle(0, 0, 0, 6)
+MoveVehicle(1, -12, 0, 6)
+EnableCrash(true)
+State.StartMission()
+print("Tour kinds 2: the kart and Voviv's truck started")
+"""
+
+# Both pads hold the throttle from the start (the race's countdown holds the
+# vehicles until its go); the kart turns right after the ramp, the truck
+# steers left and right.
+TOUR_KINDS2_STEPS = [
+    (0.5, 0, "press A"),
+    (0.5, 1, "press A"),
+    (6.5, 0, "stick LX 14000"),
+    (7.5, 0, "stick LX 0"),
+    (6.0, 1, "stick LX -20000"),
+    (7.0, 1, "stick LX 20000"),
+    (8.0, 1, "stick LX 0"),
+]
+
+
+def tour_kinds2_pad():
+    return pad_text("The tour's second kinds (--players=2 --mission=TourKinds2 --frames=600 "
+                    "--pad-script=Content/Host/TourKinds2.pad).", [0, 1], TOUR_KINDS2_STEPS)

@@ -10,6 +10,8 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
 - kinds: four players in split screen (--mission=TourKinds), one on each of
   the dirt bike, the ATV, the trike and the mini car; a trick and a bail
   (four viewports are dear in the sanitizer build: the run stops there).
+- kinds2: two players (--mission=TourKinds2): the kart over the low ramp and
+  Voviv in his truck.
 - pages: the front-end pages no menu leads to, each opened with
   --frontend-state.
 
@@ -52,6 +54,10 @@ TOURS = {
         ("kinds", ["--players=4", "--mission=TourKinds", "--pad-script=" + os.path.join(HOST, "TourKinds.pad")],
          600, {300: "kinds_split", 500: "kinds_bail"}),
     ],
+    "kinds2": [
+        ("kinds2", ["--players=2", "--mission=TourKinds2", "--pad-script=" + os.path.join(HOST, "TourKinds2.pad")],
+         600, {480: "kinds2_ramp", 590: "kinds2_turn"}),
+    ],
     "pages": [(state.lower(), ["--frontend-state=ID_%s_STATE" % state], 150, {140: state.lower()})
               for state in ("LANGUAGESELECT", "TESTINGHZ", "SOUNDLOGO", "PLAYLISTSELECT", "MISSIONBRIEFING",
                             "TOYBOX", "BONUSGAMES")],
@@ -67,6 +73,12 @@ EXPECTED = {
     "resume": ["ID_PROFILE_SELECT_STATE -> ID_GLOBAL_ASSAULT_STATE", "ID_OPTIONSELECT_STATE -> ID_JUKEBOX_STATE",
                "ID_OPTIONSELECT_STATE -> ID_CENTRE_SCREEN_STATE", "ID_MAINMENU_STATE -> ID_EXTRAS_STATE"],
     "kinds": ["Tour kinds: 4 players started", "Race: go", "Rider: player 0 bails", "Shutdown: done"],
+    # The truck loads whole (no failure line) with its own camera; the kart
+    # drives over the ramp to the first checkpoint.
+    "kinds2": ["Follow camera settings 'GoKart' loaded", "Follow camera settings 'VovivTruck' loaded",
+               'Player 0: rider "Riders/DemoRider" loaded on vehicle type 3',
+               'Player 1: rider "Voviv" loaded on vehicle type 4', "Tour kinds 2: the kart and Voviv's truck started",
+               "Race: go", "Race: player 0 passed checkpoint 1 on lap 1", "Shutdown: done"],
 }
 # The log's own marks of a failure: the host's refusals, the serialiser's
 # and Lua's error reports, a failed load, the sanitizers.

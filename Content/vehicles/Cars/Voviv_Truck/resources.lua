@@ -1,0 +1,1 @@
+-- Voviv's truck needs no resources of its own.

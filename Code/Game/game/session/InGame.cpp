@@ -546,7 +546,8 @@ bool InGameServices::IsAnyRiderInRagdoll() {
 }
 bool InGameServices::IsCutsceneEntityActive() { return GetCutsceneFlags().mbActive != 0; }
 bool InGameServices::IsPauseMenuOpen() { return GetPauseMenuHooks().IsOpen(); }
-bool InGameServices::IsPauseMenuBusy() { return false; }
+// Busy while it shows, so the paused frames ask it to open only once.
+bool InGameServices::IsPauseMenuBusy() { return IsPauseMenuOpen(); }
 // The session's task list page, found by its id.
 bool InGameServices::TaskListExists() {
   const DisplayManager* display = DisplayManager::Get();

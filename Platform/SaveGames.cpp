@@ -56,8 +56,12 @@ bool JoinPath(const char* drive, const char* name, const char* suffix, char* out
 #define ZORVEX_NO_COVERAGE
 #define ZORVEX_NO_ADDRESS_CHECKS
 #endif
+// Inlined even at -O1, where a call per round doubled the hash's cost.
+#define ZORVEX_INLINE __attribute__((always_inline))
 
-ZORVEX_NO_COVERAGE uint32_t Rotate(uint32_t value, int bits) { return (value << bits) | (value >> (32 - bits)); }
+ZORVEX_NO_COVERAGE ZORVEX_INLINE inline uint32_t Rotate(uint32_t value, int bits) {
+  return (value << bits) | (value >> (32 - bits));
+}
 
 void Sha1Start(SignatureContext* c) {
   c->mState[0] = 0x67452301u;
@@ -78,7 +82,7 @@ ZORVEX_NO_COVERAGE ZORVEX_NO_ADDRESS_CHECKS void Sha1Block(SignatureContext* c, 
   for (int i = 16; i < 80; ++i) w[i] = Rotate(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
   uint32_t a = c->mState[0], b = c->mState[1], cc = c->mState[2], d = c->mState[3], e = c->mState[4];
   // One loop per round kind keeps the round's choice out of the inner loop.
-  auto round = [&](uint32_t f, uint32_t k, uint32_t word) {
+  auto round = [&](uint32_t f, uint32_t k, uint32_t word) ZORVEX_INLINE {
     const uint32_t t = Rotate(a, 5) + f + e + k + word;
     e = d;
     d = cc;

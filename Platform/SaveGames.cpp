@@ -9,6 +9,12 @@
 
 #include "Platform/System.h"
 
+#if defined(__clang__)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+
 namespace Platform {
 
 namespace {
@@ -37,14 +43,25 @@ bool JoinPath(const char* drive, const char* name, const char* suffix, char* out
 // ---- SHA-1 ----
 
 // The hash's rounds teach a fuzzer nothing about the save's checks and cost
-// it most of its time when instrumented: they are left out of coverage.
+// it most of its time when instrumented: they are left out of coverage, and
+// the block function out of the address checks too (its caller checks each
+// range it hashes as a whole, once).
 #if defined(__clang__)
 #define ZORVEX_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#define ZORVEX_NO_ADDRESS_CHECKS __attribute__((no_sanitize("address")))
+#if __has_feature(address_sanitizer)
+#define ZORVEX_CHECK_RANGE 1
+#endif
 #else
 #define ZORVEX_NO_COVERAGE
+#define ZORVEX_NO_ADDRESS_CHECKS
 #endif
+// Inlined even at -O1, where a call per round doubled the hash's cost.
+#define ZORVEX_INLINE __attribute__((always_inline))
 
-ZORVEX_NO_COVERAGE uint32_t Rotate(uint32_t value, int bits) { return (value << bits) | (value >> (32 - bits)); }
+ZORVEX_NO_COVERAGE ZORVEX_INLINE inline uint32_t Rotate(uint32_t value, int bits) {
+  return (value << bits) | (value >> (32 - bits));
+}
 
 void Sha1Start(SignatureContext* c) {
   c->mState[0] = 0x67452301u;
@@ -56,7 +73,7 @@ void Sha1Start(SignatureContext* c) {
   c->mBlockBytes = 0;
 }
 
-ZORVEX_NO_COVERAGE void Sha1Block(SignatureContext* c, const uint8_t* block) {
+ZORVEX_NO_COVERAGE ZORVEX_NO_ADDRESS_CHECKS void Sha1Block(SignatureContext* c, const uint8_t* block) {
   uint32_t w[80];
   for (int i = 0; i < 16; ++i) {
     w[i] = uint32_t(block[4 * i]) << 24 | uint32_t(block[4 * i + 1]) << 16 | uint32_t(block[4 * i + 2]) << 8 |
@@ -65,7 +82,7 @@ ZORVEX_NO_COVERAGE void Sha1Block(SignatureContext* c, const uint8_t* block) {
   for (int i = 16; i < 80; ++i) w[i] = Rotate(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
   uint32_t a = c->mState[0], b = c->mState[1], cc = c->mState[2], d = c->mState[3], e = c->mState[4];
   // One loop per round kind keeps the round's choice out of the inner loop.
-  auto round = [&](uint32_t f, uint32_t k, uint32_t word) {
+  auto round = [&](uint32_t f, uint32_t k, uint32_t word) ZORVEX_INLINE {
     const uint32_t t = Rotate(a, 5) + f + e + k + word;
     e = d;
     d = cc;
@@ -85,6 +102,11 @@ ZORVEX_NO_COVERAGE void Sha1Block(SignatureContext* c, const uint8_t* block) {
 }
 
 ZORVEX_NO_COVERAGE void Sha1Update(SignatureContext* c, const uint8_t* data, size_t bytes) {
+#if defined(ZORVEX_CHECK_RANGE)
+  // Reading the first bad byte here makes the sanitizer report it.
+  if (const void* bad = __asan_region_is_poisoned(const_cast<uint8_t*>(data), bytes))
+    (void)*static_cast<const volatile uint8_t*>(bad);
+#endif
   c->mLength += bytes;
   while (bytes > 0) {
     if (c->mBlockBytes == 0 && bytes >= 64) {

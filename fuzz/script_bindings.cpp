@@ -21,6 +21,7 @@
 #include "Platform/System.h"
 #include "audio/GameSoundHooks.h"
 #include "core/lua/Lua.h"
+#include "fuzz/support/FuzzFlags.h"
 #include "fuzz/support/QuietLog.h"
 #include "game/controls/Player.h"
 #include "game/controls/PlayerSession.h"
@@ -194,8 +195,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // marked for removal and go.
   ObjectList::UpdateLifeStates(1.0f / 60.0f);
   ObjectList::PostUpdateAndReap();
-  // The calls' garbage goes with the run: memory still held at a run's end
-  // makes the fuzzer re-run it and scan the whole process for leaks.
-  lua_gc(GetLuaState(0), LUA_GCCOLLECT, 0);
+  return 0;
+}
+
+// No leak scan after each run: the level, its entities and the Lua state
+// carry over from run to run on purpose, so most runs end holding more than
+// they started with. libFuzzer then re-runs the input and scans the whole
+// heap (the level included) up to a thousand times before it gives up on
+// its own, which took most of the target's time. Memory nothing points to
+// any more is still reported when the process ends; -detect_leaks=1 brings
+// the per-run scan back.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzflags::DefaultFlag(argc, argv, "-detect_leaks=0");
   return 0;
 }

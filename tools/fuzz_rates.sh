@@ -11,7 +11,7 @@
 # to $FUZZ_ART (default /tmp/fuzz-art); the tree stays clean. Run at most two
 # at a time on a shared machine, under nice.
 set -uo pipefail
-build=$1
+build=$(cd "$1" && pwd)  # the runs start in the crash folder
 seconds=$2
 shift 2
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,7 +24,7 @@ for target in "$@"; do
   mkdir -p "$corpus"
   [ -d "$top/fuzz/corpus/$target" ] && cp -r "$top/fuzz/corpus/$target/." "$corpus/"
   dict=()
-  [ -f "$top/fuzz/support/$target.dict" ] && dict=(-dict="$top/fuzz/support/$target.dict")
+  [ -f "$top/fuzz/dict/$target.dict" ] && dict=(-dict="$top/fuzz/dict/$target.dict")
   log="$scratch/$target.log"
   (cd "$art" && /usr/bin/time -f "%U %S" -o "$scratch/$target.time" "$build/fuzz/fuzz_$target" \
     -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$art/" "${dict[@]}" "$corpus" >"$log" 2>&1)

@@ -1188,6 +1188,11 @@ FRONTEND_MISSION_SCRIPT = MISSION_SCRIPT.replace(
     'AddRider(0, "Riders/DemoRider")\n', "-- The rider is the one the character select wrote into the game setup.\n", 1)
 
 
+# The story's races: the demo race with the rider the character select
+# wrote into the game setup.
+FRONTEND_RACE_SCRIPT = RACE_SCRIPT.replace('AddRider(0, "Riders/DemoRider")\n', "", 1)
+
+
 # The front end's tag game: the demo tag game with every player from the
 # game setup (rider, bike and pad port as the pages chose them). Player 0 is
 # the free-ride player; the others come from the setup-player spawners of
@@ -1245,7 +1250,7 @@ def write_mission_scripts(write):
             # the mode of the mission type the game select wrote.
             source = frontend_tag_script() if suffix == "_TagStunt.lua" else multiplayer_script(setup)
             write(folder + name, checked_lua(source, name))
-    make_map_content.write_mission_scripts(write, FRONTEND_MISSION_SCRIPT, checked_lua)
+    make_map_content.write_mission_scripts(write, FRONTEND_MISSION_SCRIPT, checked_lua, FRONTEND_RACE_SCRIPT)
 
 
 # Two players (tools/run.sh --frames=4800 --pad-script=Content/Host/TwoPlayers.pad):
@@ -2021,6 +2026,10 @@ def write_map_entities(level_tool, content):
     run_tool(level_tool, arguments)
     arguments = ["ent", content, make_map_content.TRAINING_ENTITIES_FILE]
     for row in make_map_content.training_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)
+    arguments = ["ent", content, make_map_content.RUSH_ENTITIES_FILE]
+    for row in make_map_content.rush_entities():
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)
 

@@ -10,6 +10,10 @@ make_content.py, make_level_content.py and make_gui_content.py):
                                  demo world with the mission's own
                                  objectives, so every open entry of the map
                                  can be played
+                                 (the races: the demo race, AI riders
+                                 and all), and <level>_DevilRush.lua, the
+                                 level's Vedar Odid run against a countdown
+                                 (Levels/Demo/World/DevilRush.ent)
   scripts/GymContest.lua, stuntlongjump.lua, stuntbubbabounce.lua,
   stuntcontest.lua               the bonus contests: a short contest on the
                                  demo world
@@ -205,11 +209,46 @@ CONTEST_SCRIPTS = [("scripts/GymContest.lua", "gym contest"), ("scripts/stuntlon
                    ("scripts/stuntbubbabounce.lua", "Voviv bounce"), ("scripts/stuntcontest.lua", "stunt contest")]
 
 
-def write_mission_scripts(write, base_script, checked_lua):
+# The story's races: the demo race (its AI riders on the grid and its
+# finish, which ends the mission) with the rider and bike the pages chose.
+RACES = {"NEWYORK_RACE", "CANCUN_MISSION_RACE", "AMS_MISSION_RACE", "RIO_MISSION_RACE", "CALIFORNIA_FINALRACE"}
+
+# The Vedar Odid run of each level ("<level>_DevilRush.lua"): the demo
+# mission ridden alone against a countdown, the level's objectives as its
+# tasks and the run's score on the HUD; the countdown's end is a level exit
+# that ends the mission, so the task list shows again.
+RUSH_ENTITIES_FILE = "Levels/Demo/World/DevilRush.ent"
+RUSH_SECONDS = 120
+RUSH_PRINT = 'print("Vedar Odid: the %s run, %d s")\n'
+# Its entities go in before the level, whose script initialises them all
+# (the start message is queued then).
+RUSH_ENTITIES = 'LoadMapEntities("%s")\n' % RUSH_ENTITIES_FILE
+RUSH_ALONE = "-- Ridden alone; the run's score on the HUD.\nEnableRushScoreOnHud(true)\n"
+
+
+def rush_entities():
+    """The run's start relay, its shown countdown and the level exit it
+    triggers (payload: go-to word, level and slot + 1)."""
+    return [["10", "RushStart", "id:RushTimer", "u:0"],
+            ["60", "RushTimer", "i:%d" % RUSH_SECONDS, "id:rush_end", "u:0", "u:1"],
+            ["108", "rush_end", "u:0", "i:0", "i:0"]]
+
+
+def rush_script(level, base_script):
+    if DRIVERLESS_PAIR not in base_script:
+        sys.exit("make_map_content: the demo mission's driverless pair is not where the Vedar Odid run expects it")
+    source = base_script.replace(DRIVERLESS_PAIR, RUSH_ALONE, 1)
+    source = source.replace('LoadLevel("Demo")\n', RUSH_ENTITIES + 'LoadLevel("Demo")\n', 1)
+    return RUSH_PRINT % (level, RUSH_SECONDS) + source
+
+
+def write_mission_scripts(write, base_script, checked_lua, race_script):
     for level, missions in LEVELS:
+        name = level + "_DevilRush.lua"
+        write("Levels/%s/MissionScripts/%s" % (level, name), checked_lua(rush_script(level, base_script), name))
         for mission in missions:
             name = mission[0] + ".lua"
-            source = MISSION_PRINT % (mission[0], level) + base_script
+            source = MISSION_PRINT % (mission[0], level) + (race_script if mission[0] in RACES else base_script)
             if mission[0] in OWN_OBJECTIVES:
                 source = source.replace(DEMO_OBJECTIVES, DEMO_OBJECTIVES.replace('"Demo")', '"%s")' % OWN_OBJECTIVES[mission[0]]))
             if mission[0] in ALONE:

@@ -15,6 +15,13 @@ make_level_content.py (called from its main):
   Host/TourKinds.pad    four pads on the kinds mission (--players=4
                         --mission=TourKinds): each kind ridden in split
                         screen, a trick and a crash
+  Host/TourRush.pad     from the boot: the main menu's Vedar Odid run on
+                        the first level, its task list and countdown, a
+                        ride to a bail
+  Host/TourParty.pad    from the boot with four pads: the multiplayer
+                        pages to tag in four-way split screen
+  Host/TourRace.pad     TourStory.pad, then the race its first city opens
+                        on the map, against the AI riders
   Levels/Demo/Scripts/TourKinds.luc   the kinds mission: the dirt bike, the
                         ATV, the trike and the mini car, one a player in
                         split screen
@@ -143,6 +150,9 @@ def main(write, checked_lua):
     write("Host/TourKinds.pad", tour_kinds_pad().encode("ascii"))
     write(LEVEL + "/Scripts/TourKinds2.luc", checked_lua(KINDS2_SCRIPT, "TourKinds2.luc"))
     write("Host/TourKinds2.pad", tour_kinds2_pad().encode("ascii"))
+    write("Host/TourRush.pad", tour_rush_pad().encode("ascii"))
+    write("Host/TourParty.pad", tour_party_pad().encode("ascii"))
+    write("Host/TourRace.pad", tour_race_pad().encode("ascii"))
 
 # The kinds ride, in seconds from the first frame: pad 0's bike over the
 # low ramp with a trick (X, the stick up) and a bail on the flat (black);
@@ -226,3 +236,67 @@ TOUR_KINDS2_STEPS = [
 def tour_kinds2_pad():
     return pad_text("The tour's second kinds (--players=2 --mission=TourKinds2 --frames=600 "
                     "--pad-script=Content/Host/TourKinds2.pad).", [0, 1], TOUR_KINDS2_STEPS)
+
+
+# The Vedar Odid run from the boot, in seconds after the main menu's first
+# press: its entry (the second), the map's first level opened and accepted,
+# the rider and the bike under the cursors; the task list closed, then the
+# throttle held over the low ramp until the bike comes down.
+RUSH_MENU_STEPS = [(1.0, ["DOWN"]), (2.0, ["A"]), (4.5, ["A"]), (7.5, ["A"]), (10.5, ["A"]), (13.5, ["A"]),
+                   (16.5, ["A"]), (19.5, ["A"])]
+RUSH_THROTTLE = (20.5, 24.5)
+
+
+def tour_rush_pad():
+    steps = [(at, 0, step) for at, step in BOOT_STEPS]
+    for at, buttons in RUSH_MENU_STEPS:
+        steps += presses(at + MENU_AFTER_BOOT, 0, buttons)
+    steps += [(RUSH_THROTTLE[0] + MENU_AFTER_BOOT, 0, "press A"), (RUSH_THROTTLE[1] + MENU_AFTER_BOOT, 0, "release A")]
+    return pad_text("The tour's Vedar Odid run (--frames=2400 --pad-script=Content/Host/TourRush.pad).", [0], steps)
+
+
+# The party game from the boot with four pads: the main menu's multiplayer
+# (down three times); each pad joins with A and pad 0 cuts the countdown;
+# each picks the rider under its cursor; the game kind tag (down once), the
+# first level, the bike under each cursor, the preferences as they stand,
+# the autosave offer answered; then every rider holds the throttle, pads 1
+# to 3 steering apart. Seconds after the main menu's first press.
+PARTY_PORTS = [0, 1, 2, 3]
+PARTY_MENU_STEPS = [(1.0, 0, ["DOWN", "DOWN", "DOWN", None, "A"]),
+                    (5.0, 0, ["A"]), (5.5, 1, ["A"]), (6.0, 2, ["A"]), (6.5, 3, ["A"]),
+                    (7.0, 0, ["A", "A", "A", "A"]),
+                    (17.0, 0, ["A"]), (17.5, 1, ["A"]), (18.0, 2, ["A"]), (18.5, 3, ["A"]),
+                    (26.5, 0, ["DOWN", None, "A"]), (30.5, 0, ["RIGHT", None, "A"]),
+                    (36.5, 0, ["A"]), (37.0, 1, ["A"]), (37.5, 2, ["A"]), (38.0, 3, ["A"]),
+                    (40.5, 0, ["A", None, None, None, "A", None, None, "A", None, None, "A", None, None, "A"])]
+PARTY_RIDE_AT = 49.0
+PARTY_STEERING = {1: -16000, 2: 16000, 3: -32000}
+
+
+def tour_party_pad():
+    steps = [(at, 0, step) for at, step in BOOT_STEPS]
+    for at, port, buttons in PARTY_MENU_STEPS:
+        steps += presses(at + MENU_AFTER_BOOT, port, buttons)
+    ride = PARTY_RIDE_AT + MENU_AFTER_BOOT
+    for port in PARTY_PORTS:
+        steps.append((ride, port, "press A"))
+        if port in PARTY_STEERING:
+            steps += [(ride + 1.5, port, "stick LX %d" % PARTY_STEERING[port]), (ride + 2.5, port, "stick LX 0")]
+    return pad_text("The tour's party game (--frames=4200 --pad-script=Content/Host/TourParty.pad).", PARTY_PORTS,
+                    steps)
+
+
+# The story's race: the story's pad to the map after the first city (whose
+# end opens the race), then the race's entry to the right opened and
+# accepted, the bike under the cursor, and the throttle held from the grid.
+RACE_STEPS = [(72.5, ["RIGHT"]), (74.5, ["A"]), (76.5, ["A"]), (79.5, ["A"])]
+RACE_THROTTLE = 82.0
+
+
+def tour_race_pad():
+    steps = pad_steps(tour_story_pad())
+    for at, buttons in RACE_STEPS:
+        steps += presses(at, 0, buttons)
+    steps.append((RACE_THROTTLE, 0, "press A"))
+    return pad_text("The tour's race (--frames=5400 --pad-script=Content/Host/TourRace.pad): the story's first "
+                    "city, then its race.", [0], steps)

@@ -14,6 +14,13 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   Voviv in his truck.
 - pages: the front-end pages no menu leads to, each opened with
   --frontend-state.
+- rush: from the boot, the main menu's Vedar Odid run: the map, the rider,
+  the bike, the task list and the countdown on the HUD, a ride to a bail.
+- party: from the boot with four pads: the multiplayer join, the riders,
+  the game kind (tag), the level, the bikes, the preferences, the autosave
+  offer, then tag in four-way split screen.
+- race: the story's first city from the boot again, whose end opens the
+  race on the map; the race against three AI riders to its first gate.
 
 Each run must end with exit code 0, print no "not built yet" and no error
 line, give the --state-hash lines of its record (tests/main/records/) and
@@ -58,6 +65,18 @@ TOURS = {
         ("kinds2", ["--players=2", "--mission=TourKinds2", "--pad-script=" + os.path.join(HOST, "TourKinds2.pad")],
          600, {480: "kinds2_ramp", 590: "kinds2_turn"}),
     ],
+    "rush": [
+        ("rush", ["--log=debug", "--pad-script=" + os.path.join(HOST, "TourRush.pad")], 2400,
+         {1900: "rush_hud", 2300: "rush_bail"}),
+    ],
+    "party": [
+        ("party", ["--pad-script=" + os.path.join(HOST, "TourParty.pad")], 4100,
+         {3900: "party_split", 4080: "party_ride"}),
+    ],
+    "race": [
+        ("race", ["--pad-script=" + os.path.join(HOST, "TourRace.pad")], 5500,
+         {5200: "race_hud", 5450: "race_gate"}),
+    ],
     "pages": [(state.lower(), ["--frontend-state=ID_%s_STATE" % state], 150, {140: state.lower()})
               for state in ("LANGUAGESELECT", "TESTINGHZ", "SOUNDLOGO", "PLAYLISTSELECT", "MISSIONBRIEFING",
                             "TOYBOX", "BONUSGAMES")],
@@ -79,6 +98,24 @@ EXPECTED = {
                'Player 0: rider "Riders/DemoRider" loaded on vehicle type 3',
                'Player 1: rider "Voviv" loaded on vehicle type 4', "Tour kinds 2: the kart and Voviv's truck started",
                "Race: go", "Race: player 0 passed checkpoint 1 on lap 1", "Shutdown: done"],
+    # The run's own script, its tasks (the level's objectives) listed as it
+    # starts, the first done.
+    "rush": ["ID_MAINMENU_STATE -> ID_GLOBAL_ASSAULT_STATE", "ID_CHARACTERSELECT_STATE -> ID_VEHICLESELECT_STATE",
+             "Vedar Odid: the NewYork run, 120 s", "Map entities: 3 made from 'Levels/Demo/World/DevilRush.ent'",
+             "Demo mission: started", "In-game: entered",
+             "Rush task list:\nLong jump\nAir time\nSmash the box\nBig score\nShow-off\n",
+             "Objectives: objective 1 (AirTime) done", "Rider: player 0 bails", "Shutdown: done"],
+    "party": ["ID_MAINMENU_STATE -> ID_MULTIPLAYERJOIN_STATE", "ID_MULTIPLAYERJOIN_STATE -> ID_CHARACTERSELECT_STATE",
+              "Character select: player 3 (port 3)", "ID_CHARACTERSELECT_STATE -> ID_MULTIPLAYERGAMESELECT_STATE",
+              "ID_MULTIPLAYERGAMESELECT_STATE -> ID_MULTIPLAYER_COUNTRYSELECT_STATE",
+              "ID_MULTIPLAYER_COUNTRYSELECT_STATE -> ID_VEHICLESELECT_STATE", "Vehicle select: player 3 rides",
+              "ID_VEHICLESELECT_STATE -> ID_MULTIPLAYERPREF_STATE", "Spawner: setup player 3 (port 3) made",
+              "Tag: 4 players, player 1 starts it", "In-game: entered", "Shutdown: done"],
+    "race": ["Story mission: NEWYORK_CITY", "World map: the story moved on to mission 2",
+             "ID_GLOBAL_ASSAULT_STATE -> ID_VEHICLESELECT_STATE", "Story mission: NEWYORK_RACE of level NewYork",
+             "AI racer: player 1 on", "AI racer: player 2 on", "AI racer: player 3 on", "In-game: entered",
+             "Race: go; 3 laps of 4 checkpoints", "Race: player 0 passed checkpoint 1 on lap 1",
+             "Race: player 1 passed checkpoint 1 on lap 1", "Shutdown: done"],
 }
 # The log's own marks of a failure: the host's refusals, the serialiser's
 # and Lua's error reports, a failed load, the sanitizers.

@@ -2226,8 +2226,12 @@ inline __m256i Modulate8(__m256i a, __m256i b) { return Div255Lanes8(_mm256_mull
 }
 
 // The texels of pixels j to j + 7 in a level, weighed across, then down, as
-// Bilinear32 weighs them.
-[[gnu::always_inline]] inline Split8 Bilinear8(const uint8_t* bits, const TexturedFootprints& at, int level01, int j) {
+// Bilinear32 weighs them. With kClearCheck, `*clear` tells instead, with
+// nothing weighed, that every texel read has alpha 0 (so the weighed
+// alphas are 0: (0 x 256 + 128) >> 8 == 0).
+template <bool kClearCheck = false>
+[[gnu::always_inline]] inline Split8 Bilinear8(const uint8_t* bits, const TexturedFootprints& at, int level01, int j,
+                                               bool* clear = nullptr) {
   const int32_t* across = at.across[level01] + j;
   const __m256i steps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(across));
   const bool adjacent = _mm256_movemask_epi8(_mm256_cmpeq_epi32(steps, _mm256_set1_epi32(4))) == -1;
@@ -2235,14 +2239,24 @@ inline __m256i Modulate8(__m256i a, __m256i b) { return Div255Lanes8(_mm256_mull
   Texels8(bits, at.top[level01] + j, across, adjacent, &topLeft, &topRight);
   const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.weightAcross[level01] + j));
   const __m256i down = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.down[level01] + j));
+  const __m256i alphaBytes = _mm256_set1_epi32(int(0xFF000000u));
   // A weight of 0 gives the first texel exactly ((a x 256 + 128) >> 8 == a):
   // pixels on texel centres, as screen-aligned images draw, skip the rest.
   const bool across0 = _mm256_testz_si256(weights, weights);
   if (_mm256_testz_si256(down, down)) {
+    if constexpr (kClearCheck) {
+      *clear = _mm256_testz_si256(_mm256_or_si256(topLeft, topRight), alphaBytes);
+      if (*clear) return Split8{};
+    }
     if (across0) return SplitOf(topLeft);
     return Weigh8(SplitOf(topLeft), SplitOf(topRight), weights);
   }
   Texels8(bits, at.bottom[level01] + j, across, adjacent, &bottomLeft, &bottomRight);
+  if constexpr (kClearCheck) {
+    *clear = _mm256_testz_si256(
+        _mm256_or_si256(_mm256_or_si256(topLeft, topRight), _mm256_or_si256(bottomLeft, bottomRight)), alphaBytes);
+    if (*clear) return Split8{};
+  }
   const Split8 top = Weigh8(SplitOf(topLeft), SplitOf(topRight), weights);
   const Split8 bottom = Weigh8(SplitOf(bottomLeft), SplitOf(bottomRight), weights);
   return Weigh8(top, bottom, down);
@@ -2373,13 +2387,27 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
   const Split8 flatSplit = SplitOf(_mm256_set1_epi32(int(flat)));
   const uint8_t* bits0 = level0.bits;
   const uint8_t* bits1 = level1.bits;
+  // Source alpha over the target with an alpha of 0 leaves the target's
+  // word as it was (Div255(d x 255) == d); over an opaque target its alpha
+  // byte would become 255, so those are written.
+  const bool clearKept = blend && !t.screen && !t.opaqueTarget;
+  // A flat diffuse alpha of 0 that the texels' alpha is multiplied by (or
+  // that stands alone) makes every pixel of the chunk such a one.
+  if (clearKept && flatColour && (flat >> 24) == 0 && t.alpha != Source::Texture) return uint32_t(std::popcount(live));
+  // Texels whose alpha the result's alpha is made of (times the diffuse's,
+  // or alone), all 0, make such pixels too: known before any weighing.
+  const bool clearTexels = clearKept && kTexels && !kTwoLevels && !texelsOpaque;
   uint32_t drawn = 0;
   for (int j = 0; j < count; j += 8) {
     const uint32_t mask = uint32_t(live >> j) & 255;
     if (mask == 0) continue;
     drawn += uint32_t(_mm_popcnt_u32(mask));
     Split8 texel{_mm256_setzero_si256(), _mm256_setzero_si256()};
-    if constexpr (kTexels) {
+    if (clearTexels) {
+      bool clear = false;
+      texel = Bilinear8<true>(bits0, at, 0, j, &clear);
+      if (clear) continue;
+    } else if constexpr (kTexels) {
       texel = Bilinear8(bits0, at, 0, j);
       if constexpr (kTwoLevels) texel = Weigh8(texel, Bilinear8(bits1, at, 1, j), mix);
     }
@@ -2389,6 +2417,10 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
                   Modulate8(_mm256_or_si256(texel.ga, texelForce.ga), _mm256_or_si256(diffuse.ga, diffuseForce.ga))};
     int* target = reinterpret_cast<int*>(colourAt + size_t(j) * 4);
     const __m256i writes = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(mask)), laneBits), laneBits);
+    if (clearKept) {
+      const __m256i alphas = _mm256_and_si256(colour.ga, _mm256_and_si256(writes, alphaHigh));
+      if (_mm256_testz_si256(alphas, alphas)) continue;
+    }
     if (blend) {
       const __m256i stored = mask == 255 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target))
                                          : _mm256_maskload_epi32(target, writes);

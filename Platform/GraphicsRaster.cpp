@@ -987,6 +987,7 @@ struct Planes {
   bool perspective;  // false when all corners share one w
   bool flatDiffuse;  // and the diffuse colour is the same everywhere
   float constantW;
+  uint32_t flatColour;  // that colour as the span loops make it, when flatDiffuse
 };
 
 // The commonest draws of a frame, for the textured span loop: one stage
@@ -1204,6 +1205,12 @@ Planes PlanesOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Ra
   p.flatDiffuse = !p.perspective;
   for (uint32_t k = 0; k < 4; ++k) p.flatDiffuse &= p.dadx[k] == 0.0f && p.dady[k] == 0.0f;
   p.constantW = 1.0f / v0.q;
+  // Steps of exactly 0 leave the first corner's value at every pixel.
+  p.flatColour = 0;
+  if (p.flatDiffuse) {
+    auto channel = [&](uint32_t k) { return uint32_t(ToByte(v0.a[k] * p.constantW)); };
+    p.flatColour = channel(3) << 24 | channel(0) << 16 | channel(1) << 8 | channel(2);
+  }
   return p;
 }
 
@@ -1801,7 +1808,7 @@ class TexturedGroups {
     // Steps of zero leave every pixel the value of the first.
     const __m128 zero = _mm_setzero_ps();
     mFlatColour = p.flatDiffuse;
-    if (mFlatColour) mFlat = uint32_t(_mm_cvtsi128_si32(Diffuse(zero, mFixedW)));
+    mFlat = p.flatColour;
     mFlatDepth = p.dzdx == 0.0f;
     // So are the rows of every footprint when v does not change along the span.
     mFlatRows = !p.perspective && p.dadx[k + 1] == 0.0f;
@@ -2276,11 +2283,14 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
   const Rasteriser::RasterVertex& v0 = *p.origin;
   const TexturedPlan& t = plan.texturedPlan;
   auto start = [&](uint32_t k) { return _mm256_set1_ps(v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy); };
+  // A flat colour was made with the planes.
+  const bool flatColour = p.flatDiffuse;
   __m256 colourStart[4], colourStep[4];
-  for (uint32_t k = 0; k < 4; ++k) {
-    colourStart[k] = start(k);
-    colourStep[k] = _mm256_set1_ps(p.dadx[k]);
-  }
+  if (!flatColour)
+    for (uint32_t k = 0; k < 4; ++k) {
+      colourStart[k] = start(k);
+      colourStep[k] = _mm256_set1_ps(p.dadx[k]);
+    }
   const uint32_t k = st.attribute;
   const __m256 uStart = start(k), vStart = start(k + 1);
   const __m256 uStep = _mm256_set1_ps(p.dadx[k]), vStep = _mm256_set1_ps(p.dadx[k + 1]);
@@ -2296,7 +2306,7 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
   TexturedFootprints& at = c.footprints;
   // Steps of zero leave every pixel the value of the first (see
   // TexturedGroups): a flat colour, depth or row is made once per chunk.
-  const bool flatColour = p.flatDiffuse, flatDepth = p.dzdx == 0.0f;
+  const bool flatDepth = p.dzdx == 0.0f;
   const bool flatRows = !perspective && p.dadx[k + 1] == 0.0f;
   const __m256 none = _mm256_setzero_ps();
   auto depthOf = [&](__m256 step) {
@@ -2312,8 +2322,8 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(channel(3), 24), _mm256_slli_epi32(channel(0), 16)),
                            _mm256_or_si256(_mm256_slli_epi32(channel(1), 8), channel(2)));
   };
-  const __m256i flatZ = depthOf(none);
-  const uint32_t flat = flatColour ? uint32_t(_mm256_cvtsi256_si32(diffuseOf(none, fixedW))) : 0;
+  const __m256i flatZ = depthAt && flatDepth ? depthOf(none) : _mm256_setzero_si256();
+  const uint32_t flat = p.flatColour;
   FootprintRows8 flatRows0{}, flatRows1{};
   if (kTexels && flatRows) {
     const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(vStep, none)), fixedW);

@@ -987,6 +987,7 @@ struct Planes {
   bool perspective;  // false when all corners share one w
   bool flatDiffuse;  // and the diffuse colour is the same everywhere
   float constantW;
+  uint32_t flatColour;  // that colour as the span loops make it, when flatDiffuse
 };
 
 // The commonest draws of a frame, for the textured span loop: one stage
@@ -1204,6 +1205,12 @@ Planes PlanesOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Ra
   p.flatDiffuse = !p.perspective;
   for (uint32_t k = 0; k < 4; ++k) p.flatDiffuse &= p.dadx[k] == 0.0f && p.dady[k] == 0.0f;
   p.constantW = 1.0f / v0.q;
+  // Steps of exactly 0 leave the first corner's value at every pixel.
+  p.flatColour = 0;
+  if (p.flatDiffuse) {
+    auto channel = [&](uint32_t k) { return uint32_t(ToByte(v0.a[k] * p.constantW)); };
+    p.flatColour = channel(3) << 24 | channel(0) << 16 | channel(1) << 8 | channel(2);
+  }
   return p;
 }
 
@@ -1801,7 +1808,7 @@ class TexturedGroups {
     // Steps of zero leave every pixel the value of the first.
     const __m128 zero = _mm_setzero_ps();
     mFlatColour = p.flatDiffuse;
-    if (mFlatColour) mFlat = uint32_t(_mm_cvtsi128_si32(Diffuse(zero, mFixedW)));
+    mFlat = p.flatColour;
     mFlatDepth = p.dzdx == 0.0f;
     // So are the rows of every footprint when v does not change along the span.
     mFlatRows = !p.perspective && p.dadx[k + 1] == 0.0f;
@@ -2226,8 +2233,12 @@ inline __m256i Modulate8(__m256i a, __m256i b) { return Div255Lanes8(_mm256_mull
 }
 
 // The texels of pixels j to j + 7 in a level, weighed across, then down, as
-// Bilinear32 weighs them.
-[[gnu::always_inline]] inline Split8 Bilinear8(const uint8_t* bits, const TexturedFootprints& at, int level01, int j) {
+// Bilinear32 weighs them. With kClearCheck, `*clear` tells instead, with
+// nothing weighed, that every texel read has alpha 0 (so the weighed
+// alphas are 0: (0 x 256 + 128) >> 8 == 0).
+template <bool kClearCheck = false>
+[[gnu::always_inline]] inline Split8 Bilinear8(const uint8_t* bits, const TexturedFootprints& at, int level01, int j,
+                                               bool* clear = nullptr) {
   const int32_t* across = at.across[level01] + j;
   const __m256i steps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(across));
   const bool adjacent = _mm256_movemask_epi8(_mm256_cmpeq_epi32(steps, _mm256_set1_epi32(4))) == -1;
@@ -2235,14 +2246,24 @@ inline __m256i Modulate8(__m256i a, __m256i b) { return Div255Lanes8(_mm256_mull
   Texels8(bits, at.top[level01] + j, across, adjacent, &topLeft, &topRight);
   const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.weightAcross[level01] + j));
   const __m256i down = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.down[level01] + j));
+  const __m256i alphaBytes = _mm256_set1_epi32(int(0xFF000000u));
   // A weight of 0 gives the first texel exactly ((a x 256 + 128) >> 8 == a):
   // pixels on texel centres, as screen-aligned images draw, skip the rest.
   const bool across0 = _mm256_testz_si256(weights, weights);
   if (_mm256_testz_si256(down, down)) {
+    if constexpr (kClearCheck) {
+      *clear = _mm256_testz_si256(_mm256_or_si256(topLeft, topRight), alphaBytes);
+      if (*clear) return Split8{};
+    }
     if (across0) return SplitOf(topLeft);
     return Weigh8(SplitOf(topLeft), SplitOf(topRight), weights);
   }
   Texels8(bits, at.bottom[level01] + j, across, adjacent, &bottomLeft, &bottomRight);
+  if constexpr (kClearCheck) {
+    *clear = _mm256_testz_si256(
+        _mm256_or_si256(_mm256_or_si256(topLeft, topRight), _mm256_or_si256(bottomLeft, bottomRight)), alphaBytes);
+    if (*clear) return Split8{};
+  }
   const Split8 top = Weigh8(SplitOf(topLeft), SplitOf(topRight), weights);
   const Split8 bottom = Weigh8(SplitOf(bottomLeft), SplitOf(bottomRight), weights);
   return Weigh8(top, bottom, down);
@@ -2262,11 +2283,14 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
   const Rasteriser::RasterVertex& v0 = *p.origin;
   const TexturedPlan& t = plan.texturedPlan;
   auto start = [&](uint32_t k) { return _mm256_set1_ps(v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy); };
+  // A flat colour was made with the planes.
+  const bool flatColour = p.flatDiffuse;
   __m256 colourStart[4], colourStep[4];
-  for (uint32_t k = 0; k < 4; ++k) {
-    colourStart[k] = start(k);
-    colourStep[k] = _mm256_set1_ps(p.dadx[k]);
-  }
+  if (!flatColour)
+    for (uint32_t k = 0; k < 4; ++k) {
+      colourStart[k] = start(k);
+      colourStep[k] = _mm256_set1_ps(p.dadx[k]);
+    }
   const uint32_t k = st.attribute;
   const __m256 uStart = start(k), vStart = start(k + 1);
   const __m256 uStep = _mm256_set1_ps(p.dadx[k]), vStep = _mm256_set1_ps(p.dadx[k + 1]);
@@ -2282,7 +2306,7 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
   TexturedFootprints& at = c.footprints;
   // Steps of zero leave every pixel the value of the first (see
   // TexturedGroups): a flat colour, depth or row is made once per chunk.
-  const bool flatColour = p.flatDiffuse, flatDepth = p.dzdx == 0.0f;
+  const bool flatDepth = p.dzdx == 0.0f;
   const bool flatRows = !perspective && p.dadx[k + 1] == 0.0f;
   const __m256 none = _mm256_setzero_ps();
   auto depthOf = [&](__m256 step) {
@@ -2298,8 +2322,8 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(channel(3), 24), _mm256_slli_epi32(channel(0), 16)),
                            _mm256_or_si256(_mm256_slli_epi32(channel(1), 8), channel(2)));
   };
-  const __m256i flatZ = depthOf(none);
-  const uint32_t flat = flatColour ? uint32_t(_mm256_cvtsi256_si32(diffuseOf(none, fixedW))) : 0;
+  const __m256i flatZ = depthAt && flatDepth ? depthOf(none) : _mm256_setzero_si256();
+  const uint32_t flat = p.flatColour;
   FootprintRows8 flatRows0{}, flatRows1{};
   if (kTexels && flatRows) {
     const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(vStep, none)), fixedW);
@@ -2373,13 +2397,27 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
   const Split8 flatSplit = SplitOf(_mm256_set1_epi32(int(flat)));
   const uint8_t* bits0 = level0.bits;
   const uint8_t* bits1 = level1.bits;
+  // Source alpha over the target with an alpha of 0 leaves the target's
+  // word as it was (Div255(d x 255) == d); over an opaque target its alpha
+  // byte would become 255, so those are written.
+  const bool clearKept = blend && !t.screen && !t.opaqueTarget;
+  // A flat diffuse alpha of 0 that the texels' alpha is multiplied by (or
+  // that stands alone) makes every pixel of the chunk such a one.
+  if (clearKept && flatColour && (flat >> 24) == 0 && t.alpha != Source::Texture) return uint32_t(std::popcount(live));
+  // Texels whose alpha the result's alpha is made of (times the diffuse's,
+  // or alone), all 0, make such pixels too: known before any weighing.
+  const bool clearTexels = clearKept && kTexels && !kTwoLevels && !texelsOpaque;
   uint32_t drawn = 0;
   for (int j = 0; j < count; j += 8) {
     const uint32_t mask = uint32_t(live >> j) & 255;
     if (mask == 0) continue;
     drawn += uint32_t(_mm_popcnt_u32(mask));
     Split8 texel{_mm256_setzero_si256(), _mm256_setzero_si256()};
-    if constexpr (kTexels) {
+    if (clearTexels) {
+      bool clear = false;
+      texel = Bilinear8<true>(bits0, at, 0, j, &clear);
+      if (clear) continue;
+    } else if constexpr (kTexels) {
       texel = Bilinear8(bits0, at, 0, j);
       if constexpr (kTwoLevels) texel = Weigh8(texel, Bilinear8(bits1, at, 1, j), mix);
     }
@@ -2389,6 +2427,10 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
                   Modulate8(_mm256_or_si256(texel.ga, texelForce.ga), _mm256_or_si256(diffuse.ga, diffuseForce.ga))};
     int* target = reinterpret_cast<int*>(colourAt + size_t(j) * 4);
     const __m256i writes = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(mask)), laneBits), laneBits);
+    if (clearKept) {
+      const __m256i alphas = _mm256_and_si256(colour.ga, _mm256_and_si256(writes, alphaHigh));
+      if (_mm256_testz_si256(alphas, alphas)) continue;
+    }
     if (blend) {
       const __m256i stored = mask == 255 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target))
                                          : _mm256_maskload_epi32(target, writes);

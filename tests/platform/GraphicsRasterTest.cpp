@@ -994,6 +994,9 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
     uint32_t zFunc;
     bool zWrite;
     bool unbound = false;  // no texture: the stage reads white texels
+    // Texels with alpha 0 in a checker of 4x4 blocks, and half the
+    // triangles one colour with alpha 0: pixels that blend to nothing.
+    bool clear = false;
   };
   const Case cases[] = {
       {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTopModulate, kTaTexture,
@@ -1029,11 +1032,32 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
        kTaTexture, kTopSelectArg1, kTaTexture, kTaDiffuse, false, true, true, kCmpGreater, true, true},
       {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTopDisable, kTaTexture, kTaDiffuse,
        kTopDisable, kTaTexture, kTaDiffuse, true, false, true, kCmpLessEqual, true, true},
+      // Clear texels and colours: text and particles, one and two levels,
+      // alpha from the texture alone, over an opaque target (whose alpha
+      // byte blending makes 255), without a texture and with none read.
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressClamp, kAddressClamp, kFilterNone, kTopSelectArg1, kTaDiffuse,
+       kTaCurrent, kTopModulate, kTaTexture, kTaDiffuse, true, true, true, kCmpLessEqual, true, false, true},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTopModulate, kTaTexture,
+       kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, true, false, true, kCmpLessEqual, true, false, true},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressClamp, kFilterLinear, kTopSelectArg1, kTaTexture,
+       kTaDiffuse, kTopSelectArg1, kTaTexture, kTaDiffuse, true, true, true, kCmpLess, true, false, true},
+      {kFormatX8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressClamp, kFilterLinear, kTopSelectArg2, kTaTexture,
+       kTaCurrent, kTopModulate, kTaDiffuse, kTaTexture, true, false, true, kCmpLessEqual, true, false, true},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTopModulate, kTaTexture,
+       kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, true, true, true, kCmpLessEqual, false, true, true},
+      // Texels whose alpha is not read: opaque ones, and alpha from the colour.
+      {kFormatA8R8G8B8, kFormatX8R8G8B8, kAddressClamp, kAddressWrap, kFilterNone, kTopModulate, kTaTexture, kTaDiffuse,
+       kTopModulate, kTaTexture, kTaDiffuse, true, true, true, kCmpLessEqual, true, false, true},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterNone, kTopSelectArg1, kTaTexture,
+       kTaDiffuse, kTopSelectArg2, kTaTexture, kTaDiffuse, true, false, true, kCmpLessEqual, true, false, true},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTopDisable, kTaTexture, kTaDiffuse,
+       kTopDisable, kTaTexture, kTaDiffuse, true, true, true, kCmpLessEqual, true, true, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "target " << k.target << " texels " << k.texels << " address " << k.addressU
                                     << "/" << k.addressV << " colorOp " << k.colorOp << " alphaOp " << k.alphaOp
-                                    << " zFunc " << k.zFunc << (k.unbound ? " unbound" : ""));
+                                    << " zFunc " << k.zFunc << (k.unbound ? " unbound" : "")
+                                    << (k.clear ? " clear" : ""));
     Create(k.target, kFormatD24S8, kMultiSampleNone);
     Texture* t = nullptr;
     ASSERT_EQ(device->CreateTexture(16, 16, 0, k.texels, &t), kResultOk);
@@ -1042,7 +1066,11 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
     for (uint32_t level = 0; level < t->LevelCount(); ++level) {
       LockedRect lr;
       t->LockRect(level, &lr);
-      for (uint32_t i = 0; i < (16u >> level) * (16u >> level); ++i) static_cast<uint32_t*>(lr.bits)[i] = next();
+      const uint32_t size = 16u >> level;
+      for (uint32_t i = 0; i < size * size; ++i) {
+        const bool block = ((i % size) / 4 + (i / size) / 4) % 2 != 0;
+        static_cast<uint32_t*>(lr.bits)[i] = k.clear && block ? next() & 0x00FFFFFFu : next();
+      }
     }
     UseTexture(0, k.unbound ? nullptr : t, kFilterLinear);
     const std::pair<TextureStageState, uint32_t> stage[] = {
@@ -1065,13 +1093,17 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
     if (!k.depth) device->SetRenderTarget(colour, nullptr);
     std::vector<ScreenVertex> tris;
     auto unit = [&] { return float(next() >> 8) / float(1u << 24); };
-    for (int i = 0; i < 3 * 40; ++i)
-      tris.push_back({unit() * 48 - 8, unit() * 48 - 8, unit(), 0.2f + unit() * 1.3f, next(), unit() * 4 - 1.5f,
-                      unit() * 4 - 1.5f});
+    uint32_t clearColour = 0;
+    for (int i = 0; i < 3 * 40; ++i) {
+      const bool clear = k.clear && i / 3 % 2 != 0;
+      if (clear && i % 3 == 0) clearColour = next() & 0x00FFFFFFu;
+      tris.push_back({unit() * 48 - 8, unit() * 48 - 8, unit(), 0.2f + unit() * 1.3f, clear ? clearColour : next(),
+                      unit() * 4 - 1.5f, unit() * 4 - 1.5f});
+    }
     // Rows from the second pixel to the target's last, at the depth that
     // the ramp holds in every fourth pixel, with one w and one colour
     // throughout and coordinates down that do not change along a row.
-    const uint32_t flat = 0xC0FFE080u;
+    const uint32_t flat = k.clear ? 0x00FFE080u : 0xC0FFE080u;
     for (const ScreenVertex& v :
          {ScreenVertex{1, 24, 0.5f, 0.5f, flat, 0, 0}, ScreenVertex{32, 24, 0.5f, 0.5f, flat, 2.5f, 0},
           ScreenVertex{1, 32, 0.5f, 0.5f, flat, 0, 0.7f}, ScreenVertex{1, 32, 0.5f, 0.5f, flat, 0, 0.7f},

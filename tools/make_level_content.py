@@ -65,8 +65,9 @@ before it packs the archive, with the level tool it built):
                                  two laps to the finish (--mission=DemoRace)
   Levels/Demo/Scripts/DemoHud.luc, Levels/Demo/World/DemoHud.ent,
   Host/HudRide.pad               the HUD ride: a talk marker under the bike's
-                                 start, two tricks off the low ramp and a
-                                 crash into the long wall (--mission=DemoHud)
+                                 start behind the high ramp, a scored air
+                                 trick off it and a crash into the long wall
+                                 (--mission=DemoHud)
   Levels/Demo/Scripts/DemoKinds.luc, Levels/Demo/World/DemoKinds.ent,
   Host/KindsRide.pad             the map-entity kinds ride: a skipped opening
                                  cutscene, a mission giver's mission to its
@@ -773,10 +774,19 @@ CRASH_RIDE_PAD = """\
 """
 
 # The HUD ride (tools/run.sh --mission=DemoHud --frames=900
-# --pad-script=Content/Host/HudRide.pad): the start-up demo mission (its
-# default trick clips) with a talk marker where the bike stands (Levels/Demo/
-# World/DemoHud.ent), so the button-press bar slides in before the ride.
-HUD_SCRIPT = MISSION_SCRIPT.replace("Anim.LoadTrickDirtBikeAnims()\n", "", 1).replace(
+# --pad-script=Content/Host/HudRide.pad): the start-up demo mission with the
+# bike lined up with the high ramp from far enough back for a long flight off
+# it, and a talk marker where it stands (Levels/Demo/World/DemoHud.ent), so
+# the button-press bar slides in before the ride. Its air-trick slots hold
+# tricks with a rider clip: a trick lands only once its clip has run out.
+HUD_START = (30.0, 0.0, -35.0)
+HUD_TRICKS = "Anim.LoadTrickDirtBikeAnims()\n" + "".join(
+    'Anim.LoadTrickAnims(%d, "%s")\n' % (slot, name) for slot, name in enumerate(
+        ("DirtBike_BarHop", "DirtBike_Switch_Hand_Double_Can", "DirtBike_Flatiner", "DirtBike_KissOfDeathRuler",
+         "DirtBike_LazyBoy", "DirtBike_Oxecutioner", "DirtBike_Stripper", "DirtBike_SuperCanIndianAir")))
+assert "MoveVehicle(0, %g, %g, %g)\n" % demo_world.START in MISSION_SCRIPT
+HUD_SCRIPT = MISSION_SCRIPT.replace("Anim.LoadTrickDirtBikeAnims()\n", HUD_TRICKS, 1).replace(
+    "MoveVehicle(0, %g, %g, %g)\n" % demo_world.START, "MoveVehicle(0, %g, %g, %g)\n" % HUD_START, 1).replace(
     'LoadLevel("Demo")\n',
     "-- A talk marker under the bike's start, made with the level's own\n"
     "-- entities (the level script initialises them all).\n"
@@ -908,30 +918,36 @@ def demo_kinds_entities():
 
 # The talk marker (a mission marker: position, angles, accept pair).
 def demo_talk_entities():
-    return [["141", "TalkMarker"] + _f(0.0, -8.0, 6.0) + _f(0, 0, 0) + _pair("", 0)]
+    return [["141", "TalkMarker"] + _f(HUD_START[0], -8.0, HUD_START[2]) + _f(0, 0, 0) + _pair("", 0)]
 
 
 # The pad in port 0 for the HUD ride: the bike waits on the talk marker
-# while the prompt bar slides in, rides up the lane over the low ramp with
-# two tricks in the air, then turns off the landing towards the long wall
-# (x -60) and rides into it at full throttle; A respots after the crash.
+# while the prompt bar slides in, rides up the lane (leaning forward at first,
+# so the start opens no wheelie) over the high ramp's table and, once the
+# rider has stretched out in the air, taps X with the pad's right (a stick
+# would steer the rider and hold the trick back): a switch hand double can
+# that lands, 1000 points. It brakes off the landing, turns left past the
+# quarter pipe and rides into the long wall (x -60) at full throttle; A
+# respots after the crash.
 HUD_RIDE_PAD = """\
 # The HUD ride (tools/run.sh --mission=DemoHud --frames=900 --pad-script=Content/Host/HudRide.pad).
 0.0 0 insert
 1.5 0 press A
-3.5 0 press X
-3.5 0 stick LY 24000
-3.8 0 release X
-3.8 0 stick LY 0
-3.85 0 press X
-3.85 0 stick LY -24000
-4.0 0 release X
-4.0 0 stick LY 0
-4.5 0 stick LX -32767
-5.5 0 stick LX 0
-10.0 0 release A
-10.5 0 press A
-10.7 0 release A
+1.5 0 stick LY 32767
+3.0 0 stick LY 0
+5.82 0 press X
+5.82 0 press RIGHT
+5.9 0 release RIGHT
+5.9 0 release X
+6.3 0 release A
+6.3 0 press B
+6.4 0 stick LX -32767
+7.0 0 release B
+7.0 0 press A
+9.0 0 stick LX 0
+12.0 0 release A
+12.5 0 press A
+12.7 0 release A
 """
 
 

@@ -2,12 +2,14 @@
 """The HUD ride and the credits roll, headless.
 
 The HUD ride: Content/Host/HudRide.pad played into the DemoHud mission. The
-bike waits on the talk marker while the button-press bar slides in, rides
-over the low ramp with two tricks in the air, then turns into the long wall
-(x -60) and crashes there; A respots. The log holds the tricks, the bail by
-the wall and the combo banked at the respot; the frames of the prompt bar,
-the bike in the air off the ramp and the bail view by the wall equal the
-committed ones (tests/main/golden/hud_ride_*.tga; --remake writes them).
+bike waits on the talk marker while the button-press bar slides in, flies
+off the high ramp with an air trick that lands, then turns into the long
+wall (x -60) and crashes there; A respots. The log holds the trick's row
+with its points and the combo banked with them before the crash, the bail
+by the wall and the skids banked at the respot; the frames of the prompt
+bar, the bike in the air under the trick row and its subtotal, and the bail
+view by the wall equal the committed ones (tests/main/golden/hud_ride_*.tga;
+--remake writes them).
 
 The credits: the front end's credits state (--frontend-state=ID_CREDITS_STATE)
 starts the credits level, which rolls the credits file over the demo world
@@ -28,8 +30,8 @@ REMAKE = "--remake" in sys.argv[3:]
 CONTENT = os.path.join(SOURCE, "Content")
 PAD = os.path.join(CONTENT, "Host", "HudRide.pad")
 FRAMES_DIR = os.path.join(SOURCE, "tests", "main", "golden")
-RIDE_FRAMES = 720
-GOLDEN_FRAMES = {80: "prompt", 240: "air", 560: "bail_view"}
+RIDE_FRAMES = 900
+GOLDEN_FRAMES = {80: "prompt", 366: "air", 730: "bail_view"}
 CREDITS_FRAMES = 1500
 TIMEOUT_SECONDS = 1200
 
@@ -59,7 +61,7 @@ def compare_frame(frame, name, made):
 
 def ride(top):
     shots = {frame: os.path.join(top, "frame%d.tga" % frame) for frame in GOLDEN_FRAMES}
-    status, log = run(["--mission=DemoHud", "--frames=%d" % RIDE_FRAMES, "--pad-script=" + PAD] +
+    status, log = run(["--mission=DemoHud", "--frames=%d" % RIDE_FRAMES, "--pad-script=" + PAD, "--log=debug"] +
                       ["--screenshot-at=%d,%s" % (f, p) for f, p in sorted(shots.items())],
                       os.path.join(top, "ride"))
     check(status == 0, "ride: exit code %d\n%s" % (status, log[-4000:]))
@@ -69,12 +71,26 @@ def ride(top):
         words = summary[0].replace(",", "").split()
         number = lambda key: float(words[words.index(key) - 1])
         check(number("tricks") >= 2 and number("bails") >= 1, "ride: not two tricks and a bail: %s" % summary[0])
+    # The air trick is scored and lands: its row carries points, and the
+    # combo is banked with them before the one bail, at the wall.
+    bail = log.find("Rider: player 0 bails")
+    before = log[:bail] if bail >= 0 else log
+    rows = [line for line in before.splitlines() if line.startswith("Trick display: player 0 row ")]
+    points = [int(line.split(" points")[0].split()[-1]) for line in rows if " points " in line]
+    check(any(p > 0 for p in points), "ride: no trick row with points before the bail: %s" % rows)
+    banked = [int(line.split("banked: ")[1].split()[0]) for line in before.splitlines()
+              if line.startswith("Player 0: combo banked: ")]
+    check(any(b >= max(points, default=1) for b in banked),
+          "ride: the trick's points not banked before the bail: rows %s, banked %s" % (points, banked))
+    check(log.count("Rider: player 0 bails") == 1, "ride: not one bail\n%s" % log[-4000:])
     # Where the bike is each second once the rider has bailed: by the wall.
-    after = log[log.find("Rider: player 0 bails"):]
+    after = log[bail:]
     xs = [float(line.split("(")[1].split(",")[0]) for line in after.splitlines() if line.startswith("Ride: frame ")]
     check(any(x < -55.0 for x in xs), "ride: the bail is not by the wall: x %s" % xs)
-    for text in ("In-game: entered", "Rider: player 0 bails", "combo banked"):
+    for text in ("In-game: entered", "Rider: player 0 bails", "Rider: player 0 back on the vehicle after the respot"):
         check(text in log, "ride: the log lacks %r\n%s" % (text, log[-4000:]))
+    # The skids are scored at the respot: a combo banked after the bail.
+    check("Player 0: combo banked: " in after, "ride: nothing banked after the bail\n%s" % log[-4000:])
     for frame, name in sorted(GOLDEN_FRAMES.items()):
         if os.path.exists(shots[frame]):
             compare_frame(frame, name, shots[frame])

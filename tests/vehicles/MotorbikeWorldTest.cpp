@@ -3,7 +3,8 @@
 // processing, the substep hooks, the frame update and the player's update
 // with its break-up rule. A held wheelie opens trick 1 on the player and
 // ends 0.2 s after it drops; a spinning jump counts its flips; a hard
-// landing breaks the bike up once, and the respot puts it together again.
+// landing breaks the bike up once, and the respot puts it together again;
+// its rider sees it airborne.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,6 +17,7 @@
 #include "physics/sim/cSimWorld.h"
 #include "physics/vehicle/VehicleContact.h"
 #include "tests/support/SceneSkin.h"
+#include "vehicles/Rider.h"
 #include "world/WorldSimClient.h"
 
 namespace motorbike_test {
@@ -119,6 +121,22 @@ TEST_F(MotorbikeWorld, ASpinningJumpCountsItsFlips) {
   ASSERT_GT(RunUntil(240, [&] { return mpBike->mModel.mbCrashed != 0; }), 0);
   EXPECT_GE(Count("OnTakeOff"), 1u);
   EXPECT_GE(Count("Flip"), 1u);
+}
+
+// The riding pose reads the jump from its rider: airborne while the dropped
+// bike falls, not once both wheels are down, never without a motorbike.
+TEST_F(MotorbikeWorld, ItsRiderIsAirborneExactlyWhileTheBikeIs) {
+  mpBike = MakeBike(kBike, cVector3(5.0f, 3.0f, -60.0f));
+  ASSERT_NE(mpBike, nullptr);
+  Rider rider(&mPlayer, mpBike, 2);
+  Drive({});
+  Frame();
+  ASSERT_TRUE(mpBike->IsAirborne());
+  EXPECT_TRUE(rider.IsAirborne());
+  ASSERT_GT(RunUntil(240, [&] { return !mpBike->IsAirborne(); }), 0);
+  EXPECT_FALSE(rider.IsAirborne());
+  Rider onFoot(&mPlayer, nullptr, 2);
+  EXPECT_FALSE(onFoot.IsAirborne());
 }
 
 TEST_F(MotorbikeWorld, AHardCrashBreaksTheBikeUpOnceItsPartsFlyAndTheRespotMendsIt) {

@@ -19,6 +19,7 @@
 #include "physics/vehicle/cPhysicalObject.h"
 #include "render/camera/Camera.h"
 #include "render/model/Model.h"
+#include "vehicles/Motorbike.h"
 #include "vehicles/TrickTable.h"
 #include "vehicles/TrickVehicle.h"
 #include "vehicles/Vehicle.h"
@@ -579,6 +580,12 @@ bool Rider::IsPowerDownStance() const {
   return v != nullptr && v->IsPowerStance();
 }
 bool Rider::IsTurboActive() const { return mpVehicle != nullptr && mpVehicle->IsTurboActive(); }
+// Without it the riding pose never learns of a jump: the rider stays
+// crouched in the air and an air trick waits out the whole flight.
+bool Rider::IsAirborne() const {
+  Motorbike* bike = dynamic_cast<Motorbike*>(mpVehicle);
+  return bike != nullptr && bike->IsAirborne();
+}
 
 bool Rider::GetTrickAnim(int32_t trickId, TrickAnimRecord* out) const {
   const TrickTable* table = TrickTable::Get();

@@ -220,6 +220,7 @@ class Rider : public CharacterBody, public RiderAnimInputs, public SoundRider {
   bool IsRearWheelsOnly() const override;
   bool IsPowerDownStance() const override;
   bool IsTurboActive() const override;
+  bool IsAirborne() const override;
   bool GetTrickAnim(int32_t trickId, TrickAnimRecord* out) const override;
   void EndPendingCombo() override;
 

@@ -15,6 +15,14 @@ make_level_content.py (called from its main):
   Host/TourKinds.pad    four pads on the kinds mission (--players=4
                         --mission=TourKinds): each kind ridden in split
                         screen, a trick and a crash
+  Host/TourMovie.pad    from the boot: the main menu's extras, its movies
+                        (the page opens on them) and a movie played, back
+                        to the sub-screen and out to the main menu
+  Host/TourReplay.pad   the replay mission (--mission=TourReplay): a ride, a
+                        trick and a bail, then the crash watched again with
+                        B, sped up, started over and left with A
+  Levels/Demo/Scripts/TourReplay.luc  the replay mission: the bike alone on
+                        the demo world without its race, recording
   Levels/Demo/Scripts/TourKinds.luc   the kinds mission: the dirt bike, the
                         ATV, the trike and the mini car, one a player in
                         split screen
@@ -136,6 +144,9 @@ def main(write, checked_lua):
     write("Host/TourStory.pad", tour_story_pad().encode("ascii"))
     write("Host/TourResume.pad", tour_resume_pad(extras_pad).encode("ascii"))
     write("Host/TourKinds.pad", tour_kinds_pad().encode("ascii"))
+    write("Host/TourMovie.pad", tour_movie_pad().encode("ascii"))
+    write(LEVEL + "/Scripts/TourReplay.luc", checked_lua(tour_replay_script(), "TourReplay.luc"))
+    write("Host/TourReplay.pad", tour_replay_pad().encode("ascii"))
 
 # The kinds ride, in seconds from the first frame: pad 0's bike over the
 # low ramp with a trick (X, the stick up) and a bail on the flat (black);
@@ -173,3 +184,42 @@ TOUR_KINDS_STEPS = [
 def tour_kinds_pad():
     return pad_text("The tour's kinds (--players=4 --mission=TourKinds --frames=600 "
                     "--pad-script=Content/Host/TourKinds.pad).", [0, 1, 2, 3], TOUR_KINDS_STEPS)
+
+
+# A movie from the extras, from the main menu in seconds: up twice to the
+# extras; the page opens on its movies, so A enters them and A plays the
+# first; after it B is swallowed, B leaves the sub-screen, B the page.
+TOUR_MOVIE_STEPS = [(1.0, ["UP", "UP", "A"]), (5.0, ["A"]), (7.5, ["A"]), (13.0, ["B"]), (14.0, ["B"]), (17.0, ["B"])]
+
+
+def tour_movie_pad():
+    steps = [(at, 0, step) for at, step in BOOT_STEPS]
+    for at, buttons in TOUR_MOVIE_STEPS:
+        steps += presses(at + MENU_AFTER_BOOT, 0, buttons)
+    return pad_text("The tour's extras movie (--frames=1950 --pad-script=Content/Host/TourMovie.pad).", [0], steps)
+
+
+# The replay mission: the demo replay's world and bike (no race, whose
+# racers keep the recorder off) without its timer: the player asks for it.
+def tour_replay_script():
+    import make_level_content
+    mission = make_level_content.MISSION_SCRIPT
+    return (make_level_content.REPLAY_ENTITIES + mission[:mission.index("-- A driverless ATV")] +
+            'print("Tour replay: the bike records its ride")\n')
+
+
+# The replay ride in seconds from the first frame: the throttle, a trick
+# over the low ramp, a bail (black); once the rider is down a second, B
+# plays the crash back; the right trigger speeds it up; B again starts it
+# over; A leaves it for live play (the respot) and the bike rides on.
+TOUR_REPLAY_STEPS = [
+    (0.5, "press A"), (2.5, "press X"), (2.5, "stick LY 24000"), (3.1, "release X"), (3.1, "stick LY 0"),
+    (4.4, "press BLACK"), (4.6, "release BLACK"), (6.0, "release A"), (6.5, "press B"), (6.6, "release B"),
+    (8.0, "press RTRIGGER"), (10.0, "release RTRIGGER"), (11.0, "press B"), (11.1, "release B"),
+    (14.0, "press A"), (14.1, "release A"), (15.5, "press A"),
+]
+
+
+def tour_replay_pad():
+    return pad_text("The tour's replay (--mission=TourReplay --frames=1000 --pad-script=Content/Host/TourReplay.pad).",
+                    [0], [(at, 0, step) for at, step in TOUR_REPLAY_STEPS])

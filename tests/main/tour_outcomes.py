@@ -10,6 +10,12 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
 - kinds: four players in split screen (--mission=TourKinds), one on each of
   the dirt bike, the ATV, the trike and the mini car; a trick and a bail
   (four viewports are dear in the sanitizer build: the run stops there).
+- extras: from the boot to the extras' movies and a movie played there,
+  then back out to the main menu.
+- replay: a ride with a trick and a bail, its crash watched again with B
+  (the bail view's replay), sped up, started over and left with A for live
+  play (--mission=TourReplay: the demo world without its race, whose
+  racers keep the recorder off).
 - pages: the front-end pages no menu leads to, each opened with
   --frontend-state.
 
@@ -52,6 +58,13 @@ TOURS = {
         ("kinds", ["--players=4", "--mission=TourKinds", "--pad-script=" + os.path.join(HOST, "TourKinds.pad")],
          600, {300: "kinds_split", 500: "kinds_bail"}),
     ],
+    "extras": [
+        ("extras", ["--pad-script=" + os.path.join(HOST, "TourMovie.pad")], 1950, {1260: "extras_movies"}),
+    ],
+    "replay": [
+        ("replay", ["--mission=TourReplay", "--pad-script=" + os.path.join(HOST, "TourReplay.pad")], 1000,
+         {540: "replay_playback", 960: "replay_live"}),
+    ],
     "pages": [(state.lower(), ["--frontend-state=ID_%s_STATE" % state], 150, {140: state.lower()})
               for state in ("LANGUAGESELECT", "TESTINGHZ", "SOUNDLOGO", "PLAYLISTSELECT", "MISSIONBRIEFING",
                             "TOYBOX", "BONUSGAMES")],
@@ -66,6 +79,13 @@ EXPECTED = {
     # The saved profile has its rider: its slot leads straight to the map.
     "resume": ["ID_PROFILE_SELECT_STATE -> ID_GLOBAL_ASSAULT_STATE", "ID_OPTIONSELECT_STATE -> ID_JUKEBOX_STATE",
                "ID_OPTIONSELECT_STATE -> ID_CENTRE_SCREEN_STATE", "ID_MAINMENU_STATE -> ID_EXTRAS_STATE"],
+    "extras": ["ID_MAINMENU_STATE -> ID_EXTRAS_STATE", "Starting Streamed Movie: Movies/Extras/Outtake/ot1-ntsc.xmv",
+               "Stopping Movie Movies/Extras/Outtake/ot1-ntsc.xmv", "ID_EXTRAS_STATE -> ID_MAINMENU_STATE"],
+    # The playback's own respot request puts the rider back on, and the exit
+    # from it once more, before the live ride goes on.
+    "replay": ["Tour replay: the bike records its ride", "Rider: player 0 bails",
+               "Rider: player 0 back on the vehicle after the respot",
+               "Rider: player 0 back on the vehicle after the respot", "Shutdown: done"],
     "kinds": ["Tour kinds: 4 players started", "Race: go", "Rider: player 0 bails", "Shutdown: done"],
 }
 # The log's own marks of a failure: the host's refusals, the serialiser's

@@ -205,7 +205,7 @@ CONTEST_SCRIPTS = [("scripts/GymContest.lua", "gym contest"), ("scripts/stuntlon
                    ("scripts/stuntbubbabounce.lua", "Voviv bounce"), ("scripts/stuntcontest.lua", "stunt contest")]
 
 
-def write_mission_scripts(write, base_script, checked_lua):
+def write_mission_scripts(write, base_script, contest_script, checked_lua):
     for level, missions in LEVELS:
         for mission in missions:
             name = mission[0] + ".lua"
@@ -219,7 +219,7 @@ def write_mission_scripts(write, base_script, checked_lua):
             write("Levels/%s/MissionScripts/%s" % (level, name), checked_lua(source, name))
     for path, what in CONTEST_SCRIPTS:
         name = os.path.basename(path)
-        source = 'print("Bonus game: the %s on the demo world")\n' % what + base_script
+        source = contest_script(what)
         write(path, checked_lua(source, name))
 
 

@@ -21,6 +21,10 @@ make_level_content.py (called from its main):
   Host/TourReplay.pad   the replay mission (--mission=TourReplay): a ride, a
                         trick and a bail, then the crash watched again with
                         B, sped up, started over and left with A
+  Host/TourBonus.pad    the bonus games page (--frontend-state=
+                        ID_BONUSGAMES_STATE): the long jump for one player,
+                        the first country, the vehicle, and a few seconds of
+                        the contest's first turn
   Levels/Demo/Scripts/TourReplay.luc  the replay mission: the bike alone on
                         the demo world without its race, recording
   Levels/Demo/Scripts/TourKinds.luc   the kinds mission: the dirt bike, the
@@ -147,6 +151,7 @@ def main(write, checked_lua):
     write("Host/TourMovie.pad", tour_movie_pad().encode("ascii"))
     write(LEVEL + "/Scripts/TourReplay.luc", checked_lua(tour_replay_script(), "TourReplay.luc"))
     write("Host/TourReplay.pad", tour_replay_pad().encode("ascii"))
+    write("Host/TourBonus.pad", tour_bonus_pad().encode("ascii"))
 
 # The kinds ride, in seconds from the first frame: pad 0's bike over the
 # low ramp with a trick (X, the stick up) and a bail on the flat (black);
@@ -223,3 +228,21 @@ TOUR_REPLAY_STEPS = [
 def tour_replay_pad():
     return pad_text("The tour's replay (--mission=TourReplay --frames=1000 --pad-script=Content/Host/TourReplay.pad).",
                     [0], [(at, 0, step) for at, step in TOUR_REPLAY_STEPS])
+
+
+# A bonus game from its page, in seconds from the start: the page opens on
+# the go-kart; down five times to the long jump, A, A on the player count
+# box's first answer (one player), A on the first country (open without
+# progress), A on the vehicle; then the throttle through the first turn.
+TOUR_BONUS_STEPS = [(3.0, ["DOWN", "DOWN", "DOWN", "DOWN", "DOWN"]), (6.0, ["A"]), (8.0, ["A"]), (11.0, ["A"]),
+                    (15.0, ["A"])]
+TOUR_BONUS_RIDE_AT = 22.0
+
+
+def tour_bonus_pad():
+    steps = []
+    for at, buttons in TOUR_BONUS_STEPS:
+        steps += presses(at, 0, buttons)
+    steps.append((TOUR_BONUS_RIDE_AT, 0, "press A"))
+    return pad_text("The tour's bonus game (--frontend-state=ID_BONUSGAMES_STATE --frames=1800 "
+                    "--pad-script=Content/Host/TourBonus.pad).", [0], steps)

@@ -18,6 +18,9 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   racers keep the recorder off).
 - pages: the front-end pages no menu leads to, each opened with
   --frontend-state.
+- bonus: from the bonus games page (--frontend-state, which no menu
+  reaches): the long jump for one player, a country, a vehicle, and the
+  contest's first turn measured.
 
 Each run must end with exit code 0, print no "not built yet" and no error
 line, give the --state-hash lines of its record (tests/main/records/) and
@@ -65,6 +68,10 @@ TOURS = {
         ("replay", ["--mission=TourReplay", "--pad-script=" + os.path.join(HOST, "TourReplay.pad")], 1000,
          {540: "replay_playback", 960: "replay_live"}),
     ],
+    "bonus": [
+        ("bonus", ["--frontend-state=ID_BONUSGAMES_STATE", "--pad-script=" + os.path.join(HOST, "TourBonus.pad")],
+         1800, {1000: "bonus_turn", 1500: "bonus_hud"}),
+    ],
     "pages": [(state.lower(), ["--frontend-state=ID_%s_STATE" % state], 150, {140: state.lower()})
               for state in ("LANGUAGESELECT", "TESTINGHZ", "SOUNDLOGO", "PLAYLISTSELECT", "MISSIONBRIEFING",
                             "TOYBOX", "BONUSGAMES")],
@@ -86,6 +93,12 @@ EXPECTED = {
     "replay": ["Tour replay: the bike records its ride", "Rider: player 0 bails",
                "Rider: player 0 back on the vehicle after the respot",
                "Rider: player 0 back on the vehicle after the respot", "Shutdown: done"],
+    # The pad that pressed first acts, as the skipped main menu would have
+    # made it; country select keeps the contest the page set up.
+    "bonus": ["Host: pad 0 acts in the front end", "ID_BONUSGAMES_STATE -> ID_COUNTRYSELECT_STATE",
+              "ID_COUNTRYSELECT_STATE -> ID_VEHICLESELECT_STATE", "Front end: leaving for the game",
+              "Bonus game: the long jump started", "In-game: entered", "Party: player 1 scores",
+              "Shutdown: done"],
     "kinds": ["Tour kinds: 4 players started", "Race: go", "Rider: player 0 bails", "Shutdown: done"],
 }
 # The log's own marks of a failure: the host's refusals, the serialiser's

@@ -1246,6 +1246,39 @@ def frontend_tag_script():
     return source.replace(game_entities, game_entities + 'LoadMapEntities("%s")\n' % SETUP_PLAYERS_FILE, 1)
 
 
+# The bonus games' contests the front end starts (scripts/GymContest.lua and
+# the others): the demo bonus game on one shared viewport, with every player
+# of the game setup the bonus games page filled (1 or 2) and the vehicle
+# select chose; the game-mode entity makes the mode of the contest's mission
+# type (the gym's has none: its mission starts and runs on).
+BONUS_TEST_RIDERS = """\
+for i = 1, 2 - 1 do
+  CreateBike("TestDirtBike", 1)
+  SetDriverControllerPort(i, i)
+  AddRider(i, "Riders/DemoRider")
+end
+"""
+
+
+def frontend_bonus_script(what):
+    head = "-- The bonus games' %s, started by the front end's bonus games page.\n" % what
+    source = party_game_script(head, 'print("Bonus game: the %s started")\n' % what, 2, False)
+    game_entities = 'LoadMapEntities("Levels/Demo/World/DemoGame.ent")\n'
+    source = source.replace("SetDriverControllerPort(0, 0)\n", "", 1)
+    for old in (BONUS_TEST_RIDERS, 'AddRider(0, "Riders/DemoRider")\n', game_entities):
+        if old not in source:
+            sys.exit("make_level_content: the bonus game script changed; the front end's contests need a look")
+    source = source.replace(BONUS_TEST_RIDERS, TAG_SETUP_RIDERS, 1)
+    source = source.replace('AddRider(0, "Riders/DemoRider")\n', "", 1)
+    # One player or two: the spawners place the second beside the start.
+    x, y, z = demo_world.START
+    moves = "for i = 0, 2 - 1 do\n  MoveVehicle(i, %g + 3 * i - 1.5 * (2 - 1), %g, %g)\nend\n" % (x, y, z)
+    if moves not in source:
+        sys.exit("make_level_content: the bonus game script's start changed; the front end's contests need a look")
+    source = source.replace(moves, "MoveVehicle(0, %g, %g, %g)\n" % (x, y, z), 1)
+    return source.replace(game_entities, game_entities + 'LoadMapEntities("%s")\n' % SETUP_PLAYERS_FILE, 1)
+
+
 def setup_player_entities():
     """Spawners of players from the game setup (code 0), on trigger, beside
     the start: code, place on ground, position, angles, removed and completed
@@ -1266,7 +1299,8 @@ def write_mission_scripts(write):
             # the mode of the mission type the game select wrote.
             source = frontend_tag_script() if suffix == "_TagStunt.lua" else multiplayer_script(setup)
             write(folder + name, checked_lua(source, name))
-    make_map_content.write_mission_scripts(write, FRONTEND_MISSION_SCRIPT, checked_lua, FRONTEND_RACE_SCRIPT)
+    make_map_content.write_mission_scripts(write, FRONTEND_MISSION_SCRIPT, frontend_bonus_script, checked_lua,
+                                           FRONTEND_RACE_SCRIPT)
 
 
 # Two players (tools/run.sh --frames=4800 --pad-script=Content/Host/TwoPlayers.pad):

@@ -242,7 +242,7 @@ def rush_script(level, base_script):
     return RUSH_PRINT % (level, RUSH_SECONDS) + source
 
 
-def write_mission_scripts(write, base_script, checked_lua, race_script):
+def write_mission_scripts(write, base_script, contest_script, checked_lua, race_script):
     for level, missions in LEVELS:
         name = level + "_DevilRush.lua"
         write("Levels/%s/MissionScripts/%s" % (level, name), checked_lua(rush_script(level, base_script), name))
@@ -258,7 +258,7 @@ def write_mission_scripts(write, base_script, checked_lua, race_script):
             write("Levels/%s/MissionScripts/%s" % (level, name), checked_lua(source, name))
     for path, what in CONTEST_SCRIPTS:
         name = os.path.basename(path)
-        source = 'print("Bonus game: the %s on the demo world")\n' % what + base_script
+        source = contest_script(what)
         write(path, checked_lua(source, name))
 
 

@@ -22,6 +22,18 @@ make_level_content.py (called from its main):
                         pages to tag in four-way split screen
   Host/TourRace.pad     TourStory.pad, then the race its first city opens
                         on the map, against the AI riders
+  Host/TourMovie.pad    from the boot: the main menu's extras, its movies
+                        (the page opens on them) and a movie played, back
+                        to the sub-screen and out to the main menu
+  Host/TourReplay.pad   the replay mission (--mission=TourReplay): a ride, a
+                        trick and a bail, then the crash watched again with
+                        B, sped up, started over and left with A
+  Host/TourBonus.pad    the bonus games page (--frontend-state=
+                        ID_BONUSGAMES_STATE): the long jump for one player,
+                        the first country, the vehicle, and a few seconds of
+                        the contest's first turn
+  Levels/Demo/Scripts/TourReplay.luc  the replay mission: the bike alone on
+                        the demo world without its race, recording
   Levels/Demo/Scripts/TourKinds.luc   the kinds mission: the dirt bike, the
                         ATV, the trike and the mini car, one a player in
                         split screen
@@ -153,6 +165,10 @@ def main(write, checked_lua):
     write("Host/TourRush.pad", tour_rush_pad().encode("ascii"))
     write("Host/TourParty.pad", tour_party_pad().encode("ascii"))
     write("Host/TourRace.pad", tour_race_pad().encode("ascii"))
+    write("Host/TourMovie.pad", tour_movie_pad().encode("ascii"))
+    write(LEVEL + "/Scripts/TourReplay.luc", checked_lua(tour_replay_script(), "TourReplay.luc"))
+    write("Host/TourReplay.pad", tour_replay_pad().encode("ascii"))
+    write("Host/TourBonus.pad", tour_bonus_pad().encode("ascii"))
 
 # The kinds ride, in seconds from the first frame: pad 0's bike over the
 # low ramp with a trick (X, the stick up) and a bail on the flat (black);
@@ -300,3 +316,60 @@ def tour_race_pad():
     steps.append((RACE_THROTTLE, 0, "press A"))
     return pad_text("The tour's race (--frames=5400 --pad-script=Content/Host/TourRace.pad): the story's first "
                     "city, then its race.", [0], steps)
+
+
+# A movie from the extras, from the main menu in seconds: up twice to the
+# extras; the page opens on its movies, so A enters them and A plays the
+# first; after it B is swallowed, B leaves the sub-screen, B the page.
+TOUR_MOVIE_STEPS = [(1.0, ["UP", "UP", "A"]), (5.0, ["A"]), (7.5, ["A"]), (13.0, ["B"]), (14.0, ["B"]), (17.0, ["B"])]
+
+
+def tour_movie_pad():
+    steps = [(at, 0, step) for at, step in BOOT_STEPS]
+    for at, buttons in TOUR_MOVIE_STEPS:
+        steps += presses(at + MENU_AFTER_BOOT, 0, buttons)
+    return pad_text("The tour's extras movie (--frames=1950 --pad-script=Content/Host/TourMovie.pad).", [0], steps)
+
+
+# The replay mission: the demo replay's world and bike (no race, whose
+# racers keep the recorder off) without its timer: the player asks for it.
+def tour_replay_script():
+    import make_level_content
+    mission = make_level_content.MISSION_SCRIPT
+    return (make_level_content.REPLAY_ENTITIES + mission[:mission.index("-- A driverless ATV")] +
+            'print("Tour replay: the bike records its ride")\n')
+
+
+# The replay ride in seconds from the first frame: the throttle, a trick
+# over the low ramp, a bail (black); once the rider is down a second, B
+# plays the crash back; the right trigger speeds it up; B again starts it
+# over; A leaves it for live play (the respot) and the bike rides on.
+TOUR_REPLAY_STEPS = [
+    (0.5, "press A"), (2.5, "press X"), (2.5, "stick LY 24000"), (3.1, "release X"), (3.1, "stick LY 0"),
+    (4.4, "press BLACK"), (4.6, "release BLACK"), (6.0, "release A"), (6.5, "press B"), (6.6, "release B"),
+    (8.0, "press RTRIGGER"), (10.0, "release RTRIGGER"), (11.0, "press B"), (11.1, "release B"),
+    (14.0, "press A"), (14.1, "release A"), (15.5, "press A"),
+]
+
+
+def tour_replay_pad():
+    return pad_text("The tour's replay (--mission=TourReplay --frames=1000 --pad-script=Content/Host/TourReplay.pad).",
+                    [0], [(at, 0, step) for at, step in TOUR_REPLAY_STEPS])
+
+
+# A bonus game from its page, in seconds from the start: the page opens on
+# the go-kart; down five times to the long jump, A, A on the player count
+# box's first answer (one player), A on the first country (open without
+# progress), A on the vehicle; then the throttle through the first turn.
+TOUR_BONUS_STEPS = [(3.0, ["DOWN", "DOWN", "DOWN", "DOWN", "DOWN"]), (6.0, ["A"]), (8.0, ["A"]), (11.0, ["A"]),
+                    (15.0, ["A"])]
+TOUR_BONUS_RIDE_AT = 22.0
+
+
+def tour_bonus_pad():
+    steps = []
+    for at, buttons in TOUR_BONUS_STEPS:
+        steps += presses(at, 0, buttons)
+    steps.append((TOUR_BONUS_RIDE_AT, 0, "press A"))
+    return pad_text("The tour's bonus game (--frontend-state=ID_BONUSGAMES_STATE --frames=1800 "
+                    "--pad-script=Content/Host/TourBonus.pad).", [0], steps)

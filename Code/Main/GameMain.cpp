@@ -30,6 +30,7 @@
 #include "Kiln/Stopwatch.h"
 #include "Kiln/Utf8.h"
 #include "Kiln/cHandleTable.h"
+#include "Platform/Pads.h"
 #include "audio/GameSoundSystem.h"
 #include "core/archive/Archive.h"
 #include "core/files/Files.h"
@@ -154,6 +155,38 @@ void ApplyHostProgress() {
 }
 // The frames run so far: the main loop's turns and a modal box's frames.
 uint32_t sFramesRun = 0;
+
+// --frontend-state skips the press-start page and the main menu, whose press
+// makes the pad that pressed the acting one; the pages after them take only
+// acting pads. Until a page has chosen, the first pad pressed is made the
+// acting one as the main menu would; a run without pads changes nothing.
+bool sStartPadChosen = false;
+
+bool IsPadPressed(const Platform::PadState& state) {
+  if (state.buttons != 0) return true;
+  for (uint8_t value : state.analogue)
+    if (value != 0) return true;
+  return false;
+}
+
+void ChooseStartPad() {
+  if (sStartPadChosen || GetFrontEndStartState() == nullptr) return;
+  ControllerPortManager& ports = ControllerPortManager::Get();
+  if (ports.GetActiveMask() != 0) {
+    sStartPadChosen = true;
+    return;
+  }
+  for (int32_t port = 0; port < Platform::kPadPorts; ++port) {
+    Platform::PadState state;
+    if (!Platform::GetPadState(port, &state) || !IsPadPressed(state)) continue;
+    ports.Clear();
+    ports.Add(port);
+    sStartPadChosen = true;
+    DebugPrintf("Host: pad %d acts in the front end (--frontend-state skipped the menu that would choose it)\n",
+                static_cast<int>(port));
+    return;
+  }
+}
 
 // A modal box runs frames of its own, outside the main loop's turns: each
 // steps the host's clock and pad script as a turn does, and the box ends
@@ -497,6 +530,7 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
     // current one exits and the loop ends.
     const bool limit = HostLoopTurn(sFramesRun);
     if (HostWindowCloseRequested() || limit) GameStateMachine::RequestState(nullptr);
+    ChooseStartPad();
     GameStateMachine::Tick();
     EndHostLoopTurn();
     // The turn that only runs the last state's Exit is no frame.

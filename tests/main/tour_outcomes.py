@@ -21,6 +21,15 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   offer, then tag in four-way split screen.
 - race: the story's first city from the boot again, whose end opens the
   race on the map; the race against three AI riders to its first gate.
+- extras: from the boot to the extras' movies and a movie played there,
+  then back out to the main menu.
+- replay: a ride with a trick and a bail, its crash watched again with B
+  (the bail view's replay), sped up, started over and left with A for live
+  play (--mission=TourReplay: the demo world without its race, whose
+  racers keep the recorder off).
+- bonus: from the bonus games page (--frontend-state, which no menu
+  reaches): the long jump for one player, a country, a vehicle, and the
+  contest's first turn measured.
 
 Each run must end with exit code 0, print no "not built yet" and no error
 line, give the --state-hash lines of its record (tests/main/records/) and
@@ -77,6 +86,17 @@ TOURS = {
         ("race", ["--pad-script=" + os.path.join(HOST, "TourRace.pad")], 5500,
          {5200: "race_hud", 5450: "race_gate"}),
     ],
+    "extras": [
+        ("extras", ["--pad-script=" + os.path.join(HOST, "TourMovie.pad")], 1950, {1260: "extras_movies"}),
+    ],
+    "replay": [
+        ("replay", ["--mission=TourReplay", "--pad-script=" + os.path.join(HOST, "TourReplay.pad")], 1000,
+         {540: "replay_playback", 960: "replay_live"}),
+    ],
+    "bonus": [
+        ("bonus", ["--frontend-state=ID_BONUSGAMES_STATE", "--pad-script=" + os.path.join(HOST, "TourBonus.pad")],
+         1800, {1000: "bonus_turn", 1500: "bonus_hud"}),
+    ],
     "pages": [(state.lower(), ["--frontend-state=ID_%s_STATE" % state], 150, {140: state.lower()})
               for state in ("LANGUAGESELECT", "TESTINGHZ", "SOUNDLOGO", "PLAYLISTSELECT", "MISSIONBRIEFING",
                             "TOYBOX", "BONUSGAMES")],
@@ -91,6 +111,19 @@ EXPECTED = {
     # The saved profile has its rider: its slot leads straight to the map.
     "resume": ["ID_PROFILE_SELECT_STATE -> ID_GLOBAL_ASSAULT_STATE", "ID_OPTIONSELECT_STATE -> ID_JUKEBOX_STATE",
                "ID_OPTIONSELECT_STATE -> ID_CENTRE_SCREEN_STATE", "ID_MAINMENU_STATE -> ID_EXTRAS_STATE"],
+    "extras": ["ID_MAINMENU_STATE -> ID_EXTRAS_STATE", "Starting Streamed Movie: Movies/Extras/Outtake/ot1-ntsc.xmv",
+               "Stopping Movie Movies/Extras/Outtake/ot1-ntsc.xmv", "ID_EXTRAS_STATE -> ID_MAINMENU_STATE"],
+    # The playback's own respot request puts the rider back on, and the exit
+    # from it once more, before the live ride goes on.
+    "replay": ["Tour replay: the bike records its ride", "Rider: player 0 bails",
+               "Rider: player 0 back on the vehicle after the respot",
+               "Rider: player 0 back on the vehicle after the respot", "Shutdown: done"],
+    # The pad that pressed first acts, as the skipped main menu would have
+    # made it; country select keeps the contest the page set up.
+    "bonus": ["Host: pad 0 acts in the front end", "ID_BONUSGAMES_STATE -> ID_COUNTRYSELECT_STATE",
+              "ID_COUNTRYSELECT_STATE -> ID_VEHICLESELECT_STATE", "Front end: leaving for the game",
+              "Bonus game: the long jump started", "In-game: entered", "Party: player 1 scores",
+              "Shutdown: done"],
     "kinds": ["Tour kinds: 4 players started", "Race: go", "Rider: player 0 bails", "Shutdown: done"],
     # The truck loads whole (no failure line) with its own camera; the kart
     # drives over the ramp to the first checkpoint.

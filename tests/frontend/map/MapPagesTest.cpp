@@ -676,6 +676,8 @@ TEST_F(MapPagesTest, BonusGameSetUps) {
         EXPECT_EQ(setup.mSelections[p].mVehicleClass, c.mClass);
         EXPECT_STREQ(setup.mSelections[p].GetVehicleName(), c.mVehicle);
         EXPECT_STREQ(setup.mSelections[p].GetCharacterName(), c.mCharacter);
+        // The second player's pad must act, or its vehicle select never answers.
+        EXPECT_TRUE(ControllerPortManager::Get().IsPortActive(p)) << p;
       }
     }
     // Accept stops the ticker in every case.

@@ -192,6 +192,34 @@ TEST_F(MultiplayerPagesTest, CountryAcceptOnRioWritesTheFreeRideOfTheFifthLevel)
   CurrentGameMode = -1;
 }
 
+// The bonus games page sets up a contest (mode 4, its script and mission
+// type) before the level choice; accept must not turn it into free ride,
+// while the vehicle games and a contest type left over in free ride must.
+TEST_F(MultiplayerPagesTest, CountryAcceptKeepsABonusContestAndWritesFreeRideOtherwise) {
+  struct Case {
+    int32_t mode;
+    int32_t type;
+    bool kept;
+  } const cases[] = {{4, 13, true}, {4, 15, true}, {4, 4, false}, {2, 13, false}};
+  for (const Case& c : cases) {
+    CurrentGameMode = c.mode;
+    SetMissionScript("scripts\\stuntlongjump.lua");
+    GetGameSetup().mMissionType = c.type;
+    GetGameSetup().mMissionSlot = 1;
+    GetGameSetup().mLevel = 3;
+    cCountrySelectPage* page = Open<cCountrySelectPage>(17);
+    ASSERT_NE(page, nullptr);
+    page->HandleInput(Press(kActionSelect));
+    EXPECT_STREQ(GetMissionScript(),
+                 c.kept ? "scripts\\stuntlongjump.lua" : "LEVELS\\Camp\\MissionScripts\\Camp_Mission_Freeride.lua")
+        << c.mode << " " << c.type;
+    EXPECT_EQ(GetGameSetup().mMissionType, c.kept ? c.type : 2) << c.mode << " " << c.type;
+    EXPECT_EQ(GetGameSetup().mMissionSlot, c.kept ? 1 : 0) << c.mode << " " << c.type;
+    EXPECT_EQ(GetGameSetup().mLevel, 0) << c.mode << " " << c.type;
+  }
+  CurrentGameMode = -1;
+}
+
 TEST_F(MultiplayerPagesTest, CountryInputBeforeTheFirstUpdateOrFromAnotherPadIsIgnored) {
   Install(17);
   auto* page = dynamic_cast<cCountrySelectPage*>(Current()->mpPage);

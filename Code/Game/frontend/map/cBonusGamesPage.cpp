@@ -10,6 +10,7 @@
 #include "frontend/map/MapText.h"
 #include "frontend/menus/Menus.h"
 #include "frontend/spine/Spine.h"
+#include "game/controls/ControllerPortManager.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
 #include "gui/boxes/Boxes.h"
@@ -316,7 +317,13 @@ bool cBonusGamesPage::OnAccept(const InputEvent& event) {
       CurrentGameMode = 4;
       setup.mPlayerCount = players;
       SetMissionScript(row.mScript);
-      for (int32_t i = 0; i < players; ++i) FillEntry(setup, i, row);
+      // Each player's pad is the one of its entry; the pages after this one
+      // (vehicle select asks each player in turn) take only acting pads, and
+      // only the pad that pressed acts so far.
+      for (int32_t i = 0; i < players; ++i) {
+        FillEntry(setup, i, row);
+        ControllerPortManager::Get().Add(i);
+      }
       setup.mMissionType = row.mMissionType;
       setup.mMissionSlot = 1;
       maptext::Send(this, kCodeAccept);

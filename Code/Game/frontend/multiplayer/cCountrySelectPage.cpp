@@ -117,6 +117,13 @@ int32_t cCountrySelectPage::MissionsBefore(int32_t country) const {
   return sum;
 }
 
+bool cCountrySelectPage::IsBonusContest(int32_t gameMode, int32_t missionType) {
+  if (gameMode != kBonusGamesMode) return false;
+  for (int32_t type : kContestTypes)
+    if (type == missionType) return true;
+  return false;
+}
+
 bool cCountrySelectPage::IsLocked(int32_t country) const {
   if (country < 0 || country >= kCountryCount || country >= LevelCount()) return true;
   return MissionsBefore(country) > mUnlockedMissions;
@@ -166,11 +173,15 @@ bool cCountrySelectPage::OnAccept(const InputEvent& event) {
     return false;
   }
   PlayMenuAccept();
-  SetMissionScript(script);
   GameSetup& setup = GetGameSetup();
   setup.mLevel = level;
-  setup.mMissionSlot = mission;
-  setup.mMissionType = kMissionType;
+  // A contest the bonus games set up keeps its own script, mission type and
+  // mission index: the free ride written over them would start no contest.
+  if (!IsBonusContest(CurrentGameMode, setup.mMissionType)) {
+    SetMissionScript(script);
+    setup.mMissionSlot = mission;
+    setup.mMissionType = kMissionType;
+  }
   if (mpCarousel != nullptr) mpCarousel->DisableHighlights();
   SendMenuRequest(this, kCodeAccept, GetID());
   return cDisplayObject::OnAccept(event);

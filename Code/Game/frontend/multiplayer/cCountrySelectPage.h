@@ -3,7 +3,7 @@
 // chosen country's city icon bobbing on the map and burning when it is open.
 // A country is open once any profile's story has reached it; accept on an
 // open one writes the free-ride mission script and the game setup and asks
-// the state to go on.
+// the state to go on; a bonus games contest keeps its own script.
 //
 // Rules:
 // - The locks are fixed at build, from the most advanced profile.
@@ -28,6 +28,10 @@ class cCountrySelectPage : public cFrontEndPage {
   static constexpr int32_t kCountryCount = 6;
   static constexpr int32_t kMissionType = 2;
   static constexpr const char* kScriptSuffix = "_Mission_Freeride.lua";
+  // The bonus games' play choice and the mission types of their contests
+  // (stunt contest, long jump, Voviv bounce, gym).
+  static constexpr int32_t kBonusGamesMode = 4;
+  static constexpr int32_t kContestTypes[] = {11, 13, 14, 15};
 
   cCountrySelectPage(const char* pageID, const cRect& rect);
   ~cCountrySelectPage() override = default;
@@ -43,6 +47,8 @@ class cCountrySelectPage : public cFrontEndPage {
   // level table counts none).
   int32_t MissionsBefore(int32_t country) const;
   bool IsLocked(int32_t country) const;
+  // The bonus games' contest is set up: accept leaves its script alone.
+  static bool IsBonusContest(int32_t gameMode, int32_t missionType);
   static const char* GetCountryName(int32_t country);
 
   uint32_t mNames[kCountryCount] = {};

@@ -327,11 +327,14 @@ TriggerMapEntity("ItemCounter")
 # The demo notice (tools/run.sh --mission=DemoNotice --progress
 # --pad-script=Content/Host/Notice.pad): the demo mission, then its
 # description in the session's notice box, from a message entity of
-# DemoNotice.ent.
+# DemoNotice.ent; then its start on the screen centre and its description in
+# the scroll list.
 NOTICE_OBJECT = """\
 LoadMapEntities("Levels/Demo/World/DemoNotice.ent")
 InitialiseMapEntities()
 TriggerMapEntity("MissionNotice")
+TriggerMapEntity("MissionStart")
+TriggerMapEntity("MissionScroll")
 """
 # Notice.pad: the notice is read (the stick scrolls it) and closed with A,
 # then port 0's pad is pulled for a second and put back (START takes the
@@ -1165,21 +1168,10 @@ FRONTEND_WALK_PAD = """\
 # data ("LEVELS\\<name>\\MissionScripts\\<name><suffix>"), as source text
 # parsed by luac5.1 first. Every level rides the demo world: free ride is the demo mission
 # itself (the first ride's country accept names the first level's), and the
-# multiplayer kinds start it with the viewports of the players, their mode's
-# set-up said to be missing until the modes are built.
+# multiplayer kinds start it with the players of the game setup on split
+# screens: the race on the level's own gates, the others with the game-mode
+# entity of the tag game.
 PROGRESSION_LEVELS = make_map_content.LEVEL_NAMES
-MULTIPLAYER_SCRIPTS = [("_Multiplayrace.lua", "race gates and laps"), ("_TagStunt.lua", "tag and stunt rules"),
-                       ("_CashGrab.lua", "cash pickups")]
-MULTIPLAYER_VIEWPORTS = """\
--- One viewport until the game kinds' own scripts make every player with
--- its viewport (CreateMPViewports); the party scripts show the split.
-CreateViewports(1)
-print("Multiplayer: the %s: not built yet; free ride")
-"""
-
-
-def multiplayer_script(setup):
-    return FRONTEND_MISSION_SCRIPT.replace("CreateViewports(1)\n", MULTIPLAYER_VIEWPORTS % setup, 1)
 
 
 def checked_lua(source, name):
@@ -1279,12 +1271,59 @@ def frontend_bonus_script(what):
     return source.replace(game_entities, game_entities + 'LoadMapEntities("%s")\n' % SETUP_PLAYERS_FILE, 1)
 
 
-def setup_player_entities():
+# The front end's multiplayer race: the demo level's own race (its start
+# message, gates and lap counter) with the race's ending, every player of
+# the game setup on a split screen, side by side behind the start line, for
+# the laps the game options chose; no AI riders.
+MP_RACE_PLACING = """\
+for i = 0, 2 - 1 do
+  MoveVehicle(i, 0 + 3 * i - 1.5 * (2 - 1), 0, 6)
+end
+"""
+MP_RACE_GRID_X = -4.5
+MP_RACE_GRID_Z = -4.0
+MP_RACE_GRID = """\
+MoveVehicle(0, %g, 0, %g)
+""" % (MP_RACE_GRID_X, MP_RACE_GRID_Z)
+# The race's setup players stand in the grid's row beside player 0, facing
+# the start line.
+RACE_SETUP_PLAYERS_FILE = "Levels/Demo/World/RaceSetupPlayers.ent"
+
+
+def multiplayer_race_script():
+    source = frontend_tag_script()
+    tail = source[source.index('TriggerMapEntity("PartyGame")\n'):]
+    replaced = [('LoadMapEntities("Levels/Demo/World/DemoGame.ent")\n',
+                 'LoadMapEntities("Levels/Demo/World/DemoRace.ent")\n'),
+                (SETUP_PLAYERS_FILE, RACE_SETUP_PLAYERS_FILE),
+                (MP_RACE_PLACING, MP_RACE_GRID), (tail, 'print("Multiplayer race: started")\n')]
+    for old, new in replaced:
+        if old not in source:
+            sys.exit("make_level_content: the tag game script changed; the multiplayer race needs a look")
+        source = source.replace(old, new, 1)
+    return "-- The multiplayer race of the front end.\n" + source.split("\n", 1)[1]
+
+
+# The front end's crash grab: the tag game's level and players; its
+# game-mode entity makes the crash grab of the mission type the game select
+# wrote (the players' scores over the time limit).
+def frontend_crash_grab_script():
+    source = frontend_tag_script()
+    tail = source[source.index('-- A new tag game resets'):]
+    return ("-- The crash grab of the front end.\n" +
+            source.split("\n", 1)[1].replace(tail, 'print("Multiplayer crash grab: started")\n', 1))
+
+
+def setup_player_entities(race=False):
     """Spawners of players from the game setup (code 0), on trigger, beside
-    the start: code, place on ground, position, angles, removed and completed
-    pairs, path group and parameter, spawn on trigger, row path, row count."""
+    the start (race: in the grid's row behind the start line): code, place
+    on ground, position, angles, removed and completed pairs, path group and
+    parameter, spawn on trigger, row path, row count."""
     x, y, z = demo_world.START
-    return [["57", "SetupPlayer%d" % i, "u:0", "u:0"] + _f(x + 3.0 * i, y, z) + _f(0, 0, 0) + _pair("", 0) +
+    heading = 0.0
+    if race:
+        x, z, heading = MP_RACE_GRID_X, MP_RACE_GRID_Z, HEADING_FORWARD
+    return [["57", "SetupPlayer%d" % i, "u:0", "u:0"] + _f(x + 3.0 * i, y, z) + _f(0, heading, 0) + _pair("", 0) +
             _pair("", 0) + ["u:0", "u:0", "u:1", "u:0", "i:0"] for i in range(1, SETUP_PLAYER_SPAWNERS + 1)]
 
 
@@ -1293,12 +1332,13 @@ def write_mission_scripts(write):
         folder = "Levels/%s/MissionScripts/" % level
         name = level + "_Mission_Freeride.lua"
         write(folder + name, checked_lua(FRONTEND_MISSION_SCRIPT, name))
-        for suffix, setup in MULTIPLAYER_SCRIPTS:
+        for suffix, make in (("_Multiplayrace.lua", multiplayer_race_script), ("_TagStunt.lua", frontend_tag_script),
+                             ("_CashGrab.lua", frontend_crash_grab_script)):
             name = level + suffix
-            # Tag and theft: the demo tag game, whose game-mode entity makes
-            # the mode of the mission type the game select wrote.
-            source = frontend_tag_script() if suffix == "_TagStunt.lua" else multiplayer_script(setup)
-            write(folder + name, checked_lua(source, name))
+            # Tag, theft, stunts and crash grab: the demo tag game, whose
+            # game-mode entity makes the mode of the mission type the game
+            # select wrote.
+            write(folder + name, checked_lua(make(), name))
     make_map_content.write_mission_scripts(write, FRONTEND_MISSION_SCRIPT, frontend_bonus_script, checked_lua,
                                            FRONTEND_RACE_SCRIPT)
 
@@ -2025,12 +2065,15 @@ def demo_game_entities():
             _pair("PartyGame", DEACTIVATE) + _f(0.0, -6.0, 24.0) + _f(0, 0, 0) + ["u:0", "u:0"]]
 
 
-# The demo notice's entity (Levels/Demo/World/DemoNotice.ent): a message
-# text in the session's notice box (mode 1), with the mission objective
-# title and no sound.
+# The demo notice's entities (Levels/Demo/World/DemoNotice.ent): message
+# texts with no sound: the description in the session's notice box (mode 1)
+# with the mission objective title, the start on the screen centre message
+# (mode 6) and the description again in viewport 0's scroll list (mode 2).
 def demo_notice_entities():
     return [["120", "MissionNotice", "id:DEPORT_NYC_MISSION7_DESC", "u:1", "id:MISSSELECT_MISSIONOBJECTIVE",
-             "t64:"]]
+             "t64:"],
+            ["120", "MissionStart", "id:MESSAGEBOX_MISSIONSTART", "u:6", "id:", "t64:"],
+            ["120", "MissionScroll", "id:DEPORT_NYC_MISSION7_DESC", "u:2", "id:", "t64:"]]
 
 
 def write_map_entities(level_tool, content):
@@ -2072,6 +2115,10 @@ def write_map_entities(level_tool, content):
     run_tool(level_tool, arguments)
     arguments = ["ent", content, SETUP_PLAYERS_FILE]
     for row in setup_player_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)
+    arguments = ["ent", content, RACE_SETUP_PLAYERS_FILE]
+    for row in setup_player_entities(race=True):
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)
     arguments = ["ent", content, make_map_content.TRAINING_ENTITIES_FILE]

@@ -7,7 +7,8 @@ which completes the air-time objective (session event 7); its unlock tag
 unlocks the demo's picture and queues its notice. Without --progress the
 same ride stores nothing and unlocks nothing.
 Then the demo notice mission (--mission=DemoNotice, Content/Host/Notice.pad):
-its description shows in the session's notice box and A closes it; port
+its description shows in the session's notice box and A closes it, its
+start on the screen centre message and its description in the scroll list; port
 0's pad is pulled for a second, the pad-removed popup shows, and the pad put
 back with START closes it.
 
@@ -72,12 +73,15 @@ def main():
         check("unlocked; notice queued" not in plain, "without --progress nothing is unlocked")
 
         notice = ride(top, "notice", True, "DemoNotice", os.path.join(CONTENT, "Host", "Notice.pad"), 300)
-        order = ["Message box: notice open", "Message box: closed after", "Popup box: open", "Popup box: closed after"]
+        order = ["Message box: notice open", "Message box: closed after", 'Map entities: viewport message "Demo run"',
+                 "Map entities: scroll list with string", "Popup box: open", "Popup box: closed after"]
         places = [notice.find(line) for line in order]
         check(all(place >= 0 for place in places) and places == sorted(places),
               "the notice and the pad-removed popup did not both show and close in turn (%s)\n%s" %
               (places, notice[-4000:]))
         check(notice.count("Popup box: open") == 1, "the pad-removed popup opened more than once")
+        check("viewport 0 has none" not in notice and "no message line" not in notice,
+              "the mission's messages found no HUD to show on\n%s" % notice[-4000:])
 
 
 main()

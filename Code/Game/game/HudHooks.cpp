@@ -35,6 +35,7 @@ void HudHooks::SetFadeMaximum(int32_t, float) {}
 void HudHooks::CreateCentreMessage() {}
 void HudHooks::DestroyCentreMessage() {}
 bool HudHooks::ShowCentreString(const char*) { return false; }
+bool HudHooks::ShowCentreText(const char*) { return false; }
 void HudHooks::CreateResultsTable(int32_t) {}
 bool HudHooks::HasResultsTable(int32_t) { return false; }
 bool HudHooks::SetResultsCell(int32_t, int32_t, int32_t, float, const char*, int32_t) { return false; }
@@ -54,6 +55,8 @@ void HudHooks::ShowSplitTime(int32_t, float) {}
 bool HudHooks::ShowElement(int32_t, int32_t, bool) { return false; }
 bool HudHooks::HideElement(int32_t, int32_t, bool) { return false; }
 bool HudHooks::SetScoreWatcherScore(int32_t, int32_t) { return false; }
+bool HudHooks::SetScrollListText(int32_t, const char*) { return false; }
+bool HudHooks::HideScrollList(int32_t) { return false; }
 
 void SetHudHooks(HudHooks* hooks) { gpHooks = hooks != nullptr ? hooks : &gQuiet; }
 HudHooks& GetHudHooks() { return *gpHooks; }

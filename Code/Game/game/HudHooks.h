@@ -70,6 +70,9 @@ class HudHooks {
   // The string of the text table with this name, for five seconds; false
   // for an unknown name or without a message.
   virtual bool ShowCentreString(const char* stringName);
+  // The given text for five seconds (it must outlive the message); false
+  // without a message.
+  virtual bool ShowCentreText(const char* text);
 
   // ---- The in-game screens ----
   // GameSession::LoadingFinalise: the hidden results table of the mission
@@ -115,6 +118,10 @@ class HudHooks {
   virtual bool HideElement(int32_t viewport, int32_t slot, bool immediate);
   // The number the viewport's score-watcher bar shows; false without one.
   virtual bool SetScoreWatcherScore(int32_t viewport, int32_t value);
+  // The viewport's scroll list (slot 7): its message set, and the panel put
+  // away; the slot's show and hide stay the caller's. False without one.
+  virtual bool SetScrollListText(int32_t viewport, const char* text);
+  virtual bool HideScrollList(int32_t viewport);
 };
 
 void SetHudHooks(HudHooks* hooks);

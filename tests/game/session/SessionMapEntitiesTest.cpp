@@ -1,12 +1,21 @@
 // The session's map-entity services as the entities reach them: the player
 // action's seconds land on the timer the session shows (only while a
 // mission runs), the level exit's go-to-level hands the quick-load level to
-// the front end, and the event relay's trick tests read the trick table.
+// the front end, the event relay's trick tests read the trick table, the
+// race's best time goes into the profile, the retry box's other answer
+// leaves for the front end, and the message texts reach the HUD.
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "game/HudHooks.h"
+#include "game/profiles/GameDataManager.h"
+#include "game/profiles/ProfileRecord.h"
 #include "game/session/GameSetup.h"
+#include "gui/boxes/Boxes.h"
+#include "gui/display/Display.h"
 #include "support/DebugCapture.h"
 #include "tests/game/session/SessionFakes.h"
 #include "vehicles/TrickTable.h"
@@ -82,6 +91,114 @@ TEST_F(SessionMapEntitiesTest, TrickTestsReadTheTrickTable) {
   EXPECT_TRUE(services.IsGroundTrick(41));
   EXPECT_FALSE(services.IsAirTrick(-1));
   EXPECT_FALSE(services.IsAirTrick(TrickTable::kTrickCount));
+}
+
+// What the map entities hand the HUD's message hooks.
+class MessageHooks : public HudHooks {
+ public:
+  bool ShowCentreText(const char* text) override {
+    mpCentre = text;
+    return true;
+  }
+  bool SetScrollListText(int32_t viewport, const char* text) override {
+    mScroll += std::to_string(viewport) + ":" + text + ";";
+    return true;
+  }
+  bool HideScrollList(int32_t viewport) override {
+    mScroll += std::to_string(viewport) + ":hidden;";
+    return true;
+  }
+  const char* mpCentre = nullptr;
+  std::string mScroll;
+};
+
+// The label of the centre message keeps the pointer: an entity's buffer,
+// gone with the entity, must not be what it shows.
+TEST_F(SessionMapEntitiesTest, MessageTextsReachTheHudAndOutliveTheirBuffers) {
+  MessageHooks hooks;
+  SetHudHooks(&hooks);
+  MapEntityServices& services = GetMapEntityServices();
+  char* buffer = new char[32];
+  std::strcpy(buffer, "Backflip, then a superman");
+  services.ShowViewportMessageText(buffer);
+  ASSERT_NE(hooks.mpCentre, nullptr);
+  EXPECT_NE(hooks.mpCentre, buffer);
+  delete[] buffer;
+  EXPECT_STREQ(hooks.mpCentre, "Backflip, then a superman");
+  services.ShowViewportMessageText(nullptr);
+  EXPECT_STREQ(hooks.mpCentre, "Backflip, then a superman") << "nothing to show";
+
+  services.ShowScrollList(-1);
+  services.HideScrollList();
+  EXPECT_EQ(hooks.mScroll, "0:;0:hidden;") << "a string id without text shows an empty list on viewport 0";
+  SetHudHooks(nullptr);
+}
+
+class BestTimeTest : public SessionMapEntitiesTest {
+ protected:
+  void SetUp() override {
+    SessionMapEntitiesTest::SetUp();
+    mpProfiles = GameDataManager::Create();
+    ASSERT_NE(mpProfiles, nullptr);
+    mpProfiles->SetCurrentProfile(0);
+    GetGameSetup().mLevel = 1;
+    GetGameSetup().mMissionSlot = 0;
+  }
+  void TearDown() override {
+    GameDataManager::Destroy();
+    SessionMapEntitiesTest::TearDown();
+  }
+  PlayerRecord& Best() { return *mpProfiles->GetCurrentMissionBlock(1, 0)->GetRecord(28); }
+  GameDataManager* mpProfiles = nullptr;
+};
+
+// Stored when none is held or it is smaller; the same time again, or a
+// time that is no time, leaves the record alone.
+TEST_F(BestTimeTest, ARaceTimeReplacesOnlyALargerBestTime) {
+  struct Case {
+    bool held;
+    float stored, offered;
+    bool taken;
+  };
+  const Case cases[] = {
+      {false, 0.0f, 61.5f, true},     {true, 70.0f, 61.5f, true}, {true, 61.5f, 61.5f, false},
+      {true, 50.0f, 61.5f, false},    {false, 0.0f, NAN, false},  {false, 0.0f, -1.0f, false},
+      {true, 70.0f, INFINITY, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "held " << c.held << " " << c.stored << " s, offered " << c.offered);
+    PlayerRecord& record = Best();
+    record.mSet = c.held ? 1 : 0;
+    record.mFloatValue = c.stored;
+    record.mBroken = 0;
+    EXPECT_EQ(GetMapEntityServices().OfferBestTime(c.offered), c.taken);
+    EXPECT_EQ(record.mSet, c.held || c.taken ? 1u : 0u);
+    EXPECT_EQ(record.mFloatValue, c.taken ? c.offered : c.stored);
+    EXPECT_EQ(record.mBroken, c.taken ? 1u : 0u) << "announced";
+  }
+  GameDataManager::Destroy();
+  EXPECT_FALSE(GetMapEntityServices().OfferBestTime(10.0f)) << "no profiles";
+}
+
+bool QuitNow() { return true; }
+
+// A box the host ends (as back would) is no retry: the game leaves for the
+// multiplayer pages and asks for no restart.
+TEST_F(SessionMapEntitiesTest, TheRetryBoxLeftWithoutRetryGoesToTheFrontEnd) {
+  auto* display = new DisplayManager(4, 0);
+  ModalHooks hooks;
+  hooks.hostFrame = &QuitNow;
+  SetModalHooks(&hooks);
+  DebugCapture debug;
+  FrontEndEntryReason = 0;
+  GetMapEntityServices().ShowRetryBox();
+  SetModalHooks(nullptr);
+  delete display;
+  EXPECT_EQ(FrontEndEntryReason, 10);
+  EXPECT_FALSE(mFrame.mbRestart);
+  EXPECT_TRUE(debug.Contains("Retry box: answer")) << debug.Text();
+  EXPECT_FALSE(debug.Contains("no game session")) << debug.Text();
+  FrontEndEntryReason = 0;
 }
 
 }  // namespace

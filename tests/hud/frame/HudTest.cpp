@@ -6,6 +6,7 @@
 
 #include "game/controls/Player.h"
 #include "gui/strategies/Strategies.h"
+#include "gui/widgets/Widgets.h"
 #include "hud/elements/Elements.h"
 #include "tests/hud/HudTestSupport.h"
 #include "worldfx/view/Viewport.h"
@@ -228,4 +229,49 @@ TEST_F(HudTest, TheScoreWatcherHooksReachViewport0sBar) {
     viewport.RemoveChild(hud, cDisplayObjectList::kRemoveDestroy);
     host.viewports.clear();
   }
+}
+
+// The map entities' screen centre message and viewport 0's scroll list: the
+// hooks reach them once they exist, and say no before.
+TEST_F(HudTest, TheMessageHooksReachTheCentreMessageAndTheScrollList) {
+  HudHooks& hooks = GetHudHooks();
+  EXPECT_FALSE(hooks.ShowCentreText("early")) << "no centre message yet";
+  EXPECT_FALSE(hooks.SetScrollListText(0, "early")) << "no HUD yet";
+  EXPECT_FALSE(hooks.HideScrollList(0));
+
+  hooks.CreateCentreMessage();
+  auto* message = static_cast<cViewportMessage*>(
+      mManager->GetTopLevelPage()->GetChildList()->FindByID("ID_VIEWPORT_MESSAGE", false));
+  ASSERT_NE(message, nullptr);
+  EXPECT_FALSE(hooks.ShowCentreText(nullptr));
+  EXPECT_FALSE(message->IsShown());
+  EXPECT_TRUE(hooks.ShowCentreText("Three tricks in one jump"));
+  EXPECT_TRUE(message->IsShown());
+  ASSERT_NE(message->mpLabel, nullptr);
+  EXPECT_STREQ(message->mpLabel->mpLabelText, "Three tricks in one jump");
+  Step(message, cViewportMessage::kShowSeconds + 0.1f);
+  EXPECT_FALSE(message->IsShown()) << "gone after five seconds";
+
+  Viewport viewport(nullptr, 0);
+  viewport.SetRect(cRect(-1.0f, -1.0f, 2.0f, 2.0f));
+  host.viewports = {&viewport};
+  ASSERT_TRUE(viewport.AddHud());
+  Hud* hud = GetViewportHud(0);
+  ASSERT_NE(hud, nullptr);
+  auto* list = hud->GetElementAs<cHudScrollList>(kHudScrollList);
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(hooks.SetScrollListText(1, "other viewport"));
+  EXPECT_FALSE(hooks.SetScrollListText(0, nullptr));
+  EXPECT_TRUE(hooks.SetScrollListText(0, "Ride to the gate"));
+  EXPECT_STREQ(list->GetLine(0), "Ride to the gate");
+  EXPECT_TRUE(hooks.ShowElement(0, kHudScrollList, true));
+  EXPECT_FALSE(hud->IsElementHidden(kHudScrollList));
+  EXPECT_TRUE(hooks.HideScrollList(0));
+  EXPECT_TRUE(hooks.HideElement(0, kHudScrollList, true));
+  EXPECT_TRUE(hud->IsElementHidden(kHudScrollList));
+
+  hooks.DestroyCentreMessage();
+  EXPECT_FALSE(hooks.ShowCentreText("late")) << "the message went with its level";
+  viewport.RemoveChild(hud, cDisplayObjectList::kRemoveDestroy);
+  host.viewports.clear();
 }

@@ -1,6 +1,7 @@
 // The session's map-entity services.
 #include "game/session/SessionMapEntities.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -86,6 +87,12 @@ constexpr uint32_t kAcceptButton = 0x80000010u;
 // The front end's entry that loads the setup's quick-load level.
 constexpr int32_t kGoToLevelEntryReason = 7;
 
+// The front end's entry after a game's retry box was left.
+constexpr int32_t kRetryQuitEntryReason = 10;
+
+// The profile record that holds a level's race best time (seconds).
+constexpr int32_t kRaceBestTimeRecord = 28;
+
 // The rider the rider content gives every AI racer.
 constexpr const char* kAIRiderName = "Riders/DemoRider";
 
@@ -128,6 +135,11 @@ MissionBlock* CurrentBlock() {
   GameDataManager* profiles = GetGameDataManager();
   const GameSetup& setup = GetGameSetup();
   return profiles != nullptr ? profiles->GetCurrentMissionBlock(setup.mLevel, setup.mMissionSlot) : nullptr;
+}
+
+void ShowCentreText(const char* text) {
+  const bool shown = GetHudHooks().ShowCentreText(text);
+  DebugPrintf("Map entities: viewport message \"%.48s\"%s\n", text, shown ? "" : ": no message line");
 }
 
 class SessionMapEntityServices final : public MapEntityServices {
@@ -424,6 +436,27 @@ class SessionMapEntityServices final : public MapEntityServices {
   void SetScoreWatcherBar(int32_t current, int32_t) override { GetHudHooks().SetScoreWatcherScore(0, current); }
   void ShowHudElement(int32_t element) override { GetHudHooks().ShowElement(0, element, false); }
   void HideHudElement(int32_t element) override { GetHudHooks().HideElement(0, element, false); }
+  // The screen centre message: the label keeps the pointer, so an entity's
+  // text is copied here, where it outlives the entity's own buffer.
+  void ShowViewportMessageId(int32_t stringId) override {
+    const char* text = GetText(stringId);
+    if (text != nullptr) ShowCentreText(text);
+  }
+  void ShowViewportMessageText(const char* text) override {
+    if (text == nullptr) return;
+    std::snprintf(mViewportMessage, sizeof mViewportMessage, "%s", text);
+    ShowCentreText(mViewportMessage);
+  }
+  // Viewport 0's scroll list; the element's show and hide are the entity's.
+  void ShowScrollList(int32_t stringId) override {
+    const char* text = GetText(stringId);
+    const bool set = GetHudHooks().SetScrollListText(0, text != nullptr ? text : "");
+    DebugPrintf("Map entities: scroll list with string %d%s\n", static_cast<int>(stringId),
+                set ? "" : ": viewport 0 has none");
+  }
+  void HideScrollList() override {
+    if (GetHudHooks().HideScrollList(0)) DebugPrintf("Map entities: scroll list put away\n");
+  }
 
   // ---- The mission giver ----
   int32_t ShowIconMessageId(int32_t stringId, const char*) override {
@@ -492,6 +525,20 @@ class SessionMapEntityServices final : public MapEntityServices {
     const StringTable* table = GetStringTable();
     const int32_t id = table != nullptr && nameHash != 0 ? table->FindIndexByHash(nameHash) : -1;
     return id >= 0 ? id : kMissingText;
+  }
+
+  // The race's best time is the mission block's first time record; the
+  // same time again is no new best.
+  bool OfferBestTime(float seconds) override {
+    MissionBlock* block = CurrentBlock();
+    PlayerRecord* record = block != nullptr ? block->GetRecord(kRaceBestTimeRecord) : nullptr;
+    if (record == nullptr || !std::isfinite(seconds) || seconds < 0.0f) return false;
+    if (record->mSet != 0 && !(seconds < record->mFloatValue)) return false;
+    record->mSet = 1;
+    record->mFloatValue = seconds;
+    record->AnnounceBroken();
+    DebugPrintf("Race: best time %.2f s stored\n", static_cast<double>(seconds));
+    return true;
   }
 
   bool IsUsedEntitySkipOn() override {
@@ -617,6 +664,26 @@ class SessionMapEntityServices final : public MapEntityServices {
   }
 
   GameMode* CreateGameMode(int32_t modeIndex) override { return CreateGameModeById(modeIndex); }
+  // Retry restarts the level with its entities reused; any other answer
+  // (quit, back, a host that ends) goes to the multiplayer pages.
+  void ShowRetryBox() override {
+    const StringTable* table = GetStringTable();
+    const bool loaded = table != nullptr && table->IsLoaded();
+    const int32_t title = loaded ? table->FindIndexByName("MESSAGEBOX_BONUSGAMECOMPLETED") : -1;
+    const int32_t options[] = {loaded ? table->FindIndexByName("MESSAGEBOX_RETRY") : -1,
+                               loaded ? table->FindIndexByName("MESSAGEBOX_QUITTOMAIN") : -1};
+    const int32_t answer = GetGameSession().ShowMessageBox(true, title, nullptr, 2, options);
+    DebugPrintf("Retry box: answer %d\n", static_cast<int>(answer));
+    if (answer == 0) {
+      if (cInGame* game = GetInGame()) {
+        game->SetPaused(false);
+        game->RequestRestart();
+      }
+      return;
+    }
+    FrontEndEntryReason = kRetryQuitEntryReason;
+    GetGameSession().ExitToFrontEnd(false);
+  }
   // The bonus game's bests in a notice titled as the bonus games' page.
   void ShowBonusGameScores(int32_t) override {
     const TopScoreMode* game = TopScoreMode::GetCurrentGame();
@@ -696,6 +763,7 @@ class SessionMapEntityServices final : public MapEntityServices {
 
  private:
   uint8_t mScriptedFlags[kMaxPlayers] = {};
+  char mViewportMessage[256] = {};
 };
 
 SessionMapEntityServices gServices;

@@ -35,6 +35,11 @@ cHudTrickDisplay* TricksOf(int32_t viewport) {
   return hud != nullptr ? hud->GetElementAs<cHudTrickDisplay>(kHudTrickDisplay) : nullptr;
 }
 
+cHudScrollList* ScrollListOf(int32_t viewport) {
+  Hud* hud = GetViewportHud(viewport);
+  return hud != nullptr ? hud->GetElementAs<cHudScrollList>(kHudScrollList) : nullptr;
+}
+
 cHudScreenFade* FadeOf(int32_t viewport) {
   Hud* hud = GetViewportHud(viewport);
   return hud != nullptr ? hud->GetElementAs<cHudScreenFade>(kHudScreenFade) : nullptr;
@@ -136,6 +141,11 @@ class HudFrameHooks : public HudHooks {
   bool ShowCentreString(const char* stringName) override {
     return gpMessage != nullptr && gpMessage->ShowString(stringName);
   }
+  bool ShowCentreText(const char* text) override {
+    if (gpMessage == nullptr || text == nullptr) return false;
+    gpMessage->ShowText(text);
+    return true;
+  }
   void CreateResultsTable(int32_t missionType) override {
     if (gScreenMakers.resultsTable != nullptr) gScreenMakers.resultsTable(missionType);
   }
@@ -225,6 +235,18 @@ class HudFrameHooks : public HudHooks {
     cHudScoreWatcherBar* bar = hud != nullptr ? hud->GetElementAs<cHudScoreWatcherBar>(kHudScoreWatcherBar) : nullptr;
     if (bar == nullptr) return false;
     bar->SetScore(value);
+    return true;
+  }
+  bool SetScrollListText(int32_t viewport, const char* text) override {
+    cHudScrollList* list = ScrollListOf(viewport);
+    if (list == nullptr || text == nullptr) return false;
+    list->SetItems(text);
+    return true;
+  }
+  bool HideScrollList(int32_t viewport) override {
+    cHudScrollList* list = ScrollListOf(viewport);
+    if (list == nullptr) return false;
+    list->Hide();
     return true;
   }
 

@@ -7,7 +7,7 @@
 // Pedestrian tables look up), made through lua_pcall on a started level
 // with a player, or with neither for inputs that begin with 0. No call may
 // raise a Lua error or leave values on the stack; the players' frame and
-// the reaping of killed entities run after the calls.
+// the reaping of killed entities and a sound frame run after the calls.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +20,7 @@
 
 #include "Platform/System.h"
 #include "audio/GameSoundHooks.h"
+#include "audio/GameSoundSystem.h"
 #include "core/lua/Lua.h"
 #include "fuzz/support/FuzzFlags.h"
 #include "fuzz/support/QuietLog.h"
@@ -85,13 +86,26 @@ struct Bindings {
     }
   }
 
+  // Most unloads skip the sound's 60-step fade, which cost as much as the
+  // rest of the unload: a fade of no steps aims the master volume at 0, a
+  // long sound frame brings it there, and the unload's fade then has
+  // nothing left to do. Every fourth unload fades in full so the fade's own
+  // loop stays covered; the frame each input runs covers the rest.
   void StopLevel() {
-    if (mbLevel) GetGameSession().UnloadLevel();
+    if (mbLevel) {
+      GameSoundSystem* sound = GameSoundSystem::Existing();
+      if (sound != nullptr && mUnloads++ % 4 != 0) {
+        sound->FadeOutAndWait(0);
+        sound->Update(0.5f);
+      }
+      GetGameSession().UnloadLevel();
+    }
     mbLevel = false;
     mpHalo = nullptr;
   }
 
   bool mbLevel = false;
+  uint32_t mUnloads = 0;
 
   std::vector<std::string> mNames;
   int32_t* mpFreed = nullptr;  // an address that once was a block
@@ -195,6 +209,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // marked for removal and go.
   ObjectList::UpdateLifeStates(1.0f / 60.0f);
   ObjectList::PostUpdateAndReap();
+  // The sound's frame, as the game runs one each frame. Not on libFuzzer's
+  // opening empty call, whose coverage it does not count: the music player
+  // the first frame makes would go unseen.
+  GameSoundSystem* sound = GameSoundSystem::Existing();
+  if (sound != nullptr && size > 0) {
+    sound->Update(1.0f / 60.0f);
+    GameSoundSystem::SoundManagerUpdate();
+  }
   return 0;
 }
 

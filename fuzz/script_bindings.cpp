@@ -7,7 +7,7 @@
 // Pedestrian tables look up), made through lua_pcall on a started level
 // with a player, or with neither for inputs that begin with 0. No call may
 // raise a Lua error or leave values on the stack; the players' frame and
-// the reaping of killed entities and a sound frame run after the calls.
+// the reaping of killed entities run after the calls.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -87,16 +87,19 @@ struct Bindings {
   }
 
   // Most unloads skip the sound's 60-step fade, which cost as much as the
-  // rest of the unload: a fade of no steps aims the master volume at 0, a
+  // rest of the unload: a fade of no steps aims the master volume at 0, one
   // long sound frame brings it there, and the unload's fade then has
   // nothing left to do. Every fourth unload fades in full so the fade's own
-  // loop stays covered; the frame each input runs covers the rest.
+  // loop stays covered. The sound frame is not run after every input: the
+  // edges it adds to each run cost libFuzzer's bookkeeping more than the
+  // skipped fades save.
   void StopLevel() {
     if (mbLevel) {
       GameSoundSystem* sound = GameSoundSystem::Existing();
       if (sound != nullptr && mUnloads++ % 4 != 0) {
         sound->FadeOutAndWait(0);
         sound->Update(0.5f);
+        GameSoundSystem::SoundManagerUpdate();
       }
       GetGameSession().UnloadLevel();
     }
@@ -209,14 +212,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // marked for removal and go.
   ObjectList::UpdateLifeStates(1.0f / 60.0f);
   ObjectList::PostUpdateAndReap();
-  // The sound's frame, as the game runs one each frame. Not on libFuzzer's
-  // opening empty call, whose coverage it does not count: the music player
-  // the first frame makes would go unseen.
-  GameSoundSystem* sound = GameSoundSystem::Existing();
-  if (sound != nullptr && size > 0) {
-    sound->Update(1.0f / 60.0f);
-    GameSoundSystem::SoundManagerUpdate();
-  }
   return 0;
 }
 

@@ -20,6 +20,7 @@
 
 #include "Platform/System.h"
 #include "audio/GameSoundHooks.h"
+#include "audio/GameSoundSystem.h"
 #include "core/lua/Lua.h"
 #include "fuzz/support/FuzzFlags.h"
 #include "fuzz/support/QuietLog.h"
@@ -85,13 +86,29 @@ struct Bindings {
     }
   }
 
+  // Most unloads skip the sound's 60-step fade, which cost as much as the
+  // rest of the unload: a fade of no steps aims the master volume at 0, one
+  // long sound frame brings it there, and the unload's fade then has
+  // nothing left to do. Every fourth unload fades in full so the fade's own
+  // loop stays covered. The sound frame is not run after every input: the
+  // edges it adds to each run cost libFuzzer's bookkeeping more than the
+  // skipped fades save.
   void StopLevel() {
-    if (mbLevel) GetGameSession().UnloadLevel();
+    if (mbLevel) {
+      GameSoundSystem* sound = GameSoundSystem::Existing();
+      if (sound != nullptr && mUnloads++ % 4 != 0) {
+        sound->FadeOutAndWait(0);
+        sound->Update(0.5f);
+        GameSoundSystem::SoundManagerUpdate();
+      }
+      GetGameSession().UnloadLevel();
+    }
     mbLevel = false;
     mpHalo = nullptr;
   }
 
   bool mbLevel = false;
+  uint32_t mUnloads = 0;
 
   std::vector<std::string> mNames;
   int32_t* mpFreed = nullptr;  // an address that once was a block

@@ -5,8 +5,10 @@
 // race's best time goes into the profile, the retry box's other answer
 // leaves for the front end, and the message texts reach the HUD.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -108,8 +110,10 @@ class MessageHooks : public HudHooks {
     mScroll += std::to_string(viewport) + ":hidden;";
     return true;
   }
+  void ShowNoticeText(const char* text, int32_t) override { mNotices.push_back(text); }
   const char* mpCentre = nullptr;
   std::string mScroll;
+  std::vector<const char*> mNotices;
 };
 
 // The label of the centre message keeps the pointer: an entity's buffer,
@@ -127,6 +131,17 @@ TEST_F(SessionMapEntitiesTest, MessageTextsReachTheHudAndOutliveTheirBuffers) {
   EXPECT_STREQ(hooks.mpCentre, "Backflip, then a superman");
   services.ShowViewportMessageText(nullptr);
   EXPECT_STREQ(hooks.mpCentre, "Backflip, then a superman") << "nothing to show";
+
+  // The notices queue what they are given: each text its own copy, the
+  // queue's worth of them kept at once.
+  for (int32_t i = 0; i < 19; ++i) {
+    char* notice = new char[16];
+    std::snprintf(notice, 16, "notice %d", static_cast<int>(i));
+    services.ShowNoticeText(notice, 4);
+    delete[] notice;
+  }
+  ASSERT_EQ(hooks.mNotices.size(), 19u);
+  for (int32_t i = 0; i < 19; ++i) EXPECT_EQ(std::string(hooks.mNotices[i]), "notice " + std::to_string(i));
 
   services.ShowScrollList(-1);
   services.HideScrollList();

@@ -391,7 +391,15 @@ class SessionMapEntityServices final : public MapEntityServices {
     const char* text = table != nullptr ? table->GetString(stringId) : nullptr;
     if (text != nullptr) GetHudHooks().ShowNoticeText(text, kind);
   }
-  void ShowNoticeText(const char* text, int32_t kind) override { GetHudHooks().ShowNoticeText(text, kind); }
+  // The notices queue the pointer for seconds: an entity's own buffer, gone
+  // with a restart, is copied into one of as many slots as they can hold.
+  void ShowNoticeText(const char* text, int32_t kind) override {
+    if (text == nullptr) return;
+    char* slot = mNoticeTexts[mNextNoticeText];
+    mNextNoticeText = (mNextNoticeText + 1) % kNoticeTexts;
+    std::snprintf(slot, kNoticeTextBytes, "%s", text);
+    GetHudHooks().ShowNoticeText(slot, kind);
+  }
   void ResetNotices() override { GetHudHooks().ResetNotices(); }
   void ShowNotice(const char* textName, int32_t kind) override {
     const StringTable* table = GetStringTable();
@@ -764,6 +772,11 @@ class SessionMapEntityServices final : public MapEntityServices {
  private:
   uint8_t mScriptedFlags[kMaxPlayers] = {};
   char mViewportMessage[256] = {};
+  // The prompt, 3 objectives and 15 records at once.
+  static constexpr int32_t kNoticeTexts = 19;
+  static constexpr int32_t kNoticeTextBytes = 256;
+  char mNoticeTexts[kNoticeTexts][kNoticeTextBytes] = {};
+  int32_t mNextNoticeText = 0;
 };
 
 SessionMapEntityServices gServices;

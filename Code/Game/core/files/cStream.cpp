@@ -202,6 +202,7 @@ bool cStream::StartReadWhole(int64_t size, int32_t persistent, int32_t alignment
   if (block == nullptr) return false;
   mpPendingBlock = block;
   mPendingBytes = dataBytes;
+  Platform::PrefaultPages(block->GetData(), dataBytes);
   if (!StartRead(block->GetData(), static_cast<int32_t>(dataBytes))) {
     delete mpPendingBlock;
     mpPendingBlock = nullptr;

@@ -128,6 +128,7 @@ bool HeapInstance::MakeIndex(uint8_t* start, uint8_t* end) {
     DebugPrintf("Heap: the platform could not supply %zu bytes for the index of heap %u\n", total, mId);
     return false;
   }
+  Platform::PrefaultPages(block, total);
   memset(block, 0, total);
   mpIndexBlock = block;
   mpIndexStart = start;

@@ -148,19 +148,22 @@ bool KeepBlock(void* block, size_t whole) {
 
 }  // namespace
 
-uint8_t* AllocDeviceMemory(size_t bytes, bool zeroed) {
+uint8_t* AllocDeviceMemory(size_t bytes, bool zeroed, bool writtenWhole) {
   // One byte at least, so that a zero-sized level still has an address.
   const size_t size = bytes > 0 ? bytes : 1;
   if (size > SIZE_MAX - kDeviceHeader) return nullptr;
   const size_t whole = size + kDeviceHeader;
   void* block = nullptr;
   size_t mapped = 0;
-  if (zeroed && size >= kMappedFrom) {
+  if ((zeroed || writtenWhole) && size >= kMappedFrom) {
     block = TakeKeptBlock(whole);
     if (block) {
-      std::memset(block, 0, whole);
+      if (zeroed) std::memset(block, 0, whole);
     } else {
-      block = mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      // Faulting a page at a time costs several times the kernel's filling
+      // them in one call.
+      const int populate = writtenWhole ? MAP_POPULATE : 0;
+      block = mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
       if (block == MAP_FAILED) return nullptr;
     }
     mapped = whole;
@@ -220,7 +223,7 @@ Surface* Surface::CreateFree(Format format, uint32_t width, uint32_t height, boo
   if (width > kMaxTextureSize || height > kMaxTextureSize) return nullptr;
   Surface* surface = new (std::nothrow) Surface();
   if (!surface) return nullptr;
-  surface->mpOwned = AllocDeviceMemory(size, !filledByCaller);
+  surface->mpOwned = AllocDeviceMemory(size, !filledByCaller, true);
   if (!surface->mpOwned) {
     surface->Release();
     return nullptr;
@@ -291,7 +294,7 @@ Result Texture::Create(Format format, uint32_t width, uint32_t height, uint32_t 
   }
   texture->mBytes = offset;
   if (!header) {
-    texture->mpOwned = AllocDeviceMemory(offset, true);
+    texture->mpOwned = AllocDeviceMemory(offset, true, true);
     if (!texture->mpOwned) {
       texture->Release();
       return kResultOutOfMemory;

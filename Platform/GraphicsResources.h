@@ -32,7 +32,11 @@ enum class ResourceType : uint8_t { Surface, Texture, VertexBuffer, IndexBuffer,
 // The memory of what the device owns (pixels, vertices, indices) stands for
 // the console's graphics memory beside the game's heap: it comes from the C
 // library, never from the game's 20 MiB heap that the global new serves.
-uint8_t* AllocDeviceMemory(size_t bytes, bool zeroed);
+// writtenWhole: the caller soon writes every byte (pixels loaded, cleared or
+// filled), so a large block's pages come in with it at once, not a fault
+// each; a block that may stay partly untouched (a vertex ring) leaves them
+// to their first write.
+uint8_t* AllocDeviceMemory(size_t bytes, bool zeroed, bool writtenWhole = false);
 void FreeDeviceMemory(void* memory);
 
 class GraphicsResource {

@@ -483,7 +483,10 @@ void* AllocatePhysicalMemory(size_t bytes, size_t alignment) {
   if (!TakeMedia(MediaFault::PhysicalMemory)) return nullptr;
   const size_t rounded = (bytes + alignment - 1) / alignment * alignment;
   void* memory = std::aligned_alloc(alignment, rounded);
-  if (memory != nullptr) std::memset(memory, 0, rounded);
+  if (memory != nullptr) {
+    PrefaultPages(memory, rounded);
+    std::memset(memory, 0, rounded);
+  }
   return memory;
 }
 

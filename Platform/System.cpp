@@ -345,16 +345,21 @@ void* AllocateProcessBlock(size_t bytes) {
   if (gProcessBlockFault.load()) return nullptr;
   void* block = std::malloc(bytes);
   const size_t prefault = gProcessBlockPrefault.exchange(0);
-  if (block != nullptr && prefault != 0) {
-    // Whole pages inside the block only; the kernel fills them in one call.
-    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + (prefault < bytes ? prefault : bytes)) & ~(page - 1);
-#if defined(MADV_POPULATE_WRITE)
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#endif
-  }
+  if (block != nullptr && prefault != 0) PrefaultPages(block, prefault < bytes ? prefault : bytes);
   return block;
+}
+
+void PrefaultPages(void* block, size_t bytes) {
+  // Whole pages inside the block only; the kernel fills them in one call.
+  constexpr uintptr_t kFewestPages = 4;
+  static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
+#if defined(MADV_POPULATE_WRITE)
+  if (block != nullptr && end > first && end - first >= kFewestPages * page) {
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+  }
+#endif
 }
 void SetProcessBlockFault(bool fail) { gProcessBlockFault.store(fail); }
 void SetProcessBlockPrefault(size_t bytes) { gProcessBlockPrefault.store(bytes); }

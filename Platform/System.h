@@ -144,6 +144,11 @@ void SetProcessBlockFault(bool fail);
 // memory the program is known to use straight away. 0 (the default) leaves
 // every page to its first touch; where the system cannot, nothing changes.
 void SetProcessBlockPrefault(size_t bytes);
+// Brings in at once the whole pages inside a block its caller is about to
+// write from end to end, where each first touch would otherwise fault on
+// its own; blocks of a few pages are left alone (the call costs more), and
+// where the system cannot, nothing changes.
+void PrefaultPages(void* block, size_t bytes);
 
 // ---- Mutex fast paths ------------------------------------------------------
 

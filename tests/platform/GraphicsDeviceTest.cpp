@@ -23,15 +23,21 @@ namespace {
 
 // Large zeroed blocks dropped and taken again (a target made every frame)
 // come back zeroed whatever was written in them, at every size, in any
-// order of freeing, and past the number of blocks kept.
+// order of freeing, and past the number of blocks kept; blocks the caller
+// fills whole (unzeroed ones too) pass through the same kept blocks.
 TEST(DeviceMemory, LargeBlocksTakenAgainAreZeroed) {
+  struct Kind {
+    bool zeroed, writtenWhole;
+  };
+  const Kind kinds[] = {{true, false}, {false, true}, {true, true}, {true, false}, {false, true}, {true, true}};
   for (size_t bytes : {size_t(64) << 10, size_t(256) << 10, (size_t(256) << 10) + 3, size_t(3) << 20}) {
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 6; ++round) {
+      const Kind kind = kinds[round];
       std::vector<uint8_t*> blocks;
-      for (int i = 0; i < 6; ++i) blocks.push_back(Platform::AllocDeviceMemory(bytes, true));
+      for (int i = 0; i < 6; ++i) blocks.push_back(Platform::AllocDeviceMemory(bytes, kind.zeroed, kind.writtenWhole));
       for (uint8_t* block : blocks) {
         ASSERT_NE(block, nullptr);
-        EXPECT_EQ(std::count(block, block + bytes, 0), std::ptrdiff_t(bytes));
+        if (kind.zeroed) EXPECT_EQ(std::count(block, block + bytes, 0), std::ptrdiff_t(bytes));
         std::fill(block, block + bytes, uint8_t(0xA5 + round));
       }
       if (round & 1) std::reverse(blocks.begin(), blocks.end());

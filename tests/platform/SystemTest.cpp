@@ -238,4 +238,28 @@ TEST(PlatformMemory, ProcessBlockPrefaultBringsTheAskedPagesInOnce) {
   EXPECT_LT(untouched, kBlock / page / 2);
 }
 
+// Only the whole pages inside the asked bytes come in, and only from a few
+// pages up; a null block is no fault.
+TEST(PlatformMemory, PrefaultPagesBringsInTheWholePagesInside) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  struct Case {
+    size_t offset, bytes, resident;  // resident: pages in afterwards
+  };
+  const Case cases[] = {
+      {0, 8 * page, 8},             // whole pages
+      {page / 2, 8 * page, 7},      // the two cut pages stay out
+      {0, 4 * page, 4},             // the fewest pages that are brought in
+      {page + 1, 5 * page - 2, 0},  // three whole pages: too few for the call
+  };
+  for (const Case& c : cases) {
+    void* map = mmap(nullptr, 16 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    char* base = static_cast<char*>(map);
+    Platform::PrefaultPages(base + c.offset, c.bytes);
+    EXPECT_EQ(ResidentPages(base, 16 * page), c.resident) << c.offset << "+" << c.bytes;
+    munmap(map, 16 * page);
+  }
+  Platform::PrefaultPages(nullptr, 64 * page);
+}
+
 }  // namespace

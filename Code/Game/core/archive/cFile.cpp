@@ -6,6 +6,7 @@
 
 #include "Kiln/LzssCodec.h"
 #include "Kiln/Mutex.h"
+#include "Platform/System.h"
 #include "core/files/Files.h"
 
 cFile::cFile(cStream* raw, bool selfDelete)
@@ -101,6 +102,7 @@ cStream* cFile::Prepare(bool wait) {
           return nullptr;
         }
         mSize = static_cast<uint32_t>(size);
+        Platform::PrefaultPages(mpBuffer.Get(), mSize);
         if (Decompress(data, bytes, reinterpret_cast<uint8_t*>(mpBuffer.Get()), mSize) != size) {
           Fail(kFileErrorIO);
           return nullptr;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Kiln/HeapInterface.h"
+#include "Platform/System.h"
 #include "core/files/HeapPlacement.h"
 #include "core/files/cFileSystem.h"
 #include "core/files/cMemoryBlock.h"
@@ -201,6 +202,7 @@ bool cStream::StartReadWhole(int64_t size, int32_t persistent, int32_t alignment
   if (block == nullptr) return false;
   mpPendingBlock = block;
   mPendingBytes = dataBytes;
+  Platform::PrefaultPages(block->GetData(), dataBytes);
   if (!StartRead(block->GetData(), static_cast<int32_t>(dataBytes))) {
     delete mpPendingBlock;
     mpPendingBlock = nullptr;
@@ -250,6 +252,7 @@ char* LoadWholeFile(cStream* stream, uint32_t* size, bool addTerminator, int32_t
   const uint32_t bytes = dataBytes + (addTerminator ? 1u : 0u);
   SetNextFileAllocation(persistent, alignment);
   char* buffer = new (std::nothrow) char[bytes > 0 ? bytes : 1];
+  Platform::PrefaultPages(buffer, dataBytes);
   const int32_t read = buffer != nullptr && dataBytes > 0 ? stream->Read(buffer, static_cast<int32_t>(dataBytes)) : 0;
   const int32_t closeError = stream->Close();
   // A short read would hand out bytes that were never read: refused as well.

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "Platform/System.h"
 #include "anim/AnimHooks.h"
 #include "audio/EngineSoundEmitter.h"
 #include "audio/GameSoundHooks.h"
@@ -516,6 +517,7 @@ bool ReplayRecorder::Initialise() {
     Uninitialise();
     return false;
   }
+  Platform::PrefaultPages(s.mpBuffer, kBufferBytes);
   std::memset(s.mpBuffer, 0, kBufferBytes);
   for (int32_t i = 0; i < kMaxObjects; ++i) s.mpObjects[i] = nullptr;
   for (int32_t i = 0; i < kMaxEntities; ++i) ClearEntityRecord(s.mpEntities[i]);

@@ -8,8 +8,10 @@
 // Each ride runs once, in a child process of its own (the game's start-up
 // runs once a process), and reports its frames' times (manual time) with
 // each stage's share of them as counters: the first ride, then the frame of
-// each mode the demo offers (a race with AI riders, the party games in split
-// screen, four players, the missions) and the level load.
+// each mode the demo offers, entered past the menus by the host's options
+// (free ride, a race with AI riders, a Vedar Odid run, a story mission with
+// its objectives, tag and free ride in four-player split screen, a bonus
+// game, ...), and the level load of some of them.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -19,9 +21,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -83,15 +83,19 @@ struct Totals {
   double whole = 0.0;
 };
 
+// The level load: from the in-game state's entry (the mission script loads
+// the level) to the start of the first in-game frame.
+struct Load {
+  double thread = -1.0;   // the main thread's processor time
+  double process = -1.0;  // the whole process's (the loading screen's thread draws meanwhile)
+  double wall = -1.0;
+};
+
 // What a ride's child process hands back through its pipe.
 struct RideResult {
   int exitCode = -1;
   Totals with, without;
-  // The level load, from the loading screen's start to its stop after the
-  // level's finalising: the main thread's processor time, and the whole
-  // process's (the loading screen's thread draws meanwhile).
-  double loadSeconds = -1.0;
-  double loadProcessSeconds = -1.0;
+  Load load;
 };
 
 double Seconds(clockid_t clock) {
@@ -113,9 +117,13 @@ struct Clock {
 };
 
 // The program's services, timed by stage; drawing skipped on odd frames.
+// Only frames between the in-game state's entry and its exit count: the
+// exit's own ticks (a Vedar Odid's closing notice) are no in-game frames.
 class TimedServices : public InGameServices {
  public:
   void Run(InGameCall call, float seconds, int32_t index) override {
+    if (call == InGameCall::kInitDeviceStates) Enter();
+    if (call == InGameCall::kStopMusic) mbInGame = false;
     const Stage stage = StageOf(call);
     if (stage == kDrawing && !mDrawing) return;
     const Clock::time_point start = Clock::now();
@@ -125,7 +133,12 @@ class TimedServices : public InGameServices {
   float TickStopwatch() override {
     // One tick a frame: the last frame ends here.
     const Clock::time_point now = Clock::now();
-    if (mbStarted && mFrameNumber >= kFirstTimedFrame) {
+    if (mbLoading) {
+      mLoad = {Seconds(CLOCK_THREAD_CPUTIME_ID) - mLoadStart.thread,
+               Seconds(CLOCK_PROCESS_CPUTIME_ID) - mLoadStart.process, Seconds(CLOCK_MONOTONIC) - mLoadStart.wall};
+      mbLoading = false;
+    }
+    if (mbInGame && mbStarted && mFrameNumber >= kFirstTimedFrame) {
       Totals& t = mDrawing ? mWith : mWithout;
       t.frames += 1.0;
       t.whole += std::chrono::duration<double>(now - mFrameStart).count();
@@ -140,42 +153,30 @@ class TimedServices : public InGameServices {
   }
 
   Totals mWith, mWithout;
+  Load mLoad;  // the first entry's
 
  private:
+  void Enter() {
+    mbInGame = true;
+    mbStarted = false;
+    mFrameNumber = 0;
+    if (mLoad.thread >= 0.0) return;
+    mbLoading = true;
+    mLoadStart = {Seconds(CLOCK_THREAD_CPUTIME_ID), Seconds(CLOCK_PROCESS_CPUTIME_ID), Seconds(CLOCK_MONOTONIC)};
+  }
+
   bool mDrawing = true;
   bool mbStarted = false;
+  bool mbInGame = false;
+  bool mbLoading = false;
+  Load mLoadStart;
   uint32_t mFrameNumber = 0;
   double mFrame[kStageCount] = {};
   Clock::time_point mFrameStart;
 };
 
-// The level load's marks, read from the log (the loading screen's thread
-// start and stop around the level's finalising); the log itself is dropped.
-struct LoadMarks {
-  std::mutex lock;
-  bool finalised = false;
-  bool done = false;
-  double start = 0.0, processStart = 0.0;
-  double seconds = -1.0, processSeconds = -1.0;
-};
-LoadMarks sLoad;
-
-int WatchLog(const char*, const char* text) {
-  if (text == nullptr) return 0;
-  std::lock_guard<std::mutex> hold(sLoad.lock);
-  if (sLoad.done) return 0;
-  if (std::strstr(text, "Loading screen: thread started") != nullptr) {
-    sLoad.start = Seconds(CLOCK_THREAD_CPUTIME_ID);
-    sLoad.processStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-  } else if (std::strstr(text, "LoadingFinalise:") != nullptr) {
-    sLoad.finalised = true;
-  } else if (sLoad.finalised && std::strstr(text, "Loading screen: thread stopped") != nullptr) {
-    sLoad.seconds = Seconds(CLOCK_THREAD_CPUTIME_ID) - sLoad.start;
-    sLoad.processSeconds = Seconds(CLOCK_PROCESS_CPUTIME_ID) - sLoad.processStart;
-    sLoad.done = true;
-  }
-  return 0;
-}
+// The game's log is dropped.
+int DropLog(const char*, const char*) { return 0; }
 
 // One ride: the program's options as its command line would give them, the
 // pad script named within Content/Host.
@@ -189,12 +190,20 @@ struct Ride {
 // In the child: the game as its entry starts it, with the timed services.
 RideResult RunRide(const Ride& ride) {
   RideResult result;
-  // One core, as the goal is stated for.
-  cpu_set_t one;
+  // One core, as the goal is stated for: the first the process may run on,
+  // so that taskset chooses it.
+  cpu_set_t allowed, one;
   CPU_ZERO(&one);
-  CPU_SET(0, &one);
-  sched_setaffinity(0, sizeof one, &one);
-  SetDebugOutputHook(WatchLog);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &allowed)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+  }
+  if (CPU_COUNT(&one) == 1) sched_setaffinity(0, sizeof one, &one);
+  SetDebugOutputHook(DropLog);
   if (HeapInterface::Instance() == nullptr || !ChooseContentFolder(nullptr)) return result;
   char root[4096];
   if (!Platform::GetContentRoot(root, sizeof root)) return result;
@@ -220,9 +229,7 @@ RideResult RunRide(const Ride& ride) {
   result.exitCode = int(GetHostExitCode());
   result.with = sServices.mWith;
   result.without = sServices.mWithout;
-  std::lock_guard<std::mutex> hold(sLoad.lock);
-  result.loadSeconds = sLoad.seconds;
-  result.loadProcessSeconds = sLoad.processSeconds;
+  result.load = sServices.mLoad;
   return result;
 }
 
@@ -286,9 +293,23 @@ void FirstRideFrameNoDrawing(benchmark::State& state) {
 }
 BENCHMARK(FirstRideFrameNoDrawing)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Each mode's frame with drawing; the frame without it is a counter.
+// Each mode's frame with drawing; the frame without it is a counter. The
+// one-player rides of free ride and the missions take the set-pieces pad:
+// the throttle open over the ramps, a trick, no pause menu. (The first ride
+// above stands at the start: its pad, timed from the boot, acts after the
+// ride's frames.)
 const Ride kModes[] = {
+    {"free_ride", "ObjectsRide.pad", 720, {"--skip-menus"}},
     {"race", "DemoRace.pad", 900, {"--mission=DemoRace", "--mission-type=12", "--laps=2"}},
+    {"vedar_odid",
+     "ObjectsRide.pad",
+     720,
+     {"--mission=Levels/NewYork/MissionScripts/NewYork_DevilRush.lua", "--mission-type=18"}},
+    {"story_mission",
+     "ObjectsRide.pad",
+     720,
+     {"--mission=Levels/NewYork/MissionScripts/NEWYORK_CITY.lua", "--mission-type=1"}},
+    {"tag_four_players", "Party.pad", 900, {"--players=4", "--mission=DemoTag4", "--mission-type=7", "--minutes=1"}},
     {"tag_two_players", "Party.pad", 900, {"--players=2", "--mission=DemoTag", "--mission-type=7", "--minutes=1"}},
     {"bonus_two_players", "PartyTurns.pad", 900, {"--players=2", "--mission=DemoBonus", "--mission-type=14"}},
     {"four_players", "Party.pad", 900, {"--players=4"}},
@@ -304,16 +325,18 @@ void ModeFrame(benchmark::State& state, const Ride* ride) {
   if (!Failed(state, r, r.without)) state.counters["no_drawing_ms"] = 1000.0 * r.without.whole / r.without.frames;
 }
 
-// The demo level's load on its way into each ride: the main thread's
-// processor time (the benchmark's time) and the whole process's.
+// The level load on the way into a ride: the main thread's processor time
+// from the in-game entry to the first frame (the benchmark's time), the
+// whole process's and the wall clock's.
 void LevelLoad(benchmark::State& state, const Ride* ride) {
   const RideResult& r = Result(*ride);
-  if (r.exitCode != 0 || r.loadSeconds < 0.0) {
+  if (r.exitCode != 0 || r.load.thread < 0.0) {
     state.SkipWithError("the ride's level load was not seen");
     return;
   }
-  for (auto _ : state) state.SetIterationTime(r.loadSeconds);
-  state.counters["process_ms"] = 1000.0 * r.loadProcessSeconds;
+  for (auto _ : state) state.SetIterationTime(r.load.thread);
+  state.counters["process_ms"] = 1000.0 * r.load.process;
+  state.counters["wall_ms"] = 1000.0 * r.load.wall;
 }
 
 const bool kRegistered = [] {
@@ -322,8 +345,13 @@ const bool kRegistered = [] {
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
-  for (const Ride* ride : {&kFirstRide, &kModes[0], &kModes[3]})
-    benchmark::RegisterBenchmark((std::string("LevelLoad/") + ride->name).c_str(), LevelLoad, ride)
+  // Every ride's load comes with it: the rides run once whichever is asked.
+  benchmark::RegisterBenchmark("LevelLoad/first_ride", LevelLoad, &kFirstRide)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  for (const Ride& ride : kModes)
+    benchmark::RegisterBenchmark((std::string("LevelLoad/") + ride.name).c_str(), LevelLoad, &ride)
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);

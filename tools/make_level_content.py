@@ -97,6 +97,8 @@ before it packs the archive, with the level tool it built):
   _TagStunt, _CashGrab           each progression level's mission scripts the
                                  front end names (source text, parsed by
                                  luac5.1 here), all riding the demo world
+                                 (free ride: the bike alone, without the
+                                 level's race)
   Host/FrontEndWalk.pad          a pad script for --frontend-state=
                                  ID_MAINMENU_STATE: free ride through the
                                  select screens to the game start, then a ride
@@ -1196,6 +1198,18 @@ FRONTEND_MISSION_SCRIPT = MISSION_SCRIPT.replace(
     'AddRider(0, "Riders/DemoRider")\n', "-- The rider is the one the character select wrote into the game setup.\n", 1)
 
 
+# The front end's free ride: the bike alone on the level without its race.
+# Free ride starts no race, and the recorder stays off for a bike with a
+# race tracker or once a player of another class (the driverless pair) is
+# made after it, so the player could watch no replay.
+def freeride_mission_script():
+    pair = make_map_content.DRIVERLESS_PAIR
+    if pair not in FRONTEND_MISSION_SCRIPT:
+        sys.exit("make_level_content: the demo mission's driverless pair is not where free ride expects it")
+    return ("-- Free ride: the bike alone on the level without its race, recording its ride.\n" +
+            'DemoEntities = "Levels/Demo/World/DemoFree.ent"\n' + FRONTEND_MISSION_SCRIPT.replace(pair, "", 1))
+
+
 # The story's races: the demo race with the rider the character select
 # wrote into the game setup.
 FRONTEND_RACE_SCRIPT = RACE_SCRIPT.replace('AddRider(0, "Riders/DemoRider")\n', "", 1)
@@ -1331,7 +1345,7 @@ def write_mission_scripts(write):
     for level in PROGRESSION_LEVELS:
         folder = "Levels/%s/MissionScripts/" % level
         name = level + "_Mission_Freeride.lua"
-        write(folder + name, checked_lua(FRONTEND_MISSION_SCRIPT, name))
+        write(folder + name, checked_lua(freeride_mission_script(), name))
         for suffix, make in (("_Multiplayrace.lua", multiplayer_race_script), ("_TagStunt.lua", frontend_tag_script),
                              ("_CashGrab.lua", frontend_crash_grab_script)):
             name = level + suffix

@@ -25,15 +25,14 @@ make_level_content.py (called from its main):
   Host/TourMovie.pad    from the boot: the main menu's extras, its movies
                         (the page opens on them) and a movie played, back
                         to the sub-screen and out to the main menu
-  Host/TourReplay.pad   the replay mission (--mission=TourReplay): a ride, a
-                        trick and a bail, then the crash watched again with
-                        B, sped up, started over and left with A
+  Host/TourReplay.pad   from the boot: the main menu's free ride on the
+                        first country, a ride, a trick and a bail, then the
+                        crash watched again with B, sped up, started over
+                        and left with A
   Host/TourBonus.pad    the bonus games page (--frontend-state=
                         ID_BONUSGAMES_STATE): the long jump for one player,
                         the first country, the vehicle, and a few seconds of
                         the contest's first turn
-  Levels/Demo/Scripts/TourReplay.luc  the replay mission: the bike alone on
-                        the demo world without its race, recording
   Levels/Demo/Scripts/TourKinds.luc   the kinds mission: the dirt bike, the
                         ATV, the trike and the mini car, one a player in
                         split screen
@@ -166,7 +165,6 @@ def main(write, checked_lua):
     write("Host/TourParty.pad", tour_party_pad().encode("ascii"))
     write("Host/TourRace.pad", tour_race_pad().encode("ascii"))
     write("Host/TourMovie.pad", tour_movie_pad().encode("ascii"))
-    write(LEVEL + "/Scripts/TourReplay.luc", checked_lua(tour_replay_script(), "TourReplay.luc"))
     write("Host/TourReplay.pad", tour_replay_pad().encode("ascii"))
     write("Host/TourBonus.pad", tour_bonus_pad().encode("ascii"))
 
@@ -331,16 +329,13 @@ def tour_movie_pad():
     return pad_text("The tour's extras movie (--frames=1950 --pad-script=Content/Host/TourMovie.pad).", [0], steps)
 
 
-# The replay mission: the demo replay's world and bike (no race, whose
-# racers keep the recorder off) without its timer: the player asks for it.
-def tour_replay_script():
-    import make_level_content
-    mission = make_level_content.MISSION_SCRIPT
-    return (make_level_content.REPLAY_ENTITIES + mission[:mission.index("-- A driverless ATV")] +
-            'print("Tour replay: the bike records its ride")\n')
-
-
-# The replay ride in seconds from the first frame: the throttle, a trick
+# The replay of a free ride from the boot, in seconds after the main menu's
+# first press: the main menu's free ride (down twice), the rider, the first
+# country and the bike under the cursors; the level's first frame comes
+# 21.25 s after the start.
+REPLAY_MENU_STEPS = [(1.0, ["DOWN", "DOWN"]), (2.5, ["A"]), (4.0, ["A"]), (5.5, ["A"]), (7.0, ["A"])]
+REPLAY_RIDE_AT = 21.25
+# The ride in seconds from the level's first frame: the throttle, a trick
 # over the low ramp, a bail (black); once the rider is down a second, B
 # plays the crash back; the right trigger speeds it up; B again starts it
 # over; A leaves it for live play (the respot) and the bike rides on.
@@ -353,8 +348,12 @@ TOUR_REPLAY_STEPS = [
 
 
 def tour_replay_pad():
-    return pad_text("The tour's replay (--mission=TourReplay --frames=1000 --pad-script=Content/Host/TourReplay.pad).",
-                    [0], [(at, 0, step) for at, step in TOUR_REPLAY_STEPS])
+    steps = [(at, 0, step) for at, step in BOOT_STEPS]
+    for at, buttons in REPLAY_MENU_STEPS:
+        steps += presses(at + MENU_AFTER_BOOT, 0, buttons)
+    steps += [(at + REPLAY_RIDE_AT, 0, step) for at, step in TOUR_REPLAY_STEPS]
+    return pad_text("The tour's replay (--frames=2280 --pad-script=Content/Host/TourReplay.pad): from the boot, "
+                    "the main menu's free ride, a ride and its crash watched again.", [0], steps)
 
 
 # A bonus game from its page, in seconds from the start: the page opens on

@@ -23,10 +23,9 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   race on the map; the race against three AI riders to its first gate.
 - extras: from the boot to the extras' movies and a movie played there,
   then back out to the main menu.
-- replay: a ride with a trick and a bail, its crash watched again with B
-  (the bail view's replay), sped up, started over and left with A for live
-  play (--mission=TourReplay: the demo world without its race, whose
-  racers keep the recorder off).
+- replay: from the boot, the main menu's free ride on the first country; a
+  ride with a trick and a bail, its crash watched again with B (the bail
+  view's replay), sped up, started over and left with A for live play.
 - bonus: from the bonus games page (--frontend-state, which no menu
   reaches): the long jump for one player, a country, a vehicle, and the
   contest's first turn measured.
@@ -90,8 +89,8 @@ TOURS = {
         ("extras", ["--pad-script=" + os.path.join(HOST, "TourMovie.pad")], 1950, {1260: "extras_movies"}),
     ],
     "replay": [
-        ("replay", ["--mission=TourReplay", "--pad-script=" + os.path.join(HOST, "TourReplay.pad")], 1000,
-         {540: "replay_playback", 960: "replay_live"}),
+        ("replay", ["--log=debug", "--pad-script=" + os.path.join(HOST, "TourReplay.pad")], 2280,
+         {1885: "replay_playback", 2235: "replay_live"}),
     ],
     "bonus": [
         ("bonus", ["--frontend-state=ID_BONUSGAMES_STATE", "--pad-script=" + os.path.join(HOST, "TourBonus.pad")],
@@ -113,9 +112,13 @@ EXPECTED = {
                "ID_OPTIONSELECT_STATE -> ID_CENTRE_SCREEN_STATE", "ID_MAINMENU_STATE -> ID_EXTRAS_STATE"],
     "extras": ["ID_MAINMENU_STATE -> ID_EXTRAS_STATE", "Starting Streamed Movie: Movies/Extras/Outtake/ot1-ntsc.xmv",
                "Stopping Movie Movies/Extras/Outtake/ot1-ntsc.xmv", "ID_EXTRAS_STATE -> ID_MAINMENU_STATE"],
-    # The playback's own respot request puts the rider back on, and the exit
+    # Free ride rides the level without its race, so the bike records; the
+    # crash is played back (a racing bike would play nothing). The
+    # playback's own respot request puts the rider back on, and the exit
     # from it once more, before the live ride goes on.
-    "replay": ["Tour replay: the bike records its ride", "Rider: player 0 bails",
+    "replay": ["ID_MAINMENU_STATE -> ID_CHARACTERSELECT_STATE", "ID_COUNTRYSELECT_STATE -> ID_VEHICLESELECT_STATE",
+               "Front end: leaving for the game", "made from 'Levels/Demo/World/DemoFree.ent'",
+               "Replay.Record: recording", "In-game: entered", "Rider: player 0 bails", "Replay: 'Bike' plays record",
                "Rider: player 0 back on the vehicle after the respot",
                "Rider: player 0 back on the vehicle after the respot", "Shutdown: done"],
     # The pad that pressed first acts, as the skipped main menu would have

@@ -1,3 +1,5 @@
+-- Free ride: the bike alone on the level without its race, recording its ride.
+DemoEntities = "Levels/Demo/World/DemoFree.ent"
 -- The demo mission, named by the start-up script (SetMissionScript) and run
 -- by the in-game state as it enters: the level, one full-screen viewport, a
 -- the chosen vehicle before the ramp (at the origin, above the floor), and the start.
@@ -59,8 +61,3 @@ SetRevsMax(13500)
 GlobalSettings.BailTime(1.0)
 Sound.PlayLua2DSoundOneShot("UI_Accept")
 ForceAICrossOffset_AlwaysLeft()
--- A driverless ATV and trike (controller type 3) beside the bike.
-CreateATV("QX_ATV_1", 3)
-MoveVehicle(1, -3, 1, 6)
-CreateTrike("QX_Trike_1", 3)
-MoveVehicle(2, 3, 1, 6)

@@ -33,6 +33,10 @@ make_level_content.py (called from its main):
                         ID_BONUSGAMES_STATE): the long jump for one player,
                         the first country, the vehicle, and a few seconds of
                         the contest's first turn
+  Host/TourVoviv.pad    the bonus games page (--frontend-state=
+                        ID_BONUSGAMES_STATE): the Voviv bounce for one
+                        player and the first country, which starts it with
+                        Voviv himself as the vehicle; hops on A and B
   Levels/Demo/Scripts/TourKinds.luc   the kinds mission: the dirt bike, the
                         ATV, the trike and the mini car, one a player in
                         split screen
@@ -167,6 +171,7 @@ def main(write, checked_lua):
     write("Host/TourMovie.pad", tour_movie_pad().encode("ascii"))
     write("Host/TourReplay.pad", tour_replay_pad().encode("ascii"))
     write("Host/TourBonus.pad", tour_bonus_pad().encode("ascii"))
+    write("Host/TourVoviv.pad", tour_voviv_pad().encode("ascii"))
 
 # The kinds ride, in seconds from the first frame: pad 0's bike over the
 # low ramp with a trick (X, the stick up) and a bail on the flat (black);
@@ -372,3 +377,22 @@ def tour_bonus_pad():
     steps.append((TOUR_BONUS_RIDE_AT, 0, "press A"))
     return pad_text("The tour's bonus game (--frontend-state=ID_BONUSGAMES_STATE --frames=1800 "
                     "--pad-script=Content/Host/TourBonus.pad).", [0], steps)
+
+
+# The Voviv bounce from the bonus games page, in seconds from the start: the
+# page opens on the go-kart; down six times to the bounce, A, A on the player
+# count box's first answer (one player), A on the first country, which starts
+# the game (vehicle select has no Voviv). Then hops, A and B in turn, once
+# the countdown has let him go.
+TOUR_VOVIV_STEPS = [(3.0, ["DOWN"] * 6), (6.5, ["A"]), (8.5, ["A"]), (11.5, ["A"])]
+TOUR_VOVIV_HOPS_AT = 16.0
+TOUR_VOVIV_HOPS = ["A", "B", "A", "B", "A", "B"]
+
+
+def tour_voviv_pad():
+    steps = []
+    for at, buttons in TOUR_VOVIV_STEPS:
+        steps += presses(at, 0, buttons)
+    steps += presses(TOUR_VOVIV_HOPS_AT, 0, TOUR_VOVIV_HOPS, gap=1.0)
+    return pad_text("The tour's Voviv bounce (--frontend-state=ID_BONUSGAMES_STATE --frames=1380 "
+                    "--pad-script=Content/Host/TourVoviv.pad).", [0], steps)

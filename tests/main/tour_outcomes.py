@@ -29,6 +29,9 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
 - bonus: from the bonus games page (--frontend-state, which no menu
   reaches): the long jump for one player, a country, a vehicle, and the
   contest's first turn measured.
+- voviv: from the bonus games page: the Voviv bounce for one player and a
+  country, which starts it with Voviv himself as the vehicle; his hops on A
+  and B carry him along.
 
 Each run must end with exit code 0, print no "not built yet" and no error
 line, give the --state-hash lines of its record (tests/main/records/) and
@@ -96,6 +99,10 @@ TOURS = {
         ("bonus", ["--frontend-state=ID_BONUSGAMES_STATE", "--pad-script=" + os.path.join(HOST, "TourBonus.pad")],
          1800, {1000: "bonus_turn", 1500: "bonus_hud"}),
     ],
+    "voviv": [
+        ("voviv", ["--frontend-state=ID_BONUSGAMES_STATE", "--pad-script=" + os.path.join(HOST, "TourVoviv.pad")],
+         1380, {1000: "voviv_hop", 1300: "voviv_bounce"}),
+    ],
     "pages": [(state.lower(), ["--frontend-state=ID_%s_STATE" % state], 150, {140: state.lower()})
               for state in ("LANGUAGESELECT", "TESTINGHZ", "SOUNDLOGO", "PLAYLISTSELECT", "MISSIONBRIEFING",
                             "TOYBOX", "BONUSGAMES")],
@@ -127,6 +134,13 @@ EXPECTED = {
               "ID_COUNTRYSELECT_STATE -> ID_VEHICLESELECT_STATE", "Front end: leaving for the game",
               "Bonus game: the long jump started", "In-game: entered", "Party: player 1 scores",
               "Shutdown: done"],
+    # Voviv himself (vehicle type 12) is made for the setup's player; no
+    # vehicle select comes between.
+    "voviv": ["Host: pad 0 acts in the front end", "ID_BONUSGAMES_STATE -> ID_COUNTRYSELECT_STATE",
+              "Front end: the bonus game's Voviv needs no vehicle select; the game starts",
+              "Front end: leaving for the game", "Voviv: player 0 drives Voviv himself",
+              'Player 0: rider "Voviv" loaded on vehicle type 12', "Bonus game: the Voviv bounce started",
+              "In-game: entered", "Shutdown: done"],
     "kinds": ["Tour kinds: 4 players started", "Race: go", "Rider: player 0 bails", "Shutdown: done"],
     # The truck loads whole (no failure line) with its own camera; the kart
     # drives over the ramp to the first checkpoint.
@@ -153,6 +167,9 @@ EXPECTED = {
              "Race: go; 3 laps of 4 checkpoints", "Race: player 0 passed checkpoint 1 on lap 1",
              "Race: player 1 passed checkpoint 1 on lap 1", "Shutdown: done"],
 }
+# Runs whose player 0 must be seen moving: (from frame, least speed in m/s)
+# on some "Ride:" line.
+MOVES = {"voviv": (960, 2.0)}
 # The log's own marks of a failure: the host's refusals, the serialiser's
 # and Lua's error reports, a failed load, the sanitizers.
 ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
@@ -204,6 +221,12 @@ def ride(top, user_data, name, arguments, frames, shots):
     check(not errors, "%s: error lines: %s" % (name, errors[:5]))
     missing = in_order(log, EXPECTED.get(name, []))
     check(missing is None, "%s: the log lacks %r (in its order)" % (name, missing))
+    if name in MOVES:
+        start, least = MOVES[name]
+        rides = [line.split(",") for line in log.splitlines() if line.startswith("Ride: frame ")]
+        speeds = [float(p[1].split()[0]) for p in rides if int(p[0].split()[-1]) >= start]
+        check(any(v >= least for v in speeds), "%s: player 0 never reaches %.1f m/s from frame %d" %
+              (name, least, start))
 
     hashes = [line for line in log.splitlines() if line.startswith("state-hash ")]
     # The main loop's frames in order up to the end (a level's run counts its

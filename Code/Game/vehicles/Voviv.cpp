@@ -80,6 +80,8 @@ Voviv* MakeVoviv(VehiclePlayer* player, uint8_t playerNumber, const char* name, 
   voviv->Load(name);
   voviv->Reset(&position, &orientation);
   voviv->OnLoadStage(name, 0);
+  DebugPrintf("Voviv: player %d drives Voviv himself at (%.1f, %.1f, %.1f)\n", int(playerNumber), double(position.x),
+              double(position.y), double(position.z));
   return voviv;
 }
 

@@ -119,6 +119,48 @@ TEST_F(FrontEndTest, EveryRowOfTheTransitionTable) {
   }
 }
 
+// The bonus games' Voviv bounce puts Voviv himself in the setup; vehicle
+// select has no such vehicle and would write a bike over him, so the level
+// choice starts the game. Every other choice goes on to vehicle select.
+TEST_F(FrontEndTest, CountryAcceptStartsABonusGameForVovivHimself) {
+  struct Row {
+    int32_t mMode;
+    uint32_t mClass;
+    uint32_t mController;
+    bool mStarts;
+  };
+  const Row rows[] = {{4, 5, kControllerPad, true},
+                      {4, 2, kControllerPad, false},
+                      {4, 5, kControllerNone, false},
+                      {2, 5, kControllerPad, false}};
+  PlayerSelection& first = GetGameSetup().mSelections[0];
+  for (const Row& r : rows) {
+    SCOPED_TRACE("mode " + std::to_string(r.mMode) + " class " + std::to_string(r.mClass) + " controller " +
+                 std::to_string(r.mController));
+    CurrentGameMode = r.mMode;
+    first.mVehicleClass = r.mClass;
+    first.mControllerType = r.mController;
+    FrontEndEntryReason = 0;
+    cFrontEndState* state = Install(17);
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->HandleMessage(Message(0, state->mPageID)));
+    UpdateThroughDoors();
+    if (r.mStarts) {
+      EXPECT_EQ(Current(), state);
+      EXPECT_EQ(FrontEndEntryReason, kEntryVehicleSelect);
+    } else {
+      ASSERT_NE(Current(), nullptr);
+      EXPECT_EQ(Current()->GetIndex(), 13);
+      EXPECT_EQ(FrontEndEntryReason, 0);
+    }
+    mMachine->ChangeState(nullptr);
+    mMachine->Update(0.0f);
+    mManager->DeleteAllObjects();
+  }
+  first.mVehicleClass = 0;
+  first.mControllerType = kControllerNone;
+}
+
 TEST_F(FrontEndTest, AStateNotYetInstalledConsumesNothing) {
   cFrontEndState* loose = cFrontEndState::CreateByIndex(12, nullptr);
   ASSERT_NE(loose, nullptr);

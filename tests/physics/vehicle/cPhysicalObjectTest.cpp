@@ -109,6 +109,40 @@ TEST(VovivBody, InTheAirHalfGravityAndNoHop) {
   EXPECT_NEAR(v.body.mForce.y, v.body.mMass * kDefaultGravity.y, 1e-3f);
 }
 
+// A Voviv left standing goes to sleep, and a sleeping body gathers no
+// contacts: his presses must still wake him and act as on the ground.
+TEST(VovivBody, AsleepAtRestAPressWakesAndActs) {
+  struct Case {
+    const char* what;
+    int control;
+    int chargeState;
+    float charge;
+  };
+  const Case cases[] = {{"hop", 0, cVovivBody::kChargeIdle, 0.0f},
+                        {"released charge", -1, cVovivBody::kChargeRelease, 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VovivOnGround v;
+    v.body.mState = kBodyFrozen;
+    v.body.mChargeState = c.chargeState;
+    v.body.mCharge = c.charge;
+    if (c.control >= 0) v.body.mControls[c.control] = 1.0f;
+    v.body.Simulate(0.016f);
+    EXPECT_FALSE(v.body.IsFrozen());
+    if (c.control >= 0) {
+      EXPECT_NEAR(v.body.mForce.y, v.body.mMass * kDefaultGravity.y + cVovivBody::kHopForce, 1e-3f);
+    } else {
+      EXPECT_NEAR(v.body.mLinearImpulse.z, 450.0f / 60.0f, 1e-3f);
+      EXPECT_EQ(v.body.mChargeState, cVovivBody::kChargeIdle);
+    }
+  }
+  // Without input he sleeps on.
+  VovivOnGround idle;
+  idle.body.mState = kBodyFrozen;
+  idle.body.Simulate(0.016f);
+  EXPECT_TRUE(idle.body.IsFrozen());
+}
+
 TEST(VovivBody, UnsetParametersHaveWorkingValues) {
   cVovivBody body;
   EXPECT_GT(body.mInputDecayRate, 0.0f);

@@ -11,6 +11,7 @@
 #include "game/objectives/UnlockManager.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/profiles/ProfileRecord.h"
+#include "game/session/GameSetup.h"
 #include "gui/pages/Pages.h"
 
 namespace {
@@ -227,7 +228,16 @@ int16_t RunStep(cFrontEndState* state, int16_t step, const cDisplayMessage& mess
     // The bonus games' vehicle games (mode 4) lead through the level choice
     // to vehicle select as free ride does; accepting only in modes 2 and 5
     // would leave a chosen game unable to start.
-    case kCountryAccept: return mode == 2 || mode == 4 || mode == 5 ? 13 : N;
+    case kCountryAccept:
+      if (BonusRideSkipsVehicleSelect()) {
+        doors.mApplyQueuedRequest = 0;
+        doors.mDoorState = FrontEndDoorWords::kClosing;
+        state->mbPlayCloseCue = 0;
+        state->mbPlayCloseEndCue = 0;
+        DebugPrintf("Front end: the bonus game's Voviv needs no vehicle select; the game starts\n");
+        return N;
+      }
+      return mode == 2 || mode == 4 || mode == 5 ? 13 : N;
     case kCountryBack:
       switch (mode) {
         case 4: return 18;
@@ -292,6 +302,14 @@ int16_t RunStep(cFrontEndState* state, int16_t step, const cDisplayMessage& mess
 }  // namespace
 
 void SetUnlockAllHook(UnlockAllHook hook) { sUnlockAll = hook; }
+
+bool BonusRideSkipsVehicleSelect() {
+  constexpr int32_t kBonusGamesMode = 4;
+  constexpr uint32_t kVovivClass = 5;
+  const PlayerSelection& first = GetGameSetup().mSelections[0];
+  return CurrentGameMode == kBonusGamesMode && first.mControllerType != kControllerNone &&
+         first.mVehicleClass == kVovivClass;
+}
 
 const char* const* GetFrontEndChoiceNames(int32_t stateIndex) {
   switch (stateIndex) {

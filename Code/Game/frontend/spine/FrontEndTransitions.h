@@ -17,6 +17,10 @@ bool HandleFrontEndMessage(cFrontEndState* state, const cDisplayMessage& message
 // The target names of the choice tables of the main menu (10), the extras
 // (21) and the options (29), null-terminated; null for other states.
 const char* const* GetFrontEndChoiceNames(int32_t stateIndex);
+// True in the bonus games (mode 4) when the game setup's first player rides
+// Voviv himself: vehicle select has no such vehicle and would write a bike
+// over him, so accepting the level starts the game behind the doors.
+bool BonusRideSkipsVehicleSelect();
 
 // The unlock of every unlockable item (the character select's cheat): the
 // unlock manager's, or the counter a test installs.

@@ -75,6 +75,7 @@ constexpr int32_t kPictureNameBytes = 64;
 constexpr const char* kLicensorMovie = "Movies\\qv1";
 constexpr int32_t kVehicleSelect = 13;
 constexpr int32_t kCredits = 15;
+constexpr int32_t kCountrySelect = 17;
 constexpr int32_t kMultiplayerPrefs = 25;
 constexpr int32_t kTrickEditor = 26;
 constexpr int32_t kProfileName = 28;
@@ -405,13 +406,14 @@ void cFrontEndState::DoorStep(float dt) {
     default: break;
   }
   DoorSoundStep(dt);
-  // Vehicle select and the multiplayer preferences start the game once the
-  // doors report closed.
-  const bool starts = (mIndex == kVehicleSelect && CurrentGameMode != 5) || mIndex == kMultiplayerPrefs;
+  // Vehicle select, the multiplayer preferences and a bonus game's level
+  // choice for Voviv start the game once the doors report closed.
+  const bool starts = (mIndex == kVehicleSelect && CurrentGameMode != 5) || mIndex == kMultiplayerPrefs ||
+                      (mIndex == kCountrySelect && BonusRideSkipsVehicleSelect());
   if (starts && doors.mApplyQueuedRequest == 0 && before == FrontEndDoorWords::kClosing &&
       doors.mDoorState == FrontEndDoorWords::kIdle) {
     doors.mApplyQueuedRequest = 1;
-    StartFrontEndGame(mIndex == kVehicleSelect ? kEntryVehicleSelect : kEntryMultiplayerGameSelect);
+    StartFrontEndGame(mIndex == kMultiplayerPrefs ? kEntryMultiplayerGameSelect : kEntryVehicleSelect);
   }
 }
 

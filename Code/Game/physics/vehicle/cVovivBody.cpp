@@ -67,13 +67,21 @@ void cVovivBody::ResetToPose(const cVector3& position, const cMatrix33& rotation
 const cVector3& cVovivBody::GetLocalVelocity() const { return kZero; }
 
 void cVovivBody::Simulate(float dt) {
+  // A body that came to rest sleeps where it stopped, and a sleeping body
+  // gathers no contacts: it counts as on the ground, and a fresh hop press or
+  // the charge machine at work wakes it so that the hop or push can move it.
+  const bool resting = IsFrozen();
+  const bool press = (mControls[0] > kButtonThreshold && mbHopLatch[0] == 0) ||
+                     (mControls[1] > kButtonThreshold && mbHopLatch[1] == 0);
+  if (resting && (press || mControls[8] > kButtonThreshold || mChargeState != kChargeIdle)) Activate();
+  mbOnGround = HasContacts() || resting;
   mForce = kZero;
   mTorque = kZero;
   mPushOut = kZero;
   mbChargeHeld = mControls[8] > kButtonThreshold ? 1 : 0;
 
   cVector3 gravity = mMass * WorldGravity;
-  if (!HasContacts()) gravity *= 0.5f;
+  if (!mbOnGround) gravity *= 0.5f;
   AddForce(gravity);
 
   if (mbCrashed != 0) return;
@@ -83,7 +91,7 @@ void cVovivBody::Simulate(float dt) {
       if (mControls[b] > kButtonThreshold && mbHopLatch[b] == 0) {
         mbHopLatch[b] = 1;
         hopped = true;
-        if (HasContacts()) {
+        if (mbOnGround) {
           if (mbDisabled != 0) return;
           AddForce(kHopForce * mFrame.row[2]);
         }
@@ -107,7 +115,7 @@ void cVovivBody::StepCharge(float dt) {
   }
   if (mGripTimer <= 0.0f) {
     mGripTimer = 0.0f;
-    if (HasContacts()) mGripFactor = 1.0f;
+    if (mbOnGround) mGripFactor = 1.0f;
   }
 
   const bool held = mbChargeHeld != 0;
@@ -138,7 +146,7 @@ void cVovivBody::StepCharge(float dt) {
       }
       break;
     case kChargeRelease:
-      if (HasContacts()) {
+      if (mbOnGround) {
         const float a = Clamp01(std::fabs(mInputB) * (mInputMemory - mInputA));
         const float scale = mSpeedScale > 0.0f ? mSpeedScale : kDefaultSpeedScale;
         const float b = Clamp01(mSpeed / scale);

@@ -68,6 +68,8 @@ class cVovivBody : public cPhysicalObject {
   float mControls[kControlWords];
   uint32_t mbDisabled;
   int32_t mPlayerNumber;  // −1 for none
+  // Contacts this step, or asleep at rest (see Simulate).
+  uint32_t mbOnGround = 0;
 
  private:
   void StepCharge(float dt);

@@ -35,6 +35,9 @@ constexpr uint32_t kMaxPolygon = 3 + kClipPlanes;
 // Working arrays of the pixel stage hold up to kChunk pixels of one span.
 constexpr int kChunk = 64;
 
+// Room in a chunk for the textured loop's constants of a triangle.
+constexpr size_t kTexturedTriangleBytes = 1536;
+
 // The span loops' kernels for every rasteriser; chosen by the first
 // rasteriser made unless a caller set them before.
 RasterKernels gKernels = RasterKernels::Sse2;
@@ -564,6 +567,8 @@ struct Rasteriser::Chunk {
   uint32_t diffuse[kChunk], specular[kChunk], texture[kChunk], factor[kChunk];
   uint32_t colours[3][kChunk];  // current, temp and the result being made
   uint32_t args[3][kChunk];     // arguments changed by their modifiers
+  // The AVX2 textured loop's constants of the triangle being drawn.
+  alignas(32) unsigned char texturedTriangle[kTexturedTriangleBytes];
 };
 
 namespace {
@@ -2140,16 +2145,30 @@ inline __m256i Fixed8(__m256 v, __m256 scale) {
   return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), f, _CMP_GT_OQ)));
 }
 
+// A level's numbers eight lanes wide, as LevelLanes.
+struct LevelLanes8 {
+  __m256 scaleU, scaleV;
+  __m256i lastX, lastY, pitch;
+  const uint8_t* bits;
+  explicit LevelLanes8(const LevelView& l)
+      : scaleU(_mm256_set1_ps(l.scaleU)),
+        scaleV(_mm256_set1_ps(l.scaleV)),
+        lastX(_mm256_set1_epi32(l.width - 1)),
+        lastY(_mm256_set1_epi32(l.height - 1)),
+        pitch(_mm256_set1_epi32(l.pitch)),
+        bits(l.bits) {}
+};
+
 // The rows of eight pixels' footprints in one level, as RowsOf makes them.
 struct FootprintRows8 {
   __m256i top, bottom, down;
 };
 
 template <bool kWrapV>
-inline FootprintRows8 Rows8(const LevelView& level, __m256 v) {
-  const __m256i fv = Fixed8(v, _mm256_set1_ps(level.scaleV));
+inline FootprintRows8 Rows8(const LevelLanes8& level, __m256 v) {
+  const __m256i fv = Fixed8(v, level.scaleV);
   const __m256i y0 = _mm256_srai_epi32(fv, 8), y1 = _mm256_add_epi32(y0, _mm256_set1_epi32(1));
-  const __m256i lastY = _mm256_set1_epi32(level.height - 1);
+  const __m256i lastY = level.lastY;
   __m256i ya, yb;
   if constexpr (kWrapV) {
     ya = _mm256_and_si256(y0, lastY);
@@ -2158,7 +2177,7 @@ inline FootprintRows8 Rows8(const LevelView& level, __m256 v) {
     ya = ClampLanes8(y0, lastY);
     yb = ClampLanes8(y1, lastY);
   }
-  const __m256i pitch = _mm256_set1_epi32(level.pitch);
+  const __m256i pitch = level.pitch;
   const __m256i wy = _mm256_and_si256(fv, _mm256_set1_epi32(255));
   return FootprintRows8{_mm256_mullo_epi32(ya, pitch), _mm256_mullo_epi32(yb, pitch),
                         _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16))};
@@ -2167,11 +2186,11 @@ inline FootprintRows8 Rows8(const LevelView& level, __m256 v) {
 // The footprints of eight pixels in one level, stored as StoreFootprints
 // stores them, their columns from the coordinates across.
 template <bool kWrapU>
-inline void Columns8(const LevelView& level, __m256 u, const FootprintRows8& rows, int level01, int j,
+inline void Columns8(const LevelLanes8& level, __m256 u, const FootprintRows8& rows, int level01, int j,
                      TexturedFootprints& out) {
-  const __m256i fu = Fixed8(u, _mm256_set1_ps(level.scaleU));
+  const __m256i fu = Fixed8(u, level.scaleU);
   const __m256i x0 = _mm256_srai_epi32(fu, 8), x1 = _mm256_add_epi32(x0, _mm256_set1_epi32(1));
-  const __m256i lastX = _mm256_set1_epi32(level.width - 1);
+  const __m256i lastX = level.lastX;
   __m256i xa, xb;
   if constexpr (kWrapU) {
     xa = _mm256_and_si256(x0, lastX);
@@ -2269,66 +2288,159 @@ template <bool kClearCheck = false>
   return Weigh8(top, bottom, down);
 }
 
-// A chunk of a span as TexturedChunk draws it; returns the pixels drawn.
-// Footprints, depth and colours are made eight pixels at a time; pixels are
-// shaded four at a time, two to each half of a register.
-template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels = true>
-uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span, float cx,
-                           float oy, int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
+// What the textured loop of a triangle reads on every span and chunk and
+// that depends only on the triangle, its draw and its span's levels: made
+// once per triangle (once per row where perspective changes the levels),
+// so a text glyph's few pixels a span do not pay for it each time.
+struct TexturedTriangle8 {
+  __m256 colourStep[4], uStep, vStep, dq, dz, fixedW, depthScale;
+  __m256i depthMax, passLess, passEqual, passGreater, targetAlpha, mix;
+  Split8 texelForce, diffuseForce, flatSplit;
+  LevelLanes8 level0, level1;
+  bool flatColour, flatDepth, flatRows, perspective, blend, screen, depthWrite, tail;
+  bool depthTest;    // a depth target whose test can fail or is written
+  bool clearKept;    // pixels of alpha 0 leave the target as it was
+  bool clearTexels;  // and texels of alpha 0 all round give such pixels
+  bool allClear;     // every pixel the loop shades is such a one
+};
+static_assert(sizeof(TexturedTriangle8) <= kTexturedTriangleBytes && alignof(TexturedTriangle8) <= 32);
+
+TexturedTriangle8& TriangleOf(Rasteriser::Chunk& c) {
+  return *std::launder(reinterpret_cast<TexturedTriangle8*>(c.texturedTriangle));
+}
+
+void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
+                         Rasteriser::Chunk& c) {
   const StageSetup& st = s.stages[0];
   auto view = [](const SamplerLevel& l) {
     return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
   };
-  const LevelView level0 = view(st.levels[0][span.level0]), level1 = view(st.levels[0][span.level1]);
-  const Rasteriser::RasterVertex& v0 = *p.origin;
   const TexturedPlan& t = plan.texturedPlan;
-  auto start = [&](uint32_t k) { return _mm256_set1_ps(v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy); };
-  // A flat colour was made with the planes.
-  const bool flatColour = p.flatDiffuse;
-  __m256 colourStart[4], colourStep[4];
-  if (!flatColour)
-    for (uint32_t k = 0; k < 4; ++k) {
-      colourStart[k] = start(k);
-      colourStep[k] = _mm256_set1_ps(p.dadx[k]);
-    }
+  const bool texels = t.texels, two = span.mix != 0;
   const uint32_t k = st.attribute;
-  const __m256 uStart = start(k), vStart = start(k + 1);
-  const __m256 uStep = _mm256_set1_ps(p.dadx[k]), vStep = _mm256_set1_ps(p.dadx[k + 1]);
-  const __m256 q0 = _mm256_set1_ps(v0.q + p.dqdx * cx + p.dqdy * oy), dq = _mm256_set1_ps(p.dqdx);
-  const __m256 z0 = _mm256_set1_ps(v0.z + p.dzdx * cx + p.dzdy * oy), dz = _mm256_set1_ps(p.dzdx);
-  const __m256 fixedW = _mm256_set1_ps(p.constantW), depthScale = _mm256_set1_ps(plan.depthScale);
-  const __m256i depthMax = _mm256_set1_epi32(int32_t(plan.depthMax));
-  const __m256i passLess = _mm256_set1_epi32(t.depthPasses & 1 ? -1 : 0);
-  const __m256i passEqual = _mm256_set1_epi32(t.depthPasses & 2 ? -1 : 0);
-  const __m256i passGreater = _mm256_set1_epi32(t.depthPasses & 4 ? -1 : 0);
-  const bool depthWrite = t.depthWrite, perspective = p.perspective, blend = t.blend;
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  TexturedFootprints& at = c.footprints;
+  TexturedTriangle8* out = new (c.texturedTriangle) TexturedTriangle8{{},
+                                                                      {},
+                                                                      {},
+                                                                      {},
+                                                                      {},
+                                                                      {},
+                                                                      {},
+                                                                      {},
+                                                                      {},
+                                                                      {},
+                                                                      {},
+                                                                      {},
+                                                                      {},
+                                                                      {},
+                                                                      {},
+                                                                      {},
+                                                                      LevelLanes8(view(st.levels[0][span.level0])),
+                                                                      LevelLanes8(view(st.levels[0][span.level1])),
+                                                                      false,
+                                                                      false,
+                                                                      false,
+                                                                      false,
+                                                                      false,
+                                                                      false,
+                                                                      false,
+                                                                      false,
+                                                                      false,
+                                                                      false,
+                                                                      false,
+                                                                      false};
+  TexturedTriangle8& r = *out;
+  for (uint32_t i = 0; i < 4; ++i) r.colourStep[i] = _mm256_set1_ps(p.dadx[i]);
+  r.uStep = _mm256_set1_ps(p.dadx[k]);
+  r.vStep = _mm256_set1_ps(p.dadx[k + 1]);
+  r.dq = _mm256_set1_ps(p.dqdx);
+  r.dz = _mm256_set1_ps(p.dzdx);
+  r.fixedW = _mm256_set1_ps(p.constantW);
+  r.depthScale = _mm256_set1_ps(plan.depthScale);
+  r.depthMax = _mm256_set1_epi32(int32_t(plan.depthMax));
+  r.passLess = _mm256_set1_epi32(t.depthPasses & 1 ? -1 : 0);
+  r.passEqual = _mm256_set1_epi32(t.depthPasses & 2 ? -1 : 0);
+  r.passGreater = _mm256_set1_epi32(t.depthPasses & 4 ? -1 : 0);
+  r.flatColour = p.flatDiffuse;  // made with the planes
+  r.perspective = p.perspective;
+  r.blend = t.blend;
+  r.screen = t.screen;
+  r.depthWrite = t.depthWrite;
+  r.tail = t.tail;
+  // A test that passes every order and writes nothing leaves depth alone;
+  // the tail still hands its depths on to the general writer.
+  r.depthTest = s.depth && (t.depthPasses != 7 || t.depthWrite || t.tail);
   // Steps of zero leave every pixel the value of the first (see
   // TexturedGroups): a flat colour, depth or row is made once per chunk.
-  const bool flatDepth = p.dzdx == 0.0f;
-  const bool flatRows = !perspective && p.dadx[k + 1] == 0.0f;
+  r.flatDepth = p.dzdx == 0.0f;
+  r.flatRows = !p.perspective && p.dadx[k + 1] == 0.0f;
+  // 255 in a channel's lanes where a side reads as 255 or is passed over
+  // (Mul(x, 255) == x), so that every plan is one modulation; without a
+  // texture every texel reads as 255.
+  using Source = TexturedPlan::Source;
+  const bool texelsOpaque = !texels || t.opaqueTexels || t.alpha == Source::Diffuse;
+  const bool texelColour = !texels || t.colour == Source::Diffuse;
+  r.texelForce = Split8{_mm256_set1_epi32(texelColour ? 0x00FF00FF : 0),
+                        _mm256_set1_epi32((texelColour ? 0x000000FF : 0) | (texelsOpaque ? 0x00FF0000 : 0))};
+  r.diffuseForce = Split8{_mm256_set1_epi32(t.colour == Source::Texture ? 0x00FF00FF : 0),
+                          _mm256_set1_epi32((t.colour == Source::Texture ? 0x000000FF : 0) |
+                                            (t.alpha == Source::Texture ? 0x00FF0000 : 0))};
+  r.targetAlpha = _mm256_set1_epi32(t.opaqueTarget ? int(0xFF000000u) : 0);
+  r.mix = _mm256_set1_epi16(int16_t(span.mix));
+  r.flatSplit = SplitOf(_mm256_set1_epi32(int(p.flatColour)));
+  // Source alpha over the target with an alpha of 0 leaves the target's
+  // word as it was (Div255(d x 255) == d); over an opaque target its alpha
+  // byte would become 255, so those are written.
+  r.clearKept = t.blend && !t.screen && !t.opaqueTarget;
+  // A flat diffuse alpha of 0 that the texels' alpha is multiplied by (or
+  // that stands alone) makes every pixel of the chunk such a one.
+  r.allClear = r.clearKept && r.flatColour && (p.flatColour >> 24) == 0 && t.alpha != Source::Texture;
+  // Texels whose alpha the result's alpha is made of (times the diffuse's,
+  // or alone), all 0, make such pixels too: known before any weighing.
+  r.clearTexels = r.clearKept && texels && !two && !texelsOpaque;
+}
+
+// A chunk of a span as TexturedChunk draws it; returns the pixels drawn.
+// Footprints, depth and colours are made eight pixels at a time; pixels are
+// shaded four at a time, two to each half of a register. The chunk holds
+// the triangle's constants (PrepareTexturedAvx2).
+template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels = true>
+uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&, const StageSpan&, float cx, float oy,
+                           int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
+  const TexturedTriangle8& r = TriangleOf(c);
+  const Rasteriser::RasterVertex& v0 = *p.origin;
+  auto start = [&](uint32_t k) { return _mm256_set1_ps(v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy); };
+  const bool flatColour = r.flatColour;
+  __m256 colourStart[4];
+  if (!flatColour)
+    for (uint32_t k = 0; k < 4; ++k) colourStart[k] = start(k);
+  const uint32_t k = s.stages[0].attribute;
+  const __m256 uStart = start(k), vStart = start(k + 1);
+  const __m256 q0 = _mm256_set1_ps(v0.q + p.dqdx * cx + p.dqdy * oy);
+  const __m256 z0 = _mm256_set1_ps(v0.z + p.dzdx * cx + p.dzdy * oy);
+  if (!r.depthTest) depthAt = nullptr;
+  const bool flatDepth = r.flatDepth, flatRows = r.flatRows, perspective = r.perspective;
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  TexturedFootprints& at = c.footprints;
   const __m256 none = _mm256_setzero_ps();
   auto depthOf = [&](__m256 step) {
-    const __m256 zc = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(z0, _mm256_mul_ps(dz, step)), _mm256_setzero_ps()),
+    const __m256 zc = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(z0, _mm256_mul_ps(r.dz, step)), _mm256_setzero_ps()),
                                     _mm256_set1_ps(1.0f));
-    return _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(zc, depthScale), _mm256_set1_ps(0.5f))),
-                            depthMax);
+    return _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(zc, r.depthScale), _mm256_set1_ps(0.5f))),
+                            r.depthMax);
   };
   auto diffuseOf = [&](__m256 step, __m256 w) {
     auto channel = [&](int i) {
-      return Byte8(_mm256_mul_ps(_mm256_add_ps(colourStart[i], _mm256_mul_ps(colourStep[i], step)), w));
+      return Byte8(_mm256_mul_ps(_mm256_add_ps(colourStart[i], _mm256_mul_ps(r.colourStep[i], step)), w));
     };
     return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(channel(3), 24), _mm256_slli_epi32(channel(0), 16)),
                            _mm256_or_si256(_mm256_slli_epi32(channel(1), 8), channel(2)));
   };
   const __m256i flatZ = depthAt && flatDepth ? depthOf(none) : _mm256_setzero_si256();
-  const uint32_t flat = p.flatColour;
   FootprintRows8 flatRows0{}, flatRows1{};
   if (kTexels && flatRows) {
-    const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(vStep, none)), fixedW);
-    flatRows0 = Rows8<kWrapV>(level0, v);
-    if (kTwoLevels) flatRows1 = Rows8<kWrapV>(level1, v);
+    const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(r.vStep, none)), r.fixedW);
+    flatRows0 = Rows8<kWrapV>(r.level0, v);
+    if (kTwoLevels) flatRows1 = Rows8<kWrapV>(r.level1, v);
   }
 
   // Depth, the depth test and its writes, colours and footprints.
@@ -2340,73 +2452,52 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     __m256i pass = inside;
     if (depthAt) {
       const __m256i z = flatDepth ? flatZ : depthOf(step);
-      if (t.tail) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + j), z);
+      if (r.tail) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + j), z);
       // Masked: nothing past the span is read or written.
       int* words = reinterpret_cast<int*>(depthAt + size_t(j) * 4);
       const __m256i stored = _mm256_maskload_epi32(words, inside);
       const __m256i old = _mm256_srli_epi32(stored, 8);
-      pass = _mm256_and_si256(inside,
-                              _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(old, z), passLess),
-                                                              _mm256_and_si256(_mm256_cmpeq_epi32(old, z), passEqual)),
-                                              _mm256_and_si256(_mm256_cmpgt_epi32(z, old), passGreater)));
-      if (depthWrite && !_mm256_testz_si256(pass, pass))
+      pass = _mm256_and_si256(
+          inside, _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(old, z), r.passLess),
+                                                  _mm256_and_si256(_mm256_cmpeq_epi32(old, z), r.passEqual)),
+                                  _mm256_and_si256(_mm256_cmpgt_epi32(z, old), r.passGreater)));
+      if (r.depthWrite && !_mm256_testz_si256(pass, pass))
         _mm256_maskstore_epi32(
             words, pass, _mm256_or_si256(_mm256_slli_epi32(z, 8), _mm256_and_si256(stored, _mm256_set1_epi32(255))));
     }
     const uint32_t bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
     if (bits == 0) continue;
     live |= uint64_t(bits) << j;
+    if (r.allClear) continue;
     const __m256 w =
-        perspective ? _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, _mm256_mul_ps(dq, step))) : fixedW;
+        perspective ? _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, _mm256_mul_ps(r.dq, step))) : r.fixedW;
     if (!flatColour) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.diffuse + j), diffuseOf(step, w));
     if (!kTexels) continue;
-    const __m256 u = _mm256_mul_ps(_mm256_add_ps(uStart, _mm256_mul_ps(uStep, step)), w);
+    const __m256 u = _mm256_mul_ps(_mm256_add_ps(uStart, _mm256_mul_ps(r.uStep, step)), w);
     FootprintRows8 rows0 = flatRows0, rows1 = flatRows1;
     if (!flatRows) {
-      const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(vStep, step)), w);
-      rows0 = Rows8<kWrapV>(level0, v);
-      if (kTwoLevels) rows1 = Rows8<kWrapV>(level1, v);
+      const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(r.vStep, step)), w);
+      rows0 = Rows8<kWrapV>(r.level0, v);
+      if (kTwoLevels) rows1 = Rows8<kWrapV>(r.level1, v);
     }
-    Columns8<kWrapU>(level0, u, rows0, 0, j, at);
-    if (kTwoLevels) Columns8<kWrapU>(level1, u, rows1, 1, j, at);
+    Columns8<kWrapU>(r.level0, u, rows0, 0, j, at);
+    if (kTwoLevels) Columns8<kWrapU>(r.level1, u, rows1, 1, j, at);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[0] + j), rows0.down);
     if (kTwoLevels) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[1] + j), rows1.down);
   }
   if (live == 0) return 0;
-  if (t.tail) {
+  if (r.tail) {
     for (int j = 0; j < count; ++j) c.live[j] = uint8_t((live >> j) & 1);
     colourAt = reinterpret_cast<uint8_t*>(c.colours[2]);
   }
+  if (r.allClear) return uint32_t(std::popcount(live));
 
-  // 255 in a channel's lanes where a side reads as 255 or is passed over
-  // (Mul(x, 255) == x), so that every plan is one modulation; without a
-  // texture every texel reads as 255.
-  using Source = TexturedPlan::Source;
-  const bool texelsOpaque = !kTexels || t.opaqueTexels || t.alpha == Source::Diffuse;
-  const bool texelColour = !kTexels || t.colour == Source::Diffuse;
-  const Split8 texelForce{_mm256_set1_epi32(texelColour ? 0x00FF00FF : 0),
-                          _mm256_set1_epi32((texelColour ? 0x000000FF : 0) | (texelsOpaque ? 0x00FF0000 : 0))};
-  const Split8 diffuseForce{_mm256_set1_epi32(t.colour == Source::Texture ? 0x00FF00FF : 0),
-                            _mm256_set1_epi32((t.colour == Source::Texture ? 0x000000FF : 0) |
-                                              (t.alpha == Source::Texture ? 0x00FF0000 : 0))};
-  const __m256i targetAlpha = _mm256_set1_epi32(t.opaqueTarget ? int(0xFF000000u) : 0);
-  const __m256i mix = _mm256_set1_epi16(int16_t(span.mix));
   const __m256i full = _mm256_set1_epi16(255);
   const __m256i alphaHigh = _mm256_set1_epi32(int(0xFFFF0000u));
   const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-  const Split8 flatSplit = SplitOf(_mm256_set1_epi32(int(flat)));
-  const uint8_t* bits0 = level0.bits;
-  const uint8_t* bits1 = level1.bits;
-  // Source alpha over the target with an alpha of 0 leaves the target's
-  // word as it was (Div255(d x 255) == d); over an opaque target its alpha
-  // byte would become 255, so those are written.
-  const bool clearKept = blend && !t.screen && !t.opaqueTarget;
-  // A flat diffuse alpha of 0 that the texels' alpha is multiplied by (or
-  // that stands alone) makes every pixel of the chunk such a one.
-  if (clearKept && flatColour && (flat >> 24) == 0 && t.alpha != Source::Texture) return uint32_t(std::popcount(live));
-  // Texels whose alpha the result's alpha is made of (times the diffuse's,
-  // or alone), all 0, make such pixels too: known before any weighing.
-  const bool clearTexels = clearKept && kTexels && !kTwoLevels && !texelsOpaque;
+  const uint8_t* bits0 = r.level0.bits;
+  const uint8_t* bits1 = r.level1.bits;
+  const bool blend = r.blend, clearKept = r.clearKept, clearTexels = r.clearTexels;
   uint32_t drawn = 0;
   for (int j = 0; j < count; j += 8) {
     const uint32_t mask = uint32_t(live >> j) & 255;
@@ -2419,12 +2510,13 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
       if (clear) continue;
     } else if constexpr (kTexels) {
       texel = Bilinear8(bits0, at, 0, j);
-      if constexpr (kTwoLevels) texel = Weigh8(texel, Bilinear8(bits1, at, 1, j), mix);
+      if constexpr (kTwoLevels) texel = Weigh8(texel, Bilinear8(bits1, at, 1, j), r.mix);
     }
     const Split8 diffuse =
-        flatColour ? flatSplit : SplitOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.diffuse + j)));
-    Split8 colour{Modulate8(_mm256_or_si256(texel.rb, texelForce.rb), _mm256_or_si256(diffuse.rb, diffuseForce.rb)),
-                  Modulate8(_mm256_or_si256(texel.ga, texelForce.ga), _mm256_or_si256(diffuse.ga, diffuseForce.ga))};
+        flatColour ? r.flatSplit : SplitOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.diffuse + j)));
+    Split8 colour{
+        Modulate8(_mm256_or_si256(texel.rb, r.texelForce.rb), _mm256_or_si256(diffuse.rb, r.diffuseForce.rb)),
+        Modulate8(_mm256_or_si256(texel.ga, r.texelForce.ga), _mm256_or_si256(diffuse.ga, r.diffuseForce.ga))};
     int* target = reinterpret_cast<int*>(colourAt + size_t(j) * 4);
     const __m256i writes = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(mask)), laneBits), laneBits);
     if (clearKept) {
@@ -2434,8 +2526,8 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     if (blend) {
       const __m256i stored = mask == 255 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target))
                                          : _mm256_maskload_epi32(target, writes);
-      const Split8 old = SplitOf(_mm256_or_si256(stored, targetAlpha));
-      if (t.screen) {
+      const Split8 old = SplitOf(_mm256_or_si256(stored, r.targetAlpha));
+      if (r.screen) {
         // s x (255 - d) + d x 255 stays within 255 x 255.
         colour.rb = Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.rb, _mm256_sub_epi16(full, old.rb)),
                                                   _mm256_mullo_epi16(old.rb, full)));
@@ -2469,7 +2561,7 @@ int SampleGroupsAvx2(const StageSetup& st, const StageSpan& span, const float* u
   auto view = [](const SamplerLevel& l) {
     return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
   };
-  const LevelView level0 = view(st.levels[0][span.level0]), level1 = view(st.levels[0][span.level1]);
+  const LevelLanes8 level0(view(st.levels[0][span.level0])), level1(view(st.levels[0][span.level1]));
   const bool two = span.mix != 0;
   const __m256i mix = _mm256_set1_epi16(int16_t(span.mix));
   // Opaque texels weigh 255s into 255.
@@ -2559,6 +2651,17 @@ TexturedChunkLoop TexturedLoopFor(const StageSetup& st, bool texels, const Stage
 TexturedChunkLoop TexturedLoopFor(const StageSetup&, bool, const StageSpan&, RasterKernels) { return nullptr; }
 
 #endif
+
+// Makes what the kernels of TexturedLoopFor read of a triangle, before its
+// first chunk and again whenever its span's levels change.
+void PrepareTextured(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
+                     RasterKernels kernels, Rasteriser::Chunk& c) {
+#if defined(ZORVEX_RASTER_AVX2)
+  if (kernels == RasterKernels::Avx2) PrepareTexturedAvx2(s, p, plan, span, c);
+#else
+  (void)s, (void)p, (void)plan, (void)span, (void)kernels, (void)c;
+#endif
+}
 
 // Per level of a draw's zero-alpha stage, the box of texels whose alpha is
 // not 0, found at the first chunk that asks.
@@ -2768,6 +2871,7 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
   if (plan.needShade && !planes.perspective) ChooseSpanLevels(s, planes, 0.0f, 0.0f, 1, spans);
   TexturedChunkLoop textured =
       plan.textured ? TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels) : nullptr;
+  if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk);
 
   for (int y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
@@ -2782,6 +2886,7 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
     if (spanLevels) {
       ChooseSpanLevels(s, planes, float(xs) + 0.5f - v0.x, oy, xe - xs, spans);
       textured = plan.textured ? TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels) : nullptr;
+      if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk);
     }
 
     uint8_t* colourRow = s.colour + size_t(y) * s.colourPitch;

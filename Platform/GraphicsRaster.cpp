@@ -568,7 +568,9 @@ struct Rasteriser::Chunk {
   uint32_t colours[3][kChunk];  // current, temp and the result being made
   uint32_t args[3][kChunk];     // arguments changed by their modifiers
   // The AVX2 textured loop's constants of the triangle being drawn.
-  alignas(32) unsigned char texturedTriangle[kTexturedTriangleBytes];
+  // Two: the triangles of a quad are drawn a row of both at a time.
+  alignas(32) unsigned char texturedTriangle[2][kTexturedTriangleBytes];
+  uint32_t texturedSlot = 0;  // the one a span of a single triangle reads
 };
 
 namespace {
@@ -1688,6 +1690,9 @@ uint32_t WritePixelsByPasses(const DrawSetup& s, const PixelPlan& plan, const ui
 // Draws a chunk of a span; returns the pixels drawn.
 using TexturedChunkLoop = uint32_t (*)(const DrawSetup&, const Planes&, const PixelPlan&, const StageSpan&, float,
                                        float, int, uint8_t*, uint8_t*, Rasteriser::Chunk&);
+// Draws two triangles' spans of a row side by side as one chunk.
+using TexturedPairLoop = uint32_t (*)(const DrawSetup&, const Planes&, const Planes&, uint32_t, float, float, float,
+                                      float, int, int, uint8_t*, uint8_t*, Rasteriser::Chunk&);
 
 #if defined(__SSE2__)
 
@@ -2150,6 +2155,7 @@ struct LevelLanes8 {
   __m256 scaleU, scaleV;
   __m256i lastX, lastY, pitch;
   const uint8_t* bits;
+  LevelLanes8() = default;
   explicit LevelLanes8(const LevelView& l)
       : scaleU(_mm256_set1_ps(l.scaleU)),
         scaleV(_mm256_set1_ps(l.scaleV)),
@@ -2305,12 +2311,12 @@ struct TexturedTriangle8 {
 };
 static_assert(sizeof(TexturedTriangle8) <= kTexturedTriangleBytes && alignof(TexturedTriangle8) <= 32);
 
-TexturedTriangle8& TriangleOf(Rasteriser::Chunk& c) {
-  return *std::launder(reinterpret_cast<TexturedTriangle8*>(c.texturedTriangle));
+TexturedTriangle8& TriangleOf(Rasteriser::Chunk& c, uint32_t slot) {
+  return *std::launder(reinterpret_cast<TexturedTriangle8*>(c.texturedTriangle[slot]));
 }
 
 void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
-                         Rasteriser::Chunk& c) {
+                         Rasteriser::Chunk& c, uint32_t slot) {
   const StageSetup& st = s.stages[0];
   auto view = [](const SamplerLevel& l) {
     return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
@@ -2318,37 +2324,9 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
   const TexturedPlan& t = plan.texturedPlan;
   const bool texels = t.texels, two = span.mix != 0;
   const uint32_t k = st.attribute;
-  TexturedTriangle8* out = new (c.texturedTriangle) TexturedTriangle8{{},
-                                                                      {},
-                                                                      {},
-                                                                      {},
-                                                                      {},
-                                                                      {},
-                                                                      {},
-                                                                      {},
-                                                                      {},
-                                                                      {},
-                                                                      {},
-                                                                      {},
-                                                                      {},
-                                                                      {},
-                                                                      {},
-                                                                      {},
-                                                                      LevelLanes8(view(st.levels[0][span.level0])),
-                                                                      LevelLanes8(view(st.levels[0][span.level1])),
-                                                                      false,
-                                                                      false,
-                                                                      false,
-                                                                      false,
-                                                                      false,
-                                                                      false,
-                                                                      false,
-                                                                      false,
-                                                                      false,
-                                                                      false,
-                                                                      false,
-                                                                      false};
-  TexturedTriangle8& r = *out;
+  TexturedTriangle8& r = *new (c.texturedTriangle[slot]) TexturedTriangle8();
+  r.level0 = LevelLanes8(view(st.levels[0][span.level0]));
+  r.level1 = LevelLanes8(view(st.levels[0][span.level1]));
   for (uint32_t i = 0; i < 4; ++i) r.colourStep[i] = _mm256_set1_ps(p.dadx[i]);
   r.uStep = _mm256_set1_ps(p.dadx[k]);
   r.vStep = _mm256_set1_ps(p.dadx[k + 1]);
@@ -2401,43 +2379,73 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
 
 // A chunk of a span as TexturedChunk draws it; returns the pixels drawn.
 // Footprints, depth and colours are made eight pixels at a time; pixels are
-// shaded four at a time, two to each half of a register. The chunk holds
-// the triangle's constants (PrepareTexturedAvx2).
-template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels = true>
-uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&, const StageSpan&, float cx, float oy,
-                           int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
-  const TexturedTriangle8& r = TriangleOf(c);
+// shaded four at a time, two to each half of a register. `r` holds the
+// triangle's constants (PrepareTexturedAvx2).
+// With kPair, the chunk is two spans of a row side by side: pixels from
+// `split` on are the second triangle's (`p2`, `r2`), whose span starts
+// there; each pixel takes its own triangle's starts and steps, so it is
+// what drawing the two spans one after the other gives. Pairs are of
+// triangles without perspective whose levels and draw are the same.
+template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair>
+[[gnu::always_inline]] inline uint32_t TexturedSpanAvx2(const DrawSetup& s, const Planes& p, const Planes& p2,
+                                                        const TexturedTriangle8& r, const TexturedTriangle8& r2,
+                                                        float cx, float cx2, float oy, float oy2, int split, int count,
+                                                        uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
   const Rasteriser::RasterVertex& v0 = *p.origin;
+  const Rasteriser::RasterVertex& v2 = *p2.origin;
   auto start = [&](uint32_t k) { return _mm256_set1_ps(v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy); };
+  auto start2 = [&](uint32_t k) { return _mm256_set1_ps(v2.a[k] + p2.dadx[k] * cx2 + p2.dady[k] * oy2); };
   const bool flatColour = r.flatColour;
-  __m256 colourStart[4];
+  __m256 colourStart[4], colourStart2[4];
   if (!flatColour)
-    for (uint32_t k = 0; k < 4; ++k) colourStart[k] = start(k);
+    for (uint32_t k = 0; k < 4; ++k) {
+      colourStart[k] = start(k);
+      if (kPair) colourStart2[k] = start2(k);
+    }
   const uint32_t k = s.stages[0].attribute;
   const __m256 uStart = start(k), vStart = start(k + 1);
   const __m256 q0 = _mm256_set1_ps(v0.q + p.dqdx * cx + p.dqdy * oy);
   const __m256 z0 = _mm256_set1_ps(v0.z + p.dzdx * cx + p.dzdy * oy);
+  __m256 uStart2 = uStart, vStart2 = vStart, z02 = z0;
+  if (kPair) {
+    uStart2 = start2(k);
+    vStart2 = start2(k + 1);
+    z02 = _mm256_set1_ps(v2.z + p2.dzdx * cx2 + p2.dzdy * oy2);
+  }
+  const __m256i splitAt = _mm256_set1_epi32(split);
+  // Lanes of the second triangle, and the one of each pair of values a
+  // pixel takes.
+  auto secondOf = [&](__m256i lane) {
+    return _mm256_cmpgt_epi32(lane, _mm256_sub_epi32(splitAt, _mm256_set1_epi32(1)));
+  };
+  auto pick = [](__m256 a, __m256 b, __m256i second) {
+    return kPair ? _mm256_blendv_ps(a, b, _mm256_castsi256_ps(second)) : a;
+  };
   if (!r.depthTest) depthAt = nullptr;
   const bool flatDepth = r.flatDepth, flatRows = r.flatRows, perspective = r.perspective;
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   TexturedFootprints& at = c.footprints;
   const __m256 none = _mm256_setzero_ps();
-  auto depthOf = [&](__m256 step) {
-    const __m256 zc = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(z0, _mm256_mul_ps(r.dz, step)), _mm256_setzero_ps()),
-                                    _mm256_set1_ps(1.0f));
+  auto depthOf = [&](__m256 step, __m256i second) {
+    const __m256 zc = _mm256_min_ps(
+        _mm256_max_ps(_mm256_add_ps(pick(z0, z02, second), _mm256_mul_ps(pick(r.dz, r2.dz, second), step)),
+                      _mm256_setzero_ps()),
+        _mm256_set1_ps(1.0f));
     return _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(zc, r.depthScale), _mm256_set1_ps(0.5f))),
                             r.depthMax);
   };
-  auto diffuseOf = [&](__m256 step, __m256 w) {
+  auto diffuseOf = [&](__m256 step, __m256 w, __m256i second) {
     auto channel = [&](int i) {
-      return Byte8(_mm256_mul_ps(_mm256_add_ps(colourStart[i], _mm256_mul_ps(r.colourStep[i], step)), w));
+      return Byte8(_mm256_mul_ps(_mm256_add_ps(pick(colourStart[i], colourStart2[i], second),
+                                               _mm256_mul_ps(pick(r.colourStep[i], r2.colourStep[i], second), step)),
+                                 w));
     };
     return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(channel(3), 24), _mm256_slli_epi32(channel(0), 16)),
                            _mm256_or_si256(_mm256_slli_epi32(channel(1), 8), channel(2)));
   };
-  const __m256i flatZ = depthAt && flatDepth ? depthOf(none) : _mm256_setzero_si256();
+  const __m256i flatZ = !kPair && depthAt && flatDepth ? depthOf(none, splitAt) : _mm256_setzero_si256();
   FootprintRows8 flatRows0{}, flatRows1{};
-  if (kTexels && flatRows) {
+  if (!kPair && kTexels && flatRows) {
     const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(r.vStep, none)), r.fixedW);
     flatRows0 = Rows8<kWrapV>(r.level0, v);
     if (kTwoLevels) flatRows1 = Rows8<kWrapV>(r.level1, v);
@@ -2447,11 +2455,13 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
   uint64_t live = 0;
   for (int j = 0; j < count; j += 8) {
     const __m256i lane = _mm256_add_epi32(_mm256_set1_epi32(j), lanes);
-    const __m256 step = _mm256_cvtepi32_ps(lane);
+    const __m256i second = kPair ? secondOf(lane) : _mm256_setzero_si256();
+    // Pixels of the second triangle count from its span's first.
+    const __m256 step = _mm256_cvtepi32_ps(kPair ? _mm256_sub_epi32(lane, _mm256_and_si256(second, splitAt)) : lane);
     const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lane);
     __m256i pass = inside;
     if (depthAt) {
-      const __m256i z = flatDepth ? flatZ : depthOf(step);
+      const __m256i z = !kPair && flatDepth ? flatZ : depthOf(step, second);
       if (r.tail) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + j), z);
       // Masked: nothing past the span is read or written.
       int* words = reinterpret_cast<int*>(depthAt + size_t(j) * 4);
@@ -2469,14 +2479,17 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     if (bits == 0) continue;
     live |= uint64_t(bits) << j;
     if (r.allClear) continue;
-    const __m256 w =
-        perspective ? _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, _mm256_mul_ps(r.dq, step))) : r.fixedW;
-    if (!flatColour) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.diffuse + j), diffuseOf(step, w));
+    const __m256 w = !kPair && perspective
+                         ? _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, _mm256_mul_ps(r.dq, step)))
+                         : pick(r.fixedW, r2.fixedW, second);
+    if (!flatColour) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.diffuse + j), diffuseOf(step, w, second));
     if (!kTexels) continue;
-    const __m256 u = _mm256_mul_ps(_mm256_add_ps(uStart, _mm256_mul_ps(r.uStep, step)), w);
+    const __m256 u = _mm256_mul_ps(
+        _mm256_add_ps(pick(uStart, uStart2, second), _mm256_mul_ps(pick(r.uStep, r2.uStep, second), step)), w);
     FootprintRows8 rows0 = flatRows0, rows1 = flatRows1;
-    if (!flatRows) {
-      const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(r.vStep, step)), w);
+    if (kPair || !flatRows) {
+      const __m256 v = _mm256_mul_ps(
+          _mm256_add_ps(pick(vStart, vStart2, second), _mm256_mul_ps(pick(r.vStep, r2.vStep, second), step)), w);
       rows0 = Rows8<kWrapV>(r.level0, v);
       if (kTwoLevels) rows1 = Rows8<kWrapV>(r.level1, v);
     }
@@ -2512,8 +2525,14 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
       texel = Bilinear8(bits0, at, 0, j);
       if constexpr (kTwoLevels) texel = Weigh8(texel, Bilinear8(bits1, at, 1, j), r.mix);
     }
-    const Split8 diffuse =
-        flatColour ? r.flatSplit : SplitOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.diffuse + j)));
+    Split8 diffuse = r.flatSplit;
+    if (!flatColour) {
+      diffuse = SplitOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.diffuse + j)));
+    } else if (kPair) {
+      const __m256i second = secondOf(_mm256_add_epi32(_mm256_set1_epi32(j), lanes));
+      diffuse = Split8{_mm256_blendv_epi8(r.flatSplit.rb, r2.flatSplit.rb, second),
+                       _mm256_blendv_epi8(r.flatSplit.ga, r2.flatSplit.ga, second)};
+    }
     Split8 colour{
         Modulate8(_mm256_or_si256(texel.rb, r.texelForce.rb), _mm256_or_si256(diffuse.rb, r.diffuseForce.rb)),
         Modulate8(_mm256_or_si256(texel.ga, r.texelForce.ga), _mm256_or_si256(diffuse.ga, r.diffuseForce.ga))};
@@ -2551,6 +2570,24 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     }
   }
   return drawn;
+}
+
+template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels = true>
+uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&, const StageSpan&, float cx, float oy,
+                           int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
+  const TexturedTriangle8& r = TriangleOf(c, c.texturedSlot);
+  return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, false>(s, p, p, r, r, cx, cx, oy, oy, count, count,
+                                                                      colourAt, depthAt, c);
+}
+
+// Two triangles' spans side by side in a row: the first's from its slot 0
+// constants, the second's from slot 1, or the other way round.
+template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels = true>
+uint32_t TexturedPairAvx2(const DrawSetup& s, const Planes& p, const Planes& p2, uint32_t slot, float cx, float cx2,
+                          float oy, float oy2, int split, int count, uint8_t* colourAt, uint8_t* depthAt,
+                          Rasteriser::Chunk& c) {
+  return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, true>(
+      s, p, p2, TriangleOf(c, slot), TriangleOf(c, slot ^ 1u), cx, cx2, oy, oy2, split, count, colourAt, depthAt, c);
 }
 
 // SampleChunk32's texels eight pixels at a time, with the footprints and
@@ -2593,6 +2630,16 @@ SampleGroupsLoop SampleGroupsFor(int addressing) {
     case kWrappedU: return SampleGroupsAvx2<true, false>;
     case kWrappedV: return SampleGroupsAvx2<false, true>;
     default: return SampleGroupsAvx2<false, false>;
+  }
+}
+
+TexturedPairLoop PairLoopForAvx2(int addressing, bool two) {
+  switch (addressing) {
+    case kWrappedU | kWrappedV: return two ? TexturedPairAvx2<true, true, true> : TexturedPairAvx2<true, true, false>;
+    case kWrappedU: return two ? TexturedPairAvx2<true, false, true> : TexturedPairAvx2<true, false, false>;
+    case kWrappedV: return two ? TexturedPairAvx2<false, true, true> : TexturedPairAvx2<false, true, false>;
+    case 0: return two ? TexturedPairAvx2<false, false, true> : TexturedPairAvx2<false, false, false>;
+    default: return nullptr;
   }
 }
 
@@ -2652,14 +2699,29 @@ TexturedChunkLoop TexturedLoopFor(const StageSetup&, bool, const StageSpan&, Ras
 
 #endif
 
-// Makes what the kernels of TexturedLoopFor read of a triangle, before its
-// first chunk and again whenever its span's levels change.
-void PrepareTextured(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
-                     RasterKernels kernels, Rasteriser::Chunk& c) {
+// The pair loop for two triangles' spans whose single loops TexturedLoopFor
+// gives for `span`; null where there is none (the SSE2 kernels).
+TexturedPairLoop PairLoopFor(const StageSetup& st, bool texels, const StageSpan& span, RasterKernels kernels) {
 #if defined(ZORVEX_RASTER_AVX2)
-  if (kernels == RasterKernels::Avx2) PrepareTexturedAvx2(s, p, plan, span, c);
+  if (kernels != RasterKernels::Avx2) return nullptr;
+  if (!texels) return TexturedPairAvx2<false, false, false, false>;
+  return PairLoopForAvx2(BilinearAddressing(st, span), span.mix != 0);
 #else
-  (void)s, (void)p, (void)plan, (void)span, (void)kernels, (void)c;
+  (void)st, (void)texels, (void)span, (void)kernels;
+  return nullptr;
+#endif
+}
+
+// Makes what the kernels of TexturedLoopFor read of a triangle into a slot
+// of the chunk, before its first chunk and again whenever its span's
+// levels change.
+void PrepareTextured(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
+                     RasterKernels kernels, Rasteriser::Chunk& c, uint32_t slot = 0) {
+  c.texturedSlot = slot;
+#if defined(ZORVEX_RASTER_AVX2)
+  if (kernels == RasterKernels::Avx2) PrepareTexturedAvx2(s, p, plan, span, c, slot);
+#else
+  (void)s, (void)p, (void)plan, (void)span, (void)kernels;
 #endif
 }
 
@@ -2790,6 +2852,28 @@ RowSpan RowsOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Ras
 // The floats of a corner the pixel stage reads: position and attributes.
 inline uint32_t CornerFloats(const DrawSetup& s) { return 4 + s.attributeCount; }
 
+// A triangle's edges, walked row by row.
+struct RowEdges {
+  const Rasteriser::RasterVertex *top, *mid, *bot;
+  float slopeLong, slopeTop, slopeBottom;
+  explicit RowEdges(const RowSpan& rows)
+      : top(rows.top),
+        mid(rows.mid),
+        bot(rows.bot),
+        slopeLong((bot->x - top->x) / (bot->y - top->y)),
+        slopeTop(mid->y > top->y ? (mid->x - top->x) / (mid->y - top->y) : 0.0f),
+        slopeBottom(bot->y > mid->y ? (bot->x - mid->x) / (bot->y - mid->y) : 0.0f) {}
+  // The pixels [xs, xe) of the row whose centres lie at cy, within the
+  // viewport's columns.
+  void Span(float cy, float clipLeft, float clipRight, int* xs, int* xe) const {
+    const float xLong = top->x + (cy - top->y) * slopeLong;
+    const float xShort = cy < mid->y ? top->x + (cy - top->y) * slopeTop : mid->x + (cy - mid->y) * slopeBottom;
+    const float left = Min(xLong, xShort), right = Max(xLong, xShort);
+    *xs = int(std::ceil(Min(Max(left - 0.5f, clipLeft), clipRight)));
+    *xe = int(std::ceil(Min(Max(right - 0.5f, clipLeft), clipRight)));
+  }
+};
+
 }  // namespace
 
 void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2) {
@@ -2830,39 +2914,120 @@ void Rasteriser::DrawBands() {
     top = std::min(top, mpKept[i].y0);
     bottom = std::max(bottom, mpKept[i].y1);
   }
-  RasterVertex v[3];
+  // Two triangles in a row over the same rows (the two halves of a quad,
+  // as text and sprites draw) may be drawn a row of both at a time.
+  const PixelPlan& plan = DrawPlan().pixels;
+  const bool pairs = plan.textured && !plan.texturedPlan.tail && gKernels == RasterKernels::Avx2;
+  RasterVertex v[3], w[3];
   for (int band = top; band < bottom; band += int(mBandRows)) {
     const int bandEnd = std::min(bottom, band + int(mBandRows));
     for (uint32_t i = 0; i < mKeptCount; ++i) {
       const Kept& k = mpKept[i];
       if (k.y1 <= band || k.y0 >= bandEnd) continue;
       for (int c = 0; c < 3; ++c) std::memcpy(&v[c], pool + k.first + c * floats, sizeof(float) * floats);
-      FillRows(v[0], v[1], v[2], k.area, std::max(k.y0, band), std::min(k.y1, bandEnd));
+      const int rowStart = std::max(k.y0, band), rowEnd = std::min(k.y1, bandEnd);
+      if (pairs && i + 1 < mKeptCount && mpKept[i + 1].y0 == k.y0 && mpKept[i + 1].y1 == k.y1) {
+        const Kept& n = mpKept[++i];
+        for (int c = 0; c < 3; ++c) std::memcpy(&w[c], pool + n.first + c * floats, sizeof(float) * floats);
+        FillPair(v, k.area, w, n.area, rowStart, rowEnd);
+        continue;
+      }
+      FillRows(v[0], v[1], v[2], k.area, rowStart, rowEnd);
     }
   }
   mKeptCount = 0;
 }
 
-void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, float area,
-                          int rowStart, int rowEnd) {
-  const DrawSetup& s = *mpSetup;
-  const RowSpan rows = RowsOf(s, v0, v1, v2);
-  const RasterVertex* top = rows.top;
-  const RasterVertex* mid = rows.mid;
-  const RasterVertex* bot = rows.bot;
-  const int y0 = rowStart, y1 = rowEnd;
-
-  const Planes planes = PlanesOf(s, v0, v1, v2, 1.0f / area);
-  // Made at the first triangle a draw fills: the setup holds for the draw.
+// Made at the first triangle a draw fills: the setup holds for the draw.
+Rasteriser::Plan& Rasteriser::DrawPlan() {
   if (!mPlanned) {
-    mpPlan->pixels = PlanPixels(s);
+    mpPlan->pixels = PlanPixels(*mpSetup);
     mpPlan->alphaBoxes.known = 0;
     mPlanned = true;
   }
-  const PixelPlan& plan = mpPlan->pixels;
-  const float slopeLong = (bot->x - top->x) / (bot->y - top->y);
-  const float slopeTop = mid->y > top->y ? (mid->x - top->x) / (mid->y - top->y) : 0.0f;
-  const float slopeBottom = bot->y > mid->y ? (bot->x - mid->x) / (bot->y - mid->y) : 0.0f;
+  return *mpPlan;
+}
+
+// Two triangles over the same rows, as FillRows draws the first and then
+// the second. Where a row's two spans meet end to end they go to the pair
+// loop as one chunk; elsewhere each span is drawn alone, the first's
+// before the second's. Each pixel is drawn by its own triangle's planes,
+// and a pixel both cover sees them in the same order, so the result is
+// the same.
+void Rasteriser::FillPair(const RasterVertex* a, float areaA, const RasterVertex* b, float areaB, int rowStart,
+                          int rowEnd) {
+  const DrawSetup& s = *mpSetup;
+  const PixelPlan& plan = DrawPlan().pixels;
+  const Planes planes[2] = {PlanesOf(s, a[0], a[1], a[2], 1.0f / areaA), PlanesOf(s, b[0], b[1], b[2], 1.0f / areaB)};
+  StageSpan spans[2][kMaxTextureStages];
+  TexturedChunkLoop loop = nullptr;
+  TexturedPairLoop pair = nullptr;
+  // Both without perspective (one level choice each), with the same levels
+  // and loop, and both flat or both shaded; a flat alpha of 0 (which the
+  // loop passes over whole) in both or neither.
+  if (plan.textured && !plan.texturedPlan.tail && !planes[0].perspective && !planes[1].perspective &&
+      planes[0].flatDiffuse == planes[1].flatDiffuse &&
+      (!planes[0].flatDiffuse || (planes[0].flatColour >> 24 == 0) == (planes[1].flatColour >> 24 == 0))) {
+    ChooseSpanLevels(s, planes[0], 0.0f, 0.0f, 1, spans[0]);
+    ChooseSpanLevels(s, planes[1], 0.0f, 0.0f, 1, spans[1]);
+    const StageSpan& l = spans[0][0];
+    const StageSpan& r = spans[1][0];
+    loop = TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, l, gKernels);
+    if (loop && l.level0 == r.level0 && l.level1 == r.level1 && l.mix == r.mix && l.linear == r.linear &&
+        loop == TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, r, gKernels))
+      pair = PairLoopFor(s.stages[0], plan.texturedPlan.texels, l, gKernels);
+  }
+  if (!pair) {
+    FillRows(a[0], a[1], a[2], areaA, rowStart, rowEnd);
+    FillRows(b[0], b[1], b[2], areaB, rowStart, rowEnd);
+    return;
+  }
+  Chunk& c = *mpChunk;
+  PrepareTextured(s, planes[0], plan, spans[0][0], gKernels, c, 0);
+  PrepareTextured(s, planes[1], plan, spans[1][0], gKernels, c, 1);
+  const RowEdges edges[2] = {RowEdges(RowsOf(s, a[0], a[1], a[2])), RowEdges(RowsOf(s, b[0], b[1], b[2]))};
+  const RasterVertex* origins[2] = {&a[0], &b[0]};
+  const float clipLeft = float(s.clipX0), clipRight = float(s.clipX1);
+  for (int y = rowStart; y < rowEnd; ++y) {
+    const float cy = float(y) + 0.5f;
+    int xs[2], xe[2];
+    edges[0].Span(cy, clipLeft, clipRight, &xs[0], &xe[0]);
+    edges[1].Span(cy, clipLeft, clipRight, &xs[1], &xe[1]);
+    uint8_t* colourRow = s.colour + size_t(y) * s.colourPitch;
+    uint8_t* depthRow = s.depth ? s.depth + size_t(y) * s.depthPitch : nullptr;
+    const bool both = xs[0] < xe[0] && xs[1] < xe[1];
+    const int total = (xe[0] - xs[0]) + (xe[1] - xs[1]);
+    if (both && total <= kChunk && (xe[0] == xs[1] || xe[1] == xs[0])) {
+      const uint32_t first = xe[0] == xs[1] ? 0 : 1, second = first ^ 1u;
+      const int x = xs[first], split = xe[first] - xs[first];
+      const float cx = float(x) + 0.5f - origins[first]->x;
+      const float cx2 = float(xs[second]) + 0.5f - origins[second]->x;
+      stats.pixels += pair(s, planes[first], planes[second], first, cx, cx2, cy - origins[first]->y,
+                           cy - origins[second]->y, split, total, colourRow + size_t(x) * plan.colourBytes,
+                           depthRow ? depthRow + size_t(x) * plan.depthBytes : nullptr, c);
+      continue;
+    }
+    for (uint32_t t = 0; t < 2; ++t) {
+      c.texturedSlot = t;
+      const float oy = cy - origins[t]->y;
+      for (int xc = xs[t]; xc < xe[t]; xc += kChunk) {
+        const int count = xe[t] - xc < kChunk ? xe[t] - xc : kChunk;
+        const float cx = float(xc) + 0.5f - origins[t]->x;
+        stats.pixels += loop(s, planes[t], plan, spans[t][0], cx, oy, count, colourRow + size_t(xc) * plan.colourBytes,
+                             depthRow ? depthRow + size_t(xc) * plan.depthBytes : nullptr, c);
+      }
+    }
+  }
+}
+
+void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, float area,
+                          int rowStart, int rowEnd) {
+  const DrawSetup& s = *mpSetup;
+  const RowEdges edges(RowsOf(s, v0, v1, v2));
+  const int y0 = rowStart, y1 = rowEnd;
+
+  const Planes planes = PlanesOf(s, v0, v1, v2, 1.0f / area);
+  const PixelPlan& plan = DrawPlan().pixels;
   const float clipLeft = float(s.clipX0), clipRight = float(s.clipX1);
 
   // Without perspective the level of detail is the same on every span.
@@ -2875,11 +3040,8 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
 
   for (int y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
-    const float xLong = top->x + (cy - top->y) * slopeLong;
-    const float xShort = cy < mid->y ? top->x + (cy - top->y) * slopeTop : mid->x + (cy - mid->y) * slopeBottom;
-    const float left = Min(xLong, xShort), right = Max(xLong, xShort);
-    const int xs = int(std::ceil(Min(Max(left - 0.5f, clipLeft), clipRight)));
-    const int xe = int(std::ceil(Min(Max(right - 0.5f, clipLeft), clipRight)));
+    int xs, xe;
+    edges.Span(cy, clipLeft, clipRight, &xs, &xe);
     if (xs >= xe) continue;
     const float oy = cy - v0.y;
 

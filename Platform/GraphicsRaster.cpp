@@ -570,7 +570,9 @@ struct Rasteriser::Chunk {
   // The AVX2 textured loop's constants of the triangle being drawn.
   // Two: the triangles of a quad are drawn a row of both at a time.
   alignas(32) unsigned char texturedTriangle[2][kTexturedTriangleBytes];
-  uint32_t texturedSlot = 0;  // the one a span of a single triangle reads
+  uint32_t texturedSlot = 0;      // the one a span of a single triangle reads
+  uint32_t texturedDrawMade = 0;  // slots holding the current draw's part
+  StageSpan texturedSpan[2];      // the levels each slot holds
 };
 
 namespace {
@@ -2315,66 +2317,76 @@ TexturedTriangle8& TriangleOf(Rasteriser::Chunk& c, uint32_t slot) {
   return *std::launder(reinterpret_cast<TexturedTriangle8*>(c.texturedTriangle[slot]));
 }
 
+// The draw's part of a slot is made at its first triangle in the draw, the
+// levels' part again when the span's levels change, the rest every time.
 void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
                          Rasteriser::Chunk& c, uint32_t slot) {
   const StageSetup& st = s.stages[0];
-  auto view = [](const SamplerLevel& l) {
-    return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
-  };
   const TexturedPlan& t = plan.texturedPlan;
-  const bool texels = t.texels, two = span.mix != 0;
+  const bool texels = t.texels;
   const uint32_t k = st.attribute;
-  TexturedTriangle8& r = *new (c.texturedTriangle[slot]) TexturedTriangle8();
-  r.level0 = LevelLanes8(view(st.levels[0][span.level0]));
-  r.level1 = LevelLanes8(view(st.levels[0][span.level1]));
+  using Source = TexturedPlan::Source;
+  const bool texelsOpaque = !texels || t.opaqueTexels || t.alpha == Source::Diffuse;
+  const bool drawMade = (c.texturedDrawMade >> slot) & 1u;
+  TexturedTriangle8& r = drawMade ? TriangleOf(c, slot) : *new (c.texturedTriangle[slot]) TexturedTriangle8();
+  if (!drawMade) {
+    r.depthScale = _mm256_set1_ps(plan.depthScale);
+    r.depthMax = _mm256_set1_epi32(int32_t(plan.depthMax));
+    r.passLess = _mm256_set1_epi32(t.depthPasses & 1 ? -1 : 0);
+    r.passEqual = _mm256_set1_epi32(t.depthPasses & 2 ? -1 : 0);
+    r.passGreater = _mm256_set1_epi32(t.depthPasses & 4 ? -1 : 0);
+    r.blend = t.blend;
+    r.screen = t.screen;
+    r.depthWrite = t.depthWrite;
+    r.tail = t.tail;
+    // A test that passes every order and writes nothing leaves depth alone;
+    // the tail still hands its depths on to the general writer.
+    r.depthTest = s.depth && (t.depthPasses != 7 || t.depthWrite || t.tail);
+    // 255 in a channel's lanes where a side reads as 255 or is passed over
+    // (Mul(x, 255) == x), so that every plan is one modulation; without a
+    // texture every texel reads as 255.
+    const bool texelColour = !texels || t.colour == Source::Diffuse;
+    r.texelForce = Split8{_mm256_set1_epi32(texelColour ? 0x00FF00FF : 0),
+                          _mm256_set1_epi32((texelColour ? 0x000000FF : 0) | (texelsOpaque ? 0x00FF0000 : 0))};
+    r.diffuseForce = Split8{_mm256_set1_epi32(t.colour == Source::Texture ? 0x00FF00FF : 0),
+                            _mm256_set1_epi32((t.colour == Source::Texture ? 0x000000FF : 0) |
+                                              (t.alpha == Source::Texture ? 0x00FF0000 : 0))};
+    r.targetAlpha = _mm256_set1_epi32(t.opaqueTarget ? int(0xFF000000u) : 0);
+    // Source alpha over the target with an alpha of 0 leaves the target's
+    // word as it was (Div255(d x 255) == d); over an opaque target its alpha
+    // byte would become 255, so those are written.
+    r.clearKept = t.blend && !t.screen && !t.opaqueTarget;
+  }
+  StageSpan& made = c.texturedSpan[slot];
+  if (!drawMade || made.level0 != span.level0 || made.level1 != span.level1 || made.mix != span.mix) {
+    made = span;
+    auto view = [](const SamplerLevel& l) {
+      return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
+    };
+    r.level0 = LevelLanes8(view(st.levels[0][span.level0]));
+    r.level1 = LevelLanes8(view(st.levels[0][span.level1]));
+    r.mix = _mm256_set1_epi16(int16_t(span.mix));
+    // Texels whose alpha the result's alpha is made of (times the diffuse's,
+    // or alone), all 0, make such pixels too: known before any weighing.
+    r.clearTexels = r.clearKept && texels && span.mix == 0 && !texelsOpaque;
+  }
+  c.texturedDrawMade |= 1u << slot;
   for (uint32_t i = 0; i < 4; ++i) r.colourStep[i] = _mm256_set1_ps(p.dadx[i]);
   r.uStep = _mm256_set1_ps(p.dadx[k]);
   r.vStep = _mm256_set1_ps(p.dadx[k + 1]);
   r.dq = _mm256_set1_ps(p.dqdx);
   r.dz = _mm256_set1_ps(p.dzdx);
   r.fixedW = _mm256_set1_ps(p.constantW);
-  r.depthScale = _mm256_set1_ps(plan.depthScale);
-  r.depthMax = _mm256_set1_epi32(int32_t(plan.depthMax));
-  r.passLess = _mm256_set1_epi32(t.depthPasses & 1 ? -1 : 0);
-  r.passEqual = _mm256_set1_epi32(t.depthPasses & 2 ? -1 : 0);
-  r.passGreater = _mm256_set1_epi32(t.depthPasses & 4 ? -1 : 0);
   r.flatColour = p.flatDiffuse;  // made with the planes
   r.perspective = p.perspective;
-  r.blend = t.blend;
-  r.screen = t.screen;
-  r.depthWrite = t.depthWrite;
-  r.tail = t.tail;
-  // A test that passes every order and writes nothing leaves depth alone;
-  // the tail still hands its depths on to the general writer.
-  r.depthTest = s.depth && (t.depthPasses != 7 || t.depthWrite || t.tail);
   // Steps of zero leave every pixel the value of the first (see
   // TexturedGroups): a flat colour, depth or row is made once per chunk.
   r.flatDepth = p.dzdx == 0.0f;
   r.flatRows = !p.perspective && p.dadx[k + 1] == 0.0f;
-  // 255 in a channel's lanes where a side reads as 255 or is passed over
-  // (Mul(x, 255) == x), so that every plan is one modulation; without a
-  // texture every texel reads as 255.
-  using Source = TexturedPlan::Source;
-  const bool texelsOpaque = !texels || t.opaqueTexels || t.alpha == Source::Diffuse;
-  const bool texelColour = !texels || t.colour == Source::Diffuse;
-  r.texelForce = Split8{_mm256_set1_epi32(texelColour ? 0x00FF00FF : 0),
-                        _mm256_set1_epi32((texelColour ? 0x000000FF : 0) | (texelsOpaque ? 0x00FF0000 : 0))};
-  r.diffuseForce = Split8{_mm256_set1_epi32(t.colour == Source::Texture ? 0x00FF00FF : 0),
-                          _mm256_set1_epi32((t.colour == Source::Texture ? 0x000000FF : 0) |
-                                            (t.alpha == Source::Texture ? 0x00FF0000 : 0))};
-  r.targetAlpha = _mm256_set1_epi32(t.opaqueTarget ? int(0xFF000000u) : 0);
-  r.mix = _mm256_set1_epi16(int16_t(span.mix));
   r.flatSplit = SplitOf(_mm256_set1_epi32(int(p.flatColour)));
-  // Source alpha over the target with an alpha of 0 leaves the target's
-  // word as it was (Div255(d x 255) == d); over an opaque target its alpha
-  // byte would become 255, so those are written.
-  r.clearKept = t.blend && !t.screen && !t.opaqueTarget;
   // A flat diffuse alpha of 0 that the texels' alpha is multiplied by (or
   // that stands alone) makes every pixel of the chunk such a one.
   r.allClear = r.clearKept && r.flatColour && (p.flatColour >> 24) == 0 && t.alpha != Source::Texture;
-  // Texels whose alpha the result's alpha is made of (times the diffuse's,
-  // or alone), all 0, make such pixels too: known before any weighing.
-  r.clearTexels = r.clearKept && texels && !two && !texelsOpaque;
 }
 
 // A chunk of a span as TexturedChunk draws it; returns the pixels drawn.
@@ -2943,6 +2955,7 @@ Rasteriser::Plan& Rasteriser::DrawPlan() {
   if (!mPlanned) {
     mpPlan->pixels = PlanPixels(*mpSetup);
     mpPlan->alphaBoxes.known = 0;
+    mpChunk->texturedDrawMade = 0;
     mPlanned = true;
   }
   return *mpPlan;

@@ -35,6 +35,9 @@ constexpr uint32_t kMaxPolygon = 3 + kClipPlanes;
 // Working arrays of the pixel stage hold up to kChunk pixels of one span.
 constexpr int kChunk = 64;
 
+// Room in a chunk for the textured loop's constants of a triangle.
+constexpr size_t kTexturedTriangleBytes = 1536;
+
 // The span loops' kernels for every rasteriser; chosen by the first
 // rasteriser made unless a caller set them before.
 RasterKernels gKernels = RasterKernels::Sse2;
@@ -564,6 +567,12 @@ struct Rasteriser::Chunk {
   uint32_t diffuse[kChunk], specular[kChunk], texture[kChunk], factor[kChunk];
   uint32_t colours[3][kChunk];  // current, temp and the result being made
   uint32_t args[3][kChunk];     // arguments changed by their modifiers
+  // The AVX2 textured loop's constants of the triangle being drawn.
+  // Two: the triangles of a quad are drawn a row of both at a time.
+  alignas(32) unsigned char texturedTriangle[2][kTexturedTriangleBytes];
+  uint32_t texturedSlot = 0;      // the one a span of a single triangle reads
+  uint32_t texturedDrawMade = 0;  // slots holding the current draw's part
+  StageSpan texturedSpan[2];      // the levels each slot holds
 };
 
 namespace {
@@ -1683,6 +1692,9 @@ uint32_t WritePixelsByPasses(const DrawSetup& s, const PixelPlan& plan, const ui
 // Draws a chunk of a span; returns the pixels drawn.
 using TexturedChunkLoop = uint32_t (*)(const DrawSetup&, const Planes&, const PixelPlan&, const StageSpan&, float,
                                        float, int, uint8_t*, uint8_t*, Rasteriser::Chunk&);
+// Draws two triangles' spans of a row side by side as one chunk.
+using TexturedPairLoop = uint32_t (*)(const DrawSetup&, const Planes&, const Planes&, uint32_t, float, float, float,
+                                      float, int, int, uint8_t*, uint8_t*, Rasteriser::Chunk&);
 
 #if defined(__SSE2__)
 
@@ -2140,16 +2152,31 @@ inline __m256i Fixed8(__m256 v, __m256 scale) {
   return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), f, _CMP_GT_OQ)));
 }
 
+// A level's numbers eight lanes wide, as LevelLanes.
+struct LevelLanes8 {
+  __m256 scaleU, scaleV;
+  __m256i lastX, lastY, pitch;
+  const uint8_t* bits;
+  LevelLanes8() = default;
+  explicit LevelLanes8(const LevelView& l)
+      : scaleU(_mm256_set1_ps(l.scaleU)),
+        scaleV(_mm256_set1_ps(l.scaleV)),
+        lastX(_mm256_set1_epi32(l.width - 1)),
+        lastY(_mm256_set1_epi32(l.height - 1)),
+        pitch(_mm256_set1_epi32(l.pitch)),
+        bits(l.bits) {}
+};
+
 // The rows of eight pixels' footprints in one level, as RowsOf makes them.
 struct FootprintRows8 {
   __m256i top, bottom, down;
 };
 
 template <bool kWrapV>
-inline FootprintRows8 Rows8(const LevelView& level, __m256 v) {
-  const __m256i fv = Fixed8(v, _mm256_set1_ps(level.scaleV));
+inline FootprintRows8 Rows8(const LevelLanes8& level, __m256 v) {
+  const __m256i fv = Fixed8(v, level.scaleV);
   const __m256i y0 = _mm256_srai_epi32(fv, 8), y1 = _mm256_add_epi32(y0, _mm256_set1_epi32(1));
-  const __m256i lastY = _mm256_set1_epi32(level.height - 1);
+  const __m256i lastY = level.lastY;
   __m256i ya, yb;
   if constexpr (kWrapV) {
     ya = _mm256_and_si256(y0, lastY);
@@ -2158,7 +2185,7 @@ inline FootprintRows8 Rows8(const LevelView& level, __m256 v) {
     ya = ClampLanes8(y0, lastY);
     yb = ClampLanes8(y1, lastY);
   }
-  const __m256i pitch = _mm256_set1_epi32(level.pitch);
+  const __m256i pitch = level.pitch;
   const __m256i wy = _mm256_and_si256(fv, _mm256_set1_epi32(255));
   return FootprintRows8{_mm256_mullo_epi32(ya, pitch), _mm256_mullo_epi32(yb, pitch),
                         _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16))};
@@ -2167,11 +2194,11 @@ inline FootprintRows8 Rows8(const LevelView& level, __m256 v) {
 // The footprints of eight pixels in one level, stored as StoreFootprints
 // stores them, their columns from the coordinates across.
 template <bool kWrapU>
-inline void Columns8(const LevelView& level, __m256 u, const FootprintRows8& rows, int level01, int j,
+inline void Columns8(const LevelLanes8& level, __m256 u, const FootprintRows8& rows, int level01, int j,
                      TexturedFootprints& out) {
-  const __m256i fu = Fixed8(u, _mm256_set1_ps(level.scaleU));
+  const __m256i fu = Fixed8(u, level.scaleU);
   const __m256i x0 = _mm256_srai_epi32(fu, 8), x1 = _mm256_add_epi32(x0, _mm256_set1_epi32(1));
-  const __m256i lastX = _mm256_set1_epi32(level.width - 1);
+  const __m256i lastX = level.lastX;
   __m256i xa, xb;
   if constexpr (kWrapU) {
     xa = _mm256_and_si256(x0, lastX);
@@ -2269,144 +2296,233 @@ template <bool kClearCheck = false>
   return Weigh8(top, bottom, down);
 }
 
+// What the textured loop of a triangle reads on every span and chunk and
+// that depends only on the triangle, its draw and its span's levels: made
+// once per triangle (once per row where perspective changes the levels),
+// so a text glyph's few pixels a span do not pay for it each time.
+struct TexturedTriangle8 {
+  __m256 colourStep[4], uStep, vStep, dq, dz, fixedW, depthScale;
+  __m256i depthMax, passLess, passEqual, passGreater, targetAlpha, mix;
+  Split8 texelForce, diffuseForce, flatSplit;
+  LevelLanes8 level0, level1;
+  bool flatColour, flatDepth, flatRows, perspective, blend, screen, depthWrite, tail;
+  bool depthTest;    // a depth target whose test can fail or is written
+  bool clearKept;    // pixels of alpha 0 leave the target as it was
+  bool clearTexels;  // and texels of alpha 0 all round give such pixels
+  bool allClear;     // every pixel the loop shades is such a one
+};
+static_assert(sizeof(TexturedTriangle8) <= kTexturedTriangleBytes && alignof(TexturedTriangle8) <= 32);
+
+TexturedTriangle8& TriangleOf(Rasteriser::Chunk& c, uint32_t slot) {
+  return *std::launder(reinterpret_cast<TexturedTriangle8*>(c.texturedTriangle[slot]));
+}
+
+// The draw's part of a slot is made at its first triangle in the draw, the
+// levels' part again when the span's levels change, the rest every time.
+void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
+                         Rasteriser::Chunk& c, uint32_t slot) {
+  const StageSetup& st = s.stages[0];
+  const TexturedPlan& t = plan.texturedPlan;
+  const bool texels = t.texels;
+  const uint32_t k = st.attribute;
+  using Source = TexturedPlan::Source;
+  const bool texelsOpaque = !texels || t.opaqueTexels || t.alpha == Source::Diffuse;
+  const bool drawMade = (c.texturedDrawMade >> slot) & 1u;
+  TexturedTriangle8& r = drawMade ? TriangleOf(c, slot) : *new (c.texturedTriangle[slot]) TexturedTriangle8();
+  if (!drawMade) {
+    r.depthScale = _mm256_set1_ps(plan.depthScale);
+    r.depthMax = _mm256_set1_epi32(int32_t(plan.depthMax));
+    r.passLess = _mm256_set1_epi32(t.depthPasses & 1 ? -1 : 0);
+    r.passEqual = _mm256_set1_epi32(t.depthPasses & 2 ? -1 : 0);
+    r.passGreater = _mm256_set1_epi32(t.depthPasses & 4 ? -1 : 0);
+    r.blend = t.blend;
+    r.screen = t.screen;
+    r.depthWrite = t.depthWrite;
+    r.tail = t.tail;
+    // A test that passes every order and writes nothing leaves depth alone;
+    // the tail still hands its depths on to the general writer.
+    r.depthTest = s.depth && (t.depthPasses != 7 || t.depthWrite || t.tail);
+    // 255 in a channel's lanes where a side reads as 255 or is passed over
+    // (Mul(x, 255) == x), so that every plan is one modulation; without a
+    // texture every texel reads as 255.
+    const bool texelColour = !texels || t.colour == Source::Diffuse;
+    r.texelForce = Split8{_mm256_set1_epi32(texelColour ? 0x00FF00FF : 0),
+                          _mm256_set1_epi32((texelColour ? 0x000000FF : 0) | (texelsOpaque ? 0x00FF0000 : 0))};
+    r.diffuseForce = Split8{_mm256_set1_epi32(t.colour == Source::Texture ? 0x00FF00FF : 0),
+                            _mm256_set1_epi32((t.colour == Source::Texture ? 0x000000FF : 0) |
+                                              (t.alpha == Source::Texture ? 0x00FF0000 : 0))};
+    r.targetAlpha = _mm256_set1_epi32(t.opaqueTarget ? int(0xFF000000u) : 0);
+    // Source alpha over the target with an alpha of 0 leaves the target's
+    // word as it was (Div255(d x 255) == d); over an opaque target its alpha
+    // byte would become 255, so those are written.
+    r.clearKept = t.blend && !t.screen && !t.opaqueTarget;
+  }
+  StageSpan& made = c.texturedSpan[slot];
+  if (!drawMade || made.level0 != span.level0 || made.level1 != span.level1 || made.mix != span.mix) {
+    made = span;
+    auto view = [](const SamplerLevel& l) {
+      return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
+    };
+    r.level0 = LevelLanes8(view(st.levels[0][span.level0]));
+    r.level1 = LevelLanes8(view(st.levels[0][span.level1]));
+    r.mix = _mm256_set1_epi16(int16_t(span.mix));
+    // Texels whose alpha the result's alpha is made of (times the diffuse's,
+    // or alone), all 0, make such pixels too: known before any weighing.
+    r.clearTexels = r.clearKept && texels && span.mix == 0 && !texelsOpaque;
+  }
+  c.texturedDrawMade |= 1u << slot;
+  for (uint32_t i = 0; i < 4; ++i) r.colourStep[i] = _mm256_set1_ps(p.dadx[i]);
+  r.uStep = _mm256_set1_ps(p.dadx[k]);
+  r.vStep = _mm256_set1_ps(p.dadx[k + 1]);
+  r.dq = _mm256_set1_ps(p.dqdx);
+  r.dz = _mm256_set1_ps(p.dzdx);
+  r.fixedW = _mm256_set1_ps(p.constantW);
+  r.flatColour = p.flatDiffuse;  // made with the planes
+  r.perspective = p.perspective;
+  // Steps of zero leave every pixel the value of the first (see
+  // TexturedGroups): a flat colour, depth or row is made once per chunk.
+  r.flatDepth = p.dzdx == 0.0f;
+  r.flatRows = !p.perspective && p.dadx[k + 1] == 0.0f;
+  r.flatSplit = SplitOf(_mm256_set1_epi32(int(p.flatColour)));
+  // A flat diffuse alpha of 0 that the texels' alpha is multiplied by (or
+  // that stands alone) makes every pixel of the chunk such a one.
+  r.allClear = r.clearKept && r.flatColour && (p.flatColour >> 24) == 0 && t.alpha != Source::Texture;
+}
+
 // A chunk of a span as TexturedChunk draws it; returns the pixels drawn.
 // Footprints, depth and colours are made eight pixels at a time; pixels are
-// shaded four at a time, two to each half of a register.
-template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels = true>
-uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span, float cx,
-                           float oy, int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
-  const StageSetup& st = s.stages[0];
-  auto view = [](const SamplerLevel& l) {
-    return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
-  };
-  const LevelView level0 = view(st.levels[0][span.level0]), level1 = view(st.levels[0][span.level1]);
+// shaded four at a time, two to each half of a register. `r` holds the
+// triangle's constants (PrepareTexturedAvx2).
+// With kPair, the chunk is two spans of a row side by side: pixels from
+// `split` on are the second triangle's (`p2`, `r2`), whose span starts
+// there; each pixel takes its own triangle's starts and steps, so it is
+// what drawing the two spans one after the other gives. Pairs are of
+// triangles without perspective whose levels and draw are the same.
+template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair>
+[[gnu::always_inline]] inline uint32_t TexturedSpanAvx2(const DrawSetup& s, const Planes& p, const Planes& p2,
+                                                        const TexturedTriangle8& r, const TexturedTriangle8& r2,
+                                                        float cx, float cx2, float oy, float oy2, int split, int count,
+                                                        uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
   const Rasteriser::RasterVertex& v0 = *p.origin;
-  const TexturedPlan& t = plan.texturedPlan;
+  const Rasteriser::RasterVertex& v2 = *p2.origin;
   auto start = [&](uint32_t k) { return _mm256_set1_ps(v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy); };
-  // A flat colour was made with the planes.
-  const bool flatColour = p.flatDiffuse;
-  __m256 colourStart[4], colourStep[4];
+  auto start2 = [&](uint32_t k) { return _mm256_set1_ps(v2.a[k] + p2.dadx[k] * cx2 + p2.dady[k] * oy2); };
+  const bool flatColour = r.flatColour;
+  __m256 colourStart[4], colourStart2[4];
   if (!flatColour)
     for (uint32_t k = 0; k < 4; ++k) {
       colourStart[k] = start(k);
-      colourStep[k] = _mm256_set1_ps(p.dadx[k]);
+      if (kPair) colourStart2[k] = start2(k);
     }
-  const uint32_t k = st.attribute;
+  const uint32_t k = s.stages[0].attribute;
   const __m256 uStart = start(k), vStart = start(k + 1);
-  const __m256 uStep = _mm256_set1_ps(p.dadx[k]), vStep = _mm256_set1_ps(p.dadx[k + 1]);
-  const __m256 q0 = _mm256_set1_ps(v0.q + p.dqdx * cx + p.dqdy * oy), dq = _mm256_set1_ps(p.dqdx);
-  const __m256 z0 = _mm256_set1_ps(v0.z + p.dzdx * cx + p.dzdy * oy), dz = _mm256_set1_ps(p.dzdx);
-  const __m256 fixedW = _mm256_set1_ps(p.constantW), depthScale = _mm256_set1_ps(plan.depthScale);
-  const __m256i depthMax = _mm256_set1_epi32(int32_t(plan.depthMax));
-  const __m256i passLess = _mm256_set1_epi32(t.depthPasses & 1 ? -1 : 0);
-  const __m256i passEqual = _mm256_set1_epi32(t.depthPasses & 2 ? -1 : 0);
-  const __m256i passGreater = _mm256_set1_epi32(t.depthPasses & 4 ? -1 : 0);
-  const bool depthWrite = t.depthWrite, perspective = p.perspective, blend = t.blend;
+  const __m256 q0 = _mm256_set1_ps(v0.q + p.dqdx * cx + p.dqdy * oy);
+  const __m256 z0 = _mm256_set1_ps(v0.z + p.dzdx * cx + p.dzdy * oy);
+  __m256 uStart2 = uStart, vStart2 = vStart, z02 = z0;
+  if (kPair) {
+    uStart2 = start2(k);
+    vStart2 = start2(k + 1);
+    z02 = _mm256_set1_ps(v2.z + p2.dzdx * cx2 + p2.dzdy * oy2);
+  }
+  const __m256i splitAt = _mm256_set1_epi32(split);
+  // Lanes of the second triangle, and the one of each pair of values a
+  // pixel takes.
+  auto secondOf = [&](__m256i lane) {
+    return _mm256_cmpgt_epi32(lane, _mm256_sub_epi32(splitAt, _mm256_set1_epi32(1)));
+  };
+  auto pick = [](__m256 a, __m256 b, __m256i second) {
+    return kPair ? _mm256_blendv_ps(a, b, _mm256_castsi256_ps(second)) : a;
+  };
+  if (!r.depthTest) depthAt = nullptr;
+  const bool flatDepth = r.flatDepth, flatRows = r.flatRows, perspective = r.perspective;
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   TexturedFootprints& at = c.footprints;
-  // Steps of zero leave every pixel the value of the first (see
-  // TexturedGroups): a flat colour, depth or row is made once per chunk.
-  const bool flatDepth = p.dzdx == 0.0f;
-  const bool flatRows = !perspective && p.dadx[k + 1] == 0.0f;
   const __m256 none = _mm256_setzero_ps();
-  auto depthOf = [&](__m256 step) {
-    const __m256 zc = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(z0, _mm256_mul_ps(dz, step)), _mm256_setzero_ps()),
-                                    _mm256_set1_ps(1.0f));
-    return _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(zc, depthScale), _mm256_set1_ps(0.5f))),
-                            depthMax);
+  auto depthOf = [&](__m256 step, __m256i second) {
+    const __m256 zc = _mm256_min_ps(
+        _mm256_max_ps(_mm256_add_ps(pick(z0, z02, second), _mm256_mul_ps(pick(r.dz, r2.dz, second), step)),
+                      _mm256_setzero_ps()),
+        _mm256_set1_ps(1.0f));
+    return _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(zc, r.depthScale), _mm256_set1_ps(0.5f))),
+                            r.depthMax);
   };
-  auto diffuseOf = [&](__m256 step, __m256 w) {
+  auto diffuseOf = [&](__m256 step, __m256 w, __m256i second) {
     auto channel = [&](int i) {
-      return Byte8(_mm256_mul_ps(_mm256_add_ps(colourStart[i], _mm256_mul_ps(colourStep[i], step)), w));
+      return Byte8(_mm256_mul_ps(_mm256_add_ps(pick(colourStart[i], colourStart2[i], second),
+                                               _mm256_mul_ps(pick(r.colourStep[i], r2.colourStep[i], second), step)),
+                                 w));
     };
     return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(channel(3), 24), _mm256_slli_epi32(channel(0), 16)),
                            _mm256_or_si256(_mm256_slli_epi32(channel(1), 8), channel(2)));
   };
-  const __m256i flatZ = depthAt && flatDepth ? depthOf(none) : _mm256_setzero_si256();
-  const uint32_t flat = p.flatColour;
+  const __m256i flatZ = !kPair && depthAt && flatDepth ? depthOf(none, splitAt) : _mm256_setzero_si256();
   FootprintRows8 flatRows0{}, flatRows1{};
-  if (kTexels && flatRows) {
-    const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(vStep, none)), fixedW);
-    flatRows0 = Rows8<kWrapV>(level0, v);
-    if (kTwoLevels) flatRows1 = Rows8<kWrapV>(level1, v);
+  if (!kPair && kTexels && flatRows) {
+    const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(r.vStep, none)), r.fixedW);
+    flatRows0 = Rows8<kWrapV>(r.level0, v);
+    if (kTwoLevels) flatRows1 = Rows8<kWrapV>(r.level1, v);
   }
 
   // Depth, the depth test and its writes, colours and footprints.
   uint64_t live = 0;
   for (int j = 0; j < count; j += 8) {
     const __m256i lane = _mm256_add_epi32(_mm256_set1_epi32(j), lanes);
-    const __m256 step = _mm256_cvtepi32_ps(lane);
+    const __m256i second = kPair ? secondOf(lane) : _mm256_setzero_si256();
+    // Pixels of the second triangle count from its span's first.
+    const __m256 step = _mm256_cvtepi32_ps(kPair ? _mm256_sub_epi32(lane, _mm256_and_si256(second, splitAt)) : lane);
     const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lane);
     __m256i pass = inside;
     if (depthAt) {
-      const __m256i z = flatDepth ? flatZ : depthOf(step);
-      if (t.tail) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + j), z);
+      const __m256i z = !kPair && flatDepth ? flatZ : depthOf(step, second);
+      if (r.tail) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + j), z);
       // Masked: nothing past the span is read or written.
       int* words = reinterpret_cast<int*>(depthAt + size_t(j) * 4);
       const __m256i stored = _mm256_maskload_epi32(words, inside);
       const __m256i old = _mm256_srli_epi32(stored, 8);
-      pass = _mm256_and_si256(inside,
-                              _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(old, z), passLess),
-                                                              _mm256_and_si256(_mm256_cmpeq_epi32(old, z), passEqual)),
-                                              _mm256_and_si256(_mm256_cmpgt_epi32(z, old), passGreater)));
-      if (depthWrite && !_mm256_testz_si256(pass, pass))
+      pass = _mm256_and_si256(
+          inside, _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(old, z), r.passLess),
+                                                  _mm256_and_si256(_mm256_cmpeq_epi32(old, z), r.passEqual)),
+                                  _mm256_and_si256(_mm256_cmpgt_epi32(z, old), r.passGreater)));
+      if (r.depthWrite && !_mm256_testz_si256(pass, pass))
         _mm256_maskstore_epi32(
             words, pass, _mm256_or_si256(_mm256_slli_epi32(z, 8), _mm256_and_si256(stored, _mm256_set1_epi32(255))));
     }
     const uint32_t bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
     if (bits == 0) continue;
     live |= uint64_t(bits) << j;
-    const __m256 w =
-        perspective ? _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, _mm256_mul_ps(dq, step))) : fixedW;
-    if (!flatColour) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.diffuse + j), diffuseOf(step, w));
+    if (r.allClear) continue;
+    const __m256 w = !kPair && perspective
+                         ? _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, _mm256_mul_ps(r.dq, step)))
+                         : pick(r.fixedW, r2.fixedW, second);
+    if (!flatColour) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.diffuse + j), diffuseOf(step, w, second));
     if (!kTexels) continue;
-    const __m256 u = _mm256_mul_ps(_mm256_add_ps(uStart, _mm256_mul_ps(uStep, step)), w);
+    const __m256 u = _mm256_mul_ps(
+        _mm256_add_ps(pick(uStart, uStart2, second), _mm256_mul_ps(pick(r.uStep, r2.uStep, second), step)), w);
     FootprintRows8 rows0 = flatRows0, rows1 = flatRows1;
-    if (!flatRows) {
-      const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(vStep, step)), w);
-      rows0 = Rows8<kWrapV>(level0, v);
-      if (kTwoLevels) rows1 = Rows8<kWrapV>(level1, v);
+    if (kPair || !flatRows) {
+      const __m256 v = _mm256_mul_ps(
+          _mm256_add_ps(pick(vStart, vStart2, second), _mm256_mul_ps(pick(r.vStep, r2.vStep, second), step)), w);
+      rows0 = Rows8<kWrapV>(r.level0, v);
+      if (kTwoLevels) rows1 = Rows8<kWrapV>(r.level1, v);
     }
-    Columns8<kWrapU>(level0, u, rows0, 0, j, at);
-    if (kTwoLevels) Columns8<kWrapU>(level1, u, rows1, 1, j, at);
+    Columns8<kWrapU>(r.level0, u, rows0, 0, j, at);
+    if (kTwoLevels) Columns8<kWrapU>(r.level1, u, rows1, 1, j, at);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[0] + j), rows0.down);
     if (kTwoLevels) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[1] + j), rows1.down);
   }
   if (live == 0) return 0;
-  if (t.tail) {
+  if (r.tail) {
     for (int j = 0; j < count; ++j) c.live[j] = uint8_t((live >> j) & 1);
     colourAt = reinterpret_cast<uint8_t*>(c.colours[2]);
   }
+  if (r.allClear) return uint32_t(std::popcount(live));
 
-  // 255 in a channel's lanes where a side reads as 255 or is passed over
-  // (Mul(x, 255) == x), so that every plan is one modulation; without a
-  // texture every texel reads as 255.
-  using Source = TexturedPlan::Source;
-  const bool texelsOpaque = !kTexels || t.opaqueTexels || t.alpha == Source::Diffuse;
-  const bool texelColour = !kTexels || t.colour == Source::Diffuse;
-  const Split8 texelForce{_mm256_set1_epi32(texelColour ? 0x00FF00FF : 0),
-                          _mm256_set1_epi32((texelColour ? 0x000000FF : 0) | (texelsOpaque ? 0x00FF0000 : 0))};
-  const Split8 diffuseForce{_mm256_set1_epi32(t.colour == Source::Texture ? 0x00FF00FF : 0),
-                            _mm256_set1_epi32((t.colour == Source::Texture ? 0x000000FF : 0) |
-                                              (t.alpha == Source::Texture ? 0x00FF0000 : 0))};
-  const __m256i targetAlpha = _mm256_set1_epi32(t.opaqueTarget ? int(0xFF000000u) : 0);
-  const __m256i mix = _mm256_set1_epi16(int16_t(span.mix));
   const __m256i full = _mm256_set1_epi16(255);
   const __m256i alphaHigh = _mm256_set1_epi32(int(0xFFFF0000u));
   const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-  const Split8 flatSplit = SplitOf(_mm256_set1_epi32(int(flat)));
-  const uint8_t* bits0 = level0.bits;
-  const uint8_t* bits1 = level1.bits;
-  // Source alpha over the target with an alpha of 0 leaves the target's
-  // word as it was (Div255(d x 255) == d); over an opaque target its alpha
-  // byte would become 255, so those are written.
-  const bool clearKept = blend && !t.screen && !t.opaqueTarget;
-  // A flat diffuse alpha of 0 that the texels' alpha is multiplied by (or
-  // that stands alone) makes every pixel of the chunk such a one.
-  if (clearKept && flatColour && (flat >> 24) == 0 && t.alpha != Source::Texture) return uint32_t(std::popcount(live));
-  // Texels whose alpha the result's alpha is made of (times the diffuse's,
-  // or alone), all 0, make such pixels too: known before any weighing.
-  const bool clearTexels = clearKept && kTexels && !kTwoLevels && !texelsOpaque;
+  const uint8_t* bits0 = r.level0.bits;
+  const uint8_t* bits1 = r.level1.bits;
+  const bool blend = r.blend, clearKept = r.clearKept, clearTexels = r.clearTexels;
   uint32_t drawn = 0;
   for (int j = 0; j < count; j += 8) {
     const uint32_t mask = uint32_t(live >> j) & 255;
@@ -2419,12 +2535,19 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
       if (clear) continue;
     } else if constexpr (kTexels) {
       texel = Bilinear8(bits0, at, 0, j);
-      if constexpr (kTwoLevels) texel = Weigh8(texel, Bilinear8(bits1, at, 1, j), mix);
+      if constexpr (kTwoLevels) texel = Weigh8(texel, Bilinear8(bits1, at, 1, j), r.mix);
     }
-    const Split8 diffuse =
-        flatColour ? flatSplit : SplitOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.diffuse + j)));
-    Split8 colour{Modulate8(_mm256_or_si256(texel.rb, texelForce.rb), _mm256_or_si256(diffuse.rb, diffuseForce.rb)),
-                  Modulate8(_mm256_or_si256(texel.ga, texelForce.ga), _mm256_or_si256(diffuse.ga, diffuseForce.ga))};
+    Split8 diffuse = r.flatSplit;
+    if (!flatColour) {
+      diffuse = SplitOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.diffuse + j)));
+    } else if (kPair) {
+      const __m256i second = secondOf(_mm256_add_epi32(_mm256_set1_epi32(j), lanes));
+      diffuse = Split8{_mm256_blendv_epi8(r.flatSplit.rb, r2.flatSplit.rb, second),
+                       _mm256_blendv_epi8(r.flatSplit.ga, r2.flatSplit.ga, second)};
+    }
+    Split8 colour{
+        Modulate8(_mm256_or_si256(texel.rb, r.texelForce.rb), _mm256_or_si256(diffuse.rb, r.diffuseForce.rb)),
+        Modulate8(_mm256_or_si256(texel.ga, r.texelForce.ga), _mm256_or_si256(diffuse.ga, r.diffuseForce.ga))};
     int* target = reinterpret_cast<int*>(colourAt + size_t(j) * 4);
     const __m256i writes = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(mask)), laneBits), laneBits);
     if (clearKept) {
@@ -2434,8 +2557,8 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
     if (blend) {
       const __m256i stored = mask == 255 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target))
                                          : _mm256_maskload_epi32(target, writes);
-      const Split8 old = SplitOf(_mm256_or_si256(stored, targetAlpha));
-      if (t.screen) {
+      const Split8 old = SplitOf(_mm256_or_si256(stored, r.targetAlpha));
+      if (r.screen) {
         // s x (255 - d) + d x 255 stays within 255 x 255.
         colour.rb = Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.rb, _mm256_sub_epi16(full, old.rb)),
                                                   _mm256_mullo_epi16(old.rb, full)));
@@ -2461,6 +2584,24 @@ uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&
   return drawn;
 }
 
+template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels = true>
+uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&, const StageSpan&, float cx, float oy,
+                           int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
+  const TexturedTriangle8& r = TriangleOf(c, c.texturedSlot);
+  return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, false>(s, p, p, r, r, cx, cx, oy, oy, count, count,
+                                                                      colourAt, depthAt, c);
+}
+
+// Two triangles' spans side by side in a row: the first's from its slot 0
+// constants, the second's from slot 1, or the other way round.
+template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels = true>
+uint32_t TexturedPairAvx2(const DrawSetup& s, const Planes& p, const Planes& p2, uint32_t slot, float cx, float cx2,
+                          float oy, float oy2, int split, int count, uint8_t* colourAt, uint8_t* depthAt,
+                          Rasteriser::Chunk& c) {
+  return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, true>(
+      s, p, p2, TriangleOf(c, slot), TriangleOf(c, slot ^ 1u), cx, cx2, oy, oy2, split, count, colourAt, depthAt, c);
+}
+
 // SampleChunk32's texels eight pixels at a time, with the footprints and
 // weighing of the textured span loop; whole groups only.
 template <bool kWrapU, bool kWrapV>
@@ -2469,7 +2610,7 @@ int SampleGroupsAvx2(const StageSetup& st, const StageSpan& span, const float* u
   auto view = [](const SamplerLevel& l) {
     return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
   };
-  const LevelView level0 = view(st.levels[0][span.level0]), level1 = view(st.levels[0][span.level1]);
+  const LevelLanes8 level0(view(st.levels[0][span.level0])), level1(view(st.levels[0][span.level1]));
   const bool two = span.mix != 0;
   const __m256i mix = _mm256_set1_epi16(int16_t(span.mix));
   // Opaque texels weigh 255s into 255.
@@ -2501,6 +2642,16 @@ SampleGroupsLoop SampleGroupsFor(int addressing) {
     case kWrappedU: return SampleGroupsAvx2<true, false>;
     case kWrappedV: return SampleGroupsAvx2<false, true>;
     default: return SampleGroupsAvx2<false, false>;
+  }
+}
+
+TexturedPairLoop PairLoopForAvx2(int addressing, bool two) {
+  switch (addressing) {
+    case kWrappedU | kWrappedV: return two ? TexturedPairAvx2<true, true, true> : TexturedPairAvx2<true, true, false>;
+    case kWrappedU: return two ? TexturedPairAvx2<true, false, true> : TexturedPairAvx2<true, false, false>;
+    case kWrappedV: return two ? TexturedPairAvx2<false, true, true> : TexturedPairAvx2<false, true, false>;
+    case 0: return two ? TexturedPairAvx2<false, false, true> : TexturedPairAvx2<false, false, false>;
+    default: return nullptr;
   }
 }
 
@@ -2559,6 +2710,32 @@ TexturedChunkLoop TexturedLoopFor(const StageSetup& st, bool texels, const Stage
 TexturedChunkLoop TexturedLoopFor(const StageSetup&, bool, const StageSpan&, RasterKernels) { return nullptr; }
 
 #endif
+
+// The pair loop for two triangles' spans whose single loops TexturedLoopFor
+// gives for `span`; null where there is none (the SSE2 kernels).
+TexturedPairLoop PairLoopFor(const StageSetup& st, bool texels, const StageSpan& span, RasterKernels kernels) {
+#if defined(ZORVEX_RASTER_AVX2)
+  if (kernels != RasterKernels::Avx2) return nullptr;
+  if (!texels) return TexturedPairAvx2<false, false, false, false>;
+  return PairLoopForAvx2(BilinearAddressing(st, span), span.mix != 0);
+#else
+  (void)st, (void)texels, (void)span, (void)kernels;
+  return nullptr;
+#endif
+}
+
+// Makes what the kernels of TexturedLoopFor read of a triangle into a slot
+// of the chunk, before its first chunk and again whenever its span's
+// levels change.
+void PrepareTextured(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
+                     RasterKernels kernels, Rasteriser::Chunk& c, uint32_t slot = 0) {
+  c.texturedSlot = slot;
+#if defined(ZORVEX_RASTER_AVX2)
+  if (kernels == RasterKernels::Avx2) PrepareTexturedAvx2(s, p, plan, span, c, slot);
+#else
+  (void)s, (void)p, (void)plan, (void)span, (void)kernels;
+#endif
+}
 
 // Per level of a draw's zero-alpha stage, the box of texels whose alpha is
 // not 0, found at the first chunk that asks.
@@ -2687,6 +2864,28 @@ RowSpan RowsOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Ras
 // The floats of a corner the pixel stage reads: position and attributes.
 inline uint32_t CornerFloats(const DrawSetup& s) { return 4 + s.attributeCount; }
 
+// A triangle's edges, walked row by row.
+struct RowEdges {
+  const Rasteriser::RasterVertex *top, *mid, *bot;
+  float slopeLong, slopeTop, slopeBottom;
+  explicit RowEdges(const RowSpan& rows)
+      : top(rows.top),
+        mid(rows.mid),
+        bot(rows.bot),
+        slopeLong((bot->x - top->x) / (bot->y - top->y)),
+        slopeTop(mid->y > top->y ? (mid->x - top->x) / (mid->y - top->y) : 0.0f),
+        slopeBottom(bot->y > mid->y ? (bot->x - mid->x) / (bot->y - mid->y) : 0.0f) {}
+  // The pixels [xs, xe) of the row whose centres lie at cy, within the
+  // viewport's columns.
+  void Span(float cy, float clipLeft, float clipRight, int* xs, int* xe) const {
+    const float xLong = top->x + (cy - top->y) * slopeLong;
+    const float xShort = cy < mid->y ? top->x + (cy - top->y) * slopeTop : mid->x + (cy - mid->y) * slopeBottom;
+    const float left = Min(xLong, xShort), right = Max(xLong, xShort);
+    *xs = int(std::ceil(Min(Max(left - 0.5f, clipLeft), clipRight)));
+    *xe = int(std::ceil(Min(Max(right - 0.5f, clipLeft), clipRight)));
+  }
+};
+
 }  // namespace
 
 void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2) {
@@ -2727,39 +2926,121 @@ void Rasteriser::DrawBands() {
     top = std::min(top, mpKept[i].y0);
     bottom = std::max(bottom, mpKept[i].y1);
   }
-  RasterVertex v[3];
+  // Two triangles in a row over the same rows (the two halves of a quad,
+  // as text and sprites draw) may be drawn a row of both at a time.
+  const PixelPlan& plan = DrawPlan().pixels;
+  const bool pairs = plan.textured && !plan.texturedPlan.tail && gKernels == RasterKernels::Avx2;
+  RasterVertex v[3], w[3];
   for (int band = top; band < bottom; band += int(mBandRows)) {
     const int bandEnd = std::min(bottom, band + int(mBandRows));
     for (uint32_t i = 0; i < mKeptCount; ++i) {
       const Kept& k = mpKept[i];
       if (k.y1 <= band || k.y0 >= bandEnd) continue;
       for (int c = 0; c < 3; ++c) std::memcpy(&v[c], pool + k.first + c * floats, sizeof(float) * floats);
-      FillRows(v[0], v[1], v[2], k.area, std::max(k.y0, band), std::min(k.y1, bandEnd));
+      const int rowStart = std::max(k.y0, band), rowEnd = std::min(k.y1, bandEnd);
+      if (pairs && i + 1 < mKeptCount && mpKept[i + 1].y0 == k.y0 && mpKept[i + 1].y1 == k.y1) {
+        const Kept& n = mpKept[++i];
+        for (int c = 0; c < 3; ++c) std::memcpy(&w[c], pool + n.first + c * floats, sizeof(float) * floats);
+        FillPair(v, k.area, w, n.area, rowStart, rowEnd);
+        continue;
+      }
+      FillRows(v[0], v[1], v[2], k.area, rowStart, rowEnd);
     }
   }
   mKeptCount = 0;
 }
 
+// Made at the first triangle a draw fills: the setup holds for the draw.
+Rasteriser::Plan& Rasteriser::DrawPlan() {
+  if (!mPlanned) {
+    mpPlan->pixels = PlanPixels(*mpSetup);
+    mpPlan->alphaBoxes.known = 0;
+    mpChunk->texturedDrawMade = 0;
+    mPlanned = true;
+  }
+  return *mpPlan;
+}
+
+// Two triangles over the same rows, as FillRows draws the first and then
+// the second. Where a row's two spans meet end to end they go to the pair
+// loop as one chunk; elsewhere each span is drawn alone, the first's
+// before the second's. Each pixel is drawn by its own triangle's planes,
+// and a pixel both cover sees them in the same order, so the result is
+// the same.
+void Rasteriser::FillPair(const RasterVertex* a, float areaA, const RasterVertex* b, float areaB, int rowStart,
+                          int rowEnd) {
+  const DrawSetup& s = *mpSetup;
+  const PixelPlan& plan = DrawPlan().pixels;
+  const Planes planes[2] = {PlanesOf(s, a[0], a[1], a[2], 1.0f / areaA), PlanesOf(s, b[0], b[1], b[2], 1.0f / areaB)};
+  StageSpan spans[2][kMaxTextureStages];
+  TexturedChunkLoop loop = nullptr;
+  TexturedPairLoop pair = nullptr;
+  // Both without perspective (one level choice each), with the same levels
+  // and loop, and both flat or both shaded; a flat alpha of 0 (which the
+  // loop passes over whole) in both or neither.
+  if (plan.textured && !plan.texturedPlan.tail && !planes[0].perspective && !planes[1].perspective &&
+      planes[0].flatDiffuse == planes[1].flatDiffuse &&
+      (!planes[0].flatDiffuse || (planes[0].flatColour >> 24 == 0) == (planes[1].flatColour >> 24 == 0))) {
+    ChooseSpanLevels(s, planes[0], 0.0f, 0.0f, 1, spans[0]);
+    ChooseSpanLevels(s, planes[1], 0.0f, 0.0f, 1, spans[1]);
+    const StageSpan& l = spans[0][0];
+    const StageSpan& r = spans[1][0];
+    loop = TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, l, gKernels);
+    if (loop && l.level0 == r.level0 && l.level1 == r.level1 && l.mix == r.mix && l.linear == r.linear &&
+        loop == TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, r, gKernels))
+      pair = PairLoopFor(s.stages[0], plan.texturedPlan.texels, l, gKernels);
+  }
+  if (!pair) {
+    FillRows(a[0], a[1], a[2], areaA, rowStart, rowEnd);
+    FillRows(b[0], b[1], b[2], areaB, rowStart, rowEnd);
+    return;
+  }
+  Chunk& c = *mpChunk;
+  PrepareTextured(s, planes[0], plan, spans[0][0], gKernels, c, 0);
+  PrepareTextured(s, planes[1], plan, spans[1][0], gKernels, c, 1);
+  const RowEdges edges[2] = {RowEdges(RowsOf(s, a[0], a[1], a[2])), RowEdges(RowsOf(s, b[0], b[1], b[2]))};
+  const RasterVertex* origins[2] = {&a[0], &b[0]};
+  const float clipLeft = float(s.clipX0), clipRight = float(s.clipX1);
+  for (int y = rowStart; y < rowEnd; ++y) {
+    const float cy = float(y) + 0.5f;
+    int xs[2], xe[2];
+    edges[0].Span(cy, clipLeft, clipRight, &xs[0], &xe[0]);
+    edges[1].Span(cy, clipLeft, clipRight, &xs[1], &xe[1]);
+    uint8_t* colourRow = s.colour + size_t(y) * s.colourPitch;
+    uint8_t* depthRow = s.depth ? s.depth + size_t(y) * s.depthPitch : nullptr;
+    const bool both = xs[0] < xe[0] && xs[1] < xe[1];
+    const int total = (xe[0] - xs[0]) + (xe[1] - xs[1]);
+    if (both && total <= kChunk && (xe[0] == xs[1] || xe[1] == xs[0])) {
+      const uint32_t first = xe[0] == xs[1] ? 0 : 1, second = first ^ 1u;
+      const int x = xs[first], split = xe[first] - xs[first];
+      const float cx = float(x) + 0.5f - origins[first]->x;
+      const float cx2 = float(xs[second]) + 0.5f - origins[second]->x;
+      stats.pixels += pair(s, planes[first], planes[second], first, cx, cx2, cy - origins[first]->y,
+                           cy - origins[second]->y, split, total, colourRow + size_t(x) * plan.colourBytes,
+                           depthRow ? depthRow + size_t(x) * plan.depthBytes : nullptr, c);
+      continue;
+    }
+    for (uint32_t t = 0; t < 2; ++t) {
+      c.texturedSlot = t;
+      const float oy = cy - origins[t]->y;
+      for (int xc = xs[t]; xc < xe[t]; xc += kChunk) {
+        const int count = xe[t] - xc < kChunk ? xe[t] - xc : kChunk;
+        const float cx = float(xc) + 0.5f - origins[t]->x;
+        stats.pixels += loop(s, planes[t], plan, spans[t][0], cx, oy, count, colourRow + size_t(xc) * plan.colourBytes,
+                             depthRow ? depthRow + size_t(xc) * plan.depthBytes : nullptr, c);
+      }
+    }
+  }
+}
+
 void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, float area,
                           int rowStart, int rowEnd) {
   const DrawSetup& s = *mpSetup;
-  const RowSpan rows = RowsOf(s, v0, v1, v2);
-  const RasterVertex* top = rows.top;
-  const RasterVertex* mid = rows.mid;
-  const RasterVertex* bot = rows.bot;
+  const RowEdges edges(RowsOf(s, v0, v1, v2));
   const int y0 = rowStart, y1 = rowEnd;
 
   const Planes planes = PlanesOf(s, v0, v1, v2, 1.0f / area);
-  // Made at the first triangle a draw fills: the setup holds for the draw.
-  if (!mPlanned) {
-    mpPlan->pixels = PlanPixels(s);
-    mpPlan->alphaBoxes.known = 0;
-    mPlanned = true;
-  }
-  const PixelPlan& plan = mpPlan->pixels;
-  const float slopeLong = (bot->x - top->x) / (bot->y - top->y);
-  const float slopeTop = mid->y > top->y ? (mid->x - top->x) / (mid->y - top->y) : 0.0f;
-  const float slopeBottom = bot->y > mid->y ? (bot->x - mid->x) / (bot->y - mid->y) : 0.0f;
+  const PixelPlan& plan = DrawPlan().pixels;
   const float clipLeft = float(s.clipX0), clipRight = float(s.clipX1);
 
   // Without perspective the level of detail is the same on every span.
@@ -2768,20 +3049,19 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
   if (plan.needShade && !planes.perspective) ChooseSpanLevels(s, planes, 0.0f, 0.0f, 1, spans);
   TexturedChunkLoop textured =
       plan.textured ? TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels) : nullptr;
+  if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk);
 
   for (int y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
-    const float xLong = top->x + (cy - top->y) * slopeLong;
-    const float xShort = cy < mid->y ? top->x + (cy - top->y) * slopeTop : mid->x + (cy - mid->y) * slopeBottom;
-    const float left = Min(xLong, xShort), right = Max(xLong, xShort);
-    const int xs = int(std::ceil(Min(Max(left - 0.5f, clipLeft), clipRight)));
-    const int xe = int(std::ceil(Min(Max(right - 0.5f, clipLeft), clipRight)));
+    int xs, xe;
+    edges.Span(cy, clipLeft, clipRight, &xs, &xe);
     if (xs >= xe) continue;
     const float oy = cy - v0.y;
 
     if (spanLevels) {
       ChooseSpanLevels(s, planes, float(xs) + 0.5f - v0.x, oy, xe - xs, spans);
       textured = plan.textured ? TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels) : nullptr;
+      if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk);
     }
 
     uint8_t* colourRow = s.colour + size_t(y) * s.colourPitch;

@@ -33,6 +33,9 @@
 //   drawn whole, so every pixel is what drawing triangle by triangle gives,
 //   in the same order; a draw that samples its own target or depth is drawn
 //   triangle by triangle.
+//   Two triangles in a row over the same rows (a quad's halves, as text and
+//   sprites draw) are walked together, a row of both in one chunk where
+//   their spans meet; each pixel still takes its own triangle's planes.
 // - Nothing allocates while drawing: the vertex caches are made once.
 #pragma once
 
@@ -195,6 +198,7 @@ class Rasteriser {
  private:
   struct Projected;
   struct Plan;  // what the pixel stage of the current draw does
+  Plan& DrawPlan();
 
   void Gather(const ShadedVertex& v, float* out) const;
   void ToRaster(const float* clip, const float* attributes, RasterVertex* out) const;
@@ -203,6 +207,7 @@ class Rasteriser {
   void FillRows(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, float area, int rowStart,
                 int rowEnd);
   void DrawBands();
+  void FillPair(const RasterVertex* a, float areaA, const RasterVertex* b, float areaB, int rowStart, int rowEnd);
 
   const DrawSetup* mpSetup = nullptr;
   ShadedVertex* mpShaded = nullptr;

@@ -46,6 +46,7 @@ struct TypicalSystem {
   ParticleManager manager{4};
   ParticleSystemLoader loader;
   cParticleSystem* system = nullptr;
+  Lcg lcg;  // goes on across fills, so that each fill's particles lie elsewhere
 
   explicit TypicalSystem(int n) {
     std::vector<char> text(sizeof kTypical + 16);
@@ -56,14 +57,13 @@ struct TypicalSystem {
     loader.Load(&serialiser);
     system = manager.FindSystem("Typical").Get();
   }
-  // n live particles spread before a camera at the origin looking along +z.
+  // n more live particles spread before a camera at the origin looking along +z.
   void Fill(int n, float life) {
     const cFieldLayout& layout = system->GetLayout();
     cFieldLayout::Handle h[9];
     const char* names[9] = {"Position",   "Velocity",    "Life",  "Colour", "FinalColour",
                             "FadeInTime", "FadeOutTime", "Width", "Height"};
     for (int k = 0; k < 9; ++k) layout.GetField(h[k], names[k]);
-    Lcg lcg;
     for (int i = 0; i < n; ++i) {
       char* r = system->AllocParticle();
       if (r == nullptr) return;
@@ -155,6 +155,23 @@ void BM_ParticlesDrawnFaceMe(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kDrawn);
 }
 BENCHMARK(BM_ParticlesDrawnFaceMe);
+
+// The same batch with ages spread over a one-second life: sprites fading
+// in, whole and fading out, as a running effect draws them (the batch above
+// is all just emitted, so its faded-in alpha is 0 everywhere).
+void BM_ParticlesDrawnFaceMeAgesSpread(benchmark::State& state) {
+  ContentFrame frame;
+  TypicalSystem typical(kDrawn);
+  constexpr int kWaves = 10;
+  for (int wave = 0; wave < kWaves; ++wave) {
+    typical.Fill(kDrawn / kWaves, 1.0f);
+    typical.system->Update(0.95f / kWaves);
+  }
+  if (typical.system->GetLiveCount() != kDrawn) state.SkipWithError("particles died");
+  for (auto _ : state) typical.system->Render();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kDrawn);
+}
+BENCHMARK(BM_ParticlesDrawnFaceMeAgesSpread);
 
 // Baseline: the sprites the renderer makes of those particles, handed to the
 // renderer core directly with the same device state.

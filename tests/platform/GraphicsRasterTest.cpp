@@ -1116,6 +1116,37 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
             ScreenVertex{x0, 16, 0.3f, 1, flat, 0, 1}, ScreenVertex{x0, 16, 0.3f, 1, flat, 0, 1},
             ScreenVertex{x0 + 16, 0, 0.3f, 1, flat, u1, 0}, ScreenVertex{x0 + 16, 16, 0.3f, 1, flat, u1, 1}})
         tris.push_back(v);
+    // Quads as text and sprites draw them, two triangles over the same rows
+    // (drawn a row of both at a time): either diagonal, so the first
+    // triangle is left or right of the second; a fourth corner off the plane
+    // of the other three, so the halves' steps differ; colours per corner or
+    // one for the quad or for each half; and one half drawn again in another
+    // colour right after itself, a pair whose spans overlap.
+    for (int q = 0; q < 14; ++q) {
+      float x0 = unit() * 40 - 6, y0 = unit() * 40 - 6;
+      if (q == 5) x0 = y0 = 3;  // the overlapping pair, in view
+      const float x1 = x0 + 1 + unit() * 24, y1 = y0 + 1 + unit() * 12;
+      const float rhw = 0.2f + unit() * 1.3f;
+      const bool flatQuad = q % 2 != 0;
+      const uint32_t quadColour = k.clear && q % 4 == 1 ? next() & 0x00FFFFFFu : next();
+      ScreenVertex c[4];
+      for (int i = 0; i < 4; ++i)
+        c[i] = {i % 2 ? x1 : x0,   i / 2 ? y1 : y0,  unit(), rhw, flatQuad ? quadColour : next(),
+                unit() * 4 - 1.5f, unit() * 4 - 1.5f};
+      // Each half from a corner of its own, as the planes start there.
+      const int order[2][6] = {{0, 1, 2, 1, 3, 2}, {0, 1, 3, 3, 2, 0}};
+      const uint32_t secondColour = flatQuad && q % 4 == 3 ? next() : 0;
+      for (int n = 0; n < 6; ++n) {
+        ScreenVertex v = c[order[q % 3 == 0][n]];
+        if (n >= 3 && secondColour) v.colour = secondColour;
+        tris.push_back(v);
+        if (q == 5 && n == 2)
+          for (int i = 0; i < 3; ++i) {
+            tris.push_back(tris[tris.size() - 3]);
+            tris.back().colour = 0x80FF00FFu;
+          }
+      }
+    }
 
     auto draw = [&](bool general) {
       device->Clear(0, nullptr, kClearTarget, 0x80402010u, 1.0f, 0);

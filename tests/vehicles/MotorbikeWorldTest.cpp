@@ -4,9 +4,12 @@
 // with its break-up rule. A held wheelie opens trick 1 on the player and
 // ends 0.2 s after it drops; a spinning jump counts its flips; a hard
 // landing breaks the bike up once, and the respot puts it together again;
-// its rider sees it airborne.
+// its rider sees it airborne; a landing far faster than any jump gives stays
+// on the floor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "MotorbikeFixture.h"
@@ -137,6 +140,36 @@ TEST_F(MotorbikeWorld, ItsRiderIsAirborneExactlyWhileTheBikeIs) {
   EXPECT_FALSE(rider.IsAirborne());
   Rider onFoot(&mPlayer, nullptr, 2);
   EXPECT_FALSE(onFoot.IsAirborne());
+}
+
+// The bike meets the floor with its two wheel spheres alone. Coming down
+// faster than about 45 m/s its wheel centres end a substep more than a radius
+// under the floor; the wheels push it back out, and the next sweep must start
+// from where that push left the spheres, or the sphere test sees them coming
+// from behind the floor and the bike drops through it.
+TEST_F(MotorbikeWorld, AFastLandingStaysOnTheFloor) {
+  mpBike = MakeBike(kBike, cVector3(5.0f, 3.0f, -60.0f));
+  ASSERT_NE(mpBike, nullptr);
+  Drive({});
+  struct Case {
+    float down, forward;
+  };
+  for (const Case c : {Case{45.0f, 0.0f}, Case{60.0f, 0.0f}, Case{90.0f, 0.0f}, Case{45.0f, 30.0f}}) {
+    SCOPED_TRACE(testing::Message() << "down " << c.down << " forward " << c.forward);
+    mpBike->PlaceForRespot(cVector3(5.0f, 3.0f, -60.0f), kMatrix33Identity);
+    mpBike->mModel.SetVelocity(cVector3(0.0f, -c.down, c.forward), cVector3(0.0f, 0.0f, 0.0f));
+    float lowest = mpBike->mModel.mPosition.y;
+    for (int i = 0; i < 90; ++i) {
+      Frame();
+      lowest = std::min(lowest, mpBike->mModel.mPosition.y);
+    }
+    // It may sink into the floor for a few substeps while the suspension
+    // takes the blow, but comes back up and stays on it.
+    EXPECT_GT(lowest, -1.5f);
+    EXPECT_GT(mpBike->mModel.mPosition.y, 0.2f);
+    EXPECT_LT(mpBike->mModel.mPosition.y, 1.0f);
+    EXPECT_LT(std::fabs(mpBike->mModel.mLinearVelocity.y), 1.0f);
+  }
 }
 
 TEST_F(MotorbikeWorld, AHardCrashBreaksTheBikeUpOnceItsPartsFlyAndTheRespotMendsIt) {

@@ -484,8 +484,11 @@ void Motorbike::PostPhysicsUpdate(float dt) {
   RebuildBounds();
 }
 
+// Any push-out counts, the wheels' included: the bike meets the level with its
+// wheel spheres alone, and a wheel pushed back out of the ground must start its
+// next sweep from where the push left it, not from under the surface.
 void Motorbike::SyncFromBody() {
-  if (mModel.mContactCount > 0 && mModel.mPushOut != kZero) mVolume.Translate(mModel.mPushOut);
+  if (mModel.mPushOut != kZero) mVolume.Translate(mModel.mPushOut);
 }
 
 void Motorbike::UpdateAttachments(float) {

@@ -3,15 +3,18 @@
 // (masses from half diagonals, mirrored offsets, spheres on their own
 // points, a block with more than four wheels), the exhaust-point search
 // that stops at four, the wheels' near and far rotations, the placement's
-// lift, the ground queries and the upside-down check.
+// lift, the ground queries, the upside-down check and three kinds in one
+// level keeping their own bodies.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "AtvFixture.h"
 #include "physics/vehicle/FourWheelParams.h"
+#include "render/model/Model.h"
 #include "support/DebugCapture.h"
 #include "vehicles/Car.h"
+#include "vehicles/Trike.h"
 
 namespace atv_test {
 namespace {
@@ -116,6 +119,38 @@ TEST_F(CarTest, LoadsTheDemoGolfKartAsItsOwnKind) {
   EXPECT_STREQ(car->GetCameraSettingsName(), "GolfKart");
   // Its wheels stand on its own points, 0.3 below the chassis centre.
   EXPECT_TRUE(Near(car->mModel.mParams.mWheels[0].mOffset, cVector3(-0.55f, -0.3f, 0.8f)));
+}
+
+// The ATV, the trike and the car all name their body file "Body.rom" (the
+// trike in lower case): each must draw and collide with its own, also after
+// a respot reloads the others' parts.
+TEST_F(CarTest, KindsInOneLevelKeepTheirOwnBodies) {
+  Atv* atv = MakeQuad(cVector3(-4.0f, 1.0f, 0.0f));
+  Trike* trike = MakeTrike(&mPlayer, 0, kTrike, cVector3(4.0f, 1.0f, 0.0f), kMatrix33Identity);
+  Car* car = MakeMiniCar();
+  ASSERT_NE(atv, nullptr);
+  ASSERT_NE(trike, nullptr);
+  ASSERT_NE(car, nullptr);
+  const cVector3 position = car->GetPosition();
+  car->Reset(&position, &kMatrix33Identity);
+  trike->Reset(nullptr, nullptr);
+  struct Body {
+    const char* mpName;
+    VehicleFrame* mpVehicle;
+    float mHalfWidth;  // the widest box of the file's body
+  };
+  const Body bodies[] = {{"ATV", atv, 0.45f}, {"trike", trike, 0.45f}, {"car", car, 0.55f}};
+  for (const Body& body : bodies) {
+    ASSERT_TRUE(body.mpVehicle->mpParts[0].HasModel()) << body.mpName;
+    const cModel* model = body.mpVehicle->mpParts[0].mModel.mpModel;
+    EXPECT_FLOAT_EQ(model->GetBounds().max.x, body.mHalfWidth) << body.mpName;
+    for (const Body& other : bodies)
+      if (&other != &body) EXPECT_NE(model, other.mpVehicle->mpParts[0].mModel.mpModel) << body.mpName;
+  }
+  // The trike's rear deck and the ATV's racks are as wide: tell them apart
+  // by length (the racks reach 0.95 forward, the trike's body 0.6).
+  EXPECT_FLOAT_EQ(atv->mpParts[0].mModel.mpModel->GetBounds().max.z, 0.95f);
+  EXPECT_FLOAT_EQ(trike->mpParts[0].mModel.mpModel->GetBounds().max.z, 0.6f);
 }
 
 TEST_F(CarTest, TheExhaustSearchStopsAfterFourPoints) {

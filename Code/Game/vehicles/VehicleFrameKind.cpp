@@ -221,8 +221,11 @@ void VehicleFrame::LoadParts() {
     desc.mHardness = 0.3f;
     desc.mBoxExtents = {0.5f, 0.5f, 0.5f};
     part.mPart.Setup(mpFourWheelModel, desc, mChassisOffset);
-    // A part model the folder does not have leaves the part unloaded.
-    if (!present || !part.mPart.LoadModel(path)) continue;
+    // A part model the folder does not have leaves the part unloaded. The
+    // model is the vehicle's own: the store shares by bare file name, and
+    // the kinds name their bodies alike ("Body.rom"), so an ATV, a trike and
+    // a car in one level would draw one body, which each respot reloads.
+    if (!present || !part.mPart.LoadModel(path, VehiclePart::kModelFlags | kModelPrivate)) continue;
     hooks.AddImpostorObject(mpImposter, &part.mModel);
     mPartsBounds.Add(Moved(part.mModel.mpModel->GetBounds(), part.mPart.mLocalOffset));
     if (k == 0) hooks.AddSplashDrawObject(mpSplashEmitter, &part.mModel);

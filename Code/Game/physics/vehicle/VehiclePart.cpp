@@ -128,11 +128,11 @@ void VehiclePart::Setup(cPhysicsBody* vehicle, const VehiclePartDesc& d, const c
   mKeptPair[1] = d.mKeptPair[1];
 }
 
-bool VehiclePart::LoadModel(const char* fileName) {
+bool VehiclePart::LoadModel(const char* fileName, uint32_t modelFlags) {
   cBBox localBox;
   localBox.Reset();
   const int32_t textureSet = mpHost != nullptr ? mpHost->GetPartTextureSet() : -1;
-  if (mpHost == nullptr || fileName == nullptr || !mpHost->LoadModel(fileName, kModelFlags, textureSet, 0, localBox)) {
+  if (mpHost == nullptr || fileName == nullptr || !mpHost->LoadModel(fileName, modelFlags, textureSet, 0, localBox)) {
     mbSimulated = 0;
     mbAttached = 0;
     return false;

@@ -89,7 +89,7 @@ class VehiclePart {
   void Setup(cPhysicsBody* vehicle, const VehiclePartDesc& desc, const cVector3& extraOffset);
   // False (the part then neither simulated nor attached) when the model is
   // missing or does not load.
-  bool LoadModel(const char* fileName);
+  bool LoadModel(const char* fileName, uint32_t modelFlags = kModelFlags);
   // Spheres from the model box: 4 on a flat part, 8 at the corners of a
   // box-like one, none when the smallest extent is under 1e-6.
   void BuildSpheres(const cBBox& modelBox);

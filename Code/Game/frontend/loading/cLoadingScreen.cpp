@@ -118,7 +118,11 @@ void cLoadingScreen::Step() {
   SetThreadTextRenderer(mbOwnText ? &mText : nullptr);
   // A stop that came while this frame waited for the lock draws nothing.
   const bool drew = IsRunning() && !IsStopRequested();
-  if (drew) DrawFrame();
+  if (drew) {
+    // The frame starts with its present: the next one is due a refresh later.
+    mNextFrame = std::chrono::steady_clock::now() + kRefreshPeriod;
+    DrawFrame();
+  }
   ThreadSystem::Get()->Unlock(mpRenderLock);
   if (drew) WaitForRefresh();
   cThread::Step();
@@ -135,7 +139,6 @@ void cLoadingScreen::WaitForRefresh() {
 }
 
 void cLoadingScreen::DrawFrame() {
-  mNextFrame = std::chrono::steady_clock::now() + kRefreshPeriod;
   const float dt = mpServices->TickStopwatch();
   Run(LoadingScreenCall::kPollPads);
   Run(LoadingScreenCall::kPresent);

@@ -12,6 +12,22 @@
 #include <new>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PLATFORM_DEVICE_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLATFORM_DEVICE_POISON 1
+#endif
+#endif
+#if defined(PLATFORM_DEVICE_POISON)
+#include <sanitizer/asan_interface.h>
+#define DEVICE_SEAL(start, bytes) ASAN_POISON_MEMORY_REGION(start, bytes)
+#define DEVICE_OPEN(start, bytes) ASAN_UNPOISON_MEMORY_REGION(start, bytes)
+#else
+#define DEVICE_SEAL(start, bytes) ((void)(start), (void)(bytes))
+#define DEVICE_OPEN(start, bytes) ((void)(start), (void)(bytes))
+#endif
+
 namespace Platform {
 
 namespace {
@@ -146,6 +162,72 @@ bool KeepBlock(void* block, size_t whole) {
   return true;
 }
 
+// Small blocks (below kMappedFrom) are carved from slabs whose pages come
+// in at once: hundreds of small vertex and index rings made at start-up
+// would otherwise fault in a page each. A freed block waits on the list of
+// its size for the next block of that size; slabs are never given back.
+constexpr size_t kSlabBytes = size_t(1) << 20;
+constexpr size_t kSlabGrain = 64;
+constexpr size_t kSlabClasses = kMappedFrom / kSlabGrain;
+// The header's first word for a slab block (no mapping is 1 byte long); the
+// second holds its size class.
+constexpr size_t kSlabTag = 1;
+
+struct Slabs {
+  std::mutex lock;
+  uint8_t* next = nullptr;  // the unused rest of the newest slab
+  size_t left = 0;
+  void* freed[kSlabClasses] = {};  // per class, linked through the blocks' second word
+};
+
+Slabs& SlabsOf() {
+  static Slabs slabs;
+  return slabs;
+}
+
+void* TakeSlabBlock(size_t whole, bool zeroed) {
+  const size_t size = (whole + kSlabGrain - 1) & ~(kSlabGrain - 1);
+  const size_t sizeClass = size / kSlabGrain - 1;
+  Slabs& s = SlabsOf();
+  uint8_t* block = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.freed[sizeClass] != nullptr) {
+      block = static_cast<uint8_t*>(s.freed[sizeClass]);
+      DEVICE_OPEN(block, size);
+      std::memcpy(&s.freed[sizeClass], block + sizeof(size_t), sizeof(void*));
+    } else {
+      if (s.left < size) {
+        void* slab =
+            mmap(nullptr, kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (slab == MAP_FAILED) return nullptr;
+        DEVICE_SEAL(slab, kSlabBytes);
+        s.next = static_cast<uint8_t*>(slab);
+        s.left = kSlabBytes;
+      }
+      // Fresh slab memory is zero already.
+      block = s.next;
+      s.next += size;
+      s.left -= size;
+      DEVICE_OPEN(block, size);
+      zeroed = false;
+    }
+  }
+  if (zeroed) std::memset(block, 0, size);
+  std::memcpy(block + sizeof(size_t), &sizeClass, sizeof sizeClass);
+  return block;
+}
+
+void GiveSlabBlock(uint8_t* block) {
+  size_t sizeClass;
+  std::memcpy(&sizeClass, block + sizeof(size_t), sizeof sizeClass);
+  Slabs& s = SlabsOf();
+  std::lock_guard<std::mutex> hold(s.lock);
+  std::memcpy(block + sizeof(size_t), &s.freed[sizeClass], sizeof(void*));
+  s.freed[sizeClass] = block;
+  DEVICE_SEAL(block, (sizeClass + 1) * kSlabGrain);
+}
+
 }  // namespace
 
 uint8_t* AllocDeviceMemory(size_t bytes, bool zeroed, bool writtenWhole) {
@@ -167,20 +249,29 @@ uint8_t* AllocDeviceMemory(size_t bytes, bool zeroed, bool writtenWhole) {
       if (block == MAP_FAILED) return nullptr;
     }
     mapped = whole;
+  } else if (whole <= kMappedFrom) {
+    block = TakeSlabBlock(whole, zeroed);
+    if (!block) return nullptr;
+    mapped = kSlabTag;
   } else {
     block = zeroed ? std::calloc(whole, 1) : std::malloc(whole);
     if (!block) return nullptr;
   }
   std::memcpy(block, &mapped, sizeof mapped);
+  // The header stays sealed: a write before the block's start is caught.
+  DEVICE_SEAL(block, kDeviceHeader);
   return static_cast<uint8_t*>(block) + kDeviceHeader;
 }
 
 void FreeDeviceMemory(void* memory) {
   if (!memory) return;
   uint8_t* block = static_cast<uint8_t*>(memory) - kDeviceHeader;
+  DEVICE_OPEN(block, kDeviceHeader);
   size_t mapped;
   std::memcpy(&mapped, block, sizeof mapped);
-  if (mapped != 0) {
+  if (mapped == kSlabTag) {
+    GiveSlabBlock(block);
+  } else if (mapped != 0) {
     if (!KeepBlock(block, mapped)) munmap(block, mapped);
   } else {
     std::free(block);

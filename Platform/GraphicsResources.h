@@ -30,8 +30,9 @@ class Texture;
 enum class ResourceType : uint8_t { Surface, Texture, VertexBuffer, IndexBuffer, Palette };
 
 // The memory of what the device owns (pixels, vertices, indices) stands for
-// the console's graphics memory beside the game's heap: it comes from the C
-// library, never from the game's 20 MiB heap that the global new serves.
+// the console's graphics memory beside the game's heap: it comes from the
+// system (small blocks from slabs whose pages come in at once), never from
+// the game's 20 MiB heap that the global new serves.
 // writtenWhole: the caller soon writes every byte (pixels loaded, cleared or
 // filled), so a large block's pages come in with it at once, not a fault
 // each; a block that may stay partly untouched (a vertex ring) leaves them

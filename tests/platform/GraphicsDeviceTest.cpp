@@ -9,6 +9,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GraphicsTestSupport.h"
@@ -44,6 +45,33 @@ TEST(DeviceMemory, LargeBlocksTakenAgainAreZeroed) {
       for (uint8_t* block : blocks) Platform::FreeDeviceMemory(block);
     }
   }
+}
+
+// Small blocks share slabs: each keeps its own bytes whatever its neighbours
+// hold, zeroed ones come back zeroed when their memory is taken again, and
+// sizes near the slab limit and more blocks than one slab holds still work.
+TEST(DeviceMemory, SmallBlocksAreApartAndTakenAgainZeroed) {
+  const size_t sizes[] = {1, 63, 64, 448, 3328, 4096, 40000, (size_t(64) << 10) - 64};
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::pair<uint8_t*, size_t>> blocks;
+    for (int i = 0; i < 60; ++i) {
+      const size_t bytes = sizes[size_t(i) % std::size(sizes)];
+      const bool zeroed = (i + round) % 3 != 0;
+      uint8_t* block = Platform::AllocDeviceMemory(bytes, zeroed, i % 5 == 0);
+      ASSERT_NE(block, nullptr);
+      if (zeroed) EXPECT_EQ(std::count(block, block + bytes, 0), std::ptrdiff_t(bytes)) << bytes;
+      std::fill(block, block + bytes, uint8_t(i + 1));
+      blocks.emplace_back(block, bytes);
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      const auto [block, bytes] = blocks[i];
+      EXPECT_EQ(std::count(block, block + bytes, uint8_t(i + 1)), std::ptrdiff_t(bytes)) << i;
+    }
+    // Every other block first, the rest in reverse: freed lists in both orders.
+    for (size_t i = 0; i < blocks.size(); i += 2) Platform::FreeDeviceMemory(blocks[i].first);
+    for (size_t i = blocks.size() - 1; i < blocks.size(); i -= 2) Platform::FreeDeviceMemory(blocks[i].first);
+  }
+  Platform::FreeDeviceMemory(nullptr);
 }
 
 TEST(GraphicsDeviceCreation, CapsParametersAndFaults) {

@@ -2,12 +2,14 @@
 // calls: a start and stop draws at most one frame and leaves the caller
 // with the lock, a stop waits for the frame in progress, the same thread
 // and lock serve many start and stop cycles, and the page is drawn only
-// while the screen runs. Nothing here waits for time: each wait is for
-// something the other thread does. These cases are the ones run under
-// ThreadSanitizer (see tests/frontend/loading/README.md).
+// while the screen runs. Nothing here waits for time but the pacing case
+// at the end: each other wait is for something the other thread does. These
+// cases are the ones run under ThreadSanitizer (see
+// tests/frontend/loading/README.md).
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "Platform/System.h"
@@ -183,6 +185,24 @@ TEST(LoadingScreenTest, TheMainThreadWritesAPageUnderTheLockWhileTheThreadDraws)
   bool ran = false;
   screen.RunLocked([&] { ran = true; });
   EXPECT_TRUE(ran);
+}
+
+// Frames that cost nothing still come one display refresh apart, not as fast
+// as the thread can loop: they took about half a core from the load beside
+// them.
+TEST(LoadingScreenPacing, QuickFramesComeOneRefreshApart) {
+  FakeServices services;
+  CountingPage page;
+  cLoadingScreen screen(&services);
+  screen.SetPage(&page);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(screen.Start());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(screen.Stop());
+  const auto spent = std::chrono::steady_clock::now() - start;
+  const auto most = spent / cLoadingScreen::kRefreshPeriod + 1;
+  EXPECT_GE(screen.GetFrameCount(), 1u);
+  EXPECT_LE(int64_t(screen.GetFrameCount()), int64_t(most));
 }
 
 }  // namespace

@@ -196,6 +196,9 @@ bool cXMLSerialiser::LoadDocument() {
       if (NestsDeeperThan(text, kMaxDocumentDepth)) {
         problem = "Elements nest too deep";
       } else {
+        // No row and column kept per node: nothing reads them, and tracking
+        // them walks the text a second time.
+        mpDocument->SetTabSize(0);
         mpDocument->Parse(text, nullptr, TIXML_ENCODING_UTF8);
         if (mpDocument->Error()) problem = DescribeParseError(*mpDocument, text);
       }

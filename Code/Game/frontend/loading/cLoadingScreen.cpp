@@ -1,7 +1,9 @@
 // The loading-screen thread: start, stop, the frame and the page's draw.
 #include "frontend/loading/cLoadingScreen.h"
 
+#include <algorithm>
 #include <new>
+#include <thread>
 
 #include "Kiln/DebugOutput.h"
 #include "Kiln/DrawThreadGuard.h"
@@ -116,10 +118,24 @@ void cLoadingScreen::Step() {
   SetThreadTextRenderer(mbOwnText ? &mText : nullptr);
   // A stop that came while this frame waited for the lock draws nothing.
   const bool drew = IsRunning() && !IsStopRequested();
-  if (drew) DrawFrame();
+  if (drew) {
+    // The frame starts with its present: the next one is due a refresh later.
+    mNextFrame = std::chrono::steady_clock::now() + kRefreshPeriod;
+    DrawFrame();
+  }
   ThreadSystem::Get()->Unlock(mpRenderLock);
-  if (drew) ThreadSystem::Get()->Sleep(kRefreshMilliseconds);
+  if (drew) WaitForRefresh();
   cThread::Step();
+}
+
+void cLoadingScreen::WaitForRefresh() {
+  // Short naps, so that a stop and a new start are not kept waiting.
+  constexpr std::chrono::milliseconds kNap{1};
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= mNextFrame || !IsRunning() || IsStopRequested()) return;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(mNextFrame - now, kNap));
+  }
 }
 
 void cLoadingScreen::DrawFrame() {

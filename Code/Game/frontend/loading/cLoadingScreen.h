@@ -20,6 +20,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "Kiln/ThreadSystem.h"
@@ -68,10 +69,11 @@ class cLoadingScreen : public cThread {
   static constexpr uint32_t kStackBytes = 16384;
   static constexpr int32_t kPriority = 1;
   static constexpr uint32_t kClearFlags = 7;
-  // The thread's frames are one display refresh apart: the device's present
-  // does not wait for the refresh, and a thread drawing unpaced took a whole
-  // core from the load it stands beside.
-  static constexpr uint32_t kRefreshMilliseconds = 16;
+  // The thread's frames start one display refresh apart at most: the
+  // device's present does not wait for the refresh, and a thread drawing
+  // unpaced took half a core from the load it stands beside. The wait is in
+  // real time and outside the lock.
+  static constexpr std::chrono::microseconds kRefreshPeriod{16667};
 
   // services: null gives the real device calls (kept, not owned).
   explicit cLoadingScreen(LoadingScreenServices* services = nullptr);
@@ -106,7 +108,9 @@ class cLoadingScreen : public cThread {
       work();
       return;
     }
+    mSharedWaiters.fetch_add(1, std::memory_order_acq_rel);
     ThreadSystem::Get()->Lock(mpRenderLock);
+    mSharedWaiters.fetch_sub(1, std::memory_order_acq_rel);
     work();
     ThreadSystem::Get()->Unlock(mpRenderLock);
   }
@@ -126,6 +130,8 @@ class cLoadingScreen : public cThread {
   };
 
   void Run(LoadingScreenCall call) { mpServices->Run(call); }
+  // Waits until the next frame is due, or the screen stops.
+  void WaitForRefresh();
   // The hooks of DrawThreadGuard: the running screen's render lock, taken by
   // any thread but the screen's own.
   static bool EnterShared();
@@ -139,10 +145,13 @@ class cLoadingScreen : public cThread {
   LoadingScreenServices* mpServices = nullptr;
   std::atomic<uint32_t> mFrameCount{0};
   uint32_t mGameTickCount = 0;
-  // Main-thread guards waiting for the render lock. The lock is not fair and
-  // the thread's pause between frames only yields, so the thread lets them
-  // in before it takes the lock again.
+  // Main-thread guards and RunLocked calls waiting for the render lock. The
+  // lock is not fair and a frame as long as the refresh leaves no pause, so
+  // the thread lets them in before it takes the lock again.
   std::atomic<int32_t> mSharedWaiters{0};
+  // When the thread's next frame is due (its own clock; game state never
+  // reads it).
+  std::chrono::steady_clock::time_point mNextFrame{};
   // The thread's own text drawing state, taken from the shared renderer at
   // each start; used only when there was one.
   cTextRenderer mText;

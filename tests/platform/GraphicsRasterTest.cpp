@@ -1223,6 +1223,12 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
        kBlendOpAdd, kAll, kCmpLess, true},
       {"two stages tested", kFormatA8R8G8B8, true, true, kFogNone, false, true, kCmpLessEqual, true, kBlendDestColor,
        kBlendZero, kBlendOpAdd, kColorWriteRed | kColorWriteBlue, kCmpNotEqual, true},
+      // Effect strips in the world: fogged, cut out and blended by source
+      // alpha without writing depth, by the table and by the program.
+      {"fogged strip", kFormatA8R8G8B8, true, false, kFogLinear, true, true, kCmpGreaterEqual, true, kBlendSrcAlpha,
+       kBlendInvSrcAlpha, kBlendOpAdd, kAll, kCmpLessEqual, false},
+      {"program-fogged strip", kFormatX8R8G8B8, true, false, kFogNone, true, true, kCmpGreater, true, kBlendSrcAlpha,
+       kBlendInvSrcAlpha, kBlendOpAdd, kAll, kCmpLessEqual, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

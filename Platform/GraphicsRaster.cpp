@@ -1732,11 +1732,14 @@ BlendPassLoop BlendPassFor(const DrawSetup& s) {
 }
 
 // WritePixels for a setup PassWritable accepts; `c.live` is changed.
+// `depthTested`: the live pixels have passed the depth test already (the
+// textured loop's tail), so without depth writes it would change nothing.
 uint32_t WritePixelsByPasses(const DrawSetup& s, const PixelPlan& plan, const uint32_t* colours, uint8_t* colourAt,
-                             uint8_t* depthAt, int count, Rasteriser::Chunk& c) {
+                             uint8_t* depthAt, int count, Rasteriser::Chunk& c, bool depthTested = false) {
   uint8_t* live = c.live;
   if (s.alphaTest) AlphaTestPass(s.alphaFunc, s.alphaRef, colours, count, live);
-  if (!plan.earlyTests && depthAt && s.zEnable) LateDepthPass(s, depthAt, c.depth, count, live);
+  if (!plan.earlyTests && depthAt && s.zEnable && !(depthTested && !s.zWrite))
+    LateDepthPass(s, depthAt, c.depth, count, live);
   uint32_t drawn = 0;
   for (int j = 0; j < count; ++j) drawn += live[j];
   if (drawn == 0) return 0;
@@ -3166,8 +3169,9 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
           stats.pixels += drawn;
         } else if (drawn != 0) {
           if (s.fog) FogAttribute(s, planes, cx, oy, count, c);
-          stats.pixels += plan.passWrites ? WritePixelsByPasses(s, plan, c.colours[2], colourAt, depthAt, count, c)
-                                          : WritePixels(s, plan, c.colours[2], colourAt, depthAt, count, c);
+          stats.pixels += plan.passWrites
+                              ? WritePixelsByPasses(s, plan, c.colours[2], colourAt, depthAt, count, c, true)
+                              : WritePixels(s, plan, c.colours[2], colourAt, depthAt, count, c);
         }
         continue;
       }

@@ -577,6 +577,25 @@ struct Rasteriser::Chunk {
 
 namespace {
 
+// Whether stage `i`'s texels can go unread when the diffuse alpha is 255 in
+// every live pixel: the next stage's colour is then its own texels blended
+// over the current colour by that alpha, which is exactly its texels, and
+// nothing else of stage `i` (its alpha, a kill, a temp result) reads them.
+// The screen filter's taps are such stages.
+bool TexelsOverwrittenByNext(const DrawSetup& s, uint32_t i) {
+  if (i + 1 >= s.stageCount) return false;
+  const StageSetup& st = s.stages[i];
+  const StageSetup& next = s.stages[i + 1];
+  auto notTexels = [](uint32_t arg) { return (arg & kTaSelectMask) != kTaTexture; };
+  const bool alphaWithoutTexels = st.alphaOp == kTopDisable ||
+                                  (st.alphaOp == kTopSelectArg1 && notTexels(st.alphaArg[1])) ||
+                                  (st.alphaOp == kTopSelectArg2 && notTexels(st.alphaArg[2]));
+  return alphaWithoutTexels && !st.alphaKill && st.colorOp != kTopDotProduct3 &&
+         (st.resultArg & kTaSelectMask) != kTaTemp && next.colorOp == kTopBlendDiffuseAlpha &&
+         next.colorArg[1] == kTaTexture && next.colorArg[2] == kTaCurrent &&
+         (next.resultArg & kTaSelectMask) != kTaTemp;
+}
+
 // Runs the stages over a chunk; the result is the array of final colours.
 // Texels are sampled for live pixels only; alpha kill clears `live`.
 const uint32_t* CombineChunk(const DrawSetup& s, const StageSpan* spans, Rasteriser::Chunk& c, int n) {
@@ -585,9 +604,21 @@ const uint32_t* CombineChunk(const DrawSetup& s, const StageSpan* spans, Rasteri
   uint32_t* result = c.colours[2];
   std::memcpy(current, c.diffuse, sizeof(uint32_t) * size_t(n));
   std::memset(temp, 0, sizeof(uint32_t) * size_t(n));
+  int opaqueDiffuse = -1;  // unknown until a stage asks
   for (uint32_t i = 0; i < s.stageCount; ++i) {
     const StageSetup& st = s.stages[i];
-    if (st.readsTexture) {
+    bool unread = false;
+    if (st.readsTexture && st.textured && TexelsOverwrittenByNext(s, i)) {
+      if (opaqueDiffuse < 0) {
+        opaqueDiffuse = 1;
+        for (int j = 0; j < n; ++j)
+          if (c.live[j] && (c.diffuse[j] >> 24) != 255) opaqueDiffuse = 0;
+      }
+      unread = opaqueDiffuse == 1;
+    }
+    if (unread) {
+      std::memset(c.texture, 0, sizeof(uint32_t) * size_t(n));
+    } else if (st.readsTexture) {
       if (st.textured) {
         const float* u = c.attr[st.attribute];
         const float* v = c.attr[st.attribute + 1];

@@ -652,7 +652,12 @@ const uint32_t* CombineChunk(const DrawSetup& s, const StageSpan* spans, Rasteri
       ModulateBytes(a1, a2, result, n);
     } else {
       const uint32_t* a0 = UsesArgument0(st.colorOp) ? ArgumentArray(st.colorArg[0], src, c.args[0], n) : a1;
-      Operate<false>(st.colorOp, n, a0, a1, a2, AlphaSource(st.colorOp, src, a1), result);
+      // Unread texels make a colour the next stage overwrites: none is made.
+      if (unread) {
+        std::memset(result, 0, sizeof(uint32_t) * size_t(n));
+      } else {
+        Operate<false>(st.colorOp, n, a0, a1, a2, AlphaSource(st.colorOp, src, a1), result);
+      }
       if (st.alphaOp == kTopDisable) {
         for (int j = 0; j < n; ++j) result[j] |= current[j] & 0xFF000000u;
       } else {

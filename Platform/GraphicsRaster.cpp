@@ -577,6 +577,25 @@ struct Rasteriser::Chunk {
 
 namespace {
 
+// Whether stage `i`'s texels can go unread when the diffuse alpha is 255 in
+// every live pixel: the next stage's colour is then its own texels blended
+// over the current colour by that alpha, which is exactly its texels, and
+// nothing else of stage `i` (its alpha, a kill, a temp result) reads them.
+// The screen filter's taps are such stages.
+bool TexelsOverwrittenByNext(const DrawSetup& s, uint32_t i) {
+  if (i + 1 >= s.stageCount) return false;
+  const StageSetup& st = s.stages[i];
+  const StageSetup& next = s.stages[i + 1];
+  auto notTexels = [](uint32_t arg) { return (arg & kTaSelectMask) != kTaTexture; };
+  const bool alphaWithoutTexels = st.alphaOp == kTopDisable ||
+                                  (st.alphaOp == kTopSelectArg1 && notTexels(st.alphaArg[1])) ||
+                                  (st.alphaOp == kTopSelectArg2 && notTexels(st.alphaArg[2]));
+  return alphaWithoutTexels && !st.alphaKill && st.colorOp != kTopDotProduct3 &&
+         (st.resultArg & kTaSelectMask) != kTaTemp && next.colorOp == kTopBlendDiffuseAlpha &&
+         next.colorArg[1] == kTaTexture && next.colorArg[2] == kTaCurrent &&
+         (next.resultArg & kTaSelectMask) != kTaTemp;
+}
+
 // Runs the stages over a chunk; the result is the array of final colours.
 // Texels are sampled for live pixels only; alpha kill clears `live`.
 const uint32_t* CombineChunk(const DrawSetup& s, const StageSpan* spans, Rasteriser::Chunk& c, int n) {
@@ -585,9 +604,21 @@ const uint32_t* CombineChunk(const DrawSetup& s, const StageSpan* spans, Rasteri
   uint32_t* result = c.colours[2];
   std::memcpy(current, c.diffuse, sizeof(uint32_t) * size_t(n));
   std::memset(temp, 0, sizeof(uint32_t) * size_t(n));
+  int opaqueDiffuse = -1;  // unknown until a stage asks
   for (uint32_t i = 0; i < s.stageCount; ++i) {
     const StageSetup& st = s.stages[i];
-    if (st.readsTexture) {
+    bool unread = false;
+    if (st.readsTexture && st.textured && TexelsOverwrittenByNext(s, i)) {
+      if (opaqueDiffuse < 0) {
+        opaqueDiffuse = 1;
+        for (int j = 0; j < n; ++j)
+          if (c.live[j] && (c.diffuse[j] >> 24) != 255) opaqueDiffuse = 0;
+      }
+      unread = opaqueDiffuse == 1;
+    }
+    if (unread) {
+      std::memset(c.texture, 0, sizeof(uint32_t) * size_t(n));
+    } else if (st.readsTexture) {
       if (st.textured) {
         const float* u = c.attr[st.attribute];
         const float* v = c.attr[st.attribute + 1];
@@ -621,7 +652,12 @@ const uint32_t* CombineChunk(const DrawSetup& s, const StageSpan* spans, Rasteri
       ModulateBytes(a1, a2, result, n);
     } else {
       const uint32_t* a0 = UsesArgument0(st.colorOp) ? ArgumentArray(st.colorArg[0], src, c.args[0], n) : a1;
-      Operate<false>(st.colorOp, n, a0, a1, a2, AlphaSource(st.colorOp, src, a1), result);
+      // Unread texels make a colour the next stage overwrites: none is made.
+      if (unread) {
+        std::memset(result, 0, sizeof(uint32_t) * size_t(n));
+      } else {
+        Operate<false>(st.colorOp, n, a0, a1, a2, AlphaSource(st.colorOp, src, a1), result);
+      }
       if (st.alphaOp == kTopDisable) {
         for (int j = 0; j < n; ++j) result[j] |= current[j] & 0xFF000000u;
       } else {
@@ -1319,7 +1355,18 @@ void FogAttribute(const DrawSetup& s, const Planes& p, float cx, float oy, int c
   const uint32_t k = s.fogOffset;
   const float start = v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy, step = p.dadx[k];
   float* out = c.attr[k];
-  for (int j = 0; j < count; ++j) {
+  int j = 0;
+#if defined(__SSE2__)
+  // The same operations in the same order, four pixels at a time.
+  const __m128 q0 = _mm_set1_ps(qStart), dq = _mm_set1_ps(p.dqdx), a0 = _mm_set1_ps(start), da = _mm_set1_ps(step);
+  const __m128 constantW = _mm_set1_ps(p.constantW), one = _mm_set1_ps(1.0f);
+  for (; j + 4 <= count; j += 4) {
+    const __m128 at = _mm_add_ps(_mm_set1_ps(float(j)), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
+    const __m128 w = p.perspective ? _mm_div_ps(one, _mm_add_ps(q0, _mm_mul_ps(dq, at))) : constantW;
+    _mm_storeu_ps(out + j, _mm_mul_ps(_mm_add_ps(a0, _mm_mul_ps(da, at)), w));
+  }
+#endif
+  for (; j < count; ++j) {
     const float w = p.perspective ? 1.0f / (qStart + p.dqdx * float(j)) : p.constantW;
     out[j] = (start + step * float(j)) * w;
   }
@@ -1563,15 +1610,57 @@ void LateDepthPass(const DrawSetup& s, uint8_t* depthAt, const uint32_t* z, int 
   }
 }
 
+#if defined(__SSE2__)
+// ToByte of four values: the same clamps (a NaN goes to 0, as Max gives its
+// second argument) and the same truncation.
+inline __m128i ToByteLanes(__m128 v) {
+  const __m128 scaled = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+  return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(scaled, _mm_setzero_ps()), _mm_set1_ps(255.5f)));
+}
+
+// Lerp in 16-bit lanes: a * f + b * (255 - f) is at most 65025, so the
+// sums of Div255 fit.
+inline __m128i LerpLanes16(__m128i a, __m128i b, __m128i f) {
+  const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, f), _mm_mullo_epi16(b, _mm_sub_epi16(_mm_set1_epi16(255), f)));
+  const __m128i x = _mm_add_epi16(sum, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Four pixels' factors (0 to 255 in 32-bit lanes) over their channels in
+// 16-bit lanes: pixels 0 and 1 in `low`, 2 and 3 in `high`.
+inline void SpreadFactors(__m128i f, __m128i* low, __m128i* high) {
+  const __m128i words = _mm_packs_epi32(f, f);
+  const __m128i pairs = _mm_unpacklo_epi16(words, words);
+  *low = _mm_unpacklo_epi32(pairs, pairs);
+  *high = _mm_unpackhi_epi32(pairs, pairs);
+}
+
+// Lerp of each channel of four pixels towards `b` by the pixels' factors.
+inline __m128i LerpPixels(__m128i a, __m128i bLow, __m128i bHigh, __m128i factors) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i fLow, fHigh;
+  SpreadFactors(factors, &fLow, &fHigh);
+  return _mm_packus_epi16(LerpLanes16(_mm_unpacklo_epi8(a, zero), bLow, fLow),
+                          LerpLanes16(_mm_unpackhi_epi8(a, zero), bHigh, fHigh));
+}
+#endif
+
 // Fog over the colour channels, alpha kept: Lerp towards the fog colour by
 // each pixel's factor.
 void FogPass(const DrawSetup& s, const float* d, int count, uint32_t* colours) {
-  int f[kChunk];
+  alignas(16) int f[kChunk];
+  int i = 0;
   switch (s.fogMode) {
     case kFogLinear: {
       const float range = s.fogEnd - s.fogStart;
       if (range != 0.0f) {
-        for (int j = 0; j < count; ++j) f[j] = ToByte((s.fogEnd - d[j]) / range);
+#if defined(__SSE2__)
+        for (; i + 4 <= count; i += 4)
+          _mm_store_si128(
+              reinterpret_cast<__m128i*>(f + i),
+              ToByteLanes(_mm_div_ps(_mm_sub_ps(_mm_set1_ps(s.fogEnd), _mm_loadu_ps(d + i)), _mm_set1_ps(range))));
+#endif
+        for (int j = i; j < count; ++j) f[j] = ToByte((s.fogEnd - d[j]) / range);
       } else {
         for (int j = 0; j < count; ++j) f[j] = ToByte(d[j] < s.fogEnd ? 1.0f : 0.0f);
       }
@@ -1582,11 +1671,30 @@ void FogPass(const DrawSetup& s, const float* d, int count, uint32_t* colours) {
       for (int j = 0; j < count; ++j) f[j] = ToByte(FogFactor(s, d[j]));
       break;
     default:
-      for (int j = 0; j < count; ++j) f[j] = ToByte(d[j]);
+#if defined(__SSE2__)
+      for (; i + 4 <= count; i += 4)
+        _mm_store_si128(reinterpret_cast<__m128i*>(f + i), ToByteLanes(_mm_loadu_ps(d + i)));
+#endif
+      for (int j = i; j < count; ++j) f[j] = ToByte(d[j]);
       break;
   }
+  int j = 0;
+#if defined(__SSE2__)
+  const __m128i fogLanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(s.fogColor)), _mm_setzero_si128());
+  const __m128i fogPair = _mm_unpacklo_epi64(fogLanes, fogLanes);
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  for (; j + 4 <= count; j += 4) {
+    const __m128i factors = _mm_load_si128(reinterpret_cast<const __m128i*>(f + j));
+    // A factor of 255 keeps the colour; most of a frame is out of the fog.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(factors, _mm_set1_epi32(255))) == 0xFFFF) continue;
+    __m128i* p = reinterpret_cast<__m128i*>(colours + j);
+    const __m128i c = _mm_loadu_si128(p);
+    const __m128i fogged = LerpPixels(c, fogPair, fogPair, factors);
+    _mm_storeu_si128(p, _mm_or_si128(_mm_andnot_si128(alpha, fogged), _mm_and_si128(alpha, c)));
+  }
+#endif
   const int fr = int(Ch(s.fogColor, 16)), fg = int(Ch(s.fogColor, 8)), fb = int(Ch(s.fogColor, 0));
-  for (int j = 0; j < count; ++j) {
+  for (; j < count; ++j) {
     const uint32_t c = colours[j];
     const int w = f[j];
     const uint32_t r = uint32_t(Lerp(int(Ch(c, 16)), fr, w)), g = uint32_t(Lerp(int(Ch(c, 8)), fg, w)),
@@ -1628,11 +1736,27 @@ void BlendAnyPass(const DrawSetup& s, const uint32_t* colours, const uint32_t* o
   }
 }
 
+// Source alpha over the target four pixels at a time: each channel, alpha
+// too, is Lerp(source, target, source alpha).
+void BlendSourceAlphaPass(const DrawSetup& s, const uint32_t* colours, const uint32_t* old, int count, uint32_t* out) {
+  int j = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; j + 4 <= count; j += 4) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + j));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(old + j));
+    const __m128i blended =
+        LerpPixels(c, _mm_unpacklo_epi8(d, zero), _mm_unpackhi_epi8(d, zero), _mm_srli_epi32(c, 24));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), blended);
+  }
+#endif
+  if (j < count) BlendPass<kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd>(s, colours + j, old + j, count - j, out + j);
+}
+
 using BlendPassLoop = void (*)(const DrawSetup&, const uint32_t*, const uint32_t*, int, uint32_t*);
 BlendPassLoop BlendPassFor(const DrawSetup& s) {
   if (s.blendOp != kBlendOpAdd) return BlendAnyPass;
-  if (s.srcBlend == kBlendSrcAlpha && s.destBlend == kBlendInvSrcAlpha)
-    return BlendPass<kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd>;
+  if (s.srcBlend == kBlendSrcAlpha && s.destBlend == kBlendInvSrcAlpha) return BlendSourceAlphaPass;
   if (s.srcBlend == kBlendInvDestColor && s.destBlend == kBlendOne)
     return BlendPass<kBlendInvDestColor, kBlendOne, kBlendOpAdd>;
   if (s.srcBlend == kBlendSrcAlpha && s.destBlend == kBlendOne)
@@ -1644,11 +1768,14 @@ BlendPassLoop BlendPassFor(const DrawSetup& s) {
 }
 
 // WritePixels for a setup PassWritable accepts; `c.live` is changed.
+// `depthTested`: the live pixels have passed the depth test already (the
+// textured loop's tail), so without depth writes it would change nothing.
 uint32_t WritePixelsByPasses(const DrawSetup& s, const PixelPlan& plan, const uint32_t* colours, uint8_t* colourAt,
-                             uint8_t* depthAt, int count, Rasteriser::Chunk& c) {
+                             uint8_t* depthAt, int count, Rasteriser::Chunk& c, bool depthTested = false) {
   uint8_t* live = c.live;
   if (s.alphaTest) AlphaTestPass(s.alphaFunc, s.alphaRef, colours, count, live);
-  if (!plan.earlyTests && depthAt && s.zEnable) LateDepthPass(s, depthAt, c.depth, count, live);
+  if (!plan.earlyTests && depthAt && s.zEnable && !(depthTested && !s.zWrite))
+    LateDepthPass(s, depthAt, c.depth, count, live);
   uint32_t drawn = 0;
   for (int j = 0; j < count; ++j) drawn += live[j];
   if (drawn == 0) return 0;
@@ -3078,8 +3205,9 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
           stats.pixels += drawn;
         } else if (drawn != 0) {
           if (s.fog) FogAttribute(s, planes, cx, oy, count, c);
-          stats.pixels += plan.passWrites ? WritePixelsByPasses(s, plan, c.colours[2], colourAt, depthAt, count, c)
-                                          : WritePixels(s, plan, c.colours[2], colourAt, depthAt, count, c);
+          stats.pixels += plan.passWrites
+                              ? WritePixelsByPasses(s, plan, c.colours[2], colourAt, depthAt, count, c, true)
+                              : WritePixels(s, plan, c.colours[2], colourAt, depthAt, count, c);
         }
         continue;
       }

@@ -2,6 +2,8 @@
 // compared with values computed here.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1223,6 +1225,12 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
        kBlendOpAdd, kAll, kCmpLess, true},
       {"two stages tested", kFormatA8R8G8B8, true, true, kFogNone, false, true, kCmpLessEqual, true, kBlendDestColor,
        kBlendZero, kBlendOpAdd, kColorWriteRed | kColorWriteBlue, kCmpNotEqual, true},
+      // Effect strips in the world: fogged, cut out and blended by source
+      // alpha without writing depth, by the table and by the program.
+      {"fogged strip", kFormatA8R8G8B8, true, false, kFogLinear, true, true, kCmpGreaterEqual, true, kBlendSrcAlpha,
+       kBlendInvSrcAlpha, kBlendOpAdd, kAll, kCmpLessEqual, false},
+      {"program-fogged strip", kFormatX8R8G8B8, true, false, kFogNone, true, true, kCmpGreater, true, kBlendSrcAlpha,
+       kBlendInvSrcAlpha, kBlendOpAdd, kAll, kCmpLessEqual, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -1320,6 +1328,90 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
     depth->Release();
     t->Release();
   }
+}
+
+// Four taps as the screen filter takes them: each stage's texels blended
+// over what the stages before made by the diffuse alpha. Where that alpha
+// is 255 the taps before the last are not sampled; the words must still be
+// those the taps make one by one, each drawn alone and read back. The top
+// half is flat at 255, the bottom runs from 255 to 60 across each row.
+TEST_F(GraphicsFixture, FilterTapsMatchTheTapsDrawnOneByOne) {
+  Texture* taps[4] = {};
+  uint32_t seed = 5;
+  for (Texture*& t : taps) {
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, kFormatA8R8G8B8, &t), kResultOk);
+    LockedRect lr;
+    t->LockRect(0, &lr);
+    for (uint32_t i = 0; i < 64; ++i) static_cast<uint32_t*>(lr.bits)[i] = seed = seed * 1664525u + 1013904223u;
+  }
+  device->SetRenderState(RenderState::ZEnable, kFalse);
+  for (uint32_t stage = 0; stage < 4; ++stage) {
+    device->SetTextureStageState(stage, TextureStageState::TexCoordIndex, 0);
+    device->SetTextureStageState(stage, TextureStageState::AddressU, kAddressClamp);
+    device->SetTextureStageState(stage, TextureStageState::AddressV, kAddressClamp);
+  }
+  auto drawQuads = [&] {
+    const uint32_t opaque = Argb(255, 255, 255, 255), faint = Argb(60, 255, 255, 255);
+    const ScreenVertex v[] = {
+        {0, 0, 0.5f, 1, opaque, 0, 0},     {kSize, 0, 0.5f, 1, opaque, 1, 0},    {0, 16, 0.5f, 1, opaque, 0, 0.5f},
+        {0, 16, 0.5f, 1, opaque, 0, 0.5f}, {kSize, 0, 0.5f, 1, opaque, 1, 0},    {kSize, 16, 0.5f, 1, opaque, 1, 0.5f},
+        {0, 16, 0.5f, 1, opaque, 0, 0.5f}, {kSize, 16, 0.5f, 1, faint, 1, 0.5f}, {0, kSize, 0.5f, 1, opaque, 0, 1},
+        {0, kSize, 0.5f, 1, opaque, 0, 1}, {kSize, 16, 0.5f, 1, faint, 1, 0.5f}, {kSize, kSize, 0.5f, 1, faint, 1, 1}};
+    ASSERT_EQ(device->DrawVerticesUP(kPrimitiveTriangleList, 12, v, sizeof(ScreenVertex)), kResultOk);
+  };
+  auto readBack = [&] {
+    std::vector<uint32_t> words;
+    for (uint32_t y = 0; y < kSize; ++y)
+      for (uint32_t x = 0; x < kSize; ++x) words.push_back(Pixel(x, y));
+    return words;
+  };
+  // The diffuse alpha of each pixel, then each tap alone.
+  device->Clear(0, nullptr, kClearTarget, 0, 1.0f, 0);
+  drawQuads();
+  const std::vector<uint32_t> diffuse = readBack();
+  std::vector<uint32_t> alone[4];
+  for (int k = 0; k < 4; ++k) {
+    UseTexture(0, taps[k], kFilterLinear);
+    device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+    drawQuads();
+    alone[k] = readBack();
+  }
+  // The four stages in one draw.
+  for (uint32_t stage = 0; stage < 4; ++stage) {
+    UseTexture(stage, taps[stage], kFilterLinear);
+    if (stage == 0) continue;
+    device->SetTextureStageState(stage, TextureStageState::ColorOp, kTopBlendDiffuseAlpha);
+    device->SetTextureStageState(stage, TextureStageState::ColorArg1, kTaTexture);
+    device->SetTextureStageState(stage, TextureStageState::ColorArg2, kTaCurrent);
+    device->SetTextureStageState(stage, TextureStageState::AlphaOp, kTopSelectArg1);
+    device->SetTextureStageState(stage, TextureStageState::AlphaArg1, kTaCurrent);
+  }
+  std::vector<uint32_t> expected(diffuse.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const uint32_t a = diffuse[i] >> 24;
+    uint32_t colour = alone[0][i];
+    for (int k = 1; k < 4; ++k) {
+      uint32_t mixed = a << 24;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t x = (((alone[k][i] >> shift) & 255) * a + ((colour >> shift) & 255) * (255 - a)) + 128;
+        mixed |= ((x + (x >> 8)) >> 8) << shift;
+      }
+      colour = mixed;
+    }
+    expected[i] = colour;
+  }
+  ForEachKernelSet([&] {
+    device->Clear(0, nullptr, kClearTarget, 0, 1.0f, 0);
+    drawQuads();
+    EXPECT_EQ(readBack(), expected);
+  });
+  // The top half is the last tap alone; in the bottom half the taps mix.
+  EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 16 * kSize, alone[3].begin()));
+  EXPECT_GT(std::inner_product(expected.begin() + 16 * kSize, expected.end(), alone[3].begin() + 16 * kSize, 0,
+                               std::plus<>(), std::not_equal_to<>()),
+            200);
+  for (uint32_t stage = 1; stage < 4; ++stage) device->SetTexture(stage, nullptr);
+  for (Texture* t : taps) t->Release();
 }
 
 // Pixels whose alpha the alpha test is sure to reject, because the texels

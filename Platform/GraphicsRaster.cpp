@@ -2318,9 +2318,10 @@ TexturedTriangle8& TriangleOf(Rasteriser::Chunk& c, uint32_t slot) {
 }
 
 // The draw's part of a slot is made at its first triangle in the draw, the
-// levels' part again when the span's levels change, the rest every time.
+// levels' part again when the span's levels change, the triangle's part
+// unless the slot already holds this triangle (`sameTriangle`: a later row).
 void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
-                         Rasteriser::Chunk& c, uint32_t slot) {
+                         Rasteriser::Chunk& c, uint32_t slot, bool sameTriangle) {
   const StageSetup& st = s.stages[0];
   const TexturedPlan& t = plan.texturedPlan;
   const bool texels = t.texels;
@@ -2358,19 +2359,25 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
     r.clearKept = t.blend && !t.screen && !t.opaqueTarget;
   }
   StageSpan& made = c.texturedSpan[slot];
-  if (!drawMade || made.level0 != span.level0 || made.level1 != span.level1 || made.mix != span.mix) {
+  const bool levelsMade = drawMade && made.level0 == span.level0 && made.level1 == span.level1;
+  // Under perspective the blend weight changes on most rows, the levels seldom.
+  if (!levelsMade || made.mix != span.mix) {
     made = span;
     auto view = [](const SamplerLevel& l) {
       return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
     };
-    r.level0 = LevelLanes8(view(st.levels[0][span.level0]));
-    r.level1 = LevelLanes8(view(st.levels[0][span.level1]));
+    if (!levelsMade) {
+      r.level0 = LevelLanes8(view(st.levels[0][span.level0]));
+      r.level1 = LevelLanes8(view(st.levels[0][span.level1]));
+    }
     r.mix = _mm256_set1_epi16(int16_t(span.mix));
     // Texels whose alpha the result's alpha is made of (times the diffuse's,
     // or alone), all 0, make such pixels too: known before any weighing.
     r.clearTexels = r.clearKept && texels && span.mix == 0 && !texelsOpaque;
   }
+  const bool triangleMade = drawMade && sameTriangle;
   c.texturedDrawMade |= 1u << slot;
+  if (triangleMade) return;
   for (uint32_t i = 0; i < 4; ++i) r.colourStep[i] = _mm256_set1_ps(p.dadx[i]);
   r.uStep = _mm256_set1_ps(p.dadx[k]);
   r.vStep = _mm256_set1_ps(p.dadx[k + 1]);
@@ -2726,14 +2733,14 @@ TexturedPairLoop PairLoopFor(const StageSetup& st, bool texels, const StageSpan&
 
 // Makes what the kernels of TexturedLoopFor read of a triangle into a slot
 // of the chunk, before its first chunk and again whenever its span's
-// levels change.
+// levels change (`sameTriangle`: the slot was made for this triangle).
 void PrepareTextured(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
-                     RasterKernels kernels, Rasteriser::Chunk& c, uint32_t slot = 0) {
+                     RasterKernels kernels, Rasteriser::Chunk& c, uint32_t slot = 0, bool sameTriangle = false) {
   c.texturedSlot = slot;
 #if defined(ZORVEX_RASTER_AVX2)
-  if (kernels == RasterKernels::Avx2) PrepareTexturedAvx2(s, p, plan, span, c, slot);
+  if (kernels == RasterKernels::Avx2) PrepareTexturedAvx2(s, p, plan, span, c, slot, sameTriangle);
 #else
-  (void)s, (void)p, (void)plan, (void)span, (void)kernels;
+  (void)s, (void)p, (void)plan, (void)span, (void)kernels, (void)sameTriangle;
 #endif
 }
 
@@ -3050,6 +3057,7 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
   TexturedChunkLoop textured =
       plan.textured ? TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels) : nullptr;
   if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk);
+  bool prepared = false;
 
   for (int y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
@@ -3061,7 +3069,8 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
     if (spanLevels) {
       ChooseSpanLevels(s, planes, float(xs) + 0.5f - v0.x, oy, xe - xs, spans);
       textured = plan.textured ? TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels) : nullptr;
-      if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk);
+      if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk, 0, prepared);
+      prepared = textured != nullptr;
     }
 
     uint8_t* colourRow = s.colour + size_t(y) * s.colourPitch;

@@ -2253,10 +2253,12 @@ inline __m256i Modulate8(__m256i a, __m256i b) { return Div255Lanes8(_mm256_mull
     *right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     return;
   }
-  auto at = [&](int i, int32_t step) { return int(Load32(bits + rows[i] + step)); };
-  *left = _mm256_setr_epi32(at(0, 0), at(1, 0), at(2, 0), at(3, 0), at(4, 0), at(5, 0), at(6, 0), at(7, 0));
-  *right = _mm256_setr_epi32(at(0, across[0]), at(1, across[1]), at(2, across[2]), at(3, across[3]), at(4, across[4]),
-                             at(5, across[5]), at(6, across[6]), at(7, across[7]));
+  // A footprint across the wrap or at a clamped edge: each texel on its own.
+  const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows));
+  const __m256i steps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(across));
+  const int* words = reinterpret_cast<const int*>(bits);
+  *left = _mm256_i32gather_epi32(words, offsets, 1);
+  *right = _mm256_i32gather_epi32(words, _mm256_add_epi32(offsets, steps), 1);
 }
 
 // The texels of pixels j to j + 7 in a level, weighed across, then down, as

@@ -3042,6 +3042,23 @@ void Rasteriser::FillPair(const RasterVertex* a, float areaA, const RasterVertex
   }
 }
 
+namespace {
+
+// Each row's span starts on lines of the target and depth no earlier row
+// touched: they are asked for a row ahead, while the row before draws.
+void PrefetchRow(const DrawSetup& s, const PixelPlan& plan, int y, int xs, int xe) {
+  if (xs >= xe) return;
+  auto lines = [&](const uint8_t* row, uint32_t bytes) {
+    const uintptr_t first = uintptr_t(row + size_t(xs) * bytes) & ~uintptr_t(63);
+    const uintptr_t end = uintptr_t(row + size_t(xe) * bytes);
+    for (uintptr_t a = first; a < end; a += 64) __builtin_prefetch(reinterpret_cast<const void*>(a), 1);
+  };
+  if (s.depth) lines(s.depth + size_t(y) * s.depthPitch, plan.depthBytes);
+  lines(s.colour + size_t(y) * s.colourPitch, plan.colourBytes);
+}
+
+}  // namespace
+
 void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, float area,
                           int rowStart, int rowEnd) {
   const DrawSetup& s = *mpSetup;
@@ -3061,10 +3078,15 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
   if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk);
   bool prepared = false;
 
+  int nextXs = 0, nextXe = 0;
+  if (y0 < y1) edges.Span(float(y0) + 0.5f, clipLeft, clipRight, &nextXs, &nextXe);
   for (int y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
-    int xs, xe;
-    edges.Span(cy, clipLeft, clipRight, &xs, &xe);
+    const int xs = nextXs, xe = nextXe;
+    if (y + 1 < y1) {
+      edges.Span(float(y + 1) + 0.5f, clipLeft, clipRight, &nextXs, &nextXe);
+      PrefetchRow(s, plan, y + 1, nextXs, nextXe);
+    }
     if (xs >= xe) continue;
     const float oy = cy - v0.y;
 

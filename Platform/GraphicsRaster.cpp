@@ -2970,23 +2970,6 @@ Rasteriser::Plan& Rasteriser::DrawPlan() {
   return *mpPlan;
 }
 
-namespace {
-
-// Each row's span starts on lines of the target and depth no earlier row
-// touched: they are asked for a row ahead, while the row before draws.
-void PrefetchRow(const DrawSetup& s, const PixelPlan& plan, int y, int xs, int xe) {
-  if (xs >= xe) return;
-  auto lines = [&](const uint8_t* row, uint32_t bytes) {
-    const uintptr_t first = uintptr_t(row + size_t(xs) * bytes) & ~uintptr_t(63);
-    const uintptr_t end = uintptr_t(row + size_t(xe) * bytes);
-    for (uintptr_t a = first; a < end; a += 64) __builtin_prefetch(reinterpret_cast<const void*>(a), 1);
-  };
-  if (s.depth) lines(s.depth + size_t(y) * s.depthPitch, plan.depthBytes);
-  lines(s.colour + size_t(y) * s.colourPitch, plan.colourBytes);
-}
-
-}  // namespace
-
 // Two triangles over the same rows, as FillRows draws the first and then
 // the second. Where a row's two spans meet end to end they go to the pair
 // loop as one chunk; elsewhere each span is drawn alone, the first's
@@ -3027,17 +3010,11 @@ void Rasteriser::FillPair(const RasterVertex* a, float areaA, const RasterVertex
   const RowEdges edges[2] = {RowEdges(RowsOf(s, a[0], a[1], a[2])), RowEdges(RowsOf(s, b[0], b[1], b[2]))};
   const RasterVertex* origins[2] = {&a[0], &b[0]};
   const float clipLeft = float(s.clipX0), clipRight = float(s.clipX1);
-  int nextXs[2] = {}, nextXe[2] = {};
-  for (int t = 0; t < 2 && rowStart < rowEnd; ++t)
-    edges[t].Span(float(rowStart) + 0.5f, clipLeft, clipRight, &nextXs[t], &nextXe[t]);
   for (int y = rowStart; y < rowEnd; ++y) {
     const float cy = float(y) + 0.5f;
-    const int xs[2] = {nextXs[0], nextXs[1]}, xe[2] = {nextXe[0], nextXe[1]};
-    if (y + 1 < rowEnd)
-      for (int t = 0; t < 2; ++t) {
-        edges[t].Span(float(y + 1) + 0.5f, clipLeft, clipRight, &nextXs[t], &nextXe[t]);
-        PrefetchRow(s, plan, y + 1, nextXs[t], nextXe[t]);
-      }
+    int xs[2], xe[2];
+    edges[0].Span(cy, clipLeft, clipRight, &xs[0], &xe[0]);
+    edges[1].Span(cy, clipLeft, clipRight, &xs[1], &xe[1]);
     uint8_t* colourRow = s.colour + size_t(y) * s.colourPitch;
     uint8_t* depthRow = s.depth ? s.depth + size_t(y) * s.depthPitch : nullptr;
     const bool both = xs[0] < xe[0] && xs[1] < xe[1];
@@ -3084,15 +3061,10 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
   if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk);
   bool prepared = false;
 
-  int nextXs = 0, nextXe = 0;
-  if (y0 < y1) edges.Span(float(y0) + 0.5f, clipLeft, clipRight, &nextXs, &nextXe);
   for (int y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
-    const int xs = nextXs, xe = nextXe;
-    if (y + 1 < y1) {
-      edges.Span(float(y + 1) + 0.5f, clipLeft, clipRight, &nextXs, &nextXe);
-      PrefetchRow(s, plan, y + 1, nextXs, nextXe);
-    }
+    int xs, xe;
+    edges.Span(cy, clipLeft, clipRight, &xs, &xe);
     if (xs >= xe) continue;
     const float oy = cy - v0.y;
 

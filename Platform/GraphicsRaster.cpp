@@ -2484,9 +2484,11 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair>
     if (depthAt) {
       const __m256i z = !kPair && flatDepth ? flatZ : depthOf(step, second);
       if (r.tail) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + j), z);
-      // Masked: nothing past the span is read or written.
+      // Nothing past the span is read or written; a whole group reads
+      // plainly, as masked loads stall far longer on this path.
       int* words = reinterpret_cast<int*>(depthAt + size_t(j) * 4);
-      const __m256i stored = _mm256_maskload_epi32(words, inside);
+      const __m256i stored = j + 8 <= count ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words))
+                                            : _mm256_maskload_epi32(words, inside);
       const __m256i old = _mm256_srli_epi32(stored, 8);
       pass = _mm256_and_si256(
           inside, _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(old, z), r.passLess),

@@ -2380,10 +2380,12 @@ inline __m256i Modulate8(__m256i a, __m256i b) { return Div255Lanes8(_mm256_mull
     *right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     return;
   }
-  auto at = [&](int i, int32_t step) { return int(Load32(bits + rows[i] + step)); };
-  *left = _mm256_setr_epi32(at(0, 0), at(1, 0), at(2, 0), at(3, 0), at(4, 0), at(5, 0), at(6, 0), at(7, 0));
-  *right = _mm256_setr_epi32(at(0, across[0]), at(1, across[1]), at(2, across[2]), at(3, across[3]), at(4, across[4]),
-                             at(5, across[5]), at(6, across[6]), at(7, across[7]));
+  // A footprint across the wrap or at a clamped edge: each texel on its own.
+  const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows));
+  const __m256i steps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(across));
+  const int* words = reinterpret_cast<const int*>(bits);
+  *left = _mm256_i32gather_epi32(words, offsets, 1);
+  *right = _mm256_i32gather_epi32(words, _mm256_add_epi32(offsets, steps), 1);
 }
 
 // The texels of pixels j to j + 7 in a level, weighed across, then down, as
@@ -2445,9 +2447,10 @@ TexturedTriangle8& TriangleOf(Rasteriser::Chunk& c, uint32_t slot) {
 }
 
 // The draw's part of a slot is made at its first triangle in the draw, the
-// levels' part again when the span's levels change, the rest every time.
+// levels' part again when the span's levels change, the triangle's part
+// unless the slot already holds this triangle (`sameTriangle`: a later row).
 void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
-                         Rasteriser::Chunk& c, uint32_t slot) {
+                         Rasteriser::Chunk& c, uint32_t slot, bool sameTriangle) {
   const StageSetup& st = s.stages[0];
   const TexturedPlan& t = plan.texturedPlan;
   const bool texels = t.texels;
@@ -2485,19 +2488,25 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
     r.clearKept = t.blend && !t.screen && !t.opaqueTarget;
   }
   StageSpan& made = c.texturedSpan[slot];
-  if (!drawMade || made.level0 != span.level0 || made.level1 != span.level1 || made.mix != span.mix) {
+  const bool levelsMade = drawMade && made.level0 == span.level0 && made.level1 == span.level1;
+  // Under perspective the blend weight changes on most rows, the levels seldom.
+  if (!levelsMade || made.mix != span.mix) {
     made = span;
     auto view = [](const SamplerLevel& l) {
       return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
     };
-    r.level0 = LevelLanes8(view(st.levels[0][span.level0]));
-    r.level1 = LevelLanes8(view(st.levels[0][span.level1]));
+    if (!levelsMade) {
+      r.level0 = LevelLanes8(view(st.levels[0][span.level0]));
+      r.level1 = LevelLanes8(view(st.levels[0][span.level1]));
+    }
     r.mix = _mm256_set1_epi16(int16_t(span.mix));
     // Texels whose alpha the result's alpha is made of (times the diffuse's,
     // or alone), all 0, make such pixels too: known before any weighing.
     r.clearTexels = r.clearKept && texels && span.mix == 0 && !texelsOpaque;
   }
+  const bool triangleMade = drawMade && sameTriangle;
   c.texturedDrawMade |= 1u << slot;
+  if (triangleMade) return;
   for (uint32_t i = 0; i < 4; ++i) r.colourStep[i] = _mm256_set1_ps(p.dadx[i]);
   r.uStep = _mm256_set1_ps(p.dadx[k]);
   r.vStep = _mm256_set1_ps(p.dadx[k + 1]);
@@ -2602,9 +2611,11 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair>
     if (depthAt) {
       const __m256i z = !kPair && flatDepth ? flatZ : depthOf(step, second);
       if (r.tail) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + j), z);
-      // Masked: nothing past the span is read or written.
+      // Nothing past the span is read or written; a whole group reads
+      // plainly, as masked loads stall far longer on this path.
       int* words = reinterpret_cast<int*>(depthAt + size_t(j) * 4);
-      const __m256i stored = _mm256_maskload_epi32(words, inside);
+      const __m256i stored = j + 8 <= count ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words))
+                                            : _mm256_maskload_epi32(words, inside);
       const __m256i old = _mm256_srli_epi32(stored, 8);
       pass = _mm256_and_si256(
           inside, _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(old, z), r.passLess),
@@ -2853,14 +2864,14 @@ TexturedPairLoop PairLoopFor(const StageSetup& st, bool texels, const StageSpan&
 
 // Makes what the kernels of TexturedLoopFor read of a triangle into a slot
 // of the chunk, before its first chunk and again whenever its span's
-// levels change.
+// levels change (`sameTriangle`: the slot was made for this triangle).
 void PrepareTextured(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
-                     RasterKernels kernels, Rasteriser::Chunk& c, uint32_t slot = 0) {
+                     RasterKernels kernels, Rasteriser::Chunk& c, uint32_t slot = 0, bool sameTriangle = false) {
   c.texturedSlot = slot;
 #if defined(ZORVEX_RASTER_AVX2)
-  if (kernels == RasterKernels::Avx2) PrepareTexturedAvx2(s, p, plan, span, c, slot);
+  if (kernels == RasterKernels::Avx2) PrepareTexturedAvx2(s, p, plan, span, c, slot, sameTriangle);
 #else
-  (void)s, (void)p, (void)plan, (void)span, (void)kernels;
+  (void)s, (void)p, (void)plan, (void)span, (void)kernels, (void)sameTriangle;
 #endif
 }
 
@@ -3177,6 +3188,7 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
   TexturedChunkLoop textured =
       plan.textured ? TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels) : nullptr;
   if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk);
+  bool prepared = false;
 
   for (int y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
@@ -3188,7 +3200,8 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
     if (spanLevels) {
       ChooseSpanLevels(s, planes, float(xs) + 0.5f - v0.x, oy, xe - xs, spans);
       textured = plan.textured ? TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels) : nullptr;
-      if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk);
+      if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk, 0, prepared);
+      prepared = textured != nullptr;
     }
 
     uint8_t* colourRow = s.colour + size_t(y) * s.colourPitch;

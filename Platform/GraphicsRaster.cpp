@@ -2919,16 +2919,23 @@ const int16_t* AlphaBoxOf(const SamplerLevel& l, int stage, uint32_t index, Alph
     const uint8_t* row = l.bits + size_t(y) * l.pitch;
     int32_t first = -1, last = -1, x = 0;
 #if defined(__SSE2__)
-    // A level is scanned at every draw: four texels at a time.
+    // A level is scanned at every draw: sixteen texels at a time, and the
+    // four-texel groups of those with alpha.
     const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u)), zero = _mm_setzero_si128();
-    for (; x + 4 <= l.width; x += 4) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * size_t(x)));
+    auto load = [&](int32_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * size_t(at))); };
+    auto group = [&](int32_t at) {
       const unsigned seen =
-          ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), zero)))) & 15u;
-      if (seen == 0) continue;
-      if (first < 0) first = x + std::countr_zero(seen);
-      last = x + 31 - std::countl_zero(seen);
+          ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(load(at), alpha), zero)))) & 15u;
+      if (seen == 0) return;
+      if (first < 0) first = at + std::countr_zero(seen);
+      last = at + 31 - std::countl_zero(seen);
+    };
+    for (; x + 16 <= l.width; x += 16) {
+      const __m128i any = _mm_or_si128(_mm_or_si128(load(x), load(x + 4)), _mm_or_si128(load(x + 8), load(x + 12)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(any, alpha), zero)) == 0xFFFF) continue;
+      for (int32_t at = x; at < x + 16; at += 4) group(at);
     }
+    for (; x + 4 <= l.width; x += 4) group(x);
 #endif
     for (; x < l.width; ++x)
       if (Load32(row + 4 * size_t(x)) >> 24) {

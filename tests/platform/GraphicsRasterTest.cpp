@@ -1463,12 +1463,14 @@ TEST_F(GraphicsFixture, PixelsOfTexelsWithoutAlphaArePassedOverExactly) {
   for (uint32_t k = 0; k < 2; ++k) {
     ASSERT_EQ(device->CreateTexture(16, 16, 2, kFormatA8R8G8B8, &textures[k]), kResultOk);
     for (uint32_t level = 0; level < 2; ++level) {
-      const uint32_t size = 16u >> level, low = k ? 1 : size / 4, high = k ? size / 2 : size - size / 4;
+      const uint32_t size = 16u >> level, low = size / 4, high = size - size / 4;
       LockedRect lr;
       textures[k]->LockRect(level, &lr);
       for (uint32_t y = 0; y < size; ++y)
         for (uint32_t x = 0; x < size; ++x) {
-          const bool inside = x >= low && x < high && y >= low + k && y < high + k;
+          // The second's block is wide and low: from the first column to the last.
+          const bool inside = k ? x >= 1 && x < size - 1 && y >= low / 2 && y < size / 2 + 1
+                                : x >= low && x < high && y >= low && y < high;
           static_cast<uint32_t*>(lr.bits)[y * size + x] = inside ? next() : next() & 0x00FFFFFFu;
           if (x == 0 || y == 0 || x == size - 1 || y == size - 1) static_cast<uint32_t*>(lr.bits)[y * size + x] = 0;
         }

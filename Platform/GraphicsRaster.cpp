@@ -2955,6 +2955,9 @@ const int16_t* AlphaBoxOf(const SamplerLevel& l, int stage, uint32_t index, Alph
 // True when every texel the stage's samples of the chunk read has alpha 0:
 // the footprints come from the extreme coordinates, as the samplers find
 // them, and addressing clamps them to the edges.
+bool FootprintAlphaZero(const DrawSetup& s, int stage, const StageSpan& span, float u0, float u1, float v0, float v1,
+                        AlphaBoxes& boxes);
+
 bool ChunkAlphaZero(const DrawSetup& s, int stage, const StageSpan& span, const Rasteriser::Chunk& c, int n,
                     AlphaBoxes& boxes) {
   const StageSetup& st = s.stages[stage];
@@ -2998,6 +3001,15 @@ bool ChunkAlphaZero(const DrawSetup& s, int stage, const StageSpan& span, const 
     v1 = Max(v1, v[j]);
   }
   if (!numbers) return false;
+  return FootprintAlphaZero(s, stage, span, u0, u1, v0, v1, boxes);
+}
+
+// True when every texel the stage's samples read at coordinates within
+// [u0, u1] x [v0, v1] has alpha 0. The footprint only grows with the range,
+// so any range that holds a chunk's coordinates will do.
+bool FootprintAlphaZero(const DrawSetup& s, int stage, const StageSpan& span, float u0, float u1, float v0, float v1,
+                        AlphaBoxes& boxes) {
+  const StageSetup& st = s.stages[stage];
   const uintptr_t target = reinterpret_cast<uintptr_t>(s.colour);
   const uintptr_t targetEnd = target + uintptr_t(s.colourPitch) * uintptr_t(s.clipY1);
   for (uint32_t index : {span.level0, span.level1}) {
@@ -3019,13 +3031,96 @@ bool ChunkAlphaZero(const DrawSetup& s, int stage, const StageSpan& span, const 
   return true;
 }
 
-// Interpolates what a draw's zero-alpha stages read in a chunk and tests
-// them: true when no pixel of the chunk can change the target, with its
-// early depth and stencil tests run and the pixels they pass (which the
-// blend keeps as they are) in `drawn`. Otherwise the chunk is interpolated
-// in full.
+// Bounds on one coordinate over a chunk's pixels as the general loop makes
+// them: (a + da * (cx + j) + db * oy) * w, w = 1 / (q + dq * (cx + j) + dr * oy)
+// in float. The exact quotient of the two planes is monotonic along the chunk
+// while q stays positive, so its ends bound it. Each float term of a plane
+// takes at most a few roundings (8 + count covers a plane stepped pixel by
+// pixel as well), which moves the quotient by at most
+// (eN + |N/D| eD) / (D - eD), and w and the product two more. False when the
+// bound cannot be shown: not finite, huge, or q near 0 at either end.
+bool CoordinateBounds(const Planes& p, uint32_t k, float cx, float oy, int count, float* lo, float* hi) {
+  const Rasteriser::RasterVertex& v0 = *p.origin;
+  constexpr double kUnit = 0x1p-24;
+  const double x0 = cx, x1 = double(cx) + double(count - 1), y = oy;
+  const double reach = std::fabs(x0) + double(count), rounding = (8.0 + double(count)) * kUnit * 1.01;
+  const double a = v0.a[k], dx = p.dadx[k], dy = p.dady[k];
+  const double n0 = a + dx * x0 + dy * y, n1 = a + dx * x1 + dy * y;
+  const double eN = rounding * (std::fabs(a) + std::fabs(dx) * reach + std::fabs(dy) * std::fabs(y)) + 1e-36;
+  double d0 = v0.q, d1 = v0.q, eD = 0.0;  // without perspective w is 1 / q of the first corner
+  if (p.perspective) {
+    const double q = v0.q, qx = p.dqdx, qy = p.dqdy;
+    d0 = q + qx * x0 + qy * y;
+    d1 = q + qx * x1 + qy * y;
+    eD = rounding * (std::fabs(q) + std::fabs(qx) * reach + std::fabs(qy) * std::fabs(y)) + 1e-36;
+  }
+  const double dMin = std::min(d0, d1) - eD;
+  // Also keeps 1 / q and every float term finite.
+  if (!(dMin > 1e-30) || !(eN < 1e30) || !(eD < 1e30)) return false;
+  const double r0 = n0 / d0, r1 = n1 / d1, r = std::max(std::fabs(r0), std::fabs(r1));
+  const double drift = (eN + r * eD) / dMin;
+  const double margin = drift + (r + drift) * 3.0 * kUnit + r * 0x1p-40;
+  const double low = std::min(r0, r1) - margin, high = std::max(r0, r1) + margin;
+  if (!(low >= -1048576.0) || !(high <= 1048576.0)) return false;
+  *lo = float(low);
+  if (double(*lo) > low) *lo = std::nextafter(*lo, -2e6f);
+  *hi = float(high);
+  if (double(*hi) < high) *hi = std::nextafter(*hi, 2e6f);
+  return true;
+}
+
+// Depth of a chunk as InterpolateDepth makes it, without w.
+void ChunkDepth(const Planes& p, const PixelPlan& plan, float cx, float oy, int count, Rasteriser::Chunk& c) {
+  const Rasteriser::RasterVertex& v0 = *p.origin;
+  const float zStart = v0.z + p.dzdx * cx + p.dzdy * oy;
+  int j = 0;
+#if defined(__SSE2__)
+  const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+  const __m128 scale = _mm_set1_ps(plan.depthScale), dz = _mm_set1_ps(p.dzdx), z0 = _mm_set1_ps(zStart);
+  const __m128i depthMax = _mm_set1_epi32(int32_t(plan.depthMax));
+  for (; j + 4 <= count; j += 4) {
+    const __m128 step = _mm_cvtepi32_ps(_mm_setr_epi32(j, j + 1, j + 2, j + 3));
+    const __m128 zc = _mm_min_ps(_mm_max_ps(_mm_add_ps(z0, _mm_mul_ps(dz, step)), zero), one);
+    const __m128i zv = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(zc, scale), half));
+    const __m128i over = _mm_cmpgt_epi32(zv, depthMax);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c.depth + j),
+                     _mm_or_si128(_mm_andnot_si128(over, zv), _mm_and_si128(over, depthMax)));
+  }
+#endif
+  for (; j < count; ++j) {
+    const float zc = Min(Max(zStart + p.dzdx * float(j), 0.0f), 1.0f);
+    const uint32_t zv = uint32_t(zc * plan.depthScale + 0.5f);
+    c.depth[j] = zv < plan.depthMax ? zv : plan.depthMax;
+  }
+}
+
+// True when bounds on the zero-alpha stages' coordinates, found from the
+// planes alone, show every texel they read has alpha 0.
+bool ChunkSurelyZero(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan* spans, float cx,
+                     float oy, int count, AlphaBoxes& boxes) {
+  for (uint32_t stages = plan.zeroAlphaStages; stages != 0; stages &= stages - 1) {
+    const int i = std::countr_zero(stages);
+    const uint32_t k = s.stages[i].attribute;
+    float u0, u1, v0, v1;
+    if (!CoordinateBounds(p, k, cx, oy, count, &u0, &u1) || !CoordinateBounds(p, k + 1, cx, oy, count, &v0, &v1) ||
+        !FootprintAlphaZero(s, i, spans[i], u0, u1, v0, v1, boxes))
+      return false;
+  }
+  return true;
+}
+
+// Tests a draw's zero-alpha stages in a chunk, by bounds from the planes
+// and, when those are not enough, by the coordinates they read: true when no
+// pixel of the chunk can change the target, with its early depth and stencil
+// tests run and the pixels they pass (which the blend keeps as they are) in
+// `drawn`. Otherwise the chunk is interpolated in full.
 bool ZeroAlphaChunk(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan* spans, float cx,
                     float oy, int count, uint8_t* depthAt, Rasteriser::Chunk& c, AlphaBoxes& boxes, uint32_t* drawn) {
+  if (ChunkSurelyZero(s, p, plan, spans, cx, oy, count, boxes)) {
+    if (plan.earlyTests && depthAt) ChunkDepth(p, plan, cx, oy, count, c);
+    *drawn = plan.earlyTests ? uint32_t(EarlyTests(s, plan, depthAt, count, c)) : 0;
+    return true;
+  }
   InterpolateDepth(p, plan, cx, oy, count, c);
   uint64_t made = 0;  // coordinate pairs interpolated, by first attribute
   for (uint32_t stages = plan.zeroAlphaStages; stages != 0; stages &= stages - 1) {

@@ -1541,6 +1541,36 @@ TEST_F(GraphicsFixture, PixelsOfTexelsWithoutAlphaArePassedOverExactly) {
                                   {0, 32, 0.1f, 1, 0xFF808080u, u0, 1},
                                   {32, 32, 0.1f, 1, 0xFF808080u, u1, 1}};
     for (int i : {0, 1, 2, 2, 1, 3}) tris.push_back(quad[i]);
+    // Coordinates at the edges of the first texture's footprints (its block
+    // starts at texel 4 of 16: u 3/16 for the trilinear second level, 3.5/16
+    // bilinear, 4/16 point): slivers along one that straddle it or lie within
+    // float roundings of it, and wide triangles in perspective whose corners
+    // stop just short of it.
+    int row = 0;
+    for (float edge : {3.0f / 16, 3.5f / 16, 4.0f / 16})
+      for (float off : {-1e-2f, -1e-4f, -3e-6f, -1e-6f, 0.0f, 1e-6f, 3e-6f}) {
+        const float at = edge + off, y = float(row++ % 30) + 0.3f;
+        const bool alongV = row % 2 != 0;
+        auto corner = [&](float x, float dy, float rhw, float c) {
+          return ScreenVertex{x, y + dy, 0.3f, rhw, 0xFF808080u, alongV ? 0.5f : c, alongV ? c : 0.5f};
+        };
+        tris.push_back(corner(-2, 0, 0.4f, at - 4e-6f));
+        tris.push_back(corner(34, 1.3f, 1.7f, at + 4e-6f));
+        tris.push_back(corner(34, 2.1f, 1.1f, at));
+        tris.push_back(corner(1, -3, 0.5f, at));
+        tris.push_back(corner(31, 3, 1.9f, at));
+        tris.push_back(corner(5, 30, 0.7f, -1.0f));
+      }
+    // Whole triangles at one coordinate a few floats short of where point
+    // sampling reaches texel 4: the pixels' quotients round up to it or not.
+    for (int ulps = 1; ulps <= 6; ++ulps) {
+      const float at = 0.25f - float(ulps) * 0x1p-26f;
+      const bool alongV = ulps % 2 != 0;
+      auto corner = [&](float x, float y, float rhw) {
+        return ScreenVertex{x, y, 0.3f, rhw, 0xFF808080u, alongV ? 0.5f : at, alongV ? at : 0.5f};
+      };
+      for (const ScreenVertex& v : {corner(-3, -2, 0.3f), corner(36, 5, 1.9f), corner(8, 35, 0.9f)}) tris.push_back(v);
+    }
     auto draw = [&](uint32_t address) {
       for (uint32_t stage = 0; stage < k.stages; ++stage) {
         device->SetTextureStageState(stage, TextureStageState::AddressU, address);

@@ -1075,9 +1075,10 @@ struct PixelPlan {
   // Pixels are finished by WritePixelsByPasses.
   bool passWrites;
   TexturedPlan texturedPlan;
-  // The stage whose texels' alpha, when 0, makes the final alpha 0 that the
-  // alpha test then rejects; -1 when there is none (see ZeroAlphaStage).
-  int zeroAlphaStage;
+  // The stages whose texels' alpha, all 0, makes a pixel's final alpha 0,
+  // which then cannot change the target; 0 when there are none (see
+  // ZeroAlphaStages).
+  uint32_t zeroAlphaStages;
   float depthScale;
   uint32_t depthMax, depthBytes, colourBytes;
 };
@@ -1184,33 +1185,52 @@ bool PassWritable(const DrawSetup& s) {
          (!s.depth || (s.depthKind == DepthKind::D24S8 && !s.stencilEnable));
 }
 
-// A stage whose alpha is 0 wherever its texels' alpha is 0 (through a clamped
-// 32-bit texture), followed only by stages that pass the current alpha on or
-// scale it, before an alpha test that rejects 0: where such a stage's texel
-// footprints all hold alpha 0, the pixels are lost whatever the rest does.
-// Projected decals spread over a whole mesh are mostly such pixels.
-int ZeroAlphaStage(const DrawSetup& s) {
-  if (!s.alphaTest || Compare(s.alphaFunc, 0, s.alphaRef) || s.specular || !s.shadeColour) return -1;
-  auto is = [](uint32_t arg, uint32_t what) { return arg == what; };
-  for (int i = int(s.stageCount) - 1; i >= 0; --i) {
+// The stages whose texels' alpha, when 0 in every texel a pixel's samples
+// read (through clamped 32-bit textures), make its final alpha 0, as a bit
+// mask; 0 when there are none. Projected decals spread over a whole mesh are
+// mostly such pixels.
+uint32_t ZeroAlphaStages(const DrawSetup& s) {
+  if (s.specular || !s.shadeColour) return 0;
+  // Per value, the stages whose texels at 0 make it 0; kUnknown when none do.
+  constexpr uint32_t kUnknown = ~0u;
+  auto both = [](uint32_t a, uint32_t b) { return a == kUnknown || b == kUnknown ? kUnknown : a | b; };
+  auto either = [](uint32_t a, uint32_t b) { return std::popcount(a) <= std::popcount(b) ? a : b; };
+  uint32_t current = kUnknown;  // at stage 0 the diffuse alpha, which is not known
+  for (uint32_t i = 0; i < s.stageCount; ++i) {
     const StageSetup& st = s.stages[i];
-    if ((st.resultArg & kTaSelectMask) == kTaTemp) return -1;
-    const uint32_t op = st.alphaOp, a1 = st.alphaArg[1], a2 = st.alphaArg[2];
-    auto from = [&](uint32_t what) {
-      return (op == kTopModulate && (is(a1, what) || is(a2, what))) || (op == kTopSelectArg1 && is(a1, what)) ||
-             (op == kTopSelectArg2 && is(a2, what));
-    };
-    if (st.colorOp == kTopDotProduct3) return -1;  // it writes alpha too
-    if (from(kTaTexture)) {
-      const bool clamped = st.addressU != kAddressWrap && st.addressU != kAddressMirror &&
-                           st.addressU != kAddressBorder && st.addressV != kAddressWrap &&
-                           st.addressV != kAddressMirror && st.addressV != kAddressBorder;
-      return st.textured && !st.cube && st.kind == TexelKind::Argb8888 && clamped ? i : -1;
+    const bool clamped = st.addressU != kAddressWrap && st.addressU != kAddressMirror &&
+                         st.addressU != kAddressBorder && st.addressV != kAddressWrap &&
+                         st.addressV != kAddressMirror && st.addressV != kAddressBorder;
+    const uint32_t texture = st.textured && !st.cube && st.kind == TexelKind::Argb8888 && clamped ? 1u << i : kUnknown;
+    // Modifiers turn 0 into something else.
+    auto of = [&](uint32_t arg) { return arg == kTaTexture ? texture : arg == kTaCurrent ? current : kUnknown; };
+    const uint32_t a0 = of(st.alphaArg[0]), a1 = of(st.alphaArg[1]), a2 = of(st.alphaArg[2]);
+    uint32_t alpha = kUnknown;
+    switch (st.alphaOp) {
+      case kTopDisable: alpha = current; break;
+      case kTopSelectArg1: alpha = a1; break;
+      case kTopSelectArg2: alpha = a2; break;
+      case kTopModulate:
+      case kTopModulate2x:
+      case kTopModulate4x: alpha = either(a1, a2); break;
+      case kTopLerp: alpha = both(a2, either(a0, a1)); break;  // x0 * x1 + (255 - x0) * x2
+      default: break;
     }
-    // At stage 0 the current alpha is the diffuse one, which is not known.
-    if (i == 0 || st.colorOp == kTopDotProduct3 || !(op == kTopDisable || from(kTaCurrent))) return -1;
+    if (st.colorOp == kTopDotProduct3) alpha = kUnknown;  // it writes alpha too
+    if ((st.resultArg & kTaSelectMask) != kTaTemp) current = alpha;
   }
-  return -1;
+  return current == kUnknown ? 0 : current;
+}
+
+// Whether a pixel of final alpha 0 leaves the target's word as it was:
+// rejected by the alpha test, or blended by its alpha (old * 255 / 255 is
+// exact). Depth and stencil before shading still run for such pixels.
+bool ZeroAlphaKeepsTarget(const DrawSetup& s, const PixelPlan& plan) {
+  if (!plan.earlyTests) return s.alphaTest && !Compare(s.alphaFunc, 0, s.alphaRef);
+  // An opaque target's word gets alpha 255 when written.
+  return s.blend && s.blendOp == kBlendOpAdd && s.srcBlend == kBlendSrcAlpha &&
+         (s.destBlend == kBlendInvSrcAlpha || s.destBlend == kBlendOne) && s.colourKind == TargetKind::Argb8888 &&
+         !s.visibility;
 }
 
 PixelPlan PlanPixels(const DrawSetup& s) {
@@ -1225,7 +1245,7 @@ PixelPlan PlanPixels(const DrawSetup& s) {
                     s.writeMask == 0xFFFFFFFFu && !s.visibility && TargetBytes(s.colourKind) == 4;
   plan.textured = PlanTextured(s, plan, &plan.texturedPlan);
   plan.passWrites = !plan.plainWrite && PassWritable(s);
-  plan.zeroAlphaStage = plan.earlyTests ? -1 : ZeroAlphaStage(s);
+  plan.zeroAlphaStages = ZeroAlphaKeepsTarget(s, plan) ? ZeroAlphaStages(s) : 0;
   plan.depthScale = s.depthKind == DepthKind::D16 ? 65535.0f : 16777215.0f;
   plan.depthMax = s.depthKind == DepthKind::D16 ? 0xFFFFu : 0xFFFFFFu;
   plan.depthBytes = s.depthKind == DepthKind::D16 ? 2 : 4;
@@ -2875,23 +2895,49 @@ void PrepareTextured(const DrawSetup& s, const Planes& p, const PixelPlan& plan,
 #endif
 }
 
-// Per level of a draw's zero-alpha stage, the box of texels whose alpha is
-// not 0, found at the first chunk that asks.
+// Per stage and level of a draw's zero-alpha stages, the box of texels whose
+// alpha is not 0, found at the first chunk that asks. It keeps the size it
+// had with one stage's levels, so the rasteriser's allocations keep their
+// places in the heap.
 struct AlphaBoxes {
-  uint32_t known = 0;             // bit per level
-  int32_t box[kMaxMipLevels][4];  // x0, y0, x1, y1 inclusive; x0 > x1 when empty
+  static constexpr uint32_t kSlots = 23;
+  uint32_t count = 0;      // boxes found; past kSlots the oldest slot is taken again
+  uint8_t key[kSlots];     // stage << 4 | level
+  int16_t box[kSlots][4];  // x0, y0, x1, y1 inclusive; x0 > x1 when empty
 };
+static_assert(sizeof(AlphaBoxes) == 4 + kMaxMipLevels * 16 && kMaxTextureSize <= 32768);
 
-const int32_t* AlphaBoxOf(const SamplerLevel& l, uint32_t index, AlphaBoxes& boxes) {
-  int32_t* b = boxes.box[index];
-  if (boxes.known & (1u << index)) return b;
-  boxes.known |= 1u << index;
-  b[0] = b[1] = INT32_MAX;
-  b[2] = b[3] = INT32_MIN;
+const int16_t* AlphaBoxOf(const SamplerLevel& l, int stage, uint32_t index, AlphaBoxes& boxes) {
+  const uint8_t key = uint8_t(stage << 4 | int(index));
+  const uint32_t filled = std::min(boxes.count, AlphaBoxes::kSlots);
+  for (uint32_t i = 0; i < filled; ++i)
+    if (boxes.key[i] == key) return boxes.box[i];
+  const uint32_t slot = boxes.count++ % AlphaBoxes::kSlots;
+  boxes.key[slot] = key;
+  int32_t b[4] = {INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN};
   for (int32_t y = 0; y < l.height; ++y) {
     const uint8_t* row = l.bits + size_t(y) * l.pitch;
-    int32_t first = -1, last = -1;
-    for (int32_t x = 0; x < l.width; ++x)
+    int32_t first = -1, last = -1, x = 0;
+#if defined(__SSE2__)
+    // A level is scanned at every draw: sixteen texels at a time, and the
+    // four-texel groups of those with alpha.
+    const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u)), zero = _mm_setzero_si128();
+    auto load = [&](int32_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * size_t(at))); };
+    auto group = [&](int32_t at) {
+      const unsigned seen =
+          ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(load(at), alpha), zero)))) & 15u;
+      if (seen == 0) return;
+      if (first < 0) first = at + std::countr_zero(seen);
+      last = at + 31 - std::countl_zero(seen);
+    };
+    for (; x + 16 <= l.width; x += 16) {
+      const __m128i any = _mm_or_si128(_mm_or_si128(load(x), load(x + 4)), _mm_or_si128(load(x + 8), load(x + 12)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(any, alpha), zero)) == 0xFFFF) continue;
+      for (int32_t at = x; at < x + 16; at += 4) group(at);
+    }
+    for (; x + 4 <= l.width; x += 4) group(x);
+#endif
+    for (; x < l.width; ++x)
       if (Load32(row + 4 * size_t(x)) >> 24) {
         if (first < 0) first = x;
         last = x;
@@ -2902,12 +2948,16 @@ const int32_t* AlphaBoxOf(const SamplerLevel& l, uint32_t index, AlphaBoxes& box
     b[1] = std::min(b[1], y);
     b[3] = y;
   }
-  return b;
+  for (int k = 0; k < 4; ++k) boxes.box[slot][k] = int16_t(b[k]);
+  return boxes.box[slot];
 }
 
 // True when every texel the stage's samples of the chunk read has alpha 0:
 // the footprints come from the extreme coordinates, as the samplers find
 // them, and addressing clamps them to the edges.
+bool FootprintAlphaZero(const DrawSetup& s, int stage, const StageSpan& span, float u0, float u1, float v0, float v1,
+                        AlphaBoxes& boxes);
+
 bool ChunkAlphaZero(const DrawSetup& s, int stage, const StageSpan& span, const Rasteriser::Chunk& c, int n,
                     AlphaBoxes& boxes) {
   const StageSetup& st = s.stages[stage];
@@ -2915,7 +2965,35 @@ bool ChunkAlphaZero(const DrawSetup& s, int stage, const StageSpan& span, const 
   const float* v = c.attr[st.attribute + 1];
   float u0 = u[0], u1 = u[0], v0 = v[0], v1 = v[0];
   bool numbers = true;
-  for (int j = 0; j < n; ++j) {
+  int j = 0;
+#if defined(__SSE2__)
+  // Without NaNs the extremes do not depend on the order they are found in.
+  if (n >= 4) {
+    __m128 lowU = _mm_loadu_ps(u), highU = lowU, lowV = _mm_loadu_ps(v), highV = lowV;
+    __m128 nan = _mm_cmpunord_ps(lowU, lowV);
+    for (j = 4; j + 4 <= n; j += 4) {
+      const __m128 a = _mm_loadu_ps(u + j), b = _mm_loadu_ps(v + j);
+      nan = _mm_or_ps(nan, _mm_cmpunord_ps(a, b));
+      lowU = _mm_min_ps(lowU, a);
+      highU = _mm_max_ps(highU, a);
+      lowV = _mm_min_ps(lowV, b);
+      highV = _mm_max_ps(highV, b);
+    }
+    if (_mm_movemask_ps(nan) != 0) return false;
+    alignas(16) float lanes[4][4];
+    _mm_store_ps(lanes[0], lowU);
+    _mm_store_ps(lanes[1], highU);
+    _mm_store_ps(lanes[2], lowV);
+    _mm_store_ps(lanes[3], highV);
+    for (int k = 0; k < 4; ++k) {
+      u0 = Min(u0, lanes[0][k]);
+      u1 = Max(u1, lanes[1][k]);
+      v0 = Min(v0, lanes[2][k]);
+      v1 = Max(v1, lanes[3][k]);
+    }
+  }
+#endif
+  for (; j < n; ++j) {
     numbers &= u[j] == u[j] && v[j] == v[j];
     u0 = Min(u0, u[j]);
     u1 = Max(u1, u[j]);
@@ -2923,6 +3001,15 @@ bool ChunkAlphaZero(const DrawSetup& s, int stage, const StageSpan& span, const 
     v1 = Max(v1, v[j]);
   }
   if (!numbers) return false;
+  return FootprintAlphaZero(s, stage, span, u0, u1, v0, v1, boxes);
+}
+
+// True when every texel the stage's samples read at coordinates within
+// [u0, u1] x [v0, v1] has alpha 0. The footprint only grows with the range,
+// so any range that holds a chunk's coordinates will do.
+bool FootprintAlphaZero(const DrawSetup& s, int stage, const StageSpan& span, float u0, float u1, float v0, float v1,
+                        AlphaBoxes& boxes) {
+  const StageSetup& st = s.stages[stage];
   const uintptr_t target = reinterpret_cast<uintptr_t>(s.colour);
   const uintptr_t targetEnd = target + uintptr_t(s.colourPitch) * uintptr_t(s.clipY1);
   for (uint32_t index : {span.level0, span.level1}) {
@@ -2937,10 +3024,117 @@ bool ChunkAlphaZero(const DrawSetup& s, int stage, const StageSpan& span, const 
     const int32_t x1 = clamp((FixedFloor8(u1 * l.scaleU - bias) >> 8) + reach, l.width);
     const int32_t y0 = clamp(FixedFloor8(v0 * l.scaleV - bias) >> 8, l.height);
     const int32_t y1 = clamp((FixedFloor8(v1 * l.scaleV - bias) >> 8) + reach, l.height);
-    const int32_t* b = AlphaBoxOf(l, index, boxes);
+    const int16_t* b = AlphaBoxOf(l, stage, index, boxes);
     if (x0 <= b[2] && b[0] <= x1 && y0 <= b[3] && b[1] <= y1) return false;
     if (span.mix == 0) break;
   }
+  return true;
+}
+
+// Bounds on one coordinate over a chunk's pixels as the general loop makes
+// them: (a + da * (cx + j) + db * oy) * w, w = 1 / (q + dq * (cx + j) + dr * oy)
+// in float. The exact quotient of the two planes is monotonic along the chunk
+// while q stays positive, so its ends bound it. Each float term of a plane
+// takes at most a few roundings (8 + count covers a plane stepped pixel by
+// pixel as well), which moves the quotient by at most
+// (eN + |N/D| eD) / (D - eD), and w and the product two more. False when the
+// bound cannot be shown: not finite, huge, or q near 0 at either end.
+bool CoordinateBounds(const Planes& p, uint32_t k, float cx, float oy, int count, float* lo, float* hi) {
+  const Rasteriser::RasterVertex& v0 = *p.origin;
+  constexpr double kUnit = 0x1p-24;
+  const double x0 = cx, x1 = double(cx) + double(count - 1), y = oy;
+  const double reach = std::fabs(x0) + double(count), rounding = (8.0 + double(count)) * kUnit * 1.01;
+  const double a = v0.a[k], dx = p.dadx[k], dy = p.dady[k];
+  const double n0 = a + dx * x0 + dy * y, n1 = a + dx * x1 + dy * y;
+  const double eN = rounding * (std::fabs(a) + std::fabs(dx) * reach + std::fabs(dy) * std::fabs(y)) + 1e-36;
+  double d0 = v0.q, d1 = v0.q, eD = 0.0;  // without perspective w is 1 / q of the first corner
+  if (p.perspective) {
+    const double q = v0.q, qx = p.dqdx, qy = p.dqdy;
+    d0 = q + qx * x0 + qy * y;
+    d1 = q + qx * x1 + qy * y;
+    eD = rounding * (std::fabs(q) + std::fabs(qx) * reach + std::fabs(qy) * std::fabs(y)) + 1e-36;
+  }
+  const double dMin = std::min(d0, d1) - eD;
+  // Also keeps 1 / q and every float term finite.
+  if (!(dMin > 1e-30) || !(eN < 1e30) || !(eD < 1e30)) return false;
+  const double r0 = n0 / d0, r1 = n1 / d1, r = std::max(std::fabs(r0), std::fabs(r1));
+  const double drift = (eN + r * eD) / dMin;
+  const double margin = drift + (r + drift) * 3.0 * kUnit + r * 0x1p-40;
+  const double low = std::min(r0, r1) - margin, high = std::max(r0, r1) + margin;
+  if (!(low >= -1048576.0) || !(high <= 1048576.0)) return false;
+  *lo = float(low);
+  if (double(*lo) > low) *lo = std::nextafter(*lo, -2e6f);
+  *hi = float(high);
+  if (double(*hi) < high) *hi = std::nextafter(*hi, 2e6f);
+  return true;
+}
+
+// Depth of a chunk as InterpolateDepth makes it, without w.
+void ChunkDepth(const Planes& p, const PixelPlan& plan, float cx, float oy, int count, Rasteriser::Chunk& c) {
+  const Rasteriser::RasterVertex& v0 = *p.origin;
+  const float zStart = v0.z + p.dzdx * cx + p.dzdy * oy;
+  int j = 0;
+#if defined(__SSE2__)
+  const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+  const __m128 scale = _mm_set1_ps(plan.depthScale), dz = _mm_set1_ps(p.dzdx), z0 = _mm_set1_ps(zStart);
+  const __m128i depthMax = _mm_set1_epi32(int32_t(plan.depthMax));
+  for (; j + 4 <= count; j += 4) {
+    const __m128 step = _mm_cvtepi32_ps(_mm_setr_epi32(j, j + 1, j + 2, j + 3));
+    const __m128 zc = _mm_min_ps(_mm_max_ps(_mm_add_ps(z0, _mm_mul_ps(dz, step)), zero), one);
+    const __m128i zv = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(zc, scale), half));
+    const __m128i over = _mm_cmpgt_epi32(zv, depthMax);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c.depth + j),
+                     _mm_or_si128(_mm_andnot_si128(over, zv), _mm_and_si128(over, depthMax)));
+  }
+#endif
+  for (; j < count; ++j) {
+    const float zc = Min(Max(zStart + p.dzdx * float(j), 0.0f), 1.0f);
+    const uint32_t zv = uint32_t(zc * plan.depthScale + 0.5f);
+    c.depth[j] = zv < plan.depthMax ? zv : plan.depthMax;
+  }
+}
+
+// True when bounds on the zero-alpha stages' coordinates, found from the
+// planes alone, show every texel they read has alpha 0.
+bool ChunkSurelyZero(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan* spans, float cx,
+                     float oy, int count, AlphaBoxes& boxes) {
+  for (uint32_t stages = plan.zeroAlphaStages; stages != 0; stages &= stages - 1) {
+    const int i = std::countr_zero(stages);
+    const uint32_t k = s.stages[i].attribute;
+    float u0, u1, v0, v1;
+    if (!CoordinateBounds(p, k, cx, oy, count, &u0, &u1) || !CoordinateBounds(p, k + 1, cx, oy, count, &v0, &v1) ||
+        !FootprintAlphaZero(s, i, spans[i], u0, u1, v0, v1, boxes))
+      return false;
+  }
+  return true;
+}
+
+// Tests a draw's zero-alpha stages in a chunk, by bounds from the planes
+// and, when those are not enough, by the coordinates they read: true when no
+// pixel of the chunk can change the target, with its early depth and stencil
+// tests run and the pixels they pass (which the blend keeps as they are) in
+// `drawn`. Otherwise the chunk is interpolated in full.
+bool ZeroAlphaChunk(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan* spans, float cx,
+                    float oy, int count, uint8_t* depthAt, Rasteriser::Chunk& c, AlphaBoxes& boxes, uint32_t* drawn) {
+  if (ChunkSurelyZero(s, p, plan, spans, cx, oy, count, boxes)) {
+    if (plan.earlyTests && depthAt) ChunkDepth(p, plan, cx, oy, count, c);
+    *drawn = plan.earlyTests ? uint32_t(EarlyTests(s, plan, depthAt, count, c)) : 0;
+    return true;
+  }
+  InterpolateDepth(p, plan, cx, oy, count, c);
+  uint64_t made = 0;  // coordinate pairs interpolated, by first attribute
+  for (uint32_t stages = plan.zeroAlphaStages; stages != 0; stages &= stages - 1) {
+    const int i = std::countr_zero(stages);
+    const uint32_t k = s.stages[i].attribute;
+    if (!(made >> k & 1)) InterpolateAttributes(p, cx, oy, count, k, k + 2, c);
+    made |= uint64_t(1) << k;
+    if (!ChunkAlphaZero(s, i, spans[i], c, count, boxes)) {
+      InterpolateAttributes(p, cx, oy, count, 0, s.attributeCount, c);
+      return false;
+    }
+  }
+  // The depth and stencil writes stay; the pixels that pass are counted.
+  *drawn = plan.earlyTests ? uint32_t(EarlyTests(s, plan, depthAt, count, c)) : 0;
   return true;
 }
 
@@ -3092,7 +3286,7 @@ void Rasteriser::DrawBands() {
 Rasteriser::Plan& Rasteriser::DrawPlan() {
   if (!mPlanned) {
     mpPlan->pixels = PlanPixels(*mpSetup);
-    mpPlan->alphaBoxes.known = 0;
+    mpPlan->alphaBoxes.count = 0;
     mpChunk->texturedDrawMade = 0;
     mPlanned = true;
   }
@@ -3224,13 +3418,13 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
         }
         continue;
       }
-      if (plan.zeroAlphaStage >= 0) {
-        // The stage's coordinates first: most such chunks end there.
-        const uint32_t k = s.stages[plan.zeroAlphaStage].attribute;
-        InterpolateDepth(planes, plan, cx, oy, count, c);
-        InterpolateAttributes(planes, cx, oy, count, k, k + 2, c);
-        if (ChunkAlphaZero(s, plan.zeroAlphaStage, spans[plan.zeroAlphaStage], c, count, mpPlan->alphaBoxes)) continue;
-        InterpolateAttributes(planes, cx, oy, count, 0, s.attributeCount, c);
+      if (plan.zeroAlphaStages != 0) {
+        // The stages' coordinates first: most such chunks end there.
+        uint32_t drawn = 0;
+        if (ZeroAlphaChunk(s, planes, plan, spans, cx, oy, count, depthAt, c, mpPlan->alphaBoxes, &drawn)) {
+          stats.pixels += drawn;
+          continue;
+        }
       } else {
         Interpolate(s, planes, plan, cx, oy, count, c);
       }

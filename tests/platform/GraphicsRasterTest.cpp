@@ -1414,76 +1414,165 @@ TEST_F(GraphicsFixture, FilterTapsMatchTheTapsDrawnOneByOne) {
   for (Texture* t : taps) t->Release();
 }
 
-// Pixels whose alpha the alpha test is sure to reject, because the texels
-// that make it all have alpha 0, are passed over without shading. A texture
-// whose alpha is 0 outside a middle block and whose outer ring is 0 samples
-// the same clamped as with a border of 0 (which is never passed over), so
-// the two draws must leave the same words: decals drawn over whole meshes,
-// with their coordinates far past the edges.
+// Pixels that cannot change the target, because the texels that make their
+// alpha all have alpha 0 and the alpha test rejects 0 or the blend keeps the
+// target at 0, are passed over without shading. Textures whose alpha is 0
+// outside a block and whose outer ring is 0 sample the same clamped as with a
+// border of 0 (which is never passed over), so the two draws must leave the
+// same words and count the same pixels: decals drawn over whole meshes, with
+// their coordinates far past the edges, one layer or several.
 TEST_F(GraphicsFixture, PixelsOfTexelsWithoutAlphaArePassedOverExactly) {
+  // How the stages make the alpha: the first stage's texels passed on by the
+  // second, the second stage's texels over the diffuse alpha, or layers
+  // (each later stage lerps from the current alpha to the diffuse one by its
+  // texels' alpha).
+  enum class Chain { FirstPassedOn, Second, Layers };
   struct Case {
     const char* name;
-    uint32_t filter, mipFilter, alphaFunc, alphaRef;
-    bool secondStageTexels;  // the second stage's texels make the alpha, else the first's, passed on
+    uint32_t filter, mipFilter;
+    bool alphaTest;
+    uint32_t alphaFunc, alphaRef;
+    Chain chain;
+    uint32_t stages;
+    uint32_t srcBlend, destBlend;
+    bool zWrite;
   };
+  constexpr uint32_t kLinear = kFilterLinear, kPoint = kFilterPoint, kNone = kFilterNone;
+  constexpr uint32_t kSrc = kBlendSrcAlpha, kInvSrc = kBlendInvSrcAlpha;
   const Case cases[] = {
-      {"bilinear", kFilterLinear, kFilterNone, kCmpGreaterEqual, 1, false},
-      {"trilinear", kFilterLinear, kFilterLinear, kCmpGreater, 0, false},
-      {"point, second stage", kFilterPoint, kFilterPoint, kCmpGreaterEqual, 90, true},
+      {"bilinear", kLinear, kNone, true, kCmpGreaterEqual, 1, Chain::FirstPassedOn, 2, kSrc, kInvSrc, true},
+      {"trilinear", kLinear, kLinear, true, kCmpGreater, 0, Chain::FirstPassedOn, 2, kSrc, kInvSrc, true},
+      {"point, second stage", kPoint, kPoint, true, kCmpGreaterEqual, 90, Chain::Second, 2, kSrc, kInvSrc, true},
+      {"one layer, blended", kLinear, kLinear, false, kCmpAlways, 0, Chain::Layers, 1, kSrc, kInvSrc, false},
+      {"two layers, added", kLinear, kNone, false, kCmpAlways, 0, Chain::Layers, 2, kSrc, kBlendOne, false},
+      {"three layers, point", kPoint, kPoint, false, kCmpAlways, 0, Chain::Layers, 3, kSrc, kInvSrc, false},
+      {"four layers", kLinear, kLinear, false, kCmpAlways, 0, Chain::Layers, 4, kSrc, kInvSrc, false},
+      {"four layers tested", kLinear, kNone, true, kCmpNotEqual, 0, Chain::Layers, 4, kSrc, kInvSrc, true},
+      // Alpha 0 changes the target: nothing may be passed over.
+      {"source not weighed", kLinear, kLinear, false, kCmpAlways, 0, Chain::Layers, 4, kBlendOne, kInvSrc, false},
+      {"target not kept", kLinear, kNone, false, kCmpAlways, 0, Chain::Layers, 2, kSrc, kBlendInvSrcColor, false},
+      // Alpha 0 with depth written: the depth test still runs.
+      {"depth written", kLinear, kLinear, false, kCmpAlways, 0, Chain::Layers, 4, kSrc, kInvSrc, true},
+      {"test passes 0", kLinear, kLinear, true, kCmpLessEqual, 200, Chain::Layers, 2, kSrc, kInvSrc, false},
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    Texture* t = nullptr;
-    ASSERT_EQ(device->CreateTexture(16, 16, 2, kFormatA8R8G8B8, &t), kResultOk);
-    uint32_t seed = 5;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  // Two textures whose non-zero blocks only partly overlap, so that one
+  // layer's texels can be 0 where another's are not.
+  Texture* textures[2] = {};
+  uint32_t seed = 5;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (uint32_t k = 0; k < 2; ++k) {
+    ASSERT_EQ(device->CreateTexture(16, 16, 2, kFormatA8R8G8B8, &textures[k]), kResultOk);
     for (uint32_t level = 0; level < 2; ++level) {
       const uint32_t size = 16u >> level, low = size / 4, high = size - size / 4;
       LockedRect lr;
-      t->LockRect(level, &lr);
+      textures[k]->LockRect(level, &lr);
       for (uint32_t y = 0; y < size; ++y)
         for (uint32_t x = 0; x < size; ++x) {
-          const bool inside = x >= low && x < high && y >= low && y < high;
+          // The second's block is wide and low: from the first column to the last.
+          const bool inside = k ? x >= 1 && x < size - 1 && y >= low / 2 && y < size / 2 + 1
+                                : x >= low && x < high && y >= low && y < high;
           static_cast<uint32_t*>(lr.bits)[y * size + x] = inside ? next() : next() & 0x00FFFFFFu;
           if (x == 0 || y == 0 || x == size - 1 || y == size - 1) static_cast<uint32_t*>(lr.bits)[y * size + x] = 0;
         }
     }
-    for (uint32_t stage = 0; stage < 2; ++stage) {
-      UseTexture(stage, t, k.filter);
+  }
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    seed = 5;
+    for (uint32_t stage = 0; stage < 4; ++stage) {
+      if (stage >= k.stages) {
+        device->SetTexture(stage, nullptr);
+        device->SetTextureStageState(stage, TextureStageState::ColorOp, kTopDisable);
+        device->SetTextureStageState(stage, TextureStageState::AlphaOp, kTopDisable);
+        continue;
+      }
+      UseTexture(stage, textures[k.chain == Chain::Layers ? stage % 2 : 0], k.filter);
       device->SetTextureStageState(stage, TextureStageState::MipFilter, k.mipFilter);
-      device->SetTextureStageState(stage, TextureStageState::ColorOp, kTopModulate);
-      device->SetTextureStageState(stage, TextureStageState::ColorArg1, kTaTexture);
-      device->SetTextureStageState(stage, TextureStageState::ColorArg2, stage ? kTaCurrent : kTaDiffuse);
       device->SetTextureStageState(stage, TextureStageState::BorderColor, 0);
       device->SetTextureStageState(stage, TextureStageState::TexCoordIndex, 0);
+      const bool layers = k.chain == Chain::Layers;
+      device->SetTextureStageState(stage, TextureStageState::ColorOp, layers ? kTopSelectArg1 : kTopModulate);
+      device->SetTextureStageState(stage, TextureStageState::ColorArg1,
+                                   layers ? (stage ? kTaCurrent : kTaDiffuse | kTaComplement) : kTaTexture);
+      device->SetTextureStageState(stage, TextureStageState::ColorArg2, stage ? kTaCurrent : kTaDiffuse);
+      uint32_t op = kTopModulate, arg1 = kTaTexture, arg2 = kTaDiffuse;
+      if (k.chain == Chain::FirstPassedOn) {
+        if (stage) op = kTopSelectArg1, arg1 = kTaCurrent;
+      } else if (k.chain == Chain::Second) {
+        if (stage)
+          arg1 = kTaCurrent, arg2 = kTaTexture;
+        else
+          op = kTopSelectArg2;
+      } else if (stage) {
+        op = kTopLerp, arg1 = kTaDiffuse, arg2 = kTaCurrent;
+      }
+      device->SetTextureStageState(stage, TextureStageState::AlphaOp, op);
+      device->SetTextureStageState(stage, TextureStageState::AlphaArg0, kTaTexture);
+      device->SetTextureStageState(stage, TextureStageState::AlphaArg1, arg1);
+      device->SetTextureStageState(stage, TextureStageState::AlphaArg2, arg2);
     }
-    device->SetTextureStageState(0, TextureStageState::AlphaOp, k.secondStageTexels ? kTopSelectArg2 : kTopModulate);
-    device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
-    device->SetTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
-    device->SetTextureStageState(1, TextureStageState::AlphaOp, k.secondStageTexels ? kTopModulate : kTopSelectArg1);
-    device->SetTextureStageState(1, TextureStageState::AlphaArg1, kTaCurrent);
-    device->SetTextureStageState(1, TextureStageState::AlphaArg2, kTaTexture);
     const std::pair<RenderState, uint32_t> states[] = {{RenderState::FogEnable, kTrue},
                                                        {RenderState::FogTableMode, kFogLinear},
                                                        {RenderState::FogStart, FloatBits(0.8f)},
                                                        {RenderState::FogEnd, FloatBits(3.5f)},
                                                        {RenderState::FogColor, Argb(40, 90, 160, 220)},
-                                                       {RenderState::AlphaTestEnable, kTrue},
+                                                       {RenderState::AlphaTestEnable, k.alphaTest ? kTrue : kFalse},
                                                        {RenderState::AlphaFunc, k.alphaFunc},
                                                        {RenderState::AlphaRef, k.alphaRef},
                                                        {RenderState::AlphaBlendEnable, kTrue},
-                                                       {RenderState::SrcBlend, kBlendSrcAlpha},
-                                                       {RenderState::DestBlend, kBlendInvSrcAlpha},
+                                                       {RenderState::SrcBlend, k.srcBlend},
+                                                       {RenderState::DestBlend, k.destBlend},
                                                        {RenderState::ZFunc, kCmpLessEqual},
-                                                       {RenderState::ZWriteEnable, kTrue}};
+                                                       {RenderState::ZWriteEnable, k.zWrite ? kTrue : kFalse}};
     for (const auto& [state, value] : states) device->SetRenderState(state, value);
     std::vector<ScreenVertex> tris;
     auto unit = [&] { return float(next() >> 8) / float(1u << 24); };
+    // Layers weigh the diffuse alpha too.
+    const uint32_t opaque = k.chain == Chain::Layers ? 0x80000000u : 0xFF000000u;
     for (int i = 0; i < 3 * 40; ++i)
-      tris.push_back({unit() * 48 - 8, unit() * 48 - 8, unit(), 0.2f + unit() * 1.3f, next() | 0xFF000000u,
+      tris.push_back({unit() * 48 - 8, unit() * 48 - 8, unit(), 0.2f + unit() * 1.3f, next() | opaque,
                       unit() * 5 - 2.0f, unit() * 5 - 2.0f});
+    // A quad whose rows reach the first texel column of alpha only at their
+    // last pixel, by the filter's second texel: the other pixels of each
+    // chunk read only 0.
+    const float u0 = -27.5f / 16, u1 = 4.5f / 16;
+    const ScreenVertex quad[4] = {{0, 0, 0.1f, 1, 0xFF808080u, u0, 0},
+                                  {32, 0, 0.1f, 1, 0xFF808080u, u1, 0},
+                                  {0, 32, 0.1f, 1, 0xFF808080u, u0, 1},
+                                  {32, 32, 0.1f, 1, 0xFF808080u, u1, 1}};
+    for (int i : {0, 1, 2, 2, 1, 3}) tris.push_back(quad[i]);
+    // Coordinates at the edges of the first texture's footprints (its block
+    // starts at texel 4 of 16: u 3/16 for the trilinear second level, 3.5/16
+    // bilinear, 4/16 point): slivers along one that straddle it or lie within
+    // float roundings of it, and wide triangles in perspective whose corners
+    // stop just short of it.
+    int row = 0;
+    for (float edge : {3.0f / 16, 3.5f / 16, 4.0f / 16})
+      for (float off : {-1e-2f, -1e-4f, -3e-6f, -1e-6f, 0.0f, 1e-6f, 3e-6f}) {
+        const float at = edge + off, y = float(row++ % 30) + 0.3f;
+        const bool alongV = row % 2 != 0;
+        auto corner = [&](float x, float dy, float rhw, float c) {
+          return ScreenVertex{x, y + dy, 0.3f, rhw, 0xFF808080u, alongV ? 0.5f : c, alongV ? c : 0.5f};
+        };
+        tris.push_back(corner(-2, 0, 0.4f, at - 4e-6f));
+        tris.push_back(corner(34, 1.3f, 1.7f, at + 4e-6f));
+        tris.push_back(corner(34, 2.1f, 1.1f, at));
+        tris.push_back(corner(1, -3, 0.5f, at));
+        tris.push_back(corner(31, 3, 1.9f, at));
+        tris.push_back(corner(5, 30, 0.7f, -1.0f));
+      }
+    // Whole triangles at one coordinate a few floats short of where point
+    // sampling reaches texel 4: the pixels' quotients round up to it or not.
+    for (int ulps = 1; ulps <= 6; ++ulps) {
+      const float at = 0.25f - float(ulps) * 0x1p-26f;
+      const bool alongV = ulps % 2 != 0;
+      auto corner = [&](float x, float y, float rhw) {
+        return ScreenVertex{x, y, 0.3f, rhw, 0xFF808080u, alongV ? 0.5f : at, alongV ? at : 0.5f};
+      };
+      for (const ScreenVertex& v : {corner(-3, -2, 0.3f), corner(36, 5, 1.9f), corner(8, 35, 0.9f)}) tris.push_back(v);
+    }
     auto draw = [&](uint32_t address) {
-      for (uint32_t stage = 0; stage < 2; ++stage) {
+      for (uint32_t stage = 0; stage < k.stages; ++stage) {
         device->SetTextureStageState(stage, TextureStageState::AddressU, address);
         device->SetTextureStageState(stage, TextureStageState::AddressV, address);
       }
@@ -1511,10 +1600,9 @@ TEST_F(GraphicsFixture, PixelsOfTexelsWithoutAlphaArePassedOverExactly) {
       EXPECT_EQ(clamped, bordered);
       EXPECT_GT(clamped[0], 20u);  // pixels drawn
     });
-    device->SetTexture(1, nullptr);
-    device->SetTextureStageState(1, TextureStageState::TexCoordIndex, 1);
-    t->Release();
   }
+  for (uint32_t stage = 0; stage < 4; ++stage) device->SetTexture(stage, nullptr);
+  for (Texture* t : textures) t->Release();
 }
 }  // namespace gfxtest
 

@@ -2461,6 +2461,7 @@ struct TexturedTriangle8 {
   LevelLanes8 level0, level1;
   TexturedPlan::Fog fog;
   bool flatColour, flatDepth, flatRows, perspective, blend, screen, depthWrite, tail, alphaTest;
+  bool finish;            // fog or the alpha test (the kFinish loops)
   bool testedDepthWrite;  // depth is written after the alpha test
   bool depthTest;         // a depth target whose test can fail or is written
   bool clearKept;         // pixels of alpha 0 leave the target and depth as they were
@@ -2503,6 +2504,7 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
     r.fogRange = _mm256_set1_ps(s.fogEnd - s.fogStart);
     r.fogColour = SplitOf(_mm256_set1_epi32(int(s.fogColor)));
     r.alphaTest = t.alphaTest;
+    r.finish = t.fog != TexturedPlan::Fog::None || t.alphaTest;
     // References past 255 order every alpha as 256 does.
     r.alphaRef = _mm256_set1_epi32(int(std::min(s.alphaRef, 256u)));
     r.alphaLess = _mm256_set1_epi32(t.alphaPasses & 1 ? -1 : 0);
@@ -2578,7 +2580,7 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
 // there; each pixel takes its own triangle's starts and steps, so it is
 // what drawing the two spans one after the other gives. Pairs are of
 // triangles without perspective whose levels and draw are the same.
-template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair>
+template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair, bool kFinish>
 [[gnu::always_inline]] inline uint32_t TexturedSpanAvx2(const DrawSetup& s, const Planes& p, const Planes& p2,
                                                         const TexturedTriangle8& r, const TexturedTriangle8& r2,
                                                         float cx, float cx2, float oy, float oy2, int split, int count,
@@ -2598,7 +2600,9 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair>
   const __m256 uStart = start(k), vStart = start(k + 1);
   const __m256 q0 = _mm256_set1_ps(v0.q + p.dqdx * cx + p.dqdy * oy);
   const __m256 z0 = _mm256_set1_ps(v0.z + p.dzdx * cx + p.dzdy * oy);
-  const TexturedPlan::Fog fog = r.fog;
+  // Fog and the alpha test only in the kFinish loops, so the others pay nothing for them.
+  const TexturedPlan::Fog fog = kFinish ? r.fog : TexturedPlan::Fog::None;
+  const bool testedDepthWrite = kFinish && r.testedDepthWrite, clearDrawn = !kFinish || r.clearDrawn;
   const __m256 fogStart = fog != TexturedPlan::Fog::None ? start(s.fogOffset) : _mm256_setzero_ps();
   __m256 uStart2 = uStart, vStart2 = vStart, z02 = z0, fogStart2 = fogStart;
   if (kPair) {
@@ -2672,7 +2676,7 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair>
           _mm256_or_si256(_mm256_slli_epi32(z, 8), _mm256_and_si256(stored, _mm256_set1_epi32(255)));
       if (r.depthWrite && !_mm256_testz_si256(pass, pass)) _mm256_maskstore_epi32(words, pass, written);
       // Written by the shading pass, for the pixels the alpha test keeps.
-      if (r.testedDepthWrite) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + j), written);
+      if (testedDepthWrite) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + j), written);
     }
     const uint32_t bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
     if (bits == 0) continue;
@@ -2717,14 +2721,14 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair>
     for (int j = 0; j < count; ++j) c.live[j] = uint8_t((live >> j) & 1);
     colourAt = reinterpret_cast<uint8_t*>(c.colours[2]);
   }
-  if (r.allClear) return r.clearDrawn ? uint32_t(std::popcount(live)) : 0;
+  if (r.allClear) return clearDrawn ? uint32_t(std::popcount(live)) : 0;
 
   const __m256i full = _mm256_set1_epi16(255);
   const __m256i alphaHigh = _mm256_set1_epi32(int(0xFFFF0000u));
   const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
   const uint8_t* bits0 = r.level0.bits;
   const uint8_t* bits1 = r.level1.bits;
-  const bool blend = r.blend, clearKept = r.clearKept, clearTexels = r.clearTexels, alphaTest = r.alphaTest;
+  const bool blend = r.blend, clearKept = r.clearKept, clearTexels = r.clearTexels, alphaTest = kFinish && r.alphaTest;
   uint32_t drawn = 0;
   for (int j = 0; j < count; j += 8) {
     uint32_t mask = uint32_t(live >> j) & 255;
@@ -2734,7 +2738,7 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair>
       bool clear = false;
       texel = Bilinear8<true>(bits0, at, 0, j, &clear);
       if (clear) {
-        if (r.clearDrawn) drawn += uint32_t(_mm_popcnt_u32(mask));
+        if (clearDrawn) drawn += uint32_t(_mm_popcnt_u32(mask));
         continue;
       }
     } else if constexpr (kTexels) {
@@ -2763,7 +2767,7 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair>
       writes = _mm256_and_si256(writes, passes);
       mask = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(writes)));
       if (mask == 0) continue;
-      if (r.testedDepthWrite) {
+      if (testedDepthWrite) {
         int* words = reinterpret_cast<int*>(depthAt + size_t(j) * 4);
         const __m256i written = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.depth + j));
         if (mask == 255) {
@@ -2824,8 +2828,11 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels = true>
 uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&, const StageSpan&, float cx, float oy,
                            int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
   const TexturedTriangle8& r = TriangleOf(c, c.texturedSlot);
-  return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, false>(s, p, p, r, r, cx, cx, oy, oy, count, count,
-                                                                      colourAt, depthAt, c);
+  if (r.finish)
+    return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, false, true>(s, p, p, r, r, cx, cx, oy, oy, count,
+                                                                              count, colourAt, depthAt, c);
+  return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, false, false>(s, p, p, r, r, cx, cx, oy, oy, count,
+                                                                             count, colourAt, depthAt, c);
 }
 
 // Two triangles' spans side by side in a row: the first's from its slot 0
@@ -2834,8 +2841,12 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels = true>
 uint32_t TexturedPairAvx2(const DrawSetup& s, const Planes& p, const Planes& p2, uint32_t slot, float cx, float cx2,
                           float oy, float oy2, int split, int count, uint8_t* colourAt, uint8_t* depthAt,
                           Rasteriser::Chunk& c) {
-  return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, true>(
-      s, p, p2, TriangleOf(c, slot), TriangleOf(c, slot ^ 1u), cx, cx2, oy, oy2, split, count, colourAt, depthAt, c);
+  const TexturedTriangle8& r = TriangleOf(c, slot);
+  if (r.finish)
+    return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, true, true>(
+        s, p, p2, r, TriangleOf(c, slot ^ 1u), cx, cx2, oy, oy2, split, count, colourAt, depthAt, c);
+  return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, true, false>(
+      s, p, p2, r, TriangleOf(c, slot ^ 1u), cx, cx2, oy, oy2, split, count, colourAt, depthAt, c);
 }
 
 // SampleChunk32's texels eight pixels at a time, with the footprints and

@@ -1134,8 +1134,10 @@ bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out)
   bool finished = false;
 #if defined(ZORVEX_RASTER_AVX2)
   const bool killed = s.stageCount == 1 && s.stages[0].alphaKill && s.stages[0].textured;
-  finished = !direct && gKernels == RasterKernels::Avx2 && !killed && s.writeMask == 0xFFFFFFFFu &&
-             TargetBytes(s.colourKind) == 4 && sourceAlphaBlend &&
+  // A draw that reads its own target must sample a whole chunk before it
+  // writes any of it, as the general writer does: it keeps to the tail.
+  finished = !direct && gKernels == RasterKernels::Avx2 && !killed && !SamplesItsTarget(s) &&
+             s.writeMask == 0xFFFFFFFFu && TargetBytes(s.colourKind) == 4 && sourceAlphaBlend &&
              (!s.depth || (s.depthKind == DepthKind::D24S8 && !s.stencilEnable)) &&
              !(s.fog && (s.fogMode == kFogExp || s.fogMode == kFogExp2));
 #endif

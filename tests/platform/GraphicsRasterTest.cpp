@@ -1756,5 +1756,48 @@ TEST_F(GraphicsFixture, DrawsSamplingTheirOwnTargetAreNotBanded) {
   target->Release();
 }
 
+// A fogged, alpha-tested draw that reads its own target sees the chunk's
+// pixels as they were before it: each pixel here takes its left neighbour,
+// so a loop that wrote a group before reading the next would smear them.
+TEST_F(GraphicsFixture, FoggedTestedDrawsReadTheirTargetBeforeWritingIt) {
+  Texture* target = nullptr;
+  ASSERT_EQ(device->CreateTexture(kSize, kSize, 1, kFormatA8R8G8B8, &target), kResultOk);
+  Surface* surface = target->GetSurfaceLevel(0);
+  ASSERT_EQ(device->SetRenderTarget(surface, nullptr), kResultOk);
+  UseTexture(0, target, kFilterLinear);  // the samples fall on texel centres: exact texels
+  device->SetTextureStageState(0, TextureStageState::AddressU, kAddressClamp);
+  device->SetTextureStageState(0, TextureStageState::AddressV, kAddressClamp);
+  device->SetTextureStageState(0, TextureStageState::ColorOp, kTopSelectArg1);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+  device->SetTextureStageState(0, TextureStageState::AlphaOp, kTopSelectArg1);
+  device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+  device->SetRenderState(RenderState::FogEnable, kTrue);  // the screen program's factor: none
+  device->SetRenderState(RenderState::FogTableMode, kFogNone);
+  device->SetRenderState(RenderState::AlphaTestEnable, kTrue);
+  device->SetRenderState(RenderState::AlphaFunc, kCmpGreaterEqual);
+  device->SetRenderState(RenderState::AlphaRef, 0);
+  auto old = [](uint32_t x, uint32_t y) { return 0xFF000000u | (((y * kSize + x) * 2654435761u) & 0x00FFFFFFu); };
+  ForEachKernelSet([&] {
+    LockedRect lr;
+    target->LockRect(0, &lr);
+    for (uint32_t y = 0; y < kSize; ++y)
+      for (uint32_t x = 0; x < kSize; ++x) static_cast<uint32_t*>(lr.bits)[y * (lr.pitch / 4) + x] = old(x, y);
+    // One triangle over the whole target, so each row is one span.
+    const float shift = -1.0f / float(kSize), n = float(2 * kSize);
+    const ScreenVertex triangle[3] = {{0, 0, 0, 1, 0xFFFFFFFFu, shift, 0},
+                                      {n, 0, 0, 1, 0xFFFFFFFFu, 2 + shift, 0},
+                                      {0, n, 0, 1, 0xFFFFFFFFu, shift, 2}};
+    ASSERT_EQ(device->DrawVerticesUP(kPrimitiveTriangleList, 3, triangle, sizeof(ScreenVertex)), kResultOk);
+    for (uint32_t y = 0; y < kSize; ++y)
+      for (uint32_t x = 0; x < kSize; ++x) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        ASSERT_EQ(Pixel(x, y), old(x > 0 ? x - 1 : 0, y));
+      }
+  });
+  device->SetTexture(0, nullptr);
+  surface->Release();
+  target->Release();
+}
+
 }  // namespace
 }  // namespace gfxtest

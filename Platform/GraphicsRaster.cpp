@@ -1046,8 +1046,10 @@ struct Planes {
 // Draws whose pixels go on to fog, an alpha test, a write mask or other
 // blending take the loop for their colours only (its tail): it leaves them
 // with their depths and live pixels in the chunk, and the general pixel
-// writer finishes them.
+// writer finishes them. The AVX2 loop finishes fog (but the exponential
+// tables) and the alpha test itself.
 struct TexturedPlan {
+  enum class Fog : uint8_t { None, Linear, Step, Factor };
   enum class Source : uint8_t { Modulate, Texture, Diffuse };
   Source colour = Source::Modulate;
   Source alpha = Source::Modulate;
@@ -1059,6 +1061,12 @@ struct TexturedPlan {
   uint8_t depthPasses = 7;    // passing orders of new against stored depth: 1 less, 2 equal, 4 greater
   bool depthWrite = false;
   bool tail = false;  // colours into the chunk for the general pixel writer; the target is not touched
+  // Finished by the loop (not the tail): the fog factor as FogPass makes
+  // it (Linear with a range, Step without, Factor the attribute as it
+  // stands), and the alpha test, before which depth is not written.
+  Fog fog = Fog::None;
+  bool alphaTest = false;
+  uint8_t alphaPasses = 7;  // as depthPasses, of the alpha against the reference
 };
 
 // What the pixel stage of a draw does, decided once per triangle.
@@ -1123,20 +1131,38 @@ bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out)
       (s.srcBlend == kBlendSrcAlpha && s.destBlend == kBlendInvSrcAlpha && s.blendOp == kBlendOpAdd);
   const bool direct = plain.earlyTests && !s.fog && s.writeMask == 0xFFFFFFFFu && TargetBytes(s.colourKind) == 4 &&
                       sourceAlphaBlend && (!s.depth || plain.plainDepth);
-  if (!direct) {
+  // The AVX2 loop also finishes fog and the alpha test (not alpha kill).
+  bool finished = false;
+#if defined(ZORVEX_RASTER_AVX2)
+  const bool killed = s.stageCount == 1 && s.stages[0].alphaKill && s.stages[0].textured;
+  // A draw that reads its own target must sample a whole chunk before it
+  // writes any of it, as the general writer does: it keeps to the tail.
+  finished = !direct && gKernels == RasterKernels::Avx2 && !killed && !SamplesItsTarget(s) &&
+             s.writeMask == 0xFFFFFFFFu && TargetBytes(s.colourKind) == 4 && sourceAlphaBlend &&
+             (!s.depth || (s.depthKind == DepthKind::D24S8 && !s.stencilEnable)) &&
+             !(s.fog && (s.fogMode == kFogExp || s.fogMode == kFogExp2));
+#endif
+  if (!direct && !finished) {
     // The loop's own depth test (never a write before the alpha test) reads
     // 24-bit depth; alpha kill stays with the general loops.
     if (s.depth && (s.depthKind != DepthKind::D24S8 || s.stencilEnable)) return false;
     if (s.stageCount == 1 && s.stages[0].alphaKill && s.stages[0].textured) return false;
   }
   TexturedPlan& t = *out;
-  t.tail = !direct;
-  t.blend = direct && s.blend;
-  t.screen = direct && screenBlend;
+  const bool writes = direct || finished;
+  t.tail = !writes;
+  t.blend = writes && s.blend;
+  t.screen = writes && screenBlend;
   t.opaqueTarget = s.colourKind == TargetKind::Xrgb8888;
   t.depthPasses = s.depth && s.zEnable ? DepthPasses(s.zFunc) : 7;
-  // After an alpha test the general writer tests depth again and writes it.
-  t.depthWrite = s.depth && s.zEnable && s.zWrite && plain.earlyTests;
+  // After an alpha test in the tail the general writer tests depth again and writes it.
+  t.depthWrite = s.depth && s.zEnable && s.zWrite && (plain.earlyTests || finished);
+  t.alphaTest = finished && s.alphaTest;
+  t.alphaPasses = t.alphaTest ? DepthPasses(s.alphaFunc) : 7;
+  if (finished && s.fog)
+    t.fog = s.fogMode != kFogLinear         ? TexturedPlan::Fog::Factor
+            : s.fogEnd - s.fogStart != 0.0f ? TexturedPlan::Fog::Linear
+                                            : TexturedPlan::Fog::Step;
   using Source = TexturedPlan::Source;
   if (s.stageCount == 0) {  // the diffuse colour as it stands
     t.colour = t.alpha = Source::Diffuse;
@@ -2450,15 +2476,20 @@ template <bool kClearCheck = false>
 // once per triangle (once per row where perspective changes the levels),
 // so a text glyph's few pixels a span do not pay for it each time.
 struct TexturedTriangle8 {
-  __m256 colourStep[4], uStep, vStep, dq, dz, fixedW, depthScale;
+  __m256 colourStep[4], uStep, vStep, dq, dz, fixedW, depthScale, fogStep, fogEnd, fogRange;
   __m256i depthMax, passLess, passEqual, passGreater, targetAlpha, mix;
-  Split8 texelForce, diffuseForce, flatSplit;
+  __m256i alphaRef, alphaLess, alphaEqual, alphaGreater;
+  Split8 texelForce, diffuseForce, flatSplit, fogColour;
   LevelLanes8 level0, level1;
-  bool flatColour, flatDepth, flatRows, perspective, blend, screen, depthWrite, tail;
-  bool depthTest;    // a depth target whose test can fail or is written
-  bool clearKept;    // pixels of alpha 0 leave the target as it was
-  bool clearTexels;  // and texels of alpha 0 all round give such pixels
-  bool allClear;     // every pixel the loop shades is such a one
+  TexturedPlan::Fog fog;
+  bool flatColour, flatDepth, flatRows, perspective, blend, screen, depthWrite, tail, alphaTest;
+  bool finish;            // fog or the alpha test (the kFinish loops)
+  bool testedDepthWrite;  // depth is written after the alpha test
+  bool depthTest;         // a depth target whose test can fail or is written
+  bool clearKept;         // pixels of alpha 0 leave the target and depth as they were
+  bool clearDrawn;        // and count as drawn (else the alpha test rejects them)
+  bool clearTexels;       // and texels of alpha 0 all round give such pixels
+  bool allClear;          // every pixel the loop shades is such a one
 };
 static_assert(sizeof(TexturedTriangle8) <= kTexturedTriangleBytes && alignof(TexturedTriangle8) <= 32);
 
@@ -2487,8 +2518,20 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
     r.passGreater = _mm256_set1_epi32(t.depthPasses & 4 ? -1 : 0);
     r.blend = t.blend;
     r.screen = t.screen;
-    r.depthWrite = t.depthWrite;
+    r.depthWrite = t.depthWrite && !t.alphaTest;
+    r.testedDepthWrite = t.depthWrite && t.alphaTest;
     r.tail = t.tail;
+    r.fog = t.fog;
+    r.fogEnd = _mm256_set1_ps(s.fogEnd);
+    r.fogRange = _mm256_set1_ps(s.fogEnd - s.fogStart);
+    r.fogColour = SplitOf(_mm256_set1_epi32(int(s.fogColor)));
+    r.alphaTest = t.alphaTest;
+    r.finish = t.fog != TexturedPlan::Fog::None || t.alphaTest;
+    // References past 255 order every alpha as 256 does.
+    r.alphaRef = _mm256_set1_epi32(int(std::min(s.alphaRef, 256u)));
+    r.alphaLess = _mm256_set1_epi32(t.alphaPasses & 1 ? -1 : 0);
+    r.alphaEqual = _mm256_set1_epi32(t.alphaPasses & 2 ? -1 : 0);
+    r.alphaGreater = _mm256_set1_epi32(t.alphaPasses & 4 ? -1 : 0);
     // A test that passes every order and writes nothing leaves depth alone;
     // the tail still hands its depths on to the general writer.
     r.depthTest = s.depth && (t.depthPasses != 7 || t.depthWrite || t.tail);
@@ -2504,8 +2547,12 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
     r.targetAlpha = _mm256_set1_epi32(t.opaqueTarget ? int(0xFF000000u) : 0);
     // Source alpha over the target with an alpha of 0 leaves the target's
     // word as it was (Div255(d x 255) == d); over an opaque target its alpha
-    // byte would become 255, so those are written.
-    r.clearKept = t.blend && !t.screen && !t.opaqueTarget;
+    // byte would become 255, so those are written, and so is depth after an
+    // alpha test that keeps them. An alpha test that rejects 0 leaves
+    // everything as it was.
+    const bool zeroPasses = t.alphaPasses & (s.alphaRef == 0 ? 2 : 1);
+    r.clearDrawn = !t.alphaTest || zeroPasses;
+    r.clearKept = !r.clearDrawn || (t.blend && !t.screen && !t.opaqueTarget && !r.testedDepthWrite);
   }
   StageSpan& made = c.texturedSpan[slot];
   const bool levelsMade = drawMade && made.level0 == span.level0 && made.level1 == span.level1;
@@ -2533,6 +2580,7 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
   r.dq = _mm256_set1_ps(p.dqdx);
   r.dz = _mm256_set1_ps(p.dzdx);
   r.fixedW = _mm256_set1_ps(p.constantW);
+  r.fogStep = _mm256_set1_ps(p.dadx[s.fogOffset]);
   r.flatColour = p.flatDiffuse;  // made with the planes
   r.perspective = p.perspective;
   // Steps of zero leave every pixel the value of the first (see
@@ -2554,7 +2602,7 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
 // there; each pixel takes its own triangle's starts and steps, so it is
 // what drawing the two spans one after the other gives. Pairs are of
 // triangles without perspective whose levels and draw are the same.
-template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair>
+template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair, bool kFinish>
 [[gnu::always_inline]] inline uint32_t TexturedSpanAvx2(const DrawSetup& s, const Planes& p, const Planes& p2,
                                                         const TexturedTriangle8& r, const TexturedTriangle8& r2,
                                                         float cx, float cx2, float oy, float oy2, int split, int count,
@@ -2574,11 +2622,16 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair>
   const __m256 uStart = start(k), vStart = start(k + 1);
   const __m256 q0 = _mm256_set1_ps(v0.q + p.dqdx * cx + p.dqdy * oy);
   const __m256 z0 = _mm256_set1_ps(v0.z + p.dzdx * cx + p.dzdy * oy);
-  __m256 uStart2 = uStart, vStart2 = vStart, z02 = z0;
+  // Fog and the alpha test only in the kFinish loops, so the others pay nothing for them.
+  const TexturedPlan::Fog fog = kFinish ? r.fog : TexturedPlan::Fog::None;
+  const bool testedDepthWrite = kFinish && r.testedDepthWrite, clearDrawn = !kFinish || r.clearDrawn;
+  const __m256 fogStart = fog != TexturedPlan::Fog::None ? start(s.fogOffset) : _mm256_setzero_ps();
+  __m256 uStart2 = uStart, vStart2 = vStart, z02 = z0, fogStart2 = fogStart;
   if (kPair) {
     uStart2 = start2(k);
     vStart2 = start2(k + 1);
     z02 = _mm256_set1_ps(v2.z + p2.dzdx * cx2 + p2.dzdy * oy2);
+    if (fog != TexturedPlan::Fog::None) fogStart2 = start2(s.fogOffset);
   }
   const __m256i splitAt = _mm256_set1_epi32(split);
   // Lanes of the second triangle, and the one of each pair of values a
@@ -2641,9 +2694,11 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair>
           inside, _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(old, z), r.passLess),
                                                   _mm256_and_si256(_mm256_cmpeq_epi32(old, z), r.passEqual)),
                                   _mm256_and_si256(_mm256_cmpgt_epi32(z, old), r.passGreater)));
-      if (r.depthWrite && !_mm256_testz_si256(pass, pass))
-        _mm256_maskstore_epi32(
-            words, pass, _mm256_or_si256(_mm256_slli_epi32(z, 8), _mm256_and_si256(stored, _mm256_set1_epi32(255))));
+      const __m256i written =
+          _mm256_or_si256(_mm256_slli_epi32(z, 8), _mm256_and_si256(stored, _mm256_set1_epi32(255)));
+      if (r.depthWrite && !_mm256_testz_si256(pass, pass)) _mm256_maskstore_epi32(words, pass, written);
+      // Written by the shading pass, for the pixels the alpha test keeps.
+      if (testedDepthWrite) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + j), written);
     }
     const uint32_t bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
     if (bits == 0) continue;
@@ -2653,6 +2708,21 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair>
                          ? _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, _mm256_mul_ps(r.dq, step)))
                          : pick(r.fixedW, r2.fixedW, second);
     if (!flatColour) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.diffuse + j), diffuseOf(step, w, second));
+    if (fog != TexturedPlan::Fog::None) {
+      // The fog attribute and factor as FogAttribute and FogPass make them.
+      const __m256 d = _mm256_mul_ps(
+          _mm256_add_ps(pick(fogStart, fogStart2, second), _mm256_mul_ps(pick(r.fogStep, r2.fogStep, second), step)),
+          w);
+      __m256i factor;
+      if (fog == TexturedPlan::Fog::Linear) {
+        factor = Byte8(_mm256_div_ps(_mm256_sub_ps(r.fogEnd, d), r.fogRange));
+      } else if (fog == TexturedPlan::Fog::Step) {
+        factor = _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(d, r.fogEnd, _CMP_LT_OQ)), _mm256_set1_epi32(255));
+      } else {
+        factor = Byte8(d);
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.args[0] + j), factor);
+    }
     if (!kTexels) continue;
     const __m256 u = _mm256_mul_ps(
         _mm256_add_ps(pick(uStart, uStart2, second), _mm256_mul_ps(pick(r.uStep, r2.uStep, second), step)), w);
@@ -2673,24 +2743,26 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair>
     for (int j = 0; j < count; ++j) c.live[j] = uint8_t((live >> j) & 1);
     colourAt = reinterpret_cast<uint8_t*>(c.colours[2]);
   }
-  if (r.allClear) return uint32_t(std::popcount(live));
+  if (r.allClear) return clearDrawn ? uint32_t(std::popcount(live)) : 0;
 
   const __m256i full = _mm256_set1_epi16(255);
   const __m256i alphaHigh = _mm256_set1_epi32(int(0xFFFF0000u));
   const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
   const uint8_t* bits0 = r.level0.bits;
   const uint8_t* bits1 = r.level1.bits;
-  const bool blend = r.blend, clearKept = r.clearKept, clearTexels = r.clearTexels;
+  const bool blend = r.blend, clearKept = r.clearKept, clearTexels = r.clearTexels, alphaTest = kFinish && r.alphaTest;
   uint32_t drawn = 0;
   for (int j = 0; j < count; j += 8) {
-    const uint32_t mask = uint32_t(live >> j) & 255;
+    uint32_t mask = uint32_t(live >> j) & 255;
     if (mask == 0) continue;
-    drawn += uint32_t(_mm_popcnt_u32(mask));
     Split8 texel{_mm256_setzero_si256(), _mm256_setzero_si256()};
     if (clearTexels) {
       bool clear = false;
       texel = Bilinear8<true>(bits0, at, 0, j, &clear);
-      if (clear) continue;
+      if (clear) {
+        if (clearDrawn) drawn += uint32_t(_mm_popcnt_u32(mask));
+        continue;
+      }
     } else if constexpr (kTexels) {
       texel = Bilinear8(bits0, at, 0, j);
       if constexpr (kTwoLevels) texel = Weigh8(texel, Bilinear8(bits1, at, 1, j), r.mix);
@@ -2707,10 +2779,42 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair>
         Modulate8(_mm256_or_si256(texel.rb, r.texelForce.rb), _mm256_or_si256(diffuse.rb, r.diffuseForce.rb)),
         Modulate8(_mm256_or_si256(texel.ga, r.texelForce.ga), _mm256_or_si256(diffuse.ga, r.diffuseForce.ga))};
     int* target = reinterpret_cast<int*>(colourAt + size_t(j) * 4);
-    const __m256i writes = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(mask)), laneBits), laneBits);
+    __m256i writes = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(mask)), laneBits), laneBits);
+    if (alphaTest) {
+      const __m256i alpha = _mm256_srli_epi32(colour.ga, 16);
+      const __m256i passes =
+          _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(r.alphaRef, alpha), r.alphaLess),
+                                          _mm256_and_si256(_mm256_cmpeq_epi32(alpha, r.alphaRef), r.alphaEqual)),
+                          _mm256_and_si256(_mm256_cmpgt_epi32(alpha, r.alphaRef), r.alphaGreater));
+      writes = _mm256_and_si256(writes, passes);
+      mask = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(writes)));
+      if (mask == 0) continue;
+      if (testedDepthWrite) {
+        int* words = reinterpret_cast<int*>(depthAt + size_t(j) * 4);
+        const __m256i written = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.depth + j));
+        if (mask == 255) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(words), written);
+        } else {
+          _mm256_maskstore_epi32(words, writes, written);
+        }
+      }
+    }
+    drawn += uint32_t(_mm_popcnt_u32(mask));
     if (clearKept) {
       const __m256i alphas = _mm256_and_si256(colour.ga, _mm256_and_si256(writes, alphaHigh));
       if (_mm256_testz_si256(alphas, alphas)) continue;
+    }
+    if (fog != TexturedPlan::Fog::None) {
+      // Lerp towards the fog colour, alpha kept (Lerp(a, x, 255) == a).
+      const __m256i factor = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.args[0] + j));
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(factor, _mm256_set1_epi32(255))) != -1) {
+        const __m256i rb = _mm256_or_si256(factor, _mm256_slli_epi32(factor, 16));
+        const __m256i ga = _mm256_or_si256(factor, _mm256_set1_epi32(0x00FF0000));
+        colour.rb = Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.rb, rb),
+                                                  _mm256_mullo_epi16(r.fogColour.rb, _mm256_sub_epi16(full, rb))));
+        colour.ga = Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.ga, ga),
+                                                  _mm256_mullo_epi16(r.fogColour.ga, _mm256_sub_epi16(full, ga))));
+      }
     }
     if (blend) {
       const __m256i stored = mask == 255 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target))
@@ -2746,8 +2850,11 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels = true>
 uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&, const StageSpan&, float cx, float oy,
                            int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
   const TexturedTriangle8& r = TriangleOf(c, c.texturedSlot);
-  return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, false>(s, p, p, r, r, cx, cx, oy, oy, count, count,
-                                                                      colourAt, depthAt, c);
+  if (r.finish)
+    return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, false, true>(s, p, p, r, r, cx, cx, oy, oy, count,
+                                                                              count, colourAt, depthAt, c);
+  return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, false, false>(s, p, p, r, r, cx, cx, oy, oy, count,
+                                                                             count, colourAt, depthAt, c);
 }
 
 // Two triangles' spans side by side in a row: the first's from its slot 0
@@ -2756,8 +2863,12 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels = true>
 uint32_t TexturedPairAvx2(const DrawSetup& s, const Planes& p, const Planes& p2, uint32_t slot, float cx, float cx2,
                           float oy, float oy2, int split, int count, uint8_t* colourAt, uint8_t* depthAt,
                           Rasteriser::Chunk& c) {
-  return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, true>(
-      s, p, p2, TriangleOf(c, slot), TriangleOf(c, slot ^ 1u), cx, cx2, oy, oy2, split, count, colourAt, depthAt, c);
+  const TexturedTriangle8& r = TriangleOf(c, slot);
+  if (r.finish)
+    return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, true, true>(
+        s, p, p2, r, TriangleOf(c, slot ^ 1u), cx, cx2, oy, oy2, split, count, colourAt, depthAt, c);
+  return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, true, false>(
+      s, p, p2, r, TriangleOf(c, slot ^ 1u), cx, cx2, oy, oy2, split, count, colourAt, depthAt, c);
 }
 
 // SampleChunk32's texels eight pixels at a time, with the footprints and

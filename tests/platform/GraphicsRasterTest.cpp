@@ -1206,6 +1206,15 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
     bool blend;
     uint32_t srcBlend, destBlend, blendOp, writeMask, zFunc;
     bool zWrite;
+    uint32_t alphaRef = 100;
+    float fogStart = 0.8f, fogEnd = 3.5f;
+    // Texels with alpha 0 in a checker of 4x4 blocks, and every other
+    // triangle one colour with alpha 0.
+    bool clear = false;
+    // Fog from the program's own output, which changes along and down a
+    // triangle and from one half of a quad to the other (the screen
+    // program's is w, the same over a quad).
+    bool ownFog = false;
   };
   constexpr uint32_t kAll = kColorWriteAlpha | kColorWriteRed | kColorWriteGreen | kColorWriteBlue;
   const Case cases[] = {
@@ -1231,6 +1240,61 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
        kBlendInvSrcAlpha, kBlendOpAdd, kAll, kCmpLessEqual, false},
       {"program-fogged strip", kFormatX8R8G8B8, true, false, kFogNone, true, true, kCmpGreater, true, kBlendSrcAlpha,
        kBlendInvSrcAlpha, kBlendOpAdd, kAll, kCmpLessEqual, false},
+      // The table without a range (all or nothing about its end), one
+      // whose factors are all NaN (full fog), and references at the edges.
+      {"table fog without a range", kFormatA8R8G8B8, true, false, kFogLinear, true, true, kCmpLess, true,
+       kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd, kAll, kCmpLessEqual, true, 255, 2.0f, 2.0f},
+      {"fog past infinity", kFormatX8R8G8B8, true, false, kFogLinear, true, true, kCmpLessEqual, false, kBlendOne,
+       kBlendZero, kBlendOpAdd, kAll, kCmpGreaterEqual, true, 255, 0.8f, INFINITY},
+      // Pixels of alpha 0: lost to the test whatever the target, kept and
+      // drawn (the target's words unchanged), or the only ones drawn, with
+      // depth written.
+      {"clear cut-outs", kFormatX8R8G8B8, true, false, kFogLinear, true, true, kCmpGreater, true, kBlendSrcAlpha,
+       kBlendInvSrcAlpha, kBlendOpAdd, kAll, kCmpLessEqual, true, 0, 0.8f, 3.5f, true},
+      {"clear pixels kept", kFormatA8R8G8B8, true, false, kFogNone, true, true, kCmpGreaterEqual, true, kBlendSrcAlpha,
+       kBlendInvSrcAlpha, kBlendOpAdd, kAll, kCmpLess, false, 0, 0.8f, 3.5f, true},
+      {"only clear pixels", kFormatA8R8G8B8, true, false, kFogNone, false, true, kCmpEqual, true, kBlendSrcAlpha,
+       kBlendInvSrcAlpha, kBlendOpAdd, kAll, kCmpLessEqual, true, 0, 0.8f, 3.5f, true},
+      {"strip fogged by its program",
+       kFormatA8R8G8B8,
+       true,
+       false,
+       kFogNone,
+       true,
+       true,
+       kCmpGreaterEqual,
+       true,
+       kBlendSrcAlpha,
+       kBlendInvSrcAlpha,
+       kBlendOpAdd,
+       kAll,
+       kCmpLessEqual,
+       false,
+       1,
+       0.8f,
+       3.5f,
+       true,
+       true},
+      {"world fogged by its program through the table",
+       kFormatX8R8G8B8,
+       true,
+       false,
+       kFogLinear,
+       true,
+       true,
+       kCmpGreaterEqual,
+       false,
+       kBlendOne,
+       kBlendZero,
+       kBlendOpAdd,
+       kAll,
+       kCmpLessEqual,
+       true,
+       60,
+       0.8f,
+       3.5f,
+       false,
+       true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -1242,7 +1306,11 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
     for (uint32_t level = 0; level < t->LevelCount(); ++level) {
       LockedRect lr;
       t->LockRect(level, &lr);
-      for (uint32_t i = 0; i < (16u >> level) * (16u >> level); ++i) static_cast<uint32_t*>(lr.bits)[i] = next();
+      const uint32_t size = 16u >> level;
+      for (uint32_t i = 0; i < size * size; ++i) {
+        const bool block = ((i % size) / 4 + (i / size) / 4) % 2 != 0;
+        static_cast<uint32_t*>(lr.bits)[i] = k.clear && block ? next() & 0x00FFFFFFu : next();
+      }
     }
     UseTexture(0, k.textured ? t : nullptr, kFilterLinear);
     device->SetTextureStageState(0, TextureStageState::MipFilter, kFilterLinear);
@@ -1252,6 +1320,18 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
     device->SetTextureStageState(0, TextureStageState::AlphaOp, kTopModulate);
     device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
     device->SetTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    uint32_t ownFogShader = 0;
+    if (k.ownFog) {
+      const VertexElement screen[] = {
+          {0, 0, 0, VertexType::Float4}, {0, 1, 16, VertexType::Color}, {0, 2, 20, VertexType::Float2}};
+      VertexProgram program = ScreenSpaceProgram(&kScreenLayout);
+      program.run = [](const VertexProgramInput& input, uint32_t first, uint32_t count, ShadedVertex* out) {
+        ScreenSpaceProgram().run(input, first, count, out);
+        for (uint32_t i = 0; i < count; ++i) out[i].fog = out[i].position[2] * 4.0f - 0.3f;
+      };
+      ASSERT_EQ(device->CreateVertexShader(screen, 3, program, &ownFogShader), kResultOk);
+      device->SetVertexShader(ownFogShader);
+    }
     if (k.twoStages) {
       UseTexture(1, t, kFilterLinear);
       device->SetTextureStageState(1, TextureStageState::ColorOp, kTopAdd);
@@ -1262,13 +1342,13 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
     }
     const std::pair<RenderState, uint32_t> states[] = {{RenderState::FogEnable, k.fog ? kTrue : kFalse},
                                                        {RenderState::FogTableMode, k.fogMode},
-                                                       {RenderState::FogStart, FloatBits(0.8f)},
-                                                       {RenderState::FogEnd, FloatBits(3.5f)},
+                                                       {RenderState::FogStart, FloatBits(k.fogStart)},
+                                                       {RenderState::FogEnd, FloatBits(k.fogEnd)},
                                                        {RenderState::FogDensity, FloatBits(0.6f)},
                                                        {RenderState::FogColor, Argb(40, 90, 160, 220)},
                                                        {RenderState::AlphaTestEnable, k.alphaTest ? kTrue : kFalse},
                                                        {RenderState::AlphaFunc, k.alphaFunc},
-                                                       {RenderState::AlphaRef, 100},
+                                                       {RenderState::AlphaRef, k.alphaRef},
                                                        {RenderState::AlphaBlendEnable, k.blend ? kTrue : kFalse},
                                                        {RenderState::SrcBlend, k.srcBlend},
                                                        {RenderState::DestBlend, k.destBlend},
@@ -1283,9 +1363,31 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
     device->GetDepthTarget(&depth);
     std::vector<ScreenVertex> tris;
     auto unit = [&] { return float(next() >> 8) / float(1u << 24); };
-    for (int i = 0; i < 3 * 40; ++i)
-      tris.push_back({unit() * 48 - 8, unit() * 48 - 8, unit(), 0.2f + unit() * 1.3f, next(), unit() * 4 - 1.5f,
-                      unit() * 4 - 1.5f});
+    uint32_t clearColour = 0;
+    for (int i = 0; i < 3 * 40; ++i) {
+      const bool clear = k.clear && i / 3 % 2 != 0;
+      if (clear && i % 3 == 0) clearColour = next() & 0x00FFFFFFu;
+      tris.push_back({unit() * 48 - 8, unit() * 48 - 8, unit(), 0.2f + unit() * 1.3f, clear ? clearColour : next(),
+                      unit() * 4 - 1.5f, unit() * 4 - 1.5f});
+    }
+    // Quads as sprites and effect strips draw them, each half of one w of
+    // its own, magnified alike, so the halves go a row of both at a time;
+    // with clear pixels, every other quad of one colour with alpha 0.
+    for (int q = 0; q < 6; ++q) {
+      const float x0 = unit() * 24, y0 = unit() * 24, x1 = x0 + 2 + unit() * 20, y1 = y0 + 2 + unit() * 10;
+      const float rhw[2] = {0.2f + unit() * 1.3f, 0.2f + unit() * 1.3f};
+      const uint32_t quadColour = k.clear && q % 2 != 0 ? next() & 0x00FFFFFFu : 0;
+      ScreenVertex c[4];
+      for (int i = 0; i < 4; ++i) {
+        const float x = i % 2 ? x1 : x0, y = i / 2 ? y1 : y0;
+        c[i] = {x, y, unit(), 0, quadColour ? quadColour : next(), (x + 0.3f) / 64, (y + 0.6f) / 64};
+      }
+      const int order[6] = {0, 1, 2, 1, 3, 2};
+      for (int n = 0; n < 6; ++n) {
+        tris.push_back(c[order[n]]);
+        tris.back().rhw = rhw[n / 3];
+      }
+    }
 
     auto draw = [&](bool general) {
       device->Clear(0, nullptr, kClearTarget, 0x80402010u, 1.0f, 0);
@@ -1324,6 +1426,7 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
       EXPECT_GT(fast[0], 200u);  // pixels drawn
     });
     if (k.twoStages) device->SetTexture(1, nullptr);
+    if (ownFogShader) device->DeleteVertexShader(ownFogShader);
     colour->Release();
     depth->Release();
     t->Release();
@@ -1735,6 +1838,49 @@ TEST_F(GraphicsFixture, DrawsSamplingTheirOwnTargetAreNotBanded) {
     EXPECT_EQ(Pixel(3, 20), Argb(255, 40, 0, 0));
     EXPECT_EQ(Pixel(3, 2), Argb(255, 40, 7, 0));
     EXPECT_EQ(Pixel(30, 14), Argb(255, 40, 7, 0));
+  });
+  device->SetTexture(0, nullptr);
+  surface->Release();
+  target->Release();
+}
+
+// A fogged, alpha-tested draw that reads its own target sees the chunk's
+// pixels as they were before it: each pixel here takes its left neighbour,
+// so a loop that wrote a group before reading the next would smear them.
+TEST_F(GraphicsFixture, FoggedTestedDrawsReadTheirTargetBeforeWritingIt) {
+  Texture* target = nullptr;
+  ASSERT_EQ(device->CreateTexture(kSize, kSize, 1, kFormatA8R8G8B8, &target), kResultOk);
+  Surface* surface = target->GetSurfaceLevel(0);
+  ASSERT_EQ(device->SetRenderTarget(surface, nullptr), kResultOk);
+  UseTexture(0, target, kFilterLinear);  // the samples fall on texel centres: exact texels
+  device->SetTextureStageState(0, TextureStageState::AddressU, kAddressClamp);
+  device->SetTextureStageState(0, TextureStageState::AddressV, kAddressClamp);
+  device->SetTextureStageState(0, TextureStageState::ColorOp, kTopSelectArg1);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+  device->SetTextureStageState(0, TextureStageState::AlphaOp, kTopSelectArg1);
+  device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+  device->SetRenderState(RenderState::FogEnable, kTrue);  // the screen program's factor: none
+  device->SetRenderState(RenderState::FogTableMode, kFogNone);
+  device->SetRenderState(RenderState::AlphaTestEnable, kTrue);
+  device->SetRenderState(RenderState::AlphaFunc, kCmpGreaterEqual);
+  device->SetRenderState(RenderState::AlphaRef, 0);
+  auto old = [](uint32_t x, uint32_t y) { return 0xFF000000u | (((y * kSize + x) * 2654435761u) & 0x00FFFFFFu); };
+  ForEachKernelSet([&] {
+    LockedRect lr;
+    target->LockRect(0, &lr);
+    for (uint32_t y = 0; y < kSize; ++y)
+      for (uint32_t x = 0; x < kSize; ++x) static_cast<uint32_t*>(lr.bits)[y * (lr.pitch / 4) + x] = old(x, y);
+    // One triangle over the whole target, so each row is one span.
+    const float shift = -1.0f / float(kSize), n = float(2 * kSize);
+    const ScreenVertex triangle[3] = {{0, 0, 0, 1, 0xFFFFFFFFu, shift, 0},
+                                      {n, 0, 0, 1, 0xFFFFFFFFu, 2 + shift, 0},
+                                      {0, n, 0, 1, 0xFFFFFFFFu, shift, 2}};
+    ASSERT_EQ(device->DrawVerticesUP(kPrimitiveTriangleList, 3, triangle, sizeof(ScreenVertex)), kResultOk);
+    for (uint32_t y = 0; y < kSize; ++y)
+      for (uint32_t x = 0; x < kSize; ++x) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        ASSERT_EQ(Pixel(x, y), old(x > 0 ? x - 1 : 0, y));
+      }
   });
   device->SetTexture(0, nullptr);
   surface->Release();

@@ -1336,7 +1336,16 @@ void InterpolateAttributes(const Planes& p, float cx, float oy, int count, uint3
   for (uint32_t k = first; k < end; ++k) {
     const float start = v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy, step = p.dadx[k];
     float* out = c.attr[k];
-    for (int j = 0; j < count; ++j) out[j] = (start + step * float(j)) * c.w[j];
+    int j = 0;
+#if defined(__SSE2__)
+    // The same operations in the same order, four pixels at a time.
+    const __m128 a0 = _mm_set1_ps(start), da = _mm_set1_ps(step);
+    for (; j + 4 <= count; j += 4) {
+      const __m128 at = _mm_cvtepi32_ps(_mm_setr_epi32(j, j + 1, j + 2, j + 3));
+      _mm_storeu_ps(out + j, _mm_mul_ps(_mm_add_ps(a0, _mm_mul_ps(da, at)), _mm_loadu_ps(c.w + j)));
+    }
+#endif
+    for (; j < count; ++j) out[j] = (start + step * float(j)) * c.w[j];
   }
 }
 
@@ -2980,6 +2989,14 @@ bool Rasteriser::Allocate() {
 
 namespace {
 
+// std::ceil as an int for values held inside the viewport: a truncation is
+// the ceiling at or below zero and one short of it above, so one compare
+// makes it exact for any float of int range.
+inline int CeilToInt(float v) {
+  const int i = int(v);
+  return i + int(float(i) < v);
+}
+
 // The corners in order down the screen, and the rows whose centres lie in
 // [top, bottom) within the viewport.
 struct RowSpan {
@@ -2994,8 +3011,8 @@ RowSpan RowsOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Ras
   if (r.bot->y < r.mid->y) std::swap(r.bot, r.mid);
   if (r.mid->y < r.top->y) std::swap(r.mid, r.top);
   const float clipTop = float(s.clipY0), clipBottom = float(s.clipY1);
-  r.y0 = int(std::ceil(Min(Max(r.top->y - 0.5f, clipTop), clipBottom)));
-  r.y1 = int(std::ceil(Min(Max(r.bot->y - 0.5f, clipTop), clipBottom)));
+  r.y0 = CeilToInt(Min(Max(r.top->y - 0.5f, clipTop), clipBottom));
+  r.y1 = CeilToInt(Min(Max(r.bot->y - 0.5f, clipTop), clipBottom));
   return r;
 }
 
@@ -3019,8 +3036,8 @@ struct RowEdges {
     const float xLong = top->x + (cy - top->y) * slopeLong;
     const float xShort = cy < mid->y ? top->x + (cy - top->y) * slopeTop : mid->x + (cy - mid->y) * slopeBottom;
     const float left = Min(xLong, xShort), right = Max(xLong, xShort);
-    *xs = int(std::ceil(Min(Max(left - 0.5f, clipLeft), clipRight)));
-    *xe = int(std::ceil(Min(Max(right - 0.5f, clipLeft), clipRight)));
+    *xs = CeilToInt(Min(Max(left - 0.5f, clipLeft), clipRight));
+    *xe = CeilToInt(Min(Max(right - 0.5f, clipLeft), clipRight));
   }
 };
 

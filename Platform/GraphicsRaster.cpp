@@ -1291,9 +1291,24 @@ void ChooseSpanLevels(const DrawSetup& s, const Planes& p, float ox, float oy, i
     const float rx = (dudx * sx) * (dudx * sx) + (dvdx * sy) * (dvdx * sy);
     const float ry = (dudy * sx) * (dudy * sx) + (dvdy * sy) * (dvdy * sy);
     const float rho2 = rx > ry ? rx : ry;
-    const float lod = rho2 > 0.0f ? 0.5f * std::log2(rho2) : -100.0f;
+    // Without a bias only the sign of a magnified span's lod is read, and
+    // log2 of 1 or less is never above 0.
+    const float lod = !(rho2 > 0.0f) || (st.lodBias == 0.0f && !(rho2 > 1.0f)) ? -100.0f : 0.5f * std::log2(rho2);
     ChooseLevels(st, lod, &spans[i]);
   }
+}
+
+// False when ChooseLevels gives every textured stage the same span whatever
+// the level of detail: one usable level (or no mipmapping) and one filter
+// for magnifying and minifying. Such draws choose once per triangle.
+bool LevelsFollowDetail(const DrawSetup& s) {
+  for (uint32_t i = 0; i < s.stageCount; ++i) {
+    const StageSetup& st = s.stages[i];
+    if (!st.textured) continue;
+    const bool oneLevel = st.mipFilter == kFilterNone || st.cube || st.firstLevel + 1 == st.levelCount;
+    if (!oneLevel || (st.magFilter >= kFilterLinear) != (st.minFilter >= kFilterLinear)) return true;
+  }
+  return false;
 }
 
 // w and depth of a chunk whose first pixel centre lies (cx, oy) from the
@@ -2964,6 +2979,7 @@ struct Rasteriser::Kept {
 struct Rasteriser::Plan {
   PixelPlan pixels;
   AlphaBoxes alphaBoxes;
+  bool levelsPerSpan;  // a stage's levels or filter follow the level of detail
 };
 
 Rasteriser::~Rasteriser() {
@@ -3109,6 +3125,7 @@ void Rasteriser::DrawBands() {
 Rasteriser::Plan& Rasteriser::DrawPlan() {
   if (!mPlanned) {
     mpPlan->pixels = PlanPixels(*mpSetup);
+    mpPlan->levelsPerSpan = LevelsFollowDetail(*mpSetup);
     mpPlan->alphaBoxes.known = 0;
     mpChunk->texturedDrawMade = 0;
     mPlanned = true;
@@ -3198,14 +3215,18 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
   const PixelPlan& plan = DrawPlan().pixels;
   const float clipLeft = float(s.clipX0), clipRight = float(s.clipX1);
 
-  // Without perspective the level of detail is the same on every span.
+  // Without perspective the level of detail is the same on every span; some
+  // draws' levels do not follow it at all.
   StageSpan spans[kMaxTextureStages];
-  const bool spanLevels = plan.needShade && planes.perspective;
-  if (plan.needShade && !planes.perspective) ChooseSpanLevels(s, planes, 0.0f, 0.0f, 1, spans);
-  TexturedChunkLoop textured =
-      plan.textured ? TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels) : nullptr;
-  if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk);
+  const bool spanLevels = plan.needShade && planes.perspective && mpPlan->levelsPerSpan;
+  if (plan.needShade && !spanLevels) ChooseSpanLevels(s, planes, 0.0f, 0.0f, 1, spans);
+  TexturedChunkLoop textured = nullptr;
+  if (plan.textured && !spanLevels) {
+    textured = TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels);
+    if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk);
+  }
   bool prepared = false;
+  StageSpan looped;  // the span `textured` was chosen for
 
   for (int y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
@@ -3216,7 +3237,13 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
 
     if (spanLevels) {
       ChooseSpanLevels(s, planes, float(xs) + 0.5f - v0.x, oy, xe - xs, spans);
-      textured = plan.textured ? TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels) : nullptr;
+      // The loop follows the levels, the filter and whether two are mixed.
+      const StageSpan& l = spans[0];
+      if (plan.textured && (!prepared || l.level0 != looped.level0 || l.level1 != looped.level1 ||
+                            (l.mix != 0) != (looped.mix != 0) || l.linear != looped.linear)) {
+        textured = TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, l, gKernels);
+        looped = l;
+      }
       if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk, 0, prepared);
       prepared = textured != nullptr;
     }

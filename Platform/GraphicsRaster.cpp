@@ -1337,9 +1337,24 @@ void ChooseSpanLevels(const DrawSetup& s, const Planes& p, float ox, float oy, i
     const float rx = (dudx * sx) * (dudx * sx) + (dvdx * sy) * (dvdx * sy);
     const float ry = (dudy * sx) * (dudy * sx) + (dvdy * sy) * (dvdy * sy);
     const float rho2 = rx > ry ? rx : ry;
-    const float lod = rho2 > 0.0f ? 0.5f * std::log2(rho2) : -100.0f;
+    // Without a bias only the sign of a magnified span's lod is read, and
+    // log2 of 1 or less is never above 0.
+    const float lod = !(rho2 > 0.0f) || (st.lodBias == 0.0f && !(rho2 > 1.0f)) ? -100.0f : 0.5f * std::log2(rho2);
     ChooseLevels(st, lod, &spans[i]);
   }
+}
+
+// False when ChooseLevels gives every textured stage the same span whatever
+// the level of detail: one usable level (or no mipmapping) and one filter
+// for magnifying and minifying. Such draws choose once per triangle.
+bool LevelsFollowDetail(const DrawSetup& s) {
+  for (uint32_t i = 0; i < s.stageCount; ++i) {
+    const StageSetup& st = s.stages[i];
+    if (!st.textured) continue;
+    const bool oneLevel = st.mipFilter == kFilterNone || st.cube || st.firstLevel + 1 == st.levelCount;
+    if (!oneLevel || (st.magFilter >= kFilterLinear) != (st.minFilter >= kFilterLinear)) return true;
+  }
+  return false;
 }
 
 // w and depth of a chunk whose first pixel centre lies (cx, oy) from the
@@ -1382,7 +1397,16 @@ void InterpolateAttributes(const Planes& p, float cx, float oy, int count, uint3
   for (uint32_t k = first; k < end; ++k) {
     const float start = v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy, step = p.dadx[k];
     float* out = c.attr[k];
-    for (int j = 0; j < count; ++j) out[j] = (start + step * float(j)) * c.w[j];
+    int j = 0;
+#if defined(__SSE2__)
+    // The same operations in the same order, four pixels at a time.
+    const __m128 a0 = _mm_set1_ps(start), da = _mm_set1_ps(step);
+    for (; j + 4 <= count; j += 4) {
+      const __m128 at = _mm_cvtepi32_ps(_mm_setr_epi32(j, j + 1, j + 2, j + 3));
+      _mm_storeu_ps(out + j, _mm_mul_ps(_mm_add_ps(a0, _mm_mul_ps(da, at)), _mm_loadu_ps(c.w + j)));
+    }
+#endif
+    for (; j < count; ++j) out[j] = (start + step * float(j)) * c.w[j];
   }
 }
 
@@ -3260,6 +3284,7 @@ struct Rasteriser::Kept {
 struct Rasteriser::Plan {
   PixelPlan pixels;
   AlphaBoxes alphaBoxes;
+  bool levelsPerSpan;  // a stage's levels or filter follow the level of detail
 };
 
 Rasteriser::~Rasteriser() {
@@ -3285,6 +3310,14 @@ bool Rasteriser::Allocate() {
 
 namespace {
 
+// std::ceil as an int for values held inside the viewport: a truncation is
+// the ceiling at or below zero and one short of it above, so one compare
+// makes it exact for any float of int range.
+inline int CeilToInt(float v) {
+  const int i = int(v);
+  return i + int(float(i) < v);
+}
+
 // The corners in order down the screen, and the rows whose centres lie in
 // [top, bottom) within the viewport.
 struct RowSpan {
@@ -3299,8 +3332,8 @@ RowSpan RowsOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Ras
   if (r.bot->y < r.mid->y) std::swap(r.bot, r.mid);
   if (r.mid->y < r.top->y) std::swap(r.mid, r.top);
   const float clipTop = float(s.clipY0), clipBottom = float(s.clipY1);
-  r.y0 = int(std::ceil(Min(Max(r.top->y - 0.5f, clipTop), clipBottom)));
-  r.y1 = int(std::ceil(Min(Max(r.bot->y - 0.5f, clipTop), clipBottom)));
+  r.y0 = CeilToInt(Min(Max(r.top->y - 0.5f, clipTop), clipBottom));
+  r.y1 = CeilToInt(Min(Max(r.bot->y - 0.5f, clipTop), clipBottom));
   return r;
 }
 
@@ -3324,8 +3357,8 @@ struct RowEdges {
     const float xLong = top->x + (cy - top->y) * slopeLong;
     const float xShort = cy < mid->y ? top->x + (cy - top->y) * slopeTop : mid->x + (cy - mid->y) * slopeBottom;
     const float left = Min(xLong, xShort), right = Max(xLong, xShort);
-    *xs = int(std::ceil(Min(Max(left - 0.5f, clipLeft), clipRight)));
-    *xe = int(std::ceil(Min(Max(right - 0.5f, clipLeft), clipRight)));
+    *xs = CeilToInt(Min(Max(left - 0.5f, clipLeft), clipRight));
+    *xe = CeilToInt(Min(Max(right - 0.5f, clipLeft), clipRight));
   }
 };
 
@@ -3397,6 +3430,7 @@ void Rasteriser::DrawBands() {
 Rasteriser::Plan& Rasteriser::DrawPlan() {
   if (!mPlanned) {
     mpPlan->pixels = PlanPixels(*mpSetup);
+    mpPlan->levelsPerSpan = LevelsFollowDetail(*mpSetup);
     mpPlan->alphaBoxes.count = 0;
     mpChunk->texturedDrawMade = 0;
     mPlanned = true;
@@ -3486,14 +3520,18 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
   const PixelPlan& plan = DrawPlan().pixels;
   const float clipLeft = float(s.clipX0), clipRight = float(s.clipX1);
 
-  // Without perspective the level of detail is the same on every span.
+  // Without perspective the level of detail is the same on every span; some
+  // draws' levels do not follow it at all.
   StageSpan spans[kMaxTextureStages];
-  const bool spanLevels = plan.needShade && planes.perspective;
-  if (plan.needShade && !planes.perspective) ChooseSpanLevels(s, planes, 0.0f, 0.0f, 1, spans);
-  TexturedChunkLoop textured =
-      plan.textured ? TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels) : nullptr;
-  if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk);
+  const bool spanLevels = plan.needShade && planes.perspective && mpPlan->levelsPerSpan;
+  if (plan.needShade && !spanLevels) ChooseSpanLevels(s, planes, 0.0f, 0.0f, 1, spans);
+  TexturedChunkLoop textured = nullptr;
+  if (plan.textured && !spanLevels) {
+    textured = TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels);
+    if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk);
+  }
   bool prepared = false;
+  StageSpan looped;  // the span `textured` was chosen for
 
   for (int y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
@@ -3504,7 +3542,13 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
 
     if (spanLevels) {
       ChooseSpanLevels(s, planes, float(xs) + 0.5f - v0.x, oy, xe - xs, spans);
-      textured = plan.textured ? TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels) : nullptr;
+      // The loop follows the levels, the filter and whether two are mixed.
+      const StageSpan& l = spans[0];
+      if (plan.textured && (!prepared || l.level0 != looped.level0 || l.level1 != looped.level1 ||
+                            (l.mix != 0) != (looped.mix != 0) || l.linear != looped.linear)) {
+        textured = TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, l, gKernels);
+        looped = l;
+      }
       if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk, 0, prepared);
       prepared = textured != nullptr;
     }

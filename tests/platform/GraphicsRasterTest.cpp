@@ -902,6 +902,89 @@ void ForEachKernelSet(Body body) {
 
 }  // namespace
 
+// A floor receding from the viewer: magnified at its near edge, ever more
+// minified towards the far one, so each row takes its own levels, filter
+// and blend weight, growing or shrinking as the rows are drawn down the
+// target. Drawn by the textured loop on each kernel set and by the general
+// loops.
+TEST_F(GraphicsFixture, LevelsFollowEachRowOfARecedingFloor) {
+  struct Case {
+    const char* name;
+    uint32_t mipFilter, minFilter, magFilter;
+    bool checker;   // black and white texels, else one colour per level
+    float uEnd;     // texture widths across the floor
+    bool farAtTop;  // else the floor is drawn upside down, its near rows first
+  };
+  const Case cases[] = {
+      {"nearest level", kFilterPoint, kFilterPoint, kFilterPoint, false, 2.0f, true},
+      {"two levels mixed", kFilterLinear, kFilterLinear, kFilterLinear, false, 2.0f, false},
+      {"point when minified", kFilterNone, kFilterPoint, kFilterLinear, true, 1.0f, false},
+      {"linear when magnified", kFilterNone, kFilterPoint, kFilterLinear, true, 1.0f, true},
+  };
+  // Green grows by level, blue stays: a mix of two levels reads as between.
+  auto levelColour = [](uint32_t level) { return Argb(255, 0, std::min(255u, level * 64u), 255); };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Texture* t = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 0, kFormatA8R8G8B8, &t), kResultOk);
+    for (uint32_t level = 0; level < t->LevelCount(); ++level) {
+      LockedRect lr;
+      t->LockRect(level, &lr);
+      const uint32_t size = 16u >> level;
+      for (uint32_t i = 0; i < size * size; ++i)
+        static_cast<uint32_t*>(lr.bits)[i] =
+            k.checker ? ((i % size + i / size) % 2 ? 0xFFFFFFFFu : 0xFF000000u) : levelColour(level);
+    }
+    UseTexture(0, t, kFilterPoint);
+    device->SetTextureStageState(0, TextureStageState::MinFilter, k.minFilter);
+    device->SetTextureStageState(0, TextureStageState::MagFilter, k.magFilter);
+    device->SetTextureStageState(0, TextureStageState::MipFilter, k.mipFilter);
+    device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+    device->SetRenderState(RenderState::ZEnable, kFalse);
+    // A plane seen from above it: its far edge 20 times as far as the near.
+    const float far = 0.05f, n = float(kSize), l = n / 2 * (1 - far), r = n / 2 * (1 + far);
+    ScreenVertex floor[6] = {{l, 0, 0.5f, far, 0xFFFFFFFFu, 0, 0},    {r, 0, 0.5f, far, 0xFFFFFFFFu, k.uEnd, 0},
+                             {0, n, 0.5f, 1, 0xFFFFFFFFu, 0, 1},      {r, 0, 0.5f, far, 0xFFFFFFFFu, k.uEnd, 0},
+                             {n, n, 0.5f, 1, 0xFFFFFFFFu, k.uEnd, 1}, {0, n, 0.5f, 1, 0xFFFFFFFFu, 0, 1}};
+    if (!k.farAtTop)
+      for (ScreenVertex& v : floor) v.y = n - v.y;
+    // Row i from the near edge.
+    auto row = [&](uint32_t i) { return k.farAtTop ? kSize - 1 - i : i; };
+    auto draw = [&](bool general) {
+      device->Clear(0, nullptr, kClearTarget, 0xFF804020u, 1.0f, 0);
+      if (general) device->BeginVisibilityTest();
+      EXPECT_EQ(device->DrawVerticesUP(kPrimitiveTriangleList, 6, floor, sizeof(ScreenVertex)), kResultOk);
+      if (general) device->EndVisibilityTest(0);
+      std::vector<uint32_t> words;
+      for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) words.push_back(Pixel(x, y));
+      return words;
+    };
+    const std::vector<uint32_t> general = draw(true);
+    ForEachKernelSet([&] { EXPECT_EQ(draw(false), general); });
+    auto at = [&](uint32_t x, uint32_t y) { return general[y * kSize + x]; };
+    if (k.checker) {
+      // Minified rows take single texels; magnified ones weigh four.
+      auto pure = [](uint32_t c) { return c == 0xFFFFFFFFu || c == 0xFF000000u || c == 0xFF804020u; };
+      for (uint32_t i = kSize - 4; i < kSize; ++i)
+        for (uint32_t x = 0; x < kSize; ++x) EXPECT_TRUE(pure(at(x, row(i)))) << x << ", " << row(i);
+      bool weighed = false;
+      for (uint32_t x = 0; x < kSize; ++x) weighed |= !pure(at(x, row(0)));
+      EXPECT_TRUE(weighed);
+    } else {
+      // Up the floor the levels grow row by row: more than two distinct.
+      std::vector<int> greens;
+      for (uint32_t i = 0; i < kSize; ++i) greens.push_back(Channel(at(kSize / 2, row(i)), 8));
+      EXPECT_TRUE(std::is_sorted(greens.begin(), greens.end())) << testing::PrintToString(greens);
+      std::sort(greens.begin(), greens.end());
+      const size_t distinct = size_t(std::unique(greens.begin(), greens.end()) - greens.begin());
+      EXPECT_GE(distinct, k.mipFilter == kFilterLinear ? 8u : 3u);
+    }
+    device->SetTexture(0, nullptr);
+    t->Release();
+  }
+}
+
 // The common state combinations run loops of their own. The same triangles
 // drawn through states that take the general loops yet must give the same
 // result (border addressing that no sample reaches, a stencil test that

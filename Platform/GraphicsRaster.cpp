@@ -1358,7 +1358,8 @@ bool LevelsFollowDetail(const DrawSetup& s) {
 }
 
 // w and depth of a chunk whose first pixel centre lies (cx, oy) from the
-// first corner.
+// first corner; without kW, depth only (a chunk that needs no coordinates).
+template <bool kW = true>
 void InterpolateDepth(const Planes& p, const PixelPlan& plan, float cx, float oy, int count, Rasteriser::Chunk& c) {
   const Rasteriser::RasterVertex& v0 = *p.origin;
   const float zStart = v0.z + p.dzdx * cx + p.dzdy * oy;
@@ -1373,7 +1374,7 @@ void InterpolateDepth(const Planes& p, const PixelPlan& plan, float cx, float oy
   for (; j + 4 <= count; j += 4) {
     const __m128 step = _mm_cvtepi32_ps(_mm_setr_epi32(j, j + 1, j + 2, j + 3));
     const __m128 w = p.perspective ? _mm_div_ps(one, _mm_add_ps(q0, _mm_mul_ps(dq, step))) : fixedW;
-    _mm_storeu_ps(c.w + j, w);
+    if constexpr (kW) _mm_storeu_ps(c.w + j, w);
     const __m128 zc = _mm_min_ps(_mm_max_ps(_mm_add_ps(z0, _mm_mul_ps(dz, step)), zero), one);
     const __m128i zv = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(zc, scale), half));
     const __m128i over = _mm_cmpgt_epi32(zv, depthMax);
@@ -1382,7 +1383,7 @@ void InterpolateDepth(const Planes& p, const PixelPlan& plan, float cx, float oy
   }
 #endif
   for (; j < count; ++j) {
-    c.w[j] = p.perspective ? 1.0f / (qStart + p.dqdx * float(j)) : p.constantW;
+    if constexpr (kW) c.w[j] = p.perspective ? 1.0f / (qStart + p.dqdx * float(j)) : p.constantW;
     // At 24 bits a float product can round past the largest depth.
     const float zc = Min(Max(zStart + p.dzdx * float(j), 0.0f), 1.0f);
     const uint32_t zv = uint32_t(zc * plan.depthScale + 0.5f);
@@ -3204,31 +3205,6 @@ bool CoordinateBounds(const Planes& p, uint32_t k, float cx, float oy, int count
   return true;
 }
 
-// Depth of a chunk as InterpolateDepth makes it, without w.
-void ChunkDepth(const Planes& p, const PixelPlan& plan, float cx, float oy, int count, Rasteriser::Chunk& c) {
-  const Rasteriser::RasterVertex& v0 = *p.origin;
-  const float zStart = v0.z + p.dzdx * cx + p.dzdy * oy;
-  int j = 0;
-#if defined(__SSE2__)
-  const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
-  const __m128 scale = _mm_set1_ps(plan.depthScale), dz = _mm_set1_ps(p.dzdx), z0 = _mm_set1_ps(zStart);
-  const __m128i depthMax = _mm_set1_epi32(int32_t(plan.depthMax));
-  for (; j + 4 <= count; j += 4) {
-    const __m128 step = _mm_cvtepi32_ps(_mm_setr_epi32(j, j + 1, j + 2, j + 3));
-    const __m128 zc = _mm_min_ps(_mm_max_ps(_mm_add_ps(z0, _mm_mul_ps(dz, step)), zero), one);
-    const __m128i zv = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(zc, scale), half));
-    const __m128i over = _mm_cmpgt_epi32(zv, depthMax);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(c.depth + j),
-                     _mm_or_si128(_mm_andnot_si128(over, zv), _mm_and_si128(over, depthMax)));
-  }
-#endif
-  for (; j < count; ++j) {
-    const float zc = Min(Max(zStart + p.dzdx * float(j), 0.0f), 1.0f);
-    const uint32_t zv = uint32_t(zc * plan.depthScale + 0.5f);
-    c.depth[j] = zv < plan.depthMax ? zv : plan.depthMax;
-  }
-}
-
 // True when bounds on the zero-alpha stages' coordinates, found from the
 // planes alone, show every texel they read has alpha 0.
 bool ChunkSurelyZero(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan* spans, float cx,
@@ -3252,7 +3228,7 @@ bool ChunkSurelyZero(const DrawSetup& s, const Planes& p, const PixelPlan& plan,
 bool ZeroAlphaChunk(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan* spans, float cx,
                     float oy, int count, uint8_t* depthAt, Rasteriser::Chunk& c, AlphaBoxes& boxes, uint32_t* drawn) {
   if (ChunkSurelyZero(s, p, plan, spans, cx, oy, count, boxes)) {
-    if (plan.earlyTests && depthAt) ChunkDepth(p, plan, cx, oy, count, c);
+    if (plan.earlyTests && depthAt) InterpolateDepth<false>(p, plan, cx, oy, count, c);
     *drawn = plan.earlyTests ? uint32_t(EarlyTests(s, plan, depthAt, count, c)) : 0;
     return true;
   }

@@ -889,6 +889,22 @@ TEST_F(GraphicsFixture, SixteenBitTargetsDrawAndRead) {
 
 // Runs `body` once with each set of span kernels this processor runs, the
 // set named in the trace, and restores the set in use.
+// Forty random triangles over the target and past its edges, in depth and
+// w; with `clear`, every other one is one colour with alpha 0.
+template <typename Next>
+std::vector<ScreenVertex> RandomTriangles(Next& next, bool clear) {
+  std::vector<ScreenVertex> tris;
+  auto unit = [&] { return float(next() >> 8) / float(1u << 24); };
+  uint32_t clearColour = 0;
+  for (int i = 0; i < 3 * 40; ++i) {
+    const bool cleared = clear && i / 3 % 2 != 0;
+    if (cleared && i % 3 == 0) clearColour = next() & 0x00FFFFFFu;
+    tris.push_back({unit() * 48 - 8, unit() * 48 - 8, unit(), 0.2f + unit() * 1.3f, cleared ? clearColour : next(),
+                    unit() * 4 - 1.5f, unit() * 4 - 1.5f});
+  }
+  return tris;
+}
+
 template <typename Body>
 void ForEachKernelSet(Body body) {
   const RasterKernels before = GetRasterKernels();
@@ -1176,15 +1192,8 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
     device->GetRenderTarget(&colour);
     device->GetDepthTarget(&depth);
     if (!k.depth) device->SetRenderTarget(colour, nullptr);
-    std::vector<ScreenVertex> tris;
+    std::vector<ScreenVertex> tris = RandomTriangles(next, k.clear);
     auto unit = [&] { return float(next() >> 8) / float(1u << 24); };
-    uint32_t clearColour = 0;
-    for (int i = 0; i < 3 * 40; ++i) {
-      const bool clear = k.clear && i / 3 % 2 != 0;
-      if (clear && i % 3 == 0) clearColour = next() & 0x00FFFFFFu;
-      tris.push_back({unit() * 48 - 8, unit() * 48 - 8, unit(), 0.2f + unit() * 1.3f, clear ? clearColour : next(),
-                      unit() * 4 - 1.5f, unit() * 4 - 1.5f});
-    }
     // Rows from the second pixel to the target's last, at the depth that
     // the ramp holds in every fourth pixel, with one w and one colour
     // throughout and coordinates down that do not change along a row.
@@ -1444,15 +1453,8 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
     Surface* depth = nullptr;
     device->GetRenderTarget(&colour);
     device->GetDepthTarget(&depth);
-    std::vector<ScreenVertex> tris;
+    std::vector<ScreenVertex> tris = RandomTriangles(next, k.clear);
     auto unit = [&] { return float(next() >> 8) / float(1u << 24); };
-    uint32_t clearColour = 0;
-    for (int i = 0; i < 3 * 40; ++i) {
-      const bool clear = k.clear && i / 3 % 2 != 0;
-      if (clear && i % 3 == 0) clearColour = next() & 0x00FFFFFFu;
-      tris.push_back({unit() * 48 - 8, unit() * 48 - 8, unit(), 0.2f + unit() * 1.3f, clear ? clearColour : next(),
-                      unit() * 4 - 1.5f, unit() * 4 - 1.5f});
-    }
     // Quads as sprites and effect strips draw them, each half of one w of
     // its own, magnified alike, so the halves go a row of both at a time;
     // with clear pixels, every other quad of one colour with alpha 0.

@@ -3172,34 +3172,59 @@ bool FootprintAlphaZero(const DrawSetup& s, int stage, const StageSpan& span, fl
   return true;
 }
 
+// The q plane over a chunk's pixels, shared by its coordinates' bounds: its
+// values at the ends, their reciprocals, and its rounding (see
+// CoordinateBounds). False when q may be near 0 or is not finite.
+struct RunDepth {
+  double x0, x1, reach, rounding;
+  double d0, d1, eD, dMin;
+  double inv0, inv1, invMin;
+};
+bool RunDepthOf(const Planes& p, float cx, float oy, int count, RunDepth* r) {
+  const Rasteriser::RasterVertex& v0 = *p.origin;
+  constexpr double kUnit = 0x1p-24;
+  r->x0 = cx;
+  r->x1 = double(cx) + double(count - 1);
+  r->reach = std::fabs(r->x0) + double(count);
+  r->rounding = (8.0 + double(count)) * kUnit * 1.01;
+  const double y = oy;
+  r->d0 = r->d1 = v0.q;  // without perspective w is 1 / q of the first corner
+  r->eD = 0.0;
+  if (p.perspective) {
+    const double q = v0.q, qx = p.dqdx, qy = p.dqdy;
+    r->d0 = q + qx * r->x0 + qy * y;
+    r->d1 = q + qx * r->x1 + qy * y;
+    r->eD = r->rounding * (std::fabs(q) + std::fabs(qx) * r->reach + std::fabs(qy) * std::fabs(y)) + 1e-36;
+  }
+  r->dMin = std::min(r->d0, r->d1) - r->eD;
+  // Also keeps 1 / q and every float term finite.
+  if (!(r->dMin > 1e-30) || !(r->eD < 1e30)) return false;
+  r->inv0 = 1.0 / r->d0;
+  r->inv1 = 1.0 / r->d1;
+  r->invMin = 1.0 / r->dMin;
+  return true;
+}
+
 // Bounds on one coordinate over a chunk's pixels as the general loop makes
 // them: (a + da * (cx + j) + db * oy) * w, w = 1 / (q + dq * (cx + j) + dr * oy)
 // in float. The exact quotient of the two planes is monotonic along the chunk
 // while q stays positive, so its ends bound it. Each float term of a plane
 // takes at most a few roundings (8 + count covers a plane stepped pixel by
 // pixel as well), which moves the quotient by at most
-// (eN + |N/D| eD) / (D - eD), and w and the product two more. False when the
-// bound cannot be shown: not finite, huge, or q near 0 at either end.
-bool CoordinateBounds(const Planes& p, uint32_t k, float cx, float oy, int count, float* lo, float* hi) {
+// (eN + |N/D| eD) / (D - eD), and w and the product two more; the 1% over
+// in the rounding and 2^-40 of the quotient cover the double arithmetic,
+// reciprocals included. False when the bound cannot be shown: not finite or
+// huge.
+bool CoordinateBounds(const Planes& p, const RunDepth& d, uint32_t k, float oy, float* lo, float* hi) {
   const Rasteriser::RasterVertex& v0 = *p.origin;
   constexpr double kUnit = 0x1p-24;
-  const double x0 = cx, x1 = double(cx) + double(count - 1), y = oy;
-  const double reach = std::fabs(x0) + double(count), rounding = (8.0 + double(count)) * kUnit * 1.01;
+  const double y = oy;
   const double a = v0.a[k], dx = p.dadx[k], dy = p.dady[k];
-  const double n0 = a + dx * x0 + dy * y, n1 = a + dx * x1 + dy * y;
-  const double eN = rounding * (std::fabs(a) + std::fabs(dx) * reach + std::fabs(dy) * std::fabs(y)) + 1e-36;
-  double d0 = v0.q, d1 = v0.q, eD = 0.0;  // without perspective w is 1 / q of the first corner
-  if (p.perspective) {
-    const double q = v0.q, qx = p.dqdx, qy = p.dqdy;
-    d0 = q + qx * x0 + qy * y;
-    d1 = q + qx * x1 + qy * y;
-    eD = rounding * (std::fabs(q) + std::fabs(qx) * reach + std::fabs(qy) * std::fabs(y)) + 1e-36;
-  }
-  const double dMin = std::min(d0, d1) - eD;
-  // Also keeps 1 / q and every float term finite.
-  if (!(dMin > 1e-30) || !(eN < 1e30) || !(eD < 1e30)) return false;
-  const double r0 = n0 / d0, r1 = n1 / d1, r = std::max(std::fabs(r0), std::fabs(r1));
-  const double drift = (eN + r * eD) / dMin;
+  const double n0 = a + dx * d.x0 + dy * y, n1 = a + dx * d.x1 + dy * y;
+  const double eN = d.rounding * (std::fabs(a) + std::fabs(dx) * d.reach + std::fabs(dy) * std::fabs(y)) + 1e-36;
+  if (!(eN < 1e30)) return false;
+  const double r0 = n0 * d.inv0, r1 = n1 * d.inv1, r = std::max(std::fabs(r0), std::fabs(r1));
+  const double drift = (eN + r * d.eD) * d.invMin;
   const double margin = drift + (r + drift) * 3.0 * kUnit + r * 0x1p-40;
   const double low = std::min(r0, r1) - margin, high = std::max(r0, r1) + margin;
   if (!(low >= -1048576.0) || !(high <= 1048576.0)) return false;
@@ -3214,11 +3239,13 @@ bool CoordinateBounds(const Planes& p, uint32_t k, float cx, float oy, int count
 // planes alone, show every texel they read has alpha 0.
 bool ChunkSurelyZero(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan* spans, float cx,
                      float oy, int count, AlphaBoxes& boxes) {
+  RunDepth d;
+  if (!RunDepthOf(p, cx, oy, count, &d)) return false;
   for (uint32_t stages = plan.zeroAlphaStages; stages != 0; stages &= stages - 1) {
     const int i = std::countr_zero(stages);
     const uint32_t k = s.stages[i].attribute;
     float u0, u1, v0, v1;
-    if (!CoordinateBounds(p, k, cx, oy, count, &u0, &u1) || !CoordinateBounds(p, k + 1, cx, oy, count, &v0, &v1) ||
+    if (!CoordinateBounds(p, d, k, oy, &u0, &u1) || !CoordinateBounds(p, d, k + 1, oy, &v0, &v1) ||
         !FootprintAlphaZero(s, i, spans[i], u0, u1, v0, v1, boxes))
       return false;
   }

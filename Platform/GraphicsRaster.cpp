@@ -3043,13 +3043,23 @@ struct AlphaBoxes {
 };
 static_assert(sizeof(AlphaBoxes) == 4 + kMaxMipLevels * 16 && kMaxTextureSize <= 32768);
 
-const int16_t* AlphaBoxOf(const SamplerLevel& l, int stage, uint32_t index, AlphaBoxes& boxes) {
+const int16_t* AlphaBoxOf(const DrawSetup& s, const SamplerLevel& l, int stage, uint32_t index, AlphaBoxes& boxes) {
   const uint8_t key = uint8_t(stage << 4 | int(index));
   const uint32_t filled = std::min(boxes.count, AlphaBoxes::kSlots);
   for (uint32_t i = 0; i < filled; ++i)
     if (boxes.key[i] == key) return boxes.box[i];
   const uint32_t slot = boxes.count++ % AlphaBoxes::kSlots;
   boxes.key[slot] = key;
+  // A texture drawn into by this draw changes under it: its box holds every
+  // texel, so no footprint misses it.
+  const uintptr_t target = reinterpret_cast<uintptr_t>(s.colour);
+  const uintptr_t targetEnd = target + uintptr_t(s.colourPitch) * uintptr_t(s.clipY1);
+  const uintptr_t bits = reinterpret_cast<uintptr_t>(l.bits);
+  if (bits < targetEnd && target < bits + uintptr_t(l.pitch) * uintptr_t(l.height)) {
+    const int16_t full[4] = {0, 0, int16_t(l.width - 1), int16_t(l.height - 1)};
+    std::memcpy(boxes.box[slot], full, sizeof full);
+    return boxes.box[slot];
+  }
   int32_t b[4] = {INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN};
   for (int32_t y = 0; y < l.height; ++y) {
     const uint8_t* row = l.bits + size_t(y) * l.pitch;
@@ -3146,13 +3156,8 @@ bool ChunkAlphaZero(const DrawSetup& s, int stage, const StageSpan& span, const 
 bool FootprintAlphaZero(const DrawSetup& s, int stage, const StageSpan& span, float u0, float u1, float v0, float v1,
                         AlphaBoxes& boxes) {
   const StageSetup& st = s.stages[stage];
-  const uintptr_t target = reinterpret_cast<uintptr_t>(s.colour);
-  const uintptr_t targetEnd = target + uintptr_t(s.colourPitch) * uintptr_t(s.clipY1);
   for (uint32_t index : {span.level0, span.level1}) {
     const SamplerLevel& l = st.levels[0][index];
-    // A texture drawn into by this draw changes under it.
-    const uintptr_t bits = reinterpret_cast<uintptr_t>(l.bits);
-    if (bits < targetEnd && target < bits + uintptr_t(l.pitch) * uintptr_t(l.height)) return false;
     const float bias = span.linear ? 0.5f : 0.0f;
     const int reach = span.linear ? 1 : 0;
     auto clamp = [](int32_t i, int32_t size) { return i < 0 ? 0 : (i >= size ? size - 1 : i); };
@@ -3160,10 +3165,43 @@ bool FootprintAlphaZero(const DrawSetup& s, int stage, const StageSpan& span, fl
     const int32_t x1 = clamp((FixedFloor8(u1 * l.scaleU - bias) >> 8) + reach, l.width);
     const int32_t y0 = clamp(FixedFloor8(v0 * l.scaleV - bias) >> 8, l.height);
     const int32_t y1 = clamp((FixedFloor8(v1 * l.scaleV - bias) >> 8) + reach, l.height);
-    const int16_t* b = AlphaBoxOf(l, stage, index, boxes);
+    const int16_t* b = AlphaBoxOf(s, l, stage, index, boxes);
     if (x0 <= b[2] && b[0] <= x1 && y0 <= b[3] && b[1] <= y1) return false;
     if (span.mix == 0) break;
   }
+  return true;
+}
+
+// The q plane over a chunk's pixels, shared by its coordinates' bounds: its
+// values at the ends, their reciprocals, and its rounding (see
+// CoordinateBounds). False when q may be near 0 or is not finite.
+struct RunDepth {
+  double x0, x1, reach, rounding;
+  double d0, d1, eD, dMin;
+  double inv0, inv1, invMin;
+};
+bool RunDepthOf(const Planes& p, float cx, float oy, int count, RunDepth* r) {
+  const Rasteriser::RasterVertex& v0 = *p.origin;
+  constexpr double kUnit = 0x1p-24;
+  r->x0 = cx;
+  r->x1 = double(cx) + double(count - 1);
+  r->reach = std::fabs(r->x0) + double(count);
+  r->rounding = (8.0 + double(count)) * kUnit * 1.01;
+  const double y = oy;
+  r->d0 = r->d1 = v0.q;  // without perspective w is 1 / q of the first corner
+  r->eD = 0.0;
+  if (p.perspective) {
+    const double q = v0.q, qx = p.dqdx, qy = p.dqdy;
+    r->d0 = q + qx * r->x0 + qy * y;
+    r->d1 = q + qx * r->x1 + qy * y;
+    r->eD = r->rounding * (std::fabs(q) + std::fabs(qx) * r->reach + std::fabs(qy) * std::fabs(y)) + 1e-36;
+  }
+  r->dMin = std::min(r->d0, r->d1) - r->eD;
+  // Also keeps 1 / q and every float term finite.
+  if (!(r->dMin > 1e-30) || !(r->eD < 1e30)) return false;
+  r->inv0 = 1.0 / r->d0;
+  r->inv1 = 1.0 / r->d1;
+  r->invMin = 1.0 / r->dMin;
   return true;
 }
 
@@ -3173,28 +3211,20 @@ bool FootprintAlphaZero(const DrawSetup& s, int stage, const StageSpan& span, fl
 // while q stays positive, so its ends bound it. Each float term of a plane
 // takes at most a few roundings (8 + count covers a plane stepped pixel by
 // pixel as well), which moves the quotient by at most
-// (eN + |N/D| eD) / (D - eD), and w and the product two more. False when the
-// bound cannot be shown: not finite, huge, or q near 0 at either end.
-bool CoordinateBounds(const Planes& p, uint32_t k, float cx, float oy, int count, float* lo, float* hi) {
+// (eN + |N/D| eD) / (D - eD), and w and the product two more; the 1% over
+// in the rounding and 2^-40 of the quotient cover the double arithmetic,
+// reciprocals included. False when the bound cannot be shown: not finite or
+// huge.
+bool CoordinateBounds(const Planes& p, const RunDepth& d, uint32_t k, float oy, float* lo, float* hi) {
   const Rasteriser::RasterVertex& v0 = *p.origin;
   constexpr double kUnit = 0x1p-24;
-  const double x0 = cx, x1 = double(cx) + double(count - 1), y = oy;
-  const double reach = std::fabs(x0) + double(count), rounding = (8.0 + double(count)) * kUnit * 1.01;
+  const double y = oy;
   const double a = v0.a[k], dx = p.dadx[k], dy = p.dady[k];
-  const double n0 = a + dx * x0 + dy * y, n1 = a + dx * x1 + dy * y;
-  const double eN = rounding * (std::fabs(a) + std::fabs(dx) * reach + std::fabs(dy) * std::fabs(y)) + 1e-36;
-  double d0 = v0.q, d1 = v0.q, eD = 0.0;  // without perspective w is 1 / q of the first corner
-  if (p.perspective) {
-    const double q = v0.q, qx = p.dqdx, qy = p.dqdy;
-    d0 = q + qx * x0 + qy * y;
-    d1 = q + qx * x1 + qy * y;
-    eD = rounding * (std::fabs(q) + std::fabs(qx) * reach + std::fabs(qy) * std::fabs(y)) + 1e-36;
-  }
-  const double dMin = std::min(d0, d1) - eD;
-  // Also keeps 1 / q and every float term finite.
-  if (!(dMin > 1e-30) || !(eN < 1e30) || !(eD < 1e30)) return false;
-  const double r0 = n0 / d0, r1 = n1 / d1, r = std::max(std::fabs(r0), std::fabs(r1));
-  const double drift = (eN + r * eD) / dMin;
+  const double n0 = a + dx * d.x0 + dy * y, n1 = a + dx * d.x1 + dy * y;
+  const double eN = d.rounding * (std::fabs(a) + std::fabs(dx) * d.reach + std::fabs(dy) * std::fabs(y)) + 1e-36;
+  if (!(eN < 1e30)) return false;
+  const double r0 = n0 * d.inv0, r1 = n1 * d.inv1, r = std::max(std::fabs(r0), std::fabs(r1));
+  const double drift = (eN + r * d.eD) * d.invMin;
   const double margin = drift + (r + drift) * 3.0 * kUnit + r * 0x1p-40;
   const double low = std::min(r0, r1) - margin, high = std::max(r0, r1) + margin;
   if (!(low >= -1048576.0) || !(high <= 1048576.0)) return false;
@@ -3209,15 +3239,26 @@ bool CoordinateBounds(const Planes& p, uint32_t k, float cx, float oy, int count
 // planes alone, show every texel they read has alpha 0.
 bool ChunkSurelyZero(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan* spans, float cx,
                      float oy, int count, AlphaBoxes& boxes) {
+  RunDepth d;
+  if (!RunDepthOf(p, cx, oy, count, &d)) return false;
   for (uint32_t stages = plan.zeroAlphaStages; stages != 0; stages &= stages - 1) {
     const int i = std::countr_zero(stages);
     const uint32_t k = s.stages[i].attribute;
     float u0, u1, v0, v1;
-    if (!CoordinateBounds(p, k, cx, oy, count, &u0, &u1) || !CoordinateBounds(p, k + 1, cx, oy, count, &v0, &v1) ||
+    if (!CoordinateBounds(p, d, k, oy, &u0, &u1) || !CoordinateBounds(p, d, k + 1, oy, &v0, &v1) ||
         !FootprintAlphaZero(s, i, spans[i], u0, u1, v0, v1, boxes))
       return false;
   }
   return true;
+}
+
+// A chunk shown to read only alpha-0 texels: its early depth and stencil
+// tests, and the pixels they pass (which the blend keeps as they are).
+uint32_t SurelyZeroChunk(const DrawSetup& s, const Planes& p, const PixelPlan& plan, float cx, float oy, int count,
+                         uint8_t* depthAt, Rasteriser::Chunk& c) {
+  if (!plan.earlyTests) return 0;
+  if (depthAt) InterpolateDepth<false>(p, plan, cx, oy, count, c);
+  return uint32_t(EarlyTests(s, plan, depthAt, count, c));
 }
 
 // Tests a draw's zero-alpha stages in a chunk, by bounds from the planes
@@ -3228,8 +3269,7 @@ bool ChunkSurelyZero(const DrawSetup& s, const Planes& p, const PixelPlan& plan,
 bool ZeroAlphaChunk(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan* spans, float cx,
                     float oy, int count, uint8_t* depthAt, Rasteriser::Chunk& c, AlphaBoxes& boxes, uint32_t* drawn) {
   if (ChunkSurelyZero(s, p, plan, spans, cx, oy, count, boxes)) {
-    if (plan.earlyTests && depthAt) InterpolateDepth<false>(p, plan, cx, oy, count, c);
-    *drawn = plan.earlyTests ? uint32_t(EarlyTests(s, plan, depthAt, count, c)) : 0;
+    *drawn = SurelyZeroChunk(s, p, plan, cx, oy, count, depthAt, c);
     return true;
   }
   InterpolateDepth(p, plan, cx, oy, count, c);
@@ -3247,6 +3287,96 @@ bool ZeroAlphaChunk(const DrawSetup& s, const Planes& p, const PixelPlan& plan, 
   // The depth and stencil writes stay; the pixels that pass are counted.
   *drawn = plan.earlyTests ? uint32_t(EarlyTests(s, plan, depthAt, count, c)) : 0;
   return true;
+}
+
+// The pixels of a row [xs, xe) (first pixel centre cx0 from the first
+// corner) that surely read only alpha-0 texels in the zero-alpha stages:
+// [xs, *left) and [*right, xe). Along the row a coordinate is N(x) / D(x)
+// with both linear, so where D > 0 each side of each stage level's alpha box
+// is missed on a half-line of x; the nearest ends, less a margin, guess the
+// cut-offs, and each cut-off run is then shown by the chunk test's bounds
+// over the whole run. A run that cannot be shown is left to the chunks.
+void ZeroAlphaRow(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan* spans, int xs, int xe,
+                  float originX, float oy, AlphaBoxes& boxes, int* left, int* right) {
+  *left = xs;
+  *right = xe;
+  const Rasteriser::RasterVertex& v0 = *p.origin;
+  const double y = oy, first = double(xs) + 0.5 - double(originX), last = first + double(xe - xs - 1);
+  const double d0 = p.perspective ? double(v0.q) + double(p.dqdy) * y : double(v0.q);
+  const double dx = p.perspective ? double(p.dqdx) : 0.0;
+  if (!(d0 + dx * first > 0.0) || !(d0 + dx * last > 0.0)) return;
+  // Pixels with x below `low` or above `high` miss every box.
+  double low = HUGE_VAL, high = -HUGE_VAL;
+  for (uint32_t stages = plan.zeroAlphaStages; stages != 0; stages &= stages - 1) {
+    const int i = std::countr_zero(stages);
+    const StageSetup& st = s.stages[i];
+    const StageSpan& span = spans[i];
+    const uint32_t k = st.attribute;
+    for (uint32_t index : {span.level0, span.level1}) {
+      const SamplerLevel& l = st.levels[0][index];
+      const int16_t* b = AlphaBoxOf(s, l, i, index, boxes);
+      const double bias = span.linear ? 0.5 : 0.0, reach = span.linear ? 1.0 : 0.0, slack = 1.0 / 16;
+      double before = -HUGE_VAL, after = HUGE_VAL;  // this level's box is missed outside [before, after]
+      bool always = b[0] > b[2] || b[1] > b[3];
+      // The coordinate's side of t: below (sign 1) or above (sign -1).
+      auto side = [&](uint32_t attr, double t, double sign) {
+        const double n0 = double(v0.a[attr]) + double(p.dady[attr]) * y, nx = p.dadx[attr];
+        // sign * (N - t D) < 0, linear in x: c x < r.
+        const double c = sign * (nx - t * dx), r = sign * (t * d0 - n0);
+        if (c > 0.0) {
+          before = std::max(before, r / c);
+        } else if (c < 0.0) {
+          after = std::min(after, r / c);
+        } else if (r > 0.0) {
+          always = true;
+        }
+      };
+      const double size[2] = {double(l.width), double(l.height)}, scale[2] = {l.scaleU, l.scaleV};
+      for (int a = 0; a < 2; ++a) {
+        // Clamping keeps footprints on the edge texels.
+        if (b[a] > 0) side(k + a, (b[a] - reach + bias - slack) / scale[a], 1.0);
+        if (b[a + 2] < size[a] - 1) side(k + a, (b[a + 2] + 1 + bias + slack) / scale[a], -1.0);
+      }
+      if (!always) {
+        low = std::min(low, before);
+        high = std::max(high, after);
+      }
+      if (span.mix == 0) break;
+    }
+  }
+  if (std::isnan(low) || std::isnan(high)) return;
+  // As pixel indices, a pixel within: [xs, a) lies below `low`, [b, xe)
+  // above `high`.
+  auto below = [&](double x) {
+    const double at = x + double(originX) - 0.5;
+    return at <= double(xs) ? xs : at >= double(xe) ? xe : int(std::ceil(at));
+  };
+  auto above = [&](double x) {
+    const double at = x + double(originX) - 0.5;
+    return at < double(xs) ? xs : at >= double(xe) ? xe : int(std::floor(at)) + 1;
+  };
+  const int a = below(low - 1.0), b = above(high + 1.0);
+  auto shown = [&](int from, int to) {
+    return from >= to || ChunkSurelyZero(s, p, plan, spans, float(from) + 0.5f - originX, oy, to - from, boxes);
+  };
+  if (a >= b) {
+    // Every pixel: each run misses each box on its own side, or the whole
+    // row on one side.
+    if (a == xe || b == xs) {
+      if (shown(xs, xe)) *left = xe;
+      return;
+    }
+    const bool head = shown(xs, b), tail = shown(b, xe);
+    if (head && tail) {
+      *left = xe;
+    } else {
+      *left = head ? b : xs;
+      *right = tail ? b : xe;
+    }
+    return;
+  }
+  if (a > xs && shown(xs, a)) *left = a;
+  if (b < xe && shown(b, xe)) *right = b;
 }
 
 }  // namespace
@@ -3529,6 +3659,11 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
       prepared = textured != nullptr;
     }
 
+    // The row's pixels that surely read only alpha-0 texels.
+    int zeroLeft = xs, zeroRight = xe;
+    if (plan.zeroAlphaStages != 0 && !textured)
+      ZeroAlphaRow(s, planes, plan, spans, xs, xe, v0.x, oy, mpPlan->alphaBoxes, &zeroLeft, &zeroRight);
+
     uint8_t* colourRow = s.colour + size_t(y) * s.colourPitch;
     uint8_t* depthRow = s.depth ? s.depth + size_t(y) * s.depthPitch : nullptr;
     Chunk& c = *mpChunk;
@@ -3551,6 +3686,10 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
       }
       if (plan.zeroAlphaStages != 0) {
         // The stages' coordinates first: most such chunks end there.
+        if (xc + count <= zeroLeft || xc >= zeroRight) {
+          stats.pixels += SurelyZeroChunk(s, planes, plan, cx, oy, count, depthAt, c);
+          continue;
+        }
         uint32_t drawn = 0;
         if (ZeroAlphaChunk(s, planes, plan, spans, cx, oy, count, depthAt, c, mpPlan->alphaBoxes, &drawn)) {
           stats.pixels += drawn;

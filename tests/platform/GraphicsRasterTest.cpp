@@ -1623,25 +1623,29 @@ TEST_F(GraphicsFixture, PixelsOfTexelsWithoutAlphaArePassedOverExactly) {
     Chain chain;
     uint32_t stages;
     uint32_t srcBlend, destBlend;
-    bool zWrite;
+    bool zWrite, stencil;
   };
   constexpr uint32_t kLinear = kFilterLinear, kPoint = kFilterPoint, kNone = kFilterNone;
   constexpr uint32_t kSrc = kBlendSrcAlpha, kInvSrc = kBlendInvSrcAlpha;
   const Case cases[] = {
-      {"bilinear", kLinear, kNone, true, kCmpGreaterEqual, 1, Chain::FirstPassedOn, 2, kSrc, kInvSrc, true},
-      {"trilinear", kLinear, kLinear, true, kCmpGreater, 0, Chain::FirstPassedOn, 2, kSrc, kInvSrc, true},
-      {"point, second stage", kPoint, kPoint, true, kCmpGreaterEqual, 90, Chain::Second, 2, kSrc, kInvSrc, true},
-      {"one layer, blended", kLinear, kLinear, false, kCmpAlways, 0, Chain::Layers, 1, kSrc, kInvSrc, false},
-      {"two layers, added", kLinear, kNone, false, kCmpAlways, 0, Chain::Layers, 2, kSrc, kBlendOne, false},
-      {"three layers, point", kPoint, kPoint, false, kCmpAlways, 0, Chain::Layers, 3, kSrc, kInvSrc, false},
-      {"four layers", kLinear, kLinear, false, kCmpAlways, 0, Chain::Layers, 4, kSrc, kInvSrc, false},
-      {"four layers tested", kLinear, kNone, true, kCmpNotEqual, 0, Chain::Layers, 4, kSrc, kInvSrc, true},
+      {"bilinear", kLinear, kNone, true, kCmpGreaterEqual, 1, Chain::FirstPassedOn, 2, kSrc, kInvSrc, true, false},
+      {"trilinear", kLinear, kLinear, true, kCmpGreater, 0, Chain::FirstPassedOn, 2, kSrc, kInvSrc, true, false},
+      {"point, second stage", kPoint, kPoint, true, kCmpGreaterEqual, 90, Chain::Second, 2, kSrc, kInvSrc, true, false},
+      {"one layer, blended", kLinear, kLinear, false, kCmpAlways, 0, Chain::Layers, 1, kSrc, kInvSrc, false, false},
+      {"two layers, added", kLinear, kNone, false, kCmpAlways, 0, Chain::Layers, 2, kSrc, kBlendOne, false, false},
+      {"three layers, point", kPoint, kPoint, false, kCmpAlways, 0, Chain::Layers, 3, kSrc, kInvSrc, false, false},
+      {"four layers", kLinear, kLinear, false, kCmpAlways, 0, Chain::Layers, 4, kSrc, kInvSrc, false, false},
+      {"four layers tested", kLinear, kNone, true, kCmpNotEqual, 0, Chain::Layers, 4, kSrc, kInvSrc, true, false},
       // Alpha 0 changes the target: nothing may be passed over.
-      {"source not weighed", kLinear, kLinear, false, kCmpAlways, 0, Chain::Layers, 4, kBlendOne, kInvSrc, false},
-      {"target not kept", kLinear, kNone, false, kCmpAlways, 0, Chain::Layers, 2, kSrc, kBlendInvSrcColor, false},
+      {"source not weighed", kLinear, kLinear, false, kCmpAlways, 0, Chain::Layers, 4, kBlendOne, kInvSrc, false,
+       false},
+      {"target not kept", kLinear, kNone, false, kCmpAlways, 0, Chain::Layers, 2, kSrc, kBlendInvSrcColor, false,
+       false},
       // Alpha 0 with depth written: the depth test still runs.
-      {"depth written", kLinear, kLinear, false, kCmpAlways, 0, Chain::Layers, 4, kSrc, kInvSrc, true},
-      {"test passes 0", kLinear, kLinear, true, kCmpLessEqual, 200, Chain::Layers, 2, kSrc, kInvSrc, false},
+      {"depth written", kLinear, kLinear, false, kCmpAlways, 0, Chain::Layers, 4, kSrc, kInvSrc, true, false},
+      // Stencil written by every pixel the depth test passes, counted.
+      {"stencil counted", kLinear, kNone, false, kCmpAlways, 0, Chain::Layers, 3, kSrc, kInvSrc, false, true},
+      {"test passes 0", kLinear, kLinear, true, kCmpLessEqual, 200, Chain::Layers, 2, kSrc, kInvSrc, false, false},
   };
   // Two textures whose non-zero blocks only partly overlap, so that one
   // layer's texels can be 0 where another's are not.
@@ -1664,6 +1668,14 @@ TEST_F(GraphicsFixture, PixelsOfTexelsWithoutAlphaArePassedOverExactly) {
         }
     }
   }
+  // A target wider than a chunk, so that rows pass over runs of several.
+  constexpr uint32_t kWide = 300, kHigh = 40;
+  Surface *colour = nullptr, *depth = nullptr, *back = nullptr, *backDepth = nullptr;
+  ASSERT_EQ(device->CreateRenderTarget(kWide, kHigh, kFormatA8R8G8B8, &colour), kResultOk);
+  ASSERT_EQ(device->CreateDepthStencilSurface(kWide, kHigh, kFormatD24S8, &depth), kResultOk);
+  device->GetBackBuffer(0, &back);
+  device->GetDepthStencilSurface(&backDepth);
+  ASSERT_EQ(device->SetRenderTarget(colour, depth), kResultOk);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     seed = 5;
@@ -1711,7 +1723,11 @@ TEST_F(GraphicsFixture, PixelsOfTexelsWithoutAlphaArePassedOverExactly) {
                                                        {RenderState::SrcBlend, k.srcBlend},
                                                        {RenderState::DestBlend, k.destBlend},
                                                        {RenderState::ZFunc, kCmpLessEqual},
-                                                       {RenderState::ZWriteEnable, k.zWrite ? kTrue : kFalse}};
+                                                       {RenderState::ZWriteEnable, k.zWrite ? kTrue : kFalse},
+                                                       {RenderState::StencilEnable, k.stencil ? kTrue : kFalse},
+                                                       {RenderState::StencilFunc, kCmpAlways},
+                                                       {RenderState::StencilPass, kStencilOpIncr},
+                                                       {RenderState::StencilZFail, kStencilOpInvert}};
     for (const auto& [state, value] : states) device->SetRenderState(state, value);
     std::vector<ScreenVertex> tris;
     auto unit = [&] { return float(next() >> 8) / float(1u << 24); };
@@ -1759,27 +1775,62 @@ TEST_F(GraphicsFixture, PixelsOfTexelsWithoutAlphaArePassedOverExactly) {
       };
       for (const ScreenVertex& v : {corner(-3, -2, 0.3f), corner(36, 5, 1.9f), corner(8, 35, 0.9f)}) tris.push_back(v);
     }
+    // Rows across the whole target, in perspective and not, where the
+    // pixels that read texels with alpha lie in the middle, at either end,
+    // everywhere or nowhere: (u, v) at the left and right ends of the top
+    // and bottom corners' rows.
+    struct Wide {
+      float top, bottom;
+      float uLeft, uRight, vTop, vBottom;
+      float rhwLeft, rhwRight, rhwBottom;
+    };
+    const Wide wide[] = {
+        {0, 14, -3.0f, 4.0f, 0.35f, 0.6f, 1.0f, 1.0f, 1.0f},     // the middle
+        {3, 30, -2.5f, 3.0f, 0.3f, 0.7f, 1.7f, 0.2f, 0.9f},      // the middle, in perspective
+        {5, 25, 0.3f, 5.0f, 0.4f, 0.5f, 0.6f, 1.4f, 1.0f},       // the left end
+        {10, 38, -6.0f, 0.6f, 0.55f, 0.3f, 1.2f, 0.4f, 0.8f},    // the right end
+        {0, 40, 0.3f, 0.65f, 0.3f, 0.7f, 1.0f, 0.5f, 2.0f},      // every pixel
+        {2, 36, 1.2f, 6.0f, -4.0f, 3.0f, 0.5f, 1.5f, 1.0f},      // none: past the right edge
+        {6, 33, -3.0f, 4.0f, 0.4f, 0.6f, 1e-4f, 1.0f, 1.3f},     // w near infinity at the left
+        {1, 39, -3.0f, 4.0f, 0.4f, 0.6f, 1.0f, 3e-7f, 0.02f},    // and at the right
+        {4, 29, -3.0f, 4.0f, 0.45f, 0.5f, 1.0f, -0.5f, 1.0f},    // w changing sign
+        {0, 40, -8.0f, 9.0f, -7.0f, 8.0f, 0.05f, 2.5f, -1e-3f},  // and near it
+    };
+    for (const Wide& w : wide) {
+      const ScreenVertex a{-1, w.top, 0.25f, w.rhwLeft, 0xFF808080u, w.uLeft, w.vTop};
+      const ScreenVertex b{kWide + 1.0f, w.top + 1, 0.35f, w.rhwRight, 0xFF808080u, w.uRight, w.vTop};
+      const ScreenVertex c{kWide * 0.4f, w.bottom, 0.45f, w.rhwBottom, 0xFF808080u, 0.5f, w.vBottom};
+      for (const ScreenVertex& v : {a, b, c}) tris.push_back(v);
+    }
+    // Rows whose pixels reach the first texel column of alpha, by the
+    // filter's second texel, first at the last pixel of a chunk (127) or
+    // last at the first (192): chunks that just touch a texel with alpha.
+    for (float sign : {1.0f, -1.0f}) {
+      const float at = sign > 0 ? 127.5f : 192.5f;
+      auto corner = [&](float x, float y) {
+        return ScreenVertex{x, y, 0.2f, 1, 0xFF808080u, (3.5f + sign * (x - at)) / 16, 0.5f};
+      };
+      for (const ScreenVertex& v : {corner(0, 0), corner(kWide, 0), corner(0, kHigh)}) tris.push_back(v);
+    }
     auto draw = [&](uint32_t address) {
       for (uint32_t stage = 0; stage < k.stages; ++stage) {
         device->SetTextureStageState(stage, TextureStageState::AddressU, address);
         device->SetTextureStageState(stage, TextureStageState::AddressV, address);
       }
-      device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0x80402010u, 0.6f, 0);
+      device->Clear(0, nullptr, kClearTarget | kClearZBuffer | kClearStencil, 0x80402010u, 0.6f, 0);
       const uint64_t before = device->Statistics().pixelsWritten;
       EXPECT_EQ(
           device->DrawVerticesUP(kPrimitiveTriangleList, uint32_t(tris.size()), tris.data(), sizeof(ScreenVertex)),
           kResultOk);
       std::vector<uint32_t> words{uint32_t(device->Statistics().pixelsWritten - before)};
-      Surface* depth = nullptr;
-      device->GetDepthTarget(&depth);
-      for (uint32_t y = 0; y < kSize; ++y)
-        for (uint32_t x = 0; x < kSize; ++x) {
-          uint32_t d;
+      for (uint32_t y = 0; y < kHigh; ++y)
+        for (uint32_t x = 0; x < kWide; ++x) {
+          uint32_t c, d;
+          std::memcpy(&c, colour->Data() + y * colour->Pitch() + 4 * x, 4);
           std::memcpy(&d, depth->Data() + y * depth->Pitch() + 4 * x, 4);
-          words.push_back(Pixel(x, y));
+          words.push_back(c);
           words.push_back(d);
         }
-      depth->Release();
       return words;
     };
     const std::vector<uint32_t> bordered = draw(kAddressBorder);
@@ -1791,6 +1842,8 @@ TEST_F(GraphicsFixture, PixelsOfTexelsWithoutAlphaArePassedOverExactly) {
   }
   for (uint32_t stage = 0; stage < 4; ++stage) device->SetTexture(stage, nullptr);
   for (Texture* t : textures) t->Release();
+  device->SetRenderTarget(back, backDepth);
+  for (Surface* surface : {colour, depth, back, backDepth}) surface->Release();
 }
 }  // namespace gfxtest
 

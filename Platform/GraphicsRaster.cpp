@@ -882,6 +882,52 @@ static bool SamplesItsTarget(const DrawSetup& s) {
   return false;
 }
 
+// A draw of several stages whose last stage's colour is its own texels
+// blended over the current colour by the diffuse alpha, with that alpha 255
+// at every pixel and the alpha made of the diffuse one alone, draws as its
+// last stage alone: the stages before make nothing that reaches the target.
+// The screen filter's reductions are such draws. The alpha is 255 at every
+// pixel when every vertex has the same alpha of at least 1 and the same w:
+// clipping makes corners of the same values, the planes of alpha and q are
+// flat, and alpha x q x (1 / q) rounds to 255.
+bool ReduceToLastStage(DrawSetup* setup, const ShadedVertex* shaded, uint32_t count) {
+  const DrawSetup& s = *setup;
+  if (s.stageCount < 2 || count == 0) return false;
+  const uint32_t last = s.stageCount - 1;
+  const StageSetup& top = s.stages[last];
+  const bool alphaKept = top.alphaOp == kTopDisable || (top.alphaOp == kTopSelectArg1 && top.alphaArg[1] == kTaCurrent);
+  if (!top.textured || top.alphaKill || top.colorOp != kTopBlendDiffuseAlpha || top.colorArg[1] != kTaTexture ||
+      top.colorArg[2] != kTaCurrent || (top.resultArg & kTaSelectMask) == kTaTemp || !alphaKept)
+    return false;
+  for (uint32_t i = 0; i < last; ++i) {
+    const StageSetup& st = s.stages[i];
+    // Dot products write alpha; a kill drops pixels; temp results could be read.
+    if (st.alphaKill || st.colorOp == kTopDotProduct3 || (st.resultArg & kTaSelectMask) == kTaTemp) return false;
+    // At stage 0 the current alpha is the diffuse one.
+    const bool keeps = st.alphaOp == kTopDisable || (st.alphaOp == kTopSelectArg1 && st.alphaArg[1] == kTaCurrent) ||
+                       (i == 0 && st.alphaOp == kTopSelectArg1 && st.alphaArg[1] == kTaDiffuse);
+    if (!keeps) return false;
+  }
+  const float alpha = shaded[0].diffuse[3], w = shaded[0].position[3];
+  if (!(alpha >= 1.0f && alpha <= 2.0f) || !(w > 1e-6f && w < 1e6f)) return false;
+  for (uint32_t i = 1; i < count; ++i)
+    if (shaded[i].diffuse[3] != alpha || shaded[i].position[3] != w) return false;
+  uint8_t at = 0xFF;  // the first stage's coordinates come first
+  for (uint32_t i = 0; i <= last; ++i)
+    if (s.stages[i].components) at = std::min(at, s.stages[i].attribute);
+  setup->stageCount = 1;
+  StageSetup& st = setup->stages[0];
+  st = top;
+  st.colorOp = kTopSelectArg1;
+  st.alphaOp = kTopSelectArg1;
+  st.alphaArg[1] = kTaDiffuse;
+  if (st.components) {
+    st.attribute = at;
+    setup->attributeCount = uint8_t(at + st.components);
+  }
+  return true;
+}
+
 void Rasteriser::Begin(const DrawSetup* setup, uint32_t count) {
   mpSetup = setup;
   const DrawSetup& s = *setup;

@@ -1332,6 +1332,14 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
        kBlendInvSrcAlpha, kBlendOpAdd, kAll, kCmpLessEqual, false},
       {"program-fogged strip", kFormatX8R8G8B8, true, false, kFogNone, true, true, kCmpGreater, true, kBlendSrcAlpha,
        kBlendInvSrcAlpha, kBlendOpAdd, kAll, kCmpLessEqual, false},
+      // Effects that add to the target: by source alpha (pixels of alpha 0
+      // keep it) and by the target's inverse alpha.
+      {"additive", kFormatA8R8G8B8, true, false, kFogLinear, true, true, kCmpGreaterEqual, true, kBlendSrcAlpha,
+       kBlendOne, kBlendOpAdd, kAll, kCmpLessEqual, false, 1},
+      {"additive clear pixels kept", kFormatX8R8G8B8, true, false, kFogNone, false, true, kCmpGreaterEqual, true,
+       kBlendSrcAlpha, kBlendOne, kBlendOpAdd, kAll, kCmpLess, false, 0, 0.8f, 3.5f, true},
+      {"added under the target's alpha", kFormatA8R8G8B8, true, false, kFogNone, false, true, kCmpGreaterEqual, true,
+       kBlendInvDestAlpha, kBlendOne, kBlendOpAdd, kAll, kCmpLessEqual, false, 0, 0.8f, 3.5f, true},
       // The table without a range (all or nothing about its end), one
       // whose factors are all NaN (full fog), and references at the edges.
       {"table fog without a range", kFormatA8R8G8B8, true, false, kFogLinear, true, true, kCmpLess, true,

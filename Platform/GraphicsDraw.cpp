@@ -266,6 +266,7 @@ Result GraphicsDevice::Draw(PrimitiveType type, uint32_t count, const uint16_t* 
   VertexProgramInput input{views, mConstants, &worldViewProjection, &worldView, shader.program.user};
   ShadedVertex* shaded = mpRaster->Shaded();
   shader.program.run(input, 0, run, shaded);
+  ReduceToLastStage(&setup, shaded, run);
   mpRaster->Begin(&setup, run);
 
   const RasterStatistics before = mpRaster->stats;

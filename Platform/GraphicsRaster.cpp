@@ -882,6 +882,52 @@ static bool SamplesItsTarget(const DrawSetup& s) {
   return false;
 }
 
+// A draw of several stages whose last stage's colour is its own texels
+// blended over the current colour by the diffuse alpha, with that alpha 255
+// at every pixel and the alpha made of the diffuse one alone, draws as its
+// last stage alone: the stages before make nothing that reaches the target.
+// The screen filter's reductions are such draws. The alpha is 255 at every
+// pixel when every vertex has the same alpha of at least 1 and the same w:
+// clipping makes corners of the same values, the planes of alpha and q are
+// flat, and alpha x q x (1 / q) rounds to 255.
+bool ReduceToLastStage(DrawSetup* setup, const ShadedVertex* shaded, uint32_t count) {
+  const DrawSetup& s = *setup;
+  if (s.stageCount < 2 || count == 0) return false;
+  const uint32_t last = s.stageCount - 1;
+  const StageSetup& top = s.stages[last];
+  const bool alphaKept = top.alphaOp == kTopDisable || (top.alphaOp == kTopSelectArg1 && top.alphaArg[1] == kTaCurrent);
+  if (!top.textured || top.alphaKill || top.colorOp != kTopBlendDiffuseAlpha || top.colorArg[1] != kTaTexture ||
+      top.colorArg[2] != kTaCurrent || (top.resultArg & kTaSelectMask) == kTaTemp || !alphaKept)
+    return false;
+  for (uint32_t i = 0; i < last; ++i) {
+    const StageSetup& st = s.stages[i];
+    // Dot products write alpha; a kill drops pixels; temp results could be read.
+    if (st.alphaKill || st.colorOp == kTopDotProduct3 || (st.resultArg & kTaSelectMask) == kTaTemp) return false;
+    // At stage 0 the current alpha is the diffuse one.
+    const bool keeps = st.alphaOp == kTopDisable || (st.alphaOp == kTopSelectArg1 && st.alphaArg[1] == kTaCurrent) ||
+                       (i == 0 && st.alphaOp == kTopSelectArg1 && st.alphaArg[1] == kTaDiffuse);
+    if (!keeps) return false;
+  }
+  const float alpha = shaded[0].diffuse[3], w = shaded[0].position[3];
+  if (!(alpha >= 1.0f && alpha <= 2.0f) || !(w > 1e-6f && w < 1e6f)) return false;
+  for (uint32_t i = 1; i < count; ++i)
+    if (shaded[i].diffuse[3] != alpha || shaded[i].position[3] != w) return false;
+  uint8_t at = 0xFF;  // the first stage's coordinates come first
+  for (uint32_t i = 0; i <= last; ++i)
+    if (s.stages[i].components) at = std::min(at, s.stages[i].attribute);
+  setup->stageCount = 1;
+  StageSetup& st = setup->stages[0];
+  st = top;
+  st.colorOp = kTopSelectArg1;
+  st.alphaOp = kTopSelectArg1;
+  st.alphaArg[1] = kTaDiffuse;
+  if (st.components) {
+    st.attribute = at;
+    setup->attributeCount = uint8_t(at + st.components);
+  }
+  return true;
+}
+
 void Rasteriser::Begin(const DrawSetup* setup, uint32_t count) {
   mpSetup = setup;
   const DrawSetup& s = *setup;
@@ -1053,12 +1099,14 @@ struct TexturedPlan {
   enum class Source : uint8_t { Modulate, Texture, Diffuse };
   Source colour = Source::Modulate;
   Source alpha = Source::Modulate;
-  bool blend = false;         // source alpha over the target, else a plain write
-  bool screen = false;        // and blending is source x (1 - target) + target instead
-  bool opaqueTarget = false;  // the target's alpha reads as 255
-  bool opaqueTexels = false;  // the texture's alpha reads as 255
-  bool texels = true;         // false: no texture is bound (texels read as white) or none is read
-  uint8_t depthPasses = 7;    // passing orders of new against stored depth: 1 less, 2 equal, 4 greater
+  bool blend = false;           // source alpha over the target, else a plain write
+  bool screen = false;          // and blending is source x (1 - target) + target instead
+  bool add : 1 = false;         // or source x factor + target, the factor source alpha
+  bool addInverse : 1 = false;  // or 1 - target alpha
+  bool opaqueTarget = false;    // the target's alpha reads as 255
+  bool opaqueTexels = false;    // the texture's alpha reads as 255
+  bool texels = true;           // false: no texture is bound (texels read as white) or none is read
+  uint8_t depthPasses = 7;      // passing orders of new against stored depth: 1 less, 2 equal, 4 greater
   bool depthWrite = false;
   bool tail = false;  // colours into the chunk for the general pixel writer; the target is not touched
   // Finished by the loop (not the tail): the fog factor as FogPass makes
@@ -1131,14 +1179,19 @@ bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out)
       (s.srcBlend == kBlendSrcAlpha && s.destBlend == kBlendInvSrcAlpha && s.blendOp == kBlendOpAdd);
   const bool direct = plain.earlyTests && !s.fog && s.writeMask == 0xFFFFFFFFu && TargetBytes(s.colourKind) == 4 &&
                       sourceAlphaBlend && (!s.depth || plain.plainDepth);
-  // The AVX2 loop also finishes fog and the alpha test (not alpha kill).
+  // Blends that add to the target: the source by its alpha or by the
+  // target's inverse alpha.
+  const bool addBlend = s.blend && s.destBlend == kBlendOne && s.blendOp == kBlendOpAdd &&
+                        (s.srcBlend == kBlendSrcAlpha || s.srcBlend == kBlendInvDestAlpha);
+  // The AVX2 loop also finishes fog, the alpha test (not alpha kill) and
+  // the adding blends.
   bool finished = false;
 #if defined(ZORVEX_RASTER_AVX2)
   const bool killed = s.stageCount == 1 && s.stages[0].alphaKill && s.stages[0].textured;
   // A draw that reads its own target must sample a whole chunk before it
   // writes any of it, as the general writer does: it keeps to the tail.
   finished = !direct && gKernels == RasterKernels::Avx2 && !killed && !SamplesItsTarget(s) &&
-             s.writeMask == 0xFFFFFFFFu && TargetBytes(s.colourKind) == 4 && sourceAlphaBlend &&
+             s.writeMask == 0xFFFFFFFFu && TargetBytes(s.colourKind) == 4 && (sourceAlphaBlend || addBlend) &&
              (!s.depth || (s.depthKind == DepthKind::D24S8 && !s.stencilEnable)) &&
              !(s.fog && (s.fogMode == kFogExp || s.fogMode == kFogExp2));
 #endif
@@ -1153,6 +1206,8 @@ bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out)
   t.tail = !writes;
   t.blend = writes && s.blend;
   t.screen = writes && screenBlend;
+  t.add = finished && addBlend;
+  t.addInverse = t.add && s.srcBlend == kBlendInvDestAlpha;
   t.opaqueTarget = s.colourKind == TargetKind::Xrgb8888;
   t.depthPasses = s.depth && s.zEnable ? DepthPasses(s.zFunc) : 7;
   // After an alpha test in the tail the general writer tests depth again and writes it.
@@ -2507,7 +2562,7 @@ struct TexturedTriangle8 {
   Split8 texelForce, diffuseForce, flatSplit, fogColour;
   LevelLanes8 level0, level1;
   TexturedPlan::Fog fog;
-  bool flatColour, flatDepth, flatRows, perspective, blend, screen, depthWrite, tail, alphaTest;
+  bool flatColour, flatDepth, flatRows, perspective, blend, screen, add, addInverse, depthWrite, tail, alphaTest;
   bool finish;            // fog or the alpha test (the kFinish loops)
   bool testedDepthWrite;  // depth is written after the alpha test
   bool depthTest;         // a depth target whose test can fail or is written
@@ -2543,6 +2598,8 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
     r.passGreater = _mm256_set1_epi32(t.depthPasses & 4 ? -1 : 0);
     r.blend = t.blend;
     r.screen = t.screen;
+    r.add = t.add;
+    r.addInverse = t.addInverse;
     r.depthWrite = t.depthWrite && !t.alphaTest;
     r.testedDepthWrite = t.depthWrite && t.alphaTest;
     r.tail = t.tail;
@@ -2577,7 +2634,7 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
     // everything as it was.
     const bool zeroPasses = t.alphaPasses & (s.alphaRef == 0 ? 2 : 1);
     r.clearDrawn = !t.alphaTest || zeroPasses;
-    r.clearKept = !r.clearDrawn || (t.blend && !t.screen && !t.opaqueTarget && !r.testedDepthWrite);
+    r.clearKept = !r.clearDrawn || (t.blend && !t.screen && !t.addInverse && !t.opaqueTarget && !r.testedDepthWrite);
   }
   StageSpan& made = c.texturedSpan[slot];
   const bool levelsMade = drawMade && made.level0 == span.level0 && made.level1 == span.level1;
@@ -2845,7 +2902,26 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair, b
       const __m256i stored = mask == 255 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target))
                                          : _mm256_maskload_epi32(target, writes);
       const Split8 old = SplitOf(_mm256_or_si256(stored, r.targetAlpha));
-      if (r.screen) {
+      if (r.add) {
+        // s x f + d x 255 passes 16 bits: each channel in 32-bit lanes,
+        // rounded as Div255 and clamped.
+        const __m256i top = _mm256_set1_epi32(255), low = _mm256_set1_epi32(0xFFFF);
+        const __m256i f =
+            r.addInverse ? _mm256_sub_epi32(top, _mm256_srli_epi32(old.ga, 16)) : _mm256_srli_epi32(colour.ga, 16);
+        auto add = [&](__m256i source, __m256i target) {
+          const __m256i x = _mm256_add_epi32(
+              _mm256_add_epi32(_mm256_mullo_epi32(source, f), _mm256_sub_epi32(_mm256_slli_epi32(target, 8), target)),
+              _mm256_set1_epi32(128));
+          return _mm256_min_epi32(_mm256_srli_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(x, 8)), 8), top);
+        };
+        auto both = [&](__m256i source, __m256i target) {
+          return _mm256_or_si256(
+              _mm256_slli_epi32(add(_mm256_srli_epi32(source, 16), _mm256_srli_epi32(target, 16)), 16),
+              add(_mm256_and_si256(source, low), _mm256_and_si256(target, low)));
+        };
+        colour.rb = both(colour.rb, old.rb);
+        colour.ga = both(colour.ga, old.ga);
+      } else if (r.screen) {
         // s x (255 - d) + d x 255 stays within 255 x 255.
         colour.rb = Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.rb, _mm256_sub_epi16(full, old.rb)),
                                                   _mm256_mullo_epi16(old.rb, full)));

@@ -163,6 +163,11 @@ bool RasterKernelsSupported(RasterKernels kernels);
 bool SetRasterKernels(RasterKernels kernels);
 RasterKernels GetRasterKernels();
 
+// Leaves out the stages of a draw whose results never reach the target,
+// given its shaded vertices; true when it did. The setup then draws the same
+// pixels with fewer stages.
+bool ReduceToLastStage(DrawSetup* setup, const ShadedVertex* shaded, uint32_t count);
+
 // Rows per band of the banded drawing for every rasteriser; 0 draws each
 // triangle as it comes. Pixels are the same either way.
 void SetRasterBandRows(uint32_t rows);

@@ -1332,6 +1332,14 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
        kBlendInvSrcAlpha, kBlendOpAdd, kAll, kCmpLessEqual, false},
       {"program-fogged strip", kFormatX8R8G8B8, true, false, kFogNone, true, true, kCmpGreater, true, kBlendSrcAlpha,
        kBlendInvSrcAlpha, kBlendOpAdd, kAll, kCmpLessEqual, false},
+      // Effects that add to the target: by source alpha (pixels of alpha 0
+      // keep it) and by the target's inverse alpha.
+      {"additive", kFormatA8R8G8B8, true, false, kFogLinear, true, true, kCmpGreaterEqual, true, kBlendSrcAlpha,
+       kBlendOne, kBlendOpAdd, kAll, kCmpLessEqual, false, 1},
+      {"additive clear pixels kept", kFormatX8R8G8B8, true, false, kFogNone, false, true, kCmpGreaterEqual, true,
+       kBlendSrcAlpha, kBlendOne, kBlendOpAdd, kAll, kCmpLess, false, 0, 0.8f, 3.5f, true},
+      {"added under the target's alpha", kFormatA8R8G8B8, true, false, kFogNone, false, true, kCmpGreaterEqual, true,
+       kBlendInvDestAlpha, kBlendOne, kBlendOpAdd, kAll, kCmpLessEqual, false, 0, 0.8f, 3.5f, true},
       // The table without a range (all or nothing about its end), one
       // whose factors are all NaN (full fog), and references at the edges.
       {"table fog without a range", kFormatA8R8G8B8, true, false, kFogLinear, true, true, kCmpLess, true,
@@ -1538,8 +1546,9 @@ TEST_F(GraphicsFixture, FilterTapsMatchTheTapsDrawnOneByOne) {
     device->SetTextureStageState(stage, TextureStageState::AddressU, kAddressClamp);
     device->SetTextureStageState(stage, TextureStageState::AddressV, kAddressClamp);
   }
-  auto drawQuads = [&] {
-    const uint32_t opaque = Argb(255, 255, 255, 255), faint = Argb(60, 255, 255, 255);
+  // The lower right corners are faint unless every corner is opaque.
+  auto drawQuads = [&](bool allOpaque = false) {
+    const uint32_t opaque = Argb(255, 255, 255, 255), faint = allOpaque ? opaque : Argb(60, 255, 255, 255);
     const ScreenVertex v[] = {
         {0, 0, 0.5f, 1, opaque, 0, 0},     {kSize, 0, 0.5f, 1, opaque, 1, 0},    {0, 16, 0.5f, 1, opaque, 0, 0.5f},
         {0, 16, 0.5f, 1, opaque, 0, 0.5f}, {kSize, 0, 0.5f, 1, opaque, 1, 0},    {kSize, 16, 0.5f, 1, opaque, 1, 0.5f},
@@ -1564,6 +1573,15 @@ TEST_F(GraphicsFixture, FilterTapsMatchTheTapsDrawnOneByOne) {
     drawQuads();
     alone[k] = readBack();
   }
+  // The last tap alone with opaque corners, and stage 0's texel alpha.
+  drawQuads(true);
+  const std::vector<uint32_t> lastOpaque = readBack();
+  device->SetTextureStageState(0, TextureStageState::AlphaOp, kTopSelectArg1);
+  device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+  UseTexture(0, taps[0], kFilterLinear);
+  drawQuads(true);
+  const std::vector<uint32_t> firstAlpha = readBack();
+  device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaDiffuse);
   // The four stages in one draw.
   for (uint32_t stage = 0; stage < 4; ++stage) {
     UseTexture(stage, taps[stage], kFilterLinear);
@@ -1593,6 +1611,21 @@ TEST_F(GraphicsFixture, FilterTapsMatchTheTapsDrawnOneByOne) {
     drawQuads();
     EXPECT_EQ(readBack(), expected);
   });
+  // Opaque at every corner, the draw is its last tap alone, whichever
+  // stages make nothing; unless an earlier stage makes the alpha.
+  ForEachKernelSet([&] {
+    device->Clear(0, nullptr, kClearTarget, 0, 1.0f, 0);
+    drawQuads(true);
+    EXPECT_EQ(readBack(), lastOpaque);
+    device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+    device->Clear(0, nullptr, kClearTarget, 0, 1.0f, 0);
+    drawQuads(true);
+    const std::vector<uint32_t> words = readBack();
+    device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaDiffuse);
+    for (size_t i = 0; i < words.size(); ++i)
+      ASSERT_EQ(words[i], (lastOpaque[i] & 0x00FFFFFFu) | (firstAlpha[i] & 0xFF000000u)) << i;
+  });
+  EXPECT_TRUE(std::any_of(firstAlpha.begin(), firstAlpha.end(), [](uint32_t w) { return w >> 24 != 255; }));
   // The top half is the last tap alone; in the bottom half the taps mix.
   EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 16 * kSize, alone[3].begin()));
   EXPECT_GT(std::inner_product(expected.begin() + 16 * kSize, expected.end(), alone[3].begin() + 16 * kSize, 0,

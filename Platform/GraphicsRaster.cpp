@@ -2725,6 +2725,14 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair, b
     return kPair ? _mm256_blendv_ps(a, b, _mm256_castsi256_ps(second)) : a;
   };
   if (!r.depthTest) depthAt = nullptr;
+  // Rows are drawn downwards, and a row's first depth reads stall on
+  // memory: ask for the run two rows below now, early enough to arrive (a
+  // hint only, which never faults; an address, as it may lie past the
+  // target; one row ahead paid less).
+  if (depthAt) {
+    const uintptr_t ahead = reinterpret_cast<uintptr_t>(depthAt) + 2 * uintptr_t(s.depthPitch);
+    for (int b = 0; b < count * 4; b += 64) _mm_prefetch(reinterpret_cast<const char*>(ahead + b), _MM_HINT_T0);
+  }
   const bool flatDepth = r.flatDepth, flatRows = r.flatRows, perspective = r.perspective;
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   TexturedFootprints& at = c.footprints;

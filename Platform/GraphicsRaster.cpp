@@ -1042,12 +1042,13 @@ struct Planes {
 // product); depth tested without stencil (or no depth at all); nothing
 // after the combiner but a plain write or blending by source alpha. The
 // same stage with no texture bound (its texels read as white, as particles
-// without theirs draw) or no stage at all takes the loop without texels.
-// Draws whose pixels go on to fog, an alpha test, a write mask or other
-// blending take the loop for their colours only (its tail): it leaves them
-// with their depths and live pixels in the chunk, and the general pixel
-// writer finishes them. The AVX2 loop finishes fog (but the exponential
-// tables) and the alpha test itself.
+// without theirs draw), with a texture of one colour or whose texels are not
+// read, or no stage at all takes the loop without texels. Draws whose pixels
+// go on to fog, an alpha test, a write mask or other blending take the loop
+// for their colours only (its tail): it leaves them with their depths and
+// live pixels in the chunk, and the general pixel writer finishes them. The
+// AVX2 loop finishes fog (but the exponential tables), the alpha test and
+// write masks itself.
 struct TexturedPlan {
   enum class Fog : uint8_t { None, Linear, Step, Factor };
   enum class Source : uint8_t { Modulate, Texture, Diffuse };

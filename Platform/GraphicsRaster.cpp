@@ -1088,33 +1088,37 @@ struct Planes {
 // product); depth tested without stencil (or no depth at all); nothing
 // after the combiner but a plain write or blending by source alpha. The
 // same stage with no texture bound (its texels read as white, as particles
-// without theirs draw) or no stage at all takes the loop without texels.
-// Draws whose pixels go on to fog, an alpha test, a write mask or other
-// blending take the loop for their colours only (its tail): it leaves them
-// with their depths and live pixels in the chunk, and the general pixel
-// writer finishes them. The AVX2 loop finishes fog (but the exponential
-// tables) and the alpha test itself.
+// without theirs draw), with a texture of one colour or whose texels are not
+// read, or no stage at all takes the loop without texels. Draws whose pixels
+// go on to fog, an alpha test, a write mask or other blending take the loop
+// for their colours only (its tail): it leaves them with their depths and
+// live pixels in the chunk, and the general pixel writer finishes them. The
+// AVX2 loop finishes fog (but the exponential tables), the alpha test and
+// write masks itself.
 struct TexturedPlan {
   enum class Fog : uint8_t { None, Linear, Step, Factor };
   enum class Source : uint8_t { Modulate, Texture, Diffuse };
   Source colour = Source::Modulate;
   Source alpha = Source::Modulate;
-  bool blend = false;           // source alpha over the target, else a plain write
-  bool screen = false;          // and blending is source x (1 - target) + target instead
-  bool add : 1 = false;         // or source x factor + target, the factor source alpha
-  bool addInverse : 1 = false;  // or 1 - target alpha
-  bool opaqueTarget = false;    // the target's alpha reads as 255
-  bool opaqueTexels = false;    // the texture's alpha reads as 255
-  bool texels = true;           // false: no texture is bound (texels read as white) or none is read
-  uint8_t depthPasses = 7;      // passing orders of new against stored depth: 1 less, 2 equal, 4 greater
-  bool depthWrite = false;
-  bool tail = false;  // colours into the chunk for the general pixel writer; the target is not touched
+  uint8_t depthPasses = 7;  // passing orders of new against stored depth: 1 less, 2 equal, 4 greater
   // Finished by the loop (not the tail): the fog factor as FogPass makes
   // it (Linear with a range, Step without, Factor the attribute as it
   // stands), and the alpha test, before which depth is not written.
   Fog fog = Fog::None;
-  bool alphaTest = false;
   uint8_t alphaPasses = 7;  // as depthPasses, of the alpha against the reference
+  // Flags as bits, so that the plan keeps its size and the rasteriser's
+  // allocations their places in the heap.
+  bool blend : 1 = false;         // source alpha over the target, else a plain write
+  bool screen : 1 = false;        // and blending is source x (1 - target) + target instead
+  bool add : 1 = false;           // or source x factor + target, the factor source alpha
+  bool addInverse : 1 = false;    // or 1 - target alpha
+  bool opaqueTarget : 1 = false;  // the target's alpha reads as 255
+  bool opaqueTexels : 1 = false;  // the texture's alpha reads as 255
+  bool texels : 1 = true;         // false: nothing is sampled; every texel reads as `texel`
+  bool depthWrite : 1 = false;
+  bool tail : 1 = false;  // colours into the chunk for the general pixel writer; the target is not touched
+  bool alphaTest : 1 = false;
+  uint32_t texel = 0xFFFFFFFFu;  // white when no texture is bound
 };
 
 // What the pixel stage of a draw does, decided once per triangle.
@@ -1167,6 +1171,34 @@ uint8_t DepthPasses(uint32_t func) {
   }
 }
 
+// The one value every texel a stage's samples can reach holds, if there is
+// one: bilinear and trilinear weighing of equal texels gives them back
+// exactly, so any filter samples it. Border addressing mixes in the border
+// colour, and a texture the draw writes into changes under it.
+bool OneTexelOf(const DrawSetup& s, const StageSetup& st, uint32_t* out) {
+  if (!st.textured || st.cube || (st.kind != TexelKind::Argb8888 && st.kind != TexelKind::Xrgb8888) ||
+      st.addressU == kAddressBorder || st.addressV == kAddressBorder || st.firstLevel >= st.levelCount)
+    return false;
+  const uint32_t alpha = st.kind == TexelKind::Xrgb8888 ? 0xFF000000u : 0u;
+  const SamplerLevel& first = st.levels[0][st.firstLevel];
+  if (!first.bits || first.width <= 0 || first.height <= 0) return false;
+  const uint32_t texel = Load32(first.bits) | alpha;
+  // Real textures differ within their first rows.
+  for (uint32_t i = st.firstLevel; i < st.levelCount; ++i) {
+    const SamplerLevel& l = st.levels[0][i];
+    if (!l.bits || l.width <= 0 || l.height <= 0) return false;
+    for (int32_t y = 0; y < l.height; ++y) {
+      const uint8_t* row = l.bits + size_t(y) * l.pitch;
+      uint32_t differ = 0;
+      for (int32_t x = 0; x < l.width; ++x) differ |= (Load32(row + 4 * size_t(x)) | alpha) ^ texel;
+      if (differ != 0) return false;
+    }
+  }
+  if (SamplesItsTarget(s)) return false;
+  *out = texel;
+  return true;
+}
+
 // True when the textured span loop draws what the general loops would,
 // with its plan in `out`. `plain` is the plan of the general loops so far.
 bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out) {
@@ -1183,15 +1215,15 @@ bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out)
   // target's inverse alpha.
   const bool addBlend = s.blend && s.destBlend == kBlendOne && s.blendOp == kBlendOpAdd &&
                         (s.srcBlend == kBlendSrcAlpha || s.srcBlend == kBlendInvDestAlpha);
-  // The AVX2 loop also finishes fog, the alpha test (not alpha kill) and
-  // the adding blends.
+  // The AVX2 loop also finishes fog, the alpha test (not alpha kill), write
+  // masks and the adding blends.
   bool finished = false;
 #if defined(ZORVEX_RASTER_AVX2)
   const bool killed = s.stageCount == 1 && s.stages[0].alphaKill && s.stages[0].textured;
   // A draw that reads its own target must sample a whole chunk before it
   // writes any of it, as the general writer does: it keeps to the tail.
   finished = !direct && gKernels == RasterKernels::Avx2 && !killed && !SamplesItsTarget(s) &&
-             s.writeMask == 0xFFFFFFFFu && TargetBytes(s.colourKind) == 4 && (sourceAlphaBlend || addBlend) &&
+             TargetBytes(s.colourKind) == 4 && (sourceAlphaBlend || addBlend) &&
              (!s.depth || (s.depthKind == DepthKind::D24S8 && !s.stencilEnable)) &&
              !(s.fog && (s.fogMode == kFogExp || s.fogMode == kFogExp2));
 #endif
@@ -1254,6 +1286,9 @@ bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out)
     return false;
   }
   t.opaqueTexels = st.kind == TexelKind::Xrgb8888;
+  // Texels that nothing reads, or that all read one value, are not sampled.
+  if (t.texels && ((t.colour == Source::Diffuse && t.alpha == Source::Diffuse) || OneTexelOf(s, st, &t.texel)))
+    t.texels = false;
   return true;
 #else
   return false;
@@ -2260,10 +2295,10 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
   const __m128i colourLanes = _mm_setr_epi16(255, 255, 255, 0, 255, 255, 255, 0);
   const __m128i alphaLanes = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255);
   const bool texelsOpaque = t.opaqueTexels || t.alpha == Source::Diffuse;
-  // Without a texture every texel reads as 255 in all four channels.
+  // Without sampling every texel reads as the plan's one texel.
   const __m128i texelForce =
-      kTexels ? _mm_or_si128(t.colour == Source::Diffuse ? colourLanes : zero, texelsOpaque ? alphaLanes : zero)
-              : _mm_or_si128(colourLanes, alphaLanes);
+      _mm_or_si128(kTexels ? zero : _mm_unpacklo_epi8(_mm_set1_epi32(int(t.texel)), zero),
+                   _mm_or_si128(t.colour == Source::Diffuse ? colourLanes : zero, texelsOpaque ? alphaLanes : zero));
   const __m128i diffuseForce =
       _mm_or_si128(t.colour == Source::Texture ? colourLanes : zero, t.alpha == Source::Texture ? alphaLanes : zero);
   const __m128i targetAlpha = _mm_set1_epi32(t.opaqueTarget ? int(0xFF000000u) : 0);
@@ -2563,6 +2598,8 @@ struct TexturedTriangle8 {
   LevelLanes8 level0, level1;
   TexturedPlan::Fog fog;
   bool flatColour, flatDepth, flatRows, perspective, blend, screen, add, addInverse, depthWrite, tail, alphaTest;
+  __m256i writeMask;
+  bool masked;            // bytes outside writeMask keep the target's
   bool finish;            // fog or the alpha test (the kFinish loops)
   bool testedDepthWrite;  // depth is written after the alpha test
   bool depthTest;         // a depth target whose test can fail or is written
@@ -2587,7 +2624,7 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
   const bool texels = t.texels;
   const uint32_t k = st.attribute;
   using Source = TexturedPlan::Source;
-  const bool texelsOpaque = !texels || t.opaqueTexels || t.alpha == Source::Diffuse;
+  const bool texelsOpaque = t.opaqueTexels || t.alpha == Source::Diffuse;
   const bool drawMade = (c.texturedDrawMade >> slot) & 1u;
   TexturedTriangle8& r = drawMade ? TriangleOf(c, slot) : *new (c.texturedTriangle[slot]) TexturedTriangle8();
   if (!drawMade) {
@@ -2618,11 +2655,17 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
     // the tail still hands its depths on to the general writer.
     r.depthTest = s.depth && (t.depthPasses != 7 || t.depthWrite || t.tail);
     // 255 in a channel's lanes where a side reads as 255 or is passed over
-    // (Mul(x, 255) == x), so that every plan is one modulation; without a
-    // texture every texel reads as 255.
-    const bool texelColour = !texels || t.colour == Source::Diffuse;
-    r.texelForce = Split8{_mm256_set1_epi32(texelColour ? 0x00FF00FF : 0),
-                          _mm256_set1_epi32((texelColour ? 0x000000FF : 0) | (texelsOpaque ? 0x00FF0000 : 0))};
+    // (Mul(x, 255) == x), so that every plan is one modulation; without
+    // sampling every texel reads as the plan's one texel.
+    const bool texelColour = t.colour == Source::Diffuse;
+    const Split8 one = SplitOf(_mm256_set1_epi32(texels ? 0 : int(t.texel)));
+    r.texelForce = Split8{
+        _mm256_or_si256(one.rb, _mm256_set1_epi32(texelColour ? 0x00FF00FF : 0)),
+        _mm256_or_si256(one.ga, _mm256_set1_epi32((texelColour ? 0x000000FF : 0) | (texelsOpaque ? 0x00FF0000 : 0)))};
+    // Bytes outside the write mask keep the target's, read as the general
+    // writer reads them; the tail leaves the mask to that writer.
+    r.masked = !t.tail && s.writeMask != 0xFFFFFFFFu;
+    r.writeMask = _mm256_set1_epi32(int(s.writeMask));
     r.diffuseForce = Split8{_mm256_set1_epi32(t.colour == Source::Texture ? 0x00FF00FF : 0),
                             _mm256_set1_epi32((t.colour == Source::Texture ? 0x000000FF : 0) |
                                               (t.alpha == Source::Texture ? 0x00FF0000 : 0))};
@@ -2945,7 +2988,13 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair, b
             Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.ga, alpha), _mm256_mullo_epi16(old.ga, inverse)));
       }
     }
-    const __m256i packed = _mm256_or_si256(colour.rb, _mm256_slli_epi32(colour.ga, 8));
+    __m256i packed = _mm256_or_si256(colour.rb, _mm256_slli_epi32(colour.ga, 8));
+    if (r.masked) {
+      const __m256i stored = mask == 255 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target))
+                                         : _mm256_maskload_epi32(target, writes);
+      packed = _mm256_or_si256(_mm256_and_si256(packed, r.writeMask),
+                               _mm256_andnot_si256(r.writeMask, _mm256_or_si256(stored, r.targetAlpha)));
+    }
     if (mask == 255) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), packed);
     } else {

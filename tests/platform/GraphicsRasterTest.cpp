@@ -1081,12 +1081,100 @@ TEST_F(GraphicsFixture, FastLoopsDrawWhatTheGeneralLoopsDraw) {
   }
 }
 
+// Equal texels weighed together give that texel back, bit for bit, at any
+// weight across, down and between two levels: a texture of one colour reads
+// as that colour through every filter and addressing mode but the border,
+// in the general loops and the textured loops, on each kernel set. Each
+// channel takes every value once over the draws; the flat quad puts its
+// pixels on every weight across and down, the receding floor its rows on
+// many weights between levels.
+TEST_F(GraphicsFixture, TexturesOfOneColourReadAsThatColour) {
+  struct Case {
+    const char* name;
+    uint32_t width, height, levels, address, filter, mipFilter;
+    bool floor;
+  };
+  const Case cases[] = {
+      {"bilinear, wrapped", 2, 2, 1, kAddressWrap, kFilterLinear, kFilterNone, false},
+      {"bilinear, mirrored across three texels", 3, 3, 1, kAddressMirror, kFilterLinear, kFilterNone, false},
+      {"bilinear, clamped", 4, 2, 1, kAddressClamp, kFilterLinear, kFilterNone, false},
+      {"nearest, wrapped across three texels", 3, 2, 1, kAddressWrap, kFilterPoint, kFilterNone, false},
+      {"trilinear", 16, 16, 0, kAddressWrap, kFilterLinear, kFilterLinear, true},
+  };
+  device->SetRenderState(RenderState::ZEnable, kFalse);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+  device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Texture* t = nullptr;
+    ASSERT_EQ(device->CreateTexture(k.width, k.height, k.levels, kFormatA8R8G8B8, &t), kResultOk);
+    UseTexture(0, t, k.filter);
+    device->SetTextureStageState(0, TextureStageState::MipFilter, k.mipFilter);
+    device->SetTextureStageState(0, TextureStageState::AddressU, k.address);
+    device->SetTextureStageState(0, TextureStageState::AddressV, k.address);
+    // At pixel (x, y) the coordinates in 24.8 texels are 8x + y / 4 and
+    // 8y + x / 4, each an eighth of a step past its weight.
+    const float n = float(kSize);
+    auto corner = [&](float x, float y) {
+      const float across = 8 * x + y / 4 - 4, down = 8 * y + x / 4 - 4;
+      return ScreenVertex{
+          x, y, 0.5f, 1, 0xFFFFFFFFu, (across / 256 + 0.5f) / float(k.width), (down / 256 + 0.5f) / float(k.height)};
+    };
+    std::vector<ScreenVertex> tris = {corner(0, 0), corner(n, 0), corner(0, n),
+                                      corner(n, 0), corner(n, n), corner(0, n)};
+    if (k.floor) {
+      // Seen from above: its far edge 20 times as far as the near one.
+      const float far = 0.05f, l = n / 2 * (1 - far), r = n / 2 * (1 + far);
+      tris = {{l, 0, 0.5f, far, 0xFFFFFFFFu, 0, 0}, {r, 0, 0.5f, far, 0xFFFFFFFFu, 3, 0},
+              {0, n, 0.5f, 1, 0xFFFFFFFFu, 0, 1},   {r, 0, 0.5f, far, 0xFFFFFFFFu, 3, 0},
+              {n, n, 0.5f, 1, 0xFFFFFFFFu, 3, 1},   {0, n, 0.5f, 1, 0xFFFFFFFFu, 0, 1}};
+    }
+    for (uint32_t value = 0; value < 256; ++value) {
+      const uint32_t texel = Argb(int(value), int(255 - value), int(value ^ 0x5Au), int((value * 7) & 255));
+      for (uint32_t level = 0; level < t->LevelCount(); ++level) {
+        LockedRect lr;
+        t->LockRect(level, &lr);
+        const uint32_t w = std::max(1u, k.width >> level), h = std::max(1u, k.height >> level);
+        for (uint32_t y = 0; y < h; ++y)
+          for (uint32_t x = 0; x < w; ++x)
+            std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch + 4 * x, &texel, 4);
+      }
+      auto drawnWrong = [&](bool general) {
+        device->Clear(0, nullptr, kClearTarget, ~texel, 1.0f, 0);
+        if (general) device->BeginVisibilityTest();
+        EXPECT_EQ(device->DrawVerticesUP(kPrimitiveTriangleList, 6, tris.data(), sizeof(ScreenVertex)), kResultOk);
+        if (general) device->EndVisibilityTest(0);
+        // The floor leaves the clear colour either side of it.
+        EXPECT_GT(CountPixels(texel), kSize * kSize / 2);
+        return kSize * kSize - CountPixels(texel) - CountPixels(~texel);
+      };
+      ForEachKernelSet([&] {
+        ASSERT_EQ(drawnWrong(true), 0u) << std::hex << texel;
+        ASSERT_EQ(drawnWrong(false), 0u) << std::hex << texel;
+      });
+    }
+    t->Release();
+  }
+}
+
 // The commonest draws (one texture stage over the diffuse colour, each of
 // colour and alpha their product or one of them passed through, opaque or
 // blended by source alpha) against the same draws with a visibility test
 // open, which takes the general loops: random triangles with perspective,
 // coordinates past the edges and every level size.
 TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
+  // Random texels, or one value in every texel of every level (an opaque
+  // texture's alpha bytes aside, which read as 255) but for one texel of
+  // `offLevel`; of a size, level count and filter.
+  struct Texels {
+    bool oneColour;
+    int offLevel;
+    uint32_t width, height, levels, filter;
+  };
+  static constexpr Texels kRandom{false, -1, 16, 16, 0, kFilterLinear}, kOneColour{true, -1, 16, 16, 0, kFilterLinear},
+      kOneColourSmall{true, -1, 4, 4, 1, kFilterLinear}, kOneColourNearest{true, -1, 8, 4, 2, kFilterPoint},
+      kOneColourOdd{true, -1, 12, 6, 1, kFilterLinear}, kOffInFirstLevel{true, 0, 16, 16, 0, kFilterLinear},
+      kOffInSecondLevel{true, 1, 16, 16, 0, kFilterLinear};
   struct Case {
     Format target, texels;
     uint32_t addressU, addressV, mipFilter;
@@ -1098,6 +1186,7 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
     // Texels with alpha 0 in a checker of 4x4 blocks, and half the
     // triangles one colour with alpha 0: pixels that blend to nothing.
     bool clear = false;
+    Texels texture = kRandom;
   };
   const Case cases[] = {
       {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTopModulate, kTaTexture,
@@ -1153,27 +1242,64 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
        kTaDiffuse, kTopSelectArg2, kTaTexture, kTaDiffuse, true, false, true, kCmpLessEqual, true, false, true},
       {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTopDisable, kTaTexture, kTaDiffuse,
        kTopDisable, kTaTexture, kTaDiffuse, true, true, true, kCmpLessEqual, true, true, true},
+      // A texture none of whose texels is read.
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTopSelectArg2, kTaTexture,
+       kTaDiffuse, kTopSelectArg2, kTaTexture, kTaDiffuse, true, true, true, kCmpLessEqual, true},
+      // Textures of one colour: of one level and of several, square or
+      // not, a power of two or not, through each filter and addressing mode
+      // and each source of colour and alpha; with opaque texels whose alpha
+      // bytes differ, under a border that samples reach, and one texel off
+      // in the first or second level.
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTopModulate, kTaTexture,
+       kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, false, true, true, kCmpLessEqual, true, false, false,
+       kOneColourSmall},
+      {kFormatX8R8G8B8, kFormatA8R8G8B8, kAddressClamp, kAddressClamp, kFilterLinear, kTopSelectArg1, kTaTexture,
+       kTaDiffuse, kTopSelectArg2, kTaTexture, kTaDiffuse, true, true, true, kCmpLess, true, false, false, kOneColour},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressMirror, kAddressWrap, kFilterPoint, kTopModulate, kTaDiffuse,
+       kTaTexture, kTopSelectArg1, kTaTexture, kTaDiffuse, true, true, true, kCmpGreater, false, false, false,
+       kOneColourNearest},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressMirror, kFilterNone, kTopSelectArg1, kTaTexture,
+       kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, false, false, true, kCmpLessEqual, true, false, false,
+       kOneColourOdd},
+      {kFormatA8R8G8B8, kFormatX8R8G8B8, kAddressWrap, kAddressClamp, kFilterLinear, kTopModulate, kTaTexture,
+       kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, true, true, true, kCmpLessEqual, true, false, false,
+       kOneColour},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressBorder, kAddressWrap, kFilterLinear, kTopModulate, kTaTexture,
+       kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, true, true, true, kCmpLessEqual, true, false, false,
+       kOneColour},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressWrap, kFilterLinear, kTopModulate, kTaTexture,
+       kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, true, true, true, kCmpLessEqual, true, false, false,
+       kOffInFirstLevel},
+      {kFormatX8R8G8B8, kFormatA8R8G8B8, kAddressClamp, kAddressWrap, kFilterLinear, kTopModulate, kTaTexture,
+       kTaDiffuse, kTopSelectArg1, kTaTexture, kTaDiffuse, false, true, true, kCmpLessEqual, true, false, false,
+       kOffInSecondLevel},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "target " << k.target << " texels " << k.texels << " address " << k.addressU
                                     << "/" << k.addressV << " colorOp " << k.colorOp << " alphaOp " << k.alphaOp
                                     << " zFunc " << k.zFunc << (k.unbound ? " unbound" : "")
-                                    << (k.clear ? " clear" : ""));
+                                    << (k.clear ? " clear" : "") << (k.texture.oneColour ? " one colour" : "")
+                                    << " off level " << k.texture.offLevel << " size " << k.texture.width << "x"
+                                    << k.texture.height);
     Create(k.target, kFormatD24S8, kMultiSampleNone);
     Texture* t = nullptr;
-    ASSERT_EQ(device->CreateTexture(16, 16, 0, k.texels, &t), kResultOk);
+    ASSERT_EQ(device->CreateTexture(k.texture.width, k.texture.height, k.texture.levels, k.texels, &t), kResultOk);
     uint32_t seed = 7;
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     for (uint32_t level = 0; level < t->LevelCount(); ++level) {
       LockedRect lr;
       t->LockRect(level, &lr);
-      const uint32_t size = 16u >> level;
-      for (uint32_t i = 0; i < size * size; ++i) {
-        const bool block = ((i % size) / 4 + (i / size) / 4) % 2 != 0;
-        static_cast<uint32_t*>(lr.bits)[i] = k.clear && block ? next() & 0x00FFFFFFu : next();
+      const uint32_t w = std::max(1u, k.texture.width >> level), h = std::max(1u, k.texture.height >> level);
+      for (uint32_t i = 0; i < w * h; ++i) {
+        const bool block = ((i % w) / 4 + (i / w) / 4) % 2 != 0;
+        uint32_t texel = k.clear && block ? next() & 0x00FFFFFFu : next();
+        if (k.texture.oneColour)
+          texel = k.texels == kFormatX8R8G8B8 ? (texel & 0xFF000000u) | 0x00C08040u : 0xB0C08040u;
+        if (int(level) == k.texture.offLevel && i == w * h - 1) texel ^= 0x00000100u;
+        std::memcpy(static_cast<uint8_t*>(lr.bits) + i / w * lr.pitch + 4 * (i % w), &texel, 4);
       }
     }
-    UseTexture(0, k.unbound ? nullptr : t, kFilterLinear);
+    UseTexture(0, k.unbound ? nullptr : t, k.texture.filter);
     const std::pair<TextureStageState, uint32_t> stage[] = {
         {TextureStageState::MipFilter, k.mipFilter}, {TextureStageState::AddressU, k.addressU},
         {TextureStageState::AddressV, k.addressV},   {TextureStageState::ColorOp, k.colorOp},
@@ -1307,6 +1433,7 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
     // triangle and from one half of a quad to the other (the screen
     // program's is w, the same over a quad).
     bool ownFog = false;
+    bool oneColour = false;  // every texel the same
   };
   constexpr uint32_t kAll = kColorWriteAlpha | kColorWriteRed | kColorWriteGreen | kColorWriteBlue;
   const Case cases[] = {
@@ -1395,6 +1522,85 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
        3.5f,
        false,
        true},
+      // A one-colour ground cut out and fogged by its program, and a sky
+      // dome fogged by the table that leaves the target's alpha, on targets
+      // with alpha and without.
+      {"one-colour ground",
+       kFormatA8R8G8B8,
+       true,
+       false,
+       kFogNone,
+       true,
+       true,
+       kCmpGreaterEqual,
+       false,
+       kBlendOne,
+       kBlendZero,
+       kBlendOpAdd,
+       kAll,
+       kCmpLessEqual,
+       true,
+       128,
+       0.8f,
+       3.5f,
+       false,
+       true,
+       true},
+      {"one-colour sky",
+       kFormatA8R8G8B8,
+       true,
+       false,
+       kFogLinear,
+       true,
+       false,
+       kCmpAlways,
+       false,
+       kBlendOne,
+       kBlendZero,
+       kBlendOpAdd,
+       kAll & ~kColorWriteAlpha,
+       kCmpLessEqual,
+       false,
+       100,
+       0.8f,
+       3.5f,
+       false,
+       false,
+       true},
+      {"one-colour sky on an opaque target",
+       kFormatX8R8G8B8,
+       true,
+       false,
+       kFogLinear,
+       true,
+       false,
+       kCmpAlways,
+       false,
+       kBlendOne,
+       kBlendZero,
+       kBlendOpAdd,
+       kAll & ~kColorWriteAlpha,
+       kCmpLessEqual,
+       false,
+       100,
+       0.8f,
+       3.5f,
+       false,
+       false,
+       true},
+      // Write masks: alpha alone blended, and red and blue with and without
+      // blending, fogged, tested or neither.
+      {"alpha alone", kFormatX8R8G8B8, true, false, kFogLinear, true, false, kCmpAlways, true, kBlendSrcAlpha,
+       kBlendInvSrcAlpha, kBlendOpAdd, kColorWriteAlpha, kCmpLess, true},
+      {"red and blue", kFormatA8R8G8B8, true, false, kFogNone, false, true, kCmpGreater, false, kBlendOne, kBlendZero,
+       kBlendOpAdd, kColorWriteRed | kColorWriteBlue, kCmpLessEqual, true},
+      {"red and blue blended", kFormatX8R8G8B8, true, false, kFogLinear, true, true, kCmpGreaterEqual, true,
+       kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd, kColorWriteRed | kColorWriteBlue, kCmpLessEqual, false, 0, 0.8f,
+       3.5f, true},
+      {"colour blended, neither fogged nor tested", kFormatA8R8G8B8, true, false, kFogNone, false, false, kCmpAlways,
+       true, kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd, kAll & ~kColorWriteAlpha, kCmpLessEqual, true},
+      {"screen blend of colour", kFormatX8R8G8B8, false, false, kFogNone, false, false, kCmpAlways, true,
+       kBlendInvDestColor, kBlendOne, kBlendOpAdd, kAll & ~kColorWriteAlpha, kCmpAlways, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -1409,7 +1615,8 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
       const uint32_t size = 16u >> level;
       for (uint32_t i = 0; i < size * size; ++i) {
         const bool block = ((i % size) / 4 + (i / size) / 4) % 2 != 0;
-        static_cast<uint32_t*>(lr.bits)[i] = k.clear && block ? next() & 0x00FFFFFFu : next();
+        const uint32_t texel = k.clear && block ? next() & 0x00FFFFFFu : next();
+        static_cast<uint32_t*>(lr.bits)[i] = k.oneColour ? 0xC8E0B090u : texel;
       }
     }
     UseTexture(0, k.textured ? t : nullptr, kFilterLinear);
@@ -1990,26 +2197,40 @@ TEST_F(GraphicsFixture, DrawsSamplingTheirOwnTargetAreNotBanded) {
   Surface* surface = target->GetSurfaceLevel(0);
   ASSERT_EQ(device->SetRenderTarget(surface, nullptr), kResultOk);
   UseTexture(0, target, kFilterPoint);
-  device->SetTextureStageState(0, TextureStageState::ColorOp, kTopAdd);
   device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
   device->SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
   device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaDiffuse);
-  ForEachBandHeight([&](uint32_t) {
-    device->Clear(0, nullptr, kClearTarget, Argb(255, 0, 0, 0), 1.0f, 0);
-    // The bottom half first; then the top half reads the bottom half's
-    // pixels and adds to them.
-    const ScreenVertex quads[12] = {
-        {0, 16, 0, 1, Argb(255, 40, 0, 0), 0, 0},   {32, 16, 0, 1, Argb(255, 40, 0, 0), 0, 0},
-        {0, 32, 0, 1, Argb(255, 40, 0, 0), 0, 0},   {0, 32, 0, 1, Argb(255, 40, 0, 0), 0, 0},
-        {32, 16, 0, 1, Argb(255, 40, 0, 0), 0, 0},  {32, 32, 0, 1, Argb(255, 40, 0, 0), 0, 0},
-        {0, 0, 0, 1, Argb(255, 0, 7, 0), 0, 0.5f},  {32, 0, 0, 1, Argb(255, 0, 7, 0), 1, 0.5f},
-        {0, 16, 0, 1, Argb(255, 0, 7, 0), 0, 1},    {0, 16, 0, 1, Argb(255, 0, 7, 0), 0, 1},
-        {32, 0, 0, 1, Argb(255, 0, 7, 0), 1, 0.5f}, {32, 16, 0, 1, Argb(255, 0, 7, 0), 1, 1}};
-    ASSERT_EQ(device->DrawVerticesUP(kPrimitiveTriangleList, 12, quads, sizeof(ScreenVertex)), kResultOk);
-    EXPECT_EQ(Pixel(3, 20), Argb(255, 40, 0, 0));
-    EXPECT_EQ(Pixel(3, 2), Argb(255, 40, 7, 0));
-    EXPECT_EQ(Pixel(30, 14), Argb(255, 40, 7, 0));
-  });
+  // Adding, and modulating a target cleared to one colour, which the draw
+  // changes under itself.
+  struct Case {
+    uint32_t op, clear, top, drawnTop;
+  };
+  for (const Case& k : {Case{kTopAdd, Argb(255, 0, 0, 0), Argb(255, 0, 7, 0), Argb(255, 40, 7, 0)},
+                        Case{kTopModulate, Argb(255, 255, 255, 255), Argb(255, 255, 7, 0), Argb(255, 40, 0, 0)}}) {
+    SCOPED_TRACE(testing::Message() << "op " << k.op);
+    device->SetTextureStageState(0, TextureStageState::ColorOp, k.op);
+    ForEachBandHeight([&](uint32_t) {
+      device->Clear(0, nullptr, kClearTarget, k.clear, 1.0f, 0);
+      // The bottom half first; then the top half reads the bottom half's
+      // pixels.
+      const ScreenVertex quads[12] = {{0, 16, 0, 1, Argb(255, 40, 0, 0), 0, 0},
+                                      {32, 16, 0, 1, Argb(255, 40, 0, 0), 0, 0},
+                                      {0, 32, 0, 1, Argb(255, 40, 0, 0), 0, 0},
+                                      {0, 32, 0, 1, Argb(255, 40, 0, 0), 0, 0},
+                                      {32, 16, 0, 1, Argb(255, 40, 0, 0), 0, 0},
+                                      {32, 32, 0, 1, Argb(255, 40, 0, 0), 0, 0},
+                                      {0, 0, 0, 1, k.top, 0, 0.5f},
+                                      {32, 0, 0, 1, k.top, 1, 0.5f},
+                                      {0, 16, 0, 1, k.top, 0, 1},
+                                      {0, 16, 0, 1, k.top, 0, 1},
+                                      {32, 0, 0, 1, k.top, 1, 0.5f},
+                                      {32, 16, 0, 1, k.top, 1, 1}};
+      ASSERT_EQ(device->DrawVerticesUP(kPrimitiveTriangleList, 12, quads, sizeof(ScreenVertex)), kResultOk);
+      EXPECT_EQ(Pixel(3, 20), Argb(255, 40, 0, 0));
+      EXPECT_EQ(Pixel(3, 2), k.drawnTop);
+      EXPECT_EQ(Pixel(30, 14), k.drawnTop);
+    });
+  }
   device->SetTexture(0, nullptr);
   surface->Release();
   target->Release();

@@ -3316,6 +3316,12 @@ RowSpan RowsOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Ras
 // The floats of a corner the pixel stage reads: position and attributes.
 inline uint32_t CornerFloats(const DrawSetup& s) { return 4 + s.attributeCount; }
 
+// As Planes::perspective, from the corners alone.
+inline bool Perspective(const Rasteriser::RasterVertex& v0, const Rasteriser::RasterVertex& v1,
+                        const Rasteriser::RasterVertex& v2) {
+  return !(v0.q == v1.q && v1.q == v2.q);
+}
+
 // A triangle's edges, walked row by row.
 struct RowEdges {
   const Rasteriser::RasterVertex *top, *mid, *bot;
@@ -3353,6 +3359,21 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
     FillRows(v0, v1, v2, area, rows.y0, rows.y1);
     return;
   }
+  // A triangle no taller than a band, on rows no kept triangle covers,
+  // gains nothing from the bands: drawn now, every pixel still sees the
+  // draw's triangles in order. Flat triangles wait where the pair loop may
+  // take them with the next one.
+  if (rows.y1 - rows.y0 <= int(mBandRows) && (mKeptCount == 0 || rows.y1 <= mKeptTop || rows.y0 >= mKeptBottom)) {
+    bool mayPair = false;
+    if (!Perspective(v0, v1, v2)) {
+      const PixelPlan& plan = DrawPlan().pixels;
+      mayPair = plan.textured && !plan.texturedPlan.tail && gKernels == RasterKernels::Avx2;
+    }
+    if (!mayPair) {
+      FillRows(v0, v1, v2, area, rows.y0, rows.y1);
+      return;
+    }
+  }
   const uint32_t floats = CornerFloats(s);
   if (mKeptCount == kKeptTriangles || (mKeptCount != 0 && mpKept[mKeptCount - 1].first + 6 * floats > kKeptFloats))
     DrawBands();
@@ -3362,6 +3383,8 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
     std::memcpy(out, v, sizeof(float) * floats);
     out += floats;
   }
+  mKeptTop = mKeptCount ? std::min(mKeptTop, rows.y0) : rows.y0;
+  mKeptBottom = mKeptCount ? std::max(mKeptBottom, rows.y1) : rows.y1;
   mpKept[mKeptCount++] = Kept{rows.y0, rows.y1, area, first};
 }
 
@@ -3373,11 +3396,7 @@ void Rasteriser::End() {
 void Rasteriser::DrawBands() {
   const uint32_t floats = CornerFloats(*mpSetup);
   const float* pool = mpKeptFloats;
-  int top = mpKept[0].y0, bottom = mpKept[0].y1;
-  for (uint32_t i = 1; i < mKeptCount; ++i) {
-    top = std::min(top, mpKept[i].y0);
-    bottom = std::max(bottom, mpKept[i].y1);
-  }
+  const int top = mKeptTop, bottom = mKeptBottom;
   // Two triangles in a row over the same rows (the two halves of a quad,
   // as text and sprites draw) may be drawn a row of both at a time.
   const PixelPlan& plan = DrawPlan().pixels;
@@ -3423,6 +3442,12 @@ Rasteriser::Plan& Rasteriser::DrawPlan() {
 void Rasteriser::FillPair(const RasterVertex* a, float areaA, const RasterVertex* b, float areaB, int rowStart,
                           int rowEnd) {
   const DrawSetup& s = *mpSetup;
+  // The pair loop draws no perspective: leave such pairs before their planes.
+  if (Perspective(a[0], a[1], a[2]) || Perspective(b[0], b[1], b[2])) {
+    FillRows(a[0], a[1], a[2], areaA, rowStart, rowEnd);
+    FillRows(b[0], b[1], b[2], areaB, rowStart, rowEnd);
+    return;
+  }
   const PixelPlan& plan = DrawPlan().pixels;
   const Planes planes[2] = {PlanesOf(s, a[0], a[1], a[2], 1.0f / areaA), PlanesOf(s, b[0], b[1], b[2], 1.0f / areaB)};
   StageSpan spans[2][kMaxTextureStages];

@@ -221,6 +221,8 @@ class Rasteriser {
   Kept* mpKept = nullptr;
   uint32_t mKeptCount = 0;
   uint32_t mBandRows = 0;  // of the current draw; 0 when it is not banded
+  // The rows the kept triangles cover between them.
+  int32_t mKeptTop = 0, mKeptBottom = 0;
 };
 
 }  // namespace Platform

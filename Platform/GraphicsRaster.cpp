@@ -3383,8 +3383,9 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
     std::memcpy(out, v, sizeof(float) * floats);
     out += floats;
   }
-  mKeptTop = mKeptCount ? std::min(mKeptTop, rows.y0) : rows.y0;
-  mKeptBottom = mKeptCount ? std::max(mKeptBottom, rows.y1) : rows.y1;
+  static_assert(kMaxTextureSize <= 65535);
+  mKeptTop = uint16_t(mKeptCount ? std::min(int(mKeptTop), rows.y0) : rows.y0);
+  mKeptBottom = uint16_t(mKeptCount ? std::max(int(mKeptBottom), rows.y1) : rows.y1);
   mpKept[mKeptCount++] = Kept{rows.y0, rows.y1, area, first};
 }
 

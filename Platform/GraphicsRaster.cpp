@@ -3301,12 +3301,19 @@ struct RowSpan {
   int y0, y1;
 };
 
-RowSpan RowsOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Rasteriser::RasterVertex& v1,
-               const Rasteriser::RasterVertex& v2) {
+// The corners in order down the screen only (rows left at 0).
+RowSpan CornersDown(const Rasteriser::RasterVertex& v0, const Rasteriser::RasterVertex& v1,
+                    const Rasteriser::RasterVertex& v2) {
   RowSpan r{&v0, &v1, &v2, 0, 0};
   if (r.mid->y < r.top->y) std::swap(r.mid, r.top);
   if (r.bot->y < r.mid->y) std::swap(r.bot, r.mid);
   if (r.mid->y < r.top->y) std::swap(r.mid, r.top);
+  return r;
+}
+
+RowSpan RowsOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Rasteriser::RasterVertex& v1,
+               const Rasteriser::RasterVertex& v2) {
+  RowSpan r = CornersDown(v0, v1, v2);
   const float clipTop = float(s.clipY0), clipBottom = float(s.clipY1);
   r.y0 = CeilToInt(Min(Max(r.top->y - 0.5f, clipTop), clipBottom));
   r.y1 = CeilToInt(Min(Max(r.bot->y - 0.5f, clipTop), clipBottom));
@@ -3477,7 +3484,7 @@ void Rasteriser::FillPair(const RasterVertex* a, float areaA, const RasterVertex
   Chunk& c = *mpChunk;
   PrepareTextured(s, planes[0], plan, spans[0][0], gKernels, c, 0);
   PrepareTextured(s, planes[1], plan, spans[1][0], gKernels, c, 1);
-  const RowEdges edges[2] = {RowEdges(RowsOf(s, a[0], a[1], a[2])), RowEdges(RowsOf(s, b[0], b[1], b[2]))};
+  const RowEdges edges[2] = {RowEdges(CornersDown(a[0], a[1], a[2])), RowEdges(CornersDown(b[0], b[1], b[2]))};
   const RasterVertex* origins[2] = {&a[0], &b[0]};
   const float clipLeft = float(s.clipX0), clipRight = float(s.clipX1);
   for (int y = rowStart; y < rowEnd; ++y) {
@@ -3515,7 +3522,7 @@ void Rasteriser::FillPair(const RasterVertex* a, float areaA, const RasterVertex
 void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, float area,
                           int rowStart, int rowEnd) {
   const DrawSetup& s = *mpSetup;
-  const RowEdges edges(RowsOf(s, v0, v1, v2));
+  const RowEdges edges(CornersDown(v0, v1, v2));
   const int y0 = rowStart, y1 = rowEnd;
 
   const Planes planes = PlanesOf(s, v0, v1, v2, 1.0f / area);

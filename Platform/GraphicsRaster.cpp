@@ -3342,7 +3342,7 @@ struct RowEdges {
         slopeBottom(bot->y > mid->y ? (bot->x - mid->x) / (bot->y - mid->y) : 0.0f) {}
   // The pixels [xs, xe) of the row whose centres lie at cy, within the
   // viewport's columns.
-  void Span(float cy, float clipLeft, float clipRight, int* xs, int* xe) const {
+  [[gnu::always_inline]] void Span(float cy, float clipLeft, float clipRight, int* xs, int* xe) const {
     const float xLong = top->x + (cy - top->y) * slopeLong;
     const float xShort = cy < mid->y ? top->x + (cy - top->y) * slopeTop : mid->x + (cy - mid->y) * slopeBottom;
     const float left = Min(xLong, xShort), right = Max(xLong, xShort);

@@ -3564,12 +3564,19 @@ struct RowSpan {
   int y0, y1;
 };
 
-RowSpan RowsOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Rasteriser::RasterVertex& v1,
-               const Rasteriser::RasterVertex& v2) {
+// The corners in order down the screen only (rows left at 0).
+RowSpan CornersDown(const Rasteriser::RasterVertex& v0, const Rasteriser::RasterVertex& v1,
+                    const Rasteriser::RasterVertex& v2) {
   RowSpan r{&v0, &v1, &v2, 0, 0};
   if (r.mid->y < r.top->y) std::swap(r.mid, r.top);
   if (r.bot->y < r.mid->y) std::swap(r.bot, r.mid);
   if (r.mid->y < r.top->y) std::swap(r.mid, r.top);
+  return r;
+}
+
+RowSpan RowsOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Rasteriser::RasterVertex& v1,
+               const Rasteriser::RasterVertex& v2) {
+  RowSpan r = CornersDown(v0, v1, v2);
   const float clipTop = float(s.clipY0), clipBottom = float(s.clipY1);
   r.y0 = CeilToInt(Min(Max(r.top->y - 0.5f, clipTop), clipBottom));
   r.y1 = CeilToInt(Min(Max(r.bot->y - 0.5f, clipTop), clipBottom));
@@ -3578,6 +3585,12 @@ RowSpan RowsOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Ras
 
 // The floats of a corner the pixel stage reads: position and attributes.
 inline uint32_t CornerFloats(const DrawSetup& s) { return 4 + s.attributeCount; }
+
+// As Planes::perspective, from the corners alone.
+inline bool Perspective(const Rasteriser::RasterVertex& v0, const Rasteriser::RasterVertex& v1,
+                        const Rasteriser::RasterVertex& v2) {
+  return !(v0.q == v1.q && v1.q == v2.q);
+}
 
 // A triangle's edges, walked row by row.
 struct RowEdges {
@@ -3592,7 +3605,7 @@ struct RowEdges {
         slopeBottom(bot->y > mid->y ? (bot->x - mid->x) / (bot->y - mid->y) : 0.0f) {}
   // The pixels [xs, xe) of the row whose centres lie at cy, within the
   // viewport's columns.
-  void Span(float cy, float clipLeft, float clipRight, int* xs, int* xe) const {
+  [[gnu::always_inline]] void Span(float cy, float clipLeft, float clipRight, int* xs, int* xe) const {
     const float xLong = top->x + (cy - top->y) * slopeLong;
     const float xShort = cy < mid->y ? top->x + (cy - top->y) * slopeTop : mid->x + (cy - mid->y) * slopeBottom;
     const float left = Min(xLong, xShort), right = Max(xLong, xShort);
@@ -3616,6 +3629,21 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
     FillRows(v0, v1, v2, area, rows.y0, rows.y1);
     return;
   }
+  // A triangle no taller than a band, on rows no kept triangle covers,
+  // gains nothing from the bands: drawn now, every pixel still sees the
+  // draw's triangles in order. Flat triangles wait where the pair loop may
+  // take them with the next one.
+  if (rows.y1 - rows.y0 <= int(mBandRows) && (mKeptCount == 0 || rows.y1 <= mKeptTop || rows.y0 >= mKeptBottom)) {
+    bool mayPair = false;
+    if (!Perspective(v0, v1, v2)) {
+      const PixelPlan& plan = DrawPlan().pixels;
+      mayPair = plan.textured && !plan.texturedPlan.tail && gKernels == RasterKernels::Avx2;
+    }
+    if (!mayPair) {
+      FillRows(v0, v1, v2, area, rows.y0, rows.y1);
+      return;
+    }
+  }
   const uint32_t floats = CornerFloats(s);
   if (mKeptCount == kKeptTriangles || (mKeptCount != 0 && mpKept[mKeptCount - 1].first + 6 * floats > kKeptFloats))
     DrawBands();
@@ -3625,6 +3653,9 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
     std::memcpy(out, v, sizeof(float) * floats);
     out += floats;
   }
+  static_assert(kMaxTextureSize <= 65535);
+  mKeptTop = uint16_t(mKeptCount ? std::min(int(mKeptTop), rows.y0) : rows.y0);
+  mKeptBottom = uint16_t(mKeptCount ? std::max(int(mKeptBottom), rows.y1) : rows.y1);
   mpKept[mKeptCount++] = Kept{rows.y0, rows.y1, area, first};
 }
 
@@ -3636,11 +3667,7 @@ void Rasteriser::End() {
 void Rasteriser::DrawBands() {
   const uint32_t floats = CornerFloats(*mpSetup);
   const float* pool = mpKeptFloats;
-  int top = mpKept[0].y0, bottom = mpKept[0].y1;
-  for (uint32_t i = 1; i < mKeptCount; ++i) {
-    top = std::min(top, mpKept[i].y0);
-    bottom = std::max(bottom, mpKept[i].y1);
-  }
+  const int top = mKeptTop, bottom = mKeptBottom;
   // Two triangles in a row over the same rows (the two halves of a quad,
   // as text and sprites draw) may be drawn a row of both at a time.
   const PixelPlan& plan = DrawPlan().pixels;
@@ -3686,6 +3713,12 @@ Rasteriser::Plan& Rasteriser::DrawPlan() {
 void Rasteriser::FillPair(const RasterVertex* a, float areaA, const RasterVertex* b, float areaB, int rowStart,
                           int rowEnd) {
   const DrawSetup& s = *mpSetup;
+  // The pair loop draws no perspective: leave such pairs before their planes.
+  if (Perspective(a[0], a[1], a[2]) || Perspective(b[0], b[1], b[2])) {
+    FillRows(a[0], a[1], a[2], areaA, rowStart, rowEnd);
+    FillRows(b[0], b[1], b[2], areaB, rowStart, rowEnd);
+    return;
+  }
   const PixelPlan& plan = DrawPlan().pixels;
   const Planes planes[2] = {PlanesOf(s, a[0], a[1], a[2], 1.0f / areaA), PlanesOf(s, b[0], b[1], b[2], 1.0f / areaB)};
   StageSpan spans[2][kMaxTextureStages];
@@ -3714,7 +3747,7 @@ void Rasteriser::FillPair(const RasterVertex* a, float areaA, const RasterVertex
   Chunk& c = *mpChunk;
   PrepareTextured(s, planes[0], plan, spans[0][0], gKernels, c, 0);
   PrepareTextured(s, planes[1], plan, spans[1][0], gKernels, c, 1);
-  const RowEdges edges[2] = {RowEdges(RowsOf(s, a[0], a[1], a[2])), RowEdges(RowsOf(s, b[0], b[1], b[2]))};
+  const RowEdges edges[2] = {RowEdges(CornersDown(a[0], a[1], a[2])), RowEdges(CornersDown(b[0], b[1], b[2]))};
   const RasterVertex* origins[2] = {&a[0], &b[0]};
   const float clipLeft = float(s.clipX0), clipRight = float(s.clipX1);
   for (int y = rowStart; y < rowEnd; ++y) {
@@ -3752,7 +3785,7 @@ void Rasteriser::FillPair(const RasterVertex* a, float areaA, const RasterVertex
 void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, float area,
                           int rowStart, int rowEnd) {
   const DrawSetup& s = *mpSetup;
-  const RowEdges edges(RowsOf(s, v0, v1, v2));
+  const RowEdges edges(CornersDown(v0, v1, v2));
   const int y0 = rowStart, y1 = rowEnd;
 
   const Planes planes = PlanesOf(s, v0, v1, v2, 1.0f / area);

@@ -220,6 +220,9 @@ class Rasteriser {
   Chunk* mpChunk = nullptr;
   Plan* mpPlan = nullptr;
   bool mPlanned = false;  // mpPlan holds the current draw's plan
+  // The rows the kept triangles cover between them (targets are at most
+  // kMaxTextureSize rows); beside mPlanned, the rasteriser keeps its size.
+  uint16_t mKeptTop = 0, mKeptBottom = 0;
 
   struct Kept;                    // a triangle kept for the bands: its rows and area
   float* mpKeptFloats = nullptr;  // three corners per kept triangle, as much of each as the draw reads

@@ -70,6 +70,51 @@ void BM_TexturedTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_TexturedTriangles)->Arg(16)->Arg(64);
 
+// Small meshes as rider and bike are drawn: 128 triangles a draw of about 6
+// pixels each, in a patch whose rows many triangles share, with 1/w varying
+// over it, vertex colours, no texture, an alpha test, fog and depth writes.
+void BM_MeshTriangles(benchmark::State& state) {
+  Scene scene;
+  GraphicsDevice* device = scene.device;
+  device->SetVertexShader(scene.screenShader);
+  device->SetTexture(0, nullptr);
+  device->SetRenderState(RenderState::AlphaTestEnable, kTrue);
+  device->SetRenderState(RenderState::AlphaFunc, kCmpGreaterEqual);
+  device->SetRenderState(RenderState::AlphaRef, 128);
+  device->SetRenderState(RenderState::FogEnable, kTrue);
+  device->SetRenderState(RenderState::ZFunc, kCmpLessEqual);
+  device->SetRenderState(RenderState::ZWriteEnable, kTrue);
+  constexpr int kCells = 8, kDraws = 40;
+  constexpr float kCell = 3.5f;
+  Lcg random;
+  std::vector<std::vector<ScreenVertex>> draws(kDraws);
+  for (std::vector<ScreenVertex>& tris : draws) {
+    const float x0 = random.Next() * (kWidth - 40), y0 = random.Next() * (kHeight - 40), z0 = random.Next() * 0.5f;
+    auto corner = [&](int i, int j) {
+      const float rhw = 1.0f / (1.0f + 0.05f * float(i + j));
+      const uint32_t c = 0xFF000000u | uint32_t(random.Next() * 0xFFFFFF);
+      return ScreenVertex{
+          x0 + float(i) * kCell + 0.3f * float(j), y0 + float(j) * kCell, z0 + 0.01f * float(i + j), rhw, c, 0, 0};
+    };
+    for (int j = 0; j < kCells; ++j)
+      for (int i = 0; i < kCells; ++i) {
+        const ScreenVertex a = corner(i, j), b = corner(i + 1, j), c = corner(i, j + 1), d = corner(i + 1, j + 1);
+        for (const ScreenVertex& v : {a, b, c, c, b, d}) tris.push_back(v);
+      }
+  }
+  device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0, 1.0f, 0);
+  int64_t triangles = 0;
+  for (auto _ : state) {
+    for (const std::vector<ScreenVertex>& tris : draws)
+      device->DrawVerticesUP(kPrimitiveTriangleList, uint32_t(tris.size()), tris.data(), sizeof(ScreenVertex));
+    triangles += int64_t(kDraws * kCells * kCells * 2);
+  }
+  state.SetItemsProcessed(triangles);
+  state.counters["pixels/s"] =
+      benchmark::Counter(double(device->Statistics().pixelsWritten), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MeshTriangles);
+
 void DrawFrames(benchmark::State& state) {
   Scene scene;
   GraphicsDevice* device = scene.device;

@@ -2128,6 +2128,35 @@ TEST_F(GraphicsFixture, BandedDrawsMatchTriangleByTriangle) {
   for (int i = 0; i < 3 * 60; ++i)
     world.push_back(
         {unit() * 8 - 4, unit() * 8 - 4, unit() * 6 - 1, 0, 0, -1, next(), unit() * 3, unit() * 3, 0, 0, 0, 0});
+  // Small triangles as meshes and particles draw them, overlapping each
+  // other: some drawn at once and some kept, among slivers and large ones
+  // that cross several bands, in and out of perspective, and flat quads the
+  // pair loop may take.
+  std::vector<ScreenVertex> small;
+  for (int i = 0; i < 400; ++i) {
+    const float x = unit() * 52 - 4, y = unit() * 44 - 4, z = unit();
+    const uint32_t c = next();
+    auto add = [&](float dx, float dy, float rhw) {
+      small.push_back({x + dx, y + dy, z, rhw, c, unit() * 4 - 1.5f, unit() * 4 - 1.5f});
+    };
+    switch (i % 8) {
+      case 0:  // a sliver down several bands
+        add(0, 0, 1.0f), add(0.8f, 3, 0.7f), add(0.3f, 9 + unit() * 30, 1.2f);
+        break;
+      case 1:  // a large one
+        add(0, 0, 0.5f), add(30, 4, 1.0f), add(6, 26, 1.4f);
+        break;
+      case 2: {  // a flat quad
+        const float w = 1 + unit() * 6, h = 1 + unit() * 6;
+        add(0, 0, 1), add(w, 0, 1), add(0, h, 1), add(0, h, 1), add(w, 0, 1), add(w, h, 1);
+        break;
+      }
+      default: {  // a few pixels
+        const float size = 1 + unit() * 5;
+        add(0, 0, 0.2f + unit()), add(size, unit() * 2, 0.2f + unit()), add(unit() * size, size, 0.2f + unit());
+      }
+    }
+  }
 
   UseTexture(0, t, kFilterLinear);
   device->SetTextureStageState(0, TextureStageState::MipFilter, kFilterLinear);
@@ -2150,6 +2179,9 @@ TEST_F(GraphicsFixture, BandedDrawsMatchTriangleByTriangle) {
     device->SetVertexShader(screenShader);
     EXPECT_EQ(
         device->DrawVerticesUP(kPrimitiveTriangleList, uint32_t(screen.size()), screen.data(), sizeof(ScreenVertex)),
+        kResultOk);
+    EXPECT_EQ(
+        device->DrawVerticesUP(kPrimitiveTriangleList, uint32_t(small.size()), small.data(), sizeof(ScreenVertex)),
         kResultOk);
     device->SetViewport(Viewport{5, 3, 37, 31, 0.0f, 1.0f});
     device->SetVertexShader(worldShader);

@@ -1369,6 +1369,12 @@ PixelPlan PlanPixels(const DrawSetup& s) {
   return plan;
 }
 
+// Whether a triangle's w changes over it, from its corners alone.
+inline bool Perspective(const Rasteriser::RasterVertex& v0, const Rasteriser::RasterVertex& v1,
+                        const Rasteriser::RasterVertex& v2) {
+  return !(v0.q == v1.q && v1.q == v2.q);
+}
+
 Planes PlanesOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Rasteriser::RasterVertex& v1,
                 const Rasteriser::RasterVertex& v2, float inv) {
   Planes p;
@@ -1382,7 +1388,7 @@ Planes PlanesOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Ra
   gradient(v0.z, v1.z, v2.z, &p.dzdx, &p.dzdy);
   gradient(v0.q, v1.q, v2.q, &p.dqdx, &p.dqdy);
   for (uint32_t k = 0; k < s.attributeCount; ++k) gradient(v0.a[k], v1.a[k], v2.a[k], &p.dadx[k], &p.dady[k]);
-  p.perspective = !(v0.q == v1.q && v1.q == v2.q);
+  p.perspective = Perspective(v0, v1, v2);
   p.flatDiffuse = !p.perspective;
   for (uint32_t k = 0; k < 4; ++k) p.flatDiffuse &= p.dadx[k] == 0.0f && p.dady[k] == 0.0f;
   p.constantW = 1.0f / v0.q;
@@ -3585,12 +3591,6 @@ RowSpan RowsOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Ras
 
 // The floats of a corner the pixel stage reads: position and attributes.
 inline uint32_t CornerFloats(const DrawSetup& s) { return 4 + s.attributeCount; }
-
-// As Planes::perspective, from the corners alone.
-inline bool Perspective(const Rasteriser::RasterVertex& v0, const Rasteriser::RasterVertex& v1,
-                        const Rasteriser::RasterVertex& v2) {
-  return !(v0.q == v1.q && v1.q == v2.q);
-}
 
 // A triangle's edges, walked row by row.
 struct RowEdges {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -3354,6 +3355,19 @@ bool RunDepthOf(const Planes& p, float cx, float oy, int count, RunDepth* r) {
 // in the rounding and 2^-40 of the quotient cover the double arithmetic,
 // reciprocals included. False when the bound cannot be shown: not finite or
 // huge.
+// The bound [low - margin, high + margin] as floats rounded outwards; false
+// when it is not finite or huge.
+bool OutwardBounds(double low, double high, double margin, float* lo, float* hi) {
+  low -= margin;
+  high += margin;
+  if (!(low >= -1048576.0) || !(high <= 1048576.0)) return false;
+  *lo = float(low);
+  if (double(*lo) > low) *lo = std::nextafter(*lo, -2e6f);
+  *hi = float(high);
+  if (double(*hi) < high) *hi = std::nextafter(*hi, 2e6f);
+  return true;
+}
+
 bool CoordinateBounds(const Planes& p, const RunDepth& d, uint32_t k, float oy, float* lo, float* hi) {
   const Rasteriser::RasterVertex& v0 = *p.origin;
   constexpr double kUnit = 0x1p-24;
@@ -3365,13 +3379,35 @@ bool CoordinateBounds(const Planes& p, const RunDepth& d, uint32_t k, float oy, 
   const double r0 = n0 * d.inv0, r1 = n1 * d.inv1, r = std::max(std::fabs(r0), std::fabs(r1));
   const double drift = (eN + r * d.eD) * d.invMin;
   const double margin = drift + (r + drift) * 3.0 * kUnit + r * 0x1p-40;
-  const double low = std::min(r0, r1) - margin, high = std::max(r0, r1) + margin;
-  if (!(low >= -1048576.0) || !(high <= 1048576.0)) return false;
-  *lo = float(low);
-  if (double(*lo) > low) *lo = std::nextafter(*lo, -2e6f);
-  *hi = float(high);
-  if (double(*hi) < high) *hi = std::nextafter(*hi, 2e6f);
-  return true;
+  return OutwardBounds(std::min(r0, r1), std::max(r0, r1), margin, lo, hi);
+}
+
+// CoordinateBounds over the same pixels of every row from `top` (at oyTop)
+// to `bottom` (at oyBottom). With q > 0 over them the quotient is monotonic
+// down each column as well as along each row, so the four corners bound it;
+// and each term of a row's margin is largest at one of the two end rows, so
+// taking every term at its largest covers the rows between.
+bool BlockCoordinateBounds(const Planes& p, const RunDepth& top, const RunDepth& bottom, uint32_t k, float oyTop,
+                           float oyBottom, float* lo, float* hi) {
+  const Rasteriser::RasterVertex& v0 = *p.origin;
+  constexpr double kUnit = 0x1p-24;
+  const double a = v0.a[k], dx = p.dadx[k], dy = p.dady[k];
+  double low = HUGE_VAL, high = -HUGE_VAL, r = 0.0, eN = 0.0;
+  for (const auto& [d, oy] : {std::pair<const RunDepth&, float>{top, oyTop}, {bottom, oyBottom}}) {
+    const double y = oy;
+    const double r0 = (a + dx * d.x0 + dy * y) * d.inv0, r1 = (a + dx * d.x1 + dy * y) * d.inv1;
+    low = std::min({low, r0, r1});
+    high = std::max({high, r0, r1});
+    r = std::max({r, std::fabs(r0), std::fabs(r1)});
+    eN = std::max(eN, d.rounding * (std::fabs(a) + std::fabs(dx) * d.reach + std::fabs(dy) * std::fabs(y)) + 1e-36);
+  }
+  if (!(eN < 1e30) || !(r < 1e30)) return false;
+  const double eD = std::max(top.eD, bottom.eD);
+  const double dMin = std::min({top.d0, top.d1, bottom.d0, bottom.d1}) - eD;
+  if (!(dMin > 1e-30)) return false;
+  const double drift = (eN + r * eD) / dMin;
+  const double margin = drift + (r + drift) * 3.0 * kUnit + r * 0x1p-40;
+  return OutwardBounds(low, high, margin, lo, hi);
 }
 
 // True when bounds on the zero-alpha stages' coordinates, found from the
@@ -3385,6 +3421,25 @@ bool ChunkSurelyZero(const DrawSetup& s, const Planes& p, const PixelPlan& plan,
     const uint32_t k = s.stages[i].attribute;
     float u0, u1, v0, v1;
     if (!CoordinateBounds(p, d, k, oy, &u0, &u1) || !CoordinateBounds(p, d, k + 1, oy, &v0, &v1) ||
+        !FootprintAlphaZero(s, i, spans[i], u0, u1, v0, v1, boxes))
+      return false;
+  }
+  return true;
+}
+
+// True when bounds on the zero-alpha stages' coordinates over the pixels
+// [cx, cx + count) of every row from oyTop to oyBottom, found from the planes
+// alone, show every texel they read has alpha 0.
+bool RowsSurelyZero(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan* spans, float cx,
+                    int count, float oyTop, float oyBottom, AlphaBoxes& boxes) {
+  RunDepth top, bottom;
+  if (!RunDepthOf(p, cx, oyTop, count, &top) || !RunDepthOf(p, cx, oyBottom, count, &bottom)) return false;
+  for (uint32_t stages = plan.zeroAlphaStages; stages != 0; stages &= stages - 1) {
+    const int i = std::countr_zero(stages);
+    const uint32_t k = s.stages[i].attribute;
+    float u0, u1, v0, v1;
+    if (!BlockCoordinateBounds(p, top, bottom, k, oyTop, oyBottom, &u0, &u1) ||
+        !BlockCoordinateBounds(p, top, bottom, k + 1, oyTop, oyBottom, &v0, &v1) ||
         !FootprintAlphaZero(s, i, spans[i], u0, u1, v0, v1, boxes))
       return false;
   }
@@ -3805,12 +3860,52 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
   bool prepared = false;
   StageSpan looped;  // the span `textured` was chosen for
 
+  // Decals spread over a whole mesh leave most of its rows alone: runs of
+  // rows are shown at once to read only alpha-0 texels, rows below
+  // `zeroRowsEnd`, so that they skip the row-by-row proof. A run that
+  // cannot be shown is halved down to a few rows, left to that proof (to
+  // `zeroTriedEnd`); after each run shown the next one tried is twice as long.
+  constexpr int kFewestZeroRows = 4, kMostZeroRows = 64;
+  const bool zeroRows = plan.zeroAlphaStages != 0 && !textured && !spanLevels;
+  int zeroRowsEnd = y0, zeroTriedEnd = y0, zeroRun = kMostZeroRows;
+  auto rowsZero = [&](int from, int to) {
+    int left = INT_MAX, right = INT_MIN;
+    for (int y = from; y < to; ++y) {
+      int xs, xe;
+      edges.Span(float(y) + 0.5f, clipLeft, clipRight, &xs, &xe);
+      if (xs >= xe) continue;
+      left = std::min(left, xs);
+      right = std::max(right, xe);
+    }
+    return left >= right || RowsSurelyZero(s, planes, plan, spans, float(left) + 0.5f - v0.x, right - left,
+                                           float(from) + 0.5f - v0.y, float(to - 1) + 0.5f - v0.y, mpPlan->alphaBoxes);
+  };
+
   for (int y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
     int xs, xe;
     edges.Span(cy, clipLeft, clipRight, &xs, &xe);
     if (xs >= xe) continue;
     const float oy = cy - v0.y;
+
+    if (zeroRows && y >= zeroRowsEnd && y >= zeroTriedEnd) {
+      for (int run = zeroRun;; run /= 2) {
+        const int end = std::min(y + run, y1);
+        if (rowsZero(y, end)) {
+          zeroRowsEnd = end;
+          zeroRun = std::min(2 * run, kMostZeroRows);
+          break;
+        }
+        if (run <= kFewestZeroRows) {
+          zeroTriedEnd = end;
+          zeroRun = kFewestZeroRows;
+          break;
+        }
+      }
+    }
+    // Without depth or stencil before shading such a row changes nothing.
+    const bool zeroRow = y < zeroRowsEnd;
+    if (zeroRow && !plan.earlyTests) continue;
 
     if (spanLevels) {
       ChooseSpanLevels(s, planes, float(xs) + 0.5f - v0.x, oy, xe - xs, spans);
@@ -3826,8 +3921,8 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
     }
 
     // The row's pixels that surely read only alpha-0 texels.
-    int zeroLeft = xs, zeroRight = xe;
-    if (plan.zeroAlphaStages != 0 && !textured)
+    int zeroLeft = zeroRow ? xe : xs, zeroRight = xe;
+    if (plan.zeroAlphaStages != 0 && !textured && !zeroRow)
       ZeroAlphaRow(s, planes, plan, spans, xs, xe, v0.x, oy, mpPlan->alphaBoxes, &zeroLeft, &zeroRight);
 
     uint8_t* colourRow = s.colour + size_t(y) * s.colourPitch;

@@ -2017,8 +2017,9 @@ TEST_F(GraphicsFixture, PixelsOfTexelsWithoutAlphaArePassedOverExactly) {
     }
     // Rows across the whole target, in perspective and not, where the
     // pixels that read texels with alpha lie in the middle, at either end,
-    // everywhere or nowhere: (u, v) at the left and right ends of the top
-    // and bottom corners' rows.
+    // everywhere or nowhere, or only in some rows (runs of rows are passed
+    // over at once): (u, v) at the left and right ends of the top and bottom
+    // corners' rows.
     struct Wide {
       float top, bottom;
       float uLeft, uRight, vTop, vBottom;
@@ -2035,6 +2036,8 @@ TEST_F(GraphicsFixture, PixelsOfTexelsWithoutAlphaArePassedOverExactly) {
         {1, 39, -3.0f, 4.0f, 0.4f, 0.6f, 1.0f, 3e-7f, 0.02f},    // and at the right
         {4, 29, -3.0f, 4.0f, 0.45f, 0.5f, 1.0f, -0.5f, 1.0f},    // w changing sign
         {0, 40, -8.0f, 9.0f, -7.0f, 8.0f, 0.05f, 2.5f, -1e-3f},  // and near it
+        {0, 39, -3.0f, 4.0f, -1.2f, 1.9f, 1.0f, 0.7f, 1.6f},     // the middle rows only
+        {1, 38, 0.4f, 0.6f, 2.2f, -1.5f, 0.8f, 1.3f, 0.9f},      // a few rows, going up
     };
     for (const Wide& w : wide) {
       const ScreenVertex a{-1, w.top, 0.25f, w.rhwLeft, 0xFF808080u, w.uLeft, w.vTop};

@@ -3929,7 +3929,7 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
     uint8_t* depthRow = s.depth ? s.depth + size_t(y) * s.depthPitch : nullptr;
     Chunk& c = *mpChunk;
     for (int xc = xs; xc < xe; xc += kChunk) {
-      const int count = xe - xc < kChunk ? xe - xc : kChunk;
+      int count = xe - xc < kChunk ? xe - xc : kChunk;
       const float cx = float(xc) + 0.5f - v0.x;
       uint8_t* colourAt = colourRow + size_t(xc) * plan.colourBytes;
       uint8_t* depthAt = depthRow ? depthRow + size_t(xc) * plan.depthBytes : nullptr;
@@ -3951,6 +3951,10 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
           stats.pixels += SurelyZeroChunk(s, planes, plan, cx, oy, count, depthAt, c);
           continue;
         }
+        // Without depth or stencil before shading the pixels from
+        // `zeroRight` on change nothing; the others keep their values, which
+        // count from the chunk's first pixel.
+        if (!plan.earlyTests) count = std::min(count, zeroRight - xc);
         uint32_t drawn = 0;
         if (ZeroAlphaChunk(s, planes, plan, spans, cx, oy, count, depthAt, c, mpPlan->alphaBoxes, &drawn)) {
           stats.pixels += drawn;

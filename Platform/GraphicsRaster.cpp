@@ -2558,11 +2558,12 @@ inline __m256i Modulate8(__m256i a, __m256i b) { return Div255Lanes8(_mm256_mull
 
 // The texels of pixels j to j + 7 in a level, weighed across, then down, as
 // Bilinear32 weighs them. With kClearCheck, `*clear` tells instead, with
-// nothing weighed, that every texel read has alpha 0 (so the weighed
-// alphas are 0: (0 x 256 + 128) >> 8 == 0).
+// nothing weighed, that no texel read has alpha above the alpha byte of
+// `clearAlpha` (so neither has a weighed one: a weighed alpha lies between
+// the two it weighs).
 template <bool kClearCheck = false>
 [[gnu::always_inline]] inline Split8 Bilinear8(const uint8_t* bits, const TexturedFootprints& at, int level01, int j,
-                                               bool* clear = nullptr) {
+                                               bool* clear = nullptr, __m256i clearAlpha = __m256i{}) {
   const int32_t* across = at.across[level01] + j;
   const __m256i steps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(across));
   const bool adjacent = _mm256_movemask_epi8(_mm256_cmpeq_epi32(steps, _mm256_set1_epi32(4))) == -1;
@@ -2574,9 +2575,10 @@ template <bool kClearCheck = false>
   // A weight of 0 gives the first texel exactly ((a x 256 + 128) >> 8 == a):
   // pixels on texel centres, as screen-aligned images draw, skip the rest.
   const bool across0 = _mm256_testz_si256(weights, weights);
+  auto clearOf = [&](__m256i most) { return _mm256_testz_si256(_mm256_subs_epu8(most, clearAlpha), alphaBytes); };
   if (_mm256_testz_si256(down, down)) {
     if constexpr (kClearCheck) {
-      *clear = _mm256_testz_si256(_mm256_or_si256(topLeft, topRight), alphaBytes);
+      *clear = clearOf(_mm256_max_epu8(topLeft, topRight));
       if (*clear) return Split8{};
     }
     if (across0) return SplitOf(topLeft);
@@ -2584,8 +2586,7 @@ template <bool kClearCheck = false>
   }
   Texels8(bits, at.bottom[level01] + j, across, adjacent, &bottomLeft, &bottomRight);
   if constexpr (kClearCheck) {
-    *clear = _mm256_testz_si256(
-        _mm256_or_si256(_mm256_or_si256(topLeft, topRight), _mm256_or_si256(bottomLeft, bottomRight)), alphaBytes);
+    *clear = clearOf(_mm256_max_epu8(_mm256_max_epu8(topLeft, topRight), _mm256_max_epu8(bottomLeft, bottomRight)));
     if (*clear) return Split8{};
   }
   const Split8 top = Weigh8(SplitOf(topLeft), SplitOf(topRight), weights);
@@ -2613,6 +2614,7 @@ struct TexturedTriangle8 {
   bool clearKept;         // pixels of alpha 0 leave the target and depth as they were
   bool clearDrawn;        // and count as drawn (else the alpha test rejects them)
   bool clearTexels;       // and texels of alpha 0 all round give such pixels
+  __m256i clearAlpha;     // or of alpha at most this (the alpha bytes), under the triangle's diffuse alpha
   bool allClear;          // every pixel the loop shades is such a one
 };
 static_assert(sizeof(TexturedTriangle8) <= kTexturedTriangleBytes && alignof(TexturedTriangle8) <= 32);
@@ -2720,6 +2722,11 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
   r.flatDepth = p.dzdx == 0.0f;
   r.flatRows = !p.perspective && p.dadx[k + 1] == 0.0f;
   r.flatSplit = SplitOf(_mm256_set1_epi32(int(p.flatColour)));
+  // Texels whose alpha is multiplied by a flat diffuse alpha a make alpha 0
+  // up to 127 / a (Div255(x) == 0 for x <= 127): a faint layer's pixels
+  // over its texture's fainter half.
+  const int diffuseAlpha = r.flatColour && t.alpha == Source::Modulate ? int(p.flatColour >> 24) : 255;
+  r.clearAlpha = _mm256_set1_epi32(int(uint32_t(diffuseAlpha == 0 ? 255 : 127 / diffuseAlpha) << 24));
   // A flat diffuse alpha of 0 that the texels' alpha is multiplied by (or
   // that stands alone) makes every pixel of the chunk such a one.
   r.allClear = r.clearKept && r.flatColour && (p.flatColour >> 24) == 0 && t.alpha != Source::Texture;
@@ -2891,6 +2898,8 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair, b
   const uint8_t* bits0 = r.level0.bits;
   const uint8_t* bits1 = r.level1.bits;
   const bool blend = r.blend, clearKept = r.clearKept, clearTexels = r.clearTexels, alphaTest = kFinish && r.alphaTest;
+  // A pair's pixels are such pixels under the lower of its triangles' bounds.
+  const __m256i clearAlpha = kPair ? _mm256_min_epu8(r.clearAlpha, r2.clearAlpha) : r.clearAlpha;
   uint32_t drawn = 0;
   for (int j = 0; j < count; j += 8) {
     uint32_t mask = uint32_t(live >> j) & 255;
@@ -2898,7 +2907,7 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair, b
     Split8 texel{_mm256_setzero_si256(), _mm256_setzero_si256()};
     if (clearTexels) {
       bool clear = false;
-      texel = Bilinear8<true>(bits0, at, 0, j, &clear);
+      texel = Bilinear8<true>(bits0, at, 0, j, &clear, clearAlpha);
       if (clear) {
         if (clearDrawn) drawn += uint32_t(_mm_popcnt_u32(mask));
         continue;

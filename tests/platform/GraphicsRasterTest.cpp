@@ -1183,8 +1183,9 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
     uint32_t zFunc;
     bool zWrite;
     bool unbound = false;  // no texture: the stage reads white texels
-    // Texels with alpha 0 in a checker of 4x4 blocks, and half the
-    // triangles one colour with alpha 0: pixels that blend to nothing.
+    // Texels with alpha 0 in a checker of 4x4 blocks (and many of the others
+    // faint), and half the triangles one colour with alpha 0 or faint:
+    // pixels that blend to nothing.
     bool clear = false;
     Texels texture = kRandom;
   };
@@ -1293,6 +1294,9 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
       for (uint32_t i = 0; i < w * h; ++i) {
         const bool block = ((i % w) / 4 + (i / w) / 4) % 2 != 0;
         uint32_t texel = k.clear && block ? next() & 0x00FFFFFFu : next();
+        // Alphas either side of where faint colours make 0.
+        constexpr uint32_t kEdges[] = {42, 43, 63, 64, 127, 128};
+        if (k.clear && !block && i % 3 != 0) texel = (texel & 0x00FFFFFFu) | kEdges[i % 6] << 24;
         if (k.texture.oneColour)
           texel = k.texels == kFormatX8R8G8B8 ? (texel & 0xFF000000u) | 0x00C08040u : 0xB0C08040u;
         if (int(level) == k.texture.offLevel && i == w * h - 1) texel ^= 0x00000100u;
@@ -1348,7 +1352,11 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
       const float x1 = x0 + 1 + unit() * 24, y1 = y0 + 1 + unit() * 12;
       const float rhw = 0.2f + unit() * 1.3f;
       const bool flatQuad = q % 2 != 0;
-      const uint32_t quadColour = k.clear && q % 4 == 1 ? next() & 0x00FFFFFFu : next();
+      // Clear quads of alpha 0 and faint ones of alpha 1 to 3, whose
+      // texels of alpha up to 127, 63 or 42 make alpha 0 (the second half
+      // of some in another colour).
+      uint32_t quadColour = k.clear && q % 2 != 0 ? next() & 0x00FFFFFFu : next();
+      if (k.clear && (q % 4 == 3 || q > 8) && q % 2 != 0) quadColour |= uint32_t(1 + q % 3) << 24;
       ScreenVertex c[4];
       for (int i = 0; i < 4; ++i)
         c[i] = {i % 2 ? x1 : x0,   i / 2 ? y1 : y0,  unit(), rhw, flatQuad ? quadColour : next(),

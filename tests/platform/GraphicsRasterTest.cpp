@@ -1894,6 +1894,9 @@ TEST_F(GraphicsFixture, PixelsOfTexelsWithoutAlphaArePassedOverExactly) {
       // Stencil written by every pixel the depth test passes, counted.
       {"stencil counted", kLinear, kNone, false, kCmpAlways, 0, Chain::Layers, 3, kSrc, kInvSrc, false, true},
       {"test passes 0", kLinear, kLinear, true, kCmpLessEqual, 200, Chain::Layers, 2, kSrc, kInvSrc, false, false},
+      // A soft sprite, as effects draw them: one stage, fogged, cut out and
+      // blended without writing depth; the textured span loops draw it.
+      {"sprite", kLinear, kNone, true, kCmpGreaterEqual, 1, Chain::FirstPassedOn, 1, kSrc, kInvSrc, false, false},
   };
   // Two textures whose non-zero blocks only partly overlap, so that one
   // layer's texels can be 0 where another's are not.

@@ -3875,7 +3875,11 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
   // cannot be shown is halved down to a few rows, left to that proof (to
   // `zeroTriedEnd`); after each run shown the next one tried is twice as long.
   constexpr int kFewestZeroRows = 4, kMostZeroRows = 64;
-  const bool zeroRows = plan.zeroAlphaStages != 0 && !textured && !spanLevels;
+  // The textured loops shade every pixel they are given: theirs are passed
+  // over only where such pixels leave everything alone, with nothing
+  // before shading (soft sprites, which the alpha test cuts out).
+  auto zeroAlpha = [&] { return plan.zeroAlphaStages != 0 && (!textured || !plan.earlyTests); };
+  const bool zeroRows = zeroAlpha() && !spanLevels;
   int zeroRowsEnd = y0, zeroTriedEnd = y0, zeroRun = kMostZeroRows;
   auto rowsZero = [&](int from, int to) {
     int left = INT_MAX, right = INT_MIN;
@@ -3931,7 +3935,8 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
 
     // The row's pixels that surely read only alpha-0 texels.
     int zeroLeft = zeroRow ? xe : xs, zeroRight = xe;
-    if (plan.zeroAlphaStages != 0 && !textured && !zeroRow)
+    const bool rowZeroAlpha = zeroAlpha();
+    if (rowZeroAlpha && !zeroRow)
       ZeroAlphaRow(s, planes, plan, spans, xs, xe, v0.x, oy, mpPlan->alphaBoxes, &zeroLeft, &zeroRight);
 
     uint8_t* colourRow = s.colour + size_t(y) * s.colourPitch;
@@ -3943,6 +3948,10 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
       uint8_t* colourAt = colourRow + size_t(xc) * plan.colourBytes;
       uint8_t* depthAt = depthRow ? depthRow + size_t(xc) * plan.depthBytes : nullptr;
       if (textured) {
+        if (rowZeroAlpha) {
+          if (xc + count <= zeroLeft || xc >= zeroRight) continue;
+          count = std::min(count, zeroRight - xc);  // see below
+        }
         const uint32_t drawn = textured(s, planes, plan, spans[0], cx, oy, count, colourAt, depthAt, c);
         if (!plan.texturedPlan.tail) {
           stats.pixels += drawn;

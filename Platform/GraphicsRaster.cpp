@@ -2627,7 +2627,7 @@ TexturedTriangle8& TriangleOf(Rasteriser::Chunk& c, uint32_t slot) {
 // levels' part again when the span's levels change, the triangle's part
 // unless the slot already holds this triangle (`sameTriangle`: a later row).
 void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
-                         Rasteriser::Chunk& c, uint32_t slot, bool sameTriangle) {
+                         Rasteriser::Chunk& c, uint32_t slot, bool sameTriangle, bool opaque) {
   const StageSetup& st = s.stages[0];
   const TexturedPlan& t = plan.texturedPlan;
   const bool texels = t.texels;
@@ -2730,6 +2730,13 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
   // A flat diffuse alpha of 0 that the texels' alpha is multiplied by (or
   // that stands alone) makes every pixel of the chunk such a one.
   r.allClear = r.clearKept && r.flatColour && (p.flatColour >> 24) == 0 && t.alpha != Source::Texture;
+  // Pixels all of alpha 255 (`opaque`, see OpaqueTriangle) pass the alpha
+  // test: depth is written as without one.
+  const bool alphaTest = t.alphaTest && !opaque;
+  r.alphaTest = alphaTest;
+  r.depthWrite = t.depthWrite && !alphaTest;
+  r.testedDepthWrite = t.depthWrite && alphaTest;
+  r.finish = t.fog != TexturedPlan::Fog::None || alphaTest;
 }
 
 // A chunk of a span as TexturedChunk draws it; returns the pixels drawn.
@@ -3171,12 +3178,13 @@ TexturedPairLoop PairLoopFor(const StageSetup& st, bool texels, const StageSpan&
 // of the chunk, before its first chunk and again whenever its span's
 // levels change (`sameTriangle`: the slot was made for this triangle).
 void PrepareTextured(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
-                     RasterKernels kernels, Rasteriser::Chunk& c, uint32_t slot = 0, bool sameTriangle = false) {
+                     RasterKernels kernels, Rasteriser::Chunk& c, uint32_t slot = 0, bool sameTriangle = false,
+                     bool opaque = false) {
   c.texturedSlot = slot;
 #if defined(ZORVEX_RASTER_AVX2)
-  if (kernels == RasterKernels::Avx2) PrepareTexturedAvx2(s, p, plan, span, c, slot, sameTriangle);
+  if (kernels == RasterKernels::Avx2) PrepareTexturedAvx2(s, p, plan, span, c, slot, sameTriangle, opaque);
 #else
-  (void)s, (void)p, (void)plan, (void)span, (void)kernels, (void)sameTriangle;
+  (void)s, (void)p, (void)plan, (void)span, (void)kernels, (void)sameTriangle, (void)opaque;
 #endif
 }
 
@@ -3453,6 +3461,35 @@ bool RowsSurelyZero(const DrawSetup& s, const Planes& p, const PixelPlan& plan, 
       return false;
   }
   return true;
+}
+
+// Whether the textured loop makes alpha 255 at every pixel of a triangle's
+// rows [y0, y1), which then pass the draw's alpha test (the general writer
+// that a tail hands on to tests for itself). A diffuse alpha of 1 at every
+// corner is a plane equal to q's, so the loop makes it q over itself, 1
+// within a rounding, wherever q stays a normal float: shown from bounds on
+// q over the triangle's box. The texels' alpha must read as 255 too.
+bool OpaqueTriangle(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const Rasteriser::RasterVertex& v1,
+                    const Rasteriser::RasterVertex& v2, int y0, int y1) {
+  const TexturedPlan& t = plan.texturedPlan;
+  const Rasteriser::RasterVertex& v0 = *p.origin;
+  using Source = TexturedPlan::Source;
+  const bool opaqueTexels = t.opaqueTexels || t.alpha == Source::Diffuse || (!t.texels && t.texel >> 24 == 255);
+  // Small triangles would pay more for the bounds than they save.
+  if (!t.alphaTest || t.tail || y1 - y0 < 8 || t.alpha == Source::Texture || !opaqueTexels ||
+      !Compare(s.alphaFunc, 255, s.alphaRef))
+    return false;
+  if (v0.a[3] != v0.q || p.dadx[3] != p.dqdx || p.dady[3] != p.dqdy) return false;
+  const float left = std::max(std::min({v0.x, v1.x, v2.x}), float(s.clipX0));
+  const float right = std::min(std::max({v0.x, v1.x, v2.x}), float(s.clipX1));
+  if (!(left <= right)) return false;
+  const int from = int(std::floor(left)), count = int(std::ceil(right)) - from + 1;
+  const float cx = float(from) + 0.5f - v0.x;
+  RunDepth top, bottom;
+  if (!RunDepthOf(p, cx, float(y0) + 0.5f - v0.y, count, &top) ||
+      !RunDepthOf(p, cx, float(y1 - 1) + 0.5f - v0.y, count, &bottom))
+    return false;
+  return std::max({top.d0, top.d1, bottom.d0, bottom.d1}) + std::max(top.eD, bottom.eD) < 1e30;
 }
 
 // A chunk shown to read only alpha-0 texels: its early depth and stencil
@@ -3862,9 +3899,11 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
   const bool spanLevels = plan.needShade && planes.perspective && mpPlan->levelsPerSpan;
   if (plan.needShade && !spanLevels) ChooseSpanLevels(s, planes, 0.0f, 0.0f, 1, spans);
   TexturedChunkLoop textured = nullptr;
+  const bool opaque =
+      plan.textured && gKernels == RasterKernels::Avx2 && OpaqueTriangle(s, planes, plan, v1, v2, y0, y1);
   if (plan.textured && !spanLevels) {
     textured = TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels);
-    if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk);
+    if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk, 0, false, opaque);
   }
   bool prepared = false;
   StageSpan looped;  // the span `textured` was chosen for
@@ -3929,7 +3968,7 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
         textured = TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, l, gKernels);
         looped = l;
       }
-      if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk, 0, prepared);
+      if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk, 0, prepared, opaque);
       prepared = textured != nullptr;
     }
 

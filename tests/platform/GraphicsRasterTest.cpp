@@ -1442,6 +1442,9 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
     // program's is w, the same over a quad).
     bool ownFog = false;
     bool oneColour = false;  // every texel the same
+    // Alpha 255 at every corner (and in the one colour): pixels of alpha
+    // 255, which pass the test whatever it is, with depth written at once.
+    bool opaqueCorners = false;
   };
   constexpr uint32_t kAll = kColorWriteAlpha | kColorWriteRed | kColorWriteGreen | kColorWriteBlue;
   const Case cases[] = {
@@ -1461,6 +1464,40 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
        kBlendOpAdd, kAll, kCmpLess, true},
       {"two stages tested", kFormatA8R8G8B8, true, true, kFogNone, false, true, kCmpLessEqual, true, kBlendDestColor,
        kBlendZero, kBlendOpAdd, kColorWriteRed | kColorWriteBlue, kCmpNotEqual, true},
+      {"opaque world", kFormatA8R8G8B8,
+       false,          false,
+       kFogLinear,     true,
+       true,           kCmpGreaterEqual,
+       false,          kBlendOne,
+       kBlendZero,     kBlendOpAdd,
+       kAll,           kCmpLessEqual,
+       true,           128,
+       0.8f,           3.5f,
+       false,          false,
+       false,          true},
+      {"opaque one colour, tested to pass 255 only",
+       kFormatA8R8G8B8,
+       true,
+       false,
+       kFogNone,
+       false,
+       true,
+       kCmpEqual,
+       false,
+       kBlendOne,
+       kBlendZero,
+       kBlendOpAdd,
+       kAll,
+       kCmpLess,
+       true,
+       255,
+       0.8f,
+       3.5f,
+       false,
+       false,
+       true,
+       true},
+
       // Effect strips in the world: fogged, cut out and blended by source
       // alpha without writing depth, by the table and by the program.
       {"fogged strip", kFormatA8R8G8B8, true, false, kFogLinear, true, true, kCmpGreaterEqual, true, kBlendSrcAlpha,
@@ -1624,7 +1661,7 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
       for (uint32_t i = 0; i < size * size; ++i) {
         const bool block = ((i % size) / 4 + (i / size) / 4) % 2 != 0;
         const uint32_t texel = k.clear && block ? next() & 0x00FFFFFFu : next();
-        static_cast<uint32_t*>(lr.bits)[i] = k.oneColour ? 0xC8E0B090u : texel;
+        static_cast<uint32_t*>(lr.bits)[i] = k.oneColour ? (k.opaqueCorners ? 0xFFE0B090u : 0xC8E0B090u) : texel;
       }
     }
     UseTexture(0, k.textured ? t : nullptr, kFilterLinear);
@@ -1696,6 +1733,8 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
         tris.back().rhw = rhw[n / 3];
       }
     }
+    if (k.opaqueCorners)
+      for (ScreenVertex& v : tris) v.colour |= 0xFF000000u;
 
     auto draw = [&](bool general) {
       device->Clear(0, nullptr, kClearTarget, 0x80402010u, 1.0f, 0);

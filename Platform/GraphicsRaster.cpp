@@ -2627,7 +2627,7 @@ TexturedTriangle8& TriangleOf(Rasteriser::Chunk& c, uint32_t slot) {
 // levels' part again when the span's levels change, the triangle's part
 // unless the slot already holds this triangle (`sameTriangle`: a later row).
 void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
-                         Rasteriser::Chunk& c, uint32_t slot, bool sameTriangle, bool opaque) {
+                         Rasteriser::Chunk& c, uint32_t slot, bool sameTriangle, bool passes) {
   const StageSetup& st = s.stages[0];
   const TexturedPlan& t = plan.texturedPlan;
   const bool texels = t.texels;
@@ -2730,9 +2730,9 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
   // A flat diffuse alpha of 0 that the texels' alpha is multiplied by (or
   // that stands alone) makes every pixel of the chunk such a one.
   r.allClear = r.clearKept && r.flatColour && (p.flatColour >> 24) == 0 && t.alpha != Source::Texture;
-  // Pixels all of alpha 255 (`opaque`, see OpaqueTriangle) pass the alpha
-  // test: depth is written as without one.
-  const bool alphaTest = t.alphaTest && !opaque;
+  // Where every pixel passes the alpha test (`passes`, see AlphaTestPasses)
+  // depth is written as without one.
+  const bool alphaTest = t.alphaTest && !passes;
   r.alphaTest = alphaTest;
   r.depthWrite = t.depthWrite && !alphaTest;
   r.testedDepthWrite = t.depthWrite && alphaTest;
@@ -3179,12 +3179,12 @@ TexturedPairLoop PairLoopFor(const StageSetup& st, bool texels, const StageSpan&
 // levels change (`sameTriangle`: the slot was made for this triangle).
 void PrepareTextured(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
                      RasterKernels kernels, Rasteriser::Chunk& c, uint32_t slot = 0, bool sameTriangle = false,
-                     bool opaque = false) {
+                     bool passes = false) {
   c.texturedSlot = slot;
 #if defined(ZORVEX_RASTER_AVX2)
-  if (kernels == RasterKernels::Avx2) PrepareTexturedAvx2(s, p, plan, span, c, slot, sameTriangle, opaque);
+  if (kernels == RasterKernels::Avx2) PrepareTexturedAvx2(s, p, plan, span, c, slot, sameTriangle, passes);
 #else
-  (void)s, (void)p, (void)plan, (void)span, (void)kernels, (void)sameTriangle, (void)opaque;
+  (void)s, (void)p, (void)plan, (void)span, (void)kernels, (void)sameTriangle, (void)passes;
 #endif
 }
 
@@ -3463,33 +3463,37 @@ bool RowsSurelyZero(const DrawSetup& s, const Planes& p, const PixelPlan& plan, 
   return true;
 }
 
-// Whether the textured loop makes alpha 255 at every pixel of a triangle's
-// rows [y0, y1), which then pass the draw's alpha test (the general writer
-// that a tail hands on to tests for itself). A diffuse alpha of 1 at every
-// corner is a plane equal to q's, so the loop makes it q over itself, 1
-// within a rounding, wherever q stays a normal float: shown from bounds on
-// q over the triangle's box. The texels' alpha must read as 255 too.
-bool OpaqueTriangle(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const Rasteriser::RasterVertex& v1,
-                    const Rasteriser::RasterVertex& v2, int y0, int y1) {
+// Whether every pixel the textured loop makes in a triangle's rows [y0, y1)
+// passes the draw's alpha test (the general writer that a tail hands on to
+// tests for itself): the alpha is the diffuse one over opaque texels, a
+// coordinate-like quotient of planes, bounded over the triangle's box as the
+// zero-alpha proofs bound coordinates, and the test passes its lowest byte
+// and every one above. The world's cut-out test over its solid ground.
+bool AlphaTestPasses(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const Rasteriser::RasterVertex& v1,
+                     const Rasteriser::RasterVertex& v2, int y0, int y1) {
   const TexturedPlan& t = plan.texturedPlan;
   const Rasteriser::RasterVertex& v0 = *p.origin;
   using Source = TexturedPlan::Source;
   const bool opaqueTexels = t.opaqueTexels || t.alpha == Source::Diffuse || (!t.texels && t.texel >> 24 == 255);
   // Small triangles would pay more for the bounds than they save.
   if (!t.alphaTest || t.tail || y1 - y0 < 8 || t.alpha == Source::Texture || !opaqueTexels ||
-      !Compare(s.alphaFunc, 255, s.alphaRef))
+      (s.alphaFunc != kCmpGreater && s.alphaFunc != kCmpGreaterEqual))
     return false;
-  if (v0.a[3] != v0.q || p.dadx[3] != p.dqdx || p.dady[3] != p.dqdy) return false;
   const float left = std::max(std::min({v0.x, v1.x, v2.x}), float(s.clipX0));
   const float right = std::min(std::max({v0.x, v1.x, v2.x}), float(s.clipX1));
   if (!(left <= right)) return false;
   const int from = int(std::floor(left)), count = int(std::ceil(right)) - from + 1;
-  const float cx = float(from) + 0.5f - v0.x;
+  const float cx = float(from) + 0.5f - v0.x, oyTop = float(y0) + 0.5f - v0.y, oyBottom = float(y1 - 1) + 0.5f - v0.y;
   RunDepth top, bottom;
-  if (!RunDepthOf(p, cx, float(y0) + 0.5f - v0.y, count, &top) ||
-      !RunDepthOf(p, cx, float(y1 - 1) + 0.5f - v0.y, count, &bottom))
+  float low, high;
+  // q far from 0 both ways keeps w a normal float.
+  if (!RunDepthOf(p, cx, oyTop, count, &top) || !RunDepthOf(p, cx, oyBottom, count, &bottom) ||
+      !(std::max({top.d0, top.d1, bottom.d0, bottom.d1}) + std::max(top.eD, bottom.eD) < 1e30) ||
+      !BlockCoordinateBounds(p, top, bottom, 3, oyTop, oyBottom, &low, &high))
     return false;
-  return std::max({top.d0, top.d1, bottom.d0, bottom.d1}) + std::max(top.eD, bottom.eD) < 1e30;
+  // The byte the loop makes of the lowest alpha, which rounds no higher than any other's.
+  const float lowest = std::min(std::max(low * 255.0f + 0.5f, 0.0f), 255.5f);
+  return Compare(s.alphaFunc, uint32_t(lowest), s.alphaRef);
 }
 
 // A chunk shown to read only alpha-0 texels: its early depth and stencil
@@ -3899,11 +3903,11 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
   const bool spanLevels = plan.needShade && planes.perspective && mpPlan->levelsPerSpan;
   if (plan.needShade && !spanLevels) ChooseSpanLevels(s, planes, 0.0f, 0.0f, 1, spans);
   TexturedChunkLoop textured = nullptr;
-  const bool opaque =
-      plan.textured && gKernels == RasterKernels::Avx2 && OpaqueTriangle(s, planes, plan, v1, v2, y0, y1);
+  const bool passes =
+      plan.textured && gKernels == RasterKernels::Avx2 && AlphaTestPasses(s, planes, plan, v1, v2, y0, y1);
   if (plan.textured && !spanLevels) {
     textured = TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels);
-    if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk, 0, false, opaque);
+    if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk, 0, false, passes);
   }
   bool prepared = false;
   StageSpan looped;  // the span `textured` was chosen for
@@ -3968,7 +3972,7 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
         textured = TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, l, gKernels);
         looped = l;
       }
-      if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk, 0, prepared, opaque);
+      if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk, 0, prepared, passes);
       prepared = textured != nullptr;
     }
 

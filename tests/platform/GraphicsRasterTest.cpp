@@ -5,6 +5,7 @@
 #include <functional>
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1442,9 +1443,8 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
     // program's is w, the same over a quad).
     bool ownFog = false;
     bool oneColour = false;  // every texel the same
-    // Alpha 255 at every corner (and in the one colour): pixels of alpha
-    // 255, which pass the test whatever it is, with depth written at once.
-    bool opaqueCorners = false;
+    // One alpha at every corner (and 255 in the one colour); 0: as made.
+    uint32_t cornerAlpha = 0;
   };
   constexpr uint32_t kAll = kColorWriteAlpha | kColorWriteRed | kColorWriteGreen | kColorWriteBlue;
   const Case cases[] = {
@@ -1464,39 +1464,6 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
        kBlendOpAdd, kAll, kCmpLess, true},
       {"two stages tested", kFormatA8R8G8B8, true, true, kFogNone, false, true, kCmpLessEqual, true, kBlendDestColor,
        kBlendZero, kBlendOpAdd, kColorWriteRed | kColorWriteBlue, kCmpNotEqual, true},
-      {"opaque world", kFormatA8R8G8B8,
-       false,          false,
-       kFogLinear,     true,
-       true,           kCmpGreaterEqual,
-       false,          kBlendOne,
-       kBlendZero,     kBlendOpAdd,
-       kAll,           kCmpLessEqual,
-       true,           128,
-       0.8f,           3.5f,
-       false,          false,
-       false,          true},
-      {"opaque one colour, tested to pass 255 only",
-       kFormatA8R8G8B8,
-       true,
-       false,
-       kFogNone,
-       false,
-       true,
-       kCmpEqual,
-       false,
-       kBlendOne,
-       kBlendZero,
-       kBlendOpAdd,
-       kAll,
-       kCmpLess,
-       true,
-       255,
-       0.8f,
-       3.5f,
-       false,
-       false,
-       true,
-       true},
 
       // Effect strips in the world: fogged, cut out and blended by source
       // alpha without writing depth, by the table and by the program.
@@ -1647,7 +1614,21 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
       {"screen blend of colour", kFormatX8R8G8B8, false, false, kFogNone, false, false, kCmpAlways, true,
        kBlendInvDestColor, kBlendOne, kBlendOpAdd, kAll & ~kColorWriteAlpha, kCmpAlways, false},
   };
-  for (const Case& k : cases) {
+  // The world's cut-out test over ground lit unevenly, or of one alpha at
+  // every corner over white or opaque texels, which the test then passes
+  // everywhere (depth is written at once), in some triangles or nowhere.
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (const auto& [name, textured, ref, alpha] :
+       {std::tuple{"unevenly lit world", false, 100u, 0u}, std::tuple{"solid world", false, 128u, 0xCCu},
+        std::tuple{"solid textured world", true, 255u, 0xFFu}}) {
+    Case c = cases[0];
+    c.name = name;
+    c.textured = c.oneColour = textured;
+    c.alphaRef = ref;
+    c.cornerAlpha = alpha;
+    all.push_back(c);
+  }
+  for (const Case& k : all) {
     SCOPED_TRACE(k.name);
     Create(k.target, kFormatD24S8, kMultiSampleNone);
     Texture* t = nullptr;
@@ -1661,7 +1642,7 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
       for (uint32_t i = 0; i < size * size; ++i) {
         const bool block = ((i % size) / 4 + (i / size) / 4) % 2 != 0;
         const uint32_t texel = k.clear && block ? next() & 0x00FFFFFFu : next();
-        static_cast<uint32_t*>(lr.bits)[i] = k.oneColour ? (k.opaqueCorners ? 0xFFE0B090u : 0xC8E0B090u) : texel;
+        static_cast<uint32_t*>(lr.bits)[i] = k.oneColour ? (k.cornerAlpha ? 0xFFE0B090u : 0xC8E0B090u) : texel;
       }
     }
     UseTexture(0, k.textured ? t : nullptr, kFilterLinear);
@@ -1733,8 +1714,8 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
         tris.back().rhw = rhw[n / 3];
       }
     }
-    if (k.opaqueCorners)
-      for (ScreenVertex& v : tris) v.colour |= 0xFF000000u;
+    if (k.cornerAlpha)
+      for (ScreenVertex& v : tris) v.colour = (v.colour & 0x00FFFFFFu) | k.cornerAlpha << 24;
 
     auto draw = [&](bool general) {
       device->Clear(0, nullptr, kClearTarget, 0x80402010u, 1.0f, 0);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -2557,11 +2558,12 @@ inline __m256i Modulate8(__m256i a, __m256i b) { return Div255Lanes8(_mm256_mull
 
 // The texels of pixels j to j + 7 in a level, weighed across, then down, as
 // Bilinear32 weighs them. With kClearCheck, `*clear` tells instead, with
-// nothing weighed, that every texel read has alpha 0 (so the weighed
-// alphas are 0: (0 x 256 + 128) >> 8 == 0).
+// nothing weighed, that no texel read has alpha above the alpha byte of
+// `clearAlpha` (so neither has a weighed one: a weighed alpha lies between
+// the two it weighs).
 template <bool kClearCheck = false>
 [[gnu::always_inline]] inline Split8 Bilinear8(const uint8_t* bits, const TexturedFootprints& at, int level01, int j,
-                                               bool* clear = nullptr) {
+                                               bool* clear = nullptr, __m256i clearAlpha = __m256i{}) {
   const int32_t* across = at.across[level01] + j;
   const __m256i steps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(across));
   const bool adjacent = _mm256_movemask_epi8(_mm256_cmpeq_epi32(steps, _mm256_set1_epi32(4))) == -1;
@@ -2573,9 +2575,10 @@ template <bool kClearCheck = false>
   // A weight of 0 gives the first texel exactly ((a x 256 + 128) >> 8 == a):
   // pixels on texel centres, as screen-aligned images draw, skip the rest.
   const bool across0 = _mm256_testz_si256(weights, weights);
+  auto clearOf = [&](__m256i most) { return _mm256_testz_si256(_mm256_subs_epu8(most, clearAlpha), alphaBytes); };
   if (_mm256_testz_si256(down, down)) {
     if constexpr (kClearCheck) {
-      *clear = _mm256_testz_si256(_mm256_or_si256(topLeft, topRight), alphaBytes);
+      *clear = clearOf(_mm256_max_epu8(topLeft, topRight));
       if (*clear) return Split8{};
     }
     if (across0) return SplitOf(topLeft);
@@ -2583,8 +2586,7 @@ template <bool kClearCheck = false>
   }
   Texels8(bits, at.bottom[level01] + j, across, adjacent, &bottomLeft, &bottomRight);
   if constexpr (kClearCheck) {
-    *clear = _mm256_testz_si256(
-        _mm256_or_si256(_mm256_or_si256(topLeft, topRight), _mm256_or_si256(bottomLeft, bottomRight)), alphaBytes);
+    *clear = clearOf(_mm256_max_epu8(_mm256_max_epu8(topLeft, topRight), _mm256_max_epu8(bottomLeft, bottomRight)));
     if (*clear) return Split8{};
   }
   const Split8 top = Weigh8(SplitOf(topLeft), SplitOf(topRight), weights);
@@ -2612,6 +2614,7 @@ struct TexturedTriangle8 {
   bool clearKept;         // pixels of alpha 0 leave the target and depth as they were
   bool clearDrawn;        // and count as drawn (else the alpha test rejects them)
   bool clearTexels;       // and texels of alpha 0 all round give such pixels
+  __m256i clearAlpha;     // or of alpha at most this (the alpha bytes), under the triangle's diffuse alpha
   bool allClear;          // every pixel the loop shades is such a one
 };
 static_assert(sizeof(TexturedTriangle8) <= kTexturedTriangleBytes && alignof(TexturedTriangle8) <= 32);
@@ -2624,7 +2627,7 @@ TexturedTriangle8& TriangleOf(Rasteriser::Chunk& c, uint32_t slot) {
 // levels' part again when the span's levels change, the triangle's part
 // unless the slot already holds this triangle (`sameTriangle`: a later row).
 void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
-                         Rasteriser::Chunk& c, uint32_t slot, bool sameTriangle) {
+                         Rasteriser::Chunk& c, uint32_t slot, bool sameTriangle, bool passes) {
   const StageSetup& st = s.stages[0];
   const TexturedPlan& t = plan.texturedPlan;
   const bool texels = t.texels;
@@ -2719,9 +2722,21 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
   r.flatDepth = p.dzdx == 0.0f;
   r.flatRows = !p.perspective && p.dadx[k + 1] == 0.0f;
   r.flatSplit = SplitOf(_mm256_set1_epi32(int(p.flatColour)));
+  // Texels whose alpha is multiplied by a flat diffuse alpha a make alpha 0
+  // up to 127 / a (Div255(x) == 0 for x <= 127): a faint layer's pixels
+  // over its texture's fainter half.
+  const int diffuseAlpha = r.flatColour && t.alpha == Source::Modulate ? int(p.flatColour >> 24) : 255;
+  r.clearAlpha = _mm256_set1_epi32(int(uint32_t(diffuseAlpha == 0 ? 255 : 127 / diffuseAlpha) << 24));
   // A flat diffuse alpha of 0 that the texels' alpha is multiplied by (or
   // that stands alone) makes every pixel of the chunk such a one.
   r.allClear = r.clearKept && r.flatColour && (p.flatColour >> 24) == 0 && t.alpha != Source::Texture;
+  // Where every pixel passes the alpha test (`passes`, see AlphaTestPasses)
+  // depth is written as without one.
+  const bool alphaTest = t.alphaTest && !passes;
+  r.alphaTest = alphaTest;
+  r.depthWrite = t.depthWrite && !alphaTest;
+  r.testedDepthWrite = t.depthWrite && alphaTest;
+  r.finish = t.fog != TexturedPlan::Fog::None || alphaTest;
 }
 
 // A chunk of a span as TexturedChunk draws it; returns the pixels drawn.
@@ -2890,6 +2905,8 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair, b
   const uint8_t* bits0 = r.level0.bits;
   const uint8_t* bits1 = r.level1.bits;
   const bool blend = r.blend, clearKept = r.clearKept, clearTexels = r.clearTexels, alphaTest = kFinish && r.alphaTest;
+  // A pair's pixels are such pixels under the lower of its triangles' bounds.
+  const __m256i clearAlpha = kPair ? _mm256_min_epu8(r.clearAlpha, r2.clearAlpha) : r.clearAlpha;
   uint32_t drawn = 0;
   for (int j = 0; j < count; j += 8) {
     uint32_t mask = uint32_t(live >> j) & 255;
@@ -2897,7 +2914,7 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair, b
     Split8 texel{_mm256_setzero_si256(), _mm256_setzero_si256()};
     if (clearTexels) {
       bool clear = false;
-      texel = Bilinear8<true>(bits0, at, 0, j, &clear);
+      texel = Bilinear8<true>(bits0, at, 0, j, &clear, clearAlpha);
       if (clear) {
         if (clearDrawn) drawn += uint32_t(_mm_popcnt_u32(mask));
         continue;
@@ -3161,12 +3178,13 @@ TexturedPairLoop PairLoopFor(const StageSetup& st, bool texels, const StageSpan&
 // of the chunk, before its first chunk and again whenever its span's
 // levels change (`sameTriangle`: the slot was made for this triangle).
 void PrepareTextured(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span,
-                     RasterKernels kernels, Rasteriser::Chunk& c, uint32_t slot = 0, bool sameTriangle = false) {
+                     RasterKernels kernels, Rasteriser::Chunk& c, uint32_t slot = 0, bool sameTriangle = false,
+                     bool passes = false) {
   c.texturedSlot = slot;
 #if defined(ZORVEX_RASTER_AVX2)
-  if (kernels == RasterKernels::Avx2) PrepareTexturedAvx2(s, p, plan, span, c, slot, sameTriangle);
+  if (kernels == RasterKernels::Avx2) PrepareTexturedAvx2(s, p, plan, span, c, slot, sameTriangle, passes);
 #else
-  (void)s, (void)p, (void)plan, (void)span, (void)kernels, (void)sameTriangle;
+  (void)s, (void)p, (void)plan, (void)span, (void)kernels, (void)sameTriangle, (void)passes;
 #endif
 }
 
@@ -3354,6 +3372,19 @@ bool RunDepthOf(const Planes& p, float cx, float oy, int count, RunDepth* r) {
 // in the rounding and 2^-40 of the quotient cover the double arithmetic,
 // reciprocals included. False when the bound cannot be shown: not finite or
 // huge.
+// The bound [low - margin, high + margin] as floats rounded outwards; false
+// when it is not finite or huge.
+bool OutwardBounds(double low, double high, double margin, float* lo, float* hi) {
+  low -= margin;
+  high += margin;
+  if (!(low >= -1048576.0) || !(high <= 1048576.0)) return false;
+  *lo = float(low);
+  if (double(*lo) > low) *lo = std::nextafter(*lo, -2e6f);
+  *hi = float(high);
+  if (double(*hi) < high) *hi = std::nextafter(*hi, 2e6f);
+  return true;
+}
+
 bool CoordinateBounds(const Planes& p, const RunDepth& d, uint32_t k, float oy, float* lo, float* hi) {
   const Rasteriser::RasterVertex& v0 = *p.origin;
   constexpr double kUnit = 0x1p-24;
@@ -3365,13 +3396,35 @@ bool CoordinateBounds(const Planes& p, const RunDepth& d, uint32_t k, float oy, 
   const double r0 = n0 * d.inv0, r1 = n1 * d.inv1, r = std::max(std::fabs(r0), std::fabs(r1));
   const double drift = (eN + r * d.eD) * d.invMin;
   const double margin = drift + (r + drift) * 3.0 * kUnit + r * 0x1p-40;
-  const double low = std::min(r0, r1) - margin, high = std::max(r0, r1) + margin;
-  if (!(low >= -1048576.0) || !(high <= 1048576.0)) return false;
-  *lo = float(low);
-  if (double(*lo) > low) *lo = std::nextafter(*lo, -2e6f);
-  *hi = float(high);
-  if (double(*hi) < high) *hi = std::nextafter(*hi, 2e6f);
-  return true;
+  return OutwardBounds(std::min(r0, r1), std::max(r0, r1), margin, lo, hi);
+}
+
+// CoordinateBounds over the same pixels of every row from `top` (at oyTop)
+// to `bottom` (at oyBottom). With q > 0 over them the quotient is monotonic
+// down each column as well as along each row, so the four corners bound it;
+// and each term of a row's margin is largest at one of the two end rows, so
+// taking every term at its largest covers the rows between.
+bool BlockCoordinateBounds(const Planes& p, const RunDepth& top, const RunDepth& bottom, uint32_t k, float oyTop,
+                           float oyBottom, float* lo, float* hi) {
+  const Rasteriser::RasterVertex& v0 = *p.origin;
+  constexpr double kUnit = 0x1p-24;
+  const double a = v0.a[k], dx = p.dadx[k], dy = p.dady[k];
+  double low = HUGE_VAL, high = -HUGE_VAL, r = 0.0, eN = 0.0;
+  for (const auto& [d, oy] : {std::pair<const RunDepth&, float>{top, oyTop}, {bottom, oyBottom}}) {
+    const double y = oy;
+    const double r0 = (a + dx * d.x0 + dy * y) * d.inv0, r1 = (a + dx * d.x1 + dy * y) * d.inv1;
+    low = std::min({low, r0, r1});
+    high = std::max({high, r0, r1});
+    r = std::max({r, std::fabs(r0), std::fabs(r1)});
+    eN = std::max(eN, d.rounding * (std::fabs(a) + std::fabs(dx) * d.reach + std::fabs(dy) * std::fabs(y)) + 1e-36);
+  }
+  if (!(eN < 1e30) || !(r < 1e30)) return false;
+  const double eD = std::max(top.eD, bottom.eD);
+  const double dMin = std::min({top.d0, top.d1, bottom.d0, bottom.d1}) - eD;
+  if (!(dMin > 1e-30)) return false;
+  const double drift = (eN + r * eD) / dMin;
+  const double margin = drift + (r + drift) * 3.0 * kUnit + r * 0x1p-40;
+  return OutwardBounds(low, high, margin, lo, hi);
 }
 
 // True when bounds on the zero-alpha stages' coordinates, found from the
@@ -3389,6 +3442,58 @@ bool ChunkSurelyZero(const DrawSetup& s, const Planes& p, const PixelPlan& plan,
       return false;
   }
   return true;
+}
+
+// True when bounds on the zero-alpha stages' coordinates over the pixels
+// [cx, cx + count) of every row from oyTop to oyBottom, found from the planes
+// alone, show every texel they read has alpha 0.
+bool RowsSurelyZero(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan* spans, float cx,
+                    int count, float oyTop, float oyBottom, AlphaBoxes& boxes) {
+  RunDepth top, bottom;
+  if (!RunDepthOf(p, cx, oyTop, count, &top) || !RunDepthOf(p, cx, oyBottom, count, &bottom)) return false;
+  for (uint32_t stages = plan.zeroAlphaStages; stages != 0; stages &= stages - 1) {
+    const int i = std::countr_zero(stages);
+    const uint32_t k = s.stages[i].attribute;
+    float u0, u1, v0, v1;
+    if (!BlockCoordinateBounds(p, top, bottom, k, oyTop, oyBottom, &u0, &u1) ||
+        !BlockCoordinateBounds(p, top, bottom, k + 1, oyTop, oyBottom, &v0, &v1) ||
+        !FootprintAlphaZero(s, i, spans[i], u0, u1, v0, v1, boxes))
+      return false;
+  }
+  return true;
+}
+
+// Whether every pixel the textured loop makes in a triangle's rows [y0, y1)
+// passes the draw's alpha test (the general writer that a tail hands on to
+// tests for itself): the alpha is the diffuse one over opaque texels, a
+// coordinate-like quotient of planes, bounded over the triangle's box as the
+// zero-alpha proofs bound coordinates, and the test passes its lowest byte
+// and every one above. The world's cut-out test over its solid ground.
+bool AlphaTestPasses(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const Rasteriser::RasterVertex& v1,
+                     const Rasteriser::RasterVertex& v2, int y0, int y1) {
+  const TexturedPlan& t = plan.texturedPlan;
+  const Rasteriser::RasterVertex& v0 = *p.origin;
+  using Source = TexturedPlan::Source;
+  const bool opaqueTexels = t.opaqueTexels || t.alpha == Source::Diffuse || (!t.texels && t.texel >> 24 == 255);
+  // Small triangles would pay more for the bounds than they save.
+  if (!t.alphaTest || t.tail || y1 - y0 < 8 || t.alpha == Source::Texture || !opaqueTexels ||
+      (s.alphaFunc != kCmpGreater && s.alphaFunc != kCmpGreaterEqual))
+    return false;
+  const float left = std::max(std::min({v0.x, v1.x, v2.x}), float(s.clipX0));
+  const float right = std::min(std::max({v0.x, v1.x, v2.x}), float(s.clipX1));
+  if (!(left <= right)) return false;
+  const int from = int(std::floor(left)), count = int(std::ceil(right)) - from + 1;
+  const float cx = float(from) + 0.5f - v0.x, oyTop = float(y0) + 0.5f - v0.y, oyBottom = float(y1 - 1) + 0.5f - v0.y;
+  RunDepth top, bottom;
+  float low, high;
+  // q far from 0 both ways keeps w a normal float.
+  if (!RunDepthOf(p, cx, oyTop, count, &top) || !RunDepthOf(p, cx, oyBottom, count, &bottom) ||
+      !(std::max({top.d0, top.d1, bottom.d0, bottom.d1}) + std::max(top.eD, bottom.eD) < 1e30) ||
+      !BlockCoordinateBounds(p, top, bottom, 3, oyTop, oyBottom, &low, &high))
+    return false;
+  // The byte the loop makes of the lowest alpha, which rounds no higher than any other's.
+  const float lowest = std::min(std::max(low * 255.0f + 0.5f, 0.0f), 255.5f);
+  return Compare(s.alphaFunc, uint32_t(lowest), s.alphaRef);
 }
 
 // A chunk shown to read only alpha-0 texels: its early depth and stencil
@@ -3798,12 +3903,39 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
   const bool spanLevels = plan.needShade && planes.perspective && mpPlan->levelsPerSpan;
   if (plan.needShade && !spanLevels) ChooseSpanLevels(s, planes, 0.0f, 0.0f, 1, spans);
   TexturedChunkLoop textured = nullptr;
+  const bool passes =
+      plan.textured && gKernels == RasterKernels::Avx2 && AlphaTestPasses(s, planes, plan, v1, v2, y0, y1);
   if (plan.textured && !spanLevels) {
     textured = TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels);
-    if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk);
+    if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk, 0, false, passes);
   }
   bool prepared = false;
   StageSpan looped;  // the span `textured` was chosen for
+
+  // Decals spread over a whole mesh leave most of its rows alone: runs of
+  // rows are shown at once to read only alpha-0 texels, rows below
+  // `zeroRowsEnd`, so that they skip the row-by-row proof. A run that
+  // cannot be shown is halved down to a few rows, left to that proof (to
+  // `zeroTriedEnd`); after each run shown the next one tried is twice as long.
+  constexpr int kFewestZeroRows = 4, kMostZeroRows = 64;
+  // The textured loops shade every pixel they are given: theirs are passed
+  // over only where such pixels leave everything alone, with nothing
+  // before shading (soft sprites, which the alpha test cuts out).
+  auto zeroAlpha = [&] { return plan.zeroAlphaStages != 0 && (!textured || !plan.earlyTests); };
+  const bool zeroRows = zeroAlpha() && !spanLevels;
+  int zeroRowsEnd = y0, zeroTriedEnd = y0, zeroRun = kMostZeroRows;
+  auto rowsZero = [&](int from, int to) {
+    int left = INT_MAX, right = INT_MIN;
+    for (int y = from; y < to; ++y) {
+      int xs, xe;
+      edges.Span(float(y) + 0.5f, clipLeft, clipRight, &xs, &xe);
+      if (xs >= xe) continue;
+      left = std::min(left, xs);
+      right = std::max(right, xe);
+    }
+    return left >= right || RowsSurelyZero(s, planes, plan, spans, float(left) + 0.5f - v0.x, right - left,
+                                           float(from) + 0.5f - v0.y, float(to - 1) + 0.5f - v0.y, mpPlan->alphaBoxes);
+  };
 
   for (int y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
@@ -3811,6 +3943,25 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
     edges.Span(cy, clipLeft, clipRight, &xs, &xe);
     if (xs >= xe) continue;
     const float oy = cy - v0.y;
+
+    if (zeroRows && y >= zeroRowsEnd && y >= zeroTriedEnd) {
+      for (int run = zeroRun;; run /= 2) {
+        const int end = std::min(y + run, y1);
+        if (rowsZero(y, end)) {
+          zeroRowsEnd = end;
+          zeroRun = std::min(2 * run, kMostZeroRows);
+          break;
+        }
+        if (run <= kFewestZeroRows) {
+          zeroTriedEnd = end;
+          zeroRun = kFewestZeroRows;
+          break;
+        }
+      }
+    }
+    // Without depth or stencil before shading such a row changes nothing.
+    const bool zeroRow = y < zeroRowsEnd;
+    if (zeroRow && !plan.earlyTests) continue;
 
     if (spanLevels) {
       ChooseSpanLevels(s, planes, float(xs) + 0.5f - v0.x, oy, xe - xs, spans);
@@ -3821,24 +3972,29 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
         textured = TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, l, gKernels);
         looped = l;
       }
-      if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk, 0, prepared);
+      if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk, 0, prepared, passes);
       prepared = textured != nullptr;
     }
 
     // The row's pixels that surely read only alpha-0 texels.
-    int zeroLeft = xs, zeroRight = xe;
-    if (plan.zeroAlphaStages != 0 && !textured)
+    int zeroLeft = zeroRow ? xe : xs, zeroRight = xe;
+    const bool rowZeroAlpha = zeroAlpha();
+    if (rowZeroAlpha && !zeroRow)
       ZeroAlphaRow(s, planes, plan, spans, xs, xe, v0.x, oy, mpPlan->alphaBoxes, &zeroLeft, &zeroRight);
 
     uint8_t* colourRow = s.colour + size_t(y) * s.colourPitch;
     uint8_t* depthRow = s.depth ? s.depth + size_t(y) * s.depthPitch : nullptr;
     Chunk& c = *mpChunk;
     for (int xc = xs; xc < xe; xc += kChunk) {
-      const int count = xe - xc < kChunk ? xe - xc : kChunk;
+      int count = xe - xc < kChunk ? xe - xc : kChunk;
       const float cx = float(xc) + 0.5f - v0.x;
       uint8_t* colourAt = colourRow + size_t(xc) * plan.colourBytes;
       uint8_t* depthAt = depthRow ? depthRow + size_t(xc) * plan.depthBytes : nullptr;
       if (textured) {
+        if (rowZeroAlpha) {
+          if (xc + count <= zeroLeft || xc >= zeroRight) continue;
+          count = std::min(count, zeroRight - xc);  // see below
+        }
         const uint32_t drawn = textured(s, planes, plan, spans[0], cx, oy, count, colourAt, depthAt, c);
         if (!plan.texturedPlan.tail) {
           stats.pixels += drawn;
@@ -3856,6 +4012,10 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
           stats.pixels += SurelyZeroChunk(s, planes, plan, cx, oy, count, depthAt, c);
           continue;
         }
+        // Without depth or stencil before shading the pixels from
+        // `zeroRight` on change nothing; the others keep their values, which
+        // count from the chunk's first pixel.
+        if (!plan.earlyTests) count = std::min(count, zeroRight - xc);
         uint32_t drawn = 0;
         if (ZeroAlphaChunk(s, planes, plan, spans, cx, oy, count, depthAt, c, mpPlan->alphaBoxes, &drawn)) {
           stats.pixels += drawn;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1183,8 +1184,9 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
     uint32_t zFunc;
     bool zWrite;
     bool unbound = false;  // no texture: the stage reads white texels
-    // Texels with alpha 0 in a checker of 4x4 blocks, and half the
-    // triangles one colour with alpha 0: pixels that blend to nothing.
+    // Texels with alpha 0 in a checker of 4x4 blocks (and many of the others
+    // faint), and half the triangles one colour with alpha 0 or faint:
+    // pixels that blend to nothing.
     bool clear = false;
     Texels texture = kRandom;
   };
@@ -1293,6 +1295,9 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
       for (uint32_t i = 0; i < w * h; ++i) {
         const bool block = ((i % w) / 4 + (i / w) / 4) % 2 != 0;
         uint32_t texel = k.clear && block ? next() & 0x00FFFFFFu : next();
+        // Alphas either side of where faint colours make 0.
+        constexpr uint32_t kEdges[] = {42, 43, 63, 64, 127, 128};
+        if (k.clear && !block && i % 3 != 0) texel = (texel & 0x00FFFFFFu) | kEdges[i % 6] << 24;
         if (k.texture.oneColour)
           texel = k.texels == kFormatX8R8G8B8 ? (texel & 0xFF000000u) | 0x00C08040u : 0xB0C08040u;
         if (int(level) == k.texture.offLevel && i == w * h - 1) texel ^= 0x00000100u;
@@ -1348,7 +1353,11 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
       const float x1 = x0 + 1 + unit() * 24, y1 = y0 + 1 + unit() * 12;
       const float rhw = 0.2f + unit() * 1.3f;
       const bool flatQuad = q % 2 != 0;
-      const uint32_t quadColour = k.clear && q % 4 == 1 ? next() & 0x00FFFFFFu : next();
+      // Clear quads of alpha 0 and faint ones of alpha 1 to 3, whose
+      // texels of alpha up to 127, 63 or 42 make alpha 0 (the second half
+      // of some in another colour).
+      uint32_t quadColour = k.clear && q % 2 != 0 ? next() & 0x00FFFFFFu : next();
+      if (k.clear && (q % 4 == 3 || q > 8) && q % 2 != 0) quadColour |= uint32_t(1 + q % 3) << 24;
       ScreenVertex c[4];
       for (int i = 0; i < 4; ++i)
         c[i] = {i % 2 ? x1 : x0,   i / 2 ? y1 : y0,  unit(), rhw, flatQuad ? quadColour : next(),
@@ -1434,6 +1443,8 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
     // program's is w, the same over a quad).
     bool ownFog = false;
     bool oneColour = false;  // every texel the same
+    // One alpha at every corner (and 255 in the one colour); 0: as made.
+    uint32_t cornerAlpha = 0;
   };
   constexpr uint32_t kAll = kColorWriteAlpha | kColorWriteRed | kColorWriteGreen | kColorWriteBlue;
   const Case cases[] = {
@@ -1453,6 +1464,7 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
        kBlendOpAdd, kAll, kCmpLess, true},
       {"two stages tested", kFormatA8R8G8B8, true, true, kFogNone, false, true, kCmpLessEqual, true, kBlendDestColor,
        kBlendZero, kBlendOpAdd, kColorWriteRed | kColorWriteBlue, kCmpNotEqual, true},
+
       // Effect strips in the world: fogged, cut out and blended by source
       // alpha without writing depth, by the table and by the program.
       {"fogged strip", kFormatA8R8G8B8, true, false, kFogLinear, true, true, kCmpGreaterEqual, true, kBlendSrcAlpha,
@@ -1602,7 +1614,21 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
       {"screen blend of colour", kFormatX8R8G8B8, false, false, kFogNone, false, false, kCmpAlways, true,
        kBlendInvDestColor, kBlendOne, kBlendOpAdd, kAll & ~kColorWriteAlpha, kCmpAlways, false},
   };
-  for (const Case& k : cases) {
+  // The world's cut-out test over ground lit unevenly, or of one alpha at
+  // every corner over white or opaque texels, which the test then passes
+  // everywhere (depth is written at once), in some triangles or nowhere.
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (const auto& [name, textured, ref, alpha] :
+       {std::tuple{"unevenly lit world", false, 100u, 0u}, std::tuple{"solid world", false, 128u, 0xCCu},
+        std::tuple{"solid textured world", true, 255u, 0xFFu}}) {
+    Case c = cases[0];
+    c.name = name;
+    c.textured = c.oneColour = textured;
+    c.alphaRef = ref;
+    c.cornerAlpha = alpha;
+    all.push_back(c);
+  }
+  for (const Case& k : all) {
     SCOPED_TRACE(k.name);
     Create(k.target, kFormatD24S8, kMultiSampleNone);
     Texture* t = nullptr;
@@ -1616,7 +1642,7 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
       for (uint32_t i = 0; i < size * size; ++i) {
         const bool block = ((i % size) / 4 + (i / size) / 4) % 2 != 0;
         const uint32_t texel = k.clear && block ? next() & 0x00FFFFFFu : next();
-        static_cast<uint32_t*>(lr.bits)[i] = k.oneColour ? 0xC8E0B090u : texel;
+        static_cast<uint32_t*>(lr.bits)[i] = k.oneColour ? (k.cornerAlpha ? 0xFFE0B090u : 0xC8E0B090u) : texel;
       }
     }
     UseTexture(0, k.textured ? t : nullptr, kFilterLinear);
@@ -1688,6 +1714,8 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
         tris.back().rhw = rhw[n / 3];
       }
     }
+    if (k.cornerAlpha)
+      for (ScreenVertex& v : tris) v.colour = (v.colour & 0x00FFFFFFu) | k.cornerAlpha << 24;
 
     auto draw = [&](bool general) {
       device->Clear(0, nullptr, kClearTarget, 0x80402010u, 1.0f, 0);
@@ -1886,6 +1914,9 @@ TEST_F(GraphicsFixture, PixelsOfTexelsWithoutAlphaArePassedOverExactly) {
       // Stencil written by every pixel the depth test passes, counted.
       {"stencil counted", kLinear, kNone, false, kCmpAlways, 0, Chain::Layers, 3, kSrc, kInvSrc, false, true},
       {"test passes 0", kLinear, kLinear, true, kCmpLessEqual, 200, Chain::Layers, 2, kSrc, kInvSrc, false, false},
+      // A soft sprite, as effects draw them: one stage, fogged, cut out and
+      // blended without writing depth; the textured span loops draw it.
+      {"sprite", kLinear, kNone, true, kCmpGreaterEqual, 1, Chain::FirstPassedOn, 1, kSrc, kInvSrc, false, false},
   };
   // Two textures whose non-zero blocks only partly overlap, so that one
   // layer's texels can be 0 where another's are not.
@@ -2017,8 +2048,9 @@ TEST_F(GraphicsFixture, PixelsOfTexelsWithoutAlphaArePassedOverExactly) {
     }
     // Rows across the whole target, in perspective and not, where the
     // pixels that read texels with alpha lie in the middle, at either end,
-    // everywhere or nowhere: (u, v) at the left and right ends of the top
-    // and bottom corners' rows.
+    // everywhere or nowhere, or only in some rows (runs of rows are passed
+    // over at once): (u, v) at the left and right ends of the top and bottom
+    // corners' rows.
     struct Wide {
       float top, bottom;
       float uLeft, uRight, vTop, vBottom;
@@ -2035,6 +2067,8 @@ TEST_F(GraphicsFixture, PixelsOfTexelsWithoutAlphaArePassedOverExactly) {
         {1, 39, -3.0f, 4.0f, 0.4f, 0.6f, 1.0f, 3e-7f, 0.02f},    // and at the right
         {4, 29, -3.0f, 4.0f, 0.45f, 0.5f, 1.0f, -0.5f, 1.0f},    // w changing sign
         {0, 40, -8.0f, 9.0f, -7.0f, 8.0f, 0.05f, 2.5f, -1e-3f},  // and near it
+        {0, 39, -3.0f, 4.0f, -1.2f, 1.9f, 1.0f, 0.7f, 1.6f},     // the middle rows only
+        {1, 38, 0.4f, 0.6f, 2.2f, -1.5f, 0.8f, 1.3f, 0.9f},      // a few rows, going up
     };
     for (const Wide& w : wide) {
       const ScreenVertex a{-1, w.top, 0.25f, w.rhwLeft, 0xFF808080u, w.uLeft, w.vTop};

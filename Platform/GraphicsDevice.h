@@ -10,8 +10,9 @@
 // Rules:
 // - One device at a time is the normal case, but nothing here is global
 //   except the creation faults, the capability override, the display backend
-//   new devices start with and the resource serial numbers; one thread uses a
-//   device at a time (the renderer's render lock).
+//   new devices start with, the resource serial numbers and what the
+//   rasteriser keeps about texels across draws (by memory, under a lock);
+//   one thread uses a device at a time (the renderer's render lock).
 // - Headless and deterministic: drawing runs inside the call, nothing waits
 //   for a display; a `DisplayBackend` may be installed to show each presented
 //   frame (the seam for a windowed backend).

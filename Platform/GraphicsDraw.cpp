@@ -162,7 +162,7 @@ bool GraphicsDevice::PrepareStage(uint32_t i, bool yuv, StageSetup* out, bool* r
   st.alphaKill = tstate(TextureStageState::AlphaKill) != kAlphaKillDisable;
   st.readsTexture = readsTexture || st.alphaKill;
   Texture* t = mStages[i].texture;
-  st.textured = st.readsTexture && t && t->Data();
+  st.textured = st.readsTexture && t && t->Texels();
   st.components = 0;
   if (!st.textured) {
     st.alphaKill = false;
@@ -171,6 +171,7 @@ bool GraphicsDevice::PrepareStage(uint32_t i, bool yuv, StageSetup* out, bool* r
   st.kind = TexelKindOf(t->GetFormat());
   st.cube = t->IsCube();
   st.yuv = yuv;
+  st.ownedTexels = !t->IsHeader();
   st.levelCount = t->LevelCount();
   const uint32_t maxLevel = tstate(TextureStageState::MaxMipLevel);
   st.firstLevel = maxLevel < st.levelCount ? maxLevel : st.levelCount - 1;
@@ -180,7 +181,7 @@ bool GraphicsDevice::PrepareStage(uint32_t i, bool yuv, StageSetup* out, bool* r
     for (uint32_t l = 0; l < st.levelCount; ++l) {
       const Surface* level = t->Level(f, l);
       SamplerLevel& sl = st.levels[f][l];
-      sl.bits = level->Data();
+      sl.bits = level->Texels();
       sl.pitch = level->Pitch();
       sl.width = int32_t(level->Width());
       sl.height = int32_t(level->Height());

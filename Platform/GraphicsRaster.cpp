@@ -5,6 +5,7 @@
 #include "Platform/GraphicsRaster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <thread>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -3188,6 +3190,62 @@ void PrepareTextured(const DrawSetup& s, const Planes& p, const PixelPlan& plan,
 #endif
 }
 
+// Boxes found by earlier draws, by the memory and shape of their level. One
+// stands until a door to device memory hands out its texels for writing
+// (ForgetTexels), which a texture's memory also goes through before it is
+// freed and taken again. A texture may be filled on another thread than the
+// one drawing, hence the lock.
+struct KnownAlphaBox {
+  uintptr_t bits = 0;  // 0: free
+  uint32_t pitch = 0;
+  int32_t width = 0, height = 0;
+  int16_t box[4] = {};
+};
+constexpr uint32_t kKnownAlphaBoxes = 16;
+KnownAlphaBox gKnownAlphaBoxes[kKnownAlphaBoxes];
+uint32_t gKnownAlphaBoxesNext = 0;
+std::atomic_flag gKnownAlphaBoxesBusy;
+
+class KnownAlphaBoxesLock {
+ public:
+  KnownAlphaBoxesLock() {
+    while (gKnownAlphaBoxesBusy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  ~KnownAlphaBoxesLock() { gKnownAlphaBoxesBusy.clear(std::memory_order_release); }
+};
+
+bool FindKnownAlphaBox(const SamplerLevel& l, int16_t* box) {
+  const uintptr_t bits = reinterpret_cast<uintptr_t>(l.bits);
+  KnownAlphaBoxesLock lock;
+  for (const KnownAlphaBox& k : gKnownAlphaBoxes)
+    if (k.bits == bits && k.pitch == l.pitch && k.width == l.width && k.height == l.height) {
+      std::memcpy(box, k.box, sizeof k.box);
+      return true;
+    }
+  return false;
+}
+
+void KeepAlphaBox(const SamplerLevel& l, const int16_t* box) {
+  KnownAlphaBoxesLock lock;
+  KnownAlphaBox& k = gKnownAlphaBoxes[gKnownAlphaBoxesNext++ % kKnownAlphaBoxes];
+  k.bits = reinterpret_cast<uintptr_t>(l.bits);
+  k.pitch = l.pitch;
+  k.width = l.width;
+  k.height = l.height;
+  std::memcpy(k.box, box, sizeof k.box);
+}
+
+}  // namespace
+
+void ForgetTexels(const uint8_t* begin, const uint8_t* end) {
+  const uintptr_t from = reinterpret_cast<uintptr_t>(begin), to = reinterpret_cast<uintptr_t>(end);
+  KnownAlphaBoxesLock lock;
+  for (KnownAlphaBox& k : gKnownAlphaBoxes)
+    if (k.bits != 0 && k.bits < to && from < k.bits + uintptr_t(k.pitch) * uintptr_t(k.height)) k.bits = 0;
+}
+
+namespace {
+
 // Per stage and level of a draw's zero-alpha stages, the box of texels whose
 // alpha is not 0, found at the first chunk that asks. It keeps the size it
 // had with one stage's levels, so the rasteriser's allocations keep their
@@ -3212,17 +3270,23 @@ const int16_t* AlphaBoxOf(const DrawSetup& s, const SamplerLevel& l, int stage, 
   const uintptr_t target = reinterpret_cast<uintptr_t>(s.colour);
   const uintptr_t targetEnd = target + uintptr_t(s.colourPitch) * uintptr_t(s.clipY1);
   const uintptr_t bits = reinterpret_cast<uintptr_t>(l.bits);
-  if (bits < targetEnd && target < bits + uintptr_t(l.pitch) * uintptr_t(l.height)) {
+  const uintptr_t bitsEnd = bits + uintptr_t(l.pitch) * uintptr_t(l.height);
+  if (bits < targetEnd && target < bitsEnd) {
     const int16_t full[4] = {0, 0, int16_t(l.width - 1), int16_t(l.height - 1)};
     std::memcpy(boxes.box[slot], full, sizeof full);
     return boxes.box[slot];
   }
+  // Nor is a box kept past this draw when its depth may write the level.
+  const uintptr_t depth = reinterpret_cast<uintptr_t>(s.depth);
+  const uintptr_t depthEnd = depth + uintptr_t(s.depthPitch) * uintptr_t(s.clipY1);
+  const bool keep = s.stages[stage].ownedTexels && !(s.depth && bits < depthEnd && depth < bitsEnd);
+  if (keep && FindKnownAlphaBox(l, boxes.box[slot])) return boxes.box[slot];
   int32_t b[4] = {INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN};
   for (int32_t y = 0; y < l.height; ++y) {
     const uint8_t* row = l.bits + size_t(y) * l.pitch;
     int32_t first = -1, last = -1, x = 0;
 #if defined(__SSE2__)
-    // A level is scanned at every draw: sixteen texels at a time, and the
+    // A level is scanned again whenever it may have changed: sixteen texels at a time, and the
     // four-texel groups of those with alpha.
     const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u)), zero = _mm_setzero_si128();
     auto load = [&](int32_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * size_t(at))); };
@@ -3252,6 +3316,7 @@ const int16_t* AlphaBoxOf(const DrawSetup& s, const SamplerLevel& l, int stage, 
     b[3] = y;
   }
   for (int k = 0; k < 4; ++k) boxes.box[slot][k] = int16_t(b[k]);
+  if (keep) KeepAlphaBox(l, boxes.box[slot]);
   return boxes.box[slot];
 }
 

@@ -96,6 +96,7 @@ struct StageSetup {
   TexelKind kind = TexelKind::None;
   bool cube = false;
   bool yuv = false;
+  bool ownedTexels = false;  // only the device's doors write the memory (not a header's)
   uint32_t levelCount = 0;
   uint32_t firstLevel = 0;
   SamplerLevel levels[6][kMaxMipLevels];
@@ -154,6 +155,10 @@ struct DrawSetup {
 // The instruction sets the span loops have kernels for. SSE2 runs on every
 // x86-64 processor; AVX2 where the processor has it (and POPCNT).
 enum class RasterKernels : uint8_t { Sse2, Avx2 };
+
+// Forgets what the rasteriser keeps across draws about the texels in
+// [begin, end): called by every door to device memory that may write it.
+void ForgetTexels(const uint8_t* begin, const uint8_t* end);
 
 // Whether this processor and build run a set's kernels.
 bool RasterKernelsSupported(RasterKernels kernels);

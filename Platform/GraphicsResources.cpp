@@ -12,6 +12,8 @@
 #include <new>
 #include <utility>
 
+#include "Platform/GraphicsRaster.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define PLATFORM_DEVICE_POISON 1
 #elif defined(__has_feature)
@@ -299,13 +301,28 @@ SurfaceDesc Surface::Desc() const {
 }
 
 uint8_t* Surface::Data() const {
+  if (mpContainer) {
+    uint8_t* base = mpContainer->Data();
+    return base ? base + mOffset : nullptr;
+  }
+  if (mpOwned) ForgetTexels(mpOwned, mpOwned + mSize);
+  return mpOwned;
+}
+
+const uint8_t* Surface::Texels() const {
   if (!mpContainer) return mpOwned;
-  uint8_t* base = mpContainer->Data();
+  const uint8_t* base = mpContainer->Texels();
   return base ? base + mOffset : nullptr;
 }
 
 Result Surface::LockRect(LockedRect* out, const Rect* rect, uint32_t flags) {
   return LockMemory(Data(), mFormat, mWidth, mHeight, mPitch, rect, out);
+}
+
+// Writes made while locked may come after a draw read the texels.
+Result Surface::UnlockRect() {
+  Data();
+  return kResultOk;
 }
 
 Surface* Surface::CreateFree(Format format, uint32_t width, uint32_t height, bool filledByCaller) {
@@ -333,7 +350,14 @@ Texture::Texture() : GraphicsResource(ResourceType::Texture) {}
 
 Texture::~Texture() {
   delete[] mpSurfaces;
+  // The memory may come back as another texture's.
+  if (mpOwned) ForgetTexels(mpOwned, mpOwned + mBytes);
   FreeDeviceMemory(mpOwned);
+}
+
+uint8_t* Texture::Data() const {
+  if (mpData) ForgetTexels(mpData, mpData + mBytes);
+  return mpData;
 }
 
 Result Texture::Create(Format format, uint32_t width, uint32_t height, uint32_t levels, uint32_t faces, bool header,
@@ -412,8 +436,14 @@ Result Texture::LockFace(CubeFace face, uint32_t level, LockedRect* out, const R
   return mpSurfaces[face * mLevels + level].LockRect(out, rect, flags);
 }
 
+Result Texture::UnlockRect(uint32_t level) {
+  if (level >= mLevels) return kResultInvalidCall;
+  return mpSurfaces[level].UnlockRect();
+}
+
 Result Texture::UnlockFace(CubeFace face, uint32_t level) {
-  return (mFaces == 6 && uint32_t(face) < 6 && level < mLevels) ? kResultOk : kResultInvalidCall;
+  if (mFaces != 6 || uint32_t(face) >= 6 || level >= mLevels) return kResultInvalidCall;
+  return mpSurfaces[face * mLevels + level].UnlockRect();
 }
 
 Surface* Texture::GetSurfaceLevel(uint32_t level) {
@@ -443,6 +473,8 @@ Result Texture::SwapData(Texture* other) {
   if (!other || other->mFormat != mFormat || other->mWidth != mWidth || other->mHeight != mHeight ||
       other->mLevels != mLevels || other->mFaces != mFaces || other->mHeader != mHeader || other->mBytes != mBytes)
     return kResultInvalidCall;
+  Data();
+  other->Data();
   std::swap(mpData, other->mpData);
   std::swap(mpOwned, other->mpOwned);
   return kResultOk;

@@ -77,10 +77,14 @@ class Surface final : public GraphicsResource {
   // The whole surface when rect is null. Compressed formats take only
   // rectangles on block boundaries. Fails when the surface has no memory.
   Result LockRect(LockedRect* out, const Rect* rect = nullptr, uint32_t flags = 0);
-  Result UnlockRect() { return kResultOk; }
+  Result UnlockRect();
 
   // The memory the surface shows (null for a texture header not yet given any).
+  // Data, a lock and an unlock are the doors for writing it: each tells the
+  // rasteriser the texels may change.
   uint8_t* Data() const;
+  // The same memory for reading only.
+  const uint8_t* Texels() const;
   // The texture this surface is a level of, or null for a free surface.
   Texture* Container() const { return mpContainer; }
 
@@ -111,7 +115,7 @@ class Texture final : public GraphicsResource {
 
   Result GetLevelDesc(uint32_t level, SurfaceDesc* out) const;
   Result LockRect(uint32_t level, LockedRect* out, const Rect* rect = nullptr, uint32_t flags = 0);
-  Result UnlockRect(uint32_t level) { return level < mLevels ? kResultOk : kResultInvalidCall; }
+  Result UnlockRect(uint32_t level);
   Result LockFace(CubeFace face, uint32_t level, LockedRect* out, const Rect* rect = nullptr, uint32_t flags = 0);
   Result UnlockFace(CubeFace face, uint32_t level);
 
@@ -121,8 +125,10 @@ class Texture final : public GraphicsResource {
   // Without a reference: for the rasteriser and the texture's own users.
   const Surface* Level(uint32_t face, uint32_t level) const;
 
-  // The memory the texture shows, starting with face 0 level 0.
-  uint8_t* Data() const { return mpData; }
+  // The memory the texture shows, starting with face 0 level 0 (a door for
+  // writing it, as Surface::Data is).
+  uint8_t* Data() const;
+  const uint8_t* Texels() const { return mpData; }
   // Texture headers only: point the header at other memory (null for none),
   // which the caller keeps alive and large enough. Fails on owning textures.
   Result SetData(void* memory);

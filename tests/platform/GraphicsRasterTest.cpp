@@ -2119,6 +2119,150 @@ TEST_F(GraphicsFixture, PixelsOfTexelsWithoutAlphaArePassedOverExactly) {
   device->SetRenderTarget(back, backDepth);
   for (Surface* surface : {colour, depth, back, backDepth}) surface->Release();
 }
+
+// The boxes of texels with alpha that let such pixels be passed over are
+// kept from draw to draw: every way the texels can change between two draws
+// must make the next draw find them again. A decal-like draw after the change
+// must still draw what the same draw with a border of 0 (never passed over)
+// draws, with alpha now outside the old box.
+TEST_F(GraphicsFixture, KeptAlphaBoxesFollowEveryChangeOfTheTexels) {
+  constexpr uint32_t kEdge = 16;
+  // Alpha in the block [at, at + 3) of each level (at scaled down for level
+  // 1), 0 elsewhere and on the outer ring, so clamped and bordered agree.
+  auto fill = [](Texture* t, uint32_t level, uint32_t at, uint32_t colour) {
+    const uint32_t size = kEdge >> level, low = at >> level, high = low + 3;
+    LockedRect lr;
+    ASSERT_EQ(t->LockRect(level, &lr), kResultOk);
+    for (uint32_t y = 0; y < size; ++y)
+      for (uint32_t x = 0; x < size; ++x) {
+        const bool inside = x >= low && x < high && y >= low && y < high && x + 1 < size && y + 1 < size;
+        static_cast<uint32_t*>(lr.bits)[y * (lr.pitch / 4) + x] = inside ? colour : colour & 0x00FFFFFFu;
+      }
+    t->UnlockRect(level);
+  };
+  auto make = [&](uint32_t at) {
+    Texture* t = nullptr;
+    EXPECT_EQ(device->CreateTexture(kEdge, kEdge, 2, kFormatA8R8G8B8, &t), kResultOk);
+    for (uint32_t level = 0; level < 2; ++level) fill(t, level, at, 0xC0A06040u);
+    return t;
+  };
+  // Two stages take the general loops, which pass over runs of such pixels.
+  auto draw = [&](Texture* t, uint32_t level, uint32_t address) {
+    UseTexture(0, t, kFilterLinear);
+    const std::pair<TextureStageState, uint32_t> stage0[] = {
+        {TextureStageState::ColorOp, kTopModulate}, {TextureStageState::ColorArg1, kTaTexture},
+        {TextureStageState::ColorArg2, kTaDiffuse}, {TextureStageState::AlphaOp, kTopModulate},
+        {TextureStageState::AlphaArg1, kTaTexture}, {TextureStageState::AlphaArg2, kTaDiffuse},
+        {TextureStageState::AddressU, address},     {TextureStageState::AddressV, address},
+        {TextureStageState::BorderColor, 0u},       {TextureStageState::MaxMipLevel, level},
+        {TextureStageState::MipFilter, kFilterNone}};
+    for (const auto& [state, value] : stage0) device->SetTextureStageState(0, state, value);
+    for (TextureStageState state : {TextureStageState::ColorOp, TextureStageState::AlphaOp})
+      device->SetTextureStageState(1, state, kTopSelectArg1);
+    device->SetTextureStageState(1, TextureStageState::ColorArg1, kTaCurrent);
+    device->SetTextureStageState(1, TextureStageState::AlphaArg1, kTaCurrent);
+    const std::pair<RenderState, uint32_t> states[] = {{RenderState::ZEnable, kFalse},
+                                                       {RenderState::AlphaTestEnable, kTrue},
+                                                       {RenderState::AlphaFunc, kCmpGreaterEqual},
+                                                       {RenderState::AlphaRef, 1u},
+                                                       {RenderState::AlphaBlendEnable, kTrue},
+                                                       {RenderState::SrcBlend, kBlendSrcAlpha},
+                                                       {RenderState::DestBlend, kBlendInvSrcAlpha}};
+    for (const auto& [state, value] : states) device->SetRenderState(state, value);
+    device->Clear(0, nullptr, kClearTarget, 0x80402010u, 1.0f, 0);
+    const uint64_t before = device->Statistics().pixelsWritten;
+    Rect(0, 0, kSize, kSize, 0.5f, 0xFFFFFFFFu, -0.3f, -0.3f, 1.3f, 1.3f);
+    std::vector<uint32_t> words{uint32_t(device->Statistics().pixelsWritten - before)};
+    for (uint32_t y = 0; y < kSize; ++y)
+      for (uint32_t x = 0; x < kSize; ++x) words.push_back(Pixel(x, y));
+    device->SetTexture(0, nullptr);
+    device->SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
+    device->SetTextureStageState(1, TextureStageState::AlphaOp, kTopDisable);
+    return words;
+  };
+  Surface* back = nullptr;
+  device->GetBackBuffer(0, &back);
+  // Draws into a level of the texture: an opaque block where it had none.
+  auto intoLevel = [&](Texture* t, uint32_t level, auto&& body) {
+    Surface* surface = t->GetSurfaceLevel(level);
+    ASSERT_EQ(device->SetRenderTarget(surface, nullptr), kResultOk);
+    body();
+    ASSERT_EQ(device->SetRenderTarget(back, nullptr), kResultOk);
+    surface->Release();
+  };
+  struct Case {
+    const char* name;
+    uint32_t level;
+    std::function<void(Texture*& t)> change;
+  };
+  const Case cases[] = {
+      {"locked and written", 0, [&](Texture*& t) { fill(t, 0, 9, 0xFF30C050u); }},
+      {"a level other than 0", 1, [&](Texture*& t) { fill(t, 1, 9, 0xFF30C050u); }},
+      {"written through its level", 0,
+       [&](Texture*& t) {
+         Surface* surface = t->GetSurfaceLevel(0);
+         std::memset(surface->Data() + 10 * surface->Pitch() + 4 * 10, 0xFF, 8);
+         surface->Release();
+       }},
+      {"drawn while locked", 0,
+       [&](Texture*& t) {
+         LockedRect lr;
+         ASSERT_EQ(t->LockRect(0, &lr), kResultOk);
+         draw(t, 0, kAddressClamp);
+         static_cast<uint32_t*>(lr.bits)[11 * (lr.pitch / 4) + 11] = 0xFFFFFFFFu;
+         t->UnlockRect(0);
+       }},
+      {"cleared as a target", 0,
+       [&](Texture*& t) {
+         intoLevel(t, 0, [&] {
+           const Platform::Rect r{9, 10, 12, 14};
+           device->Clear(1, &r, kClearTarget, 0xFF2080F0u, 1.0f, 0);
+         });
+       }},
+      {"drawn into", 1,
+       [&](Texture*& t) {
+         intoLevel(t, 1, [&] {
+           device->SetRenderState(RenderState::AlphaBlendEnable, kFalse);
+           device->SetRenderState(RenderState::AlphaTestEnable, kFalse);
+           for (TextureStageState state : {TextureStageState::ColorOp, TextureStageState::AlphaOp})
+             device->SetTextureStageState(0, state, kTopSelectArg1);
+           device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaDiffuse);
+           device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaDiffuse);
+           Rect(5, 5, 7, 7, 0.5f, 0xFFE0E0E0u);
+         });
+       }},
+      {"copied into", 0,
+       [&](Texture*& t) {
+         Texture* other = make(9);
+         Surface *from = other->GetSurfaceLevel(0), *to = t->GetSurfaceLevel(0);
+         const Platform::Rect r{9, 9, 12, 12};
+         const Point p{9, 9};
+         EXPECT_EQ(device->CopyRects(from, &r, 1, to, &p), kResultOk);
+         from->Release();
+         to->Release();
+         other->Release();
+       }},
+      {"made again in its memory", 0,
+       [&](Texture*& t) {
+         const uint8_t* memory = t->Texels();
+         t->Release();
+         t = make(9);
+         EXPECT_EQ(t->Texels(), memory);  // else the case shows nothing
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Texture* t = make(3);
+    const std::vector<uint32_t> old = draw(t, k.level, kAddressClamp);
+    EXPECT_EQ(old, draw(t, k.level, kAddressBorder));
+    k.change(t);
+    const std::vector<uint32_t> clamped = draw(t, k.level, kAddressClamp);
+    EXPECT_EQ(clamped, draw(t, k.level, kAddressBorder));
+    EXPECT_NE(clamped, old);  // the change shows
+    t->Release();
+  }
+  back->Release();
+}
 }  // namespace gfxtest
 
 namespace gfxtest {

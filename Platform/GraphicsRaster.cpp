@@ -2053,7 +2053,7 @@ inline __m128i AddressLanes(__m128i i, __m128i last) {
 }
 
 // The rows of four pixels' footprints in one level from their 24.8 texel
-// coordinates down, addressed as Bilinear32 addresses them: byte offsets of
+// coordinates down, addressed as AddressLanes addresses them: byte offsets of
 // the top and bottom rows, and the weights down as w | w << 16.
 struct FootprintRows {
   __m128i top, bottom, down;
@@ -2552,7 +2552,8 @@ inline __m256i Modulate8(__m256i a, __m256i b) { return Div255Lanes8(_mm256_mull
     *right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     return;
   }
-  // A footprint across the wrap or at a clamped edge: each texel on its own.
+  // A footprint across the wrap, at a clamped edge or where a mirror turns:
+  // each texel on its own.
   const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows));
   const __m256i steps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(across));
   const int* words = reinterpret_cast<const int*>(bits);

@@ -355,24 +355,28 @@ void SampleChunk32(const StageSetup& st, const StageSpan& span, const float* u, 
 
 inline bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
+// How the textured span loops address texels along an axis, as Address does.
+enum class AxisMode { Clamp, Wrap, Mirror };
+
 // How a span of a stage can be sampled by the 32-bit bilinear loops: -1 when
 // they do not apply (point filtering, other formats or addressing), else
-// kWrappedU and kWrappedV bits for wrapped (power-of-two) axes; clamped
-// otherwise.
-constexpr int kWrappedU = 1, kWrappedV = 2;
+// kWrappedU and kWrappedV bits for wrapped axes and kMirroredU and kMirroredV
+// bits for mirrored ones (power-of-two sizes both); clamped otherwise.
+constexpr int kWrappedU = 1, kWrappedV = 2, kMirroredU = 4, kMirroredV = 8;
 int BilinearAddressing(const StageSetup& st, const StageSpan& span) {
   if (st.cube || !span.linear || (st.kind != TexelKind::Argb8888 && st.kind != TexelKind::Xrgb8888)) return -1;
   const SamplerLevel& l0 = st.levels[0][span.level0];
   const SamplerLevel& l1 = st.levels[0][span.level1];
-  auto mode = [&](uint32_t address, bool pow2) -> int {
-    if (address == kAddressWrap && pow2) return 1;
+  auto mode = [&](uint32_t address, bool pow2, int wrapped, int mirrored) -> int {
+    if (address == kAddressWrap && pow2) return wrapped;
+    if (address == kAddressMirror && pow2) return mirrored;
     if (address == kAddressClamp || address == kAddressClampToEdge) return 0;
     return -1;
   };
-  const int mu = mode(st.addressU, PowerOfTwo(l0.width) && PowerOfTwo(l1.width));
-  const int mv = mode(st.addressV, PowerOfTwo(l0.height) && PowerOfTwo(l1.height));
+  const int mu = mode(st.addressU, PowerOfTwo(l0.width) && PowerOfTwo(l1.width), kWrappedU, kMirroredU);
+  const int mv = mode(st.addressV, PowerOfTwo(l0.height) && PowerOfTwo(l1.height), kWrappedV, kMirroredV);
   if (mu < 0 || mv < 0) return -1;
-  return (mu ? kWrappedU : 0) | (mv ? kWrappedV : 0);
+  return mu | mv;
 }
 
 #if defined(ZORVEX_RASTER_AVX2)
@@ -387,7 +391,7 @@ int SampleChunkAvx2(const StageSetup& st, const StageSpan& span, int addressing,
 bool SampleChunkFast(const StageSetup& st, const StageSpan& span, const float* u, const float* v, const uint8_t* live,
                      uint32_t* out, int n, ChunkCoordinates& at, TexturedFootprints& footprints) {
   const int addressing = BilinearAddressing(st, span);
-  if (addressing < 0) return false;
+  if (addressing < 0 || (addressing & (kMirroredU | kMirroredV))) return false;
   int done = 0;
 #if defined(ZORVEX_RASTER_AVX2)
   const SamplerLevel& l0 = st.levels[0][span.level0];
@@ -2035,24 +2039,33 @@ struct LevelLanes {
         pitch(_mm_set1_epi32(l.pitch)) {}
 };
 
+// Texel indices along an axis of a power-of-two size (any size clamped), as
+// Address gives them; `last` is the size less one.
+template <AxisMode kMode>
+inline __m128i AddressLanes(__m128i i, __m128i last) {
+  if constexpr (kMode == AxisMode::Wrap) {
+    return _mm_and_si128(i, last);
+  } else if constexpr (kMode == AxisMode::Mirror) {
+    // The index within two sizes or its reflection, whichever is less; both
+    // below 32768 (TexturedLoopFor's limits), so 16-bit lanes compare them.
+    const __m128i fold = _mm_or_si128(_mm_add_epi32(last, last), _mm_set1_epi32(1));
+    return _mm_min_epi16(_mm_and_si128(i, fold), _mm_andnot_si128(i, fold));
+  } else {
+    return ClampLanes(i, last);
+  }
+}
+
 // The rows of four pixels' footprints in one level from their 24.8 texel
-// coordinates down, addressed as Bilinear32 addresses them: byte offsets of
+// coordinates down, addressed as AddressLanes addresses them: byte offsets of
 // the top and bottom rows, and the weights down as w | w << 16.
 struct FootprintRows {
   __m128i top, bottom, down;
 };
 
-template <bool kWrap>
+template <AxisMode kMode>
 inline FootprintRows RowsOf(const LevelLanes& level, __m128i fv) {
   const __m128i y0 = _mm_srai_epi32(fv, 8), y1 = _mm_add_epi32(y0, _mm_set1_epi32(1));
-  __m128i ya, yb;
-  if constexpr (kWrap) {
-    ya = _mm_and_si128(y0, level.lastY);
-    yb = _mm_and_si128(y1, level.lastY);
-  } else {
-    ya = ClampLanes(y0, level.lastY);
-    yb = ClampLanes(y1, level.lastY);
-  }
+  const __m128i ya = AddressLanes<kMode>(y0, level.lastY), yb = AddressLanes<kMode>(y1, level.lastY);
   const __m128i wy = _mm_and_si128(fv, _mm_set1_epi32(255));
   // Rows and pitch below 32768: one 16-bit product per lane.
   return FootprintRows{_mm_madd_epi16(ya, level.pitch), _mm_madd_epi16(yb, level.pitch),
@@ -2061,18 +2074,11 @@ inline FootprintRows RowsOf(const LevelLanes& level, __m128i fv) {
 
 // The footprints of four pixels in one level, their columns from the 24.8
 // texel coordinates across.
-template <bool kWrap>
+template <AxisMode kMode>
 inline void StoreFootprints(const LevelLanes& level, __m128i fu, const FootprintRows& rows, int level01, int j,
                             TexturedFootprints& out) {
   const __m128i x0 = _mm_srai_epi32(fu, 8), x1 = _mm_add_epi32(x0, _mm_set1_epi32(1));
-  __m128i xa, xb;
-  if constexpr (kWrap) {
-    xa = _mm_and_si128(x0, level.lastX);
-    xb = _mm_and_si128(x1, level.lastX);
-  } else {
-    xa = ClampLanes(x0, level.lastX);
-    xb = ClampLanes(x1, level.lastX);
-  }
+  const __m128i xa = AddressLanes<kMode>(x0, level.lastX), xb = AddressLanes<kMode>(x1, level.lastX);
   const __m128i left = _mm_slli_epi32(xa, 2);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out.top[level01] + j), _mm_add_epi32(rows.top, left));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out.bottom[level01] + j), _mm_add_epi32(rows.bottom, left));
@@ -2083,7 +2089,7 @@ inline void StoreFootprints(const LevelLanes& level, __m128i fu, const Footprint
 
 // Depth, the depth test and its writes, the diffuse colour and the texel
 // footprints of a chunk's pixels, four at a time.
-template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels>
+template <AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels>
 class TexturedGroups {
  public:
   TexturedGroups(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const LevelView* levels, float cx,
@@ -2123,8 +2129,8 @@ class TexturedGroups {
     mFlatRows = !p.perspective && p.dadx[k + 1] == 0.0f;
     if (kTexels && mFlatRows) {
       const __m128 v = _mm_mul_ps(mVStart, mFixedW);
-      mRows0 = RowsOf<kWrapV>(mLanes0, Fixed(v, mLanes0.scaleV));
-      mRows1 = RowsOf<kWrapV>(mLanes1, Fixed(v, mLanes1.scaleV));
+      mRows0 = RowsOf<kV>(mLanes0, Fixed(v, mLanes0.scaleV));
+      mRows1 = RowsOf<kV>(mLanes1, Fixed(v, mLanes1.scaleV));
     }
     mFlatZ = Depth(zero);
   }
@@ -2152,11 +2158,11 @@ class TexturedGroups {
     FootprintRows rows0 = mRows0, rows1 = mRows1;
     if (!mFlatRows) {
       const __m128 v = _mm_mul_ps(_mm_add_ps(mVStart, _mm_mul_ps(mVStep, step)), w);
-      rows0 = RowsOf<kWrapV>(mLanes0, Fixed(v, mLanes0.scaleV));
-      if (kTwoLevels) rows1 = RowsOf<kWrapV>(mLanes1, Fixed(v, mLanes1.scaleV));
+      rows0 = RowsOf<kV>(mLanes0, Fixed(v, mLanes0.scaleV));
+      if (kTwoLevels) rows1 = RowsOf<kV>(mLanes1, Fixed(v, mLanes1.scaleV));
     }
-    StoreFootprints<kWrapU>(mLanes0, Fixed(u, mLanes0.scaleU), rows0, 0, j, at);
-    if (kTwoLevels) StoreFootprints<kWrapU>(mLanes1, Fixed(u, mLanes1.scaleU), rows1, 1, j, at);
+    StoreFootprints<kU>(mLanes0, Fixed(u, mLanes0.scaleU), rows0, 0, j, at);
+    if (kTwoLevels) StoreFootprints<kU>(mLanes1, Fixed(u, mLanes1.scaleU), rows1, 1, j, at);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at.weightDown[j]), _mm_unpacklo_epi32(rows0.down, rows1.down));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at.weightDown[j + 2]), _mm_unpackhi_epi32(rows0.down, rows1.down));
     return bits;
@@ -2284,7 +2290,7 @@ inline __m128i WeighedRows(const uint8_t* bits, const TexturedFootprints& at, in
 // A chunk of a span through the textured span loop; returns the pixels drawn.
 // All groups are prepared before any pixel is shaded: interleaving the two
 // measured slower.
-template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels = true>
+template <AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels = true>
 uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan& span, float cx,
                        float oy, int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
   const StageSetup& st = s.stages[0];
@@ -2292,7 +2298,7 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
     return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
   };
   const LevelView levels[2] = {view(st.levels[0][span.level0]), view(st.levels[0][span.level1])};
-  TexturedGroups<kWrapU, kWrapV, kTwoLevels, kTexels> groups(s, p, plan, levels, cx, oy, count, depthAt, c);
+  TexturedGroups<kU, kV, kTwoLevels, kTexels> groups(s, p, plan, levels, cx, oy, count, depthAt, c);
   const TexturedPlan& t = plan.texturedPlan;
   const uint8_t* bits0 = levels[0].bits;
   const uint8_t* bits1 = levels[1].bits;
@@ -2464,24 +2470,30 @@ struct LevelLanes8 {
         bits(l.bits) {}
 };
 
+// As AddressLanes.
+template <AxisMode kMode>
+inline __m256i AddressLanes8(__m256i i, __m256i last) {
+  if constexpr (kMode == AxisMode::Wrap) {
+    return _mm256_and_si256(i, last);
+  } else if constexpr (kMode == AxisMode::Mirror) {
+    const __m256i fold = _mm256_or_si256(_mm256_add_epi32(last, last), _mm256_set1_epi32(1));
+    return _mm256_min_epi32(_mm256_and_si256(i, fold), _mm256_andnot_si256(i, fold));
+  } else {
+    return ClampLanes8(i, last);
+  }
+}
+
 // The rows of eight pixels' footprints in one level, as RowsOf makes them.
 struct FootprintRows8 {
   __m256i top, bottom, down;
 };
 
-template <bool kWrapV>
+template <AxisMode kV>
 inline FootprintRows8 Rows8(const LevelLanes8& level, __m256 v) {
   const __m256i fv = Fixed8(v, level.scaleV);
   const __m256i y0 = _mm256_srai_epi32(fv, 8), y1 = _mm256_add_epi32(y0, _mm256_set1_epi32(1));
   const __m256i lastY = level.lastY;
-  __m256i ya, yb;
-  if constexpr (kWrapV) {
-    ya = _mm256_and_si256(y0, lastY);
-    yb = _mm256_and_si256(y1, lastY);
-  } else {
-    ya = ClampLanes8(y0, lastY);
-    yb = ClampLanes8(y1, lastY);
-  }
+  const __m256i ya = AddressLanes8<kV>(y0, lastY), yb = AddressLanes8<kV>(y1, lastY);
   const __m256i pitch = level.pitch;
   const __m256i wy = _mm256_and_si256(fv, _mm256_set1_epi32(255));
   return FootprintRows8{_mm256_mullo_epi32(ya, pitch), _mm256_mullo_epi32(yb, pitch),
@@ -2490,20 +2502,13 @@ inline FootprintRows8 Rows8(const LevelLanes8& level, __m256 v) {
 
 // The footprints of eight pixels in one level, stored as StoreFootprints
 // stores them, their columns from the coordinates across.
-template <bool kWrapU>
+template <AxisMode kU>
 inline void Columns8(const LevelLanes8& level, __m256 u, const FootprintRows8& rows, int level01, int j,
                      TexturedFootprints& out) {
   const __m256i fu = Fixed8(u, level.scaleU);
   const __m256i x0 = _mm256_srai_epi32(fu, 8), x1 = _mm256_add_epi32(x0, _mm256_set1_epi32(1));
   const __m256i lastX = level.lastX;
-  __m256i xa, xb;
-  if constexpr (kWrapU) {
-    xa = _mm256_and_si256(x0, lastX);
-    xb = _mm256_and_si256(x1, lastX);
-  } else {
-    xa = ClampLanes8(x0, lastX);
-    xb = ClampLanes8(x1, lastX);
-  }
+  const __m256i xa = AddressLanes8<kU>(x0, lastX), xb = AddressLanes8<kU>(x1, lastX);
   const __m256i left = _mm256_slli_epi32(xa, 2);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.top[level01] + j), _mm256_add_epi32(rows.top, left));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.bottom[level01] + j), _mm256_add_epi32(rows.bottom, left));
@@ -2550,7 +2555,8 @@ inline __m256i Modulate8(__m256i a, __m256i b) { return Div255Lanes8(_mm256_mull
     *right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     return;
   }
-  // A footprint across the wrap or at a clamped edge: each texel on its own.
+  // A footprint across the wrap, at a clamped edge or where a mirror turns:
+  // each texel on its own.
   const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows));
   const __m256i steps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(across));
   const int* words = reinterpret_cast<const int*>(bits);
@@ -2750,7 +2756,7 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
 // there; each pixel takes its own triangle's starts and steps, so it is
 // what drawing the two spans one after the other gives. Pairs are of
 // triangles without perspective whose levels and draw are the same.
-template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair, bool kFinish>
+template <AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels, bool kPair, bool kFinish>
 [[gnu::always_inline]] inline uint32_t TexturedSpanAvx2(const DrawSetup& s, const Planes& p, const Planes& p2,
                                                         const TexturedTriangle8& r, const TexturedTriangle8& r2,
                                                         float cx, float cx2, float oy, float oy2, int split, int count,
@@ -2824,8 +2830,8 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair, b
   FootprintRows8 flatRows0{}, flatRows1{};
   if (!kPair && kTexels && flatRows) {
     const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(r.vStep, none)), r.fixedW);
-    flatRows0 = Rows8<kWrapV>(r.level0, v);
-    if (kTwoLevels) flatRows1 = Rows8<kWrapV>(r.level1, v);
+    flatRows0 = Rows8<kV>(r.level0, v);
+    if (kTwoLevels) flatRows1 = Rows8<kV>(r.level1, v);
   }
 
   // Depth, the depth test and its writes, colours and footprints.
@@ -2886,11 +2892,11 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair, b
     if (kPair || !flatRows) {
       const __m256 v = _mm256_mul_ps(
           _mm256_add_ps(pick(vStart, vStart2, second), _mm256_mul_ps(pick(r.vStep, r2.vStep, second), step)), w);
-      rows0 = Rows8<kWrapV>(r.level0, v);
-      if (kTwoLevels) rows1 = Rows8<kWrapV>(r.level1, v);
+      rows0 = Rows8<kV>(r.level0, v);
+      if (kTwoLevels) rows1 = Rows8<kV>(r.level1, v);
     }
-    Columns8<kWrapU>(r.level0, u, rows0, 0, j, at);
-    if (kTwoLevels) Columns8<kWrapU>(r.level1, u, rows1, 1, j, at);
+    Columns8<kU>(r.level0, u, rows0, 0, j, at);
+    if (kTwoLevels) Columns8<kU>(r.level1, u, rows1, 1, j, at);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[0] + j), rows0.down);
     if (kTwoLevels) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[1] + j), rows1.down);
   }
@@ -3029,34 +3035,34 @@ template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels, bool kPair, b
   return drawn;
 }
 
-template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels = true>
+template <AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels = true>
 uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&, const StageSpan&, float cx, float oy,
                            int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
   const TexturedTriangle8& r = TriangleOf(c, c.texturedSlot);
   if (r.finish)
-    return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, false, true>(s, p, p, r, r, cx, cx, oy, oy, count,
-                                                                              count, colourAt, depthAt, c);
-  return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, false, false>(s, p, p, r, r, cx, cx, oy, oy, count,
-                                                                             count, colourAt, depthAt, c);
+    return TexturedSpanAvx2<kU, kV, kTwoLevels, kTexels, false, true>(s, p, p, r, r, cx, cx, oy, oy, count, count,
+                                                                      colourAt, depthAt, c);
+  return TexturedSpanAvx2<kU, kV, kTwoLevels, kTexels, false, false>(s, p, p, r, r, cx, cx, oy, oy, count, count,
+                                                                     colourAt, depthAt, c);
 }
 
 // Two triangles' spans side by side in a row: the first's from its slot 0
 // constants, the second's from slot 1, or the other way round.
-template <bool kWrapU, bool kWrapV, bool kTwoLevels, bool kTexels = true>
+template <AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels = true>
 uint32_t TexturedPairAvx2(const DrawSetup& s, const Planes& p, const Planes& p2, uint32_t slot, float cx, float cx2,
                           float oy, float oy2, int split, int count, uint8_t* colourAt, uint8_t* depthAt,
                           Rasteriser::Chunk& c) {
   const TexturedTriangle8& r = TriangleOf(c, slot);
   if (r.finish)
-    return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, true, true>(
-        s, p, p2, r, TriangleOf(c, slot ^ 1u), cx, cx2, oy, oy2, split, count, colourAt, depthAt, c);
-  return TexturedSpanAvx2<kWrapU, kWrapV, kTwoLevels, kTexels, true, false>(
-      s, p, p2, r, TriangleOf(c, slot ^ 1u), cx, cx2, oy, oy2, split, count, colourAt, depthAt, c);
+    return TexturedSpanAvx2<kU, kV, kTwoLevels, kTexels, true, true>(s, p, p2, r, TriangleOf(c, slot ^ 1u), cx, cx2, oy,
+                                                                     oy2, split, count, colourAt, depthAt, c);
+  return TexturedSpanAvx2<kU, kV, kTwoLevels, kTexels, true, false>(s, p, p2, r, TriangleOf(c, slot ^ 1u), cx, cx2, oy,
+                                                                    oy2, split, count, colourAt, depthAt, c);
 }
 
 // SampleChunk32's texels eight pixels at a time, with the footprints and
 // weighing of the textured span loop; whole groups only.
-template <bool kWrapU, bool kWrapV>
+template <AxisMode kU, AxisMode kV>
 int SampleGroupsAvx2(const StageSetup& st, const StageSpan& span, const float* u, const float* v, uint32_t* out, int n,
                      TexturedFootprints& at) {
   auto view = [](const SamplerLevel& l) {
@@ -3070,13 +3076,13 @@ int SampleGroupsAvx2(const StageSetup& st, const StageSpan& span, const float* u
   int j = 0;
   for (; j + 8 <= n; j += 8) {
     const __m256 cu = _mm256_loadu_ps(u + j), cv = _mm256_loadu_ps(v + j);
-    const FootprintRows8 rows0 = Rows8<kWrapV>(level0, cv);
-    Columns8<kWrapU>(level0, cu, rows0, 0, j, at);
+    const FootprintRows8 rows0 = Rows8<kV>(level0, cv);
+    Columns8<kU>(level0, cu, rows0, 0, j, at);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[0] + j), rows0.down);
     Split8 texel = Bilinear8(level0.bits, at, 0, j);
     if (two) {
-      const FootprintRows8 rows1 = Rows8<kWrapV>(level1, cv);
-      Columns8<kWrapU>(level1, cu, rows1, 1, j, at);
+      const FootprintRows8 rows1 = Rows8<kV>(level1, cv);
+      Columns8<kU>(level1, cu, rows1, 1, j, at);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[1] + j), rows1.down);
       texel = Weigh8(texel, Bilinear8(level1.bits, at, 1, j), mix);
     }
@@ -3088,31 +3094,46 @@ int SampleGroupsAvx2(const StageSetup& st, const StageSpan& span, const float* u
 
 using SampleGroupsLoop = int (*)(const StageSetup&, const StageSpan&, const float*, const float*, uint32_t*, int,
                                  TexturedFootprints&);
+// For the addressing SampleChunkFast takes: wrapped or clamped axes.
 SampleGroupsLoop SampleGroupsFor(int addressing) {
+  using enum AxisMode;
   switch (addressing) {
-    case kWrappedU | kWrappedV: return SampleGroupsAvx2<true, true>;
-    case kWrappedU: return SampleGroupsAvx2<true, false>;
-    case kWrappedV: return SampleGroupsAvx2<false, true>;
-    default: return SampleGroupsAvx2<false, false>;
+    case kWrappedU | kWrappedV: return SampleGroupsAvx2<Wrap, Wrap>;
+    case kWrappedU: return SampleGroupsAvx2<Wrap, Clamp>;
+    case kWrappedV: return SampleGroupsAvx2<Clamp, Wrap>;
+    default: return SampleGroupsAvx2<Clamp, Clamp>;
   }
 }
 
+// Mirrored axes are few in a frame: their loops are made for one level with
+// the other axis clamped or wrapped, and the general loops draw the rest.
 TexturedPairLoop PairLoopForAvx2(int addressing, bool two) {
+  using enum AxisMode;
   switch (addressing) {
-    case kWrappedU | kWrappedV: return two ? TexturedPairAvx2<true, true, true> : TexturedPairAvx2<true, true, false>;
-    case kWrappedU: return two ? TexturedPairAvx2<true, false, true> : TexturedPairAvx2<true, false, false>;
-    case kWrappedV: return two ? TexturedPairAvx2<false, true, true> : TexturedPairAvx2<false, true, false>;
-    case 0: return two ? TexturedPairAvx2<false, false, true> : TexturedPairAvx2<false, false, false>;
+    case kWrappedU | kWrappedV: return two ? TexturedPairAvx2<Wrap, Wrap, true> : TexturedPairAvx2<Wrap, Wrap, false>;
+    case kWrappedU: return two ? TexturedPairAvx2<Wrap, Clamp, true> : TexturedPairAvx2<Wrap, Clamp, false>;
+    case kWrappedV: return two ? TexturedPairAvx2<Clamp, Wrap, true> : TexturedPairAvx2<Clamp, Wrap, false>;
+    case 0: return two ? TexturedPairAvx2<Clamp, Clamp, true> : TexturedPairAvx2<Clamp, Clamp, false>;
+    case kMirroredU: return two ? nullptr : TexturedPairAvx2<Mirror, Clamp, false>;
+    case kMirroredU | kWrappedV: return two ? nullptr : TexturedPairAvx2<Mirror, Wrap, false>;
+    case kMirroredV: return two ? nullptr : TexturedPairAvx2<Clamp, Mirror, false>;
+    case kWrappedU | kMirroredV: return two ? nullptr : TexturedPairAvx2<Wrap, Mirror, false>;
     default: return nullptr;
   }
 }
 
+// As PairLoopForAvx2.
 TexturedChunkLoop TexturedLoopForAvx2(int addressing, bool two) {
+  using enum AxisMode;
   switch (addressing) {
-    case kWrappedU | kWrappedV: return two ? TexturedChunkAvx2<true, true, true> : TexturedChunkAvx2<true, true, false>;
-    case kWrappedU: return two ? TexturedChunkAvx2<true, false, true> : TexturedChunkAvx2<true, false, false>;
-    case kWrappedV: return two ? TexturedChunkAvx2<false, true, true> : TexturedChunkAvx2<false, true, false>;
-    case 0: return two ? TexturedChunkAvx2<false, false, true> : TexturedChunkAvx2<false, false, false>;
+    case kWrappedU | kWrappedV: return two ? TexturedChunkAvx2<Wrap, Wrap, true> : TexturedChunkAvx2<Wrap, Wrap, false>;
+    case kWrappedU: return two ? TexturedChunkAvx2<Wrap, Clamp, true> : TexturedChunkAvx2<Wrap, Clamp, false>;
+    case kWrappedV: return two ? TexturedChunkAvx2<Clamp, Wrap, true> : TexturedChunkAvx2<Clamp, Wrap, false>;
+    case 0: return two ? TexturedChunkAvx2<Clamp, Clamp, true> : TexturedChunkAvx2<Clamp, Clamp, false>;
+    case kMirroredU: return two ? nullptr : TexturedChunkAvx2<Mirror, Clamp, false>;
+    case kMirroredU | kWrappedV: return two ? nullptr : TexturedChunkAvx2<Mirror, Wrap, false>;
+    case kMirroredV: return two ? nullptr : TexturedChunkAvx2<Clamp, Mirror, false>;
+    case kWrappedU | kMirroredV: return two ? nullptr : TexturedChunkAvx2<Wrap, Mirror, false>;
     default: return nullptr;
   }
 }
@@ -3135,10 +3156,10 @@ int SampleChunkAvx2(const StageSetup& st, const StageSpan& span, int addressing,
 TexturedChunkLoop TexturedLoopFor(const StageSetup& st, bool texels, const StageSpan& span, RasterKernels kernels) {
 #if defined(ZORVEX_RASTER_AVX2)
   if (!texels)
-    return kernels == RasterKernels::Avx2 ? TexturedChunkAvx2<false, false, false, false>
-                                          : TexturedChunk<false, false, false, false>;
+    return kernels == RasterKernels::Avx2 ? TexturedChunkAvx2<AxisMode::Clamp, AxisMode::Clamp, false, false>
+                                          : TexturedChunk<AxisMode::Clamp, AxisMode::Clamp, false, false>;
 #else
-  if (!texels) return TexturedChunk<false, false, false, false>;
+  if (!texels) return TexturedChunk<AxisMode::Clamp, AxisMode::Clamp, false, false>;
 #endif
   const bool two = span.mix != 0;
   for (const SamplerLevel* l : {&st.levels[0][span.level0], &st.levels[0][span.level1]})
@@ -3148,11 +3169,16 @@ TexturedChunkLoop TexturedLoopFor(const StageSetup& st, bool texels, const Stage
 #else
   (void)kernels;
 #endif
+  using enum AxisMode;
   switch (BilinearAddressing(st, span)) {
-    case kWrappedU | kWrappedV: return two ? TexturedChunk<true, true, true> : TexturedChunk<true, true, false>;
-    case kWrappedU: return two ? TexturedChunk<true, false, true> : TexturedChunk<true, false, false>;
-    case kWrappedV: return two ? TexturedChunk<false, true, true> : TexturedChunk<false, true, false>;
-    case 0: return two ? TexturedChunk<false, false, true> : TexturedChunk<false, false, false>;
+    case kWrappedU | kWrappedV: return two ? TexturedChunk<Wrap, Wrap, true> : TexturedChunk<Wrap, Wrap, false>;
+    case kWrappedU: return two ? TexturedChunk<Wrap, Clamp, true> : TexturedChunk<Wrap, Clamp, false>;
+    case kWrappedV: return two ? TexturedChunk<Clamp, Wrap, true> : TexturedChunk<Clamp, Wrap, false>;
+    case 0: return two ? TexturedChunk<Clamp, Clamp, true> : TexturedChunk<Clamp, Clamp, false>;
+    case kMirroredU: return two ? nullptr : TexturedChunk<Mirror, Clamp, false>;
+    case kMirroredU | kWrappedV: return two ? nullptr : TexturedChunk<Mirror, Wrap, false>;
+    case kMirroredV: return two ? nullptr : TexturedChunk<Clamp, Mirror, false>;
+    case kWrappedU | kMirroredV: return two ? nullptr : TexturedChunk<Wrap, Mirror, false>;
     default: return nullptr;
   }
 }
@@ -3168,7 +3194,7 @@ TexturedChunkLoop TexturedLoopFor(const StageSetup&, bool, const StageSpan&, Ras
 TexturedPairLoop PairLoopFor(const StageSetup& st, bool texels, const StageSpan& span, RasterKernels kernels) {
 #if defined(ZORVEX_RASTER_AVX2)
   if (kernels != RasterKernels::Avx2) return nullptr;
-  if (!texels) return TexturedPairAvx2<false, false, false, false>;
+  if (!texels) return TexturedPairAvx2<AxisMode::Clamp, AxisMode::Clamp, false, false>;
   return PairLoopForAvx2(BilinearAddressing(st, span), span.mix != 0);
 #else
   (void)st, (void)texels, (void)span, (void)kernels;

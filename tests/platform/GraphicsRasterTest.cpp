@@ -1166,16 +1166,20 @@ TEST_F(GraphicsFixture, TexturesOfOneColourReadAsThatColour) {
 TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
   // Random texels, or one value in every texel of every level (an opaque
   // texture's alpha bytes aside, which read as 255) but for one texel of
-  // `offLevel`; of a size, level count and filter.
+  // `offLevel`; of a size, level count and filter, drawn at coordinates
+  // scaled by `reach`.
   struct Texels {
     bool oneColour;
     int offLevel;
     uint32_t width, height, levels, filter;
+    float reach = 1;
   };
   static constexpr Texels kRandom{false, -1, 16, 16, 0, kFilterLinear}, kOneColour{true, -1, 16, 16, 0, kFilterLinear},
       kOneColourSmall{true, -1, 4, 4, 1, kFilterLinear}, kOneColourNearest{true, -1, 8, 4, 2, kFilterPoint},
       kOneColourOdd{true, -1, 12, 6, 1, kFilterLinear}, kOffInFirstLevel{true, 0, 16, 16, 0, kFilterLinear},
-      kOffInSecondLevel{true, 1, 16, 16, 0, kFilterLinear};
+      kOffInSecondLevel{true, 1, 16, 16, 0, kFilterLinear}, kWideFar{false, -1, 64, 8, 1, kFilterLinear, 40},
+      kNarrowFar{false, -1, 4, 32, 1, kFilterLinear, 40}, kNarrowFarBack{false, -1, 4, 32, 1, kFilterLinear, -40},
+      kPastTheLimit{false, -1, 16, 16, 1, kFilterLinear, 3e6f}, kOddFar{false, -1, 12, 6, 1, kFilterLinear, 5};
   struct Case {
     Format target, texels;
     uint32_t addressU, addressV, mipFilter;
@@ -1275,6 +1279,27 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
       {kFormatX8R8G8B8, kFormatA8R8G8B8, kAddressClamp, kAddressWrap, kFilterLinear, kTopModulate, kTaTexture,
        kTaDiffuse, kTopSelectArg1, kTaTexture, kTaDiffuse, false, true, true, kCmpLessEqual, true, false, false,
        kOffInSecondLevel},
+      // Mirrored across or down, the other axis clamped or wrapped, on wide
+      // and narrow textures, at coordinates many textures past either edge
+      // and past the sampler's limit; with clear texels, two levels mixed,
+      // and sizes that are not a power of two.
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressMirror, kAddressClamp, kFilterNone, kTopModulate, kTaTexture,
+       kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, true, true, true, kCmpLessEqual, false},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressClamp, kAddressMirror, kFilterNone, kTopModulate, kTaTexture,
+       kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, false, true, true, kCmpLessEqual, true, false, false,
+       kWideFar},
+      {kFormatX8R8G8B8, kFormatA8R8G8B8, kAddressMirror, kAddressWrap, kFilterNone, kTopSelectArg1, kTaTexture,
+       kTaDiffuse, kTopSelectArg1, kTaTexture, kTaDiffuse, true, true, true, kCmpLess, true, false, false, kNarrowFar},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressWrap, kAddressMirror, kFilterNone, kTopModulate, kTaTexture,
+       kTaDiffuse, kTopSelectArg2, kTaTexture, kTaDiffuse, true, false, true, kCmpLessEqual, true, false, false,
+       kPastTheLimit},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressMirror, kAddressClamp, kFilterNone, kTopSelectArg1, kTaDiffuse,
+       kTaCurrent, kTopModulate, kTaTexture, kTaDiffuse, true, true, true, kCmpLessEqual, true, false, true,
+       kNarrowFarBack},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressMirror, kAddressClamp, kFilterLinear, kTopModulate, kTaTexture,
+       kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, true, true, true, kCmpLessEqual, true},
+      {kFormatA8R8G8B8, kFormatA8R8G8B8, kAddressClamp, kAddressMirror, kFilterNone, kTopModulate, kTaTexture,
+       kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse, true, true, true, kCmpLessEqual, true, false, false, kOddFar},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "target " << k.target << " texels " << k.texels << " address " << k.addressU
@@ -1282,7 +1307,7 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
                                     << " zFunc " << k.zFunc << (k.unbound ? " unbound" : "")
                                     << (k.clear ? " clear" : "") << (k.texture.oneColour ? " one colour" : "")
                                     << " off level " << k.texture.offLevel << " size " << k.texture.width << "x"
-                                    << k.texture.height);
+                                    << k.texture.height << " reach " << k.texture.reach);
     Create(k.target, kFormatD24S8, kMultiSampleNone);
     Texture* t = nullptr;
     ASSERT_EQ(device->CreateTexture(k.texture.width, k.texture.height, k.texture.levels, k.texels, &t), kResultOk);
@@ -1376,6 +1401,10 @@ TEST_F(GraphicsFixture, TexturedDrawsMatchTheGeneralLoops) {
           }
       }
     }
+    for (ScreenVertex& v : tris) {
+      v.u *= k.texture.reach;
+      v.v *= k.texture.reach;
+    }
 
     auto draw = [&](bool general) {
       device->Clear(0, nullptr, kClearTarget, 0x80402010u, 1.0f, 0);
@@ -1443,6 +1472,7 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
     // program's is w, the same over a quad).
     bool ownFog = false;
     bool oneColour = false;  // every texel the same
+    uint32_t addressU = kAddressWrap, addressV = kAddressWrap;
     // One alpha at every corner (and 255 in the one colour); 0: as made.
     uint32_t cornerAlpha = 0;
   };
@@ -1479,6 +1509,29 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
        kBlendSrcAlpha, kBlendOne, kBlendOpAdd, kAll, kCmpLess, false, 0, 0.8f, 3.5f, true},
       {"added under the target's alpha", kFormatA8R8G8B8, true, false, kFogNone, false, true, kCmpGreaterEqual, true,
        kBlendInvDestAlpha, kBlendOne, kBlendOpAdd, kAll, kCmpLessEqual, false, 0, 0.8f, 3.5f, true},
+      {"added under the target's alpha, mirrored across",
+       kFormatA8R8G8B8,
+       true,
+       false,
+       kFogNone,
+       false,
+       true,
+       kCmpGreaterEqual,
+       true,
+       kBlendInvDestAlpha,
+       kBlendOne,
+       kBlendOpAdd,
+       kAll,
+       kCmpAlways,
+       false,
+       1,
+       0.8f,
+       3.5f,
+       true,
+       false,
+       false,
+       kAddressMirror,
+       kAddressClamp},
       // The table without a range (all or nothing about its end), one
       // whose factors are all NaN (full fog), and references at the edges.
       {"table fog without a range", kFormatA8R8G8B8, true, false, kFogLinear, true, true, kCmpLess, true,
@@ -1647,6 +1700,8 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
     }
     UseTexture(0, k.textured ? t : nullptr, kFilterLinear);
     device->SetTextureStageState(0, TextureStageState::MipFilter, kFilterLinear);
+    device->SetTextureStageState(0, TextureStageState::AddressU, k.addressU);
+    device->SetTextureStageState(0, TextureStageState::AddressV, k.addressV);
     device->SetTextureStageState(0, TextureStageState::ColorOp, kTopModulate);
     device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
     device->SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);

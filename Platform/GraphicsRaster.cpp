@@ -2654,15 +2654,11 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
     r.screen = t.screen;
     r.add = t.add;
     r.addInverse = t.addInverse;
-    r.depthWrite = t.depthWrite && !t.alphaTest;
-    r.testedDepthWrite = t.depthWrite && t.alphaTest;
     r.tail = t.tail;
     r.fog = t.fog;
     r.fogEnd = _mm256_set1_ps(s.fogEnd);
     r.fogRange = _mm256_set1_ps(s.fogEnd - s.fogStart);
     r.fogColour = SplitOf(_mm256_set1_epi32(int(s.fogColor)));
-    r.alphaTest = t.alphaTest;
-    r.finish = t.fog != TexturedPlan::Fog::None || t.alphaTest;
     // References past 255 order every alpha as 256 does.
     r.alphaRef = _mm256_set1_epi32(int(std::min(s.alphaRef, 256u)));
     r.alphaLess = _mm256_set1_epi32(t.alphaPasses & 1 ? -1 : 0);
@@ -2694,7 +2690,8 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
     // everything as it was.
     const bool zeroPasses = t.alphaPasses & (s.alphaRef == 0 ? 2 : 1);
     r.clearDrawn = !t.alphaTest || zeroPasses;
-    r.clearKept = !r.clearDrawn || (t.blend && !t.screen && !t.addInverse && !t.opaqueTarget && !r.testedDepthWrite);
+    r.clearKept =
+        !r.clearDrawn || (t.blend && !t.screen && !t.addInverse && !t.opaqueTarget && !(t.depthWrite && t.alphaTest));
   }
   StageSpan& made = c.texturedSpan[slot];
   const bool levelsMade = drawMade && made.level0 == span.level0 && made.level1 == span.level1;

@@ -79,8 +79,9 @@ Stage StageOf(InGameCall call) {
 
 struct Totals {
   double frames = 0.0;
-  double seconds[kStageCount] = {};
-  double whole = 0.0;
+  double seconds[kStageCount] = {};  // wall clock
+  double whole = 0.0;                // processor time
+  double wall = 0.0;
 };
 
 // The level load: from the in-game state's entry (the mission script loads
@@ -105,7 +106,11 @@ double Seconds(clockid_t clock) {
 }
 
 // The main thread's processor time: the frame's cost on one core, which a
-// busy machine's other work does not inflate as it does the wall clock.
+// busy machine's other work does not inflate as it does the wall clock. It
+// is read once a frame: a read is a system call of a microsecond or two,
+// which read around each of a frame's calls would add a few percent to the
+// frame. The stages' shares are of the wall clock, which reads in tens of
+// nanoseconds.
 struct Clock {
   using duration = std::chrono::nanoseconds;
   using time_point = std::chrono::time_point<Clock, duration>;
@@ -115,6 +120,7 @@ struct Clock {
     return time_point(duration(int64_t(t.tv_sec) * 1000000000 + t.tv_nsec));
   }
 };
+using Wall = std::chrono::steady_clock;
 
 // The program's services, timed by stage; drawing skipped on odd frames.
 // Only frames between the in-game state's entry and its exit count: the
@@ -126,13 +132,14 @@ class TimedServices : public InGameServices {
     if (call == InGameCall::kStopMusic) mbInGame = false;
     const Stage stage = StageOf(call);
     if (stage == kDrawing && !mDrawing) return;
-    const Clock::time_point start = Clock::now();
+    const Wall::time_point start = Wall::now();
     InGameServices::Run(call, seconds, index);
-    mFrame[stage] += std::chrono::duration<double>(Clock::now() - start).count();
+    mFrame[stage] += std::chrono::duration<double>(Wall::now() - start).count();
   }
   float TickStopwatch() override {
     // One tick a frame: the last frame ends here.
     const Clock::time_point now = Clock::now();
+    const Wall::time_point wallNow = Wall::now();
     if (mbLoading) {
       mLoad = {Seconds(CLOCK_THREAD_CPUTIME_ID) - mLoadStart.thread,
                Seconds(CLOCK_PROCESS_CPUTIME_ID) - mLoadStart.process, Seconds(CLOCK_MONOTONIC) - mLoadStart.wall};
@@ -142,6 +149,7 @@ class TimedServices : public InGameServices {
       Totals& t = mDrawing ? mWith : mWithout;
       t.frames += 1.0;
       t.whole += std::chrono::duration<double>(now - mFrameStart).count();
+      t.wall += std::chrono::duration<double>(wallNow - mWallStart).count();
       for (int s = 0; s < kStageCount; ++s) t.seconds[s] += mFrame[s];
     }
     for (double& s : mFrame) s = 0.0;
@@ -149,6 +157,7 @@ class TimedServices : public InGameServices {
     ++mFrameNumber;
     mDrawing = (mFrameNumber % 2) == 0;
     mFrameStart = now;
+    mWallStart = wallNow;
     return InGameServices::TickStopwatch();
   }
 
@@ -173,6 +182,7 @@ class TimedServices : public InGameServices {
   uint32_t mFrameNumber = 0;
   double mFrame[kStageCount] = {};
   Clock::time_point mFrameStart;
+  Wall::time_point mWallStart;
 };
 
 // The game's log is dropped.
@@ -274,7 +284,7 @@ void Report(benchmark::State& state, const RideResult& r, const Totals& t) {
   if (Failed(state, r, t)) return;
   const double frame = t.whole / t.frames;
   for (auto _ : state) state.SetIterationTime(frame);
-  for (int s = 0; s < kStageCount; ++s) state.counters[kStageNames[s]] = 100.0 * t.seconds[s] / t.whole;
+  for (int s = 0; s < kStageCount; ++s) state.counters[kStageNames[s]] = 100.0 * t.seconds[s] / t.wall;
   state.counters["frames"] = t.frames;
   state.counters["frame_ms"] = 1000.0 * frame;
 }

@@ -2613,6 +2613,8 @@ struct TexturedTriangle8 {
   Split8 texelForce, diffuseForce, flatSplit, fogColour;
   LevelLanes8 level0, level1;
   TexturedPlan::Fog fog;
+  TexturedPlan::Fog spanFog;  // the fog a lone span weighs per pixel (pairs weigh `fog`)
+  bool fogReplaces;           // a lone span's fog factor is 0 at every pixel
   bool flatColour, flatDepth, flatRows, perspective, blend, screen, add, addInverse, depthWrite, tail, alphaTest;
   __m256i writeMask;
   bool masked;            // bytes outside writeMask keep the target's
@@ -2742,6 +2744,19 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
   r.depthWrite = t.depthWrite && !alphaTest;
   r.testedDepthWrite = t.depthWrite && alphaTest;
   r.finish = t.fog != TexturedPlan::Fog::None || alphaTest;
+  // A fog factor that is the same at every pixel (a flat attribute without
+  // perspective) is known here: 255 leaves colours as they are and 0 makes
+  // them the fog colour, alpha kept (Lerp(x, f, 0) == f), so no pixel
+  // weighs it. The screen-space layers, whose attribute is 0.
+  r.spanFog = t.fog;
+  r.fogReplaces = false;
+  const uint32_t f = s.fogOffset;
+  if (t.fog == TexturedPlan::Fog::Factor && !p.perspective && p.dadx[f] == 0.0f && p.dady[f] == 0.0f &&
+      std::isfinite(p.origin->x) && std::isfinite(p.origin->y)) {
+    const int factor = ToByte(p.origin->a[f] * p.constantW);
+    if (factor == 255 || factor == 0) r.spanFog = TexturedPlan::Fog::None;
+    r.fogReplaces = factor == 0;
+  }
 }
 
 // A chunk of a span as TexturedChunk draws it; returns the pixels drawn.
@@ -2774,7 +2789,8 @@ template <AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels, bool kPair, b
   const __m256 q0 = _mm256_set1_ps(v0.q + p.dqdx * cx + p.dqdy * oy);
   const __m256 z0 = _mm256_set1_ps(v0.z + p.dzdx * cx + p.dzdy * oy);
   // Fog and the alpha test only in the kFinish loops, so the others pay nothing for them.
-  const TexturedPlan::Fog fog = kFinish ? r.fog : TexturedPlan::Fog::None;
+  const TexturedPlan::Fog fog = !kFinish ? TexturedPlan::Fog::None : kPair ? r.fog : r.spanFog;
+  const bool fogReplaces = kFinish && !kPair && r.fogReplaces;
   const bool testedDepthWrite = kFinish && r.testedDepthWrite, clearDrawn = !kFinish || r.clearDrawn;
   const __m256 fogStart = fog != TexturedPlan::Fog::None ? start(s.fogOffset) : _mm256_setzero_ps();
   __m256 uStart2 = uStart, vStart2 = vStart, z02 = z0, fogStart2 = fogStart;
@@ -2976,6 +2992,10 @@ template <AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels, bool kPair, b
         colour.ga = Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.ga, ga),
                                                   _mm256_mullo_epi16(r.fogColour.ga, _mm256_sub_epi16(full, ga))));
       }
+    } else if (fogReplaces) {
+      // Green from the fog colour's lanes, alpha from the pixel's.
+      colour.rb = r.fogColour.rb;
+      colour.ga = _mm256_blend_epi16(colour.ga, r.fogColour.ga, 0x55);
     }
     if (blend) {
       const __m256i stored = mask == 255 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target))

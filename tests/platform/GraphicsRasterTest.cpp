@@ -1475,6 +1475,8 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
     uint32_t addressU = kAddressWrap, addressV = kAddressWrap;
     // One alpha at every corner (and 255 in the one colour); 0: as made.
     uint32_t cornerAlpha = 0;
+    // With ownFog, this fog at every corner instead (below 0: none).
+    float flatFog = -1.0f;
   };
   constexpr uint32_t kAll = kColorWriteAlpha | kColorWriteRed | kColorWriteGreen | kColorWriteBlue;
   const Case cases[] = {
@@ -1681,6 +1683,17 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
     c.cornerAlpha = alpha;
     all.push_back(c);
   }
+  // Screen-space layers fogged by their program with one factor over every
+  // triangle: none, all fog (the fog colour, alpha kept) and between.
+  for (const auto& [name, fog] :
+       {std::pair{"layer without fog", 1.0f}, std::pair{"layer all fog", 0.0f}, std::pair{"layer half fogged", 0.5f}}) {
+    Case c = cases[9];  // the program-fogged strip
+    c.name = name;
+    c.ownFog = true;
+    c.flatFog = fog;
+    all.push_back(c);
+  }
+  static float sFlatFog;
   for (const Case& k : all) {
     SCOPED_TRACE(k.name);
     Create(k.target, kFormatD24S8, kMultiSampleNone);
@@ -1709,13 +1722,15 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
     device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
     device->SetTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
     uint32_t ownFogShader = 0;
+    sFlatFog = k.flatFog;
     if (k.ownFog) {
       const VertexElement screen[] = {
           {0, 0, 0, VertexType::Float4}, {0, 1, 16, VertexType::Color}, {0, 2, 20, VertexType::Float2}};
       VertexProgram program = ScreenSpaceProgram(&kScreenLayout);
       program.run = [](const VertexProgramInput& input, uint32_t first, uint32_t count, ShadedVertex* out) {
         ScreenSpaceProgram().run(input, first, count, out);
-        for (uint32_t i = 0; i < count; ++i) out[i].fog = out[i].position[2] * 4.0f - 0.3f;
+        for (uint32_t i = 0; i < count; ++i)
+          out[i].fog = sFlatFog >= 0.0f ? sFlatFog : out[i].position[2] * 4.0f - 0.3f;
       };
       ASSERT_EQ(device->CreateVertexShader(screen, 3, program, &ownFogShader), kResultOk);
       device->SetVertexShader(ownFogShader);

@@ -2568,8 +2568,9 @@ inline __m256i Modulate8(__m256i a, __m256i b) { return Div255Lanes8(_mm256_mull
 // Bilinear32 weighs them. With kClearCheck, `*clear` tells instead, with
 // nothing weighed, that no texel read has alpha above the alpha byte of
 // `clearAlpha` (so neither has a weighed one: a weighed alpha lies between
-// the two it weighs).
-template <bool kClearCheck = false>
+// the two it weighs). With kAlphaOnly, only green and alpha are weighed
+// (`rb` is left 0).
+template <bool kClearCheck = false, bool kAlphaOnly = false>
 [[gnu::always_inline]] inline Split8 Bilinear8(const uint8_t* bits, const TexturedFootprints& at, int level01, int j,
                                                bool* clear = nullptr, __m256i clearAlpha = __m256i{}) {
   const int32_t* across = at.across[level01] + j;
@@ -2584,22 +2585,37 @@ template <bool kClearCheck = false>
   // pixels on texel centres, as screen-aligned images draw, skip the rest.
   const bool across0 = _mm256_testz_si256(weights, weights);
   auto clearOf = [&](__m256i most) { return _mm256_testz_si256(_mm256_subs_epu8(most, clearAlpha), alphaBytes); };
+  auto split = [](__m256i argb) {
+    if constexpr (kAlphaOnly) {
+      return Split8{_mm256_setzero_si256(),
+                    _mm256_and_si256(_mm256_srli_epi32(argb, 8), _mm256_set1_epi32(0x00FF00FF))};
+    } else {
+      return SplitOf(argb);
+    }
+  };
+  auto weigh = [](const Split8& a, const Split8& b, __m256i w) {
+    if constexpr (kAlphaOnly) {
+      return Split8{a.rb, Weigh8(a.ga, b.ga, w)};
+    } else {
+      return Weigh8(a, b, w);
+    }
+  };
   if (_mm256_testz_si256(down, down)) {
     if constexpr (kClearCheck) {
       *clear = clearOf(_mm256_max_epu8(topLeft, topRight));
       if (*clear) return Split8{};
     }
-    if (across0) return SplitOf(topLeft);
-    return Weigh8(SplitOf(topLeft), SplitOf(topRight), weights);
+    if (across0) return split(topLeft);
+    return weigh(split(topLeft), split(topRight), weights);
   }
   Texels8(bits, at.bottom[level01] + j, across, adjacent, &bottomLeft, &bottomRight);
   if constexpr (kClearCheck) {
     *clear = clearOf(_mm256_max_epu8(_mm256_max_epu8(topLeft, topRight), _mm256_max_epu8(bottomLeft, bottomRight)));
     if (*clear) return Split8{};
   }
-  const Split8 top = Weigh8(SplitOf(topLeft), SplitOf(topRight), weights);
-  const Split8 bottom = Weigh8(SplitOf(bottomLeft), SplitOf(bottomRight), weights);
-  return Weigh8(top, bottom, down);
+  const Split8 top = weigh(split(topLeft), split(topRight), weights);
+  const Split8 bottom = weigh(split(bottomLeft), split(bottomRight), weights);
+  return weigh(top, bottom, down);
 }
 
 // What the textured loop of a triangle reads on every span and chunk and
@@ -2933,15 +2949,17 @@ template <AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels, bool kPair, b
     uint32_t mask = uint32_t(live >> j) & 255;
     if (mask == 0) continue;
     Split8 texel{_mm256_setzero_si256(), _mm256_setzero_si256()};
+    // Under a fog that replaces colours only the texels' green and alpha count.
     if (clearTexels) {
       bool clear = false;
-      texel = Bilinear8<true>(bits0, at, 0, j, &clear, clearAlpha);
+      texel = fogReplaces ? Bilinear8<true, true>(bits0, at, 0, j, &clear, clearAlpha)
+                          : Bilinear8<true>(bits0, at, 0, j, &clear, clearAlpha);
       if (clear) {
         if (clearDrawn) drawn += uint32_t(_mm_popcnt_u32(mask));
         continue;
       }
     } else if constexpr (kTexels) {
-      texel = Bilinear8(bits0, at, 0, j);
+      texel = fogReplaces ? Bilinear8<false, true>(bits0, at, 0, j) : Bilinear8(bits0, at, 0, j);
       if constexpr (kTwoLevels) texel = Weigh8(texel, Bilinear8(bits1, at, 1, j), r.mix);
     }
     Split8 diffuse = r.flatSplit;
@@ -2953,7 +2971,9 @@ template <AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels, bool kPair, b
                        _mm256_blendv_epi8(r.flatSplit.ga, r2.flatSplit.ga, second)};
     }
     Split8 colour{
-        Modulate8(_mm256_or_si256(texel.rb, r.texelForce.rb), _mm256_or_si256(diffuse.rb, r.diffuseForce.rb)),
+        fogReplaces
+            ? r.fogColour.rb
+            : Modulate8(_mm256_or_si256(texel.rb, r.texelForce.rb), _mm256_or_si256(diffuse.rb, r.diffuseForce.rb)),
         Modulate8(_mm256_or_si256(texel.ga, r.texelForce.ga), _mm256_or_si256(diffuse.ga, r.diffuseForce.ga))};
     int* target = reinterpret_cast<int*>(colourAt + size_t(j) * 4);
     __m256i writes = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(mask)), laneBits), laneBits);
@@ -2993,8 +3013,8 @@ template <AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels, bool kPair, b
                                                   _mm256_mullo_epi16(r.fogColour.ga, _mm256_sub_epi16(full, ga))));
       }
     } else if (fogReplaces) {
-      // Green from the fog colour's lanes, alpha from the pixel's.
-      colour.rb = r.fogColour.rb;
+      // Red and blue are the fog colour's already; green from its lanes,
+      // alpha from the pixel's.
       colour.ga = _mm256_blend_epi16(colour.ga, r.fogColour.ga, 0x55);
     }
     if (blend) {

@@ -1684,13 +1684,17 @@ TEST_F(GraphicsFixture, FoggedTestedAndBlendedDrawsMatchThePixelWriter) {
     all.push_back(c);
   }
   // Screen-space layers fogged by their program with one factor over every
-  // triangle: none, all fog (the fog colour, alpha kept) and between.
-  for (const auto& [name, fog] :
-       {std::pair{"layer without fog", 1.0f}, std::pair{"layer all fog", 0.0f}, std::pair{"layer half fogged", 0.5f}}) {
+  // triangle: none, all fog (the fog colour, alpha kept) and between; with
+  // the alpha test, and without it over an opaque target, where no pixel
+  // is known to be left alone.
+  for (const auto& [name, fog, tested] :
+       {std::tuple{"layer without fog", 1.0f, true}, std::tuple{"layer all fog", 0.0f, true},
+        std::tuple{"layer half fogged", 0.5f, true}, std::tuple{"untested layer all fog", 0.0f, false}}) {
     Case c = cases[9];  // the program-fogged strip
     c.name = name;
     c.ownFog = true;
     c.flatFog = fog;
+    c.alphaTest = tested;
     all.push_back(c);
   }
   static float sFlatFog;

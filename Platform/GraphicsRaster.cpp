@@ -2586,12 +2586,8 @@ template <bool kClearCheck = false, bool kAlphaOnly = false>
   const bool across0 = _mm256_testz_si256(weights, weights);
   auto clearOf = [&](__m256i most) { return _mm256_testz_si256(_mm256_subs_epu8(most, clearAlpha), alphaBytes); };
   auto split = [](__m256i argb) {
-    if constexpr (kAlphaOnly) {
-      return Split8{_mm256_setzero_si256(),
-                    _mm256_and_si256(_mm256_srli_epi32(argb, 8), _mm256_set1_epi32(0x00FF00FF))};
-    } else {
-      return SplitOf(argb);
-    }
+    const Split8 both = SplitOf(argb);
+    return kAlphaOnly ? Split8{_mm256_setzero_si256(), both.ga} : both;
   };
   auto weigh = [](const Split8& a, const Split8& b, __m256i w) {
     if constexpr (kAlphaOnly) {

@@ -264,7 +264,7 @@ Result GraphicsDevice::Draw(PrimitiveType type, uint32_t count, const uint16_t* 
 
   const Matrix4 worldView = Multiply(mTransforms[0], mTransforms[1]);
   const Matrix4 worldViewProjection = Multiply(worldView, mTransforms[2]);
-  VertexProgramInput input{views, mConstants, &worldViewProjection, &worldView, shader.program.user};
+  VertexProgramInput input{views, mConstants, &worldViewProjection, &worldView, shader.program.user, setup.fogMode};
   ShadedVertex* shaded = mpRaster->Shaded();
   shader.program.run(input, 0, run, shaded);
   ReduceToLastStage(&setup, shaded, run);

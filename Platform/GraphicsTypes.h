@@ -532,6 +532,9 @@ struct VertexProgramInput {
   const Matrix4* worldViewProjection;   // for the fixed program
   const Matrix4* worldView;
   const void* user;  // `VertexProgram::user`
+  // The draw's fog table mode (kFog*), which says how the device reads the
+  // fog output: a factor under kFogNone, a distance under the others.
+  uint32_t fogMode = kFogNone;
 };
 
 // Writes out[i] for the vertices first + i, i < count. Called once per draw

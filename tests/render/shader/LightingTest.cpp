@@ -172,6 +172,7 @@ struct Evaluation {
   float constants[192][4] = {};
   ImmediateVertex vertex{};
   SkinWeights skin{};
+  uint32_t fogMode = kFogNone;
 
   Evaluation() {
     constants[101][0] = constants[101][1] = constants[101][2] = constants[101][3] = 1.0f;
@@ -186,7 +187,7 @@ struct Evaluation {
     views[6] = VertexRegisterView{skinBase, sizeof skin, VertexType::Short4};
     views[7] = VertexRegisterView{skinBase + 8, sizeof skin, VertexType::Float4};
     const Matrix4 identity;
-    const VertexProgramInput input{views, constants, &identity, &identity, program.user};
+    const VertexProgramInput input{views, constants, &identity, &identity, program.user, fogMode};
     ShadedVertex out{};
     program.run(input, 0, 1, &out);
     return out;
@@ -208,7 +209,7 @@ TEST(VertexPrograms, PositionsInClipAndWorldSpace) {
   EXPECT_FLOAT_EQ(v.diffuse[0], 0.5f);
   EXPECT_FLOAT_EQ(v.diffuse[1], 128.0f / 255.0f);
   EXPECT_FLOAT_EQ(v.diffuse[3], 128.0f / 255.0f * 0.5f);
-  EXPECT_EQ(v.fog, 0.0f);
+  EXPECT_EQ(v.fog, 1.0f);  // screen space: no fog
   // World space: slots 96-99 are the rows of the transposed matrix.
   e.Set(96, 2, 0, 0, 1);
   e.Set(97, 0, 3, 0, 0);
@@ -269,16 +270,29 @@ TEST(VertexPrograms, FogFromItsSlot) {
   // Start 10, end 20: slot 186 = (-1 / 10, 20 / 10, minimum, maximum).
   e.Set(186, -0.1f, 2.0f, 0.0f, 1.0f);
   struct Case {
-    float w, minimum, maximum, distance;
+    float w, minimum, maximum, factor, distance;
   };
-  // The device's linear fog over 10-20 then gives the clamped factor.
-  for (const Case& c :
-       {Case{15, 0, 1, 15}, Case{25, 0, 1, 20}, Case{5, 0, 1, 10}, Case{5, 0, 0.8f, 12}, Case{19, 0.3f, 1, 17}}) {
+  // Without a fog table (the scene's vertex fog) the device reads the fog
+  // output as the clamped factor itself; under its linear table as the
+  // distance that gives that factor over 10-20.
+  for (const Case& c : {Case{15, 0, 1, 0.5f, 15}, Case{25, 0, 1, 0, 20}, Case{5, 0, 1, 1, 10},
+                        Case{5, 0, 0.8f, 0.8f, 12}, Case{19, 0.3f, 1, 0.3f, 17}}) {
     e.constants[186][2] = c.minimum;
     e.constants[186][3] = c.maximum;
     e.Set(99, 0, 0, 0, c.w);
+    e.fogMode = kFogNone;
+    EXPECT_NEAR(e.Run(VertexPrograms::KeyedProgram(0, 0, 0, 0)).fog, c.factor, 1e-6f) << c.w;
+    e.fogMode = kFogLinear;
     EXPECT_NEAR(e.Run(VertexPrograms::KeyedProgram(0, 0, 0, 0)).fog, c.distance, 1e-4f) << c.w;
   }
+  // Constants that are no numbers fog nothing.
+  e.fogMode = kFogNone;
+  e.Set(186, -INFINITY, INFINITY, 0.0f, 1.0f);
+  EXPECT_EQ(e.Run(VertexPrograms::KeyedProgram(0, 0, 0, 0)).fog, 1.0f);
+  // Screen-space drawing (frame copies, screen quads) is never fogged.
+  EXPECT_EQ(e.Run(VertexPrograms::KeyedProgram(1, 0, 0, 0)).fog, 1.0f);
+  e.fogMode = kFogLinear;
+  EXPECT_EQ(e.Run(VertexPrograms::KeyedProgram(1, 0, 0, 0)).fog, 0.0f);
 }
 
 TEST(VertexPrograms, TextureModes) {
@@ -394,6 +408,26 @@ TEST_F(LightingTest, UnlitAndLitQuadsOnScreen) {
   const uint32_t expected = Argb(255, uint32_t(0.375f * 255.0f), uint32_t(0.75f * 255.0f), uint32_t(0.75f * 255.0f));
   EXPECT_TRUE(Near(Pixel(10, 10), expected, 1, true)) << std::hex << Pixel(10, 10) << " " << expected;
   Renderer::SetTintColour(cARGB(1, 1, 1, 1));
+}
+
+// The scene pass fogs with the device's fog table off (vertex fog): a far
+// world quad takes the fog colour, a screen quad drawn in the same pass none.
+TEST_F(LightingTest, FoggedSceneWithoutAFogTable) {
+  RenderCamera camera = Camera();
+  camera.mFogColour = cARGB(0.0f, 0.0f, 1.0f, 1.0f);
+  ASSERT_TRUE(Renderer::BeginView(camera, nullptr, Renderer::GetBackBufferTexture(), 7));
+  Renderer::EnableFog();
+  Renderer::SetFogTableMode(kFogNone);
+  Renderer::SetFogDistances(0.02f, 0.05f, 0.0f, 1.0f, 0.0f);  // 2 to 5 units
+  const cVector3 corners[4] = {{-10, 10, 10}, {10, 10, 10}, {-10, -10, 10}, {10, -10, 10}};
+  const cVector2 uv[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  Renderer::DrawWorldQuad(corners, uv, white);
+  EXPECT_TRUE(Near(Pixel(10, 10), 0xFF0000FFu)) << std::hex << Pixel(10, 10);
+  Renderer::SetZFunc(0, kCmpAlways);
+  Renderer::DrawScreenQuad(-1.0f, 1.0f, 2.0f, -2.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu, 0.0f);
+  EXPECT_TRUE(Near(Pixel(10, 10), 0xFFFFFFFFu)) << std::hex << Pixel(10, 10);
+  Renderer::DisableFog();
 }
 
 }  // namespace

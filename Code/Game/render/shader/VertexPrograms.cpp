@@ -124,13 +124,20 @@ void Light(const Key& key, Slots c, const float* p, const float* n, float out[3]
   }
 }
 
-// The distance at which the device's linear fog gives the factor of slot 186.
-float FogDistance(Slots c, float w) {
+// The fog output as the device reads it under the draw's fog table mode:
+// without a table (the scene's vertex fog) the factor of slot 186 itself,
+// clamped to its minimum and maximum; under a table the distance at which
+// the device's linear fog gives that factor. Screen-space drawing is never
+// fogged.
+float FogOutput(Slots c, float w, bool screenSpace, uint32_t mode) {
+  const bool factor = mode == Platform::kFogNone;
+  if (screenSpace) return factor ? 1.0f : 0.0f;
   const float* fog = c[kSlotFog];
-  if (fog[0] == 0.0f || !std::isfinite(fog[0]) || !std::isfinite(fog[1])) return w;
+  if (!std::isfinite(fog[0]) || !std::isfinite(fog[1])) return factor ? 1.0f : w;
+  if (fog[0] == 0.0f && !factor) return w;
   float f = fog[0] * w + fog[1];
   f = f < fog[2] ? fog[2] : (f > fog[3] ? fog[3] : f);
-  return (fog[1] - f) / -fog[0];
+  return factor ? f : (fog[1] - f) / -fog[0];
 }
 
 void Run(const Platform::VertexProgramInput& input, uint32_t first, uint32_t count, Platform::ShadedVertex* out) {
@@ -151,11 +158,10 @@ void Run(const Platform::VertexProgramInput& input, uint32_t first, uint32_t cou
       v.position[1] = p[1];
       v.position[2] = p[2];
       v.position[3] = 1.0f;
-      v.fog = 0.0f;
     } else {
       for (int r = 0; r < 4; ++r) v.position[r] = DotPoint(c[kSlotWorldViewProj + r], p);
-      v.fog = FogDistance(c, v.position[3]);
     }
+    v.fog = FogOutput(c, v.position[3], key.a != 0, input.fogMode);
 
     float light[3];
     Light(key, c, p, n, light);

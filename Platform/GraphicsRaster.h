@@ -153,8 +153,9 @@ struct DrawSetup {
 };
 
 // The instruction sets the span loops have kernels for. SSE2 runs on every
-// x86-64 processor; AVX2 where the processor has it (and POPCNT).
-enum class RasterKernels : uint8_t { Sse2, Avx2 };
+// x86-64 processor; AVX2 where the processor has it (and POPCNT); AVX-512
+// where it has AVX-512 F and BW as well.
+enum class RasterKernels : uint8_t { Sse2, Avx2, Avx512 };
 
 // Forgets what the rasteriser keeps across draws about the texels in
 // [begin, end): called by every door to device memory that may write it.

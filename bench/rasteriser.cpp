@@ -142,8 +142,8 @@ void DrawFrames(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()));
   state.counters["pixels/frame"] = double(device->Statistics().pixelsWritten) / double(state.iterations());
 }
-// The frame with the best kernels this processor runs (AVX2 where it has
-// them), and again with the SSE2 kernels older processors run.
+// The frame with the AVX2 kernels where the processor has them, again with
+// the SSE2 kernels older processors run, and with the AVX-512 ones.
 void BM_Frame640x480(benchmark::State& state) {
   const RasterKernels before = GetRasterKernels();
   SetRasterKernels(RasterKernelsSupported(RasterKernels::Avx2) ? RasterKernels::Avx2 : RasterKernels::Sse2);
@@ -160,6 +160,17 @@ void BM_Frame640x480Sse2(benchmark::State& state) {
   SetRasterKernels(before);
 }
 BENCHMARK(BM_Frame640x480Sse2)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_Frame640x480Avx512(benchmark::State& state) {
+  const RasterKernels before = GetRasterKernels();
+  if (!SetRasterKernels(RasterKernels::Avx512)) {
+    state.SkipWithError("no AVX-512 on this processor");
+    return;
+  }
+  DrawFrames(state);
+  SetRasterKernels(before);
+}
+BENCHMARK(BM_Frame640x480Avx512)->Arg(300)->Unit(benchmark::kMillisecond);
 
 // Baseline: glibc filling one 640 x 480 32-bit frame.
 void BM_MemsetFrame(benchmark::State& state) {

@@ -909,9 +909,11 @@ std::vector<ScreenVertex> RandomTriangles(Next& next, bool clear) {
 template <typename Body>
 void ForEachKernelSet(Body body) {
   const RasterKernels before = GetRasterKernels();
-  for (RasterKernels kernels : {RasterKernels::Sse2, RasterKernels::Avx2}) {
+  for (RasterKernels kernels : {RasterKernels::Sse2, RasterKernels::Avx2, RasterKernels::Avx512}) {
     if (!SetRasterKernels(kernels)) continue;  // not on this processor
-    SCOPED_TRACE(kernels == RasterKernels::Avx2 ? "avx2 kernels" : "sse2 kernels");
+    SCOPED_TRACE(kernels == RasterKernels::Avx512 ? "avx-512 kernels"
+                 : kernels == RasterKernels::Avx2 ? "avx2 kernels"
+                                                  : "sse2 kernels");
     body();
   }
   SetRasterKernels(before);

@@ -47,7 +47,7 @@ RasterKernels gKernels = RasterKernels::Sse2;
 bool gKernelsChosen = false;
 // The AVX-512 set draws lone spans sixteen pixels at a time and runs the
 // AVX2 kernels for the rest, with their constants.
-inline bool WideKernels(RasterKernels kernels) { return kernels != RasterKernels::Sse2; }
+inline bool RunsAvx2Loops(RasterKernels kernels) { return kernels != RasterKernels::Sse2; }
 
 // A band of 32 rows of a 640-pixel target with 32-bit colour and depth is
 // 160 KiB: it stays in the second-level cache while a draw covers it.
@@ -399,7 +399,7 @@ bool SampleChunkFast(const StageSetup& st, const StageSpan& span, const float* u
 #if defined(ZORVEX_RASTER_AVX2)
   const SamplerLevel& l0 = st.levels[0][span.level0];
   const SamplerLevel& l1 = st.levels[0][span.level1];
-  if (WideKernels(gKernels) && l0.pitch <= 32767 && l1.pitch <= 32767 && l0.height <= 32767 && l1.height <= 32767)
+  if (RunsAvx2Loops(gKernels) && l0.pitch <= 32767 && l1.pitch <= 32767 && l0.height <= 32767 && l1.height <= 32767)
     done = SampleChunkAvx2(st, span, addressing, u, v, out, n, footprints);
 #else
   (void)footprints;
@@ -1233,7 +1233,7 @@ bool PlanTextured(const DrawSetup& s, const PixelPlan& plain, TexturedPlan* out)
   const bool killed = s.stageCount == 1 && s.stages[0].alphaKill && s.stages[0].textured;
   // A draw that reads its own target must sample a whole chunk before it
   // writes any of it, as the general writer does: it keeps to the tail.
-  finished = !direct && WideKernels(gKernels) && !killed && !SamplesItsTarget(s) && TargetBytes(s.colourKind) == 4 &&
+  finished = !direct && RunsAvx2Loops(gKernels) && !killed && !SamplesItsTarget(s) && TargetBytes(s.colourKind) == 4 &&
              (sourceAlphaBlend || addBlend) && (!s.depth || (s.depthKind == DepthKind::D24S8 && !s.stencilEnable)) &&
              !(s.fog && (s.fogMode == kFogExp || s.fogMode == kFogExp2));
 #endif
@@ -3676,7 +3676,7 @@ TexturedChunkLoop TexturedLoopFor(const StageSetup&, bool, const StageSpan&, Ras
 // gives for `span`; null where there is none (the SSE2 kernels).
 TexturedPairLoop PairLoopFor(const StageSetup& st, bool texels, const StageSpan& span, RasterKernels kernels) {
 #if defined(ZORVEX_RASTER_AVX2)
-  if (!WideKernels(kernels)) return nullptr;
+  if (!RunsAvx2Loops(kernels)) return nullptr;
   if (!texels) return TexturedPairAvx2<AxisMode::Clamp, AxisMode::Clamp, false, false>;
   return PairLoopForAvx2(BilinearAddressing(st, span), span.mix != 0);
 #else
@@ -3693,7 +3693,7 @@ void PrepareTextured(const DrawSetup& s, const Planes& p, const PixelPlan& plan,
                      bool passes = false) {
   c.texturedSlot = slot;
 #if defined(ZORVEX_RASTER_AVX2)
-  if (WideKernels(kernels)) PrepareTexturedAvx2(s, p, plan, span, c, slot, sameTriangle, passes);
+  if (RunsAvx2Loops(kernels)) PrepareTexturedAvx2(s, p, plan, span, c, slot, sameTriangle, passes);
 #else
   (void)s, (void)p, (void)plan, (void)span, (void)kernels, (void)sameTriangle, (void)passes;
 #endif
@@ -4318,7 +4318,7 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
     bool mayPair = false;
     if (!Perspective(v0, v1, v2)) {
       const PixelPlan& plan = DrawPlan().pixels;
-      mayPair = plan.textured && !plan.texturedPlan.tail && WideKernels(gKernels);
+      mayPair = plan.textured && !plan.texturedPlan.tail && RunsAvx2Loops(gKernels);
     }
     if (!mayPair) {
       FillRows(v0, v1, v2, area, rows.y0, rows.y1);
@@ -4352,7 +4352,7 @@ void Rasteriser::DrawBands() {
   // Two triangles in a row over the same rows (the two halves of a quad,
   // as text and sprites draw) may be drawn a row of both at a time.
   const PixelPlan& plan = DrawPlan().pixels;
-  const bool pairs = plan.textured && !plan.texturedPlan.tail && WideKernels(gKernels);
+  const bool pairs = plan.textured && !plan.texturedPlan.tail && RunsAvx2Loops(gKernels);
   RasterVertex v[3], w[3];
   for (int band = top; band < bottom; band += int(mBandRows)) {
     const int bandEnd = std::min(bottom, band + int(mBandRows));
@@ -4479,7 +4479,7 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
   const bool spanLevels = plan.needShade && planes.perspective && mpPlan->levelsPerSpan;
   if (plan.needShade && !spanLevels) ChooseSpanLevels(s, planes, 0.0f, 0.0f, 1, spans);
   TexturedChunkLoop textured = nullptr;
-  const bool passes = plan.textured && WideKernels(gKernels) && AlphaTestPasses(s, planes, plan, v1, v2, y0, y1);
+  const bool passes = plan.textured && RunsAvx2Loops(gKernels) && AlphaTestPasses(s, planes, plan, v1, v2, y0, y1);
   if (plan.textured && !spanLevels) {
     textured = TexturedLoopFor(s.stages[0], plan.texturedPlan.texels, spans[0], gKernels);
     if (textured) PrepareTextured(s, planes, plan, spans[0], gKernels, *mpChunk, 0, false, passes);

@@ -11,7 +11,8 @@
 // - The window (--window) opens before the game makes its devices and closes
 //   after the game's main has returned (see HostWindow.h).
 // - A run without a window ends after --frames=N frames, 600 by default
-//   (see HostLoop.h); with one, when it is closed or after N frames.
+//   (see HostLoop.h); with one, when it is closed or after N frames. Ctrl-C
+//   or SIGTERM ends either through the same shutdown, with 130 or 143.
 #include <cstdio>
 
 #include "Code/Main/ContentFolder.h"
@@ -87,11 +88,14 @@ int main(int argc, char** argv) {
   SetStateHashLines(sOptions.mbStateHash);
   // A scripted ride says how it goes; a person's own ride does not.
   SetRideReport(sOptions.mpPadScript != nullptr);
+  CatchHostStopSignals();
   GameMain(sArguments.mCount, sArguments.mpArguments);
   CloseHostWindow();
   FinishSoundCapture();
   if (sOptions.mpHeapTrace != nullptr && !HeapTrace::Finish(sOptions.mpHeapTrace)) {
     ReportHostFailure(kExitCapture, "the heap trace '%s' could not be saved", sOptions.mpHeapTrace);
   }
+  // A run ended by Ctrl-C or SIGTERM says so as a shell expects.
+  if (GetHostExitCode() == kExitDone && HostStopSignalExitCode() != 0) return HostStopSignalExitCode();
   return GetHostExitCode();
 }

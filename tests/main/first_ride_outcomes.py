@@ -29,11 +29,13 @@ PAD = os.path.join(CONTENT, "Host", "FirstRide.pad")
 FRAMES_DIR = os.path.join(SOURCE, "tests", "main", "golden")
 RIDE_FRAMES = 2400
 # The level's first frame: the menus, the selection pages and the load come before it.
-LEVEL_FRAME = 1276
-# The main menu, the loading page as the level starts to load, then on the
-# low ramp's kicker, in the air over its table, the ragdoll after the bail,
-# and the pause menu with its quit entry chosen.
-GOLDEN_FRAMES = {860: "main_menu", 1275: "loading", 1415: "ramp", 1440: "air", 1575: "crash", 1900: "pause_menu"}
+LEVEL_FRAME = 1284
+# The main menu, the loader the loading thread draws behind the doors to the
+# vehicle select, the level loading page it draws as the level loads, then
+# on the low ramp's kicker, in the air over its table, the ragdoll after the
+# bail, and the pause menu with its quit entry chosen.
+GOLDEN_FRAMES = {864: "main_menu", 1186: "loader", 1283: "loading_page", 1423: "ramp", 1448: "air", 1583: "crash",
+                 1908: "pause_menu"}
 # Steps on the way that other work has still to build (none now); no other
 # step may say it is not built yet.
 PLACEHOLDERS = ()
@@ -106,10 +108,10 @@ def ride(top):
     (status1, log1), (status2, log2) = finish(first), finish(second)
     check(status1 == 0 and status2 == 0, "ride: exit codes %d and %d\n%s" % (status1, status2, log1))
     lines1, lines2 = hashes(log1), hashes(log2)
-    # The main loop's frames; those of the boot movies and the quit question's
-    # own loop print none.
+    # Every frame presented has its line, the quit question's and the loading
+    # thread's included.
     numbers = [int(line.split()[1]) for line in lines1]
-    check(numbers[:1] == [1] and numbers[-1:] == [RIDE_FRAMES] and numbers == sorted(set(numbers)),
+    check(numbers == list(range(1, RIDE_FRAMES + 1)),
           "ride: the state-hash lines are not frames 1 to %d in order" % RIDE_FRAMES)
     differ = [(a, b) for a, b in zip(lines1, lines2) if a != b]
     check(lines1 == lines2, "ride: two runs differ, first at %s" % (differ[:1] or "the line count"))

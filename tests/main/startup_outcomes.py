@@ -358,7 +358,7 @@ DEMO_LEVEL_STEPS = [
     "In-game: leaving (sub-state 4",
     "UnloadLevel: 21 level objects deleted, level resources released",
     "In-game: left; the level is unloaded",
-    "Main loop: no top-level state is current or requested after 2 frames; shutting down",
+    "Main loop: ended after 2 frames; shutting down",
 ]
 
 

@@ -65,6 +65,8 @@ const char* TakeError(lua_State* state) {
   return sErrorText;
 }
 
+const char* RunScriptFile(const char* fileName, int32_t index, bool printError);
+
 }  // namespace
 
 // ---- States ----------------------------------------------------------------
@@ -119,7 +121,13 @@ void CollectLuaGarbage(int32_t index) {
   LuaSetGCThreshold(sStates[index], kGCThresholdKilobytes);
 }
 
-const char* DoScript(const char* fileName, int32_t index) {
+const char* DoScript(const char* fileName, int32_t index) { return RunScriptFile(fileName, index, true); }
+
+const char* DoScriptQuietly(const char* fileName, int32_t index) { return RunScriptFile(fileName, index, false); }
+
+namespace {
+
+const char* RunScriptFile(const char* fileName, int32_t index, bool printError) {
   if (!IsStateIndex(index)) return RefuseIndex("DoScript", index);
   lua_State* state = sStates[index];
   if (state == nullptr) {
@@ -132,13 +140,17 @@ const char* DoScript(const char* fileName, int32_t index) {
   const char* result = nullptr;
   if (status != 0) {
     result = TakeError(state);
-    LuaPrint(result);
-    LuaPrint("\n");
+    if (printError) {
+      LuaPrint(result);
+      LuaPrint("\n");
+    }
   }
   // Errors do not pile up on the stack: it is left as it was found.
   lua_settop(state, top);
   return result;
 }
+
+}  // namespace
 
 void SetUndeclaredGlobalWarning(bool enable, int32_t index) {
   if (!IsStateIndex(index) || sStates[index] == nullptr) return;

@@ -86,6 +86,8 @@ void CollectLuaGarbage(int32_t index);
 // Runs the file in the state: null when it ran, else the error text (kept
 // until the next DoScript; the state's stack is left as it was).
 const char* DoScript(const char* fileName, int32_t index);
+// The same, but the error is only returned, for a caller that says it.
+const char* DoScriptQuietly(const char* fileName, int32_t index);
 // Installs or removes the undeclared-global guard of the state.
 void SetUndeclaredGlobalWarning(bool enable, int32_t index);
 bool GetLuaGuardFlag(int32_t index);

@@ -127,6 +127,25 @@ def cut_file(relative, keep):
 GARBLED_DATA = bytes([7, 27, 0x9B, ord("Z")]) + bytes(60)
 LONG_FOLDER = "/tmp/" + "d" * 10000
 
+# Mission scripts of the cases below, as loose files.
+MISSIONS = "Levels/Demo/Scripts/"
+HANG_OBJECT = (b'function InitHang() end\n'
+               b'function CreateHang(me)\n'
+               b'  return coroutine.create(function(me)\n'
+               b'    print("Hang: spinning")\n'
+               b'    while true do end\n'
+               b'  end)\n'
+               b'end\n')
+
+
+def mission(name, text, more=()):
+    def change(folder):
+        put(folder, MISSIONS + name, text)
+        for relative, data in more:
+            put(folder, relative, data)
+    return demo_with(change)
+
+
 # (name, maker of the content folder, further arguments, environment, exit
 # code, the text of the one failure line or None for none, a text the log
 # holds besides or None).
@@ -222,6 +241,38 @@ CASES = [
     ("garbled archive data file", demo_with(lambda f: put(f, "archive.dat", GARBLED_DATA)), [], {}, 4,
      "the archive 'archive.xml' cannot be used (Bad Magic in Archive '/archive.dat': Archive(???Z) != Store(",
      None, "FATAL"),
+    # A mission that cannot run is one line; headless the run ends with 7.
+    ("unknown mission", copy_demo, ["--mission=Nope"], {}, 7,
+     "the mission cannot run: Levels/Demo/Scripts/Nope.luc: cannot read Levels/Demo/Scripts/Nope.luc", None,
+     "cannot read Levels/Demo/Scripts/Nope.luc: No such file or directory\n"),
+    ("mission that does not compile", mission("Bad.lua", b"x = = 1\n"),
+     ["-noarchive", "--mission=" + MISSIONS + "Bad.lua"], {}, 7,
+     "the mission cannot run: Levels/Demo/Scripts/Bad.lua: Levels/Demo/Scripts/Bad.lua:1: unexpected symbol", None),
+    # Scripts that would never return are stopped by the instruction budget,
+    # whatever they catch on the way.
+    ("endless mission", mission("Loop.lua", b'print("looping")\nwhile true do end\n'),
+     ["-noarchive", "--mission=" + MISSIONS + "Loop.lua"], {}, 7,
+     "Loop.lua:2: stopped after 100000000 instructions in one call from the game", "looping"),
+    ("endless mission that catches the stop",
+     mission("Loop2.lua", b"local ok = pcall(function() while true do end end)\nprint('caught', ok)\n"
+                          b"while true do end\n"),
+     ["-noarchive", "--mission=" + MISSIONS + "Loop2.lua"], {}, 7,
+     "Loop2.lua:2: stopped after 100000000 instructions", None, "caught"),
+    ("backtracking pattern",
+     mission("Pattern.lua", b'print(string.find(string.rep("a", 40), string.rep("a-", 30) .. "b"))\n'),
+     ["-noarchive", "--mission=" + MISSIONS + "Pattern.lua"], {}, 7,
+     "Pattern.lua:1: stopped after 100000000 instructions", None),
+    ("io.lines of a refused name", mission("Lines.lua", b'for line in io.lines("../x") do end\n'),
+     ["-noarchive", "--mission=" + MISSIONS + "Lines.lua"], {}, 7, "Lines.lua:1: ../x: Invalid argument", None),
+    # An object's coroutine that never yields is stopped; the game goes on.
+    ("endless object coroutine",
+     mission("Hang.lua", b'dofile("Levels/Demo/Scripts/Demo.luc")\n'
+                         b'Object.CreateScriptedObject("levels/Demo/Hang", -20, -6, 20)\n'
+                         b'print("Hang mission: goes on")\n',
+             [("scripts/levels/Demo/Hang.luc", HANG_OBJECT)]),
+     ["-noarchive", "--mission=" + MISSIONS + "Hang.lua", "--frames=30"], {}, 0, None,
+     "ScriptObject 'Hang': scripts\\levels/Demo/Hang.luc:5: stopped after 100000000 instructions in one call from "
+     "the game (an endless loop?)\nHang mission: goes on\n"),
 ]
 
 

@@ -127,6 +127,23 @@ void FlushStartupMessages();
 void ClearStartupMessages();
 int32_t GetStartupMessageCount();
 
+// ---- The instruction budget ----------------------------------------------
+
+// Every call from the game into a script (a chunk run, a function called, a
+// coroutine resumed) runs within this many Lua instructions, the string
+// library's matching steps counted among them; past it the call is stopped
+// with an error "SCRIPT:LINE: stopped after ... instructions ..." that its
+// caller reports as any script error, and the game goes on. Calls a script
+// makes back into the game and from there into a script share the budget of
+// the outermost one.
+constexpr int64_t kScriptInstructionBudget = 100000000;
+
+// lua_pcall and LuaResume of the game's calls go through these.
+int LuaProtectedCall(lua_State* state, int arguments, int results);
+// Charges matching steps of the string library to the running call's
+// budget; raises the budget's error when it is spent.
+void LuaChargeSteps(lua_State* state, int64_t steps);
+
 // ---- Lua 5.1 forms of Lua 5.0 calls ---------------------------------------
 
 // 0: a full collection now. Otherwise the next collection cycle starts once

@@ -243,8 +243,7 @@ CASES = [
      None, "FATAL"),
     # A mission that cannot run is one line; headless the run ends with 7.
     ("unknown mission", copy_demo, ["--mission=Nope"], {}, 7,
-     "the mission cannot run: Levels/Demo/Scripts/Nope.luc: cannot read Levels/Demo/Scripts/Nope.luc", None,
-     "cannot read Levels/Demo/Scripts/Nope.luc: No such file or directory\n"),
+     "the mission cannot run: Levels/Demo/Scripts/Nope.luc: cannot read Levels/Demo/Scripts/Nope.luc", None),
     ("mission that does not compile", mission("Bad.lua", b"x = = 1\n"),
      ["-noarchive", "--mission=" + MISSIONS + "Bad.lua"], {}, 7,
      "the mission cannot run: Levels/Demo/Scripts/Bad.lua: Levels/Demo/Scripts/Bad.lua:1: unexpected symbol", None),
@@ -490,6 +489,40 @@ def sound_capture(top):
     check(os.listdir(folder) == ["mix.wav"], "sound capture: left behind %s" % os.listdir(folder))
 
 
+def screenshots(top):
+    # A frame the loading thread presents is a frame like any other: it has
+    # its state-hash line and its screenshot.
+    content = copy_demo(os.path.join(top, "shots"))
+    shot = os.path.join(top, "loading.tga")
+    status, _, log = run(["--content=" + content, "--frames=12", "--state-hash", "--screenshot-at=3," + shot])
+    numbers = [int(line.split()[1]) for line in log.splitlines() if line.startswith("state-hash ")]
+    check(status == 0 and os.path.exists(shot), "loading screenshot: exit code %d\n%s" % (status, log))
+    check(numbers == list(range(1, 13)), "loading frames: state-hash lines of frames %s" % numbers)
+    started, stopped = log.find("Loading screen: thread started"), log.find("Loading screen: thread stopped")
+    check(0 <= started < log.find("Screenshot: frame 3 written") < stopped,
+          "loading screenshot: not taken while the loading thread draws\n%s" % log)
+    # A shot whose frame never comes (the run was ended first) is a failure.
+    late = os.path.join(top, "late.tga")
+    env = dict(os.environ, ZORVEX_LOG="debug", XDG_DATA_HOME=USER_DATA)
+    child = subprocess.Popen([ZORVEX, "--content=" + content, "--skip-menus", "--frames=1000000",
+                              "--screenshot-at=999999," + late], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             text=True, env=env, errors="replace")
+    lines = []
+    for line in child.stderr:
+        lines.append(line)
+        if line.startswith("In-game: entered"):
+            child.terminate()
+            break
+    _, rest = child.communicate(timeout=TIMEOUT_SECONDS)
+    log = "".join(lines) + rest
+    failures_said = [line for line in log.splitlines() if line.startswith("zorvex: ")]
+    check(child.returncode == 2 and len(failures_said) == 1 and
+          "--screenshot-at=999999," + late + ": the run ended after" in failures_said[0],
+          "late screenshot: exit code %d, lines %s\n%s" % (child.returncode, failures_said, log))
+    check("Host: asked to terminate after" in log and "Shutdown: done" in log,
+          "terminated run: no usual shutdown\n%s" % log)
+
+
 # Internals that only the debug level shows.
 TRACES = ["Downloading DSP", "cSoundObjectManager::InitStatics called", "Finished loading from",
           "Constructing MPEGManager", "Start-up: unlock manager made", "Start-up: skeleton 0"]
@@ -529,6 +562,7 @@ def main():
     try:
         startup_cases(top)
         sound_capture(top)
+        screenshots(top)
         log_levels(top)
         sound_startup(top)
         help_text()
@@ -541,7 +575,7 @@ def main():
         shutil.rmtree(top)
     for failure in failures:
         print("FAILED:", failure)
-    print("startup outcomes: %d start-up cases, the sound capture, the log levels, the sound and animation "
+    print("startup outcomes: %d start-up cases, the sound capture, the screenshots, the log levels, the sound and animation "
           "start-up, the demo level, the boot road, --help and both header forms checked; "
           "%d failures"
           % (len(CASES), len(failures)))

@@ -80,9 +80,13 @@ bool sStopped = false;
   // Every further instruction of this state raises the error again, so a
   // script's own pcall cannot go on looping.
   lua_sethook(state, lua_gethook(state), LUA_MASKCOUNT, 1);
+  // The script's line: the innermost Lua function (a string function
+  // stopped in its matching has none of its own).
   lua_Debug where = {};
-  const bool known = lua_getstack(state, 0, &where) != 0 && lua_getinfo(state, "Sl", &where) != 0;
-  if (known && where.currentline > 0) {
+  bool known = false;
+  for (int level = 0; !known && lua_getstack(state, level, &where) != 0; ++level)
+    known = lua_getinfo(state, "Sl", &where) != 0 && where.currentline > 0;
+  if (known) {
     lua_pushfstring(state, "%s:%d: stopped after %d instructions in one call from the game (an endless loop?)",
                     where.short_src, where.currentline, static_cast<int>(kScriptInstructionBudget));
   } else {

@@ -241,6 +241,15 @@ CASES = [
     ("garbled archive data file", demo_with(lambda f: put(f, "archive.dat", GARBLED_DATA)), [], {}, 4,
      "the archive 'archive.xml' cannot be used (Bad Magic in Archive '/archive.dat': Archive(???Z) != Store(",
      None, "FATAL"),
+    # Front-end states are named as --help lists them, in any case; one that
+    # is none is refused with the nearest and the list.
+    ("front-end state that is none", unnamed, ["--frontend-state=ID_OPTIONS_STATE"], {}, 2,
+     "--frontend-state=ID_OPTIONS_STATE is no front-end state; the nearest is ID_OPTIONSELECT_STATE (one of "
+     "ID_LANGUAGESELECT_STATE, ", None),
+    ("front-end state without a name", unnamed, ["--frontend-state="], {}, 2,
+     "--frontend-state= needs the name of a front-end state, one of ID_LANGUAGESELECT_STATE, ", None),
+    ("front-end state in small letters", copy_demo, ["--frontend-state=id_mainmenu_state", MENUS], {}, 0, None,
+     "Front end: entered (reason 0) at ID_MAINMENU_STATE"),
     # A mission that cannot run is one line; headless the run ends with 7.
     ("unknown mission", copy_demo, ["--mission=Nope"], {}, 7,
      "the mission cannot run: Levels/Demo/Scripts/Nope.luc: cannot read Levels/Demo/Scripts/Nope.luc", None),
@@ -320,8 +329,9 @@ def help_text():
     check(status == 0, "--help: exit code %d" % status)
     for option in ("--content=FOLDER", "--archive=HEADER", "--window", "--scale=N", "--window-capture=FILE",
                    "--log=LEVEL", "ZORVEX_LANGUAGE", "ZORVEX_LOG", "-script NAME", "-noarchive", "-host teststation",
-                   "--skip-menus",
-                   "Exit codes:"):
+                   "--skip-menus", "7 (headless) the mission", "130 and 143",
+                   "Exit codes:", "Front-end states (--frontend-state=NAME takes these, in any case):",
+                   "ID_OPTIONSELECT_STATE", "ID_QUICKLOAD_STATE"):
         check(option in out, "--help lacks %s" % option)
     check("Start-up:" not in log, "--help started the game")
 

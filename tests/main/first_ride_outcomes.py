@@ -138,6 +138,11 @@ def ride(top):
     order = [next((i for i, line in enumerate(texts) if line.startswith(t)), -1)
              for t in ("In-game: entered", "Rider: player 0 bails", "In-game: left", "Front end: entered (reason 3)")]
     check(-1 not in order and order == sorted(order), "ride: the game, the bail, the quit and the menu out of order")
+    # The default log reads as a player's: the internals every run has are
+    # traces, and a normal end says it ended.
+    for trace in ("packet size", "has no tuning row", "behind the doors", "no room for a frame", "no top-level state"):
+        check(trace not in log1, "ride: the default log holds %r" % trace)
+    check("Main loop: ended after %d frames; shutting down" % RIDE_FRAMES in log1, "ride: no plain end line")
     pending = [line for line in texts if "not built yet" in line and not line.startswith(PLACEHOLDERS)]
     check(not pending, "ride: steps on the way not built yet: %s" % pending)
     # Nothing is simulated in the menus: the hash first changes with the level.

@@ -15,6 +15,7 @@ the pause menu) equal the committed Targa files pixel for pixel; bad
 for when the picture is meant to change (tools/remake_first_ride_frames.sh).
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -143,6 +144,7 @@ def ride(top):
     for trace in ("packet size", "has no tuning row", "behind the doors", "no room for a frame", "no top-level state"):
         check(trace not in log1, "ride: the default log holds %r" % trace)
     check("Main loop: ended after %d frames; shutting down" % RIDE_FRAMES in log1, "ride: no plain end line")
+    readme_samples(log1)
     pending = [line for line in texts if "not built yet" in line and not line.startswith(PLACEHOLDERS)]
     check(not pending, "ride: steps on the way not built yet: %s" % pending)
     # Nothing is simulated in the menus: the hash first changes with the level.
@@ -158,6 +160,20 @@ def ride(top):
             compare_frame(frame, name, shots[frame])
         else:
             check(False, "ride: no screenshot of frame %d" % frame)
+
+
+def readme_samples(log):
+    # The README quotes a progress line and the summary of this ride: the
+    # run prints lines of those forms (the values are the game's of the day).
+    with open(os.path.join(SOURCE, "README.md")) as readme:
+        text = " ".join(readme.read().split())
+    samples = re.findall(r"`(Ride: frame [^`]*)`|`(Ride summary: [^`]*)`", text)
+    check(len(samples) == 2, "README.md: the ride's sample lines are not found")
+    for sample in ("".join(found) for found in samples):
+        pieces = [re.sub(r"-?\\d+(\\\.\\d+)?", r"-?\\d+(\\.\\d+)?", re.escape(piece.strip()))
+                  for piece in sample.split("...")]
+        form = re.compile(".*".join(pieces))
+        check(any(form.search(line) for line in log.splitlines()), "README.md: no line of the form %r" % sample)
 
 
 def main():

@@ -334,6 +334,17 @@ def help_text():
                    "ID_OPTIONSELECT_STATE", "ID_QUICKLOAD_STATE"):
         check(option in out, "--help lacks %s" % option)
     check("Start-up:" not in log, "--help started the game")
+    # The README's copy is the program's own text, line for line.
+    with open(os.path.join(SOURCE, "README.md")) as readme:
+        lines = readme.read().split("\n")
+    marker = "`tools/run.sh --help` (or `zorvex --help`) prints:"
+    copy = []
+    if marker in lines:
+        at = lines.index(marker) + 2
+        while at < len(lines) and lines[at].startswith("    "):
+            copy.append(lines[at][4:])
+            at += 1
+    check(copy == out.rstrip("\n").split("\n"), "README.md's copy of --help differs from the program's")
 
 
 def pack(arguments):

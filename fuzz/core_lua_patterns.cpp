@@ -9,7 +9,6 @@
 #include <lua.hpp>
 
 #include "core/lua/Lua.h"
-#include "core/lua/LuaLibraries.h"
 
 namespace {
 
@@ -26,9 +25,9 @@ constexpr const char* kCalls[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 4096) return 0;
-  lua_State* state = LuaNewState(nullptr);
-  if (state == nullptr) return 0;
-  LuaOpenLibraries(state);
+  // A state of its own for each input, with the libraries scripts get.
+  if (!InitLuaState(0)) return 0;
+  lua_State* state = GetLuaState(0);
   const size_t split = 1 + data[0] % (size);
   const char* bytes = reinterpret_cast<const char*>(data);
   for (const char* call : kCalls) {
@@ -38,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lua_pcall(state, 2, LUA_MULTRET, 0);
     lua_settop(state, 0);
   }
-  lua_close(state);
+  CloseLuaState(0);
   return 0;
 }

@@ -13,6 +13,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/single_threaded.h>
 #include <sys/sysinfo.h>
@@ -273,6 +274,29 @@ void UseVirtualCounter(bool on, uint64_t start) {
 
 void SetVirtualCounter(uint64_t value) { gVirtualValue.store(value); }
 void AdvanceVirtualCounter(uint64_t counts) { gVirtualValue.fetch_add(counts); }
+
+// ---- Stop signals ------------------------------------------------------------
+
+namespace {
+volatile sig_atomic_t gStopSignal = 0;
+
+void OnStopSignal(int number) {
+  // The program did not get round to its shutdown, or hangs in it: the
+  // second signal is the user insisting.
+  if (gStopSignal != 0) _exit(128 + number);
+  gStopSignal = number;
+}
+}  // namespace
+
+void CatchStopSignals() {
+  struct sigaction action = {};
+  action.sa_handler = &OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+int StopSignalCaught() { return gStopSignal; }
 
 // ---- Debug output ----------------------------------------------------------
 

@@ -99,6 +99,13 @@ void UseVirtualCounter(bool on, uint64_t start = 0);
 void SetVirtualCounter(uint64_t value);
 void AdvanceVirtualCounter(uint64_t counts);
 
+// Ctrl-C (SIGINT) and SIGTERM: the first is only noted, for the program to
+// read between frames and shut down in its usual way; a second of either
+// ends the process at once with exit code 128 plus its number.
+void CatchStopSignals();
+// 0, or the number of the first stop signal caught.
+int StopSignalCaught();
+
 // ---- Debug output ----------------------------------------------------------
 
 void DebugOutput(const char* text);

@@ -6,18 +6,41 @@
 # the demo level and the pause menu back to the main menu. The content folder is the one
 # --content=FOLDER or ZORVEX_CONTENT names, else Content/ above the program;
 # the game's exit code is this script's.
+#
+# It says what it does before each step that may take long; on a terminal
+# the build shows ninja's own progress line, elsewhere only a failed build's
+# output is shown.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
+say() { echo "run.sh: $*" >&2; }
+say "checking the packages the build needs (tools/bootstrap.sh)"
 tools/bootstrap.sh
+say "configuring build/release"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVEX_TESTS=OFF -DZORVEX_BENCH=OFF >/dev/null
-# The build's progress is shown only when the build fails.
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-cmake --build build/release -j "${JOBS:-$(nproc)}" --target zorvex >"$log" 2>&1 || { cat "$log"; exit 1; }
-rm -f "$log"
-trap - EXIT
+# Ninja's dry run counts the steps still to do.
+steps=$(ninja -C build/release -n zorvex 2>/dev/null | grep -c '^\[' || true)
+if [ "$steps" -gt 100 ]; then
+  say "building the game: $steps steps, a first build; several minutes (JOBS=N limits the parallel jobs)"
+elif [ "$steps" -gt 0 ]; then
+  say "building the game: $steps steps"
+else
+  say "the game is built"
+fi
+jobs=${JOBS:-$(nproc)}
+if [ "$steps" -gt 0 ] && [ -t 2 ]; then
+  cmake --build build/release -j "$jobs" --target zorvex >&2
+elif [ "$steps" -gt 0 ]; then
+  log=$(mktemp)
+  trap 'rm -f "$log"' EXIT
+  cmake --build build/release -j "$jobs" --target zorvex >"$log" 2>&1 || { cat "$log"; exit 1; }
+  rm -f "$log"
+  trap - EXIT
+fi
 if [ $# -eq 0 ]; then
   set -- --frames=2400 --pad-script="$top/Content/Host/FirstRide.pad"
+  say "starting the first ride: 2400 frames headless (about half a minute)"
+else
+  say "starting build/release/zorvex $*"
 fi
 exec build/release/zorvex "$@"

@@ -14,6 +14,7 @@
 #include "Code/Main/GameMain.h"
 
 #include <strings.h>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -154,7 +155,7 @@ void ApplyHostProgress() {
               kHostProgressLevel, int(setup.mMissionType));
 }
 // The frames run so far: the main loop's turns and a modal box's frames.
-uint32_t sFramesRun = 0;
+std::atomic<uint32_t> sFramesRun{0};
 
 // --frontend-state skips the press-start page and the main menu, whose press
 // makes the pad that pressed the acting one; the pages after them take only
@@ -188,14 +189,73 @@ void ChooseStartPad() {
   }
 }
 
+// Every frame the game presents is one frame of the run, whoever drew it:
+// the main loop's turn, a modal box's own loop, the loading thread. Each is
+// counted for the frame limit and the pad script, gets its state-hash line
+// and its screenshot.
+void HostFramePresented() {
+  const uint32_t frame = ++sFramesRun;
+  PrintStateHashLine(frame);
+  SaveHostScreenshot(frame);
+  ReportRideFrame(frame);
+}
+
 // A modal box runs frames of its own, outside the main loop's turns: each
 // steps the host's clock and pad script as a turn does, and the box ends
 // when the host wants to stop (a closed window, the frame limit reached).
 bool HostModalFrame() {
   EndHostLoopTurn();
   const bool limit = HostLoopTurn(sFramesRun);
-  if (!limit) ++sFramesRun;
+  if (!limit) HostFramePresented();
   return limit || HostWindowCloseRequested();
+}
+
+// The loading thread's frames. The world stands still while the main thread
+// loads: their state-hash lines hold the last hash taken, and the pad
+// script steps for them once the thread has stopped.
+uint32_t sLoadingFramesOwed = 0;
+
+// A mission that cannot run: the game goes back to the menus by itself; a
+// headless run, with no player to choose another, ends with its code.
+void CheckMissionFailure() {
+  char failure[512];
+  if (!GetGameSession().TakeMissionFailure(failure, sizeof failure)) return;
+  if (HostWindowShown()) {
+    DebugPrintf("Mission: %s; the game goes back to the menus\n", failure);
+    return;
+  }
+  ReportHostFailure(kExitMission, "the mission cannot run: %s", failure);
+  RequestHostLoopEnd();
+}
+
+bool LoadingFrameDue() { return HostFrameDue(sFramesRun); }
+
+void LoadingFramePresented() {
+  const uint32_t frame = ++sFramesRun;
+  ++sLoadingFramesOwed;
+  PrintHeldStateHashLine(frame);
+  SaveHostScreenshot(frame);
+}
+
+void LoadingStopped() {
+  StepHostPadScript(sLoadingFramesOwed);
+  sLoadingFramesOwed = 0;
+}
+
+// On the virtual clock each start of the loading thread shows this many
+// frames (a load takes no time there): the first presents the picture before
+// it, the others the page. Few, so that the pad scripts' presses after a
+// door transition still land where they were meant to.
+constexpr uint32_t kFixedLoadingFrames = 4;
+
+void InstallLoadingHost() {
+  LoadingScreenHost host;
+  host.fixedFrames = HostLoopIsVirtual() ? kFixedLoadingFrames : 0;
+  host.frameDue = &LoadingFrameDue;
+  host.framePresented = &LoadingFramePresented;
+  host.stopped = &LoadingStopped;
+  cLoadingScreen::SetHost(&host);
+  HoldStateHash();
 }
 
 char sArchiveHeaderName[kArchiveHeaderNameBytes] = "archive.xml";
@@ -525,24 +585,24 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   SetModalHooks(&modal);
   sFramesRun = 0;
   BeginHostLoop();
+  InstallLoadingHost();
   while (GameStateMachine::IsRunning() != nullptr) {
-    // A closed window, or the host's frame limit, asks for no state: the
-    // current one exits and the loop ends.
+    // A closed window, the host's frame limit or a stop signal asks for no
+    // state: the current one exits and the loop ends.
     const bool limit = HostLoopTurn(sFramesRun);
     if (HostWindowCloseRequested() || limit) GameStateMachine::RequestState(nullptr);
     ChooseStartPad();
     GameStateMachine::Tick();
+    CheckMissionFailure();
     EndHostLoopTurn();
-    // The turn that only runs the last state's Exit is no frame.
-    if (!limit) {
-      ++sFramesRun;
-      PrintStateHashLine(sFramesRun);
-      SaveHostScreenshot(sFramesRun);
-      ReportRideFrame(sFramesRun);
-    }
+    // The turn that only runs the last state's Exit is no frame, nor one
+    // whose modal or loading frames reached the limit.
+    if (!limit && HostFrameDue(sFramesRun)) HostFramePresented();
   }
-  ReportRideSummary(sFramesRun);
-  DebugPrintf("Main loop: no top-level state is current or requested after %u frames; shutting down\n", sFramesRun);
+  const uint32_t frames = sFramesRun;
+  ReportRideSummary(frames);
+  ReportScreenshotsNotTaken(frames);
+  DebugPrintf("Main loop: ended after %u frames; shutting down\n", frames);
 
   // The level the scripts loaded goes as the game session's unload lets it go.
   GetGameSession().UnloadLevel();

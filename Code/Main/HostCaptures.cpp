@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Code/Main/HostExit.h"
+#include "Code/Main/HostLoop.h"
 #include "Code/Main/HostOptions.h"
 #include "Kiln/DebugOutput.h"
 #include "Platform/DisplayPicture.h"
@@ -44,6 +45,7 @@ void FinishAtExit() { FinishSoundCapture(); }
 int sShotCount = 0;
 uint32_t sShotFrames[kMaxScreenshots] = {};
 const char* sShotPaths[kMaxScreenshots] = {};
+bool sShotTaken[kMaxScreenshots] = {};
 
 // The front buffer as the display shows it, into pixels (host memory).
 bool WriteFrontBuffer(const char* path) {
@@ -93,11 +95,22 @@ bool CheckScreenshotFrame(const HostOptions& options, uint32_t frameLimit) {
 void SaveHostScreenshot(uint32_t frame) {
   for (int i = 0; i < sShotCount; ++i) {
     if (frame != sShotFrames[i]) continue;
+    sShotTaken[i] = true;
     if (WriteFrontBuffer(sShotPaths[i])) {
       DebugPrintf("Screenshot: frame %u written to %s\n", frame, sShotPaths[i]);
     } else {
-      ReportHostFailure(kExitCapture, "the screenshot '%s' of frame %u could not be saved", sShotPaths[i], frame);
+      ReportHostFailure(kExitBadHostOption, "--screenshot-at=%u,%s: the frame could not be written; the run ends",
+                        frame, sShotPaths[i]);
+      RequestHostLoopEnd();
     }
+  }
+}
+
+void ReportScreenshotsNotTaken(uint32_t framesRun) {
+  for (int i = 0; i < sShotCount; ++i) {
+    if (sShotTaken[i]) continue;
+    ReportHostFailure(kExitBadHostOption, "--screenshot-at=%u,%s: the run ended after %u frames, before that frame",
+                      sShotFrames[i], sShotPaths[i], framesRun);
   }
 }
 

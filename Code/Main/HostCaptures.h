@@ -23,10 +23,16 @@ bool CheckCaptureFiles(const HostOptions& options);
 // The screenshot's frame against the run's frame limit (0: none): false,
 // with the failure reported, when the run ends before it.
 bool CheckScreenshotFrame(const HostOptions& options, uint32_t frameLimit);
-// After each frame (counted from 1): on the screenshot's frame, writes the
-// front buffer through the gamma ramp (the picture a window shows) as a
-// Targa; a failure is one line and exit code 6, and the game goes on.
+// After each frame presented (counted from 1, from any thread that presents):
+// on the screenshot's frame, writes the front buffer through the gamma ramp
+// (the picture a window shows) as a Targa, its rows stored bottom to top as
+// the format's default. A shot that cannot be written is one line and exit
+// code 2, and the run ends through its usual shutdown.
 void SaveHostScreenshot(uint32_t frame);
+// After the main loop: each screenshot whose frame never came (the run ended
+// before it, by a closed window, a signal or the game) is one line and exit
+// code 2.
+void ReportScreenshotsNotTaken(uint32_t framesRun);
 
 // Saves the sound capture, if one is being written; reports a failure.
 void FinishSoundCapture();

@@ -16,6 +16,7 @@ enum HostExitCode : int {
   kExitArchive = 4,        // the archive header or its data file cannot be used
   kExitStartupScript = 5,  // the start-up script cannot be read, does not compile or fails
   kExitCapture = 6,        // a capture the options asked for could not be saved at the end
+  kExitMission = 7,        // headless: the mission script cannot be read, does not compile or fails
 };
 
 // Prints "zorvex: " and the formatted text as one line, however long (a long

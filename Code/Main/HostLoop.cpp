@@ -1,6 +1,7 @@
 // The host's part of the main loop (see HostLoop.h).
 #include "Code/Main/HostLoop.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "Code/Main/HostExit.h"
@@ -20,12 +21,17 @@ namespace {
 constexpr uint64_t kMaxPadScriptBytes = 4u << 20;
 
 uint32_t sFrameLimit = 0;
+std::atomic<bool> sEndRequested{false};
+bool sSignalSaid = false;
 bool sPadScript = false;
 bool sVirtual = false;
 // The movies playing (a movie inside a movie counts once) and the virtual
 // clock's value when the first began.
 uint32_t sMovieDepth = 0;
 uint64_t sMovieCounter = 0;
+
+// SIGINT's number, the same on every host this runs on.
+constexpr int kSignalInterrupt = 2;
 
 // One display refresh period, in seconds and in counter counts.
 float RefreshPeriod() { return 1.0f / static_cast<float>(Stopwatch::GetRefreshRate()); }
@@ -81,6 +87,13 @@ void BeginHostLoop() {
   DebugPrintf("Host: %u frames on a virtual clock of %u Hz\n", sFrameLimit, Stopwatch::GetRefreshRate());
 }
 
+bool HostLoopIsVirtual() { return sVirtual; }
+
+bool HostFrameDue(uint32_t framesRun) {
+  if (sEndRequested.load(std::memory_order_acquire) || Platform::StopSignalCaught() != 0) return false;
+  return sFrameLimit == 0 || framesRun < sFrameLimit;
+}
+
 bool HostLoopTurn(uint32_t framesRun) {
   HeapTrace::Mark(HeapTrace::kFrame);
   if (sPadScript) {
@@ -91,9 +104,29 @@ bool HostLoopTurn(uint32_t framesRun) {
     }
     Platform::StepPadScript(seconds);
   }
+  if (const int signal = Platform::StopSignalCaught(); signal != 0 && !sSignalSaid) {
+    sSignalSaid = true;
+    DebugPrintf("Host: %s after %u frames; leaving the game (a second one ends the program at once)\n",
+                signal == kSignalInterrupt ? "interrupted (Ctrl-C)" : "asked to terminate", framesRun);
+  }
+  if (!HostFrameDue(framesRun) && (sFrameLimit == 0 || framesRun < sFrameLimit)) return true;
   if (sFrameLimit == 0 || framesRun < sFrameLimit) return false;
   if (framesRun == sFrameLimit) DebugPrintf("Host: %u frames run; leaving the game\n", sFrameLimit);
   return true;
+}
+
+void StepHostPadScript(uint32_t frames) {
+  if (!sPadScript) return;
+  for (uint32_t i = 0; i < frames; ++i) Platform::StepPadScript(RefreshPeriod());
+}
+
+void RequestHostLoopEnd() { sEndRequested.store(true, std::memory_order_release); }
+
+void CatchHostStopSignals() { Platform::CatchStopSignals(); }
+
+int HostStopSignalExitCode() {
+  const int signal = Platform::StopSignalCaught();
+  return signal != 0 ? 128 + signal : 0;
 }
 
 void EndHostLoopTurn() {

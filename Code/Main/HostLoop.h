@@ -29,10 +29,27 @@ uint32_t GetHostFrameLimit();
 // At the loop's first turn: switches to the virtual clock when there is a
 // limit.
 void BeginHostLoop();
+// True once the loop runs on the virtual clock.
+bool HostLoopIsVirtual();
 // Before each turn's tick: steps the pad script by the last frame's time.
-// True when the frame limit has been reached: the loop then asks for no
-// state, so the current one exits.
+// True when the frame limit has been reached, or the run was asked to end
+// (RequestHostLoopEnd, a stop signal): the loop then asks for no state, so
+// the current one exits.
 bool HostLoopTurn(uint32_t framesRun);
+// Whether another frame may run: false once the frame limit is reached or
+// the run was asked to end. Any thread.
+bool HostFrameDue(uint32_t framesRun);
+// Steps the pad script by frames display refresh periods (the frames the
+// loading thread presented while the main thread loaded).
+void StepHostPadScript(uint32_t frames);
+// Ends the run through the usual shutdown, as a closed window does (a
+// screenshot that cannot be written). Any thread.
+void RequestHostLoopEnd();
+// Ctrl-C and SIGTERM end the run the same way, from the next frame on; the
+// exit code is then 128 plus the signal's number.
+void CatchHostStopSignals();
+// 0, or the exit code of the stop signal that ended the run.
+int HostStopSignalExitCode();
 // After each turn's tick: moves the virtual clock one refresh period.
 void EndHostLoopTurn();
 // Around a full-screen movie, which times its frames on the counter: the

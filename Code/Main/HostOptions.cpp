@@ -174,8 +174,9 @@ constexpr const char kUsage[] =
     "                     ports, stepped by each frame's time\n"
     "  --frontend-state=NAME\n"
     "                     start in the menus at the front-end state NAME (such as\n"
-    "                     ID_MAINMENU_STATE, or ID_QUICKLOAD_STATE) in place of\n"
-    "                     the start-up script's first state\n"
+    "                     ID_MAINMENU_STATE, or ID_QUICKLOAD_STATE; the names are\n"
+    "                     listed at the end) in place of the start-up script's\n"
+    "                     first state\n"
     "  --state-hash       after each frame print \"state-hash FRAME CRC\": a CRC of\n"
     "                     every simulated body's position, orientation and\n"
     "                     velocities, the players' scores and the riders' state\n"
@@ -231,19 +232,79 @@ constexpr const char kUsage[] =
     "\n"
     "Exit codes: 0 done; 1 no memory for the heap; 2 an unknown host option, one\n"
     "without its value or with one out of range, a capture file that cannot be\n"
-    "written, a screenshot frame past the run's end, or a pad script that cannot be\n"
-    "read or is refused; 3 the content folder is missing, not a folder, "
-    "unreadable or\n"
-    "empty; 4 the archive cannot be used; 5 the start-up script cannot be read,\n"
-    "does not compile or fails; 6 a capture could not be saved at the end.\n";
+    "written, a screenshot frame past the run's end, one that could not be written\n"
+    "or whose frame never came, or a pad script that cannot be read or is refused;\n"
+    "3 the content folder is missing, not a folder, unreadable or empty; 4 the\n"
+    "archive cannot be used; 5 the start-up script cannot be read, does not compile\n"
+    "or fails; 6 a capture could not be saved at the end; 7 (headless) the mission\n"
+    "script cannot be read, does not compile or fails; 130 and 143 the run was\n"
+    "ended by Ctrl-C or SIGTERM (through the usual shutdown; a second one ends it\n"
+    "at once).\n";
 
 }  // namespace
 
-void ReportFrontEndStateFailure(const char* name) {
-  ReportHostFailure(kExitBadHostOption,
-                    "--frontend-state= needs the name of a front-end state, such as ID_MAINMENU_STATE or "
-                    "ID_QUICKLOAD_STATE: '%s' is none",
-                    name);
+// A name's own part: without "ID_" before it and "_STATE" after it.
+void NamePart(const char* name, const char** start, size_t* length) {
+  size_t n = std::strlen(name);
+  if (n >= 3 && strncasecmp(name, "ID_", 3) == 0) {
+    name += 3;
+    n -= 3;
+  }
+  if (n >= 6 && strcasecmp(name + n - 6, "_STATE") == 0) n -= 6;
+  *start = name;
+  *length = n;
+}
+
+const char* NearestName(const char* word, const char* const* names, int count) {
+  // A name whose own part begins with the word's (ID_OPTIONS_STATE and
+  // ID_OPTIONSELECT_STATE) is nearer than any count of edits says.
+  const char* part = nullptr;
+  size_t partLength = 0;
+  NamePart(word, &part, &partLength);
+  const char* prefixed = nullptr;
+  for (int i = 0; i < count && partLength >= 3; ++i) {
+    const char* other = nullptr;
+    size_t otherLength = 0;
+    NamePart(names[i], &other, &otherLength);
+    const size_t common = std::min(partLength, otherLength);
+    if (common >= 3 && strncasecmp(part, other, common) == 0 &&
+        (prefixed == nullptr || std::strlen(names[i]) < std::strlen(prefixed)))
+      prefixed = names[i];
+  }
+  if (prefixed != nullptr) return prefixed;
+  const char* nearest = nullptr;
+  int best = 0;
+  for (int i = 0; i < count; ++i) {
+    const int distance = Distance(word, names[i]);
+    if (nearest == nullptr || distance < best) {
+      best = distance;
+      nearest = names[i];
+    }
+  }
+  return nearest;
+}
+
+void ReportFrontEndStateFailure(const char* name, const char* const* names, int count) {
+  // The list as one text in the host's own memory: the line may be long.
+  size_t bytes = 1;
+  for (int i = 0; i < count; ++i) bytes += std::strlen(names[i]) + 2;
+  char* list = static_cast<char*>(std::malloc(bytes));
+  if (list != nullptr) {
+    list[0] = '\0';
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) std::strcat(list, ", ");
+      std::strcat(list, names[i]);
+    }
+  }
+  const char* nearest = NearestName(name, names, count);
+  if (name[0] == '\0' || nearest == nullptr) {
+    ReportHostFailure(kExitBadHostOption, "--frontend-state= needs the name of a front-end state, one of %s",
+                      list != nullptr ? list : "the front end's states");
+  } else {
+    ReportHostFailure(kExitBadHostOption, "--frontend-state=%s is no front-end state; the nearest is %s (one of %s)",
+                      name, nearest, list != nullptr ? list : "the front end's states");
+  }
+  std::free(list);
 }
 
 bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
@@ -367,12 +428,8 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
       }
       out->mpPadScript = padScript;
     } else if (const char* state = ValueOf(word, kFrontEndStateOption)) {
-      // The name itself is checked against the front end's table at start
-      // (CheckFrontEndStateOption), which this reader does not link.
-      if (state[0] == '\0') {
-        ReportFrontEndStateFailure(state);
-        return false;
-      }
+      // The name, an empty one too, is checked against the front end's table
+      // at start, which this reader does not link.
       out->mpFrontEndState = state;
     } else if (std::strcmp(word, "--state-hash") == 0) {
       out->mbStateHash = true;

@@ -73,7 +73,12 @@ struct HostOptions {
 // option lacks its value or the value does not fit.
 bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out);
 // The bad-option failure of a --frontend-state= name the front end lacks.
-void ReportFrontEndStateFailure(const char* name);
+// The refusal of --frontend-state=NAME: the nearest of names (count of
+// them) and the whole list.
+void ReportFrontEndStateFailure(const char* name, const char* const* names, int count);
+// The one of names (count of them) fewest edits from word, without regard
+// to case; null when count is 0.
+const char* NearestName(const char* word, const char* const* names, int count);
 
 // "normal" or "debug", without regard to case, into debug; false for any
 // other text (null included).

@@ -14,6 +14,7 @@
 namespace {
 
 bool sLines = false;
+uint32_t sHeld = 0;
 
 struct Hash {
   uint32_t crc = 0xFFFFFFFFu;
@@ -86,5 +87,15 @@ uint32_t ComputeStateHash() {
 void SetStateHashLines(bool on) { sLines = on; }
 
 void PrintStateHashLine(uint32_t frame) {
-  if (sLines) DebugPrintf("state-hash %u %08X\n", frame, ComputeStateHash());
+  if (!sLines) return;
+  sHeld = ComputeStateHash();
+  DebugPrintf("state-hash %u %08X\n", frame, sHeld);
+}
+
+void HoldStateHash() {
+  if (sLines) sHeld = ComputeStateHash();
+}
+
+void PrintHeldStateHashLine(uint32_t frame) {
+  if (sLines) DebugPrintf("state-hash %u %08X\n", frame, sHeld);
 }

@@ -16,4 +16,10 @@ uint32_t ComputeStateHash();
 // --state-hash: after each frame, one line "state-hash FRAME CRC" (the
 // frame counted from 1, the CRC in eight hex digits).
 void SetStateHashLines(bool on);
+// Main thread: computes the hash, prints the line and holds the hash.
 void PrintStateHashLine(uint32_t frame);
+// Main thread: holds the hash of the world as it stands (before any frame).
+void HoldStateHash();
+// Any thread: the line of a frame during which the world stood still (the
+// loading thread's), with the hash last held.
+void PrintHeldStateHashLine(uint32_t frame);

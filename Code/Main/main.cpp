@@ -11,8 +11,10 @@
 // - The window (--window) opens before the game makes its devices and closes
 //   after the game's main has returned (see HostWindow.h).
 // - A run without a window ends after --frames=N frames, 600 by default
-//   (see HostLoop.h); with one, when it is closed or after N frames.
+//   (see HostLoop.h); with one, when it is closed or after N frames. Ctrl-C
+//   or SIGTERM ends either through the same shutdown, with 130 or 143.
 #include <cstdio>
+#include <cstring>
 
 #include "Code/Main/ContentFolder.h"
 #include "Code/Main/GameMain.h"
@@ -33,11 +35,56 @@
 #include "frontend/menus/Menus.h"
 #include "frontend/spine/Spine.h"
 
+namespace {
+
+// The names --frontend-state= takes: the front end's table, then the quick
+// load that stands outside it.
+constexpr int kStateNames = kFrontEndStateCount + 1;
+int FrontEndStateNameList(const char* names[kStateNames]) {
+  int count = 0;
+  for (int32_t i = 0; i < kFrontEndStateCount; ++i) {
+    const char* name = GetFrontEndStateTableName(i);
+    if (name != nullptr && name[0] != '\0') names[count++] = name;
+  }
+  names[count++] = kQuickLoadStateName;
+  return count;
+}
+
+// --help's last part: the state names, wrapped as the rest of the text.
+void PrintFrontEndStateNames() {
+  const char* names[kStateNames];
+  const int count = FrontEndStateNameList(names);
+  std::fputs("\nFront-end states (--frontend-state=NAME takes these, in any case):\n", stdout);
+  constexpr int kWidth = 80;
+  int column = 0;
+  for (int i = 0; i < count; ++i) {
+    const int length = static_cast<int>(std::strlen(names[i]));
+    if (column > 0 && column + 1 + length > kWidth) {
+      std::fputs("\n", stdout);
+      column = 0;
+    }
+    if (column == 0) {
+      std::fputs("  ", stdout);
+      column = 2;
+    } else {
+      std::fputs(" ", stdout);
+      column += 1;
+    }
+    std::fputs(names[i], stdout);
+    column += length;
+  }
+  std::fputs("\n", stdout);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   static HostOptions sOptions;
   if (!ReadHostOptions(argc, argv, &sOptions)) return GetHostExitCode();
   if (sOptions.mpFrontEndState != nullptr && !SetFrontEndStartState(sOptions.mpFrontEndState)) {
-    ReportFrontEndStateFailure(sOptions.mpFrontEndState);
+    const char* names[kStateNames];
+    const int count = FrontEndStateNameList(names);
+    ReportFrontEndStateFailure(sOptions.mpFrontEndState, names, count);
     return GetHostExitCode();
   }
   SetSkipMenus(sOptions.mbSkipMenus);
@@ -49,6 +96,7 @@ int main(int argc, char** argv) {
   if (sOptions.mbDevMenu) DeveloperSwitch = 1;
   if (sOptions.mbHelp) {
     std::fputs(GetUsageText(), stdout);
+    PrintFrontEndStateNames();
     return kExitDone;
   }
   if (!ChooseLogLevel(sOptions) || !CheckCaptureFiles(sOptions)) return GetHostExitCode();
@@ -87,11 +135,14 @@ int main(int argc, char** argv) {
   SetStateHashLines(sOptions.mbStateHash);
   // A scripted ride says how it goes; a person's own ride does not.
   SetRideReport(sOptions.mpPadScript != nullptr);
+  CatchHostStopSignals();
   GameMain(sArguments.mCount, sArguments.mpArguments);
   CloseHostWindow();
   FinishSoundCapture();
   if (sOptions.mpHeapTrace != nullptr && !HeapTrace::Finish(sOptions.mpHeapTrace)) {
     ReportHostFailure(kExitCapture, "the heap trace '%s' could not be saved", sOptions.mpHeapTrace);
   }
+  // A run ended by Ctrl-C or SIGTERM says so as a shell expects.
+  if (GetHostExitCode() == kExitDone && HostStopSignalExitCode() != 0) return HostStopSignalExitCode();
   return GetHostExitCode();
 }

@@ -15,6 +15,7 @@ the pause menu) equal the committed Targa files pixel for pixel; bad
 for when the picture is meant to change (tools/remake_first_ride_frames.sh).
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -29,11 +30,13 @@ PAD = os.path.join(CONTENT, "Host", "FirstRide.pad")
 FRAMES_DIR = os.path.join(SOURCE, "tests", "main", "golden")
 RIDE_FRAMES = 2400
 # The level's first frame: the menus, the selection pages and the load come before it.
-LEVEL_FRAME = 1276
-# The main menu, the loading page as the level starts to load, then on the
-# low ramp's kicker, in the air over its table, the ragdoll after the bail,
-# and the pause menu with its quit entry chosen.
-GOLDEN_FRAMES = {860: "main_menu", 1275: "loading", 1415: "ramp", 1440: "air", 1575: "crash", 1900: "pause_menu"}
+LEVEL_FRAME = 1284
+# The main menu, the loader the loading thread draws behind the doors to the
+# vehicle select, the level loading page it draws as the level loads, then
+# on the low ramp's kicker, in the air over its table, the ragdoll after the
+# bail, and the pause menu with its quit entry chosen.
+GOLDEN_FRAMES = {864: "main_menu", 1186: "loader", 1283: "loading_page", 1423: "ramp", 1448: "air", 1583: "crash",
+                 1908: "pause_menu"}
 # Steps on the way that other work has still to build (none now); no other
 # step may say it is not built yet.
 PLACEHOLDERS = ()
@@ -106,10 +109,10 @@ def ride(top):
     (status1, log1), (status2, log2) = finish(first), finish(second)
     check(status1 == 0 and status2 == 0, "ride: exit codes %d and %d\n%s" % (status1, status2, log1))
     lines1, lines2 = hashes(log1), hashes(log2)
-    # The main loop's frames; those of the boot movies and the quit question's
-    # own loop print none.
+    # Every frame presented has its line, the quit question's and the loading
+    # thread's included.
     numbers = [int(line.split()[1]) for line in lines1]
-    check(numbers[:1] == [1] and numbers[-1:] == [RIDE_FRAMES] and numbers == sorted(set(numbers)),
+    check(numbers == list(range(1, RIDE_FRAMES + 1)),
           "ride: the state-hash lines are not frames 1 to %d in order" % RIDE_FRAMES)
     differ = [(a, b) for a, b in zip(lines1, lines2) if a != b]
     check(lines1 == lines2, "ride: two runs differ, first at %s" % (differ[:1] or "the line count"))
@@ -136,6 +139,12 @@ def ride(top):
     order = [next((i for i, line in enumerate(texts) if line.startswith(t)), -1)
              for t in ("In-game: entered", "Rider: player 0 bails", "In-game: left", "Front end: entered (reason 3)")]
     check(-1 not in order and order == sorted(order), "ride: the game, the bail, the quit and the menu out of order")
+    # The default log reads as a player's: the internals every run has are
+    # traces, and a normal end says it ended.
+    for trace in ("packet size", "has no tuning row", "behind the doors", "no room for a frame", "no top-level state"):
+        check(trace not in log1, "ride: the default log holds %r" % trace)
+    check("Main loop: ended after %d frames; shutting down" % RIDE_FRAMES in log1, "ride: no plain end line")
+    readme_samples(log1)
     pending = [line for line in texts if "not built yet" in line and not line.startswith(PLACEHOLDERS)]
     check(not pending, "ride: steps on the way not built yet: %s" % pending)
     # Nothing is simulated in the menus: the hash first changes with the level.
@@ -151,6 +160,20 @@ def ride(top):
             compare_frame(frame, name, shots[frame])
         else:
             check(False, "ride: no screenshot of frame %d" % frame)
+
+
+def readme_samples(log):
+    # The README quotes a progress line and the summary of this ride: the
+    # run prints lines of those forms (the values are the game's of the day).
+    with open(os.path.join(SOURCE, "README.md")) as readme:
+        text = " ".join(readme.read().split())
+    samples = re.findall(r"`(Ride: frame [^`]*)`|`(Ride summary: [^`]*)`", text)
+    check(len(samples) == 2, "README.md: the ride's sample lines are not found")
+    for sample in ("".join(found) for found in samples):
+        pieces = [re.sub(r"-?\\d+(\\\.\\d+)?", r"-?\\d+(\\.\\d+)?", re.escape(piece.strip()))
+                  for piece in sample.split("...")]
+        form = re.compile(".*".join(pieces))
+        check(any(form.search(line) for line in log.splitlines()), "README.md: no line of the form %r" % sample)
 
 
 def main():

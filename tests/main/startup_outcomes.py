@@ -127,6 +127,25 @@ def cut_file(relative, keep):
 GARBLED_DATA = bytes([7, 27, 0x9B, ord("Z")]) + bytes(60)
 LONG_FOLDER = "/tmp/" + "d" * 10000
 
+# Mission scripts of the cases below, as loose files.
+MISSIONS = "Levels/Demo/Scripts/"
+HANG_OBJECT = (b'function InitHang() end\n'
+               b'function CreateHang(me)\n'
+               b'  return coroutine.create(function(me)\n'
+               b'    print("Hang: spinning")\n'
+               b'    while true do end\n'
+               b'  end)\n'
+               b'end\n')
+
+
+def mission(name, text, more=()):
+    def change(folder):
+        put(folder, MISSIONS + name, text)
+        for relative, data in more:
+            put(folder, relative, data)
+    return demo_with(change)
+
+
 # (name, maker of the content folder, further arguments, environment, exit
 # code, the text of the one failure line or None for none, a text the log
 # holds besides or None).
@@ -222,6 +241,46 @@ CASES = [
     ("garbled archive data file", demo_with(lambda f: put(f, "archive.dat", GARBLED_DATA)), [], {}, 4,
      "the archive 'archive.xml' cannot be used (Bad Magic in Archive '/archive.dat': Archive(???Z) != Store(",
      None, "FATAL"),
+    # Front-end states are named as --help lists them, in any case; one that
+    # is none is refused with the nearest and the list.
+    ("front-end state that is none", unnamed, ["--frontend-state=ID_OPTIONS_STATE"], {}, 2,
+     "--frontend-state=ID_OPTIONS_STATE is no front-end state; the nearest is ID_OPTIONSELECT_STATE (one of "
+     "ID_LANGUAGESELECT_STATE, ", None),
+    ("front-end state without a name", unnamed, ["--frontend-state="], {}, 2,
+     "--frontend-state= needs the name of a front-end state, one of ID_LANGUAGESELECT_STATE, ", None),
+    ("front-end state in small letters", copy_demo, ["--frontend-state=id_mainmenu_state", MENUS], {}, 0, None,
+     "Front end: entered (reason 0) at ID_MAINMENU_STATE"),
+    # A mission that cannot run is one line; headless the run ends with 7.
+    ("unknown mission", copy_demo, ["--mission=Nope"], {}, 7,
+     "the mission cannot run: Levels/Demo/Scripts/Nope.luc: cannot read Levels/Demo/Scripts/Nope.luc", None),
+    ("mission that does not compile", mission("Bad.lua", b"x = = 1\n"),
+     ["-noarchive", "--mission=" + MISSIONS + "Bad.lua"], {}, 7,
+     "the mission cannot run: Levels/Demo/Scripts/Bad.lua: Levels/Demo/Scripts/Bad.lua:1: unexpected symbol", None),
+    # Scripts that would never return are stopped by the instruction budget,
+    # whatever they catch on the way.
+    ("endless mission", mission("Loop.lua", b'print("looping")\nwhile true do end\n'),
+     ["-noarchive", "--mission=" + MISSIONS + "Loop.lua"], {}, 7,
+     "Loop.lua:2: stopped after 100000000 instructions in one call from the game", "looping"),
+    ("endless mission that catches the stop",
+     mission("Loop2.lua", b"local ok = pcall(function() while true do end end)\nprint('caught', ok)\n"
+                          b"while true do end\n"),
+     ["-noarchive", "--mission=" + MISSIONS + "Loop2.lua"], {}, 7,
+     "Loop2.lua:2: stopped after 100000000 instructions", None, "caught"),
+    ("backtracking pattern",
+     mission("Pattern.lua", b'print(string.find(string.rep("a", 40), string.rep("a-", 30) .. "b"))\n'),
+     ["-noarchive", "--mission=" + MISSIONS + "Pattern.lua"], {}, 7,
+     "Pattern.lua:1: stopped after 100000000 instructions", None),
+    ("io.lines of a refused name", mission("Lines.lua", b'for line in io.lines("../x") do end\n'),
+     ["-noarchive", "--mission=" + MISSIONS + "Lines.lua"], {}, 7, "Lines.lua:1: ../x: Invalid argument", None),
+    # An object's coroutine that never yields is stopped; the game goes on.
+    ("endless object coroutine",
+     mission("Hang.lua", b'dofile("Levels/Demo/Scripts/Demo.luc")\n'
+                         b'Object.CreateScriptedObject("levels/Demo/Hang", -20, -6, 20)\n'
+                         b'print("Hang mission: goes on")\n',
+             [("scripts/levels/Demo/Hang.luc", HANG_OBJECT)]),
+     ["-noarchive", "--mission=" + MISSIONS + "Hang.lua", "--frames=30"], {}, 0, None,
+     "ScriptObject 'Hang': scripts\\levels/Demo/Hang.luc:5: stopped after 100000000 instructions in one call from "
+     "the game (an endless loop?)\nHang mission: goes on\n"),
 ]
 
 
@@ -270,10 +329,22 @@ def help_text():
     check(status == 0, "--help: exit code %d" % status)
     for option in ("--content=FOLDER", "--archive=HEADER", "--window", "--scale=N", "--window-capture=FILE",
                    "--log=LEVEL", "ZORVEX_LANGUAGE", "ZORVEX_LOG", "-script NAME", "-noarchive", "-host teststation",
-                   "--skip-menus",
-                   "Exit codes:"):
+                   "--skip-menus", "7 (headless) the mission", "130 and 143",
+                   "Exit codes:", "Front-end states (--frontend-state=NAME takes these, in any case):",
+                   "ID_OPTIONSELECT_STATE", "ID_QUICKLOAD_STATE"):
         check(option in out, "--help lacks %s" % option)
     check("Start-up:" not in log, "--help started the game")
+    # The README's copy is the program's own text, line for line.
+    with open(os.path.join(SOURCE, "README.md")) as readme:
+        lines = readme.read().split("\n")
+    marker = "`tools/run.sh --help` (or `zorvex --help`) prints:"
+    copy = []
+    if marker in lines:
+        at = lines.index(marker) + 2
+        while at < len(lines) and lines[at].startswith("    "):
+            copy.append(lines[at][4:])
+            at += 1
+    check(copy == out.rstrip("\n").split("\n"), "README.md's copy of --help differs from the program's")
 
 
 def pack(arguments):
@@ -358,7 +429,7 @@ DEMO_LEVEL_STEPS = [
     "In-game: leaving (sub-state 4",
     "UnloadLevel: 21 level objects deleted, level resources released",
     "In-game: left; the level is unloaded",
-    "Main loop: no top-level state is current or requested after 2 frames; shutting down",
+    "Main loop: ended after 2 frames; shutting down",
 ]
 
 
@@ -439,6 +510,40 @@ def sound_capture(top):
     check(os.listdir(folder) == ["mix.wav"], "sound capture: left behind %s" % os.listdir(folder))
 
 
+def screenshots(top):
+    # A frame the loading thread presents is a frame like any other: it has
+    # its state-hash line and its screenshot.
+    content = copy_demo(os.path.join(top, "shots"))
+    shot = os.path.join(top, "loading.tga")
+    status, _, log = run(["--content=" + content, "--frames=12", "--state-hash", "--screenshot-at=3," + shot])
+    numbers = [int(line.split()[1]) for line in log.splitlines() if line.startswith("state-hash ")]
+    check(status == 0 and os.path.exists(shot), "loading screenshot: exit code %d\n%s" % (status, log))
+    check(numbers == list(range(1, 13)), "loading frames: state-hash lines of frames %s" % numbers)
+    started, stopped = log.find("Loading screen: thread started"), log.find("Loading screen: thread stopped")
+    check(0 <= started < log.find("Screenshot: frame 3 written") < stopped,
+          "loading screenshot: not taken while the loading thread draws\n%s" % log)
+    # A shot whose frame never comes (the run was ended first) is a failure.
+    late = os.path.join(top, "late.tga")
+    env = dict(os.environ, ZORVEX_LOG="debug", XDG_DATA_HOME=USER_DATA)
+    child = subprocess.Popen([ZORVEX, "--content=" + content, "--skip-menus", "--frames=1000000",
+                              "--screenshot-at=999999," + late], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             text=True, env=env, errors="replace")
+    lines = []
+    for line in child.stderr:
+        lines.append(line)
+        if line.startswith("In-game: entered"):
+            child.terminate()
+            break
+    _, rest = child.communicate(timeout=TIMEOUT_SECONDS)
+    log = "".join(lines) + rest
+    failures_said = [line for line in log.splitlines() if line.startswith("zorvex: ")]
+    check(child.returncode == 2 and len(failures_said) == 1 and
+          "--screenshot-at=999999," + late + ": the run ended after" in failures_said[0],
+          "late screenshot: exit code %d, lines %s\n%s" % (child.returncode, failures_said, log))
+    check("Host: asked to terminate after" in log and "Shutdown: done" in log,
+          "terminated run: no usual shutdown\n%s" % log)
+
+
 # Internals that only the debug level shows.
 TRACES = ["Downloading DSP", "cSoundObjectManager::InitStatics called", "Finished loading from",
           "Constructing MPEGManager", "Start-up: unlock manager made", "Start-up: skeleton 0"]
@@ -478,6 +583,7 @@ def main():
     try:
         startup_cases(top)
         sound_capture(top)
+        screenshots(top)
         log_levels(top)
         sound_startup(top)
         help_text()
@@ -490,7 +596,7 @@ def main():
         shutil.rmtree(top)
     for failure in failures:
         print("FAILED:", failure)
-    print("startup outcomes: %d start-up cases, the sound capture, the log levels, the sound and animation "
+    print("startup outcomes: %d start-up cases, the sound capture, the screenshots, the log levels, the sound and animation "
           "start-up, the demo level, the boot road, --help and both header forms checked; "
           "%d failures"
           % (len(CASES), len(failures)))

@@ -247,6 +247,67 @@ def closed_window(top):
     check(-1 not in at and at == sorted(at), "closed: steps missing or out of order %s\n%s" % (at, text))
 
 
+def start_and_wait(arguments, log_path, text):
+    # Starts the game in a window and waits until its log holds text.
+    env = game_env("dummy")
+    with open(log_path, "w") as log:
+        child = subprocess.Popen([ZORVEX] + arguments, stdout=log, stderr=log, env=env)
+    deadline = time.time() + TIMEOUT_SECONDS
+    while time.time() < deadline and child.poll() is None:
+        time.sleep(0.2)
+        with open(log_path, errors="replace") as f:
+            if text in f.read():
+                break
+    return child
+
+
+def finish_child(child, log_path):
+    try:
+        status = child.wait(timeout=TIMEOUT_SECONDS)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        status = child.wait()
+    with open(log_path, errors="replace") as f:
+        return status, f.read()
+
+
+def interrupted(top):
+    # Ctrl-C (and SIGTERM) end a windowed run through its usual shutdown: the
+    # sound capture is written whole and the exit code is 128 + the signal.
+    for name, number, code in (("interrupt", 2, 130), ("terminate", 15, 143)):
+        wav = os.path.join(top, "%s.wav" % name)
+        log_path = os.path.join(top, "%s.log" % name)
+        child = start_and_wait(["--content=" + DEMO, "--window", "--skip-menus", "--sound-capture=" + wav], log_path,
+                               "In-game: entered")
+        if child.poll() is None:
+            child.send_signal(number)
+        status, text = finish_child(child, log_path)
+        check(status == code, "%s: exit code %d, expected %d\n%s" % (name, status, code, text))
+        steps = ["In-game: entered", "Host: ", "In-game: leaving", "In-game: left", "Shutdown: done"]
+        at = [text.find(step, text.find("In-game: entered")) for step in steps]
+        check(-1 not in at and at == sorted(at), "%s: steps missing or out of order %s\n%s" % (name, at, text))
+        data = open(wav, "rb").read() if os.path.exists(wav) else b""
+        whole = data[:4] == b"RIFF" and int.from_bytes(data[4:8], "little") + 8 == len(data) and len(data) > 1000
+        check(whole, "%s: the sound capture is not written whole (%d bytes)" % (name, len(data)))
+
+
+def mission_back_to_menus(top):
+    # In a window a mission that cannot be read goes back to the menus, with
+    # its one line, and the game goes on there.
+    log_path = os.path.join(top, "mission.log")
+    child = start_and_wait(["--content=" + DEMO, "--window", "--mission=Nope"], log_path, "Front end: entered")
+    time.sleep(1.0)
+    alive = child.poll() is None
+    if alive:
+        child.send_signal(2)
+    status, text = finish_child(child, log_path)
+    check(alive, "mission: the game did not go on in the menus\n%s" % text)
+    line = "Mission: Levels/Demo/Scripts/Nope.luc: cannot read Levels/Demo/Scripts/Nope.luc"
+    check(text.count(line) == 1 and "; the game goes back to the menus" in text,
+          "mission: no one line for the mission\n%s" % text)
+    check("zorvex: " not in text and status == 130, "mission: a failure line or exit code %d\n%s" % (status, text))
+
+
 def main():
     reason = os.environ.get("ZORVEX_NO_DISPLAY")
     if reason or not os.environ.get("DISPLAY"):
@@ -259,12 +320,15 @@ def main():
     try:
         windowed(top)
         closed_window(top)
+        interrupted(top)
+        mission_back_to_menus(top)
         first_ride(top)
     finally:
         shutil.rmtree(top)
     for failure in failures:
         print("FAILED:", failure)
-    print("window outcomes: two scales, a silent start, a closed window and the first ride checked; %d failures" % len(failures))
+    print("window outcomes: two scales, a silent start, a closed window, the stop signals, a mission that cannot run "
+          "and the first ride checked; %d failures" % len(failures))
     return 1 if failures else 0
 
 

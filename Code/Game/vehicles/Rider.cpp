@@ -62,7 +62,8 @@ const RiderTuningRow& GetRiderTuning(int32_t riderId) {
     static bool sSaid = false;
     if (!sSaid) {
       sSaid = true;
-      DebugPrintf("Rider: rider id %d has no tuning row; row 1 is used\n", static_cast<int>(riderId));
+      // Every ride's rider asks with no id of its own: row 1 is the rule.
+      DebugTrace("Rider: rider id %d has no tuning row; row 1 is used\n", static_cast<int>(riderId));
     }
     return RiderTuning[1];
   }

@@ -402,7 +402,9 @@ TEST_F(ReplayRecorderTest, RandomReservesAndAllocsFollowASimpleModelOfTheRing) {
     int32_t n = int32_t(random() % 3000) - 20;
     if (kind == 0) n = R::kSegmentBytes + int32_t(random() % 10);
     R::Reserve(n);
-    if (n > 0 && used + n > R::kSegmentBytes - 1) {
+    // Each record is taken whole pointer words at a time, and measured so.
+    const int32_t taken = (n + int32_t(alignof(void*)) - 1) & ~(int32_t(alignof(void*)) - 1);
+    if (n > 0 && used + taken > R::kSegmentBytes - 1) {
       current = (current + 1) % R::kSegments;
       used = 0;
       cursor = size_t(current) * R::kSegmentBytes;
@@ -417,9 +419,9 @@ TEST_F(ReplayRecorderTest, RandomReservesAndAllocsFollowASimpleModelOfTheRing) {
       EXPECT_EQ(got, nullptr);
       continue;
     }
-    // Each record is taken whole pointer words at a time.
-    const int32_t taken = (n + int32_t(alignof(void*)) - 1) & ~(int32_t(alignof(void*)) - 1);
     used += taken;
+    // A record the reserve made room for is always granted.
+    if (n < R::kSegmentBytes - int32_t(alignof(void*))) ASSERT_NE(got, nullptr) << step;
     if (used < R::kSegmentBytes) {
       ASSERT_EQ(got, buffer + cursor) << step;
       ASSERT_EQ(reinterpret_cast<uintptr_t>(got) % alignof(void*), 0u) << step;

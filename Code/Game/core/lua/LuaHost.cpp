@@ -65,6 +65,69 @@ const char* TakeError(lua_State* state) {
   return sErrorText;
 }
 
+const char* RunScriptFile(const char* fileName, int32_t index, bool printError);
+
+// The budget: the count hook fires every kBudgetStep instructions of any
+// state or coroutine; the calls from the game nest, and the outermost one
+// starts the count afresh.
+constexpr int kBudgetStep = 100000;
+int32_t sCallDepth = 0;
+int64_t sSpent = 0;
+bool sStopped = false;
+
+[[noreturn]] void StopForBudget(lua_State* state) {
+  sStopped = true;
+  // Every further instruction of this state raises the error again, so a
+  // script's own pcall cannot go on looping.
+  lua_sethook(state, lua_gethook(state), LUA_MASKCOUNT, 1);
+  // The script's line: the innermost Lua function (a string function
+  // stopped in its matching has none of its own).
+  lua_Debug where = {};
+  bool known = false;
+  for (int level = 0; !known && lua_getstack(state, level, &where) != 0; ++level)
+    known = lua_getinfo(state, "Sl", &where) != 0 && where.currentline > 0;
+  if (known) {
+    lua_pushfstring(state, "%s:%d: stopped after %d instructions in one call from the game (an endless loop?)",
+                    where.short_src, where.currentline, static_cast<int>(kScriptInstructionBudget));
+  } else {
+    lua_pushfstring(state, "stopped after %d instructions in one call from the game (an endless loop?)",
+                    static_cast<int>(kScriptInstructionBudget));
+  }
+  lua_error(state);
+  for (;;) {
+  }
+}
+
+void BudgetHook(lua_State* state, lua_Debug*) {
+  if (sCallDepth == 0) {
+    // A state a stopped call left on every instruction, run again outside
+    // any call of the game's (a test's own): back to the usual count.
+    lua_sethook(state, &BudgetHook, LUA_MASKCOUNT, kBudgetStep);
+    return;
+  }
+  if (sStopped) StopForBudget(state);
+  if (lua_gethookcount(state) == 1) {
+    lua_sethook(state, &BudgetHook, LUA_MASKCOUNT, kBudgetStep);
+    return;
+  }
+  sSpent += kBudgetStep;
+  if (sSpent >= kScriptInstructionBudget) StopForBudget(state);
+}
+
+void BeginGameCall(lua_State* state) {
+  if (sCallDepth++ == 0) {
+    sSpent = 0;
+    sStopped = false;
+    lua_sethook(state, &BudgetHook, LUA_MASKCOUNT, kBudgetStep);
+  } else if (lua_gethook(state) == nullptr) {
+    lua_sethook(state, &BudgetHook, LUA_MASKCOUNT, kBudgetStep);
+  }
+}
+
+void EndGameCall() {
+  if (--sCallDepth == 0) sStopped = false;
+}
+
 }  // namespace
 
 // ---- States ----------------------------------------------------------------
@@ -119,7 +182,13 @@ void CollectLuaGarbage(int32_t index) {
   LuaSetGCThreshold(sStates[index], kGCThresholdKilobytes);
 }
 
-const char* DoScript(const char* fileName, int32_t index) {
+const char* DoScript(const char* fileName, int32_t index) { return RunScriptFile(fileName, index, true); }
+
+const char* DoScriptQuietly(const char* fileName, int32_t index) { return RunScriptFile(fileName, index, false); }
+
+namespace {
+
+const char* RunScriptFile(const char* fileName, int32_t index, bool printError) {
   if (!IsStateIndex(index)) return RefuseIndex("DoScript", index);
   lua_State* state = sStates[index];
   if (state == nullptr) {
@@ -128,17 +197,21 @@ const char* DoScript(const char* fileName, int32_t index) {
   }
   const int top = lua_gettop(state);
   int status = LuaLoadFile(state, fileName);
-  if (status == 0) status = lua_pcall(state, 0, 0, 0);
+  if (status == 0) status = LuaProtectedCall(state, 0, 0);
   const char* result = nullptr;
   if (status != 0) {
     result = TakeError(state);
-    LuaPrint(result);
-    LuaPrint("\n");
+    if (printError) {
+      LuaPrint(result);
+      LuaPrint("\n");
+    }
   }
   // Errors do not pile up on the stack: it is left as it was found.
   lua_settop(state, top);
   return result;
 }
+
+}  // namespace
 
 void SetUndeclaredGlobalWarning(bool enable, int32_t index) {
   if (!IsStateIndex(index) || sStates[index] == nullptr) return;
@@ -207,7 +280,7 @@ void FlushStartupMessages() {
     const int top = lua_gettop(state);
     const char* text = sStartupMessages[i];
     if (LuaLoadSource(state, text, std::strlen(text), text, "a start-up message") != 0 ||
-        lua_pcall(state, 0, 0, 0) != 0) {
+        LuaProtectedCall(state, 0, 0) != 0) {
       LuaPrint(TakeError(state));
     }
     lua_settop(state, top);
@@ -240,8 +313,24 @@ void LuaSetGCThreshold(lua_State* state, int32_t kilobytes) {
   lua_gc(state, LUA_GCSETPAUSE, kDefaultGCPause);
 }
 
+int LuaProtectedCall(lua_State* state, int arguments, int results) {
+  BeginGameCall(state);
+  const int status = lua_pcall(state, arguments, results, 0);
+  EndGameCall();
+  return status;
+}
+
+void LuaChargeSteps(lua_State* state, int64_t steps) {
+  if (sCallDepth == 0) return;
+  if (sStopped) StopForBudget(state);
+  sSpent += steps;
+  if (sSpent >= kScriptInstructionBudget) StopForBudget(state);
+}
+
 int32_t LuaResume(lua_State* thread, int32_t arguments, bool* finished) {
+  BeginGameCall(thread);
   const int status = lua_resume(thread, arguments);
+  EndGameCall();
   if (finished != nullptr) *finished = status == 0;
   return status == LUA_YIELD ? 0 : status;
 }

@@ -86,6 +86,8 @@ void CollectLuaGarbage(int32_t index);
 // Runs the file in the state: null when it ran, else the error text (kept
 // until the next DoScript; the state's stack is left as it was).
 const char* DoScript(const char* fileName, int32_t index);
+// The same, but the error is only returned, for a caller that says it.
+const char* DoScriptQuietly(const char* fileName, int32_t index);
 // Installs or removes the undeclared-global guard of the state.
 void SetUndeclaredGlobalWarning(bool enable, int32_t index);
 bool GetLuaGuardFlag(int32_t index);
@@ -124,6 +126,23 @@ int32_t QueueStartupMessage(const char* text);
 void FlushStartupMessages();
 void ClearStartupMessages();
 int32_t GetStartupMessageCount();
+
+// ---- The instruction budget ----------------------------------------------
+
+// Every call from the game into a script (a chunk run, a function called, a
+// coroutine resumed) runs within this many Lua instructions, the string
+// library's matching steps counted among them; past it the call is stopped
+// with an error "SCRIPT:LINE: stopped after ... instructions ..." that its
+// caller reports as any script error, and the game goes on. Calls a script
+// makes back into the game and from there into a script share the budget of
+// the outermost one.
+constexpr int64_t kScriptInstructionBudget = 100000000;
+
+// lua_pcall and LuaResume of the game's calls go through these.
+int LuaProtectedCall(lua_State* state, int arguments, int results);
+// Charges matching steps of the string library to the running call's
+// budget; raises the budget's error when it is spent.
+void LuaChargeSteps(lua_State* state, int64_t steps);
 
 // ---- Lua 5.1 forms of Lua 5.0 calls ---------------------------------------
 

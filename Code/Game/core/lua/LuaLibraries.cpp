@@ -11,6 +11,7 @@
 #include "core/files/Files.h"
 #include "core/lua/LuaHost.h"
 #include "core/lua/LuaLoader.h"
+#include "core/lua/LuaPatterns.h"
 
 namespace {
 
@@ -536,7 +537,9 @@ int IoOpen(lua_State* L) {
 
 int IoLines(lua_State* L) {
   const char* name = luaL_checkstring(L, 1);  // there is no standard input
-  if (OpenFile(L, name, "r") != 1) return luaL_error(L, "%s", lua_tostring(L, -1));
+  // OpenFile leaves nil, the text and the error number: the text is the
+  // error's message.
+  if (OpenFile(L, name, "r") != 1) return luaL_error(L, "%s", lua_tostring(L, -2));
   PushLines(L, lua_gettop(L), true);
   return 1;
 }
@@ -647,6 +650,8 @@ void LuaOpenLibraries(lua_State* state) {
   lua_pushnil(state);
   lua_setfield(state, -2, "dump");
   lua_pop(state, 1);
+  // Patterns are matched by our own matcher, within the call's budget.
+  LuaOpenPatterns(state);
   OpenThroughCall(state, &luaopen_math, "math");
   OpenThroughCall(state, &OpenOs, "os");
 }

@@ -28,6 +28,7 @@ cLoadingScreen* sScreen = nullptr;
 std::atomic<cLoadingScreen*> sDrawing{nullptr};
 thread_local bool tOnScreenThread = false;
 thread_local cLoadingScreen* tpHeld = nullptr;
+LoadingScreenHost sHost;
 
 }  // namespace
 
@@ -75,6 +76,25 @@ void LoadingScreenServices::DrawView(cLoadingScreen* screen, const RenderCamera&
   Renderer::BeginView(camera, screen->GetDrawCallback(), Renderer::GetBackBufferTexture(), cLoadingScreen::kClearFlags);
 }
 
+void cLoadingScreen::SetHost(const LoadingScreenHost* host) { sHost = host != nullptr ? *host : LoadingScreenHost{}; }
+
+bool cLoadingScreen::FrameDue() {
+  if (mbHostDone.load(std::memory_order_acquire) != 0) return false;
+  if (sHost.fixedFrames != 0 && mStartFrames.load(std::memory_order_acquire) >= sHost.fixedFrames) return false;
+  if (sHost.frameDue != nullptr && !sHost.frameDue()) {
+    mbHostDone.store(1, std::memory_order_release);
+    return false;
+  }
+  return true;
+}
+
+void cLoadingScreen::WaitForFixedFrames() {
+  while (sHost.fixedFrames != 0 && mStartFrames.load(std::memory_order_acquire) < sHost.fixedFrames &&
+         mbHostDone.load(std::memory_order_acquire) == 0 && IsRunning()) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
 bool cLoadingScreen::EnterShared() {
   if (tOnScreenThread || tpHeld != nullptr) return false;
   cLoadingScreen* screen = sDrawing.load(std::memory_order_acquire);
@@ -117,14 +137,19 @@ void cLoadingScreen::Step() {
   ThreadSystem::Get()->Lock(mpRenderLock);
   SetThreadTextRenderer(mbOwnText ? &mText : nullptr);
   // A stop that came while this frame waited for the lock draws nothing.
-  const bool drew = IsRunning() && !IsStopRequested();
+  const bool drew = IsRunning() && !IsStopRequested() && FrameDue();
   if (drew) {
     // The frame starts with its present: the next one is due a refresh later.
     mNextFrame = std::chrono::steady_clock::now() + kRefreshPeriod;
     DrawFrame();
   }
   ThreadSystem::Get()->Unlock(mpRenderLock);
-  if (drew) WaitForRefresh();
+  if (drew && sHost.fixedFrames == 0) {
+    WaitForRefresh();
+  } else if (!drew) {
+    // Its frames done, the thread waits for the stop without taking a core.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   cThread::Step();
 }
 
@@ -139,9 +164,12 @@ void cLoadingScreen::WaitForRefresh() {
 }
 
 void cLoadingScreen::DrawFrame() {
-  const float dt = mpServices->TickStopwatch();
+  const float dt =
+      sHost.fixedFrames != 0 ? 1.0f / static_cast<float>(Stopwatch::GetRefreshRate()) : mpServices->TickStopwatch();
   Run(LoadingScreenCall::kPollPads);
   Run(LoadingScreenCall::kPresent);
+  mStartFrames.fetch_add(1, std::memory_order_acq_rel);
+  if (sHost.framePresented != nullptr) sHost.framePresented();
   if (mpPage != nullptr) mpPage->Update(dt);
   Run(LoadingScreenCall::kResetRenderStates);
   mpServices->DrawView(this, mView);
@@ -159,6 +187,8 @@ bool cLoadingScreen::Start() {
     return false;
   }
   mbRunning.store(1, std::memory_order_release);
+  mStartFrames.store(0, std::memory_order_release);
+  mbHostDone.store(0, std::memory_order_release);
   // The main thread holds the lock: the shared renderer stands still.
   const cTextRenderer* shared = GetTextRenderer();
   mbOwnText = shared != nullptr;
@@ -184,6 +214,9 @@ bool cLoadingScreen::Start() {
 bool cLoadingScreen::Stop() {
   // Not running: the main thread holds the lock already.
   if (!IsRunning()) return true;
+  // On the host's fixed frames a start always shows all of them, however
+  // soon the work was done.
+  WaitForFixedFrames();
   mbRunning.store(0, std::memory_order_release);
   // Waits for the frame in progress.
   ThreadSystem::Get()->Lock(mpRenderLock);
@@ -198,6 +231,7 @@ bool cLoadingScreen::Stop() {
     DebugPrintf("Loading screen: the thread could not be suspended\n");
     return false;
   }
+  if (sHost.stopped != nullptr) sHost.stopped();
   DebugPrintf("Loading screen: thread stopped\n");
   return true;
 }

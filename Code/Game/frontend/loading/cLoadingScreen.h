@@ -17,6 +17,10 @@
 //   that both threads reach are changed between its frames.
 // - A start and a stop log one line each; the frame count of a run is not
 //   logged (it depends on timing).
+// - The host may count the thread's frames as its own (LoadingScreenHost):
+//   on its virtual clock each start then draws a fixed number of frames,
+//   unpaced, so that a run shows the same pictures at the same frames
+//   whatever the load's real length.
 #pragma once
 
 #include <atomic>
@@ -64,8 +68,28 @@ class LoadingScreenServices {
   virtual void DrawView(cLoadingScreen* screen, const RenderCamera& camera);
 };
 
+// The host's part of the thread's frames; installed once at start-up, before
+// any start.
+struct LoadingScreenHost {
+  // Frames each start draws, unpaced, with one display refresh period as
+  // each frame's time; a stop waits for them. 0: the thread paces itself by
+  // the real clock and draws until stopped.
+  uint32_t fixedFrames = 0;
+  // On the thread, under the render lock, before a frame's present: false
+  // when the host takes no more frames (the thread then draws none until the
+  // next start).
+  bool (*frameDue)() = nullptr;
+  // On the thread, under the render lock, right after the present.
+  void (*framePresented)() = nullptr;
+  // On the main thread, once a stop has the lock back.
+  void (*stopped)() = nullptr;
+};
+
 class cLoadingScreen : public cThread {
  public:
+  // Null removes the host (the hooks are copied).
+  static void SetHost(const LoadingScreenHost* host);
+
   static constexpr uint32_t kStackBytes = 16384;
   static constexpr int32_t kPriority = 1;
   static constexpr uint32_t kClearFlags = 7;
@@ -108,6 +132,9 @@ class cLoadingScreen : public cThread {
       work();
       return;
     }
+    // On the host's fixed frames the change lands after them, so each frame
+    // shows the same page whatever the work's real length.
+    WaitForFixedFrames();
     mSharedWaiters.fetch_add(1, std::memory_order_acq_rel);
     ThreadSystem::Get()->Lock(mpRenderLock);
     mSharedWaiters.fetch_sub(1, std::memory_order_acq_rel);
@@ -130,6 +157,11 @@ class cLoadingScreen : public cThread {
   };
 
   void Run(LoadingScreenCall call) { mpServices->Run(call); }
+  // Whether the thread draws another frame of this start.
+  bool FrameDue();
+  // Main thread: returns once this start's fixed frames are drawn (at once
+  // without them).
+  void WaitForFixedFrames();
   // Waits until the next frame is due, or the screen stops.
   void WaitForRefresh();
   // The hooks of DrawThreadGuard: the running screen's render lock, taken by
@@ -144,6 +176,9 @@ class cLoadingScreen : public cThread {
   cDisplayObject* mpPage = nullptr;
   LoadingScreenServices* mpServices = nullptr;
   std::atomic<uint32_t> mFrameCount{0};
+  // Frames drawn since the last start, and whether the host took no more.
+  std::atomic<uint32_t> mStartFrames{0};
+  std::atomic<uint32_t> mbHostDone{0};
   uint32_t mGameTickCount = 0;
   // Main-thread guards and RunLocked calls waiting for the render lock. The
   // lock is not fair and a frame as long as the refresh leaves no pause, so

@@ -2,6 +2,8 @@
 // the game start.
 #include "frontend/spine/cFrontEnd.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <new>
 
@@ -297,13 +299,14 @@ bool SetFrontEndStartState(const char* name) {
     sStartStateName = nullptr;
     return true;
   }
-  if (std::strcmp(name, kQuickLoadStateName) == 0) {
+  // Names are taken whatever their case, as the command line's words are.
+  if (strcasecmp(name, kQuickLoadStateName) == 0) {
     sStartStateName = kQuickLoadStateName;
     return true;
   }
   for (int32_t i = 0; i < kFrontEndStateCount; ++i) {
     const char* entry = GetFrontEndStateTableName(i);
-    if (entry != nullptr && std::strcmp(entry, name) == 0) {
+    if (entry != nullptr && strcasecmp(entry, name) == 0) {
       sStartStateName = entry;
       return true;
     }

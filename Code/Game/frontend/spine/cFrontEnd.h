@@ -106,7 +106,7 @@ void StartFrontEndGame(int32_t reason);
 void ChooseFirstFrontEndState(cStateMachine* machine);
 
 // The host's choice of the first state at program start (reason 0) in
-// place of the boot choice: a table name or "ID_QUICKLOAD_STATE". False,
-// with nothing changed, for any other name. Null clears it.
+// place of the boot choice: a table name or "ID_QUICKLOAD_STATE", in any
+// case. False, with nothing changed, for any other name. Null clears it.
 bool SetFrontEndStartState(const char* name);
 const char* GetFrontEndStartState();

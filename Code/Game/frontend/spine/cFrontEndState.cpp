@@ -425,8 +425,9 @@ void cFrontEndState::RequestStateChange(const char* pageID, int32_t index, const
     return;
   }
   // The last request while the doors close wins.
-  DebugPrintf("Front end: %s -> %s, behind the doors\n", GetName() != nullptr ? GetName() : "?",
-              IsTableIndex(index) ? kStates[index].mName : "no state");
+  // The change itself is said once it happens; the request is a trace.
+  DebugTrace("Front end: %s -> %s, behind the doors\n", GetName() != nullptr ? GetName() : "?",
+             IsTableIndex(index) ? kStates[index].mName : "no state");
   doors.mDoorState = FrontEndDoorWords::kClosing;
   mbPlayCloseCue = 1;
   sQueue.mQueuedPageID = pageID;

@@ -732,7 +732,11 @@ void ReplayRecorder::Reserve(int32_t bytes) {
          (s.mOldest + 1) % kSegments != s.mCurrent) {
     DropOldest();
   }
-  if (!(bytes > 0) || s.mBytesUsed + bytes <= kSegmentBytes - 1) return;
+  // Measured as Alloc takes it, in whole pointer words: a record that fitted
+  // only unrounded was refused by the Alloc right after.
+  constexpr int32_t kAlign = static_cast<int32_t>(alignof(void*));
+  const int64_t taken = (static_cast<int64_t>(bytes) + kAlign - 1) & ~static_cast<int64_t>(kAlign - 1);
+  if (!(bytes > 0) || s.mBytesUsed + taken <= kSegmentBytes - 1) return;
   s.mCurrent = (s.mCurrent + 1) % kSegments;
   s.mBytesUsed = 0;
   s.mSegmentStart[s.mCurrent] = s.mClock;

@@ -147,7 +147,13 @@ class GameSession {
   bool SetLevel(const char* name, uint32_t number);
   void StartLoadingScreen();
   void LoadingFinalise();
-  void RunMissionScript();
+  // False when the mission script cannot be read, does not compile or fails
+  // as it runs; the error is kept (a trace line only) for the host to say
+  // (TakeMissionFailure).
+  bool RunMissionScript();
+  // Once per failure: true with the kept text ("SCRIPT: ERROR") copied into
+  // out (cut to bytes).
+  bool TakeMissionFailure(char* out, int32_t bytes);
   void SettleWorld();
   void Shutdown();
   void UnloadLevel();
@@ -496,6 +502,8 @@ class GameSession {
   uint32_t mChangeReady = 0;
   uint32_t mChangeStart = 0;
   uint32_t mChangeBusy = 0;
+  static constexpr int32_t kMissionFailureBytes = 512;
+  char mMissionFailure[kMissionFailureBytes] = {};
   int32_t mSettleStepCount = 0;
   bool mbHooksInstalled = false;
   bool mbLoadingPage = false;

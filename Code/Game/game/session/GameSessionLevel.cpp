@@ -14,6 +14,8 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "Kiln/Utf8.h"
+#include "Kiln/strformat.h"
 #include "anim/AnimClipLibrary.h"
 #include "anim/AnimController.h"
 #include "anim/AnimSets.h"
@@ -272,15 +274,31 @@ void GameSession::LoadingFinalise() {
               placed != nullptr ? static_cast<int>(placed->GetFileCount()) : 0);
 }
 
-void GameSession::RunMissionScript() {
+bool GameSession::RunMissionScript() {
   mChangeBusy = 0;
   const char* script = GetMissionScript();
+  bool ran = true;
   if (script[0] != '\0') {
-    DoScript(script, 0);
+    // The script's error is said once, in the line below.
+    const char* error = DoScriptQuietly(script, 0);
+    if (error != nullptr) {
+      strnformat(mMissionFailure, kMissionFailureBytes, "%s: %s", script, error);
+      // The host says it, once, as it decides what follows.
+      DebugTrace("Mission: the script %s cannot be run: %s\n", script, error);
+      ran = false;
+    }
   } else {
     DebugPrintf("RunMissionScript: no mission script set (SetMissionScript); nothing run\n");
   }
   mPendingEntityId = -1;
+  return ran;
+}
+
+bool GameSession::TakeMissionFailure(char* out, int32_t bytes) {
+  if (mMissionFailure[0] == '\0') return false;
+  if (out != nullptr && bytes > 0) strncopyz(out, mMissionFailure, bytes - 1);
+  mMissionFailure[0] = '\0';
+  return true;
 }
 
 void GameSession::SettleWorld() {

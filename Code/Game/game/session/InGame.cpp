@@ -321,7 +321,12 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
       MusicPlayer::StartMusic();
       return;
     case InGameCall::kUnloadLevel: GetGameSession().UnloadLevel(); return;
-    case InGameCall::kRunMissionScript: GetGameSession().RunMissionScript(); return;
+    case InGameCall::kRunMissionScript:
+      // A mission that cannot run leaves no level to ride in: back to the
+      // menus (the host says why).
+      if (!GetGameSession().RunMissionScript())
+        if (cInGame* game = GetInGame()) game->RequestFrontEnd();
+      return;
     case InGameCall::kSettleWorld: GetGameSession().SettleWorld(); return;
     case InGameCall::kShutdownLevel: GetGameSession().Shutdown(); return;
     case InGameCall::kUpdateVehicleChange: GetGameSession().UpdateVehicleChange(); return;

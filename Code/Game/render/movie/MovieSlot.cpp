@@ -86,9 +86,10 @@ bool MovieSlot::StartStreamed(const char* name, uint32_t flags) {
   mThisPacketSize = Load32(header);
   mNextPacketSize = Load32(header + 4);
   mLargestPacketSize = Load32(header + 8);
-  DebugPrintf("This packet size %d\n", int32_t(mThisPacketSize));
-  DebugPrintf("Next packet size %d\n", int32_t(mNextPacketSize));
-  DebugPrintf("Largest packet size %d\n", int32_t(mLargestPacketSize));
+  // Every movie has them: a trace, not news.
+  DebugTrace("This packet size %d\n", int32_t(mThisPacketSize));
+  DebugTrace("Next packet size %d\n", int32_t(mNextPacketSize));
+  DebugTrace("Largest packet size %d\n", int32_t(mLargestPacketSize));
   // The buffers are made from the largest size: it must hold the first
   // packet and stay within reason, and the first packet within the file.
   if (mLargestPacketSize < kFileHeaderBytes || mLargestPacketSize > kMaxPacketBytes ||

@@ -520,7 +520,7 @@ int32_t ScriptObject::LoadScript(const char* text) {
   lua_getglobal(L, init);
   SetUndeclaredGlobalWarning(true, gTables.mStateIndex);
   if (lua_isfunction(L, -1)) {
-    if (lua_pcall(L, 0, 0, 0) != 0) {
+    if (LuaProtectedCall(L, 0, 0) != 0) {
       DebugPrintf("ScriptObject: %s failed: %s\n", init, lua_tostring(L, -1));
       lua_pop(L, 1);
     }
@@ -565,7 +565,7 @@ void ScriptObject::StartScript(const char* text) {
     return;
   }
   lua_pushlightuserdata(L, this);
-  if (lua_pcall(L, 1, 1, 0) != 0) {
+  if (LuaProtectedCall(L, 1, 1) != 0) {
     DebugPrintf("ScriptObject '%s': %s failed: %s\n", mName, create, lua_tostring(L, -1));
     lua_pop(L, 1);
     Activate();

@@ -25,6 +25,9 @@ int32_t gCreationsLeft[3] = {-1, -1, -1};
 char gCapturePath[4096] = {};
 SoundOutputSink* gDefaultSink = nullptr;
 bool gMixRuns = true;
+bool gVirtualTimeOnly = false;
+// The limiter's gain rises by this factor a frame.
+const float kLimiterRelease = std::pow(10.0f, kLimiterReleaseDbPerSecond / 20.0f / float(kMixRate));
 
 bool TakeCreation(SoundFault fault) {
   int32_t& left = gCreationsLeft[static_cast<int>(fault)];
@@ -275,6 +278,8 @@ void LimitSoundCreations(SoundFault fault, int32_t successes) {
 void SetDefaultSoundOutputSink(SoundOutputSink* sink) { gDefaultSink = sink; }
 
 void SetSoundMixRuns(bool on) { gMixRuns = on; }
+
+void SetSoundMixesVirtualTimeOnly(bool on) { gVirtualTimeOnly = on; }
 
 SoundCaptureOutcome FinishSoundCapture() {
   if (gLiveCapture != nullptr) gLiveCapture->Close();
@@ -650,6 +655,11 @@ struct SoundDevice::Impl {
   uint64_t mStartCounter = 0;
   uint64_t mFramesDue = 0;  // frames of the clock consumed (mixed or skipped)
   uint64_t mFramesMixed = 0;
+  bool mbClockVirtual = false;  // the counter was virtual at the last DoWork
+  // Limiter.
+  float mLimiterGain = 1.0f;
+  float mLowestLimiterGain = 1.0f;
+  uint64_t mLimitedFrames = 0;
   // Mix.
   float mAcc[kBlockFrames * kSpeakerCount] = {};
   int32_t mBlock[kBlockFrames * kSpeakerCount] = {};
@@ -681,6 +691,7 @@ SoundResult CreateSoundDevice(SoundDevice** out) {
   }
   SoundDevice::Impl& d = *device->mpImpl;
   d.mStartCounter = QueryPerformanceCounter();
+  d.mbClockVirtual = IsVirtualCounter();
   d.mpSink = gDefaultSink;
   if (gCapturePath[0] != 0) {
     d.mbCapturing = d.mCapture.Open(gCapturePath);
@@ -1029,6 +1040,7 @@ void SoundDevice::MixBlock(uint32_t frames) {
                               : MixStream<Pcm8Reader, 2>(b, d.mAcc, frames, silent);
     }
   }
+  Limit(frames);
   constexpr float kFull = float(kOutputFullScale);
   for (uint32_t i = 0; i < frames * kSpeakerCount; ++i) {
     float v = d.mAcc[i] * kFull;
@@ -1062,9 +1074,41 @@ void SoundDevice::MixBlock(uint32_t frames) {
   d.mFramesMixed += frames;
 }
 
+// One gain for every speaker, so the image stays where it was: lowered at
+// once to what keeps the loudest speaker of the frame at the threshold, then
+// raised a little each frame until it is exactly 1 again, when the frames
+// pass untouched.
+void SoundDevice::Limit(uint32_t frames) {
+  Impl& d = *mpImpl;
+  float gain = d.mLimiterGain;
+  for (uint32_t f = 0; f < frames; ++f) {
+    float* frame = d.mAcc + f * kSpeakerCount;
+    if (gain < 1.0f) {
+      gain *= kLimiterRelease;
+      if (gain > 1.0f) gain = 1.0f;
+    }
+    float loudest = 0.0f;
+    for (uint32_t sp = 0; sp < kSpeakerCount; ++sp) loudest = std::fmax(loudest, std::fabs(frame[sp]));
+    if (loudest * gain > kLimiterThreshold) gain = kLimiterThreshold / loudest;
+    if (gain == 1.0f) continue;
+    for (uint32_t sp = 0; sp < kSpeakerCount; ++sp) frame[sp] *= gain;
+    ++d.mLimitedFrames;
+    if (gain < d.mLowestLimiterGain) d.mLowestLimiterGain = gain;
+  }
+  d.mLimiterGain = gain;
+}
+
 SoundResult SoundDevice::DoWork() {
   Impl& d = *mpImpl;
   const uint64_t now = QueryPerformanceCounter();
+  const bool clockVirtual = IsVirtualCounter();
+  if (gVirtualTimeOnly && !(clockVirtual && d.mbClockVirtual)) {
+    // Real time, or the turn onto the virtual clock: nothing is due; the
+    // virtual time counts from here.
+    d.mStartCounter = now;
+    d.mFramesDue = 0;
+  }
+  d.mbClockVirtual = clockVirtual;
   if (now < d.mStartCounter) {  // a clock set back (tests): start again from here
     d.mStartCounter = now;
     d.mFramesDue = 0;
@@ -1112,6 +1156,8 @@ uint32_t SoundDevice::OutputAvailable() const { return uint32_t(mpImpl->mRingWri
 void SoundDevice::DiscardOutput() { mpImpl->mRingRead = mpImpl->mRingWrite; }
 uint64_t SoundDevice::OutputDropped() const { return mpImpl->mDropped; }
 uint64_t SoundDevice::FramesMixed() const { return mpImpl->mFramesMixed; }
+uint64_t SoundDevice::LimitedFrames() const { return mpImpl->mLimitedFrames; }
+float SoundDevice::LowestLimiterGain() const { return mpImpl->mLowestLimiterGain; }
 void SoundDevice::SetOutputSink(SoundOutputSink* sink) { mpImpl->mpSink = sink; }
 
 // ---- Buffers -------------------------------------------------------------------------------

@@ -10,6 +10,10 @@
 // filtering, reverb, Doppler and rolloff curve are stored and logged only.
 // `DoWork` mixes the time that passed on the platform counter since the last
 // call (a virtual counter in tests), so the mix follows the game's clock.
+// The mix ends in a limiter: a sum that would pass kLimiterThreshold is
+// scaled down, all speakers by one gain, which then rises back to exactly 1
+// at kLimiterReleaseDbPerSecond, so a mix that stays below passes bit for bit
+// and nothing is ever clipped at full scale.
 //
 // Output: interleaved frames of six 32-bit samples whose full scale is 2^23
 // (speaker order front left, front right, centre, low frequency, back left,
@@ -71,6 +75,10 @@ constexpr uint32_t kOutputRingFrames = 1u << 16;
 // A `DoWork` after a longer gap mixes only the last this many frames: the
 // time before them passes in silence, as on a device whose game stalled.
 constexpr uint32_t kMaxCatchUpFrames = 2 * kMixRate;
+// The limiter's ceiling (about -1 dBFS, of full scale 1.0) and how fast its
+// gain comes back once the sum is below it.
+constexpr float kLimiterThreshold = 0.891251f;
+constexpr float kLimiterReleaseDbPerSecond = 20.0f;
 
 // Receives every mixed block (interleaved, kSpeakerCount samples a frame).
 class SoundOutputSink {
@@ -267,6 +275,12 @@ void SetDefaultSoundOutputSink(SoundOutputSink* sink);
 // device made captures its mix into, as a six-channel 16-bit WAV at 48 kHz.
 // Null or empty: no capture. A file that cannot be made is reported once.
 void SetSoundCaptureFile(const char* hostPath);
+
+// Headless runs: devices mix only time that passed on the virtual counter
+// (the real time of the start-up and of movies passes unmixed), so the
+// output depends on the game's frames alone, never on the machine's speed.
+// Off (the default), DoWork mixes whatever clock the counter runs.
+void SetSoundMixesVirtualTimeOnly(bool on);
 
 enum class SoundCaptureOutcome : uint8_t { kNone, kCapturing, kSaved, kFailed };
 // Saves the capture that a device still writes, as its release would, so
@@ -491,6 +505,9 @@ class SoundDevice {
   // Frames overwritten before they were read.
   uint64_t OutputDropped() const;
   uint64_t FramesMixed() const;
+  // Frames the limiter has scaled down, and its lowest gain so far.
+  uint64_t LimitedFrames() const;
+  float LowestLimiterGain() const;
   // One sink at a time; null removes it. The sink must outlive its use.
   void SetOutputSink(SoundOutputSink* sink);
 
@@ -515,6 +532,7 @@ class SoundDevice {
 
   void Log(SoundCall call, uint32_t object, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0);
   void MixBlock(uint32_t frames);
+  void Limit(uint32_t frames);
   template <typename Setter>
   void SetListener(uint32_t apply, Setter set);
 

@@ -272,6 +272,8 @@ void UseVirtualCounter(bool on, uint64_t start) {
   gVirtualCounter.store(on);
 }
 
+bool IsVirtualCounter() { return gVirtualCounter.load(); }
+
 void SetVirtualCounter(uint64_t value) { gVirtualValue.store(value); }
 void AdvanceVirtualCounter(uint64_t counts) { gVirtualValue.fetch_add(counts); }
 

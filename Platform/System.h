@@ -96,6 +96,7 @@ uint64_t QueryPerformanceCounter();
 uint64_t QueryPerformanceFrequency();
 // Switches the counter to a virtual one that only moves when told (tests).
 void UseVirtualCounter(bool on, uint64_t start = 0);
+bool IsVirtualCounter();
 void SetVirtualCounter(uint64_t value);
 void AdvanceVirtualCounter(uint64_t counts);
 

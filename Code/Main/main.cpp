@@ -31,6 +31,7 @@
 #include "Kiln/HeapTrace.h"
 #include "Platform/Launch.h"
 #include "Platform/Sound.h"
+#include "audio/GameSoundHooks.h"
 #include "core/shell/Shell.h"
 #include "frontend/menus/Menus.h"
 #include "frontend/spine/Spine.h"
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
   static LaunchArguments sArguments;
   BuildArgumentsFromLaunchData(&sArguments);
   OpenHostWindow(sOptions);
+  if (!HostWindowShown()) UseHeadlessSoundClock();
   if (sOptions.mFrames != 0) {
     SetHostFrameLimit(sOptions.mFrames);
   } else if (!HostWindowShown()) {

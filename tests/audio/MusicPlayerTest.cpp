@@ -52,11 +52,16 @@ TEST_F(MusicPlayerTest, TheFirstStartPlaysTheSecondMenuTuneThenTheFirst) {
   EXPECT_EQ(music->GetSong(), 2u);
   Pass();
   EXPECT_EQ(music->GetState(), uint32_t(kSoundStatePlaying));
-  Pass();  // the song ends inside the packet: the next one starts
-  EXPECT_STREQ(music->GetFileName(), "d:\\sound\\streams\\FE_music\\menmusc1.wma");
-  EXPECT_EQ(music->GetState(), uint32_t(kSoundStateReady));
-  Pass(2);
-  EXPECT_STREQ(music->GetFileName(), "d:\\sound\\streams\\FE_music\\menmusc2.wma");
+  // A packet holds 40 of the songs of 1000 frames and some: each follows
+  // the last in the same packet, the two tunes in turn; nothing queued is
+  // flushed and the stream is not opened again.
+  for (int i = 0; i < 3; ++i) {
+    Pass();
+    EXPECT_EQ(music->GetState(), uint32_t(kSoundStatePlaying));
+  }
+  EXPECT_EQ(Device()->CountCalls(Platform::SoundCall::ProcessPacket), 3u);
+  EXPECT_EQ(Device()->CountCalls(Platform::SoundCall::Flush), 0u);
+  EXPECT_EQ(Device()->CountCalls(Platform::SoundCall::FlushEx), 0u);
   // Stop and start again reuse the stream; a start moves on by two entries.
   MusicPlayer::StopMusic();
   EXPECT_NE(music->GetState(), uint32_t(kSoundStateStopRequested));

@@ -11,6 +11,8 @@
 #include "audio/SoundFixture.h"
 #include "audio/cSoundObjectStream.h"
 #include "audio/cSoundObjectStreamMulti.h"
+#include "audio/cSoundObjectStreamPlaylist.h"
+#include "audio/cSoundObjectStreamSong.h"
 
 namespace {
 
@@ -193,6 +195,128 @@ TEST_F(StreamTest, ANameThatDoesNotFitIsRefusedWhole) {
   EXPECT_STREQ(stream.GetFileName(), "");
   EXPECT_FALSE(stream.Play());
   EXPECT_TRUE(mDebug.Contains("a file name of 252 characters is refused"));
+}
+
+// ---- Songs ----
+
+// Songs through the mixer with the streams fed by the frames, as a headless
+// run feeds them: nothing but Frame() runs, and every sample that comes out
+// is checked against the songs' own, so a gap, a cut or a restart shows.
+class SongStreamTest : public StreamTest {
+ protected:
+  static constexpr uint32_t kSongPacketFrames = cSoundObjectStreamBase::kWmaPacketBytes / 2;
+  static constexpr uint32_t kWma = cSoundObjectStreamBase::kFormatWma;
+
+  void SetUp() override {
+    StreamTest::SetUp();
+    cSoundResourceManager::SetStreamsOnFrames(true);
+  }
+  void TearDown() override {
+    cSoundResourceManager::SetStreamsOnFrames(false);
+    StreamTest::TearDown();
+  }
+
+  // A mono 16-bit song at the mix rate whose sample n is Sample(offset, n).
+  void PutSong(const std::string& name, uint32_t frames, int32_t offset, uint32_t rate = Platform::kMixRate) {
+    std::string samples(size_t(frames) * 2, '\0');
+    for (uint32_t n = 0; n < frames; ++n) {
+      const int16_t v = Sample(offset, n);
+      samples[2 * n] = char(v & 0xFF);
+      samples[2 * n + 1] = char((v >> 8) & 0xFF);
+    }
+    Put("Sound/" + name + ".wma", wavebank::MakeWaveFile(samples, 1, rate, 16));
+  }
+  static int16_t Sample(int32_t offset, uint32_t n) { return int16_t(int32_t(n % 9000) - 4500 + offset); }
+
+  // Frames until `count` samples have come out of the front left speaker.
+  static std::vector<double> Play(uint32_t count) {
+    std::vector<double> out;
+    while (out.size() < count) {
+      Frame();
+      const std::vector<double> more = ReadSpeaker(Platform::kSpeakerFrontLeft);
+      out.insert(out.end(), more.begin(), more.end());
+    }
+    return out;
+  }
+  static uint32_t Flushes() {
+    return Device()->CountCalls(SoundCall::Flush) + Device()->CountCalls(SoundCall::FlushEx);
+  }
+};
+
+TEST_F(SongStreamTest, ASongOfAFewPacketsPlaysWholeOnceFromTheFirstFrame) {
+  const uint32_t frames = kSongPacketFrames * 5 / 2;
+  PutSong("few", frames, 0);
+  cSoundObjectStreamSong song("Sound/few", kWma, -1, 0);
+  song.OwnParams().SetVolume(1.0f);
+  Manager()->AddObject(&song);
+  ASSERT_TRUE(song.Play());
+  Device()->DiscardOutput();
+  const std::vector<double> out = Play(frames + Platform::kMixRate / 2);
+  for (uint32_t n = 0; n < frames; ++n) ASSERT_EQ(out[n], Sample(0, n) / 32768.0) << n;
+  for (uint32_t n = frames; n < out.size(); ++n) ASSERT_EQ(out[n], 0.0) << n;
+  EXPECT_EQ(song.GetState(), uint32_t(kSoundStateEnded));
+  EXPECT_EQ(song.HasEnded(), 1u);
+  Manager()->RemoveObject(&song);
+}
+
+// A song shorter than a packet and one of a few packets, in a playlist that
+// wraps: each follows the other in the packet where it ended, behind the
+// packets still queued, which are never flushed.
+TEST_F(SongStreamTest, ATwoSongPlaylistPlaysEachSongWholeOneAfterTheOther) {
+  const uint32_t shortFrames = kSongPacketFrames / 4, longFrames = kSongPacketFrames * 3 / 2 + 77;
+  PutSong("short", shortFrames, 0);
+  PutSong("long", longFrames, 3000);
+  Resources()->CreatePlaylist(2, 0);
+  ASSERT_TRUE(Resources()->AddToPlaylist(-1, 0, "Sound/short", 0));
+  ASSERT_TRUE(Resources()->AddToPlaylist(-1, 1, "Sound/long", 0));
+  cSoundObjectStreamPlaylist music("", kWma, -1, 0);
+  music.SetPlaylist(0);
+  ASSERT_TRUE(music.SelectNext());
+  music.OwnParams().SetVolume(1.0f);
+  Manager()->AddObject(&music);
+  ASSERT_TRUE(music.Play());
+  Device()->DiscardOutput();
+  const uint32_t cycle = shortFrames + longFrames;
+  const std::vector<double> out = Play(3 * cycle + 1000);
+  for (uint32_t n = 0; n < out.size(); ++n) {
+    const uint32_t at = n % cycle;
+    const int16_t want = at < shortFrames ? Sample(0, at) : Sample(3000, at - shortFrames);
+    ASSERT_EQ(out[n], want / 32768.0) << n << " (" << at << " into the pair)";
+  }
+  EXPECT_EQ(music.GetState(), uint32_t(kSoundStatePlaying));
+  EXPECT_EQ(Flushes(), 0u);
+  EXPECT_EQ(Device()->CountCalls(SoundCall::CreateStream), 1u);
+  music.Stop(true);
+  Manager()->RemoveObject(&music);
+}
+
+// A song the device stream cannot take at the same rate waits until the
+// last one has played out, then opens afresh at its own rate.
+TEST_F(SongStreamTest, ASongOfAnotherRateFollowsOnceTheQueueHasPlayed) {
+  const uint32_t firstFrames = kSongPacketFrames / 2;
+  PutSong("first", firstFrames, 0);
+  PutSong("slow", kSongPacketFrames, 1000, Platform::kMixRate / 2);
+  Resources()->CreatePlaylist(2, 0);
+  ASSERT_TRUE(Resources()->AddToPlaylist(-1, 0, "Sound/first", 0));
+  ASSERT_TRUE(Resources()->AddToPlaylist(-1, 1, "Sound/slow", 0));
+  cSoundObjectStreamPlaylist music("", kWma, -1, 0);
+  music.SetPlaylist(0);
+  ASSERT_TRUE(music.SelectNext());
+  music.OwnParams().SetVolume(1.0f);
+  Manager()->AddObject(&music);
+  ASSERT_TRUE(music.Play());
+  Device()->DiscardOutput();
+  const std::vector<double> out = Play(kSongPacketFrames * 2);
+  for (uint32_t n = 0; n < firstFrames; ++n) ASSERT_EQ(out[n], Sample(0, n) / 32768.0) << n;
+  // The slow song starts at half speed, its first sample exact.
+  uint32_t start = firstFrames;
+  while (start < out.size() && out[start] == 0.0) ++start;
+  ASSERT_LT(start, out.size());
+  EXPECT_EQ(out[start], Sample(1000, 0) / 32768.0);
+  EXPECT_NEAR(out[start + 2], Sample(1000, 1) / 32768.0, 1e-4);
+  EXPECT_EQ(music.HasEnded(), 0u);
+  music.Stop(true);
+  Manager()->RemoveObject(&music);
 }
 
 // ---- Bank entries ----

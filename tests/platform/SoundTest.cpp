@@ -287,6 +287,79 @@ TEST_F(SoundDeviceTest, TheClockDecidesWhatIsMixedAndTheRingKeepsTheNewest) {
   mpDevice->SetOutputSink(nullptr);
 }
 
+// Headless runs mix only virtual time: the real time before the virtual
+// clock starts (and while a movie puts the real one back) passes unmixed.
+TEST_F(SoundDeviceTest, MixingOnlyVirtualTimeSkipsTheRealClocksTime) {
+  SetSoundMixesVirtualTimeOnly(true);
+  const std::vector<int16_t> data = Sine(480, 100, 48000, 0.5);
+  MakeBuffer(data, 1, 48000)->Play(kPlayLooping);
+  Mix(480);  // virtual from the device's making on
+  EXPECT_EQ(mpDevice->FramesMixed(), 480u);
+  UseVirtualCounter(false);  // a jump of the machine's uptime: two seconds' catch-up otherwise
+  mpDevice->DoWork();
+  EXPECT_EQ(mpDevice->FramesMixed(), 480u);
+  UseVirtualCounter(true, 123456789);
+  mpDevice->DoWork();  // the turn onto the virtual clock: nothing due yet
+  EXPECT_EQ(mpDevice->FramesMixed(), 480u);
+  Mix(800);
+  EXPECT_EQ(mpDevice->FramesMixed(), 1280u);
+  SetSoundMixesVirtualTimeOnly(false);
+}
+
+// Two loud voices: the sum is held at the ceiling by one gain for every
+// speaker, nothing reaches full scale, and once the gain has come back to 1
+// a quiet voice passes bit for bit as on a device that never limited.
+TEST_F(SoundDeviceTest, TheLimiterHoldsALoudSumBelowFullScaleAndComesBackToUnity) {
+  const std::vector<int16_t> loud = Sine(4800, 480, 48000, 0.9);
+  const std::vector<int16_t> quiet = Sine(48000, 480, 48000, 0.3);
+  const MixBin sides[] = {{kMixBinFrontLeft, 0}, {kMixBinFrontRight, -602}};
+  const MixBins bins{2, sides};
+  SoundBuffer* a = MakeBuffer(loud, 1, 48000, 0, &bins);
+  SoundBuffer* b = MakeBuffer(loud, 1, 48000, 0, &bins);
+  a->Play(kPlayFromStart);
+  b->Play(kPlayFromStart);
+  Mix(4800);
+  auto out = Read();
+  double left = 0.0, right = 0.0;
+  for (size_t i = 0; i < out[0].size(); ++i) {
+    left = std::max(left, std::fabs(out[kSpeakerFrontLeft][i]));
+    right = std::max(right, std::fabs(out[kSpeakerFrontRight][i]));
+    // The right speaker keeps its half of the left, whatever the gain.
+    if (std::fabs(out[kSpeakerFrontLeft][i]) > 0.1) {
+      ASSERT_NEAR(out[kSpeakerFrontRight][i] / out[kSpeakerFrontLeft][i], 0.5, 0.001) << i;
+    }
+  }
+  EXPECT_NEAR(left, kLimiterThreshold, 0.001);
+  EXPECT_LT(left, kLimiterThreshold + 1e-6);
+  EXPECT_NEAR(right, kLimiterThreshold / 2, 0.001);
+  EXPECT_GT(mpDevice->LimitedFrames(), 0u);
+  EXPECT_NEAR(mpDevice->LowestLimiterGain(), kLimiterThreshold / 1.8f, 0.01);
+
+  // 20 dB a second brings a gain of 0.5 back in 0.3 s; a second is plenty.
+  Mix(kMixRate);
+  Read();
+  const uint64_t limited = mpDevice->LimitedFrames();
+  SoundBuffer* c = MakeBuffer(quiet, 1, 48000, 0, &bins);
+  c->Play(kPlayFromStart);
+  Mix(24000);
+  out = Read();
+  EXPECT_EQ(mpDevice->LimitedFrames(), limited);
+  SoundDevice* fresh = nullptr;
+  ASSERT_EQ(CreateSoundDevice(&fresh), kSoundOk);
+  const WaveFormat format = MakePcmFormat(1, 48000, 16);
+  SoundBuffer* d = nullptr;
+  ASSERT_EQ(fresh->CreateBuffer(0, &format, &bins, &d), kSoundOk);
+  d->SetBufferData(quiet.data(), uint32_t(quiet.size() * 2));
+  d->Play(kPlayFromStart);
+  AdvanceVirtualCounter((uint64_t(24000) * kCounterFrequency + kMixRate - 1) / kMixRate);
+  fresh->DoWork();
+  std::vector<int32_t> same(size_t(24000) * kSpeakerCount);
+  ASSERT_EQ(fresh->ReadOutput(same.data(), 24000), 24000u);
+  for (size_t i = 0; i < 24000; ++i)
+    ASSERT_EQ(out[kSpeakerFrontLeft][i], double(same[i * kSpeakerCount]) / kOutputFullScale) << i;
+  fresh->Release();
+}
+
 TEST_F(SoundDeviceTest, CreationsFailOnDemandAndTheCallLogCountsCalls) {
   mpDevice->EnableCallLog(64);
   LimitSoundCreations(SoundFault::BufferCreation, 2);

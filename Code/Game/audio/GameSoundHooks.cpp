@@ -1,7 +1,9 @@
 // The hooks the game sound system reaches upward through (see GameSoundHooks.h).
 #include "audio/GameSoundHooks.h"
 
+#include "Platform/Sound.h"
 #include "Platform/System.h"
+#include "audio/cSoundResourceManager.h"
 
 namespace {
 
@@ -44,6 +46,11 @@ void EndSoundFrame() {
 float TickSoundStopwatch() { return gpTick != nullptr ? gpTick() : 0.0f; }
 
 void SetSoundSleepHook(SoundSleepHook hook) { gpSleep = hook; }
+
+void UseHeadlessSoundClock() {
+  cSoundResourceManager::SetStreamsOnFrames(true);
+  Platform::SetSoundMixesVirtualTimeOnly(true);
+}
 
 void SoundSleep(uint32_t milliseconds) {
   if (gpSleep != nullptr) {

@@ -58,6 +58,13 @@ using SoundSleepHook = void (*)(uint32_t milliseconds);
 void SetSoundSleepHook(SoundSleepHook hook);
 void SoundSleep(uint32_t milliseconds);
 
+// Headless runs (before the sound system starts): every sound path follows
+// the game's virtual clock. No stream thread; each frame's commit feeds the
+// streams, then mixes; the device mixes only virtual time. Two runs of the
+// same frames then give the same output sample for sample. A window keeps
+// the stream thread and whatever clock the host runs.
+void UseHeadlessSoundClock();
+
 // ---- The game's side ----
 
 // A session event's handler: the user pointer given at subscription, the

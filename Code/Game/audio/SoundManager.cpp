@@ -99,6 +99,8 @@ void SoundManager::Step(float dt) {
 }
 
 void SoundManager::Update() {
+  cSoundResourceManager* resources = cSoundResourceManager::Create();
+  resources->FeedStreamsForFrame();
   mRoot.ApplyParams(nullptr);
-  cSoundResourceManager::Create()->CommitFrame();
+  resources->CommitFrame();
 }

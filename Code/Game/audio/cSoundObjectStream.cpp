@@ -82,6 +82,7 @@ bool cSoundObjectStream::Change(const char* fileName, uint32_t playFlags) {
   mOwn.SetPitch(1.0f);
   mPlayFlags = playFlags;
   mLastPacket = -1;
+  mbSongWaits = false;
   SetState(kSoundStateReady);
   return SetFileName(fileName);
 }
@@ -101,12 +102,11 @@ bool cSoundObjectStream::Play() {
   }
   mEffective.mDirty = cSoundParams::kAll;
   mbEnded = 0;
+  mbSongWaits = false;
   return Register();
 }
 
-bool cSoundObjectStream::PlaySong(int32_t soundtrack, uint32_t song) {
-  Lock lock;
-  if (!AllocatePackets()) return false;
+Platform::MediaObject* cSoundObjectStream::OpenSongDecoder(int32_t soundtrack, uint32_t song) {
   Platform::MediaObject* decoder = nullptr;
   if (soundtrack == -1) {
     if (Platform::CreateSongDecoder(mFileName, kLookAheadBytes, &decoder) < 0) decoder = nullptr;
@@ -114,25 +114,51 @@ bool cSoundObjectStream::PlaySong(int32_t soundtrack, uint32_t song) {
     uint32_t songId = 0;
     if (!Platform::GetSoundtrackSongInfo(uint32_t(soundtrack), song, &songId, nullptr, nullptr, 0)) {
       DebugPrintf("cSoundObjectStream: song %u of soundtrack %d does not exist\n", unsigned(song), int(soundtrack));
-      return false;
+      return nullptr;
     }
     if (mSongFile) Platform::CloseFile(mSongFile);
     mSongFile = Platform::OpenSoundtrackSong(songId, true);
     if (mSongFile && Platform::CreateSongDecoderOnFile(mSongFile, kLookAheadBytes, &decoder) < 0) decoder = nullptr;
   }
+  if (decoder == nullptr) DebugPrintf("Failed to create WMA stream %s\n", mFileName);
+  return decoder;
+}
+
+bool cSoundObjectStream::PlaySong(int32_t soundtrack, uint32_t song) {
+  Lock lock;
+  if (!AllocatePackets()) return false;
+  Platform::MediaObject* decoder = OpenSongDecoder(soundtrack, song);
   if (mpDecoder != nullptr) mpDecoder->Release();
   mpDecoder = decoder;
-  if (decoder == nullptr) {
-    DebugPrintf("Failed to create WMA stream %s\n", mFileName);
-    return false;
-  }
+  if (decoder == nullptr) return false;
   mDecoderStatus = 0;
+  mbSongWaits = false;
   ResetPackets();
   mEffective.mDirty = cSoundParams::kAll;
   mbEnded = 0;
   Register();
   SetState(kSoundStateReady);
   return true;
+}
+
+bool cSoundObjectStream::FollowWithSong(int32_t soundtrack, uint32_t song) {
+  Platform::MediaObject* decoder = OpenSongDecoder(soundtrack, song);
+  if (mpDecoder != nullptr) mpDecoder->Release();
+  mpDecoder = decoder;
+  Platform::WaveFormat format;
+  if (decoder == nullptr || !Platform::GetSongDecoderFormat(decoder, &format)) {
+    mbEnded = 1;
+    ChangeState(kSoundStatePlaying, kSoundStateDataEnded);
+    return false;
+  }
+  mDecoderStatus = 0;
+  // Packets still queued belong to the song before: reading on in the same
+  // packet keeps the music whole. Only data the device stream cannot take at
+  // the same rate must wait for them to play out and open afresh.
+  if (DeviceStreamFits(format) && format.samplesPerSec == mOutputFormat.samplesPerSec) return true;
+  mbSongWaits = true;
+  ChangeState(kSoundStatePlaying, kSoundStateDataEnded);
+  return false;
 }
 
 bool cSoundObjectStream::DeviceStreamFits(const Platform::WaveFormat& format) const {
@@ -172,6 +198,10 @@ bool cSoundObjectStream::Create() {
       ReportFailure("cSoundObjectStream::Create(): no device stream for %s\n", mFileName);
       return false;
     }
+    // Silent until ApplyParams sends the stream's own volume (and pitch), as
+    // voices start.
+    mpDeviceStream->SetVolume(Platform::kVolumeMin);
+    mEffective.mDirty = cSoundParams::kAll;
     mDeviceFormat = format;
   } else {
     for (int pass = 0; pass < (wma ? 2 : 1); ++pass) {
@@ -277,6 +307,13 @@ bool cSoundObjectStream::Process() {
     }
     case kSoundStateDataEnded:
       if (AnyPending()) return true;
+      if (mbSongWaits) {
+        // The song of another format opens now that the last one has played.
+        mbSongWaits = false;
+        ResetPackets();
+        ChangeState(state, kSoundStateReady);
+        return true;
+      }
       if (mpDeviceStream != nullptr) mpDeviceStream->FlushEx(0, 1);
       ChangeState(state, kSoundStateEnded);
       return true;

@@ -57,6 +57,15 @@ class cSoundObjectStream : public cSoundObjectStreamBase {
   // Starts a song (the playlist and song streams): soundtrack -1 opens the
   // file name, any other the soundtrack's song; then registered, state 2.
   bool PlaySong(int32_t soundtrack, uint32_t song);
+  // The decoder of a song as PlaySong opens it; null, said, when none.
+  Platform::MediaObject* OpenSongDecoder(int32_t soundtrack, uint32_t song);
+  // Where a song ends inside a packet: the next song's decoder takes the
+  // place of the last. When the device stream takes its data at the same
+  // rate the packet goes on with it (true), so nothing queued is flushed and
+  // no gap opens; a song of another format waits until the queued packets
+  // have played and then opens afresh (false). A song that cannot be opened
+  // ends the data (false).
+  bool FollowWithSong(int32_t soundtrack, uint32_t song);
   // Whether the device stream takes data of the format.
   bool DeviceStreamFits(const Platform::WaveFormat& format) const;
 
@@ -66,4 +75,5 @@ class cSoundObjectStream : public cSoundObjectStreamBase {
   uint32_t mDecoderStatus = 0;
   Platform::WaveFormat mOutputFormat;
   Platform::WaveFormat mDeviceFormat;
+  bool mbSongWaits = false;  // a song of another format opens once the queue has played
 };

@@ -195,7 +195,11 @@ bool cSoundObjectStreamBase::ApplyParams(const cSoundParams* parent) {
   const bool is3D = (mPlayFlags & kSoundPlay3D) != 0;
   CombineParams(parent);
   if (is3D) FindNearestListener();
-  if (GetState() != kSoundStatePlaying || mpDeviceStream == nullptr) return true;
+  // Also once the data has ended while its packets still play: a short
+  // stream (a line of speech) gets there in the pass that opens it, before
+  // the frame could send its volume, and would play at full level.
+  const uint32_t state = GetState();
+  if ((state != kSoundStatePlaying && state != kSoundStateDataEnded) || mpDeviceStream == nullptr) return true;
   cSoundParams& e = mEffective;
   if (e.mDirty & cSoundParams::kVolume) mpDeviceStream->SetVolume(GainToVolume(e.mVolume));
   if (e.mDirty & cSoundParams::kPitch) mpDeviceStream->SetPitch(RateToPitch(e.mBaseFrequency, e.mPitch));

@@ -62,8 +62,9 @@ class cSoundObjectStreamBase : public cSoundObjectBase {
   // Playing (4) to paused (8) and back; false in any other state.
   bool Pause() override;
   bool Resume() override;
-  // Combines the parameters and, while playing with a device stream, sends
-  // the changed volume, pitch and (3D) position and velocity.
+  // Combines the parameters and, while playing with a device stream (data
+  // still coming or ended), sends the changed volume, pitch and (3D)
+  // position and velocity.
   bool ApplyParams(const cSoundParams* parent) override;
   uint32_t SetState(uint32_t state) override;
 

@@ -31,7 +31,7 @@ bool cSoundObjectStreamPlaylist::Stop(bool) {
 }
 
 bool cSoundObjectStreamPlaylist::Finished() {
-  if (mbReplay != 0) return Play();
+  if (mbReplay != 0) return FollowWithSong(mSoundtrack, mSong);
   if (mbAdvance == 0) {
     cSoundObjectStream::Finished();
     return false;
@@ -43,11 +43,6 @@ bool cSoundObjectStreamPlaylist::Finished() {
     cSoundObjectStream::Finished();
     return false;
   }
-  if (mpDecoder != nullptr) mpDecoder->Release();
-  mpDecoder = nullptr;
   SetSong(soundtrack, song, path);
-  if (PlaySong(mSoundtrack, mSong)) return true;
-  mbEnded = 1;
-  ChangeState(kSoundStatePlaying, kSoundStateDataEnded);
-  return false;
+  return FollowWithSong(mSoundtrack, mSong);
 }

@@ -6,6 +6,9 @@
 // Rules:
 // - Its Stop always waits until the stream has stopped, then releases the
 //   decoder.
+// - The next song goes on in the packet where the last one ended, behind
+//   the packets still queued; only a song of another format waits for them
+//   to play out (see cSoundObjectStream::FollowWithSong).
 // - A song that cannot be started where the last one ended ends the music
 //   (state 7) rather than reading from no decoder.
 #pragma once

@@ -26,6 +26,7 @@ constexpr uint32_t kPassPauseMs = 16;
 
 cSoundResourceManager* gpInstance = nullptr;
 bool gStreamThreadEnabled = true;
+bool gStreamsOnFrames = false;
 
 // The 3D distance range every 3D buffer returns to.
 void ResetDistanceRange(Platform::SoundBuffer* buffer) {
@@ -292,6 +293,8 @@ bool cSoundResourceManager::Exists() { return gpInstance != nullptr; }
 
 void cSoundResourceManager::SetStreamThreadEnabled(bool enabled) { gStreamThreadEnabled = enabled; }
 
+void cSoundResourceManager::SetStreamsOnFrames(bool on) { gStreamsOnFrames = on; }
+
 void cSoundResourceManager::StopStreamThreadAtExit() {
   if (gpInstance == nullptr || gpInstance->mpStreamThread == nullptr) return;
   delete gpInstance->mpStreamThread;
@@ -358,7 +361,7 @@ void cSoundResourceManager::InitStatics() {
   if (mStreamMutex.mpHandle == nullptr && !Mutex::Create(&mStreamMutex))
     DebugPrintf("Failed to create mutex for sound streams");
   // The stream thread.
-  if (gStreamThreadEnabled && mpStreamThread == nullptr) {
+  if (gStreamThreadEnabled && !gStreamsOnFrames && mpStreamThread == nullptr) {
     mpStreamThread = new StreamThread(this);
     if (mpStreamThread != nullptr && !mpStreamThread->Resume()) {
       DebugPrintf("cSoundResourceManager::InitStatics - the stream thread could not be started\n");
@@ -538,6 +541,11 @@ void cSoundResourceManager::SetReverb(int32_t preset, float level) {
   if (mpDevice != nullptr) mpDevice->SetI3DL2Listener(record->mParams, kApplyDeferred);
   mReverbPreset = preset;
   mReverbRoomLevel = room;
+}
+
+void cSoundResourceManager::FeedStreamsForFrame() {
+  if (!gStreamsOnFrames || mpStreamThread != nullptr) return;
+  for (int32_t pass = 0; pass < kFrameStreamPasses; ++pass) RunStreamPass(false);
 }
 
 void cSoundResourceManager::CommitFrame() {

@@ -16,6 +16,9 @@
 //   count given to Init.
 // - The stream thread passes over the slots once a mixed frame, a request
 //   or 16 ms without either, and waits in between (never spins).
+// - With the streams on frames (headless runs) there is no stream thread:
+//   each frame's update runs kFrameStreamPasses passes, then applies the
+//   parameters and mixes.
 // - The stream thread ends at program end (or at Shutdown).
 #pragma once
 
@@ -105,6 +108,11 @@ class cSoundResourceManager : public cSoundObjectManager {
   // Tests: whether InitStatics starts the stream thread (default true); with
   // it off, RunStreamPass services the streams by hand.
   static void SetStreamThreadEnabled(bool enabled);
+  // Headless runs: no stream thread; the frame's commit runs the passes
+  // before it mixes, so what streams queue depends on the frames alone. Set
+  // before InitStatics.
+  static constexpr int32_t kFrameStreamPasses = 3;  // open, then two packets
+  static void SetStreamsOnFrames(bool on);
   // Ends the stream thread (run when the program ends).
   static void StopStreamThreadAtExit();
 
@@ -158,6 +166,10 @@ class cSoundResourceManager : public cSoundObjectManager {
   bool NextFromPlaylist(int32_t* soundtrack, uint32_t* song, char* path, int32_t playlist);
   int32_t GetPlaylistCount(int32_t playlist) const;
 
+  // With the streams on frames: the frame's passes, run before the tree's
+  // parameters are applied, so a stream opened this frame gets its volume
+  // and pitch before this frame's mix. Nothing otherwise.
+  void FeedStreamsForFrame();
   // The frame's end: commit, mix and read the peaks.
   void CommitFrame();
   // Current and highest output levels in decibels, in the order front left,

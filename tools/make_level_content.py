@@ -6,7 +6,8 @@ before it packs the archive, with the level tool it built):
                                  geometry (the same quads, the light records
                                  "ambient", "sun" and a point light "lamp",
                                  a translucent pane and the breakable boxes'
-                                 world objects), Demo.nin the camera boxes:
+                                 world objects), Demo.pts the level's
+                                 points (its "sun"), Demo.nin the camera boxes:
                                  all from the one description of the world
                                  in tools/level/demo_world.py (hills round a
                                  flat riding ground, three table-top ramps,
@@ -149,6 +150,9 @@ WORLD_LIGHTS = [
     ("sun", 0, 0, (0, 0, 0), (0.3, -1, 0.2), (255, 240, 220)),
     ("lamp", 2, 1500, (0, -6, 15), (0, -1, 0), (255, 200, 120)),
 ]
+# The level point file's "sun": Sun.Enable stands the sun along it turned
+# round, so it lies along the sun light's direction.
+SUN_POINT = (0.3, -1, 0.2)
 WORLD_LEAVES = demo_world.world_leaves()
 WORLD_OBJECTS = demo_world.world_objects()
 
@@ -176,7 +180,7 @@ Fog.ApplySettings()
 Sun.SetLevelBrightnessScalar(0.9)
 HeatHaze.SetStartDistance(0.9)
 HeatHaze.SetColour(1, 1, 0.95, 0.9)
--- The sun along the world's "sun" light, with its reflection on the water.
+-- The sun along the level's "sun" point, with its reflection on the water.
 Sun.Enable()
 -- Low ahead of the start, so the ride sees the sun and its flare chain.
 Sun.SetPosition(0.35, 0.22, 1)
@@ -1855,6 +1859,7 @@ def main(write, level_tool, content):
         for kind, index in hidden:
             registry += ["--hide", kind, str(index)]
     run_tool(level_tool, registry)
+    run_tool(level_tool, ["pts", content, LEVEL + "/World/Demo.pts", "--point", "sun"] + numbers(SUN_POINT))
     anims = ["anims", content, LEVEL + "/World/anims.txt"]
     for texture, u_period, v_period in ROLL_ANIMS:
         anims += ["--roll", texture] + numbers((u_period, v_period))
@@ -2438,6 +2443,7 @@ def write_developer_levels(write, level_tool, content):
         for centre, half, cost, hidden in CAMERA_BOXES:
             registry += ["--box"] + numbers(centre + half + (cost,))
         run_tool(level_tool, registry)
+        run_tool(level_tool, ["pts", content, folder + "/World/%s.pts" % name, "--point", "sun"] + numbers(SUN_POINT))
     arguments = ["ent", content, "Levels/Test/Phy_Test/World/Phy_Test.ent"]
     for row in physics_test_entities():
         arguments += ["--entity"] + row

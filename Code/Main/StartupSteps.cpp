@@ -373,6 +373,7 @@ void CreateTopLevelStates(TopLevelState** inGame, TopLevelState** frontEnd) {
   InstallVehicleSelectPage();
   InstallMapPages();
   InstallExtrasPages();
+  InstallFrontEndModalHooks();
   DebugTrace("Start-up: front end made (boot states and main menu page installed)\n");
 }
 

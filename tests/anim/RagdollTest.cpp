@@ -296,6 +296,45 @@ int gBoneSounds = 0;
 
 // The injury step runs only behind its flag: a hard slam then breaks limits
 // or fractures parts, each with the bone sound.
+// The angle (radians) by which joint j's child has turned from the pose
+// stored for it, in its parent's axes.
+float PoseError(const Ragdoll& ragdoll, int32_t j) {
+  const RagdollJoint& joint = ragdoll.mJoints[j];
+  const cMatrix33 now = joint.mpBody2->mRotation * joint.mpBody1->mRotation.GetTranspose();
+  const cMatrix33 off = now * ragdoll.mPoseTargets[j].GetTranspose();
+  const float c = (off.row[0].x + off.row[1].y + off.row[2].z - 1.0f) * 0.5f;
+  return std::acos(std::fmax(-1.0f, std::fmin(1.0f, c)));
+}
+
+// A knocked forearm: with its springs on it swings back towards the laid-out
+// pose and stays near it; limp, it stays where the knock left it.
+TEST(RagdollTest, PoseSpringsPullAKnockedLimbBackToItsPose) {
+  float errors[2] = {};
+  for (bool springs : {false, true}) {
+    Scene scene;
+    Ragdoll ragdoll(scene.mPhysics);
+    ASSERT_TRUE(ragdoll.Activate());
+    EXPECT_EQ(ragdoll.mbPoseSprings, 0u) << "a new ragdoll is limp";
+    ragdoll.EnableFlailing(false);
+    ragdoll.MoveTo({0, 60, 0});
+    ragdoll.EnablePoseSprings(springs);
+    JigRagdollPart& forearm = ragdoll.mParts[3];
+    forearm.SetVelocity(forearm.mLinearVelocity, {0, 0, 6});
+    ragdoll.mParts[2].SetVelocity(ragdoll.mParts[2].mLinearVelocity, {0, 0, 3});
+    scene.Run(0.25f);
+    const float knocked = PoseError(ragdoll, 2);
+    EXPECT_GT(knocked, 0.2f) << "springs " << springs;
+    scene.Run(1.25f);
+    errors[springs] = PoseError(ragdoll, 2);
+    if (springs) {
+      EXPECT_LT(errors[1], knocked * 0.25f);
+    } else {
+      EXPECT_GT(errors[0], knocked * 0.75f);
+    }
+  }
+  EXPECT_LT(errors[1], errors[0]);
+}
+
 TEST(RagdollTest, InjuryStepRunsOnlyBehindItsFlag) {
   SetRagdollBoneSoundHook([](const cVector3&) { ++gBoneSounds; });
   for (uint32_t injury : {0u, 1u}) {

@@ -7,10 +7,13 @@
 #include "gui/display/Display.h"
 #include "level/LevelWorld.h"
 #include "render/camera/Camera.h"
+#include "render/mesh/Mesh.h"
+#include "render/model/Model.h"
 #include "tests/worldfx/RowFixtures.h"
 #include "tests/worldfx/WorldFxSupport.h"
 #include "tools/level/writers/RowWriter.h"
 #include "world/WorldHooks.h"
+#include "world/WorldRegistry.h"
 #include "worldfx/geometry/WorldGeometry.h"
 #include "worldfx/view/Viewport.h"
 
@@ -131,6 +134,79 @@ TEST_F(WorldThroughViewportTest, TheSceneStepsTheProjectionAndTheHostReachTheLev
   EXPECT_EQ(GetWorldRenderHost().GetSky(), nullptr) << "no sky loaded";
   ASSERT_TRUE(level.LoadSkyDome("none"));
   EXPECT_EQ(GetWorldRenderHost().GetSky(), level.GetSky());
+}
+
+// The view set-up selects the camera box that holds the eye; the world
+// meshes and model instances hidden from that box are not drawn. Box A (at
+// the origin) hides the green wall, instance 2 and box B; box B (5 back)
+// hides the red wall and instance 1. Outside every box all is drawn.
+class WorldLevelScene : public RenderScene {
+ public:
+  void DrawScene(const RenderCamera&) override {
+    if (LevelWorld* level = GetLevelWorld()) level->Render();
+  }
+};
+
+TEST_F(WorldThroughViewportTest, EachCameraBoxDrawsWhatItSees) {
+  const uint32_t red = 0xFFC00000u, green = 0xFF00C000u, black = 0xFF000000u;
+  const cMatrix33 axes({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+  WorldRegistry registry;
+  CameraBox* a = registry.AddCamBox(cOBBox({0, 0, 0}, axes, {2, 2, 2}), 1.0f);
+  CameraBox* b = registry.AddCamBox(cOBBox({0, 0, -5}, axes, {2, 2, 2}), 1.0f);
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  a->mMeshBits.Set(2, false);
+  a->mInstanceBits.Set(2, false);
+  a->mCamBoxBits.Set(2, false);
+  b->mMeshBits.Set(1, false);
+  b->mInstanceBits.Set(1, false);
+  SetCurrentWorldRegistry(&registry);
+
+  // One leaf: the red wall is mesh 1, the green wall mesh 2.
+  RowWriter w;
+  w.AddTexture("white", false, true, true, 0, 0);
+  w.AddLight("ambient", 0, 0, {0, 0, 0}, {0, 0, 0}, {255, 255, 255});
+  w.AddLight("sun", 0, 0, {0, 0, 0}, {0, -1, 0}, {0, 0, 0});
+  w.BuildTree({{FacingQuad(-1.5f, 0, 10, 1.5f, red), FacingQuad(1.5f, 0, 10, 1.5f, green)}});
+  LevelWorld level;
+  WorldGeometry* world = level.GetWorldGeometry();
+  ASSERT_NE(world, nullptr);
+  const LevelBytes bytes = w.Build();
+  ASSERT_TRUE(world->LoadFromMemory(bytes.Data(), bytes.Size(), "boxes.row"));
+  world->LoadAmbient();
+  ModelInstance first, second, inBoxB;
+  registry.RegisterInstance(&first);
+  registry.RegisterInstance(&second);
+  inBoxB.mWorldCell = registry.FindCamBox({0, 0, -5});
+  ASSERT_EQ(inBoxB.mWorldCell, 1);
+  WorldVisibility* visibility = Renderer::GetWorldVisibility();
+  ASSERT_NE(visibility, nullptr) << "the level scene answers the instances' question";
+
+  struct Case {
+    float eyeZ;
+    int32_t box;
+    uint32_t left, right;
+    bool first, second, inBoxB;
+  };
+  const Case cases[] = {
+      {0.0f, 0, red, black, true, false, false},
+      {-5.0f, 1, black, green, false, true, true},
+      {-20.0f, -1, red, green, true, true, true},
+  };
+  WorldLevelScene scene;
+  for (const Case& c : cases) {
+    RenderCamera camera = Camera();
+    camera.mEye = {0, 0, c.eyeZ};
+    ASSERT_TRUE(Renderer::BeginView(camera, &scene, Renderer::GetBackBufferTexture(), 15));
+    EXPECT_EQ(registry.GetCurrentCamBox(), c.box) << "eye at z " << c.eyeZ;
+    EXPECT_TRUE(rendertest::Near(Pixel(26, 24), c.left, 2, true))
+        << "eye at z " << c.eyeZ << std::hex << " left " << Pixel(26, 24);
+    EXPECT_TRUE(rendertest::Near(Pixel(38, 24), c.right, 2, true))
+        << "eye at z " << c.eyeZ << std::hex << " right " << Pixel(38, 24);
+    EXPECT_EQ(visibility->IsInstanceVisible(first), c.first) << "eye at z " << c.eyeZ;
+    EXPECT_EQ(visibility->IsInstanceVisible(second), c.second) << "eye at z " << c.eyeZ;
+    EXPECT_EQ(visibility->IsCellVisible(inBoxB.mWorldCell), c.inBoxB) << "eye at z " << c.eyeZ;
+  }
+  SetCurrentWorldRegistry(nullptr);
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ def main():
     check(process.returncode == 0, "exit code %d\n%s" % (process.returncode, tail))
     for rider in AI_RIDERS:
         check(index_of(lines, r"^AI racer: player %d on " % rider) >= 0, "AI rider %d was not made\n%s" % (rider, tail))
+        # Each rides its numbered rider model.
+        check(index_of(lines, r'^Player %d: rider "Zorvexs/Rider\d+" loaded' % rider) >= 0,
+              "AI rider %d has no numbered rider model\n%s" % (rider, tail))
 
     go = index_of(lines, r"^Race: go; 2 laps of 4 checkpoints")
     check(go >= 0, "no go for a race of 2 laps of 4 checkpoints\n%s" % tail)

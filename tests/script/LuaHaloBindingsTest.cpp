@@ -125,4 +125,36 @@ TEST_F(LuaHaloBindingsTest, SunEnableWithoutASunLightAndItsSetters) {
   EXPECT_FALSE(manager->IsSunEnabled());
 }
 
+// The sun stands along the level's "sun" point turned round, no higher than
+// 0.2 before it is scaled to length 1; a level without the point keeps the
+// fixed place.
+TEST_F(LuaHaloBindingsTest, SunEnableStandsAlongTheLevelsSunPoint) {
+  struct Case {
+    bool hasPoint;
+    cVector3 point;
+    cVector3 expected;
+  };
+  const float s = 1.0f / std::sqrt(30.0f * 30.0f + 0.2f * 0.2f + 40.0f * 40.0f);
+  const Case cases[] = {
+      {true, {0, -100, 0}, {0, 1, 0}},
+      {true, {30, -10, 40}, {-30 * s, 0.2f * s, -40 * s}},
+      {true, {0, 0.1f, -2}, {0, -0.1f / std::sqrt(4.01f), 2 / std::sqrt(4.01f)}},
+      {false, {}, {0, 80, 500}},
+  };
+  PointFiles points;
+  SetPointFileHooks(&points);
+  Put("Levels/Demo/World/Demo.pts", "points");
+  for (const Case& c : cases) {
+    points.mFiles.clear();
+    if (c.hasPoint) points.Put("\\Levels\\Demo\\World\\Demo.pts", {{"Sun", c.point}});
+    ASSERT_EQ(Run("StartLoadingScreen('Demo', 0)\nLoadLevel('Demo')\nSun.Enable()\n"), "");
+    const cVector3 at = GetHaloManager()->GetSun().mPosition;
+    EXPECT_NEAR((at - c.expected).Length(), 0.0f, 1e-5f) << "point (" << c.point.x << ", " << c.point.y << ", "
+                                                         << c.point.z << "): " << at.x << ", " << at.y << ", " << at.z;
+    GetGameSession().UnloadLevel();
+  }
+  EXPECT_EQ(points.mLive, 0) << "the level frees its point file";
+  SetPointFileHooks(nullptr);
+}
+
 }  // namespace

@@ -429,10 +429,12 @@ TEST_F(ScriptObjectTest, SharedTablesRefuseWhatTheyCannotHold) {
   lua_State* L = GetLuaState(0);
   ASSERT_EQ(Run("R = {}\nfor i = 1, 11 do R[i] = Object.CreateRotation(1, 2) end"), "");
   EXPECT_EQ(Run("assert(R[1] == 0 and R[10] == 9 and R[11] == -1)"), "");
-  // A failed model load returns its slot and raises the count; the slot
-  // stays empty, so the next load takes it again.
-  EXPECT_EQ(Run("S = Object.LoadModel('nothing.rom')\nassert(S == 0)\nassert(Object.LoadModel('x.rom') == 0)"), "");
-  EXPECT_EQ(GetScriptTables().mModelCount, 2);
+  // A failed model load gives -1 and takes no slot nor count.
+  EXPECT_EQ(Run("S = Object.LoadModel('nothing.rom')\nassert(S == -1)\n"
+                "assert(Object.LoadModelWithCollision('x.rom') == -1)"),
+            "");
+  EXPECT_EQ(GetScriptTables().mModelCount, 0);
+  EXPECT_EQ(GetScriptTables().mModels[0], nullptr);
   // Empty or unknown slots are refused.
   Make();
   gWarnings.clear();
@@ -578,7 +580,7 @@ TEST_F(ScriptObjectTest, AMissionRunsInStateOneAndItsEndReleasesFromTheSnapshot)
   EXPECT_EQ(LogText(1), "init first:1");
   Run("Object.CreateRotation(1, 1)\nObject.LoadModel('m.rom')", 1);
   EXPECT_EQ(GetScriptTables().mRotationCount, 2);
-  EXPECT_EQ(GetScriptTables().mModelCount, 1);
+  EXPECT_EQ(GetScriptTables().mModelCount, 0) << "no model manager: the load fails and takes nothing";
   EndScriptMission();
   EXPECT_EQ(GetScriptTables().mStateIndex, 0);
   EXPECT_EQ(GetScriptTables().mRotationCount, 1);

@@ -96,6 +96,9 @@ class RecordingRenderHooks : public VehicleRenderHooks {
     Note(std::string("EffectsCreateLights ") + (points != nullptr ? "points" : "none"));
   }
   void EffectsReset(cVehicleEffects*) override { Note("EffectsReset"); }
+  void EffectsFollowForReplay(cVehicleEffects* effects) override {
+    if (effects == reinterpret_cast<cVehicleEffects*>(&mEffects)) ++mReplayFollows;
+  }
   void DrawScreenOverlay(const RenderCamera*, const OverlayVertex* vertices, int32_t strips,
                          int32_t perStrip) override {
     mOverlay.assign(vertices, vertices + strips * perStrip);
@@ -105,6 +108,7 @@ class RecordingRenderHooks : public VehicleRenderHooks {
 
   CallLog* mpLog;
   int mImpostor = 0, mEmitter = 0, mEffects = 0;
+  int mReplayFollows = 0;
   ImpostorOwner* mpOwner = nullptr;
   std::vector<ModelInstance*> mImpostorObjects;
   std::vector<ModelInstance*> mSplashObjects;

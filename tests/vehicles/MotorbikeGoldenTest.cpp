@@ -271,6 +271,7 @@ TEST_F(RiderGolden, SeatedOnTheBikeAndThrownOffAsARagdoll) {
   mpBike->mModel.TriggerCrash(1);
   Step(1);
   ASSERT_TRUE(mpRider->IsRagdollMode());
+  EXPECT_EQ(mpRider->mRagdoll.mbInjury, 1u) << "a bail's ragdoll can break bones";
   const cVector3 start = mpRider->mRagdoll.mParts[0].mPosition;
   Step(45);
   const cVector3 torso = mpRider->mRagdoll.mParts[0].mPosition;

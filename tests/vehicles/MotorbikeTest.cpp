@@ -323,6 +323,19 @@ TEST_F(MotorbikeTest, ReplayRecordsSeeksAndPlaysBack) {
   EXPECT_NEAR(bike->mModel.mPosition.x, start.x + 3.0f, 1e-5f);
 }
 
+// Every recording the bike begins (the first, and each after a replay reset
+// let go of it) hands its spray to the recorder, a full recorder's too.
+TEST_F(MotorbikeTest, EveryRecordingHandsTheSprayToTheRecorder) {
+  Motorbike* bike = MakeBike();
+  ASSERT_NE(bike, nullptr);
+  for (int recording = 1; recording <= 3; ++recording) {
+    bike->SetReplayChannel(recording);
+    mHooks.mReplay.mbFull = recording == 3;
+    bike->ReplayBeginRecording(0);
+    EXPECT_EQ(mRender.mReplayFollows, recording);
+  }
+}
+
 TEST_F(MotorbikeTest, AFullRecorderSkipsTheRecordAndEmptySegmentsGiveNone) {
   Motorbike* bike = MakeBike();
   ASSERT_NE(bike, nullptr);

@@ -15,6 +15,10 @@ constexpr float kPartFriction = 1.2f;
 constexpr float kJointHalfWidth = 0.1f;
 constexpr float kJointDamping = 0.5f;
 // Flailing runs at full strength for the first second whatever happens.
+// Pose springs, as accelerations: per radian of error (1 / s^2) and per
+// radian per second of relative spin (1 / s); a little under critical.
+constexpr float kPoseSpringStiffness = 60.0f;
+constexpr float kPoseSpringDamping = 12.0f;
 constexpr float kFullFlailTime = 1.0f;
 constexpr float kFadeRate = 0.5f;  // envelope lost per second once landed
 constexpr float kFlailOffEnvelope = 0.01f;
@@ -230,6 +234,8 @@ bool Ragdoll::Activate() {
     joint.RestoreLimit();
   }
   EnableFlailing(true);
+  mbPoseSprings = 0;
+  StorePose();
   mBrokenJointCount = 0;
   mBrokenPartCount = 0;
   mbInjury = 0;
@@ -297,6 +303,35 @@ void Ragdoll::ResetToBindPose() {
   if (mbActive == 0) return;
   for (int32_t i = 0; i < kPartCount; ++i) mParts[i].LayOutSpheres(kParts[i].mShape);
   LayOutBindPose();
+  StorePose();
+}
+
+void Ragdoll::EnablePoseSprings(bool on) { mbPoseSprings = on ? 1 : 0; }
+
+void Ragdoll::StorePose() {
+  for (int32_t j = 0; j < kJointCount; ++j) {
+    const JointRow& row = kJoints[j];
+    mPoseTargets[j] = mParts[row.mBody2].mRotation * mParts[row.mBody1].mRotation.GetTranspose();
+  }
+}
+
+// Each child part's axes are turned towards where its parent's axes and the
+// stored pose put them; the parent takes the opposite turn, scaled by the
+// masses, so the springs spin nothing as a whole.
+void Ragdoll::ApplyPoseSprings(float h) {
+  for (int32_t j = 0; j < kJointCount; ++j) {
+    const JointRow& row = kJoints[j];
+    JigRagdollPart& parent = mParts[row.mBody1];
+    JigRagdollPart& child = mParts[row.mBody2];
+    const cMatrix33 wanted = mPoseTargets[j] * parent.mRotation;
+    cVector3 error{0.0f, 0.0f, 0.0f};
+    for (int32_t a = 0; a < 3; ++a) error += child.mRotation.row[a].Cross(wanted.row[a]) * 0.5f;
+    const cVector3 spin = child.mAngularVelocity - parent.mAngularVelocity;
+    const cVector3 change = (error * kPoseSpringStiffness - spin * kPoseSpringDamping) * h;
+    const float share = parent.mMass > 0.0f ? child.mMass / parent.mMass : 0.0f;
+    child.SetVelocity(child.mLinearVelocity, child.mAngularVelocity + change);
+    parent.SetVelocity(parent.mLinearVelocity, parent.mAngularVelocity - change * share);
+  }
 }
 
 void Ragdoll::EnableFlailing(bool on) {
@@ -334,6 +369,7 @@ void Ragdoll::Step(float h) {
   }
 
   ApplyBailDrives();
+  if (mbPoseSprings != 0) ApplyPoseSprings(h);
   if (mbInjury != 0) InjuryStep();
 
   const cVector3& p = mParts[0].mPosition;

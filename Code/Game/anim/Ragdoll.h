@@ -9,10 +9,14 @@
 //   registers it with its system in the bind pose, Deactivate unregisters
 //   everything and keeps the build for the next activation.
 // - Speed queries read 0 for the first three steps after activation.
+// - Pose springs, off after activation, hold each limb to the pose the
+//   ragdoll was laid out in (the bind pose, or the pose the animation laid
+//   it out from, kept by StorePose); a limp ragdoll has them off.
 // - The injury step (joint limits breaking, parts fracturing) runs only
-//   while the injury flag is set, which no operation here sets; its bone
-//   sound goes through a hook that the sound system installs, and its
-//   factors are the tweak settings mBoneBreakFactor and mBoneFractureFactor.
+//   while the injury flag is set: Activate clears it, and a rider's bail
+//   sets it (EnableInjury); its bone sound goes through a hook that the game
+//   installs, and its factors are the tweak settings mBoneBreakFactor and
+//   mBoneFractureFactor.
 // - Main thread only; stepping allocates nothing.
 #pragma once
 
@@ -103,6 +107,11 @@ class Ragdoll : public JigController {
   void SetLinearVelocity(const cVector3& velocity);
   void ResetToBindPose();
   void EnableFlailing(bool on);
+  void EnablePoseSprings(bool on);
+  // Bones may break while on (a rider's bail); off again at Activate.
+  void EnableInjury(bool on) { mbInjury = on ? 1 : 0; }
+  // The parts' present layout becomes the pose the springs hold.
+  void StorePose();
 
   bool IsTouchingWorld() const;
   bool IsTouchingBody() const;
@@ -148,11 +157,15 @@ class Ragdoll : public JigController {
   float mBailDriveVertical = 0.0f;
   cVector3 mBailRight{1.0f, 0.0f, 0.0f};
   uint32_t mbBuilt = 0;
+  uint32_t mbPoseSprings = 0;
+  // Per joint: the child part's rotation in its parent's axes.
+  cMatrix33 mPoseTargets[kJointCount];
 
  private:
   bool Build();
   void LayOutBindPose();
   void InjuryStep();
   void ApplyBailDrives();
+  void ApplyPoseSprings(float h);
   void PlayBoneSound() const;
 };

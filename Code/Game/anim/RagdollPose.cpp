@@ -203,6 +203,8 @@ void AnimController::PlaceRagdoll(const cMatrix33 parts[10]) {
   const cVector3 root = mpCharacter->mResultPose.mpPositions[0];
   ragdoll.RotateTo(parts[0] * rotation);
   ragdoll.MoveTo(position + (root + cVector3(0.0f, kRagdollRootHeight, 0.0f)) * rotation);
+  // The pose springs hold the limbs to the pose the character had.
+  ragdoll.StorePose();
 }
 
 // ---------------------------------------------------------------------------

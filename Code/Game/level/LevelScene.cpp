@@ -4,6 +4,10 @@
 #include "anim/AnimHooks.h"
 #include "level/LevelWorld.h"
 #include "render/camera/Camera.h"
+#include "render/mesh/Mesh.h"
+#include "render/model/Model.h"
+#include "render/view/View.h"
+#include "world/WorldRegistry.h"
 #include "worldfx/geometry/WorldGeometry.h"
 #include "worldfx/texanim/TexAnims.h"
 #include "worldfx/view/SceneSteps.h"
@@ -45,6 +49,29 @@ void ProjectOntoWorld(const RenderCamera& projector, cTexture* texture, const cA
   world->ProjectOntoMeshes(projector, texture, rgba, nearDepth, farDepth, flags != 0);
 }
 
+// The view set-up hands the camera's eye to the level's registry, which
+// picks the camera box the renderers' visibility questions are answered from.
+void SelectCamBoxAtEye(const cVector3& eye) {
+  if (WorldRegistryBase* registry = GetCurrentWorldRegistry()) registry->SelectCamBox(eye);
+}
+
+// Model instances ask the registry: a placed instance by its registry id, an
+// instance tied to a camera box (a pickup's, a script object's) by that box.
+class RegistryVisibility : public WorldVisibility {
+ public:
+  bool IsInstanceVisible(const ModelInstance& instance) override {
+    const WorldRegistryBase* registry = GetCurrentWorldRegistry();
+    return registry == nullptr || registry->IsInstanceVisible(&instance);
+  }
+  // Cells are box indices; the registry numbers boxes from 1.
+  bool IsCellVisible(int32_t cell) override {
+    const WorldRegistryBase* registry = GetCurrentWorldRegistry();
+    return registry == nullptr || cell < 0 || registry->IsCamBoxVisible(cell + 1);
+  }
+};
+
+RegistryVisibility gVisibility;
+
 }  // namespace
 
 bool LevelRenderHost::GetLevelFog(LevelFog* fog) {
@@ -73,6 +100,8 @@ void InstallWorldGeometry() {
   SetSceneStep(SceneStep::kMeshBatches, &MeshBatches, nullptr);
   SetProjectTextureHook(&ProjectOntoWorld);
   SetWorldRenderHost(&gHost);
+  Renderer::SetWorldEyeHook(&SelectCamBoxAtEye);
+  Renderer::SetWorldVisibility(&gVisibility);
 }
 
 void UninstallWorldGeometry() {
@@ -82,4 +111,6 @@ void UninstallWorldGeometry() {
     SetSceneStep(step, nullptr, nullptr);
   SetProjectTextureHook(nullptr);
   if (&GetWorldRenderHost() == &gHost) SetWorldRenderHost(nullptr);
+  Renderer::SetWorldEyeHook(nullptr);
+  if (Renderer::GetWorldVisibility() == &gVisibility) Renderer::SetWorldVisibility(nullptr);
 }

@@ -3,7 +3,9 @@
 // scene pass's world slots, which reach the geometry through the current
 // level world as the scene render does, the projection of textures onto the
 // world (the blood trail's shadow) and the world-render host that answers
-// the viewports' questions about the level (its fog and its sky).
+// the viewports' questions about the level (its fog and its sky). The view
+// set-up's eye selects the registry's camera box each frame, and model
+// instances ask the registry whether they are seen from it.
 //
 // Rules: null-safe to call again; UninstallWorldGeometry puts the defaults
 // back. The game session's host, once built, derives from LevelRenderHost

@@ -168,6 +168,7 @@ void LevelWorld::Shutdown() {
     delete mpRegistry;
     mpRegistry = nullptr;
   }
+  FreePoints();
   FreeSkin();
   mbWorldLoaded = 0;
   delete mpWorld;
@@ -359,6 +360,15 @@ bool LevelWorld::FlickerSetRanges(cHalo* halo, float a, float b, float c, float 
 // ---------------------------------------------------------------------------
 // LevelSetup
 
+void LevelWorld::FreePoints() {
+  if (mpPoints != nullptr) GetPointFileHooks().Free(mpPoints);
+  mpPoints = nullptr;
+}
+
+const cVector3* LevelWorld::FindPoint(const char* name) const {
+  return mpPoints != nullptr && name != nullptr ? mpPoints->FindPoint(name) : nullptr;
+}
+
 bool LevelWorld::FormatPath(char* out, const char* format, const char* second) const {
   if (FormatWorldName(out, kPathBytes, format, mFolder, second)) return true;
   DebugPrintf("LevelSetup: a file name of '%s' is longer than %d bytes\n", mFolder, kPathBytes - 1);
@@ -415,6 +425,9 @@ bool LevelWorld::LevelSetup(const char* path) {
     mpRegistry->Load(mFilePath);
   }
   SetCurrentWorldRegistry(mpRegistry);
+  FreePoints();
+  if (FormatPath(mFilePath, "\\%s\\World\\%s.pts", mLevelName) && files != nullptr && files->Exists(mFilePath))
+    mpPoints = GetPointFileHooks().Load(mFilePath);
 
   if (mpWorld != nullptr && FormatPath(mFilePath, "/%s/World/%s.row", mLevelName)) mpWorld->Load(mFilePath);
   LoadCollisionSkin();

@@ -164,6 +164,9 @@ class LevelWorld : public Entity {
   WorldGeometry* GetWorldGeometry() const { return mpWorld; }
   const CollisionTriMesh* GetCollisionSkin() const { return mpSkin; }
   WorldRegistry* GetRegistry() const { return mpRegistry; }
+  // A named point of the level's point file ("World\<level>.pts", found
+  // without regard to case), or null when the level has no such point.
+  const cVector3* FindPoint(const char* name) const;
   int32_t GetInstanceCount() const { return mNumInstances; }
   const ModelInstance* GetInstance(int32_t i) const;
   const LevelSpatialTable* GetSpatialTable() const { return mpSpatialTable; }
@@ -182,6 +185,7 @@ class LevelWorld : public Entity {
  private:
   void LoadCollisionSkin();
   void FreeSkin();
+  void FreePoints();
   // The placed instances (out of the draw list) and the spatial table over them.
   void FreeInstances();
   void FreeHalos();
@@ -221,6 +225,7 @@ class LevelWorld : public Entity {
   cARGB mHeatHazeColour{1.0f, 1.0f, 1.0f, 1.0f};
   LevelSpatialTable* mpSpatialTable = nullptr;
   WorldRegistry* mpRegistry = nullptr;
+  PointSet* mpPoints = nullptr;  // through the point-file hooks
   LevelCollision mLevelCollision;
   // The paths LevelSetup added, kept to take them out again.
   char mTexturesPath[kPathBytes] = {};

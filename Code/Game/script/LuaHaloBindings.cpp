@@ -169,12 +169,13 @@ int SunEnable(lua_State*) {
   sun.mSharpness = 1.0f;
   sun.mReflectionBrightness = sun.mReflectionSize = sun.mReflectionLength = 0.0f;
   manager->LoadSunReflectionTexture(HaloManager::kSunReflectionTexture);
+  // Without the level's "sun" point the sun stands at its fixed place.
   cVector3 direction(0.0f, 80.0f, 500.0f);
-  LevelWorld* level = GetLevelWorld();
-  const WorldGeometry* world = level != nullptr ? level->GetWorldGeometry() : nullptr;
-  const WorldLightRecord* light = world != nullptr ? world->FindLightRecord("sun") : nullptr;
-  if (light != nullptr) {
-    cVector3 d(-light->mDirection.x, -light->mDirection.y, -light->mDirection.z);
+  const LevelWorld* level = GetLevelWorld();
+  const cVector3* point = level != nullptr ? level->FindPoint("sun") : nullptr;
+  if (point != nullptr) {
+    // Towards the point turned round, no higher than 0.2 before the scale.
+    cVector3 d(-point->x, -point->y, -point->z);
     if (d.y > 0.2f) d.y = 0.2f;
     if (std::isfinite(d.LengthSquared()) && d.LengthSquared() > 0.0f) {
       d.Normalise();
@@ -185,7 +186,7 @@ int SunEnable(lua_State*) {
   manager->EnableSun(true);
   DebugTrace("Sun.Enable: sun along (%.3f, %.3f, %.3f)%s\n", static_cast<double>(direction.x),
              static_cast<double>(direction.y), static_cast<double>(direction.z),
-             light != nullptr ? " from the world's sun light" : "");
+             point != nullptr ? " from the level's sun point" : "");
   return 0;
 }
 

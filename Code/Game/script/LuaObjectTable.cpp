@@ -31,6 +31,7 @@
 #include "world/Rope.h"
 #include "world/Smasher.h"
 #include "world/WorldHooks.h"
+#include "world/WorldRegistry.h"
 #include "worldfx/effects/ObjectSprite.h"
 
 namespace {
@@ -295,7 +296,10 @@ int StopAnimation(lua_State* L) {
 }
 int AddToCamBox(lua_State* L) {
   LuaCheckArgs(L, 1, U);
-  Obj(L, 1, "Object.AddToCamBox");
+  ScriptObject* o = Obj(L, 1, "Object.AddToCamBox");
+  const WorldRegistryBase* registry = GetCurrentWorldRegistry();
+  if (o != nullptr && o->mpModel != nullptr && registry != nullptr)
+    o->mpModel->mWorldCell = registry->FindCamBox(o->mPosition);
   return 0;
 }
 int AddShadow(lua_State* L) {

@@ -670,6 +670,8 @@ void Motorbike::ReplayBeginRecording(int32_t recordCount) {
   mpReplayFirst = mpReplayCurrent = nullptr;
   ReplayReserve();
   auto* record = static_cast<MotorbikeReplayRecord*>(GetReplayHooks().Alloc(kReplayRecordBytes));
+  // A replay reset forgets the spray; every new recording hands it over.
+  GetVehicleRenderHooks().EffectsFollowForReplay(mpEffects);
   // A full recorder gives no memory: the bike records nothing this segment.
   if (record == nullptr) return;
   ReplayLinkRecord(record);

@@ -24,6 +24,8 @@ void Rider::EnterRagdoll(bool withVehicleMotion) {
   mRagdoll.Activate();
   if (mbRagdollMode != 0) return;
   mbRagdollMode = 1;
+  // A bail can break bones: the crash's bone-break sounds come from here.
+  mRagdoll.EnableInjury(true);
   DetachModelInstance(&mModelInstance);
   GetDrawListHooks().Add(&mModelInstance);
   mbInDrawList = 1;

@@ -77,6 +77,7 @@ void VehicleRenderHooks::EffectsFrame(cVehicleEffects*, float) {}
 void VehicleRenderHooks::EffectsWheel(cVehicleEffects*, int32_t, int32_t, float) {}
 void VehicleRenderHooks::EffectsFinal(cVehicleEffects*, float, uint32_t) {}
 void VehicleRenderHooks::EffectsSetDrawFlag(cVehicleEffects*) {}
+void VehicleRenderHooks::EffectsFollowForReplay(cVehicleEffects*) {}
 float VehicleRenderHooks::EffectsUpdateTargets(cVehicleEffects*) { return 0.0f; }
 void VehicleRenderHooks::EffectsRenderTarget(cVehicleEffects*) {}
 void VehicleRenderHooks::EffectsRenderModelToShadow(cVehicleEffects*, ModelInstance*) {}

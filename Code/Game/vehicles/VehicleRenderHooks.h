@@ -127,6 +127,9 @@ class VehicleRenderHooks {
   // The final step: the lights, with the hidden flag.
   virtual void EffectsFinal(cVehicleEffects* effects, float dt, uint32_t hidden);
   virtual void EffectsSetDrawFlag(cVehicleEffects* effects);
+  // The replay recorder takes the first player's bike spray as the one it
+  // records and plays (again after a replay reset cleared it).
+  virtual void EffectsFollowForReplay(cVehicleEffects* effects);
   virtual float EffectsUpdateTargets(cVehicleEffects* effects);
   virtual void EffectsRenderTarget(cVehicleEffects* effects);
   // The rider's model drawn into the vehicle's shadow texture.

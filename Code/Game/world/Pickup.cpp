@@ -64,7 +64,7 @@ Pickup* Pickup::Create(int32_t kind, const cVector3& position) {
   pickup->mbArmed = 1;
   const WorldRegistryBase* registry = GetCurrentWorldRegistry();
   if (registry != nullptr && pickup->mpInstance != nullptr) {
-    pickup->mpInstance->mRegistryId = registry->FindCamBox(position);
+    pickup->mpInstance->mWorldCell = registry->FindCamBox(position);
   }
   return pickup;
 }

@@ -371,6 +371,20 @@ TEST_F(LuaHostTest, ScriptsStayInsideTheContent) {
   EXPECT_EQ(savefaults::ReadHostFile(mUserData / "U" / "Temp" / "note.txt"), "first line\n42\n3.5 tail");
 }
 
+// A script cannot end the game: os.exit is refused with a warning and the
+// script goes on after it.
+std::string gExitWarnings;
+void KeepExitWarning(const char* text) { gExitWarnings += text; }
+
+TEST_F(LuaHostTest, OsExitIsRefusedWithAWarning) {
+  gExitWarnings.clear();
+  SetLuaWarningHook(&KeepExitWarning);
+  EXPECT_EQ(Run("os.exit(3)\nafter = 'still running'\n"), nullptr);
+  SetLuaWarningHook(nullptr);
+  EXPECT_EQ(Global("after"), "still running");
+  EXPECT_NE(gExitWarnings.find("os.exit: refused"), std::string::npos) << gExitWarnings;
+}
+
 TEST_F(LuaHostTest, AScriptsWriteNeverLosesTheLastGoodFile) {
   std::filesystem::create_directories(mUserData / "U" / "Temp");
   const std::filesystem::path note = mUserData / "U" / "Temp" / "note.txt";

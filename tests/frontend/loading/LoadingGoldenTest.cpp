@@ -1,6 +1,6 @@
 // The loading pages and the doors drawn on the software device at 160 x 120
 // with solid-colour textures and the fixture font (its glyphs are blocks):
-// the front end's doors half shut over the main menu's placeholder, the
+// the front end's doors half shut over the main menu state (no page), the
 // level loading page at its first frame and after one second, and the
 // vehicle change's loader page. The loading pages are drawn by the loading
 // screen's own frame (DrawFrame: stopwatch, present, the page's update and

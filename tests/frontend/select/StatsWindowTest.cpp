@@ -1,6 +1,6 @@
 // The stats windows: the files read from memory (entries in file order,
 // refused documents, a wrong version still read, a second load replacing
-// the first), the key search (first entry containing the key, any case),
+// the first), the key search (the entry named by the key, any case),
 // segments lit to the value in the byte-rounded column colours, a greyed
 // vehicle, a missing entry, and titles taken as plain text.
 #include <gtest/gtest.h>
@@ -136,7 +136,8 @@ TEST_F(StatsWindowTest, ASecondLoadReplacesTheFirst) {
   EXPECT_EQ(mRider->GetEntryCount(), 0);
 }
 
-TEST_F(StatsWindowTest, KeyFindsTheFirstEntryContainingItIgnoringCase) {
+// "rider1" is rider1's entry even behind rider10; a part of a name is none.
+TEST_F(StatsWindowTest, KeyFindsTheEntryOfThatNameIgnoringCase) {
   std::string inOrder, tenFirst;
   for (int i = 1; i <= 16; ++i) inOrder += Rider("rider" + std::to_string(i), i % 9, 0, 0, 0);
   tenFirst = Rider("rider10", 5, 0, 0, 0) + Rider("rider1", 1, 0, 0, 0) + Rider("rider2", 2, 0, 0, 0);
@@ -146,8 +147,9 @@ TEST_F(StatsWindowTest, KeyFindsTheFirstEntryContainingItIgnoringCase) {
     int airLit;  // -1: no entry
   };
   const Case cases[] = {
-      {RiderFile(inOrder), "rider1", 1},  {RiderFile(inOrder), "rider10", 1},  {RiderFile(inOrder), "RIDER3", 3},
-      {RiderFile(tenFirst), "rider1", 5}, {RiderFile(inOrder), "rider17", -1}, {RiderFile(inOrder), "Rider16", 7},
+      {RiderFile(inOrder), "rider1", 1},   {RiderFile(inOrder), "rider10", 1},  {RiderFile(inOrder), "RIDER3", 3},
+      {RiderFile(tenFirst), "rider1", 1},  {RiderFile(inOrder), "rider17", -1}, {RiderFile(inOrder), "Rider16", 7},
+      {RiderFile(tenFirst), "RIDER10", 5}, {RiderFile(inOrder), "ider1", -1},   {RiderFile(inOrder), "", -1},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(LoadRiders(c.file));

@@ -11,6 +11,13 @@
 
 namespace {
 
+// A page of the default background only.
+cDisplayObject* PlainPage(const char* pageID, const int32_t*, int32_t) {
+  cFrontEndPage* page = new cFrontEndPage(pageID, false);
+  page->SetBackground(nullptr);
+  return page;
+}
+
 using fetest::FrontEndTest;
 
 constexpr int32_t kNone = -1;
@@ -365,13 +372,17 @@ TEST_F(FrontEndTest, TheBootStatesDoTheirExtraWork) {
   Install(8);
   EXPECT_EQ(PortWatchEnabled, 1u);
   EXPECT_EQ(GetGameSetup().mMissionType, 0);
+  // A state without a page maker makes no page; its other steps still run.
+  EXPECT_EQ(Current()->mpPage, nullptr);
   mMachine->ChangeState(nullptr);
   mMachine->Update(0.0f);
   // The legal screen's picture in the game's language, above the default.
   GameLanguage = 3;
+  ASSERT_TRUE(SetFrontEndPageMaker(5, &PlainPage));
   cFrontEndState* legal = Install(5);
   ASSERT_NE(legal->mpPage, nullptr);
-  EXPECT_EQ(legal->mpPage->CountStrategies(), 3u);  // default background, name, legal picture
+  EXPECT_EQ(legal->mpPage->CountStrategies(), 2u);  // default background, legal picture
+  SetFrontEndPageMaker(5, nullptr);
 }
 
 }  // namespace

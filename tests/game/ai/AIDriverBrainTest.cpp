@@ -350,6 +350,37 @@ TEST_F(AIDriverBrainTest, BrainsDrawTheirPersonalitiesFromOneSequence) {
   EXPECT_NE(first.mStartDelay, second.mStartDelay);
 }
 
+// A script that changes the catch-up factors mid-race is felt at the next
+// update: the leader eased off to 0.5 is held under a new maximum of 0.4,
+// then lifted by a new minimum of 0.7, and a sentinel gives the default back.
+TEST_F(AIDriverBrainTest, CatchUpFactorsChangedMidRaceTakeHoldAtTheNextUpdate) {
+  mWorld.mLaps = 1;
+  Racer& racer = mWorld.AddAI(0, *mPath, 1.0f, PointAtTravel(*mPath, 200.0f));
+  racer.mbBlocked = true;
+  Racer& human = mWorld.mRacers[1];
+  human.mController = kHuman;
+  human.mPlace = 2;
+  human.mPosition = PointAtTravel(*mPath, 200.0f - 170.0f);
+  mWorld.mClock = 10.0f;
+  AIDriverBrain& brain = *racer.mBrain;
+  for (int32_t i = 0; i < 60; ++i) brain.Think(0.11f);
+  ASSERT_NEAR(brain.mCatchUpFactor, 0.5f, 0.02f);
+  struct Step {
+    float mMin, mMax;
+    float mExpected;
+  };
+  const Step steps[] = {{-1.0f, 0.4f, 0.4f}, {0.7f, -1.0f, 0.7f}, {-1.0f, -1.0f, 0.5f}};
+  for (const Step& step : steps) {
+    mWorld.mSettings[AIRaceServices::kMinCatchup] = step.mMin;
+    mWorld.mSettings[AIRaceServices::kMaxCatchup] = step.mMax;
+    brain.Think(0.11f);
+    EXPECT_LE(brain.mCatchUpFactor, brain.mMaxCatchUp);
+    EXPECT_GE(brain.mCatchUpFactor, brain.mMinCatchUp);
+    for (int32_t i = 0; i < 60; ++i) brain.Think(0.11f);
+    EXPECT_NEAR(brain.mCatchUpFactor, step.mExpected, 0.02f) << "min " << step.mMin << " max " << step.mMax;
+  }
+}
+
 TEST_F(AIDriverBrainTest, ScriptSettingsGiveTheBounds) {
   struct Case {
     float mSettings[6];

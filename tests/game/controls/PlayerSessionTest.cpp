@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include "Kiln/DebugOutput.h"
 #include "Platform/Pads.h"
+#include "anim/Ragdoll.h"
 #include "game/controls/ControllerPortManager.h"
 #include "game/controls/Driver.h"
 #include "game/controls/PadManager.h"
 #include "game/controls/Player.h"
 #include "game/session/GameSession.h"
 #include "support/ContentFolder.h"
+#include "tests/anim/JigScene.h"
 #include "vehicles/VehicleDoubles.h"
 #include "vehicles/VehicleServices.h"
 #include "world/Entity.h"
@@ -70,6 +73,24 @@ class PlayerSessionTest : public ContentFolderTest {
     GetPadManager()->Poll(nullptr);
   }
 };
+
+// The game installs the ragdoll's bone-break sound: a bailing rider's
+// ragdoll thrown down hard onto the ground breaks bones and is heard.
+TEST_F(PlayerSessionTest, ABailsBrokenBonesAreHeard) {
+  const bool traces = ShowDebugTraces(true);
+  {
+    jig_scene::Scene scene;
+    Ragdoll ragdoll(scene.mPhysics);
+    ASSERT_TRUE(ragdoll.Activate());
+    ragdoll.EnableInjury(true);
+    ragdoll.MoveTo({0, 3, 0});
+    ragdoll.SetLinearVelocity({0, -40, 0});
+    scene.Run(1.0f);
+    EXPECT_GT(ragdoll.GetBrokenParts(nullptr) + ragdoll.GetBrokenJoints(nullptr), 0);
+  }
+  ShowDebugTraces(traces);
+  EXPECT_TRUE(mDebug.Contains("Rider: a bone broke at")) << mDebug.Text();
+}
 
 TEST_F(PlayerSessionTest, TheSessionMakesRealPlayersAndCountsThemOnce) {
   GameSession& session = GetGameSession();

@@ -222,3 +222,57 @@ TEST_F(WaterTest, ThirtyTwoEmittersAtMostAndAnUnknownRemovalChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The splash tunables go out and come back by name; a value that is not a
+// number is refused and the one held is kept.
+bool SaveTunables(std::vector<char>& memory, int32_t* length) {
+  cFixedMemoryStream stream(memory.data(), static_cast<uint32_t>(memory.size()), 0, kOpenWrite);
+  cBinSerialiser serialiser(&stream, 0, 1.0f);
+  if (!serialiser.Open()) return false;
+  const bool ok = WaterManager::SerialiseTunables(serialiser);
+  serialiser.Close();
+  *length = stream.GetLength();
+  return ok;
+}
+
+bool LoadTunables(std::vector<char>& memory, int32_t length) {
+  cFixedMemoryStream stream(memory.data(), static_cast<uint32_t>(memory.size()), length, kOpenRead);
+  cBinSerialiser serialiser(&stream, 0, 1.0f);
+  if (!serialiser.Open()) return false;
+  const bool ok = WaterManager::SerialiseTunables(serialiser);
+  serialiser.Close();
+  return ok;
+}
+
+TEST(WaterTunablesTest, TheTunablesRoundTripAndANanIsRefused) {
+  SplashTunables& t = GetSplashTunables();
+  const SplashTunables defaults;
+  std::vector<char> memory(4096);
+  int32_t length = 0;
+  t.mParticleCount = 7;
+  t.mVelHoriz = 2.5f;
+  t.mRippleCount = 9;
+  t.mBigAlpha[3] = 0.125f;
+  ASSERT_TRUE(SaveTunables(memory, &length));
+  t = defaults;
+  ASSERT_TRUE(LoadTunables(memory, length));
+  EXPECT_EQ(t.mParticleCount, 7);
+  EXPECT_EQ(t.mVelHoriz, 2.5f);
+  EXPECT_EQ(t.mRippleCount, 9);
+  EXPECT_EQ(t.mBigAlpha[3], 0.125f);
+  EXPECT_EQ(t.mVelMag, defaults.mVelMag);
+
+  t.mVelMag = std::nanf("");
+  t.mBigDelay = 0.5f;
+  EXPECT_FALSE(SaveTunables(memory, &length)) << "a NaN is said while saving";
+  t = defaults;
+  t.mVelMag = 6.0f;
+  EXPECT_FALSE(LoadTunables(memory, length));
+  EXPECT_EQ(t.mVelMag, 6.0f) << "the NaN is refused; the value held stays";
+  EXPECT_EQ(t.mBigDelay, 0.5f) << "the other values are read";
+  t = defaults;
+}
+
+}  // namespace

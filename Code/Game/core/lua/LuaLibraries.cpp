@@ -602,7 +602,12 @@ int OsExecute(lua_State*) { return 0; }
 // Reads nothing: the host's environment is not the scripts' business.
 int OsGetEnv(lua_State*) { return 0; }
 
-int OsExit(lua_State* L) { std::exit(static_cast<int>(luaL_optinteger(L, 1, EXIT_SUCCESS))); }
+// Refused with a warning: a mission script must not end the game; the game
+// leaves through its own shutdown, which writes the saves and captures.
+int OsExit(lua_State*) {
+  LuaWarning("os.exit: refused; a script cannot end the game");
+  return 0;
+}
 
 int OsTmpName(lua_State* L) {
   static uint32_t sSerial = 0;

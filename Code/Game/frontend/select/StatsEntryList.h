@@ -6,8 +6,9 @@
 //   never appends); a different entry count reallocates the array.
 // - Texts are read through the serialiser's bounded 256-byte text read.
 // - Missing attributes leave the field empty or 0 and fail nothing.
-// - A key matches the first entry (file order) whose name contains it,
-//   ignoring case.
+// - A key matches the first entry (file order) whose name is the key,
+//   ignoring case; a name that only contains it ("rider10" for "rider1")
+//   is another entry's.
 // - Local to this wing.
 #pragma once
 
@@ -83,7 +84,7 @@ class StatsEntryList {
   const Entry* Find(const char* key) const {
     if (key == nullptr) return nullptr;
     for (int32_t i = 0; i < mUsed; ++i) {
-      if (strfindi(mEntries[size_t(i)].mName.Text(), key) != nullptr) return &mEntries[size_t(i)];
+      if (strcomparei(mEntries[size_t(i)].mName.Text(), key) == 0) return &mEntries[size_t(i)];
     }
     return nullptr;
   }

@@ -124,18 +124,6 @@ constexpr Choice kOptionsBackChoices[] = {
     {"ID_CENTRE_SCREEN_PAGE", 31},
 };
 
-// The choice names for the placeholder pages, null-terminated.
-const char* const kMainMenuNames[] = {"ID_STORYMODE_STATE",    "ID_DEVILRUSH_STATE",
-                                      "ID_TOYBOX_STATE",       "ID_BONUSGAMES_STATE",
-                                      "ID_FREERIDE_STATE",     "ID_EXTRAS_STATE",
-                                      "ID_OPTIONSELECT_STATE", "ID_MULTIPLAYERJOIN_STATE",
-                                      "ID_DEVMENU_STATE",      nullptr};
-const char* const kExtrasNames[] = {
-    "ID_MISSIONSELECT_PAGE", "ID_STORYMODE_STATE", "ID_TOYBOX_STATE",       "ID_BONUSGAMES_STATE",
-    "ID_FREERIDE_STATE",     "ID_EXTRAS_STATE",    "ID_OPTIONSELECT_STATE", nullptr};
-const char* const kOptionsNames[] = {"ID_JUKEBOX_STATE",          "ID_CREDITS_STATE",       "ID_GAMEOPTIONSELECT_STATE",
-                                     "ID_CONTROLLERSELECT_STATE", "ID_CENTRE_SCREEN_STATE", nullptr};
-
 constexpr const char* kControllerBackgroundPage = "ID_GENERICBG1_PAGE";
 constexpr const char* kIntroMovie = "int";
 constexpr int32_t kCheatStoryLevel = 6;
@@ -164,8 +152,8 @@ ProfileRecord* CurrentProfile() {
 }
 
 void CharacterAccept(const cDisplayMessage& message) {
-  // The placeholder page and the pages to come pass the selected character
-  // index in the accept's first integer.
+  // The character page passes the selected character index in the
+  // accept's first integer.
   const int32_t character = static_cast<int32_t>(message.mIntData1);
   if (CurrentGameMode == 0) {
     GameDataManager* profiles = GetGameDataManager();
@@ -309,15 +297,6 @@ bool BonusRideSkipsVehicleSelect() {
   const PlayerSelection& first = GetGameSetup().mSelections[0];
   return CurrentGameMode == kBonusGamesMode && first.mControllerType != kControllerNone &&
          first.mVehicleClass == kVovivClass;
-}
-
-const char* const* GetFrontEndChoiceNames(int32_t stateIndex) {
-  switch (stateIndex) {
-    case 10: return kMainMenuNames;
-    case 21: return kExtrasNames;
-    case 29: return kOptionsNames;
-    default: return nullptr;
-  }
 }
 
 bool HandleFrontEndMessage(cFrontEndState* state, const cDisplayMessage& message) {

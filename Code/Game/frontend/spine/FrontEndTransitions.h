@@ -14,9 +14,6 @@ class cDisplayMessage;
 class cFrontEndState;
 
 bool HandleFrontEndMessage(cFrontEndState* state, const cDisplayMessage& message);
-// The target names of the choice tables of the main menu (10), the extras
-// (21) and the options (29), null-terminated; null for other states.
-const char* const* GetFrontEndChoiceNames(int32_t stateIndex);
 // True in the bonus games (mode 4) when the game setup's first player rides
 // Voviv himself: vehicle select has no such vehicle and would write a bike
 // over him, so accepting the level starts the game behind the doors.

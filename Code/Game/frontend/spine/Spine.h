@@ -7,6 +7,7 @@
 // only. The spine includes no page but the page base of gui's pages wing.
 #pragma once
 
+#include "frontend/spine/FrontEndModalHooks.h"
 #include "frontend/spine/FrontEndTransitions.h"
 #include "frontend/spine/FrontEndWords.h"
 #include "frontend/spine/cFrontEnd.h"

@@ -1,5 +1,5 @@
 // The front-end state base: the table of states, the shared request words,
-// state creation, the door seam and the placeholder pages.
+// state creation and the door seam.
 #include "frontend/spine/cFrontEndState.h"
 
 #include <cstdio>
@@ -125,86 +125,12 @@ void FreeNamesTable() {
   ResetTransitionDoors();
 }
 
-// The placeholder of a state with no page registered: its name, A and B as codes 0
-// and 1, and for the menus one child per choice, stepped by the base.
-class cPlaceholderPage : public cFrontEndPage {
- public:
-  cPlaceholderPage(const char* pageID, int32_t stateIndex) : cFrontEndPage(pageID, false), mStateIndex(stateIndex) {
-    SetBackground(nullptr);
-    // The page's name across the middle, in the title colour.
-    mpName = mID.Text();
-    if (cDSText* name = new (std::nothrow) cDSText(&mpName, 0x11)) {
-      name->mRect = cRect{-0.9f, -0.1f, 1.8f, 0.2f};
-      name->mTopColour = name->mBottomColour = cARGB(1.0f, 0.463f, 0.008f, 1.0f);
-      if (!AddStrategy(name, 0)) delete name;
-    }
-    const char* const* choices = GetFrontEndChoiceNames(stateIndex);
-    for (int32_t i = 0; choices != nullptr && choices[i] != nullptr; ++i) {
-      cDisplayObject* child = new (std::nothrow) cDisplayObject(cRect{-0.5f, -0.3f, 1.0f, 0.2f}, choices[i]);
-      if (child == nullptr) break;
-      if (!AddChild(child, i == 0 ? cDisplayObjectList::kAddWithFocus : 0)) {
-        delete child;
-        continue;
-      }
-      if (i > 0) child->SetVisible(false);
-      // The choice's name under the page's: only the focused one is shown.
-      if (i < kMaxChoices) {
-        mpChoiceNames[i] = child->GetID();
-        if (cDSText* text = new (std::nothrow) cDSText(&mpChoiceNames[i], 0x11)) {
-          text->mRect = cRect{-0.9f, -0.35f, 1.8f, 0.15f};
-          text->SetTextSize(0.4f);
-          if (!child->AddStrategy(text, 0)) delete text;
-        }
-      }
-    }
-  }
-  const char* GetClassName() const override { return "cPlaceholderPage"; }
-  bool HandleInput(const InputEvent& event) override {
-    if (event.mPressed != 0 && event.mAction == kActionSelect) {
-      if (mStateIndex == kMainMenu) WriteMainMenuMode();
-      return OnAccept(event);
-    }
-    if (event.mPressed != 0 && event.mAction == kActionCancel) return OnBack(event);
-    return cFrontEndPage::HandleInput(event);
-  }
-
- private:
-  // The game mode the main menu's choice stands for, as its page will
-  // write it, so that the walk through the placeholders takes the roads of
-  // the modes.
-  void WriteMainMenuMode() {
-    const cDisplayObject* focused = mChildList.GetFocus();
-    if (focused == nullptr) return;
-    static constexpr struct {
-      const char* mName;
-      int32_t mMode;
-    } kModes[] = {{"ID_STORYMODE_STATE", 0},
-                  {"ID_DEVILRUSH_STATE", 1},
-                  {"ID_FREERIDE_STATE", 2},
-                  {"ID_MULTIPLAYERJOIN_STATE", 5}};
-    for (const auto& mode : kModes) {
-      if (std::strcmp(focused->GetID(), mode.mName) == 0) CurrentGameMode = mode.mMode;
-    }
-  }
-
-  static constexpr int32_t kMaxChoices = 9;
-
-  int32_t mStateIndex = -1;
-  const char* mpName = nullptr;
-  const char* mpChoiceNames[kMaxChoices] = {};
-};
-
+// A state without a page maker has no page.
 cDisplayObject* MakePage(int32_t index, const char* pageID, const int32_t* ints, int32_t count) {
   if (index >= 0 && index < kFrontEndStateCount && sPageMakers[index] != nullptr) {
     return sPageMakers[index](pageID, ints, count);
   }
-  static bool sSaid[kFrontEndStateCount] = {};
-  if (index >= 0 && index < kFrontEndStateCount && !sSaid[index]) {
-    sSaid[index] = true;
-    DebugPrintf("Front end: the page of %s (%s): no page registered, a placeholder stands in\n", kStates[index].mName,
-                pageID);
-  }
-  return new (std::nothrow) cPlaceholderPage(pageID, index);
+  return nullptr;
 }
 
 // The backgrounds of the legal, not-at-home and sound-logo screens, the
@@ -308,17 +234,17 @@ cFrontEndState::cFrontEndState(int32_t index, const char* name, uint32_t doors, 
   if (!IsTableIndex(index) || index == kCredits) return;
   mpPage = MakePage(index, mPageID, mInts, count);
   DisplayManager* display = DisplayManager::Get();
-  if (mpPage == nullptr || display == nullptr) {
-    DebugPrintf("Front end: %s has no page\n", name != nullptr ? name : kStates[index].mName);
+  if (mpPage != nullptr && display == nullptr) {
+    DebugPrintf("Front end: %s has no display for its page\n", name != nullptr ? name : kStates[index].mName);
     delete mpPage;
     mpPage = nullptr;
-    return;
   }
-  AddStatePictures(index, mpPage);
-  if (!display->AddObject(mpPage, index < kFirstFocusedPageState ? 0 : kAddWithFocus)) {
-    delete mpPage;
-    mpPage = nullptr;
-    return;
+  if (mpPage != nullptr) {
+    AddStatePictures(index, mpPage);
+    if (!display->AddObject(mpPage, index < kFirstFocusedPageState ? 0 : kAddWithFocus)) {
+      delete mpPage;
+      mpPage = nullptr;
+    }
   }
   switch (index) {
     case kLicensorSplash: SetPendingMovie(kLicensorMovie); break;

@@ -16,7 +16,7 @@
 // - A state whose machine refuses it is deleted by its maker, its page
 //   with it.
 // - Pages come from the page-maker table, filled by the page wings at
-//   start-up; a state without a maker shows a placeholder page.
+//   start-up; a state without a maker has no page.
 // - Main thread only.
 #pragma once
 

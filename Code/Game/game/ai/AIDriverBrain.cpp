@@ -470,7 +470,9 @@ void AIDriverBrain::UpdateCatchUp(float dt) {
   mCatchUpFactor = Clamp(mCatchUpFactor, minimum, maximum);
 }
 
-void AIDriverBrain::RaceStartSetup() {
+// The catch-up values are taken afresh at every update, so that a script
+// changing them mid-race is felt at once.
+void AIDriverBrain::ReadCatchUpSettings() {
   AIRaceServices& services = GetAIRaceServices();
   auto setting = [&services](int32_t which, float fallback) {
     const float value = services.GetSetting(which);
@@ -494,6 +496,11 @@ void AIDriverBrain::RaceStartSetup() {
   }
   mDevilMinCatchUp = Max(mDevilMinCatchUp, mMinCatchUp);
   mDevilMaxCatchUp = Max(mDevilMaxCatchUp, mMaxCatchUp);
+}
+
+void AIDriverBrain::RaceStartSetup() {
+  AIRaceServices& services = GetAIRaceServices();
+  ReadCatchUpSettings();
   mCatchUpFactor = MaxFactor();
 
   const int32_t racers = services.GetHumanCount() + services.GetOtherCount();
@@ -538,6 +545,7 @@ void AIDriverBrain::Think(float dt) {
   AIRaceServices& services = GetAIRaceServices();
   AIRacerState self;
   if (!ReadSelf(&self) || (self.mTrackerState != 2 && self.mTrackerState != 3) || !HasPath()) return;
+  ReadCatchUpSettings();
   mTargetSpeed = mSteeringDemand = mAirPitchDemand = 0.0f;
   mPosition = self.mPosition;
   mOrientation = self.mOrientation;

@@ -155,6 +155,7 @@ class AIDriverBrain {
   void UpdateTargetSpeed();
   void UpdateCatchUp(float dt);
   void RaceStartSetup();
+  void ReadCatchUpSettings();
   void CheckStuck();
 
   // ---- Opponents, line and controls ----

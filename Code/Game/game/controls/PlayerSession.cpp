@@ -4,7 +4,9 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "anim/Ragdoll.h"
 #include "audio/GameSoundHooks.h"
+#include "audio/GameSoundSystem.h"
 #include "game/controls/ControllerPortManager.h"
 #include "game/controls/Driver.h"
 #include "game/controls/PadManager.h"
@@ -187,6 +189,13 @@ int32_t FirstPlayerInjurySeverity() {
 PlayerOps gPlayerOps;
 SlotPlayerHooks gPlayerHooks;
 
+// A bone of a bailing rider broke: its sound, recorded for the replay.
+void PlayBoneBreak(const cVector3& position) {
+  DebugTrace("Rider: a bone broke at (%.1f, %.1f, %.1f)\n", static_cast<double>(position.x),
+             static_cast<double>(position.y), static_cast<double>(position.z));
+  if (GameSoundSystem* sound = GameSoundSystem::Existing()) sound->PlayRiderBone(position);
+}
+
 }  // namespace
 
 void InstallPlayerServices() {
@@ -203,6 +212,7 @@ void InstallPlayerServices() {
   sound.playerVehiclePosition = PlayerVehiclePosition;
   sound.firstPlayerInjurySeverity = FirstPlayerInjurySeverity;
   SetSoundGameHooks(&sound);
+  SetRagdollBoneSoundHook(&PlayBoneBreak);
   ModalHooks modal = GetModalHooks();
   modal.updatePorts = ModalPortsUpdate;
   modal.stopVibration = ModalPortsStopVibration;

@@ -93,8 +93,9 @@ constexpr int32_t kRetryQuitEntryReason = 10;
 // The profile record that holds a level's race best time (seconds).
 constexpr int32_t kRaceBestTimeRecord = 28;
 
-// The rider the rider content gives every AI racer.
-constexpr const char* kAIRiderName = "Riders/DemoRider";
+// An AI racer's rider model, by its rider number.
+constexpr const char* kAIRiderFormat = "Zorvexs/Rider%d";
+constexpr size_t kAIRiderNameBytes = 32;
 
 Player* PlayerOf(int32_t slot) {
   return slot >= 0 && slot < MapEntityServices::kMaxPlayers ? GetGameSession().GetPlayer(slot) : nullptr;
@@ -738,7 +739,7 @@ class SessionMapEntityServices final : public MapEntityServices {
     }
     return false;
   }
-  // An AI racer: its player, the demo rider, and its brain on the path's
+  // An AI racer: its player, its numbered rider, and its brain on the path's
   // group at the spawner's grid position.
   bool CreateAIRider(int32_t slot, int32_t riderNumber, const char* vehicle, int32_t vehicleClass,
                      const cVector3& position, const cMatrix33& orientation, const Path* path,
@@ -751,7 +752,9 @@ class SessionMapEntityServices final : public MapEntityServices {
     GetGameSession().CreatePlayer(slot, selection, position, orientation);
     Player* player = PlayerOf(slot);
     if (player == nullptr) return false;
-    player->AddRider(kAIRiderName);
+    char rider[kAIRiderNameBytes];
+    std::snprintf(rider, sizeof rider, kAIRiderFormat, static_cast<int>(riderNumber));
+    player->AddRider(rider);
     Driver* driver = player->GetDriver();
     AIDriverBrain* brain = driver != nullptr ? driver->GetBrain() : nullptr;
     if (brain == nullptr) return true;

@@ -158,7 +158,12 @@ int32_t LoadScriptModel(const char* name, bool withCollision) {
                       ? GetModelManager()->LoadModel(name, withCollision ? 12u : 8u, 0, nullptr, 0, 0, 0)
                       : nullptr;
   if (folder[0] != '\0') RemoveSearchPath(folder, false);
-  if (model == nullptr) DebugPrintf("Object.LoadModel: model '%s' failed to load\n", name);
+  // A failed load takes no slot: -1, as for a full table, never a slot
+  // that reads as loaded.
+  if (model == nullptr) {
+    DebugPrintf("Object.LoadModel: model '%s' failed to load\n", name);
+    return -1;
+  }
   GiveEnvironment(model);
   gTables.mModels[slot] = model;
   ++gTables.mModelCount;

@@ -296,6 +296,7 @@ void ScriptObject::AttachRagdoll(int32_t clip) {
   mRagdollClip = clip;
   mbRagdollAttached = true;
   ragdoll->Activate();
+  ragdoll->EnablePoseSprings(false);
   mpAnim->mRagdollReferenceClip = GetScriptObjectWorld().GetPedestrianRagdollClip();
   if (clip >= 0) {
     mpAnim->PlayAnimation(clip, 0, 0, 1.0f);

@@ -261,6 +261,7 @@ void Pedestrian::HitByVehicle(Ragdoll* ragdoll, int32_t slot) {
   mpRagdoll = ragdoll;
   mCryTimer = 0.1f;
   ragdoll->Activate();
+  ragdoll->EnablePoseSprings(false);
   mPedState = kRagdolled;
   mpCharacter->PlayClip(PedCharacter::kClipRagdoll, false, 1.0f);
   mpCharacter->mAnim.AttachRagdoll(ragdoll, false);
@@ -308,6 +309,8 @@ void Pedestrian::RagdollThink(float dt) {
   if (ragdoll.GetMaxVelocityDeltaSq() > kImpactDeltaSquared && mCryTimer < 0.0f) {
     mCryTimer = PedestrianRandom().GetFloat(2.0f) + 0.75f;
     Cry(ragdoll.mParts[1].mPosition, 2);
+    // After a hard knock the pedestrian holds its limbs.
+    ragdoll.EnablePoseSprings(true);
   }
   if (mpCharacter != nullptr && mpCharacter->mInstance.mDrawnThisFrame != 0 && mTimeRagdolled > kDrawnRagdollHold)
     mTimeRagdolled = kDrawnRagdollHold;

@@ -1,11 +1,13 @@
 // Water: the boxes, the emitters' frame tests, the splashes and ripples.
 #include "worldfx/effects/Water.h"
 
+#include <climits>
 #include <cmath>
 #include <new>
 
 #include "Kiln/DebugOutput.h"
 #include "Kiln/cRandom.h"
+#include "core/serial/Serial.h"
 #include "particles/ParticleChannels.h"
 #include "particles/cParticleSystem.h"
 #include "world/LocatorLights.h"
@@ -41,6 +43,44 @@ bool CrossingFraction(float previousHeight, float height, float* fraction) {
 SplashTunables& GetSplashTunables() {
   static SplashTunables sTunables;
   return sTunables;
+}
+
+namespace {
+
+// A float read into a copy first, so that a NaN never reaches the splashes.
+bool SerialiseFinite(cSerialiser& s, const char* name, float* value) {
+  float v = *value;
+  if (!s.Serialise(name, &v, -cSerialiser::kFloatLimit, cSerialiser::kFloatLimit)) return false;
+  if (!std::isfinite(v)) {
+    DebugPrintf("Water tunables: '%s' is not a number; kept at %g\n", name, static_cast<double>(*value));
+    return false;
+  }
+  *value = v;
+  return true;
+}
+
+}  // namespace
+
+bool WaterManager::SerialiseTunables(cSerialiser& s) {
+  SplashTunables& t = GetSplashTunables();
+  static constexpr const char* kAlphaNames[4] = {"Big Ripple Alpha 1", "Big Ripple Alpha 2", "Big Ripple Alpha 3",
+                                                 "Big Ripple Alpha 4"};
+  bool ok = s.Serialise("Splash Particle Count", &t.mParticleCount, INT32_MIN, INT32_MAX);
+  ok = SerialiseFinite(s, "Splash Vel", &t.mVel) && ok;
+  ok = SerialiseFinite(s, "Splash Vel Var", &t.mVelVar) && ok;
+  ok = SerialiseFinite(s, "Splash Vel Horiz", &t.mVelHoriz) && ok;
+  ok = SerialiseFinite(s, "Splash Vel Obj Mod", &t.mVelObjMod) && ok;
+  ok = SerialiseFinite(s, "Splash Vel Mag", &t.mVelMag) && ok;
+  ok = s.Serialise("Splash Ripple Count", &t.mRippleCount, INT32_MIN, INT32_MAX) && ok;
+  ok = SerialiseFinite(s, "Splash Ripple Delay", &t.mRippleDelay) && ok;
+  ok = SerialiseFinite(s, "Splash Ripple Delay Var", &t.mRippleDelayVar) && ok;
+  ok = SerialiseFinite(s, "Splash Ripple Rad Mod", &t.mRippleRadMod) && ok;
+  ok = SerialiseFinite(s, "Big Ripple Size Mod", &t.mBigSizeMod) && ok;
+  ok = SerialiseFinite(s, "Big Ripple Grow Rate", &t.mBigGrowRate) && ok;
+  ok = SerialiseFinite(s, "Big Ripple Lifetime", &t.mBigLifetime) && ok;
+  ok = SerialiseFinite(s, "Big Ripple Delay", &t.mBigDelay) && ok;
+  for (int32_t i = 0; i < 4; ++i) ok = SerialiseFinite(s, kAlphaNames[i], &t.mBigAlpha[i]) && ok;
+  return ok;
 }
 
 bool IsWaterBoxName(const char* name) {

@@ -41,8 +41,14 @@ struct SplashContact {
 };
 static_assert(sizeof(SplashContact) == 36);
 
-// The splash values with a visible effect (the others are not kept).
+// The splash values, by their names in a tunables file; the first five have
+// no visible effect and are kept only to be read and written.
 struct SplashTunables {
+  int32_t mParticleCount = 32;   // "Splash Particle Count"
+  float mVel = 3.0f;             // "Splash Vel"
+  float mVelVar = 4.0f;          // "Splash Vel Var"
+  float mVelHoriz = 1.2f;        // "Splash Vel Horiz"
+  float mVelObjMod = 3.0f;       // "Splash Vel Obj Mod"
   float mVelMag = 5.0f;          // "Splash Vel Mag": big splash strength factor
   int32_t mRippleCount = 16;     // "Splash Ripple Count": ring size
   float mRippleDelay = 0.3f;     // "Splash Ripple Delay"
@@ -55,6 +61,8 @@ struct SplashTunables {
   float mBigAlpha[4] = {0.25f, 0.5f, 0.375f, 0.25f};
 };
 SplashTunables& GetSplashTunables();
+
+class cSerialiser;
 
 class WaterSplashEmitter {
  public:
@@ -134,6 +142,10 @@ class WaterManager {
 
   // The water's one generator.
   static cRandom& Random();
+  // Reads or writes the splash tunables under their names; a value that is
+  // not a finite number is refused (the old one kept) with a message. False
+  // when something could not be read or written.
+  static bool SerialiseTunables(cSerialiser& serialiser);
 
  private:
   int32_t mBoxCount = 0;

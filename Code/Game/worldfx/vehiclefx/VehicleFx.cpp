@@ -322,6 +322,16 @@ LiveVehicleState* StateOf(cVehicleEffects* effects) {
   return effects != nullptr ? dynamic_cast<LiveVehicleState*>(effects->GetVehicle()) : nullptr;
 }
 
+// The recorder follows the first player's bike.
+void FollowForReplay(cVehicleEffects* effects) {
+  LiveVehicleState* state = StateOf(effects);
+  if (state == nullptr) return;
+  VehiclePlayer* player = state->mpOwner != nullptr ? state->mpOwner->GetPlayer() : nullptr;
+  auto* bike = dynamic_cast<cBikeEffects*>(effects);
+  if (bike != nullptr && bike->GetReplay() != nullptr && player != nullptr && player->GetPlayerIndex() == 0)
+    bike->GetReplay()->Follow();
+}
+
 // An object these hooks made runs its steps once it has started on the game
 // thread; one made elsewhere (a family over a vehicle state of its own) runs
 // them at once.
@@ -343,11 +353,7 @@ LiveVehicleState* Prepare(cVehicleEffects* effects) {
   if (!state->mbStarted) {
     state->mbStarted = true;
     effects->Init();
-    // The recorder follows the first player's bike.
-    VehiclePlayer* player = state->mpOwner != nullptr ? state->mpOwner->GetPlayer() : nullptr;
-    auto* bike = dynamic_cast<cBikeEffects*>(effects);
-    if (bike != nullptr && bike->GetReplay() != nullptr && player != nullptr && player->GetPlayerIndex() == 0)
-      bike->GetReplay()->Follow();
+    FollowForReplay(effects);
   }
   if (level != nullptr && level != state->mpBoundManager && level == ParticleManager::GetInstance()) {
     state->mpBoundManager = level;
@@ -484,6 +490,7 @@ class WorldVehicleRenderHooks : public VehicleRenderHooks {
       state->mbLightsMade = false;
     }
   }
+  void EffectsFollowForReplay(cVehicleEffects* effects) override { FollowForReplay(effects); }
   void EffectsReset(cVehicleEffects* effects) override {
     if (effects == nullptr) return;
     if (Runs(effects)) effects->ResetLights();

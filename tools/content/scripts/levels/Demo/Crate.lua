@@ -3,11 +3,16 @@
 -- time it arrives, then counted.
 function InitCrate()
   CrateModel = Object.LoadModelWithCollision("Objects/Demo/crate.rom")
+  if CrateModel < 0 then
+    print("Crate: Objects/Demo/crate.rom did not load; shown without it")
+  end
 end
 
 function CreateCrate(object)
   return coroutine.create(function(me)
-    Object.SetModel(me, CrateModel)
+    if CrateModel >= 0 then
+      Object.SetModel(me, CrateModel)
+    end
     Object.CreatePhysicalBody(me, "Objects/Demo/crate.hsc")
     Object.SetUpdateRate(me, 0.5)
     Object.UpdateOnCollision(me, true)

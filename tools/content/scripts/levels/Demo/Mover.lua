@@ -1,11 +1,16 @@
 -- The mover: walks between random points of its box; code 6 on arrival.
 function InitMover()
   MoverModel = Object.LoadModel("Objects/Demo/mover.rom")
+  if MoverModel < 0 then
+    print("Mover: Objects/Demo/mover.rom did not load; shown without it")
+  end
 end
 
 function CreateMover(object)
   return coroutine.create(function(me)
-    Object.SetModel(me, MoverModel)
+    if MoverModel >= 0 then
+      Object.SetModel(me, MoverModel)
+    end
     local x, y, z = Object.GetPosition(me)
     Object.SetContainerBox(me, x, y, z + 5, 2, 0, 6)
     Object.MoveToTarget(me, 2.0, x, y, z + 10)

@@ -2,11 +2,16 @@
 -- file, so it swings about their line.
 function InitPendulum()
   PendulumModel = Object.LoadModel("Objects/Demo/pendulum.rom")
+  if PendulumModel < 0 then
+    print("Pendulum: Objects/Demo/pendulum.rom did not load; shown without it")
+  end
 end
 
 function CreatePendulum(object)
   return coroutine.create(function(me)
-    Object.SetModel(me, PendulumModel)
+    if PendulumModel >= 0 then
+      Object.SetModel(me, PendulumModel)
+    end
     Object.CreatePhysicalBody(me, "Objects/Demo/pendulum.hsc")
     Object.LoadPhysicsConstraints(me, "Objects/Demo/pendulum.pts")
     Object.ApplyForce(me, 40, 0, 0, 0, -1, 0)

@@ -3,7 +3,9 @@ function InitPlant() end
 
 function CreatePlant(object)
   return coroutine.create(function(me)
-    Object.SetModel(me, PlantModel)
+    if PlantModel >= 0 then
+      Object.SetModel(me, PlantModel)
+    end
     Object.SetShakingPlant(me, 0)
     while true do
       local time, code = coroutine.yield()

@@ -2,11 +2,16 @@
 -- its body as it rolls.
 function InitSmoker()
   SmokerModel = Object.LoadModelWithCollision("Objects/Demo/barrel.rom")
+  if SmokerModel < 0 then
+    print("Smoker: Objects/Demo/barrel.rom did not load; shown without it")
+  end
 end
 
 function CreateSmoker(object)
   return coroutine.create(function(me)
-    Object.SetModel(me, SmokerModel)
+    if SmokerModel >= 0 then
+      Object.SetModel(me, SmokerModel)
+    end
     Object.CreatePhysicalBody(me, "Objects/Demo/barrel.hsc")
     Object.CreateParticleEffect(me, 0, "SmokePlume")
     Object.SetParticleEffectAutoPositionUpdate(me, 0, true)

@@ -3,13 +3,21 @@
 -- player's crashes.
 function InitSpinner()
   SpinnerModel = Object.LoadModel("Objects/Demo/spinner.rom")
+  if SpinnerModel < 0 then
+    print("Spinner: Objects/Demo/spinner.rom did not load; shown without it")
+  end
   PlantModel = Object.LoadModel("Objects/Demo/plant.rom")
+  if PlantModel < 0 then
+    print("Spinner: Objects/Demo/plant.rom did not load; shown without it")
+  end
   SpinnerRotation = Object.CreateRotation(0.0, 1.5)
 end
 
 function CreateSpinner(object)
   return coroutine.create(function(me)
-    Object.SetModel(me, SpinnerModel)
+    if SpinnerModel >= 0 then
+      Object.SetModel(me, SpinnerModel)
+    end
     Object.SetRotation(me, SpinnerRotation)
     Object.SetBob(me, 0.5, 3.14)
     Object.CreateSphereTouchfield(me, 0, 0, 0, 30)

@@ -1,0 +1,161 @@
+// The rasteriser's worker threads: see GraphicsWorkers.h for the rules.
+#include "Platform/GraphicsWorkers.h"
+
+#include <sched.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include "Platform/System.h"
+
+namespace Platform {
+
+namespace {
+
+// Rounds of waiting on the spot before a worker sleeps: some tens of
+// microseconds, about the gap between a frame's large draws.
+constexpr int kSpinRounds = 4096;
+
+inline void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#endif
+}
+
+uint32_t ProcessorLanes() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int count = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  if (count < 1) count = 1;
+  return uint32_t(count) < kMaxRasterLanes ? uint32_t(count) : kMaxRasterLanes;
+}
+
+uint32_t ReadRasterLanes() {
+  const char* text = GetEnvironment("ZORVEX_RASTER_THREADS");
+  if (text == nullptr || *text == '\0') return ProcessorLanes();
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || value < 1 || value > long(kMaxRasterLanes)) {
+    char line[160];
+    std::snprintf(
+        line, sizeof line,
+        "GraphicsDevice: ZORVEX_RASTER_THREADS=\"%.32s\" is not a count from 1 to %u; drawing on %u threads\n", text,
+        kMaxRasterLanes, ProcessorLanes());
+    DebugOutput(line);
+    return ProcessorLanes();
+  }
+  return uint32_t(value);
+}
+
+}  // namespace
+
+uint32_t DefaultRasterLanes() {
+  static const uint32_t lanes = ReadRasterLanes();
+  return lanes;
+}
+
+struct WorkerPool::Worker {
+  WorkerPool* pool = nullptr;
+  uint32_t lane = 0;
+  Thread* thread = nullptr;
+  Semaphore* wake = nullptr;
+  std::atomic<bool> asleep{false};
+};
+
+WorkerPool* WorkerPool::Create(uint32_t lanes) {
+  if (lanes < 1) lanes = 1;
+  if (lanes > kMaxRasterLanes) lanes = kMaxRasterLanes;
+  WorkerPool* pool = new (std::nothrow) WorkerPool();
+  if (!pool) return nullptr;
+  pool->mpWorkers = new (std::nothrow) Worker[lanes - 1];
+  if (!pool->mpWorkers) {
+    delete pool;
+    return nullptr;
+  }
+  for (uint32_t i = 0; i + 1 < lanes; ++i) {
+    Worker& w = pool->mpWorkers[i];
+    w.pool = pool;
+    w.lane = i + 1;
+    w.wake = CreateSemaphore(0, 1);
+    w.thread = w.wake ? CreateThread(0, &WorkerPool::WorkerMain, &w, false) : nullptr;
+    if (!w.thread) {
+      DebugOutput("GraphicsDevice: no worker thread could be made; drawing on one thread\n");
+      if (w.wake) DestroySemaphore(w.wake);
+      w.wake = nullptr;
+      pool->mLanes = i + 1;  // the workers made so far, ended by the destructor
+      delete pool;
+      return nullptr;
+    }
+    pool->mLanes = i + 2;
+  }
+  return pool;
+}
+
+WorkerPool::~WorkerPool() {
+  mStop.store(true);
+  mGeneration.fetch_add(1);
+  for (uint32_t i = 0; i + 1 < mLanes; ++i) Wake(mpWorkers[i]);
+  for (uint32_t i = 0; i + 1 < mLanes; ++i) {
+    Worker& w = mpWorkers[i];
+    // The worker touches nothing of the pool once its entry has returned.
+    while (GetExitCode(w.thread) == kStillActive) YieldThread();
+    CloseThread(w.thread);
+    DestroySemaphore(w.wake);
+  }
+  delete[] mpWorkers;
+}
+
+void WorkerPool::Wake(Worker& w) {
+  if (w.asleep.exchange(false)) ReleaseSemaphore(w.wake);
+}
+
+void WorkerPool::Run(Job job, void* user) {
+  if (mLanes == 1) {
+    job(0, user);
+    return;
+  }
+  mJob = job;
+  mpUser = user;
+  mPending.store(mLanes - 1, std::memory_order_relaxed);
+  mGeneration.fetch_add(1);  // publishes the job
+  for (uint32_t i = 0; i + 1 < mLanes; ++i) Wake(mpWorkers[i]);
+  job(0, user);
+  for (int spins = 0; mPending.load(std::memory_order_acquire) != 0; ++spins) {
+    if (spins < kSpinRounds)
+      SpinPause();
+    else
+      YieldThread();
+  }
+}
+
+uint32_t WorkerPool::WorkerMain(void* arg) {
+  Worker& w = *static_cast<Worker*>(arg);
+  WorkerPool& pool = *w.pool;
+  uint64_t seen = 0;
+  for (;;) {
+    uint64_t now = pool.mGeneration.load(std::memory_order_acquire);
+    for (int spins = 0; now == seen; now = pool.mGeneration.load(std::memory_order_acquire)) {
+      if (++spins < kSpinRounds) {
+        SpinPause();
+        continue;
+      }
+      spins = 0;
+      // Sleep unless a job came meanwhile; whoever turns `asleep` back
+      // first decides whether a wake-up is posted, so none is lost or left.
+      w.asleep.store(true);
+      if (pool.mGeneration.load() != seen && w.asleep.exchange(false)) continue;
+      WaitSemaphore(w.wake);
+    }
+    seen = now;
+    if (pool.mStop.load()) return 0;
+    pool.mJob(w.lane, pool.mpUser);
+    pool.mPending.fetch_sub(1, std::memory_order_release);
+  }
+}
+
+}  // namespace Platform

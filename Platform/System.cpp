@@ -274,6 +274,17 @@ void UseVirtualCounter(bool on, uint64_t start) {
 void SetVirtualCounter(uint64_t value) { gVirtualValue.store(value); }
 void AdvanceVirtualCounter(uint64_t counts) { gVirtualValue.fetch_add(counts); }
 
+void WaitForCounter(uint64_t target, uint32_t mostMs) {
+  if (gVirtualCounter.load()) return;
+  const uint64_t now = QueryPerformanceCounter();
+  if (now >= target) return;
+  uint64_t ns = uint64_t((unsigned __int128)(target - now) * 1000000000u / kCounterFrequency);
+  if (ns > uint64_t(mostMs) * 1000000u) ns = uint64_t(mostMs) * 1000000u;
+  timespec ts{time_t(ns / 1000000000u), long(ns % 1000000000u)};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
 // ---- Debug output ----------------------------------------------------------
 
 namespace {

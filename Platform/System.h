@@ -98,6 +98,10 @@ uint64_t QueryPerformanceFrequency();
 void UseVirtualCounter(bool on, uint64_t start = 0);
 void SetVirtualCounter(uint64_t value);
 void AdvanceVirtualCounter(uint64_t counts);
+// Sleeps until the counter reaches `target` or `mostMs` milliseconds pass,
+// whichever comes first. On the virtual counter it returns at once: only
+// its owner moves it, never the wait.
+void WaitForCounter(uint64_t target, uint32_t mostMs);
 
 // ---- Debug output ----------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "Code/Main/ContentFolder.h"
+#include "Code/Main/FrameTiming.h"
 #include "Code/Main/GameMain.h"
 #include "Code/Main/HostCaptures.h"
 #include "Code/Main/HostExit.h"
@@ -87,7 +88,9 @@ int main(int argc, char** argv) {
   SetStateHashLines(sOptions.mbStateHash);
   // A scripted ride says how it goes; a person's own ride does not.
   SetRideReport(sOptions.mpPadScript != nullptr);
+  if (sOptions.mbFrameTiming) StartFrameTiming();
   GameMain(sArguments.mCount, sArguments.mpArguments);
+  if (sOptions.mbFrameTiming) ReportFrameTiming();
   CloseHostWindow();
   FinishSoundCapture();
   if (sOptions.mpHeapTrace != nullptr && !HeapTrace::Finish(sOptions.mpHeapTrace)) {

@@ -60,7 +60,7 @@ uint32_t gRasterLanes = 0;
 inline uint32_t RasterLanes() { return gRasterLanes != 0 ? gRasterLanes : DefaultRasterLanes(); }
 // Below about this many pixels a draw's bands are drawn on the calling
 // thread: waking the lanes would cost more than they save.
-constexpr float kSharedPixels = 3072.0f;
+constexpr float kSharedPixels = 8192.0f;
 // Bands of shared draws are no lower than this (unless the draw's own
 // bands are), so a triangle is set up only a few times over.
 constexpr int kFewestSharedRows = 12;
@@ -4423,7 +4423,6 @@ void Rasteriser::LaneJob(uint32_t index, void* user) {
     r.mPlanned = true;
     r.mpChunk->texturedDrawMade = 0;
     std::memcpy(r.mpChunk->factor, owner.mpChunk->factor, sizeof r.mpChunk->factor);
-    r.stats = RasterStatistics{};
   }
   for (;;) {
     const int band = lanes.top + lanes.nextBand.fetch_add(1, std::memory_order_relaxed) * lanes.bandRows;
@@ -4472,6 +4471,8 @@ bool Rasteriser::ShareBands(int top, int bottom) {
   const int wanted = (rows + 3 * int(count) - 1) / (3 * int(count));
   lanes.bandRows = std::min(int(mBandRows), std::max(wanted, kFewestSharedRows));
   lanes.nextBand.store(0, std::memory_order_relaxed);
+  // Zeroed here: a lane no worker came to this time adds nothing.
+  for (uint32_t i = 1; i < count; ++i) lanes.lane[i]->stats = RasterStatistics{};
   lanes.pool->Run(&Rasteriser::LaneJob, &lanes);
   for (uint32_t i = 1; i < count; ++i) {
     stats.pixels += lanes.lane[i]->stats.pixels;

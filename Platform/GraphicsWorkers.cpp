@@ -114,6 +114,12 @@ void WorkerPool::Wake(Worker& w) {
   if (w.asleep.exchange(false)) ReleaseSemaphore(w.wake);
 }
 
+namespace {
+constexpr uint64_t kClosed = 1ull << 63;
+constexpr uint64_t kOneLane = 1ull << 32;
+inline uint32_t LanesTaken(uint64_t claims) { return uint32_t((claims & ~kClosed) >> 32); }
+}  // namespace
+
 void WorkerPool::Run(Job job, void* user) {
   if (mLanes == 1) {
     job(0, user);
@@ -121,11 +127,14 @@ void WorkerPool::Run(Job job, void* user) {
   }
   mJob = job;
   mpUser = user;
-  mPending.store(mLanes - 1, std::memory_order_relaxed);
-  mGeneration.fetch_add(1);  // publishes the job
+  const uint64_t generation = mGeneration.load(std::memory_order_relaxed) + 1;
+  mDone.store(0, std::memory_order_relaxed);
+  mClaims.store(generation & 0xFFFFFFFFu);
+  mGeneration.store(generation);  // publishes the job
   for (uint32_t i = 0; i + 1 < mLanes; ++i) Wake(mpWorkers[i]);
   job(0, user);
-  for (int spins = 0; mPending.load(std::memory_order_acquire) != 0; ++spins) {
+  const uint32_t taken = LanesTaken(mClaims.fetch_or(kClosed));
+  for (int spins = 0; mDone.load(std::memory_order_acquire) != taken; ++spins) {
     if (spins < kSpinRounds)
       SpinPause();
     else
@@ -153,8 +162,19 @@ uint32_t WorkerPool::WorkerMain(void* arg) {
     }
     seen = now;
     if (pool.mStop.load()) return 0;
-    pool.mJob(w.lane, pool.mpUser);
-    pool.mPending.fetch_sub(1, std::memory_order_release);
+    // Take a lane of this job unless it is closed or a later one began.
+    uint64_t claims = pool.mClaims.load();
+    uint32_t lane = 0;
+    while ((claims & kClosed) == 0 && (claims & 0xFFFFFFFFu) == (now & 0xFFFFFFFFu) &&
+           LanesTaken(claims) + 1 < pool.mLanes) {
+      if (pool.mClaims.compare_exchange_weak(claims, claims + kOneLane)) {
+        lane = LanesTaken(claims) + 1;
+        break;
+      }
+    }
+    if (lane == 0) continue;
+    pool.mJob(lane, pool.mpUser);
+    pool.mDone.fetch_add(1, std::memory_order_release);
   }
 }
 

@@ -4,13 +4,17 @@
 // makes when it is created and ends when it is destroyed.
 //
 // Rules:
-// - One thread calls Run at a time (the device's one user); Run returns only
-//   when every lane's call has returned, so nothing a job touches is used by
-//   a worker after it.
+// - One thread calls Run at a time (the device's one user). Lane 0 is the
+//   caller's; a worker takes the next free lane when it wakes to the job.
+//   When the caller's own call returns the job is closed: no worker takes
+//   a lane of it after that, and Run returns once the lanes taken have
+//   returned, so nothing a job touches is used by a worker after it. A
+//   busy machine that leaves a worker unscheduled delays no draw.
 // - A worker that finds no job waits a little on the spot (draws come in
 //   quick succession) and then sleeps on its semaphore.
-// - What each lane does must not depend on which thread runs it or when:
-//   jobs share their work out by rows, never by timing.
+// - Which lanes run, and on which thread, depends on timing: jobs share
+//   their work out by claiming it, and what each piece draws depends on the
+//   piece alone.
 #pragma once
 
 #include <atomic>
@@ -38,8 +42,9 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   uint32_t Lanes() const { return mLanes; }
-  // Calls job(lane, user) for every lane, lane 0 on the calling thread, and
-  // returns when all have returned.
+  // Calls job(0, user) on the calling thread and job(lane, user) on the
+  // workers that come to it before that call returns, each lane at most
+  // once; returns when every call made has returned.
   void Run(Job job, void* user);
 
  private:
@@ -53,7 +58,10 @@ class WorkerPool {
   Job mJob = nullptr;
   void* mpUser = nullptr;
   std::atomic<uint64_t> mGeneration{0};  // one more per Run
-  std::atomic<uint32_t> mPending{0};     // workers still in the current job
+  // The current job: its generation's low 32 bits, lanes taken (bits
+  // 32..62) and bit 63 once it is closed.
+  std::atomic<uint64_t> mClaims{0};
+  std::atomic<uint32_t> mDone{0};  // calls of the current job returned
   std::atomic<bool> mStop{false};
 };
 

@@ -16,21 +16,41 @@
 namespace gfxtest {
 namespace {
 
-TEST(WorkerPoolTest, EveryLaneRunsOncePerJob) {
+// Lane 0 runs on the caller every time; a worker's lane at most once a job;
+// and a job that waits for them sees every lane come, also after the
+// workers went to sleep.
+TEST(WorkerPoolTest, LanesRunAtMostOncePerJobAndAllCome) {
   for (uint32_t lanes : {1u, 2u, 5u}) {
     SCOPED_TRACE(testing::Message() << lanes << " lanes");
     WorkerPool* pool = WorkerPool::Create(lanes);
     ASSERT_NE(pool, nullptr);
     EXPECT_EQ(pool->Lanes(), lanes);
-    struct Count {
+    struct Job {
       std::atomic<uint32_t> calls[8];
-    } count{};
-    // Jobs in quick succession and after the workers went to sleep.
-    for (int round = 0; round < 300; ++round) {
-      if (round == 299) Sleep(20);
-      pool->Run([](uint32_t lane, void* user) { static_cast<Count*>(user)->calls[lane].fetch_add(1); }, &count);
+      std::atomic<uint32_t> arrived{0};
+      uint32_t lanes = 0;
+      bool waitForAll = false;
+    } job;
+    job.lanes = lanes;
+    for (int round = 0; round < 200; ++round) {
+      for (auto& c : job.calls) c.store(0);
+      job.arrived.store(0);
+      job.waitForAll = round % 50 == 49;
+      if (round == 149) Sleep(20);  // the workers sleep
+      pool->Run(
+          [](uint32_t lane, void* user) {
+            Job& j = *static_cast<Job*>(user);
+            j.calls[lane].fetch_add(1);
+            j.arrived.fetch_add(1);
+            if (lane != 0 || !j.waitForAll) return;
+            for (int i = 0; i < 10000 && j.arrived.load() < j.lanes; ++i) Sleep(1);
+          },
+          &job);
+      EXPECT_EQ(job.calls[0].load(), 1u);
+      for (uint32_t lane = 1; lane < 8; ++lane)
+        EXPECT_LE(job.calls[lane].load(), lane < lanes ? 1u : 0u) << "round " << round << ", lane " << lane;
+      if (job.waitForAll) EXPECT_EQ(job.arrived.load(), lanes) << "round " << round;
     }
-    for (uint32_t lane = 0; lane < 8; ++lane) EXPECT_EQ(count.calls[lane].load(), lane < lanes ? 300u : 0u) << lane;
     delete pool;
   }
 }

@@ -2,6 +2,7 @@
 #include "Platform/GraphicsWorkers.h"
 
 #include <sched.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,15 +18,41 @@ namespace Platform {
 
 namespace {
 
-// Rounds of waiting on the spot before a worker sleeps: some tens of
-// microseconds, about the gap between a frame's large draws.
-constexpr int kSpinRounds = 4096;
+// How long a worker waits on the spot before it sleeps, and the caller
+// before it yields: about the gap between a frame's large draws. Measured
+// on the clock, since a pause costs from a few to hundreds of nanoseconds
+// (under some hypervisors it leaves the processor).
+constexpr int64_t kSpinNanoseconds = 30000;
 
 inline void SpinPause() {
 #if defined(__x86_64__) || defined(__i386__)
   _mm_pause();
 #endif
 }
+
+inline int64_t NowNanoseconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Counts a wait's rounds and says when its time on the spot is over.
+class SpinBudget {
+ public:
+  bool Spin() {
+    if ((++mRounds & 7) == 0) {
+      const int64_t now = NowNanoseconds();
+      if (mStart == 0) mStart = now;
+      if (now - mStart > kSpinNanoseconds) return false;
+    }
+    SpinPause();
+    return true;
+  }
+
+ private:
+  uint32_t mRounds = 0;
+  int64_t mStart = 0;
+};
 
 uint32_t ProcessorLanes() {
   cpu_set_t set;
@@ -134,12 +161,9 @@ void WorkerPool::Run(Job job, void* user) {
   for (uint32_t i = 0; i + 1 < mLanes; ++i) Wake(mpWorkers[i]);
   job(0, user);
   const uint32_t taken = LanesTaken(mClaims.fetch_or(kClosed));
-  for (int spins = 0; mDone.load(std::memory_order_acquire) != taken; ++spins) {
-    if (spins < kSpinRounds)
-      SpinPause();
-    else
-      YieldThread();
-  }
+  SpinBudget budget;
+  while (mDone.load(std::memory_order_acquire) != taken)
+    if (!budget.Spin()) YieldThread();
 }
 
 uint32_t WorkerPool::WorkerMain(void* arg) {
@@ -148,12 +172,10 @@ uint32_t WorkerPool::WorkerMain(void* arg) {
   uint64_t seen = 0;
   for (;;) {
     uint64_t now = pool.mGeneration.load(std::memory_order_acquire);
-    for (int spins = 0; now == seen; now = pool.mGeneration.load(std::memory_order_acquire)) {
-      if (++spins < kSpinRounds) {
-        SpinPause();
-        continue;
-      }
-      spins = 0;
+    SpinBudget budget;
+    for (; now == seen; now = pool.mGeneration.load(std::memory_order_acquire)) {
+      if (budget.Spin()) continue;
+      budget = SpinBudget();
       // Sleep unless a job came meanwhile; whoever turns `asleep` back
       // first decides whether a wake-up is posted, so none is lost or left.
       w.asleep.store(true);

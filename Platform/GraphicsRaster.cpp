@@ -25,6 +25,9 @@
 #include <immintrin.h>
 #endif
 
+#include "Platform/GraphicsWorkers.h"
+#include "Platform/System.h"
+
 namespace Platform {
 
 namespace {
@@ -52,6 +55,15 @@ inline bool RunsAvx2Loops(RasterKernels kernels) { return kernels != RasterKerne
 // A band of 32 rows of a 640-pixel target with 32-bit colour and depth is
 // 160 KiB: it stays in the second-level cache while a draw covers it.
 uint32_t gBandRows = 32;
+// Lanes for the bands of large draws; 0: DefaultRasterLanes().
+uint32_t gRasterLanes = 0;
+inline uint32_t RasterLanes() { return gRasterLanes != 0 ? gRasterLanes : DefaultRasterLanes(); }
+// Below about this many pixels a draw's bands are drawn on the calling
+// thread: waking the lanes would cost more than they save.
+constexpr float kSharedPixels = 8192.0f;
+// Bands of shared draws are no lower than this (unless the draw's own
+// bands are), so a triangle is set up only a few times over.
+constexpr int kFewestSharedRows = 12;
 // Room for the triangles a draw keeps before its bands are drawn; a draw
 // with more draws its bands each time the room is full.
 constexpr uint32_t kKeptTriangles = 2048;
@@ -831,6 +843,8 @@ bool SetRasterKernels(RasterKernels kernels) {
 RasterKernels GetRasterKernels() { return gKernels; }
 
 void SetRasterBandRows(uint32_t rows) { gBandRows = rows; }
+void SetRasterThreads(uint32_t lanes) { gRasterLanes = lanes < kMaxRasterLanes ? lanes : kMaxRasterLanes; }
+uint32_t GetRasterThreads() { return RasterLanes(); }
 uint32_t GetRasterBandRows() { return gBandRows; }
 
 // ---- Vertex stage ---------------------------------------------------------------------
@@ -944,6 +958,7 @@ void Rasteriser::Begin(const DrawSetup* setup, uint32_t count) {
   const DrawSetup& s = *setup;
   mPlanned = false;
   mBandRows = gBandRows != 0 && !SamplesItsTarget(s) ? gBandRows : 0;
+  mKeepAll = mBandRows != 0 && !s.visibility && RasterLanes() > 1;
   for (int j = 0; j < kChunk; ++j) mpChunk->factor[j] = s.textureFactor;
   for (uint32_t i = 0; i < count; ++i) {
     const float* p = mpShaded[i].position;
@@ -4211,7 +4226,23 @@ struct Rasteriser::Plan {
   bool levelsPerSpan;  // a stage's levels or filter follow the level of detail
 };
 
+// The lanes past the first: each a rasteriser with its own working arrays
+// and plan (its boxes of alpha-0 texels found anew each draw), drawing the
+// triangles the first one keeps.
+struct Rasteriser::Lanes {
+  WorkerPool* pool = nullptr;
+  Rasteriser* lane[kMaxRasterLanes] = {};
+  Rasteriser* owner = nullptr;
+  int top = 0, bottom = 0, bandRows = 0;
+  std::atomic<int> nextBand{0};
+  ~Lanes() {
+    delete pool;
+    for (Rasteriser* r : lane) delete r;
+  }
+};
+
 Rasteriser::~Rasteriser() {
+  delete mpLanes;
   delete[] mpShaded;
   delete[] mpProjected;
   delete mpChunk;
@@ -4314,7 +4345,8 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
   // gains nothing from the bands: drawn now, every pixel still sees the
   // draw's triangles in order. Flat triangles wait where the pair loop may
   // take them with the next one.
-  if (rows.y1 - rows.y0 <= int(mBandRows) && (mKeptCount == 0 || rows.y1 <= mKeptTop || rows.y0 >= mKeptBottom)) {
+  if (!mKeepAll && rows.y1 - rows.y0 <= int(mBandRows) &&
+      (mKeptCount == 0 || rows.y1 <= mKeptTop || rows.y0 >= mKeptBottom)) {
     bool mayPair = false;
     if (!Perspective(v0, v1, v2)) {
       const PixelPlan& plan = DrawPlan().pixels;
@@ -4346,31 +4378,107 @@ void Rasteriser::End() {
 
 // Band by band down the target, each band's triangles in the draw's order.
 void Rasteriser::DrawBands() {
-  const uint32_t floats = CornerFloats(*mpSetup);
-  const float* pool = mpKeptFloats;
+  DrawPlan();  // made before any lane reads it
   const int top = mKeptTop, bottom = mKeptBottom;
+  if (!mKeepAll || !ShareBands(top, bottom))
+    for (int band = top; band < bottom; band += int(mBandRows))
+      DrawBand(*this, band, std::min(bottom, band + int(mBandRows)));
+  mKeptCount = 0;
+}
+
+void Rasteriser::DrawBand(const Rasteriser& kept, int band, int bandEnd) {
+  const uint32_t floats = CornerFloats(*mpSetup);
+  const float* pool = kept.mpKeptFloats;
+  const Kept* list = kept.mpKept;
+  const uint32_t count = kept.mKeptCount;
   // Two triangles in a row over the same rows (the two halves of a quad,
   // as text and sprites draw) may be drawn a row of both at a time.
   const PixelPlan& plan = DrawPlan().pixels;
   const bool pairs = plan.textured && !plan.texturedPlan.tail && RunsAvx2Loops(gKernels);
   RasterVertex v[3], w[3];
-  for (int band = top; band < bottom; band += int(mBandRows)) {
-    const int bandEnd = std::min(bottom, band + int(mBandRows));
-    for (uint32_t i = 0; i < mKeptCount; ++i) {
-      const Kept& k = mpKept[i];
-      if (k.y1 <= band || k.y0 >= bandEnd) continue;
-      for (int c = 0; c < 3; ++c) std::memcpy(&v[c], pool + k.first + c * floats, sizeof(float) * floats);
-      const int rowStart = std::max(k.y0, band), rowEnd = std::min(k.y1, bandEnd);
-      if (pairs && i + 1 < mKeptCount && mpKept[i + 1].y0 == k.y0 && mpKept[i + 1].y1 == k.y1) {
-        const Kept& n = mpKept[++i];
-        for (int c = 0; c < 3; ++c) std::memcpy(&w[c], pool + n.first + c * floats, sizeof(float) * floats);
-        FillPair(v, k.area, w, n.area, rowStart, rowEnd);
-        continue;
-      }
-      FillRows(v[0], v[1], v[2], k.area, rowStart, rowEnd);
+  for (uint32_t i = 0; i < count; ++i) {
+    const Kept& k = list[i];
+    if (k.y1 <= band || k.y0 >= bandEnd) continue;
+    for (int c = 0; c < 3; ++c) std::memcpy(&v[c], pool + k.first + c * floats, sizeof(float) * floats);
+    const int rowStart = std::max(k.y0, band), rowEnd = std::min(k.y1, bandEnd);
+    if (pairs && i + 1 < count && list[i + 1].y0 == k.y0 && list[i + 1].y1 == k.y1) {
+      const Kept& n = list[++i];
+      for (int c = 0; c < 3; ++c) std::memcpy(&w[c], pool + n.first + c * floats, sizeof(float) * floats);
+      FillPair(v, k.area, w, n.area, rowStart, rowEnd);
+      continue;
     }
+    FillRows(v[0], v[1], v[2], k.area, rowStart, rowEnd);
   }
-  mKeptCount = 0;
+}
+
+void Rasteriser::LaneJob(uint32_t index, void* user) {
+  Lanes& lanes = *static_cast<Lanes*>(user);
+  Rasteriser& owner = *lanes.owner;
+  Rasteriser& r = index == 0 ? owner : *lanes.lane[index];
+  if (index != 0) {
+    r.mpSetup = owner.mpSetup;
+    r.mpPlan->pixels = owner.mpPlan->pixels;
+    r.mpPlan->levelsPerSpan = owner.mpPlan->levelsPerSpan;
+    r.mpPlan->alphaBoxes.count = 0;
+    r.mPlanned = true;
+    r.mpChunk->texturedDrawMade = 0;
+    std::memcpy(r.mpChunk->factor, owner.mpChunk->factor, sizeof r.mpChunk->factor);
+  }
+  for (;;) {
+    const int band = lanes.top + lanes.nextBand.fetch_add(1, std::memory_order_relaxed) * lanes.bandRows;
+    if (band >= lanes.bottom) break;
+    r.DrawBand(owner, band, std::min(lanes.bottom, band + lanes.bandRows));
+  }
+}
+
+// Draws the kept triangles' bands on every lane; false (nothing drawn) when
+// the draw is too small to gain or the lanes cannot be made.
+bool Rasteriser::ShareBands(int top, int bottom) {
+  const uint32_t count = RasterLanes();
+  if (count < 2 || bottom - top < 2 * kFewestSharedRows) return false;
+  const float width = float(mpSetup->clipX1 - mpSetup->clipX0);
+  float pixels = 0.0f;
+  for (uint32_t i = 0; i < mKeptCount && pixels < kSharedPixels; ++i)
+    pixels += std::min(0.5f * std::fabs(mpKept[i].area), float(mpKept[i].y1 - mpKept[i].y0) * width);
+  if (pixels < kSharedPixels) return false;
+  if (mpLanes && mpLanes->pool->Lanes() != count) {
+    delete mpLanes;
+    mpLanes = nullptr;
+  }
+  if (!mpLanes) {
+    // Made on the ordinary heap, where leak checkers look for its pointers.
+    Lanes* made = new (std::nothrow) Lanes;
+    bool ok = made != nullptr;
+    for (uint32_t i = 1; ok && i < count; ++i) {
+      Rasteriser* r = made->lane[i] = new (std::nothrow) Rasteriser;
+      ok = r && (r->mpChunk = new (std::nothrow) Chunk) && (r->mpPlan = new (std::nothrow) Plan);
+    }
+    if (ok) made->pool = WorkerPool::Create(count);
+    if (!ok || !made->pool || made->pool->Lanes() != count) {
+      delete made;
+      SetRasterThreads(1);  // said once: later draws stay on this thread
+      DebugOutput("GraphicsDevice: the drawing lanes could not be made; drawing on one thread\n");
+      return false;
+    }
+    mpLanes = made;
+  }
+  Lanes& lanes = *mpLanes;
+  lanes.owner = this;
+  lanes.top = top;
+  lanes.bottom = bottom;
+  // About three bands a lane, so that one slow band leaves the others work.
+  const int rows = bottom - top;
+  const int wanted = (rows + 3 * int(count) - 1) / (3 * int(count));
+  lanes.bandRows = std::min(int(mBandRows), std::max(wanted, kFewestSharedRows));
+  lanes.nextBand.store(0, std::memory_order_relaxed);
+  // Zeroed here: a lane no worker came to this time adds nothing.
+  for (uint32_t i = 1; i < count; ++i) lanes.lane[i]->stats = RasterStatistics{};
+  lanes.pool->Run(&Rasteriser::LaneJob, &lanes);
+  for (uint32_t i = 1; i < count; ++i) {
+    stats.pixels += lanes.lane[i]->stats.pixels;
+    stats.triangles += lanes.lane[i]->stats.triangles;
+  }
+  return true;
 }
 
 // Made at the first triangle a draw fills: the setup holds for the draw.

@@ -36,7 +36,14 @@
 //   Two triangles in a row over the same rows (a quad's halves, as text and
 //   sprites draw) are walked together, a row of both in one chunk where
 //   their spans meet; each pixel still takes its own triangle's planes.
-// - Nothing allocates while drawing: the vertex caches are made once.
+// - The bands of a large draw are shared out among worker lanes (see
+//   SetRasterThreads): each band is drawn whole by one lane, its triangles
+//   in the draw's order, so every pixel is what one lane draws. The draw
+//   ends when every band is drawn; nothing of it is left for a later call,
+//   so render-target switches, reads back, locks and visibility tests see
+//   it whole. Draws with a visibility test open are drawn on one lane.
+// - Nothing allocates while drawing: the vertex caches are made once, the
+//   lanes and their threads at the first draw that shares its bands.
 #pragma once
 
 #include <cstdint>
@@ -179,6 +186,12 @@ bool ReduceToLastStage(DrawSetup* setup, const ShadedVertex* shaded, uint32_t co
 void SetRasterBandRows(uint32_t rows);
 uint32_t GetRasterBandRows();
 
+// Lanes every rasteriser draws a large draw's bands on, the calling thread
+// among them; 1 draws on the calling thread only, 0 (the default) takes
+// DefaultRasterLanes(). Pixels are the same for any count.
+void SetRasterThreads(uint32_t lanes);
+uint32_t GetRasterThreads();
+
 struct RasterStatistics {
   uint64_t triangles = 0;
   uint64_t pixels = 0;
@@ -218,6 +231,11 @@ class Rasteriser {
   void FillRows(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, float area, int rowStart,
                 int rowEnd);
   void DrawBands();
+  // Draws the triangles `kept` keeps over rows [band, bandEnd).
+  void DrawBand(const Rasteriser& kept, int band, int bandEnd);
+  struct Lanes;  // the other lanes' rasterisers and the pool they draw on
+  bool ShareBands(int top, int bottom);
+  static void LaneJob(uint32_t lane, void* user);
   void FillPair(const RasterVertex* a, float areaA, const RasterVertex* b, float areaB, int rowStart, int rowEnd);
 
   const DrawSetup* mpSetup = nullptr;
@@ -234,7 +252,9 @@ class Rasteriser {
   float* mpKeptFloats = nullptr;  // three corners per kept triangle, as much of each as the draw reads
   Kept* mpKept = nullptr;
   uint32_t mKeptCount = 0;
-  uint32_t mBandRows = 0;  // of the current draw; 0 when it is not banded
+  uint32_t mBandRows = 0;    // of the current draw; 0 when it is not banded
+  Lanes* mpLanes = nullptr;  // made at the first draw that shares its bands
+  bool mKeepAll = false;     // the draw may share its bands: every triangle is kept
 };
 
 }  // namespace Platform

@@ -161,6 +161,11 @@ bool MovieDecoder::Advance() {
   return true;
 }
 
+uint64_t MovieDecoder::NextFrameDue() const {
+  if (mbFailed || !mbHavePacket || !mbClockStarted) return 0;
+  return mClockStart + uint64_t(mTimeStamp) * QueryPerformanceFrequency() / 1000;
+}
+
 void MovieDecoder::GetNextFrame(Surface* surface, uint32_t* result, uint32_t* timeStamp) {
   uint32_t answer = kMovieFrameNone;
   if (mbFailed) {

@@ -100,6 +100,9 @@ class MovieDecoder {
   // in milliseconds of the frame handed out.
   void GetNextFrame(Surface* surface, uint32_t* result, uint32_t* timeStamp);
   void GetVideoDescriptor(MovieVideoDesc* out) const;
+  // The counter value at which the next frame is due; 0 when a request may
+  // answer at once (the clock not started, the movie ended or failed).
+  uint64_t NextFrameDue() const;
   // Stream 0 of a movie with audio; false otherwise. flags and mix bins are
   // kept for the sound stand-in.
   bool EnableAudioStream(uint32_t stream, uint32_t flags, const void* mixBins);

@@ -300,6 +300,17 @@ void CatchStopSignals() {
 
 int StopSignalCaught() { return gStopSignal; }
 
+void WaitForCounter(uint64_t target, uint32_t mostMs) {
+  if (gVirtualCounter.load()) return;
+  const uint64_t now = QueryPerformanceCounter();
+  if (now >= target) return;
+  uint64_t ns = uint64_t((unsigned __int128)(target - now) * 1000000000u / kCounterFrequency);
+  if (ns > uint64_t(mostMs) * 1000000u) ns = uint64_t(mostMs) * 1000000u;
+  timespec ts{time_t(ns / 1000000000u), long(ns % 1000000000u)};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
 // ---- Debug output ----------------------------------------------------------
 
 namespace {

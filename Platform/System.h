@@ -99,6 +99,10 @@ void UseVirtualCounter(bool on, uint64_t start = 0);
 bool IsVirtualCounter();
 void SetVirtualCounter(uint64_t value);
 void AdvanceVirtualCounter(uint64_t counts);
+// Sleeps until the counter reaches `target` or `mostMs` milliseconds pass,
+// whichever comes first. On the virtual counter it returns at once: only
+// its owner moves it, never the wait.
+void WaitForCounter(uint64_t target, uint32_t mostMs);
 
 // Ctrl-C (SIGINT) and SIGTERM: the first is only noted, for the program to
 // read between frames and shut down in its usual way; a second of either

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Platform/GraphicsDevice.h"
@@ -144,14 +145,26 @@ void DrawFrames(benchmark::State& state) {
 }
 // The frame with the AVX2 kernels where the processor has them, again with
 // the SSE2 kernels older processors run, and with the AVX-512 ones.
+// The second argument is the drawing lanes: 1 draws on the calling thread,
+// 0 on as many as the processor gives (or ZORVEX_RASTER_THREADS says); the
+// two run side by side in one process, so their figures pair.
 void BM_Frame640x480(benchmark::State& state) {
   const RasterKernels before = GetRasterKernels();
   SetRasterKernels(RasterKernelsSupported(RasterKernels::Avx2) ? RasterKernels::Avx2 : RasterKernels::Sse2);
-  state.SetLabel(GetRasterKernels() == RasterKernels::Avx2 ? "avx2" : "sse2");
+  SetRasterThreads(uint32_t(state.range(1)));
+  state.SetLabel(std::string(GetRasterKernels() == RasterKernels::Avx2 ? "avx2" : "sse2") + ", " +
+                 std::to_string(GetRasterThreads()) + " threads");
   DrawFrames(state);
+  SetRasterThreads(0);
   SetRasterKernels(before);
 }
-BENCHMARK(BM_Frame640x480)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame640x480)
+    ->Args({300, 1})
+    ->Args({300, 0})
+    ->Args({300, 1})
+    ->Args({300, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Frame640x480Sse2(benchmark::State& state) {
   const RasterKernels before = GetRasterKernels();

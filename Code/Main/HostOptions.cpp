@@ -47,6 +47,7 @@ constexpr const char* kKnownOptions[] = {"--help",
                                          "--pad-script=FILE",
                                          "--frontend-state=NAME",
                                          "--state-hash",
+                                         "--frame-timing",
                                          "--screenshot-at=N,FILE",
                                          "--skip-menus",
                                          "--dev-menu",
@@ -180,6 +181,9 @@ constexpr const char kUsage[] =
     "  --state-hash       after each frame print \"state-hash FRAME CRC\": a CRC of\n"
     "                     every simulated body's position, orientation and\n"
     "                     velocities, the players' scores and the riders' state\n"
+    "  --frame-timing     when the run ends, print the mean, median, 99th\n"
+    "                     percentile and worst wall-clock time of the in-game\n"
+    "                     frames, whole and by stage\n"
     "  --screenshot-at=N,FILE\n"
     "                     write the front buffer after frame N (1 to the frames\n"
     "                     the run has) to FILE as an uncompressed Targa; up to 8\n"
@@ -228,7 +232,9 @@ constexpr const char kUsage[] =
     "list of widescreen, 720p, 1080i, 480p, letterbox, pal60), ZORVEX_LANGUAGE\n"
     "(the console's language: english, japanese, german, french, spanish or\n"
     "italian; the front end picks the text language from it), ZORVEX_LOG (the\n"
-    "log level, as --log=; the option wins).\n"
+    "log level, as --log=; the option wins). ZORVEX_RASTER_THREADS sets the\n"
+    "threads the graphics device draws on, 1 to 32 (one per processor when unset;\n"
+    "the pictures are the same for any count).\n"
     "\n"
     "Exit codes: 0 done; 1 no memory for the heap; 2 an unknown host option, one\n"
     "without its value or with one out of range, a capture file that cannot be\n"
@@ -433,6 +439,8 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
       out->mpFrontEndState = state;
     } else if (std::strcmp(word, "--state-hash") == 0) {
       out->mbStateHash = true;
+    } else if (std::strcmp(word, "--frame-timing") == 0) {
+      out->mbFrameTiming = true;
     } else if (const char* shot = ValueOf(word, kScreenshotOption)) {
       // N: decimal digits only, then a comma and the file.
       const size_t digits = std::strspn(shot, "0123456789");

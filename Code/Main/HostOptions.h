@@ -4,7 +4,7 @@
 // Host options start with "--" and are one word each: "--help",
 // "--content=FOLDER", "--archive=HEADER", "--sound-capture=FILE", "--window",
 // "--scale=N", "--window-capture=FILE", "--log=LEVEL", "--frames=N",
-// "--pad-script=FILE", "--frontend-state=NAME", "--state-hash",
+// "--pad-script=FILE", "--frontend-state=NAME", "--state-hash", "--frame-timing",
 // "--screenshot-at=N,FILE", "--skip-menus", "--heap-trace=FILE", "--players=N",
 // "--mission=NAME", "--mission-type=N" and "--laps=N". Any other word
 // starting with "--" is refused, naming the nearest host option; every other
@@ -48,6 +48,7 @@ struct HostOptions {
   const char* mpPadScript = nullptr;      // --pad-script=FILE
   const char* mpFrontEndState = nullptr;  // --frontend-state=NAME
   bool mbStateHash = false;               // --state-hash
+  bool mbFrameTiming = false;             // --frame-timing
   // --screenshot-at=N,FILE, given up to kMaxScreenshots times: N (from 1)
   // and FILE of each.
   int mScreenshotCount = 0;

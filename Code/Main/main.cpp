@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "Code/Main/ContentFolder.h"
+#include "Code/Main/FrameTiming.h"
 #include "Code/Main/GameMain.h"
 #include "Code/Main/HostCaptures.h"
 #include "Code/Main/HostExit.h"
@@ -138,7 +139,9 @@ int main(int argc, char** argv) {
   // A scripted ride says how it goes; a person's own ride does not.
   SetRideReport(sOptions.mpPadScript != nullptr);
   CatchHostStopSignals();
+  if (sOptions.mbFrameTiming) StartFrameTiming();
   GameMain(sArguments.mCount, sArguments.mpArguments);
+  if (sOptions.mbFrameTiming) ReportFrameTiming();
   CloseHostWindow();
   FinishSoundCapture();
   if (sOptions.mpHeapTrace != nullptr && !HeapTrace::Finish(sOptions.mpHeapTrace)) {

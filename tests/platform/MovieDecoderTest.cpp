@@ -93,11 +93,16 @@ TEST_F(MovieDecoderTest, FramesArriveOnTimeAsEncodedThenTheMovieEnds) {
   EXPECT_EQ(desc.framesPerSecond, 10u);
 
   uint32_t result = 99, stamp = 99;
+  const uint64_t start = QueryPerformanceCounter();
+  EXPECT_EQ(decoder->NextFrameDue(), 0u);  // the clock starts at the first request
   for (uint32_t frame = 0; frame < 3; ++frame) {
     decoder->GetNextFrame(surface, &result, &stamp);
     EXPECT_EQ(result, kMovieFrameNew) << frame;
     EXPECT_EQ(stamp, frame * 100);
     EXPECT_EQ(Shown(), movie.frames[frame].yuy2) << frame;
+    // What the full-screen loop sleeps until: the next frame's time, none
+    // after the last.
+    EXPECT_EQ(decoder->NextFrameDue(), frame == 2 ? 0u : start + (frame + 1) * kCounterFrequency / 10) << frame;
     decoder->GetNextFrame(surface, &result, &stamp);
     EXPECT_EQ(result, frame == 2 ? kMovieFrameEnd : kMovieFrameNone) << "one frame per request, on time";
     AdvanceMs(99);

@@ -167,7 +167,18 @@ TEST(PlatformCounter, RealCounterMovesAndVirtualCounterIsSet) {
   EXPECT_EQ(Platform::QueryPerformanceCounter(), 733334333u);
   Platform::SetVirtualCounter(5);
   EXPECT_EQ(Platform::QueryPerformanceCounter(), 5u);
+  // A wait never moves the virtual counter, so it returns at once.
+  Platform::WaitForCounter(733333333, 1000);
+  EXPECT_EQ(Platform::QueryPerformanceCounter(), 5u);
   Platform::UseVirtualCounter(false);
+
+  // On the real counter it sleeps until the target, or its most.
+  a = Platform::QueryPerformanceCounter();
+  Platform::WaitForCounter(a + 733333333 / 200, 1000);  // 5 ms
+  EXPECT_GE(Platform::QueryPerformanceCounter(), a + 733333333 / 200);
+  a = Platform::QueryPerformanceCounter();
+  Platform::WaitForCounter(a + 100ull * 733333333, 3);  // 100 s, at most 3 ms
+  EXPECT_LT(Platform::QueryPerformanceCounter(), a + 733333333);
 }
 
 TEST(PlatformDebug, OutputReachesSinkAndLogFile) {

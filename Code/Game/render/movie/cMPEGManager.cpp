@@ -8,6 +8,7 @@
 #include "Kiln/DebugOutput.h"
 #include "Platform/GraphicsDevice.h"
 #include "Platform/MovieDecoder.h"
+#include "Platform/System.h"
 #include "render/device/Device.h"
 #include "render/frame/Frame.h"
 #include "render/image/Image.h"
@@ -169,6 +170,10 @@ void cMPEGManager::PlayFullScreen(const char* name, int32_t spare) {
       EndYuvDraw();
       if (subtitles) subtitles->Draw();
       Renderer::Present();
+    } else if (result == Platform::kMovieFrameNone && mpSlots[slot].mpDecoder) {
+      // Nothing to show yet: sleep until the next frame is due rather than
+      // asking again at once, but look at the pads at least every 20 ms.
+      Platform::WaitForCounter(mpSlots[slot].mpDecoder->NextFrameDue(), 20);
     }
   }
   if (subtitles) subtitles->Clear();

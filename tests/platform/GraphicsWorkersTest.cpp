@@ -1,0 +1,256 @@
+// Drawing on several lanes: the worker pool runs every lane once per job,
+// and random scenes come out word for word the same on 1, 2, 3 and 8 lanes
+// with every kernel set.
+#include "Platform/GraphicsWorkers.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "GraphicsTestSupport.h"
+#include "Platform/GraphicsRaster.h"
+#include "Platform/System.h"
+
+namespace gfxtest {
+namespace {
+
+// Lane 0 runs on the caller every time; a worker's lane at most once a job;
+// and a job that waits for them sees every lane come, also after the
+// workers went to sleep.
+TEST(WorkerPoolTest, LanesRunAtMostOncePerJobAndAllCome) {
+  for (uint32_t lanes : {1u, 2u, 5u}) {
+    SCOPED_TRACE(testing::Message() << lanes << " lanes");
+    WorkerPool* pool = WorkerPool::Create(lanes);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->Lanes(), lanes);
+    struct Job {
+      std::atomic<uint32_t> calls[8];
+      std::atomic<uint32_t> arrived{0};
+      uint32_t lanes = 0;
+      bool waitForAll = false;
+    } job;
+    job.lanes = lanes;
+    for (int round = 0; round < 200; ++round) {
+      for (auto& c : job.calls) c.store(0);
+      job.arrived.store(0);
+      job.waitForAll = round % 50 == 49;
+      if (round == 149) Sleep(20);  // the workers sleep
+      pool->Run(
+          [](uint32_t lane, void* user) {
+            Job& j = *static_cast<Job*>(user);
+            j.calls[lane].fetch_add(1);
+            j.arrived.fetch_add(1);
+            if (lane != 0 || !j.waitForAll) return;
+            for (int i = 0; i < 10000 && j.arrived.load() < j.lanes; ++i) Sleep(1);
+          },
+          &job);
+      EXPECT_EQ(job.calls[0].load(), 1u);
+      for (uint32_t lane = 1; lane < 8; ++lane)
+        EXPECT_LE(job.calls[lane].load(), lane < lanes ? 1u : 0u) << "round " << round << ", lane " << lane;
+      if (job.waitForAll) EXPECT_EQ(job.arrived.load(), lanes) << "round " << round;
+    }
+    delete pool;
+  }
+}
+
+constexpr uint32_t kWidth = 256, kHeight = 200;
+
+// A scene of draws in states that take the different loops: textured and
+// blended, flat quads the pair loop takes, an alpha test, fog, stencil, a
+// clipped perspective mesh in a viewport off the corner, and overlaps where
+// the order of triangles shows.
+class LaneScene : public GraphicsFixture {
+ protected:
+  void SetUp() override { Create(kFormatA8R8G8B8, kFormatD24S8, kMultiSampleNone, kWidth, kHeight); }
+
+  uint32_t Next() { return mSeed = mSeed * 1664525u + 1013904223u; }
+  float Unit() { return float(Next() >> 8) / float(1u << 24); }
+
+  void MakeScene(uint32_t seed) {
+    mSeed = seed;
+    for (auto& draw : mScreen) {
+      draw.clear();
+      const int triangles = 20 + int(Next() % 400);
+      for (int i = 0; i < triangles; ++i) {
+        const float x = Unit() * (kWidth + 40) - 20, y = Unit() * (kHeight + 40) - 20, z = Unit();
+        const float size = (Next() % 5 == 0) ? 40 + Unit() * 200 : 1 + Unit() * 24;
+        const uint32_t colour = Next();
+        if (Next() % 3 == 0) {  // a flat quad
+          const float w = size, h = size * (0.3f + Unit());
+          const ScreenVertex q[6] = {{x, y, z, 1, colour, 0, 0},     {x + w, y, z, 1, colour, 1, 0},
+                                     {x, y + h, z, 1, colour, 0, 1}, {x, y + h, z, 1, colour, 0, 1},
+                                     {x + w, y, z, 1, colour, 1, 0}, {x + w, y + h, z, 1, colour, 1, 1}};
+          draw.insert(draw.end(), q, q + 6);
+        } else {
+          for (int c = 0; c < 3; ++c)
+            draw.push_back({x + Unit() * size, y + Unit() * size, Unit(), 0.2f + Unit() * 1.3f, Next(),
+                            Unit() * 4 - 1.5f, Unit() * 4 - 1.5f});
+        }
+      }
+    }
+    mWorld.clear();
+    for (int i = 0; i < 3 * 150; ++i)
+      mWorld.push_back(
+          {Unit() * 10 - 5, Unit() * 10 - 5, Unit() * 8 - 1, 0, 0, -1, Next(), Unit() * 3, Unit() * 3, 0, 0, 0, 0});
+    if (!mTexture) {
+      ASSERT_EQ(device->CreateTexture(32, 32, 0, kFormatA8R8G8B8, &mTexture), kResultOk);
+    }
+    for (uint32_t level = 0; level < mTexture->LevelCount(); ++level) {
+      LockedRect lr;
+      mTexture->LockRect(level, &lr);
+      const uint32_t side = 32u >> level;
+      for (uint32_t i = 0; i < side * side; ++i) {
+        uint32_t texel = Next();
+        if (i % 7 < 3) texel &= 0x00FFFFFFu;  // alpha 0, as decals have
+        static_cast<uint32_t*>(lr.bits)[i] = texel;
+      }
+      mTexture->UnlockRect(level);
+    }
+  }
+
+  void Textured(uint32_t colourOp, uint32_t alphaOp) {
+    UseTexture(0, mTexture, kFilterLinear);
+    device->SetTextureStageState(0, TextureStageState::MipFilter, kFilterLinear);
+    device->SetTextureStageState(0, TextureStageState::ColorOp, colourOp);
+    device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+    device->SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+    device->SetTextureStageState(0, TextureStageState::AlphaOp, alphaOp);
+    device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+    device->SetTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+  }
+
+  void DrawScreen(const std::vector<ScreenVertex>& v) {
+    device->SetVertexShader(screenShader);
+    EXPECT_EQ(device->DrawVerticesUP(kPrimitiveTriangleList, uint32_t(v.size()), v.data(), sizeof(ScreenVertex)),
+              kResultOk);
+  }
+
+  // The scene's colour, depth and stencil words, and the device's counts.
+  std::vector<uint32_t> Draw() {
+    const DeviceStatistics before = device->Statistics();
+    device->SetViewport(Viewport{0, 0, kWidth, kHeight, 0.0f, 1.0f});
+    device->Clear(0, nullptr, kClearTarget | kClearZBuffer | kClearStencil, 0x80402010u, 1.0f, 0);
+    device->SetRenderState(RenderState::ZFunc, kCmpLessEqual);
+    // Opaque, textured, writing depth and marking the stencil.
+    Textured(kTopModulate, kTopModulate);
+    device->SetRenderState(RenderState::StencilEnable, kTrue);
+    device->SetRenderState(RenderState::StencilFunc, kCmpAlways);
+    device->SetRenderState(RenderState::StencilPass, kStencilOpIncr);
+    DrawScreen(mScreen[0]);
+    device->SetRenderState(RenderState::StencilEnable, kFalse);
+    // Blended by source alpha over it, not writing depth.
+    device->SetRenderState(RenderState::AlphaBlendEnable, kTrue);
+    device->SetRenderState(RenderState::SrcBlend, kBlendSrcAlpha);
+    device->SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
+    device->SetRenderState(RenderState::ZWriteEnable, kFalse);
+    DrawScreen(mScreen[1]);
+    // Added, texture only, through linear fog.
+    Textured(kTopSelectArg1, kTopSelectArg1);
+    device->SetRenderState(RenderState::DestBlend, kBlendOne);
+    device->SetRenderState(RenderState::FogEnable, kTrue);
+    device->SetRenderState(RenderState::FogColor, 0xFF3060A0u);
+    device->SetRenderState(RenderState::FogTableMode, kFogLinear);
+    device->SetRenderState(RenderState::FogStart, FloatBits(0.9f));
+    device->SetRenderState(RenderState::FogEnd, FloatBits(4.0f));
+    DrawScreen(mScreen[2]);
+    device->SetRenderState(RenderState::FogEnable, kFalse);
+    device->SetRenderState(RenderState::AlphaBlendEnable, kFalse);
+    device->SetRenderState(RenderState::ZWriteEnable, kTrue);
+    // Cut out by an alpha test where the stencil was marked once.
+    Textured(kTopModulate, kTopModulate);
+    device->SetRenderState(RenderState::AlphaTestEnable, kTrue);
+    device->SetRenderState(RenderState::AlphaFunc, kCmpGreaterEqual);
+    device->SetRenderState(RenderState::AlphaRef, 96);
+    device->SetRenderState(RenderState::StencilEnable, kTrue);
+    device->SetRenderState(RenderState::StencilFunc, kCmpEqual);
+    device->SetRenderState(RenderState::StencilRef, 1);
+    device->SetRenderState(RenderState::StencilPass, kStencilOpKeep);
+    DrawScreen(mScreen[3]);
+    device->SetRenderState(RenderState::StencilEnable, kFalse);
+    device->SetRenderState(RenderState::AlphaTestEnable, kFalse);
+    // Untextured and flat.
+    device->SetTexture(0, nullptr);
+    device->SetTextureStageState(0, TextureStageState::ColorOp, kTopSelectArg1);
+    device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaDiffuse);
+    device->SetTextureStageState(0, TextureStageState::AlphaOp, kTopSelectArg1);
+    device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaDiffuse);
+    DrawScreen(mScreen[4]);
+    // A clipped perspective mesh in a viewport off the corner.
+    Textured(kTopModulate, kTopModulate);
+    device->SetViewport(Viewport{17, 9, 201, 173, 0.0f, 1.0f});
+    device->SetTransform(TransformType::Projection, [] {
+      Matrix4 p;
+      const float n = 0.5f, f = 100.0f;
+      p.m[2][2] = f / (f - n);
+      p.m[2][3] = 1.0f;
+      p.m[3][2] = -n * f / (f - n);
+      p.m[3][3] = 0.0f;
+      return p;
+    }());
+    device->SetVertexShader(worldShader);
+    EXPECT_EQ(
+        device->DrawVerticesUP(kPrimitiveTriangleList, uint32_t(mWorld.size()), mWorld.data(), sizeof(WorldVertex)),
+        kResultOk);
+    device->SetTexture(0, nullptr);
+    const DeviceStatistics after = device->Statistics();
+
+    Surface* colour = nullptr;
+    Surface* depth = nullptr;
+    device->GetRenderTarget(&colour);
+    device->GetDepthTarget(&depth);
+    std::vector<uint32_t> words{uint32_t(after.pixelsWritten - before.pixelsWritten),
+                                uint32_t(after.trianglesRasterised - before.trianglesRasterised)};
+    for (uint32_t y = 0; y < kHeight; ++y)
+      for (uint32_t x = 0; x < kWidth; ++x) {
+        uint32_t c, d;
+        std::memcpy(&c, colour->Data() + y * colour->Pitch() + 4 * x, 4);
+        std::memcpy(&d, depth->Data() + y * depth->Pitch() + 4 * x, 4);
+        words.push_back(c);
+        words.push_back(d);
+      }
+    colour->Release();
+    depth->Release();
+    return words;
+  }
+
+  void TearDown() override {
+    if (mTexture) mTexture->Release();
+    mTexture = nullptr;
+    GraphicsFixture::TearDown();
+  }
+
+  uint32_t mSeed = 1;
+  std::vector<ScreenVertex> mScreen[5];
+  std::vector<WorldVertex> mWorld;
+  Texture* mTexture = nullptr;
+};
+
+TEST_F(LaneScene, RandomScenesAreTheSameOnAnyLaneCount) {
+  const RasterKernels kernelsBefore = GetRasterKernels();
+  for (RasterKernels kernels : {RasterKernels::Sse2, RasterKernels::Avx2, RasterKernels::Avx512}) {
+    if (!SetRasterKernels(kernels)) continue;  // not on this processor
+    for (uint32_t seed : {3u, 77u, 1234u}) {
+      SCOPED_TRACE(testing::Message() << "kernels " << int(kernels) << ", seed " << seed);
+      MakeScene(seed);
+      SetRasterThreads(1);
+      const std::vector<uint32_t> reference = Draw();
+      EXPECT_GT(reference[1], 500u);  // triangles drawn
+      for (uint32_t lanes : {2u, 3u, 8u}) {
+        SetRasterThreads(lanes);
+        const std::vector<uint32_t> words = Draw();
+        // The first differing word says where, without printing them all.
+        size_t at = 0;
+        while (at < words.size() && at < reference.size() && words[at] == reference[at]) ++at;
+        EXPECT_EQ(at, reference.size()) << lanes << " lanes differ at word " << at;
+        EXPECT_EQ(words.size(), reference.size());
+      }
+    }
+  }
+  SetRasterThreads(0);
+  SetRasterKernels(kernelsBefore);
+}
+
+}  // namespace
+}  // namespace gfxtest

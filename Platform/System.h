@@ -98,6 +98,9 @@ uint64_t QueryPerformanceFrequency();
 void UseVirtualCounter(bool on, uint64_t start = 0);
 void SetVirtualCounter(uint64_t value);
 void AdvanceVirtualCounter(uint64_t counts);
+// The real monotonic clock in counter counts, virtual counter or not (for
+// pacing a virtual clock to real time).
+uint64_t QueryRealPerformanceCounter();
 
 // ---- Debug output ----------------------------------------------------------
 

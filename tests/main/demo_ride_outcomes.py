@@ -9,7 +9,8 @@ Targa files pixel for pixel. A short run of the set-pieces mission
 (DemoObjects, Content/Host/ObjectsRide.pad) logs the barrel's ground shadow
 made and drawn. The crash drop (DemoCrash, Content/Host/CrashRide.pad) logs
 the bike's break-up and its crash burst, and its frame shows the wheels off.
-The demo ride's wheels raise the dirt's dust and its contacts strike sparks.
+The demo ride's wheels raise the dirt's dust and its contacts strike sparks;
+the nitro of Content/Host/TurboRide.pad plays its one-shot as it engages.
 Off the level's edge (Content/Host/OffLevel.pad) the bike goes back to its
 respot point within 5 s, and the run's state hashes equal its record
 (tests/main/records/demo_offlevel.hash). A rider who never moves
@@ -60,6 +61,12 @@ RIDES = (
         "Player 0: left the level at (",
         "Map entities: a vehicle respotted at point ",
         "Rider: player 0 back on the vehicle after the respot",
+        "Shutdown: done",
+    )),
+    # The nitro (the right trigger; WHITE is the super nitro, which only an
+    # empty tank lets in): its one-shot plays as it engages.
+    ("turbo", [], "TurboRide.pad", 180, {}, (
+        "Sound: the nitro engages at (",
         "Shutdown: done",
     )),
     # Nothing pressed: no jump, air time, trick, bail, respot or speed.

@@ -105,8 +105,6 @@ void ReportRideFrame(uint32_t frame) {
   const bool respotted = player->mRespotCount != t.respotsSeen;
   if (respotted && t.placed) t.respots += player->mRespotCount - t.respotsSeen;
   t.respotsSeen = player->mRespotCount;
-  if (respotted) t.grounded = false;
-  if (!inAir && !ragdoll) t.grounded = true;
   // The speed really made: the distance the vehicle went across the ground
   // this frame (a settling bounce or the drop where it was put is none).
   const cVector3 moved = at - t.lastPosition;
@@ -145,6 +143,13 @@ void ReportRideFrame(uint32_t frame) {
     DebugTrace("Ride: frame %u, trick ended%s\n", frame, scored ? ", scored" : "");
   }
   if (ragdoll && !t.wasRagdoll) ++t.bails;
+  // On the ground from the frame after it was put down: the frame of a
+  // respot (and the settling move after it) is no ride.
+  if (respotted) {
+    t.grounded = false;
+  } else if (!inAir && !ragdoll) {
+    t.grounded = true;
+  }
   t.wasInAir = inAir && !ragdoll;
   t.wasTrick = trick;
   t.wasRagdoll = ragdoll;

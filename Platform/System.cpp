@@ -259,6 +259,10 @@ std::atomic<uint64_t> gVirtualValue{0};
 
 uint64_t QueryPerformanceCounter() {
   if (gVirtualCounter.load()) return gVirtualValue.load();
+  return QueryRealPerformanceCounter();
+}
+
+uint64_t QueryRealPerformanceCounter() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   unsigned __int128 ns = static_cast<unsigned __int128>(ts.tv_sec) * 1000000000u + ts.tv_nsec;

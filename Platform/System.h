@@ -110,6 +110,9 @@ void WaitForCounter(uint64_t target, uint32_t mostMs);
 void CatchStopSignals();
 // 0, or the number of the first stop signal caught.
 int StopSignalCaught();
+// The real monotonic clock in counter counts, virtual counter or not (for
+// pacing a virtual clock to real time).
+uint64_t QueryRealPerformanceCounter();
 
 // ---- Debug output ----------------------------------------------------------
 

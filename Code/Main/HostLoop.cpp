@@ -6,6 +6,7 @@
 
 #include "Code/Main/HostExit.h"
 #include "Code/Main/HostOptions.h"
+#include "Code/Main/HostWindow.h"
 #include "Kiln/DebugOutput.h"
 #include "Kiln/HeapTrace.h"
 #include "Kiln/Stopwatch.h"
@@ -29,6 +30,19 @@ bool sVirtual = false;
 // clock's value when the first began.
 uint32_t sMovieDepth = 0;
 uint64_t sMovieCounter = 0;
+// A window runs the virtual clock too, paced to real time: the real clock's
+// value at the frame the pace counts from, and the frames since.
+bool sPaced = false;
+uint64_t sPaceStart = 0;
+uint64_t sPacedFrames = 0;
+// Behind real time by more than this (a slow frame, the window dragged),
+// the pace starts again from now rather than rushing frames to catch up.
+constexpr uint64_t kPaceSlackCounts = Platform::kCounterFrequency / 4;
+
+void RestartPace() {
+  sPaceStart = Platform::QueryRealPerformanceCounter();
+  sPacedFrames = 0;
+}
 
 // SIGINT's number, the same on every host this runs on.
 constexpr int kSignalInterrupt = 2;
@@ -77,14 +91,23 @@ void SetHostFrameLimit(uint32_t frames) { sFrameLimit = frames; }
 uint32_t GetHostFrameLimit() { return sFrameLimit; }
 
 void BeginHostLoop() {
-  if (sFrameLimit == 0 || sVirtual) return;
+  if (sVirtual) return;
+  // In a window the game steps the same fixed frames as headless, so the
+  // same presses give the same ride; only the pace is real time's.
+  sPaced = HostWindowShown();
+  if (sFrameLimit == 0 && !sPaced) return;
   // The virtual clock goes on from the real one, so the stopwatch sees no jump.
   Platform::UseVirtualCounter(true, Platform::QueryPerformanceCounter());
   sVirtual = true;
+  if (sPaced) RestartPace();
   // Waits of the sound (the fade at a level's unload) would only pass real
   // time the virtual clock never sees.
   SetSoundSleepHook([](uint32_t) { Platform::YieldThread(); });
-  DebugPrintf("Host: %u frames on a virtual clock of %u Hz\n", sFrameLimit, Stopwatch::GetRefreshRate());
+  if (sPaced) {
+    DebugPrintf("Host: a virtual clock of %u Hz, paced to real time in the window\n", Stopwatch::GetRefreshRate());
+  } else {
+    DebugPrintf("Host: %u frames on a virtual clock of %u Hz\n", sFrameLimit, Stopwatch::GetRefreshRate());
+  }
 }
 
 bool HostLoopIsVirtual() { return sVirtual; }
@@ -131,7 +154,18 @@ int HostStopSignalExitCode() {
 
 void EndHostLoopTurn() {
   if (!sVirtual) return;
-  Platform::AdvanceVirtualCounter(Platform::QueryPerformanceFrequency() / Stopwatch::GetRefreshRate());
+  const uint64_t period = Platform::QueryPerformanceFrequency() / Stopwatch::GetRefreshRate();
+  Platform::AdvanceVirtualCounter(period);
+  if (!sPaced) return;
+  // Wait until real time has caught up with the frame just stepped.
+  ++sPacedFrames;
+  const uint64_t due = sPaceStart + sPacedFrames * period;
+  const uint64_t now = Platform::QueryRealPerformanceCounter();
+  if (now > due + kPaceSlackCounts) {
+    RestartPace();
+  } else if (due > now) {
+    Platform::Sleep(static_cast<uint32_t>((due - now) * 1000 / Platform::kCounterFrequency));
+  }
 }
 
 void BeginHostMovie() {
@@ -144,4 +178,5 @@ void EndHostMovie() {
   if (!sVirtual || sMovieDepth == 0 || --sMovieDepth > 0) return;
   Platform::UseVirtualCounter(true, sMovieCounter);
   if (Stopwatch* frame = Renderer::GetFrameStopwatch()) frame->Restart();
+  if (sPaced) RestartPace();
 }

@@ -5,9 +5,11 @@
 // Rules:
 // - Main thread only. The pad script is read and checked before the game
 //   starts (LoadHostPadScript); the loop only steps it.
-// - With a frame limit the performance counter is virtual from the first
-//   turn of the loop on: each turn moves it one display refresh period, and
-//   nothing in the start-up before it waits on a clock that stands still.
+// - With a frame limit, or in a window, the performance counter is virtual
+//   from the first turn of the loop on: each turn moves it one display
+//   refresh period, and nothing in the start-up before it waits on a clock
+//   that stands still. In a window each turn then waits for real time to
+//   reach it, so the game runs at its pace with the frames of a headless run.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +29,7 @@ void SetHostFrameLimit(uint32_t frames);
 uint32_t GetHostFrameLimit();
 
 // At the loop's first turn: switches to the virtual clock when there is a
-// limit.
+// limit or a window.
 void BeginHostLoop();
 // True once the loop runs on the virtual clock.
 bool HostLoopIsVirtual();
@@ -50,7 +52,8 @@ void RequestHostLoopEnd();
 void CatchHostStopSignals();
 // 0, or the exit code of the stop signal that ended the run.
 int HostStopSignalExitCode();
-// After each turn's tick: moves the virtual clock one refresh period.
+// After each turn's tick: moves the virtual clock one refresh period (and in
+// a window waits until real time has reached it).
 void EndHostLoopTurn();
 // Around a full-screen movie, which times its frames on the counter: the
 // virtual clock stands still within a turn, so while a movie plays the

@@ -16,6 +16,14 @@ namespace {
 
 bool sOn = false;
 
+// A jump counts when the vehicle leaves the ground going along at least this
+// fast: a bike that settles onto the ground from where it was placed, or
+// hops on the spot, has taken no jump.
+constexpr float kJumpTakeOffSpeed = 2.0f;  // metres a second, across the ground
+// A vehicle moved further than this in one frame was put somewhere (a respot
+// or a teleport), not ridden there.
+constexpr float kPlacedDistance = 5.0f;  // metres
+
 struct RideTotals {
   uint32_t riddenFrames = 0;
   uint32_t jumps = 0;
@@ -29,6 +37,18 @@ struct RideTotals {
   bool wasInAir = false;
   bool wasTrick = false;
   bool wasRagdoll = false;
+  // The flight in progress is a jump taken on the move.
+  bool jumping = false;
+  // The open trick: its combo entry and trick id.
+  int32_t trickEntry = 0;
+  int32_t trickId = 0;
+  // Where the vehicle was at the last frame, and the player's respot count.
+  bool placed = false;
+  // The vehicle has stood on the ground since it was put down: the drop from
+  // where it was placed is no speed the rider made.
+  bool grounded = false;
+  cVector3 lastPosition;
+  uint32_t respotsSeen = 0;
   int32_t score = 0;
 };
 
@@ -77,31 +97,67 @@ void ReportRideFrame(uint32_t frame) {
   const bool trick = player->mbTrickOpen != 0;
   const Rider* rider = player->GetRider();
   const bool ragdoll = rider != nullptr && rider->IsRagdollMode();
+  const cVector3& at = player->GetVehicle()->GetPosition();
   ++t.riddenFrames;
-  if (!ragdoll && speed > t.topSpeed) t.topSpeed = speed;
+
+  // Every respot, whatever sent the vehicle back (a bail, the upside-down
+  // test, leaving the level); the frame of a respot made no speed.
+  const bool respotted = player->mRespotCount != t.respotsSeen;
+  if (respotted && t.placed) t.respots += player->mRespotCount - t.respotsSeen;
+  t.respotsSeen = player->mRespotCount;
+  // The speed really made: the distance the vehicle went across the ground
+  // this frame (a settling bounce or the drop where it was put is none).
+  const cVector3 moved = at - t.lastPosition;
+  const float made = std::sqrt(moved.x * moved.x + moved.z * moved.z);
+  const float across = made / dt;
+  if (t.placed && t.grounded && !respotted && !ragdoll && made < kPlacedDistance && across > t.topSpeed) {
+    t.topSpeed = across;
+  }
+
   if (inAir && !ragdoll) {
-    if (!t.wasInAir) ++t.jumps;
-    t.currentAir += dt;
-    t.airFrames += 1.0f;
-    if (t.currentAir > t.longestAir) t.longestAir = t.currentAir;
+    if (!t.wasInAir) {
+      t.jumping = t.placed && t.grounded && !respotted && across >= kJumpTakeOffSpeed;
+      if (t.jumping) ++t.jumps;
+      t.currentAir = 0.0f;
+    }
+    if (t.jumping) {
+      t.currentAir += dt;
+      t.airFrames += 1.0f;
+      if (t.currentAir > t.longestAir) t.longestAir = t.currentAir;
+    }
   } else {
     t.currentAir = 0.0f;
+    t.jumping = false;
   }
   if (trick && !t.wasTrick) {
-    ++t.tricks;
-    DebugTrace("Ride: frame %u, trick %d begun\n", frame,
-               static_cast<int>(player->GetComboEntry(player->mComboCurrent).mTrickId));
+    t.trickEntry = player->mComboCurrent;
+    t.trickId = player->GetComboEntry(player->mComboCurrent).mTrickId;
+    DebugTrace("Ride: frame %u, trick %d begun\n", frame, static_cast<int>(t.trickId));
   }
-  if (!trick && t.wasTrick) DebugTrace("Ride: frame %u, trick ended\n", frame);
+  if (!trick && t.wasTrick) {
+    // Counted once it has scored: a trick that earned nothing, or whose
+    // combo a bail threw away, leaves no points in its entry.
+    const ComboEntry& entry = player->GetComboEntry(t.trickEntry);
+    const bool scored = entry.mTrickId == t.trickId && entry.mScore > 0;
+    if (scored) ++t.tricks;
+    DebugTrace("Ride: frame %u, trick ended%s\n", frame, scored ? ", scored" : "");
+  }
   if (ragdoll && !t.wasRagdoll) ++t.bails;
-  if (!ragdoll && t.wasRagdoll) ++t.respots;
+  // On the ground from the frame after it was put down: the frame of a
+  // respot (and the settling move after it) is no ride.
+  if (respotted) {
+    t.grounded = false;
+  } else if (!inAir && !ragdoll) {
+    t.grounded = true;
+  }
   t.wasInAir = inAir && !ragdoll;
   t.wasTrick = trick;
   t.wasRagdoll = ragdoll;
+  t.placed = true;
+  t.lastPosition = at;
   t.score = player->mSessionScore;
 
   if (frame % Stopwatch::GetRefreshRate() != 0) return;
-  const cVector3& at = player->GetVehicle()->GetPosition();
   DebugPrintf("Ride: frame %u, %.1f m/s at (%.1f, %.1f, %.1f), score %d, %s\n", frame, static_cast<double>(speed),
               static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
               static_cast<int>(player->mSessionScore), Doing(*player, ragdoll));
@@ -111,7 +167,7 @@ void ReportRideSummary(uint32_t frames) {
   if (!sOn) return;
   const RideTotals& t = sTotals;
   DebugPrintf(
-      "Ride summary: %u frames (%u riding), %u jumps, %.2f s in the air (longest %.2f s), %u tricks begun, %u bails, "
+      "Ride summary: %u frames (%u riding), %u jumps, %.2f s in the air (longest %.2f s), %u tricks scored, %u bails, "
       "%u respots, top speed %.1f m/s, score %d\n",
       frames, t.riddenFrames, t.jumps, static_cast<double>(t.airFrames) / Stopwatch::GetRefreshRate(),
       static_cast<double>(t.longestAir), t.tricks, t.bails, t.respots, static_cast<double>(t.topSpeed),

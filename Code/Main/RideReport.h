@@ -1,7 +1,8 @@
 // The ride report of a headless run that plays a pad script: a progress
 // line once a second of the frame clock (frame, speed, score, and the trick
-// or bail in progress) and a summary when the main loop ends (air time,
-// tricks begun, bails, respots, top speed and the score).
+// or bail in progress) and a summary when the main loop ends (jumps taken on
+// the move and their air time, tricks that scored, bails, every respot, the
+// top speed the vehicle really made and the score).
 //
 // Rules:
 // - Reads the player viewport 0 follows (player 0 while no viewport follows

@@ -9,11 +9,18 @@ Targa files pixel for pixel. A short run of the set-pieces mission
 (DemoObjects, Content/Host/ObjectsRide.pad) logs the barrel's ground shadow
 made and drawn. The crash drop (DemoCrash, Content/Host/CrashRide.pad) logs
 the bike's break-up and its crash burst, and its frame shows the wheels off.
+The demo ride's wheels raise the dirt's dust and its contacts strike sparks;
+the nitro of Content/Host/TurboRide.pad plays its one-shot as it engages.
+Off the level's edge (Content/Host/OffLevel.pad) the bike goes back to its
+respot point within 5 s, and the run's state hashes equal its record
+(tests/main/records/demo_offlevel.hash). A rider who never moves
+(Content/Host/StandStill.pad) gets a ride summary of zeros.
 
   demo_ride_outcomes.py ZORVEX SOURCE_DIR [--remake]
 
---remake writes the frames over the committed ones (tests/main/golden/),
-for when the picture is meant to change; look at them before committing.
+--remake writes the frames and the record over the committed ones
+(tests/main/golden/, tests/main/records/), for when the ride is meant to
+change; look at them before committing.
 """
 import os
 import shutil
@@ -27,6 +34,8 @@ ZORVEX, SOURCE = sys.argv[1:3]
 REMAKE = "--remake" in sys.argv[3:]
 CONTENT = os.path.join(SOURCE, "Content")
 FRAMES_DIR = os.path.join(SOURCE, "tests", "main", "golden")
+RECORDS = os.path.join(SOURCE, "tests", "main", "records")
+REFRESH_RATE = 60
 TIMEOUT_SECONDS = 900
 
 # (name, extra arguments, pad script, frames, {frame: golden name}, log lines)
@@ -42,6 +51,28 @@ RIDES = (
         "Rider: player 0 bails",
         "Droplets: viewport 0: a hard hit",
         "Droplets: viewport 0: blood splat 0",
+        "EffectEmitter: first wheel dust (kind 0) at ",
+        "EffectEmitter: first spark at ",
+        "Shutdown: done",
+    )),
+    # Off the level's east edge: respotted as after a bail (checked below
+    # with its record).
+    ("offlevel", ["--state-hash"], "OffLevel.pad", 600, {}, (
+        "Player 0: left the level at (",
+        "Map entities: a vehicle respotted at point ",
+        "Rider: player 0 back on the vehicle after the respot",
+        "Shutdown: done",
+    )),
+    # The nitro (the right trigger; WHITE is the super nitro, which only an
+    # empty tank lets in): its one-shot plays as it engages.
+    ("turbo", [], "TurboRide.pad", 180, {}, (
+        "Sound: the nitro engages at (",
+        "Shutdown: done",
+    )),
+    # Nothing pressed: no jump, air time, trick, bail, respot or speed.
+    ("still", [], "StandStill.pad", 300, {}, (
+        "Ride summary: 300 frames (300 riding), 0 jumps, 0.00 s in the air (longest 0.00 s), 0 tricks scored, "
+        "0 bails, 0 respots, top speed 0.0 m/s, score 0",
         "Shutdown: done",
     )),
     # The barrel's ground shadow ahead of the start: listed after the four
@@ -84,12 +115,43 @@ def run(top, env, name, extra, pad, frames, goldens, log_lines):
     check(done.returncode == 0, "%s: exit code %d\n%s" % (name, done.returncode, log))
     for text in log_lines:
         check(text in log, "%s: the log lacks %r" % (name, text))
+    if name == "offlevel":
+        check_off_level(log)
     for frame, shot in sorted(goldens.items()):
         if os.path.exists(shots[frame]):
             golden = os.path.join(FRAMES_DIR, "demo_%s_%s.tga" % (name, shot))
             ride_frames.compare_frame(check, golden, shots[frame], frame, shot, REMAKE, SOURCE)
         else:
             check(False, "%s: no screenshot of frame %d" % (name, frame))
+
+
+def check_off_level(log):
+    # The frames from the one that left the level to the respot: within 5 s.
+    lines = log.splitlines()
+    left = next((i for i, line in enumerate(lines) if "left the level at" in line), None)
+    back = next((i for i, line in enumerate(lines) if "a vehicle respotted at point" in line and
+                 left is not None and i > left), None)
+    if left is None or back is None:
+        check(False, "offlevel: no leaving and respot lines")
+    else:
+        frames = [int(line.split()[1]) for line in lines[left:back] if line.startswith("state-hash ")]
+        check(len(frames) <= 5 * REFRESH_RATE, "offlevel: respotted %d frames after leaving the level" % len(frames))
+        ride = [line for line in lines[back:] if line.startswith("Ride: frame ")][:1]
+        check(ride and ride[0].endswith("riding"), "offlevel: not riding after the respot: %s" % ride)
+    hashes = [line for line in lines if line.startswith("state-hash ")]
+    record = os.path.join(RECORDS, "demo_offlevel.hash")
+    if REMAKE:
+        os.makedirs(RECORDS, exist_ok=True)
+        with open(record, "w", encoding="ascii") as out:
+            out.write("\n".join(hashes) + "\n")
+    elif not os.path.exists(record):
+        check(False, "offlevel: no record %s (--remake writes it)" % record)
+    else:
+        with open(record, encoding="ascii") as kept:
+            wanted = kept.read().splitlines()
+        differ = next((i for i, (a, b) in enumerate(zip(hashes, wanted)) if a != b), None)
+        check(hashes == wanted, "offlevel: the state hashes differ from the record, first at %s" %
+              (wanted[differ] if differ is not None else "the line count"))
 
 
 def main():

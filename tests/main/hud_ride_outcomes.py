@@ -70,7 +70,7 @@ def ride(top):
     if summary:
         words = summary[0].replace(",", "").split()
         number = lambda key: float(words[words.index(key) - 1])
-        check(number("tricks") >= 2 and number("bails") >= 1, "ride: not two tricks and a bail: %s" % summary[0])
+        check(number("tricks") >= 1 and number("bails") >= 1, "ride: no trick scored and no bail: %s" % summary[0])
     # The air trick is scored and lands: its row carries points, and the
     # combo is banked with them before the one bail, at the wall.
     bail = log.find("Rider: player 0 bails")

@@ -5,7 +5,8 @@ picture, read back at the end, equals the device's front buffer through the
 gamma ramp pixel for pixel; its sound plays through SDL's dummy audio driver,
 and without an audio device the game runs silent with one line; the keyboard
 plays the pad in port 0 by the content's table, and without the table the
-game runs on without it.
+game runs on without it. Holding only the throttle, a window's ride (paced to
+real time) gives the state hashes of the same ride headless.
 
 Run through tools/with_xvfb.sh; skips (exit code 77) when that could not
 start a display:
@@ -90,6 +91,31 @@ def first_ride(top):
         check(same, "first ride: the window's picture is not the front buffer's")
     else:
         failures.append("first ride: no capture or screenshot written\n%s" % log)
+
+
+def same_ride(top):
+    """The throttle held: the window steps the same fixed frames as a headless
+    run, paced to real time, so the state hashes are the same frame by frame."""
+    frames = 600
+    pad = "--pad-script=" + os.path.join(DEMO, "Host", "ThrottleRide.pad")
+    common = ["--content=" + DEMO, "--frames=%d" % frames, "--state-hash", pad]
+    env = game_env("dummy")
+    env.pop("DISPLAY", None)
+    headless = subprocess.run([ZORVEX, "--skip-menus"] + common, capture_output=True, text=True, env=env,
+                              timeout=RIDE_TIMEOUT_SECONDS, errors="replace")
+    began = time.monotonic()
+    status, log = run(["--window"] + common, timeout=RIDE_TIMEOUT_SECONDS)
+    seconds = time.monotonic() - began
+    hashes = lambda text: [line for line in text.splitlines() if line.startswith("state-hash ")]
+    check(headless.returncode == 0 and status == 0, "same ride: exit codes %d and %d\n%s" %
+          (headless.returncode, status, log[-3000:]))
+    check("paced to real time in the window" in log, "same ride: the window's clock is not paced\n%s" % log[-3000:])
+    a, b = hashes(headless.stderr), hashes(log)
+    differ = next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), None)
+    check(len(a) == frames and a == b, "same ride: %d and %d hash lines, first differing at %s" %
+          (len(a), len(b), a[differ] if differ is not None else "the count"))
+    # 600 frames of a 50 or 60 Hz display take at least 10 s of real time.
+    check(seconds >= 9.5, "same ride: the window ran 600 frames in %.1f s, not at a real-time pace" % seconds)
 
 
 def targa(path):
@@ -319,6 +345,7 @@ def main():
     os.mkdir(USER_DATA)
     try:
         windowed(top)
+        same_ride(top)
         closed_window(top)
         interrupted(top)
         mission_back_to_menus(top)
@@ -327,8 +354,8 @@ def main():
         shutil.rmtree(top)
     for failure in failures:
         print("FAILED:", failure)
-    print("window outcomes: two scales, a silent start, a closed window, the stop signals, a mission that cannot run "
-          "and the first ride checked; %d failures" % len(failures))
+    print("window outcomes: two scales, the same ride as headless, a silent start, a closed window, the stop signals, "
+          "a mission that cannot run and the first ride checked; %d failures" % len(failures))
     return 1 if failures else 0
 
 

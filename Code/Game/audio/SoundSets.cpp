@@ -155,6 +155,8 @@ void VehicleSoundSet::UpdateNitroLoop(float dt, float base, bool crashed) {
   const cVector3 position = mpVehicle->GetSoundPosition();
   if (mpVehicle->IsSoundTurboActive() && !crashed) {
     if (mbNitroPlaying == 0) {
+      DebugTrace("Sound: the nitro engages at (%.1f, %.1f, %.1f); its one-shot plays\n",
+                 static_cast<double>(position.x), static_cast<double>(position.y), static_cast<double>(position.z));
       system->PlayNitro(position);
       mpNitroLoop->Play();
       RecordNitroEvent(kNitroStart);

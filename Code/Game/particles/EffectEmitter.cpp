@@ -243,6 +243,10 @@ void EffectEmitter::EmitDust(int32_t kind, const cVector3* position, const cVect
   const float height = Read<float>(record, mDustHeight[kind], 0.0f);
   Write(record, mDustPosition[kind], *position + cVector3{0.0f, height, 0.0f});
   Write(record, mDustVelocity[kind], *velocity);
+  if (mDustEmitted++ == 0) {
+    DebugTrace("EffectEmitter: first wheel dust (kind %d) at (%.1f, %.1f, %.1f)\n", static_cast<int>(kind),
+               static_cast<double>(position->x), static_cast<double>(position->y), static_cast<double>(position->z));
+  }
   if (mDustColour[kind].mOffset >= 0) {
     uint32_t& c = cFieldLayout::Field<uint32_t>(record, mDustColour[kind]);
     const float a = alpha * 255.0f;
@@ -267,6 +271,10 @@ void EffectEmitter::EmitSpark(const cVector3* position, const cVector3* velocity
   Write(record, mSparkPosition, *position);
   Write(record, mSparkVelocity, *velocity);
   Tint(record, mSparkColour, mSparkFinalColour);
+  if (mSparksEmitted++ == 0) {
+    DebugTrace("EffectEmitter: first spark at (%.1f, %.1f, %.1f)\n", static_cast<double>(position->x),
+               static_cast<double>(position->y), static_cast<double>(position->z));
+  }
   s->EmitParticle(record);
 }
 

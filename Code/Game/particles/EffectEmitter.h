@@ -184,6 +184,10 @@ class EffectEmitter : public ReplayEmitter {
   EmitterVehicle* GetVehicle() const { return mpVehicle; }
   float GetDistanceFade() const { return mDistanceFade; }
   float GetContactRate() const { return mContactRate; }
+  // Particles of wheel dust and of sparks emitted so far (the log names the
+  // first of each).
+  uint32_t GetDustEmitted() const { return mDustEmitted; }
+  uint32_t GetSparksEmitted() const { return mSparksEmitted; }
 
   // ---- State, in the game's order ----
   float mContactRate = 0.0f;
@@ -197,6 +201,8 @@ class EffectEmitter : public ReplayEmitter {
   void** ChainHeads() const;
 
   EmitterVehicle* mpVehicle;
+  uint32_t mDustEmitted = 0;
+  uint32_t mSparksEmitted = 0;
 
   ParticleHandle mSparks;
   Channel mSparkWidth, mSparkPosition, mSparkVelocity, mSparkColour, mSparkFinalColour;

@@ -466,10 +466,7 @@ void Motorbike::PreCollide(float dt) {
   mModel.mTorque = kZero;
   mModel.ResolveContacts(dt);
   if (mppWheelSurfaces == nullptr) return;
-  // The material table's effects are not published to the vehicles yet: a
-  // wheel on the ground stands on the default surface.
-  for (int32_t w = 0; w < kWheelCount; ++w)
-    mppWheelSurfaces[w] = mModel.mWheel[w].mbInContact != 0 ? &kDefaultSurfaceEffects : nullptr;
+  for (int32_t w = 0; w < kWheelCount; ++w) mppWheelSurfaces[w] = WheelSurface(mModel.mWheel[w]);
 }
 
 void Motorbike::ApplyForces(float dt) { mModel.Step(dt); }

@@ -15,6 +15,7 @@
 #include "vehicles/VehiclePlayer.h"
 #include "vehicles/VehicleRenderHooks.h"
 #include "vehicles/VehicleServices.h"
+#include "world/SurfaceMaterials.h"
 
 namespace {
 
@@ -389,4 +390,10 @@ const char* Vehicle::ExpandAirTrickNames(const char* text, int32_t* seen) {
   }
   if (seen != nullptr) *seen = marker ? 1 : 0;
   return sBuffer;
+}
+
+const SurfaceEffects* Vehicle::WheelSurface(const cWheel& wheel) {
+  if (wheel.mbInContact == 0) return nullptr;
+  const SurfaceEffects* surface = GetPublishedSurfaceEffects(wheel.mMaterial);
+  return surface != nullptr ? surface : &kDefaultSurfaceEffects;
 }

@@ -34,6 +34,7 @@
 #include "world/PhysicalEntity.h"
 
 class cPhysicalObject;
+class cWheel;
 class VehicleCollisionVolume;
 class VehicleModelPart;
 class VehicleModelPartEntity;
@@ -230,6 +231,10 @@ class Vehicle : public PhysicalEntity, public SoundVehicle {
   float mViewDistances[kMaxViewports];
   // The surface under each wheel, written by the kind; null entries for none.
   const SurfaceEffects** mppWheelSurfaces;
+  // The level's surface under a wheel from its contact's material; null when
+  // it touches nothing, the table's first entry for an id past its end, and
+  // the neutral surface while no level has its table loaded.
+  static const SurfaceEffects* WheelSurface(const cWheel& wheel);
   // The wheel entities (each holds its VehicleModelPart); the kind owns them.
   VehicleModelPartEntity* mpWheels;
   float mTint[4];

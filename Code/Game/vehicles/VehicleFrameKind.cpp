@@ -353,10 +353,7 @@ void VehicleFrame::PreCollide(float dt) {
   model.mTorque = kZero;
   model.ResolveContacts(dt);
   if (mppWheelSurfaces == nullptr) return;
-  // The material table's effects are not published to the vehicles yet: a
-  // wheel on the ground stands on the default surface.
-  for (int32_t w = 0; w < mWheelCount; ++w)
-    mppWheelSurfaces[w] = model.mWheels[w].mbInContact != 0 ? &kDefaultSurfaceEffects : nullptr;
+  for (int32_t w = 0; w < mWheelCount; ++w) mppWheelSurfaces[w] = WheelSurface(model.mWheels[w]);
 }
 
 void VehicleFrame::ApplyForces(float dt) { mpFourWheelModel->Step(dt); }

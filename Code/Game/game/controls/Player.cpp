@@ -270,6 +270,7 @@ void Player::Update(float dt) {
     // have one keep their own clock.
     if (mpVehicle != nullptr && mpVehicle->CheckUpsideDown(0) != 0) RequestRespot();
   }
+  RespotIfOffLevel();
 
   // A hard crash breaks the bike up, once until the next respot.
   if (mpVehicle != nullptr && mpVehicle->ShouldBreakUp()) mpVehicle->BreakUp();

@@ -266,6 +266,9 @@ class Player : public VehiclePlayer {
   void UpdateCrash(float dt);
   void UpdateInjuries();
   void RequestRespot();
+  // A vehicle that has left the level (fallen off its edge) goes back to its
+  // respot point as after a bail; true when it was sent back.
+  bool RespotIfOffLevel();
   void Respot();
   void Finish() override;
   // ---- Races (game/race) ----
@@ -336,6 +339,8 @@ class Player : public VehiclePlayer {
   int32_t mBestCombo = 0;
   uint32_t mbFirstTrickOfJump = 0;
   float mMaxBailDistance = 0.0f;
+  // Every respot of the session, whatever sent the vehicle back.
+  uint32_t mRespotCount = 0;
   uint32_t mbBailStarted = 0;
   int32_t mBailMultiplier = 1;
   uint32_t mbBailEnabled = 1;

@@ -25,6 +25,7 @@
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
 #include "game/session/InGame.h"
+#include "physics/collision/LevelCollision.h"
 #include "physics/sim/cSimWorld.h"
 #include "physics/vehicle/FeatureFlags.h"
 #include "physics/vehicle/cPhysicalObject.h"
@@ -51,6 +52,10 @@ constexpr int32_t kRecordBailDistance = 23;
 constexpr int32_t kRecordBailRise = 24;
 constexpr int32_t kRecordMostBones = 25;
 constexpr int32_t kRecordTotalBones = 26;
+// How far past the level's ground a vehicle may go before it counts as gone:
+// beside it (x and z, beyond a jump's landing) and below its lowest point.
+constexpr float kOffLevelSideMargin = 10.0f;  // world units
+constexpr float kOffLevelDropMargin = 20.0f;  // world units
 
 // Break flags (mBroken) and fracture flags (mFractured).
 enum Break : int32_t { kBreakNeck, kBreakLeftArm, kBreakRightArm, kBreakLeftLeg, kBreakRightLeg, kBreakCount };
@@ -348,6 +353,22 @@ void Player::RequestRespot() {
   if (!GetSessionFrameOps().StartFadeOut(mPlayerNumber, kFadeActionRespot)) ContinueAfterResult();
 }
 
+bool Player::RespotIfOffLevel() {
+  if (mpVehicle == nullptr || mpVehicle->mpModel == nullptr || mbResultShown != 0) return false;
+  cBBox ground;
+  if (!GetLevelGroundBounds(ground)) return false;
+  const cVector3& at = mpVehicle->mpModel->mPosition;
+  // A NaN position has left the world as surely as a fall.
+  const bool gone = !(at.x >= ground.min.x - kOffLevelSideMargin && at.x <= ground.max.x + kOffLevelSideMargin &&
+                      at.z >= ground.min.z - kOffLevelSideMargin && at.z <= ground.max.z + kOffLevelSideMargin &&
+                      at.y >= ground.min.y - kOffLevelDropMargin);
+  if (!gone) return false;
+  DebugPrintf("Player %d: left the level at (%.1f, %.1f, %.1f); respot\n", static_cast<int>(mPlayerNumber),
+              static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z));
+  RequestRespot();
+  return true;
+}
+
 void Player::Finish() {
   if (mControllerType != kControllerPad) {
     Respot();
@@ -365,6 +386,7 @@ void Player::Respot() {
   const bool crashed = IsModelCrashed();
   const bool bail = GetCrashReason() == kCrashReasonBail;
   mSway = 0.0f;
+  ++mRespotCount;
   if (mControllerType != kControllerAI) {
     if (CountHumans() == 1) {
       GetPlayerHudOps().ClearMessageSlot(mPlayerNumber);

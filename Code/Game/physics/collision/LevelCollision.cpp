@@ -32,6 +32,15 @@ int32_t UpperCell(float v) {
 void SetLevelCollision(const LevelCollision* level) { gpLevelCollision = level; }
 const LevelCollision* GetLevelCollision() { return gpLevelCollision; }
 
+bool GetLevelGroundBounds(cBBox& bounds) {
+  bounds.Reset();
+  const LevelCollision* level = gpLevelCollision;
+  if (level == nullptr) return false;
+  if (level->mpSkin != nullptr) bounds.Add(level->mpSkin->mBounds);
+  if (level->mpStatics != nullptr && level->mpStatics->GetEntryCount() > 0) bounds.Add(level->mpStatics->GetExtent());
+  return bounds.min.x <= bounds.max.x && bounds.min.y <= bounds.max.y && bounds.min.z <= bounds.max.z;
+}
+
 bool LevelSpatialTable::CellRange(const cBBox& box, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const {
   x0 = LowerCell((box.min.x - mMinX) * mInverseX);
   z0 = LowerCell((box.min.z - mMinZ) * mInverseZ);
@@ -59,6 +68,7 @@ bool LevelSpatialTable::Build(const CollisionTriMesh* const* instances, int32_t 
   }
   mStamp = 0;
   mEntryCount = used;
+  mExtent = extent;
   if (used == 0) return true;
 
   int32_t e = 0;
@@ -110,6 +120,7 @@ void LevelSpatialTable::Free() {
   mpCells = nullptr;
   mpEntries = nullptr;
   mEntryCount = 0;
+  mExtent.Reset();
 }
 
 uint32_t LevelSpatialTable::NextStamp() {

@@ -48,6 +48,8 @@ class LevelSpatialTable {
   int32_t Walk(const cBBox& box, Visit&& visit);
 
   int32_t GetEntryCount() const { return mEntryCount; }
+  // The box round every filed instance; empty when none is filed.
+  const cBBox& GetExtent() const { return mExtent; }
   const Link* GetCell(int32_t x, int32_t z) const { return mpCells != nullptr ? mpCells[z * kCells + x] : nullptr; }
 
  private:
@@ -62,6 +64,7 @@ class LevelSpatialTable {
   float mCellSizeX = 0.0f, mCellSizeZ = 0.0f;
   float mInverseX = 0.0f, mInverseZ = 0.0f;
   uint32_t mStamp = 0;
+  cBBox mExtent{{kBBoxEmpty, kBBoxEmpty, kBBoxEmpty}, {-kBBoxEmpty, -kBBoxEmpty, -kBBoxEmpty}};
 };
 
 template <typename Visit>
@@ -93,3 +96,8 @@ struct LevelCollision {
 // The level world installs its record while a level is loaded; null removes it.
 void SetLevelCollision(const LevelCollision* level);
 const LevelCollision* GetLevelCollision();
+
+// The box round the installed level's ground: its skin and its static
+// instances (scripted objects' meshes come and go, so they are left out).
+// False when no level is installed or it has no ground.
+bool GetLevelGroundBounds(cBBox& bounds);

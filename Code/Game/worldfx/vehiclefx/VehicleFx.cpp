@@ -89,17 +89,17 @@ void VehicleEmitterView::Refresh() {
   mThrottle = model->mThrottleInput;
   mbCrashState = model->mbCrashed != 0 ? 1 : 0;
   mImpactValue = model->GetImpactScale();
-  // The body's world contacts: their materials are not published to the
-  // vehicles yet, so each stands on the default surface.
+  // The body's contacts: one with the world stands on the level's surface of
+  // its triangle, one with another body on the default surface.
   mContactCount = 0;
-  const EmitterMaterial surface = ToEmitterMaterial(&kDefaultSurfaceEffects);
   for (const BodyContact* c = model->mpFirstContact; c != nullptr && mContactCount < 1000; c = c->mpNext) {
     if (mContactCount < kMaxContacts) {
       EmitterContact& out = mContacts[mContactCount];
       out.mOffset = c->mOffset;
       out.mNormal = c->mNormal;
       out.mDepth = c->mDepth;
-      mContactMaterials[mContactCount] = surface;
+      const SurfaceEffects* surface = c->mpOtherBody == nullptr ? GetPublishedSurfaceEffects(c->mMaterial) : nullptr;
+      mContactMaterials[mContactCount] = ToEmitterMaterial(surface != nullptr ? surface : &kDefaultSurfaceEffects);
       out.mpMaterial = &mContactMaterials[mContactCount];
     }
     ++mContactCount;

@@ -602,19 +602,31 @@ bool RunDialog(const char* title, uint32_t load, uint32_t request) {
   return box->RunModal(title, &OnProfilesDialogResult, &context);
 }
 
+// The options the player meets, from the save or the defaults, to the sound
+// system.
+void ApplyStoredOptions(const GameDataManager& manager) {
+  const ProfileSettings& settings = manager.mSettings;
+  DebugPrintf("Profiles: options: effects volume %.2f, music volume %.2f, speech volume %.2f, vibration %s\n",
+              double(settings.mEffectsVolume), double(settings.mMusicVolume), double(settings.mSpeechVolume),
+              manager.IsVibrationEnabled() ? "on" : "off");
+  if (GameSoundSystem* sound = GetGameSoundSystem()) {
+    sound->SetEffectsVolume(settings.mEffectsVolume);
+    sound->SetMusicVolume(settings.mMusicVolume);
+    sound->SetSpeechVolume(settings.mSpeechVolume);
+  }
+}
+
 }  // namespace
+
+bool LoadProfilesAtStartupAndApply(char* outcome, size_t capacity) {
+  const bool loaded = LoadProfilesAtStartup(outcome, capacity);
+  if (GameDataManager* manager = GetGameDataManager()) ApplyStoredOptions(*manager);
+  return loaded;
+}
 
 bool GameDataManager::OpenLoadDialog(uint32_t request) {
   const bool result = RunDialog("LOAD_TITLE", 1, request);
-  // The options the player meets, from the save or the defaults.
-  DebugPrintf("Profiles: options: effects volume %.2f, music volume %.2f, speech volume %.2f, vibration %s\n",
-              double(mSettings.mEffectsVolume), double(mSettings.mMusicVolume), double(mSettings.mSpeechVolume),
-              mVibration != 0 ? "on" : "off");
-  if (GameSoundSystem* sound = GetGameSoundSystem()) {
-    sound->SetEffectsVolume(mSettings.mEffectsVolume);
-    sound->SetMusicVolume(mSettings.mMusicVolume);
-    sound->SetSpeechVolume(mSettings.mSpeechVolume);
-  }
+  ApplyStoredOptions(*this);
   return result;
 }
 

@@ -129,6 +129,9 @@ void SettleProfilesSave(bool removeEmpty);
 // dialog and reports a damaged one, touching nothing. What it found goes
 // into outcome ("no save on U:, ...", "the save at ... loaded").
 bool LoadProfilesAtStartup(char* outcome, size_t capacity);
+// The same, then the stored options (volumes) go to the sound system, as
+// after the load dialog: for a start that skips the page that loads.
+bool LoadProfilesAtStartupAndApply(char* outcome, size_t capacity);
 
 // The file's bytes for an image (tests, fuzzing and the benchmark): the
 // length word, the image and its signature into out (kProfilesFileBytes).

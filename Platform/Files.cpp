@@ -268,6 +268,7 @@ bool TakeFault(FileOp op) {
     return false;
   }
   --rule.count;
+  if (rule.error == kKillProcess) raise(SIGKILL);
   tLastFileError = rule.error;
   return true;
 }
@@ -935,36 +936,55 @@ constexpr const char* kReplacementMarker = ":new";
 // runs; only "no such process" says it is gone.
 bool ProcessHasEnded(long pid) { return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
-// Removes the replacements of name in folder that a process left behind when
-// it ended before committing or discarding them. Another running process's
-// replacement, and this process's own, are left alone: they may be written
-// or committed right now.
-void RemoveEndedOwnersLeftovers(int folder, const char* name) {
+// Whether found is a replacement "<name>:new<pid>.<serial>" of a process
+// that has ended (never this one's: it may be written or committed right
+// now). A null name takes a replacement of any file.
+bool IsEndedOwnersLeftover(const char* found, const char* name) {
+  const char* marker = nullptr;
+  if (name != nullptr) {
+    const size_t nameBytes = strlen(name);
+    if (strncmp(found, name, nameBytes) != 0) return false;
+    marker = found + nameBytes;
+  } else {
+    marker = strstr(found, kReplacementMarker);
+    if (marker == nullptr || marker == found) return false;
+  }
+  const size_t markerBytes = strlen(kReplacementMarker);
+  if (strncmp(marker, kReplacementMarker, markerBytes) != 0) return false;
+  // Anything else after the marker is not ours to remove.
+  const char* digits = marker + markerBytes;
+  char* end = nullptr;
+  errno = 0;
+  const long pid = strtol(digits, &end, 10);
+  if (end == digits || *end != '.' || errno != 0) return false;
+  return pid != static_cast<long>(getpid()) && ProcessHasEnded(pid);
+}
+
+// The leftovers of ended processes in folder (of name, or of any file when
+// name is null), in name order.
+std::vector<std::string> EndedOwnersLeftovers(int folder, const char* name) {
+  std::vector<std::string> found;
   const int listing = dup(folder);
-  if (listing < 0) return;
+  if (listing < 0) return found;
   DIR* dir = fdopendir(listing);
   if (dir == nullptr) {
     close(listing);
-    return;
+    return found;
   }
   rewinddir(dir);
-  const size_t nameBytes = strlen(name);
-  const size_t markerBytes = strlen(kReplacementMarker);
-  const long self = static_cast<long>(getpid());
   while (struct dirent* entry = readdir(dir)) {
-    const char* found = entry->d_name;
-    if (strncmp(found, name, nameBytes) != 0 || strncmp(found + nameBytes, kReplacementMarker, markerBytes) != 0) {
-      continue;
-    }
-    // "<name>:new<pid>.<serial>"; anything else is not ours to remove.
-    const char* digits = found + nameBytes + markerBytes;
-    char* end = nullptr;
-    errno = 0;
-    const long pid = strtol(digits, &end, 10);
-    if (end == digits || *end != '.' || errno != 0 || pid == self || !ProcessHasEnded(pid)) continue;
-    unlinkat(folder, found, 0);
+    if (IsEndedOwnersLeftover(entry->d_name, name)) found.emplace_back(entry->d_name);
   }
   closedir(dir);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Removes the replacements of name in folder that a process left behind when
+// it ended before committing or discarding them. Another running process's
+// replacement, and this process's own, are left alone.
+void RemoveEndedOwnersLeftovers(int folder, const char* name) {
+  for (const std::string& found : EndedOwnersLeftovers(folder, name)) unlinkat(folder, found.c_str(), 0);
 }
 
 // Creates the new file of a replacement of opened.oldName in folder, named
@@ -1094,6 +1114,58 @@ bool CommitFile(FileHandle file) {
   }
   fsync(slot.folder);  // makes the rename itself durable; the old or the new file is there either way
   close(slot.folder);
+  return true;
+}
+
+bool SettleReplacements(const char* path, uint64_t wholeBytes, Settled* settled) {
+  if (settled == nullptr) return Fail(kErrorInvalidParameter);
+  *settled = Settled::Nothing;
+  Target t;
+  if (uint32_t error = Resolve(path, false, t)) {
+    // No folder: no leftovers either.
+    if (error == kErrorPathNotFound || error == kErrorFileNotFound) return true;
+    return Fail(error);
+  }
+  if (t.isRoot) return Fail(kErrorAccessDenied);
+  const char* name = t.exists ? t.name : t.given;
+  std::vector<std::string> leftovers = EndedOwnersLeftovers(t.parent, name);
+  if (leftovers.empty()) return true;
+  if (!t.exists) {
+    // The newest whole one: its owner flushed it and was stopped before the
+    // rename. Ties keep the name order.
+    const std::string* newest = nullptr;
+    struct timespec newestTime {};
+    for (const std::string& found : leftovers) {
+      struct stat info;
+      if (fstatat(t.parent, found.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+      if (wholeBytes != 0 && static_cast<uint64_t>(info.st_size) != wholeBytes) continue;
+      const bool newer = newest == nullptr || info.st_mtim.tv_sec > newestTime.tv_sec ||
+                         (info.st_mtim.tv_sec == newestTime.tv_sec && info.st_mtim.tv_nsec > newestTime.tv_nsec);
+      if (newer) {
+        newest = &found;
+        newestTime = info.st_mtim;
+      }
+    }
+    if (newest != nullptr) {
+      if (renameat(t.parent, newest->c_str(), t.parent, name) != 0) return FailHost(true);
+      fsync(t.parent);
+      *settled = Settled::Finished;
+    }
+  }
+  for (const std::string& found : leftovers) unlinkat(t.parent, found.c_str(), 0);
+  if (*settled == Settled::Nothing) *settled = Settled::Cleared;
+  return true;
+}
+
+bool ClearEndedReplacements(const char* folder) {
+  Target t;
+  if (uint32_t error = Resolve(folder, false, t)) return Fail(error);
+  if (!t.exists) return Fail(kErrorPathNotFound);
+  if (!S_ISDIR(t.info.st_mode)) return Fail(kErrorNotADirectory);
+  const int inside = openat(t.parent, t.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (inside < 0) return FailHost(false);
+  for (const std::string& found : EndedOwnersLeftovers(inside, nullptr)) unlinkat(inside, found.c_str(), 0);
+  close(inside);
   return true;
 }
 

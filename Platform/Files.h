@@ -204,6 +204,24 @@ bool CommitFile(FileHandle file);
 // Whether the handle is an open replacement.
 bool IsReplacement(FileHandle file);
 
+// What SettleReplacements did with the new files of ended processes.
+enum class Settled : uint8_t {
+  Nothing,   // none was there
+  Cleared,   // they were removed; the file keeps its last committed bytes
+  Finished,  // the file was missing and a whole one took its place
+};
+// Settles what a process that ended in the middle of a replacement of path
+// left behind (a kill or a power cut before the rename). When the file
+// exists its last committed version stands and the leftovers are removed.
+// When it is missing, the newest leftover of exactly wholeBytes bytes (0:
+// any size) is renamed into its place (a save killed just before its
+// rename) and the others are removed. Replacements of running processes are
+// left alone. A folder that does not exist settles nothing.
+bool SettleReplacements(const char* path, uint64_t wholeBytes, Settled* settled);
+// Removes every leftover of an ended process in the folder, whatever file it
+// replaced (before the folder itself is removed).
+bool ClearEndedReplacements(const char* folder);
+
 // ---- Host outputs ------------------------------------------------------------
 
 // Opens a replacement of a host file that the person running the program
@@ -306,7 +324,10 @@ enum class FileOp : uint8_t {
 
 // After `skip` more calls of the kind, the next `count` fail with `error`
 // (a failed Read or Write moves no bytes; a failed Close still releases the
-// handle). A new call for the same kind replaces the old one.
+// handle). A new call for the same kind replaces the old one. The error
+// kKillProcess ends the process there and then (SIGKILL), as a kill or a
+// power cut would, with nothing cleaned up (tests, in a child process).
+constexpr uint32_t kKillProcess = 0xFFFFFFFFu;
 void FailFileOps(FileOp op, uint32_t error, int count = 1, int skip = 0);
 // The next `count` writes store at most maxBytes each and report the shorter
 // count as success.

@@ -248,6 +248,9 @@ uint32_t DeleteSaveGame(const char* drive, const char* name) {
     return kErrorFilenameTooLong;
   }
   if (GetAttributes(path) == kInvalidAttributes) return LastFileError();
+  // A replacement that a killed save left is no listed file, yet it would
+  // keep the folder from being removed.
+  if (!ClearEndedReplacements(path)) return LastFileError();
   FindData data;
   FindHandle find = FindFirst(pattern, &data);
   if (find) {

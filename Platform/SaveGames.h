@@ -43,7 +43,8 @@ uint32_t FindFirstSaveGame(const char* drive, SaveGameInfo* out);
 // when it is there; kSaveOpenAlways takes it as it is. directory (may be null)
 // receives "U:\Name\".
 uint32_t CreateSaveGame(const char* drive, const char* name, uint32_t disposition, char* directory, size_t capacity);
-// Removes the save game's files and its folder.
+// Removes the save game's files and its folder, with the replacements that
+// ended processes left in it.
 uint32_t DeleteSaveGame(const char* drive, const char* name);
 // The drive's cluster size in bytes; 0 when the drive cannot be asked.
 uint32_t GetDiskClusterSize(const char* drive);

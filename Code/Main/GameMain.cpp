@@ -42,6 +42,7 @@
 #include "game/HudHooks.h"
 #include "game/controls/ControllerPortManager.h"
 #include "game/profiles/GameDataManager.h"
+#include "game/profiles/ProfilesSave.h"
 #include "game/replay/ReplayRecorder.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSetup.h"
@@ -535,6 +536,11 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   // end replaces what the start-up script requested first.
   if (GetFrontEndStartState() != nullptr && sFrontEnd != nullptr) {
     DebugPrintf("Start-up: the front end starts at %s (--frontend-state)\n", GetFrontEndStartState());
+    // The press-start page that loads the save is skipped: a valid save is
+    // loaded without its dialog, so the pages show and keep the player's.
+    char outcome[320];
+    LoadProfilesAtStartupAndApply(outcome, sizeof(outcome));
+    DebugPrintf("Start-up: profiles: %s\n", outcome);
     GameStateMachine::RequestState(sFrontEnd);
   } else if (sHostPlayers > 1 && sInGame != nullptr) {
     // --players=N: the demo mission's party script of that many players,

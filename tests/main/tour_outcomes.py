@@ -3,10 +3,12 @@
 vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
 
 - story: TourStory.pad from the boot (a new profile named, its rider, which
-  saves, the map, the first city's mission with its objectives, the
-  statistics), then TourResume.pad on the same user data (the saved profile
-  loaded: story mode goes straight to its map; the option pages, the
-  jukebox's preview, the extras and a movie).
+  saves with auto-save on, the map, the first city's mission with its
+  objectives, saved as it ends, the statistics), then TourResume.pad in a
+  second process on the same user data (the saved profile loaded with the
+  mission's progress and time: the profile_select frame; story mode goes
+  straight to its map; the option pages, the jukebox's preview, the extras
+  and a movie).
 - kinds: four players in split screen (--mission=TourKinds), one on each of
   the dirt bike, the ATV, the trike and the mini car; a trick and a bail
   (four viewports are dear in the sanitizer build: the run stops there).
@@ -64,9 +66,9 @@ TOURS = {
         ("story", ["--pad-script=" + os.path.join(HOST, "TourStory.pad")], 3700,
          {640: "press_start", 860: "main_menu", 1300: "keyboard", 1600: "character_select", 2200: "story_map",
           2390: "vehicle_select", 2560: "story_hud", 3000: "level_stats"}),
-        ("resume", ["--pad-script=" + os.path.join(HOST, "TourResume.pad")], 3600,
-         {1150: "profile_select", 1790: "options", 1950: "jukebox", 2330: "controller_select",
-          2640: "game_options", 2900: "centre_screen", 3500: "extras"}),
+        ("resume", ["--pad-script=" + os.path.join(HOST, "TourResume.pad")], 3840,
+         {1150: "profile_select", 2030: "options", 2190: "jukebox", 2570: "controller_select",
+          2880: "game_options", 3140: "centre_screen", 3740: "extras"}),
     ],
     "kinds": [
         ("kinds", ["--players=4", "--mission=TourKinds", "--pad-script=" + os.path.join(HOST, "TourKinds.pad")],
@@ -112,10 +114,17 @@ EXPECTED = {
     "story": ["Front end: ID_PRESSSTART_STATE -> ID_MAINMENU_STATE",
               "ID_PROFILE_SELECT_STATE -> ID_PROFILE_NAME_SELECT",
               "Starting Streamed Movie: Movies/int-ntsc.xmv", "Character select: player 0",
-              "Story mission: NEWYORK_CITY", "In-game: entered",
+              "Save dialog: auto-save on", "Profiles: saved to U:\\Profiles\\Profiles",
+              "Story mission: NEWYORK_CITY", "In-game: entered", "In-game: left; the level is unloaded",
+              "In-game: auto-save is on; the ride's progress goes to the save",
+              "Profiles: saved to U:\\Profiles\\Profiles",
               "Front end: entered (reason 9) at ID_LEVELSTATS_STATE"],
-    # The saved profile has its rider: its slot leads straight to the map.
-    "resume": ["ID_PROFILE_SELECT_STATE -> ID_GLOBAL_ASSAULT_STATE", "ID_OPTIONSELECT_STATE -> ID_JUKEBOX_STATE",
+    # A second process on the same save: the mission's progress and its time
+    # were kept (the profile_select frame shows them). The saved profile has
+    # its rider: its slot leads straight to the map.
+    "resume": ["Profiles: loaded from U:\\Profiles\\Profiles",
+               'Profile select: slot 0 "A\u00ea": 7% complete, 0:00:02 played, story at level 1 mission 1',
+               "ID_PROFILE_SELECT_STATE -> ID_GLOBAL_ASSAULT_STATE", "ID_OPTIONSELECT_STATE -> ID_JUKEBOX_STATE",
                "ID_OPTIONSELECT_STATE -> ID_CENTRE_SCREEN_STATE", "ID_MAINMENU_STATE -> ID_EXTRAS_STATE"],
     "extras": ["ID_MAINMENU_STATE -> ID_EXTRAS_STATE", "Starting Streamed Movie: Movies/Extras/Outtake/ot1-ntsc.xmv",
                "Stopping Movie Movies/Extras/Outtake/ot1-ntsc.xmv", "ID_EXTRAS_STATE -> ID_MAINMENU_STATE"],

@@ -1,8 +1,13 @@
 // Save games as folders on the save drive, the keyed signature and its key.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +15,16 @@
 #include "Platform/SaveGames.h"
 
 namespace {
+
+// The id of a process that has ended (and been reaped): what a killed save's
+// leftover carries.
+long EndedProcessId() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return long(child);
+}
 
 class SaveGamesTest : public ::testing::Test {
  protected:
@@ -115,6 +130,72 @@ TEST_F(SaveGamesTest, SaveGamesAreFoldersOnTheDrive) {
         << bad;
     EXPECT_EQ(Platform::DeleteSaveGame("U:\\", bad), Platform::kErrorInvalidName) << bad;
   }
+}
+
+// What a save stopped before its rename left: a whole new file finishes a
+// missing file, anything else goes, and a running owner's is never touched.
+TEST_F(SaveGamesTest, LeftoversOfEndedSavesAreFinishedOrCleared) {
+  const std::filesystem::path folder = mTop / "U" / "Profiles";
+  const std::string ended = std::to_string(EndedProcessId());
+  struct Case {
+    const char* what;
+    const char* old;                     // the file's bytes, null: none
+    std::vector<std::string> leftovers;  // of the ended process, in order
+    bool runningOwner;                   // one more, of a process that runs
+    Platform::Settled settled;
+    const char* after;  // the file's bytes after, null: none
+  };
+  const Case cases[] = {
+      {"nothing left", "old", {}, false, Platform::Settled::Nothing, "old"},
+      {"a whole one beside the file", "old", {"whole"}, false, Platform::Settled::Cleared, "old"},
+      {"a whole one, no file", nullptr, {"whole"}, false, Platform::Settled::Finished, "whole"},
+      {"a short one, no file", nullptr, {"who"}, false, Platform::Settled::Cleared, nullptr},
+      {"the newest whole one wins", nullptr, {"first", "whole", "wh"}, false, Platform::Settled::Finished, "whole"},
+      {"a running owner's", nullptr, {}, true, Platform::Settled::Nothing, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    if (c.old != nullptr) std::ofstream(folder / "Profiles") << c.old;
+    int serial = 0;
+    for (const std::string& bytes : c.leftovers) {
+      std::ofstream(folder / ("Profiles:new" + ended + "." + std::to_string(++serial))) << bytes;
+      // Distinct times: the last written is the newest.
+      std::filesystem::last_write_time(
+          folder / ("Profiles:new" + ended + "." + std::to_string(serial)),
+          std::filesystem::file_time_type::clock::now() + std::chrono::seconds(serial - 100));
+    }
+    if (c.runningOwner) std::ofstream(folder / "Profiles:new1.1") << "whole";
+    Platform::Settled settled = Platform::Settled::Nothing;
+    ASSERT_TRUE(Platform::SettleReplacements("U:\\Profiles\\Profiles", 5, &settled));
+    EXPECT_EQ(settled, c.settled);
+    if (c.after != nullptr) {
+      std::ifstream in(folder / "Profiles");
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(bytes, c.after);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(folder / "Profiles"));
+    }
+    size_t left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      left += entry.path().filename().string().find(":new") != std::string::npos;
+    }
+    EXPECT_EQ(left, c.runningOwner ? 1u : 0u);
+  }
+  // A folder that is not there settles nothing.
+  Platform::Settled settled = Platform::Settled::Cleared;
+  EXPECT_TRUE(Platform::SettleReplacements("U:\\Missing\\Profiles", 5, &settled));
+  EXPECT_EQ(settled, Platform::Settled::Nothing);
+}
+
+// A leftover no listing shows once kept the save game from being deleted.
+TEST_F(SaveGamesTest, DeletingASaveGameRemovesTheLeftoversOfEndedSaves) {
+  ASSERT_EQ(Platform::CreateSaveGame("U:\\", "Profiles", Platform::kSaveCreateNew, nullptr, 0),
+            Platform::kErrorSuccess);
+  std::ofstream(mTop / "U" / "Profiles" / ("Profiles:new" + std::to_string(EndedProcessId()) + ".3")) << "half";
+  EXPECT_EQ(Platform::DeleteSaveGame("U:\\", "Profiles"), Platform::kErrorSuccess);
+  EXPECT_FALSE(std::filesystem::exists(mTop / "U" / "Profiles"));
 }
 
 TEST_F(SaveGamesTest, ClusterSizeAndFreeSpace) {

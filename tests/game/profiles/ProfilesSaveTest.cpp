@@ -1,7 +1,12 @@
 // The Profiles save: its file, the checks a file passes before it reaches
 // the manager, the size on the drive, faults during a save, and the dialog.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 
+#include "audio/GameSoundSystem.h"
 #include "game/profiles/ProfilesFixture.h"
 #include "game/session/InGame.h"
 #include "support/DebugCapture.h"
@@ -260,6 +265,131 @@ TEST_F(ProfilesDialogTest, ADamagedSaveIsDeletedOnlyAfterThePress) {
             (std::vector<std::string>{"LOADSAVE_XBX_CHECKING", "LOADSAVE_XBX_DELETE_PROFILE", "LOADSAVE_XBX_DELETING",
                                       "LOADSAVE_XBX_CHECKING", "LOADSAVE_XBX_CREATE_PROFILE"}));
   EXPECT_FALSE(std::filesystem::exists(SaveFile()));
+  // The player's only copy is kept aside, byte for byte, before the
+  // profiles start afresh.
+  EXPECT_EQ(Slurp(mTop / "user" / "U" / "Profiles.damaged"), bytes);
+}
+
+// One copy: the newest damaged save replaces the one kept before, and a new
+// save is made as usual afterwards.
+TEST_F(ProfilesDialogTest, TheNewestDamagedSaveIsTheOneKeptAside) {
+  for (const char* name : {"First", "Second"}) {
+    SCOPED_TRACE(name);
+    mManager->mProfiles[0].SetName(name);
+    MakeSave();
+    std::string bytes = Slurp(SaveFile());
+    bytes[100] ^= 0x01;
+    Spit(SaveFile(), bytes);
+    ResetProfilesDialog();
+    mBox.mShown.clear();
+    mBox.mNext = 0;
+    mBox.mPresses = {{true}, {false}};
+    EXPECT_TRUE(mManager->OpenLoadDialog(0));
+    EXPECT_EQ(Slurp(mTop / "user" / "U" / "Profiles.damaged"), bytes);
+  }
+  size_t kept = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(mTop / "user" / "U")) {
+    kept += entry.path().filename().string().rfind("Profiles.damaged", 0) == 0;
+  }
+  EXPECT_EQ(kept, 1u);
+  EXPECT_TRUE(CreateProfilesSave());
+}
+
+// A save killed at each of its steps (a real kill of a child process in the
+// middle of the save) never keeps the next start from loading and saving:
+// the last whole save loads, or a first save stopped before it was whole
+// counts as none; never a damaged save that cannot be deleted.
+TEST_F(ProfilesDialogTest, ASaveKilledAtAnyStepNeverBlocksTheNextStart) {
+  struct Step {
+    const char* what;
+    Platform::FileOp op;
+    int skip;
+  };
+  const Step steps[] = {
+      {"the open", Platform::FileOp::Open, 0},     {"the length word", Platform::FileOp::Write, 0},
+      {"the image", Platform::FileOp::Write, 1},   {"the signature", Platform::FileOp::Write, 2},
+      {"the flush", Platform::FileOp::Flush, 0},   {"the close", Platform::FileOp::Close, 0},
+      {"the rename", Platform::FileOp::Rename, 0},
+  };
+  for (const bool hadSave : {true, false}) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(step.what) + (hadSave ? " over a save" : " of a first save"));
+      std::filesystem::remove_all(mTop / "user" / "U" / "Profiles");
+      mManager->Reset(GameDataManager::kDataVersion);
+      if (hadSave) {
+        mManager->mProfiles[0].SetName("Old");
+        MakeSave();
+      }
+      std::fflush(nullptr);
+      const pid_t child = fork();
+      if (child == 0) {
+        mManager->mProfiles[0].SetName("New");
+        Platform::FailFileOps(step.op, Platform::kKillProcess, 1, step.skip);
+        if (hadSave) {
+          WriteProfilesSave();
+        } else {
+          CreateProfilesSave();
+        }
+        _exit(3);  // the save ran past the step: the test is wrong
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+      // The next start: its load dialog, No to creating a save when asked.
+      mManager->Reset(GameDataManager::kDataVersion);
+      ResetProfilesDialog();
+      mBox.mShown.clear();
+      mBox.mNext = 0;
+      mBox.mPresses = {{false}};
+      EXPECT_TRUE(mManager->OpenLoadDialog(0));
+      const std::vector<std::string> shown = mBox.Messages();
+      EXPECT_EQ(std::count(shown.begin(), shown.end(), "LOADSAVE_XBX_DELETE_PROFILE"), 0);
+      // Once every byte is written the new save is whole: a first save
+      // stopped at its flush, close or rename is completed.
+      const bool finished = !hadSave && step.op != Platform::FileOp::Open && step.op != Platform::FileOp::Write;
+      if (hadSave) {
+        EXPECT_STREQ(mManager->mProfiles[0].mName, "Old");
+      } else if (finished) {
+        EXPECT_STREQ(mManager->mProfiles[0].mName, "New");
+      } else {
+        EXPECT_EQ(shown.back(), "LOADSAVE_XBX_CREATE_PROFILE");
+        EXPECT_FALSE(std::filesystem::exists(mTop / "user" / "U" / "Profiles"));
+      }
+      // Nothing is left beside the save, and the next save and a delete work.
+      if (std::filesystem::exists(mTop / "user" / "U" / "Profiles")) {
+        for (const auto& entry : std::filesystem::directory_iterator(mTop / "user" / "U" / "Profiles")) {
+          EXPECT_EQ(entry.path().filename(), "Profiles");
+        }
+      }
+      mManager->mProfiles[0].SetName("Next");
+      EXPECT_TRUE(hadSave || finished ? WriteProfilesSave() : CreateProfilesSave());
+      mManager->Reset(GameDataManager::kDataVersion);
+      ASSERT_TRUE(LoadProfilesSave());
+      EXPECT_STREQ(mManager->mProfiles[0].mName, "Next");
+      EXPECT_TRUE(DeleteProfilesSave());
+    }
+  }
+}
+
+// A drive whose folder cannot be made is told as a failed save (or load),
+// never as a full drive, and nothing claims it saved.
+TEST_F(ProfilesDialogTest, ASaveDriveThatCannotBeUsedAsksToRetry) {
+  std::filesystem::remove_all(mTop / "user" / "U");
+  Spit(mTop / "user" / "U", "a file where the drive's folder belongs");
+  ASSERT_TRUE(Platform::SetUserDataRoot((mTop / "user").c_str()));
+  DebugCapture capture;
+  mBox.mPresses = {{false}};
+  EXPECT_TRUE(mManager->OpenSaveDialog(0));
+  EXPECT_EQ(mBox.Messages(), (std::vector<std::string>{"LOADSAVE_XBX_CHECKING", "LOADSAVE_XBX_RETRY_SAVE"}));
+  EXPECT_TRUE(capture.Contains("the save drive U: cannot be used"));
+  EXPECT_FALSE(capture.Contains("saved to"));
+  ResetProfilesDialog();
+  mBox.mShown.clear();
+  mBox.mNext = 0;
+  mBox.mPresses = {{false}};
+  EXPECT_TRUE(mManager->OpenLoadDialog(0));
+  EXPECT_EQ(mBox.Messages(), (std::vector<std::string>{"LOADSAVE_XBX_CHECKING", "LOADSAVE_XBX_RETRY_LOAD"}));
 }
 
 TEST_F(ProfilesDialogTest, AnOldVersionAsksToRetryTheLoad) {
@@ -332,4 +462,29 @@ TEST_F(ProfilesDialogTest, TheInGameExitSavesAfterTheRush) {
   mManager->Reset(GameDataManager::kDataVersion);
   ASSERT_TRUE(LoadProfilesSave());
   EXPECT_EQ(mManager->mScoreTables[1].mBest[0], 4321);
+}
+
+// With auto-save on every mission's end keeps the ride's progress, with the
+// player's effects level rather than the fade's; with it off nothing is
+// saved or asked.
+TEST_F(ProfilesDialogTest, TheEndOfAMissionSavesTheProgressWithAutoSaveOn) {
+  MakeSave();
+  GameSoundSystem* sound = GetGameSoundSystem();
+  ASSERT_NE(sound, nullptr);
+  InGameServices services;
+  sound->SetEffectsVolume(0.4f);
+  services.Run(InGameCall::kKeepEffectsVolume, 0.0f, 0);
+  sound->SetEffectsVolume(0.0f);  // the fade's
+  mManager->mProfiles[0].mStoryMission = 1;
+  services.Run(InGameCall::kSaveProgress, 0.0f, 0);
+  EXPECT_TRUE(mBox.mShown.empty());
+  mManager->SetAutoSave(true);
+  services.Run(InGameCall::kSaveProgress, 0.0f, 0);
+  EXPECT_EQ(mBox.Messages(), (std::vector<std::string>{"LOADSAVE_XBX_CHECKING", "LOADSAVE_XBX_SAVING"}));
+  EXPECT_FLOAT_EQ(sound->GetEffectsVolume(), 0.0f);
+  mManager->Reset(GameDataManager::kDataVersion);
+  ASSERT_TRUE(LoadProfilesSave());
+  EXPECT_EQ(mManager->mProfiles[0].mStoryMission, 1u);
+  EXPECT_FLOAT_EQ(mManager->mSettings.mEffectsVolume, 0.4f);
+  GameSoundSystem::Destroy();
 }

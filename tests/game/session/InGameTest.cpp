@@ -564,9 +564,9 @@ TEST_F(InGameTest, ExitStoresTheClocksAndUnloadsInOrder) {
   fake.Clear();
   game.Exit();
   const std::vector<std::string> expected = {
-      "ResetReplay",  "FadeSoundOut",        "StopMusic",   "UpdateGameSound",     "UpdateSoundTree",
-      "StoreRunTime", "DeleteStatsListener", "UnloadLevel", "DeleteObjectiveList", "DestroyParticleEffectList",
-      "StartMusic",   "PopStreamVolume"};
+      "KeepEffectsVolume",         "ResetReplay",  "FadeSoundOut",        "StopMusic",   "UpdateGameSound",
+      "UpdateSoundTree",           "StoreRunTime", "DeleteStatsListener", "UnloadLevel", "DeleteObjectiveList",
+      "DestroyParticleEffectList", "StartMusic",   "PopStreamVolume",     "SaveProgress"};
   EXPECT_EQ(fake.Names(), expected);
   EXPECT_FLOAT_EQ(fake.Find(InGameCall::kStoreRunTime)->seconds, 2.0f / 60.0f);
   EXPECT_FLOAT_EQ(fake.Find(InGameCall::kUpdateGameSound)->seconds, 0.1f);

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "Kiln/DebugOutput.h"
 #include "core/shell/Shell.h"
 #include "frontend/menus/MenuFrame.h"
 #include "frontend/menus/MenuQuestions.h"
@@ -197,6 +198,12 @@ void cProfileSelectPage::Refresh() {
           seconds += int32_t(level.mClock);
       }
       FormatPlayTime(seconds, mTexts[4], kTextBytes);
+      // Once a slot: what a loaded save brought back, for the player's log.
+      if (mLoggedSlot != slot) {
+        mLoggedSlot = slot;
+        DebugPrintf("Profile select: slot %d \"%s\": %s complete, %s played, story at level %u mission %u\n", int(slot),
+                    mTexts[0], mTexts[2], mTexts[4], unsigned(profile->mStoryLevel), unsigned(profile->mStoryMission));
+      }
     } else {
       CopyText(mTexts[0], MenuString("CREATE_PROFILE"));
       CopyText(mTexts[2], "0%");

@@ -61,6 +61,7 @@ class cProfileSelectPage : public cFrontEndPage {
   cDOWidget* mpHead = nullptr;
   cDOLabel* mpLabels[5] = {};
   char mTexts[5][kTextBytes] = {};
+  int32_t mLoggedSlot = -1;  // the full slot last told in the log
   uint32_t mRefresh = 1;
   int32_t mTotalObjectives = 0;
   const char* mpHeadFrame = nullptr;

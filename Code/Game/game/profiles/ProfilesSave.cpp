@@ -121,7 +121,12 @@ void Restart(ProfilesDialogBox* box) {
   gDialogState = kDialogChecking;
 }
 
+// Each question and message the player must answer, by its string name,
+// so that a run's log shows what was asked.
+void LogShown(const char* text) { DebugPrintf("Save dialog: %s\n", text); }
+
 void AskQuestion(ProfilesDialogBox* box, const char* text, int32_t state) {
+  LogShown(text);
   box->SetMessage(text);
   box->ShowYesNo(true, true);
   gDialogDelay = 0.0f;
@@ -136,6 +141,7 @@ bool Close() {
 bool Decline(ProfilesDialogBox* box) {
   GameDataManager* manager = GetGameDataManager();
   if (manager == nullptr || !manager->IsAutoSaveOn()) return Close();
+  LogShown("LOADSAVE_DISABLE_WARNING");
   box->SetMessage("LOADSAVE_DISABLE_WARNING");
   box->SetTitle(nullptr);
   box->ShowYesNo(true, true);
@@ -149,16 +155,7 @@ void SetAutoSave(bool on) {
 }
 
 // Yes in states 9 and 17.
-void ShowSaveTarget(ProfilesDialogBox* box) {
-  char path[Platform::kMaxPathBytes + 1];
-  if (GetProfilesSavePath(path, sizeof(path))) {
-    SetProfilesDialogState(box, kDialogWriting);
-  } else if (HasRoomForProfilesSave()) {
-    SetProfilesDialogState(box, kDialogAutoQuestion);
-  } else {
-    SetProfilesDialogState(box, kDialogNoRoom);
-  }
-}
+void ShowSaveTarget(ProfilesDialogBox* box) { SetProfilesDialogState(box, ChooseProfilesDialogState(2)); }
 
 void LaunchDashboard() {
   int32_t clusters = 0;
@@ -167,6 +164,27 @@ void LaunchDashboard() {
   Platform::LaunchDashboard(2, 'U', clusters > 0 ? uint32_t(clusters) : 0);
   DebugPrintf("Profiles: free %d blocks on U: for the save; the game ends for the dashboard\n", int(blocks));
   GameStateMachine::RequestState(nullptr);
+}
+
+// Whether the save game folder holds no file at all (listed ones; what a
+// killed save left is settled before).
+bool IsEmptySaveGame(const char* directory) {
+  char pattern[Platform::kMaxPathBytes + 1];
+  const int written = std::snprintf(pattern, sizeof(pattern), "%s*", directory);
+  if (written <= 0 || size_t(written) >= sizeof(pattern)) return false;
+  Platform::FindData data;
+  Platform::FindHandle find = Platform::FindFirst(pattern, &data);
+  if (!find) return Platform::LastFileError() == Platform::kErrorFileNotFound;
+  Platform::FindClose(find);
+  return false;
+}
+
+// The drive's answer when no save game is found: kErrorNoMoreFiles when it
+// holds none, else why the drive cannot be used.
+uint32_t SaveDriveError() {
+  Platform::SaveGameInfo info;
+  const uint32_t result = Platform::FindFirstSaveGame(kSaveDrive, &info);
+  return result == Platform::kErrorSuccess ? Platform::kErrorNoMoreFiles : result;
 }
 
 }  // namespace
@@ -288,7 +306,7 @@ bool WriteProfilesSave() {
                 unsigned(Platform::LastFileError()));
     return false;
   }
-  DebugTrace("Profiles: saved to %s\n", path);
+  DebugPrintf("Profiles: saved to %s\n", path);
   return true;
 }
 
@@ -322,11 +340,58 @@ bool LoadProfilesSave() {
     return false;
   }
   std::memcpy(manager->GetImage(), image, kProfilesImageLengthWord);
-  DebugTrace("Profiles: loaded from %s\n", path);
+  DebugPrintf("Profiles: loaded from %s\n", path);
   return true;
 }
 
+void SettleProfilesSave(bool removeEmpty) {
+  Platform::SaveGameInfo info;
+  if (Platform::FindFirstSaveGame(kSaveDrive, &info) != Platform::kErrorSuccess) return;
+  char path[Platform::kMaxPathBytes + 1];
+  const int written = std::snprintf(path, sizeof(path), "%s%s", info.directory, kProfilesSaveName);
+  if (written <= 0 || size_t(written) >= sizeof(path)) return;
+  Platform::Settled settled = Platform::Settled::Nothing;
+  if (!Platform::SettleReplacements(path, kProfilesFileBytes, &settled)) {
+    DebugPrintf("Profiles: what an unfinished save left beside %s cannot be cleared (error %u)\n", path,
+                unsigned(Platform::LastFileError()));
+    return;
+  }
+  if (settled == Platform::Settled::Finished) {
+    DebugPrintf("Profiles: a save that was stopped before its last step was completed at %s\n", path);
+  } else if (settled == Platform::Settled::Cleared) {
+    DebugPrintf("Profiles: what an unfinished save left beside %s was cleared; the last save stays\n", path);
+  }
+  // A save stopped before its first whole file leaves a folder with none:
+  // that is no save, not a damaged one.
+  if (removeEmpty && IsEmptySaveGame(info.directory)) {
+    const uint32_t result = Platform::DeleteSaveGame(kSaveDrive, info.name);
+    if (result == Platform::kErrorSuccess) {
+      DebugPrintf("Profiles: the save game %s held no save and was removed\n", info.directory);
+    } else {
+      DebugPrintf("Profiles: the empty save game %s cannot be removed (error %u)\n", info.directory, unsigned(result));
+    }
+  }
+}
+
+bool KeepDamagedProfilesSave() {
+  char path[Platform::kMaxPathBytes + 1];
+  if (!GetProfilesSavePath(path, sizeof(path))) return true;
+  // A rename needs no room on the drive, and the copy kept is the newest
+  // damaged one.
+  if (Platform::RenameFile(path, kDamagedProfilesPath, true)) {
+    DebugPrintf("Profiles: the damaged save is kept as %s\n", kDamagedProfilesPath);
+    return true;
+  }
+  const uint32_t error = Platform::LastFileError();
+  if (error == Platform::kErrorFileNotFound) return true;
+  DebugPrintf("Profiles: the damaged save %s cannot be set aside as %s (error %u); it is not deleted\n", path,
+              kDamagedProfilesPath, unsigned(error));
+  return false;
+}
+
 bool DeleteProfilesSave() {
+  SettleProfilesSave(false);
+  if (!KeepDamagedProfilesSave()) return false;
   const uint32_t result = Platform::DeleteSaveGame(kSaveDrive, kProfilesSaveName);
   if (result != Platform::kErrorSuccess) {
     DebugPrintf("Profiles: the save game cannot be deleted (error %u)\n", unsigned(result));
@@ -368,8 +433,17 @@ void ResetProfilesDialog() {
 }
 
 int32_t ChooseProfilesDialogState(int32_t which) {
+  SettleProfilesSave(which == 1);
   char path[Platform::kMaxPathBytes + 1];
   const bool found = GetProfilesSavePath(path, sizeof(path));
+  // A drive that cannot be used at all (its folder cannot be made or read)
+  // is no full drive: the player is told the save or load failed.
+  const uint32_t driveError = found ? Platform::kErrorNoMoreFiles : SaveDriveError();
+  if (driveError != Platform::kErrorNoMoreFiles) {
+    DebugPrintf("Profiles: the save drive U: cannot be used (error %u); nothing is %s\n", unsigned(driveError),
+                which == 1 ? "loaded" : "saved");
+    return which == 1 ? kDialogRetryLoad : kDialogRetrySave;
+  }
   if (which == 1) {
     if (found) return VerifyProfilesSave() ? kDialogLoading : kDialogDamaged;
     return HasRoomForProfilesSave() ? kDialogCreateProfile : kDialogNoRoom;
@@ -386,8 +460,10 @@ void SetProfilesDialogState(ProfilesDialogBox* box, int32_t state) {
   box->SetMidPosition();
   box->SetPulse(0.6f);
   if (state == kDialogNoRoom) {
+    const int32_t blocks = BlocksToFree();
+    DebugPrintf("Profiles: there is no room on U: for the save; %d more blocks are needed\n", int(blocks));
     box->SetLowPosition();
-    box->SetMessageFormatted(StateText(state), BlocksToFree());
+    box->SetMessageFormatted(StateText(state), blocks);
     box->SetPulse(0.1f);
   } else if (state == kDialogAutoQuestion) {
     box->SetLowPosition();
@@ -409,6 +485,7 @@ void SetProfilesDialogState(ProfilesDialogBox* box, int32_t state) {
   } else {
     box->ShowYesNo(true, true);
   }
+  if (state >= 6) LogShown(StateText(state));
   gDialogState = state;
   gDialogDelay = state == kDialogChecking ? 1.0f : (state >= 1 && state <= 5 ? 3.0f : 0.0f);
 }
@@ -442,6 +519,7 @@ bool OnProfilesDialogResult(ProfilesDialogBox* box, float frameSeconds, void* co
     case kDialogCreating:
     case kDialogWriting:
       if (gDialogState == kDialogCreating ? CreateProfilesSave() : WriteProfilesSave()) return Close();
+      DebugPrintf("Profiles: the save failed; the player is asked to try again\n");
       AskQuestion(box, "LOADSAVE_XBX_RETRY_SAVE", kDialogRetrySave);
       return false;
     case kDialogLoading:
@@ -499,6 +577,7 @@ bool OnProfilesDialogResult(ProfilesDialogBox* box, float frameSeconds, void* co
       return false;
     case kDialogAutoQuestion:
       SetAutoSave(!yes);
+      DebugPrintf("Save dialog: auto-save %s\n", yes ? "off" : "on");
       SetProfilesDialogState(box, kDialogCreating);
       return false;
     default:
@@ -523,15 +602,31 @@ bool RunDialog(const char* title, uint32_t load, uint32_t request) {
   return box->RunModal(title, &OnProfilesDialogResult, &context);
 }
 
+// The options the player meets, from the save or the defaults, to the sound
+// system.
+void ApplyStoredOptions(const GameDataManager& manager) {
+  const ProfileSettings& settings = manager.mSettings;
+  DebugPrintf("Profiles: options: effects volume %.2f, music volume %.2f, speech volume %.2f, vibration %s\n",
+              double(settings.mEffectsVolume), double(settings.mMusicVolume), double(settings.mSpeechVolume),
+              manager.IsVibrationEnabled() ? "on" : "off");
+  if (GameSoundSystem* sound = GetGameSoundSystem()) {
+    sound->SetEffectsVolume(settings.mEffectsVolume);
+    sound->SetMusicVolume(settings.mMusicVolume);
+    sound->SetSpeechVolume(settings.mSpeechVolume);
+  }
+}
+
 }  // namespace
+
+bool LoadProfilesAtStartupAndApply(char* outcome, size_t capacity) {
+  const bool loaded = LoadProfilesAtStartup(outcome, capacity);
+  if (GameDataManager* manager = GetGameDataManager()) ApplyStoredOptions(*manager);
+  return loaded;
+}
 
 bool GameDataManager::OpenLoadDialog(uint32_t request) {
   const bool result = RunDialog("LOAD_TITLE", 1, request);
-  if (GameSoundSystem* sound = GetGameSoundSystem()) {
-    sound->SetEffectsVolume(mSettings.mEffectsVolume);
-    sound->SetMusicVolume(mSettings.mMusicVolume);
-    sound->SetSpeechVolume(mSettings.mSpeechVolume);
-  }
+  ApplyStoredOptions(*this);
   return result;
 }
 

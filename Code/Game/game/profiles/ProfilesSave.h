@@ -12,7 +12,14 @@
 //   a failed load leaves the manager as it was. Only an image of another data
 //   version resets the manager (and the load fails).
 // - A damaged save is deleted only after the player has seen state 10 and
-//   pressed.
+//   pressed, and only once it is kept aside as "U:\Profiles.damaged" (the
+//   newest one; the box says so).
+// - What a save stopped half-way (a kill, a power cut) left beside the file
+//   is settled before each check and each delete: a whole new file missing
+//   only its rename takes the file's place, any other is removed, and a save
+//   game left with no file at all counts as none at the load's check.
+// - A save drive that cannot be used at all gets the failure question of the
+//   load or the save, never the full drive's.
 // - One dialog at a time; its state is global and 19 (closed) at start-up.
 // - Main thread only. The box runs its own modal loop.
 #pragma once
@@ -84,6 +91,7 @@ constexpr uint32_t kProfilesImageLengthWord = 240948;
 constexpr uint32_t kProfilesFileBytes = 4 + kProfilesImageLengthWord + 20;  // 240972
 constexpr const char* kProfilesSaveName = "Profiles";
 constexpr const char* kSaveDrive = "U:\\";
+constexpr const char* kDamagedProfilesPath = "U:\\Profiles.damaged";
 
 // ---- The dialog ----
 
@@ -108,12 +116,22 @@ bool CreateProfilesSave();
 bool WriteProfilesSave();
 bool VerifyProfilesSave();
 bool LoadProfilesSave();
+// Keeps the damaged save aside, then removes the save game.
 bool DeleteProfilesSave();
+// Renames the save's file to kDamagedProfilesPath (over an older copy); true
+// when there was no file.
+bool KeepDamagedProfilesSave();
+// Completes or clears what a save stopped half-way left; with removeEmpty a
+// save game holding no file is removed.
+void SettleProfilesSave(bool removeEmpty);
 
 // Until the front end opens the load dialog: loads a valid save without a
 // dialog and reports a damaged one, touching nothing. What it found goes
 // into outcome ("no save on U:, ...", "the save at ... loaded").
 bool LoadProfilesAtStartup(char* outcome, size_t capacity);
+// The same, then the stored options (volumes) go to the sound system, as
+// after the load dialog: for a start that skips the page that loads.
+bool LoadProfilesAtStartupAndApply(char* outcome, size_t capacity);
 
 // The file's bytes for an image (tests, fuzzing and the benchmark): the
 // length word, the image and its signature into out (kProfilesFileBytes).

@@ -91,6 +91,8 @@ constexpr const char* kCallNames[] = {
     "ClearTarget",
     "ResetSoundVolumes",
     "PopStreamVolume",
+    "KeepEffectsVolume",
+    "SaveProgress",
     "HideAllHud",
     "ShowAllHud",
     "RequestFrontEnd",
@@ -243,6 +245,27 @@ void LevelWorldFollowCamera() {
 
 // The port that pressed START, for the pause menu's open that follows.
 int32_t sPauseMenuPort = 0;
+
+// The player's effects level as the mission ended: the level's fade-out
+// writes its own level into the mixer and the unload resets it, and neither
+// is the player's option.
+float sKeptEffectsVolume = 1.0f;
+
+// The save as a mission ends. always: only with auto-save on, with no
+// question (the ride's progress, records, unlocks and time played are kept);
+// else the save the Vedar Odid run ends with, which asks while auto-save is
+// off. Either stores the kept effects level, and the mixer gets its own back;
+// the save's own lines say whether it was written.
+void SaveWithPlayersEffectsLevel(bool autoSaveOnly) {
+  GameDataManager* profiles = GetGameDataManager();
+  if (profiles == nullptr || (autoSaveOnly && !profiles->IsAutoSaveOn())) return;
+  GameSoundSystem* sound = GetGameSoundSystem();
+  const float mixed = sound != nullptr ? sound->GetEffectsVolume() : 0.0f;
+  if (autoSaveOnly) DebugPrintf("In-game: auto-save is on; the ride's progress goes to the save\n");
+  if (sound != nullptr) sound->SetEffectsVolume(sKeptEffectsVolume);
+  profiles->AutoSave();
+  if (sound != nullptr) sound->SetEffectsVolume(mixed);
+}
 
 int32_t SoundActiveMode() { return static_cast<int32_t>(GetActiveModeWord()); }
 
@@ -485,9 +508,11 @@ void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
     // Where the front end opens when the game hands back to it.
     case InGameCall::kSetEntryReason: FrontEndEntryReason = index; return;
     // After a Vedar Odid: the save dialog, asking first only while auto-save is off.
-    case InGameCall::kOpenSaveDialog:
-      if (GameDataManager* profiles = GetGameDataManager()) profiles->AutoSave();
+    case InGameCall::kOpenSaveDialog: SaveWithPlayersEffectsLevel(false); return;
+    case InGameCall::kKeepEffectsVolume:
+      if (GameSoundSystem* sound = GetGameSoundSystem()) sKeptEffectsVolume = sound->GetEffectsVolume();
       return;
+    case InGameCall::kSaveProgress: SaveWithPlayersEffectsLevel(true); return;
     default: UnknownCall(call); return;
   }
 }
@@ -1032,6 +1057,7 @@ void cInGame::Exit() {
   InGameServices& s = *mpServices;
   DebugPrintf("In-game: leaving (sub-state %u, level clock %.2f s, run clock %.2f s)\n", mSubState, mLevelClock,
               mRunClock);
+  Call(InGameCall::kKeepEffectsVolume);
   Call(InGameCall::kResetReplay);
   Call(InGameCall::kFadeSoundOut, 0.0f, kSoundFadeFrames);
   Call(InGameCall::kStopMusic);
@@ -1081,6 +1107,9 @@ void cInGame::Exit() {
   if (rush) Call(InGameCall::kResetSoundVolumes);
   Call(InGameCall::kPopStreamVolume);
   DebugPrintf("In-game: left; the level is unloaded\n");
+  // After the unload, so that what the level stored is in the save; the
+  // Vedar Odid run saved already.
+  if (!rush && (stats || s.TracksLevelTime() || s.SavesLevelState())) Call(InGameCall::kSaveProgress);
 }
 
 void cInGame::ApplyHudOverride(uint32_t first, uint32_t second) {

@@ -69,6 +69,8 @@ enum class InGameCall : int32_t {
   kClearTarget,  // DisplayManager::ClearTarget, index = flags
   kResetSoundVolumes,
   kPopStreamVolume,
+  kKeepEffectsVolume,  // the player's effects level, before the level's fade writes its own
+  kSaveProgress,       // with auto-save on: the save, with the kept effects level
   // ---- The frame ----
   kHideAllHud,  // GameSession::HideAllHud
   kShowAllHud,  // GameSession::ShowAllHud

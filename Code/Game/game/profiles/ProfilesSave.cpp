@@ -407,7 +407,8 @@ void SetProfilesDialogState(ProfilesDialogBox* box, int32_t state) {
     box->ShowYesNo(false, true);
     box->SetWaitForPress(true);
   } else {
-    box->ShowYesNo(true, true);
+    // Making the save is what a player with none wants: that offer opens on Yes.
+    box->ShowYesNo(true, state != kDialogCreateProfile);
   }
   gDialogState = state;
   gDialogDelay = state == kDialogChecking ? 1.0f : (state >= 1 && state <= 5 ? 3.0f : 0.0f);

@@ -14,7 +14,8 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   Voviv in his truck.
 - wheel: the main menu's wheel on each of its six items, the page A opens
   from each (its log says which; with one pad multiplayer stays greyed),
-  and B back to the menu; the name keyboard after Left and after Right.
+  and B back to the menu; the name keyboard after Left and after Right; the
+  sound page on each of its volumes.
 - pages: the front-end pages no menu leads to, each opened with
   --frontend-state.
 - rush: from the boot, the main menu's Vedar Odid run: the map, the rider,
@@ -123,6 +124,10 @@ TOURS = {
         ("keyboard_left", ["--frontend-state=ID_MAINMENU_STATE",
                            "--pad-script=" + os.path.join(HOST, "KeyboardLeft.pad")], 480,
          {340: "keyboard_left", 470: "keyboard_right"}),
+        # The sound page with each volume highlighted and turned down.
+        ("sound_page", ["--frontend-state=ID_GAMEOPTIONSELECT_STATE",
+                        "--pad-script=" + os.path.join(HOST, "SoundPage.pad")], 420,
+         {140: "sound_effects", 260: "sound_music", 380: "sound_speech"}),
     ],
     "pages": [(state.lower(), ["--frontend-state=ID_%s_STATE" % state], 150, {140: state.lower()})
               for state in ("LANGUAGESELECT", "TESTINGHZ", "SOUNDLOGO", "PLAYLISTSELECT", "MISSIONBRIEFING",

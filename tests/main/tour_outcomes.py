@@ -15,7 +15,8 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
 - wheel: the main menu's wheel on each of its six items, the page A opens
   from each (its log says which; with one pad multiplayer stays greyed),
   and B back to the menu; the name keyboard after Left and after Right; the
-  sound page on each of its volumes.
+  sound page on each of its volumes; a Yes/No box opening on Yes and
+  answered No.
 - pages: the front-end pages no menu leads to, each opened with
   --frontend-state.
 - rush: from the boot, the main menu's Vedar Odid run: the map, the rider,
@@ -128,6 +129,9 @@ TOURS = {
         ("sound_page", ["--frontend-state=ID_GAMEOPTIONSELECT_STATE",
                         "--pad-script=" + os.path.join(HOST, "SoundPage.pad")], 420,
          {140: "sound_effects", 260: "sound_music", 380: "sound_speech"}),
+        # A Yes/No box (auto-save's warning) on Yes, moved to No and answered.
+        ("yes_no", ["--log=debug", "--frontend-state=ID_CONTROLLERSELECT_STATE",
+                    "--pad-script=" + os.path.join(HOST, "YesNoBox.pad")], 480, {}),
     ],
     "pages": [(state.lower(), ["--frontend-state=ID_%s_STATE" % state], 150, {140: state.lower()})
               for state in ("LANGUAGESELECT", "TESTINGHZ", "SOUNDLOGO", "PLAYLISTSELECT", "MISSIONBRIEFING",
@@ -198,6 +202,7 @@ EXPECTED = {
 for _run in ("wheel", "wheel_pages"):
     EXPECTED[_run] = [line for page in WHEEL_PAGES
                       for line in ("Front end: ID_MAINMENU_STATE -> %s\n" % page, "Front end: %s -> ID_MAINMENU_STATE\n" % page)]
+EXPECTED["yes_no"] = ["Popup box: open (", "), Yes highlighted\n", "Popup box: closed after ", " frames, answered No\n"]
 # Runs whose player 0 must be seen moving: (from frame, least speed in m/s)
 # on some "Ride:" line.
 MOVES = {"voviv": (960, 2.0)}

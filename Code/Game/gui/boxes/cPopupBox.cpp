@@ -336,10 +336,19 @@ int32_t cPopupBox::RunModal() {
   if (mpTint != nullptr) mpTint->SetVisible(true);
   ModalStopVibration(-1);
   ModalOpen();
-  DebugTrace("Popup box: open (%d lines)\n", int(mLineCount));
+  const char* const answers[2] = {"No", "Yes"};
+  if (mYesNoShown != 0) {
+    DebugTrace("Popup box: open (%d lines), %s highlighted\n", int(mLineCount), answers[mYesHighlighted != 0]);
+  } else {
+    DebugTrace("Popup box: open (%d lines)\n", int(mLineCount));
+  }
   int32_t frames = 0;
   for (; WantsOpen() || mOpenAmount != 0.0f; ++frames) ModalFrame(*this);
-  DebugTrace("Popup box: closed after %d frames\n", int(frames));
+  if (mYesNoShown != 0) {
+    DebugTrace("Popup box: closed after %d frames, answered %s\n", int(frames), answers[mYesHighlighted != 0]);
+  } else {
+    DebugTrace("Popup box: closed after %d frames\n", int(frames));
+  }
   for (cDisplayObject* part : {static_cast<cDisplayObject*>(mpPanel), static_cast<cDisplayObject*>(mpTitle),
                                static_cast<cDisplayObject*>(mpYes), static_cast<cDisplayObject*>(mpNo)})
     if (part != nullptr) part->SetVisible(false);

@@ -12,11 +12,11 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   (four viewports are dear in the sanitizer build: the run stops there).
 - kinds2: two players (--mission=TourKinds2): the kart over the low ramp and
   Voviv in his truck.
-- wheel: the main menu's wheel on each of its six items, the page A opens
+- menus: the main menu's wheel on each of its six items, the page A opens
   from each (its log says which; with one pad multiplayer stays greyed),
   and B back to the menu; the name keyboard after Left and after Right; the
-  sound page on each of its volumes; a Yes/No box opening on Yes and
-  answered No.
+  sound page on each of its volumes; the pause menu's trick list; a Yes/No
+  box opening on Yes and answered No.
 - pages: the front-end pages no menu leads to, each opened with
   --frontend-state.
 - rush: from the boot, the main menu's Vedar Odid run: the map, the rider,
@@ -115,7 +115,7 @@ TOURS = {
     ],
     # The main menu's wheel on each of its items, then (a second run of
     # the same pad) the page A opens from each.
-    "wheel": [
+    "menus": [
         ("wheel", ["--frontend-state=ID_MAINMENU_STATE", "--pad-script=" + os.path.join(HOST, "MenuWheel.pad")], 2950,
          dict(zip((138, 582, 1050, 1542, 1986, 2526), ("wheel_%s" % item for item in WHEEL_ITEMS)))),
         ("wheel_pages", ["--frontend-state=ID_MAINMENU_STATE", "--pad-script=" + os.path.join(HOST, "MenuWheel.pad")],
@@ -129,6 +129,10 @@ TOURS = {
         ("sound_page", ["--frontend-state=ID_GAMEOPTIONSELECT_STATE",
                         "--pad-script=" + os.path.join(HOST, "SoundPage.pad")], 420,
          {140: "sound_effects", 260: "sound_music", 380: "sound_speech"}),
+        # The pause menu's trick list, its rows named by the tricks the
+        # loaded bike does.
+        ("trick_list", ["--mission=DemoHud", "--pad-script=" + os.path.join(HOST, "TrickList.pad")], 360,
+         {330: "trick_list"}),
         # A Yes/No box (auto-save's warning) on Yes, moved to No and answered.
         ("yes_no", ["--log=debug", "--frontend-state=ID_CONTROLLERSELECT_STATE",
                     "--pad-script=" + os.path.join(HOST, "YesNoBox.pad")], 480, {}),

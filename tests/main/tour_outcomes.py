@@ -14,6 +14,11 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   (four viewports are dear in the sanitizer build: the run stops there).
 - kinds2: two players (--mission=TourKinds2): the kart over the low ramp and
   Voviv in his truck.
+- menus: the main menu's wheel on each of its six items, the page A opens
+  from each (its log says which; with one pad multiplayer stays greyed),
+  and B back to the menu; the name keyboard after Left and after Right; the
+  sound page on each of its volumes; the pause menu's trick list; a Yes/No
+  box opening on Yes and answered No.
 - pages: the front-end pages no menu leads to, each opened with
   --frontend-state.
 - rush: from the boot, the main menu's Vedar Odid run: the map, the rider,
@@ -59,6 +64,11 @@ RECORDS = os.path.join(SOURCE, "tests", "main", "records")
 GOLDEN = os.path.join(SOURCE, "tests", "main", "golden")
 TIMEOUT_SECONDS = 1200
 
+# The main menu's items in their order.
+WHEEL_ITEMS = ("story", "rush", "free_ride", "multiplayer", "extras", "options")
+# The pages A opens; with one pad the multiplayer item opens none.
+WHEEL_PAGES = ("ID_PROFILE_SELECT_STATE", "ID_GLOBAL_ASSAULT_STATE", "ID_CHARACTERSELECT_STATE", "ID_EXTRAS_STATE",
+               "ID_OPTIONSELECT_STATE")
 # A run: (name, arguments, frames, {frame: frame name}). The runs of one tour
 # share their user data folder and run one after the other.
 TOURS = {
@@ -104,6 +114,30 @@ TOURS = {
     "voviv": [
         ("voviv", ["--frontend-state=ID_BONUSGAMES_STATE", "--pad-script=" + os.path.join(HOST, "TourVoviv.pad")],
          1380, {1000: "voviv_hop", 1300: "voviv_bounce"}),
+    ],
+    # The main menu's wheel on each of its items, then (a second run of
+    # the same pad) the page A opens from each.
+    "menus": [
+        ("wheel", ["--frontend-state=ID_MAINMENU_STATE", "--pad-script=" + os.path.join(HOST, "MenuWheel.pad")], 2950,
+         dict(zip((138, 582, 1050, 1542, 1986, 2526), ("wheel_%s" % item for item in WHEEL_ITEMS)))),
+        ("wheel_pages", ["--frontend-state=ID_MAINMENU_STATE", "--pad-script=" + os.path.join(HOST, "MenuWheel.pad")],
+         2950, dict(zip((318, 762, 1230, 1722, 2166, 2706), ("wheel_%s_page" % item for item in WHEEL_ITEMS)))),
+        # The name keyboard after Left (the cursor on the row's last key, its
+        # character typed) and after Right twice (the second key typed).
+        ("keyboard_left", ["--frontend-state=ID_MAINMENU_STATE",
+                           "--pad-script=" + os.path.join(HOST, "KeyboardLeft.pad")], 480,
+         {340: "keyboard_left", 470: "keyboard_right"}),
+        # The sound page with each volume highlighted and turned down.
+        ("sound_page", ["--frontend-state=ID_GAMEOPTIONSELECT_STATE",
+                        "--pad-script=" + os.path.join(HOST, "SoundPage.pad")], 420,
+         {140: "sound_effects", 260: "sound_music", 380: "sound_speech"}),
+        # The pause menu's trick list, its rows named by the tricks the
+        # loaded bike does.
+        ("trick_list", ["--mission=DemoHud", "--pad-script=" + os.path.join(HOST, "TrickList.pad")], 360,
+         {330: "trick_list"}),
+        # A Yes/No box (auto-save's warning) on Yes, moved to No and answered.
+        ("yes_no", ["--log=debug", "--frontend-state=ID_CONTROLLERSELECT_STATE",
+                    "--pad-script=" + os.path.join(HOST, "YesNoBox.pad")], 480, {}),
     ],
     "pages": [(state.lower(), ["--frontend-state=ID_%s_STATE" % state], 150, {140: state.lower()})
               for state in ("LANGUAGESELECT", "TESTINGHZ", "SOUNDLOGO", "PLAYLISTSELECT", "MISSIONBRIEFING",
@@ -176,6 +210,12 @@ EXPECTED = {
              "Race: go; 3 laps of 4 checkpoints", "Race: player 0 passed checkpoint 1 on lap 1",
              "Race: player 1 passed checkpoint 1 on lap 1", "Shutdown: done"],
 }
+# The wheel: each item opens its own page, and B comes back to the menu;
+# the greyed multiplayer item opens nothing.
+for _run in ("wheel", "wheel_pages"):
+    EXPECTED[_run] = [line for page in WHEEL_PAGES
+                      for line in ("Front end: ID_MAINMENU_STATE -> %s\n" % page, "Front end: %s -> ID_MAINMENU_STATE\n" % page)]
+EXPECTED["yes_no"] = ["Popup box: open (", "), Yes highlighted\n", "Popup box: closed after ", " frames, answered No\n"]
 # Runs whose player 0 must be seen moving: (from frame, least speed in m/s)
 # on some "Ride:" line.
 MOVES = {"voviv": (960, 2.0)}

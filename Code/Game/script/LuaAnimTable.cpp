@@ -225,10 +225,37 @@ void SearchSlots(int32_t count, Wanted wanted, const char* prefix, Assign assign
   }
 }
 
+// The pause menu's trick list reads the trick table's list of what each
+// button combination does; the loaders below are what decides it, so they
+// write it as they load. List slots: bail poses 0-3, air 4-11, ground 12-15.
+constexpr int32_t kListPoses = 0;
+constexpr int32_t kListAir = 4;
+constexpr int32_t kListGround = 12;
+
+void NoteTrickListId(int32_t listSlot, int32_t id) {
+  TrickTable* table = TrickTable::Get();
+  if (table == nullptr || listSlot < 0 || listSlot >= TrickTable::kTrickListCount) return;
+  table->mTrickList[listSlot] = id;
+}
+
+void SelectPose(int32_t slot, int32_t id) {
+  AnimSets::SelectPoseSet(slot, id);
+  NoteTrickListId(kListPoses + slot, id);
+}
+
+void LoadAir(int32_t slot, int32_t id) {
+  AnimSets::LoadTrickAnims(slot, id);
+  NoteTrickListId(kListAir + slot, id);
+}
+
+void LoadGround(int32_t slot, int32_t id, int32_t bikeKind) {
+  AnimSets::LoadBikeTrickAnims(slot, id, bikeKind);
+  NoteTrickListId(kListGround + slot, id);
+}
+
 void FillPoseSlots() {
   if (!InStoryMode()) {
-    SearchSlots(kPoseSlots, Wanted::kPose, nullptr,
-                [](int32_t slot, int32_t id) { AnimSets::SelectPoseSet(slot, id); });
+    SearchSlots(kPoseSlots, Wanted::kPose, nullptr, [](int32_t slot, int32_t id) { SelectPose(slot, id); });
     return;
   }
   ProfileRecord* profile = Profile();
@@ -238,7 +265,7 @@ void FillPoseSlots() {
       trick = kFirstDefaultPose + slot;
       if (profile != nullptr) profile->mBailPoseSlots[slot] = trick;
     }
-    AnimSets::SelectPoseSet(slot, trick);
+    SelectPose(slot, trick);
   }
 }
 
@@ -322,18 +349,17 @@ void LoadBikeTricks(const TrickLoader& row, int32_t* chosenGround, int32_t* chos
   const int32_t bikeKind = row.mBikeKind;
   if (InStoryMode()) {
     for (int32_t slot = 0; slot < kGroundSlots; ++slot)
-      AnimSets::LoadBikeTrickAnims(slot, chosenGround != nullptr ? chosenGround[slot] : -1, bikeKind);
+      LoadGround(slot, chosenGround != nullptr ? chosenGround[slot] : -1, bikeKind);
     for (int32_t slot = 0; slot < kTrickSlots; ++slot)
-      AnimSets::LoadTrickAnims(slot, ChosenAirTrick(chosenAir, slot, row.mFirstDefaultAir + slot));
+      LoadAir(slot, ChosenAirTrick(chosenAir, slot, row.mFirstDefaultAir + slot));
     return;
   }
   SearchSlots(kGroundSlots, Wanted::kGround, row.mpName,
-              [bikeKind](int32_t slot, int32_t id) { AnimSets::LoadBikeTrickAnims(slot, id, bikeKind); });
+              [bikeKind](int32_t slot, int32_t id) { LoadGround(slot, id, bikeKind); });
   // Kept as the game does it: the last ground slot is the power-down,
   // whatever the search gave it.
-  AnimSets::LoadBikeTrickAnims(kGroundSlots - 1, AnimSets::kPowerDownTrickId, bikeKind);
-  SearchSlots(kTrickSlots, Wanted::kAir, row.mpName,
-              [](int32_t slot, int32_t id) { AnimSets::LoadTrickAnims(slot, id); });
+  LoadGround(kGroundSlots - 1, AnimSets::kPowerDownTrickId, bikeKind);
+  SearchSlots(kTrickSlots, Wanted::kAir, row.mpName, [](int32_t slot, int32_t id) { LoadAir(slot, id); });
 }
 
 int LoadTrickKindAnims(lua_State* L) {
@@ -346,8 +372,7 @@ int LoadTrickKindAnims(lua_State* L) {
   int32_t* ground = profile != nullptr && row.mpGround != nullptr ? profile->*row.mpGround : nullptr;
   switch (row.mFill) {
     case TrickFill::kFixedAir:
-      for (int32_t slot = 0; slot < kTrickSlots; ++slot)
-        AnimSets::LoadTrickAnims(slot, ChosenAirTrick(air, slot, row.mFirstDefaultAir));
+      for (int32_t slot = 0; slot < kTrickSlots; ++slot) LoadAir(slot, ChosenAirTrick(air, slot, row.mFirstDefaultAir));
       break;
     case TrickFill::kBike: LoadBikeTricks(row, ground, air); break;
     case TrickFill::kSet:

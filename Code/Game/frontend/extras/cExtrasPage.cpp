@@ -103,13 +103,7 @@ cExtrasPage::cExtrasPage(const char* pageID, const cRect& rect) : cFrontEndPage(
 
 void cExtrasPage::StepCategory(bool forward) {
   mCategory = (mCategory + (forward ? 1 : -1) + kExtrasCategoryCount) % kExtrasCategoryCount;
-  if (mFrame.mpList != nullptr) {
-    if (forward) {
-      mFrame.mpList->SelectNext();
-    } else {
-      mFrame.mpList->SelectPrevious();
-    }
-  }
+  if (mFrame.mpList != nullptr) mFrame.mpList->Step(forward ? 1 : -1);
   mFrame.ShowDescription(kExtrasCategories[mCategory].mpDescription);
   extras::CueNavigate();
 }

@@ -283,12 +283,12 @@ bool cBonusGamesPage::HandleInput(const InputEvent& event) {
     case kActionUp:
       PlayMenuNavigate();
       mSelected = mSelected == 0 ? kGameCount - 1 : mSelected - 1;
-      if (mpList != nullptr) mpList->SelectPrevious();
+      if (mpList != nullptr) mpList->Step(-1);
       break;
     case kActionDown:
       PlayMenuNavigate();
       mSelected = mSelected == kGameCount - 1 ? 0 : mSelected + 1;
-      if (mpList != nullptr) mpList->SelectNext();
+      if (mpList != nullptr) mpList->Step(1);
       break;
     default: return true;
   }

@@ -307,10 +307,10 @@ bool cToyboxPage::HandleInput(const InputEvent& event) {
   const int32_t items = mMissionCount + 1;
   if (action == kActionUp) {
     mSelected = mSelected == 0 ? items - 1 : mSelected - 1;
-    if (mpList != nullptr) mpList->SelectPrevious();
+    if (mpList != nullptr) mpList->Step(-1);
   } else {
     mSelected = mSelected == items - 1 ? 0 : mSelected + 1;
-    if (mpList != nullptr) mpList->SelectNext();
+    if (mpList != nullptr) mpList->Step(1);
   }
   if (mpRatingSlide != nullptr) {
     mpRatingSlide->mProgress = 0.0f;

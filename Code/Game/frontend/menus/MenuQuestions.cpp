@@ -26,13 +26,14 @@ bool PopupYesNo(const char* title, const char* message) {
   return popup->RunModal() == 1;
 }
 
-bool BoxYesNo(const char* title, const char* yes, const char* no) {
+bool BoxYesNo(const char* title, const char* yes, const char* no, bool startOnNo) {
   cScalingMessageBox* box = new (std::nothrow) cScalingMessageBox(2, 0, 0.0f, 0);
   if (box == nullptr) return false;
   int32_t answer = 0;
   box->SetTitle(MenuString(title));
   box->AddOption(MenuString(yes));
   box->AddOption(MenuString(no));
+  if (startOnNo) box->SetSelection(0);
   box->SetResultTarget(&answer);
   box->Show();
   return answer == 0;
@@ -67,8 +68,9 @@ bool AskPopupYesNo(const char* title, const char* message) {
   return sQuestions.askPopupYesNo != nullptr ? sQuestions.askPopupYesNo(title, message) : PopupYesNo(title, message);
 }
 
-bool AskBoxYesNo(const char* title, const char* yes, const char* no) {
-  return sQuestions.askBoxYesNo != nullptr ? sQuestions.askBoxYesNo(title, yes, no) : BoxYesNo(title, yes, no);
+bool AskBoxYesNo(const char* title, const char* yes, const char* no, bool startOnNo) {
+  return sQuestions.askBoxYesNo != nullptr ? sQuestions.askBoxYesNo(title, yes, no, startOnNo)
+                                           : BoxYesNo(title, yes, no, startOnNo);
 }
 
 void ShowMenuNotice(const char* title, const char* message) {

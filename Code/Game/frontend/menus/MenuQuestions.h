@@ -12,13 +12,14 @@
 struct MenuQuestions {
   // A cPopupBox (0.2 s, "cScalingMessageBox") with Yes and No: true for Yes.
   bool (*askPopupYesNo)(const char* title, const char* message) = nullptr;
-  // A cScalingMessageBox in its Yes/No mode with Yes highlighted: true for Yes.
-  bool (*askBoxYesNo)(const char* title, const char* yes, const char* no) = nullptr;
+  // A cScalingMessageBox in its Yes/No mode, opened on No when startOnNo (a
+  // destructive choice is never the default): true for Yes.
+  bool (*askBoxYesNo)(const char* title, const char* yes, const char* no, bool startOnNo) = nullptr;
   // A cPopupBox notice that closes on accept or back.
   void (*showNotice)(const char* title, const char* message) = nullptr;
 };
 
 void SetMenuQuestions(const MenuQuestions* questions);
 bool AskPopupYesNo(const char* title, const char* message);
-bool AskBoxYesNo(const char* title, const char* yes, const char* no);
+bool AskBoxYesNo(const char* title, const char* yes, const char* no, bool startOnNo);
 void ShowMenuNotice(const char* title, const char* message);

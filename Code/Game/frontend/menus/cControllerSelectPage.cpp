@@ -188,13 +188,13 @@ bool cControllerSelectPage::HandleInput(const InputEvent& event) {
     case kActionCancel: return OnBack(event);
     case kActionUp:
       mSelected = mSelected == 0 ? kRowCount - 1 : mSelected - 1;
-      if (mpList != nullptr) mpList->SelectPrevious();
+      if (mpList != nullptr) mpList->Step(-1);
       ShowValue(mSelected);
       PlayMenuNavigate();
       return true;
     case kActionDown:
       mSelected = mSelected == kRowCount - 1 ? 0 : mSelected + 1;
-      if (mpList != nullptr) mpList->SelectNext();
+      if (mpList != nullptr) mpList->Step(1);
       ShowValue(mSelected);
       PlayMenuNavigate();
       return true;

@@ -115,10 +115,10 @@ bool cDevelopersPage::HandleInput(const InputEvent& event) {
   PlayMenuNavigate();
   if (action == kActionUp) {
     mSelected = mSelected == 0 ? kItemCount - 1 : mSelected - 1;
-    if (mFrame.mpList != nullptr) mFrame.mpList->SelectPrevious();
+    if (mFrame.mpList != nullptr) mFrame.mpList->Step(-1);
   } else {
     mSelected = mSelected == kItemCount - 1 ? 0 : mSelected + 1;
-    if (mFrame.mpList != nullptr) mFrame.mpList->SelectNext();
+    if (mFrame.mpList != nullptr) mFrame.mpList->Step(1);
   }
   mFrame.ShowDescription(kItems[mSelected].mDescription);
   return true;

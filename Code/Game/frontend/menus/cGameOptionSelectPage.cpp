@@ -146,10 +146,10 @@ bool cGameOptionSelectPage::HandleInput(const InputEvent& event) {
     case kActionDown:
       if (action == kActionUp) {
         mSelected = mSelected == 0 ? kRowCount - 1 : mSelected - 1;
-        if (mFrame.mpList != nullptr) mFrame.mpList->SelectPrevious();
+        if (mFrame.mpList != nullptr) mFrame.mpList->Step(-1);
       } else {
         mSelected = mSelected == kRowCount - 1 ? 0 : mSelected + 1;
-        if (mFrame.mpList != nullptr) mFrame.mpList->SelectNext();
+        if (mFrame.mpList != nullptr) mFrame.mpList->Step(1);
       }
       mFrame.ShowDescription(kDescriptions[mSelected]);
       ShowLights(mSelected);

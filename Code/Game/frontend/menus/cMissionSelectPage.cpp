@@ -181,10 +181,10 @@ bool cMissionSelectPage::HandleInput(const InputEvent& event) {
   if (action == kActionCancel) return OnBack(event);
   if (action == kActionUp) {
     mSelected = mSelected == 0 ? mItemCount - 1 : mSelected - 1;
-    if (mpList != nullptr) mpList->SelectPrevious();
+    if (mpList != nullptr) mpList->Step(-1);
   } else {
     mSelected = mSelected == mItemCount - 1 ? 0 : mSelected + 1;
-    if (mpList != nullptr) mpList->SelectNext();
+    if (mpList != nullptr) mpList->Step(1);
   }
   if (mpTickerSlide != nullptr) {
     mpTickerSlide->mProgress = 0.0f;

@@ -84,10 +84,10 @@ bool cOptionSelectPage::HandleInput(const InputEvent& event) {
   if (action == kActionCancel) return OnBack(event);
   if (action == kActionUp) {
     mSelected = mSelected == 0 ? kItemCount - 1 : mSelected - 1;
-    if (mFrame.mpList != nullptr) mFrame.mpList->SelectPrevious();
+    if (mFrame.mpList != nullptr) mFrame.mpList->Step(-1);
   } else {
     mSelected = mSelected == kItemCount - 1 ? 0 : mSelected + 1;
-    if (mFrame.mpList != nullptr) mFrame.mpList->SelectNext();
+    if (mFrame.mpList != nullptr) mFrame.mpList->Step(1);
   }
   mFrame.ShowDescription(GetItemDescription(LookupOf(mSelected)));
   PlayMenuNavigate();

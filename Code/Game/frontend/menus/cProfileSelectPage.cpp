@@ -246,7 +246,7 @@ bool cProfileSelectPage::HandleInput(const InputEvent& event) {
       GameDataManager* profiles = GetGameDataManager();
       ProfileRecord* profile = profiles != nullptr ? profiles->GetProfile(GetSelectedSlot()) : nullptr;
       if (profile == nullptr || !profile->IsInUse()) return true;
-      if (AskBoxYesNo("PROFILE_DELETE", "YES", "NO")) {
+      if (AskBoxYesNo("PROFILE_DELETE", "YES", "NO", true)) {
         profile->Reset();
         mRefresh = 1;
       }

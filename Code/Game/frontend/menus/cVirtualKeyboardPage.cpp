@@ -218,8 +218,8 @@ bool cVirtualKeyboardPage::HandleInput(const InputEvent& event) {
     case kActionCancel: return OnBack(event);
     case kActionUp: mCursor.StepRow(layout, -1); break;
     case kActionDown: mCursor.StepRow(layout, 1); break;
-    case kActionLeft: mCursor.StepColumn(layout, 1); break;
-    case kActionRight: mCursor.StepColumn(layout, -1); break;
+    case kActionLeft: mCursor.StepColumn(layout, -1); break;
+    case kActionRight: mCursor.StepColumn(layout, 1); break;
     case 9: ChangeMode(-1); return true;
     case 10: ChangeMode(1); return true;
     case kActionCircleRed:

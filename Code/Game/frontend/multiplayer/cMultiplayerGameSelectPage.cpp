@@ -182,10 +182,10 @@ bool cMultiplayerGameSelectPage::HandleInput(const InputEvent& event) {
         PlayMenuNavigate();
         if (event.mAction == kActionUp) {
           mSelected = mSelected == 0 ? kKindCount - 1 : mSelected - 1;
-          if (mpList != nullptr) mpList->SelectPrevious();
+          if (mpList != nullptr) mpList->Step(-1);
         } else {
           mSelected = mSelected == kKindCount - 1 ? 0 : mSelected + 1;
-          if (mpList != nullptr) mpList->SelectNext();
+          if (mpList != nullptr) mpList->Step(1);
         }
         ShowKind();
         return true;

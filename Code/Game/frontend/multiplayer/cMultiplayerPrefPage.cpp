@@ -269,10 +269,10 @@ bool cMultiplayerPrefPage::HandleInput(const InputEvent& event) {
       PlayMenuNavigate();
       if (event.mAction == kActionUp) {
         mRow = mRow == 0 ? kRowCount - 1 : mRow - 1;
-        if (mpList != nullptr) mpList->SelectPrevious();
+        if (mpList != nullptr) mpList->Step(-1);
       } else {
         mRow = mRow == kRowCount - 1 ? 0 : mRow + 1;
-        if (mpList != nullptr) mpList->SelectNext();
+        if (mpList != nullptr) mpList->Step(1);
       }
       ApplyModeToRows();
       if (IsRowAvailable(mRow)) RefreshValueText();

@@ -683,14 +683,14 @@ bool cCharacterSelectPage::HandleInput(const InputEvent& event) {
       if (mSelectedRider >= 0) {
         if (mSelectedRider == 0) mSelectedRider = mRiderCount;
         --mSelectedRider;
-        if (mpList != nullptr) mpList->SelectPrevious();
+        if (mpList != nullptr) mpList->Step(-1);
       }
       if (GameSoundSystem* sound = Sound()) sound->PlayUINavigate();
       return true;
     case kNext:
       if (mSelectedRider <= mRiderCount - 1) {
         if (++mSelectedRider == mRiderCount) mSelectedRider = 0;
-        if (mpList != nullptr) mpList->SelectNext();
+        if (mpList != nullptr) mpList->Step(1);
       }
       if (GameSoundSystem* sound = Sound()) sound->PlayUINavigate();
       return true;

@@ -575,11 +575,7 @@ bool cVehicleSelectPage::HandleInput(const InputEvent& event) {
     case kActionDown:
       if (!SelectVehicle(event.mAction == kActionUp)) return true;
       if (mpList != nullptr) {
-        if (event.mAction == kActionUp) {
-          mpList->SelectPrevious();
-        } else {
-          mpList->SelectNext();
-        }
+        mpList->Step(event.mAction == kActionUp ? -1 : 1);
       }
       break;
     case kActionLeft:

@@ -483,7 +483,8 @@ void SetProfilesDialogState(ProfilesDialogBox* box, int32_t state) {
     box->ShowYesNo(false, true);
     box->SetWaitForPress(true);
   } else {
-    box->ShowYesNo(true, true);
+    // Making the save is what a player with none wants: that offer opens on Yes.
+    box->ShowYesNo(true, state != kDialogCreateProfile);
   }
   if (state >= 6) LogShown(StateText(state));
   gDialogState = state;

@@ -440,6 +440,18 @@ void cMenuList::SelectNext() {
   mSelectedIndex = WrapIndex(mSelectedIndex + mScrollDirection);
 }
 
+void cMenuList::Step(int32_t step) {
+  if (step == 0) return;
+  // A vertical list's SelectPrevious is the item below (index + 1); a
+  // horizontal list's SelectNext is the item to the right (index + 1).
+  const bool onward = step > 0;
+  if ((mHorizontal != 0) == onward) {
+    SelectNext();
+  } else {
+    SelectPrevious();
+  }
+}
+
 void cMenuList::PlaceIcon(cDOWidget* icon, const cRect& rect, float g, float a) const {
   cRect own;
   icon->GetRect(&own);

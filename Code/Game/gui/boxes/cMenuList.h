@@ -16,7 +16,8 @@
 // - Rows below 1 become 1; an even row count shows one row fewer; more than
 //   11 show 11.
 // - Kept as the game has them: in a vertical cMenuList SelectPrevious moves
-//   to index + 1 (the item below) and SelectNext to index - 1, and
+//   to index + 1 (the item below) and SelectNext to index - 1 (Step hides
+//   that from the pages), and
 //   FitTextScale starts its minimum at the text size, so a list whose texts
 //   all fit ends with the square of its size.
 // - Indices outside the items are refused with a message.
@@ -47,6 +48,11 @@ class cMenuList : public cDisplayObject {
   // Slots 36 and 37.
   virtual void SelectPrevious();
   virtual void SelectNext();
+  // Moves the selection one item on in index order (step > 0) or back
+  // (step < 0), whichever way the list stands. The pages keep their own
+  // index and step the list with this, so the item in the centre is always
+  // the one the page acts on.
+  void Step(int32_t step);
 
   // Item texture, count, an ignored value, one item's size in pixels of the
   // 640 x 480 screen, visible rows (-1: the item count). True when built.

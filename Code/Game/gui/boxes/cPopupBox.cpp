@@ -15,7 +15,8 @@
 namespace {
 
 constexpr float kCream[4] = {0.949f, 0.863f, 0.663f, 1.0f};
-constexpr float kOrange[4] = {1.0f, 0.463f, 0.008f, 1.0f};
+// The menus' highlighted item.
+constexpr float kHighlight[4] = {1.0f, 0.757f, 0.0118f, 1.0f};
 constexpr float kTitleSize = 0.6f;
 constexpr float kAnswerSize = 0.6f;
 constexpr float kPulsePeriod = 0.5f;
@@ -229,9 +230,11 @@ int32_t cPopupBox::LayoutMessage(const char* text) {
   return line;
 }
 
+// The answer A takes is coloured as the menus' highlighted item, the other
+// as their plain items, so a box reads the same way as the menu under it.
 void cPopupBox::ColourAnswers() {
-  Colour(mpYes, mYesHighlighted != 0 ? kCream : kOrange);
-  Colour(mpNo, mYesHighlighted != 0 ? kOrange : kCream);
+  Colour(mpYes, mYesHighlighted != 0 ? kHighlight : kCream);
+  Colour(mpNo, mYesHighlighted != 0 ? kCream : kHighlight);
 }
 
 void cPopupBox::SetYesNo(uint32_t show, uint32_t highlightNo, const char* yesText, const char* noText) {
@@ -333,10 +336,19 @@ int32_t cPopupBox::RunModal() {
   if (mpTint != nullptr) mpTint->SetVisible(true);
   ModalStopVibration(-1);
   ModalOpen();
-  DebugTrace("Popup box: open (%d lines)\n", int(mLineCount));
+  const char* const answers[2] = {"No", "Yes"};
+  if (mYesNoShown != 0) {
+    DebugTrace("Popup box: open (%d lines), %s highlighted\n", int(mLineCount), answers[mYesHighlighted != 0]);
+  } else {
+    DebugTrace("Popup box: open (%d lines)\n", int(mLineCount));
+  }
   int32_t frames = 0;
   for (; WantsOpen() || mOpenAmount != 0.0f; ++frames) ModalFrame(*this);
-  DebugTrace("Popup box: closed after %d frames\n", int(frames));
+  if (mYesNoShown != 0) {
+    DebugTrace("Popup box: closed after %d frames, answered %s\n", int(frames), answers[mYesHighlighted != 0]);
+  } else {
+    DebugTrace("Popup box: closed after %d frames\n", int(frames));
+  }
   for (cDisplayObject* part : {static_cast<cDisplayObject*>(mpPanel), static_cast<cDisplayObject*>(mpTitle),
                                static_cast<cDisplayObject*>(mpYes), static_cast<cDisplayObject*>(mpNo)})
     if (part != nullptr) part->SetVisible(false);

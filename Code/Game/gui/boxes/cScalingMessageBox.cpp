@@ -19,6 +19,8 @@ namespace {
 
 constexpr float kOrange[4] = {1.0f, 0.463f, 0.008f, 1.0f};
 constexpr float kCream[4] = {0.949f, 0.863f, 0.663f, 1.0f};
+// The menus' highlighted item.
+constexpr float kHighlight[4] = {1.0f, 0.757f, 0.0118f, 1.0f};
 constexpr float kGold[4] = {0.933f, 0.706f, 0.012f, 1.0f};
 constexpr float kLightGold[4] = {0.937f, 0.82f, 0.549f, 1.0f};
 
@@ -180,9 +182,11 @@ void cScalingMessageBox::Build(int32_t n, float h, uint32_t languageScale) {
   SetZone("");
 }
 
+// The answer A takes is coloured as the menus' highlighted item, the other
+// as their plain items, so a box reads the same way as the menu under it.
 void cScalingMessageBox::ColourAnswers() {
-  ColourLabel(mpYes, mSelection != 0 ? kCream : kOrange);
-  ColourLabel(mpNo, mSelection != 0 ? kOrange : kCream);
+  ColourLabel(mpYes, mSelection != 0 ? kHighlight : kCream);
+  ColourLabel(mpNo, mSelection != 0 ? kCream : kHighlight);
 }
 
 void cScalingMessageBox::AddOption(const char* text) {

@@ -12,7 +12,7 @@ before it packs the archive, with the level tool it built):
                                  flat riding ground, three table-top ramps,
                                  a grind rail, a quarter pipe, a wall)
   Levels/Demo/World/anims.txt    one scrolling texture, written by the tool
-  Levels/Demo/World/Demo.ent     the map entities: a race of four gates, respot
+  Levels/Demo/World/Demo.ent     the map entities: a race of seven gates, respot
                                  points and area, relays (demo_entities below)
   Levels/Demo/World/Demo.wpd     the world particle placements: a smoke plume
                                  and a spark fountain beside the low ramp
@@ -1892,7 +1892,7 @@ def write_world_particles(level_tool, content):
 
 # ---- Map entities of the demo level ----
 # Levels/Demo/World/Demo.ent, written by the level tool's "ent" writer: a
-# race of four gates along the ride over the ramp, started by a start
+# race of seven gates, four along the ride over the ramp and three back, started by a start
 # message, with a lap counter; two respot points (one spreading vehicles in
 # pattern 2, one that a relay enables after the first lap) and a respot area
 # round the ramp that makes the first the bike's respot point, and one round
@@ -1913,12 +1913,18 @@ def _pair(target, message):
 
 
 # (name, centre, half extents, next gate) of the race gates: the start line
-# before the ramp, the ramp's foot, the jump over its top and the landing.
+# before the ramp, the ramp's foot, the jump over its top and the landing,
+# then three round the way back (the far turn, the back straight and the
+# near turn), so that a racer's place follows the whole lap rather than
+# the first 34 m of it.
 DEMO_GATES = [
     ("Gate0", (0.0, -8.0, 4.0), (6.0, 3.0, 1.0), "Gate1"),
     ("Gate1", (0.0, -7.0, 14.0), (6.0, 4.0, 1.0), "Gate2"),
     ("Gate2", (0.0, -5.0, 24.0), (8.0, 6.0, 1.0), "Gate3"),
-    ("Gate3", (0.0, -7.0, 34.0), (10.0, 6.0, 1.0), ""),
+    ("Gate3", (0.0, -7.0, 34.0), (10.0, 6.0, 1.0), "Gate4"),
+    ("Gate4", (-10.0, -7.0, 75.0), (1.0, 6.0, 12.0), "Gate5"),
+    ("Gate5", (-57.0, -7.0, 30.0), (10.0, 6.0, 1.0), "Gate6"),
+    ("Gate6", (-28.0, -7.0, -28.0), (1.0, 6.0, 18.0), ""),
 ]
 # The start: the respot point behind the start line, facing the ramp (a
 # heading of pi is the level's forward, +z).
@@ -1999,7 +2005,7 @@ def demo_hud_entities():
 # Path groups: an open road for traffic round the level, clear of the ride
 # (in Traffic.ent, loaded before the rest so that traffic takes only it),
 # and a loop for the AI riders through the race gates and over the low ramp,
-# back along x = -16 (road nodes: position, attributes 0 to 4 as speed,
+# round the wide turns the bike takes at full lock and back along x = -57 (road nodes: position, attributes 0 to 4 as speed,
 # width, two flags and a speed limit of none).
 DEMO_ROAD = ([(-70.0, -9.0, -30.0 + 30.0 * i) for i in range(8)] +
              [(-60.0, -9.0, 195.0), (-30.0, -9.0, 198.0), (0.0, -9.0, 198.0), (30.0, -9.0, 198.0),
@@ -2015,14 +2021,17 @@ DEMO_LOOP = [
     ((0.0, -9.0, 8.0), 4.0, 4.0, 1, 0, 40.0),
     ((0.0, -9.0, 20.0), 4.0, 4.0, 1, 1, 40.0),
     ((0.0, -9.0, 32.0), 4.0, 4.0, 0, 1, 30.0),
-    ((0.0, -9.0, 46.0), 4.0, 4.0, 0, 0, 15.0),
-    ((-5.0, -9.0, 54.0), 3.0, 3.0, 0, 0, 15.0),
-    ((-12.0, -9.0, 54.0), 3.0, 3.0, 0, 0, 18.0),
-    ((-16.0, -9.0, 46.0), 3.0, 3.0, 0, 0, 30.0),
-    ((-16.0, -9.0, 20.0), 4.0, 4.0, 0, 0, 22.0),
-    ((-16.0, -9.0, -6.0), 4.0, 4.0, 0, 0, 15.0),
-    ((-12.0, -9.0, -14.0), 3.0, 3.0, 0, 0, 18.0),
-    ((-5.0, -9.0, -14.0), 3.0, 3.0, 0, 0, 25.0),
+    ((0.0, -9.0, 50.0), 5.0, 5.0, 0, 0, 30.0),
+    ((-10.0, -9.0, 72.0), 5.0, 5.0, 0, 0, 28.0),
+    ((-30.0, -9.0, 81.0), 5.0, 5.0, 0, 0, 28.0),
+    ((-48.0, -9.0, 73.0), 5.0, 5.0, 0, 0, 28.0),
+    ((-56.0, -9.0, 55.0), 5.0, 5.0, 0, 0, 35.0),
+    ((-58.0, -9.0, 30.0), 5.0, 5.0, 0, 0, 40.0),
+    ((-56.0, -9.0, 0.0), 5.0, 5.0, 0, 0, 35.0),
+    ((-46.0, -9.0, -22.0), 5.0, 5.0, 0, 0, 28.0),
+    ((-28.0, -9.0, -32.0), 5.0, 5.0, 0, 0, 28.0),
+    ((-10.0, -9.0, -28.0), 5.0, 5.0, 0, 0, 28.0),
+    ((-3.0, -9.0, -18.0), 4.0, 4.0, 0, 0, 30.0),
 ]
 
 

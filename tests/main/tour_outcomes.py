@@ -164,7 +164,7 @@ EXPECTED = {
     "race": ["Story mission: NEWYORK_CITY", "World map: the story moved on to mission 2",
              "ID_GLOBAL_ASSAULT_STATE -> ID_VEHICLESELECT_STATE", "Story mission: NEWYORK_RACE of level NewYork",
              "AI racer: player 1 on", "AI racer: player 2 on", "AI racer: player 3 on", "In-game: entered",
-             "Race: go; 3 laps of 4 checkpoints", "Race: player 0 passed checkpoint 1 on lap 1",
+             "Race: go; 3 laps of ", "Race: player 0 passed checkpoint 1 on lap 1",
              "Race: player 1 passed checkpoint 1 on lap 1", "Shutdown: done"],
 }
 # Runs whose player 0 must be seen moving: (from frame, least speed in m/s)

@@ -240,8 +240,11 @@ InitialiseMapEntities()
 ColorAITraffic(2, 1, 0.95, 0.55, 0.1)
 AddAITraffic("DemoCar", 4)
 -- A mission may name the level's entities before it loads the level (the
--- replay mission rides without the race: a racing bike records no replay).
+-- modes that are no race ride without it: a racing bike records no replay,
+-- and the race would end the mission through its result window). The name
+-- holds for this load only: the next mission in the same state chooses again.
 LoadMapEntities(rawget(_G, "DemoEntities") or "Levels/Demo/World/Demo.ent")
+DemoEntities = nil
 InitialiseMapEntities()
 -- The current profile through GameData1.gpd on the save drive and back.
 SaveData()
@@ -358,6 +361,10 @@ NOTICE_PAD = """\
 4.3 0 release A
 """
 
+# The demo level's entities less its race (demo_entities_without_race), for
+# every mission that is no race.
+DEMO_FREE_ENTITIES = "Levels/Demo/World/DemoFree.ent"
+
 # The demo replay (tools/run.sh --mission=DemoReplay --frames=1200): the demo
 # mission on the level without its race (DemoFree.ent: a racing bike keeps
 # the recorder off), and a timer object that plays the ride back, restarts
@@ -376,8 +383,8 @@ def replay_ride_pad():
 
 REPLAY_ENTITIES = """\
 -- The level without its race: the bike records its ride.
-DemoEntities = "Levels/Demo/World/DemoFree.ent"
-"""
+DemoEntities = "%s"
+""" % DEMO_FREE_ENTITIES
 REPLAY_OBJECT = """\
 -- The replay timer: the recorded ride played back, restarted, then left.
 Object.CreateScriptedObject("levels/Demo/ReplayTimer", 0, 0, 0)
@@ -500,6 +507,8 @@ print("Demo contest: started")
 # which follows the rider whose turn it is. NAME.luc is for two riders,
 # NAME3.luc and NAME4.luc for three and four (--players=N picks them).
 PARTY_GAME_HEAD = """\
+-- The level without its race: the game-mode entity makes the game.
+DemoEntities = "%(free)s"
 StartLoadingScreen("gui/loading_demo", 0)
 LoadLevel("Demo")
 LoadAllSmashers(false)
@@ -551,9 +560,15 @@ print("Demo bonus game: started")
 """
 
 
+# The party games' choice of the level without its race (the multiplayer
+# race takes it out again).
+PARTY_FREE_LINES = '-- The level without its race: the game-mode entity makes the game.\nDemoEntities = "%s"\n' % (
+    DEMO_FREE_ENTITIES)
+
+
 def party_game_script(head, tail, count, split):
     x, y, z = demo_world.START
-    values = {"count": count, "x": x, "y": y, "z": z,
+    values = {"count": count, "x": x, "y": y, "z": z, "free": DEMO_FREE_ENTITIES,
               "viewports": "CreateMPViewports()" if split else "CreateViewports(1)",
               "split": "  AddHud(i)\n  SetViewportDriver(i, i)\n" if split else ""}
     return (head + PARTY_GAME_HEAD + tail) % values
@@ -1207,7 +1222,7 @@ def freeride_mission_script():
     if pair not in FRONTEND_MISSION_SCRIPT:
         sys.exit("make_level_content: the demo mission's driverless pair is not where free ride expects it")
     return ("-- Free ride: the bike alone on the level without its race, recording its ride.\n" +
-            'DemoEntities = "Levels/Demo/World/DemoFree.ent"\n' + FRONTEND_MISSION_SCRIPT.replace(pair, "", 1))
+            'DemoEntities = "%s"\n' % DEMO_FREE_ENTITIES + FRONTEND_MISSION_SCRIPT.replace(pair, "", 1))
 
 
 # The story's races: the demo race with the rider the character select
@@ -1310,7 +1325,8 @@ def multiplayer_race_script():
     replaced = [('LoadMapEntities("Levels/Demo/World/DemoGame.ent")\n',
                  'LoadMapEntities("Levels/Demo/World/DemoRace.ent")\n'),
                 (SETUP_PLAYERS_FILE, RACE_SETUP_PLAYERS_FILE),
-                (MP_RACE_PLACING, MP_RACE_GRID), (tail, 'print("Multiplayer race: started")\n')]
+                (MP_RACE_PLACING, MP_RACE_GRID), (tail, 'print("Multiplayer race: started")\n'),
+                (PARTY_FREE_LINES, "")]
     for old, new in replaced:
         if old not in source:
             sys.exit("make_level_content: the tag game script changed; the multiplayer race needs a look")
@@ -1353,8 +1369,9 @@ def write_mission_scripts(write):
             # game-mode entity makes the mode of the mission type the game
             # select wrote.
             write(folder + name, checked_lua(make(), name))
-    make_map_content.write_mission_scripts(write, FRONTEND_MISSION_SCRIPT, frontend_bonus_script, checked_lua,
-                                           FRONTEND_RACE_SCRIPT)
+    # The story's missions and runs that are no race ride the level without it.
+    free = "-- The level without its race.\nDemoEntities = \"%s\"\n" % DEMO_FREE_ENTITIES + FRONTEND_MISSION_SCRIPT
+    make_map_content.write_mission_scripts(write, free, frontend_bonus_script, checked_lua, FRONTEND_RACE_SCRIPT)
 
 
 # Two players (tools/run.sh --frames=4800 --pad-script=Content/Host/TwoPlayers.pad):

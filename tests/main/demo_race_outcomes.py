@@ -5,7 +5,8 @@ go, while the three AI riders leave the grid and race through the gates; the
 race ends when the bike is through, with its standings logged; its finish
 ends the mission with the result window (the bike's place and time), which a
 fresh A, pressed once the window has been up a second, closes; the run ends
-with exit code 0.
+with exit code 0. The race started for two players (--players=2) says in its
+log that the mission makes one pad rider.
 
   demo_race_outcomes.py ZORVEX SOURCE_DIR [--remake]
 """
@@ -145,7 +146,28 @@ def main():
               "AI rider %d completed no lap before the bike's finish" % rider)
 
 
+
+def two_players():
+    """--players=2 with the demo race, a mission of one rider: the log says
+    why pad 1 rides nothing."""
+    with tempfile.TemporaryDirectory(prefix="zorvex_demo_race_two_") as top:
+        env = dict(os.environ)
+        for name in ("ZORVEX_CONTENT", "ZORVEX_LOG", "ZORVEX_USER_DATA", "DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        env["XDG_DATA_HOME"] = os.path.join(top, "user")
+        process = subprocess.run([ZORVEX, "--content=" + CONTENT, "--players=2", "--mission=DemoRace",
+                                  "--mission-type=12", "--frames=120"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True, env=env, errors="replace",
+                                 timeout=TIMEOUT_SECONDS)
+    check(process.returncode == 0, "two players: exit code %d" % process.returncode)
+    check(re.search(r"^LoadingFinalise: the game is set up for 2 players, but the mission "
+                    r"'Levels/Demo/Scripts/DemoRace.luc' makes 1 pad rider; pad 1 rides nothing$",
+                    process.stdout, re.M) is not None,
+          "--players=2 with the one-rider race did not say why pad 1 rides nothing\n%s" % process.stdout[-3000:])
+
+
 main()
+two_players()
 if failures:
     print("demo race outcomes: %d failure(s)" % len(failures))
     for failure in failures:

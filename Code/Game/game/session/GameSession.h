@@ -148,6 +148,7 @@ class GameSession {
   void StartLoadingScreen();
   void LoadingFinalise();
   void RunMissionScript();
+  void ReportRidersOfSetup();
   void SettleWorld();
   void Shutdown();
   void UnloadLevel();

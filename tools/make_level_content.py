@@ -13,7 +13,7 @@ before it packs the archive, with the level tool it built):
                                  flat riding ground, three table-top ramps,
                                  a grind rail, a quarter pipe, a wall)
   Levels/Demo/World/anims.txt    one scrolling texture, written by the tool
-  Levels/Demo/World/Demo.ent     the map entities: a race of four gates, respot
+  Levels/Demo/World/Demo.ent     the map entities: a race of seven gates, respot
                                  points and area, relays (demo_entities below)
   Levels/Demo/World/Demo.wpd     the world particle placements: a smoke plume
                                  and a spark fountain beside the low ramp
@@ -244,8 +244,11 @@ InitialiseMapEntities()
 ColorAITraffic(2, 1, 0.95, 0.55, 0.1)
 AddAITraffic("DemoCar", 4)
 -- A mission may name the level's entities before it loads the level (the
--- replay mission rides without the race: a racing bike records no replay).
+-- modes that are no race ride without it: a racing bike records no replay,
+-- and the race would end the mission through its result window). The name
+-- holds for this load only: the next mission in the same state chooses again.
 LoadMapEntities(rawget(_G, "DemoEntities") or "Levels/Demo/World/Demo.ent")
+DemoEntities = nil
 InitialiseMapEntities()
 -- The current profile through GameData1.gpd on the save drive and back.
 SaveData()
@@ -362,6 +365,10 @@ NOTICE_PAD = """\
 4.3 0 release A
 """
 
+# The demo level's entities less its race (demo_entities_without_race), for
+# every mission that is no race.
+DEMO_FREE_ENTITIES = "Levels/Demo/World/DemoFree.ent"
+
 # The demo replay (tools/run.sh --mission=DemoReplay --frames=1200): the demo
 # mission on the level without its race (DemoFree.ent: a racing bike keeps
 # the recorder off), and a timer object that plays the ride back, restarts
@@ -380,8 +387,8 @@ def replay_ride_pad():
 
 REPLAY_ENTITIES = """\
 -- The level without its race: the bike records its ride.
-DemoEntities = "Levels/Demo/World/DemoFree.ent"
-"""
+DemoEntities = "%s"
+""" % DEMO_FREE_ENTITIES
 REPLAY_OBJECT = """\
 -- The replay timer: the recorded ride played back, restarted, then left.
 Object.CreateScriptedObject("levels/Demo/ReplayTimer", 0, 0, 0)
@@ -504,6 +511,8 @@ print("Demo contest: started")
 # which follows the rider whose turn it is. NAME.luc is for two riders,
 # NAME3.luc and NAME4.luc for three and four (--players=N picks them).
 PARTY_GAME_HEAD = """\
+-- The level without its race: the game-mode entity makes the game.
+DemoEntities = "%(free)s"
 StartLoadingScreen("gui/loading_demo", 0)
 LoadLevel("Demo")
 LoadAllSmashers(false)
@@ -555,9 +564,15 @@ print("Demo bonus game: started")
 """
 
 
+# The party games' choice of the level without its race (the multiplayer
+# race takes it out again).
+PARTY_FREE_LINES = '-- The level without its race: the game-mode entity makes the game.\nDemoEntities = "%s"\n' % (
+    DEMO_FREE_ENTITIES)
+
+
 def party_game_script(head, tail, count, split):
     x, y, z = demo_world.START
-    values = {"count": count, "x": x, "y": y, "z": z,
+    values = {"count": count, "x": x, "y": y, "z": z, "free": DEMO_FREE_ENTITIES,
               "viewports": "CreateMPViewports()" if split else "CreateViewports(1)",
               "split": "  AddHud(i)\n  SetViewportDriver(i, i)\n" if split else ""}
     return (head + PARTY_GAME_HEAD + tail) % values
@@ -1211,7 +1226,7 @@ def freeride_mission_script():
     if pair not in FRONTEND_MISSION_SCRIPT:
         sys.exit("make_level_content: the demo mission's driverless pair is not where free ride expects it")
     return ("-- Free ride: the bike alone on the level without its race, recording its ride.\n" +
-            'DemoEntities = "Levels/Demo/World/DemoFree.ent"\n' + FRONTEND_MISSION_SCRIPT.replace(pair, "", 1))
+            'DemoEntities = "%s"\n' % DEMO_FREE_ENTITIES + FRONTEND_MISSION_SCRIPT.replace(pair, "", 1))
 
 
 # The story's races: the demo race with the rider the character select
@@ -1314,7 +1329,8 @@ def multiplayer_race_script():
     replaced = [('LoadMapEntities("Levels/Demo/World/DemoGame.ent")\n',
                  'LoadMapEntities("Levels/Demo/World/DemoRace.ent")\n'),
                 (SETUP_PLAYERS_FILE, RACE_SETUP_PLAYERS_FILE),
-                (MP_RACE_PLACING, MP_RACE_GRID), (tail, 'print("Multiplayer race: started")\n')]
+                (MP_RACE_PLACING, MP_RACE_GRID), (tail, 'print("Multiplayer race: started")\n'),
+                (PARTY_FREE_LINES, "")]
     for old, new in replaced:
         if old not in source:
             sys.exit("make_level_content: the tag game script changed; the multiplayer race needs a look")
@@ -1357,8 +1373,9 @@ def write_mission_scripts(write):
             # game-mode entity makes the mode of the mission type the game
             # select wrote.
             write(folder + name, checked_lua(make(), name))
-    make_map_content.write_mission_scripts(write, FRONTEND_MISSION_SCRIPT, frontend_bonus_script, checked_lua,
-                                           FRONTEND_RACE_SCRIPT)
+    # The story's missions and runs that are no race ride the level without it.
+    free = "-- The level without its race.\nDemoEntities = \"%s\"\n" % DEMO_FREE_ENTITIES + FRONTEND_MISSION_SCRIPT
+    make_map_content.write_mission_scripts(write, free, frontend_bonus_script, checked_lua, FRONTEND_RACE_SCRIPT)
 
 
 # Two players (tools/run.sh --frames=4800 --pad-script=Content/Host/TwoPlayers.pad):
@@ -1897,7 +1914,7 @@ def write_world_particles(level_tool, content):
 
 # ---- Map entities of the demo level ----
 # Levels/Demo/World/Demo.ent, written by the level tool's "ent" writer: a
-# race of four gates along the ride over the ramp, started by a start
+# race of seven gates, four along the ride over the ramp and three back, started by a start
 # message, with a lap counter; two respot points (one spreading vehicles in
 # pattern 2, one that a relay enables after the first lap) and a respot area
 # round the ramp that makes the first the bike's respot point, and one round
@@ -1918,12 +1935,18 @@ def _pair(target, message):
 
 
 # (name, centre, half extents, next gate) of the race gates: the start line
-# before the ramp, the ramp's foot, the jump over its top and the landing.
+# before the ramp, the ramp's foot, the jump over its top and the landing,
+# then three round the way back (the far turn, the back straight and the
+# near turn), so that a racer's place follows the whole lap rather than
+# the first 34 m of it.
 DEMO_GATES = [
     ("Gate0", (0.0, -8.0, 4.0), (6.0, 3.0, 1.0), "Gate1"),
     ("Gate1", (0.0, -7.0, 14.0), (6.0, 4.0, 1.0), "Gate2"),
     ("Gate2", (0.0, -5.0, 24.0), (8.0, 6.0, 1.0), "Gate3"),
-    ("Gate3", (0.0, -7.0, 34.0), (10.0, 6.0, 1.0), ""),
+    ("Gate3", (0.0, -7.0, 34.0), (10.0, 6.0, 1.0), "Gate4"),
+    ("Gate4", (-10.0, -7.0, 75.0), (1.0, 6.0, 12.0), "Gate5"),
+    ("Gate5", (-57.0, -7.0, 30.0), (10.0, 6.0, 1.0), "Gate6"),
+    ("Gate6", (-28.0, -7.0, -28.0), (1.0, 6.0, 18.0), ""),
 ]
 # The start: the respot point behind the start line, facing the ramp (a
 # heading of pi is the level's forward, +z).
@@ -2004,7 +2027,7 @@ def demo_hud_entities():
 # Path groups: an open road for traffic round the level, clear of the ride
 # (in Traffic.ent, loaded before the rest so that traffic takes only it),
 # and a loop for the AI riders through the race gates and over the low ramp,
-# back along x = -16 (road nodes: position, attributes 0 to 4 as speed,
+# round the wide turns the bike takes at full lock and back along x = -57 (road nodes: position, attributes 0 to 4 as speed,
 # width, two flags and a speed limit of none).
 DEMO_ROAD = ([(-70.0, -9.0, -30.0 + 30.0 * i) for i in range(8)] +
              [(-60.0, -9.0, 195.0), (-30.0, -9.0, 198.0), (0.0, -9.0, 198.0), (30.0, -9.0, 198.0),
@@ -2020,14 +2043,17 @@ DEMO_LOOP = [
     ((0.0, -9.0, 8.0), 4.0, 4.0, 1, 0, 40.0),
     ((0.0, -9.0, 20.0), 4.0, 4.0, 1, 1, 40.0),
     ((0.0, -9.0, 32.0), 4.0, 4.0, 0, 1, 30.0),
-    ((0.0, -9.0, 46.0), 4.0, 4.0, 0, 0, 15.0),
-    ((-5.0, -9.0, 54.0), 3.0, 3.0, 0, 0, 15.0),
-    ((-12.0, -9.0, 54.0), 3.0, 3.0, 0, 0, 18.0),
-    ((-16.0, -9.0, 46.0), 3.0, 3.0, 0, 0, 30.0),
-    ((-16.0, -9.0, 20.0), 4.0, 4.0, 0, 0, 22.0),
-    ((-16.0, -9.0, -6.0), 4.0, 4.0, 0, 0, 15.0),
-    ((-12.0, -9.0, -14.0), 3.0, 3.0, 0, 0, 18.0),
-    ((-5.0, -9.0, -14.0), 3.0, 3.0, 0, 0, 25.0),
+    ((0.0, -9.0, 50.0), 5.0, 5.0, 0, 0, 30.0),
+    ((-10.0, -9.0, 72.0), 5.0, 5.0, 0, 0, 28.0),
+    ((-30.0, -9.0, 81.0), 5.0, 5.0, 0, 0, 28.0),
+    ((-48.0, -9.0, 73.0), 5.0, 5.0, 0, 0, 28.0),
+    ((-56.0, -9.0, 55.0), 5.0, 5.0, 0, 0, 35.0),
+    ((-58.0, -9.0, 30.0), 5.0, 5.0, 0, 0, 40.0),
+    ((-56.0, -9.0, 0.0), 5.0, 5.0, 0, 0, 35.0),
+    ((-46.0, -9.0, -22.0), 5.0, 5.0, 0, 0, 28.0),
+    ((-28.0, -9.0, -32.0), 5.0, 5.0, 0, 0, 28.0),
+    ((-10.0, -9.0, -28.0), 5.0, 5.0, 0, 0, 28.0),
+    ((-3.0, -9.0, -18.0), 4.0, 4.0, 0, 0, 30.0),
 ]
 
 

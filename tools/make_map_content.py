@@ -68,7 +68,7 @@ def progression_xml():
 
 # The English texts of the map pages (names of the compiled-in list only).
 TEXTS = {
-    "MISSNAME_TRAINING_TRAINING_DESC": "Learn the ropes on the training ground: a long jump and a second in the air.",
+    "MISSNAME_TRAINING_TRAINING_DESC": "Learn the ropes on the training ground: a long jump and a big score.",
     "MISSNAME_NEWYORK_CITY_DESC": "Tear up the harbour city and show the locals what a bike can do.",
     "MISSNAME_NEWYORK_RACE_DESC": "Race the harbour city's streets against the local crew.",
     "MISSNAME_NEWYORK_STUNT_DESC": "A timed run through the harbour city: tricks, pickups and bails.",
@@ -251,10 +251,12 @@ def write_mission_scripts(write, base_script, contest_script, checked_lua, race_
             source = MISSION_PRINT % (mission[0], level) + (race_script if mission[0] in RACES else base_script)
             if mission[0] in OWN_OBJECTIVES:
                 source = source.replace(DEMO_OBJECTIVES, DEMO_OBJECTIVES.replace('"Demo")', '"%s")' % OWN_OBJECTIVES[mission[0]]))
-            if mission[0] in ALONE:
+            if mission[0] not in RACES:
+                # Ridden alone: a driverless player made after the bike
+                # would switch the bike's replay recorder off.
                 if DRIVERLESS_PAIR not in source:
-                    sys.exit("make_map_content: the demo mission's driverless pair is not where Training expects it")
-                source = source.replace(DRIVERLESS_PAIR, TRAINING_END, 1)
+                    sys.exit("make_map_content: the demo mission's driverless pair is not where the story expects it")
+                source = source.replace(DRIVERLESS_PAIR, TRAINING_END if mission[0] in ALONE else "", 1)
             write("Levels/%s/MissionScripts/%s" % (level, name), checked_lua(source, name))
     for path, what in CONTEST_SCRIPTS:
         name = os.path.basename(path)

@@ -1,4 +1,6 @@
 -- The bonus games' gym contest, started by the front end's bonus games page.
+-- The level without its race: the game-mode entity makes the game.
+DemoEntities = "Levels/Demo/World/DemoFree.ent"
 StartLoadingScreen("gui/loading_demo", 0)
 LoadLevel("Demo")
 LoadAllSmashers(false)

@@ -5,9 +5,10 @@ go, while the three AI riders leave the grid and race through the gates; the
 race ends when the bike is through, with its standings logged; its finish
 ends the mission with the result window (the bike's place and time), which a
 fresh A, pressed once the window has been up a second, closes; the run ends
-with exit code 0.
+with exit code 0. The race started for two players (--players=2) says in its
+log that the mission makes one pad rider.
 
-  demo_race_outcomes.py ZORVEX SOURCE_DIR
+  demo_race_outcomes.py ZORVEX SOURCE_DIR [--remake]
 """
 import os
 import re
@@ -15,7 +16,11 @@ import subprocess
 import sys
 import tempfile
 
+import ride_frames
+
 ZORVEX, SOURCE = sys.argv[1:3]
+REMAKE = "--remake" in sys.argv[3:]
+LEADING_FRAME = 1500
 CONTENT = os.path.join(SOURCE, "Content")
 PAD = os.path.join(CONTENT, "Host", "DemoRace.pad")
 FRAMES = 2100
@@ -45,10 +50,17 @@ def main():
                      "ZORVEX_LOG", "ZORVEX_USER_DATA", "DISPLAY", "WAYLAND_DISPLAY"):
             env.pop(name, None)
         env["XDG_DATA_HOME"] = os.path.join(top, "user")
+        shot = os.path.join(top, "leading.tga")
         process = subprocess.run([ZORVEX, "--content=" + CONTENT, "--mission=DemoRace", "--mission-type=12",
-                                  "--laps=2", "--frames=%d" % FRAMES, "--pad-script=" + PAD],
+                                  "--laps=2", "--frames=%d" % FRAMES, "--pad-script=" + PAD, "--log=debug",
+                                  "--screenshot-at=%d,%s" % (LEADING_FRAME, shot)],
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env,
                                  errors="replace", timeout=TIMEOUT_SECONDS)
+        if os.path.exists(shot):
+            ride_frames.compare_frame(check, os.path.join(SOURCE, "tests", "main", "golden", "demo_race_leading.tga"),
+                                      shot, LEADING_FRAME, "leading", REMAKE, SOURCE)
+        else:
+            check(False, "no screenshot of frame %d" % LEADING_FRAME)
     log = process.stdout
     lines = log.splitlines()
     tail = log[-4000:]
@@ -59,8 +71,8 @@ def main():
         check(index_of(lines, r'^Player %d: rider "Zorvexs/Rider\d+" loaded' % rider) >= 0,
               "AI rider %d has no numbered rider model\n%s" % (rider, tail))
 
-    go = index_of(lines, r"^Race: go; 2 laps of 4 checkpoints")
-    check(go >= 0, "no go for a race of 2 laps of 4 checkpoints\n%s" % tail)
+    go = index_of(lines, r"^Race: go; 2 laps of 7 checkpoints")
+    check(go >= 0, "no go for a race of 2 laps of 7 checkpoints\n%s" % tail)
     first_gate = index_of(lines, r"^Race: player 0 passed checkpoint 1 on lap 1")
     check(first_gate > go, "the bike passed no gate after the go\n%s" % tail)
     lap = index_of(lines, r"^Race: player 0 completed lap 1 of 2 ")
@@ -69,6 +81,29 @@ def main():
     check(second > lap, "the bike did not ride through the gates of its second lap\n%s" % tail)
     finish = index_of(lines, r"^Race: player 0 finished in place [1-4] at ")
     check(finish > second, "the bike did not finish\n%s" % tail)
+
+    # The bike leads from its first lap to its finish: once it has a place
+    # on the HUD after that lap, the place row says 1 and nothing else.
+    places = [int(re.match(r"^HUD: viewport 0 place (\d+) ", line).group(1)) for line in lines[max(lap, 0):finish]
+              if line.startswith("HUD: viewport 0 place ")]
+    check(lap >= 0 and all(p == 1 for p in places),
+          "the HUD's place while the bike leads is not 1: %s" % places)
+    check(index_of(lines[:max(lap, 0)], r"^HUD: viewport 0 place 1 of ") >= 0,
+          "the HUD never showed place 1 before the bike's first lap was done")
+
+    # The AI riders still racing are ranked by how far round the lap they
+    # are: one through a later gate ranks ahead of one through an earlier.
+    reached = {}
+    for line in lines[:max(finish, 0)]:
+        m = re.match(r"^Race: player ([123]) (?:passed checkpoint (\d) on lap (\d)|completed lap (\d) )", line)
+        if m:
+            reached[int(m.group(1))] = (int(m.group(3)) - 1, int(m.group(2))) if m.group(2) else (int(m.group(4)), 0)
+    standing = [int(re.match(r"^Race: result \d: player (\d), still racing", line).group(1))
+                for line in lines[max(finish, 0):] if re.match(r"^Race: result \d: player \d, still racing", line)]
+    progress = [reached.get(rider, (-1, -1)) for rider in standing]
+    check(progress == sorted(progress, reverse=True),
+          "the racers still on the course are not ranked by the gates they passed: %s by %s" %
+          (standing, progress))
 
     # The standings: one row per racer, places 1 to 4 in order, the bike's
     # row finished at the time it finished; then the race's own end.
@@ -114,7 +149,28 @@ def main():
               "AI rider %d completed no lap before the bike's finish" % rider)
 
 
+
+def two_players():
+    """--players=2 with the demo race, a mission of one rider: the log says
+    why pad 1 rides nothing."""
+    with tempfile.TemporaryDirectory(prefix="zorvex_demo_race_two_") as top:
+        env = dict(os.environ)
+        for name in ("ZORVEX_CONTENT", "ZORVEX_LOG", "ZORVEX_USER_DATA", "DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        env["XDG_DATA_HOME"] = os.path.join(top, "user")
+        process = subprocess.run([ZORVEX, "--content=" + CONTENT, "--players=2", "--mission=DemoRace",
+                                  "--mission-type=12", "--frames=120"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True, env=env, errors="replace",
+                                 timeout=TIMEOUT_SECONDS)
+    check(process.returncode == 0, "two players: exit code %d" % process.returncode)
+    check(re.search(r"^LoadingFinalise: the game is set up for 2 players, but the mission "
+                    r"'Levels/Demo/Scripts/DemoRace.luc' makes 1 pad rider; pad 1 rides nothing$",
+                    process.stdout, re.M) is not None,
+          "--players=2 with the one-rider race did not say why pad 1 rides nothing\n%s" % process.stdout[-3000:])
+
+
 main()
+two_players()
 if failures:
     print("demo race outcomes: %d failure(s)" % len(failures))
     for failure in failures:

@@ -3,10 +3,12 @@
 data folder:
 - Content/Host/Story.pad: a new profile's first city from the map (the story
   counts Training as done); two objectives pass, the deportation ends the
-  mission, the front end opens on the statistics, the map shows the story
-  moved on, then the statistics and back.
+  mission through its own end (the level has no race), the front end opens
+  on the statistics, the map shows the story moved on, then the statistics
+  and back.
 - Content/Host/TwoPlayers.pad: two pads join, the tag game starts with the
-  second player made from its own setup entry (port 2) on its own viewport.
+  second player made from its own setup entry (port 2) on its own viewport,
+  on the level without its race.
 - Content/Host/Extras.pad: the extras, the jukebox, then the trick editor's
   swaps, the back press that restores every list, swaps again and the save.
 
@@ -79,6 +81,15 @@ def main():
                                r"ID_GLOBAL_ASSAULT_STATE -> ID_LEVELSTATS_STATE",
                                r"ID_LEVELSTATS_STATE -> ID_GLOBAL_ASSAULT_STATE"]),
               "the first city did not pass into the statistics and the map's reveal\n%s" % story[-5000:])
+        # The city mission is no race: the level comes without its race, the
+        # bike records its ride, and the mission ends through its own end,
+        # not the race's result window.
+        city = story[story.find("Story mission: NEWYORK_CITY"):story.find("Front end: entered (reason 9)")]
+        check("made from 'Levels/Demo/World/DemoFree.ent'" in city and "Replay.Record: recording" in city,
+              "the city mission did not ride the level without its race with its recorder on\n%s" % city[-3000:])
+        check(re.search(r"^(Race: |End of race)", city, re.M) is None,
+              "the city mission ran a race or ended through the race's result window:\n%s" %
+              "\n".join(re.findall(r"^(?:Race: |End of race).*$", city, re.M)[:5]))
 
         two = logs["two"]
         check(in_order(two, [r"Character select: player 1 \(port 2\)",
@@ -88,6 +99,8 @@ def main():
                              r"Demo tag: started"]),
               "the tag game did not start with the second rider from its setup entry\n%s" % two[-5000:])
         check("no such player" not in two, "the tag script addressed a player that was not made")
+        check(re.search(r"^Race: ", two, re.M) is None,
+              "the tag game loaded the level's race:\n%s" % "\n".join(re.findall(r"^Race: .*$", two, re.M)[:5]))
 
         extras = logs["extras"]
         check(in_order(extras, [r"Trick editor: bike \d, slot \d+: trick",

@@ -4,7 +4,8 @@
 The HUD ride: Content/Host/HudRide.pad played into the DemoHud mission. The
 bike waits on the talk marker while the button-press bar slides in, flies
 off the high ramp with an air trick that lands, then turns into the long
-wall (x -60) and crashes there; A respots. The log holds the trick's row
+wall (x -60) and crashes there; the bail legend offers A (respot) and B
+(replay), and A respots. The log holds the trick's row
 with its points and the combo banked with them before the crash, the bail
 by the wall and the skids banked at the respot; the frames of the prompt
 bar, the bike in the air under the trick row and its subtotal, and the bail
@@ -89,6 +90,13 @@ def ride(top):
     check(any(x < -55.0 for x in xs), "ride: the bail is not by the wall: x %s" % xs)
     for text in ("In-game: entered", "Rider: player 0 bails", "Rider: player 0 back on the vehicle after the respot"):
         check(text in log, "ride: the log lacks %r\n%s" % (text, log[-4000:]))
+    # Once the cinema bars are in, the legend says what to press: A respots,
+    # B plays the crash back; it goes with the respot.
+    legend = after.find("HUD: viewport 0 bail legend: A respot, B replay")
+    back = after.find("Rider: player 0 back on the vehicle after the respot")
+    check(0 <= legend < back, "ride: no bail legend between the bail and the respot\n%s" % log[-4000:])
+    check("HUD: viewport 0 bail legend: hidden" in after[max(back, 0):],
+          "ride: the bail legend not hidden after the respot\n%s" % log[-4000:])
     # The skids are scored at the respot: a combo banked after the bail.
     check("Player 0: combo banked: " in after, "ride: nothing banked after the bail\n%s" % log[-4000:])
     for frame, name in sorted(GOLDEN_FRAMES.items()):

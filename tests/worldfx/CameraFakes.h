@@ -46,7 +46,7 @@ class FakeVehiclePlayer : public VehiclePlayer {
   bool GetRiderAnchor(cVector3& position, cMatrix33& orientation) override {
     position = riderPosition;
     orientation = kMatrix33Identity;
-    return ragdoll;
+    return ragdoll || onBike;
   }
   bool GetRiderCollisionSphere(cVector3& centre) override {
     centre = riderSphere;
@@ -71,6 +71,7 @@ class FakeVehiclePlayer : public VehiclePlayer {
   bool riderVisible = true;
   bool bailing = false;
   bool ragdoll = false;
+  bool onBike = false;  // a rider on the vehicle: an anchor without a ragdoll
   cVector3 riderPosition{0, 0, 0};
   bool hasRiderSphere = false;
   cVector3 riderSphere{0, 0, 0};

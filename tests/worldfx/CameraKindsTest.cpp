@@ -119,6 +119,30 @@ TEST_F(CameraKindsTest, WithoutARagdollTheBailCameraStaysButEasesItsFieldOfView)
   EXPECT_NEAR(camera.mFocalLength, 0.8f, 0.05f);
 }
 
+TEST_F(CameraKindsTest, ARestartedReplayPutsTheBailCameraBehindTheRiderOnTheBikeAndFollowsIt) {
+  group().SetActiveCamera(cFollowCameraGroup::kBail);
+  director->UpdateAll(1.0f / 60.0f);
+  RenderCamera& camera = *bail().GetRenderCamera();
+  // The crash ended far away; the replay starts over before it.
+  camera.mEye = {0, 5, 120};
+  host.replayState = CameraHost::kReplayPlayback;
+  player.onBike = true;
+  player.riderPosition = {0, 0, 40};
+  host.restarted = true;
+  director->UpdateAll(1.0f / 60.0f);
+  host.restarted = false;
+  EXPECT_LT((camera.mEye - cVector3(0, 1.5f, 35)).Length(), 0.5f);
+  // The rider rides on: the camera keeps it in view and near.
+  for (int i = 0; i < 120; ++i) {
+    player.riderPosition.z += 0.2f;
+    director->UpdateAll(1.0f / 60.0f);
+  }
+  cVector3 toRider = player.riderPosition + cVector3(0, 1, 0) - camera.mEye;
+  EXPECT_LT(toRider.Length(), 8.0f);
+  toRider.Normalise();
+  EXPECT_GT(toRider.Dot(camera.mRotation.row[2]), 0.95f);
+}
+
 TEST_F(CameraKindsTest, TheFreeCameraResetsOnThePadAndFliesOnRealTime) {
   cFreeCamera& free = *static_cast<cFreeCamera*>(director->GetFreeCamera());
   const uint32_t forward = FreeCameraBindings[0].mCode;

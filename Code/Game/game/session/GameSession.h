@@ -154,6 +154,7 @@ class GameSession {
   // Once per failure: true with the kept text ("SCRIPT: ERROR") copied into
   // out (cut to bytes).
   bool TakeMissionFailure(char* out, int32_t bytes);
+  void ReportRidersOfSetup();
   void SettleWorld();
   void Shutdown();
   void UnloadLevel();

@@ -10,6 +10,7 @@
 //   script that starts loading twice leaks nothing.
 // - The level start frees the event lists' nodes (the unload normally did).
 // - Main thread only.
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -23,6 +24,7 @@
 #include "audio/MusicPlayer.h"
 #include "core/lua/Lua.h"
 #include "game/HudHooks.h"
+#include "game/controls/Player.h"
 #include "game/controls/PlayerSession.h"
 #include "game/objectives/ObjectiveList.h"
 #include "game/objectives/UnlockManager.h"
@@ -266,12 +268,36 @@ void GameSession::LoadingFinalise() {
       if (reader != nullptr && reader->mLocked == 1) reader->mLocked = 0;
     }
   }
+  ReportRidersOfSetup();
   const WorldParticles* placed = mpEffectsManager != nullptr ? mpEffectsManager->mpWorldParticles : nullptr;
   DebugPrintf("LoadingFinalise: %d region cells (%d x %d), %d players, %d of %d world particle placements\n",
               static_cast<int>(mRegionCellCount), static_cast<int>(mRegionCellsX), static_cast<int>(mRegionCellsZ),
               static_cast<int>(mLocalPlayerCount + mAIPlayerCount),
               placed != nullptr ? static_cast<int>(placed->GetCount()) : 0,
               placed != nullptr ? static_cast<int>(placed->GetFileCount()) : 0);
+}
+
+// A setup of more players than the mission made pad riders for (a
+// one-rider mission started for several players): the other pads would do
+// nothing without a word, so the log says why.
+void GameSession::ReportRidersOfSetup() {
+  const int32_t wanted = GetGameSetup().mPlayerCount;
+  int32_t riders = 0;
+  for (int32_t i = 0; i < mLocalPlayerCount; ++i) {
+    const Player* player = GetLocalPlayer(i);
+    if (player != nullptr && player->mControllerType == VehiclePlayer::kControllerPad) ++riders;
+  }
+  if (wanted <= riders || riders <= 0) return;
+  char idle[32];
+  if (riders == wanted - 1) {
+    std::snprintf(idle, sizeof idle, "pad %d rides", static_cast<int>(riders));
+  } else {
+    std::snprintf(idle, sizeof idle, "pads %d to %d ride", static_cast<int>(riders), static_cast<int>(wanted - 1));
+  }
+  DebugPrintf(
+      "LoadingFinalise: the game is set up for %d players, but the mission '%s' makes %d pad rider%s; "
+      "%s nothing\n",
+      static_cast<int>(wanted), GetMissionScript(), static_cast<int>(riders), riders == 1 ? "" : "s", idle);
 }
 
 bool GameSession::RunMissionScript() {

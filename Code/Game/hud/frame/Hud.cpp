@@ -406,6 +406,8 @@ void Hud::Render(const cDisplayContext& context) {
   RefreshMessageSlotFlags();
   if (HudMessageSlot* slots = HudMessageSlot::Get()) slots->Update();
   cDisplayObject::Render(context);
+  // The bail view only records which entries it wants; their widgets follow here.
+  if (mLegendWanted != 0 && mpLegend != nullptr) mpLegend->Refresh();
 }
 
 Player* Hud::GetViewportPlayer() const { return GetHudViewportPlayer(mViewport); }

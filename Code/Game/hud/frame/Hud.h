@@ -181,6 +181,8 @@ class Hud : public cDisplayObject {
   float mReplayFlicker = 0.0f;
   float mReplayFlickerPeriod = 0.05f;
   uint32_t mLegendRefresh = 0;
+  // The bail legend's buttons last said in the log: bit 0 A, bit 1 B.
+  uint32_t mLegendLogged = 0;
   HudEventRelay* mpPlayerListener = nullptr;
   HudEventRelay* mpSessionListener = nullptr;
   Player* mpSubscribed = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "Kiln/DebugOutput.h"
 #include "Kiln/strformat.h"
 #include "audio/GameSoundSystem.h"
 #include "core/shell/Shell.h"
@@ -309,6 +310,12 @@ void Hud::UpdateBailView() {
   mpLegend->SetEntry(kLegendRightTrigger, StringId("SLOWMO"), replay);
   mpLegend->SetEntry(kLegendA, StringId("RESPOT"), respot);
   mpLegend->SetEntry(kLegendB, StringId("REPLAY"), replay);
+  const uint32_t shown = (respot ? 1u : 0u) | (replay ? 2u : 0u);
+  if (shown != mLegendLogged) {
+    mLegendLogged = shown;
+    DebugPrintf("HUD: viewport %d bail legend:%s%s%s\n", static_cast<int>(mViewport), respot ? " A respot" : "",
+                replay ? ", B replay" : "", shown == 0 ? " hidden" : "");
+  }
 }
 
 void Hud::EndBailView() {

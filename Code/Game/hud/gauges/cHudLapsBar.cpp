@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "Kiln/DebugOutput.h"
 #include "game/controls/Player.h"
 #include "game/modes/GameModeReadout.h"
 #include "game/race/RaceRecord.h"
@@ -273,6 +274,8 @@ void cHudLapsBar::ShowRaceState(int32_t position, int32_t completedLaps) {
     mShownPosition = position;
     if (static_cast<uint32_t>(mShownPosition) > static_cast<uint32_t>(mRacerCount)) mShownPosition = mRacerCount;
     std::snprintf(mPositionText, sizeof mPositionText, "%d", int(mShownPosition));
+    DebugPrintf("HUD: viewport %d place %d of %d\n", static_cast<int>(mViewport), static_cast<int>(mShownPosition),
+                static_cast<int>(mRacerCount));
     auto* label = static_cast<cDOLabel*>(mpPosRow[kLabel]);
     if (label != nullptr) {
       label->SetText(mPositionText);

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <utility>
 
+#include "Kiln/DebugOutput.h"
 #include "audio/GameSoundSystem.h"
 #include "core/shell/Shell.h"
 #include "game/controls/Player.h"
+#include "game/replay/ReplayRecorder.h"
 #include "game/session/InGame.h"
 #include "gui/base/Base.h"
 #include "gui/strategies/Strategies.h"
@@ -319,8 +321,13 @@ void cHudNotices::UpdateRightNotice(float dt) {
     z->mEnabled = on ? 1 : 0;
     if (on) z->SetParams(duration, from, to, 1);
   };
+  // A notice that has not started waits while the replay plays back: the
+  // playback's own respot banks the ride's score, and the card it passes
+  // would slide over the replay as it starts.
+  const bool replay = ReplayRecorder::IsPlaying();
   if (mRecordCount != 0 && !mPassedActive) {
     Entry& entry = mRecords[mRecordCount - 1];
+    if (entry.mTimer >= 1.5f && replay) return;
     if (entry.mTimer >= 1.5f) {
       CopyNoticeText(mText, entry.mpText);
       if (mpRight != nullptr) mpRight->SetText(mText);
@@ -349,8 +356,10 @@ void cHudNotices::UpdateRightNotice(float dt) {
     return;
   }
   if (mPassedCount == 0) return;
+  if (mPassedTimer >= 2.5f && replay) return;
   if (mPassedTimer >= 2.5f) {
     CopyNoticeText(mText, TableText(mPassedIds[0]));
+    DebugPrintf("HUD: viewport %d objective passed: %s\n", static_cast<int>(mViewport), mText);
     if (mpRight != nullptr) mpRight->SetText(mText);
     Show(mpRight, true);
     zoom(mpGlobeZoom, true, 0.25f, 0.1f, 1.0f);

@@ -29,6 +29,9 @@ cHudPlayerItemBar::cHudPlayerItemBar(int32_t viewport, int32_t item)
   mTotal = Session().GetViewportValueA(item);
   std::snprintf(mTotalText, sizeof mTotalText, "/%d", int(mTotal));
   if (mpTotal != nullptr) mpTotal->SetText(mTotalText);
+  // Mended: the count is fitted before the total from the start, or a bar
+  // built with its numbers already set reads "/10" over a hidden count.
+  if (mpCount != nullptr) mpCount->SetSize(mBaseWidth - MeasureWidth(mTotalText, 0.6f), mCountRect.h);
   mpListener = new (std::nothrow) Listener<cHudPlayerItemBar>(this);
   if (mpListener != nullptr) Session().Subscribe(kViewportValuesChanged, mpListener);
 }

@@ -286,6 +286,7 @@ void cBailCamera::Update(float dt) {
     gbHavePreviousTimeScale = true;
   }
   if (IsMemberShown(*this, cFollowCameraGroup::kBail)) {
+    if (GetCameraHost().HasReplayRestarted() && !player->IsRiderRagdollActive()) PlaceBehindRider(*player);
     // Slow motion brakes the camera at once.
     if (gPreviousTimeScale > 1e-6f) mVelocity *= Clamp(s / gPreviousTimeScale, 0.0f, 1.0f);
     for (uint32_t i = 0; i < n; ++i) {
@@ -297,6 +298,12 @@ void cBailCamera::Update(float dt) {
           else
             SmoothCD(mTargetPoint, mTargetVelocity, dt * s, position, 0.1f);
         }
+      } else if (GetCameraHost().GetReplayState() == CameraHost::kReplayPlayback) {
+        // A replay shows the ride before the crash too: the camera follows
+        // the rider on the bike rather than the spot of the last crash.
+        cVector3 position(0.0f, 0.0f, 0.0f);
+        cMatrix33 orientation({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+        if (player->GetRiderAnchor(position, orientation)) mTargetPoint = position + kUp;
       }
       Integrate(step);
       CheckView(step);
@@ -324,7 +331,9 @@ void cBailCamera::Update(float dt) {
 void cBailCamera::Integrate(float step) {
   VehiclePlayer* player = GetFollowedPlayer();
   RenderCamera* camera = GetRenderCamera();
-  if (player == nullptr || camera == nullptr || !player->IsRiderRagdollActive()) return;
+  // The replay's ride before the crash is followed too, with the rider on the bike.
+  const bool playback = GetCameraHost().GetReplayState() == CameraHost::kReplayPlayback;
+  if (player == nullptr || camera == nullptr || !(player->IsRiderRagdollActive() || playback)) return;
   if (gbPadControl) {
     if (GetCameraHost().GetReplayState() == CameraHost::kReplayPlayback) player->ResetDriver();
     const float u = player->GetDriverAction(14) - player->GetDriverAction(15);
@@ -436,10 +445,19 @@ void cBailCamera::TakeOver(cCamera* previous) {
   if (camera == nullptr) return;
   if (HasRenderCamera(previous) && previous->GetRenderCamera() != camera) camera->Assign(*previous->GetRenderCamera());
   VehiclePlayer* player = GetFollowedPlayer();
-  if (player == nullptr || !GetCameraHost().HasReplayRestarted() || !player->IsRiderRagdollActive()) return;
+  if (player == nullptr || !GetCameraHost().HasReplayRestarted()) return;
+  PlaceBehindRider(*player);
+}
+
+// A replay started over goes back to before the crash, where the rider may
+// still be on the bike: the camera goes behind the rider either way, not
+// left where the crash ended.
+void cBailCamera::PlaceBehindRider(VehiclePlayer& player) {
+  RenderCamera* camera = GetRenderCamera();
+  if (camera == nullptr) return;
   cVector3 p(0.0f, 0.0f, 0.0f);
   cMatrix33 r({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
-  player->GetRiderAnchor(p, r);
+  if (!player.GetRiderAnchor(p, r)) return;
   camera->mEye = p + cVector3(0.0f, 1.5f, -5.0f) * r;
   const float maxHeight =
       GetDirector() != nullptr ? GetDirector()->GetMaxCameraHeight() : cCameraDirector::kNoMaxHeight;

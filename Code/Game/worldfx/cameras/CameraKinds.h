@@ -59,6 +59,7 @@ class cBailCamera : public cCamera {
   void Integrate(float step);
   void CheckView(float step);
   void Aim(float step);
+  void PlaceBehindRider(VehiclePlayer& player);
   // Moves the sphere from start to end out of the geometry, taking out of
   // the velocity its part into each surface met; at most 4 passes.
   static void Sweep(cVector3* out, float radius, const cVector3& start, const cVector3& end, cVector3* velocity);

@@ -1,4 +1,6 @@
 print("Story mission: CANCUN_MISSION_CITY of level Cancun")
+-- The level without its race.
+DemoEntities = "Levels/Demo/World/DemoFree.ent"
 -- The demo mission, named by the start-up script (SetMissionScript) and run
 -- by the in-game state as it enters: the level, one full-screen viewport, a
 -- the chosen vehicle before the ramp (at the origin, above the floor), and the start.
@@ -60,8 +62,3 @@ SetRevsMax(13500)
 GlobalSettings.BailTime(1.0)
 Sound.PlayLua2DSoundOneShot("UI_Accept")
 ForceAICrossOffset_AlwaysLeft()
--- A driverless ATV and trike (controller type 3) beside the bike.
-CreateATV("QX_ATV_1", 3)
-MoveVehicle(1, -3, 1, 6)
-CreateTrike("QX_Trike_1", 3)
-MoveVehicle(2, 3, 1, 6)

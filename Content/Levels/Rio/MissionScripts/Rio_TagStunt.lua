@@ -1,4 +1,6 @@
 -- The tag game of the front end's multiplayer road (Content/Host/TwoPlayers.pad).
+-- The level without its race: the game-mode entity makes the game.
+DemoEntities = "Levels/Demo/World/DemoFree.ent"
 StartLoadingScreen("gui/loading_demo", 0)
 LoadLevel("Demo")
 LoadAllSmashers(false)

@@ -1,4 +1,6 @@
 print("Vedar Odid: the Tokyo run, 120 s")
+-- The level without its race.
+DemoEntities = "Levels/Demo/World/DemoFree.ent"
 -- The demo mission, named by the start-up script (SetMissionScript) and run
 -- by the in-game state as it enters: the level, one full-screen viewport, a
 -- the chosen vehicle before the ramp (at the origin, above the floor), and the start.

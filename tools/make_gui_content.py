@@ -646,7 +646,17 @@ def screen_pictures(Image, ImageDraw):
     add("gui/table_bar_hilight", bar((90, 50, 10, 220), ORANGE))
     add("gui/table_header", bar((20, 16, 12, 230), GOLD))
     # "gui/fevolume" and "gui/bground_texture3" come with the option pages.
-    add("gui/gen_mini_skull", Image.new("RGBA", (16, 16), (255, 255, 255, 255)))
+    # The results table's score column title: a small cream skull (a plain
+    # square read as a missing picture).
+    mini_skull = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(mini_skull)
+    draw.ellipse((5, 2, 26, 22), fill=CREAM)
+    draw.rectangle((10, 19, 21, 29), fill=CREAM)
+    draw.ellipse((9, 9, 14, 15), fill=(20, 16, 12, 255))
+    draw.ellipse((17, 9, 22, 15), fill=(20, 16, 12, 255))
+    draw.line([(13, 24), (13, 29)], fill=(20, 16, 12, 255), width=1)
+    draw.line([(18, 24), (18, 29)], fill=(20, 16, 12, 255), width=1)
+    add("gui/gen_mini_skull", mini_skull)
     add("gui/deportation_window", panel(Image, ImageDraw, 128, (0, 0, 0, 0), GOLD, 10))
     add("gui/deportation_window_fill", Image.new("RGBA", (16, 16), (24, 20, 18, 220)))
     add("gui/sub_window", panel(Image, ImageDraw, 128, (0, 0, 0, 0), CREAM, 6))

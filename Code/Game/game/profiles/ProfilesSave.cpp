@@ -401,6 +401,7 @@ bool DeleteProfilesSave() {
 }
 
 bool LoadProfilesAtStartup(char* outcome, size_t capacity) {
+  SettleProfilesSave(true);
   char path[Platform::kMaxPathBytes + 1];
   const char* result = nullptr;
   bool loaded = false;

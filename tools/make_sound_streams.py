@@ -115,7 +115,7 @@ def song(index):
         hz = base * 2 ** (step / 12.0)
         for n in range(note_frames):
             fade = min(1.0, n / 200.0, (note_frames - n) / 200.0)
-            out.append(128 + int(round(80 * fade * math.sin(2 * math.pi * hz * n / rate))))
+            out.append(128 + int(round(80 * wavebank.HEADROOM * fade * math.sin(2 * math.pi * hz * n / rate))))
     return riff(bytes(out), 1, rate, 8)
 
 

@@ -46,6 +46,13 @@ STEPS = [
 INDEX_STEPS = [-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8]
 
 
+# Every sample written peaks at this part of the level its entry names
+# (-6 dB): each voice reaches its speakers at full level (a 2D voice at the
+# centre feeds all six), so a few of our tones at once summed past full
+# scale.
+HEADROOM = 0.5
+
+
 class Entry:
     """One tone: kind "pcm" or "adpcm", frames of audio, an optional loop
     region in frames (ADPCM regions are cut to whole blocks)."""
@@ -76,13 +83,13 @@ class Entry:
 
     def data(self):
         if self.kind == "adpcm":
-            channels = [[int(round(self.sample(c, n) * 32767)) for n in range(self.frames)]
+            channels = [[int(round(self.sample(c, n) * HEADROOM * 32767)) for n in range(self.frames)]
                         for c in range(self.channels)]
             return encode_adpcm(channels)
         out = bytearray()
         for n in range(self.frames):
             for c in range(self.channels):
-                v = self.sample(c, n)
+                v = self.sample(c, n) * HEADROOM
                 if self.bits == 8:
                     out.append(128 + int(round(v * 127)))
                 else:

@@ -131,14 +131,15 @@ TEST_F(SoundOutputTest, TheBankToolsAdpcmEntryDecodesCloseToItsSourceSine) {
   std::ifstream in(std::filesystem::path(source) / "Content/Sound/GENERIC/GENERIC.xwb", std::ios::binary);
   const std::string bank((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GT(LoadBank(2, "GENERIC", bank), 3);
-  // Entry 3 of the demo bank: ADPCM, mono, 22050 Hz, 440 Hz at half scale.
+  // Entry 3 of the demo bank: ADPCM, mono, 22050 Hz, 440 Hz named at half
+  // scale and written with the tool's headroom of a half: a quarter.
   const cSoundSamplebank* generic = Resources()->FindSampleBank(2);
   ASSERT_STREQ(generic->GetName(3), "adpcm_sine_440");
   ASSERT_EQ(generic->GetEntry(3).Kind(), 1u);
   ASSERT_TRUE(Manager()->GetOneShots().Play2D(2, 3, 1.0f, 1.0f, 0.0f, false));
   const auto out = PlayFor(0.25)[kSpeakerFrontLeft];
   const SineFit fit = FitSine(out, 440.0, 480);  // past the coder's first block
-  EXPECT_NEAR(fit.amplitude, 0.5, 0.01);
+  EXPECT_NEAR(fit.amplitude, 0.25, 0.01);
   EXPECT_LT(fit.residual, 0.01);
 }
 

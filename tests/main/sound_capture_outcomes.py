@@ -135,18 +135,22 @@ def music_gaps(values):
     return [w * WINDOW_FRAMES / RATE for w in silent]
 
 
-def longest_stretch(values):
+def stretch_around(values, seconds):
+    """The unbroken sounding stretch of the centre speaker around a time."""
     centre = values[CENTRE::CHANNELS]
-    best, start, windows = (0, 0), None, len(centre) // WINDOW_FRAMES
-    for w in range(windows + 1):
-        sounding = w < windows and any(centre[w * WINDOW_FRAMES:(w + 1) * WINDOW_FRAMES])
-        if sounding and start is None:
-            start = w
-        elif not sounding and start is not None:
-            if w - start > best[1] - best[0]:
-                best = (start, w)
-            start = None
-    return best[0] * WINDOW_FRAMES / RATE, best[1] * WINDOW_FRAMES / RATE
+    windows = len(centre) // WINDOW_FRAMES
+
+    def sounding(w):
+        return 0 <= w < windows and any(centre[w * WINDOW_FRAMES:(w + 1) * WINDOW_FRAMES])
+
+    first = last = int(seconds * RATE) // WINDOW_FRAMES
+    if not sounding(first):
+        return seconds, seconds
+    while sounding(first - 1):
+        first -= 1
+    while sounding(last + 1):
+        last += 1
+    return first * WINDOW_FRAMES / RATE, (last + 1) * WINDOW_FRAMES / RATE
 
 
 def full_scale(values, what):
@@ -173,9 +177,12 @@ def main():
             return True
 
         first, second = (open(path, "rb").read() for path in captures)
-        check(first == second, "the two captures of the first ride differ (%d and %d bytes%s)" %
-              (len(first), len(second), "" if len(first) != len(second) else
-               ", first at byte %d" % next(i for i, (a, b) in enumerate(zip(first, second)) if a != b)))
+        if first != second:
+            differ = next((i for i, (a, b) in enumerate(zip(first, second)) if a != b), min(len(first), len(second)))
+            check(False, "the two captures of the first ride differ (%d and %d bytes, first at byte %d)" %
+                  (len(first), len(second), differ))
+        else:
+            print("first ride: the two captures are the same %d bytes" % len(first))
 
         own = own_read(captures[0])
         check(own is not None, "the capture is no RIFF WAV with a format and a data chunk")
@@ -193,8 +200,8 @@ def main():
         values = samples_of(data)
         full_scale(values, "first ride")
         gaps = music_gaps(values)
-        start, end = longest_stretch(values)
-        print("first ride: the longest unbroken sound on the centre speaker runs %.3f s to %.3f s (%.3f s)" %
+        start, end = stretch_around(values, MUSIC_FROM)
+        print("first ride: the menu music sounds unbroken on the centre speaker from %.3f s to %.3f s (%.3f s)" %
               (start, end, end - start))
         check(not gaps, "the menu music breaks off %d times between %.1f s and %.1f s, first at %s" %
               (len(gaps), MUSIC_FROM, MUSIC_TO, ", ".join("%.3f s" % t for t in gaps[:5])))

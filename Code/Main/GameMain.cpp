@@ -588,6 +588,9 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
   DebugPrintf("Start-up: done; entering the main loop\n");
   ModalHooks modal = GetModalHooks();
   modal.hostFrame = HostModalFrame;
+  // The closing frame steps and counts as a box's frame; the box closes
+  // whatever the host would answer.
+  modal.hostCloseFrame = [] { HostModalFrame(); };
   SetModalHooks(&modal);
   sFramesRun = 0;
   BeginHostLoop();

@@ -70,3 +70,7 @@ bool ModalHostFrame() {
   sNoHost.Say("host frame");
   return false;
 }
+
+void ModalHostCloseFrame() {
+  if (sHooks.hostCloseFrame != nullptr) sHooks.hostCloseFrame();
+}

@@ -39,6 +39,9 @@ struct ModalHooks {
   // wants the program to end (a closed window, a frame limit reached). A
   // modal box then ends as its back button would end it.
   bool (*hostFrame)() = nullptr;
+  // Called once as a box closes, right after its last present: the host
+  // counts that frame too. Absent, nothing is done (and nothing said).
+  void (*hostCloseFrame)() = nullptr;
 };
 
 void SetModalHooks(const ModalHooks* hooks);
@@ -53,5 +56,6 @@ void ModalResetReplay();
 int32_t ModalFirstPlayerPadPort();
 int32_t ModalGameLanguage();
 bool ModalHostFrame();
+void ModalHostCloseFrame();
 
 inline constexpr int32_t kLanguageGerman = 3;

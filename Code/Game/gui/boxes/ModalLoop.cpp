@@ -72,9 +72,8 @@ void ModalFrame(cModalClient& client) {
 
 void ModalClose(cDisplayObject* box) {
   Renderer::Present();
-  // The last picture with the box is one of the host's frames too; the box
-  // closes whatever the host answers.
-  ModalHostFrame();
+  // The last picture with the box is one of the host's frames too.
+  ModalHostCloseFrame();
   TickStopwatch();
   PollPads();
   Renderer::ResetRenderStates();

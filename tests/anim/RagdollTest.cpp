@@ -306,9 +306,12 @@ float PoseError(const Ragdoll& ragdoll, int32_t j) {
   return std::acos(std::fmax(-1.0f, std::fmin(1.0f, c)));
 }
 
-// A knocked forearm: with its springs on it swings back towards the laid-out
-// pose and stays near it; limp, it stays where the knock left it.
+// A head knocked sideways on its neck joint: with the springs on it swings
+// back towards the laid-out pose and stays near it; limp, it stays where the
+// knock left it.
 TEST(RagdollTest, PoseSpringsPullAKnockedLimbBackToItsPose) {
+  const int32_t kLimb = 1, kJoint = 0;
+  const cVector3 kKnock{0, 0, 30};
   float errors[2] = {};
   for (bool springs : {false, true}) {
     Scene scene;
@@ -318,14 +321,13 @@ TEST(RagdollTest, PoseSpringsPullAKnockedLimbBackToItsPose) {
     ragdoll.EnableFlailing(false);
     ragdoll.MoveTo({0, 60, 0});
     ragdoll.EnablePoseSprings(springs);
-    JigRagdollPart& forearm = ragdoll.mParts[3];
-    forearm.SetVelocity(forearm.mLinearVelocity, {0, 0, 6});
-    ragdoll.mParts[2].SetVelocity(ragdoll.mParts[2].mLinearVelocity, {0, 0, 3});
-    scene.Run(0.25f);
-    const float knocked = PoseError(ragdoll, 2);
-    EXPECT_GT(knocked, 0.2f) << "springs " << springs;
+    JigRagdollPart& limb = ragdoll.mParts[kLimb];
+    limb.SetVelocity(limb.mLinearVelocity, kKnock);
+    scene.Run(0.1f);
+    const float knocked = PoseError(ragdoll, kJoint);
+    EXPECT_GT(knocked, 0.1f) << "springs " << springs;
     scene.Run(1.25f);
-    errors[springs] = PoseError(ragdoll, 2);
+    errors[springs] = PoseError(ragdoll, kJoint);
     if (springs) {
       EXPECT_LT(errors[1], knocked * 0.25f);
     } else {

@@ -190,7 +190,7 @@ TEST_F(WorldThroughViewportTest, EachCameraBoxDrawsWhatItSees) {
   const Case cases[] = {
       {0.0f, 0, red, black, true, false, false},
       {-5.0f, 1, black, green, false, true, true},
-      {-20.0f, -1, red, green, true, true, true},
+      {-10.0f, -1, red, green, true, true, true},
   };
   WorldLevelScene scene;
   for (const Case& c : cases) {

@@ -141,7 +141,7 @@ TEST_F(LuaHaloBindingsTest, SunEnableStandsAlongTheLevelsSunPoint) {
       {true, {0, 0.1f, -2}, {0, -0.1f / std::sqrt(4.01f), 2 / std::sqrt(4.01f)}},
       {false, {}, {0, 80, 500}},
   };
-  PointFiles points;
+  world_fakes::PointFiles points;
   SetPointFileHooks(&points);
   Put("Levels/Demo/World/Demo.pts", "points");
   for (const Case& c : cases) {

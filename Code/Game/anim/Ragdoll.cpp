@@ -16,8 +16,10 @@ constexpr float kJointHalfWidth = 0.1f;
 constexpr float kJointDamping = 0.5f;
 // Flailing runs at full strength for the first second whatever happens.
 // Pose springs, as accelerations: per radian of error (1 / s^2) and per
-// radian per second of relative spin (1 / s); a little under critical.
-constexpr float kPoseSpringStiffness = 60.0f;
+// radian per second of relative spin (1 / s). The joints' own damping
+// halves the relative spin at every step, so the springs are stiff: a limb
+// comes back within about a fifth of a second.
+constexpr float kPoseSpringStiffness = 300.0f;
 constexpr float kPoseSpringDamping = 12.0f;
 constexpr float kFullFlailTime = 1.0f;
 constexpr float kFadeRate = 0.5f;  // envelope lost per second once landed

@@ -32,6 +32,7 @@ TEST(FrontEndModalHooksTest, TheBoxesReachTheLanguageTheReplayAndTheNotices) {
   EXPECT_FALSE(ModalPopNoticeText(&notice));
 
   ASSERT_TRUE(ReplayRecorder::Initialise());
+  ReplayRecorder::Enable();
   ReplayRecorder::Start(kReplayModeRecording);
   ASSERT_EQ(ReplayRecorder::GetMode(), kReplayModeRecording);
   ModalResetReplay();

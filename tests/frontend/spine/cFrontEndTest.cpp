@@ -137,7 +137,7 @@ TEST_F(FrontEndModeTest, TheHostsStartStateReplacesTheBootChoice) {
   cFrontEnd frontEnd(&mServices);
   frontEnd.Init();
   EXPECT_STREQ(FirstStateName(frontEnd), "ID_PLAYLISTSELECT_STATE");
-  EXPECT_NE(mManager->FindObject("ID_MUSICSELECTPAGE"), nullptr);
+  EXPECT_EQ(mManager->FindObject("ID_MUSICSELECTPAGE"), nullptr) << "no page maker here: the state has no page";
   frontEnd.Shutdown();
 }
 

@@ -16,6 +16,7 @@
 #include "game/controls/Player.h"
 #include "game/session/GameSession.h"
 #include "support/ContentFolder.h"
+#include "support/DebugCapture.h"
 #include "tests/anim/JigScene.h"
 #include "vehicles/VehicleDoubles.h"
 #include "vehicles/VehicleServices.h"
@@ -77,6 +78,7 @@ class PlayerSessionTest : public ContentFolderTest {
 // The game installs the ragdoll's bone-break sound: a bailing rider's
 // ragdoll thrown down hard onto the ground breaks bones and is heard.
 TEST_F(PlayerSessionTest, ABailsBrokenBonesAreHeard) {
+  DebugCapture debug;
   const bool traces = ShowDebugTraces(true);
   {
     jig_scene::Scene scene;
@@ -89,7 +91,7 @@ TEST_F(PlayerSessionTest, ABailsBrokenBonesAreHeard) {
     EXPECT_GT(ragdoll.GetBrokenParts(nullptr) + ragdoll.GetBrokenJoints(nullptr), 0);
   }
   ShowDebugTraces(traces);
-  EXPECT_TRUE(mDebug.Contains("Rider: a bone broke at")) << mDebug.Text();
+  EXPECT_TRUE(debug.Contains("Rider: a bone broke at")) << debug.Text();
 }
 
 TEST_F(PlayerSessionTest, TheSessionMakesRealPlayersAndCountsThemOnce) {

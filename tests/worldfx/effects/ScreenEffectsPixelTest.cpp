@@ -58,6 +58,28 @@ TEST_F(ScreenEffectsPixelTest, HeatHazeMovesOnlyPixelsAtOrBehindItsLayers) {
   EXPECT_GT(changedRight, 40);
 }
 
+TEST_F(ScreenEffectsPixelTest, HeatHazeBeyondTheFarEndDrawsNothing) {
+  Fill(0, 0, 1, 1, 0xFF804020u, 1.0f);
+  Renderer::BeginView(Camera(), nullptr, Renderer::GetBackBufferTexture(), 0);
+  const std::vector<uint32_t> before = Row(128);
+  DistortionEffect haze;
+  ASSERT_TRUE(haze.Create(1, 256, 256, 8, 8));
+  haze.SetEnabled(true);
+  haze.SetStrength(1.5f);
+  EXPECT_TRUE(haze.IsBeyondFarEnd());
+  device->ResetStatistics();
+  haze.GrabFrame();
+  haze.Render();
+  EXPECT_EQ(device->Statistics().draws, 0u);
+  EXPECT_EQ(Row(128), before);
+  // Strength 1 leaves the far layer at the far end itself: still drawn.
+  haze.SetStrength(1.0f);
+  EXPECT_FALSE(haze.IsBeyondFarEnd());
+  haze.GrabFrame();
+  haze.Render();
+  EXPECT_GT(device->Statistics().draws, 0u);
+}
+
 TEST_F(ScreenEffectsPixelTest, ALensDropShowsThePictureAroundItUpsideDown) {
   Fill(0, 0, 1, 0.5f, 0xFFFF0000u, 1.0f);     // top half red
   Fill(0, 0.5f, 1, 0.5f, 0xFF0000FFu, 1.0f);  // bottom half blue

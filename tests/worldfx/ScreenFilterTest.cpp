@@ -95,6 +95,23 @@ TEST_F(ScreenFilterTest, TheCompositeAtIntensitiesZeroPointSevenAndOne) {
   EXPECT_NE(Screened(c, 178), Screened(c, 255));
 }
 
+TEST_F(ScreenFilterTest, AtIntensityZeroNothingIsDrawnAndTheFrameStays) {
+  Viewport viewport(nullptr, 0);
+  viewport.SetRect(cRect(-1, -1, 2, 2));
+  struct Case {
+    float intensity;
+    uint64_t draws;  // two reductions and the composite, or none
+  };
+  for (const Case& c : {Case{0.0f, 0}, Case{0.001f, 0}, Case{0.7f, 3}}) {
+    host.filter.SetIntensity(c.intensity);
+    FillRows(0, 48, Grey(0x40));
+    device->ResetStatistics();
+    viewport.ApplyScreenFilter(CameraOf(viewport));
+    EXPECT_EQ(device->Statistics().draws, c.draws) << c.intensity;
+    if (c.draws == 0) EXPECT_EQ(Pixel(32, 24), Grey(0x40)) << c.intensity;
+  }
+}
+
 TEST_F(ScreenFilterTest, EachHalfOfASplitScreenIsFilteredFromItsOwnRegion) {
   Viewport upper(nullptr, 0), lower(nullptr, 1);
   upper.SetRect(cRect(-1, 0, 2, 1));

@@ -7,6 +7,7 @@
 #include "render/device/Device.h"
 #include "render/view/View.h"
 #include "worldfx/effects/DistortionEffect.h"
+#include "worldfx/effects/Weather.h"
 #include "worldfx/effects/cLensDroplets.h"
 
 namespace worldfxtest {
@@ -56,6 +57,49 @@ TEST_F(ScreenEffectsPixelTest, HeatHazeMovesOnlyPixelsAtOrBehindItsLayers) {
   for (uint32_t x = 0; x < 160; ++x) EXPECT_EQ(after[x], before[x]) << "near pixel " << x;
   for (uint32_t x = 160; x < 320; ++x) changedRight += after[x] != before[x] ? 1 : 0;
   EXPECT_GT(changedRight, 40);
+}
+
+TEST_F(ScreenEffectsPixelTest, HeatHazeBeyondTheFarEndDrawsNothing) {
+  Fill(0, 0, 1, 1, 0xFF804020u, 1.0f);
+  Renderer::BeginView(Camera(), nullptr, Renderer::GetBackBufferTexture(), 0);
+  const std::vector<uint32_t> before = Row(128);
+  DistortionEffect haze;
+  ASSERT_TRUE(haze.Create(1, 256, 256, 8, 8));
+  haze.SetEnabled(true);
+  haze.SetStrength(1.5f);
+  EXPECT_TRUE(haze.IsBeyondFarEnd());
+  device->ResetStatistics();
+  haze.GrabFrame();
+  haze.Render();
+  EXPECT_EQ(device->Statistics().draws, 0u);
+  EXPECT_EQ(Row(128), before);
+  // Strength 1 leaves the far layer at the far end itself: still drawn.
+  haze.SetStrength(1.0f);
+  EXPECT_FALSE(haze.IsBeyondFarEnd());
+  haze.GrabFrame();
+  haze.Render();
+  EXPECT_GT(device->Statistics().draws, 0u);
+}
+
+TEST_F(ScreenEffectsPixelTest, MistThatRoundsToAlphaZeroIsNotDrawn) {
+  Fill(0, 0, 1, 1, 0xFF804020u, 1.0f);
+  Renderer::BeginView(Camera(), nullptr, Renderer::GetBackBufferTexture(), 0);
+  const std::vector<uint32_t> before = Row(128);
+  MistSettings settings;
+  struct Case {
+    float target;
+    uint64_t draws;
+  };
+  // One second moves the amount 1.2 times the target: 0.0036 is alpha 0.
+  for (const Case& c : {Case{0.003f, 0}, Case{0.5f, 1}}) {
+    MistLayer mist(&settings);
+    mist.SetTarget(c.target);
+    mist.Update(1.0f, Camera());
+    device->ResetStatistics();
+    mist.Draw();
+    EXPECT_EQ(device->Statistics().draws, c.draws) << c.target;
+    if (c.draws == 0) EXPECT_EQ(Row(128), before);
+  }
 }
 
 TEST_F(ScreenEffectsPixelTest, ALensDropShowsThePictureAroundItUpsideDown) {

@@ -118,6 +118,7 @@ void DistortionEffect::SetStrength(float strength) {
 
 void DistortionEffect::GrabFrame() {
   if (mpFrame == nullptr) return;
+  if (mEnabled != 0 && IsBeyondFarEnd()) return;  // no layer will read the copy
   cTexture* back = Renderer::GetBackBufferTexture();
   if (back == nullptr) return;
   SavedView saved;
@@ -179,9 +180,21 @@ void DistortionEffect::Disturb() {
   }
 }
 
+bool DistortionEffect::IsBeyondFarEnd() const {
+  // The nearest layer sits at (strength + 2) / 3 of the depth range.
+  return mStrength > 1.0f;
+}
+
 void DistortionEffect::Render() {
   if (mEnabled == 0) return;
   if (mpFrame == nullptr || mpIndices.Get() == nullptr) return;
+  if (IsBeyondFarEnd()) {
+    // No pixel lies behind the layers; the grid still steps so the frames
+    // after it see the same jitter.
+    Disturb();
+    mpFrame->Destroy();
+    return;
+  }
   RenderState::EnableAlphaBlend();
   Renderer::DisableZWrite();
   Renderer::SetZFunc(0, Platform::kCmpLessEqual);

@@ -11,6 +11,9 @@
 //   settings enable it again; deleted with the effects manager.
 // - GrabFrame runs for every scene while the effect exists, enabled or not;
 //   Render draws only when enabled.
+// - Strength above 1 puts every layer beyond the far end of the depth
+//   range, where nothing passes: the enabled effect then neither copies nor
+//   draws, but its grid still steps.
 // - Strength above 0 jitters the grid at random every frame; 0 or below
 //   gives the smooth shimmer, whose counter steps once per Render call.
 // - A grid that could not be made is reported and the effect draws
@@ -57,6 +60,7 @@ class DistortionEffect {
   void Disturb();
 
   bool IsEnabled() const { return mEnabled != 0; }
+  bool IsBeyondFarEnd() const;
   float GetStrength() const { return mStrength; }
   float GetLayerDepth(int32_t layer) const { return mDepths[layer]; }
   int32_t GetColumns() const { return mColumns; }

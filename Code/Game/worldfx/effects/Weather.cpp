@@ -295,6 +295,8 @@ void MistLayer::Update(float seconds, const RenderCamera& camera) {
 void MistLayer::Draw() {
   if (mAmount == 0.0f) return;
   const uint32_t alpha = static_cast<uint32_t>(Clamp01(mAmount) * static_cast<float>(mpSettings->mColour >> 24));
+  // A layer at alpha 0 blends to the frame it covers: not drawn.
+  if (alpha == 0) return;
   const uint32_t colour = (mpSettings->mColour & 0x00FFFFFFu) | alpha << 24;
   const float u = mU, v = mV;
   const cVector2 uv[8] = {{u + 0.1f, v + 0.1f}, {u + 0.1f, v + 0.9f}, {u + 0.4f, v + 0.4f}, {u + 0.4f, v + 0.6f},

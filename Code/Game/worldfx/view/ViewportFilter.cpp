@@ -98,9 +98,14 @@ void Viewport::ApplyScreenFilter(const RenderCamera& camera) {
     Renderer::SetTextureAddress(stage, Platform::kAddressClamp, Platform::kAddressClamp, Platform::kAddressClamp);
   Renderer::ClearAlpha(255);
 
+  // At intensity 0 the composite adds nothing to the frame: neither it nor
+  // the reductions that feed it are drawn.
+  const uint32_t b = FilterIntensityByte(settings.mIntensity);
   const cRect& region = camera.mOuterRect;
-  Reduce(back, mpHalfTarget, region, settings.mBlur);
-  Reduce(mpHalfTarget, mpQuarterTarget, region, settings.mBlur);
+  if (b != 0) {
+    Reduce(back, mpHalfTarget, region, settings.mBlur);
+    Reduce(mpHalfTarget, mpQuarterTarget, region, settings.mBlur);
+  }
 
   // The composite: result = source x (1 - destination) + destination.
   Renderer::SetRenderTarget(back);
@@ -111,14 +116,15 @@ void Viewport::ApplyScreenFilter(const RenderCamera& camera) {
   Renderer::SetTexture(1, mpLookup);
   Renderer::SetBlendFactors(Platform::kBlendInvDestColor, Platform::kBlendOne, Platform::kBlendOpAdd);
   Renderer::SetCullMode(Platform::kCullNone);
-  const uint32_t b = FilterIntensityByte(settings.mIntensity);
   const uint32_t colour = b << 24 | b << 16 | b << 8 | b;
   float Wq, Hq;
   TexelUnits(mpQuarterTarget, &Wq, &Hq);
   // The top-left corner starts one texel in (texel units only).
   const float stepU = Wq > 1.0f ? 1.0f : 0.0f, stepV = Hq > 1.0f ? 1.0f : 0.0f;
-  Renderer::DrawScreenQuadWithSlot(kLookupSlot, -1.0f, 1.0f, 2.0f, -2.0f, Wq * region.x + stepU, Hq * region.y + stepV,
-                                   Wq * (region.x + region.w), Hq * (region.y + region.h), colour, 0.0f);
+  if (b != 0)
+    Renderer::DrawScreenQuadWithSlot(kLookupSlot, -1.0f, 1.0f, 2.0f, -2.0f, Wq * region.x + stepU,
+                                     Hq * region.y + stepV, Wq * (region.x + region.w), Hq * (region.y + region.h),
+                                     colour, 0.0f);
 
   cTexture* white = Renderer::GetWhiteTexture();
   for (uint32_t stage = 0; stage < 4; ++stage) {

@@ -8,7 +8,7 @@
 #include "Kiln/cGenString.h"
 #include "frontend/spine/FrontEndWords.h"
 #include "game/replay/ReplayRecorder.h"
-#include "gui/boxes/ModalHooks.h"
+#include "gui/boxes/Boxes.h"
 
 namespace {
 

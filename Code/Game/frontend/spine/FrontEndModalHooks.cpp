@@ -5,7 +5,7 @@
 #include "frontend/spine/FrontEndWords.h"
 #include "game/objectives/UnlockManager.h"
 #include "game/replay/ReplayRecorder.h"
-#include "gui/boxes/ModalHooks.h"
+#include "gui/boxes/Boxes.h"
 
 namespace {
 

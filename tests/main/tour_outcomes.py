@@ -17,7 +17,8 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
 - menus: the main menu's wheel on each of its six items, the page A opens
   from each (its log says which; with one pad multiplayer stays greyed),
   and B back to the menu; the name keyboard after Left and after Right; the
-  sound page on each of its volumes; the pause menu's trick list; a Yes/No
+  sound page on each of its volumes; the button legends of the menus; the
+  pause menu's trick list; a Yes/No
   box opening on Yes and answered No.
 - pages: the front-end pages no menu leads to, each opened with
   --frontend-state.
@@ -132,6 +133,10 @@ TOURS = {
         ("sound_page", ["--frontend-state=ID_GAMEOPTIONSELECT_STATE",
                         "--pad-script=" + os.path.join(HOST, "SoundPage.pad")], 420,
          {140: "sound_effects", 260: "sound_music", 380: "sound_speech"}),
+        # The options and controller pages with their button legends (the
+        # main menu's is in every wheel frame).
+        ("legend_options", ["--frontend-state=ID_OPTIONSELECT_STATE"], 160, {150: "legend_options"}),
+        ("legend_controller", ["--frontend-state=ID_CONTROLLERSELECT_STATE"], 160, {150: "legend_controller"}),
         # The pause menu's trick list, its rows named by the tricks the
         # loaded bike does.
         ("trick_list", ["--mission=DemoHud", "--pad-script=" + os.path.join(HOST, "TrickList.pad")], 360,

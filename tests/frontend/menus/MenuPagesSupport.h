@@ -49,6 +49,7 @@ struct Answers {
     return sAnswers;
   }
   bool mYes = true;
+  bool mStartedOnNo = false;  // the last box question's opening answer
   std::vector<std::string> mAsked;
 };
 
@@ -56,8 +57,9 @@ inline bool AnswerPopup(const char* title, const char* message) {
   Answers::Get().mAsked.push_back(std::string(title) + " " + message);
   return Answers::Get().mYes;
 }
-inline bool AnswerBox(const char* title, const char*, const char*) {
+inline bool AnswerBox(const char* title, const char*, const char*, bool startOnNo) {
   Answers::Get().mAsked.push_back(title);
+  Answers::Get().mStartedOnNo = startOnNo;
   return Answers::Get().mYes;
 }
 inline void AnswerNotice(const char* title, const char* message) {

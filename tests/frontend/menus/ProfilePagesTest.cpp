@@ -106,6 +106,7 @@ TEST_F(ProfilePagesTest, TheSlotsWrapAndDeletionAsksFirst) {
   Answers::Get().mYes = false;
   EXPECT_TRUE(page->HandleInput(Press(kActionCircleRed)));
   EXPECT_EQ(Answers::Get().mAsked, std::vector<std::string>{"PROFILE_DELETE"});
+  EXPECT_TRUE(Answers::Get().mStartedOnNo) << "a deletion is never the answer A takes at once";
   EXPECT_TRUE(mProfiles->GetProfile(4)->IsInUse());
   Answers::Get().mYes = true;
   EXPECT_TRUE(page->HandleInput(Press(kActionCircleRed)));
@@ -158,11 +159,12 @@ TEST_F(ProfilePagesTest, TheLayoutsHoldTheirKeys) {
 
 TEST_F(ProfilePagesTest, TheCursorWrapsAndKeepsItsPlaceAcrossLayouts) {
   cVirtualKeyboardPage* page = Keyboard(nullptr);
-  // Left on the pad steps to the next column: from the space key to U.
+  // Right on the pad steps to the next column on screen, wrapping from the
+  // space key to U; Left comes back.
   MoveTo(page, 3, 6);
-  EXPECT_TRUE(page->HandleInput(Press(kActionLeft)));
-  EXPECT_EQ(page->mCursor.mColumn, 0);
   EXPECT_TRUE(page->HandleInput(Press(kActionRight)));
+  EXPECT_EQ(page->mCursor.mColumn, 0);
+  EXPECT_TRUE(page->HandleInput(Press(kActionLeft)));
   EXPECT_EQ(page->mCursor.mColumn, 6);
   // Up from done lands in row 3, the same column or the nearest to its left.
   MoveTo(page, 4, 5);

@@ -48,6 +48,25 @@ TEST_F(MenuListTest, SelectPreviousAtTheEndWrapsAndScrollsOneStepOnward) {
   EXPECT_EQ(list->mCurrentIndex, 0);
 }
 
+// A page keeps its own index and steps the list with it: the list's
+// selection, the item in the centre, must be the page's whichever way the
+// list stands and across the wrap.
+TEST_F(MenuListTest, StepFollowsThePagesIndexInBothDirectionsAndAcrossTheWrap) {
+  for (int32_t horizontal : {0, 1}) {
+    auto* list = new cMenuList(0, cRect(-0.5f, -0.5f, 1.0f, 0.2f), 3, horizontal, 0.66f, 1, 0.85f);
+    ASSERT_TRUE(mManager->AddObject(list, cDisplayObjectList::kAddImmediately));
+    ASSERT_TRUE(list->Build("Init\\White", 6, 0.0f, 64.0f, 16.0f, 5));
+    int32_t page = 0;
+    for (int32_t step : {1, 1, -1, -1, -1, -1, 1}) {
+      page = (page + step + 6) % 6;
+      list->Step(step);
+      EXPECT_EQ(list->GetSelectedIndex(), page) << (horizontal != 0 ? "horizontal" : "vertical");
+    }
+    for (int i = 0; i < 120; ++i) list->Update(kDt);
+    EXPECT_EQ(list->mCurrentIndex, page) << "the centre row settles on the page's item";
+  }
+}
+
 TEST_F(MenuListTest, ThreeQuickPressesRunAtTwelveRowsASecondThenSlowDown) {
   cMenuList* list = List(20, 5);
   list->SetSelection(10);

@@ -97,6 +97,13 @@ void BuildMenuFrame(cFrontEndPage* page, const MenuFrameValues& values, MenuFram
     frame->mpList->mSpacing = values.mSpacing;
   }
 
+  // Picture, strip, ticker, title bar, legend, list.
+  if (AddOwned(page, frame->mpPicture)) frame->mpPicture->SetVisible(true);
+  AddOwned(page, frame->mpStrip);
+  AddOwned(page, frame->mpTicker);
+  if (AddOwned(page, frame->mpTitleBar)) frame->mpTitleBar->SetVisible(true);
+  // The legend's widgets join the page as it is made: made here, they draw
+  // over the picture and the strip rather than under them.
   frame->mpLegend = new (std::nothrow) cButtonLegend(page);
   if (frame->mpLegend != nullptr) {
     for (int32_t i = 0; i < values.mLegendCount && i < MenuFrameValues::kMaxLegendEntries; ++i) {
@@ -109,13 +116,9 @@ void BuildMenuFrame(cFrontEndPage* page, const MenuFrameValues& values, MenuFram
         if (cDOLabel* text = frame->mpLegend->GetEntryText(entry.mEntry)) text->SetAlphaFade(entry.mTextFade);
       }
     }
+    // The entries' widgets are made hidden; the legend shows what was set.
+    frame->mpLegend->Refresh();
   }
-
-  // Picture, strip, ticker, title bar, legend, list.
-  if (AddOwned(page, frame->mpPicture)) frame->mpPicture->SetVisible(true);
-  AddOwned(page, frame->mpStrip);
-  AddOwned(page, frame->mpTicker);
-  if (AddOwned(page, frame->mpTitleBar)) frame->mpTitleBar->SetVisible(true);
   AddOwned(page, frame->mpLegend);
   if (frame->mpList != nullptr && !page->AddChild(frame->mpList, cDisplayObjectList::kAddWithFocus)) {
     delete frame->mpList;

@@ -80,6 +80,15 @@ cControllerSelectPage::cControllerSelectPage(const char* pageID, const cRect& re
     mpList->mSpacing = 1.25f;
   }
 
+  AddShown(this, mpTitleStrip);
+  AddShown(this, mpTitleBar);
+  AddShown(this, mpTitleLabel);
+  AddShown(this, mpWindow);
+  AddShown(this, mpValue);
+  AddShown(this, mpLeftArrow);
+  AddShown(this, mpRightArrow);
+  // The legend's widgets join the page as it is made: made here, they draw
+  // over the window rather than under it.
   mpLegend = new (std::nothrow) cButtonLegend(this);
   if (mpLegend != nullptr) {
     mpLegend->SetEntry(7, MenuStringId("SELECT"), true);
@@ -91,15 +100,9 @@ cControllerSelectPage::cControllerSelectPage(const char* pageID, const cRect& re
       if (entry == 14) continue;
       if (cDOLabel* text = mpLegend->GetEntryText(entry)) text->SetAlphaFade(kFade);
     }
+    // The entries' widgets are made hidden; the legend shows what was set.
+    mpLegend->Refresh();
   }
-
-  AddShown(this, mpTitleStrip);
-  AddShown(this, mpTitleBar);
-  AddShown(this, mpTitleLabel);
-  AddShown(this, mpWindow);
-  AddShown(this, mpValue);
-  AddShown(this, mpLeftArrow);
-  AddShown(this, mpRightArrow);
   if (mpLegend != nullptr && !AddChild(mpLegend, 0)) {
     delete mpLegend;
     mpLegend = nullptr;

@@ -381,8 +381,8 @@ STORY_PAD = """\
 9.5 0 release DOWN
 9.8 0 press DOWN
 9.9 0 release DOWN
-10.2 0 press LEFT
-10.3 0 release LEFT
+10.2 0 press RIGHT
+10.3 0 release RIGHT
 10.6 0 press A
 10.7 0 release A
 14 0 press A

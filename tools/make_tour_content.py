@@ -98,16 +98,21 @@ def tour_story_pad():
 # main menu; the options: the jukebox with a preview, the controller
 # options, the game options, the centre screen (whose back is the game
 # options); back to the main menu; then the extras' walk to its movie.
-RESUME_MENU_STEPS = [
-    (1.0, ["A"]), (3.0, ["A"]), (6.5, ["B"]), (8.5, ["B"]),
-    (11.0, ["UP", "A"]), (13.5, ["A"]), (15.5, ["Y"]), (17.5, ["B"]),
-    (19.5, ["DOWN", "DOWN", "A"]), (22.5, ["B"]),
-    (24.5, ["DOWN", "DOWN", "DOWN", "A"]), (27.5, ["B"]),
-    (29.5, ["UP", "A"]), (32.0, ["B"]), (34.0, ["B"]), (36.0, ["B"]),
+# The saved progress moved the story on, so the map plays its reveal: the
+# first B only ends it, and everything after waits REVEAL_WAIT longer.
+REVEAL_WAIT = 4.0
+RESUME_MENU_STEPS = [(1.0, ["A"]), (3.0, ["A"]), (6.5, ["B"]), (6.5 + REVEAL_WAIT, ["B"])] + [
+    (at + REVEAL_WAIT, buttons) for at, buttons in [
+        (8.5, ["B"]),
+        (11.0, ["UP", "A"]), (13.5, ["A"]), (15.5, ["Y"]), (17.5, ["B"]),
+        (19.5, ["DOWN", "DOWN", "A"]), (22.5, ["B"]),
+        (24.5, ["DOWN", "DOWN", "DOWN", "A"]), (27.5, ["B"]),
+        (29.5, ["UP", "A"]), (32.0, ["B"]), (34.0, ["B"]), (36.0, ["B"]),
+    ]
 ]
 # The extras' pad up to its movie and the press after it.
 EXTRAS_UNTIL = 27.0
-RESUME_EXTRAS_AT = 35.0
+RESUME_EXTRAS_AT = 35.0 + REVEAL_WAIT
 
 
 def tour_resume_pad(extras_pad):
@@ -117,8 +122,9 @@ def tour_resume_pad(extras_pad):
     for at, port, step in pad_steps(extras_pad):
         if at <= EXTRAS_UNTIL:
             steps.append((at + RESUME_EXTRAS_AT + MENU_AFTER_SAVED_BOOT, port, step))
-    return pad_text("The tour's second start (--frames=3600 --pad-script=Content/Host/TourResume.pad), on the "
-                    "user data TourStory.pad left.", [0], steps)
+    return pad_text("The tour's second start (--frames=3840 --pad-script=Content/Host/TourResume.pad), on the "
+                    "user data TourStory.pad left: the\n# saved progress moved the story on, so the map plays its "
+                    "reveal, which holds\n# the first B; the second leaves it.", [0], steps)
 
 
 # The kinds mission (--players=4 --mission=TourKinds): four viewports; the

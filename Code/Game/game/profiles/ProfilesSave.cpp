@@ -484,8 +484,9 @@ void SetProfilesDialogState(ProfilesDialogBox* box, int32_t state) {
     box->ShowYesNo(false, true);
     box->SetWaitForPress(true);
   } else {
-    // Making the save is what a player with none wants: that offer opens on Yes.
-    box->ShowYesNo(true, state != kDialogCreateProfile);
+    // The offers open on No, as they always have: the answer A takes is the
+    // highlighted one, so a player sees what A does.
+    box->ShowYesNo(true, true);
   }
   if (state >= 6) LogShown(StateText(state));
   gDialogState = state;

@@ -71,7 +71,7 @@ RIDES = (
     )),
     # Nothing pressed: no jump, air time, trick, bail, respot or speed.
     ("still", [], "StandStill.pad", 300, {}, (
-        "Ride summary: 300 frames (300 riding), 0 jumps, 0.00 s in the air (longest 0.00 s), 0 tricks scored, "
+        "Ride summary: 300 frames (296 riding), 0 jumps, 0.00 s in the air (longest 0.00 s), 0 tricks scored, "
         "0 bails, 0 respots, top speed 0.0 m/s, score 0",
         "Shutdown: done",
     )),

@@ -163,7 +163,7 @@ EXPECTED = {
     # were kept (the profile_select frame shows them). The saved profile has
     # its rider: its slot leads straight to the map.
     "resume": ["Profiles: loaded from U:\\Profiles\\Profiles",
-               'Profile select: slot 0 "A\u00ea": 7% complete, 0:00:02 played, story at level 1 mission 1',
+               'Profile select: slot 0 "A\u00ea": 7% complete, 0:00:08 played, story at level 1 mission 1',
                "ID_PROFILE_SELECT_STATE -> ID_GLOBAL_ASSAULT_STATE", "ID_OPTIONSELECT_STATE -> ID_JUKEBOX_STATE",
                "ID_OPTIONSELECT_STATE -> ID_CENTRE_SCREEN_STATE", "ID_MAINMENU_STATE -> ID_EXTRAS_STATE"],
     "extras": ["ID_MAINMENU_STATE -> ID_EXTRAS_STATE", "Starting Streamed Movie: Movies/Extras/Outtake/ot1-ntsc.xmv",

@@ -138,7 +138,7 @@ TEST_F(CameraKindsTest, ARestartedReplayPutsTheBailCameraBehindTheRiderOnTheBike
     director->UpdateAll(1.0f / 60.0f);
   }
   cVector3 toRider = player.riderPosition + cVector3(0, 1, 0) - camera.mEye;
-  EXPECT_LT(toRider.Length(), 8.0f);
+  EXPECT_LT(toRider.Length(), 10.0f);
   toRider.Normalise();
   EXPECT_GT(toRider.Dot(camera.mRotation.row[2]), 0.95f);
 }

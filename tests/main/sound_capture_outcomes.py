@@ -31,9 +31,9 @@ CHANNELS, RATE = 6, 48000
 SPEAKERS = ["front left", "front right", "centre", "low frequency", "back left", "back right"]
 CENTRE = 2
 # The menu music, from the boot pages on to the level's loading page
-# (frame 1275 of the first ride): 5 ms windows of the centre speaker, none
-# silent between these times.
-MUSIC_FROM, MUSIC_TO = 5.2, 21.0
+# (about 20.97 s into the first ride's capture): 5 ms windows of the centre
+# speaker, none silent between these times.
+MUSIC_FROM, MUSIC_TO = 5.2, 20.9
 WINDOW_FRAMES = RATE // 200
 TIMEOUT_SECONDS = 900
 

@@ -283,12 +283,13 @@ void GameSession::LoadingFinalise() {
 void GameSession::ReportRidersOfSetup() {
   const int32_t wanted = GetGameSetup().mPlayerCount;
   int32_t riders = 0;
-  for (int32_t i = 0; i < mLocalPlayerCount; ++i) {
-    const Player* player = GetLocalPlayer(i);
-    if (player != nullptr && player->mControllerType == VehiclePlayer::kControllerPad) ++riders;
+  // Counted from the setup's slots: the players themselves may not be made
+  // yet when the mission script asks for the finish.
+  for (int32_t slot = 0; slot < kMaxPlayers; ++slot) {
+    if (GetControllerType(slot) == kControllerPad && mpPlayers[slot] != nullptr) ++riders;
   }
   if (wanted <= riders || riders <= 0) return;
-  char idle[32];
+  char idle[48];
   if (riders == wanted - 1) {
     std::snprintf(idle, sizeof idle, "pad %d rides", static_cast<int>(riders));
   } else {

@@ -1,19 +1,25 @@
 // The whole in-game frame on the demo level: the game program's own start-up
-// and main loop, headless on one core, riding a pad script. Each frame's
-// in-game calls are timed by stage (simulation, animation, drawing at
-// 640x480 through the software device with the HUD, sound); every other
-// frame skips the drawing calls, so the frame with drawing and the same
-// frame without it stand side by side. The goal: a frame well under 16.7 ms.
+// and main loop, headless, riding a pad script. Each frame's in-game calls
+// are timed by stage (simulation, animation, drawing at 640x480 through the
+// software device with the HUD, sound); every other frame skips the drawing
+// calls, so the frame with drawing and the same frame without it stand side
+// by side. The goal: a frame well under 16.7 ms.
 //
-// Each ride runs once, in a child process of its own (the game's start-up
-// runs once a process), and reports its frames' times (manual time) with
-// each stage's share of them as counters: the first ride, then the frame of
-// each mode the demo offers, entered past the menus by the host's options
+// Each ride runs in a child process of its own (the game's start-up runs
+// once a process), once for every repetition, and reports its frames' times
+// (manual time) with each stage's share of them as counters: the first ride
+// (from the boot, through the menus, to the ride that moves), then the frame
+// of each mode the demo offers, entered past the menus by the host's options
 // (free ride, a race with AI riders, a Vedar Odid run, a story mission with
 // its objectives, tag and free ride in four-player split screen, a bonus
 // game, ...), and the level load of some of them.
+//
+// The rasteriser draws on as many lanes as the processors the process may
+// run on (taskset chooses them) or ZORVEX_RASTER_THREADS. On one lane a
+// frame's time is the main thread's processor time, which a busy machine
+// inflates less; on more it is the wall clock (the lanes' work is on other
+// threads). Both are counters.
 #include <benchmark/benchmark.h>
-#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +42,7 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/HeapInterface.h"
 #include "Platform/Files.h"
+#include "Platform/GraphicsRaster.h"
 #include "core/shell/Shell.h"
 #include "game/session/InGame.h"
 
@@ -200,19 +207,6 @@ struct Ride {
 // In the child: the game as its entry starts it, with the timed services.
 RideResult RunRide(const Ride& ride) {
   RideResult result;
-  // One core, as the goal is stated for: the first the process may run on,
-  // so that taskset chooses it.
-  cpu_set_t allowed, one;
-  CPU_ZERO(&one);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-      if (CPU_ISSET(cpu, &allowed)) {
-        CPU_SET(cpu, &one);
-        break;
-      }
-    }
-  }
-  if (CPU_COUNT(&one) == 1) sched_setaffinity(0, sizeof one, &one);
   SetDebugOutputHook(DropLog);
   if (HeapInterface::Instance() == nullptr || !ChooseContentFolder(nullptr)) return result;
   char root[4096];
@@ -243,12 +237,9 @@ RideResult RunRide(const Ride& ride) {
   return result;
 }
 
-// Runs the ride once, in a child process, and keeps what it reported.
-const RideResult& Result(const Ride& ride) {
-  // A deque: the results handed out stay where they are as rides are added.
-  static std::deque<std::pair<std::string, RideResult>> sDone;
-  for (const auto& done : sDone)
-    if (done.first == ride.name) return done.second;
+// Runs the ride in a child process and returns what it reported: every
+// call rides again, so repetitions are runs of their own.
+RideResult Result(const Ride& ride) {
   RideResult result;
   int ends[2];
   if (pipe(ends) == 0) {
@@ -270,8 +261,7 @@ const RideResult& Result(const Ride& ride) {
     }
     close(ends[0]);
   }
-  sDone.emplace_back(ride.name, result);
-  return sDone.back().second;
+  return result;
 }
 
 bool Failed(benchmark::State& state, const RideResult& r, const Totals& t) {
@@ -282,32 +272,35 @@ bool Failed(benchmark::State& state, const RideResult& r, const Totals& t) {
 
 void Report(benchmark::State& state, const RideResult& r, const Totals& t) {
   if (Failed(state, r, t)) return;
-  const double frame = t.whole / t.frames;
-  for (auto _ : state) state.SetIterationTime(frame);
+  const uint32_t lanes = Platform::GetRasterThreads();
+  const double cpu = t.whole / t.frames, wall = t.wall / t.frames;
+  for (auto _ : state) state.SetIterationTime(lanes > 1 ? wall : cpu);
   for (int s = 0; s < kStageCount; ++s) state.counters[kStageNames[s]] = 100.0 * t.seconds[s] / t.wall;
   state.counters["frames"] = t.frames;
-  state.counters["frame_ms"] = 1000.0 * frame;
+  state.counters["lanes"] = lanes;
+  state.counters["cpu_ms"] = 1000.0 * cpu;
+  state.counters["wall_ms"] = 1000.0 * wall;
 }
 
-const Ride kFirstRide{"first_ride", "FirstRide.pad", 560, {"--skip-menus"}};
+// The first ride as tools/run.sh rides it: from the boot through the menus;
+// its in-game frames jump, trick, bail, respot and open the pause menu.
+const Ride kFirstRide{"first_ride", "FirstRide.pad", 2400, {}};
 
 void FirstRideFrame(benchmark::State& state) {
-  const RideResult& r = Result(kFirstRide);
+  const RideResult r = Result(kFirstRide);
   Report(state, r, r.with);
 }
 BENCHMARK(FirstRideFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void FirstRideFrameNoDrawing(benchmark::State& state) {
-  const RideResult& r = Result(kFirstRide);
+  const RideResult r = Result(kFirstRide);
   Report(state, r, r.without);
 }
 BENCHMARK(FirstRideFrameNoDrawing)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Each mode's frame with drawing; the frame without it is a counter. The
 // one-player rides of free ride and the missions take the set-pieces pad:
-// the throttle open over the ramps, a trick, no pause menu. (The first ride
-// above stands at the start: its pad, timed from the boot, acts after the
-// ride's frames.)
+// the throttle open over the ramps, a trick, no pause menu.
 const Ride kModes[] = {
     {"free_ride", "ObjectsRide.pad", 720, {"--skip-menus"}},
     {"race", "DemoRace.pad", 900, {"--mission=DemoRace", "--mission-type=12", "--laps=2"}},
@@ -330,16 +323,18 @@ const Ride kModes[] = {
 };
 
 void ModeFrame(benchmark::State& state, const Ride* ride) {
-  const RideResult& r = Result(*ride);
+  const RideResult r = Result(*ride);
   Report(state, r, r.with);
-  if (!Failed(state, r, r.without)) state.counters["no_drawing_ms"] = 1000.0 * r.without.whole / r.without.frames;
+  if (Failed(state, r, r.without)) return;
+  const bool wall = Platform::GetRasterThreads() > 1;
+  state.counters["no_drawing_ms"] = 1000.0 * (wall ? r.without.wall : r.without.whole) / r.without.frames;
 }
 
 // The level load on the way into a ride: the main thread's processor time
 // from the in-game entry to the first frame (the benchmark's time), the
 // whole process's and the wall clock's.
 void LevelLoad(benchmark::State& state, const Ride* ride) {
-  const RideResult& r = Result(*ride);
+  const RideResult r = Result(*ride);
   if (r.exitCode != 0 || r.load.thread < 0.0) {
     state.SkipWithError("the ride's level load was not seen");
     return;
@@ -355,7 +350,6 @@ const bool kRegistered = [] {
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
-  // Every ride's load comes with it: the rides run once whichever is asked.
   benchmark::RegisterBenchmark("LevelLoad/first_ride", LevelLoad, &kFirstRide)
       ->UseManualTime()
       ->Iterations(1)

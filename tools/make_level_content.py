@@ -30,11 +30,14 @@ before it packs the archive, with the level tool it built):
   Levels/Demo/Scripts/DemoRace.luc, DemoContest.luc   the demo race (three
                                  AI riders of the grid) and the demo contest
                                  (the game-mode entity of DemoContest.ent)
-  Levels/Demo/Scripts/DemoTag.luc, DemoElimination.luc, DemoBonus.luc
-                                 the party games for two riders (tag and
-                                 theft, the letter game, the bonus games)
+  Levels/Demo/Scripts/DemoRace2.luc .. DemoRace4.luc   the demo race for 2
+                                 to 4 local players (--players=N), no AI
+  Levels/Demo/Scripts/DemoTag.luc, DemoElimination.luc, DemoBonus.luc,
+  DemoGrab.luc                   the party games for two riders (tag and
+                                 theft, the letter game, the bonus games,
+                                 the crash grab with its grab crates)
                                  over the game-mode entity of DemoGame.ent;
-                                 DemoTag3.luc .. DemoBonus4.luc for three
+                                 DemoTag3.luc .. DemoGrab4.luc for three
                                  and four riders
   Levels/Demo/Scripts/DemoNotice.luc   the demo mission, then its
                                  description in the notice box (the message
@@ -562,6 +565,18 @@ BONUS_HEAD = """\
 BONUS_TAIL = """\
 print("Demo bonus game: started")
 """
+GRAB_HEAD = """\
+-- The demo crash grab (tools/run.sh --players=%(count)d --mission=DemoGrab --mission-type=17
+-- --minutes=1): %(count)d riders on split screens crash into the grab crates.
+"""
+# The grab crates break only under a thrown rider, each counting one to the
+# rider's crash grab score: two rows across the riders' lanes, where a rider
+# who bails over the first ramp slides on.
+GRAB_CRATE_LANES = (-4.5, -1.5, 1.5, 4.5)
+GRAB_CRATE_ROWS = (44.0, 85.0)
+GRAB_TAIL = "".join('Object.CreateScriptedObject("levels/Demo/GrabCrate", %g, %g, %g)\n' %
+                    (x, demo_world.SMASHER_Y, z) for z in GRAB_CRATE_ROWS
+                    for x in GRAB_CRATE_LANES) + 'print("Demo crash grab: started")\n'
 
 
 # The party games' choice of the level without its race (the multiplayer
@@ -584,6 +599,8 @@ def party_game_scripts():
         yield "DemoTag%s.luc" % suffix, party_game_script(TAG_HEAD, TAG_TAIL, count, True)
         yield "DemoElimination%s.luc" % suffix, party_game_script(ELIMINATION_HEAD, ELIMINATION_TAIL, count, False)
         yield "DemoBonus%s.luc" % suffix, party_game_script(BONUS_HEAD, BONUS_TAIL, count, False)
+        yield "DemoGrab%s.luc" % suffix, party_game_script(GRAB_HEAD, GRAB_TAIL, count, True)
+        yield "DemoRace%d.luc" % count, party_race_script(count)
 
 
 # A developer start: the level and vehicle the game setup names, the
@@ -699,6 +716,18 @@ def party_script(count):
 # so that each viewport follows a different line. In the one-minute tag game
 # the results table opens near 65.5 s; a fresh A on pad 0 a second later
 # asks the retry question.
+# The crash grab of two riders (tools/run.sh --players=2 --mission=DemoGrab
+# --mission-type=17 --minutes=1 --pad-script=Content/Host/PartyGrab.pad):
+# both hold the throttle, bail over the first ramp and slide into the grab
+# crates of their lanes; the results table opens near 65.5 s.
+PARTY_GRAB_PAD = """\
+# The crash grab of two riders (tools/run.sh --players=2 --mission=DemoGrab --mission-type=17 --minutes=1
+# --frames=4100 --pad-script=Content/Host/PartyGrab.pad).
+0.0 0 insert
+0.0 1 insert
+0.5 0 press A
+0.7 1 press A
+"""
 PARTY_PAD = """\
 # The party ride (tools/run.sh --players=4 --frames=900 --pad-script=Content/Host/Party.pad).
 0.0 0 insert
@@ -1338,14 +1367,41 @@ def multiplayer_race_script():
     return "-- The multiplayer race of the front end.\n" + source.split("\n", 1)[1]
 
 
+# The demo race for N local players (tools/run.sh --players=N --mission=DemoRace
+# --mission-type=12): the multiplayer race with a bike for every pad, each
+# rider on its own viewport and HUD, in the grid's row; no AI riders.
+PARTY_RACE_HEAD = """\
+-- The demo race for %(count)d local players (tools/run.sh --players=%(count)d --mission=DemoRace
+-- --mission-type=12 --laps=2): %(count)d riders on split screens, each on its own pad.
+"""
+
+
+def party_race_script(count):
+    source = party_game_script(PARTY_RACE_HEAD, "", count, True)
+    x, y, z = demo_world.START
+    placing = "for i = 0, %d - 1 do\n  MoveVehicle(i, %g + 3 * i - 1.5 * (%d - 1), %g, %g)\nend\n" % (
+        count, x, count, y, z)
+    grid = "for i = 0, %d - 1 do\n  MoveVehicle(i, %g + 3 * i, 0, %g)\nend\n" % (count, MP_RACE_GRID_X, MP_RACE_GRID_Z)
+    replaced = [('LoadMapEntities("Levels/Demo/World/DemoGame.ent")\n',
+                 'LoadMapEntities("Levels/Demo/World/DemoRace.ent")\n'),
+                (placing, grid), ('TriggerMapEntity("PartyGame")\n', 'print("Demo race: %d riders")\n' % count),
+                (PARTY_FREE_LINES, "")]
+    for old, new in replaced:
+        if old not in source:
+            sys.exit("make_level_content: the party game script changed; the party race needs a look")
+        source = source.replace(old, new, 1)
+    return source
+
+
 # The front end's crash grab: the tag game's level and players; its
 # game-mode entity makes the crash grab of the mission type the game select
 # wrote (the players' scores over the time limit).
 def frontend_crash_grab_script():
     source = frontend_tag_script()
     tail = source[source.index('-- A new tag game resets'):]
+    crates = GRAB_TAIL.replace('print("Demo crash grab: started")\n', "")
     return ("-- The crash grab of the front end.\n" +
-            source.split("\n", 1)[1].replace(tail, 'print("Multiplayer crash grab: started")\n', 1))
+            source.split("\n", 1)[1].replace(tail, crates + 'print("Multiplayer crash grab: started")\n', 1))
 
 
 def setup_player_entities(race=False):
@@ -1678,6 +1734,7 @@ SMASHERS = """\
       AllowRespawn="yes" SmashWithRagdollOnly="no" ForceBox="no" NoCentralSphere="no" BlockCamera="no"
       UseCollision="yes" CrashPlayer="no" />
   <Smasher Name="box01" SmashSpeed="6" SoundName="Smash_Box" />
+  <Smasher Name="grabcrate" Score="1" SmashWithRagdollOnly="yes" SoundName="Smash_Box" />
 </Root>
 """
 
@@ -1752,7 +1809,7 @@ def box_corners(bottom=-1.0, top=1.0):
 BOX_PARTS = [(-1.0, 0.0), (0.0, 1.0)]
 # The smashers made as that box: box01 and the credits roll's three other
 # targets (the rider is thrown at them).
-SMASHER_BOXES = ("box01", "glasspanel", "TKR_Barrier", "pallete")
+SMASHER_BOXES = ("box01", "glasspanel", "TKR_Barrier", "pallete", "grabcrate")
 
 
 def box_model(bottom=-1.0, top=1.0):
@@ -1810,6 +1867,7 @@ def main(write, level_tool, content):
         name = "DemoParty%d.luc" % count
         write(LEVEL + "/Scripts/" + name, checked_lua(party_script(count), name))
     write("Host/Party.pad", PARTY_PAD.encode("ascii"))
+    write("Host/PartyGrab.pad", PARTY_GRAB_PAD.encode("ascii"))
     write("Host/PartyTurns.pad", party_turns_pad().encode("ascii"))
     write("Host/PartyLetters.pad", party_letters_pad().encode("ascii"))
     write(LEVEL + "/Scripts/DemoRace.luc", RACE_SCRIPT.encode("ascii"))

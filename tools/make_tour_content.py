@@ -151,8 +151,10 @@ AddRider(1, "Riders/DemoRider")
 AddRider(2, "Riders/DemoRider")
 EndLoadingScreen()
 SetDriverControllerPort(0, 0)
--- The bike at the start before the low ramp, the others beside it.
-local places = { { 0, 6 }, { -5, 6 }, { 5, 6 }, { -11, 6 } }
+-- The bike at the start before the low ramp, the others beside it (the
+-- trike clear of the level's test box at (5, 5), which hid it from its
+-- camera).
+local places = { { 0, 6 }, { -5, 6 }, { 7, 6 }, { -11, 6 } }
 for i, place in ipairs(places) do
   MoveVehicle(i - 1, place[1], 0, place[2])
 end

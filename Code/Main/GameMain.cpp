@@ -106,8 +106,9 @@ void ApplyHostMission() {
   int written = bare ? std::snprintf(script, sizeof script, "Levels/Demo/Scripts/%s.luc", sHostMission)
                      : std::snprintf(script, sizeof script, "%s", sHostMission);
   // The demo's party games come in one script per number of riders: NAME
-  // for two, NAME3 and NAME4 for more.
-  if (bare && sHostPlayers > 2) {
+  // for two, NAME3 and NAME4 for more; the race has NAME2 too (its NAME is
+  // the one rider's race).
+  if (bare && sHostPlayers > 1) {
     char party[512];
     const int length = std::snprintf(party, sizeof party, "Levels/Demo/Scripts/%s%d.luc", sHostMission,
                                      static_cast<int>(sHostPlayers));
@@ -562,7 +563,7 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
     // the multiplayer choice as the front end's menu makes it: its end shows
     // the table rather than leaving for the statistics.
     const int32_t type = setup.mMissionType;
-    if (type == 7 || type == 8 || type == 10 || type == 16 || type == 17) {
+    if (type == 7 || type == 8 || type == 10 || type == 12 || type == 16 || type == 17) {
       CurrentGameMode = 5;
       GetHudSwitches().mGameMode = 5;
       DebugTrace("Start-up: mission type %d for %d players: the multiplayer choice\n", static_cast<int>(type),

@@ -2,7 +2,10 @@
 """The party games played headless to their results, side by side: the tag
 game of two riders (Content/Host/Party.pad, one minute), the bail game of
 two riders (Content/Host/PartyTurns.pad) and the letter game of two riders
-(Content/Host/PartyLetters.pad). Each run ends with exit code 0: tag
+(Content/Host/PartyLetters.pad), the crash grab of two riders
+(Content/Host/PartyGrab.pad: both bail into grab crates; its results table,
+tests/main/golden/party_grab_results.tga, counts and names both) and the
+race of two human riders on pads 0 and 1. Each run ends with exit code 0: tag
 ranks both riders with the one "it" at the end last and opens the results
 table, where a fresh A asks the retry question, the bonus game plays
 three turns each and ranks both bests, and the letter game runs to its
@@ -34,12 +37,17 @@ TAG_FRAMES = 4200
 BONUS_FRAMES = 3300  # the game is over by frame 3210
 BONUS_TURN_FRAME = 300  # rider 1's first bail, in the air beyond the ramp
 LETTERS_FRAMES = 4550  # the first letter falls at frame 2667, the last (the end) at 4469
+GRAB_FRAMES = 4100  # the one-minute crash grab's table opens near frame 3930
+GRAB_TABLE_FRAME = 4050
+RACE_FRAMES = 600
 
 PLACE = re.compile(r"^Tag: place (\d+) player (\d+), ([0-9.]+) s$", re.M)
 IT = re.compile(r"^Tag: (?:player (\d+) is it at|\d+ players, player (\d+) starts it)", re.M)
 TABLE = re.compile(r"^Results table: open \(table kind \d+, (\d+) rows\)$", re.M)
 BONUS_ROW = re.compile(r"^(\d+)\. Player (\d+)  ([0-9.]+)$", re.M)
 QUESTION = re.compile(r"^Message box: question of (\d+) answers open$", re.M)
+RESULT_ROW = re.compile(r"^Results table: row (\d+): (\S+) \| (.+?) \| (-?\d+)$", re.M)
+CHECKPOINT = re.compile(r"^Race: player (\d+) passed checkpoint \d+ on lap \d+$", re.M)
 CLOSED = re.compile(r"^Message box: closed after (\d+) frames$", re.M)
 LETTER_EVENT = re.compile(
     r"^Elimination: player (\d+)(?:'s turn, (\d+) to pass| passes with (\d+)| takes a letter \((\d+)\))", re.M)
@@ -152,6 +160,26 @@ def check_letters(log):
     print("letters: %s spelt, ranking %s" % (spelt, places))
 
 
+def check_grab(log):
+    # Each rider who slides into a grab crate scores it; the table names the
+    # riders by player number, best score first.
+    rows = [(int(m.group(1)), m.group(3), int(m.group(4))) for m in RESULT_ROW.finditer(log)]
+    check(len(rows) == 2, "grab: the results rows are %s\n%s" % (rows, log[-3000:]))
+    check(sorted(r[1] for r in rows) == ["Player 1", "Player 2"], "grab: the riders are named %s" % rows)
+    check(all(r[2] >= 1 for r in rows), "grab: a rider scored no crate: %s" % rows)
+    check([r[2] for r in rows] == sorted((r[2] for r in rows), reverse=True), "grab: rows not by score: %s" % rows)
+    print("grab: %s" % rows)
+
+
+def check_race(log):
+    # Two human racers, pad 1 driving the second; no AI riders.
+    check("AI racer:" not in log, "race: AI riders took part")
+    check("rides nothing" not in log, "race: a pad rides nothing")
+    riders = sorted(set(int(m.group(1)) for m in CHECKPOINT.finditer(log)))
+    check(riders == [0, 1], "race: the riders through a checkpoint are %s\n%s" % (riders, log[-3000:]))
+    print("race: riders %s through checkpoints" % riders)
+
+
 def main():
     with tempfile.TemporaryDirectory(prefix="zorvex_party_") as top:
         shot = os.path.join(top, "bonus_turn.tga")
@@ -164,6 +192,12 @@ def main():
             "letters": ["--mission=DemoElimination", "--mission-type=9", "--frames=%d" % LETTERS_FRAMES,
                         "--pad-script=" + os.path.join(HOST, "PartyLetters.pad")],
         }
+        grab_shot = os.path.join(top, "grab_results.tga")
+        runs["grab"] = ["--players=2", "--mission=DemoGrab", "--mission-type=17", "--minutes=1",
+                        "--frames=%d" % GRAB_FRAMES, "--log=debug", "--screenshot-at=%d,%s" % (GRAB_TABLE_FRAME, grab_shot),
+                        "--pad-script=" + os.path.join(HOST, "PartyGrab.pad")]
+        runs["race"] = ["--players=2", "--mission=DemoRace", "--mission-type=12", "--laps=1",
+                        "--frames=%d" % RACE_FRAMES, "--pad-script=" + os.path.join(HOST, "PartyGrab.pad")]
         started = {name: start(top, name, arguments) for name, arguments in runs.items()}
         logs = {name: finish(name, *started[name]) for name in runs}
         golden = os.path.join(SOURCE, "tests", "main", "golden", "party_bonus_turn.tga")
@@ -171,9 +205,16 @@ def main():
             ride_frames.compare_frame(check, golden, shot, BONUS_TURN_FRAME, "bonus turn", REMAKE, SOURCE)
         else:
             check(False, "bonus: no screenshot of frame %d" % BONUS_TURN_FRAME)
+        golden = os.path.join(SOURCE, "tests", "main", "golden", "party_grab_results.tga")
+        if os.path.exists(grab_shot):
+            ride_frames.compare_frame(check, golden, grab_shot, GRAB_TABLE_FRAME, "grab results", REMAKE, SOURCE)
+        else:
+            check(False, "grab: no screenshot of frame %d" % GRAB_TABLE_FRAME)
     check_tag(logs["tag"])
     check_bonus(logs["bonus"])
     check_letters(logs["letters"])
+    check_grab(logs["grab"])
+    check_race(logs["race"])
 
 
 if __name__ == "__main__":

@@ -97,6 +97,15 @@ class SlotPlayerHooks : public PlayerHooks {
   bool GetVehiclePosition(int32_t slot, cVector3* position) override {
     return PlayerVehiclePosition(SlotPlayer(slot), position);
   }
+  // A thrown rider's part: whose ragdoll hit a smasher.
+  bool OwnsRagdollBody(int32_t slot, const cPhysicsBody* body) override {
+    const Player* player = SlotPlayer(slot);
+    const Rider* rider = player != nullptr ? player->GetRider() : nullptr;
+    if (body == nullptr || rider == nullptr || !rider->IsRagdollMode()) return false;
+    for (const JigRagdollPart& part : rider->mRagdoll.mParts)
+      if (static_cast<const cPhysicsBody*>(&part) == body) return true;
+    return false;
+  }
   bool IsAirborne(int32_t slot) override {
     const Player* player = SlotPlayer(slot);
     return player != nullptr && player->mbInAir != 0;

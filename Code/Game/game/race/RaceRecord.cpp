@@ -131,6 +131,7 @@ int32_t RaceRecord::Update(float dt) {
   bool padsDone = true;
   bool allDone = true;
   bool anyPad = false;
+  bool anyOther = false;
   bool othersDone = true;
   for (RaceTracker* tracker : mTrackers) {
     if (tracker == nullptr) continue;
@@ -138,6 +139,7 @@ int32_t RaceRecord::Update(float dt) {
     const bool finished = tracker->mState == RaceTracker::kStateFinished;
     const bool pad = IsPadPlayer(tracker);
     anyPad = anyPad || pad;
+    anyOther = anyOther || !pad;
     if (!finished) allDone = false;
     if (!finished && pad) padsDone = false;
     if (!finished && !pad) othersDone = false;
@@ -149,7 +151,7 @@ int32_t RaceRecord::Update(float dt) {
   if (padsDone && !(mbWaitForAll != 0 && !allDone)) {
     mState = kStateFinished;
     LogResults();
-  } else if (anyPad && othersDone && !allDone && mbOthersThroughSaid == 0) {
+  } else if (anyPad && anyOther && othersDone && !allDone && mbOthersThroughSaid == 0) {
     // The standings once the AI racers are through, while a human rides on.
     mbOthersThroughSaid = 1;
     DebugPrintf("Race: every AI racer is through; standings:\n");

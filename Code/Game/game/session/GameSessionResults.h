@@ -17,6 +17,7 @@ class ResultsSource {
  public:
   virtual ~ResultsSource();
   virtual int32_t GetPlayerCount() = 0;
+  // The number the table names and marks the player by (0 for "Player 1").
   virtual int32_t GetPort(int32_t i) = 0;
   virtual int32_t GetMissionScore(int32_t i) = 0;
   virtual int32_t GetModeScore(int32_t i) = 0;
@@ -26,8 +27,8 @@ class ResultsSource {
   virtual int32_t GetFinishPlace(int32_t i) = 0;
   virtual float GetRaceTime(int32_t i) = 0;
   virtual float GetBestLap(int32_t i) = 0;
-  // The game mode's i-th participant record: its port and time; false
-  // without one.
+  // The game mode's i-th participant record: its player's number (as
+  // GetPort) and time; false without one.
   virtual bool GetParticipant(int32_t i, int32_t* port, float* seconds) = 0;
 };
 

@@ -62,18 +62,25 @@ const char* TextNamed(const char* name) {
 class SessionResultsSource final : public ResultsSource {
  public:
   int32_t GetPlayerCount() override { return GetGameSession().GetLocalPlayerCount(); }
-  // The port of the player's game setup entry; a player made by a script
-  // without an entry gives its driver's port.
-  int32_t GetPort(int32_t i) override {
-    Player* player = GetGameSession().GetLocalPlayer(i);
-    if (player == nullptr) return i;
-    const int32_t slot = player->mPlayerNumber;
-    if (slot >= 0 && slot < GameSetup::kSelectionCount &&
-        GetGameSetup().mSelections[slot].mControllerType != kControllerNone) {
-      return static_cast<int32_t>(GetGameSetup().mSelections[slot].mPort);
+  // The table names and marks a player by its number (0 for player 1), not
+  // by the pad it plays on: two players on pads 1 and 3 read "Player 1" and
+  // "Player 2".
+  int32_t GetPort(int32_t i) override { return i; }
+  // The local player who plays on the pad; -1 for none.
+  static int32_t NumberOfPort(int32_t port) {
+    GameSession& session = GetGameSession();
+    for (int32_t i = 0; i < session.GetLocalPlayerCount(); ++i) {
+      Player* player = session.GetLocalPlayer(i);
+      if (player == nullptr) continue;
+      const int32_t slot = player->mPlayerNumber;
+      int32_t own = player->GetPadPort();
+      if (slot >= 0 && slot < GameSetup::kSelectionCount &&
+          GetGameSetup().mSelections[slot].mControllerType != kControllerNone) {
+        own = static_cast<int32_t>(GetGameSetup().mSelections[slot].mPort);
+      }
+      if (own == port) return i;
     }
-    const int32_t port = player->GetPadPort();
-    return port >= 0 ? port : i;
+    return -1;
   }
   int32_t GetMissionScore(int32_t i) override {
     const Player* player = GetGameSession().GetLocalPlayer(i);
@@ -126,7 +133,8 @@ class SessionResultsSource final : public ResultsSource {
     if (game == nullptr || i < 0 || i >= TagMode::kRecords) return false;
     const TagMode::Record& record = game->GetRecord(i);
     if (record.mPortPlusOne <= 0) return false;
-    *port = record.mPortPlusOne - 1;
+    const int32_t number = NumberOfPort(record.mPortPlusOne - 1);
+    *port = number >= 0 ? number : record.mPortPlusOne - 1;
     *seconds = record.mTime;
     return true;
   }

@@ -239,6 +239,11 @@ bool Hud::CreateElement(int32_t slot) {
                             slot == kHudScoreWatcherBar ||
                             (slot == kHudItemCollectBar && GetHudSwitches().mRushScore == 0);
   if (startsHidden) HideElement(slot, true);
+  // Split screen lays out only the gauges and the laps rows for its
+  // viewports; the collection bars would lie across those rows, so there
+  // they are held hidden.
+  const bool collectionBar = slot == kHudItemCollectBar || slot == kHudPlayerItemBar0 || slot == kHudPlayerItemBar1;
+  if (mSplitScreen != 0 && collectionBar) HideElement(slot, true);
   return true;
 }
 

@@ -43,9 +43,10 @@ cRect Moved(cRect r, float down) {
 }
 
 // A split-view bar piece 1.5 times as large (the end starts at the bar's
-// enlarged right edge less 0.05).
+// enlarged right edge less 0.05). The pieces are placed in screen pixels
+// from the top, so the piece grows down from its top edge, as its text does.
 cRect Enlarged(const cRect& r, const cRect* bar) {
-  cRect out(r.x, r.y, r.w * 1.5f, r.h * 1.5f);
+  cRect out(r.x, r.y - r.h * 0.5f, r.w * 1.5f, r.h * 1.5f);
   if (bar != nullptr) out.x = bar->x + bar->w * 1.5f - 0.05f;
   return out;
 }

@@ -20,4 +20,12 @@ for i = 0, 2 - 1 do
   MoveVehicle(i, 0 + 3 * i - 1.5 * (2 - 1), 0, 6)
 end
 TriggerMapEntity("PartyGame")
+Object.CreateScriptedObject("levels/Demo/GrabCrate", -4.5, -7.97, 44)
+Object.CreateScriptedObject("levels/Demo/GrabCrate", -1.5, -7.97, 44)
+Object.CreateScriptedObject("levels/Demo/GrabCrate", 1.5, -7.97, 44)
+Object.CreateScriptedObject("levels/Demo/GrabCrate", 4.5, -7.97, 44)
+Object.CreateScriptedObject("levels/Demo/GrabCrate", -4.5, -7.97, 85)
+Object.CreateScriptedObject("levels/Demo/GrabCrate", -1.5, -7.97, 85)
+Object.CreateScriptedObject("levels/Demo/GrabCrate", 1.5, -7.97, 85)
+Object.CreateScriptedObject("levels/Demo/GrabCrate", 4.5, -7.97, 85)
 print("Multiplayer crash grab: started")

@@ -222,6 +222,9 @@ class HudFrameHooks : public HudHooks {
       bar->ShowSplitTime(difference);
     }
   }
+  void EndBailView(int32_t viewport) override {
+    if (Hud* hud = GetViewportHud(viewport)) hud->EndBailView();
+  }
   bool ShowElement(int32_t viewport, int32_t slot, bool immediate) override {
     Hud* hud = GetViewportHud(viewport);
     return hud != nullptr && hud->GetElement(slot) != nullptr && hud->ShowElement(slot, immediate);

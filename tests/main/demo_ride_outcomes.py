@@ -103,6 +103,12 @@ RIDES = (
         "Rider: player 1 bails (crash reason 1)",
         "Map entities: mission notice failure",
         "HUD: viewport 0 bail view ended at once",
+        # The notice's warning sign slides in, its skull grows, holds and
+        # shrinks away.
+        "HUD: viewport 0 warning sign (sequence 3, colour 4) sliding in",
+        "HUD: viewport 0 warning sign (sequence 3) appearing",
+        "HUD: viewport 0 warning sign (sequence 3) active",
+        "HUD: viewport 0 warning sign (sequence 3) leaving",
         "Shutdown: done",
     )),
 )

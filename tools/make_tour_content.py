@@ -48,6 +48,8 @@ make_level_content.py (called from its main):
   Host/TourHudPages.pad the HUD ride (--mission=DemoHud --progress), then
                         the briefing panel on BACK and the pause menu's
                         options, trick list, statistics and objectives
+  Host/TourRestart.pad  the demo race (--mission=DemoRace --progress): once
+                        it goes, the pause menu's restart, answered Yes
 """
 import make_map_content
 
@@ -183,6 +185,7 @@ def main(write, checked_lua):
     write("Host/TourVoviv.pad", tour_voviv_pad().encode("ascii"))
     import make_level_content
     write("Host/TourHudPages.pad", tour_hud_pages_pad(make_level_content.HUD_RIDE_PAD).encode("ascii"))
+    write("Host/TourRestart.pad", tour_restart_pad().encode("ascii"))
 
 # The kinds ride, in seconds from the first frame: pad 0's bike over the
 # low ramp with a trick (X, the stick up) and a bail on the flat (black);
@@ -432,3 +435,18 @@ def tour_hud_pages_pad(hud_ride_pad):
     return pad_text("The tour's HUD pages (--mission=DemoHud --progress --frames=1800 "
                     "--pad-script=Content/Host/TourHudPages.pad): the HUD ride, the briefing panel and the "
                     "pause menu's pages.", [0], steps)
+
+
+# The race's restart, in seconds from the start: once the race goes, START
+# opens the pause menu on Resume; up to Restart (the last entry with AI
+# riders), A asks, up to Yes, A: the level starts again.
+TOUR_RESTART_STEPS = [(8.0, ["START", None, "UP", None, "A", None, "UP", None, "A"])]
+
+
+def tour_restart_pad():
+    steps = []
+    for at, buttons in TOUR_RESTART_STEPS:
+        steps += presses(at, 0, buttons, 0.3)
+    return pad_text("The tour's restart (--mission=DemoRace --progress --frames=900 "
+                    "--pad-script=Content/Host/TourRestart.pad): the pause menu's restart, answered Yes.", [0],
+                    steps)

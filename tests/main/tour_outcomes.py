@@ -22,7 +22,8 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   box opening on Yes and answered No.
 - hud: the HUD ride (--mission=DemoHud --progress), then BACK's briefing
   panel with an objective's brief, and the pause menu's options (a volume
-  turned), trick list, level statistics and objectives.
+  turned), trick list, level statistics and objectives; then the demo
+  race's pause menu restarting it.
 - pages: the front-end pages no menu leads to, each opened with
   --frontend-state.
 - rush: from the boot, the main menu's Vedar Odid run: the map, the rider,
@@ -154,6 +155,10 @@ TOURS = {
         ("hud_pages", ["--log=debug", "--mission=DemoHud", "--progress",
                        "--pad-script=" + os.path.join(HOST, "TourHudPages.pad")], 1920,
          {1230: "hud_options", 1680: "hud_statistics", 1820: "hud_objectives"}),
+        # The race's pause menu (AI riders give it Restart): the restart
+        # question on Yes over the dimmed level, and the level again.
+        ("hud_restart", ["--log=debug", "--mission=DemoRace", "--progress",
+                         "--pad-script=" + os.path.join(HOST, "TourRestart.pad")], 900, {620: "hud_restart"}),
     ],
     "pages": [(state.lower(), ["--frontend-state=ID_%s_STATE" % state], 150, {140: state.lower()})
               for state in ("LANGUAGESELECT", "TESTINGHZ", "SOUNDLOGO", "PLAYLISTSELECT", "MISSIONBRIEFING",
@@ -236,6 +241,8 @@ EXPECTED = {
                   "Pause menu: opened with ", "Pause menu: entry 16 chosen", "Pause menu: entry 17 chosen",
                   "Pause menu: entry 18 chosen", "Pause menu: entry 12 chosen",
                   "Briefing panel: shown over the level", "In-game: resumed", "Shutdown: done"],
+    "hud_restart": ["Race: go", "Pause menu: opened with ", "Pause menu: entry 1 chosen", "Pause menu: restart confirmed",
+                    "In-game: resumed", "UnloadLevel: ", "Race: 7 gates in the chain", "Shutdown: done"],
 }
 # The wheel: each item opens its own page, and B comes back to the menu;
 # the greyed multiplayer item opens nothing.

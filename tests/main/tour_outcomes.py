@@ -23,7 +23,7 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
 - hud: the HUD ride (--mission=DemoHud --progress), then BACK's briefing
   panel with an objective's brief, and the pause menu's options (a volume
   turned), trick list, level statistics and objectives; then the demo
-  race's pause menu restarting it.
+  race's pause menu restarting it; the gym contest's stats table.
 - pages: the front-end pages no menu leads to, each opened with
   --frontend-state.
 - rush: from the boot, the main menu's Vedar Odid run: the map, the rider,
@@ -159,6 +159,8 @@ TOURS = {
         # question on Yes over the dimmed level, and the level again.
         ("hud_restart", ["--log=debug", "--mission=DemoRace", "--progress",
                          "--pad-script=" + os.path.join(HOST, "TourRestart.pad")], 900, {620: "hud_restart"}),
+        # The gym contest's HUD (mission type 15) with its stats table.
+        ("hud_stats", ["--log=debug", "--mission=DemoHud", "--mission-type=15"], 240, {230: "hud_stats_table"}),
     ],
     "pages": [(state.lower(), ["--frontend-state=ID_%s_STATE" % state], 150, {140: state.lower()})
               for state in ("LANGUAGESELECT", "TESTINGHZ", "SOUNDLOGO", "PLAYLISTSELECT", "MISSIONBRIEFING",
@@ -241,6 +243,7 @@ EXPECTED = {
                   "Pause menu: opened with ", "Pause menu: entry 16 chosen", "Pause menu: entry 17 chosen",
                   "Pause menu: entry 18 chosen", "Pause menu: entry 12 chosen",
                   "Briefing panel: shown over the level", "In-game: resumed", "Shutdown: done"],
+    "hud_stats": ["HUD: viewport 0 stats table made", "In-game: entered", "Shutdown: done"],
     "hud_restart": ["Race: go", "Pause menu: opened with ", "Pause menu: entry 1 chosen", "Pause menu: restart confirmed",
                     "In-game: resumed", "UnloadLevel: ", "Race: 7 gates in the chain", "Shutdown: done"],
 }

@@ -59,6 +59,10 @@ before it packs the archive, with the level tool it built):
   Levels/Demo/Scripts/DemoCrash.luc,
   Host/CrashRide.pad             the crash drop: a brittle bike falls 13.5 m
                                  and breaks up on landing (--mission=DemoCrash)
+  Levels/Demo/Scripts/DemoCrashFail.luc,
+  Levels/Demo/World/DemoCrashFail.ent
+                                 the same drop, failed by a timer while the
+                                 rider is down (--mission=DemoCrashFail)
   Host/SmashRide.pad             a pad script for --pad-script: over the
                                  low ramp and into the breakable boxes
   Host/TrafficStop.pad           a pad script for --pad-script: the bike
@@ -818,6 +822,29 @@ MoveVehicle(1, 50, 5, -20)
 State.StartMission()
 print("Demo crash: the bike drops from 13.5 m")
 """
+
+# The crash drop's failed mission (--mission=DemoCrashFail --frames=240
+# --pad-script=Content/Host/CrashRide.pad): the same drop, with a 3 s
+# timer started with the level whose end shows the failure notice while the
+# rider lies on the ground: the notice ends the bail view at once and
+# respots the player.
+CRASH_FAIL_SCRIPT = CRASH_SCRIPT.replace("(--mission=DemoCrash,", "(--mission=DemoCrashFail,", 1).replace(
+    'LoadLevel("Demo")\n',
+    '-- A timer started with the level, whose end is the failure notice.\n'
+    'LoadMapEntities("Levels/Demo/World/DemoCrashFail.ent")\nLoadLevel("Demo")\n', 1).replace(
+    'print("Demo crash: the bike drops from 13.5 m")', 'print("Demo crash: the bike drops from 13.5 m; the timer runs")', 1).replace(
+    "SetViewportDriver(0, 1)\n", "-- Its HUD, whose bail view the notice ends.\nAddHud(0)\nSetViewportDriver(0, 1)\n", 1)
+
+
+CRASH_FAIL_SECONDS = 3
+
+
+def demo_crash_fail_entities():
+    """The rows of DemoCrashFail.ent (see CRASH_FAIL_SCRIPT)."""
+    return [["10", "FailStart"] + _pair("FailTimer", TRIGGER),
+            ["60", "FailTimer", "i:%d" % CRASH_FAIL_SECONDS] + _pair("FailNotice", TRIGGER) + ["u:0"],
+            ["104", "FailNotice"]]
+
 
 CRASH_RIDE_PAD = """\
 # The crash drop (tools/run.sh --mission=DemoCrash --frames=240 --pad-script=Content/Host/CrashRide.pad):
@@ -1874,6 +1901,7 @@ def main(write, level_tool, content):
     write(LEVEL + "/Scripts/DemoObjects.luc", checked_lua(OBJECTS_SCRIPT, "DemoObjects.luc"))
     write("Host/ObjectsRide.pad", OBJECTS_RIDE_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/DemoCrash.luc", checked_lua(CRASH_SCRIPT, "DemoCrash.luc"))
+    write(LEVEL + "/Scripts/DemoCrashFail.luc", checked_lua(CRASH_FAIL_SCRIPT, "DemoCrashFail.luc"))
     write("Host/CrashRide.pad", CRASH_RIDE_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/DemoContest.luc", CONTEST_SCRIPT.encode("ascii"))
     write("Levels/Credits/MissionScripts/Credits.lua", checked_lua(CREDITS_SCRIPT, "Credits.lua"))
@@ -2206,6 +2234,10 @@ def write_map_entities(level_tool, content):
     run_tool(level_tool, arguments)
     arguments = ["ent", content, LEVEL + "/World/DemoHud.ent"]
     for row in demo_talk_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)
+    arguments = ["ent", content, LEVEL + "/World/DemoCrashFail.ent"]
+    for row in demo_crash_fail_entities():
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)
     arguments = ["ent", content, LEVEL + "/World/DemoKinds.ent"]

@@ -45,6 +45,11 @@ make_level_content.py (called from its main):
                         and Voviv in his truck
   Levels/Demo/Scripts/TourKinds2.luc   the second kinds mission: the kart
                         and Voviv's truck in split screen
+  Host/TourHudPages.pad the HUD ride (--mission=DemoHud --progress), then
+                        the briefing panel on BACK and the pause menu's
+                        options, trick list, statistics and objectives
+  Host/TourRestart.pad  the demo race (--mission=DemoRace --progress): once
+                        it goes, the pause menu's restart, answered Yes
 """
 import make_map_content
 
@@ -180,6 +185,9 @@ def main(write, checked_lua):
     write("Host/TourReplay.pad", tour_replay_pad().encode("ascii"))
     write("Host/TourBonus.pad", tour_bonus_pad().encode("ascii"))
     write("Host/TourVoviv.pad", tour_voviv_pad().encode("ascii"))
+    import make_level_content
+    write("Host/TourHudPages.pad", tour_hud_pages_pad(make_level_content.HUD_RIDE_PAD).encode("ascii"))
+    write("Host/TourRestart.pad", tour_restart_pad().encode("ascii"))
 
 # The kinds ride, in seconds from the first frame: pad 0's bike over the
 # low ramp with a trick (X, the stick up) and a bail on the flat (black);
@@ -404,3 +412,43 @@ def tour_voviv_pad():
     steps += presses(TOUR_VOVIV_HOPS_AT, 0, TOUR_VOVIV_HOPS, gap=1.0)
     return pad_text("The tour's Voviv bounce (--frontend-state=ID_BONUSGAMES_STATE --frames=1380 "
                     "--pad-script=Content/Host/TourVoviv.pad).", [0], steps)
+
+
+# The HUD's pages after the HUD ride (its trick, its crash into the long wall,
+# its respot), in seconds from the start: BACK opens the briefing panel, A
+# the first objective's brief, B back to the list, B closes it; START opens
+# the pause menu on Resume (then Save, Objectives, Statistics, Trick list,
+# Options, Quit; each page's B comes back to Resume): up twice to Options,
+# A, down to the effects volume, right, B back; up three times to the trick
+# list, A, B; down three times to the statistics, A, B (the cursor stays on
+# it); up to the objectives, A opens the briefing panel, whose B closes it
+# and the menu.
+TOUR_HUD_PAGES_STEPS = [(14.0, ["BACK", "A", "B", "B"], 1.0),
+                        (18.0, ["START", "UP", "UP", "A", "DOWN", "RIGHT", "B"], 0.6),
+                        (22.4, ["UP", "UP", "UP", "A", None, "B"], 0.5),
+                        (25.6, ["DOWN", "DOWN", "DOWN", "A", None, "B"], 0.5),
+                        (28.8, ["UP", "A", None, None, "B"], 0.5)]
+
+
+def tour_hud_pages_pad(hud_ride_pad):
+    steps = pad_steps(hud_ride_pad)
+    for at, buttons, gap in TOUR_HUD_PAGES_STEPS:
+        steps += presses(at, 0, buttons, gap)
+    return pad_text("The tour's HUD pages (--mission=DemoHud --progress --frames=1800 "
+                    "--pad-script=Content/Host/TourHudPages.pad): the HUD ride, the briefing panel and the "
+                    "pause menu's pages.", [0], steps)
+
+
+# The race's restart, in seconds from the start: once the race goes, START
+# opens the pause menu on Resume; up to Restart (the last entry with AI
+# riders), A asks, up to Yes, A: the level starts again.
+TOUR_RESTART_STEPS = [(8.0, ["START", None, "UP", None, "A", None, "UP", None, "A"])]
+
+
+def tour_restart_pad():
+    steps = []
+    for at, buttons in TOUR_RESTART_STEPS:
+        steps += presses(at, 0, buttons, 0.3)
+    return pad_text("The tour's restart (--mission=DemoRace --progress --frames=900 "
+                    "--pad-script=Content/Host/TourRestart.pad): the pause menu's restart, answered Yes.", [0],
+                    steps)

@@ -8,7 +8,9 @@ bike entering the pond, the crash with blood on the lens) equal the committed
 Targa files pixel for pixel. A short run of the set-pieces mission
 (DemoObjects, Content/Host/ObjectsRide.pad) logs the barrel's ground shadow
 made and drawn. The crash drop (DemoCrash, Content/Host/CrashRide.pad) logs
-the bike's break-up and its crash burst, and its frame shows the wheels off.
+the bike's break-up and its crash burst, and its frame shows the wheels off;
+failed by a timer while the rider is down (DemoCrashFail), the failure
+notice ends the bail view at once.
 The demo ride's wheels raise the dirt's dust and its contacts strike sparks;
 the nitro of Content/Host/TurboRide.pad plays its one-shot as it engages.
 Off the level's edge (Content/Host/OffLevel.pad) the bike goes back to its
@@ -92,6 +94,21 @@ RIDES = (
         "Motorbike 'CrashTestBike': broken up (impact ",
         "EffectEmitter: crash burst at (50.0, ",
         "Rider: player 1 bails (crash reason 1)",
+        "Shutdown: done",
+    )),
+    # The same drop failed by a 3 s timer while the rider is down: the
+    # failure notice ends the bail view at once and respots the player.
+    ("crash_failure", ["--mission=DemoCrashFail"], "CrashRide.pad", 300, {}, (
+        "Demo crash: the bike drops from 13.5 m; the timer runs",
+        "Rider: player 1 bails (crash reason 1)",
+        "Map entities: mission notice failure",
+        "HUD: viewport 0 bail view ended at once",
+        # The notice's warning sign slides in, its skull grows, holds and
+        # shrinks away.
+        "HUD: viewport 0 warning sign (sequence 3, colour 4) sliding in",
+        "HUD: viewport 0 warning sign (sequence 3) appearing",
+        "HUD: viewport 0 warning sign (sequence 3) active",
+        "HUD: viewport 0 warning sign (sequence 3) leaving",
         "Shutdown: done",
     )),
 )

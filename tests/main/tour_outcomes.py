@@ -20,6 +20,10 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   sound page on each of its volumes; the button legends of the menus; the
   pause menu's trick list; a Yes/No
   box opening on Yes and answered No.
+- hud: the HUD ride (--mission=DemoHud --progress), then BACK's briefing
+  panel with an objective's brief, and the pause menu's options (a volume
+  turned), trick list, level statistics and objectives; then the demo
+  race's pause menu restarting it; the gym contest's stats table.
 - pages: the front-end pages no menu leads to, each opened with
   --frontend-state.
 - rush: from the boot, the main menu's Vedar Odid run: the map, the rider,
@@ -145,6 +149,19 @@ TOURS = {
         ("yes_no", ["--log=debug", "--frontend-state=ID_CONTROLLERSELECT_STATE",
                     "--pad-script=" + os.path.join(HOST, "YesNoBox.pad")], 480, {}),
     ],
+    # The HUD ride, then the briefing panel on BACK and the pause menu's
+    # options, trick list, statistics and objectives.
+    "hud": [
+        ("hud_pages", ["--log=debug", "--mission=DemoHud", "--progress",
+                       "--pad-script=" + os.path.join(HOST, "TourHudPages.pad")], 1920,
+         {1230: "hud_options", 1680: "hud_statistics", 1820: "hud_objectives"}),
+        # The race's pause menu (AI riders give it Restart): the restart
+        # question on Yes over the dimmed level, and the level again.
+        ("hud_restart", ["--log=debug", "--mission=DemoRace", "--progress",
+                         "--pad-script=" + os.path.join(HOST, "TourRestart.pad")], 900, {620: "hud_restart"}),
+        # The gym contest's HUD (mission type 15) with its stats table.
+        ("hud_stats", ["--log=debug", "--mission=DemoHud", "--mission-type=15"], 240, {230: "hud_stats_table"}),
+    ],
     "pages": [(state.lower(), ["--frontend-state=ID_%s_STATE" % state], 150, {140: state.lower()})
               for state in ("LANGUAGESELECT", "TESTINGHZ", "SOUNDLOGO", "PLAYLISTSELECT", "MISSIONBRIEFING",
                             "TOYBOX", "BONUSGAMES")],
@@ -218,6 +235,17 @@ EXPECTED = {
              "AI racer: player 1 on", "AI racer: player 2 on", "AI racer: player 3 on", "In-game: entered",
              "Race: go; 3 laps of ", "Race: player 0 passed checkpoint 1 on lap 1",
              "Race: player 1 passed checkpoint 1 on lap 1", "Shutdown: done"],
+    # The ride's crash and respot, BACK's briefing panel, then each page the
+    # pause menu opens (options 16, trick list 17, statistics 18, objectives
+    # 12, which shows the panel again).
+    "hud_pages": ["Rider: player 0 bails", "Rider: player 0 back on the vehicle after the respot",
+                  "Briefing panel: shown over the level", "In-game: resumed",
+                  "Pause menu: opened with ", "Pause menu: entry 16 chosen", "Pause menu: entry 17 chosen",
+                  "Pause menu: entry 18 chosen", "Pause menu: entry 12 chosen",
+                  "Briefing panel: shown over the level", "In-game: resumed", "Shutdown: done"],
+    "hud_stats": ["HUD: viewport 0 stats table made", "In-game: entered", "Shutdown: done"],
+    "hud_restart": ["Race: go", "Pause menu: opened with ", "Pause menu: entry 1 chosen", "Pause menu: restart confirmed",
+                    "In-game: resumed", "UnloadLevel: ", "Race: 7 gates in the chain", "Shutdown: done"],
 }
 # The wheel: each item opens its own page, and B comes back to the menu;
 # the greyed multiplayer item opens nothing.

@@ -53,6 +53,7 @@ bool HudHooks::AreNoticesBusy(int32_t) { return false; }
 void HudHooks::SetLapsCounter(int32_t, int32_t) {}
 void HudHooks::ShowSplitTime(int32_t, float) {}
 bool HudHooks::ShowElement(int32_t, int32_t, bool) { return false; }
+void HudHooks::EndBailView(int32_t) {}
 bool HudHooks::HideElement(int32_t, int32_t, bool) { return false; }
 bool HudHooks::SetScoreWatcherScore(int32_t, int32_t) { return false; }
 bool HudHooks::SetScrollListText(int32_t, const char*) { return false; }

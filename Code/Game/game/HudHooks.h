@@ -116,6 +116,9 @@ class HudHooks {
   // false without the Hud or the slot's element.
   virtual bool ShowElement(int32_t viewport, int32_t slot, bool immediate);
   virtual bool HideElement(int32_t viewport, int32_t slot, bool immediate);
+  // Hud::EndBailView: the gauges back and the cinema bars away at once (the
+  // failure notice over a crashed player).
+  virtual void EndBailView(int32_t viewport);
   // The number the viewport's score-watcher bar shows; false without one.
   virtual bool SetScoreWatcherScore(int32_t viewport, int32_t value);
   // The viewport's scroll list (slot 7): its message set, and the panel put

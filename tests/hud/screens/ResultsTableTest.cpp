@@ -1,6 +1,7 @@
 // The results table: the race and tag tables' cells, the player symbol
 // before a rider, the refused cells and rows, and where each answer to the
-// question leads (the stream volume always given back).
+// question leads (the stream volume always given back), and the question's
+// dimmed background.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "gui/boxes/Boxes.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/screens/Screens.h"
+#include "tests/gui/boxes/BoxTestSupport.h"
 #include "tests/hud/HudDrawFixture.h"
 #include "tests/hud/HudTestSupport.h"
 
@@ -110,6 +112,42 @@ TEST_F(ResultsTableTest, EveryAnswerGivesTheVolumeBackAndQuitsGoByGame) {
     EXPECT_EQ(table->mStreamsPushed, 0u) << c.gameMode << " " << c.answer;
     EXPECT_EQ(FrontEndEntryReason, c.reason < 0 ? 77 : c.reason) << c.gameMode << " " << c.answer;
   }
+}
+
+// A on the table asks whether to retry, in a box that dims the level behind
+// it; B answers it as a quit.
+using ResultsQuestionTest = boxtest::BoxTest;
+
+TEST_F(ResultsQuestionTest, TheRetryQuestionDimsTheBackground) {
+  const int32_t savedMode = GetHudSwitches().mGameMode;
+  const int32_t savedReason = FrontEndEntryReason;
+  GetHudSwitches().mGameMode = 5;
+  cHudResultsTable* table = cHudResultsTable::Create(12);
+  ASSERT_NE(table, nullptr);
+  table->SetVisible(true);
+  mManager->Update(hudtest::kFrame);
+  uint32_t dim = 0;
+  float backdrop = -1.0f;
+  mOnFrame = [&](int frame) {
+    if (frame != 6) return;
+    auto* box = dynamic_cast<cScalingMessageBox*>(DisplayManager::Get()->FindObject("MESSAGE_BOX"));
+    ASSERT_NE(box, nullptr);
+    dim = box->mDim;
+    const cDisplayObject* back = box->GetChildList()->FindByID("MESSAGEALPHABACKGROUND", true);
+    ASSERT_NE(back, nullptr);
+    backdrop = back->mAlpha;
+  };
+  Tap(10, "B");
+  InputEvent select;
+  select.mAction = kActionSelect;
+  select.mPressed = 1;
+  select.mTriggered = 1;
+  EXPECT_TRUE(table->HandleInput(select));
+  EXPECT_EQ(dim, 1u);
+  EXPECT_FLOAT_EQ(backdrop, 0.5f) << "the level behind the question is dimmed";
+  EXPECT_EQ(FrontEndEntryReason, 10) << "B quits to the multiplayer game select";
+  GetHudSwitches().mGameMode = savedMode;
+  FrontEndEntryReason = savedReason;
 }
 
 class ResultsTableDrawTest : public hudtest::HudDrawFixture {

@@ -609,8 +609,17 @@ class SessionMapEntityServices final : public MapEntityServices {
     const Player* player = PlayerOf(slot);
     return player != nullptr ? player->mComboTotal : 0;
   }
+  // The player's result, and the bail view of the viewport that follows it
+  // ended at once.
   void ShowPlayerResult(int32_t slot) override {
-    if (Player* player = PlayerOf(slot)) player->ShowResult();
+    Player* player = PlayerOf(slot);
+    if (player == nullptr) return;
+    player->ShowResult();
+    const GameSession& session = GetGameSession();
+    for (int32_t v = 0; v < session.GetViewportCount(); ++v) {
+      const Viewport* viewport = session.GetViewport(v);
+      if (viewport != nullptr && viewport->GetPlayer() == player) GetHudHooks().EndBailView(v);
+    }
   }
   void SetHudOverride(uint32_t first, uint32_t second) override {
     if (cInGame* game = GetInGame()) game->ApplyHudOverride(first, second);

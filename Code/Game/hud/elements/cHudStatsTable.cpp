@@ -89,6 +89,7 @@ cHudStatsTable::cHudStatsTable(int32_t viewport) : cDisplayObject(nullptr), mVie
     }
     mpRows[i] = row;
   }
+  DebugPrintf("HUD: viewport %d stats table made\n", static_cast<int>(mViewport));
 }
 
 cHudStatsTable::~cHudStatsTable() = default;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "Kiln/DebugOutput.h"
 #include "gui/base/Base.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
@@ -183,6 +184,8 @@ void cHudWarningSign::Show(int32_t sequence, int32_t colourKind) {
   }
   mSequence = sequence;
   mState = kSlidingIn;
+  DebugPrintf("HUD: viewport %d warning sign (sequence %d, colour %d) sliding in\n", static_cast<int>(mViewport),
+              static_cast<int>(sequence), static_cast<int>(colourKind));
   GetKindColour(colourKind, mColour);
   for (cHudSkull* skull : {mpSkullA, mpSkullB}) {
     if (skull != nullptr) skull->SetColour(mColour);
@@ -192,6 +195,7 @@ void cHudWarningSign::Show(int32_t sequence, int32_t colourKind) {
 UpdateResult cHudWarningSign::Update(float dt) {
   static constexpr float kNothing = 0.0f;
   static constexpr float kSize = kSkullSize;
+  const int32_t before = mState;
   switch (mState) {
     case kSlidingIn:
       if (mpSlide == nullptr || mpSlide->mProgress >= 1.0f) {
@@ -237,6 +241,12 @@ UpdateResult cHudWarningSign::Update(float dt) {
       if (mpSlide == nullptr || mpSlide->mTriggered == 0 || mpSlide->mProgress >= 1.0f) mState = kIdle;
       break;
     default: break;
+  }
+  if (mState != before) {
+    static constexpr const char* kStateNames[] = {"gone",   "sliding in", "sliding out",
+                                                  "active", "appearing",  "leaving"};
+    DebugPrintf("HUD: viewport %d warning sign (sequence %d) %s\n", static_cast<int>(mViewport),
+                static_cast<int>(mSequence), kStateNames[mState]);
   }
   if (mState == kIdle) {
     SetVisible(false);

@@ -326,6 +326,7 @@ void Hud::EndBailView() {
   HideElement(kHudBottomCinemaBar, true);
   mLegendRefresh = 0;
   mBailView = 0;
+  DebugPrintf("HUD: viewport %d bail view ended at once\n", static_cast<int>(mViewport));
 }
 
 void Hud::UpdateSplitScreenFade(float dt) {

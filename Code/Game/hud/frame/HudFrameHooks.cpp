@@ -187,7 +187,10 @@ class HudFrameHooks : public HudHooks {
     }
   }
   void AnnounceRecord(const char* text) override {
-    if (cHudNotices* notices = NoticesOf(0)) notices->ShowMessage(text, 5);
+    cHudNotices* notices = NoticesOf(0);
+    DebugPrintf("HUD: record notice \"%.64s\"%s\n", text != nullptr ? text : "",
+                notices != nullptr ? "" : ": no notices");
+    if (notices != nullptr) notices->ShowMessage(text, 5);
   }
   int32_t ShowIconMessage(int32_t viewport, int32_t stringIndex, const char* frame, int32_t iconKind) override {
     cHudNotices* notices = NoticesOf(viewport);
@@ -221,6 +224,9 @@ class HudFrameHooks : public HudHooks {
     if (cHudLapsBar* bar = hud != nullptr ? hud->GetElementAs<cHudLapsBar>(kHudLapsBar) : nullptr) {
       bar->ShowSplitTime(difference);
     }
+  }
+  void EndBailView(int32_t viewport) override {
+    if (Hud* hud = GetViewportHud(viewport)) hud->EndBailView();
   }
   bool ShowElement(int32_t viewport, int32_t slot, bool immediate) override {
     Hud* hud = GetViewportHud(viewport);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "Kiln/DebugOutput.h"
 #include "core/shell/Shell.h"
 #include "game/profiles/GameDataManager.h"
 #include "game/profiles/ProfileRecord.h"
@@ -491,6 +492,7 @@ void cHudBriefingPanel::OnBecomeVisible() {
     mStreamsPushed = 1;
   }
   if (Hud* hud = GetViewportHud(0)) hud->HideAll(false);
+  DebugPrintf("Briefing panel: shown over the level\n");
   mRunningSelected = 0;
   if (mpSource != nullptr && mpSource->IsMissionRunning()) {
     mTop = mSelected = 0;

@@ -419,6 +419,7 @@ void cHudPauseMenu::SetVisible(bool visible) {
   if (DisplayManager* display = DisplayManager::Get()) display->BringToFront(this);
   SetAvailable(true);
   cDisplayObject::SetVisible(true);
+  DebugPrintf("Pause menu: opened with %d entries\n", static_cast<int>(mEntryCount));
 }
 
 UpdateResult cHudPauseMenu::Update(float dt) {
@@ -554,7 +555,9 @@ bool cHudPauseMenu::OnAccept(const InputEvent& event) {
   const bool marked = mpList != nullptr && selected >= 0 && selected < mpList->mItemCount && mpList->mMarks &&
                       mpList->mMarks[size_t(selected)] != 0;
   if (mDisplayState == INACTIVE || event.mPressed == 0 || marked) return cDisplayObject::OnAccept(event);
-  switch (GetSelectedEntry()) {
+  const int32_t entry = GetSelectedEntry();
+  DebugPrintf("Pause menu: entry %d chosen on page %d\n", static_cast<int>(entry), static_cast<int>(mPage));
+  switch (entry) {
     case kResume:
       Resume();
       mJustOpened = 0;
@@ -664,6 +667,7 @@ void cHudPauseMenu::AskRestart() {
   box->SetSelection(0);
   box->SetResultTarget(&answer);
   box->Show();
+  DebugPrintf("Pause menu: restart %s\n", answer == 0 ? "confirmed" : "declined");
   if (answer != 0) return;
   if (cInGame* game = GetInGame()) game->RequestRestart();
   Resume();

@@ -318,6 +318,8 @@ bool cHudResultsTable::HandleInput(const InputEvent& event) {
   int32_t answer = -1;
   auto* box = new (std::nothrow) cScalingMessageBox(2, 0, 0.0f, 1);
   if (box != nullptr) {
+    // The question dims the level behind it; B answers too (quit).
+    box->mDim = 1;
     box->AddOption(BoxString("MESSAGEBOX_RETRY"));
     box->AddOption(BoxString("MESSAGEBOX_QUITTOMAIN"));
     box->SetResultTarget(&answer);

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "Kiln/DebugOutput.h"
 #include "Kiln/strformat.h"
 #include "audio/GameSoundSystem.h"
 #include "game/controls/Player.h"
@@ -234,6 +235,8 @@ void cHudTrickDisplay::ShowNextXray() {
   cDOWidget* x = mpXrays[mXraySlot];
   if (mQueueRead < kInjuryQueue) {
     SetXrayFrame(mInjuryQueue[mQueueRead]);
+    DebugPrintf("HUD: viewport %d injury x-ray of bone %d\n", static_cast<int>(mViewport),
+                static_cast<int>(mInjuryQueue[mQueueRead]));
     mQueueRead += 1;
   }
   const cRect rect = XrayRect();

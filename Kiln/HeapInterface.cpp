@@ -181,9 +181,33 @@ HeapInstance* HeapInterface::PushHeap() {
     if (!range) break;
     heap->AddRegion(range, largest, parent);
   }
+  heap->mUsedAtPush = heap->RegionSum() - heap->FreeSum();
   mpCurrent = heap;
   Leave();
   return heap;
+}
+
+bool HeapInterface::PopHeapIfUnused() {
+  Enter();
+  HeapInstance* top = mpCurrent;
+  if (top == mpRoot) {
+    DebugPrintf("Heap: PopHeap with only the root heap on the stack is refused\n");
+    Leave();
+    return false;
+  }
+  // A parent's block freed into this heap counts as free without a region:
+  // the sum may go below the mark, never above it while nothing is in use.
+  const uint32_t regions = top->RegionSum();
+  const uint32_t free = top->FreeSum();
+  if (free < regions && regions - free > top->mUsedAtPush) {
+    DebugPrintf("Heap: heap %u still holds %u bytes in use; not popped\n", static_cast<unsigned>(top->GetId()),
+                static_cast<unsigned>(regions - free - top->mUsedAtPush));
+    Leave();
+    return false;
+  }
+  PopHeap();  // the mutex is recursive
+  Leave();
+  return true;
 }
 
 void HeapInterface::PopHeap() {

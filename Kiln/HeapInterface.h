@@ -70,6 +70,11 @@ class HeapInterface {
   // Heap stack.
   HeapInstance* PushHeap();
   void PopHeap();
+  // PopHeap only when the pushed heap holds no block still in use (every
+  // block handed out since the push was freed); false, with a message and
+  // nothing changed, otherwise. Scripts pop through this: a pop under live
+  // blocks would free memory their owners still use.
+  bool PopHeapIfUnused();
 
   // Placement and alignment stacks.
   void SetNextAllocation(int32_t placement, uint32_t alignment);

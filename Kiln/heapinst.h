@@ -152,6 +152,9 @@ class HeapInstance {
   uint32_t GetId() const { return mId; }
   HeapInstance* GetParent() const { return mpParent; }
   bool OwnsMemory() const { return mbOwnsMemory; }
+  // Bytes in use (region bytes less free bytes) right after the push: the
+  // regions' own headers. PopHeapIfUnused compares against it.
+  uint32_t mUsedAtPush = 0;
   HeapRegion* GetFirstRegion() const { return mpRegions; }
   // The owner and size of a region, read through the poisoning.
   static HeapInstance* RegionOwner(const HeapRegion* region);

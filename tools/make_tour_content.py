@@ -50,6 +50,10 @@ make_level_content.py (called from its main):
                         options, trick list, statistics and objectives
   Host/TourRestart.pad  the demo race (--mission=DemoRace --progress): once
                         it goes, the pause menu's restart, answered Yes
+  Levels/Demo/Scripts/Bindings.luc   the bindings test's mission
+                        (--mission=Bindings): every registered script
+                        function wrapped to count its calls, the ride set
+                        up, then the object levels/Demo/Bindings calls them
 """
 import make_map_content
 
@@ -169,8 +173,76 @@ print("Tour kinds: 4 players started")
 """
 
 
+# The bindings test (--mission=Bindings): every function the game registers
+# (each global and each table field that is a function, less Lua's own) is
+# wrapped to count its calls before any is called; the ride is set up through
+# the wrappers, then the object levels/Demo/Bindings calls the rest and
+# reports the count.
+BINDINGS_SCRIPT = """\
+-- The bindings test: every registered function counted as it is called.
+local lua = {}
+for _, name in ipairs({"assert", "collectgarbage", "dofile", "error", "gcinfo", "getfenv", "getmetatable",
+    "ipairs", "load", "loadfile", "loadstring", "newproxy", "next", "pairs", "pcall", "print", "rawequal",
+    "rawget", "rawset", "require", "select", "setfenv", "setmetatable", "tonumber", "tostring", "type",
+    "unpack", "xpcall", "coroutine", "string", "math", "os", "io", "_G", "_LOADED"}) do
+  lua[name] = true
+end
+local calls = {}
+local names = {}
+local function Wrap(holder, key, name)
+  local f = holder[key]
+  names[#names + 1] = name
+  calls[name] = 0
+  holder[key] = function(...)
+    calls[name] = calls[name] + 1
+    return f(...)
+  end
+end
+local globals = {}
+for key, value in pairs(_G) do
+  if not lua[key] then globals[#globals + 1] = key end
+end
+for _, key in ipairs(globals) do
+  local value = rawget(_G, key)
+  if type(value) == "function" then
+    Wrap(_G, key, key)
+  elseif type(value) == "table" then
+    local fields = {}
+    for field, f in pairs(value) do
+      if type(f) == "function" then fields[#fields + 1] = field end
+    end
+    for _, field in ipairs(fields) do Wrap(value, field, key .. "." .. field) end
+  end
+end
+-- The count: how many names were called, of how many, and those never called.
+function BindingsCount()
+  local called, missing = 0, {}
+  for _, name in ipairs(names) do
+    if calls[name] > 0 then called = called + 1 else missing[#missing + 1] = name end
+  end
+  return called, #names, missing
+end
+print("Bindings: " .. #names .. " registered functions wrapped")
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+LoadAllSmashers(false)
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+Replay.Initialise()
+Replay.Record()
+State.StartMission()
+PlantModel = Object.LoadModel("Objects/Demo/plant.rom")
+Object.CreateScriptedObject("levels/Demo/Bindings", 0, 0, 20)
+print("Bindings: the ride is set up")
+"""
+
+
 def main(write, checked_lua):
     import make_content
+    write(LEVEL + "/Scripts/Bindings.luc", checked_lua(BINDINGS_SCRIPT, "Bindings.luc"))
     extras_pad = make_content.EXTRAS_PAD
     write(LEVEL + "/Scripts/TourKinds.luc", checked_lua(KINDS_SCRIPT, "TourKinds.luc"))
     write("Host/TourStory.pad", tour_story_pad().encode("ascii"))

@@ -283,6 +283,21 @@ TEST_F(HeapTest, PushTakesAllFreeMemoryAndPopGivesItBack) {
   mpHeap->PopHeap();
 }
 
+TEST_F(HeapTest, PopIfUnusedRefusesWhileABlockOfThePushedHeapLives) {
+  const int32_t free = mpHeap->GetFreeMemory();
+  EXPECT_FALSE(mpHeap->PopHeapIfUnused());  // the root heap stays
+  HeapInstance* child = mpHeap->PushHeap();
+  ASSERT_NE(child, nullptr);
+  void* a = mpHeap->Allocate(1000);
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(mpHeap->PopHeapIfUnused());
+  EXPECT_EQ(mpHeap->GetCurrentHeap(), child);
+  mpHeap->Free(a);
+  EXPECT_TRUE(mpHeap->PopHeapIfUnused());
+  EXPECT_EQ(mpHeap->GetCurrentHeap(), mpHeap->GetRootHeap());
+  EXPECT_EQ(mpHeap->GetFreeMemory(), free);
+}
+
 TEST_F(HeapTest, PushOverFragmentedMemoryLeavesTheParentOnlySmallBlocks) {
   // Free blocks of 32, 48, 64, 96 and 4096 bytes between live ones.
   std::vector<void*> live, holes;

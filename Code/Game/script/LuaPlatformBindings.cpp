@@ -79,8 +79,10 @@ int PushMemoryHeap(lua_State*) {
   return 0;
 }
 
+// Only a heap with nothing left in use: the script's own state allocates
+// into the pushed heap, and a pop under it would free live objects.
 int PopMemoryHeap(lua_State*) {
-  if (HeapInterface* heap = HeapInterface::Existing()) heap->PopHeap();
+  if (HeapInterface* heap = HeapInterface::Existing()) heap->PopHeapIfUnused();
   return 0;
 }
 

@@ -1,0 +1,2 @@
+-- Run by the bindings test through DoScript: says that it ran.
+print("Bindings: DoScript ran")

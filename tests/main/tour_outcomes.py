@@ -18,7 +18,8 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   from each (its log says which; with one pad multiplayer stays greyed),
   and B back to the menu; the name keyboard after Left and after Right; the
   sound page on each of its volumes; the button legends of the menus; the
-  pause menu's trick list; a Yes/No
+  pause menu's trick list; vehicle select with the bike landed on its
+  turntable; a Yes/No
   box opening on Yes and answered No.
 - pages: the front-end pages no menu leads to, each opened with
   --frontend-state.
@@ -141,9 +142,15 @@ TOURS = {
         # loaded bike does.
         ("trick_list", ["--mission=DemoHud", "--pad-script=" + os.path.join(HOST, "TrickList.pad")], 360,
          {330: "trick_list"}),
+        # Vehicle select reached through the rider page (which pauses the
+        # loader as it leaves): the bike dropped onto its turntable.
+        ("vehicle_select", ["--frontend-state=ID_MAINMENU_STATE",
+                            "--pad-script=" + os.path.join(HOST, "VehicleSelect.pad")], 780,
+         {770: "vehicle_select_landed"}),
         # A Yes/No box (auto-save's warning) on Yes, moved to No and answered.
         ("yes_no", ["--log=debug", "--frontend-state=ID_CONTROLLERSELECT_STATE",
-                    "--pad-script=" + os.path.join(HOST, "YesNoBox.pad")], 480, {}),
+                    "--pad-script=" + os.path.join(HOST, "YesNoBox.pad")], 480,
+         {220: "yes_no_yes", 300: "yes_no_no"}),
     ],
     "pages": [(state.lower(), ["--frontend-state=ID_%s_STATE" % state], 150, {140: state.lower()})
               for state in ("LANGUAGESELECT", "TESTINGHZ", "SOUNDLOGO", "PLAYLISTSELECT", "MISSIONBRIEFING",
@@ -224,6 +231,9 @@ EXPECTED = {
 for _run in ("wheel", "wheel_pages"):
     EXPECTED[_run] = [line for page in WHEEL_PAGES
                       for line in ("Front end: ID_MAINMENU_STATE -> %s\n" % page, "Front end: %s -> ID_MAINMENU_STATE\n" % page)]
+EXPECTED["vehicle_select"] = ["ID_CHARACTERSELECT_STATE -> ID_COUNTRYSELECT_STATE",
+                              "ID_COUNTRYSELECT_STATE -> ID_VEHICLESELECT_STATE",
+                              "Vehicle select: QX_Dirt_1 landed on the turntable, 8 parts"]
 EXPECTED["yes_no"] = ["Popup box: open (", "), Yes highlighted\n", "Popup box: closed after ", " frames, answered No\n"]
 # Runs whose player 0 must be seen moving: (from frame, least speed in m/s)
 # on some "Ride:" line.

@@ -152,7 +152,10 @@ TOURS = {
                     "--pad-script=" + os.path.join(HOST, "YesNoBox.pad")], 480,
          {220: "yes_no_yes", 300: "yes_no_no"}),
     ],
-    "pages": [(state.lower(), ["--frontend-state=ID_%s_STATE" % state], 150, {140: state.lower()})
+    # The briefing and the toybox show the level and mission the map would
+    # have chosen: --progress gives them the demo level's first mission.
+    "pages": [(state.lower(), ["--frontend-state=ID_%s_STATE" % state] +
+               (["--progress"] if state in ("MISSIONBRIEFING", "TOYBOX") else []), 150, {140: state.lower()})
               for state in ("LANGUAGESELECT", "TESTINGHZ", "SOUNDLOGO", "PLAYLISTSELECT", "MISSIONBRIEFING",
                             "TOYBOX", "BONUSGAMES")],
 }

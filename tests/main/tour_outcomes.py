@@ -19,7 +19,7 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   and B back to the menu; the name keyboard after Left and after Right; the
   sound page on each of its volumes; the button legends of the menus; the
   pause menu's trick list; vehicle select with the bike landed on its
-  turntable; a Yes/No
+  turntable; the extras' photo captions; a Yes/No
   box opening on Yes and answered No.
 - pages: the front-end pages no menu leads to, each opened with
   --frontend-state.
@@ -147,6 +147,10 @@ TOURS = {
         ("vehicle_select", ["--frontend-state=ID_MAINMENU_STATE",
                             "--pad-script=" + os.path.join(HOST, "VehicleSelect.pad")], 780,
          {770: "vehicle_select_landed"}),
+        # The extras' photos: the gallery's title and the pictures' captions.
+        ("extras_photo", ["--frontend-state=ID_EXTRAS_STATE",
+                          "--pad-script=" + os.path.join(HOST, "ExtrasPhoto.pad")], 560,
+         {370: "extras_photo_first", 550: "extras_photo_next"}),
         # A Yes/No box (auto-save's warning) on Yes, moved to No and answered.
         ("yes_no", ["--log=debug", "--frontend-state=ID_CONTROLLERSELECT_STATE",
                     "--pad-script=" + os.path.join(HOST, "YesNoBox.pad")], 480,

@@ -245,6 +245,10 @@ EXPECTED["yes_no"] = ["Popup box: open (", "), Yes highlighted\n", "Popup box: c
 # Runs whose player 0 must be seen moving: (from frame, least speed in m/s)
 # on some "Ride:" line.
 MOVES = {"voviv": (960, 2.0)}
+# Runs paused from a frame to their end: the state hash must hold still (the
+# trick list's pause comes during the race countdown, whose "go" must not
+# start the world under the pause menu).
+HOLDS = {"trick_list": 130}
 # The log's own marks of a failure: the host's refusals, the serialiser's
 # and Lua's error reports, a failed load, the sanitizers.
 ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
@@ -304,6 +308,10 @@ def ride(top, user_data, name, arguments, frames, shots):
               (name, least, start))
 
     hashes = [line for line in log.splitlines() if line.startswith("state-hash ")]
+    if name in HOLDS:
+        held = {line.split()[2] for line in hashes if int(line.split()[1]) >= HOLDS[name]}
+        check(len(held) == 1, "%s: the world moves under the pause from frame %d (%d states)" %
+              (name, HOLDS[name], len(held)))
     # The main loop's frames in order up to the end (a level's run counts its
     # own frame after the host's last one); the movies' own loops print none.
     numbers = [int(line.split()[1]) for line in hashes]

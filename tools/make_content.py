@@ -531,6 +531,84 @@ TEXTS["BIO_AWARDS_RIDER1"] = ("Regional champion twice, runner-up in the mud mil
                               "longest wheelie through a car park and of a trophy for the most spectacular crash of "
                               "the season, which still hangs in the kitchen")
 
+# The bios' field labels and each rider's own values, field by field.
+BIO_LABELS = {
+    "NAME": "Name", "DOB": "Born on", "HEIGHT": "Height", "WEIGHT": "Weight", "BORN": "Born in",
+    "LIVE": "Lives in", "MOVIE": "Favourite film", "BAND": "Favourite band", "HOBBIES": "Hobbies",
+    "POISON": "Drink", "PETHATE": "Pet hate", "PHRASE": "Says", "TATTOO": "Tattoos", "BIKE": "Rides",
+    "LAID": "Best night out", "CHICK": "Idea of a good day", "POSITION": "Team role", "DEVIL": "Worst habit",
+    "TRICK": "Best trick", "EVENT": "Favourite event", "INJURY": "Worst injury", "MOVIES": "Films made",
+    "AWARDS": "Awards",
+}
+BIO_VALUES = {
+    1: {"DOB": "3 March 1979", "HEIGHT": "1.83 m", "WEIGHT": "78 kg", "BORN": "a farm outside the harbour city",
+        "LIVE": "a caravan behind the workshop", "MOVIE": "Anything with a car chase", "BAND": "Loud ones",
+        "HOBBIES": "Fishing, welding, sleeping in", "POISON": "Strong tea", "PETHATE": "Flat tyres",
+        "PHRASE": "\"Hold my helmet.\"", "TATTOO": "A spark plug on the left arm", "BIKE": "Raven",
+        "LAID": "Any night after a win", "CHICK": "Mud, sun and a full tank", "POSITION": "Captain",
+        "DEVIL": "Never reads the manual", "TRICK": "The long wheelie", "EVENT": "The mud mile",
+        "INJURY": "Two cracked ribs, one of them twice", "MOVIES": "Three tour films"},
+    2: {"DOB": "17 July 1981", "HEIGHT": "1.76 m", "WEIGHT": "71 kg", "BORN": "the beach town",
+        "LIVE": "above a surf shop", "MOVIE": "Old westerns", "BAND": "Whatever the radio plays",
+        "HOBBIES": "Surfing, cards", "POISON": "Lemonade", "PETHATE": "Early starts",
+        "PHRASE": "\"That was on purpose.\"", "TATTOO": "None, yet", "BIKE": "Cobra",
+        "LAID": "A beach fire with the crew", "CHICK": "Ride, swim, ride again", "POSITION": "Stunt rider",
+        "DEVIL": "Late for everything", "TRICK": "The backflip", "EVENT": "The beach jump",
+        "INJURY": "A broken collarbone", "MOVIES": "Two tour films", "AWARDS": "Beach jump winner"},
+    3: {"DOB": "30 October 1977", "HEIGHT": "1.90 m", "WEIGHT": "92 kg", "BORN": "the canal city",
+        "LIVE": "a boat on the canal", "MOVIE": "Monster films", "BAND": "Brass bands",
+        "HOBBIES": "Boxing, cooking", "POISON": "Black coffee", "PETHATE": "Slow traffic",
+        "PHRASE": "\"Again.\"", "TATTOO": "A chain round the neck", "BIKE": "Widowmaker",
+        "LAID": "Never tells", "CHICK": "A long road and no speed limit", "POSITION": "Mechanic",
+        "DEVIL": "Takes the engine apart to fix a light", "TRICK": "The superman", "EVENT": "The canal race",
+        "INJURY": "A broken leg in three places", "MOVIES": "One tour film", "AWARDS": "Canal race winner"},
+    4: {"DOB": "9 January 1983", "HEIGHT": "1.70 m", "WEIGHT": "64 kg", "BORN": "the carnival city",
+        "LIVE": "wherever the tour goes", "MOVIE": "Cartoons", "BAND": "Drum bands",
+        "HOBBIES": "Dancing, juggling", "POISON": "Fruit juice", "PETHATE": "Rain",
+        "PHRASE": "\"Watch this!\"", "TATTOO": "Stars on both wrists", "BIKE": "Linebacker",
+        "LAID": "Carnival night", "CHICK": "A crowd that cheers", "POSITION": "Show rider",
+        "DEVIL": "Shows off", "TRICK": "The no-hander", "EVENT": "The carnival show",
+        "INJURY": "A sprained wrist", "MOVIES": "Four tour films", "AWARDS": "Crowd favourite, three years"},
+    5: {"DOB": "21 May 1980", "HEIGHT": "1.80 m", "WEIGHT": "75 kg", "BORN": "the neon city",
+        "LIVE": "a flat with too many bikes in it", "MOVIE": "Space films", "BAND": "Electronic music",
+        "HOBBIES": "Computer games, model kits", "POISON": "Cola", "PETHATE": "Loud phones",
+        "PHRASE": "\"Nearly.\"", "TATTOO": "A circuit board on the back", "BIKE": "Cobra",
+        "LAID": "A night at the arcade", "CHICK": "Rooftops at dawn", "POSITION": "Newcomer",
+        "DEVIL": "Tries every trick once", "TRICK": "The spin", "EVENT": "The rooftop run",
+        "INJURY": "A broken thumb", "MOVIES": "One tour film", "AWARDS": "Best newcomer"},
+}
+for _field, _label in BIO_LABELS.items():
+    TEXTS["BIO_TEMPLATE_%s" % _field] = _label
+for _n, _values in BIO_VALUES.items():
+    for _field, _value in _values.items():
+        TEXTS["BIO_%s_RIDER%d" % (_field, _n)] = _value
+# The photo and movie captions: who or what each picture shows.
+PHOTO_RIDERS = {"MORCAR": "Morcar", "HESKETT": "Heskett", "VELLUM": "Vellum", "QUILLO": "Quillo",
+                "DRAVHOLM": "Dravholm"}
+RIDER_SHOTS = ["%s before the start", "%s on the ramp", "%s in the air", "%s after the race", "%s at the workshop"]
+TEXTS.update({"EXTRAS_PHOTO_TITLE_RIDERS": "The riders", "EXTRAS_PHOTO_TITLE_BIKES": "The bikes",
+              "EXTRAS_PHOTO_TITLE_CRASHES": "The crashes", "EXTRAS_PHOTO_TITLE_BABES": "The crew and the fans"})
+for _key, _rider in PHOTO_RIDERS.items():
+    for _k, _shot in enumerate(RIDER_SHOTS):
+        TEXTS["EXTRAS_PHOTO_CAPTION_RIDERS_%s%02d" % (_key, _k + 1)] = _shot % _rider
+        TEXTS["EXTRAS_PHOTO_CAPTION_LOCKED_RIDERS_%s%02d" % (_key, _k + 1)] = "Keep riding to open this picture"
+    TEXTS["EXTRAS_PHOTO_CAPTION_BIKES_%s01" % _key] = "%s's bike, clean for once" % _rider
+    TEXTS["EXTRAS_PHOTO_CAPTION_CRASHES_%s01" % _key] = "%s meets the ground" % _rider
+    for _kind in ("BIKES", "CRASHES"):
+        TEXTS["EXTRAS_PHOTO_CAPTION_LOCKED_%s_%s01" % (_kind, _key)] = "Keep riding to open this picture"
+for _k in range(1, 13):
+    TEXTS["EXTRAS_PHOTO_CAPTION_BABES_%02d" % _k] = "At the track with the crew, day %d" % _k
+    if _k <= 5:  # only the first five have a locked caption
+        TEXTS["EXTRAS_PHOTO_CAPTION_LOCKED_BABES_%02d" % _k] = "Keep riding to open this picture"
+MOVIE_RIDERS = ["Heskett", "Vellum", "Morcar", "Jolter", "Quillo"]
+for _k in range(1, 6):
+    TEXTS["EXTRAS_MOVIE_OUTTAKE_CAPTION_%02d" % _k] = "Out-takes, reel %d" % _k
+    TEXTS["EXTRAS_MOVIE_TOUR_CAPTION_%02d" % _k] = "On tour, part %d" % _k
+    TEXTS["EXTRAS_MOVIE_RIDER_CAPTION_%02d" % _k] = "%s rides" % MOVIE_RIDERS[_k - 1]
+    TEXTS["EXTRAS_MOVIE_BABE_CAPTION_%02d" % _k] = "Behind the scenes, part %d" % _k
+    for _kind in ("OUTTAKE", "TOUR", "RIDER", "BABE"):
+        TEXTS["EXTRAS_MOVIE_%s_CAPTION_LOCKED_%02d" % (_kind, _k)] = "Keep riding to open this movie"
+
 # The extras' walk: each category, a photo stepped full screen, a movie (the
 # first press after it is swallowed), the bios; the jukebox's ticks, a
 # preview and the stored selection (A answers each step of the first save).

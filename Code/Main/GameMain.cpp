@@ -542,6 +542,8 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
     char outcome[320];
     LoadProfilesAtStartupAndApply(outcome, sizeof(outcome));
     DebugPrintf("Start-up: profiles: %s\n", outcome);
+    // The briefing and the toybox show the level and mission the map chose.
+    if (sHostProgress) ApplyHostProgress();
     GameStateMachine::RequestState(sFrontEnd);
   } else if (sHostPlayers > 1 && sInGame != nullptr) {
     // --players=N: the demo mission's party script of that many players,

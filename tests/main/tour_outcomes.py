@@ -18,7 +18,8 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   from each (its log says which; with one pad multiplayer stays greyed),
   and B back to the menu; the name keyboard after Left and after Right; the
   sound page on each of its volumes; the button legends of the menus; the
-  pause menu's trick list; a Yes/No
+  pause menu's trick list; vehicle select with the bike landed on its
+  turntable; the extras' photo captions; a Yes/No
   box opening on Yes and answered No.
 - hud: the HUD ride (--mission=DemoHud --progress), then BACK's briefing
   panel with an objective's brief, and the pause menu's options (a volume
@@ -145,9 +146,19 @@ TOURS = {
         # loaded bike does.
         ("trick_list", ["--mission=DemoHud", "--pad-script=" + os.path.join(HOST, "TrickList.pad")], 360,
          {330: "trick_list"}),
+        # Vehicle select reached through the rider page (which pauses the
+        # loader as it leaves): the bike dropped onto its turntable.
+        ("vehicle_select", ["--frontend-state=ID_MAINMENU_STATE",
+                            "--pad-script=" + os.path.join(HOST, "VehicleSelect.pad")], 780,
+         {770: "vehicle_select_landed"}),
+        # The extras' photos: the gallery's title and the pictures' captions.
+        ("extras_photo", ["--frontend-state=ID_EXTRAS_STATE",
+                          "--pad-script=" + os.path.join(HOST, "ExtrasPhoto.pad")], 560,
+         {370: "extras_photo_first", 550: "extras_photo_next"}),
         # A Yes/No box (auto-save's warning) on Yes, moved to No and answered.
         ("yes_no", ["--log=debug", "--frontend-state=ID_CONTROLLERSELECT_STATE",
-                    "--pad-script=" + os.path.join(HOST, "YesNoBox.pad")], 480, {}),
+                    "--pad-script=" + os.path.join(HOST, "YesNoBox.pad")], 480,
+         {220: "yes_no_yes", 300: "yes_no_no"}),
     ],
     # The HUD ride, then the briefing panel on BACK and the pause menu's
     # options, trick list, statistics and objectives.
@@ -162,7 +173,10 @@ TOURS = {
         # The gym contest's HUD (mission type 15) with its stats table.
         ("hud_stats", ["--log=debug", "--mission=DemoHud", "--mission-type=15"], 240, {230: "hud_stats_table"}),
     ],
-    "pages": [(state.lower(), ["--frontend-state=ID_%s_STATE" % state], 150, {140: state.lower()})
+    # The briefing and the toybox show the level and mission the map would
+    # have chosen: --progress gives them the demo level's first mission.
+    "pages": [(state.lower(), ["--frontend-state=ID_%s_STATE" % state] +
+               (["--progress"] if state in ("MISSIONBRIEFING", "TOYBOX") else []), 150, {140: state.lower()})
               for state in ("LANGUAGESELECT", "TESTINGHZ", "SOUNDLOGO", "PLAYLISTSELECT", "MISSIONBRIEFING",
                             "TOYBOX", "BONUSGAMES")],
 }
@@ -252,10 +266,17 @@ EXPECTED = {
 for _run in ("wheel", "wheel_pages"):
     EXPECTED[_run] = [line for page in WHEEL_PAGES
                       for line in ("Front end: ID_MAINMENU_STATE -> %s\n" % page, "Front end: %s -> ID_MAINMENU_STATE\n" % page)]
+EXPECTED["vehicle_select"] = ["ID_CHARACTERSELECT_STATE -> ID_COUNTRYSELECT_STATE",
+                              "ID_COUNTRYSELECT_STATE -> ID_VEHICLESELECT_STATE",
+                              "Vehicle select: QX_Dirt_1 landed on the turntable, 8 parts"]
 EXPECTED["yes_no"] = ["Popup box: open (", "), Yes highlighted\n", "Popup box: closed after ", " frames, answered No\n"]
 # Runs whose player 0 must be seen moving: (from frame, least speed in m/s)
 # on some "Ride:" line.
 MOVES = {"voviv": (960, 2.0)}
+# Runs paused from a frame to their end: the state hash must hold still (the
+# trick list's pause comes during the race countdown, whose "go" must not
+# start the world under the pause menu).
+HOLDS = {"trick_list": 130}
 # The log's own marks of a failure: the host's refusals, the serialiser's
 # and Lua's error reports, a failed load, the sanitizers.
 ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
@@ -315,6 +336,10 @@ def ride(top, user_data, name, arguments, frames, shots):
               (name, least, start))
 
     hashes = [line for line in log.splitlines() if line.startswith("state-hash ")]
+    if name in HOLDS:
+        held = {line.split()[2] for line in hashes if int(line.split()[1]) >= HOLDS[name]}
+        check(len(held) == 1, "%s: the world moves under the pause from frame %d (%d states)" %
+              (name, HOLDS[name], len(held)))
     # The main loop's frames in order up to the end (a level's run counts its
     # own frame after the host's last one); the movies' own loops print none.
     numbers = [int(line.split()[1]) for line in hashes]

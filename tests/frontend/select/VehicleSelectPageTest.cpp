@@ -142,6 +142,21 @@ TEST_F(VehicleSelectPageTest, TheDropLandsAndTheBounceFollowsTheFamily) {
   EXPECT_EQ(page->mRect.y, page->mKeptRect.y);
 }
 
+// The rider page pauses the loader as it leaves; this page lets that pause
+// go too (one step an update), so the vehicle still loads and lands.
+TEST_F(VehicleSelectPageTest, APauseLeftByTheRiderPageIsLetGo) {
+  mLoader->Pause();
+  cVehicleSelectPage* page = Open();
+  ASSERT_NE(page, nullptr);
+  for (int frame = 0; frame < 8; ++frame) Frame();
+  EXPECT_EQ(page->mHoldsLoader, 0u);
+  EXPECT_FALSE(mLoader->IsPaused());
+  ASSERT_TRUE(WaitFor([&] { return page->mpPreview->AreLoadsFinished(); }));
+  for (int frame = 0; frame < 300 && page->mLanded == 0; ++frame) Frame();
+  EXPECT_EQ(page->mLanded, 1u);
+  EXPECT_NE(page->mpPreview->GetPart(0), nullptr);
+}
+
 TEST_F(VehicleSelectPageTest, AcceptWritesTheChoiceAndLockedOnesAreRefused) {
   cVehicleSelectPage* page = Open();
   ASSERT_NE(page, nullptr);

@@ -310,6 +310,26 @@ TEST_F(InGameTest, StartMissionWithTwoViewportsStartsTheRaceOnTheSecondCall) {
   EXPECT_EQ(fake.Names(), (std::vector<std::string>{"ShowAllHud", "NotifyMissionStarted"}));
 }
 
+// A race start and its "go" that come while the game is paused leave the
+// pause in place: the resume goes back to what they set, and the next
+// START is the resume, not a second pause.
+TEST_F(InGameTest, ARaceStartAndItsGoUnderAPauseKeepThePause) {
+  EnterAndRunFirstFrame();
+  game.SetPaused(true);
+  game.BeginRaceStart();
+  EXPECT_TRUE(game.IsPaused());
+  EXPECT_EQ(game.GetSavedSubState(), kInGameRaceStart);
+  game.StartMission();
+  EXPECT_TRUE(game.IsPaused());
+  EXPECT_EQ(game.GetSavedSubState(), kInGameRunning);
+  fake.Clear();
+  game.Update();
+  EXPECT_EQ(fake.Count(InGameCall::kStepWorld), 0);
+  EXPECT_EQ(fake.Count(InGameCall::kUpdateTraffic), 0);
+  game.SetPaused(false);
+  EXPECT_EQ(game.GetSubState(), kInGameRunning);
+}
+
 TEST_F(InGameTest, StartMissionInACutsceneKeepsItButRunsTheWorld) {
   EnterAndRunFirstFrame();
   game.PauseForCutscene(false);

@@ -35,6 +35,29 @@ void FormatMissionDescription(int32_t level, int32_t mission, char* out, size_t 
   char name[MissionInfo::kNameBytes + 16];
   std::snprintf(name, sizeof name, "MISSDESC_%.*s", int(MissionInfo::kNameBytes), info->mName);
   strupper(name);
+  if (MenuStringId(name) < 0) {
+    // The text table has no briefing text of the mission: the map's own
+    // description of it, else none (never the missing-text marker).
+    std::snprintf(name, sizeof name, "MISSNAME_%.*s_DESC", int(MissionInfo::kNameBytes), info->mName);
+    strupper(name);
+    if (MenuStringId(name) < 0) return;
+  }
+  std::snprintf(out, bytes, "%s", Text(name));
+}
+
+void FormatLevelName(int32_t level, char* out, size_t bytes) {
+  if (out == nullptr || bytes == 0) return;
+  out[0] = '\0';
+  const LevelInfo* info = GameDataManager::GetLevelInfo(level);
+  if (info == nullptr) return;
+  char name[MissionInfo::kNameBytes + 8];
+  std::snprintf(name, sizeof name, "LEVEL_%.*s", int(MissionInfo::kNameBytes), info->mName);
+  strupper(name);
+  // A level the text table does not name shows its progression name.
+  if (MenuStringId(name) < 0) {
+    std::snprintf(out, bytes, "%.*s", int(MissionInfo::kNameBytes), info->mName);
+    return;
+  }
   std::snprintf(out, bytes, "%s", Text(name));
 }
 

@@ -16,9 +16,12 @@ class cDOWidget;
 
 namespace maptext {
 
-// The text of "MISSDESC_" + the upper-cased name of that mission into out;
-// empty when the level, the mission or the text is missing.
+// The text of "MISSDESC_" + the upper-cased name of that mission into out,
+// else the map's description of it ("MISSNAME_<mission>_DESC"); empty when
+// the level, the mission or both texts are missing.
 void FormatMissionDescription(int32_t level, int32_t mission, char* out, size_t bytes);
+// The level's name from the text table (LEVEL_<name>), else its progression name.
+void FormatLevelName(int32_t level, char* out, size_t bytes);
 // "LEVELS\<level>\MissionScripts\<mission>.lua" into out; false (out empty)
 // when the level or mission is not in the progression data.
 bool FormatMissionScript(int32_t level, int32_t mission, char* out, size_t bytes);

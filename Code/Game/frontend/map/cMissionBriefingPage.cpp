@@ -179,13 +179,8 @@ cMissionBriefingPage::cMissionBriefingPage(const char* pageID, const cRect& rect
   cDOLabel* caption =
       new (std::nothrow) cDOLabel(cRect{-0.5f, -0.22f, 1.0f, 0.2f}, "ID_BRIEING_COUNTRY_TITLE", 1.0f, 1);
   if (caption != nullptr) {
-    char name[96] = "";
-    if (level != nullptr) {
-      std::snprintf(name, sizeof name, "LEVEL_%.*s", int(MissionInfo::kNameBytes), level->mName);
-      strupper(name);
-    }
-    const char* text = MenuString(name);
-    caption->SetText(text != nullptr ? text : "");
+    maptext::FormatLevelName(setup.mLevel, mCountryName, sizeof mCountryName);
+    caption->SetText(mCountryName);
     if (cDSText* strategy = caption->mpTextStrategy) {
       strategy->mTopColour = strategy->mBottomColour = kCaptionColour;
       strategy->mLayout = 17;

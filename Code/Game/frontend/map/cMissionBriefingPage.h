@@ -65,6 +65,7 @@ class cMissionBriefingPage : public cFrontEndPage {
   int32_t mDownDelay = 0;  // frames
   cPlainMenuList* mpList = nullptr;
   cDOLabel* mpCountry = nullptr;
+  char mCountryName[64] = "";  // the caption shows this buffer
   cDOWidget* mpPictures[3] = {};
   cDOWidget* mpUpArrow = nullptr;
   cDOWidget* mpDownArrow = nullptr;

@@ -89,12 +89,9 @@ cToyboxPage::cToyboxPage(const char* pageID, const cRect& rect) : cFrontEndPage(
 
   // The city's name between dashes; bounded by the buffer whatever the
   // level table holds.
-  char cityName[MissionInfo::kNameBytes + 8] = "";
-  if (const LevelInfo* info = GameDataManager::GetLevelInfo(mLevel)) {
-    std::snprintf(cityName, sizeof cityName, "LEVEL_%.*s", int(MissionInfo::kNameBytes), info->mName);
-    strupper(cityName);
-  }
-  std::snprintf(mCity, sizeof mCity, "- %s -", maptext::Text(cityName));
+  char cityName[64] = "";
+  maptext::FormatLevelName(mLevel, cityName, sizeof cityName);
+  std::snprintf(mCity, sizeof mCity, "- %s -", cityName);
   mpCity = new (std::nothrow) cDOLabel(Pixels(345, 193, 300, 118), "ID_CITYRATINGTEXT", kTextScale, 0);
   if (mpCity != nullptr) {
     cRect place;

@@ -683,6 +683,9 @@ void cVehicleSelectPage::AnimatePreview(float dt) {
       mDropSpeed += dt * kDropGain;
     } else {
       if (GameSoundSystem* sound = Sound()) sound->PlayUINavigateBikeLand();
+      int32_t parts = 0;
+      for (int32_t slot = 0; slot < cVehiclePreview3D::kPartSlots; ++slot) parts += mpPreview->GetPart(slot) != nullptr;
+      DebugPrintf("Vehicle select: %s landed on the turntable, %d parts\n", mpPreview->mVehicleName, int(parts));
       mDropSpeed = 0.0f;
       mLanded = 1;
       mMode = kModeIdle;
@@ -755,8 +758,13 @@ UpdateResult cVehicleSelectPage::Update(float dt) {
   const bool loaded = mpPreview != nullptr && mpPreview->AreLoadsFinished();
   if (mStartCountdown >= 0) {
     --mStartCountdown;
-  } else {
+  } else if (mHoldsLoader != 0) {
     ReleaseLoader();
+  } else if (BackgroundLoader* loader = GetBackgroundLoader(); loader != nullptr && loader->IsPaused()) {
+    // The rider page pauses the loader as it leaves, and the front end keeps
+    // it paused between the previews: this page lets it run, one step an
+    // update, or the vehicle never loads.
+    loader->Unpause(true);
   }
   mArrowTimer -= dt;
   if (mArrowTimer <= 0.0f) {

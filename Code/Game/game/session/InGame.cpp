@@ -908,14 +908,19 @@ void cInGame::SetPaused(bool paused) {
 
 void cInGame::StartMission() {
   InGameServices& s = *mpServices;
-  if (mSubState == kInGameRaceStart) {
+  // Under a pause the start acts on the sub-state the resume goes back to.
+  const bool paused = mSubState == kInGamePaused;
+  const uint32_t state = paused ? mSavedSubState : mSubState;
+  if (state == kInGameRaceStart) {
     ++mStartCount;
     // Every viewport's countdown calls; the race starts with the last.
     if (mStartCount < s.GetViewportCount()) return;
   }
-  const bool storyIntro = mSubState == kInGameIntro && s.IsStoryRace();
+  const bool storyIntro = state == kInGameIntro && s.IsStoryRace();
   SetWorldRunning(mpSimWorld, !storyIntro);
-  if (mSubState != kInGameCutscene) {
+  if (paused) {
+    if (state != kInGameCutscene) mSavedSubState = kInGameRunning;
+  } else if (mSubState != kInGameCutscene) {
     Call(storyIntro ? InGameCall::kHideAllHud : InGameCall::kShowAllHud);
     mSubState = kInGameRunning;
   }
@@ -924,7 +929,11 @@ void cInGame::StartMission() {
 
 void cInGame::BeginRaceStart() {
   mStartCount = 0;
-  mSubState = kInGameRaceStart;
+  if (mSubState == kInGamePaused) {
+    mSavedSubState = kInGameRaceStart;
+  } else {
+    mSubState = kInGameRaceStart;
+  }
   Call(InGameCall::kShowAllHud);
   Call(InGameCall::kTriggerCountdowns);
   Call(InGameCall::kNotifyMissionStarted);

@@ -90,6 +90,8 @@ void cHudCountdown::ShowStage(int32_t stage) {
 }
 
 UpdateResult cHudCountdown::Update(float dt) {
+  // A pause holds the count: "go" would start the race under the pause.
+  if (cInGame* game = GetInGame(); game != nullptr && game->IsPaused()) dt = 0.0f;
   if (mStarted != 0) {
     mTimer += dt;
     if (mTimer > mStepTime) {

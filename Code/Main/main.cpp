@@ -33,6 +33,7 @@
 #include "Platform/Launch.h"
 #include "Platform/Sound.h"
 #include "audio/GameSoundHooks.h"
+#include "core/files/Files.h"
 #include "core/shell/Shell.h"
 #include "frontend/menus/Menus.h"
 #include "frontend/spine/Spine.h"
@@ -124,7 +125,12 @@ int main(int argc, char** argv) {
   static LaunchArguments sArguments;
   BuildArgumentsFromLaunchData(&sArguments);
   OpenHostWindow(sOptions);
-  if (!HostWindowShown()) UseHeadlessSoundClock();
+  if (!HostWindowShown()) {
+    UseHeadlessSoundClock();
+    // A page that polls a background load (the rider's model and the intro
+    // line it starts) sees it done at the same frame in every run.
+    BackgroundLoader::SetReadsWaitForJobs(true);
+  }
   if (sOptions.mFrames != 0) {
     SetHostFrameLimit(sOptions.mFrames);
   } else if (!HostWindowShown()) {

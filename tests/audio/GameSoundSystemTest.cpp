@@ -317,6 +317,19 @@ TEST_F(GameSoundHookTest, TheSoundAroundAMovieStopsEverythingAfterAMovieFrame) {
   EXPECT_FLOAT_EQ(mpSound->QuietTime(), 1.0f - 0.25f - 0.1f - 0.5f);
 }
 
+// The loading thread's frames: in a window they commit the mix; headless
+// (streams on frames) they leave every sound call to the main thread.
+TEST_F(GameSoundSystemTest, TheLoadingThreadsFramesCommitOnlyWithoutStreamsOnFrames) {
+  const uint32_t before = Device()->CountCalls(Platform::SoundCall::CommitDeferredSettings);
+  EXPECT_TRUE(GameSoundSystem::LoadingFrameSoundUpdate());
+  EXPECT_EQ(Device()->CountCalls(Platform::SoundCall::CommitDeferredSettings), before + 1);
+  cSoundResourceManager::SetStreamsOnFrames(true);
+  const uint32_t calls = Device()->CallLogSize();
+  EXPECT_TRUE(GameSoundSystem::LoadingFrameSoundUpdate());
+  cSoundResourceManager::SetStreamsOnFrames(false);
+  EXPECT_EQ(Device()->CallLogSize(), calls);
+}
+
 TEST_F(GameSoundSystemTest, PeakValuesResetToTheFloor) {
   mpSound->ResetDebugSoundPeakValues();
   for (int32_t meter = 0; meter < 6; ++meter) EXPECT_EQ(Resources()->GetHighestPeakLevel(meter), -64.0f);

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The sound capture: the first ride (Content/Host/FirstRide.pad) run twice
-headless with --sound-capture, both held to one core, writes the same file
-byte for byte (unpinned, a sanitizer build's threads can still move one
-menu cue by a frame at a page's loading start: a race not yet found); an independent reader (Python's wave where it takes the
-extensible format, else sox) reads the file with the same frames, channels,
+headless with --sound-capture, once held to one core and once free to use
+every core, writes the same file byte for byte (the threads' pace, which
+the two runs do not share, must not reach the sound); an independent
+reader (Python's wave where it takes the extensible format, else sox) reads the file with the same frames, channels,
 rate, samples and peaks as its own bytes say; the menu music sounds without
 a break from its start to the level's load; no sample sits at full scale,
 neither in the first ride nor in the four players' kinds run
@@ -52,7 +52,7 @@ def run(arguments, user_data, one_core=False):
                  "ZORVEX_USER_DATA", "DISPLAY", "WAYLAND_DISPLAY"):
         env.pop(name, None)
     env["XDG_DATA_HOME"] = user_data
-    # One core: the threads' pace is then the same in every run.
+    # One core: the threads' pace differs from a run on every core.
     pin = (lambda: os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})) if one_core else None
     return subprocess.Popen([ZORVEX, "--content=" + CONTENT] + arguments, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, text=True, env=env, errors="replace", preexec_fn=pin)
@@ -167,7 +167,7 @@ def main():
         ride = ["--frames=%d" % RIDE_FRAMES, "--pad-script=" + os.path.join(HOST, "FirstRide.pad")]
         captures = [os.path.join(top, "ride%d.wav" % i) for i in (1, 2)]
         kinds = os.path.join(top, "kinds.wav")
-        runs = [run(ride + ["--sound-capture=" + captures[0]], os.path.join(top, "user1"), one_core=True),
+        runs = [run(ride + ["--sound-capture=" + captures[0]], os.path.join(top, "user1")),
                 run(ride + ["--sound-capture=" + captures[1]], os.path.join(top, "user2"), one_core=True),
                 run(["--players=4", "--mission=TourKinds", "--frames=%d" % KINDS_FRAMES,
                      "--pad-script=" + os.path.join(HOST, "TourKinds.pad"), "--sound-capture=" + kinds],

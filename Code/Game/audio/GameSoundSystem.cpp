@@ -243,6 +243,11 @@ bool GameSoundSystem::SoundManagerUpdate() {
   return true;
 }
 
+bool GameSoundSystem::LoadingFrameSoundUpdate() {
+  if (cSoundResourceManager::StreamsOnFrames()) return true;
+  return SoundManagerUpdate();
+}
+
 void GameSoundSystem::UpdateDuringMovie(int32_t frames) {
   for (int32_t i = 0; i < frames; ++i) {
     EndSoundFrame();

@@ -129,6 +129,12 @@ class GameSoundSystem {
   bool Update(float dt);
   // SoundManager::Update, run right after Update.
   static bool SoundManagerUpdate();
+  // The loading thread's frames: in a window they keep the mix going while
+  // the main thread loads. With the streams on frames (headless) the
+  // virtual clock stands still through a load and only the main thread
+  // touches the sound, so that no call lands at the loading thread's pace:
+  // nothing. Always true.
+  static bool LoadingFrameSoundUpdate();
   // frames times: end the frame, tick the frame stopwatch, Update with its
   // frame time, SoundManager::Update.
   void UpdateDuringMovie(int32_t frames);

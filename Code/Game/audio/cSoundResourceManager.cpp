@@ -295,6 +295,8 @@ void cSoundResourceManager::SetStreamThreadEnabled(bool enabled) { gStreamThread
 
 void cSoundResourceManager::SetStreamsOnFrames(bool on) { gStreamsOnFrames = on; }
 
+bool cSoundResourceManager::StreamsOnFrames() { return gStreamsOnFrames; }
+
 void cSoundResourceManager::StopStreamThreadAtExit() {
   if (gpInstance == nullptr || gpInstance->mpStreamThread == nullptr) return;
   delete gpInstance->mpStreamThread;

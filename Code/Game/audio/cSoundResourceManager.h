@@ -113,6 +113,7 @@ class cSoundResourceManager : public cSoundObjectManager {
   // before InitStatics.
   static constexpr int32_t kFrameStreamPasses = 3;  // open, then two packets
   static void SetStreamsOnFrames(bool on);
+  static bool StreamsOnFrames();
   // Ends the stream thread (run when the program ends).
   static void StopStreamThreadAtExit();
 

@@ -1,6 +1,7 @@
 // The background loader: file jobs run on the loader thread in request order,
 // cancels before and during a run, pausing, the release list, model jobs
-// through the renderer's hooks, and the fixed capacities.
+// through the renderer's hooks, the fixed capacities, and reads that wait
+// for their job (headless runs).
 #include "core/files/BackgroundLoader.h"
 
 #include <atomic>
@@ -320,6 +321,57 @@ TEST_F(BackgroundLoaderTest, DestructionCancelsWhatIsQueued) {
       EXPECT_EQ(results[i], nullptr);
     }
   }
+}
+
+// Headless runs: what a page polls must not follow the loader thread's pace.
+TEST_F(BackgroundLoaderTest, ReadsThatWaitSeeTheirJobDoneUnlessPausedOrCancelled) {
+  Put("slow.txt", "slow");
+  Put("a.txt", "a");
+  Put("b.txt", "b");
+  Start();
+  struct Waiting {
+    explicit Waiting(BackgroundLoader* loader) {
+      SetBackgroundLoader(loader);
+      BackgroundLoader::SetReadsWaitForJobs(true);
+    }
+    ~Waiting() {
+      BackgroundLoader::SetReadsWaitForJobs(false);
+      SetBackgroundLoader(nullptr);
+    }
+  } waiting(mLoader.get());
+
+  // A job held in its open: the first read still sees it done.
+  mRecorder.mHold = true;
+  uint32_t state = 0;
+  void* result = nullptr;
+  mLoader->QueueFileLoad(&result, &state, "REC|slow.txt", 0);
+  std::thread release([this] {
+    Platform::Sleep(30);
+    mRecorder.mHold = false;
+  });
+  EXPECT_EQ(BackgroundLoader::ReadState(&state), BackgroundLoader::kStateDone);
+  release.join();
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(Text(result, 4), "slow");
+  delete[] static_cast<char*>(result);
+
+  // Paused by the reader's thread: nothing runs, so the read does not wait.
+  mLoader->Pause();
+  uint32_t stateA = 0, stateB = 0;
+  void* resultA = nullptr;
+  void* resultB = nullptr;
+  const uint32_t idA = mLoader->QueueFileLoad(&resultA, &stateA, "a.txt", 0);
+  mLoader->QueueFileLoad(&resultB, &stateB, "b.txt", 0);
+  EXPECT_EQ(BackgroundLoader::ReadState(&stateA), BackgroundLoader::kStateQueued);
+  EXPECT_TRUE(mLoader->CancelJob(idA));
+  mLoader->Unpause(true);
+  EXPECT_EQ(BackgroundLoader::ReadState(&stateB), BackgroundLoader::kStateDone);
+  ASSERT_NE(resultB, nullptr);
+  EXPECT_EQ(Text(resultB, 1), "b");
+  delete[] static_cast<char*>(resultB);
+  // A cancelled job never becomes done: its read returns once the queue is empty.
+  EXPECT_EQ(BackgroundLoader::ReadState(&stateA), BackgroundLoader::kStateQueued);
+  EXPECT_EQ(resultA, nullptr);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ BackgroundLoader* gpBackgroundLoader = nullptr;
 
 constexpr int32_t kNoPriority = 0;
 const BackgroundLoader::ModelHooks* sModelHooks = nullptr;
+bool sReadsWaitForJobs = false;
 
 void Store(uint32_t* word, uint32_t value) {
   if (word != nullptr) __atomic_store_n(word, value, __ATOMIC_RELEASE);
@@ -33,7 +34,24 @@ bool CopyName(char* field, const char* text) {
 
 void BackgroundLoader::SetModelHooks(const ModelHooks* hooks) { sModelHooks = hooks; }
 
-uint32_t BackgroundLoader::ReadState(const uint32_t* state) { return __atomic_load_n(state, __ATOMIC_ACQUIRE); }
+void BackgroundLoader::SetReadsWaitForJobs(bool on) { sReadsWaitForJobs = on; }
+
+uint32_t BackgroundLoader::ReadState(const uint32_t* state) {
+  uint32_t value = __atomic_load_n(state, __ATOMIC_ACQUIRE);
+  BackgroundLoader* loader = gpBackgroundLoader;
+  if (!sReadsWaitForJobs || loader == nullptr || (value != kStateQueued && value != kStateLoading)) return value;
+  // The loader's pace must not show: the job is done at this read, unless
+  // the requester's own thread holds the loader paused (then nothing runs
+  // until it lets go) or the job was cancelled (the queue then empties
+  // without it).
+  ThreadSystem* threads = ThreadSystem::Get();
+  if (loader->mQueuedCount.load() > 0 && !loader->IsPaused()) threads->ResumeThread(loader);
+  while ((value == kStateQueued || value == kStateLoading) && loader->mQueuedCount.load() > 0 && !loader->IsPaused()) {
+    threads->Yield();
+    value = __atomic_load_n(state, __ATOMIC_ACQUIRE);
+  }
+  return value;
+}
 
 BackgroundLoader::BackgroundLoader(int32_t jobCount) : cThread(kModeCreateSuspended, kStackBytes, kNoPriority) {
   if (jobCount > 0) {

@@ -97,8 +97,14 @@ class BackgroundLoader : public cThread {
   // it is listed). Does not wake the thread.
   bool QueueModelRelease(void* model);
 
-  // How a requester reads its state word.
+  // How a requester reads its state word. With reads waiting for jobs, a
+  // read on the thread that queued waits until the job is done (unless that
+  // thread holds the loader paused or the job was cancelled), so what the
+  // requester sees follows its own frames, not the loader thread's pace.
   static uint32_t ReadState(const uint32_t* state);
+  // Headless runs: ReadState waits as above (default off). Set before the
+  // first request.
+  static void SetReadsWaitForJobs(bool on);
 
   int32_t GetQueuedCount() const { return mQueuedCount.load(); }
   int32_t GetReleaseCount() const { return mReleaseCount.load(); }

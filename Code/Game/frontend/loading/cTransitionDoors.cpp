@@ -220,7 +220,8 @@ UpdateResult cTransitionDoors::Update(float dt) {
   if (dt > kMaxStep) dt = kMaxStep;
   mClock += dt;
   if (mpIcon != nullptr && mpIcon->mpSprite != nullptr) mpIcon->mpSprite->mRotation = mClock * kTwoPi;
-  GameSoundSystem::SoundManagerUpdate();
+  // Drawn by the loading thread.
+  GameSoundSystem::LoadingFrameSoundUpdate();
   return cDisplayObject::Update(dt);
 }
 

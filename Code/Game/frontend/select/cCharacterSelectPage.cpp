@@ -614,7 +614,9 @@ void cCharacterSelectPage::ReleaseEverything() {
 void cCharacterSelectPage::PlayIntroSpeech() {
   GameSoundSystem* sound = Sound();
   if (sound == nullptr) return;
-  char name[64];
+  // The name is written after what the buffer holds: it must start empty,
+  // or whatever the stack held comes first and no line is found.
+  char name[64] = "";
   sound->MakeSpeechStreamName(name, sizeof name, 8, -1, mLoadedRider);
   sound->StopSpeechStream(true);
   sound->PlaySpeechStream(name, 0, 1, 0);

@@ -37,7 +37,7 @@
 #include "Kiln/HeapInterface.h"
 #include "Platform/Files.h"
 #include "core/shell/Shell.h"
-#include "game/session/InGame.h"
+#include "game/session/Session.h"
 
 // The bench has no window: the host's window calls do nothing.
 void OpenHostWindow(const HostOptions&) {}

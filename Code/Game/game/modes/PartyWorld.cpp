@@ -127,7 +127,7 @@ void PartyWorld::FollowWithViewport(Player& player, bool followCamera) {
   if (followCamera) ViewportOps::SetCameraType(0, kFollowCamera);
 }
 
-void PartyWorld::SendSessionEvent(int32_t event) { NotifySession(event, 0); }
+void PartyWorld::SendSessionEvent(int32_t event) { NotifySessionEvent(event, 0); }
 
 void PartyWorld::ResetTurnCounters(Player& player) {
   player.ResetCounters();

@@ -206,7 +206,7 @@ void ObjectiveList::Book(int32_t i) {
   ObjectiveServices& services = GetObjectiveServices();
   const float clock = services.GetLevelClock();
   if (ObjectiveRecord* record = GetRecord(i)) record->mCompletion = clock;
-  NotifySession(kObjectiveDone, i);
+  NotifySessionEvent(kObjectiveDone, i);
   mDone[i] = 1;
   mpObjectives[i]->mCompletion = clock;
   DebugTrace("Objectives: objective %d (%s) done at %.2f s\n", int(i),
@@ -226,7 +226,7 @@ void ObjectiveList::Book(int32_t i) {
     }
   }
   if (done == mCount) {
-    NotifySession(kObjectivesAllDone, 0);
+    NotifySessionEvent(kObjectivesAllDone, 0);
     if (MissionBlock* block = CurrentBlock()) SetTimeRecord(*block, kRecordAllDone);
   }
 }

@@ -413,7 +413,7 @@ void UnlockManager::Unlock(int32_t item) {
   ProfileRecord* profile = manager != nullptr ? manager->GetCurrentProfile() : nullptr;
   if (profile == nullptr || item < 0 || item >= kItemCount || profile->mUnlocks[item] != 0) return;
   profile->mUnlocks[item] = 1;
-  NotifySession(kItemUnlocked, item);
+  NotifySessionEvent(kItemUnlocked, item);
   const bool notify = mItems[item].mNotify != 0;
   if (notify) {
     mRing[mWritePosition] = item;

@@ -113,7 +113,7 @@ void ProfileServices::ShowRecordNotice(const char* stringName) {
   if (text != nullptr) GetHudHooks().AnnounceRecord(text);
 }
 void ProfileServices::PlayRecordBrokenSound() { GetGameSoundSystem()->PlayUIRecordBroken(); }
-void ProfileServices::SendRecordBroken(int32_t record) { NotifySession(kRecordBroken, record); }
+void ProfileServices::SendRecordBroken(int32_t record) { NotifySessionEvent(kRecordBroken, record); }
 // After this the bytes answer as the unlock manager's test does: type 0
 // items hold 2, the rest 0, so PickDefaultTricks' byte test and
 // UnlockManager::IsUnlocked agree.

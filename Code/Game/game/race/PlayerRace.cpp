@@ -68,7 +68,7 @@ void Player::CompleteLap() {
   RaceTracker* tracker = mpRaceTracker;
   if (LapRecord* lap = tracker->GetCurrentLapRecord()) lap->mEnd = record->mClock;
   if (GetSessionLocalPlayerCount() == 1 && mControllerType != kControllerAI) {
-    NotifySession(kLapCompleted, mPlayerNumber);
+    NotifySessionEvent(kLapCompleted, mPlayerNumber);
   }
   ++tracker->mLap;
   if (tracker->mLap >= record->mLapCount && !IsCrashed(*this)) {

@@ -15,7 +15,7 @@ bool SubscribeSession(int32_t eventId, SessionListener* listener) {
   return GetGameSession().Subscribe(eventId, listener);
 }
 void UnsubscribeSession(int32_t eventId, SessionListener* listener) { GetGameSession().Unsubscribe(eventId, listener); }
-void NotifySession(int32_t eventId, intptr_t value) { GetGameSession().Notify(eventId, value); }
+void NotifySessionEvent(int32_t eventId, intptr_t value) { GetGameSession().Notify(eventId, value); }
 int32_t ShowSessionNotice(int32_t titleId, int32_t bodyId, const char* text) {
   return GetGameSession().ShowNotice(titleId, bodyId, text);
 }

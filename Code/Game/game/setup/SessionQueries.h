@@ -44,7 +44,7 @@ bool IsSessionMissionRunning();
 // The session events (SessionEvents.h): the one session's lists.
 bool SubscribeSession(int32_t eventId, SessionListener* listener);
 void UnsubscribeSession(int32_t eventId, SessionListener* listener);
-void NotifySession(int32_t eventId, intptr_t value);
+void NotifySessionEvent(int32_t eventId, intptr_t value);
 // A notice on the HUD (string ids, -1 for none, or a text).
 int32_t ShowSessionNotice(int32_t titleId, int32_t bodyId, const char* text);
 // 2 while the in-game state is current, else 0 (defined with the state).

@@ -10,8 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "game/ai/AIDriverBrain.h"
-#include "game/race/RaceRecord.h"
+#include "game/ai/AI.h"
+#include "game/race/Race.h"
 #include "world/Path.h"
 #include "world/PathFollower.h"
 

@@ -44,7 +44,7 @@
 #include "Platform/Files.h"
 #include "Platform/GraphicsRaster.h"
 #include "core/shell/Shell.h"
-#include "game/session/InGame.h"
+#include "game/session/Session.h"
 
 // The bench has no window: the host's window calls do nothing.
 void OpenHostWindow(const HostOptions&) {}

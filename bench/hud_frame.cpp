@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform/System.h"
-#include "game/HudHooks.h"
+#include "game/setup/Setup.h"
 #include "gui/display/Display.h"
 #include "hud/elements/Elements.h"
 #include "hud/frame/Frame.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Platform/System.h"
-#include "game/HudHooks.h"
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/display/Display.h"
 #include "hud/gauges/Gauges.h"
 #include "hud/layout/Layout.h"

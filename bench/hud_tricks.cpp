@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Platform/System.h"
-#include "game/HudHooks.h"
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
+#include "game/setup/Setup.h"
 #include "gui/display/Display.h"
 #include "hud/layout/Layout.h"
 #include "hud/tricks/Tricks.h"

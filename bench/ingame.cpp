@@ -8,8 +8,7 @@
 
 #include "anim/AnimController.h"
 #include "core/lua/Lua.h"
-#include "game/session/GameSession.h"
-#include "game/session/InGame.h"
+#include "game/session/Session.h"
 #include "physics/sim/cSimWorld.h"
 #include "tests/physics/PhysicsScene.h"
 #include "tests/physics/SimWorldScene.h"

@@ -12,7 +12,7 @@
 
 #include "Platform/System.h"
 #include "core/lua/Lua.h"
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
 #include "script/ScriptBindings.h"
 
 namespace {

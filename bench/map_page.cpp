@@ -9,7 +9,7 @@
 #include "bench/support/ContentFrame.h"
 #include "frontend/map/Map.h"
 #include "frontend/spine/Spine.h"
-#include "game/profiles/GameDataManager.h"
+#include "game/profiles/Profiles.h"
 #include "gui/display/Display.h"
 #include "gui/scene/Scene.h"
 #include "particles/ParticleManager.h"

@@ -7,9 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include "Platform/Pads.h"
-#include "game/controls/Driver.h"
-#include "game/controls/PadManager.h"
-#include "game/profiles/ProfileRecord.h"
+#include "game/controls/Controls.h"
+#include "game/profiles/Profiles.h"
 
 namespace {
 

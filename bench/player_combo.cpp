@@ -11,8 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "game/controls/Player.h"
-#include "game/session/GameSession.h"
+#include "game/controls/Controls.h"
+#include "game/session/Session.h"
 #include "tests/vehicles/VehicleDoubles.h"
 #include "vehicles/GameplayFeatureFlags.h"
 #include "vehicles/TrickTable.h"

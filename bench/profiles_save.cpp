@@ -12,8 +12,7 @@
 
 #include "Platform/Files.h"
 #include "Platform/SaveGames.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/profiles/ProfilesSave.h"
+#include "game/profiles/Profiles.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "audio/WorldSoundEmitter.h"
 #include "audio/cSoundResourceManager.h"
 #include "core/files/Files.h"
-#include "game/replay/ReplayRecorder.h"
+#include "game/replay/Replay.h"
 #include "world/Entity.h"
 #include "world/ObjectList.h"
 #include "world/WorldHooks.h"

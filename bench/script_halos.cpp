@@ -10,7 +10,7 @@
 #include "Kiln/cARGB.h"
 #include "Platform/System.h"
 #include "core/lua/Lua.h"
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
 #include "script/ScriptBindings.h"
 #include "world/ObjectList.h"
 #include "worldfx/halos/Halos.h"

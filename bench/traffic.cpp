@@ -7,9 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "game/traffic/TrafficDriver.h"
-#include "game/traffic/TrafficManager.h"
-#include "game/traffic/TrafficWorld.h"
+#include "game/traffic/Traffic.h"
 #include "physics/body/cPhysicsBody.h"
 #include "world/ObjectList.h"
 

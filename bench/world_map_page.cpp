@@ -8,9 +8,9 @@
 
 #include "bench/support/ContentFrame.h"
 #include "frontend/multiplayer/Multiplayer.h"
-#include "game/controls/ControllerPortManager.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/session/GameSetup.h"
+#include "game/controls/Controls.h"
+#include "game/profiles/Profiles.h"
+#include "game/setup/Setup.h"
 #include "gui/display/Display.h"
 #include "gui/scene/Scene.h"
 #include "particles/ParticleManager.h"

@@ -12,7 +12,7 @@
 
 #include "Platform/System.h"
 #include "frontend/menus/Menus.h"
-#include "game/controls/ControllerPortManager.h"
+#include "game/controls/Controls.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/display/Display.h"
 

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "Platform/Files.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/profiles/GameProgression.h"
+#include "game/profiles/Profiles.h"
 #include "support/QuietLog.h"
 #include "support/ScratchFolder.h"
 

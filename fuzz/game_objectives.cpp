@@ -7,12 +7,11 @@
 #include <cstdlib>
 
 #include "fuzz/support/QuietLog.h"
-#include "game/controls/Player.h"
-#include "game/objectives/Objective.h"
-#include "game/objectives/ObjectiveList.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
+#include "game/controls/Controls.h"
+#include "game/objectives/Objectives.h"
+#include "game/profiles/Profiles.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 
 namespace {
 

@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "Platform/SaveGames.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/profiles/ProfilesSave.h"
+#include "game/profiles/Profiles.h"
 #include "support/QuietLog.h"
 
 namespace {

@@ -13,8 +13,7 @@
 
 #include "Platform/Files.h"
 #include "core/files/Files.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/profiles/GameProgression.h"
+#include "game/profiles/Profiles.h"
 #include "support/QuietLog.h"
 #include "support/ScratchFolder.h"
 

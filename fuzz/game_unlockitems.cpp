@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "fuzz/support/QuietLog.h"
-#include "game/objectives/UnlockManager.h"
+#include "game/objectives/Objectives.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QuietLog quiet;

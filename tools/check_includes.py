@@ -12,7 +12,8 @@
   capitalised (core/files/Files.h), and every other header of the wing is
   local: only the wing itself and its tests (tests/<library>/<wing>/) include
   it.
-- Order: a wing includes only wings at or before it in its library's list.
+- Order: a wing includes only wings at or before it in its library's list
+  (but the few BACK_INCLUDES still listed).
 - SDL: only the windowed host (Platform/Sdl/) and its tests (tests/platform_sdl/)
   include SDL's headers; the host's own headers are further included by the
   game program (Code/Main/) alone.
@@ -43,10 +44,34 @@ WINGS = {
         "public_header": True,
     },
     "hud": {"order": ["layout", "elements", "gauges", "tricks", "frame", "screens"], "public_header": True},
+    # The game library keeps HudHooks.cpp at its top.
+    "game": {
+        "order": ["setup", "profiles", "controls", "race", "replay", "objectives", "traffic", "ai", "modes", "session"],
+        "public_header": True, "loose_sources": True, "headers": {"ai": "AI.h"},
+    },
     # The world keeps its older sources at its top; its wings name their
     # public headers.
     "world": {"order": ["pedestrians", "mapentity"], "public_header": True, "loose_sources": True,
               "headers": {"pedestrians": "Pedestrians.h", "mapentity": "MapEntities.h"}},
+}
+
+# Includes that still run back up a library's wing order, each one a seam
+# still to be cut (the file, the wing it reaches). No new one may be added.
+BACK_INCLUDES = {
+    ("Code/Game/game/controls/Driver.cpp", "ai"),
+    ("Code/Game/game/controls/Player.cpp", "race"),
+    ("Code/Game/game/controls/Player.cpp", "replay"),
+    ("Code/Game/game/controls/Player.cpp", "session"),
+    ("Code/Game/game/controls/Player.cpp", "traffic"),
+    ("Code/Game/game/controls/PlayerCombo.cpp", "session"),
+    ("Code/Game/game/controls/PlayerCrash.cpp", "race"),
+    ("Code/Game/game/controls/PlayerCrash.cpp", "replay"),
+    ("Code/Game/game/controls/PlayerCrash.cpp", "session"),
+    # The session's player operations, made by the player code.
+    ("Code/Game/game/controls/PlayerSession.cpp", "session"),
+    ("Code/Game/game/profiles/GameDataManager.cpp", "objectives"),
+    # The session's traffic calls, kept beside the traffic code.
+    ("Code/Game/game/traffic/GameSessionTraffic.cpp", "session"),
 }
 
 # Libraries in building order, lowest first.
@@ -147,7 +172,7 @@ for path in files:
             errors.append(
                 f"{where}: a local header of the {wing} wing; include {parts[0]}/{wing}/{public_header(wing, parts[0])}")
         if path.startswith(f"Code/Game/{parts[0]}/") and len(own) > 4 and own[3] in spec["order"]:
-            if spec["order"].index(wing) > spec["order"].index(own[3]):
+            if spec["order"].index(wing) > spec["order"].index(own[3]) and (path, wing) not in BACK_INCLUDES:
                 errors.append(f"{where}: the {own[3]} wing may not include the {wing} wing above it")
 
 for e in errors:

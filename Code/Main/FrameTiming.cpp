@@ -6,7 +6,7 @@
 
 #include "Code/Main/StartupSteps.h"
 #include "Kiln/DebugOutput.h"
-#include "game/session/InGame.h"
+#include "game/session/Session.h"
 
 namespace {
 

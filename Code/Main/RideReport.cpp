@@ -5,8 +5,8 @@
 
 #include "Kiln/DebugOutput.h"
 #include "Kiln/Stopwatch.h"
-#include "game/controls/Player.h"
-#include "game/session/GameSession.h"
+#include "game/controls/Controls.h"
+#include "game/session/Session.h"
 #include "physics/body/cPhysicsBody.h"
 #include "vehicles/Rider.h"
 #include "vehicles/Vehicle.h"

@@ -3,8 +3,8 @@
 
 #include "Kiln/Checksum.h"
 #include "Kiln/DebugOutput.h"
-#include "game/controls/Player.h"
-#include "game/session/GameSession.h"
+#include "game/controls/Controls.h"
+#include "game/session/Session.h"
 #include "physics/body/cPhysicsBody.h"
 #include "vehicles/Rider.h"
 #include "world/Entity.h"

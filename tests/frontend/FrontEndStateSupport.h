@@ -8,7 +8,7 @@
 #include "Platform/Pads.h"
 #include "core/shell/Shell.h"
 #include "frontend/spine/Spine.h"
-#include "game/profiles/ProfilesSave.h"
+#include "game/profiles/Profiles.h"
 #include "gui/display/Display.h"
 #include "gui/pages/Pages.h"
 

@@ -12,8 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/HudHooks.h"
-#include "game/session/GameSetup.h"
+#include "game/setup/Setup.h"
 #include "gui/GuiDrawSupport.h"
 #include "hud/layout/Layout.h"
 #include "support/GoldenImage.h"

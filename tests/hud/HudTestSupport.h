@@ -9,8 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Pads.h"
-#include "game/HudHooks.h"
-#include "game/session/GameSetup.h"
+#include "game/setup/Setup.h"
 #include "gui/base/Base.h"
 #include "gui/display/Display.h"
 #include "hud/frame/Frame.h"

@@ -14,11 +14,9 @@
 #include "Platform/PadKeys.h"
 #include "Platform/Pads.h"
 #include "Platform/Sdl/SdlHost.h"
-#include "game/controls/ControllerPortManager.h"
-#include "game/controls/Driver.h"
-#include "game/controls/PadManager.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/session/GameSessionHooks.h"
+#include "game/controls/Controls.h"
+#include "game/profiles/Profiles.h"
+#include "game/session/Session.h"
 #include "support/DebugCapture.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "anim/AnimSets.h"
 #include "core/lua/Lua.h"
 #include "frontend/spine/Spine.h"
-#include "game/profiles/GameDataManager.h"
+#include "game/profiles/Profiles.h"
 #include "script/LuaAnimTable.h"
 #include "script/ScriptBindings.h"
 #include "support/ContentFolder.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/lua/Lua.h"
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
 #include "level/LevelWorld.h"
 #include "script/ScriptBindings.h"
 #include "support/ContentFolder.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/lua/Lua.h"
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
 #include "level/LevelHooks.h"
 #include "level/LevelScene.h"
 #include "level/LevelWorld.h"

@@ -8,10 +8,10 @@
 #include "core/files/Files.h"
 #include "core/lua/Lua.h"
 #include "core/serial/Serial.h"
-#include "game/profiles/GameProgression.h"
-#include "game/profiles/ProfilesFixture.h"
+#include "game/profiles/Profiles.h"
 #include "script/ScriptBindings.h"
 #include "support/DebugCapture.h"
+#include "tests/game/profiles/ProfilesFixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/lua/Lua.h"
-#include "game/replay/ReplayRecorder.h"
+#include "game/replay/Replay.h"
 #include "script/ScriptBindings.h"
 #include "support/DebugCapture.h"
 #include "world/ObjectList.h"

@@ -11,7 +11,7 @@
 #include <lua.hpp>
 
 #include "core/lua/Lua.h"
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
 #include "level/LevelWorld.h"
 #include "script/ScriptBindings.h"
 #include "support/DebugCapture.h"

@@ -7,7 +7,7 @@
 
 #include "core/lua/Lua.h"
 #include "core/shell/Shell.h"
-#include "game/session/InGame.h"
+#include "game/session/Session.h"
 #include "script/ScriptBindings.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <lua.hpp>
 
 #include "core/lua/Lua.h"
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
 #include "gui/display/Display.h"
 #include "level/LevelScene.h"
 #include "level/LevelWorld.h"

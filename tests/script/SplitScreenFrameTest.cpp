@@ -11,8 +11,8 @@
 #include <lua.hpp>
 
 #include "core/lua/Lua.h"
-#include "game/modes/GameModes.h"
-#include "game/session/GameSession.h"
+#include "game/modes/Modes.h"
+#include "game/session/Session.h"
 #include "gui/display/Display.h"
 #include "level/LevelScene.h"
 #include "level/LevelWorld.h"

@@ -1,9 +1,9 @@
 // The quiet HUD hooks, the session's HUD switches and the fade's follow-up.
-#include "game/HudHooks.h"
+#include "game/setup/Setup.h"
 
 #include "Kiln/DebugOutput.h"
-#include "game/controls/Player.h"
-#include "game/session/GameSession.h"
+#include "game/controls/Controls.h"
+#include "game/session/Session.h"
 #include "worldfx/view/Viewport.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "anim/AnimSets.h"
 #include "core/lua/Lua.h"
 #include "frontend/spine/Spine.h"
-#include "game/objectives/UnlockManager.h"
-#include "game/profiles/GameDataManager.h"
+#include "game/objectives/Objectives.h"
+#include "game/profiles/Profiles.h"
 #include "script/ScriptArgs.h"
 #include "vehicles/TrickTable.h"
 
@@ -167,13 +167,12 @@ constexpr int32_t kGroundSlots = AnimSets::kFloorSlots;
 constexpr int32_t kLastTrickId = TrickTable::kTrickCount - 1;
 constexpr int32_t kFirstDefaultPose = 111;
 constexpr int32_t kDefaultAtvTrick = 55;
-constexpr int32_t kStoryMode = 0;
 
 void SetZone(const char* zone) {
   if (HeapInterface* heap = HeapInterface::Existing()) heap->SetZoneName(zone);
 }
 
-bool InStoryMode() { return CurrentGameMode == kStoryMode; }
+bool InStoryMode() { return CurrentGameMode == kGameModeStory; }
 
 ProfileRecord* Profile() {
   GameDataManager* data = GetGameDataManager();

@@ -5,9 +5,8 @@
 
 #include "Kiln/DebugOutput.h"
 #include "core/lua/Lua.h"
-#include "game/controls/ComboEntry.h"
-#include "game/controls/Player.h"
-#include "game/session/GameSession.h"
+#include "game/controls/Controls.h"
+#include "game/session/Session.h"
 #include "script/ScriptArgs.h"
 
 namespace {

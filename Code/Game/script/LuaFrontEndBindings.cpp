@@ -7,7 +7,7 @@
 #include "core/lua/Lua.h"
 #include "core/shell/Shell.h"
 #include "frontend/spine/Spine.h"
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <lua.hpp>
 
 #include "core/lua/Lua.h"
-#include "game/HudHooks.h"
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "script/ScriptArgs.h"
 #include "worldfx/view/ViewportOps.h"
 

@@ -5,8 +5,8 @@
 
 #include "Kiln/DebugOutput.h"
 #include "core/lua/Lua.h"
-#include "game/profiles/ProfileRecord.h"
-#include "game/session/GameSession.h"
+#include "game/profiles/Profiles.h"
+#include "game/session/Session.h"
 #include "level/LevelWorld.h"
 #include "script/ScriptArgs.h"
 #include "script/ScriptFamilies.h"

@@ -5,9 +5,9 @@
 
 #include "Kiln/DebugOutput.h"
 #include "core/lua/Lua.h"
-#include "game/objectives/ObjectiveList.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/session/GameSetup.h"
+#include "game/objectives/Objectives.h"
+#include "game/profiles/Profiles.h"
+#include "game/setup/Setup.h"
 #include "script/ScriptArgs.h"
 
 namespace {

@@ -5,8 +5,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "core/lua/Lua.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/profiles/GameProgression.h"
+#include "game/profiles/Profiles.h"
 #include "script/ScriptArgs.h"
 #include "script/ScriptFamilies.h"
 

@@ -7,7 +7,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "core/lua/Lua.h"
-#include "game/replay/ReplayRecorder.h"
+#include "game/replay/Replay.h"
 #include "script/ScriptArgs.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "Kiln/DebugOutput.h"
 #include "core/lua/Lua.h"
-#include "game/modes/GameModes.h"
-#include "game/session/InGame.h"
+#include "game/modes/Modes.h"
+#include "game/session/Session.h"
 #include "script/ScriptArgs.h"
 #include "script/ScriptFamilies.h"
 

@@ -4,7 +4,7 @@
 #include <lua.hpp>
 
 #include "core/lua/Lua.h"
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
 #include "script/ScriptArgs.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/strformat.h"
 #include "core/lua/Lua.h"
-#include "game/controls/Player.h"
-#include "game/session/GameSession.h"
+#include "game/controls/Controls.h"
+#include "game/session/Session.h"
 
 int32_t LuaArgInt(lua_State* state, int index) {
   const double value = lua_tonumber(state, index);

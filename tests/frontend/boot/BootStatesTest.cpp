@@ -7,7 +7,7 @@
 
 #include "frontend/FrontEndStateSupport.h"
 #include "frontend/boot/Boot.h"
-#include "game/controls/ControllerPortManager.h"
+#include "game/controls/Controls.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "core/shell/Shell.h"
 #include "frontend/loading/Loading.h"
-#include "game/session/GameSession.h"
-#include "game/session/LoadingScreenHooks.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/display/Display.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"

@@ -15,7 +15,7 @@
 #include "Platform/System.h"
 #include "core/shell/Shell.h"
 #include "frontend/loading/Loading.h"
-#include "game/controls/PadManager.h"
+#include "game/controls/Controls.h"
 #include "gui/GuiDrawSupport.h"
 #include "gui/widgets/Widgets.h"
 

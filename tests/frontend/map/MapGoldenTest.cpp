@@ -10,11 +10,9 @@
 #include "core/shell/Shell.h"
 #include "frontend/FrontEndGoldenSupport.h"
 #include "frontend/map/Map.h"
-#include "game/controls/ControllerPortManager.h"
-#include "game/controls/PadManager.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/profiles/ProfileRecord.h"
-#include "game/session/GameSetup.h"
+#include "game/controls/Controls.h"
+#include "game/profiles/Profiles.h"
+#include "game/setup/Setup.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // the page, and a level start that writes free ride whatever came before.
 #include "core/shell/Shell.h"
 #include "frontend/menus/MenuPagesSupport.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/boxes/Boxes.h"
 
 namespace {

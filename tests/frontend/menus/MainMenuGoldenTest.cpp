@@ -6,8 +6,7 @@
 
 #include "frontend/FrontEndGoldenSupport.h"
 #include "frontend/menus/Menus.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/profiles/ProfileRecord.h"
+#include "game/profiles/Profiles.h"
 
 namespace {
 

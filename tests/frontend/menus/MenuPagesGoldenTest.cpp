@@ -4,9 +4,8 @@
 // select empty and with a profile, and the keyboard in each layout.
 #include "frontend/FrontEndGoldenSupport.h"
 #include "frontend/menus/Menus.h"
-#include "game/controls/ControllerPortManager.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/profiles/ProfileRecord.h"
+#include "game/controls/Controls.h"
+#include "game/profiles/Profiles.h"
 
 namespace {
 

@@ -11,11 +11,8 @@
 #include "audio/GameSoundSystem.h"
 #include "frontend/FrontEndStateSupport.h"
 #include "frontend/menus/Menus.h"
-#include "game/controls/ControllerPortManager.h"
-#include "game/controls/PadManager.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/profiles/ProfileRecord.h"
-#include "game/profiles/ProfilesSave.h"
+#include "game/controls/Controls.h"
+#include "game/profiles/Profiles.h"
 
 namespace menutest {
 

@@ -5,9 +5,8 @@
 #include "frontend/FrontEndStateSupport.h"
 #include "frontend/loading/Loading.h"
 #include "frontend/menus/Menus.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
-#include "game/session/InGame.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 
 namespace {
 

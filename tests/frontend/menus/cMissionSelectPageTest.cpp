@@ -13,11 +13,9 @@
 #include "core/files/Files.h"
 #include "frontend/FrontEndStateSupport.h"
 #include "frontend/menus/Menus.h"
-#include "game/controls/ControllerPortManager.h"
-#include "game/controls/PadManager.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/profiles/ProfileRecord.h"
-#include "game/session/GameSetup.h"
+#include "game/controls/Controls.h"
+#include "game/profiles/Profiles.h"
+#include "game/setup/Setup.h"
 #include "gui/boxes/Boxes.h"
 
 namespace {

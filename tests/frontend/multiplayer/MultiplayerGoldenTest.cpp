@@ -10,10 +10,9 @@
 #include "core/shell/Shell.h"
 #include "frontend/FrontEndGoldenSupport.h"
 #include "frontend/multiplayer/Multiplayer.h"
-#include "game/controls/ControllerPortManager.h"
-#include "game/controls/PadManager.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/session/GameSetup.h"
+#include "game/controls/Controls.h"
+#include "game/profiles/Profiles.h"
+#include "game/setup/Setup.h"
 
 namespace {
 

@@ -15,13 +15,10 @@
 #include "core/shell/Shell.h"
 #include "frontend/FrontEndStateSupport.h"
 #include "frontend/multiplayer/Multiplayer.h"
-#include "game/controls/ControllerPortManager.h"
-#include "game/controls/PadManager.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/profiles/ProfileRecord.h"
-#include "game/profiles/ProfilesSave.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
+#include "game/controls/Controls.h"
+#include "game/profiles/Profiles.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/widgets/Widgets.h"
 
 namespace {

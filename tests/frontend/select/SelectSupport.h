@@ -15,9 +15,9 @@
 #include "core/shell/Shell.h"
 #include "frontend/FrontEndGoldenSupport.h"
 #include "frontend/select/Select.h"
-#include "game/controls/ControllerPortManager.h"
-#include "game/objectives/UnlockManager.h"
-#include "game/session/GameSetup.h"
+#include "game/controls/Controls.h"
+#include "game/objectives/Objectives.h"
+#include "game/setup/Setup.h"
 #include "render/model/Model.h"
 
 namespace selecttest {

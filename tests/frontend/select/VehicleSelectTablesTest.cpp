@@ -10,7 +10,7 @@
 
 #include "Kiln/cRandom.h"
 #include "frontend/select/Select.h"
-#include "game/session/GameSetup.h"
+#include "game/setup/Setup.h"
 
 namespace {
 

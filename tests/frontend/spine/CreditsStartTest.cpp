@@ -3,9 +3,8 @@
 // front end's first frame, so the game is entered through its own Enter.
 #include "core/shell/Shell.h"
 #include "frontend/FrontEndStateSupport.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
-#include "game/session/InGame.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "Kiln/cGenString.h"
 #include "frontend/spine/FrontEndWords.h"
-#include "game/replay/ReplayRecorder.h"
+#include "game/replay/Replay.h"
 #include "gui/boxes/Boxes.h"
 
 namespace {

@@ -4,10 +4,9 @@
 #include <string>
 
 #include "frontend/spine/FrontEndTest.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/profiles/ProfileRecord.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
+#include "game/profiles/Profiles.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "Platform/Language.h"
 #include "frontend/spine/FrontEndTest.h"
-#include "game/session/GameSetup.h"
+#include "game/setup/Setup.h"
 #include "support/DebugCapture.h"
 
 namespace {

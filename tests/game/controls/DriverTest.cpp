@@ -7,7 +7,7 @@
 #include "Platform/Pads.h"
 #include "core/shell/Shell.h"
 #include "game/controls/PadManager.h"
-#include "game/profiles/GameDataManager.h"
+#include "game/profiles/Profiles.h"
 #include "vehicles/VehicleControls.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "anim/AnimChannel.h"
 #include "anim/RiderAnimManager.h"
 #include "game/controls/PlayerComboFixture.h"
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
 #include "physics/body/BodyContact.h"
 #include "vehicles/Rider.h"
 

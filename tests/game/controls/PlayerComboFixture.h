@@ -11,7 +11,7 @@
 
 #include "game/controls/Driver.h"
 #include "game/controls/Player.h"
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
 #include "vehicles/GameplayFeatureFlags.h"
 #include "vehicles/TrickTable.h"
 #include "vehicles/VehicleDoubles.h"

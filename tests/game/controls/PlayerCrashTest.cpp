@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "game/controls/PlayerComboFixture.h"
-#include "game/session/InGame.h"
+#include "game/session/Session.h"
 
 namespace combo_test {
 namespace {

@@ -14,7 +14,7 @@
 #include "game/controls/Driver.h"
 #include "game/controls/PadManager.h"
 #include "game/controls/Player.h"
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
 #include "support/ContentFolder.h"
 #include "support/DebugCapture.h"
 #include "tests/anim/JigScene.h"

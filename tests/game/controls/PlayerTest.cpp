@@ -14,7 +14,7 @@
 #include "Platform/Pads.h"
 #include "game/controls/Driver.h"
 #include "game/controls/PadManager.h"
-#include "game/session/GameSetup.h"
+#include "game/setup/Setup.h"
 #include "support/DebugCapture.h"
 #include "vehicles/VehicleDoubles.h"
 #include "world/ObjectList.h"
@@ -308,10 +308,10 @@ struct Recorder {
 TEST(PlayerEventTable, AFullRowRefusesAndAFreedSlotIsReusedFirst) {
   PlayerEvents events;
   std::vector<Recorder> recorders(21);
-  std::vector<std::unique_ptr<EventDelegate<Recorder>>> delegates;
+  std::vector<std::unique_ptr<PlayerEventDelegate<Recorder>>> delegates;
   for (size_t i = 0; i < recorders.size(); ++i) {
     recorders[i].mName = std::to_string(i);
-    delegates.push_back(std::make_unique<EventDelegate<Recorder>>(&recorders[i], &Recorder::On));
+    delegates.push_back(std::make_unique<PlayerEventDelegate<Recorder>>(&recorders[i], &Recorder::On));
   }
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(events.AddListener(7, delegates[i].get()));
   EXPECT_FALSE(events.AddListener(7, delegates[20].get()));
@@ -399,7 +399,7 @@ TEST(PlayerEventFamily, FiresCarryThePlayerNumberAndTheirValues) {
   Player player;
   player.mPlayerNumber = 4;
   Recorder recorder;
-  EventDelegate<Recorder> delegate(&recorder, &Recorder::On);
+  PlayerEventDelegate<Recorder> delegate(&recorder, &Recorder::On);
   for (int32_t id : {10, 14, 20, 32, 34}) ASSERT_TRUE(player.AddListener(id, &delegate));
   player.FireTransferFound(0xABCDu);
   player.FireAftertouchSwitched(1);

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "game/modes/GameModes.h"
-#include "game/session/GameSetup.h"
+#include "game/setup/Setup.h"
 #include "physics/vehicle/FeatureFlags.h"
 #include "vehicles/GameplayFeatureFlags.h"
 

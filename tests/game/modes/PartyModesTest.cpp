@@ -6,11 +6,10 @@
 #include <cstring>
 #include <memory>
 
-#include "game/controls/Driver.h"
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "game/modes/GameModes.h"
-#include "game/session/GameSetup.h"
-#include "game/session/InGame.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "game/objectives/Objective.h"
 #include "game/objectives/ObjectiveList.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
+#include "game/profiles/Profiles.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "support/DebugCapture.h"
 
 namespace objectives_test {

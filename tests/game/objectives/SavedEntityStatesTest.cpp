@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Kiln/HashName.h"
-#include "game/profiles/GameDataManager.h"
+#include "game/profiles/Profiles.h"
 #include "tests/world/mapentity/MapEntityFakes.h"
 #include "world/mapentity/MapEntities.h"
 

@@ -5,9 +5,8 @@
 #include <limits>
 
 #include "game/profiles/ProfilesFixture.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
-#include "game/session/ProfileStatsListener.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "vehicles/TrickTable.h"
 #include "vehicles/VehicleServices.h"
 #include "world/WorldHooks.h"

@@ -8,7 +8,7 @@
 
 #include "audio/GameSoundSystem.h"
 #include "game/profiles/ProfilesFixture.h"
-#include "game/session/InGame.h"
+#include "game/session/Session.h"
 #include "support/DebugCapture.h"
 #include "support/SaveFaults.h"
 

@@ -4,10 +4,9 @@
 
 #include <vector>
 
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "game/race/RaceRecord.h"
-#include "game/session/GameSetup.h"
-#include "game/session/SessionEvents.h"
+#include "game/setup/Setup.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "tests/game/session/SessionFakes.h"
 #include "vehicles/Vehicle.h"

@@ -7,12 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "game/HudHooks.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/profiles/ProfileRecord.h"
-#include "game/replay/ReplayRecorder.h"
+#include "game/profiles/Profiles.h"
+#include "game/replay/Replay.h"
 #include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
+#include "game/setup/Setup.h"
 #include "tests/game/session/SessionFakes.h"
 #include "world/mapentity/MapEntities.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSessionResults.h"
 #include "gui/display/Display.h"

@@ -1,10 +1,9 @@
 // The game setup record's reset and the profile statistics listener's three
 // records.
-#include "game/session/GameSetup.h"
+#include "game/setup/Setup.h"
 
 #include <gtest/gtest.h>
 
-#include "game/session/ProfileStatsListener.h"
 #include "tests/game/session/SessionFakes.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "core/shell/Shell.h"
 #include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
 #include "game/session/InGame.h"
+#include "game/setup/Setup.h"
 #include "physics/sim/cSimWorld.h"
 #include "support/DebugCapture.h"
 #include "vehicles/VehicleServices.h"
@@ -199,7 +199,7 @@ TEST_F(InGameTest, EnterRunsItsStepsInOrderAndEndsWithAFrameOfNoLength) {
 
   // The first frame steps the zones by its own time, not the loading time,
   // and ends after the sound.
-  fake.missionType = cInGame::kMissionTypeRush;
+  fake.missionType = kMissionTypeRush;
   fake.Clear();
   game.Update();
   ASSERT_NE(fake.Find(InGameCall::kStepZones), nullptr);
@@ -564,7 +564,7 @@ TEST_F(InGameTest, ExitOfAVedarOdidLevelShowsItsNoticeForOneSecondEvenWithAStopp
   // A stopped clock counts one refresh period a turn; a crawling one is cut
   // off at the bound.
   for (const ExitCase& c : {ExitCase{0.0f, 60}, ExitCase{NAN, 60}, ExitCase{0.25f, 4}, ExitCase{1e-6f, 240}}) {
-    fake.missionType = cInGame::kMissionTypeRush;
+    fake.missionType = kMissionTypeRush;
     EnterAndRunFirstFrame();
     fake.tick = c.tick;
     game.Exit();

@@ -3,11 +3,11 @@
 // score goes into the level's best three.
 #include <gtest/gtest.h>
 
-#include "game/controls/Player.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/race/RaceRecord.h"
-#include "game/session/GameSetup.h"
+#include "game/controls/Controls.h"
+#include "game/profiles/Profiles.h"
+#include "game/race/Race.h"
 #include "game/session/InGame.h"
+#include "game/setup/Setup.h"
 #include "tests/game/session/SessionFakes.h"
 #include "tests/support/DebugCapture.h"
 

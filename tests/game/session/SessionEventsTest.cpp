@@ -1,7 +1,7 @@
 // The session's numbered events: newest listener first, one call per
 // subscription, values as wide as a pointer, a listener that leaves while
 // it is being called, and no listener outliving its level.
-#include "game/session/SessionEvents.h"
+#include "game/setup/Setup.h"
 
 #include <gtest/gtest.h>
 

@@ -12,10 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/HudHooks.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/profiles/ProfileRecord.h"
-#include "game/session/GameSetup.h"
+#include "game/profiles/Profiles.h"
+#include "game/setup/Setup.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/display/Display.h"
 #include "support/DebugCapture.h"

@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Pads.h"
-#include "game/controls/PadManager.h"
-#include "game/controls/Player.h"
-#include "game/controls/PlayerSession.h"
+#include "game/controls/Controls.h"
 #include "game/session/GameSession.h"
 #include "support/ContentFolder.h"
 #include "vehicles/VehicleDoubles.h"

@@ -7,9 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/profiles/ProfileRecord.h"
-#include "game/session/GameSetup.h"
-#include "game/session/ProfileStatsListener.h"
+#include "game/profiles/Profiles.h"
+#include "game/setup/Setup.h"
 #include "game/traffic/TrafficDriver.h"
 #include "game/traffic/TrafficManager.h"
 #include "game/traffic/TrafficVehicle.h"

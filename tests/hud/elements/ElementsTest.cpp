@@ -8,8 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/controls/Driver.h"
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/elements/Elements.h"

@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/objectives/Objective.h"
-#include "game/objectives/ObjectiveList.h"
-#include "game/session/GameSession.h"
+#include "game/objectives/Objectives.h"
+#include "game/session/Session.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/elements/Elements.h"
@@ -262,7 +261,7 @@ class TurnMode : public GameMode {
 };
 
 TEST_F(HudBailViewTest, TheStuntFightCaptionFollowsTheModesStateOnSessionEvent19) {
-  GetGameSetup().mMissionType = Hud::kMissionStuntFight;
+  GetGameSetup().mMissionType = kMissionTypeElimination;
   Hud* hud = MakeHud();
   ASSERT_NE(hud->GetStuntCaption(), nullptr);
   EXPECT_FALSE(hud->GetStuntCaption()->IsVisible());

@@ -15,10 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/HudHooks.h"
-#include "game/controls/Player.h"
-#include "game/session/GameSetup.h"
-#include "game/session/InGame.h"
+#include "game/controls/Controls.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/GuiDrawSupport.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/elements/Elements.h"

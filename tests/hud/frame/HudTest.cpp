@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/elements/Elements.h"
@@ -145,7 +145,7 @@ TEST_F(HudTest, SplitScreenSwitchesAtOnceExceptInTheStuntFight) {
 }
 
 TEST_F(HudTest, CreditsModeBuildsNoElements) {
-  GetHudSwitches().mGameMode = Hud::kGameModeCredits;
+  GetHudSwitches().mGameMode = kGameModeCredits;
   Hud* hud = MakeHud();
   for (int32_t i = 0; i < kHudSlotCount; ++i) EXPECT_EQ(hud->GetElement(i), nullptr) << i;
   EXPECT_EQ(hud->GetAftertouchIcon(), nullptr);

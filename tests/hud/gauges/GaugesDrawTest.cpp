@@ -14,9 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/HudHooks.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/GuiDrawSupport.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
@@ -90,7 +89,7 @@ TEST_F(GaugesDrawTest, GoldenSingleViewGauges) {
 
 TEST_F(GaugesDrawTest, GoldenTwoViewportsReduced) {
   GetGameSetup().mPlayerCount = 2;
-  GetHudSwitches().mGameMode = Hud::kGameModeMultiplayer;
+  GetHudSwitches().mGameMode = kGameModeMultiplayer;
   host.count = 2;
   cDisplayObject* root = Root();
   for (int32_t v = 0; v < 2; ++v) {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/modes/GameModes.h"
-#include "game/session/GameSession.h"
+#include "game/modes/Modes.h"
+#include "game/session/Session.h"
 #include "hud/gauges/Gauges.h"
 #include "tests/hud/tricks/TrickDisplayFixture.h"
 #include "world/mapentity/MapEntities.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/elements/Elements.h"

@@ -16,10 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "audio/GameSoundSystem.h"
-#include "game/HudHooks.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
-#include "game/session/InGame.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/boxes/Boxes.h"
 #include "hud/screens/Screens.h"
 #include "support/GoldenImage.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/shell/Shell.h"
-#include "game/session/GameSetup.h"
+#include "game/setup/Setup.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/screens/Screens.h"

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/controls/Player.h"
-#include "game/session/GameSetup.h"
+#include "game/controls/Controls.h"
+#include "game/setup/Setup.h"
 #include "gui/GuiDrawSupport.h"
 #include "hud/frame/Frame.h"
 #include "hud/layout/Layout.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "hud/tricks/Tricks.h"
 #include "tests/hud/HudTestSupport.h"
 #include "worldfx/view/Viewport.h"

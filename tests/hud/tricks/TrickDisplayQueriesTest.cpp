@@ -2,9 +2,9 @@
 // scripted bike: the rider is down for the whole ragdoll after any bail.
 #include <gtest/gtest.h>
 
-#include "game/controls/PlayerComboFixture.h"
 #include "hud/tricks/Tricks.h"
 #include "physics/body/BodyContact.h"
+#include "tests/game/controls/PlayerComboFixture.h"
 #include "vehicles/Rider.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "audio/GameSoundSystem.h"
 #include "core/shell/Shell.h"
-#include "game/controls/ControllerPortManager.h"
-#include "game/profiles/GameDataManager.h"
+#include "game/controls/Controls.h"
+#include "game/profiles/Profiles.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/text/Text.h"
 #include "gui/widgets/Widgets.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "Kiln/DebugOutput.h"
-#include "game/objectives/UnlockManager.h"
+#include "game/objectives/Objectives.h"
 
 namespace {
 

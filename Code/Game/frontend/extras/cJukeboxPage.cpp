@@ -11,7 +11,7 @@
 #include "audio/SoundJukebox.h"
 #include "frontend/extras/ExtrasParts.h"
 #include "frontend/menus/Menus.h"
-#include "game/profiles/GameDataManager.h"
+#include "game/profiles/Profiles.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 

@@ -8,7 +8,7 @@
 #include "frontend/loading/Loading.h"
 #include "frontend/loading/cLevelLoadingPage.h"
 #include "frontend/loading/cLoaderPage.h"
-#include "game/session/LoadingScreenHooks.h"
+#include "game/setup/Setup.h"
 
 namespace {
 

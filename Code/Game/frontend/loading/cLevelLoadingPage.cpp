@@ -12,7 +12,7 @@
 #include "core/shell/Shell.h"
 #include "frontend/loading/cLoadingScreen.h"
 #include "frontend/loading/cTransitionDoors.h"
-#include "game/profiles/GameDataManager.h"
+#include "game/profiles/Profiles.h"
 #include "gui/base/Base.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/text/Text.h"

@@ -9,7 +9,7 @@
 #include "Kiln/DrawThreadGuard.h"
 #include "Kiln/HeapTrace.h"
 #include "Kiln/Stopwatch.h"
-#include "game/controls/PadManager.h"
+#include "game/controls/Controls.h"
 #include "gui/display/Display.h"
 #include "render/device/Device.h"
 #include "render/frame/Frame.h"

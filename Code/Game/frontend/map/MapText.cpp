@@ -8,7 +8,7 @@
 #include "Kiln/Utf8.h"
 #include "Kiln/cGenString.h"
 #include "frontend/menus/Menus.h"
-#include "game/profiles/GameDataManager.h"
+#include "game/profiles/Profiles.h"
 #include "gui/base/Base.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"

@@ -2,7 +2,7 @@
 #include <new>
 
 #include "frontend/menus/Menus.h"
-#include "game/profiles/GameDataManager.h"
+#include "game/profiles/Profiles.h"
 
 namespace {
 

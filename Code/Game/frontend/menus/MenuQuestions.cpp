@@ -5,7 +5,7 @@
 #include <new>
 
 #include "frontend/menus/MenuFrame.h"
-#include "game/controls/PadManager.h"
+#include "game/controls/Controls.h"
 #include "gui/boxes/Boxes.h"
 
 namespace {

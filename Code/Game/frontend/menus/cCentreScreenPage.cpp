@@ -5,7 +5,7 @@
 #include <new>
 
 #include "frontend/menus/MenuFrame.h"
-#include "game/profiles/GameDataManager.h"
+#include "game/profiles/Profiles.h"
 #include "gui/widgets/Widgets.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "core/shell/Shell.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"

@@ -6,7 +6,7 @@
 
 #include "audio/GameSoundSystem.h"
 #include "core/shell/Shell.h"
-#include "game/profiles/GameDataManager.h"
+#include "game/profiles/Profiles.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/widgets/Widgets.h"
 

@@ -12,10 +12,10 @@
 #include "core/shell/Shell.h"
 #include "frontend/menus/MenuFrame.h"
 #include "frontend/menus/Menus.h"
-#include "game/controls/ControllerPortManager.h"
-#include "game/objectives/UnlockManager.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/session/GameSetup.h"
+#include "game/controls/Controls.h"
+#include "game/objectives/Objectives.h"
+#include "game/profiles/Profiles.h"
+#include "game/setup/Setup.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/text/Text.h"
@@ -47,10 +47,6 @@ constexpr const char* kPictureFormat = "GUI/Storymode_%.49s";
 constexpr int32_t kLegendA = 7;
 constexpr int32_t kLegendStrip = 0;
 constexpr float kLegendFade = 1.0f;  // seconds
-constexpr int32_t kModeStory = 0;
-constexpr int32_t kModeRush = 1;
-constexpr int32_t kModeFreeRide = 2;
-constexpr int32_t kModeMultiplayer = 5;
 
 // The five progress switches of the game setup.
 void SetProgressSwitches(uint32_t on, bool advanceStory) {
@@ -218,26 +214,26 @@ bool cMissionSelectPage::OnAccept(const InputEvent& event) {
     GameSetup& setup = GetGameSetup();
     switch (mSelected) {
       case 0:
-        CurrentGameMode = kModeStory;
+        CurrentGameMode = kGameModeStory;
         setup.mMissionType = 1;
         SetProgressSwitches(1, true);
         setup.mSelections[0].mPort = event.mPlayer;
         break;
       case 1:
-        CurrentGameMode = kModeRush;
+        CurrentGameMode = kGameModeRush;
         setup.mMissionType = 18;
         SetProgressSwitches(0, true);
         setup.mSelections[0].mPort = event.mPlayer;
         break;
       case 2:
-        CurrentGameMode = kModeFreeRide;
+        CurrentGameMode = kGameModeFreeRide;
         setup.mMissionType = 2;
         SetProgressSwitches(0, true);
         setup.mSelections[0].mPort = event.mPlayer;
         break;
       case 3:
         SetProgressSwitches(0, false);
-        CurrentGameMode = kModeMultiplayer;
+        CurrentGameMode = kGameModeMultiplayer;
         break;
       case 6: SetProgressSwitches(0, true); break;
       default: break;

@@ -1,8 +1,8 @@
 // The options menu: its items, the ticker and the choice.
 #include "frontend/menus/cOptionSelectPage.h"
 
-#include "game/controls/ControllerPortManager.h"
-#include "game/profiles/GameDataManager.h"
+#include "game/controls/Controls.h"
+#include "game/profiles/Profiles.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/widgets/Widgets.h"
 

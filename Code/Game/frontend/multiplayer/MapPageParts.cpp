@@ -6,9 +6,8 @@
 
 #include "Kiln/DebugOutput.h"
 #include "frontend/menus/Menus.h"
-#include "game/controls/ControllerPortManager.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/profiles/ProfileRecord.h"
+#include "game/controls/Controls.h"
+#include "game/profiles/Profiles.h"
 #include "gui/base/Base.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/strategies/Strategies.h"

@@ -7,10 +7,10 @@
 
 #include "Kiln/DebugOutput.h"
 #include "frontend/menus/Menus.h"
-#include "game/controls/ControllerPortManager.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
+#include "game/controls/Controls.h"
+#include "game/profiles/Profiles.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/widgets/Widgets.h"
 
@@ -118,7 +118,7 @@ int32_t cCountrySelectPage::MissionsBefore(int32_t country) const {
 }
 
 bool cCountrySelectPage::IsBonusContest(int32_t gameMode, int32_t missionType) {
-  if (gameMode != kBonusGamesMode) return false;
+  if (gameMode != kGameModeBonusGames) return false;
   for (int32_t type : kContestTypes)
     if (type == missionType) return true;
   return false;
@@ -180,7 +180,7 @@ bool cCountrySelectPage::OnAccept(const InputEvent& event) {
   if (!IsBonusContest(CurrentGameMode, setup.mMissionType)) {
     SetMissionScript(script);
     setup.mMissionSlot = mission;
-    setup.mMissionType = kMissionType;
+    setup.mMissionType = kMissionTypeFreeRide;
   }
   if (mpCarousel != nullptr) mpCarousel->DisableHighlights();
   SendMenuRequest(this, kCodeAccept, GetID());

@@ -26,11 +26,9 @@ class cCountrySelectPage : public cFrontEndPage {
  public:
   static constexpr const char* kPageID = "ID_COUNTRYSELECT_PAGE";
   static constexpr int32_t kCountryCount = 6;
-  static constexpr int32_t kMissionType = 2;
   static constexpr const char* kScriptSuffix = "_Mission_Freeride.lua";
   // The bonus games' play choice and the mission types of their contests
   // (stunt contest, long jump, Voviv bounce, gym).
-  static constexpr int32_t kBonusGamesMode = 4;
   static constexpr int32_t kContestTypes[] = {11, 13, 14, 15};
 
   cCountrySelectPage(const char* pageID, const cRect& rect);

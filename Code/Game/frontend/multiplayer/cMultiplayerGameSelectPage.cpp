@@ -5,8 +5,8 @@
 #include <new>
 
 #include "frontend/menus/Menus.h"
-#include "game/controls/ControllerPortManager.h"
-#include "game/session/GameSetup.h"
+#include "game/controls/Controls.h"
+#include "game/setup/Setup.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/text/Text.h"

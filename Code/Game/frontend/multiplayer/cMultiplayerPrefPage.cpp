@@ -7,9 +7,9 @@
 
 #include "frontend/menus/Menus.h"
 #include "frontend/multiplayer/MapPageParts.h"
-#include "game/controls/ControllerPortManager.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/session/GameSetup.h"
+#include "game/controls/Controls.h"
+#include "game/profiles/Profiles.h"
+#include "game/setup/Setup.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/text/Text.h"

@@ -14,10 +14,10 @@
 #include "frontend/menus/Menus.h"
 #include "frontend/select/cVehiclePreview3D.h"
 #include "frontend/select/cVehicleStatsWindow.h"
-#include "game/controls/ControllerPortManager.h"
-#include "game/objectives/UnlockManager.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/session/GameSetup.h"
+#include "game/controls/Controls.h"
+#include "game/objectives/Objectives.h"
+#include "game/profiles/Profiles.h"
+#include "game/setup/Setup.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
@@ -66,11 +66,6 @@ const int32_t kEverything[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 1
                                13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
 const int32_t kCrashGrab[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 22, 23, 24};
 
-constexpr int32_t kFirstMissionType = 1;
-constexpr int32_t kLastMissionType = 18;
-constexpr int32_t kRaceMission = 12;
-constexpr int32_t kCrashGrabMission = 17;
-constexpr int32_t kRushMission = 18;
 constexpr uint32_t kIconTextureFlags = 0x8000;
 constexpr float kFade = 0.5f;  // seconds
 constexpr int32_t kLegendUpDown = 12;
@@ -134,15 +129,15 @@ const int32_t* cVehicleSelectPage::VehicleList(int32_t missionType, bool devilBi
   const int32_t extra = devilBike ? 1 : 0;
   const int32_t* list = nullptr;
   int32_t n = 0;
-  if (missionType < kFirstMissionType || missionType > kLastMissionType) {
+  if (missionType < kMissionTypeFirst || missionType > kMissionTypeLast) {
     list = nullptr;
-  } else if ((missionType == 1 && motorbikeMission) || missionType == kRaceMission) {
+  } else if ((missionType == kMissionTypeStory && motorbikeMission) || missionType == kMissionTypeRace) {
     list = kMotorbikes;
     n = 7 + extra;
-  } else if (missionType == 1 || missionType == kRushMission) {
+  } else if (missionType == kMissionTypeStory || missionType == kMissionTypeRush) {
     list = kStoryDirt;
     n = 7;
-  } else if (missionType == kCrashGrabMission) {
+  } else if (missionType == kMissionTypeCrashGrab) {
     list = kCrashGrab;
     n = 17 + extra;
   } else {

@@ -3,8 +3,8 @@
 
 #include "Kiln/cGenString.h"
 #include "frontend/spine/FrontEndWords.h"
-#include "game/objectives/UnlockManager.h"
-#include "game/replay/ReplayRecorder.h"
+#include "game/objectives/Objectives.h"
+#include "game/replay/Replay.h"
 #include "gui/boxes/Boxes.h"
 
 namespace {

@@ -8,10 +8,9 @@
 #include "frontend/spine/FrontEndWords.h"
 #include "frontend/spine/cFrontEnd.h"
 #include "frontend/spine/cFrontEndState.h"
-#include "game/objectives/UnlockManager.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/profiles/ProfileRecord.h"
-#include "game/session/GameSetup.h"
+#include "game/objectives/Objectives.h"
+#include "game/profiles/Profiles.h"
+#include "game/setup/Setup.h"
 #include "gui/pages/Pages.h"
 
 namespace {
@@ -292,10 +291,9 @@ int16_t RunStep(cFrontEndState* state, int16_t step, const cDisplayMessage& mess
 void SetUnlockAllHook(UnlockAllHook hook) { sUnlockAll = hook; }
 
 bool BonusRideSkipsVehicleSelect() {
-  constexpr int32_t kBonusGamesMode = 4;
   constexpr uint32_t kVovivClass = 5;
   const PlayerSelection& first = GetGameSetup().mSelections[0];
-  return CurrentGameMode == kBonusGamesMode && first.mControllerType != kControllerNone &&
+  return CurrentGameMode == kGameModeBonusGames && first.mControllerType != kControllerNone &&
          first.mVehicleClass == kVovivClass;
 }
 

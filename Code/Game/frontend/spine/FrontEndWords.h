@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "game/session/GameSetup.h"
+#include "game/setup/Setup.h"
 #include "gui/base/Base.h"
 
 constexpr int32_t kPendingMovieBytes = 50;
@@ -33,16 +33,6 @@ extern int32_t SelectedRider;
 // profile-name state copies it into the current profile on Done.
 constexpr int32_t kProfileNameBufferBytes = 44;
 extern char ProfileNameBuffer[kProfileNameBufferBytes];
-
-enum FrontEndReason : int32_t {
-  kEntryProgramStart = 0,
-  kEntryVehicleSelect = 2,
-  kEntryMainMenu = 3,
-  kEntryQuickLoad = 7,
-  kEntryGlobalAssault = 8,
-  kEntryLevelStats = 9,
-  kEntryMultiplayerGameSelect = 10,
-};
 
 // False, with a message and the pending movie unchanged, for a null name or
 // one of kPendingMovieBytes or more bytes.

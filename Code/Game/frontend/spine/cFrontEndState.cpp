@@ -11,9 +11,9 @@
 #include "frontend/spine/FrontEndTransitions.h"
 #include "frontend/spine/FrontEndWords.h"
 #include "frontend/spine/cFrontEnd.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
+#include "game/profiles/Profiles.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/pages/Pages.h"
 #include "gui/strategies/Strategies.h"
 

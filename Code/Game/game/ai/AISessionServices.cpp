@@ -3,24 +3,21 @@
 // settings and the crash tweak.
 #include "core/shell/Shell.h"
 #include "game/ai/AIDriverBrain.h"
-#include "game/controls/Driver.h"
-#include "game/controls/Player.h"
-#include "game/race/RaceRecord.h"
-#include "game/session/GameSession.h"
+#include "game/controls/Controls.h"
+#include "game/race/Race.h"
+#include "game/setup/Setup.h"
 #include "physics/body/cPhysicsBody.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/Vehicle.h"
 
 namespace {
 
-Player* PlayerOf(int32_t slot) {
-  return slot >= 0 && slot < GameSession::kMaxPlayers ? GetGameSession().GetPlayer(slot) : nullptr;
-}
+Player* PlayerOf(int32_t slot) { return slot >= 0 && slot < kSessionMaxPlayers ? GetSessionPlayer(slot) : nullptr; }
 
 class SessionServices final : public AIRaceServices {
  public:
-  int32_t GetHumanCount() override { return GetGameSession().GetLocalPlayerCount(); }
-  int32_t GetOtherCount() override { return GetGameSession().GetAIPlayerCount(); }
+  int32_t GetHumanCount() override { return GetSessionLocalPlayerCount(); }
+  int32_t GetOtherCount() override { return GetSessionAIPlayerCount(); }
   bool GetRacer(int32_t slot, AIRacerState* out) override {
     Player* player = PlayerOf(slot);
     if (player == nullptr) return false;
@@ -82,7 +79,7 @@ class SessionServices final : public AIRaceServices {
     Player* player = PlayerOf(slot);
     if (Vehicle* vehicle = player != nullptr ? player->GetVehicle() : nullptr) vehicle->ApplyBoostImpulse(strength);
   }
-  float GetSetting(int32_t setting) override { return GetGameSession().GetAISetting(setting); }
+  float GetSetting(int32_t setting) override { return GetSessionAISetting(setting); }
   float GetMinCrashRespotTime() override { return GetGlobalTweaks().mMinCrashRespotTime; }
 };
 

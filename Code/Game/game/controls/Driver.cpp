@@ -5,10 +5,10 @@
 #include <new>
 
 #include "core/shell/Shell.h"
-#include "game/ai/AIDriverBrain.h"
+#include "game/ai/AI.h"
 #include "game/controls/PadManager.h"
 #include "game/controls/Player.h"
-#include "game/profiles/GameDataManager.h"
+#include "game/profiles/Profiles.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "game/profiles/ProfileRecord.h"
+#include "game/profiles/Profiles.h"
 
 class AIDriverBrain;
 class Player;

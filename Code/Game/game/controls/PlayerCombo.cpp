@@ -19,10 +19,9 @@
 #include "audio/GameSoundSystem.h"
 #include "core/shell/Shell.h"
 #include "game/controls/Player.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
-#include "game/session/InGame.h"
+#include "game/profiles/Profiles.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "physics/body/cPhysicsBody.h"
 #include "physics/sim/cSimWorld.h"
 #include "physics/vehicle/FeatureFlags.h"
@@ -36,7 +35,6 @@
 namespace {
 
 constexpr int32_t kEntries = Player::kComboEntries;
-constexpr int32_t kMissionTypeCrashGrab = 17;
 constexpr int32_t kActivityRace = 2;
 constexpr int32_t kTierCount = 5;
 constexpr float kTierSteps[kTierCount] = {1.0f, 0.5f, 0.0f, -1.0f, -2.0f};

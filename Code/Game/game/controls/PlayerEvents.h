@@ -16,15 +16,15 @@
 
 #include <cstdint>
 
-#include "game/session/GameSession.h"
+#include "game/setup/Setup.h"
 
 // The standard listener: a target object and one of its member functions.
 template <typename Target>
-class EventDelegate : public PlayerEventListener {
+class PlayerEventDelegate : public PlayerEventListener {
  public:
   using Method = void (Target::*)(uint32_t eventId, uint32_t playerNumber, uint32_t value);
 
-  EventDelegate(Target* target, Method method) : mpTarget(target), mMethod(method) {}
+  PlayerEventDelegate(Target* target, Method method) : mpTarget(target), mMethod(method) {}
   void Invoke(uint32_t eventId, uint32_t playerNumber, uint32_t value) override {
     if (mpTarget != nullptr && mMethod != nullptr) (mpTarget->*mMethod)(eventId, playerNumber, value);
   }

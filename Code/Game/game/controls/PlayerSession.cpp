@@ -11,8 +11,9 @@
 #include "game/controls/Driver.h"
 #include "game/controls/PadManager.h"
 #include "game/controls/Player.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/session/GameSession.h"
+#include "game/profiles/Profiles.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/boxes/Boxes.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/Atv.h"
@@ -32,9 +33,7 @@ constexpr uint32_t kTaskListCode = 0x80000001u;
 constexpr int32_t kActionSlower = 25;
 constexpr int32_t kActionFaster = 26;
 
-Player* SlotPlayer(int32_t slot) {
-  return slot >= 0 && slot < GameSession::kMaxPlayers ? GetGameSession().GetPlayer(slot) : nullptr;
-}
+Player* SlotPlayer(int32_t slot) { return slot >= 0 && slot < kSessionMaxPlayers ? GetSessionPlayer(slot) : nullptr; }
 
 class PlayerOps : public SessionPlayerOps {
  public:

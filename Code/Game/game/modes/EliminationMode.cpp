@@ -5,9 +5,9 @@
 
 #include "Kiln/DebugOutput.h"
 #include "core/shell/Shell.h"
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "game/modes/GameModes.h"
-#include "game/session/SessionEvents.h"
+#include "game/setup/Setup.h"
 
 namespace {
 

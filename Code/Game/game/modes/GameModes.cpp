@@ -4,10 +4,8 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
-#include "game/HudHooks.h"
-#include "game/controls/Player.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
+#include "game/controls/Controls.h"
+#include "game/setup/Setup.h"
 #include "vehicles/GameplayFeatureFlags.h"
 
 namespace {
@@ -15,10 +13,9 @@ namespace {
 constexpr int32_t kCrashScoringFeature = 14;
 
 void RankSessionPlayers(bool missionScore) {
-  GameSession& session = GetGameSession();
-  Player* players[GameSession::kMaxPlayers] = {};
-  for (int32_t slot = 0; slot < GameSession::kMaxPlayers; ++slot) players[slot] = session.GetPlayer(slot);
-  RankPlayers(players, GameSession::kMaxPlayers, missionScore);
+  Player* players[kSessionMaxPlayers] = {};
+  for (int32_t slot = 0; slot < kSessionMaxPlayers; ++slot) players[slot] = GetSessionPlayer(slot);
+  RankPlayers(players, kSessionMaxPlayers, missionScore);
 }
 
 }  // namespace
@@ -55,9 +52,8 @@ DisplayRect ScreenRectToViewport(float x, float y, float w, float h) {
 
 void TimedMode::Start() {
   // Every player's lap counter starts from the score it has.
-  GameSession& session = GetGameSession();
-  for (int32_t slot = 0; slot < GameSession::kMaxPlayers; ++slot) {
-    if (Player* player = session.GetPlayer(slot)) GetHudHooks().SetLapsCounter(player->mPlayerNumber, player->mScore);
+  for (int32_t slot = 0; slot < kSessionMaxPlayers; ++slot) {
+    if (Player* player = GetSessionPlayer(slot)) GetHudHooks().SetLapsCounter(player->mPlayerNumber, player->mScore);
   }
   SetFeatureDisabled(kCrashScoringFeature, 1);
   mTimeLeft = GetGameModeTimeLimit();

@@ -20,7 +20,7 @@
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cRandom.h"
 #include "Kiln/cVector.h"
-#include "game/controls/PlayerEvents.h"
+#include "game/controls/Controls.h"
 #include "world/mapentity/MapEntities.h"
 
 class Player;
@@ -411,7 +411,7 @@ class RagdollContestMode : public TurnBasedMode {
   int32_t mBestScore = 0;
   int32_t mLeaderIndex = -1;
   uint32_t mbActive = 0;
-  EventDelegate<RagdollContestMode> mRunEnded{this, &RagdollContestMode::OnRunEnded};
+  PlayerEventDelegate<RagdollContestMode> mRunEnded{this, &RagdollContestMode::OnRunEnded};
 };
 
 // The factory behind the map-entity services: a new mode for the mode id,

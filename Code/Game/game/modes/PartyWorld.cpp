@@ -6,9 +6,9 @@
 
 #include "Kiln/DebugOutput.h"
 #include "anim/Ragdoll.h"
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "game/modes/GameModes.h"
-#include "game/session/GameSession.h"
+#include "game/setup/Setup.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "render/model/Model.h"
 #include "render/texstore/Texstore.h"
@@ -43,7 +43,7 @@ PartyWorld::~PartyWorld() = default;
 void SetPartyWorld(PartyWorld* world) { gpWorld = world != nullptr ? world : &gDefaultWorld; }
 PartyWorld& GetPartyWorld() { return *gpWorld; }
 
-Player* PartyWorld::GetPlayer(int32_t slot) { return GetGameSession().GetPlayer(slot); }
+Player* PartyWorld::GetPlayer(int32_t slot) { return GetSessionPlayer(slot); }
 
 int32_t PartyWorld::GetPadPort(Player& player) { return player.GetPadPort(); }
 
@@ -111,15 +111,15 @@ void PartyWorld::ScaleTuning(Player& player, float scale) { player.ScaleVehicleT
 void PartyWorld::RestoreTuning(Player& player) { player.RestoreVehicleTuning(); }
 
 int32_t PartyWorld::AddMarker(const cVector3& position) {
-  return static_cast<int32_t>(GetGameSession().AllocateMarkerId(position));
+  return static_cast<int32_t>(AllocateSessionMarker(position));
 }
 
 void PartyWorld::SetMarkerKind(int32_t id, bool marked) {
-  if (id >= 0) GetGameSession().SetMarkerKind(static_cast<uint32_t>(id), marked);
+  if (id >= 0) SetSessionMarkerKind(static_cast<uint32_t>(id), marked);
 }
 
 void PartyWorld::MoveMarker(int32_t id, const cVector3& position) {
-  if (id >= 0) GetGameSession().SetMarkerPosition(static_cast<uint32_t>(id), position);
+  if (id >= 0) SetSessionMarkerPosition(static_cast<uint32_t>(id), position);
 }
 
 void PartyWorld::FollowWithViewport(Player& player, bool followCamera) {
@@ -127,7 +127,7 @@ void PartyWorld::FollowWithViewport(Player& player, bool followCamera) {
   if (followCamera) ViewportOps::SetCameraType(0, kFollowCamera);
 }
 
-void PartyWorld::SendSessionEvent(int32_t event) { GetGameSession().GetEvents().Notify(event, 0); }
+void PartyWorld::SendSessionEvent(int32_t event) { NotifySessionEvent(event, 0); }
 
 void PartyWorld::ResetTurnCounters(Player& player) {
   player.ResetCounters();

@@ -1,6 +1,6 @@
 // The ragdoll contest (see GameModes.h).
 
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "game/modes/GameModes.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Kiln/DebugOutput.h"
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "game/modes/GameModes.h"
 
 namespace {

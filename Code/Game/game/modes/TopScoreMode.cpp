@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "Kiln/DebugOutput.h"
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "game/modes/GameModes.h"
-#include "game/session/GameSessionResults.h"
+#include "game/setup/Setup.h"
 
 namespace {
 

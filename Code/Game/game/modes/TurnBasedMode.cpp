@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "Kiln/DebugOutput.h"
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "game/modes/GameModes.h"
 
 namespace {

@@ -13,13 +13,10 @@
 #include "audio/GameSoundSystem.h"
 #include "core/serial/Serial.h"
 #include "core/shell/Shell.h"
-#include "game/HudHooks.h"
-#include "game/controls/Player.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/replay/ReplayRecorder.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
-#include "game/session/InGame.h"
+#include "game/controls/Controls.h"
+#include "game/profiles/Profiles.h"
+#include "game/replay/Replay.h"
+#include "game/setup/Setup.h"
 #include "vehicles/TrickTable.h"
 #include "world/mapentity/MapEntities.h"
 
@@ -91,22 +88,14 @@ int32_t AddSaturated(int32_t a, int32_t b) {
 
 ObjectiveServices::~ObjectiveServices() = default;
 
-Player* ObjectiveServices::GetFirstPlayer() { return GetGameSession().GetPlayer(0); }
-int32_t ObjectiveServices::CountHumanPlayers() { return GetGameSession().GetLocalPlayerCount(); }
-uint32_t ObjectiveServices::GetCurrentVehicleKind() { return GetGameSession().GetCurrentVehicleKind(); }
-bool ObjectiveServices::IsMissionRunning() { return GetGameSession().IsMissionRunning(); }
-float ObjectiveServices::GetLevelClock() {
-  const cInGame* game = GetInGame();
-  return game != nullptr ? game->GetLevelClock() : 0.0f;
-}
-void ObjectiveServices::SetLevelClock(float seconds) {
-  if (cInGame* game = GetInGame()) game->SetLevelClock(seconds);
-}
-float ObjectiveServices::GetRunClock() {
-  const cInGame* game = GetInGame();
-  return game != nullptr ? game->GetRunClock() : 0.0f;
-}
-int32_t ObjectiveServices::GetActivityType() { return static_cast<int32_t>(GetGameSession().GetActivityType()); }
+Player* ObjectiveServices::GetFirstPlayer() { return GetSessionPlayer(0); }
+int32_t ObjectiveServices::CountHumanPlayers() { return GetSessionLocalPlayerCount(); }
+uint32_t ObjectiveServices::GetCurrentVehicleKind() { return GetSessionVehicleKind(); }
+bool ObjectiveServices::IsMissionRunning() { return IsSessionMissionRunning(); }
+float ObjectiveServices::GetLevelClock() { return GetSessionLevelClock(); }
+void ObjectiveServices::SetLevelClock(float seconds) { SetSessionLevelClock(seconds); }
+float ObjectiveServices::GetRunClock() { return GetSessionRunClock(); }
+int32_t ObjectiveServices::GetActivityType() { return static_cast<int32_t>(GetSessionActivityType()); }
 const MissionInfo* ObjectiveServices::GetMissionInfo(int32_t level, int32_t slot) {
   const LevelInfo* info = GameDataManager::GetLevelInfo(level);
   if (info == nullptr || slot < 0 || slot >= info->mMissionCount || slot >= LevelInfo::kMissionCapacity) return nullptr;
@@ -170,7 +159,7 @@ void ObjectiveServices::ShowNotice(const char*, const char* text) {
   DebugPrintf("Unlocked: %s\n", text != nullptr ? text : "");
   const StringTable* table = GetStringTable();
   const int32_t title = table != nullptr ? table->FindIndexByName("UNLOCKED") : -1;
-  GetGameSession().ShowNotice(title, -1, text);
+  ShowSessionNotice(title, -1, text);
 }
 void ObjectiveServices::ResetReplay() { ReplayRecorder::Reset(); }
 
@@ -259,13 +248,13 @@ void Objective::Listen(int32_t playerEvent) {
 }
 
 void Objective::Subscribe(int32_t sessionEvent) {
-  if (GetGameSession().Subscribe(sessionEvent, this)) mSessionEvent = sessionEvent;
+  if (SubscribeSession(sessionEvent, this)) mSessionEvent = sessionEvent;
 }
 
 void Objective::RemoveListeners() {
   if (mpListenedPlayer != nullptr) mpListenedPlayer->RemoveListener(mPlayerEvent, &mListener);
   mpListenedPlayer = nullptr;
-  if (mSessionEvent >= 0) GetGameSession().Unsubscribe(mSessionEvent, this);
+  if (mSessionEvent >= 0) UnsubscribeSession(mSessionEvent, this);
   mSessionEvent = -1;
 }
 

@@ -20,8 +20,8 @@
 
 #include <cstdint>
 
-#include "game/controls/PlayerEvents.h"
-#include "game/session/SessionEvents.h"
+#include "game/controls/Controls.h"
+#include "game/setup/Setup.h"
 
 class Player;
 class cSerialiser;
@@ -170,7 +170,7 @@ class Objective : public SessionListener {
   bool IsCounting() const;
 
   Kind mKind;
-  EventDelegate<Objective> mListener;
+  PlayerEventDelegate<Objective> mListener;
   Player* mpListenedPlayer = nullptr;
   int32_t mPlayerEvent = -1;
   int32_t mSessionEvent = -1;

@@ -11,9 +11,8 @@
 #include "core/serial/Serial.h"
 #include "game/objectives/Objective.h"
 #include "game/objectives/UnlockManager.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
+#include "game/profiles/Profiles.h"
+#include "game/setup/Setup.h"
 
 namespace {
 
@@ -207,7 +206,7 @@ void ObjectiveList::Book(int32_t i) {
   ObjectiveServices& services = GetObjectiveServices();
   const float clock = services.GetLevelClock();
   if (ObjectiveRecord* record = GetRecord(i)) record->mCompletion = clock;
-  GetGameSession().Notify(kObjectiveDone, i);
+  NotifySessionEvent(kObjectiveDone, i);
   mDone[i] = 1;
   mpObjectives[i]->mCompletion = clock;
   DebugTrace("Objectives: objective %d (%s) done at %.2f s\n", int(i),
@@ -227,7 +226,7 @@ void ObjectiveList::Book(int32_t i) {
     }
   }
   if (done == mCount) {
-    GetGameSession().Notify(kObjectivesAllDone, 0);
+    NotifySessionEvent(kObjectivesAllDone, 0);
     if (MissionBlock* block = CurrentBlock()) SetTimeRecord(*block, kRecordAllDone);
   }
 }
@@ -322,7 +321,7 @@ void GameDataManager::RestoreLevelState(int32_t level, int32_t slot) {
 }
 
 void GameDataManager::ApplyObjectiveProgress(int32_t level) {
-  if (GetGameSetup().mMissionType != ObjectiveList::kRushMission) return;
+  if (GetGameSetup().mMissionType != kMissionTypeRush) return;
   ObjectiveList* list = GetObjectiveList();
   ScoreTable* table = GetScoreTable(level);
   if (list == nullptr || table == nullptr) return;

@@ -28,7 +28,6 @@ class ObjectiveList {
   static constexpr int32_t kCapacity = 22;
   static constexpr int32_t kOtherMissionCapacity = 7;
   static constexpr int32_t kStoryMission = 1;
-  static constexpr int32_t kRushMission = 18;
 
   ObjectiveList();
   ~ObjectiveList();

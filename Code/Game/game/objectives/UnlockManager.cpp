@@ -16,12 +16,11 @@
 #include "core/files/Files.h"
 #include "core/serial/Serial.h"
 #include "core/shell/Shell.h"
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "game/objectives/Objective.h"
 #include "game/objectives/ObjectiveList.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
+#include "game/profiles/Profiles.h"
+#include "game/setup/Setup.h"
 
 namespace {
 
@@ -414,7 +413,7 @@ void UnlockManager::Unlock(int32_t item) {
   ProfileRecord* profile = manager != nullptr ? manager->GetCurrentProfile() : nullptr;
   if (profile == nullptr || item < 0 || item >= kItemCount || profile->mUnlocks[item] != 0) return;
   profile->mUnlocks[item] = 1;
-  GetGameSession().Notify(kItemUnlocked, item);
+  NotifySessionEvent(kItemUnlocked, item);
   const bool notify = mItems[item].mNotify != 0;
   if (notify) {
     mRing[mWritePosition] = item;
@@ -425,10 +424,9 @@ void UnlockManager::Unlock(int32_t item) {
 
 void UnlockManager::AddListeners() {
   mbListenersActive = 1;
-  GameSession& session = GetGameSession();
   if (!mbSessionSubscribed) {
-    const bool done = session.Subscribe(kObjectiveDone, this);
-    const bool all = session.Subscribe(kObjectivesAllDone, this);
+    const bool done = SubscribeSession(kObjectiveDone, this);
+    const bool all = SubscribeSession(kObjectivesAllDone, this);
     mbSessionSubscribed = done || all;
   }
   if (mpListenedPlayer == nullptr) {
@@ -444,9 +442,8 @@ void UnlockManager::AddListeners() {
 void UnlockManager::RemoveListeners() {
   mbListenersActive = 0;
   if (mbSessionSubscribed) {
-    GameSession& session = GetGameSession();
-    session.Unsubscribe(kObjectiveDone, this);
-    session.Unsubscribe(kObjectivesAllDone, this);
+    UnsubscribeSession(kObjectiveDone, this);
+    UnsubscribeSession(kObjectivesAllDone, this);
     mbSessionSubscribed = false;
   }
   if (mpListenedPlayer != nullptr) {

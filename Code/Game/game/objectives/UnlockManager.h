@@ -18,8 +18,8 @@
 
 #include <cstdint>
 
-#include "game/controls/PlayerEvents.h"
-#include "game/session/SessionEvents.h"
+#include "game/controls/Controls.h"
+#include "game/setup/Setup.h"
 
 struct UnlockableItem {
   int32_t mDescription;
@@ -105,7 +105,7 @@ class UnlockManager : public SessionListener {
   int32_t mRing[kRingSize];
   uint32_t mbLoaded = 0;
   uint32_t mbListenersActive = 0;
-  EventDelegate<UnlockManager> mPlayerListener;
+  PlayerEventDelegate<UnlockManager> mPlayerListener;
   class Player* mpListenedPlayer = nullptr;
   bool mbSessionSubscribed = false;
 };

@@ -12,11 +12,8 @@
 #include "Kiln/Stopwatch.h"
 #include "audio/GameSoundSystem.h"
 #include "core/shell/Shell.h"
-#include "game/HudHooks.h"
-#include "game/objectives/UnlockManager.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
-#include "game/session/ProfileStatsListener.h"
+#include "game/objectives/Objectives.h"
+#include "game/setup/Setup.h"
 #include "vehicles/TrickTable.h"
 
 namespace {
@@ -107,7 +104,7 @@ bool IsFinite(float value) { return std::isfinite(value); }
 
 ProfileServices::~ProfileServices() = default;
 int32_t ProfileServices::GetMissionType() { return GetGameSetup().mMissionType; }
-int32_t ProfileServices::GetActivityType() { return static_cast<int32_t>(GetGameSession().GetActivityType()); }
+int32_t ProfileServices::GetActivityType() { return static_cast<int32_t>(GetSessionActivityType()); }
 void ProfileServices::ShowRecordNotice(const char* stringName) {
   // The text of the string table lives for the run, as the notices need.
   const StringTable* table = GetStringTable();
@@ -116,7 +113,7 @@ void ProfileServices::ShowRecordNotice(const char* stringName) {
   if (text != nullptr) GetHudHooks().AnnounceRecord(text);
 }
 void ProfileServices::PlayRecordBrokenSound() { GetGameSoundSystem()->PlayUIRecordBroken(); }
-void ProfileServices::SendRecordBroken(int32_t record) { GetGameSession().GetEvents().Notify(kRecordBroken, record); }
+void ProfileServices::SendRecordBroken(int32_t record) { NotifySessionEvent(kRecordBroken, record); }
 // After this the bytes answer as the unlock manager's test does: type 0
 // items hold 2, the rest 0, so PickDefaultTricks' byte test and
 // UnlockManager::IsUnlocked agree.

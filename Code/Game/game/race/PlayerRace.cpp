@@ -1,10 +1,9 @@
 // The player's side of race tracking: passing a checkpoint, the splits
 // against the leader and the completed lap.
 #include "Kiln/DebugOutput.h"
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "game/race/RaceRecord.h"
-#include "game/session/GameSession.h"
-#include "game/session/SessionEvents.h"
+#include "game/setup/Setup.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/Vehicle.h"
 
@@ -37,21 +36,20 @@ void Player::PassCheckpoint(int32_t checkpoint, bool split) {
   }
 
   if (split) {
-    GameSession& session = GetGameSession();
     SplitRecord mine;
     mine.mLap = tracker->mLap;
     mine.mCheckpoint = checkpoint;
     mine.mRaceTime = record->mClock;
     mine.mPlayer = mPlayerNumber;
     if (tracker->mPosition == 1) {
-      session.AddSplit(mine);
+      AddSessionSplit(mine);
     } else {
       // The last racer takes the leader's split out of the list.
       int32_t ranked = 0;
       for (int32_t slot = 0; slot < RaceRecord::kMaxTrackers; ++slot) ranked += record->GetTracker(slot) ? 1 : 0;
       int32_t leader = tracker->mPosition == ranked ? -1 : -2;
-      const float gap = session.TakeSplit(mine, &leader);
-      Player* ahead = leader >= 0 && leader != mPlayerNumber ? session.GetPlayer(leader) : nullptr;
+      const float gap = TakeSessionSplit(mine, &leader);
+      Player* ahead = leader >= 0 && leader != mPlayerNumber ? GetSessionPlayer(leader) : nullptr;
       if (ahead != nullptr) {
         if (tracker->mPosition == 2) {
           ahead->mSplitGap = gap;
@@ -69,9 +67,8 @@ void Player::CompleteLap() {
   RaceRecord* record = GetRaceRecord();
   RaceTracker* tracker = mpRaceTracker;
   if (LapRecord* lap = tracker->GetCurrentLapRecord()) lap->mEnd = record->mClock;
-  GameSession& session = GetGameSession();
-  if (session.GetLocalPlayerCount() == 1 && mControllerType != kControllerAI) {
-    session.Notify(kLapCompleted, mPlayerNumber);
+  if (GetSessionLocalPlayerCount() == 1 && mControllerType != kControllerAI) {
+    NotifySessionEvent(kLapCompleted, mPlayerNumber);
   }
   ++tracker->mLap;
   if (tracker->mLap >= record->mLapCount && !IsCrashed(*this)) {

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
-#include "game/controls/Player.h"
-#include "game/session/GameSetup.h"
+#include "game/controls/Controls.h"
+#include "game/setup/Setup.h"
 #include "vehicles/Vehicle.h"
 
 namespace {

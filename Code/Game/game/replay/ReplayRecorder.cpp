@@ -12,10 +12,8 @@
 #include "audio/GameSoundHooks.h"
 #include "audio/GameSoundSystem.h"
 #include "core/shell/Shell.h"
-#include "game/controls/PadManager.h"
-#include "game/controls/Player.h"
-#include "game/session/GameSession.h"
-#include "game/session/InGame.h"
+#include "game/controls/Controls.h"
+#include "game/setup/Setup.h"
 #include "particles/ParticleReplay.h"
 #include "physics/sim/cSimWorld.h"
 #include "vehicles/Rider.h"
@@ -428,7 +426,7 @@ void UpdatePlayback(float dt) {
   if (gState.mpTrail != nullptr) gState.mpTrail->ReplayPlayTo(gState.mClock);
 }
 
-Player* FirstPlayer() { return GetGameSession().GetPlayer(0); }
+Player* FirstPlayer() { return GetSessionPlayer(0); }
 
 }  // namespace
 
@@ -438,15 +436,9 @@ ReplayInputs::~ReplayInputs() = default;
 
 float ReplayInputs::GetFrameTime() { return ::GetScaledFrameTime(); }
 
-float ReplayInputs::GetRealFrameTime() {
-  const cInGame* game = GetInGame();
-  return game != nullptr ? game->GetRawFrameTime() : 0.0f;
-}
+float ReplayInputs::GetRealFrameTime() { return GetSessionRawFrameTime(); }
 
-bool ReplayInputs::IsCutsceneActive() {
-  cInGame* game = GetInGame();
-  return game != nullptr && game->IsCutsceneActive();
-}
+bool ReplayInputs::IsCutsceneActive() { return IsSessionCutsceneActive(); }
 
 bool ReplayInputs::IsFirstRiderOffVehicle() {
   const Player* player = FirstPlayer();
@@ -488,9 +480,8 @@ void ReplayInputs::RequestFirstRespot() {
 }
 
 void ReplayInputs::SelectFollowCameras(int32_t camera) {
-  GameSession& session = GetGameSession();
-  for (int32_t i = 0; i < session.GetViewportCount(); ++i) {
-    Viewport* viewport = session.GetViewport(i);
+  for (int32_t i = 0; i < GetSessionViewportCount(); ++i) {
+    Viewport* viewport = GetSessionViewport(i);
     cCameraDirector* director = viewport != nullptr ? viewport->GetCameraDirector() : nullptr;
     if (director == nullptr) continue;
     if (cFollowCameraGroup* group = director->GetGroup()) group->SetActiveCamera(camera);

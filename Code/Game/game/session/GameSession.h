@@ -22,8 +22,7 @@
 
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cVector.h"
-#include "game/session/GameSetup.h"
-#include "game/session/SessionEvents.h"
+#include "game/setup/Setup.h"
 #include "worldfx/view/ScreenFilterSettings.h"
 
 class LevelBoat;
@@ -37,13 +36,6 @@ class SmasherDefs;
 class SurfaceMaterials;
 class Viewport;
 class WorldGrid;
-
-// A player event's listener (the player's listener table holds these).
-class PlayerEventListener {
- public:
-  virtual ~PlayerEventListener();
-  virtual void Invoke(uint32_t eventId, uint32_t playerNumber, uint32_t value) = 0;
-};
 
 // What the session asks of the players. The player code installs it; the
 // default makes no players and says so once.
@@ -104,14 +96,6 @@ class SessionFrameOps {
 };
 void SetSessionFrameOps(SessionFrameOps* ops);
 SessionFrameOps& GetSessionFrameOps();
-
-// A race split record.
-struct SplitRecord {
-  int32_t mLap = 0;
-  int32_t mCheckpoint = 0;
-  float mRaceTime = 0.0f;  // seconds
-  int32_t mPlayer = 0;
-};
 
 class GameSession {
  public:
@@ -408,7 +392,7 @@ class GameSession {
   void RemoveAllAITraffic();
 
   // Tests: the level world object and the crash switch around settling.
-  LevelWorld* GetLevelWorld() const { return mpSkyDome; }
+  LevelWorld* GetLevelWorld() const { return mpLevelWorld; }
   int32_t GetSettleStepCount() const { return mSettleStepCount; }
 
  private:
@@ -441,7 +425,7 @@ class GameSession {
   uint32_t mActivityType = 0;
   uint32_t mCrashFlag = 0;
   uint32_t mReplayWasEnabled = 0;
-  LevelWorld* mpSkyDome = nullptr;
+  LevelWorld* mpLevelWorld = nullptr;
   cEffectsManager* mpEffectsManager = nullptr;
   WorldGrid* mpWorldGrid = nullptr;  // made by LoadingFinalise, the world's while the level lives
   int32_t mViewportCount = 0;

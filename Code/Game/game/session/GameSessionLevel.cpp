@@ -23,17 +23,13 @@
 #include "audio/GameSoundSystem.h"
 #include "audio/MusicPlayer.h"
 #include "core/lua/Lua.h"
-#include "game/HudHooks.h"
-#include "game/controls/Player.h"
-#include "game/controls/PlayerSession.h"
-#include "game/objectives/ObjectiveList.h"
-#include "game/objectives/UnlockManager.h"
-#include "game/replay/ReplayRecorder.h"
+#include "game/controls/Controls.h"
+#include "game/objectives/Objectives.h"
+#include "game/replay/Replay.h"
 #include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
-#include "game/session/LoadingScreenHooks.h"
 #include "game/session/SessionMapEntities.h"
-#include "game/traffic/TrafficManager.h"
+#include "game/setup/Setup.h"
+#include "game/traffic/Traffic.h"
 #include "gui/display/Display.h"
 #include "level/LevelResources.h"
 #include "level/LevelWorld.h"
@@ -157,8 +153,8 @@ void GameSession::StartLoadingScreen() {
   std::memset(mpBoats, 0, sizeof mpBoats);
 
   // 5, 6: the level world object, the viewports, the level's tables.
-  mpSkyDome = new (std::nothrow) LevelWorld();
-  if (mpSkyDome == nullptr) DebugPrintf("StartLoadingScreen: no memory for the level world\n");
+  mpLevelWorld = new (std::nothrow) LevelWorld();
+  if (mpLevelWorld == nullptr) DebugPrintf("StartLoadingScreen: no memory for the level world\n");
   mViewportCount = 0;
   std::memset(mpViewports, 0, sizeof mpViewports);
   mpMaterials = new (std::nothrow) SurfaceMaterials(kMaterialsFileName);
@@ -187,7 +183,7 @@ void GameSession::StartLoadingScreen() {
   delete mpEffectsManager;
   mpEffectsManager = new (std::nothrow) cEffectsManager();
   if (mpEffectsManager != nullptr) {
-    mpEffectsManager->Init(mpSkyDome);
+    mpEffectsManager->Init(mpLevelWorld);
   } else {
     DebugPrintf("StartLoadingScreen: no memory for the effects manager\n");
   }
@@ -218,7 +214,7 @@ void GameSession::LoadingFinalise() {
   if (PedestrianManager* pedestrians = GetPedestrianManager()) pedestrians->LoadAnimations();
 
   // 2, 3: the region grid and the world grid over the level's collision skin.
-  const CollisionTriMesh* skin = mpSkyDome != nullptr ? mpSkyDome->GetCollisionSkin() : nullptr;
+  const CollisionTriMesh* skin = mpLevelWorld != nullptr ? mpLevelWorld->GetCollisionSkin() : nullptr;
   float bounds[6] = {};
   if (skin != nullptr) {
     const cBBox& box = skin->mBounds;
@@ -243,11 +239,11 @@ void GameSession::LoadingFinalise() {
   GetPauseMenuHooks().Create();
   if (mpEffectsManager != nullptr) {
     char placements[LevelWorld::kPathBytes + 16] = {};
-    if (mpSkyDome != nullptr) {
-      WorldParticles::MakeFileName(mpSkyDome->GetFolder(), mpSkyDome->GetLevelName(), placements,
+    if (mpLevelWorld != nullptr) {
+      WorldParticles::MakeFileName(mpLevelWorld->GetFolder(), mpLevelWorld->GetLevelName(), placements,
                                    static_cast<int32_t>(sizeof placements));
     }
-    mpEffectsManager->SetWorldGeometry(mpSkyDome != nullptr ? mpSkyDome->GetWorldGeometry() : nullptr);
+    mpEffectsManager->SetWorldGeometry(mpLevelWorld != nullptr ? mpLevelWorld->GetWorldGeometry() : nullptr);
     mpEffectsManager->LoadSettings(placements, mViewportCount);
   }
   GetHudHooks().CreateResultsTable(GetGameSetup().mMissionType);
@@ -349,7 +345,7 @@ void GameSession::SettleWorld() {
 }
 
 void GameSession::Shutdown() {
-  if (mpSkyDome != nullptr) mpSkyDome->KeepCollisionSkin();
+  if (mpLevelWorld != nullptr) mpLevelWorld->KeepCollisionSkin();
   UnloadLevel();
   ShowLevelLoadingPage();
   // The checkpoint gates keep no program-wide word between levels (the race
@@ -368,7 +364,7 @@ void GameSession::Shutdown() {
 void GameSession::UnloadLevel() { Unload(true); }
 
 void GameSession::Unload(bool reopenScripts) {
-  if (mLevelStarted == 0 && mpSkyDome == nullptr) return;
+  if (mLevelStarted == 0 && mpLevelWorld == nullptr) return;
   const bool restart = GetSessionFrameOps().IsRestartRequested();
 
   // 1: the sound of the level fades and goes.
@@ -414,8 +410,8 @@ void GameSession::Unload(bool reopenScripts) {
   // The boats went with the level's entities.
   std::memset(mpBoats, 0, sizeof mpBoats);
   RemoveHooks();
-  delete mpSkyDome;
-  mpSkyDome = nullptr;
+  delete mpLevelWorld;
+  mpLevelWorld = nullptr;
   // The level's halos went with its world; the halo textures go now.
   UnloadLevelHalos();
   if (mpWorldGrid != nullptr) {

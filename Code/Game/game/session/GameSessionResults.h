@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "game/setup/Setup.h"
+
 // What the results read of the local players (i: the i-th local player).
 class ResultsSource {
  public:
@@ -41,7 +43,6 @@ class ResultsTable {
 };
 
 constexpr int32_t kResultRows = 9;
-constexpr int32_t kLabelBytes = 32;
 enum ResultColumn : int32_t {
   kResultPlace = 2,
   kResultPlayer = 3,
@@ -50,9 +51,6 @@ enum ResultColumn : int32_t {
   kResultScore = 6
 };
 
-// "<noun> <port + 1>" into out (kLabelBytes); the noun is MP_PLAYER_NOUN's
-// text, or "Player" without a text table.
-void FormatPlayerLabel(int32_t port, char* out);
 // Fills the table for the mission type (7, 8, 10, 12, 16, 17; other types
 // write nothing). minutes caps the tag games' times (0: no cap).
 void FillModeResults(int32_t missionType, int32_t minutes, ResultsSource& players, ResultsTable& table);

@@ -1,5 +1,5 @@
 // The game setup record (see GameSetup.h).
-#include "game/session/GameSetup.h"
+#include "game/setup/Setup.h"
 
 #include <cstring>
 #include <new>

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "core/shell/Shell.h"
+#include "game/setup/Setup.h"
 
 class cSimWorld;
 
@@ -206,9 +207,6 @@ class cInGame : public TopLevelState {
   static constexpr float kExitFadeLimit = 0.5f;
   static constexpr float kExitSoundStep = 0.1f;
   static constexpr int32_t kPlayerSlots = 6;
-  static constexpr int32_t kMissionTypeStory = 1;
-  static constexpr int32_t kMissionTypeElimination = 9;
-  static constexpr int32_t kMissionTypeRush = 18;
   static constexpr int32_t kPlayChoiceMultiplayer = 5;
   static constexpr int32_t kPlayChoiceCredits = 6;
   static constexpr int32_t kActivityRace = 2;
@@ -334,7 +332,3 @@ class cInGame : public TopLevelState {
 
 // The one in-game state, or null before start-up makes it.
 cInGame* GetInGame();
-// The scaled frame time of the current in-game frame (0 without the state).
-float GetScaledFrameTime();
-// 2 while the in-game state is current, else 0.
-uint32_t GetActiveModeWord();

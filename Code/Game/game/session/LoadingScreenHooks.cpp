@@ -1,5 +1,5 @@
 // The quiet default of the loading screen's hooks.
-#include "game/session/LoadingScreenHooks.h"
+#include "game/setup/Setup.h"
 
 #include "Kiln/DebugOutput.h"
 

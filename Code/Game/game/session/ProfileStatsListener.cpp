@@ -1,7 +1,8 @@
 // The profile statistics listener (see ProfileStatsListener.h).
-#include "game/session/ProfileStatsListener.h"
+#include "game/setup/Setup.h"
 
 #include "Kiln/DebugOutput.h"
+#include "game/session/Session.h"
 
 namespace {
 

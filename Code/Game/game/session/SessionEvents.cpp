@@ -1,5 +1,5 @@
 // The session's event lists (see SessionEvents.h).
-#include "game/session/SessionEvents.h"
+#include "game/setup/Setup.h"
 
 #include <new>
 

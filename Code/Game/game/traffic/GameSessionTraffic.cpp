@@ -1,7 +1,7 @@
 // The game session's AI traffic operations, behind the script functions
 // AddAITraffic, ColorAITraffic and RemoveAllAITraffic.
 #include "Kiln/DebugOutput.h"
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
 #include "game/traffic/TrafficManager.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "Kiln/cQuat.h"
 #include "audio/GameSoundSystem.h"
 #include "core/files/Files.h"
-#include "game/replay/ReplayRecorder.h"
+#include "game/replay/Replay.h"
 #include "game/traffic/TrafficDriver.h"
 #include "game/traffic/TrafficManager.h"
 #include "game/traffic/TrafficWorld.h"

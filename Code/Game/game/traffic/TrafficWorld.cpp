@@ -2,12 +2,10 @@
 // grid and statistics.
 #include "game/traffic/TrafficWorld.h"
 
-#include "game/controls/Player.h"
-#include "game/profiles/ProfileRecord.h"
-#include "game/replay/ReplayRecorder.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
-#include "game/session/ProfileStatsListener.h"
+#include "game/controls/Controls.h"
+#include "game/profiles/Profiles.h"
+#include "game/replay/Replay.h"
+#include "game/setup/Setup.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/Vehicle.h"
 
@@ -22,7 +20,7 @@ TrafficWorld::~TrafficWorld() = default;
 
 bool TrafficWorld::GetPlayer(int32_t slot, TrafficPlayer& player) {
   player = TrafficPlayer();
-  Player* owner = GetGameSession().GetPlayer(slot);
+  Player* owner = GetSessionPlayer(slot);
   Vehicle* vehicle = owner != nullptr ? owner->GetVehicle() : nullptr;
   if (vehicle == nullptr || vehicle->mpBody == nullptr) return false;
   player.mpBody = vehicle->mpBody;
@@ -32,10 +30,10 @@ bool TrafficWorld::GetPlayer(int32_t slot, TrafficPlayer& player) {
   return true;
 }
 
-int32_t TrafficWorld::GetViewportCount() { return GetGameSession().GetViewportCount(); }
+int32_t TrafficWorld::GetViewportCount() { return GetSessionViewportCount(); }
 
 void TrafficWorld::AddComboScore(int32_t kind, int32_t textId) {
-  if (Player* player = GetGameSession().GetPlayer(0)) player->AddComboScore(kind, textId, -1);
+  if (Player* player = GetSessionPlayer(0)) player->AddComboScore(kind, textId, -1);
 }
 
 void TrafficWorld::CountTrafficHit() {
@@ -54,11 +52,10 @@ void TrafficWorld::CountTrafficHit() {
 }
 
 bool TrafficWorld::SharesRegion(const cVector3& a, const cVector3& b) {
-  const GameSession& session = GetGameSession();
   int32_t around[4];
   int32_t own[4];
-  const int32_t count = session.GetRegionCells(a, around);
-  if (session.GetRegionCells(b, own) <= 0) return false;
+  const int32_t count = GetSessionRegionCells(a, around);
+  if (GetSessionRegionCells(b, own) <= 0) return false;
   for (int32_t i = 0; i < count; ++i) {
     if (around[i] == own[0]) return true;
   }

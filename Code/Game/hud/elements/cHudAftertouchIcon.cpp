@@ -4,8 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "game/controls/Driver.h"
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "gui/base/Base.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"

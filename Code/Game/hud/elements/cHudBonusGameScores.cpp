@@ -6,7 +6,7 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 

@@ -6,9 +6,9 @@
 #include <new>
 
 #include "audio/GameSoundSystem.h"
-#include "game/HudHooks.h"
-#include "game/race/RaceRecord.h"
-#include "game/session/InGame.h"
+#include "game/race/Race.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/base/Base.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"

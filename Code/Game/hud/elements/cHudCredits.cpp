@@ -9,7 +9,7 @@
 #include "anim/JigPhysics.h"
 #include "anim/PedAnimManager.h"
 #include "anim/Ragdoll.h"
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
 #include "gui/base/Base.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"

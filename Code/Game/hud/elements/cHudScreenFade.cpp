@@ -2,7 +2,7 @@
 #include "hud/elements/cHudScreenFade.h"
 
 #include "Platform/GraphicsTypes.h"
-#include "game/HudHooks.h"
+#include "game/setup/Setup.h"
 #include "hud/layout/Layout.h"
 #include "render/device/Device.h"
 #include "render/immediate/Immediate.h"

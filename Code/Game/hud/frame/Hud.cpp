@@ -6,10 +6,9 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
-#include "game/HudHooks.h"
-#include "game/race/RaceRecord.h"
-#include "game/session/GameSetup.h"
-#include "game/session/InGame.h"
+#include "game/race/Race.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/elements/Elements.h"
@@ -81,7 +80,7 @@ Hud::~Hud() {
 void Hud::Init() {
   const GameSetup& setup = GetGameSetup();
   HudSwitches& switches = GetHudSwitches();
-  mSplitScreen = setup.mPlayerCount > 1 && setup.mMissionType != kMissionStuntFight ? 1 : 0;
+  mSplitScreen = setup.mPlayerCount > 1 && setup.mMissionType != kMissionTypeElimination ? 1 : 0;
   mBailView = 0;
   mHudOn = 1;
   mTextScale = 1.0f;
@@ -90,7 +89,7 @@ void Hud::Init() {
   if (setup.mMissionType == 7 || setup.mMissionType == 8) switches.mRadarEnabled = 1;
   if (HudMessageSlot* slots = HudMessageSlot::Get()) slots->ResetViewport(mViewport);
   for (int32_t i = 0; i < kHudSlotCount; ++i) CreateElement(i);
-  mCaptionWanted = setup.mMissionType == kMissionStuntFight ? 1 : 0;
+  mCaptionWanted = setup.mMissionType == kMissionTypeElimination ? 1 : 0;
   mAftertouchWanted = 1;
   if (switches.mGameMode == kGameModeCredits) {
     mSplitScreen = 0;

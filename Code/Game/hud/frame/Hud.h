@@ -68,9 +68,6 @@ class Hud : public cDisplayObject {
   static constexpr float kSlideSeconds = 0.5f;
   // Hide edges.
   enum : int32_t { kEdgeNone = 0, kEdgeTop = 2, kEdgeBottom = 3, kEdgeLeft = 4, kEdgeRight = 5 };
-  static constexpr int32_t kGameModeMultiplayer = 5;
-  static constexpr int32_t kGameModeCredits = 6;
-  static constexpr int32_t kMissionStuntFight = 9;
 
   // Null (with a message) for a viewport outside 0..3.
   static Hud* Create(int32_t viewport);

@@ -8,16 +8,11 @@
 #include "Kiln/strformat.h"
 #include "audio/GameSoundSystem.h"
 #include "core/shell/Shell.h"
-#include "game/HudHooks.h"
-#include "game/controls/Player.h"
-#include "game/controls/PlayerEvents.h"
-#include "game/objectives/Objective.h"
-#include "game/objectives/ObjectiveList.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/profiles/ProfileRecord.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
-#include "game/session/InGame.h"
+#include "game/controls/Controls.h"
+#include "game/objectives/Objectives.h"
+#include "game/profiles/Profiles.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/base/Base.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
@@ -55,7 +50,6 @@ constexpr int32_t kSessionEvents[] = {11, 7, 19};
 constexpr int32_t kSessionObjectivePassed = 7;
 constexpr int32_t kSessionViewportFlagChanged = 11;
 constexpr int32_t kSessionStuntFight = 19;
-constexpr int32_t kGameModeStory = 0;
 constexpr float kTaskReminderWait = 60.0f;  // seconds between reminders
 constexpr float kTaskReminderShow = 5.0f;   // seconds each later one stays
 constexpr int32_t kLegendA = 7, kLegendB = 6, kLegendLeftTrigger = 2, kLegendRightTrigger = 3;

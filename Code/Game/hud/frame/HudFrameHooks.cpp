@@ -4,8 +4,8 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
-#include "game/HudHooks.h"
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
+#include "game/setup/Setup.h"
 #include "gui/display/Display.h"
 #include "hud/elements/Elements.h"
 #include "hud/frame/Hud.h"

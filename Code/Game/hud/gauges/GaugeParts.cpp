@@ -2,8 +2,8 @@
 #include "hud/gauges/GaugeParts.h"
 
 #include "audio/GameSoundSystem.h"
-#include "game/controls/Player.h"
-#include "game/session/GameSession.h"
+#include "game/controls/Controls.h"
+#include "game/session/Session.h"
 #include "gui/base/Base.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/text/Text.h"

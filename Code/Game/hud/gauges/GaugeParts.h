@@ -11,7 +11,7 @@
 
 #include "Kiln/cARGB.h"
 #include "Kiln/cRect.h"
-#include "game/session/SessionEvents.h"
+#include "game/setup/Setup.h"
 #include "gui/display/Display.h"
 
 class Player;

@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "Kiln/cRect.h"
-#include "game/session/GameSession.h"
-#include "game/session/SessionEvents.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/display/Display.h"
 
 class cDOLabel;

@@ -8,11 +8,11 @@
 #include <initializer_list>
 
 #include "Kiln/DebugOutput.h"
-#include "game/controls/Player.h"
-#include "game/modes/GameModeReadout.h"
-#include "game/race/RaceRecord.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
+#include "game/controls/Controls.h"
+#include "game/modes/Modes.h"
+#include "game/race/Race.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/base/Base.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"

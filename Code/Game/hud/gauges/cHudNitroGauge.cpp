@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/HudHooks.h"
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
+#include "game/setup/Setup.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/gauges/GaugeParts.h"
@@ -18,7 +18,6 @@ using namespace gauges;
 namespace {
 
 // The game-mode word of a multiplayer game.
-constexpr int32_t kGameModeMultiplayer = 5;
 
 // The dial in pixels of the 640 × 480 screen: its centre, the ring's radius
 // and the pieces' sizes (the art of "GUI/nitro" is drawn to them).

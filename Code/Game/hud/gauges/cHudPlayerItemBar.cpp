@@ -2,8 +2,8 @@
 // as 3/10 for a per-player collection task; the numbers live in the session.
 #include <cstdio>
 
-#include "game/HudHooks.h"
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/gauges/GaugeParts.h"
 #include "hud/gauges/Gauges.h"

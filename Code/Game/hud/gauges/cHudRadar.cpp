@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/controls/Player.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
+#include "game/controls/Controls.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/gauges/GaugeParts.h"

@@ -1,7 +1,7 @@
 // Mission-bar rectangles and the split-screen position of a viewport.
 #include "hud/layout/HudLayout.h"
 
-#include "game/session/GameSetup.h"
+#include "game/setup/Setup.h"
 #include "gui/base/Base.h"
 #include "worldfx/view/WorldRenderHost.h"
 

@@ -1,12 +1,9 @@
 // The screens' makers handed to the HUD's hooks.
 #include <new>
 
-#include "game/HudHooks.h"
-#include "game/objectives/Objective.h"
-#include "game/objectives/ObjectiveList.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
-#include "game/session/InGame.h"
+#include "game/objectives/Objectives.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/display/Display.h"
 #include "hud/frame/Frame.h"
 #include "hud/screens/Screens.h"

@@ -1,6 +1,6 @@
 // The game's way to the pause menu: made when a level has loaded, opened by
 // START.
-#include "game/HudHooks.h"
+#include "game/setup/Setup.h"
 #include "hud/screens/Screens.h"
 
 namespace {

@@ -8,9 +8,8 @@
 
 #include "Kiln/DebugOutput.h"
 #include "core/shell/Shell.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/profiles/ProfileRecord.h"
-#include "game/session/GameSetup.h"
+#include "game/profiles/Profiles.h"
+#include "game/setup/Setup.h"
 #include "gui/base/Base.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/strategies/Strategies.h"
@@ -32,7 +31,6 @@ constexpr const char* kBarLit = "gui/table_bar_hilight";
 constexpr int32_t kLegendBack = 6;
 constexpr int32_t kLegendY = 4;
 constexpr int32_t kLegendA = 7;
-constexpr int32_t kMissionRush = 18;
 
 int32_t StringId(const char* name) {
   StringTable* table = GetStringTable();
@@ -155,7 +153,7 @@ void cHudBriefingPanel::Build() {
   if (cTextRenderer* r = GetTextRenderer()) r->mpFont = r->GetFontRegister(0);
   SetBackground("GUI/gen_tint");
   if (mpBackground != nullptr) mpBackground->mColour.a = 0.9f;
-  const bool rush = mpSource != nullptr && mpSource->GetMissionType() == kMissionRush;
+  const bool rush = mpSource != nullptr && mpSource->GetMissionType() == kMissionTypeRush;
   const int32_t title = StringId(rush ? "PAUSE_DEVILRUSH" : "PAUSE_DEPORTATION");
   if (title >= 0) SetTitle(uint32_t(title), 2);
 
@@ -241,7 +239,7 @@ void cHudBriefingPanel::Build() {
 }
 
 void cHudBriefingPanel::SetTitleFor(bool brief) {
-  const bool rush = mpSource != nullptr && mpSource->GetMissionType() == kMissionRush;
+  const bool rush = mpSource != nullptr && mpSource->GetMissionType() == kMissionTypeRush;
   const char* name = brief ? "PAUSE_OBJECTIVES" : rush ? "PAUSE_DEVILRUSH" : "PAUSE_DEPORTATION";
   if (mpTitleText != nullptr) mpTitleText->SetText(BoxString(name));
 }
@@ -373,7 +371,7 @@ void cHudBriefingPanel::MoveSelection(bool up) {
 void cHudBriefingPanel::SlideName(char* out, int32_t size) const {
   BriefingObjective o;
   Objective(GetSelected(), &o);
-  const bool rush = mpSource != nullptr && mpSource->GetMissionType() == kMissionRush;
+  const bool rush = mpSource != nullptr && mpSource->GetMissionType() == kMissionTypeRush;
   const int32_t level = mpSource != nullptr ? mpSource->GetLevelIndex() : 0;
   std::snprintf(out, size_t(size), "gui\\brief\\%s_%02d_%02d_%02d", rush ? "rush" : "brief", int(level),
                 int(o.mImageId), int(mSlideIndex + 1));

@@ -9,13 +9,11 @@
 #include "audio/GameSoundSystem.h"
 #include "audio/MusicPlayer.h"
 #include "core/shell/Shell.h"
-#include "game/HudHooks.h"
-#include "game/controls/ControllerPortManager.h"
-#include "game/profiles/GameDataManager.h"
-#include "game/replay/ReplayRecorder.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
-#include "game/session/InGame.h"
+#include "game/controls/Controls.h"
+#include "game/profiles/Profiles.h"
+#include "game/replay/Replay.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/base/Base.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/strategies/Strategies.h"
@@ -28,17 +26,6 @@ namespace {
 cHudPauseMenu* sMenu = nullptr;
 PauseTrickListFactory sTrickListFactory = nullptr;
 PauseLevelStatsFactory sLevelStatsFactory = nullptr;
-
-constexpr int32_t kModeStory = 0;
-constexpr int32_t kModeRush = 1;
-constexpr int32_t kModeFreeRide = 2;
-constexpr int32_t kModeMultiplayer = 5;
-constexpr int32_t kMissionTypeRush = 18;
-// Where the front end starts after a quit, by game.
-constexpr int32_t kEntryMainMenu = 3;
-constexpr int32_t kEntryWorldMap = 8;
-constexpr int32_t kEntryLevelStats = 9;
-constexpr int32_t kEntryMultiplayer = 10;
 
 constexpr cARGB kOrange{1.0f, 0.463f, 0.008f, 1.0f};
 const cRect kListRect{-0.463333f, -0.0558f, 0.666666f, 0.222222f};
@@ -219,7 +206,7 @@ void cHudPauseMenu::Init() {
   mpTrickListPage = AddOwned(this, mpTrickListPage);
   Show(mpTrickListPage, false);
   // Story mode's statistics page, when the front end installed its maker.
-  if (sLevelStatsFactory != nullptr && PauseGameMode() == kModeStory) {
+  if (sLevelStatsFactory != nullptr && PauseGameMode() == kGameModeStory) {
     mpStatsPage = AddOwned(this, sLevelStatsFactory());
     Show(mpStatsPage, false);
   }
@@ -264,9 +251,9 @@ void cHudPauseMenu::SetupMainPage(bool create) {
   AddEntry(kResume);
   if (session.IsMissionRunning() && HudOverrideSet()) AddEntry(kQuitMission);
   if (session.CanChangeVehicle()) AddEntry(kBackToBike);
-  if (profiles != nullptr && profiles->IsSavingEnabled() && mode != kModeMultiplayer) AddEntry(kSave);
-  if (mode != kModeFreeRide && mode != kModeMultiplayer && !computerPlayers) AddEntry(kObjectives);
-  if (mode == kModeStory) AddEntry(kStatistics);
+  if (profiles != nullptr && profiles->IsSavingEnabled() && mode != kGameModeMultiplayer) AddEntry(kSave);
+  if (mode != kGameModeFreeRide && mode != kGameModeMultiplayer && !computerPlayers) AddEntry(kObjectives);
+  if (mode == kGameModeStory) AddEntry(kStatistics);
   AddEntry(kTrickList);
   AddEntry(kOptions);
   AddEntry(kRetire);
@@ -579,7 +566,8 @@ bool cHudPauseMenu::OnAccept(const InputEvent& event) {
       SetupMainPage(false);
       return true;
     case kObjectives:
-      if (PauseGameMode() == kModeStory || PauseGameMode() == kModeRush) GetGameSession().ShowDeportationList(true);
+      if (PauseGameMode() == kGameModeStory || PauseGameMode() == kGameModeRush)
+        GetGameSession().ShowDeportationList(true);
       return true;
     case kSave:
       if (GameDataManager* profiles = GetGameDataManager()) profiles->OpenSaveDialog(1);
@@ -697,12 +685,12 @@ void cHudPauseMenu::AskQuit() {
     sound->PopStreamVolume();
   }
   const int32_t mode = PauseGameMode();
-  if (mode == kModeStory) {
+  if (mode == kGameModeStory) {
     FrontEndEntryReason = kEntryLevelStats;
-  } else if (mode == kModeMultiplayer) {
-    FrontEndEntryReason = kEntryMultiplayer;
-  } else if (mode == kModeRush) {
-    FrontEndEntryReason = kEntryWorldMap;
+  } else if (mode == kGameModeMultiplayer) {
+    FrontEndEntryReason = kEntryMultiplayerGameSelect;
+  } else if (mode == kGameModeRush) {
+    FrontEndEntryReason = kEntryGlobalAssault;
   } else {
     FrontEndEntryReason = kEntryMainMenu;
   }

@@ -7,11 +7,9 @@
 
 #include "Kiln/DebugOutput.h"
 #include "core/shell/Shell.h"
-#include "game/HudHooks.h"
-#include "game/controls/ControllerPortManager.h"
-#include "game/session/GameSession.h"
-#include "game/session/GameSetup.h"
-#include "game/session/InGame.h"
+#include "game/controls/Controls.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "gui/base/Base.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/strategies/Strategies.h"
@@ -26,8 +24,6 @@ constexpr float kCream[4] = {0.949f, 0.863f, 0.663f, 1.0f};
 constexpr float kColumnX[cHudResultsTable::kColumns] = {74.0f, 125.0f, 290.0f, 388.0f, 490.0f};
 constexpr float kColumnW[cHudResultsTable::kColumns] = {51.0f, 165.0f, 98.0f, 102.0f, 75.0f};
 constexpr const char* kPlayerFrames[4] = {"player 1", "player 2", "player 3", "player 4"};
-constexpr int32_t kStoryMode = 0;
-constexpr int32_t kMultiplayerMode = 5;
 
 struct TableType {
   int32_t missionType;
@@ -343,9 +339,9 @@ void cHudResultsTable::Answer(int32_t answer) {
   const int32_t mode = GetHudSwitches().mGameMode;
   // Mended: a game neither story nor multiplayer goes back to the main menu
   // rather than leaving the player on a hidden table.
-  if (mode == kStoryMode) {
+  if (mode == kGameModeStory) {
     FrontEndEntryReason = 9;
-  } else if (mode == kMultiplayerMode) {
+  } else if (mode == kGameModeMultiplayer) {
     FrontEndEntryReason = 10;
   } else {
     FrontEndEntryReason = 3;

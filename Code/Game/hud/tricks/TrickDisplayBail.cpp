@@ -6,7 +6,7 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/strformat.h"
 #include "audio/GameSoundSystem.h"
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/tricks/TrickDisplayParts.h"

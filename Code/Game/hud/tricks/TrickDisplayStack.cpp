@@ -4,7 +4,7 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "gui/strategies/Strategies.h"
 #include "hud/layout/Layout.h"
 #include "hud/tricks/TrickDisplayParts.h"

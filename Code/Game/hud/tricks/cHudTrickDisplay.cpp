@@ -5,9 +5,8 @@
 #include <new>
 
 #include "Kiln/strformat.h"
-#include "game/controls/Player.h"
-#include "game/controls/PlayerEvents.h"
-#include "game/session/GameSession.h"
+#include "game/controls/Controls.h"
+#include "game/session/Session.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/elements/Elements.h"
@@ -90,7 +89,7 @@ void cHudTrickDisplay::Init(int32_t viewport) {
     mpHeightZoom = nullptr;
   }
   BuildBlood();
-  mpDelegate = new (std::nothrow) EventDelegate<cHudTrickDisplay>(this, &cHudTrickDisplay::OnPlayerEvent);
+  mpDelegate = new (std::nothrow) PlayerEventDelegate<cHudTrickDisplay>(this, &cHudTrickDisplay::OnPlayerEvent);
 }
 
 void cHudTrickDisplay::BuildSubtotal() {

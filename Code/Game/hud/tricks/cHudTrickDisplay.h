@@ -26,7 +26,7 @@ class cDSSlide;
 class cDSZoomTransition;
 class cHudTrickLine;
 template <typename Target>
-class EventDelegate;
+class PlayerEventDelegate;
 
 class cHudTrickDisplay : public cDisplayObject {
  public:
@@ -181,7 +181,7 @@ class cHudTrickDisplay : public cDisplayObject {
   // does not score them again every update.
   int32_t mSkidsScored = 0;
 
-  EventDelegate<cHudTrickDisplay>* mpDelegate = nullptr;
+  PlayerEventDelegate<cHudTrickDisplay>* mpDelegate = nullptr;
   Player* mpAttached = nullptr;
 
  private:

@@ -8,7 +8,7 @@
 #include "Kiln/strformat.h"
 #include "audio/GameSoundSystem.h"
 #include "core/shell/Shell.h"
-#include "game/controls/Player.h"
+#include "game/controls/Controls.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/elements/Elements.h"

@@ -17,7 +17,7 @@
 #include "audio/GameSoundSystem.h"
 #include "audio/SoundCueDatabase.h"
 #include "core/lua/Lua.h"
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
 #include "particles/ParticleEffect.h"
 #include "physics/body/BodyContact.h"
 #include "physics/body/InertiaTensors.h"

@@ -28,8 +28,8 @@
 
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cVector.h"
-#include "game/session/GameSession.h"
-#include "game/session/SessionEvents.h"
+#include "game/session/Session.h"
+#include "game/setup/Setup.h"
 #include "world/PhysicalEntity.h"
 
 struct lua_State;

@@ -2,7 +2,7 @@
 // SCRIPT and PHYSICAL records make real objects, and a mission's begin and
 // end select the script state and release what the mission loaded.
 #include "Kiln/DebugOutput.h"
-#include "game/session/GameSession.h"
+#include "game/session/Session.h"
 #include "level/LevelHooks.h"
 #include "script/object/ScriptObject.h"
 

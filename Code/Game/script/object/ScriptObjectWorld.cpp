@@ -2,8 +2,8 @@
 // world hooks' cameras and the in-game frame.
 #include <algorithm>
 
-#include "game/controls/Player.h"
-#include "game/session/GameSession.h"
+#include "game/controls/Controls.h"
+#include "game/session/Session.h"
 #include "physics/body/cPhysicsBody.h"
 #include "physics/collision/CollisionVolume.h"
 #include "script/object/ScriptObject.h"

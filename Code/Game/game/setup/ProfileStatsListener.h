@@ -14,7 +14,9 @@
 
 #include <cstdint>
 
-#include "game/session/GameSession.h"
+#include "game/setup/PlayerEventListener.h"
+
+class Player;
 
 // The current mission block's records as the listener reads and writes
 // them (record kinds: 0 float, 1 integer, 2 integer set directly).

@@ -6,7 +6,8 @@ race ends when the bike is through, with its standings logged; its finish
 ends the mission with the result window (the bike's place and time), which a
 fresh A, pressed once the window has been up a second, closes; the run ends
 with exit code 0. The race started for two players (--players=2) says in its
-log that the mission makes one pad rider.
+log that it gives both pads a racer and makes no AI rider; a mission of one
+rider started for two players says why pad 1 rides nothing.
 
   demo_race_outcomes.py ZORVEX SOURCE_DIR [--remake]
 """
@@ -151,22 +152,31 @@ def main():
 
 
 def two_players():
-    """--players=2 with the demo race, a mission of one rider: the log says
-    why pad 1 rides nothing."""
+    """--players=2: the demo race has a racer for each pad and no AI rider; the
+    HUD ride, a mission of one rider, says why pad 1 rides nothing."""
+    race = run_players("DemoRace", "--mission-type=12")
+    check(re.search(r"^Demo race: 2 riders$", race, re.M) is not None and "AI racer:" not in race
+          and "rides nothing" not in race, "--players=2 race: not two pad racers\n%s" % race[-3000:])
+    ride = run_players("DemoHud")
+    check(re.search(r"^LoadingFinalise: the game is set up for 2 players, but the mission "
+                    r"'Levels/Demo/Scripts/DemoHud.luc' makes 1 pad rider; pad 1 rides nothing$",
+                    ride, re.M) is not None,
+          "--players=2 with the one-rider HUD ride did not say why pad 1 rides nothing\n%s" % ride[-3000:])
+
+
+def run_players(mission, *extra):
+    """Runs 120 frames of a mission for two players; returns the log."""
     with tempfile.TemporaryDirectory(prefix="zorvex_demo_race_two_") as top:
         env = dict(os.environ)
         for name in ("ZORVEX_CONTENT", "ZORVEX_LOG", "ZORVEX_USER_DATA", "DISPLAY", "WAYLAND_DISPLAY"):
             env.pop(name, None)
         env["XDG_DATA_HOME"] = os.path.join(top, "user")
-        process = subprocess.run([ZORVEX, "--content=" + CONTENT, "--players=2", "--mission=DemoRace",
-                                  "--mission-type=12", "--frames=120"], stdout=subprocess.PIPE,
+        process = subprocess.run([ZORVEX, "--content=" + CONTENT, "--players=2", "--mission=" + mission,
+                                  *extra, "--frames=120"], stdout=subprocess.PIPE,
                                  stderr=subprocess.STDOUT, text=True, env=env, errors="replace",
                                  timeout=TIMEOUT_SECONDS)
-    check(process.returncode == 0, "two players: exit code %d" % process.returncode)
-    check(re.search(r"^LoadingFinalise: the game is set up for 2 players, but the mission "
-                    r"'Levels/Demo/Scripts/DemoRace.luc' makes 1 pad rider; pad 1 rides nothing$",
-                    process.stdout, re.M) is not None,
-          "--players=2 with the one-rider race did not say why pad 1 rides nothing\n%s" % process.stdout[-3000:])
+    check(process.returncode == 0, "two players, %s: exit code %d" % (mission, process.returncode))
+    return process.stdout
 
 
 main()

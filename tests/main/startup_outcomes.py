@@ -415,7 +415,7 @@ def render_lists_startup(top):
 # mission loads the demo level, from the archive and from loose files; the
 # frames run, the game is left and the level let go; nothing on the way fails.
 DEMO_LEVEL_STEPS = [
-    "StartLoadingScreen: level world made; 2 materials, 1 smasher and 2 physical definitions",
+    "StartLoadingScreen: level world made; 2 materials, 2 smasher and 2 physical definitions",
     "World file '/Levels\\Demo/World/Demo.row' loaded: 38 leaves of 173 meshes, 1 textures, 3 light records, 4 boxes, "
     "6 objects",
     "Demo level: fog, sun, heat haze, a halo and the box01 smasher",

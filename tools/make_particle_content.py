@@ -425,7 +425,9 @@ def front_end_systems():
     ], renderer("cRendererSimpleFaceme", ["Fire0", "Fire1", "Fire2", "Fire3"], BlendMode=3),
         fading((0.6, 1.2), 0.1, 0.4) + [
         fix("Delay", 0.02), fix("Width", 0.35), fix("Height", 0.35), fix("HeightRate", 0.4),
-        rand3("Position", (-1.2, -1.2, 0), (1.2, -1.0, 0)), rand3("Velocity", (-0.05, 0.4, 0), (0.05, 0.9, 0)),
+        # Along the bottom edge of the page, under its text: the view's centre
+        # sits above the screen's, so the edge is about 2.3 below it.
+        rand3("Position", (-2.6, -2.6, 0), (2.6, -2.4, 0)), rand3("Velocity", (-0.05, 0.4, 0), (0.05, 0.9, 0)),
         colour("Colour", 1, 1, 1, 1),
     ])]
     out.append(system("FE_Smoke", 150, [
@@ -434,22 +436,24 @@ def front_end_systems():
         behaviour("cBehaviourAngularMomentum"), behaviour("cBehaviourDampAngularMomentum", HalfLife=1.5),
     ], renderer("cRendererSimpleFaceme", ["Smoke"]), [
         rand("Life", 2, 3.5), fix("Width", 0.5), fix("Height", 0.5), fix("WidthRate", 0.3), fix("HeightRate", 0.3),
-        rand("AngularVelocity", -1, 1), rand3("Position", (-1.2, -1.0, 0), (1.2, -0.8, 0)),
+        rand("AngularVelocity", -1, 1), rand3("Position", (-2.6, -2.4, 0), (2.6, -2.2, 0)),
         fix3("Velocity", (0, 0.35, 0)), colour("Colour", 0.2, 0.2, 0.2, 0.6), colour("FinalColour", 0.4, 0.4, 0.4, 0),
         opaque(),
     ]))
+    # A few embers each, drifting over the whole map and paper: the pages
+    # emit 200 a second, so the pool size is what keeps them sparse.
     for n in range(1, 7):
-        x = -1.0 + (n - 1) * 0.4
-        out.append(system("FE_EmberMap%d" % n, 200, [
+        x = -2.0 + (n - 1) * 0.85
+        out.append(system("FE_EmberMap%d" % n, 10, [
             behaviour("cBehaviourMomentum"), behaviour("cBehaviourGravity", vec("Gravity", 0, 0.3, 0)),
             behaviour("cBehaviourDampMomentum", HalfLife=1.0), behaviour("cBehaviourLifetime"),
             behaviour("cBehaviourFadeInOut"),
         ], renderer("cRendererSimpleFaceme", ["Ember"], BlendMode=2), fading((0.8, 1.6), 0.1, 0.5) + [
-            fix("Width", 0.04), fix("Height", 0.04), rand3("Position", (x, -0.6, 0), (x + 0.3, -0.4, 0)),
+            fix("Width", 0.03), fix("Height", 0.03), rand3("Position", (x, -0.8, 0), (x + 0.8, 0.6, 0)),
             rand3("Velocity", (-0.1, 0.1, 0), (0.1, 0.4, 0)), colour("Colour", 1, 0.6, 0.2, 1),
         ]))
     for n, render in [(1, "cRendererSimpleFaceme"), (2, "cRendererFlatFaceme")]:
-        out.append(system("FE_EmberPaper%d" % n, 200, [
+        out.append(system("FE_EmberPaper%d" % n, 12, [
             behaviour("cBehaviourMomentum"), behaviour("cBehaviourLifetime"), behaviour("cBehaviourFadeInOut"),
         ], renderer(render, ["Ember"], BlendMode=2), fading((0.5, 1.0), 0.1, 0.3) + [
             fix("Width", 0.03), fix("Height", 0.03), rand3("Position", (-0.4, -0.2, 0), (0.4, 0.2, 0)),

@@ -157,6 +157,8 @@ def string_names():
 # seconds in brackets, then the text from that time; " |" ends on a blank cue
 # (the string files drop trailing blanks).
 TEXTS = {
+    # The ZF gauge's combo label, shown while a combo is banked.
+    "COMBO_ICON": "Combo!",
     # The demo notice mission's description, long enough to scroll.
     "DEPORT_NYC_MISSION7_DESC": "Welcome to the demo level. Ride over the ramp ahead and keep the bike in the air "
                                 "for a second or more. Land every jump on both wheels to bank your combo. Smash the "

@@ -511,8 +511,12 @@ def flare_texel(x, y):
 
 
 def sun_texel(x, y):
-    fall = soft(x - 15.5, y - 15.5, 16.0)
-    return int(255 * min(1.0, fall * 2.0)) << 24 | 0xFFFFF0
+    """A small bright disc in a faint glow: the sprite is drawn about as large
+    as the picture, so a broad opaque middle would wash the view out."""
+    r = math.hypot(x - 15.5, y - 15.5)
+    disc = min(1.0, max(0.0, 2.2 - r))
+    glow = 0.35 * soft(r, 0.0, 16.0) ** 4
+    return int(255 * min(1.0, disc + glow)) << 24 | 0xFFFFF0
 
 
 def reflection_texel(x, y):

@@ -38,7 +38,8 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   then back out to the main menu.
 - replay: from the boot, the main menu's free ride on the first country; a
   ride with a trick and a bail, its crash watched again with B (the bail
-  view's replay; no objective card over it), sped up, started over (the
+  view's replay; no objective card over it, and its start, which looks
+  into the low sun, is not washed out by glare), sped up, started over (the
   camera behind the bike again) and left with A for live play.
 - bonus: from the bonus games page (--frontend-state, which no menu
   reaches): the long jump for one player, a country, a vehicle, and the
@@ -112,7 +113,7 @@ TOURS = {
     ],
     "replay": [
         ("replay", ["--log=debug", "--pad-script=" + os.path.join(HOST, "TourReplay.pad")], 2280,
-         {1885: "replay_playback", 1990: "replay_restart", 2235: "replay_live"}),
+         {1820: "replay_sun", 1885: "replay_playback", 1990: "replay_restart", 2235: "replay_live"}),
     ],
     "bonus": [
         ("bonus", ["--frontend-state=ID_BONUSGAMES_STATE", "--pad-script=" + os.path.join(HOST, "TourBonus.pad")],
@@ -277,6 +278,9 @@ MOVES = {"voviv": (960, 2.0)}
 # trick list's pause comes during the race countdown, whose "go" must not
 # start the world under the pause menu).
 HOLDS = {"trick_list": 130}
+# Frames that look into the sun: at most this share of the picture may be
+# glare (red above 230 and green above 200); the sun once covered a quarter.
+GLARE = {"replay_sun": 0.15}
 # The log's own marks of a failure: the host's refusals, the serialiser's
 # and Lua's error reports, a failed load, the sanitizers.
 ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
@@ -361,6 +365,11 @@ def ride(top, user_data, name, arguments, frames, shots):
 
     for frame, frame_name in sorted(shots.items()):
         golden = os.path.join(GOLDEN, "tour_%s.tga" % frame_name)
+        if os.path.exists(files[frame]) and frame_name in GLARE:
+            _, _, pixels = ride_frames.targa_pixels(files[frame])
+            glare = sum(1 for p in pixels if p[2] > 230 and p[1] > 200) / max(1, len(pixels))
+            check(glare <= GLARE[frame_name], "%s: %.0f %% of frame %d is glare (at most %.0f %%)" %
+                  (name, 100 * glare, frame, 100 * GLARE[frame_name]))
         if os.path.exists(files[frame]):
             ride_frames.compare_frame(check, golden, files[frame], frame, frame_name, REMAKE, SOURCE)
         else:

@@ -38,7 +38,7 @@ top, tree = sys.argv[1], sys.argv[2]
 roots = ("Kiln/", "Platform/", "Code/Game/", "Code/Main/")
 gcdas = []
 for d, _, names in os.walk(tree):
-    gcdas += [os.path.join(d, n) for n in names if n.endswith(".gcda")]
+    gcdas += [os.path.abspath(os.path.join(d, n)) for n in names if n.endswith(".gcda")]
 lines = {}      # (file, line) -> count
 funcs = {}      # (file, line, name) -> count
 for i in range(0, len(gcdas), 64):

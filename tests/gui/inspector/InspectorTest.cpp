@@ -140,7 +140,9 @@ TEST_F(InspectorTest, TheRenderCameraRegistersThroughTheRenderersHook) {
   }
   camera.UnregisterSettings();
   EXPECT_EQ(camera.mInspector, 0);
-  EXPECT_EQ(row->mLifeState, cDisplayObject::LIFE_FLAGGED);
+  // A row still drawn fades out first; one that never showed (no frame ran it
+  // without inspector input) goes straight onto the death list.
+  EXPECT_EQ(row->mLifeState, DebugPage::TakesInput() ? cDisplayObject::LIFE_FLAGGED : cDisplayObject::LIFE_DEATH_LIST);
   EXPECT_EQ(mPage->mChildList.FindByID(id, false), nullptr);
 }
 

@@ -10,11 +10,7 @@
 #include "audio/GameSoundSystem.h"
 #include "game/controls/Driver.h"
 #include "game/profiles/Profiles.h"
-#include "game/race/Race.h"
-#include "game/replay/Replay.h"
-#include "game/session/Session.h"
 #include "game/setup/Setup.h"
-#include "game/traffic/Traffic.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/TrickTable.h"
 #include "vehicles/Vehicle.h"
@@ -119,7 +115,7 @@ PlayerHudOps& GetPlayerHudOps() { return *gpHudOps; }
 Player::Player() { ResetCounters(); }
 
 Player::~Player() {
-  delete mpRaceTracker;
+  DestroyRaceTracker(mpRaceTracker);
   mpRaceTracker = nullptr;
   delete mpDriver;
   mpDriver = nullptr;
@@ -131,7 +127,7 @@ Player::~Player() {
 void Player::Init(const char* vehicleName, int32_t vehicleClass, int32_t controllerType, int32_t port,
                   int32_t playerNumber, const cVector3& startPosition, const cMatrix33& startOrientation) {
   // A player made while the level has a race tracks it.
-  if (mpRaceTracker == nullptr && GetRaceRecord() != nullptr) mpRaceTracker = new (std::nothrow) RaceTracker(this);
+  if (mpRaceTracker == nullptr) mpRaceTracker = MakeRaceTracker(this);
   mVehicleClass = vehicleClass;
   mControllerType = controllerType;
   mPlayerNumber = playerNumber;
@@ -174,11 +170,7 @@ void Player::SetReplaySwitch(bool checkPlayChoice) {
                 VehicleTypeFromName(mVehicleName.Get()) != kVehicleTypeMiniMoto;
   if (checkPlayChoice && CurrentGameMode == kPlayChoiceMultiplayer) record = false;
   mbReplayRecording = record ? 1u : 0u;
-  if (record) {
-    ReplayRecorder::Enable();
-  } else {
-    ReplayRecorder::Disable();
-  }
+  SetReplayRecording(record);
 }
 
 int32_t Player::VehicleTypeFromName(const char* vehicleName) {
@@ -279,7 +271,7 @@ void Player::Update(float dt) {
   UpdateCombo(dt);
 
   // The traffic-hit word is program-wide: the cars' life-state pass clears it.
-  if (gTrafficHitFlag != 0) {
+  if (WasTrafficHitThisFrame()) {
     const int32_t rider = GetRiderIndex();
     if (rider >= 0) {
       if (GameSoundSystem* sound = GetGameSoundSystem()) sound->PlayRiderHitCarLine(rider);
@@ -361,9 +353,8 @@ void Player::SetDrunk(uint32_t flag) {
   mSway = 0.0f;
   // A drunk player's viewport stops taking menu input while another object
   // has the focus.
-  GameSession& session = GetGameSession();
-  for (int32_t i = 0; i < session.GetViewportCount(); ++i) {
-    Viewport* view = session.GetViewport(i);
+  for (int32_t i = 0; i < GetSessionViewportCount(); ++i) {
+    Viewport* view = GetSessionViewport(i);
     if (view != nullptr && view->GetPlayer() == this) view->mTakesUnfocusedInput = flag != 0 ? 0u : 1u;
   }
 }
@@ -392,34 +383,24 @@ void Player::UpdateMarker() {
   cVector3 up(0.0f, 1.0f, 0.0f);
   // Without a rider the marker stays where it was.
   if (!GetRiderPose(position, up)) return;
-  GetGameSession().SetMarkerPosition(static_cast<uint32_t>(mMarkerId), position);
+  SetSessionMarkerPosition(static_cast<uint32_t>(mMarkerId), position);
 }
 
-namespace {
-
-// The in-game level clock in seconds; 0 outside a game (no in-game state).
-float LevelClockNow() {
-  const cInGame* game = GetInGame();
-  return game != nullptr ? game->GetLevelClock() : 0.0f;
-}
-
-}  // namespace
-
-void Player::StampMissionClock() { mMissionClockStamp = LevelClockNow(); }
-void Player::StampMissionClock2() { mMissionClockStamp2 = LevelClockNow(); }
+void Player::StampMissionClock() { mMissionClockStamp = GetSessionLevelClock(); }
+void Player::StampMissionClock2() { mMissionClockStamp2 = GetSessionLevelClock(); }
 
 void Player::ContinueAfterResult() {
   // The result request stays until the respot this leads to: clearing it
   // here let that respot raise event 5 a second time.
   mbContinueRequested = 1;
-  GetSessionFrameOps().StartFadeIn(mPlayerNumber);
+  StartSessionFadeIn(mPlayerNumber);
   // The run goes on: the finish put the in-game state in its end state.
-  if (cInGame* game = GetInGame()) game->StartMission();
+  StartInGameMission();
 }
 
 void Player::AddSmashCount() {
   ++mScore;
-  if (GetGameSetup().mMissionType == 17) GetHudHooks().SetLapsCounter(mPlayerNumber, mScore);
+  if (GetGameSetup().mMissionType == kMissionTypeCrashGrab) GetHudHooks().SetLapsCounter(mPlayerNumber, mScore);
 }
 
 bool Player::AllocAreaCounters(int32_t count) {

@@ -20,7 +20,6 @@
 #include "core/shell/Shell.h"
 #include "game/controls/Player.h"
 #include "game/profiles/Profiles.h"
-#include "game/session/Session.h"
 #include "game/setup/Setup.h"
 #include "physics/body/cPhysicsBody.h"
 #include "physics/sim/cSimWorld.h"
@@ -90,10 +89,9 @@ const TrickTable* Table() { return TrickTable::Get(); }
 
 // Players in the session's slots; with humanOnly those on a pad.
 int32_t CountPlayers(bool humanOnly) {
-  GameSession& session = GetGameSession();
   int32_t count = 0;
-  for (int32_t slot = 0; slot < GameSession::kMaxPlayers; ++slot) {
-    const Player* player = session.GetPlayer(slot);
+  for (int32_t slot = 0; slot < kSessionMaxPlayers; ++slot) {
+    const Player* player = GetSessionPlayer(slot);
     if (player == nullptr) continue;
     if (!humanOnly || player->mControllerType == VehiclePlayer::kControllerPad) ++count;
   }
@@ -105,9 +103,8 @@ void SetWorldTimeScale(float scale, float blend) {
 }
 
 uint32_t FrameClockMs() {
-  const cInGame* game = GetInGame();
-  if (game == nullptr) return 0;
-  const double ms = static_cast<double>(game->GetLevelClock()) * 1000.0;
+  if (!HasInGameState()) return 0;
+  const double ms = static_cast<double>(GetSessionLevelClock()) * 1000.0;
   return ms > 0.0 && ms < 4294967295.0 ? static_cast<uint32_t>(ms) : 0u;
 }
 
@@ -392,7 +389,7 @@ void Player::EndTrick(int32_t trickId) {
   if (mbBailStarted == 0 && entry.mBase > 0 && r->mMultiplierAffected != 0 && mpVehicle != nullptr &&
       mpVehicle->mpModel != nullptr) {
     int32_t cells[4] = {};
-    const int32_t count = GetGameSession().GetRegionCells(mpVehicle->mpModel->mPosition, cells);
+    const int32_t count = GetSessionRegionCells(mpVehicle->mpModel->mPosition, cells);
     int32_t step = ComboSaturatingTruncate(before);
     if (step < 1) step = 1;
     if (step > kAreaStepMax) step = kAreaStepMax;
@@ -635,7 +632,7 @@ void Player::UpdateCombo(float dt) {
   int32_t largest = 0;
   if (model != nullptr) {
     int32_t cells[4] = {};
-    const int32_t count = GetGameSession().GetRegionCells(model->mPosition, cells);
+    const int32_t count = GetSessionRegionCells(model->mPosition, cells);
     for (int32_t i = 0; i < count; ++i) {
       const int16_t value = GetAreaCounter(cells[i]);
       if (value > largest) largest = value;
@@ -669,8 +666,7 @@ void Player::UpdateCombo(float dt) {
     // always runs.
     mGroundTime += dt;
   } else {
-    cInGame* game = GetInGame();
-    const int32_t activity = game != nullptr ? game->Services().GetActivity() : 0;
+    const int32_t activity = GetInGameActivity();
     if (aftertouch && activity != kActivityRace && players < 2 && mAirTime > kSlowMoAirTime) {
       SetWorldTimeScale(kSlowMoScale, kSlowMoBlendIn);
     }

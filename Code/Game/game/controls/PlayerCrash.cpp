@@ -20,9 +20,6 @@
 #include "game/controls/Driver.h"
 #include "game/controls/Player.h"
 #include "game/profiles/Profiles.h"
-#include "game/race/Race.h"
-#include "game/replay/Replay.h"
-#include "game/session/Session.h"
 #include "game/setup/Setup.h"
 #include "physics/collision/LevelCollision.h"
 #include "physics/sim/cSimWorld.h"
@@ -123,10 +120,9 @@ PlayerRecord* CrashRecord(const Player& player, int32_t record) {
 }
 
 int32_t CountHumans() {
-  GameSession& session = GetGameSession();
   int32_t count = 0;
-  for (int32_t slot = 0; slot < GameSession::kMaxPlayers; ++slot) {
-    const Player* player = session.GetPlayer(slot);
+  for (int32_t slot = 0; slot < kSessionMaxPlayers; ++slot) {
+    const Player* player = GetSessionPlayer(slot);
     if (player != nullptr && player->mControllerType == VehiclePlayer::kControllerPad) ++count;
   }
   return count;
@@ -190,16 +186,16 @@ void Player::UpdateCrash(float dt) {
     mbRespotPressed = 0;
     mbRespotReleased = 0;
   } else {
-    cInGame* game = GetInGame();
+    const bool inGame = HasInGameState();
     if (mCrashTime == 0.0f) {
       mCrashPosition = mpVehicle->mpModel->mPosition;
       Fire(PlayerEvents::kCrashStarted, 0);
       // The vehicle's crash-start word would be cleared here; no vehicle
       // kind keeps one (its model holds the crash), so there is none to clear.
-      const int32_t activity = game != nullptr ? game->Services().GetActivity() : 0;
+      const int32_t activity = GetInGameActivity();
       if (mpRider != nullptr && activity != kActivityRace && rider.IsRagdollActive(mpRider) &&
-          GetGameSession().GetViewportCount() < 2 && game != nullptr) {
-        game->EnterSlowMotion(false);
+          GetSessionViewportCount() < 2 && inGame) {
+        EnterInGameSlowMotion(false);
       }
       const int32_t record = GetCrashReason() == kCrashReasonBail ? kRecordBails : kRecordCrashes;
       if (PlayerRecord* counted = CrashRecord(*this, record)) counted->Increment();
@@ -208,7 +204,7 @@ void Player::UpdateCrash(float dt) {
     UpdateInjuries();
 
     mCrashTime += PhysicsScale * dt;
-    mCrashRealTime += game != nullptr ? game->GetRawFrameTime() : dt;
+    mCrashRealTime += inGame ? GetSessionRawFrameTime() : dt;
 
     const Driver::Edge* respot = mpDriver != nullptr ? &mpDriver->GetEdge(kActionRespot) : nullptr;
     const bool held = respot != nullptr && respot->mbHeld != 0;
@@ -238,7 +234,7 @@ void Player::UpdateCrash(float dt) {
 
     if (mCrashRealTime < GetGlobalTweaks().mMinCrashRespotTime) return;
 
-    if (game != nullptr && game->IsCutsceneActive()) {
+    if (IsSessionCutsceneActive()) {
       mbRespotPromptShown = 0;
       return;
     }
@@ -349,7 +345,7 @@ void Player::RequestRespot() {
   GetPlayerHudOps().FlagResults(mPlayerNumber);
   mbResultShown = 1;
   // Without a HUD to fade the fade is done at once.
-  if (!GetSessionFrameOps().StartFadeOut(mPlayerNumber, kFadeActionRespot)) ContinueAfterResult();
+  if (!StartSessionFadeOut(mPlayerNumber, kFadeActionRespot)) ContinueAfterResult();
 }
 
 bool Player::RespotIfOffLevel() {
@@ -377,8 +373,8 @@ void Player::Finish() {
   mbResultRequested = 1;
   Fire(PlayerEvents::kRunEnded, GetCrashReason() == kCrashReasonBail ? 1u : 0u);
   mbResultShown = 1;
-  if (cInGame* game = GetInGame()) game->Finish();
-  if (!GetSessionFrameOps().StartFadeOut(mPlayerNumber, kFadeActionRespot)) ContinueAfterResult();
+  FinishInGame();
+  if (!StartSessionFadeOut(mPlayerNumber, kFadeActionRespot)) ContinueAfterResult();
 }
 
 void Player::Respot() {
@@ -391,7 +387,7 @@ void Player::Respot() {
       GetPlayerHudOps().ClearMessageSlot(mPlayerNumber);
       GetPlayerHudOps().ResetCombo(mPlayerNumber);
     }
-    GetGameSession().Notify(kSessionEventRespot, mPlayerNumber);
+    NotifySessionEvent(kSessionEventRespot, mPlayerNumber);
   }
   if (crashed) {
     const int32_t bones = GetBrokenBoneCount();
@@ -412,16 +408,16 @@ void Player::Respot() {
   mbBailStarted = 0;
   mBailMultiplier = 0;
 
-  if (cInGame* game = GetInGame()) game->LeaveSlowMotion(true);
+  LeaveInGameSlowMotion(true);
   // The crash is over: the flag the rider set at its bail goes.
-  GetGameSession().SetCrashFlag(0);
+  SetSessionCrashFlag(0);
 
   if (mpVehicle != nullptr) mpVehicle->Respot();
-  if (mpRaceTracker != nullptr) mpRaceTracker->NoteRespot();
+  NoteRaceTrackerRespot(mpRaceTracker);
   if (mpRider != nullptr) {
     // The rider's replay step: a requested restart plays again, an exit or
     // a new run throws the recording away.
-    if (mControllerType != kControllerAI) ReplayRecorder::RiderReplayStep();
+    if (mControllerType != kControllerAI) StepRiderReplay();
     GetPlayerRiderOps().Respot(mpRider);
   }
 

@@ -12,7 +12,6 @@
 #include "game/controls/PadManager.h"
 #include "game/controls/Player.h"
 #include "game/profiles/Profiles.h"
-#include "game/session/Session.h"
 #include "game/setup/Setup.h"
 #include "gui/boxes/Boxes.h"
 #include "physics/vehicle/cPhysicalObject.h"

@@ -557,3 +557,8 @@ void UnlockManager::ShowPendingNotice() {
   services.ShowNotice(title >= 0 ? StringText(title) : "", text);
   services.ResetReplay();
 }
+
+// ---- The profiles' side (UnlockQueries.h) ----
+
+void LoadUnlockItems() { UnlockManager::Get(); }
+void FillDefaultUnlockBytes(uint8_t* unlocks) { UnlockManager::Get().FillDefaultBytes(unlocks); }

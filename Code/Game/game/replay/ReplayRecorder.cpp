@@ -921,3 +921,14 @@ void ReplayRecorder::RiderReplayStep() {
 void ReplayRecorder::SetInputs(ReplayInputs* inputs) { gpInputs = inputs != nullptr ? inputs : &gOwnInputs; }
 
 bool InitReplayRecorder() { return ReplayRecorder::Initialise(); }
+
+// ---- The player's switches (PlayerQueries.h) ----
+
+void SetReplayRecording(bool on) {
+  if (on) {
+    ReplayRecorder::Enable();
+  } else {
+    ReplayRecorder::Disable();
+  }
+}
+void StepRiderReplay() { ReplayRecorder::RiderReplayStep(); }

@@ -160,7 +160,7 @@ void Player::Init(const char* vehicleName, int32_t vehicleClass, int32_t control
   CopyText(mVehicleName, vehicleName);
   CreatePlayerVehicle(vehicleClass, startPosition, startOrientation);
   ResetCounters();
-  ClearAreaCounters();
+  mCombo.ClearAreaCounters();
   mBaseTuning = mpVehicle != nullptr && mpVehicle->mpModel != nullptr ? mpVehicle->mpModel->mMass : 0.0f;
   SetReplaySwitch(true);
 }
@@ -220,7 +220,7 @@ void Player::ChangeVehicle(const char* vehicleName, int32_t vehicleClass, const 
   CreatePlayerVehicle(vehicleClass, startPosition, startOrientation);
   if (mpRider != nullptr) GetPlayerRiderOps().SetupAnimations(mpRider, *this, VehicleTypeFromName(vehicleName));
   ResetCounters();
-  ClearAreaCounters();
+  mCombo.ClearAreaCounters();
   mVehicleClass = vehicleClass;
   if (vehicleClass == kClassMotorbike) ApplyBikeVariant();
   SetReplaySwitch(false);
@@ -246,21 +246,15 @@ void Player::Update(float dt) {
   if (!std::isfinite(dt) || dt < 0.0f) dt = 0.0f;
   if (mCountdown != 0.0f) mCountdown = mCountdown - dt > 0.0f ? mCountdown - dt : 0.0f;
 
-  mAreaDecayTime += dt;
-  if (mAreaDecayTime > kAreaDecayPeriod) {
-    for (int32_t cell = 0; cell < mAreaCount; ++cell) {
-      if (mpAreaCounters[cell] > 0) --mpAreaCounters[cell];
-    }
-    mAreaDecayTime = 0.0f;
-  }
+  mCombo.DecayAreaCounters(dt);
 
   if (mControllerType == kControllerPad) {
-    UpdateCrash(dt);
+    mCrash.Update(dt);
     // The vehicle's upside-down test takes a whole number; the kinds that
     // have one keep their own clock.
-    if (mpVehicle != nullptr && mpVehicle->CheckUpsideDown(0) != 0) RequestRespot();
+    if (mpVehicle != nullptr && mpVehicle->CheckUpsideDown(0) != 0) mCrash.RequestRespot();
   }
-  RespotIfOffLevel();
+  mCrash.RespotIfOffLevel();
 
   // A hard crash breaks the bike up, once until the next respot.
   if (mpVehicle != nullptr && mpVehicle->ShouldBreakUp()) mpVehicle->BreakUp();
@@ -268,7 +262,7 @@ void Player::Update(float dt) {
   if (mpRider != nullptr) GetPlayerRiderOps().Update(mpRider, dt);
 
   UpdateBalanceMeter();
-  UpdateCombo(dt);
+  mCombo.Update(dt);
 
   // The traffic-hit word is program-wide: the cars' life-state pass clears it.
   if (WasTrafficHitThisFrame()) {
@@ -315,8 +309,8 @@ void Player::UpdateBalanceMeter() {
   }
   mBalanceLean = 0.0f;
   mBalanceValue = kNoMeter;
-  if (mbTrickOpen == 0 || mpVehicle == nullptr) return;
-  const int32_t trick = GetComboEntry(mComboCurrent).mTrickId;
+  if (mCombo.mbTrickOpen == 0 || mpVehicle == nullptr) return;
+  const int32_t trick = mCombo.GetCurrentEntry().mTrickId;
   const TrickTable* table = TrickTable::Get();
   const TrickRecord* record = table != nullptr ? table->GetTrick(trick) : nullptr;
   if (trick == kTrickWheelie) {
@@ -333,6 +327,16 @@ void Player::UpdateBalanceMeter() {
 }
 
 // ---- Queries and small operations ----
+
+bool Player::IsModelCrashed() const {
+  return mpVehicle != nullptr && mpVehicle->mpModel != nullptr && mpVehicle->mpModel->mbCrashed != 0;
+}
+
+int32_t Player::GetCrashReason() const {
+  return mpVehicle != nullptr && mpVehicle->mpModel != nullptr ? mpVehicle->mpModel->mCrashReason : 0;
+}
+
+void Player::ResetCounters() { mCombo.Reset(); }
 
 bool Player::IsLocal() const { return mControllerType == kControllerPad || mControllerType == kControllerNone; }
 
@@ -389,44 +393,9 @@ void Player::UpdateMarker() {
 void Player::StampMissionClock() { mMissionClockStamp = GetSessionLevelClock(); }
 void Player::StampMissionClock2() { mMissionClockStamp2 = GetSessionLevelClock(); }
 
-void Player::ContinueAfterResult() {
-  // The result request stays until the respot this leads to: clearing it
-  // here let that respot raise event 5 a second time.
-  mbContinueRequested = 1;
-  StartSessionFadeIn(mPlayerNumber);
-  // The run goes on: the finish put the in-game state in its end state.
-  StartInGameMission();
-}
-
 void Player::AddSmashCount() {
   ++mScore;
   if (GetGameSetup().mMissionType == kMissionTypeCrashGrab) GetHudHooks().SetLapsCounter(mPlayerNumber, mScore);
-}
-
-bool Player::AllocAreaCounters(int32_t count) {
-  mpAreaCounters.Reset();
-  mAreaCount = 0;
-  mAreaDecayTime = 0.0f;
-  if (count <= 0) return true;
-  if (!mpAreaCounters.Allocate(static_cast<size_t>(count))) {
-    DebugPrintf("Player: no memory for %d area counters\n", static_cast<int>(count));
-    return false;
-  }
-  mAreaCount = count;
-  return true;
-}
-
-void Player::ClearAreaCounters() {
-  for (int32_t cell = 0; cell < mAreaCount; ++cell) mpAreaCounters[cell] = 0;
-  mAreaDecayTime = 0.0f;
-}
-
-int16_t Player::GetAreaCounter(int32_t cell) const {
-  return cell >= 0 && cell < mAreaCount ? mpAreaCounters[cell] : static_cast<int16_t>(0);
-}
-
-void Player::SetAreaCounter(int32_t cell, int16_t value) {
-  if (cell >= 0 && cell < mAreaCount) mpAreaCounters[cell] = value;
 }
 
 void Player::EmptyVehicleTurbo() {
@@ -492,9 +461,9 @@ int32_t Player::FireBailPoseIntoPed() {
   return 0;
 }
 int32_t Player::FireRotation() {
-  const int32_t degrees = mRotationDegrees;
+  const int32_t degrees = mCombo.mRotationDegrees;
   Fire(PlayerEvents::kRotation, static_cast<uint32_t>(degrees));
-  mRotationDegrees = 0;
+  mCombo.mRotationDegrees = 0;
   return 0;
 }
 int32_t Player::FireRiderPose() {

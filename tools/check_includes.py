@@ -58,18 +58,6 @@ WINGS = {
 # Includes that still run back up a library's wing order, each one a seam
 # still to be cut (the file, the wing it reaches). No new one may be added.
 BACK_INCLUDES = {
-    ("Code/Game/game/controls/Driver.cpp", "ai"),
-    ("Code/Game/game/controls/Player.cpp", "race"),
-    ("Code/Game/game/controls/Player.cpp", "replay"),
-    ("Code/Game/game/controls/Player.cpp", "session"),
-    ("Code/Game/game/controls/Player.cpp", "traffic"),
-    ("Code/Game/game/controls/PlayerCombo.cpp", "session"),
-    ("Code/Game/game/controls/PlayerCrash.cpp", "race"),
-    ("Code/Game/game/controls/PlayerCrash.cpp", "replay"),
-    ("Code/Game/game/controls/PlayerCrash.cpp", "session"),
-    # The session's player operations, made by the player code.
-    ("Code/Game/game/controls/PlayerSession.cpp", "session"),
-    ("Code/Game/game/profiles/GameDataManager.cpp", "objectives"),
     # The session's traffic calls, kept beside the traffic code.
     ("Code/Game/game/traffic/GameSessionTraffic.cpp", "session"),
 }

@@ -74,8 +74,8 @@ float VehicleSpeed(const Player& player) {
 
 const char* Doing(const Player& player, bool ragdoll) {
   if (ragdoll) return "bail";
-  if (player.mbTrickOpen != 0) return "trick";
-  if (player.mbInAir != 0) return "air";
+  if (player.Combo().mbTrickOpen != 0) return "trick";
+  if (player.Combo().mbInAir != 0) return "air";
   return "riding";
 }
 
@@ -93,8 +93,8 @@ void ReportRideFrame(uint32_t frame) {
   RideTotals& t = sTotals;
   const float dt = 1.0f / static_cast<float>(Stopwatch::GetRefreshRate());
   const float speed = VehicleSpeed(*player);
-  const bool inAir = player->mbInAir != 0;
-  const bool trick = player->mbTrickOpen != 0;
+  const bool inAir = player->Combo().mbInAir != 0;
+  const bool trick = player->Combo().mbTrickOpen != 0;
   const Rider* rider = player->GetRider();
   const bool ragdoll = rider != nullptr && rider->IsRagdollMode();
   const cVector3& at = player->GetVehicle()->GetPosition();
@@ -102,9 +102,9 @@ void ReportRideFrame(uint32_t frame) {
 
   // Every respot, whatever sent the vehicle back (a bail, the upside-down
   // test, leaving the level); the frame of a respot made no speed.
-  const bool respotted = player->mRespotCount != t.respotsSeen;
-  if (respotted && t.placed) t.respots += player->mRespotCount - t.respotsSeen;
-  t.respotsSeen = player->mRespotCount;
+  const bool respotted = player->Crash().mRespotCount != t.respotsSeen;
+  if (respotted && t.placed) t.respots += player->Crash().mRespotCount - t.respotsSeen;
+  t.respotsSeen = player->Crash().mRespotCount;
   // The speed really made: the distance the vehicle went across the ground
   // this frame (a settling bounce or the drop where it was put is none).
   const cVector3 moved = at - t.lastPosition;
@@ -130,14 +130,14 @@ void ReportRideFrame(uint32_t frame) {
     t.jumping = false;
   }
   if (trick && !t.wasTrick) {
-    t.trickEntry = player->mComboCurrent;
-    t.trickId = player->GetComboEntry(player->mComboCurrent).mTrickId;
+    t.trickEntry = player->Combo().mComboCurrent;
+    t.trickId = player->Combo().GetEntry(player->Combo().mComboCurrent).mTrickId;
     DebugTrace("Ride: frame %u, trick %d begun\n", frame, static_cast<int>(t.trickId));
   }
   if (!trick && t.wasTrick) {
     // Counted once it has scored: a trick that earned nothing, or whose
     // combo a bail threw away, leaves no points in its entry.
-    const ComboEntry& entry = player->GetComboEntry(t.trickEntry);
+    const ComboEntry& entry = player->Combo().GetEntry(t.trickEntry);
     const bool scored = entry.mTrickId == t.trickId && entry.mScore > 0;
     if (scored) ++t.tricks;
     DebugTrace("Ride: frame %u, trick ended%s\n", frame, scored ? ", scored" : "");

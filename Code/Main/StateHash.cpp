@@ -64,11 +64,11 @@ void AddPlayer(Hash& hash, const Player* player) {
   if (player == nullptr) return;
   hash.Add(player->mMissionScore);
   hash.Add(player->mSessionScore);
-  hash.Add(player->mComboTotal);
-  hash.Add(player->mStuntState);
-  hash.Add(player->mbInAir);
-  hash.Add(player->mbTrickOpen);
-  hash.Add(player->mbBailStarted);
+  hash.Add(player->Combo().mComboTotal);
+  hash.Add(player->Combo().mStuntState);
+  hash.Add(player->Combo().mbInAir);
+  hash.Add(player->Combo().mbTrickOpen);
+  hash.Add(player->Combo().mbBailStarted);
   const Rider* rider = player->GetRider();
   hash.Add(static_cast<uint32_t>(rider != nullptr));
   if (rider != nullptr) AddRider(hash, *rider);

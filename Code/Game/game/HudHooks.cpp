@@ -84,7 +84,7 @@ void RunFadeFollowUp(int32_t viewport, int32_t action) {
       // Mended: a viewport without a player is skipped, never a null call.
       const Viewport* view = session.GetViewport(viewport);
       Player* player = view != nullptr ? view->GetPlayer() : nullptr;
-      if (player != nullptr) player->ContinueAfterResult();
+      if (player != nullptr) player->Crash().ContinueAfterResult();
       return;
     }
     case HudHooks::kFadeActionAcknowledge: session.AcknowledgeResult(); return;

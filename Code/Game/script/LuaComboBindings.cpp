@@ -26,13 +26,13 @@ int AddZFPoints(lua_State* L) {
   LuaCheckArgs(L, 2, kLuaTypeNumber, kLuaTypeNumber);
   const int32_t slot = LuaArgInt(L, 1);
   const int32_t points = ComboSaturatingTruncate(lua_tonumber(L, 2));
-  if (Player* player = SlotPlayer("AddZFPoints", slot)) player->AddZFPoints(points);
+  if (Player* player = SlotPlayer("AddZFPoints", slot)) player->Combo().AddZFPoints(points);
   return 0;
 }
 
 int AddBailMultiplier(lua_State* L) {
   LuaCheckArgs(L, 1, kLuaTypeNumber);
-  if (Player* player = SlotPlayer("AddBailMultiplier", LuaArgInt(L, 1))) player->AddBailMultiplier();
+  if (Player* player = SlotPlayer("AddBailMultiplier", LuaArgInt(L, 1))) player->Combo().AddBailMultiplier();
   return 0;
 }
 

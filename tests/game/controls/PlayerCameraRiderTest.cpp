@@ -89,7 +89,7 @@ TEST_F(PlayerCameraRiderTest, RidingRiderAnswersFromItsModelAndSpheres) {
   EXPECT_EQ(position, rider.GetReplayFocusPosition());
 
   EXPECT_FALSE(player.IsTrickInProgress());
-  P().mbTrickOpen = 1;
+  P().Combo().mbTrickOpen = 1;
   EXPECT_TRUE(player.IsTrickInProgress());
 }
 

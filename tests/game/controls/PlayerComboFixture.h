@@ -179,11 +179,11 @@ class PlayerComboTest : public ::testing::Test {
   // One air trick: begun, held a frame, ended.
   void AirTrick(int32_t id) {
     ASSERT_EQ(P().BeginTrick(id), 1) << id;
-    P().UpdateCombo(0.1f);
-    P().EndTrick(id);
+    P().Combo().Update(0.1f);
+    P().Combo().EndTrick(id);
   }
   // The entry about to take the next trick.
-  ComboEntry& NextEntry() { return P().ComboEntryAt(P().mComboLast + 1); }
+  ComboEntry& NextEntry() { return P().Combo().EntryAt(P().Combo().mComboLast + 1); }
 
   TrickTable* mpTable = nullptr;
   ScriptedRider mRider;

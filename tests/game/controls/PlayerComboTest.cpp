@@ -70,41 +70,41 @@ TEST_F(PlayerComboTest, SequencesGiveExactTotals) {
         case Op::kItem: P().AddComboScore(step.mA, step.mB, step.mC); break;
         case Op::kItemDuringTrick:
           ASSERT_EQ(P().BeginTrick(step.mA), 1);
-          P().UpdateCombo(0.1f);
+          P().Combo().Update(0.1f);
           P().AddComboScore(9, step.mB, step.mC);
-          P().EndTrick(step.mA);
+          P().Combo().EndTrick(step.mA);
           break;
         case Op::kFlip:
           if (step.mA != 0) {
             ASSERT_EQ(P().BeginTrick(step.mA), 1);
-            P().UpdateCombo(0.1f);
+            P().Combo().Update(0.1f);
             P().UpdateGroundTrick();
             P().ScoreRotation();
-            P().EndTrick(step.mA);
+            P().Combo().EndTrick(step.mA);
           } else {
             P().UpdateGroundTrick();
-            EXPECT_EQ(P().GetComboEntry(P().mAirEntry).mFlips, 1);
-            EXPECT_EQ(P().GetComboEntry(P().mAirEntry).mTrickId, 0);
-            EXPECT_EQ(P().mbComboActive, 1u);
+            EXPECT_EQ(P().Combo().GetEntry(P().Combo().mAirEntry).mFlips, 1);
+            EXPECT_EQ(P().Combo().GetEntry(P().Combo().mAirEntry).mTrickId, 0);
+            EXPECT_EQ(P().Combo().mbComboActive, 1u);
           }
           break;
         case Op::kSpin: P().ScoreRotation(); break;
-        case Op::kFire: P().mbZorvexFire = 1; break;
+        case Op::kFire: P().Combo().mbZorvexFire = 1; break;
         case Op::kHeld:
           Bike().Model().mSpeed = step.mSpeed;
           ASSERT_EQ(P().BeginTrick(step.mA), 1);
           // 1.5 s held: four quarters beyond the half second.
-          for (int i = 0; i < 6; ++i) P().UpdateCombo(0.25f);
-          P().EndTrick(step.mA);
+          for (int i = 0; i < 6; ++i) P().Combo().Update(0.25f);
+          P().Combo().EndTrick(step.mA);
           break;
       }
     }
-    EXPECT_EQ(P().mComboTotal, c.mTotal);
-    P().BankCombo();
+    EXPECT_EQ(P().Combo().mComboTotal, c.mTotal);
+    P().Combo().Bank();
     EXPECT_EQ(P().mSessionScore, c.mBanked);
     EXPECT_EQ(P().mMissionScore, c.mBanked);
-    EXPECT_EQ(P().mComboTotal, 0);
-    EXPECT_EQ(P().mLastComboScore, c.mTotal);
+    EXPECT_EQ(P().Combo().mComboTotal, 0);
+    EXPECT_EQ(P().Combo().mLastComboScore, c.mTotal);
   }
 }
 
@@ -117,16 +117,16 @@ TEST_F(PlayerComboTest, TheSafeGroundTimeBanksAndAnnouncesTheTricks) {
   AirTrick(kAirA);
   AirTrick(kAirB);
   P().OnLanded();
-  P().UpdateCombo(0.3f);
-  P().UpdateCombo(0.3f);
+  P().Combo().Update(0.3f);
+  P().Combo().Update(0.3f);
   EXPECT_EQ(P().mSessionScore, 0);  // 0.6 s on the ground is not yet counted
-  P().UpdateCombo(0.3f);
+  P().Combo().Update(0.3f);
   EXPECT_EQ(P().mSessionScore, 2600);
-  EXPECT_EQ(P().mBestCombo, 2600);
+  EXPECT_EQ(P().Combo().mBestCombo, 2600);
   EXPECT_EQ(banked.mValues, std::vector<uint32_t>({1}));
   // The combo started on the first trick; every entry up to the current one.
   EXPECT_EQ(tricks.mValues, std::vector<uint32_t>({kAirA, kAirB}));
-  EXPECT_EQ(P().mbComboActive, 0u);
+  EXPECT_EQ(P().Combo().mbComboActive, 0u);
   P().RemoveListener(PlayerEvents::kComboBanked, &banked);
   P().RemoveListener(PlayerEvents::kTrickBanked, &tricks);
 }
@@ -134,12 +134,12 @@ TEST_F(PlayerComboTest, TheSafeGroundTimeBanksAndAnnouncesTheTricks) {
 TEST_F(PlayerComboTest, AnUnscoredTrickStepsTheRingBackAndKeepsTheMultiplier) {
   P().OnTakeOff();
   AirTrick(kAirA);
-  const int32_t last = P().mComboLast;
+  const int32_t last = P().Combo().mComboLast;
   mpTable->mTricks[kAirB].mInitialScore = 0;
   ASSERT_EQ(P().BeginTrick(kAirB), 1);
-  P().EndTrick(kAirB);
-  EXPECT_EQ(P().mComboLast, last);
-  EXPECT_EQ(P().mComboCurrent, last);
+  P().Combo().EndTrick(kAirB);
+  EXPECT_EQ(P().Combo().mComboLast, last);
+  EXPECT_EQ(P().Combo().mComboCurrent, last);
   EXPECT_FLOAT_EQ(NextEntry().mMultiplier, 2.0f);
   EXPECT_EQ(NextEntry().mTrickId, 0);
 }
@@ -151,7 +151,7 @@ class PlayerTierTest : public PlayerComboTest {
     const float bounds[6] = {0.0f, 0.0f, 0.0f, 60.0f, 10.0f, 60.0f};
     GetGameSession().BuildRegionGrid(bounds);
     ASSERT_GT(GetGameSession().GetRegionCellCount(), 0);
-    ASSERT_TRUE(P().AllocAreaCounters(GetGameSession().GetRegionCellCount()));
+    ASSERT_TRUE(P().Combo().AllocAreaCounters(GetGameSession().GetRegionCellCount()));
   }
   void TearDown() override {
     const float none[6] = {};
@@ -159,12 +159,12 @@ class PlayerTierTest : public PlayerComboTest {
     PlayerComboTest::TearDown();
   }
   void SetCounters(int16_t value) {
-    for (int32_t cell = 0; cell < P().mAreaCount; ++cell) P().SetAreaCounter(cell, value);
+    for (int32_t cell = 0; cell < P().Combo().mAreaCount; ++cell) P().Combo().SetAreaCounter(cell, value);
   }
   int16_t MaxCounter() {
     int16_t largest = 0;
-    for (int32_t cell = 0; cell < P().mAreaCount; ++cell) {
-      if (P().GetAreaCounter(cell) > largest) largest = P().GetAreaCounter(cell);
+    for (int32_t cell = 0; cell < P().Combo().mAreaCount; ++cell) {
+      if (P().Combo().GetAreaCounter(cell) > largest) largest = P().Combo().GetAreaCounter(cell);
     }
     return largest;
   }
@@ -183,12 +183,12 @@ TEST_F(PlayerTierTest, TheTierStepsTheCarriedMultiplier) {
     SCOPED_TRACE(row.mCount);
     SetCounters(row.mCount);
     P().OnTakeOff();
-    P().UpdateCombo(0.0f);
+    P().Combo().Update(0.0f);
     NextEntry().mMultiplier = row.mBefore;
     ASSERT_EQ(P().BeginTrick(kAirA), 1);
-    P().EndTrick(kAirA);
+    P().Combo().EndTrick(kAirA);
     EXPECT_FLOAT_EQ(NextEntry().mMultiplier, row.mAfter);
-    P().BankCombo();
+    P().Combo().Bank();
   }
 }
 
@@ -207,50 +207,50 @@ TEST_F(PlayerComboTest, ABailTargetScoresTheNewEntryNotTheOpenTrick) {
   // The harm: scoring the current entry overwrote the open trick's score.
   GiveRider();
   mRider.mPosition = cVector3(6.0f, 0.0f, 8.0f);
-  P().mCrashPosition = cVector3(0.0f, 0.0f, 0.0f);
+  P().Crash().mCrashPosition = cVector3(0.0f, 0.0f, 0.0f);
   P().OnTakeOff();
   ASSERT_EQ(P().BeginTrick(kAirA), 1);
-  P().UpdateCombo(0.1f);
-  const int32_t trick = P().mComboCurrent;
+  P().Combo().Update(0.1f);
+  const int32_t trick = P().Combo().mComboCurrent;
   P().AddComboScore(27, 77, 100);  // doubled to 200 while the trick scores
-  EXPECT_EQ(P().GetComboEntry(trick).mScore, 1000);
-  EXPECT_EQ(P().GetComboEntry(P().mComboLast).mKind, 27);
-  EXPECT_EQ(P().GetComboEntry(P().mComboLast).mScore, 10 * 200);
-  EXPECT_EQ(P().mComboTotal, 1200);
+  EXPECT_EQ(P().Combo().GetEntry(trick).mScore, 1000);
+  EXPECT_EQ(P().Combo().GetEntry(P().Combo().mComboLast).mKind, 27);
+  EXPECT_EQ(P().Combo().GetEntry(P().Combo().mComboLast).mScore, 10 * 200);
+  EXPECT_EQ(P().Combo().mComboTotal, 1200);
 }
 
 TEST_F(PlayerComboTest, AGrowingRepeatSaturatesInsteadOfWrapping) {
   for (int i = 0; i < 20000; ++i) P().AddComboScore(26, 26, -1);
-  EXPECT_EQ(P().mComboTotal, std::numeric_limits<int32_t>::max());
-  EXPECT_EQ(P().GetComboEntry(P().mComboLast).mPoints, std::numeric_limits<int32_t>::max());
-  P().BankCombo();
+  EXPECT_EQ(P().Combo().mComboTotal, std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(P().Combo().GetEntry(P().Combo().mComboLast).mPoints, std::numeric_limits<int32_t>::max());
+  P().Combo().Bank();
   EXPECT_EQ(P().mSessionScore, std::numeric_limits<int32_t>::max());
   P().AddComboScore(9, 1, 100);
-  P().BankCombo();
+  P().Combo().Bank();
   EXPECT_EQ(P().mSessionScore, std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(PlayerComboTest, PickupsCountEvenWithItemScoringOff) {
   SetFeatureDisabled(kFeatureComboBonuses, 1);
-  P().AddZFPoints(250);
-  EXPECT_EQ(P().mZFPoints, 250);
-  EXPECT_EQ(P().mComboTotal, 0);
+  P().Combo().AddZFPoints(250);
+  EXPECT_EQ(P().Combo().mZFPoints, 250);
+  EXPECT_EQ(P().Combo().mComboTotal, 0);
   SetFeatureDisabled(kFeatureComboBonuses, 0);
-  P().AddZFPoints(250);
-  EXPECT_EQ(P().mZFPoints, 500);
-  EXPECT_EQ(P().mComboTotal, 250);
+  P().Combo().AddZFPoints(250);
+  EXPECT_EQ(P().Combo().mZFPoints, 500);
+  EXPECT_EQ(P().Combo().mComboTotal, 250);
 }
 
 TEST_F(PlayerComboTest, ALandingWithAnAirTrickOpenBails) {
   Bike().Model().mbCrashCheckEnabled = 1;
   P().OnTakeOff();
   ASSERT_EQ(P().BeginTrick(kAirA), 1);
-  P().UpdateCombo(0.1f);
+  P().Combo().Update(0.1f);
   P().OnLanded();  // no rider: a tolerance of 0.0 below the trick's 1.0
   EXPECT_EQ(Bike().Model().mbCrashed, 1u);
-  EXPECT_EQ(P().mbBailStarted, 1u);
-  EXPECT_EQ(P().mbComboActive, 0u);
-  EXPECT_EQ(P().mComboTotal, 0);
+  EXPECT_EQ(P().Combo().mbBailStarted, 1u);
+  EXPECT_EQ(P().Combo().mbComboActive, 0u);
+  EXPECT_EQ(P().Combo().mComboTotal, 0);
 }
 
 // A released air trick has scored, yet the landing still bails while the
@@ -285,12 +285,12 @@ TEST_F(PlayerComboTest, OnlyAFinishedTrickClipLandsTheCombo) {
 
     P().OnTakeOff();
     AirTrick(kAirA);
-    EXPECT_EQ(P().mComboTotal, 1000);  // scored at the release
+    EXPECT_EQ(P().Combo().mComboTotal, 1000);  // scored at the release
     P().OnLanded();
     EXPECT_EQ(Bike().Model().mbCrashed, c.mBails ? 1u : 0u);
-    EXPECT_EQ(P().mbBailStarted, c.mBails ? 1u : 0u);
+    EXPECT_EQ(P().Combo().mbBailStarted, c.mBails ? 1u : 0u);
     if (!c.mBails) {
-      for (int32_t i = 0; i < 3; ++i) P().UpdateCombo(0.3f);
+      for (int32_t i = 0; i < 3; ++i) P().Combo().Update(0.3f);
       EXPECT_EQ(P().mSessionScore, 1000);
     }
   }

@@ -24,10 +24,10 @@ class PlayerCrashTest : public PlayerComboTest {
   int32_t CountKind(int32_t kind, float* repeats = nullptr) {
     int32_t count = 0;
     float sum = 0.0f;
-    for (int32_t i = 0; i < Player::kComboEntries; ++i) {
-      if (P().GetComboEntry(i).mKind == kind && P().GetComboEntry(i).mPoints != 0) {
+    for (int32_t i = 0; i < PlayerCombo::kEntries; ++i) {
+      if (P().Combo().GetEntry(i).mKind == kind && P().Combo().GetEntry(i).mPoints != 0) {
         ++count;
-        sum += P().GetComboEntry(i).mMultiplier;
+        sum += P().Combo().GetEntry(i).mMultiplier;
       }
     }
     if (repeats != nullptr) *repeats = sum;
@@ -40,15 +40,15 @@ class PlayerCrashTest : public PlayerComboTest {
 
 TEST_F(PlayerCrashTest, AWristBreakThenAnArmBreakScoresOnlyTheWrist) {
   Crash(0);
-  P().UpdateCrash(0.1f);  // first crash frame: the flags start clear
+  P().Crash().Update(0.1f);  // first crash frame: the flags start clear
   mRider.mParts = {3};
-  P().UpdateCrash(0.1f);
+  P().Crash().Update(0.1f);
   mRider.mJoints = {1};
-  P().UpdateCrash(0.1f);
+  P().Crash().Update(0.1f);
   EXPECT_EQ(CountKind(22), 1);
   EXPECT_EQ(CountKind(14), 0);
-  EXPECT_EQ(P().mComboTotal, Bonus(22));
-  EXPECT_EQ(P().GetBrokenBoneCount(), 1);
+  EXPECT_EQ(P().Combo().mComboTotal, Bonus(22));
+  EXPECT_EQ(P().Crash().GetBrokenBoneCount(), 1);
 }
 
 TEST_F(PlayerCrashTest, EveryFlagGroupBrokenGivesOneBodyBag) {
@@ -60,32 +60,33 @@ TEST_F(PlayerCrashTest, EveryFlagGroupBrokenGivesOneBodyBag) {
     EventLog bag;
     P().AddListener(PlayerEvents::kBodyBag, &bag);
     Crash(0);
-    P().UpdateCrash(0.1f);
+    P().Crash().Update(0.1f);
     mRider.mJoints = {0, 1, 3, 5, 7};
-    for (int i = 0; i < 4; ++i) P().UpdateCrash(0.1f);
-    EXPECT_EQ(P().GetBrokenBoneCount(), 5);
-    EXPECT_EQ(P().mbBodyBagGiven, 1u);
+    for (int i = 0; i < 4; ++i) P().Crash().Update(0.1f);
+    EXPECT_EQ(P().Crash().GetBrokenBoneCount(), 5);
+    EXPECT_EQ(P().Crash().mbBodyBagGiven, 1u);
     EXPECT_EQ(CountKind(25), scoring ? 1 : 0);
     EXPECT_EQ(bag.mValues.size(), scoring ? 1u : 0u);
-    EXPECT_EQ(P().mbBodyBag, scoring ? 1u : 0u);
-    EXPECT_EQ(P().mComboTotal, scoring ? Bonus(20) + Bonus(14) + Bonus(12) + Bonus(18) + Bonus(16) + Bonus(25) : 0);
+    EXPECT_EQ(P().Crash().mbBodyBag, scoring ? 1u : 0u);
+    EXPECT_EQ(P().Combo().mComboTotal,
+              scoring ? Bonus(20) + Bonus(14) + Bonus(12) + Bonus(18) + Bonus(16) + Bonus(25) : 0);
     P().RemoveListener(PlayerEvents::kBodyBag, &bag);
   }
 }
 
 TEST_F(PlayerCrashTest, TheFlightBonusComesOnceAndTheImpactEveryFrame) {
   Crash(0);
-  P().UpdateCrash(0.1f);
+  P().Crash().Update(0.1f);
   mRider.mDeltaSq = 60.0f;
   mRider.mbTouching = true;
   mRider.mTravel = 12.34f;
-  for (int i = 0; i < 3; ++i) P().UpdateCrash(0.1f);
+  for (int i = 0; i < 3; ++i) P().Crash().Update(0.1f);
   float impacts = 0.0f;
   CountKind(28, &impacts);
   EXPECT_FLOAT_EQ(impacts, 3.0f);
   EXPECT_EQ(CountKind(2), 1);
-  EXPECT_EQ(P().mbFlightBonusGiven, 1u);
-  EXPECT_FLOAT_EQ(P().mBailDistance, 12.34f);
+  EXPECT_EQ(P().Crash().mbFlightBonusGiven, 1u);
+  EXPECT_FLOAT_EQ(P().Crash().mBailDistance, 12.34f);
 }
 
 TEST_F(PlayerCrashTest, AButtonHeldFromTheStartNeedsAReleaseAndAPressAfterTheDelay) {
@@ -93,27 +94,27 @@ TEST_F(PlayerCrashTest, AButtonHeldFromTheStartNeedsAReleaseAndAPressAfterTheDel
   P().AddListener(PlayerEvents::kRunEnded, &ended);
   mpDriver->Set(0, 1.0f, true);
   Crash(0);
-  for (int i = 0; i < 8; ++i) P().UpdateCrash(0.5f);  // 4 s with the button down
-  EXPECT_EQ(P().mbResultShown, 0u);
-  EXPECT_EQ(P().mbRespotPromptShown, 1u);
+  for (int i = 0; i < 8; ++i) P().Crash().Update(0.5f);  // 4 s with the button down
+  EXPECT_EQ(P().Crash().mbResultShown, 0u);
+  EXPECT_EQ(P().Crash().mbRespotPromptShown, 1u);
   mpDriver->Set(0, 0.0f, false);
-  P().UpdateCrash(0.5f);
-  EXPECT_EQ(P().mbResultShown, 0u);
+  P().Crash().Update(0.5f);
+  EXPECT_EQ(P().Crash().mbResultShown, 0u);
   mpDriver->Set(0, 1.0f, true);
-  P().UpdateCrash(0.5f);
-  EXPECT_EQ(P().mbRespotPressed, 1u);
-  EXPECT_EQ(P().mbResultShown, 0u);
+  P().Crash().Update(0.5f);
+  EXPECT_EQ(P().Crash().mbRespotPressed, 1u);
+  EXPECT_EQ(P().Crash().mbResultShown, 0u);
   mpDriver->Set(0, 0.0f, false);
-  P().UpdateCrash(0.5f);
+  P().Crash().Update(0.5f);
   // No HUD to fade: the fade is done at once and the next step respots.
-  EXPECT_EQ(P().mbResultShown, 1u);
-  EXPECT_EQ(P().mbContinueRequested, 1u);
+  EXPECT_EQ(P().Crash().mbResultShown, 1u);
+  EXPECT_EQ(P().Crash().mbContinueRequested, 1u);
   EXPECT_EQ(mRider.mRespots, 0);
-  P().UpdateCrash(0.5f);
+  P().Crash().Update(0.5f);
   EXPECT_EQ(mRider.mRespots, 1);
   EXPECT_EQ(Bike().mbRespotted, 1u);
   EXPECT_EQ(ended.mValues, std::vector<uint32_t>({0}));
-  EXPECT_EQ(P().mbResultShown, 0u);
+  EXPECT_EQ(P().Crash().mbResultShown, 0u);
   P().RemoveListener(PlayerEvents::kRunEnded, &ended);
 }
 
@@ -129,17 +130,17 @@ TEST_F(PlayerCrashTest, ACutsceneWithdrawsThePromptUntilItEnds) {
   EventLog prompt;
   P().AddListener(PlayerEvents::kRespotPrompt, &prompt);
   Crash(0);
-  P().UpdateCrash(0.1f);
-  P().mCrashRealTime = 5.0f;  // past the respot delay
-  P().UpdateCrash(0.1f);
+  P().Crash().Update(0.1f);
+  P().Crash().mCrashRealTime = 5.0f;  // past the respot delay
+  P().Crash().Update(0.1f);
   EXPECT_EQ(prompt.mValues.size(), 1u);
   services.mbCutscene = true;
-  P().UpdateCrash(0.1f);
-  EXPECT_EQ(P().mbRespotPromptShown, 0u);
+  P().Crash().Update(0.1f);
+  EXPECT_EQ(P().Crash().mbRespotPromptShown, 0u);
   services.mbCutscene = false;
-  P().UpdateCrash(0.1f);
+  P().Crash().Update(0.1f);
   EXPECT_EQ(prompt.mValues.size(), 2u);
-  EXPECT_EQ(P().mbRespotPromptShown, 1u);
+  EXPECT_EQ(P().Crash().mbRespotPromptShown, 1u);
   P().RemoveListener(PlayerEvents::kRespotPrompt, &prompt);
 }
 
@@ -150,17 +151,17 @@ TEST_F(PlayerCrashTest, FinishThenRespotRaisesEventFiveOnce) {
   P().Finish();
   P().Finish();
   EXPECT_EQ(ended.mValues.size(), 1u);
-  EXPECT_EQ(P().mbResultRequested, 1u);
-  P().ContinueAfterResult();
-  EXPECT_EQ(P().mbResultRequested, 1u);  // kept until the respot
-  P().UpdateCrash(0.1f);
+  EXPECT_EQ(P().Crash().mbResultRequested, 1u);
+  P().Crash().ContinueAfterResult();
+  EXPECT_EQ(P().Crash().mbResultRequested, 1u);  // kept until the respot
+  P().Crash().Update(0.1f);
   EXPECT_EQ(mRider.mRespots, 1);
   EXPECT_EQ(ended.mValues.size(), 1u);
-  EXPECT_EQ(P().mbResultRequested, 0u);
+  EXPECT_EQ(P().Crash().mbResultRequested, 0u);
   // The next run ends with its own event; its respot clears the rider's crash flag.
   Crash(0);
   GetGameSession().SetCrashFlag(1);
-  P().Respot();
+  P().Crash().Respot();
   EXPECT_EQ(ended.mValues.size(), 2u);
   EXPECT_EQ(GetGameSession().GetCrashFlag(), 0u);
   P().RemoveListener(PlayerEvents::kRunEnded, &ended);
@@ -173,11 +174,11 @@ TEST_F(PlayerCrashTest, ShowResultRespotsAnAIPlayerAtOnceAndEndsAPadPlayersRunOn
   // Without a HUD to fade, the fade is done at once; the next update respots.
   P().mControllerType = VehiclePlayer::kControllerPad;
   P().ShowResult();
-  EXPECT_EQ(P().mbResultShown, 1u);
+  EXPECT_EQ(P().Crash().mbResultShown, 1u);
   P().ShowResult();
-  P().UpdateCrash(0.1f);
+  P().Crash().Update(0.1f);
   EXPECT_EQ(mRider.mRespots, 2);
-  EXPECT_EQ(P().mbResultShown, 0u);
+  EXPECT_EQ(P().Crash().mbResultShown, 0u);
 }
 
 TEST_F(PlayerCrashTest, ABailSalvagesHalfTheComboAndTheMultiplierScalesIt) {
@@ -187,18 +188,18 @@ TEST_F(PlayerCrashTest, ABailSalvagesHalfTheComboAndTheMultiplierScalesIt) {
   AirTrick(kAirA);
   AirTrick(kAirB);  // 1000 + 1600
   Crash(7);
-  P().StartBail();
-  P().StartBail();  // once per crash
+  P().Combo().StartBail();
+  P().Combo().StartBail();  // once per crash
   EXPECT_EQ(lost.mValues.size(), 1u);
-  EXPECT_EQ(P().mComboTotal, 1300);
+  EXPECT_EQ(P().Combo().mComboTotal, 1300);
   EXPECT_EQ(CountKind(31), 1);
-  P().AddBailMultiplier();
-  P().AddBailMultiplier();
-  EXPECT_EQ(P().mBailMultiplier, 3);
-  P().Respot();
+  P().Combo().AddBailMultiplier();
+  P().Combo().AddBailMultiplier();
+  EXPECT_EQ(P().Combo().mBailMultiplier, 3);
+  P().Crash().Respot();
   // The salvage is the newest entry, so the whole total is multiplied.
   EXPECT_EQ(P().mSessionScore, 3900);
-  EXPECT_EQ(P().mbBailStarted, 0u);
+  EXPECT_EQ(P().Combo().mbBailStarted, 0u);
   P().RemoveListener(PlayerEvents::kComboLost, &lost);
 }
 
@@ -206,22 +207,22 @@ TEST_F(PlayerCrashTest, ACrashThatIsNoBailLosesTheCombo) {
   P().OnTakeOff();
   AirTrick(kAirA);
   Crash(0);
-  P().StartBail();
-  EXPECT_EQ(P().mLastComboScore, 1000);
-  EXPECT_EQ(P().mComboTotal, 0);
-  EXPECT_EQ(P().mbComboActive, 0u);
+  P().Combo().StartBail();
+  EXPECT_EQ(P().Combo().mLastComboScore, 1000);
+  EXPECT_EQ(P().Combo().mComboTotal, 0);
+  EXPECT_EQ(P().Combo().mbComboActive, 0u);
 }
 
 TEST_F(PlayerCrashTest, ARestedBailAddsTheDistanceBonusEveryFrame) {
   Crash(7);
-  P().UpdateCrash(0.1f);
+  P().Crash().Update(0.1f);
   mRider.mSpeed = 1.0f;
   mRider.mPosition = cVector3(4.0f, 0.0f, 4.0f);
-  for (int i = 0; i < 6; ++i) P().UpdateCrash(0.25f);
+  for (int i = 0; i < 6; ++i) P().Crash().Update(0.25f);
   float repeats = 0.0f;
   EXPECT_EQ(CountKind(26, &repeats), 1);
   EXPECT_FLOAT_EQ(repeats, 2.0f);  // rest is past 1.0 s on the 5th and 6th frames
-  EXPECT_GT(P().mMaxBailDistance, 3.0f);
+  EXPECT_GT(P().Crash().mMaxBailDistance, 3.0f);
 }
 
 TEST_F(PlayerCrashTest, InjurySeverityFollowsTheFlags) {
@@ -232,9 +233,9 @@ TEST_F(PlayerCrashTest, InjurySeverityFollowsTheFlags) {
   };
   const Row rows[] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 1}, {5, 2, 1}, {5, 3, 2}};
   for (const Row& row : rows) {
-    for (int32_t i = 0; i < 5; ++i) P().mBroken[i] = i < row.mBreaks ? 1u : 0u;
-    for (int32_t i = 0; i < 6; ++i) P().mFractured[i] = i < row.mFractures ? 1u : 0u;
-    EXPECT_EQ(P().GetInjurySeverity(), row.mSeverity) << row.mBreaks << " " << row.mFractures;
+    for (int32_t i = 0; i < 5; ++i) P().Crash().mBroken[i] = i < row.mBreaks ? 1u : 0u;
+    for (int32_t i = 0; i < 6; ++i) P().Crash().mFractured[i] = i < row.mFractures ? 1u : 0u;
+    EXPECT_EQ(P().Crash().GetInjurySeverity(), row.mSeverity) << row.mBreaks << " " << row.mFractures;
   }
 }
 

@@ -257,10 +257,10 @@ TEST_F(PlayerTest, AFrozenPlayerShowsTheCamerasItsSwayAsTheRoll) {
 
 TEST_F(PlayerTest, AreaCountersDecayByOneEveryFiveSeconds) {
   Player& player = Make("QX_Dirt_1", 2, VehiclePlayer::kControllerPad);
-  ASSERT_TRUE(player.AllocAreaCounters(3));
-  player.SetAreaCounter(0, 2);
-  player.SetAreaCounter(1, 0);
-  player.SetAreaCounter(2, -3);
+  ASSERT_TRUE(player.Combo().AllocAreaCounters(3));
+  player.Combo().SetAreaCounter(0, 2);
+  player.Combo().SetAreaCounter(1, 0);
+  player.Combo().SetAreaCounter(2, -3);
   struct Step {
     float dt;
     int16_t c0, c2;
@@ -268,9 +268,9 @@ TEST_F(PlayerTest, AreaCountersDecayByOneEveryFiveSeconds) {
   const Step steps[] = {{2.5f, 2, -3}, {2.5f, 2, -3}, {0.5f, 1, -3}, {5.0f, 1, -3}, {0.1f, 0, -3}, {5.1f, 0, -3}};
   for (const Step& s : steps) {
     player.Update(s.dt);
-    EXPECT_EQ(player.GetAreaCounter(0), s.c0);
-    EXPECT_EQ(player.GetAreaCounter(1), 0);
-    EXPECT_EQ(player.GetAreaCounter(2), s.c2);
+    EXPECT_EQ(player.Combo().GetAreaCounter(0), s.c0);
+    EXPECT_EQ(player.Combo().GetAreaCounter(1), 0);
+    EXPECT_EQ(player.Combo().GetAreaCounter(2), s.c2);
   }
   player.mCountdown = 0.3f;
   player.Update(0.2f);
@@ -406,7 +406,7 @@ TEST(PlayerEventFamily, FiresCarryThePlayerNumberAndTheirValues) {
   EXPECT_EQ(player.FireBloodMark(3.9f), 0);
   player.FireBloodMark(-2.7f);
   player.FirePowerslide(1);
-  player.mRotationDegrees = 540;
+  player.Combo().mRotationDegrees = 540;
   player.FireEvent(34, 0);
   player.FireRotation();
   const std::vector<std::pair<uint32_t, uint32_t>> expected = {

@@ -120,7 +120,7 @@ class PartyModesTest : public ::testing::Test {
 void PlayAttempt(EliminationMode& game, FakeWorld& world, int32_t combo) {
   Player* holder = game.GetHolder();
   ASSERT_NE(holder, nullptr);
-  holder->mBestCombo = combo;
+  holder->Combo().mBestCombo = combo;
   const int32_t turns = world.mTurns;
   for (int32_t frame = 0; frame < 400 && world.mTurns == turns; ++frame) {
     if (game.Update(kFrame) == GameMode::kStateFinished) return;

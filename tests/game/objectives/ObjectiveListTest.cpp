@@ -72,26 +72,26 @@ TEST_F(ObjectivesTest, PlayerValueKindsCompareAtTheEvent) {
   Objective& air = *List().GetObjective(3);
   EXPECT_EQ(jump.GetKind(), Objective::kLongJump);
 
-  mPlayer.mComboTotal = 5000;
+  mPlayer.Combo().mComboTotal = 5000;
   Fire(PlayerEvents::kComboBanked, 1);
   EXPECT_FALSE(combo.IsDone()) << "no crash: not a crash combo";
-  mPlayer.mComboTotal = 999;
+  mPlayer.Combo().mComboTotal = 999;
   Fire(PlayerEvents::kComboBanked, 0);
   EXPECT_FALSE(combo.IsDone()) << "below the target";
-  mPlayer.mComboTotal = 1000;
+  mPlayer.Combo().mComboTotal = 1000;
   Fire(PlayerEvents::kComboBanked, 0);
   EXPECT_TRUE(combo.IsDone());
 
-  mPlayer.mJumpDistance = 19.9f;
-  mPlayer.mAirTime = 2.0f;
+  mPlayer.Combo().mJumpDistance = 19.9f;
+  mPlayer.Combo().mAirTime = 2.0f;
   Fire(PlayerEvents::kLanded);
   EXPECT_FALSE(jump.IsDone());
   EXPECT_TRUE(air.IsDone()) << "at least";
-  mPlayer.mJumpDistance = 20.0f;
+  mPlayer.Combo().mJumpDistance = 20.0f;
   Fire(PlayerEvents::kLanded);
   EXPECT_TRUE(jump.IsDone());
 
-  mPlayer.mBailDistance = 50.0f;
+  mPlayer.Crash().mBailDistance = 50.0f;
   Fire(PlayerEvents::kRunEnded, 0);
   EXPECT_FALSE(bail.IsDone()) << "not a bail";
   Fire(PlayerEvents::kRunEnded, 1);
@@ -113,15 +113,15 @@ TEST_F(ObjectivesTest, TrickScoreReadsTheBankedCombosRing) {
            "<DeportationObjective Type=\"TrickScore\" TargetScore=\"500\" TrickType=\"Ground\"/>"));
   Objective& air = *List().GetObjective(0);
   Objective& ground = *List().GetObjective(1);
-  for (int32_t i = 0; i < Player::kComboEntries; ++i) mPlayer.ComboEntryAt(i).Reset();
+  for (int32_t i = 0; i < PlayerCombo::kEntries; ++i) mPlayer.Combo().EntryAt(i).Reset();
   auto put = [&](int32_t index, int32_t trick, int32_t score) {
-    ComboEntry& entry = mPlayer.ComboEntryAt(index);
+    ComboEntry& entry = mPlayer.Combo().EntryAt(index);
     entry.mTrickId = trick;
     entry.mScore = score;
   };
   // The combo wraps round the ring: entries 98, 99, 0 and 1.
-  mPlayer.mComboStart = 98;
-  mPlayer.mComboCurrent = 1;
+  mPlayer.Combo().mComboStart = 98;
+  mPlayer.Combo().mComboCurrent = 1;
   put(97, 56, 900);  // before the combo
   put(2, 103, 900);  // after it
   put(98, 56, 499);  // an air trick just short

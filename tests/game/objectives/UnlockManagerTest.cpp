@@ -145,11 +145,11 @@ TEST_F(UnlockTest, CombosMustBeatTheThresholdInTheirLevelOutsideRaces) {
                                    {8, "Type=\"LongestBail\" LevelNumber=\"2\" BailDistance=\"30\""}})));
   mUnlocks.ResetUnlockBytes();
   mUnlocks.AddListeners();
-  mPlayer.mComboTotal = 500;
+  mPlayer.Combo().mComboTotal = 500;
   Fire(PlayerEvents::kComboBanked, 1);
   EXPECT_EQ(Profile(0).mUnlocks[5], 0) << "exactly the threshold is not enough";
   mServices.mActivity = 2;
-  mPlayer.mComboTotal = 501;
+  mPlayer.Combo().mComboTotal = 501;
   Fire(PlayerEvents::kComboBanked, 1);
   EXPECT_EQ(Profile(0).mUnlocks[5], 0) << "not in a race";
   mServices.mActivity = 0;
@@ -159,7 +159,7 @@ TEST_F(UnlockTest, CombosMustBeatTheThresholdInTheirLevelOutsideRaces) {
   EXPECT_EQ(Profile(0).mUnlocks[7], 0) << "another level's";
   Fire(PlayerEvents::kComboBanked, 0);
   EXPECT_EQ(Profile(0).mUnlocks[6], 1);
-  mPlayer.mBailDistance = 30.5f;
+  mPlayer.Crash().mBailDistance = 30.5f;
   Fire(PlayerEvents::kRunEnded, 1);
   EXPECT_EQ(Profile(0).mUnlocks[8], 1);
   mUnlocks.RemoveListeners();
@@ -224,10 +224,10 @@ TEST_F(UnlockTest, InTheGameANoticeWaitsForAQuietChallenge) {
   mUnlocks.ShowPendingNotice();
   EXPECT_TRUE(mServices.mNotices.empty()) << "not a challenge";
   mServices.mActivity = 3;
-  mPlayer.mbInAir = 1;
+  mPlayer.Combo().mbInAir = 1;
   mUnlocks.ShowPendingNotice();
   EXPECT_TRUE(mServices.mNotices.empty()) << "in the air";
-  mPlayer.mbInAir = 0;
+  mPlayer.Combo().mbInAir = 0;
   mUnlocks.ShowPendingNotice();
   ASSERT_EQ(mServices.mNotices.size(), 1u);
   EXPECT_EQ(mServices.mSounds, 1);

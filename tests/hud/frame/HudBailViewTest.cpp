@@ -155,7 +155,7 @@ TEST_F(HudBailViewTest, TheGameReachesTheViewportsTrickDisplayThroughTheHooks) {
   // The player's result clears the rows at the next update.
   GetPlayerHudOps().FlagResults(0);
   EXPECT_EQ(tricks->mClearRequest, 1);
-  player->mbResultShown = 1;
+  player->Crash().mbResultShown = 1;
   tricks->Update(kFrame);
   EXPECT_FALSE(tricks->mpLines[0]->IsVisible());
   EXPECT_EQ(tricks->mClearRequest, 0);

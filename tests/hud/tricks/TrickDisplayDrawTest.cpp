@@ -52,9 +52,9 @@ class TrickDisplayDrawTest : public hudtest::HudDrawFixture {
     HudDrawFixture::TearDown();
   }
   void Open(int32_t ring, int32_t points, int32_t kind, int32_t spins, int32_t flips) {
-    player->mbComboActive = 1;
-    player->mComboCurrent = ring;
-    ComboEntry& entry = player->ComboEntryAt(ring);
+    player->Combo().mbComboActive = 1;
+    player->Combo().mComboCurrent = ring;
+    ComboEntry& entry = player->Combo().EntryAt(ring);
     entry.mScore = points;
     entry.mKind = kind;
     entry.mTrickId = kind == 0 ? 20 : 0;
@@ -81,7 +81,7 @@ TEST_F(TrickDisplayDrawTest, GoldenThreeRowsAndTheSubtotal) {
   cHudTrickDisplay* display = new cHudTrickDisplay(0);
   ASSERT_TRUE(mRoot->AddChild(display, 0));
   display->SetVisible(true);
-  player->mComboTotal = 1325;
+  player->Combo().mComboTotal = 1325;
   Open(5, 100, 0, 3, 0);
   Step(display, 0.5f);
   Open(6, 250, 0, 2, 2);
@@ -101,8 +101,8 @@ TEST_F(TrickDisplayDrawTest, GoldenTheBailViewAfterACrash) {
   player->mpRider = reinterpret_cast<Rider*>(&mRiderToken);
   queries.down = queries.settled = true;
   queries.droplets = 1.0f;
-  player->mBailDistance = 27.0f;
-  player->mBailRise = 6.0f;
+  player->Crash().mBailDistance = 27.0f;
+  player->Crash().mBailRise = 6.0f;
   display->mSkidLength = 5;
   Open(1, 40, 12, 0, 0);  // a broken left arm
   Step(hud, 0.1f);

@@ -60,9 +60,9 @@ class TrickDisplayTest : public hudtest::HudTest {
   void GiveRider() { player->mpRider = reinterpret_cast<Rider*>(&mRiderToken); }
   // Opens ring entry `ring` of a running combo with these total points.
   void Open(int32_t ring, int32_t points, int32_t kind = 0) {
-    player->mbComboActive = 1;
-    player->mComboCurrent = ring;
-    ComboEntry& entry = player->ComboEntryAt(ring);
+    player->Combo().mbComboActive = 1;
+    player->Combo().mComboCurrent = ring;
+    ComboEntry& entry = player->Combo().EntryAt(ring);
     entry.mScore = points;
     entry.mKind = kind;
   }

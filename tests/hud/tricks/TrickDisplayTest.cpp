@@ -41,7 +41,7 @@ TEST_F(TrickDisplayTest, SubtotalShowsOnlyPositivePointsAndNothingForADownedRide
     SCOPED_TRACE(testing::Message() << c.total << " points, " << c.viewports << " viewports");
     host.count = c.viewports;
     queries.down = c.down;
-    player->mComboTotal = c.total;
+    player->Combo().mComboTotal = c.total;
     Make().mSubtotalOn = c.on;
     Frames(1);
     EXPECT_STREQ(TextOf(display->mpSubtotal), c.text);
@@ -122,9 +122,9 @@ TEST_F(TrickDisplayTest, CurrentLinePointsFollowTheEntryAlsoAfterTheRowsSlideOff
   Open(3, 250);
   Frames(1);
   EXPECT_EQ(display->GetCurrentLinePoints(), 250);
-  player->ComboEntryAt(3).mScore = 300;
+  player->Combo().EntryAt(3).mScore = 300;
   EXPECT_EQ(display->GetCurrentLinePoints(), 300);
-  player->mbComboActive = 0;
+  player->Combo().mbComboActive = 0;
   Frames(400);  // the 2 s hold, then the slide off
   EXPECT_FALSE(display->mpLines[0]->IsVisible());
   EXPECT_EQ(display->mSlideOffRequest, 0);
@@ -163,7 +163,7 @@ TEST_F(TrickDisplayTest, RowsSpellOutSpinsFlipsAndRepeats) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.spins << " half spins, " << c.flips << " half flips");
     Open(ring, 100);
-    ComboEntry& entry = player->ComboEntryAt(ring);
+    ComboEntry& entry = player->Combo().EntryAt(ring);
     entry.mTrickId = 20;
     entry.mSpins = c.spins;
     entry.mFlips = c.flips;
@@ -177,11 +177,11 @@ TEST_F(TrickDisplayTest, RowsSpellOutSpinsFlipsAndRepeats) {
   }
   // A scored item repeated three times, with the multiplier flag set.
   Open(ring, 90);
-  ComboEntry& item = player->ComboEntryAt(ring);
+  ComboEntry& item = player->Combo().EntryAt(ring);
   item.mPoints = 30;
   item.mMultiplier = 3.0f;
-  player->mbBailStarted = 1;
-  player->mBailMultiplier = 4;
+  player->Combo().mbBailStarted = 1;
+  player->Combo().mBailMultiplier = 4;
   Frames(1);
   const cHudTrickLine* line = display->mpLines[display->mCurrentLine];
   const std::string name = line->GetNameText();
@@ -197,7 +197,7 @@ TEST_F(TrickDisplayTest, RowColoursWarmUpAlongTheComboCountedAroundTheRing) {
   EXPECT_FLOAT_EQ(cHudTrickLine::PositionColour(21).r, 0.807843f);
   // A combo that started at ring entry 95 and has run past the wrap.
   Make();
-  player->mComboStart = 95;
+  player->Combo().mComboStart = 95;
   Open(20, 100);
   Frames(1);
   EXPECT_EQ(display->mpLines[0]->mComboPosition, 25);
@@ -264,7 +264,7 @@ TEST_F(TrickDisplayTest, InjuriesShowOneXrayPerGapDropAnEleventhKindAndMirrorThe
 
 TEST_F(TrickDisplayTest, TheBodyBagShowsDoaOnceUntilTheReset) {
   Make();
-  player->mbBodyBag = 1;
+  player->Crash().mbBodyBag = 1;
   for (int32_t i = 0; i < 3; ++i) {
     Open(i, 10, 12);
     display->UpdateXrays(0.01f);
@@ -341,10 +341,10 @@ TEST_F(TrickDisplayTest, SkidsAreScoredOnceEvenWhileTheBagContainerStaysOff) {
   display->HideBloodBag();
   display->OnPlayerEvent(PlayerEvents::kRunEnded, 0, 0);
   ASSERT_EQ(display->mBloodState, cHudTrickDisplay::kCrashEnded);
-  const int32_t before = player->mComboTotal;
+  const int32_t before = player->Combo().mComboTotal;
   for (int32_t i = 0; i < 4; ++i) display->UpdateBlood(kFrame);
   EXPECT_EQ(display->mBloodState, cHudTrickDisplay::kCrashEnded);
-  EXPECT_EQ(player->mComboTotal - before, 150);
+  EXPECT_EQ(player->Combo().mComboTotal - before, 150);
   EXPECT_FALSE(display->mpWhiteBar->IsVisible());
 }
 
@@ -370,19 +370,19 @@ TEST_F(TrickDisplayTest, ReadoutsOpenOncePerCrashAndTheBladesStopWithTheDistance
   GiveRider();
   Make();
   queries.down = true;
-  player->mBailDistance = 0.0f;
-  player->mBailRise = 0.0f;
+  player->Crash().mBailDistance = 0.0f;
+  player->Crash().mBailRise = 0.0f;
   display->UpdateBailSummary(kFrame);
   EXPECT_FALSE(display->mpDistDial->IsVisible());  // nothing at 0 and 0
-  player->mBailDistance = 3.5f;
+  player->Crash().mBailDistance = 3.5f;
   display->UpdateBailSummary(kFrame);
   EXPECT_TRUE(display->mpDistDial->IsVisible());
   EXPECT_STREQ(display->mDistText, "3");
   const float angle = display->mDistAngle;
   EXPECT_LT(angle, 0.0f);
   display->mpDistZoom->mProgress = 0.5f;
-  player->mBailDistance = 4.2f;
-  player->mBailRise = 2.0f;
+  player->Crash().mBailDistance = 4.2f;
+  player->Crash().mBailRise = 2.0f;
   display->UpdateBailSummary(kFrame);
   EXPECT_FLOAT_EQ(display->mpDistZoom->mProgress, 0.5f);  // no second pop
   display->UpdateBailSummary(kFrame);                     // distance unchanged, height moved

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "game/setup/Setup.h"
 #include "world/Path.h"
 #include "world/PathFollower.h"
 #include "world/mapentity/MapEntities.h"
@@ -956,4 +957,16 @@ void AIDriverBrain::Drive(float, float* controls, int32_t* stunt) {
     controls[kLeanBack] = -lean;
   }
   *stunt = mAirTrick;
+}
+
+// ---- The AI driver's brain (PlayerQueries.h) ----
+
+AIDriverBrain* MakeAIDriverBrain(AIDriver* driver, int32_t slot) {
+  return new (std::nothrow) AIDriverBrain(driver, slot);
+}
+void DestroyAIDriverBrain(AIDriverBrain* brain) { delete brain; }
+void RunAIDriverBrain(AIDriverBrain* brain, float dt, float* controls, int32_t* stuntDirection) {
+  if (brain == nullptr) return;
+  brain->Think(dt);
+  brain->Drive(dt, controls, stuntDirection);
 }

@@ -57,14 +57,14 @@ class SessionServices final : public AIRaceServices {
     if (LapRecord* lap = tracker != nullptr ? tracker->GetCurrentLapRecord() : nullptr) ++lap->mCounter;
   }
   void RequestRespot(int32_t slot) override {
-    if (Player* player = PlayerOf(slot)) player->RequestRespot();
+    if (Player* player = PlayerOf(slot)) player->Crash().RequestRespot();
   }
   void RespotAt(int32_t slot, const cVector3& position, const cMatrix33& orientation) override {
     Player* player = PlayerOf(slot);
     if (player == nullptr) return;
     Vehicle* vehicle = player->GetVehicle();
     if (vehicle == nullptr) {
-      player->RequestRespot();
+      player->Crash().RequestRespot();
       return;
     }
     // The pose as it stands for this respot only: the level's respot
@@ -72,7 +72,7 @@ class SessionServices final : public AIRaceServices {
     const uint32_t fixed = vehicle->mbFixedRespot;
     vehicle->SetRespotPoint(position, orientation);
     vehicle->mbFixedRespot = 1;
-    player->RequestRespot();
+    player->Crash().RequestRespot();
     vehicle->mbFixedRespot = fixed;
   }
   void ApplyBoostImpulse(int32_t slot, float strength) override {

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "core/shell/Shell.h"
-#include "game/ai/AI.h"
 #include "game/controls/PadManager.h"
 #include "game/controls/Player.h"
 #include "game/profiles/Profiles.h"
@@ -164,13 +163,9 @@ int32_t PadDriver::StuntDirection() {
 // ---- AIDriver ----
 
 AIDriver::AIDriver(Player* player) : mPlayer(player) {
-  mBrain = new (std::nothrow) AIDriverBrain(this, player != nullptr ? player->mPlayerNumber : -1);
+  mBrain = MakeAIDriverBrain(this, player != nullptr ? player->mPlayerNumber : -1);
 }
 
-AIDriver::~AIDriver() { delete mBrain; }
+AIDriver::~AIDriver() { DestroyAIDriverBrain(mBrain); }
 
-void AIDriver::Update(float dt) {
-  if (mBrain == nullptr) return;
-  mBrain->Think(dt);
-  mBrain->Drive(dt, mControl, &mStuntDirection);
-}
+void AIDriver::Update(float dt) { RunAIDriverBrain(mBrain, dt, mControl, &mStuntDirection); }

@@ -10,11 +10,7 @@
 #include "audio/GameSoundSystem.h"
 #include "game/controls/Driver.h"
 #include "game/profiles/Profiles.h"
-#include "game/race/Race.h"
-#include "game/replay/Replay.h"
-#include "game/session/Session.h"
 #include "game/setup/Setup.h"
-#include "game/traffic/Traffic.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/TrickTable.h"
 #include "vehicles/Vehicle.h"
@@ -119,7 +115,7 @@ PlayerHudOps& GetPlayerHudOps() { return *gpHudOps; }
 Player::Player() { ResetCounters(); }
 
 Player::~Player() {
-  delete mpRaceTracker;
+  DestroyRaceTracker(mpRaceTracker);
   mpRaceTracker = nullptr;
   delete mpDriver;
   mpDriver = nullptr;
@@ -131,7 +127,7 @@ Player::~Player() {
 void Player::Init(const char* vehicleName, int32_t vehicleClass, int32_t controllerType, int32_t port,
                   int32_t playerNumber, const cVector3& startPosition, const cMatrix33& startOrientation) {
   // A player made while the level has a race tracks it.
-  if (mpRaceTracker == nullptr && GetRaceRecord() != nullptr) mpRaceTracker = new (std::nothrow) RaceTracker(this);
+  if (mpRaceTracker == nullptr) mpRaceTracker = MakeRaceTracker(this);
   mVehicleClass = vehicleClass;
   mControllerType = controllerType;
   mPlayerNumber = playerNumber;
@@ -164,7 +160,7 @@ void Player::Init(const char* vehicleName, int32_t vehicleClass, int32_t control
   CopyText(mVehicleName, vehicleName);
   CreatePlayerVehicle(vehicleClass, startPosition, startOrientation);
   ResetCounters();
-  ClearAreaCounters();
+  mCombo.ClearAreaCounters();
   mBaseTuning = mpVehicle != nullptr && mpVehicle->mpModel != nullptr ? mpVehicle->mpModel->mMass : 0.0f;
   SetReplaySwitch(true);
 }
@@ -174,11 +170,7 @@ void Player::SetReplaySwitch(bool checkPlayChoice) {
                 VehicleTypeFromName(mVehicleName.Get()) != kVehicleTypeMiniMoto;
   if (checkPlayChoice && CurrentGameMode == kPlayChoiceMultiplayer) record = false;
   mbReplayRecording = record ? 1u : 0u;
-  if (record) {
-    ReplayRecorder::Enable();
-  } else {
-    ReplayRecorder::Disable();
-  }
+  SetReplayRecording(record);
 }
 
 int32_t Player::VehicleTypeFromName(const char* vehicleName) {
@@ -228,7 +220,7 @@ void Player::ChangeVehicle(const char* vehicleName, int32_t vehicleClass, const 
   CreatePlayerVehicle(vehicleClass, startPosition, startOrientation);
   if (mpRider != nullptr) GetPlayerRiderOps().SetupAnimations(mpRider, *this, VehicleTypeFromName(vehicleName));
   ResetCounters();
-  ClearAreaCounters();
+  mCombo.ClearAreaCounters();
   mVehicleClass = vehicleClass;
   if (vehicleClass == kClassMotorbike) ApplyBikeVariant();
   SetReplaySwitch(false);
@@ -254,21 +246,15 @@ void Player::Update(float dt) {
   if (!std::isfinite(dt) || dt < 0.0f) dt = 0.0f;
   if (mCountdown != 0.0f) mCountdown = mCountdown - dt > 0.0f ? mCountdown - dt : 0.0f;
 
-  mAreaDecayTime += dt;
-  if (mAreaDecayTime > kAreaDecayPeriod) {
-    for (int32_t cell = 0; cell < mAreaCount; ++cell) {
-      if (mpAreaCounters[cell] > 0) --mpAreaCounters[cell];
-    }
-    mAreaDecayTime = 0.0f;
-  }
+  mCombo.DecayAreaCounters(dt);
 
   if (mControllerType == kControllerPad) {
-    UpdateCrash(dt);
+    mCrash.Update(dt);
     // The vehicle's upside-down test takes a whole number; the kinds that
     // have one keep their own clock.
-    if (mpVehicle != nullptr && mpVehicle->CheckUpsideDown(0) != 0) RequestRespot();
+    if (mpVehicle != nullptr && mpVehicle->CheckUpsideDown(0) != 0) mCrash.RequestRespot();
   }
-  RespotIfOffLevel();
+  mCrash.RespotIfOffLevel();
 
   // A hard crash breaks the bike up, once until the next respot.
   if (mpVehicle != nullptr && mpVehicle->ShouldBreakUp()) mpVehicle->BreakUp();
@@ -276,10 +262,10 @@ void Player::Update(float dt) {
   if (mpRider != nullptr) GetPlayerRiderOps().Update(mpRider, dt);
 
   UpdateBalanceMeter();
-  UpdateCombo(dt);
+  mCombo.Update(dt);
 
   // The traffic-hit word is program-wide: the cars' life-state pass clears it.
-  if (gTrafficHitFlag != 0) {
+  if (WasTrafficHitThisFrame()) {
     const int32_t rider = GetRiderIndex();
     if (rider >= 0) {
       if (GameSoundSystem* sound = GetGameSoundSystem()) sound->PlayRiderHitCarLine(rider);
@@ -323,8 +309,8 @@ void Player::UpdateBalanceMeter() {
   }
   mBalanceLean = 0.0f;
   mBalanceValue = kNoMeter;
-  if (mbTrickOpen == 0 || mpVehicle == nullptr) return;
-  const int32_t trick = GetComboEntry(mComboCurrent).mTrickId;
+  if (mCombo.mbTrickOpen == 0 || mpVehicle == nullptr) return;
+  const int32_t trick = mCombo.GetCurrentEntry().mTrickId;
   const TrickTable* table = TrickTable::Get();
   const TrickRecord* record = table != nullptr ? table->GetTrick(trick) : nullptr;
   if (trick == kTrickWheelie) {
@@ -341,6 +327,16 @@ void Player::UpdateBalanceMeter() {
 }
 
 // ---- Queries and small operations ----
+
+bool Player::IsModelCrashed() const {
+  return mpVehicle != nullptr && mpVehicle->mpModel != nullptr && mpVehicle->mpModel->mbCrashed != 0;
+}
+
+int32_t Player::GetCrashReason() const {
+  return mpVehicle != nullptr && mpVehicle->mpModel != nullptr ? mpVehicle->mpModel->mCrashReason : 0;
+}
+
+void Player::ResetCounters() { mCombo.Reset(); }
 
 bool Player::IsLocal() const { return mControllerType == kControllerPad || mControllerType == kControllerNone; }
 
@@ -361,9 +357,8 @@ void Player::SetDrunk(uint32_t flag) {
   mSway = 0.0f;
   // A drunk player's viewport stops taking menu input while another object
   // has the focus.
-  GameSession& session = GetGameSession();
-  for (int32_t i = 0; i < session.GetViewportCount(); ++i) {
-    Viewport* view = session.GetViewport(i);
+  for (int32_t i = 0; i < GetSessionViewportCount(); ++i) {
+    Viewport* view = GetSessionViewport(i);
     if (view != nullptr && view->GetPlayer() == this) view->mTakesUnfocusedInput = flag != 0 ? 0u : 1u;
   }
 }
@@ -392,60 +387,15 @@ void Player::UpdateMarker() {
   cVector3 up(0.0f, 1.0f, 0.0f);
   // Without a rider the marker stays where it was.
   if (!GetRiderPose(position, up)) return;
-  GetGameSession().SetMarkerPosition(static_cast<uint32_t>(mMarkerId), position);
+  SetSessionMarkerPosition(static_cast<uint32_t>(mMarkerId), position);
 }
 
-namespace {
-
-// The in-game level clock in seconds; 0 outside a game (no in-game state).
-float LevelClockNow() {
-  const cInGame* game = GetInGame();
-  return game != nullptr ? game->GetLevelClock() : 0.0f;
-}
-
-}  // namespace
-
-void Player::StampMissionClock() { mMissionClockStamp = LevelClockNow(); }
-void Player::StampMissionClock2() { mMissionClockStamp2 = LevelClockNow(); }
-
-void Player::ContinueAfterResult() {
-  // The result request stays until the respot this leads to: clearing it
-  // here let that respot raise event 5 a second time.
-  mbContinueRequested = 1;
-  GetSessionFrameOps().StartFadeIn(mPlayerNumber);
-  // The run goes on: the finish put the in-game state in its end state.
-  if (cInGame* game = GetInGame()) game->StartMission();
-}
+void Player::StampMissionClock() { mMissionClockStamp = GetSessionLevelClock(); }
+void Player::StampMissionClock2() { mMissionClockStamp2 = GetSessionLevelClock(); }
 
 void Player::AddSmashCount() {
   ++mScore;
-  if (GetGameSetup().mMissionType == 17) GetHudHooks().SetLapsCounter(mPlayerNumber, mScore);
-}
-
-bool Player::AllocAreaCounters(int32_t count) {
-  mpAreaCounters.Reset();
-  mAreaCount = 0;
-  mAreaDecayTime = 0.0f;
-  if (count <= 0) return true;
-  if (!mpAreaCounters.Allocate(static_cast<size_t>(count))) {
-    DebugPrintf("Player: no memory for %d area counters\n", static_cast<int>(count));
-    return false;
-  }
-  mAreaCount = count;
-  return true;
-}
-
-void Player::ClearAreaCounters() {
-  for (int32_t cell = 0; cell < mAreaCount; ++cell) mpAreaCounters[cell] = 0;
-  mAreaDecayTime = 0.0f;
-}
-
-int16_t Player::GetAreaCounter(int32_t cell) const {
-  return cell >= 0 && cell < mAreaCount ? mpAreaCounters[cell] : static_cast<int16_t>(0);
-}
-
-void Player::SetAreaCounter(int32_t cell, int16_t value) {
-  if (cell >= 0 && cell < mAreaCount) mpAreaCounters[cell] = value;
+  if (GetGameSetup().mMissionType == kMissionTypeCrashGrab) GetHudHooks().SetLapsCounter(mPlayerNumber, mScore);
 }
 
 void Player::EmptyVehicleTurbo() {
@@ -511,9 +461,9 @@ int32_t Player::FireBailPoseIntoPed() {
   return 0;
 }
 int32_t Player::FireRotation() {
-  const int32_t degrees = mRotationDegrees;
+  const int32_t degrees = mCombo.mRotationDegrees;
   Fire(PlayerEvents::kRotation, static_cast<uint32_t>(degrees));
-  mRotationDegrees = 0;
+  mCombo.mRotationDegrees = 0;
   return 0;
 }
 int32_t Player::FireRiderPose() {

@@ -13,6 +13,9 @@
 //   them, their lists reap them.
 // - The HUD and the rider reach the player through installed operations
 //   (PlayerHudOps, PlayerRiderOps); their neutral bases serve test hosts.
+// - Its combos and its crashes are parts it owns (PlayerCombo,
+//   PlayerCrash), reached through Combo() and Crash(); what the vehicles ask
+//   of them goes through the player's VehiclePlayer face.
 // - Every step tests the vehicle, rider and driver pointers before use.
 // - Main thread only.
 #pragma once
@@ -23,6 +26,8 @@
 #include "Kiln/cOwnedArray.h"
 #include "Kiln/cVector.h"
 #include "game/controls/ComboEntry.h"
+#include "game/controls/PlayerCombo.h"
+#include "game/controls/PlayerCrash.h"
 #include "game/controls/PlayerEvents.h"
 #include "vehicles/VehiclePlayer.h"
 
@@ -124,10 +129,7 @@ class Player : public VehiclePlayer {
   static constexpr int32_t kClassVoviv = 5;
   static constexpr int32_t kClassTrike = 6;
   static constexpr int32_t kVehicleTypeMiniMoto = 11;
-  static constexpr int32_t kComboEntries = 100;
   static constexpr int32_t kRiderIndexNone = -1;
-  // Area counters lose 1 every this many seconds.
-  static constexpr float kAreaDecayPeriod = 5.0f;
   // The drunk sway: step and limit from the squared speed.
   static constexpr float kSwayFactor = 0.1f;
   static constexpr float kSwayStepMin = 3.0f;
@@ -177,13 +179,9 @@ class Player : public VehiclePlayer {
   void UpdateMarker();
   void StampMissionClock();
   void StampMissionClock2();
-  void ContinueAfterResult();
   void AddSmashCount();
-  // count signed 16-bit counters, all 0; false (none) without memory.
-  bool AllocAreaCounters(int32_t count);
-  void ClearAreaCounters();
-  int32_t GetStateWord() override { return static_cast<int32_t>(mStuntState); }
-  void ClearStateWord() override { mStuntState = 0; }
+  int32_t GetStateWord() override { return static_cast<int32_t>(mCombo.mStuntState); }
+  void ClearStateWord() override { mCombo.mStuntState = 0; }
   void EmptyVehicleTurbo();
   void RefillVehicleTurbo();
   bool IgnoresGroundContact() const;
@@ -229,56 +227,38 @@ class Player : public VehiclePlayer {
   bool GetCameraVehicleView(CameraVehicleView& out) override;
   float GetDriverAction(int32_t action) override;
   void ResetDriver() override;
-  int32_t BeginTrick(int32_t trickId) override;
-  void EndCombo(int32_t trickId) override { EndTrick(trickId); }
-  // Ends the open trick, if any (dropped while the model is crashed).
-  void CloseTrick() override;
-  bool IsInAir() override { return mbInAir != 0; }
-  void OnTakeOff() override;
-  void OnLanded() override;
-  void UpdateGroundTrick() override { AddFlip(); }
-  void ScoreRotation() override { AddSpin(); }
-  void AddHalfTurn() override { mRotationDegrees += 180; }
-  int32_t GetCurrentComboKind() override { return mCombo[mComboCurrent].mKind; }
-  void AddComboScore(int32_t kind, int32_t textId, int32_t points) override;
-  bool IsComboOpen() override { return mbComboActive != 0; }
-  bool IsTrickRunning() override { return mbTrickOpen != 0; }
-  int32_t GetCurrentComboTrick() override { return mCombo[mComboCurrent].mTrickId; }
-  int32_t StartStuntTrick(int32_t trickId) override;
-  void SetBailAllowed(bool allowed) override { mbBailEnabled = allowed ? 1u : 0u; }
+  // ---- The combo's and the crash's answers to the vehicles ----
+  int32_t BeginTrick(int32_t trickId) override { return mCombo.BeginTrick(trickId); }
+  void EndCombo(int32_t trickId) override { mCombo.EndTrick(trickId); }
+  void CloseTrick() override { mCombo.CloseTrick(); }
+  bool IsInAir() override { return mCombo.mbInAir != 0; }
+  void OnTakeOff() override { mCombo.OnTakeOff(); }
+  void OnLanded() override { mCombo.OnLanded(); }
+  void UpdateGroundTrick() override { mCombo.AddFlip(); }
+  void ScoreRotation() override { mCombo.AddSpin(); }
+  void AddHalfTurn() override { mCombo.AddHalfTurn(); }
+  int32_t GetCurrentComboKind() override { return mCombo.GetCurrentEntry().mKind; }
+  void AddComboScore(int32_t kind, int32_t textId, int32_t points) override {
+    mCombo.AddComboScore(kind, textId, points);
+  }
+  bool IsComboOpen() override { return mCombo.mbComboActive != 0; }
+  bool IsTrickRunning() override { return mCombo.mbTrickOpen != 0; }
+  int32_t GetCurrentComboTrick() override { return mCombo.GetCurrentEntry().mTrickId; }
+  int32_t StartStuntTrick(int32_t trickId) override { return mCombo.StartStuntTrick(trickId); }
+  void SetBailAllowed(bool allowed) override { mCrash.mbBailEnabled = allowed ? 1u : 0u; }
+  void Finish() override { mCrash.Finish(); }
 
-  // ---- Combos (PlayerCombo.cpp) ----
-  void EndTrick(int32_t trickId);
-  void AddZFPoints(int32_t points);
-  void AddBloodLoss(float amount, int32_t points);
-  void AddFlip();
-  void AddSpin();
-  // dt: seconds.
-  void UpdateCombo(float dt);
-  void BankCombo();
-  int32_t GetMultiplierTier() const;
-  float GetLandingTolerance();
-  const ComboEntry& GetComboEntry(int32_t index) const { return mCombo[index % kComboEntries]; }
-  ComboEntry& ComboEntryAt(int32_t index) { return mCombo[index % kComboEntries]; }
-
-  // ---- Crashes (PlayerCrash.cpp) ----
-  void StartBail();
-  void UpdateCrash(float dt);
-  void UpdateInjuries();
-  void RequestRespot();
-  // A vehicle that has left the level (fallen off its edge) goes back to its
-  // respot point as after a bail; true when it was sent back.
-  bool RespotIfOffLevel();
-  void Respot();
-  void Finish() override;
   // ---- Races (game/race) ----
   // The checkpoint entity's pass: only the next checkpoint counts; split:
   // the time against the leader.
   void PassCheckpoint(int32_t checkpoint, bool split);
   void CompleteLap();
-  void AddBailMultiplier();
-  int32_t GetBrokenBoneCount() const;
-  int32_t GetInjurySeverity() const;
+
+  // The handling model's crash flag and reason (0 without a vehicle; a
+  // bail is kCrashReasonBail).
+  static constexpr int32_t kCrashReasonBail = 7;
+  bool IsModelCrashed() const;
+  int32_t GetCrashReason() const;
 
   // ---- The rider, as the vehicles ask (PlayerRider.cpp) ----
   bool IsRiderRagdoll() override;
@@ -294,7 +274,7 @@ class Player : public VehiclePlayer {
   bool GetRiderBox(cBBox& box) override;
   bool IsRiderPendingComboTrick() override;
   // ---- The rider, as the cameras read it (PlayerRider.cpp) ----
-  bool IsTrickInProgress() override { return mbTrickOpen != 0; }
+  bool IsTrickInProgress() override { return mCombo.mbTrickOpen != 0; }
   // The follow camera's frozen flag and roll are the drunk state and its
   // sway: the view rolls by the sway while it swings.
   bool IsFrozen() override { return mbDrunk != 0; }
@@ -307,7 +287,7 @@ class Player : public VehiclePlayer {
   bool GetRiderAnchor(cVector3& position, cMatrix33& orientation) override;
   bool GetRiderCollisionSphere(cVector3& centre) override;
   int32_t GetRiderId() override { return mSelectionRiderIndex; }
-  bool IsBailAllowed() override { return mbBailEnabled != 0; }
+  bool IsBailAllowed() override { return mCrash.mbBailEnabled != 0; }
   void GetDriverAction(int32_t action, float* value, bool* pressed, bool* held) override;
   void ShowResult() override;
   bool IsLocalPlayer() override { return IsLocal(); }
@@ -318,107 +298,45 @@ class Player : public VehiclePlayer {
   Driver* GetDriver() const { return mpDriver; }
   const char* GetVehicleName() const { return mVehicleName.Get(); }
   const char* GetRiderName() const { return mRiderName.Get(); }
-  int16_t GetAreaCounter(int32_t cell) const;
-  void SetAreaCounter(int32_t cell, int16_t value);
+  PlayerCombo& Combo() { return mCombo; }
+  const PlayerCombo& Combo() const { return mCombo; }
+  PlayerCrash& Crash() { return mCrash; }
+  const PlayerCrash& Crash() const { return mCrash; }
 
   // ---- Fields ----
   int32_t mVehicleClass = 0;
   int32_t mControllerType = 0;
-  int32_t mComboStart = 0;
-  int32_t mComboCurrent = 0;
-  uint32_t mStuntState = 0;
+  int32_t mPlayerNumber = -1;
   int32_t mMissionScore = 0;
   int32_t mSessionScore = 0;
-  uint32_t mbTricksEnabled = 1;
-  uint32_t mbInAir = 0;
-  uint32_t mbComboActive = 0;
-  float mGroundTime = 0.0f;
-  float mWheelContactTime = 0.0f;
-  float mAirTime = 0.0f;
-  uint32_t mbTrickOpen = 0;
-  int32_t mBestCombo = 0;
-  uint32_t mbFirstTrickOfJump = 0;
-  float mMaxBailDistance = 0.0f;
-  // Every respot of the session, whatever sent the vehicle back.
-  uint32_t mRespotCount = 0;
-  uint32_t mbBailStarted = 0;
-  int32_t mBailMultiplier = 1;
-  uint32_t mbBailEnabled = 1;
+  // Smashed things, and the crash grab's count.
+  int32_t mScore = 0;
   float mCountdown = 0.0f;  // seconds
-  int32_t mRotationDegrees = 0;
-  float mJumpDistance = 0.0f;
-  float mJumpHeight = 0.0f;
-  cVector3 mTakeOffPosition{0.0f, 0.0f, 0.0f};
-  float mTimeSinceBoringLine = 0.0f;
-  cVector3 mCrashPosition{0.0f, 0.0f, 0.0f};
-  uint32_t mBroken[5] = {};
-  uint32_t mbBodyBagGiven = 0;
-  uint32_t mFractured[6] = {};
-  float mBailRise = 0.0f;
-  float mBailAirTime = 0.0f;
-  float mBailDistance = 0.0f;
-  float mBailDrop = 0.0f;
-  uint32_t mbZorvexFire = 0;
-  int32_t mAirEntry = -1;
-  int32_t mComboLast = 0;
-  int32_t mComboTotal = 0;
   float mSplitGap = 0.0f;
   RaceTracker* mpRaceTracker = nullptr;
   int32_t mPosition = 0;
   Vehicle* mpVehicle = nullptr;
   Rider* mpRider = nullptr;
   Driver* mpDriver = nullptr;  // owned
-  int32_t mPlayerNumber = -1;
-  uint32_t mbFlightBonusGiven = 0;
   uint32_t mbDrunk = 0;
   float mSway = 0.0f;
   uint32_t mbSwayReturning = 0;
   uint32_t mbAlwaysNitro = 0;
-  uint32_t mbResultRequested = 0;
-  uint32_t mbRespotPromptShown = 0;
-  uint32_t mbRespotPromptEnabled = 1;
-  float mCrashTime = 0.0f;
-  float mCrashRealTime = 0.0f;
-  float mRagdollRestTime = 0.0f;
-  uint32_t mbButtonReleased = 0;
-  uint32_t mbRestTimerBlocked = 0;
   float mMissionClockStamp = 0.0f;
   float mMissionClockStamp2 = 0.0f;
-  int32_t mLastComboScore = 0;
-  uint32_t mLastComboLineTime = 0;
   float mBalanceLean = kNoMeter;
   float mBalanceValue = kNoMeter;
-  float mAreaDecayTime = 0.0f;
-  uint32_t mbResultShown = 0;
-  uint32_t mbContinueRequested = 0;
-  uint32_t mbRespotPressed = 0;
-  uint32_t mbRespotReleased = 0;
-  int32_t mAreaCount = 0;
-  int32_t mMultiplierCount = 0;
   float mBaseTuning = 0.0f;
   int32_t mMarkerId = -1;
-  int32_t mZFPoints = 0;
-  int32_t mScore = 0;
   int32_t mBikeVariant = -1;
-  uint32_t mbBodyBag = 0;
-  // The world effects' droplet value read by the injury severity.
-  float mDropletValue = 0.0f;
 
  private:
   void SetReplaySwitch(bool checkPlayChoice);
-  // Combo helpers (PlayerCombo.cpp).
-  bool IsModelCrashed() const;
-  int32_t GetCrashReason() const;
-  void StartComboAt(int32_t index);
-  void AddRotation(int32_t ComboEntry::*counter);
-  void ClearEntryAfterLast(float multiplier);
-  void DrainTurboForPoints(int32_t points);
-  bool ShowsComboGauge() const;
 
   cOwnedArray<char> mVehicleName;
   cOwnedArray<char> mRiderName;
-  cOwnedArray<int16_t> mpAreaCounters;
-  ComboEntry mCombo[kComboEntries];
+  PlayerCombo mCombo{*this};
+  PlayerCrash mCrash{*this};
   PlayerEvents mEvents;
   int32_t mSelectionRiderIndex = kRiderIndexNone;
   uint32_t mbReplayRecording = 0;

@@ -1,16 +1,9 @@
-// The player's combos: the 100-entry ring, trick and item scoring, the
-// multiplier tiers with their area counters, banking and the combo lines.
-//
-// Rules:
-// - Ring indices advance modulo 100; the ring is never compacted: banking
-//   clears it and keeps the write position. The entry after the newest
-//   one always holds the multiplier carried to the next trick.
-// - Scores come from the trick table; without a table nothing scores and
-//   no trick opens.
-// - Points, scores and totals saturate at the 32-bit range.
-// - The HUD's combo gauge and the rider are reached through their hooks;
-//   the speech through the game sound system.
-// - Main thread only; nothing here allocates.
+// PlayerCombo (PlayerCombo.h): the ring, trick and item scoring, the
+// multiplier tiers with their area counters, the bail's salvage, banking and
+// the combo lines. The HUD's combo gauge and the rider are reached through
+// their hooks, the speech through the game sound system.
+#include "game/controls/PlayerCombo.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -20,7 +13,6 @@
 #include "core/shell/Shell.h"
 #include "game/controls/Player.h"
 #include "game/profiles/Profiles.h"
-#include "game/session/Session.h"
 #include "game/setup/Setup.h"
 #include "physics/body/cPhysicsBody.h"
 #include "physics/sim/cSimWorld.h"
@@ -34,7 +26,7 @@
 
 namespace {
 
-constexpr int32_t kEntries = Player::kComboEntries;
+constexpr int32_t kEntries = PlayerCombo::kEntries;
 constexpr int32_t kActivityRace = 2;
 constexpr int32_t kTierCount = 5;
 constexpr float kTierSteps[kTierCount] = {1.0f, 0.5f, 0.0f, -1.0f, -2.0f};
@@ -90,10 +82,9 @@ const TrickTable* Table() { return TrickTable::Get(); }
 
 // Players in the session's slots; with humanOnly those on a pad.
 int32_t CountPlayers(bool humanOnly) {
-  GameSession& session = GetGameSession();
   int32_t count = 0;
-  for (int32_t slot = 0; slot < GameSession::kMaxPlayers; ++slot) {
-    const Player* player = session.GetPlayer(slot);
+  for (int32_t slot = 0; slot < kSessionMaxPlayers; ++slot) {
+    const Player* player = GetSessionPlayer(slot);
     if (player == nullptr) continue;
     if (!humanOnly || player->mControllerType == VehiclePlayer::kControllerPad) ++count;
   }
@@ -105,9 +96,8 @@ void SetWorldTimeScale(float scale, float blend) {
 }
 
 uint32_t FrameClockMs() {
-  const cInGame* game = GetInGame();
-  if (game == nullptr) return 0;
-  const double ms = static_cast<double>(game->GetLevelClock()) * 1000.0;
+  if (!HasInGameState()) return 0;
+  const double ms = static_cast<double>(GetSessionLevelClock()) * 1000.0;
   return ms > 0.0 && ms < 4294967295.0 ? static_cast<uint32_t>(ms) : 0u;
 }
 
@@ -197,36 +187,29 @@ int32_t ComboEntry::ComputeScore(const TrickTable& table, float speed) {
 
 // ---- Small helpers ----
 
-bool Player::IsModelCrashed() const {
-  return mpVehicle != nullptr && mpVehicle->mpModel != nullptr && mpVehicle->mpModel->mbCrashed != 0;
-}
-
-int32_t Player::GetCrashReason() const {
-  return mpVehicle != nullptr && mpVehicle->mpModel != nullptr ? mpVehicle->mpModel->mCrashReason : 0;
-}
-
-void Player::StartComboAt(int32_t index) {
+void PlayerCombo::StartComboAt(int32_t index) {
   mComboStart = index;
   mAirEntry = index;
   mbComboActive = 1;
 }
 
-void Player::ClearEntryAfterLast(float multiplier) {
-  ComboEntry& next = mCombo[Next(mComboLast)];
+void PlayerCombo::ClearEntryAfterLast(float multiplier) {
+  ComboEntry& next = mEntries[Next(mComboLast)];
   next.Reset();
   next.mMultiplier = multiplier;
 }
 
-void Player::DrainTurboForPoints(int32_t points) {
-  if (mpVehicle == nullptr) return;
-  mpVehicle->DrainTurbo(mpVehicle->GetTurboPerScorePoint() * static_cast<float>(points));
+void PlayerCombo::DrainTurboForPoints(int32_t points) {
+  if (mPlayer.mpVehicle == nullptr) return;
+  mPlayer.mpVehicle->DrainTurbo(mPlayer.mpVehicle->GetTurboPerScorePoint() * static_cast<float>(points));
 }
 
-bool Player::ShowsComboGauge() const {
-  return mControllerType != kControllerAI && CountPlayers(true) == 1 && GetPlayerHudOps().HasComboGauge(mPlayerNumber);
+bool PlayerCombo::ShowsComboGauge() const {
+  return mPlayer.mControllerType != Player::kControllerAI && CountPlayers(true) == 1 &&
+         GetPlayerHudOps().HasComboGauge(mPlayer.mPlayerNumber);
 }
 
-int32_t Player::GetMultiplierTier() const { return TierOf(mMultiplierCount); }
+int32_t PlayerCombo::GetMultiplierTier() const { return TierOf(mMultiplierCount); }
 
 // The current mission block's record, when this player feeds records: player
 // 0 with the game setup's statistics switch on (a motorbike unless anyClass).
@@ -242,8 +225,8 @@ static PlayerRecord* FedRecord(const Player& player, int32_t record, bool anyCla
 
 // ---- Counters ----
 
-void Player::ResetCounters() {
-  for (ComboEntry& entry : mCombo) entry.Reset();
+void PlayerCombo::Reset() {
+  for (ComboEntry& entry : mEntries) entry.Reset();
   mAirEntry = -1;
   mBailMultiplier = 1;
   mRotationDegrees = 0;
@@ -262,16 +245,16 @@ void Player::ResetCounters() {
 
 // ---- Tricks ----
 
-int32_t Player::BeginTrick(int32_t trickId) {
-  Fire(PlayerEvents::kTrickBegun, static_cast<uint32_t>(trickId));
-  if (mbTrickOpen != 0) return mCombo[mComboCurrent].mTrickId == trickId ? 1 : 0;
+int32_t PlayerCombo::BeginTrick(int32_t trickId) {
+  mPlayer.Fire(PlayerEvents::kTrickBegun, static_cast<uint32_t>(trickId));
+  if (mbTrickOpen != 0) return mEntries[mComboCurrent].mTrickId == trickId ? 1 : 0;
   if (mbInAir == 0) mAirEntry = -1;
 
   const TrickTable* table = Table();
   const TrickRecord* r = table != nullptr && trickId > 0 ? table->GetTrick(trickId) : nullptr;
   if (r == nullptr || mbTricksEnabled == 0) return 0;
-  if (r->mIsAnimation != 0 && (r->mIsGroundTrick != 0 || r->mIsAirTrick != 0) && mpRider != nullptr &&
-      !GetPlayerRiderOps().CanStartTrick(mpRider, trickId)) {
+  if (r->mIsAnimation != 0 && (r->mIsGroundTrick != 0 || r->mIsAirTrick != 0) && mPlayer.mpRider != nullptr &&
+      !GetPlayerRiderOps().CanStartTrick(mPlayer.mpRider, trickId)) {
     return 0;
   }
 
@@ -282,17 +265,18 @@ int32_t Player::BeginTrick(int32_t trickId) {
     mbFirstTrickOfJump = 0;
     mAirEntry = index;
   }
-  ComboEntry& entry = mCombo[index];
+  ComboEntry& entry = mEntries[index];
 
   if (r->mIsAnimation != 0 && r->mMultiplierAffected != 0) {
     // Indices compare as numbers: a combo wrapped past the ring's end
     // finds nothing.
     for (int32_t i = index - 1; i >= 0 && i >= mComboStart; --i) {
-      const TrickRecord* other = table->GetTrick(mCombo[i].mTrickId);
-      if (mCombo[i].mTrickId == 0 || other == nullptr || other->mIsAnimation == 0 || other->mMultiplierAffected == 0) {
+      const TrickRecord* other = table->GetTrick(mEntries[i].mTrickId);
+      if (mEntries[i].mTrickId == 0 || other == nullptr || other->mIsAnimation == 0 ||
+          other->mMultiplierAffected == 0) {
         continue;
       }
-      entry.mRepeat = mCombo[i].mTrickId == trickId ? (mCombo[i].mRepeat != 0 ? 2 : 1) : 0;
+      entry.mRepeat = mEntries[i].mTrickId == trickId ? (mEntries[i].mRepeat != 0 ? 2 : 1) : 0;
       break;
     }
   }
@@ -318,19 +302,20 @@ int32_t Player::BeginTrick(int32_t trickId) {
   return 1;
 }
 
-void Player::EndTrick(int32_t trickId) {
-  if (mbTrickOpen == 0 || mCombo[mComboCurrent].mTrickId != trickId) return;
+void PlayerCombo::EndTrick(int32_t trickId) {
+  if (mbTrickOpen == 0 || mEntries[mComboCurrent].mTrickId != trickId) return;
   const TrickTable* table = Table();
   const TrickRecord* r = table != nullptr ? table->GetTrick(trickId) : nullptr;
-  ComboEntry& entry = mCombo[mComboCurrent];
+  ComboEntry& entry = mEntries[mComboCurrent];
   if (r == nullptr) {
     mbTrickOpen = 0;
     ClearEntryAfterLast(entry.mMultiplier);
     return;
   }
-  if (r->mIsAnimation != 0 && mpRider != nullptr) GetPlayerRiderOps().EndTrickAnimation(mpRider, trickId);
+  if (r->mIsAnimation != 0 && mPlayer.mpRider != nullptr)
+    GetPlayerRiderOps().EndTrickAnimation(mPlayer.mpRider, trickId);
 
-  if (IsModelCrashed()) {
+  if (mPlayer.IsModelCrashed()) {
     mbTrickOpen = 0;
     ClearEntryAfterLast(entry.mMultiplier);
     return;
@@ -347,33 +332,33 @@ void Player::EndTrick(int32_t trickId) {
       mComboLast = Previous(mComboLast);
     }
     mbTrickOpen = 0;
-    mCombo[mComboCurrent].mTier = tier;
+    mEntries[mComboCurrent].mTier = tier;
     return;
   }
 
-  if (mVehicleClass == kClassMotorbike) {
+  if (mPlayer.mVehicleClass == Player::kClassMotorbike) {
     // The handling model's trick request ends with the trick. (No part of
     // the bike reads a post-trick timer, so none is kept.)
     if (trickId != kTrickWheelie && trickId != kTrickStoppie && trickId != kTrickPowerDown) {
-      if (Motorbike* bike = dynamic_cast<Motorbike*>(mpVehicle)) bike->mModel.mTrickRequestTimer = 0.0f;
+      if (Motorbike* bike = dynamic_cast<Motorbike*>(mPlayer.mpVehicle)) bike->mModel.mTrickRequestTimer = 0.0f;
     }
     if (r->mIsGroundTrick != 0) {
-      if (PlayerRecord* record = FedRecord(*this, kRecordGroundTrick, false)) {
+      if (PlayerRecord* record = FedRecord(mPlayer, kRecordGroundTrick, false)) {
         if (record->SubmitInt(entry.mScore) != 0) {
-          if (PlayerRecord* id = FedRecord(*this, kRecordGroundTrickId, false)) id->SetInt(trickId);
+          if (PlayerRecord* id = FedRecord(mPlayer, kRecordGroundTrickId, false)) id->SetInt(trickId);
         }
       }
     } else if (trickId == kTrickWheelie) {
-      Fire(PlayerEvents::kWheelieScored, static_cast<uint32_t>(entry.mScore));
+      mPlayer.Fire(PlayerEvents::kWheelieScored, static_cast<uint32_t>(entry.mScore));
     } else if (trickId == kTrickStoppie) {
-      if (PlayerRecord* record = FedRecord(*this, kRecordStoppie, false)) {
+      if (PlayerRecord* record = FedRecord(mPlayer, kRecordStoppie, false)) {
         record->SubmitFloat(static_cast<float>(entry.mScore));
       }
-      Fire(PlayerEvents::kStoppieScored, static_cast<uint32_t>(entry.mScore));
+      mPlayer.Fire(PlayerEvents::kStoppieScored, static_cast<uint32_t>(entry.mScore));
     } else if (trickId != kTrickPowerDown) {
-      if (PlayerRecord* record = FedRecord(*this, kRecordAirTrick, false)) {
+      if (PlayerRecord* record = FedRecord(mPlayer, kRecordAirTrick, false)) {
         if (record->SubmitInt(entry.mScore) != 0) {
-          if (PlayerRecord* id = FedRecord(*this, kRecordAirTrickId, false)) id->SetInt(trickId);
+          if (PlayerRecord* id = FedRecord(mPlayer, kRecordAirTrickId, false)) id->SetInt(trickId);
         }
       }
     }
@@ -389,10 +374,10 @@ void Player::EndTrick(int32_t trickId) {
   }
   entry.mTier = tier;
 
-  if (mbBailStarted == 0 && entry.mBase > 0 && r->mMultiplierAffected != 0 && mpVehicle != nullptr &&
-      mpVehicle->mpModel != nullptr) {
+  if (mbBailStarted == 0 && entry.mBase > 0 && r->mMultiplierAffected != 0 && mPlayer.mpVehicle != nullptr &&
+      mPlayer.mpVehicle->mpModel != nullptr) {
     int32_t cells[4] = {};
-    const int32_t count = GetGameSession().GetRegionCells(mpVehicle->mpModel->mPosition, cells);
+    const int32_t count = GetSessionRegionCells(mPlayer.mpVehicle->mpModel->mPosition, cells);
     int32_t step = ComboSaturatingTruncate(before);
     if (step < 1) step = 1;
     if (step > kAreaStepMax) step = kAreaStepMax;
@@ -409,7 +394,7 @@ void Player::EndTrick(int32_t trickId) {
       static_cast<float>(entry.mScore) / entry.mMultiplier > kComboLineScore) {
     const uint32_t now = FrameClockMs();
     if (now - mLastComboLineTime > kComboLinePauseMs) {
-      const int32_t rider = GetRiderIndex();
+      const int32_t rider = mPlayer.GetRiderIndex();
       GameSoundSystem* sound = GetGameSoundSystem();
       if (rider >= 0 && sound != nullptr) {
         char name[256] = {};
@@ -421,27 +406,27 @@ void Player::EndTrick(int32_t trickId) {
   }
 
   if (entry.mScore >= kGaugeExtendScore && ShowsComboGauge())
-    GetPlayerHudOps().ExtendCombo(mPlayerNumber, kGaugeExtend);
+    GetPlayerHudOps().ExtendCombo(mPlayer.mPlayerNumber, kGaugeExtend);
 
   mbTrickOpen = 0;
   ClearEntryAfterLast(m);
 }
 
-void Player::CloseTrick() {
-  if (mbTrickOpen != 0) EndTrick(mCombo[mComboCurrent].mTrickId);
+void PlayerCombo::CloseTrick() {
+  if (mbTrickOpen != 0) EndTrick(mEntries[mComboCurrent].mTrickId);
 }
 
-int32_t Player::StartStuntTrick(int32_t trickId) {
+int32_t PlayerCombo::StartStuntTrick(int32_t trickId) {
   if (mStuntState != 0) CloseTrick();
   mStuntState = 1;
   const int32_t started = BeginTrick(trickId);
-  if (mpRider != nullptr) GetPlayerRiderOps().StartStunt(mpRider, trickId);
+  if (mPlayer.mpRider != nullptr) GetPlayerRiderOps().StartStunt(mPlayer.mpRider, trickId);
   return started;
 }
 
 // ---- Items ----
 
-void Player::AddComboScore(int32_t kind, int32_t textId, int32_t points) {
+void PlayerCombo::AddComboScore(int32_t kind, int32_t textId, int32_t points) {
   if (kind == 10) mZFPoints = ComboSaturatingAdd(mZFPoints, points);
   if (!IsFeatureEnabled(kFeatureComboBonuses)) return;
   if (points == -1) {
@@ -453,25 +438,25 @@ void Player::AddComboScore(int32_t kind, int32_t textId, int32_t points) {
   if (mbComboActive != 0) {
     int32_t i = mComboLast;
     for (int32_t steps = 0; steps < kEntries; ++steps) {
-      if (mCombo[i].mBase != 0 || mCombo[i].mPoints != 0) {
+      if (mEntries[i].mBase != 0 || mEntries[i].mPoints != 0) {
         p = i;
         break;
       }
       if (i == mComboStart) break;
       i = Previous(i);
     }
-  } else if (mbResultShown == 0) {
+  } else if (mPlayer.Crash().mbResultShown == 0) {
     StartComboAt(mComboCurrent);
   }
 
   int32_t repeat = 1;
-  if (mbTrickOpen != 0 && mCombo[mComboCurrent].mBase > 0) points = ComboSaturatingAdd(points, points);
+  if (mbTrickOpen != 0 && mEntries[mComboCurrent].mBase > 0) points = ComboSaturatingAdd(points, points);
 
   ComboEntry holder;
   holder.SetTextWord(textId);
-  if (p >= 0 && mCombo[p].mPoints != 0 && mCombo[p].mText[0] == holder.mText[0] &&
-      mCombo[p].mText[1] == holder.mText[1]) {
-    ComboEntry& merged = mCombo[p];
+  if (p >= 0 && mEntries[p].mPoints != 0 && mEntries[p].mText[0] == holder.mText[0] &&
+      mEntries[p].mText[1] == holder.mText[1]) {
+    ComboEntry& merged = mEntries[p];
     const float c = merged.mMultiplier + 1.0f;
     merged.mMultiplier = c;
     points = ComboSaturatingAdd(points, ComboSaturatingTruncate(static_cast<double>(points) * 0.5 * (c - 1.0)));
@@ -480,7 +465,7 @@ void Player::AddComboScore(int32_t kind, int32_t textId, int32_t points) {
     repeat = ComboSaturatingTruncate(c);
   } else {
     mComboLast = Next(mComboLast);
-    ComboEntry& entry = mCombo[mComboLast];
+    ComboEntry& entry = mEntries[mComboLast];
     entry.Reset();
     entry.mPoints = points;
     entry.SetTextWord(textId);
@@ -490,43 +475,43 @@ void Player::AddComboScore(int32_t kind, int32_t textId, int32_t points) {
       // The bail target scores the entry just made: the current entry may be
       // an open trick that this would overwrite.
       cVector3 rider(0.0f, 0.0f, 0.0f);
-      if (mpRider != nullptr) GetPlayerRiderOps().GetPosition(mpRider, &rider);
-      const double distance = std::trunc(static_cast<double>((rider - mCrashPosition).Length()));
+      if (mPlayer.mpRider != nullptr) GetPlayerRiderOps().GetPosition(mPlayer.mpRider, &rider);
+      const double distance = std::trunc(static_cast<double>((rider - mPlayer.Crash().mCrashPosition).Length()));
       entry.mScore = ComboSaturatingTruncate(distance * points);
     }
   }
-  ClearEntryAfterLast(mCombo[mComboCurrent].mMultiplier);
+  ClearEntryAfterLast(mEntries[mComboCurrent].mMultiplier);
 
   DrainTurboForPoints(points);
   mComboTotal = ComboSaturatingAdd(mComboTotal, points);
   mGroundTime = 0.0f;
 
-  if (kind == 3) Fire(PlayerEvents::kSmasherHit, static_cast<uint32_t>(repeat));
-  if (kind == 5) Fire(PlayerEvents::kCarJump, static_cast<uint32_t>(repeat));
+  if (kind == 3) mPlayer.Fire(PlayerEvents::kSmasherHit, static_cast<uint32_t>(repeat));
+  if (kind == 5) mPlayer.Fire(PlayerEvents::kCarJump, static_cast<uint32_t>(repeat));
   if (kind == 7) {
-    Fire(PlayerEvents::kPedestrianHit, static_cast<uint32_t>(repeat));
-    const int32_t rider = GetRiderIndex();
+    mPlayer.Fire(PlayerEvents::kPedestrianHit, static_cast<uint32_t>(repeat));
+    const int32_t rider = mPlayer.GetRiderIndex();
     GameSoundSystem* sound = GetGameSoundSystem();
     if (rider >= 0 && sound != nullptr) sound->PlayRiderHitPedLine(rider);
   }
 }
 
-void Player::AddZFPoints(int32_t points) {
+void PlayerCombo::AddZFPoints(int32_t points) {
   static const int32_t sText = ComboTextId("TRICK_PICKUP");
   // The points are the whole of it: the session keeps no pickup count, as
   // nothing would read one.
   AddComboScore(10, sText, points);
 }
 
-void Player::AddBloodLoss(float amount, int32_t points) {
+void PlayerCombo::AddBloodLoss(float amount, int32_t points) {
   if (!std::isfinite(amount)) amount = 0.0f;
-  Fire(PlayerEvents::kBloodLoss, static_cast<uint32_t>(ComboSaturatingTruncate(amount)));
+  mPlayer.Fire(PlayerEvents::kBloodLoss, static_cast<uint32_t>(ComboSaturatingTruncate(amount)));
   static const int32_t sText = ComboTextId("BLOOD_LOSS");
   AddComboScore(29, sText, points);
-  if (PlayerRecord* record = FedRecord(*this, kRecordBloodLoss, true)) {
+  if (PlayerRecord* record = FedRecord(mPlayer, kRecordBloodLoss, true)) {
     if (record->mKind == kRecordKindFloat) record->SubmitFloat(amount);
   }
-  if (PlayerRecord* record = FedRecord(*this, kRecordBloodTotal, true)) {
+  if (PlayerRecord* record = FedRecord(mPlayer, kRecordBloodTotal, true)) {
     if (record->mKind == kRecordKindFloat) {
       record->mSet = 1;
       record->mFloatValue += amount;
@@ -537,33 +522,33 @@ void Player::AddBloodLoss(float amount, int32_t points) {
 
 // ---- Rotations ----
 
-void Player::AddFlip() { AddRotation(&ComboEntry::mFlips); }
+void PlayerCombo::AddFlip() { AddRotation(&ComboEntry::mFlips); }
 
-void Player::AddSpin() {
+void PlayerCombo::AddSpin() {
   AddRotation(&ComboEntry::mSpins);
   const int32_t air = mAirEntry >= 0 ? mAirEntry : mComboCurrent;
-  Fire(PlayerEvents::kSpinScored, static_cast<uint32_t>(ComboSaturatingAdd(0, mCombo[air].mSpins * 180LL)));
+  mPlayer.Fire(PlayerEvents::kSpinScored, static_cast<uint32_t>(ComboSaturatingAdd(0, mEntries[air].mSpins * 180LL)));
 }
 
 // One more flip or spin on the air entry, opening one (and the combo) first
 // when none is open.
-void Player::AddRotation(int32_t ComboEntry::*counter) {
+void PlayerCombo::AddRotation(int32_t ComboEntry::*counter) {
   if (mAirEntry == -1) {
-    const float carried = mCombo[mComboCurrent].mMultiplier;
+    const float carried = mEntries[mComboCurrent].mMultiplier;
     const int32_t index = Next(mComboLast);
     mComboCurrent = mComboLast = index;
-    mCombo[index].mTrickId = 0;
-    mCombo[index].mHoldTime = 0.0f;
+    mEntries[index].mTrickId = 0;
+    mEntries[index].mHoldTime = 0.0f;
     mAirEntry = index;
-    ++(mCombo[index].*counter);
+    ++(mEntries[index].*counter);
     if (mbComboActive == 0) StartComboAt(index);
     mbTrickOpen = 1;
-    UpdateCombo(0.0f);
+    Update(0.0f);
     mbTrickOpen = 0;
     ClearEntryAfterLast(carried);
     return;
   }
-  ComboEntry& entry = mCombo[mAirEntry];
+  ComboEntry& entry = mEntries[mAirEntry];
   ++(entry.*counter);
   const int32_t old = entry.mScore;
   if (const TrickTable* table = Table()) entry.ComputeScore(*table, 0.0f);
@@ -572,49 +557,50 @@ void Player::AddRotation(int32_t ComboEntry::*counter) {
 
 // ---- Take-off and landing ----
 
-void Player::OnTakeOff() {
+void PlayerCombo::OnTakeOff() {
   if (mbInAir != 0) return;
   mbInAir = 1;
   mAirTime = 0.0f;
   mbFirstTrickOfJump = 1;
-  if (mpVehicle != nullptr && mpVehicle->mpModel != nullptr) mTakeOffPosition = mpVehicle->mpModel->mPosition;
+  if (mPlayer.mpVehicle != nullptr && mPlayer.mpVehicle->mpModel != nullptr)
+    mTakeOffPosition = mPlayer.mpVehicle->mpModel->mPosition;
 }
 
-float Player::GetLandingTolerance() {
-  if (mVehicleClass == kClassVoviv || mpRider == nullptr) return 0.0f;
+float PlayerCombo::GetLandingTolerance() {
+  if (mPlayer.mVehicleClass == Player::kClassVoviv || mPlayer.mpRider == nullptr) return 0.0f;
   PlayerRiderOps& rider = GetPlayerRiderOps();
-  switch (rider.GetAnimState(mpRider)) {
-    case 13: return rider.GetClipProgress(mpRider);
+  switch (rider.GetAnimState(mPlayer.mpRider)) {
+    case 13: return rider.GetClipProgress(mPlayer.mpRider);
     case 9:
     case 10:
     case 12: return -0.001f;
-    case 11: return rider.MayLandPose(mpRider) ? 0.01f : -0.001f;
+    case 11: return rider.MayLandPose(mPlayer.mpRider) ? 0.01f : -0.001f;
     default: return 1.0f;
   }
 }
 
-void Player::OnLanded() {
+void PlayerCombo::OnLanded() {
   const TrickTable* table = Table();
   if (mbInAir != 0 && mbComboActive != 0 && table != nullptr) {
-    int32_t trick = mCombo[mComboCurrent].mTrickId;
-    if (trick == 0) trick = mCombo[Previous(mComboCurrent)].mTrickId;
+    int32_t trick = mEntries[mComboCurrent].mTrickId;
+    if (trick == 0) trick = mEntries[Previous(mComboCurrent)].mTrickId;
     const bool held = trick == kTrickWheelie || trick == kTrickStoppie || trick == kTrickBicycle ||
                       trick == kTrickPowerDown || trick == kTrickNitro || trick == kTrickWallRide ||
                       trick == kTrickGrind;
     const TrickRecord* r = trick != 0 && !held ? table->GetTrick(trick) : nullptr;
-    cPhysicalObject* model = mpVehicle != nullptr ? mpVehicle->mpModel : nullptr;
-    TrickVehicle* trickVehicle = dynamic_cast<TrickVehicle*>(mpVehicle);
+    cPhysicalObject* model = mPlayer.mpVehicle != nullptr ? mPlayer.mpVehicle->mpModel : nullptr;
+    TrickVehicle* trickVehicle = dynamic_cast<TrickVehicle*>(mPlayer.mpVehicle);
     if (r != nullptr && model != nullptr && r->mIsLandable > GetLandingTolerance() && EnableCrash != 0 &&
         model->mbCrashCheckEnabled != 0 && trickVehicle != nullptr && trickVehicle->HasAirTricks()) {
       model->TriggerCrash(0);
       StartBail();
     }
   }
-  if (!IsModelCrashed()) {
-    Fire(PlayerEvents::kLanded, 0);
-    if (PlayerRecord* record = FedRecord(*this, kRecordJumpHeight, false)) record->SubmitFloat(mJumpHeight);
-    if (PlayerRecord* record = FedRecord(*this, kRecordJumpDistance, false)) record->SubmitFloat(mJumpDistance);
-    if (PlayerRecord* record = FedRecord(*this, kRecordAirTime, false)) record->SubmitFloat(mAirTime);
+  if (!mPlayer.IsModelCrashed()) {
+    mPlayer.Fire(PlayerEvents::kLanded, 0);
+    if (PlayerRecord* record = FedRecord(mPlayer, kRecordJumpHeight, false)) record->SubmitFloat(mJumpHeight);
+    if (PlayerRecord* record = FedRecord(mPlayer, kRecordJumpDistance, false)) record->SubmitFloat(mJumpDistance);
+    if (PlayerRecord* record = FedRecord(mPlayer, kRecordAirTime, false)) record->SubmitFloat(mAirTime);
   }
   mbFirstTrickOfJump = 0;
   mbInAir = 0;
@@ -625,28 +611,29 @@ void Player::OnLanded() {
 
 // ---- The frame ----
 
-void Player::UpdateCombo(float dt) {
+void PlayerCombo::Update(float dt) {
   if (!std::isfinite(dt) || dt < 0.0f) dt = 0.0f;
   const TrickTable* table = Table();
-  cPhysicalObject* model = mpVehicle != nullptr ? mpVehicle->mpModel : nullptr;
-  const bool crashed = IsModelCrashed();
+  cPhysicalObject* model = mPlayer.mpVehicle != nullptr ? mPlayer.mpVehicle->mpModel : nullptr;
+  const bool crashed = mPlayer.IsModelCrashed();
 
   const int32_t t0 = GetMultiplierTier();
   int32_t largest = 0;
   if (model != nullptr) {
     int32_t cells[4] = {};
-    const int32_t count = GetGameSession().GetRegionCells(model->mPosition, cells);
+    const int32_t count = GetSessionRegionCells(model->mPosition, cells);
     for (int32_t i = 0; i < count; ++i) {
       const int16_t value = GetAreaCounter(cells[i]);
       if (value > largest) largest = value;
     }
   }
   mMultiplierCount = largest;
-  if (GetMultiplierTier() != t0) Fire(PlayerEvents::kMultiplierTierChanged, static_cast<uint32_t>(GetMultiplierTier()));
+  if (GetMultiplierTier() != t0)
+    mPlayer.Fire(PlayerEvents::kMultiplierTierChanged, static_cast<uint32_t>(GetMultiplierTier()));
 
   if (mbTrickOpen != 0 && table != nullptr) {
     mGroundTime = 0.0f;
-    ComboEntry& entry = mCombo[mComboCurrent];
+    ComboEntry& entry = mEntries[mComboCurrent];
     entry.mHoldTime += dt;
     const int32_t old = entry.mScore;
     entry.ComputeScore(*table, model != nullptr ? model->mSpeed : 0.0f);
@@ -657,24 +644,23 @@ void Player::UpdateCombo(float dt) {
   const bool wheels = model != nullptr && model->GetGroundContactCount() > 0;
   mWheelContactTime = wheels ? mWheelContactTime + dt : 0.0f;
 
-  const bool aftertouch = mpVehicle != nullptr && mpVehicle->IsAftertouchActive();
+  const bool aftertouch = mPlayer.mpVehicle != nullptr && mPlayer.mpVehicle->IsAftertouchActive();
   const int32_t players = CountPlayers(false);
   if ((!aftertouch && !crashed) || (aftertouch && mWheelContactTime > kSlowMoAirTime && players < 2)) {
     SetWorldTimeScale(1.0f, kNormalBlend);
   }
 
   if (mbInAir == 0) {
-    if (mbComboActive != 0 && table != nullptr && mGroundTime > table->mSafeGroundTime && !crashed) BankCombo();
+    if (mbComboActive != 0 && table != nullptr && mGroundTime > table->mSafeGroundTime && !crashed) Bank();
     // No vehicle kind holds the ground time (none has a ground hold), so it
     // always runs.
     mGroundTime += dt;
   } else {
-    cInGame* game = GetInGame();
-    const int32_t activity = game != nullptr ? game->Services().GetActivity() : 0;
+    const int32_t activity = GetInGameActivity();
     if (aftertouch && activity != kActivityRace && players < 2 && mAirTime > kSlowMoAirTime) {
       SetWorldTimeScale(kSlowMoScale, kSlowMoBlendIn);
     }
-    if (mbComboActive != 0 && mAirEntry != -1 && table != nullptr) mCombo[mAirEntry].ComputeScore(*table, 0.0f);
+    if (mbComboActive != 0 && mAirEntry != -1 && table != nullptr) mEntries[mAirEntry].ComputeScore(*table, 0.0f);
     mGroundTime = 0.0f;
     mAirTime += dt;
     if (model != nullptr) {
@@ -687,57 +673,135 @@ void Player::UpdateCombo(float dt) {
   if (ShowsComboGauge()) {
     PlayerHudOps& hud = GetPlayerHudOps();
     if (mbComboActive == 0 || crashed || mComboTotal < kGaugeThreshold) {
-      if (hud.IsComboShown(mPlayerNumber)) hud.EndCombo(mPlayerNumber, crashed);
-    } else if (!hud.IsComboShown(mPlayerNumber)) {
-      hud.StartCombo(mPlayerNumber);
+      if (hud.IsComboShown(mPlayer.mPlayerNumber)) hud.EndCombo(mPlayer.mPlayerNumber, crashed);
+    } else if (!hud.IsComboShown(mPlayer.mPlayerNumber)) {
+      hud.StartCombo(mPlayer.mPlayerNumber);
     }
-    hud.UpdateCombo(mPlayerNumber, dt);
+    hud.UpdateCombo(mPlayer.mPlayerNumber, dt);
   }
 
   mTimeSinceBoringLine += dt;
 }
 
-void Player::BankCombo() {
-  const bool crashed = IsModelCrashed();
-  Fire(PlayerEvents::kComboBanked, crashed ? 0u : 1u);
+void PlayerCombo::Bank() {
+  const bool crashed = mPlayer.IsModelCrashed();
+  mPlayer.Fire(PlayerEvents::kComboBanked, crashed ? 0u : 1u);
   if (mbComboActive != 0 && IsFeatureEnabled(kFeatureComboBanking)) {
     mbComboActive = 0;
     mbTrickOpen = 0;
     if (mbBailStarted != 0 && mBailMultiplier > 1) {
       int32_t salvage = 0;
       for (int32_t i = mComboStart; i != mComboLast; i = Next(i)) {
-        if (mCombo[i].mKind == 31) salvage = mCombo[i].mPoints;
+        if (mEntries[i].mKind == 31) salvage = mEntries[i].mPoints;
       }
       mComboTotal = ComboSaturatingAdd(
           ComboSaturatingTruncate((static_cast<double>(mComboTotal) - salvage) * mBailMultiplier), salvage);
     }
     if (mComboTotal > mBestCombo) mBestCombo = mComboTotal;
-    if (PlayerRecord* record = FedRecord(*this, kRecordCombo, false)) record->SubmitInt(mComboTotal);
-    mSessionScore = ComboSaturatingAdd(mSessionScore, mComboTotal);
-    mMissionScore = ComboSaturatingAdd(mMissionScore, mComboTotal);
+    if (PlayerRecord* record = FedRecord(mPlayer, kRecordCombo, false)) record->SubmitInt(mComboTotal);
+    mPlayer.mSessionScore = ComboSaturatingAdd(mPlayer.mSessionScore, mComboTotal);
+    mPlayer.mMissionScore = ComboSaturatingAdd(mPlayer.mMissionScore, mComboTotal);
 
     const TrickTable* table = Table();
     const int32_t end = Next(mComboCurrent);
     if (crashed) {
       bool pose = false;
       for (int32_t i = mComboStart; i != end && !pose; i = Next(i)) {
-        const TrickRecord* r = table != nullptr ? table->GetTrick(mCombo[i].mTrickId) : nullptr;
-        pose = mCombo[i].mTrickId != 0 && r != nullptr && r->mIsBailPose != 0;
+        const TrickRecord* r = table != nullptr ? table->GetTrick(mEntries[i].mTrickId) : nullptr;
+        pose = mEntries[i].mTrickId != 0 && r != nullptr && r->mIsBailPose != 0;
       }
-      if (pose) Fire(PlayerEvents::kBailPoseBanked, 0);
-      if (PlayerRecord* record = FedRecord(*this, kRecordCrashCombo, false)) record->SubmitInt(mComboTotal);
+      if (pose) mPlayer.Fire(PlayerEvents::kBailPoseBanked, 0);
+      if (PlayerRecord* record = FedRecord(mPlayer, kRecordCrashCombo, false)) record->SubmitInt(mComboTotal);
     } else {
       for (int32_t i = mComboStart; i != end; i = Next(i)) {
-        Fire(PlayerEvents::kTrickBanked, static_cast<uint32_t>(mCombo[i].mTrickId));
+        mPlayer.Fire(PlayerEvents::kTrickBanked, static_cast<uint32_t>(mEntries[i].mTrickId));
       }
     }
-    if (mControllerType != kControllerAI) GetPlayerHudOps().ClearComboShown(mPlayerNumber);
-    DebugPrintf("Player %d: combo banked: %d points (best %d, session %d)\n", static_cast<int>(mPlayerNumber),
-                static_cast<int>(mComboTotal), static_cast<int>(mBestCombo), static_cast<int>(mSessionScore));
+    if (mPlayer.mControllerType != Player::kControllerAI) GetPlayerHudOps().ClearComboShown(mPlayer.mPlayerNumber);
+    DebugPrintf("Player %d: combo banked: %d points (best %d, session %d)\n", static_cast<int>(mPlayer.mPlayerNumber),
+                static_cast<int>(mComboTotal), static_cast<int>(mBestCombo), static_cast<int>(mPlayer.mSessionScore));
   }
   mLastComboScore = mComboTotal;
   mbZorvexFire = 0;
   mComboTotal = 0;
-  for (ComboEntry& entry : mCombo) entry.Reset();
+  for (ComboEntry& entry : mEntries) entry.Reset();
   mComboCurrent = mComboLast;
+}
+
+// ---- Area counters ----
+
+bool PlayerCombo::AllocAreaCounters(int32_t count) {
+  mpAreaCounters.Reset();
+  mAreaCount = 0;
+  mAreaDecayTime = 0.0f;
+  if (count <= 0) return true;
+  if (!mpAreaCounters.Allocate(static_cast<size_t>(count))) {
+    DebugPrintf("Player: no memory for %d area counters\n", static_cast<int>(count));
+    return false;
+  }
+  mAreaCount = count;
+  return true;
+}
+
+void PlayerCombo::ClearAreaCounters() {
+  for (int32_t cell = 0; cell < mAreaCount; ++cell) mpAreaCounters[cell] = 0;
+  mAreaDecayTime = 0.0f;
+}
+
+int16_t PlayerCombo::GetAreaCounter(int32_t cell) const {
+  return cell >= 0 && cell < mAreaCount ? mpAreaCounters[cell] : static_cast<int16_t>(0);
+}
+
+void PlayerCombo::SetAreaCounter(int32_t cell, int16_t value) {
+  if (cell >= 0 && cell < mAreaCount) mpAreaCounters[cell] = value;
+}
+
+void PlayerCombo::DecayAreaCounters(float dt) {
+  mAreaDecayTime += dt;
+  if (mAreaDecayTime > kAreaDecayPeriod) {
+    for (int32_t cell = 0; cell < mAreaCount; ++cell) {
+      if (mpAreaCounters[cell] > 0) --mpAreaCounters[cell];
+    }
+    mAreaDecayTime = 0.0f;
+  }
+}
+
+// ---- Bail ----
+
+void PlayerCombo::StartBail() {
+  if (mbBailStarted != 0) return;
+  mBailMultiplier = 1;
+  mbBailStarted = 1;
+  CloseTrick();
+
+  int32_t salvage = 0;
+  if (mbComboActive != 0) {
+    mPlayer.Fire(PlayerEvents::kComboLost, 0);
+    const bool bail = mPlayer.GetCrashReason() == Player::kCrashReasonBail;
+    if (!bail) {
+      mLastComboScore = mComboTotal;
+    } else {
+      salvage = mComboTotal / 2;
+    }
+    if (mPlayer.mControllerType != Player::kControllerAI) GetPlayerHudOps().SetComboLost(mPlayer.mPlayerNumber, !bail);
+  }
+
+  for (ComboEntry& entry : mEntries) entry.Reset();
+  mbComboActive = 0;
+  mbTrickOpen = 0;
+  mbInAir = 0;
+  mComboTotal = 0;
+  mComboStart = mComboCurrent = mComboLast = 0;
+  mbZorvexFire = 0;
+
+  if (salvage != 0) {
+    static const int32_t sText = ComboTextId("BONUS_BAILSALVAGE");
+    AddComboScore(31, sText, salvage);
+  }
+}
+
+void PlayerCombo::AddBailMultiplier() {
+  mBailMultiplier = ComboSaturatingAdd(mBailMultiplier, 1);
+  static const int32_t sText = ComboTextId("BONUS_BAILSALVAGE");
+  AddComboScore(32, sText, 0);
 }

@@ -1,18 +1,7 @@
-// The player's crashes: the bail, the injuries scored from the rider's
-// ragdoll, the respot prompt and button, the fade to the respot, and the
-// end of a run.
-//
-// Rules:
-// - A crash runs from the first frame the handling model reports crashed
-//   (or StartBail) to Respot. The respot button counts only after it has
-//   been released once during the crash.
-// - The ragdoll is read through the rider's hooks; without a rider the
-//   crash ends by a respot request once the injuries are scored.
-// - Without a HUD to fade, a requested fade counts as done at once: the
-//   player continues and the next crash step respots.
-// - The result request stays set from Finish until the respot that it
-//   leads to, so a run ends with one event 5.
-// - Main thread only.
+// PlayerCrash (PlayerCrash.h): the injuries scored from the rider's ragdoll,
+// the respot prompt and button, the fade to the respot and the end of a run.
+#include "game/controls/PlayerCrash.h"
+
 #include <cmath>
 
 #include "Kiln/DebugOutput.h"
@@ -20,9 +9,6 @@
 #include "game/controls/Driver.h"
 #include "game/controls/Player.h"
 #include "game/profiles/Profiles.h"
-#include "game/race/Race.h"
-#include "game/replay/Replay.h"
-#include "game/session/Session.h"
 #include "game/setup/Setup.h"
 #include "physics/collision/LevelCollision.h"
 #include "physics/sim/cSimWorld.h"
@@ -33,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t kCrashReasonBail = 7;
 constexpr int32_t kActionRespot = 0;
 constexpr int32_t kActionRespotBlock = 14;
 constexpr float kRespotPressValue = 0.5f;
@@ -123,10 +108,9 @@ PlayerRecord* CrashRecord(const Player& player, int32_t record) {
 }
 
 int32_t CountHumans() {
-  GameSession& session = GetGameSession();
   int32_t count = 0;
-  for (int32_t slot = 0; slot < GameSession::kMaxPlayers; ++slot) {
-    const Player* player = session.GetPlayer(slot);
+  for (int32_t slot = 0; slot < kSessionMaxPlayers; ++slot) {
+    const Player* player = GetSessionPlayer(slot);
     if (player != nullptr && player->mControllerType == VehiclePlayer::kControllerPad) ++count;
   }
   return count;
@@ -134,54 +118,14 @@ int32_t CountHumans() {
 
 }  // namespace
 
-// ---- Bail ----
-
-void Player::StartBail() {
-  if (mbBailStarted != 0) return;
-  mBailMultiplier = 1;
-  mbBailStarted = 1;
-  CloseTrick();
-
-  int32_t salvage = 0;
-  if (mbComboActive != 0) {
-    Fire(PlayerEvents::kComboLost, 0);
-    const bool bail = GetCrashReason() == kCrashReasonBail;
-    if (!bail) {
-      mLastComboScore = mComboTotal;
-    } else {
-      salvage = mComboTotal / 2;
-    }
-    if (mControllerType != kControllerAI) GetPlayerHudOps().SetComboLost(mPlayerNumber, !bail);
-  }
-
-  for (ComboEntry& entry : mCombo) entry.Reset();
-  mbComboActive = 0;
-  mbTrickOpen = 0;
-  mbInAir = 0;
-  mComboTotal = 0;
-  mComboStart = mComboCurrent = mComboLast = 0;
-  mbZorvexFire = 0;
-
-  if (salvage != 0) {
-    static const int32_t sText = ComboTextId("BONUS_BAILSALVAGE");
-    AddComboScore(31, sText, salvage);
-  }
-}
-
-void Player::AddBailMultiplier() {
-  mBailMultiplier = ComboSaturatingAdd(mBailMultiplier, 1);
-  static const int32_t sText = ComboTextId("BONUS_BAILSALVAGE");
-  AddComboScore(32, sText, 0);
-}
-
 // ---- The crash step ----
 
-void Player::UpdateCrash(float dt) {
+void PlayerCrash::Update(float dt) {
   if (!std::isfinite(dt) || dt < 0.0f) dt = 0.0f;
   PlayerRiderOps& rider = GetPlayerRiderOps();
-  const bool crashed = IsModelCrashed();
+  const bool crashed = mPlayer.IsModelCrashed();
   // The fade-in after ContinueAfterResult: the faded-out crash is over.
-  if (!crashed || GetPlayerHudOps().GetFadeState(mPlayerNumber) == kFadeFadingIn) {
+  if (!crashed || GetPlayerHudOps().GetFadeState(mPlayer.mPlayerNumber) == kFadeFadingIn) {
     mbRespotPromptShown = 0;
     mCrashTime = 0.0f;
     mCrashRealTime = 0.0f;
@@ -190,47 +134,47 @@ void Player::UpdateCrash(float dt) {
     mbRespotPressed = 0;
     mbRespotReleased = 0;
   } else {
-    cInGame* game = GetInGame();
+    const bool inGame = HasInGameState();
     if (mCrashTime == 0.0f) {
-      mCrashPosition = mpVehicle->mpModel->mPosition;
-      Fire(PlayerEvents::kCrashStarted, 0);
+      mCrashPosition = mPlayer.mpVehicle->mpModel->mPosition;
+      mPlayer.Fire(PlayerEvents::kCrashStarted, 0);
       // The vehicle's crash-start word would be cleared here; no vehicle
       // kind keeps one (its model holds the crash), so there is none to clear.
-      const int32_t activity = game != nullptr ? game->Services().GetActivity() : 0;
-      if (mpRider != nullptr && activity != kActivityRace && rider.IsRagdollActive(mpRider) &&
-          GetGameSession().GetViewportCount() < 2 && game != nullptr) {
-        game->EnterSlowMotion(false);
+      const int32_t activity = GetInGameActivity();
+      if (mPlayer.mpRider != nullptr && activity != kActivityRace && rider.IsRagdollActive(mPlayer.mpRider) &&
+          GetSessionViewportCount() < 2 && inGame) {
+        EnterInGameSlowMotion(false);
       }
-      const int32_t record = GetCrashReason() == kCrashReasonBail ? kRecordBails : kRecordCrashes;
-      if (PlayerRecord* counted = CrashRecord(*this, record)) counted->Increment();
+      const int32_t record = mPlayer.GetCrashReason() == Player::kCrashReasonBail ? kRecordBails : kRecordCrashes;
+      if (PlayerRecord* counted = CrashRecord(mPlayer, record)) counted->Increment();
     }
 
     UpdateInjuries();
 
     mCrashTime += PhysicsScale * dt;
-    mCrashRealTime += game != nullptr ? game->GetRawFrameTime() : dt;
+    mCrashRealTime += inGame ? GetSessionRawFrameTime() : dt;
 
-    const Driver::Edge* respot = mpDriver != nullptr ? &mpDriver->GetEdge(kActionRespot) : nullptr;
+    const Driver::Edge* respot = mPlayer.mpDriver != nullptr ? &mPlayer.mpDriver->GetEdge(kActionRespot) : nullptr;
     const bool held = respot != nullptr && respot->mbHeld != 0;
     if (!held) mbButtonReleased = 1;
 
-    if (mpRider == nullptr) {
+    if (mPlayer.mpRider == nullptr) {
       RequestRespot();
       return;
     }
 
-    if (rider.GetRagdollAverageSpeed(mpRider) <= kRagdollRestSpeed) {
+    if (rider.GetRagdollAverageSpeed(mPlayer.mpRider) <= kRagdollRestSpeed) {
       mRagdollRestTime += dt;
     } else {
       mRagdollRestTime = 0.0f;
     }
-    if (mRagdollRestTime > kRagdollRestTime && GetCrashReason() == kCrashReasonBail) {
+    if (mRagdollRestTime > kRagdollRestTime && mPlayer.GetCrashReason() == Player::kCrashReasonBail) {
       if (CrashScoring()) {
         static const int32_t sText = ComboTextId("BONUS_DISTANCE");
-        AddComboScore(26, sText, -1);
+        mPlayer.Combo().AddComboScore(26, sText, -1);
       }
       cVector3 position = mCrashPosition;
-      rider.GetRagdollPosition(mpRider, &position);
+      rider.GetRagdollPosition(mPlayer.mpRider, &position);
       const float distance = (position - mCrashPosition).Length();
       if (distance > mMaxBailDistance) mMaxBailDistance = distance;
     }
@@ -238,16 +182,16 @@ void Player::UpdateCrash(float dt) {
 
     if (mCrashRealTime < GetGlobalTweaks().mMinCrashRespotTime) return;
 
-    if (game != nullptr && game->IsCutsceneActive()) {
+    if (IsSessionCutsceneActive()) {
       mbRespotPromptShown = 0;
       return;
     }
     if (mbRespotPromptShown == 0 && mbRespotPromptEnabled != 0) {
-      Fire(PlayerEvents::kRespotPrompt, 0);
+      mPlayer.Fire(PlayerEvents::kRespotPrompt, 0);
       mbRespotPromptShown = 1;
     }
 
-    const float block = mpDriver != nullptr ? mpDriver->GetEdge(kActionRespotBlock).mValue : 0.0f;
+    const float block = mPlayer.mpDriver != nullptr ? mPlayer.mpDriver->GetEdge(kActionRespotBlock).mValue : 0.0f;
     if (respot != nullptr && respot->mValue > kRespotPressValue && block < kRespotBlockValue && mbButtonReleased != 0) {
       mbRespotPressed = 1;
     }
@@ -272,7 +216,7 @@ void Player::UpdateCrash(float dt) {
   }
 }
 
-void Player::UpdateInjuries() {
+void PlayerCrash::UpdateInjuries() {
   if (mCrashTime == 0.0f) {
     for (uint32_t& flag : mBroken) flag = 0;
     for (uint32_t& flag : mFractured) flag = 0;
@@ -284,19 +228,19 @@ void Player::UpdateInjuries() {
   PlayerRiderOps& rider = GetPlayerRiderOps();
 
   int32_t parts[PlayerRiderOps::kRagdollParts] = {};
-  int32_t partCount = mpRider != nullptr ? rider.GetBrokenParts(mpRider, parts) : 0;
+  int32_t partCount = mPlayer.mpRider != nullptr ? rider.GetBrokenParts(mPlayer.mpRider, parts) : 0;
   if (partCount < 0) partCount = 0;
   if (partCount > PlayerRiderOps::kRagdollParts) partCount = PlayerRiderOps::kRagdollParts;
   for (int32_t i = 0; i < partCount; ++i) {
     if (parts[i] < 0 || parts[i] >= PlayerRiderOps::kRagdollParts) continue;
     const InjuryRow& row = kPartMap[parts[i]];
     uint32_t& flag = row.mbBreak ? mBroken[row.mFlag] : mFractured[row.mFlag];
-    if (flag == 0 && scoring) AddComboScore(row.mKind, RowText(row), -1);
+    if (flag == 0 && scoring) mPlayer.Combo().AddComboScore(row.mKind, RowText(row), -1);
     flag = 1;
   }
 
   int32_t joints[PlayerRiderOps::kRagdollJoints] = {};
-  int32_t jointCount = mpRider != nullptr ? rider.GetBrokenJoints(mpRider, joints) : 0;
+  int32_t jointCount = mPlayer.mpRider != nullptr ? rider.GetBrokenJoints(mPlayer.mpRider, joints) : 0;
   if (jointCount < 0) jointCount = 0;
   if (jointCount > PlayerRiderOps::kRagdollJoints) jointCount = PlayerRiderOps::kRagdollJoints;
   bool marked = false;
@@ -306,33 +250,34 @@ void Player::UpdateInjuries() {
     uint32_t& flag = mBroken[row.mFlag];
     if (flag == 0) {
       marked = true;
-      if (scoring) AddComboScore(row.mKind, RowText(row), -1);
+      if (scoring) mPlayer.Combo().AddComboScore(row.mKind, RowText(row), -1);
     }
     flag = 1;
   }
-  if (marked) Fire(PlayerEvents::kBonesBroken, static_cast<uint32_t>(jointCount));
+  if (marked) mPlayer.Fire(PlayerEvents::kBonesBroken, static_cast<uint32_t>(jointCount));
 
   if (GetBrokenBoneCount() == kBreakCount && mbBodyBagGiven == 0) {
     mbBodyBagGiven = 1;
     if (scoring) {
       static const int32_t sText = ComboTextId("BONUS_BODYBAGBONUS");
-      AddComboScore(25, sText, -1);
-      Fire(PlayerEvents::kBodyBag, 0);
+      mPlayer.Combo().AddComboScore(25, sText, -1);
+      mPlayer.Fire(PlayerEvents::kBodyBag, 0);
       mbBodyBag = 1;
     }
   }
 
-  if (mpRider != nullptr) rider.GetTravelStats(mpRider, &mBailRise, &mBailAirTime, &mBailDistance, &mBailDrop);
+  if (mPlayer.mpRider != nullptr)
+    rider.GetTravelStats(mPlayer.mpRider, &mBailRise, &mBailAirTime, &mBailDistance, &mBailDrop);
 
-  if (mpRider != nullptr && rider.GetRagdollMaxVelocityDeltaSq(mpRider) > kImpactDeltaSq &&
-      rider.IsRagdollTouchingWorld(mpRider)) {
+  if (mPlayer.mpRider != nullptr && rider.GetRagdollMaxVelocityDeltaSq(mPlayer.mpRider) > kImpactDeltaSq &&
+      rider.IsRagdollTouchingWorld(mPlayer.mpRider)) {
     if (scoring) {
       static const int32_t sText = ComboTextId("BONUS_IMPACT");
-      AddComboScore(28, sText, -1);
+      mPlayer.Combo().AddComboScore(28, sText, -1);
     }
     if (mbFlightBonusGiven == 0) {
       static const int32_t sText = ComboTextId("BONUS_DISTANCEFLIGHT");
-      AddComboScore(2, sText, ComboSaturatingTruncate(static_cast<double>(mBailDistance) * 100.0));
+      mPlayer.Combo().AddComboScore(2, sText, ComboSaturatingTruncate(static_cast<double>(mBailDistance) * 100.0));
       mbFlightBonusGiven = 1;
     }
   }
@@ -340,111 +285,119 @@ void Player::UpdateInjuries() {
 
 // ---- Respot and the end of a run ----
 
-void Player::RequestRespot() {
-  if (mControllerType == kControllerAI) {
+void PlayerCrash::RequestRespot() {
+  if (mPlayer.mControllerType == Player::kControllerAI) {
     Respot();
     return;
   }
   if (mbResultShown != 0) return;
-  GetPlayerHudOps().FlagResults(mPlayerNumber);
+  GetPlayerHudOps().FlagResults(mPlayer.mPlayerNumber);
   mbResultShown = 1;
   // Without a HUD to fade the fade is done at once.
-  if (!GetSessionFrameOps().StartFadeOut(mPlayerNumber, kFadeActionRespot)) ContinueAfterResult();
+  if (!StartSessionFadeOut(mPlayer.mPlayerNumber, kFadeActionRespot)) ContinueAfterResult();
 }
 
-bool Player::RespotIfOffLevel() {
-  if (mpVehicle == nullptr || mpVehicle->mpModel == nullptr || mbResultShown != 0) return false;
+bool PlayerCrash::RespotIfOffLevel() {
+  if (mPlayer.mpVehicle == nullptr || mPlayer.mpVehicle->mpModel == nullptr || mbResultShown != 0) return false;
   cBBox ground;
   if (!GetLevelGroundBounds(ground)) return false;
-  const cVector3& at = mpVehicle->mpModel->mPosition;
+  const cVector3& at = mPlayer.mpVehicle->mpModel->mPosition;
   // A NaN position has left the world as surely as a fall.
   const bool gone = !(at.x >= ground.min.x - kOffLevelSideMargin && at.x <= ground.max.x + kOffLevelSideMargin &&
                       at.z >= ground.min.z - kOffLevelSideMargin && at.z <= ground.max.z + kOffLevelSideMargin &&
                       at.y >= ground.min.y - kOffLevelDropMargin);
   if (!gone) return false;
-  DebugPrintf("Player %d: left the level at (%.1f, %.1f, %.1f); respot\n", static_cast<int>(mPlayerNumber),
+  DebugPrintf("Player %d: left the level at (%.1f, %.1f, %.1f); respot\n", static_cast<int>(mPlayer.mPlayerNumber),
               static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z));
   RequestRespot();
   return true;
 }
 
-void Player::Finish() {
-  if (mControllerType != kControllerPad) {
+void PlayerCrash::Finish() {
+  if (mPlayer.mControllerType != Player::kControllerPad) {
     Respot();
     return;
   }
   if (mbResultRequested != 0 || mbResultShown != 0) return;
   mbResultRequested = 1;
-  Fire(PlayerEvents::kRunEnded, GetCrashReason() == kCrashReasonBail ? 1u : 0u);
+  mPlayer.Fire(PlayerEvents::kRunEnded, mPlayer.GetCrashReason() == Player::kCrashReasonBail ? 1u : 0u);
   mbResultShown = 1;
-  if (cInGame* game = GetInGame()) game->Finish();
-  if (!GetSessionFrameOps().StartFadeOut(mPlayerNumber, kFadeActionRespot)) ContinueAfterResult();
+  FinishInGame();
+  if (!StartSessionFadeOut(mPlayer.mPlayerNumber, kFadeActionRespot)) ContinueAfterResult();
 }
 
-void Player::Respot() {
-  const bool crashed = IsModelCrashed();
-  const bool bail = GetCrashReason() == kCrashReasonBail;
-  mSway = 0.0f;
+void PlayerCrash::Respot() {
+  const bool crashed = mPlayer.IsModelCrashed();
+  const bool bail = mPlayer.GetCrashReason() == Player::kCrashReasonBail;
+  mPlayer.mSway = 0.0f;
   ++mRespotCount;
-  if (mControllerType != kControllerAI) {
+  if (mPlayer.mControllerType != Player::kControllerAI) {
     if (CountHumans() == 1) {
-      GetPlayerHudOps().ClearMessageSlot(mPlayerNumber);
-      GetPlayerHudOps().ResetCombo(mPlayerNumber);
+      GetPlayerHudOps().ClearMessageSlot(mPlayer.mPlayerNumber);
+      GetPlayerHudOps().ResetCombo(mPlayer.mPlayerNumber);
     }
-    GetGameSession().Notify(kSessionEventRespot, mPlayerNumber);
+    NotifySessionEvent(kSessionEventRespot, mPlayer.mPlayerNumber);
   }
   if (crashed) {
     const int32_t bones = GetBrokenBoneCount();
-    if (PlayerRecord* total = CrashRecord(*this, kRecordTotalBones)) {
+    if (PlayerRecord* total = CrashRecord(mPlayer, kRecordTotalBones)) {
       total->SetInt(ComboSaturatingAdd(total->mIntValue, bones));
     }
     if (bones != 0) {
-      if (PlayerRecord* most = CrashRecord(*this, kRecordMostBones)) most->SubmitInt(bones);
+      if (PlayerRecord* most = CrashRecord(mPlayer, kRecordMostBones)) most->SubmitInt(bones);
     }
     if (bail) {
-      if (PlayerRecord* distance = CrashRecord(*this, kRecordBailDistance)) distance->SubmitFloat(mBailDistance);
-      if (PlayerRecord* rise = CrashRecord(*this, kRecordBailRise)) rise->SubmitFloat(mBailRise);
+      if (PlayerRecord* distance = CrashRecord(mPlayer, kRecordBailDistance)) distance->SubmitFloat(mBailDistance);
+      if (PlayerRecord* rise = CrashRecord(mPlayer, kRecordBailRise)) rise->SubmitFloat(mBailRise);
     }
   }
 
-  BankCombo();
-  ResetCounters();
-  mbBailStarted = 0;
-  mBailMultiplier = 0;
+  mPlayer.Combo().Bank();
+  mPlayer.ResetCounters();
+  mPlayer.Combo().mbBailStarted = 0;
+  mPlayer.Combo().mBailMultiplier = 0;
 
-  if (cInGame* game = GetInGame()) game->LeaveSlowMotion(true);
+  LeaveInGameSlowMotion(true);
   // The crash is over: the flag the rider set at its bail goes.
-  GetGameSession().SetCrashFlag(0);
+  SetSessionCrashFlag(0);
 
-  if (mpVehicle != nullptr) mpVehicle->Respot();
-  if (mpRaceTracker != nullptr) mpRaceTracker->NoteRespot();
-  if (mpRider != nullptr) {
+  if (mPlayer.mpVehicle != nullptr) mPlayer.mpVehicle->Respot();
+  NoteRaceTrackerRespot(mPlayer.mpRaceTracker);
+  if (mPlayer.mpRider != nullptr) {
     // The rider's replay step: a requested restart plays again, an exit or
     // a new run throws the recording away.
-    if (mControllerType != kControllerAI) ReplayRecorder::RiderReplayStep();
-    GetPlayerRiderOps().Respot(mpRider);
+    if (mPlayer.mControllerType != Player::kControllerAI) StepRiderReplay();
+    GetPlayerRiderOps().Respot(mPlayer.mpRider);
   }
 
   mbFlightBonusGiven = 0;
-  mJumpHeight = 0.0f;
-  mJumpDistance = 0.0f;
+  mPlayer.Combo().mJumpHeight = 0.0f;
+  mPlayer.Combo().mJumpDistance = 0.0f;
   mbBodyBag = 0;
 
-  if (mbResultRequested == 0) Fire(PlayerEvents::kRunEnded, bail ? 1u : 0u);
+  if (mbResultRequested == 0) mPlayer.Fire(PlayerEvents::kRunEnded, bail ? 1u : 0u);
 
-  for (int32_t cell = 0; cell < mAreaCount; ++cell) SetAreaCounter(cell, 0);
-  mAreaDecayTime = 0.0f;
+  mPlayer.Combo().ClearAreaCounters();
+}
+
+void PlayerCrash::ContinueAfterResult() {
+  // The result request stays until the respot this leads to: clearing it
+  // here let that respot raise event 5 a second time.
+  mbContinueRequested = 1;
+  StartSessionFadeIn(mPlayer.mPlayerNumber);
+  // The run goes on: the finish put the in-game state in its end state.
+  StartInGameMission();
 }
 
 // ---- Queries ----
 
-int32_t Player::GetBrokenBoneCount() const {
+int32_t PlayerCrash::GetBrokenBoneCount() const {
   int32_t count = 0;
   for (uint32_t flag : mBroken) count += flag != 0 ? 1 : 0;
   return count;
 }
 
-int32_t Player::GetInjurySeverity() const {
+int32_t PlayerCrash::GetInjurySeverity() const {
   int32_t fractures = 0;
   for (uint32_t flag : mFractured) fractures += flag != 0 ? 1 : 0;
   const float droplets = std::isfinite(mDropletValue) ? mDropletValue : 0.0f;

@@ -273,4 +273,4 @@ void Player::GetDriverAction(int32_t action, float* value, bool* pressed, bool* 
 
 // The same steps as the respot request: an AI player respots at once, any
 // other (once) clears its trick rows and fades out towards the respot.
-void Player::ShowResult() { RequestRespot(); }
+void Player::ShowResult() { mCrash.RequestRespot(); }

@@ -12,7 +12,6 @@
 #include "game/controls/PadManager.h"
 #include "game/controls/Player.h"
 #include "game/profiles/Profiles.h"
-#include "game/session/Session.h"
 #include "game/setup/Setup.h"
 #include "gui/boxes/Boxes.h"
 #include "physics/vehicle/cPhysicalObject.h"
@@ -62,7 +61,7 @@ class PlayerOps : public SessionPlayerOps {
     if (player != nullptr) player->SetRiderIndex(riderIndex);
   }
   void SetRegionCellCount(Player* player, int32_t cellCount) override {
-    if (player != nullptr) player->AllocAreaCounters(cellCount);
+    if (player != nullptr) player->Combo().AllocAreaCounters(cellCount);
   }
   void Update(Player* player, float dt) override {
     if (player != nullptr) player->Update(dt);
@@ -107,7 +106,7 @@ class SlotPlayerHooks : public PlayerHooks {
   }
   bool IsAirborne(int32_t slot) override {
     const Player* player = SlotPlayer(slot);
-    return player != nullptr && player->mbInAir != 0;
+    return player != nullptr && player->Combo().mbInAir != 0;
   }
   void AddComboScore(int32_t slot, int32_t kind, int32_t text, int32_t points) override {
     if (Player* player = SlotPlayer(slot)) player->AddComboScore(kind, text, points);
@@ -126,10 +125,10 @@ class SlotPlayerHooks : public PlayerHooks {
     return player != nullptr && player->GetRider() != nullptr && player->GetRiderPose(*position, up);
   }
   void AddZFPoints(int32_t slot, int32_t points) override {
-    if (Player* player = SlotPlayer(slot)) player->AddZFPoints(points);
+    if (Player* player = SlotPlayer(slot)) player->Combo().AddZFPoints(points);
   }
   void AddBailMultiplier(int32_t slot) override {
-    if (Player* player = SlotPlayer(slot)) player->AddBailMultiplier();
+    if (Player* player = SlotPlayer(slot)) player->Combo().AddBailMultiplier();
   }
   bool IsRiderInSpecialAnimState(int32_t slot) override {
     const Player* player = SlotPlayer(slot);
@@ -191,7 +190,7 @@ Vehicle* MakeVovivForPlayer(Player& player, uint8_t playerNumber, const char* ve
 
 int32_t FirstPlayerInjurySeverity() {
   const Player* player = SlotPlayer(0);
-  return player != nullptr ? player->GetInjurySeverity() : 0;
+  return player != nullptr ? player->Crash().GetInjurySeverity() : 0;
 }
 
 PlayerOps gPlayerOps;

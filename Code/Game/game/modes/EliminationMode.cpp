@@ -149,7 +149,7 @@ int32_t EliminationMode::Update(float dt) {
     case kStateSecondPhase:
       mTurnTime += dt;
       if (mState == kStateRunning && mTurnTime > kSecondPhase) SetState(kStateSecondPhase);
-      if (world.IsCrashed(*mpHolder) || (mTurnTime > mTurnLimit && mpHolder->mbComboActive == 0)) EndAttempt();
+      if (world.IsCrashed(*mpHolder) || (mTurnTime > mTurnLimit && mpHolder->Combo().mbComboActive == 0)) EndAttempt();
       break;
     case kStateTurnOver:
       mPauseTime += dt;
@@ -172,12 +172,12 @@ void EliminationMode::EndAttempt() {
   SetState(kStateTurnOver);
   if (!world.IsRagdollActive(*mpHolder) && !world.IsCrashed(*mpHolder)) world.SetInputLocked(*mpHolder, true);
   Participant& record = mParticipants[mHolderIndex];
-  if (mpHolder->mBestCombo > record.mBestCombo) record.mBestCombo = mpHolder->mBestCombo;
+  if (mpHolder->Combo().mBestCombo > record.mBestCombo) record.mBestCombo = mpHolder->Combo().mBestCombo;
 }
 
 void EliminationMode::Judge() {
   Participant& record = mParticipants[mHolderIndex];
-  if (mpHolder->mBestCombo < mScoreToPass) {
+  if (mpHolder->Combo().mBestCombo < mScoreToPass) {
     ++record.mLetters;
     record.mbInPlay = 0;
     DebugPrintf("Elimination: player %d takes a letter (%d)\n", static_cast<int>(record.mSlot + 1),
@@ -188,7 +188,7 @@ void EliminationMode::Judge() {
     }
   } else {
     // A tie passes too, and sets the same score again.
-    mScoreToPass = mpHolder->mBestCombo;
+    mScoreToPass = mpHolder->Combo().mBestCombo;
     DebugPrintf("Elimination: player %d passes with %d\n", static_cast<int>(record.mSlot + 1),
                 static_cast<int>(mScoreToPass));
   }

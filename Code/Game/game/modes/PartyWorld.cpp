@@ -131,7 +131,7 @@ void PartyWorld::SendSessionEvent(int32_t event) { NotifySessionEvent(event, 0);
 
 void PartyWorld::ResetTurnCounters(Player& player) {
   player.ResetCounters();
-  player.ClearAreaCounters();
+  player.Combo().ClearAreaCounters();
 }
 
 uint32_t PartyWorld::GetClockCount() { return ++gClockCount; }
@@ -156,9 +156,9 @@ bool PartyWorld::SetRespotEntity(Player& player, uint32_t entityId, bool oneShot
   return true;
 }
 
-void PartyWorld::RequestRespot(Player& player) { player.RequestRespot(); }
+void PartyWorld::RequestRespot(Player& player) { player.Crash().RequestRespot(); }
 
-void PartyWorld::RespotPlayerNow(Player& player) { player.Respot(); }
+void PartyWorld::RespotPlayerNow(Player& player) { player.Crash().Respot(); }
 
 void PartyWorld::RespotNow(Player& player) {
   if (Vehicle* vehicle = player.GetVehicle()) vehicle->Respot();
@@ -188,7 +188,7 @@ void PartyWorld::StartBail(Player& player) {
   // The rider leaves with the body's velocity.
   SetCrashVector(player, model->mLinearVelocity);
   model->TriggerCrash(kBailCrashReason);
-  player.StartBail();
+  player.Combo().StartBail();
 }
 
 float PartyWorld::GetRagdollMeanSpeed(Player& player) {

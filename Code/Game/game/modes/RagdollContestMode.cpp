@@ -50,8 +50,8 @@ void RagdollContestMode::Begin() {
   mBonus = 0;
   mLastRiderPosition = cVector3(0.0f, 0.0f, 0.0f);
   if (!BeginTurn(kStateStarting, false)) return;
-  mpCurrentPlayer->mbTricksEnabled = 0;
-  mpCurrentPlayer->mbRespotPromptEnabled = 0;
+  mpCurrentPlayer->Combo().mbTricksEnabled = 0;
+  mpCurrentPlayer->Crash().mbRespotPromptEnabled = 0;
 }
 
 void RagdollContestMode::OnRunEnded(uint32_t, uint32_t, uint32_t) {

@@ -44,7 +44,7 @@ void TopScoreMode::RespotAfterTurn(Player& player) { GetPartyWorld().RespotPlaye
 
 void TopScoreMode::Activate() {
   if (mVariant == kScore) {
-    if (mpCurrentPlayer != nullptr) mpCurrentPlayer->mbTricksEnabled = 1;
+    if (mpCurrentPlayer != nullptr) mpCurrentPlayer->Combo().mbTricksEnabled = 1;
   } else {
     mbMeasuring = 1;
   }
@@ -52,7 +52,7 @@ void TopScoreMode::Activate() {
 
 void TopScoreMode::Deactivate() {
   if (mVariant == kScore) {
-    if (mpCurrentPlayer != nullptr) mpCurrentPlayer->mbTricksEnabled = 0;
+    if (mpCurrentPlayer != nullptr) mpCurrentPlayer->Combo().mbTricksEnabled = 0;
   } else {
     mbMeasuring = 0;
   }
@@ -112,7 +112,7 @@ void TopScoreMode::Begin() {
   if (!BeginTurn(kStatePause, true)) return;
   Player& player = *mpCurrentPlayer;
   if (mVariant == kScore) {
-    player.mbTricksEnabled = 0;
+    player.Combo().mbTricksEnabled = 0;
     std::snprintf(mText, sizeof mText, "Player %d Has Top Score of %d", static_cast<int>(mLeader),
                   static_cast<int>(mTopScore));
   } else {
@@ -234,7 +234,7 @@ void TopScoreMode::Judge() {
       mLeader = port + 1;
     }
     player.mSessionScore = 0;
-    player.mbTricksEnabled = 0;
+    player.Combo().mbTricksEnabled = 0;
   } else if (mbRespottedInTurn == 0) {
     if (mDistance > turn.mBestDistance) {
       turn.mBestDistance = mDistance;

@@ -109,16 +109,16 @@ bool ObjectiveServices::HasBankedTrickScore(Player& player, int32_t target, bool
   const TrickTable* table = TrickTable::Get();
   if (table == nullptr) return false;
   // The banked combo runs from its first entry to its current one round the ring.
-  int32_t i = player.mComboStart;
-  if (i < 0 || i >= Player::kComboEntries) return false;
-  for (int32_t steps = 0; steps < Player::kComboEntries; ++steps) {
-    const ComboEntry& entry = player.GetComboEntry(i);
+  int32_t i = player.Combo().mComboStart;
+  if (i < 0 || i >= PlayerCombo::kEntries) return false;
+  for (int32_t steps = 0; steps < PlayerCombo::kEntries; ++steps) {
+    const ComboEntry& entry = player.Combo().GetEntry(i);
     const TrickRecord* trick = entry.mTrickId != 0 ? table->GetTrick(entry.mTrickId) : nullptr;
     if (trick != nullptr && entry.mScore >= target && (ground ? trick->mIsGroundTrick : trick->mIsAirTrick) != 0) {
       return true;
     }
-    if (i == player.mComboCurrent) break;
-    i = (i + 1) % Player::kComboEntries;
+    if (i == player.Combo().mComboCurrent) break;
+    i = (i + 1) % PlayerCombo::kEntries;
   }
   return false;
 }
@@ -428,7 +428,7 @@ void Objective::OnPlayerEvent(uint32_t, uint32_t, uint32_t value) {
   const float target = static_cast<float>(mTarget);
   bool done = false;
   switch (mKind) {
-    case kAirTime: done = player->mAirTime >= target; break;
+    case kAirTime: done = player->Combo().mAirTime >= target; break;
     case kPlayerDeportationGift: done = signedValue == mTarget; break;
     case kPedsRunOver:
     case kBailPoseIntoPed:
@@ -462,13 +462,13 @@ void Objective::OnPlayerEvent(uint32_t, uint32_t, uint32_t value) {
     case kAerialRotation: done = signedValue >= mTarget; break;
     case kTransfer:
     case kBailTarget: done = value == static_cast<uint32_t>(mTarget); break;
-    case kLongJump: done = player->mJumpDistance >= target; break;
-    case kHighJump: done = player->mJumpHeight >= target; break;
-    case kHighBail: done = value == 1 && player->mBailRise >= target; break;
-    case kLongBail: done = value == 1 && player->mBailDistance >= target; break;
+    case kLongJump: done = player->Combo().mJumpDistance >= target; break;
+    case kHighJump: done = player->Combo().mJumpHeight >= target; break;
+    case kHighBail: done = value == 1 && player->Crash().mBailRise >= target; break;
+    case kLongBail: done = value == 1 && player->Crash().mBailDistance >= target; break;
     case kComboScore:
       if ((mMode == 1 && value != 1) || (mMode == 2 && value != 0)) break;
-      done = player->mComboTotal >= mTarget;
+      done = player->Combo().mComboTotal >= mTarget;
       break;
     case kTrickScore: done = GetObjectiveServices().HasBankedTrickScore(*player, mTarget, mMode == 1); break;
     default: break;

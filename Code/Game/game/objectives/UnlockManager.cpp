@@ -497,7 +497,7 @@ void UnlockManager::OnPlayerEvent(uint32_t eventId, uint32_t, uint32_t value) {
   const Player* player = mpListenedPlayer;
   if (player == nullptr || GetObjectiveServices().GetActivityType() == kActivityRace) return;
   if (eventId == PlayerEvents::kComboBanked) {
-    const int32_t total = player->mComboTotal;
+    const int32_t total = player->Combo().mComboTotal;
     UnlockWhere(
         value == 1 ? kComboScore : kCrashScore,
         [](const UnlockableItem& item, const void* combo) {
@@ -505,7 +505,7 @@ void UnlockManager::OnPlayerEvent(uint32_t eventId, uint32_t, uint32_t value) {
         },
         &total);
   } else if (eventId == PlayerEvents::kRunEnded && value == 1) {
-    const float distance = player->mBailDistance;
+    const float distance = player->Crash().mBailDistance;
     UnlockWhere(
         kLongestBail,
         [](const UnlockableItem& item, const void* bail) {
@@ -547,7 +547,9 @@ void UnlockManager::ShowPendingNotice() {
   if (services.IsInGame()) {
     if (services.GetActivityType() != kActivityChallenge || !services.CanHudShowNotice()) return;
     const Player* player = services.GetFirstPlayer();
-    if (player != nullptr && (player->mbComboActive != 0 || player->mbInAir != 0 || player->mbTrickOpen != 0)) return;
+    if (player != nullptr &&
+        (player->Combo().mbComboActive != 0 || player->Combo().mbInAir != 0 || player->Combo().mbTrickOpen != 0))
+      return;
   }
   services.PlayUnlockedSound();
   char text[kNoticeBytes];
@@ -557,3 +559,8 @@ void UnlockManager::ShowPendingNotice() {
   services.ShowNotice(title >= 0 ? StringText(title) : "", text);
   services.ResetReplay();
 }
+
+// ---- The profiles' side (UnlockQueries.h) ----
+
+void LoadUnlockItems() { UnlockManager::Get(); }
+void FillDefaultUnlockBytes(uint8_t* unlocks) { UnlockManager::Get().FillDefaultBytes(unlocks); }

@@ -12,7 +12,6 @@
 #include "Kiln/Stopwatch.h"
 #include "audio/GameSoundSystem.h"
 #include "core/shell/Shell.h"
-#include "game/objectives/Objectives.h"
 #include "game/setup/Setup.h"
 #include "vehicles/TrickTable.h"
 
@@ -117,7 +116,7 @@ void ProfileServices::SendRecordBroken(int32_t record) { NotifySessionEvent(kRec
 // After this the bytes answer as the unlock manager's test does: type 0
 // items hold 2, the rest 0, so PickDefaultTricks' byte test and
 // UnlockManager::IsUnlocked agree.
-void ProfileServices::ResetUnlockDefaults(uint8_t* unlocks) { UnlockManager::Get().FillDefaultBytes(unlocks); }
+void ProfileServices::ResetUnlockDefaults(uint8_t* unlocks) { FillDefaultUnlockBytes(unlocks); }
 
 void SetProfileServices(ProfileServices* services) { gpServices = services; }
 ProfileServices& GetProfileServices() { return gpServices != nullptr ? *gpServices : gNeutralServices; }
@@ -194,7 +193,7 @@ GameDataManager* GameDataManager::Create() {
   gpManager = manager;
   SetProfileStatsRecords(&gStatsRecords);
   // The unlock manager reads its items file once, at start-up.
-  UnlockManager::Get();
+  LoadUnlockItems();
   return manager;
 }
 

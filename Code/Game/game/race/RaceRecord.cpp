@@ -253,3 +253,13 @@ void DeleteRaceRecord() {
   // Trackers outlive the record with their players; they no longer rank.
   delete record;
 }
+
+// ---- The player's tracker (PlayerQueries.h) ----
+
+RaceTracker* MakeRaceTracker(Player* player) {
+  return GetRaceRecord() != nullptr ? new (std::nothrow) RaceTracker(player) : nullptr;
+}
+void DestroyRaceTracker(RaceTracker* tracker) { delete tracker; }
+void NoteRaceTrackerRespot(RaceTracker* tracker) {
+  if (tracker != nullptr) tracker->NoteRespot();
+}

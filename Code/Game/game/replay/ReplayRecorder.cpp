@@ -449,7 +449,7 @@ bool ReplayInputs::IsFirstRiderOffVehicle() {
 // The time since the crash stands in for the vehicle's no-input timer.
 float ReplayInputs::GetFirstVehicleTimer() {
   const Player* player = FirstPlayer();
-  return player != nullptr ? player->mCrashRealTime : 0.0f;
+  return player != nullptr ? player->Crash().mCrashRealTime : 0.0f;
 }
 
 bool ReplayInputs::IsFirstPadPressed(uint32_t code) {
@@ -472,11 +472,11 @@ float ReplayInputs::GetFirstPadValue(uint32_t code) {
 
 bool ReplayInputs::IsFirstResultShown() {
   const Player* player = FirstPlayer();
-  return player != nullptr && player->mbResultShown != 0;
+  return player != nullptr && player->Crash().mbResultShown != 0;
 }
 
 void ReplayInputs::RequestFirstRespot() {
-  if (Player* player = FirstPlayer()) player->RequestRespot();
+  if (Player* player = FirstPlayer()) player->Crash().RequestRespot();
 }
 
 void ReplayInputs::SelectFollowCameras(int32_t camera) {
@@ -921,3 +921,14 @@ void ReplayRecorder::RiderReplayStep() {
 void ReplayRecorder::SetInputs(ReplayInputs* inputs) { gpInputs = inputs != nullptr ? inputs : &gOwnInputs; }
 
 bool InitReplayRecorder() { return ReplayRecorder::Initialise(); }
+
+// ---- The player's switches (PlayerQueries.h) ----
+
+void SetReplayRecording(bool on) {
+  if (on) {
+    ReplayRecorder::Enable();
+  } else {
+    ReplayRecorder::Disable();
+  }
+}
+void StepRiderReplay() { ReplayRecorder::RiderReplayStep(); }

@@ -276,7 +276,7 @@ class SessionMapEntityServices final : public MapEntityServices {
     if (vehicle == nullptr || vehicle->GetPlayer() == nullptr) return false;
     vehicle->mbFixedRespot = 1;
     vehicle->SetRespotPoint(position, orientation);
-    player->Respot();
+    player->Crash().Respot();
     vehicle->PlaceForRespot(position, orientation);
     vehicle->ResetViewingCameras();
     vehicle->mbFixedRespot = 0;
@@ -320,7 +320,7 @@ class SessionMapEntityServices final : public MapEntityServices {
   }
   int32_t GetMultiplierTier(int32_t slot) override {
     Player* player = PlayerOf(slot);
-    return player != nullptr ? player->GetMultiplierTier() : 0;
+    return player != nullptr ? player->Combo().GetMultiplierTier() : 0;
   }
 
   void SetActivityType(int32_t type) override { GetGameSession().SetActivityType(static_cast<uint32_t>(type)); }
@@ -598,11 +598,11 @@ class SessionMapEntityServices final : public MapEntityServices {
   }
   bool IsComboRunning(int32_t slot) override {
     const Player* player = PlayerOf(slot);
-    return player != nullptr && player->mbComboActive != 0;
+    return player != nullptr && player->Combo().mbComboActive != 0;
   }
   int32_t GetComboScore(int32_t slot) override {
     const Player* player = PlayerOf(slot);
-    return player != nullptr ? player->mComboTotal : 0;
+    return player != nullptr ? player->Combo().mComboTotal : 0;
   }
   // The player's result, and the bail view of the viewport that follows it
   // ended at once.

@@ -2,7 +2,8 @@
 // and the libraries above it may know without the session: the game setup
 // and the game's code words, the session events, the HUD and loading
 // screen hooks, the player events' listener, the profile statistics'
-// listener and the session queries.
+// listener, the session queries, and the queries the players and the
+// profiles make of the wings above them.
 #pragma once
 
 #include "game/setup/GameCodes.h"
@@ -10,6 +11,9 @@
 #include "game/setup/HudHooks.h"
 #include "game/setup/LoadingScreenHooks.h"
 #include "game/setup/PlayerEventListener.h"
+#include "game/setup/PlayerQueries.h"
 #include "game/setup/ProfileStatsListener.h"
 #include "game/setup/SessionEvents.h"
+#include "game/setup/SessionPlayerOps.h"
 #include "game/setup/SessionQueries.h"
+#include "game/setup/UnlockQueries.h"

@@ -15,6 +15,7 @@
 #include "audio/GameSoundSystem.h"
 #include "core/files/Files.h"
 #include "game/replay/Replay.h"
+#include "game/setup/Setup.h"
 #include "game/traffic/TrafficDriver.h"
 #include "game/traffic/TrafficManager.h"
 #include "game/traffic/TrafficWorld.h"
@@ -635,3 +636,5 @@ void TrafficVehicle::ReplayBeginPlayback(int32_t segment) {
   }
   mpFirstRecord = mpCurrentRecord = first;
 }
+
+bool WasTrafficHitThisFrame() { return gTrafficHitFlag != 0; }

@@ -133,13 +133,13 @@ void cHudZFGauge::RefreshNumber() {
         value = mode->GetTargetScore();
         set = true;
       }
-    } else if (player->mBestCombo > 0 && player->mLastComboScore > 0) {
-      value = player->mLastComboScore;
+    } else if (player->Combo().mBestCombo > 0 && player->Combo().mLastComboScore > 0) {
+      value = player->Combo().mLastComboScore;
       set = true;
       Show(mpScoreFail, mComboFailed == 1);
     }
-  } else if (player->mbComboActive == 0 && player->mLastComboScore > 0) {
-    value = player->mLastComboScore;
+  } else if (player->Combo().mbComboActive == 0 && player->Combo().mLastComboScore > 0) {
+    value = player->Combo().mLastComboScore;
     set = true;
     Show(mpScoreFail, mComboFailed == 1);
   }
@@ -152,7 +152,7 @@ void cHudZFGauge::UpdateFillColour() {
   const Player* player = ViewportPlayer(mViewport);
   if (player == nullptr || mpFill == nullptr || mpFill->mpSprite == nullptr) return;
   float rgb[3];
-  TierColour(player->GetMultiplierTier(), rgb);
+  TierColour(player->Combo().GetMultiplierTier(), rgb);
   mpFill->mpSprite->SetColour(rgb[0], rgb[1], rgb[2], 1.0f);
 }
 

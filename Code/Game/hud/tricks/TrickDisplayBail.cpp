@@ -137,8 +137,8 @@ void cHudTrickDisplay::UpdateBailSummary(float dt) {
   TrickDisplayQueries& queries = GetTrickDisplayQueries();
   if (queries.IsRiderDown(player) && !queries.IsReplayPlaying()) {
     const int32_t previous = mBailDistance;
-    mBailDistance = static_cast<int32_t>(player->mBailDistance);
-    mBailHeight = static_cast<int32_t>(player->mBailRise);
+    mBailDistance = static_cast<int32_t>(player->Crash().mBailDistance);
+    mBailHeight = static_cast<int32_t>(player->Crash().mBailRise);
     strnformat(mDistText, sizeof(mDistText), "%d", mBailDistance);
     strnformat(mHeightText, sizeof(mHeightText), "%d", mBailHeight);
     for (cDOLabel* number : {mpDistNumber, mpHeightNumber}) {
@@ -195,8 +195,8 @@ void cHudTrickDisplay::UpdateBailSummary(float dt) {
 bool cHudTrickDisplay::UpdateXrays(float dt) {
   Player* player = GetPlayer();
   if (player == nullptr) return false;
-  const int32_t ring = player->mComboCurrent % Player::kComboEntries;
-  const ComboEntry& entry = player->GetComboEntry(ring);
+  const int32_t ring = player->Combo().mComboCurrent % PlayerCombo::kEntries;
+  const ComboEntry& entry = player->Combo().GetEntry(ring);
   mXrayTimer += dt;
   if (mQueueWrite == mQueueRead) mXrayPending = 0;
   if (mXrayTimer > kXrayGap && mXrayPending != 0) {
@@ -215,7 +215,7 @@ bool cHudTrickDisplay::UpdateXrays(float dt) {
     }
     return true;
   }
-  if (mXrayHold > 0.0f && player->mbComboActive != 0) {
+  if (mXrayHold > 0.0f && player->Combo().mbComboActive != 0) {
     mXrayHold -= dt;
     for (cDOWidget* xray : mpXrays) {
       if (IsOn(xray)) return true;
@@ -274,7 +274,7 @@ void cHudTrickDisplay::ShowNextXray() {
 
 void cHudTrickDisplay::SetXrayFrame(int32_t kind) {
   Player* player = GetPlayer();
-  if (player != nullptr && player->mbBodyBag != 0) kind = kBodyBagKind;
+  if (player != nullptr && player->Crash().mbBodyBag != 0) kind = kBodyBagKind;
   if (kind < kFirstInjuryKind || kind > kBodyBagKind) return;
   cDOWidget* x = mpXrays[mXraySlot];
   if (x == nullptr || x->mpSprite == nullptr) return;

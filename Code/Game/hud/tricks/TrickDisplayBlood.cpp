@@ -348,7 +348,7 @@ int32_t cHudTrickDisplay::UpdateBlood(float dt) {
       return 0;
     case kFinish:
       if (mBloodTotal > 0) {
-        player->AddBloodLoss(static_cast<float>(mUnitsShown), mBloodTotal * kPointsPerUnit / 10);
+        player->Combo().AddBloodLoss(static_cast<float>(mUnitsShown), mBloodTotal * kPointsPerUnit / 10);
       }
       if (sound != nullptr) {
         sound->SetBloodNumbersLoop(0, rider);

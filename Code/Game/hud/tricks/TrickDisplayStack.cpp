@@ -111,9 +111,9 @@ void cHudTrickDisplay::UpdateLines(float dt) {
       mLinesCleared = 1;
     }
     mClearRequest = 0;
-  } else if (player->mbComboActive != 0 && player->mbResultShown == 0) {
-    const int32_t ring = player->mComboCurrent % Player::kComboEntries;
-    if (ring != mLastEntry && player->GetComboEntry(ring).mScore > 0) {
+  } else if (player->Combo().mbComboActive != 0 && player->Crash().mbResultShown == 0) {
+    const int32_t ring = player->Combo().mComboCurrent % PlayerCombo::kEntries;
+    if (ring != mLastEntry && player->Combo().GetEntry(ring).mScore > 0) {
       mLastEntry = ring;
       if (mLineActive != 0) {
         LogLeftRow(mpLines[mCurrentLine], *player);
@@ -275,10 +275,10 @@ int32_t cHudTrickDisplay::GetCurrentLinePoints() const {
   if (mCurrentLine < 0 || mCurrentLine >= kLines) return 0;
   const cHudTrickLine* line = mpLines[mCurrentLine];
   Player* player = GetPlayer();
-  if (line == nullptr || player == nullptr || line->mRingIndex < 0 || line->mRingIndex >= Player::kComboEntries) {
+  if (line == nullptr || player == nullptr || line->mRingIndex < 0 || line->mRingIndex >= PlayerCombo::kEntries) {
     return 0;
   }
-  return player->GetComboEntry(line->mRingIndex).mScore;
+  return player->Combo().GetEntry(line->mRingIndex).mScore;
 }
 
 void cHudTrickDisplay::SetLineValue(int32_t value) {

@@ -127,7 +127,7 @@ void cHudTrickDisplay::UpdateSubtotal(float dt) {
     mpSubtotal->SetText("");
     return;
   }
-  mSubtotal = player->mComboTotal;
+  mSubtotal = player->Combo().mComboTotal;
   if (GetGameSession().IsMissionRunning()) {
     const cHudScoreWatcherBar* watcher = ScoreWatcherOfViewport0();
     if (watcher != nullptr) {

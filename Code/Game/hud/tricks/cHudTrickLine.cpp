@@ -166,14 +166,14 @@ cARGB cHudTrickLine::PositionColour(int32_t comboPosition) {
 
 void cHudTrickLine::SetTexts(const ComboEntry& entry) {
   const Player& player = *mpPlayer;
-  const bool multiplierFlag = player.mbBailStarted != 0;
+  const bool multiplierFlag = player.Combo().mbBailStarted != 0;
   if (entry.mPoints > 0) {
     int32_t used = strnformat(mNameText, sizeof(mNameText), "%s", EntryText(entry));
     if (entry.mMultiplier > 1.0f) {
       strnformat(mNameText + used, int(sizeof(mNameText)) - used, " x%d ", static_cast<int32_t>(entry.mMultiplier));
     }
     if (multiplierFlag) {
-      strnformat(mMultiplierText, sizeof(mMultiplierText), "x%d ", player.mBailMultiplier);
+      strnformat(mMultiplierText, sizeof(mMultiplierText), "x%d ", player.Combo().mBailMultiplier);
       Show(mpMultiplier, true);
     } else {
       Show(mpMultiplier, false);
@@ -194,7 +194,7 @@ void cHudTrickLine::SetTexts(const ComboEntry& entry) {
   }
   if (mpMultiplier != nullptr && mpMultiplier->mVisible != 0) {
     if (multiplierFlag) {
-      strnformat(mMultiplierText, sizeof(mMultiplierText), "x%d ", player.mBailMultiplier);
+      strnformat(mMultiplierText, sizeof(mMultiplierText), "x%d ", player.Combo().mBailMultiplier);
     } else {
       strnformat(mMultiplierText, sizeof(mMultiplierText), "x%2.1f ", double(entry.mMultiplier));
     }
@@ -294,7 +294,7 @@ void cHudTrickLine::Layout() {
 
 UpdateResult cHudTrickLine::Update(float dt) {
   if (mpPlayer == nullptr || mRingIndex < 0) return cDisplayObject::Update(dt);
-  const ComboEntry& entry = mpPlayer->GetComboEntry(mRingIndex);
+  const ComboEntry& entry = mpPlayer->Combo().GetEntry(mRingIndex);
   if (entry.mScore <= 0) {
     Show(mpSkull, false);
     mLastPoints = 0;
@@ -314,10 +314,10 @@ UpdateResult cHudTrickLine::Update(float dt) {
 
 void cHudTrickLine::UpdateColours(float dt) {
   if (mpPlayer == nullptr || mRingIndex < 0) return;
-  const ComboEntry& entry = mpPlayer->GetComboEntry(mRingIndex);
-  if (mComboPosition == 0 && mpPlayer->mbComboActive != 0) {
+  const ComboEntry& entry = mpPlayer->Combo().GetEntry(mRingIndex);
+  if (mComboPosition == 0 && mpPlayer->Combo().mbComboActive != 0) {
     // Taken around the ring: an entry past the wrap is still later.
-    mComboPosition = (mRingIndex - mpPlayer->mComboStart + Player::kComboEntries) % Player::kComboEntries;
+    mComboPosition = (mRingIndex - mpPlayer->Combo().mComboStart + PlayerCombo::kEntries) % PlayerCombo::kEntries;
   }
   cARGB colour;
   if (entry.mKind == kTransferKind) {

@@ -47,7 +47,7 @@ bool ScriptObjectWorld::IsHuman(int32_t slot) { return HasPlayer(slot) && GetPla
 bool ScriptObjectWorld::GetComboPoints(int32_t slot, int32_t* points) {
   Player* player = PlayerAt(slot);
   if (player == nullptr || !player->IsComboOpen()) return false;
-  *points = player->mComboTotal;
+  *points = player->Combo().mComboTotal;
   return true;
 }
 const void* ScriptObjectWorld::GetPlayerId(int32_t slot) { return PlayerAt(slot); }

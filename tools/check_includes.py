@@ -70,8 +70,6 @@ BACK_INCLUDES = {
     # The session's player operations, made by the player code.
     ("Code/Game/game/controls/PlayerSession.cpp", "session"),
     ("Code/Game/game/profiles/GameDataManager.cpp", "objectives"),
-    # The session's traffic calls, kept beside the traffic code.
-    ("Code/Game/game/traffic/GameSessionTraffic.cpp", "session"),
 }
 
 # Libraries in building order, lowest first.

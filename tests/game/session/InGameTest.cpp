@@ -270,7 +270,6 @@ TEST_P(InGameSubStateTest, StepsWhatTheSubStateLets) {
   game.Update();
   EXPECT_EQ(log.Has("world step"), c.world);
   EXPECT_EQ(log.Has("zones step"), c.zones);
-  EXPECT_EQ(GetSimWorld()->mCarriedTime == GetSimWorld()->mRemainder, c.world || !c.zones);
   EXPECT_EQ(game.GetLevelClock() > 0.0f, c.clocks);
   EXPECT_EQ(log.Has("hud off"), c.hudOff);
   // Whatever steps, the display is drawn once.

@@ -12,8 +12,7 @@
   capitalised (core/files/Files.h), and every other header of the wing is
   local: only the wing itself and its tests (tests/<library>/<wing>/) include
   it.
-- Order: a wing includes only wings at or before it in its library's list
-  (but the few BACK_INCLUDES still listed).
+- Order: a wing includes only wings at or before it in its library's list.
 - SDL: only the windowed host (Platform/Sdl/) and its tests (tests/platform_sdl/)
   include SDL's headers; the host's own headers are further included by the
   game program (Code/Main/) alone.
@@ -55,12 +54,9 @@ WINGS = {
               "headers": {"pedestrians": "Pedestrians.h", "mapentity": "MapEntities.h"}},
 }
 
-# Includes that still run back up a library's wing order, each one a seam
-# still to be cut (the file, the wing it reaches). No new one may be added.
-BACK_INCLUDES = {
-    # The session's traffic calls, kept beside the traffic code.
-    ("Code/Game/game/traffic/GameSessionTraffic.cpp", "session"),
-}
+# Includes that still run back up a library's wing order (the file, the wing
+# it reaches). None is left; the set stays so a new one is refused by name.
+BACK_INCLUDES: set = set()
 
 # Libraries in building order, lowest first.
 FLOORS = [

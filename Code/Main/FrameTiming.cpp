@@ -10,36 +10,10 @@
 
 namespace {
 
-enum Stage : uint32_t { kSimulation, kAnimation, kSound, kDrawing, kPresenting, kStages };
+// The frame's own parts, then the present.
+constexpr uint32_t kPresenting = InGameServices::kStages;
+constexpr uint32_t kStages = kPresenting + 1;
 constexpr const char* kStageNames[kStages] = {"simulation", "animation", "sound", "drawing", "presenting"};
-
-Stage StageOf(InGameCall call) {
-  switch (call) {
-    case InGameCall::kAnimUpdateAll:
-    case InGameCall::kAnimPostUpdateAll:
-    case InGameCall::kUpdateTexAnims:
-    case InGameCall::kUpdateParticles:
-    case InGameCall::kUpdateHalos:
-    case InGameCall::kUpdateRibbons:
-    case InGameCall::kUpdateSplashes:
-    case InGameCall::kUpdateLensDroplets: return kAnimation;
-    case InGameCall::kUpdateGameSound:
-    case InGameCall::kUpdateSoundTree: return kSound;
-    case InGameCall::kUpdateImpostors:
-    case InGameCall::kUpdateImpostorsForCameras:
-    case InGameCall::kUpdateRenderables:
-    case InGameCall::kSkyFollowCamera:
-    case InGameCall::kUpdateWorldEffects:
-    case InGameCall::kUpdateDisplay:
-    case InGameCall::kResetRenderStates:
-    case InGameCall::kUpdateEffectTargets:
-    case InGameCall::kRenderDisplay:
-    case InGameCall::kRenderDebugOverlay:
-    case InGameCall::kClearTarget: return kDrawing;
-    case InGameCall::kPresent: return kPresenting;
-    default: return kSimulation;
-  }
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -51,18 +25,14 @@ double sStage[kStages] = {};
 Clock::time_point sFrameStart;
 bool sFrameStarted = false;
 
+// Each part runs until the frame enters the next; the present ends the frame.
 class TimingServices : public InGameServices {
  public:
-  void Run(InGameCall call, float seconds, int32_t index) override {
-    const Clock::time_point before = Clock::now();
-    if (!sFrameStarted) {
-      sFrameStart = before;
-      sFrameStarted = true;
-    }
-    InGameServices::Run(call, seconds, index);
-    const Clock::time_point after = Clock::now();
-    sStage[StageOf(call)] += std::chrono::duration<double, std::milli>(after - before).count();
-    if (call != InGameCall::kPresent) return;
+  void EnterStage(Stage stage) override { Switch(stage); }
+  void Present() override {
+    Switch(kPresenting);
+    InGameServices::Present();
+    const Clock::time_point after = Switch(kSimulation);
     if (sFrameCount < kMaxTimedFrames) {
       sFrames[0][sFrameCount] = float(std::chrono::duration<double, std::milli>(after - sFrameStart).count());
       for (uint32_t s = 0; s < kStages; ++s) sFrames[s + 1][sFrameCount] = float(sStage[s]);
@@ -71,10 +41,26 @@ class TimingServices : public InGameServices {
       ++sFramesLeftOut;
     }
     for (double& s : sStage) s = 0.0;
-    // The next frame starts at its first call: menus and loads in between
+    // The next frame starts at its first part: menus and loads in between
     // are not in it.
     sFrameStarted = false;
   }
+
+ private:
+  Clock::time_point Switch(uint32_t stage) {
+    const Clock::time_point now = Clock::now();
+    if (!sFrameStarted) {
+      sFrameStart = now;
+      sFrameStarted = true;
+    } else {
+      sStage[mStage] += std::chrono::duration<double, std::milli>(now - mSince).count();
+    }
+    mStage = stage;
+    mSince = now;
+    return now;
+  }
+  uint32_t mStage = kSimulation;
+  Clock::time_point mSince;
 };
 
 TimingServices sServices;

@@ -14,13 +14,24 @@ namespace {
 
 class QuietServices : public InGameServices {
  public:
-  void Run(InGameCall call, float, int32_t) override {
-    if (call == InGameCall::kNotifyMissionStarted) ++mStarts;
-  }
+  void InitDeviceStates() override {}
+  void Present() override {}
+  void ResetRenderStates() override {}
+  void ClearTarget(uint32_t) override {}
+  void RenderDisplay() override {}
+  void CallFrameHook() override {}
+  void UnbindTextures() override {}
+  void SaveProgress(bool) override {}
   float TickStopwatch() override { return 0.0f; }
   void ZeroStopwatchFrameTime() override {}
   int32_t GetViewportCount() override { return 2; }
   int32_t GetViewport0FadeState() override { return 0; }
+};
+
+// Counts the session's mission starts.
+class StartCounter : public SessionListener {
+ public:
+  void OnSessionEvent(int32_t, intptr_t) override { ++mStarts; }
   int mStarts = 0;
 };
 
@@ -56,6 +67,8 @@ class LuaStateBindingsTest : public ::testing::Test {
 
 TEST_F(LuaStateBindingsTest, PauseAndMissionFlowReachTheInGameState) {
   QuietServices services;
+  StartCounter starts;
+  GetGameSession().Subscribe(kMissionStarted, &starts);
   cInGame game(&services);
   game.Enter();
   game.BeginRaceStart();
@@ -63,7 +76,8 @@ TEST_F(LuaStateBindingsTest, PauseAndMissionFlowReachTheInGameState) {
   EXPECT_EQ(game.GetSubState(), kInGameRaceStart);
   Run("State.StartMission()");
   EXPECT_EQ(game.GetSubState(), kInGameRunning);
-  EXPECT_EQ(services.mStarts, 2) << "once for the race start, once for the mission";
+  EXPECT_EQ(starts.mStarts, 2) << "once for the race start, once for the mission";
+  GetGameSession().Unsubscribe(kMissionStarted, &starts);
 
   EXPECT_FALSE(Paused());
   Run("SetPaused(true)");

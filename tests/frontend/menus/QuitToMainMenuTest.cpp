@@ -18,9 +18,17 @@ class tQuietFrontEnd : public FrontEndServices {
   float GetRefreshPeriod() override { return 1.0f / 60.0f; }
 };
 
+// The game without a device or a save.
 class tQuietGame : public InGameServices {
  public:
-  void Run(InGameCall, float, int32_t) override {}
+  void InitDeviceStates() override {}
+  void Present() override {}
+  void ResetRenderStates() override {}
+  void ClearTarget(uint32_t) override {}
+  void RenderDisplay() override {}
+  void CallFrameHook() override {}
+  void UnbindTextures() override {}
+  void SaveProgress(bool) override {}
 };
 
 class QuitToMainMenuTest : public festate::StateTest {

@@ -16,12 +16,17 @@ class tQuietFrontEnd : public FrontEndServices {
   float GetRefreshPeriod() override { return 1.0f / 60.0f; }
 };
 
-class tCountingGame : public InGameServices {
+// The game without a device or a save.
+class tQuietGame : public InGameServices {
  public:
-  void Run(InGameCall call, float, int32_t) override {
-    if (call == InGameCall::kRunMissionScript) ++mScriptRuns;
-  }
-  int32_t mScriptRuns = 0;
+  void InitDeviceStates() override {}
+  void Present() override {}
+  void ResetRenderStates() override {}
+  void ClearTarget(uint32_t) override {}
+  void RenderDisplay() override {}
+  void CallFrameHook() override {}
+  void UnbindTextures() override {}
+  void SaveProgress(bool) override {}
 };
 
 class CreditsStartTest : public festate::StateTest {
@@ -35,7 +40,7 @@ class CreditsStartTest : public festate::StateTest {
 };
 
 TEST_F(CreditsStartTest, TheCreditsChosenFirstEnterTheGameAfterTheFrontEndsFirstFrame) {
-  tCountingGame gameServices;
+  tQuietGame gameServices;
   tQuietFrontEnd frontEndServices;
   cInGame game(&gameServices);
   cFrontEnd frontEnd(&frontEndServices);
@@ -53,8 +58,8 @@ TEST_F(CreditsStartTest, TheCreditsChosenFirstEnterTheGameAfterTheFrontEndsFirst
 
   GameStateMachine::Tick();
   EXPECT_EQ(GameStateMachine::GetCurrentState(), &game);
-  // Its Enter ran: the credits script runs as the game enters.
-  EXPECT_EQ(gameServices.mScriptRuns, 1);
+  // Its Enter ran, with the credits script set for it to run.
+  EXPECT_EQ(game.GetActiveMode(), 2u);
   EXPECT_STREQ(GetMissionScript(), "LEVELS\\Credits\\MissionScripts\\Credits.lua");
   GameStateMachine::Reset();
 }

@@ -456,7 +456,7 @@ TEST_F(ProfilesDialogTest, TheInGameExitSavesAfterTheRush) {
   mManager->SetAutoSave(true);
   mManager->mScoreTables[1].InsertTop3(4321);
   InGameServices services;
-  services.Run(InGameCall::kOpenSaveDialog, 0.0f, 0);
+  services.SaveProgress(false);
   EXPECT_EQ(mBox.mTitle, "SAVE_TITLE");
   EXPECT_EQ(mBox.Messages(), (std::vector<std::string>{"LOADSAVE_XBX_CHECKING", "LOADSAVE_XBX_SAVING"}));
   mManager->Reset(GameDataManager::kDataVersion);
@@ -473,13 +473,13 @@ TEST_F(ProfilesDialogTest, TheEndOfAMissionSavesTheProgressWithAutoSaveOn) {
   ASSERT_NE(sound, nullptr);
   InGameServices services;
   sound->SetEffectsVolume(0.4f);
-  services.Run(InGameCall::kKeepEffectsVolume, 0.0f, 0);
+  cInGame::KeepEffectsVolume();
   sound->SetEffectsVolume(0.0f);  // the fade's
   mManager->mProfiles[0].mStoryMission = 1;
-  services.Run(InGameCall::kSaveProgress, 0.0f, 0);
+  services.SaveProgress(true);
   EXPECT_TRUE(mBox.mShown.empty());
   mManager->SetAutoSave(true);
-  services.Run(InGameCall::kSaveProgress, 0.0f, 0);
+  services.SaveProgress(true);
   EXPECT_EQ(mBox.Messages(), (std::vector<std::string>{"LOADSAVE_XBX_CHECKING", "LOADSAVE_XBX_SAVING"}));
   EXPECT_FLOAT_EQ(sound->GetEffectsVolume(), 0.0f);
   mManager->Reset(GameDataManager::kDataVersion);

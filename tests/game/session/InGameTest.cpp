@@ -1,6 +1,8 @@
-// The in-game state against a fake of its services: the frame's order as
-// the calls it makes, what each sub-state steps, the pause, the mission
-// start, the way out, and the clocks.
+// The in-game state against a fake of its device, its disk and what it
+// reads of the game: what a frame steps in each sub-state, the pause, the
+// mission start, the way out, and the clocks, seen through their effects on
+// the world, the HUD, the pause menu, the session's events, the front end's
+// word and the device.
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -10,41 +12,47 @@
 #include <gtest/gtest.h>
 
 #include "core/shell/Shell.h"
+#include "game/objectives/Objectives.h"
 #include "game/session/GameSession.h"
 #include "game/session/InGame.h"
 #include "game/setup/Setup.h"
+#include "physics/sim/SimWorldClient.h"
 #include "physics/sim/cSimWorld.h"
 #include "support/DebugCapture.h"
 #include "vehicles/VehicleServices.h"
 
 namespace {
 
-struct RecordedCall {
-  InGameCall call;
-  float seconds;
-  int32_t index;
-};
-
+// The device and the disk as words, in order; the game as the test sets it.
 class FakeServices : public InGameServices {
  public:
-  void Run(InGameCall call, float seconds, int32_t index) override { calls.push_back({call, seconds, index}); }
   float TickStopwatch() override {
-    calls.push_back({InGameCall::kCount, 0.0f, kTick});
+    calls.push_back("Tick");
     if (ticks.empty()) return tick;
     const float next = ticks.front();
     ticks.pop_front();
     return next;
   }
-  void ZeroStopwatchFrameTime() override { calls.push_back({InGameCall::kCount, 0.0f, kZero}); }
+  void ZeroStopwatchFrameTime() override { calls.push_back("Zero"); }
+  void InitDeviceStates() override { calls.push_back("InitDeviceStates"); }
+  void Present() override { calls.push_back("Present"); }
+  void ResetRenderStates() override { calls.push_back("ResetRenderStates"); }
+  void ClearTarget(uint32_t flags) override { calls.push_back("Clear " + std::to_string(flags)); }
+  void RenderDisplay() override { calls.push_back("Render"); }
+  void CallFrameHook() override { calls.push_back("FrameHook"); }
+  void UnbindTextures() override { calls.push_back("Unbind"); }
+  void SaveProgress(bool autoSaveOnly) override { calls.push_back(autoSaveOnly ? "AutoSave" : "SaveAsking"); }
 
   int32_t CountLocalPlayers() override { return localPlayers; }
   bool HasAIPlayer() override { return false; }
-  bool HasPlayer(int32_t slot) override { return slot < players; }
   int32_t GetViewportCount() override { return viewports; }
   int32_t GetMissionType() override { return missionType; }
   int32_t GetActivity() override { return activity; }
   bool IsStoryRace() override { return storyRace; }
   bool WantsProfileStats() override { return stats; }
+  bool TracksLevelTime() override { return false; }
+  bool SavesLevelState() override { return false; }
+  bool HasObjectives() override { return false; }
   int32_t GetPlayChoice() override { return playChoice; }
   int32_t GetViewport0FadeState() override { return fade; }
   bool IsReplayPlaying() override { return replayPlaying; }
@@ -55,40 +63,19 @@ class FakeServices : public InGameServices {
     return true;
   }
   int32_t GetStartPressedPort() override { return startPort; }
+  bool IsTaskListPressed() override { return false; }
   bool IsAnyViewportVehicleCrashed() override { return crashed; }
+  bool IsAnyRiderInRagdoll() override { return false; }
   bool IsCutsceneEntityActive() override { return cutsceneEntity; }
+  bool IsPauseMenuOpen() override { return false; }
   bool IsPauseMenuBusy() override { return false; }
 
-  // Names of the calls since the last Clear; the stopwatch as "Tick"/"Zero".
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const RecordedCall& c : calls) {
-      if (c.call == InGameCall::kCount) {
-        names.push_back(c.index == kTick ? "Tick" : "Zero");
-      } else {
-        names.push_back(GetInGameCallName(c.call));
-      }
-    }
-    return names;
-  }
-  int Count(InGameCall call) const {
-    return int(std::count_if(calls.begin(), calls.end(), [call](const RecordedCall& c) { return c.call == call; }));
-  }
-  const RecordedCall* Find(InGameCall call) const {
-    for (const RecordedCall& c : calls)
-      if (c.call == call) return &c;
-    return nullptr;
-  }
-  void Clear() { calls.clear(); }
+  int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
 
-  static constexpr int32_t kTick = 1;
-  static constexpr int32_t kZero = 2;
-
-  std::vector<RecordedCall> calls;
+  std::vector<std::string> calls;
   std::deque<float> ticks;
   float tick = 1.0f / 60.0f;
   int32_t localPlayers = 1;
-  int32_t players = 1;
   int32_t viewports = 1;
   int32_t missionType = 2;
   int32_t activity = 0;
@@ -104,115 +91,152 @@ class FakeServices : public InGameServices {
   bool cutsceneEntity = false;
 };
 
+// What the frame does to the HUD, the pause menu, the world step and the
+// session's events, as words in one log.
+struct EffectLog {
+  std::vector<std::string> words;
+  int Count(const std::string& word) const { return int(std::count(words.begin(), words.end(), word)); }
+  bool Has(const std::string& word) const { return Count(word) > 0; }
+};
+
+class RecordingHud : public HudHooks {
+ public:
+  explicit RecordingHud(EffectLog* log) : mpLog(log) {}
+  void HideAll(bool immediate) override { mpLog->words.push_back(immediate ? "hud hide now" : "hud hide"); }
+  void ShowAll(bool immediate) override { mpLog->words.push_back(immediate ? "hud show now" : "hud show"); }
+  void SetHudOn(bool on) override { mpLog->words.push_back(on ? "hud on" : "hud off"); }
+  void TriggerCountdowns() override { mpLog->words.push_back("countdowns"); }
+  bool FadeOut(int32_t viewport, int32_t) override {
+    mpLog->words.push_back("fade out " + std::to_string(viewport));
+    return true;
+  }
+  void SetFadeInstant(int32_t viewport, bool) override {
+    mpLog->words.push_back("fade jump " + std::to_string(viewport));
+  }
+  void SetFadeMaximum(int32_t viewport, float level) override {
+    mpLog->words.push_back("fade limit " + std::to_string(viewport));
+    mFadeLimit = level;
+  }
+  void ResetNotices() override { mpLog->words.push_back("notices closed"); }
+  EffectLog* mpLog;
+  float mFadeLimit = -1.0f;
+};
+
+class RecordingPauseMenu : public PauseMenuHooks {
+ public:
+  explicit RecordingPauseMenu(EffectLog* log) : mpLog(log) {}
+  void Open(int32_t port) override { mpLog->words.push_back("pause menu " + std::to_string(port)); }
+  bool IsOpen() override { return false; }
+  EffectLog* mpLog;
+};
+
+// A full step runs the forces; a held world only its map entities.
+class RecordingSimClient : public cSimWorldClient {
+ public:
+  explicit RecordingSimClient(EffectLog* log) : mpLog(log) {}
+  void ForcesPass(float dt) override {
+    mpLog->words.push_back("world step");
+    mLastDt = dt;
+  }
+  void UpdateMapEntities(float) override {
+    if (mpLog->words.empty() || mpLog->words.back() != "world step") mpLog->words.push_back("zones step");
+  }
+  EffectLog* mpLog;
+  float mLastDt = 0.0f;
+};
+
+class EventLog : public SessionListener {
+ public:
+  explicit EventLog(EffectLog* log) : mpLog(log) {}
+  void OnSessionEvent(int32_t eventId, intptr_t) override {
+    mpLog->words.push_back("event " + std::to_string(eventId));
+  }
+  EffectLog* mpLog;
+};
+
 class InGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGlobalTweaks();
     GameStateMachine::Reset();
+    mpPriorClient = GetSimWorldClient();
+    SetSimWorldClient(&sim);
+    SetHudHooks(&hud);
+    SetPauseMenuHooks(&pauseMenu);
+    GetGameSession().Subscribe(kMissionStarted, &events);
+    mEntryReason = FrontEndEntryReason;
   }
-  void TearDown() override { GameStateMachine::Reset(); }
+  void TearDown() override {
+    GetGameSession().Unsubscribe(kMissionStarted, &events);
+    SetPauseMenuHooks(nullptr);
+    SetHudHooks(nullptr);
+    SetSimWorldClient(mpPriorClient);
+    FrontEndEntryReason = mEntryReason;
+    GameStateMachine::Reset();
+  }
 
-  // Entered, with its first frame run, the calls forgotten.
+  // Entered, with its first frame run, what it did forgotten.
   void EnterAndRunFirstFrame() {
     game.Enter();
     game.Update();
-    fake.Clear();
+    Forget();
+  }
+  void Forget() {
+    fake.calls.clear();
+    log.words.clear();
   }
 
   FakeServices fake;
+  EffectLog log;
+  RecordingHud hud{&log};
+  RecordingPauseMenu pauseMenu{&log};
+  RecordingSimClient sim{&log};
+  EventLog events{&log};
+  cSimWorldClient* mpPriorClient = nullptr;
+  int32_t mEntryReason = 0;
   cInGame game{&fake};
 };
 
-TEST_F(InGameTest, ARunningFrameCallsEverySubsystemInItsOrder) {
+TEST_F(InGameTest, ARunningFrameStepsTheWorldDrawsOnceAndRunsTheClocks) {
   EnterAndRunFirstFrame();
   game.StartMission();
-  fake.Clear();
+  Forget();
   game.Update();
-  const std::vector<std::string> expected = {"Tick",
-                                             "Present",
-                                             "SessionPreUpdate",
-                                             "UpdateVehicleChange",
-                                             "FlushStartupMessages",
-                                             "PollPads",
-                                             "UpdateControllerPorts",
-                                             "UpdateLights",
-                                             "UpdateTexAnims",
-                                             "UpdateLifeStates",
-                                             "UpdateTraffic",
-                                             "StepWorld",
-                                             "UpdateObjectives",
-                                             "UpdateScriptEffects",
-                                             "AnimUpdateAll",
-                                             "PlayerUpdate",
-                                             "UpdateParticles",
-                                             "UpdateHalos",
-                                             "ClearHaloFrameCounter",
-                                             "UpdateRibbons",
-                                             "UpdateSplashes",
-                                             "UpdateLensDroplets",
-                                             "AnimPostUpdateAll",
-                                             "UpdateImpostors",
-                                             "UpdateImpostorsForCameras",
-                                             "UpdateRenderables",
-                                             "SkyFollowCamera",
-                                             "UpdateWorldEffects",
-                                             "UpdateDisplay",
-                                             "ResetRenderStates",
-                                             "UpdateEffectTargets",
-                                             "RenderDisplay",
-                                             "RenderDebugOverlay",
-                                             "UpdatePedestrians",
-                                             "CallFrameHook",
-                                             "PostUpdateAndReap",
-                                             "CommitSimClock",
-                                             "ShowUnlockNotice",
-                                             "UpdateReplay",
-                                             "UpdateGameSound",
-                                             "UpdateSoundTree"};
-  EXPECT_EQ(fake.Names(), expected);
+  // The device: the last frame shown first, then one drawing.
+  EXPECT_EQ(fake.calls, (std::vector<std::string>{"Tick", "Present", "ResetRenderStates", "Render", "FrameHook"}));
+  EXPECT_TRUE(log.Has("world step"));
+  EXPECT_FALSE(log.Has("zones step"));
+  EXPECT_FALSE(log.Has("hud off"));
+  // The world clock keeps what the step left over.
+  EXPECT_EQ(GetSimWorld()->mCarriedTime, GetSimWorld()->mRemainder);
   EXPECT_FLOAT_EQ(game.GetLevelClock(), 1.0f / 60.0f);
   EXPECT_FLOAT_EQ(game.GetRunClock(), 1.0f / 60.0f);
 }
 
-TEST_F(InGameTest, EnterRunsItsStepsInOrderAndEndsWithAFrameOfNoLength) {
+TEST_F(InGameTest, EnterSetsTheLevelUpAndEndsWithAFrameOfNoLength) {
   fake.stats = true;
   fake.ticks = {3.5f, 1.0f / 60.0f};  // the loading time, then one frame
+  GetGameSession().SetCrashFlag(1);
   game.Enter();
-  const std::vector<std::string> expected = {"CreateParticleEffectList",
-                                             "ResetFeatureFlags",
-                                             "ClearRiderFlags",
-                                             "ResetMissionState",
-                                             "InitDeviceStates",
-                                             "CreateObjectiveList",
-                                             "RunMissionScript",
-                                             "SettleWorld",
-                                             "Tick",
-                                             "Zero",
-                                             "CreateStatsListener",
-                                             "LoadLevelSounds"};
-  EXPECT_EQ(fake.Names(), expected);
-  EXPECT_EQ(fake.Find(InGameCall::kLoadLevelSounds)->index, 29);
+  EXPECT_EQ(fake.calls, (std::vector<std::string>{"InitDeviceStates", "Tick", "Zero"}));
+  // The riders' shared word (the session's crash flag) starts clear.
+  EXPECT_EQ(GetGameSession().GetCrashFlag(), 0u);
+  EXPECT_NE(GetObjectiveList(), nullptr);
   EXPECT_EQ(game.GetSubState(), kInGameIntro);
   EXPECT_EQ(game.GetActiveMode(), 2u);
   EXPECT_FALSE(game.IsWorldRunning());
   EXPECT_EQ(game.GetScaledFrameTime(), 0.0f);
 
   // The first frame steps the zones by its own time, not the loading time,
-  // and ends after the sound.
-  fake.missionType = kMissionTypeRush;
-  fake.Clear();
+  // and the intro keeps the HUD off.
+  Forget();
   game.Update();
-  ASSERT_NE(fake.Find(InGameCall::kStepZones), nullptr);
-  EXPECT_FLOAT_EQ(fake.Find(InGameCall::kStepZones)->seconds, 1.0f / 60.0f);
-  EXPECT_EQ(fake.Names().back(), "UpdateSoundTree");
-  EXPECT_EQ(fake.Count(InGameCall::kShowRushList), 0);
-  // The Vedar Odid task list comes with the second frame, once.
-  fake.Clear();
-  game.Update();
-  EXPECT_EQ(fake.Names().back(), "ShowRushList");
-  fake.Clear();
-  game.Update();
-  EXPECT_EQ(fake.Count(InGameCall::kShowRushList), 0);
+  EXPECT_TRUE(log.Has("zones step"));
+  EXPECT_FALSE(log.Has("world step"));
+  EXPECT_TRUE(log.Has("hud off"));
+  EXPECT_FLOAT_EQ(game.GetRawFrameTime(), 1.0f / 60.0f);
+  game.Exit();
+  EXPECT_EQ(GetObjectiveList(), nullptr);
 }
 
 // What each sub-state steps.
@@ -220,19 +244,19 @@ struct SubStateCase {
   const char* name;
   void (*enter)(cInGame&);
   int32_t localPlayers;
-  bool lights, world, zones, players, clocks;
+  bool world, zones, clocks, hudOff;
 };
 
 const SubStateCase kSubStateCases[] = {
-    {"Intro", [](cInGame&) {}, 1, true, false, true, false, false},
-    {"Paused", [](cInGame& g) { g.SetPaused(true); }, 1, false, false, false, false, false},
-    {"RaceStart", [](cInGame& g) { g.BeginRaceStart(); }, 1, true, false, false, false, false},
-    {"Running", [](cInGame& g) { g.StartMission(); }, 1, true, true, false, true, true},
-    {"CutsceneStill", [](cInGame& g) { g.PauseForCutscene(false); }, 1, true, false, false, false, false},
-    {"CutsceneWorldRuns", [](cInGame& g) { g.PauseForCutscene(true); }, 1, true, false, true, false, false},
-    {"Ending", [](cInGame& g) { g.StopForEnding(); }, 1, true, true, false, true, true},
-    {"FinishedOneLocalPlayer", [](cInGame& g) { g.Finish(); }, 1, false, false, false, false, false},
-    {"FinishedTwoLocalPlayers", [](cInGame& g) { g.Finish(); }, 2, true, true, false, true, true},
+    {"Intro", [](cInGame&) {}, 1, false, true, false, true},
+    {"Paused", [](cInGame& g) { g.SetPaused(true); }, 1, false, false, false, false},
+    {"RaceStart", [](cInGame& g) { g.BeginRaceStart(); }, 1, false, false, false, false},
+    {"Running", [](cInGame& g) { g.StartMission(); }, 1, true, false, true, false},
+    {"CutsceneStill", [](cInGame& g) { g.PauseForCutscene(false); }, 1, false, false, false, false},
+    {"CutsceneWorldRuns", [](cInGame& g) { g.PauseForCutscene(true); }, 1, false, true, false, false},
+    {"Ending", [](cInGame& g) { g.StopForEnding(); }, 1, true, false, true, false},
+    {"FinishedOneLocalPlayer", [](cInGame& g) { g.Finish(); }, 1, false, false, false, false},
+    {"FinishedTwoLocalPlayers", [](cInGame& g) { g.Finish(); }, 2, true, false, true, false},
 };
 
 class InGameSubStateTest : public InGameTest, public ::testing::WithParamInterface<SubStateCase> {};
@@ -242,35 +266,28 @@ TEST_P(InGameSubStateTest, StepsWhatTheSubStateLets) {
   fake.localPlayers = c.localPlayers;
   EnterAndRunFirstFrame();
   c.enter(game);
-  fake.Clear();
+  Forget();
   game.Update();
-  EXPECT_EQ(fake.Count(InGameCall::kUpdateLights), c.lights ? 1 : 0);
-  EXPECT_EQ(fake.Count(InGameCall::kUpdateParticles), c.lights ? 1 : 0);
-  EXPECT_EQ(fake.Count(InGameCall::kStepWorld), c.world ? 1 : 0);
-  EXPECT_EQ(fake.Count(InGameCall::kUpdateTraffic), c.world ? 1 : 0);
-  EXPECT_EQ(fake.Count(InGameCall::kCommitSimClock), c.world ? 1 : 0);
-  EXPECT_EQ(fake.Count(InGameCall::kStepZones), c.zones ? 1 : 0);
-  EXPECT_EQ(fake.Count(InGameCall::kPlayerUpdate), c.players ? 1 : 0);
-  EXPECT_EQ(fake.Count(InGameCall::kPlayerUpdateIdle), c.players ? 0 : 1);
+  EXPECT_EQ(log.Has("world step"), c.world);
+  EXPECT_EQ(log.Has("zones step"), c.zones);
   EXPECT_EQ(game.GetLevelClock() > 0.0f, c.clocks);
-  // Whatever steps, the display is drawn and the sound updated.
-  EXPECT_EQ(fake.Count(InGameCall::kRenderDisplay), 1);
-  EXPECT_EQ(fake.Count(InGameCall::kUpdateSoundTree), 1);
+  EXPECT_EQ(log.Has("hud off"), c.hudOff);
+  // Whatever steps, the display is drawn once.
+  EXPECT_EQ(fake.Count("Render"), 1);
+  EXPECT_EQ(fake.Count("FrameHook"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(SubStates, InGameSubStateTest, ::testing::ValuesIn(kSubStateCases),
                          [](const ::testing::TestParamInfo<SubStateCase>& info) { return info.param.name; });
 
-TEST_F(InGameTest, PlaybackStepsNeitherTrafficNorWorldButPlayersAndClocks) {
+TEST_F(InGameTest, PlaybackStepsNoWorldButRunsTheClocks) {
   EnterAndRunFirstFrame();
   game.StartMission();
   fake.replayPlaying = true;
-  fake.Clear();
+  Forget();
   game.Update();
-  EXPECT_EQ(fake.Count(InGameCall::kUpdateTraffic), 0);
-  EXPECT_EQ(fake.Count(InGameCall::kStepWorld), 0);
-  EXPECT_EQ(fake.Count(InGameCall::kPlayerUpdate), 1);
-  EXPECT_EQ(fake.Count(InGameCall::kUpdateObjectives), 1);
+  EXPECT_FALSE(log.Has("world step"));
+  EXPECT_FALSE(log.Has("zones step"));
   EXPECT_GT(game.GetRunClock(), 0.0f);
   // The replay's speed, at once.
   EXPECT_FLOAT_EQ(GetSimWorld()->mTargetTimeScale, 0.5f);
@@ -287,27 +304,27 @@ TEST_F(InGameTest, PausingTwiceKeepsTheFirstSavedSubState) {
   game.SetPaused(false);
   EXPECT_EQ(game.GetSubState(), kInGameRunning);
 
-  // Resuming while not paused touches only the replay (and the HUD).
-  fake.Clear();
+  // Resuming while not paused leaves the HUD alone.
+  Forget();
   game.SetPaused(false);
   EXPECT_EQ(game.GetSubState(), kInGameRunning);
-  EXPECT_EQ(fake.Names(), (std::vector<std::string>{"ResumeReplay", "ResetReplay"}));
+  EXPECT_TRUE(log.words.empty());
 }
 
 TEST_F(InGameTest, StartMissionWithTwoViewportsStartsTheRaceOnTheSecondCall) {
   fake.viewports = 2;
   EnterAndRunFirstFrame();
   game.BeginRaceStart();
-  EXPECT_EQ(fake.Count(InGameCall::kTriggerCountdowns), 1);
-  fake.Clear();
+  EXPECT_EQ(log.words, (std::vector<std::string>{"hud on", "countdowns", "event 17"}));
+  Forget();
   game.StartMission();
   EXPECT_EQ(game.GetSubState(), kInGameRaceStart);
   EXPECT_FALSE(game.IsWorldRunning());
-  EXPECT_TRUE(fake.calls.empty());
+  EXPECT_TRUE(log.words.empty());
   game.StartMission();
   EXPECT_EQ(game.GetSubState(), kInGameRunning);
   EXPECT_TRUE(game.IsWorldRunning());
-  EXPECT_EQ(fake.Names(), (std::vector<std::string>{"ShowAllHud", "NotifyMissionStarted"}));
+  EXPECT_EQ(log.words, (std::vector<std::string>{"hud on", "event 17"}));
 }
 
 // A race start and its "go" that come while the game is paused leave the
@@ -322,10 +339,9 @@ TEST_F(InGameTest, ARaceStartAndItsGoUnderAPauseKeepThePause) {
   game.StartMission();
   EXPECT_TRUE(game.IsPaused());
   EXPECT_EQ(game.GetSavedSubState(), kInGameRunning);
-  fake.Clear();
+  Forget();
   game.Update();
-  EXPECT_EQ(fake.Count(InGameCall::kStepWorld), 0);
-  EXPECT_EQ(fake.Count(InGameCall::kUpdateTraffic), 0);
+  EXPECT_FALSE(log.Has("world step"));
   game.SetPaused(false);
   EXPECT_EQ(game.GetSubState(), kInGameRunning);
 }
@@ -333,11 +349,11 @@ TEST_F(InGameTest, ARaceStartAndItsGoUnderAPauseKeepThePause) {
 TEST_F(InGameTest, StartMissionInACutsceneKeepsItButRunsTheWorld) {
   EnterAndRunFirstFrame();
   game.PauseForCutscene(false);
-  fake.Clear();
+  Forget();
   game.StartMission();
   EXPECT_EQ(game.GetSubState(), kInGameCutscene);
   EXPECT_TRUE(game.IsWorldRunning());
-  EXPECT_EQ(fake.Names(), (std::vector<std::string>{"NotifyMissionStarted"}));
+  EXPECT_EQ(log.words, (std::vector<std::string>{"event 17"}));
 }
 
 TEST_F(InGameTest, StartMissionInTheIntroOfAStoryRaceHidesTheHudAndHoldsTheWorld) {
@@ -346,7 +362,7 @@ TEST_F(InGameTest, StartMissionInTheIntroOfAStoryRaceHidesTheHudAndHoldsTheWorld
   game.StartMission();
   EXPECT_EQ(game.GetSubState(), kInGameRunning);
   EXPECT_FALSE(game.IsWorldRunning());
-  EXPECT_EQ(fake.Names(), (std::vector<std::string>{"HideAllHud", "NotifyMissionStarted"}));
+  EXPECT_EQ(log.words, (std::vector<std::string>{"hud off", "event 17"}));
 }
 
 TEST_F(InGameTest, ResumeAfterCutsceneDuringARaceStaysInTheCutscene) {
@@ -411,19 +427,18 @@ TEST_P(InGameStartButtonTest, PausesOnlyWhereItMay) {
   c.arrange(game, fake);
   const uint32_t before = game.GetSubState();
   fake.startPort = 2;
-  fake.Clear();
+  Forget();
   game.Update();
   if (c.pauses) {
     EXPECT_TRUE(game.IsPaused());
     EXPECT_EQ(game.GetSavedSubState(), before);
-    ASSERT_NE(fake.Find(InGameCall::kSetPauseMenuPort), nullptr);
-    EXPECT_EQ(fake.Find(InGameCall::kSetPauseMenuPort)->index, 2);
-    EXPECT_EQ(fake.Count(InGameCall::kHideHudsForPause), 1);
-    EXPECT_EQ(fake.Count(InGameCall::kShowPauseMenu), 1);
+    // The menu opens for the port that pressed, over a hidden HUD.
+    EXPECT_EQ(log.Count("pause menu 2"), 1);
+    EXPECT_EQ(log.Count("hud hide"), 1);
   } else {
     EXPECT_EQ(game.GetSubState(), before);
-    EXPECT_EQ(fake.Count(InGameCall::kSetPauseMenuPort), 0);
-    EXPECT_EQ(fake.Count(InGameCall::kShowPauseMenu), 0);
+    EXPECT_FALSE(log.Has("pause menu 2"));
+    EXPECT_FALSE(log.Has("hud hide"));
   }
 }
 
@@ -436,13 +451,13 @@ TEST_F(InGameTest, AStartPressWhilePausedNeitherShowsNorClearsTheMenuRequest) {
   fake.startPort = 0;
   game.Update();  // paused with the menu asked for
   ASSERT_TRUE(game.IsPaused());
-  fake.Clear();
+  Forget();
   game.Update();  // pressed again: refused, so no show this frame
-  EXPECT_EQ(fake.Count(InGameCall::kShowPauseMenu), 0);
+  EXPECT_FALSE(log.Has("pause menu 0"));
   fake.startPort = -1;
-  fake.Clear();
+  Forget();
   game.Update();  // the request stood: the menu is asked for again
-  EXPECT_EQ(fake.Count(InGameCall::kShowPauseMenu), 1);
+  EXPECT_EQ(log.Count("pause menu 0"), 1);
   game.SetPaused(false);
   EXPECT_EQ(game.GetSubState(), kInGameRunning);
 }
@@ -454,9 +469,9 @@ TEST_F(InGameTest, FinishedRequestsTheFrontEndOnceViewportZeroHasFaded) {
   EXPECT_EQ(game.GetSubState(), kInGameFinished);
   EXPECT_TRUE(game.IsLeaving());
   EXPECT_TRUE(game.IsGameLeft());
-  EXPECT_EQ(fake.Find(InGameCall::kSetEntryReason)->index, cInGame::kEntryReasonLevelStats);
-  EXPECT_EQ(fake.Count(InGameCall::kFadeViewport0Out), 1);
-  EXPECT_EQ(fake.Count(InGameCall::kSetViewport0FadeLimit), 0);
+  EXPECT_EQ(FrontEndEntryReason, cInGame::kEntryReasonLevelStats);
+  EXPECT_EQ(log.Count("fade out 0"), 1);
+  EXPECT_FALSE(log.Has("fade limit 0"));
 
   GameStateMachine::RequestState(&game);
   fake.fade = 2;
@@ -469,45 +484,59 @@ TEST_F(InGameTest, FinishedRequestsTheFrontEndOnceViewportZeroHasFaded) {
   EXPECT_FALSE(game.IsLeaving());
 }
 
+// A Vedar Odid's end goes back to the world map at once, and the task list
+// comes again on the next frame over closed notices.
+TEST_F(InGameTest, EndMissionOfAVedarOdidGoesToTheWorldMap) {
+  fake.missionType = kMissionTypeRush;
+  EnterAndRunFirstFrame();
+  game.StartMission();
+  GameStateMachine::RequestState(&game);
+  FrontEndEntryReason = 2;
+  Forget();
+  game.EndMission();
+  EXPECT_EQ(FrontEndEntryReason, cInGame::kEntryReasonWorldMap);
+  EXPECT_EQ(GameStateMachine::GetPendingState(), nullptr);
+  EXPECT_TRUE(game.IsGameLeft());
+  EXPECT_FALSE(log.Has("fade out 0"));
+  game.Update();
+  EXPECT_EQ(log.Count("notices closed"), 1);
+  game.Update();
+  EXPECT_EQ(log.Count("notices closed"), 1);
+}
+
 // A mission script that gives up while the state enters (a level the
 // content lacks) asks for the front end: the request waits for the first
 // frame, since one made during Enter would make the front end current
 // without its own Enter.
 TEST_F(InGameTest, AFrontEndAskedForWhileEnteringIsRequestedAtTheFirstFrame) {
-  struct GivingUpScript : FakeServices {
-    void Run(InGameCall call, float seconds, int32_t index) override {
-      FakeServices::Run(call, seconds, index);
-      if (call == InGameCall::kRunMissionScript && game != nullptr) game->RequestFrontEnd();
-    }
-    cInGame* game = nullptr;
-  } script;
-  cInGame entering{&script};
-  script.game = &entering;
-  GameStateMachine::RequestState(&entering);
-  entering.Enter();
-  EXPECT_EQ(script.Count(InGameCall::kRequestFrontEnd), 0);
-  EXPECT_EQ(GameStateMachine::GetPendingState(), &entering);
-  script.Clear();
-  entering.Update();
-  EXPECT_EQ(script.Names(), (std::vector<std::string>{"RequestFrontEnd"}));
+  DebugCapture debug;
+  SetMissionScript("NoSuchMission.lua");
+  GameStateMachine::RequestState(&game);
+  game.Enter();
+  SetMissionScript("");
+  EXPECT_EQ(GameStateMachine::GetPendingState(), &game);
+  Forget();
+  game.Update();
+  // The frame does nothing else.
+  EXPECT_TRUE(fake.calls.empty());
   // No front end is built: the request is for none.
   EXPECT_EQ(GameStateMachine::GetPendingState(), nullptr);
   // Once entered, a request acts at once.
-  GameStateMachine::RequestState(&entering);
-  entering.RequestFrontEnd();
+  GameStateMachine::RequestState(&game);
+  game.RequestFrontEnd();
   EXPECT_EQ(GameStateMachine::GetPendingState(), nullptr);
 }
 
-TEST_F(InGameTest, EndMissionOfARaceWithoutHudLeavesAtOnceAndShowsTheNotice) {
+TEST_F(InGameTest, EndMissionOfARaceWithoutHudLeavesAtOnce) {
   fake.activity = cInGame::kActivityRace;
   fake.fade = -1;
   EnterAndRunFirstFrame();
   game.StartMission();
   GameStateMachine::RequestState(&game);
-  fake.Clear();
+  Forget();
   game.EndMission();
-  EXPECT_EQ(fake.Names(),
-            (std::vector<std::string>{"ResetReplay", "SetEntryReason", "RequestFrontEnd", "ShowEndMissionNotice"}));
+  EXPECT_EQ(FrontEndEntryReason, cInGame::kEntryReasonLevelStats);
+  EXPECT_TRUE(log.words.empty()) << "no fade without a HUD";
   EXPECT_EQ(GameStateMachine::GetPendingState(), nullptr);
   EXPECT_EQ(game.GetSubState(), kInGameRunning);
 }
@@ -523,10 +552,13 @@ TEST_F(InGameTest, SlowMotionTakesItsTargetFromThePlayersControls) {
   EXPECT_FLOAT_EQ(GetSimWorld()->mBlendTime, 0.5f);
   fake.slowerInput = 0.0f;
   fake.fasterInput = 1.0f;
+  const float scale = GetSimWorld()->GetTimeScale();
   game.Update();
   EXPECT_FLOAT_EQ(GetSimWorld()->mTargetTimeScale, 1.0f);
-  // The frame's scaled time follows the world's blended scale.
-  EXPECT_FLOAT_EQ(game.GetScaledFrameTime(), game.GetRawFrameTime() * GetSimWorld()->GetTimeScale());
+  // The frame's scaled time follows the world's blended scale as the frame
+  // began (its step blends it on towards the target).
+  EXPECT_FLOAT_EQ(game.GetScaledFrameTime(), game.GetRawFrameTime() * scale);
+  EXPECT_GT(GetSimWorld()->GetTimeScale(), scale);
   game.LeaveSlowMotion(false);
   EXPECT_FALSE(game.IsSlowMotion());
 }
@@ -536,24 +568,20 @@ TEST_F(InGameTest, RestartRequestedReloadsInPlaceAndStartsAgainFromTheIntro) {
   EnterAndRunFirstFrame();
   game.StartMission();
   game.RequestRestart();
-  fake.Clear();
+  Forget();
   game.Update();
   EXPECT_FALSE(game.IsRestartRequested());
   EXPECT_EQ(game.GetSubState(), kInGameIntro);
-  const std::vector<std::string> names = fake.Names();
-  const std::vector<std::string> restart = {"FadeSoundOut",      "PauseMusic",    "DeleteStatsListener",
-                                            "ResetMissionState", "ShutdownLevel", "CreateStatsListener",
-                                            "SettleWorld",       "Tick",          "Zero",
-                                            "ResumeMusic"};
-  auto at = std::search(names.begin(), names.end(), restart.begin(), restart.end());
-  EXPECT_NE(at, names.end()) << "the restart runs after the vehicle change";
-  EXPECT_EQ(at - names.begin(), 4);
+  EXPECT_FALSE(game.IsWorldRunning());
+  // The restart's frame of no length comes after the frame's present.
+  EXPECT_EQ(fake.calls,
+            (std::vector<std::string>{"Tick", "Present", "Tick", "Zero", "ResetRenderStates", "Render", "FrameHook"}));
   // The frame chose what steps before the restart; the next one steps only
   // the zones of the intro.
-  fake.Clear();
+  Forget();
   game.Update();
-  EXPECT_EQ(fake.Count(InGameCall::kStepZones), 1);
-  EXPECT_EQ(fake.Count(InGameCall::kStepWorld), 0);
+  EXPECT_TRUE(log.Has("zones step"));
+  EXPECT_FALSE(log.Has("world step"));
 }
 
 TEST_F(InGameTest, ExitOfAVedarOdidLevelShowsItsNoticeForOneSecondEvenWithAStoppedClock) {
@@ -568,28 +596,30 @@ TEST_F(InGameTest, ExitOfAVedarOdidLevelShowsItsNoticeForOneSecondEvenWithAStopp
     EnterAndRunFirstFrame();
     fake.tick = c.tick;
     game.Exit();
-    EXPECT_EQ(fake.Count(InGameCall::kRenderDisplay), c.turns) << c.tick;
-    EXPECT_EQ(fake.Count(InGameCall::kUnbindTextures), 2);
-    EXPECT_EQ(fake.Count(InGameCall::kResetSoundVolumes), 1);
+    EXPECT_EQ(fake.Count("Render"), c.turns) << c.tick;
+    EXPECT_EQ(fake.Count("Clear 7"), c.turns) << c.tick;
+    EXPECT_EQ(fake.Count("Unbind"), 2);
+    // The run saved as it ended, asking first; no second save after the unload.
+    EXPECT_EQ(fake.Count("SaveAsking"), 1);
+    EXPECT_EQ(fake.Count("AutoSave"), 0);
+    EXPECT_EQ(log.words, (std::vector<std::string>{"fade limit 0", "fade jump 0", "fade out 0"}));
+    EXPECT_FLOAT_EQ(hud.mFadeLimit, cInGame::kExitFadeLimit);
     EXPECT_EQ(game.GetActiveMode(), 0u);
   }
 }
 
-TEST_F(InGameTest, ExitStoresTheClocksAndUnloadsInOrder) {
-  fake.stats = true;
-  EnterAndRunFirstFrame();
-  game.StartMission();
-  game.Update();
-  game.Update();
-  fake.Clear();
-  game.Exit();
-  const std::vector<std::string> expected = {
-      "KeepEffectsVolume",         "ResetReplay",  "FadeSoundOut",        "StopMusic",   "UpdateGameSound",
-      "UpdateSoundTree",           "StoreRunTime", "DeleteStatsListener", "UnloadLevel", "DeleteObjectiveList",
-      "DestroyParticleEffectList", "StartMusic",   "PopStreamVolume",     "SaveProgress"};
-  EXPECT_EQ(fake.Names(), expected);
-  EXPECT_FLOAT_EQ(fake.Find(InGameCall::kStoreRunTime)->seconds, 2.0f / 60.0f);
-  EXPECT_FLOAT_EQ(fake.Find(InGameCall::kUpdateGameSound)->seconds, 0.1f);
+TEST_F(InGameTest, ExitUnloadsAndSavesWhenTheRideKeptStatistics) {
+  for (bool stats : {true, false}) {
+    fake.stats = stats;
+    EnterAndRunFirstFrame();
+    game.StartMission();
+    game.Update();
+    Forget();
+    game.Exit();
+    EXPECT_EQ(fake.calls, stats ? std::vector<std::string>{"AutoSave"} : std::vector<std::string>{});
+    EXPECT_EQ(GetObjectiveList(), nullptr);
+    EXPECT_EQ(game.GetActiveMode(), 0u);
+  }
 }
 
 TEST_F(InGameTest, TheSessionAndTheVehiclesAskTheStateItself) {
@@ -610,37 +640,15 @@ TEST_F(InGameTest, TheSessionAndTheVehiclesAskTheStateItself) {
   GetGameSession().RemoveHooks();
 }
 
-// The program's own services: the front end's play choice, the riders'
-// word (the session's crash flag) and, with no level, a sky call that does
-// nothing; none of them is a stand-in any more.
-TEST(InGameProgramServices, PlayChoiceRiderWordAndSkyAreTheRealOnes) {
+// The program's own answer for the play choice is the front end's word.
+TEST(InGameProgramServices, PlayChoiceIsTheFrontEndsWord) {
   InGameServices services;
-  CurrentGameMode = 5;
-  EXPECT_EQ(services.GetPlayChoice(), 5);
-  CurrentGameMode = -1;
-  EXPECT_EQ(services.GetPlayChoice(), -1);
-
-  DebugCapture debug;
-  GetGameSession().SetCrashFlag(1);
-  services.Run(InGameCall::kClearRiderFlags, 0.0f, 0);
-  EXPECT_EQ(GetGameSession().GetCrashFlag(), 0u);
-  services.Run(InGameCall::kSkyFollowCamera, 0.0f, 0);
-  EXPECT_FALSE(debug.Contains("not built yet")) << debug.Text();
-}
-
-// A mission's end hands the front end the page it opens on (a pending call
-// here left the old reason, so a story mission came back to vehicle select).
-TEST(InGameProgramServices, EntryReasonIsTheFrontEndsWord) {
-  InGameServices services;
-  const int32_t before = FrontEndEntryReason;
-  DebugCapture debug;
-  for (int32_t reason : {cInGame::kEntryReasonLevelStats, cInGame::kEntryReasonWorldMap}) {
-    FrontEndEntryReason = 2;
-    services.Run(InGameCall::kSetEntryReason, 0.0f, reason);
-    EXPECT_EQ(FrontEndEntryReason, reason);
+  const int32_t before = CurrentGameMode;
+  for (int32_t choice : {5, -1}) {
+    CurrentGameMode = choice;
+    EXPECT_EQ(services.GetPlayChoice(), choice);
   }
-  EXPECT_FALSE(debug.Contains("not built yet")) << debug.Text();
-  FrontEndEntryReason = before;
+  CurrentGameMode = before;
 }
 
 TEST_F(InGameTest, HudOverrideKeepsItsDefaultsUntilApplied) {

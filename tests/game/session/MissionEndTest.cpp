@@ -59,7 +59,6 @@ class MissionEndTest : public session_fakes::SessionTest {
   RacerOps mRacers;
   GameDataManager* mpProfiles = nullptr;
   Player* mpPlayer = nullptr;
-  InGameServices mServices;
 };
 
 // Only a win in the profile's current level and mission advances it.
@@ -82,7 +81,7 @@ TEST_F(MissionEndTest, AStoryRaceWonInTheProfilesOwnMissionAdvancesIt) {
     profile.mStoryMission = c.storyMission;
     profile.mCompletionCounter = 0;
     Finish(c.place);
-    mServices.Run(InGameCall::kStoryRaceEnd, 0.0f, 0);
+    cInGame::EndStoryRace();
     const bool moved = profile.mStoryLevel != c.storyLevel || profile.mStoryMission != c.storyMission ||
                        profile.mCompletionCounter != 0;
     EXPECT_EQ(moved, c.advances) << "place " << c.place << ", level " << c.storyLevel << ", mission " << c.storyMission;
@@ -97,7 +96,7 @@ TEST_F(MissionEndTest, AVedarOdidScoreGoesIntoTheLevelsBestThree) {
   table->Reset();
   for (int32_t score : {300, 500, 100}) {
     mpPlayer->mMissionScore = score;
-    mServices.Run(InGameCall::kInsertRushScore, 0.0f, 0);
+    cInGame::InsertRushScore();
   }
   EXPECT_EQ(table->mBest[0], 500);
   EXPECT_EQ(table->mBest[1], 300);

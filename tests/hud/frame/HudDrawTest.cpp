@@ -178,17 +178,18 @@ TEST_F(HudDrawTest, TheItemCountFollowsTheViewportsPlayerEveryFrame) {
   SetHudPlayerQueries(nullptr);
 }
 
-// The in-game state's race start with only the HUD's calls carried out.
+// The in-game state's race start, without a device.
 class RaceServices : public InGameServices {
  public:
-  void Run(InGameCall call, float seconds, int32_t index) override {
-    calls.push_back(call);
-    if (call == InGameCall::kTriggerCountdowns || call == InGameCall::kShowAllHud) {
-      InGameServices::Run(call, seconds, index);
-    }
-  }
+  void InitDeviceStates() override {}
+  void Present() override {}
+  void ResetRenderStates() override {}
+  void ClearTarget(uint32_t) override {}
+  void RenderDisplay() override {}
+  void CallFrameHook() override {}
+  void UnbindTextures() override {}
+  void SaveProgress(bool) override {}
   int32_t GetViewportCount() override { return 1; }
-  std::vector<InGameCall> calls;
 };
 
 TEST_F(HudDrawTest, ARaceStartRunsTheCountdownOverTheViewAndStartsAtGo) {

@@ -33,9 +33,17 @@ constexpr float kSixtieth = 1.0f / 60.0f;
 
 std::filesystem::path Source() { return std::filesystem::path(std::getenv("ZORVEX_SOURCE_DIR")); }
 
+// The game without a device or a save.
 class QuietGame : public InGameServices {
  public:
-  void Run(InGameCall, float, int32_t) override {}
+  void InitDeviceStates() override {}
+  void Present() override {}
+  void ResetRenderStates() override {}
+  void ClearTarget(uint32_t) override {}
+  void RenderDisplay() override {}
+  void CallFrameHook() override {}
+  void UnbindTextures() override {}
+  void SaveProgress(bool) override {}
 };
 
 class PauseMenuTest : public boxtest::BoxTest {

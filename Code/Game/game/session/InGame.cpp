@@ -53,145 +53,110 @@ namespace {
 
 cInGame* sInGame = nullptr;
 
-constexpr const char* kCallNames[] = {
-    "CreateParticleEffectList",
-    "DestroyParticleEffectList",
-    "ResetFeatureFlags",
-    "ClearRiderFlags",
-    "ResetMissionState",
-    "InitDeviceStates",
-    "CreateObjectiveList",
-    "DeleteObjectiveList",
-    "RunMissionScript",
-    "SettleWorld",
-    "CreateStatsListener",
-    "DeleteStatsListener",
-    "CreateDeportationList",
-    "ApplyObjectiveProgress",
-    "RestoreLevelState",
-    "LoadLevelSounds",
-    "FadeSoundOut",
-    "PauseMusic",
-    "ResumeMusic",
-    "StopMusic",
-    "StartMusic",
-    "ShutdownLevel",
-    "UnloadLevel",
-    "StoreRunTime",
-    "StoreLevelTime",
-    "SaveLevelState",
-    "OpenSaveDialog",
-    "UnbindTextures",
-    "ClearTarget",
-    "ResetSoundVolumes",
-    "PopStreamVolume",
-    "KeepEffectsVolume",
-    "SaveProgress",
-    "HideAllHud",
-    "ShowAllHud",
-    "RequestFrontEnd",
-    "DisableReplay",
-    "Present",
-    "SessionPreUpdate",
-    "UpdateVehicleChange",
-    "FlushStartupMessages",
-    "PollPads",
-    "UpdateControllerPorts",
-    "SetPauseMenuPort",
-    "ShowPauseMenu",
-    "StopVibration",
-    "ShowTaskList",
-    "HideTaskList",
-    "UpdateLights",
-    "UpdateTexAnims",
-    "UpdateLifeStates",
-    "UpdateTraffic",
-    "StepWorld",
-    "StepZones",
-    "UpdateObjectives",
-    "CloseHudNotices",
-    "ShowRushList",
-    "UpdateScriptEffects",
-    "AnimUpdateAll",
-    "PlayerUpdate",
-    "PlayerUpdateIdle",
-    "UpdateParticles",
-    "UpdateHalos",
-    "ClearHaloFrameCounter",
-    "UpdateRibbons",
-    "UpdateSplashes",
-    "UpdateLensDroplets",
-    "AnimPostUpdateAll",
-    "UpdateImpostors",
-    "UpdateImpostorsForCameras",
-    "UpdateRenderables",
-    "SkyFollowCamera",
-    "UpdateWorldEffects",
-    "UpdateDisplay",
-    "ResetRenderStates",
-    "UpdateEffectTargets",
-    "RenderDisplay",
-    "RenderDebugOverlay",
-    "UpdatePedestrians",
-    "CallFrameHook",
-    "PostUpdateAndReap",
-    "CommitSimClock",
-    "ShowUnlockNotice",
-    "UpdateReplay",
-    "UpdateGameSound",
-    "UpdateSoundTree",
-    "PauseReplay",
-    "ResumeReplay",
-    "ResetReplay",
-    "HideHudsForPause",
-    "ShowHudsAfterPause",
-    "NotifyMissionStarted",
-    "TriggerCountdowns",
-    "ShowModeResults",
-    "StoryRaceEnd",
-    "InsertRushScore",
-    "SetEntryReason",
-    "SetViewport0FadeLimit",
-    "JumpViewport0Fade",
-    "FadeViewport0Out",
-    "ShowEndMissionNotice",
-};
-static_assert(sizeof(kCallNames) / sizeof(kCallNames[0]) == static_cast<size_t>(InGameCall::kCount),
-              "one name per call");
-
-// A call outside the table (a cast from a bad number) is refused.
-void UnknownCall(InGameCall call) {
-  DebugPrintf("In-game: call %d is not a known call; skipped\n", static_cast<int>(call));
-}
-
 InGameServices sProgramServices;
 
-// A story race ends: a win in the profile's own level and mission moves its
-// story on; the unlock manager judges the win and the race time either way.
-void EndStoryRace() {
-  Player* player = GetGameSession().GetLocalPlayer(0);
-  const RaceTracker* tracker = player != nullptr ? player->mpRaceTracker : nullptr;
-  const bool won = tracker != nullptr && tracker->mFinalPosition == 1;
-  const float seconds =
-      tracker != nullptr && tracker->mState == RaceTracker::kStateFinished ? tracker->mFinishTime : 0.0f;
-  const GameSetup& setup = GetGameSetup();
-  GameDataManager* profiles = GetGameDataManager();
-  const ProfileRecord* profile = profiles != nullptr ? profiles->GetCurrentProfile() : nullptr;
-  if (won && profile != nullptr && setup.mLevel >= 0 && setup.mMissionSlot >= 0 &&
-      profile->mStoryLevel == static_cast<uint32_t>(setup.mLevel) &&
-      profile->mStoryMission == static_cast<uint32_t>(setup.mMissionSlot)) {
-    profiles->AdvanceProgress();
-  }
-  UnlockManager::Get().EvaluateMissionEnd(won, seconds);
-  DebugPrintf("In-game: story race ended (%s, %.2f s)\n", won ? "won" : "not won", static_cast<double>(seconds));
+// ---- The frame's calls into the subsystems, quiet where one is missing ----
+
+void StartMusic() {
+  // The music needs the game sound system.
+  GetGameSoundSystem();
+  MusicPlayer::StartMusic();
 }
 
-// A Vedar Odid ends: player 0's mission score goes into the level's best three.
-void InsertRushScore() {
-  const Player* player = GetGameSession().GetLocalPlayer(0);
-  GameDataManager* profiles = GetGameDataManager();
-  ScoreTable* table = profiles != nullptr ? profiles->GetScoreTable(GetGameSetup().mLevel) : nullptr;
-  if (player != nullptr && table != nullptr) table->InsertTop3(player->mMissionScore);
+void UpdateObjectives() {
+  if (ObjectiveList* objectives = GetObjectiveList()) objectives->Update();
+}
+
+void UpdatePedestrians() {
+  if (PedestrianManager* pedestrians = GetPedestrianManager()) pedestrians->Update();
+}
+
+void RestoreLevelState() {
+  if (GameDataManager* profiles = GetGameDataManager())
+    profiles->RestoreLevelState(GetGameSetup().mLevel, GetGameSetup().mMissionSlot);
+}
+
+void ApplyObjectiveProgress() {
+  if (GameDataManager* profiles = GetGameDataManager()) profiles->ApplyObjectiveProgress(GetGameSetup().mLevel);
+}
+
+void SaveLevelState() {
+  if (GameDataManager* profiles = GetGameDataManager())
+    profiles->SaveLevelState(GetGameSetup().mLevel, GetGameSetup().mMissionSlot);
+}
+
+// The mission block's time record grows by the run, announced.
+void StoreRunTime(float seconds) {
+  if (GameDataManager* profiles = GetGameDataManager())
+    profiles->StoreRunTime(GetGameSetup().mLevel, GetGameSetup().mMissionSlot, seconds);
+}
+
+void StoreLevelTime(float seconds) {
+  if (GameDataManager* profiles = GetGameDataManager()) profiles->StoreLevelTime(GetGameSetup().mLevel, seconds);
+}
+
+void PollPadManager() {
+  if (PadManager* pads = GetPadManager()) pads->Poll(nullptr);
+}
+
+void UpdateLights() {
+  if (LightList* lights = GetLightList()) lights->Update();
+}
+
+void UpdateTexAnims(float seconds) {
+  if (TexAnimManager* anims = TexAnimManager::Instance()) anims->Update(seconds);
+}
+
+void UpdateTraffic() {
+  if (TrafficManager* traffic = GetTrafficManager()) traffic->Update();
+}
+
+// zonesOnly: the map entities alone, while the world is held.
+void StepWorld(float seconds, bool zonesOnly) {
+  if (cSimWorld* world = GetSimWorld()) world->Step(seconds, zonesOnly ? 1 : 0);
+}
+
+void UpdateParticles(float seconds) {
+  if (ParticleManager* particles = ParticleManager::GetInstance()) particles->Update(seconds);
+}
+
+void UpdateHalos(float seconds) {
+  if (HaloManager* halos = GetHaloManager()) halos->UpdateAll(seconds);
+}
+
+void ClearHaloFrameCounter() {
+  if (HaloManager* halos = GetHaloManager()) halos->ResetFrame();
+}
+
+void UpdateRibbons(float seconds) {
+  if (TrailManager* trails = GetTrailManager()) trails->Update(seconds);
+}
+
+void UpdateWorldEffects(float seconds) {
+  if (cEffectsManager* effects = GetEffectsManager()) effects->Update(seconds);
+}
+
+void UpdateSplashes(float seconds) {
+  if (cEffectsManager* effects = GetEffectsManager(); effects != nullptr && effects->mpWater != nullptr)
+    effects->mpWater->Update(seconds);
+}
+
+void UpdateLensDroplets(float seconds) {
+  if (cEffectsManager* effects = GetEffectsManager(); effects != nullptr && effects->mpLensDroplets != nullptr)
+    effects->mpLensDroplets->Update(seconds);
+}
+
+void UpdateImpostors() {
+  if (ImpostorList* impostors = GetImpostorList()) impostors->Update();
+}
+
+void UpdateDisplay(float seconds) {
+  if (DisplayManager* display = DisplayManager::Get()) display->Update(seconds);
+}
+
+// The world clock's carried remainder.
+void CommitSimClock() {
+  if (cSimWorld* world = GetSimWorld()) world->mCarriedTime = world->mRemainder;
 }
 
 // The profile statistics listener of the current visit, or null.
@@ -314,202 +279,22 @@ InGameVehicleServices sVehicleServices;
 
 }  // namespace
 
-const char* GetInGameCallName(InGameCall call) {
-  const int32_t index = static_cast<int32_t>(call);
-  return index >= 0 && index < static_cast<int32_t>(InGameCall::kCount) ? kCallNames[index] : "?";
-}
-
 // ---- The program's services ---------------------------------------------------------------
 
 InGameServices::~InGameServices() = default;
 
-void InGameServices::Run(InGameCall call, float seconds, int32_t index) {
-  switch (call) {
-    case InGameCall::kResetFeatureFlags: ResetFeatureFlags(); return;
-    case InGameCall::kInitDeviceStates: Renderer::InitDeviceStates(); return;
-    case InGameCall::kLoadLevelSounds: GetGameSoundSystem()->LoadLevelSounds(static_cast<uint32_t>(index)); return;
-    case InGameCall::kFadeSoundOut: GetGameSoundSystem()->FadeOutAndWait(index); return;
-    case InGameCall::kPauseMusic: MusicPlayer::PauseMusic(); return;
-    case InGameCall::kResumeMusic: MusicPlayer::ResumeMusic(); return;
-    case InGameCall::kStopMusic: MusicPlayer::StopMusic(); return;
-    case InGameCall::kStartMusic:
-      // The music needs the game sound system.
-      GetGameSoundSystem();
-      MusicPlayer::StartMusic();
-      return;
-    case InGameCall::kUnloadLevel: GetGameSession().UnloadLevel(); return;
-    case InGameCall::kRunMissionScript:
-      // A mission that cannot run leaves no level to ride in: back to the
-      // menus (the host says why).
-      if (!GetGameSession().RunMissionScript())
-        if (cInGame* game = GetInGame()) game->RequestFrontEnd();
-      return;
-    case InGameCall::kSettleWorld: GetGameSession().SettleWorld(); return;
-    case InGameCall::kShutdownLevel: GetGameSession().Shutdown(); return;
-    case InGameCall::kUpdateVehicleChange: GetGameSession().UpdateVehicleChange(); return;
-    case InGameCall::kCreateStatsListener: CreateStatsListener(); return;
-    case InGameCall::kCreateObjectiveList: CreateObjectiveList(); return;
-    case InGameCall::kDeleteObjectiveList: DeleteObjectiveList(); return;
-    case InGameCall::kUpdateObjectives:
-      if (ObjectiveList* objectives = GetObjectiveList()) objectives->Update();
-      return;
-    case InGameCall::kShowUnlockNotice: UnlockManager::Get().ShowPendingNotice(); return;
-    case InGameCall::kUpdatePedestrians:
-      if (PedestrianManager* pedestrians = GetPedestrianManager()) pedestrians->Update();
-      return;
-    case InGameCall::kRestoreLevelState:
-      if (GameDataManager* profiles = GetGameDataManager()) {
-        profiles->RestoreLevelState(GetGameSetup().mLevel, GetGameSetup().mMissionSlot);
-      }
-      return;
-    case InGameCall::kApplyObjectiveProgress:
-      if (GameDataManager* profiles = GetGameDataManager()) profiles->ApplyObjectiveProgress(GetGameSetup().mLevel);
-      return;
-    case InGameCall::kSaveLevelState:
-      if (GameDataManager* profiles = GetGameDataManager()) {
-        profiles->SaveLevelState(GetGameSetup().mLevel, GetGameSetup().mMissionSlot);
-      }
-      return;
-    case InGameCall::kStoreRunTime:
-      if (GameDataManager* profiles = GetGameDataManager()) {
-        profiles->StoreRunTime(GetGameSetup().mLevel, GetGameSetup().mMissionSlot, seconds);
-      }
-      return;
-    case InGameCall::kStoreLevelTime:
-      if (GameDataManager* profiles = GetGameDataManager()) profiles->StoreLevelTime(GetGameSetup().mLevel, seconds);
-      return;
-    case InGameCall::kDeleteStatsListener: DeleteStatsListener(); return;
-    case InGameCall::kPlayerUpdate:
-      if (Player* player = GetGameSession().GetPlayer(index)) GetSessionPlayerOps().Update(player, seconds);
-      return;
-    case InGameCall::kPlayerUpdateIdle:
-      if (Player* player = GetGameSession().GetPlayer(index)) player->UpdateIdle(seconds);
-      return;
-    case InGameCall::kPollPads:
-      if (PadManager* pads = GetPadManager()) pads->Poll(nullptr);
-      return;
-    case InGameCall::kUpdateControllerPorts: ControllerPortManager::Get().Update(seconds); return;
-    case InGameCall::kStopVibration: ControllerPortManager::Get().StopVibration(-1); return;
-    case InGameCall::kNotifyMissionStarted: GetGameSession().Notify(kMissionStarted, 0); return;
-    case InGameCall::kUpdateImpostorsForCameras: UpdateImpostorsForCameras(); return;
-    case InGameCall::kUnbindTextures: Renderer::UnbindAllTextures(); return;
-    case InGameCall::kClearTarget:
-      if (DisplayManager* display = DisplayManager::Get()) display->ClearTarget(static_cast<uint32_t>(index));
-      return;
-    case InGameCall::kResetSoundVolumes: GetGameSoundSystem()->ResetVolumes(); return;
-    case InGameCall::kPopStreamVolume: GetGameSoundSystem()->PopStreamVolume(); return;
-    case InGameCall::kRequestFrontEnd:
-      // The state machine's request is the state's own; nothing to add.
-      return;
-    case InGameCall::kPresent: Renderer::Present(); return;
-    case InGameCall::kFlushStartupMessages: FlushStartupMessages(); return;
-    case InGameCall::kUpdateLights:
-      if (LightList* lights = GetLightList()) lights->Update();
-      return;
-    case InGameCall::kUpdateTexAnims:
-      if (TexAnimManager* anims = TexAnimManager::Instance()) anims->Update(seconds);
-      return;
-    case InGameCall::kUpdateLifeStates: ObjectList::UpdateLifeStates(seconds); return;
-    case InGameCall::kUpdateTraffic:
-      if (TrafficManager* traffic = GetTrafficManager()) traffic->Update();
-      return;
-    case InGameCall::kStepWorld:
-      if (cSimWorld* world = GetSimWorld()) world->Step(seconds, 0);
-      return;
-    case InGameCall::kStepZones:
-      if (cSimWorld* world = GetSimWorld()) world->Step(seconds, 1);
-      return;
-    case InGameCall::kAnimUpdateAll: AnimController::UpdateAll(seconds); return;
-    case InGameCall::kAnimPostUpdateAll: AnimController::PostUpdateAll(seconds); return;
-    case InGameCall::kUpdateParticles:
-      if (ParticleManager* particles = ParticleManager::GetInstance()) particles->Update(seconds);
-      return;
-    case InGameCall::kCreateParticleEffectList: ParticleEffectList::Create(); return;
-    case InGameCall::kDestroyParticleEffectList: ParticleEffectList::Destroy(); return;
-    case InGameCall::kUpdateScriptEffects: ParticleEffectList::UpdateAll(seconds); return;
-    case InGameCall::kUpdateHalos:
-      if (HaloManager* halos = GetHaloManager()) halos->UpdateAll(seconds);
-      return;
-    case InGameCall::kUpdateRibbons:
-      if (TrailManager* trails = GetTrailManager()) trails->Update(seconds);
-      return;
-    case InGameCall::kClearHaloFrameCounter:
-      if (HaloManager* halos = GetHaloManager()) halos->ResetFrame();
-      return;
-    case InGameCall::kUpdateWorldEffects:
-      if (cEffectsManager* effects = GetEffectsManager()) effects->Update(seconds);
-      return;
-    case InGameCall::kUpdateSplashes:
-      if (cEffectsManager* effects = GetEffectsManager(); effects != nullptr && effects->mpWater != nullptr)
-        effects->mpWater->Update(seconds);
-      return;
-    case InGameCall::kUpdateLensDroplets:
-      if (cEffectsManager* effects = GetEffectsManager(); effects != nullptr && effects->mpLensDroplets != nullptr)
-        effects->mpLensDroplets->Update(seconds);
-      return;
-    case InGameCall::kUpdateImpostors:
-      if (ImpostorList* impostors = GetImpostorList()) impostors->Update();
-      return;
-    case InGameCall::kUpdateRenderables: ObjectList::UpdateRenderables(); return;
-    case InGameCall::kSkyFollowCamera: LevelWorldFollowCamera(); return;
-    // The riders' shared word is the session's crash flag: a rider's bail
-    // sets it, its player's respot clears it.
-    case InGameCall::kClearRiderFlags: GetGameSession().SetCrashFlag(0); return;
-    case InGameCall::kUpdateDisplay:
-      if (DisplayManager* display = DisplayManager::Get()) display->Update(seconds);
-      return;
-    case InGameCall::kResetRenderStates: Renderer::ResetRenderStates(); return;
-    case InGameCall::kRenderDisplay:
-      if (DisplayManager* display = DisplayManager::Get()) display->Render();
-      return;
-    case InGameCall::kRenderDebugOverlay: DebugOverlay::Render(); return;
-    case InGameCall::kCallFrameHook: Renderer::CallFrameHook(); return;
-    case InGameCall::kPostUpdateAndReap: ObjectList::PostUpdateAndReap(); return;
-    case InGameCall::kCommitSimClock:
-      if (cSimWorld* world = GetSimWorld()) world->mCarriedTime = world->mRemainder;
-      return;
-    case InGameCall::kUpdateGameSound: GetGameSoundSystem()->Update(seconds); return;
-    case InGameCall::kDisableReplay: ReplayRecorder::Disable(); return;
-    case InGameCall::kUpdateReplay: ReplayRecorder::Update(); return;
-    case InGameCall::kPauseReplay: ReplayRecorder::Pause(); return;
-    case InGameCall::kResumeReplay: ReplayRecorder::Resume(); return;
-    case InGameCall::kResetReplay: ReplayRecorder::Reset(); return;
-    case InGameCall::kUpdateSoundTree: GameSoundSystem::SoundManagerUpdate(); return;
-    // The HUD, through its hooks (quiet while no HUD is installed).
-    case InGameCall::kHideAllHud: GetGameSession().HideAllHud(); return;
-    case InGameCall::kShowAllHud: GetGameSession().ShowAllHud(); return;
-    // The session's missions, pages and results.
-    case InGameCall::kResetMissionState: GetGameSession().ResetMissionState(); return;
-    case InGameCall::kSessionPreUpdate: GetGameSession().PreUpdate(); return;
-    case InGameCall::kCreateDeportationList: GetGameSession().CreateDeportationList(); return;
-    case InGameCall::kShowTaskList: GetGameSession().ShowDeportationList(true); return;
-    case InGameCall::kHideTaskList: GetGameSession().ShowDeportationList(false); return;
-    case InGameCall::kShowRushList: GetGameSession().ShowRushTaskList(); return;
-    case InGameCall::kCloseHudNotices: GetHudHooks().ResetNotices(); return;
-    case InGameCall::kStoryRaceEnd: EndStoryRace(); return;
-    case InGameCall::kInsertRushScore: InsertRushScore(); return;
-    case InGameCall::kShowModeResults: GetGameSession().ShowModeResults(); return;
-    case InGameCall::kShowEndMissionNotice: GetGameSession().ShowEndMissionNotice(); return;
-    case InGameCall::kUpdateEffectTargets: GetGameSession().UpdateEffectTargets(); return;
-    case InGameCall::kSetPauseMenuPort: sPauseMenuPort = index; return;
-    case InGameCall::kShowPauseMenu: GetPauseMenuHooks().Open(sPauseMenuPort); return;
-    case InGameCall::kHideHudsForPause: GetHudHooks().HideAll(false); return;
-    case InGameCall::kShowHudsAfterPause: GetHudHooks().ShowAll(false); return;
-    case InGameCall::kTriggerCountdowns: GetHudHooks().TriggerCountdowns(); return;
-    case InGameCall::kSetViewport0FadeLimit: GetHudHooks().SetFadeMaximum(0, seconds); return;
-    case InGameCall::kJumpViewport0Fade: GetHudHooks().SetFadeInstant(0, true); return;
-    case InGameCall::kFadeViewport0Out: GetHudHooks().FadeOut(0, HudHooks::kFadeActionNone); return;
-    // Where the front end opens when the game hands back to it.
-    case InGameCall::kSetEntryReason: FrontEndEntryReason = index; return;
-    // After a Vedar Odid: the save dialog, asking first only while auto-save is off.
-    case InGameCall::kOpenSaveDialog: SaveWithPlayersEffectsLevel(false); return;
-    case InGameCall::kKeepEffectsVolume:
-      if (GameSoundSystem* sound = GetGameSoundSystem()) sKeptEffectsVolume = sound->GetEffectsVolume();
-      return;
-    case InGameCall::kSaveProgress: SaveWithPlayersEffectsLevel(true); return;
-    default: UnknownCall(call); return;
-  }
+void InGameServices::InitDeviceStates() { Renderer::InitDeviceStates(); }
+void InGameServices::Present() { Renderer::Present(); }
+void InGameServices::ResetRenderStates() { Renderer::ResetRenderStates(); }
+void InGameServices::ClearTarget(uint32_t flags) {
+  if (DisplayManager* display = DisplayManager::Get()) display->ClearTarget(flags);
 }
+void InGameServices::RenderDisplay() {
+  if (DisplayManager* display = DisplayManager::Get()) display->Render();
+}
+void InGameServices::CallFrameHook() { Renderer::CallFrameHook(); }
+void InGameServices::UnbindTextures() { Renderer::UnbindAllTextures(); }
+void InGameServices::SaveProgress(bool autoSaveOnly) { SaveWithPlayersEffectsLevel(autoSaveOnly); }
 
 float InGameServices::TickStopwatch() {
   Stopwatch* frame = Renderer::GetFrameStopwatch();
@@ -522,7 +307,6 @@ void InGameServices::ZeroStopwatchFrameTime() {
 
 int32_t InGameServices::CountLocalPlayers() { return GetGameSession().GetLocalPlayerCount(); }
 bool InGameServices::HasAIPlayer() { return GetGameSession().GetAIPlayerCount() > 0; }
-bool InGameServices::HasPlayer(int32_t slot) { return GetGameSession().GetPlayer(slot) != nullptr; }
 int32_t InGameServices::GetViewportCount() { return GetGameSession().GetViewportCount(); }
 int32_t InGameServices::GetMissionType() { return GetGameSetup().mMissionType; }
 int32_t InGameServices::GetActivity() { return static_cast<int32_t>(GetGameSession().GetActivityType()); }
@@ -585,6 +369,37 @@ bool InGameServices::IsTaskListShown() {
 
 // ---- The state ----------------------------------------------------------------------------
 
+// A win in the profile's own level and mission moves its story on; the
+// unlock manager judges the win and the race time either way.
+void cInGame::EndStoryRace() {
+  Player* player = GetGameSession().GetLocalPlayer(0);
+  const RaceTracker* tracker = player != nullptr ? player->mpRaceTracker : nullptr;
+  const bool won = tracker != nullptr && tracker->mFinalPosition == 1;
+  const float seconds =
+      tracker != nullptr && tracker->mState == RaceTracker::kStateFinished ? tracker->mFinishTime : 0.0f;
+  const GameSetup& setup = GetGameSetup();
+  GameDataManager* profiles = GetGameDataManager();
+  const ProfileRecord* profile = profiles != nullptr ? profiles->GetCurrentProfile() : nullptr;
+  if (won && profile != nullptr && setup.mLevel >= 0 && setup.mMissionSlot >= 0 &&
+      profile->mStoryLevel == static_cast<uint32_t>(setup.mLevel) &&
+      profile->mStoryMission == static_cast<uint32_t>(setup.mMissionSlot)) {
+    profiles->AdvanceProgress();
+  }
+  UnlockManager::Get().EvaluateMissionEnd(won, seconds);
+  DebugPrintf("In-game: story race ended (%s, %.2f s)\n", won ? "won" : "not won", static_cast<double>(seconds));
+}
+
+void cInGame::KeepEffectsVolume() {
+  if (GameSoundSystem* sound = GetGameSoundSystem()) sKeptEffectsVolume = sound->GetEffectsVolume();
+}
+
+void cInGame::InsertRushScore() {
+  const Player* player = GetGameSession().GetLocalPlayer(0);
+  GameDataManager* profiles = GetGameDataManager();
+  ScoreTable* table = profiles != nullptr ? profiles->GetScoreTable(GetGameSetup().mLevel) : nullptr;
+  if (player != nullptr && table != nullptr) table->InsertTop3(player->mMissionScore);
+}
+
 cInGame::cInGame(InGameServices* services)
     : mpServices(services != nullptr ? services : &sProgramServices), mpSimWorld(new (std::nothrow) cSimWorld()) {
   if (mpSimWorld == nullptr) DebugPrintf("In-game: no memory for the world simulation; the world stands still\n");
@@ -603,8 +418,8 @@ cInGame::~cInGame() {
   delete mpSimWorld;
   mpSimWorld = nullptr;
   mActiveMode = 0;
-  Call(InGameCall::kDestroyParticleEffectList);
-  Call(InGameCall::kStartMusic);
+  ParticleEffectList::Destroy();
+  StartMusic();
   if (sInGame == this) {
     sInGame = nullptr;
     if (&GetSessionFrameOps() == &sFrameOps) SetSessionFrameOps(nullptr);
@@ -633,8 +448,8 @@ void SetWorldRunning(cSimWorld* world, bool running) {
 
 void cInGame::Enter() {
   InGameServices& s = *mpServices;
-  Call(InGameCall::kCreateParticleEffectList);
-  Call(InGameCall::kResetFeatureFlags);
+  ParticleEffectList::Create();
+  ResetFeatureFlags();
 
   mEntering = 1;
   mFrontEndAfterEnter = 0;
@@ -644,22 +459,24 @@ void cInGame::Enter() {
   mRestartRequested = 0;
   mRushListShown = 0;
   mRushListRequest = 0;
-  Call(InGameCall::kClearRiderFlags);
-  Call(InGameCall::kResetMissionState);
+  GetGameSession().SetCrashFlag(0);
+  GetGameSession().ResetMissionState();
 
   mSubState = kInGameIntro;
   mSavedSubState = kInGameNone;
   mCutsceneWorldRuns = 0;
 
-  Call(InGameCall::kInitDeviceStates);
+  mpServices->InitDeviceStates();
   if (mpSimWorld != nullptr) mpSimWorld->Reset();
   SetWorldRunning(mpSimWorld, false);
 
-  Call(InGameCall::kCreateObjectiveList);
-  Call(InGameCall::kRunMissionScript);
+  CreateObjectiveList();
+  // A mission that cannot run leaves no level to ride in: back to the menus
+  // (the host says why).
+  if (!GetGameSession().RunMissionScript()) RequestFrontEnd();
   mSlowMotion = 0;
   const bool settle = s.GetPlayChoice() != kPlayChoiceCredits;
-  if (settle) Call(InGameCall::kSettleWorld);
+  if (settle) GetGameSession().SettleWorld();
 
   // The first frame must not carry the loading time.
   mActiveMode = 2;
@@ -668,18 +485,18 @@ void cInGame::Enter() {
   mRawFrameTime = 0.0f;
   mScaledFrameTime = 0.0f;
 
-  if (s.WantsProfileStats()) Call(InGameCall::kCreateStatsListener);
+  if (s.WantsProfileStats()) CreateStatsListener();
   mLevelClock = 0.0f;
   mRunClock = 0.0f;
   ClearHudOverride();
   mPresentAtFrameStart = 1;
-  if (s.HasObjectives()) Call(InGameCall::kCreateDeportationList);
+  if (s.HasObjectives()) GetGameSession().CreateDeportationList();
   if (s.GetMissionType() == kMissionTypeRush) {
-    Call(InGameCall::kApplyObjectiveProgress);
+    ApplyObjectiveProgress();
   } else if (s.TracksLevelTime()) {
-    Call(InGameCall::kRestoreLevelState);
+    RestoreLevelState();
   }
-  Call(InGameCall::kLoadLevelSounds, 0.0f, static_cast<int32_t>(kLevelSoundFlags));
+  GetGameSoundSystem()->LoadLevelSounds(kLevelSoundFlags);
   mEntering = 0;
   DebugPrintf("In-game: entered%s; sub-state %u\n", settle ? " (the world settled)" : "", mSubState);
 }
@@ -719,7 +536,7 @@ void cInGame::Update() {
     case kInGamePaused: frozen = true; break;
     case kInGameIntro:
       zones = true;
-      Call(InGameCall::kHideAllHud);
+      GetGameSession().HideAllHud();
       break;
     case kInGameRunning:
     case kInGameEnding: full = true; break;
@@ -738,90 +555,106 @@ void cInGame::Update() {
   }
 
   // 2. to 4. Replay, frame time, time scale.
-  if (s.CountLocalPlayers() == 0) Call(InGameCall::kDisableReplay);
+  if (s.CountLocalPlayers() == 0) ReplayRecorder::Disable();
   const float raw = s.TickStopwatch();
   mRawFrameTime = raw;
   UpdateTimeScale(raw);
 
   // 5. to 9.
-  if (mPresentAtFrameStart != 0) Call(InGameCall::kPresent);
-  Call(InGameCall::kSessionPreUpdate);
-  Call(InGameCall::kUpdateVehicleChange);
+  if (mPresentAtFrameStart != 0) mpServices->Present();
+  mpServices->EnterStage(InGameServices::kSimulation);
+  GetGameSession().PreUpdate();
+  GetGameSession().UpdateVehicleChange();
   if (mRestartRequested != 0) RestartLevel();
   const float scaled = mScaledFrameTime;
-  Call(InGameCall::kFlushStartupMessages);
-  Call(InGameCall::kPollPads);
-  Call(InGameCall::kUpdateControllerPorts, scaled);
+  FlushStartupMessages();
+  PollPadManager();
+  ControllerPortManager::Get().Update(scaled);
   HandleStartButton();
   if (!s.HasAIPlayer() && s.GetPlayChoice() != kPlayChoiceCredits && !s.IsPauseMenuOpen()) HandlePauseButton();
 
   // 10. to 13. The world.
   if (!frozen) {
-    Call(InGameCall::kUpdateLights);
-    Call(InGameCall::kUpdateTexAnims, raw);
+    UpdateLights();
+    mpServices->EnterStage(InGameServices::kAnimation);
+    UpdateTexAnims(raw);
+    mpServices->EnterStage(InGameServices::kSimulation);
   }
-  Call(InGameCall::kUpdateLifeStates, raw);
+  ObjectList::UpdateLifeStates(raw);
   if (!frozen && !s.IsReplayPlaying()) {
     if (full) {
-      Call(InGameCall::kUpdateTraffic, scaled);
-      Call(InGameCall::kStepWorld, scaled);
+      UpdateTraffic();
+      StepWorld(scaled, false);
     } else if (zones) {
-      Call(InGameCall::kStepZones, raw);
+      StepWorld(raw, true);
     }
   }
-  if (full) Call(InGameCall::kUpdateObjectives, scaled);
+  if (full) UpdateObjectives();
 
   // 14. to 18. Task list, animation, players, effects.
   if (mRushListRequest != 0) {
-    Call(InGameCall::kCloseHudNotices);
+    GetHudHooks().ResetNotices();
     mRushListRequest = 0;
-    Call(InGameCall::kShowRushList);
+    GetGameSession().ShowRushTaskList();
   }
+  mpServices->EnterStage(InGameServices::kAnimation);
   if (!frozen) {
-    Call(InGameCall::kUpdateScriptEffects, scaled);
-    Call(InGameCall::kAnimUpdateAll, scaled);
+    ParticleEffectList::UpdateAll(scaled);
+    AnimController::UpdateAll(scaled);
   }
+  mpServices->EnterStage(InGameServices::kSimulation);
   for (int32_t slot = 0; slot < kPlayerSlots; ++slot) {
-    if (!s.HasPlayer(slot)) continue;
-    Call(full ? InGameCall::kPlayerUpdate : InGameCall::kPlayerUpdateIdle, scaled, slot);
+    Player* player = GetGameSession().GetPlayer(slot);
+    if (player == nullptr) continue;
+    if (full) {
+      GetSessionPlayerOps().Update(player, scaled);
+    } else {
+      player->UpdateIdle(scaled);
+    }
   }
+  mpServices->EnterStage(InGameServices::kAnimation);
   if (!frozen) {
-    Call(InGameCall::kUpdateParticles, scaled);
-    Call(InGameCall::kUpdateHalos, scaled);
+    UpdateParticles(scaled);
+    UpdateHalos(scaled);
   }
-  Call(InGameCall::kClearHaloFrameCounter);
+  ClearHaloFrameCounter();
   if (!frozen) {
-    Call(InGameCall::kUpdateRibbons, scaled);
-    Call(InGameCall::kUpdateSplashes, scaled);
-    Call(InGameCall::kUpdateLensDroplets, scaled);
-    Call(InGameCall::kAnimPostUpdateAll, scaled);
-    Call(InGameCall::kUpdateImpostors);
-    Call(InGameCall::kUpdateImpostorsForCameras);
+    UpdateRibbons(scaled);
+    UpdateSplashes(scaled);
+    UpdateLensDroplets(scaled);
+    AnimController::PostUpdateAll(scaled);
+    mpServices->EnterStage(InGameServices::kDrawing);
+    UpdateImpostors();
+    UpdateImpostorsForCameras();
   }
 
   // 19. to 22. Render list, display, the frame's end.
-  Call(InGameCall::kUpdateRenderables);
-  Call(InGameCall::kSkyFollowCamera);
-  if (!frozen) Call(InGameCall::kUpdateWorldEffects, scaled);
-  Call(InGameCall::kUpdateDisplay, raw);
-  Call(InGameCall::kResetRenderStates);
-  Call(InGameCall::kUpdateEffectTargets);
-  Call(InGameCall::kRenderDisplay);
-  Call(InGameCall::kRenderDebugOverlay);
-  Call(InGameCall::kUpdatePedestrians, scaled);
-  Call(InGameCall::kCallFrameHook);
-  Call(InGameCall::kPostUpdateAndReap);
+  mpServices->EnterStage(InGameServices::kDrawing);
+  ObjectList::UpdateRenderables();
+  LevelWorldFollowCamera();
+  if (!frozen) UpdateWorldEffects(scaled);
+  UpdateDisplay(raw);
+  mpServices->ResetRenderStates();
+  GetGameSession().UpdateEffectTargets();
+  mpServices->RenderDisplay();
+  DebugOverlay::Render();
+  mpServices->EnterStage(InGameServices::kSimulation);
+  UpdatePedestrians();
+  mpServices->CallFrameHook();
+  ObjectList::PostUpdateAndReap();
 
   // 23. to 26. Clocks, notices, replay and sound.
-  if (full) Call(InGameCall::kCommitSimClock);
-  Call(InGameCall::kShowUnlockNotice);
+  if (full) CommitSimClock();
+  UnlockManager::Get().ShowPendingNotice();
   if (full) {
     mLevelClock += scaled;
     mRunClock += scaled;
   }
-  Call(InGameCall::kUpdateReplay, scaled);
-  Call(InGameCall::kUpdateGameSound, scaled);
-  Call(InGameCall::kUpdateSoundTree);
+  ReplayRecorder::Update();
+  mpServices->EnterStage(InGameServices::kSound);
+  GetGameSoundSystem()->Update(scaled);
+  GameSoundSystem::SoundManagerUpdate();
+  mpServices->EnterStage(InGameServices::kSimulation);
 
   // 27.
   if (mFirstFrame != 0) {
@@ -829,7 +662,7 @@ void cInGame::Update() {
     return;
   }
   if (s.GetMissionType() == kMissionTypeRush && mRushListShown == 0) {
-    Call(InGameCall::kShowRushList);
+    GetGameSession().ShowRushTaskList();
     mRushListShown = 1;
   }
 }
@@ -846,12 +679,12 @@ void cInGame::HandleStartButton() {
     if (!allowed) return;
     mPauseMenuRequested = 1;
     SetPaused(true);
-    Call(InGameCall::kSetPauseMenuPort, 0.0f, port);
+    sPauseMenuPort = port;
   }
   if (mSubState != kInGamePaused) {
     mPauseMenuRequested = 0;
   } else if (mPauseMenuRequested != 0 && !s.IsPauseMenuBusy()) {
-    Call(InGameCall::kShowPauseMenu);
+    GetPauseMenuHooks().Open(sPauseMenuPort);
   }
 }
 
@@ -863,14 +696,14 @@ void cInGame::HandlePauseButton() {
   if (mSubState == kInGamePaused || s.IsReplayPlaying() || IsCutsceneActive() || s.GetViewportCount() > 1 ||
       s.IsAnyRiderInRagdoll())
     return;
-  Call(InGameCall::kStopVibration);
+  ControllerPortManager::Get().StopVibration(-1);
   if (!s.TaskListExists()) return;
   if (s.IsTaskListShown()) {
     SetPaused(false);
-    Call(InGameCall::kHideTaskList);
+    GetGameSession().ShowDeportationList(false);
   } else {
     SetPaused(true);
-    Call(InGameCall::kShowTaskList);
+    GetGameSession().ShowDeportationList(true);
   }
 }
 
@@ -878,9 +711,9 @@ void cInGame::SetPaused(bool paused) {
   if (paused) {
     if (mPauseMenuRequested != 0) {
       mHudHiddenByPause = 1;
-      Call(InGameCall::kHideHudsForPause);
+      GetHudHooks().HideAll(false);
     }
-    Call(InGameCall::kPauseReplay);
+    ReplayRecorder::Pause();
     if (mSubState != kInGamePaused) {
       mSavedSubState = mSubState;
       mSubState = kInGamePaused;
@@ -890,10 +723,10 @@ void cInGame::SetPaused(bool paused) {
   }
   if (mHudHiddenByPause != 0) {
     mHudHiddenByPause = 0;
-    Call(InGameCall::kShowHudsAfterPause);
+    GetHudHooks().ShowAll(false);
   }
-  Call(InGameCall::kResumeReplay);
-  Call(InGameCall::kResetReplay);
+  ReplayRecorder::Resume();
+  ReplayRecorder::Reset();
   if (mSubState == kInGamePaused) {
     mSubState = mSavedSubState;
     DebugTrace("In-game: resumed (sub-state %d)\n", static_cast<int>(mSubState));
@@ -915,10 +748,14 @@ void cInGame::StartMission() {
   if (paused) {
     if (state != kInGameCutscene) mSavedSubState = kInGameRunning;
   } else if (mSubState != kInGameCutscene) {
-    Call(storyIntro ? InGameCall::kHideAllHud : InGameCall::kShowAllHud);
+    if (storyIntro) {
+      GetGameSession().HideAllHud();
+    } else {
+      GetGameSession().ShowAllHud();
+    }
     mSubState = kInGameRunning;
   }
-  Call(InGameCall::kNotifyMissionStarted);
+  GetGameSession().Notify(kMissionStarted, 0);
 }
 
 void cInGame::BeginRaceStart() {
@@ -928,20 +765,20 @@ void cInGame::BeginRaceStart() {
   } else {
     mSubState = kInGameRaceStart;
   }
-  Call(InGameCall::kShowAllHud);
-  Call(InGameCall::kTriggerCountdowns);
-  Call(InGameCall::kNotifyMissionStarted);
+  GetGameSession().ShowAllHud();
+  GetHudHooks().TriggerCountdowns();
+  GetGameSession().Notify(kMissionStarted, 0);
 }
 
 void cInGame::PauseForCutscene(bool worldRuns) {
   mSubState = kInGameCutscene;
-  Call(InGameCall::kHideAllHud);
+  GetGameSession().HideAllHud();
   mCutsceneWorldRuns = worldRuns ? 1 : 0;
-  Call(InGameCall::kResetReplay);
+  ReplayRecorder::Reset();
 }
 
 void cInGame::ResumeAfterCutscene() {
-  Call(InGameCall::kShowAllHud);
+  GetGameSession().ShowAllHud();
   // A race goes on through its start, not straight to running.
   if (mpServices->GetActivity() == kActivityRace) return;
   mSubState = kInGameRunning;
@@ -951,7 +788,7 @@ void cInGame::ResumeAfterCutscene() {
 void cInGame::StopForEnding() {
   mSubState = kInGameEnding;
   SetWorldRunning(mpSimWorld, false);
-  Call(InGameCall::kHideAllHud);
+  GetGameSession().HideAllHud();
 }
 
 void cInGame::Finish() {
@@ -965,7 +802,6 @@ void cInGame::RequestFrontEnd() {
     mFrontEndAfterEnter = 1;
     return;
   }
-  Call(InGameCall::kRequestFrontEnd);
   if (mpFrontEnd == nullptr) {
     static bool sSaid = false;
     if (!sSaid) DebugPrintf("In-game: no front end to go back to; leaving the game ends the main loop\n");
@@ -977,34 +813,34 @@ void cInGame::RequestFrontEnd() {
 
 void cInGame::EndMission() {
   InGameServices& s = *mpServices;
-  Call(InGameCall::kResetReplay);
+  ReplayRecorder::Reset();
   if (s.GetPlayChoice() == kPlayChoiceMultiplayer) {
-    Call(InGameCall::kShowModeResults);
+    GetGameSession().ShowModeResults();
     return;
   }
   const bool race = s.GetActivity() == kActivityRace;
-  if (race && s.IsStoryRace()) Call(InGameCall::kStoryRaceEnd);
+  if (race && s.IsStoryRace()) EndStoryRace();
   if (s.GetMissionType() == kMissionTypeRush) {
-    Call(InGameCall::kInsertRushScore);
+    InsertRushScore();
     mRushListRequest = 1;
-    Call(InGameCall::kSetEntryReason, 0.0f, kEntryReasonWorldMap);
+    FrontEndEntryReason = kEntryReasonWorldMap;
     mGameLeft = 1;
     RequestFrontEnd();
     return;
   }
-  Call(InGameCall::kSetEntryReason, 0.0f, kEntryReasonLevelStats);
+  FrontEndEntryReason = kEntryReasonLevelStats;
   mGameLeft = 1;
   const bool hud = s.GetViewport0FadeState() >= 0;
   if (!hud) {
     RequestFrontEnd();
   } else {
-    if (race) Call(InGameCall::kSetViewport0FadeLimit, kExitFadeLimit);
+    if (race) GetHudHooks().SetFadeMaximum(0, kExitFadeLimit);
     if (mSubState != kInGameCutscene) mSubState = kInGameFinished;
     mLeaving = 1;
-    Call(InGameCall::kFadeViewport0Out);
+    GetHudHooks().FadeOut(0, HudHooks::kFadeActionNone);
   }
   if (race) {
-    Call(InGameCall::kShowEndMissionNotice);
+    GetGameSession().ShowEndMissionNotice();
     mPresentAtFrameStart = 0;
   }
 }
@@ -1014,7 +850,7 @@ bool cInGame::LeaveWithResults() {
   if (mpServices->GetViewport0FadeState() < 0) return false;
   if (mSubState != kInGameCutscene) mSubState = kInGameFinished;
   mLeaving = 1;
-  Call(InGameCall::kFadeViewport0Out);
+  GetHudHooks().FadeOut(0, HudHooks::kFadeActionNone);
   return true;
 }
 
@@ -1033,54 +869,54 @@ void cInGame::LeaveSlowMotion(bool immediate) {
 
 void cInGame::RestartLevel() {
   InGameServices& s = *mpServices;
-  Call(InGameCall::kFadeSoundOut, 0.0f, kSoundFadeFrames);
-  Call(InGameCall::kPauseMusic);
+  GetGameSoundSystem()->FadeOutAndWait(kSoundFadeFrames);
+  MusicPlayer::PauseMusic();
   mFirstFrame = 1;
   mRushListShown = 0;
   mRushListRequest = 0;
   const bool stats = s.WantsProfileStats();
-  if (stats) Call(InGameCall::kDeleteStatsListener);
-  Call(InGameCall::kResetMissionState);
+  if (stats) DeleteStatsListener();
+  GetGameSession().ResetMissionState();
   mSubState = kInGameIntro;
   mSavedSubState = kInGameNone;
   SetWorldRunning(mpSimWorld, false);
   // mRestartRequested is still set: the session keeps the map entities and
   // the level's textures and models for the new run.
-  Call(InGameCall::kShutdownLevel);
-  if (stats) Call(InGameCall::kCreateStatsListener);
-  if (s.HasObjectives()) Call(InGameCall::kCreateDeportationList);
-  Call(InGameCall::kSettleWorld);
+  GetGameSession().Shutdown();
+  if (stats) CreateStatsListener();
+  if (s.HasObjectives()) GetGameSession().CreateDeportationList();
+  GetGameSession().SettleWorld();
   s.TickStopwatch();
   s.ZeroStopwatchFrameTime();
   mRestartRequested = 0;
-  Call(InGameCall::kResumeMusic);
+  MusicPlayer::ResumeMusic();
 }
 
 void cInGame::Exit() {
   InGameServices& s = *mpServices;
   DebugPrintf("In-game: leaving (sub-state %u, level clock %.2f s, run clock %.2f s)\n", mSubState, mLevelClock,
               mRunClock);
-  Call(InGameCall::kKeepEffectsVolume);
-  Call(InGameCall::kResetReplay);
-  Call(InGameCall::kFadeSoundOut, 0.0f, kSoundFadeFrames);
-  Call(InGameCall::kStopMusic);
-  Call(InGameCall::kUpdateGameSound, kExitSoundStep);
-  Call(InGameCall::kUpdateSoundTree);
+  KeepEffectsVolume();
+  ReplayRecorder::Reset();
+  GetGameSoundSystem()->FadeOutAndWait(kSoundFadeFrames);
+  MusicPlayer::StopMusic();
+  GetGameSoundSystem()->Update(kExitSoundStep);
+  GameSoundSystem::SoundManagerUpdate();
 
   // The mission's time record has no lock: the run time is always added.
   const bool stats = s.WantsProfileStats();
-  if (stats) Call(InGameCall::kStoreRunTime, mRunClock);
-  if (s.TracksLevelTime()) Call(InGameCall::kStoreLevelTime, mLevelClock);
-  if (s.SavesLevelState()) Call(InGameCall::kSaveLevelState);
+  if (stats) StoreRunTime(mRunClock);
+  if (s.TracksLevelTime()) StoreLevelTime(mLevelClock);
+  if (s.SavesLevelState()) SaveLevelState();
 
   const bool rush = s.GetMissionType() == kMissionTypeRush;
   if (rush) {
-    Call(InGameCall::kOpenSaveDialog);
-    Call(InGameCall::kCallFrameHook);
-    Call(InGameCall::kUnbindTextures);
-    Call(InGameCall::kSetViewport0FadeLimit, kExitFadeLimit);
-    Call(InGameCall::kJumpViewport0Fade);
-    Call(InGameCall::kFadeViewport0Out);
+    mpServices->SaveProgress(false);
+    mpServices->CallFrameHook();
+    mpServices->UnbindTextures();
+    GetHudHooks().SetFadeMaximum(0, kExitFadeLimit);
+    GetHudHooks().SetFadeInstant(0, true);
+    GetHudHooks().FadeOut(0, HudHooks::kFadeActionNone);
     // A stopwatch that stands still (a virtual clock, a frame of no
     // measurable length) would hold this loop for ever: such a frame counts
     // as one refresh period, and the turns are bounded.
@@ -1090,29 +926,29 @@ void cInGame::Exit() {
       float dt = s.TickStopwatch();
       if (!(dt > 0.0f) || !std::isfinite(dt)) dt = period;
       shown += dt;
-      Call(InGameCall::kPresent);
-      Call(InGameCall::kResetRenderStates);
-      Call(InGameCall::kClearTarget, 0.0f, static_cast<int32_t>(kClearAll));
-      Call(InGameCall::kUpdateDisplay, dt);
-      Call(InGameCall::kRenderDisplay);
-      Call(InGameCall::kClearTarget, 0.0f, static_cast<int32_t>(kClearDepth));
-      Call(InGameCall::kCallFrameHook);
+      mpServices->Present();
+      mpServices->ResetRenderStates();
+      mpServices->ClearTarget(kClearAll);
+      UpdateDisplay(dt);
+      mpServices->RenderDisplay();
+      mpServices->ClearTarget(kClearDepth);
+      mpServices->CallFrameHook();
     }
-    Call(InGameCall::kUnbindTextures);
+    mpServices->UnbindTextures();
   }
 
-  if (stats) Call(InGameCall::kDeleteStatsListener);
-  Call(InGameCall::kUnloadLevel);
-  Call(InGameCall::kDeleteObjectiveList);
+  if (stats) DeleteStatsListener();
+  GetGameSession().UnloadLevel();
+  DeleteObjectiveList();
   mActiveMode = 0;
-  Call(InGameCall::kDestroyParticleEffectList);
-  Call(InGameCall::kStartMusic);
-  if (rush) Call(InGameCall::kResetSoundVolumes);
-  Call(InGameCall::kPopStreamVolume);
+  ParticleEffectList::Destroy();
+  StartMusic();
+  if (rush) GetGameSoundSystem()->ResetVolumes();
+  GetGameSoundSystem()->PopStreamVolume();
   DebugPrintf("In-game: left; the level is unloaded\n");
   // After the unload, so that what the level stored is in the save; the
   // Vedar Odid run saved already.
-  if (!rush && (stats || s.TracksLevelTime() || s.SavesLevelState())) Call(InGameCall::kSaveProgress);
+  if (!rush && (stats || s.TracksLevelTime() || s.SavesLevelState())) mpServices->SaveProgress(true);
 }
 
 void cInGame::ApplyHudOverride(uint32_t first, uint32_t second) {

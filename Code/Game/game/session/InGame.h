@@ -7,9 +7,9 @@
 // - One instance for the whole run, made at start-up (GetInGame reaches it);
 //   its constructor makes the world simulation (GetSimWorld) and its
 //   destructor deletes it.
-// - Every call the state makes into another subsystem goes through its
-//   InGameServices: the default one calls the subsystems themselves; tests
-//   put a fake in its place and read the calls in order.
+// - The frame calls the subsystems directly; only what it reads of the game
+//   and its calls to the device and the disk go through InGameServices,
+//   which tests replace.
 // - The state leaves by requesting the front end (a null front end, in a
 //   host without one, ends the main loop, so Exit runs and the program
 //   ends).
@@ -34,136 +34,39 @@ enum InGameSubState : uint32_t {
   kInGameFinished = 7,
 };
 
-// The calls of the in-game state into other subsystems, in no particular
-// order; the frame's own order is cInGame::Update's. Each takes at most a
-// time in seconds and an index (a player slot, a port, a reason, flags).
-enum class InGameCall : int32_t {
-  // ---- Enter, RestartLevel and Exit ----
-  kCreateParticleEffectList,   // ParticleEffectList::Create
-  kDestroyParticleEffectList,  // ParticleEffectList::Destroy
-  kResetFeatureFlags,          // every gameplay feature flag on
-  kClearRiderFlags,            // the riders' shared flag word
-  kResetMissionState,          // GameSession::ResetMissionState
-  kInitDeviceStates,           // Renderer::InitDeviceStates
-  kCreateObjectiveList,
-  kDeleteObjectiveList,
-  kRunMissionScript,  // GameSession::RunMissionScript
-  kSettleWorld,       // GameSession::SettleWorld
-  kCreateStatsListener,
-  kDeleteStatsListener,
-  kCreateDeportationList,   // the task list page
-  kApplyObjectiveProgress,  // GameDataManager::ApplyObjectiveProgress (a Vedar Odid level)
-  kRestoreLevelState,       // GameDataManager::RestoreLevelState
-  kLoadLevelSounds,         // GameSoundSystem::LoadLevelSounds, index = flag mask
-  kFadeSoundOut,            // GameSoundSystem::FadeOutAndWait, index = frames
-  kPauseMusic,
-  kResumeMusic,
-  kStopMusic,
-  kStartMusic,
-  kShutdownLevel,   // GameSession::Shutdown: the level again, in place
-  kUnloadLevel,     // GameSession::UnloadLevel
-  kStoreRunTime,    // the mission block's time record += seconds, announced
-  kStoreLevelTime,  // the level's play time in the profile = seconds
-  kSaveLevelState,  // GameDataManager::SaveLevelState
-  kOpenSaveDialog,  // as GameDataManager::AutoSave does
-  kUnbindTextures,
-  kClearTarget,  // DisplayManager::ClearTarget, index = flags
-  kResetSoundVolumes,
-  kPopStreamVolume,
-  kKeepEffectsVolume,  // the player's effects level, before the level's fade writes its own
-  kSaveProgress,       // with auto-save on: the save, with the kept effects level
-  // ---- The frame ----
-  kHideAllHud,  // GameSession::HideAllHud
-  kShowAllHud,  // GameSession::ShowAllHud
-  kRequestFrontEnd,
-  kDisableReplay,
-  kPresent,  // Renderer::Present
-  kSessionPreUpdate,
-  kUpdateVehicleChange,
-  kFlushStartupMessages,
-  kPollPads,
-  kUpdateControllerPorts,  // seconds: the scaled frame time
-  kSetPauseMenuPort,       // index = port
-  kShowPauseMenu,
-  kStopVibration,
-  kShowTaskList,
-  kHideTaskList,  // and stop its fades
-  kUpdateLights,
-  kUpdateTexAnims,    // seconds: raw
-  kUpdateLifeStates,  // seconds: raw
-  kUpdateTraffic,     // seconds: scaled
-  kStepWorld,         // cSimWorld::Step, seconds: scaled
-  kStepZones,         // cSimWorld::Step zone-only, seconds: raw
-  kUpdateObjectives,  // seconds: scaled
-  kCloseHudNotices,
-  kShowRushList,
-  kUpdateScriptEffects,  // ParticleEffectList::UpdateAll
-  kAnimUpdateAll,        // AnimController::UpdateAll
-  kPlayerUpdate,         // index = slot, seconds: scaled
-  kPlayerUpdateIdle,     // index = slot
-  kUpdateParticles,      // ParticleManager::Update
-  kUpdateHalos,
-  kClearHaloFrameCounter,
-  kUpdateRibbons,
-  kUpdateSplashes,
-  kUpdateLensDroplets,
-  kAnimPostUpdateAll,  // AnimController::PostUpdateAll
-  kUpdateImpostors,    // ImpostorList::Update
-  kUpdateImpostorsForCameras,
-  kUpdateRenderables,  // ObjectList::UpdateRenderables
-  kSkyFollowCamera,
-  kUpdateWorldEffects,  // cEffectsManager::Update
-  kUpdateDisplay,       // DisplayManager::Update, seconds: raw
-  kResetRenderStates,
-  kUpdateEffectTargets,  // GameSession::UpdateEffectTargets
-  kRenderDisplay,        // DisplayManager::Render
-  kRenderDebugOverlay,
-  kUpdatePedestrians,
-  kCallFrameHook,  // Renderer::CallFrameHook
-  kPostUpdateAndReap,
-  kCommitSimClock,  // the world clock's carried remainder
-  kShowUnlockNotice,
-  kUpdateReplay,
-  kUpdateGameSound,  // GameSoundSystem::Update, seconds: scaled
-  kUpdateSoundTree,  // SoundManager::Update
-  // ---- Pause, cutscenes, mission flow ----
-  kPauseReplay,
-  kResumeReplay,
-  kResetReplay,           // the replay recorder back to live
-  kHideHudsForPause,      // Hud::HideAll(0) on every viewport
-  kShowHudsAfterPause,    // Hud::ShowAll(0) on every viewport
-  kNotifyMissionStarted,  // session event 17
-  kTriggerCountdowns,
-  kShowModeResults,        // GameSession::ShowModeResults
-  kStoryRaceEnd,           // progress and unlocks after a story race
-  kInsertRushScore,        // player 0's score into the level's best three
-  kSetEntryReason,         // the front end's entry reason = index
-  kSetViewport0FadeLimit,  // seconds field: the limit
-  kJumpViewport0Fade,      // the fade stands at its limit at once
-  kFadeViewport0Out,       // with no follow-up action
-  kShowEndMissionNotice,   // GameSession::ShowEndMissionNotice
-  kCount,
-};
-
-// A call's name for logs and test failures ("StepWorld").
-const char* GetInGameCallName(InGameCall call);
-
-// What the in-game state asks and calls of the other subsystems. The base
-// class is the program's: it answers from and calls into what is built.
+// What the in-game state reads of the game, and the few calls of its frame
+// that touch the device or the disk. The base class is the program's; tests
+// put a fake in its place. Every other call of the frame is made directly.
 class InGameServices {
  public:
-  virtual ~InGameServices();
+  // The parts of a frame, for a host that times them.
+  enum Stage : uint32_t { kSimulation, kAnimation, kSound, kDrawing, kStages };
 
-  virtual void Run(InGameCall call, float seconds, int32_t index);
+  virtual ~InGameServices();
+  // The frame enters a part; nothing by default.
+  virtual void EnterStage(Stage) {}
+
+  // ---- The device ----
   // The frame stopwatch's tick (seconds since the last) and the reset of
   // its frame time to 0.
   virtual float TickStopwatch();
   virtual void ZeroStopwatchFrameTime();
+  virtual void InitDeviceStates();
+  virtual void Present();
+  virtual void ResetRenderStates();
+  virtual void ClearTarget(uint32_t flags);
+  virtual void RenderDisplay();
+  virtual void CallFrameHook();
+  virtual void UnbindTextures();
+  // ---- The disk ----
+  // The save as a mission ends. autoSaveOnly: only with auto-save on, with
+  // no question; else the save the Vedar Odid run ends with, which asks
+  // while auto-save is off.
+  virtual void SaveProgress(bool autoSaveOnly);
 
   // ---- The session and the game setup ----
   virtual int32_t CountLocalPlayers();  // players driven by a pad or nothing
   virtual bool HasAIPlayer();
-  virtual bool HasPlayer(int32_t slot);
   virtual int32_t GetViewportCount();
   virtual int32_t GetMissionType();  // 1 story mission ... 18 Vedar Odid
   virtual int32_t GetActivity();     // 2: a race
@@ -292,11 +195,18 @@ class cInGame : public TopLevelState {
 
   InGameServices& Services() { return *mpServices; }
 
+  // A story race ends: progress and unlocks as the race went.
+  static void EndStoryRace();
+  // A Vedar Odid ends: player 0's score into the level's best three.
+  static void InsertRushScore();
+  // The player's effects level as the mission ends, for the save: the
+  // level's fade-out writes its own level into the mixer.
+  static void KeepEffectsVolume();
+
  private:
   void HandleStartButton();
   void HandlePauseButton();
   void UpdateTimeScale(float raw);
-  void Call(InGameCall call, float seconds = 0.0f, int32_t index = 0) { mpServices->Run(call, seconds, index); }
 
   uint32_t mSubState = kInGameNone;
   uint32_t mSavedSubState = kInGameNone;

@@ -547,7 +547,7 @@ class SessionMapEntityServices final : public MapEntityServices {
 
   bool IsUsedEntitySkipOn() override {
     const GameSetup& setup = GetGameSetup();
-    return setup.mSaveLevelState != 0 && setup.mMissionType == 1;
+    return setup.mSaveLevelState != 0 && setup.mMissionType == kMissionTypeStory;
   }
   bool IsEntityUsed(uint32_t id) override {
     MissionBlock* block = CurrentBlock();

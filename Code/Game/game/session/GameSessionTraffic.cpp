@@ -2,7 +2,7 @@
 // AddAITraffic, ColorAITraffic and RemoveAllAITraffic.
 #include "Kiln/DebugOutput.h"
 #include "game/session/Session.h"
-#include "game/traffic/TrafficManager.h"
+#include "game/traffic/Traffic.h"
 
 namespace {
 

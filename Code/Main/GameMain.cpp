@@ -72,23 +72,23 @@ int32_t sHostLaps = 0;
 int32_t sHostMinutes = 0;
 bool sHostCredits = false;
 
-// The credits level as the front end's credits state starts it: game mode
-// 6 (the HUD rolls the credits), no records or unlocks, and the main menu
-// after it.
+// The credits level as the front end's credits state starts it: the credits
+// game mode (the HUD rolls the credits), no records or unlocks, and the main
+// menu after it.
 void ApplyHostCredits() {
   if (!sHostCredits) return;
   SetMissionScript("LEVELS\\Credits\\MissionScripts\\Credits.lua");
   GameSetup& setup = GetGameSetup();
   setup.mLevel = 0;
-  setup.mMissionType = 2;
+  setup.mMissionType = kMissionTypeFreeRide;
   setup.SetDevLevelName("Credits\\Credits");
   setup.mRecordStats = 0;
   setup.mTrackLevelTime = 0;
   setup.mUnlockListeners = 0;
   setup.mStoryRace = 0;
-  CurrentGameMode = 6;
-  GetHudSwitches().mGameMode = 6;
-  FrontEndEntryReason = 3;
+  CurrentGameMode = kGameModeCredits;
+  GetHudSwitches().mGameMode = kGameModeCredits;
+  FrontEndEntryReason = kEntryMainMenu;
   DebugPrintf("Start-up: the credits roll at once (--credits)\n");
 }
 
@@ -141,7 +141,7 @@ void ApplyHostProgress() {
   setup.mLevel = level;
   setup.mMissionSlot = 0;
   // A story mission unless --mission-type named another.
-  if (sHostMissionType == 0) setup.mMissionType = 1;
+  if (sHostMissionType == 0) setup.mMissionType = kMissionTypeStory;
   setup.mRecordStats = 1;
   setup.mTrackLevelTime = 1;
   setup.mUnlockListeners = 1;
@@ -563,9 +563,10 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
     // the multiplayer choice as the front end's menu makes it: its end shows
     // the table rather than leaving for the statistics.
     const int32_t type = setup.mMissionType;
-    if (type == 7 || type == 8 || type == 10 || type == 12 || type == 16 || type == 17) {
-      CurrentGameMode = 5;
-      GetHudSwitches().mGameMode = 5;
+    if (type == kMissionTypeTag || type == kMissionTypeTheft || type == kMissionTypeStuntContest ||
+        type == kMissionTypeRace || type == kMissionTypeMultiplayerStuntContest || type == kMissionTypeCrashGrab) {
+      CurrentGameMode = kGameModeMultiplayer;
+      GetHudSwitches().mGameMode = kGameModeMultiplayer;
       DebugTrace("Start-up: mission type %d for %d players: the multiplayer choice\n", static_cast<int>(type),
                  static_cast<int>(sHostPlayers));
     }

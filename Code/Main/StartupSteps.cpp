@@ -52,7 +52,6 @@
 #include "world/InstanceCollision.h"
 #include "world/SmasherDefs.h"
 #include "world/SmasherSounds.h"
-#include "worldfx/effects/DistortionEffect.h"
 #include "worldfx/effects/PEffect.h"
 #include "worldfx/effects/ParticleEditor.h"
 #include "worldfx/effects/WeatherHooks.h"
@@ -111,33 +110,6 @@ void CreatePadManager() {
   }
   InstallPlayerServices();
 }
-// The level script's heat-haze settings make and set the effects manager's
-// distortion: the start distance is its strength.
-class LevelDistortion : public DistortionHooks {
- public:
-  bool Create() override {
-    cEffectsManager* effects = GetEffectsManager();
-    if (effects == nullptr) return false;
-    effects->CreateDistortion();
-    return effects->mpDistortion != nullptr;
-  }
-  void Apply(float startDistance, const cARGB& colour, bool enabled) override {
-    DistortionEffect* distortion = GetEffectsManager() != nullptr ? GetEffectsManager()->mpDistortion : nullptr;
-    if (distortion == nullptr) return;
-    distortion->SetStrength(startDistance);
-    distortion->mSettings[0] = colour.r;
-    distortion->mSettings[1] = colour.g;
-    distortion->mSettings[2] = colour.b;
-    distortion->mSettings[3] = colour.a;
-    distortion->SetEnabled(enabled);
-    DebugTrace("Heat haze: strength %.2f, %s\n", static_cast<double>(startDistance), enabled ? "on" : "off");
-  }
-  void SetEnabled(bool enabled) override {
-    if (GetEffectsManager() != nullptr && GetEffectsManager()->mpDistortion != nullptr)
-      GetEffectsManager()->mpDistortion->SetEnabled(enabled);
-  }
-};
-LevelDistortion gLevelDistortion;
 
 void CreateWorldEffectManagers() {
   if (CreateHaloManager()) {
@@ -155,8 +127,7 @@ void CreateWorldEffectManagers() {
   DebugTrace("Start-up: vehicle render hooks installed (impostors, shadow casters)\n");
   InstallWorldEffectHooks();
   InstallWeatherHooks();
-  SetDistortionHooks(&gLevelDistortion);
-  DebugTrace("Start-up: weather, water and heat-haze hooks installed\n");
+  DebugTrace("Start-up: weather and water hooks installed\n");
   if (CreateCasterList()) {
     DebugTrace("Start-up: caster list made (%d projectors, %d models)\n", CasterList::kProjectorCapacity,
                CasterList::kModelCapacity);

@@ -11,7 +11,6 @@
 
 #include "core/lua/Lua.h"
 #include "game/session/Session.h"
-#include "level/LevelHooks.h"
 #include "level/LevelScene.h"
 #include "level/LevelWorld.h"
 #include "render/model/Model.h"
@@ -23,6 +22,8 @@
 #include "world/SmasherDefs.h"
 #include "world/WorldFakes.h"
 #include "world/pedestrians/Pedestrians.h"
+#include "worldfx/effects/DistortionEffect.h"
+#include "worldfx/effects/cEffectsManager.h"
 #include "worldfx/geometry/WorldGeometry.h"
 #include "worldfx/texanim/TexAnims.h"
 #include "worldfx/view/SkyDomeModels.h"
@@ -32,32 +33,17 @@ namespace {
 std::vector<std::string> gWarnings;
 void KeepWarning(const char* text) { gWarnings.push_back(text); }
 
-class DistortionFake : public DistortionHooks {
- public:
-  bool Create() override {
-    ++mCreates;
-    return true;
-  }
-  void Apply(float start, const cARGB& colour, bool enabled) override {
-    ++mApplies;
-    mStart = start;
-    mColour = colour;
-    mbEnabled = enabled;
-  }
-  void SetEnabled(bool enabled) override { mbEnabled = enabled; }
-  int mCreates = 0;
-  int mApplies = 0;
-  float mStart = 0.0f;
-  cARGB mColour{0, 0, 0, 0};
-  bool mbEnabled = true;
-};
+// The heat haze the level made through the session's effects manager.
+const DistortionEffect* Distortion() {
+  const cEffectsManager* effects = GetEffectsManager();
+  return effects != nullptr ? effects->mpDistortion : nullptr;
+}
 
 class LuaLevelBindingsTest : public ContentFolderTest {
  protected:
   void SetUp() override {
     ContentFolderTest::SetUp();
     ASSERT_TRUE(ObjectList::InitDefaults());
-    SetDistortionHooks(&mDistortion);
     gWarnings.clear();
     ClearLuaGuardFlags();
     SetLuaRegistrar(&RegisterScriptBindings);
@@ -82,7 +68,6 @@ class LuaLevelBindingsTest : public ContentFolderTest {
     SetLuaWarningHook(nullptr);
     SetLuaRegistrar(nullptr);
     CloseLuaState(0);
-    SetDistortionHooks(nullptr);
     ObjectList::Shutdown();
     ContentFolderTest::TearDown();
   }
@@ -105,7 +90,6 @@ class LuaLevelBindingsTest : public ContentFolderTest {
   }
 
   world_fakes::HookScope mHooks;
-  DistortionFake mDistortion;
   DebugCapture mDebug;
 };
 
@@ -124,17 +108,18 @@ TEST_F(LuaLevelBindingsTest, TheLevelScriptSetsFogSunAndHeatHazeByTheirRules) {
   EXPECT_TRUE(level->IsHeatHazeEnabled());
   EXPECT_EQ(level->GetHeatHazeStartDistance(), 0.5f);
   EXPECT_EQ(level->GetHeatHazeColour(), cARGB(1.0f, 0.75f, 0.25f, 0.5f));
-  EXPECT_FALSE(mDistortion.mbEnabled) << "the level start switches the distortion off";
-  EXPECT_EQ(mDistortion.mApplies, 0) << "no change on screen before ApplySettings";
+  EXPECT_EQ(Distortion(), nullptr) << "no distortion before ApplySettings";
   EXPECT_FALSE(IsNil("LevelHalo"));
 
   ASSERT_EQ(Run("Sun.SetLevelBrightnessScalar(-0.2)\nHeatHaze.SetDisable()\nHeatHaze.ApplySettings()\n"), "");
   EXPECT_EQ(level->GetSunBrightness(), 0.0f);
-  EXPECT_EQ(mDistortion.mCreates, 1);
-  ASSERT_EQ(mDistortion.mApplies, 1);
-  EXPECT_EQ(mDistortion.mStart, 0.5f);
-  EXPECT_EQ(mDistortion.mColour, cARGB(1.0f, 0.75f, 0.25f, 0.5f));
-  EXPECT_FALSE(mDistortion.mbEnabled);
+  const DistortionEffect* distortion = Distortion();
+  ASSERT_NE(distortion, nullptr);
+  EXPECT_EQ(distortion->GetStrength(), 0.5f) << "the start distance is the strength";
+  EXPECT_EQ(
+      cARGB(distortion->mSettings[0], distortion->mSettings[1], distortion->mSettings[2], distortion->mSettings[3]),
+      cARGB(1.0f, 0.75f, 0.25f, 0.5f));
+  EXPECT_FALSE(distortion->IsEnabled());
 }
 
 TEST_F(LuaLevelBindingsTest, HalosStopAtTheLevelsCapacityAndComeBackChecked) {

@@ -26,18 +26,6 @@ void SayMissing(bool& said, const char* what) {
 
 }  // namespace
 
-// ---- Distortion ----
-DistortionHooks::~DistortionHooks() = default;
-bool DistortionHooks::Create() {
-  static bool sSaid = false;
-  SayMissing(sSaid, "Heat-haze distortion (cEffectsManager::CreateDistortion)");
-  return false;
-}
-void DistortionHooks::Apply(float, const cARGB&, bool) {}
-void DistortionHooks::SetEnabled(bool) {}
-void SetDistortionHooks(DistortionHooks* hooks) { Slot<DistortionHooks>::sInstalled = hooks; }
-DistortionHooks& GetDistortionHooks() { return Slot<DistortionHooks>::Get(); }
-
 // ---- Scripted objects ----
 ScriptObjectHooks::~ScriptObjectHooks() = default;
 Entity* ScriptObjectHooks::Create(const char*, const cVector3&, const cMatrix33&) {

@@ -1,10 +1,10 @@
-// LevelHooks: the services the level reaches through the program (the
-// world effects' heat-haze distortion, the scripted objects), as small
-// interfaces with headless defaults; the program installs both at start-up.
+// LevelHooks: the service the level reaches through the program (the
+// scripted objects), as a small interface with a headless default; the
+// program installs it at start-up.
 //
 // Rules:
-// - Each default says once, when first asked, that its service is missing,
-//   and does nothing: no distortion, no scripted objects.
+// - The default says once, when first asked, that the service is missing,
+//   and does nothing: no scripted objects.
 // - Set...Hooks (object) installs; null puts the default back. An installed
 //   object must outlive its installation. Get...Hooks never returns null.
 // - Main thread only.
@@ -12,27 +12,10 @@
 
 #include <cstdint>
 
-#include "Kiln/cARGB.h"
 #include "Kiln/cMatrix33.h"
 #include "Kiln/cVector.h"
 
 class Entity;
-
-// ---- The heat-haze distortion effect of the world effects ----
-
-class DistortionHooks {
- public:
-  virtual ~DistortionHooks();
-  // cEffectsManager::CreateDistortion; false when the effect does not
-  // exist afterwards (the default).
-  virtual bool Create();
-  // The effect's values: start distance, colour (r, g, b, a), enabled flag.
-  virtual void Apply(float startDistance, const cARGB& colour, bool enabled);
-  // Only the enabled flag (the level start switches it off).
-  virtual void SetEnabled(bool enabled);
-};
-void SetDistortionHooks(DistortionHooks* hooks);
-DistortionHooks& GetDistortionHooks();
 
 // ---- Scripted objects ----
 

@@ -22,6 +22,8 @@
 #include "world/Smasher.h"
 #include "world/WorldRegistry.h"
 #include "world/WorldText.h"
+#include "worldfx/effects/DistortionEffect.h"
+#include "worldfx/effects/cEffectsManager.h"
 #include "worldfx/geometry/WorldGeometry.h"
 #include "worldfx/texanim/TexAnims.h"
 #include "worldfx/vehiclefx/VehicleLights.h"
@@ -313,9 +315,22 @@ void LevelWorld::SetSunBrightness(float scalar) {
   SetVehicleLightBrightness(mSunBrightness);
 }
 
+// The effects manager of the level's session makes the distortion; the
+// start distance is its strength.
 void LevelWorld::ApplyHeatHaze() {
-  DistortionHooks& distortion = GetDistortionHooks();
-  if (distortion.Create()) distortion.Apply(mHeatHazeStartDistance, mHeatHazeColour, mbHeatHazeEnabled);
+  cEffectsManager* effects = GetEffectsManager();
+  if (effects == nullptr) return;
+  effects->CreateDistortion();
+  DistortionEffect* distortion = effects->mpDistortion;
+  if (distortion == nullptr) return;
+  distortion->SetStrength(mHeatHazeStartDistance);
+  distortion->mSettings[0] = mHeatHazeColour.r;
+  distortion->mSettings[1] = mHeatHazeColour.g;
+  distortion->mSettings[2] = mHeatHazeColour.b;
+  distortion->mSettings[3] = mHeatHazeColour.a;
+  distortion->SetEnabled(mbHeatHazeEnabled);
+  DebugTrace("Heat haze: strength %.2f, %s\n", static_cast<double>(mHeatHazeStartDistance),
+             mbHeatHazeEnabled ? "on" : "off");
 }
 
 cHalo* LevelWorld::CreateHalo(HaloClass kind) {
@@ -395,7 +410,9 @@ bool LevelWorld::LevelSetup(const char* path) {
     if (*c == '\\' || *c == '/') slash = c;
   strncopyz(mLevelName, slash != nullptr ? slash + 1 : path, kPathBytes - 1);
 
-  GetDistortionHooks().SetEnabled(false);
+  if (cEffectsManager* effects = GetEffectsManager(); effects != nullptr && effects->mpDistortion != nullptr) {
+    effects->mpDistortion->SetEnabled(false);
+  }
   // The texture animations before the world file, whose animation table
   // names them.
   TexAnimManager* animations = TexAnimManager::Instance();

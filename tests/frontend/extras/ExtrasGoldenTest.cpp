@@ -70,7 +70,9 @@ class ExtrasGoldenTest : public FrontEndGoldenTest {
     InstallExtrasPages();
   }
   void TearDown() override {
-    for (int32_t state : {9, 14, 21, 26}) SetFrontEndPageMaker(state, nullptr);
+    for (int32_t state :
+         {kFrontEndStatePlaylistSelect, kFrontEndStateJukebox, kFrontEndStateExtras, kFrontEndStateTrickEditor})
+      SetFrontEndPageMaker(state, nullptr);
     // Every item free again: the unlock manager outlives the test.
     std::string free = "<Root FileVersion=\"1.0000000\">\n";
     for (int32_t item = 0; item < UnlockManager::kItemCount; ++item) {

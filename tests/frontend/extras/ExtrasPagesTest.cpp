@@ -80,7 +80,9 @@ class ExtrasTest : public festate::StateTest {
     ASSERT_TRUE(GetStringTable()->LoadFromMemory(strings.data(), uint32_t(strings.size()), 0));
   }
   void TearDown() override {
-    for (int32_t state : {9, 14, 21, 26}) SetFrontEndPageMaker(state, nullptr);
+    for (int32_t state :
+         {kFrontEndStatePlaylistSelect, kFrontEndStateJukebox, kFrontEndStateExtras, kFrontEndStateTrickEditor})
+      SetFrontEndPageMaker(state, nullptr);
     if (mMachine != nullptr) Clear();
     SetFrontEndCuePlayer(nullptr);
     GetStringTable()->Unload();

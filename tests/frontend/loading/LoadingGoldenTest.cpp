@@ -137,7 +137,7 @@ TEST_F(LoadingGoldenTest, TheFrontEndDoorsHalfShut) {
   Put("Init/goat.bog", rendertest::MakeBog(32, 4, 4, 1, guitest::Solid(4, 4, 0xFF402010u)));
   ResetFrontEndStateWords();
   cStateMachine machine(kFrontEndMachineName);
-  cFrontEndState* state = cFrontEndState::CreateByIndex(10, nullptr);
+  cFrontEndState* state = cFrontEndState::CreateByIndex(kFrontEndStateMainMenu, nullptr);
   ASSERT_NE(state, nullptr);
   ASSERT_TRUE(machine.ChangeState(state));
   GetFrontEndDoors().mDoorsEnabled = 1;

@@ -58,7 +58,9 @@ class MapGoldenTest : public FrontEndGoldenTest {
     InstallMapPages();
   }
   void TearDown() override {
-    for (int32_t state : {11, 12, 18, 32, 33}) SetFrontEndPageMaker(state, nullptr);
+    for (int32_t state : {kFrontEndStateMissionBriefing, kFrontEndStateToybox, kFrontEndStateBonusGames,
+                          kFrontEndStateStoryMap, kFrontEndStateLevelStats})
+      SetFrontEndPageMaker(state, nullptr);
     ControllerPortManager::Get().Clear();
     StopPadManager();
     Platform::ResetPads();

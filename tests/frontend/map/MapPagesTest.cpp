@@ -183,7 +183,11 @@ class MapPagesTest : public festate::StateTest {
   }
   void TearDown() override {
     cBonusGamesPage::SetPlayerCountQuestion(nullptr);
-    for (int32_t state : {11, 12, 17, 18, 20, 24, 25, 32, 33, 34}) SetFrontEndPageMaker(state, nullptr);
+    for (int32_t state :
+         {kFrontEndStateMissionBriefing, kFrontEndStateToybox, kFrontEndStateCountrySelect, kFrontEndStateBonusGames,
+          kFrontEndStateMultiplayerJoin, kFrontEndStateMultiplayerGameSelect, kFrontEndStateMultiplayerPrefs,
+          kFrontEndStateStoryMap, kFrontEndStateLevelStats, kFrontEndStateMultiplayerCountrySelect})
+      SetFrontEndPageMaker(state, nullptr);
     GetStringTable()->Unload();
     SetMissionScript("");
     CurrentGameMode = -1;

@@ -22,7 +22,7 @@ TEST_F(FrontEndGoldenTest, TheMainMenuSlidIn) {
   profiles->GetCurrentProfile()->mStoryLevel = 0;
   InstallMenuPages();
   Check(10, "menus/golden/main_menu.tga", 60, 1.0f / 60.0f);
-  SetFrontEndPageMaker(10, nullptr);
+  SetFrontEndPageMaker(kFrontEndStateMainMenu, nullptr);
   GameDataManager::Destroy();
 }
 

@@ -23,7 +23,10 @@ class MenuPagesGoldenTest : public FrontEndGoldenTest {
     ControllerPortManager::Get().Add(0);
   }
   void TearDown() override {
-    for (int32_t state : {10, 16, 23, 27, 28, 29, 30, 31}) SetFrontEndPageMaker(state, nullptr);
+    for (int32_t state : {kFrontEndStateMainMenu, kFrontEndStateCentreScreen, kFrontEndStateDevMenu,
+                          kFrontEndStateProfileSelect, kFrontEndStateProfileName, kFrontEndStateOptionSelect,
+                          kFrontEndStateControllerSelect, kFrontEndStateGameOptionSelect})
+      SetFrontEndPageMaker(state, nullptr);
     ControllerPortManager::Get().Clear();
     GameDataManager::Destroy();
     FrontEndGoldenTest::TearDown();

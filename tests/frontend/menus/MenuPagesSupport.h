@@ -82,7 +82,10 @@ class MenuPageTest : public festate::StateTest {
   }
   void TearDown() override {
     StateTest::TearDown();
-    for (int32_t state : {16, 23, 27, 28, 29, 30, 31, 10}) SetFrontEndPageMaker(state, nullptr);
+    for (int32_t state : {kFrontEndStateCentreScreen, kFrontEndStateDevMenu, kFrontEndStateProfileSelect,
+                          kFrontEndStateProfileName, kFrontEndStateOptionSelect, kFrontEndStateControllerSelect,
+                          kFrontEndStateGameOptionSelect, kFrontEndStateMainMenu})
+      SetFrontEndPageMaker(state, nullptr);
     SetMenuQuestions(nullptr);
     SetProfilesDialogBox(nullptr);
     GameDataManager::Destroy();

@@ -38,7 +38,7 @@ class QuitToMainMenuTest : public festate::StateTest {
     InstallMenuPages();
   }
   void TearDown() override {
-    SetFrontEndPageMaker(10, nullptr);
+    SetFrontEndPageMaker(kFrontEndStateMainMenu, nullptr);
     FrontEndEntryReason = 0;
     StateTest::TearDown();
   }

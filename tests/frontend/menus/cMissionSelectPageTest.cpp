@@ -31,7 +31,7 @@ class MainMenuTest : public festate::StateTest {
   }
   void TearDown() override {
     StateTest::TearDown();
-    SetFrontEndPageMaker(10, nullptr);
+    SetFrontEndPageMaker(kFrontEndStateMainMenu, nullptr);
     DeveloperSwitch = 0;
     ControllerPortManager::Get().Clear();
     StopPadManager();

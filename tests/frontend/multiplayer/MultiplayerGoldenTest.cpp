@@ -46,7 +46,10 @@ class MultiplayerGoldenTest : public FrontEndGoldenTest {
     InstallMultiplayerPages();
   }
   void TearDown() override {
-    for (int32_t state : {17, 20, 24, 25, 34}) SetFrontEndPageMaker(state, nullptr);
+    for (int32_t state :
+         {kFrontEndStateCountrySelect, kFrontEndStateMultiplayerJoin, kFrontEndStateMultiplayerGameSelect,
+          kFrontEndStateMultiplayerPrefs, kFrontEndStateMultiplayerCountrySelect})
+      SetFrontEndPageMaker(state, nullptr);
     ControllerPortManager::Get().Clear();
     StopPadManager();
     Platform::ResetPads();

@@ -66,7 +66,10 @@ class MultiplayerPagesTest : public festate::StateTest {
     for (int32_t p = 0; p < GameDataManager::kProfileCount; ++p) SetProgress(p, 0, 0);
   }
   void TearDown() override {
-    for (int32_t state : {17, 20, 24, 25, 34}) SetFrontEndPageMaker(state, nullptr);
+    for (int32_t state :
+         {kFrontEndStateCountrySelect, kFrontEndStateMultiplayerJoin, kFrontEndStateMultiplayerGameSelect,
+          kFrontEndStateMultiplayerPrefs, kFrontEndStateMultiplayerCountrySelect})
+      SetFrontEndPageMaker(state, nullptr);
     GetStringTable()->Unload();
     SetMissionScript("");
     cMultiplayerPrefPage::ResetOptions();

@@ -484,7 +484,7 @@ TEST_F(CharacterSelectPageTest, ALongRiderNameIsCutAtACharacterBoundary) {
 // The page in its state with rider 1 placed and drawn.
 TEST_F(CharacterSelectPageTest, GoldenImageOfARiderPlaced) {
   InstallCharacterSelectPage();
-  cFrontEndState* state = cFrontEndState::CreateByIndex(22, nullptr);
+  cFrontEndState* state = cFrontEndState::CreateByIndex(kFrontEndStateCharacterSelect, nullptr);
   ASSERT_NE(state, nullptr);
   ASSERT_TRUE(mMachine->ChangeState(state));
   GetFrontEndDoors().mDoorsEnabled = 0;
@@ -524,7 +524,7 @@ TEST_F(CharacterSelectPageTest, GoldenImageOfARiderPlaced) {
   mMachine->ChangeState(nullptr);
   mMachine->Update(0.0f);
   mManager->DeleteAllObjects();
-  SetFrontEndPageMaker(22, nullptr);
+  SetFrontEndPageMaker(kFrontEndStateCharacterSelect, nullptr);
 }
 
 }  // namespace

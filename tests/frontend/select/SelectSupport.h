@@ -80,7 +80,7 @@ class SelectTest : public fegolden::FrontEndGoldenTest {
     InstallVehicleSelectPage();
   }
   void TearDown() override {
-    SetFrontEndPageMaker(13, nullptr);
+    SetFrontEndPageMaker(kFrontEndStateVehicleSelect, nullptr);
     if (mMachine != nullptr) {
       mMachine->ChangeState(nullptr);
       mMachine->Update(0.0f);
@@ -104,7 +104,7 @@ class SelectTest : public fegolden::FrontEndGoldenTest {
   }
   // State 13 built and given its first frame.
   cVehicleSelectPage* Open() {
-    cFrontEndState* state = cFrontEndState::CreateByIndex(13, nullptr);
+    cFrontEndState* state = cFrontEndState::CreateByIndex(kFrontEndStateVehicleSelect, nullptr);
     EXPECT_NE(state, nullptr);
     if (state == nullptr) return nullptr;
     EXPECT_TRUE(mMachine->ChangeState(state));

@@ -14,14 +14,6 @@
 
 namespace {
 
-constexpr int32_t kLanguageSelect = 0;
-constexpr int32_t kTestingHz = 1;
-constexpr int32_t kDeveloperSplash = 4;
-constexpr int32_t kLegal = 5;
-constexpr int32_t kNotAtHome = 6;
-constexpr int32_t kSoundLogo = 7;
-constexpr int32_t kPressStart = 8;
-
 cDisplayObject* MakeLanguagePage(const char* pageID, const int32_t*, int32_t) {
   return new (std::nothrow) cLanguageSelectPage(pageID);
 }
@@ -43,25 +35,27 @@ void PlaySplashMovies(cFrontEndState* state) {
   for (const char* movie : kSplashMovies) PlayFrontEndMovie(movie);
   GameSoundSystem::ResumeAllSounds();
   MusicPlayer::StartMusic();
-  state->RequestStateChange(state->mPageID, kNotAtHome, nullptr);
+  state->RequestStateChange(state->mPageID, kFrontEndStateNotAtHome, nullptr);
 }
 
 }  // namespace
 
 void RunBootStateStep(cFrontEndState* state, float dt) {
   switch (state->GetIndex()) {
-    case kDeveloperSplash: PlaySplashMovies(state); return;
-    case kLegal:
-    case kNotAtHome:
-    case kSoundLogo: {
+    case kFrontEndStateDeveloperSplash: PlaySplashMovies(state); return;
+    case kFrontEndStateLegal:
+    case kFrontEndStateNotAtHome:
+    case kFrontEndStateSoundLogo: {
       state->mTimer += dt;
       if (state->mTimer <= kBootScreenSeconds) return;
       const int32_t next =
-          state->GetIndex() == kLegal ? kDeveloperSplash : (state->GetIndex() == kNotAtHome ? kPressStart : kNotAtHome);
+          state->GetIndex() == kFrontEndStateLegal
+              ? kFrontEndStateDeveloperSplash
+              : (state->GetIndex() == kFrontEndStateNotAtHome ? kFrontEndStatePressStart : kFrontEndStateNotAtHome);
       state->RequestStateChange(state->mPageID, next, nullptr);
       return;
     }
-    case kPressStart:
+    case kFrontEndStatePressStart:
       // The doors run from the accept on.
       if (GetFrontEndDoors().mDoorsEnabled == 1) state->DoorStep(dt);
       return;
@@ -72,9 +66,11 @@ void RunBootStateStep(cFrontEndState* state, float dt) {
 }
 
 void InstallBootStates() {
-  SetFrontEndPageMaker(kLanguageSelect, &MakeLanguagePage);
-  SetFrontEndPageMaker(kTestingHz, &MakeTestingHzPage);
-  for (int32_t index = 2; index <= kSoundLogo; ++index) SetFrontEndPageMaker(index, &MakePlainPage);
-  SetFrontEndPageMaker(kPressStart, &MakePressStartPage);
-  for (int32_t index = kLanguageSelect; index <= kPressStart; ++index) SetFrontEndStateStep(index, &RunBootStateStep);
+  SetFrontEndPageMaker(kFrontEndStateLanguageSelect, &MakeLanguagePage);
+  SetFrontEndPageMaker(kFrontEndStateTestingHz, &MakeTestingHzPage);
+  for (int32_t index = kFrontEndStatePublisherSplash; index <= kFrontEndStateSoundLogo; ++index)
+    SetFrontEndPageMaker(index, &MakePlainPage);
+  SetFrontEndPageMaker(kFrontEndStatePressStart, &MakePressStartPage);
+  for (int32_t index = kFrontEndStateLanguageSelect; index <= kFrontEndStatePressStart; ++index)
+    SetFrontEndStateStep(index, &RunBootStateStep);
 }

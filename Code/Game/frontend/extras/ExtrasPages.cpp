@@ -27,8 +27,8 @@ cDisplayObject* MakeTrickEditor(const char* pageID, const int32_t* ints, int32_t
 }  // namespace
 
 void InstallExtrasPages() {
-  SetFrontEndPageMaker(9, &MakeJukebox);
-  SetFrontEndPageMaker(14, &MakeJukebox);
-  SetFrontEndPageMaker(21, &MakeExtras);
-  SetFrontEndPageMaker(26, &MakeTrickEditor);
+  SetFrontEndPageMaker(kFrontEndStatePlaylistSelect, &MakeJukebox);
+  SetFrontEndPageMaker(kFrontEndStateJukebox, &MakeJukebox);
+  SetFrontEndPageMaker(kFrontEndStateExtras, &MakeExtras);
+  SetFrontEndPageMaker(kFrontEndStateTrickEditor, &MakeTrickEditor);
 }

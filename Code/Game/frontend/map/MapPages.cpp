@@ -23,9 +23,9 @@ cDisplayObject* MakeLevelStats(const char* pageID, const int32_t* ints, int32_t 
 }  // namespace
 
 void InstallMapPages() {
-  SetFrontEndPageMaker(11, &Make<cMissionBriefingPage>);
-  SetFrontEndPageMaker(12, &Make<cToyboxPage>);
-  SetFrontEndPageMaker(18, &Make<cBonusGamesPage>);
-  SetFrontEndPageMaker(32, &Make<cGlobalAssaultPage>);
-  SetFrontEndPageMaker(33, &MakeLevelStats);
+  SetFrontEndPageMaker(kFrontEndStateMissionBriefing, &Make<cMissionBriefingPage>);
+  SetFrontEndPageMaker(kFrontEndStateToybox, &Make<cToyboxPage>);
+  SetFrontEndPageMaker(kFrontEndStateBonusGames, &Make<cBonusGamesPage>);
+  SetFrontEndPageMaker(kFrontEndStateStoryMap, &Make<cGlobalAssaultPage>);
+  SetFrontEndPageMaker(kFrontEndStateLevelStats, &MakeLevelStats);
 }

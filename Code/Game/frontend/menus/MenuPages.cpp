@@ -26,11 +26,11 @@ cDisplayObject* MakeKeyboard(const char* pageID, const int32_t*, int32_t) {
 }  // namespace
 
 void InstallOptionPages() {
-  SetFrontEndPageMaker(16, &Make<cCentreScreenPage>);
-  SetFrontEndPageMaker(23, &Make<cDevelopersPage>);
-  SetFrontEndPageMaker(27, &Make<cProfileSelectPage>);
-  SetFrontEndPageMaker(28, &MakeKeyboard);
-  SetFrontEndPageMaker(29, &Make<cOptionSelectPage>);
-  SetFrontEndPageMaker(30, &Make<cControllerSelectPage>);
-  SetFrontEndPageMaker(31, &Make<cGameOptionSelectPage>);
+  SetFrontEndPageMaker(kFrontEndStateCentreScreen, &Make<cCentreScreenPage>);
+  SetFrontEndPageMaker(kFrontEndStateDevMenu, &Make<cDevelopersPage>);
+  SetFrontEndPageMaker(kFrontEndStateProfileSelect, &Make<cProfileSelectPage>);
+  SetFrontEndPageMaker(kFrontEndStateProfileName, &MakeKeyboard);
+  SetFrontEndPageMaker(kFrontEndStateOptionSelect, &Make<cOptionSelectPage>);
+  SetFrontEndPageMaker(kFrontEndStateControllerSelect, &Make<cControllerSelectPage>);
+  SetFrontEndPageMaker(kFrontEndStateGameOptionSelect, &Make<cGameOptionSelectPage>);
 }

@@ -261,6 +261,6 @@ cDisplayObject* MakeMissionSelectPage(const char* pageID, const int32_t*, int32_
 }  // namespace
 
 void InstallMenuPages() {
-  SetFrontEndPageMaker(10, &MakeMissionSelectPage);
+  SetFrontEndPageMaker(kFrontEndStateMainMenu, &MakeMissionSelectPage);
   InstallOptionPages();
 }

@@ -16,9 +16,9 @@ cDisplayObject* Make(const char* pageID, const int32_t*, int32_t) {
 }  // namespace
 
 void InstallMultiplayerPages() {
-  SetFrontEndPageMaker(17, &Make<cCountrySelectPage>);
-  SetFrontEndPageMaker(20, &Make<cMultiplayerJoinPage>);
-  SetFrontEndPageMaker(24, &Make<cMultiplayerGameSelectPage>);
-  SetFrontEndPageMaker(25, &Make<cMultiplayerPrefPage>);
-  SetFrontEndPageMaker(34, &Make<cMultiplayerCountrySelectPage>);
+  SetFrontEndPageMaker(kFrontEndStateCountrySelect, &Make<cCountrySelectPage>);
+  SetFrontEndPageMaker(kFrontEndStateMultiplayerJoin, &Make<cMultiplayerJoinPage>);
+  SetFrontEndPageMaker(kFrontEndStateMultiplayerGameSelect, &Make<cMultiplayerGameSelectPage>);
+  SetFrontEndPageMaker(kFrontEndStateMultiplayerPrefs, &Make<cMultiplayerPrefPage>);
+  SetFrontEndPageMaker(kFrontEndStateMultiplayerCountrySelect, &Make<cMultiplayerCountrySelectPage>);
 }

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr int32_t kStateIndex = 22;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kSpinRate = 12.566371f;  // radians a second: two turns
 constexpr float kSlideSeconds = 0.5f;
@@ -759,4 +758,4 @@ cDisplayObject* MakeCharacterSelectPage(const char* pageID, const int32_t*, int3
 
 }  // namespace
 
-void InstallCharacterSelectPage() { SetFrontEndPageMaker(kStateIndex, &MakeCharacterSelectPage); }
+void InstallCharacterSelectPage() { SetFrontEndPageMaker(kFrontEndStateCharacterSelect, &MakeCharacterSelectPage); }

@@ -910,4 +910,4 @@ cDisplayObject* MakeVehicleSelect(const char* pageID, const int32_t* ints, int32
 
 }  // namespace
 
-void InstallVehicleSelectPage() { SetFrontEndPageMaker(13, &MakeVehicleSelect); }
+void InstallVehicleSelectPage() { SetFrontEndPageMaker(kFrontEndStateVehicleSelect, &MakeVehicleSelect); }

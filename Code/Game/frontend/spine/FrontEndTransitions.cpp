@@ -58,43 +58,53 @@ struct Row {
 
 constexpr int16_t N = kNotListed;
 
+constexpr int16_t WithMessage(int32_t state) { return static_cast<int16_t>(state + kWithMessage); }
+
 // By state index; 19 has no state.
 constexpr Row kRows[kFrontEndStateCount] = {
-    /* 0 language select */ {kOwnPage, 5, N, {}},
-    /* 1 50/60 Hz */ {kOwnPage, 5, 5, {}},
-    /* 2 publisher splash */ {kOwnPage, 3, N, {}},
-    /* 3 licensor splash */ {kOwnPage, 4, N, {}},
+    /* 0 language select */ {kOwnPage, kFrontEndStateLegal, N, {}},
+    /* 1 50/60 Hz */ {kOwnPage, kFrontEndStateLegal, kFrontEndStateLegal, {}},
+    /* 2 publisher splash */ {kOwnPage, kFrontEndStateLicensorSplash, N, {}},
+    /* 3 licensor splash */ {kOwnPage, kFrontEndStateDeveloperSplash, N, {}},
     /* 4 developer splash */ {kConsumesNothing, N, N, {}},
     /* 5 legal */ {kConsumesNothing, N, N, {}},
-    /* 6 not at home */ {kOwnPage, 8, N, {}},
-    /* 7 sound logo */ {kOwnPage, 6, N, {}},
+    /* 6 not at home */ {kOwnPage, kFrontEndStatePressStart, N, {}},
+    /* 7 sound logo */ {kOwnPage, kFrontEndStateNotAtHome, N, {}},
     /* 8 press start */ {kOwnPage, kPressStart, N, {{4, kPressStart}}},
-    /* 9 playlist select */ {kOwnPage, kPlaylistStart, 10, {}},
+    /* 9 playlist select */ {kOwnPage, kPlaylistStart, kFrontEndStateMainMenu, {}},
     /* 10 main menu */ {kAnyPage, kMainMenuChoice, kConsume, {}},
-    /* 11 mission briefing */ {kOwnPage, 13, kBriefingBack, {}},
-    /* 12 toybox */ {kOwnPage, 22, 17, {}},
+    /* 11 mission briefing */ {kOwnPage, kFrontEndStateVehicleSelect, kBriefingBack, {}},
+    /* 12 toybox */ {kOwnPage, kFrontEndStateCharacterSelect, kFrontEndStateCountrySelect, {}},
     /* 13 vehicle select */ {kOwnPage, kVehicleAccept, kVehicleBack, {}},
-    /* 14 jukebox */ {kOwnPage, 29, 29, {}},
-    /* 15 credits */ {kOwnPage, 29, 29, {}},
-    /* 16 centre screen */ {kOwnPage, 29, 29, {}},
+    /* 14 jukebox */ {kOwnPage, kFrontEndStateOptionSelect, kFrontEndStateOptionSelect, {}},
+    /* 15 credits */ {kOwnPage, kFrontEndStateOptionSelect, kFrontEndStateOptionSelect, {}},
+    /* 16 centre screen */ {kOwnPage, kFrontEndStateOptionSelect, kFrontEndStateOptionSelect, {}},
     /* 17 country select */ {kOwnPage, kCountryAccept, kCountryBack, {}},
-    /* 18 bonus games */ {kOwnPage, 17, 10, {}},
+    /* 18 bonus games */ {kOwnPage, kFrontEndStateCountrySelect, kFrontEndStateMainMenu, {}},
     /* 19 */ {kConsumesNothing, N, N, {}},
-    /* 20 multiplayer join */ {kOwnPage, 22, 10, {}},
-    /* 21 extras */ {kAnyPage, kExtrasChoice, 10, {}},
+    /* 20 multiplayer join */ {kOwnPage, kFrontEndStateCharacterSelect, kFrontEndStateMainMenu, {}},
+    /* 21 extras */ {kAnyPage, kExtrasChoice, kFrontEndStateMainMenu, {}},
     /* 22 character select */ {kOwnPage, kCharacterAccept, kCharacterBack, {}},
-    /* 23 developer menu */ {kOwnPage, 13, 10, {}},
-    /* 24 multiplayer game select */ {kOwnPage, 34, 22, {}},
-    /* 25 multiplayer preferences */ {kOwnPage, kPrefsStart, 13, {}},
-    /* 26 trick editor */ {kOwnPage, N, 32, {{2, 32}}},
-    /* 27 profile select */ {kOwnPage, kProfileAccept, 10, {}},
-    /* 28 profile name */ {kAnyPage, kProfileNameAccept, 27, {}},
+    /* 23 developer menu */ {kOwnPage, kFrontEndStateVehicleSelect, kFrontEndStateMainMenu, {}},
+    /* 24 multiplayer game select */
+    {kOwnPage, kFrontEndStateMultiplayerCountrySelect, kFrontEndStateCharacterSelect, {}},
+    /* 25 multiplayer preferences */ {kOwnPage, kPrefsStart, kFrontEndStateVehicleSelect, {}},
+    /* 26 trick editor */ {kOwnPage, N, kFrontEndStateStoryMap, {{2, kFrontEndStateStoryMap}}},
+    /* 27 profile select */ {kOwnPage, kProfileAccept, kFrontEndStateMainMenu, {}},
+    /* 28 profile name */ {kAnyPage, kProfileNameAccept, kFrontEndStateProfileSelect, {}},
     /* 29 options */ {kAnyPage, kOptionsChoice, kOptionsBack, {}},
-    /* 30 controller select */ {kAnyPage, kControllerAccept, 29, {}},
-    /* 31 game options */ {kAnyPage, 29, 29, {}},
-    /* 32 story map */ {kOwnPage, kMapAccept, kMapBack, {{2, 26 + kWithMessage}, {3, 33 + kWithMessage}, {16, 15}}},
-    /* 33 level statistics */ {kOwnPage, 32, 32, {}},
-    /* 34 multiplayer country select */ {kOwnPage, 13, 24, {}},
+    /* 30 controller select */ {kAnyPage, kControllerAccept, kFrontEndStateOptionSelect, {}},
+    /* 31 game options */ {kAnyPage, kFrontEndStateOptionSelect, kFrontEndStateOptionSelect, {}},
+    /* 32 story map */
+    {kOwnPage,
+     kMapAccept,
+     kMapBack,
+     {{2, WithMessage(kFrontEndStateTrickEditor)},
+      {3, WithMessage(kFrontEndStateLevelStats)},
+      {16, kFrontEndStateCredits}}},
+    /* 33 level statistics */ {kOwnPage, kFrontEndStateStoryMap, kFrontEndStateStoryMap, {}},
+    /* 34 multiplayer country select */
+    {kOwnPage, kFrontEndStateVehicleSelect, kFrontEndStateMultiplayerGameSelect, {}},
 };
 
 struct Choice {
@@ -103,24 +113,30 @@ struct Choice {
 };
 
 constexpr Choice kMainMenuChoices[] = {
-    {"ID_STORYMODE_STATE", 27},    {"ID_DEVILRUSH_STATE", 32},       {"ID_TOYBOX_STATE", 17},
-    {"ID_BONUSGAMES_STATE", 18},   {"ID_FREERIDE_STATE", 22},        {"ID_EXTRAS_STATE", 21},
-    {"ID_OPTIONSELECT_STATE", 29}, {"ID_MULTIPLAYERJOIN_STATE", 20}, {"ID_DEVMENU_STATE", 23},
+    {"ID_STORYMODE_STATE", kFrontEndStateProfileSelect},   {"ID_DEVILRUSH_STATE", kFrontEndStateStoryMap},
+    {"ID_TOYBOX_STATE", kFrontEndStateCountrySelect},      {"ID_BONUSGAMES_STATE", kFrontEndStateBonusGames},
+    {"ID_FREERIDE_STATE", kFrontEndStateCharacterSelect},  {"ID_EXTRAS_STATE", kFrontEndStateExtras},
+    {"ID_OPTIONSELECT_STATE", kFrontEndStateOptionSelect}, {"ID_MULTIPLAYERJOIN_STATE", kFrontEndStateMultiplayerJoin},
+    {"ID_DEVMENU_STATE", kFrontEndStateDevMenu},
 };
 constexpr Choice kExtrasChoices[] = {
-    {"ID_MISSIONSELECT_PAGE", 22}, {"ID_STORYMODE_STATE", 27}, {"ID_TOYBOX_STATE", 17},
-    {"ID_BONUSGAMES_STATE", 18},   {"ID_FREERIDE_STATE", 17},  {"ID_EXTRAS_STATE", 21},
-    {"ID_OPTIONSELECT_STATE", 29},
+    {"ID_MISSIONSELECT_PAGE", kFrontEndStateCharacterSelect}, {"ID_STORYMODE_STATE", kFrontEndStateProfileSelect},
+    {"ID_TOYBOX_STATE", kFrontEndStateCountrySelect},         {"ID_BONUSGAMES_STATE", kFrontEndStateBonusGames},
+    {"ID_FREERIDE_STATE", kFrontEndStateCountrySelect},       {"ID_EXTRAS_STATE", kFrontEndStateExtras},
+    {"ID_OPTIONSELECT_STATE", kFrontEndStateOptionSelect},
 };
 constexpr Choice kOptionsChoices[] = {
-    {"ID_JUKEBOX_STATE", 14},          {"ID_CREDITS_STATE", 15},       {"ID_GAMEOPTIONSELECT_STATE", 31},
-    {"ID_CONTROLLERSELECT_STATE", 30}, {"ID_CENTRE_SCREEN_STATE", 16},
+    {"ID_JUKEBOX_STATE", kFrontEndStateJukebox},
+    {"ID_CREDITS_STATE", kFrontEndStateCredits},
+    {"ID_GAMEOPTIONSELECT_STATE", kFrontEndStateGameOptionSelect},
+    {"ID_CONTROLLERSELECT_STATE", kFrontEndStateControllerSelect},
+    {"ID_CENTRE_SCREEN_STATE", kFrontEndStateCentreScreen},
 };
 constexpr Choice kOptionsBackChoices[] = {
-    {"ID_JUKEBOX_PAGE", 29},
-    {"ID_GAMEOPTIONSELECT_PAGE", 29},
-    {"ID_CONTROLLERSELECT_PAGE", 29},
-    {"ID_CENTRE_SCREEN_PAGE", 31},
+    {"ID_JUKEBOX_PAGE", kFrontEndStateOptionSelect},
+    {"ID_GAMEOPTIONSELECT_PAGE", kFrontEndStateOptionSelect},
+    {"ID_CONTROLLERSELECT_PAGE", kFrontEndStateOptionSelect},
+    {"ID_CENTRE_SCREEN_PAGE", kFrontEndStateGameOptionSelect},
 };
 
 constexpr const char* kControllerBackgroundPage = "ID_GENERICBG1_PAGE";
@@ -154,7 +170,7 @@ void CharacterAccept(const cDisplayMessage& message) {
   // The character page passes the selected character index in the
   // accept's first integer.
   const int32_t character = static_cast<int32_t>(message.mIntData1);
-  if (CurrentGameMode == 0) {
+  if (CurrentGameMode == kGameModeStory) {
     GameDataManager* profiles = GetGameDataManager();
     ProfileRecord* profile = CurrentProfile();
     if (profiles != nullptr && profile != nullptr) {
@@ -182,7 +198,7 @@ int16_t RunStep(cFrontEndState* state, int16_t step, const cDisplayMessage& mess
   FrontEndDoorWords& doors = GetFrontEndDoors();
   switch (step) {
     case kConsume: return N;
-    case kPressStart: doors.mDoorsEnabled = 1; return 10;
+    case kPressStart: doors.mDoorsEnabled = 1; return kFrontEndStateMainMenu;
     case kPlaylistStart:
       if (DisplayManager* display = DisplayManager::Get()) display->RemoveObjectByID(state->mPageID, 0);
       StartFrontEndGame(kEntryVehicleSelect);
@@ -190,15 +206,16 @@ int16_t RunStep(cFrontEndState* state, int16_t step, const cDisplayMessage& mess
     case kMainMenuChoice: return FindChoice(kMainMenuChoices, name, N);
     case kExtrasChoice: return FindChoice(kExtrasChoices, name, N);
     case kOptionsChoice: return FindChoice(kOptionsChoices, name, N);
-    case kOptionsBack: return FindChoice(kOptionsBackChoices, name, 10);
+    case kOptionsBack: return FindChoice(kOptionsBackChoices, name, kFrontEndStateMainMenu);
     case kBriefingBack:
-      if (mode == 0) {
+      if (mode == kGameModeStory) {
         const ProfileRecord* profile = CurrentProfile();
-        return profile != nullptr && profile->mStoryMission != 0 ? 10 : 22;
+        return profile != nullptr && profile->mStoryMission != 0 ? kFrontEndStateMainMenu
+                                                                 : kFrontEndStateCharacterSelect;
       }
-      return mode == 2 ? 22 : N;
+      return mode == kGameModeFreeRide ? kFrontEndStateCharacterSelect : N;
     case kVehicleAccept:
-      if (mode == 5) return 25;
+      if (mode == kGameModeMultiplayer) return kFrontEndStateMultiplayerPrefs;
       doors.mApplyQueuedRequest = 0;
       doors.mDoorState = FrontEndDoorWords::kClosing;
       state->mbPlayCloseCue = 0;
@@ -206,10 +223,10 @@ int16_t RunStep(cFrontEndState* state, int16_t step, const cDisplayMessage& mess
       return N;
     case kVehicleBack:
       switch (mode) {
-        case 0: return 32;
-        case 1: return 22;
-        case 2: return 17;
-        case 5: return 34;
+        case kGameModeStory: return kFrontEndStateStoryMap;
+        case kGameModeRush: return kFrontEndStateCharacterSelect;
+        case kGameModeFreeRide: return kFrontEndStateCountrySelect;
+        case kGameModeMultiplayer: return kFrontEndStateMultiplayerCountrySelect;
         default: return N;
       }
     // The bonus games' vehicle games (mode 4) lead through the level choice
@@ -224,31 +241,33 @@ int16_t RunStep(cFrontEndState* state, int16_t step, const cDisplayMessage& mess
         DebugPrintf("Front end: the bonus game's Voviv needs no vehicle select; the game starts\n");
         return N;
       }
-      return mode == 2 || mode == 4 || mode == 5 ? 13 : N;
+      return mode == kGameModeFreeRide || mode == kGameModeBonusGames || mode == kGameModeMultiplayer
+                 ? kFrontEndStateVehicleSelect
+                 : N;
     case kCountryBack:
       switch (mode) {
-        case 4: return 18;
-        case 5: return 24;
-        case 2: return 22;
-        default: return 10;
+        case kGameModeBonusGames: return kFrontEndStateBonusGames;
+        case kGameModeMultiplayer: return kFrontEndStateMultiplayerGameSelect;
+        case kGameModeFreeRide: return kFrontEndStateCharacterSelect;
+        default: return kFrontEndStateMainMenu;
       }
     case kCharacterAccept:
       CharacterAccept(message);
       switch (mode) {
-        case 0: return 32;
-        case 1: return 13;
-        case 2: return 17;
-        case 5: return 24;
+        case kGameModeStory: return kFrontEndStateStoryMap;
+        case kGameModeRush: return kFrontEndStateVehicleSelect;
+        case kGameModeFreeRide: return kFrontEndStateCountrySelect;
+        case kGameModeMultiplayer: return kFrontEndStateMultiplayerGameSelect;
         default: return N;
       }
     case kCharacterBack:
       switch (mode) {
-        case 0:
+        case kGameModeStory:
           if (ProfileRecord* profile = CurrentProfile()) profile->Reset();
-          return 27;
-        case 1: return 32;
-        case 2: return 10;
-        case 5: return 20;
+          return kFrontEndStateProfileSelect;
+        case kGameModeRush: return kFrontEndStateStoryMap;
+        case kGameModeFreeRide: return kFrontEndStateMainMenu;
+        case kGameModeMultiplayer: return kFrontEndStateMultiplayerJoin;
         default: return N;
       }
     case kPrefsStart:
@@ -257,8 +276,8 @@ int16_t RunStep(cFrontEndState* state, int16_t step, const cDisplayMessage& mess
       return N;
     case kProfileAccept: {
       const ProfileRecord* profile = CurrentProfile();
-      if (profile == nullptr || profile->mName[0] == '\0') return 28;
-      return profile->mRider >= 0 ? 32 : 22;
+      if (profile == nullptr || profile->mName[0] == '\0') return kFrontEndStateProfileName;
+      return profile->mRider >= 0 ? kFrontEndStateStoryMap : kFrontEndStateCharacterSelect;
     }
     case kProfileNameAccept: {
       // The keyboard reports Done only with a name.
@@ -271,7 +290,7 @@ int16_t RunStep(cFrontEndState* state, int16_t step, const cDisplayMessage& mess
         if (MakeMoviePath(movie, sizeof movie)) PlayFrontEndMovie(movie);
         state->mbIntroPlayed = 1;
       }
-      return 22;
+      return kFrontEndStateCharacterSelect;
     }
     case kControllerAccept:
       if (DisplayManager* display = DisplayManager::Get()) {
@@ -279,9 +298,9 @@ int16_t RunStep(cFrontEndState* state, int16_t step, const cDisplayMessage& mess
           display->RemoveObjectByID(kControllerBackgroundPage, 0);
         }
       }
-      return 29;
-    case kMapAccept: return mode == 1 ? 22 : 13;
-    case kMapBack: return mode == 1 ? 10 : 27;
+      return kFrontEndStateOptionSelect;
+    case kMapAccept: return mode == kGameModeRush ? kFrontEndStateCharacterSelect : kFrontEndStateVehicleSelect;
+    case kMapBack: return mode == kGameModeRush ? kFrontEndStateMainMenu : kFrontEndStateProfileSelect;
     default: return N;
   }
 }

@@ -329,22 +329,24 @@ void ChooseFirstFrontEndState(cStateMachine* machine) {
         first = cFrontEndState::CreateByIndex(ChooseBootState(), nullptr);
       }
       break;
-    case kEntryVehicleSelect: first = cFrontEndState::CreateByIndex(13, nullptr); break;
+    case kEntryVehicleSelect: first = cFrontEndState::CreateByIndex(kFrontEndStateVehicleSelect, nullptr); break;
     case kEntryMainMenu:
       // Made as the main menu, named as the mission select, which has no
       // index of its own.
       first = new (std::nothrow) cFrontEndState(10, "ID_MISSIONSELECT_STATE", 0);
       break;
     case kEntryQuickLoad: first = new (std::nothrow) cQuickLoadState(kQuickLoadStateName); break;
-    case kEntryGlobalAssault: first = cFrontEndState::CreateByIndex(32, nullptr); break;
+    case kEntryGlobalAssault: first = cFrontEndState::CreateByIndex(kFrontEndStateStoryMap, nullptr); break;
     case kEntryLevelStats: {
       cDisplayMessage message;
       message.mIntData1 = static_cast<uint32_t>(setup.mLevel);
       message.mIntData2 = static_cast<uint32_t>(setup.mMissionSlot);
-      first = cFrontEndState::CreateByIndex(33, &message, 2);
+      first = cFrontEndState::CreateByIndex(kFrontEndStateLevelStats, &message, 2);
       break;
     }
-    case kEntryMultiplayerGameSelect: first = cFrontEndState::CreateByIndex(24, nullptr); break;
+    case kEntryMultiplayerGameSelect:
+      first = cFrontEndState::CreateByIndex(kFrontEndStateMultiplayerGameSelect, nullptr);
+      break;
     default: DebugPrintf("Front end: unknown entry reason %d; no first state\n", int(FrontEndEntryReason)); break;
   }
   if (FrontEndEntryReason != kEntryProgramStart) PortWatchEnabled = 1;

@@ -65,22 +65,9 @@ constexpr StateEntry kStates[kFrontEndStateCount] = {
     {"ID_MULTIPLAYER_COUNTRYSELECT_STATE", "cMultiplayerCountrySelectState", "ID_MULTIPLAYERCOUNTRYSELECT_PAGE"},
 };
 
-constexpr int32_t kLicensorSplash = 3;
-constexpr int32_t kLegal = 5;
-constexpr int32_t kNotAtHome = 6;
-constexpr int32_t kSoundLogo = 7;
-constexpr int32_t kPressStart = 8;
-constexpr int32_t kMainMenu = 10;
 constexpr int32_t kPictureNameBytes = 64;
 constexpr const char* kLicensorMovie = "Movies\\qv1";
-constexpr int32_t kVehicleSelect = 13;
-constexpr int32_t kCredits = 15;
-constexpr int32_t kCountrySelect = 17;
-constexpr int32_t kMultiplayerPrefs = 25;
-constexpr int32_t kTrickEditor = 26;
-constexpr int32_t kProfileName = 28;
-constexpr int32_t kLevelStats = 33;
-constexpr int32_t kFirstFocusedPageState = 8;
+constexpr int32_t kFirstFocusedPageState = kFrontEndStatePressStart;
 constexpr uint32_t kAddWithFocus = 0x20;
 
 constexpr const char* kCreditsScript = "LEVELS\\Credits\\MissionScripts\\Credits.lua";
@@ -139,9 +126,9 @@ void AddStatePictures(int32_t index, cDisplayObject* page) {
   const char* picture = nullptr;
   bool localised = true;
   switch (index) {
-    case kLegal: picture = "gui/zorvex_legal"; break;
-    case kNotAtHome: picture = "gui/dont_try_this"; break;
-    case kSoundLogo:
+    case kFrontEndStateLegal: picture = "gui/zorvex_legal"; break;
+    case kFrontEndStateNotAtHome: picture = "gui/dont_try_this"; break;
+    case kFrontEndStateSoundLogo:
       picture = "gui/sound_logo";
       localised = false;
       break;
@@ -227,11 +214,11 @@ cFrontEndState::cFrontEndState(int32_t index, const char* name, uint32_t doors, 
   // The first state of a visit makes the two door images.
   if (GetTransitionDoors().mpLeftDoor == nullptr) CreateFrontEndDoors();
   for (int32_t i = 0; i < count && i < kMaxInts; ++i) mInts[i] = ints[i];
-  if (index == kProfileName)
+  if (index == kFrontEndStateProfileName)
     mPageID = name;
   else if (IsTableIndex(index))
     mPageID = kStates[index].mPageID;
-  if (!IsTableIndex(index) || index == kCredits) return;
+  if (!IsTableIndex(index) || index == kFrontEndStateCredits) return;
   mpPage = MakePage(index, mPageID, mInts, count);
   DisplayManager* display = DisplayManager::Get();
   if (mpPage != nullptr && display == nullptr) {
@@ -247,8 +234,8 @@ cFrontEndState::cFrontEndState(int32_t index, const char* name, uint32_t doors, 
     }
   }
   switch (index) {
-    case kLicensorSplash: SetPendingMovie(kLicensorMovie); break;
-    case kPressStart:
+    case kFrontEndStateLicensorSplash: SetPendingMovie(kLicensorMovie); break;
+    case kFrontEndStatePressStart:
       PortWatchEnabled = 1;
       GetGameSetup().Reset();
       BringFrontEndDoorsToFront();
@@ -334,12 +321,13 @@ void cFrontEndState::DoorStep(float dt) {
   DoorSoundStep(dt);
   // Vehicle select, the multiplayer preferences and a bonus game's level
   // choice for Voviv start the game once the doors report closed.
-  const bool starts = (mIndex == kVehicleSelect && CurrentGameMode != 5) || mIndex == kMultiplayerPrefs ||
-                      (mIndex == kCountrySelect && BonusRideSkipsVehicleSelect());
+  const bool starts = (mIndex == kFrontEndStateVehicleSelect && CurrentGameMode != kGameModeMultiplayer) ||
+                      mIndex == kFrontEndStateMultiplayerPrefs ||
+                      (mIndex == kFrontEndStateCountrySelect && BonusRideSkipsVehicleSelect());
   if (starts && doors.mApplyQueuedRequest == 0 && before == FrontEndDoorWords::kClosing &&
       doors.mDoorState == FrontEndDoorWords::kIdle) {
     doors.mApplyQueuedRequest = 1;
-    StartFrontEndGame(mIndex == kMultiplayerPrefs ? kEntryMultiplayerGameSelect : kEntryVehicleSelect);
+    StartFrontEndGame(mIndex == kFrontEndStateMultiplayerPrefs ? kEntryMultiplayerGameSelect : kEntryVehicleSelect);
   }
 }
 
@@ -377,17 +365,17 @@ cFrontEndState* cFrontEndState::CreateByIndex(int32_t index, const cDisplayMessa
   int32_t ints[kMaxInts] = {};
   int32_t count = 0;
   switch (index) {
-    case kVehicleSelect:
+    case kFrontEndStateVehicleSelect:
       ints[0] = message != nullptr ? int32_t(message->mIntData1) : 2;
       ints[1] = message != nullptr ? int32_t(message->mIntData2) : 0;
       count = 2;
       break;
-    case kTrickEditor:
+    case kFrontEndStateTrickEditor:
       ints[0] = message != nullptr ? int32_t(message->mIntData1) : 0;
       ints[1] = message != nullptr ? int32_t(message->mIntData2) : 0;
       count = 2;
       break;
-    case kLevelStats:
+    case kFrontEndStateLevelStats:
       ints[0] = statsSource;
       ints[1] = message != nullptr ? int32_t(message->mIntData1) : 0;
       ints[2] = message != nullptr ? int32_t(message->mIntData2) : 0;
@@ -395,8 +383,8 @@ cFrontEndState* cFrontEndState::CreateByIndex(int32_t index, const cDisplayMessa
       break;
     default: break;
   }
-  if (index == kCredits) return new (std::nothrow) cCreditsState(name);
-  return new (std::nothrow) cFrontEndState(index, name, index == kVehicleSelect ? 1 : 0, ints, count);
+  if (index == kFrontEndStateCredits) return new (std::nothrow) cCreditsState(name);
+  return new (std::nothrow) cFrontEndState(index, name, index == kFrontEndStateVehicleSelect ? 1 : 0, ints, count);
 }
 
 void cFrontEndState::CreateStateByIndex(const char* pageID, int32_t index, const cDisplayMessage* message) {
@@ -443,18 +431,18 @@ int32_t cFrontEndState::FindStateIndex(const char* name) {
   return -1;
 }
 
-cCreditsState::cCreditsState(const char* name) : cFrontEndState(kCredits, name, 0) {
+cCreditsState::cCreditsState(const char* name) : cFrontEndState(kFrontEndStateCredits, name, 0) {
   SetMissionScript(kCreditsScript);
   GameSetup& setup = GetGameSetup();
   setup.mLevel = 0;
-  setup.mMissionType = 2;
+  setup.mMissionType = kMissionTypeFreeRide;
   setup.SetDevLevelName(kCreditsLevelName);
   // The first, second, third and fifth progress switches.
   setup.mRecordStats = 0;
   setup.mTrackLevelTime = 0;
   setup.mUnlockListeners = 0;
   setup.mStoryRace = 0;
-  CurrentGameMode = 6;
+  CurrentGameMode = kGameModeCredits;
   StartFrontEndGame(kEntryMainMenu);
 }
 
@@ -475,6 +463,6 @@ void cQuickLoadState::Update(float dt) {
   setup.mLevel = setup.mQuickLevel;
   setup.mMissionType = 1;
   if (!sTableBuilt) BuildNamesTable();
-  cFrontEndState* next = CreateByIndex(kVehicleSelect, nullptr);
+  cFrontEndState* next = CreateByIndex(kFrontEndStateVehicleSelect, nullptr);
   if (mpOwner != nullptr && !mpOwner->ChangeState(next)) DeleteRefusedState(next);
 }

@@ -26,6 +26,44 @@
 #include "gui/display/Display.h"
 
 constexpr int32_t kFrontEndStateCount = 35;
+
+// The states by table index (19 is empty).
+enum FrontEndStateId : int32_t {
+  kFrontEndStateLanguageSelect = 0,
+  kFrontEndStateTestingHz = 1,
+  kFrontEndStatePublisherSplash = 2,
+  kFrontEndStateLicensorSplash = 3,
+  kFrontEndStateDeveloperSplash = 4,
+  kFrontEndStateLegal = 5,
+  kFrontEndStateNotAtHome = 6,
+  kFrontEndStateSoundLogo = 7,
+  kFrontEndStatePressStart = 8,
+  kFrontEndStatePlaylistSelect = 9,
+  kFrontEndStateMainMenu = 10,
+  kFrontEndStateMissionBriefing = 11,
+  kFrontEndStateToybox = 12,
+  kFrontEndStateVehicleSelect = 13,
+  kFrontEndStateJukebox = 14,
+  kFrontEndStateCredits = 15,
+  kFrontEndStateCentreScreen = 16,
+  kFrontEndStateCountrySelect = 17,
+  kFrontEndStateBonusGames = 18,
+  kFrontEndStateMultiplayerJoin = 20,
+  kFrontEndStateExtras = 21,
+  kFrontEndStateCharacterSelect = 22,
+  kFrontEndStateDevMenu = 23,
+  kFrontEndStateMultiplayerGameSelect = 24,
+  kFrontEndStateMultiplayerPrefs = 25,
+  kFrontEndStateTrickEditor = 26,
+  kFrontEndStateProfileSelect = 27,
+  kFrontEndStateProfileName = 28,
+  kFrontEndStateOptionSelect = 29,
+  kFrontEndStateControllerSelect = 30,
+  kFrontEndStateGameOptionSelect = 31,
+  kFrontEndStateStoryMap = 32,
+  kFrontEndStateLevelStats = 33,
+  kFrontEndStateMultiplayerCountrySelect = 34,
+};
 constexpr int32_t kQuickLoadStateIndex = -2;
 constexpr const char* kQuickLoadStateName = "ID_QUICKLOAD_STATE";
 constexpr const char* kFrontEndMachineName = "ID_FRONTENDSTATEMACHINE";

@@ -28,8 +28,7 @@ enum FrontEndEntryCode : int32_t {
   kEntryMultiplayerGameSelect = 10,
 };
 
-// GameSetup::mMissionType. 3..6, 11 and 13..15 are the bonus games; 10 and
-// 16 the stunt contests.
+// GameSetup::mMissionType. 3..6, 11 and 13..15 are the bonus games.
 enum MissionTypeCode : int32_t {
   kMissionTypeFirst = 1,
   kMissionTypeStory = 1,
@@ -37,7 +36,13 @@ enum MissionTypeCode : int32_t {
   kMissionTypeTag = 7,
   kMissionTypeTheft = 8,
   kMissionTypeElimination = 9,
+  kMissionTypeStuntContest = 10,
+  kMissionTypeStuntContestBonus = 11,
   kMissionTypeRace = 12,
+  kMissionTypeLongJump = 13,
+  kMissionTypeVovivBounce = 14,
+  kMissionTypeGymContest = 15,
+  kMissionTypeMultiplayerStuntContest = 16,
   kMissionTypeCrashGrab = 17,
   kMissionTypeRush = 18,
   kMissionTypeLast = 18,

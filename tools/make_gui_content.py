@@ -329,18 +329,24 @@ def gauge_pictures(Image, ImageDraw):
     out = []
     shape = lambda size, draw_it: _shape(Image, ImageDraw, size, draw_it)  # noqa: E731
 
+    # The gauge stands 43 pixels left of the screen's edge in single view
+    # (its own place and the HUD's shift for it): the art keeps that margin
+    # so the logo is whole on the picture.
+    margin = 30
+
     def fill(d, s):
-        for x in range(30, 200):
-            a = int(255 * min(1.0, (x - 30) / 40.0))
+        for x in range(30 + margin, 200):
+            a = int(255 * min(1.0, (x - 30 - margin) / 40.0))
             d.line([(x, 10), (x, 22)], fill=(255, 255, 255, a))
     out.append(("gui/temp_guage.bog", bog(shape((256, 32), fill))))
 
     def logo(d, s):
-        d.rounded_rectangle((22, 30, 120, 98), radius=10, fill=DARK, outline=GOLD, width=4)
-        d.line([(40, 44), (100, 44), (40, 84), (100, 84)], fill=ORANGE, width=8)
-        d.line([(108, 44), (108, 84)], fill=GOLD, width=6)
-        d.line([(108, 44), (118, 44)], fill=GOLD, width=6)
-        d.line([(108, 62), (116, 62)], fill=GOLD, width=6)
+        m = margin
+        d.rounded_rectangle((22 + m, 30, 120 + m, 98), radius=10, fill=DARK, outline=GOLD, width=4)
+        d.line([(40 + m, 44), (100 + m, 44), (40 + m, 84), (100 + m, 84)], fill=ORANGE, width=8)
+        d.line([(108 + m, 44), (108 + m, 84)], fill=GOLD, width=6)
+        d.line([(108 + m, 44), (118 + m, 44)], fill=GOLD, width=6)
+        d.line([(108 + m, 62), (116 + m, 62)], fill=GOLD, width=6)
     out.append(("gui/zorvex_factor.bog", bog(shape((256, 128), logo))))
 
     radar = [

@@ -241,7 +241,33 @@ def hud_atlases(Image, ImageDraw):
     out += atlas(Image, "gui/mini_vehicle_icons", [("arrow", arrow_up)] + window_frames(Image, ImageDraw) +
                  [("cross", cross)], 512)
     out += gauge_pictures(Image, ImageDraw)
+    out += brief_pictures(Image, ImageDraw)
     return out
+
+
+def brief_pictures(Image, ImageDraw):
+    """The briefing panel's picture of an objective, named by level, picture
+    and slide: the demo level's objectives (level 0, picture 0), for a story
+    task and a rush task: a rider jumping off a ramp at dusk."""
+    def slide(d, s):
+        w, h = s
+        for y in range(h):
+            t = y / float(h)
+            d.line([(0, y), (w, y)], fill=(int(40 + 180 * t), int(60 + 60 * t), int(120 - 40 * t), 255))
+        d.rectangle((0, h * 3 // 4, w, h), fill=(70, 52, 36, 255))
+        d.polygon([(20, h * 3 // 4), (110, h * 3 // 4), (110, h // 2 + 10)], fill=(150, 120, 80, 255))
+        d.line([(110, h // 2 + 10), (110, h * 3 // 4)], fill=(90, 70, 50, 255), width=3)
+        # The bike in the air: two wheels, a frame, the rider.
+        d.ellipse((150, 70, 180, 100), outline=(20, 20, 20, 255), width=5)
+        d.ellipse((200, 58, 230, 88), outline=(20, 20, 20, 255), width=5)
+        d.polygon([(165, 85), (215, 73), (200, 60), (172, 68)], fill=(200, 40, 30, 255))
+        d.line([(188, 64), (194, 40)], fill=CREAM, width=7)
+        d.ellipse((188, 26, 204, 42), fill=(230, 230, 230, 255))
+        for i in range(3):
+            d.arc((100 + 14 * i, 40 + 10 * i, 230 - 10 * i, 150), 200, 250, fill=CREAM, width=2)
+    # Drawn at 256 and kept at 128: the panel shows it at about 256 x 211.
+    picture = _shape(Image, ImageDraw, (256, 256), slide).resize((128, 128), Image.LANCZOS)
+    return [("gui/brief/%s_00_00_01.bog" % kind, bog(picture)) for kind in ("brief", "rush")]
 
 
 # ---- The HUD's gauges: nitro dial, ZF gauge, radar, laps icons, globe ------------------------------
@@ -329,18 +355,24 @@ def gauge_pictures(Image, ImageDraw):
     out = []
     shape = lambda size, draw_it: _shape(Image, ImageDraw, size, draw_it)  # noqa: E731
 
+    # The gauge stands 43 pixels left of the screen's edge in single view
+    # (its own place and the HUD's shift for it): the art keeps that margin
+    # so the logo is whole on the picture.
+    margin = 30
+
     def fill(d, s):
-        for x in range(30, 200):
-            a = int(255 * min(1.0, (x - 30) / 40.0))
+        for x in range(30 + margin, 200):
+            a = int(255 * min(1.0, (x - 30 - margin) / 40.0))
             d.line([(x, 10), (x, 22)], fill=(255, 255, 255, a))
     out.append(("gui/temp_guage.bog", bog(shape((256, 32), fill))))
 
     def logo(d, s):
-        d.rounded_rectangle((22, 30, 120, 98), radius=10, fill=DARK, outline=GOLD, width=4)
-        d.line([(40, 44), (100, 44), (40, 84), (100, 84)], fill=ORANGE, width=8)
-        d.line([(108, 44), (108, 84)], fill=GOLD, width=6)
-        d.line([(108, 44), (118, 44)], fill=GOLD, width=6)
-        d.line([(108, 62), (116, 62)], fill=GOLD, width=6)
+        m = margin
+        d.rounded_rectangle((22 + m, 30, 120 + m, 98), radius=10, fill=DARK, outline=GOLD, width=4)
+        d.line([(40 + m, 44), (100 + m, 44), (40 + m, 84), (100 + m, 84)], fill=ORANGE, width=8)
+        d.line([(108 + m, 44), (108 + m, 84)], fill=GOLD, width=6)
+        d.line([(108 + m, 44), (118 + m, 44)], fill=GOLD, width=6)
+        d.line([(108 + m, 62), (116 + m, 62)], fill=GOLD, width=6)
     out.append(("gui/zorvex_factor.bog", bog(shape((256, 128), logo))))
 
     radar = [

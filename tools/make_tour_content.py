@@ -48,6 +48,11 @@ make_level_content.py (called from its main):
   Host/TourHudPages.pad the HUD ride (--mission=DemoHud --progress), then
                         the briefing panel on BACK and the pause menu's
                         options, trick list, statistics and objectives
+  Host/RiderBios.pad    from the main menu (--frontend-state=
+                        ID_MAINMENU_STATE): a story profile named "Moonshot"
+                        on the name keyboard (its rider chosen, which
+                        unlocks everything), back to the main menu, the
+                        extras' rider bios, the first rider and the next
   Host/TourRestart.pad  the demo race (--mission=DemoRace --progress): once
                         it goes, the pause menu's restart, answered Yes
   Levels/Demo/Scripts/Bindings.luc   the bindings test's mission
@@ -240,6 +245,33 @@ print("Bindings: the ride is set up")
 """
 
 
+# The profile name that unlocks everything, typed on the keyboard from its
+# first key (capitals, then lower case after RTRIGGER) and ended on Done.
+MOONSHOT_KEYS = ["DOWN", "DOWN", "RIGHT", "RIGHT", "A",  # M
+                 "RTRIGGER", "RIGHT", "RIGHT", "A", "A",  # o o
+                 "LEFT", "A",  # n
+                 "RIGHT", "RIGHT", "RIGHT", "RIGHT", "RIGHT", "A",  # s
+                 "UP", "LEFT", "A",  # h
+                 "DOWN", "LEFT", "LEFT", "LEFT", "A",  # o
+                 "RIGHT", "RIGHT", "RIGHT", "RIGHT", "RIGHT", "A",  # t
+                 "DOWN", "DOWN", "A"]  # Done
+# Story (no save yet: the box's Yes makes one), the name, the rider and
+# auto-save's Yes; then B twice from the map to the main menu, Down four
+# times to the extras, which open on the movies: Down to the rider bios,
+# A, and Right to the next rider.
+RIDER_BIOS_STEPS = [(1.0, ["A"]), (3.0, ["A"])] + [(5.0 + 0.3 * i, [key]) for i, key in enumerate(MOONSHOT_KEYS)] + [
+    (18.0, ["A"]), (20.0, ["A"]), (22.0, ["A"]), (26.0, ["B"]), (28.5, ["B"]),
+    (32.0, ["DOWN", "DOWN", "DOWN", "DOWN"]), (35.0, ["A"]), (39.0, ["DOWN"]), (40.0, ["A"]), (46.0, ["RIGHT"])]
+
+
+def rider_bios_pad():
+    steps = []
+    for at, buttons in RIDER_BIOS_STEPS:
+        steps += presses(at, 0, buttons, gap=0.4)
+    return pad_text("The rider bios unlocked by the profile name Moonshot (--frames=2950 "
+                    "--frontend-state=ID_MAINMENU_STATE\n# --pad-script=Content/Host/RiderBios.pad).", [0], steps)
+
+
 def main(write, checked_lua):
     import make_content
     write(LEVEL + "/Scripts/Bindings.luc", checked_lua(BINDINGS_SCRIPT, "Bindings.luc"))
@@ -260,6 +292,7 @@ def main(write, checked_lua):
     import make_level_content
     write("Host/TourHudPages.pad", tour_hud_pages_pad(make_level_content.HUD_RIDE_PAD).encode("ascii"))
     write("Host/TourRestart.pad", tour_restart_pad().encode("ascii"))
+    write("Host/RiderBios.pad", rider_bios_pad().encode("ascii"))
 
 # The kinds ride, in seconds from the first frame: pad 0's bike over the
 # low ramp with a trick (X, the stick up) and a bail on the flat (black);

@@ -20,7 +20,8 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   sound page on each of its volumes; the button legends of the menus; the
   pause menu's trick list; vehicle select with the bike landed on its
   turntable; the extras' photo captions; a Yes/No
-  box opening on Yes and answered No.
+  box opening on Yes and answered No; a profile named "Moonshot" on the
+  keyboard, which unlocks the extras' rider bios: the first and the next.
 - hud: the HUD ride (--mission=DemoHud --progress), then BACK's briefing
   panel with an objective's brief, and the pause menu's options (a volume
   turned), trick list, level statistics and objectives; then the demo
@@ -160,6 +161,11 @@ TOURS = {
         ("yes_no", ["--log=debug", "--frontend-state=ID_CONTROLLERSELECT_STATE",
                     "--pad-script=" + os.path.join(HOST, "YesNoBox.pad")], 480,
          {220: "yes_no_yes", 300: "yes_no_no"}),
+        # The profile name that unlocks everything typed on the keyboard,
+        # then the extras' rider bios: the first rider and the next. Last,
+        # as its profile save stays in the tour's user data.
+        ("rider_bios", ["--frontend-state=ID_MAINMENU_STATE", "--pad-script=" + os.path.join(HOST, "RiderBios.pad")],
+         2950, {2700: "rider_bio_first", 2940: "rider_bio_next"}),
     ],
     # The HUD ride, then the briefing panel on BACK and the pause menu's
     # options, trick list, statistics and objectives.
@@ -270,6 +276,11 @@ for _run in ("wheel", "wheel_pages"):
 EXPECTED["vehicle_select"] = ["ID_CHARACTERSELECT_STATE -> ID_COUNTRYSELECT_STATE",
                               "ID_COUNTRYSELECT_STATE -> ID_VEHICLESELECT_STATE",
                               "Vehicle select: QX_Dirt_1 landed on the turntable, 8 parts"]
+# Each rider's own values: rider 1's page is not rider 0's.
+EXPECTED["rider_bios"] = ["ID_PROFILE_SELECT_STATE -> ID_PROFILE_NAME_SELECT_STATE",
+                          'Profiles: the name "Moonshot" unlocks every item', "ID_MAINMENU_STATE -> ID_EXTRAS_STATE",
+                          'Rider bios: rider 0 unlocked, 81 rows, "Morcar"',
+                          'Rider bios: rider 1 unlocked, 77 rows, "Quillo"']
 EXPECTED["yes_no"] = ["Popup box: open (", "), Yes highlighted\n", "Popup box: closed after ", " frames, answered No\n"]
 # Runs whose player 0 must be seen moving: (from frame, least speed in m/s)
 # on some "Ride:" line.

@@ -89,6 +89,25 @@ TEST_F(MenuListTest, WhileScrollingAnExtraRowStandsAboveTheWindow) {
   EXPECT_EQ(list->GetRowOffset(2), cMenuList::kOffscreen);
 }
 
+TEST_F(MenuListTest, AShortWheelShowsTheNextItemBesideTheCurrentOneNotTwoRowsAway) {
+  struct Case {
+    int32_t count, next, previous;
+    float nextOffset, previousOffset;
+  };
+  // Five rows: three items would put the next one two rows above; four
+  // items meet the far one twice, two rows either way (the first wins).
+  for (const Case& c : {Case{3, 1, 2, 1.0f, -1.0f}, Case{4, 1, 3, 1.0f, -1.0f}, Case{2, 1, 1, -1.0f, -1.0f}}) {
+    cMenuList* list = List(c.count, 5);
+    list->SetSelection(0);
+    EXPECT_EQ(list->GetRowOffset(0), 0.0f) << c.count << " items";
+    EXPECT_EQ(list->GetRowOffset(c.next), c.nextOffset) << c.count << " items";
+    EXPECT_EQ(list->GetRowOffset(c.previous), c.previousOffset) << c.count << " items";
+  }
+  cMenuList* four = List(4, 5);
+  four->SetSelection(0);
+  EXPECT_EQ(four->GetRowOffset(2), -2.0f);
+}
+
 TEST_F(MenuListTest, DisabledItemsDimOutsideModeOne) {
   for (int32_t mode : {0, 1}) {
     cMenuList* list = List(3, 3, mode);

@@ -324,6 +324,8 @@ TEST_F(PauseMenuTest, StatisticsOpensTheInstalledPageWhichTakesThePadUntilItHide
   SelectEntry(menu, cHudPauseMenu::kStatistics);
   Press(menu, kActionSelect);
   EXPECT_NE(menu->mpStatsPage->mVisible, 0u);
+  Frames(2);
+  EXPECT_EQ(menu->mpList->mVisible, 0u) << "the entries would show through the page as it fades in";
   StatsPage::sInputs = 0;
   Press(menu, kActionDown);
   EXPECT_EQ(StatsPage::sInputs, 1);
@@ -331,6 +333,8 @@ TEST_F(PauseMenuTest, StatisticsOpensTheInstalledPageWhichTakesThePadUntilItHide
   Press(menu, kActionCancel);
   EXPECT_EQ(menu->mpStatsPage->mVisible, 0u);
   EXPECT_TRUE(GetPauseMenuHooks().IsOpen()) << "B closed the page, not the menu";
+  Frames(2);
+  EXPECT_NE(menu->mpList->mVisible, 0u);
   Press(menu, kActionDown);
   EXPECT_EQ(StatsPage::sInputs, 2);
   EXPECT_NE(menu->GetSelectedEntry(), cHudPauseMenu::kStatistics);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "Kiln/DebugOutput.h"
 #include "frontend/extras/ExtrasGallery.h"
 #include "frontend/extras/ExtrasParts.h"
 #include "frontend/extras/cExtrasPage.h"
@@ -80,8 +81,10 @@ cExtrasBiosScreen::cExtrasBiosScreen() : cDisplayObject(kFullScreen, kID) {
       {"GUI/gen_tint", {58, 101, 213, 277}},
       {"GUI/gen_tint", {58, 101, 213, 277}},
       {"bio_frame", {0, 81, 288, 333}},
-      {"deportation_window_fill", {282, 105, 400, 280}},
-      {"deportation_window", {270, 95, 450, 302}},
+      // The text box ends inside the 640-pixel picture, a margin short of
+      // its right edge: wider, its frame and fill ran off the screen.
+      {"deportation_window_fill", {282, 105, 336, 280}},
+      {"deportation_window", {270, 95, 360, 302}},
       {"fe_arrow", {466, 116, 16, 16}},
       {"fe_arrow", {466, 357, 16, 16}},
       {"fe_arrow", {58, 371, 16, 16}},
@@ -112,6 +115,11 @@ cExtrasBiosScreen::cExtrasBiosScreen() : cDisplayObject(kFullScreen, kID) {
     }
     mpList->SetItemColours(0.933f, 0.706f, 0.012f, 1.0f, 0.933f, 0.706f, 0.012f, 1.0f);
     mpList->SetOtherItemColours(0.933f, 0.706f, 0.012f, 1.0f, 0.933f, 0.706f, 0.012f, 1.0f);
+    // Headings and labels (the rows marked with data 1) in orange; the
+    // list's own grey for them is unreadable on the dark box.
+    mpList->SetMarkedItemColour(1.0f, 0.463f, 0.008f, 1.0f);
+    // The rows are text only: their white strips stay hidden.
+    mpList->mOpaqueSprite = 1;
     mpList->SetVisible(true);
     extras::Add(this, mpList);
   }
@@ -176,6 +184,10 @@ void cExtrasBiosScreen::FillBio(int32_t rider) {
     AddWrapped(extras::Text(kExtrasRiders[rider].mpHint));
     if (mpList != nullptr) mpList->SetSelectionImmediate(0);
   }
+  // The first value: the rider's name, or the hint of a locked bio.
+  const int32_t firstValue = IsRiderLocked(rider) ? 2 : 3;
+  DebugPrintf("Rider bios: rider %d %s, %d rows, \"%s\"\n", int(rider), IsRiderLocked(rider) ? "locked" : "unlocked",
+              int(mRowCount), mRowCount > firstValue ? mpRowTexts[firstValue] : "");
   for (int32_t row = mRowCount; row < kRows; ++row) {
     mpRowTexts[row] = kBlank;
     if (mpList != nullptr) {
@@ -228,7 +240,15 @@ UpdateResult cExtrasBiosScreen::Update(float dt) {
       }
     }
   }
-  return cDisplayObject::Update(dt);
+  const UpdateResult result = cDisplayObject::Update(dt);
+  // The list lights each row's bar as it lays the rows out; the bio shows
+  // none.
+  if (mpList != nullptr) {
+    for (int32_t i = 0; i < mpList->mItemCount; ++i) {
+      if (mpList->mBars[i] != nullptr) mpList->mBars[i]->mAlpha = 0.0f;
+    }
+  }
+  return result;
 }
 
 bool cExtrasBiosScreen::HandleInput(const InputEvent& event) {

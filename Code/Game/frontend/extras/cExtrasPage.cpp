@@ -140,6 +140,9 @@ void cExtrasPage::SetLegend(bool upDown, bool leftRight, bool select, bool back,
   }
   if (select) legend->SetEntry(7, extras::TextId("SELECT"), true);
   if (back) legend->SetEntry(6, extras::TextId("BACK"), true);
+  // Entries cleared above keep their widgets shown until refreshed (the
+  // sub-screens' legends drew over the menu's Select).
+  legend->Refresh();
 }
 
 UpdateResult cExtrasPage::Update(float dt) {

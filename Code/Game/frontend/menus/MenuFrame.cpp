@@ -58,6 +58,10 @@ void SendMenuRequest(cDisplayObject* page, uint32_t code, const char* name) {
   page->SendMessage(cDisplayMessage(sender.Text(), code, 0, 0, 0, 0.0f, name), 0);
 }
 
+// The title's rect beside the picture, in the title's 620-wide reference
+// (the left 338 of 640 pixels, less a margin).
+constexpr float kPictureSideTitle[4] = {10.0f * 620.0f / 640.0f, 40.0f, 328.0f * 620.0f / 640.0f, 37.0f};
+
 void BuildMenuFrame(cFrontEndPage* page, const MenuFrameValues& values, MenuFrame* frame) {
   page->SetBackground(values.mBackground);
   frame->mpTitleBar =
@@ -70,6 +74,11 @@ void BuildMenuFrame(cFrontEndPage* page, const MenuFrameValues& values, MenuFram
   }
   const int32_t titleId = MenuStringId(values.mTitle);
   if (titleId >= 0) page->SetTitle(uint32_t(titleId), 0);
+  // The picture covers the right of the screen and is drawn after the
+  // title: the title is centred over the menu's side so the picture does
+  // not cut it ("Main menu" lost its last letters).
+  if (frame->mpPicture != nullptr)
+    page->SetTitleRect(kPictureSideTitle[0], kPictureSideTitle[1], kPictureSideTitle[2], kPictureSideTitle[3]);
 
   frame->mpTicker =
       new (std::nothrow) cDOLabel(cRect{MenuFrame::kTickerX, MenuFrame::kTickerY, 4.0f, MenuFrame::kTickerHeight},

@@ -182,7 +182,10 @@ void CharacterAccept(const cDisplayMessage& message) {
         profile->mStoryLevel = kCheatStoryLevel;
         profile->mStoryMission = 0;
       }
-      if (unlockAll) UnlockAll();
+      if (unlockAll) {
+        DebugPrintf("Profiles: the name \"%s\" unlocks every item\n", profile->mName);
+        UnlockAll();
+      }
       profiles->OpenSaveDialog(profiles->IsAutoSaveOn() ? 1u : 0u);
     }
   } else {

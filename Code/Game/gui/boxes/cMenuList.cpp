@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "Kiln/DebugOutput.h"
@@ -369,9 +370,18 @@ float cMenuList::GetRowOffset(int32_t item) const {
   } else if (mScrollFraction < 0.0f) {
     ++rows;
   }
-  for (int32_t n = 0; n < rows; ++n, ++index, ++row)
-    if (WrapIndex(index) == item) return float(row - half) + mScrollFraction;
-  return kOffscreen;
+  // With fewer items than rows an item comes round twice: the row nearer
+  // the current one wins (the first on a tie), so a short wheel shows the
+  // next item below the current one, not two rows above it.
+  int32_t best = 0;
+  bool found = false;
+  for (int32_t n = 0; n < rows; ++n, ++index, ++row) {
+    if (WrapIndex(index) != item) continue;
+    const int32_t step = row - half;
+    if (!found || std::abs(step) < std::abs(best)) best = step;
+    found = true;
+  }
+  return found ? float(best) + mScrollFraction : kOffscreen;
 }
 
 float cMenuList::GetItemRect(int32_t item, cRect* rect) {

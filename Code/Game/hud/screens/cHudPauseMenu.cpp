@@ -444,7 +444,10 @@ UpdateResult cHudPauseMenu::Update(float dt) {
 }
 
 void cHudPauseMenu::Render(const cDisplayContext& context) {
-  const bool shown = mPage != kPageTrickList;
+  // The statistics page fades in over the menu: the entries would show
+  // through it until it is opaque.
+  const bool statsShown = mpStatsPage != nullptr && mpStatsPage->mVisible != 0;
+  const bool shown = mPage != kPageTrickList && !statsShown;
   if (mpList != nullptr && (mpList->mVisible != 0) != shown && mVisible != 0) mpList->SetVisible(shown);
   Show(mpTextBar, shown);
   if (mpLegend != nullptr) mpLegend->Refresh();

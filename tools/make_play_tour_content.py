@@ -21,6 +21,14 @@ Content/ by make_level_content.py (called from its main):
                         the kart rides through unsafe ground and into a bail
                         target, whose hit refills its turbo (a second player
                         action) (--mission=TourSigns)
+  Levels/Demo/Scripts/TourRushEnd.luc, Levels/Demo/World/TourRushEnd.ent,
+  Host/TourRushEnd.pad  the first level's Vedar Odid run on a countdown of
+                        20 s, ridden through two riding-points pickups and
+                        over the low ramp, to its end (--mission=TourRushEnd --mission-type=18
+                        --progress)
+  Host/TourContest.pad  the demo stunt contest (--mission=DemoContest
+                        --mission-type=16 --minutes=1 --progress) ridden
+                        the same way until its minute is up
 """
 import make_level_content as level
 
@@ -154,12 +162,73 @@ SIGNS_PAD = """\
 """
 
 
+# ---- A Vedar Odid run to its end ----
+
+# The first level's run as the map starts it, on its own entities: the same
+# countdown, of 20 s, whose end is the level exit that ends the run (and
+# puts its score into the level's best three) (--mission=TourRushEnd
+# --mission-type=18 --progress).
+RUSH_END_ENTITIES = LEVEL + "/World/TourRushEnd.ent"
+RUSH_END_SECONDS = 20
+
+
+def rush_end_script():
+    import make_map_content
+    free = "-- The level without its race.\nDemoEntities = \"%s\"\n" % level.DEMO_FREE_ENTITIES
+    source = make_map_content.rush_script("NewYork", free + level.FRONTEND_MISSION_SCRIPT)
+    for old, new in ((make_map_content.RUSH_ENTITIES_FILE, RUSH_END_ENTITIES),
+                     (", %d s\")" % make_map_content.RUSH_SECONDS, ", %d s\")" % RUSH_END_SECONDS)):
+        if old not in source:
+            raise SystemExit("make_play_tour_content: %r is not in the Vedar Odid run's script" % old)
+        source = source.replace(old, new, 1)
+    return source
+
+
+def rush_end_entities():
+    import make_map_content
+    rows = make_map_content.rush_entities()
+    for row in rows:
+        if row[1] == "RushTimer":
+            row[2] = "i:%d" % RUSH_END_SECONDS
+    # The run's score: the riding-points pickups on the lane.
+    return rows + [row for row in people_entities() if row[0] == "57"]
+
+
+# The throttle through the pickups (the run's score) and over the low ramp;
+# A on the task list the run's end shows; the save question after it is
+# still open as the run ends.
+RUSH_END_PAD = """\
+# A Vedar Odid run to its end (--mission=TourRushEnd --mission-type=18 --progress --frames=1800
+# --pad-script=Content/Host/TourRushEnd.pad).
+0.0 0 insert
+1.0 0 press A
+3.0 0 release A
+23.0 0 press A
+23.1 0 release A
+"""
+
+# ---- The stunt contest to its end ----
+
+# The demo contest for a minute (--mission=DemoContest --mission-type=16
+# --minutes=1 --progress): the bike rides over the low ramp; the time's end
+# leaves for the level statistics.
+CONTEST_PAD = RUSH_END_PAD[:RUSH_END_PAD.index("23.0 0")].replace(
+    "# A Vedar Odid run to its end (--mission=TourRushEnd --mission-type=18 --progress --frames=1800\n",
+    "# The stunt contest to its end (--mission=DemoContest --mission-type=16 --minutes=1 --progress "
+    "--frames=3900\n").replace(
+    "TourRushEnd.pad", "TourContest.pad")
+
+
 def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPeople.luc", checked_lua(PEOPLE_SCRIPT, "TourPeople.luc"))
     write("Host/TourPeople.pad", PEOPLE_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TourSigns.luc", checked_lua(SIGNS_SCRIPT, "TourSigns.luc"))
     write("Host/TourSigns.pad", SIGNS_PAD.encode("ascii"))
-    for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities())):
+    write(LEVEL + "/Scripts/TourRushEnd.luc", checked_lua(rush_end_script(), "TourRushEnd.luc"))
+    write("Host/TourRushEnd.pad", RUSH_END_PAD.encode("ascii"))
+    write("Host/TourContest.pad", CONTEST_PAD.encode("ascii"))
+    for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),
+                       (RUSH_END_ENTITIES, rush_end_entities())):
         arguments = ["ent", content, name]
         for row in rows:
             arguments += ["--entity"] + row

@@ -15,6 +15,13 @@ run meets, run side by side (each its own process and user data):
   on a vehicle change point and answers Yes; the kart, asked for the way
   back, answers No, backs out and rides through unsafe ground into a bail
   target, whose hit fires a second player action (the turbo refilled).
+- rush_end (--mission=TourRushEnd --mission-type=18 --progress): a Vedar
+  Odid run on a 20 s countdown; the pickups give it a score, which goes
+  into the level's best three as the run ends; its task list, then the save
+  question.
+- contest (--mission=DemoContest --mission-type=16 --minutes=1 --progress): the
+  stunt contest ridden until its minute is up, then the level statistics
+  with that minute in the level.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -41,10 +48,14 @@ RECORDS = os.path.join(SOURCE, "tests", "main", "records")
 GOLDEN = os.path.join(SOURCE, "tests", "main", "golden")
 TIMEOUT_SECONDS = 1200
 
-# A run: (name, mission, frames, {frame: frame name}).
+# A run: (name, mission, pad script, more arguments, frames, {frame: frame name}).
 RUNS = [
-    ("people", "TourPeople", 840, {260: "people_dodge", 300: "people_thrown"}),
-    ("signs", "TourSigns", 1080, {300: "signs_change", 700: "signs_kart", 840: "signs_target"}),
+    ("people", "TourPeople", "TourPeople", [], 840, {260: "people_dodge", 300: "people_thrown"}),
+    ("signs", "TourSigns", "TourSigns", [], 1080, {300: "signs_change", 700: "signs_kart", 840: "signs_target"}),
+    ("rush_end", "TourRushEnd", "TourRushEnd", ["--mission-type=18", "--progress"], 1800,
+     {1300: "rush_end_tasks", 1700: "rush_end_save"}),
+    ("contest", "DemoContest", "TourContest", ["--mission-type=16", "--minutes=1", "--progress"], 3900,
+     {3500: "contest_ride", 3850: "contest_results"}),
 ]
 EXPECTED = {
     "people": ["Tour people: the pedestrians wait on the lane", "Pickup: player 0 collects riding points",
@@ -63,6 +74,16 @@ EXPECTED = {
               'Map entities: box "Swap back here? Back on the dirt bike..." shown',
               "Unsafe ground: player 0 entered", "Bail target: smashed", "Player action: 4 on player 0",
               "Shutdown: done"],
+    # The run's score goes into the level's best three as its countdown
+    # ends; the task list shows again, then the save question.
+    "rush_end": ["Vedar Odid: the NewYork run, 20 s", "Pickup: player 0 collects riding points",
+                 "Player 0: combo banked: 1750 points",
+                 "In-game: Vedar Odid score 1750 offered to the level's best three: 1750, 0, 0",
+                 "Rush task list:", "In-game: leaving", "Save dialog: LOADSAVE_XBX_SAVE", "Shutdown: done"],
+    # The minute up, the contest leaves for the level statistics.
+    "contest": ["Stunt contest: started, 61 s", "Demo contest: started", "Timed mode: time up", "In-game: leaving",
+                "In-game: left; the level is unloaded", "Front end: entered (reason 9) at ID_LEVELSTATS_STATE",
+                "Shutdown: done"],
 }
 # Lines a run must print at least so often: every ragdoll thrown, and the
 # random relay's shuffled order reaching both of its targets.
@@ -104,12 +125,12 @@ def in_order(log, texts):
     return None
 
 
-def start(top, name, mission, frames, shots):
+def start(top, name, mission, pad, arguments, frames, shots):
     user_data = os.path.join(top, name)
     os.makedirs(user_data)
     files = {frame: os.path.join(top, "%s_%d.tga" % (name, frame)) for frame in shots}
     command = [ZORVEX, "--content=" + CONTENT, "--frames=%d" % frames, "--state-hash", "--log=debug",
-               "--mission=" + mission, "--pad-script=" + os.path.join(HOST, mission + ".pad")]
+               "--mission=" + mission, "--pad-script=" + os.path.join(HOST, pad + ".pad")] + arguments
     command += ["--screenshot-at=%d,%s" % (frame, path) for frame, path in sorted(files.items())]
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                errors="replace", env=environment(user_data))
@@ -163,7 +184,7 @@ def main():
     top = tempfile.mkdtemp(prefix="zorvex-play-")
     try:
         started = [(run, start(top, *run)) for run in RUNS]
-        for (name, _, frames, shots), (process, files) in started:
+        for (name, _, _, _, frames, shots), (process, files) in started:
             judge(name, frames, shots, process, files)
     finally:
         shutil.rmtree(top)

@@ -492,6 +492,9 @@ TEXTS.update({"MISSION_WRONG_VEHICLE": "Come back on the right ride: %(VEHICLE)s
 # The button-press bar's talk prompts of the map entities' markers.
 TEXTS.update({"DESIGNER_NYC_BOSSTALKTO": "Talk to the boss", "VEHICLE_CHANGE_TALK": "Change your ride",
               "HUD_PRESS_TO_TALK": "Talk"})
+# The vehicle change point's questions, the vehicle's line put in.
+TEXTS.update({"VEHICLE_CHANGE_CHANGE_DIALOG": "Swap rides here? %(VEHICLE)s",
+              "VEHICLE_CHANGE_RETURN_DIALOG": "Swap back here? %(VEHICLE)s"})
 
 
 # The character select page: the riders' names, the stat titles and the

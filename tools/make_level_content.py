@@ -1835,8 +1835,8 @@ def box_corners(bottom=-1.0, top=1.0):
 # The parts of box01: the lower and the upper half of the box.
 BOX_PARTS = [(-1.0, 0.0), (0.0, 1.0)]
 # The smashers made as that box: box01 and the credits roll's three other
-# targets (the rider is thrown at them).
-SMASHER_BOXES = ("box01", "glasspanel", "TKR_Barrier", "pallete", "grabcrate")
+# targets (the rider is thrown at them), and the bail target's.
+SMASHER_BOXES = ("box01", "glasspanel", "TKR_Barrier", "pallete", "grabcrate", "bail_target")
 
 
 def box_model(bottom=-1.0, top=1.0):
@@ -1975,6 +1975,8 @@ def main(write, level_tool, content):
         run_tool(level_tool, points)
     write_object_files(write, level_tool, content)
     write_map_entities(level_tool, content)
+    import make_play_tour_content
+    make_play_tour_content.main(write, checked_lua, run_tool, level_tool, content)
     write_world_particles(level_tool, content)
     write_developer_levels(write, level_tool, content)
 

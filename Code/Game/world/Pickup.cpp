@@ -163,7 +163,10 @@ void Pickup::Update() {
   const int32_t mode = replay.GetMode();
   if (mbCollected == 0) return;
   if (mode == kReplayPlaying) {
-    if (replay.GetClock() > mCollectedTime && InDrawList()) Hide();
+    if (replay.GetClock() > mCollectedTime && InDrawList()) {
+      Hide();
+      DebugTrace("Pickup: hidden again as the replay passes its collection\n");
+    }
   } else if (mode == kReplayRecording) {
     if (InDrawList()) Hide();
   }
@@ -171,6 +174,8 @@ void Pickup::Update() {
 
 void Pickup::Collect(int32_t slot) {
   PlayerHooks& players = GetPlayerHooks();
+  DebugTrace("Pickup: player %d collects %s\n", static_cast<int>(slot),
+             mKind == kRidingPoints ? "riding points" : "bail points");
   if (mKind == kRidingPoints) {
     GetWorldSoundHooks().PlayCue2D("pickup_points");
     players.AddZFPoints(slot, kRidingPointsScore);
@@ -195,6 +200,7 @@ void Pickup::OnReplayRestart() {
   if (mpInstance == nullptr || InDrawList()) return;
   GetDrawListHooks().Add(mpInstance);
   Activate();
+  DebugTrace("Pickup: shown again by the replay's restart\n");
 }
 
 void Pickup::Shutdown() {

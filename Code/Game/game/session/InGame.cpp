@@ -397,7 +397,11 @@ void cInGame::InsertRushScore() {
   const Player* player = GetGameSession().GetLocalPlayer(0);
   GameDataManager* profiles = GetGameDataManager();
   ScoreTable* table = profiles != nullptr ? profiles->GetScoreTable(GetGameSetup().mLevel) : nullptr;
-  if (player != nullptr && table != nullptr) table->InsertTop3(player->mMissionScore);
+  if (player == nullptr || table == nullptr) return;
+  table->InsertTop3(player->mMissionScore);
+  DebugPrintf("In-game: Vedar Odid score %d offered to the level's best three: %d, %d, %d\n",
+              static_cast<int>(player->mMissionScore), static_cast<int>(table->mBest[0]),
+              static_cast<int>(table->mBest[1]), static_cast<int>(table->mBest[2]));
 }
 
 cInGame::cInGame(InGameServices* services)

@@ -180,6 +180,7 @@ void cRandomRelayEntity::HandleMessage(uint32_t message) {
       for (int32_t i = 0, seen = 0; i < kPairs; ++i) {
         if (mTargets[i] == 0) continue;
         if (seen++ == k) {
+          DebugTrace("Random relay: target %d of %d\n", static_cast<int>(k), static_cast<int>(mTargetCount));
           SendMessageById(mTargets[i], mMessages[i]);
           return;
         }
@@ -222,12 +223,15 @@ void cFeatureFlagsEntity::HandleMessage(uint32_t message) {
   if (message != kMapEntityTrigger) return;
   MapEntityServices& services = GetMapEntityServices();
   services.ResetFeatureFlags();
+  int32_t disabled = 0;
   for (int32_t word = 0; word < kWords; ++word) {
     if (mData[word] == 0) continue;
     // Words 0 to 10 are flags 1 to 11, word 11 is flag 0, 12 to 15 as they are.
     const int32_t flag = word <= 10 ? word + 1 : (word == 11 ? 0 : word);
     services.SetFeatureDisabled(flag);
+    ++disabled;
   }
+  DebugTrace("Feature flags: every feature on, then %d off\n", static_cast<int>(disabled));
 }
 
 // ---- Player-event relay ----
@@ -321,6 +325,8 @@ void cPlayerActionEntity::Initialise() { mText = GetMapEntityServices().LookupTe
 void cPlayerActionEntity::HandleMessage(uint32_t message) {
   MapEntityServices& services = GetMapEntityServices();
   if (message != kMapEntityTrigger || !services.HasPlayer(0)) return;
+  DebugTrace("Player action: %u on player 0 (value %d)\n", static_cast<unsigned>(mData.mAction),
+             static_cast<int>(mData.mValue));
   switch (mData.mAction) {
     case 0: services.DrainTurbo(0, 1.0f); break;
     case 1: services.AddComboScore(0, 32, mText, mData.mValue); break;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "Kiln/DebugOutput.h"
+
 namespace {
 
 constexpr const char* kSoundFolder = "d:\\Sound\\";
@@ -144,6 +146,8 @@ void cChoiceBoxEntity::HandleMessage(uint32_t message) {
 
 void cChoiceBoxEntity::OnMapEntityEvent(int32_t event, intptr_t value) {
   if (event != MapEntityServices::kEventBoxAnswer || value < 0 || value >= mEntryCount) return;
+  DebugTrace("Choice box: answer %d sends the pair of option %d\n", static_cast<int>(value),
+             static_cast<int>(mEntrySlots[value]));
   SendPair(mData.mOptions[mEntrySlots[value]]);
 }
 
@@ -201,7 +205,10 @@ void cSpeechEntity::HandleMessage(uint32_t message) {
   MapEntityServices& services = GetMapEntityServices();
   if (message == kMapEntityTrigger) {
     char sound[kSoundPathBytes];
-    if (MakeMapEntitySoundPath(mSound, sizeof(mSound), sound, sizeof(sound))) services.PlaySpeechStream(sound);
+    if (MakeMapEntitySoundPath(mSound, sizeof(mSound), sound, sizeof(sound))) {
+      DebugTrace("Speech entity: plays %s\n", sound);
+      services.PlaySpeechStream(sound);
+    }
   } else if (message == kMapEntityReset) {
     services.StopSpeech();
   }

@@ -450,6 +450,7 @@ void cBailTargetEntity::Initialise() {
 
 void cBailTargetEntity::OnSmasherEvent(int32_t event) {
   if (event == kDelegateEventSmashed) {
+    DebugTrace("Bail target: smashed\n");
     MapEntityServices& services = GetMapEntityServices();
     services.FirePlayerEvent(0, MapEntityServices::kPlayerEventBailTarget, static_cast<int32_t>(GetId()));
     SendPair(mData.mHit);

@@ -328,6 +328,12 @@ void cUnsafeGroundZone::Reset() {
 
 void cUnsafeGroundZone::HandleMessage(uint32_t message) { JoinOrLeave(*this, message); }
 
+void cUnsafeGroundZone::OnEnter(PhysicalEntity* entity) {
+  cMapEntityZone::OnEnter(entity);
+  const int32_t slot = FindPlayerIndex(entity);
+  if (slot >= 0) DebugTrace("Unsafe ground: player %d entered; no safe ground while inside\n", static_cast<int>(slot));
+}
+
 void cUnsafeGroundZone::WhileInside(PhysicalEntity* entity) {
   const int32_t slot = FindPlayerIndex(entity);
   if (slot >= 0) GetMapEntityServices().SuspendSafeGround(slot);

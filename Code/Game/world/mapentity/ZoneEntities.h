@@ -191,6 +191,7 @@ class cUnsafeGroundZone : public cMapEntityZone {
   void* GetData() override { return &mData; }
   void Reset() override;
   void HandleMessage(uint32_t message) override;
+  void OnEnter(PhysicalEntity* entity) override;
   void WhileInside(PhysicalEntity* entity) override;
 
  private:

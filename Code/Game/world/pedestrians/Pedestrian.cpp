@@ -2,6 +2,7 @@
 // riders, and the thrown ragdoll (see Pedestrians.h).
 #include <cmath>
 
+#include "Kiln/DebugOutput.h"
 #include "anim/Ragdoll.h"
 #include "physics/body/cPhysicsBody.h"
 #include "world/ObjectList.h"
@@ -117,6 +118,7 @@ void Pedestrian::Think(float dt) {
           mRoadKillCooldown = kRoadKillCooldown;
           // -1: the score comes from the trick table's road-kill bonus.
           players.AddComboScore(slot, kRoadKillKind, kRoadKillText, -1);
+          DebugTrace("Pedestrian: road kill scored for player %d\n", static_cast<int>(slot));
         }
         const cPhysicsBody* body = players.GetVehicleBody(slot);
         const cVector3 velocity = body != nullptr ? body->mLinearVelocity : cVector3{0.0f, 0.0f, 0.0f};
@@ -244,10 +246,12 @@ void Pedestrian::JumpAside(int32_t slot) {
   if (mpCharacter != nullptr) mpCharacter->PlayClip(PedCharacter::kClipJumpAside, false, 1.0f);
   mPedState = kJumpingAside;
   mbWaitingForClipEnd = 1;
+  DebugTrace("Pedestrian: jumps aside from player %d\n", static_cast<int>(slot));
   Cry(mPosition, 0);
 }
 
 void Pedestrian::Cry(const cVector3& at, int32_t kind) {
+  DebugTrace("Pedestrian: cries (line %d)\n", static_cast<int>(kind));
   GetWorldSoundHooks().PlayPedSpeech(at, mpCharacter != nullptr && mpCharacter->IsWoman(), kind);
 }
 
@@ -257,6 +261,7 @@ void Pedestrian::HitByVehicle(Ragdoll* ragdoll, int32_t slot) {
     if (ragdoll != nullptr && mpManager != nullptr) mpManager->GiveBackRagdoll(ragdoll);
     return;
   }
+  DebugTrace("Pedestrian: thrown by player %d\n", static_cast<int>(slot));
   mTimeRagdolled = 0.0f;
   mpRagdoll = ragdoll;
   mCryTimer = 0.1f;

@@ -1,0 +1,235 @@
+#!/usr/bin/python3
+"""The play tours' missions, map entities and pad scripts, written into
+Content/ by make_level_content.py (called from its main):
+
+  Levels/Demo/Scripts/TourPeople.luc, Levels/Demo/World/TourPeople.ent,
+  Host/TourPeople.pad   the bike rides through two riding-points pickups,
+                        over the low ramp and into a group of pedestrians:
+                        road kills scored, pedestrians thrown (three
+                        ragdolls) and jumping aside, their cries; the replay timer then
+                        plays the ride back and starts it over, which shows
+                        the collected pickups again and hides them as it
+                        passes their collection (--mission=TourPeople)
+  Levels/Demo/Scripts/TourSigns.luc, Levels/Demo/World/TourSigns.ent,
+  Host/TourSigns.pad    the map-entity kinds no other level places: as the
+                        load ends a relay fires a random relay (two viewport
+                        messages), a feature-flag switch (grinds off), a
+                        player action (a combo score), a speech line and a
+                        choice box (answered with its first option, which
+                        shows a message text); the bike waits on a vehicle
+                        change point, accepts the go-kart and answers Yes;
+                        the kart rides through unsafe ground and into a bail
+                        target, whose hit refills its turbo (a second player
+                        action) (--mission=TourSigns)
+  Levels/Demo/Scripts/TourRushEnd.luc, Levels/Demo/World/TourRushEnd.ent,
+  Host/TourRushEnd.pad  the first level's Vedar Odid run on a countdown of
+                        20 s, ridden through two riding-points pickups and
+                        over the low ramp, to its end (--mission=TourRushEnd --mission-type=18
+                        --progress)
+  Host/TourContest.pad  the demo stunt contest (--mission=DemoContest
+                        --mission-type=16 --minutes=1 --progress) ridden
+                        the same way until its minute is up
+"""
+import make_level_content as level
+
+LEVEL = "Levels/Demo"
+PEOPLE_ENTITIES = LEVEL + "/World/TourPeople.ent"
+SIGNS_ENTITIES = LEVEL + "/World/TourSigns.ent"
+TRIGGER, ACTIVATE, DEACTIVATE, RESET = level.TRIGGER, level.ACTIVATE, level.DEACTIVATE, level.RESET
+_f, _pair = level._f, level._pair
+HEADING_FORWARD = level.HEADING_FORWARD
+
+# The demo mission on the level without its race (the bike records its
+# ride), without the driverless vehicles, with the tour's entities loaded
+# before the level (whose script initialises them).
+_BASE = level.MISSION_SCRIPT[:level.MISSION_SCRIPT.index("-- A driverless ATV")]
+
+
+def _mission(entities, before, after):
+    script = level.REPLAY_ENTITIES + _BASE.replace(
+        'LoadLevel("Demo")\n', "-- The tour's own entities beside the level's.\n"
+        'LoadMapEntities("%s")\n%sLoadLevel("Demo")\n' % (entities, before), 1)
+    return script + after
+
+
+# ---- Pedestrians and the replay ----
+
+PEOPLE_SCRIPT = _mission(PEOPLE_ENTITIES, "", """\
+-- Three ragdolls for pedestrians the bike throws.
+Pedestrian.CreatePedestrianRagdolls(3)
+Pedestrian.AllowPedestrialRagdoll(true)
+-- The replay timer: the ride played back, restarted, then left.
+Object.CreateScriptedObject("levels/Demo/ReplayTimer", 0, 0, 0)
+print("Tour people: the pedestrians wait on the lane")
+""")
+
+
+def people_entities():
+    # A narrow group of pedestrians across the lane beyond the low ramp's
+    # landing (centre, half extents, angles, enabled, count): bodies are lent
+    # only to pedestrians 50 to 60 m from a camera, so the group stands that
+    # far from the start. Two riding-points pickups on the lane before the
+    # ramp (code, place on ground, position, angles, removed and completed
+    # pairs, path group and parameter, spawn on trigger, row path, row count).
+    rows = [["115", "LanePeople"] + _f(0.0, -8.0, 58.0) + _f(0.7, 1.0, 1.5) + _f(0, 0, 0) + ["u:0", "i:3"]]
+    for i, z in enumerate((8.0, 9.5)):
+        rows.append(["57", "LanePoints%d" % i, "u:1021", "u:1"] + _f(0.0, -8.0, z) + _f(0, 0, 0) + _pair("", 0) +
+                    _pair("", 0) + ["u:0", "u:0", "u:0", "u:0", "i:0"])
+    return rows
+
+
+# The throttle held through the pickups and over the ramp, let go in the
+# air; the bike rolls on into the group; the replay timer takes over at 6 s.
+PEOPLE_PAD = """\
+# The tour of pedestrians (--mission=TourPeople --frames=840 --pad-script=Content/Host/TourPeople.pad).
+0.0 0 insert
+1.0 0 press A
+3.0 0 release A
+"""
+
+# ---- The map-entity kinds no level places ----
+
+SIGNS_SCRIPT = _mission(SIGNS_ENTITIES, "", """\
+print("Tour signs: the vehicle change point under the bike")
+""")
+# Where the bike lands from its start: the change point is under it.
+SIGNS_CHANGE_AT = (0.0, -9.0, 6.0)
+GO_KART = 5
+
+
+def signs_entities():
+    rows = [["10", "SignsStart"] + _pair("SignsGo", TRIGGER)]
+    # The relay of the load's end: up to ten pairs.
+    rows.append(["100", "SignsGo"] + _pair("SignsDice", TRIGGER) + _pair("SignsFlags", TRIGGER) +
+                _pair("SignsScore", TRIGGER) + _pair("SignsSpeech", TRIGGER) + _pair("SignsChoice", TRIGGER))
+    # Random relay: five pairs, the pick mode (1: a shuffled order), five
+    # pairs; two viewport messages (message text mode 6).
+    rows.append(["109", "SignsDice"] + _pair("SignsLeft", TRIGGER) + _pair("SignsRight", TRIGGER) +
+                _pair("", 0) * 3 + ["u:1"] + _pair("", 0) * 5)
+    rows.append(["120", "SignsLeft", "id:MESSAGEBOX_MISSIONSTART", "u:6", "id:", "t64:"])
+    rows.append(["120", "SignsRight", "id:DESIGNER_NYC_BOSSTALKTO", "u:6", "id:", "t64:"])
+    # Feature flags: every feature on, then grinds (word 2, flag 3) off.
+    rows.append(["125", "SignsFlags"] + ["u:0", "u:0", "u:1"] + ["u:0"] * 13)
+    # Player action 1: a combo score of 250 under the smash's text.
+    rows.append(["135", "SignsScore", "u:1", "id:TRICK_SMASH", "i:250"])
+    # A speech line (under the sound folder).
+    rows.append(["130", "SignsSpeech", "t64:streams\\Devil\\tskcmplt"])
+    # The choice box: title, four option names (two given), four pairs, the
+    # sound; the first answer shows a message text on the HUD notices.
+    rows.append(["126", "SignsChoice", "id:MESSAGEBOX_MISSIONSTART", "id:YES", "id:NO", "id:", "id:"] +
+                _pair("SignsYes", TRIGGER) + _pair("", 0) * 3 + ["t64:"])
+    rows.append(["120", "SignsYes", "id:DESIGNER_NYC_BOSSTALKTO", "u:0", "id:", "t64:"])
+    # The vehicle change point under the bike's start, offering the go-kart
+    # (position, angles, vehicle kind).
+    rows.append(["140", "SignsChange"] + _f(*SIGNS_CHANGE_AT) + _f(0, HEADING_FORWARD, 0) + ["u:%d" % GO_KART])
+    # Unsafe ground on the lane (centre, half extents, angles).
+    rows.append(["124", "SignsUnsafe"] + _f(0.0, -8.0, 11.0) + _f(3.0, 2.0, 2.0) + _f(0, 0, 0))
+    # A bail target on the lane before the ramp (hit pair, position,
+    # angles): its hit refills the turbo.
+    rows.append(["133", "SignsTarget"] + _pair("SignsRefill", TRIGGER) + _f(0.0, -8.0, 13.0) + _f(0, 0, 0))
+    rows.append(["135", "SignsRefill", "u:4", "id:", "i:0"])
+    return rows
+
+
+# The start messages come twice (the level script initialises the entities
+# loaded before it twice): A answers each choice box (on its release); the
+# bike has landed on the change point meanwhile, and once its prompt has
+# faded in A accepts the change and A answers Yes. On the point the kart's A
+# asks for the way back, answered No; the kart backs out of the point (B)
+# and holds the throttle up the lane, through the point before its prompt
+# has faded in again. The boxes hold the game: the level's clock stands.
+SIGNS_PAD = """\
+# The tour of map-entity kinds (--mission=TourSigns --frames=1080 --pad-script=Content/Host/TourSigns.pad).
+0.0 0 insert
+1.0 0 press A
+1.1 0 release A
+3.0 0 press A
+3.1 0 release A
+4.5 0 press A
+4.6 0 release A
+5.5 0 press A
+5.6 0 release A
+7.0 0 press A
+7.1 0 release A
+8.0 0 press DOWN
+8.1 0 release DOWN
+8.5 0 press A
+8.6 0 release A
+9.0 0 press B
+10.2 0 release B
+11.0 0 press A
+15.0 0 release A
+"""
+
+
+# ---- A Vedar Odid run to its end ----
+
+# The first level's run as the map starts it, on its own entities: the same
+# countdown, of 20 s, whose end is the level exit that ends the run (and
+# puts its score into the level's best three) (--mission=TourRushEnd
+# --mission-type=18 --progress).
+RUSH_END_ENTITIES = LEVEL + "/World/TourRushEnd.ent"
+RUSH_END_SECONDS = 20
+
+
+def rush_end_script():
+    import make_map_content
+    free = "-- The level without its race.\nDemoEntities = \"%s\"\n" % level.DEMO_FREE_ENTITIES
+    source = make_map_content.rush_script("NewYork", free + level.FRONTEND_MISSION_SCRIPT)
+    for old, new in ((make_map_content.RUSH_ENTITIES_FILE, RUSH_END_ENTITIES),
+                     (", %d s\")" % make_map_content.RUSH_SECONDS, ", %d s\")" % RUSH_END_SECONDS)):
+        if old not in source:
+            raise SystemExit("make_play_tour_content: %r is not in the Vedar Odid run's script" % old)
+        source = source.replace(old, new, 1)
+    return source
+
+
+def rush_end_entities():
+    import make_map_content
+    rows = make_map_content.rush_entities()
+    for row in rows:
+        if row[1] == "RushTimer":
+            row[2] = "i:%d" % RUSH_END_SECONDS
+    # The run's score: the riding-points pickups on the lane.
+    return rows + [row for row in people_entities() if row[0] == "57"]
+
+
+# The throttle through the pickups (the run's score) and over the low ramp;
+# A on the task list the run's end shows; the save question after it is
+# still open as the run ends.
+RUSH_END_PAD = """\
+# A Vedar Odid run to its end (--mission=TourRushEnd --mission-type=18 --progress --frames=1800
+# --pad-script=Content/Host/TourRushEnd.pad).
+0.0 0 insert
+1.0 0 press A
+3.0 0 release A
+23.0 0 press A
+23.1 0 release A
+"""
+
+# ---- The stunt contest to its end ----
+
+# The demo contest for a minute (--mission=DemoContest --mission-type=16
+# --minutes=1 --progress): the bike rides over the low ramp; the time's end
+# leaves for the level statistics.
+CONTEST_PAD = RUSH_END_PAD[:RUSH_END_PAD.index("23.0 0")].replace(
+    "# A Vedar Odid run to its end (--mission=TourRushEnd --mission-type=18 --progress --frames=1800\n",
+    "# The stunt contest to its end (--mission=DemoContest --mission-type=16 --minutes=1 --progress "
+    "--frames=3900\n").replace(
+    "TourRushEnd.pad", "TourContest.pad")
+
+
+def main(write, checked_lua, run_tool, level_tool, content):
+    write(LEVEL + "/Scripts/TourPeople.luc", checked_lua(PEOPLE_SCRIPT, "TourPeople.luc"))
+    write("Host/TourPeople.pad", PEOPLE_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/TourSigns.luc", checked_lua(SIGNS_SCRIPT, "TourSigns.luc"))
+    write("Host/TourSigns.pad", SIGNS_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/TourRushEnd.luc", checked_lua(rush_end_script(), "TourRushEnd.luc"))
+    write("Host/TourRushEnd.pad", RUSH_END_PAD.encode("ascii"))
+    write("Host/TourContest.pad", CONTEST_PAD.encode("ascii"))
+    for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),
+                       (RUSH_END_ENTITIES, rush_end_entities())):
+        arguments = ["ent", content, name]
+        for row in rows:
+            arguments += ["--entity"] + row
+        run_tool(level_tool, arguments)

@@ -1011,6 +1011,10 @@ def demo_kinds_entities():
     # volume and pitch, a point source; a reverb zone (preset 1) round it.
     rows.append(["55", "StartEmitter", "id:Smash_Box", "u:1"] + _f(1.0, 1.0) + _f(-6.0, -8.0, 10.0) +
                 _f(0, 0, 0) + ["u:0"] + _f(5.0, 5.0, 5.0) + _f(30.0, 30.0, 30.0) + ["id:"])
+    # Gusts over the whole level: the one enveloped cue, a global random
+    # passage that swells and fades, started at once.
+    rows.append(["55", "GustEmitter", "id:Wind_Gusts", "u:1"] + _f(1.0, 1.0) + _f(0.0, -6.0, 10.0) +
+                _f(0, 0, 0) + ["u:0"] + _f(5.0, 5.0, 5.0) + _f(30.0, 30.0, 30.0) + ["id:"])
     rows.append(["47", "StartReverb", "u:1"] + _f(0.0, -6.0, 10.0) + _f(0, 0, 0) + ["u:0"] + _f(20.0, 8.0, 20.0) +
                 _f(0.5))
     # A fire (effect 0: fire and smoke) along three nodes right of the start.

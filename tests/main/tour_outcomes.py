@@ -246,8 +246,9 @@ EXPECTED = {
               "Tour kinds: 4 players started", "Race: go", "Rider: player 0 bails", "Shutdown: done"],
     # The beach buggy (vehicle type 7), golf kart (10), ice-cream van (8) and
     # mini moto (11): their clips, their engines (sound types 7, 5, 3, 11),
-    # their seated riders made, backing up, the mini moto's wheelie tilt and
-    # stoppie.
+    # their seated riders made, the mini moto's wheelie tilt, the buggy and
+    # the golf kart backing up (the reverse pose only in the reverse gear),
+    # the mini moto's stoppie.
     "kinds3": ["Anim.LoadDefaultBeachBuggyAnims: 6 of 6 riding clips loaded from Animations/BeachBuggy",
                "Anim.LoadDefaultGolfKartAnims: 8 of 8 riding clips loaded from Animations/GolfKart",
                "Anim.LoadDefaultIceCreamVanAnims: 6 of 6 riding clips loaded from Animations/IceCreamVan",
@@ -261,9 +262,9 @@ EXPECTED = {
                'Player 2: rider "Riders/DemoRider" loaded on vehicle type 8',
                'Player 3: rider "Riders/DemoRider" loaded on vehicle type 11',
                "Tour kinds 3: the beach buggy, golf kart, ice-cream van and mini moto started", "Race: go",
-               "Rider anim: the seated rider of vehicle type 10 takes the reverse pose",
-               "Rider anim: the seated rider of vehicle type 7 takes the reverse pose",
                "Rider anim: the seated rider of vehicle type 11 drives the wheelie tilt",
+               "Rider anim: the seated rider of vehicle type 7 takes the reverse pose",
+               "Rider anim: the seated rider of vehicle type 10 takes the reverse pose",
                "Rider anim: the seated rider of vehicle type 11 drives the stoppie", "Shutdown: done"],
     # The truck loads whole (no failure line) with its own camera; the kart
     # drives over the ramp to the first checkpoint.

@@ -588,13 +588,9 @@ bool Rider::IsAirborne() const {
   return bike != nullptr && bike->IsAirborne();
 }
 
-// Reversing: the vehicle rolls backwards along its own heading (faster than
-// a settling roll), so the seated riders turn round to look back.
-bool Rider::IsReversing() const {
-  constexpr float kReversingSpeed = 0.5f;  // m/s
-  const cPhysicalObject* model = mpVehicle != nullptr ? mpVehicle->GetHandlingModel() : nullptr;
-  return model != nullptr && !IsAirborne() && model->mLinearVelocity.Dot(model->mRotation.row[2]) < -kReversingSpeed;
-}
+// Reversing: the vehicle drives in its reverse gear with every wheel down
+// (the query the vehicle effects read for their reversing side too).
+bool Rider::IsReversing() const { return mpVehicle != nullptr && mpVehicle->AreAllWheelsOnGround(); }
 
 bool Rider::GetTrickAnim(int32_t trickId, TrickAnimRecord* out) const {
   const TrickTable* table = TrickTable::Get();

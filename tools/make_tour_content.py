@@ -337,10 +337,15 @@ print("Tour kinds 2: the kart and Voviv's truck started")
 
 # Both pads hold the throttle from the start (the race's countdown holds the
 # vehicles until its go); the kart turns right after the ramp, the truck
-# steers left and right.
+# steers left and right. The kart's nitro (the right trigger) runs its tank
+# empty, which lets in the super nitro (WHITE): the speed-blur overlay.
 TOUR_KINDS2_STEPS = [
     (0.5, 0, "press A"),
     (0.5, 1, "press A"),
+    (5.0, 0, "press RTRIGGER"),
+    (8.0, 0, "release RTRIGGER"),
+    (8.2, 0, "press WHITE"),
+    (8.4, 0, "release WHITE"),
     (6.5, 0, "stick LX 14000"),
     (7.5, 0, "stick LX 0"),
     (6.0, 1, "stick LX -20000"),

@@ -268,6 +268,8 @@ def main(write, checked_lua):
     write("Host/TourRestart.pad", tour_restart_pad().encode("ascii"))
     import make_kinds_content
     make_kinds_content.main(write, checked_lua, pad_text)
+    import make_view_content
+    make_view_content.main(write, checked_lua, pad_text)
 
 # The kinds ride, in seconds from the first frame: pad 0's bike over the
 # low ramp with a trick (X, the stick up) and a bail on the flat (black);

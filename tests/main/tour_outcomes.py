@@ -32,6 +32,9 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   race's pause menu restarting it; the gym contest's stats table.
 - pages: the front-end pages no menu leads to, each opened with
   --frontend-state.
+- views: one bike (--mission=TourViews) whose mission's timer shows the
+  free camera, the global-pose camera and the follow camera from the
+  rider's eye in turn, each in a frame.
 - rush: from the boot, the main menu's Vedar Odid run: the map, the rider,
   the bike, the task list and the countdown on the HUD, a ride to a bail.
 - party: from the boot with four pads: the multiplayer join, the riders,
@@ -104,6 +107,10 @@ TOURS = {
     "kinds3": [
         ("kinds3", ["--log=debug", "--players=4", "--mission=TourKinds3",
                     "--pad-script=" + os.path.join(HOST, "TourKinds3.pad")], 720, {400: "kinds3_ride"}),
+    ],
+    "views": [
+        ("views", ["--log=debug", "--mission=TourViews", "--pad-script=" + os.path.join(HOST, "TourViews.pad")], 600,
+         {200: "views_free", 330: "views_pose", 450: "views_eye"}),
     ],
     "rush": [
         ("rush", ["--log=debug", "--pad-script=" + os.path.join(HOST, "TourRush.pad")], 2400,
@@ -304,6 +311,14 @@ EXPECTED = {
                   "Pause menu: opened with ", "Pause menu: entry 16 chosen", "Pause menu: entry 17 chosen",
                   "Pause menu: entry 18 chosen", "Pause menu: entry 12 chosen",
                   "Briefing panel: shown over the level", "In-game: resumed", "Shutdown: done"],
+    # The mission's timer shows the free camera (type 1), the global-pose
+    # camera (type 2), the follow camera (type 0) from the rider's eye, and
+    # the follow camera behind the rider again.
+    "views": ["Tour views: started", "cCameraDirector: camera type 1 shown (was 0)",
+              "ViewTimer: the free camera, type 1", "cCameraDirector: camera type 2 shown (was 1)",
+              "ViewTimer: the global-pose camera, type 2", "cCameraDirector: camera type 0 shown (was 2)",
+              "Follow camera: from the rider's eye", "ViewTimer: the follow camera from the rider's eye, type 0",
+              "Follow camera: behind the rider", "Shutdown: done"],
     "hud_stats": ["HUD: viewport 0 stats table made", "In-game: entered", "Shutdown: done"],
     "hud_restart": ["Race: go", "Pause menu: opened with ", "Pause menu: entry 1 chosen", "Pause menu: restart confirmed",
                     "In-game: resumed", "UnloadLevel: ", "Race: 7 gates in the chain", "Shutdown: done"],

@@ -298,6 +298,8 @@ def clip_files():
         yield "Animations/Dirt/Generic/%s.bac" % name, data
     for name in MOTO_CLIPS:
         yield "Animations/Moto/Generic/%s.bac" % name, data
+    import make_kinds_content
+    yield from make_kinds_content.clip_files(rest_clip)
 
 
 # Voviv's animation script, run when the character is loaded: its clips

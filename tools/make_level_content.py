@@ -414,11 +414,19 @@ EDITOR_CAMERA = """\
 -- Viewport 0 shows the particle editor; pad 1 drives it.
 ParticleEditor.PEEnable(0)
 print("Demo editor: viewport 0 shows the particle editor (camera type " .. Camera.GetType(0) .. ")")
+-- The timer that saves the placements and loads them back.
+Object.CreateScriptedObject("levels/Demo/EditorTimer", 0, 0, 0)
 """
 # EditorRide.pad: pad 1 drives the editor: the preview on (Y), the cursor
 # right and forward on the left stick, the orbit turned on the right
 # stick, the next system (B), the preview off and the system placed (A),
-# the camera drawn back (BLACK).
+# the camera drawn back (BLACK). Then, the preview on again, the cursor
+# moved off the placed system, X to the turning mode (the stick turns it),
+# X to the scaling mode (the stick scales it), X back to moving, A places a
+# second; the timer object saves the two (15 s); the preview off leaves the
+# cursor on the second, X deletes it; the timer loads the two back (17 s);
+# the preview on and off finds the cursor on the second again, A picks it
+# up.
 EDITOR_PAD = """\
 # The particle editor (--mission=DemoEditor --frames=600).
 0.0 0 insert
@@ -439,6 +447,34 @@ EDITOR_PAD = """\
 6.6 1 release A
 7.0 1 press BLACK
 8.0 1 release BLACK
+8.5 1 press Y
+8.6 1 release Y
+9.0 1 stick LX 24000
+9.6 1 stick LX 0
+10.0 1 press X
+10.1 1 release X
+10.5 1 stick LY 24000
+10.5 1 stick LX 24000
+11.5 1 stick LY 0
+11.5 1 stick LX 0
+12.0 1 press X
+12.1 1 release X
+12.5 1 stick LX 24000
+13.3 1 stick LX 0
+13.8 1 press X
+13.9 1 release X
+14.2 1 press A
+14.3 1 release A
+15.5 1 press Y
+15.6 1 release Y
+16.0 1 press X
+16.1 1 release X
+17.5 1 press Y
+17.6 1 release Y
+18.0 1 press Y
+18.1 1 release Y
+18.5 1 press A
+18.6 1 release A
 """
 
 
@@ -974,6 +1010,10 @@ def demo_kinds_entities():
     # Sound: an emitter of the smashed box's cue at the start, at once, full
     # volume and pitch, a point source; a reverb zone (preset 1) round it.
     rows.append(["55", "StartEmitter", "id:Smash_Box", "u:1"] + _f(1.0, 1.0) + _f(-6.0, -8.0, 10.0) +
+                _f(0, 0, 0) + ["u:0"] + _f(5.0, 5.0, 5.0) + _f(30.0, 30.0, 30.0) + ["id:"])
+    # Gusts over the whole level: the one enveloped cue, a global random
+    # passage that swells and fades, started at once.
+    rows.append(["55", "GustEmitter", "id:Wind_Gusts", "u:1"] + _f(1.0, 1.0) + _f(0.0, -6.0, 10.0) +
                 _f(0, 0, 0) + ["u:0"] + _f(5.0, 5.0, 5.0) + _f(30.0, 30.0, 30.0) + ["id:"])
     rows.append(["47", "StartReverb", "u:1"] + _f(0.0, -6.0, 10.0) + _f(0, 0, 0) + ["u:0"] + _f(20.0, 8.0, 20.0) +
                 _f(0.5))

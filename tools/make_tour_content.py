@@ -55,11 +55,16 @@ make_level_content.py (called from its main):
                         extras' rider bios, the first rider and the next
   Host/TourRestart.pad  the demo race (--mission=DemoRace --progress): once
                         it goes, the pause menu's restart, answered Yes
+  Levels/Demo/Scripts/TourKinds3.luc, Host/TourKinds3.pad   the third kinds
+                        mission and its pads (make_kinds_content.py); every
+                        kinds mission sets up each kind's engine and loads
+                        its riders' clips
   Levels/Demo/Scripts/Bindings.luc   the bindings test's mission
                         (--mission=Bindings): every registered script
                         function wrapped to count its calls, the ride set
                         up, then the object levels/Demo/Bindings calls them
 """
+import make_kinds_content
 import make_map_content
 
 LEVEL = "Levels/Demo"
@@ -150,6 +155,7 @@ StartLoadingScreen("gui/loading_demo", 0)
 LoadLevel("Demo")
 LoadAllSmashers(false)
 CreateMPViewports()
+%s
 CreateDevFreerideVehicle()
 Anim.LoadDefaultDirtBikeAnims()
 AddRider(0, "Riders/DemoRider")
@@ -175,7 +181,7 @@ end
 EnableCrash(true)
 State.StartMission()
 print("Tour kinds: 4 players started")
-"""
+""" % make_kinds_content.engine_setup(["ATV", "Trike", "MiniCar"]).rstrip("\n")
 
 
 # The bindings test (--mission=Bindings): every function the game registers
@@ -293,6 +299,10 @@ def main(write, checked_lua):
     write("Host/TourHudPages.pad", tour_hud_pages_pad(make_level_content.HUD_RIDE_PAD).encode("ascii"))
     write("Host/TourRestart.pad", tour_restart_pad().encode("ascii"))
     write("Host/RiderBios.pad", rider_bios_pad().encode("ascii"))
+    import make_kinds_content
+    make_kinds_content.main(write, checked_lua, pad_text)
+    import make_view_content
+    make_view_content.main(write, checked_lua, pad_text)
 
 # The kinds ride, in seconds from the first frame: pad 0's bike over the
 # low ramp with a trick (X, the stick up) and a bail on the flat (black);
@@ -342,6 +352,7 @@ StartLoadingScreen("gui/loading_demo", 0)
 LoadLevel("Demo")
 LoadAllSmashers(false)
 CreateMPViewports()
+%s
 AssignKart("QX_Kart_1", 1)
 CreateCar("Voviv_Truck", 1)
 for i = 0, 1 do
@@ -357,14 +368,19 @@ MoveVehicle(1, -12, 0, 6)
 EnableCrash(true)
 State.StartMission()
 print("Tour kinds 2: the kart and Voviv's truck started")
-"""
+""" % make_kinds_content.engine_setup(["Kart", "Truck"]).rstrip("\n")
 
 # Both pads hold the throttle from the start (the race's countdown holds the
 # vehicles until its go); the kart turns right after the ramp, the truck
-# steers left and right.
+# steers left and right. The kart's nitro (the right trigger) runs its tank
+# empty, which lets in the super nitro (WHITE): the speed-blur overlay.
 TOUR_KINDS2_STEPS = [
     (0.5, 0, "press A"),
     (0.5, 1, "press A"),
+    (5.0, 0, "press RTRIGGER"),
+    (8.0, 0, "release RTRIGGER"),
+    (8.2, 0, "press WHITE"),
+    (8.4, 0, "release WHITE"),
     (6.5, 0, "stick LX 14000"),
     (7.5, 0, "stick LX 0"),
     (6.0, 1, "stick LX -20000"),

@@ -7,7 +7,8 @@ timer and the score target; the gap over the low ramp scores, which reaches
 the target: the success notice, and the mission stops. Beside it: the
 giver's character and his nod, the platform moving to its far end (the
 mover's debug line says how many objects ride on it), the spawned crate,
-the fire's systems and the sound emitter heard in --sound-capture. One frame
+the fire's systems, the sound emitter heard in --sound-capture and the
+gusts' enveloped passages rising and done. One frame
 with the mission marker's three models and the arrow in view is compared
 with its committed image (tests/main/golden/kinds_ride_markers.tga;
 --remake writes it).
@@ -100,6 +101,12 @@ def main():
                                     r"Map entities: sound emitter %s triggered at \(-6\.0, -8\.0, 10\.0\)" % ID,
                                     r"Sound: emitter cue \d+ played at \(-6\.0, -8\.0, 10\.0\), volume 0\.[0-9]*[1-9]"])
         check(ok, "the sound emitter's cue did not reach the mix at its place (%s)" % places)
+        # The gusts, the one enveloped cue, swell and fade while the ride goes
+        # on: each passage is held for its drawn length and then done.
+        held = [float(v) for v in re.findall(r"Sound: emitter cue \d+'s envelope rises, held ([0-9.]+) s", log)]
+        done_after = [float(v) for v in re.findall(r"Sound: emitter cue \d+'s envelope done after ([0-9.]+) s", log)]
+        check(held and done_after and all(1.0 <= h <= 2.0 for h in held) and min(done_after) > min(held),
+              "the gusts' envelope never rose and faded (held %s, done after %s)" % (held[:4], done_after[:4]))
         golden = os.path.join(FRAMES_DIR, "kinds_ride_markers.tga")
         if os.path.exists(shot):
             ride_frames.compare_frame(check, golden, shot, MARKERS_FRAME, "markers", REMAKE, SOURCE)

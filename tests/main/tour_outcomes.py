@@ -13,7 +13,12 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   the dirt bike, the ATV, the trike and the mini car; a trick and a bail
   (four viewports are dear in the sanitizer build: the run stops there).
 - kinds2: two players (--mission=TourKinds2): the kart over the low ramp and
-  Voviv in his truck.
+  Voviv in his truck; the kart's super nitro and its speed-blur overlay.
+- kinds3: four players (--mission=TourKinds3) on the beach buggy, the golf
+  kart, the ice-cream van and the mini moto: the buggy and the golf kart
+  back up, the mini moto's rider leans into its wheelie and its stoppie.
+  Every kinds mission loads each kind's rider clips and sets up each kind's
+  engine from its own script.
 - menus: the main menu's wheel on each of its six items, the page A opens
   from each (its log says which; with one pad multiplayer stays greyed),
   and B back to the menu; the name keyboard after Left and after Right; the
@@ -28,6 +33,9 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   race's pause menu restarting it; the gym contest's stats table.
 - pages: the front-end pages no menu leads to, each opened with
   --frontend-state.
+- views: one bike (--mission=TourViews) whose mission's timer shows the
+  free camera, the global-pose camera and the follow camera from the
+  rider's eye in turn, each in a frame.
 - rush: from the boot, the main menu's Vedar Odid run: the map, the rider,
   the bike, the task list and the countdown on the HUD, a ride to a bail.
 - party: from the boot with four pads: the multiplayer join, the riders,
@@ -90,12 +98,20 @@ TOURS = {
           2880: "game_options", 3140: "centre_screen", 3740: "extras"}),
     ],
     "kinds": [
-        ("kinds", ["--players=4", "--mission=TourKinds", "--pad-script=" + os.path.join(HOST, "TourKinds.pad")],
+        ("kinds", ["--log=debug", "--players=4", "--mission=TourKinds", "--pad-script=" + os.path.join(HOST, "TourKinds.pad")],
          600, {300: "kinds_split", 500: "kinds_bail"}),
     ],
     "kinds2": [
-        ("kinds2", ["--players=2", "--mission=TourKinds2", "--pad-script=" + os.path.join(HOST, "TourKinds2.pad")],
+        ("kinds2", ["--log=debug", "--players=2", "--mission=TourKinds2", "--pad-script=" + os.path.join(HOST, "TourKinds2.pad")],
          600, {480: "kinds2_ramp", 590: "kinds2_turn"}),
+    ],
+    "kinds3": [
+        ("kinds3", ["--log=debug", "--players=4", "--mission=TourKinds3",
+                    "--pad-script=" + os.path.join(HOST, "TourKinds3.pad")], 720, {400: "kinds3_ride"}),
+    ],
+    "views": [
+        ("views", ["--log=debug", "--mission=TourViews", "--pad-script=" + os.path.join(HOST, "TourViews.pad")], 600,
+         {200: "views_free", 330: "views_pose", 450: "views_eye"}),
     ],
     "rush": [
         ("rush", ["--log=debug", "--pad-script=" + os.path.join(HOST, "TourRush.pad")], 2400,
@@ -231,13 +247,50 @@ EXPECTED = {
               "Front end: leaving for the game", "Voviv: player 0 drives Voviv himself",
               'Player 0: rider "Voviv" loaded on vehicle type 12', "Bonus game: the Voviv bounce started",
               "In-game: entered", "Shutdown: done"],
-    "kinds": ["Tour kinds: 4 players started", "Race: go", "Rider: player 0 bails", "Shutdown: done"],
+    # Each kind's rider clips come from its own loader and its engine from the
+    # mission's cues (sound types 2 ATV, 8 trike, 4 mini car).
+    "kinds": ["Anim.LoadDefaultATVAnims: 20 of 20 riding clips loaded from Animations/ATV",
+              "Anim.LoadDefaultTrikeAnims: 14 of 14 riding clips loaded from Animations/Trike",
+              "Anim.LoadDefaultMiniCarAnims: 6 of 6 riding clips loaded from Animations/MiniCar",
+              "Anim.LoadDefaultDirtBikeAnims: 29 of 29 riding clips",
+              "Sound: the engine of sound type 2 set up with 4 layers",
+              "Sound: the engine of sound type 8 set up with 4 layers",
+              "Sound: the engine of sound type 4 set up with 4 layers",
+              "Tour kinds: 4 players started", "Race: go", "Rider: player 0 bails", "Shutdown: done"],
+    # The beach buggy (vehicle type 7), golf kart (10), ice-cream van (8) and
+    # mini moto (11): their clips, their engines (sound types 7, 5, 3, 11),
+    # their seated riders made, the mini moto's wheelie tilt, the buggy and
+    # the golf kart backing up (the reverse pose only in the reverse gear),
+    # the mini moto's stoppie.
+    "kinds3": ["Anim.LoadDefaultBeachBuggyAnims: 6 of 6 riding clips loaded from Animations/BeachBuggy",
+               "Anim.LoadDefaultGolfKartAnims: 8 of 8 riding clips loaded from Animations/GolfKart",
+               "Anim.LoadDefaultIceCreamVanAnims: 6 of 6 riding clips loaded from Animations/IceCreamVan",
+               "Anim.LoadDefaultMiniMotoAnims: 15 of 15 riding clips loaded from Animations/MiniMoto",
+               "Sound: the engine of sound type 7 set up with 4 layers",
+               "Sound: the engine of sound type 5 set up with 4 layers",
+               "Sound: the engine of sound type 3 set up with 4 layers",
+               "Sound: the engine of sound type 11 set up with 4 layers",
+               'Player 0: rider "Riders/DemoRider" loaded on vehicle type 7',
+               'Player 1: rider "Riders/DemoRider" loaded on vehicle type 10',
+               'Player 2: rider "Riders/DemoRider" loaded on vehicle type 8',
+               'Player 3: rider "Riders/DemoRider" loaded on vehicle type 11',
+               "Tour kinds 3: the beach buggy, golf kart, ice-cream van and mini moto started", "Race: go",
+               "Rider anim: the seated rider of vehicle type 11 drives the wheelie tilt",
+               "Rider anim: the seated rider of vehicle type 7 takes the reverse pose",
+               "Rider anim: the seated rider of vehicle type 10 takes the reverse pose",
+               "Rider anim: the seated rider of vehicle type 11 drives the stoppie", "Shutdown: done"],
     # The truck loads whole (no failure line) with its own camera; the kart
     # drives over the ramp to the first checkpoint.
-    "kinds2": ["Follow camera settings 'GoKart' loaded", "Follow camera settings 'VovivTruck' loaded",
+    "kinds2": ["Anim.LoadDefaultKartAnims: 6 of 6 riding clips loaded from Animations/GoKart",
+               "Anim.LoadDefaultTruckAnims: 6 of 6 riding clips loaded from Animations/Truck",
+               "Sound: the engine of sound type 9 set up with 4 layers",
+               "Sound: the engine of sound type 6 set up with 4 layers",
+               "Follow camera settings 'GoKart' loaded", "Follow camera settings 'VovivTruck' loaded",
                'Player 0: rider "Riders/DemoRider" loaded on vehicle type 3',
                'Player 1: rider "Voviv" loaded on vehicle type 4', "Tour kinds 2: the kart and Voviv's truck started",
-               "Race: go", "Race: player 0 passed checkpoint 1 on lap 1", "Shutdown: done"],
+               "Race: go", "Race: player 0 passed checkpoint 1 on lap 1",
+               # The kart's super nitro draws the speed-blur overlay.
+               "QX_Kart_1: the speed-blur overlay drawn", "Shutdown: done"],
     # The run's own script, its tasks (the level's objectives) listed as it
     # starts, the first done.
     "rush": ["ID_MAINMENU_STATE -> ID_GLOBAL_ASSAULT_STATE", "ID_CHARACTERSELECT_STATE -> ID_VEHICLESELECT_STATE",
@@ -264,6 +317,14 @@ EXPECTED = {
                   "Pause menu: opened with ", "Pause menu: entry 16 chosen", "Pause menu: entry 17 chosen",
                   "Pause menu: entry 18 chosen", "Pause menu: entry 12 chosen",
                   "Briefing panel: shown over the level", "In-game: resumed", "Shutdown: done"],
+    # The mission's timer shows the free camera (type 1), the global-pose
+    # camera (type 2), the follow camera (type 0) from the rider's eye, and
+    # the follow camera behind the rider again.
+    "views": ["Tour views: started", "cCameraDirector: camera type 1 shown (was 0)",
+              "ViewTimer: the free camera, type 1", "cCameraDirector: camera type 2 shown (was 1)",
+              "ViewTimer: the global-pose camera, type 2", "cCameraDirector: camera type 0 shown (was 2)",
+              "Follow camera: from the rider's eye", "ViewTimer: the follow camera from the rider's eye, type 0",
+              "Follow camera: behind the rider", "Shutdown: done"],
     "hud_stats": ["HUD: viewport 0 stats table made", "In-game: entered", "Shutdown: done"],
     "hud_restart": ["Race: go", "Pause menu: opened with ", "Pause menu: entry 1 chosen", "Pause menu: restart confirmed",
                     "In-game: resumed", "UnloadLevel: ", "Race: 7 gates in the chain", "Shutdown: done"],

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Kiln/DebugOutput.h"
 #include "anim/SkeletonInstance.h"
 
 GenericRiderAnimManager::GenericRiderAnimManager(RiderAnimInputs* player, int32_t family)
@@ -54,6 +55,8 @@ bool GenericRiderAnimManager::IsReversing(float dt) {
     if (reported) {
       mbReversing = 1;
       mReverseReleaseTimer = 0.0f;
+      DebugTrace("Rider anim: the seated rider of vehicle type %d takes the reverse pose\n",
+                 static_cast<int>(mVehicleType));
     }
     return mbReversing != 0;
   }
@@ -103,6 +106,8 @@ int32_t GenericRiderAnimManager::StartTrick(int32_t riderClip, int32_t vehicleCl
   if (trick == nullptr || mPlayback.HasAnyRiderClip() || mPlayback.IsVehicleAnimated())
     return RiderAnimManager::StartTrick(riderClip, vehicleClip, trick);
   PlayIntro(riderClip, TakeTrick(vehicleClip, *trick));
+  DebugTrace("Rider anim: the seated rider of vehicle type %d plays trick clip %d\n", static_cast<int>(mVehicleType),
+             static_cast<int>(riderClip));
   return 1;
 }
 
@@ -117,6 +122,17 @@ void GenericRiderAnimManager::DriveWheelieTilt() {
   mLatch.mbLeanDriven = 1;
 }
 
+void GenericRiderAnimManager::NoteCondition(int32_t condition) {
+  const bool driven = condition == RideConditionLatch::kWheelie || condition == RideConditionLatch::kStoppie;
+  if (!driven || condition == mLoggedCondition) {
+    if (!driven) mLoggedCondition = 0;
+    return;
+  }
+  mLoggedCondition = condition;
+  DebugTrace("Rider anim: the seated rider of vehicle type %d drives the %s\n", static_cast<int>(mVehicleType),
+             condition == RideConditionLatch::kWheelie ? "wheelie tilt" : "stoppie");
+}
+
 void GenericRiderAnimManager::FollowLean() { SetLean(FamilyLean(), -1.0f, 1.0f); }
 
 void GenericRiderAnimManager::SmoothLeanToVehicle(float dt) { SmoothLean(dt, FamilyLean()); }
@@ -127,6 +143,7 @@ void GenericRiderAnimManager::UpdateRiding(float dt) {
   if (player.IsWheelie() || player.IsRearWheelsOnly()) bits |= RideConditionLatch::kInputWheelie;
   if (player.IsStoppie() || player.IsFrontWheelsOnly()) bits |= RideConditionLatch::kInputStoppie;
   mLatch.Update(dt, bits);
+  NoteCondition(mLatch.mHighest);
   if (mLatch.mHighest == RideConditionLatch::kWheelie)
     DriveWheelieTilt();
   else if (mLatch.mHighest == RideConditionLatch::kStoppie)
@@ -142,6 +159,7 @@ void GenericRiderAnimManager::UpdateRiding(float dt) {
 void GenericRiderAnimManager::UpdateRidingFull(float dt) {
   RiderAnimInputs& player = *mpPlayer;
   mLatch.Update(dt, RideLatchInputs(player.IsPlayerAirborne()));
+  NoteCondition(mLatch.mHighest);
   switch (mLatch.mHighest) {
     case RideConditionLatch::kBoost: DriveBoostIn(dt); break;
     case RideConditionLatch::kBoostReleased: DriveBoostOut(dt); break;

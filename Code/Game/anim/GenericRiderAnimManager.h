@@ -37,6 +37,8 @@ class GenericRiderAnimManager : public RiderAnimManager {
   ~GenericRiderAnimManager() override = default;
 
   void ResetState() override;
+  // The vehicle type the rider sits on, named in the log.
+  void SetVehicleType(int32_t type) { mVehicleType = type; }
   void Update(float dt) override;
   int32_t StartTrick(int32_t riderClip, int32_t vehicleClip, const TrickAnimRecord* trick) override;
   void DriveStoppie(float dt) override;
@@ -60,8 +62,12 @@ class GenericRiderAnimManager : public RiderAnimManager {
   float mReverseReleaseTimer = 0.0f;  // seconds
   float mReverseLoopPhase = 0.0f;     // 0..1
   uint32_t mbReversing = 0;
+  int32_t mVehicleType = -1;     // for the log only
+  int32_t mLoggedCondition = 0;  // the last wheelie or stoppie logged, else 0
 
  protected:
+  // Logs a wheelie tilt or stoppie as the rider starts to drive it.
+  void NoteCondition(int32_t condition);
   // The riding update of the trike, lawn mower and mini moto.
   void UpdateRidingFull(float dt);
   // The base's skeletons, then the table for kind 0.

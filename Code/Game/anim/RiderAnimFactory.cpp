@@ -8,7 +8,9 @@
 #include "anim/BikeRiderAnimManager.h"
 #include "anim/GenericRiderAnimManager.h"
 
-RiderAnimManager* CreateRiderAnimManager(int32_t vehicleType, RiderAnimInputs* player) {
+namespace {
+
+RiderAnimManager* MakeRiderAnimManager(int32_t vehicleType, RiderAnimInputs* player) {
   switch (vehicleType) {
     case kVehicleATV: return new (std::nothrow) AtvRiderAnimManager(player);
     case kVehicleSupermoto: return new (std::nothrow) BikeRiderAnimManager(player);
@@ -28,6 +30,14 @@ RiderAnimManager* CreateRiderAnimManager(int32_t vehicleType, RiderAnimInputs* p
                   static_cast<int>(vehicleType));
       return nullptr;
   }
+}
+
+}  // namespace
+
+RiderAnimManager* CreateRiderAnimManager(int32_t vehicleType, RiderAnimInputs* player) {
+  RiderAnimManager* manager = MakeRiderAnimManager(vehicleType, player);
+  if (auto* seated = dynamic_cast<GenericRiderAnimManager*>(manager)) seated->SetVehicleType(vehicleType);
+  return manager;
 }
 
 void ResetRiderAnimShared() {

@@ -108,8 +108,14 @@ void GameSoundSystem::ApplyVehicleEngineSetup(VehicleSoundSet* set, int32_t type
   EngineSoundEmitter* engine = set->GetEngine();
   if (engine == nullptr) return;
   const EngineTuning& t = mCueSlots.mEngineTuning[type];
-  for (int32_t cue : t.mLayerCues)
-    if (cue != CueSlots::kNone) engine->SetLayerCue(cue);
+  int32_t layers = 0;
+  for (int32_t cue : t.mLayerCues) {
+    if (cue == CueSlots::kNone) continue;
+    engine->SetLayerCue(cue);
+    ++layers;
+  }
+  DebugTrace("Sound: the engine of sound type %d set up with %d layers\n", static_cast<int>(type),
+             static_cast<int>(layers));
   for (int32_t i = 0; i < EngineTuning::kGearRevs; ++i) engine->SetGearRev(i, t.mGearInfoRevs[i]);
   engine->SetNoOfGears(t.mNoOfGears);
   for (int32_t i = 0; i < t.mNoOfGears; ++i) engine->SetGearLevel(i, t.mGearLevels[i]);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "Kiln/DebugOutput.h"
 #include "Kiln/cRandom.h"
 #include "audio/CueVoiceEmitter.h"
 #include "audio/GameSoundHooks.h"
@@ -377,6 +378,8 @@ void WorldSoundEmitter::UpdateEntry(AmbienceEntry& entry, const SoundCue& cue, f
             entry.mbEnvelopeRunning = 1;
             entry.mEnvelopeTime = 0.0f;
             entry.mEnvelopeLength = DrawEnvelopeLength(cue);
+            DebugTrace("Sound: emitter cue %d's envelope rises, held %.2f s\n", static_cast<int>(entry.mCue),
+                       static_cast<double>(entry.mEnvelopeLength));
           }
         } else {
           mpOwner->PlayEmitterCue(entry.mCue, entry.mVolumeScale * z * entry.mFadeLevel, entry.mPitch);
@@ -399,6 +402,8 @@ void WorldSoundEmitter::UpdateEntry(AmbienceEntry& entry, const SoundCue& cue, f
           g = z * (1.0f - (t - rise - hold) / fall);
         } else {
           entry.mpEnvelope->mbStopRequest = 1;
+          DebugTrace("Sound: emitter cue %d's envelope done after %.2f s\n", static_cast<int>(entry.mCue),
+                     static_cast<double>(t));
           entry.mbEnvelopeRunning = 0;
           entry.mEnvelopeTime = 0.0f;
           g = 0.0f;

@@ -293,7 +293,9 @@ int LoadDefaultAnims(lua_State* L) {
   library->LoadClipList(requests, n);
   FillPoseSlots();
   n = GetAnimRidingRequests(index, requests);
-  library->LoadClipList(requests, n);
+  const int32_t loaded = library->LoadClips(requests, n);
+  DebugTrace("Anim.%s: %d of %d riding clips loaded from Animations/%s\n", row.mpFunction, static_cast<int>(loaded),
+             static_cast<int>(n), row.mpFolder);
   if (row.mpTrickSet != nullptr)
     for (int32_t slot = 0; slot < kTrickSlots; ++slot) AnimSets::LoadDefaultAnims(slot, row.mpTrickSet);
   if (row.mpZone != nullptr) SetZone("");

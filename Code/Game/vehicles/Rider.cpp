@@ -588,6 +588,10 @@ bool Rider::IsAirborne() const {
   return bike != nullptr && bike->IsAirborne();
 }
 
+// Reversing: the vehicle drives in its reverse gear with every wheel down
+// (the query the vehicle effects read for their reversing side too).
+bool Rider::IsReversing() const { return mpVehicle != nullptr && mpVehicle->AreAllWheelsOnGround(); }
+
 bool Rider::GetTrickAnim(int32_t trickId, TrickAnimRecord* out) const {
   const TrickTable* table = TrickTable::Get();
   const TrickRecord* trick = table != nullptr ? table->GetTrick(trickId) : nullptr;

@@ -221,6 +221,7 @@ class Rider : public CharacterBody, public RiderAnimInputs, public SoundRider {
   bool IsPowerDownStance() const override;
   bool IsTurboActive() const override;
   bool IsAirborne() const override;
+  bool IsReversing() const override;
   bool GetTrickAnim(int32_t trickId, TrickAnimRecord* out) const override;
   void EndPendingCombo() override;
 

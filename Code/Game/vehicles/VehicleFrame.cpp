@@ -141,6 +141,10 @@ void VehicleFrame::RenderOverlay(const RenderCamera* camera) {
   const float strength = player != nullptr && player->IsDrunk() ? kDrunkOverlay : mBlurAmount;
   // Nothing shows with no strength: the screen stays as drawn.
   if (!(strength > 0.0f)) return;
+  if (mbOverlayNoted == 0) {
+    mbOverlayNoted = 1;
+    DebugTrace("%s: the speed-blur overlay drawn, strength %.2f\n", GetName(), static_cast<double>(strength));
+  }
   OverlayVertex vertices[8 * 18];
   BuildOverlayStrips(strength, vertices);
   GetVehicleRenderHooks().DrawScreenOverlay(camera, vertices, 8, 18);

@@ -282,6 +282,7 @@ class VehicleFrame : public TrickVehicle, public ImpostorOwner {
   cVector3 mFrameTranslation;
   cMatrix33 mFrameRotation;
   uint32_t mbSettledNoted;
+  uint32_t mbOverlayNoted = 0;  // the speed-blur overlay's first draw logged
   // The four-wheel kinds' binding (null for the motorbike).
   cFourWheelRideModel* mpFourWheelModel;
   VehicleCollisionVolume* mpKindVolume;

@@ -70,7 +70,10 @@ cVector3 RotateAbout(const cVector3& v, const cVector3& axis, float radians) {
 
 float mCameraLookFollowTransitionSpeed = 3.0f;
 
-void SetFirstPersonCamera(bool on) { gbFirstPerson = on; }
+void SetFirstPersonCamera(bool on) {
+  if (on != gbFirstPerson) DebugTrace("Follow camera: %s\n", on ? "from the rider's eye" : "behind the rider");
+  gbFirstPerson = on;
+}
 bool IsFirstPersonCamera() { return gbFirstPerson; }
 bool HasCameraInput() { return gbCameraInput; }
 

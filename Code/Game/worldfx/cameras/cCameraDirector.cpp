@@ -61,6 +61,9 @@ void cCameraDirector::SetType(int32_t type) {
     if (previous != nullptr) previous->SetActive(0);
     if (next != nullptr) next->SetActive(1);
   }
+  if (type != mCurrentType)
+    DebugTrace("cCameraDirector: camera type %d shown (was %d)\n", static_cast<int>(type),
+               static_cast<int>(mCurrentType));
   mCurrentType = type;
   if (next != nullptr) next->TakeOver(previous);
 }

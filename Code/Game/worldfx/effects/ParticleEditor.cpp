@@ -106,7 +106,11 @@ void ParticleEditor::Update(float dt) {
       if (mMode == kModeRotate) mCursorFrame = kMatrix33Identity;
       if (mMode == kModeScale) mScale[0] = mScale[1] = 0.5f;
     }
-    if (mode) mMode = (mMode + 1) % 3;
+    if (mode) {
+      mMode = (mMode + 1) % 3;
+      DebugTrace("ParticleEditor: mode %s(scale %.2f, %.2f)\n", kModeText[mMode], static_cast<double>(mScale[0]),
+                 static_cast<double>(mScale[1]));
+    }
     if (place) PlaceEntry();
   }
   if (mPreview != 0) {
@@ -177,6 +181,12 @@ void ParticleEditor::PlaceEntry() {
   }
   char name[kEntryNameBytes];
   CopyName(name, Working().mName, sizeof name);
+  const Entry& placed = Working();
+  DebugTrace("ParticleEditor: entry %d placed: '%s' at (%.2f, %.2f, %.2f) facing (%.2f, %.2f, %.2f)\n",
+             static_cast<int>(mCount), placed.mName, static_cast<double>(placed.mPosition.x),
+             static_cast<double>(placed.mPosition.y), static_cast<double>(placed.mPosition.z),
+             static_cast<double>(placed.mFrame.row[2].x), static_cast<double>(placed.mFrame.row[2].y),
+             static_cast<double>(placed.mFrame.row[2].z));
   ++mCount;
   BindEntry(name, mCount);
   Working().mSpeed = 1.0f;
@@ -189,6 +199,7 @@ void ParticleEditor::DeleteEntry(int32_t slot) {
   // becomes the working one.
   for (int32_t i = slot; i < mCount - 1; ++i) mEntries[i] = mEntries[i + 1];
   --mCount;
+  DebugTrace("ParticleEditor: entry %d deleted, %d left\n", static_cast<int>(slot), static_cast<int>(mCount));
 }
 
 void ParticleEditor::PickUpEntry(int32_t slot) {
@@ -199,6 +210,8 @@ void ParticleEditor::PickUpEntry(int32_t slot) {
   Working() = picked;
   mCursor = picked.mPosition;
   mCursorFrame = picked.mFrame;
+  DebugTrace("ParticleEditor: entry %d ('%s') picked up, %d left\n", static_cast<int>(slot), picked.mName,
+             static_cast<int>(mCount));
 }
 
 void ParticleEditor::EmitAll() {
@@ -222,6 +235,8 @@ void ParticleEditor::NextSystem() {
   BindEntry(mNames[index], mCount);
   CopyName(mNameText, Working().mName, sizeof mNameText);
   SetLabel(0, mNameText);
+  DebugTrace("ParticleEditor: system %d of %d, '%s'\n", static_cast<int>(index), static_cast<int>(mNameCount),
+             mNameText);
 }
 
 void ParticleEditor::UpdateInfoText() {
@@ -370,14 +385,19 @@ bool ParticleEditor::Save() {
     f.mPosition = mEntries[i].mPosition;
     f.mSpeed = mEntries[i].mSpeed;
   }
-  return WorldParticles::WriteFile(kPlacementFile, entries, mCount);
+  const bool saved = WorldParticles::WriteFile(kPlacementFile, entries, mCount);
+  if (saved) DebugTrace("ParticleEditor: %d entries saved to '%s'\n", static_cast<int>(mCount), kPlacementFile);
+  return saved;
 }
 
 bool ParticleEditor::Load() {
   WorldParticles::FileEntry entries[kMaxEntries];
   // The last slot stays for the working entry.
   const int32_t read = WorldParticles::ReadFile(kPlacementFile, entries, kMaxEntries - 1, true);
-  if (read < 0) return false;
+  if (read < 0) {
+    DebugPrintf("ParticleEditor: no placements read from '%s'\n", kPlacementFile);
+    return false;
+  }
   for (int32_t i = 0; i < read; ++i) {
     Entry& e = mEntries[i];
     e = Entry();
@@ -391,5 +411,7 @@ bool ParticleEditor::Load() {
   mEntries[mCount] = Entry();
   Reload(true);
   mMode = kModeTranslate;
+  DebugTrace("ParticleEditor: %d entries loaded from '%s', %d kept\n", static_cast<int>(read), kPlacementFile,
+             static_cast<int>(mCount));
   return true;
 }

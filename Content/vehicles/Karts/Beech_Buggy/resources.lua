@@ -1,0 +1,1 @@
+-- The demo kart needs no resources of its own.

@@ -919,7 +919,6 @@ bool ReduceToLastStage(DrawSetup* setup, const ShadedVertex* shaded, uint32_t co
   return true;
 }
 
-
 // ---- Triangle fill -------------------------------------------------------------------
 
 namespace {
@@ -4450,7 +4449,8 @@ bool Rasteriser::ShareBands(int top, int bottom, bool queued) {
   float pixels = 0.0f;
   for (uint32_t i = 0; i < mKeptCount && pixels < kSharedPixels; ++i) {
     const DrawSetup& s = queued ? mpQueue->draws[mpKept[i].draw].setup : *mpSetup;
-    pixels += std::min(0.5f * std::fabs(mpKept[i].area), float(mpKept[i].y1 - mpKept[i].y0) * float(s.clipX1 - s.clipX0));
+    pixels +=
+        std::min(0.5f * std::fabs(mpKept[i].area), float(mpKept[i].y1 - mpKept[i].y0) * float(s.clipX1 - s.clipX0));
   }
   if (pixels < kSharedPixels) return false;
   if (mpLanes && mpLanes->pool->Lanes() != count) {

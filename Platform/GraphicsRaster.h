@@ -48,7 +48,8 @@
 //   sample their own target, have a visibility test open, or sample memory
 //   the device does not own (a header's) are not left in the queue.
 // - Nothing allocates while drawing: the vertex caches are made once, the
-//   lanes and their threads at the first draw that shares its bands.
+//   lanes and their threads at the first draw that shares its bands, the
+//   queue at the first draw queued.
 #pragma once
 
 #include <cstdint>
@@ -268,17 +269,17 @@ class Rasteriser {
   float* mpKeptFloats = nullptr;  // three corners per kept triangle, as much of each as the draw reads
   Kept* mpKept = nullptr;
   uint32_t mKeptCount = 0;
-  uint32_t mBandRows = 0;    // of the current draw; 0 when it is not banded
-  Lanes* mpLanes = nullptr;  // made at the first draw that shares its bands
-  bool mKeepAll = false;     // the draw may share its bands: every triangle is kept
+  uint32_t mBandRows = 0;                      // of the current draw; 0 when it is not banded
+  Lanes* mpLanes = nullptr;                    // made at the first draw that shares its bands
+  bool mKeepAll = false;                       // the draw may share its bands: every triangle is kept
   uint32_t mKeptFloatsUsed = 0;                // by the kept triangles
   uint32_t mKeptRoom = 0, mKeptFloatRoom = 0;  // of the arrays mpKept and mpKeptFloats point at
   Kept* mpOwnKept = nullptr;                   // the arrays of draws not queued
   float* mpOwnKeptFloats = nullptr;
-  Queue* mpQueue = nullptr;  // made at the first draw queued
-  bool mQueueing = false;    // the current draw goes to the queue
+  Queue* mpQueue = nullptr;   // made at the first draw queued
+  bool mQueueing = false;     // the current draw goes to the queue
   bool mSettleAtEnd = false;  // and is drawn at its end
-  uint32_t mDraw = 0;        // its record in the queue
+  uint32_t mDraw = 0;         // its record in the queue
 };
 
 }  // namespace Platform

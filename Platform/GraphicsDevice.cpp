@@ -178,6 +178,7 @@ GraphicsDevice::GraphicsDevice() {
 }
 
 GraphicsDevice::~GraphicsDevice() {
+  SettleQueuedDraws();
   for (uint32_t s = 0; s < kMaxTextureStages; ++s) {
     if (mStages[s].texture) mStages[s].texture->Release();
     if (mStages[s].palette) mStages[s].palette->Release();
@@ -349,6 +350,7 @@ Result GraphicsDevice::Refuse(const char* what) {
 
 Result GraphicsDevice::Reset(const PresentParameters& params) {
   if (!ValidParameters(params)) return Refuse("Reset with invalid parameters");
+  SettleQueuedDraws();
   const Result result = CreateBuffers(params);
   if (Failed(result)) return result;
   Log(DeviceCall::Reset, params.backBufferWidth, params.backBufferHeight, params.backBufferFormat,
@@ -357,6 +359,7 @@ Result GraphicsDevice::Reset(const PresentParameters& params) {
 }
 
 Result GraphicsDevice::Present() {
+  SettleQueuedDraws();  // the frame is drawn whole before it is shown
   Surface* back = mpBuffers[mBackIndex];
   if (mScaleX == 1 && mScaleY == 1) {
     mBackIndex ^= 1;
@@ -455,6 +458,7 @@ Result GraphicsDevice::SetRenderTarget(Surface* colour, Surface* depth) {
   if (depth &&
       (!IsDepthFormat(depth->GetFormat()) || depth->Width() < target->Width() || depth->Height() < target->Height()))
     return Refuse("depth surface unfit for the render target");
+  SettleQueuedDraws();  // the old target may be sampled next
   target->AddRef();
   if (depth) depth->AddRef();
   if (mpTarget) mpTarget->Release();
@@ -891,6 +895,18 @@ Result GraphicsDevice::SetPixelShader(uint32_t handle) {
   mPixelShader = handle;
   Log(DeviceCall::SetPixelShader, handle);
   return kResultOk;
+}
+
+const DeviceStatistics& GraphicsDevice::Statistics() const {
+  SettleQueuedDraws();
+  mStats.pixelsWritten = mpRaster->stats.pixels - mPixelsAtReset;
+  return mStats;
+}
+
+void GraphicsDevice::ResetStatistics() {
+  SettleQueuedDraws();
+  mStats = DeviceStatistics{};
+  mPixelsAtReset = mpRaster->stats.pixels;
 }
 
 // ---- Visibility tests ----------------------------------------------------------------------------

@@ -262,8 +262,9 @@ class GraphicsDevice {
   // Calls of that kind in the log.
   uint32_t CountCalls(DeviceCall call) const;
 
-  const DeviceStatistics& Statistics() const { return mStats; }
-  void ResetStatistics() { mStats = DeviceStatistics{}; }
+  // Both draw what is queued first: its pixels count once drawn.
+  const DeviceStatistics& Statistics() const;
+  void ResetStatistics();
 
   // The front buffer as 0xAARRGGBB pixels, rows top to bottom; capacity in
   // pixels must hold width x height of the front buffer.
@@ -352,7 +353,8 @@ class GraphicsDevice {
   DeviceCallRecord* mpLog = nullptr;
   uint32_t mLogCapacity = 0, mLogSize = 0, mLogDropped = 0;
 
-  DeviceStatistics mStats;
+  mutable DeviceStatistics mStats;
+  uint64_t mPixelsAtReset = 0;  // the rasteriser's count when the statistics began
   Rasteriser* mpRaster = nullptr;
   DrawSetup* mpSetup = nullptr;
 };

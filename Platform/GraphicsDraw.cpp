@@ -42,10 +42,10 @@ bool GraphicsDevice::PrepareDraw(DrawSetup* setup) {
   const uint32_t* rs = mRenderStates;
   auto state = [rs](RenderState r) { return rs[static_cast<uint32_t>(r)]; };
 
-  s.colour = mpTarget->Data();
+  s.colour = mpTarget->DrawnData();
   if (!s.colour || !TargetKindOf(mpTarget->GetFormat(), &s.colourKind)) return false;
   s.colourPitch = mpTarget->Pitch();
-  s.depth = mpDepth ? mpDepth->Data() : nullptr;
+  s.depth = mpDepth ? mpDepth->DrawnData() : nullptr;
   s.depthKind = s.depth ? DepthKindOf(mpDepth->GetFormat()) : DepthKind::None;
   if (s.depthKind == DepthKind::None) s.depth = nullptr;
   s.depthPitch = mpDepth ? mpDepth->Pitch() : 0;
@@ -293,7 +293,6 @@ Result GraphicsDevice::Draw(PrimitiveType type, uint32_t count, const uint16_t* 
   mpRaster->End();
   mStats.trianglesSubmitted += triangles;
   mStats.trianglesRasterised += mpRaster->stats.triangles - before.triangles;
-  mStats.pixelsWritten += mpRaster->stats.pixels - before.pixels;
   return kResultOk;
 }
 

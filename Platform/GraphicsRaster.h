@@ -36,14 +36,20 @@
 //   Two triangles in a row over the same rows (a quad's halves, as text and
 //   sprites draw) are walked together, a row of both in one chunk where
 //   their spans meet; each pixel still takes its own triangle's planes.
-// - The bands of a large draw are shared out among worker lanes (see
-//   SetRasterThreads): each band is drawn whole by one lane, its triangles
-//   in the draw's order, so every pixel is what one lane draws. The draw
-//   ends when every band is drawn; nothing of it is left for a later call,
-//   so render-target switches, reads back, locks and visibility tests see
-//   it whole. Draws with a visibility test open are drawn on one lane.
+// - With more than one lane (see SetRasterThreads) draws are queued rather
+//   than drawn: their triangles are kept in submission order, each with its
+//   draw's setup, until something reads or changes memory they touch. Then
+//   the bands of rows are shared out among the lanes, each band drawn whole
+//   by one lane, every draw's triangles in the order they came, so every
+//   pixel is what one lane draws. SettleQueuedDraws draws the queue: every
+//   door that reads or writes device memory (a surface's or texture's data,
+//   locks, a palette's lock, releases), a render-target switch, clears,
+//   presents, visibility tests and statistics call it first. Draws that
+//   sample their own target, have a visibility test open, or sample memory
+//   the device does not own (a header's) are not left in the queue.
 // - Nothing allocates while drawing: the vertex caches are made once, the
-//   lanes and their threads at the first draw that shares its bands.
+//   lanes and their threads at the first draw that shares its bands, the
+//   queue at the first draw queued.
 #pragma once
 
 #include <cstdint>
@@ -192,6 +198,10 @@ uint32_t GetRasterBandRows();
 void SetRasterThreads(uint32_t lanes);
 uint32_t GetRasterThreads();
 
+// Draws whatever a rasteriser has queued; any thread may call it (the
+// queue is drawn under a lock that drawing holds too).
+void SettleQueuedDraws();
+
 struct RasterStatistics {
   uint64_t triangles = 0;
   uint64_t pixels = 0;
@@ -231,10 +241,17 @@ class Rasteriser {
   void FillRows(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, float area, int rowStart,
                 int rowEnd);
   void DrawBands();
-  // Draws the triangles `kept` keeps over rows [band, bandEnd).
-  void DrawBand(const Rasteriser& kept, int band, int bandEnd);
+  // Draws the triangles `kept` keeps over rows [band, bandEnd); `queued`:
+  // those of its queue, each with its own draw.
+  void DrawBand(const Rasteriser& kept, int band, int bandEnd, bool queued);
   struct Lanes;  // the other lanes' rasterisers and the pool they draw on
-  bool ShareBands(int top, int bottom);
+  bool ShareBands(int top, int bottom, bool queued);
+  struct QueuedDraw;  // a queued draw's setup and plan
+  struct Queue;       // queued draws and their triangles
+  friend void SettleQueuedDraws();
+  bool MakeQueue();
+  void DrawQueue();
+  void UseDraw(const QueuedDraw& draw);
   static void LaneJob(uint32_t lane, void* user);
   void FillPair(const RasterVertex* a, float areaA, const RasterVertex* b, float areaB, int rowStart, int rowEnd);
 
@@ -252,9 +269,17 @@ class Rasteriser {
   float* mpKeptFloats = nullptr;  // three corners per kept triangle, as much of each as the draw reads
   Kept* mpKept = nullptr;
   uint32_t mKeptCount = 0;
-  uint32_t mBandRows = 0;    // of the current draw; 0 when it is not banded
-  Lanes* mpLanes = nullptr;  // made at the first draw that shares its bands
-  bool mKeepAll = false;     // the draw may share its bands: every triangle is kept
+  uint32_t mBandRows = 0;                      // of the current draw; 0 when it is not banded
+  Lanes* mpLanes = nullptr;                    // made at the first draw that shares its bands
+  bool mKeepAll = false;                       // the draw may share its bands: every triangle is kept
+  uint32_t mKeptFloatsUsed = 0;                // by the kept triangles
+  uint32_t mKeptRoom = 0, mKeptFloatRoom = 0;  // of the arrays mpKept and mpKeptFloats point at
+  Kept* mpOwnKept = nullptr;                   // the arrays of draws not queued
+  float* mpOwnKeptFloats = nullptr;
+  Queue* mpQueue = nullptr;   // made at the first draw queued
+  bool mQueueing = false;     // the current draw goes to the queue
+  bool mSettleAtEnd = false;  // and is drawn at its end
+  uint32_t mDraw = 0;         // its record in the queue
 };
 
 }  // namespace Platform

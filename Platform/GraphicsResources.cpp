@@ -284,7 +284,10 @@ void FreeDeviceMemory(void* memory) {
 
 Surface::Surface() : GraphicsResource(ResourceType::Surface) {}
 
-Surface::~Surface() { FreeDeviceMemory(mpOwned); }
+Surface::~Surface() {
+  if (mpOwned) SettleQueuedDraws();
+  FreeDeviceMemory(mpOwned);
+}
 
 uint32_t Surface::AddRef() { return mpContainer ? mpContainer->AddRef() : GraphicsResource::AddRef(); }
 
@@ -301,8 +304,13 @@ SurfaceDesc Surface::Desc() const {
 }
 
 uint8_t* Surface::Data() const {
+  SettleQueuedDraws();
+  return DrawnData();
+}
+
+uint8_t* Surface::DrawnData() const {
   if (mpContainer) {
-    uint8_t* base = mpContainer->Data();
+    uint8_t* base = mpContainer->DrawnData();
     return base ? base + mOffset : nullptr;
   }
   if (mpOwned) ForgetTexels(mpOwned, mpOwned + mSize);
@@ -349,6 +357,7 @@ Surface* Surface::CreateFree(Format format, uint32_t width, uint32_t height, boo
 Texture::Texture() : GraphicsResource(ResourceType::Texture) {}
 
 Texture::~Texture() {
+  SettleQueuedDraws();
   delete[] mpSurfaces;
   // The memory may come back as another texture's.
   if (mpOwned) ForgetTexels(mpOwned, mpOwned + mBytes);
@@ -356,6 +365,11 @@ Texture::~Texture() {
 }
 
 uint8_t* Texture::Data() const {
+  SettleQueuedDraws();
+  return DrawnData();
+}
+
+uint8_t* Texture::DrawnData() const {
   if (mpData) ForgetTexels(mpData, mpData + mBytes);
   return mpData;
 }
@@ -465,6 +479,7 @@ const Surface* Texture::Level(uint32_t face, uint32_t level) const {
 
 Result Texture::SetData(void* memory) {
   if (!mHeader) return kResultInvalidCall;
+  SettleQueuedDraws();
   mpData = static_cast<uint8_t*>(memory);
   return kResultOk;
 }
@@ -498,8 +513,11 @@ Result IndexBuffer::Lock(uint32_t offset, uint32_t size, void** out, uint32_t fl
   return kResultOk;
 }
 
+Palette::~Palette() { SettleQueuedDraws(); }
+
 Result Palette::Lock(uint32_t** out, uint32_t flags) {
   if (!out) return kResultInvalidCall;
+  SettleQueuedDraws();
   *out = mEntries;
   return kResultOk;
 }

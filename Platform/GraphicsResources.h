@@ -80,9 +80,11 @@ class Surface final : public GraphicsResource {
   Result UnlockRect();
 
   // The memory the surface shows (null for a texture header not yet given any).
-  // Data, a lock and an unlock are the doors for writing it: each tells the
-  // rasteriser the texels may change.
+  // Data, a lock and an unlock are the doors for writing it: each draws
+  // what the rasteriser has queued and tells it the texels may change.
   uint8_t* Data() const;
+  // The same for the device's draws into it: the queue stays.
+  uint8_t* DrawnData() const;
   // The same memory for reading only.
   const uint8_t* Texels() const;
   // The texture this surface is a level of, or null for a free surface.
@@ -128,6 +130,7 @@ class Texture final : public GraphicsResource {
   // The memory the texture shows, starting with face 0 level 0 (a door for
   // writing it, as Surface::Data is).
   uint8_t* Data() const;
+  uint8_t* DrawnData() const;
   const uint8_t* Texels() const { return mpData; }
   // Texture headers only: point the header at other memory (null for none),
   // which the caller keeps alive and large enough. Fails on owning textures.
@@ -198,6 +201,7 @@ class Palette final : public GraphicsResource {
  private:
   friend class GraphicsDevice;
   Palette() : GraphicsResource(ResourceType::Palette) {}
+  ~Palette() override;
   uint32_t mEntries[256] = {};
   uint32_t mCount = 0;
   PaletteSize mSize = kPalette256;

@@ -17,16 +17,19 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 jobs=${JOBS:-2}
 repeat=${TSAN_REPEAT:-50}
+# TSAN_TARGET=test_platform TSAN_FILTER='LaneScene.*:WorkerPool*:*Graphic*:*Raster*'
+# checks the graphics device's lanes and queue of draws.
+target=${TSAN_TARGET:-test_frontend}
 filter=${TSAN_FILTER:-'LoadingScreenTest.*:LoadingHooksTest.*:LoadingThreadTest.*'}
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1 -fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
       -DZORVEX_SANITIZE=OFF -DZORVEX_BENCH=OFF -DZORVEX_GAME=OFF >/dev/null
-cmake --build build/tsan -j "$jobs" --target test_frontend
+cmake --build build/tsan -j "$jobs" --target "$target"
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tools/tsan.supp"
 export ZORVEX_SOURCE_DIR="$top"
-run=(build/tsan/tests/test_frontend --gtest_brief=1 --gtest_filter="$filter" --gtest_repeat="$repeat")
+run=("build/tsan/tests/$target" --gtest_brief=1 --gtest_filter="$filter" --gtest_repeat="$repeat")
 # Some kernels randomise the address space more than this ThreadSanitizer
 # allows for; it then stops at once, and runs with the randomising off.
 if ! "${run[@]}" --gtest_list_tests >/dev/null 2>&1 && command -v setarch >/dev/null 2>&1; then

@@ -252,5 +252,62 @@ TEST_F(LaneScene, RandomScenesAreTheSameOnAnyLaneCount) {
   SetRasterKernels(kernelsBefore);
 }
 
+// Draws on several lanes wait in a queue: a texture rewritten through a lock
+// between two draws, a texture drawn into and then sampled, and the pixels
+// read back must all see the draws in their order, as one lane draws them.
+TEST_F(LaneScene, TheQueueIsDrawnBeforeMemoryItReadsChanges) {
+  MakeScene(5);
+  Texture* drawn = nullptr;
+  ASSERT_EQ(device->CreateTexture(64, 64, 1, kFormatA8R8G8B8, &drawn), kResultOk);
+  auto quad = [&](float x0, float y0, float x1, float y1, uint32_t colour) {
+    const ScreenVertex q[4] = {{x0, y0, 0.5f, 1, colour, 0, 0},
+                               {x1, y0, 0.5f, 1, colour, 1, 0},
+                               {x0, y1, 0.5f, 1, colour, 0, 1},
+                               {x1, y1, 0.5f, 1, colour, 1, 1}};
+    device->SetVertexShader(screenShader);
+    EXPECT_EQ(device->DrawVerticesUP(kPrimitiveTriangleStrip, 4, q, sizeof(ScreenVertex)), kResultOk);
+  };
+  auto draw = [&] {
+    device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000u, 1.0f, 0);
+    device->SetRenderState(RenderState::ZEnable, kFalse);
+    Textured(kTopModulate, kTopModulate);
+    quad(0, 0, kWidth, kHeight, 0xFFFFFFFFu);  // the first texels
+    LockedRect lr;
+    mTexture->LockRect(0, &lr);
+    for (uint32_t i = 0; i < 32 * 32; ++i) static_cast<uint32_t*>(lr.bits)[i] ^= 0x00FF00FFu;
+    mTexture->UnlockRect(0);
+    quad(0, 0, kWidth / 2, kHeight, 0xFFFFFFFFu);  // the changed ones
+    Surface* back = nullptr;
+    Surface* level = drawn->GetSurfaceLevel(0);
+    device->GetRenderTarget(&back);
+    device->SetRenderTarget(level, nullptr);
+    device->SetTexture(0, nullptr);
+    quad(0, 0, 64, 64, 0xFF20C040u);
+    device->SetRenderTarget(back, nullptr);
+    UseTexture(0, drawn, kFilterPoint);
+    quad(kWidth / 4, kHeight / 4, kWidth, kHeight, 0xFFFFFFFFu);  // what was drawn into it
+    device->SetTexture(0, nullptr);
+    level->Release();
+    std::vector<uint32_t> words{uint32_t(device->Statistics().pixelsWritten)};
+    for (uint32_t y = 0; y < kHeight; ++y)
+      for (uint32_t x = 0; x < kWidth; ++x)
+        words.push_back(reinterpret_cast<const uint32_t*>(back->Data() + y * back->Pitch())[x]);
+    back->Release();
+    device->SetRenderState(RenderState::ZEnable, kTrue);
+    return words;
+  };
+  SetRasterThreads(1);
+  device->ResetStatistics();
+  const std::vector<uint32_t> reference = draw();
+  for (uint32_t lanes : {2u, 8u}) {
+    MakeScene(5);
+    SetRasterThreads(lanes);
+    device->ResetStatistics();
+    EXPECT_TRUE(draw() == reference) << lanes << " lanes";
+  }
+  SetRasterThreads(0);
+  drawn->Release();
+}
+
 }  // namespace
 }  // namespace gfxtest

@@ -104,9 +104,9 @@ TEST_F(EngineEmitterTest, ImpactsAndSlowingLowerTheTarget) {
 TEST_F(EngineEmitterTest, PausedTheTargetHoldsAndTheRevStillFollows) {
   static bool sPaused;
   sPaused = true;
-  SoundGameHooks hooks;
+  SoundInGameHooks hooks;
   hooks.paused = [] { return sPaused; };
-  SetSoundGameHooks(&hooks);
+  SetSoundInGameHooks(&hooks);
   EngineSoundEmitter* engine = Engine();
   Drive(1.0f, 10.0f);
   engine->SetTargetRev(0.5f);
@@ -391,10 +391,8 @@ TEST_F(EngineReplayTest, RecordsChainAndReadBack) {
 TEST_F(EngineReplayTest, PlaybackSetsThePitchPosition) {
   SoundReplayHooks hooks = GetSoundReplayHooks();
   hooks.engineStep = [](EngineSoundEmitter* engine) { engine->ReadInterpolated(0.0f); };
+  hooks.playing = [] { return true; };
   SetSoundReplayHooks(&hooks);
-  SoundGameHooks game;
-  game.replayPlaying = [] { return true; };
-  SetSoundGameHooks(&game);
   EngineSoundEmitter* engine = Engine();
   mBike.mDrive.mWheelsInContact = 0;
   Drive(0.0f, 0.0f);

@@ -19,7 +19,7 @@ class LevelSoundsTest : public GameSoundTest {
     GameSoundTest::SetUp();
     gLevelName = nullptr;
     gSubscriptions = 0;
-    SoundGameHooks hooks;
+    SoundSessionHooks hooks;
     hooks.levelName = [] { return gLevelName; };
     hooks.subscribeSessionEvent = [](int32_t event, SoundSessionHandler, void*) {
       gSubscriptions += event == 2 ? 1 : 100;
@@ -28,7 +28,7 @@ class LevelSoundsTest : public GameSoundTest {
     hooks.unsubscribeSessionEvent = [](int32_t event, SoundSessionHandler, void*) {
       gSubscriptions -= event == 2 ? 1 : 100;
     };
-    SetSoundGameHooks(&hooks);
+    SetSoundSessionHooks(&hooks);
   }
 };
 

@@ -19,8 +19,10 @@ class ListenersTest : public GameSoundTest {
     gMode = GameSoundSystem::kInGameMode;
     gViewports = 1;
     for (int i = 0; i < 8; ++i) gCameras[i] = cVector3{float(100 * i), 0.0f, 0.0f};
-    SoundGameHooks hooks;
-    hooks.activeMode = [] { return gMode; };
+    SoundInGameHooks inGame;
+    inGame.activeMode = [] { return gMode; };
+    SetSoundInGameHooks(&inGame);
+    SoundSessionHooks hooks;
     hooks.viewportCount = [] { return gViewports; };
     hooks.viewportCamera = [](int32_t i, cVector3* position, cVector3* forward, cVector3* up) {
       *position = gCameras[i];
@@ -28,11 +30,13 @@ class ListenersTest : public GameSoundTest {
       *up = cVector3{0.0f, 3.0f, 0.0f};
       return true;
     };
-    hooks.playerVehiclePosition = [](const Player*, cVector3* position) {
+    SetSoundSessionHooks(&hooks);
+    SoundPlayerHooks players;
+    players.vehiclePosition = [](const Player*, cVector3* position) {
       *position = gVehicle;
       return true;
     };
-    SetSoundGameHooks(&hooks);
+    SetSoundPlayerHooks(&players);
   }
 };
 

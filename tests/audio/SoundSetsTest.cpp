@@ -34,7 +34,7 @@ class SoundSetsTest : public EngineSoundTest {
   void TearDown() override {
     mpSound->RemoveVehicleSounds(&mBike);
     mpSound->RemoveRiderSounds(&mRider);
-    SetSoundGameHooks(nullptr);
+    SetSoundReplayHooks(nullptr);
     EngineSoundTest::TearDown();
   }
   VehicleSoundSet* Set() {
@@ -158,9 +158,9 @@ TEST_F(SoundSetsTest, TheCrashLineWaitsForTheRiderToSettle) {
     bool local, playback;
     int32_t expected;
   } kCases[] = {{"remote", false, false, 0}, {"in playback", true, true, 0}, {"local", true, false, 1}};
-  SoundGameHooks hooks;
-  hooks.replayPlaying = [] { return sPlayback; };
-  SetSoundGameHooks(&hooks);
+  SoundReplayHooks hooks;
+  hooks.playing = [] { return sPlayback; };
+  SetSoundReplayHooks(&hooks);
   for (const auto& c : kCases) {
     sPlayback = c.playback;
     FakeRider rider;

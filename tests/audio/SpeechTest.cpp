@@ -258,7 +258,7 @@ SoundSessionHandler gHandler = nullptr;
 void* gUser = nullptr;
 
 TEST_F(SpeechTest, TheDevilSpeaksWhenAMissionSucceedsAndRiderCrashesFollowTheInjury) {
-  SoundGameHooks hooks;
+  SoundSessionHooks hooks;
   hooks.subscribeSessionEvent = [](int32_t event, SoundSessionHandler handler, void* user) {
     ++gSubscribed;
     gHandler = event == 2 ? handler : nullptr;
@@ -266,8 +266,10 @@ TEST_F(SpeechTest, TheDevilSpeaksWhenAMissionSucceedsAndRiderCrashesFollowTheInj
     return true;
   };
   hooks.unsubscribeSessionEvent = [](int32_t, SoundSessionHandler, void*) { --gSubscribed; };
-  hooks.firstPlayerInjurySeverity = [] { return gInjury; };
-  SetSoundGameHooks(&hooks);
+  SetSoundSessionHooks(&hooks);
+  SoundPlayerHooks players;
+  players.firstPlayerInjurySeverity = [] { return gInjury; };
+  SetSoundPlayerHooks(&players);
   gSubscribed = 0;
   mpSound->LoadLevelSounds(GameSoundSystem::kLevelSubscribe);
   ASSERT_NE(gHandler, nullptr);

@@ -19,8 +19,10 @@ class WorldSoundEmitterTest : public GameSoundTest {
     GameSoundTest::SetUp();
     gViewports = 1;
     for (cVector3& camera : gCameras) camera = cVector3{0.0f, 0.0f, 0.0f};
-    SoundGameHooks hooks;
-    hooks.activeMode = [] { return int32_t(GameSoundSystem::kInGameMode); };
+    SoundInGameHooks inGame;
+    inGame.activeMode = [] { return int32_t(GameSoundSystem::kInGameMode); };
+    SetSoundInGameHooks(&inGame);
+    SoundSessionHooks hooks;
     hooks.viewportCount = [] { return gViewports; };
     hooks.viewportCamera = [](int32_t i, cVector3* position, cVector3* forward, cVector3* up) {
       *position = gCameras[i];
@@ -28,7 +30,7 @@ class WorldSoundEmitterTest : public GameSoundTest {
       *up = cVector3{0.0f, 1.0f, 0.0f};
       return true;
     };
-    SetSoundGameHooks(&hooks);
+    SetSoundSessionHooks(&hooks);
     LoadCues(Cue("Sentence",
                  "NumberOfSounds=\"3\" SoundName1=\"loop\" SoundName2=\"loop\" SoundName3=\"loop\" "
                  "IsSentance=\"1\" IsLooping=\"1\" CodeCrossFade=\"1\" SampleOverLap=\"0.2\" "

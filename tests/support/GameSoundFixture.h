@@ -89,7 +89,10 @@ class GameSoundTest : public ContentFolderTest {
     SetSoundSleepHook(nullptr);
     SetSoundWeatherHook(nullptr);
     SetSoundSettingsLevels(nullptr);
-    SetSoundGameHooks(nullptr);
+    SetSoundInGameHooks(nullptr);
+    SetSoundSessionHooks(nullptr);
+    SetSoundPlayerHooks(nullptr);
+    SetSoundReplayHooks(nullptr);
     Platform::SetSoundtracks(nullptr, 0);
     Platform::SetAsyncReadDelay(1);
     Platform::SetMediaCreationHook(nullptr, nullptr);

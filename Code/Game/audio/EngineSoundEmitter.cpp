@@ -247,7 +247,7 @@ bool EngineSoundEmitter::Update(float dt) {
 
   float v;
   if (drive.mWheelsInContact > 0 && !airFloor) {
-    const SoundGameHooks& hooks = GetSoundGameHooks();
+    const SoundInGameHooks& hooks = GetSoundInGameHooks();
     const bool paused = hooks.paused != nullptr && hooks.paused();
     if (!paused) {
       const float impact = mpOwner != nullptr ? mpOwner->GetImpact() : 0.0f;
@@ -301,8 +301,7 @@ bool EngineSoundEmitter::Update(float dt) {
   mRecordedValue = v;
   const SoundReplayHooks& replay = GetSoundReplayHooks();
   if (replay.engineStep != nullptr) replay.engineStep(this);
-  const SoundGameHooks& game = GetSoundGameHooks();
-  if (game.replayPlaying != nullptr && game.replayPlaying()) mPitchPosition = mRecordedValue;
+  if (replay.playing != nullptr && replay.playing()) mPitchPosition = mRecordedValue;
   v = mRecordedValue;
 
   float p = v;

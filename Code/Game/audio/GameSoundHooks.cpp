@@ -13,7 +13,9 @@ SoundWeatherHook gpWeather = nullptr;
 SoundEndFrameHook gpEndFrame = nullptr;
 SoundStopwatchHook gpTick = nullptr;
 SoundSleepHook gpSleep = nullptr;
-SoundGameHooks gGameHooks;
+SoundInGameHooks gInGameHooks;
+SoundSessionHooks gSessionHooks;
+SoundPlayerHooks gPlayerHooks;
 SoundReplayHooks gReplayHooks;
 
 }  // namespace
@@ -60,8 +62,20 @@ void SoundSleep(uint32_t milliseconds) {
   }
 }
 
-void SetSoundGameHooks(const SoundGameHooks* hooks) { gGameHooks = hooks != nullptr ? *hooks : SoundGameHooks{}; }
-const SoundGameHooks& GetSoundGameHooks() { return gGameHooks; }
+void SetSoundInGameHooks(const SoundInGameHooks* hooks) {
+  gInGameHooks = hooks != nullptr ? *hooks : SoundInGameHooks{};
+}
+const SoundInGameHooks& GetSoundInGameHooks() { return gInGameHooks; }
+
+void SetSoundSessionHooks(const SoundSessionHooks* hooks) {
+  gSessionHooks = hooks != nullptr ? *hooks : SoundSessionHooks{};
+}
+const SoundSessionHooks& GetSoundSessionHooks() { return gSessionHooks; }
+
+void SetSoundPlayerHooks(const SoundPlayerHooks* hooks) {
+  gPlayerHooks = hooks != nullptr ? *hooks : SoundPlayerHooks{};
+}
+const SoundPlayerHooks& GetSoundPlayerHooks() { return gPlayerHooks; }
 
 void SetSoundReplayHooks(const SoundReplayHooks* hooks) {
   gReplayHooks = hooks != nullptr ? *hooks : SoundReplayHooks{};

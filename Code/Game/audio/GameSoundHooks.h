@@ -71,34 +71,53 @@ void UseHeadlessSoundClock();
 // event and its value.
 using SoundSessionHandler = void (*)(void* user, int32_t event, int32_t value);
 
-struct SoundGameHooks {
+// The game's side comes in one small set per owner: each owner installs its
+// own set and removes it, and never touches another's. Installing null
+// restores the set's quiet defaults.
+
+// The in-game state's answers.
+struct SoundInGameHooks {
+  // The active-mode word (2 while the game is current); absent, 0.
+  int32_t (*activeMode)() = nullptr;
+  // True while the in-game state is paused; absent, not paused.
+  bool (*paused)() = nullptr;
+};
+void SetSoundInGameHooks(const SoundInGameHooks* hooks);
+const SoundInGameHooks& GetSoundInGameHooks();
+
+// The session's answers.
+struct SoundSessionHooks {
   // The name of the game setup's level in the level table; null when the
   // setup names no level or the entry has no name.
   const char* (*levelName)() = nullptr;
-  // The in-game state's active-mode word (2 while the game is current).
-  int32_t (*activeMode)() = nullptr;
-  // The session's viewport count and viewport i's render camera (position,
-  // forward and up vectors); false without a camera.
+  // The viewport count and viewport i's render camera (position, forward and
+  // up vectors); false without a camera. Absent, no viewports.
   int32_t (*viewportCount)() = nullptr;
   bool (*viewportCamera)(int32_t viewport, cVector3* position, cVector3* forward, cVector3* up) = nullptr;
-  // The position of the body of the player's vehicle; false without one.
-  bool (*playerVehiclePosition)(const Player* player, cVector3* position) = nullptr;
-  // True while the replay recorder plays back.
-  bool (*replayPlaying)() = nullptr;
-  // The injury severity (0 small, 1 medium, 2 big) of the player in the
-  // first session slot.
-  int32_t (*firstPlayerInjurySeverity)() = nullptr;
   // Subscribes the handler to a session event; false when there is no
   // session. Unsubscribing takes the same three values.
   bool (*subscribeSessionEvent)(int32_t event, SoundSessionHandler handler, void* user) = nullptr;
   void (*unsubscribeSessionEvent)(int32_t event, SoundSessionHandler handler, void* user) = nullptr;
-  // True while the in-game state is paused.
-  bool (*paused)() = nullptr;
 };
+void SetSoundSessionHooks(const SoundSessionHooks* hooks);
+const SoundSessionHooks& GetSoundSessionHooks();
+
+// The players' answers.
+struct SoundPlayerHooks {
+  // The position of the body of the player's vehicle; false without one.
+  bool (*vehiclePosition)(const Player* player, cVector3* position) = nullptr;
+  // The injury severity (0 small, 1 medium, 2 big) of the player in the
+  // first session slot; absent, 0.
+  int32_t (*firstPlayerInjurySeverity)() = nullptr;
+};
+void SetSoundPlayerHooks(const SoundPlayerHooks* hooks);
+const SoundPlayerHooks& GetSoundPlayerHooks();
+
 // The replay recorder's side of the recorded sound events.
 struct SoundReplayHooks {
-  // True while the recorder records.
+  // True while the recorder records, and while it plays back.
   bool (*recording)() = nullptr;
+  bool (*playing)() = nullptr;
   // Makes room for a record of that many bytes, then takes one from the
   // current segment; null when the recorder gives no memory.
   void (*reserve)(int32_t bytes) = nullptr;
@@ -121,9 +140,3 @@ struct SoundReplayHooks {
 // given, so the event list stays empty.
 void SetSoundReplayHooks(const SoundReplayHooks* hooks);
 const SoundReplayHooks& GetSoundReplayHooks();
-
-// Copies the hooks (null: none). Each absent hook gives: no level name, mode
-// 0 (not in game), no viewports or cameras, no vehicle, no replay, severity
-// 0, no subscription, not paused.
-void SetSoundGameHooks(const SoundGameHooks* hooks);
-const SoundGameHooks& GetSoundGameHooks();

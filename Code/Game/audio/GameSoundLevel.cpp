@@ -121,7 +121,7 @@ void GameSoundSystem::LoadLevelSounds(uint32_t flags) {
     mLoops.Restart(kLoopBloodNumbers, CueAt(LoopSlot(kLoopBloodNumbers)), true);
     mLoops.Restart(kLoopSlowmoHeart, CueAt(LoopSlot(kLoopSlowmoHeart)), false);
     // The level's row, by the hash of its name, and its speech folder.
-    const SoundGameHooks& hooks = GetSoundGameHooks();
+    const SoundSessionHooks& hooks = GetSoundSessionHooks();
     const char* name = hooks.levelName != nullptr ? hooks.levelName() : nullptr;
     const uint32_t hash = name != nullptr && name[0] != '\0' ? HashCueName(name) : 0xFFFFFFFFu;
     row = &LevelOfHash(hash);
@@ -163,7 +163,7 @@ void GameSoundSystem::LoadLevelSounds(uint32_t flags) {
   // subscribed is replaced: the shut-down runs between two set-ups.
   if ((flags & kLevelSubscribe) != 0) {
     mpSessionListener = new SessionListener{this};
-    const SoundGameHooks& hooks = GetSoundGameHooks();
+    const SoundSessionHooks& hooks = GetSoundSessionHooks();
     if (mpSessionListener != nullptr && hooks.subscribeSessionEvent != nullptr)
       hooks.subscribeSessionEvent(kMissionSucceeded, &GameSoundSystem::SessionEventThunk, mpSessionListener);
   }
@@ -198,7 +198,7 @@ void GameSoundSystem::UnloadLevelSounds(int32_t keepWorldEmitter) {
   ReverbZoneManager::Instance()->Clear();
   // The devil's line stops listening.
   if (mpSessionListener != nullptr) {
-    const SoundGameHooks& hooks = GetSoundGameHooks();
+    const SoundSessionHooks& hooks = GetSoundSessionHooks();
     if (hooks.unsubscribeSessionEvent != nullptr)
       hooks.unsubscribeSessionEvent(kMissionSucceeded, &GameSoundSystem::SessionEventThunk, mpSessionListener);
     delete mpSessionListener;

@@ -6,10 +6,10 @@
 #include "audio/GameSoundSystem.h"
 
 void GameSoundSystem::UpdateListeners(float) {
-  const SoundGameHooks& hooks = GetSoundGameHooks();
+  const SoundInGameHooks& hooks = GetSoundInGameHooks();
   const bool inGame = hooks.activeMode != nullptr && hooks.activeMode() == kInGameMode;
   if (inGame) {
-    mListeners.PlaceInGame(hooks);
+    mListeners.PlaceInGame(GetSoundSessionHooks(), GetSoundPlayerHooks());
     mSoundSets.UpdateAudibility(mListeners);
   } else {
     mListeners.PlaceAtOrigin();

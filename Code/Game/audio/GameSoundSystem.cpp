@@ -90,7 +90,7 @@ GameSoundSystem::GameSoundSystem() {
 GameSoundSystem::~GameSoundSystem() {
   SoundManager* manager = SoundManager::Instance();
   if (mpSessionListener != nullptr) {
-    const SoundGameHooks& hooks = GetSoundGameHooks();
+    const SoundSessionHooks& hooks = GetSoundSessionHooks();
     if (hooks.unsubscribeSessionEvent != nullptr)
       hooks.unsubscribeSessionEvent(kMissionSucceeded, &GameSoundSystem::SessionEventThunk, mpSessionListener);
     delete mpSessionListener;

@@ -227,9 +227,9 @@ void GameSoundSystem::PlayFireLoop(const cVector3& position) {
 
 void GameSoundSystem::PlayPedOneShot(const cVector3& position, bool female) {
   if (SpeechWaits()) return;
-  const SoundGameHooks& game = GetSoundGameHooks();
+  const SoundReplayHooks& replay = GetSoundReplayHooks();
   if (mSpeech.GetSpeechStream().GetState() == kSpeechPlaying) return;
-  if (game.replayPlaying != nullptr && game.replayPlaying()) return;
+  if (replay.playing != nullptr && replay.playing()) return;
   if (!TakeTimer(kPedOneShotTimer, kPedOneShotRestart + gSharedOneShotRandom.GetFloat(kPedOneShotSpread))) return;
   const int32_t cue = mCueSlots.mPedCues[CueSlots::PedCueSlot(4, female)];
   PlayCue({cue, &mPedOneShotVariant, &position, mMixer.mOneShotSlowMoVolume, true});

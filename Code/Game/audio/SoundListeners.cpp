@@ -40,8 +40,8 @@ void SoundListeners::Register(int32_t count) {
   }
 }
 
-void SoundListeners::PlaceInGame(const SoundGameHooks& hooks) {
-  int32_t viewports = hooks.viewportCount != nullptr ? hooks.viewportCount() : 0;
+void SoundListeners::PlaceInGame(const SoundSessionHooks& session, const SoundPlayerHooks& players) {
+  int32_t viewports = session.viewportCount != nullptr ? session.viewportCount() : 0;
   if (viewports < 0) viewports = 0;
   if (viewports > kCount) {
     if (!mbViewportsWarned)
@@ -53,14 +53,14 @@ void SoundListeners::PlaceInGame(const SoundGameHooks& hooks) {
   for (int32_t i = 0; i < mNumListeners; ++i) {
     cSoundListener* listener = mpListeners[i];
     cVector3 position{0.0f, 0.0f, 0.0f}, forward{0.0f, 0.0f, 1.0f}, up{0.0f, 1.0f, 0.0f};
-    if (hooks.viewportCamera != nullptr) hooks.viewportCamera(i, &position, &forward, &up);
+    if (session.viewportCamera != nullptr) session.viewportCamera(i, &position, &forward, &up);
     listener->SetPosition(position);
     listener->SetProbePosition(position);
     listener->SetFront(forward.x, forward.y, forward.z);
     listener->SetTop(up.x, up.y, up.z);
     cVector3 vehicle;
-    if (mbListenerFollowsPlayer[i] != 0 && hooks.playerVehiclePosition != nullptr &&
-        hooks.playerVehiclePosition(mpListenerPlayer[i], &vehicle))
+    if (mbListenerFollowsPlayer[i] != 0 && players.vehiclePosition != nullptr &&
+        players.vehiclePosition(mpListenerPlayer[i], &vehicle))
       listener->SetProbePosition(vehicle);
   }
 }

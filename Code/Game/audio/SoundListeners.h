@@ -15,7 +15,8 @@
 
 class cSoundListener;
 class Player;
-struct SoundGameHooks;
+struct SoundPlayerHooks;
+struct SoundSessionHooks;
 
 class SoundListeners {
  public:
@@ -32,8 +33,9 @@ class SoundListeners {
   void Create();
   // Registers listeners 0 to count - 1 alone with the sound manager.
   void Register(int32_t count);
-  // One listener per viewport of the game's hooks, on its camera.
-  void PlaceInGame(const SoundGameHooks& hooks);
+  // One listener per viewport of the session, on its camera; a following
+  // listener probes at its player's vehicle.
+  void PlaceInGame(const SoundSessionHooks& session, const SoundPlayerHooks& players);
   // Listener 0 alone, at the origin facing +x with +y up.
   void PlaceAtOrigin();
 

@@ -26,8 +26,8 @@ const SoundCue* CueOf(int32_t index) {
 float Clamp01(float value) { return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value; }
 
 bool ReplayPlaying() {
-  const SoundGameHooks& hooks = GetSoundGameHooks();
-  return hooks.replayPlaying != nullptr && hooks.replayPlaying();
+  const SoundReplayHooks& hooks = GetSoundReplayHooks();
+  return hooks.playing != nullptr && hooks.playing();
 }
 
 // A looping voice on the first sound of the cue, registered and silent; null

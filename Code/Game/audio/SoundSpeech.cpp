@@ -188,7 +188,7 @@ void SoundSpeech::PlayRiderHitCarLine(int32_t rider, cRandom& random, float stre
 
 void SoundSpeech::PlayRiderCrashLine(int32_t rider, cRandom& random, float streamVolume) {
   random.NextSeed();  // drawn, though the line always plays
-  const SoundGameHooks& hooks = GetSoundGameHooks();
+  const SoundPlayerHooks& hooks = GetSoundPlayerHooks();
   const int32_t severity = hooks.firstPlayerInjurySeverity != nullptr ? hooks.firstPlayerInjurySeverity() : 0;
   const int32_t kind = severity == 2 ? kSpeechCrashBig : severity == 1 ? kSpeechCrashMedium : kSpeechCrashSmall;
   PlayRiderLine(kind, rider, random, streamVolume);
@@ -202,8 +202,8 @@ void SoundSpeech::PlayDevilTaskCompleteLine(cRandom& random, float streamVolume)
 
 void SoundSpeech::PlayPedLine(const cVector3& position, int32_t female, float& timer, cRandom& random,
                               float streamVolume) {
-  const SoundGameHooks& hooks = GetSoundGameHooks();
-  if (hooks.replayPlaying != nullptr && hooks.replayPlaying()) return;
+  const SoundReplayHooks& hooks = GetSoundReplayHooks();
+  if (hooks.playing != nullptr && hooks.playing()) return;
   if (mState.mPendingName[0] != '\0' || !IsStreamFree(&mSpeechStream)) return;
   if (!(timer < 0.0f)) return;
   // Spent whether or not the line opens.

@@ -171,7 +171,7 @@ TEST_F(SessionLevelScriptTest, OneFullScreenViewport) {
   EXPECT_EQ(GetGameSession().GetSplitKind(), 0u);
   EXPECT_EQ(GetWorldRenderHost().GetViewport(0), viewport);
   EXPECT_EQ(GetViewportHooks().GetViewportCount(), 1);
-  EXPECT_EQ(GetSoundGameHooks().viewportCount(), 1);
+  EXPECT_EQ(GetSoundSessionHooks().viewportCount(), 1);
   EXPECT_FALSE(GetGameSession().CreateViewports(1)) << "the level has its viewports";
 
   GetGameSession().UnloadLevel();

@@ -215,10 +215,10 @@ void InstallPlayerServices() {
   SetPlayerVehicleMaker(Player::kClassBonusCar, MakeCarForPlayer);
   SetPlayerVehicleMaker(Player::kClassKart, MakeKartForPlayer);
   SetPlayerVehicleMaker(Player::kClassVoviv, MakeVovivForPlayer);
-  SoundGameHooks sound = GetSoundGameHooks();
-  sound.playerVehiclePosition = PlayerVehiclePosition;
+  SoundPlayerHooks sound;
+  sound.vehiclePosition = PlayerVehiclePosition;
   sound.firstPlayerInjurySeverity = FirstPlayerInjurySeverity;
-  SetSoundGameHooks(&sound);
+  SetSoundPlayerHooks(&sound);
   SetRagdollBoneSoundHook(&PlayBoneBreak);
   ModalHooks modal = GetModalHooks();
   modal.updatePorts = ModalPortsUpdate;

@@ -338,8 +338,9 @@ void EngineForget(EngineSoundEmitter* engine) { ReplayRecorder::ForgetSoundObjec
 void InstallSeams() {
   SetReplayHooks(&gReplayHooks);
   SetEntityReplayTable(&gEntityTable);
-  SoundReplayHooks sound = GetSoundReplayHooks();
+  SoundReplayHooks sound;
   sound.recording = SoundRecording;
+  sound.playing = SoundReplayPlaying;
   sound.reserve = ReplayRecorder::Reserve;
   sound.alloc = SoundAlloc;
   sound.segment = SoundSegment;
@@ -349,9 +350,6 @@ void InstallSeams() {
   sound.engineStep = EngineStep;
   sound.engineForget = EngineForget;
   SetSoundReplayHooks(&sound);
-  SoundGameHooks game = GetSoundGameHooks();
-  game.replayPlaying = SoundReplayPlaying;
-  SetSoundGameHooks(&game);
   ParticleReplayHooks particles;
   particles.update = EmitterUpdate;
   particles.forget = EmitterForget;
@@ -368,11 +366,6 @@ void RemoveSeams() {
   if (&GetReplayHooks() == &gReplayHooks) SetReplayHooks(nullptr);
   if (GetEntityReplayTable() == &gEntityTable) SetEntityReplayTable(nullptr);
   if (GetSoundReplayHooks().recording == SoundRecording) SetSoundReplayHooks(nullptr);
-  SoundGameHooks game = GetSoundGameHooks();
-  if (game.replayPlaying == SoundReplayPlaying) {
-    game.replayPlaying = nullptr;
-    SetSoundGameHooks(&game);
-  }
   if (GetParticleReplayHooks().update == EmitterUpdate) SetParticleReplayHooks(nullptr);
 }
 

@@ -144,7 +144,6 @@ struct Previous {
   ViewportHooks* mpViewportHooks = nullptr;
   SessionHooks* mpSessionHooks = nullptr;
   VehicleServices* mpVehicleServices = nullptr;
-  SoundGameHooks mSoundHooks;
   SessionNotifyHook mNotify = nullptr;
 };
 Previous gPrevious;
@@ -241,18 +240,17 @@ void GameSession::InstallHooks() {
   gPrevious.mpViewportHooks = &GetViewportHooks();
   gPrevious.mpSessionHooks = &GetSessionHooks();
   gPrevious.mpVehicleServices = &GetVehicleServices();
-  gPrevious.mSoundHooks = GetSoundGameHooks();
   SetWorldRenderHost(gpRenderHost);
   SetViewportHooks(&gViewportHooks);
   SetSessionHooks(&gWorldHooks);
   SetVehicleServices(gpVehicleServices);
   InstallMapEntityServices();
-  SoundGameHooks sound = gPrevious.mSoundHooks;
+  SoundSessionHooks sound;
   sound.viewportCount = SoundViewportCount;
   sound.viewportCamera = SoundViewportCamera;
   sound.subscribeSessionEvent = SoundSubscribe;
   sound.unsubscribeSessionEvent = SoundUnsubscribe;
-  SetSoundGameHooks(&sound);
+  SetSoundSessionHooks(&sound);
   gPrevious.mNotify = SetSessionNotifyHook(NotifyFromWorld);
   SetEffectsPlayers(&gEffectsPlayers);
   SetSceneStep(SceneStep::kRiderBlood, &RiderPassStep, nullptr);
@@ -269,17 +267,9 @@ void GameSession::RemoveHooks() {
   if (&GetSessionHooks() == &gWorldHooks) SetSessionHooks(gPrevious.mpSessionHooks);
   if (&GetVehicleServices() == gpVehicleServices) SetVehicleServices(gPrevious.mpVehicleServices);
   RemoveMapEntityServices();
-  SoundGameHooks sound = GetSoundGameHooks();
-  if (sound.subscribeSessionEvent == SoundSubscribe) {
-    // The sound system's subscriptions went with the level's event lists.
-    for (SoundListener& listener : gSoundListeners) listener = SoundListener();
-    // Only the session's four answers go; what others installed stays.
-    sound.viewportCount = gPrevious.mSoundHooks.viewportCount;
-    sound.viewportCamera = gPrevious.mSoundHooks.viewportCamera;
-    sound.subscribeSessionEvent = gPrevious.mSoundHooks.subscribeSessionEvent;
-    sound.unsubscribeSessionEvent = gPrevious.mSoundHooks.unsubscribeSessionEvent;
-    SetSoundGameHooks(&sound);
-  }
+  // The sound system's subscriptions went with the level's event lists.
+  for (SoundListener& listener : gSoundListeners) listener = SoundListener();
+  SetSoundSessionHooks(nullptr);
   SessionNotifyHook mine = SetSessionNotifyHook(gPrevious.mNotify);
   if (mine != NotifyFromWorld) SetSessionNotifyHook(mine);
   if (&GetEffectsPlayers() == &gEffectsPlayers) SetEffectsPlayers(nullptr);

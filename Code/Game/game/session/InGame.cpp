@@ -410,12 +410,11 @@ cInGame::cInGame(InGameServices* services)
   sInGame = this;
   SetSessionFrameOps(&sFrameOps);
   SetSessionVehicleServices(&sVehicleServices);
-  // The sound system asks whether the game is current; the session adds its
-  // own answers over these when it installs its hooks.
-  SoundGameHooks sound = GetSoundGameHooks();
+  // The sound system asks whether the game is current and paused.
+  SoundInGameHooks sound;
   sound.activeMode = &SoundActiveMode;
   sound.paused = &SoundPaused;
-  SetSoundGameHooks(&sound);
+  SetSoundInGameHooks(&sound);
 }
 
 cInGame::~cInGame() {
@@ -428,15 +427,7 @@ cInGame::~cInGame() {
     sInGame = nullptr;
     if (&GetSessionFrameOps() == &sFrameOps) SetSessionFrameOps(nullptr);
     SetSessionVehicleServices(nullptr);
-    SoundGameHooks sound = GetSoundGameHooks();
-    if (sound.activeMode == &SoundActiveMode) {
-      sound.activeMode = nullptr;
-      SetSoundGameHooks(&sound);
-    }
-    if (sound.paused == &SoundPaused) {
-      sound.paused = nullptr;
-      SetSoundGameHooks(&sound);
-    }
+    SetSoundInGameHooks(nullptr);
   }
 }
 

@@ -57,37 +57,23 @@ namespace {
 // The first in-game frames (the intro's cut and the settling) are left out.
 constexpr uint32_t kFirstTimedFrame = 90;
 
-enum Stage { kSimulation, kAnimation, kDrawing, kSound, kOther, kStageCount };
-constexpr const char* kStageNames[kStageCount] = {"simulation", "animation", "drawing", "sound", "other"};
+enum Part { kPartSimulation, kPartAnimation, kPartDrawing, kPartSound, kPartOther, kPartCount };
+constexpr const char* kPartNames[kPartCount] = {"simulation", "animation", "drawing", "sound", "other"};
 
-Stage StageOf(InGameCall call) {
-  switch (call) {
-    case InGameCall::kStepWorld:
-    case InGameCall::kStepZones:
-    case InGameCall::kUpdateLifeStates:
-    case InGameCall::kPlayerUpdate:
-    case InGameCall::kPlayerUpdateIdle:
-    case InGameCall::kPostUpdateAndReap:
-    case InGameCall::kUpdateTraffic:
-    case InGameCall::kUpdatePedestrians: return kSimulation;
-    case InGameCall::kAnimUpdateAll:
-    case InGameCall::kAnimPostUpdateAll: return kAnimation;
-    case InGameCall::kPresent:
-    case InGameCall::kRenderDisplay:
-    case InGameCall::kRenderDebugOverlay:
-    case InGameCall::kCallFrameHook:
-    case InGameCall::kUpdateDisplay:
-    case InGameCall::kResetRenderStates: return kDrawing;
-    case InGameCall::kUpdateGameSound:
-    case InGameCall::kUpdateSoundTree: return kSound;
-    default: return kOther;
+Part PartOf(InGameServices::Stage stage) {
+  switch (stage) {
+    case InGameServices::kSimulation: return kPartSimulation;
+    case InGameServices::kAnimation: return kPartAnimation;
+    case InGameServices::kSound: return kPartSound;
+    case InGameServices::kDrawing: return kPartDrawing;
+    default: return kPartOther;
   }
 }
 
 struct Totals {
   double frames = 0.0;
-  double seconds[kStageCount] = {};  // wall clock
-  double whole = 0.0;                // processor time
+  double seconds[kPartCount] = {};  // wall clock
+  double whole = 0.0;               // processor time
   double wall = 0.0;
 };
 
@@ -134,17 +120,36 @@ using Wall = std::chrono::steady_clock;
 // exit's own ticks (a Vedar Odid's closing notice) are no in-game frames.
 class TimedServices : public InGameServices {
  public:
-  void Run(InGameCall call, float seconds, int32_t index) override {
-    if (call == InGameCall::kInitDeviceStates) Enter();
-    if (call == InGameCall::kStopMusic) mbInGame = false;
-    const Stage stage = StageOf(call);
-    if (stage == kDrawing && !mDrawing) return;
-    const Wall::time_point start = Wall::now();
-    InGameServices::Run(call, seconds, index);
-    mFrame[stage] += std::chrono::duration<double>(Wall::now() - start).count();
+  // The in-game state's entry resets the device's states; its exit asks
+  // whether the level's state is kept before its closing frames.
+  void InitDeviceStates() override {
+    Enter();
+    InGameServices::InitDeviceStates();
+  }
+  bool SavesLevelState() override {
+    mbInGame = false;
+    return InGameServices::SavesLevelState();
+  }
+  void EnterStage(InGameServices::Stage stage) override { Switch(PartOf(stage)); }
+  // The device's calls: drawing, skipped on odd frames.
+  void ResetRenderStates() override {
+    Draw([this] { InGameServices::ResetRenderStates(); });
+  }
+  void ClearTarget(uint32_t flags) override {
+    Draw([this, flags] { InGameServices::ClearTarget(flags); });
+  }
+  void RenderDisplay() override {
+    Draw([this] { InGameServices::RenderDisplay(); });
+  }
+  void CallFrameHook() override {
+    Draw([this] { InGameServices::CallFrameHook(); });
+  }
+  void Present() override {
+    Draw([this] { InGameServices::Present(); });
   }
   float TickStopwatch() override {
     // One tick a frame: the last frame ends here.
+    Switch(kPartOther);
     const Clock::time_point now = Clock::now();
     const Wall::time_point wallNow = Wall::now();
     if (mbLoading) {
@@ -157,7 +162,7 @@ class TimedServices : public InGameServices {
       t.frames += 1.0;
       t.whole += std::chrono::duration<double>(now - mFrameStart).count();
       t.wall += std::chrono::duration<double>(wallNow - mWallStart).count();
-      for (int s = 0; s < kStageCount; ++s) t.seconds[s] += mFrame[s];
+      for (int s = 0; s < kPartCount; ++s) t.seconds[s] += mFrame[s];
     }
     for (double& s : mFrame) s = 0.0;
     mbStarted = true;
@@ -165,6 +170,7 @@ class TimedServices : public InGameServices {
     mDrawing = (mFrameNumber % 2) == 0;
     mFrameStart = now;
     mWallStart = wallNow;
+    mStageStart = Wall::now();
     return InGameServices::TickStopwatch();
   }
 
@@ -172,6 +178,21 @@ class TimedServices : public InGameServices {
   Load mLoad;  // the first entry's
 
  private:
+  // The time since the last switch goes to the stage the frame was in.
+  void Switch(Part next) {
+    const Wall::time_point now = Wall::now();
+    mFrame[mPart] += std::chrono::duration<double>(now - mStageStart).count();
+    mPart = next;
+    mStageStart = now;
+  }
+  template <typename Call>
+  void Draw(Call call) {
+    if (!mDrawing) return;
+    const Part was = mPart;
+    Switch(kPartDrawing);
+    call();
+    Switch(was);
+  }
   void Enter() {
     mbInGame = true;
     mbStarted = false;
@@ -187,7 +208,9 @@ class TimedServices : public InGameServices {
   bool mbLoading = false;
   Load mLoadStart;
   uint32_t mFrameNumber = 0;
-  double mFrame[kStageCount] = {};
+  double mFrame[kPartCount] = {};
+  Part mPart = kPartOther;
+  Wall::time_point mStageStart = Wall::now();
   Clock::time_point mFrameStart;
   Wall::time_point mWallStart;
 };
@@ -275,7 +298,7 @@ void Report(benchmark::State& state, const RideResult& r, const Totals& t) {
   const uint32_t lanes = Platform::GetRasterThreads();
   const double cpu = t.whole / t.frames, wall = t.wall / t.frames;
   for (auto _ : state) state.SetIterationTime(lanes > 1 ? wall : cpu);
-  for (int s = 0; s < kStageCount; ++s) state.counters[kStageNames[s]] = 100.0 * t.seconds[s] / t.wall;
+  for (int s = 0; s < kPartCount; ++s) state.counters[kPartNames[s]] = 100.0 * t.seconds[s] / t.wall;
   state.counters["frames"] = t.frames;
   state.counters["lanes"] = lanes;
   state.counters["cpu_ms"] = 1000.0 * cpu;

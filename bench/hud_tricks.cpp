@@ -53,14 +53,14 @@ struct Scene {
     display = new cHudTrickDisplay(0);
     display->mDisplayState = cDisplayObjectBase::ACTIVE;
     display->SetVisible(true);
-    player.mbComboActive = 1;
+    player.Combo().mbComboActive = 1;
     for (int32_t ring = 0; ring < 3; ++ring) {
-      ComboEntry& entry = player.ComboEntryAt(ring);
+      ComboEntry& entry = player.Combo().EntryAt(ring);
       entry.mScore = 100 * (ring + 1);
       entry.mTrickId = 20;
       entry.mSpins = ring + 1;
       entry.mFlips = ring;
-      player.mComboCurrent = ring;
+      player.Combo().mComboCurrent = ring;
       display->Update(kFrame);
     }
     for (int32_t kind : {12, 17}) {
@@ -68,7 +68,7 @@ struct Scene {
       display->mXrayPending = 1;
       display->UpdateXrays(2.0f);
     }
-    player.mComboTotal = 600;
+    player.Combo().mComboTotal = 600;
   }
   ~Scene() {
     delete display;

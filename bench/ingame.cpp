@@ -1,7 +1,7 @@
 // One in-game frame in the running sub-state (cInGame::Update) with drawing
 // and sound off, beside the same built updates called in a flat sequence:
-// the difference is what the state's sub-state switches, its services'
-// dispatch and the once-said parts that are not built yet cost a frame.
+// the difference is what the state's sub-state switches and the frame's
+// other direct calls cost a frame.
 // The world holds 100 balls resting on the scene skin, so that the world
 // step (the largest of the updates) has its usual work in both.
 #include <benchmark/benchmark.h>
@@ -19,27 +19,16 @@ namespace {
 constexpr float kStep = 1.0f / 60.0f;
 constexpr int kBalls = 100;
 
-// The program's services without the device, the display and the sound.
+// The program's services without the device.
 class NoDrawingServices : public InGameServices {
  public:
-  void Run(InGameCall call, float seconds, int32_t index) override {
-    switch (call) {
-      case InGameCall::kPresent:
-      case InGameCall::kRenderDisplay:
-      case InGameCall::kRenderDebugOverlay:
-      case InGameCall::kCallFrameHook:
-      case InGameCall::kUpdateDisplay:
-      case InGameCall::kResetRenderStates:
-      case InGameCall::kLoadLevelSounds:
-      case InGameCall::kUpdateGameSound:
-      case InGameCall::kUpdateSoundTree:
-      case InGameCall::kStartMusic:
-      case InGameCall::kRunMissionScript:
-      case InGameCall::kSettleWorld:
-      case InGameCall::kInitDeviceStates: return;
-      default: InGameServices::Run(call, seconds, index);
-    }
-  }
+  void InitDeviceStates() override {}
+  void Present() override {}
+  void ResetRenderStates() override {}
+  void ClearTarget(uint32_t) override {}
+  void RenderDisplay() override {}
+  void CallFrameHook() override {}
+  void UnbindTextures() override {}
   float TickStopwatch() override { return kStep; }
   void ZeroStopwatchFrameTime() override {}
 };

@@ -41,8 +41,9 @@ struct Setup {
     player = std::make_unique<Player>();
     player->Init("QX_Dirt_1", Player::kClassMotorbike, VehiclePlayer::kControllerNone, 0, 0,
                  cVector3(40.0f, 0.0f, 40.0f), kMatrix33Identity);
-    player->AllocAreaCounters(GetGameSession().GetRegionCellCount());
-    for (int32_t cell = 0; cell < player->mAreaCount; ++cell) player->SetAreaCounter(cell, static_cast<int16_t>(cell));
+    player->Combo().AllocAreaCounters(GetGameSession().GetRegionCellCount());
+    for (int32_t cell = 0; cell < player->Combo().mAreaCount; ++cell)
+      player->Combo().SetAreaCounter(cell, static_cast<int16_t>(cell));
     player->OnTakeOff();
     player->BeginTrick(kTrickWheelie);
     player->UpdateGroundTrick();
@@ -64,13 +65,13 @@ void UpdateCombo(benchmark::State& state) {
   Setup setup;
   Player& player = *setup.player;
   for (auto _ : state) {
-    player.UpdateCombo(kFrame);
+    player.Combo().Update(kFrame);
     // A ten-second hold, then the trick starts again, so the scores stay
     // in their usual range.
-    if (player.GetComboEntry(player.mComboCurrent).mHoldTime > 10.0f) {
-      player.ComboEntryAt(player.mComboCurrent).mHoldTime = 0.0f;
+    if (player.Combo().GetEntry(player.Combo().mComboCurrent).mHoldTime > 10.0f) {
+      player.Combo().EntryAt(player.Combo().mComboCurrent).mHoldTime = 0.0f;
     }
-    benchmark::DoNotOptimize(player.mComboTotal);
+    benchmark::DoNotOptimize(player.Combo().mComboTotal);
   }
 }
 BENCHMARK(UpdateCombo);
@@ -90,7 +91,7 @@ void BareComboLoop(benchmark::State& state) {
   for (auto _ : state) {
     int32_t largest = 0;
     for (int32_t i = 0; i < count; ++i) {
-      const int16_t value = player.GetAreaCounter(cells[i]);
+      const int16_t value = player.Combo().GetAreaCounter(cells[i]);
       if (value > largest) largest = value;
     }
     hold += kFrame;

@@ -462,6 +462,29 @@ TEST_F(InGameTest, AStartPressWhilePausedNeitherShowsNorClearsTheMenuRequest) {
   EXPECT_EQ(game.GetSubState(), kInGameRunning);
 }
 
+// The menu pauses again as it opens (the flag still asks for it): the hide
+// counts nest, so a second hide would outlast the resume's one show and keep
+// the HUD, its screen fade with it, hidden for good.
+TEST_F(InGameTest, TheMenusOwnPauseHidesTheHudOnlyOnceAndEachResumeShowsIt) {
+  EnterAndRunFirstFrame();
+  game.StartMission();
+  for (int open = 1; open <= 2; ++open) {
+    fake.startPort = 0;
+    game.Update();
+    fake.startPort = -1;
+    game.SetPaused(true);  // the menu's own pause as it opens
+    ASSERT_EQ(log.Count("hud hide"), open);
+    game.SetPaused(false);  // the menu's resume
+    EXPECT_EQ(log.Count("hud show"), open);
+    game.Update();  // the request ends with the pause
+  }
+  // A later pause of the game's own (a vehicle change) leaves the HUD alone.
+  game.SetPaused(true);
+  game.SetPaused(false);
+  EXPECT_EQ(log.Count("hud hide"), 2);
+  EXPECT_EQ(log.Count("hud show"), 2);
+}
+
 TEST_F(InGameTest, FinishedRequestsTheFrontEndOnceViewportZeroHasFaded) {
   EnterAndRunFirstFrame();
   game.StartMission();

@@ -704,7 +704,9 @@ void cInGame::HandlePauseButton() {
 
 void cInGame::SetPaused(bool paused) {
   if (paused) {
-    if (mPauseMenuRequested != 0) {
+    // The menu's own open pauses again: hide once, as the resume shows once
+    // (hide counts nest).
+    if (mPauseMenuRequested != 0 && mHudHiddenByPause == 0) {
       mHudHiddenByPause = 1;
       GetHudHooks().HideAll(false);
     }

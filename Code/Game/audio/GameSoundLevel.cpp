@@ -162,8 +162,13 @@ void GameSoundSystem::LoadLevelSounds(uint32_t flags) {
   // The devil's line listens for a mission's success. A listener still
   // subscribed is replaced: the shut-down runs between two set-ups.
   if ((flags & kLevelSubscribe) != 0) {
-    mpSessionListener = new SessionListener{this};
     const SoundSessionHooks& hooks = GetSoundSessionHooks();
+    if (mpSessionListener != nullptr) {
+      if (hooks.unsubscribeSessionEvent != nullptr)
+        hooks.unsubscribeSessionEvent(kMissionSucceeded, &GameSoundSystem::SessionEventThunk, mpSessionListener);
+      delete mpSessionListener;
+    }
+    mpSessionListener = new SessionListener{this};
     if (mpSessionListener != nullptr && hooks.subscribeSessionEvent != nullptr)
       hooks.subscribeSessionEvent(kMissionSucceeded, &GameSoundSystem::SessionEventThunk, mpSessionListener);
   }

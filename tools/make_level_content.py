@@ -1371,13 +1371,19 @@ def frontend_tag_script():
 # the others): the demo bonus game on one shared viewport, with every player
 # of the game setup the bonus games page filled (1 or 2) and the vehicle
 # select chose; the game-mode entity makes the mode of the contest's mission
-# type (the gym's has none: its mission starts and runs on).
+# type (the gym's has none: its mission starts, and its clock object ends it).
 BONUS_TEST_RIDERS = """\
 for i = 1, 2 - 1 do
   CreateBike("TestDirtBike", 1)
   SetDriverControllerPort(i, i)
   AddRider(i, "Riders/DemoRider")
 end
+"""
+
+
+GYM_CLOCK = """\
+-- The contest's clock, which ends it.
+Object.CreateScriptedObject("levels/Demo/GymTimer", 0, 0, 0)
 """
 
 
@@ -1397,6 +1403,9 @@ def frontend_bonus_script(what):
     if moves not in source:
         sys.exit("make_level_content: the bonus game script's start changed; the front end's contests need a look")
     source = source.replace(moves, "MoveVehicle(0, %g, %g, %g)\n" % (x, y, z), 1)
+    if what == "gym contest":
+        # No game mode ends the gym contest: its clock object does.
+        source += GYM_CLOCK
     return source.replace(game_entities, game_entities + 'LoadMapEntities("%s")\n' % SETUP_PLAYERS_FILE, 1)
 
 

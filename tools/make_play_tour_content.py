@@ -20,15 +20,21 @@ Content/ by make_level_content.py (called from its main):
                         change point, accepts the go-kart and answers Yes;
                         the kart rides through unsafe ground and into a bail
                         target, whose hit refills its turbo (a second player
-                        action) (--mission=TourSigns)
+                        action); the pause menu takes the rider back to the
+                        bike (--mission=TourSigns)
   Levels/Demo/Scripts/TourRushEnd.luc, Levels/Demo/World/TourRushEnd.ent,
   Host/TourRushEnd.pad  the first level's Vedar Odid run on a countdown of
-                        20 s, ridden through two riding-points pickups and
-                        over the low ramp, to its end (--mission=TourRushEnd --mission-type=18
-                        --progress)
+                        20 s, ridden through two riding-points pickups, over
+                        the low ramp and into a wheelie that breaks the
+                        profile's ground-trick record, to its end
+                        (--mission=TourRushEnd --mission-type=18 --progress)
   Host/TourContest.pad  the demo stunt contest (--mission=DemoContest
                         --mission-type=16 --minutes=1 --progress) ridden
                         the same way until its minute is up
+  Host/TourGym.pad      the bonus games' gym contest
+                        (--mission=scripts/GymContest.lua --mission-type=15
+                        --progress) ridden the same way until its clock
+                        object ends it
 """
 import make_level_content as level
 
@@ -138,8 +144,10 @@ def signs_entities():
 # asks for the way back, answered No; the kart backs out of the point (B)
 # and holds the throttle up the lane, through the point before its prompt
 # has faded in again. The boxes hold the game: the level's clock stands.
+# Stopped past the target, START opens the pause menu, whose second entry
+# (under Resume) takes the rider back to the bike.
 SIGNS_PAD = """\
-# The tour of map-entity kinds (--mission=TourSigns --frames=1080 --pad-script=Content/Host/TourSigns.pad).
+# The tour of map-entity kinds (--mission=TourSigns --frames=1320 --pad-script=Content/Host/TourSigns.pad).
 0.0 0 insert
 1.0 0 press A
 1.1 0 release A
@@ -159,6 +167,12 @@ SIGNS_PAD = """\
 10.2 0 release B
 11.0 0 press A
 15.0 0 release A
+16.0 0 press START
+16.1 0 release START
+16.6 0 press DOWN
+16.7 0 release DOWN
+17.2 0 press A
+17.3 0 release A
 """
 
 
@@ -195,14 +209,22 @@ def rush_end_entities():
 
 
 # The throttle through the pickups (the run's score) and over the low ramp;
-# A on the task list the run's end shows; the save question after it is
-# still open as the run ends.
+# then a long wheelie, whose score beats the profile's best ground trick (a
+# record notice on the HUD) and adds to the run's; A on the task list the
+# run's end shows; the save question after it is still open as the run ends.
+RUSH_END_WHEELIE = """\
+5.0 0 press A
+5.5 0 stick LY -32000
+7.0 0 stick LY 0
+7.5 0 release A
+"""
 RUSH_END_PAD = """\
 # A Vedar Odid run to its end (--mission=TourRushEnd --mission-type=18 --progress --frames=1800
 # --pad-script=Content/Host/TourRushEnd.pad).
 0.0 0 insert
 1.0 0 press A
 3.0 0 release A
+""" + RUSH_END_WHEELIE + """\
 23.0 0 press A
 23.1 0 release A
 """
@@ -212,11 +234,23 @@ RUSH_END_PAD = """\
 # The demo contest for a minute (--mission=DemoContest --mission-type=16
 # --minutes=1 --progress): the bike rides over the low ramp; the time's end
 # leaves for the level statistics.
-CONTEST_PAD = RUSH_END_PAD[:RUSH_END_PAD.index("23.0 0")].replace(
+CONTEST_PAD = RUSH_END_PAD[:RUSH_END_PAD.index(RUSH_END_WHEELIE)].replace(
     "# A Vedar Odid run to its end (--mission=TourRushEnd --mission-type=18 --progress --frames=1800\n",
     "# The stunt contest to its end (--mission=DemoContest --mission-type=16 --minutes=1 --progress "
     "--frames=3900\n").replace(
     "TourRushEnd.pad", "TourContest.pad")
+
+
+# ---- The gym contest to its end ----
+
+# The bonus games' gym contest (--mission=scripts/GymContest.lua
+# --mission-type=15 --progress): the bike rides over the low ramp; the
+# contest's clock object ends it, which leaves for the level statistics.
+GYM_PAD = CONTEST_PAD.replace(
+    "# The stunt contest to its end (--mission=DemoContest --mission-type=16 --minutes=1 --progress "
+    "--frames=3900\n",
+    "# The gym contest to its end (--mission=scripts/GymContest.lua --mission-type=15 --progress "
+    "--frames=2400\n").replace("TourContest.pad", "TourGym.pad")
 
 
 def main(write, checked_lua, run_tool, level_tool, content):
@@ -227,6 +261,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourRushEnd.luc", checked_lua(rush_end_script(), "TourRushEnd.luc"))
     write("Host/TourRushEnd.pad", RUSH_END_PAD.encode("ascii"))
     write("Host/TourContest.pad", CONTEST_PAD.encode("ascii"))
+    write("Host/TourGym.pad", GYM_PAD.encode("ascii"))
     for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),
                        (RUSH_END_ENTITIES, rush_end_entities())):
         arguments = ["ent", content, name]

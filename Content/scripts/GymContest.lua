@@ -19,3 +19,5 @@ SetViewportDriver(0, 0)
 MoveVehicle(0, 0, 0, 6)
 TriggerMapEntity("PartyGame")
 print("Bonus game: the gym contest started")
+-- The contest's clock, which ends it.
+Object.CreateScriptedObject("levels/Demo/GymTimer", 0, 0, 0)

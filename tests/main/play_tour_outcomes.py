@@ -14,14 +14,19 @@ run meets, run side by side (each its own process and user data):
   choice box, answered with its first option; the bike accepts the go-kart
   on a vehicle change point and answers Yes; the kart, asked for the way
   back, answers No, backs out and rides through unsafe ground into a bail
-  target, whose hit fires a second player action (the turbo refilled).
+  target, whose hit fires a second player action (the turbo refilled);
+  the pause menu's "Back to the bike" then changes the kart for the bike.
 - rush_end (--mission=TourRushEnd --mission-type=18 --progress): a Vedar
-  Odid run on a 20 s countdown; the pickups give it a score, which goes
-  into the level's best three as the run ends; its task list, then the save
-  question.
+  Odid run on a 20 s countdown; the pickups and a long wheelie give it a
+  score, which goes into the level's best three as the run ends; the
+  wheelie beats the profile's best ground trick, so the HUD announces a
+  new record; its task list, then the save question.
 - contest (--mission=DemoContest --mission-type=16 --minutes=1 --progress): the
   stunt contest ridden until its minute is up, then the level statistics
   with that minute in the level.
+- gym (--mission=scripts/GymContest.lua --mission-type=15 --progress): the
+  bonus games' gym contest with its stats table, ridden until its clock
+  object ends the mission, then the level statistics.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -51,11 +56,14 @@ TIMEOUT_SECONDS = 1200
 # A run: (name, mission, pad script, more arguments, frames, {frame: frame name}).
 RUNS = [
     ("people", "TourPeople", "TourPeople", [], 840, {260: "people_dodge", 300: "people_thrown"}),
-    ("signs", "TourSigns", "TourSigns", [], 1080, {300: "signs_change", 700: "signs_kart", 840: "signs_target"}),
+    ("signs", "TourSigns", "TourSigns", [], 1320,
+     {300: "signs_change", 700: "signs_kart", 840: "signs_target", 1000: "signs_pause_bike", 1300: "signs_bike_again"}),
     ("rush_end", "TourRushEnd", "TourRushEnd", ["--mission-type=18", "--progress"], 1800,
-     {1300: "rush_end_tasks", 1700: "rush_end_save"}),
+     {600: "rush_end_record", 1300: "rush_end_tasks", 1700: "rush_end_save"}),
     ("contest", "DemoContest", "TourContest", ["--mission-type=16", "--minutes=1", "--progress"], 3900,
      {3500: "contest_ride", 3850: "contest_results"}),
+    ("gym", "scripts/GymContest.lua", "TourGym", ["--mission-type=15", "--progress"], 2400,
+     {1200: "gym_ride", 2350: "gym_results"}),
 ]
 EXPECTED = {
     "people": ["Tour people: the pedestrians wait on the lane", "Pickup: player 0 collects riding points",
@@ -73,17 +81,27 @@ EXPECTED = {
               "Vehicle change: kind 5, loader text VEHICLE_CHANGE_GO_KART", "Kart 'QX_Kart_1': settled",
               'Map entities: box "Swap back here? Back on the dirt bike..." shown',
               "Unsafe ground: player 0 entered", "Bail target: smashed", "Player action: 4 on player 0",
-              "Shutdown: done"],
+              "Pause menu: opened with ", "Pause menu: entry 14 chosen", "In-game: resumed",
+              "Vehicle change: kind 1, loader text VEHICLE_CHANGE_DIRT_BIKE", "In-game: resumed",
+              "Follow camera settings 'DirtBike' loaded", "Shutdown: done"],
+    # The wheelie beats the profile's best ground trick: the record notice.
     # The run's score goes into the level's best three as its countdown
     # ends; the task list shows again, then the save question.
     "rush_end": ["Vedar Odid: the NewYork run, 20 s", "Pickup: player 0 collects riding points",
                  "Player 0: combo banked: 1750 points",
-                 "In-game: Vedar Odid score 1750 offered to the level's best three: 1750, 0, 0",
+                 'HUD: record notice "New record: best ground trick!"', "Player 0: combo banked: 2400 points",
+                 "In-game: Vedar Odid score 4150 offered to the level's best three: 4150, 0, 0",
                  "Rush task list:", "In-game: leaving", "Save dialog: LOADSAVE_XBX_SAVE", "Shutdown: done"],
     # The minute up, the contest leaves for the level statistics.
     "contest": ["Stunt contest: started, 61 s", "Demo contest: started", "Timed mode: time up", "In-game: leaving",
                 "In-game: left; the level is unloaded", "Front end: entered (reason 9) at ID_LEVELSTATS_STATE",
                 "Shutdown: done"],
+    # No game mode ends the gym contest: its clock object ends the mission
+    # through the script bindings, which leaves for the level statistics.
+    "gym": ["HUD: viewport 0 stats table made", "Bonus game: the gym contest started",
+            "Gym contest: time up after 30 s; the contest ends", "In-game: leaving",
+            "In-game: left; the level is unloaded", "Front end: entered (reason 9) at ID_LEVELSTATS_STATE",
+            "Shutdown: done"],
 }
 # Lines a run must print at least so often: every ragdoll thrown, and the
 # random relay's shuffled order reaching both of its targets.
@@ -91,9 +109,9 @@ COUNTS = {
     "people": {"Pedestrian: thrown by player 0": 3, "Pedestrian: jumps aside from player 0": 1},
     "signs": {"Random relay: target 0 of 2": 1, "Random relay: target 1 of 2": 1},
 }
-# Lines a run must never print: the way back is answered No, so the kart
-# stays.
-ABSENT = {"signs": ["Vehicle change: kind 1"]}
+# Lines a run must not print before another: the way back is answered No,
+# so the kart stays until the pause menu takes the rider back to the bike.
+ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}
 ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
                "Incorrect arguments to lua function", "Warning! Trying to access undeclared", "Failed to load",
                "load failed", "runtime error:", "AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer")
@@ -152,8 +170,9 @@ def judge(name, frames, shots, process, files):
     for text, least in COUNTS.get(name, {}).items():
         seen = log.count(text)
         check(seen >= least, "%s: %r seen %d times (at least %d)" % (name, text, seen, least))
-    for text in ABSENT.get(name, []):
-        check(text not in log, "%s: the log shows %r" % (name, text))
+    for text, until in ABSENT_BEFORE.get(name, []):
+        end = log.find(until)
+        check(text not in log[:end if end >= 0 else len(log)], "%s: the log shows %r before %r" % (name, text, until))
 
     hashes = [line for line in log.splitlines() if line.startswith("state-hash ")]
     numbers = [int(line.split()[1]) for line in hashes]

@@ -19,8 +19,9 @@ make_tour_content.py's main):
                         moto, one a player in split screen
   Host/TourKinds3.pad   four pads on it (--players=4 --mission=TourKinds3):
                         each rides ahead; the buggy backs up, the golf kart
-                        brakes hard, the mini moto pulls a wheelie and a
-                        trick over the low ramp
+                        brakes hard, the mini moto pulls a wheelie, a
+                        trick over the low ramp (bailing as it lands), and
+                        a stoppie
 
 ENGINE_SETUP is the Lua every kinds mission runs before it makes its
 vehicles: each kind's engine gets its four layers from the dirt bike's cues
@@ -116,7 +117,9 @@ print("Tour kinds 3: the beach buggy, golf kart, ice-cream van and mini moto sta
 # (the countdown holds them until its go, 4.7 s in); pad 0's buggy lets go
 # and backs up on the brake (B); pad 1's golf kart brakes hard leaning
 # forward from speed, then backs up; pad 2's van turns; pad 3's mini moto
-# leans back into a wheelie, then brakes hard leaning forward (a stoppie).
+# leans back into a wheelie, leaves the low ramp into a trick (X with the
+# stick down), which its landing cuts short (a bail), is put back on (A),
+# rides on and brakes hard leaning forward (a stoppie).
 TOUR_KINDS3_STEPS = [
     (0.5, 0, "press A"), (0.5, 1, "press A"), (0.5, 2, "press A"), (0.5, 3, "press A"),
     (6.0, 0, "release A"), (6.5, 0, "press B"), (10.0, 0, "release B"),
@@ -124,13 +127,15 @@ TOUR_KINDS3_STEPS = [
     (9.0, 1, "stick LY 0"), (11.0, 1, "release B"),
     (6.0, 2, "stick LX 16000"), (7.0, 2, "stick LX 0"),
     (5.0, 3, "stick LY -32000"), (5.8, 3, "stick LY 0"),
-    (9.0, 3, "release A"), (9.0, 3, "press B"), (9.0, 3, "stick LY 32000"),
-    (10.5, 3, "release B"), (10.5, 3, "stick LY 0"),
+    (6.2, 3, "press X"), (6.2, 3, "stick LY 24000"), (6.5, 3, "release X"), (6.5, 3, "stick LY 0"),
+    (8.0, 3, "release A"), (8.5, 3, "press A"), (8.7, 3, "release A"), (9.0, 3, "press A"),
+    (10.5, 3, "release A"), (10.5, 3, "press B"), (10.5, 3, "stick LY 32000"),
+    (12.0, 3, "release B"), (12.0, 3, "stick LY 0"),
 ]
 
 
 def tour_kinds3_pad(pad_text):
-    return pad_text("The tour's third kinds (--players=4 --mission=TourKinds3 --frames=720 "
+    return pad_text("The tour's third kinds (--players=4 --mission=TourKinds3 --frames=840 "
                     "--pad-script=Content/Host/TourKinds3.pad).", [0, 1, 2, 3], TOUR_KINDS3_STEPS)
 
 

@@ -16,7 +16,9 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   Voviv in his truck; the kart's super nitro and its speed-blur overlay.
 - kinds3: four players (--mission=TourKinds3) on the beach buggy, the golf
   kart, the ice-cream van and the mini moto: the buggy and the golf kart
-  back up, the mini moto's rider leans into its wheelie and its stoppie.
+  back up, the mini moto's rider leans into its wheelie, plays a trick in
+  the air off the low ramp (and bails as it lands) and, put back on, leans
+  into its stoppie.
   Every kinds mission loads each kind's rider clips and sets up each kind's
   engine from its own script.
 - menus: the main menu's wheel on each of its six items, the page A opens
@@ -107,7 +109,8 @@ TOURS = {
     ],
     "kinds3": [
         ("kinds3", ["--log=debug", "--players=4", "--mission=TourKinds3",
-                    "--pad-script=" + os.path.join(HOST, "TourKinds3.pad")], 720, {400: "kinds3_ride"}),
+                    "--pad-script=" + os.path.join(HOST, "TourKinds3.pad")], 840,
+         {390: "kinds3_seated_trick", 400: "kinds3_ride"}),
     ],
     "views": [
         ("views", ["--log=debug", "--mission=TourViews", "--pad-script=" + os.path.join(HOST, "TourViews.pad")], 600,
@@ -259,9 +262,10 @@ EXPECTED = {
               "Tour kinds: 4 players started", "Race: go", "Rider: player 0 bails", "Shutdown: done"],
     # The beach buggy (vehicle type 7), golf kart (10), ice-cream van (8) and
     # mini moto (11): their clips, their engines (sound types 7, 5, 3, 11),
-    # their seated riders made, the mini moto's wheelie tilt, the buggy and
-    # the golf kart backing up (the reverse pose only in the reverse gear),
-    # the mini moto's stoppie.
+    # their seated riders made, the mini moto's wheelie tilt, its rider's
+    # trick in the air off the low ramp (cut short by the landing: a bail,
+    # then the respot), the buggy and the golf kart backing up (the reverse
+    # pose only in the reverse gear), the mini moto's stoppie.
     "kinds3": ["Anim.LoadDefaultBeachBuggyAnims: 6 of 6 riding clips loaded from Animations/BeachBuggy",
                "Anim.LoadDefaultGolfKartAnims: 8 of 8 riding clips loaded from Animations/GolfKart",
                "Anim.LoadDefaultIceCreamVanAnims: 6 of 6 riding clips loaded from Animations/IceCreamVan",
@@ -276,8 +280,12 @@ EXPECTED = {
                'Player 3: rider "Riders/DemoRider" loaded on vehicle type 11',
                "Tour kinds 3: the beach buggy, golf kart, ice-cream van and mini moto started", "Race: go",
                "Rider anim: the seated rider of vehicle type 11 drives the wheelie tilt",
+               "Rider anim: the seated rider of vehicle type 11 plays trick clip 225",
+               "Rider: player 3 bails (crash reason 0)",
+               'Trick display: player 3 row "Trick mini moto rider leg kicking"',
                "Rider anim: the seated rider of vehicle type 7 takes the reverse pose",
                "Rider anim: the seated rider of vehicle type 10 takes the reverse pose",
+               "Rider: player 3 back on the vehicle after the respot",
                "Rider anim: the seated rider of vehicle type 11 drives the stoppie", "Shutdown: done"],
     # The truck loads whole (no failure line) with its own camera; the kart
     # drives over the ramp to the first checkpoint.

@@ -167,18 +167,19 @@ TEXTS = {
                                 "are ready to ride.",
     "SUBTITLE_INT": "[0.2]Zorvex|[1.0]Ride anywhere, trick everything, and land on your wheels if you "
                     "can.|[2.5] |",
-    # The loader page of the in-game vehicle change.
-    "VEHICLE_CHANGE_DIRT_BIKE": "Back on the dirt bike...",
-    "VEHICLE_CHANGE_MINI_CAR": "Squeezing into the mini car...",
-    "VEHICLE_CHANGE_ICE_CREAM_VAN": "Starting the ice cream van...",
-    "VEHICLE_CHANGE_BEACH_BUGGY": "Fuelling the beach buggy...",
-    "VEHICLE_CHANGE_GO_KART": "Warming up the go-kart...",
-    "VEHICLE_CHANGE_GOLF_CART": "Charging the golf cart...",
-    "VEHICLE_CHANGE_MINI_MOTO": "Kicking the mini moto into life...",
-    "VEHICLE_CHANGE_TRIKE": "Rolling out the trike...",
-    "VEHICLE_CHANGE_VOVIV_TRUCK": "Climbing into the truck...",
-    "VEHICLE_CHANGE_LAWN_MOWER": "Priming the lawn mower...",
-    "VEHICLE_CHANGE_ATV": "Revving the ATV...",
+    # The vehicles' names: the vehicle select page lists the fun vehicles by
+    # them, the vehicle change's questions and its loader page show them.
+    "VEHICLE_CHANGE_DIRT_BIKE": "Dirt bike",
+    "VEHICLE_CHANGE_MINI_CAR": "Mini car",
+    "VEHICLE_CHANGE_ICE_CREAM_VAN": "Ice cream van",
+    "VEHICLE_CHANGE_BEACH_BUGGY": "Beach buggy",
+    "VEHICLE_CHANGE_GO_KART": "Go-kart",
+    "VEHICLE_CHANGE_GOLF_CART": "Golf cart",
+    "VEHICLE_CHANGE_MINI_MOTO": "Mini moto",
+    "VEHICLE_CHANGE_TRIKE": "Trike",
+    "VEHICLE_CHANGE_VOVIV_TRUCK": "Voviv truck",
+    "VEHICLE_CHANGE_LAWN_MOWER": "Lawn mower",
+    "VEHICLE_CHANGE_ATV": "ATV",
     # The vehicle select page's names.
     "VEHSELECT_TITLE": "Choose your ride",
     "VEHSELECT_RAVEN": "Raven",
@@ -230,6 +231,8 @@ TEXTS = {
     "PAD_REMOVED_ANY_PORT_XBOX": "Please put a controller back in to go on.",
     "SELECT_BUTTON": "Press A to go on",
     "PAUSE_DEVILRUSH": "Rush tasks",
+    # Follows a done task's name in the rush task list ("Long jump - done").
+    "DEVILRUSH_TASK_COMPLETE": "done",
     # The pause menu.
     "PAUSE_GAMEPAUSED": "Game paused",
     "PAUSE_RESUME": "Resume",
@@ -492,9 +495,9 @@ TEXTS.update({"MISSION_WRONG_VEHICLE": "Come back on the right ride: %(VEHICLE)s
 # The button-press bar's talk prompts of the map entities' markers.
 TEXTS.update({"DESIGNER_NYC_BOSSTALKTO": "Talk to the boss", "VEHICLE_CHANGE_TALK": "Change your ride",
               "HUD_PRESS_TO_TALK": "Talk"})
-# The vehicle change point's questions, the vehicle's line put in.
-TEXTS.update({"VEHICLE_CHANGE_CHANGE_DIALOG": "Swap rides here? %(VEHICLE)s",
-              "VEHICLE_CHANGE_RETURN_DIALOG": "Swap back here? %(VEHICLE)s"})
+# The vehicle change point's questions, the vehicle's name put in.
+TEXTS.update({"VEHICLE_CHANGE_CHANGE_DIALOG": "Swap rides here? New ride: %(VEHICLE)s",
+              "VEHICLE_CHANGE_RETURN_DIALOG": "Swap back here? Your ride: %(VEHICLE)s"})
 
 
 # The character select page: the riders' names, the stat titles and the

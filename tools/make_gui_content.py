@@ -8,7 +8,10 @@ tools/make_content.py; needs Pillow, Debian package python3-pil):
                            the padlock of a locked vehicle
   gui/license_plate.bog, gui/vehicle_loading.bog   the page's licence plate
                            and loading wheel (its shade is gui/shadow_mask)
-  gui/gen_tint.bog         the popup's tint (white: the sprite makes it black)
+  gui/gen_tint.bog         the tint behind popups and full-screen pages:
+                           black, so the pages that draw it as it is (the
+                           statistics page, the briefing panel) dim the
+                           level rather than cover it in white
   gui/fe_arrow.bog         the arrow of the carousel and the notice's scroll
   gui/arrow_hilight.bog    the same arrow lit
   gui/goat.bog             the menu lists' item bar (clear until retextured)
@@ -140,7 +143,7 @@ def files():
         out.append((name + ".bog", bog(image)))
 
     add("gui/popup", panel(Image, ImageDraw, 256, (24, 20, 18, 230), GOLD, 28))
-    add("gui/gen_tint", Image.new("RGBA", (16, 16), (255, 255, 255, 255)))
+    add("gui/gen_tint", Image.new("RGBA", (16, 16), (0, 0, 0, 255)))
     add("gui/fe_arrow", arrow(Image, ImageDraw, ORANGE))
     add("gui/arrow_hilight", arrow(Image, ImageDraw, CREAM))
     add("gui/goat", Image.new("RGBA", (64, 16), (255, 255, 255, 0)))
@@ -728,7 +731,11 @@ def pause_menu_files(Image, ImageDraw):
     plus = shape((20, 19), lambda d, s: (d.rectangle((8, 0, 11, 18), fill=CREAM), d.rectangle((0, 8, 19, 11),
                                                                                                fill=CREAM)))
     minus = shape((21, 8), lambda d, s: d.rectangle((0, 2, 20, 5), fill=CREAM))
-    bar = shape((293, 69), lambda d, s: d.rounded_rectangle((0, 0, s[0] - 1, s[1] - 1), radius=10, fill=DARK,
+    # The frame is 293 wide from x 347, to the picture's right edge; the
+    # nine lights stand from 13 to 225 in it. The box holds them with the
+    # same margin each side and leaves the rest clear, so it stops short
+    # of the edge.
+    bar = shape((293, 69), lambda d, s: d.rounded_rectangle((0, 0, 238, s[1] - 1), radius=10, fill=DARK,
                                                               outline=GOLD, width=3))
     on = shape((20, 46), lambda d, s: d.rounded_rectangle((1, 1, s[0] - 2, s[1] - 2), radius=4, fill=GOLD))
     off = shape((20, 46), lambda d, s: d.rounded_rectangle((1, 1, s[0] - 2, s[1] - 2), radius=4,

@@ -256,6 +256,13 @@ AddAITraffic("DemoCar", 4)
 -- holds for this load only: the next mission in the same state chooses again.
 LoadMapEntities(rawget(_G, "DemoEntities") or "Levels/Demo/World/Demo.ent")
 DemoEntities = nil
+-- A mission's own entities beside the level's, named the same way: loaded
+-- here, they are initialised once with the level's (loaded before the
+-- traffic's, every initialising pass would set them up again).
+if rawget(_G, "DemoMoreEntities") then
+  LoadMapEntities(DemoMoreEntities)
+end
+DemoMoreEntities = nil
 InitialiseMapEntities()
 -- The current profile through GameData1.gpd on the save drive and back.
 SaveData()
@@ -931,9 +938,9 @@ KINDS_SCRIPT = MISSION_SCRIPT.replace("Anim.LoadTrickDirtBikeAnims()\n", "", 1).
     DRIVERLESS_VEHICLES, "-- No driverless vehicles: the bike is the one player, whose score the\n"
     "-- score target counts and whose rider the cutscene looks at.\n", 1).replace(
     'LoadLevel("Demo")\n',
-    "-- The kinds' entities beside the level's own (the level script\n"
-    "-- initialises them all).\n"
-    'LoadMapEntities("Levels/Demo/World/DemoKinds.ent")\nLoadLevel("Demo")\n', 1)
+    "-- The kinds' entities beside the level's own (the level script loads\n"
+    "-- and initialises them with its own, once).\n"
+    'DemoMoreEntities = "Levels/Demo/World/DemoKinds.ent"\nLoadLevel("Demo")\n', 1)
 
 # The pad in port 0: A tapped after the cutscene's first second skips it;
 # A pressed again once the giver's prompt has faded in accepts the mission

@@ -9,7 +9,9 @@
                                  criterion
   Levels/Demo/Objectives.xml     the demo level's objectives: a long jump, an
                                  air time, the "box01" smasher, a total score
-                                 and a container needing both of its two
+                                 and a container needing both of its two;
+                                 each with a medium description (the line
+                                 under its name in the rush task list)
 """
 
 LEVEL = "Levels/Demo"
@@ -108,6 +110,8 @@ TEXTS = {
     "EXTRAS_BEATCOMBO2_LEVEL1_LOCKED": "a crash worth more than 200 points in the demo level",
     "EXTRAS_BAILPOSE1": "a bail of more than 15 metres in the demo level",
     "EXTRAS_COMPLETE_LEVEL1": "every task of the demo level",
+    "DEPORT_NYC_CARJUMP_TITLE": "Car jump",
+    "DEPORT_NYC_CARJUMP_DESC": "Jump over a car",
     "DEPORT_NYC_LONGJUMP_TITLE": "Long jump",
     "DEPORT_NYC_LONGJUMP_DESC": "Jump 5 metres off the ramp",
     "DEPORT_NYC_SKY_TITLE": "Air time",
@@ -124,28 +128,32 @@ TEXTS = {
 OBJECTIVES = """\
 <Root FileVersion="1.0000000">
   <DeportationObjectiveList LevelName="Quarry">
-    <DeportationObjective Type="CarJump" TargetCount="1" ShortDescription="DEPORT_NYC_CARJUMP_TITLE" />
+    <DeportationObjective Type="CarJump" TargetCount="1" ShortDescription="DEPORT_NYC_CARJUMP_TITLE"
+        LongDescription="DEPORT_NYC_CARJUMP_DESC" MediumDescription="DEPORT_NYC_CARJUMP_DESC" />
   </DeportationObjectiveList>
   <DeportationObjectiveList LevelName="Demo">
     <DeportationObjective Type="LongJump" TargetJumpLength="5" UnlockTag="demo_long_jump"
-        ShortDescription="DEPORT_NYC_LONGJUMP_TITLE" LongDescription="DEPORT_NYC_LONGJUMP_DESC" />
+        ShortDescription="DEPORT_NYC_LONGJUMP_TITLE" LongDescription="DEPORT_NYC_LONGJUMP_DESC"
+        MediumDescription="DEPORT_NYC_LONGJUMP_DESC" />
     <DeportationObjective Type="AirTime" TargetAirTime="1" UnlockTag="demo_air_time"
-        ShortDescription="DEPORT_NYC_SKY_TITLE" LongDescription="DEPORT_NYC_SKY_DESC" />
+        ShortDescription="DEPORT_NYC_SKY_TITLE" LongDescription="DEPORT_NYC_SKY_DESC"
+        MediumDescription="DEPORT_NYC_SKY_DESC" />
     <DeportationObjective Type="Smasher" SmasherName="box01" UnlockTag="demo_smash"
-        ShortDescription="DEPORT_NYC_VANDALCOMBO_TITLE" LongDescription="DEPORT_NYC_VANDALCOMBO_DESC" />
+        ShortDescription="DEPORT_NYC_VANDALCOMBO_TITLE" LongDescription="DEPORT_NYC_VANDALCOMBO_DESC"
+        MediumDescription="DEPORT_NYC_VANDALCOMBO_DESC" />
     <DeportationObjective Type="TotalScore" TargetScore="1000" ShortDescription="DEPORT_NYC_BIGSCORE_TITLE"
-        LongDescription="DEPORT_NYC_BIGSCORE_DESC" />
+        LongDescription="DEPORT_NYC_BIGSCORE_DESC" MediumDescription="DEPORT_NYC_BIGSCORE_DESC" />
     <DeportationObjective Type="Container" ShortDescription="DEPORT_NYC_MISSION1_TITLE"
-        LongDescription="DEPORT_NYC_MISSION1_DESC">
+        LongDescription="DEPORT_NYC_MISSION1_DESC" MediumDescription="DEPORT_NYC_MISSION1_DESC">
       <DeportationObjective Type="LongWheelie" TargetWheelieLength="10" />
       <DeportationObjective Type="AerialRotation" TargetAerialRotation="360" />
     </DeportationObjective>
   </DeportationObjectiveList>
   <DeportationObjectiveList LevelName="Training">
     <DeportationObjective Type="LongJump" TargetJumpLength="5" ShortDescription="DEPORT_NYC_LONGJUMP_TITLE"
-        LongDescription="DEPORT_NYC_LONGJUMP_DESC" />
+        LongDescription="DEPORT_NYC_LONGJUMP_DESC" MediumDescription="DEPORT_NYC_LONGJUMP_DESC" />
     <DeportationObjective Type="TotalScore" TargetScore="1000" ShortDescription="DEPORT_NYC_BIGSCORE_TITLE"
-        LongDescription="DEPORT_NYC_BIGSCORE_DESC" />
+        LongDescription="DEPORT_NYC_BIGSCORE_DESC" MediumDescription="DEPORT_NYC_BIGSCORE_DESC" />
   </DeportationObjectiveList>
 </Root>
 """

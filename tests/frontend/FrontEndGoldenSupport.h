@@ -56,8 +56,8 @@ class FrontEndGoldenTest : public guitest::GuiDrawTest {
   // The state built, updated for the frames and drawn; the picture
   // compared with the golden image of that name. prepare (may be null)
   // acts on the state's page after its first frame.
-  void Check(int32_t index, const char* golden, int frames, float dt, void (*prepare)(cDisplayObject* page) = nullptr) {
-    SCOPED_TRACE(golden);
+  // The state built, updated for the frames and drawn; Leave ends it.
+  void Draw(int32_t index, int frames, float dt, void (*prepare)(cDisplayObject* page) = nullptr) {
     cFrontEndState* state = cFrontEndState::CreateByIndex(index, nullptr);
     ASSERT_NE(state, nullptr);
     ASSERT_TRUE(mMachine->ChangeState(state));
@@ -68,6 +68,29 @@ class FrontEndGoldenTest : public guitest::GuiDrawTest {
     }
     Fill(0xFF000000u);
     mManager->Render();
+  }
+  void Leave() {
+    mMachine->ChangeState(nullptr);
+    mMachine->Update(0.0f);
+    mManager->DeleteAllObjects();
+  }
+  // Pixels of the box (x0, y0) to (x1, y1), exclusive, at 160 x 120, whose
+  // every channel passes the test.
+  template <typename Test>
+  int CountPixels(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Test test) const {
+    int n = 0;
+    for (uint32_t y = y0; y < y1; ++y) {
+      for (uint32_t x = x0; x < x1; ++x) {
+        const uint32_t p = Pixel(x, y);
+        if (test(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF))) ++n;
+      }
+    }
+    return n;
+  }
+  void Check(int32_t index, const char* golden, int frames, float dt, void (*prepare)(cDisplayObject* page) = nullptr) {
+    SCOPED_TRACE(golden);
+    Draw(index, frames, dt, prepare);
+    if (HasFatalFailure()) return;
     std::vector<uint32_t> captured;
     for (uint32_t y = 0; y < kHeight; ++y)
       for (uint32_t x = 0; x < kWidth; ++x) captured.push_back(Pixel(x, y) | 0xFF000000u);
@@ -92,9 +115,7 @@ class FrontEndGoldenTest : public guitest::GuiDrawTest {
       }
       EXPECT_EQ(differing, 0);
     }
-    mMachine->ChangeState(nullptr);
-    mMachine->Update(0.0f);
-    mManager->DeleteAllObjects();
+    Leave();
   }
   cStateMachine* mMachine = nullptr;
 };

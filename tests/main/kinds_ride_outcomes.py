@@ -8,7 +8,8 @@ the target: the success notice, and the mission stops. Beside it: the
 giver's character and his nod, the platform moving to its far end (the
 mover's debug line says how many objects ride on it), the spawned crate,
 the fire's systems, the sound emitter heard in --sound-capture and the
-gusts' enveloped passages rising and done. One frame
+gusts' enveloped passages rising and done, one at a time (every entity
+is set up once). One frame
 with the mission marker's three models and the arrow in view is compared
 with its committed image (tests/main/golden/kinds_ride_markers.tga;
 --remake writes it).
@@ -107,6 +108,17 @@ def main():
         done_after = [float(v) for v in re.findall(r"Sound: emitter cue \d+'s envelope done after ([0-9.]+) s", log)]
         check(held and done_after and all(1.0 <= h <= 2.0 for h in held) and min(done_after) > min(held),
               "the gusts' envelope never rose and faded (held %s, done after %s)" % (held[:4], done_after[:4]))
+        # Each entity is set up once: the kinds' file is loaded with the
+        # level's own, so one initialising pass reaches it (before, the pass
+        # after the traffic's file set them up too: two characters, two
+        # fires and two gust emitters, each passage heard twice).
+        for what, pattern in (("the giver's character", r"Map entities: mission giver %s: character" % ID),
+                              ("the fire", r"Map entities: fire %s emits" % ID)):
+            count = len(re.findall(pattern, log))
+            check(count == 1, "%s was set up %d times" % (what, count))
+        steps = re.findall(r"Sound: emitter cue \d+'s envelope (rises|done)", log)
+        doubled = [i for i in range(1, len(steps)) if steps[i] == steps[i - 1]]
+        check(not doubled, "two gust passages overlap: more than one gust emitter (steps %s)" % steps[:8])
         golden = os.path.join(FRAMES_DIR, "kinds_ride_markers.tga")
         if os.path.exists(shot):
             ride_frames.compare_frame(check, golden, shot, MARKERS_FRAME, "markers", REMAKE, SOURCE)

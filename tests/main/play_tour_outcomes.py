@@ -77,9 +77,9 @@ EXPECTED = {
               "Player action: 1 on player 0 (value 250)",
               "Speech entity: plays d:\\Sound\\streams\\Devil\\tskcmplt", "Message box: question of 2 answers open",
               "Choice box: answer 0 sends the pair of option 0",
-              'Map entities: box "Swap rides here? Warming up the go-kart..." shown',
+              'Map entities: box "Swap rides here? New ride: Go-kart" shown',
               "Vehicle change: kind 5, loader text VEHICLE_CHANGE_GO_KART", "Kart 'QX_Kart_1': settled",
-              'Map entities: box "Swap back here? Back on the dirt bike..." shown',
+              'Map entities: box "Swap back here? Your ride: Dirt bike" shown',
               "Unsafe ground: player 0 entered", "Bail target: smashed", "Player action: 4 on player 0",
               "Pause menu: opened with ", "Pause menu: entry 14 chosen", "In-game: resumed",
               "Vehicle change: kind 1, loader text VEHICLE_CHANGE_DIRT_BIKE", "In-game: resumed",
@@ -91,7 +91,8 @@ EXPECTED = {
                  "Player 0: combo banked: 1750 points",
                  'HUD: record notice "New record: best ground trick!"', "Player 0: combo banked: 2400 points",
                  "In-game: Vedar Odid score 4150 offered to the level's best three: 4150, 0, 0",
-                 "Rush task list:", "In-game: leaving", "Save dialog: LOADSAVE_XBX_SAVE", "Shutdown: done"],
+                 "Rush task list:", "Air time - done", "In-game: leaving", "Save dialog: LOADSAVE_XBX_SAVE",
+                 "Shutdown: done"],
     # The minute up, the contest leaves for the level statistics.
     "contest": ["Stunt contest: started, 61 s", "Demo contest: started", "Timed mode: time up", "In-game: leaving",
                 "In-game: left; the level is unloaded", "Front end: entered (reason 9) at ID_LEVELSTATS_STATE",
@@ -199,7 +200,27 @@ def judge(name, frames, shots, process, files):
             check(False, "%s: no screenshot of frame %d" % (name, frame))
 
 
+def check_rush_task_texts():
+    """The rush task list shows each task's name and, under it, its medium
+    description: every task of the demo level's objectives names one, and
+    both have a text (a missing name shows the table's string 300)."""
+    import xml.etree.ElementTree as tree
+    texts = {}
+    with open(os.path.join(CONTENT, "Strings", "text_en_US.txt"), encoding="utf-8", errors="replace") as f:
+        for line in f:
+            name, _, text = line.rstrip("\n").partition("\t")
+            texts[name] = text
+    root = tree.parse(os.path.join(CONTENT, "Levels", "Demo", "Objectives.xml")).getroot()
+    for group in root.iter("DeportationObjectiveList"):
+        for task in group.findall("DeportationObjective"):
+            for key in ("ShortDescription", "MediumDescription"):
+                name = task.get(key, "")
+                check(name in texts and texts[name] != "",
+                      "level %s: a %s task's %s %r has no text" % (group.get("LevelName"), task.get("Type"), key, name))
+
+
 def main():
+    check_rush_task_texts()
     top = tempfile.mkdtemp(prefix="zorvex-play-")
     try:
         started = [(run, start(top, *run)) for run in RUNS]

@@ -102,4 +102,21 @@ TEST_F(MapGoldenTest, StatisticsToyboxAndBonusGames) {
   Check(18, "map/golden/bonus_games.tga", 60, 1.0f / 60.0f);
 }
 
+// The statistics page in its pause form lies over the level on the tint:
+// dark, so that its yellow text reads (before, the tint picture was white
+// and the page nearly so).
+TEST_F(MapGoldenTest, ThePauseStatisticsPageDimsWhatLiesBehindIt) {
+  GetGameSetup().mLevel = 1;
+  GetGameSetup().mMissionSlot = 0;
+  auto* page = new cLevelStatsPage(cLevelStatsPage::kPageID, 1, 0, 1, false);
+  ASSERT_TRUE(mManager->AddObject(page, cDisplayObjectList::kAddImmediately));
+  for (int frame = 0; frame < 30; ++frame) mManager->Update(1.0f / 60.0f);
+  Fill(0xFF808080u);
+  mManager->Render();
+  const int bright = CountPixels(0, 0, fegolden::kWidth, fegolden::kHeight,
+                                 [](int r, int g, int b) { return r > 0xC0 && g > 0xC0 && b > 0xC0; });
+  EXPECT_LT(bright, int(fegolden::kWidth * fegolden::kHeight / 20));
+  mManager->DeleteAllObjects();
+}
+
 }  // namespace

@@ -42,6 +42,23 @@ TEST_F(MenuPagesGoldenTest, TheOptionPages) {
   Check(23, "menus/golden/developer_menu.tga", 60, 1.0f / 60.0f);
 }
 
+// The volume box holds the nine lights and ends short of the picture's
+// right edge (before, its frame ran on to the edge and was cut there).
+TEST_F(MenuPagesGoldenTest, TheSoundPagesVolumeBoxEndsInsideThePicture) {
+  Draw(31, 60, 1.0f / 60.0f);
+  // The box's rows (202 to 271 of 480), its right end's columns (600 to
+  // 640 of 640): no gold of its border.
+  const uint32_t top = 202 * fegolden::kHeight / 480, bottom = 271 * fegolden::kHeight / 480;
+  EXPECT_EQ(CountPixels(fegolden::kWidth * 600 / 640, top, fegolden::kWidth, bottom,
+                        [](int r, int g, int b) { return r > 180 && g > 120 && b < 90; }),
+            0);
+  // The lights still stand in it.
+  EXPECT_GT(CountPixels(fegolden::kWidth * 360 / 640, top, fegolden::kWidth * 572 / 640, bottom,
+                        [](int r, int g, int b) { return r > 180 && g > 120 && b < 90; }),
+            0);
+  Leave();
+}
+
 TEST_F(MenuPagesGoldenTest, ProfileSelectEmptyAndWithAProfile) {
   Check(27, "menus/golden/profile_select_empty.tga", 60, 1.0f / 60.0f);
   ProfileRecord* profile = mProfiles->GetProfile(0);

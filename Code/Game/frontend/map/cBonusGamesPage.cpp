@@ -195,6 +195,9 @@ cBonusGamesPage::cBonusGamesPage(const char* pageID, const cRect& rect) : cFront
 
   mpList = new (std::nothrow) cMenuList(0, cRect{-0.685f, -0.0433f, 0.888f, 0.222222f}, kGameCount, 0, 0.66f, 1, 0.85f);
   if (mpList != nullptr && mpList->Build("Init\\White", kGameCount, 0.0f, 256.0f, 16.0f, -1)) {
+    // The item pictures are a plain white strip a third as tall as a label:
+    // drawn, they strike through the selected text. Only the captions show.
+    mpList->mOpaqueSprite = 1;
     for (int32_t i = 0; i < kGameCount; ++i) mpList->SetItemString(maptext::Text(GetLabel(i)), i);
     if (!AddChild(mpList, cDisplayObjectList::kAddWithFocus)) {
       delete mpList;

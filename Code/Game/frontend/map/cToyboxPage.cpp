@@ -147,6 +147,9 @@ cToyboxPage::cToyboxPage(const char* pageID, const cRect& rect) : cFrontEndPage(
   const int32_t items = mMissionCount + 1;
   mpList = new (std::nothrow) cMenuList(0, cRect{-0.23f, 0.12f, 0.6666f, 0.222222f}, items, 0, 0.66f, 1, 0.85f);
   if (mpList != nullptr && mpList->Build("Init\\White", items, 0.0f, 256.0f, 16.0f, -1)) {
+    // The item pictures are a plain white strip a third as tall as a label:
+    // drawn, they strike through the selected text. Only the captions show.
+    mpList->mOpaqueSprite = 1;
     const LevelInfo* info = GameDataManager::GetLevelInfo(mLevel);
     for (int32_t i = 0; i < items; ++i) {
       char name[MissionInfo::kNameBytes + 16] = "MISSSELECT_PLAYMOVIE";

@@ -91,6 +91,9 @@ void BuildMenuFrame(cFrontEndPage* page, const MenuFrameValues& values, MenuFram
   const cRect listRect{kListX, values.mListY, kListWidth, kListHeight};
   frame->mpList = new (std::nothrow) cMenuList(0, listRect, count, 0, 0.66f, 1, 0.85f);
   if (frame->mpList != nullptr && frame->mpList->Build("Init\\White", count, 0.0f, 256.0f, 16.0f, 5)) {
+    // The item pictures are a plain white strip a third as tall as a label:
+    // drawn, they strike through the selected text. Only the captions show.
+    frame->mpList->mOpaqueSprite = 1;
     for (int32_t i = 0; i < count; ++i) {
       frame->mpLabels[i] = values.mLabels != nullptr ? MenuString(values.mLabels[i]) : nullptr;
       frame->mpList->SetItemString(frame->mpLabels[i], i);

@@ -67,6 +67,9 @@ cControllerSelectPage::cControllerSelectPage(const char* pageID, const cRect& re
 
   mpList = new (std::nothrow) cMenuList(0, kListRect, kRowCount, 0, 0.66f, 1, 0.85f);
   if (mpList != nullptr && mpList->Build("Init\\White", kRowCount, 0.0f, 256.0f, 16.0f, 5)) {
+    // The item pictures are a plain white strip a third as tall as a label:
+    // drawn, they strike through the selected text. Only the captions show.
+    mpList->mOpaqueSprite = 1;
     for (int32_t i = 0; i < kRowCount; ++i) {
       mpList->SetItemString(MenuString(kRowLabels[i]), i);
       mpList->SetItemState(i, 1);

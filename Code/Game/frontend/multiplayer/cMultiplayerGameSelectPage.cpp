@@ -89,6 +89,9 @@ cMultiplayerGameSelectPage::cMultiplayerGameSelectPage(const char* pageID, const
 
   mpList = new (std::nothrow) cMenuList(0, cRect{kListX, 0.075f, 0.6666f, 0.222222f}, kKindCount, 0, 0.66f, 1, 0.85f);
   if (mpList != nullptr && mpList->Build("Init\\White", kKindCount, 0.0f, 256.0f, 16.0f, kKindCount)) {
+    // The item pictures are a plain white strip a third as tall as a label:
+    // drawn, they strike through the selected text. Only the captions show.
+    mpList->mOpaqueSprite = 1;
     for (int32_t i = 0; i < kKindCount; ++i) {
       mpLabels[i] = MenuString(kKinds[i].mName);
       mpList->SetItemString(mpLabels[i], i);

@@ -92,6 +92,9 @@ cMultiplayerPrefPage::cMultiplayerPrefPage(const char* pageID, const cRect& rect
   mpList =
       new (std::nothrow) cMenuList(0, cRect{kListX, -0.0133f, 0.666666f, 0.222222f}, kRowCount, 0, 0.66f, 1, 0.85f);
   if (mpList != nullptr && mpList->Build("Init\\White", kRowCount, 0.0f, 256.0f, 16.0f, kRowCount)) {
+    // The item pictures are a plain white strip a third as tall as a label:
+    // drawn, they strike through the selected text. Only the captions show.
+    mpList->mOpaqueSprite = 1;
     for (int32_t i = 0; i < kRowCount; ++i) {
       mpRowLabels[i] = MenuString(kRowNames[i]);
       mpList->SetItemString(mpRowLabels[i], i);

@@ -248,6 +248,9 @@ void cCharacterSelectPage::Build() {
   if (mpList != nullptr) {
     mpList->SetID("ID_SCROLLING_PIC");
     if (mpList->Build("Init\\White", mRiderCount, 0.0f, 256.0f, 16.0f, 3)) {
+      // The item pictures are a plain white strip a third as tall as a label:
+      // drawn, they strike through the selected text. Only the captions show.
+      mpList->mOpaqueSprite = 1;
       for (int32_t i = 0; i < mRiderCount; ++i) {
         mpList->SetItemString(mNames[i], i);
         mpList->SetItemState(i, 1);

@@ -321,6 +321,9 @@ void cVehicleSelectPage::Build() {
   const int32_t rows = mCount > 0 ? mCount : 1;
   mpList = new (std::nothrow) cMenuList(0, listRect, rows, 0, 0.66f, 1, 0.75f);
   if (mpList != nullptr && mCount > 0 && mpList->Build("Init\\White", mCount, 0.0f, 256.0f, 16.0f, rows)) {
+    // The item pictures are a plain white strip a third as tall as a label:
+    // drawn, they strike through the selected text. Only the captions show.
+    mpList->mOpaqueSprite = 1;
     mpList->mSpacing = 3.0f;
     for (int32_t i = 0; i < mCount; ++i) {
       mNames[i][0] = '\0';

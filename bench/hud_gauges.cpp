@@ -30,7 +30,7 @@ struct Scene {
   Scene() {
     Platform::SetDebugEcho(false);
     HudMessageSlot::Create();
-    GetGameSession().SetRadarFlag(1);
+    GetGameSession().Viewports().SetRadarFlag(1);
     nitro = new cHudNitroGauge(0);
     zf = new cHudZFGauge(0);
     auto* laps = new cHudLapsBar(0, true);
@@ -49,7 +49,7 @@ struct Scene {
   ~Scene() {
     for (cDisplayObject* e : elements) delete e;
     HudMessageSlot::Destroy();
-    GetGameSession().SetRadarFlag(0);
+    GetGameSession().Viewports().SetRadarFlag(0);
   }
   // What the frame hands the gauges besides their own update.
   void Feed(int frame) {

@@ -69,7 +69,7 @@ void FlatUpdates(benchmark::State& state) {
   GameSession& session = GetGameSession();
   for (int i = 0; i < 30; ++i) sim->Step(kStep, 0);
   for (auto _ : state) {
-    session.UpdateVehicleChange();
+    session.VehicleChange().UpdateVehicleChange();
     FlushStartupMessages();
     ObjectList::UpdateLifeStates(kStep);
     sim->Step(kStep, 0);

@@ -395,8 +395,8 @@ TEST_F(ScriptFamiliesTest, CrossOffsetIsStoredAndUnread) {
 
 TEST_F(ScriptFamiliesTest, CatchupFactorsOutsideTheirRangeStoreTheSentinel) {
   ASSERT_EQ(Run("SetMinCatchupFactor(1.5) SetMaxCatchupFactor(0.5)"), "");
-  EXPECT_EQ(GetGameSession().GetMinCatchupFactor(), -1.0f);
-  EXPECT_EQ(GetGameSession().GetMaxCatchupFactor(), 0.5f);
+  EXPECT_EQ(GetGameSession().AITuning().GetMinCatchupFactor(), -1.0f);
+  EXPECT_EQ(GetGameSession().AITuning().GetMaxCatchupFactor(), 0.5f);
 }
 
 // The colour comes alpha first and is stored R, G, B, A; a slot outside 0-4

@@ -87,7 +87,7 @@ void RunFadeFollowUp(int32_t viewport, int32_t action) {
       if (player != nullptr) player->Crash().ContinueAfterResult();
       return;
     }
-    case HudHooks::kFadeActionAcknowledge: session.AcknowledgeResult(); return;
+    case HudHooks::kFadeActionAcknowledge: session.Mission().AcknowledgeResult(); return;
     default: return;
   }
 }

@@ -21,18 +21,18 @@ int AddHud(lua_State* L) {
 }
 
 int HideAllHud(lua_State*) {
-  GetGameSession().HideAllHud();
+  GetGameSession().Viewports().HideAllHud();
   return 0;
 }
 
 int ShowAllHud(lua_State*) {
-  GetGameSession().ShowAllHud();
+  GetGameSession().Viewports().ShowAllHud();
   return 0;
 }
 
 int EnableRushScoreOnHud(lua_State* L) {
   LuaCheckArgs(L, 1, B);
-  GetGameSession().EnableRushScoreOnHud(lua_toboolean(L, 1) != 0);
+  GetGameSession().Mission().EnableRushScoreOnHud(lua_toboolean(L, 1) != 0);
   return 0;
 }
 

@@ -64,14 +64,14 @@ int EndLoadingScreen(lua_State*) {
 
 int CreateViewports(lua_State* L) {
   LuaCheckArgs(L, 1, N);
-  GetGameSession().CreateViewports(LuaArgInt(L, 1));
+  GetGameSession().Viewports().CreateViewports(LuaArgInt(L, 1));
   return 0;
 }
 
 // Reports one result without pushing it: the script gets its own last
 // argument (or the function) back.
 int CreateMPViewports(lua_State*) {
-  GetGameSession().CreateMPViewports();
+  GetGameSession().Viewports().CreateMPViewports();
   return 1;
 }
 
@@ -271,7 +271,7 @@ int StartAtVehicleSelectScreen(lua_State*) {
 }
 
 int SetMissionEvent(lua_State*) {
-  GetSessionFrameOps().RequestInGame();
+  if (cInGame* game = GetInGame()) GameStateMachine::RequestState(game);
   return 0;
 }
 

@@ -20,7 +20,7 @@ int AddAITraffic(lua_State* L) {
     LuaRefuse("AddAITraffic", 1, "no vehicle name");
     return 0;
   }
-  GetGameSession().AddAITraffic(name, LuaArgInt(L, 2));
+  GetGameSession().Traffic().AddAITraffic(name, LuaArgInt(L, 2));
   return 0;
 }
 
@@ -28,48 +28,49 @@ int AddAITraffic(lua_State* L) {
 int ColorAITraffic(lua_State* L) {
   LuaCheckArgs(L, 4, N, N, N, N);
   const float a = LuaArgFloat(L, 2);
-  GetGameSession().ColorAITraffic(LuaArgInt(L, 1), LuaArgFloat(L, 3), LuaArgFloat(L, 4), LuaArgFloat(L, 5), a);
+  GetGameSession().Traffic().ColorAITraffic(LuaArgInt(L, 1), LuaArgFloat(L, 3), LuaArgFloat(L, 4), LuaArgFloat(L, 5),
+                                            a);
   return 0;
 }
 
 int RemoveAllAITraffic(lua_State*) {
-  GetGameSession().RemoveAllAITraffic();
+  GetGameSession().Traffic().RemoveAllAITraffic();
   return 0;
 }
 
 int SetMinCatchupFactor(lua_State* L) {
   LuaCheckArgs(L, 1, N);
-  GetGameSession().SetMinCatchupFactor(LuaArgFloat(L, 1));
+  GetGameSession().AITuning().SetMinCatchupFactor(LuaArgFloat(L, 1));
   return 0;
 }
 
 int SetMaxCatchupFactor(lua_State* L) {
   LuaCheckArgs(L, 1, N);
-  GetGameSession().SetMaxCatchupFactor(LuaArgFloat(L, 1));
+  GetGameSession().AITuning().SetMaxCatchupFactor(LuaArgFloat(L, 1));
   return 0;
 }
 
 int SetDevilsMinCatchupFactor(lua_State* L) {
   LuaCheckArgs(L, 1, N);
-  GetGameSession().SetDevilsMinCatchupFactor(LuaArgFloat(L, 1));
+  GetGameSession().AITuning().SetDevilsMinCatchupFactor(LuaArgFloat(L, 1));
   return 0;
 }
 
 int SetDevilsMaxCatchupFactor(lua_State* L) {
   LuaCheckArgs(L, 1, N);
-  GetGameSession().SetDevilsMaxCatchupFactor(LuaArgFloat(L, 1));
+  GetGameSession().AITuning().SetDevilsMaxCatchupFactor(LuaArgFloat(L, 1));
   return 0;
 }
 
 int SetMaxDist2FinishDiff(lua_State* L) {
   LuaCheckArgs(L, 1, N);
-  GetGameSession().SetMaxDist2FinishDiff(LuaArgFloat(L, 1));
+  GetGameSession().AITuning().SetMaxDist2FinishDiff(LuaArgFloat(L, 1));
   return 0;
 }
 
 int SetAIDist2FinishAddon(lua_State* L) {
   LuaCheckArgs(L, 1, N);
-  GetGameSession().SetAIDist2FinishAddon(LuaArgFloat(L, 1));
+  GetGameSession().AITuning().SetAIDist2FinishAddon(LuaArgFloat(L, 1));
   return 0;
 }
 

@@ -114,7 +114,7 @@ TEST_F(PlayerCameraRiderTest, BailedRiderIsFollowedThroughItsRagdoll) {
 }
 
 // The session's markers as the radar would read them.
-struct MarkerRead : GameSession::MarkerSink {
+struct MarkerRead : SessionViewports::MarkerSink {
   std::vector<cVector3> mPositions;
   void AddTarget(const cVector3& position, uint32_t, int32_t) override { mPositions.push_back(position); }
   void FinishTargets() override {}
@@ -122,17 +122,17 @@ struct MarkerRead : GameSession::MarkerSink {
 
 TEST_F(PlayerCameraRiderTest, TheMarkerFollowsTheRiderAndItsRagdoll) {
   GameSession& session = GetGameSession();
-  session.ClearMarkers();
+  session.Viewports().ClearMarkers();
   const cVector3 start{9.0f, 9.0f, 9.0f};
   auto markerAt = [&session]() {
     MarkerRead read;
-    session.DrawMarkers(read, 0);
+    session.Viewports().DrawMarkers(read, 0);
     return read.mPositions.size() == 1 ? read.mPositions[0] : cVector3(-1.0f, -1.0f, -1.0f);
   };
   // No marker, or no rider: nothing moves.
   P().UpdateMarker();
-  EXPECT_EQ(session.GetMarkerCount(), 0);
-  P().mMarkerId = static_cast<int32_t>(session.AllocateMarkerId(start));
+  EXPECT_EQ(session.Viewports().GetMarkerCount(), 0);
+  P().mMarkerId = static_cast<int32_t>(session.Viewports().AllocateMarkerId(start));
   P().UpdateMarker();
   EXPECT_EQ(markerAt(), start);
 
@@ -147,7 +147,7 @@ TEST_F(PlayerCameraRiderTest, TheMarkerFollowsTheRiderAndItsRagdoll) {
   rider.mRagdoll.mParts[0].mPosition = {4.0f, 5.0f, 6.0f};
   P().UpdateMarker();
   EXPECT_EQ(markerAt(), cVector3(4.0f, 5.0f, 6.0f));
-  session.ClearMarkers();
+  session.Viewports().ClearMarkers();
 }
 
 // The follow camera's vehicle view: the turbo amount is the blur amount, and

@@ -146,7 +146,7 @@ TEST_F(RaceRecordTest, TheLeaderStoresItsSplitAndTheSecondAndLeaderHearTheGap) {
   second->mpRaceTracker->mPosition = 2;
   third->mpRaceTracker->mPosition = 3;
   leader->PassCheckpoint(1, true);
-  EXPECT_EQ(Session().GetSplitCount(), 1);
+  EXPECT_EQ(Session().Splits().GetSplitCount(), 1);
   EXPECT_EQ(leaderHeard.mCount, 0);
   Record().mClock = 2.5f;
   second->PassCheckpoint(1, true);
@@ -154,10 +154,10 @@ TEST_F(RaceRecordTest, TheLeaderStoresItsSplitAndTheSecondAndLeaderHearTheGap) {
   EXPECT_EQ(secondHeard.mCount, 1);
   EXPECT_FLOAT_EQ(leader->mSplitGap, 1.5f);
   EXPECT_FLOAT_EQ(second->mSplitGap, -1.5f);
-  EXPECT_EQ(Session().GetSplitCount(), 1);
+  EXPECT_EQ(Session().Splits().GetSplitCount(), 1);
   // The last racer takes the leader's split out of the list.
   third->PassCheckpoint(1, true);
-  EXPECT_EQ(Session().GetSplitCount(), 0);
+  EXPECT_EQ(Session().Splits().GetSplitCount(), 0);
   EXPECT_EQ(leaderHeard.mCount, 1);
   leader->RemoveListener(PlayerEvents::kSplitTime, &leaderHeard);
   second->RemoveListener(PlayerEvents::kSplitTime, &secondHeard);

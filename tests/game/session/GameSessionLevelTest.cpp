@@ -161,18 +161,18 @@ TEST_F(SessionLevelScriptTest, ARestartRunsTheMissionScriptAfterTheUnload) {
 // lives.
 TEST_F(SessionLevelScriptTest, OneFullScreenViewport) {
   DisplayManager display(4, 0);
-  ASSERT_TRUE(GetGameSession().CreateViewports(1));
+  ASSERT_TRUE(GetGameSession().Viewports().CreateViewports(1));
   Viewport* viewport = GetGameSession().GetViewport(0);
   ASSERT_NE(viewport, nullptr);
   EXPECT_TRUE(display.Contains(viewport));
   cRect rect;
   viewport->GetRect(&rect);
   EXPECT_EQ(rect, cRect(-1.0f, -1.0f, 2.0f, 2.0f));
-  EXPECT_EQ(GetGameSession().GetSplitKind(), 0u);
+  EXPECT_EQ(GetGameSession().Viewports().GetSplitKind(), 0u);
   EXPECT_EQ(GetWorldRenderHost().GetViewport(0), viewport);
   EXPECT_EQ(GetViewportHooks().GetViewportCount(), 1);
   EXPECT_EQ(GetSoundSessionHooks().viewportCount(), 1);
-  EXPECT_FALSE(GetGameSession().CreateViewports(1)) << "the level has its viewports";
+  EXPECT_FALSE(GetGameSession().Viewports().CreateViewports(1)) << "the level has its viewports";
 
   GetGameSession().UnloadLevel();
   EXPECT_EQ(GetGameSession().GetViewport(0), nullptr);

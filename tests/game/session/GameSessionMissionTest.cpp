@@ -64,34 +64,34 @@ class GameSessionMissionTest : public session_fakes::SessionTest {
 TEST_F(GameSessionMissionTest, AMissionEndsThroughViewportZerosFadeAndGivesTheReplayBack) {
   ReplayRecorder::Enable();
   ASSERT_TRUE(ReplayRecorder::IsEnabled());
-  Session().BeginMission(3, true);
+  Session().Mission().BeginMission(3, true);
   EXPECT_TRUE(Session().IsMissionRunning());
-  EXPECT_EQ(Session().GetRunningMissionId(), 3);
+  EXPECT_EQ(Session().Mission().GetRunningMissionId(), 3);
   EXPECT_FALSE(ReplayRecorder::IsEnabled()) << "stop replay";
-  Session().BeginMission(5, false);
-  EXPECT_EQ(Session().GetRunningMissionId(), 3) << "a second begin is ignored";
+  Session().Mission().BeginMission(5, false);
+  EXPECT_EQ(Session().Mission().GetRunningMissionId(), 3) << "a second begin is ignored";
 
-  Session().ShowMissionResult(false);
+  Session().Mission().ShowMissionResult(false);
   // A second result while the first still fades out starts the fade again.
-  Session().ShowMissionResult(true);
+  Session().Mission().ShowMissionResult(true);
   EXPECT_EQ(mHud.mCalls, (std::vector<std::string>{"hud on", "fade out 0 action 1", "instant 0 off", "hud on",
                                                    "fade out 0 action 1", "instant 0 on"}));
-  EXPECT_TRUE(Session().HasMissionEnded());
+  EXPECT_TRUE(Session().Mission().HasMissionEnded());
 
-  Session().PreUpdate();
+  Session().Mission().PreUpdate();
   EXPECT_TRUE(Session().IsMissionRunning()) << "still fading out";
   mHud.mState = 3;
-  Session().PreUpdate();
+  Session().Mission().PreUpdate();
   EXPECT_FALSE(Session().IsMissionRunning());
-  EXPECT_FALSE(Session().HasMissionEnded());
-  EXPECT_EQ(Session().GetRunningMissionId(), -1);
+  EXPECT_FALSE(Session().Mission().HasMissionEnded());
+  EXPECT_EQ(Session().Mission().GetRunningMissionId(), -1);
   EXPECT_TRUE(ReplayRecorder::IsEnabled()) << "enabled again, as it was at the begin";
   EXPECT_EQ(mLog, (std::vector<std::string>{"session 0 0", "session 4 0"}));
 
   // Without a mission, the result and the finish do nothing.
   mHud.mCalls.clear();
-  Session().ShowMissionResult(false);
-  Session().FinishMission();
+  Session().Mission().ShowMissionResult(false);
+  Session().Mission().FinishMission();
   EXPECT_TRUE(mHud.mCalls.empty());
   EXPECT_EQ(mLog.size(), 2u);
 }
@@ -99,19 +99,19 @@ TEST_F(GameSessionMissionTest, AMissionEndsThroughViewportZerosFadeAndGivesTheRe
 // The result's fade runs from its callers: out at the result, back in when
 // the player acknowledges it.
 TEST_F(GameSessionMissionTest, AnAcknowledgedResultFadesViewportZeroBackIn) {
-  Session().BeginMission(1, false);
-  Session().ShowMissionResult(false);
+  Session().Mission().BeginMission(1, false);
+  Session().Mission().ShowMissionResult(false);
   mHud.mCalls.clear();
-  Session().AcknowledgeResult();
+  Session().Mission().AcknowledgeResult();
   EXPECT_EQ(mHud.mCalls, (std::vector<std::string>{"fade in 0"}));
-  EXPECT_TRUE(Session().IsResultAcknowledged());
+  EXPECT_TRUE(Session().Mission().IsResultAcknowledged());
 }
 
 TEST_F(GameSessionMissionTest, AReplayOffAtTheBeginStaysOffAfterTheMission) {
   ReplayRecorder::Disable();
-  Session().BeginMission(0, false);
+  Session().Mission().BeginMission(0, false);
   ReplayRecorder::Enable();
-  Session().FinishMission();
+  Session().Mission().FinishMission();
   EXPECT_FALSE(ReplayRecorder::IsEnabled());
 }
 
@@ -122,32 +122,32 @@ TEST_F(GameSessionMissionTest, MissionTimesNeverStoreLessThanZeroOrNoNumber) {
     float mOut;
   } cases[] = {{2.5f, 2.5f}, {-3.0f, 0.0f}, {0.0f, 0.0f}, {std::nanf(""), 0.0f}, {kInf, 0.0f}, {-kInf, 0.0f}};
   for (const auto& c : cases) {
-    Session().SetMissionTime(c.mIn);
-    Session().SetMissionTimeB(c.mIn);
-    EXPECT_EQ(Session().GetMissionTime(), c.mOut) << c.mIn;
-    EXPECT_EQ(Session().GetMissionTimeB(), c.mOut) << c.mIn;
+    Session().Mission().SetMissionTime(c.mIn);
+    Session().Mission().SetMissionTimeB(c.mIn);
+    EXPECT_EQ(Session().Mission().GetMissionTime(), c.mOut) << c.mIn;
+    EXPECT_EQ(Session().Mission().GetMissionTimeB(), c.mOut) << c.mIn;
   }
-  Session().SetMissionTimerState(true, 7);
-  EXPECT_TRUE(Session().IsMissionTimerShown());
-  EXPECT_EQ(Session().GetMissionTimerValue(), 7u);
+  Session().Mission().SetMissionTimerState(true, 7);
+  EXPECT_TRUE(Session().Mission().IsMissionTimerShown());
+  EXPECT_EQ(Session().Mission().GetMissionTimerValue(), 7u);
   EXPECT_EQ(mLog, (std::vector<std::string>{"session 10 7"}));
 
   // Only the reset gives the unset -1.0 back; a running mission stays.
-  Session().BeginMission(2, false);
+  Session().Mission().BeginMission(2, false);
   Session().SetActivityType(2);
-  Session().ResetMissionState();
-  EXPECT_EQ(Session().GetMissionTime(), -1.0f);
-  EXPECT_EQ(Session().GetMissionTimeB(), -1.0f);
-  EXPECT_FALSE(Session().IsMissionTimerShown());
+  Session().Mission().ResetMissionState();
+  EXPECT_EQ(Session().Mission().GetMissionTime(), -1.0f);
+  EXPECT_EQ(Session().Mission().GetMissionTimeB(), -1.0f);
+  EXPECT_FALSE(Session().Mission().IsMissionTimerShown());
   EXPECT_EQ(Session().GetActivityType(), 0u);
-  EXPECT_EQ(Session().GetRunningMissionId(), 2);
+  EXPECT_EQ(Session().Mission().GetRunningMissionId(), 2);
 }
 
 // The flags are read and written in the block of the current profile, the
 // setup's level and slot at the time of the call.
 TEST_F(GameSessionMissionTest, ProgressFlagsFollowTheCurrentProfileLevelAndSlot) {
-  EXPECT_EQ(Session().GetProgressFlagA(0), 0) << "no profiles: nothing";
-  Session().SetProgressFlagA(0, 1);
+  EXPECT_EQ(Session().Mission().GetProgressFlagA(0), 0) << "no profiles: nothing";
+  Session().Mission().SetProgressFlagA(0, 1);
 
   GameDataManager* profiles = GameDataManager::Create();
   ASSERT_NE(profiles, nullptr);
@@ -155,25 +155,25 @@ TEST_F(GameSessionMissionTest, ProgressFlagsFollowTheCurrentProfileLevelAndSlot)
   setup.mLevel = 1;
   setup.mMissionSlot = 0;
   profiles->SetCurrentProfile(2);
-  Session().SetProgressFlagA(4, 1);
-  Session().SetProgressFlagB(9, 1);
-  Session().SetProgressFlagC(0);
-  Session().SetProgressFlagA(10, 1);
-  Session().SetProgressFlagB(-1, 1);
+  Session().Mission().SetProgressFlagA(4, 1);
+  Session().Mission().SetProgressFlagB(9, 1);
+  Session().Mission().SetProgressFlagC(0);
+  Session().Mission().SetProgressFlagA(10, 1);
+  Session().Mission().SetProgressFlagB(-1, 1);
   const MissionBlock* block = profiles->mProfiles[2].GetMissionBlock(1, 0);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block->mProgressA[4], 1);
   EXPECT_EQ(block->mProgressB[9], 1);
   EXPECT_EQ(block->mProgressC[0], 1);
   EXPECT_EQ(block->mProgressC[1], 0) << "index 10 and -1 write nothing";
-  EXPECT_EQ(Session().GetProgressFlagA(4), 1);
-  EXPECT_EQ(Session().GetProgressFlagA(10), 0);
+  EXPECT_EQ(Session().Mission().GetProgressFlagA(4), 1);
+  EXPECT_EQ(Session().Mission().GetProgressFlagA(10), 0);
 
   setup.mMissionSlot = 1;
-  EXPECT_EQ(Session().GetProgressFlagA(4), 0) << "another slot";
+  EXPECT_EQ(Session().Mission().GetProgressFlagA(4), 0) << "another slot";
   setup.mMissionSlot = 0;
   profiles->SetCurrentProfile(3);
-  EXPECT_EQ(Session().GetProgressFlagA(4), 0) << "another profile";
+  EXPECT_EQ(Session().Mission().GetProgressFlagA(4), 0) << "another profile";
   GameDataManager::Destroy();
 }
 
@@ -189,12 +189,12 @@ TEST_F(GameSessionMissionTest, TheMapEntitiesMissionCallsReachTheSession) {
   EXPECT_EQ(services.GetRunningMissionId(), 4u);
   services.SetProgressFlag(MapEntityServices::kProgressBegun, 4);
   services.SetProgressFlag(MapEntityServices::kProgressStarted, 4);
-  EXPECT_EQ(Session().GetProgressFlagC(4), 1);
-  EXPECT_EQ(Session().GetProgressFlagB(4), 1);
-  EXPECT_EQ(Session().GetProgressFlagA(4), 0);
+  EXPECT_EQ(Session().Mission().GetProgressFlagC(4), 1);
+  EXPECT_EQ(Session().Mission().GetProgressFlagB(4), 1);
+  EXPECT_EQ(Session().Mission().GetProgressFlagA(4), 0);
   EXPECT_TRUE(services.GetProgressFlag(MapEntityServices::kProgressBegun, 4));
   services.SetMissionTime(-2.0f);
-  EXPECT_EQ(Session().GetMissionTime(), 0.0f);
+  EXPECT_EQ(Session().Mission().GetMissionTime(), 0.0f);
   services.ShowMissionResult(4, true);
   EXPECT_EQ(mHud.mCalls.back(), "instant 0 on");
   GameDataManager::Destroy();

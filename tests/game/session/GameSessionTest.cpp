@@ -77,43 +77,43 @@ TEST_F(GameSessionTest, AVehicleChangePausesFadesChangesAnnouncesAndResumes) {
   Session().Subscribe(kVehicleChanged, &listener);
 
   // The current kind: nothing.
-  Session().RequestVehicleChange(1, false);
-  Session().UpdateVehicleChange();
+  Session().VehicleChange().RequestVehicleChange(1, false);
+  Session().VehicleChange().UpdateVehicleChange();
   EXPECT_TRUE(mFrame.mCalls.empty());
-  EXPECT_FALSE(Session().IsVehicleChangeBusy());
+  EXPECT_FALSE(Session().VehicleChange().IsVehicleChangeBusy());
 
   // A change asked with a placement still takes the old vehicle's.
-  Session().RequestVehicleChangeAt(11, cVector3(-50.0f, 0.0f, -50.0f), kMatrix33Identity);
-  EXPECT_TRUE(Session().IsVehicleChangeBusy());
-  Session().UpdateVehicleChange();
+  Session().VehicleChange().RequestVehicleChangeAt(11, cVector3(-50.0f, 0.0f, -50.0f), kMatrix33Identity);
+  EXPECT_TRUE(Session().VehicleChange().IsVehicleChangeBusy());
+  Session().VehicleChange().UpdateVehicleChange();
   EXPECT_EQ(mFrame.mCalls, (std::vector<std::string>{"clear pause menu request", "pause", "fade out 0 action 2"}));
   EXPECT_EQ(FakePlayer::Of(player)->mVehicleChanges, 0) << "waits for the fade";
-  Session().UpdateVehicleChange();
+  Session().VehicleChange().UpdateVehicleChange();
   EXPECT_EQ(FakePlayer::Of(player)->mVehicleChanges, 0);
 
   mFrame.mCalls.clear();
-  Session().OnChangeFadeDone();  // the fade's follow-up action
-  Session().UpdateVehicleChange();
+  Session().VehicleChange().OnChangeFadeDone();  // the fade's follow-up action
+  Session().VehicleChange().UpdateVehicleChange();
   EXPECT_EQ(mFrame.mCalls, (std::vector<std::string>{"fade in 0", "leave slow motion", "resume"}));
   EXPECT_EQ(log, (std::vector<std::string>{"changed 21 11"}));
   EXPECT_EQ(FakePlayer::Of(player)->mVehicle, "QX_ATV_1");
   EXPECT_EQ(FakePlayer::Of(player)->mVehicleClass, kVehicleClassATV);
   EXPECT_EQ(FakePlayer::Of(player)->mPosition.x, 10.0f);
   EXPECT_FALSE(FakePlayer::Of(player)->mFrozen);
-  EXPECT_FALSE(Session().IsVehicleChangeBusy());
-  EXPECT_EQ(Session().GetCurrentVehicleKind(), 11u);
-  EXPECT_TRUE(Session().CanChangeVehicle());
+  EXPECT_FALSE(Session().VehicleChange().IsVehicleChangeBusy());
+  EXPECT_EQ(Session().VehicleChange().GetCurrentVehicleKind(), 11u);
+  EXPECT_TRUE(Session().VehicleChange().CanChangeVehicle());
 
   // Back to kind 1 at the stored placement: the player's own selection.
   GetGameSetup().mSelections[0].SetVehicleName("Dirt_Bike");
   GetGameSetup().mSelections[0].mVehicleClass = kVehicleClassMotorbike;
   mFrame.mbHasHud = false;  // without a HUD the fade counts as done at once
-  Session().RequestVehicleChange(1, true);
-  Session().UpdateVehicleChange();
+  Session().VehicleChange().RequestVehicleChange(1, true);
+  Session().VehicleChange().UpdateVehicleChange();
   EXPECT_EQ(FakePlayer::Of(player)->mVehicle, "Dirt_Bike");
   EXPECT_EQ(FakePlayer::Of(player)->mPosition.x, -50.0f);
   EXPECT_EQ(log.back(), "changed 21 1");
-  EXPECT_FALSE(Session().CanChangeVehicle());
+  EXPECT_FALSE(Session().VehicleChange().CanChangeVehicle());
 }
 
 // A map entity that waits for the vehicle change it asked for.
@@ -131,16 +131,16 @@ TEST_F(GameSessionTest, TheEntityThatAskedForAChangeHearsMessage0OnceItIsDone) {
   auto* point = new StartPoint();
   point->LoadData(HashName("StartPoint"), nullptr, 0);
   point->Reset();
-  Session().SetPendingEntityId(static_cast<int32_t>(HashName("StartPoint")));
-  Session().SetPendingEntityId(static_cast<int32_t>(HashName("Other")));  // one is pending: kept
+  Session().VehicleChange().SetPendingEntityId(static_cast<int32_t>(HashName("StartPoint")));
+  Session().VehicleChange().SetPendingEntityId(static_cast<int32_t>(HashName("Other")));  // one is pending: kept
   mFrame.mbHasHud = false;
-  Session().RequestVehicleChange(11, false);
+  Session().VehicleChange().RequestVehicleChange(11, false);
   EXPECT_TRUE(point->mMessages.empty());
-  Session().UpdateVehicleChange();
+  Session().VehicleChange().UpdateVehicleChange();
   EXPECT_EQ(point->mMessages, std::vector<uint32_t>{0u});
   // Sent once: the next change has no one waiting.
-  Session().RequestVehicleChange(1, false);
-  Session().UpdateVehicleChange();
+  Session().VehicleChange().RequestVehicleChange(1, false);
+  Session().VehicleChange().UpdateVehicleChange();
   EXPECT_EQ(point->mMessages.size(), 1u);
   cMapEntity::DestroyAll();
 }
@@ -179,20 +179,20 @@ TEST_F(GameSessionTest, RegionCells) {
 }
 
 TEST_F(GameSessionTest, SplitsAreTakenByLapAndCheckpoint) {
-  Session().AddSplit({1, 2, 30.0f, 4});
-  Session().AddSplit({1, 3, 40.0f, 5});
+  Session().Splits().AddSplit({1, 2, 30.0f, 4});
+  Session().Splits().AddSplit({1, 3, 40.0f, 5});
   int32_t player = 0;
-  EXPECT_FLOAT_EQ(Session().TakeSplit({1, 3, 41.5f, 0}, &player), 1.5f);
+  EXPECT_FLOAT_EQ(Session().Splits().TakeSplit({1, 3, 41.5f, 0}, &player), 1.5f);
   EXPECT_EQ(player, 5);
-  EXPECT_EQ(Session().GetSplitCount(), 2);
+  EXPECT_EQ(Session().Splits().GetSplitCount(), 2);
   player = -1;  // the last one through takes the record away
-  EXPECT_FLOAT_EQ(Session().TakeSplit({1, 3, 42.0f, 0}, &player), 2.0f);
-  EXPECT_EQ(Session().GetSplitCount(), 1);
+  EXPECT_FLOAT_EQ(Session().Splits().TakeSplit({1, 3, 42.0f, 0}, &player), 2.0f);
+  EXPECT_EQ(Session().Splits().GetSplitCount(), 1);
   player = 9;
-  EXPECT_FLOAT_EQ(Session().TakeSplit({2, 3, 50.0f, 0}, &player), 0.0f);
+  EXPECT_FLOAT_EQ(Session().Splits().TakeSplit({2, 3, 50.0f, 0}, &player), 0.0f);
   EXPECT_EQ(player, 9) << "no match changes nothing";
-  for (int32_t i = 0; i < GameSession::kSplitPoolNodes; ++i) Session().AddSplit({i, 0, 0.0f, 0});
-  EXPECT_EQ(Session().GetSplitCount(), GameSession::kSplitPoolNodes) << "a full pool drops the record";
+  for (int32_t i = 0; i < SessionSplits::kSplitPoolNodes; ++i) Session().Splits().AddSplit({i, 0, 0.0f, 0});
+  EXPECT_EQ(Session().Splits().GetSplitCount(), SessionSplits::kSplitPoolNodes) << "a full pool drops the record";
 }
 
 TEST_F(GameSessionTest, TooLongNamesAndBadViewportCountsAreRefused) {
@@ -212,7 +212,7 @@ TEST_F(GameSessionTest, TooLongNamesAndBadViewportCountsAreRefused) {
   EXPECT_FALSE(Session().SetXBoxFilterTexture(std::string(128, 'g').c_str()));
   EXPECT_EQ(std::string(Session().GetFilterSettings().mTexture), filter);
 
-  for (int32_t count : {0, 5, -1}) EXPECT_FALSE(Session().CreateViewports(count));
+  for (int32_t count : {0, 5, -1}) EXPECT_FALSE(Session().Viewports().CreateViewports(count));
   EXPECT_EQ(Session().GetViewportCount(), 0);
   EXPECT_TRUE(debug.Contains("CreateViewports: 5 viewports refused"));
 }

@@ -54,8 +54,8 @@ TEST_F(GameSessionViewportsTest, SplitsGiveTheirKindsAndRectangles) {
   for (const auto& c : cases) {
     DisplayManager display(4, 0);
     GetGameSetup().mHorizontalSplit = c.mHorizontal;
-    ASSERT_TRUE(Session().CreateViewports(c.mCount)) << c.mCount;
-    EXPECT_EQ(Session().GetSplitKind(), c.mKind) << c.mCount;
+    ASSERT_TRUE(Session().Viewports().CreateViewports(c.mCount)) << c.mCount;
+    EXPECT_EQ(Session().Viewports().GetSplitKind(), c.mKind) << c.mCount;
     EXPECT_EQ(Rects(), c.mRects) << c.mCount << " horizontal " << c.mHorizontal;
     EXPECT_EQ(Covers(Rects(), 0.5f, -0.5f), c.mCount != 3) << "three leave the bottom right";
     Session().UnloadLevel();
@@ -67,7 +67,7 @@ TEST_F(GameSessionViewportsTest, SplitsGiveTheirKindsAndRectangles) {
 // focus; the other viewports keep theirs, and sobering up gives it back.
 TEST_F(GameSessionViewportsTest, DrunkTurnsOffOnlyItsOwnViewportsUnfocusedInput) {
   DisplayManager display(4, 0);
-  ASSERT_TRUE(Session().CreateViewports(2));
+  ASSERT_TRUE(Session().Viewports().CreateViewports(2));
   Player drunk;
   Player other;
   Session().GetViewport(0)->SetDriver(&other);
@@ -93,7 +93,7 @@ TEST_F(GameSessionViewportsTest, MultiplayerViewportsFillTheQuarterThreeLeave) {
     DisplayManager display(4, 0);
     GetGameSetup().mMissionType = c.mType;
     GetGameSetup().mPlayerCount = c.mPlayers;
-    ASSERT_TRUE(Session().CreateMPViewports());
+    ASSERT_TRUE(Session().Viewports().CreateMPViewports());
     EXPECT_EQ(Session().GetViewportCount(), c.mViewports) << "type " << c.mType;
     cDisplayObject* filler = display.FindObject("BLANK_VIEWPORT_FILLER");
     EXPECT_EQ(filler != nullptr, c.mFiller) << "type " << c.mType << ", " << c.mPlayers << " players";
@@ -118,37 +118,37 @@ TEST_F(GameSessionViewportsTest, ViewportValuesExistForViewportsZeroAndOne) {
     ASSERT_TRUE(Session().Subscribe(event, &events));
   }
   DebugCapture debug;
-  EXPECT_TRUE(Session().SetViewportFlag(1, 1));
-  EXPECT_TRUE(Session().SetViewportValueA(0, 40));
-  EXPECT_TRUE(Session().SetViewportValueB(1, 7));
+  EXPECT_TRUE(Session().Viewports().SetViewportFlag(1, 1));
+  EXPECT_TRUE(Session().Viewports().SetViewportValueA(0, 40));
+  EXPECT_TRUE(Session().Viewports().SetViewportValueB(1, 7));
   for (int32_t bad : {-1, 2, 3}) {
-    EXPECT_FALSE(Session().SetViewportFlag(bad, 1));
-    EXPECT_FALSE(Session().SetViewportValueA(bad, 1));
-    EXPECT_FALSE(Session().SetViewportValueB(bad, 1));
-    EXPECT_EQ(Session().GetViewportValueA(bad), -1);
+    EXPECT_FALSE(Session().Viewports().SetViewportFlag(bad, 1));
+    EXPECT_FALSE(Session().Viewports().SetViewportValueA(bad, 1));
+    EXPECT_FALSE(Session().Viewports().SetViewportValueB(bad, 1));
+    EXPECT_EQ(Session().Viewports().GetViewportValueA(bad), -1);
   }
   EXPECT_TRUE(debug.Contains("SetViewportFlag: viewport 2 refused (0 or 1)"));
-  EXPECT_EQ(Session().GetViewportFlag(1), 1);
-  EXPECT_EQ(Session().GetViewportValueA(0), 40);
-  EXPECT_EQ(Session().GetViewportValueB(1), 7);
+  EXPECT_EQ(Session().Viewports().GetViewportFlag(1), 1);
+  EXPECT_EQ(Session().Viewports().GetViewportValueA(0), 40);
+  EXPECT_EQ(Session().Viewports().GetViewportValueB(1), 7);
   // The radar: a switch on sets the flag as well; off keeps it.
-  Session().SetRadarEnabled(0);
-  Session().SetRadarEnabled(1);
-  EXPECT_EQ(Session().GetRadarFlag(), 1);
+  Session().Viewports().SetRadarEnabled(0);
+  Session().Viewports().SetRadarEnabled(1);
+  EXPECT_EQ(Session().Viewports().GetRadarFlag(), 1);
   EXPECT_EQ(log, (std::vector<std::string>{"session 11 1", "session 12 0", "session 12 0", "session 9 0"}));
 
-  Session().ResetMissionState();
-  EXPECT_EQ(Session().GetViewportFlag(1), 0);
-  EXPECT_EQ(Session().GetViewportValueA(0), -1);
-  EXPECT_EQ(Session().GetViewportValueB(1), -1);
-  EXPECT_EQ(Session().GetRadarFlag(), 0);
-  EXPECT_TRUE(Session().IsRadarEnabled());
+  Session().Mission().ResetMissionState();
+  EXPECT_EQ(Session().Viewports().GetViewportFlag(1), 0);
+  EXPECT_EQ(Session().Viewports().GetViewportValueA(0), -1);
+  EXPECT_EQ(Session().Viewports().GetViewportValueB(1), -1);
+  EXPECT_EQ(Session().Viewports().GetRadarFlag(), 0);
+  EXPECT_TRUE(Session().Viewports().IsRadarEnabled());
   for (int32_t event : {kRadarChanged, kViewportFlagChanged, kViewportValuesChanged}) {
     Session().Unsubscribe(event, &events);
   }
 }
 
-class RecordingRadar : public GameSession::MarkerSink {
+class RecordingRadar : public SessionViewports::MarkerSink {
  public:
   void AddTarget(const cVector3& position, uint32_t kind, int32_t argument) override {
     mTargets.push_back(std::to_string(static_cast<int>(position.x)) + " kind " + std::to_string(kind) + " arg " +
@@ -159,32 +159,32 @@ class RecordingRadar : public GameSession::MarkerSink {
 };
 
 TEST_F(GameSessionViewportsTest, MarkersNewestFirstAndAFullTableHandsOutAnIdNamingNothing) {
-  const uint32_t first = Session().AllocateMarkerId(cVector3(1, 0, 0));
-  const uint32_t second = Session().AllocateMarkerId(cVector3(2, 0, 0));
+  const uint32_t first = Session().Viewports().AllocateMarkerId(cVector3(1, 0, 0));
+  const uint32_t second = Session().Viewports().AllocateMarkerId(cVector3(2, 0, 0));
   EXPECT_NE(first, second);
-  Session().SetMarkerKind(second, true);
-  Session().SetMarkerPosition(first, cVector3(5, 0, 0));
+  Session().Viewports().SetMarkerKind(second, true);
+  Session().Viewports().SetMarkerPosition(first, cVector3(5, 0, 0));
   RecordingRadar radar;
-  Session().DrawMarkers(radar, 3);
+  Session().Viewports().DrawMarkers(radar, 3);
   EXPECT_EQ(radar.mTargets, (std::vector<std::string>{"2 kind 1 arg 3", "5 kind 0 arg 3", "finish"}));
 
-  Session().RemoveMarker(12345);
-  EXPECT_EQ(Session().GetMarkerCount(), 2) << "a missing marker changes nothing";
-  Session().RemoveMarker(first);
-  Session().RemoveMarker(first);
-  EXPECT_EQ(Session().GetMarkerCount(), 1) << "never below the markers in use";
+  Session().Viewports().RemoveMarker(12345);
+  EXPECT_EQ(Session().Viewports().GetMarkerCount(), 2) << "a missing marker changes nothing";
+  Session().Viewports().RemoveMarker(first);
+  Session().Viewports().RemoveMarker(first);
+  EXPECT_EQ(Session().Viewports().GetMarkerCount(), 1) << "never below the markers in use";
 
-  for (int32_t i = Session().GetMarkerCount(); i < GameSession::kMaxMarkers; ++i) {
-    Session().AllocateMarkerId(cVector3(0, 0, 0));
+  for (int32_t i = Session().Viewports().GetMarkerCount(); i < SessionViewports::kMaxMarkers; ++i) {
+    Session().Viewports().AllocateMarkerId(cVector3(0, 0, 0));
   }
-  ASSERT_EQ(Session().GetMarkerCount(), 25);
-  const uint32_t spare = Session().AllocateMarkerId(cVector3(9, 0, 0));
-  EXPECT_EQ(Session().GetMarkerCount(), 25);
-  Session().SetMarkerPosition(spare, cVector3(8, 0, 0));
-  Session().RemoveMarker(spare);
-  EXPECT_EQ(Session().GetMarkerCount(), 25) << "the 26th id names nothing";
+  ASSERT_EQ(Session().Viewports().GetMarkerCount(), 25);
+  const uint32_t spare = Session().Viewports().AllocateMarkerId(cVector3(9, 0, 0));
+  EXPECT_EQ(Session().Viewports().GetMarkerCount(), 25);
+  Session().Viewports().SetMarkerPosition(spare, cVector3(8, 0, 0));
+  Session().Viewports().RemoveMarker(spare);
+  EXPECT_EQ(Session().Viewports().GetMarkerCount(), 25) << "the 26th id names nothing";
   RecordingRadar full;
-  Session().DrawMarkers(full, 0);
+  Session().Viewports().DrawMarkers(full, 0);
   EXPECT_EQ(full.mTargets.size(), 26u);
 }
 

@@ -658,7 +658,7 @@ TEST_F(InGameTest, TheSessionAndTheVehiclesAskTheStateItself) {
   EXPECT_TRUE(GetSessionFrameOps().IsRestartRequested());
   // Without a HUD on viewport 0 the session leaves at once instead.
   fake.fade = -1;
-  EXPECT_FALSE(GetSessionFrameOps().LeaveWithResults());
+  EXPECT_FALSE(game.LeaveWithResults());
   EXPECT_TRUE(game.IsGameLeft());
   GetGameSession().RemoveHooks();
 }

@@ -52,16 +52,16 @@ TEST_F(SessionMapEntitiesTest, ActionSecondsGoToTheShownTimerWhileAMissionRuns) 
   services.AddMissionTimerSeconds(5);
   EXPECT_EQ(timer->GetRemaining(), start) << "no mission runs";
 
-  Session().BeginMission(3, false);
-  Session().SetMissionTimerState(false, 700);
+  Session().Mission().BeginMission(3, false);
+  Session().Mission().SetMissionTimerState(false, 700);
   services.AddMissionTimerSeconds(5);
   EXPECT_EQ(timer->GetRemaining(), start) << "the timer is not shown";
 
-  Session().SetMissionTimerState(true, 700);
+  Session().Mission().SetMissionTimerState(true, 700);
   services.AddMissionTimerSeconds(5);
   EXPECT_EQ(timer->GetRemaining(), start + 5.0f);
 
-  Session().SetMissionTimerState(true, 701);
+  Session().Mission().SetMissionTimerState(true, 701);
   services.AddMissionTimerSeconds(5);
   EXPECT_EQ(timer->GetRemaining(), start + 5.0f) << "the shown id names no timer";
 }

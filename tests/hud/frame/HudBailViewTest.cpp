@@ -84,12 +84,12 @@ TEST_F(HudBailViewTest, SessionEvent11HoldsAndReleasesAnItemBarOncePerChange) {
   // The bar's own hide count follows where the bar is built.
   const bool built = hud->GetElement(kHudPlayerItemBar0) != nullptr;
   GameSession& session = GetGameSession();
-  session.SetViewportFlag(0, 0);
+  session.Viewports().SetViewportFlag(0, 0);
   hud->OnSessionEvent(11, 0);
   hud->OnSessionEvent(11, 0);
   EXPECT_TRUE(hud->IsItemBarHeld(0));
   EXPECT_EQ(hud->GetSlot(kHudPlayerItemBar0)->mHideCount, built ? 1 : 0);
-  session.SetViewportFlag(0, 1);
+  session.Viewports().SetViewportFlag(0, 1);
   hud->OnSessionEvent(11, 0);
   hud->OnSessionEvent(11, 0);
   EXPECT_FALSE(hud->IsItemBarHeld(0));
@@ -97,7 +97,7 @@ TEST_F(HudBailViewTest, SessionEvent11HoldsAndReleasesAnItemBarOncePerChange) {
   // Another viewport flag index leaves bar 0 alone.
   hud->OnSessionEvent(11, 1);
   EXPECT_FALSE(hud->IsItemBarHeld(0));
-  session.SetViewportFlag(0, 0);
+  session.Viewports().SetViewportFlag(0, 0);
 }
 
 TEST_F(HudBailViewTest, SubscribingPutsTheHudAndItsTrickDisplayOnThePlayersEvents) {

@@ -40,14 +40,14 @@ class GaugesDrawTest : public hudtest::HudDrawFixture {
     UseDigitFont(true);
   }
   void TearDown() override {
-    GetGameSession().SetRadarFlag(0);
+    GetGameSession().Viewports().SetRadarFlag(0);
     HudDrawFixture::TearDown();
   }
 };
 
 TEST_F(GaugesDrawTest, GoldenSingleViewGauges) {
   GetHudSwitches().mRadarEnabled = 1;
-  GetGameSession().SetRadarFlag(1);
+  GetGameSession().Viewports().SetRadarFlag(1);
   cDisplayObject* root = Root();
   Hud* hud = Hud::Create(0);
   ASSERT_NE(hud, nullptr);

@@ -68,14 +68,14 @@ TEST_F(GaugesGameModeTest, TheLapsBarShowsTheClockOfTheModeItsMissionTypeNames) 
 TEST_F(GaugesGameModeTest, TheMissionTimerComesBeforeTheModesClock) {
   GetGameSetup().mMissionType = 16;
   GameSession& session = GetGameSession();
-  session.SetMissionTimerState(true, 0);
-  session.SetMissionTime(64.5f);
+  session.Mission().SetMissionTimerState(true, 0);
+  session.Mission().SetMissionTime(64.5f);
   SimpleTimedMode mode;
   GameMode::SetCurrent(&mode);
   cHudLapsBar bar(0, false);
   bar.UpdateTime(hudtest::kFrame);
   GameMode::SetCurrent(nullptr);
-  session.SetMissionTimerState(false, 0);
+  session.Mission().SetMissionTimerState(false, 0);
   EXPECT_STREQ(bar.mTimeText, "01:05");
 }
 

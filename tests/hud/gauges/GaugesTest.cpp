@@ -250,13 +250,13 @@ TEST_F(HudTest, ItemBarsRefreshBothOnAnyValueChange) {
   GameSession& session = GetGameSession();
   cHudPlayerItemBar first(0, 0);
   cHudPlayerItemBar second(0, 1);
-  session.SetViewportValueA(0, 10);
-  session.SetViewportValueB(0, 3);
+  session.Viewports().SetViewportValueA(0, 10);
+  session.Viewports().SetViewportValueB(0, 3);
   first.Update(kFrame);
   EXPECT_STREQ(first.mCountText, "3");
   EXPECT_STREQ(first.mTotalText, "/10");
   EXPECT_FLOAT_EQ(first.mpCount->mpTextStrategy->mTopColour.g, 0.757f) << "amber count";
-  session.SetViewportValueB(1, 7);
+  session.Viewports().SetViewportValueB(1, 7);
   EXPECT_EQ(first.mRefreshPending, 1) << "the event names no index";
   EXPECT_EQ(second.mRefreshPending, 1);
   second.Update(kFrame);
@@ -406,13 +406,13 @@ TEST_F(HudTest, RadarBlinkingMarkersShareOneTimer) {
 
 TEST_F(HudTest, RadarFollowsTheSessionsRadarFlag) {
   GameSession& session = GetGameSession();
-  session.SetRadarFlag(1);
+  session.Viewports().SetRadarFlag(1);
   cHudRadar radar(0);
   EXPECT_TRUE(radar.mpContainer->IsVisible());
-  session.SetRadarFlag(0);
+  session.Viewports().SetRadarFlag(0);
   EXPECT_FALSE(radar.mpContainer->IsVisible());
   EXPECT_FALSE(radar.mpBase->IsVisible());
-  session.SetRadarFlag(1);
+  session.Viewports().SetRadarFlag(1);
   EXPECT_TRUE(radar.mpDot->IsVisible());
 }
 

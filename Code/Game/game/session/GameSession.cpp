@@ -12,6 +12,7 @@
 #include "audio/MusicPlayer.h"
 #include "audio/SoundCueDatabase.h"
 #include "game/controls/Controls.h"
+#include "game/session/InGame.h"
 #include "game/setup/Setup.h"
 #include "game/traffic/Traffic.h"
 #include "world/ObjectList.h"
@@ -42,41 +43,7 @@ SessionFrameOps* gpFrameOps = &gDefaultFrameOps;
 
 char gMissionScript[GameSession::kMissionScriptBytes] = {};
 
-// The vehicle change's kinds 2..11: the vehicle and how it is assigned.
-struct VehicleKind {
-  const char* mpVehicleName;
-  uint32_t mVehicleClass;
-  const char* mpLoaderText;
-};
-constexpr VehicleKind kVehicleKinds[GameSession::kVehicleKindCount] = {
-    {nullptr, kVehicleClassMotorbike, "VEHICLE_CHANGE_DIRT_BIKE"},
-    {"Mini_Car", kVehicleClassCar, "VEHICLE_CHANGE_MINI_CAR"},
-    {"Icecream_Van", kVehicleClassCar, "VEHICLE_CHANGE_ICE_CREAM_VAN"},
-    {"Beech_Buggy", kVehicleClassKart, "VEHICLE_CHANGE_BEACH_BUGGY"},
-    {"QX_Kart_1", kVehicleClassKart, "VEHICLE_CHANGE_GO_KART"},
-    {"Golf_Kart", kVehicleClassCar, "VEHICLE_CHANGE_GOLF_CART"},
-    {"Mini_Moto", kVehicleClassMotorbike, "VEHICLE_CHANGE_MINI_MOTO"},
-    {"QX_Trike_1", kVehicleClassTrike, "VEHICLE_CHANGE_TRIKE"},
-    {"Voviv_Truck", kVehicleClassCar, "VEHICLE_CHANGE_VOVIV_TRUCK"},
-    {"Mower", kVehicleClassCar, "VEHICLE_CHANGE_LAWN_MOWER"},
-    {"QX_ATV_1", kVehicleClassATV, "VEHICLE_CHANGE_ATV"},
-};
-
-// Any kind outside 1..11 counts as kind 1.
-const VehicleKind& KindEntry(uint32_t kind) {
-  return kind >= 1 && kind <= GameSession::kVehicleKindCount ? kVehicleKinds[kind - 1] : kVehicleKinds[0];
-}
-
 bool ValidSlot(int32_t slot) { return slot >= 0 && slot < GameSession::kMaxPlayers; }
-
-// The vehicle change's sound; quiet while the sound system or its cue
-// database is not up.
-void PlayChangeCue() {
-  GameSoundSystem* sound = GameSoundSystem::Existing();
-  const SoundCueDatabase* cues = SoundCueDatabase::Get();
-  const int32_t cue = cues != nullptr ? cues->FindCue("change_vehicle") : -1;
-  if (sound != nullptr && cue >= 0) sound->PlayOneShot2D(cue);
-}
 
 }  // namespace
 
@@ -111,13 +78,9 @@ void SessionFrameOps::LeaveSlowMotion() {}
 void SessionFrameOps::ClearPauseMenuRequest() {}
 bool SessionFrameOps::IsRestartRequested() { return false; }
 void SessionFrameOps::ResetClocks() {}
-float SessionFrameOps::GetFrameTime() { return 0.0f; }
 bool SessionFrameOps::StartFadeOut(int32_t, int32_t) { return false; }
 void SessionFrameOps::StartFadeIn(int32_t) {}
-bool SessionFrameOps::LeaveWithResults() { return false; }
 // Without an in-game state (test hosts) there is no state to request.
-void SessionFrameOps::RequestFrontEnd() {}
-void SessionFrameOps::RequestInGame() {}
 
 void SetSessionFrameOps(SessionFrameOps* ops) { gpFrameOps = ops != nullptr ? ops : &gDefaultFrameOps; }
 SessionFrameOps& GetSessionFrameOps() { return *gpFrameOps; }
@@ -146,11 +109,7 @@ const char* GetMissionScript() { return gMissionScript; }
 
 GameSession::GameSession() = default;
 
-GameSession::~GameSession() {
-  RemoveHooks();
-  ClearSplits();
-  delete[] mpSplitPool;
-}
+GameSession::~GameSession() { RemoveHooks(); }
 
 GameSession& GetGameSession() {
   static GameSession sSession;
@@ -319,97 +278,6 @@ void GameSession::DeletePlayers() {
   mAIPlayerCount = 0;
 }
 
-// ---- Vehicle change ------------------------------------------------------------------------
-
-void GameSession::RequestVehicleChange(uint32_t kind, bool useStoredPlacement) {
-  if (kind == mVehicleKind) return;
-  mVehicleKind = kind;
-  mUseStoredPlacement = useStoredPlacement ? 1 : 0;
-  mChangeStart = 1;
-  mChangeBusy = 1;
-}
-
-void GameSession::RequestVehicleChangeAt(uint32_t kind, const cVector3& position, const cMatrix33& rotation) {
-  if (kind == mVehicleKind) return;
-  mVehicleKind = kind;
-  mStoredPosition = position;
-  mStoredRotation = rotation;
-  mUseStoredPlacement = 0;
-  mChangeStart = 1;
-  mChangeBusy = 1;
-}
-
-bool GameSession::CanChangeVehicle() const { return mMissionRunning == 0 && mVehicleKind != 1; }
-
-void GameSession::SetPendingEntityId(int32_t id) {
-  if (mPendingEntityId == -1) mPendingEntityId = id;
-}
-
-void GameSession::OnChangeFadeDone() {
-  GetSessionFrameOps().StartFadeIn(0);
-  mChangeReady = 1;
-}
-
-void GameSession::UpdateVehicleChange() {
-  SessionFrameOps& frame = GetSessionFrameOps();
-  if (mChangeStart != 0) {
-    frame.ClearPauseMenuRequest();
-    frame.SetPaused(true);
-    mChangeStart = 0;
-    // Without a HUD to fade the fade counts as done at once.
-    if (!frame.StartFadeOut(0, kFadeActionVehicleChange)) OnChangeFadeDone();
-  }
-  if (mChangeReady == 0) return;
-
-  ControllerPortManager::Get().StopVibration(-1);
-  const VehicleKind& entry = KindEntry(mVehicleKind);
-  GetLoadingScreenHooks()->ShowLoaderPage(entry.mpLoaderText);
-  mbLoadingPage = true;
-  DebugTrace("Vehicle change: kind %u, loader text %s\n", static_cast<unsigned>(mVehicleKind), entry.mpLoaderText);
-  PlayChangeCue();
-
-  cVector3 position = mStoredPosition;
-  cMatrix33 rotation = mStoredRotation;
-  if (mUseStoredPlacement == 0 && mpPlayers[0] != nullptr) {
-    GetSessionPlayerOps().GetVehiclePose(mpPlayers[0], &position, &rotation);
-  }
-
-  GameSoundSystem* sound = GameSoundSystem::Existing();
-  if (sound != nullptr) {
-    MusicPlayer::StopMusic();
-    sound->Update(0.1f);
-    GameSoundSystem::SoundManagerUpdate();
-  }
-
-  if (KindEntry(mVehicleKind).mpVehicleName == nullptr) {
-    const GameSetup& setup = GetGameSetup();
-    PlayerSelection selection;
-    selection.SetVehicleName(setup.mSelections[0].GetVehicleName());
-    selection.mVehicleClass = setup.mSelections[0].mVehicleClass;
-    selection.mRiderIndex = setup.mSelections[0].mRiderIndex;
-    selection.mPort = setup.mSelections[0].mPort;
-    selection.mControllerType = kControllerPad;
-    CreatePlayer(0, selection, position, rotation);
-  } else {
-    AssignOfClass(entry.mVehicleClass, 0, entry.mpVehicleName, kControllerPad, position, rotation);
-  }
-
-  CloseLoadingPage();
-  if (sound != nullptr) MusicPlayer::StartMusic();
-
-  Notify(kVehicleChanged, static_cast<intptr_t>(mVehicleKind));
-  frame.LeaveSlowMotion();
-  if (mpPlayers[0] != nullptr) GetSessionPlayerOps().SetVehicleFrozen(mpPlayers[0], false);
-  mChangeBusy = 0;
-  mChangeReady = 0;
-  frame.SetPaused(false);
-
-  if (mPendingEntityId != -1) {
-    cMapEntity::SendMessageById(static_cast<uint32_t>(mPendingEntityId), 0);
-    mPendingEntityId = -1;
-  }
-}
-
 // ---- Region grid ---------------------------------------------------------------------------
 
 void GameSession::BuildRegionGrid(const float bounds[6]) {
@@ -461,55 +329,15 @@ int32_t GameSession::GetRegionCells(const cVector3& position, int32_t cells[4]) 
   return count;
 }
 
-// ---- Splits --------------------------------------------------------------------------------
-
-void GameSession::AddSplit(const SplitRecord& record) {
-  SplitNode* node = mpSplitFree;
-  if (node == nullptr) return;  // the pool is used up: the record is dropped
-  mpSplitFree = node->mpNext;
-  node->mRecord = record;
-  node->mpNext = nullptr;
-  SplitNode** tail = &mpSplits;
-  while (*tail != nullptr) tail = &(*tail)->mpNext;
-  *tail = node;
-  ++mSplitCount;
-}
-
-float GameSession::TakeSplit(const SplitRecord& record, int32_t* player) {
-  for (SplitNode** link = &mpSplits; *link != nullptr; link = &(*link)->mpNext) {
-    SplitNode* node = *link;
-    if (node->mRecord.mLap != record.mLap || node->mRecord.mCheckpoint != record.mCheckpoint) continue;
-    const float gap = record.mRaceTime - node->mRecord.mRaceTime;
-    const bool last = player != nullptr && *player == -1;
-    if (player != nullptr) *player = node->mRecord.mPlayer;
-    if (last) {
-      *link = node->mpNext;
-      node->mpNext = mpSplitFree;
-      mpSplitFree = node;
-      --mSplitCount;
-    }
-    return gap;
-  }
-  return 0.0f;
-}
-
-void GameSession::ClearSplits() {
-  mpSplits = nullptr;
-  mSplitCount = 0;
-  mpSplitFree = nullptr;
-  if (mpSplitPool == nullptr) return;
-  for (int32_t i = kSplitPoolNodes - 1; i >= 0; --i) {
-    mpSplitPool[i].mpNext = mpSplitFree;
-    mpSplitFree = &mpSplitPool[i];
-  }
-}
-
 // ---- Level values --------------------------------------------------------------------------
 
 void GameSession::ExitToFrontEnd(bool withResults) {
   mGameLeft = 1;
-  if (withResults && GetSessionFrameOps().LeaveWithResults()) return;
-  GetSessionFrameOps().RequestFrontEnd();
+  cInGame* game = GetInGame();
+  if (game == nullptr) return;
+  if (withResults && game->LeaveWithResults()) return;
+  game->SetGameLeft();
+  game->RequestFrontEnd();
 }
 
 void GameSession::QuitToMainMenu() {
@@ -529,33 +357,6 @@ bool GameSession::SetXBoxFilterTexture(const char* name) {
     return false;
   }
   return mFilter.SetTexture(name);
-}
-
-void GameSession::SetMinCatchupFactor(float value) { mMinCatchup = value >= 0.0f && value <= 1.0f ? value : -1.0f; }
-void GameSession::SetMaxCatchupFactor(float value) { mMaxCatchup = value >= 0.0f && value <= 1.0f ? value : -1.0f; }
-
-void GameSession::SetDevilsMinCatchupFactor(float value) {
-  mDevilsMinCatchup = value >= 0.0f && value <= 1.0f ? value : -1.0f;
-}
-void GameSession::SetDevilsMaxCatchupFactor(float value) {
-  mDevilsMaxCatchup = value >= 0.0f && value <= 1.0f ? value : -1.0f;
-}
-void GameSession::SetMaxDist2FinishDiff(float value) { mMaxDist2FinishDiff = value >= 0.0f ? value : -1.0f; }
-void GameSession::SetAIDist2FinishAddon(float value) { mAIDist2FinishAddon = value >= 0.0f ? value : -1.0f; }
-
-float GameSession::GetAISetting(int32_t index) const {
-  const float values[] = {mMinCatchup,       mMaxCatchup,         mDevilsMinCatchup,
-                          mDevilsMaxCatchup, mMaxDist2FinishDiff, mAIDist2FinishAddon};
-  return index >= 0 && index < 6 ? values[index] : -1.0f;
-}
-
-void GameSession::ResetAITuning() {
-  mMinCatchup = -1.0f;
-  mMaxCatchup = -1.0f;
-  mDevilsMinCatchup = -1.0f;
-  mDevilsMaxCatchup = -1.0f;
-  mMaxDist2FinishDiff = -1.0f;
-  mAIDist2FinishAddon = -1.0f;
 }
 
 void GameSession::ClearRegion(const cVector3& centre, const cMatrix33& orientation, const cVector3& halfExtents,
@@ -580,8 +381,4 @@ void GameSession::ClearRegion(const cVector3& centre, const cMatrix33& orientati
         },
         nullptr);
   }
-}
-
-Viewport* GameSession::GetViewport(int32_t index) const {
-  return index >= 0 && index < mViewportCount ? mpViewports[index] : nullptr;
 }

@@ -163,7 +163,7 @@ int32_t SessionVehicleServices::GetParticipantCount() {
   const GameSession& session = GetGameSession();
   return session.GetLocalPlayerCount() + session.GetAIPlayerCount();
 }
-float SessionVehicleServices::GetFrameTime() { return GetSessionFrameOps().GetFrameTime(); }
+float SessionVehicleServices::GetFrameTime() { return ::GetScaledFrameTime(); }
 int32_t SessionVehicleServices::GetViewportCount() { return GetGameSession().GetViewportCount(); }
 void SessionVehicleServices::ClearRegion(const cVector3& centre, const cMatrix33& orientation,
                                          const cVector3& halfExtents, uint32_t mask) {
@@ -275,51 +275,6 @@ void GameSession::RemoveHooks() {
   if (&GetEffectsPlayers() == &gEffectsPlayers) SetEffectsPlayers(nullptr);
 }
 
-// ---- Viewport slots ------------------------------------------------------------------------
-
-bool GameSession::CreateViewports(int32_t count) {
-  if (count < 1 || count > kMaxViewports) {
-    DebugPrintf("CreateViewports: %d viewports refused (1 to %d)\n", static_cast<int>(count), kMaxViewports);
-    return false;
-  }
-  DisplayManager* display = DisplayManager::Get();
-  if (display == nullptr) {
-    DebugPrintf("CreateViewports: no display manager; no viewports made\n");
-    return false;
-  }
-  if (mViewportCount != 0) {
-    DebugPrintf("CreateViewports: the level has its viewports already; none made\n");
-    return false;
-  }
-  const bool horizontal = GetGameSetup().mHorizontalSplit != 0;
-  static constexpr uint32_t kSplitKinds[kMaxViewports] = {0, 2, 3, 4};
-  mSplitKind = count == 2 && horizontal ? 1 : kSplitKinds[count - 1];
-  for (int32_t i = 0; i < count; ++i) {
-    cRect rect(-1.0f, -1.0f, 2.0f, 2.0f);
-    if (count == 2) {
-      rect = horizontal ? cRect(-1.0f, i == 0 ? 0.0f : -1.0f, 2.0f, 1.0f)
-                        : cRect(i == 0 ? -1.0f : 0.0f, -1.0f, 1.0f, 2.0f);
-    } else if (count > 2) {
-      rect = cRect(static_cast<float>(i % 2) - 1.0f, -static_cast<float>(i / 2), 1.0f, 1.0f);
-    }
-    Viewport* viewport = new (std::nothrow) Viewport(nullptr, i);
-    if (viewport == nullptr) {
-      DebugPrintf("CreateViewports: no memory for viewport %d\n", static_cast<int>(i));
-      break;
-    }
-    if (!display->AddObject(viewport, 0)) {
-      DebugPrintf("CreateViewports: the display manager took no viewport %d\n", static_cast<int>(i));
-      delete viewport;
-      break;
-    }
-    viewport->SetRect(rect);
-    mpViewports[i] = viewport;
-    mViewportCount = i + 1;
-  }
-  if (mViewportCount > 0) GetHudHooks().CreateCentreMessage();
-  return mViewportCount == count;
-}
-
 // ---- The cameras' reads and the follow camera switch ----
 
 VehiclePlayer* SessionRenderHost::GetVehiclePlayer(Player* player) { return player; }
@@ -329,9 +284,9 @@ void SessionRenderHost::RenderVehicleAfterPass(Player* player, const RenderCamer
 }
 // Two viewports of a horizontal split sit one above the other.
 bool SessionRenderHost::IsStackedSplit() {
-  return GetGameSession().GetViewportCount() == 2 && GetGameSession().GetSplitKind() == 1;
+  return GetGameSession().GetViewportCount() == 2 && GetGameSession().Viewports().GetSplitKind() == 1;
 }
-float SessionRenderHost::GetRealFrameTime() { return GetSessionFrameOps().GetFrameTime(); }
+float SessionRenderHost::GetRealFrameTime() { return ::GetScaledFrameTime(); }
 // While the recorder switches the cameras for a restart they take the game
 // as live, so that the switch goes through.
 int32_t SessionRenderHost::GetReplayState() {

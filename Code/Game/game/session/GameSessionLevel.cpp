@@ -101,6 +101,11 @@ void GameSession::ShowLevelLoadingPage() {
   mbLoadingPage = true;
 }
 
+void GameSession::ShowLoaderPage(const char* text) {
+  GetLoadingScreenHooks()->ShowLoaderPage(text);
+  mbLoadingPage = true;
+}
+
 // The object sprites' ground: the level's collision skin.
 static float LevelGroundRay(const cVector3& start, const cVector3& delta, cVector3* normal) {
   LevelWorld* level = GetGameSession().GetLevelWorld();
@@ -127,17 +132,11 @@ void GameSession::StartLoadingScreen() {
   mRegionCellCount = 0;
   mRegionCellsX = 0;
   mRegionCellsZ = 0;
-  ResetAITuning();
-  mMissionRunning = 0;
-  mMissionId = -1;
-  mMissionEnded = 0;
-  ClearMarkers();
-  mBonusHudFlag = 0;
-  mRushScoreOnHud = 0;
+  mAITuning.Reset();
+  mMission.Reset();
+  mViewports.ClearMarkers();
   ResetHudSwitches();
-  if (mpSplitPool == nullptr) mpSplitPool = new (std::nothrow) SplitNode[kSplitPoolNodes];
-  if (mpSplitPool == nullptr) DebugPrintf("StartLoadingScreen: no memory for the split pool; no splits kept\n");
-  ClearSplits();
+  mSplits.Start();
 
   // 3: the events start empty.
   mEvents.Clear();
@@ -155,8 +154,7 @@ void GameSession::StartLoadingScreen() {
   // 5, 6: the level world object, the viewports, the level's tables.
   mpLevelWorld = new (std::nothrow) LevelWorld();
   if (mpLevelWorld == nullptr) DebugPrintf("StartLoadingScreen: no memory for the level world\n");
-  mViewportCount = 0;
-  std::memset(mpViewports, 0, sizeof mpViewports);
+  mViewports.ForgetViewports();
   mpMaterials = new (std::nothrow) SurfaceMaterials(kMaterialsFileName);
   mpSmasherDefaults = new (std::nothrow) SmasherDefs(kSmashersFileName);
   mpPhysicalDefs = new (std::nothrow) PhysicalDefs(kPhysicalsFileName);
@@ -244,18 +242,14 @@ void GameSession::LoadingFinalise() {
                                    static_cast<int32_t>(sizeof placements));
     }
     mpEffectsManager->SetWorldGeometry(mpLevelWorld != nullptr ? mpLevelWorld->GetWorldGeometry() : nullptr);
-    mpEffectsManager->LoadSettings(placements, mViewportCount);
+    mpEffectsManager->LoadSettings(placements, mViewports.GetViewportCount());
   }
   GetHudHooks().CreateResultsTable(GetGameSetup().mMissionType);
   StartMessageQueue::Flush();
   SetLevelRumble(true);
 
   // 7: the vehicle change starts from the player's own vehicle.
-  mVehicleKind = 1;
-  mStoredPosition = cVector3(0.0f, 0.0f, 0.0f);
-  mStoredRotation = kMatrix33Identity;
-  mChangeReady = 0;
-  mChangeStart = 0;
+  mVehicleChange.Reset();
   if (GetGameSetup().mUnlockListeners != 0) UnlockManager::Get().AddListeners();
   // 9: readers the front end's doors left locked take pad input again.
   if (DisplayManager* display = DisplayManager::Get()) {
@@ -298,7 +292,7 @@ void GameSession::ReportRidersOfSetup() {
 }
 
 bool GameSession::RunMissionScript() {
-  mChangeBusy = 0;
+  mVehicleChange.ClearBusy();
   const char* script = GetMissionScript();
   bool ran = true;
   if (script[0] != '\0') {
@@ -313,7 +307,7 @@ bool GameSession::RunMissionScript() {
   } else {
     DebugPrintf("RunMissionScript: no mission script set (SetMissionScript); nothing run\n");
   }
-  mPendingEntityId = -1;
+  mVehicleChange.ClearPendingEntity();
   return ran;
 }
 
@@ -353,10 +347,10 @@ void GameSession::Shutdown() {
   RunMissionScript();
   if (GameSoundSystem* sound = GameSoundSystem::Existing()) {
     sound->LoadLevelSounds(29);
-    ClearSplits();
+    mSplits.ClearSplits();
     sound->PopStreamVolume();
   } else {
-    ClearSplits();
+    mSplits.ClearSplits();
   }
   StartMessageQueue::Flush();
 }
@@ -387,11 +381,11 @@ void GameSession::Unload(bool reopenScripts) {
   }
 
   // 6, 7: viewports (the display manager owns them) and the managers.
-  for (Viewport* viewport : mpViewports) {
+  for (int32_t i = 0; i < mViewports.GetViewportCount(); ++i) {
+    Viewport* viewport = mViewports.GetViewport(i);
     if (viewport != nullptr && viewport->GetHud() != nullptr) GetWorldRenderHost().UnsubscribeHud(viewport->GetHud());
   }
-  std::memset(mpViewports, 0, sizeof mpViewports);
-  mViewportCount = 0;
+  mViewports.ForgetViewports();
   GetHudHooks().DestroyCentreMessage();
 
   // 8, 9: entities, the effects, the level world, the world grid. The
@@ -446,7 +440,7 @@ void GameSession::Unload(bool reopenScripts) {
   if (DisplayManager* display = DisplayManager::Get()) display->DeleteAllObjects();
   mbLoadingPage = false;  // went with every other display object
   if (AnimClipLibrary* clips = AnimClipLibrary::Instance()) clips->UnloadAll();
-  ClearSplits();
+  mSplits.ClearSplits();
   if (reopenScripts && GetLuaState(0) != nullptr) {
     CollectLuaGarbage(0);
     InitLuaState(0);

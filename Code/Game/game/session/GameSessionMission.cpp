@@ -15,6 +15,7 @@
 #include "game/replay/Replay.h"
 #include "game/session/GameSession.h"
 #include "game/session/InGame.h"
+#include "game/session/SessionMission.h"
 #include "game/setup/Setup.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/display/Display.h"
@@ -27,10 +28,10 @@ MissionBlock* CurrentMissionBlock() {
   return profiles != nullptr ? profiles->GetCurrentMissionBlock(setup.mLevel, setup.mMissionSlot) : nullptr;
 }
 
-using ProgressArray = uint8_t (MissionBlock::*)[GameSession::kProgressFlags];
+using ProgressArray = uint8_t (MissionBlock::*)[SessionMission::kProgressFlags];
 
 uint8_t* ProgressByte(ProgressArray array, int32_t index) {
-  if (index < 0 || index >= GameSession::kProgressFlags) return nullptr;
+  if (index < 0 || index >= SessionMission::kProgressFlags) return nullptr;
   MissionBlock* block = CurrentMissionBlock();
   return block != nullptr ? &(block->*array)[index] : nullptr;
 }
@@ -51,21 +52,21 @@ ScriptObjectTagHooks& GetScriptObjectTagHooks() {
   return sHooks;
 }
 
-void GameSession::BeginMission(int32_t missionId, bool stopReplay) {
+void SessionMission::BeginMission(int32_t missionId, bool stopReplay) {
   if (mMissionRunning != 0) return;
   mAISpawnCount = 0;
-  for (Player* player : mpPlayers) {
-    if (player != nullptr) player->mMissionScore = 0;
+  for (int32_t slot = 0; slot < GameSession::kMaxPlayers; ++slot) {
+    if (Player* player = mSession.GetPlayer(slot)) player->mMissionScore = 0;
   }
   mMissionId = missionId;
   mMissionRunning = 1;
   if (gMissionScriptHook != nullptr) gMissionScriptHook(true);
   mReplayWasEnabled = ReplayRecorder::IsEnabled() ? 1 : 0;
   if (stopReplay) ReplayRecorder::Disable();
-  Notify(kMissionBegun, 0);
+  mSession.Notify(kMissionBegun, 0);
 }
 
-void GameSession::ShowMissionResult(bool instantFade) {
+void SessionMission::ShowMissionResult(bool instantFade) {
   if (mMissionRunning == 0) return;
   HudHooks& hud = GetHudHooks();
   hud.SetHudOn(true);
@@ -76,20 +77,21 @@ void GameSession::ShowMissionResult(bool instantFade) {
   mMissionEnded = 1;
 }
 
-void GameSession::AcknowledgeResult() {
-  if (IsVehicleChangeBusy()) {
-    OnChangeFadeDone();
+void SessionMission::AcknowledgeResult() {
+  SessionVehicleChange& change = mSession.VehicleChange();
+  if (change.IsVehicleChangeBusy()) {
+    change.OnChangeFadeDone();
     return;
   }
   GetHudHooks().FadeIn(0);
   mResultAcknowledged = 1;
 }
 
-void GameSession::PreUpdate() {
+void SessionMission::PreUpdate() {
   if (mMissionEnded != 0 && GetHudHooks().GetFadeState(0) != 1) FinishMission();
 }
 
-void GameSession::FinishMission() {
+void SessionMission::FinishMission() {
   if (mMissionRunning == 0) return;
   if (mReplayWasEnabled != 0) {
     ReplayRecorder::Enable();
@@ -100,68 +102,67 @@ void GameSession::FinishMission() {
   mMissionRunning = 0;
   mMissionId = -1;
   if (gMissionScriptHook != nullptr) gMissionScriptHook(false);
-  Notify(kMissionFinished, 0);
+  mSession.Notify(kMissionFinished, 0);
   if (cInGame* game = GetInGame()) game->StartMission();
 }
 
-void GameSession::ResetMissionState() {
-  mActivityType = 0;
+void SessionMission::ResetMissionState() {
+  mSession.SetActivityType(0);
   mMissionTimerShown = 0;
   mMissionTime = -1.0f;
   mMissionTimeB = -1.0f;
-  for (int32_t v = 0; v < kValueViewports; ++v) {
-    mViewportFlag[v] = 0;
-    mViewportValueA[v] = -1;
-    mViewportValueB[v] = -1;
-  }
   mAISpawnCount = 0;
   mScoreFactorAwards = 0;
-  mRadarEnabled = 1;
-  mRadarFlag = 0;
-  HudSwitches& switches = GetHudSwitches();
-  switches.mMissionTimerShown = 0;
-  switches.mRadarEnabled = 1;
-  for (int32_t v = 0; v < kValueViewports; ++v) switches.mViewportFlags[v] = 0;
+  GetHudSwitches().mMissionTimerShown = 0;
+  mSession.Viewports().ResetValues();
 }
 
-void GameSession::SetProgressFlagA(int32_t index, uint8_t value) {
+void SessionMission::Reset() {
+  mMissionRunning = 0;
+  mMissionId = -1;
+  mMissionEnded = 0;
+  mBonusHudFlag = 0;
+  mRushScoreOnHud = 0;
+}
+
+void SessionMission::SetProgressFlagA(int32_t index, uint8_t value) {
   if (uint8_t* flag = ProgressByte(&MissionBlock::mProgressA, index)) *flag = value;
 }
-void GameSession::SetProgressFlagB(int32_t index, uint8_t value) {
+void SessionMission::SetProgressFlagB(int32_t index, uint8_t value) {
   if (uint8_t* flag = ProgressByte(&MissionBlock::mProgressB, index)) *flag = value;
 }
-void GameSession::SetProgressFlagC(int32_t index) {
+void SessionMission::SetProgressFlagC(int32_t index) {
   if (uint8_t* flag = ProgressByte(&MissionBlock::mProgressC, index)) *flag = 1;
 }
-uint8_t GameSession::GetProgressFlagA(int32_t index) const {
+uint8_t SessionMission::GetProgressFlagA(int32_t index) const {
   const uint8_t* flag = ProgressByte(&MissionBlock::mProgressA, index);
   return flag != nullptr ? *flag : 0;
 }
-uint8_t GameSession::GetProgressFlagB(int32_t index) const {
+uint8_t SessionMission::GetProgressFlagB(int32_t index) const {
   const uint8_t* flag = ProgressByte(&MissionBlock::mProgressB, index);
   return flag != nullptr ? *flag : 0;
 }
-uint8_t GameSession::GetProgressFlagC(int32_t index) const {
+uint8_t SessionMission::GetProgressFlagC(int32_t index) const {
   const uint8_t* flag = ProgressByte(&MissionBlock::mProgressC, index);
   return flag != nullptr ? *flag : 0;
 }
 
-void GameSession::SetMissionTime(float seconds) { mMissionTime = NonNegative(seconds); }
-void GameSession::SetMissionTimeB(float seconds) { mMissionTimeB = NonNegative(seconds); }
+void SessionMission::SetMissionTime(float seconds) { mMissionTime = NonNegative(seconds); }
+void SessionMission::SetMissionTimeB(float seconds) { mMissionTimeB = NonNegative(seconds); }
 
-void GameSession::SetMissionTimerState(bool shown, uint32_t value) {
+void SessionMission::SetMissionTimerState(bool shown, uint32_t value) {
   mMissionTimerShown = shown ? 1 : 0;
   mMissionTimerValue = value;
   GetHudSwitches().mMissionTimerShown = mMissionTimerShown;
-  Notify(kMissionTimerChanged, static_cast<intptr_t>(value));
+  mSession.Notify(kMissionTimerChanged, static_cast<intptr_t>(value));
 }
 
-void GameSession::EnableRushScoreOnHud(bool flag) {
+void SessionMission::EnableRushScoreOnHud(bool flag) {
   mRushScoreOnHud = flag ? 1 : 0;
   GetHudSwitches().mRushScore = mRushScoreOnHud;
 }
 
-const char* GameSession::GetMissionDescription() const {
+const char* SessionMission::GetMissionDescription() const {
   gDescription[0] = '\0';
   const GameSetup& setup = GetGameSetup();
   const LevelInfo* level = GameDataManager::GetLevelInfo(setup.mLevel);
@@ -179,13 +180,13 @@ const char* GameSession::GetMissionDescription() const {
   return gDescription;
 }
 
-void GameSession::ShowMissionDescription() {
+void SessionMission::ShowMissionDescription() {
   const StringTable* table = GetStringTable();
   const int32_t title = table != nullptr ? table->FindIndexByName("MISSSELECT_MISSIONOBJECTIVE") : -1;
-  ShowNotice(title, -1, GetMissionDescription());
+  mSession.Viewports().ShowNotice(title, -1, GetMissionDescription());
 }
 
-int32_t GameSession::BuildRushTaskText(char* out, int32_t size) const {
+int32_t SessionMission::BuildRushTaskText(char* out, int32_t size) const {
   if (out == nullptr || size <= 0) return 0;
   out[0] = '\0';
   const ObjectiveList* objectives = GetObjectiveList();
@@ -213,7 +214,7 @@ int32_t GameSession::BuildRushTaskText(char* out, int32_t size) const {
   return length;
 }
 
-void GameSession::ShowRushTaskList() {
+void SessionMission::UpdateObjectiveDisplay() {
   const ObjectiveList* objectives = GetObjectiveList();
   if (objectives == nullptr || DisplayManager::Get() == nullptr) return;
   RushTask tasks[ObjectiveList::kCapacity] = {};
@@ -233,7 +234,7 @@ void GameSession::ShowRushTaskList() {
   if (box != nullptr) box->RunModal();
 }
 
-bool GameSession::LoadDeportationObjectives(const char* fileName, const char* levelName) {
+bool SessionMission::LoadDeportationObjectives(const char* fileName, const char* levelName) {
   ObjectiveList* objectives = GetObjectiveList();
   if (objectives == nullptr || fileName == nullptr || levelName == nullptr) return false;
   return objectives->Load(fileName, levelName);

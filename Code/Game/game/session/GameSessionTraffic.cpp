@@ -1,7 +1,6 @@
-// The game session's AI traffic operations, behind the script functions
-// AddAITraffic, ColorAITraffic and RemoveAllAITraffic.
+// The session's AI traffic operations (see SessionTraffic.h).
 #include "Kiln/DebugOutput.h"
-#include "game/session/Session.h"
+#include "game/session/SessionTraffic.h"
 #include "game/traffic/Traffic.h"
 
 namespace {
@@ -14,7 +13,7 @@ TrafficManager* LevelTraffic(const char* call) {
 
 }  // namespace
 
-void GameSession::AddAITraffic(const char* vehicleName, int32_t n) {
+void SessionTraffic::AddAITraffic(const char* vehicleName, int32_t n) {
   TrafficManager* traffic = LevelTraffic("AddAITraffic");
   if (traffic == nullptr) return;
   const int32_t made = traffic->AddCars(vehicleName, n);
@@ -23,10 +22,10 @@ void GameSession::AddAITraffic(const char* vehicleName, int32_t n) {
              static_cast<int>(n), vehicleName != nullptr ? vehicleName : "", static_cast<int>(traffic->GetCount()));
 }
 
-void GameSession::ColorAITraffic(int32_t index, float r, float g, float b, float a) {
+void SessionTraffic::ColorAITraffic(int32_t index, float r, float g, float b, float a) {
   if (TrafficManager* traffic = LevelTraffic("ColorAITraffic")) traffic->SetColour(index, r, g, b, a);
 }
 
-void GameSession::RemoveAllAITraffic() {
+void SessionTraffic::RemoveAllAITraffic() {
   if (TrafficManager* traffic = LevelTraffic("RemoveAllAITraffic")) traffic->RemoveAll();
 }

@@ -12,6 +12,7 @@
 #include "game/race/Race.h"
 #include "game/session/GameSession.h"
 #include "game/session/GameSessionResults.h"
+#include "game/session/SessionViewports.h"
 #include "game/setup/Setup.h"
 #include "gui/boxes/Boxes.h"
 #include "gui/display/Display.h"
@@ -28,7 +29,7 @@
 namespace {
 
 bool ValueViewport(int32_t viewport, const char* call) {
-  if (viewport >= 0 && viewport < GameSession::kValueViewports) return true;
+  if (viewport >= 0 && viewport < SessionViewports::kValueViewports) return true;
   DebugPrintf("%s: viewport %d refused (0 or 1)\n", call, static_cast<int>(viewport));
   return false;
 }
@@ -151,11 +152,63 @@ class HudResultsTable final : public ResultsTable {
 
 }  // namespace
 
-GameSession::MarkerSink::~MarkerSink() = default;
+SessionViewports::MarkerSink::~MarkerSink() = default;
 
 // ---- Viewports -----------------------------------------------------------------------------
 
-bool GameSession::CreateMPViewports() {
+bool SessionViewports::CreateViewports(int32_t count) {
+  if (count < 1 || count > kMaxViewports) {
+    DebugPrintf("CreateViewports: %d viewports refused (1 to %d)\n", static_cast<int>(count), kMaxViewports);
+    return false;
+  }
+  DisplayManager* display = DisplayManager::Get();
+  if (display == nullptr) {
+    DebugPrintf("CreateViewports: no display manager; no viewports made\n");
+    return false;
+  }
+  if (mViewportCount != 0) {
+    DebugPrintf("CreateViewports: the level has its viewports already; none made\n");
+    return false;
+  }
+  const bool horizontal = GetGameSetup().mHorizontalSplit != 0;
+  static constexpr uint32_t kSplitKinds[kMaxViewports] = {0, 2, 3, 4};
+  mSplitKind = count == 2 && horizontal ? 1 : kSplitKinds[count - 1];
+  for (int32_t i = 0; i < count; ++i) {
+    cRect rect(-1.0f, -1.0f, 2.0f, 2.0f);
+    if (count == 2) {
+      rect = horizontal ? cRect(-1.0f, i == 0 ? 0.0f : -1.0f, 2.0f, 1.0f)
+                        : cRect(i == 0 ? -1.0f : 0.0f, -1.0f, 1.0f, 2.0f);
+    } else if (count > 2) {
+      rect = cRect(static_cast<float>(i % 2) - 1.0f, -static_cast<float>(i / 2), 1.0f, 1.0f);
+    }
+    Viewport* viewport = new (std::nothrow) Viewport(nullptr, i);
+    if (viewport == nullptr) {
+      DebugPrintf("CreateViewports: no memory for viewport %d\n", static_cast<int>(i));
+      break;
+    }
+    if (!display->AddObject(viewport, 0)) {
+      DebugPrintf("CreateViewports: the display manager took no viewport %d\n", static_cast<int>(i));
+      delete viewport;
+      break;
+    }
+    viewport->SetRect(rect);
+    mpViewports[i] = viewport;
+    mViewportCount = i + 1;
+  }
+  if (mViewportCount > 0) GetHudHooks().CreateCentreMessage();
+  return mViewportCount == count;
+}
+
+Viewport* SessionViewports::GetViewport(int32_t index) const {
+  return index >= 0 && index < mViewportCount ? mpViewports[index] : nullptr;
+}
+
+void SessionViewports::ForgetViewports() {
+  std::memset(mpViewports, 0, sizeof mpViewports);
+  mViewportCount = 0;
+}
+
+bool SessionViewports::CreateMPViewports() {
   const GameSetup& setup = GetGameSetup();
   const int32_t type = setup.mMissionType;
   if (type == 9 || type == 11 || type == 13 || type == 14) return CreateViewports(1);
@@ -180,60 +233,73 @@ bool GameSession::CreateMPViewports() {
   return true;
 }
 
-void GameSession::HideAllHud() { GetHudHooks().SetHudOn(false); }
-void GameSession::ShowAllHud() { GetHudHooks().SetHudOn(true); }
+void SessionViewports::HideAllHud() { GetHudHooks().SetHudOn(false); }
+void SessionViewports::ShowAllHud() { GetHudHooks().SetHudOn(true); }
 
 // ---- Viewport flags and values -------------------------------------------------------------
 
-bool GameSession::SetViewportFlag(int32_t viewport, uint8_t flag) {
+bool SessionViewports::SetViewportFlag(int32_t viewport, uint8_t flag) {
   if (!ValueViewport(viewport, "SetViewportFlag")) return false;
   mViewportFlag[viewport] = flag;
   GetHudSwitches().mViewportFlags[viewport] = flag;
-  Notify(kViewportFlagChanged, viewport);
+  mSession.Notify(kViewportFlagChanged, viewport);
   return true;
 }
 
-uint8_t GameSession::GetViewportFlag(int32_t viewport) const {
+uint8_t SessionViewports::GetViewportFlag(int32_t viewport) const {
   return viewport >= 0 && viewport < kValueViewports ? mViewportFlag[viewport] : 0;
 }
 
-bool GameSession::SetViewportValueA(int32_t viewport, int32_t value) {
+bool SessionViewports::SetViewportValueA(int32_t viewport, int32_t value) {
   if (!ValueViewport(viewport, "SetViewportValueA")) return false;
   mViewportValueA[viewport] = value;
-  Notify(kViewportValuesChanged, 0);
+  mSession.Notify(kViewportValuesChanged, 0);
   return true;
 }
 
-bool GameSession::SetViewportValueB(int32_t viewport, int32_t value) {
+bool SessionViewports::SetViewportValueB(int32_t viewport, int32_t value) {
   if (!ValueViewport(viewport, "SetViewportValueB")) return false;
   mViewportValueB[viewport] = value;
-  Notify(kViewportValuesChanged, 0);
+  mSession.Notify(kViewportValuesChanged, 0);
   return true;
 }
 
-int32_t GameSession::GetViewportValueA(int32_t viewport) const {
+int32_t SessionViewports::GetViewportValueA(int32_t viewport) const {
   return viewport >= 0 && viewport < kValueViewports ? mViewportValueA[viewport] : -1;
 }
-int32_t GameSession::GetViewportValueB(int32_t viewport) const {
+int32_t SessionViewports::GetViewportValueB(int32_t viewport) const {
   return viewport >= 0 && viewport < kValueViewports ? mViewportValueB[viewport] : -1;
+}
+
+void SessionViewports::ResetValues() {
+  for (int32_t v = 0; v < kValueViewports; ++v) {
+    mViewportFlag[v] = 0;
+    mViewportValueA[v] = -1;
+    mViewportValueB[v] = -1;
+  }
+  mRadarEnabled = 1;
+  mRadarFlag = 0;
+  HudSwitches& switches = GetHudSwitches();
+  switches.mRadarEnabled = 1;
+  for (int32_t v = 0; v < kValueViewports; ++v) switches.mViewportFlags[v] = 0;
 }
 
 // ---- Radar and markers ---------------------------------------------------------------------
 
-void GameSession::SetRadarEnabled(uint8_t enabled) {
+void SessionViewports::SetRadarEnabled(uint8_t enabled) {
   mRadarEnabled = enabled;
   GetHudSwitches().mRadarEnabled = enabled;
   if (enabled == 0) return;
   mRadarFlag = enabled;
-  Notify(kRadarChanged, 0);
+  mSession.Notify(kRadarChanged, 0);
 }
 
-void GameSession::SetRadarFlag(uint8_t flag) {
+void SessionViewports::SetRadarFlag(uint8_t flag) {
   mRadarFlag = flag;
-  Notify(kRadarChanged, 0);
+  mSession.Notify(kRadarChanged, 0);
 }
 
-uint32_t GameSession::AllocateMarkerId(const cVector3& position) {
+uint32_t SessionViewports::AllocateMarkerId(const cVector3& position) {
   uint32_t id = ++mNextMarkerId;
   for (bool taken = true; taken;) {
     taken = false;
@@ -260,7 +326,7 @@ uint32_t GameSession::AllocateMarkerId(const cVector3& position) {
   return id;
 }
 
-void GameSession::RemoveMarker(uint32_t id) {
+void SessionViewports::RemoveMarker(uint32_t id) {
   for (Marker** link = &mpMarkerHead; *link != nullptr; link = &(*link)->mpNext) {
     Marker* marker = *link;
     if (marker->mId != id) continue;
@@ -271,13 +337,13 @@ void GameSession::RemoveMarker(uint32_t id) {
   }
 }
 
-void GameSession::SetMarkerKind(uint32_t id, bool flag) {
+void SessionViewports::SetMarkerKind(uint32_t id, bool flag) {
   for (Marker* m = mpMarkerHead; m != nullptr; m = m->mpNext) {
     if (m->mId == id) m->mKind = flag ? 1 : 0;
   }
 }
 
-void GameSession::SetMarkerPosition(uint32_t id, const cVector3& position) {
+void SessionViewports::SetMarkerPosition(uint32_t id, const cVector3& position) {
   for (Marker* m = mpMarkerHead; m != nullptr; m = m->mpNext) {
     if (m->mId != id) continue;
     m->mPosition = position;
@@ -285,12 +351,12 @@ void GameSession::SetMarkerPosition(uint32_t id, const cVector3& position) {
   }
 }
 
-void GameSession::DrawMarkers(MarkerSink& radar, int32_t argument) const {
+void SessionViewports::DrawMarkers(MarkerSink& radar, int32_t argument) const {
   for (const Marker* m = mpMarkerHead; m != nullptr; m = m->mpNext) radar.AddTarget(m->mPosition, m->mKind, argument);
   radar.FinishTargets();
 }
 
-void GameSession::ClearMarkers() {
+void SessionViewports::ClearMarkers() {
   for (Marker& marker : mMarkers) marker = Marker();
   mpMarkerHead = nullptr;
   mMarkerCount = 0;
@@ -298,20 +364,20 @@ void GameSession::ClearMarkers() {
 
 // ---- Pages and boxes -----------------------------------------------------------------------
 
-void GameSession::CreateDeportationList() {
+void SessionViewports::CreateDeportationList() {
   if (!GetHudHooks().CreateTaskList()) DebugTrace("Game session: no task list page was made\n");
 }
 
-void GameSession::ShowDeportationList(bool show) { GetHudHooks().ShowTaskList(show); }
+void SessionViewports::ShowDeportationList(bool show) { GetHudHooks().ShowTaskList(show); }
 
-int32_t GameSession::ShowNotice(int32_t titleId, int32_t bodyId, const char* text) {
+int32_t SessionViewports::ShowNotice(int32_t titleId, int32_t bodyId, const char* text) {
   RefreshImpostors();
   const char* body = text != nullptr && text[0] != '\0' ? text : TextOf(bodyId);
   return ShowNoticeBox(TextOf(titleId), body != nullptr ? body : "", nullptr);
 }
 
-int32_t GameSession::ShowMessageBox(bool listMode, int32_t titleId, const char* text, int32_t optionCount,
-                                    const int32_t* optionIds) {
+int32_t SessionViewports::ShowMessageBox(bool listMode, int32_t titleId, const char* text, int32_t optionCount,
+                                         const int32_t* optionIds) {
   constexpr int32_t kMaxOptions = 8;
   if (optionCount < 0 || optionCount > kMaxOptions || (optionCount > 0 && optionIds == nullptr)) {
     DebugPrintf("ShowMessageBox: %d options refused (0 to %d)\n", static_cast<int>(optionCount), kMaxOptions);
@@ -330,7 +396,7 @@ int32_t GameSession::ShowMessageBox(bool listMode, int32_t titleId, const char* 
   return ShowQuestionBox(TextOf(titleId), answers, optionCount, true);
 }
 
-const char* GameSession::GetEndMissionTitle(int32_t level) {
+const char* SessionViewports::GetEndMissionTitle(int32_t level) {
   switch (level) {
     case 1: return "MISSNAME_NEWYORK_RACE";
     case 2: return "MISSNAME_CANCUN_MISSION_RACE";
@@ -341,7 +407,7 @@ const char* GameSession::GetEndMissionTitle(int32_t level) {
   }
 }
 
-void GameSession::ShowEndMissionNotice() {
+void SessionViewports::ShowEndMissionNotice() {
   RefreshImpostors();
   if (DisplayManager::Get() == nullptr) return;
   auto* window = new (std::nothrow) cWindowFrame(0.2f, "cScalingMessageBox");
@@ -364,7 +430,7 @@ void GameSession::ShowEndMissionNotice() {
   DebugPrintf("End of race: the result window closed\n");
 }
 
-void GameSession::ShowModeResults() {
+void SessionViewports::ShowModeResults() {
   const int32_t type = GetGameSetup().mMissionType;
   if (type == 9 || !GetHudHooks().HasResultsTable(type)) return;
   SessionResultsSource players;
@@ -373,7 +439,7 @@ void GameSession::ShowModeResults() {
   GetHudHooks().ShowResultsTable(type);
 }
 
-// ---- Effect render targets -----------------------------------------------------------------
+// ---- Effect render targets (the session's players) -----------------------------------------------------------------
 
 void GameSession::UpdateEffectTargets(int32_t* bestOut, int32_t* secondOut) {
   float priorities[kMaxPlayers] = {};

@@ -250,20 +250,9 @@ class InGameFrameOps : public SessionFrameOps {
   void ResetClocks() override {
     if (cInGame* game = GetInGame()) game->ResetClocks();
   }
-  float GetFrameTime() override { return GetScaledFrameTime(); }
   // Without a HUD there is no screen fade, and the caller takes it as done.
   bool StartFadeOut(int32_t viewport, int32_t action) override { return GetHudHooks().FadeOut(viewport, action); }
   void StartFadeIn(int32_t viewport) override { GetHudHooks().FadeIn(viewport); }
-  bool LeaveWithResults() override { return GetInGame() != nullptr && GetInGame()->LeaveWithResults(); }
-  void RequestFrontEnd() override {
-    if (cInGame* game = GetInGame()) {
-      game->SetGameLeft();
-      game->RequestFrontEnd();
-    }
-  }
-  void RequestInGame() override {
-    if (cInGame* game = GetInGame()) GameStateMachine::RequestState(game);
-  }
 };
 
 InGameFrameOps sFrameOps;
@@ -455,7 +444,7 @@ void cInGame::Enter() {
   mRushListShown = 0;
   mRushListRequest = 0;
   GetGameSession().SetCrashFlag(0);
-  GetGameSession().ResetMissionState();
+  GetGameSession().Mission().ResetMissionState();
 
   mSubState = kInGameIntro;
   mSavedSubState = kInGameNone;
@@ -485,7 +474,7 @@ void cInGame::Enter() {
   mRunClock = 0.0f;
   ClearHudOverride();
   mPresentAtFrameStart = 1;
-  if (s.HasObjectives()) GetGameSession().CreateDeportationList();
+  if (s.HasObjectives()) GetGameSession().Viewports().CreateDeportationList();
   if (s.GetMissionType() == kMissionTypeRush) {
     ApplyObjectiveProgress();
   } else if (s.TracksLevelTime()) {
@@ -531,7 +520,7 @@ void cInGame::Update() {
     case kInGamePaused: frozen = true; break;
     case kInGameIntro:
       zones = true;
-      GetGameSession().HideAllHud();
+      GetGameSession().Viewports().HideAllHud();
       break;
     case kInGameRunning:
     case kInGameEnding: full = true; break;
@@ -558,8 +547,8 @@ void cInGame::Update() {
   // 5. to 9.
   if (mPresentAtFrameStart != 0) mpServices->Present();
   mpServices->EnterStage(InGameServices::kSimulation);
-  GetGameSession().PreUpdate();
-  GetGameSession().UpdateVehicleChange();
+  GetGameSession().Mission().PreUpdate();
+  GetGameSession().VehicleChange().UpdateVehicleChange();
   if (mRestartRequested != 0) RestartLevel();
   const float scaled = mScaledFrameTime;
   FlushStartupMessages();
@@ -590,7 +579,7 @@ void cInGame::Update() {
   if (mRushListRequest != 0) {
     GetHudHooks().ResetNotices();
     mRushListRequest = 0;
-    GetGameSession().ShowRushTaskList();
+    GetGameSession().Mission().UpdateObjectiveDisplay();
   }
   mpServices->EnterStage(InGameServices::kAnimation);
   if (!frozen) {
@@ -657,7 +646,7 @@ void cInGame::Update() {
     return;
   }
   if (s.GetMissionType() == kMissionTypeRush && mRushListShown == 0) {
-    GetGameSession().ShowRushTaskList();
+    GetGameSession().Mission().UpdateObjectiveDisplay();
     mRushListShown = 1;
   }
 }
@@ -695,10 +684,10 @@ void cInGame::HandlePauseButton() {
   if (!s.TaskListExists()) return;
   if (s.IsTaskListShown()) {
     SetPaused(false);
-    GetGameSession().ShowDeportationList(false);
+    GetGameSession().Viewports().ShowDeportationList(false);
   } else {
     SetPaused(true);
-    GetGameSession().ShowDeportationList(true);
+    GetGameSession().Viewports().ShowDeportationList(true);
   }
 }
 
@@ -746,9 +735,9 @@ void cInGame::StartMission() {
     if (state != kInGameCutscene) mSavedSubState = kInGameRunning;
   } else if (mSubState != kInGameCutscene) {
     if (storyIntro) {
-      GetGameSession().HideAllHud();
+      GetGameSession().Viewports().HideAllHud();
     } else {
-      GetGameSession().ShowAllHud();
+      GetGameSession().Viewports().ShowAllHud();
     }
     mSubState = kInGameRunning;
   }
@@ -762,20 +751,20 @@ void cInGame::BeginRaceStart() {
   } else {
     mSubState = kInGameRaceStart;
   }
-  GetGameSession().ShowAllHud();
+  GetGameSession().Viewports().ShowAllHud();
   GetHudHooks().TriggerCountdowns();
   GetGameSession().Notify(kMissionStarted, 0);
 }
 
 void cInGame::PauseForCutscene(bool worldRuns) {
   mSubState = kInGameCutscene;
-  GetGameSession().HideAllHud();
+  GetGameSession().Viewports().HideAllHud();
   mCutsceneWorldRuns = worldRuns ? 1 : 0;
   ReplayRecorder::Reset();
 }
 
 void cInGame::ResumeAfterCutscene() {
-  GetGameSession().ShowAllHud();
+  GetGameSession().Viewports().ShowAllHud();
   // A race goes on through its start, not straight to running.
   if (mpServices->GetActivity() == kActivityRace) return;
   mSubState = kInGameRunning;
@@ -785,7 +774,7 @@ void cInGame::ResumeAfterCutscene() {
 void cInGame::StopForEnding() {
   mSubState = kInGameEnding;
   SetWorldRunning(mpSimWorld, false);
-  GetGameSession().HideAllHud();
+  GetGameSession().Viewports().HideAllHud();
 }
 
 void cInGame::Finish() {
@@ -812,7 +801,7 @@ void cInGame::EndMission() {
   InGameServices& s = *mpServices;
   ReplayRecorder::Reset();
   if (s.GetPlayChoice() == kPlayChoiceMultiplayer) {
-    GetGameSession().ShowModeResults();
+    GetGameSession().Viewports().ShowModeResults();
     return;
   }
   const bool race = s.GetActivity() == kActivityRace;
@@ -837,7 +826,7 @@ void cInGame::EndMission() {
     GetHudHooks().FadeOut(0, HudHooks::kFadeActionNone);
   }
   if (race) {
-    GetGameSession().ShowEndMissionNotice();
+    GetGameSession().Viewports().ShowEndMissionNotice();
     mPresentAtFrameStart = 0;
   }
 }
@@ -873,7 +862,7 @@ void cInGame::RestartLevel() {
   mRushListRequest = 0;
   const bool stats = s.WantsProfileStats();
   if (stats) DeleteStatsListener();
-  GetGameSession().ResetMissionState();
+  GetGameSession().Mission().ResetMissionState();
   mSubState = kInGameIntro;
   mSavedSubState = kInGameNone;
   SetWorldRunning(mpSimWorld, false);
@@ -881,7 +870,7 @@ void cInGame::RestartLevel() {
   // the level's textures and models for the new run.
   GetGameSession().Shutdown();
   if (stats) CreateStatsListener();
-  if (s.HasObjectives()) GetGameSession().CreateDeportationList();
+  if (s.HasObjectives()) GetGameSession().Viewports().CreateDeportationList();
   GetGameSession().SettleWorld();
   s.TickStopwatch();
   s.ZeroStopwatchFrameTime();

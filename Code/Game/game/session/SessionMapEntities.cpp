@@ -182,7 +182,9 @@ class SessionMapEntityServices final : public MapEntityServices {
     if (cInGame* game = GetInGame()) game->ResumeAfterCutscene();
   }
   void NotifySessionEvent(int32_t event, intptr_t value) override { GetGameSession().Notify(event, value); }
-  uint32_t GetRunningMissionId() override { return static_cast<uint32_t>(GetGameSession().GetRunningMissionId()); }
+  uint32_t GetRunningMissionId() override {
+    return static_cast<uint32_t>(GetGameSession().Mission().GetRunningMissionId());
+  }
   void SetVehiclesFrozen(bool frozen) override { GetGameSession().SetVehiclesFrozen(frozen); }
   int32_t GetMissionType() override { return GetGameSetup().mMissionType; }
   bool IsOnSafeGround(int32_t slot) override {
@@ -327,18 +329,20 @@ class SessionMapEntityServices final : public MapEntityServices {
 
   // ---- The session's missions, viewport values, radar and boxes ----
   void BeginMission(uint32_t missionId, uint32_t stopReplay) override {
-    GetGameSession().BeginMission(static_cast<int32_t>(missionId), stopReplay != 0);
+    GetGameSession().Mission().BeginMission(static_cast<int32_t>(missionId), stopReplay != 0);
   }
   // The controller's flag says the mission had stopped running: the fade
   // then stands dark at once.
-  void ShowMissionResult(uint32_t, bool notRunning) override { GetGameSession().ShowMissionResult(notRunning); }
+  void ShowMissionResult(uint32_t, bool notRunning) override {
+    GetGameSession().Mission().ShowMissionResult(notRunning);
+  }
   void SetProgressFlag(int32_t flag, uint32_t missionId) override {
     GameSession& session = GetGameSession();
     const auto index = static_cast<int32_t>(missionId);
     switch (flag) {
-      case kProgressCompleted: session.SetProgressFlagA(index, 1); return;
-      case kProgressStarted: session.SetProgressFlagB(index, 1); return;
-      case kProgressBegun: session.SetProgressFlagC(index); return;
+      case kProgressCompleted: session.Mission().SetProgressFlagA(index, 1); return;
+      case kProgressStarted: session.Mission().SetProgressFlagB(index, 1); return;
+      case kProgressBegun: session.Mission().SetProgressFlagC(index); return;
       default: return;
     }
   }
@@ -346,41 +350,43 @@ class SessionMapEntityServices final : public MapEntityServices {
     const GameSession& session = GetGameSession();
     const auto index = static_cast<int32_t>(missionId);
     switch (flag) {
-      case kProgressCompleted: return session.GetProgressFlagA(index) != 0;
-      case kProgressStarted: return session.GetProgressFlagB(index) != 0;
-      case kProgressBegun: return session.GetProgressFlagC(index) != 0;
+      case kProgressCompleted: return session.Mission().GetProgressFlagA(index) != 0;
+      case kProgressStarted: return session.Mission().GetProgressFlagB(index) != 0;
+      case kProgressBegun: return session.Mission().GetProgressFlagC(index) != 0;
       default: return false;
     }
   }
   void SetMissionTimerState(bool shown, uint32_t timerId) override {
-    GetGameSession().SetMissionTimerState(shown, timerId);
+    GetGameSession().Mission().SetMissionTimerState(shown, timerId);
   }
-  void SetMissionTime(float seconds) override { GetGameSession().SetMissionTime(seconds); }
-  void SetMissionTimeB(float seconds) override { GetGameSession().SetMissionTimeB(seconds); }
+  void SetMissionTime(float seconds) override { GetGameSession().Mission().SetMissionTime(seconds); }
+  void SetMissionTimeB(float seconds) override { GetGameSession().Mission().SetMissionTimeB(seconds); }
   // The session's score-watcher flag: the HUDs made after it build their
   // score-watcher bar.
   void SetMapEntityBarFlag(bool flag) override {
-    GetGameSession().SetBonusHudFlag(flag);
+    GetGameSession().Mission().SetBonusHudFlag(flag);
     GetHudSwitches().mScoreWatcher = flag ? 1u : 0u;
   }
   void SetViewportFlag(int32_t viewport, int32_t flag) override {
-    GetGameSession().SetViewportFlag(viewport, static_cast<uint8_t>(flag != 0 ? 1 : 0));
+    GetGameSession().Viewports().SetViewportFlag(viewport, static_cast<uint8_t>(flag != 0 ? 1 : 0));
   }
   void SetViewportValueA(int32_t viewport, int32_t value) override {
-    GetGameSession().SetViewportValueA(viewport, value);
+    GetGameSession().Viewports().SetViewportValueA(viewport, value);
   }
   void SetViewportValueB(int32_t viewport, int32_t value) override {
-    GetGameSession().SetViewportValueB(viewport, value);
+    GetGameSession().Viewports().SetViewportValueB(viewport, value);
   }
-  void SetRadarEnabled(bool enabled) override { GetGameSession().SetRadarEnabled(enabled ? 1 : 0); }
-  void SetRadarFlag(bool flag) override { GetGameSession().SetRadarFlag(flag ? 1 : 0); }
+  void SetRadarEnabled(bool enabled) override { GetGameSession().Viewports().SetRadarEnabled(enabled ? 1 : 0); }
+  void SetRadarFlag(bool flag) override { GetGameSession().Viewports().SetRadarFlag(flag ? 1 : 0); }
   int32_t AllocateMarkerId(const cVector3& position) override {
-    return static_cast<int32_t>(GetGameSession().AllocateMarkerId(position));
+    return static_cast<int32_t>(GetGameSession().Viewports().AllocateMarkerId(position));
   }
   void SetMarkerPosition(int32_t markerId, const cVector3& position) override {
-    GetGameSession().SetMarkerPosition(static_cast<uint32_t>(markerId), position);
+    GetGameSession().Viewports().SetMarkerPosition(static_cast<uint32_t>(markerId), position);
   }
-  void RemoveMarker(int32_t markerId) override { GetGameSession().RemoveMarker(static_cast<uint32_t>(markerId)); }
+  void RemoveMarker(int32_t markerId) override {
+    GetGameSession().Viewports().RemoveMarker(static_cast<uint32_t>(markerId));
+  }
   // The HUD's notices: texts of the string table stay alive for the level.
   void ShowNoticeId(int32_t stringId, int32_t kind) override {
     const StringTable* table = GetStringTable();
@@ -498,11 +504,11 @@ class SessionMapEntityServices final : public MapEntityServices {
   }
   bool IsIconMessageCurrent(int32_t messageId) override { return GetHudHooks().IsIconMessageCurrent(0, messageId); }
   void ShowNoticeBox(int32_t titleId, int32_t textId, const char*) override {
-    GetGameSession().ShowNotice(titleId, textId, nullptr);
+    GetGameSession().Viewports().ShowNotice(titleId, textId, nullptr);
   }
   bool ShowMessageBox(int32_t titleId, const char*, const int32_t* optionIds, int32_t count,
                       MapEntityEventSink* sink) override {
-    const int32_t answer = GetGameSession().ShowMessageBox(true, titleId, nullptr, count, optionIds);
+    const int32_t answer = GetGameSession().Viewports().ShowMessageBox(true, titleId, nullptr, count, optionIds);
     if (sink != nullptr) sink->OnMapEntityEvent(kEventBoxAnswer, answer);
     return true;
   }
@@ -581,8 +587,8 @@ class SessionMapEntityServices final : public MapEntityServices {
   // timer entity the session shows.
   void AddMissionTimerSeconds(int32_t seconds) override {
     const GameSession& session = GetGameSession();
-    if (!session.IsMissionRunning() || !session.IsMissionTimerShown()) return;
-    cMapEntity* entity = cMapEntity::FindById(session.GetMissionTimerValue());
+    if (!session.IsMissionRunning() || !session.Mission().IsMissionTimerShown()) return;
+    cMapEntity* entity = cMapEntity::FindById(session.Mission().GetMissionTimerValue());
     cMissionTimerEntity* timer = entity != nullptr ? entity->AsMissionTimer() : nullptr;
     if (timer != nullptr) timer->AddSeconds(seconds);
   }
@@ -640,9 +646,11 @@ class SessionMapEntityServices final : public MapEntityServices {
     return true;
   }
   bool IsPauseMenuOpen() override { return GetPauseMenuHooks().IsOpen(); }
-  int32_t GetCurrentVehicleKind() override { return static_cast<int32_t>(GetGameSession().GetCurrentVehicleKind()); }
+  int32_t GetCurrentVehicleKind() override {
+    return static_cast<int32_t>(GetGameSession().VehicleChange().GetCurrentVehicleKind());
+  }
   void RequestVehicleChange(int32_t kind, const cVector3& position, const cMatrix33& orientation) override {
-    GetGameSession().RequestVehicleChangeAt(static_cast<uint32_t>(kind), position, orientation);
+    GetGameSession().VehicleChange().RequestVehicleChangeAt(static_cast<uint32_t>(kind), position, orientation);
   }
   // The setup's quick-load level and slot, loaded by the front end's
   // quick-load state.
@@ -685,7 +693,7 @@ class SessionMapEntityServices final : public MapEntityServices {
     const int32_t title = loaded ? table->FindIndexByName("MESSAGEBOX_BONUSGAMECOMPLETED") : -1;
     const int32_t options[] = {loaded ? table->FindIndexByName("MESSAGEBOX_RETRY") : -1,
                                loaded ? table->FindIndexByName("MESSAGEBOX_QUITTOMAIN") : -1};
-    const int32_t answer = GetGameSession().ShowMessageBox(true, title, nullptr, 2, options);
+    const int32_t answer = GetGameSession().Viewports().ShowMessageBox(true, title, nullptr, 2, options);
     DebugPrintf("Retry box: answer %d\n", static_cast<int>(answer));
     if (answer == 0) {
       if (cInGame* game = GetInGame()) {
@@ -706,7 +714,7 @@ class SessionMapEntityServices final : public MapEntityServices {
     DebugPrintf("Bonus game scores:\n%s", text);
     const StringTable* table = GetStringTable();
     const int32_t title = table != nullptr && table->IsLoaded() ? table->FindIndexByName("BONUSGAME_TITLE") : -1;
-    GetGameSession().ShowNotice(title, -1, text);
+    GetGameSession().Viewports().ShowNotice(title, -1, text);
   }
 
   int32_t FindFreeSlot() override { return GetGameSession().FindFreeSlot(); }

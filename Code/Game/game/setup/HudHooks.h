@@ -48,7 +48,7 @@ class HudHooks {
   // Hud::HideAll / Hud::ShowAll (the pause).
   virtual void HideAll(bool immediate);
   virtual void ShowAll(bool immediate);
-  // GameSession::HideAllHud (false) and ShowAllHud (true): the HUD-on flag
+  // SessionViewports::HideAllHud (false) and ShowAllHud (true): the HUD-on flag
   // with the Hud's visibility.
   virtual void SetHudOn(bool on);
   // cHudCountdown::Trigger on every viewport's countdown.

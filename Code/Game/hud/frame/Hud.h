@@ -102,7 +102,7 @@ class Hud : public cDisplayObject {
   bool IsLeftColumn() const;
   int32_t GetViewportIndex() const { return mViewport; }
   bool IsSplitScreen() const { return mSplitScreen != 0; }
-  // GameSession::HideAllHud / ShowAllHud.
+  // SessionViewports::HideAllHud / ShowAllHud.
   void SetHudOn(bool on);
   bool IsHudOn() const { return mHudOn != 0; }
   cHudAftertouchIcon* GetAftertouchIcon() const { return mpAftertouch; }

@@ -252,7 +252,7 @@ void Hud::OnSessionEvent(int32_t eventId, intptr_t value) {
   }
   if (eventId != kSessionViewportFlagChanged || value < 0 || value > 1) return;
   const int32_t i = static_cast<int32_t>(value);
-  const bool set = GetGameSession().GetViewportFlag(i) != 0;
+  const bool set = GetGameSession().Viewports().GetViewportFlag(i) != 0;
   if (set && mItemBarHeld[i] != 0) {
     ShowElement(kHudPlayerItemBar0 + i, true);
     mItemBarHeld[i] = 0;

@@ -299,7 +299,7 @@ class cHudNotices : public cDisplayObject {
 };
 
 // ---- Radar ------------------------------------------------------------------------------------------
-class cHudRadar : public cDisplayObject, public GameSession::MarkerSink {
+class cHudRadar : public cDisplayObject, public SessionViewports::MarkerSink {
  public:
   static constexpr int32_t kTargets = 25;
   static constexpr float kRange = 0.475f;
@@ -318,7 +318,7 @@ class cHudRadar : public cDisplayObject, public GameSession::MarkerSink {
   // (fx, fz): the next target slot; a 26th in one frame is ignored.
   void AddTargetFrom(const cVector3& target, uint32_t blink, float dt, const cVector3& player, float fx, float fz);
   void HideSpareTargets();
-  // MarkerSink: markers of GameSession::DrawMarkers, against the viewport's
+  // MarkerSink: markers of SessionViewports::DrawMarkers, against the viewport's
   // player and camera (nothing without a player).
   void AddTarget(const cVector3& position, uint32_t kind, int32_t argument) override;
   void FinishTargets() override { HideSpareTargets(); }

@@ -204,8 +204,8 @@ void cHudLapsBar::ShowClock(int64_t t) {
 void cHudLapsBar::UpdateTime(float dt) {
   const GameSession& session = Session();
   float clock = 0.0f;
-  if (session.IsMissionTimerShown()) {
-    clock = session.GetMissionTime() + 1.0f;
+  if (session.Mission().IsMissionTimerShown()) {
+    clock = session.Mission().GetMissionTime() + 1.0f;
   } else if (const RaceRecord* race = GetRaceRecord()) {
     clock = race->mClock;
     if (clock == -1.0f) clock = 0.0f;
@@ -356,7 +356,7 @@ void cHudLapsBar::Render(const cDisplayContext& context) {
 
 void cHudLapsBar::OnSessionEvent(int32_t eventId, intptr_t) {
   if (eventId == kMissionTimerChanged) {
-    mTimeShown = Session().IsMissionTimerShown() ? 1 : 0;
+    mTimeShown = Session().Mission().IsMissionTimerShown() ? 1 : 0;
     return;
   }
   if (eventId != kMissionStarted) return;

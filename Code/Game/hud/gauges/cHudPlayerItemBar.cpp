@@ -22,11 +22,11 @@ cHudPlayerItemBar::cHudPlayerItemBar(int32_t viewport, int32_t item)
   mCountRect = HudBarRect(row, kHudBarText, 6);
   mBaseWidth = mCountRect.w;
   mpCount = Adopt(this, NewLabel(mCountRect, "ID_ITEMS", 1, 2, kAmber, 0.6f));
-  mCount = Session().GetViewportValueB(item);
+  mCount = Session().Viewports().GetViewportValueB(item);
   std::snprintf(mCountText, sizeof mCountText, "%d", int(mCount));
   if (mpCount != nullptr) mpCount->SetText(mCountText);
   mpTotal = Adopt(this, NewLabel(mCountRect, "ID_ITEMTOTAL", 1, 2, kWhite, 0.6f));
-  mTotal = Session().GetViewportValueA(item);
+  mTotal = Session().Viewports().GetViewportValueA(item);
   std::snprintf(mTotalText, sizeof mTotalText, "/%d", int(mTotal));
   if (mpTotal != nullptr) mpTotal->SetText(mTotalText);
   // Mended: the count is fitted before the total from the start, or a bar
@@ -52,9 +52,9 @@ UpdateResult cHudPlayerItemBar::Update(float dt) {
 }
 
 void cHudPlayerItemBar::Refresh() {
-  mCount = Session().GetViewportValueB(mItem);
+  mCount = Session().Viewports().GetViewportValueB(mItem);
   std::snprintf(mCountText, sizeof mCountText, "%d", int(mCount));
-  mTotal = Session().GetViewportValueA(mItem);
+  mTotal = Session().Viewports().GetViewportValueA(mItem);
   std::snprintf(mTotalText, sizeof mTotalText, "/%d", int(mTotal));
   if (mpCount != nullptr) {
     mpCount->SetText(mCountText);

@@ -59,7 +59,7 @@ cHudRadar::cHudRadar(int32_t viewport) : cDisplayObject(cRect(-1.0f, -1.0f, 2.0f
       x = grab ? 220.0f : 5.0f, y = grab ? 100.0f : 135.0f;
     }
   }
-  const uint8_t shown = Session().GetRadarFlag();
+  const uint8_t shown = Session().Viewports().GetRadarFlag();
   mpContainer = Adopt(this, new (std::nothrow) cDisplayObject(Px(x, y, size, size, W, H), "RADAR"));
   mpBase = NewSprite(Px(0, 0, 104, 104, 104, 104), "RADARBASE", "GUI/radar", "radar", shown != 0);
   if (mpBase != nullptr) mpBase->mZedOffset = -0.8f;
@@ -81,12 +81,12 @@ cHudRadar::~cHudRadar() {
 
 UpdateResult cHudRadar::Update(float dt) {
   mFrameDt = dt;
-  Session().DrawMarkers(*this, 0);
+  Session().Viewports().DrawMarkers(*this, 0);
   return cDisplayObject::Update(dt);
 }
 
 void cHudRadar::OnRadarEvent(int32_t, intptr_t) {
-  mShown = Session().GetRadarFlag();
+  mShown = Session().Viewports().GetRadarFlag();
   for (cDisplayObject* piece :
        {mpContainer, static_cast<cDisplayObject*>(mpBase), static_cast<cDisplayObject*>(mpDot)}) {
     if (piece != nullptr) piece->SetVisible(mShown != 0);

@@ -51,9 +51,9 @@ class SessionBriefingSource final : public BriefingSource {
     return true;
   }
   bool IsMissionRunning() override { return GetGameSession().IsMissionRunning(); }
-  int32_t GetRunningMissionId() override { return GetGameSession().GetRunningMissionId(); }
-  bool GetProgressFlagB(int32_t index) override { return GetGameSession().GetProgressFlagB(index) != 0; }
-  bool GetProgressFlagC(int32_t index) override { return GetGameSession().GetProgressFlagC(index) != 0; }
+  int32_t GetRunningMissionId() override { return GetGameSession().Mission().GetRunningMissionId(); }
+  bool GetProgressFlagB(int32_t index) override { return GetGameSession().Mission().GetProgressFlagB(index) != 0; }
+  bool GetProgressFlagC(int32_t index) override { return GetGameSession().Mission().GetProgressFlagC(index) != 0; }
   int32_t GetLevelIndex() override { return GetGameSetup().mLevel; }
   int32_t GetMissionType() override { return GetGameSetup().mMissionType; }
   void Resume() override {

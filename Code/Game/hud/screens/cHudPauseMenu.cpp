@@ -250,7 +250,7 @@ void cHudPauseMenu::SetupMainPage(bool create) {
   mEntryCount = 0;
   AddEntry(kResume);
   if (session.IsMissionRunning() && HudOverrideSet()) AddEntry(kQuitMission);
-  if (session.CanChangeVehicle()) AddEntry(kBackToBike);
+  if (session.VehicleChange().CanChangeVehicle()) AddEntry(kBackToBike);
   if (profiles != nullptr && profiles->IsSavingEnabled() && mode != kGameModeMultiplayer) AddEntry(kSave);
   if (mode != kGameModeFreeRide && mode != kGameModeMultiplayer && !computerPlayers) AddEntry(kObjectives);
   if (mode == kGameModeStory) AddEntry(kStatistics);
@@ -570,14 +570,14 @@ bool cHudPauseMenu::OnAccept(const InputEvent& event) {
       return true;
     case kObjectives:
       if (PauseGameMode() == kGameModeStory || PauseGameMode() == kGameModeRush)
-        GetGameSession().ShowDeportationList(true);
+        GetGameSession().Viewports().ShowDeportationList(true);
       return true;
     case kSave:
       if (GameDataManager* profiles = GetGameDataManager()) profiles->OpenSaveDialog(1);
       return true;
     case kBackToBike:
       Resume();
-      GetGameSession().RequestVehicleChange(1, true);
+      GetGameSession().VehicleChange().RequestVehicleChange(1, true);
       return true;
     case kOptions: SetupOptionsPage(); return true;
     case kTrickList:

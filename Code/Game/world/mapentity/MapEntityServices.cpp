@@ -78,11 +78,15 @@ bool MapEntityServices::SubscribeSessionEvent(int32_t, MapEntityEventSink*) {
   return false;
 }
 void MapEntityServices::UnsubscribeSessionEvent(int32_t, MapEntityEventSink*) {}
-void MapEntityServices::SetViewportFlag(int32_t, int32_t) { MAPENTITY_MISSING("GameSession::SetViewportFlag"); }
-void MapEntityServices::SetViewportValueA(int32_t, int32_t) { MAPENTITY_MISSING("GameSession::SetViewportValueA"); }
-void MapEntityServices::SetViewportValueB(int32_t, int32_t) { MAPENTITY_MISSING("GameSession::SetViewportValueB"); }
-void MapEntityServices::SetRadarEnabled(bool) { MAPENTITY_MISSING("GameSession::SetRadarEnabled"); }
-void MapEntityServices::SetRadarFlag(bool) { MAPENTITY_MISSING("GameSession::SetRadarFlag"); }
+void MapEntityServices::SetViewportFlag(int32_t, int32_t) { MAPENTITY_MISSING("SessionViewports::SetViewportFlag"); }
+void MapEntityServices::SetViewportValueA(int32_t, int32_t) {
+  MAPENTITY_MISSING("SessionViewports::SetViewportValueA");
+}
+void MapEntityServices::SetViewportValueB(int32_t, int32_t) {
+  MAPENTITY_MISSING("SessionViewports::SetViewportValueB");
+}
+void MapEntityServices::SetRadarEnabled(bool) { MAPENTITY_MISSING("SessionViewports::SetRadarEnabled"); }
+void MapEntityServices::SetRadarFlag(bool) { MAPENTITY_MISSING("SessionViewports::SetRadarFlag"); }
 void MapEntityServices::ClearRegion(const cVector3&, const cMatrix33&, const cVector3&, uint32_t) {
   MAPENTITY_MISSING("GameSession::ClearRegion");
 }
@@ -95,11 +99,11 @@ void MapEntityServices::StartMission() { MAPENTITY_MISSING("State.StartMission")
 void MapEntityServices::EndMission() { MAPENTITY_MISSING("State.EndMission"); }
 void MapEntityServices::StopForEnding() { MAPENTITY_MISSING("cInGame::StopForEnding"); }
 void MapEntityServices::NotifySessionEvent(int32_t, intptr_t) { MAPENTITY_MISSING("GameSession::Notify"); }
-void MapEntityServices::BeginMission(uint32_t, uint32_t) { MAPENTITY_MISSING("GameSession::BeginMission"); }
+void MapEntityServices::BeginMission(uint32_t, uint32_t) { MAPENTITY_MISSING("SessionMission::BeginMission"); }
 uint32_t MapEntityServices::GetRunningMissionId() { return 0; }
 void MapEntityServices::SetProgressFlag(int32_t, uint32_t) { MAPENTITY_MISSING("the profile's mission progress"); }
 bool MapEntityServices::GetProgressFlag(int32_t, uint32_t) { return false; }
-void MapEntityServices::ShowMissionResult(uint32_t, bool) { MAPENTITY_MISSING("GameSession::ShowMissionResult"); }
+void MapEntityServices::ShowMissionResult(uint32_t, bool) { MAPENTITY_MISSING("SessionMission::ShowMissionResult"); }
 void MapEntityServices::SetHudOverride(uint32_t, uint32_t) { MAPENTITY_MISSING("GameSession::SetHudOverride"); }
 bool MapEntityServices::IsHudOverrideSet() { return false; }
 void MapEntityServices::ClearHudOverride() {}
@@ -140,17 +144,19 @@ void MapEntityServices::ShowNoticeId(int32_t, int32_t) { MAPENTITY_MISSING("cHud
 void MapEntityServices::ShowNoticeText(const char*, int32_t) { MAPENTITY_MISSING("cHudNotices::ShowText"); }
 void MapEntityServices::ShowViewportMessageId(int32_t) { MAPENTITY_MISSING("cViewportMessage::ShowString"); }
 void MapEntityServices::ShowViewportMessageText(const char*) { MAPENTITY_MISSING("cViewportMessage::ShowText"); }
-void MapEntityServices::ShowNoticeBox(int32_t, int32_t, const char*) { MAPENTITY_MISSING("GameSession::ShowNotice"); }
+void MapEntityServices::ShowNoticeBox(int32_t, int32_t, const char*) {
+  MAPENTITY_MISSING("SessionViewports::ShowNotice");
+}
 void MapEntityServices::ShowScrollList(int32_t) { MAPENTITY_MISSING("cHudScrollList::SetItems"); }
 void MapEntityServices::HideScrollList() {}
 void MapEntityServices::PlaySpeechStream(const char*) { MAPENTITY_MISSING("GameSoundSystem::PlaySpeechStream"); }
 void MapEntityServices::StopSpeech() {}
 bool MapEntityServices::ShowMessageBox(int32_t, const char*, const int32_t*, int32_t, MapEntityEventSink*) {
-  MAPENTITY_MISSING("GameSession::ShowMessageBox");
+  MAPENTITY_MISSING("SessionViewports::ShowMessageBox");
   return false;
 }
 int32_t MapEntityServices::AllocateMarkerId(const cVector3&) {
-  MAPENTITY_MISSING("GameSession::AllocateMarkerId");
+  MAPENTITY_MISSING("SessionViewports::AllocateMarkerId");
   return -1;
 }
 void MapEntityServices::SetMarkerPosition(int32_t, const cVector3&) {}
@@ -191,7 +197,7 @@ int32_t MapEntityServices::ShowIconMessage(const char*, const char*) {
 void MapEntityServices::HideIconMessage(int32_t) {}
 bool MapEntityServices::IsIconMessageCurrent(int32_t) { return false; }
 void MapEntityServices::RequestVehicleChange(int32_t, const cVector3&, const cMatrix33&) {
-  MAPENTITY_MISSING("GameSession::RequestVehicleChangeAt");
+  MAPENTITY_MISSING("SessionVehicleChange::RequestVehicleChangeAt");
 }
 bool MapEntityServices::ShowDialog(const char* textName, const char* insertName, MapEntityEventSink* sink) {
   const char* const options[] = {"YES", "NO"};
@@ -205,7 +211,7 @@ bool MapEntityServices::IsRiderInSpecialAnimState(int32_t) { return false; }
 int32_t MapEntityServices::SetRiderLookAt(const cVector3&) { return -1; }
 void MapEntityServices::ClearRiderLookAt(int32_t) {}
 bool MapEntityServices::ShowInsertBox(const char*, const char*, const char* const*, int32_t, MapEntityEventSink*) {
-  MAPENTITY_MISSING("GameSession::ShowMessageBox");
+  MAPENTITY_MISSING("SessionViewports::ShowMessageBox");
   return false;
 }
 

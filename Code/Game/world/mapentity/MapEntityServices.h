@@ -281,7 +281,7 @@ class MapEntityServices {
   // answer comes to the sink (null: nobody hears it).
   virtual bool ShowInsertBox(const char* textName, const char* insertName, const char* const* optionNames,
                              int32_t count, MapEntityEventSink* sink);
-  // GameSession::RequestVehicleChangeAt.
+  // SessionVehicleChange::RequestVehicleChangeAt.
   virtual void RequestVehicleChange(int32_t vehicleKind, const cVector3& position, const cMatrix33& orientation);
   // A yes/no box with the dialog text (a text name) and the inserted text
   // (through "%(%s)s"); the answer comes to the sink. ShowInsertBox with

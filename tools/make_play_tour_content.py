@@ -35,6 +35,16 @@ Content/ by make_level_content.py (called from its main):
                         (--mission=scripts/GymContest.lua --mission-type=15
                         --progress) ridden the same way until its clock
                         object ends it
+  Levels/Demo/Scripts/TourLights.luc, Host/TourLights.pad,
+  Smashers/Demo/tour_sirens_*, tour_lamps_*   two posts ahead of the
+                        standing bike, smashers whose models carry named light
+                        locators: two police sirens and a hazard light
+                        (rotating), a police headlight (blink), a flickering
+                        lamp and a photo flash (three random-blink halos)
+                        (--mission=TourLights)
+  Levels/Demo/Scripts/TourXrays.luc   the crash drop with a HUD and a brittle
+                        rider: the bones it breaks show as x-rays
+                        (--mission=TourXrays, Host/CrashRide.pad)
 """
 import make_level_content as level
 
@@ -251,6 +261,85 @@ GYM_PAD = CONTEST_PAD.replace(
     "--frames=3900\n",
     "# The gym contest to its end (--mission=scripts/GymContest.lua --mission-type=15 --progress "
     "--frames=2400\n").replace("TourContest.pad", "TourGym.pad")
+# ---- Rotating and blinking lights ----
+
+# Two posts of the box smasher's shape on the low ramp's table ahead of the
+# bike's start, either side of the lane, whose named locators face the bike
+# (their third axis -z). A smasher keeps four lights: (name, position, size)
+# in the model's space.
+LIGHT_POSTS = {
+    "tour_sirens": ("SirenPost", -3.0, [("POLICESIREN_BLUE", (-0.5, 1.2, -1.05), (0.2, 0.2, 0.2)),
+                                        ("POLICESIREN_RED", (0.5, 1.2, -1.05), (0.2, 0.2, 0.2)),
+                                        ("HAZARDLIGHT", (0.0, 1.7, -1.05), (0.2, 0.2, 0.2)),
+                                        ("POLICEHEADLIGHT", (0.0, 0.2, -1.05), (0.2, 0.2, 0.2))]),
+    "tour_lamps": ("LampPost", 3.0, [("LAMPFLICKER", (0.0, 1.3, -1.05), (0.2, 0.2, 0.2)),
+                                     ("LIGHTPHOTO", (0.0, 0.0, -1.05), (1.6, 1.4, 0.2))]),
+}
+LIGHT_POSTS_Z = 24.0
+# The table's height over the floor.
+LIGHT_POSTS_RISE = 3.0
+FACING_BIKE = (1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, -1.0)
+
+LIGHTS_SCRIPT = level.REPLAY_ENTITIES + _BASE + "".join(
+    'Object.CreateScriptedObject("levels/Demo/%s", %g, %g, %g)\n' %
+    (script, x, level.demo_world.SMASHER_Y + LIGHT_POSTS_RISE, LIGHT_POSTS_Z)
+    for script, x, _ in LIGHT_POSTS.values()) + 'print("Tour lights: the posts stand ahead of the bike")\n'
+
+# The bike stands: the sirens turn, the headlight blinks, the lamp waits
+# its five seconds and flickers, the photo flashes go off at random.
+LIGHTS_PAD = """\
+# The tour of lights (--mission=TourLights --frames=600 --pad-script=Content/Host/TourLights.pad).
+0.0 0 insert
+"""
+
+
+def post_model(locators):
+    """The box smasher's intact model with the named locator boxes."""
+    import struct
+    model = level.box_model()
+    header, rest = model[:72], model[72:]
+    header = header[:16] + struct.pack("<I", len(locators)) + header[20:]
+    boxes = b"".join(name.encode("ascii").ljust(64, b"\0") + struct.pack("<3f3f9f", *position, *size, *FACING_BIKE)
+                     for name, position, size in locators)
+    return header + boxes + rest
+
+
+def write_light_posts(write, run_tool, level_tool, content):
+    for name, (_, _, locators) in LIGHT_POSTS.items():
+        write("Smashers/Demo/%s_intact.rom" % name, post_model(locators))
+        write("Smashers/Demo/%s_intact.ink" % name, level.box_ink())
+        points = ["pts", content, "Smashers/Demo/%s_parts.pts" % name]
+        for number, (bottom, top) in enumerate(level.BOX_PARTS, 1):
+            write("Smashers/Demo/%s_part%dpart.rom" % (name, number), level.box_model(bottom, top))
+            for index, corner in enumerate(level.box_corners(bottom, top), 1):
+                points += ["--point", "part%dpoint%d" % (number, index)] + level.numbers(corner)
+        run_tool(level_tool, points)
+
+
+# ---- Injury x-rays ----
+
+# The crash drop on player 0 with its HUD and a rider of little toughness:
+# its landing breaks bones, each shown as an x-ray (Host/CrashRide.pad).
+XRAYS_SCRIPT = """\
+-- The crash drop with x-rays (--mission=TourXrays, Content/Host/CrashRide.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+-- The demo dirt bike with low crash limits in player slot 0, with its HUD.
+AssignBike("CrashTestBike", 1)
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+AddHud(0)
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+-- A brittle rider: the landing breaks bones.
+SetToughness(%g)
+MoveVehicle(0, 50, 5, -20)
+State.StartMission()
+print("Tour x-rays: the bike drops from 13.5 m")
+"""
+XRAYS_TOUGHNESS = 0.4
 
 
 def main(write, checked_lua, run_tool, level_tool, content):
@@ -262,6 +351,10 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Host/TourRushEnd.pad", RUSH_END_PAD.encode("ascii"))
     write("Host/TourContest.pad", CONTEST_PAD.encode("ascii"))
     write("Host/TourGym.pad", GYM_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/TourLights.luc", checked_lua(LIGHTS_SCRIPT, "TourLights.luc"))
+    write("Host/TourLights.pad", LIGHTS_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/TourXrays.luc", checked_lua(XRAYS_SCRIPT % XRAYS_TOUGHNESS, "TourXrays.luc"))
+    write_light_posts(write, run_tool, level_tool, content)
     for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),
                        (RUSH_END_ENTITIES, rush_end_entities())):
         arguments = ["ent", content, name]

@@ -27,6 +27,14 @@ run meets, run side by side (each its own process and user data):
 - gym (--mission=scripts/GymContest.lua --mission-type=15 --progress): the
   bonus games' gym contest with its stats table, ridden until its clock
   object ends the mission, then the level statistics.
+- lights (--mission=TourLights): two posts on the low ramp's table, smashers
+  whose models carry named light locators, make their halos as they load:
+  two police sirens and a hazard light (rotating), a police headlight
+  (blink), a flickering lamp and a photo flash (three random-blink halos);
+  the bike stands while the sirens turn from red to blue.
+- xrays (--mission=TourXrays): the crash drop with a HUD and a brittle
+  rider: each bone the landing breaks shows as an x-ray on the left, one
+  after another, the left arm's mirrored.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -64,6 +72,8 @@ RUNS = [
      {3500: "contest_ride", 3850: "contest_results"}),
     ("gym", "scripts/GymContest.lua", "TourGym", ["--mission-type=15", "--progress"], 2400,
      {1200: "gym_ride", 2350: "gym_results"}),
+    ("lights", "TourLights", "TourLights", [], 600, {300: "lights_red", 330: "lights_blue"}),
+    ("xrays", "TourXrays", "CrashRide", [], 300, {200: "xrays_two", 260: "xrays_three"}),
 ]
 EXPECTED = {
     "people": ["Tour people: the pedestrians wait on the lane", "Pickup: player 0 collects riding points",
@@ -103,6 +113,17 @@ EXPECTED = {
             "Gym contest: time up after 30 s; the contest ends", "In-game: leaving",
             "In-game: left; the level is unloaded", "Front end: entered (reason 9) at ID_LEVELSTATS_STATE",
             "Shutdown: done"],
+    # A halo of every class a locator makes.
+    "lights": ["Locator light 'POLICESIREN_BLUE': 1 rotating halo made",
+               "Locator light 'POLICESIREN_RED': 1 rotating halo made",
+               "Locator light 'HAZARDLIGHT': 1 rotating halo made", "Locator light 'POLICEHEADLIGHT': 1 blink halo made",
+               "Locator light 'LAMPFLICKER': 1 flicker halo made",
+               "Locator light 'LIGHTPHOTO': 3 random-blink halos made",
+               "Tour lights: the posts stand ahead of the bike", "Shutdown: done"],
+    # Three bones, three pictures at least 1.2 s apart.
+    "xrays": ["Tour x-rays: the bike drops from 13.5 m", "Rider: player 0 bails (crash reason 1)",
+              "Rider: a bone broke at ", "HUD: viewport 0 injury x-ray of bone 13",
+              "HUD: viewport 0 injury x-ray of bone 24", "HUD: viewport 0 injury x-ray of bone 12", "Shutdown: done"],
 }
 # Lines a run must print at least so often: every ragdoll thrown, and the
 # random relay's shuffled order reaching both of its targets.

@@ -127,6 +127,18 @@ bool BeginsWith(const char (&name)[ModelLocator::kNameBytes], const char* prefix
   return length <= sizeof name && std::strncmp(name, prefix, length) == 0;
 }
 
+const char* ClassName(HaloClass kind) {
+  switch (kind) {
+    case HaloClass::kPlain: return "plain";
+    case HaloClass::kRotating: return "rotating";
+    case HaloClass::kSwitch: return "switch";
+    case HaloClass::kBlink: return "blink";
+    case HaloClass::kFlicker: return "flicker";
+    case HaloClass::kRandomBlink: return "random-blink";
+  }
+  return "unknown";
+}
+
 const LightKind* FindKind(const ModelLocator& locator) {
   for (const LightKind& kind : kKinds)
     if (BeginsWith(locator.mName, kind.mpPrefix)) return &kind;
@@ -184,5 +196,9 @@ int32_t CreateLocatorLight(const ModelLocator& locator, const LocatorLightArray&
     halos.AddHalo(halo);
     ++made;
   }
+  char name[ModelLocator::kNameBytes + 1] = {};
+  std::memcpy(name, locator.mName, ModelLocator::kNameBytes);
+  DebugPrintf("Locator light '%s': %d %s halo%s made\n", name, static_cast<int>(made), ClassName(desc.mClass),
+              made == 1 ? "" : "s");
   return made;
 }

@@ -54,6 +54,7 @@ class TrickDisplayDrawTest : public hudtest::HudDrawFixture {
   void Open(int32_t ring, int32_t points, int32_t kind, int32_t spins, int32_t flips) {
     player->Combo().mbComboActive = 1;
     player->Combo().mComboCurrent = ring;
+    player->Combo().mComboLast = ring;
     ComboEntry& entry = player->Combo().EntryAt(ring);
     entry.mScore = points;
     entry.mKind = kind;

@@ -58,10 +58,12 @@ class TrickDisplayTest : public hudtest::HudTest {
   }
   // A rider the queries answer for; never dereferenced.
   void GiveRider() { player->mpRider = reinterpret_cast<Rider*>(&mRiderToken); }
-  // Opens ring entry `ring` of a running combo with these total points.
+  // Opens ring entry `ring` of a running combo with these total points (an
+  // opened entry is the newest too).
   void Open(int32_t ring, int32_t points, int32_t kind = 0) {
     player->Combo().mbComboActive = 1;
     player->Combo().mComboCurrent = ring;
+    player->Combo().mComboLast = ring;
     ComboEntry& entry = player->Combo().EntryAt(ring);
     entry.mScore = points;
     entry.mKind = kind;

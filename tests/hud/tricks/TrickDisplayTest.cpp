@@ -262,6 +262,19 @@ TEST_F(TrickDisplayTest, InjuriesShowOneXrayPerGapDropAnEleventhKindAndMirrorThe
   EXPECT_FALSE(display->mpXrays[1]->mpSprite->mU0 > display->mpXrays[1]->mpSprite->mU1);
 }
 
+// A crash adds its injuries after the entry being scored, which stays put:
+// the newest entry's injury is shown all the same.
+TEST_F(TrickDisplayTest, AnInjuryTheCrashAddsAfterTheScoredEntryShowsItsXray) {
+  Make();
+  Open(3, 10);
+  player->Combo().AddComboScore(14, 0, 100);
+  ASSERT_EQ(player->Combo().mComboCurrent, 3);
+  display->UpdateXrays(0.01f);
+  EXPECT_TRUE(display->UpdateXrays(1.3f));
+  EXPECT_EQ(display->mPicturesShown, 1);
+  EXPECT_TRUE(display->mpXrays[0]->IsVisible());
+}
+
 TEST_F(TrickDisplayTest, TheBodyBagShowsDoaOnceUntilTheReset) {
   Make();
   player->Crash().mbBodyBag = 1;

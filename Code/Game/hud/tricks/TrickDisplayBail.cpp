@@ -195,7 +195,10 @@ void cHudTrickDisplay::UpdateBailSummary(float dt) {
 bool cHudTrickDisplay::UpdateXrays(float dt) {
   Player* player = GetPlayer();
   if (player == nullptr) return false;
-  const int32_t ring = player->Combo().mComboCurrent % PlayerCombo::kEntries;
+  // The crash adds its injuries as the newest entries while the entry being
+  // scored stays where the ride left it: the newest entry is the one read,
+  // else no injury of a crash in play would ever show.
+  const int32_t ring = player->Combo().mComboLast % PlayerCombo::kEntries;
   const ComboEntry& entry = player->Combo().GetEntry(ring);
   mXrayTimer += dt;
   if (mQueueWrite == mQueueRead) mXrayPending = 0;

@@ -261,6 +261,8 @@ GYM_PAD = CONTEST_PAD.replace(
     "--frames=3900\n",
     "# The gym contest to its end (--mission=scripts/GymContest.lua --mission-type=15 --progress "
     "--frames=2400\n").replace("TourContest.pad", "TourGym.pad")
+
+
 # ---- Rotating and blinking lights ----
 
 # Two posts of the box smasher's shape on the low ramp's table ahead of the

@@ -26,6 +26,12 @@ namespace raster {
 #pragma GCC target("avx2,popcnt")
 #endif
 
+}  // namespace raster
+}  // namespace Platform
+#include "Platform/GraphicsRasterLanes.h"
+namespace Platform {
+namespace raster {
+
 // The draw's part of a slot is made at its first triangle in the draw, the
 // levels' part again when the span's levels change, the triangle's part
 // unless the slot already holds this triangle (`sameTriangle`: a later row).
@@ -152,312 +158,117 @@ void PrepareTexturedAvx2(const DrawSetup& s, const Planes& p, const PixelPlan& p
   }
 }
 
-// A chunk of a span as TexturedChunk draws it; returns the pixels drawn.
-// Footprints, depth and colours are made eight pixels at a time; pixels are
-// shaded four at a time, two to each half of a register. `r` holds the
-// triangle's constants (PrepareTexturedAvx2).
-// With kPair, the chunk is two spans of a row side by side: pixels from
-// `split` on are the second triangle's (`p2`, `r2`), whose span starts
-// there; each pixel takes its own triangle's starts and steps, so it is
-// what drawing the two spans one after the other gives. Pairs are of
-// triangles without perspective whose levels and draw are the same.
-template <AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels, bool kPair, bool kFinish>
-[[gnu::always_inline]] inline uint32_t TexturedSpanAvx2(const DrawSetup& s, const Planes& p, const Planes& p2,
-                                                        const TexturedTriangle8& r, const TexturedTriangle8& r2,
-                                                        float cx, float cx2, float oy, float oy2, int split, int count,
-                                                        uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
-  const Rasteriser::RasterVertex& v0 = *p.origin;
-  const Rasteriser::RasterVertex& v2 = *p2.origin;
-  auto start = [&](uint32_t k) { return _mm256_set1_ps(v0.a[k] + p.dadx[k] * cx + p.dady[k] * oy); };
-  auto start2 = [&](uint32_t k) { return _mm256_set1_ps(v2.a[k] + p2.dadx[k] * cx2 + p2.dady[k] * oy2); };
-  const bool flatColour = r.flatColour;
-  __m256 colourStart[4], colourStart2[4];
-  if (!flatColour)
-    for (uint32_t k = 0; k < 4; ++k) {
-      colourStart[k] = start(k);
-      if (kPair) colourStart2[k] = start2(k);
-    }
-  const uint32_t k = s.stages[0].attribute;
-  const __m256 uStart = start(k), vStart = start(k + 1);
-  const __m256 q0 = _mm256_set1_ps(v0.q + p.dqdx * cx + p.dqdy * oy);
-  const __m256 z0 = _mm256_set1_ps(v0.z + p.dzdx * cx + p.dzdy * oy);
-  // Fog and the alpha test only in the kFinish loops, so the others pay nothing for them.
-  const TexturedPlan::Fog fog = !kFinish ? TexturedPlan::Fog::None : kPair ? r.fog : r.spanFog;
-  const bool fogReplaces = kFinish && !kPair && r.fogReplaces;
-  const bool testedDepthWrite = kFinish && r.testedDepthWrite, clearDrawn = !kFinish || r.clearDrawn;
-  const __m256 fogStart = fog != TexturedPlan::Fog::None ? start(s.fogOffset) : _mm256_setzero_ps();
-  __m256 uStart2 = uStart, vStart2 = vStart, z02 = z0, fogStart2 = fogStart;
-  if (kPair) {
-    uStart2 = start2(k);
-    vStart2 = start2(k + 1);
-    z02 = _mm256_set1_ps(v2.z + p2.dzdx * cx2 + p2.dzdy * oy2);
-    if (fog != TexturedPlan::Fog::None) fogStart2 = start2(s.fogOffset);
-  }
-  const __m256i splitAt = _mm256_set1_epi32(split);
-  // Lanes of the second triangle, and the one of each pair of values a
-  // pixel takes.
-  auto secondOf = [&](__m256i lane) {
-    return _mm256_cmpgt_epi32(lane, _mm256_sub_epi32(splitAt, _mm256_set1_epi32(1)));
-  };
-  auto pick = [](__m256 a, __m256 b, __m256i second) {
-    return kPair ? _mm256_blendv_ps(a, b, _mm256_castsi256_ps(second)) : a;
-  };
-  if (!r.depthTest) depthAt = nullptr;
-  // Rows are drawn downwards, and a row's first depth reads stall on
-  // memory: ask for the run two rows below now, early enough to arrive (a
-  // hint only, which never faults; an address, as it may lie past the
-  // target; one row ahead paid less).
-  if (depthAt) {
-    const uintptr_t ahead = reinterpret_cast<uintptr_t>(depthAt) + 2 * uintptr_t(s.depthPitch);
-    for (int b = 0; b < count * 4; b += 64) _mm_prefetch(reinterpret_cast<const char*>(ahead + b), _MM_HINT_T0);
-  }
-  const bool flatDepth = r.flatDepth, flatRows = r.flatRows, perspective = r.perspective;
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  TexturedFootprints& at = c.footprints;
-  const __m256 none = _mm256_setzero_ps();
-  auto depthOf = [&](__m256 step, __m256i second) {
-    const __m256 zc = _mm256_min_ps(
-        _mm256_max_ps(_mm256_add_ps(pick(z0, z02, second), _mm256_mul_ps(pick(r.dz, r2.dz, second), step)),
-                      _mm256_setzero_ps()),
-        _mm256_set1_ps(1.0f));
-    return _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(zc, r.depthScale), _mm256_set1_ps(0.5f))),
-                            r.depthMax);
-  };
-  auto diffuseOf = [&](__m256 step, __m256 w, __m256i second) {
-    auto channel = [&](int i) {
-      return Byte8(_mm256_mul_ps(_mm256_add_ps(pick(colourStart[i], colourStart2[i], second),
-                                               _mm256_mul_ps(pick(r.colourStep[i], r2.colourStep[i], second), step)),
-                                 w));
-    };
-    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(channel(3), 24), _mm256_slli_epi32(channel(0), 16)),
-                           _mm256_or_si256(_mm256_slli_epi32(channel(1), 8), channel(2)));
-  };
-  const __m256i flatZ = !kPair && depthAt && flatDepth ? depthOf(none, splitAt) : _mm256_setzero_si256();
-  FootprintRows8 flatRows0{}, flatRows1{};
-  if (!kPair && kTexels && flatRows) {
-    const __m256 v = _mm256_mul_ps(_mm256_add_ps(vStart, _mm256_mul_ps(r.vStep, none)), r.fixedW);
-    flatRows0 = Rows8<kV>(r.level0, v);
-    if (kTwoLevels) flatRows1 = Rows8<kV>(r.level1, v);
-  }
+namespace {
 
-  // Depth, the depth test and its writes, colours and footprints.
-  uint64_t live = 0;
-  for (int j = 0; j < count; j += 8) {
-    const __m256i lane = _mm256_add_epi32(_mm256_set1_epi32(j), lanes);
-    const __m256i second = kPair ? secondOf(lane) : _mm256_setzero_si256();
-    // Pixels of the second triangle count from its span's first.
-    const __m256 step = _mm256_cvtepi32_ps(kPair ? _mm256_sub_epi32(lane, _mm256_and_si256(second, splitAt)) : lane);
-    const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lane);
-    __m256i pass = inside;
-    if (depthAt) {
-      const __m256i z = !kPair && flatDepth ? flatZ : depthOf(step, second);
-      if (r.tail) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + j), z);
-      // Nothing past the span is read or written; a whole group reads
-      // plainly, as masked loads stall far longer on this path.
-      int* words = reinterpret_cast<int*>(depthAt + size_t(j) * 4);
-      const __m256i stored = j + 8 <= count ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words))
-                                            : _mm256_maskload_epi32(words, inside);
-      const __m256i old = _mm256_srli_epi32(stored, 8);
-      pass = _mm256_and_si256(
-          inside, _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(old, z), r.passLess),
-                                                  _mm256_and_si256(_mm256_cmpeq_epi32(old, z), r.passEqual)),
-                                  _mm256_and_si256(_mm256_cmpgt_epi32(z, old), r.passGreater)));
-      const __m256i written =
-          _mm256_or_si256(_mm256_slli_epi32(z, 8), _mm256_and_si256(stored, _mm256_set1_epi32(255)));
-      if (r.depthWrite && !_mm256_testz_si256(pass, pass)) _mm256_maskstore_epi32(words, pass, written);
-      // Written by the shading pass, for the pixels the alpha test keeps.
-      if (testedDepthWrite) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + j), written);
-    }
-    const uint32_t bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
-    if (bits == 0) continue;
-    live |= uint64_t(bits) << j;
-    if (r.allClear) continue;
-    const __m256 w = !kPair && perspective
-                         ? _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, _mm256_mul_ps(r.dq, step)))
-                         : pick(r.fixedW, r2.fixedW, second);
-    if (!flatColour) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.diffuse + j), diffuseOf(step, w, second));
-    if (fog != TexturedPlan::Fog::None) {
-      // The fog attribute and factor as FogAttribute and FogPass make them.
-      const __m256 d = _mm256_mul_ps(
-          _mm256_add_ps(pick(fogStart, fogStart2, second), _mm256_mul_ps(pick(r.fogStep, r2.fogStep, second), step)),
-          w);
-      __m256i factor;
-      if (fog == TexturedPlan::Fog::Linear) {
-        factor = Byte8(_mm256_div_ps(_mm256_sub_ps(r.fogEnd, d), r.fogRange));
-      } else if (fog == TexturedPlan::Fog::Step) {
-        factor = _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(d, r.fogEnd, _CMP_LT_OQ)), _mm256_set1_epi32(255));
-      } else {
-        factor = Byte8(d);
-      }
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.args[0] + j), factor);
-    }
-    if (!kTexels) continue;
-    const __m256 u = _mm256_mul_ps(
-        _mm256_add_ps(pick(uStart, uStart2, second), _mm256_mul_ps(pick(r.uStep, r2.uStep, second), step)), w);
-    FootprintRows8 rows0 = flatRows0, rows1 = flatRows1;
-    if (kPair || !flatRows) {
-      const __m256 v = _mm256_mul_ps(
-          _mm256_add_ps(pick(vStart, vStart2, second), _mm256_mul_ps(pick(r.vStep, r2.vStep, second), step)), w);
-      rows0 = Rows8<kV>(r.level0, v);
-      if (kTwoLevels) rows1 = Rows8<kV>(r.level1, v);
-    }
-    Columns8<kU>(r.level0, u, rows0, 0, j, at);
-    if (kTwoLevels) Columns8<kU>(r.level1, u, rows1, 1, j, at);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[0] + j), rows0.down);
-    if (kTwoLevels) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[1] + j), rows1.down);
-  }
-  if (live == 0) return 0;
-  if (r.tail) {
-    for (int j = 0; j < count; ++j) c.live[j] = uint8_t((live >> j) & 1);
-    colourAt = reinterpret_cast<uint8_t*>(c.colours[2]);
-  }
-  if (r.allClear) return clearDrawn ? uint32_t(std::popcount(live)) : 0;
+// The AVX2 set's lanes for the lane-generic loop (GraphicsRasterLanes.h):
+// eight 32-bit lanes, masks as lanes of all ones.
+struct Avx2Lanes {
+  static constexpr int kWidth = 8;
+  using F = __m256;
+  using I = __m256i;
+  using M = __m256i;
 
-  const __m256i full = _mm256_set1_epi16(255);
-  const __m256i alphaHigh = _mm256_set1_epi32(int(0xFFFF0000u));
-  const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-  const uint8_t* bits0 = r.level0.bits;
-  const uint8_t* bits1 = r.level1.bits;
-  const bool blend = r.blend, clearKept = r.clearKept, clearTexels = r.clearTexels, alphaTest = kFinish && r.alphaTest;
-  // A pair's pixels are such pixels under the lower of its triangles' bounds.
-  const __m256i clearAlpha = kPair ? _mm256_min_epu8(r.clearAlpha, r2.clearAlpha) : r.clearAlpha;
-  uint32_t drawn = 0;
-  for (int j = 0; j < count; j += 8) {
-    uint32_t mask = uint32_t(live >> j) & 255;
-    if (mask == 0) continue;
-    Split8 texel{_mm256_setzero_si256(), _mm256_setzero_si256()};
-    // Under a fog that replaces colours only the texels' green and alpha count.
-    if (clearTexels) {
-      bool clear = false;
-      texel = fogReplaces ? Bilinear8<true, true>(bits0, at, 0, j, &clear, clearAlpha)
-                          : Bilinear8<true>(bits0, at, 0, j, &clear, clearAlpha);
-      if (clear) {
-        if (clearDrawn) drawn += uint32_t(_mm_popcnt_u32(mask));
-        continue;
-      }
-    } else if constexpr (kTexels) {
-      texel = fogReplaces ? Bilinear8<false, true>(bits0, at, 0, j) : Bilinear8(bits0, at, 0, j);
-      if constexpr (kTwoLevels) texel = Weigh8(texel, Bilinear8(bits1, at, 1, j), r.mix);
-    }
-    Split8 diffuse = r.flatSplit;
-    if (!flatColour) {
-      diffuse = SplitOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.diffuse + j)));
-    } else if (kPair) {
-      const __m256i second = secondOf(_mm256_add_epi32(_mm256_set1_epi32(j), lanes));
-      diffuse = Split8{_mm256_blendv_epi8(r.flatSplit.rb, r2.flatSplit.rb, second),
-                       _mm256_blendv_epi8(r.flatSplit.ga, r2.flatSplit.ga, second)};
-    }
-    Split8 colour{
-        fogReplaces
-            ? r.fogColour.rb
-            : Modulate8(_mm256_or_si256(texel.rb, r.texelForce.rb), _mm256_or_si256(diffuse.rb, r.diffuseForce.rb)),
-        Modulate8(_mm256_or_si256(texel.ga, r.texelForce.ga), _mm256_or_si256(diffuse.ga, r.diffuseForce.ga))};
-    int* target = reinterpret_cast<int*>(colourAt + size_t(j) * 4);
-    __m256i writes = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(mask)), laneBits), laneBits);
-    if (alphaTest) {
-      const __m256i alpha = _mm256_srli_epi32(colour.ga, 16);
-      const __m256i passes =
-          _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(r.alphaRef, alpha), r.alphaLess),
-                                          _mm256_and_si256(_mm256_cmpeq_epi32(alpha, r.alphaRef), r.alphaEqual)),
-                          _mm256_and_si256(_mm256_cmpgt_epi32(alpha, r.alphaRef), r.alphaGreater));
-      writes = _mm256_and_si256(writes, passes);
-      mask = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(writes)));
-      if (mask == 0) continue;
-      if (testedDepthWrite) {
-        int* words = reinterpret_cast<int*>(depthAt + size_t(j) * 4);
-        const __m256i written = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.depth + j));
-        if (mask == 255) {
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(words), written);
-        } else {
-          _mm256_maskstore_epi32(words, writes, written);
-        }
-      }
-    }
-    drawn += uint32_t(_mm_popcnt_u32(mask));
-    if (clearKept) {
-      const __m256i alphas = _mm256_and_si256(colour.ga, _mm256_and_si256(writes, alphaHigh));
-      if (_mm256_testz_si256(alphas, alphas)) continue;
-    }
-    if (fog != TexturedPlan::Fog::None) {
-      // Lerp towards the fog colour, alpha kept (Lerp(a, x, 255) == a).
-      const __m256i factor = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.args[0] + j));
-      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(factor, _mm256_set1_epi32(255))) != -1) {
-        const __m256i rb = _mm256_or_si256(factor, _mm256_slli_epi32(factor, 16));
-        const __m256i ga = _mm256_or_si256(factor, _mm256_set1_epi32(0x00FF0000));
-        colour.rb = Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.rb, rb),
-                                                  _mm256_mullo_epi16(r.fogColour.rb, _mm256_sub_epi16(full, rb))));
-        colour.ga = Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.ga, ga),
-                                                  _mm256_mullo_epi16(r.fogColour.ga, _mm256_sub_epi16(full, ga))));
-      }
-    } else if (fogReplaces) {
-      // Red and blue are the fog colour's already; green from its lanes,
-      // alpha from the pixel's.
-      colour.ga = _mm256_blend_epi16(colour.ga, r.fogColour.ga, 0x55);
-    }
-    if (blend) {
-      const __m256i stored = mask == 255 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target))
-                                         : _mm256_maskload_epi32(target, writes);
-      const Split8 old = SplitOf(_mm256_or_si256(stored, r.targetAlpha));
-      if (r.add) {
-        // s x f + d x 255 passes 16 bits: each channel in 32-bit lanes,
-        // rounded as Div255 and clamped.
-        const __m256i top = _mm256_set1_epi32(255), low = _mm256_set1_epi32(0xFFFF);
-        const __m256i f =
-            r.addInverse ? _mm256_sub_epi32(top, _mm256_srli_epi32(old.ga, 16)) : _mm256_srli_epi32(colour.ga, 16);
-        auto add = [&](__m256i source, __m256i target) {
-          const __m256i x = _mm256_add_epi32(
-              _mm256_add_epi32(_mm256_mullo_epi32(source, f), _mm256_sub_epi32(_mm256_slli_epi32(target, 8), target)),
-              _mm256_set1_epi32(128));
-          return _mm256_min_epi32(_mm256_srli_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(x, 8)), 8), top);
-        };
-        auto both = [&](__m256i source, __m256i target) {
-          return _mm256_or_si256(
-              _mm256_slli_epi32(add(_mm256_srli_epi32(source, 16), _mm256_srli_epi32(target, 16)), 16),
-              add(_mm256_and_si256(source, low), _mm256_and_si256(target, low)));
-        };
-        colour.rb = both(colour.rb, old.rb);
-        colour.ga = both(colour.ga, old.ga);
-      } else if (r.screen) {
-        // s x (255 - d) + d x 255 stays within 255 x 255.
-        colour.rb = Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.rb, _mm256_sub_epi16(full, old.rb)),
-                                                  _mm256_mullo_epi16(old.rb, full)));
-        colour.ga = Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.ga, _mm256_sub_epi16(full, old.ga)),
-                                                  _mm256_mullo_epi16(old.ga, full)));
-      } else {
-        // The source alpha in both lanes of each pixel.
-        const __m256i alpha = _mm256_or_si256(_mm256_srli_epi32(colour.ga, 16), _mm256_and_si256(colour.ga, alphaHigh));
-        const __m256i inverse = _mm256_sub_epi16(full, alpha);
-        colour.rb =
-            Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.rb, alpha), _mm256_mullo_epi16(old.rb, inverse)));
-        colour.ga =
-            Div255Lanes8(_mm256_add_epi16(_mm256_mullo_epi16(colour.ga, alpha), _mm256_mullo_epi16(old.ga, inverse)));
-      }
-    }
-    __m256i packed = _mm256_or_si256(colour.rb, _mm256_slli_epi32(colour.ga, 8));
-    if (r.masked) {
-      const __m256i stored = mask == 255 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target))
-                                         : _mm256_maskload_epi32(target, writes);
-      packed = _mm256_or_si256(_mm256_and_si256(packed, r.writeMask),
-                               _mm256_andnot_si256(r.writeMask, _mm256_or_si256(stored, r.targetAlpha)));
-    }
-    if (mask == 255) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), packed);
-    } else {
-      _mm256_maskstore_epi32(target, writes, packed);
-    }
+  static F SetF(float v) { return _mm256_set1_ps(v); }
+  static I SetI32(int v) { return _mm256_set1_epi32(v); }
+  static I SetI16(int v) { return _mm256_set1_epi16(int16_t(v)); }
+  static F Wide(__m256 v) { return v; }
+  static I Wide(__m256i v) { return v; }
+  static M WideMask(__m256i v) { return v; }
+  static I LaneIndices() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+  static M NoLanes() { return _mm256_setzero_si256(); }
+
+  static F AddF(F a, F b) { return _mm256_add_ps(a, b); }
+  static F SubF(F a, F b) { return _mm256_sub_ps(a, b); }
+  static F MulF(F a, F b) { return _mm256_mul_ps(a, b); }
+  static F DivF(F a, F b) { return _mm256_div_ps(a, b); }
+  static F MinF(F a, F b) { return _mm256_min_ps(a, b); }
+  static F MaxF(F a, F b) { return _mm256_max_ps(a, b); }
+  static I TruncateF(F v) { return _mm256_cvttps_epi32(v); }
+  static F ToFloat(I v) { return _mm256_cvtepi32_ps(v); }
+  static M GreaterF(F a, F b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_GT_OQ)); }
+  static M LessF(F a, F b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_LT_OQ)); }
+
+  static I And(I a, I b) { return _mm256_and_si256(a, b); }
+  static I Or(I a, I b) { return _mm256_or_si256(a, b); }
+  static I AndNot(I a, I b) { return _mm256_andnot_si256(a, b); }  // ~a & b
+  static I AddI32(I a, I b) { return _mm256_add_epi32(a, b); }
+  static I SubI32(I a, I b) { return _mm256_sub_epi32(a, b); }
+  static I MinI32(I a, I b) { return _mm256_min_epi32(a, b); }
+  static I MaxI32(I a, I b) { return _mm256_max_epi32(a, b); }
+  static I MulloI32(I a, I b) { return _mm256_mullo_epi32(a, b); }
+  static I SrliI32(I v, int n) { return _mm256_srli_epi32(v, n); }
+  static I SlliI32(I v, int n) { return _mm256_slli_epi32(v, n); }
+  static I SraiI32(I v, int n) { return _mm256_srai_epi32(v, n); }
+  static I AddI16(I a, I b) { return _mm256_add_epi16(a, b); }
+  static I SubI16(I a, I b) { return _mm256_sub_epi16(a, b); }
+  static I MulloI16(I a, I b) { return _mm256_mullo_epi16(a, b); }
+  static I MulhiU16(I a, I b) { return _mm256_mulhi_epu16(a, b); }
+  static I SrliI16(I v, int n) { return _mm256_srli_epi16(v, n); }
+  static I MinU8(I a, I b) { return _mm256_min_epu8(a, b); }
+  static I MaxU8(I a, I b) { return _mm256_max_epu8(a, b); }
+  static I SubsU8(I a, I b) { return _mm256_subs_epu8(a, b); }
+
+  static M Greater(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
+  static M Equal(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
+  static M AndM(M a, M b) { return _mm256_and_si256(a, b); }
+  static M OrM(M a, M b) { return _mm256_or_si256(a, b); }
+  static uint32_t Bits(M m) { return uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(m))); }
+  static bool All(M m) { return Bits(m) == 0xFF; }
+  static M FromBits(uint32_t bits) {
+    const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(bits)), laneBits), laneBits);
   }
-  return drawn;
-}
+  static I Select(M m, I v) { return _mm256_and_si256(m, v); }                               // v where m, else 0
+  static F BlendF(M m, F a, F b) { return _mm256_blendv_ps(a, b, _mm256_castsi256_ps(m)); }  // b where m
+  static I BlendI(M m, I a, I b) { return _mm256_blendv_epi8(a, b, m); }
+  static I BlendEvenI16(I a, I b) { return _mm256_blend_epi16(a, b, 0x55); }  // b's even 16-bit lanes
+  static bool NoneOf(I a, I b) { return _mm256_testz_si256(a, b); }           // a & b == 0
+
+  static I Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+  static void Store(void* p, I v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+  static I LoadMasked(const int32_t* p, M m) { return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), m); }
+  static void StoreMasked(int32_t* p, M m, I v) { _mm256_maskstore_epi32(reinterpret_cast<int*>(p), m, v); }
+
+  // The left and right texels of eight rows of footprints (pixel order),
+  // from the rows' byte offsets and the steps across.
+  [[gnu::always_inline]] static void Texels(const uint8_t* bits, const int32_t* rows, const int32_t* across,
+                                            bool adjacent, I* left, I* right) {
+    if (adjacent) [[likely]] {
+      // Each row's two texels in one load; pairs 0-1 and 4-5 in one register,
+      // 2-3 and 6-7 in the other, then the left and right words picked out
+      // (the processor's gathers measured slower).
+      auto pair = [&](int i) {
+        return _mm_castpd_si128(
+            _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + rows[i]))),
+                         reinterpret_cast<const double*>(bits + rows[i + 1])));
+      };
+      const __m256 a = _mm256_castsi256_ps(_mm256_set_m128i(pair(4), pair(0)));
+      const __m256 b = _mm256_castsi256_ps(_mm256_set_m128i(pair(6), pair(2)));
+      *left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+      *right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+      return;
+    }
+    // A footprint across the wrap, at a clamped edge or where a mirror turns:
+    // each texel on its own.
+    const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows));
+    const __m256i steps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(across));
+    const int* words = reinterpret_cast<const int*>(bits);
+    *left = _mm256_i32gather_epi32(words, offsets, 1);
+    *right = _mm256_i32gather_epi32(words, _mm256_add_epi32(offsets, steps), 1);
+  }
+};
+
+}  // namespace
 
 template <AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels = true>
 uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&, const StageSpan&, float cx, float oy,
                            int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
   const TexturedTriangle8& r = TriangleOf(c, c.texturedSlot);
   if (r.finish)
-    return TexturedSpanAvx2<kU, kV, kTwoLevels, kTexels, false, true>(s, p, p, r, r, cx, cx, oy, oy, count, count,
-                                                                      colourAt, depthAt, c);
-  return TexturedSpanAvx2<kU, kV, kTwoLevels, kTexels, false, false>(s, p, p, r, r, cx, cx, oy, oy, count, count,
-                                                                     colourAt, depthAt, c);
+    return lanes::TexturedSpan<Avx2Lanes, kU, kV, kTwoLevels, kTexels, false, true>(s, p, p, r, r, cx, cx, oy, oy,
+                                                                                    count, count, colourAt, depthAt, c);
+  return lanes::TexturedSpan<Avx2Lanes, kU, kV, kTwoLevels, kTexels, false, false>(s, p, p, r, r, cx, cx, oy, oy, count,
+                                                                                   count, colourAt, depthAt, c);
 }
 
 // Two triangles' spans side by side in a row: the first's from its slot 0
@@ -468,10 +279,10 @@ uint32_t TexturedPairAvx2(const DrawSetup& s, const Planes& p, const Planes& p2,
                           Rasteriser::Chunk& c) {
   const TexturedTriangle8& r = TriangleOf(c, slot);
   if (r.finish)
-    return TexturedSpanAvx2<kU, kV, kTwoLevels, kTexels, true, true>(s, p, p2, r, TriangleOf(c, slot ^ 1u), cx, cx2, oy,
-                                                                     oy2, split, count, colourAt, depthAt, c);
-  return TexturedSpanAvx2<kU, kV, kTwoLevels, kTexels, true, false>(s, p, p2, r, TriangleOf(c, slot ^ 1u), cx, cx2, oy,
-                                                                    oy2, split, count, colourAt, depthAt, c);
+    return lanes::TexturedSpan<Avx2Lanes, kU, kV, kTwoLevels, kTexels, true, true>(
+        s, p, p2, r, TriangleOf(c, slot ^ 1u), cx, cx2, oy, oy2, split, count, colourAt, depthAt, c);
+  return lanes::TexturedSpan<Avx2Lanes, kU, kV, kTwoLevels, kTexels, true, false>(
+      s, p, p2, r, TriangleOf(c, slot ^ 1u), cx, cx2, oy, oy2, split, count, colourAt, depthAt, c);
 }
 
 // SampleChunk32's texels eight pixels at a time, with the footprints and
@@ -482,7 +293,9 @@ int SampleGroupsAvx2(const StageSetup& st, const StageSpan& span, const float* u
   auto view = [](const SamplerLevel& l) {
     return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
   };
-  const LevelLanes8 level0(view(st.levels[0][span.level0])), level1(view(st.levels[0][span.level1]));
+  using L = Avx2Lanes;
+  const lanes::LevelLanes<L> level0(LevelLanes8(view(st.levels[0][span.level0])));
+  const lanes::LevelLanes<L> level1(LevelLanes8(view(st.levels[0][span.level1])));
   const bool two = span.mix != 0;
   const __m256i mix = _mm256_set1_epi16(int16_t(span.mix));
   // Opaque texels weigh 255s into 255.
@@ -490,15 +303,15 @@ int SampleGroupsAvx2(const StageSetup& st, const StageSpan& span, const float* u
   int j = 0;
   for (; j + 8 <= n; j += 8) {
     const __m256 cu = _mm256_loadu_ps(u + j), cv = _mm256_loadu_ps(v + j);
-    const FootprintRows8 rows0 = Rows8<kV>(level0, cv);
-    Columns8<kU>(level0, cu, rows0, 0, j, at);
+    const lanes::FootprintRows<L> rows0 = lanes::RowsOf<L, kV>(level0, cv);
+    lanes::Columns<L, kU>(level0, cu, rows0, 0, j, at);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[0] + j), rows0.down);
-    Split8 texel = Bilinear8(level0.bits, at, 0, j);
+    lanes::Split<L> texel = lanes::Bilinear<L>(level0.bits, at, 0, j);
     if (two) {
-      const FootprintRows8 rows1 = Rows8<kV>(level1, cv);
-      Columns8<kU>(level1, cu, rows1, 1, j, at);
+      const lanes::FootprintRows<L> rows1 = lanes::RowsOf<L, kV>(level1, cv);
+      lanes::Columns<L, kU>(level1, cu, rows1, 1, j, at);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.down[1] + j), rows1.down);
-      texel = Weigh8(texel, Bilinear8(level1.bits, at, 1, j), mix);
+      texel = lanes::Weigh<L>(texel, lanes::Bilinear<L>(level1.bits, at, 1, j), mix);
     }
     const __m256i packed = _mm256_or_si256(_mm256_or_si256(texel.rb, _mm256_slli_epi32(texel.ga, 8)), alpha);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), packed);

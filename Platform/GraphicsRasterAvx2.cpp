@@ -171,9 +171,11 @@ struct Avx2Lanes {
   static F SetF(float v) { return _mm256_set1_ps(v); }
   static I SetI32(int v) { return _mm256_set1_epi32(v); }
   static I SetI16(int v) { return _mm256_set1_epi16(int16_t(v)); }
-  static F Wide(__m256 v) { return v; }
-  static I Wide(__m256i v) { return v; }
-  static M WideMask(__m256i v) { return v; }
+  // The triangle's constants are read where they stand.
+  static const F& Wide(const __m256& v) { return v; }
+  static const I& Wide(const __m256i& v) { return v; }
+  static const M& WideMask(const __m256i& v) { return v; }
+  static const LevelLanes8& Level(const LevelLanes8& l) { return l; }
   static I LaneIndices() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
   static M NoLanes() { return _mm256_setzero_si256(); }
 
@@ -294,8 +296,7 @@ int SampleGroupsAvx2(const StageSetup& st, const StageSpan& span, const float* u
     return LevelView{l.bits, int32_t(l.pitch), l.width, l.height, l.scaleU, l.scaleV};
   };
   using L = Avx2Lanes;
-  const lanes::LevelLanes<L> level0(LevelLanes8(view(st.levels[0][span.level0])));
-  const lanes::LevelLanes<L> level1(LevelLanes8(view(st.levels[0][span.level1])));
+  const LevelLanes8 level0(view(st.levels[0][span.level0])), level1(view(st.levels[0][span.level1]));
   const bool two = span.mix != 0;
   const __m256i mix = _mm256_set1_epi16(int16_t(span.mix));
   // Opaque texels weigh 255s into 255.

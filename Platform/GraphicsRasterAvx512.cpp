@@ -55,6 +55,7 @@ struct Avx512Lanes {
   static I Wide(__m256i v) { return _mm512_broadcast_i64x4(v); }
   // A constant of all ones or all zeros as all sixteen lanes or none.
   static M WideMask(__m256i v) { return _mm256_testz_si256(v, v) ? 0 : 0xFFFF; }
+  static lanes::LevelLanes<Avx512Lanes> Level(const LevelLanes8& l) { return lanes::LevelLanes<Avx512Lanes>(l); }
   static I LaneIndices() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
   static M NoLanes() { return 0; }
 

@@ -125,8 +125,8 @@ struct FootprintRows {
   typename L::I top, bottom, down;
 };
 
-template <class L, AxisMode kV>
-inline FootprintRows<L> RowsOf(const LevelLanes<L>& level, typename L::F v) {
+template <class L, AxisMode kV, class Level>
+inline FootprintRows<L> RowsOf(const Level& level, typename L::F v) {
   const typename L::I fv = Fixed<L>(v, level.scaleV);
   const typename L::I y0 = L::SraiI32(fv, 8), y1 = L::AddI32(y0, L::SetI32(1));
   const typename L::I ya = AddressLanes<L, kV>(y0, level.lastY), yb = AddressLanes<L, kV>(y1, level.lastY);
@@ -136,8 +136,8 @@ inline FootprintRows<L> RowsOf(const LevelLanes<L>& level, typename L::F v) {
 
 // The footprints of the pixels j on in one level, their columns from the
 // coordinates across, stored as the sampling steps read them.
-template <class L, AxisMode kU>
-inline void Columns(const LevelLanes<L>& level, typename L::F u, const FootprintRows<L>& rows, int level01, int j,
+template <class L, AxisMode kU, class Level>
+inline void Columns(const Level& level, typename L::F u, const FootprintRows<L>& rows, int level01, int j,
                     TexturedFootprints& out) {
   const typename L::I fu = Fixed<L>(u, level.scaleU);
   const typename L::I x0 = L::SraiI32(fu, 8), x1 = L::AddI32(x0, L::SetI32(1));
@@ -275,13 +275,16 @@ template <class L, AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels, bool
   const bool flatDepth = r.flatDepth, flatRows = r.flatRows, perspective = r.perspective;
   TexturedFootprints& at = c.footprints;
   const F none = L::SetF(0.0f);
-  const F dz = L::Wide(r.dz), dz2 = L::Wide(r2.dz), depthScale = L::Wide(r.depthScale);
-  const F fixedW = L::Wide(r.fixedW), fixedW2 = L::Wide(r2.fixedW), dq = L::Wide(r.dq);
-  const F uStep = L::Wide(r.uStep), uStep2 = L::Wide(r2.uStep), vStep = L::Wide(r.vStep), vStep2 = L::Wide(r2.vStep);
-  const F fogStep = L::Wide(r.fogStep), fogStep2 = L::Wide(r2.fogStep);
-  const I depthMax = L::Wide(r.depthMax);
-  const M passLess = L::WideMask(r.passLess), passEqual = L::WideMask(r.passEqual),
-          passGreater = L::WideMask(r.passGreater);
+  // References where the set's width is the constants' own (the target's
+  // stores may alias them, so copies would be made at every span).
+  const auto &dz = L::Wide(r.dz), &dz2 = L::Wide(r2.dz), &depthScale = L::Wide(r.depthScale);
+  const auto &fixedW = L::Wide(r.fixedW), &fixedW2 = L::Wide(r2.fixedW), &dq = L::Wide(r.dq);
+  const auto &uStep = L::Wide(r.uStep), &uStep2 = L::Wide(r2.uStep), &vStep = L::Wide(r.vStep),
+             &vStep2 = L::Wide(r2.vStep);
+  const auto &fogStep = L::Wide(r.fogStep), &fogStep2 = L::Wide(r2.fogStep);
+  const auto& depthMax = L::Wide(r.depthMax);
+  const auto &passLess = L::WideMask(r.passLess), &passEqual = L::WideMask(r.passEqual),
+             &passGreater = L::WideMask(r.passGreater);
   auto depthOf = [&](F step, M second) {
     const F zc =
         L::MinF(L::MaxF(L::AddF(Pick<L, kPair>(z0, z02, second), L::MulF(Pick<L, kPair>(dz, dz2, second), step)), none),
@@ -299,7 +302,7 @@ template <class L, AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels, bool
   };
   const M noSecond = L::NoLanes();
   const I flatZ = !kPair && depthAt && flatDepth ? depthOf(none, noSecond) : L::SetI32(0);
-  const LevelLanes<L> level0(r.level0), level1(r.level1);
+  const auto &level0 = L::Level(r.level0), &level1 = L::Level(r.level1);
   FootprintRows<L> flatRows0{}, flatRows1{};
   if (!kPair && kTexels && flatRows) {
     const F v = L::MulF(L::AddF(vStart, L::MulF(vStep, none)), fixedW);
@@ -385,10 +388,10 @@ template <class L, AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels, bool
   const Split<L> flatSplit = Wide<L>(r.flatSplit), flatSplit2 = Wide<L>(r2.flatSplit);
   const Split<L> fogColour = Wide<L>(r.fogColour);
   const Split<L> texelForce = Wide<L>(r.texelForce), diffuseForce = Wide<L>(r.diffuseForce);
-  const I mix = L::Wide(r.mix), targetAlpha = L::Wide(r.targetAlpha), writeMask = L::Wide(r.writeMask);
-  const I alphaRef = L::Wide(r.alphaRef);
-  const M alphaLess = L::WideMask(r.alphaLess), alphaEqual = L::WideMask(r.alphaEqual),
-          alphaGreater = L::WideMask(r.alphaGreater);
+  const auto &mix = L::Wide(r.mix), &targetAlpha = L::Wide(r.targetAlpha), &writeMask = L::Wide(r.writeMask);
+  const auto& alphaRef = L::Wide(r.alphaRef);
+  const auto &alphaLess = L::WideMask(r.alphaLess), &alphaEqual = L::WideMask(r.alphaEqual),
+             &alphaGreater = L::WideMask(r.alphaGreater);
   constexpr uint32_t kAllLanes = kWidth == 32 ? ~0u : (1u << kWidth) - 1;
   uint32_t drawn = 0;
   for (int j = 0; j < count; j += kWidth) {

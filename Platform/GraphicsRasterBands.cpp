@@ -1,0 +1,435 @@
+// The rasteriser's draws and their triangles: a draw's set-up and the
+// projection of its vertices, triangles kept for bands of rows, the queue of
+// draws with more than one lane, and the lanes that share its bands. See
+// GraphicsRaster.h for the rules of the bands and the queue.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <type_traits>
+
+#include "Platform/GraphicsRasterLocal.h"
+#include "Platform/System.h"
+
+namespace Platform {
+using namespace raster;
+
+namespace {
+
+// Below about this many pixels a draw's bands are drawn on the calling
+// thread: waking the lanes would cost more than they save.
+constexpr float kSharedPixels = 8192.0f;
+// Bands of shared draws are no lower than this (unless the draw's own
+// bands are), so a triangle is set up only a few times over.
+constexpr int kFewestSharedRows = 12;
+// Room for the triangles a draw keeps before its bands are drawn; a draw
+// with more draws its bands each time the room is full.
+constexpr uint32_t kKeptTriangles = 2048;
+constexpr uint32_t kKeptFloats = 65536;
+// Room of the queue: its draws and their triangles. A queue that is full is
+// drawn and starts again.
+constexpr uint32_t kQueuedDraws = 256;
+constexpr uint32_t kQueuedTriangles = 32768;
+constexpr uint32_t kQueuedFloats = kQueuedTriangles * 48;
+
+}  // namespace
+
+struct Rasteriser::Kept {
+  int32_t y0, y1;  // rows whose centres it covers
+  float area;
+  uint32_t first;  // its corners' floats in mpKeptFloats
+  uint32_t draw;   // its draw's record in the queue
+};
+
+// The lanes past the first: each a rasteriser with its own working arrays
+// and plan (its boxes of alpha-0 texels found anew each draw), drawing the
+// triangles the first one keeps.
+struct Rasteriser::Lanes {
+  WorkerPool* pool = nullptr;
+  Rasteriser* lane[kMaxRasterLanes] = {};
+  Rasteriser* owner = nullptr;
+  int top = 0, bottom = 0, bandRows = 0;
+  bool queued = false;  // the bands are the queue's
+  std::atomic<int> nextBand{0};
+  ~Lanes() {
+    delete pool;
+    for (Rasteriser* r : lane) delete r;
+  }
+};
+
+struct Rasteriser::QueuedDraw {
+  DrawSetup setup;
+  PixelPlan pixels;
+  bool levelsPerSpan;
+  bool planned;
+};
+
+// Taken from the C library, not the game's heap: a few megabytes that only
+// drawing on several lanes needs.
+struct Rasteriser::Queue {
+  QueuedDraw* draws = nullptr;
+  uint32_t drawCount = 0;  // records in use; the current draw's is the last
+  Kept* kept = nullptr;
+  float* floats = nullptr;
+  ~Queue() {
+    std::free(draws);
+    std::free(kept);
+    std::free(floats);
+  }
+};
+
+namespace {
+// Drawing and settling hold this lock, so that a door called on another
+// thread draws the queue between two draws, never inside one.
+std::mutex gQueueLock;
+Rasteriser* gQueued = nullptr;  // the rasteriser whose queue holds draws
+}  // namespace
+
+void SettleQueuedDraws() {
+  std::lock_guard<std::mutex> lock(gQueueLock);
+  if (gQueued) gQueued->DrawQueue();
+}
+
+Rasteriser::~Rasteriser() {
+  // Only a rasteriser with a queue can be gQueued (the lanes' have none and
+  // are ended inside a draw, holding the lock).
+  if (mpQueue) {
+    std::lock_guard<std::mutex> lock(gQueueLock);
+    if (gQueued == this) gQueued = nullptr;  // its targets may be gone: dropped
+  }
+  delete mpQueue;
+  delete mpLanes;
+  delete[] mpShaded;
+  delete[] mpProjected;
+  delete mpChunk;
+  delete mpPlan;
+  delete[] mpOwnKeptFloats;
+  delete[] mpOwnKept;
+}
+
+bool Rasteriser::Allocate() {
+  if (!gKernelsChosen)
+    SetRasterKernels(RasterKernelsSupported(RasterKernels::Avx512) ? RasterKernels::Avx512
+                     : RasterKernelsSupported(RasterKernels::Avx2) ? RasterKernels::Avx2
+                                                                   : RasterKernels::Sse2);
+  mpShaded = new (std::nothrow) ShadedVertex[kMaxDrawVertices];
+  mpProjected = new (std::nothrow) Projected[kMaxDrawVertices];
+  mpChunk = new (std::nothrow) Chunk;
+  mpPlan = new (std::nothrow) Plan;
+  mpKeptFloats = mpOwnKeptFloats = new (std::nothrow) float[kKeptFloats];
+  mpKept = mpOwnKept = new (std::nothrow) Kept[kKeptTriangles];
+  mKeptRoom = kKeptTriangles;
+  mKeptFloatRoom = kKeptFloats;
+  return mpShaded && mpProjected && mpChunk && mpPlan && mpKeptFloats && mpKept;
+}
+
+bool Rasteriser::MakeQueue() {
+  if (mpQueue) return true;
+  Queue* q = new (std::nothrow) Queue;
+  if (!q) return false;
+  q->draws = static_cast<QueuedDraw*>(std::malloc(sizeof(QueuedDraw) * kQueuedDraws));
+  q->kept = static_cast<Kept*>(std::malloc(sizeof(Kept) * kQueuedTriangles));
+  q->floats = static_cast<float*>(std::malloc(sizeof(float) * kQueuedFloats));
+  if (!q->draws || !q->kept || !q->floats) {
+    delete q;
+    return false;
+  }
+  mpQueue = q;
+  return true;
+}
+
+void Rasteriser::Begin(const DrawSetup* setup, uint32_t count) {
+  gQueueLock.lock();  // until End
+  const DrawSetup& s = *setup;
+  mBandRows = gBandRows != 0 && !SamplesItsTarget(s) ? gBandRows : 0;
+  const bool lanes = RasterLanes() > 1;
+  mQueueing = lanes && mBandRows != 0 && !s.visibility && MakeQueue();
+  // A queue is drawn before a draw that does not join it.
+  if (gQueued && (gQueued != this || !mQueueing)) gQueued->DrawQueue();
+  mDraw = 0;
+  if (mQueueing) {
+    static_assert(std::is_trivially_copyable_v<DrawSetup> && std::is_trivially_copyable_v<PixelPlan>);
+    mDraw = mpQueue->drawCount;
+    QueuedDraw& draw = mpQueue->draws[mDraw];
+    std::memcpy(&draw.setup, setup, sizeof(DrawSetup));
+    draw.planned = false;
+    mpSetup = &draw.setup;
+    mpKept = mpQueue->kept;
+    mpKeptFloats = mpQueue->floats;
+    mKeptRoom = kQueuedTriangles;
+    mKeptFloatRoom = kQueuedFloats;
+    // Memory the device does not own may change with no call to it.
+    mSettleAtEnd = false;
+    for (uint32_t i = 0; i < s.stageCount; ++i)
+      if (s.stages[i].textured && !s.stages[i].ownedTexels) mSettleAtEnd = true;
+  } else {
+    mpSetup = setup;
+    mpKept = mpOwnKept;
+    mpKeptFloats = mpOwnKeptFloats;
+    mKeptRoom = kKeptTriangles;
+    mKeptFloatRoom = kKeptFloats;
+  }
+  mPlanned = false;
+  mKeepAll = mBandRows != 0 && !s.visibility && lanes;
+  for (int j = 0; j < kChunk; ++j) mpChunk->factor[j] = s.textureFactor;
+  for (uint32_t i = 0; i < count; ++i) {
+    const float* p = mpShaded[i].position;
+    Projected& out = mpProjected[i];
+    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]) || !std::isfinite(p[3])) {
+      out.outside = kInvalid;
+      continue;
+    }
+    if (s.screenSpace) {
+      out.x = p[0];
+      out.y = p[1];
+      out.z = p[2];
+      out.q = p[3];
+      out.outside = p[3] > 0.0f ? 0 : kInvalid;
+      continue;
+    }
+    out.outside = OutsideBits(p);
+    if (out.outside == 0) {
+      const float q = 1.0f / p[3];
+      out.q = q;
+      out.x = s.viewX + (p[0] * q + 1.0f) * s.viewHalfWidth;
+      out.y = s.viewY + (1.0f - p[1] * q) * s.viewHalfHeight;
+      out.z = s.viewMinZ + p[2] * q * s.viewScaleZ;
+    }
+  }
+}
+
+void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2) {
+  const DrawSetup& s = *mpSetup;
+  const float area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
+  if (!(area != 0.0f) || !std::isfinite(area)) return;
+  // Positive area: clockwise on screen (y grows downwards).
+  if ((s.cull == kCullCw && area > 0.0f) || (s.cull == kCullCcw && area < 0.0f)) return;
+  const RowSpan rows = RowsOf(s, v0, v1, v2);
+  if (rows.y0 >= rows.y1) return;
+  ++stats.triangles;
+  if (mBandRows == 0) {
+    FillRows(v0, v1, v2, area, rows.y0, rows.y1);
+    return;
+  }
+  // A triangle no taller than a band, on rows no kept triangle covers,
+  // gains nothing from the bands: drawn now, every pixel still sees the
+  // draw's triangles in order. Flat triangles wait where the pair loop may
+  // take them with the next one.
+  if (!mKeepAll && rows.y1 - rows.y0 <= int(mBandRows) &&
+      (mKeptCount == 0 || rows.y1 <= mKeptTop || rows.y0 >= mKeptBottom)) {
+    bool mayPair = false;
+    if (!Perspective(v0, v1, v2)) {
+      const PixelPlan& plan = DrawPlan().pixels;
+      mayPair = plan.textured && !plan.texturedPlan.tail && RunsAvx2Loops(gKernels);
+    }
+    if (!mayPair) {
+      FillRows(v0, v1, v2, area, rows.y0, rows.y1);
+      return;
+    }
+  }
+  const uint32_t floats = CornerFloats(s);
+  if (mKeptCount == mKeptRoom || (mKeptCount != 0 && mKeptFloatsUsed + 3 * floats > mKeptFloatRoom)) DrawBands();
+  // Queued draws keep corners of different sizes.
+  const uint32_t first = mKeptCount ? mKeptFloatsUsed : 0;
+  mKeptFloatsUsed = first + 3 * floats;
+  float* out = mpKeptFloats + first;
+  for (const RasterVertex* v : {&v0, &v1, &v2}) {
+    std::memcpy(out, v, sizeof(float) * floats);
+    out += floats;
+  }
+  static_assert(kMaxTextureSize <= 65535);
+  mKeptTop = uint16_t(mKeptCount ? std::min(int(mKeptTop), rows.y0) : rows.y0);
+  mKeptBottom = uint16_t(mKeptCount ? std::max(int(mKeptBottom), rows.y1) : rows.y1);
+  mpKept[mKeptCount++] = Kept{rows.y0, rows.y1, area, first, mDraw};
+  if (mQueueing) mpQueue->drawCount = mDraw + 1;
+}
+
+void Rasteriser::End() {
+  if (mQueueing) {
+    if (mpQueue->drawCount != 0) gQueued = this;
+    if (mSettleAtEnd || mpQueue->drawCount == kQueuedDraws) DrawQueue();
+    mQueueing = false;
+  } else if (mKeptCount) {
+    DrawBands();
+  }
+  gQueueLock.unlock();
+}
+
+// Band by band down the target, each band's triangles in the draw's order.
+void Rasteriser::DrawBands() {
+  if (mQueueing) {
+    // The queue is full in the middle of a draw: drawn, and the draw's
+    // record goes first in the queue that starts again.
+    DrawQueue();
+    if (mDraw != 0) std::memcpy(&mpQueue->draws[0], &mpQueue->draws[mDraw], sizeof(QueuedDraw));
+    mDraw = 0;
+    UseDraw(mpQueue->draws[0]);  // planned by DrawQueue
+    return;
+  }
+  DrawPlan();  // made before any lane reads it
+  const int top = mKeptTop, bottom = mKeptBottom;
+  if (!mKeepAll || !ShareBands(top, bottom, false))
+    for (int band = top; band < bottom; band += int(mBandRows))
+      DrawBand(*this, band, std::min(bottom, band + int(mBandRows)), false);
+  mKeptCount = 0;
+}
+
+// Draws every queued triangle, band by band, on the lanes when there is
+// enough to share. Called with gQueueLock held.
+void Rasteriser::DrawQueue() {
+  Queue& q = *mpQueue;
+  if (mKeptCount != 0) {
+    for (uint32_t d = 0; d < q.drawCount; ++d) {  // made before any lane reads them
+      QueuedDraw& draw = q.draws[d];
+      if (draw.planned) continue;
+      draw.pixels = PlanPixels(draw.setup);
+      draw.levelsPerSpan = LevelsFollowDetail(draw.setup);
+      draw.planned = true;
+    }
+    const int top = mKeptTop, bottom = mKeptBottom;
+    if (!ShareBands(top, bottom, true))
+      for (int band = top; band < bottom; band += int(gBandRows))
+        DrawBand(*this, band, std::min(bottom, band + int(gBandRows)), true);
+  }
+  mKeptCount = 0;
+  q.drawCount = 0;
+  if (gQueued == this) gQueued = nullptr;
+  // Lane 0 drew with the queued draws' plans: the current draw's is made again.
+  mPlanned = false;
+}
+
+void Rasteriser::UseDraw(const QueuedDraw& draw) {
+  mpSetup = &draw.setup;
+  mpPlan->pixels = draw.pixels;
+  mpPlan->levelsPerSpan = draw.levelsPerSpan;
+  mpPlan->alphaBoxes.count = 0;
+  mPlanned = true;
+  mpChunk->texturedDrawMade = 0;
+  for (int j = 0; j < kChunk; ++j) mpChunk->factor[j] = draw.setup.textureFactor;
+}
+
+void Rasteriser::DrawBand(const Rasteriser& kept, int band, int bandEnd, bool queued) {
+  const float* pool = kept.mpKeptFloats;
+  const Kept* list = kept.mpKept;
+  const uint32_t count = kept.mKeptCount;
+  uint32_t floats = 0;
+  // Two triangles in a row over the same rows (the two halves of a quad,
+  // as text and sprites draw) may be drawn a row of both at a time.
+  bool pairs = false;
+  auto planned = [&] {
+    floats = CornerFloats(*mpSetup);
+    const PixelPlan& plan = DrawPlan().pixels;
+    pairs = plan.textured && !plan.texturedPlan.tail && RunsAvx2Loops(gKernels);
+  };
+  uint32_t draw = UINT32_MAX;  // the queued draw this lane draws with
+  if (!queued) planned();
+  RasterVertex v[3], w[3];
+  for (uint32_t i = 0; i < count; ++i) {
+    const Kept& k = list[i];
+    if (k.y1 <= band || k.y0 >= bandEnd) continue;
+    if (queued && k.draw != draw) {
+      draw = k.draw;
+      UseDraw(kept.mpQueue->draws[draw]);
+      planned();
+    }
+    for (int c = 0; c < 3; ++c) std::memcpy(&v[c], pool + k.first + c * floats, sizeof(float) * floats);
+    const int rowStart = std::max(k.y0, band), rowEnd = std::min(k.y1, bandEnd);
+    if (pairs && i + 1 < count && list[i + 1].y0 == k.y0 && list[i + 1].y1 == k.y1 && list[i + 1].draw == k.draw) {
+      const Kept& n = list[++i];
+      for (int c = 0; c < 3; ++c) std::memcpy(&w[c], pool + n.first + c * floats, sizeof(float) * floats);
+      FillPair(v, k.area, w, n.area, rowStart, rowEnd);
+      continue;
+    }
+    FillRows(v[0], v[1], v[2], k.area, rowStart, rowEnd);
+  }
+}
+
+void Rasteriser::LaneJob(uint32_t index, void* user) {
+  Lanes& lanes = *static_cast<Lanes*>(user);
+  Rasteriser& owner = *lanes.owner;
+  Rasteriser& r = index == 0 ? owner : *lanes.lane[index];
+  if (index != 0 && !lanes.queued) {
+    r.mpSetup = owner.mpSetup;
+    r.mpPlan->pixels = owner.mpPlan->pixels;
+    r.mpPlan->levelsPerSpan = owner.mpPlan->levelsPerSpan;
+    r.mpPlan->alphaBoxes.count = 0;
+    r.mPlanned = true;
+    r.mpChunk->texturedDrawMade = 0;
+    std::memcpy(r.mpChunk->factor, owner.mpChunk->factor, sizeof r.mpChunk->factor);
+  }
+  for (;;) {
+    const int band = lanes.top + lanes.nextBand.fetch_add(1, std::memory_order_relaxed) * lanes.bandRows;
+    if (band >= lanes.bottom) break;
+    r.DrawBand(owner, band, std::min(lanes.bottom, band + lanes.bandRows), lanes.queued);
+  }
+}
+
+// Draws the kept triangles' bands on every lane; false (nothing drawn) when
+// the draw is too small to gain or the lanes cannot be made.
+bool Rasteriser::ShareBands(int top, int bottom, bool queued) {
+  const uint32_t count = RasterLanes();
+  if (count < 2 || bottom - top < 2 * kFewestSharedRows) return false;
+  float pixels = 0.0f;
+  for (uint32_t i = 0; i < mKeptCount && pixels < kSharedPixels; ++i) {
+    const DrawSetup& s = queued ? mpQueue->draws[mpKept[i].draw].setup : *mpSetup;
+    pixels +=
+        std::min(0.5f * std::fabs(mpKept[i].area), float(mpKept[i].y1 - mpKept[i].y0) * float(s.clipX1 - s.clipX0));
+  }
+  if (pixels < kSharedPixels) return false;
+  if (mpLanes && mpLanes->pool->Lanes() != count) {
+    delete mpLanes;
+    mpLanes = nullptr;
+  }
+  if (!mpLanes) {
+    // Made on the ordinary heap, where leak checkers look for its pointers.
+    Lanes* made = new (std::nothrow) Lanes;
+    bool ok = made != nullptr;
+    for (uint32_t i = 1; ok && i < count; ++i) {
+      Rasteriser* r = made->lane[i] = new (std::nothrow) Rasteriser;
+      ok = r && (r->mpChunk = new (std::nothrow) Chunk) && (r->mpPlan = new (std::nothrow) Plan);
+    }
+    if (ok) made->pool = WorkerPool::Create(count);
+    if (!ok || !made->pool || made->pool->Lanes() != count) {
+      delete made;
+      SetRasterThreads(1);  // said once: later draws stay on this thread
+      DebugOutput("GraphicsDevice: the drawing lanes could not be made; drawing on one thread\n");
+      return false;
+    }
+    mpLanes = made;
+  }
+  Lanes& lanes = *mpLanes;
+  lanes.owner = this;
+  lanes.queued = queued;
+  lanes.top = top;
+  lanes.bottom = bottom;
+  // About three bands a lane, so that one slow band leaves the others work.
+  const int rows = bottom - top;
+  const int wanted = (rows + 3 * int(count) - 1) / (3 * int(count));
+  lanes.bandRows = std::min(int(queued ? gBandRows : mBandRows), std::max(wanted, kFewestSharedRows));
+  lanes.nextBand.store(0, std::memory_order_relaxed);
+  // Zeroed here: a lane no worker came to this time adds nothing.
+  for (uint32_t i = 1; i < count; ++i) lanes.lane[i]->stats = RasterStatistics{};
+  lanes.pool->Run(&Rasteriser::LaneJob, &lanes);
+  for (uint32_t i = 1; i < count; ++i) {
+    stats.pixels += lanes.lane[i]->stats.pixels;
+    stats.triangles += lanes.lane[i]->stats.triangles;
+  }
+  return true;
+}
+
+// Made at the first triangle a draw fills: the setup holds for the draw.
+Rasteriser::Plan& Rasteriser::DrawPlan() {
+  if (!mPlanned) {
+    mpPlan->pixels = PlanPixels(*mpSetup);
+    mpPlan->levelsPerSpan = LevelsFollowDetail(*mpSetup);
+    mpPlan->alphaBoxes.count = 0;
+    mpChunk->texturedDrawMade = 0;
+    mPlanned = true;
+  }
+  return *mpPlan;
+}
+
+}  // namespace Platform

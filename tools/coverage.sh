@@ -59,8 +59,10 @@ for i in range(0, len(gcdas), 64):
                 funcs[key] = max(funcs.get(key, 0), fn["execution_count"])
 
 def folder(path):
+    # Code/Game by its subsystems; elsewhere the file's own folder (Kiln,
+    # Platform, Platform/Sdl, Code/Main).
     parts = path.split("/")
-    return "/".join(parts[:3] if parts[0] == "Code" and len(parts) > 3 else parts[:2])
+    return "/".join(parts[:3] if parts[:2] == ["Code", "Game"] and len(parts) > 3 else parts[:-1])
 
 agg = collections.defaultdict(lambda: [0, 0, 0, 0])
 for (path, _), n in lines.items():

@@ -16,7 +16,9 @@ Content/ by make_level_content.py (called from its main):
                         messages), a feature-flag switch (grinds off), a
                         player action (a combo score), a speech line and a
                         choice box (answered with its first option, which
-                        shows a message text); the bike waits on a vehicle
+                        shows a message text), the player actions no level
+                        takes, a radar switch, a region clear and a counter;
+                        the bike waits on a vehicle
                         change point, accepts the go-kart and answers Yes;
                         the kart rides through unsafe ground and into a bail
                         target, whose hit refills its turbo (a second player
@@ -117,7 +119,26 @@ def signs_entities():
     rows = [["10", "SignsStart"] + _pair("SignsGo", TRIGGER)]
     # The relay of the load's end: up to ten pairs.
     rows.append(["100", "SignsGo"] + _pair("SignsDice", TRIGGER) + _pair("SignsFlags", TRIGGER) +
-                _pair("SignsScore", TRIGGER) + _pair("SignsSpeech", TRIGGER) + _pair("SignsChoice", TRIGGER))
+                _pair("SignsScore", TRIGGER) + _pair("SignsSpeech", TRIGGER) + _pair("SignsChoice", TRIGGER) +
+                _pair("SignsMore", TRIGGER))
+    # The player actions no other entity takes (turbo drained, mission
+    # seconds with no mission running, frozen off, the scripted flag, a
+    # player event, the event counts), the radar switched off, a region
+    # cleared of traffic and pedestrians off the lane, and a counter that
+    # needs both start messages before it clears the event counts.
+    rows.append(["100", "SignsMore"] + _pair("SignsDrain", TRIGGER) + _pair("SignsSeconds", TRIGGER) +
+                _pair("SignsThaw", TRIGGER) + _pair("SignsFlag", TRIGGER) + _pair("SignsEvent", TRIGGER) +
+                _pair("SignsRadar", DEACTIVATE) + _pair("SignsRegion", TRIGGER) + _pair("SignsCount", TRIGGER))
+    for name, action, value in (("SignsDrain", 0, 0), ("SignsSeconds", 2, 5), ("SignsThaw", 3, 0),
+                                ("SignsFlag", 5, 1), ("SignsEvent", 6, 7), ("SignsCleared", 7, 0)):
+        rows.append(["135", name, "u:%d" % action, "id:", "i:%d" % value])
+    rows.append(["121", "SignsRadar", "u:1"])
+    # Region clear: half extents (second, first, third), centre, angles; the
+    # smashers, traffic and pedestrians words (the smashers left alone).
+    rows.append(["139", "SignsRegion"] + _f(4.0, 4.0, 4.0) + _f(30.0, -8.0, -30.0) + _f(0, 0, 0) +
+                ["u:0", "u:1", "u:1"])
+    # Counter: needed, once, its pair, no viewport.
+    rows.append(["40", "SignsCount", "i:2", "u:1"] + _pair("SignsCleared", TRIGGER) + ["i:0"])
     # Random relay: five pairs, the pick mode (1: a shuffled order), five
     # pairs; two viewport messages (message text mode 6).
     rows.append(["109", "SignsDice"] + _pair("SignsLeft", TRIGGER) + _pair("SignsRight", TRIGGER) +

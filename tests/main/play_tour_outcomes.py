@@ -11,7 +11,11 @@ run meets, run side by side (each its own process and user data):
 - signs (--mission=TourSigns): the map-entity kinds no level places. As
   the load ends a relay fires a random relay (a viewport message), a
   feature-flag switch, a player action (a combo score), a speech line and a
-  choice box, answered with its first option; the bike accepts the go-kart
+  choice box, answered with its first option; after it the player actions
+  no level takes (turbo drained, mission seconds, frozen off, the scripted
+  flag, a player event), the radar switched off, a region cleared of
+  traffic and pedestrians, and a counter whose second start message clears
+  the event counts (a last player action); the bike accepts the go-kart
   on a vehicle change point and answers Yes; the kart, asked for the way
   back, answers No, backs out and rides through unsafe ground into a bail
   target, whose hit fires a second player action (the turbo refilled);
@@ -75,6 +79,10 @@ RUNS = [
     ("lights", "TourLights", "TourLights", [], 600, {300: "lights_red", 330: "lights_blue"}),
     ("xrays", "TourXrays", "CrashRide", [], 300, {200: "xrays_two", 260: "xrays_three"}),
 ]
+# The start's second relay, once for each start message: the turbo drained,
+# mission seconds (no mission runs), frozen off, the scripted flag, a player
+# event.
+MORE_ACTIONS = ["Player action: %d on player 0 (value %d)" % pair for pair in ((0, 0), (2, 5), (3, 0), (5, 1), (6, 7))]
 EXPECTED = {
     "people": ["Tour people: the pedestrians wait on the lane", "Pickup: player 0 collects riding points",
                "Pedestrian: road kill scored for player 0", "Pedestrian: thrown by player 0",
@@ -82,11 +90,14 @@ EXPECTED = {
                "Pedestrian: cries (line 2)", "ReplayTimer: the ride played back",
                "Pickup: shown again by the replay's restart",
                "Pickup: hidden again as the replay passes its collection", "Shutdown: done"],
-    "signs": ["Map entities: 14 made from 'Levels/Demo/World/TourSigns.ent'", "Random relay: target ",
+    "signs": ["Map entities: 24 made from 'Levels/Demo/World/TourSigns.ent'", "Random relay: target ",
               "Map entities: viewport message ", "Feature flags: every feature on, then 1 off",
               "Player action: 1 on player 0 (value 250)",
               "Speech entity: plays d:\\Sound\\streams\\Devil\\tskcmplt", "Message box: question of 2 answers open",
-              "Choice box: answer 0 sends the pair of option 0",
+              "Choice box: answer 0 sends the pair of option 0"] + MORE_ACTIONS + [
+              "Choice box: answer 0 sends the pair of option 0"] + MORE_ACTIONS + [
+              # The counter's second start message: it clears the event counts.
+              "Player action: 7 on player 0 (value 0)",
               'Map entities: box "Swap rides here? New ride: Go-kart" shown',
               "Vehicle change: kind 5, loader text VEHICLE_CHANGE_GO_KART", "Kart 'QX_Kart_1': settled",
               'Map entities: box "Swap back here? Your ride: Dirt bike" shown',

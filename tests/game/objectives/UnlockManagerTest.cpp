@@ -107,6 +107,14 @@ TEST_F(UnlockTest, TheItemsFileLoadsOnlyWhenAll266AreRead) {
   EXPECT_TRUE(mQuiet.Contains("LevelNumber \"one\" is not an integer"));
 }
 
+TEST_F(UnlockTest, ATextNamingNoStringGivesTheLookupFailedString) {
+  std::string text = ItemsFile({});
+  const std::string named = "Description=\"EXTRAS_UNLOCK_BIKE\"";
+  text.replace(text.find(named), named.size(), "Description=\"NO_SUCH_TEXT\"");
+  ASSERT_TRUE(LoadItems(text));
+  EXPECT_STREQ(GetStringTable()->GetName(mUnlocks.GetItem(0)->mDescription), "DEBUG__STRING_LOOKUP_FAILED");
+}
+
 TEST_F(UnlockTest, TypeZeroIsUnlockedEverywhereAndAnUnnamedProfileAsksTheOthers) {
   ASSERT_TRUE(LoadItems(ItemsFile({{9, "Type=\"LevelWon\" LevelNumber=\"1\""}})));
   mUnlocks.ResetUnlockBytes();

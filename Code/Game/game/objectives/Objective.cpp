@@ -45,11 +45,24 @@ constexpr int32_t kTextBytes = 256;
 ObjectiveServices gProgramServices;
 ObjectiveServices* gpServices = nullptr;
 
+}  // namespace
+
+int32_t Objective::StringLookupFailed() {
+  static const int32_t id = [] {
+    for (int32_t i = 0; i < kStringNameCount; ++i)
+      if (std::strcmp(kStringNames[i], "DEBUG__STRING_LOOKUP_FAILED") == 0) return i;
+    return 0;
+  }();
+  return id;
+}
+
+namespace {
+
 int32_t LookupString(const char* name) {
-  if (name == nullptr || name[0] == '\0') return Objective::kStringLookupFailed;
+  if (name == nullptr || name[0] == '\0') return Objective::StringLookupFailed();
   const StringTable* table = GetStringTable();
   const int32_t id = table != nullptr ? table->FindIndexByName(name) : -1;
-  return id >= 0 ? id : Objective::kStringLookupFailed;
+  return id >= 0 ? id : Objective::StringLookupFailed();
 }
 
 // The text of an attribute, or false (text empty) when it is missing.

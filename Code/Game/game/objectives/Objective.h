@@ -71,8 +71,10 @@ ObjectiveServices& GetObjectiveServices();
 class Objective : public SessionListener {
  public:
   static constexpr int32_t kMiniVehicleCount = 12;
-  static constexpr int32_t kStringLookupFailed = 300;
   static constexpr int32_t kMissionIdLimit = 8;  // records 28 to 35
+  // The id of "DEBUG__STRING_LOOKUP_FAILED", what a text naming no string
+  // shows. Found by name: our string table's order is its own.
+  static int32_t StringLookupFailed();
 
   // The kinds, in the order Create tests their names.
   enum Kind : int32_t {
@@ -139,10 +141,10 @@ class Objective : public SessionListener {
   void OnSessionEvent(int32_t eventId, intptr_t value) override;
   void OnPlayerEvent(uint32_t eventId, uint32_t playerNumber, uint32_t value);
 
-  int32_t mShortDescription = kStringLookupFailed;
-  int32_t mLongDescription = kStringLookupFailed;
-  int32_t mLongDescription2 = kStringLookupFailed;
-  int32_t mMediumDescription = kStringLookupFailed;
+  int32_t mShortDescription = StringLookupFailed();
+  int32_t mLongDescription = StringLookupFailed();
+  int32_t mLongDescription2 = StringLookupFailed();
+  int32_t mMediumDescription = StringLookupFailed();
   uint32_t mbSecret = 0;
   uint32_t mbRequired = 0;
   float mCompletion = -1.0f;

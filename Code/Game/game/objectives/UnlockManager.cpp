@@ -149,7 +149,7 @@ constexpr const char* kCriteriaNames[UnlockManager::kCriteriaCount] = {
 int32_t LookupByHash(const char* text) {
   const StringTable* table = GetStringTable();
   const int32_t id = table != nullptr && text[0] != '\0' ? table->FindIndexByHash(HashName(text)) : -1;
-  return id >= 0 ? id : Objective::kStringLookupFailed;
+  return id >= 0 ? id : Objective::StringLookupFailed();
 }
 
 const char* StringText(int32_t id) {

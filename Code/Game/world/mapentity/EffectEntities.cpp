@@ -52,6 +52,9 @@ void cSoundEmitterEntity::Initialise() {
   cMatrix33 orientation;
   MakeMapEntityOrientation(orientation, mData.mAngles.x, mData.mAngles.y, mData.mAngles.z);
   if (GameSoundSystem* sound = GameSoundSystem::Existing()) {
+    // A second set-up (a level script may set every entity up twice) must
+    // not leave the first emitter playing beside the new one.
+    if (mEmitterId >= 0) sound->RemoveMapEntitySound(mEmitterId);
     mEmitterId = sound->AddMapEntityEmitter(mData.mWords[0], WordAsFloat(mData.mWords[2]), WordAsFloat(mData.mWords[3]),
                                             static_cast<int32_t>(mData.mWords[1]), mData.mMode == 2 ? 1 : 0,
                                             mData.mPosition, mData.mInner, mData.mOuter, orientation);

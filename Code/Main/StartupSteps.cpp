@@ -51,7 +51,6 @@
 #include "vehicles/TrickTable.h"
 #include "world/InstanceCollision.h"
 #include "world/SmasherDefs.h"
-#include "world/SmasherSounds.h"
 #include "worldfx/effects/PEffect.h"
 #include "worldfx/effects/ParticleEditor.h"
 #include "worldfx/effects/WeatherHooks.h"
@@ -297,7 +296,6 @@ float TickFrameStopwatch() {
 void StartSoundSystem() {
   SetSoundFrameHooks(&Renderer::Present, &TickFrameStopwatch);
   GetGameSoundSystem();
-  InstallSmasherSoundHooks();
   DebugPrintf("Start-up: game sound system made (the sound engine started with it)\n");
   GetGameSoundSystem();
   // The user soundtracks stand in for what a player copied onto the console.

@@ -8,40 +8,10 @@
 
 namespace {
 
-// The replay recorder's memory: blocks handed out until the allowance runs
-// out, a clock and a segment.
-struct ReplayMemory {
-  static inline std::vector<std::unique_ptr<unsigned char[]>> sBlocks;
-  static inline int sAllowance = 0;
-  static inline bool sRecording = false;
-  static inline int sReserved = 0;
-
-  static void* Alloc(int32_t bytes) {
-    if (sAllowance <= 0) return nullptr;
-    --sAllowance;
-    sBlocks.push_back(std::make_unique<unsigned char[]>(size_t(bytes)));
-    std::fill_n(sBlocks.back().get(), bytes, 0xCD);  // what the segment held before
-    return sBlocks.back().get();
-  }
-  static void Install(int allowance) {
-    sAllowance = allowance;
-    SoundReplayHooks hooks;
-    hooks.recording = [] { return sRecording; };
-    hooks.reserve = [](int32_t bytes) { sReserved += bytes; };
-    hooks.alloc = &Alloc;
-    hooks.segment = [] { return int32_t(7); };
-    hooks.clock = [] { return 2.5f; };
-    SetSoundReplayHooks(&hooks);
-  }
-};
-
 class OneShotsTest : public GameSoundTest {
  protected:
   void TearDown() override {
-    SetSoundReplayHooks(nullptr);
-    ReplayMemory::sBlocks.clear();
-    ReplayMemory::sRecording = false;
-    ReplayMemory::sReserved = 0;
+    ReplayMemory::Remove();
     GameSoundTest::TearDown();
   }
   // A world cue of two sounds at volume 0.8, heard from 3 to 60 units.

@@ -5,7 +5,11 @@
 // cue, and the lookup table names the samples below.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,60 +51,125 @@ inline std::string CueFile(const std::string& cues, const std::string& version =
   return "<Root FileVersion=\"" + version + "\">\n<SoundCues>\n" + cues + "</SoundCues>\n</Root>\n";
 }
 
+// The content the system finds when it is made: the effects image, the
+// generic bank's four samples and the smasher bank's one. put(relative
+// path, bytes) writes a file of the content folder.
+template <class Put>
+inline void PutGameSoundContent(Put put) {
+  put("Sound/dsstdfx.bin", "effects image");
+  wavebank::EntrySpec tone;
+  tone.name = "tone_a";
+  wavebank::EntrySpec toneB = tone;
+  toneB.name = "tone_b";
+  toneB.frequency = 960.0;
+  wavebank::EntrySpec stereo = tone;
+  stereo.name = "stereo";
+  stereo.channels = 2;
+  wavebank::EntrySpec loop = tone;
+  loop.name = "loop";
+  loop.loopFrames = 2400;
+  put("Sound/GENERIC/GENERIC.xwb", wavebank::MakeBank({tone, toneB, stereo, loop}));
+  put("Sound/SMASHERS/GENSMASH.xwb", wavebank::MakeBank({tone}));
+}
+
+// Makes the game sound system over the content folder as the start-up does
+// (virtual counter, no stream thread), turns the device's call log on and
+// fills the lookup table with kNamedSamples and the extra samples.
+inline GameSoundSystem* StartGameSoundSystem(std::initializer_list<NamedSample> extra = {}) {
+  constexpr uint32_t kLogCapacity = 1u << 16;
+  Platform::UseVirtualCounter(true, 1000);
+  cSoundResourceManager::SetStreamThreadEnabled(false);
+  GameSoundSystem* sound = GetGameSoundSystem();
+  cSoundResourceManager::Create()->GetDevice()->EnableCallLog(kLogCapacity);
+  SoundLookupTable* table = sound->GetLookupTable();
+  table->Create(static_cast<int32_t>(std::size(kNamedSamples) + extra.size()));
+  for (const NamedSample& s : kNamedSamples) table->AddElement(s.mpName, s.mBank, s.mSample);
+  for (const NamedSample& s : extra) table->AddElement(s.mpName, s.mBank, s.mSample);
+  table->InitData();
+  return sound;
+}
+
+// Destroys the system and the engine and puts every hook, fault and clock
+// back.
+inline void StopGameSoundSystem() {
+  GameSoundSystem::Destroy();
+  SoundCueDatabase::Destroy();
+  SoundManager::Shutdown();
+  cSoundResourceManager::Shutdown();
+  ReverbZoneManager::Shutdown();
+  cSoundResourceManager::SetStreamThreadEnabled(true);
+  SetSoundFrameHooks(nullptr, nullptr);
+  SetSoundSleepHook(nullptr);
+  SetSoundWeatherHook(nullptr);
+  SetSoundSettingsLevels(nullptr);
+  SetSoundInGameHooks(nullptr);
+  SetSoundSessionHooks(nullptr);
+  SetSoundPlayerHooks(nullptr);
+  SetSoundReplayHooks(nullptr);
+  Platform::SetSoundtracks(nullptr, 0);
+  Platform::SetAsyncReadDelay(1);
+  Platform::SetMediaCreationHook(nullptr, nullptr);
+  for (Platform::MediaFault fault : {Platform::MediaFault::Reader, Platform::MediaFault::Decoder,
+                                     Platform::MediaFault::AsyncReader, Platform::MediaFault::PhysicalMemory})
+    Platform::LimitMediaCreations(fault, -1);
+  ConsoleKind = kConsoleRetail;
+  Platform::UseVirtualCounter(false);
+}
+
+// The voices that hold a buffer of the pool now, in slot order.
+inline std::vector<cSoundVoice*> SoundingVoices(int32_t pool) {
+  std::vector<cSoundVoice*> voices;
+  const SoundBufferSlot* slots = cSoundResourceManager::Create()->PoolSlots(pool);
+  for (int32_t i = 0; i < cSoundObjectManager::PoolSize(pool); ++i)
+    if (slots[i].mbInUse && slots[i].mpOwner != nullptr) voices.push_back(slots[i].mpOwner);
+  return voices;
+}
+
+// The replay recorder's memory for the recorded sound events: blocks handed
+// out until the allowance runs out, a clock of 2.5 s and segment 7.
+struct ReplayMemory {
+  static inline std::vector<std::unique_ptr<unsigned char[]>> sBlocks;
+  static inline int sAllowance = 0;
+  static inline bool sRecording = false;
+  static inline int sReserved = 0;
+
+  static void* Alloc(int32_t bytes) {
+    if (sAllowance <= 0) return nullptr;
+    --sAllowance;
+    sBlocks.push_back(std::make_unique<unsigned char[]>(size_t(bytes)));
+    std::fill_n(sBlocks.back().get(), bytes, 0xCD);  // what the segment held before
+    return sBlocks.back().get();
+  }
+  static void Install(int allowance) {
+    sAllowance = allowance;
+    SoundReplayHooks hooks;
+    hooks.recording = [] { return sRecording; };
+    hooks.reserve = [](int32_t bytes) { sReserved += bytes; };
+    hooks.alloc = &Alloc;
+    hooks.segment = [] { return int32_t(7); };
+    hooks.clock = [] { return 2.5f; };
+    SetSoundReplayHooks(&hooks);
+  }
+  // Takes the hooks away and frees every block.
+  static void Remove() {
+    SetSoundReplayHooks(nullptr);
+    sBlocks.clear();
+    sRecording = false;
+    sReserved = 0;
+  }
+};
+
 class GameSoundTest : public ContentFolderTest {
  protected:
-  static constexpr uint32_t kLogCapacity = 1u << 16;
-
   void SetUp() override {
     ContentFolderTest::SetUp();
-    Put("Sound/dsstdfx.bin", "effects image");
-    wavebank::EntrySpec tone;
-    tone.name = "tone_a";
-    wavebank::EntrySpec toneB = tone;
-    toneB.name = "tone_b";
-    toneB.frequency = 960.0;
-    wavebank::EntrySpec stereo = tone;
-    stereo.name = "stereo";
-    stereo.channels = 2;
-    wavebank::EntrySpec loop = tone;
-    loop.name = "loop";
-    loop.loopFrames = 2400;
-    Put("Sound/GENERIC/GENERIC.xwb", wavebank::MakeBank({tone, toneB, stereo, loop}));
-    Put("Sound/SMASHERS/GENSMASH.xwb", wavebank::MakeBank({tone}));
+    PutGameSoundContent([this](const std::string& path, const std::string& bytes) { Put(path, bytes); });
     PutContent();
-    Platform::UseVirtualCounter(true, 1000);
-    cSoundResourceManager::SetStreamThreadEnabled(false);
-    mpSound = GetGameSoundSystem();
-    Device()->EnableCallLog(kLogCapacity);
-    SoundLookupTable* table = mpSound->GetLookupTable();
-    table->Create(static_cast<int32_t>(std::size(kNamedSamples)));
-    for (const NamedSample& s : kNamedSamples) table->AddElement(s.mpName, s.mBank, s.mSample);
-    table->InitData();
+    mpSound = StartGameSoundSystem();
   }
 
   void TearDown() override {
-    GameSoundSystem::Destroy();
-    SoundCueDatabase::Destroy();
-    SoundManager::Shutdown();
-    cSoundResourceManager::Shutdown();
-    ReverbZoneManager::Shutdown();
-    cSoundResourceManager::SetStreamThreadEnabled(true);
-    SetSoundFrameHooks(nullptr, nullptr);
-    SetSoundSleepHook(nullptr);
-    SetSoundWeatherHook(nullptr);
-    SetSoundSettingsLevels(nullptr);
-    SetSoundInGameHooks(nullptr);
-    SetSoundSessionHooks(nullptr);
-    SetSoundPlayerHooks(nullptr);
-    SetSoundReplayHooks(nullptr);
-    Platform::SetSoundtracks(nullptr, 0);
-    Platform::SetAsyncReadDelay(1);
-    Platform::SetMediaCreationHook(nullptr, nullptr);
-    for (Platform::MediaFault fault : {Platform::MediaFault::Reader, Platform::MediaFault::Decoder,
-                                       Platform::MediaFault::AsyncReader, Platform::MediaFault::PhysicalMemory})
-      Platform::LimitMediaCreations(fault, -1);
-    ConsoleKind = kConsoleRetail;
-    Platform::UseVirtualCounter(false);
+    StopGameSoundSystem();
     ContentFolderTest::TearDown();
   }
 
@@ -119,13 +188,7 @@ class GameSoundTest : public ContentFolderTest {
   static Platform::SoundDevice* Device() { return Resources()->GetDevice(); }
 
   // The voices that hold a buffer of the pool now, in slot order.
-  static std::vector<cSoundVoice*> Sounding(int32_t pool) {
-    std::vector<cSoundVoice*> voices;
-    const SoundBufferSlot* slots = Resources()->PoolSlots(pool);
-    for (int32_t i = 0; i < cSoundObjectManager::PoolSize(pool); ++i)
-      if (slots[i].mbInUse && slots[i].mpOwner != nullptr) voices.push_back(slots[i].mpOwner);
-    return voices;
-  }
+  static std::vector<cSoundVoice*> Sounding(int32_t pool) { return SoundingVoices(pool); }
 
   // The values of the calls of one kind in the log since index from, for
   // the buffer of the voice.

@@ -3,11 +3,13 @@
 // pools and refusals, and the replay track across a hit.
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "WorldFakes.h"
+#include "WorldSound.h"
 #include "anim/Ragdoll.h"
 #include "world/ObjectList.h"
 #include "world/pedestrians/Pedestrians.h"
@@ -15,14 +17,16 @@
 namespace {
 
 using namespace world_fakes;
+using world_sound::WorldSound;
 
 const cOBBox kBox{{0.0f, 1.0f, 0.0f}, kMatrix33Identity, {5.0f, 1.0f, 5.0f}};
 
 bool Finite(const cVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-class PedestrianTest : public ::testing::Test {
+class PedestrianTest : public ContentFolderTest {
  protected:
   void SetUp() override {
+    ContentFolderTest::SetUp();
     ASSERT_TRUE(ObjectList::InitDefaults());
     ResetPedestrianRandom();
     mManager = std::make_unique<PedestrianManager>();
@@ -33,6 +37,13 @@ class PedestrianTest : public ::testing::Test {
   void TearDown() override {
     mManager.reset();
     ObjectList::DeleteAutoDeleteEntities();
+    ContentFolderTest::TearDown();
+  }
+  // The game's sound, with no cues: its decisions show in its recorded
+  // events and rate timers.
+  std::unique_ptr<WorldSound> StartSound() {
+    return std::make_unique<WorldSound>([this](const std::string& path, const std::string& bytes) { Put(path, bytes); },
+                                        "");
   }
 
   // An area of count pedestrians with that many bodies of one model.
@@ -116,6 +127,7 @@ TEST_F(PedestrianTest, TheFarthestUnseenBodyMovesToTheChosenPedestrianInOneFrame
 }
 
 TEST_F(PedestrianTest, RoadKillIsScoredOnlyInsideOneAndAHalfUnits) {
+  const std::unique_ptr<WorldSound> sound = StartSound();
   Pedestrian* pedestrian = Lent();
   mManager->CreatePedestrianRagdolls(0);
   Vehicle({-1.5f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
@@ -128,7 +140,8 @@ TEST_F(PedestrianTest, RoadKillIsScoredOnlyInsideOneAndAHalfUnits) {
   EXPECT_FLOAT_EQ(pedestrian->GetRoadKillCooldown(), 2.0f);
   EXPECT_EQ(pedestrian->GetPedState(), Pedestrian::kJumpingAside);
   bool scared = false;
-  for (const SoundRecorder::PedSpeech& speech : mHooks.mSound.mPedSpeech) scared = scared || speech.mKind == 0;
+  for (const auto& [kind, line] : sound->Events())
+    scared = scared || ((kind == kSoundEventMalePedSpeech || kind == kSoundEventFemalePedSpeech) && line == 0);
   EXPECT_TRUE(scared) << "the scared cry of the jump";
 }
 
@@ -270,13 +283,17 @@ TEST_F(PedestrianTest, ClearRegionTakesBodiesFromPedestriansInTheBox) {
   EXPECT_EQ(mManager->GetFreeCharacterCount(), 1);
 }
 
+// Every frame the manager asks for a one-shot or a line; the sound system's
+// rate timers limit how often they really play, so each ask spends one.
 TEST_F(PedestrianTest, TheOnlyActivePedestrianSpeaksEveryFrame) {
+  const std::unique_ptr<WorldSound> sound = StartSound();
   Lent();
-  mHooks.mSound.mPedSpeech.clear();
-  Frame();
-  Frame();
-  ASSERT_EQ(mHooks.mSound.mPedSpeech.size(), 2u);
-  for (const SoundRecorder::PedSpeech& speech : mHooks.mSound.mPedSpeech) EXPECT_GE(speech.mKind, 10);
+  for (int frame = 0; frame < 2; ++frame) {
+    sound->RunOutTimers();
+    Frame();
+    EXPECT_EQ(sound->RunningTimers(), 1) << frame;
+  }
+  EXPECT_TRUE(sound->Events().empty()) << "no cries";
 }
 
 // ---- The replay track ----

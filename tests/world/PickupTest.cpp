@@ -5,17 +5,21 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "SmasherWorld.h"
+#include "WorldSound.h"
 #include "world/ObjectList.h"
 
 namespace {
 
 using namespace smasher_world;
 using namespace world_fakes;
+using world_sound::WorldSound;
 
 struct Owner {
   void OnEvent(int32_t event) { mEvents.push_back(event); }
@@ -100,6 +104,10 @@ TEST_F(PickupTest, WhoCollects) {
 }
 
 TEST_F(PickupTest, TheLowerSlotCollectsOnceAndTheOwnerHearsIt) {
+  WorldSound sound([this](const std::string& path, const std::string& bytes) { Put(path, bytes); },
+                   Cue("pickup_bail", "NumberOfSounds=\"1\" SoundName1=\"tone_a\"") +
+                       Cue("pickup_points", "NumberOfSounds=\"1\" SoundName1=\"tone_b\""));
+  using Events = std::vector<std::pair<int32_t, int32_t>>;
   Rider(1, PlayerHooks::kControllerPad, {0.5f, 0, 0});
   Rider(3, PlayerHooks::kControllerPad, {0.2f, 0, 0});
   Pickup* points = Make(Pickup::kRidingPoints);
@@ -107,7 +115,7 @@ TEST_F(PickupTest, TheLowerSlotCollectsOnceAndTheOwnerHearsIt) {
   Frame(points);
   EXPECT_EQ(mHooks.mPlayers.mSlots[1].mZFPoints, 250);
   EXPECT_EQ(mHooks.mPlayers.mSlots[3].mZFPoints, 0);
-  EXPECT_EQ(mHooks.mSound.mCues2D, std::vector<std::string>{"pickup_points"});
+  EXPECT_EQ(sound.Events(), (Events{{kSoundEventOneShot2D, FindSoundCue("pickup_points")}}));
   EXPECT_EQ(mOwner.mEvents, std::vector<int32_t>{kDelegateEventTouched});
   EXPECT_FALSE(mHooks.mDrawList.mListed.count(const_cast<ModelInstance*>(points->GetInstance())));
   EXPECT_TRUE(ObjectList::IsInList(points, ObjectList::kRender)) << "collection does not delete it";
@@ -116,7 +124,7 @@ TEST_F(PickupTest, TheLowerSlotCollectsOnceAndTheOwnerHearsIt) {
   Pickup* bail = Make(Pickup::kBailPoints, {10, 0, 0});
   Frame(bail);
   EXPECT_EQ(mHooks.mPlayers.mSlots[1].mBailMultipliers, 1);
-  EXPECT_EQ(mHooks.mSound.mCues2D.back(), "pickup_bail");
+  EXPECT_EQ(sound.Events().back(), (std::pair<int32_t, int32_t>{kSoundEventOneShot2D, FindSoundCue("pickup_bail")}));
 
   // Shutdown tells the owner 3 and, with the holder's end, 4.
   mOwner.mEvents.clear();

@@ -4,6 +4,7 @@
 // part whose model or points are unusable.
 #include "world/SmasherPart.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "SmasherWorld.h"
+#include "WorldSound.h"
 #include "physics/body/BodyContact.h"
 #include "physics/collision/CollisionSphereSet.h"
 #include "physics/collision/SmashPartCollisionVolume.h"
@@ -23,6 +25,7 @@ namespace {
 
 using namespace smasher_world;
 using world_fakes::PointFiles;
+using world_sound::WorldSound;
 
 class SmasherPartTest : public SmasherWorldTest {
  protected:
@@ -239,6 +242,14 @@ TEST_F(SmasherPartTest, ALoosePartExpiresOnlyWhileUnseen) {
 }
 
 TEST_F(SmasherPartTest, ShardSoundsGrowLouderWithTheClosingSpeed) {
+  // The parts' shard cue is 7: the only one of the eight that plays tone_b.
+  std::string cues;
+  for (int i = 0; i < 8; ++i)
+    cues += Cue("Cue" + std::to_string(i), std::string("NumberOfSounds=\"1\" SoundName1=\"") +
+                                               (i == 7 ? "tone_b" : "tone_a") + "\" Type=\"1\" Volume=\"1.0\"");
+  WorldSound sound([this](const std::string& path, const std::string& bytes) { Put(path, bytes); }, cues);
+  const float duck = sound.System().GetDuckLevel();
+  ASSERT_GT(duck, 0.0f);
   ASSERT_TRUE(BodyContact::InitPool(16));
   const struct {
     float mClosing;
@@ -248,7 +259,8 @@ TEST_F(SmasherPartTest, ShardSoundsGrowLouderWithTheClosingSpeed) {
   SmasherPart* part = Cube();
   ASSERT_NE(part, nullptr);
   for (const auto& c : cases) {
-    mHooks.mSound.mCollisions.clear();
+    sound.RunOutTimers();
+    const std::vector<cSoundVoice*> before = SoundingVoices(cSoundObjectManager::kPool3D);
     part->BreakLoose({0, 0, 0}, {0, 0, 0}, false);
     cPhysicsBody& body = *part->mpHeldBody;
     BodyContact::ResetPool();
@@ -259,10 +271,14 @@ TEST_F(SmasherPartTest, ShardSoundsGrowLouderWithTheClosingSpeed) {
     floor->mOffset = {0, -0.5f, 0};
     floor->Commit();
     part->PostForces(1.0f / 60.0f);
-    ASSERT_EQ(mHooks.mSound.mCollisions.size(), c.mbSound ? 1u : 0u) << c.mClosing;
+    GameSoundSystem::SoundManagerUpdate();
+    std::vector<cSoundVoice*> played;
+    for (cSoundVoice* voice : SoundingVoices(cSoundObjectManager::kPool3D))
+      if (std::find(before.begin(), before.end(), voice) == before.end()) played.push_back(voice);
+    ASSERT_EQ(played.size(), c.mbSound ? 1u : 0u) << c.mClosing;
     if (c.mbSound) {
-      EXPECT_EQ(mHooks.mSound.mCollisions[0].mCue, 7);
-      EXPECT_NEAR(mHooks.mSound.mCollisions[0].mLoudness, c.mLoudness, 1e-5f);
+      EXPECT_EQ(played[0]->GetSample(), 1) << "tone_b: the shard cue";
+      EXPECT_NEAR(played[0]->OwnParams().mVolume, duck * c.mLoudness, 1e-5f);
     }
   }
   part->Remove(true);

@@ -1,7 +1,6 @@
-// The demo level's smasher heard through the game's sound: with the world's
-// sound hooks installed over the game sound system, as the start-up does,
-// smashing the demo content's "box01" plays its cue, and the mixer's
-// capture file holds it.
+// The demo level's smasher heard through the game's sound: with the game
+// sound system started as the start-up does, smashing the demo content's
+// "box01" plays its cue, and the mixer's capture file holds it.
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -22,7 +21,6 @@
 #include "audio/cSoundResourceManager.h"
 #include "world/Smasher.h"
 #include "world/SmasherDefs.h"
-#include "world/SmasherSounds.h"
 
 namespace {
 
@@ -67,7 +65,7 @@ class SmasherSoundTest : public SmasherWorldTest {
     mHooks.mSession.mLevel = "Demo";
   }
   // The sound start-up as the game runs it, with the mixer's capture on:
-  // the system, the world's sound hooks, the lookup table of the smasher
+  // the system, the lookup table of the smasher
   // bank's samples (as "scripts/soundlook.lua" names them) and the cues.
   GameSoundSystem* StartSound() {
     Platform::UseVirtualCounter(true, 1000);
@@ -76,7 +74,6 @@ class SmasherSoundTest : public SmasherWorldTest {
     mbSound = true;
     GameSoundSystem* sound = GetGameSoundSystem();
     Platform::SetSoundCaptureFile(nullptr);
-    InstallSmasherSoundHooks();
     SoundLookupTable* table = sound->GetLookupTable();
     table->Create(6);
     table->AddElement("smash_low", 22, 0);

@@ -13,6 +13,7 @@
 
 #include "Kiln/HashName.h"
 #include "SmasherWorld.h"
+#include "WorldSound.h"
 #include "anim/JigBody.h"
 #include "core/files/Files.h"
 #include "physics/body/BodyContact.h"
@@ -29,6 +30,7 @@ using namespace smasher_world;
 using world_fakes::EventLog;
 using world_fakes::HaloRecorder;
 using world_fakes::PlayerFake;
+using world_sound::WorldSound;
 
 // Writes down the events a holder sends it.
 struct Listener {
@@ -408,6 +410,7 @@ TEST_F(SmasherTest, TheExplosionKicksAndPushesOutward) {
 }
 
 TEST_F(SmasherTest, ASmashSwitchesTheLightsOffAndARespawnOn) {
+  WorldSound sound([this](const std::string& path, const std::string& bytes) { Put(path, bytes); }, "");
   SmasherDef def = Definition();
   def.mFlags |= kSmasherAllowRespawn | kSmasherPlaySound;
   def.mRespawnDelay = 2.0f;
@@ -418,8 +421,8 @@ TEST_F(SmasherTest, ASmashSwitchesTheLightsOffAndARespawnOn) {
   EXPECT_EQ(mHooks.mDrawList.mListed.count(&s->mModel), 0u);
   EXPECT_EQ(s->GetState(), kEntityIdle);
   EXPECT_FLOAT_EQ(s->mBody.mMass, 0.4f);
-  ASSERT_EQ(mHooks.mSound.mBreaks.size(), 1u);
-  EXPECT_EQ(mHooks.mSound.mBreaks[0].mCue, 5);
+  // The break, recorded with its cue whether or not the cue plays.
+  EXPECT_EQ(sound.Events(), (std::vector<std::pair<int32_t, int32_t>>{{kSoundEventSmasherBreak, 5}}));
   for (int i = 0; i < 5; ++i) s->UpdateLifeState(0.5f);
   EXPECT_TRUE(s->IsIntact());
   EXPECT_TRUE(s->IsLive());
@@ -474,20 +477,31 @@ TEST_F(SmasherTest, ARespawnInSightIsTriedAgainLater) {
   }
 }
 
+// Only the smasher banks are counted: 23 oil, 24 plastic, 25 cardboard.
+// Bank 22 is always loaded and 30 is a level's.
 TEST_F(SmasherTest, BankReferencesAreGivenBackAsTaken) {
-  mHooks.mSound.mCueBanks[5] = {22, 23, 23, 25, 30};
-  mHooks.mSound.mCueBanks[6] = {24, 22};
-  Smasher* a = Make();
-  Smasher* b = Make();
-  EXPECT_EQ(mHooks.mSound.mBankReferences[23], 4);
-  EXPECT_EQ(mHooks.mSound.mBankReferences[24], 2);
-  EXPECT_EQ(mHooks.mSound.mBankReferences[25], 2);
-  EXPECT_EQ(mHooks.mSound.mBankReferences.count(22), 0u) << "bank 22 is always loaded";
-  EXPECT_EQ(mHooks.mSound.mBankReferences.count(30), 0u);
+  WorldSound sound([this](const std::string& path, const std::string& bytes) { Put(path, bytes); },
+                   Cue("Break",
+                       "NumberOfSounds=\"5\" SoundName1=\"smash\" SoundName2=\"oil\" SoundName3=\"oil\" "
+                       "SoundName4=\"cardboard\" SoundName5=\"level\"") +
+                       Cue("Shards", "NumberOfSounds=\"2\" SoundName1=\"plastic\" SoundName2=\"smash\""),
+                   {{"oil", 23, 0}, {"plastic", 24, 0}, {"cardboard", 25, 0}, {"level", 30, 0}});
+  const GameSoundSystem& system = sound.System();
+  auto users = [&system] {
+    return std::vector<int32_t>{system.GetSmashBankUsers(0), system.GetSmashBankUsers(1), system.GetSmashBankUsers(2)};
+  };
+  SmasherDef def = Definition();
+  def.mSound = FindSoundCue("Break");
+  def.mShardSound = FindSoundCue("Shards");
+  ASSERT_GE(def.mSound, 0);
+  ASSERT_GE(def.mShardSound, 0);
+  Smasher* a = Make(def);
+  Smasher* b = Make(def);
+  EXPECT_EQ(users(), (std::vector<int32_t>{4, 2, 2}));
   delete a;
-  EXPECT_EQ(mHooks.mSound.mBankReferences[23], 2);
+  EXPECT_EQ(users(), (std::vector<int32_t>{2, 1, 1}));
   delete b;
-  for (const auto& [bank, references] : mHooks.mSound.mBankReferences) EXPECT_EQ(references, 0) << bank;
+  EXPECT_EQ(users(), (std::vector<int32_t>{0, 0, 0}));
 }
 
 TEST_F(SmasherTest, MoveByMovesTheWholeSmasher) {

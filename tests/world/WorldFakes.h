@@ -1,7 +1,8 @@
 // Recorders that stand in for the subsystems above the world objects (halo
 // manager, draw list, point files, replay recorder, players, viewports,
-// sound, rope strips, session), installed together by HookScope for one
-// test and removed when it ends.
+// rope strips, session), installed together by HookScope for one test and
+// removed when it ends. The world's sound is the game sound system itself
+// (WorldSound.h).
 #pragma once
 
 #include <cctype>
@@ -254,46 +255,6 @@ class ViewportFake : public ViewportHooks {
   std::vector<std::pair<cVector3, cVector3>> mCameras;  // eye, forward
 };
 
-class SoundRecorder : public WorldSoundHooks {
- public:
-  struct Collision {
-    int32_t mCue;
-    cVector3 mPosition;
-    float mLoudness;
-  };
-  void PlaySmasherBreak(const cVector3& position, int32_t cue) override { mBreaks.push_back({cue, position, 1.0f}); }
-  void PlaySmasherCollision(int32_t cue, const cVector3& position, float loudness) override {
-    mCollisions.push_back({cue, position, loudness});
-  }
-  int32_t GetCueSampleCount(int32_t cue) override {
-    auto found = mCueBanks.find(cue);
-    return found == mCueBanks.end() ? 0 : static_cast<int32_t>(found->second.size());
-  }
-  int32_t GetCueSampleBank(int32_t cue, int32_t sample) override {
-    return mCueBanks.at(cue).at(static_cast<size_t>(sample));
-  }
-  void AcquireSmashBank(int32_t bank) override { ++mBankReferences[bank]; }
-  void ReleaseSmashBank(int32_t bank) override { --mBankReferences[bank]; }
-  void PlayCue2D(const char* cue) override { mCues2D.emplace_back(cue); }
-  std::vector<std::string> mCues2D;
-
-  // Pedestrian speech: kind (0 scared, 1 hit, 2 impact; 10 one-shot, 11
-  // line) and whether a woman spoke.
-  struct PedSpeech {
-    int32_t mKind;
-    bool mbFemale;
-  };
-  void PlayPedSpeech(const cVector3&, bool female, int32_t kind) override { mPedSpeech.push_back({kind, female}); }
-  void PlayPedOneShot(const cVector3&, bool female) override { mPedSpeech.push_back({10, female}); }
-  void PlayPedLine(const cVector3&, bool female) override { mPedSpeech.push_back({11, female}); }
-  std::vector<PedSpeech> mPedSpeech;
-
-  std::vector<Collision> mBreaks;
-  std::vector<Collision> mCollisions;
-  std::map<int32_t, std::vector<int32_t>> mCueBanks;
-  std::map<int32_t, int> mBankReferences;
-};
-
 class StripRecorder : public RopeStripHooks {
  public:
   static constexpr size_t kCapacity = 5;
@@ -348,7 +309,6 @@ struct HookScope {
     SetEntityReplayTable(&mReplay);
     SetPlayerHooks(&mPlayers);
     SetViewportHooks(&mViewports);
-    SetWorldSoundHooks(&mSound);
     SetRopeStripHooks(&mStrips);
     SetSessionHooks(&mSession);
     EventLog::Events().clear();
@@ -363,7 +323,6 @@ struct HookScope {
     SetEntityReplayTable(nullptr);
     SetPlayerHooks(nullptr);
     SetViewportHooks(nullptr);
-    SetWorldSoundHooks(nullptr);
     SetRopeStripHooks(nullptr);
     SetSessionHooks(nullptr);
   }
@@ -376,7 +335,6 @@ struct HookScope {
   ReplayFake mReplay;
   PlayerFake mPlayers;
   ViewportFake mViewports;
-  SoundRecorder mSound;
   StripRecorder mStrips;
   SessionFake mSession;
   SessionNotifyHook mPreviousNotify = nullptr;

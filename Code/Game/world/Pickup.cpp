@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "Kiln/DebugOutput.h"
+#include "audio/GameSoundSystem.h"
+#include "audio/SoundCueDatabase.h"
 #include "render/model/Model.h"
 #include "render/texstore/Texstore.h"
 #include "world/ObjectList.h"
@@ -14,6 +16,13 @@ namespace {
 
 constexpr const char* kPickupFolder = "Pickups";
 constexpr const char* kModelNames[] = {"Riding_Points.rom", "Bail_Points.rom"};
+
+// The named cue as a 2D one-shot; nothing while the game's sound is not up.
+void PlayCue2D(const char* name) {
+  GameSoundSystem* sound = GameSoundSystem::Existing();
+  const int32_t cue = FindSoundCue(name);
+  if (sound != nullptr && cue >= 0) sound->PlayOneShot2D(cue);
+}
 
 float Wrapped(float angle) {
   // fmodf ends for any size; the result is then brought into 0 to 2π.
@@ -177,10 +186,10 @@ void Pickup::Collect(int32_t slot) {
   DebugTrace("Pickup: player %d collects %s\n", static_cast<int>(slot),
              mKind == kRidingPoints ? "riding points" : "bail points");
   if (mKind == kRidingPoints) {
-    GetWorldSoundHooks().PlayCue2D("pickup_points");
+    PlayCue2D("pickup_points");
     players.AddZFPoints(slot, kRidingPointsScore);
   } else {
-    GetWorldSoundHooks().PlayCue2D("pickup_bail");
+    PlayCue2D("pickup_bail");
     players.AddBailMultiplier(slot);
   }
   mOwner.Fire(kDelegateEventTouched);

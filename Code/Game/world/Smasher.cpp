@@ -8,6 +8,8 @@
 #include "Kiln/DebugOutput.h"
 #include "Kiln/HashName.h"
 #include "anim/JigBody.h"
+#include "audio/GameSoundSystem.h"
+#include "audio/SoundCueDatabase.h"
 #include "physics/body/BodyContact.h"
 #include "physics/body/InertiaTensors.h"
 #include "physics/collision/CollisionTriMesh.h"
@@ -29,6 +31,16 @@ const cVector3 kZero{0.0f, 0.0f, 0.0f};
 const cMatrix33 kZeroMatrix{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
 // More sample entries than any cue holds.
 constexpr int32_t kMaxCueSamples = 256;
+
+// One reference more (take) or less on smasher bank 23, 24 or 25.
+void SmashBankOf(GameSoundSystem& sound, int32_t bank, bool take) {
+  switch (bank) {
+    case Smasher::kFirstSmashBank: take ? sound.AcquireOilSmashBank() : sound.ReleaseOilSmashBank(); break;
+    case Smasher::kFirstSmashBank + 1: take ? sound.AcquirePlaSmashBank() : sound.ReleasePlaSmashBank(); break;
+    case Smasher::kFirstSmashBank + 2: take ? sound.AcquireCrdSmashBank() : sound.ReleaseCrdSmashBank(); break;
+    default: break;
+  }
+}
 
 bool Finite(const cVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(const cMatrix33& m) { return Finite(m.row[0]) && Finite(m.row[1]) && Finite(m.row[2]); }
@@ -230,20 +242,24 @@ void Smasher::BuildCollision() {
 }
 
 void Smasher::TakeBankReferences(int32_t cue) {
-  WorldSoundHooks& sound = GetWorldSoundHooks();
-  const int32_t samples = sound.GetCueSampleCount(cue);
-  for (int32_t i = 0; i < samples && i < kMaxCueSamples; ++i) {
-    const int32_t bank = sound.GetCueSampleBank(cue, i);
+  GameSoundSystem* sound = GameSoundSystem::Existing();
+  const SoundCueDatabase* database = SoundCueDatabase::Get();
+  const SoundCue* found = database != nullptr ? database->GetCue(cue) : nullptr;
+  if (sound == nullptr || found == nullptr || found->mpBankIds == nullptr) return;
+  for (int32_t i = 0; i < found->mNumberOfSounds && i < kMaxCueSamples; ++i) {
+    const int32_t bank = found->mpBankIds[i];
     if (bank < kFirstSmashBank || bank >= kFirstSmashBank + kSmashBankCount) continue;
-    sound.AcquireSmashBank(bank);
+    SmashBankOf(*sound, bank, true);
     ++mBankReferences[bank - kFirstSmashBank];
   }
 }
 
 void Smasher::ReleaseBankReferences() {
-  WorldSoundHooks& sound = GetWorldSoundHooks();
-  for (int32_t i = 0; i < kSmashBankCount; ++i)
-    for (; mBankReferences[i] > 0; --mBankReferences[i]) sound.ReleaseSmashBank(kFirstSmashBank + i);
+  GameSoundSystem* sound = GameSoundSystem::Existing();
+  for (int32_t i = 0; i < kSmashBankCount; ++i) {
+    for (; mBankReferences[i] > 0; --mBankReferences[i])
+      if (sound != nullptr) SmashBankOf(*sound, kFirstSmashBank + i, false);
+  }
 }
 
 void Smasher::MoveBy(float dx, float dy, float dz) {
@@ -384,7 +400,9 @@ void Smasher::Smash(cPhysicsBody* contactBody, cPhysicsBody* lightBody, cVector3
   cMatrix33 inertia;
   MakeBoxInertia(inertia, kSmashedMass, 1.0f, 1.0f, 1.0f);
   mBody.SetInertiaTensor(inertia);
-  if ((mDef.mFlags & kSmasherPlaySound) != 0) GetWorldSoundHooks().PlaySmasherBreak(mPosition, mDef.mSound);
+  if ((mDef.mFlags & kSmasherPlaySound) != 0) {
+    if (GameSoundSystem* sound = GameSoundSystem::Existing()) sound->PlaySmasherBreak(mDef.mSound, mPosition);
+  }
 }
 
 void Smasher::Explode(const cVector3& velocity, const cVector3& point) {

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "audio/GameSoundSystem.h"
 #include "physics/body/BodyContact.h"
 #include "physics/body/InertiaTensors.h"
 #include "physics/collision/CollisionSphereSet.h"
@@ -489,7 +490,8 @@ void SmasherPart::PostForces(float dt) {
     c->UpdateRelativeVelocity();
     if (c->mNormalSpeed < -kShardSoundSpeed) {
       const float loudness = std::clamp(-c->mNormalSpeed / kShardLoudSpeed, 0.0f, 1.0f);
-      GetWorldSoundHooks().PlaySmasherCollision(mShardCue, body->mPosition, loudness);
+      if (GameSoundSystem* sound = GameSoundSystem::Existing())
+        sound->PlaySmasherCollision(mShardCue, body->mPosition, loudness);
       break;
     }
   }

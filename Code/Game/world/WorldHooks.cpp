@@ -97,21 +97,6 @@ bool ViewportHooks::GetCamera(int32_t, cVector3*, cVector3*) { return false; }
 void SetViewportHooks(ViewportHooks* hooks) { Slot<ViewportHooks>::sInstalled = hooks; }
 ViewportHooks& GetViewportHooks() { return Slot<ViewportHooks>::Get(); }
 
-// ---- Sound ----
-WorldSoundHooks::~WorldSoundHooks() = default;
-void WorldSoundHooks::PlaySmasherBreak(const cVector3&, int32_t) {}
-void WorldSoundHooks::PlaySmasherCollision(int32_t, const cVector3&, float) {}
-int32_t WorldSoundHooks::GetCueSampleCount(int32_t) { return 0; }
-int32_t WorldSoundHooks::GetCueSampleBank(int32_t, int32_t) { return -1; }
-void WorldSoundHooks::AcquireSmashBank(int32_t) {}
-void WorldSoundHooks::ReleaseSmashBank(int32_t) {}
-void WorldSoundHooks::PlayCue2D(const char*) {}
-void WorldSoundHooks::PlayPedSpeech(const cVector3&, bool, int32_t) {}
-void WorldSoundHooks::PlayPedOneShot(const cVector3&, bool) {}
-void WorldSoundHooks::PlayPedLine(const cVector3&, bool) {}
-void SetWorldSoundHooks(WorldSoundHooks* hooks) { Slot<WorldSoundHooks>::sInstalled = hooks; }
-WorldSoundHooks& GetWorldSoundHooks() { return Slot<WorldSoundHooks>::Get(); }
-
 // ---- Rope strips ----
 RopeStripHooks::~RopeStripHooks() = default;
 void RopeStripHooks::EnsureRenderer() {}

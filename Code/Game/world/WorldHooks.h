@@ -1,8 +1,9 @@
 // WorldHooks: what the world objects ask of the subsystems above them (the
 // game session with its players and viewports, world rendering with its
-// halos, draw list, point files and strip renderer, the game sound system,
-// the replay recorder and the particle effects), as small interfaces that
-// those subsystems install when they start.
+// halos, draw list, point files and strip renderer, the replay recorder and
+// the particle effects), as small interfaces that those subsystems install
+// when they start. The game sound system sits below the world: the world
+// objects call it directly.
 //
 // Rules:
 // - Each hook is one interface with a headless default: without the
@@ -251,35 +252,6 @@ class ViewportHooks {
 };
 void SetViewportHooks(ViewportHooks* hooks);
 ViewportHooks& GetViewportHooks();
-
-// ---- The game sound system ----
-
-class WorldSoundHooks {
- public:
-  virtual ~WorldSoundHooks();
-  // A one-shot break sound, recorded for the replay.
-  virtual void PlaySmasherBreak(const cVector3& position, int32_t cue);
-  // A one-shot collision sound of a loose part, loudness 0 to 1.
-  virtual void PlaySmasherCollision(int32_t cue, const cVector3& position, float loudness);
-  // The cue's sample entries and the bank of each (the default: none).
-  virtual int32_t GetCueSampleCount(int32_t cue);
-  virtual int32_t GetCueSampleBank(int32_t cue, int32_t sample);
-  // One reference on a smasher sample bank (23 "OILSMASH", 24 "PLASMASH",
-  // 25 "CRDSMASH"): the first loads it, the last release unloads it.
-  virtual void AcquireSmashBank(int32_t bank);
-  virtual void ReleaseSmashBank(int32_t bank);
-  // The named cue as a 2D one-shot (pickups' "pickup_points" and
-  // "pickup_bail").
-  virtual void PlayCue2D(const char* cue);
-  // Pedestrian speech at the position: kind 0 scared, 1 hit, 2 impact cry;
-  // the one-shots and lines the manager asks for every frame (the sound
-  // system limits how often they really play).
-  virtual void PlayPedSpeech(const cVector3& position, bool female, int32_t kind);
-  virtual void PlayPedOneShot(const cVector3& position, bool female);
-  virtual void PlayPedLine(const cVector3& position, bool female);
-};
-void SetWorldSoundHooks(WorldSoundHooks* hooks);
-WorldSoundHooks& GetWorldSoundHooks();
 
 // ---- The rope-strip renderer of the world effects ----
 

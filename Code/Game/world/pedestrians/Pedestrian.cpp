@@ -4,6 +4,7 @@
 
 #include "Kiln/DebugOutput.h"
 #include "anim/Ragdoll.h"
+#include "audio/GameSoundSystem.h"
 #include "physics/body/cPhysicsBody.h"
 #include "world/ObjectList.h"
 #include "world/SessionNotify.h"
@@ -252,7 +253,13 @@ void Pedestrian::JumpAside(int32_t slot) {
 
 void Pedestrian::Cry(const cVector3& at, int32_t kind) {
   DebugTrace("Pedestrian: cries (line %d)\n", static_cast<int>(kind));
-  GetWorldSoundHooks().PlayPedSpeech(at, mpCharacter != nullptr && mpCharacter->IsWoman(), kind);
+  GameSoundSystem* sound = GameSoundSystem::Existing();
+  if (sound == nullptr) return;
+  if (mpCharacter != nullptr && mpCharacter->IsWoman()) {
+    sound->PlayFemalePedSpeech(at, kind);
+  } else {
+    sound->PlayMalePedSpeech(at, kind);
+  }
 }
 
 void Pedestrian::HitByVehicle(Ragdoll* ragdoll, int32_t slot) {
@@ -371,9 +378,11 @@ void Pedestrian::DetachCharacter() {
 }
 
 void Pedestrian::SayOneShot() {
-  if (mpCharacter != nullptr) GetWorldSoundHooks().PlayPedOneShot(mPosition, mpCharacter->IsWoman());
+  GameSoundSystem* sound = GameSoundSystem::Existing();
+  if (mpCharacter != nullptr && sound != nullptr) sound->PlayPedOneShot(mPosition, mpCharacter->IsWoman());
 }
 
 void Pedestrian::SayLine() {
-  if (mpCharacter != nullptr) GetWorldSoundHooks().PlayPedLine(mPosition, mpCharacter->IsWoman());
+  GameSoundSystem* sound = GameSoundSystem::Existing();
+  if (mpCharacter != nullptr && sound != nullptr) sound->PlayPedLine(mPosition, mpCharacter->IsWoman() ? 1 : 0);
 }

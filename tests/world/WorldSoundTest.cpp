@@ -1,12 +1,16 @@
 // What the world hands the game sound system: the world step's slow-motion
 // amounts (streams the scaled one, samples the time scale), never making the
-// system; and the smasher definitions' cues found in the cue database.
+// system; the smasher definitions' cues found in the cue database; and a map
+// sound emitter's entry in the world emitter.
 #include <string>
 
+#include "audio/WorldSoundEmitter.h"
 #include "physics/sim/SimWorldClient.h"
 #include "support/GameSoundFixture.h"
+#include "tests/world/mapentity/MapEntityFakes.h"
 #include "world/SmasherDefs.h"
 #include "world/WorldSimClient.h"
+#include "world/mapentity/MapEntities.h"
 
 namespace {
 
@@ -38,6 +42,47 @@ TEST_F(WorldSoundTest, SmashersFindTheirCuesInTheCueDatabase) {
   defs.Find("box", box);
   EXPECT_EQ(box.mSound, 1);
   EXPECT_EQ(box.mShardSound, -1);
+}
+
+// Map entities over the started sound system; the entities go before it.
+class MapSoundEmitterTest : public GameSoundTest {
+ protected:
+  void SetUp() override {
+    GameSoundTest::SetUp();
+    cMapEntity::ClearList();
+    SetMapEntityServices(&mServices);
+  }
+  void TearDown() override {
+    cMapEntity::DestroyAll();
+    SetMapEntityServices(nullptr);
+    GameSoundTest::TearDown();
+  }
+  mapentity_fakes::ObjectListsUp mLists;
+  mapentity_fakes::FakeServices mServices;
+};
+
+// A level script may set every map entity up twice: the emitter keeps one
+// entry, so its sound is not heard twice.
+TEST_F(MapSoundEmitterTest, ASoundEmitterSetUpTwiceKeepsOneEntry) {
+  LoadCues(Cue("Wind_Gust"));
+  MapEntityWriter writer;
+  writer.Begin(55, "gust");
+  writer.Id("Wind_Gust");
+  writer.U32(1);
+  writer.F32(1.0f);
+  writer.F32(1.0f);
+  const LevelBytes bytes = writer.Build();
+  ASSERT_TRUE(cMapEntity::LoadFromMemory(bytes.Data(), static_cast<uint32_t>(bytes.Size()), "test"));
+  cMapEntity::InitialiseAll();
+  cMapEntity::InitialiseAll();
+  const WorldSoundEmitter* world = mpSound->GetWorldEmitter();
+  ASSERT_NE(world, nullptr);
+  int live = 0;
+  for (int32_t i = 0; i < WorldSoundEmitter::kEntries; ++i) live += world->GetEntry(i).mId != -1 ? 1 : 0;
+  EXPECT_EQ(live, 1);
+  const auto* gust = dynamic_cast<cSoundEmitterEntity*>(cMapEntity::FindById(HashName("gust")));
+  ASSERT_NE(gust, nullptr);
+  EXPECT_NE(world->FindEntry(gust->GetEmitterId()), nullptr);
 }
 
 }  // namespace

@@ -495,6 +495,8 @@ TEXTS.update({"MISSION_WRONG_VEHICLE": "Come back on the right ride: %(VEHICLE)s
 # The button-press bar's talk prompts of the map entities' markers.
 TEXTS.update({"DESIGNER_NYC_BOSSTALKTO": "Talk to the boss", "VEHICLE_CHANGE_TALK": "Change your ride",
               "HUD_PRESS_TO_TALK": "Talk"})
+# A tip that names the rider's first air trick (the signs tour shows it).
+TEXTS.update({"DESIGNER_NYC_MINITUTORIAL": "Your first air trick: ![airtrick1]!"})
 # The vehicle change point's questions, the vehicle's name put in.
 TEXTS.update({"VEHICLE_CHANGE_CHANGE_DIALOG": "Swap rides here? New ride: %(VEHICLE)s",
               "VEHICLE_CHANGE_RETURN_DIALOG": "Swap back here? Your ride: %(VEHICLE)s"})

@@ -17,7 +17,10 @@ Content/ by make_level_content.py (called from its main):
                         player action (a combo score), a speech line and a
                         choice box (answered with its first option, which
                         shows a message text), the player actions no level
-                        takes, a radar switch, a region clear and a counter;
+                        takes, a radar switch, a region clear, a counter,
+                        a scroll list shown and put away, a radar marker
+                        that follows an effect node and an air-trick tip
+                        (a notice and a viewport message);
                         the bike waits on a vehicle
                         change point, accepts the go-kart and answers Yes;
                         the kart rides through unsafe ground and into a bail
@@ -128,7 +131,20 @@ def signs_entities():
     # needs both start messages before it clears the event counts.
     rows.append(["100", "SignsMore"] + _pair("SignsDrain", TRIGGER) + _pair("SignsSeconds", TRIGGER) +
                 _pair("SignsThaw", TRIGGER) + _pair("SignsFlag", TRIGGER) + _pair("SignsEvent", TRIGGER) +
-                _pair("SignsRadar", DEACTIVATE) + _pair("SignsRegion", TRIGGER) + _pair("SignsCount", TRIGGER))
+                _pair("SignsRadar", DEACTIVATE) + _pair("SignsRegion", TRIGGER) + _pair("SignsCount", TRIGGER) +
+                _pair("SignsLast", TRIGGER))
+    # A scroll list message shown and put away, a radar marker that follows
+    # an effect node, and a tip naming the first air trick as a notice and
+    # as a viewport message.
+    rows.append(["100", "SignsLast"] + _pair("SignsScroll", TRIGGER) + _pair("SignsScroll", DEACTIVATE) +
+                _pair("SignsMarker", ACTIVATE) + _pair("SignsTipNotice", TRIGGER) + _pair("SignsTipCentre", TRIGGER))
+    rows.append(["120", "SignsTipNotice", "id:DESIGNER_NYC_MINITUTORIAL", "u:0", "id:", "t64:"])
+    rows.append(["120", "SignsTipCentre", "id:DESIGNER_NYC_MINITUTORIAL", "u:6", "id:", "t64:"])
+    rows.append(["120", "SignsScroll", "id:DEPORT_NYC_MISSION7_DESC", "u:2", "id:", "t64:"])
+    # Radar marker: shown at start, unread, position, followed entity; the
+    # effect node it follows (on the ground, no next node, position).
+    rows.append(["122", "SignsMarker", "u:0", "u:0"] + _f(2.0, -8.0, 20.0) + ["id:SignsNode"])
+    rows.append(["138", "SignsNode", "u:0", "id:"] + _f(2.0, -8.0, 20.0) + _f(0, 0, 0))
     for name, action, value in (("SignsDrain", 0, 0), ("SignsSeconds", 2, 5), ("SignsThaw", 3, 0),
                                 ("SignsFlag", 5, 1), ("SignsEvent", 6, 7), ("SignsCleared", 7, 0)):
         rows.append(["135", name, "u:%d" % action, "id:", "i:%d" % value])

@@ -14,8 +14,10 @@ run meets, run side by side (each its own process and user data):
   choice box, answered with its first option; after it the player actions
   no level takes (turbo drained, mission seconds, frozen off, the scripted
   flag, a player event), the radar switched off, a region cleared of
-  traffic and pedestrians, and a counter whose second start message clears
-  the event counts (a last player action); the bike accepts the go-kart
+  traffic and pedestrians, a counter whose second start message clears
+  the event counts (a last player action), a scroll list shown and put
+  away, a radar marker following an effect node, and a tip that names the
+  first air trick as a notice and as a viewport message; the bike accepts the go-kart
   on a vehicle change point and answers Yes; the kart, asked for the way
   back, answers No, backs out and rides through unsafe ground into a bail
   target, whose hit fires a second player action (the turbo refilled);
@@ -83,6 +85,11 @@ RUNS = [
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
 # event.
 MORE_ACTIONS = ["Player action: %d on player 0 (value %d)" % pair for pair in ((0, 0), (2, 5), (3, 0), (5, 1), (6, 7))]
+# The start's last relay: a scroll list shown and put away, a tip naming the
+# first air trick as a notice and a viewport message.
+TIP = "Your first air trick: "
+LAST_SIGNS = ["Map entities: scroll list with string ", "Map entities: scroll list put away",
+              'Map entities: notice "' + TIP, 'Map entities: viewport message "' + TIP]
 EXPECTED = {
     "people": ["Tour people: the pedestrians wait on the lane", "Pickup: player 0 collects riding points",
                "Pedestrian: road kill scored for player 0", "Pedestrian: thrown by player 0",
@@ -90,14 +97,16 @@ EXPECTED = {
                "Pedestrian: cries (line 2)", "ReplayTimer: the ride played back",
                "Pickup: shown again by the replay's restart",
                "Pickup: hidden again as the replay passes its collection", "Shutdown: done"],
-    "signs": ["Map entities: 24 made from 'Levels/Demo/World/TourSigns.ent'", "Random relay: target ",
+    "signs": ["Map entities: 30 made from 'Levels/Demo/World/TourSigns.ent'", "Random relay: target ",
               "Map entities: viewport message ", "Feature flags: every feature on, then 1 off",
               "Player action: 1 on player 0 (value 250)",
               "Speech entity: plays d:\\Sound\\streams\\Devil\\tskcmplt", "Message box: question of 2 answers open",
-              "Choice box: answer 0 sends the pair of option 0"] + MORE_ACTIONS + [
+              "Choice box: answer 0 sends the pair of option 0"] + MORE_ACTIONS + LAST_SIGNS[:2] + [
+              # The marker follows an effect node from its first start message.
+              "HUD marker: 3 follows its entity"] + LAST_SIGNS[2:] + [
               "Choice box: answer 0 sends the pair of option 0"] + MORE_ACTIONS + [
               # The counter's second start message: it clears the event counts.
-              "Player action: 7 on player 0 (value 0)",
+              "Player action: 7 on player 0 (value 0)"] + LAST_SIGNS + [
               'Map entities: box "Swap rides here? New ride: Go-kart" shown',
               "Vehicle change: kind 5, loader text VEHICLE_CHANGE_GO_KART", "Kart 'QX_Kart_1': settled",
               'Map entities: box "Swap back here? Your ride: Dirt bike" shown',

@@ -400,6 +400,7 @@ class SessionMapEntityServices final : public MapEntityServices {
     char* slot = mNoticeTexts[mNextNoticeText];
     mNextNoticeText = (mNextNoticeText + 1) % kNoticeTexts;
     std::snprintf(slot, kNoticeTextBytes, "%s", text);
+    DebugPrintf("Map entities: notice \"%.48s\" (kind %d)\n", slot, static_cast<int>(kind));
     GetHudHooks().ShowNoticeText(slot, kind);
   }
   void ResetNotices() override { GetHudHooks().ResetNotices(); }

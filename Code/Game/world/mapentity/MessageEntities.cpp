@@ -164,6 +164,8 @@ void cHudMarkerEntity::Show() {
   mbShown = 1;
   mMarkerId = GetMapEntityServices().AllocateMarkerId(mData.mPosition);
   if (mData.mFollow != 0) SetUpdating(true);
+  // Its radar dot moves only with what it follows: nothing else shows that.
+  if (mpFollowed != nullptr) DebugTrace("HUD marker: %d follows its entity\n", static_cast<int>(mMarkerId));
 }
 
 void cHudMarkerEntity::Remove() {

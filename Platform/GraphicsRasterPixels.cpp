@@ -11,6 +11,8 @@
 #endif
 
 #include "Platform/GraphicsRasterLocal.h"
+// The samplers sit in this unit so the per-pixel loops can inline them.
+#include "Platform/GraphicsRasterSample.inc"
 
 namespace Platform {
 using namespace raster;

@@ -38,19 +38,31 @@ if command -v clang++ >/dev/null 2>&1 && ls fuzz/*.cpp >/dev/null 2>&1; then
       -DZORVEX_BENCH=OFF -DZORVEX_GAME=OFF >/dev/null
   say "building the fuzz targets for a short smoke run each"
   cmake --build build/fuzz -j "$jobs"
-  for f in build/fuzz/fuzz/fuzz_*; do
-    [ -x "$f" ] || continue
+  # The smoke runs are independent: run them side by side, $jobs at a time.
+  smoke() {
+    local f=$1 name corpus work dict=()
     name=$(basename "$f")
     corpus="fuzz/corpus/${name#fuzz_}"
     work=$(mktemp -d)
     [ -d "$corpus" ] && cp -r "$corpus/." "$work/"
     # A target's dictionary of its format's magic words and size fields.
-    dict=()
     [ -f "fuzz/dict/${name#fuzz_}.dict" ] && dict=(-dict="fuzz/dict/${name#fuzz_}.dict")
     echo "fuzz smoke: $name"
-    "$f" -max_total_time="${FUZZ_SECONDS:-5}" -rss_limit_mb=1024 -malloc_limit_mb=512 \
-         -print_final_stats=0 "${dict[@]}" "$work" 2>"$work.log" || { cat "$work.log"; exit 1; }
+    if ! "$f" -max_total_time="${FUZZ_SECONDS:-5}" -rss_limit_mb=1024 -malloc_limit_mb=512 \
+         -print_final_stats=0 "${dict[@]}" "$work" 2>"$work.log"; then
+      echo "fuzz smoke failed: $name"; cat "$work.log"; rm -rf "$work" "$work.log"; return 1
+    fi
     rm -rf "$work" "$work.log"
+  }
+  pids=()
+  for f in build/fuzz/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    smoke "$f" &
+    pids+=($!)
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
   done
+  failed=0
+  for p in "${pids[@]}"; do wait "$p" || failed=1; done
+  [ "$failed" = 0 ] || { say "a fuzz smoke run failed"; exit 1; }
 fi
 echo "test.sh: all done in $(( $(date +%s) - start )) s"

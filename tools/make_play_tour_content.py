@@ -50,6 +50,11 @@ Content/ by make_level_content.py (called from its main):
   Levels/Demo/Scripts/TourXrays.luc   the crash drop with a HUD and a brittle
                         rider: the bones it breaks show as x-rays
                         (--mission=TourXrays, Host/CrashRide.pad)
+  Levels/Demo/Scripts/TourStances.luc, Host/TourStances.pad   the ATV and
+                        the dirt bike side by side in split screen, each
+                        rider's stances: backing up, throttle and brake
+                        held still, a wheelie and a hard stop leaning
+                        forward (--players=2 --mission=TourStances)
 """
 import make_level_content as level
 
@@ -381,6 +386,44 @@ print("Tour x-rays: the bike drops from 13.5 m")
 XRAYS_TOUGHNESS = 0.4
 
 
+# ---- Riders' stances ----
+
+# The ATV in slot 0 (by name), the dirt bike in the next, side by side on
+# the flat left of the low ramp.
+STANCES_SCRIPT = """\
+-- The riders' stances (--players=2 --mission=TourStances).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateMPViewports()
+%s
+AssignATV("QX_ATV_1", 1)
+CreateBike("TestDirtBike", 1)
+for i = 0, 1 do
+  AddHud(i)
+  SetViewportDriver(i, i)
+  SetDriverControllerPort(i, i)
+end
+AddRider(0, "Riders/DemoRider")
+AddRider(1, "Riders/DemoRider")
+EndLoadingScreen()
+MoveVehicle(0, -12, 0, 6)
+MoveVehicle(1, -18, 0, 6)
+State.StartMission()
+print("Tour stances: the ATV and the dirt bike started")
+"""
+
+# Both pads the same, in seconds (the countdown holds the vehicles until
+# its go, 4.7 s in): throttle and brake held together standing still, the
+# brake let go with the stick back (a wheelie), a hard stop leaning forward
+# (a stoppie), then backing up on the brake.
+STANCES_STEPS = [(5.5, "press A"), (5.5, "press B"), (6.9, "stick LY -32000"), (7.0, "release B"),
+                 (8.5, "stick LY 0"), (9.0, "press B"), (9.0, "stick LY 32000"), (9.0, "release A"),
+                 (10.0, "stick LY 0"), (13.5, "release B")]
+STANCES_PAD = "# The riders' stances (--players=2 --mission=TourStances --pad-script=Content/Host/TourStances.pad).\n" + \
+    "0.0 0 insert\n0.0 1 insert\n" + "".join("%.1f %d %s\n" % (at, port, step) for at, step in STANCES_STEPS
+                                              for port in (0, 1))
+
+
 def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPeople.luc", checked_lua(PEOPLE_SCRIPT, "TourPeople.luc"))
     write("Host/TourPeople.pad", PEOPLE_PAD.encode("ascii"))
@@ -394,6 +437,10 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Host/TourLights.pad", LIGHTS_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TourXrays.luc", checked_lua(XRAYS_SCRIPT % XRAYS_TOUGHNESS, "TourXrays.luc"))
     write_light_posts(write, run_tool, level_tool, content)
+    import make_kinds_content
+    stances = STANCES_SCRIPT % make_kinds_content.engine_setup(["ATV", "DirtBike"]).rstrip("\n")
+    write(LEVEL + "/Scripts/TourStances.luc", checked_lua(stances, "TourStances.luc"))
+    write("Host/TourStances.pad", STANCES_PAD.encode("ascii"))
     for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),
                        (RUSH_END_ENTITIES, rush_end_entities())):
         arguments = ["ent", content, name]

@@ -41,6 +41,10 @@ run meets, run side by side (each its own process and user data):
 - xrays (--mission=TourXrays): the crash drop with a HUD and a brittle
   rider: each bone the landing breaks shows as an x-ray on the left, one
   after another, the left arm's mirrored.
+- stances (--players=2 --mission=TourStances): the ATV and the dirt bike
+  side by side: throttle and brake held standing still (both riders'
+  boost stance and its release), the bike's wheelie and stoppie (which
+  throws its rider), the ATV backing up.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -80,6 +84,7 @@ RUNS = [
      {1200: "gym_ride", 2350: "gym_results"}),
     ("lights", "TourLights", "TourLights", [], 600, {300: "lights_red", 330: "lights_blue"}),
     ("xrays", "TourXrays", "CrashRide", [], 300, {200: "xrays_two", 260: "xrays_three"}),
+    ("stances", "TourStances", "TourStances", ["--players=2"], 720, {400: "stances_boost", 570: "stances_wheelie"}),
 ]
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
@@ -144,6 +149,14 @@ EXPECTED = {
     "xrays": ["Tour x-rays: the bike drops from 13.5 m", "Rider: player 0 bails (crash reason 1)",
               "Rider: a bone broke at ", "HUD: viewport 0 injury x-ray of bone 13",
               "HUD: viewport 0 injury x-ray of bone 24", "HUD: viewport 0 injury x-ray of bone 12", "Shutdown: done"],
+    # Both riders' stances as they take over, the ATV's first (slot 0);
+    # the bike's stoppie ends over its front wheel.
+    "stances": ["Tour stances: the ATV and the dirt bike started", "Rider anim: stance boost (ATV tweaks)",
+                "Rider anim: stance boost (dirt bike tweaks)", "Rider anim: stance boost released (ATV tweaks)",
+                "Rider anim: stance boost released (dirt bike tweaks)", "Rider anim: stance wheelie (dirt bike tweaks)",
+                "Rider anim: stance stoppie (dirt bike tweaks)", 'Trick display: player 1 row "Trick wheelie"',
+                "Rider anim: the ATV rider turns to back up", "Rider: player 1 bails (crash reason 5)",
+                "Shutdown: done"],
 }
 # Lines a run must print at least so often: every ragdoll thrown, and the
 # random relay's shuffled order reaching both of its targets.

@@ -55,6 +55,9 @@ Content/ by make_level_content.py (called from its main):
                         rider's stances: backing up, throttle and brake
                         held still, a wheelie and a hard stop leaning
                         forward (--players=2 --mission=TourStances)
+  Levels/Demo/Scripts/TourMower.luc, Host/TourMower.pad   the lawn mower
+                        and its rider: driven off, a hard stop leaning
+                        forward, backing up (--mission=TourMower)
 """
 import make_level_content as level
 
@@ -424,6 +427,34 @@ STANCES_PAD = "# The riders' stances (--players=2 --mission=TourStances --pad-sc
                                               for port in (0, 1))
 
 
+# ---- The lawn mower ----
+
+# The mower in slot 0 (by name) with the dirt bike's engine layers.
+MOWER_SCRIPT = """\
+-- The lawn mower (--mission=TourMower).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+%sAnim.LoadDefaultMowerAnims()
+AssignCar("Mower", 1)
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+AddHud(0)
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, -12, 0, 6)
+State.StartMission()
+print("Tour mower: the lawn mower started")
+""" % "".join('Sound.SetupSoundLawnMowerEngineCue("%s", %d)\n' % (cue, layer + 1)
+              for layer, cue in enumerate(["DirtBike_Idle", "DirtBike_Low", "DirtBike_Mid", "DirtBike_High"]))
+
+# Driven off, stick back, a hard stop leaning forward, then backing up.
+MOWER_STEPS = [(0.5, "press A"), (2.5, "stick LY -32000"), (3.5, "stick LY 0"), (5.0, "release A"),
+               (5.0, "press B"), (5.0, "stick LY 32000"), (6.0, "stick LY 0"), (9.0, "release B")]
+MOWER_PAD = "# The lawn mower (--mission=TourMower --pad-script=Content/Host/TourMower.pad).\n0.0 0 insert\n" + \
+    "".join("%.1f 0 %s\n" % step for step in MOWER_STEPS)
+
+
 def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPeople.luc", checked_lua(PEOPLE_SCRIPT, "TourPeople.luc"))
     write("Host/TourPeople.pad", PEOPLE_PAD.encode("ascii"))
@@ -441,6 +472,8 @@ def main(write, checked_lua, run_tool, level_tool, content):
     stances = STANCES_SCRIPT % make_kinds_content.engine_setup(["ATV", "DirtBike"]).rstrip("\n")
     write(LEVEL + "/Scripts/TourStances.luc", checked_lua(stances, "TourStances.luc"))
     write("Host/TourStances.pad", STANCES_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/TourMower.luc", checked_lua(MOWER_SCRIPT, "TourMower.luc"))
+    write("Host/TourMower.pad", MOWER_PAD.encode("ascii"))
     for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),
                        (RUSH_END_ENTITIES, rush_end_entities())):
         arguments = ["ent", content, name]

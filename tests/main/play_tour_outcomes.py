@@ -45,6 +45,9 @@ run meets, run side by side (each its own process and user data):
   side by side: throttle and brake held standing still (both riders'
   boost stance and its release), the bike's wheelie and stoppie (which
   throws its rider), the ATV backing up.
+- mower (--mission=TourMower): the lawn mower (the mini car's models and
+  tuning) with its rider set and engine: driven off, a hard stop leaning
+  forward, backing up.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -85,6 +88,7 @@ RUNS = [
     ("lights", "TourLights", "TourLights", [], 600, {300: "lights_red", 330: "lights_blue"}),
     ("xrays", "TourXrays", "CrashRide", [], 300, {200: "xrays_two", 260: "xrays_three"}),
     ("stances", "TourStances", "TourStances", ["--players=2"], 720, {400: "stances_boost", 570: "stances_wheelie"}),
+    ("mower", "TourMower", "TourMower", [], 480, {200: "mower_ride", 400: "mower_reverse"}),
 ]
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
@@ -157,6 +161,13 @@ EXPECTED = {
                 "Rider anim: stance stoppie (dirt bike tweaks)", 'Trick display: player 1 row "Trick wheelie"',
                 "Rider anim: the ATV rider turns to back up", "Rider: player 1 bails (crash reason 5)",
                 "Shutdown: done"],
+    # The mower's rider set and engine, a hard stop's trick, backing up.
+    "mower": ["Anim.LoadDefaultMowerAnims: 14 of 14 riding clips loaded from Animations/Mower",
+              "LoadSampleBank - 7 sample(s) to bank 13 from SOUND\\VEHICLES\\OTHERS\\LAWN.xwb",
+              "Sound: the engine of sound type 10 set up with 4 layers",
+              'Player 0: rider "Riders/DemoRider" loaded on vehicle type 5', "Tour mower: the lawn mower started",
+              "Car 'Mower': settled on safe ground", "trick 2 begun",
+              "Rider anim: the seated rider of vehicle type 5 takes the reverse pose", "Shutdown: done"],
 }
 # Lines a run must print at least so often: every ragdoll thrown, and the
 # random relay's shuffled order reaching both of its targets.

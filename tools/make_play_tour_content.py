@@ -52,9 +52,10 @@ Content/ by make_level_content.py (called from its main):
                         (--mission=TourXrays, Host/CrashRide.pad)
   Levels/Demo/Scripts/TourStances.luc, Host/TourStances.pad   the ATV and
                         the dirt bike side by side in split screen, each
-                        rider's stances: backing up, throttle and brake
-                        held still, a wheelie and a hard stop leaning
-                        forward (--players=2 --mission=TourStances)
+                        rider's stances: throttle and brake held still, a
+                        wheelie, a hard stop leaning forward, backing up;
+                        the ATV's rider then bails on request
+                        (--players=2 --mission=TourStances)
   Levels/Demo/Scripts/TourMower.luc, Host/TourMower.pad   the lawn mower
                         and its rider: driven off, a hard stop leaning
                         forward, backing up (--mission=TourMower)
@@ -422,9 +423,13 @@ print("Tour stances: the ATV and the dirt bike started")
 STANCES_STEPS = [(5.5, "press A"), (5.5, "press B"), (6.9, "stick LY -32000"), (7.0, "release B"),
                  (8.5, "stick LY 0"), (9.0, "press B"), (9.0, "stick LY 32000"), (9.0, "release A"),
                  (10.0, "stick LY 0"), (13.5, "release B")]
+# Then the ATV alone drives off again and its rider bails on request
+# (BLACK) once it is under way.
+STANCES_ATV_STEPS = [(14.5, "press A"), (16.5, "press BLACK"), (16.6, "release BLACK"), (16.6, "release A")]
 STANCES_PAD = "# The riders' stances (--players=2 --mission=TourStances --pad-script=Content/Host/TourStances.pad).\n" + \
     "0.0 0 insert\n0.0 1 insert\n" + "".join("%.1f %d %s\n" % (at, port, step) for at, step in STANCES_STEPS
-                                              for port in (0, 1))
+                                              for port in (0, 1)) + \
+    "".join("%.1f 0 %s\n" % step for step in STANCES_ATV_STEPS)
 
 
 # ---- The lawn mower ----

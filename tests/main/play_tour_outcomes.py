@@ -44,7 +44,8 @@ run meets, run side by side (each its own process and user data):
 - stances (--players=2 --mission=TourStances): the ATV and the dirt bike
   side by side: throttle and brake held standing still (both riders'
   boost stance and its release), the bike's wheelie and stoppie (which
-  throws its rider), the ATV backing up.
+  throws its rider), the ATV backing up; then the ATV drives off and its
+  rider bails on request (BLACK).
 - mower (--mission=TourMower): the lawn mower (the mini car's models and
   tuning) with its rider set and engine: driven off, a hard stop leaning
   forward, backing up.
@@ -87,7 +88,8 @@ RUNS = [
      {1200: "gym_ride", 2350: "gym_results"}),
     ("lights", "TourLights", "TourLights", [], 600, {300: "lights_red", 330: "lights_blue"}),
     ("xrays", "TourXrays", "CrashRide", [], 300, {200: "xrays_two", 260: "xrays_three"}),
-    ("stances", "TourStances", "TourStances", ["--players=2"], 720, {400: "stances_boost", 570: "stances_wheelie"}),
+    ("stances", "TourStances", "TourStances", ["--players=2"], 1020,
+     {400: "stances_boost", 570: "stances_wheelie", 1015: "stances_bail"}),
     ("mower", "TourMower", "TourMower", [], 480, {200: "mower_ride", 400: "mower_reverse"}),
 ]
 # The start's second relay, once for each start message: the turbo drained,
@@ -160,7 +162,8 @@ EXPECTED = {
                 "Rider anim: stance boost released (dirt bike tweaks)", "Rider anim: stance wheelie (dirt bike tweaks)",
                 "Rider anim: stance stoppie (dirt bike tweaks)", 'Trick display: player 1 row "Trick wheelie"',
                 "Rider anim: the ATV rider turns to back up", "Rider: player 1 bails (crash reason 5)",
-                "Shutdown: done"],
+                # The ATV's rider asks to bail (BLACK) at speed.
+                "Rider: player 0 bails (crash reason 7)", "Shutdown: done"],
     # The mower's rider set and engine, a hard stop's trick, backing up.
     "mower": ["Anim.LoadDefaultMowerAnims: 14 of 14 riding clips loaded from Animations/Mower",
               "LoadSampleBank - 7 sample(s) to bank 13 from SOUND\\VEHICLES\\OTHERS\\LAWN.xwb",

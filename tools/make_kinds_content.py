@@ -141,7 +141,7 @@ def tour_kinds3_pad(pad_text):
 
 def vehicle_params():
     """(path, bytes) of the tuning the ridden kinds without their own take:
-    the ice-cream van the mini car's, the beach buggy the kart's, the mini
+    the ice-cream van and the lawn mower the mini car's, the beach buggy the kart's, the mini
     moto the demo dirt bike's in the mini moto family (BIKETYPE 2)."""
     import make_model_content as models
     mini_moto = models.TEST_DIRT_BIKE_PARAMS.replace("BIKETYPE 1", "BIKETYPE 2").replace(
@@ -151,21 +151,23 @@ def vehicle_params():
     # The mini moto rides the demo dirt bike's models.
     bike = [(path, data) for path, data in models.bike_files("vehicles/bikes/Mini_Moto/", mini_moto)
             if not path.endswith("bike.pts")]
-    # The van rides the mini car's models and the buggy the kart's (their
+    # The van and the mower ride the mini car's models and the buggy the kart's (their
     # own point files stay).
-    van = [("vehicles/Cars/Icecream_Van/" + path.split("/")[-1], data) for path, data in models.car_files()
-           if not path.endswith((".pts", ".params"))]
+    van = [("vehicles/Cars/%s/%s" % (car, path.split("/")[-1]), data) for car in ("Icecream_Van", "Mower")
+           for path, data in models.car_files() if not path.endswith((".pts", ".params"))]
     buggy = [("vehicles/Karts/Beech_Buggy/" + path.split("/")[-1], data) for path, data in models.kart_files()
              if path.startswith("vehicles/Karts/QX_Kart_1/") and not path.endswith((".pts", ".params"))]
     return [("vehicles/Cars/Icecream_Van/Car.params", models.MINI_CAR_PARAMS.encode("ascii")),
+            ("vehicles/Cars/Mower/Car.params", models.MINI_CAR_PARAMS.encode("ascii")),
             ("vehicles/Karts/Beech_Buggy/Kart.params", models.QX_KART_PARAMS.encode("ascii")),
             ("vehicles/bikes/SharedMiniMoto/bike.params", shared.encode("ascii"))] + bike + van + buggy
 
 
-# The sample banks the buggy, the ice-cream van and the mini moto acquire:
+# The sample banks the buggy, the ice-cream van, the mini moto and the lawn
+# mower acquire:
 # the other kinds' engine layers, pitched apart.
 ENGINE_BANKS = [("Sound/VEHICLES/OTHERS/BUGGY.xwb", "buggy", 1.0), ("Sound/VEHICLES/OTHERS/ICEC.xwb", "icec", 1.5),
-                ("Sound/VEHICLES/BIKES/MINIMOTO.xwb", "minimoto", 0.7)]
+                ("Sound/VEHICLES/BIKES/MINIMOTO.xwb", "minimoto", 0.7), ("Sound/VEHICLES/OTHERS/LAWN.xwb", "lawn", 0.6)]
 
 
 def engine_banks():

@@ -50,6 +50,15 @@ Content/ by make_level_content.py (called from its main):
   Levels/Demo/Scripts/TourXrays.luc   the crash drop with a HUD and a brittle
                         rider: the bones it breaks show as x-rays
                         (--mission=TourXrays, Host/CrashRide.pad)
+  Levels/Demo/Scripts/TourStances.luc, Host/TourStances.pad   the ATV and
+                        the dirt bike side by side in split screen, each
+                        rider's stances: throttle and brake held still, a
+                        wheelie, a hard stop leaning forward, backing up;
+                        the ATV's rider then bails on request
+                        (--players=2 --mission=TourStances)
+  Levels/Demo/Scripts/TourMower.luc, Host/TourMower.pad   the lawn mower
+                        and its rider: driven off, a hard stop leaning
+                        forward, backing up (--mission=TourMower)
 """
 import make_level_content as level
 
@@ -381,6 +390,76 @@ print("Tour x-rays: the bike drops from 13.5 m")
 XRAYS_TOUGHNESS = 0.4
 
 
+# ---- Riders' stances ----
+
+# The ATV in slot 0 (by name), the dirt bike in the next, side by side on
+# the flat left of the low ramp.
+STANCES_SCRIPT = """\
+-- The riders' stances (--players=2 --mission=TourStances).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateMPViewports()
+%s
+AssignATV("QX_ATV_1", 1)
+CreateBike("TestDirtBike", 1)
+for i = 0, 1 do
+  AddHud(i)
+  SetViewportDriver(i, i)
+  SetDriverControllerPort(i, i)
+end
+AddRider(0, "Riders/DemoRider")
+AddRider(1, "Riders/DemoRider")
+EndLoadingScreen()
+MoveVehicle(0, -12, 0, 6)
+MoveVehicle(1, -18, 0, 6)
+State.StartMission()
+print("Tour stances: the ATV and the dirt bike started")
+"""
+
+# Both pads the same, in seconds (the countdown holds the vehicles until
+# its go, 4.7 s in): throttle and brake held together standing still, the
+# brake let go with the stick back (a wheelie), a hard stop leaning forward
+# (a stoppie), then backing up on the brake.
+STANCES_STEPS = [(5.5, "press A"), (5.5, "press B"), (6.9, "stick LY -32000"), (7.0, "release B"),
+                 (8.5, "stick LY 0"), (9.0, "press B"), (9.0, "stick LY 32000"), (9.0, "release A"),
+                 (10.0, "stick LY 0"), (13.5, "release B")]
+# Then the ATV alone drives off again and its rider bails on request
+# (BLACK) once it is under way.
+STANCES_ATV_STEPS = [(14.5, "press A"), (16.5, "press BLACK"), (16.6, "release BLACK"), (16.6, "release A")]
+STANCES_PAD = "# The riders' stances (--players=2 --mission=TourStances --pad-script=Content/Host/TourStances.pad).\n" + \
+    "0.0 0 insert\n0.0 1 insert\n" + "".join("%.1f %d %s\n" % (at, port, step) for at, step in STANCES_STEPS
+                                              for port in (0, 1)) + \
+    "".join("%.1f 0 %s\n" % step for step in STANCES_ATV_STEPS)
+
+
+# ---- The lawn mower ----
+
+# The mower in slot 0 (by name) with the dirt bike's engine layers.
+MOWER_SCRIPT = """\
+-- The lawn mower (--mission=TourMower).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+%sAnim.LoadDefaultMowerAnims()
+AssignCar("Mower", 1)
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+AddHud(0)
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, -12, 0, 6)
+State.StartMission()
+print("Tour mower: the lawn mower started")
+""" % "".join('Sound.SetupSoundLawnMowerEngineCue("%s", %d)\n' % (cue, layer + 1)
+              for layer, cue in enumerate(["DirtBike_Idle", "DirtBike_Low", "DirtBike_Mid", "DirtBike_High"]))
+
+# Driven off, stick back, a hard stop leaning forward, then backing up.
+MOWER_STEPS = [(0.5, "press A"), (2.5, "stick LY -32000"), (3.5, "stick LY 0"), (5.0, "release A"),
+               (5.0, "press B"), (5.0, "stick LY 32000"), (6.0, "stick LY 0"), (9.0, "release B")]
+MOWER_PAD = "# The lawn mower (--mission=TourMower --pad-script=Content/Host/TourMower.pad).\n0.0 0 insert\n" + \
+    "".join("%.1f 0 %s\n" % step for step in MOWER_STEPS)
+
+
 def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPeople.luc", checked_lua(PEOPLE_SCRIPT, "TourPeople.luc"))
     write("Host/TourPeople.pad", PEOPLE_PAD.encode("ascii"))
@@ -394,6 +473,12 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Host/TourLights.pad", LIGHTS_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TourXrays.luc", checked_lua(XRAYS_SCRIPT % XRAYS_TOUGHNESS, "TourXrays.luc"))
     write_light_posts(write, run_tool, level_tool, content)
+    import make_kinds_content
+    stances = STANCES_SCRIPT % make_kinds_content.engine_setup(["ATV", "DirtBike"]).rstrip("\n")
+    write(LEVEL + "/Scripts/TourStances.luc", checked_lua(stances, "TourStances.luc"))
+    write("Host/TourStances.pad", STANCES_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/TourMower.luc", checked_lua(MOWER_SCRIPT, "TourMower.luc"))
+    write("Host/TourMower.pad", MOWER_PAD.encode("ascii"))
     for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),
                        (RUSH_END_ENTITIES, rush_end_entities())):
         arguments = ["ent", content, name]

@@ -41,6 +41,14 @@ run meets, run side by side (each its own process and user data):
 - xrays (--mission=TourXrays): the crash drop with a HUD and a brittle
   rider: each bone the landing breaks shows as an x-ray on the left, one
   after another, the left arm's mirrored.
+- stances (--players=2 --mission=TourStances): the ATV and the dirt bike
+  side by side: throttle and brake held standing still (both riders'
+  boost stance and its release), the bike's wheelie and stoppie (which
+  throws its rider), the ATV backing up; then the ATV drives off and its
+  rider bails on request (BLACK).
+- mower (--mission=TourMower): the lawn mower (the mini car's models and
+  tuning) with its rider set and engine: driven off, a hard stop leaning
+  forward, backing up.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -80,6 +88,9 @@ RUNS = [
      {1200: "gym_ride", 2350: "gym_results"}),
     ("lights", "TourLights", "TourLights", [], 600, {300: "lights_red", 330: "lights_blue"}),
     ("xrays", "TourXrays", "CrashRide", [], 300, {200: "xrays_two", 260: "xrays_three"}),
+    ("stances", "TourStances", "TourStances", ["--players=2"], 1020,
+     {400: "stances_boost", 570: "stances_wheelie", 1015: "stances_bail"}),
+    ("mower", "TourMower", "TourMower", [], 480, {200: "mower_ride", 400: "mower_reverse"}),
 ]
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
@@ -144,6 +155,22 @@ EXPECTED = {
     "xrays": ["Tour x-rays: the bike drops from 13.5 m", "Rider: player 0 bails (crash reason 1)",
               "Rider: a bone broke at ", "HUD: viewport 0 injury x-ray of bone 13",
               "HUD: viewport 0 injury x-ray of bone 24", "HUD: viewport 0 injury x-ray of bone 12", "Shutdown: done"],
+    # Both riders' stances as they take over, the ATV's first (slot 0);
+    # the bike's stoppie ends over its front wheel.
+    "stances": ["Tour stances: the ATV and the dirt bike started", "Rider anim: stance boost (ATV tweaks)",
+                "Rider anim: stance boost (dirt bike tweaks)", "Rider anim: stance boost released (ATV tweaks)",
+                "Rider anim: stance boost released (dirt bike tweaks)", "Rider anim: stance wheelie (dirt bike tweaks)",
+                "Rider anim: stance stoppie (dirt bike tweaks)", 'Trick display: player 1 row "Trick wheelie"',
+                "Rider anim: the ATV rider turns to back up", "Rider: player 1 bails (crash reason 5)",
+                # The ATV's rider asks to bail (BLACK) at speed.
+                "Rider: player 0 bails (crash reason 7)", "Shutdown: done"],
+    # The mower's rider set and engine, a hard stop's trick, backing up.
+    "mower": ["Anim.LoadDefaultMowerAnims: 14 of 14 riding clips loaded from Animations/Mower",
+              "LoadSampleBank - 7 sample(s) to bank 13 from SOUND\\VEHICLES\\OTHERS\\LAWN.xwb",
+              "Sound: the engine of sound type 10 set up with 4 layers",
+              'Player 0: rider "Riders/DemoRider" loaded on vehicle type 5', "Tour mower: the lawn mower started",
+              "Car 'Mower': settled on safe ground", "trick 2 begun",
+              "Rider anim: the seated rider of vehicle type 5 takes the reverse pose", "Shutdown: done"],
 }
 # Lines a run must print at least so often: every ragdoll thrown, and the
 # random relay's shuffled order reaching both of its targets.

@@ -1,6 +1,7 @@
 // AtvRiderAnimManager: the ATV's clip table, riding update and reversing.
 #include "anim/AtvRiderAnimManager.h"
 
+#include "Kiln/DebugOutput.h"
 #include "anim/SkeletonInstance.h"
 #include "core/shell/Shell.h"
 
@@ -41,6 +42,7 @@ void AtvRiderAnimManager::Update(float dt) {
 void AtvRiderAnimManager::PoseReverse(float) {
   mRiderRootLayer = -1;
   if (mPlayback.mState != kRiderReversing) {
+    if (mPlayback.mState != kRiderReverseIn) DebugPrintf("Rider anim: the ATV rider turns to back up\n");
     PlayClips(kRiderReverseIn, kReverseBaseClip, 0, kReverseRate, -1, 0, 1.0f);
     return;
   }
@@ -65,7 +67,7 @@ void AtvRiderAnimManager::SlopeStep() {
 
 void AtvRiderAnimManager::UpdateRiding(float dt) {
   RiderAnimInputs& player = *mpPlayer;
-  mLatch.Update(dt, RideLatchInputs(player.IsPlayerAirborne()));
+  UpdateLatch(dt, RideLatchInputs(player.IsPlayerAirborne()));
 
   switch (mLatch.mHighest) {
     case RideConditionLatch::kBoost: DriveBoostIn(dt); break;

@@ -315,7 +315,7 @@ void BikeRiderAnimManager::UpdateRiding(float dt) {
   RiderAnimInputs& player = *mpPlayer;
   uint32_t bits = RideLatchInputs(player.IsAirborne());
   if (player.IsTurboActive()) bits |= RideConditionLatch::kInputTurbo;
-  mLatch.Update(dt, bits);
+  UpdateLatch(dt, bits);
   mKickTimer -= dt;
 
   const bool slopeHold = mLatch.mbSlopeHold != 0;

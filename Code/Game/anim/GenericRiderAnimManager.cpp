@@ -142,7 +142,7 @@ void GenericRiderAnimManager::UpdateRiding(float dt) {
   uint32_t bits = 0;
   if (player.IsWheelie() || player.IsRearWheelsOnly()) bits |= RideConditionLatch::kInputWheelie;
   if (player.IsStoppie() || player.IsFrontWheelsOnly()) bits |= RideConditionLatch::kInputStoppie;
-  mLatch.Update(dt, bits);
+  UpdateLatch(dt, bits);
   NoteCondition(mLatch.mHighest);
   if (mLatch.mHighest == RideConditionLatch::kWheelie)
     DriveWheelieTilt();
@@ -158,7 +158,7 @@ void GenericRiderAnimManager::UpdateRiding(float dt) {
 
 void GenericRiderAnimManager::UpdateRidingFull(float dt) {
   RiderAnimInputs& player = *mpPlayer;
-  mLatch.Update(dt, RideLatchInputs(player.IsPlayerAirborne()));
+  UpdateLatch(dt, RideLatchInputs(player.IsPlayerAirborne()));
   NoteCondition(mLatch.mHighest);
   switch (mLatch.mHighest) {
     case RideConditionLatch::kBoost: DriveBoostIn(dt); break;

@@ -153,6 +153,9 @@ class RiderAnimManager : public AnimController {
   // The riding step's latch inputs: airborne (which takes the preload latch
   // along), wheelie, stoppie and the power-down stance.
   uint32_t RideLatchInputs(bool airborne);
+  // The latch's update; a stance taking over (boost, its release, wheelie,
+  // stoppie) goes to the debug log, where nothing else shows it.
+  void UpdateLatch(float dt, uint32_t inputBits);
   // preload as the vehicle gives it, speed in miles per hour, height the
   // motorbike's body height value (0 for the others).
   void DriveSuspension(float dt, float preload, float speed, float height);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Kiln/DebugOutput.h"
 #include "anim/RiderAnimManager.h"
 #include "anim/SkeletonInstance.h"
 #include "core/shell/Shell.h"
@@ -370,6 +371,17 @@ uint32_t RiderAnimManager::RideLatchInputs(bool airborne) {
   if (player.IsStoppie() || player.IsFrontWheelsOnly()) bits |= RideConditionLatch::kInputStoppie;
   if (player.IsPowerDownStance()) bits |= RideConditionLatch::kInputBoost;
   return bits;
+}
+
+void RiderAnimManager::UpdateLatch(float dt, uint32_t inputBits) {
+  const int32_t before = mLatch.mHighest;
+  mLatch.Update(dt, inputBits);
+  const int32_t now = mLatch.mHighest;
+  if (now == before || now < RideConditionLatch::kWheelie || now > RideConditionLatch::kBoostReleased) return;
+  static constexpr const char* kStances[] = {"wheelie", "stoppie", "boost", "boost released"};
+  static constexpr const char* kBlocks[] = {"ATV", "moto", "dirt bike", "kart"};
+  const int32_t block = mTweakBlock >= kTweakATV && mTweakBlock <= kTweakKart ? mTweakBlock : kTweakATV;
+  DebugPrintf("Rider anim: stance %s (%s tweaks)\n", kStances[now - RideConditionLatch::kWheelie], kBlocks[block]);
 }
 
 // ---------------------------------------------------------------------------

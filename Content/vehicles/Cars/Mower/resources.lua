@@ -1,0 +1,1 @@
+-- The demo car needs no resources of its own.

@@ -50,6 +50,12 @@ Content/ by make_level_content.py (called from its main):
   Levels/Demo/Scripts/TourXrays.luc   the crash drop with a HUD and a brittle
                         rider: the bones it breaks show as x-rays
                         (--mission=TourXrays, Host/CrashRide.pad)
+  Levels/Demo/Scripts/TourPiles.luc, Host/TourPiles.pad,
+  Smashers/Demo/tour_pile_*   the bike rides into a pyramid of crates (they
+                        fall onto each other as it loads) and on into a box
+                        whose two parts collide as boxes, with a crate on
+                        top that falls onto the broken parts
+                        (--mission=TourPiles)
 """
 import make_level_content as level
 
@@ -381,6 +387,77 @@ print("Tour x-rays: the bike drops from 13.5 m")
 XRAYS_TOUGHNESS = 0.4
 
 
+# ---- Piles: objects falling on each other and boxes breaking ----
+
+# The lane right of the high ramp (x 50, heading +z; the bike starts at
+# z -20): a pyramid of crates (three, two, one) 12 m ahead, each dropped
+# 0.1 m above where it rests so that the crates fall onto each other, and
+# two breakable boxes 28 m ahead whose parts collide as boxes, with a
+# crate on the first. Crates are 1 m cubes; the box is the box smasher's 2 m cube.
+PILE_X = 50.0
+PILE_CRATES_Z = -8.0
+# Two boxes one behind the other, 1 m apart: the bike breaks both, and the
+# parts of the first fly into those of the second.
+PILE_BOXES_Z = (8.0, 11.0)
+PILE_GAP = 0.1
+
+
+def pile_crates():
+    floor = level.demo_world.FLOOR_Y
+    crates = []
+    for row, count in enumerate((3, 2, 1)):
+        y = floor + 0.5 + row * (1.0 + PILE_GAP) + PILE_GAP
+        for i in range(count):
+            crates.append((PILE_X + (i - (count - 1) / 2.0) * (1.0 + PILE_GAP), y, PILE_CRATES_Z))
+    # The crate on the box's top.
+    crates.append((PILE_X, level.demo_world.SMASHER_Y + 1.0 + 0.5 + PILE_GAP, PILE_BOXES_Z[0]))
+    return crates
+
+
+PILES_SCRIPT = """\
+-- Objects falling on each other and a box breaking into boxes (--mission=TourPiles,
+-- Content/Host/TourPiles.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+LoadAllSmashers(false)
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, -8, -20)
+State.StartMission()
+""" % PILE_X + "".join('Object.CreateScriptedObject("levels/Demo/PileBox", %g, %g, %g)\n' %
+                     (PILE_X, level.demo_world.SMASHER_Y, z) for z in PILE_BOXES_Z) + "".join(
+    'Object.CreateScriptedObject("levels/Demo/PileCrate", %g, %g, %g)\n' % crate for crate in pile_crates()) + \
+    'print("Tour piles: the crates and the boxes stand in the lane")\n'
+
+# The throttle to 12 m/s, then rolling through the crates and into the
+# boxes (held longer, the bike rears into a wheelie and flips over).
+PILES_PAD = """\
+# Objects falling on each other (--mission=TourPiles --frames=360 --pad-script=Content/Host/TourPiles.pad).
+0.0 0 insert
+0.5 0 press A
+1.9 0 release A
+"""
+
+
+def write_pile_box(write, run_tool, level_tool, content):
+    # The box smasher's shape; a "part<n>forcebox" point makes each part
+    # collide as a box rather than as spheres.
+    write("Smashers/Demo/tour_pile_intact.rom", level.box_model())
+    write("Smashers/Demo/tour_pile_intact.ink", level.box_ink())
+    points = ["pts", content, "Smashers/Demo/tour_pile_parts.pts"]
+    for number, (bottom, top) in enumerate(level.BOX_PARTS, 1):
+        write("Smashers/Demo/tour_pile_part%dpart.rom" % number, level.box_model(bottom, top))
+        for index, corner in enumerate(level.box_corners(bottom, top), 1):
+            points += ["--point", "part%dpoint%d" % (number, index)] + level.numbers(corner)
+        points += ["--point", "part%dforcebox" % number, "0", "0", "0"]
+    run_tool(level_tool, points)
+
+
 def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPeople.luc", checked_lua(PEOPLE_SCRIPT, "TourPeople.luc"))
     write("Host/TourPeople.pad", PEOPLE_PAD.encode("ascii"))
@@ -394,6 +471,9 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Host/TourLights.pad", LIGHTS_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TourXrays.luc", checked_lua(XRAYS_SCRIPT % XRAYS_TOUGHNESS, "TourXrays.luc"))
     write_light_posts(write, run_tool, level_tool, content)
+    write(LEVEL + "/Scripts/TourPiles.luc", checked_lua(PILES_SCRIPT, "TourPiles.luc"))
+    write("Host/TourPiles.pad", PILES_PAD.encode("ascii"))
+    write_pile_box(write, run_tool, level_tool, content)
     for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),
                        (RUSH_END_ENTITIES, rush_end_entities())):
         arguments = ["ent", content, name]

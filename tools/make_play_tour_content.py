@@ -50,11 +50,12 @@ Content/ by make_level_content.py (called from its main):
   Levels/Demo/Scripts/TourXrays.luc   the crash drop with a HUD and a brittle
                         rider: the bones it breaks show as x-rays
                         (--mission=TourXrays, Host/CrashRide.pad)
-  Levels/Demo/Scripts/TourPiles.luc, Host/TourPiles.pad,
-  Smashers/Demo/tour_pile_*   the bike rides into a pyramid of crates (they
-                        fall onto each other as it loads) and on into a box
-                        whose two parts collide as boxes, with a crate on
-                        top that falls onto the broken parts
+  Levels/Demo/Scripts/TourPiles.luc, Levels/Demo/World/TourPiles.ent,
+  Host/TourPiles.pad, Smashers/Demo/tour_pile_*   the bike rides over a
+                        sliding platform, into a pyramid of crates (they
+                        fall onto each other as it loads) and on into two
+                        boxes whose parts collide as boxes, with a crate on
+                        the first that falls onto the broken parts
                         (--mission=TourPiles)
 """
 import make_level_content as level
@@ -400,6 +401,24 @@ PILE_CRATES_Z = -8.0
 # parts of the first fly into those of the second.
 PILE_BOXES_Z = (8.0, 11.0)
 PILE_GAP = 0.1
+PILES_ENTITIES = LEVEL + "/World/TourPiles.ent"
+# A platform (the demo's 4 x 4 m slab, sunk to 0.1 m above the floor)
+# sliding across the lane 6 m ahead of the start, back and forth 4 s a way:
+# the bike rides over it (standing 0.4 m high, it stops the bike dead).
+PILE_PLATFORM_Z = -14.0
+
+
+def piles_entities():
+    rows = []
+    # An open path runs between its inner two nodes (x 48 to 52).
+    xs = (46.0, 48.0, 52.0, 54.0)
+    for i, x in enumerate(xs):
+        following = "PilesNode%d" % (i + 1) if i < len(xs) - 1 else ""
+        rows.append(["111", "PilesNode%d" % i] + _f(0, 0, 0) + ["id:" + following] +
+                    _f(x, level.demo_world.FLOOR_Y - 0.1, PILE_PLATFORM_Z) + _f(0, 0, 0))
+    rows.append(["110", "PilesPlatform", "id:PilesNode0", "u:2", "u:1"] + _f(4.0) + ["u:0", "t32:DemoPlatform"] +
+                _pair("", 0) + _pair("", 0) + ["u:0"])
+    return rows
 
 
 def pile_crates():
@@ -418,6 +437,8 @@ PILES_SCRIPT = """\
 -- Objects falling on each other and a box breaking into boxes (--mission=TourPiles,
 -- Content/Host/TourPiles.pad).
 StartLoadingScreen("gui/loading_demo", 0)
+-- The tour's own entities beside the level's: the sliding platform.
+LoadMapEntities("%s")
 LoadLevel("Demo")
 LoadAllSmashers(false)
 CreateViewports(1)
@@ -429,18 +450,21 @@ SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)
 MoveVehicle(0, %g, -8, -20)
 State.StartMission()
-""" % PILE_X + "".join('Object.CreateScriptedObject("levels/Demo/PileBox", %g, %g, %g)\n' %
+""" % (PILES_ENTITIES, PILE_X) + "".join('Object.CreateScriptedObject("levels/Demo/PileBox", %g, %g, %g)\n' %
                      (PILE_X, level.demo_world.SMASHER_Y, z) for z in PILE_BOXES_Z) + "".join(
     'Object.CreateScriptedObject("levels/Demo/PileCrate", %g, %g, %g)\n' % crate for crate in pile_crates()) + \
     'print("Tour piles: the crates and the boxes stand in the lane")\n'
 
-# The throttle to 12 m/s, then rolling through the crates and into the
-# boxes (held longer, the bike rears into a wheelie and flips over).
+# The throttle to 12 m/s, let go over the platform (held on, the bike
+# rears into a wheelie and flips over), then open again through the crates
+# and into the boxes.
 PILES_PAD = """\
 # Objects falling on each other (--mission=TourPiles --frames=360 --pad-script=Content/Host/TourPiles.pad).
 0.0 0 insert
 0.5 0 press A
 1.9 0 release A
+2.3 0 press A
+3.3 0 release A
 """
 
 
@@ -475,7 +499,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Host/TourPiles.pad", PILES_PAD.encode("ascii"))
     write_pile_box(write, run_tool, level_tool, content)
     for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),
-                       (RUSH_END_ENTITIES, rush_end_entities())):
+                       (RUSH_END_ENTITIES, rush_end_entities()), (PILES_ENTITIES, piles_entities())):
         arguments = ["ent", content, name]
         for row in rows:
             arguments += ["--entity"] + row

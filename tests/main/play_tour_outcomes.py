@@ -42,7 +42,8 @@ run meets, run side by side (each its own process and user data):
   rider: each bone the landing breaks shows as an x-ray on the left, one
   after another, the left arm's mirrored.
 - piles (--mission=TourPiles): a pyramid of crates falls onto itself as it
-  loads; the bike rides through it and on into two boxes whose parts
+  loads; the bike rides over a platform sliding across the lane, through
+  the pyramid and on into two boxes whose parts
   collide as boxes (one with a crate on top, which falls onto the parts);
   the first contact of each pair of collision kinds is logged.
 
@@ -87,7 +88,7 @@ RUNS = [
      {1200: "gym_ride", 2350: "gym_results"}),
     ("lights", "TourLights", "TourLights", [], 600, {300: "lights_red", 330: "lights_blue"}),
     ("xrays", "TourXrays", "CrashRide", [], 300, {200: "xrays_two", 260: "xrays_three"}),
-    ("piles", "TourPiles", "TourPiles", [], 360, {200: "piles_crates", 280: "piles_boxes"}),
+    ("piles", "TourPiles", "TourPiles", [], 360, {185: "piles_crates", 230: "piles_boxes"}),
 ]
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
@@ -149,12 +150,13 @@ EXPECTED = {
                "Locator light 'LIGHTPHOTO': 3 random-blink halos made",
                "Tour lights: the posts stand ahead of the bike", "Shutdown: done"],
     # Three bones, three pictures at least 1.2 s apart.
-    # Crates on crates and on the level as they load; the bike into the
-    # crates, then into the boxes, whose parts land on the level, the crate
+    # Crates on crates and on the level as they load; the bike onto the
+    # sliding platform, into the crates, then into the boxes, whose parts land on the level, the crate
     # from the first box's top and the second box.
     "piles": ["Tour piles: the crates and the boxes stand in the lane",
               "Collision: first contact of a compound with the level",
               "Collision: first contact of a compound with a compound",
+              "Collision: first contact of a vehicle with a moving mesh",
               "Collision: first contact of a vehicle with a compound", "Pile crate: the bike rides into it",
               "Collision: first contact of a vehicle with a smasher part",
               "Collision: first contact of a compound with a smasher part",

@@ -59,6 +59,13 @@ Content/ by make_level_content.py (called from its main):
   Levels/Demo/Scripts/TourMower.luc, Host/TourMower.pad   the lawn mower
                         and its rider: driven off, a hard stop leaning
                         forward, backing up (--mission=TourMower)
+  Levels/Demo/Scripts/TourPiles.luc, Levels/Demo/World/TourPiles.ent,
+  Host/TourPiles.pad, Smashers/Demo/tour_pile_*   the bike rides over a
+                        sliding platform, into a pyramid of crates (they
+                        fall onto each other as it loads) and on into two
+                        boxes whose parts collide as boxes, with a crate on
+                        the first that falls onto the broken parts
+                        (--mission=TourPiles)
 """
 import make_level_content as level
 
@@ -458,6 +465,98 @@ MOWER_STEPS = [(0.5, "press A"), (2.5, "stick LY -32000"), (3.5, "stick LY 0"), 
                (5.0, "press B"), (5.0, "stick LY 32000"), (6.0, "stick LY 0"), (9.0, "release B")]
 MOWER_PAD = "# The lawn mower (--mission=TourMower --pad-script=Content/Host/TourMower.pad).\n0.0 0 insert\n" + \
     "".join("%.1f 0 %s\n" % step for step in MOWER_STEPS)
+# ---- Piles: objects falling on each other and boxes breaking ----
+
+# The lane right of the high ramp (x 50, heading +z; the bike starts at
+# z -20): a pyramid of crates (three, two, one) 12 m ahead, each dropped
+# 0.1 m above where it rests so that the crates fall onto each other, and
+# two breakable boxes 28 m ahead whose parts collide as boxes, with a
+# crate on the first. Crates are 1 m cubes; the box is the box smasher's 2 m cube.
+PILE_X = 50.0
+PILE_CRATES_Z = -8.0
+# Two boxes one behind the other, 1 m apart: the bike breaks both, and the
+# parts of the first fly into those of the second.
+PILE_BOXES_Z = (8.0, 11.0)
+PILE_GAP = 0.1
+PILES_ENTITIES = LEVEL + "/World/TourPiles.ent"
+# A platform (the demo's 4 x 4 m slab, sunk to 0.1 m above the floor)
+# sliding across the lane 6 m ahead of the start, back and forth 4 s a way:
+# the bike rides over it (standing 0.4 m high, it stops the bike dead).
+PILE_PLATFORM_Z = -14.0
+
+
+def piles_entities():
+    rows = []
+    # An open path runs between its inner two nodes (x 48 to 52).
+    xs = (46.0, 48.0, 52.0, 54.0)
+    for i, x in enumerate(xs):
+        following = "PilesNode%d" % (i + 1) if i < len(xs) - 1 else ""
+        rows.append(["111", "PilesNode%d" % i] + _f(0, 0, 0) + ["id:" + following] +
+                    _f(x, level.demo_world.FLOOR_Y - 0.1, PILE_PLATFORM_Z) + _f(0, 0, 0))
+    rows.append(["110", "PilesPlatform", "id:PilesNode0", "u:2", "u:1"] + _f(4.0) + ["u:0", "t32:DemoPlatform"] +
+                _pair("", 0) + _pair("", 0) + ["u:0"])
+    return rows
+
+
+def pile_crates():
+    floor = level.demo_world.FLOOR_Y
+    crates = []
+    for row, count in enumerate((3, 2, 1)):
+        y = floor + 0.5 + row * (1.0 + PILE_GAP) + PILE_GAP
+        for i in range(count):
+            crates.append((PILE_X + (i - (count - 1) / 2.0) * (1.0 + PILE_GAP), y, PILE_CRATES_Z))
+    # The crate on the box's top.
+    crates.append((PILE_X, level.demo_world.SMASHER_Y + 1.0 + 0.5 + PILE_GAP, PILE_BOXES_Z[0]))
+    return crates
+
+
+PILES_SCRIPT = """\
+-- Objects falling on each other and a box breaking into boxes (--mission=TourPiles,
+-- Content/Host/TourPiles.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+-- The tour's own entities beside the level's: the sliding platform.
+LoadMapEntities("%s")
+LoadLevel("Demo")
+LoadAllSmashers(false)
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, -8, -20)
+State.StartMission()
+""" % (PILES_ENTITIES, PILE_X) + "".join('Object.CreateScriptedObject("levels/Demo/PileBox", %g, %g, %g)\n' %
+                     (PILE_X, level.demo_world.SMASHER_Y, z) for z in PILE_BOXES_Z) + "".join(
+    'Object.CreateScriptedObject("levels/Demo/PileCrate", %g, %g, %g)\n' % crate for crate in pile_crates()) + \
+    'print("Tour piles: the crates and the boxes stand in the lane")\n'
+
+# The throttle to 12 m/s, let go over the platform (held on, the bike
+# rears into a wheelie and flips over), then open again through the crates
+# and into the boxes.
+PILES_PAD = """\
+# Objects falling on each other (--mission=TourPiles --frames=360 --pad-script=Content/Host/TourPiles.pad).
+0.0 0 insert
+0.5 0 press A
+1.9 0 release A
+2.3 0 press A
+3.3 0 release A
+"""
+
+
+def write_pile_box(write, run_tool, level_tool, content):
+    # The box smasher's shape; a "part<n>forcebox" point makes each part
+    # collide as a box rather than as spheres.
+    write("Smashers/Demo/tour_pile_intact.rom", level.box_model())
+    write("Smashers/Demo/tour_pile_intact.ink", level.box_ink())
+    points = ["pts", content, "Smashers/Demo/tour_pile_parts.pts"]
+    for number, (bottom, top) in enumerate(level.BOX_PARTS, 1):
+        write("Smashers/Demo/tour_pile_part%dpart.rom" % number, level.box_model(bottom, top))
+        for index, corner in enumerate(level.box_corners(bottom, top), 1):
+            points += ["--point", "part%dpoint%d" % (number, index)] + level.numbers(corner)
+        points += ["--point", "part%dforcebox" % number, "0", "0", "0"]
+    run_tool(level_tool, points)
 
 
 def main(write, checked_lua, run_tool, level_tool, content):
@@ -479,8 +578,11 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Host/TourStances.pad", STANCES_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TourMower.luc", checked_lua(MOWER_SCRIPT, "TourMower.luc"))
     write("Host/TourMower.pad", MOWER_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/TourPiles.luc", checked_lua(PILES_SCRIPT, "TourPiles.luc"))
+    write("Host/TourPiles.pad", PILES_PAD.encode("ascii"))
+    write_pile_box(write, run_tool, level_tool, content)
     for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),
-                       (RUSH_END_ENTITIES, rush_end_entities())):
+                       (RUSH_END_ENTITIES, rush_end_entities()), (PILES_ENTITIES, piles_entities())):
         arguments = ["ent", content, name]
         for row in rows:
             arguments += ["--entity"] + row

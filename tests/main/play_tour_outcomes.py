@@ -49,15 +49,21 @@ run meets, run side by side (each its own process and user data):
 - mower (--mission=TourMower): the lawn mower (the mini car's models and
   tuning) with its rider set and engine: driven off, a hard stop leaning
   forward, backing up.
+- piles (--mission=TourPiles): a pyramid of crates falls onto itself as it
+  loads; the bike rides over a platform sliding across the lane, through
+  the pyramid and on into two boxes whose parts
+  collide as boxes (one with a crate on top, which falls onto the parts);
+  the first contact of each pair of collision kinds is logged.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
 (tests/main/records/tour_<run>.hash) and draw its frames as the committed
 ones (tests/main/golden/tour_<frame>.tga).
 
-  play_tour_outcomes.py ZORVEX SOURCE_DIR [--remake]
+  play_tour_outcomes.py ZORVEX SOURCE_DIR [--remake] [--only=RUN[,RUN]]
 
---remake writes the records and the frames over the committed ones.
+--remake writes the records and the frames over the committed ones;
+--only runs the named runs alone.
 """
 import os
 import shutil
@@ -69,6 +75,8 @@ import ride_frames
 
 ZORVEX, SOURCE = sys.argv[1:3]
 REMAKE = "--remake" in sys.argv[3:]
+ONLY = [name for argument in sys.argv[3:] if argument.startswith("--only=")
+        for name in argument[len("--only="):].split(",")]
 CONTENT = os.path.join(SOURCE, "Content")
 HOST = os.path.join(CONTENT, "Host")
 RECORDS = os.path.join(SOURCE, "tests", "main", "records")
@@ -91,6 +99,7 @@ RUNS = [
     ("stances", "TourStances", "TourStances", ["--players=2"], 1020,
      {400: "stances_boost", 570: "stances_wheelie", 1015: "stances_bail"}),
     ("mower", "TourMower", "TourMower", [], 480, {200: "mower_ride", 400: "mower_reverse"}),
+    ("piles", "TourPiles", "TourPiles", [], 360, {185: "piles_crates", 230: "piles_boxes"}),
 ]
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
@@ -152,6 +161,18 @@ EXPECTED = {
                "Locator light 'LIGHTPHOTO': 3 random-blink halos made",
                "Tour lights: the posts stand ahead of the bike", "Shutdown: done"],
     # Three bones, three pictures at least 1.2 s apart.
+    # Crates on crates and on the level as they load; the bike onto the
+    # sliding platform, into the crates, then into the boxes, whose parts land on the level, the crate
+    # from the first box's top and the second box.
+    "piles": ["Tour piles: the crates and the boxes stand in the lane",
+              "Collision: first contact of a compound with the level",
+              "Collision: first contact of a compound with a compound",
+              "Collision: first contact of a vehicle with a moving mesh",
+              "Collision: first contact of a vehicle with a compound", "Pile crate: the bike rides into it",
+              "Collision: first contact of a vehicle with a smasher part",
+              "Collision: first contact of a compound with a smasher part",
+              "Collision: first contact of a smasher part with the level",
+              "Collision: first contact of a smasher part with a mesh", "Shutdown: done"],
     "xrays": ["Tour x-rays: the bike drops from 13.5 m", "Rider: player 0 bails (crash reason 1)",
               "Rider: a bone broke at ", "HUD: viewport 0 injury x-ray of bone 13",
               "HUD: viewport 0 injury x-ray of bone 24", "HUD: viewport 0 injury x-ray of bone 12", "Shutdown: done"],
@@ -176,6 +197,8 @@ EXPECTED = {
 # random relay's shuffled order reaching both of its targets.
 COUNTS = {
     "people": {"Pedestrian: thrown by player 0": 3, "Pedestrian: jumps aside from player 0": 1},
+    # The bike rides into the pyramid's crates and the crate on the box.
+    "piles": {"Pile crate: the bike rides into it": 2},
     "signs": {"Random relay: target 0 of 2": 1, "Random relay: target 1 of 2": 1},
 }
 # Lines a run must not print before another: the way back is answered No,
@@ -291,14 +314,15 @@ def main():
     check_rush_task_texts()
     top = tempfile.mkdtemp(prefix="zorvex-play-")
     try:
-        started = [(run, start(top, *run)) for run in RUNS]
+        runs = [run for run in RUNS if not ONLY or run[0] in ONLY]
+        started = [(run, start(top, *run)) for run in runs]
         for (name, _, _, _, frames, shots), (process, files) in started:
             judge(name, frames, shots, process, files)
     finally:
         shutil.rmtree(top)
     for failure in failures:
         print("FAILED:", failure)
-    print("play tours: %d runs checked; %d failures" % (len(RUNS), len(failures)))
+    print("play tours: %d runs checked; %d failures" % (len(ONLY) if ONLY else len(RUNS), len(failures)))
     return 1 if failures else 0
 
 

@@ -1,6 +1,7 @@
 // CollideObjectsWithWorld, the grid walk and the shape-pair table.
 #include "physics/sim/Broadphase.h"
 
+#include "Kiln/DebugOutput.h"
 #include "physics/body/BodyContact.h"
 #include "physics/body/SimEntity.h"
 #include "physics/collision/CollisionCompound.h"
@@ -23,6 +24,38 @@ namespace {
 
 int32_t gPairTests = 0;
 int32_t gContacts = 0;
+
+// The first contact of each pair of kinds is logged once: most pairs are
+// otherwise invisible in a run.
+constexpr int32_t kLevelKind = 0;
+constexpr int32_t kMovingMeshKind = 2;
+uint32_t gSeenPairs[kVolumeTypeCount] = {};
+
+const char* KindName(int32_t kind) {
+  switch (kind) {
+    case kLevelKind: return "the level";
+    case kMovingMeshKind: return "a moving mesh";
+    case kVolumeVehicle: return "a vehicle";
+    case kVolumeSphereSet: return "a sphere set";
+    case kVolumeCylinderSet: return "a cylinder set";
+    case kVolumeGrid: return "a collision grid";
+    case kVolumeTreeMesh: return "a tree mesh";
+    case kVolumeTriMesh: return "a mesh";
+    case kVolumeHull: return "a hull";
+    case kVolumeCompound: return "a compound";
+    case kVolumeTraffic: return "a traffic vehicle";
+    case kVolumeSmashPart: return "a smasher part";
+    default: return "a volume";
+  }
+}
+
+void NoteFirstContact(int32_t a, int32_t b) {
+  if (a < 0 || b < 0 || a >= kVolumeTypeCount || b >= kVolumeTypeCount) return;
+  const uint32_t bit = 1u << b;
+  if ((gSeenPairs[a] & bit) != 0) return;
+  gSeenPairs[a] |= bit;
+  DebugPrintf("Collision: first contact of %s with %s\n", KindName(a), KindName(b));
+}
 
 // The members of the composite kinds. The table calls a routine only for the
 // kinds of its cell, so the casts hold.
@@ -364,12 +397,18 @@ void CollideDynamicEntity(SimEntity& a, void*) {
   if (volume == nullptr) return;
   const ShapePairTable& table = GetShapePairTable();
   if (volume->IsCollisionDisabled() == 0) {
-    if (ContactPairFunction routine = table.Get(ShapePairTable::kCollidingRow, volume->mType))
-      gContacts += routine(volume, nullptr);
+    if (ContactPairFunction routine = table.Get(ShapePairTable::kCollidingRow, volume->mType)) {
+      const int32_t made = routine(volume, nullptr);
+      gContacts += made;
+      if (made > 0) NoteFirstContact(static_cast<int32_t>(volume->mType), kMovingMeshKind);
+    }
     if (ContactPairFunction routine = table.Get(ShapePairTable::kLevelRow, volume->mType)) {
       const int32_t made = routine(volume, nullptr);
       gContacts += made;
-      if (made > 0) a.OnContacts();
+      if (made > 0) {
+        NoteFirstContact(static_cast<int32_t>(volume->mType), kLevelKind);
+        a.OnContacts();
+      }
     }
   }
   WorldGrid* grid = GetWorldGrid();
@@ -430,6 +469,7 @@ void CollideGridPair(PairContext& context, SimEntity& other) {
   const int32_t made = routine(volume, b);
   gContacts += made;
   if (made > 0) {
+    NoteFirstContact(static_cast<int32_t>(volume->mType), static_cast<int32_t>(b->mType));
     a.OnContacts();
     other.OnContacts();
   }

@@ -262,31 +262,6 @@ struct Avx2Lanes {
 
 }  // namespace
 
-template <AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels = true>
-uint32_t TexturedChunkAvx2(const DrawSetup& s, const Planes& p, const PixelPlan&, const StageSpan&, float cx, float oy,
-                           int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
-  const TexturedTriangle8& r = TriangleOf(c, c.texturedSlot);
-  if (r.finish)
-    return lanes::TexturedSpan<Avx2Lanes, kU, kV, kTwoLevels, kTexels, false, true>(s, p, p, r, r, cx, cx, oy, oy,
-                                                                                    count, count, colourAt, depthAt, c);
-  return lanes::TexturedSpan<Avx2Lanes, kU, kV, kTwoLevels, kTexels, false, false>(s, p, p, r, r, cx, cx, oy, oy, count,
-                                                                                   count, colourAt, depthAt, c);
-}
-
-// Two triangles' spans side by side in a row: the first's from its slot 0
-// constants, the second's from slot 1, or the other way round.
-template <AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels = true>
-uint32_t TexturedPairAvx2(const DrawSetup& s, const Planes& p, const Planes& p2, uint32_t slot, float cx, float cx2,
-                          float oy, float oy2, int split, int count, uint8_t* colourAt, uint8_t* depthAt,
-                          Rasteriser::Chunk& c) {
-  const TexturedTriangle8& r = TriangleOf(c, slot);
-  if (r.finish)
-    return lanes::TexturedSpan<Avx2Lanes, kU, kV, kTwoLevels, kTexels, true, true>(
-        s, p, p2, r, TriangleOf(c, slot ^ 1u), cx, cx2, oy, oy2, split, count, colourAt, depthAt, c);
-  return lanes::TexturedSpan<Avx2Lanes, kU, kV, kTwoLevels, kTexels, true, false>(
-      s, p, p2, r, TriangleOf(c, slot ^ 1u), cx, cx2, oy, oy2, split, count, colourAt, depthAt, c);
-}
-
 // SampleChunk32's texels eight pixels at a time, with the footprints and
 // weighing of the textured span loop; whole groups only.
 template <AxisMode kU, AxisMode kV>
@@ -333,39 +308,12 @@ SampleGroupsLoop SampleGroupsFor(int addressing) {
   }
 }
 
-// Mirrored axes are few in a frame: their loops are made for one level with
-// the other axis clamped or wrapped, and the general loops draw the rest.
 TexturedPairLoop PairLoopForAvx2(int addressing, bool two, bool texels) {
-  using enum AxisMode;
-  if (!texels) return TexturedPairAvx2<Clamp, Clamp, false, false>;
-  switch (addressing) {
-    case kWrappedU | kWrappedV: return two ? TexturedPairAvx2<Wrap, Wrap, true> : TexturedPairAvx2<Wrap, Wrap, false>;
-    case kWrappedU: return two ? TexturedPairAvx2<Wrap, Clamp, true> : TexturedPairAvx2<Wrap, Clamp, false>;
-    case kWrappedV: return two ? TexturedPairAvx2<Clamp, Wrap, true> : TexturedPairAvx2<Clamp, Wrap, false>;
-    case 0: return two ? TexturedPairAvx2<Clamp, Clamp, true> : TexturedPairAvx2<Clamp, Clamp, false>;
-    case kMirroredU: return two ? nullptr : TexturedPairAvx2<Mirror, Clamp, false>;
-    case kMirroredU | kWrappedV: return two ? nullptr : TexturedPairAvx2<Mirror, Wrap, false>;
-    case kMirroredV: return two ? nullptr : TexturedPairAvx2<Clamp, Mirror, false>;
-    case kWrappedU | kMirroredV: return two ? nullptr : TexturedPairAvx2<Wrap, Mirror, false>;
-    default: return nullptr;
-  }
+  return LoopByAddressing<lanes::PairLoops<Avx2Lanes>>(addressing, two, texels);
 }
 
-// As PairLoopForAvx2.
 TexturedChunkLoop TexturedLoopForAvx2(int addressing, bool two, bool texels) {
-  using enum AxisMode;
-  if (!texels) return TexturedChunkAvx2<Clamp, Clamp, false, false>;
-  switch (addressing) {
-    case kWrappedU | kWrappedV: return two ? TexturedChunkAvx2<Wrap, Wrap, true> : TexturedChunkAvx2<Wrap, Wrap, false>;
-    case kWrappedU: return two ? TexturedChunkAvx2<Wrap, Clamp, true> : TexturedChunkAvx2<Wrap, Clamp, false>;
-    case kWrappedV: return two ? TexturedChunkAvx2<Clamp, Wrap, true> : TexturedChunkAvx2<Clamp, Wrap, false>;
-    case 0: return two ? TexturedChunkAvx2<Clamp, Clamp, true> : TexturedChunkAvx2<Clamp, Clamp, false>;
-    case kMirroredU: return two ? nullptr : TexturedChunkAvx2<Mirror, Clamp, false>;
-    case kMirroredU | kWrappedV: return two ? nullptr : TexturedChunkAvx2<Mirror, Wrap, false>;
-    case kMirroredV: return two ? nullptr : TexturedChunkAvx2<Clamp, Mirror, false>;
-    case kWrappedU | kMirroredV: return two ? nullptr : TexturedChunkAvx2<Wrap, Mirror, false>;
-    default: return nullptr;
-  }
+  return LoopByAddressing<lanes::ChunkLoops<Avx2Lanes>>(addressing, two, texels);
 }
 
 #if defined(__clang__)

@@ -137,33 +137,8 @@ struct Avx512Lanes {
 
 }  // namespace
 
-template <AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels = true>
-uint32_t TexturedChunkAvx512(const DrawSetup& s, const Planes& p, const PixelPlan&, const StageSpan&, float cx,
-                             float oy, int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
-  const TexturedTriangle8& r = TriangleOf(c, c.texturedSlot);
-  if (r.finish)
-    return lanes::TexturedSpan<Avx512Lanes, kU, kV, kTwoLevels, kTexels, false, true>(
-        s, p, p, r, r, cx, cx, oy, oy, count, count, colourAt, depthAt, c);
-  return lanes::TexturedSpan<Avx512Lanes, kU, kV, kTwoLevels, kTexels, false, false>(
-      s, p, p, r, r, cx, cx, oy, oy, count, count, colourAt, depthAt, c);
-}
-
-// As TexturedLoopForAvx2.
 TexturedChunkLoop TexturedLoopForAvx512(int addressing, bool two, bool texels) {
-  using enum AxisMode;
-  if (!texels) return TexturedChunkAvx512<Clamp, Clamp, false, false>;
-  switch (addressing) {
-    case kWrappedU | kWrappedV:
-      return two ? TexturedChunkAvx512<Wrap, Wrap, true> : TexturedChunkAvx512<Wrap, Wrap, false>;
-    case kWrappedU: return two ? TexturedChunkAvx512<Wrap, Clamp, true> : TexturedChunkAvx512<Wrap, Clamp, false>;
-    case kWrappedV: return two ? TexturedChunkAvx512<Clamp, Wrap, true> : TexturedChunkAvx512<Clamp, Wrap, false>;
-    case 0: return two ? TexturedChunkAvx512<Clamp, Clamp, true> : TexturedChunkAvx512<Clamp, Clamp, false>;
-    case kMirroredU: return two ? nullptr : TexturedChunkAvx512<Mirror, Clamp, false>;
-    case kMirroredU | kWrappedV: return two ? nullptr : TexturedChunkAvx512<Mirror, Wrap, false>;
-    case kMirroredV: return two ? nullptr : TexturedChunkAvx512<Clamp, Mirror, false>;
-    case kWrappedU | kMirroredV: return two ? nullptr : TexturedChunkAvx512<Wrap, Mirror, false>;
-    default: return nullptr;
-  }
+  return LoopByAddressing<lanes::ChunkLoops<Avx512Lanes>>(addressing, two, texels);
 }
 
 #if defined(__clang__)

@@ -503,6 +503,45 @@ template <class L, AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels, bool
   return drawn;
 }
 
+// A chunk of one triangle's span, from the constants in the chunk's slot.
+template <class L, AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels>
+uint32_t ChunkLoop(const DrawSetup& s, const Planes& p, const PixelPlan&, const StageSpan&, float cx, float oy,
+                   int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
+  const TexturedTriangle8& r = TriangleOf(c, c.texturedSlot);
+  if (r.finish)
+    return TexturedSpan<L, kU, kV, kTwoLevels, kTexels, false, true>(s, p, p, r, r, cx, cx, oy, oy, count, count,
+                                                                     colourAt, depthAt, c);
+  return TexturedSpan<L, kU, kV, kTwoLevels, kTexels, false, false>(s, p, p, r, r, cx, cx, oy, oy, count, count,
+                                                                    colourAt, depthAt, c);
+}
+
+// Two triangles' spans side by side in a row: the first's from its slot's
+// constants, the second's from the other slot.
+template <class L, AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels>
+uint32_t PairLoop(const DrawSetup& s, const Planes& p, const Planes& p2, uint32_t slot, float cx, float cx2, float oy,
+                  float oy2, int split, int count, uint8_t* colourAt, uint8_t* depthAt, Rasteriser::Chunk& c) {
+  const TexturedTriangle8& r = TriangleOf(c, slot);
+  if (r.finish)
+    return TexturedSpan<L, kU, kV, kTwoLevels, kTexels, true, true>(s, p, p2, r, TriangleOf(c, slot ^ 1u), cx, cx2, oy,
+                                                                    oy2, split, count, colourAt, depthAt, c);
+  return TexturedSpan<L, kU, kV, kTwoLevels, kTexels, true, false>(s, p, p2, r, TriangleOf(c, slot ^ 1u), cx, cx2, oy,
+                                                                   oy2, split, count, colourAt, depthAt, c);
+}
+
+// The set's loops as LoopByAddressing picks them.
+template <class L>
+struct ChunkLoops {
+  using Fn = TexturedChunkLoop;
+  template <AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels>
+  static constexpr Fn Of = ChunkLoop<L, kU, kV, kTwoLevels, kTexels>;
+};
+template <class L>
+struct PairLoops {
+  using Fn = TexturedPairLoop;
+  template <AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels>
+  static constexpr Fn Of = PairLoop<L, kU, kV, kTwoLevels, kTexels>;
+};
+
 }  // namespace Platform::raster::lanes
 
 #endif

@@ -387,6 +387,32 @@ bool ZeroAlphaChunk(const DrawSetup& s, const Planes& p, const PixelPlan& plan, 
 void ZeroAlphaRow(const DrawSetup& s, const Planes& p, const PixelPlan& plan, const StageSpan* spans, int xs, int xe,
                   float originX, float oy, AlphaBoxes& boxes, int* left, int* right);
 
+// A kernel set's loop for a span's addressing (BilinearAddressing), from
+// `Loops`, whose `Of<kU, kV, kTwoLevels, kTexels>` are its loops of type
+// `Loops::Fn`. Mirrored axes are few in a frame: their loops are made for
+// one level with the other axis clamped or wrapped, and the general loops
+// draw the rest (null). Each set calls it with its own `Loops`, so every
+// instantiation is compiled for that set alone.
+template <class Loops>
+typename Loops::Fn LoopByAddressing(int addressing, bool two, bool texels) {
+  using enum AxisMode;
+  if (!texels) return Loops::template Of<Clamp, Clamp, false, false>;
+  switch (addressing) {
+    case kWrappedU | kWrappedV:
+      return two ? Loops::template Of<Wrap, Wrap, true, true> : Loops::template Of<Wrap, Wrap, false, true>;
+    case kWrappedU:
+      return two ? Loops::template Of<Wrap, Clamp, true, true> : Loops::template Of<Wrap, Clamp, false, true>;
+    case kWrappedV:
+      return two ? Loops::template Of<Clamp, Wrap, true, true> : Loops::template Of<Clamp, Wrap, false, true>;
+    case 0: return two ? Loops::template Of<Clamp, Clamp, true, true> : Loops::template Of<Clamp, Clamp, false, true>;
+    case kMirroredU: return two ? nullptr : Loops::template Of<Mirror, Clamp, false, true>;
+    case kMirroredU | kWrappedV: return two ? nullptr : Loops::template Of<Mirror, Wrap, false, true>;
+    case kMirroredV: return two ? nullptr : Loops::template Of<Clamp, Mirror, false, true>;
+    case kWrappedU | kMirroredV: return two ? nullptr : Loops::template Of<Wrap, Mirror, false, true>;
+    default: return nullptr;
+  }
+}
+
 // The kernel sets' textured span loops (GraphicsRasterSse2.cpp,
 // GraphicsRasterAvx2.cpp, GraphicsRasterAvx512.cpp) for a span's addressing
 // (BilinearAddressing) and levels (`two`: two are mixed); null when the

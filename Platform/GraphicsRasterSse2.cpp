@@ -420,20 +420,16 @@ uint32_t TexturedChunk(const DrawSetup& s, const Planes& p, const PixelPlan& pla
   return drawn;
 }
 
+namespace {
+struct Sse2Loops {
+  using Fn = TexturedChunkLoop;
+  template <AxisMode kU, AxisMode kV, bool kTwoLevels, bool kTexels>
+  static constexpr Fn Of = TexturedChunk<kU, kV, kTwoLevels, kTexels>;
+};
+}  // namespace
+
 TexturedChunkLoop TexturedLoopForSse2(int addressing, bool two, bool texels) {
-  using enum AxisMode;
-  if (!texels) return TexturedChunk<Clamp, Clamp, false, false>;
-  switch (addressing) {
-    case kWrappedU | kWrappedV: return two ? TexturedChunk<Wrap, Wrap, true> : TexturedChunk<Wrap, Wrap, false>;
-    case kWrappedU: return two ? TexturedChunk<Wrap, Clamp, true> : TexturedChunk<Wrap, Clamp, false>;
-    case kWrappedV: return two ? TexturedChunk<Clamp, Wrap, true> : TexturedChunk<Clamp, Wrap, false>;
-    case 0: return two ? TexturedChunk<Clamp, Clamp, true> : TexturedChunk<Clamp, Clamp, false>;
-    case kMirroredU: return two ? nullptr : TexturedChunk<Mirror, Clamp, false>;
-    case kMirroredU | kWrappedV: return two ? nullptr : TexturedChunk<Mirror, Wrap, false>;
-    case kMirroredV: return two ? nullptr : TexturedChunk<Clamp, Mirror, false>;
-    case kWrappedU | kMirroredV: return two ? nullptr : TexturedChunk<Wrap, Mirror, false>;
-    default: return nullptr;
-  }
+  return LoopByAddressing<Sse2Loops>(addressing, two, texels);
 }
 
 #endif

@@ -50,8 +50,14 @@ Content/ by make_level_content.py (called from its main):
   Levels/Demo/Scripts/TourXrays.luc   the crash drop with a HUD and a brittle
                         rider: the bones it breaks show as x-rays
                         (--mission=TourXrays, Host/CrashRide.pad)
+  Levels/Demo/Scripts/TourPond.luc, Host/TourPond.pad,
+  Objects/Demo/tour_hill.rom, tour_hill.bog   the bike dropped into the pond
+                        beside the low ramp (a big splash, its ripples), a
+                        hill beyond it: a model of a curved patch and a strip
+                        apron, its texture a paletted one (--mission=TourPond)
 """
 import make_level_content as level
+import make_model_content as models
 
 LEVEL = "Levels/Demo"
 PEOPLE_ENTITIES = LEVEL + "/World/TourPeople.ent"
@@ -381,6 +387,88 @@ print("Tour x-rays: the bike drops from 13.5 m")
 XRAYS_TOUGHNESS = 0.4
 
 
+# ---- A curved patch, a paletted texture and a splash ----
+
+# The pond (x, z, half width, half depth, surface rise) and where the bike
+# is let go: over its near half, 3 m up, facing the hill beyond it.
+POND = level.demo_world.POND
+POND_DROP = (POND[0], level.demo_world.FLOOR_Y + 3.0, POND[1] - 2.0)
+# The hill stands on the floor past the pond's far edge.
+HILL_AT = (POND[0], level.demo_world.FLOOR_Y, POND[1] + POND[3] + 1.0)
+
+POND_SCRIPT = """\
+-- The pond tour (--mission=TourPond, Content/Host/TourPond.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, %g, %g)
+State.StartMission()
+Object.CreateScriptedObject("levels/Demo/PatchHill", %g, %g, %g)
+-- The bike settles in the pond as the load ends; the drop lifts it again.
+Object.CreateScriptedObject("levels/Demo/PondDrop", %g, %g, %g)
+print("Tour pond: the bike falls into the pond; the hill stands beyond it")
+""" % (POND_DROP + HILL_AT + POND_DROP)
+
+# The bike falls in at 2 s and stands; then a short throttle through the
+# water.
+POND_PAD = """\
+# The pond tour (--mission=TourPond --frames=420 --pad-script=Content/Host/TourPond.pad).
+0.0 0 insert
+4.0 0 press A
+4.6 0 release A
+"""
+
+# The hill's texture: 16 x 16 indices into a palette of green and earth
+# bands (entries 3 to 10; the unused ones magenta, which must not show).
+HILL_TEXTURE_SIZE = 16
+HILL_BANDS = [0xFF3A6B2A, 0xFF4E8A36, 0xFF6FA848, 0xFF92C060, 0xFFC8B070, 0xFFB08850, 0xFF8A6A40, 0xFF5A4A30]
+INDEX8 = 64
+
+
+def hill_texture():
+    size = HILL_TEXTURE_SIZE
+    header = b"BOG 1.01   \0" + models.struct.pack("<4I", INDEX8, size, size, 1) + bytes(12)
+    palette = [0xFFFF00FF] * 256
+    for i, colour in enumerate(HILL_BANDS):
+        palette[3 + i] = colour
+    indices = bytes(3 + ((x // 2 + y) % len(HILL_BANDS)) for y in range(size) for x in range(size))
+    return header + models.struct.pack("<256I", *palette) + indices
+
+
+def hill_patch():
+    """A round hill 6 m wide, 4 m deep and about 1.7 m high: control point
+    (row r, column c), rows along z."""
+    xs, ys, zs = [0.0] * 16, [0.0] * 16, [0.0] * 16
+    for c in range(4):
+        for r in range(4):
+            xs[4 * c + r] = -3.0 + 2.0 * c
+            ys[4 * c + r] = 3.0 if r in (1, 2) and c in (1, 2) else 0.0
+            zs[4 * c + r] = 4.0 * r / 3.0
+    corners = [(0.0, 0.0), (2.0, 0.0), (2.0, 2.0), (0.0, 2.0)] + [(0.0, 0.0)] * 12
+    uv = b"".join(models.struct.pack("<2f", *p) for p in corners)
+    return (models.struct.pack("<3I", 0, 0, 0) + models.struct.pack("<16f", *xs) + models.struct.pack("<16f", *ys) +
+            models.struct.pack("<16f", *zs) + bytes(4) + uv * 3 +
+            models.struct.pack("<4I", 0xFFFFFFFF, 0xFFC0C0C0, 0xFFC0C0C0, 0xFFFFFFFF) +
+            models.struct.pack("<16I", *([models.NONE] * 16)))
+
+
+def hill_model():
+    # Two strips of a flat apron before the hill, on the same texture.
+    up = (0.0, 1.0, 0.0)
+    left = [models.vertex((x, 0.02, z), up, ((x + 3.0) / 3.0, z / 2.0), (0.0, 0.0), 0xFFFFFFFF)
+            for x in (-3.0, -1.0, 0.0) for z in (-1.5, 0.0)]
+    right = [models.vertex((x, 0.02, z), up, ((x + 3.0) / 3.0, z / 2.0), (0.0, 0.0), 0xFFFFFFFF)
+             for x in (0.0, 1.5, 3.0) for z in (-1.5, 0.0)]
+    hill = models.mesh(0, (0, models.NONE, models.NONE), [], [hill_patch()], [len(left), len(right)], left + right)
+    return models.rom([models.texture_record("Objects\\Demo\\tour_hill")], [hill], (-3.0, 0.0, -1.5, 3.0, 1.7, 4.0))
+
+
 def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPeople.luc", checked_lua(PEOPLE_SCRIPT, "TourPeople.luc"))
     write("Host/TourPeople.pad", PEOPLE_PAD.encode("ascii"))
@@ -394,6 +482,10 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Host/TourLights.pad", LIGHTS_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TourXrays.luc", checked_lua(XRAYS_SCRIPT % XRAYS_TOUGHNESS, "TourXrays.luc"))
     write_light_posts(write, run_tool, level_tool, content)
+    write(LEVEL + "/Scripts/TourPond.luc", checked_lua(POND_SCRIPT, "TourPond.luc"))
+    write("Host/TourPond.pad", POND_PAD.encode("ascii"))
+    write("Objects/Demo/tour_hill.rom", hill_model())
+    write("Objects/Demo/tour_hill.bog", hill_texture())
     for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),
                        (RUSH_END_ENTITIES, rush_end_entities())):
         arguments = ["ent", content, name]

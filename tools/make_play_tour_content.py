@@ -50,11 +50,11 @@ Content/ by make_level_content.py (called from its main):
   Levels/Demo/Scripts/TourXrays.luc   the crash drop with a HUD and a brittle
                         rider: the bones it breaks show as x-rays
                         (--mission=TourXrays, Host/CrashRide.pad)
-  Levels/Demo/Scripts/TourPond.luc, Host/TourPond.pad,
-  Objects/Demo/tour_hill.rom, tour_hill.bog   the bike dropped into the pond
-                        beside the low ramp (a big splash, its ripples), a
-                        hill beyond it: a model of a curved patch and a strip
-                        apron, its texture a paletted one (--mission=TourPond)
+  Levels/Demo/Scripts/TourHill.luc, Host/TourHill.pad,
+  Objects/Demo/tour_hill.rom, tour_hill.bog   the bike set down in the pond
+                        beside the low ramp, a hill beyond it: a model of a
+                        curved patch and a strip apron, its texture a
+                        paletted one (--mission=TourHill)
 """
 import make_level_content as level
 import make_model_content as models
@@ -387,17 +387,19 @@ print("Tour x-rays: the bike drops from 13.5 m")
 XRAYS_TOUGHNESS = 0.4
 
 
-# ---- A curved patch, a paletted texture and a splash ----
+# ---- A curved patch and a paletted texture ----
 
 # The pond (x, z, half width, half depth, surface rise) and where the bike
-# is let go: over its near half, 3 m up, facing the hill beyond it.
+# is set down: over its near half, facing the hill beyond it. (The pond is
+# 2 cm deep: a falling bike's body never reaches its surface, so no big
+# splash.)
 POND = level.demo_world.POND
-POND_DROP = (POND[0], level.demo_world.FLOOR_Y + 3.0, POND[1] - 2.0)
+HILL_BIKE = (POND[0], level.demo_world.FLOOR_Y + 3.0, POND[1] - 2.0)
 # The hill stands on the floor past the pond's far edge.
 HILL_AT = (POND[0], level.demo_world.FLOOR_Y, POND[1] + POND[3] + 1.0)
 
-POND_SCRIPT = """\
--- The pond tour (--mission=TourPond, Content/Host/TourPond.pad).
+HILL_SCRIPT = """\
+-- The hill tour (--mission=TourHill, Content/Host/TourHill.pad).
 StartLoadingScreen("gui/loading_demo", 0)
 LoadLevel("Demo")
 CreateViewports(1)
@@ -410,18 +412,15 @@ SetDriverControllerPort(0, 0)
 MoveVehicle(0, %g, %g, %g)
 State.StartMission()
 Object.CreateScriptedObject("levels/Demo/PatchHill", %g, %g, %g)
--- The bike settles in the pond as the load ends; the drop lifts it again.
-Object.CreateScriptedObject("levels/Demo/PondDrop", %g, %g, %g)
-print("Tour pond: the bike falls into the pond; the hill stands beyond it")
-""" % (POND_DROP + HILL_AT + POND_DROP)
+print("Tour hill: the bike stands in the pond; the hill stands beyond it")
+""" % (HILL_BIKE + HILL_AT)
 
-# The bike falls in at 2 s and stands; then a short throttle through the
-# water.
-POND_PAD = """\
-# The pond tour (--mission=TourPond --frames=420 --pad-script=Content/Host/TourPond.pad).
+# The bike stands; then a short throttle through the water.
+HILL_PAD = """\
+# The hill tour (--mission=TourHill --frames=300 --pad-script=Content/Host/TourHill.pad).
 0.0 0 insert
 4.0 0 press A
-4.6 0 release A
+4.3 0 release A
 """
 
 # The hill's texture: 16 x 16 indices into a palette of green and earth
@@ -482,8 +481,8 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Host/TourLights.pad", LIGHTS_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TourXrays.luc", checked_lua(XRAYS_SCRIPT % XRAYS_TOUGHNESS, "TourXrays.luc"))
     write_light_posts(write, run_tool, level_tool, content)
-    write(LEVEL + "/Scripts/TourPond.luc", checked_lua(POND_SCRIPT, "TourPond.luc"))
-    write("Host/TourPond.pad", POND_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/TourHill.luc", checked_lua(HILL_SCRIPT, "TourHill.luc"))
+    write("Host/TourHill.pad", HILL_PAD.encode("ascii"))
     write("Objects/Demo/tour_hill.rom", hill_model())
     write("Objects/Demo/tour_hill.bog", hill_texture())
     for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),

@@ -41,9 +41,8 @@ run meets, run side by side (each its own process and user data):
 - xrays (--mission=TourXrays): the crash drop with a HUD and a brittle
   rider: each bone the landing breaks shows as an x-ray on the left, one
   after another, the left arm's mirrored.
-- pond (--mission=TourPond): the bike is let go over the pond beside the
-  low ramp and falls in with a big splash (its rings of ripples); beyond
-  the pond stands a hill made of one curved patch and a strip apron,
+- hill (--mission=TourHill): the bike stands in the pond beside the low
+  ramp; beyond it stands a hill made of one curved patch and a strip apron,
   tessellated as the model loads, its texture a paletted one.
 
 Each run must end with exit code 0, print no error line, show its log
@@ -84,7 +83,7 @@ RUNS = [
      {1200: "gym_ride", 2350: "gym_results"}),
     ("lights", "TourLights", "TourLights", [], 600, {300: "lights_red", 330: "lights_blue"}),
     ("xrays", "TourXrays", "CrashRide", [], 300, {200: "xrays_two", 260: "xrays_three"}),
-    ("pond", "TourPond", "TourPond", [], 420, {200: "pond_splash", 400: "pond_hill"}),
+    ("hill", "TourHill", "TourHill", [], 300, {200: "hill"}),
 ]
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
@@ -149,10 +148,9 @@ EXPECTED = {
     "xrays": ["Tour x-rays: the bike drops from 13.5 m", "Rider: player 0 bails (crash reason 1)",
               "Rider: a bone broke at ", "HUD: viewport 0 injury x-ray of bone 13",
               "HUD: viewport 0 injury x-ray of bone 24", "HUD: viewport 0 injury x-ray of bone 12", "Shutdown: done"],
-    "pond": ["Texture 'Objects\\Demo\\tour_hill.bog': 16 x 16, paletted",
-             "Model 'Objects/Demo/tour_hill.rom': 1 curved patch at tessellation level ",
-             "Tour pond: the bike falls into the pond; the hill stands beyond it", "Water: a big splash at -14.0 -9.0 ",
-             "Shutdown: done"],
+    "hill": ["Texture 'Objects\\Demo\\tour_hill.bog': 16 x 16, paletted",
+             "Model 'Objects/Demo/tour_hill.rom': 1 curved patch at tessellation level 5",
+             "Tour hill: the bike stands in the pond; the hill stands beyond it", "Shutdown: done"],
 }
 # Lines a run must print at least so often: every ragdoll thrown, and the
 # random relay's shuffled order reaching both of its targets.

@@ -308,7 +308,6 @@ void WaterManager::EmitRipple(const cVector3& position, float size, float expand
 }
 
 void WaterManager::BigSplash(const cVector3& point, float size, const cVector3& displacement) {
-  DebugPrintf("Water: a big splash at %.1f %.1f %.1f\n", double(point.x), double(point.y), double(point.z));
   const SplashTunables& t = GetSplashTunables();
   float a = -t.mVelMag * displacement.y;
   if (a > 1.0f) a = 1.0f;

@@ -66,8 +66,14 @@ Content/ by make_level_content.py (called from its main):
                         boxes whose parts collide as boxes, with a crate on
                         the first that falls onto the broken parts
                         (--mission=TourPiles)
+  Levels/Demo/Scripts/TourHill.luc, Host/TourHill.pad,
+  Objects/Demo/tour_hill.rom, tour_hill.bog   the bike set down in the pond
+                        beside the low ramp, a hill beyond it: a model of a
+                        curved patch and a strip apron, its texture a
+                        paletted one (--mission=TourHill)
 """
 import make_level_content as level
+import make_model_content as models
 
 LEVEL = "Levels/Demo"
 PEOPLE_ENTITIES = LEVEL + "/World/TourPeople.ent"
@@ -559,6 +565,87 @@ def write_pile_box(write, run_tool, level_tool, content):
     run_tool(level_tool, points)
 
 
+# ---- A curved patch and a paletted texture ----
+
+# The pond (x, z, half width, half depth, surface rise) and where the bike
+# is set down: over its near half, facing the hill beyond it. (The pond is
+# 2 cm deep: a falling bike's body never reaches its surface, so no big
+# splash.)
+POND = level.demo_world.POND
+HILL_BIKE = (POND[0], level.demo_world.FLOOR_Y + 3.0, POND[1] - 2.0)
+# The hill stands on the floor past the pond's far edge.
+HILL_AT = (POND[0], level.demo_world.FLOOR_Y, POND[1] + POND[3] + 1.0)
+
+HILL_SCRIPT = """\
+-- The hill tour (--mission=TourHill, Content/Host/TourHill.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, %g, %g)
+State.StartMission()
+Object.CreateScriptedObject("levels/Demo/PatchHill", %g, %g, %g)
+print("Tour hill: the bike stands in the pond; the hill stands beyond it")
+""" % (HILL_BIKE + HILL_AT)
+
+# The bike stands; then a short throttle through the water.
+HILL_PAD = """\
+# The hill tour (--mission=TourHill --frames=300 --pad-script=Content/Host/TourHill.pad).
+0.0 0 insert
+4.0 0 press A
+4.3 0 release A
+"""
+
+# The hill's texture: 16 x 16 indices into a palette of green and earth
+# bands (entries 3 to 10; the unused ones magenta, which must not show).
+HILL_TEXTURE_SIZE = 16
+HILL_BANDS = [0xFF3A6B2A, 0xFF4E8A36, 0xFF6FA848, 0xFF92C060, 0xFFC8B070, 0xFFB08850, 0xFF8A6A40, 0xFF5A4A30]
+INDEX8 = 64
+
+
+def hill_texture():
+    size = HILL_TEXTURE_SIZE
+    header = b"BOG 1.01   \0" + models.struct.pack("<4I", INDEX8, size, size, 1) + bytes(12)
+    palette = [0xFFFF00FF] * 256
+    for i, colour in enumerate(HILL_BANDS):
+        palette[3 + i] = colour
+    indices = bytes(3 + ((x // 2 + y) % len(HILL_BANDS)) for y in range(size) for x in range(size))
+    return header + models.struct.pack("<256I", *palette) + indices
+
+
+def hill_patch():
+    """A round hill 6 m wide, 4 m deep and about 1.7 m high: control point
+    (row r, column c), rows along z."""
+    xs, ys, zs = [0.0] * 16, [0.0] * 16, [0.0] * 16
+    for c in range(4):
+        for r in range(4):
+            xs[4 * c + r] = -3.0 + 2.0 * c
+            ys[4 * c + r] = 3.0 if r in (1, 2) and c in (1, 2) else 0.0
+            zs[4 * c + r] = 4.0 * r / 3.0
+    corners = [(0.0, 0.0), (2.0, 0.0), (2.0, 2.0), (0.0, 2.0)] + [(0.0, 0.0)] * 12
+    uv = b"".join(models.struct.pack("<2f", *p) for p in corners)
+    return (models.struct.pack("<3I", 0, 0, 0) + models.struct.pack("<16f", *xs) + models.struct.pack("<16f", *ys) +
+            models.struct.pack("<16f", *zs) + bytes(4) + uv * 3 +
+            models.struct.pack("<4I", 0xFFFFFFFF, 0xFFC0C0C0, 0xFFC0C0C0, 0xFFFFFFFF) +
+            models.struct.pack("<16I", *([models.NONE] * 16)))
+
+
+def hill_model():
+    # Two strips of a flat apron before the hill, on the same texture.
+    up = (0.0, 1.0, 0.0)
+    left = [models.vertex((x, 0.02, z), up, ((x + 3.0) / 3.0, z / 2.0), (0.0, 0.0), 0xFFFFFFFF)
+            for x in (-3.0, -1.0, 0.0) for z in (-1.5, 0.0)]
+    right = [models.vertex((x, 0.02, z), up, ((x + 3.0) / 3.0, z / 2.0), (0.0, 0.0), 0xFFFFFFFF)
+             for x in (0.0, 1.5, 3.0) for z in (-1.5, 0.0)]
+    hill = models.mesh(0, (0, models.NONE, models.NONE), [], [hill_patch()], [len(left), len(right)], left + right)
+    return models.rom([models.texture_record("Objects\\Demo\\tour_hill")], [hill], (-3.0, 0.0, -1.5, 3.0, 1.7, 4.0))
+
+
 def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPeople.luc", checked_lua(PEOPLE_SCRIPT, "TourPeople.luc"))
     write("Host/TourPeople.pad", PEOPLE_PAD.encode("ascii"))
@@ -581,6 +668,10 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPiles.luc", checked_lua(PILES_SCRIPT, "TourPiles.luc"))
     write("Host/TourPiles.pad", PILES_PAD.encode("ascii"))
     write_pile_box(write, run_tool, level_tool, content)
+    write(LEVEL + "/Scripts/TourHill.luc", checked_lua(HILL_SCRIPT, "TourHill.luc"))
+    write("Host/TourHill.pad", HILL_PAD.encode("ascii"))
+    write("Objects/Demo/tour_hill.rom", hill_model())
+    write("Objects/Demo/tour_hill.bog", hill_texture())
     for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),
                        (RUSH_END_ENTITIES, rush_end_entities()), (PILES_ENTITIES, piles_entities())):
         arguments = ["ent", content, name]

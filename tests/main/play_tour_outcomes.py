@@ -54,6 +54,9 @@ run meets, run side by side (each its own process and user data):
   the pyramid and on into two boxes whose parts
   collide as boxes (one with a crate on top, which falls onto the parts);
   the first contact of each pair of collision kinds is logged.
+- hill (--mission=TourHill): the bike stands in the pond beside the low
+  ramp; beyond it stands a hill made of one curved patch and a strip apron,
+  tessellated as the model loads, its texture a paletted one.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -100,6 +103,7 @@ RUNS = [
      {400: "stances_boost", 570: "stances_wheelie", 1015: "stances_bail"}),
     ("mower", "TourMower", "TourMower", [], 480, {200: "mower_ride", 400: "mower_reverse"}),
     ("piles", "TourPiles", "TourPiles", [], 360, {185: "piles_crates", 230: "piles_boxes"}),
+    ("hill", "TourHill", "TourHill", [], 300, {200: "hill"}),
 ]
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
@@ -192,6 +196,9 @@ EXPECTED = {
               'Player 0: rider "Riders/DemoRider" loaded on vehicle type 5', "Tour mower: the lawn mower started",
               "Car 'Mower': settled on safe ground", "trick 2 begun",
               "Rider anim: the seated rider of vehicle type 5 takes the reverse pose", "Shutdown: done"],
+    "hill": ["Texture 'Objects\\Demo\\tour_hill.bog': 16 x 16, paletted",
+             "Model 'Objects/Demo/tour_hill.rom': 1 curved patch at tessellation level 5",
+             "Tour hill: the bike stands in the pond; the hill stands beyond it", "Shutdown: done"],
 }
 # Lines a run must print at least so often: every ragdoll thrown, and the
 # random relay's shuffled order reaching both of its targets.

@@ -331,6 +331,7 @@ bool cTexture::LoadBogFromMemory(const char* name, const uint8_t* data, uint32_t
     if (!LoadBogPalette(mPalette, payload, (flags & kLoadHalveColours) != 0)) return false;
     mpPaletteInUse = &mPalette;
     if (flags & kLoadGreyPalette) mPalette.MakeGrey();
+    DebugPrintf("Texture '%s': %u x %u, paletted\n", name, unsigned(mWidth), unsigned(mHeight));
   }
 
   Platform::GraphicsDevice* device = Renderer::GetDevice();

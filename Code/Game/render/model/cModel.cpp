@@ -160,6 +160,10 @@ bool cModel::Load(const char* name, uint32_t flags, uint32_t variant, const floa
   const size_t sizes[kMaxParts] = {files[0].mSize, files[1].mSize, files[2].mSize};
   const bool built = LoadFromMemory(name, buffers, sizes, parts, flags, variant, origin);
   ReadCompanions(name, flags, variant, origin);
+  // Curved patches are rare in content and tessellated at load: say so.
+  if (built && mPatchTotal > 0)
+    DebugPrintf("Model '%s': %u curved patch%s at tessellation level %d\n", name, unsigned(mPatchTotal),
+                mPatchTotal == 1 ? "" : "es", int(mTessellationLevel));
   return built;
 }
 

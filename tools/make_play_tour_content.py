@@ -56,7 +56,8 @@ Content/ by make_level_content.py (called from its main):
                         over the low ramp (a transfer), a combo zone with
                         its trick-display line, relays of tricks and the
                         multiplier, a cutscene that pauses the game and
-                        freezes the vehicles, a teleport, a bail target
+                        freezes the vehicles, a teleport, a mission giver
+                        the rider looks at and away from, a bail target
                         used up, a crash volume, the mission quit from the
                         pause menu with its result, a finish volume and a
                         level exit that goes to the level again
@@ -466,6 +467,11 @@ def services_entities():
     # used entity and crashes the bike through the crash volume (action 1),
     # which stands off the course and acts only by its message.
     rows.append(["133", "SvcTarget"] + _pair("SvcHit", TRIGGER) + _f(*SERVICES_TARGET_AT) + _f(0, 0, 0))
+    # A mission giver ahead and right of the teleported bike: the rider
+    # looks at him as the bike comes near, and looks away as it leaves.
+    rows.append(["127", "SvcGiver"] + _f(14.5, -9.0, 12.0) + _f(0, -1.5708, 0) +
+                ["t32:Pedestrians\\Man", "u:0", "u:1"] + _pair("", 0) + _pair("", 0) +
+                ["id:DESIGNER_NYC_BOSSTALKTO"] + _pair("", 0) + ["u:0"] + _pair("", 0))
     rows.append(["100", "SvcHit"] + _pair("SvcCrash", TRIGGER) + _pair("SvcFinish", ACTIVATE))
     rows.append(["45", "SvcCrash"] + _f(1.0, 1.0, 1.0) + _f(40.0, -60.0, 40.0) + _f(0, 0, 0) + _pair("", 0) +
                 ["u:1", "u:0"])

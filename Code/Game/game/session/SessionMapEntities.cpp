@@ -496,12 +496,19 @@ class SessionMapEntityServices final : public MapEntityServices {
   int32_t SetRiderLookAt(const cVector3& position) override {
     for (int32_t slot = 0; slot < kMaxPlayers; ++slot) {
       RiderAnimManager* anim = RiderAnimOf(slot);
-      if (anim != nullptr && anim->LookAtPoint(position) == 0) return slot;
+      if (anim != nullptr && anim->LookAtPoint(position) == 0) {
+        DebugPrintf("Map entities: player %d's rider looks at (%.1f, %.1f, %.1f)\n", static_cast<int>(slot),
+                    static_cast<double>(position.x), static_cast<double>(position.y), static_cast<double>(position.z));
+        return slot;
+      }
     }
     return -1;
   }
   void ClearRiderLookAt(int32_t slot) override {
-    if (RiderAnimManager* anim = RiderAnimOf(slot)) anim->ReleaseLook();
+    RiderAnimManager* anim = RiderAnimOf(slot);
+    if (anim == nullptr) return;
+    anim->ReleaseLook();
+    DebugPrintf("Map entities: player %d's rider looks away\n", static_cast<int>(slot));
   }
   bool ShowInsertBox(const char* textName, const char* insertName, const char* const* optionNames, int32_t count,
                      MapEntityEventSink* sink) override {

@@ -47,6 +47,20 @@ Content/ by make_level_content.py (called from its main):
                         (rotating), a police headlight (blink), a flickering
                         lamp and a photo flash (three random-blink halos)
                         (--mission=TourLights)
+  Levels/Demo/Scripts/TourServices.luc, Levels/Demo/World/TourServices.ent,
+  Host/TourServices.pad the map entities that call on the session's rarer
+                        services (--mission=TourServices --progress): a
+                        mission whose start gives the pause menu its way to
+                        quit it, a finish character of the profile's rider,
+                        a tagged crate in a tagged trigger volume, the gap
+                        over the low ramp (a transfer), a combo zone with
+                        its trick-display line, relays of tricks and the
+                        multiplier, a cutscene that pauses the game and
+                        freezes the vehicles, a teleport, a mission giver
+                        the rider looks at and away from, a bail target
+                        used up, a crash volume, the mission quit from the
+                        pause menu with its result, a finish volume and a
+                        level exit that goes to the level again
   Levels/Demo/Scripts/TourXrays.luc   the crash drop with a HUD and a brittle
                         rider: the bones it breaks show as x-rays
                         (--mission=TourXrays, Host/CrashRide.pad)
@@ -402,6 +416,142 @@ print("Tour x-rays: the bike drops from 13.5 m")
 """
 XRAYS_TOUGHNESS = 0.4
 
+# ---- The session's rarer map-entity services ----
+
+SERVICES_ENTITIES = LEVEL + "/World/TourServices.ent"
+# The tour's entities are loaded after the player is made: the trick relays
+# listen to player 0's events from their set-up on.
+SERVICES_SCRIPT = level.REPLAY_ENTITIES + _BASE + """\
+LoadMapEntities("%s")
+InitialiseMapEntities()
+TriggerMapEntity("SvcGo")
+-- A crate carrying a touchfield tag, left of the lane, in the tagged
+-- trigger volume.
+Object.CreateScriptedObject("levels/Demo/TagCrate", -6, -7, 12)
+print("Tour services: the tagged crate falls into its trigger volume")
+""" % SERVICES_ENTITIES
+# Where the cutscene's end puts the bike: right of the start, the bail
+# target ahead of it.
+SERVICES_TELEPORT_TO = (12.0, -9.0, 4.0)
+SERVICES_TARGET_AT = (12.0, -8.0, 10.0)
+# The finish volume further up that line, reached after the respot.
+SERVICES_FINISH_AT = (12.0, -8.0, 34.0)
+
+
+def services_entities():
+    # The script's trigger: the finish character of the rider the profile
+    # plays.
+    # The finish volume waits until the crash.
+    rows = [["100", "SvcGo"] + _pair("SvcFinishPed", TRIGGER) + _pair("SvcFinish", DEACTIVATE)]
+    # Mission: id, success and failure pairs, unread, start entity, end
+    # entity, the HUD override's two words, the start argument.
+    rows.append(["107", "SvcMission", "u:1"] + _pair("", 0) + _pair("", 0) +
+                ["u:0", "id:", "id:SvcExit", "id:SvcMission", "u:%d" % DEACTIVATE, "u:0"])
+    rows.append(["100", "SvcBegin"] + _pair("SvcMission", ACTIVATE) + _pair("SvcNotice", TRIGGER))
+    rows.append(["132", "SvcNotice"])
+    rows.append(["57", "SvcFinishPed", "u:1031", "u:1"] + _f(-4.0, -8.0, 6.0) + _f(0, 0, 0) + _pair("", 0) +
+                _pair("", 0) + ["u:0", "u:0", "u:1", "u:0", "i:0"])
+    # The tagged trigger volume round the crate (a cube of half size 3):
+    # the crate's entry shows a viewport message.
+    rows.append(["70", "SvcTagField", "u:0"] + _f(3.0, 0.0, 0.0) + _pair("SvcTagged", TRIGGER) + _pair("", 0) +
+                _f(-6.0, -8.0, 12.0) + _f(0, 0, 0) + ["u:8", "id:ServicesTag"])
+    rows.append(["120", "SvcTagged", "id:MESSAGEBOX_MISSIONSTART", "u:6", "id:", "t64:"])
+    # The gap over the low ramp (as the kinds ride's), worth 500: with the
+    # progress flag its banked combo stores a transfer. Its success begins
+    # and starts the mission, whose start gives the pause menu the way to
+    # quit it (the message 2 to the mission itself): the game runs by then.
+    rows.append(["114", "SvcGapA", "u:2"] + _f(6.0, 4.0, 2.0) + _f(0.0, -6.0, 18.0) + _f(0, 0, 0))
+    rows.append(["114", "SvcGapB", "u:2"] + _f(6.0, 2.5, 1.5) + _f(0.0, -4.0, 23.5) + _f(0, 0, 0))
+    rows.append(["113", "SvcGap", "id:SvcGapA", "id:SvcGapB", "u:0"] + _pair("SvcBegin", TRIGGER) + _pair("", 0) +
+                ["i:500", "id:TRICK_FLIP"])
+    # A combo zone over the lane with its HUD bar (lowest 100, no highest):
+    # a combo running inside starts it; its trick-display line lights while
+    # the combo's total is in range.
+    rows.append(["119", "SvcCombo", "u:2"] + _f(10.0, 8.0, 80.0) + _f(0.0, -6.0, 70.0) + _f(0, 0, 0) +
+                ["i:100"] + _pair("", 0) + _pair("", 0) + _pair("", 0) + ["u:1", "i:0"] + _pair("", 0) + ["u:0"])
+    # Relays of player 0's tricks: an air trick banked (5), a ground trick
+    # banked (14, once: it plays the cutscene), the first air-trick slot
+    # banked (6), an air trick begun (29), the top multiplier tier (27).
+    for name, condition, target in (("SvcAirBanked", 5, ""), ("SvcGroundBanked", 14, "SvcCut"),
+                                    ("SvcSlotBanked", 6, ""), ("SvcAirBegun", 29, ""), ("SvcTopTier", 27, "")):
+        rows.append(["134", name] + _pair(target, TRIGGER if target else 0) + ["u:%d" % condition, "u:1"])
+    # The cutscene: five camera nodes behind where the wheelie ends, a shot
+    # looking at the rider (kind 2) for 2 s, not skippable, pausing the game
+    # and freezing the vehicles (pause mode 0); its end teleports the bike.
+    nodes = [(-12.0, -2.0, 155.0), (-8.0, -1.0, 147.0), (0.0, 0.0, 143.0), (8.0, -1.0, 147.0), (12.0, -2.0, 155.0)]
+    for i, point in enumerate(nodes):
+        following = "SvcCam%d" % (i + 1) if i + 1 < len(nodes) else ""
+        rows.append(["30", "SvcCam%d" % i] + _f(0, 0, 0) + ["id:" + following] + _f(*point) + _f(1.0, 1.0, 0.0))
+    rows.append(["20", "SvcCut", "u:2", "u:0", "u:0", "id:SvcCam0", "id:"] + _f(0.0, 2.0, 0.0) + ["u:0"] +
+                _pair("SvcTeleport", TRIGGER) + _pair("SvcTeleport", TRIGGER) + ["u:0"] + _f(0.0, 0.0) + ["u:0"])
+    rows.append(["116", "SvcTeleport"] + _f(*SERVICES_TELEPORT_TO) + _f(0, HEADING_FORWARD, 0) + ["u:0"])
+    # The bail target ahead of the teleported bike: its smash is stored as a
+    # used entity and crashes the bike through the crash volume (action 1),
+    # which stands off the course and acts only by its message.
+    rows.append(["133", "SvcTarget"] + _pair("SvcHit", TRIGGER) + _f(*SERVICES_TARGET_AT) + _f(0, 0, 0))
+    # A mission giver ahead and right of the teleported bike: the rider
+    # looks at him as the bike comes near, and looks away as it leaves.
+    rows.append(["127", "SvcGiver"] + _f(14.5, -9.0, 12.0) + _f(0, -1.5708, 0) +
+                ["t32:Pedestrians\\Man", "u:0", "u:1"] + _pair("", 0) + _pair("", 0) +
+                ["id:DESIGNER_NYC_BOSSTALKTO"] + _pair("", 0) + ["u:0"] + _pair("", 0))
+    rows.append(["100", "SvcHit"] + _pair("SvcCrash", TRIGGER) + _pair("SvcFinish", ACTIVATE))
+    rows.append(["45", "SvcCrash"] + _f(1.0, 1.0, 1.0) + _f(40.0, -60.0, 40.0) + _f(0, 0, 0) + _pair("", 0) +
+                ["u:1", "u:0"])
+    # The finish volume across the line (half extents second, first,
+    # third), awake from the crash on: the respotted bike rides into it and
+    # finishes, which shows the player's result.
+    rows.append(["45", "SvcFinish"] + _f(3.0, 1.5, 1.5) + _f(*SERVICES_FINISH_AT) + _f(0, 0, 0) + _pair("", 0) +
+                ["u:0", "u:0"])
+    # The mission's end (quit from the pause menu): the level exit goes to
+    # the demo level's first slot again.
+    rows.append(["108", "SvcExit", "u:1", "i:%d" % (SERVICES_EXIT_LEVEL + 1), "i:1"])
+    return rows
+
+
+SERVICES_EXIT_LEVEL = 0
+
+# The throttle over the low ramp (the gap), then a long wheelie (a ground
+# trick in the combo zone), whose banking plays the cutscene; after the
+# teleport the bike rides into the bail target, which crashes it and wakes
+# the finish volume; A respots, and the throttle takes the bike into the
+# finish volume; START opens the pause menu, whose quit entry ends the
+# mission, and A steps through the unlock notices the level exit waits on.
+SERVICES_PAD = """\
+# The tour of the session's map-entity services (--mission=TourServices --progress --frames=1620
+# --pad-script=Content/Host/TourServices.pad).
+0.0 0 insert
+1.0 0 press A
+3.0 0 release A
+4.5 0 press A
+4.7 0 stick LY -32000
+5.7 0 stick LY 0
+5.7 0 release A
+5.8 0 press B
+7.5 0 release B
+12.0 0 press A
+13.5 0 release A
+17.0 0 press A
+17.1 0 release A
+17.5 0 press A
+19.5 0 release A
+21.5 0 press START
+21.6 0 release START
+22.1 0 press DOWN
+22.2 0 release DOWN
+22.7 0 press A
+22.8 0 release A
+24.0 0 press A
+24.1 0 release A
+24.6 0 press A
+24.7 0 release A
+25.2 0 press A
+25.3 0 release A
+25.8 0 press A
+25.9 0 release A
+26.4 0 press A
+26.5 0 release A
+"""
+
 
 # ---- Riders' stances ----
 
@@ -658,6 +808,8 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourLights.luc", checked_lua(LIGHTS_SCRIPT, "TourLights.luc"))
     write("Host/TourLights.pad", LIGHTS_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TourXrays.luc", checked_lua(XRAYS_SCRIPT % XRAYS_TOUGHNESS, "TourXrays.luc"))
+    write(LEVEL + "/Scripts/TourServices.luc", checked_lua(SERVICES_SCRIPT, "TourServices.luc"))
+    write("Host/TourServices.pad", SERVICES_PAD.encode("ascii"))
     write_light_posts(write, run_tool, level_tool, content)
     import make_kinds_content
     stances = STANCES_SCRIPT % make_kinds_content.engine_setup(["ATV", "DirtBike"]).rstrip("\n")
@@ -673,7 +825,8 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Objects/Demo/tour_hill.rom", hill_model())
     write("Objects/Demo/tour_hill.bog", hill_texture())
     for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),
-                       (RUSH_END_ENTITIES, rush_end_entities()), (PILES_ENTITIES, piles_entities())):
+                       (RUSH_END_ENTITIES, rush_end_entities()), (PILES_ENTITIES, piles_entities()),
+                       (SERVICES_ENTITIES, services_entities())):
         arguments = ["ent", content, name]
         for row in rows:
             arguments += ["--entity"] + row

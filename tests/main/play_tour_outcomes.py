@@ -38,6 +38,19 @@ run meets, run side by side (each its own process and user data):
   two police sirens and a hazard light (rotating), a police headlight
   (blink), a flickering lamp and a photo flash (three random-blink halos);
   the bike stands while the sirens turn from red to blue.
+- services (--mission=TourServices --progress): the map entities that call
+  on the session's rarer services. A finish character of the profile's
+  rider is spawned; a tagged crate falls into a tagged trigger volume,
+  which marks it hit; the gap over the low ramp is stored as a transfer
+  and begins the mission, whose start gives the pause menu its quit entry;
+  a combo zone lights its trick-display line; the wheelie banked (a ground
+  trick) plays a cutscene that pauses the game and freezes the vehicles;
+  its end teleports the bike, whose rider looks at a mission giver as it
+  passes him; it rides into a bail target (used up),
+  whose hit crashes it through a crash volume and wakes a finish volume;
+  respotted, the bike rides into it and finishes; the mission quit from
+  the pause menu shows its result, clears the quit entry and its level
+  exit goes to the level again through the front end.
 - xrays (--mission=TourXrays): the crash drop with a HUD and a brittle
   rider: each bone the landing breaks shows as an x-ray on the left, one
   after another, the left arm's mirrored.
@@ -104,6 +117,8 @@ RUNS = [
     ("mower", "TourMower", "TourMower", [], 480, {200: "mower_ride", 400: "mower_reverse"}),
     ("piles", "TourPiles", "TourPiles", [], 360, {185: "piles_crates", 230: "piles_boxes"}),
     ("hill", "TourHill", "TourHill", [], 300, {200: "hill"}),
+    ("services", "TourServices", "TourServices", ["--progress"], 1660,
+     {600: "services_cutscene", 1320: "services_quit"}),
 ]
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
@@ -164,6 +179,23 @@ EXPECTED = {
                "Locator light 'LAMPFLICKER': 1 flicker halo made",
                "Locator light 'LIGHTPHOTO': 3 random-blink halos made",
                "Tour lights: the posts stand ahead of the bike", "Shutdown: done"],
+    "services": ["Spawner: 001d6eb8 made 'Riders/DemoRider/RaceFinishPed'",
+                 "Tour services: the tagged crate falls into its trigger volume", 'viewport message "Demo run"',
+                 "TagCrate: its tagged touchfield was hit", "Map entities: gap 00007010 made by player 0 (500)",
+                 "Map entities: player 0's trick-display line value 1",
+                 "Map entities: transfer 00007010 stored in the profile",
+                 "Map entities: quitting the mission sends 2 to entity 00076fb4", "Map entities: mission 1 running",
+                 "Map entities: player 0's trick-display line value 0",
+                 "Map entities: the game paused for a cutscene", "Map entities: the vehicles frozen",
+                 "Map entities: cutscene 00007188 ended after", "Map entities: the vehicles thawed",
+                 "Map entities: player 0 teleported to (12.0, -9.0, 4.0)",
+                 "Map entities: player 0's rider looks at (14.5, -9.0, 12.0)", "Bail target: smashed",
+                 "Map entities: entity 0003b3a4 used up in the profile", "Rider: player 0 bails (crash reason 0)",
+                 "Map entities: player 0's rider looks away",
+                 "Rider: player 0 back on the vehicle after the respot", "Map entities: player 0 finishes",
+                 "Pause menu: entry 2 chosen", "Map entities: mission 1's result shown",
+                 "Map entities: the mission's quit message cleared", "Map entities: to level 0, mission slot 0",
+                 "Front end: entered (reason 7) at ID_QUICKLOAD_STATE", "Shutdown: done"],
     # Three bones, three pictures at least 1.2 s apart.
     # Crates on crates and on the level as they load; the bike onto the
     # sliding platform, into the crates, then into the boxes, whose parts land on the level, the crate

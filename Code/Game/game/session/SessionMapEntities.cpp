@@ -159,7 +159,11 @@ class SessionMapEntityServices final : public MapEntityServices {
   }
   // The trick display of the slot's viewport.
   int32_t GetTrickDisplayTotal(int32_t slot) override { return GetHudHooks().GetTrickLinePoints(slot); }
-  void SetTrickDisplayLineValue(int32_t slot, int32_t value) override { GetHudHooks().SetTrickLineValue(slot, value); }
+  void SetTrickDisplayLineValue(int32_t slot, int32_t value) override {
+    GetHudHooks().SetTrickLineValue(slot, value);
+    DebugPrintf("Map entities: player %d's trick-display line value %d\n", static_cast<int>(slot),
+                static_cast<int>(value));
+  }
 
   // ---- Missions, cutscenes and zones ----
   int32_t GetInGameSubState() override {
@@ -176,7 +180,10 @@ class SessionMapEntityServices final : public MapEntityServices {
     if (cInGame* game = GetInGame()) game->StopForEnding();
   }
   void PauseForCutscene() override {
-    if (cInGame* game = GetInGame()) game->PauseForCutscene(true);
+    cInGame* game = GetInGame();
+    if (game == nullptr) return;
+    game->PauseForCutscene(true);
+    DebugPrintf("Map entities: the game paused for a cutscene\n");
   }
   void ResumeAfterCutscene() override {
     if (cInGame* game = GetInGame()) game->ResumeAfterCutscene();
@@ -185,7 +192,10 @@ class SessionMapEntityServices final : public MapEntityServices {
   uint32_t GetRunningMissionId() override {
     return static_cast<uint32_t>(GetGameSession().Mission().GetRunningMissionId());
   }
-  void SetVehiclesFrozen(bool frozen) override { GetGameSession().SetVehiclesFrozen(frozen); }
+  void SetVehiclesFrozen(bool frozen) override {
+    GetGameSession().SetVehiclesFrozen(frozen);
+    DebugPrintf("Map entities: the vehicles %s\n", frozen ? "frozen" : "thawed");
+  }
   int32_t GetMissionType() override { return GetGameSetup().mMissionType; }
   bool IsOnSafeGround(int32_t slot) override {
     Vehicle* vehicle = VehicleOf(slot);
@@ -267,7 +277,10 @@ class SessionMapEntityServices final : public MapEntityServices {
       model->TriggerCrash(reason);
   }
   void Finish(int32_t slot) override {
-    if (Player* player = PlayerOf(slot)) player->Finish();
+    Player* player = PlayerOf(slot);
+    if (player == nullptr) return;
+    DebugPrintf("Map entities: player %d finishes\n", static_cast<int>(slot));
+    player->Finish();
   }
   void PassCheckpoint(int32_t slot, int32_t gate, bool split) override {
     if (Player* player = PlayerOf(slot)) player->PassCheckpoint(gate, split);
@@ -284,6 +297,8 @@ class SessionMapEntityServices final : public MapEntityServices {
     vehicle->mbFixedRespot = 0;
     vehicle->mStartDelay = 0.0f;
     GetGameSession().SettleWorld();
+    DebugPrintf("Map entities: player 0 teleported to (%.1f, %.1f, %.1f)\n", static_cast<double>(position.x),
+                static_cast<double>(position.y), static_cast<double>(position.z));
     return true;
   }
   void DrainTurbo(int32_t slot, float amount) override {
@@ -333,7 +348,8 @@ class SessionMapEntityServices final : public MapEntityServices {
   }
   // The controller's flag says the mission had stopped running: the fade
   // then stands dark at once.
-  void ShowMissionResult(uint32_t, bool notRunning) override {
+  void ShowMissionResult(uint32_t missionId, bool notRunning) override {
+    DebugPrintf("Map entities: mission %u's result shown\n", static_cast<unsigned>(missionId));
     GetGameSession().Mission().ShowMissionResult(notRunning);
   }
   void SetProgressFlag(int32_t flag, uint32_t missionId) override {
@@ -480,12 +496,19 @@ class SessionMapEntityServices final : public MapEntityServices {
   int32_t SetRiderLookAt(const cVector3& position) override {
     for (int32_t slot = 0; slot < kMaxPlayers; ++slot) {
       RiderAnimManager* anim = RiderAnimOf(slot);
-      if (anim != nullptr && anim->LookAtPoint(position) == 0) return slot;
+      if (anim != nullptr && anim->LookAtPoint(position) == 0) {
+        DebugPrintf("Map entities: player %d's rider looks at (%.1f, %.1f, %.1f)\n", static_cast<int>(slot),
+                    static_cast<double>(position.x), static_cast<double>(position.y), static_cast<double>(position.z));
+        return slot;
+      }
     }
     return -1;
   }
   void ClearRiderLookAt(int32_t slot) override {
-    if (RiderAnimManager* anim = RiderAnimOf(slot)) anim->ReleaseLook();
+    RiderAnimManager* anim = RiderAnimOf(slot);
+    if (anim == nullptr) return;
+    anim->ReleaseLook();
+    DebugPrintf("Map entities: player %d's rider looks away\n", static_cast<int>(slot));
   }
   bool ShowInsertBox(const char* textName, const char* insertName, const char* const* optionNames, int32_t count,
                      MapEntityEventSink* sink) override {
@@ -623,15 +646,23 @@ class SessionMapEntityServices final : public MapEntityServices {
       if (viewport != nullptr && viewport->GetPlayer() == player) GetHudHooks().EndBailView(v);
     }
   }
+  // The pause menu's way to quit the mission: a message to an entity.
   void SetHudOverride(uint32_t first, uint32_t second) override {
-    if (cInGame* game = GetInGame()) game->ApplyHudOverride(first, second);
+    cInGame* game = GetInGame();
+    if (game == nullptr) return;
+    game->ApplyHudOverride(first, second);
+    DebugPrintf("Map entities: quitting the mission sends %u to entity %08x\n", static_cast<unsigned>(second),
+                static_cast<unsigned>(first));
   }
   bool IsHudOverrideSet() override {
     const cInGame* game = GetInGame();
     return game != nullptr && game->IsHudOverrideSet();
   }
   void ClearHudOverride() override {
-    if (cInGame* game = GetInGame()) game->ClearHudOverride();
+    cInGame* game = GetInGame();
+    if (game == nullptr) return;
+    game->ClearHudOverride();
+    DebugPrintf("Map entities: the mission's quit message cleared\n");
   }
   bool IsReplayPlaying() override { return ReplayRecorder::IsPlaying(); }
   const char* GetText(int32_t stringId) override {
@@ -659,6 +690,7 @@ class SessionMapEntityServices final : public MapEntityServices {
     GameSetup& setup = GetGameSetup();
     setup.mQuickLevel = level;
     setup.mQuickMission = slot;
+    DebugPrintf("Map entities: to level %d, mission slot %d\n", static_cast<int>(level), static_cast<int>(slot));
     FrontEndEntryReason = kGoToLevelEntryReason;
     GetGameSession().ExitToFrontEnd(false);
   }
@@ -679,10 +711,16 @@ class SessionMapEntityServices final : public MapEntityServices {
   // entities used up for good.
   bool IsProgressFlagSet() override { return GetGameSetup().mRecordStats != 0; }
   void AddTransfer(uint32_t entityId) override {
-    if (MissionBlock* block = CurrentBlock()) block->AddTransfer(entityId);
+    MissionBlock* block = CurrentBlock();
+    if (block == nullptr) return;
+    block->AddTransfer(entityId);
+    DebugPrintf("Map entities: transfer %08x stored in the profile\n", static_cast<unsigned>(entityId));
   }
   void AddUsedEntity(uint32_t entityId) override {
-    if (MissionBlock* block = CurrentBlock()) block->GetUsedEntities().Add(entityId);
+    MissionBlock* block = CurrentBlock();
+    if (block == nullptr) return;
+    block->GetUsedEntities().Add(entityId);
+    DebugPrintf("Map entities: entity %08x used up in the profile\n", static_cast<unsigned>(entityId));
   }
 
   GameMode* CreateGameMode(int32_t modeIndex) override { return CreateGameModeById(modeIndex); }

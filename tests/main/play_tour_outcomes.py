@@ -41,6 +41,11 @@ run meets, run side by side (each its own process and user data):
 - xrays (--mission=TourXrays): the crash drop with a HUD and a brittle
   rider: each bone the landing breaks shows as an x-ray on the left, one
   after another, the left arm's mirrored.
+- smash (--mission=TourSmash): the bike, towing the trash bike, rides
+  through a bail target (its parts knocked loose) and into the hanging
+  pinata, which breaks apart, while a platform runs along its path beside
+  them; the replay timer then plays the ride back, the platform's poses
+  and the loose parts with it.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -80,6 +85,7 @@ RUNS = [
      {1200: "gym_ride", 2350: "gym_results"}),
     ("lights", "TourLights", "TourLights", [], 600, {300: "lights_red", 330: "lights_blue"}),
     ("xrays", "TourXrays", "CrashRide", [], 300, {200: "xrays_two", 260: "xrays_three"}),
+    ("smash", "TourSmash", "TourSmash", [], 600, {150: "smash_hit", 560: "smash_replay"}),
 ]
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
@@ -144,12 +150,19 @@ EXPECTED = {
     "xrays": ["Tour x-rays: the bike drops from 13.5 m", "Rider: player 0 bails (crash reason 1)",
               "Rider: a bone broke at ", "HUD: viewport 0 injury x-ray of bone 13",
               "HUD: viewport 0 injury x-ray of bone 24", "HUD: viewport 0 injury x-ray of bone 12", "Shutdown: done"],
+    # The bail target's parts knocked loose and the pinata broken apart on
+    # the way; the replay plays back the platform's poses and the loose parts.
+    "smash": ["Tour smash: the bail target and the pinata wait on the lane", "Bail target: smashed",
+              "Trash object: broken apart after 1 hits, 3 parts loose", "Pinata: broken (code 13)",
+              "ReplayTimer: the ride played back", "Replay: a placed model plays back (from its records)",
+              "Replay: a smasher part plays back (from its records)", "Shutdown: done"],
 }
 # Lines a run must print at least so often: every ragdoll thrown, and the
 # random relay's shuffled order reaching both of its targets.
 COUNTS = {
     "people": {"Pedestrian: thrown by player 0": 3, "Pedestrian: jumps aside from player 0": 1},
     "signs": {"Random relay: target 0 of 2": 1, "Random relay: target 1 of 2": 1},
+    "smash": {"Replay: a smasher part plays back (from its records)": 4},
 }
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.

@@ -56,7 +56,9 @@ Content/ by make_level_content.py (called from its main):
                         into the hanging pinata (it breaks apart) while a
                         platform runs along its path beside the lane; the
                         replay timer then plays the ride back, the loose
-                        parts and the platform with it (--mission=TourSmash)
+                        parts and the platform with it; as the load ends a
+                        sound emitter's box zone is started, triggered and
+                        stopped (--mission=TourSmash)
 """
 import make_level_content as level
 
@@ -418,6 +420,15 @@ def smash_entities():
                 _pair("", 0) + _pair("", 0) + ["u:0"])
     # The bail target on the way (hit pair, position, angles).
     rows.append(["133", "SmashTarget"] + _pair("", 0) + _f(SMASH_X, -8.0, -4.0) + _f(0, 0, 0))
+    # As the load ends, a sound emitter at the target is started, triggered
+    # (a one-shot loudened by the listener's place in its box zone) and
+    # stopped: cue, not started at once, volume and pitch, position, angles,
+    # mode 2 (a box zone), inner and outer half extents, nothing followed.
+    rows.append(["10", "SmashStart"] + _pair("SmashGo", TRIGGER))
+    rows.append(["100", "SmashGo"] + _pair("SmashBoxSound", ACTIVATE) + _pair("SmashBoxSound", TRIGGER) +
+                _pair("SmashBoxSound", DEACTIVATE))
+    rows.append(["55", "SmashBoxSound", "id:Smash_Box", "u:0"] + _f(1.0, 1.0) + _f(SMASH_X, -8.0, -4.0) +
+                _f(0, 0, 0) + ["u:2"] + _f(4.0, 4.0, 4.0) + _f(30.0, 30.0, 30.0) + ["id:"])
     return rows
 
 

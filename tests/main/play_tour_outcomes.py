@@ -45,7 +45,8 @@ run meets, run side by side (each its own process and user data):
   through a bail target (its parts knocked loose) and into the hanging
   pinata, which breaks apart, while a platform runs along its path beside
   them; the replay timer then plays the ride back, the platform's poses
-  and the loose parts with it.
+  and the loose parts with it. As the load ends, a sound emitter with a
+  box zone is started, triggered and stopped.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -85,7 +86,7 @@ RUNS = [
      {1200: "gym_ride", 2350: "gym_results"}),
     ("lights", "TourLights", "TourLights", [], 600, {300: "lights_red", 330: "lights_blue"}),
     ("xrays", "TourXrays", "CrashRide", [], 300, {200: "xrays_two", 260: "xrays_three"}),
-    ("smash", "TourSmash", "TourSmash", [], 600, {150: "smash_hit", 560: "smash_replay"}),
+    ("smash", "TourSmash", "TourSmash", [], 600, {165: "smash_hit", 560: "smash_replay"}),
 ]
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
@@ -150,9 +151,12 @@ EXPECTED = {
     "xrays": ["Tour x-rays: the bike drops from 13.5 m", "Rider: player 0 bails (crash reason 1)",
               "Rider: a bone broke at ", "HUD: viewport 0 injury x-ray of bone 13",
               "HUD: viewport 0 injury x-ray of bone 24", "HUD: viewport 0 injury x-ray of bone 12", "Shutdown: done"],
-    # The bail target's parts knocked loose and the pinata broken apart on
-    # the way; the replay plays back the platform's poses and the loose parts.
-    "smash": ["Tour smash: the bail target and the pinata wait on the lane", "Bail target: smashed",
+    # As the load ends, the sound emitter's box zone started, triggered (the
+    # camera 12 m off, inside its 30 m outer half extents) and stopped. The
+    # bail target's parts knocked loose and the pinata broken apart on the
+    # way; the replay plays back the platform's poses and the loose parts.
+    "smash": ["Map entities: sound emitter ", "'s box-zone one-shot at 0.38 of its volume",
+              "Tour smash: the bail target and the pinata wait on the lane", "Bail target: smashed",
               "Trash object: broken apart after 1 hits, 3 parts loose", "Pinata: broken (code 13)",
               "ReplayTimer: the ride played back", "Replay: a placed model plays back (from its records)",
               "Replay: a smasher part plays back (from its records)", "Shutdown: done"],

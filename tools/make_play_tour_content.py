@@ -85,6 +85,15 @@ Content/ by make_level_content.py (called from its main):
                         beside the low ramp, a hill beyond it: a model of a
                         curved patch and a strip apron, its texture a
                         paletted one (--mission=TourHill)
+  Levels/Demo/Scripts/TourSmash.luc, Levels/Demo/World/TourSmash.ent,
+  Host/TourSmash.pad    the bike, towing the trash bike, rides through a bail
+                        target (a smasher) on the lane (its parts knocked loose) and
+                        into the hanging pinata (it breaks apart) while a
+                        platform runs along its path beside the lane; the
+                        replay timer then plays the ride back, the loose
+                        parts and the platform with it; as the load ends a
+                        sound emitter's box zone is started, triggered and
+                        stopped (--mission=TourSmash)
 """
 import make_level_content as level
 import make_model_content as models
@@ -796,6 +805,58 @@ def hill_model():
     return models.rom([models.texture_record("Objects\\Demo\\tour_hill")], [hill], (-3.0, 0.0, -1.5, 3.0, 1.7, 4.0))
 
 
+# ---- Smashed parts, the pinata and the trash bike in a replay ----
+
+SMASH_ENTITIES = LEVEL + "/World/TourSmash.ent"
+# The run's own stretch of floor right of the low ramp: the bike is moved
+# there, the trash bike on its tow rope behind it, a bail target (a
+# smasher) on its way and the pinata hanging over it further on (it hangs 3.5 m above its
+# object, on the rope's full length).
+SMASH_X = 20.0
+SMASH_SCRIPT = _mission(SMASH_ENTITIES, "", """\
+MoveVehicle(0, %(x)g, -8.4, -12)
+Object.CreateScriptedObject("levels/Demo/TrashBike", %(x)g, -8, -16)
+Object.CreateScriptedObject("levels/Demo/Pinata", %(x)g, -11.7, 2)
+-- The replay timer: the ride played back, restarted, then left.
+Object.CreateScriptedObject("levels/Demo/ReplayTimer", 0, 0, 0)
+print("Tour smash: the bail target and the pinata wait on the lane")
+""" % {"x": SMASH_X})
+
+
+def smash_entities():
+    # A platform carried along four nodes right of that stretch (8 m/s), so
+    # the replay records its model's poses.
+    rows = []
+    for i, z in enumerate((-12.0, -6.0, 2.0, 8.0)):
+        following = "SmashNode%d" % (i + 1) if i < 3 else ""
+        rows.append(["111", "SmashNode%d" % i] + _f(0, 0, 0) + ["id:" + following] + _f(SMASH_X + 6.0, -8.6, z) +
+                    _f(0, 0, 0))
+    rows.append(["110", "SmashPlatform", "id:SmashNode0", "u:2", "u:1"] + _f(8.0) + ["u:0", "t32:DemoPlatform"] +
+                _pair("", 0) + _pair("", 0) + ["u:0"])
+    # The bail target on the way (hit pair, position, angles).
+    rows.append(["133", "SmashTarget"] + _pair("", 0) + _f(SMASH_X, -8.0, -4.0) + _f(0, 0, 0))
+    # As the load ends, a sound emitter at the target is started, triggered
+    # (a one-shot loudened by the listener's place in its box zone) and
+    # stopped: cue, not started at once, volume and pitch, position, angles,
+    # mode 2 (a box zone), inner and outer half extents, nothing followed.
+    rows.append(["10", "SmashStart"] + _pair("SmashGo", TRIGGER))
+    rows.append(["100", "SmashGo"] + _pair("SmashBoxSound", ACTIVATE) + _pair("SmashBoxSound", TRIGGER) +
+                _pair("SmashBoxSound", DEACTIVATE))
+    rows.append(["55", "SmashBoxSound", "id:Smash_Box", "u:0"] + _f(1.0, 1.0) + _f(SMASH_X, -8.0, -4.0) +
+                _f(0, 0, 0) + ["u:2"] + _f(4.0, 4.0, 4.0) + _f(30.0, 30.0, 30.0) + ["id:"])
+    return rows
+
+
+# The throttle held through the bail target and into the pinata; the replay timer
+# takes over at 6 s.
+SMASH_PAD = """\
+# The smash tour (--mission=TourSmash --frames=780 --pad-script=Content/Host/TourSmash.pad).
+0.0 0 insert
+0.5 0 press A
+3.0 0 release A
+"""
+
+
 def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPeople.luc", checked_lua(PEOPLE_SCRIPT, "TourPeople.luc"))
     write("Host/TourPeople.pad", PEOPLE_PAD.encode("ascii"))
@@ -810,6 +871,8 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourXrays.luc", checked_lua(XRAYS_SCRIPT % XRAYS_TOUGHNESS, "TourXrays.luc"))
     write(LEVEL + "/Scripts/TourServices.luc", checked_lua(SERVICES_SCRIPT, "TourServices.luc"))
     write("Host/TourServices.pad", SERVICES_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/TourSmash.luc", checked_lua(SMASH_SCRIPT, "TourSmash.luc"))
+    write("Host/TourSmash.pad", SMASH_PAD.encode("ascii"))
     write_light_posts(write, run_tool, level_tool, content)
     import make_kinds_content
     stances = STANCES_SCRIPT % make_kinds_content.engine_setup(["ATV", "DirtBike"]).rstrip("\n")
@@ -826,7 +889,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Objects/Demo/tour_hill.bog", hill_texture())
     for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),
                        (RUSH_END_ENTITIES, rush_end_entities()), (PILES_ENTITIES, piles_entities()),
-                       (SERVICES_ENTITIES, services_entities())):
+                       (SERVICES_ENTITIES, services_entities()), (SMASH_ENTITIES, smash_entities())):
         arguments = ["ent", content, name]
         for row in rows:
             arguments += ["--entity"] + row

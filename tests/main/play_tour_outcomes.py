@@ -70,6 +70,12 @@ run meets, run side by side (each its own process and user data):
 - hill (--mission=TourHill): the bike stands in the pond beside the low
   ramp; beyond it stands a hill made of one curved patch and a strip apron,
   tessellated as the model loads, its texture a paletted one.
+- smash (--mission=TourSmash): the bike, towing the trash bike, rides
+  through a bail target (its parts knocked loose) and into the hanging
+  pinata, which breaks apart, while a platform runs along its path beside
+  them; the replay timer then plays the ride back, the platform's poses
+  and the loose parts with it. As the load ends, a sound emitter with a
+  box zone is started, triggered and stopped.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -119,6 +125,7 @@ RUNS = [
     ("hill", "TourHill", "TourHill", [], 300, {200: "hill"}),
     ("services", "TourServices", "TourServices", ["--progress"], 1660,
      {600: "services_cutscene", 1320: "services_quit"}),
+    ("smash", "TourSmash", "TourSmash", [], 600, {165: "smash_hit", 560: "smash_replay"}),
 ]
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
@@ -231,6 +238,15 @@ EXPECTED = {
     "hill": ["Texture 'Objects\\Demo\\tour_hill.bog': 16 x 16, paletted",
              "Model 'Objects/Demo/tour_hill.rom': 1 curved patch at tessellation level 5",
              "Tour hill: the bike stands in the pond; the hill stands beyond it", "Shutdown: done"],
+    # As the load ends, the sound emitter's box zone started, triggered (the
+    # camera 12 m off, inside its 30 m outer half extents) and stopped. The
+    # bail target's parts knocked loose and the pinata broken apart on the
+    # way; the replay plays back the platform's poses and the loose parts.
+    "smash": ["Map entities: sound emitter ", "'s box-zone one-shot at 0.38 of its volume",
+              "Tour smash: the bail target and the pinata wait on the lane", "Bail target: smashed",
+              "Trash object: broken apart after 1 hits, 3 parts loose", "Pinata: broken (code 13)",
+              "ReplayTimer: the ride played back", "Replay: a placed model plays back (from its records)",
+              "Replay: a smasher part plays back (from its records)", "Shutdown: done"],
 }
 # Lines a run must print at least so often: every ragdoll thrown, and the
 # random relay's shuffled order reaching both of its targets.
@@ -239,6 +255,7 @@ COUNTS = {
     # The bike rides into the pyramid's crates and the crate on the box.
     "piles": {"Pile crate: the bike rides into it": 2},
     "signs": {"Random relay: target 0 of 2": 1, "Random relay: target 1 of 2": 1},
+    "smash": {"Replay: a smasher part plays back (from its records)": 4},
 }
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.

@@ -244,7 +244,10 @@ void WorldSoundEmitter::TriggerEntry(int32_t id) {
         entry.mFadeState = kFadeIn;
       }
     } else if (entry.mKind == 16) {
-      mpOwner->PlayEmitterCue3D(entry.mCue, entry.mFadeLevel * entry.mVolumeScale * BoxZoneVolume(entry), entry.mPitch,
+      const float zone = BoxZoneVolume(entry);
+      DebugTrace("Sound: emitter %d's box-zone one-shot at %.2f of its volume\n", static_cast<int>(id),
+                 static_cast<double>(zone));
+      mpOwner->PlayEmitterCue3D(entry.mCue, entry.mFadeLevel * entry.mVolumeScale * zone, entry.mPitch,
                                 entry.mPosition);
     } else if (entry.mKind == 17) {
       mpOwner->PlayEmitterCue3D(entry.mCue, entry.mFadeLevel * entry.mVolumeScale * SphereZoneVolume(entry),

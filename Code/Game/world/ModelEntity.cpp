@@ -287,6 +287,7 @@ bool ModelEntity::ReplaySeek(int32_t recordIndex) {
 
 void ModelEntity::ReplayBeginPlayback(int32_t segment) {
   mpFirstRecord = mpCurrentRecord = static_cast<PoseRecord*>(FirstSegmentRecord(mReplayChannel, segment));
+  DebugPrintf("Replay: a placed model plays back (%s)\n", mpFirstRecord != nullptr ? "from its records" : "no records");
 }
 
 float ModelEntity::GetReplayRate() { return kReplayRate; }

@@ -601,6 +601,7 @@ void SmasherPart::ReplayBeginPlayback(int32_t segment) {
   mbShowInPlayback = false;
   mbBlendFromRest = true;
   mpFirstRecord = mpCurrentRecord = static_cast<Record*>(FirstSegmentRecord(mReplayChannel, segment));
+  DebugPrintf("Replay: a smasher part plays back (%s)\n", mpFirstRecord != nullptr ? "from its records" : "no records");
 }
 
 float SmasherPart::GetReplayRate() { return kReplayRate; }

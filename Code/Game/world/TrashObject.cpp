@@ -274,6 +274,8 @@ void TrashObject::SendBreakEvent() {
 
 void TrashObject::BreakApart() {
   for (int32_t i = 0; i <= mLastAttached && i < mPartCount; ++i) mpParts[i].Detach();
+  DebugPrintf("Trash object: broken apart after %d hits, %d parts loose\n", static_cast<int>(mHitCount),
+              static_cast<int>(mLastAttached < mPartCount ? mLastAttached + 1 : mPartCount));
   mbBroken = true;
   SendBreakEvent();
   if (mpEffect != nullptr) mpEffect->Burst();
@@ -284,12 +286,14 @@ void TrashObject::LoseLastPart() {
   // below index 0 is ever asked to come off.
   if (mLastAttached < kPartsKept) {
     if (mbBroken) return;
+    DebugPrintf("Trash object: broken with %d parts still on\n", static_cast<int>(mLastAttached + 1));
     mbBroken = true;
     SendBreakEvent();
     if (mpEffect != nullptr) mpEffect->Burst();
     return;
   }
   mpParts[mLastAttached].Detach();
+  DebugPrintf("Trash object: part %d shaken loose\n", static_cast<int>(mLastAttached + 1));
   RecomputeMassCentre();
   --mLastAttached;
   RebuildCollision();

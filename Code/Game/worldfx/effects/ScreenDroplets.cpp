@@ -26,6 +26,15 @@ uint32_t AlphaByte(float unit) {
 
 uint32_t WithAlpha(uint32_t colour, uint32_t alpha) { return (colour & 0x00FFFFFFu) | (alpha & 255u) << 24; }
 
+// The copy's own states: no blend or depth, the back buffer clamped.
+void CopyStates(cTexture* back) {
+  RenderState::DisableAlphaBlend();
+  Renderer::DisableZWrite();
+  Renderer::SetZFunc(0, Platform::kCmpAlways);
+  Renderer::SetTextureAddress(0, Platform::kAddressClamp, Platform::kAddressClamp, Platform::kAddressClamp);
+  Renderer::SetTexture(0, back);
+}
+
 }  // namespace
 
 cRandom& ScreenDroplets::Random() {
@@ -42,30 +51,38 @@ ScreenDroplets::ScreenDroplets(const DropletSettings* settings) : mpSettings(set
 
 void ScreenDroplets::Update(float seconds, const RenderCamera& camera, cTexture* target) {
   if (mLiveCount == 0 && mAmount == 0.0f) return;
+  // The step reads nothing the copy writes, so it runs first: with no drop
+  // alive after it, nothing reads the copy this frame and it is not made
+  // (a render-target switch makes the device finish every queued draw).
+  Step(seconds, camera);
   cTexture* back = Renderer::GetBackBufferTexture();
-  if (target != nullptr && back != nullptr) {
+  if (target == nullptr || back == nullptr) return;
+  if (mLiveCount != 0) {
     // A 128 x 128 copy of this viewport's picture for the drops to bend.
     SavedView saved;
     Renderer::SaveView(&saved);
     if (Renderer::SetRenderTarget(target)) {
       Renderer::SetViewportRect(cRect(0.0f, 0.0f, 1.0f, 1.0f));
       Renderer::SetCamera(RenderCamera(), false);
-      RenderState::DisableAlphaBlend();
-      Renderer::DisableZWrite();
-      Renderer::SetZFunc(0, Platform::kCmpAlways);
-      Renderer::SetTextureAddress(0, Platform::kAddressClamp, Platform::kAddressClamp, Platform::kAddressClamp);
-      Renderer::SetTexture(0, back);
+      CopyStates(back);
       const float W = static_cast<float>(back->GetWidth()), H = static_cast<float>(back->GetHeight());
       const cRect& r = camera.mOuterRect;
       Renderer::DrawScreenQuad(-1.0f, 1.0f, 2.0f, -2.0f, r.x * W, r.y * H, (r.x + r.w) * W, (r.y + r.h) * H, kWhite,
                                -1.0f);
       Renderer::RestoreView(&saved);
     }
-    RenderState::EnableAlphaBlend();
-    Renderer::DisableZWrite();
-    Renderer::SetZFunc(0, Platform::kCmpAlways);
+  } else {
+    // The states the copy leaves behind, its quad's shader selection too.
+    CopyStates(back);
+    Renderer::SetLightConstants(0, 0, 0, nullptr, nullptr, nullptr);
+    VertexShaderManager::SetScreenSpace(0);
+    VertexShaderManager::SetTextureMode(0);
+    VertexShaderManager::SetImmediateShader();
+    PixelShaderTable::Select(PixelShaderTable::kSlotSprite);
   }
-  Step(seconds, camera);
+  RenderState::EnableAlphaBlend();
+  Renderer::DisableZWrite();
+  Renderer::SetZFunc(0, Platform::kCmpAlways);
 }
 
 void ScreenDroplets::Step(float seconds, const RenderCamera& camera) {

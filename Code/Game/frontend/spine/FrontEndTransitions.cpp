@@ -271,7 +271,9 @@ int16_t RunStep(cFrontEndState* state, int16_t step, const cDisplayMessage& mess
         case kGameModeRush: return kFrontEndStateStoryMap;
         case kGameModeFreeRide: return kFrontEndStateMainMenu;
         case kGameModeMultiplayer: return kFrontEndStateMultiplayerJoin;
-        default: return N;
+        // The page has let its rider go: staying would leave an empty
+        // turntable that takes no input (the toybox reaches it in no mode).
+        default: return kFrontEndStateMainMenu;
       }
     case kPrefsStart:
       doors.mApplyQueuedRequest = 0;

@@ -230,7 +230,9 @@ int16_t RunStep(cFrontEndState* state, int16_t step, const cDisplayMessage& mess
         case kGameModeRush: return kFrontEndStateCharacterSelect;
         case kGameModeFreeRide: return kFrontEndStateCountrySelect;
         case kGameModeMultiplayer: return kFrontEndStateMultiplayerCountrySelect;
-        default: return N;
+        // The page is finished once B is pressed: staying would leave it
+        // taking no input (the briefing and the toybox reach it in no mode).
+        default: return kFrontEndStateMainMenu;
       }
     // The bonus games' vehicle games (mode 4) lead through the level choice
     // to vehicle select as free ride does; accepting only in modes 2 and 5

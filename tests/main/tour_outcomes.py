@@ -39,7 +39,8 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   flags and its choice (the legal screen in that language), the display
   mode page's 60 Hz test, stopped, confirmed and kept, the toybox's locked
   movie and a mission (the rider page, whose B leads to the main menu),
-  the briefing leading to vehicle select, its bikes and models, and B.
+  the briefing leading to vehicle select, its bikes and models, and B;
+  the credits roll left with A.
 - views: one bike (--mission=TourViews) whose mission's timer shows the
   free camera, the global-pose camera and the follow camera from the
   rider's eye in turn, each in a frame.
@@ -227,6 +228,9 @@ TOURS = {
         ("page_briefing", ["--log=debug", "--progress", "--frontend-state=ID_MISSIONBRIEFING_STATE",
                            "--pad-script=" + os.path.join(HOST, "PageBriefing.pad")], 780,
          {140: "page_briefing_text", 500: "page_briefing_bike", 770: "page_briefing_menu"}),
+        ("page_credits", ["--log=debug", "--frontend-state=ID_CREDITS_STATE",
+                          "--pad-script=" + os.path.join(HOST, "PageCredits.pad")], 720,
+         {400: "page_credits_roll", 700: "page_credits_menu"}),
     ],
 }
 # What a run's log must show, in order, beside the general checks.
@@ -375,6 +379,10 @@ EXPECTED = {
                      "Briefing panel: objective 2 of 5 selected", "Briefing panel: objective 1 of 5 selected",
                      "Briefing panel: objective 0 of 5 selected", "Briefing panel: objective 4 of 5 selected",
                      "In-game: resumed", "Shutdown: done"],
+    # A leaves the roll before its end.
+    "page_credits": ["Front end: entered (reason 3) at ID_CREDITS_STATE", "Credits: rolling",
+                     "Credits: the rider thrown at target", "Credits: left on the player's button", "In-game: left",
+                     "Front end: entered (reason 3) at ID_MISSIONSELECT_STATE"],
     "hud_stats": ["HUD: viewport 0 stats table made", "In-game: entered", "Shutdown: done"],
     "hud_restart": ["Race: go", "Pause menu: opened with ", "Pause menu: entry 1 chosen", "Pause menu: restart confirmed",
                     "In-game: resumed", "UnloadLevel: ", "Race: 7 gates in the chain", "Shutdown: done"],

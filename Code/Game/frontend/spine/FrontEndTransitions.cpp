@@ -230,6 +230,7 @@ int16_t RunStep(cFrontEndState* state, int16_t step, const cDisplayMessage& mess
         case kGameModeRush: return kFrontEndStateCharacterSelect;
         case kGameModeFreeRide: return kFrontEndStateCountrySelect;
         case kGameModeMultiplayer: return kFrontEndStateMultiplayerCountrySelect;
+        case kGameModeBonusGames: return kFrontEndStateCountrySelect;
         // The page is finished once B is pressed: staying would leave it
         // taking no input (the briefing and the toybox reach it in no mode).
         default: return kFrontEndStateMainMenu;

@@ -40,7 +40,8 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   mode page's 60 Hz test, stopped, confirmed and kept, the toybox's locked
   movie and a mission (the rider page, whose B leads to the main menu),
   the briefing leading to vehicle select, its bikes and models, and B;
-  the credits roll left with A.
+  free ride's vehicle select turned through the kinds to the kart and the
+  ATV; the credits roll left with A.
 - views: one bike (--mission=TourViews) whose mission's timer shows the
   free camera, the global-pose camera and the follow camera from the
   rider's eye in turn, each in a frame.
@@ -228,6 +229,9 @@ TOURS = {
         ("page_briefing", ["--log=debug", "--progress", "--frontend-state=ID_MISSIONBRIEFING_STATE",
                            "--pad-script=" + os.path.join(HOST, "PageBriefing.pad")], 780,
          {140: "page_briefing_text", 500: "page_briefing_bike", 770: "page_briefing_menu"}),
+        ("page_vehicle_kinds", ["--log=debug", "--frontend-state=ID_MAINMENU_STATE",
+                                "--pad-script=" + os.path.join(HOST, "PageVehicleKinds.pad")], 1440,
+         {1160: "page_vehicle_kart", 1420: "page_vehicle_atv"}),
         ("page_credits", ["--log=debug", "--frontend-state=ID_CREDITS_STATE",
                           "--pad-script=" + os.path.join(HOST, "PageCredits.pad")], 720,
          {400: "page_credits_roll", 700: "page_credits_menu"}),
@@ -379,6 +383,13 @@ EXPECTED = {
                      "Briefing panel: objective 2 of 5 selected", "Briefing panel: objective 1 of 5 selected",
                      "Briefing panel: objective 0 of 5 selected", "Briefing panel: objective 4 of 5 selected",
                      "In-game: resumed", "Shutdown: done"],
+    # Up from the first bike wraps to the list's end; the kart and the ATV
+    # turn with their linkages posed.
+    "page_vehicle_kinds": ["Front end: ID_COUNTRYSELECT_STATE -> ID_VEHICLESELECT_STATE",
+                           "Vehicle select: QX_Dirt_1 landed", "Vehicle select: QX_Moto_15 landed",
+                           "Vehicle select: QX_Trike_1 landed", "Vehicle select: Mini_Moto landed",
+                           "Vehicle select: QX_Kart_1 landed on the turntable, 13 parts", "Vehicle select: Mower landed",
+                           "Vehicle select: QX_ATV_1 landed on the turntable, 11 parts"],
     # A leaves the roll before its end.
     "page_credits": ["Front end: entered (reason 3) at ID_CREDITS_STATE", "Credits: rolling",
                      "Credits: the rider thrown at target", "Credits: left on the player's button", "In-game: left",

@@ -30,11 +30,18 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   box opening on Yes and answered No; a profile named "Moonshot" on the
   keyboard, which unlocks the extras' rider bios: the first and the next.
 - hud: the HUD ride (--mission=DemoHud --progress), then BACK's briefing
-  panel with an objective's brief, and the pause menu's options (a volume
+  panel with an objective's brief (in a run of its own, its objectives
+  stepped through with Up and Down), and the pause menu's options (a volume
   turned), trick list, level statistics and objectives; then the demo
   race's pause menu restarting it; the gym contest's stats table.
 - pages: the front-end pages no menu leads to, each opened with
-  --frontend-state.
+  --frontend-state; then four of them with a pad: the language page's
+  flags and its choice (the legal screen in that language), the display
+  mode page's 60 Hz test, stopped, confirmed and kept, the toybox's locked
+  movie and a mission (the rider page, whose B leads to the main menu),
+  the briefing leading to vehicle select, its bikes and models, and B;
+  free ride's vehicle select turned through the kinds to the kart and the
+  ATV; the credits roll left with A.
 - views: one bike (--mission=TourViews) whose mission's timer shows the
   free camera, the global-pose camera and the follow camera from the
   rider's eye in turn, each in a frame.
@@ -196,6 +203,10 @@ TOURS = {
         # question on Yes over the dimmed level, and the level again.
         ("hud_restart", ["--log=debug", "--mission=DemoRace", "--progress",
                          "--pad-script=" + os.path.join(HOST, "TourRestart.pad")], 900, {620: "hud_restart"}),
+        # BACK's briefing panel: its objectives stepped through, one's brief.
+        ("hud_briefing", ["--log=debug", "--mission=DemoHud", "--progress",
+                          "--pad-script=" + os.path.join(HOST, "HudBriefingPanel.pad")], 540,
+         {230: "hud_briefing_list", 360: "hud_briefing_brief"}),
         # The gym contest's HUD (mission type 15) with its stats table.
         ("hud_stats", ["--log=debug", "--mission=DemoHud", "--mission-type=15"], 240, {230: "hud_stats_table"}),
     ],
@@ -204,7 +215,27 @@ TOURS = {
     "pages": [(state.lower(), ["--frontend-state=ID_%s_STATE" % state] +
                (["--progress"] if state in ("MISSIONBRIEFING", "TOYBOX") else []), 150, {140: state.lower()})
               for state in ("LANGUAGESELECT", "TESTINGHZ", "SOUNDLOGO", "PLAYLISTSELECT", "MISSIONBRIEFING",
-                            "TOYBOX", "BONUSGAMES")],
+                            "TOYBOX", "BONUSGAMES")] + [
+        # Those pages with a pad: each of their choices, and the page each leads to.
+        ("page_language", ["--log=debug", "--frontend-state=ID_LANGUAGESELECT_STATE",
+                           "--pad-script=" + os.path.join(HOST, "PageLanguage.pad")], 420,
+         {150: "page_language_flag", 400: "page_language_legal"}),
+        ("page_display_mode", ["--log=debug", "--frontend-state=ID_TESTINGHZ_STATE",
+                               "--pad-script=" + os.path.join(HOST, "PageDisplayMode.pad")], 360,
+         {90: "page_display_test", 200: "page_display_confirm"}),
+        ("page_toybox", ["--log=debug", "--progress", "--frontend-state=ID_TOYBOX_STATE",
+                         "--pad-script=" + os.path.join(HOST, "PageToybox.pad")], 540,
+         {90: "page_toybox_movie", 280: "page_toybox_rider", 530: "page_toybox_menu"}),
+        ("page_briefing", ["--log=debug", "--progress", "--frontend-state=ID_MISSIONBRIEFING_STATE",
+                           "--pad-script=" + os.path.join(HOST, "PageBriefing.pad")], 780,
+         {140: "page_briefing_text", 500: "page_briefing_bike", 770: "page_briefing_menu"}),
+        ("page_vehicle_kinds", ["--log=debug", "--frontend-state=ID_MAINMENU_STATE",
+                                "--pad-script=" + os.path.join(HOST, "PageVehicleKinds.pad")], 1440,
+         {1160: "page_vehicle_kart", 1420: "page_vehicle_atv"}),
+        ("page_credits", ["--log=debug", "--frontend-state=ID_CREDITS_STATE",
+                          "--pad-script=" + os.path.join(HOST, "PageCredits.pad")], 720,
+         {400: "page_credits_roll", 700: "page_credits_menu"}),
+    ],
 }
 # What a run's log must show, in order, beside the general checks.
 EXPECTED = {
@@ -333,6 +364,36 @@ EXPECTED = {
               "ViewTimer: the global-pose camera, type 2", "cCameraDirector: camera type 0 shown (was 2)",
               "Follow camera: from the rider's eye", "ViewTimer: the follow camera from the rider's eye, type 0",
               "Follow camera: behind the rider", "Shutdown: done"],
+    # The flags wheel steps down on Right; the legal screen is in Italian.
+    "page_language": ["Language select: flag 4 (italian)", "Language select: flag 3 (french)",
+                      "Language select: flag 4 (italian)", "Language select: flag 4 chosen, language 5",
+                      "Front end: ID_LANGUAGESELECT_STATE -> ID_ZORVEXLEGAL_STATE"],
+    "page_display_mode": ["Display mode page: DISPLAYHZ", "Display mode page: TESTINGHZ", "Display mode page: DISPLAYHZ",
+                          "Display mode page: CONFIRMHZ", "Display mode page: DISPLAYHZ",
+                          "Display mode page: CONFIRMHZ", "Front end: ID_TESTINGHZ_STATE -> ID_ZORVEXLEGAL_STATE"],
+    # Reached in no game mode, the rider page's B goes to the main menu.
+    "page_toybox": ["Toybox: the movie is locked until every mission is done", "Toybox: mission 0 chosen, script ",
+                    "Front end: ID_TOYBOX_STATE -> ID_CHARACTERSELECT_STATE",
+                    "Front end: ID_CHARACTERSELECT_STATE -> ID_MAINMENU_STATE"],
+    "page_briefing": ["Front end: ID_MISSIONBRIEFING_STATE -> ID_VEHICLESELECT_STATE",
+                      "Vehicle select: QX_Dirt_1 landed on the turntable", "Vehicle select: QX_Dirt_5 landed",
+                      "Vehicle select: QX_Dirt_3 landed", "Front end: ID_VEHICLESELECT_STATE -> ID_MAINMENU_STATE"],
+    # Up from the first objective wraps to the last.
+    "hud_briefing": ["Briefing panel: shown over the level", "Briefing panel: objective 1 of 5 selected",
+                     "Briefing panel: objective 2 of 5 selected", "Briefing panel: objective 1 of 5 selected",
+                     "Briefing panel: objective 0 of 5 selected", "Briefing panel: objective 4 of 5 selected",
+                     "In-game: resumed", "Shutdown: done"],
+    # Up from the first bike wraps to the list's end; the kart and the ATV
+    # turn with their linkages posed.
+    "page_vehicle_kinds": ["Front end: ID_COUNTRYSELECT_STATE -> ID_VEHICLESELECT_STATE",
+                           "Vehicle select: QX_Dirt_1 landed", "Vehicle select: QX_Moto_15 landed",
+                           "Vehicle select: QX_Trike_1 landed", "Vehicle select: Mini_Moto landed",
+                           "Vehicle select: QX_Kart_1 landed on the turntable, 13 parts", "Vehicle select: Mower landed",
+                           "Vehicle select: QX_ATV_1 landed on the turntable, 11 parts"],
+    # A leaves the roll before its end.
+    "page_credits": ["Front end: entered (reason 3) at ID_CREDITS_STATE", "Credits: rolling",
+                     "Credits: the rider thrown at target", "Credits: left on the player's button", "In-game: left",
+                     "Front end: entered (reason 3) at ID_MISSIONSELECT_STATE"],
     "hud_stats": ["HUD: viewport 0 stats table made", "In-game: entered", "Shutdown: done"],
     "hud_restart": ["Race: go", "Pause menu: opened with ", "Pause menu: entry 1 chosen", "Pause menu: restart confirmed",
                     "In-game: resumed", "UnloadLevel: ", "Race: 7 gates in the chain", "Shutdown: done"],

@@ -123,6 +123,9 @@ bool cLanguageSelectPage::HandleInput(const InputEvent& event) {
         else
           mpFlags->SelectNext();
       }
+      const int32_t flag = GetChosenFlag();
+      DebugPrintf("Language select: flag %d (%s)\n", int(flag),
+                  flag >= 0 && flag < kFlagCount ? kFlagFrames[flag] : "none");
       if (GameSoundSystem* sound = GetGameSoundSystem()) sound->PlayUINavigate();
       return true;
     }
@@ -133,9 +136,11 @@ bool cLanguageSelectPage::HandleInput(const InputEvent& event) {
 bool cLanguageSelectPage::OnAccept(const InputEvent& event) {
   if (GameSoundSystem* sound = GetGameSoundSystem()) sound->PlayUIAccept();
   const int32_t language = LanguageOfFlag(GetChosenFlag());
+  DebugPrintf("Language select: flag %d chosen, language %d\n", int(GetChosenFlag()), int(language));
   LoadStringTableLanguage(language);
+  // Set before the accept: the next state's pictures are made while it is sent.
+  GameLanguage = language;
   const cGenString sender(mID);
   SendMessage(cDisplayMessage(sender.Text(), kCodeAccept, event.mPlayer, 0, 0, 0.0f, sender.Text()), 0);
-  GameLanguage = language;
   return true;
 }

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "Kiln/DebugOutput.h"
 #include "audio/GameSoundSystem.h"
 #include "core/shell/Shell.h"
 #include "gui/strategies/Strategies.h"
@@ -93,6 +94,7 @@ void cTestingHzPage::SetMode(int32_t mode) {
   mCountText[0] = char('0' + mCount);
   const bool testing = mode != kQuestion;
   const char* text = mode == kQuestion ? "DISPLAYHZ" : (mode == kTest ? "TESTINGHZ" : "CONFIRMHZ");
+  DebugPrintf("Display mode page: %s\n", text);
   if (mpModeText != nullptr) mpModeText->SetText(StringOf(text));
   for (cDisplayObject* shown : {static_cast<cDisplayObject*>(mpClock), static_cast<cDisplayObject*>(mpReturnText),
                                 static_cast<cDisplayObject*>(mpCountLabel)}) {

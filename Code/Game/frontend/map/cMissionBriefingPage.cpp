@@ -226,6 +226,9 @@ void cMissionBriefingPage::SetDescription(const char* text) {
   mScrollPosition = 0;
   if (mpList != nullptr && mLineCount > 0 &&
       mpList->Build("Init\\White", mLineCount, 0.0f, 256.0f, 16.0f, kVisibleLines)) {
+    // The item pictures are a white strip: drawn, they strike through the
+    // selected line. Only the text shows.
+    mpList->mOpaqueSprite = 1;
     for (int32_t i = 0; i < mLineCount; ++i) {
       mpList->SetItem(GetLine(i), i, mTextScale);
       mpList->SetItemState(i, 1);

@@ -337,13 +337,17 @@ bool cToyboxPage::HandleInput(const InputEvent& event) {
 
 bool cToyboxPage::OnAccept(const InputEvent& event) {
   if (mbInputReady == 0) return false;
-  if (IsMovieItem(mSelected)) return true;
+  if (IsMovieItem(mSelected)) {
+    DebugPrintf("Toybox: the movie is %s\n", AllMissionsDone() ? "open" : "locked until every mission is done");
+    return true;
+  }
   char script[GameSession::kMissionScriptBytes];
   if (!maptext::FormatMissionScript(mLevel, mSelected, script, sizeof script)) {
     PlayMenuCancel();
     return true;
   }
   SetMissionScript(script);
+  DebugPrintf("Toybox: mission %d chosen, script %s\n", int(mSelected), script);
   GameSetup& setup = GetGameSetup();
   setup.mMissionSlot = mSelected;
   setup.mMissionType = 1;

@@ -230,7 +230,10 @@ int16_t RunStep(cFrontEndState* state, int16_t step, const cDisplayMessage& mess
         case kGameModeRush: return kFrontEndStateCharacterSelect;
         case kGameModeFreeRide: return kFrontEndStateCountrySelect;
         case kGameModeMultiplayer: return kFrontEndStateMultiplayerCountrySelect;
-        default: return N;
+        case kGameModeBonusGames: return kFrontEndStateCountrySelect;
+        // The page is finished once B is pressed: staying would leave it
+        // taking no input (the briefing and the toybox reach it in no mode).
+        default: return kFrontEndStateMainMenu;
       }
     // The bonus games' vehicle games (mode 4) lead through the level choice
     // to vehicle select as free ride does; accepting only in modes 2 and 5
@@ -271,7 +274,9 @@ int16_t RunStep(cFrontEndState* state, int16_t step, const cDisplayMessage& mess
         case kGameModeRush: return kFrontEndStateStoryMap;
         case kGameModeFreeRide: return kFrontEndStateMainMenu;
         case kGameModeMultiplayer: return kFrontEndStateMultiplayerJoin;
-        default: return N;
+        // The page has let its rider go: staying would leave an empty
+        // turntable that takes no input (the toybox reaches it in no mode).
+        default: return kFrontEndStateMainMenu;
       }
     case kPrefsStart:
       doors.mApplyQueuedRequest = 0;

@@ -307,6 +307,9 @@ void cHudCredits::Render(const cDisplayContext& context) {
 }
 
 bool cHudCredits::HandleInput(const InputEvent& event) {
-  if (event.mPressed != 0 && (event.mAction == kActionSelect || event.mAction == kActionCancel)) Leave();
+  if (event.mPressed != 0 && (event.mAction == kActionSelect || event.mAction == kActionCancel) && mLeft == 0) {
+    DebugPrintf("Credits: left on the player's button\n");
+    Leave();
+  }
   return cDisplayObject::HandleInput(event);
 }

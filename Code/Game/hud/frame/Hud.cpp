@@ -105,6 +105,8 @@ void Hud::Init() {
       credits = nullptr;
     }
     if (credits != nullptr) {
+      // A or B leaves the roll, whichever page has the focus.
+      credits->mTakesUnfocusedInput = 1;
       if (cInGame* game = GetInGame()) game->StartMission();
     }
   }

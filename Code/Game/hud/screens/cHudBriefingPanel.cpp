@@ -700,6 +700,7 @@ bool cHudBriefingPanel::HandleInput(const InputEvent& event) {
     case kActionDown:
       if (mState == kList) {
         MoveSelection(event.mAction == kActionUp);
+        DebugPrintf("Briefing panel: objective %d of %d selected\n", int(mTop + mSelected), int(Count()));
         mRunningSelected = mpSource != nullptr && mpSource->IsMissionRunning() && Objective(GetSelected(), &o) &&
                                    o.mMissionId == mpSource->GetRunningMissionId()
                                ? 1

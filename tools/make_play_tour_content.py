@@ -94,6 +94,11 @@ Content/ by make_level_content.py (called from its main):
                         parts and the platform with it; as the load ends a
                         sound emitter's box zone is started, triggered and
                         stopped (--mission=TourSmash)
+  Levels/Demo/Scripts/TourTier.luc, Levels/Demo/World/TourTier.ent,
+  Host/TourTier.pad     wheelies and stoppies in one combo on one stretch of
+                        the lane until the multiplier tier moves; a relay
+                        listening for the change asks for the tier
+                        (--mission=TourTier)
 """
 import make_level_content as level
 import make_model_content as models
@@ -857,6 +862,38 @@ SMASH_PAD = """\
 """
 
 
+# ---- The multiplier tier ----
+
+TIER_ENTITIES = LEVEL + "/World/TourTier.ent"
+# As the services tour: the entities loaded after the player is made, so
+# that the relay listens to player 0's events from its set-up on.
+TIER_SCRIPT = level.REPLAY_ENTITIES + _BASE + """\
+LoadMapEntities("%s")
+InitialiseMapEntities()
+print("Tour tier: the bike rides wheelies on the lane")
+""" % TIER_ENTITIES
+
+
+def tier_entities():
+    # A relay of player 0's multiplier tier changing, asking for the top
+    # tier (condition 27); nothing to send.
+    return [["134", "TierTop"] + _pair("", 0) + ["u:27", "u:0"]]
+
+
+# A wheelie and a hard stop leaning forward (a stoppie) in turn, one combo
+# in the same stretch of the lane: each trick ended raises the area's
+# counter by the combo's growing multiplier until the tier moves.
+TIER_STEPS = [(0.5, "press A")]
+for i in range(4):
+    at = 1.0 + i * 2.0
+    TIER_STEPS += [(at, "stick LY -32000"), (at + 0.8, "stick LY 0"), (at + 0.8, "release A"), (at + 0.8, "press B"),
+                   (at + 0.9, "stick LY 32000"), (at + 1.7, "stick LY 0"), (at + 1.7, "release B"),
+                   (at + 1.8, "press A")]
+TIER_STEPS += [(9.5, "release A")]
+TIER_PAD = "# The multiplier tier (--mission=TourTier --pad-script=Content/Host/TourTier.pad).\n0.0 0 insert\n" + \
+    "".join("%.1f 0 %s\n" % step for step in TIER_STEPS)
+
+
 def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPeople.luc", checked_lua(PEOPLE_SCRIPT, "TourPeople.luc"))
     write("Host/TourPeople.pad", PEOPLE_PAD.encode("ascii"))
@@ -873,6 +910,8 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Host/TourServices.pad", SERVICES_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TourSmash.luc", checked_lua(SMASH_SCRIPT, "TourSmash.luc"))
     write("Host/TourSmash.pad", SMASH_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/TourTier.luc", checked_lua(TIER_SCRIPT, "TourTier.luc"))
+    write("Host/TourTier.pad", TIER_PAD.encode("ascii"))
     write_light_posts(write, run_tool, level_tool, content)
     import make_kinds_content
     stances = STANCES_SCRIPT % make_kinds_content.engine_setup(["ATV", "DirtBike"]).rstrip("\n")
@@ -889,7 +928,8 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Objects/Demo/tour_hill.bog", hill_texture())
     for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),
                        (RUSH_END_ENTITIES, rush_end_entities()), (PILES_ENTITIES, piles_entities()),
-                       (SERVICES_ENTITIES, services_entities()), (SMASH_ENTITIES, smash_entities())):
+                       (SERVICES_ENTITIES, services_entities()), (SMASH_ENTITIES, smash_entities()),
+                       (TIER_ENTITIES, tier_entities())):
         arguments = ["ent", content, name]
         for row in rows:
             arguments += ["--entity"] + row

@@ -76,6 +76,9 @@ run meets, run side by side (each its own process and user data):
   them; the replay timer then plays the ride back, the platform's poses
   and the loose parts with it. As the load ends, a sound emitter with a
   box zone is started, triggered and stopped.
+- tier (--mission=TourTier): wheelies and stoppies in one combo on one
+  stretch of the lane raise its area counter until the multiplier tier
+  moves; a relay listening for the tier's change asks for it.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -126,6 +129,7 @@ RUNS = [
     ("services", "TourServices", "TourServices", ["--progress"], 1660,
      {600: "services_cutscene", 1320: "services_quit"}),
     ("smash", "TourSmash", "TourSmash", [], 600, {165: "smash_hit", 560: "smash_replay"}),
+    ("tier", "TourTier", "TourTier", [], 420, {360: "tier_one"}),
 ]
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
@@ -247,6 +251,13 @@ EXPECTED = {
               "Trash object: broken apart after 1 hits, 3 parts loose", "Pinata: broken (code 13)",
               "ReplayTimer: the ride played back", "Replay: a placed model plays back (from its records)",
               "Replay: a smasher part plays back (from its records)", "Shutdown: done"],
+    # Wheelies and stoppies in one combo on one stretch of the lane raise
+    # its area counter to 5: the multiplier tier moves to 1, and the relay
+    # listening for that asks for the tier.
+    "tier": ["Map entities: 1 made from 'Levels/Demo/World/TourTier.ent'",
+             "Tour tier: the bike rides wheelies on the lane", "trick 1 begun", "trick ended",
+             "Combo: player 0's multiplier tier 1 (area count 5)", "Map entities: player 0's multiplier tier read (1)",
+             "Shutdown: done"],
 }
 # Lines a run must print at least so often: every ragdoll thrown, and the
 # random relay's shuffled order reaching both of its targets.

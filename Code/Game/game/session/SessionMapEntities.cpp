@@ -337,7 +337,10 @@ class SessionMapEntityServices final : public MapEntityServices {
   }
   int32_t GetMultiplierTier(int32_t slot) override {
     Player* player = PlayerOf(slot);
-    return player != nullptr ? player->Combo().GetMultiplierTier() : 0;
+    const int32_t tier = player != nullptr ? player->Combo().GetMultiplierTier() : 0;
+    DebugPrintf("Map entities: player %d's multiplier tier read (%d)\n", static_cast<int>(slot),
+                static_cast<int>(tier));
+    return tier;
   }
 
   void SetActivityType(int32_t type) override { GetGameSession().SetActivityType(static_cast<uint32_t>(type)); }

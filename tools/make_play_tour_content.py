@@ -99,6 +99,9 @@ Content/ by make_level_content.py (called from its main):
                         the lane until the multiplier tier moves; a relay
                         listening for the change asks for the tier
                         (--mission=TourTier)
+  Levels/Demo/Scripts/TourTow.luc, Host/TourTow.pad   the bike tows the
+                        trash bike over the high ramp and into the far wall:
+                        its sixth hard jolt sheds a part (--mission=TourTow)
 """
 import make_level_content as level
 import make_model_content as models
@@ -894,6 +897,30 @@ TIER_PAD = "# The multiplier tier (--mission=TourTier --pad-script=Content/Host/
     "".join("%.1f 0 %s\n" % step for step in TIER_STEPS)
 
 
+# ---- The towed trash bike shedding a part ----
+
+# The bike set down far back in line with the high ramp (as the HUD ride's
+# start), the trash bike on its tow rope behind it; both drop to the floor.
+TOW_START = (30.0, 0.0, -35.0)
+_START_MOVE = "MoveVehicle(0, %g, %g, %g)\n" % level.demo_world.START
+assert _START_MOVE in _BASE
+TOW_SCRIPT = level.REPLAY_ENTITIES + _BASE.replace(_START_MOVE, "MoveVehicle(0, %g, %g, %g)\n" % TOW_START, 1) + """\
+Object.CreateScriptedObject("levels/Demo/TrashBike", %g, %g, %g)
+print("Tour tow: the bike tows the trash bike at the high ramp")
+""" % (TOW_START[0], TOW_START[1], TOW_START[2] - 4.0)
+
+# Full throttle over the high ramp, let go in the air and open again after
+# the landing, on into the far wall: the trash bike's landings and its slam
+# into the crashed bike are its sixth hard jolt, and it sheds a part.
+TOW_PAD = """\
+# The towed trash bike (--mission=TourTow --frames=600 --pad-script=Content/Host/TourTow.pad).
+0.0 0 insert
+0.5 0 press A
+4.6 0 release A
+5.8 0 press A
+"""
+
+
 def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPeople.luc", checked_lua(PEOPLE_SCRIPT, "TourPeople.luc"))
     write("Host/TourPeople.pad", PEOPLE_PAD.encode("ascii"))
@@ -912,6 +939,8 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Host/TourSmash.pad", SMASH_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TourTier.luc", checked_lua(TIER_SCRIPT, "TourTier.luc"))
     write("Host/TourTier.pad", TIER_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/TourTow.luc", checked_lua(TOW_SCRIPT, "TourTow.luc"))
+    write("Host/TourTow.pad", TOW_PAD.encode("ascii"))
     write_light_posts(write, run_tool, level_tool, content)
     import make_kinds_content
     stances = STANCES_SCRIPT % make_kinds_content.engine_setup(["ATV", "DirtBike"]).rstrip("\n")

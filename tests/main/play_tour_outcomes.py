@@ -79,6 +79,8 @@ run meets, run side by side (each its own process and user data):
 - tier (--mission=TourTier): wheelies and stoppies in one combo on one
   stretch of the lane raise its area counter until the multiplier tier
   moves; a relay listening for the tier's change asks for it.
+- tow (--mission=TourTow): the bike tows the trash bike over the high ramp
+  and into the far wall; the trash bike's sixth hard jolt sheds a part.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -130,6 +132,7 @@ RUNS = [
      {600: "services_cutscene", 1320: "services_quit"}),
     ("smash", "TourSmash", "TourSmash", [], 600, {165: "smash_hit", 560: "smash_replay"}),
     ("tier", "TourTier", "TourTier", [], 420, {360: "tier_one"}),
+    ("tow", "TourTow", "TourTow", [], 600, {540: "tow_part"}),
 ]
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
@@ -258,6 +261,12 @@ EXPECTED = {
              "Tour tier: the bike rides wheelies on the lane", "trick 1 begun", "trick ended",
              "Combo: player 0's multiplier tier 1 (area count 5)", "Map entities: player 0's multiplier tier read (1)",
              "Shutdown: done"],
+    # The trash bike's drop, its landings off the high ramp and its slam
+    # into the bike crashed at the far wall: the sixth hard jolt sheds its
+    # last part.
+    "tow": ["TrashBike: on the tow rope", "Tour tow: the bike tows the trash bike at the high ramp",
+            "Trash object: hard jolt 1", "Trash object: hard jolt 5", "Rider: player 0 bails",
+            "Trash object: hard jolt 6", "Trash object: part 6 shaken loose", "Shutdown: done"],
 }
 # Lines a run must print at least so often: every ragdoll thrown, and the
 # random relay's shuffled order reaching both of its targets.

@@ -249,7 +249,10 @@ void TrashObject::UpdateHits(float dt) {
       if (mHitCount == mHitsToBreak) BreakApart();
     }
   } else {
-    if (jolt > kHardJolt) ++mHitCount;
+    if (jolt > kHardJolt) {
+      ++mHitCount;
+      DebugPrintf("Trash object: hard jolt %d\n", static_cast<int>(mHitCount));
+    }
     if (mHitCount <= kJoltsPerShed) {
       if (mHitsToBreak >= 1 && mHitCount > mHitsToBreak) BreakApart();
     } else if (mHitsToBreak != 0) {

@@ -81,8 +81,9 @@ Content/ by make_level_content.py (called from its main):
                         the first that falls onto the broken parts
                         (--mission=TourPiles)
   Levels/Demo/Scripts/TourJam.luc, Host/TourJam.pad   a traffic car drives
-                        into a pyramid of crates on its road; the crates
-                        it throws break a box behind them (--mission=TourJam)
+                        through a box into a pyramid of crates on its road;
+                        the crates it throws break a box behind them
+                        (--mission=TourJam)
   Levels/Demo/Scripts/TourHill.luc, Host/TourHill.pad,
   Objects/Demo/tour_hill.rom, tour_hill.bog   the bike set down in the pond
                         beside the low ramp, a hill beyond it: a model of a
@@ -713,17 +714,18 @@ PILES_PAD = """\
 """
 
 
-# ---- Jam: traffic driving into crates, a breakable box and each other ----
+# ---- Jam: traffic driving into crates and breakable boxes ----
 
-# The traffic road's first leg (x -70, heading +z from z -30): a car
-# respawned at its start meets a pyramid of crates (three, two, one) 22 m
-# along, then, knocked and tumbling, a breakable box behind them (a driving
-# car moves without a body awake: only an awake body finds it, and a still
-# box never would); the car behind runs into the wreck.
+# The traffic road's first leg (x -70, heading +z): the car that comes
+# round first meets a breakable box, then a pyramid of crates (three, two,
+# one) behind it and a second box behind them. A driving car moves without
+# an awake body, so only awake bodies find it: it drives into the still box
+# and on into the crates (settling as they load), which knock it; tumbling,
+# it finds the box round it, and the crates it throws break the second box.
 # The bike stands aside, facing up the road.
 JAM_X = -70.0
-JAM_CRATES_Z = 3.0
-JAM_BOX_Z = 4.7
+JAM_CRATES_Z = 4.5
+JAM_BOXES_Z = (2.0, 6.2)
 
 
 def jam_crates():
@@ -751,8 +753,8 @@ SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)
 MoveVehicle(0, -65, -8, -16)
 State.StartMission()
-Object.CreateScriptedObject("levels/Demo/PileBox", %g, %g, %g)
-""" % (JAM_X, level.demo_world.SMASHER_Y, JAM_BOX_Z) + "".join(
+""" + "".join('Object.CreateScriptedObject("levels/Demo/PileBox", %g, %g, %g)\n' %
+                     (JAM_X, level.demo_world.SMASHER_Y, z) for z in JAM_BOXES_Z) + "".join(
     'Object.CreateScriptedObject("levels/Demo/PileCrate", %g, %g, %g)\n' % crate for crate in jam_crates()) + \
     'print("Tour jam: the box and the crates stand on the road")\n'
 

@@ -67,9 +67,9 @@ run meets, run side by side (each its own process and user data):
   the pyramid and on into two boxes whose parts
   collide as boxes (one with a crate on top, which falls onto the parts);
   the first contact of each pair of collision kinds is logged.
-- jam (--mission=TourJam): a traffic car drives into a pyramid of crates on
-  its road and, knocked, tumbles on; the crates it throws break a box behind
-  them; the bike stands aside and watches.
+- jam (--mission=TourJam): a traffic car drives through a box into a
+  pyramid of crates on its road and, knocked, tumbles; the crates it throws
+  break a second box behind them; the bike stands aside and watches.
 - hill (--mission=TourHill): the bike stands in the pond beside the low
   ramp; beyond it stands a hill made of one curved patch and a strip apron,
   tessellated as the model loads, its texture a paletted one.
@@ -221,13 +221,15 @@ EXPECTED = {
               "Collision: first contact of a smasher part with the level",
               "Collision: first contact of a smasher part with a mesh", "Shutdown: done"],
     # The crates find the driving car (its body is not awake), then the
-    # knocked car finds the level and the crates, which break the box.
+    # knocked car finds the level, the crates and the box round it; the
+    # crates break the second box.
     "jam": ["Tour jam: the box and the crates stand on the road",
             "Collision: first contact of a compound with a traffic vehicle", "AI traffic: car 2 hit at",
             "Collision: first contact of a traffic vehicle with the level",
             "Collision: first contact of a traffic vehicle with a compound",
+            "Collision: first contact of a traffic vehicle with a mesh",
             "Collision: first contact of a compound with a mesh",
-            "Collision: first contact of a compound with a smasher part", "AI traffic: car 2 came to rest",
+            "Collision: first contact of a smasher part with the level", "AI traffic: car 2 came to rest",
             "Shutdown: done"],
     "xrays": ["Tour x-rays: the bike drops from 13.5 m", "Rider: player 0 bails (crash reason 1)",
               "Rider: a bone broke at ", "HUD: viewport 0 injury x-ray of bone 13",

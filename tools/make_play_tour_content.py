@@ -80,6 +80,10 @@ Content/ by make_level_content.py (called from its main):
                         boxes whose parts collide as boxes, with a crate on
                         the first that falls onto the broken parts
                         (--mission=TourPiles)
+  Levels/Demo/Scripts/TourJam.luc, Host/TourJam.pad   a traffic car drives
+                        through a box into a pyramid of crates on its road;
+                        the crates it throws break a box behind them
+                        (--mission=TourJam)
   Levels/Demo/Scripts/TourHill.luc, Host/TourHill.pad,
   Objects/Demo/tour_hill.rom, tour_hill.bog   the bike set down in the pond
                         beside the low ramp, a hill beyond it: a model of a
@@ -718,6 +722,57 @@ PILES_PAD = """\
 """
 
 
+# ---- Jam: traffic driving into crates and breakable boxes ----
+
+# The traffic road's first leg (x -70, heading +z): the car that comes
+# round first meets a breakable box, then a pyramid of crates (three, two,
+# one) behind it and a second box behind them. A driving car moves without
+# an awake body, so only awake bodies find it: it drives into the still box
+# and on into the crates (settling as they load), which knock it; tumbling,
+# it finds the box round it, and the crates it throws break the second box.
+# The bike stands aside, facing up the road.
+JAM_X = -70.0
+JAM_CRATES_Z = 4.5
+JAM_BOXES_Z = (2.0, 6.2)
+
+
+def jam_crates():
+    floor = level.demo_world.FLOOR_Y
+    crates = []
+    for row, count in enumerate((3, 2, 1)):
+        y = floor + 0.5 + row * (1.0 + PILE_GAP) + PILE_GAP
+        for i in range(count):
+            crates.append((JAM_X + (i - (count - 1) / 2.0) * (1.0 + PILE_GAP), y, JAM_CRATES_Z))
+    return crates
+
+
+JAM_SCRIPT = """\
+-- Traffic driving into crates and a breakable box (--mission=TourJam,
+-- Content/Host/TourJam.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+LoadAllSmashers(false)
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, -65, -8, -16)
+State.StartMission()
+""" + "".join('Object.CreateScriptedObject("levels/Demo/PileBox", %g, %g, %g)\n' %
+                     (JAM_X, level.demo_world.SMASHER_Y, z) for z in JAM_BOXES_Z) + "".join(
+    'Object.CreateScriptedObject("levels/Demo/PileCrate", %g, %g, %g)\n' % crate for crate in jam_crates()) + \
+    'print("Tour jam: the box and the crates stand on the road")\n'
+
+# The bike only stands and watches.
+JAM_PAD = """\
+# Traffic into crates and a box (--mission=TourJam --frames=420 --pad-script=Content/Host/TourJam.pad).
+0.0 0 insert
+"""
+
+
 def write_pile_box(write, run_tool, level_tool, content):
     # The box smasher's shape; a "part<n>forcebox" point makes each part
     # collide as a box rather than as spheres.
@@ -951,6 +1006,8 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPiles.luc", checked_lua(PILES_SCRIPT, "TourPiles.luc"))
     write("Host/TourPiles.pad", PILES_PAD.encode("ascii"))
     write_pile_box(write, run_tool, level_tool, content)
+    write(LEVEL + "/Scripts/TourJam.luc", checked_lua(JAM_SCRIPT, "TourJam.luc"))
+    write("Host/TourJam.pad", JAM_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TourHill.luc", checked_lua(HILL_SCRIPT, "TourHill.luc"))
     write("Host/TourHill.pad", HILL_PAD.encode("ascii"))
     write("Objects/Demo/tour_hill.rom", hill_model())

@@ -67,6 +67,9 @@ run meets, run side by side (each its own process and user data):
   the pyramid and on into two boxes whose parts
   collide as boxes (one with a crate on top, which falls onto the parts);
   the first contact of each pair of collision kinds is logged.
+- jam (--mission=TourJam): a traffic car drives through a box into a
+  pyramid of crates on its road and, knocked, tumbles; the crates it throws
+  break a second box behind them; the bike stands aside and watches.
 - hill (--mission=TourHill): the bike stands in the pond beside the low
   ramp; beyond it stands a hill made of one curved patch and a strip apron,
   tessellated as the model loads, its texture a paletted one.
@@ -127,6 +130,7 @@ RUNS = [
      {400: "stances_boost", 570: "stances_wheelie", 1015: "stances_bail"}),
     ("mower", "TourMower", "TourMower", [], 480, {200: "mower_ride", 400: "mower_reverse"}),
     ("piles", "TourPiles", "TourPiles", [], 360, {185: "piles_crates", 230: "piles_boxes"}),
+    ("jam", "TourJam", "TourJam", [], 420, {100: "jam_crates"}),
     ("hill", "TourHill", "TourHill", [], 300, {200: "hill"}),
     ("services", "TourServices", "TourServices", ["--progress"], 1660,
      {600: "services_cutscene", 1320: "services_quit"}),
@@ -223,6 +227,17 @@ EXPECTED = {
               "Collision: first contact of a compound with a smasher part",
               "Collision: first contact of a smasher part with the level",
               "Collision: first contact of a smasher part with a mesh", "Shutdown: done"],
+    # The crates find the driving car (its body is not awake), then the
+    # knocked car finds the level, the crates and the box round it; the
+    # crates break the second box.
+    "jam": ["Tour jam: the box and the crates stand on the road",
+            "Collision: first contact of a compound with a traffic vehicle", "AI traffic: car 2 hit at",
+            "Collision: first contact of a traffic vehicle with the level",
+            "Collision: first contact of a traffic vehicle with a compound",
+            "Collision: first contact of a traffic vehicle with a mesh",
+            "Collision: first contact of a compound with a mesh",
+            "Collision: first contact of a smasher part with the level", "AI traffic: car 2 came to rest",
+            "Shutdown: done"],
     "xrays": ["Tour x-rays: the bike drops from 13.5 m", "Rider: player 0 bails (crash reason 1)",
               "Rider: a bone broke at ", "HUD: viewport 0 injury x-ray of bone 13",
               "HUD: viewport 0 injury x-ray of bone 24", "HUD: viewport 0 injury x-ray of bone 12", "Shutdown: done"],

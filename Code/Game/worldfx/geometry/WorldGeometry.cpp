@@ -398,8 +398,8 @@ class WorldGeometry::Builder {
       CopyName(name, p, kNameBytes, kNameBytes - 1);
       mWorld.mpTexAnims[i] = gTexAnimResolver != nullptr ? gTexAnimResolver(name) : nullptr;
       // Otherwise invisible until the texture moves on screen.
-      DebugPrintf("World: texture animation '%s' %s\n", name,
-                  mWorld.mpTexAnims[i] != nullptr ? "bound" : "not in the level's list");
+      DebugTrace("World: texture animation '%s' %s\n", name,
+                 mWorld.mpTexAnims[i] != nullptr ? "bound" : "not in the level's list");
     }
     return true;
   }

@@ -12,7 +12,9 @@ before it packs the archive, with the level tool it built):
                                  in tools/level/demo_world.py (hills round a
                                  flat riding ground, three table-top ramps,
                                  a grind rail, a quarter pipe, a wall)
-  Levels/Demo/World/anims.txt    one scrolling texture, written by the tool
+  Levels/Demo/World/anims.txt    one scrolling texture, written by the tool;
+                                 the world file's animation table names it
+                                 for the pond's surface
   Levels/Demo/World/Demo.ent     the map entities: a race of seven gates, respot
                                  points and area, relays (demo_entities below)
   Levels/Demo/World/Demo.wpd     the world particle placements: a smoke plume
@@ -170,6 +172,10 @@ REGISTRY_IDS = (1, 2, 2, len(CAMERA_BOXES) + 1)
 
 # Texture animations: (texture, u period, v period) of each roll animation.
 ROLL_ANIMS = [("water", 0, 4)]
+# The world file's texture-animation table, and the meshes each entry moves:
+# the pond's surface scrolls with "water" (its texture is plain white, so the
+# scroll leaves the picture as it was).
+WORLD_TEX_ANIMS = [("water", [demo_world.pond()[:4]])]
 
 LEVEL_SCRIPT = """\
 -- The demo level's script, run by LoadLevel once the level is placed.
@@ -2007,6 +2013,11 @@ def main(write, level_tool, content):
         world += ["--leaf"]
         for a, b, c, d, texture, flags, colour in leaf:
             world += ["--mesh"] + numbers(a + b + c + d) + [str(texture), str(flags), "0x%08X" % colour]
+            for index, (_, meshes) in enumerate(WORLD_TEX_ANIMS):
+                if (a, b, c, d) in meshes:
+                    world += ["--animate", str(index)]
+    for name, _ in WORLD_TEX_ANIMS:
+        world += ["--texanim", name]
     for tag, model, position in WORLD_OBJECTS:
         world += ["--object", tag, model] + numbers(position)
     for name, centre, size in demo_world.world_boxes():

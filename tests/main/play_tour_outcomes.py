@@ -72,7 +72,9 @@ run meets, run side by side (each its own process and user data):
   break a second box behind them; the bike stands aside and watches.
 - hill (--mission=TourHill): the bike stands in the pond beside the low
   ramp; beyond it stands a hill made of one curved patch and a strip apron,
-  tessellated as the model loads, its texture a paletted one.
+  tessellated as the model loads, its texture a paletted one. The pond's
+  surface scrolls with the level's "water" texture animation, bound as the
+  world file loads (its texture is plain white: the picture stays).
 - smash (--mission=TourSmash): the bike, towing the trash bike, rides
   through a bail target (its parts knocked loose) and into the hanging
   pinata, which breaks apart, while a platform runs along its path beside
@@ -257,7 +259,7 @@ EXPECTED = {
               'Player 0: rider "Riders/DemoRider" loaded on vehicle type 5', "Tour mower: the lawn mower started",
               "Car 'Mower': settled on safe ground", "trick 2 begun",
               "Rider anim: the seated rider of vehicle type 5 takes the reverse pose", "Shutdown: done"],
-    "hill": ["Texture 'Objects\\Demo\\tour_hill.bog': 16 x 16, paletted",
+    "hill": ["World: texture animation 'water' bound", "Texture 'Objects\\Demo\\tour_hill.bog': 16 x 16, paletted",
              "Model 'Objects/Demo/tour_hill.rom': 1 curved patch at tessellation level 5",
              "Tour hill: the bike stands in the pond; the hill stands beyond it", "Shutdown: done"],
     # As the load ends, the sound emitter's box zone started, triggered (the

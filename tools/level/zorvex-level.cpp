@@ -9,7 +9,8 @@
 //   zorvex-level kdt CONTENT FILE [--quad AX AY AZ BX BY BZ CX CY CZ DX DY DZ MATERIAL]...
 //   zorvex-level row CONTENT FILE [--texture NAME]...
 //                     [--light NAME TYPE RANGE PX PY PZ DX DY DZ R G B]...
-//                     [--leaf] [--mesh AX AY AZ BX BY BZ CX CY CZ DX DY DZ TEXTURE FLAGS COLOUR]...
+//                     [--leaf] [--mesh AX AY AZ BX BY BZ CX CY CZ DX DY DZ TEXTURE FLAGS COLOUR
+//                     [--animate ANIM]]... [--texanim NAME]...
 //                     [--object TAG MODEL X Y Z]...
 //                     [--worldbox NAME CX CY CZ SX SY SZ]...
 //   zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...
@@ -26,7 +27,9 @@
 // textures and light records in the order given and a balanced tree over
 // its leaves: --leaf starts a new leaf (one is open at the start), --mesh
 // adds a quad mesh of two triangles to it with the texture's index, the
-// mesh flags and the ARGB colour (numbers in C notation, e.g. 0x80FF0000).
+// mesh flags and the ARGB colour (numbers in C notation, e.g. 0x80FF0000);
+// --animate gives the last mesh's first layer the texture animation ANIM, an
+// index into the world's animation table, whose names --texanim lists.
 // A point's orientation is the identity unless --rows gives its nine
 // numbers (rows right, up, forward). An animation's periods are seconds per
 // cycle (0 stands still); a frame animation's cells follow it at FPS frames
@@ -65,7 +68,8 @@ constexpr const char kUsage[] =
     "                        [--box CX CY CZ HX HY HZ COST [--hide KIND ID]...]...\n"
     "       zorvex-level kdt CONTENT FILE [--quad AX AY AZ BX BY BZ CX CY CZ DX DY DZ MATERIAL]...\n"
     "       zorvex-level row CONTENT FILE [--texture NAME]... [--light NAME TYPE RANGE PX PY PZ DX DY DZ R G B]...\n"
-    "                        [--leaf] [--mesh AX AY AZ BX BY BZ CX CY CZ DX DY DZ TEXTURE FLAGS COLOUR]...\n"
+    "                        [--leaf] [--mesh AX AY AZ BX BY BZ CX CY CZ DX DY DZ TEXTURE FLAGS COLOUR\n"
+    "                        [--animate ANIM]]... [--texanim NAME]...\n"
     "                        [--object TAG MODEL X Y Z]...\n"
     "                        [--worldbox NAME CX CY CZ SX SY SZ]...\n"
     "       zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...\n"
@@ -236,7 +240,8 @@ bool Word(const char* text, uint32_t* out) {
 int WriteWorld(int argc, char** argv, const char* file) {
   RowWriter writer;
   std::vector<std::vector<RowMesh>> leaves(1);
-  uint32_t textures = 0, lights = 0, objects = 0, boxes = 0;
+  uint32_t textures = 0, lights = 0, objects = 0, boxes = 0, texAnims = 0;
+  std::vector<uint32_t> animated;
   for (int i = 0; i < argc;) {
     float v[12];
     uint32_t words[3];
@@ -262,6 +267,20 @@ int WriteWorld(int argc, char** argv, const char* file) {
       leaves.back().push_back(RowMesh::Quad({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]},
                                             {v[9], v[10], v[11]}, words[2], words[0], words[1]));
       i += 16;
+    } else if (std::strcmp(argv[i], "--animate") == 0 && i + 1 < argc && Word(argv[i + 1], &words[0]) &&
+               !leaves.back().empty()) {
+      leaves.back().back().animators[0] = words[0];
+      animated.push_back(words[0]);
+      i += 2;
+    } else if (std::strcmp(argv[i], "--texanim") == 0 && i + 1 < argc) {
+      // The table's names are 32 bytes with their terminator.
+      if (std::strlen(argv[i + 1]) > 31) {
+        std::fprintf(stderr, "zorvex-level: texture animation name '%s' is over 31 bytes\n", argv[i + 1]);
+        return 1;
+      }
+      writer.AddTexAnimName(argv[i + 1]);
+      ++texAnims;
+      i += 2;
     } else if (std::strcmp(argv[i], "--object") == 0 && i + 2 < argc && Numbers(argc, argv, i + 3, 3, v)) {
       // The record's texts are 32 bytes; a longer one would be cut.
       const char* model = std::strcmp(argv[i + 2], "-") == 0 ? "" : argv[i + 2];
@@ -288,6 +307,12 @@ int WriteWorld(int argc, char** argv, const char* file) {
       return Usage();
     }
   }
+  for (uint32_t index : animated)
+    if (index >= texAnims) {
+      std::fprintf(stderr, "zorvex-level: mesh animation %u is not one of the %u texture animations\n", index,
+                   texAnims);
+      return 1;
+    }
   if (leaves.back().empty()) leaves.pop_back();
   writer.BuildTree(leaves);
   if (!SaveLevelFile(file, writer.Build())) return CannotWrite(file);

@@ -397,6 +397,9 @@ class WorldGeometry::Builder {
       char name[kNameBytes];
       CopyName(name, p, kNameBytes, kNameBytes - 1);
       mWorld.mpTexAnims[i] = gTexAnimResolver != nullptr ? gTexAnimResolver(name) : nullptr;
+      // Otherwise invisible until the texture moves on screen.
+      DebugTrace("World: texture animation '%s' %s\n", name,
+                 mWorld.mpTexAnims[i] != nullptr ? "bound" : "not in the level's list");
     }
     return true;
   }

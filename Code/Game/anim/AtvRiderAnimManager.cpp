@@ -42,7 +42,7 @@ void AtvRiderAnimManager::Update(float dt) {
 void AtvRiderAnimManager::PoseReverse(float) {
   mRiderRootLayer = -1;
   if (mPlayback.mState != kRiderReversing) {
-    if (mPlayback.mState != kRiderReverseIn) DebugPrintf("Rider anim: the ATV rider turns to back up\n");
+    if (mPlayback.mState != kRiderReverseIn) DebugTrace("Rider anim: the ATV rider turns to back up\n");
     PlayClips(kRiderReverseIn, kReverseBaseClip, 0, kReverseRate, -1, 0, 1.0f);
     return;
   }

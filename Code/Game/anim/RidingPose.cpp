@@ -381,7 +381,7 @@ void RiderAnimManager::UpdateLatch(float dt, uint32_t inputBits) {
   static constexpr const char* kStances[] = {"wheelie", "stoppie", "boost", "boost released"};
   static constexpr const char* kBlocks[] = {"ATV", "moto", "dirt bike", "kart"};
   const int32_t block = mTweakBlock >= kTweakATV && mTweakBlock <= kTweakKart ? mTweakBlock : kTweakATV;
-  DebugPrintf("Rider anim: stance %s (%s tweaks)\n", kStances[now - RideConditionLatch::kWheelie], kBlocks[block]);
+  DebugTrace("Rider anim: stance %s (%s tweaks)\n", kStances[now - RideConditionLatch::kWheelie], kBlocks[block]);
 }
 
 // ---------------------------------------------------------------------------

@@ -251,7 +251,7 @@ void TrashObject::UpdateHits(float dt) {
   } else {
     if (jolt > kHardJolt) {
       ++mHitCount;
-      DebugPrintf("Trash object: hard jolt %d\n", static_cast<int>(mHitCount));
+      DebugTrace("Trash object: hard jolt %d\n", static_cast<int>(mHitCount));
     }
     if (mHitCount <= kJoltsPerShed) {
       if (mHitsToBreak >= 1 && mHitCount > mHitsToBreak) BreakApart();

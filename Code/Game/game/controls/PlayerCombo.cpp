@@ -629,8 +629,8 @@ void PlayerCombo::Update(float dt) {
   }
   mMultiplierCount = largest;
   if (GetMultiplierTier() != t0) {
-    DebugPrintf("Combo: player %d's multiplier tier %d (area count %d)\n", static_cast<int>(mPlayer.mPlayerNumber),
-                static_cast<int>(GetMultiplierTier()), static_cast<int>(mMultiplierCount));
+    DebugTrace("Combo: player %d's multiplier tier %d (area count %d)\n", static_cast<int>(mPlayer.mPlayerNumber),
+               static_cast<int>(GetMultiplierTier()), static_cast<int>(mMultiplierCount));
     mPlayer.Fire(PlayerEvents::kMultiplierTierChanged, static_cast<uint32_t>(GetMultiplierTier()));
   }
 

@@ -54,7 +54,7 @@ void NoteFirstContact(int32_t a, int32_t b) {
   const uint32_t bit = 1u << b;
   if ((gSeenPairs[a] & bit) != 0) return;
   gSeenPairs[a] |= bit;
-  DebugPrintf("Collision: first contact of %s with %s\n", KindName(a), KindName(b));
+  DebugTrace("Collision: first contact of %s with %s\n", KindName(a), KindName(b));
 }
 
 // The members of the composite kinds. The table calls a routine only for the

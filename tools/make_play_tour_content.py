@@ -675,16 +675,30 @@ def piles_entities():
     return rows
 
 
-def pile_crates():
+def crate_pyramid(x, z):
+    """Six crates, three, two and one, each dropped PILE_GAP above where it
+    rests so that they fall onto each other."""
     floor = level.demo_world.FLOOR_Y
     crates = []
     for row, count in enumerate((3, 2, 1)):
         y = floor + 0.5 + row * (1.0 + PILE_GAP) + PILE_GAP
         for i in range(count):
-            crates.append((PILE_X + (i - (count - 1) / 2.0) * (1.0 + PILE_GAP), y, PILE_CRATES_Z))
-    # The crate on the box's top.
-    crates.append((PILE_X, level.demo_world.SMASHER_Y + 1.0 + 0.5 + PILE_GAP, PILE_BOXES_Z[0]))
+            crates.append((x + (i - (count - 1) / 2.0) * (1.0 + PILE_GAP), y, z))
     return crates
+
+
+def pile_objects(x, boxes_z, crates, said):
+    """The script lines that place the boxes, then the crates, and say so."""
+    return "".join('Object.CreateScriptedObject("levels/Demo/PileBox", %g, %g, %g)\n' %
+                   (x, level.demo_world.SMASHER_Y, z) for z in boxes_z) + "".join(
+        'Object.CreateScriptedObject("levels/Demo/PileCrate", %g, %g, %g)\n' % crate for crate in crates) + \
+        'print("%s")\n' % said
+
+
+def pile_crates():
+    # The pyramid, and a crate on the first box's top.
+    return crate_pyramid(PILE_X, PILE_CRATES_Z) + \
+        [(PILE_X, level.demo_world.SMASHER_Y + 1.0 + 0.5 + PILE_GAP, PILE_BOXES_Z[0])]
 
 
 PILES_SCRIPT = """\
@@ -704,10 +718,8 @@ SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)
 MoveVehicle(0, %g, -8, -20)
 State.StartMission()
-""" % (PILES_ENTITIES, PILE_X) + "".join('Object.CreateScriptedObject("levels/Demo/PileBox", %g, %g, %g)\n' %
-                     (PILE_X, level.demo_world.SMASHER_Y, z) for z in PILE_BOXES_Z) + "".join(
-    'Object.CreateScriptedObject("levels/Demo/PileCrate", %g, %g, %g)\n' % crate for crate in pile_crates()) + \
-    'print("Tour piles: the crates and the boxes stand in the lane")\n'
+""" % (PILES_ENTITIES, PILE_X) + pile_objects(PILE_X, PILE_BOXES_Z, pile_crates(),
+                                            "Tour piles: the crates and the boxes stand in the lane")
 
 # The throttle to 12 m/s, let go over the platform (held on, the bike
 # rears into a wheelie and flips over), then open again through the crates
@@ -736,16 +748,6 @@ JAM_CRATES_Z = 4.5
 JAM_BOXES_Z = (2.0, 6.2)
 
 
-def jam_crates():
-    floor = level.demo_world.FLOOR_Y
-    crates = []
-    for row, count in enumerate((3, 2, 1)):
-        y = floor + 0.5 + row * (1.0 + PILE_GAP) + PILE_GAP
-        for i in range(count):
-            crates.append((JAM_X + (i - (count - 1) / 2.0) * (1.0 + PILE_GAP), y, JAM_CRATES_Z))
-    return crates
-
-
 JAM_SCRIPT = """\
 -- Traffic driving into crates and a breakable box (--mission=TourJam,
 -- Content/Host/TourJam.pad).
@@ -761,10 +763,8 @@ SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)
 MoveVehicle(0, -65, -8, -16)
 State.StartMission()
-""" + "".join('Object.CreateScriptedObject("levels/Demo/PileBox", %g, %g, %g)\n' %
-                     (JAM_X, level.demo_world.SMASHER_Y, z) for z in JAM_BOXES_Z) + "".join(
-    'Object.CreateScriptedObject("levels/Demo/PileCrate", %g, %g, %g)\n' % crate for crate in jam_crates()) + \
-    'print("Tour jam: the box and the crates stand on the road")\n'
+""" + pile_objects(JAM_X, JAM_BOXES_Z, crate_pyramid(JAM_X, JAM_CRATES_Z),
+                 "Tour jam: the box and the crates stand on the road")
 
 # The bike only stands and watches.
 JAM_PAD = """\

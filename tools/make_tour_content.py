@@ -53,6 +53,12 @@ make_level_content.py (called from its main):
                         on the name keyboard (its rider chosen, which
                         unlocks everything), back to the main menu, the
                         extras' rider bios, the first rider and the next
+  Host/TourProfiles.pad from the main menu (--frontend-state=
+                        ID_MAINMENU_STATE): a story profile named "M" (its
+                        rider and auto-save, which save it), back to the
+                        main menu and story again: the next, empty slot
+                        named "M" too (the name taken: its notice), back to
+                        the slot, its deletion answered No, then Yes
   Host/TourRestart.pad  the demo race (--mission=DemoRace --progress): once
                         it goes, the pause menu's restart, answered Yes
   Levels/Demo/Scripts/TourKinds3.luc, Host/TourKinds3.pad   the third kinds
@@ -278,6 +284,28 @@ def rider_bios_pad():
                     "--frontend-state=ID_MAINMENU_STATE\n# --pad-script=Content/Host/RiderBios.pad).", [0], steps)
 
 
+# The profile page: a profile "M" made as the rider bios make theirs (the
+# name: M, then Done), back to the main menu and into story again. Left to
+# the empty slot after it, the same name typed (the notice that it is
+# taken, closed with A), B back to the slots, Right to the profile, Y's
+# deletion answered No (the box opens on No), then Y again, Down to Yes.
+M_KEYS = ["DOWN", "DOWN", "RIGHT", "RIGHT", "A",  # M
+          "DOWN", "DOWN", "RIGHT", "A"]  # Done
+PROFILES_STEPS = [(1.0, ["A"]), (3.0, ["A"])] + [(5.0 + 0.3 * i, [key]) for i, key in enumerate(M_KEYS)] + [
+    (18.0, ["A"]), (20.0, ["A"]), (22.0, ["A"]), (26.0, ["B"]), (28.5, ["B"]),
+    (31.0, ["A"]), (33.0, ["LEFT"]), (34.0, ["A"])] + [(36.0 + 0.3 * i, [key]) for i, key in enumerate(M_KEYS)] + [
+    (40.0, ["A"]), (41.5, ["B"]), (43.0, ["RIGHT"]), (44.0, ["Y"]), (45.5, ["A"]),
+    (47.0, ["Y"]), (48.0, ["DOWN"]), (49.0, ["A"])]
+
+
+def profiles_pad():
+    steps = []
+    for at, buttons in PROFILES_STEPS:
+        steps += presses(at, 0, buttons, gap=0.4)
+    return pad_text("A profile made, its name typed again for a new one, then deleted (--frames=3090 "
+                    "--frontend-state=ID_MAINMENU_STATE\n# --pad-script=Content/Host/TourProfiles.pad).", [0], steps)
+
+
 def main(write, checked_lua):
     import make_content
     write(LEVEL + "/Scripts/Bindings.luc", checked_lua(BINDINGS_SCRIPT, "Bindings.luc"))
@@ -299,6 +327,7 @@ def main(write, checked_lua):
     write("Host/TourHudPages.pad", tour_hud_pages_pad(make_level_content.HUD_RIDE_PAD).encode("ascii"))
     write("Host/TourRestart.pad", tour_restart_pad().encode("ascii"))
     write("Host/RiderBios.pad", rider_bios_pad().encode("ascii"))
+    write("Host/TourProfiles.pad", profiles_pad().encode("ascii"))
     import make_kinds_content
     make_kinds_content.main(write, checked_lua, pad_text)
     import make_view_content

@@ -21,6 +21,10 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   into its stoppie.
   Every kinds mission loads each kind's rider clips and sets up each kind's
   engine from its own script.
+- profiles: from the main menu, story mode's first slot named "M" (its
+  rider and auto-save save it), then story again: the next slot named "M"
+  too, which the keyboard refuses with its notice; back on the slots, the
+  profile's deletion answered No, then Yes (the slot empty again).
 - menus: the main menu's wheel on each of its six items, the page A opens
   from each (its log says which; with one pad multiplayer stays greyed),
   and B back to the menu; the name keyboard after Left and after Right; the
@@ -193,6 +197,14 @@ TOURS = {
         ("rider_bios", ["--frontend-state=ID_MAINMENU_STATE", "--pad-script=" + os.path.join(HOST, "RiderBios.pad")],
          2950, {2700: "rider_bio_first", 2940: "rider_bio_next"}),
     ],
+    # A story profile made, the same name typed for the next slot (its
+    # notice), then the profile's deletion answered No and then Yes.
+    "profiles": [
+        ("profiles", ["--log=debug", "--frontend-state=ID_MAINMENU_STATE",
+                      "--pad-script=" + os.path.join(HOST, "TourProfiles.pad")], 3090,
+         {2370: "profiles_name_taken", 2690: "profiles_delete_no", 2910: "profiles_delete_yes",
+          3060: "profiles_deleted"}),
+    ],
     # The HUD ride, then the briefing panel on BACK and the pause menu's
     # options, trick list, statistics and objectives.
     "hud": [
@@ -364,6 +376,16 @@ EXPECTED = {
               "ViewTimer: the global-pose camera, type 2", "cCameraDirector: camera type 0 shown (was 2)",
               "Follow camera: from the rider's eye", "ViewTimer: the follow camera from the rider's eye, type 0",
               "Follow camera: behind the rider", "Shutdown: done"],
+    # The profile saved, then the next slot's name taken by it; the deletion
+    # kept on No, done on Yes: the slot empty again.
+    "profiles": ["Profile select: slot 0 chosen (empty)", "ID_PROFILE_SELECT_STATE -> ID_PROFILE_NAME_SELECT_STATE",
+                 "Save dialog: auto-save on", "Profiles: saved to U:\\Profiles\\Profiles",
+                 "Front end: ID_PROFILE_SELECT_STATE -> ID_MAINMENU_STATE",
+                 "Profile select: slot 1 chosen (empty)", 'Virtual keyboard: the name "M" is taken by slot 0',
+                 "Popup box: open (", "Popup box: closed after ",
+                 "Front end: ID_PROFILE_NAME_SELECT_STATE -> ID_PROFILE_SELECT_STATE",
+                 "Message box: question of 2 answers open", "Profile select: slot 0 kept",
+                 "Message box: question of 2 answers open", 'Profile select: slot 0 "M" deleted', "Shutdown: done"],
     # The flags wheel steps down on Right; the legal screen is in Italian.
     "page_language": ["Language select: flag 4 (italian)", "Language select: flag 3 (french)",
                       "Language select: flag 4 (italian)", "Language select: flag 4 chosen, language 5",

@@ -246,8 +246,12 @@ bool cProfileSelectPage::HandleInput(const InputEvent& event) {
       ProfileRecord* profile = profiles != nullptr ? profiles->GetProfile(GetSelectedSlot()) : nullptr;
       if (profile == nullptr || !profile->IsInUse()) return true;
       if (AskBoxYesNo("PROFILE_DELETE", "YES", "NO", true)) {
+        DebugPrintf("Profile select: slot %d \"%s\" deleted\n", int(GetSelectedSlot()), profile->mName);
         profile->Reset();
+        mLoggedSlot = -1;
         mRefresh = 1;
+      } else {
+        DebugPrintf("Profile select: slot %d kept\n", int(GetSelectedSlot()));
       }
       return true;
     }
@@ -269,6 +273,7 @@ bool cProfileSelectPage::HandleInput(const InputEvent& event) {
 
 bool cProfileSelectPage::OnAccept(const InputEvent& event) {
   const int32_t slot = GetSelectedSlot();
+  DebugPrintf("Profile select: slot %d chosen%s\n", int(slot), mFull[slot] ? "" : " (empty)");
   if (GameDataManager* profiles = GetGameDataManager()) profiles->SetCurrentProfile(slot);
   LastProfileSlot = slot;
   SendMenuRequest(this, 0, GetID());

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "Kiln/DebugOutput.h"
 #include "core/shell/Shell.h"
 #include "frontend/menus/MenuFrame.h"
 #include "frontend/menus/MenuQuestions.h"
@@ -283,6 +284,7 @@ void cVirtualKeyboardPage::CheckName() {
       const ProfileRecord* profile = profiles->GetProfile(slot);
       if (profile == nullptr || !profile->IsInUse()) continue;
       if (std::strcmp(profile->mName, mEntry.mpBuffer) == 0) {
+        DebugPrintf("Virtual keyboard: the name \"%s\" is taken by slot %d\n", mEntry.mpBuffer, int(slot));
         PlayMenuCancel();
         ShowMenuNotice("VKEY_PROFILE_WARNING_TITLE", "VKEY_PROFILE_EXISTS");
         return;

@@ -56,6 +56,8 @@ make_level_content.py (called from its main):
   Host/TourProfiles.pad from the main menu (--frontend-state=
                         ID_MAINMENU_STATE): a story profile named "M" (its
                         rider and auto-save, which save it), back to the
+                        map's trick editor (the other bike, the poses, an
+                        edit dropped and one left on X), back to the
                         main menu and story again: the next, empty slot
                         named "M" too (the name taken: its notice), back to
                         the slot, its deletion answered No, then Yes
@@ -291,18 +293,27 @@ def rider_bios_pad():
 # deletion answered No (the box opens on No), then Y again, Down to Yes.
 M_KEYS = ["DOWN", "DOWN", "RIGHT", "RIGHT", "A",  # M
           "DOWN", "DOWN", "RIGHT", "A"]  # Done
+# On the map between, its trick editor: the other bike's lists (Right), Up
+# from the first row to the last (the poses), a pose slot edited, Up to the
+# last candidate, B (the edit dropped), the slot edited again and X, which
+# leaves for the map with the swaps kept unsaved.
+TRICK_EDITOR_KEYS = [(26.0, ["DOWN"]), (26.5, ["X"]), (30.5, ["RIGHT"]), (31.5, ["UP"]), (32.5, ["X"]),
+                     (33.5, ["UP"]), (34.5, ["B"]), (35.5, ["X"]), (36.5, ["X"])]
+TRICK_EDITOR_TIME = 12.0
 PROFILES_STEPS = [(1.0, ["A"]), (3.0, ["A"])] + [(5.0 + 0.3 * i, [key]) for i, key in enumerate(M_KEYS)] + [
-    (18.0, ["A"]), (20.0, ["A"]), (22.0, ["A"]), (26.0, ["B"]), (28.5, ["B"]),
-    (31.0, ["A"]), (33.0, ["LEFT"]), (34.0, ["A"])] + [(36.0 + 0.3 * i, [key]) for i, key in enumerate(M_KEYS)] + [
-    (40.0, ["A"]), (41.5, ["B"]), (43.0, ["RIGHT"]), (44.0, ["Y"]), (45.5, ["A"]),
-    (47.0, ["Y"]), (48.0, ["DOWN"]), (49.0, ["A"])]
+    (18.0, ["A"]), (20.0, ["A"]), (22.0, ["A"])] + TRICK_EDITOR_KEYS + [
+    (at + TRICK_EDITOR_TIME, keys) for at, keys in [
+        (26.0, ["B"]), (28.5, ["B"]), (31.0, ["A"]), (33.0, ["LEFT"]), (34.0, ["A"])] + [
+        (36.0 + 0.3 * i, [key]) for i, key in enumerate(M_KEYS)] + [
+        (40.0, ["A"]), (41.5, ["B"]), (43.0, ["RIGHT"]), (44.0, ["Y"]), (45.5, ["A"]),
+        (47.0, ["Y"]), (48.0, ["DOWN"]), (49.0, ["A"])]]
 
 
 def profiles_pad():
     steps = []
     for at, buttons in PROFILES_STEPS:
         steps += presses(at, 0, buttons, gap=0.4)
-    return pad_text("A profile made, its name typed again for a new one, then deleted (--frames=3090 "
+    return pad_text("A profile made, its name typed again for a new one, then deleted (--frames=3810 "
                     "--frontend-state=ID_MAINMENU_STATE\n# --pad-script=Content/Host/TourProfiles.pad).", [0], steps)
 
 

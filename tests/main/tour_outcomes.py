@@ -22,7 +22,10 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   Every kinds mission loads each kind's rider clips and sets up each kind's
   engine from its own script.
 - profiles: from the main menu, story mode's first slot named "M" (its
-  rider and auto-save save it), then story again: the next slot named "M"
+  rider and auto-save save it); the map's trick editor: the other bike's
+  lists, Up from the first row to the poses, a pose slot edited, Up to the
+  last candidate, B dropping the edit, and X leaving while a slot is edited
+  (the swaps kept unsaved); then story again: the next slot named "M"
   too, which the keyboard refuses with its notice; back on the slots, the
   profile's deletion answered No, then Yes (the slot empty again).
 - menus: the main menu's wheel on each of its six items, the page A opens
@@ -197,13 +200,14 @@ TOURS = {
         ("rider_bios", ["--frontend-state=ID_MAINMENU_STATE", "--pad-script=" + os.path.join(HOST, "RiderBios.pad")],
          2950, {2700: "rider_bio_first", 2940: "rider_bio_next"}),
     ],
-    # A story profile made, the same name typed for the next slot (its
-    # notice), then the profile's deletion answered No and then Yes.
+    # A story profile made, the map's trick editor (the other bike, Up to
+    # the poses, an edit dropped, one left on X), the same name typed for
+    # the next slot (its notice), then the deletion answered No and Yes.
     "profiles": [
         ("profiles", ["--log=debug", "--frontend-state=ID_MAINMENU_STATE",
-                      "--pad-script=" + os.path.join(HOST, "TourProfiles.pad")], 3090,
-         {2370: "profiles_name_taken", 2690: "profiles_delete_no", 2910: "profiles_delete_yes",
-          3060: "profiles_deleted"}),
+                      "--pad-script=" + os.path.join(HOST, "TourProfiles.pad")], 3810,
+         {2050: "profiles_trick_poses", 3090: "profiles_name_taken", 3410: "profiles_delete_no",
+          3630: "profiles_delete_yes", 3780: "profiles_deleted"}),
     ],
     # The HUD ride, then the briefing panel on BACK and the pause menu's
     # options, trick list, statistics and objectives.
@@ -380,6 +384,10 @@ EXPECTED = {
     # kept on No, done on Yes: the slot empty again.
     "profiles": ["Profile select: slot 0 chosen (empty)", "ID_PROFILE_SELECT_STATE -> ID_PROFILE_NAME_SELECT_STATE",
                  "Save dialog: auto-save on", "Profiles: saved to U:\\Profiles\\Profiles",
+                 "ID_GLOBAL_ASSAULT_STATE -> ID_TRICKEDITOR_STATE", "Trick editor: bike 1's lists shown",
+                 "Trick editor: row 18 edited, section 2, 25 candidates", "Trick editor: the edit of row 18 dropped",
+                 "Trick editor: row 18 edited", "Trick editor: left while editing; the swaps kept, unsaved",
+                 "ID_TRICKEDITOR_STATE -> ID_GLOBAL_ASSAULT_STATE",
                  "Front end: ID_PROFILE_SELECT_STATE -> ID_MAINMENU_STATE",
                  "Profile select: slot 1 chosen (empty)", 'Virtual keyboard: the name "M" is taken by slot 0',
                  "Popup box: open (", "Popup box: closed after ",

@@ -473,6 +473,7 @@ void cTrickEditorPage::SwitchBike() {
   HideEmptyCandidateRows();
   RefreshAll();
   StepRow(-1);
+  DebugTrace("Trick editor: bike %d's lists shown\n", int(mBike));
 }
 
 void cTrickEditorPage::SendRequest(uint32_t code, int32_t a, int32_t b) {
@@ -485,6 +486,8 @@ bool cTrickEditorPage::OnAccept(const InputEvent& event) {
   if (mSection == kNone || mCandidateCount == 0) return true;
   if (mEditedSlot < 0) {
     mEditedSlot = mCursor;
+    DebugTrace("Trick editor: row %d edited, section %d, %d candidates\n", int(mFirstShown + mCursor), int(mSection),
+               int(mCandidateCount));
     Texture(mpSlotBars[mEditedSlot], kBar);
     mCursor = 0;
     SetCandidateHighlight(0, true);
@@ -523,6 +526,7 @@ bool cTrickEditorPage::OnAccept(const InputEvent& event) {
 bool cTrickEditorPage::OnBack(const InputEvent& event) {
   if (mbInputReady == 0) return false;
   if (mEditedSlot >= 0) {
+    DebugTrace("Trick editor: the edit of row %d dropped\n", int(mFirstShown + mEditedSlot));
     SetCandidateHighlight(mCursor, false);
     mCursor = mEditedSlot;
     mEditedSlot = -1;
@@ -555,6 +559,7 @@ bool cTrickEditorPage::HandleInput(const InputEvent& event) {
       // While a slot is edited, X is the page's button message 2: the state
       // returns to the map with the swaps made so far kept, unsaved.
       if (editing) {
+        DebugTrace("Trick editor: left while editing; the swaps kept, unsaved\n");
         SendRequest(2, 0, 0);
         return true;
       }

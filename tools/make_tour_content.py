@@ -61,6 +61,9 @@ make_level_content.py (called from its main):
                         main menu and story again: the next, empty slot
                         named "M" too (the name taken: its notice), back to
                         the slot, its deletion answered No, then Yes
+  Host/TourMpPrefs.pad  from the main menu with two pads: the party's
+                        pages to the multiplayer preferences, the time
+                        limit turned, the defaults taken, turned again
   Host/TourRestart.pad  the demo race (--mission=DemoRace --progress): once
                         it goes, the pause menu's restart, answered Yes
   Levels/Demo/Scripts/TourKinds3.luc, Host/TourKinds3.pad   the third kinds
@@ -339,6 +342,7 @@ def main(write, checked_lua):
     write("Host/TourRestart.pad", tour_restart_pad().encode("ascii"))
     write("Host/RiderBios.pad", rider_bios_pad().encode("ascii"))
     write("Host/TourProfiles.pad", profiles_pad().encode("ascii"))
+    write("Host/TourMpPrefs.pad", mp_prefs_pad().encode("ascii"))
     import make_kinds_content
     make_kinds_content.main(write, checked_lua, pad_text)
     import make_view_content
@@ -467,6 +471,29 @@ PARTY_MENU_STEPS = [(1.0, 0, ["DOWN", "DOWN", "DOWN", None, "A"]),
                     (40.5, 0, ["A", None, None, None, "A", None, None, "A", None, None, "A", None, None, "A"])]
 PARTY_RIDE_AT = 49.0
 PARTY_STEERING = {1: -16000, 2: 16000, 3: -32000}
+
+
+# The multiplayer preferences from their menu: from the press-start page
+# (--frontend-state=ID_PRESSSTART_STATE, which watches the pads as the boot
+# does: the main menu counts both), two pads through the party's pages (its steps for pads 0 and 1) to the preferences, where the time
+# limit is turned up twice and down once, the defaults row set to Yes and
+# taken (the options back to their defaults), then Up to the time limit,
+# turned up once, and A.
+MP_PREFS_MENU_AT = MENU_AFTER_BOOT - 10.0
+MP_PREFS_STEPS = [
+    (at + MP_PREFS_MENU_AT, port, buttons) for at, port, buttons in PARTY_MENU_STEPS[:-1] if port < 2] + [
+    (at + MP_PREFS_MENU_AT, 0, buttons) for at, buttons in [
+        (40.5, ["RIGHT", "RIGHT", "LEFT", "DOWN", "DOWN", "RIGHT"]), (44.0, ["A"]), (45.0, ["UP", "UP", "RIGHT"]),
+        (47.0, ["A"])]]
+
+
+def mp_prefs_pad():
+    # The boot's presses from its press-start page on (the save offer's too).
+    steps = [(at - 10.0, 0, step) for at, step in BOOT_STEPS]
+    for at, port, buttons in MP_PREFS_STEPS:
+        steps += presses(at, port, buttons)
+    return pad_text("The multiplayer preferences changed (--frames=3180 --frontend-state=ID_PRESSSTART_STATE\n"
+                    "# --pad-script=Content/Host/TourMpPrefs.pad).", [0, 1], steps)
 
 
 def tour_party_pad():

@@ -28,6 +28,10 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   (the swaps kept unsaved); then story again: the next slot named "M"
   too, which the keyboard refuses with its notice; back on the slots, the
   profile's deletion answered No, then Yes (the slot empty again).
+- mp_prefs: from the press-start page with two pads, the party's pages to
+  the multiplayer preferences: the time limit turned up and down, the
+  defaults row taken (the options back to their defaults), the time limit
+  turned again and kept.
 - menus: the main menu's wheel on each of its six items, the page A opens
   from each (its log says which; with one pad multiplayer stays greyed),
   and B back to the menu; the name keyboard after Left and after Right; the
@@ -208,6 +212,12 @@ TOURS = {
                       "--pad-script=" + os.path.join(HOST, "TourProfiles.pad")], 3810,
          {2050: "profiles_trick_poses", 3090: "profiles_name_taken", 3410: "profiles_delete_no",
           3630: "profiles_delete_yes", 3780: "profiles_deleted"}),
+    ],
+    # The multiplayer preferences reached from their menu and changed.
+    "mp_prefs": [
+        ("mp_prefs", ["--log=debug", "--frontend-state=ID_PRESSSTART_STATE",
+                      "--pad-script=" + os.path.join(HOST, "TourMpPrefs.pad")], 3180,
+         {2820: "mp_prefs_defaults", 2990: "mp_prefs_time_limit"}),
     ],
     # The HUD ride, then the briefing panel on BACK and the pause menu's
     # options, trick list, statistics and objectives.
@@ -394,6 +404,14 @@ EXPECTED = {
                  "Front end: ID_PROFILE_NAME_SELECT_STATE -> ID_PROFILE_SELECT_STATE",
                  "Message box: question of 2 answers open", "Profile select: slot 0 kept",
                  "Message box: question of 2 answers open", 'Profile select: slot 0 "M" deleted', "Shutdown: done"],
+    # The time limit turned up twice and down once (5 minutes to 10, 15,
+    # 10), the defaults taken, turned up again and kept.
+    "mp_prefs": ["ID_MAINMENU_STATE -> ID_MULTIPLAYERJOIN_STATE", "Character select: player 1 (port 1)",
+                 "ID_VEHICLESELECT_STATE -> ID_MULTIPLAYERPREF_STATE", 'Multiplayer options: row 0 shows "10 mins"',
+                 'Multiplayer options: row 0 shows "15 mins"', 'Multiplayer options: row 0 shows "10 mins"',
+                 'Multiplayer options: row 2 shows "Yes"', "Multiplayer options: back to the defaults",
+                 'Multiplayer options: row 0 shows "10 mins"', "Multiplayer options: 10 minutes, 3 laps chosen",
+                 "Shutdown: done"],
     # The flags wheel steps down on Right; the legal screen is in Italian.
     "page_language": ["Language select: flag 4 (italian)", "Language select: flag 3 (french)",
                       "Language select: flag 4 (italian)", "Language select: flag 4 chosen, language 5",

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "Kiln/DebugOutput.h"
 #include "frontend/menus/Menus.h"
 #include "frontend/multiplayer/MapPageParts.h"
 #include "game/controls/Controls.h"
@@ -292,6 +293,7 @@ bool cMultiplayerPrefPage::HandleInput(const InputEvent& event) {
       }
       ApplyModeToRows();
       RefreshValueText();
+      if (IsRowAvailable(mRow)) DebugTrace("Multiplayer options: row %d shows \"%s\"\n", int(mRow), mValueTexts[mRow]);
       PlayMenuNavigate();
       return true;
     default: return true;
@@ -305,11 +307,13 @@ bool cMultiplayerPrefPage::OnAccept(const InputEvent& event) {
     PlayMenuAccept();
     if (mRow == 2 && mDefaultsChoice != 0) {
       ResetAndRedraw();
+      DebugPrintf("Multiplayer options: back to the defaults\n");
     } else {
       GameSetup& setup = GetGameSetup();
       setup.mLaps = sOptions.mLaps;
       setup.mMinutes = GetMinutes(sOptions.mTimeLimit);
       setup.mHorizontalSplit = sOptions.mOrientation;
+      DebugPrintf("Multiplayer options: %d minutes, %d laps chosen\n", int(setup.mMinutes), int(setup.mLaps));
       if (GameDataManager* profiles = GetGameDataManager()) profiles->AutoSave();
       SendMenuRequest(this, kCodeAccept, GetID());
     }

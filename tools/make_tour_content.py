@@ -480,11 +480,21 @@ PARTY_STEERING = {1: -16000, 2: 16000, 3: -32000}
 # taken (the options back to their defaults), then Up to the time limit,
 # turned up once, and A.
 MP_PREFS_MENU_AT = MENU_AFTER_BOOT - 10.0
-MP_PREFS_STEPS = [
-    (at + MP_PREFS_MENU_AT, port, buttons) for at, port, buttons in PARTY_MENU_STEPS[:-1] if port < 2] + [
-    (at + MP_PREFS_MENU_AT, 0, buttons) for at, buttons in [
-        (40.5, ["RIGHT", "RIGHT", "LEFT", "DOWN", "DOWN", "RIGHT"]), (44.0, ["A"]), (45.0, ["UP", "UP", "RIGHT"]),
-        (47.0, ["A"])]]
+# On the way: pad 1 joins, leaves with B and joins again; the game kinds
+# wrap Up from the first to the last and back Down; the level page's B goes
+# back to the game kinds (tag again); the preferences' B goes back to the
+# bikes (both A again).
+MP_PREFS_BACK = 6.0
+MP_PREFS_STEPS = [(at + MP_PREFS_MENU_AT, port, buttons) for at, port, buttons in PARTY_MENU_STEPS[:4] if port < 2] + [
+    (at + MP_PREFS_MENU_AT, port, buttons) for at, port, buttons in [
+        (5.8, 1, ["B"]), (6.3, 1, ["A"]), (7.0, 0, ["A", "A", "A", "A"]), (17.0, 0, ["A"]), (17.5, 1, ["A"]),
+        (24.5, 0, ["UP", "DOWN"]), (26.5, 0, ["DOWN", None, "A"]), (30.5, 0, ["B"]), (33.5, 0, ["DOWN", None, "A"]),
+        (36.5 + MP_PREFS_BACK, 0, ["RIGHT", None, "A"]), (42.5 + MP_PREFS_BACK, 0, ["A"]),
+        (43.0 + MP_PREFS_BACK, 1, ["A"]), (46.5 + MP_PREFS_BACK, 0, ["B"]),
+        (50.5 + MP_PREFS_BACK, 0, ["A"]), (51.0 + MP_PREFS_BACK, 1, ["A"])] + [
+        (at + 2 * MP_PREFS_BACK + 10.0, 0, buttons) for at, buttons in [
+            (40.5, ["RIGHT", "RIGHT", "LEFT", "DOWN", "DOWN", "RIGHT"]), (44.0, ["A"]),
+            (45.0, ["UP", "UP", "RIGHT"]), (47.0, ["A"])]]]
 
 
 def mp_prefs_pad():
@@ -492,7 +502,7 @@ def mp_prefs_pad():
     steps = [(at - 10.0, 0, step) for at, step in BOOT_STEPS]
     for at, port, buttons in MP_PREFS_STEPS:
         steps += presses(at, port, buttons)
-    return pad_text("The multiplayer preferences changed (--frames=3180 --frontend-state=ID_PRESSSTART_STATE\n"
+    return pad_text("The multiplayer preferences changed (--frames=4470 --frontend-state=ID_PRESSSTART_STATE\n"
                     "# --pad-script=Content/Host/TourMpPrefs.pad).", [0, 1], steps)
 
 

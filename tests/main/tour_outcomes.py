@@ -28,7 +28,9 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   (the swaps kept unsaved); then story again: the next slot named "M"
   too, which the keyboard refuses with its notice; back on the slots, the
   profile's deletion answered No, then Yes (the slot empty again).
-- mp_prefs: from the press-start page with two pads, the party's pages to
+- mp_prefs: from the press-start page with two pads, the party's pages
+  (pad 1 joining, leaving and joining again; the game kinds wrapping; the
+  level page's B back to them; the preferences' B back to the bikes) to
   the multiplayer preferences: the time limit turned up and down, the
   defaults row taken (the options back to their defaults), the time limit
   turned again and kept.
@@ -216,8 +218,8 @@ TOURS = {
     # The multiplayer preferences reached from their menu and changed.
     "mp_prefs": [
         ("mp_prefs", ["--log=debug", "--frontend-state=ID_PRESSSTART_STATE",
-                      "--pad-script=" + os.path.join(HOST, "TourMpPrefs.pad")], 3180,
-         {2820: "mp_prefs_defaults", 2990: "mp_prefs_time_limit"}),
+                      "--pad-script=" + os.path.join(HOST, "TourMpPrefs.pad")], 4470,
+         {4140: "mp_prefs_defaults", 4320: "mp_prefs_time_limit"}),
     ],
     # The HUD ride, then the briefing panel on BACK and the pause menu's
     # options, trick list, statistics and objectives.
@@ -406,7 +408,16 @@ EXPECTED = {
                  "Message box: question of 2 answers open", 'Profile select: slot 0 "M" deleted', "Shutdown: done"],
     # The time limit turned up twice and down once (5 minutes to 10, 15,
     # 10), the defaults taken, turned up again and kept.
-    "mp_prefs": ["ID_MAINMENU_STATE -> ID_MULTIPLAYERJOIN_STATE", "Character select: player 1 (port 1)",
+    # On the way, pad 1 joins, leaves and joins again; the level page's B
+    # and the preferences' B each go back a page.
+    "mp_prefs": ["ID_MAINMENU_STATE -> ID_MULTIPLAYERJOIN_STATE", "Multiplayer join: pad 1 joins (2 in)",
+                 "Multiplayer join: pad 1 leaves (1 in)", "Multiplayer join: pad 1 joins (2 in)",
+                 "Character select: player 1 (port 1)",
+                 "ID_MULTIPLAYER_COUNTRYSELECT_STATE -> ID_MULTIPLAYERGAMESELECT_STATE",
+                 "ID_MULTIPLAYERGAMESELECT_STATE -> ID_MULTIPLAYER_COUNTRYSELECT_STATE",
+                 "ID_MULTIPLAYER_COUNTRYSELECT_STATE -> ID_VEHICLESELECT_STATE",
+                 "ID_VEHICLESELECT_STATE -> ID_MULTIPLAYERPREF_STATE",
+                 "ID_MULTIPLAYERPREF_STATE -> ID_VEHICLESELECT_STATE",
                  "ID_VEHICLESELECT_STATE -> ID_MULTIPLAYERPREF_STATE", 'Multiplayer options: row 0 shows "10 mins"',
                  'Multiplayer options: row 0 shows "15 mins"', 'Multiplayer options: row 0 shows "10 mins"',
                  'Multiplayer options: row 2 shows "Yes"', "Multiplayer options: back to the defaults",

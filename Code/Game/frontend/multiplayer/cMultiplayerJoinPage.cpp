@@ -243,6 +243,7 @@ bool cMultiplayerJoinPage::OnAccept(const InputEvent& event) {
   if (mJoined[p] == 0) {
     mJoined[p] = 1;
     ++mJoinedCount;
+    DebugTrace("Multiplayer join: pad %d joins (%d in)\n", int(p), int(mJoinedCount));
   } else if (mJoinedCount >= 2) {
     mCountdown -= 1.0f;
   }
@@ -258,6 +259,7 @@ bool cMultiplayerJoinPage::OnBack(const InputEvent& event) {
   if (mJoined[p] != 0) {
     mJoined[p] = 0;
     --mJoinedCount;
+    DebugTrace("Multiplayer join: pad %d leaves (%d in)\n", int(p), int(mJoinedCount));
   } else {
     SendMenuRequest(this, kCodeBack, GetID());
   }

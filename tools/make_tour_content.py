@@ -296,6 +296,15 @@ def rider_bios_pad():
 # deletion answered No (the box opens on No), then Y again, Down to Yes.
 M_KEYS = ["DOWN", "DOWN", "RIGHT", "RIGHT", "A",  # M
           "DOWN", "DOWN", "RIGHT", "A"]  # Done
+# The second name: the key modes stepped back and on (LTRIGGER, RTRIGGER),
+# a space typed (X) over the prompt and taken back (Y), Done on no name
+# (refused), M typed, taken back on the Delete key, typed again, and Done.
+SECOND_NAME_KEYS = ["LTRIGGER", "RTRIGGER", "X", "Y", "DOWN", "DOWN", "DOWN", "DOWN", "RIGHT", "A",  # Done
+                    "UP", "UP", "LEFT", "LEFT", "LEFT", "A",  # M
+                    "DOWN", "DOWN", "A",  # Delete
+                    "UP", "UP", "RIGHT", "A",  # M
+                    "DOWN", "DOWN", "RIGHT", "A"]  # Done
+SECOND_NAME_TIME = 6.0
 # On the map between, its trick editor: the other bike's lists (Right), Up
 # from the first row to the last (the poses), a pose slot edited, Up to the
 # last candidate, B (the edit dropped), the slot edited again and X, which
@@ -307,16 +316,17 @@ PROFILES_STEPS = [(1.0, ["A"]), (3.0, ["A"])] + [(5.0 + 0.3 * i, [key]) for i, k
     (18.0, ["A"]), (20.0, ["A"]), (22.0, ["A"])] + TRICK_EDITOR_KEYS + [
     (at + TRICK_EDITOR_TIME, keys) for at, keys in [
         (26.0, ["B"]), (28.5, ["B"]), (31.0, ["A"]), (33.0, ["LEFT"]), (34.0, ["A"])] + [
-        (36.0 + 0.3 * i, [key]) for i, key in enumerate(M_KEYS)] + [
-        (40.0, ["A"]), (41.5, ["B"]), (43.0, ["RIGHT"]), (44.0, ["Y"]), (45.5, ["A"]),
-        (47.0, ["Y"]), (48.0, ["DOWN"]), (49.0, ["A"])]]
+        (36.0 + 0.3 * i, [key]) for i, key in enumerate(SECOND_NAME_KEYS)] + [
+        (at + SECOND_NAME_TIME, keys) for at, keys in [
+            (40.0, ["A"]), (41.5, ["B"]), (43.0, ["RIGHT"]), (44.0, ["Y"]), (45.5, ["A"]),
+            (47.0, ["Y"]), (48.0, ["DOWN"]), (49.0, ["A"])]]]
 
 
 def profiles_pad():
     steps = []
     for at, buttons in PROFILES_STEPS:
         steps += presses(at, 0, buttons, gap=0.4)
-    return pad_text("A profile made, its name typed again for a new one, then deleted (--frames=3810 "
+    return pad_text("A profile made, its name typed again for a new one, then deleted (--frames=4170 "
                     "--frontend-state=ID_MAINMENU_STATE\n# --pad-script=Content/Host/TourProfiles.pad).", [0], steps)
 
 

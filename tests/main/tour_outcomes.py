@@ -25,9 +25,12 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   rider and auto-save save it); the map's trick editor: the other bike's
   lists, Up from the first row to the poses, a pose slot edited, Up to the
   last candidate, B dropping the edit, and X leaving while a slot is edited
-  (the swaps kept unsaved); then story again: the next slot named "M"
-  too, which the keyboard refuses with its notice; back on the slots, the
-  profile's deletion answered No, then Yes (the slot empty again).
+  (the swaps kept unsaved); then story again: on the next slot's keyboard
+  the key modes stepped back and on, a space typed and taken back, Done on
+  no name (refused), "M" typed, deleted on the Delete key and typed again,
+  which the keyboard refuses with its notice (the name is taken); back on
+  the slots, the profile's deletion answered No, then Yes (the slot empty
+  again).
 - mp_prefs: from the press-start page with two pads, the party's pages
   (pad 1 joining, leaving and joining again; the game kinds wrapping; the
   level page's B back to them; the preferences' B back to the bikes) to
@@ -211,9 +214,9 @@ TOURS = {
     # the next slot (its notice), then the deletion answered No and Yes.
     "profiles": [
         ("profiles", ["--log=debug", "--frontend-state=ID_MAINMENU_STATE",
-                      "--pad-script=" + os.path.join(HOST, "TourProfiles.pad")], 3810,
-         {2050: "profiles_trick_poses", 3090: "profiles_name_taken", 3410: "profiles_delete_no",
-          3630: "profiles_delete_yes", 3780: "profiles_deleted"}),
+                      "--pad-script=" + os.path.join(HOST, "TourProfiles.pad")], 4170,
+         {2050: "profiles_trick_poses", 3450: "profiles_name_taken", 3770: "profiles_delete_no",
+          3990: "profiles_delete_yes", 4140: "profiles_deleted"}),
     ],
     # The multiplayer preferences reached from their menu and changed.
     "mp_prefs": [
@@ -401,7 +404,8 @@ EXPECTED = {
                  "Trick editor: row 18 edited", "Trick editor: left while editing; the swaps kept, unsaved",
                  "ID_TRICKEDITOR_STATE -> ID_GLOBAL_ASSAULT_STATE",
                  "Front end: ID_PROFILE_SELECT_STATE -> ID_MAINMENU_STATE",
-                 "Profile select: slot 1 chosen (empty)", 'Virtual keyboard: the name "M" is taken by slot 0',
+                 "Profile select: slot 1 chosen (empty)", "Virtual keyboard: Done with no name typed; refused",
+                 'Virtual keyboard: the name "M" is taken by slot 0',
                  "Popup box: open (", "Popup box: closed after ",
                  "Front end: ID_PROFILE_NAME_SELECT_STATE -> ID_PROFILE_SELECT_STATE",
                  "Message box: question of 2 answers open", "Profile select: slot 0 kept",

@@ -276,6 +276,7 @@ bool cVirtualKeyboardPage::OnAccept(const InputEvent& event) {
 void cVirtualKeyboardPage::CheckName() {
   // The untouched prompt of an empty profile is no name.
   if (mEntry.IsEmpty() || (mInitialIsPrompt && mEntry.mFirstEdit != 0)) {
+    DebugPrintf("Virtual keyboard: Done with no name typed; refused\n");
     PlayMenuCancel();
     return;
   }

@@ -81,9 +81,14 @@ Content/ by make_level_content.py (called from its main):
                         the first that falls onto the broken parts
                         (--mission=TourPiles)
   Levels/Demo/Scripts/TourJam.luc, Host/TourJam.pad   a traffic car drives
-                        through a box into a pyramid of crates on its road;
-                        the crates it throws break a box behind them
-                        (--mission=TourJam)
+                        into a box on its road before a pyramid of crates
+                        and is stopped by it (--mission=TourJam)
+  Levels/Demo/Scripts/TourWreck.luc, Levels/Demo/World/TourWreck.ent,
+  Host/TourWreck.pad    a second traffic road down the first leg the other
+                        way: cars of the two roads meet head-on; a crate
+                        dropped from high above breaks a box on the road as
+                        a car reaches it, and its parts knock the car
+                        (--mission=TourWreck)
   Levels/Demo/Scripts/TourHill.luc, Host/TourHill.pad,
   Objects/Demo/tour_hill.rom, tour_hill.bog   the bike set down in the pond
                         beside the low ramp, a hill beyond it: a model of a
@@ -738,10 +743,8 @@ PILES_PAD = """\
 
 # The traffic road's first leg (x -70, heading +z): the car that comes
 # round first meets a breakable box, then a pyramid of crates (three, two,
-# one) behind it and a second box behind them. A driving car moves without
-# an awake body, so only awake bodies find it: it drives into the still box
-# and on into the crates (settling as they load), which knock it; tumbling,
-# it finds the box round it, and the crates it throws break the second box.
+# one) behind it and a second box behind them. A driving car meets what
+# stands still on its road: the box stops it, knocked, short of the crates.
 # The bike stands aside, facing up the road.
 JAM_X = -70.0
 JAM_CRATES_Z = 4.5
@@ -769,6 +772,63 @@ State.StartMission()
 # The bike only stands and watches.
 JAM_PAD = """\
 # Traffic into crates and a box (--mission=TourJam --frames=420 --pad-script=Content/Host/TourJam.pad).
+0.0 0 insert
+"""
+
+
+# ---- Wreck: traffic meeting a broken box's parts, and head-on ----
+
+# A second road of the tour's own, loaded before the level so that traffic
+# takes it too, runs down the traffic road's first leg the other way: cars
+# on two roads do not queue for each other, so they meet head-on (a driving
+# car meets what stands in its way). Further up the leg than the jam a
+# breakable box stands on the road; a crate falling from high above breaks
+# it as the first car up the road reaches it, and the flying parts knock
+# the car. Six more cars than the level's four fill both roads. The bike
+# stands aside, facing up the road.
+WRECK_ENTITIES = LEVEL + "/World/TourWreck.ent"
+WRECK_X = -70.0
+WRECK_BOX_Z = 24.0
+WRECK_ROAD = [(WRECK_X, -9.0, 120.0 - 30.0 * i) for i in range(6)]
+# A crate dropped onto the box from high above breaks it just as the
+# first car up the road reaches it: its parts fly into the car.
+WRECK_CRATE = (WRECK_X, level.demo_world.SMASHER_Y + 28.0, WRECK_BOX_Z)
+
+
+def wreck_entities():
+    # Loaded before the level, the road has no ground to be set down on: its
+    # nodes stand where they are given (the flag after the position off).
+    rows = level.demo_path_groups((("WreckRoad", WRECK_ROAD, False),))
+    for row in rows:
+        if row[0] == "90":
+            row[9] = "u:0"
+    return rows
+
+WRECK_SCRIPT = """\
+-- Traffic breaking a box and meeting its parts (--mission=TourWreck,
+-- Content/Host/TourWreck.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+-- The second road, before the level's traffic is placed.
+LoadMapEntities("%s")
+LoadLevel("Demo")
+LoadAllSmashers(false)
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, -64, -8, 4)
+State.StartMission()
+-- More cars, on both roads.
+AddAITraffic("DemoCar", 6)
+""" % WRECK_ENTITIES + pile_objects(WRECK_X, (WRECK_BOX_Z,), [WRECK_CRATE], "Tour wreck: the box stands on the road")
+
+# The bike only stands and watches.
+WRECK_PAD = """\
+# Traffic meeting a broken box's parts and each other (--mission=TourWreck --frames=300
+# --pad-script=Content/Host/TourWreck.pad).
 0.0 0 insert
 """
 
@@ -1008,6 +1068,8 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write_pile_box(write, run_tool, level_tool, content)
     write(LEVEL + "/Scripts/TourJam.luc", checked_lua(JAM_SCRIPT, "TourJam.luc"))
     write("Host/TourJam.pad", JAM_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/TourWreck.luc", checked_lua(WRECK_SCRIPT, "TourWreck.luc"))
+    write("Host/TourWreck.pad", WRECK_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TourHill.luc", checked_lua(HILL_SCRIPT, "TourHill.luc"))
     write("Host/TourHill.pad", HILL_PAD.encode("ascii"))
     write("Objects/Demo/tour_hill.rom", hill_model())
@@ -1015,7 +1077,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),
                        (RUSH_END_ENTITIES, rush_end_entities()), (PILES_ENTITIES, piles_entities()),
                        (SERVICES_ENTITIES, services_entities()), (SMASH_ENTITIES, smash_entities()),
-                       (TIER_ENTITIES, tier_entities())):
+                       (TIER_ENTITIES, tier_entities()), (WRECK_ENTITIES, wreck_entities())):
         arguments = ["ent", content, name]
         for row in rows:
             arguments += ["--entity"] + row

@@ -67,9 +67,15 @@ run meets, run side by side (each its own process and user data):
   the pyramid and on into two boxes whose parts
   collide as boxes (one with a crate on top, which falls onto the parts);
   the first contact of each pair of collision kinds is logged.
-- jam (--mission=TourJam): a traffic car drives through a box into a
-  pyramid of crates on its road and, knocked, tumbles; the crates it throws
-  break a second box behind them; the bike stands aside and watches.
+- jam (--mission=TourJam): a traffic car drives into a box standing on
+  its road before a pyramid of crates and is stopped by it, knocked; the
+  bike stands aside and watches.
+- wreck (--mission=TourWreck): a second road of the tour's own runs down
+  the traffic road's first leg the other way; cars of the two roads do not
+  queue for each other and meet head-on (driving cars meet each other). A
+  crate dropped from high above breaks a box on the road as the first car
+  up it arrives: the flying parts knock the car, and the knocked car meets
+  them. The bike stands aside.
 - hill (--mission=TourHill): the bike stands in the pond beside the low
   ramp; beyond it stands a hill made of one curved patch and a strip apron,
   tessellated as the model loads, its texture a paletted one. The pond's
@@ -133,6 +139,7 @@ RUNS = [
     ("mower", "TourMower", "TourMower", [], 480, {200: "mower_ride", 400: "mower_reverse"}),
     ("piles", "TourPiles", "TourPiles", [], 360, {185: "piles_crates", 230: "piles_boxes"}),
     ("jam", "TourJam", "TourJam", [], 420, {100: "jam_crates"}),
+    ("wreck", "TourWreck", "TourWreck", [], 300, {200: "wreck_parts"}),
     ("hill", "TourHill", "TourHill", [], 300, {200: "hill"}),
     ("services", "TourServices", "TourServices", ["--progress"], 1660,
      {600: "services_cutscene", 1320: "services_quit"}),
@@ -229,17 +236,21 @@ EXPECTED = {
               "Collision: first contact of a compound with a smasher part",
               "Collision: first contact of a smasher part with the level",
               "Collision: first contact of a smasher part with a mesh", "Shutdown: done"],
-    # The crates find the driving car (its body is not awake), then the
-    # knocked car finds the level, the crates and the box round it; the
-    # crates break the second box.
+    # The driving car meets the still box on its road and is stopped by it,
+    # short of the crates.
     "jam": ["Tour jam: the box and the crates stand on the road",
-            "Collision: first contact of a compound with a traffic vehicle", "AI traffic: car 2 hit at",
-            "Collision: first contact of a traffic vehicle with the level",
-            "Collision: first contact of a traffic vehicle with a compound",
-            "Collision: first contact of a traffic vehicle with a mesh",
-            "Collision: first contact of a compound with a mesh",
-            "Collision: first contact of a smasher part with the level", "AI traffic: car 2 came to rest",
+            "Collision: first contact of a traffic vehicle with a mesh", "AI traffic: car 2 hit at",
+            "Collision: first contact of a traffic vehicle with the level", "AI traffic: car 2 came to rest",
             "Shutdown: done"],
+    # Two cars of the two roads meet head-on (neither queues for the
+    # other); the crate breaks the box as the first car up the road reaches
+    # it, and the flying parts knock it; the knocked car meets them too.
+    "wreck": ["AI traffic: car 2 placed on road 0", "AI traffic: car 7 placed on road 1",
+              "Tour wreck: the box stands on the road",
+              "Collision: first contact of a traffic vehicle with a traffic vehicle", "AI traffic: car 2 hit at",
+              "AI traffic: car 7 hit at", "Collision: first contact of a compound with a mesh",
+              "Collision: first contact of a smasher part with a traffic vehicle", "AI traffic: car 9 hit at",
+              "Collision: first contact of a traffic vehicle with a smasher part", "Shutdown: done"],
     "xrays": ["Tour x-rays: the bike drops from 13.5 m", "Rider: player 0 bails (crash reason 1)",
               "Rider: a bone broke at ", "HUD: viewport 0 injury x-ray of bone 13",
               "HUD: viewport 0 injury x-ray of bone 24", "HUD: viewport 0 injury x-ray of bone 12", "Shutdown: done"],

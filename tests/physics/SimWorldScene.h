@@ -39,6 +39,7 @@ class TestEntity : public SimEntity {
   CollisionVolume* GetCollisionVolume() const override { return mpVolume; }
   void OnContacts() override { ++mContactCalls; }
   const CollisionTriMesh* GetCollidingMesh() const override { return mpMesh; }
+  bool IsMovedWhileFrozen() const override { return mbMovedWhileFrozen; }
 
   // The level world's PhysicalEntity hooks (ProcessInput; PrePhysics,
   // PreCollide, ApplyForces, PostForces, PostPhysicsUpdate), named apart so
@@ -67,6 +68,7 @@ class TestEntity : public SimEntity {
   CollisionVolume* mpVolume = nullptr;
   const CollisionTriMesh* mpMesh = nullptr;
   int32_t mContactCalls = 0;
+  bool mbMovedWhileFrozen = false;
 };
 
 // A vehicle entity as the vehicles make one: its body is its handling

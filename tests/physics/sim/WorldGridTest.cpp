@@ -168,6 +168,32 @@ TEST(Broadphase, AwakePairsAreTestedOncePerSubstep) {
   EXPECT_EQ(scene.mClient.mPhysical.size(), 1u);
 }
 
+// A frozen body its owner moves (a traffic car on its road) meets frozen
+// entities in its way; awake ones find it from their own side.
+TEST(Broadphase, AFrozenBodyMovedByItsOwnerMeetsWhatStandsInItsWay) {
+  sim_scene::World scene;
+  auto& car = scene.AddBall({0, 5, 0}, 0.5f);
+  auto& box = scene.AddBall({0.8f, 5, 0}, 0.5f);
+  car.mBody.Deactivate();
+  box.mBody.Deactivate();
+  CollideObjectsWithWorld();
+  EXPECT_EQ(GetBroadphasePairTests(), 0);
+
+  car.mbMovedWhileFrozen = true;
+  CollideObjectsWithWorld();
+  EXPECT_EQ(GetBroadphasePairTests(), 1);
+  EXPECT_GT(car.mBody.mContactCount, 0);
+  EXPECT_GT(box.mBody.mContactCount, 0);
+
+  // Two moved ones meet once; an awake one is tested from its side alone.
+  box.mbMovedWhileFrozen = true;
+  CollideObjectsWithWorld();
+  EXPECT_EQ(GetBroadphasePairTests(), 1);
+  box.mBody.Activate();
+  CollideObjectsWithWorld();
+  EXPECT_EQ(GetBroadphasePairTests(), 1);
+}
+
 TEST(Broadphase, DisabledVolumesStillMeetOthersInTheGrid) {
   sim_scene::World scene;
   // A compound (hull only) resting in the air beside a ball, its collisions off.

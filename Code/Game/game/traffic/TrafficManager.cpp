@@ -181,6 +181,10 @@ void TrafficManager::PlaceAll() {
       return;
     }
     car.mbNeedsPlacement = 0;
+    int32_t road = 0;
+    while (road < roads - 1 && mpRoads->GetAt(road) != car.mpRoad) ++road;
+    DebugTrace("AI traffic: car %d placed on road %d at %.1f\n", static_cast<int>(i), static_cast<int>(road),
+               static_cast<double>(car.mDistance));
   }
 }
 

@@ -464,6 +464,11 @@ int32_t TrafficVehicle::StepTrafficDriver(float dt) {
   return mpSlot != nullptr && mpSlot->mpDriver != nullptr && mpSlot->mpDriver->Update(dt) ? 1 : 0;
 }
 
+bool TrafficVehicle::IsMovedWhileFrozen() const {
+  return mbPhysical != 0 && mpSlot != nullptr && mpSlot->mpDriver != nullptr &&
+         mpSlot->mpDriver->GetState() == TrafficDriver::kDriving && !GetTrafficWorld().IsReplayPlaying();
+}
+
 void TrafficVehicle::PreCollide(float dt) {
   TrafficPlayer player;
   TrafficWorld& world = GetTrafficWorld();

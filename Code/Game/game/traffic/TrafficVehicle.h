@@ -87,6 +87,9 @@ class TrafficVehicle : public PhysicalEntity, public cTrafficVehOwner {
   void PostForces(float dt) override;
   int32_t StepTrafficDriver(float dt) override;
   void UpdateGridPlacement() override { UpdateWorldGrid(); }
+  // While its driver drives it, the car's frozen body still meets what
+  // stands on its road.
+  bool IsMovedWhileFrozen() const override;
 
   cVector3 LocalToWorldPoint(const cVector3& point) const;
   cVector3 LocalToWorldDirection(const cVector3& direction) const;

@@ -49,6 +49,10 @@ class SimEntity {
   // The handling model of a vehicle entity (its body, as the model class),
   // or null. A vehicle's collision volume reaches its wheels through it.
   virtual cPhysicalObject* GetHandlingModel() const;
+  // True while something other than the simulation moves the frozen body
+  // (a traffic car on its road): it then finds the other entities in its way
+  // as an awake one would, but not the level.
+  virtual bool IsMovedWhileFrozen() const { return false; }
 
   // Adds the entity to the world grid on the first call, re-files it after.
   // Does nothing while there is no grid; false when the grid is full.

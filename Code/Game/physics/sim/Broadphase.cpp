@@ -391,12 +391,18 @@ bool IsAwake(const SimEntity& entity) {
   return body != nullptr && !body->IsFrozen();
 }
 
+// A frozen body moved by its owner: an awake entity tests it from its own
+// side, so it looks only for frozen ones.
+bool IsMovedFrozen(const SimEntity& entity) { return !IsAwake(entity) && entity.IsMovedWhileFrozen(); }
+
 void CollideDynamicEntity(SimEntity& a, void*) {
-  if (a.GetLifeState() != SimEntity::kLifeLive || !IsAwake(a)) return;
+  if (a.GetLifeState() != SimEntity::kLifeLive) return;
+  const bool moved = IsMovedFrozen(a);
+  if (!moved && !IsAwake(a)) return;
   CollisionVolume* volume = a.GetCollisionVolume();
   if (volume == nullptr) return;
   const ShapePairTable& table = GetShapePairTable();
-  if (volume->IsCollisionDisabled() == 0) {
+  if (!moved && volume->IsCollisionDisabled() == 0) {
     if (ContactPairFunction routine = table.Get(ShapePairTable::kCollidingRow, volume->mType)) {
       const int32_t made = routine(volume, nullptr);
       gContacts += made;
@@ -461,8 +467,11 @@ void CollideGridPair(PairContext& context, SimEntity& other) {
   CollisionVolume* volume = a.GetCollisionVolume();
   if (b == nullptr || volume == nullptr) return;
   // Two awake entities meet once: from the one filed first.
-  if (IsAwake(other) && other.mpGridNode != nullptr && a.mpGridNode != nullptr && other.mpGridNode < a.mpGridNode)
-    return;
+  const bool filedFirst = other.mpGridNode != nullptr && a.mpGridNode != nullptr && other.mpGridNode < a.mpGridNode;
+  if (IsAwake(other) && filedFirst) return;
+  // A moved frozen entity leaves awake ones to find it, and meets another
+  // moved one once.
+  if (!IsAwake(a) && (IsAwake(other) || (IsMovedFrozen(other) && filedFirst))) return;
   ContactPairFunction routine = GetShapePairTable().Get(context.mRow, b->mType);
   if (routine == nullptr || !volume->mBounds.Intersects(b->mBounds)) return;
   ++gPairTests;

@@ -26,8 +26,9 @@
   Sound/GENERIC/GENERIC.xwb,   the sample banks of sine tones, written by
   Sound/SMASHERS/GENSMASH.xwb, tools/wavebank.py (the level banks are the
   Sound/SMASHERS/CRDSMASH.xwb, default row's, which the demo level takes,
-  Sound/LEVELS/NEWYORK/,       the cardboard smashers' bank and the dirt
-  Sound/VEHICLES/BIKES/DIRTB   bike's)
+  Sound/SMASHERS/PLASMASH.xwb, the cardboard and plastic smashers' banks
+  Sound/LEVELS/NEWYORK/,       and the dirt bike's)
+  Sound/VEHICLES/BIKES/DIRTB
   Sound/dsstdfx.bin            the effects image the sound start-up downloads
   Sound/HashStream.bin,        the speech lines' stream index, the streamed
   Sound/streams/               speech bank and the songs, written by
@@ -999,6 +1000,10 @@ SOUND_BANKS = {
     # the piles tour's boxes break with its tone.
     "Sound/SMASHERS/CRDSMASH.xwb": [
         wavebank.Entry("crd_smash", "pcm", 1, 16, 22050, 1568.0, 0.35, amplitude=0.7),
+    ],
+    # The plastic smashers' bank: the credits roll's barrier breaks with it.
+    "Sound/SMASHERS/PLASMASH.xwb": [
+        wavebank.Entry("pla_smash", "pcm", 1, 16, 22050, 1175.0, 0.3, amplitude=0.6),
     ],
 }
 

@@ -1855,6 +1855,7 @@ SMASHERS = """\
   <Smasher Name="box01" SmashSpeed="6" SoundName="Smash_Box" />
   <Smasher Name="grabcrate" Score="1" SmashWithRagdollOnly="yes" SoundName="Smash_Box" />
   <Smasher Name="tour_pile" SoundName="Smash_Cardboard" />
+  <Smasher Name="TKR_Barrier" SoundName="Smash_Plastic" />
 </Root>
 """
 

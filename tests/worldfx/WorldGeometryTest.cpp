@@ -13,8 +13,6 @@
 #include "gui/display/Display.h"
 #include "render/camera/Camera.h"
 #include "render/mesh/Mesh.h"
-#include "render/mesh/MultiVertexBuffer.h"
-#include "render/mesh/UvAnimation.h"
 #include "support/DebugCapture.h"
 #include "tests/worldfx/RowFixtures.h"
 #include "tools/level/writers/RowWriter.h"

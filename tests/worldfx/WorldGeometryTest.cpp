@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Kiln/Stopwatch.h"
 #include "Platform/GraphicsResources.h"
 #include "WorldFxSupport.h"
 #include "gui/display/Display.h"

@@ -25,8 +25,10 @@
   Levels/Demo/Objectives.xml   objectives (tools/make_objective_content.py)
   Sound/GENERIC/GENERIC.xwb,   the sample banks of sine tones, written by
   Sound/SMASHERS/GENSMASH.xwb, tools/wavebank.py (the level banks are the
-  Sound/LEVELS/NEWYORK/,       default row's, which the demo level takes,
-  Sound/VEHICLES/BIKES/DIRTB   and the dirt bike's)
+  Sound/SMASHERS/CRDSMASH.xwb, default row's, which the demo level takes,
+  Sound/SMASHERS/PLASMASH.xwb, the cardboard and plastic smashers' banks
+  Sound/LEVELS/NEWYORK/,       and the dirt bike's)
+  Sound/VEHICLES/BIKES/DIRTB
   Sound/dsstdfx.bin            the effects image the sound start-up downloads
   Sound/HashStream.bin,        the speech lines' stream index, the streamed
   Sound/streams/               speech bank and the songs, written by
@@ -993,6 +995,15 @@ SOUND_BANKS = {
         # The demo boxes' break: a tone no other cue uses, so that a sound
         # capture shows the break apart from the collisions around it.
         wavebank.Entry("smash_box", "pcm", 1, 16, 22050, 2637.0, 0.4, amplitude=0.8),
+    ],
+    # The cardboard smashers' bank, loaded only while such a smasher stands:
+    # the piles tour's boxes break with its tone.
+    "Sound/SMASHERS/CRDSMASH.xwb": [
+        wavebank.Entry("crd_smash", "pcm", 1, 16, 22050, 1568.0, 0.35, amplitude=0.7),
+    ],
+    # The plastic smashers' bank: the credits roll's barrier breaks with it.
+    "Sound/SMASHERS/PLASMASH.xwb": [
+        wavebank.Entry("pla_smash", "pcm", 1, 16, 22050, 1175.0, 0.3, amplitude=0.6),
     ],
 }
 

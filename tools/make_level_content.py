@@ -12,9 +12,11 @@ before it packs the archive, with the level tool it built):
                                  in tools/level/demo_world.py (hills round a
                                  flat riding ground, three table-top ramps,
                                  a grind rail, a quarter pipe, a wall)
-  Levels/Demo/World/anims.txt    one scrolling texture, written by the tool;
-                                 the world file's animation table names it
-                                 for the pond's surface
+  Levels/Demo/World/anims.txt    one scrolling texture and one frame sheet,
+                                 written by the tool; the world file's
+                                 animation table names them for the pond's
+                                 surface and the sign past the road's start
+  Levels/Demo/Models/signsheet.bog  the sign's sheet of four cells
   Levels/Demo/World/Demo.ent     the map entities: a race of seven gates, respot
                                  points and area, relays (demo_entities below)
   Levels/Demo/World/Demo.wpd     the world particle placements: a smoke plume
@@ -176,6 +178,34 @@ ROLL_ANIMS = [("water", 0, 4)]
 # the pond's surface scrolls with "water" (its texture is plain white, so the
 # scroll leaves the picture as it was).
 WORLD_TEX_ANIMS = [("water", [demo_world.pond()[:4]])]
+
+# A sign that steps through the four cells of a texture sheet (a frame
+# animation): it stands past the traffic road's start, behind every other
+# run's rider, facing -z and drawn from its front only, so that only a rider
+# out there facing up the road sees it. Each cell is a colour
+# with one to four white bars, so that a frame shows which cell is up.
+# (A name of letters and digits alone: the list file splits names at other
+# characters.)
+SIGN_TEXTURE = "signsheet"
+SIGN_CELLS = [(0.0, 0.0), (0.5, 0.0), (0.0, 0.5), (0.5, 0.5)]
+SIGN_CELL_COLOURS = [0xFFC03030, 0xFF30A040, 0xFF3050C0, 0xFFD0B020]
+SIGN_FRAMES_PER_SECOND = 2.0
+SIGN_AT = (-72.0, -33.0)
+SIGN_QUAD = ((SIGN_AT[0] - 1.5, FLOOR_Y + 0.1, SIGN_AT[1]), (SIGN_AT[0] - 1.5, FLOOR_Y + 2.3, SIGN_AT[1]),
+             (SIGN_AT[0] + 1.5, FLOOR_Y + 2.3, SIGN_AT[1]), (SIGN_AT[0] + 1.5, FLOOR_Y + 0.1, SIGN_AT[1]))
+SIGN_LEAF = [SIGN_QUAD + (len(WORLD_TEXTURES), 0, 0xFFFFFFFF)]
+WORLD_TEX_ANIMS.append((SIGN_TEXTURE, [SIGN_QUAD]))
+
+
+def sign_texture():
+    """64 x 64 texels: four 32 x 32 cells, cell k (row-major) its colour
+    crossed by k + 1 white bars."""
+    def texel(x, y):
+        cell = (y // 32) * 2 + x // 32
+        bars = cell + 1
+        band = (y % 32) * (2 * bars + 1) // 32
+        return 0xFFF0F0F0 if band % 2 == 1 and 4 <= x % 32 < 28 else SIGN_CELL_COLOURS[cell]
+    return models.bog(64, 64, texel)
 
 LEVEL_SCRIPT = """\
 -- The demo level's script, run by LoadLevel once the level is placed.
@@ -1824,6 +1854,8 @@ SMASHERS = """\
       UseCollision="yes" CrashPlayer="no" />
   <Smasher Name="box01" SmashSpeed="6" SoundName="Smash_Box" />
   <Smasher Name="grabcrate" Score="1" SmashWithRagdollOnly="yes" SoundName="Smash_Box" />
+  <Smasher Name="tour_pile" SoundName="Smash_Cardboard" />
+  <Smasher Name="TKR_Barrier" SoundName="Smash_Plastic" />
 </Root>
 """
 
@@ -2005,17 +2037,19 @@ def main(write, level_tool, content):
         skin += ["--quad"] + numbers(a + b + c + d) + [str(material)]
     run_tool(level_tool, skin)
     world = ["row", content, LEVEL + "/World/Demo.row"]
-    for name in WORLD_TEXTURES:
+    for name in WORLD_TEXTURES + [SIGN_TEXTURE]:
         world += ["--texture", name]
     for name, kind, reach, position, direction, colour in WORLD_LIGHTS:
         world += ["--light", name, str(kind)] + numbers((reach,) + position + direction + colour)
-    for leaf in WORLD_LEAVES:
+    for leaf in WORLD_LEAVES + [SIGN_LEAF]:
         world += ["--leaf"]
         for a, b, c, d, texture, flags, colour in leaf:
             world += ["--mesh"] + numbers(a + b + c + d) + [str(texture), str(flags), "0x%08X" % colour]
             for index, (_, meshes) in enumerate(WORLD_TEX_ANIMS):
                 if (a, b, c, d) in meshes:
                     world += ["--animate", str(index)]
+            if (a, b, c, d) == SIGN_QUAD:
+                world += ["--cell", "0.5", "0.5"]
     for name, _ in WORLD_TEX_ANIMS:
         world += ["--texanim", name]
     for tag, model, position in WORLD_OBJECTS:
@@ -2033,7 +2067,11 @@ def main(write, level_tool, content):
     anims = ["anims", content, LEVEL + "/World/anims.txt"]
     for texture, u_period, v_period in ROLL_ANIMS:
         anims += ["--roll", texture] + numbers((u_period, v_period))
+    anims += ["--frames", SIGN_TEXTURE] + numbers((SIGN_FRAMES_PER_SECOND,))
+    for cell in SIGN_CELLS:
+        anims += ["--frame"] + numbers(cell)
     run_tool(level_tool, anims)
+    write(LEVEL + "/Models/%s.bog" % SIGN_TEXTURE, sign_texture())
     for name in SMASHER_BOXES:
         points = ["pts", content, "Smashers/Demo/%s_parts.pts" % name]
         for number, (bottom, top) in enumerate(BOX_PARTS, 1):

@@ -928,6 +928,34 @@ def hill_model():
     return models.rom([models.texture_record("Objects\\Demo\\tour_hill")], [hill], (-3.0, 0.0, -1.5, 3.0, 1.7, 4.0))
 
 
+# ---- The sign past the road's start: a texture sheet stepped frame by frame ----
+
+# The bike stands 7 m short of the sign (make_level_content.py's SIGN_AT),
+# facing it; the sign steps through its sheet's four cells, two a second,
+# while the bike waits.
+SHEET_BIKE = (level.SIGN_AT[0], level.demo_world.FLOOR_Y + 1.0, level.SIGN_AT[1] - 7.0)
+SHEET_SCRIPT = """\
+-- The frame-animated sign (--mission=TourSheet, Content/Host/TourSheet.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, %g, %g)
+State.StartMission()
+print("Tour sheet: the bike waits before the sign past the road")
+""" % SHEET_BIKE
+
+SHEET_PAD = """\
+# The frame-animated sign (--mission=TourSheet --frames=300 --pad-script=Content/Host/TourSheet.pad).
+0.0 0 insert
+"""
+
+
 # ---- Smashed parts, the pinata and the trash bike in a replay ----
 
 SMASH_ENTITIES = LEVEL + "/World/TourSmash.ent"
@@ -1070,6 +1098,8 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Host/TourJam.pad", JAM_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TourWreck.luc", checked_lua(WRECK_SCRIPT, "TourWreck.luc"))
     write("Host/TourWreck.pad", WRECK_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/TourSheet.luc", checked_lua(SHEET_SCRIPT, "TourSheet.luc"))
+    write("Host/TourSheet.pad", SHEET_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TourHill.luc", checked_lua(HILL_SCRIPT, "TourHill.luc"))
     write("Host/TourHill.pad", HILL_PAD.encode("ascii"))
     write("Objects/Demo/tour_hill.rom", hill_model())

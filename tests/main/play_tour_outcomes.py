@@ -67,6 +67,12 @@ run meets, run side by side (each its own process and user data):
   the pyramid and on into two boxes whose parts
   collide as boxes (one with a crate on top, which falls onto the parts);
   the first contact of each pair of collision kinds is logged.
+  The boxes are cardboard: their break cue names the cardboard bank, which
+  the first box's creation loads, the breaks play from, and the last box's
+  removal lets go.
+- sheet (--mission=TourSheet): the bike waits past the traffic road's
+  start before a sign whose texture steps through the four cells of a sheet (a frame
+  animation), two a second.
 - jam (--mission=TourJam): a traffic car drives into a box standing on
   its road before a pyramid of crates and is stopped by it, knocked; the
   bike stands aside and watches.
@@ -138,6 +144,7 @@ RUNS = [
      {400: "stances_boost", 570: "stances_wheelie", 1015: "stances_bail"}),
     ("mower", "TourMower", "TourMower", [], 480, {200: "mower_ride", 400: "mower_reverse"}),
     ("piles", "TourPiles", "TourPiles", [], 360, {185: "piles_crates", 230: "piles_boxes"}),
+    ("sheet", "TourSheet", "TourSheet", [], 300, {200: "sheet_cell_a", 230: "sheet_cell_b"}),
     ("jam", "TourJam", "TourJam", [], 420, {100: "jam_crates"}),
     ("wreck", "TourWreck", "TourWreck", [], 300, {200: "wreck_parts"}),
     ("hill", "TourHill", "TourHill", [], 300, {200: "hill"}),
@@ -227,7 +234,9 @@ EXPECTED = {
     # Crates on crates and on the level as they load; the bike onto the
     # sliding platform, into the crates, then into the boxes, whose parts land on the level, the crate
     # from the first box's top and the second box.
-    "piles": ["Tour piles: the crates and the boxes stand in the lane",
+    "piles": ["Sample bank set: bank 25 taken by its first user",
+              "cSoundResourceManager::LoadSampleBank - 1 sample(s) to bank 25 from SOUND\\SMASHERS\\CRDSMASH",
+              "Tour piles: the crates and the boxes stand in the lane",
               "Collision: first contact of a compound with the level",
               "Collision: first contact of a compound with a compound",
               "Collision: first contact of a vehicle with a moving mesh",
@@ -235,7 +244,16 @@ EXPECTED = {
               "Collision: first contact of a vehicle with a smasher part",
               "Collision: first contact of a compound with a smasher part",
               "Collision: first contact of a smasher part with the level",
-              "Collision: first contact of a smasher part with a mesh", "Shutdown: done"],
+              "Collision: first contact of a smasher part with a mesh", "Smasher break: sample 0 of bank 25",
+              "Sample bank set: bank 25 let go by its last user", "Shutdown: done"],
+    # The sign's animation is bound as the world loads and steps through
+    # the sheet's cells in order, back to the first.
+    "sheet": ["World: texture animation 'signsheet' bound",
+              "Tour sheet: the bike waits before the sign past the road",
+              "Frame animation 'signsheet': frame 1, cell (0.50, 0.00)",
+              "Frame animation 'signsheet': frame 2, cell (0.00, 0.50)",
+              "Frame animation 'signsheet': frame 3, cell (0.50, 0.50)",
+              "Frame animation 'signsheet': frame 0, cell (0.00, 0.00)", "Shutdown: done"],
     # The driving car meets the still box on its road and is stopped by it,
     # short of the crates.
     "jam": ["Tour jam: the box and the crates stand on the road",

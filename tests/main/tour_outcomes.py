@@ -453,9 +453,12 @@ EXPECTED = {
                            "Vehicle select: QX_Trike_1 landed", "Vehicle select: Mini_Moto landed",
                            "Vehicle select: QX_Kart_1 landed on the turntable, 13 parts", "Vehicle select: Mower landed",
                            "Vehicle select: QX_ATV_1 landed on the turntable, 11 parts"],
-    # A leaves the roll before its end.
-    "page_credits": ["Front end: entered (reason 3) at ID_CREDITS_STATE", "Credits: rolling",
-                     "Credits: the rider thrown at target", "Credits: left on the player's button", "In-game: left",
+    # A leaves the roll before its end. The barrier target holds the plastic
+    # smashers' bank while it stands.
+    "page_credits": ["Front end: entered (reason 3) at ID_CREDITS_STATE",
+                     "Sample bank set: bank 24 taken by its first user", "Credits: rolling",
+                     "Credits: the rider thrown at target", "Credits: left on the player's button",
+                     "Sample bank set: bank 24 let go by its last user", "In-game: left",
                      "Front end: entered (reason 3) at ID_MISSIONSELECT_STATE"],
     "hud_stats": ["HUD: viewport 0 stats table made", "In-game: entered", "Shutdown: done"],
     "hud_restart": ["Race: go", "Pause menu: opened with ", "Pause menu: entry 1 chosen", "Pause menu: restart confirmed",

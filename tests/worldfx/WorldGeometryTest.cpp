@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Kiln/Stopwatch.h"
 #include "Platform/GraphicsResources.h"
 #include "WorldFxSupport.h"
 #include "gui/display/Display.h"
@@ -517,6 +518,50 @@ TEST_F(WorldGeometryTest, AHiddenMeshIsListedButNotDrawnAndUnloadedWorldsDrawNot
   ASSERT_TRUE(LoadBytes(world, World({{FacingQuad(0, 0, 10, 1, ~0u, 0x400000), FacingQuad(0, 0, 12, 1, ~0u)}})));
   EXPECT_EQ(world.Render(false), 1);
   EXPECT_EQ(world.GetMeshListCount(), 2);
+}
+
+// A texture animation of the world's table, stepped to a cell of a sheet.
+struct SheetAnimator : UvAnimator {
+  bool changed = true;
+  cUV cell{0.5f, 0.25f};
+  bool IsActive() const override { return changed; }
+  cUV GetOffset() const override { return cell; }
+};
+SheetAnimator gSheet;
+UvAnimator* ResolveSheet(const char* name) { return std::strcmp(name, "sheet") == 0 ? &gSheet : nullptr; }
+
+TEST_F(WorldGeometryTest, ADrawnMeshTakesItsTextureAnimationsOffset) {
+  RowMesh sign = FacingQuad(0, 0, 10, 1, ~0u);
+  sign.animators[0] = 0;
+  RowWriter w = World({{sign}});
+  w.AddTexAnimName("sheet");
+  WorldGeometry::SetTexAnimResolver(&ResolveSheet);
+  WorldGeometry world;
+  const bool loaded = LoadBytes(world, w);
+  WorldGeometry::SetTexAnimResolver(nullptr);
+  ASSERT_TRUE(loaded);
+  const WorldMesh* mesh = &world.GetRoot()->mpMeshes[0];
+  ASSERT_NE(mesh->GetUvAnimation(), nullptr);
+  auto corner = [&](int32_t vertex) {
+    VertexStreams streams;
+    EXPECT_TRUE(mesh->GetBuffer()->Lock(mesh->GetFirstVertex(), mesh->GetVertexTotal(), &streams));
+    return streams.mpTexCoords[0][vertex];
+  };
+  const cUV first = corner(2);
+  Renderer::GetFrameStopwatch()->Update();
+  EXPECT_EQ(world.Render(false), 1);
+  EXPECT_EQ(corner(2), cUV(first.u + 0.5f, first.v + 0.25f)) << "the sheet's cell shows as the mesh is drawn";
+  // A frame in which the animation stands still keeps the cell; the next
+  // step moves from the saved coordinates, not the moved ones.
+  gSheet.changed = false;
+  gSheet.cell = cUV(0.0f, 0.5f);
+  Renderer::GetFrameStopwatch()->Update();
+  world.Render(false);
+  EXPECT_EQ(corner(2), cUV(first.u + 0.5f, first.v + 0.25f));
+  gSheet.changed = true;
+  Renderer::GetFrameStopwatch()->Update();
+  world.Render(false);
+  EXPECT_EQ(corner(2), cUV(first.u, first.v + 0.5f));
 }
 
 // ---------------------------------------------------------------------------

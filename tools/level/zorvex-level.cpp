@@ -10,7 +10,7 @@
 //   zorvex-level row CONTENT FILE [--texture NAME]...
 //                     [--light NAME TYPE RANGE PX PY PZ DX DY DZ R G B]...
 //                     [--leaf] [--mesh AX AY AZ BX BY BZ CX CY CZ DX DY DZ TEXTURE FLAGS COLOUR
-//                     [--animate ANIM]]... [--texanim NAME]...
+//                     [--animate ANIM] [--cell SU SV]]... [--texanim NAME]...
 //                     [--object TAG MODEL X Y Z]...
 //                     [--worldbox NAME CX CY CZ SX SY SZ]...
 //   zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...
@@ -29,7 +29,8 @@
 // adds a quad mesh of two triangles to it with the texture's index, the
 // mesh flags and the ARGB colour (numbers in C notation, e.g. 0x80FF0000);
 // --animate gives the last mesh's first layer the texture animation ANIM, an
-// index into the world's animation table, whose names --texanim lists.
+// index into the world's animation table, whose names --texanim lists;
+// --cell scales its texture coordinates to one SU x SV cell of a sheet.
 // A point's orientation is the identity unless --rows gives its nine
 // numbers (rows right, up, forward). An animation's periods are seconds per
 // cycle (0 stands still); a frame animation's cells follow it at FPS frames
@@ -69,7 +70,7 @@ constexpr const char kUsage[] =
     "       zorvex-level kdt CONTENT FILE [--quad AX AY AZ BX BY BZ CX CY CZ DX DY DZ MATERIAL]...\n"
     "       zorvex-level row CONTENT FILE [--texture NAME]... [--light NAME TYPE RANGE PX PY PZ DX DY DZ R G B]...\n"
     "                        [--leaf] [--mesh AX AY AZ BX BY BZ CX CY CZ DX DY DZ TEXTURE FLAGS COLOUR\n"
-    "                        [--animate ANIM]]... [--texanim NAME]...\n"
+    "                        [--animate ANIM] [--cell SU SV]]... [--texanim NAME]...\n"
     "                        [--object TAG MODEL X Y Z]...\n"
     "                        [--worldbox NAME CX CY CZ SX SY SZ]...\n"
     "       zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...\n"
@@ -272,6 +273,12 @@ int WriteWorld(int argc, char** argv, const char* file) {
       leaves.back().back().animators[0] = words[0];
       animated.push_back(words[0]);
       i += 2;
+    } else if (std::strcmp(argv[i], "--cell") == 0 && Numbers(argc, argv, i + 1, 2, v) && !leaves.back().empty()) {
+      // The last mesh shows one cell of a texture sheet: its coordinates
+      // shrink to the cell's size, and a frame animation steps the cells.
+      for (RowVertex& vertex : leaves.back().back().vertices)
+        for (size_t k = 0; k < vertex.uv.size(); ++k) vertex.uv[k] *= v[k % 2];
+      i += 3;
     } else if (std::strcmp(argv[i], "--texanim") == 0 && i + 1 < argc) {
       // The table's names are 32 bytes with their terminator.
       if (std::strlen(argv[i + 1]) > 31) {

@@ -1,5 +1,6 @@
 // GameSoundSystem: the one-shot sounds of smashed scenery (see
 // GameSoundSystem.h).
+#include "Kiln/DebugOutput.h"
 #include "audio/GameSoundSystem.h"
 
 #include "audio/SoundCueDatabase.h"
@@ -48,6 +49,10 @@ void GameSoundSystem::PlaySmasherBreak(int32_t cue, const cVector3& position) {
   if (found == nullptr) return;
   const int32_t variant = PickVariant(*found, &mSmasherBreakVariant);
   const float pitch = found->mSlowMo != 0 ? mMixer.mSamplePitchFactor : 1.0f;
+  // Which bank a break sounds from is otherwise only heard, not seen.
+  if (found->HasSamples() && variant >= 0 && variant < found->mNumberOfSounds)
+    DebugTrace("Smasher break: sample %d of bank %d\n", static_cast<int>(found->mpSampleIndices[variant]),
+               static_cast<int>(found->mpBankIds[variant]));
   PlayOneShot3DSound(*found, variant, position, mMixer.mDuckLevel * found->mVolume, pitch);
 }
 

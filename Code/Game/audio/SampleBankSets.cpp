@@ -1,6 +1,7 @@
 // SampleBankSets: the counted banks' ids and paths (see SampleBankSets.h).
 #include "audio/SampleBankSets.h"
 
+#include "Kiln/DebugOutput.h"
 #include "audio/cSoundResourceManager.h"
 
 namespace {
@@ -36,7 +37,10 @@ int32_t& SampleBankSets::Users(Bank bank) {
 void SampleBankSets::Acquire(Bank bank) {
   if (bank < 0 || bank >= kBankCount) return;
   int32_t& users = Users(bank);
-  if (users == 0) cSoundResourceManager::Create()->LoadSampleBank(kCountedBanks[bank].mId, kCountedBanks[bank].mpPath);
+  if (users == 0) {
+    DebugTrace("Sample bank set: bank %d taken by its first user\n", static_cast<int>(kCountedBanks[bank].mId));
+    cSoundResourceManager::Create()->LoadSampleBank(kCountedBanks[bank].mId, kCountedBanks[bank].mpPath);
+  }
   ++users;
 }
 
@@ -44,5 +48,7 @@ void SampleBankSets::Release(Bank bank) {
   if (bank < 0 || bank >= kBankCount) return;
   int32_t& users = Users(bank);
   if (users <= 0) return;
-  if (--users == 0) cSoundResourceManager::Create()->ReleaseSampleBank(kCountedBanks[bank].mId);
+  if (--users != 0) return;
+  DebugTrace("Sample bank set: bank %d let go by its last user\n", static_cast<int>(kCountedBanks[bank].mId));
+  cSoundResourceManager::Create()->ReleaseSampleBank(kCountedBanks[bank].mId);
 }

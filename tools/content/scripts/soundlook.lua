@@ -17,6 +17,11 @@ local samples = {
   {"smash_mid", 22, 1},
   {"smash_high", 22, 2},
   {"smash_box", 22, 3},
+  -- The cardboard smashers' bank (bank 25, Sound/SMASHERS/CRDSMASH), loaded
+  -- while a smasher whose cue names it stands.
+  {"crd_smash", 25, 0},
+  -- The plastic smashers' bank (bank 24, Sound/SMASHERS/PLASMASH).
+  {"pla_smash", 24, 0},
   -- The dirt bike's bank (bank 1, Sound/VEHICLES/BIKES/DIRTB), loaded while
   -- a dirt bike is in the level.
   {"dirtb_idle", 1, 0},

@@ -178,7 +178,12 @@ bool IsJukeboxTrackStored(const JukeboxTrack& track) {
   // The selection's test skips the song's hash for soundtrack -1; a built-in
   // song is asked with both hashes, whose soundtrack part every built-in
   // song shares, so that it matches on its title.
-  return SoundJukebox::IsSelected(track.mTitle, name, track.mSoundtrack == -1 ? -2 : track.mSoundtrack);
+  const int32_t soundtrack = track.mSoundtrack == -1 ? -2 : track.mSoundtrack;
+  // Asked of the game sound system, which keeps the selection; the store's
+  // own test answers while it is not made yet.
+  if (const GameSoundSystem* sound = GameSoundSystem::Existing())
+    return sound->IsJukeboxSelected(track.mTitle, name, soundtrack);
+  return SoundJukebox::IsSelected(track.mTitle, name, soundtrack);
 }
 
 // ---- Page ----------------------------------------------------------------------------------

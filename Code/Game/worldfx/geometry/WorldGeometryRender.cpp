@@ -211,6 +211,9 @@ void WorldGeometry::RecordPatches(WorldNode* leaf, WorldMesh* mesh) {
 
 int32_t WorldGeometry::RenderMesh(WorldNode* leaf, WorldMesh* mesh, int32_t pass) {
   if (IsHidden(*mesh)) return 0;
+  // A mesh with a texture animation takes its animators' offsets before its
+  // first draw of the frame (the mask is empty for any later draw).
+  if (mesh->UpdateUvAnimationMask() != 0) mesh->ApplyUvAnimation();
   if (pass != WorldMesh::kPassAlphaOnly) RecordPatches(leaf, mesh);
   if (mpDrawFunction != nullptr) {
     mpDrawFunction(leaf, mesh, pass);

@@ -46,6 +46,7 @@ bool FrameTexAnim::SetFrameCount(int32_t n) {
   mFrameCount = n;
   mCurrentFrame = 0;
   mChanged = 0;
+  mTracedSteps = 0;
   return true;
 }
 
@@ -80,6 +81,11 @@ void FrameTexAnim::Update(float dt) {
   }
   mCurrentFrame = current;
   mChanged = current != previous;
+  if (mChanged != 0 && mTracedSteps < mFrameCount) {
+    ++mTracedSteps;
+    DebugTrace("Frame animation '%s': frame %d, cell (%.2f, %.2f)\n", GetName(), static_cast<int>(current),
+               static_cast<double>(mpFrames[current].mUV[0]), static_cast<double>(mpFrames[current].mUV[1]));
+  }
 }
 
 void RollTexAnim::SetPeriod(float uPeriod, float vPeriod) {

@@ -82,6 +82,9 @@ class FrameTexAnim : public TexAnim {
  private:
   Frame* mpFrames = nullptr;
   int32_t mFrameCount = 0;
+  // Frame steps traced so far: one cycle's worth shows the sheet moving in a
+  // debug log without a line every step of a long run.
+  int32_t mTracedSteps = 0;
   int32_t mCurrentFrame = 0;
   int32_t mChanged = 0;
 };

@@ -1959,6 +1959,21 @@ def box_ink():
     return models.struct.pack("<2I", 0xCEFDAB, len(triangles)) + body
 
 
+def barrier_files():
+    """The barrier yard's road barrier: three bands (grey, red, white) up
+    its height, and its collision ink, the whole box."""
+    hx, height, hz = demo_world.BARRIER_HALF
+    bands = [(0.0, 0.4, 0xFF808080), (0.4, 0.8, 0xFFD03020), (0.8, 1.0, 0xFFF0F0F0)]
+    triangles = []
+    for bottom, top, colour in bands:
+        triangles += models.box_triangles((-hx, bottom * height, -hz), (hx, top * height, hz), colour)
+    outer = models.box_triangles((-hx, 0.0, -hz), (hx, height, hz), 0)
+    ink = models.struct.pack("<2I", 0xCEFDAB, len(outer)) + b"".join(
+        models.struct.pack("<9f", *a, *b, *c) for a, b, c, _ in outer)
+    name = LEVEL + "/Models/" + demo_world.BARRIER_MODEL
+    return [(name, models.coloured_mesh(triangles)), (name[:-3] + "ink", ink)]
+
+
 def run_tool(tool, arguments):
     done = subprocess.run([tool] + arguments, capture_output=True, text=True)
     if done.returncode != 0:
@@ -2024,6 +2039,8 @@ def main(write, level_tool, content):
         write("Smashers/Demo/%s_intact.ink" % name, box_ink())
         for number, (bottom, top) in enumerate(BOX_PARTS, 1):
             write("Smashers/Demo/%s_part%dpart.rom" % (name, number), box_model(bottom, top))
+    for name, data in barrier_files():
+        write(name, data)
     grey = lambda x, y: 0xFF000000 | ((0x80 + (x * 5 + y * 3) % 64) * 0x010101)
     write("Env/Env1.bog", models.bog(8, 8, grey))
     write("Env/Env2.bog", models.bog(8, 8, lambda x, y: 0xFF406080))
@@ -2052,8 +2069,14 @@ def main(write, level_tool, content):
                 world += ["--cell", "0.5", "0.5"]
     for name, _ in WORLD_TEX_ANIMS:
         world += ["--texanim", name]
-    for tag, model, position in WORLD_OBJECTS:
+    for tag, model, position, size, rows, colour in WORLD_OBJECTS:
         world += ["--object", tag, model] + numbers(position)
+        if size is not None:
+            world += ["--size", "%g" % size]
+        if rows is not None:
+            world += ["--rows"] + numbers(rows)
+        if colour is not None:
+            world += ["--colour", "0x%08X" % colour]
     for name, centre, size in demo_world.world_boxes():
         world += ["--worldbox", name] + numbers(centre + size)
     run_tool(level_tool, world)

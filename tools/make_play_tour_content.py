@@ -111,6 +111,9 @@ Content/ by make_level_content.py (called from its main):
   Levels/Demo/Scripts/TourTow.luc, Host/TourTow.pad   the bike tows the
                         trash bike over the high ramp and into the far wall:
                         its sixth hard jolt sheds a part (--mission=TourTow)
+  Levels/Demo/Scripts/TourBarriers.luc, Host/TourBarriers.pad   the bike
+                        rides into one of the level's placed barriers in
+                        the barrier yard behind the start (--mission=TourBarriers)
 """
 import make_level_content as level
 import make_model_content as models
@@ -1064,6 +1067,40 @@ TOW_PAD = """\
 """
 
 
+# ---- The barrier yard: placed model instances ----
+
+# The yard behind the start holds the level's placed road barriers (plain
+# model instances of the world file); only the yard's camera box sees them.
+# The bike is set down at the yard's near end, in line with the straight
+# barrier, the turned and larger one beside its way.
+BARRIERS = level.demo_world.BARRIERS
+BARRIERS_START = (BARRIERS[0][0], -8.0, BARRIERS[0][1] - 13.0)
+BARRIERS_SCRIPT = """\
+-- The bike rides into a placed barrier (--mission=TourBarriers,
+-- Content/Host/TourBarriers.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, %g, %g)
+State.StartMission()
+print("Tour barriers: the bike stands in the barrier yard")
+""" % BARRIERS_START
+
+# Throttle open from the start into the straight barrier 13 m ahead.
+BARRIERS_PAD = """\
+# A placed barrier (--mission=TourBarriers --frames=360 --pad-script=Content/Host/TourBarriers.pad).
+0.0 0 insert
+0.5 0 press A
+4.0 0 release A
+"""
+
+
 def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPeople.luc", checked_lua(PEOPLE_SCRIPT, "TourPeople.luc"))
     write("Host/TourPeople.pad", PEOPLE_PAD.encode("ascii"))
@@ -1084,6 +1121,8 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Host/TourTier.pad", TIER_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TourTow.luc", checked_lua(TOW_SCRIPT, "TourTow.luc"))
     write("Host/TourTow.pad", TOW_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/TourBarriers.luc", checked_lua(BARRIERS_SCRIPT, "TourBarriers.luc"))
+    write("Host/TourBarriers.pad", BARRIERS_PAD.encode("ascii"))
     write_light_posts(write, run_tool, level_tool, content)
     import make_kinds_content
     stances = STANCES_SCRIPT % make_kinds_content.engine_setup(["ATV", "DirtBike"]).rstrip("\n")

@@ -98,6 +98,11 @@ run meets, run side by side (each its own process and user data):
   moves; a relay listening for the tier's change asks for it.
 - tow (--mission=TourTow): the bike tows the trash bike over the high ramp
   and into the far wall; the trash bike's sixth hard jolt sheds a part.
+- barriers (--mission=TourBarriers): the bike rides into a road barrier
+  in the barrier yard behind the start, one of the level's placed model
+  instances (drawn from the level's draw list and collided with through
+  its spatial table), with a second one turned, larger and tinted beside
+  its way; only the yard's camera box sees them.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -153,6 +158,7 @@ RUNS = [
     ("smash", "TourSmash", "TourSmash", [], 600, {165: "smash_hit", 560: "smash_replay"}),
     ("tier", "TourTier", "TourTier", [], 420, {360: "tier_one"}),
     ("tow", "TourTow", "TourTow", [], 600, {540: "tow_part"}),
+    ("barriers", "TourBarriers", "TourBarriers", [], 360, {125: "barriers_ride", 160: "barriers_crash"}),
 ]
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
@@ -313,6 +319,13 @@ EXPECTED = {
     "tow": ["TrashBike: on the tow rope", "Tour tow: the bike tows the trash bike at the high ramp",
             "Trash object: hard jolt 1", "Trash object: hard jolt 5", "Rider: player 0 bails",
             "Trash object: hard jolt 6", "Trash object: part 6 shaken loose", "Shutdown: done"],
+    # The barriers placed as the level loads; the bike's first touch of
+    # one, then its thrown rider's.
+    "barriers": ["LevelSetup: Levels\\Demo loaded: 8 world objects, 2 instances placed",
+                 "Tour barriers: the bike stands in the barrier yard",
+                 "Collision: first contact of a vehicle with a placed instance",
+                 "Collision: first contact of a sphere set with a placed instance", "Rider: player 0 bails",
+                 "Shutdown: done"],
 }
 # Lines a run must print at least so often: every ragdoll thrown, and the
 # random relay's shuffled order reaching both of its targets.

@@ -417,13 +417,13 @@ def render_lists_startup(top):
 DEMO_LEVEL_STEPS = [
     "StartLoadingScreen: level world made; 2 materials, 4 smasher and 2 physical definitions",
     "World file '/Levels\\Demo/World/Demo.row' loaded: 39 leaves of 174 meshes, 2 textures, 3 light records, 4 boxes, "
-    "6 objects",
+    "8 objects",
     "Demo level: fog, sun, heat haze, a halo and the box01 smasher",
     "LoadSkyDome: sky dome sky_dome.rom made",
     "LoadSkyDomeClouds: cloud layer sky_clouds.rom added",
     "LevelSetup: smasher box01 placed at (5.0000000, -7.9700003, 5.0000000)",
-    "LevelSetup: Levels\\Demo loaded: 6 world objects, 0 instances placed, 3 halos, collision skin of 342 "
-    "triangles, 5 camera boxes",
+    "LevelSetup: Levels\\Demo loaded: 8 world objects, 2 instances placed, 3 halos, collision skin of 342 "
+    "triangles, 6 camera boxes",
     "In-game: entered (the world settled); sub-state 4",
     "Host: 2 frames run; leaving the game",
     "In-game: leaving (sub-state 4",

@@ -87,6 +87,21 @@ SMASHER_TYPE = "box01"
 SMASHER_Y = FLOOR_Y + 1.03
 SMASHERS = [(-14.0, 60.0), (-17.0, 64.0), (-14.0, 68.0), (-11.0, 64.0)]
 
+# The barrier yard behind the start, between the high ramp's line and the
+# lane right of it (x 30 and 50, where other rides start): road barriers that
+# are plain model instances (drawn through the level's draw list, collided
+# with through its spatial table). Only the yard's own camera box sees them,
+# so no other ride's picture changes. A barrier is (x, z, heading in degrees
+# from +x, size as a multiple of the model's, ARGB tint).
+BARRIER_MODEL = "DemoBarrier.rom"
+# The model's half length (x), height and half depth (z); it stands on its
+# base at its origin.
+BARRIER_HALF = (2.0, 1.0, 0.4)
+BARRIERS = [(41.0, -27.0, 0.0, 1.0, 0xFFFFFFFF), (45.5, -34.0, 40.0, 1.5, 0xFFFFC080)]
+# The yard's camera box: centre, half extents (high enough for the camera
+# over a crashed rider), cost (below every other box's).
+YARD_BOX = ((41.0, FLOOR_Y + 24.0, -33.0), (6.5, 26.0, 14.0), 0.5)
+
 GROUND_COLOUR = 0xFF708060
 HILL_COLOUR = 0xFF687A58
 RAIL_COLOUR = 0xFFB0B0B8
@@ -253,13 +268,38 @@ def world_leaves():
     return leaves
 
 
+def barrier_radius():
+    """The barrier model's bounding radius: its farthest corner from its
+    origin (the level scales a model by the record's size over it)."""
+    hx, height, hz = BARRIER_HALF
+    return math.sqrt(hx * hx + height * height + hz * hz)
+
+
+def barrier_rows(heading):
+    """The rows (right, up, forward) of a barrier turned heading degrees
+    about the vertical."""
+    a = math.radians(heading)
+    c, s = round(math.cos(a), 6), round(math.sin(a), 6)
+    return (c, 0.0, s, 0.0, 1.0, 0.0, -s, 0.0, c)
+
+
 def world_objects():
-    """(tag, model, position) of the world-object records."""
-    objects = [("SMASHER " + SMASHER_TYPE, "-", (x, SMASHER_Y, z)) for x, z in SMASHERS]
+    """(tag, model, position, size, rows, colour) of the world-object
+    records; size None, rows None and colour None keep the defaults."""
+    objects = [("SMASHER " + SMASHER_TYPE, "-", (x, SMASHER_Y, z), None, None, None) for x, z in SMASHERS]
     # A scripted crate and a physical barrel, left of the start.
-    objects += [("SCRIPT levels/Demo/Crate", "-", (-40.0, FLOOR_Y + 4.0, 5.0)),
-                ("PHYSICAL Barrel", "-", (-40.0, FLOOR_Y + 0.6, 12.0))]
+    objects += [("SCRIPT levels/Demo/Crate", "-", (-40.0, FLOOR_Y + 4.0, 5.0), None, None, None),
+                ("PHYSICAL Barrel", "-", (-40.0, FLOOR_Y + 0.6, 12.0), None, None, None)]
+    # The barriers last, so that the other records keep their ids.
+    objects += [("BARRIER", BARRIER_MODEL, (x, FLOOR_Y, z), scale * barrier_radius(),
+                 barrier_rows(heading), colour) for x, z, heading, scale, colour in BARRIERS]
     return objects
+
+
+def barrier_ids():
+    """The world registry's ids of the barriers: every record that is not
+    scenery takes the next id from 1, in order."""
+    return [i + 1 for i, o in enumerate(world_objects()) if o[1] == BARRIER_MODEL]
 
 
 def ramp_box(name):
@@ -274,7 +314,7 @@ def ramp_box(name):
 def camera_boxes():
     """Camera boxes: (centre, half extents, cost, hidden ids). One over the
     whole level, a cheaper one over the low ramp that hides instance 1 and
-    halo 1, and one over each other feature."""
+    halo 1, one over each other feature, and the barrier yard's."""
     x0, z0, x1, z1 = EXTENT
     whole = (((x0 + x1) / 2.0, FLOOR_Y + 40.0, (z0 + z1) / 2.0), ((x1 - x0) / 2.0, 60.0, (z1 - z0) / 2.0))
     boxes = [whole + (2.0, []), ((0, -4, 15), (10, 8, 10), 1.0, [("instance", 1), ("halo", 1)])]
@@ -282,4 +322,8 @@ def camera_boxes():
     xa, xb, zq, radius, deck, _ = QUARTER_PIPE
     boxes.append((((xa + xb) / 2.0, FLOOR_Y + 6.0, zq + 2.0), ((xb - xa) / 2.0 + 4.0, 10.0, radius + deck + 6.0),
                   1.0, []))
+    # The barriers are hidden from every box but the yard's.
+    hidden = [("instance", i) for i in barrier_ids()]
+    boxes = [(centre, half, cost, ids + hidden) for centre, half, cost, ids in boxes]
+    boxes.append(YARD_BOX + ([],))
     return boxes

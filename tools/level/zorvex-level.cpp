@@ -11,7 +11,7 @@
 //                     [--light NAME TYPE RANGE PX PY PZ DX DY DZ R G B]...
 //                     [--leaf] [--mesh AX AY AZ BX BY BZ CX CY CZ DX DY DZ TEXTURE FLAGS COLOUR
 //                     [--animate ANIM] [--cell SU SV]]... [--texanim NAME]...
-//                     [--object TAG MODEL X Y Z]...
+//                     [--object TAG MODEL X Y Z [--size S] [--rows R0 ... R8] [--colour ARGB]]...
 //                     [--worldbox NAME CX CY CZ SX SY SZ]...
 //   zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...
 //   zorvex-level anims CONTENT FILE [--roll TEXTURE UPERIOD VPERIOD]...
@@ -35,7 +35,8 @@
 // numbers (rows right, up, forward). An animation's periods are seconds per
 // cycle (0 stands still); a frame animation's cells follow it at FPS frames
 // a second. An object is a world-object record (such as TAG "SMASHER box01",
-// MODEL "-" for none) upright at its position.
+// MODEL "-" for none) upright at its position, of size 1 and white, unless
+// --size, --rows (rows right, up, forward) or --colour (ARGB) give them.
 // A map-entity file (ent) holds one record per --entity, its id the hash
 // of NAME; each FIELD adds to the payload: u:N (u32, C notation), i:N
 // (i32), f:X (f32), id:NAME (an entity's id; "id:" is 0), tW:TEXT (a text
@@ -71,7 +72,7 @@ constexpr const char kUsage[] =
     "       zorvex-level row CONTENT FILE [--texture NAME]... [--light NAME TYPE RANGE PX PY PZ DX DY DZ R G B]...\n"
     "                        [--leaf] [--mesh AX AY AZ BX BY BZ CX CY CZ DX DY DZ TEXTURE FLAGS COLOUR\n"
     "                        [--animate ANIM] [--cell SU SV]]... [--texanim NAME]...\n"
-    "                        [--object TAG MODEL X Y Z]...\n"
+    "                        [--object TAG MODEL X Y Z [--size S] [--rows R0 ... R8] [--colour ARGB]]...\n"
     "                        [--worldbox NAME CX CY CZ SX SY SZ]...\n"
     "       zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...\n"
     "       zorvex-level anims CONTENT FILE [--roll TEXTURE UPERIOD VPERIOD]...\n"
@@ -295,10 +296,26 @@ int WriteWorld(int argc, char** argv, const char* file) {
         std::fprintf(stderr, "zorvex-level: object '%s' has a tag or model name over 31 bytes\n", argv[i + 1]);
         return 1;
       }
-      const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-      writer.AddInstance(argv[i + 1], model, {v[0], v[1], v[2]}, {1.0f, 0.0f, 0.0f}, identity, 0xFFFFFFFFu);
-      ++objects;
+      const char* tag = argv[i + 1];
+      const RowVec position = {v[0], v[1], v[2]};
+      float size = 1.0f;
+      float rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+      uint32_t colour = 0xFFFFFFFFu;
       i += 6;
+      // The record's own size, rows and colour follow it when given.
+      for (bool more = true; more && i < argc;) {
+        if (std::strcmp(argv[i], "--size") == 0 && Numbers(argc, argv, i + 1, 1, &size)) {
+          i += 2;
+        } else if (std::strcmp(argv[i], "--rows") == 0 && Numbers(argc, argv, i + 1, 9, rows)) {
+          i += 10;
+        } else if (std::strcmp(argv[i], "--colour") == 0 && i + 1 < argc && Word(argv[i + 1], &colour)) {
+          i += 2;
+        } else {
+          more = false;
+        }
+      }
+      writer.AddInstance(tag, model, position, {size, 0.0f, 0.0f}, rows, colour);
+      ++objects;
     } else if (std::strcmp(argv[i], "--worldbox") == 0 && i + 1 < argc && Numbers(argc, argv, i + 2, 6, v)) {
       // A named upright box (weather and water settings): centre and full
       // edge lengths; the name is 64 bytes with its terminator.

@@ -57,6 +57,15 @@ void NoteFirstContact(int32_t a, int32_t b) {
   DebugTrace("Collision: first contact of %s with %s\n", KindName(a), KindName(b));
 }
 
+// Placed scenery is part of the level's pair: its first contact is told apart.
+uint32_t gSeenStatics = 0;
+
+void NoteFirstStaticContact(uint32_t kind) {
+  if (kind >= static_cast<uint32_t>(kVolumeTypeCount) || (gSeenStatics & (1u << kind)) != 0) return;
+  gSeenStatics |= 1u << kind;
+  DebugTrace("Collision: first contact of %s with a placed instance\n", KindName(static_cast<int32_t>(kind)));
+}
+
 // The members of the composite kinds. The table calls a routine only for the
 // kinds of its cell, so the casts hold.
 VehicleCollisionVolume& Vehicle(CollisionVolume* v) { return *static_cast<VehicleCollisionVolume*>(v); }
@@ -73,7 +82,9 @@ CollisionCompound& PartCompound(CollisionVolume* v) { return static_cast<SmashPa
 template <typename Generator>
 int32_t AgainstStatics(CollisionVolume& volume, const LevelCollision& level, Generator&& generate) {
   if (level.mpStatics == nullptr) return 0;
-  return level.mpStatics->Walk(volume.mBounds, generate);
+  const int32_t made = level.mpStatics->Walk(volume.mBounds, generate);
+  if (made > 0) NoteFirstStaticContact(volume.mType);
+  return made;
 }
 
 template <typename Generator>

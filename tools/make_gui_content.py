@@ -468,8 +468,9 @@ def clock_face(Image, ImageDraw):
     image = Image.new("RGBA", (128, 128), (0, 0, 0, 0))
     draw = ImageDraw.Draw(image)
     draw.ellipse((4, 4, 123, 123), fill=DARK, outline=GOLD, width=6)
-    draw.line([(64, 64), (64, 22)], fill=CREAM, width=5)
-    draw.line([(64, 64), (94, 64)], fill=CREAM, width=5)
+    # The hands stop short of the centre, where the page draws its countdown digit.
+    draw.line([(64, 40), (64, 18)], fill=CREAM, width=5)
+    draw.line([(88, 64), (104, 64)], fill=CREAM, width=5)
     return image
 
 

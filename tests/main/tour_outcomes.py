@@ -428,8 +428,8 @@ EXPECTED = {
                  'Multiplayer options: row 0 shows "10 mins"', "Multiplayer options: 10 minutes, 3 laps chosen",
                  "Shutdown: done"],
     # The flags wheel steps down on Right; the legal screen is in Italian.
-    "page_language": ["Language select: flag 4 (italian)", "Language select: flag 3 (french)",
-                      "Language select: flag 4 (italian)", "Language select: flag 4 chosen, language 5",
+    "page_language": ["Language select: flag 1 (spanish)", "Language select: flag 2 (german)",
+                      "Language select: flag 1 (spanish)", "Language select: flag 1 chosen, language 4",
                       "Front end: ID_LANGUAGESELECT_STATE -> ID_ZORVEXLEGAL_STATE"],
     "page_display_mode": ["Display mode page: DISPLAYHZ", "Display mode page: TESTINGHZ", "Display mode page: DISPLAYHZ",
                           "Display mode page: CONFIRMHZ", "Display mode page: DISPLAYHZ",

@@ -164,8 +164,15 @@ TEST_F(BootTest, AChosenLanguageGivesTheLegalScreensSuffix) {
   // Not ready before its first update: the press is not taken.
   EXPECT_FALSE(page->HandleInput(Press(kActionRight)));
   Frame(0.1f);
-  for (int step = 0; step < 5 && page->GetChosenFlag() != 4; ++step) {
-    EXPECT_TRUE(page->HandleInput(Press(kActionRight)));
+  // Right is the next flag, Left the one before; both wrap.
+  const struct {
+    uint32_t mAction;
+    int32_t mFlag;
+  } steps[] = {{kActionRight, 1}, {kActionRight, 2}, {kActionLeft, 1}, {kActionLeft, 0},
+               {kActionLeft, 4},  {kActionRight, 0}, {kActionLeft, 4}};
+  for (const auto& step : steps) {
+    EXPECT_TRUE(page->HandleInput(Press(step.mAction)));
+    EXPECT_EQ(page->GetChosenFlag(), step.mFlag);
   }
   ASSERT_EQ(page->GetChosenFlag(), 4);
   EXPECT_TRUE(page->HandleInput(Press(kActionSelect)));

@@ -585,6 +585,17 @@ TEST_F(MapPagesTest, ToyboxListsTheMissionsAndLocksTheMovieUntilAllAreDone) {
   EXPECT_EQ(page->mSelected, 2);
   Frame();
   EXPECT_EQ(page->mpList->mMarks[2], 1);
+  // The padlock stands left of the item, whose text starts at the item's
+  // left edge: the lock never covers the caption.
+  cDOWidget* item = page->mpList->GetItem(2);
+  cDOWidget* lock = page->mpList->mMarkerIcons[2];
+  ASSERT_NE(lock, nullptr);
+  EXPECT_TRUE(lock->IsVisible());
+  cRect itemRect, lockRect;
+  item->GetRect(&itemRect);
+  lock->GetRect(&lockRect);
+  EXPECT_LE(lockRect.x + lockRect.w, itemRect.x + 1e-4f);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(page->mpList->GetItem(i)->GetCaption()->mLayout & 0x0Fu, 0u) << i;
   EXPECT_FALSE(page->mpLegend->GetEntryIcon(7)->IsVisible());
   EXPECT_TRUE(page->mpMovieTicker->IsVisible());
   EXPECT_FALSE(page->mpSkull->IsVisible());

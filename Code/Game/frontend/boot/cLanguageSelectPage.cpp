@@ -117,12 +117,8 @@ bool cLanguageSelectPage::HandleInput(const InputEvent& event) {
     case kActionRight: {
       const bool left = event.mAction == kActionLeft;
       LightArrow(left);
-      if (mpFlags != nullptr) {
-        if (left)
-          mpFlags->SelectPrevious();
-        else
-          mpFlags->SelectNext();
-      }
+      // Step, not SelectNext: in the flags' column SelectNext is the flag above.
+      if (mpFlags != nullptr) mpFlags->Step(left ? -1 : 1);
       const int32_t flag = GetChosenFlag();
       DebugPrintf("Language select: flag %d (%s)\n", int(flag),
                   flag >= 0 && flag < kFlagCount ? kFlagFrames[flag] : "none");

@@ -158,6 +158,8 @@ cToyboxPage::cToyboxPage(const char* pageID, const cRect& rect) : cFrontEndPage(
         strupper(name);
       }
       mpList->SetItemString(maptext::Text(name), i);
+      // Left-aligned: the padlock stands left of the item, clear of its text.
+      if (cDOWidget* item = mpList->GetItem(i)) item->SetCaptionJustify(0, 0);
     }
     if (!AddChild(mpList, cDisplayObjectList::kAddWithFocus)) {
       delete mpList;

@@ -4,6 +4,7 @@
 // the call log and the front buffer.
 #include "Platform/GraphicsDevice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -564,53 +565,38 @@ Result GraphicsDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t fla
   const Rect view{int32_t(mViewport.x), int32_t(mViewport.y), int32_t(mViewport.x + mViewport.width),
                   int32_t(mViewport.y + mViewport.height)};
   const Format colourFormat = mpTarget->GetFormat();
-  const uint32_t colourBytes = BytesPerPixel(colourFormat);
-  const uint32_t colourValue = EncodeColour(colourFormat, color);
   const uint32_t colourMask = ClearMask(colourFormat, flags);
-  uint8_t* colourBits = mpTarget->Data();
-  uint8_t* depthBits = mpDepth ? mpDepth->Data() : nullptr;
   const DepthKind depthKind = mpDepth ? DepthKindOf(mpDepth->GetFormat()) : DepthKind::None;
   const float zc = std::isfinite(z) ? (z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z)) : 1.0f;
+  // The rectangles are cleared in their turn among the queued draws.
+  ClearSetup c;
+  if ((flags & kClearTarget) && colourMask) {
+    c.colour = mpTarget->DrawnData();
+    c.colourPitch = mpTarget->Pitch();
+    c.colourBytes = BytesPerPixel(colourFormat);  // 4 or 2: targets are drawable formats
+    c.colourValue = EncodeColour(colourFormat, color);
+    c.colourMask = colourMask;
+  }
+  if (depthKind == DepthKind::D16 && (flags & kClearZBuffer)) {
+    c.depth = mpDepth->DrawnData();
+    c.depthBytes = 2;
+    c.depthValue = uint32_t(double(zc) * 65535.0 + 0.5);
+    c.depthMask = 0xFFFFu;
+  } else if (depthKind == DepthKind::D24S8 && (flags & (kClearZBuffer | kClearStencil))) {
+    c.depth = mpDepth->DrawnData();
+    c.depthBytes = 4;
+    c.depthValue = uint32_t(double(zc) * 16777215.0 + 0.5) << 8 | (stencil & 255);
+    c.depthMask = ((flags & kClearZBuffer) ? ~255u : 0u) | ((flags & kClearStencil) ? 255u : 0u);
+  }
+  if (c.depth) c.depthPitch = mpDepth->Pitch();
   const uint32_t rectTotal = rectCount ? rectCount : 1;
   for (uint32_t r = 0; r < rectTotal; ++r) {
-    Rect c = rectCount ? rects[r] : view;
-    if (c.left < view.left) c.left = view.left;
-    if (c.top < view.top) c.top = view.top;
-    if (c.right > view.right) c.right = view.right;
-    if (c.bottom > view.bottom) c.bottom = view.bottom;
-    if (c.left >= c.right || c.top >= c.bottom) continue;
-    // Pixels of a fixed size, so that each copy is one load or store.
-    auto fill = [&](uint8_t* bits, uint32_t pitch, auto word, uint32_t value, uint32_t mask) {
-      using Word = decltype(word);
-      for (int32_t y = c.top; y < c.bottom; ++y) {
-        uint8_t* p = bits + size_t(y) * pitch + size_t(c.left) * sizeof(Word);
-        if (Word(mask) == Word(~Word(0))) {
-          // Every bit written: plain stores, nothing read.
-          const Word v = Word(value);
-          for (int32_t x = c.left; x < c.right; ++x, p += sizeof(Word)) std::memcpy(p, &v, sizeof(Word));
-          continue;
-        }
-        for (int32_t x = c.left; x < c.right; ++x, p += sizeof(Word)) {
-          Word old;
-          std::memcpy(&old, p, sizeof(Word));
-          const Word v = Word((value & mask) | (old & ~mask));
-          std::memcpy(p, &v, sizeof(Word));
-        }
-      }
-    };
-    if ((flags & kClearTarget) && colourBits && colourMask) {
-      if (colourBytes == 4)  // else 2: targets are drawable formats
-        fill(colourBits, mpTarget->Pitch(), uint32_t(), colourValue, colourMask);
-      else
-        fill(colourBits, mpTarget->Pitch(), uint16_t(), colourValue, colourMask);
-    }
-    if (depthKind == DepthKind::D16 && depthBits && (flags & kClearZBuffer)) {
-      fill(depthBits, mpDepth->Pitch(), uint16_t(), uint32_t(double(zc) * 65535.0 + 0.5), 0xFFFFu);
-    } else if (depthKind == DepthKind::D24S8 && depthBits && (flags & (kClearZBuffer | kClearStencil))) {
-      const uint32_t written = ((flags & kClearZBuffer) ? ~255u : 0u) | ((flags & kClearStencil) ? 255u : 0u);
-      fill(depthBits, mpDepth->Pitch(), uint32_t(), uint32_t(double(zc) * 16777215.0 + 0.5) << 8 | (stencil & 255),
-           written);
-    }
+    Rect rect = rectCount ? rects[r] : view;
+    c.left = std::max(rect.left, view.left);
+    c.top = std::max(rect.top, view.top);
+    c.right = std::min(rect.right, view.right);
+    c.bottom = std::min(rect.bottom, view.bottom);
+    mpRaster->Clear(c);
   }
   return kResultOk;
 }

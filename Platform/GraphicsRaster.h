@@ -202,6 +202,25 @@ uint32_t GetRasterThreads();
 // queue is drawn under a lock that drawing holds too).
 void SettleQueuedDraws();
 
+// Gives back device memory [begin, end) that queued draws may still read or
+// write: release(begin, end) is called at once when nothing is queued, else
+// once the queue is drawn, so a released texture does not make the frame
+// wait for the lanes.
+using ReleaseMemory = void (*)(uint8_t* begin, uint8_t* end);
+void ReleaseAfterQueuedDraws(ReleaseMemory release, uint8_t* begin, uint8_t* end);
+
+// A rectangle of a target and its depth cleared to one value: bits of a
+// pixel outside a mask keep their value.
+struct ClearSetup {
+  uint8_t* colour = nullptr;  // null: the colour is kept
+  uint32_t colourPitch = 0, colourBytes = 4, colourValue = 0, colourMask = 0;
+  uint8_t* depth = nullptr;  // null: depth and stencil are kept
+  uint32_t depthPitch = 0, depthBytes = 4, depthValue = 0, depthMask = 0;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+// Clears rows [y0, y1) of the rectangle (within it).
+void ClearRows(const ClearSetup& clear, int32_t y0, int32_t y1);
+
 struct RasterStatistics {
   uint64_t triangles = 0;
   uint64_t pixels = 0;
@@ -224,6 +243,9 @@ class Rasteriser {
   void Triangle(uint32_t a, uint32_t b, uint32_t c);
   // After the draw's last triangle: draws the triangles kept for bands.
   void End();
+  // Clears in its turn among the draws: queued with them when they are
+  // queued, else at once.
+  void Clear(const ClearSetup& clear);
 
   RasterStatistics stats;
   struct Chunk;         // working arrays of the pixel stage
@@ -249,6 +271,7 @@ class Rasteriser {
   struct QueuedDraw;  // a queued draw's setup and plan
   struct Queue;       // queued draws and their triangles
   friend void SettleQueuedDraws();
+  friend void ReleaseAfterQueuedDraws(ReleaseMemory release, uint8_t* begin, uint8_t* end);
   bool MakeQueue();
   void DrawQueue();
   void UseDraw(const QueuedDraw& draw);

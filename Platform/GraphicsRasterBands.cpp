@@ -39,7 +39,7 @@ constexpr uint32_t kQueuedFloats = kQueuedTriangles * 48;
 
 struct Rasteriser::Kept {
   int32_t y0, y1;  // rows whose centres it covers
-  float area;
+  float area;      // 0 for a queued clear (a triangle of no area is never kept)
   uint32_t first;  // its corners' floats in mpKeptFloats
   uint32_t draw;   // its draw's record in the queue
 };
@@ -65,6 +65,8 @@ struct Rasteriser::QueuedDraw {
   PixelPlan pixels;
   bool levelsPerSpan;
   bool planned;
+  bool clears;  // a clear, not a draw: only `clear` holds
+  ClearSetup clear;
 };
 
 // Taken from the C library, not the game's heap: a few megabytes that only
@@ -86,6 +88,22 @@ namespace {
 // thread draws the queue between two draws, never inside one.
 std::mutex gQueueLock;
 Rasteriser* gQueued = nullptr;  // the rasteriser whose queue holds draws
+
+// Memory released while draws that may touch it were queued; given back
+// once the queue is drawn (or dropped).
+struct Released {
+  ReleaseMemory release;
+  uint8_t *begin, *end;
+};
+constexpr uint32_t kReleasedRoom = 64;
+Released gReleased[kReleasedRoom];
+uint32_t gReleasedCount = 0;
+
+// Called with gQueueLock held, nothing queued.
+void GiveBackReleased() {
+  for (uint32_t i = 0; i < gReleasedCount; ++i) gReleased[i].release(gReleased[i].begin, gReleased[i].end);
+  gReleasedCount = 0;
+}
 }  // namespace
 
 void SettleQueuedDraws() {
@@ -93,12 +111,61 @@ void SettleQueuedDraws() {
   if (gQueued) gQueued->DrawQueue();
 }
 
+void ReleaseAfterQueuedDraws(ReleaseMemory release, uint8_t* begin, uint8_t* end) {
+  std::lock_guard<std::mutex> lock(gQueueLock);
+  if (gQueued && gReleasedCount == kReleasedRoom) gQueued->DrawQueue();
+  if (!gQueued) {
+    release(begin, end);
+    return;
+  }
+  gReleased[gReleasedCount++] = Released{release, begin, end};
+}
+
+void ClearRows(const ClearSetup& c, int32_t y0, int32_t y1) {
+  y0 = std::max(y0, c.top);
+  y1 = std::min(y1, c.bottom);
+  // Pixels of a fixed size, so that each copy is one load or store.
+  auto fill = [&](uint8_t* bits, uint32_t pitch, auto word, uint32_t value, uint32_t mask) {
+    using Word = decltype(word);
+    for (int32_t y = y0; y < y1; ++y) {
+      uint8_t* p = bits + size_t(y) * pitch + size_t(c.left) * sizeof(Word);
+      if (Word(mask) == Word(~Word(0))) {
+        // Every bit written: plain stores, nothing read.
+        const Word v = Word(value);
+        for (int32_t x = c.left; x < c.right; ++x, p += sizeof(Word)) std::memcpy(p, &v, sizeof(Word));
+        continue;
+      }
+      for (int32_t x = c.left; x < c.right; ++x, p += sizeof(Word)) {
+        Word old;
+        std::memcpy(&old, p, sizeof(Word));
+        const Word v = Word((value & mask) | (old & ~mask));
+        std::memcpy(p, &v, sizeof(Word));
+      }
+    }
+  };
+  if (c.colour) {
+    if (c.colourBytes == 4)
+      fill(c.colour, c.colourPitch, uint32_t(), c.colourValue, c.colourMask);
+    else
+      fill(c.colour, c.colourPitch, uint16_t(), c.colourValue, c.colourMask);
+  }
+  if (c.depth) {
+    if (c.depthBytes == 4)
+      fill(c.depth, c.depthPitch, uint32_t(), c.depthValue, c.depthMask);
+    else
+      fill(c.depth, c.depthPitch, uint16_t(), c.depthValue, c.depthMask);
+  }
+}
+
 Rasteriser::~Rasteriser() {
   // Only a rasteriser with a queue can be gQueued (the lanes' have none and
   // are ended inside a draw, holding the lock).
   if (mpQueue) {
     std::lock_guard<std::mutex> lock(gQueueLock);
-    if (gQueued == this) gQueued = nullptr;  // its targets may be gone: dropped
+    if (gQueued == this) {
+      gQueued = nullptr;  // its targets may be gone: dropped
+      GiveBackReleased();
+    }
   }
   delete mpQueue;
   delete mpLanes;
@@ -156,6 +223,7 @@ void Rasteriser::Begin(const DrawSetup* setup, uint32_t count) {
     QueuedDraw& draw = mpQueue->draws[mDraw];
     std::memcpy(&draw.setup, setup, sizeof(DrawSetup));
     draw.planned = false;
+    draw.clears = false;
     mpSetup = &draw.setup;
     mpKept = mpQueue->kept;
     mpKeptFloats = mpQueue->floats;
@@ -247,6 +315,32 @@ void Rasteriser::Fill(const RasterVertex& v0, const RasterVertex& v1, const Rast
   if (mQueueing) mpQueue->drawCount = mDraw + 1;
 }
 
+void Rasteriser::Clear(const ClearSetup& c) {
+  if (c.left >= c.right || c.top >= c.bottom || (!c.colour && !c.depth)) return;
+  std::lock_guard<std::mutex> lock(gQueueLock);
+  const bool queue = RasterLanes() > 1 && gBandRows != 0 && MakeQueue();
+  if (gQueued && (gQueued != this || !queue)) gQueued->DrawQueue();
+  if (!queue) {
+    ClearRows(c, c.top, c.bottom);
+    return;
+  }
+  Queue& q = *mpQueue;
+  if (mKeptCount == kQueuedTriangles) DrawQueue();
+  if (mKeptCount == 0) mKeptFloatsUsed = 0;
+  mpKept = q.kept;
+  mpKeptFloats = q.floats;
+  QueuedDraw& draw = q.draws[q.drawCount];
+  draw.clears = true;
+  draw.planned = true;  // nothing to plan
+  draw.clear = c;
+  mKeptTop = uint16_t(mKeptCount ? std::min(int(mKeptTop), c.top) : c.top);
+  mKeptBottom = uint16_t(mKeptCount ? std::max(int(mKeptBottom), c.bottom) : c.bottom);
+  mpKept[mKeptCount++] = Kept{c.top, c.bottom, 0.0f, 0, q.drawCount};
+  ++q.drawCount;
+  gQueued = this;
+  if (q.drawCount == kQueuedDraws) DrawQueue();
+}
+
 void Rasteriser::End() {
   if (mQueueing) {
     if (mpQueue->drawCount != 0) gQueued = this;
@@ -297,6 +391,7 @@ void Rasteriser::DrawQueue() {
   mKeptCount = 0;
   q.drawCount = 0;
   if (gQueued == this) gQueued = nullptr;
+  GiveBackReleased();
   // Lane 0 drew with the queued draws' plans: the current draw's is made again.
   mPlanned = false;
 }
@@ -330,6 +425,10 @@ void Rasteriser::DrawBand(const Rasteriser& kept, int band, int bandEnd, bool qu
   for (uint32_t i = 0; i < count; ++i) {
     const Kept& k = list[i];
     if (k.y1 <= band || k.y0 >= bandEnd) continue;
+    if (queued && k.area == 0.0f) {
+      ClearRows(kept.mpQueue->draws[k.draw].clear, band, bandEnd);
+      continue;
+    }
     if (queued && k.draw != draw) {
       draw = k.draw;
       UseDraw(kept.mpQueue->draws[draw]);
@@ -374,6 +473,11 @@ bool Rasteriser::ShareBands(int top, int bottom, bool queued) {
   if (count < 2 || bottom - top < 2 * kFewestSharedRows) return false;
   float pixels = 0.0f;
   for (uint32_t i = 0; i < mKeptCount && pixels < kSharedPixels; ++i) {
+    if (queued && mpKept[i].area == 0.0f) {
+      const ClearSetup& c = mpQueue->draws[mpKept[i].draw].clear;
+      pixels += float(c.bottom - c.top) * float(c.right - c.left);
+      continue;
+    }
     const DrawSetup& s = queued ? mpQueue->draws[mpKept[i].draw].setup : *mpSetup;
     pixels +=
         std::min(0.5f * std::fabs(mpKept[i].area), float(mpKept[i].y1 - mpKept[i].y0) * float(s.clipX1 - s.clipX0));

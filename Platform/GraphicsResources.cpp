@@ -284,9 +284,19 @@ void FreeDeviceMemory(void* memory) {
 
 Surface::Surface() : GraphicsResource(ResourceType::Surface) {}
 
+namespace {
+void FreeReleased(uint8_t* begin, uint8_t*) { FreeDeviceMemory(begin); }
+// The memory may come back as another texture's.
+void ForgetAndFreeReleased(uint8_t* begin, uint8_t* end) {
+  ForgetTexels(begin, end);
+  FreeDeviceMemory(begin);
+}
+}  // namespace
+
+// Queued draws may still draw to or sample the memory: it is given back
+// after them rather than making the frame wait for them here.
 Surface::~Surface() {
-  if (mpOwned) SettleQueuedDraws();
-  FreeDeviceMemory(mpOwned);
+  if (mpOwned) ReleaseAfterQueuedDraws(FreeReleased, mpOwned, mpOwned + mSize);
 }
 
 uint32_t Surface::AddRef() { return mpContainer ? mpContainer->AddRef() : GraphicsResource::AddRef(); }
@@ -357,11 +367,11 @@ Surface* Surface::CreateFree(Format format, uint32_t width, uint32_t height, boo
 Texture::Texture() : GraphicsResource(ResourceType::Texture) {}
 
 Texture::~Texture() {
-  SettleQueuedDraws();
   delete[] mpSurfaces;
-  // The memory may come back as another texture's.
-  if (mpOwned) ForgetTexels(mpOwned, mpOwned + mBytes);
-  FreeDeviceMemory(mpOwned);
+  if (mpOwned)
+    ReleaseAfterQueuedDraws(ForgetAndFreeReleased, mpOwned, mpOwned + mBytes);
+  else
+    SettleQueuedDraws();
 }
 
 uint8_t* Texture::Data() const {

@@ -253,8 +253,10 @@ TEST_F(LaneScene, RandomScenesAreTheSameOnAnyLaneCount) {
 }
 
 // Draws on several lanes wait in a queue: a texture rewritten through a lock
-// between two draws, a texture drawn into and then sampled, and the pixels
-// read back must all see the draws in their order, as one lane draws them.
+// between two draws, a texture drawn into and then sampled, a clear between
+// draws, a texture released while draws that sample it wait (its memory
+// then offered to a texture of other texels) and the pixels read back must
+// all see the draws in their order, as one lane draws them.
 TEST_F(LaneScene, TheQueueIsDrawnBeforeMemoryItReadsChanges) {
   MakeScene(5);
   Texture* drawn = nullptr;
@@ -277,6 +279,27 @@ TEST_F(LaneScene, TheQueueIsDrawnBeforeMemoryItReadsChanges) {
     for (uint32_t i = 0; i < 32 * 32; ++i) static_cast<uint32_t*>(lr.bits)[i] ^= 0x00FF00FFu;
     mTexture->UnlockRect(0);
     quad(0, 0, kWidth / 2, kHeight, 0xFFFFFFFFu);  // the changed ones
+    const Platform::Rect cleared{kWidth / 3, kHeight / 5, kWidth - 7, kHeight / 2};
+    device->Clear(1, &cleared, kClearTarget, 0xFF4080C0u, 1.0f, 0);
+    auto filled = [&](uint32_t texel) {
+      Texture* t = nullptr;
+      EXPECT_EQ(device->CreateTexture(64, 64, 1, kFormatA8R8G8B8, &t), kResultOk);
+      LockedRect l;
+      t->LockRect(0, &l);
+      for (uint32_t i = 0; i < 64 * 64; ++i) static_cast<uint32_t*>(l.bits)[i] = texel + i;
+      t->UnlockRect(0);
+      return t;
+    };
+    Texture* brief = filled(0xFF102030u);
+    UseTexture(0, brief, kFilterPoint);
+    quad(kWidth / 8, 0, kWidth, kHeight * 3 / 4, 0xFFFFFFFFu);
+    device->SetTexture(0, nullptr);
+    brief->Release();
+    Texture* next = filled(0xFFE0D0C0u);
+    UseTexture(0, next, kFilterPoint);
+    quad(0, kHeight / 2, kWidth / 2, kHeight, 0xFFFFFFFFu);
+    device->SetTexture(0, nullptr);
+    next->Release();
     Surface* back = nullptr;
     Surface* level = drawn->GetSurfaceLevel(0);
     device->GetRenderTarget(&back);

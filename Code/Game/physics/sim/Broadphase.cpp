@@ -29,12 +29,14 @@ int32_t gContacts = 0;
 // otherwise invisible in a run.
 constexpr int32_t kLevelKind = 0;
 constexpr int32_t kMovingMeshKind = 2;
+constexpr int32_t kPlacedInstanceKind = 3;  // placed scenery, part of the level's pair
 uint32_t gSeenPairs[kVolumeTypeCount] = {};
 
 const char* KindName(int32_t kind) {
   switch (kind) {
     case kLevelKind: return "the level";
     case kMovingMeshKind: return "a moving mesh";
+    case kPlacedInstanceKind: return "a placed instance";
     case kVolumeVehicle: return "a vehicle";
     case kVolumeSphereSet: return "a sphere set";
     case kVolumeCylinderSet: return "a cylinder set";
@@ -57,15 +59,6 @@ void NoteFirstContact(int32_t a, int32_t b) {
   DebugTrace("Collision: first contact of %s with %s\n", KindName(a), KindName(b));
 }
 
-// Placed scenery is part of the level's pair: its first contact is told apart.
-uint32_t gSeenStatics = 0;
-
-void NoteFirstStaticContact(uint32_t kind) {
-  if (kind >= static_cast<uint32_t>(kVolumeTypeCount) || (gSeenStatics & (1u << kind)) != 0) return;
-  gSeenStatics |= 1u << kind;
-  DebugTrace("Collision: first contact of %s with a placed instance\n", KindName(static_cast<int32_t>(kind)));
-}
-
 // The members of the composite kinds. The table calls a routine only for the
 // kinds of its cell, so the casts hold.
 VehicleCollisionVolume& Vehicle(CollisionVolume* v) { return *static_cast<VehicleCollisionVolume*>(v); }
@@ -83,7 +76,7 @@ template <typename Generator>
 int32_t AgainstStatics(CollisionVolume& volume, const LevelCollision& level, Generator&& generate) {
   if (level.mpStatics == nullptr) return 0;
   const int32_t made = level.mpStatics->Walk(volume.mBounds, generate);
-  if (made > 0) NoteFirstStaticContact(volume.mType);
+  if (made > 0) NoteFirstContact(static_cast<int32_t>(volume.mType), kPlacedInstanceKind);
   return made;
 }
 

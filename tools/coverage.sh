@@ -5,6 +5,8 @@
 # lines and functions run per folder of Kiln/, Platform/, Code/Game/ and
 # Code/Main/. The functions never entered are listed, folder by folder, in
 # build/coverage/report/never-entered.txt; the figures in summary.txt.
+# tools/never_entered/*.txt say why a function is never entered; reasons.txt
+# counts Code/Game's never-entered functions by reason and lists those with none.
 #
 #   tools/coverage.sh            build, run, report
 #   tools/coverage.sh --report   report again from the counters of the last run
@@ -96,4 +98,39 @@ with open(os.path.join(tree, "report", "never-entered.txt"), "w") as out:
     for k in sorted(never):
         out.write("%s (%d)\n%s\n" % (k, len(never[k]), "\n".join(never[k])))
 print("coverage: functions never entered: %s/report/never-entered.txt" % tree)
+
+# Each line of a reasons file: "<reason> <path>" or "<reason> <path> <name prefix>".
+rules = []
+rdir = os.path.join(top, "tools", "never_entered")
+for fname in sorted(os.listdir(rdir)) if os.path.isdir(rdir) else []:
+    if not fname.endswith(".txt"):
+        continue
+    for raw in open(os.path.join(rdir, fname)):
+        line = raw.strip()
+        if not line or line.startswith("#"):
+            continue
+        parts = line.split(None, 2)
+        if len(parts) >= 2:
+            rules.append((parts[0], parts[1], parts[2] if len(parts) == 3 else ""))
+
+def reason(path, name):
+    for r, p, prefix in rules:
+        if p == path and name.startswith(prefix):
+            return r
+    return None
+
+by_reason = collections.defaultdict(list)
+for (path, line, name), n in sorted(funcs.items()):
+    if n == 0 and path.startswith("Code/Game/"):
+        by_reason[reason(path, name) or "none"].append("  %s:%d  %s" % (path, line, name))
+with open(os.path.join(tree, "report", "reasons.txt"), "w") as out:
+    total = sum(len(v) for v in by_reason.values())
+    out.write("Code/Game functions never entered: %d\n" % total)
+    for k in sorted(by_reason, key=lambda k: (k == "none", k)):
+        out.write("  %-14s %5d\n" % (k, len(by_reason[k])))
+    out.write("\nwith no reason given (%d):\n%s\n" % (len(by_reason["none"]), "\n".join(by_reason["none"])))
+    for k in sorted(by_reason):
+        if k != "none":
+            out.write("\n%s (%d):\n%s\n" % (k, len(by_reason[k]), "\n".join(by_reason[k])))
+print("coverage: never entered, by reason: %s/report/reasons.txt" % tree)
 PY

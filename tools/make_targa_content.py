@@ -147,8 +147,10 @@ def boards_model():
         corners = [((x0, BOARD_LIFT, 0.0), (0.0, 1.0)), ((x1, BOARD_LIFT, 0.0), (1.0, 1.0)),
                    ((x1, top, 0.0), (1.0, 0.0)), ((x0, top, 0.0), (0.0, 0.0))]
         vertices = [models.vertex(p, facing, uv, (0.0, 0.0), 0xFFFFFFFF) for p, uv in corners]
-        meshes.append(models.mesh(models.MESH_DOUBLE_SIDED, (i, models.NONE, models.NONE), [(0, 1, 2), (0, 2, 3)],
-                                  [], [], vertices))
+        # The board whose Targa has alpha is blended; the others are drawn
+        # opaque in the same draw.
+        flags = models.MESH_DOUBLE_SIDED | (models.MESH_ALPHA if BOARDS[i][0] == "tour_tga_alpha" else 0)
+        meshes.append(models.mesh(flags, (i, models.NONE, models.NONE), [(0, 1, 2), (0, 2, 3)], [], [], vertices))
     textures = [models.texture_record("Objects\\Demo\\" + name, wrap=False) for name, _, _ in BOARDS]
     return models.rom(textures, meshes, (-total / 2, 0.0, -0.1, total / 2, top, 0.1))
 

@@ -2,7 +2,8 @@
 """The board of Targa textures and its play tour, written into Content/ by
 make_play_tour_content.py (called from its main):
 
-  Objects/Demo/tour_boards.rom   six boards in a row, each its own texture
+  Objects/Demo/tour_boards.rom   six boards in a row, each its own texture,
+                                 and an additive light strip over them
   Objects/Demo/tour_tga_*.tga    the boards' textures as the artists keep
                                  them: 32-bit with alpha, 24-bit with a
                                  magenta key, 16-bit, colour-mapped with
@@ -22,6 +23,7 @@ import make_model_content as models
 
 LEVEL = "Levels/Demo"
 ARGB4444 = 2
+MESH_ADDITIVE = 0x8
 
 # ---- Targa files ----
 
@@ -151,8 +153,14 @@ def boards_model():
         # opaque in the same draw.
         flags = models.MESH_DOUBLE_SIDED | (models.MESH_ALPHA if BOARDS[i][0] == "tour_tga_alpha" else 0)
         meshes.append(models.mesh(flags, (i, models.NONE, models.NONE), [(0, 1, 2), (0, 2, 3)], [], [], vertices))
+    # A light strip along the boards' top, the grey Targa drawn additive.
+    strip = [((-total / 2, top + 0.05, 0.0), (0.0, 1.0)), ((total / 2, top + 0.05, 0.0), (1.0, 1.0)),
+             ((total / 2, top + 0.2, 0.0), (1.0, 0.0)), ((-total / 2, top + 0.2, 0.0), (0.0, 0.0))]
+    vertices = [models.vertex(p, facing, uv, (0.0, 0.0), 0xFFFFC080) for p, uv in strip]
+    meshes.append(models.mesh(models.MESH_DOUBLE_SIDED | MESH_ADDITIVE, (len(BOARDS) - 1, models.NONE, models.NONE),
+                              [(0, 1, 2), (0, 2, 3)], [], [], vertices))
     textures = [models.texture_record("Objects\\Demo\\" + name, wrap=False) for name, _, _ in BOARDS]
-    return models.rom(textures, meshes, (-total / 2, 0.0, -0.1, total / 2, top, 0.1))
+    return models.rom(textures, meshes, (-total / 2, 0.0, -0.1, total / 2, top + 0.2, 0.1))
 
 
 # ---- The tour ----

@@ -94,6 +94,8 @@ Content/ by make_level_content.py (called from its main):
                         beside the low ramp, a hill beyond it: a model of a
                         curved patch and a strip apron, its texture a
                         paletted one (--mission=TourHill)
+  TourBoards.luc, TourBoards.pad, tour_boards.rom, tour_tga_*   the Targa
+                        boards (make_targa_content.py, --mission=TourBoards)
   Levels/Demo/Scripts/TourSmash.luc, Levels/Demo/World/TourSmash.ent,
   Host/TourSmash.pad    the bike, towing the trash bike, rides through a bail
                         target (a smasher) on the lane (its parts knocked loose) and
@@ -1143,6 +1145,8 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Host/TourHill.pad", HILL_PAD.encode("ascii"))
     write("Objects/Demo/tour_hill.rom", hill_model())
     write("Objects/Demo/tour_hill.bog", hill_texture())
+    import make_targa_content
+    make_targa_content.main(write, checked_lua)
     for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),
                        (RUSH_END_ENTITIES, rush_end_entities()), (PILES_ENTITIES, piles_entities()),
                        (SERVICES_ENTITIES, services_entities()), (SMASH_ENTITIES, smash_entities()),

@@ -103,6 +103,11 @@ run meets, run side by side (each its own process and user data):
   instances (drawn from the level's draw list and collided with through
   its spatial table), with a second one turned, larger and tinted beside
   its way; only the yard's camera box sees them.
+- boards (--mission=TourBoards): the bike stands in the pond before six
+  boards whose textures come from Targa files of six kinds (32-bit with
+  alpha, 24-bit with a colour key, 16-bit, colour-mapped with 24- and
+  32-bit entries, grey): the .bog stubs beside them are refused and the
+  loader takes each Targa instead.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -160,6 +165,7 @@ RUNS = [
     ("tow", "TourTow", "TourTow", [], 600, {540: "tow_part"}),
     ("barriers", "TourBarriers", "TourBarriers", [], 360, {125: "barriers_ride", 160: "barriers_crash"}),
 ]
+RUNS.append(("boards", "TourBoards", "TourBoards", [], 240, {200: "boards"}))
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
 # event.
@@ -327,6 +333,18 @@ EXPECTED = {
                  "Collision: first contact of a sphere set with a placed instance", "Rider: player 0 bails",
                  "Shutdown: done"],
 }
+# The old exporter's stubs refused, each board's texture taken from its
+# Targa: converted, keyed, rounded down to powers of two and mip-mapped.
+EXPECTED["boards"] = [
+    "Dodgy bog standard (Jesus, Fennick!) 'BOG 1.00   ' in 'Objects\\Demo\\tour_tga_alpha.bog'!",
+    "Texture 'Objects\\Demo\\tour_tga_alpha.tga': 64 x 32 from its Targa, IMAGE_FORMAT_ARGB8888, 2 levels",
+    "Unsupported image format '2' in 'Objects\\Demo\\tour_tga_keyed.bog'!",
+    "Texture 'Objects\\Demo\\tour_tga_keyed.tga': 64 x 64 from its Targa, IMAGE_FORMAT_ARGB8888, 3 levels",
+    "Texture 'Objects\\Demo\\tour_tga_16.tga': 64 x 64 from its Targa, IMAGE_FORMAT_ARGB1555, 3 levels",
+    "Texture 'Objects\\Demo\\tour_tga_map24.tga': 64 x 32 from its Targa, IMAGE_FORMAT_ARGB8888, 2 levels",
+    "Texture 'Objects\\Demo\\tour_tga_map32.tga': 64 x 64 from its Targa, IMAGE_FORMAT_ARGB8888, 3 levels",
+    "Texture 'Objects\\Demo\\tour_tga_grey.tga': 32 x 32 from its Targa, IMAGE_FORMAT_ARGB8888, 2 levels",
+    "Tour boards: the bike stands in the pond; the boards stand beyond it", "Shutdown: done"]
 # Lines a run must print at least so often: every ragdoll thrown, and the
 # random relay's shuffled order reaching both of its targets.
 COUNTS = {

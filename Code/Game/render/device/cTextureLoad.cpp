@@ -555,6 +555,8 @@ bool cTexture::LoadTgaFromMemory(const char* fileName, const uint8_t* data, uint
   mMipLevels = int32_t(upload.levels);
   mLevel0Bytes = width * height * bytesPerPixel;
   mTotalBytes = upload.totalBytes;
+  DebugTrace("Texture '%s': %u x %u from its Targa, %s, %d levels\n", fileName, unsigned(width), unsigned(height),
+             ImageFormatName(format), int(mMipLevels));
   return true;
 }
 

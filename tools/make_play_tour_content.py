@@ -1101,17 +1101,19 @@ BARRIERS_PAD = """\
 """
 
 
-# ---- Carry: a crate carried by the platform, one dropped on the rider ----
+# ---- Carry: a crate carried by the platform, two dropped on the rider ----
 
 # The lane right of the high ramp again (x 50, heading +z; the bike stands
 # at z -20 and watches). The demo's sliding platform crosses the lane 6 m
 # ahead, back and forth 4 s a way, with a crate standing on it that it
 # carries along (a body on a moving mesh). A second crate, dropped from high
-# above, lands on the standing bike's rider after about two seconds.
+# above, lands on the standing bike's rider after about two seconds; a
+# third, from higher still, a second later, knocks him off the bike.
 CARRY_X = 50.0
 CARRY_START = (CARRY_X, -8.0, -20.0)
 CARRY_PLATFORM_Z = -14.0
 CARRY_DROP = 100.0
+CARRY_SECOND_DROP = 200.0
 CARRY_ENTITIES = LEVEL + "/World/TourCarry.ent"
 
 
@@ -1134,11 +1136,13 @@ def carry_crates():
         # On the platform (0.4 m high).
         (CARRY_X, floor + 0.4 + 0.5 + PILE_GAP, CARRY_PLATFORM_Z),
         # Straight down onto the rider.
-        (CARRY_X, CARRY_START[1] + CARRY_DROP, CARRY_START[2])]
+        (CARRY_X, CARRY_START[1] + CARRY_DROP, CARRY_START[2]),
+        # From higher still, just ahead of the rider: it knocks him off.
+        (CARRY_X, CARRY_START[1] + CARRY_SECOND_DROP, CARRY_START[2] + 0.8)]
 
 
 CARRY_SCRIPT = """\
--- A crate carried by the sliding platform, one dropped on the rider
+-- A crate carried by the sliding platform, two dropped on the rider
 -- (--mission=TourCarry, Content/Host/TourCarry.pad).
 StartLoadingScreen("gui/loading_demo", 0)
 LoadMapEntities("%s")
@@ -1153,11 +1157,11 @@ SetDriverControllerPort(0, 0)
 MoveVehicle(0, %g, %g, %g)
 State.StartMission()
 """ % ((CARRY_ENTITIES,) + CARRY_START) + pile_objects(CARRY_X, (), carry_crates(),
-                                                    "Tour carry: a crate on the platform, one falling onto the bike")
+                                                    "Tour carry: a crate on the platform, two falling onto the bike")
 
 # The bike only stands and watches.
 CARRY_PAD = """\
-# A crate carried and one dropped (--mission=TourCarry --frames=300
+# A crate carried and two dropped (--mission=TourCarry --frames=300
 # --pad-script=Content/Host/TourCarry.pad).
 0.0 0 insert
 """

@@ -106,7 +106,8 @@ run meets, run side by side (each its own process and user data):
 - carry (--mission=TourCarry): a crate set down on the sliding platform
   crossing the lane ahead of the standing bike is carried back and forth
   on it (a body on a moving mesh); a crate dropped from high above lands
-  on the rider, meeting the rider's spheres and the bike.
+  on the rider, meeting the rider's spheres and the bike, and a second one,
+  faster, breaks the bike up and knocks him off it, then meets his spheres.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -163,7 +164,7 @@ RUNS = [
     ("tier", "TourTier", "TourTier", [], 420, {360: "tier_one"}),
     ("tow", "TourTow", "TourTow", [], 600, {540: "tow_part"}),
     ("barriers", "TourBarriers", "TourBarriers", [], 360, {125: "barriers_ride", 160: "barriers_crash"}),
-    ("carry", "TourCarry", "TourCarry", [], 300, {100: "carry_platform", 150: "carry_drop"}),
+    ("carry", "TourCarry", "TourCarry", [], 300, {100: "carry_platform", 150: "carry_drop", 299: "carry_bail"}),
 ]
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
@@ -332,13 +333,14 @@ EXPECTED = {
                  "Collision: first contact of a sphere set with a placed instance", "Rider: player 0 bails",
                  "Shutdown: done"],
     # The crate set down on the platform is carried on it, a moving mesh;
-    # the dropped crate meets the rider's spheres and the standing bike.
+    # the first dropped crate meets the rider's spheres and the standing
+    # bike, the second knocks the rider off and meets his spheres.
     "carry": ["Map entities: 5 made from 'Levels/Demo/World/TourCarry.ent'",
-              "Tour carry: a crate on the platform, one falling onto the bike",
+              "Tour carry: a crate on the platform, two falling onto the bike",
               "Collision: first contact of a compound with a moving mesh",
               "Collision: first contact of a sphere set with a compound",
               "Collision: first contact of a compound with a vehicle", "Pile crate: the bike rides into it",
-              "Shutdown: done"],
+              "Rider: player 0 bails", "Collision: first contact of a compound with a sphere set", "Shutdown: done"],
 }
 # Lines a run must print at least so often: every ragdoll thrown, and the
 # random relay's shuffled order reaching both of its targets.

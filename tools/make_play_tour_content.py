@@ -1103,6 +1103,72 @@ BARRIERS_PAD = """\
 """
 
 
+# ---- Carry: a crate carried by the platform, two dropped on the rider ----
+
+# The lane right of the high ramp again (x 50, heading +z; the bike stands
+# at z -20 and watches). The demo's sliding platform crosses the lane 6 m
+# ahead, back and forth 4 s a way, with a crate standing on it that it
+# carries along (a body on a moving mesh). A second crate, dropped from high
+# above, lands on the standing bike's rider after about two seconds; a
+# third, from higher still, a second later, knocks him off the bike.
+CARRY_X = 50.0
+CARRY_START = (CARRY_X, -8.0, -20.0)
+CARRY_PLATFORM_Z = -14.0
+CARRY_DROP = 100.0
+CARRY_SECOND_DROP = 200.0
+CARRY_ENTITIES = LEVEL + "/World/TourCarry.ent"
+
+
+def carry_entities():
+    # The piles' platform path, under names of its own.
+    rows = []
+    xs = (46.0, 48.0, 52.0, 54.0)
+    for i, x in enumerate(xs):
+        following = "CarryNode%d" % (i + 1) if i < len(xs) - 1 else ""
+        rows.append(["111", "CarryNode%d" % i] + _f(0, 0, 0) + ["id:" + following] +
+                    _f(x, level.demo_world.FLOOR_Y - 0.1, CARRY_PLATFORM_Z) + _f(0, 0, 0))
+    rows.append(["110", "CarryPlatform", "id:CarryNode0", "u:2", "u:1"] + _f(4.0) + ["u:0", "t32:DemoPlatform"] +
+                _pair("", 0) + _pair("", 0) + ["u:0"])
+    return rows
+
+
+def carry_crates():
+    floor = level.demo_world.FLOOR_Y
+    return [
+        # On the platform (0.4 m high).
+        (CARRY_X, floor + 0.4 + 0.5 + PILE_GAP, CARRY_PLATFORM_Z),
+        # Straight down onto the rider.
+        (CARRY_X, CARRY_START[1] + CARRY_DROP, CARRY_START[2]),
+        # From higher still, just ahead of the rider: it knocks him off.
+        (CARRY_X, CARRY_START[1] + CARRY_SECOND_DROP, CARRY_START[2] + 0.8)]
+
+
+CARRY_SCRIPT = """\
+-- A crate carried by the sliding platform, two dropped on the rider
+-- (--mission=TourCarry, Content/Host/TourCarry.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadMapEntities("%s")
+LoadLevel("Demo")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, %g, %g)
+State.StartMission()
+""" % ((CARRY_ENTITIES,) + CARRY_START) + pile_objects(CARRY_X, (), carry_crates(),
+                                                    "Tour carry: a crate on the platform, two falling onto the bike")
+
+# The bike only stands and watches.
+CARRY_PAD = """\
+# A crate carried and two dropped (--mission=TourCarry --frames=300
+# --pad-script=Content/Host/TourCarry.pad).
+0.0 0 insert
+"""
+
+
 def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPeople.luc", checked_lua(PEOPLE_SCRIPT, "TourPeople.luc"))
     write("Host/TourPeople.pad", PEOPLE_PAD.encode("ascii"))
@@ -1125,6 +1191,8 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Host/TourTow.pad", TOW_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TourBarriers.luc", checked_lua(BARRIERS_SCRIPT, "TourBarriers.luc"))
     write("Host/TourBarriers.pad", BARRIERS_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/TourCarry.luc", checked_lua(CARRY_SCRIPT, "TourCarry.luc"))
+    write("Host/TourCarry.pad", CARRY_PAD.encode("ascii"))
     write_light_posts(write, run_tool, level_tool, content)
     import make_kinds_content
     stances = STANCES_SCRIPT % make_kinds_content.engine_setup(["ATV", "DirtBike"]).rstrip("\n")
@@ -1150,7 +1218,8 @@ def main(write, checked_lua, run_tool, level_tool, content):
     for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),
                        (RUSH_END_ENTITIES, rush_end_entities()), (PILES_ENTITIES, piles_entities()),
                        (SERVICES_ENTITIES, services_entities()), (SMASH_ENTITIES, smash_entities()),
-                       (TIER_ENTITIES, tier_entities()), (WRECK_ENTITIES, wreck_entities())):
+                       (TIER_ENTITIES, tier_entities()), (WRECK_ENTITIES, wreck_entities()),
+                       (CARRY_ENTITIES, carry_entities())):
         arguments = ["ent", content, name]
         for row in rows:
             arguments += ["--entity"] + row

@@ -108,6 +108,11 @@ run meets, run side by side (each its own process and user data):
   alpha, 24-bit with a colour key, 16-bit, colour-mapped with 24- and
   32-bit entries, grey): the .bog stubs beside them are refused and the
   loader takes each Targa instead.
+- carry (--mission=TourCarry): a crate set down on the sliding platform
+  crossing the lane ahead of the standing bike is carried back and forth
+  on it (a body on a moving mesh); a crate dropped from high above lands
+  on the rider, meeting the rider's spheres and the bike, and a second one,
+  faster, breaks the bike up and knocks him off it, then meets his spheres.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -164,6 +169,7 @@ RUNS = [
     ("tier", "TourTier", "TourTier", [], 420, {360: "tier_one"}),
     ("tow", "TourTow", "TourTow", [], 600, {540: "tow_part"}),
     ("barriers", "TourBarriers", "TourBarriers", [], 360, {125: "barriers_ride", 160: "barriers_crash"}),
+    ("carry", "TourCarry", "TourCarry", [], 300, {100: "carry_platform", 150: "carry_drop", 299: "carry_bail"}),
 ]
 RUNS.append(("boards", "TourBoards", "TourBoards", [], 240, {200: "boards"}))
 # The start's second relay, once for each start message: the turbo drained,
@@ -332,6 +338,15 @@ EXPECTED = {
                  "Collision: first contact of a vehicle with a placed instance",
                  "Collision: first contact of a sphere set with a placed instance", "Rider: player 0 bails",
                  "Shutdown: done"],
+    # The crate set down on the platform is carried on it, a moving mesh;
+    # the first dropped crate meets the rider's spheres and the standing
+    # bike, the second knocks the rider off and meets his spheres.
+    "carry": ["Map entities: 5 made from 'Levels/Demo/World/TourCarry.ent'",
+              "Tour carry: a crate on the platform, two falling onto the bike",
+              "Collision: first contact of a compound with a moving mesh",
+              "Collision: first contact of a sphere set with a compound",
+              "Collision: first contact of a compound with a vehicle", "Pile crate: the bike rides into it",
+              "Rider: player 0 bails", "Collision: first contact of a compound with a sphere set", "Shutdown: done"],
 }
 # The old exporter's stubs refused, each board's texture taken from its
 # Targa: converted, keyed, rounded down to powers of two and mip-mapped.

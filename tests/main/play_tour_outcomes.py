@@ -103,6 +103,10 @@ run meets, run side by side (each its own process and user data):
   instances (drawn from the level's draw list and collided with through
   its spatial table), with a second one turned, larger and tinted beside
   its way; only the yard's camera box sees them.
+- modules (--mission=TourModules): the level's world folder is read into
+  memory before the load and its files are served from there; the mission
+  requires the shared placement module, which reads the tour's list of
+  crates (patterns split its lines) and sets them in the bike's way.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -159,6 +163,7 @@ RUNS = [
     ("tier", "TourTier", "TourTier", [], 420, {360: "tier_one"}),
     ("tow", "TourTow", "TourTow", [], 600, {540: "tow_part"}),
     ("barriers", "TourBarriers", "TourBarriers", [], 360, {125: "barriers_ride", 160: "barriers_crash"}),
+    ("modules", "TourModules", "TourModules", [], 300, {150: "modules_crates"}),
 ]
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
@@ -326,6 +331,16 @@ EXPECTED = {
                  "Collision: first contact of a vehicle with a placed instance",
                  "Collision: first contact of a sphere set with a placed instance", "Rider: player 0 bails",
                  "Shutdown: done"],
+    # The world folder read into memory before the load and its files served
+    # from there; the required module reads the placement list (from memory
+    # too) and the bike rides into the crates it placed.
+    "modules": ["Archive: directory /Levels/Demo/World/ read ahead into memory",
+                "Archive: /Levels/Demo/World/Demo.kdt served from the prefetched /Levels/Demo/World/",
+                "Archive: /Levels/Demo/World/TourModules.txt served from the prefetched /Levels/Demo/World/",
+                "Placements: 6 objects placed from Levels/Demo/World/TourModules.txt (module Placements)",
+                "Archive: prefetched directory /Levels/Demo/World/ released",
+                "Tour modules: the listed crates stand in the lane", "Pile crate: the bike rides into it",
+                "Shutdown: done"],
 }
 # Lines a run must print at least so often: every ragdoll thrown, and the
 # random relay's shuffled order reaching both of its targets.
@@ -333,6 +348,7 @@ COUNTS = {
     "people": {"Pedestrian: thrown by player 0": 3, "Pedestrian: jumps aside from player 0": 1},
     # The bike rides into the pyramid's crates and the crate on the box.
     "piles": {"Pile crate: the bike rides into it": 2},
+    "modules": {"Pile crate: the bike rides into it": 2},
     "signs": {"Random relay: target 0 of 2": 1, "Random relay: target 1 of 2": 1},
     "smash": {"Replay: a smasher part plays back (from its records)": 4},
 }

@@ -1122,8 +1122,13 @@ local Placements = {}
 local moduleName = _REQUIREDNAME
 
 function Placements.Place(list)
+  local file, why = io.open(list, "r")
+  if not file then
+    print("Placements: " .. why)
+    return 0
+  end
   local made = 0
-  for line in io.lines(list) do
+  for line in file:lines() do
     local fields = {}
     for field in string.gmatch(string.gsub(line, "%s*#.*$", ""), "%S+") do
       fields[#fields + 1] = field
@@ -1137,6 +1142,7 @@ function Placements.Place(list)
       print(string.format("Placements: %s: line '%s' names no object", list, line))
     end
   end
+  file:close()
   print(string.format("Placements: %d objects placed from %s (module %s)", made, list, moduleName))
   return made
 end

@@ -116,6 +116,11 @@ Content/ by make_level_content.py (called from its main):
   Levels/Demo/Scripts/TourBarriers.luc, Host/TourBarriers.pad   the bike
                         rides into one of the level's placed barriers in
                         the barrier yard behind the start (--mission=TourBarriers)
+  Levels/Demo/Scripts/TourModules.luc, Levels/Demo/Scripts/Placements.luc,
+  Levels/Demo/World/TourModules.txt, Host/TourModules.pad   the level's world
+                        files read into memory ahead of the load; the shared
+                        placement module (require) reads its list of crates
+                        and sets them in the bike's way (--mission=TourModules)
 """
 import make_level_content as level
 import make_model_content as models
@@ -1148,6 +1153,57 @@ CARRY_SCRIPT = """\
 -- (--mission=TourCarry, Content/Host/TourCarry.pad).
 StartLoadingScreen("gui/loading_demo", 0)
 LoadMapEntities("%s")
+# ---- A placement list read by a shared script module ----
+
+# The level's world folder is read into memory before the load and served
+# from there until the crates are placed; the shared module the mission
+# requires reads the list of scripted objects (one a line, "#" comments)
+# and places each.
+MODULES_LIST = LEVEL + "/World/TourModules.txt"
+MODULES_X = PILE_X + 20.0
+PLACEMENTS_MODULE = """\
+-- Placements: the demo level's shared reader of placement lists. A list
+-- names one scripted object a line, "<script> <x> <y> <z>"; "#" begins a
+-- comment. Place (list) makes each object and returns how many it made.
+local Placements = {}
+local moduleName = _REQUIREDNAME
+
+function Placements.Place(list)
+  local file, why = io.open(list, "r")
+  if not file then
+    print("Placements: " .. why)
+    return 0
+  end
+  local made = 0
+  for line in file:lines() do
+    local fields = {}
+    for field in string.gmatch(string.gsub(line, "%s*#.*$", ""), "%S+") do
+      fields[#fields + 1] = field
+    end
+    local script = fields[1] and string.match(fields[1], "^([%w_]+/[%w_/]+)$")
+    local x, y, z = tonumber(fields[2]), tonumber(fields[3]), tonumber(fields[4])
+    if script and x and y and z then
+      Object.CreateScriptedObject(script, x, y, z)
+      made = made + 1
+    elseif #fields > 0 then
+      print(string.format("Placements: %s: line '%s' names no object", list, line))
+    end
+  end
+  file:close()
+  print(string.format("Placements: %d objects placed from %s (module %s)", made, list, moduleName))
+  return made
+end
+
+return Placements
+"""
+
+MODULES_SCRIPT = """\
+-- Crates from a placement list (--mission=TourModules,
+-- Content/Host/TourModules.pad).
+LUA_PATH = "Levels/Demo/Scripts/?.luc"
+local Placements = require("Placements")
+PrefetchDirectory("Levels/Demo/World")
+StartLoadingScreen("gui/loading_demo", 0)
 LoadLevel("Demo")
 CreateViewports(1)
 CreateDevFreerideVehicle()
@@ -1166,6 +1222,28 @@ CARRY_PAD = """\
 # A crate carried and two dropped (--mission=TourCarry --frames=300
 # --pad-script=Content/Host/TourCarry.pad).
 0.0 0 insert
+MoveVehicle(0, %g, -8, -20)
+State.StartMission()
+Placements.Place("%s")
+ReleaseDirectory("Levels/Demo/World")
+print("Tour modules: the listed crates stand in the lane")
+""" % (MODULES_X, MODULES_LIST)
+
+
+def modules_list():
+    lines = ["# The crates of the placement-list tour: script, x, y, z (the pyramid",
+             "# dropped onto itself in the bike's way)."]
+    for x, y, z in crate_pyramid(MODULES_X, PILE_CRATES_Z):
+        lines.append("levels/Demo/PileCrate  %g %g %g" % (x, y, z))
+    return ("\n".join(lines) + "\n").encode("ascii")
+
+
+# The throttle open from the start into the pyramid.
+MODULES_PAD = """\
+# Crates from a placement list (--mission=TourModules --frames=300 --pad-script=Content/Host/TourModules.pad).
+0.0 0 insert
+0.5 0 press A
+3.5 0 release A
 """
 
 
@@ -1193,6 +1271,10 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Host/TourBarriers.pad", BARRIERS_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TourCarry.luc", checked_lua(CARRY_SCRIPT, "TourCarry.luc"))
     write("Host/TourCarry.pad", CARRY_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/Placements.luc", checked_lua(PLACEMENTS_MODULE, "Placements.luc"))
+    write(LEVEL + "/Scripts/TourModules.luc", checked_lua(MODULES_SCRIPT, "TourModules.luc"))
+    write(MODULES_LIST, modules_list())
+    write("Host/TourModules.pad", MODULES_PAD.encode("ascii"))
     write_light_posts(write, run_tool, level_tool, content)
     import make_kinds_content
     stances = STANCES_SCRIPT % make_kinds_content.engine_setup(["ATV", "DirtBike"]).rstrip("\n")

@@ -113,6 +113,10 @@ run meets, run side by side (each its own process and user data):
   on it (a body on a moving mesh); a crate dropped from high above lands
   on the rider, meeting the rider's spheres and the bike, and a second one,
   faster, breaks the bike up and knocks him off it, then meets his spheres.
+- modules (--mission=TourModules): the level's world folder is read into
+  memory before the load and its files are served from there; the mission
+  requires the shared placement module, which reads the tour's list of
+  crates (patterns split its lines) and sets them in the bike's way.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -170,6 +174,7 @@ RUNS = [
     ("tow", "TourTow", "TourTow", [], 600, {540: "tow_part"}),
     ("barriers", "TourBarriers", "TourBarriers", [], 360, {125: "barriers_ride", 160: "barriers_crash"}),
     ("carry", "TourCarry", "TourCarry", [], 300, {100: "carry_platform", 150: "carry_drop", 299: "carry_bail"}),
+    ("modules", "TourModules", "TourModules", [], 300, {150: "modules_crates"}),
 ]
 RUNS.append(("boards", "TourBoards", "TourBoards", [], 240, {200: "boards"}))
 # The start's second relay, once for each start message: the turbo drained,
@@ -347,6 +352,16 @@ EXPECTED = {
               "Collision: first contact of a sphere set with a compound",
               "Collision: first contact of a compound with a vehicle", "Pile crate: the bike rides into it",
               "Rider: player 0 bails", "Collision: first contact of a compound with a sphere set", "Shutdown: done"],
+    # The world folder read into memory before the load and its files served
+    # from there; the required module reads the placement list (from memory
+    # too) and the bike rides into the crates it placed.
+    "modules": ["Archive: directory /Levels/Demo/World/ read ahead into memory",
+                "Archive: /Levels/Demo/World/Demo.kdt served from the prefetched /Levels/Demo/World/",
+                "Archive: /Levels/Demo/World/TourModules.txt served from the prefetched /Levels/Demo/World/",
+                "Placements: 6 objects placed from Levels/Demo/World/TourModules.txt (module Placements)",
+                "Archive: prefetched directory /Levels/Demo/World/ released",
+                "Tour modules: the listed crates stand in the lane", "Pile crate: the bike rides into it",
+                "Shutdown: done"],
 }
 # The old exporter's stubs refused, each board's texture taken from its
 # Targa: converted, keyed, rounded down to powers of two and mip-mapped.
@@ -366,6 +381,7 @@ COUNTS = {
     "people": {"Pedestrian: thrown by player 0": 3, "Pedestrian: jumps aside from player 0": 1},
     # The bike rides into the pyramid's crates and the crate on the box.
     "piles": {"Pile crate: the bike rides into it": 2},
+    "modules": {"Pile crate: the bike rides into it": 2},
     "signs": {"Random relay: target 0 of 2": 1, "Random relay: target 1 of 2": 1},
     "smash": {"Replay: a smasher part plays back (from its records)": 4},
 }

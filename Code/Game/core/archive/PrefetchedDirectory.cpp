@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "Kiln/DebugOutput.h"
 #include "core/archive/ArchiveStore.h"
 #include "core/archive/cArchiveFileSystem.h"
 #include "core/archive/cFile.h"
@@ -135,6 +136,7 @@ cStream* PrefetchedDirectory::Open(const char* path, int32_t mode, int32_t persi
     return nullptr;
   }
   ++mOpenCount;
+  DebugTrace("Archive: %s served from the prefetched %s\n", path, mpDirectory->GetPath());
   SetErrorCode(kFileErrorNone);
   return stream;
 }

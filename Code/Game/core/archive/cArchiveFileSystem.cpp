@@ -268,6 +268,8 @@ cFileSystem* cArchiveFileSystem::PrefetchDirectory(const char* path, int32_t per
   LockPrefetches();
   mPrefetches.PushBack(directory);
   UnlockPrefetches();
+  DebugTrace("Archive: directory %s read ahead into memory (%lld bytes)\n", found->GetPath(),
+             static_cast<long long>(found->GetLength()));
   SetErrorCode(kFileErrorNone);
   return directory;
 }
@@ -280,6 +282,7 @@ bool cArchiveFileSystem::Release(PrefetchedDirectory* directory) {
     return false;
   }
   mPrefetches.Remove(directory);
+  DebugTrace("Archive: prefetched directory %s released\n", directory->GetDirectory()->GetPath());
   delete directory;
   return true;
 }

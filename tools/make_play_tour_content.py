@@ -1153,6 +1153,27 @@ CARRY_SCRIPT = """\
 -- (--mission=TourCarry, Content/Host/TourCarry.pad).
 StartLoadingScreen("gui/loading_demo", 0)
 LoadMapEntities("%s")
+LoadLevel("Demo")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, %g, %g)
+State.StartMission()
+""" % ((CARRY_ENTITIES,) + CARRY_START) + pile_objects(CARRY_X, (), carry_crates(),
+                                                    "Tour carry: a crate on the platform, two falling onto the bike")
+
+# The bike only stands and watches.
+CARRY_PAD = """\
+# A crate carried and two dropped (--mission=TourCarry --frames=300
+# --pad-script=Content/Host/TourCarry.pad).
+0.0 0 insert
+"""
+
+
 # ---- A placement list read by a shared script module ----
 
 # The level's world folder is read into memory before the load and served
@@ -1212,16 +1233,6 @@ AddRider(0, "Riders/DemoRider")
 EndLoadingScreen()
 SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)
-MoveVehicle(0, %g, %g, %g)
-State.StartMission()
-""" % ((CARRY_ENTITIES,) + CARRY_START) + pile_objects(CARRY_X, (), carry_crates(),
-                                                    "Tour carry: a crate on the platform, two falling onto the bike")
-
-# The bike only stands and watches.
-CARRY_PAD = """\
-# A crate carried and two dropped (--mission=TourCarry --frames=300
-# --pad-script=Content/Host/TourCarry.pad).
-0.0 0 insert
 MoveVehicle(0, %g, -8, -20)
 State.StartMission()
 Placements.Place("%s")

@@ -94,9 +94,23 @@ TEST_F(SessionMapEntitiesTest, TrickTestsReadTheTrickTable) {
   EXPECT_FALSE(services.IsAirTrick(TrickTable::kTrickCount));
 }
 
+// Real players (the fakes are no players to listen on), with no vehicle.
+class RealPlayerOps : public SessionPlayerOps {
+ public:
+  Player* Create(int32_t slot, const PlayerSelection& selection, const cVector3&, const cMatrix33&) override {
+    auto* player = new Player();
+    player->mPlayerNumber = slot;
+    player->mControllerType = static_cast<int32_t>(selection.mControllerType);
+    return player;
+  }
+  void Destroy(Player* player) override { delete player; }
+};
+
 // A mission script loads its entities before the level makes the players:
 // a player-event relay set up then listens from the player's creation on.
 TEST_F(SessionMapEntitiesTest, ARelayMadeBeforeThePlayerListensOnceThePlayerIsMade) {
+  RealPlayerOps players;
+  SetSessionPlayerOps(&players);
   cPlayerEventRelay::Payload payload{};
   payload.mCondition = 0;  // event 12, always
   payload.mRepeat = 2;     // fires once an update: its pulse joins the update list
@@ -120,6 +134,8 @@ TEST_F(SessionMapEntitiesTest, ARelayMadeBeforeThePlayerListensOnceThePlayerIsMa
   relay->Update(1.0f / 60.0f);
   cMapEntity::DestroyAll();
   player->Fire(12, 0);
+  Session().UnloadLevel();
+  SetSessionPlayerOps(&mPlayers);
 }
 
 // What the map entities hand the HUD's message hooks.

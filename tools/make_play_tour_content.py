@@ -121,6 +121,17 @@ Content/ by make_level_content.py (called from its main):
                         files read into memory ahead of the load; the shared
                         placement module (require) reads its list of crates
                         and sets them in the bike's way (--mission=TourModules)
+  Levels/Demo/Scripts/TourMessages.luc, Levels/Demo/World/TourMessages.ent,
+  Host/TourMessages.pad map entities told what to do by messages: a fire
+                        lit and put out after a last burst, a platform set
+                        going and stopped with a sound emitter following
+                        it, a combo zone, an arrow and a mission marker shown
+                        and put away, two cutscenes (a camera along its path,
+                        then one looking at a point on another); a trigger
+                        volume begins a mission whose timer gets ten seconds
+                        more; radar markers on a spawned smasher, a respot
+                        point and a pedestrian area; a relay set up before
+                        the bike existed hears its wheelie (--mission=TourMessages)
 """
 import make_level_content as level
 import make_model_content as models
@@ -1258,6 +1269,129 @@ MODULES_PAD = """\
 """
 
 
+# ---- Map entities told what to do by messages ----
+
+MESSAGES_ENTITIES = LEVEL + "/World/TourMessages.ent"
+# The entities load before the level, as a level's own do: the relay that
+# listens to the bike's banked tricks is set up before the bike exists.
+MESSAGES_SCRIPT = _mission(MESSAGES_ENTITIES, "", """\
+print("Tour messages: the platform, the fire and the markers wait beside the lane")
+""")
+
+
+def messages_entities():
+    # The level script sets the entities up twice: the start messages come
+    # twice, and the counter passes on the second only.
+    rows = [["10", "MsgStart"] + _pair("MsgOnce", TRIGGER),
+            ["40", "MsgOnce", "i:2", "u:1"] + _pair("MsgGo", TRIGGER) + ["i:0"]]
+    # As the load ends: the fire lit, the platform set going with the
+    # emitter that follows it sounded, the first cutscene played, the combo
+    # zone, the arrow and the marker shown, the zones and the relay told to
+    # listen (they already do).
+    rows.append(["100", "MsgGo"] + _pair("MsgFire", ACTIVATE) + _pair("MsgPlatform", ACTIVATE) +
+                _pair("MsgEmitter", TRIGGER) + _pair("MsgCutA", TRIGGER) + _pair("MsgCombo", ACTIVATE) +
+                _pair("MsgArrow", ACTIVATE) + _pair("MsgMarker", ACTIVATE) + _pair("MsgVolume", ACTIVATE) +
+                _pair("MsgUnsafe", ACTIVATE) + _pair("MsgRelay", ACTIVATE))
+    # The fire (effect 0: fire and smoke) along three nodes right of the
+    # lane, where both cutscenes look.
+    for i, point in enumerate([(7.0, -9.0, 30.0), (8.0, -9.0, 36.0), (7.0, -9.0, 42.0)]):
+        following = "MsgFireNode%d" % (i + 1) if i < 2 else ""
+        rows.append(["138", "MsgFireNode%d" % i, "u:1", "id:" + following] + _f(*point) + _f(0, 0, 0))
+    rows.append(["137", "MsgFire", "u:0", "id:MsgFireNode0"])
+    # The platform (8 s a way, back and forth, started by its message) left
+    # of the lane, its start and stop told to nobody.
+    for i, point in enumerate([(-8.0, -8.6, 16.0), (-8.0, -8.6, 22.0), (-8.0, -8.6, 30.0), (-8.0, -8.6, 36.0)]):
+        following = "MsgPlatformNode%d" % (i + 1) if i < 3 else ""
+        rows.append(["111", "MsgPlatformNode%d" % i] + _f(0, 0, 0) + ["id:" + following] + _f(*point) +
+                    _f(0, 0, 0))
+    rows.append(["110", "MsgPlatform", "id:MsgPlatformNode0", "u:2", "u:0"] + _f(8.0) + ["u:0", "t32:DemoPlatform"] +
+                _pair("", 0) + _pair("", 0) + ["u:0"])
+    # The smashed box's cue following the platform, not at once.
+    rows.append(["55", "MsgEmitter", "id:Smash_Box", "u:0"] + _f(1.0, 1.0) + _f(-8.0, -8.6, 16.0) + _f(0, 0, 0) +
+                ["u:0"] + _f(5.0, 5.0, 5.0) + _f(30.0, 30.0, 30.0) + ["id:MsgPlatform"])
+    # The first cutscene: a camera running back along five nodes right of
+    # the lane, towards the start, looking ahead along them (kind 0), 2 s, without pausing the game
+    # (mode 2); its end plays the second: the camera along the same nodes
+    # looking at a point running along the fire on four more (kind 1), its
+    # zoom from the camera's path, 2 s; its end sends the second messages.
+    cameras = [(16.0, -3.0, 62.0), (16.0, -3.0, 56.0), (16.0, -3.0, 50.0), (16.0, -3.0, 44.0), (16.0, -3.0, 38.0)]
+    for i, point in enumerate(cameras):
+        following = "MsgCam%d" % (i + 1) if i + 1 < len(cameras) else ""
+        rows.append(["30", "MsgCam%d" % i] + _f(0, 0, 0) + ["id:" + following] + _f(*point) + _f(1.0, 1.0, 0.0))
+    for i, point in enumerate([(7.5, -8.5, 24.0), (7.5, -8.5, 30.0), (7.5, -8.5, 36.0), (7.5, -8.5, 42.0)]):
+        following = "MsgLook%d" % (i + 1) if i < 3 else ""
+        rows.append(["30", "MsgLook%d" % i] + _f(0, 0, 0) + ["id:" + following] + _f(*point) + _f(1.0, 0.0, 0.0))
+    rows.append(["20", "MsgCutA", "u:0", "u:0", "u:0", "id:MsgCam0", "id:"] + _f(0.0, 2.0, 0.0) + ["u:0"] +
+                _pair("MsgCutB", TRIGGER) + _pair("MsgCutB", TRIGGER) + ["u:0"] + _f(0.0, 0.0) + ["u:2"])
+    rows.append(["20", "MsgCutB", "u:1", "u:0", "u:1", "id:MsgCam0", "id:MsgLook0"] + _f(0.0, 2.0, 0.0) + ["u:0"] +
+                _pair("MsgAfter", TRIGGER) + _pair("MsgAfter", TRIGGER) + ["u:0"] + _f(0.0, 0.0) + ["u:2"])
+    # After the cutscenes: the platform stopped and sent back to its start,
+    # the fire put out and given a last second's burst, the combo zone asked
+    # for its result and stopped, the arrow, the marker and the emitter put
+    # away, the relay reset (it fires again: it is not a once-only relay).
+    rows.append(["100", "MsgAfter"] + _pair("MsgPlatform", DEACTIVATE) + _pair("MsgPlatform", RESET) +
+                _pair("MsgFire", DEACTIVATE) + _pair("MsgFire", TRIGGER) + _pair("MsgCombo", TRIGGER) +
+                _pair("MsgCombo", DEACTIVATE) + _pair("MsgArrow", DEACTIVATE) + _pair("MsgMarker", DEACTIVATE) +
+                _pair("MsgEmitter", DEACTIVATE) + _pair("MsgRelay", RESET))
+    # A combo zone over the lane with its HUD bar (lowest 100, no highest).
+    rows.append(["119", "MsgCombo", "u:2"] + _f(10.0, 8.0, 80.0) + _f(0.0, -6.0, 70.0) + _f(0, 0, 0) +
+                ["i:100"] + _pair("", 0) + _pair("", 0) + _pair("", 0) + ["u:1", "i:0"] + _pair("", 0) + ["u:0"])
+    # An arrow and a mission marker either side of the lane ahead.
+    rows.append(["129", "MsgArrow", "u:0", "u:1"] + _f(1.0) + _f(-3.0, -9.0, 16.0) + _f(0, 0, 0) + ["u:0"])
+    rows.append(["141", "MsgMarker"] + _f(3.5, -9.0, 14.0) + _f(0, 0, 0) + _pair("", 0))
+    # A trigger volume across the lane for any player (filter 2) whose entry
+    # begins the mission, and one for computer players only (filter 1),
+    # which the bike passes through unseen.
+    rows.append(["70", "MsgVolume", "u:2"] + _f(6.0, 6.0, 3.0) + _pair("MsgBegin", TRIGGER) + _pair("", 0) +
+                _f(0.0, -8.0, 60.0) + _f(0, 0, 0) + ["u:2", "u:0"])
+    rows.append(["70", "MsgVolumeAI", "u:2"] + _f(6.0, 6.0, 3.0) + _pair("MsgBegin", TRIGGER) + _pair("", 0) +
+                _f(0.0, -8.0, 50.0) + _f(0, 0, 0) + ["u:1", "u:0"])
+    # Unsafe ground beside the lane.
+    rows.append(["124", "MsgUnsafe"] + _f(-20.0, -8.0, 20.0) + _f(3.0, 2.0, 2.0) + _f(0, 0, 0))
+    # The mission: begun by the volume, running from its start notice, which
+    # starts its shown timer (60 s); ten seconds more for it at once. The
+    # radar markers show with it.
+    rows.append(["100", "MsgBegin"] + _pair("MsgMission", ACTIVATE) + _pair("MsgNotice", TRIGGER) +
+                _pair("MsgSmasherMark", ACTIVATE) + _pair("MsgRespotMark", ACTIVATE) +
+                _pair("MsgStrollersMark", ACTIVATE))
+    rows.append(["107", "MsgMission", "u:1"] + _pair("", 0) + _pair("", 0) +
+                ["u:0", "id:MsgTimerGo", "id:", "u:0", "u:0", "u:0"])
+    rows.append(["132", "MsgNotice"])
+    rows.append(["100", "MsgTimerGo"] + _pair("MsgTimer", TRIGGER) + _pair("MsgMoreTime", TRIGGER))
+    rows.append(["60", "MsgTimer", "i:60"] + _pair("", 0) + ["u:1"])
+    rows.append(["135", "MsgMoreTime", "u:2", "id:", "i:10"])
+    # A bail target's smasher spawned right of the lane past the fire, with
+    # a radar marker on it (shown as the mission begins).
+    rows.append(["57", "MsgSmasher", "u:800", "u:1"] + _f(8.0, -8.0, 52.0) + _f(0, 0, 0) + _pair("", 0) +
+                _pair("", 0) + ["u:0", "u:0", "u:0", "u:0", "i:0"])
+    rows.append(["122", "MsgSmasherMark", "u:0", "u:0"] + _f(8.0, -8.0, 52.0) + ["id:MsgSmasher"])
+    # Radar markers on the level's start respot point and on its strollers'
+    # area (the level's own entities, set up with these).
+    rows.append(["122", "MsgRespotMark", "u:0", "u:0"] + _f(0.0, -9.0, 6.0) + ["id:StartRespot"])
+    rows.append(["122", "MsgStrollersMark", "u:0", "u:0"] + _f(24.0, -8.0, 0.0) + ["id:StartStrollers"])
+    # A ground trick banked by the bike (condition 14), at most once an
+    # update (repeat 2): a viewport message.
+    rows.append(["134", "MsgRelay"] + _pair("MsgGround", TRIGGER) + ["u:14", "u:2"])
+    rows.append(["120", "MsgGround", "id:MESSAGEBOX_MISSIONSTART", "u:6", "id:", "t64:"])
+    return rows
+
+
+# The bike rides up the lane over the low ramp while the cutscenes play,
+# pulls a long wheelie (a ground trick banked) and brakes.
+MESSAGES_PAD = """\
+# The tour of map entities told by messages (--mission=TourMessages --frames=720
+# --pad-script=Content/Host/TourMessages.pad).
+0.0 0 insert
+1.0 0 press A
+3.0 0 release A
+4.5 0 press A
+4.7 0 stick LY -32000
+5.7 0 stick LY 0
+5.7 0 release A
+5.8 0 press B
+7.5 0 release B
+"""
+
 def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPeople.luc", checked_lua(PEOPLE_SCRIPT, "TourPeople.luc"))
     write("Host/TourPeople.pad", PEOPLE_PAD.encode("ascii"))
@@ -1308,11 +1442,15 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Objects/Demo/tour_hill.bog", hill_texture())
     import make_targa_content
     make_targa_content.main(write, checked_lua)
+    write(LEVEL + "/Scripts/TourMessages.luc", checked_lua(MESSAGES_SCRIPT, "TourMessages.luc"))
+    write("Host/TourMessages.pad", MESSAGES_PAD.encode("ascii"))
     for name, rows in ((PEOPLE_ENTITIES, people_entities()), (SIGNS_ENTITIES, signs_entities()),
                        (RUSH_END_ENTITIES, rush_end_entities()), (PILES_ENTITIES, piles_entities()),
                        (SERVICES_ENTITIES, services_entities()), (SMASH_ENTITIES, smash_entities()),
                        (TIER_ENTITIES, tier_entities()), (WRECK_ENTITIES, wreck_entities()),
                        (CARRY_ENTITIES, carry_entities())):
+                       (TIER_ENTITIES, tier_entities()), (WRECK_ENTITIES, wreck_entities()),
+                       (MESSAGES_ENTITIES, messages_entities())):
         arguments = ["ent", content, name]
         for row in rows:
             arguments += ["--entity"] + row

@@ -117,6 +117,17 @@ run meets, run side by side (each its own process and user data):
   memory before the load and its files are served from there; the mission
   requires the shared placement module, which reads the tour's list of
   crates (patterns split its lines) and sets them in the bike's way.
+- messages (--mission=TourMessages): map entities told what to do by
+  messages as the load ends: a fire lit along its nodes, a platform set
+  going with a sound emitter following it, a combo zone, an arrow and a
+  mission marker shown; a cutscene whose camera runs along its path, then
+  one that looks at a point running up the lane; their end stops the
+  platform and sends it back, puts the fire out after a last burst and puts
+  the zone, the markers and the emitter away. A bail target's smasher is
+  spawned; the bike rides through a trigger volume that begins a mission
+  (its shown timer given ten seconds more) and shows radar markers on the
+  smasher, the start's respot point and the strollers' area; it pulls a
+  wheelie, which a relay set up before the bike existed hears.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -175,6 +186,7 @@ RUNS = [
     ("barriers", "TourBarriers", "TourBarriers", [], 360, {125: "barriers_ride", 160: "barriers_crash"}),
     ("carry", "TourCarry", "TourCarry", [], 300, {100: "carry_platform", 150: "carry_drop", 299: "carry_bail"}),
     ("modules", "TourModules", "TourModules", [], 300, {150: "modules_crates"}),
+    ("messages", "TourMessages", "TourMessages", [], 600, {60: "messages_path", 170: "messages_look", 330: "messages_timer"}),
 ]
 RUNS.append(("boards", "TourBoards", "TourBoards", [], 240, {200: "boards"}))
 # The start's second relay, once for each start message: the turbo drained,
@@ -362,6 +374,29 @@ EXPECTED = {
                 "Archive: prefetched directory /Levels/Demo/World/ released",
                 "Tour modules: the listed crates stand in the lane", "Pile crate: the bike rides into it",
                 "Shutdown: done"],
+    # The relay set up before the bike listens once the bike is made; the
+    # load's end lights the fire and sounds the emitter; the cutscenes'
+    # end stops the platform, sends it back, puts the fire out and gives
+    # it a last burst; the volume's mission start gives its timer ten
+    # seconds more; the wheelie banked reaches the relay.
+    "messages": ["Map entities: 43 made from 'Levels/Demo/World/TourMessages.ent'",
+                 "Map entities: fire 0000df98 emits 2 systems over 3 nodes",
+                 "Spawner: 00074174 made smasher 'bail_target' at (8.0, -9.0, 52.0)",
+                 "Map entities: a waiting listener of player 0's event 25 attached",
+                 "Map entities: fire 0000df98 told 1 (2 systems over 3 nodes)",
+                 "Map entities: sound emitter 00072954 triggered",
+                 "Tour messages: the platform, the fire and the markers wait beside the lane",
+                 "Map entities: cutscene 0000e0e0 ended after", "Map entities: cutscene 0000e0f0 ended after",
+                 "Map entities: mover 000e7b20 stopped at (-8.0, -8.6, ",
+                 "Map entities: mover 000e7b20 back at the start of its path (-8.0, -8.6, 22.0)",
+                 "Map entities: fire 0000df98 told 2", "Map entities: fire 0000df98 told 0",
+                 "Map entities: mission notice start", "Player action: 2 on player 0 (value 10)",
+                 "Map entities: mission timer 0001cc9c given 10 s (70.0 s left)", "Map entities: mission 1 running",
+                 # The radar markers on the smasher, the respot point and
+                 # the strollers' area.
+                 "HUD marker: 3 follows its entity", "HUD marker: 4 follows its entity",
+                 "HUD marker: 5 follows its entity",
+                 'Map entities: viewport message "Demo run"', "Player 0: combo banked:", "Shutdown: done"],
 }
 # The old exporter's stubs refused, each board's texture taken from its
 # Targa: converted, keyed, rounded down to powers of two and mip-mapped.

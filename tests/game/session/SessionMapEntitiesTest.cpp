@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/controls/Controls.h"
 #include "game/profiles/Profiles.h"
 #include "game/setup/Setup.h"
 #include "gui/boxes/Boxes.h"
@@ -91,6 +92,50 @@ TEST_F(SessionMapEntitiesTest, TrickTestsReadTheTrickTable) {
   EXPECT_TRUE(services.IsGroundTrick(41));
   EXPECT_FALSE(services.IsAirTrick(-1));
   EXPECT_FALSE(services.IsAirTrick(TrickTable::kTrickCount));
+}
+
+// Real players (the fakes are no players to listen on), with no vehicle.
+class RealPlayerOps : public SessionPlayerOps {
+ public:
+  Player* Create(int32_t slot, const PlayerSelection& selection, const cVector3&, const cMatrix33&) override {
+    auto* player = new Player();
+    player->mPlayerNumber = slot;
+    player->mControllerType = static_cast<int32_t>(selection.mControllerType);
+    return player;
+  }
+  void Destroy(Player* player) override { delete player; }
+};
+
+// A mission script loads its entities before the level makes the players:
+// a player-event relay set up then listens from the player's creation on.
+TEST_F(SessionMapEntitiesTest, ARelayMadeBeforeThePlayerListensOnceThePlayerIsMade) {
+  RealPlayerOps players;
+  SetSessionPlayerOps(&players);
+  cPlayerEventRelay::Payload payload{};
+  payload.mCondition = 0;  // event 12, always
+  payload.mRepeat = 2;     // fires once an update: its pulse joins the update list
+  cMapEntity* relay = MapEntityFactory(134, 710, &payload, sizeof payload);
+  ASSERT_NE(relay, nullptr);
+  relay->Reset();
+  relay->Initialise();
+  ASSERT_EQ(Session().GetPlayer(0), nullptr);
+
+  PlayerSelection selection;
+  selection.SetVehicleName("TestDirtBike");
+  selection.mControllerType = kControllerPad;
+  Session().CreatePlayer(0, selection, cVector3(0.0f, 0.0f, 0.0f), kMatrix33Identity);
+  Player* player = Session().GetPlayer(0);
+  ASSERT_NE(player, nullptr);
+  EXPECT_FALSE(relay->IsUpdating());
+  player->Fire(12, 0);
+  EXPECT_TRUE(relay->IsUpdating()) << "the relay heard the player's event";
+
+  // Gone with its entity, the listener leaves the player's events.
+  relay->Update(1.0f / 60.0f);
+  cMapEntity::DestroyAll();
+  player->Fire(12, 0);
+  Session().UnloadLevel();
+  SetSessionPlayerOps(&mPlayers);
 }
 
 // What the map entities hand the HUD's message hooks.

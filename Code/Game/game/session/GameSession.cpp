@@ -13,6 +13,7 @@
 #include "audio/SoundCueDatabase.h"
 #include "game/controls/Controls.h"
 #include "game/session/InGame.h"
+#include "game/session/SessionMapEntities.h"
 #include "game/setup/Setup.h"
 #include "game/traffic/Traffic.h"
 #include "world/ObjectList.h"
@@ -133,6 +134,7 @@ void GameSession::CreatePlayer(int32_t slot, const PlayerSelection& selection, c
     if (player == nullptr) return;
     mpPlayers[slot] = player;
     mPlayerControllers[slot] = type;
+    AttachPendingPlayerListeners(slot, player);
     ops.SetRespotPoint(player, position, rotation);
     ops.SetRiderIndex(player, selection.mRiderIndex);
     if (mRegionCellCount > 0) ops.SetRegionCellCount(player, mRegionCellCount);

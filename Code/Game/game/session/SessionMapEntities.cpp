@@ -47,6 +47,9 @@ class SinkListener final : public SessionListener, public PlayerEventListener {
   MapEntityEventSink* mpSink = nullptr;
   int32_t mEvent = -1;
   int32_t mSlot = -1;  // -1: a session event
+  // A player listener made before its player waits here until the player
+  // is created.
+  bool mbAttached = false;
   SinkListener* mpNext = nullptr;
 };
 SinkListener* gpListeners = nullptr;
@@ -316,12 +319,22 @@ class SessionMapEntityServices final : public MapEntityServices {
   void FirePlayerEvent(int32_t slot, int32_t event, int32_t value) override {
     if (Player* player = PlayerOf(slot)) player->Fire(event, static_cast<uint32_t>(value));
   }
+  // Entities loaded before the players (a mission script loads them before
+  // the level) listen from the player's creation on.
   bool AddPlayerEventListener(int32_t slot, int32_t event, MapEntityEventSink* sink) override {
+    if (slot < 0 || slot >= kMaxPlayers) return false;
     Player* player = PlayerOf(slot);
-    if (player == nullptr) return false;
     SinkListener* listener = MakeListener(sink, event, slot);
     if (listener == nullptr) return false;
-    if (player->AddListener(event, listener)) return true;
+    if (player == nullptr) {
+      DebugTrace("Map entities: a listener of player %d's event %d waits for the player\n", static_cast<int>(slot),
+                 static_cast<int>(event));
+      return true;
+    }
+    if (player->AddListener(event, listener)) {
+      listener->mbAttached = true;
+      return true;
+    }
     delete TakeListener(sink, event, slot);
     return false;
   }
@@ -847,6 +860,21 @@ void InstallMapEntityServices() {
   gpPrevious = &GetMapEntityServices();
   SetMapEntityServices(&gServices);
   gbInstalled = true;
+}
+
+void AttachPendingPlayerListeners(int32_t slot, Player* player) {
+  if (player == nullptr) return;
+  for (SinkListener* listener = gpListeners; listener != nullptr; listener = listener->mpNext) {
+    if (listener->mSlot != slot || listener->mbAttached) continue;
+    if (!player->AddListener(listener->mEvent, listener)) {
+      DebugPrintf("Map entities: player %d's event %d has no room for a waiting listener\n", static_cast<int>(slot),
+                  static_cast<int>(listener->mEvent));
+      continue;
+    }
+    listener->mbAttached = true;
+    DebugTrace("Map entities: a waiting listener of player %d's event %d attached\n", static_cast<int>(slot),
+               static_cast<int>(listener->mEvent));
+  }
 }
 
 void RemoveMapEntityServices() {

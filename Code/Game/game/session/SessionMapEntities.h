@@ -10,5 +10,12 @@
 // - Main thread only.
 #pragma once
 
+#include <cstdint>
+
+class Player;
+
 void InstallMapEntityServices();
 void RemoveMapEntityServices();
+// Player-event listeners asked for before the slot had a player join the
+// new player's events.
+void AttachPendingPlayerListeners(int32_t slot, Player* player);

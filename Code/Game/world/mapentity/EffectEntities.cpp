@@ -236,6 +236,8 @@ void cParticleEffectEntity::Update(float dt) {
 }
 
 void cParticleEffectEntity::HandleMessage(uint32_t message) {
+  DebugTrace("Map entities: fire %08x told %u (%d systems over %d nodes)\n", GetId(), static_cast<unsigned>(message),
+             static_cast<int>(mSystemCount), static_cast<int>(mNodes.size()));
   switch (message) {
     case kMapEntityTrigger:
       mbTimed = 1;

@@ -150,7 +150,11 @@ void cMissionTimerEntity::Reset() {
   gTimerSpeed = 1.0f;
 }
 
-void cMissionTimerEntity::AddSeconds(int32_t seconds) { mRemaining += static_cast<float>(seconds); }
+void cMissionTimerEntity::AddSeconds(int32_t seconds) {
+  mRemaining += static_cast<float>(seconds);
+  DebugTrace("Map entities: mission timer %08x given %d s (%.1f s left)\n", GetId(), static_cast<int>(seconds),
+             static_cast<double>(mRemaining));
+}
 
 void cMissionTimerEntity::HandleMessage(uint32_t message) {
   MapEntityServices& services = GetMapEntityServices();

@@ -188,6 +188,8 @@ void cPathMoverEntity::Start() {
 }
 
 void cPathMoverEntity::Stop() {
+  DebugTrace("Map entities: mover %08x stopped at (%.1f, %.1f, %.1f)\n", GetId(), static_cast<double>(mPosition.x),
+             static_cast<double>(mPosition.y), static_cast<double>(mPosition.z));
   SendPair(mData.mStopped);
   SetUpdating(false);
   if (mpModel != nullptr) {
@@ -275,6 +277,8 @@ void cPathMoverEntity::HandleMessage(uint32_t message) {
       mDirection = mInitialDirection;
       mbRewindPending = 1;
       UpdatePosition(0.0f, false);
+      DebugTrace("Map entities: mover %08x back at the start of its path (%.1f, %.1f, %.1f)\n", GetId(),
+                 static_cast<double>(mPosition.x), static_cast<double>(mPosition.y), static_cast<double>(mPosition.z));
       if (mData.mStartAtInitialise != 0) Start();
       return;
     default: return;

@@ -228,6 +228,8 @@ void cSpawnerEntity::SpawnSmasher(int32_t slot, const char* name, const cVector3
                                   const cMatrix33& orientation) {
   Smasher* smasher = Smasher::CreateByName(name, position, orientation);
   if (smasher == nullptr) return;
+  DebugTrace("Spawner: %08x made smasher '%s' at (%.1f, %.1f, %.1f)\n", GetId(), name, static_cast<double>(position.x),
+             static_cast<double>(position.y), static_cast<double>(position.z));
   mpObjects[slot] = smasher;
   mpDelegates[slot].Bind(smasher, &Smasher::HandleEvent);
   smasher->BindMapEntityListener(this, &cSpawnerEntity::OnObjectEvent);

@@ -1448,9 +1448,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
                        (RUSH_END_ENTITIES, rush_end_entities()), (PILES_ENTITIES, piles_entities()),
                        (SERVICES_ENTITIES, services_entities()), (SMASH_ENTITIES, smash_entities()),
                        (TIER_ENTITIES, tier_entities()), (WRECK_ENTITIES, wreck_entities()),
-                       (CARRY_ENTITIES, carry_entities())):
-                       (TIER_ENTITIES, tier_entities()), (WRECK_ENTITIES, wreck_entities()),
-                       (MESSAGES_ENTITIES, messages_entities())):
+                       (CARRY_ENTITIES, carry_entities()), (MESSAGES_ENTITIES, messages_entities())):
         arguments = ["ent", content, name]
         for row in rows:
             arguments += ["--entity"] + row

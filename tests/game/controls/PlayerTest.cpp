@@ -138,6 +138,11 @@ TEST_F(PlayerTest, ControllerTypesGiveTheirDrivers) {
   EXPECT_EQ(VehicleOf(pad).Model().mbCrashCheckEnabled, 1u);
   Player& voviv = Make("Voviv", 5, VehiclePlayer::kControllerNone);
   EXPECT_EQ(VehicleOf(voviv).Model().mbCrashCheckEnabled, 1u);
+  // Only its vehicle takes the late pass (stored controls); a driven one and
+  // Voviv's keep it off.
+  EXPECT_EQ(VehicleOf(none).mbNoLateUpdate, 0u);
+  EXPECT_EQ(VehicleOf(pad).mbNoLateUpdate, 1u);
+  EXPECT_EQ(VehicleOf(voviv).mbNoLateUpdate, 1u);
   VehicleControls controls;
   none.RunDriver(0.1f, controls);
   none.SnapshotDriver();

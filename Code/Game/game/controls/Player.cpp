@@ -200,9 +200,11 @@ void Player::CreatePlayerVehicle(int32_t vehicleClass, const cVector3& startPosi
   mpVehicle =
       maker(*this, static_cast<uint8_t>(mPlayerNumber & 0xFF), mVehicleName.Get(), startPosition, startOrientation);
   if (mpVehicle == nullptr) return;
-  // A participant without a driver never crashes.
-  if (mControllerType == kControllerNone && vehicleClass != kClassVoviv && mpVehicle->mpModel != nullptr) {
-    mpVehicle->mpModel->mbCrashCheckEnabled = 0;
+  // A participant without a driver never crashes, and its vehicle rides on
+  // the stored controls in the late pass instead of a driver's input.
+  if (mControllerType == kControllerNone && vehicleClass != kClassVoviv) {
+    mpVehicle->mbNoLateUpdate = 0;
+    if (mpVehicle->mpModel != nullptr) mpVehicle->mpModel->mbCrashCheckEnabled = 0;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "game/controls/Driver.h"
 #include "game/profiles/Profiles.h"
 #include "game/setup/Setup.h"
+#include "physics/vehicle/SCBGroundStunts.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/TrickTable.h"
 #include "vehicles/Vehicle.h"
@@ -406,6 +407,13 @@ void Player::EmptyVehicleTurbo() {
 
 void Player::RefillVehicleTurbo() {
   if (mpVehicle != nullptr) mpVehicle->RefillTurbo();
+}
+
+void Player::EndCombo(int32_t trickId) {
+  mCombo.EndTrick(trickId);
+  // The next wheelie's balance starts without the drift this one built up.
+  if (mVehicleClass != kClassMotorbike || mpVehicle == nullptr) return;
+  if (auto* bike = dynamic_cast<SCBGroundStunts*>(mpVehicle->mpModel)) bike->ResetWheelieDrift();
 }
 
 bool Player::IgnoresGroundContact() const {

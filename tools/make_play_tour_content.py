@@ -132,6 +132,10 @@ Content/ by make_level_content.py (called from its main):
                         more; radar markers on a spawned smasher, a respot
                         point and a pedestrian area; a relay set up before
                         the bike existed hears its wheelie (--mission=TourMessages)
+  Levels/Demo/Scripts/TourPowerDown.luc, Host/TourPowerDown.pad   the dirt
+                        bike's power-down from its trick buttons beside a
+                        parked kart of a participant without a control
+                        source (--mission=TourPowerDown)
 """
 import make_level_content as level
 import make_model_content as models
@@ -1392,6 +1396,40 @@ MESSAGES_PAD = """\
 7.5 0 release B
 """
 
+# ---- Power-down: the bike's trick-button sequence, a parked kart ----
+
+# The dirt bike (slot 0, pad 0) on the flat left of the low ramp; beside
+# it a kart of a participant without a control source (controller type 3):
+# no driver, it rides on its stored controls in the late pass.
+POWERDOWN_SCRIPT = """\
+-- The bike's power-down and a parked kart (--mission=TourPowerDown).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+%s
+Anim.LoadTrickDirtBikeAnims()
+AssignBike("TestDirtBike", 1)
+CreateKart("QX_Kart_1", 3)
+AddHud(0)
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+AddRider(0, "Riders/DemoRider")
+AddRider(1, "Riders/DemoRider")
+EndLoadingScreen()
+MoveVehicle(0, -12, 0, 6)
+MoveVehicle(1, -18, 0, 6)
+State.StartMission()
+print("Tour power-down: the bike on the flat, the parked kart beside it")
+"""
+
+# Rolling on the flat, the first trick button twice (the sequence of the
+# last ground slot, the power-down) lays the bike down; then the brake.
+POWERDOWN_STEPS = [(0.5, "press A"), (1.3, "release A"), (1.6, "press X"), (1.7, "release X"), (1.8, "press X"),
+                (1.9, "release X"), (4.0, "press B")]
+POWERDOWN_PAD = "# The bike's power-down (--mission=TourPowerDown --pad-script=Content/Host/TourPowerDown.pad).\n" + \
+    "0.0 0 insert\n" + "".join("%.2f 0 %s\n" % step for step in POWERDOWN_STEPS)
+
+
 def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPeople.luc", checked_lua(PEOPLE_SCRIPT, "TourPeople.luc"))
     write("Host/TourPeople.pad", PEOPLE_PAD.encode("ascii"))
@@ -1453,3 +1491,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
         for row in rows:
             arguments += ["--entity"] + row
         run_tool(level_tool, arguments)
+    import make_kinds_content
+    powerdown = POWERDOWN_SCRIPT % make_kinds_content.engine_setup(["Kart", "DirtBike"]).rstrip("\n")
+    write(LEVEL + "/Scripts/TourPowerDown.luc", checked_lua(powerdown, "TourPowerDown.luc"))
+    write("Host/TourPowerDown.pad", POWERDOWN_PAD.encode("ascii"))

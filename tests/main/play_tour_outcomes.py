@@ -59,6 +59,9 @@ run meets, run side by side (each its own process and user data):
   boost stance and its release), the bike's wheelie and stoppie (which
   throws its rider), the ATV backing up; then the ATV drives off and its
   rider bails on request (BLACK).
+- powerdown (--mission=TourPowerDown): the dirt bike's power-down from its
+  trick buttons (the first pressed twice), beside a parked kart of a
+  participant without a control source that rides on its stored controls.
 - mower (--mission=TourMower): the lawn mower (the mini car's models and
   tuning) with its rider set and engine: driven off, a hard stop leaning
   forward, backing up.
@@ -420,6 +423,14 @@ COUNTS = {
     "signs": {"Random relay: target 0 of 2": 1, "Random relay: target 1 of 2": 1},
     "smash": {"Replay: a smasher part plays back (from its records)": 4},
 }
+# The bike's power-down from its trick buttons (X twice: the last ground
+# slot) beside a parked kart of a participant without a control source,
+# which rides on its stored controls in the late pass.
+RUNS.append(("powerdown", "TourPowerDown", "TourPowerDown", [], 300, {150: "powerdown_down"}))
+EXPECTED["powerdown"] = ["Tour power-down: the bike on the flat, the parked kart beside it",
+                         "Vehicle: player 1's vehicle rides on its stored controls in the late pass",
+                         "Motorbike: button sequence 3 asks for ground trick 4", "trick 4 begun",
+                         'Trick display: player 0 row "Trick powerdown"', "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}

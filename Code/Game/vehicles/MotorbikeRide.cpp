@@ -4,6 +4,7 @@
 // its screen overlay, and the pad vibration.
 #include <cmath>
 
+#include "Kiln/DebugOutput.h"
 #include "anim/AnimSets.h"
 #include "core/shell/Shell.h"
 #include "physics/body/cPhysicsBody.h"
@@ -320,6 +321,7 @@ void Motorbike::RunPoseSequence(int32_t index) {
   const int32_t pose = AnimSets::GetPoseSlotTrick(index);
   if (player == nullptr || !ValidTrick(pose)) return;
   if (player->GetStateWord() != 0 && player->GetCurrentComboTrick() == pose) return;
+  DebugTrace("Motorbike: button sequence %d starts pose %d\n", static_cast<int>(index), static_cast<int>(pose));
   player->StartStuntTrick(pose);
 }
 
@@ -330,6 +332,8 @@ void Motorbike::RunGroundTrickSequence(int32_t index) {
   // A bike without a family has no tricks: the lookup of -1 starts nothing.
   const int32_t trick = family >= 0 ? AnimSets::GetFloorSlotTrick(family, index) : -1;
   if (!ValidTrick(trick)) return;
+  DebugTrace("Motorbike: button sequence %d asks for ground trick %d\n", static_cast<int>(index),
+             static_cast<int>(trick));
   if (trick == AnimSets::kPowerDownTrickId) {
     if (!IsWheelie() && !IsStoppie() && mModel.mGroundSpeed > mModel.mPowerDownMinSpeed) {
       mbPowerDownArmed = 1;

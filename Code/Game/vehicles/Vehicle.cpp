@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Kiln/DebugOutput.h"
 #include "core/shell/Shell.h"
 #include "physics/vehicle/VehicleCollisionVolume.h"
 #include "physics/vehicle/VehiclePart.h"
@@ -66,6 +67,7 @@ Vehicle::Vehicle(uint32_t kind, cPhysicalObject* model)
       mpSplashEmitter(nullptr),
       mpEffects(nullptr),
       mbAlternateCamera(0),
+      mbLateRideSaid(0),
       mStartDelay(0.0f),
       mRespotEntityId(0),
       mbRespotEntitySet(0),
@@ -181,6 +183,11 @@ void Vehicle::LateUpdate(float dt) {
   if (VehiclePlayer* player = GetPlayer()) {
     StoredControls stored;
     player->GetStoredControls(stored);
+    if (mbLateRideSaid == 0) {
+      mbLateRideSaid = 1;
+      DebugTrace("Vehicle: player %d's vehicle rides on its stored controls in the late pass\n",
+                 static_cast<int>(player->GetPlayerIndex()));
+    }
     VehicleControls controls;
     controls[VehicleControls::kThrottle] = Clamp01(stored.mThrottle);
     controls[VehicleControls::kBrake] = Clamp01(stored.mBrake);

@@ -245,6 +245,7 @@ class Vehicle : public PhysicalEntity, public SoundVehicle {
   WaterSplashEmitter* mpSplashEmitter;
   cVehicleEffects* mpEffects;
   uint32_t mbAlternateCamera;  // the follow camera shows its alternate view
+  uint32_t mbLateRideSaid;     // the late pass's first ride is logged once
   float mStartDelay;           // seconds, counts up to kStartDelay
   uint32_t mRespotEntityId;
   uint8_t mbRespotEntitySet;

@@ -15,6 +15,7 @@
 #include "game/controls/Driver.h"
 #include "game/controls/PadManager.h"
 #include "game/setup/Setup.h"
+#include "physics/vehicle/cSCBModel.h"
 #include "support/DebugCapture.h"
 #include "vehicles/VehicleDoubles.h"
 #include "world/ObjectList.h"
@@ -35,6 +36,27 @@ Vehicle* MakeScripted(Player& player, uint8_t, const char*, const cVector3& posi
   return vehicle;
 }
 
+// A trick vehicle over a real motorbike handling model.
+struct BikeModelHolder {
+  cSCBModel mBike;
+};
+class BikeModelVehicle : private BikeModelHolder, public TrickVehicle {
+ public:
+  explicit BikeModelVehicle(VehiclePlayer* player) : TrickVehicle(kEntityKindTrickVehicle, &mBike) {
+    SetPlayer(player);
+  }
+  cSCBModel& Bike() { return mBike; }
+  void PlayerUpdate(float) override {}
+  void UpdateRide(const VehicleControls&, float, int32_t, int32_t) override {}
+  void PlaceForRespot(const cVector3&, const cMatrix33&) override {}
+};
+std::vector<std::unique_ptr<BikeModelVehicle>> gBikes;
+
+Vehicle* MakeBikeModel(Player& player, uint8_t, const char*, const cVector3&, const cMatrix33&) {
+  gBikes.push_back(std::make_unique<BikeModelVehicle>(&player));
+  return gBikes.back().get();
+}
+
 class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,6 +69,7 @@ class PlayerTest : public ::testing::Test {
     mPlayers.clear();
     for (ScriptedVehicle* vehicle : gMade) delete vehicle;
     gMade.clear();
+    gBikes.clear();
     for (int32_t c = Player::kFirstVehicleClass; c <= Player::kLastVehicleClass; ++c) SetPlayerVehicleMaker(c, nullptr);
     ObjectList::Shutdown();
   }
@@ -118,6 +141,23 @@ TEST_F(PlayerTest, ReplayRecordsOnlyForAFullSizeMotorbike) {
   EXPECT_EQ(player.mVehicleClass, 2);
 }
 
+TEST_F(PlayerTest, EndingATrickTakesTheMotorbikesWheelieDriftBack) {
+  SetPlayerVehicleMaker(Player::kClassMotorbike, &MakeBikeModel);
+  Player& rider = Make("QX_Dirt_1", Player::kClassMotorbike, VehiclePlayer::kControllerPad);
+  auto& bike = static_cast<BikeModelVehicle*>(rider.GetVehicle())->Bike();
+  bike.mWheelieDrift = 0.7f;
+  rider.EndCombo(1);  // no trick open: the combo is left alone, the drift still goes
+  EXPECT_EQ(bike.mWheelieDrift, -1.0f);
+
+  // Another class's vehicle over the same model keeps its drift.
+  SetPlayerVehicleMaker(Player::kClassATV, &MakeBikeModel);
+  Player& other = Make("QX_ATV_1", Player::kClassATV, VehiclePlayer::kControllerPad);
+  auto& kept = static_cast<BikeModelVehicle*>(other.GetVehicle())->Bike();
+  kept.mWheelieDrift = 0.7f;
+  other.EndCombo(1);
+  EXPECT_EQ(kept.mWheelieDrift, 0.7f);
+}
+
 TEST_F(PlayerTest, ControllerTypesGiveTheirDrivers) {
   Player& pad = Make("QX_Dirt_1", 2, VehiclePlayer::kControllerPad, 2);
   Player& ai = Make("QX_Dirt_1", 2, VehiclePlayer::kControllerAI, 1);
@@ -138,6 +178,11 @@ TEST_F(PlayerTest, ControllerTypesGiveTheirDrivers) {
   EXPECT_EQ(VehicleOf(pad).Model().mbCrashCheckEnabled, 1u);
   Player& voviv = Make("Voviv", 5, VehiclePlayer::kControllerNone);
   EXPECT_EQ(VehicleOf(voviv).Model().mbCrashCheckEnabled, 1u);
+  // Only its vehicle takes the late pass (stored controls); a driven one and
+  // Voviv's keep it off.
+  EXPECT_EQ(VehicleOf(none).mbNoLateUpdate, 0u);
+  EXPECT_EQ(VehicleOf(pad).mbNoLateUpdate, 1u);
+  EXPECT_EQ(VehicleOf(voviv).mbNoLateUpdate, 1u);
   VehicleControls controls;
   none.RunDriver(0.1f, controls);
   none.SnapshotDriver();

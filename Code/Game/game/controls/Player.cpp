@@ -11,6 +11,7 @@
 #include "game/controls/Driver.h"
 #include "game/profiles/Profiles.h"
 #include "game/setup/Setup.h"
+#include "physics/vehicle/SCBGroundStunts.h"
 #include "physics/vehicle/cPhysicalObject.h"
 #include "vehicles/TrickTable.h"
 #include "vehicles/Vehicle.h"
@@ -200,9 +201,11 @@ void Player::CreatePlayerVehicle(int32_t vehicleClass, const cVector3& startPosi
   mpVehicle =
       maker(*this, static_cast<uint8_t>(mPlayerNumber & 0xFF), mVehicleName.Get(), startPosition, startOrientation);
   if (mpVehicle == nullptr) return;
-  // A participant without a driver never crashes.
-  if (mControllerType == kControllerNone && vehicleClass != kClassVoviv && mpVehicle->mpModel != nullptr) {
-    mpVehicle->mpModel->mbCrashCheckEnabled = 0;
+  // A participant without a driver never crashes, and its vehicle rides on
+  // the stored controls in the late pass instead of a driver's input.
+  if (mControllerType == kControllerNone && vehicleClass != kClassVoviv) {
+    mpVehicle->mbNoLateUpdate = 0;
+    if (mpVehicle->mpModel != nullptr) mpVehicle->mpModel->mbCrashCheckEnabled = 0;
   }
 }
 
@@ -404,6 +407,13 @@ void Player::EmptyVehicleTurbo() {
 
 void Player::RefillVehicleTurbo() {
   if (mpVehicle != nullptr) mpVehicle->RefillTurbo();
+}
+
+void Player::EndCombo(int32_t trickId) {
+  mCombo.EndTrick(trickId);
+  // The next wheelie's balance starts without the drift this one built up.
+  if (mVehicleClass != kClassMotorbike || mpVehicle == nullptr) return;
+  if (auto* bike = dynamic_cast<SCBGroundStunts*>(mpVehicle->mpModel)) bike->ResetWheelieDrift();
 }
 
 bool Player::IgnoresGroundContact() const {

@@ -229,7 +229,8 @@ class Player : public VehiclePlayer {
   void ResetDriver() override;
   // ---- The combo's and the crash's answers to the vehicles ----
   int32_t BeginTrick(int32_t trickId) override { return mCombo.BeginTrick(trickId); }
-  void EndCombo(int32_t trickId) override { mCombo.EndTrick(trickId); }
+  // Also takes the motorbike's wheelie drift back to its start.
+  void EndCombo(int32_t trickId) override;
   void CloseTrick() override { mCombo.CloseTrick(); }
   bool IsInAir() override { return mCombo.mbInAir != 0; }
   void OnTakeOff() override { mCombo.OnTakeOff(); }

@@ -103,6 +103,9 @@ run meets, run side by side (each its own process and user data):
   instances (drawn from the level's draw list and collided with through
   its spatial table), with a second one turned, larger and tinted beside
   its way; only the yard's camera box sees them.
+- people_stats (--mission=TourPeople --progress): the pedestrian ride as
+  a story mission with profile statistics on: every pedestrian the bike
+  runs over counts one more in the mission's pedestrian record.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -159,6 +162,7 @@ RUNS = [
     ("tier", "TourTier", "TourTier", [], 420, {360: "tier_one"}),
     ("tow", "TourTow", "TourTow", [], 600, {540: "tow_part"}),
     ("barriers", "TourBarriers", "TourBarriers", [], 360, {125: "barriers_ride", 160: "barriers_crash"}),
+    ("people_stats", "TourPeople", "TourPeople", ["--progress"], 300, {250: "people_stats"}),
 ]
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
@@ -326,11 +330,17 @@ EXPECTED = {
                  "Collision: first contact of a vehicle with a placed instance",
                  "Collision: first contact of a sphere set with a placed instance", "Rider: player 0 bails",
                  "Shutdown: done"],
+    # Each road kill reaches the statistics listener before it is scored.
+    "people_stats": ["Start-up: --progress: level 0 \"Demo\", mission slot 0, mission type 1",
+                     "Tour people: the pedestrians wait on the lane",
+                     "Profile statistics: player 0 event 7 (value 1)", "Pedestrian: road kill scored for player 0",
+                     "Profile statistics: player 0 event 7 (value 4)", "Shutdown: done"],
 }
 # Lines a run must print at least so often: every ragdoll thrown, and the
 # random relay's shuffled order reaching both of its targets.
 COUNTS = {
     "people": {"Pedestrian: thrown by player 0": 3, "Pedestrian: jumps aside from player 0": 1},
+    "people_stats": {"Profile statistics: player 0 event 7 ": 4},
     # The bike rides into the pyramid's crates and the crate on the box.
     "piles": {"Pile crate: the bike rides into it": 2},
     "signs": {"Random relay: target 0 of 2": 1, "Random relay: target 1 of 2": 1},

@@ -48,7 +48,7 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
 - hud: the HUD ride (--mission=DemoHud --progress), then BACK's briefing
   panel with an objective's brief (in a run of its own, its objectives
   stepped through with Up and Down), and the pause menu's options (a volume
-  turned), trick list, level statistics and objectives; then the demo
+  turned), trick list (a row down), level statistics and objectives; then the demo
   race's pause menu restarting it; the gym contest's stats table.
 - pages: the front-end pages no menu leads to, each opened with
   --frontend-state; then four of them with a pad: the language page's
@@ -401,7 +401,7 @@ EXPECTED = {
     "hud_pages": ["Rider: player 0 bails", "Rider: player 0 back on the vehicle after the respot",
                   "Briefing panel: shown over the level", "In-game: resumed",
                   "Pause menu: opened with ", "Pause menu: entry 16 chosen", "Pause menu: entry 17 chosen",
-                  "Pause menu: entry 18 chosen", "Pause menu: entry 12 chosen",
+                  "Trick list: row ", "Pause menu: entry 18 chosen", "Pause menu: entry 12 chosen",
                   "Briefing panel: shown over the level", "In-game: resumed", "Shutdown: done"],
     # The mission's timer shows the free camera (type 1), the global-pose
     # camera (type 2), the follow camera (type 0) from the rider's eye, and

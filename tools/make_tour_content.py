@@ -628,12 +628,12 @@ def tour_voviv_pad():
 # the pause menu on Resume (then Save, Objectives, Statistics, Trick list,
 # Options, Quit; each page's B comes back to Resume): up twice to Options,
 # A, down to the effects volume, right, B back; up three times to the trick
-# list, A, B; down three times to the statistics, A, B (the cursor stays on
-# it); up to the objectives, A opens the briefing panel, whose B closes it
-# and the menu.
+# list, A, down a row, B; down three times to the statistics, A, B (the
+# cursor stays on it); up to the objectives, A opens the briefing panel,
+# whose B closes it and the menu.
 TOUR_HUD_PAGES_STEPS = [(14.0, ["BACK", "A", "B", "B"], 1.0),
                         (18.0, ["START", "UP", "UP", "A", "DOWN", "RIGHT", "B"], 0.6),
-                        (22.4, ["UP", "UP", "UP", "A", None, "B"], 0.5),
+                        (22.4, ["UP", "UP", "UP", "A", "DOWN", "B"], 0.5),
                         (25.6, ["DOWN", "DOWN", "DOWN", "A", None, "B"], 0.5),
                         (28.8, ["UP", "A", None, None, "B"], 0.5)]
 

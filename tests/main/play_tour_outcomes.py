@@ -131,6 +131,9 @@ run meets, run side by side (each its own process and user data):
   (its shown timer given ten seconds more) and shows radar markers on the
   smasher, the start's respot point and the strollers' area; it pulls a
   wheelie, which a relay set up before the bike existed hears.
+- people_stats (--mission=TourPeople --progress): the pedestrian ride as
+  a story mission with profile statistics on: every pedestrian the bike
+  runs over counts one more in the mission's pedestrian record.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -190,6 +193,7 @@ RUNS = [
     ("carry", "TourCarry", "TourCarry", [], 300, {100: "carry_platform", 150: "carry_drop", 299: "carry_bail"}),
     ("modules", "TourModules", "TourModules", [], 300, {150: "modules_crates"}),
     ("messages", "TourMessages", "TourMessages", [], 600, {60: "messages_path", 170: "messages_look", 330: "messages_timer"}),
+    ("people_stats", "TourPeople", "TourPeople", ["--progress"], 300, {250: "people_stats"}),
 ]
 RUNS.append(("boards", "TourBoards", "TourBoards", [], 240, {200: "boards"}))
 # The start's second relay, once for each start message: the turbo drained,
@@ -400,6 +404,11 @@ EXPECTED = {
                  "HUD marker: 3 follows its entity", "HUD marker: 4 follows its entity",
                  "HUD marker: 5 follows its entity",
                  'Map entities: viewport message "Demo run"', "Player 0: combo banked:", "Shutdown: done"],
+    # Each road kill reaches the statistics listener before it is scored.
+    "people_stats": ["Start-up: --progress: level 0 \"Demo\", mission slot 0, mission type 1",
+                     "Tour people: the pedestrians wait on the lane",
+                     "Profile statistics: player 0 event 7 (value 1)", "Pedestrian: road kill scored for player 0",
+                     "Profile statistics: player 0 event 7 (value 4)", "Shutdown: done"],
 }
 # The old exporter's stubs refused, each board's texture taken from its
 # Targa: converted, keyed, rounded down to powers of two and mip-mapped.
@@ -417,6 +426,7 @@ EXPECTED["boards"] = [
 # random relay's shuffled order reaching both of its targets.
 COUNTS = {
     "people": {"Pedestrian: thrown by player 0": 3, "Pedestrian: jumps aside from player 0": 1},
+    "people_stats": {"Profile statistics: player 0 event 7 ": 4},
     # The bike rides into the pyramid's crates and the crate on the box.
     "piles": {"Pile crate: the bike rides into it": 2},
     "modules": {"Pile crate: the bike rides into it": 2},

@@ -48,7 +48,7 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
 - hud: the HUD ride (--mission=DemoHud --progress), then BACK's briefing
   panel with an objective's brief (in a run of its own, its objectives
   stepped through with Up and Down), and the pause menu's options (a volume
-  turned), trick list, level statistics and objectives; then the demo
+  turned), trick list (a row down), level statistics and objectives; then the demo
   race's pause menu restarting it; the gym contest's stats table.
 - pages: the front-end pages no menu leads to, each opened with
   --frontend-state; then four of them with a pad: the language page's
@@ -57,7 +57,10 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   movie and a mission (the rider page, whose B leads to the main menu),
   the briefing leading to vehicle select, its bikes and models, and B;
   free ride's vehicle select turned through the kinds to the kart and the
-  ATV; the credits roll left with A.
+  ATV; the credits roll left with A; B on the toybox (to the country
+  select, whose B goes to the main menu), on the bonus games and on the
+  multiplayer game select; the level statistics scrolled; the screen
+  position page accepted, which asks to save and saves.
 - views: one bike (--mission=TourViews) whose mission's timer shows the
   free camera, the global-pose camera and the follow camera from the
   rider's eye in turn, each in a frame.
@@ -266,6 +269,19 @@ TOURS = {
         ("page_credits", ["--log=debug", "--frontend-state=ID_CREDITS_STATE",
                           "--pad-script=" + os.path.join(HOST, "PageCredits.pad")], 720,
          {400: "page_credits_roll", 700: "page_credits_menu"}),
+        # B where a page leaves by its own back, and two pages' own keys.
+        ("page_backs", ["--log=debug", "--progress", "--frontend-state=ID_TOYBOX_STATE",
+                        "--pad-script=" + os.path.join(HOST, "PageBacks.pad")], 540, {240: "page_backs_country"}),
+        ("page_back_bonus", ["--log=debug", "--progress", "--frontend-state=ID_BONUSGAMES_STATE",
+                             "--pad-script=" + os.path.join(HOST, "PageBack.pad")], 420, {400: "page_back_menu"}),
+        ("page_back_mp", ["--log=debug", "--progress", "--frontend-state=ID_MULTIPLAYERGAMESELECT_STATE",
+                          "--pad-script=" + os.path.join(HOST, "PageBack.pad")], 420, {}),
+        ("page_level_stats", ["--log=debug", "--progress", "--frontend-state=ID_LEVELSTATS_STATE",
+                              "--pad-script=" + os.path.join(HOST, "PageLevelStats.pad")], 360,
+         {215: "page_level_stats"}),
+        ("page_centre_screen", ["--log=debug", "--frontend-state=ID_CENTRE_SCREEN_STATE",
+                                "--pad-script=" + os.path.join(HOST, "PageCentreScreen.pad")], 600,
+         {200: "page_centre_save", 330: "page_centre_auto"}),
     ],
 }
 # What a run's log must show, in order, beside the general checks.
@@ -385,7 +401,7 @@ EXPECTED = {
     "hud_pages": ["Rider: player 0 bails", "Rider: player 0 back on the vehicle after the respot",
                   "Briefing panel: shown over the level", "In-game: resumed",
                   "Pause menu: opened with ", "Pause menu: entry 16 chosen", "Pause menu: entry 17 chosen",
-                  "Pause menu: entry 18 chosen", "Pause menu: entry 12 chosen",
+                  "Trick list: row ", "Pause menu: entry 18 chosen", "Pause menu: entry 12 chosen",
                   "Briefing panel: shown over the level", "In-game: resumed", "Shutdown: done"],
     # The mission's timer shows the free camera (type 1), the global-pose
     # camera (type 2), the follow camera (type 0) from the rider's eye, and
@@ -460,6 +476,14 @@ EXPECTED = {
                      "Credits: the rider thrown at target", "Credits: left on the player's button",
                      "Sample bank set: bank 24 let go by its last user", "In-game: left",
                      "Front end: entered (reason 3) at ID_MISSIONSELECT_STATE"],
+    "page_backs": ["Front end: ID_TOYBOX_STATE -> ID_COUNTRYSELECT_STATE",
+                   "Front end: ID_COUNTRYSELECT_STATE -> ID_MAINMENU_STATE"],
+    "page_back_bonus": ["Front end: ID_BONUSGAMES_STATE -> ID_MAINMENU_STATE"],
+    "page_back_mp": ["Front end: ID_MULTIPLAYERGAMESELECT_STATE -> ID_CHARACTERSELECT_STATE"],
+    "page_level_stats": ["Front end: ID_LEVELSTATS_STATE -> ID_GLOBAL_ASSAULT_STATE"],
+    "page_centre_screen": ["Save dialog: LOADSAVE_XBX_SAVE", "Save dialog: LOADSAVE_XBX_AUTO",
+                           "Save dialog: auto-save on", "Profiles: saved to U:\\Profiles\\Profiles",
+                           "Front end: ID_CENTRE_SCREEN_STATE -> ID_OPTIONSELECT_STATE"],
     "hud_stats": ["HUD: viewport 0 stats table made", "In-game: entered", "Shutdown: done"],
     "hud_restart": ["Race: go", "Pause menu: opened with ", "Pause menu: entry 1 chosen", "Pause menu: restart confirmed",
                     "In-game: resumed", "UnloadLevel: ", "Race: 7 gates in the chain", "Shutdown: done"],

@@ -60,6 +60,7 @@ void ProfileStatsListener::Unregister() {
 void ProfileStatsListener::Invoke(uint32_t eventId, uint32_t, uint32_t value) {
   ProfileStatsRecords& records = GetProfileStatsRecords();
   if (!records.HasRecords()) return;
+  DebugTrace("Profile statistics: player 0 event %u (value %u)\n", unsigned(eventId), unsigned(value));
   switch (eventId) {
     case kPedestrianHit: {
       const uint32_t kind = records.GetKind(kPedestrianRecord);

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "Kiln/DebugOutput.h"
 #include "core/shell/Shell.h"
 #include "gui/base/Base.h"
 #include "gui/boxes/Boxes.h"
@@ -229,6 +230,7 @@ bool cHudTrickInput::HandleInput(const InputEvent& event) {
       const bool up = event.mAction == kActionUp;
       Scroll(up ? kScrollUp : kScrollDown);
       if (IsHeading(mFirstRow + mCursor)) Scroll(up ? kScrollUp : kScrollDown);
+      DebugTrace("Trick list: row %d selected\n", static_cast<int>(mFirstRow + mCursor));
       SetTexture(mpUpArrow, up ? kArrowLit : kArrow);
       SetTexture(mpDownArrow, up ? kArrow : kArrowLit);
       mArrowTimer = kArrowSeconds;

@@ -104,6 +104,12 @@ class RealPlayerOps : public SessionPlayerOps {
     return player;
   }
   void Destroy(Player* player) override { delete player; }
+  bool AddEventListener(Player* player, int32_t event, PlayerEventListener* listener) override {
+    return player->AddListener(event, listener);
+  }
+  void RemoveEventListener(Player* player, int32_t event, PlayerEventListener* listener) override {
+    player->RemoveListener(event, listener);
+  }
 };
 
 // A mission script loads its entities before the level makes the players:

@@ -19,6 +19,7 @@
 #include "game/session/GameSession.h"
 #include "game/session/GameSessionHooks.h"
 #include "game/session/InGame.h"
+#include "game/setup/SessionPlayerOps.h"
 #include "game/setup/Setup.h"
 #include "gui/boxes/Boxes.h"
 #include "physics/body/cPhysicsBody.h"
@@ -331,7 +332,7 @@ class SessionMapEntityServices final : public MapEntityServices {
                  static_cast<int>(event));
       return true;
     }
-    if (player->AddListener(event, listener)) {
+    if (GetSessionPlayerOps().AddEventListener(player, event, listener)) {
       listener->mbAttached = true;
       return true;
     }
@@ -341,7 +342,8 @@ class SessionMapEntityServices final : public MapEntityServices {
   void RemovePlayerEventListener(int32_t slot, int32_t event, MapEntityEventSink* sink) override {
     SinkListener* listener = TakeListener(sink, event, slot);
     if (listener == nullptr) return;
-    if (Player* player = PlayerOf(slot)) player->RemoveListener(event, listener);
+    Player* player = PlayerOf(slot);
+    if (listener->mbAttached && player != nullptr) GetSessionPlayerOps().RemoveEventListener(player, event, listener);
     delete listener;
   }
   int32_t GetAirTrick(int32_t slot, int32_t n) override {
@@ -866,8 +868,8 @@ void AttachPendingPlayerListeners(int32_t slot, Player* player) {
   if (player == nullptr) return;
   for (SinkListener* listener = gpListeners; listener != nullptr; listener = listener->mpNext) {
     if (listener->mSlot != slot || listener->mbAttached) continue;
-    if (!player->AddListener(listener->mEvent, listener)) {
-      DebugPrintf("Map entities: player %d's event %d has no room for a waiting listener\n", static_cast<int>(slot),
+    if (!GetSessionPlayerOps().AddEventListener(player, listener->mEvent, listener)) {
+      DebugPrintf("Map entities: player %d's event %d took no waiting listener\n", static_cast<int>(slot),
                   static_cast<int>(listener->mEvent));
       continue;
     }

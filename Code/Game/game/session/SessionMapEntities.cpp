@@ -19,7 +19,6 @@
 #include "game/session/GameSession.h"
 #include "game/session/GameSessionHooks.h"
 #include "game/session/InGame.h"
-#include "game/setup/SessionPlayerOps.h"
 #include "game/setup/Setup.h"
 #include "gui/boxes/Boxes.h"
 #include "physics/body/cPhysicsBody.h"

@@ -1495,3 +1495,125 @@ def main(write, checked_lua, run_tool, level_tool, content):
     powerdown = POWERDOWN_SCRIPT % make_kinds_content.engine_setup(["Kart", "DirtBike"]).rstrip("\n")
     write(LEVEL + "/Scripts/TourPowerDown.luc", checked_lua(powerdown, "TourPowerDown.luc"))
     write("Host/TourPowerDown.pad", POWERDOWN_PAD.encode("ascii"))
+    write_course(write, checked_lua)
+
+
+# ---- A course read from its data file ----
+
+COURSE_FILE = LEVEL + "/Courses/TourCourse.txt"
+COURSE_READER = LEVEL + "/Scripts/CourseReader.luc"
+COURSE_X = MODULES_X
+
+# The demo level's reader of course files, loaded by the missions that use
+# it with loadfile. The file is short text: a header, the crates' places as
+# numbers, a bonus table, the par and best times, then a Lua chunk that
+# returns the course's scoring function.
+COURSE_READER_SCRIPT = """\
+-- CourseReader: the demo level's course files. A course file:
+--   course "<name>" <number of crates>
+--   <x> <y> <z>                       a crate's place, one a line
+--   bonus {<fields of a Lua table>}
+--   par <seconds> best <seconds>
+--   --rules
+--   <a Lua chunk returning the scoring function (hits -> points)>
+-- Read (name) returns the course, or nil and why not.
+local Reader = {}
+
+local function Refuse(file, why)
+  if io.type(file) == "file" then io.close(file) end
+  return nil, why
+end
+
+function Reader.Read(name)
+  local file, why = io.open(name, "r")
+  if not file then return nil, why end
+  local size = file:seek("end")
+  file:seek("set")
+  if file:read(6) ~= "course" then return Refuse(file, name .. ": not a course file") end
+  file:seek("set")
+  local header = file:read("*l")
+  local _, title, count = string.match(header, "^course%s+([\\"'])(.-)%1%s+(%d+)%s*$")
+  if not title then return Refuse(file, name .. ": the header '" .. header .. "' names no course") end
+  local course = {name = title, bytes = size, crates = {}}
+  for i = 1, tonumber(count) do
+    local x, y, z = file:read("*n", "*n", "*n")
+    if not z then return Refuse(file, string.format("%s: crate %d has no place", name, i)) end
+    course.crates[i] = {x, y, z}
+  end
+  file:read("*l")
+  local bonus = file:read("*l") or ""
+  local column, fields = string.match(bonus, "^bonus%s+()(%b{})%s*$")
+  local makeBonus, problem = loadstring("return " .. (fields or "nil"), "=" .. name .. " bonus")
+  course.bonus = makeBonus and makeBonus()
+  if type(course.bonus) ~= "table" then
+    return Refuse(file, name .. ": the bonus line is no table: " .. (problem or bonus))
+  end
+  course.bonusColumn = column
+  local par, best = string.match(file:read("*l") or "", "^par%s+(%S+)%s+best%s+(%S+)%s*$")
+  if not (tonumber(par) and tonumber(best)) then return Refuse(file, name .. ": no par and best times") end
+  course.margin = os.difftime(tonumber(par), tonumber(best))
+  if file:read("*l") ~= "--rules" then return Refuse(file, name .. ": no rules") end
+  -- The rules are read in pieces, as Lua asks for them.
+  local rules
+  rules, problem = load(function() return file:read(64) end, "=" .. name .. " rules")
+  io.close(file)
+  if not rules then return nil, problem end
+  course.score = rules()
+  return course
+end
+
+return Reader
+"""
+
+COURSE_SCRIPT = """\
+-- A course read from its data file (--mission=TourCourse,
+-- Content/Host/TourCourse.pad).
+local Reader = assert(loadfile("%s"))()
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, -8, -20)
+State.StartMission()
+local course, why = Reader.Read("%s")
+if course then
+  for _, crate in ipairs(course.crates) do
+    Object.CreateScriptedObject("levels/Demo/PileCrate", crate[1], crate[2], crate[3])
+  end
+  io.write(string.format("Course: '%%s' (%%d bytes): %%d crates placed; bonus '%%s' of %%d points (column %%d); " ..
+                         "the best time beats par by %%g s; three hits score %%d\\n", course.name, course.bytes,
+                         #course.crates, course.bonus.label, course.bonus.points, course.bonusColumn,
+                         course.margin, course.score(3)))
+  print("Tour course: the course's crates stand in the lane")
+else
+  print("Tour course: " .. tostring(why))
+end
+""" % (COURSE_READER, COURSE_X, COURSE_FILE)
+
+COURSE_PAD = """\
+# A course read from its data file (--mission=TourCourse --pad-script=Content/Host/TourCourse.pad): the bike stands.
+0.0 0 insert
+"""
+
+
+def course_file():
+    """Three crates in a row across the lane ahead of the bike, resting on
+    the floor; short enough that the archive stores it as it is."""
+    y = level.demo_world.FLOOR_Y + 0.5 + PILE_GAP
+    lines = ["course 'Crate Row' 3"]
+    lines += ["%g %g %g" % (COURSE_X + dx, y, PILE_CRATES_Z) for dx in (-1.6, 0.0, 1.6)]
+    lines += ['bonus {points = 250, label = "row cleared"}', "par 42.5 best 38", "--rules",
+              "return function(hits) return hits * 50 + (hits == 3 and 250 or 0) end"]
+    return ("\n".join(lines) + "\n").encode("ascii")
+
+
+def write_course(write, checked_lua):
+    write(COURSE_READER, checked_lua(COURSE_READER_SCRIPT, "CourseReader.luc"))
+    write(LEVEL + "/Scripts/TourCourse.luc", checked_lua(COURSE_SCRIPT, "TourCourse.luc"))
+    write(COURSE_FILE, course_file())
+    write("Host/TourCourse.pad", COURSE_PAD.encode("ascii"))

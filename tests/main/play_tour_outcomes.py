@@ -134,6 +134,12 @@ run meets, run side by side (each its own process and user data):
 - people_stats (--mission=TourPeople --progress): the pedestrian ride as
   a story mission with profile statistics on: every pedestrian the bike
   runs over counts one more in the mission's pedestrian record.
+- course (--mission=TourCourse): the mission loads the level's course
+  reader with loadfile, which reads the course's data file through the
+  script io (sized and checked by seeking, numbers, patterns with a
+  back reference, a balance and a position, a bonus table made with
+  loadstring, the rules chunk read in pieces with load) and sets its
+  three crates ahead of the standing bike.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -441,6 +447,14 @@ EXPECTED["powerdown"] = ["Tour power-down: the bike on the flat, the parked kart
                          "Vehicle: player 1's vehicle rides on its stored controls in the late pass",
                          "Motorbike: button sequence 3 asks for ground trick 4", "trick 4 begun",
                          'Trick display: player 0 row "Trick powerdown"', "Shutdown: done"]
+# A course read from its data file: the reader helper loaded with
+# loadfile, the file sized and its kind checked by seeking, the header's
+# quoted name, the crates' places read as numbers, the bonus table, the
+# times and the rules chunk read in pieces; the crates stand in the lane.
+RUNS.append(("course", "TourCourse", "TourCourse", [], 200, {120: "course_crates"}))
+EXPECTED["course"] = ["Course: 'Crate Row' (197 bytes): 3 crates placed; bonus 'row cleared' of 250 points (column 7); "
+                      "the best time beats par by 4.5 s; three hits score 400",
+                      "Tour course: the course's crates stand in the lane", "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}

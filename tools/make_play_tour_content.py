@@ -1500,7 +1500,9 @@ def main(write, checked_lua, run_tool, level_tool, content):
 
 # ---- A course read from its data file ----
 
-COURSE_FILE = LEVEL + "/Courses/TourCourse.txt"
+COURSE_FOLDER = LEVEL + "/Courses"
+COURSE_FILE = COURSE_FOLDER + "/TourCourse.txt"
+COURSE_GATE_FILE = COURSE_FOLDER + "/TourCourseGate.txt"
 COURSE_READER = LEVEL + "/Scripts/CourseReader.luc"
 COURSE_X = MODULES_X
 
@@ -1551,7 +1553,7 @@ function Reader.Read(name)
   course.bonusColumn = column
   local par, best = string.match(file:read("*l") or "", "^par%s+(%S+)%s+best%s+(%S+)%s*$")
   if not (tonumber(par) and tonumber(best)) then return Refuse(file, name .. ": no par and best times") end
-  course.margin = os.difftime(tonumber(par), tonumber(best))
+  course.margin = os.difftime(tonumber(best), tonumber(par))
   if file:read("*l") ~= "--rules" then return Refuse(file, name .. ": no rules") end
   -- The rules are read in pieces, as Lua asks for them.
   local rules
@@ -1566,34 +1568,44 @@ return Reader
 """
 
 COURSE_SCRIPT = """\
--- A course read from its data file (--mission=TourCourse,
--- Content/Host/TourCourse.pad).
+-- Two courses read from their data files (--mission=TourCourse,
+-- Content/Host/TourCourse.pad): the row, read from the course folder read
+-- ahead during the load, and the gate beyond it, read from the archive
+-- once the folder is let go.
 local Reader = assert(loadfile("%s"))()
+
+local function Place(name)
+  local course, why = Reader.Read(name)
+  if not course then
+    print("Tour course: " .. tostring(why))
+    return
+  end
+  for _, crate in ipairs(course.crates) do
+    Object.CreateScriptedObject("levels/Demo/PileCrate", crate[1], crate[2], crate[3])
+  end
+  io.write(string.format("Course: '%%s' (%%d bytes): %%d crates placed; bonus '%%s' of %%d points (column %%d); " ..
+                         "the best time %%+g s against par; all %%d hit score %%d\\n", course.name, course.bytes,
+                         #course.crates, course.bonus.label, course.bonus.points, course.bonusColumn,
+                         course.margin, #course.crates, course.score(#course.crates)))
+end
+
+PrefetchDirectory("%s")
 StartLoadingScreen("gui/loading_demo", 0)
 LoadLevel("Demo")
 CreateViewports(1)
 CreateDevFreerideVehicle()
 Anim.LoadDefaultDirtBikeAnims()
 AddRider(0, "Riders/DemoRider")
+Place("%s")
 EndLoadingScreen()
+ReleaseDirectory("%s")
 SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)
 MoveVehicle(0, %g, -8, -20)
 State.StartMission()
-local course, why = Reader.Read("%s")
-if course then
-  for _, crate in ipairs(course.crates) do
-    Object.CreateScriptedObject("levels/Demo/PileCrate", crate[1], crate[2], crate[3])
-  end
-  io.write(string.format("Course: '%%s' (%%d bytes): %%d crates placed; bonus '%%s' of %%d points (column %%d); " ..
-                         "the best time beats par by %%g s; three hits score %%d\\n", course.name, course.bytes,
-                         #course.crates, course.bonus.label, course.bonus.points, course.bonusColumn,
-                         course.margin, course.score(3)))
-  print("Tour course: the course's crates stand in the lane")
-else
-  print("Tour course: " .. tostring(why))
-end
-""" % (COURSE_READER, COURSE_X, COURSE_FILE)
+Place("%s")
+print("Tour course: the courses' crates stand in the lane")
+""" % (COURSE_READER, COURSE_FOLDER, COURSE_FILE, COURSE_FOLDER, COURSE_X, COURSE_GATE_FILE)
 
 COURSE_PAD = """\
 # A course read from its data file (--mission=TourCourse --pad-script=Content/Host/TourCourse.pad): the bike stands.
@@ -1601,19 +1613,21 @@ COURSE_PAD = """\
 """
 
 
-def course_file():
-    """Three crates in a row across the lane ahead of the bike, resting on
-    the floor; short enough that the archive stores it as it is."""
+def course_file(title, offsets, z, bonus, par, best):
+    """A course of crates resting on the floor across the lane ahead of the
+    bike; short enough that the archive stores it as it is."""
     y = level.demo_world.FLOOR_Y + 0.5 + PILE_GAP
-    lines = ["course 'Crate Row' 3"]
-    lines += ["%g %g %g" % (COURSE_X + dx, y, PILE_CRATES_Z) for dx in (-1.6, 0.0, 1.6)]
-    lines += ['bonus {points = 250, label = "row cleared"}', "par 42.5 best 38", "--rules",
-              "return function(hits) return hits * 50 + (hits == 3 and 250 or 0) end"]
+    lines = ["course '%s' %d" % (title, len(offsets))]
+    lines += ["%g %g %g" % (COURSE_X + dx, y, z) for dx in offsets]
+    lines += ["bonus {points = %d, label = \"%s\"}" % bonus, "par %g best %g" % (par, best), "--rules",
+              "return function(hits) return hits * 50 + (hits == %d and %d or 0) end" % (len(offsets), bonus[0])]
     return ("\n".join(lines) + "\n").encode("ascii")
 
 
 def write_course(write, checked_lua):
     write(COURSE_READER, checked_lua(COURSE_READER_SCRIPT, "CourseReader.luc"))
     write(LEVEL + "/Scripts/TourCourse.luc", checked_lua(COURSE_SCRIPT, "TourCourse.luc"))
-    write(COURSE_FILE, course_file())
+    write(COURSE_FILE, course_file("Crate Row", (-1.6, 0.0, 1.6), PILE_CRATES_Z, (250, "row cleared"), 42.5, 38))
+    # The gate: two crates either side of the lane, beyond the row.
+    write(COURSE_GATE_FILE, course_file("Crate Gate", (-4.0, 4.0), PILE_CRATES_Z + 6, (100, "gate passed"), 30, 31.5))
     write("Host/TourCourse.pad", COURSE_PAD.encode("ascii"))

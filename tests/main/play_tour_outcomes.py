@@ -135,11 +135,13 @@ run meets, run side by side (each its own process and user data):
   a story mission with profile statistics on: every pedestrian the bike
   runs over counts one more in the mission's pedestrian record.
 - course (--mission=TourCourse): the mission loads the level's course
-  reader with loadfile, which reads the course's data file through the
+  reader with loadfile, which reads two courses' data files through the
   script io (sized and checked by seeking, numbers, patterns with a
   back reference, a balance and a position, a bonus table made with
-  loadstring, the rules chunk read in pieces with load) and sets its
-  three crates ahead of the standing bike.
+  loadstring, the rules chunk read in pieces with load), the first from
+  the course folder read ahead during the load, the second from the
+  archive once the folder is let go; their crates stand ahead of the
+  standing bike.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -447,14 +449,21 @@ EXPECTED["powerdown"] = ["Tour power-down: the bike on the flat, the parked kart
                          "Vehicle: player 1's vehicle rides on its stored controls in the late pass",
                          "Motorbike: button sequence 3 asks for ground trick 4", "trick 4 begun",
                          'Trick display: player 0 row "Trick powerdown"', "Shutdown: done"]
-# A course read from its data file: the reader helper loaded with
-# loadfile, the file sized and its kind checked by seeking, the header's
-# quoted name, the crates' places read as numbers, the bonus table, the
-# times and the rules chunk read in pieces; the crates stand in the lane.
+# Two courses read from their data files, the first from the course
+# folder read ahead during the load, the second from the archive after
+# the folder is let go: the reader helper loaded with loadfile, each file
+# sized and its kind checked by seeking, the header's quoted name, the
+# crates' places read as numbers, the bonus table, the times and the rules
+# chunk read in pieces; the crates stand in the lane.
 RUNS.append(("course", "TourCourse", "TourCourse", [], 200, {120: "course_crates"}))
-EXPECTED["course"] = ["Course: 'Crate Row' (197 bytes): 3 crates placed; bonus 'row cleared' of 250 points (column 7); "
-                      "the best time beats par by 4.5 s; three hits score 400",
-                      "Tour course: the course's crates stand in the lane", "Shutdown: done"]
+EXPECTED["course"] = ["Archive: directory /Levels/Demo/Courses/ read ahead into memory",
+                      "Archive: /Levels/Demo/Courses/TourCourse.txt served from the prefetched /Levels/Demo/Courses/",
+                      "Course: 'Crate Row' (197 bytes): 3 crates placed; bonus 'row cleared' of 250 points (column 7); "
+                      "the best time -4.5 s against par; all 3 hit score 400",
+                      "Archive: prefetched directory /Levels/Demo/Courses/ released",
+                      "Course: 'Crate Gate' (183 bytes): 2 crates placed; bonus 'gate passed' of 100 points (column 7); "
+                      "the best time +1.5 s against par; all 2 hit score 200",
+                      "Tour course: the courses' crates stand in the lane", "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}

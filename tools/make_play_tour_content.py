@@ -1521,8 +1521,13 @@ COURSE_READER_SCRIPT = """\
 -- Read (name) returns the course, or nil and why not.
 local Reader = {}
 
-local function Refuse(file, why)
+-- Closes the file unless it is closed already.
+local function Close(file)
   if io.type(file) == "file" then io.close(file) end
+end
+
+local function Refuse(file, why)
+  Close(file)
   return nil, why
 end
 
@@ -1558,7 +1563,7 @@ function Reader.Read(name)
   -- The rules are read in pieces, as Lua asks for them.
   local rules
   rules, problem = load(function() return file:read(64) end, "=" .. name .. " rules")
-  io.close(file)
+  Close(file)
   if not rules then return nil, problem end
   course.score = rules()
   return course

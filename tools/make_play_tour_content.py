@@ -1495,3 +1495,42 @@ def main(write, checked_lua, run_tool, level_tool, content):
     powerdown = POWERDOWN_SCRIPT % make_kinds_content.engine_setup(["Kart", "DirtBike"]).rstrip("\n")
     write(LEVEL + "/Scripts/TourPowerDown.luc", checked_lua(powerdown, "TourPowerDown.luc"))
     write("Host/TourPowerDown.pad", POWERDOWN_PAD.encode("ascii"))
+    write_rest(write, checked_lua)
+
+
+# ---- Rest: broken parts gone to rest, knocked again ----
+
+# The lane right of the high ramp again (x 50, heading +z; the bike starts
+# at z -20): one breakable box 10 m ahead, broken by a crate dropped from
+# high above as the level starts. Its parts come to rest round it while the
+# bike stands; then the bike rides through them, and the first it knocks
+# wakes the parts lying by it.
+REST_BOX_Z = -10.0
+REST_CRATE = (PILE_X, level.demo_world.SMASHER_Y + 28.0, REST_BOX_Z)
+
+REST_SCRIPT = """\
+-- Broken parts at rest knocked again (--mission=TourRest, Content/Host/TourRest.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+LoadAllSmashers(false)
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, -8, -20)
+State.StartMission()
+""" % PILE_X + pile_objects(PILE_X, (REST_BOX_Z,), [REST_CRATE], "Tour rest: the box stands in the lane")
+
+# The bike stands while the crate breaks the box and the parts settle, then
+# rides through them.
+REST_STEPS = [(5.0, "press A"), (5.8, "release A")]
+REST_PAD = "# Broken parts at rest knocked again (--mission=TourRest --frames=480 " \
+    "--pad-script=Content/Host/TourRest.pad).\n0.0 0 insert\n" + "".join("%.1f 0 %s\n" % step for step in REST_STEPS)
+
+
+def write_rest(write, checked_lua):
+    write(LEVEL + "/Scripts/TourRest.luc", checked_lua(REST_SCRIPT, "TourRest.luc"))
+    write("Host/TourRest.pad", REST_PAD.encode("ascii"))

@@ -136,6 +136,12 @@ Content/ by make_level_content.py (called from its main):
                         bike's power-down from its trick buttons beside a
                         parked kart of a participant without a control
                         source (--mission=TourPowerDown)
+  Levels/Demo/Scripts/TourRest.luc, Host/TourRest.pad   crates dropped from
+                        high above break a box beside the standing bike
+                        (its parts fly into the bike gone to sleep) and one
+                        in the lane ahead; the bike rides into the lane
+                        box's parts at rest, and the one it knocks wakes
+                        the part lying against it (--mission=TourRest)
 """
 import make_level_content as level
 import make_model_content as models
@@ -1636,3 +1642,46 @@ def write_course(write, checked_lua):
     # The gate: two crates either side of the lane, beyond the row.
     write(COURSE_GATE_FILE, course_file("Crate Gate", (-4.0, 4.0), PILE_CRATES_Z + 6, (100, "gate passed"), 30, 31.5))
     write("Host/TourCourse.pad", COURSE_PAD.encode("ascii"))
+    write_rest(write, checked_lua)
+
+
+# ---- Rest: broken parts gone to rest, knocked again ----
+
+# The lane right of the high ramp again (x 50, heading +z; the bike starts
+# at z -20): one breakable box 10 m ahead, broken by a crate dropped from
+# high above as the level starts. Its parts come to rest round it while the
+# bike stands; then the bike rides through them, and the first it knocks
+# wakes the parts lying by it. A second box beside the bike breaks the same
+# way once the standing bike has gone to sleep: its parts fly into it.
+REST_BOX_Z = -10.0
+REST_CRATE = (PILE_X, level.demo_world.SMASHER_Y + 28.0, REST_BOX_Z)
+REST_SIDE_BOX_X = PILE_X - 2.6
+REST_SIDE_CRATE = (REST_SIDE_BOX_X, level.demo_world.SMASHER_Y + 28.0, -20.0)
+
+REST_SCRIPT = """\
+-- Broken parts at rest knocked again (--mission=TourRest, Content/Host/TourRest.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+LoadAllSmashers(false)
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, -8, -20)
+State.StartMission()
+""" % PILE_X + pile_objects(REST_SIDE_BOX_X, (-20.0,), [REST_SIDE_CRATE], "Tour rest: a box stands by the bike") + \
+    pile_objects(PILE_X, (REST_BOX_Z,), [REST_CRATE], "Tour rest: the box stands in the lane")
+
+# The bike stands while the crate breaks the box and the parts settle, then
+# rides through them.
+REST_STEPS = [(5.0, "press A"), (5.8, "release A")]
+REST_PAD = "# Broken parts at rest knocked again (--mission=TourRest --frames=480 " \
+    "--pad-script=Content/Host/TourRest.pad).\n0.0 0 insert\n" + "".join("%.1f 0 %s\n" % step for step in REST_STEPS)
+
+
+def write_rest(write, checked_lua):
+    write(LEVEL + "/Scripts/TourRest.luc", checked_lua(REST_SCRIPT, "TourRest.luc"))
+    write("Host/TourRest.pad", REST_PAD.encode("ascii"))

@@ -142,6 +142,11 @@ run meets, run side by side (each its own process and user data):
   the course folder read ahead during the load, the second from the
   archive once the folder is let go; their crates stand ahead of the
   standing bike.
+- rest (--mission=TourRest): crates dropped from high above break a box
+  beside the standing bike, whose parts fly into it gone to sleep, and a
+  box in the lane ahead; the parts come to rest and stay while in view;
+  the bike then rides into the lane box's parts, and the part it knocks
+  awake wakes the resting part lying against it.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -204,6 +209,7 @@ RUNS = [
     ("people_stats", "TourPeople", "TourPeople", ["--progress"], 300, {250: "people_stats"}),
 ]
 RUNS.append(("boards", "TourBoards", "TourBoards", [], 240, {200: "boards"}))
+RUNS.append(("rest", "TourRest", "TourRest", [], 480, {200: "rest_side", 290: "rest_parts", 380: "rest_knocked"}))
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
 # event.
@@ -418,6 +424,18 @@ EXPECTED = {
                      "Profile statistics: player 0 event 7 (value 1)", "Pedestrian: road kill scored for player 0",
                      "Profile statistics: player 0 event 7 (value 4)", "Shutdown: done"],
 }
+# Crates break the two boxes. The parts of the box beside the bike fly
+# into it asleep (a part meeting a vehicle, the part's side first), knock
+# it awake and come to rest. The lane box's parts rest round it (still
+# there, in view, when the bike comes); the bike knocks one awake, which
+# wakes the part lying against it (that one's own wake finds no more at rest).
+EXPECTED["rest"] = ["Tour rest: a box stands by the bike", "Tour rest: the box stands in the lane",
+                    "Collision: first contact of a compound with a mesh",
+                    "Collision: first contact of a smasher part with the level",
+                    "Collision: first contact of a smasher part with a vehicle",
+                    "Collision: first contact of a vehicle with a smasher part",
+                    "Smash piece: knocked awake at rest, 0 resting neighbours woken",
+                    "Smash piece: knocked awake at rest, 1 resting neighbours woken", "Shutdown: done"]
 # The old exporter's stubs refused, each board's texture taken from its
 # Targa: converted, keyed, rounded down to powers of two and mip-mapped.
 EXPECTED["boards"] = [

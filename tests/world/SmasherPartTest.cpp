@@ -228,6 +228,12 @@ TEST_F(SmasherPartTest, ALoosePartExpiresOnlyWhileUnseen) {
   for (int i = 0; i < 600; ++i) part->PrePhysics(0.125f);
   EXPECT_TRUE(part->IsLoose());
   EXPECT_EQ(part->mAge, 0.0f);
+  // Drawn in the last frame shown: the physics of the next runs before it is
+  // drawn, and the part is still in view.
+  part->mModel.mFrameStamp = Renderer::GetFrameNumber() - 1;
+  for (int i = 0; i < 600; ++i) part->PrePhysics(0.125f);
+  EXPECT_TRUE(part->IsLoose());
+  EXPECT_EQ(part->mAge, 0.0f);
   // Unseen (drawn in another frame, or not at all) it goes after its life.
   part->mModel.mFrameStamp = Renderer::GetFrameNumber() + 1;
   for (int i = 0; i < 40; ++i) part->PrePhysics(0.125f);

@@ -63,7 +63,10 @@ void FreeTexture(cTexture*& texture) {
 }  // namespace
 
 bool WasDrawnThisFrame(const ModelInstance& instance) {
-  return instance.mDrawnThisFrame != 0 && instance.mFrameStamp == Renderer::GetFrameNumber();
+  // The physics of a frame runs before that frame is drawn: the last picture
+  // shown is the one before, and a part in it is still in view.
+  const uint32_t frame = Renderer::GetFrameNumber();
+  return instance.mDrawnThisFrame != 0 && (instance.mFrameStamp == frame || instance.mFrameStamp + 1u == frame);
 }
 
 void* FirstSegmentRecord(int32_t channel, int32_t segment) {

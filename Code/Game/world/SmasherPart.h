@@ -157,7 +157,8 @@ class SmasherPart : public PhysicalEntity {
   Record* NewRecord(int32_t time);
 };
 
-// True when the instance was drawn in the frame being drawn now.
+// True when the instance was drawn in the frame being drawn now or in the
+// last one shown (the physics of a frame runs before its drawing).
 bool WasDrawnThisFrame(const ModelInstance& instance);
 // The first record of the channel's ten segment slots from the segment on,
 // wrapping after the tenth; null when all are empty or the recorder has no

@@ -12,14 +12,17 @@ namespace {
 
 struct WakeContext {
   cBBox box;
+  int32_t woken = 0;
 };
 
 void WakeIfNear(SimEntity& entity, void* context) {
   if (entity.GetLifeState() != SimEntity::kLifeLive) return;
   cPhysicsBody* body = entity.GetBody();
   if (body == nullptr || body->mpCollisionVolume == nullptr) return;
-  const cBBox& box = static_cast<WakeContext*>(context)->box;
-  if (body->mpCollisionVolume->mBounds.Intersects(box)) body->Activate();
+  WakeContext& wake = *static_cast<WakeContext*>(context);
+  if (!body->mpCollisionVolume->mBounds.Intersects(wake.box)) return;
+  if (body->IsFrozen()) ++wake.woken;
+  body->Activate();
 }
 
 }  // namespace
@@ -36,6 +39,7 @@ void SmashPieceBody::WakeNeighbours() {
   context.box.min -= g;
   context.box.max += g;
   client->VisitPhysical(&WakeIfNear, &context);
+  DebugTrace("Smash piece: knocked awake at rest, %d resting neighbours woken\n", static_cast<int>(context.woken));
 }
 
 SmashBodyPool& GetSmashBodyPool() {

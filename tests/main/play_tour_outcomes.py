@@ -196,6 +196,7 @@ RUNS = [
     ("people_stats", "TourPeople", "TourPeople", ["--progress"], 300, {250: "people_stats"}),
 ]
 RUNS.append(("boards", "TourBoards", "TourBoards", [], 240, {200: "boards"}))
+RUNS.append(("gallery", "TourGallery", "TourGallery", [], 240, {200: "gallery"}))
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
 # event.
@@ -422,6 +423,12 @@ EXPECTED["boards"] = [
     "Texture 'Objects\\Demo\\tour_tga_map32.tga': 64 x 64 from its Targa, IMAGE_FORMAT_ARGB8888, 3 levels",
     "Texture 'Objects\\Demo\\tour_tga_grey.tga': 32 x 32 from its Targa, IMAGE_FORMAT_ARGB8888, 2 levels",
     "Tour boards: the bike stands in the pond; the boards stand beyond it", "Shutdown: done"]
+# The stand's compressed boards and the puppet's skeleton and walk.
+EXPECTED["gallery"] = [
+    "Texture 'Objects\\Demo\\tour_dxt1.bog': 64 x 64, compressed, 5 levels",
+    "Texture 'Objects\\Demo\\tour_dxt5.bog': 64 x 64, compressed, 5 levels",
+    "Skeleton 'Characters\\Gallery/Puppet\\Puppet.bas': 42 bones", "GalleryPuppet: walking on the spot",
+    "Tour gallery: the bike stands in the pond before the stand and the puppet", "Shutdown: done"]
 # Lines a run must print at least so often: every ragdoll thrown, and the
 # random relay's shuffled order reaching both of its targets.
 COUNTS = {

@@ -111,6 +111,13 @@ run meets, run side by side (each its own process and user data):
   alpha, 24-bit with a colour key, 16-bit, colour-mapped with 24- and
   32-bit entries, grey): the .bog stubs beside them are refused and the
   loader takes each Targa instead.
+- gallery (--mission=TourGallery): the bike stands in the pond before a
+  stand of four panels (chrome mapped with the environment texture, one lit
+  by the second tint, DXT1 stripes and a DXT5 board with a round window cut
+  by its alpha; the model also carries two face-me lamps and a point) and a
+  skinned puppet on the pedestrians' skeleton walking on the spot; the
+  pond's three light patches (added, added by alpha, taken away) lie
+  between them.
 - carry (--mission=TourCarry): a crate set down on the sliding platform
   crossing the lane ahead of the standing bike is carried back and forth
   on it (a body on a moving mesh); a crate dropped from high above lands

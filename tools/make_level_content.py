@@ -5,7 +5,9 @@ before it packs the archive, with the level tool it built):
   Levels/Demo/World/Demo.kdt     the collision skin, Demo.row the world
                                  geometry (the same quads, the light records
                                  "ambient", "sun" and a point light "lamp",
-                                 a translucent pane and the breakable boxes'
+                                 a translucent pane, three light patches on
+                                 the pond (added, added by alpha, taken
+                                 away) and the breakable boxes'
                                  world objects), Demo.pts the level's
                                  points (its "sun"), Demo.nin the camera boxes:
                                  all from the one description of the world

@@ -96,6 +96,10 @@ Content/ by make_level_content.py (called from its main):
                         paletted one (--mission=TourHill)
   TourBoards.luc, TourBoards.pad, tour_boards.rom, tour_tga_*   the Targa
                         boards (make_targa_content.py, --mission=TourBoards)
+  TourGallery.luc, TourGallery.pad, tour_gallery.rom, tour_dxt*.bog,
+  Characters/Gallery/Puppet   the gallery stand (chrome, a second-tint
+                        panel, DXT boards, lamps) and a skinned puppet that
+                        walks (make_gallery_content.py, --mission=TourGallery)
   Levels/Demo/Scripts/TourSmash.luc, Levels/Demo/World/TourSmash.ent,
   Host/TourSmash.pad    the bike, towing the trash bike, rides through a bail
                         target (a smasher) on the lane (its parts knocked loose) and
@@ -1685,3 +1689,5 @@ REST_PAD = "# Broken parts at rest knocked again (--mission=TourRest --frames=48
 def write_rest(write, checked_lua):
     write(LEVEL + "/Scripts/TourRest.luc", checked_lua(REST_SCRIPT, "TourRest.luc"))
     write("Host/TourRest.pad", REST_PAD.encode("ascii"))
+    import make_gallery_content
+    make_gallery_content.main(write, checked_lua)

@@ -111,6 +111,13 @@ run meets, run side by side (each its own process and user data):
   alpha, 24-bit with a colour key, 16-bit, colour-mapped with 24- and
   32-bit entries, grey): the .bog stubs beside them are refused and the
   loader takes each Targa instead.
+- gallery (--mission=TourGallery): the bike stands in the pond before a
+  stand of four panels (chrome mapped with the environment texture, one lit
+  by the second tint, DXT1 stripes and a DXT5 board with a round window cut
+  by its alpha; the model also carries two face-me lamps and a point) and a
+  skinned puppet on the pedestrians' skeleton walking on the spot; the
+  pond's three light patches (added, added by alpha, taken away) lie
+  between them.
 - carry (--mission=TourCarry): a crate set down on the sliding platform
   crossing the lane ahead of the standing bike is carried back and forth
   on it (a body on a moving mesh); a crate dropped from high above lands
@@ -210,6 +217,7 @@ RUNS = [
 ]
 RUNS.append(("boards", "TourBoards", "TourBoards", [], 240, {200: "boards"}))
 RUNS.append(("rest", "TourRest", "TourRest", [], 480, {200: "rest_side", 290: "rest_parts", 380: "rest_knocked"}))
+RUNS.append(("gallery", "TourGallery", "TourGallery", [], 240, {200: "gallery"}))
 # The start's second relay, once for each start message: the turbo drained,
 # mission seconds (no mission runs), frozen off, the scripted flag, a player
 # event.
@@ -448,6 +456,12 @@ EXPECTED["boards"] = [
     "Texture 'Objects\\Demo\\tour_tga_map32.tga': 64 x 64 from its Targa, IMAGE_FORMAT_ARGB8888, 3 levels",
     "Texture 'Objects\\Demo\\tour_tga_grey.tga': 32 x 32 from its Targa, IMAGE_FORMAT_ARGB8888, 2 levels",
     "Tour boards: the bike stands in the pond; the boards stand beyond it", "Shutdown: done"]
+# The stand's compressed boards and the puppet's skeleton and walk.
+EXPECTED["gallery"] = [
+    "Texture 'Objects\\Demo\\tour_dxt1.bog': 64 x 64, compressed, 5 levels",
+    "Texture 'Objects\\Demo\\tour_dxt5.bog': 64 x 64, compressed, 5 levels",
+    "Skeleton 'Characters\\Gallery/Puppet\\Puppet.bas': 42 bones", "GalleryPuppet: walking on the spot",
+    "Tour gallery: the bike stands in the pond before the stand and the puppet", "Shutdown: done"]
 # Lines a run must print at least so often: every ragdoll thrown, and the
 # random relay's shuffled order reaching both of its targets.
 COUNTS = {

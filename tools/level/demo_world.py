@@ -252,9 +252,32 @@ def skin_quads():
     return quads
 
 
-# Mesh flags of the world: both sides drawn (0x2); the pane alpha-blended (0x4).
+# Mesh flags of the world: both sides drawn (0x2); the pane alpha-blended (0x4);
+# the pond's light patches added (0x8), added by their alpha (0x10) and
+# taken away (0x8000).
 DOUBLE_SIDED = 0x2
 BLENDED = 0x4
+ADDITIVE = 0x8
+ADDITIVE_ALPHA = 0x10
+SUBTRACTIVE = 0x8000
+
+# Three patches of light lying on the pond's far end, left to right: a warm
+# glow, a green shimmer blended by its alpha and a dark stain.
+LIGHT_PATCHES = [(ADDITIVE, 0xFF603018), (ADDITIVE_ALPHA, 0x9030C050), (SUBTRACTIVE, 0xFF383838)]
+LIGHT_PATCH_Z, LIGHT_PATCH_DEPTH, LIGHT_PATCH_WIDTH = 40.4, 1.0, 1.5
+
+
+def light_patches():
+    x, _, _, _, rise = POND
+    y = FLOOR_Y + rise + 0.02
+    z0, z1 = LIGHT_PATCH_Z, LIGHT_PATCH_Z + LIGHT_PATCH_DEPTH
+    out = []
+    for i, (flags, colour) in enumerate(LIGHT_PATCHES):
+        x0 = x - 2.5 + i * (LIGHT_PATCH_WIDTH + 0.25)
+        x1 = x0 + LIGHT_PATCH_WIDTH
+        corners = [(x0, y, z0), (x0, y, z1), (x1, y, z1), (x1, y, z0)]
+        out.append(face(corners, (0, 1, 0), HARD, colour)[:4] + (0, DOUBLE_SIDED | flags, colour))
+    return out
 
 
 def world_leaves():
@@ -265,6 +288,7 @@ def world_leaves():
         leaves.append([q[:4] + (0, DOUBLE_SIDED, q[5]) for q in shape])
     leaves.append([pane()[:4] + (0, DOUBLE_SIDED | BLENDED, PANE_COLOUR)])
     leaves.append([pond()[:4] + (0, DOUBLE_SIDED | BLENDED, POND_COLOUR)])
+    leaves.append(light_patches())
     return leaves
 
 

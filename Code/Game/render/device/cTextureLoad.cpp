@@ -369,6 +369,8 @@ bool cTexture::LoadCompressed(const uint8_t* payload, uint32_t size, const BogHe
     if (level == 0) mLevel0Bytes = desc.size;
     mTotalBytes += desc.size;
   }
+  DebugTrace("Texture '%s': %u x %u, compressed, %d levels\n", GetName() ? GetName() : "", unsigned(mWidth),
+             unsigned(mHeight), int(mMipLevels));
   return true;
 }
 

@@ -129,6 +129,7 @@ bool BasSkeleton::LoadBasSkeleton(const uint8_t* data, size_t size, const char* 
   }
   mpBones.Reset(bones);
   mBoneCount = int32_t(count);
+  DebugTrace("Skeleton '%s': %d bones\n", name, int(mBoneCount));
   return true;
 }
 

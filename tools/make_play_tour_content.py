@@ -136,6 +136,10 @@ Content/ by make_level_content.py (called from its main):
                         bike's power-down from its trick buttons beside a
                         parked kart of a participant without a control
                         source (--mission=TourPowerDown)
+  Levels/Demo/Scripts/TourSplash.luc, Host/TourSplash.pad   the bike
+                        dropped from 24 m into the pond: a big splash as it
+                        goes through the water's surface; then it rides out
+                        (--mission=TourSplash)
 """
 import make_level_content as level
 import make_model_content as models
@@ -1495,3 +1499,42 @@ def main(write, checked_lua, run_tool, level_tool, content):
     powerdown = POWERDOWN_SCRIPT % make_kinds_content.engine_setup(["Kart", "DirtBike"]).rstrip("\n")
     write(LEVEL + "/Scripts/TourPowerDown.luc", checked_lua(powerdown, "TourPowerDown.luc"))
     write("Host/TourPowerDown.pad", POWERDOWN_PAD.encode("ascii"))
+    write_splash(write, checked_lua)
+
+
+# ---- A bike dropped into the pond ----
+
+# The bike is set down 24 m above the pond beside the low ramp (the pond's
+# water is 2 cm deep: only a fall this fast takes the bike's body through
+# its surface): the big splash throws its rings of ripples; then the bike
+# rides out of the water towards the hill side.
+SPLASH_DROP = 24.0
+SPLASH_BIKE = (POND[0], level.demo_world.FLOOR_Y + SPLASH_DROP, POND[1])
+SPLASH_SCRIPT = """\
+-- A bike dropped into the pond (--mission=TourSplash, Content/Host/TourSplash.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, %g, %g)
+State.StartMission()
+print("Tour splash: the bike falls towards the pond")
+""" % SPLASH_BIKE
+
+# The bike falls and lands in the water; then the throttle takes it out.
+SPLASH_PAD = """\
+# A bike dropped into the pond (--mission=TourSplash --frames=300 --pad-script=Content/Host/TourSplash.pad).
+0.0 0 insert
+3.0 0 press A
+4.5 0 release A
+"""
+
+
+def write_splash(write, checked_lua):
+    write(LEVEL + "/Scripts/TourSplash.luc", checked_lua(SPLASH_SCRIPT, "TourSplash.luc"))
+    write("Host/TourSplash.pad", SPLASH_PAD.encode("ascii"))

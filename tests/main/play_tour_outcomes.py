@@ -62,6 +62,9 @@ run meets, run side by side (each its own process and user data):
 - powerdown (--mission=TourPowerDown): the dirt bike's power-down from its
   trick buttons (the first pressed twice), beside a parked kart of a
   participant without a control source that rides on its stored controls.
+- splash (--mission=TourSplash): the bike dropped from 24 m into the pond
+  beside the low ramp: its body goes through the water's surface in a big
+  splash (rings of ripples); then it rides out of the water.
 - mower (--mission=TourMower): the lawn mower (the mini car's models and
   tuning) with its rider set and engine: driven off, a hard stop leaning
   forward, backing up.
@@ -441,6 +444,11 @@ EXPECTED["powerdown"] = ["Tour power-down: the bike on the flat, the parked kart
                          "Vehicle: player 1's vehicle rides on its stored controls in the late pass",
                          "Motorbike: button sequence 3 asks for ground trick 4", "trick 4 begun",
                          'Trick display: player 0 row "Trick powerdown"', "Shutdown: done"]
+# A bike dropped 24 m into the pond: the big splash as its body goes
+# through the water's surface, then a ride out of it.
+RUNS.append(("splash", "TourSplash", "TourSplash", [], 300, {70: "splash"}))
+EXPECTED["splash"] = ["Tour splash: the bike falls towards the pond", "Water: a big splash of size ",
+                      "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}

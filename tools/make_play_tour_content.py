@@ -140,6 +140,10 @@ Content/ by make_level_content.py (called from its main):
                         dropped from 24 m into the pond: a big splash as it
                         goes through the water's surface; then it rides out
                         (--mission=TourSplash)
+  Levels/Demo/Scripts/TourCamera.luc, Host/TourCamera.pad   the bike beside
+                        the long wall, the follow camera swung round by the
+                        right stick: riding on, it meets the wall and snaps
+                        in to the rider (--mission=TourCamera)
 """
 import make_level_content as level
 import make_model_content as models
@@ -1500,6 +1504,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPowerDown.luc", checked_lua(powerdown, "TourPowerDown.luc"))
     write("Host/TourPowerDown.pad", POWERDOWN_PAD.encode("ascii"))
     write_splash(write, checked_lua)
+    write_camera(write, checked_lua)
 
 
 # ---- A bike dropped into the pond ----
@@ -1538,3 +1543,47 @@ SPLASH_PAD = """\
 def write_splash(write, checked_lua):
     write(LEVEL + "/Scripts/TourSplash.luc", checked_lua(SPLASH_SCRIPT, "TourSplash.luc"))
     write("Host/TourSplash.pad", SPLASH_PAD.encode("ascii"))
+
+
+# ---- The camera turned by the right stick beside the long wall ----
+
+# The bike stands 2.5 m right of the long wall's inner face, heading up it.
+# The right stick swings the follow camera round to the bike's left; riding
+# on with the camera still turned towards the wall, the camera meets the wall
+# and snaps in to the rider; then it is swung the other way, and the right
+# stick's other axis lowers and raises it.
+CAMERA_START = (level.demo_world.WALL[0] + 2.5, level.demo_world.FLOOR_Y + 1.0, 0.0)
+CAMERA_SCRIPT = """\
+-- The follow camera turned beside the long wall (--mission=TourCamera,
+-- Content/Host/TourCamera.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, %g, %g)
+State.StartMission()
+print("Tour camera: the bike stands beside the long wall")
+""" % CAMERA_START
+
+CAMERA_PAD = """\
+# The follow camera turned beside the long wall (--mission=TourCamera --frames=360
+# --pad-script=Content/Host/TourCamera.pad).
+0.0 0 insert
+1.0 0 stick RX -32000
+3.0 0 stick RX 0
+3.0 0 press A
+3.2 0 stick RX -32000
+5.0 0 stick RX 32000
+6.0 0 stick RX 0
+6.0 0 release A
+"""
+
+
+def write_camera(write, checked_lua):
+    write(LEVEL + "/Scripts/TourCamera.luc", checked_lua(CAMERA_SCRIPT, "TourCamera.luc"))
+    write("Host/TourCamera.pad", CAMERA_PAD.encode("ascii"))

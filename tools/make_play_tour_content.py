@@ -142,8 +142,9 @@ Content/ by make_level_content.py (called from its main):
                         (--mission=TourSplash)
   Levels/Demo/Scripts/TourCamera.luc, Host/TourCamera.pad   the bike beside
                         the long wall, the follow camera swung round by the
-                        right stick: riding on, it meets the wall and snaps
-                        in to the rider (--mission=TourCamera)
+                        right stick; the bike flips over as it sets off and
+                        the camera, turned by the stick, snaps in to the
+                        rider (--mission=TourCamera)
 """
 import make_level_content as level
 import make_model_content as models
@@ -1548,10 +1549,10 @@ def write_splash(write, checked_lua):
 # ---- The camera turned by the right stick beside the long wall ----
 
 # The bike stands 2.5 m right of the long wall's inner face, heading up it.
-# The right stick swings the follow camera round to the bike's left; riding
-# on with the camera still turned towards the wall, the camera meets the wall
-# and snaps in to the rider; then it is swung the other way, and the right
-# stick's other axis lowers and raises it.
+# The right stick swings the follow camera round to the bike's left; the
+# throttle opened from a standstill flips the bike over (an upside-down
+# crash); the camera, turned by the stick, snaps in to the rider (only a
+# camera the stick has moved snaps); then it is swung the other way.
 CAMERA_START = (level.demo_world.WALL[0] + 2.5, level.demo_world.FLOOR_Y + 1.0, 0.0)
 CAMERA_SCRIPT = """\
 -- The follow camera turned beside the long wall (--mission=TourCamera,

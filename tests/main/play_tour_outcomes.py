@@ -66,8 +66,8 @@ run meets, run side by side (each its own process and user data):
   beside the low ramp: its body goes through the water's surface in a big
   splash (rings of ripples); then it rides out of the water.
 - camera (--mission=TourCamera): the bike beside the long wall, the follow
-  camera swung round by the right stick; riding on, the camera meets the
-  wall and snaps in to the rider.
+  camera swung round by the right stick; the bike flips over as it sets
+  off, and the camera, turned by the stick, snaps in to the rider.
 - mower (--mission=TourMower): the lawn mower (the mini car's models and
   tuning) with its rider set and engine: driven off, a hard stop leaning
   forward, backing up.
@@ -453,10 +453,11 @@ RUNS.append(("splash", "TourSplash", "TourSplash", [], 300, {70: "splash"}))
 EXPECTED["splash"] = ["Tour splash: the bike falls towards the pond", "Water: a big splash of size ",
                       "Shutdown: done"]
 # The follow camera swung round by the right stick beside the long wall:
-# riding on, it meets the wall and snaps in to the rider.
+# the bike flips over as it sets off, and the camera, turned by the stick,
+# snaps in to the rider (no run without the stick does).
 RUNS.append(("camera", "TourCamera", "TourCamera", [], 360, {100: "camera_turned"}))
 EXPECTED["camera"] = ["Tour camera: the bike stands beside the long wall",
-                      "Follow camera: turned into a wall, it snaps in to the rider", "Shutdown: done"]
+                      "Follow camera: turned by the right stick, it snaps in to the rider", "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}

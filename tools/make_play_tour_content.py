@@ -139,7 +139,7 @@ Content/ by make_level_content.py (called from its main):
   Levels/Demo/Scripts/TourSplash.luc, Host/TourSplash.pad   the bike
                         dropped from 24 m into the pond: a big splash as it
                         goes through the water's surface; then it rides out
-                        (--mission=TourSplash)
+                        on its nitro (--mission=TourSplash)
   Levels/Demo/Scripts/TourCamera.luc, Host/TourCamera.pad   the bike beside
                         the long wall, the follow camera swung round by the
                         right stick; the bike flips over as it sets off and
@@ -1513,7 +1513,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
 # The bike is set down 24 m above the pond beside the low ramp (the pond's
 # water is 2 cm deep: only a fall this fast takes the bike's body through
 # its surface): the big splash throws its rings of ripples; then the bike
-# rides out of the water towards the hill side.
+# rides out of the water on a burst of nitro, its flame trailing.
 SPLASH_DROP = 24.0
 SPLASH_BIKE = (POND[0], level.demo_world.FLOOR_Y + SPLASH_DROP, POND[1])
 SPLASH_SCRIPT = """\
@@ -1532,11 +1532,14 @@ State.StartMission()
 print("Tour splash: the bike falls towards the pond")
 """ % SPLASH_BIKE
 
-# The bike falls and lands in the water; then the throttle takes it out.
+# The bike falls and lands in the water; then the throttle and the nitro
+# (the right trigger) take it out.
 SPLASH_PAD = """\
 # A bike dropped into the pond (--mission=TourSplash --frames=300 --pad-script=Content/Host/TourSplash.pad).
 0.0 0 insert
 3.0 0 press A
+3.5 0 press RTRIGGER
+4.3 0 release RTRIGGER
 4.5 0 release A
 """
 

@@ -64,7 +64,8 @@ run meets, run side by side (each its own process and user data):
   participant without a control source that rides on its stored controls.
 - splash (--mission=TourSplash): the bike dropped from 24 m into the pond
   beside the low ramp: its body goes through the water's surface in a big
-  splash (rings of ripples); then it rides out of the water.
+  splash (rings of ripples); then it rides out of the water on its nitro,
+  the flame trailing.
 - camera (--mission=TourCamera): the bike beside the long wall, the follow
   camera swung round by the right stick; the bike flips over as it sets
   off, and the camera, turned by the stick, snaps in to the rider.
@@ -448,10 +449,11 @@ EXPECTED["powerdown"] = ["Tour power-down: the bike on the flat, the parked kart
                          "Motorbike: button sequence 3 asks for ground trick 4", "trick 4 begun",
                          'Trick display: player 0 row "Trick powerdown"', "Shutdown: done"]
 # A bike dropped 24 m into the pond: the big splash as its body goes
-# through the water's surface, then a ride out of it.
-RUNS.append(("splash", "TourSplash", "TourSplash", [], 300, {70: "splash"}))
+# through the water's surface, then a ride out of it on the nitro, whose
+# flame trails behind.
+RUNS.append(("splash", "TourSplash", "TourSplash", [], 300, {70: "splash", 240: "splash_nitro"}))
 EXPECTED["splash"] = ["Tour splash: the bike falls towards the pond", "Water: a big splash of size ",
-                      "Shutdown: done"]
+                      "Sound: the nitro engages at (", "Shutdown: done"]
 # The follow camera swung round by the right stick beside the long wall:
 # the bike flips over as it sets off, and the camera, turned by the stick,
 # snaps in to the rider (no run without the stick does).

@@ -146,6 +146,15 @@ Content/ by make_level_content.py (called from its main):
                         in the lane ahead; the bike rides into the lane
                         box's parts at rest, and the one it knocks wakes
                         the part lying against it (--mission=TourRest)
+  Levels/Demo/Scripts/TourSplash.luc, Host/TourSplash.pad   the bike
+                        dropped from 24 m into the pond: a big splash as it
+                        goes through the water's surface; then it rides out
+                        on its nitro (--mission=TourSplash)
+  Levels/Demo/Scripts/TourCamera.luc, Host/TourCamera.pad   the bike beside
+                        the long wall, the follow camera swung round by the
+                        right stick; the bike flips over as it sets off and
+                        the camera, turned by the stick, snaps in to the
+                        rider (--mission=TourCamera)
 """
 import make_level_content as level
 import make_model_content as models
@@ -1691,3 +1700,90 @@ def write_rest(write, checked_lua):
     write("Host/TourRest.pad", REST_PAD.encode("ascii"))
     import make_gallery_content
     make_gallery_content.main(write, checked_lua)
+    write_splash(write, checked_lua)
+    write_camera(write, checked_lua)
+
+
+# ---- A bike dropped into the pond ----
+
+# The bike is set down 24 m above the pond beside the low ramp (the pond's
+# water is 2 cm deep: only a fall this fast takes the bike's body through
+# its surface): the big splash throws its rings of ripples; then the bike
+# rides out of the water on a burst of nitro, its flame trailing.
+SPLASH_DROP = 24.0
+SPLASH_BIKE = (POND[0], level.demo_world.FLOOR_Y + SPLASH_DROP, POND[1])
+SPLASH_SCRIPT = """\
+-- A bike dropped into the pond (--mission=TourSplash, Content/Host/TourSplash.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, %g, %g)
+State.StartMission()
+print("Tour splash: the bike falls towards the pond")
+""" % SPLASH_BIKE
+
+# The bike falls and lands in the water; then the throttle and the nitro
+# (the right trigger) take it out.
+SPLASH_PAD = """\
+# A bike dropped into the pond (--mission=TourSplash --frames=300 --pad-script=Content/Host/TourSplash.pad).
+0.0 0 insert
+3.0 0 press A
+3.5 0 press RTRIGGER
+4.3 0 release RTRIGGER
+4.5 0 release A
+"""
+
+
+def write_splash(write, checked_lua):
+    write(LEVEL + "/Scripts/TourSplash.luc", checked_lua(SPLASH_SCRIPT, "TourSplash.luc"))
+    write("Host/TourSplash.pad", SPLASH_PAD.encode("ascii"))
+
+
+# ---- The camera turned by the right stick beside the long wall ----
+
+# The bike stands 2.5 m right of the long wall's inner face, heading up it.
+# The right stick swings the follow camera round to the bike's left; the
+# throttle opened from a standstill flips the bike over (an upside-down
+# crash); the camera, turned by the stick, snaps in to the rider (only a
+# camera the stick has moved snaps); then it is swung the other way.
+CAMERA_START = (level.demo_world.WALL[0] + 2.5, level.demo_world.FLOOR_Y + 1.0, 0.0)
+CAMERA_SCRIPT = """\
+-- The follow camera turned beside the long wall (--mission=TourCamera,
+-- Content/Host/TourCamera.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, %g, %g)
+State.StartMission()
+print("Tour camera: the bike stands beside the long wall")
+""" % CAMERA_START
+
+CAMERA_PAD = """\
+# The follow camera turned beside the long wall (--mission=TourCamera --frames=360
+# --pad-script=Content/Host/TourCamera.pad).
+0.0 0 insert
+1.0 0 stick RX -32000
+3.0 0 stick RX 0
+3.0 0 press A
+3.2 0 stick RX -32000
+5.0 0 stick RX 32000
+6.0 0 stick RX 0
+6.0 0 release A
+"""
+
+
+def write_camera(write, checked_lua):
+    write(LEVEL + "/Scripts/TourCamera.luc", checked_lua(CAMERA_SCRIPT, "TourCamera.luc"))
+    write("Host/TourCamera.pad", CAMERA_PAD.encode("ascii"))

@@ -62,6 +62,13 @@ run meets, run side by side (each its own process and user data):
 - powerdown (--mission=TourPowerDown): the dirt bike's power-down from its
   trick buttons (the first pressed twice), beside a parked kart of a
   participant without a control source that rides on its stored controls.
+- splash (--mission=TourSplash): the bike dropped from 24 m into the pond
+  beside the low ramp: its body goes through the water's surface in a big
+  splash (rings of ripples); then it rides out of the water on its nitro,
+  the flame trailing.
+- camera (--mission=TourCamera): the bike beside the long wall, the follow
+  camera swung round by the right stick; the bike flips over as it sets
+  off, and the camera, turned by the stick, snaps in to the rider.
 - mower (--mission=TourMower): the lawn mower (the mini car's models and
   tuning) with its rider set and engine: driven off, a hard stop leaning
   forward, backing up.
@@ -496,6 +503,18 @@ EXPECTED["course"] = ["Archive: directory /Levels/Demo/Courses/ read ahead into 
                       "Course: 'Crate Gate' (183 bytes): 2 crates placed; bonus 'gate passed' of 100 points (column 7); "
                       "the best time +1.5 s against par; all 2 hit score 200",
                       "Tour course: the courses' crates stand in the lane", "Shutdown: done"]
+# A bike dropped 24 m into the pond: the big splash as its body goes
+# through the water's surface, then a ride out of it on the nitro, whose
+# flame trails behind.
+RUNS.append(("splash", "TourSplash", "TourSplash", [], 300, {70: "splash", 240: "splash_nitro"}))
+EXPECTED["splash"] = ["Tour splash: the bike falls towards the pond", "Water: a big splash of size ",
+                      "Sound: the nitro engages at (", "Shutdown: done"]
+# The follow camera swung round by the right stick beside the long wall:
+# the bike flips over as it sets off, and the camera, turned by the stick,
+# snaps in to the rider (no run without the stick does).
+RUNS.append(("camera", "TourCamera", "TourCamera", [], 360, {100: "camera_turned"}))
+EXPECTED["camera"] = ["Tour camera: the bike stands beside the long wall",
+                      "Follow camera: turned by the right stick, it snaps in to the rider", "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}

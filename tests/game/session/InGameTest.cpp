@@ -650,9 +650,13 @@ TEST_F(InGameTest, TheSessionAndTheVehiclesAskTheStateItself) {
   EnterAndRunFirstFrame();
   game.StartMission();
   EXPECT_FALSE(GetVehicleServices().IsGamePaused());
+  // The bike lays skid marks only while the vehicles see the game running.
+  EXPECT_EQ(GetVehicleServices().GetInGameSubState(), static_cast<int32_t>(kInGameRunning));
   GetSessionFrameOps().SetPaused(true);
   EXPECT_TRUE(game.IsPaused());
   EXPECT_TRUE(GetVehicleServices().IsGamePaused());
+  EXPECT_EQ(GetVehicleServices().GetInGameSubState(), static_cast<int32_t>(game.GetSubState()));
+  EXPECT_NE(GetVehicleServices().GetInGameSubState(), static_cast<int32_t>(kInGameRunning));
   GetSessionFrameOps().SetPaused(false);
   game.RequestRestart();
   EXPECT_TRUE(GetSessionFrameOps().IsRestartRequested());

@@ -186,6 +186,10 @@ int32_t SessionVehicleServices::GetActivityType() { return static_cast<int32_t>(
 void SessionVehicleServices::SetCrashFlag(int32_t value) {
   GetGameSession().SetCrashFlag(static_cast<uint32_t>(value));
 }
+int32_t SessionVehicleServices::GetInGameSubState() {
+  const cInGame* game = GetInGame();
+  return game != nullptr ? static_cast<int32_t>(game->GetSubState()) : SessionHooks::kInGameRunningState;
+}
 
 void SetSessionVehicleServices(SessionVehicleServices* services) {
   SessionVehicleServices* next = services != nullptr ? services : &gOwnVehicleServices;

@@ -66,6 +66,9 @@ class SessionVehicleServices : public VehicleServices {
   // The session's activity type and crash flag.
   int32_t GetActivityType() override;
   void SetCrashFlag(int32_t value) override;
+  // The in-game state's sub-state (running without one): the bike lays its
+  // skid marks only while the game runs.
+  int32_t GetInGameSubState() override;
   // The map entities' respot points (SessionMapEntities.cpp).
   RespotPoint* FindRespotPoint(uint32_t entityId) override;
   RespotPoint* FindNearestRespotPoint(const cVector3& position) override;

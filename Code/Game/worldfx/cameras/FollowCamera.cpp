@@ -575,6 +575,7 @@ void cFollowCamera::ComputeOrientation(float t, const cVector3& targetPosition, 
 }
 
 void cFollowCamera::Snap() {
+  DebugTrace("Follow camera: turned by the right stick, it snaps in to the rider\n");
   CameraVehicleView view;
   mYaw = 0.0f;
   gbSnapping = true;

@@ -308,6 +308,8 @@ void WaterManager::EmitRipple(const cVector3& position, float size, float expand
 }
 
 void WaterManager::BigSplash(const cVector3& point, float size, const cVector3& displacement) {
+  DebugTrace("Water: a big splash of size %.2f at (%.1f, %.1f, %.1f)\n", static_cast<double>(size),
+             static_cast<double>(point.x), static_cast<double>(point.y), static_cast<double>(point.z));
   const SplashTunables& t = GetSplashTunables();
   float a = -t.mVelMag * displacement.y;
   if (a > 1.0f) a = 1.0f;

@@ -808,13 +808,16 @@ def strings_text(names):
 
 # The demo mission's transfers (the story's levels and missions are
 # make_map_content.py's).
+# A transfer's screen name is the name of its text in the string table (the
+# level statistics look it up by the name's hash).
+TEXTS.update({"DESIGNER_TRAINING_TRANSFER1": "Crate by the ramp", "DESIGNER_TRAINING_TRANSFER2": "Roof of the shed"})
 TRANSFERS_FILE = "Settings/Transfers/DemoTransfers.xml"
 
 
 def transfers_xml():
     lines = ['<Root FileVersion="1.0000000">',
-             '  <Transfer EntityName="transfer_crate" ScreenName="Crate by the ramp" />',
-             '  <Transfer EntityName="transfer_roof" ScreenName="Roof of the shed" />',
+             '  <Transfer EntityName="transfer_crate" ScreenName="DESIGNER_TRAINING_TRANSFER1" />',
+             '  <Transfer EntityName="transfer_roof" ScreenName="DESIGNER_TRAINING_TRANSFER2" />',
              "</Root>"]
     return ("\n".join(lines) + "\n").encode("ascii")
 

@@ -499,6 +499,9 @@ TEXTS.update({"DESIGNER_NYC_BOSSTALKTO": "Talk to the boss", "VEHICLE_CHANGE_TAL
               "HUD_PRESS_TO_TALK": "Talk"})
 # A tip that names the rider's first air trick (the signs tour shows it).
 TEXTS.update({"DESIGNER_NYC_MINITUTORIAL": "Your first air trick: ![airtrick1]!"})
+# A training tip drawn with the nitro's own button and the rival's icon.
+TEXTS.update({"DESIGNER_TRAINING_NITRO_USENITRO_SHORT": 'Tap ![control"nitro"]! to outrun the ![graphic"gui/devil_icon"]!'})
+TEXTS.update({"DESIGNER_TRAINING_CRASHING_BAILTARGET_SHORT": "Bail onto the target"})
 # The vehicle change point's questions, the vehicle's name put in.
 TEXTS.update({"VEHICLE_CHANGE_CHANGE_DIALOG": "Swap rides here? New ride: %(VEHICLE)s",
               "VEHICLE_CHANGE_RETURN_DIALOG": "Swap back here? Your ride: %(VEHICLE)s"})

@@ -293,7 +293,7 @@ TOURS = {
         # The story map's mission details opened with A and closed with B.
         ("page_map_details", ["--log=debug", "--progress", "--frontend-state=ID_GLOBAL_ASSAULT_STATE",
                               "--pad-script=" + os.path.join(HOST, "PageMapDetails.pad")], 360,
-         {180: "page_map_details", 300: "page_map_closed"}),
+         {205: "page_map_details", 300: "page_map_closed"}),
     ],
 }
 # What a run's log must show, in order, beside the general checks.

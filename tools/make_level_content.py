@@ -397,14 +397,16 @@ TriggerMapEntity("MissionScroll")
 TriggerMapEntity("MissionWarning")
 TriggerMapEntity("MissionTip")
 """
-# Notice.pad: the notice is read (the stick scrolls it) and closed with A,
-# then port 0's pad is pulled for a second and put back (START takes the
-# port again and the pad-removed popup closes).
+# Notice.pad: the notice is read (the stick scrolls it down, UP a line back)
+# and closed with A, then port 0's pad is pulled for a second and put back
+# (START takes the port again and the pad-removed popup closes).
 NOTICE_PAD = """\
 # The demo notice (tools/run.sh --mission=DemoNotice --progress --frames=300 --pad-script=Content/Host/Notice.pad).
 0.0 0 insert
 0.6 0 stick LY -24000
 0.9 0 stick LY 0
+0.93 0 press UP
+0.98 0 release UP
 1.0 0 press A
 1.1 0 release A
 1.6 0 press A

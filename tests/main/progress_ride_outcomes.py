@@ -7,7 +7,8 @@ which completes the air-time objective (session event 7); its unlock tag
 unlocks the demo's picture and queues its notice. Without --progress the
 same ride stores nothing and unlocks nothing.
 Then the demo notice mission (--mission=DemoNotice, Content/Host/Notice.pad):
-its description shows in the session's notice box and A closes it, its
+its description shows in the session's notice box (scrolled down with the
+stick and a line back up with UP) and A closes it, its
 start on the screen centre message and its description in the scroll list, a
 warning whose sign slides in and starts to blink, and a tip on the prompt line
 with the nitro's button and a picture in its text; port 0's pad is pulled for a

@@ -499,6 +499,9 @@ TEXTS.update({"DESIGNER_NYC_BOSSTALKTO": "Talk to the boss", "VEHICLE_CHANGE_TAL
               "HUD_PRESS_TO_TALK": "Talk"})
 # A tip that names the rider's first air trick (the signs tour shows it).
 TEXTS.update({"DESIGNER_NYC_MINITUTORIAL": "Your first air trick: ![airtrick1]!"})
+# A training tip drawn with the nitro's own button and the rival's icon.
+TEXTS.update({"DESIGNER_TRAINING_NITRO_USENITRO_SHORT": 'Tap ![control"nitro"]! to outrun the ![graphic"gui/devil_icon"]!'})
+TEXTS.update({"DESIGNER_TRAINING_CRASHING_BAILTARGET_SHORT": "Bail onto the target"})
 # The vehicle change point's questions, the vehicle's name put in.
 TEXTS.update({"VEHICLE_CHANGE_CHANGE_DIALOG": "Swap rides here? New ride: %(VEHICLE)s",
               "VEHICLE_CHANGE_RETURN_DIALOG": "Swap back here? Your ride: %(VEHICLE)s"})
@@ -808,13 +811,16 @@ def strings_text(names):
 
 # The demo mission's transfers (the story's levels and missions are
 # make_map_content.py's).
+# A transfer's screen name is the name of its text in the string table (the
+# level statistics look it up by the name's hash).
+TEXTS.update({"DESIGNER_TRAINING_TRANSFER1": "Crate by the ramp", "DESIGNER_TRAINING_TRANSFER2": "Roof of the shed"})
 TRANSFERS_FILE = "Settings/Transfers/DemoTransfers.xml"
 
 
 def transfers_xml():
     lines = ['<Root FileVersion="1.0000000">',
-             '  <Transfer EntityName="transfer_crate" ScreenName="Crate by the ramp" />',
-             '  <Transfer EntityName="transfer_roof" ScreenName="Roof of the shed" />',
+             '  <Transfer EntityName="transfer_crate" ScreenName="DESIGNER_TRAINING_TRANSFER1" />',
+             '  <Transfer EntityName="transfer_roof" ScreenName="DESIGNER_TRAINING_TRANSFER2" />',
              "</Root>"]
     return ("\n".join(lines) + "\n").encode("ascii")
 

@@ -388,23 +388,27 @@ TriggerMapEntity("ItemCounter")
 # The demo notice (tools/run.sh --mission=DemoNotice --progress
 # --pad-script=Content/Host/Notice.pad): the demo mission, then its
 # description in the session's notice box, from a message entity of
-# DemoNotice.ent; then its start on the screen centre and its description in
-# the scroll list.
+# DemoNotice.ent; then its start on the screen centre, its description in
+# the scroll list, a warning and a tip on the prompt line.
 NOTICE_OBJECT = """\
 LoadMapEntities("Levels/Demo/World/DemoNotice.ent")
 InitialiseMapEntities()
 TriggerMapEntity("MissionNotice")
 TriggerMapEntity("MissionStart")
 TriggerMapEntity("MissionScroll")
+TriggerMapEntity("MissionWarning")
+TriggerMapEntity("MissionTip")
 """
-# Notice.pad: the notice is read (the stick scrolls it) and closed with A,
-# then port 0's pad is pulled for a second and put back (START takes the
-# port again and the pad-removed popup closes).
+# Notice.pad: the notice is read (the stick scrolls it down, UP a line back)
+# and closed with A, then port 0's pad is pulled for a second and put back
+# (START takes the port again and the pad-removed popup closes).
 NOTICE_PAD = """\
 # The demo notice (tools/run.sh --mission=DemoNotice --progress --frames=300 --pad-script=Content/Host/Notice.pad).
 0.0 0 insert
 0.6 0 stick LY -24000
 0.9 0 stick LY 0
+0.93 0 press UP
+0.98 0 release UP
 1.0 0 press A
 1.1 0 release A
 1.6 0 press A
@@ -2331,12 +2335,16 @@ def demo_game_entities():
 # The demo notice's entities (Levels/Demo/World/DemoNotice.ent): message
 # texts with no sound: the description in the session's notice box (mode 1)
 # with the mission objective title, the start on the screen centre message
-# (mode 6) and the description again in viewport 0's scroll list (mode 2).
+# (mode 6), the description again in viewport 0's scroll list (mode 2), a
+# warning under its blinking sign (mode 4) and a tip with a button and a
+# picture in its text on the notices' prompt (mode 0).
 def demo_notice_entities():
     return [["120", "MissionNotice", "id:DEPORT_NYC_MISSION7_DESC", "u:1", "id:MISSSELECT_MISSIONOBJECTIVE",
              "t64:"],
             ["120", "MissionStart", "id:MESSAGEBOX_MISSIONSTART", "u:6", "id:", "t64:"],
-            ["120", "MissionScroll", "id:DEPORT_NYC_MISSION7_DESC", "u:2", "id:", "t64:"]]
+            ["120", "MissionScroll", "id:DEPORT_NYC_MISSION7_DESC", "u:2", "id:", "t64:"],
+            ["120", "MissionTip", "id:DESIGNER_TRAINING_NITRO_USENITRO_SHORT", "u:0", "id:", "t64:"],
+            ["120", "MissionWarning", "id:DESIGNER_TRAINING_CRASHING_BAILTARGET_SHORT", "u:4", "id:", "t64:"]]
 
 
 def write_map_entities(level_tool, content):

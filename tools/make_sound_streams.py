@@ -129,9 +129,11 @@ def main(write):
 
 
 # The user soundtracks the host lends the console: (id, name, [(file, title)]).
+# The garage mix's second title is too long for a jukebox row, as a player's
+# own titles often are: the row shortens it.
 USER_SOUNDTRACKS = [
     (1, "Road Tapes", [("road0", "Dust Devil"), ("road1", "Gravel Hymn"), ("road2", "Night Shift")]),
-    (2, "Garage Mix \u00c9t\u00e9", [("garage0", "Spanner Waltz"), ("garage1", "Oil & Chrome")]),
+    (2, "Garage Mix \u00c9t\u00e9", [("garage0", "Spanner Waltz"), ("garage1", "Oil & Chrome on a Long Saturday Night Down by the Docks")]),
 ]
 
 

@@ -7,10 +7,12 @@ which completes the air-time objective (session event 7); its unlock tag
 unlocks the demo's picture and queues its notice. Without --progress the
 same ride stores nothing and unlocks nothing.
 Then the demo notice mission (--mission=DemoNotice, Content/Host/Notice.pad):
-its description shows in the session's notice box and A closes it, its
-start on the screen centre message and its description in the scroll list; port
-0's pad is pulled for a second, the pad-removed popup shows, and the pad put
-back with START closes it.
+its description shows in the session's notice box (scrolled down with the
+stick and a line back up with UP) and A closes it, its
+start on the screen centre message and its description in the scroll list, a
+warning whose sign slides in and starts to blink, and a tip on the prompt line
+with the nitro's button and a picture in its text; port 0's pad is pulled for a
+second, the pad-removed popup shows, and the pad put back with START closes it.
 
   progress_ride_outcomes.py ZORVEX SOURCE_DIR
 """
@@ -82,6 +84,10 @@ def main():
         check(notice.count("Popup box: open") == 1, "the pad-removed popup opened more than once")
         check("viewport 0 has none" not in notice and "no message line" not in notice,
               "the mission's messages found no HUD to show on\n%s" % notice[-4000:])
+        tip = 'HUD: prompt "Tap ![control"nitro"]! to outrun the ![graphic"gui/devil_icon"]!"'
+        check(tip in notice, "the tip with its button and picture was not shown\n%s" % notice[-4000:])
+        check("warning sign (sequence 1) active" in notice, "the warning's sign never came up\n%s" % notice[-4000:])
+        check("not loaded" not in notice, "a picture of the tip did not load\n%s" % notice[-4000:])
 
 
 main()

@@ -59,8 +59,10 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   free ride's vehicle select turned through the kinds to the kart and the
   ATV; the credits roll left with A; B on the toybox (to the country
   select, whose B goes to the main menu), on the bonus games and on the
-  multiplayer game select; the level statistics scrolled; the screen
-  position page accepted, which asks to save and saves.
+  multiplayer game select; the level statistics scrolled and turned left
+  to the mission's transfers; the screen position page accepted, which
+  asks to save and saves; B on the briefing and on the profile slots;
+  the story map's mission details opened and closed.
 - views: one bike (--mission=TourViews) whose mission's timer shows the
   free camera, the global-pose camera and the follow camera from the
   rider's eye in turn, each in a frame.
@@ -278,10 +280,20 @@ TOURS = {
                           "--pad-script=" + os.path.join(HOST, "PageBack.pad")], 420, {}),
         ("page_level_stats", ["--log=debug", "--progress", "--frontend-state=ID_LEVELSTATS_STATE",
                               "--pad-script=" + os.path.join(HOST, "PageLevelStats.pad")], 360,
-         {215: "page_level_stats"}),
+         {215: "page_level_stats", 235: "page_level_stats_transfers"}),
         ("page_centre_screen", ["--log=debug", "--frontend-state=ID_CENTRE_SCREEN_STATE",
                                 "--pad-script=" + os.path.join(HOST, "PageCentreScreen.pad")], 600,
          {200: "page_centre_save", 330: "page_centre_auto"}),
+        # B on the briefing (its own back, reached with no game mode: the page
+        # stays) and on the profile slots (the main menu).
+        ("page_back_briefing", ["--log=debug", "--progress", "--frontend-state=ID_MISSIONBRIEFING_STATE",
+                                "--pad-script=" + os.path.join(HOST, "PageBack.pad")], 240, {}),
+        ("page_back_profiles", ["--log=debug", "--frontend-state=ID_PROFILE_SELECT_STATE",
+                                "--pad-script=" + os.path.join(HOST, "PageBack.pad")], 240, {}),
+        # The story map's mission details opened with A and closed with B.
+        ("page_map_details", ["--log=debug", "--progress", "--frontend-state=ID_GLOBAL_ASSAULT_STATE",
+                              "--pad-script=" + os.path.join(HOST, "PageMapDetails.pad")], 360,
+         {205: "page_map_details", 300: "page_map_closed"}),
     ],
 }
 # What a run's log must show, in order, beside the general checks.
@@ -485,6 +497,11 @@ EXPECTED = {
                            "Save dialog: auto-save on", "Profiles: saved to U:\\Profiles\\Profiles",
                            "Front end: ID_CENTRE_SCREEN_STATE -> ID_OPTIONSELECT_STATE"],
     "hud_stats": ["HUD: viewport 0 stats table made", "In-game: entered", "Shutdown: done"],
+    "page_back_briefing": ["Front end: entered (reason 0) at ID_MISSIONBRIEFING_STATE",
+                           "Mission briefing: B, back from the briefing"],
+    "page_back_profiles": ["Front end: ID_PROFILE_SELECT_STATE -> ID_MAINMENU_STATE"],
+    "page_map_details": ["Front end: entered (reason 0) at ID_GLOBAL_ASSAULT_STATE",
+                         "World map: entry 0's details closed with B"],
     "hud_restart": ["Race: go", "Pause menu: opened with ", "Pause menu: entry 1 chosen", "Pause menu: restart confirmed",
                     "In-game: resumed", "UnloadLevel: ", "Race: 7 gates in the chain", "Shutdown: done"],
 }

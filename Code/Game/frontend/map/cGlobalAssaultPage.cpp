@@ -637,6 +637,7 @@ bool cGlobalAssaultPage::HandleInput(const InputEvent& event) {
         if (mpCarousel != nullptr) mpCarousel->DisableSlides();
         maptext::Send(this, kCodeBack);
       } else if (mDetailsState == kOpen) {
+        DebugTrace("World map: entry %d's details closed with B\n", int(mSelection));
         PlayCue("UIbikeLeave");
         mDetailsState = kClosing;
         mDetailsTimer = kDetailsTime;

@@ -310,6 +310,7 @@ bool cMissionBriefingPage::OnAccept(const InputEvent& event) {
 
 bool cMissionBriefingPage::OnBack(const InputEvent& event) {
   if (mbInputReady == 0) return false;
+  DebugTrace("Mission briefing: B, back from the briefing\n");
   SendMenuRequest(this, kCodeBack, GetID());
   PlayMenuCancel();
   // The base back runs the virtual accept, which would be this page's.

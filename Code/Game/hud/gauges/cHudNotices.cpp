@@ -120,6 +120,7 @@ cHudNotices::~cHudNotices() {
 
 void cHudNotices::ShowMessage(const char* text, int32_t kind) {
   if (text == nullptr) text = "";
+  if (kind == 0 || kind == 1) DebugTrace("HUD: prompt \"%.64s\"\n", text);
   switch (kind) {
     case 1:
       if (mpPrompt != nullptr) mpPrompt->SetText(text);

@@ -134,6 +134,10 @@ run meets, run side by side (each its own process and user data):
 - people_stats (--mission=TourPeople --progress): the pedestrian ride as
   a story mission with profile statistics on: every pedestrian the bike
   runs over counts one more in the mission's pedestrian record.
+- air_tricks (--players=4 --mission=TourAirTricks): the ATV, the kart, the
+  trike and the mini car drop from their heights over unsafe ground, each
+  rider asking for an air trick; the kart and the trike land inside theirs
+  and their riders are thrown.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -441,6 +445,19 @@ EXPECTED["powerdown"] = ["Tour power-down: the bike on the flat, the parked kart
                          "Vehicle: player 1's vehicle rides on its stored controls in the late pass",
                          "Motorbike: button sequence 3 asks for ground trick 4", "trick 4 begun",
                          'Trick display: player 0 row "Trick powerdown"', "Shutdown: done"]
+# The seated kinds drop from their heights at the go, each rider asking for
+# an air trick: the kart lands in its trick's loop and is thrown, then, put
+# back, lands in the trick's outro; the trike, from highest, lands in the loop
+# of its one long trick; all four ride through unsafe ground.
+RUNS.append(("air_tricks", "TourAirTricks", "TourAirTricks", ["--players=4"], 480, {330: "air_tricks"}))
+EXPECTED["air_tricks"] = ["Tour air tricks: the ATV, kart, trike and mini car started",
+                          "Rider anim: the seated rider of vehicle type 3 plays trick clip 227",
+                          "Rider anim: the seated rider of vehicle type 6 plays trick clip 233",
+                          "Player 1: landed inside trick 137 (rider anim state 11); the rider is thrown",
+                          "Rider: player 1 bails (crash reason 0)",
+                          "Player 2: landed inside trick 138 (rider anim state 11); the rider is thrown",
+                          "Player 1: landed inside trick 137 (rider anim state 13); the rider is thrown", "Shutdown: done"]
+COUNTS["air_tricks"] = {"Unsafe ground: player %d entered" % player: 1 for player in range(4)}
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}

@@ -1513,6 +1513,36 @@ AIR_TRICKS_PAD = "# The seated kinds' air tricks (--players=4 --mission=TourAirT
     "".join("%.1f %d %s\n" % step for step in sorted(AIR_TRICKS_STEPS, key=lambda step: (step[0], step[1])))
 
 
+# ---- Bail poses over the high ramp ----
+
+BAIL_POSE_ENTITIES = LEVEL + "/World/TourBailPose.ent"
+BAIL_POSE_START = (30.0, 0.0, 8.0)
+# The bike on the high ramp's line, with a bail-points pickup where its
+# thrown rider comes down and two pedestrians just beyond, where rider and
+# bike slide through.
+BAIL_POSE_SCRIPT = _mission(BAIL_POSE_ENTITIES, "", """\
+Pedestrian.CreatePedestrianRagdolls(3)
+Pedestrian.AllowPedestrialRagdoll(true)
+print("Tour bail pose: the bike before the high ramp")
+""").replace(_START_MOVE, "MoveVehicle(0, %g, %g, %g)\n" % BAIL_POSE_START, 1)
+
+
+def bail_pose_entities():
+    return [["57", "PoseBailPoints", "u:1020", "u:1"] + _f(30.0, -8.0, 75.0) + _f(0, 0, 0) + _pair("", 0) +
+            _pair("", 0) + ["u:0", "u:0", "u:0", "u:0", "i:0"],
+            ["115", "PosePeople"] + _f(31.0, -8.0, 82.0) + _f(0.6, 1.0, 1.5) + _f(0, 0, 0) + ["u:0", "i:2"]]
+
+
+# The throttle held from 1 s, the stick forward to keep the front down up
+# the kicker; at the top of the jump the rider bails on request (BLACK) and,
+# thrown, the trick buttons (Y, X, Y, Y) strike two bail poses.
+BAIL_POSE_STEPS = [(1.0, "press A"), (1.9, "stick LY 24000"), (2.4, "stick LY 0"), (3.8, "press BLACK"),
+                   (3.9, "release BLACK"), (3.95, "press Y"), (4.0, "release Y"), (4.05, "press X"),
+                   (4.1, "release X"), (4.15, "press Y"), (4.2, "release Y"), (4.25, "press Y"), (4.3, "release Y")]
+BAIL_POSE_PAD = "# Bail poses over the high ramp (--mission=TourBailPose --pad-script=Content/Host/TourBailPose.pad).\n" \
+    "0.0 0 insert\n" + "".join("%.2f 0 %s\n" % step for step in BAIL_POSE_STEPS)
+
+
 def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPeople.luc", checked_lua(PEOPLE_SCRIPT, "TourPeople.luc"))
     write("Host/TourPeople.pad", PEOPLE_PAD.encode("ascii"))
@@ -1583,5 +1613,11 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write("Host/TourAirTricks.pad", AIR_TRICKS_PAD.encode("ascii"))
     arguments = ["ent", content, AIR_TRICKS_ENTITIES]
     for row in air_tricks_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)
+    write(LEVEL + "/Scripts/TourBailPose.luc", checked_lua(BAIL_POSE_SCRIPT, "TourBailPose.luc"))
+    write("Host/TourBailPose.pad", BAIL_POSE_PAD.encode("ascii"))
+    arguments = ["ent", content, BAIL_POSE_ENTITIES]
+    for row in bail_pose_entities():
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)

@@ -134,6 +134,9 @@ run meets, run side by side (each its own process and user data):
 - people_stats (--mission=TourPeople --progress): the pedestrian ride as
   a story mission with profile statistics on: every pedestrian the bike
   runs over counts one more in the mission's pedestrian record.
+- bail_pose (--mission=TourBailPose): the bike jumps the high ramp, its
+  rider bails at the top and strikes two bail poses in the air, comes down
+  through a bail-points pickup and slides into two pedestrians.
 - air_tricks (--players=4 --mission=TourAirTricks): the ATV, the kart, the
   trike and the mini car drop from their heights over unsafe ground, each
   rider asking for an air trick; the kart and the trike land inside theirs
@@ -458,6 +461,14 @@ EXPECTED["air_tricks"] = ["Tour air tricks: the ATV, kart, trike and mini car st
                           "Player 2: landed inside trick 138 (rider anim state 11); the rider is thrown",
                           "Player 1: landed inside trick 137 (rider anim state 13); the rider is thrown", "Shutdown: done"]
 COUNTS["air_tricks"] = {"Unsafe ground: player %d entered" % player: 1 for player in range(4)}
+# The bike jumps the high ramp and its rider bails at the top; thrown, the
+# trick buttons strike two bail poses; the rider comes down through a
+# bail-points pickup, and rider and bike slide into two pedestrians.
+RUNS.append(("bail_pose", "TourBailPose", "TourBailPose", [], 420, {280: "bail_pose"}))
+EXPECTED["bail_pose"] = ["Tour bail pose: the bike before the high ramp", "Rider: player 0 bails (crash reason 7)",
+                         "Motorbike: button sequence 1 starts pose 11", "Motorbike: button sequence 2 starts pose 14",
+                         "Pickup: player 0 collects bail points", "Pedestrian: thrown by player 0",
+                         "Pedestrian: jumps aside from player 0", "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}

@@ -1449,6 +1449,119 @@ POWERDOWN_PAD = "# The bike's power-down (--mission=TourPowerDown --pad-script=C
     "0.0 0 insert\n" + "".join("%.2f 0 %s\n" % step for step in POWERDOWN_STEPS)
 
 
+# ---- A race of two riders to its results table ----
+
+# Pad 1 rides the demo race's line beside pad 0; starting on the next grid
+# place, it leaves the long left bend earlier so that it makes the finish gate.
+RACE_RESULTS_BEND_END = "18.1"
+RACE_RESULTS_PAD1_BEND_END = "17.3"
+
+
+def race_results_pad():
+    steps = []
+    for line in level.DEMO_RACE_PAD.splitlines():
+        if not line.strip() or line.startswith("#"):
+            continue
+        at, _, rest = line.split(" ", 2)
+        steps.append((float(at), 0, "%s 0 %s" % (at, rest)))
+        if at == RACE_RESULTS_BEND_END and rest.startswith("stick"):
+            at = RACE_RESULTS_PAD1_BEND_END
+        steps.append((float(at), 1, "%s 1 %s" % (at, rest)))
+    steps.sort(key=lambda step: (step[0], step[1]))
+    return ("# A race of two riders to its results (--players=2 --mission=DemoRace --mission-type=12 --laps=1\n"
+            "# --pad-script=Content/Host/PartyRace.pad).\n" + "".join(step[2] + "\n" for step in steps))
+
+
+# ---- Air tricks of the seated kinds ----
+
+AIR_TRICKS_ENTITIES = LEVEL + "/World/TourAirTricks.ent"
+# x and the height each vehicle drops from onto the flat beyond the barrier
+# yard: the ATV, the kart, the trike and the mini car.
+AIR_TRICKS_PLACES = [(-6.0, 4.0), (-2.0, 12.0), (2.0, 24.0), (6.0, 4.0)]
+AIR_TRICKS_Z = -35.0
+
+
+def air_tricks_script():
+    import make_kinds_content
+    places = ", ".join("{ %g, %g }" % place for place in AIR_TRICKS_PLACES)
+    return """\
+-- The seated kinds' air tricks (--players=4 --mission=TourAirTricks): each
+-- vehicle drops from its own height at the go, its rider trying a trick.
+StartLoadingScreen("gui/loading_demo", 0)
+LoadMapEntities("%s")
+LoadLevel("Demo")
+LoadAllSmashers(false)
+CreateMPViewports()
+%s
+AssignATV("QX_ATV_1", 1)
+CreateKart("QX_Kart_1", 1)
+CreateTrike("QX_Trike_1", 1)
+CreateCar("Mini_Car", 1)
+for i = 0, 3 do
+  AddHud(i)
+  SetViewportDriver(i, i)
+  SetDriverControllerPort(i, i)
+  AddRider(i, "Riders/DemoRider")
+end
+EndLoadingScreen()
+local places = { %s }
+for i, place in ipairs(places) do
+  MoveVehicle(i - 1, place[1], place[2], %g)
+end
+EnableCrash(true)
+State.StartMission()
+print("Tour air tricks: the ATV, kart, trike and mini car started")
+""" % (AIR_TRICKS_ENTITIES, make_kinds_content.engine_setup(["ATV", "Kart", "Trike", "MiniCar"]).rstrip("\n"),
+       places, AIR_TRICKS_Z)
+
+
+def air_tricks_entities():
+    # Unsafe ground under all four drops (centre, half extents, angles).
+    return [["124", "AirTricksUnsafe"] + _f(0.0, -8.0, AIR_TRICKS_Z) + _f(9.0, 2.0, 4.0) + _f(0, 0, 0)]
+
+
+# In seconds (the countdown holds the vehicles in the air until its go,
+# 4.7 s in): every pad asks for a trick (X with the stick) as they drop; the
+# ATV and the kart let go and ask again, the kart landing in its trick's
+# loop, the trike (from highest) in one long trick; all let go at 7 s.
+AIR_TRICKS_STEPS = [(4.8, port, step) for port in range(4) for step in ("press X", "stick LY 24000")] + \
+    [(5.3, port, "release X") for port in (0, 1)] + [(5.5, port, "press X") for port in (0, 1)] + \
+    [(7.0, port, step) for port in range(4) for step in ("release X", "stick LY 0")]
+AIR_TRICKS_PAD = "# The seated kinds' air tricks (--players=4 --mission=TourAirTricks " \
+    "--pad-script=Content/Host/TourAirTricks.pad).\n" + "".join("0.0 %d insert\n" % port for port in range(4)) + \
+    "".join("%.1f %d %s\n" % step for step in sorted(AIR_TRICKS_STEPS, key=lambda step: (step[0], step[1])))
+
+
+# ---- Bail poses over the high ramp ----
+
+BAIL_POSE_ENTITIES = LEVEL + "/World/TourBailPose.ent"
+BAIL_POSE_START = (30.0, 0.0, 8.0)
+# The bike on the high ramp's line, with a bail-points pickup where its
+# thrown rider comes down and two pedestrians just beyond, where rider and
+# bike slide through.
+BAIL_POSE_SCRIPT = _mission(BAIL_POSE_ENTITIES, "", """\
+Pedestrian.CreatePedestrianRagdolls(3)
+Pedestrian.AllowPedestrialRagdoll(true)
+print("Tour bail pose: the bike before the high ramp")
+""").replace(_START_MOVE, "MoveVehicle(0, %g, %g, %g)\n" % BAIL_POSE_START, 1)
+
+
+def bail_pose_entities():
+    return [["57", "PoseBailPoints", "u:1020", "u:1"] + _f(30.0, -8.0, 75.0) + _f(0, 0, 0) + _pair("", 0) +
+            _pair("", 0) + ["u:0", "u:0", "u:0", "u:0", "i:0"],
+            ["115", "PosePeople"] + _f(31.0, -8.0, 82.0) + _f(0.6, 1.0, 1.5) + _f(0, 0, 0) + ["u:0", "i:2"]]
+
+
+# The throttle held from 1 s, the stick forward to keep the front down up
+# the kicker; at the top of the jump the rider bails on request (BLACK) and,
+# thrown, the trick buttons (Y, X, Y, Y) strike two bail poses.
+BAIL_POSE_STEPS = [(1.0, "press A"), (1.9, "stick LY 24000"), (2.4, "stick LY 0"), (3.8, "press BLACK"),
+                   (3.9, "release BLACK"), (3.95, "press Y"), (4.0, "release Y"), (4.05, "press X"),
+                   (4.1, "release X"), (4.15, "press Y"), (4.2, "release Y"), (4.25, "press Y"), (4.3, "release Y")]
+BAIL_POSE_PAD = "# Bail poses over the high ramp (--mission=TourBailPose --pad-script=Content/Host/TourBailPose.pad).\n" \
+    "0.0 0 insert\n" + "".join("%.2f 0 %s\n" % step for step in BAIL_POSE_STEPS)
+
+
 def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPeople.luc", checked_lua(PEOPLE_SCRIPT, "TourPeople.luc"))
     write("Host/TourPeople.pad", PEOPLE_PAD.encode("ascii"))
@@ -1787,3 +1900,16 @@ CAMERA_PAD = """\
 def write_camera(write, checked_lua):
     write(LEVEL + "/Scripts/TourCamera.luc", checked_lua(CAMERA_SCRIPT, "TourCamera.luc"))
     write("Host/TourCamera.pad", CAMERA_PAD.encode("ascii"))
+    write("Host/PartyRace.pad", race_results_pad().encode("ascii"))
+    write(LEVEL + "/Scripts/TourAirTricks.luc", checked_lua(air_tricks_script(), "TourAirTricks.luc"))
+    write("Host/TourAirTricks.pad", AIR_TRICKS_PAD.encode("ascii"))
+    arguments = ["ent", content, AIR_TRICKS_ENTITIES]
+    for row in air_tricks_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)
+    write(LEVEL + "/Scripts/TourBailPose.luc", checked_lua(BAIL_POSE_SCRIPT, "TourBailPose.luc"))
+    write("Host/TourBailPose.pad", BAIL_POSE_PAD.encode("ascii"))
+    arguments = ["ent", content, BAIL_POSE_ENTITIES]
+    for row in bail_pose_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)

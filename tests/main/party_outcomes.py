@@ -40,6 +40,8 @@ LETTERS_FRAMES = 4550  # the first letter falls at frame 2667, the last (the end
 GRAB_FRAMES = 4100  # the one-minute crash grab's table opens near frame 3930
 GRAB_TABLE_FRAME = 4050
 RACE_FRAMES = 600
+RACE_RESULTS_FRAMES = 1200  # both riders are through by frame 1100 and the table opens
+RACE_RESULTS_FRAME = 1150
 
 PLACE = re.compile(r"^Tag: place (\d+) player (\d+), ([0-9.]+) s$", re.M)
 IT = re.compile(r"^Tag: (?:player (\d+) is it at|\d+ players, player (\d+) starts it)", re.M)
@@ -180,6 +182,26 @@ def check_race(log):
     print("race: riders %s through checkpoints" % riders)
 
 
+def check_race_results(log):
+    # Both riders through the finish, the second a little behind; the table
+    # ranks them by place with their race times and best laps.
+    finished = re.findall(r"^Race: player (\d+) finished in place (\d+) at ([0-9.]+) s$", log, re.M)
+    check([(p, q) for p, q, _ in finished] == [("0", "1"), ("1", "2")],
+          "race results: the finishes are %s\n%s" % (finished, log[-3000:]))
+    check(re.search(r"^Race: finished$", log, re.M) is not None, "race results: the race did not finish")
+    tables = TABLE.findall(log)
+    check(tables == ["2"], "race results: tables opened %s" % tables)
+    rows = RESULT_ROW.findall(log)
+    check([(r[0], r[1]) for r in rows] == [("1", "1st"), ("2", "2nd")], "race results: rows %s" % rows)
+    for row, (_, _, seconds) in zip(rows, finished):
+        whole, hundredths = seconds.split(".")
+        # Time and best lap of the one lap are the same.
+        cells = row[2].split(" | ")
+        check(len(cells) == 3 and cells[1] == cells[2] and cells[1].startswith("000:%s:" % whole),
+              "race results: row %s shows %s for a finish at %s s" % (row[0], row[2], seconds))
+    print("race results: %d rows, finishes %s" % (len(rows), [f[2] for f in finished]))
+
+
 def main():
     with tempfile.TemporaryDirectory(prefix="zorvex_party_") as top:
         shot = os.path.join(top, "bonus_turn.tga")
@@ -198,6 +220,11 @@ def main():
                         "--pad-script=" + os.path.join(HOST, "PartyGrab.pad")]
         runs["race"] = ["--players=2", "--mission=DemoRace", "--mission-type=12", "--laps=1",
                         "--frames=%d" % RACE_FRAMES, "--pad-script=" + os.path.join(HOST, "PartyGrab.pad")]
+        race_shot = os.path.join(top, "race_results.tga")
+        runs["race_results"] = ["--players=2", "--mission=DemoRace", "--mission-type=12", "--laps=1",
+                                "--frames=%d" % RACE_RESULTS_FRAMES, "--log=debug",
+                                "--screenshot-at=%d,%s" % (RACE_RESULTS_FRAME, race_shot),
+                                "--pad-script=" + os.path.join(HOST, "PartyRace.pad")]
         started = {name: start(top, name, arguments) for name, arguments in runs.items()}
         logs = {name: finish(name, *started[name]) for name in runs}
         golden = os.path.join(SOURCE, "tests", "main", "golden", "party_bonus_turn.tga")
@@ -210,11 +237,17 @@ def main():
             ride_frames.compare_frame(check, golden, grab_shot, GRAB_TABLE_FRAME, "grab results", REMAKE, SOURCE)
         else:
             check(False, "grab: no screenshot of frame %d" % GRAB_TABLE_FRAME)
+        golden = os.path.join(SOURCE, "tests", "main", "golden", "party_race_results.tga")
+        if os.path.exists(race_shot):
+            ride_frames.compare_frame(check, golden, race_shot, RACE_RESULTS_FRAME, "race results", REMAKE, SOURCE)
+        else:
+            check(False, "race results: no screenshot of frame %d" % RACE_RESULTS_FRAME)
     check_tag(logs["tag"])
     check_bonus(logs["bonus"])
     check_letters(logs["letters"])
     check_grab(logs["grab"])
     check_race(logs["race"])
+    check_race_results(logs["race_results"])
 
 
 if __name__ == "__main__":

@@ -161,6 +161,13 @@ run meets, run side by side (each its own process and user data):
   box in the lane ahead; the parts come to rest and stay while in view;
   the bike then rides into the lane box's parts, and the part it knocks
   awake wakes the resting part lying against it.
+- bail_pose (--mission=TourBailPose): the bike jumps the high ramp, its
+  rider bails at the top and strikes two bail poses in the air, comes down
+  through a bail-points pickup and slides into two pedestrians.
+- air_tricks (--players=4 --mission=TourAirTricks): the ATV, the kart, the
+  trike and the mini car drop from their heights over unsafe ground, each
+  rider asking for an air trick; the kart and the trike land inside theirs
+  and their riders are thrown.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -515,6 +522,27 @@ EXPECTED["splash"] = ["Tour splash: the bike falls towards the pond", "Water: a 
 RUNS.append(("camera", "TourCamera", "TourCamera", [], 360, {100: "camera_turned"}))
 EXPECTED["camera"] = ["Tour camera: the bike stands beside the long wall",
                       "Follow camera: turned by the right stick, it snaps in to the rider", "Shutdown: done"]
+# The seated kinds drop from their heights at the go, each rider asking for
+# an air trick: the kart lands in its trick's loop and is thrown, then, put
+# back, lands in the trick's outro; the trike, from highest, lands in the loop
+# of its one long trick; all four ride through unsafe ground.
+RUNS.append(("air_tricks", "TourAirTricks", "TourAirTricks", ["--players=4"], 480, {330: "air_tricks"}))
+EXPECTED["air_tricks"] = ["Tour air tricks: the ATV, kart, trike and mini car started",
+                          "Rider anim: the seated rider of vehicle type 3 plays trick clip 227",
+                          "Rider anim: the seated rider of vehicle type 6 plays trick clip 233",
+                          "Player 1: landed inside trick 137 (rider anim state 11); the rider is thrown",
+                          "Rider: player 1 bails (crash reason 0)",
+                          "Player 2: landed inside trick 138 (rider anim state 11); the rider is thrown",
+                          "Player 1: landed inside trick 137 (rider anim state 13); the rider is thrown", "Shutdown: done"]
+COUNTS["air_tricks"] = {"Unsafe ground: player %d entered" % player: 1 for player in range(4)}
+# The bike jumps the high ramp and its rider bails at the top; thrown, the
+# trick buttons strike two bail poses; the rider comes down through a
+# bail-points pickup, and rider and bike slide into two pedestrians.
+RUNS.append(("bail_pose", "TourBailPose", "TourBailPose", [], 420, {280: "bail_pose"}))
+EXPECTED["bail_pose"] = ["Tour bail pose: the bike before the high ramp", "Rider: player 0 bails (crash reason 7)",
+                         "Motorbike: button sequence 1 starts pose 11", "Motorbike: button sequence 2 starts pose 14",
+                         "Pickup: player 0 collects bail points", "Pedestrian: thrown by player 0",
+                         "Pedestrian: jumps aside from player 0", "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}

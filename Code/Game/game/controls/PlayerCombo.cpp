@@ -592,6 +592,9 @@ void PlayerCombo::OnLanded() {
     TrickVehicle* trickVehicle = dynamic_cast<TrickVehicle*>(mPlayer.mpVehicle);
     if (r != nullptr && model != nullptr && r->mIsLandable > GetLandingTolerance() && EnableCrash != 0 &&
         model->mbCrashCheckEnabled != 0 && trickVehicle != nullptr && trickVehicle->HasAirTricks()) {
+      DebugTrace("Player %d: landed inside trick %d (rider anim state %d); the rider is thrown\n",
+                 static_cast<int>(mPlayer.mPlayerNumber), static_cast<int>(trick),
+                 static_cast<int>(GetPlayerRiderOps().GetAnimState(mPlayer.mpRider)));
       model->TriggerCrash(0);
       StartBail();
     }

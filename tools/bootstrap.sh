@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev liblua5.1-0-dev lua5.1
           libtinyxml-dev zlib1g-dev clang libclang-rt-dev ccache python3 clang-format python3-pil
-          fonts-dejavu-core libsdl2-dev xvfb sox)
+          fonts-dejavu-core libsdl2-dev xvfb sox libosmesa6-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

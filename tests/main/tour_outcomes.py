@@ -13,7 +13,7 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   the dirt bike, the ATV, the trike and the mini car; a trick and a bail
   (four viewports are dear in the sanitizer build: the run stops there).
 - kinds2: two players (--mission=TourKinds2): the kart over the low ramp and
-  Voviv in his truck; the kart's super nitro and its speed-blur overlay.
+  Voviv in his truck; the kart's super nitro, its fire and its speed-blur overlay.
 - kinds3: four players (--mission=TourKinds3) on the beach buggy, the golf
   kart, the ice-cream van and the mini moto: the buggy and the golf kart
   back up, the mini moto's rider leans into its wheelie, plays a trick in
@@ -387,8 +387,10 @@ EXPECTED = {
                'Player 0: rider "Riders/DemoRider" loaded on vehicle type 3',
                'Player 1: rider "Voviv" loaded on vehicle type 4', "Tour kinds 2: the kart and Voviv's truck started",
                "Race: go", "Race: player 0 passed checkpoint 1 on lap 1",
-               # The kart's super nitro draws the speed-blur overlay.
-               "QX_Kart_1: the speed-blur overlay drawn", "Shutdown: done"],
+               # The kart's super nitro lays fire at its rear wheels and draws
+               # the speed-blur overlay.
+               "Vehicle effects: the 'GoKart' wheels may lay fire", "QX_Kart_1: the speed-blur overlay drawn",
+               "Shutdown: done"],
     # The run's own script, its tasks (the level's objectives) listed as it
     # starts, the first done.
     "rush": ["ID_MAINMENU_STATE -> ID_GLOBAL_ASSAULT_STATE", "ID_CHARACTERSELECT_STATE -> ID_VEHICLESELECT_STATE",

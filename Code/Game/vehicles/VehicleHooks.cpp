@@ -47,6 +47,7 @@ void VehiclePlayer::ClearStateWord() {}
 void VehiclePlayer::SetBailAllowed(bool) {}
 bool VehiclePlayer::IsDrunk() { return false; }
 bool VehiclePlayer::IsAlwaysNitro() { return false; }
+bool VehiclePlayer::IgnoresGroundContact() const { return false; }
 int32_t VehiclePlayer::GetSetupEntry() { return 0; }
 bool VehiclePlayer::HasRider() { return false; }
 bool VehiclePlayer::IsRiderRagdoll() { return false; }

@@ -124,6 +124,9 @@ class VehiclePlayer {
   virtual void SetBailAllowed(bool allowed);
   virtual bool IsDrunk();
   virtual bool IsAlwaysNitro();
+  // The wheels leave the ground's effects for the fire trail (the
+  // vehicle's aftertouch, or the special variant).
+  virtual bool IgnoresGroundContact() const;
   // The player's entry of the game setup (16: ridden from this console).
   virtual int32_t GetSetupEntry();
 

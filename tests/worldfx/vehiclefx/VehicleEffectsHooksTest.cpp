@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "support/DebugCapture.h"
+#include "vehicles/VehicleDoubles.h"
 #include "vehicles/VehicleRenderHooks.h"
+#include "world/ObjectList.h"
 #include "worldfx/effects/cEffectsManager.h"
 #include "worldfx/vehiclefx/VehicleEffects.h"
+#include "worldfx/vehiclefx/VehicleEmitters.h"
 #include "worldfx/vehiclefx/VehicleFx.h"
 
 namespace {
@@ -127,3 +130,36 @@ TEST_F(VehicleEffectsHooksTest, ARespotResetsTheLevelsEffectsManagerQuietly) {
 }
 
 }  // namespace
+
+// Mended: the emitters read the stunt state word for the fire trail's special
+// state, so a player on its aftertouch never laid a trail; they now ask the
+// player, as the fire trail's rule is the player's.
+TEST(VehicleEmitterView, TheFireTrailStateIsThePlayersOwnAnswer) {
+  ASSERT_TRUE(ObjectList::InitDefaults());
+  {
+    struct SpecialPlayer : vehicles_test::RecordingPlayer {
+      using RecordingPlayer::RecordingPlayer;
+      bool IgnoresGroundContact() const override { return mbSpecial; }
+      int32_t GetStateWord() override { return mStateWord; }
+      bool mbSpecial = false;
+      int32_t mStateWord = 0;
+    };
+    vehicles_test::CallLog log;
+    vehicles_test::FakeServices services(&log);
+    SpecialPlayer player(&log);
+    vehicles_test::ScriptedVehicle vehicle(&player, &log);
+    VehicleEmitterView view(&vehicle);
+    struct Case {
+      bool special;
+      int32_t stateWord;
+      uint32_t expected;
+    };
+    for (const Case& c : {Case{false, 0, 0u}, Case{true, 0, 1u}, Case{false, 16, 0u}}) {
+      player.mbSpecial = c.special;
+      player.mStateWord = c.stateWord;
+      view.Refresh();
+      EXPECT_EQ(view.mbIgnoresGroundContact, c.expected) << c.special << " " << c.stateWord;
+    }
+  }
+  ObjectList::Shutdown();
+}

@@ -184,7 +184,7 @@ class Player : public VehiclePlayer {
   void ClearStateWord() override { mCombo.mStuntState = 0; }
   void EmptyVehicleTurbo();
   void RefillVehicleTurbo();
-  bool IgnoresGroundContact() const;
+  bool IgnoresGroundContact() const override;
   // The replay recorder's switch as Init and ChangeVehicle last set it.
   bool IsReplayRecording() const { return mbReplayRecording != 0; }
 

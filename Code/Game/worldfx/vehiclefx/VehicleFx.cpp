@@ -138,7 +138,11 @@ void VehicleEmitterView::Refresh() {
     mImpactValue = bike->mCrashImpact;
   }
   VehiclePlayer* player = v->GetPlayer();
-  mbIgnoresGroundContact = player != nullptr && player->GetStateWord() == 16 ? 1 : 0;
+  const uint32_t special = player != nullptr && player->IgnoresGroundContact() ? 1 : 0;
+  if (special != 0 && mbIgnoresGroundContact == 0)
+    DebugTrace("Vehicle effects: the '%s' wheels may lay fire (the player's special state)\n",
+               v->GetCameraSettingsName());
+  mbIgnoresGroundContact = special;
 }
 
 EffectEmitter* MakeFamilyEmitter(Vehicle* vehicle, EmitterVehicle* view) {
@@ -277,7 +281,7 @@ void LiveVehicleState::Refresh() {
   mRideState = 0;
   if (const auto* twoWheel = dynamic_cast<const cTwoWheelModel*>(model)) mRideState = twoWheel->mGroundContacts;
   VehiclePlayer* player = v->GetPlayer();
-  mbIgnoresGroundContact = player != nullptr && player->GetStateWord() == 16 ? 1 : 0;
+  mbIgnoresGroundContact = player != nullptr && player->IgnoresGroundContact() ? 1 : 0;
   mbPadDriven = player == nullptr || player->GetControllerType() == PlayerHooks::kControllerPad ? 1 : 0;
   cVector3 first;
   mDistanceToPlayerOne = GetPlayerHooks().GetVehiclePosition(0, &first) ? (first - mPosition).Length() : 0.0f;

@@ -1628,6 +1628,24 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourPowerDown.luc", checked_lua(powerdown, "TourPowerDown.luc"))
     write("Host/TourPowerDown.pad", POWERDOWN_PAD.encode("ascii"))
     write_course(write, checked_lua)
+    write_rest(write, checked_lua)
+    import make_gallery_content
+    make_gallery_content.main(write, checked_lua)
+    write_splash(write, checked_lua)
+    write_camera(write, checked_lua)
+    write("Host/PartyRace.pad", race_results_pad().encode("ascii"))
+    write(LEVEL + "/Scripts/TourAirTricks.luc", checked_lua(air_tricks_script(), "TourAirTricks.luc"))
+    write("Host/TourAirTricks.pad", AIR_TRICKS_PAD.encode("ascii"))
+    arguments = ["ent", content, AIR_TRICKS_ENTITIES]
+    for row in air_tricks_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)
+    write(LEVEL + "/Scripts/TourBailPose.luc", checked_lua(BAIL_POSE_SCRIPT, "TourBailPose.luc"))
+    write("Host/TourBailPose.pad", BAIL_POSE_PAD.encode("ascii"))
+    arguments = ["ent", content, BAIL_POSE_ENTITIES]
+    for row in bail_pose_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)
 
 
 # ---- A course read from its data file ----
@@ -1768,7 +1786,6 @@ def write_course(write, checked_lua):
     # The gate: two crates either side of the lane, beyond the row.
     write(COURSE_GATE_FILE, course_file("Crate Gate", (-4.0, 4.0), PILE_CRATES_Z + 6, (100, "gate passed"), 30, 31.5))
     write("Host/TourCourse.pad", COURSE_PAD.encode("ascii"))
-    write_rest(write, checked_lua)
 
 
 # ---- Rest: broken parts gone to rest, knocked again ----
@@ -1811,10 +1828,6 @@ REST_PAD = "# Broken parts at rest knocked again (--mission=TourRest --frames=48
 def write_rest(write, checked_lua):
     write(LEVEL + "/Scripts/TourRest.luc", checked_lua(REST_SCRIPT, "TourRest.luc"))
     write("Host/TourRest.pad", REST_PAD.encode("ascii"))
-    import make_gallery_content
-    make_gallery_content.main(write, checked_lua)
-    write_splash(write, checked_lua)
-    write_camera(write, checked_lua)
 
 
 # ---- A bike dropped into the pond ----
@@ -1900,16 +1913,3 @@ CAMERA_PAD = """\
 def write_camera(write, checked_lua):
     write(LEVEL + "/Scripts/TourCamera.luc", checked_lua(CAMERA_SCRIPT, "TourCamera.luc"))
     write("Host/TourCamera.pad", CAMERA_PAD.encode("ascii"))
-    write("Host/PartyRace.pad", race_results_pad().encode("ascii"))
-    write(LEVEL + "/Scripts/TourAirTricks.luc", checked_lua(air_tricks_script(), "TourAirTricks.luc"))
-    write("Host/TourAirTricks.pad", AIR_TRICKS_PAD.encode("ascii"))
-    arguments = ["ent", content, AIR_TRICKS_ENTITIES]
-    for row in air_tricks_entities():
-        arguments += ["--entity"] + row
-    run_tool(level_tool, arguments)
-    write(LEVEL + "/Scripts/TourBailPose.luc", checked_lua(BAIL_POSE_SCRIPT, "TourBailPose.luc"))
-    write("Host/TourBailPose.pad", BAIL_POSE_PAD.encode("ascii"))
-    arguments = ["ent", content, BAIL_POSE_ENTITIES]
-    for row in bail_pose_entities():
-        arguments += ["--entity"] + row
-    run_tool(level_tool, arguments)

@@ -25,6 +25,7 @@ import struct
 import make_anim_content as anims
 import make_level_content as level
 import make_model_content as models
+import make_targa_content as targa
 
 LEVEL = "Levels/Demo"
 NONE = models.NONE
@@ -231,33 +232,13 @@ def puppet_model():
 
 # ---- The tour ----
 
-POND = level.demo_world.POND
-GALLERY_BIKE = (POND[0], level.demo_world.FLOOR_Y + 3.0, POND[1] - 2.0)
-GALLERY_AT = (POND[0], level.demo_world.FLOOR_Y, POND[1] + POND[3] - 2.0)
+GALLERY_AT = targa.BOARDS_AT
 PUPPET_AT = (GALLERY_AT[0] + 1.0, level.demo_world.FLOOR_Y + 0.3, GALLERY_AT[2] - 3.0)
-GALLERY_SCRIPT = """\
--- The gallery stand and the walking puppet (--mission=TourGallery,
--- Content/Host/TourGallery.pad).
-StartLoadingScreen("gui/loading_demo", 0)
-LoadLevel("Demo")
-CreateViewports(1)
-CreateDevFreerideVehicle()
-Anim.LoadDefaultDirtBikeAnims()
-AddRider(0, "Riders/DemoRider")
-EndLoadingScreen()
-SetViewportDriver(0, 0)
-SetDriverControllerPort(0, 0)
-MoveVehicle(0, %g, %g, %g)
-State.StartMission()
-Object.CreateScriptedObject("levels/Demo/GalleryStand", %g, %g, %g)
-Object.CreateScriptedObject("levels/Demo/GalleryPuppet", %g, %g, %g)
-print("Tour gallery: the bike stands in the pond before the stand and the puppet")
-""" % (GALLERY_BIKE + GALLERY_AT + PUPPET_AT)
-
-GALLERY_PAD = """\
-# The gallery (--mission=TourGallery --frames=240 --pad-script=Content/Host/TourGallery.pad).
-0.0 0 insert
-"""
+GALLERY_SCRIPT = targa.pond_stand_mission(
+    "-- The gallery stand and the walking puppet (--mission=TourGallery,\n-- Content/Host/TourGallery.pad).\n",
+    [("levels/Demo/GalleryStand", GALLERY_AT), ("levels/Demo/GalleryPuppet", PUPPET_AT)],
+    "Tour gallery: the bike stands in the pond before the stand and the puppet")
+GALLERY_PAD = targa.standing_pad("The gallery", "TourGallery")
 
 
 def main(write, checked_lua):

@@ -166,10 +166,15 @@ def boards_model():
 # ---- The tour ----
 
 POND = level.demo_world.POND
+# The bike stands in the pond; the stand of the tour stands beyond it.
 BOARDS_BIKE = (POND[0], level.demo_world.FLOOR_Y + 3.0, POND[1] - 2.0)
 BOARDS_AT = (POND[0], level.demo_world.FLOOR_Y, POND[1] + POND[3] - 2.0)
-BOARDS_SCRIPT = """\
--- The Targa boards (--mission=TourBoards, Content/Host/TourBoards.pad).
+
+
+def pond_stand_mission(heading, objects, message):
+    """A mission that stands the bike in the pond before scripted objects:
+    heading is its comment lines, objects (script, (x, y, z)) pairs."""
+    return heading + """\
 StartLoadingScreen("gui/loading_demo", 0)
 LoadLevel("Demo")
 CreateViewports(1)
@@ -181,14 +186,20 @@ SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)
 MoveVehicle(0, %g, %g, %g)
 State.StartMission()
-Object.CreateScriptedObject("levels/Demo/TargaBoards", %g, %g, %g)
-print("Tour boards: the bike stands in the pond; the boards stand beyond it")
-""" % (BOARDS_BIKE + BOARDS_AT)
+""" % BOARDS_BIKE + "".join('Object.CreateScriptedObject("%s", %g, %g, %g)\n' % ((script,) + at)
+                           for script, at in objects) + 'print("%s")\n' % message
 
-BOARDS_PAD = """\
-# The Targa boards (--mission=TourBoards --frames=240 --pad-script=Content/Host/TourBoards.pad).
-0.0 0 insert
-"""
+
+def standing_pad(heading, mission):
+    # Nothing pressed: the bike stands for the whole run.
+    return "# %s (--mission=%s --frames=240 --pad-script=Content/Host/%s.pad).\n0.0 0 insert\n" % (
+        heading, mission, mission)
+
+
+BOARDS_SCRIPT = pond_stand_mission("-- The Targa boards (--mission=TourBoards, Content/Host/TourBoards.pad).\n",
+                                   [("levels/Demo/TargaBoards", BOARDS_AT)],
+                                   "Tour boards: the bike stands in the pond; the boards stand beyond it")
+BOARDS_PAD = standing_pad("The Targa boards", "TourBoards")
 
 
 def main(write, checked_lua):

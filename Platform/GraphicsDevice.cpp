@@ -360,7 +360,7 @@ Result GraphicsDevice::Reset(const PresentParameters& params) {
 }
 
 Result GraphicsDevice::Present() {
-  SettleQueuedDraws();  // the frame is drawn whole before it is shown
+  ResolveVisibility();  // the frame is drawn whole before it is shown
   Surface* back = mpBuffers[mBackIndex];
   if (mScaleX == 1 && mScaleY == 1) {
     mBackIndex ^= 1;
@@ -459,7 +459,8 @@ Result GraphicsDevice::SetRenderTarget(Surface* colour, Surface* depth) {
   if (depth &&
       (!IsDepthFormat(depth->GetFormat()) || depth->Width() < target->Width() || depth->Height() < target->Height()))
     return Refuse("depth surface unfit for the render target");
-  SettleQueuedDraws();  // the old target may be sampled next
+  // Queued draws stay queued: a draw that samples what they write, or
+  // writes what they sample, draws them first.
   target->AddRef();
   if (depth) depth->AddRef();
   if (mpTarget) mpTarget->Release();
@@ -899,8 +900,10 @@ void GraphicsDevice::ResetStatistics() {
 
 Result GraphicsDevice::BeginVisibilityTest() {
   if (mVisibilityOpen) return Refuse("visibility test begun twice");
+  if (mVisibilitySlotsTaken == kVisibilitySlots) ResolveVisibility();
   mVisibilityOpen = true;
-  mVisibilityCount = 0;
+  mVisibilitySlot = mVisibilitySlotsTaken++;
+  mVisibilityCounts[mVisibilitySlot] = 0;
   Log(DeviceCall::BeginVisibilityTest);
   return kResultOk;
 }
@@ -908,17 +911,34 @@ Result GraphicsDevice::BeginVisibilityTest() {
 Result GraphicsDevice::EndVisibilityTest(uint32_t index) {
   if (index >= kVisibilityTestCount) return Refuse("visibility test index out of range");
   VisibilityResult& r = mpVisibility[index];
-  r.pixels = mVisibilityOpen ? mVisibilityCount : 0;
+  r.pixels = 0;
+  r.pending = mVisibilityOpen;
+  r.slot = mVisibilitySlot;
   r.readyFrame = mFrame + mVisibilityLatency;
+  if (mVisibilityOpen) mVisibilityPending[mVisibilityPendingCount++] = index;
   mVisibilityOpen = false;
+  if (mpLog) ResolveVisibility();  // the log holds the count
   Log(DeviceCall::EndVisibilityTest, index, r.pixels);
   return kResultOk;
+}
+
+void GraphicsDevice::ResolveVisibility() const {
+  SettleQueuedDraws();
+  for (uint32_t i = 0; i < mVisibilityPendingCount; ++i) {
+    VisibilityResult& r = mpVisibility[mVisibilityPending[i]];
+    if (!r.pending) continue;
+    r.pixels = mVisibilityCounts[r.slot];
+    r.pending = false;
+  }
+  mVisibilityPendingCount = 0;
+  if (!mVisibilityOpen) mVisibilitySlotsTaken = 0;  // an open test keeps its slot
 }
 
 Result GraphicsDevice::GetVisibilityTestResult(uint32_t index, uint32_t* pixels) const {
   if (!pixels || index >= kVisibilityTestCount) return kResultInvalidCall;
   const VisibilityResult& r = mpVisibility[index];
   if (int32_t(mFrame - r.readyFrame) < 0) return kResultTestIncomplete;
+  if (r.pending) ResolveVisibility();
   *pixels = r.pixels;
   return kResultOk;
 }

@@ -344,10 +344,21 @@ class GraphicsDevice {
   struct VisibilityResult {
     uint32_t pixels = 0;
     uint32_t readyFrame = 0;
+    bool pending = false;  // its count is in mVisibilityCounts[slot], drawn with the queue
+    uint32_t slot = 0;
   };
+  // A test's draws may wait in the rasteriser's queue: they count into a
+  // slot, read into the result once the queue is drawn (at the latest when
+  // the result is asked for, at a present, or when the slots run out).
+  static constexpr uint32_t kVisibilitySlots = 64;
+  void ResolveVisibility() const;
   VisibilityResult* mpVisibility = nullptr;  // kVisibilityTestCount
   bool mVisibilityOpen = false;
-  uint32_t mVisibilityCount = 0;
+  uint32_t mVisibilitySlot = 0;  // of the open test
+  uint32_t mVisibilityCounts[kVisibilitySlots] = {};
+  mutable uint32_t mVisibilitySlotsTaken = 0;
+  mutable uint32_t mVisibilityPending[kVisibilitySlots] = {};  // indices of pending results
+  mutable uint32_t mVisibilityPendingCount = 0;
   uint32_t mVisibilityLatency = 0;
 
   DeviceCallRecord* mpLog = nullptr;

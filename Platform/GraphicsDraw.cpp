@@ -119,7 +119,7 @@ bool GraphicsDevice::PrepareDraw(DrawSetup* setup) {
     offset = uint8_t(offset + st.components);
   }
   s.attributeCount = offset;
-  s.visibility = mVisibilityOpen ? &mVisibilityCount : nullptr;
+  s.visibility = mVisibilityOpen ? &mVisibilityCounts[mVisibilitySlot] : nullptr;
   return true;
 }
 

@@ -329,7 +329,7 @@ void Rasteriser::FillRows(const RasterVertex& v0, const RasterVertex& v1, const 
       const int alive = EarlyTests(s, plan, depthAt, count, c);
       if (alive == 0) continue;
       if (!plan.needShade) {
-        if (s.visibility) *s.visibility += uint32_t(alive);
+        if (s.visibility) AddVisible(s, uint32_t(alive));
         stats.pixels += uint64_t(alive);
         continue;
       }

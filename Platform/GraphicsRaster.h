@@ -43,10 +43,14 @@
 //   by one lane, every draw's triangles in the order they came, so every
 //   pixel is what one lane draws. SettleQueuedDraws draws the queue: every
 //   door that reads or writes device memory (a surface's or texture's data,
-//   locks, a palette's lock, releases), a render-target switch, clears,
-//   presents, visibility tests and statistics call it first. Draws that
-//   sample their own target, have a visibility test open, or sample memory
-//   the device does not own (a header's) are not left in the queue.
+//   locks, a palette's lock, releases), presents, visibility results and
+//   statistics call it first. Draws to other targets join the queue, since
+//   bands map the rows of every target alike; a draw or clear draws the
+//   queue first when it samples memory a queued draw writes, writes memory
+//   one samples, or writes a queued target's memory laid out in other rows.
+//   Draws that sample their own target or sample memory the device does
+//   not own (a header's) are not left in the queue. A visibility test's
+//   draws are queued too, counting into their test (see AddVisible).
 // - Nothing allocates while drawing: the vertex caches are made once, the
 //   lanes and their threads at the first draw that shares its bands, the
 //   queue at the first draw queued.
@@ -270,6 +274,15 @@ class Rasteriser {
   bool ShareBands(int top, int bottom, bool queued);
   struct QueuedDraw;  // a queued draw's setup and plan
   struct Queue;       // queued draws and their triangles
+ public:
+  struct MemoryUse;  // a run of memory a queued draw writes or samples
+
+ private:
+  static uint32_t UsesOf(const DrawSetup& s, MemoryUse* targets, MemoryUse* samples, uint32_t* sampleCount);
+  static uint32_t UsesOf(const ClearSetup& c, MemoryUse* targets);
+  bool JoinUses(const MemoryUse* targets, uint32_t targetCount, const MemoryUse* samples, uint32_t sampleCount);
+  void QueueUses(const MemoryUse* targets, uint32_t targetCount, const MemoryUse* samples, uint32_t sampleCount);
+  static void ForgetTargetTexels(const MemoryUse* targets, uint32_t count);
   friend void SettleQueuedDraws();
   friend void ReleaseAfterQueuedDraws(ReleaseMemory release, uint8_t* begin, uint8_t* end);
   bool MakeQueue();

@@ -34,6 +34,10 @@ constexpr uint32_t kKeptFloats = 65536;
 constexpr uint32_t kQueuedDraws = 256;
 constexpr uint32_t kQueuedTriangles = 32768;
 constexpr uint32_t kQueuedFloats = kQueuedTriangles * 48;
+// Room for the memory the queued draws touch; a draw that finds no room
+// draws the queue first.
+constexpr uint32_t kQueuedTargets = 16;
+constexpr uint32_t kQueuedSamples = 64;
 
 }  // namespace
 
@@ -60,6 +64,12 @@ struct Rasteriser::Lanes {
   }
 };
 
+// A run of memory a draw touches; pitch 0 for sampled memory.
+struct Rasteriser::MemoryUse {
+  uintptr_t begin = 0, end = 0;
+  uint32_t pitch = 0;
+};
+
 struct Rasteriser::QueuedDraw {
   DrawSetup setup;
   PixelPlan pixels;
@@ -76,6 +86,13 @@ struct Rasteriser::Queue {
   uint32_t drawCount = 0;  // records in use; the current draw's is the last
   Kept* kept = nullptr;
   float* floats = nullptr;
+  // What the queued draws write (colour and depth, each with its row
+  // pitch) and sample. Bands map rows of every target alike, so draws to
+  // other targets may wait in one queue as long as none samples memory
+  // another writes and no two lay out the same memory in different rows.
+  MemoryUse targets[kQueuedTargets];
+  MemoryUse samples[kQueuedSamples];
+  uint32_t targetCount = 0, sampleCount = 0;
   ~Queue() {
     std::free(draws);
     std::free(kept);
@@ -105,6 +122,120 @@ void GiveBackReleased() {
   gReleasedCount = 0;
 }
 }  // namespace
+
+namespace {
+bool Overlap(const Rasteriser::MemoryUse& a, const Rasteriser::MemoryUse& b) {
+  return a.begin < b.end && b.begin < a.end;
+}
+
+Rasteriser::MemoryUse TargetUse(const uint8_t* bits, uint32_t pitch, int32_t rows) {
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(bits);
+  return {begin, begin + uintptr_t(pitch) * uintptr_t(std::max(rows, 0)), pitch};
+}
+}  // namespace
+
+// The memory a draw or clear writes (its targets, up to rows it may reach)
+// and samples (each stage's levels, from lowest to highest).
+uint32_t Rasteriser::UsesOf(const DrawSetup& s, MemoryUse* targets, MemoryUse* samples, uint32_t* sampleCount) {
+  uint32_t n = 0;
+  targets[n++] = TargetUse(s.colour, s.colourPitch, s.clipY1);
+  if (s.depth) targets[n++] = TargetUse(s.depth, s.depthPitch, s.clipY1);
+  *sampleCount = 0;
+  for (uint32_t i = 0; i < s.stageCount; ++i) {
+    const StageSetup& st = s.stages[i];
+    if (!st.textured) continue;
+    MemoryUse use{UINTPTR_MAX, 0, 0};
+    for (uint32_t f = 0; f < (st.cube ? 6u : 1u); ++f)
+      for (uint32_t l = 0; l < st.levelCount; ++l) {
+        const SamplerLevel& level = st.levels[f][l];
+        const uintptr_t bits = reinterpret_cast<uintptr_t>(level.bits);
+        use.begin = std::min(use.begin, bits);
+        use.end = std::max(use.end, bits + uintptr_t(level.pitch) * uintptr_t(level.height));
+      }
+    if (use.begin < use.end) samples[(*sampleCount)++] = use;
+  }
+  return n;
+}
+
+uint32_t Rasteriser::UsesOf(const ClearSetup& c, MemoryUse* targets) {
+  uint32_t n = 0;
+  if (c.colour) targets[n++] = TargetUse(c.colour, c.colourPitch, c.bottom);
+  if (c.depth) targets[n++] = TargetUse(c.depth, c.depthPitch, c.bottom);
+  return n;
+}
+
+// Adds a draw's uses to the queue's; false (nothing added) when drawing it
+// after the queued draws, band by band, could change a pixel: it samples
+// memory they write, writes memory they sample, or writes memory one of
+// them writes laid out in other rows. False too when there is no room.
+bool Rasteriser::JoinUses(const MemoryUse* targets, uint32_t targetCount, const MemoryUse* samples,
+                          uint32_t sampleCount) {
+  Queue& q = *mpQueue;
+  for (uint32_t i = 0; i < targetCount; ++i) {
+    for (uint32_t j = 0; j < q.targetCount; ++j)
+      if (Overlap(targets[i], q.targets[j]) &&
+          (targets[i].begin != q.targets[j].begin || targets[i].pitch != q.targets[j].pitch))
+        return false;
+    for (uint32_t j = 0; j < q.sampleCount; ++j)
+      if (Overlap(targets[i], q.samples[j])) return false;
+  }
+  for (uint32_t i = 0; i < sampleCount; ++i)
+    for (uint32_t j = 0; j < q.targetCount; ++j)
+      if (Overlap(samples[i], q.targets[j])) return false;
+  // Room: targets already queued widen, others take a place.
+  uint32_t newTargets = 0, newSamples = 0;
+  for (uint32_t i = 0; i < targetCount; ++i) {
+    bool known = false;
+    for (uint32_t j = 0; j < q.targetCount && !known; ++j) known = targets[i].begin == q.targets[j].begin;
+    newTargets += !known;
+  }
+  for (uint32_t i = 0; i < sampleCount; ++i) {
+    bool known = false;
+    for (uint32_t j = 0; j < q.sampleCount && !known; ++j)
+      known = samples[i].begin == q.samples[j].begin && samples[i].end == q.samples[j].end;
+    newSamples += !known;
+  }
+  if (q.targetCount + newTargets > kQueuedTargets || q.sampleCount + newSamples > kQueuedSamples) return false;
+  for (uint32_t i = 0; i < targetCount; ++i) {
+    uint32_t j = 0;
+    while (j < q.targetCount && targets[i].begin != q.targets[j].begin) ++j;
+    if (j == q.targetCount)
+      q.targets[q.targetCount++] = targets[i];
+    else
+      q.targets[j].end = std::max(q.targets[j].end, targets[i].end);
+  }
+  for (uint32_t i = 0; i < sampleCount; ++i) {
+    uint32_t j = 0;
+    while (j < q.sampleCount && !(samples[i].begin == q.samples[j].begin && samples[i].end == q.samples[j].end)) ++j;
+    if (j == q.sampleCount) q.samples[q.sampleCount++] = samples[i];
+  }
+  return true;
+}
+
+// Draws the queue when the draw `s` cannot join it, then adds its uses.
+// Called with gQueueLock held, for a draw that is queued.
+void Rasteriser::QueueUses(const MemoryUse* targets, uint32_t targetCount, const MemoryUse* samples,
+                           uint32_t sampleCount) {
+  bool settled = false;
+  if (gQueued && gQueued != this) {
+    gQueued->DrawQueue();
+    settled = true;
+  }
+  if (gQueued != this) mpQueue->targetCount = mpQueue->sampleCount = 0;  // nothing of ours is queued
+  if (!JoinUses(targets, targetCount, samples, sampleCount)) {
+    DrawQueue();
+    settled = true;
+    JoinUses(targets, targetCount, samples, sampleCount);  // the queue is empty: always room
+  }
+  if (settled) ForgetTargetTexels(targets, targetCount);
+}
+
+// The queue just drawn may have sampled these targets, keeping what it found
+// of their texels, before a draw writes them.
+void Rasteriser::ForgetTargetTexels(const MemoryUse* targets, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i)
+    ForgetTexels(reinterpret_cast<const uint8_t*>(targets[i].begin), reinterpret_cast<const uint8_t*>(targets[i].end));
+}
 
 void SettleQueuedDraws() {
   std::lock_guard<std::mutex> lock(gQueueLock);
@@ -213,11 +344,18 @@ void Rasteriser::Begin(const DrawSetup* setup, uint32_t count) {
   const DrawSetup& s = *setup;
   mBandRows = gBandRows != 0 && !SamplesItsTarget(s) ? gBandRows : 0;
   const bool lanes = RasterLanes() > 1;
-  mQueueing = lanes && mBandRows != 0 && !s.visibility && MakeQueue();
-  // A queue is drawn before a draw that does not join it.
-  if (gQueued && (gQueued != this || !mQueueing)) gQueued->DrawQueue();
+  mQueueing = lanes && mBandRows != 0 && MakeQueue();
   mDraw = 0;
+  MemoryUse targets[2], samples[kMaxTextureStages];
+  uint32_t sampleCount;
+  const uint32_t targetCount = UsesOf(s, targets, samples, &sampleCount);
+  // A queue is drawn before a draw that does not join it.
+  if (gQueued && !mQueueing) {
+    gQueued->DrawQueue();
+    ForgetTargetTexels(targets, targetCount);
+  }
   if (mQueueing) {
+    QueueUses(targets, targetCount, samples, sampleCount);
     static_assert(std::is_trivially_copyable_v<DrawSetup> && std::is_trivially_copyable_v<PixelPlan>);
     mDraw = mpQueue->drawCount;
     QueuedDraw& draw = mpQueue->draws[mDraw];
@@ -241,7 +379,7 @@ void Rasteriser::Begin(const DrawSetup* setup, uint32_t count) {
     mKeptFloatRoom = kKeptFloats;
   }
   mPlanned = false;
-  mKeepAll = mBandRows != 0 && !s.visibility && lanes;
+  mKeepAll = mBandRows != 0 && lanes;
   for (int j = 0; j < kChunk; ++j) mpChunk->factor[j] = s.textureFactor;
   for (uint32_t i = 0; i < count; ++i) {
     const float* p = mpShaded[i].position;
@@ -319,13 +457,19 @@ void Rasteriser::Clear(const ClearSetup& c) {
   if (c.left >= c.right || c.top >= c.bottom || (!c.colour && !c.depth)) return;
   std::lock_guard<std::mutex> lock(gQueueLock);
   const bool queue = RasterLanes() > 1 && gBandRows != 0 && MakeQueue();
-  if (gQueued && (gQueued != this || !queue)) gQueued->DrawQueue();
+  MemoryUse targets[2];
+  const uint32_t targetCount = UsesOf(c, targets);
   if (!queue) {
+    if (gQueued) {
+      gQueued->DrawQueue();
+      ForgetTargetTexels(targets, targetCount);
+    }
     ClearRows(c, c.top, c.bottom);
     return;
   }
+  if (gQueued == this && mKeptCount == kQueuedTriangles) DrawQueue();
+  QueueUses(targets, targetCount, nullptr, 0);
   Queue& q = *mpQueue;
-  if (mKeptCount == kQueuedTriangles) DrawQueue();
   if (mKeptCount == 0) mKeptFloatsUsed = 0;
   mpKept = q.kept;
   mpKeptFloats = q.floats;
@@ -361,6 +505,10 @@ void Rasteriser::DrawBands() {
     if (mDraw != 0) std::memcpy(&mpQueue->draws[0], &mpQueue->draws[mDraw], sizeof(QueuedDraw));
     mDraw = 0;
     UseDraw(mpQueue->draws[0]);  // planned by DrawQueue
+    MemoryUse targets[2], samples[kMaxTextureStages];
+    uint32_t sampleCount;
+    const uint32_t targetCount = UsesOf(*mpSetup, targets, samples, &sampleCount);
+    JoinUses(targets, targetCount, samples, sampleCount);  // the queue is empty
     return;
   }
   DrawPlan();  // made before any lane reads it
@@ -390,6 +538,7 @@ void Rasteriser::DrawQueue() {
   }
   mKeptCount = 0;
   q.drawCount = 0;
+  q.targetCount = q.sampleCount = 0;
   if (gQueued == this) gQueued = nullptr;
   GiveBackReleased();
   // Lane 0 drew with the queued draws' plans: the current draw's is made again.

@@ -9,6 +9,7 @@
 // sum), so that the kernels' lane arithmetic matches the general loops'.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -352,6 +353,12 @@ bool SampleChunkFast(const StageSetup& st, const StageSpan& span, const float* u
 
 // The draw's plan and a triangle's planes (GraphicsRasterSetup.cpp)
 bool SamplesItsTarget(const DrawSetup& s);
+
+// Counts pixels into the open visibility test: lanes drawing bands of one
+// queue may count into it at once.
+inline void AddVisible(const DrawSetup& s, uint32_t pixels) {
+  if (pixels) std::atomic_ref<uint32_t>(*s.visibility).fetch_add(pixels, std::memory_order_relaxed);
+}
 uint8_t DepthPasses(uint32_t func);
 PixelPlan PlanPixels(const DrawSetup& s);
 Planes PlanesOf(const DrawSetup& s, const Rasteriser::RasterVertex& v0, const Rasteriser::RasterVertex& v1,

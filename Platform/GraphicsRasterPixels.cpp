@@ -567,7 +567,6 @@ uint32_t WritePixels(const DrawSetup& s, const PixelPlan& plan, const uint32_t* 
     }
     if (s.alphaTest && !Compare(s.alphaFunc, uint32_t(colour.a), s.alphaRef)) continue;
     if (!plan.earlyTests && depthAt && !DepthStencil(s, depthAt + size_t(j) * plan.depthBytes, c.depth[j])) continue;
-    if (s.visibility) ++*s.visibility;
     ++drawn;
     if (!s.shadeColour) continue;
     if (s.fog) {
@@ -593,6 +592,7 @@ uint32_t WritePixels(const DrawSetup& s, const PixelPlan& plan, const uint32_t* 
     }
     WriteTarget(s.colourKind, cp, value);
   }
+  if (s.visibility) AddVisible(s, drawn);
   return drawn;
 }
 

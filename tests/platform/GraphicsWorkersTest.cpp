@@ -332,5 +332,163 @@ TEST_F(LaneScene, TheQueueIsDrawnBeforeMemoryItReadsChanges) {
   drawn->Release();
 }
 
+// Draws to another target stay queued across the switch: a draw that
+// samples a target queued draws write (upside down, so its bands read rows
+// other lanes draw), a draw and a clear into a target queued draws sample,
+// and a target sampled again after it was drawn over (what was learnt of
+// its texels' alpha must not outlive the drawing) come out as on one lane.
+TEST_F(LaneScene, DrawsToOtherTargetsWaitUnlessTheyShareMemory) {
+  MakeScene(9);
+  Texture* other = nullptr;
+  ASSERT_EQ(device->CreateTexture(128, 128, 1, kFormatA8R8G8B8, &other), kResultOk);
+  Surface* level = other->GetSurfaceLevel(0);
+  Surface* back = nullptr;
+  device->GetRenderTarget(&back);
+  auto quad = [&](float x0, float y0, float x1, float y1, uint32_t colour, float v0, float v1) {
+    const ScreenVertex q[4] = {{x0, y0, 0.5f, 1, colour, 0, v0},
+                               {x1, y0, 0.5f, 1, colour, 1, v0},
+                               {x0, y1, 0.5f, 1, colour, 0, v1},
+                               {x1, y1, 0.5f, 1, colour, 1, v1}};
+    device->SetVertexShader(screenShader);
+    EXPECT_EQ(device->DrawVerticesUP(kPrimitiveTriangleStrip, 4, q, sizeof(ScreenVertex)), kResultOk);
+  };
+  auto blended = [&](bool on) {
+    device->SetRenderState(RenderState::AlphaBlendEnable, on ? kTrue : kFalse);
+    device->SetRenderState(RenderState::SrcBlend, kBlendSrcAlpha);
+    device->SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
+  };
+  auto sampleOther = [&](float x0, float y0) {
+    Textured(kTopModulate, kTopModulate);
+    UseTexture(0, other, kFilterLinear);
+    device->SetTextureStageState(0, TextureStageState::AddressU, kAddressClamp);
+    device->SetTextureStageState(0, TextureStageState::AddressV, kAddressClamp);
+    // Cut out where its alpha is 0: what the rasteriser learns of where
+    // the texels' alpha is not 0 spares it the rest.
+    device->SetRenderState(RenderState::AlphaTestEnable, kTrue);
+    device->SetRenderState(RenderState::AlphaFunc, kCmpGreater);
+    device->SetRenderState(RenderState::AlphaRef, 0);
+    blended(true);
+    quad(x0, y0, x0 + 160, y0 + 180, 0xFFFFFFFFu, 1, 0);  // upside down
+    blended(false);
+    device->SetRenderState(RenderState::AlphaTestEnable, kFalse);
+    device->SetTextureStageState(0, TextureStageState::AddressU, kAddressWrap);
+    device->SetTextureStageState(0, TextureStageState::AddressV, kAddressWrap);
+    device->SetTexture(0, nullptr);
+  };
+  auto draw = [&] {
+    device->SetRenderState(RenderState::ZEnable, kFalse);
+    device->SetRenderTarget(back, nullptr);
+    device->Clear(0, nullptr, kClearTarget, 0xFF203040u, 1.0f, 0);
+    Textured(kTopModulate, kTopModulate);
+    DrawScreen(mScreen[0]);  // queued on the back buffer
+    // Mostly clear with a few opaque texels, so that sampling it learns a
+    // small box of texels that show.
+    device->SetRenderTarget(level, nullptr);
+    device->Clear(0, nullptr, kClearTarget, 0x00000000u, 1.0f, 0);
+    device->SetTexture(0, nullptr);
+    device->SetTextureStageState(0, TextureStageState::ColorOp, kTopSelectArg1);
+    device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaDiffuse);
+    device->SetTextureStageState(0, TextureStageState::AlphaOp, kTopSelectArg1);
+    device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaDiffuse);
+    quad(90, 100, 120, 124, 0xFFC08040u, 0, 1);
+    device->SetRenderTarget(back, nullptr);
+    sampleOther(20, 10);
+    // Drawn over while the queue samples it, then cleared in part.
+    device->SetRenderTarget(level, nullptr);
+    quad(0, 0, 128, 70, 0xFF40E020u, 0, 1);
+    DrawScreen(mScreen[4]);  // random colours
+    device->SetRenderTarget(back, nullptr);
+    sampleOther(80, 15);
+    device->SetRenderTarget(level, nullptr);
+    const Platform::Rect cleared{30, 20, 100, 110};
+    device->Clear(1, &cleared, kClearTarget, 0xFF8000FFu, 1.0f, 0);
+    device->SetRenderTarget(back, nullptr);
+    sampleOther(50, 5);
+    std::vector<uint32_t> words;
+    for (Surface* s : {back, level})
+      for (uint32_t y = 0; y < s->Height(); ++y)
+        for (uint32_t x = 0; x < s->Width(); ++x)
+          words.push_back(reinterpret_cast<const uint32_t*>(s->Data() + y * s->Pitch())[x]);
+    device->SetRenderState(RenderState::ZEnable, kTrue);
+    return words;
+  };
+  SetRasterThreads(1);
+  const std::vector<uint32_t> reference = draw();
+  for (uint32_t lanes : {2u, 8u}) {
+    SetRasterThreads(lanes);
+    const std::vector<uint32_t> words = draw();
+    size_t at = 0;
+    while (at < words.size() && at < reference.size() && words[at] == reference[at]) ++at;
+    EXPECT_EQ(at, reference.size()) << lanes << " lanes differ at word " << at;
+  }
+  SetRasterThreads(0);
+  level->Release();
+  back->Release();
+  other->Release();
+}
+
+// Visibility tests wait in the queue with the draws they count: results
+// read at once, read after later draws changed the depth they were tested
+// against, and more tests than the device keeps counts for at a time count
+// what one lane counts.
+TEST_F(LaneScene, QueuedVisibilityTestsCountAsOneLaneDoes) {
+  MakeScene(21);
+  auto quad = [&](float x0, float y0, float x1, float y1, float z) {
+    const ScreenVertex q[4] = {{x0, y0, z, 1, 0xFF808080u, 0, 0},
+                               {x1, y0, z, 1, 0xFF808080u, 1, 0},
+                               {x0, y1, z, 1, 0xFF808080u, 0, 1},
+                               {x1, y1, z, 1, 0xFF808080u, 1, 1}};
+    device->SetVertexShader(screenShader);
+    EXPECT_EQ(device->DrawVerticesUP(kPrimitiveTriangleStrip, 4, q, sizeof(ScreenVertex)), kResultOk);
+  };
+  auto counts = [&] {
+    std::vector<uint32_t> out;
+    device->SetViewport(Viewport{0, 0, kWidth, kHeight, 0.0f, 1.0f});
+    device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000u, 1.0f, 0);
+    device->SetTexture(0, nullptr);
+    device->SetTextureStageState(0, TextureStageState::ColorOp, kTopSelectArg1);
+    device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaDiffuse);
+    device->SetTextureStageState(0, TextureStageState::AlphaOp, kTopSelectArg1);
+    device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaDiffuse);
+    constexpr uint32_t kTests = 150;
+    for (uint32_t i = 0; i < kTests; ++i) {
+      if (i % 10 == 0) DrawScreen(mScreen[i / 10 % 5]);  // depth to test against
+      device->SetRenderState(RenderState::ColorWriteEnable, 0);
+      device->SetRenderState(RenderState::ZWriteEnable, kFalse);
+      EXPECT_EQ(device->BeginVisibilityTest(), kResultOk);
+      const float x = float(i * 37 % 90), y = float(i * 53 % 70);
+      quad(x, y, x + 60 + float(i % 4) * 40, y + 50 + float(i % 3) * 40, float(i % 11) / 10.0f);
+      EXPECT_EQ(device->EndVisibilityTest(i), kResultOk);
+      device->SetRenderState(RenderState::ColorWriteEnable, kColorWriteAll);
+      device->SetRenderState(RenderState::ZWriteEnable, kTrue);
+      if (i % 7 == 0) {
+        uint32_t pixels = ~0u;
+        EXPECT_EQ(device->GetVisibilityTestResult(i, &pixels), kResultOk);
+        out.push_back(pixels);
+      }
+    }
+    for (uint32_t i = 0; i < kTests; ++i) {
+      uint32_t pixels = ~0u;
+      EXPECT_EQ(device->GetVisibilityTestResult(i, &pixels), kResultOk);
+      out.push_back(pixels);
+    }
+    return out;
+  };
+  SetRasterThreads(1);
+  const std::vector<uint32_t> reference = counts();
+  uint32_t seen = 0, hidden = 0;
+  for (uint32_t c : reference) {
+    seen += c > 0;
+    hidden += c == 0;
+  }
+  EXPECT_GT(seen, 50u);
+  EXPECT_GT(hidden, 0u);
+  for (uint32_t lanes : {2u, 8u}) {
+    SetRasterThreads(lanes);
+    EXPECT_TRUE(counts() == reference) << lanes << " lanes";
+  }
+  SetRasterThreads(0);
+}
+
 }  // namespace
 }  // namespace gfxtest

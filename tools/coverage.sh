@@ -19,8 +19,10 @@ jobs=${JOBS:-$(nproc)}
 if [ "${1:-}" != "--report" ]; then
   tools/bootstrap.sh
   echo "coverage: configuring $tree"
+  # No inlining: a small function inlined into its callers would run yet
+  # count as never entered.
   cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g0 --coverage" -DCMAKE_C_FLAGS_DEBUG="-O1 -g0 --coverage" \
+        -DCMAKE_CXX_FLAGS_DEBUG="-O1 -fno-inline -g0 --coverage" -DCMAKE_C_FLAGS_DEBUG="-O1 -fno-inline -g0 --coverage" \
         -DCMAKE_EXE_LINKER_FLAGS=--coverage -DZORVEX_TESTS=ON -DZORVEX_BENCH=OFF >/dev/null
   echo "coverage: building the game with coverage counters (a first build takes several minutes)"
   cmake --build "$tree" -j "$jobs" --target zorvex zorvex-pack

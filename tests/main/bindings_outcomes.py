@@ -5,7 +5,8 @@ own) to count its calls, sets the ride up, and the object levels/Demo/Bindings
 calls every one with arguments the game can use, reads back what its getters
 show and ends the mission. The run ends with exit code 0; the wrapped count is
 the registered count; every name was called; no call raised, no check failed,
-no call's arguments were refused; DoScript ran its script.
+no call's arguments were refused; DoScript ran its script; Lua's io and os
+read a content file whole, refuse writes to the content and refuse os.exit.
 
   bindings_outcomes.py ZORVEX SOURCE_DIR
 """
@@ -77,6 +78,11 @@ def main():
     for what in re.findall(r"^Bindings: check failed: (.*)$", log, re.M):
         failures.append("check failed: " + what)
     check("Bindings: DoScript ran" in log, "DoScript did not run its script")
+    # Lua's io and os as scripts get them: the content read whole but never
+    # written, and os.exit refused with a warning while the mission goes on.
+    for text in ("Bindings: Settings/Settings.xml read whole (", "Bindings: opening the content for writing refused: ",
+                 "os.exit: refused; a script cannot end the game", "Bindings: the mission goes on after os.exit"):
+        check(text in log, "the log lacks %r" % text)
     # Each refusal with the call that met it.
     call = None
     for line in log.splitlines():

@@ -155,11 +155,13 @@ int DirectoryFunction(lua_State* L) {
   cFileSystemManager* files = cFileSystemManager::Instance();
   if (files == nullptr) return 0;
   const char* canonical = files->GetCanonicalPath(path);
-  if (canonical == nullptr) return 0;
+  // The manager's directory operations look directories up by absolute path.
+  const char* absolute = canonical != nullptr ? files->MakeAbsolutePath(canonical) : nullptr;
+  if (absolute == nullptr) return 0;
   if (kPrefetch) {
-    files->PrefetchDirectory(canonical, 0);
+    files->PrefetchDirectory(absolute, 0);
   } else {
-    files->ReleaseDirectory(canonical);
+    files->ReleaseDirectory(absolute);
   }
   return 0;
 }

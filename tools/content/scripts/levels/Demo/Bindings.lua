@@ -327,6 +327,41 @@ function CreateBindings(object)
     local wx, wy, wz = Object.TransformToWorldPosition(me, 1, 0, 0)
     Check(wx ~= nil, "Object.TransformToWorldPosition answered")
 
+    -- Lua's io and os as the game gives them to scripts: a content file read
+    -- whole, writes to the content refused, no console input and none of the
+    -- host's services (environment, commands, exit).
+    local name = "Settings/Settings.xml"
+    local file = io.open(name, "r")
+    Check(file ~= nil, "io.open of " .. name)
+    if file then
+      local size = file:seek("end")
+      file:seek("set")
+      local text = file:read("*a")
+      Check(type(text) == "string" and #text == size and string.find(text, "<", 1, true) ~= nil,
+            name .. " read whole: " .. tostring(text and #text) .. " of " .. tostring(size) .. " bytes")
+      Check(file:read("*a") == "", "a whole read at the end gives the empty text")
+      Check(file:flush() == true, "file:flush")
+      local wrote, why, code = file:write("x")
+      Check(wrote == nil and type(why) == "string" and type(code) == "number",
+            "a write to a file opened for reading fails: " .. tostring(wrote) .. ", " .. tostring(why))
+      Check(string.find(tostring(file), "^file %(") ~= nil and tostring(file) ~= "file (closed)",
+            "tostring of an open file")
+      file:close()
+      Check(tostring(file) == "file (closed)", "tostring of a closed file: " .. tostring(file))
+      print("Bindings: " .. name .. " read whole (" .. size .. " bytes); writing to it fails: " .. tostring(why))
+    end
+    local refused, why, code = io.open(name, "w")
+    Check(refused == nil and type(why) == "string" and type(code) == "number",
+          "opening " .. name .. " for writing is refused: " .. tostring(why))
+    print("Bindings: opening the content for writing refused: " .. tostring(why))
+    Check(io.read() == nil, "io.read: no console input")
+    Check(select("#", os.getenv("HOME")) == 0, "os.getenv reads nothing")
+    Check(select("#", os.execute()) == 0, "os.execute runs nothing")
+    os.exit(0)
+    print("Bindings: the mission goes on after os.exit")
+    local temp = os.tmpname()
+    Check(string.match(temp, "^Temp/lua_%d+%.tmp$") ~= nil, "os.tmpname: " .. tostring(temp))
+
     -- Every registered name called at least once (counted by the mission's wrappers).
     for _, entry in ipairs(lastCalls) do
       if entry[1] == "SetFrontendEvent" then

@@ -155,6 +155,13 @@ Content/ by make_level_content.py (called from its main):
                         right stick; the bike flips over as it sets off and
                         the camera, turned by the stick, snaps in to the
                         rider (--mission=TourCamera)
+  Levels/Demo/Scripts/TourBoats.luc, Levels/Demo/World/TourBoats.ent,
+  Host/TourBoats.pad    a speed boat runs its loop down the lane towards the
+                        bike, which rides into its bow; radar markers follow
+                        a riding-points pickup, a node of the boat's loop
+                        and a race gate of no race; a platform beside the
+                        lane keeps its state with the level's as the run
+                        leaves it (--mission=TourBoats --progress)
 """
 import make_level_content as level
 import make_model_content as models
@@ -1646,6 +1653,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     for row in bail_pose_entities():
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)
+    write_boats(write, checked_lua, run_tool, level_tool, content)
 
 
 # ---- A course read from its data file ----
@@ -1913,3 +1921,83 @@ CAMERA_PAD = """\
 def write_camera(write, checked_lua):
     write(LEVEL + "/Scripts/TourCamera.luc", checked_lua(CAMERA_SCRIPT, "TourCamera.luc"))
     write("Host/TourCamera.pad", CAMERA_PAD.encode("ascii"))
+
+
+# ---- Boats in the lane, and radar markers that follow what moves ----
+
+# A speed boat runs a long loop down the lane right of the high ramp (x 50,
+# towards the bike, which starts at z 40, clear of the traffic's road) and
+# back up beside it; the bike rides into its bow. A boat's speed is in path
+# nodes a second: the nodes stand 5 m apart, so it runs at 5 m/s. Radar
+# markers follow a riding-points pickup beside the lane, a node of the boat's
+# loop and a race gate of no race. Beside the loop a platform runs on its
+# path; the run keeps the level's state (--progress), the platform's with it.
+BOATS_ENTITIES = LEVEL + "/World/TourBoats.ent"
+BOATS_BIKE_Z = 40.0
+BOATS_LOOP = [(PILE_X, -8.5, 95.0 - 5.0 * i) for i in range(10)] + \
+    [(PILE_X - 5.0, -8.5, 50.0 + 5.0 * i) for i in range(10)]
+BOATS_POINTS = (PILE_X - 10.0, -8.0, 60.0)
+BOATS_GATE = (PILE_X, -8.0, 110.0)
+BOATS_SPEED = 1
+# The tour's entities come after the traffic's road (DemoMoreEntities), so
+# that the cars take no path of theirs.
+BOATS_SCRIPT = level.REPLAY_ENTITIES + _BASE.replace(
+    'LoadLevel("Demo")\n', 'DemoMoreEntities = "%s"\nLoadLevel("Demo")\n' % BOATS_ENTITIES, 1) + """\
+MoveVehicle(0, %g, -8.4, %g)
+print("Tour boats: a speed boat comes down the lane towards the bike")
+""" % (PILE_X, BOATS_BIKE_Z)
+
+
+def boats_entities():
+    rows = [["10", "BoatsStart"] + _pair("BoatsGo", TRIGGER),
+            ["100", "BoatsGo"] + _pair("BoatsMarkPoints", ACTIVATE) + _pair("BoatsMarkNode", ACTIVATE) +
+            _pair("BoatsMarkGate", ACTIVATE)]
+    for i, point in enumerate(BOATS_LOOP):
+        following = "BoatsNode%d" % ((i + 1) % len(BOATS_LOOP))
+        # Not placed on the ground: the boat runs on the floor itself.
+        rows.append(["90", "BoatsNode%d" % i] + _f(0, 0, 0) + ["id:" + following] + _f(*point) + ["u:0"] +
+                    _f(8.0, 4.0) + ["u:0", "u:0", "f:0", "id:"])
+    rows.append(["80", "BoatsLoop", "id:BoatsNode0"])
+    # The speed boat on path 0 of the loop (code 451, its speed the path
+    # parameter) and a riding-points pickup beside the lane (code 1021).
+    rows.append(["57", "BoatsBoat", "u:451", "u:0"] + _f(*BOATS_LOOP[0]) + _f(0, 0, 0) + _pair("", 0) +
+                _pair("", 0) + ["id:BoatsLoop", "u:%d" % BOATS_SPEED, "u:0", "id:", "i:0"])
+    rows.append(["57", "BoatsPoints", "u:1021", "u:1"] + _f(*BOATS_POINTS) + _f(0, 0, 0) + _pair("", 0) +
+                _pair("", 0) + ["u:0", "u:0", "u:0", "u:0", "i:0"])
+    # A platform right of the lane going back and forth along its
+    # path from the start (8 s a way), its state kept with the level's when
+    # the level is left. An open path runs between its inner nodes (z 50 to
+    # 74).
+    zs = (44.0, 50.0, 62.0, 74.0, 80.0)
+    for i, z in enumerate(zs):
+        following = "BoatsMoverNode%d" % (i + 1) if i + 1 < len(zs) else ""
+        rows.append(["111", "BoatsMoverNode%d" % i] + _f(0, 0, 0) + ["id:" + following] +
+                    _f(PILE_X + 12.0, level.demo_world.FLOOR_Y - 0.1, z) + _f(0, 0, 0))
+    rows.append(["110", "BoatsPlatform", "id:BoatsMoverNode0", "u:2", "u:1"] + _f(8.0) + ["u:0", "t32:DemoPlatform"] +
+                _pair("", 0) + _pair("", 0) + ["u:1"])
+    # A race gate of no race (no chain) across the far end of the lane.
+    rows.append(["105", "BoatsGate"] + _f(6.0, 3.0, 1.0) + _f(*BOATS_GATE) + _f(0, 0, 0) + ["id:", "u:0"])
+    # The radar markers, shown as the load ends.
+    for name, followed, point in (("BoatsMarkPoints", "BoatsPoints", BOATS_POINTS),
+                                  ("BoatsMarkNode", "BoatsNode12", BOATS_LOOP[12]),
+                                  ("BoatsMarkGate", "BoatsGate", BOATS_GATE)):
+        rows.append(["122", name, "u:0", "u:0"] + _f(*point) + ["id:" + followed])
+    return rows
+
+
+# A second of throttle; the bike rolls on into the boat's bow.
+BOATS_PAD = """\
+# Boats in the lane (--mission=TourBoats --progress --frames=360 --pad-script=Content/Host/TourBoats.pad).
+0.0 0 insert
+1.0 0 press A
+2.0 0 release A
+"""
+
+
+def write_boats(write, checked_lua, run_tool, level_tool, content):
+    write(LEVEL + "/Scripts/TourBoats.luc", checked_lua(BOATS_SCRIPT, "TourBoats.luc"))
+    write("Host/TourBoats.pad", BOATS_PAD.encode("ascii"))
+    arguments = ["ent", content, BOATS_ENTITIES]
+    for row in boats_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)

@@ -168,6 +168,10 @@ run meets, run side by side (each its own process and user data):
   trike and the mini car drop from their heights over unsafe ground, each
   rider asking for an air trick; the kart and the trike land inside theirs
   and their riders are thrown.
+- boats (--mission=TourBoats --progress): a speed boat runs its loop down
+  the lane towards the bike, which rides into its bow and bails; radar
+  markers follow a riding-points pickup, a node of the boat's loop and a
+  race gate; a platform beside the lane saves its state with the level's.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -543,6 +547,19 @@ EXPECTED["bail_pose"] = ["Tour bail pose: the bike before the high ramp", "Rider
                          "Motorbike: button sequence 1 starts pose 11", "Motorbike: button sequence 2 starts pose 14",
                          "Pickup: player 0 collects bail points", "Pedestrian: thrown by player 0",
                          "Pedestrian: jumps aside from player 0", "Shutdown: done"]
+# A speed boat runs its loop down the lane towards the bike, which rides into
+# its bow (a vehicle against the boat's moving mesh) and bails; radar
+# markers follow a riding-points pickup, a node of the boat's loop and a
+# race gate of no race; the platform beside the lane saves its state with
+# the level's as the run leaves it.
+RUNS.append(("boats", "TourBoats", "TourBoats", ["--progress"], 360, {195: "boats"}))
+EXPECTED["boats"] = ["LevelBoat: the speed boat set on its path at (50.0, -8.5, 90.0)",
+                     "HUD marker: 3 follows its entity", "HUD marker: 4 follows its entity",
+                     "HUD marker: 5 follows its entity",
+                     "Tour boats: a speed boat comes down the lane towards the bike",
+                     "Collision: first contact of a vehicle with a moving mesh", "Rider: player 0 bails",
+                     "In-game: leaving", "Map entities: mover ", " saved its state (moving, direction ",
+                     "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}

@@ -1,7 +1,8 @@
 // What the world hands the game sound system: the world step's slow-motion
 // amounts (streams the scaled one, samples the time scale), never making the
 // system; the smasher definitions' cues found in the cue database; and a map
-// sound emitter's entry in the world emitter.
+// sound emitter's entry in the world emitter (left at its place while the
+// entity it follows has none to give).
 #include <string>
 
 #include "audio/WorldSoundEmitter.h"
@@ -83,6 +84,49 @@ TEST_F(MapSoundEmitterTest, ASoundEmitterSetUpTwiceKeepsOneEntry) {
   const auto* gust = dynamic_cast<cSoundEmitterEntity*>(cMapEntity::FindById(HashName("gust")));
   ASSERT_NE(gust, nullptr);
   EXPECT_NE(world->FindEntry(gust->GetEmitterId()), nullptr);
+}
+
+// An emitter following a spawner that has made nothing yet (it waits for
+// its trigger) keeps its sound at its own place.
+TEST_F(MapSoundEmitterTest, AnEmitterFollowingASpawnerThatMadeNothingStaysAtItsPlace) {
+  LoadCues(Cue("Wind_Gust"));
+  MapEntityWriter writer;
+  writer.Begin(57, "later");
+  writer.U32(1021);  // riding points
+  writer.U32(0);
+  writer.Vector(40, 50, 60);
+  writer.Vector(0, 0, 0);
+  writer.Pair("", kMapEntityTrigger);
+  writer.Pair("", kMapEntityTrigger);
+  writer.U32(0);
+  writer.U32(0);
+  writer.U32(1);  // spawned on its trigger
+  writer.U32(0);
+  writer.I32(0);
+  writer.Begin(55, "gust");
+  writer.Id("Wind_Gust");
+  writer.U32(0);
+  writer.F32(1.0f);
+  writer.F32(1.0f);
+  writer.Vector(1, 2, 3);
+  writer.Vector(0, 0, 0);
+  writer.U32(0);
+  writer.Vector(5, 5, 5);
+  writer.Vector(30, 30, 30);
+  writer.Id("later");
+  const LevelBytes bytes = writer.Build();
+  ASSERT_TRUE(cMapEntity::LoadFromMemory(bytes.Data(), static_cast<uint32_t>(bytes.Size()), "test"));
+  cMapEntity::InitialiseAll();
+  cMapEntity::SendMessageByName("gust", kMapEntityTrigger);
+  cMapEntity::UpdateAll(0.1f);
+  const auto* gust = dynamic_cast<cSoundEmitterEntity*>(cMapEntity::FindById(HashName("gust")));
+  ASSERT_NE(gust, nullptr);
+  EXPECT_TRUE(gust->IsUpdating());
+  const AmbienceEntry* entry = mpSound->GetWorldEmitter()->FindEntry(gust->GetEmitterId());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_FLOAT_EQ(entry->mPosition.x, 1.0f);
+  EXPECT_FLOAT_EQ(entry->mPosition.y, 2.0f);
+  EXPECT_FLOAT_EQ(entry->mPosition.z, 3.0f);
 }
 
 }  // namespace

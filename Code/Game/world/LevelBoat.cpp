@@ -106,6 +106,8 @@ bool LevelBoat::Load(const char* name, const Path* path, float speed, bool keepL
   mbKeepLevel = keepLevel ? 1u : 0u;
   Place(0.0f);
   Activate();
+  DebugTrace("LevelBoat: %s set on its path at (%.1f, %.1f, %.1f)\n", mbJetSki != 0 ? "the jet ski" : "the speed boat",
+             double(mPosition.x), double(mPosition.y), double(mPosition.z));
   return true;
 }
 

@@ -1,5 +1,6 @@
 // Message texts (display modes, the air-trick expansion done once), the
-// choice box's answers and the radar marker that follows an entity.
+// choice box's answers and the radar marker that follows an entity (or
+// stays put while the entity has no place to give).
 #include "world/mapentity/MessageEntities.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,36 @@ TEST_F(MessageTest, MarkerFollowsAnEntityWithAPosition) {
   cMapEntity::SendMessageByName("marker", kMapEntityDeactivate);
   EXPECT_EQ(mMessages.Count("RemoveMarker 4"), 1);
   EXPECT_FALSE(Find<cHudMarkerEntity>("marker")->IsUpdating());
+}
+
+// A spawner that has made nothing yet (it waits for its trigger) has no
+// place to give: the marker following it stays at its own.
+TEST_F(MessageTest, MarkerFollowingASpawnerThatMadeNothingStaysAtItsPlace) {
+  MapEntityWriter writer;
+  writer.Begin(57, "later");
+  writer.U32(1021);  // riding points
+  writer.U32(0);
+  writer.Vector(40, 50, 60);
+  writer.Vector(0, 0, 0);
+  writer.Pair("", kMapEntityTrigger);
+  writer.Pair("", kMapEntityTrigger);
+  writer.U32(0);
+  writer.U32(0);
+  writer.U32(1);  // spawned on its trigger
+  writer.U32(0);
+  writer.I32(0);
+  writer.Begin(122, "marker");
+  writer.U32(1);
+  writer.U32(0);
+  writer.Vector(1, 2, 3);
+  writer.Id("later");
+  LoadAll(writer);
+  mMessages.mMarker = {-9, -9, -9};
+  cMapEntity::UpdateAll(0.1f);
+  EXPECT_TRUE(Find<cHudMarkerEntity>("marker")->IsUpdating());
+  EXPECT_FLOAT_EQ(mMessages.mMarker.x, 1.0f);
+  EXPECT_FLOAT_EQ(mMessages.mMarker.y, 2.0f);
+  EXPECT_FLOAT_EQ(mMessages.mMarker.z, 3.0f);
 }
 
 }  // namespace

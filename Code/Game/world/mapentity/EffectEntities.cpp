@@ -66,7 +66,9 @@ void cSoundEmitterEntity::Initialise() {
 void cSoundEmitterEntity::Update(float dt) {
   cMapEntity::Update(dt);
   if (mpFollowed == nullptr || mEmitterId < 0) return;
-  cVector3 position;
+  // As a marker does: an entity with nothing to place yet leaves the sound
+  // at the emitter's own place.
+  cVector3 position = mData.mPosition;
   mpFollowed->GetPosition(position);
   if (GameSoundSystem* sound = GameSoundSystem::Existing())
     sound->PlaceMapEntitySound(mEmitterId, position.x, position.y, position.z);

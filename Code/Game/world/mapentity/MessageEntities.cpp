@@ -185,7 +185,9 @@ void cHudMarkerEntity::Initialise() {
 void cHudMarkerEntity::Update(float dt) {
   cMapEntity::Update(dt);
   if (mpFollowed == nullptr) return;
-  cVector3 position;
+  // An entity with nothing to place yet (a spawner whose object is not made
+  // or not kept) leaves the marker at its own place.
+  cVector3 position = mData.mPosition;
   mpFollowed->GetPosition(position);
   GetMapEntityServices().SetMarkerPosition(mMarkerId, position);
 }

@@ -297,6 +297,8 @@ void cPathMoverEntity::SaveState(MoverSaveRecord* record) const {
   record->mbUpdating = IsUpdating() ? 1 : 0;
   record->mDirection = static_cast<uint8_t>(mDirection);
   record->mDistance = mpFollower != nullptr ? mpFollower->GetParamFromStart() : 0.0f;
+  DebugTrace("Map entities: mover %08x saved its state (%s, direction %u, %.2f along its path)\n", GetId(),
+             record->mbUpdating != 0 ? "moving" : "still", unsigned(record->mDirection), double(record->mDistance));
 }
 
 bool cPathMoverEntity::RestoreState(const MoverSaveRecord& record) {

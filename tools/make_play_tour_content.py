@@ -155,6 +155,10 @@ Content/ by make_level_content.py (called from its main):
                         right stick; the bike flips over as it sets off and
                         the camera, turned by the stick, snaps in to the
                         rider (--mission=TourCamera)
+  Levels/Demo/Scripts/TourIdle.luc, Host/TourIdle.pad   the bike creeps
+                        off the start with its bars turned and is braked
+                        to a stop; its rider settles into the idle with the
+                        bars still turned (--mission=TourIdle)
 """
 import make_level_content as level
 import make_model_content as models
@@ -1633,6 +1637,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     make_gallery_content.main(write, checked_lua)
     write_splash(write, checked_lua)
     write_camera(write, checked_lua)
+    write_idle(write, checked_lua)
     write("Host/PartyRace.pad", race_results_pad().encode("ascii"))
     write(LEVEL + "/Scripts/TourAirTricks.luc", checked_lua(air_tricks_script(), "TourAirTricks.luc"))
     write("Host/TourAirTricks.pad", AIR_TRICKS_PAD.encode("ascii"))
@@ -1913,3 +1918,43 @@ CAMERA_PAD = """\
 def write_camera(write, checked_lua):
     write(LEVEL + "/Scripts/TourCamera.luc", checked_lua(CAMERA_SCRIPT, "TourCamera.luc"))
     write("Host/TourCamera.pad", CAMERA_PAD.encode("ascii"))
+
+
+# ---- The bike rider's idle with the bars turned ----
+
+# The bike at the start creeps forward with the bars turned left, is braked
+# to a stop (and backs up a little on the held brake); with the bars still
+# turned, its rider settles into the idle and holds the turned bars in it.
+IDLE_SCRIPT = """\
+-- The bike rider's idle with the bars turned (--mission=TourIdle,
+-- Content/Host/TourIdle.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, %g, %g)
+State.StartMission()
+print("Tour idle: the bike stands at the start")
+""" % level.demo_world.START
+
+IDLE_PAD = """\
+# The bike rider's idle with the bars turned (--mission=TourIdle --frames=420
+# --pad-script=Content/Host/TourIdle.pad).
+0.0 0 insert
+1.0 0 press A
+1.2 0 stick LX -32000
+1.5 0 release A
+1.5 0 press B
+3.0 0 release B
+"""
+
+
+def write_idle(write, checked_lua):
+    write(LEVEL + "/Scripts/TourIdle.luc", checked_lua(IDLE_SCRIPT, "TourIdle.luc"))
+    write("Host/TourIdle.pad", IDLE_PAD.encode("ascii"))
+

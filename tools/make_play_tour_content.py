@@ -1957,4 +1957,3 @@ IDLE_PAD = """\
 def write_idle(write, checked_lua):
     write(LEVEL + "/Scripts/TourIdle.luc", checked_lua(IDLE_SCRIPT, "TourIdle.luc"))
     write("Host/TourIdle.pad", IDLE_PAD.encode("ascii"))
-

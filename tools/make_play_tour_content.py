@@ -159,7 +159,8 @@ Content/ by make_level_content.py (called from its main):
   Host/TourIdle.pad     the bike creeps off the start with its bars turned
                         and is braked to a stop; its rider settles into the
                         idle with the bars still turned; as the load ends a
-                        sound emitter of a plain one-shot cue chimes
+                        sound emitter of a plain one-shot cue chimes; the
+                        heat haze shimmers from no distance
                         (--mission=TourIdle)
 """
 import make_level_content as level
@@ -1929,6 +1930,8 @@ def write_camera(write, checked_lua):
 # turned, its rider settles into the idle and holds the turned bars in it.
 # As the load ends, a sound emitter of a plain one-shot cue (no zone: it
 # plays where the listener is) is started and triggered: the start's chime.
+# The level's heat haze starts at no distance: the air shimmers in place of
+# the distance haze.
 IDLE_ENTITIES = LEVEL + "/World/TourIdle.ent"
 IDLE_SCRIPT = """\
 -- The bike rider's idle with the bars turned (--mission=TourIdle,
@@ -1942,6 +1945,8 @@ CreateDevFreerideVehicle()
 Anim.LoadDefaultDirtBikeAnims()
 AddRider(0, "Riders/DemoRider")
 EndLoadingScreen()
+HeatHaze.SetStartDistance(0)
+HeatHaze.ApplySettings()
 SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)
 MoveVehicle(0, %g, %g, %g)

@@ -169,7 +169,8 @@ run meets, run side by side (each its own process and user data):
   rider asking for an air trick; the kart and the trike land inside theirs
   and their riders are thrown.
 - idle (--mission=TourIdle): as the load ends a sound emitter of a plain
-  one-shot cue (no zone) chimes where the listener is; the bike creeps off
+  one-shot cue (no zone) chimes where the listener is, and the heat haze,
+  starting at no distance, shimmers; the bike creeps off
   the start with its bars turned left and is braked to a stop; its rider
   settles into the idle with the bars still turned.
 
@@ -547,11 +548,13 @@ EXPECTED["bail_pose"] = ["Tour bail pose: the bike before the high ramp", "Rider
                          "Motorbike: button sequence 1 starts pose 11", "Motorbike: button sequence 2 starts pose 14",
                          "Pickup: player 0 collects bail points", "Pedestrian: thrown by player 0",
                          "Pedestrian: jumps aside from player 0", "Shutdown: done"]
-# The start's chime from an emitter without a zone; the bike braked to a
+# The start's chime from an emitter without a zone; the heat haze from no
+# distance (a shimmer); the bike braked to a
 # stop with its bars turned: its rider settles into the idle holding them
 # turned.
 RUNS.append(("idle", "TourIdle", "TourIdle", [], 360, {150: "idle_bars"}))
-EXPECTED["idle"] = ["'s one-shot where the listener is", "Tour idle: the bike stands at the start",
+EXPECTED["idle"] = ["'s one-shot where the listener is", "Heat haze: strength 0.00, on",
+                    "Tour idle: the bike stands at the start",
                     "Rider anim: the bike rider settles into the idle, the bars turned left", "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.

@@ -475,7 +475,8 @@ Object.CreateScriptedObject("levels/Demo/EditorTimer", 0, 0, 0)
 # second; the timer object saves the two (15 s); the preview off leaves the
 # cursor on the second, X deletes it; the timer loads the two back (17 s);
 # the preview on and off finds the cursor on the second again, A picks it
-# up.
+# up. Last, the preview on again and B to the next system, the crash smoke,
+# which the preview then emits until the run ends.
 EDITOR_PAD = """\
 # The particle editor (--mission=DemoEditor --frames=600).
 0.0 0 insert
@@ -524,6 +525,10 @@ EDITOR_PAD = """\
 18.1 1 release Y
 18.5 1 press A
 18.6 1 release A
+19.0 1 press Y
+19.1 1 release Y
+19.5 1 press B
+19.6 1 release B
 """
 
 

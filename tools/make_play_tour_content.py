@@ -162,6 +162,13 @@ Content/ by make_level_content.py (called from its main):
                         and a race gate of no race; a platform beside the
                         lane keeps its state with the level's as the run
                         leaves it (--mission=TourBoats --progress)
+  Levels/Demo/Scripts/TourIdle.luc, Levels/Demo/World/TourIdle.ent,
+  Host/TourIdle.pad     the bike creeps off the start with its bars turned
+                        and is braked to a stop; its rider settles into the
+                        idle with the bars still turned; as the load ends a
+                        sound emitter of a plain one-shot cue chimes; the
+                        heat haze shimmers from no distance
+                        (--mission=TourIdle)
 """
 import make_level_content as level
 import make_model_content as models
@@ -1640,6 +1647,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     make_gallery_content.main(write, checked_lua)
     write_splash(write, checked_lua)
     write_camera(write, checked_lua)
+    write_idle(write, checked_lua, run_tool, level_tool, content)
     write("Host/PartyRace.pad", race_results_pad().encode("ascii"))
     write(LEVEL + "/Scripts/TourAirTricks.luc", checked_lua(air_tricks_script(), "TourAirTricks.luc"))
     write("Host/TourAirTricks.pad", AIR_TRICKS_PAD.encode("ascii"))
@@ -1999,5 +2007,68 @@ def write_boats(write, checked_lua, run_tool, level_tool, content):
     write("Host/TourBoats.pad", BOATS_PAD.encode("ascii"))
     arguments = ["ent", content, BOATS_ENTITIES]
     for row in boats_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)
+
+
+# ---- The bike rider's idle with the bars turned ----
+
+# The bike at the start creeps forward with the bars turned left, is braked
+# to a stop (and backs up a little on the held brake); with the bars still
+# turned, its rider settles into the idle and holds the turned bars in it.
+# As the load ends, a sound emitter of a plain one-shot cue (no zone: it
+# plays where the listener is) is started and triggered: the start's chime.
+# The level's heat haze starts at no distance: the air shimmers in place of
+# the distance haze.
+IDLE_ENTITIES = LEVEL + "/World/TourIdle.ent"
+IDLE_SCRIPT = """\
+-- The bike rider's idle with the bars turned (--mission=TourIdle,
+-- Content/Host/TourIdle.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+-- The tour's own entities beside the level's.
+LoadMapEntities("%s")
+LoadLevel("Demo")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+HeatHaze.SetStartDistance(0)
+HeatHaze.ApplySettings()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, %g, %g)
+State.StartMission()
+print("Tour idle: the bike stands at the start")
+""" % ((IDLE_ENTITIES,) + level.demo_world.START)
+
+IDLE_PAD = """\
+# The bike rider's idle with the bars turned (--mission=TourIdle --frames=420
+# --pad-script=Content/Host/TourIdle.pad).
+0.0 0 insert
+1.0 0 press A
+1.2 0 stick LX -32000
+1.5 0 release A
+1.5 0 press B
+3.0 0 release B
+"""
+
+
+def idle_entities():
+    # The load's end (a start relay): the emitter started, then triggered;
+    # the emitter: cue, not started at once, volume and pitch, position,
+    # angles, mode 0 (no zone), inner and outer half extents, nothing followed.
+    rows = [["10", "IdleStart"] + _pair("IdleGo", TRIGGER)]
+    rows.append(["100", "IdleGo"] + _pair("IdleChime", ACTIVATE) + _pair("IdleChime", TRIGGER))
+    rows.append(["55", "IdleChime", "id:UI_Accept", "u:0"] + _f(1.0, 1.0) + _f(*level.demo_world.START) +
+                _f(0, 0, 0) + ["u:0"] + _f(5.0, 5.0, 5.0) + _f(30.0, 30.0, 30.0) + ["id:"])
+    return rows
+
+
+def write_idle(write, checked_lua, run_tool, level_tool, content):
+    write(LEVEL + "/Scripts/TourIdle.luc", checked_lua(IDLE_SCRIPT, "TourIdle.luc"))
+    write("Host/TourIdle.pad", IDLE_PAD.encode("ascii"))
+    arguments = ["ent", content, IDLE_ENTITIES]
+    for row in idle_entities():
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)

@@ -6,7 +6,8 @@ turns the preview on and off, moves the cursor, turns the orbit and pulls
 the camera back; it cycles the system, places one, turns and scales the
 cursor in the editor's other modes and places a second; the mission's timer
 saves the two, the pad deletes one, the timer loads them back and the pad
-picks the second up again. The run ends with exit code 0; the editor camera
+picks the second up again; the preview, on again, cycles to the crash
+smoke and emits it until the end. The run ends with exit code 0; the editor camera
 made its editor and became the viewport's camera; the preview loaded the
 editor's template; the view the camera took from the editor moved with the
 pad; each edit is logged in its order, the second placement turned off
@@ -25,17 +26,18 @@ import tempfile
 
 ZORVEX, SOURCE = sys.argv[1:3]
 CONTENT = os.path.join(SOURCE, "Content")
-FRAMES = 1400  # the pad is done by 19 s
+FRAMES = 1400  # the pad is done by 20 s
 
 # The edits in their order: the next system, the first placement, the modes
 # (turning, scaling, moving), the second placement, the save of both, the
-# second deleted, both loaded back, the second picked up.
+# second deleted, both loaded back, the second picked up, the crash smoke
+# previewed.
 EDITS = ["ParticleEditor: system 1 of 3, 'SparkFountain'", "ParticleEditor: entry 0 placed: 'SparkFountain'",
          "ParticleEditor: mode R ", "ParticleEditor: mode S ", "ParticleEditor: mode T ",
          "ParticleEditor: entry 1 placed: 'SparkFountain'",
          "ParticleEditor: 2 entries saved to 'Settings\\ParticleEditor.tpd'", "ParticleEditor: entry 1 deleted, 1 left",
          "ParticleEditor: 2 entries loaded from 'Settings\\ParticleEditor.tpd', 2 kept",
-         "ParticleEditor: entry 1 ('SparkFountain') picked up, 1 left"]
+         "ParticleEditor: entry 1 ('SparkFountain') picked up, 1 left", "ParticleEditor: system 2 of 3, 'CrashSmoke'"]
 SECOND = re.compile(r"^ParticleEditor: entry 1 placed: '[^']*' at \(.*\) facing \(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\)$",
                     re.M)
 SCALED = re.compile(r"^ParticleEditor: mode T \(scale ([0-9.]+), ([0-9.]+)\)$", re.M)

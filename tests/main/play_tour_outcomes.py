@@ -172,6 +172,11 @@ run meets, run side by side (each its own process and user data):
   the lane towards the bike, which rides into its bow and bails; radar
   markers follow a riding-points pickup, a node of the boat's loop and a
   race gate; a platform beside the lane saves its state with the level's.
+- idle (--mission=TourIdle): as the load ends a sound emitter of a plain
+  one-shot cue (no zone) chimes where the listener is, and the heat haze,
+  starting at no distance, shimmers; the bike creeps off
+  the start with its bars turned left and is braked to a stop; its rider
+  settles into the idle with the bars still turned.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -560,6 +565,14 @@ EXPECTED["boats"] = ["LevelBoat: the speed boat set on its path at (50.0, -8.5, 
                      "Collision: first contact of a vehicle with a moving mesh", "Rider: player 0 bails",
                      "In-game: leaving", "Map entities: mover ", " saved its state (moving, direction ",
                      "Shutdown: done"]
+# The start's chime from an emitter without a zone; the heat haze from no
+# distance (a shimmer); the bike braked to a
+# stop with its bars turned: its rider settles into the idle holding them
+# turned.
+RUNS.append(("idle", "TourIdle", "TourIdle", [], 360, {150: "idle_bars"}))
+EXPECTED["idle"] = ["'s one-shot where the listener is", "Heat haze: strength 0.00, on",
+                    "Tour idle: the bike stands at the start",
+                    "Rider anim: the bike rider settles into the idle, the bars turned left", "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}

@@ -204,6 +204,10 @@ void BikeRiderAnimManager::SettleOrIdle(float dt) {
   if (std::fabs(mJumpAxis) <= 0.05f && std::fabs(mLeanAxis) <= 0.05f && mLookAmount <= 0.02f) {
     PlayFrames(kRiderIdleIn, t.mIdleIntoFrame1, t.mIdleIntoFrame2, mStaticClip, kChannelReverse, t.mIdleIntoSpeed,
                mStaticBikeClip, kChannelReverse, t.mIdleIntoSpeed);
+    const char* bars = mSteerAxis < 0.0f   ? ", the bars turned left"
+                       : mSteerAxis > 0.0f ? ", the bars turned right"
+                                           : "";
+    DebugTrace("Rider anim: the bike rider settles into the idle%s\n", bars);
     mIdleTimer = 0.0f;
     mKickTimer = kIdleKickTime;
     return;

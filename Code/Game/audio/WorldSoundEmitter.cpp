@@ -253,6 +253,7 @@ void WorldSoundEmitter::TriggerEntry(int32_t id) {
       mpOwner->PlayEmitterCue3D(entry.mCue, entry.mFadeLevel * entry.mVolumeScale * SphereZoneVolume(entry),
                                 entry.mPitch, entry.mPosition);
     } else {
+      DebugTrace("Sound: emitter %d's one-shot where the listener is\n", static_cast<int>(id));
       mpOwner->PlayEmitterCue(entry.mCue, entry.mFadeLevel * entry.mVolumeScale, entry.mPitch);
     }
   }

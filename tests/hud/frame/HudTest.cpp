@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/controls/Controls.h"
-#include "game/modes/GameModes.h"
+#include "game/modes/Modes.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/elements/Elements.h"

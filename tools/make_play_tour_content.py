@@ -169,6 +169,13 @@ Content/ by make_level_content.py (called from its main):
                         sound emitter of a plain one-shot cue chimes; the
                         heat haze shimmers from no distance
                         (--mission=TourIdle)
+  Levels/Demo/Scripts/TourHitch.luc, Levels/Demo/World/TourHitch.ent,
+  Host/TourHitch.pad    the bike rides through a standing and a spinning
+                        token (taken) and past a passenger who rides behind
+                        the rider for two seconds (a spawner makes the
+                        passenger's parcel and takes it away again); the
+                        replay shows the tokens until they were taken
+                        (--mission=TourHitch)
 """
 import make_level_content as level
 import make_model_content as models
@@ -1662,6 +1669,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)
     write_boats(write, checked_lua, run_tool, level_tool, content)
+    write_hitch(write, checked_lua, run_tool, level_tool, content)
 
 
 # ---- A course read from its data file ----
@@ -2070,5 +2078,56 @@ def write_idle(write, checked_lua, run_tool, level_tool, content):
     write("Host/TourIdle.pad", IDLE_PAD.encode("ascii"))
     arguments = ["ent", content, IDLE_ENTITIES]
     for row in idle_entities():
+        arguments += ["--entity"] + row
+    run_tool(level_tool, arguments)
+
+
+# ---- Hitch: a bumped barrel set back, tokens taken, a passenger ----
+
+# The lane left of the start (x -38, heading +z), clear to the quarter
+# pipe: the bike stands beside the level's physical barrel (x -40) and
+# rides on through a standing token and a spinning one (each taken: it
+# vanishes and stops) and past a passenger who climbs on behind the rider
+# and lets go two seconds later; the passenger's parcel is spawned beside
+# the stop as it climbs on and taken away as it lets go. The replay then
+# plays the ride back, the tokens shown until they were taken.
+HITCH_X = -38.0
+HITCH_START = (HITCH_X, -8.0, 8.0)
+HITCH_ENTITIES = LEVEL + "/World/TourHitch.ent"
+HITCH_SCRIPT = _mission(HITCH_ENTITIES, "", """\
+MoveVehicle(0, %(x)g, %(y)g, %(z)g)
+Object.CreateScriptedObject("levels/Demo/Token", %(x)g, -8, 30)
+Object.CreateScriptedObject("levels/Demo/Token", %(odd)g, -8, 42)
+PassengerParcel = "HitchParcel"
+Object.CreateScriptedObject("levels/Demo/Passenger", %(x)g, -9, 58)
+Object.CreateScriptedObject("levels/Demo/ReplayTimer", 0, 0, 0)
+print("Tour hitch: the bike beside the barrel, the tokens and the passenger")
+""" % {"x": HITCH_X, "y": HITCH_START[1], "z": HITCH_START[2], "odd": HITCH_X + 1.0})
+
+
+def hitch_entities():
+    # The passenger's parcel (the physical prop's spawner, spawned on
+    # trigger) beside the passenger's stop.
+    return [["57", "HitchParcel", "u:701", "u:0"] + _f(HITCH_X - 3.0, -7.6, 58.0) + _f(0, 0, 0) + _pair("", 0) +
+            _pair("", 0) + ["u:0", "u:0", "u:1", "u:0", "i:0"]]
+
+
+HITCH_PAD = """\
+# The hitch tour (--mission=TourHitch --frames=780 --pad-script=Content/Host/TourHitch.pad).
+0.0 0 insert
+0.5 0 stick LY 16000
+0.5 0 press A
+3.5 0 release A
+3.5 0 stick LY 0
+4.5 0 press B
+6.5 0 release B
+"""
+
+
+def write_hitch(write, checked_lua, run_tool, level_tool, content):
+    write(LEVEL + "/Scripts/TourHitch.luc", checked_lua(HITCH_SCRIPT, "TourHitch.luc"))
+    write("Host/TourHitch.pad", HITCH_PAD.encode("ascii"))
+    arguments = ["ent", content, HITCH_ENTITIES]
+    for row in hitch_entities():
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)

@@ -164,6 +164,12 @@ run meets, run side by side (each its own process and user data):
 - bail_pose (--mission=TourBailPose): the bike jumps the high ramp, its
   rider bails at the top and strikes two bail poses in the air, comes down
   through a bail-points pickup and slides into two pedestrians.
+- hitch (--mission=TourHitch): the bike rides through a standing and a
+  spinning token, each taken as it passes, and past a passenger who
+  climbs on behind the rider and holds on for two seconds; a spawner
+  makes the passenger's parcel as it climbs on and takes it away as it
+  lets go; the replay then shows the tokens again until the moment they
+  were taken.
 - air_tricks (--players=4 --mission=TourAirTricks): the ATV, the kart, the
   trike and the mini car drop from their heights over unsafe ground, each
   rider asking for an air trick; the kart and the trike land inside theirs
@@ -573,6 +579,20 @@ RUNS.append(("idle", "TourIdle", "TourIdle", [], 360, {150: "idle_bars"}))
 EXPECTED["idle"] = ["'s one-shot where the listener is", "Heat haze: strength 0.00, on",
                     "Tour idle: the bike stands at the start",
                     "Rider anim: the bike rider settles into the idle, the bars turned left", "Shutdown: done"]
+# The bike rides through a standing and a spinning token (each taken: it
+# vanishes and its object stops) and past a passenger who holds on behind
+# the rider for two seconds; a spawner makes the passenger's parcel as it
+# climbs on and takes it away as it lets go. The replay shows the tokens
+# again until it passes the moment they were taken.
+RUNS.append(("hitch", "TourHitch", "TourHitch", [], 780, {260: "hitch_passenger", 620: "hitch_replay"}))
+EXPECTED["hitch"] = ["Tour hitch: the bike beside the barrel, the tokens and the passenger",
+                     "Token: standing token taken by player 0 (1 taken)",
+                     "Token: spinning token taken by player 0 (2 taken)",
+                     "ScriptObject: 'Passenger' holds on behind the first vehicle's rider",
+                     "Passenger: on the back of player 0's bike", "made 'TOK_Sushi'", "Passenger: let go",
+                     "ScriptObject: 'TOK_Sushi' killed", "ReplayTimer: the ride played back",
+                     "Replay: 'Token' shown again for the replay",
+                     "Replay: 'Token' hidden again as the replay passes its end", "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}

@@ -56,6 +56,8 @@ bool HudHooks::ShowElement(int32_t, int32_t, bool) { return false; }
 void HudHooks::EndBailView(int32_t) {}
 bool HudHooks::HideElement(int32_t, int32_t, bool) { return false; }
 bool HudHooks::SetScoreWatcherScore(int32_t, int32_t) { return false; }
+bool HudHooks::SetBonusScorePlayers(int32_t, int32_t) { return false; }
+bool HudHooks::SetBonusScore(int32_t, int32_t, float) { return false; }
 bool HudHooks::SetScrollListText(int32_t, const char*) { return false; }
 bool HudHooks::HideScrollList(int32_t) { return false; }
 

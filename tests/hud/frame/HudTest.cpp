@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/controls/Controls.h"
+#include "game/modes/Modes.h"
 #include "gui/strategies/Strategies.h"
 #include "gui/widgets/Widgets.h"
 #include "hud/elements/Elements.h"
@@ -201,6 +202,32 @@ TEST_F(HudTest, ThePlayersSeeTheirViewportsFade) {
 }
 
 }  // namespace
+
+// The bonus games' turns: the top-score mode's score table is viewport 0's
+// bonus-game scores, rebuilt for the mode's players and given each best as
+// it is judged (listed best first).
+TEST_F(HudTest, TheTopScoreModesTableReachesViewport0sBonusScores) {
+  const int32_t type = GetGameSetup().mMissionType;
+  GetGameSetup().mMissionType = 14;
+  Viewport viewport(nullptr, 0);
+  viewport.SetRect(cRect(-1.0f, -1.0f, 2.0f, 2.0f));
+  host.viewports = {&viewport};
+  ASSERT_TRUE(viewport.AddHud());
+  Hud* hud = GetViewportHud(0);
+  ASSERT_NE(hud, nullptr);
+  const auto* table = hud->GetElementAs<cHudBonusGameScores>(kHudBonusGameScores);
+  ASSERT_NE(table, nullptr);
+  GetPartyWorld().SetScoreTablePlayers(2);
+  EXPECT_EQ(table->GetCount(), 2);
+  GetPartyWorld().SetScoreTableScore(0, 28.06f);
+  GetPartyWorld().SetScoreTableScore(1, 33.37f);
+  EXPECT_STREQ(table->GetLineText(0), "Player 2 Score 33.37");
+  EXPECT_STREQ(table->GetLineText(1), "Player 1 Score 28.06");
+  EXPECT_FALSE(GetHudHooks().SetBonusScore(1, 0, 1.0f));
+  viewport.RemoveChild(hud, cDisplayObjectList::kRemoveDestroy);
+  host.viewports.clear();
+  GetGameSetup().mMissionType = type;
+}
 
 // The map entities' score-watcher bar: only a HUD built with the session's
 // flag has one; the hooks set its number and show and hide slot 10.

@@ -140,12 +140,16 @@ void PartyWorld::ShowMessage(const char* text) {
   if (text != nullptr) DebugPrintf("Party: \"%s\"\n", text);
 }
 
+// The table is viewport 0's: the players take turns on one screen.
 void PartyWorld::SetScoreTablePlayers(int32_t count) {
   DebugPrintf("Party: the score table holds %d players\n", static_cast<int>(count));
+  if (!GetHudHooks().SetBonusScorePlayers(0, count)) DebugTrace("Party: no bonus-game score table to fill\n");
 }
 
 void PartyWorld::SetScoreTableScore(int32_t participant, float score) {
   DebugPrintf("Party: player %d scores %.2f\n", static_cast<int>(participant + 1), static_cast<double>(score));
+  if (GetHudHooks().SetBonusScore(0, participant, score))
+    DebugTrace("Party: the HUD's score table shows player %d's score\n", static_cast<int>(participant + 1));
 }
 
 bool PartyWorld::SetRespotEntity(Player& player, uint32_t entityId, bool oneShot) {

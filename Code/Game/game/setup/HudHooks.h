@@ -121,6 +121,10 @@ class HudHooks {
   virtual void EndBailView(int32_t viewport);
   // The number the viewport's score-watcher bar shows; false without one.
   virtual bool SetScoreWatcherScore(int32_t viewport, int32_t value);
+  // The viewport's bonus-game score table (slot 4): its lines rebuilt for a
+  // number of players, and one player's score; false without one.
+  virtual bool SetBonusScorePlayers(int32_t viewport, int32_t count);
+  virtual bool SetBonusScore(int32_t viewport, int32_t player, float score);
   // The viewport's scroll list (slot 7): its message set, and the panel put
   // away; the slot's show and hide stay the caller's. False without one.
   virtual bool SetScrollListText(int32_t viewport, const char* text);

@@ -243,6 +243,16 @@ class HudFrameHooks : public HudHooks {
     bar->SetScore(value);
     return true;
   }
+  bool SetBonusScorePlayers(int32_t viewport, int32_t count) override {
+    Hud* hud = GetViewportHud(viewport);
+    cHudBonusGameScores* table = hud != nullptr ? hud->GetElementAs<cHudBonusGameScores>(kHudBonusGameScores) : nullptr;
+    return table != nullptr && table->Build(count);
+  }
+  bool SetBonusScore(int32_t viewport, int32_t player, float score) override {
+    Hud* hud = GetViewportHud(viewport);
+    cHudBonusGameScores* table = hud != nullptr ? hud->GetElementAs<cHudBonusGameScores>(kHudBonusGameScores) : nullptr;
+    return table != nullptr && table->SetPlayerScore(player, score);
+  }
   bool SetScrollListText(int32_t viewport, const char* text) override {
     cHudScrollList* list = ScrollListOf(viewport);
     if (list == nullptr || text == nullptr) return false;

@@ -345,6 +345,7 @@ bool ScriptObject::Initialise() {
 }
 
 void ScriptObject::Kill() {
+  DebugTrace("ScriptObject: '%s' killed\n", mName);
   // The ragdoll leaves the manager before the manager goes.
   if (mbRagdollAttached) {
     if (mpRope != nullptr && mbRopeAttached) mpRope->RemoveFromPhysics();
@@ -1100,6 +1101,7 @@ void ScriptObject::Update() {
   if (mbRespotWhenUnseen && mbResetPending) {
     mUnseenTimer += dt;
     if (mUnseenTimer >= 5.0f && IsUnseen()) {
+      DebugTrace("ScriptObject: '%s' unseen since its bump; set back at its start\n", mName);
       RespotToStart();
       mbResetPending = false;
       mUnseenTimer = 0.0f;

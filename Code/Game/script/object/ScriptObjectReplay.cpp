@@ -189,11 +189,15 @@ void ScriptObject::ReplayRecordFrame(float fraction, int32_t time) {
 }
 
 void ScriptObject::ShowForReplay() {
+  DebugTrace("Replay: '%s' shown again for the replay\n", mName);
   Activate();
   mbShownByReplay = true;
 }
 
-void ScriptObject::HideAfterReplay() { Deactivate(); }
+void ScriptObject::HideAfterReplay() {
+  DebugTrace("Replay: '%s' hidden again as the replay passes its end\n", mName);
+  Deactivate();
+}
 
 void ScriptObject::ReplayBeginPlayback(int32_t segment) {
   if (mRotation >= 0) {

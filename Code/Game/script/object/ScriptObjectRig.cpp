@@ -356,6 +356,7 @@ void ScriptObject::AttachPassenger(int32_t clip) {
     hold->Init(&part, h.mPoint, vehicle, (world - p) * inverse, h.mDistance);
   }
   mbPassengerInWorld = true;
+  DebugTrace("ScriptObject: '%s' holds on behind the first vehicle's rider\n", mName);
 }
 
 void ScriptObject::FreePassengerHolds() {

@@ -253,15 +253,17 @@ def skin_quads():
 
 
 # Mesh flags of the world: both sides drawn (0x2); the pane alpha-blended (0x4);
-# the pond's light patches added (0x8) and added by their alpha (0x10).
+# the pond's light patches added (0x8), added by their alpha (0x10) and
+# taken away (0x8000).
 DOUBLE_SIDED = 0x2
 BLENDED = 0x4
 ADDITIVE = 0x8
 ADDITIVE_ALPHA = 0x10
+SUBTRACTIVE = 0x8000
 
-# Two patches of light lying on the pond's far end, left to right: a warm
-# glow and a green shimmer blended by its alpha.
-LIGHT_PATCHES = [(ADDITIVE, 0xFF603018), (ADDITIVE_ALPHA, 0x9030C050)]
+# Three patches of light lying on the pond's far end, left to right: a warm
+# glow, a green shimmer blended by its alpha and a dark stain.
+LIGHT_PATCHES = [(ADDITIVE, 0xFF603018), (ADDITIVE_ALPHA, 0x9030C050), (SUBTRACTIVE, 0xFF383838)]
 LIGHT_PATCH_Z, LIGHT_PATCH_DEPTH, LIGHT_PATCH_WIDTH = 40.4, 1.0, 1.5
 
 

@@ -92,7 +92,13 @@ void BeforeSubtractive() {
   Renderer::DisableZWrite();
   Renderer::SetBlendMode(0, 5);
 }
-void AfterSubtractive() { Renderer::SetBlendAlphaRef(1); }
+// A subtractive mesh is drawn among the opaque ones: it hands the opaque
+// state on, or the models drawn next would write no depth.
+void AfterSubtractive() {
+  Renderer::SetBlendAlphaRef(1);
+  Renderer::EnableZWrite();
+  RenderState::DisableAlphaBlend();
+}
 void BeforeAlpha() {
   Renderer::DisableZWrite();
   RenderState::EnableAlphaBlend();

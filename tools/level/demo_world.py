@@ -280,6 +280,18 @@ def light_patches():
     return out
 
 
+# Two grassy mounds past the pond's far end, each one curved patch: a grid
+# patch, and a strip patch (a ridge curved across x). (kind, x0, z0, x1, z1,
+# rise, colour); they are seen, not ridden on.
+MOUNDS = [("grid", -16.5, 45.0, -14.5, 46.5, 0.35, 0xFF4E8A36), ("strip", -13.5, 45.0, -11.5, 46.5, 0.35, 0xFF6FA848)]
+
+
+def mounds():
+    """The mounds as (kind, x0, z0, x1, z1, y, rise, texture, flags, colour)."""
+    return [(kind, x0, z0, x1, z1, FLOOR_Y, rise, 0, DOUBLE_SIDED, colour)
+            for kind, x0, z0, x1, z1, rise, colour in MOUNDS]
+
+
 def world_leaves():
     """Leaves of (a, b, c, d, texture, flags, colour) meshes: the ground's
     blocks, each shape, and the pane (seen, not ridden on)."""

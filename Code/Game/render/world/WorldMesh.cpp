@@ -305,6 +305,9 @@ int32_t WorldMesh::Build(const uint8_t* record, size_t bytes, const WorldTexture
   };
   for (uint32_t p = 0; p < h.stripPatches; ++p) appendPatch(stripPatches + size_t(p) * kPatchBytes, true);
   for (uint32_t p = 0; p < h.gridPatches; ++p) appendPatch(gridPatches + size_t(p) * kPatchBytes, false);
+  if (h.gridPatches + h.stripPatches > 0)
+    DebugTrace("World mesh: %u grid and %u strip patches at tessellation level %d\n", unsigned(h.gridPatches),
+               unsigned(h.stripPatches), int(level));
 
   UvAnimator* animated[3] = {};
   bool anyAnimated = false;

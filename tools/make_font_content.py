@@ -31,6 +31,7 @@ CONTENT = os.path.join(TOP, "Content")
 FACES = "/usr/share/fonts/truetype/dejavu"
 LICENCE = "/usr/share/doc/fonts-dejavu-core/copyright"
 ARGB8888 = 32
+INDEX8 = 64
 
 # (texture name, face file, pixel size, atlas width); the atlas is as high
 # as it needs, in powers of two.
@@ -64,6 +65,21 @@ def bog(image):
     for r, g, b, a in image.getdata():
         pixels += bytes((b, g, r, a))
     return header + bytes(pixels)
+
+
+def paletted_bog(image):
+    """An INDEX8 BOG texture of one level from an RGBA image of at most 256
+    colours: each colour one palette entry, so the texels are those bog()
+    would store (the unused entries are transparent black)."""
+    width, height = image.size
+    texels = list(image.getdata())
+    colours = sorted(set(texels))
+    if len(colours) > 256:
+        raise ValueError("a paletted texture holds at most 256 colours, this one %d" % len(colours))
+    index = {c: i for i, c in enumerate(colours)}
+    palette = b"".join(bytes((b, g, r, a)) for r, g, b, a in colours) + bytes(4 * (256 - len(colours)))
+    header = b"BOG 1.01   \0" + struct.pack("<4I", INDEX8, width, height, 1) + bytes(12)
+    return header + palette + bytes(index[t] for t in texels)
 
 
 def unit(texel, size):

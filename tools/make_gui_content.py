@@ -61,7 +61,8 @@ and the HUD's atlases (a .bog with its .bed of named frames):
   gui/deportation_passport the right-hand notice's passport (its globe is
                            the map pages' gui/deportation_globe)
   gui/flags                the language page's flags: "english", "spanish",
-                           "german", "french", "italian" (128 x 64 cells)
+                           "german", "french", "italian" (128 x 64 cells;
+                           paletted, 8-bit indices)
   gui/fevolume             the pause menu's volume: "plus", "minus", "bar",
                            "on", "off"
   gui/chain_bones          the stats windows' segments: "bones" (the rider
@@ -89,7 +90,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_font_content import bog, box_file, rectangle  # noqa: E402
+from make_font_content import bog, box_file, paletted_bog, rectangle  # noqa: E402
 import make_map_content  # noqa: E402
 
 
@@ -180,8 +181,9 @@ RED = (206, 5, 5, 255)
 DARK = (30, 24, 20, 230)
 
 
-def atlas(Image, name, frames, width):
-    """frames: (frame name, image), packed in rows two texels apart."""
+def atlas(Image, name, frames, width, store=bog):
+    """frames: (frame name, image), packed in rows two texels apart; store
+    writes the sheet (paletted_bog for a sheet of few colours)."""
     x, y, row, boxes, placed = 2, 2, 0, [], []
     for frame, image in frames:
         w, h = image.size
@@ -197,7 +199,7 @@ def atlas(Image, name, frames, width):
     for image, px, py in placed:
         sheet.paste(image, (px, py))
     base = os.path.basename(name)
-    return [(name + ".bog", bog(sheet)), (name + ".bed", box_file(base, width, height, boxes))]
+    return [(name + ".bog", store(sheet)), (name + ".bed", box_file(base, width, height, boxes))]
 
 
 def hud_atlases(Image, ImageDraw):
@@ -459,7 +461,8 @@ def boot_and_menu_pictures(Image, ImageDraw):
             draw.rectangle((n * 128 // 3, 0, (n + 1) * 128 // 3 - 1, 63), fill=colour + (255,))
         draw.rectangle((0, 0, 127, 63), outline=CREAM, width=2)
         cells.append((name, flag))
-    out += atlas(Image, "gui/flags", cells, 256)
+    # Flat stripes: the sheet is stored paletted.
+    out += atlas(Image, "gui/flags", cells, 256, paletted_bog)
 
     return out
 

@@ -2078,6 +2078,9 @@ def main(write, level_tool, content):
                     world += ["--animate", str(index)]
             if (a, b, c, d) == SIGN_QUAD:
                 world += ["--cell", "0.5", "0.5"]
+    world += ["--leaf"]
+    for kind, x0, z0, x1, z1, y, rise, texture, flags, colour in demo_world.mounds():
+        world += ["--patch", kind] + numbers((x0, z0, x1, z1, y, rise)) + [str(texture), str(flags), "0x%08X" % colour]
     for name, _ in WORLD_TEX_ANIMS:
         world += ["--texanim", name]
     for tag, model, position, size, rows, colour in WORLD_OBJECTS:

@@ -381,7 +381,10 @@ EXPECTED = {
               'Player 0: rider "Riders/DemoRider" loaded on vehicle type 5', "Tour mower: the lawn mower started",
               "Car 'Mower': settled on safe ground", "trick 2 begun",
               "Rider anim: the seated rider of vehicle type 5 takes the reverse pose", "Shutdown: done"],
-    "hill": ["World: texture animation 'water' bound", "Texture 'Objects\\Demo\\tour_hill.bog': 16 x 16, paletted",
+    # The world's two mounds past the pond are curved patches, one of each kind.
+    "hill": ["World: texture animation 'water' bound",
+             "World mesh: 1 grid and 0 strip patches at tessellation level 5",
+             "World mesh: 0 grid and 1 strip patches at tessellation level 5", "Texture 'Objects\\Demo\\tour_hill.bog': 16 x 16, paletted",
              "Model 'Objects/Demo/tour_hill.rom': 1 curved patch at tessellation level 5",
              "Tour hill: the bike stands in the pond; the hill stands beyond it", "Shutdown: done"],
     # As the load ends, the sound emitter's box zone started, triggered (the

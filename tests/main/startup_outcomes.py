@@ -416,7 +416,7 @@ def render_lists_startup(top):
 # frames run, the game is left and the level let go; nothing on the way fails.
 DEMO_LEVEL_STEPS = [
     "StartLoadingScreen: level world made; 2 materials, 4 smasher and 2 physical definitions",
-    "World file '/Levels\\Demo/World/Demo.row' loaded: 40 leaves of 176 meshes, 2 textures, 3 light records, 4 boxes, "
+    "World file '/Levels\\Demo/World/Demo.row' loaded: 41 leaves of 179 meshes, 2 textures, 3 light records, 4 boxes, "
     "8 objects",
     "Demo level: fog, sun, heat haze, a halo and the box01 smasher",
     "LoadSkyDome: sky dome sky_dome.rom made",

@@ -458,9 +458,12 @@ EXPECTED = {
                  'Multiplayer options: row 0 shows "10 mins"', "Multiplayer options: 10 minutes, 3 laps chosen",
                  "Shutdown: done"],
     # The flags wheel steps down on Right; the legal screen is in Italian.
-    "page_language": ["Language select: flag 1 (spanish)", "Language select: flag 2 (german)",
+    # The flags' sheet is paletted: loaded with its palette, and both freed as the page goes.
+    "page_language": ["Texture 'gui/flags.bog': 256 x 512, paletted",
+                      "Language select: flag 1 (spanish)", "Language select: flag 2 (german)",
                       "Language select: flag 1 (spanish)", "Language select: flag 1 chosen, language 4",
-                      "Front end: ID_LANGUAGESELECT_STATE -> ID_ZORVEXLEGAL_STATE"],
+                      "Front end: ID_LANGUAGESELECT_STATE -> ID_ZORVEXLEGAL_STATE",
+                      "Texture 'gui/flags.bog': freed with its palette"],
     "page_display_mode": ["Display mode page: DISPLAYHZ", "Display mode page: TESTINGHZ", "Display mode page: DISPLAYHZ",
                           "Display mode page: CONFIRMHZ", "Display mode page: DISPLAYHZ",
                           "Display mode page: CONFIRMHZ", "Front end: ID_TESTINGHZ_STATE -> ID_ZORVEXLEGAL_STATE"],

@@ -253,15 +253,17 @@ def skin_quads():
 
 
 # Mesh flags of the world: both sides drawn (0x2); the pane alpha-blended (0x4);
-# the pond's light patches added (0x8) and added by their alpha (0x10).
+# the pond's light patches added (0x8), added by their alpha (0x10) and
+# taken away (0x8000).
 DOUBLE_SIDED = 0x2
 BLENDED = 0x4
 ADDITIVE = 0x8
 ADDITIVE_ALPHA = 0x10
+SUBTRACTIVE = 0x8000
 
-# Two patches of light lying on the pond's far end, left to right: a warm
-# glow and a green shimmer blended by its alpha.
-LIGHT_PATCHES = [(ADDITIVE, 0xFF603018), (ADDITIVE_ALPHA, 0x9030C050)]
+# Three patches of light lying on the pond's far end, left to right: a warm
+# glow, a green shimmer blended by its alpha and a dark stain.
+LIGHT_PATCHES = [(ADDITIVE, 0xFF603018), (ADDITIVE_ALPHA, 0x9030C050), (SUBTRACTIVE, 0xFF383838)]
 LIGHT_PATCH_Z, LIGHT_PATCH_DEPTH, LIGHT_PATCH_WIDTH = 40.4, 1.0, 1.5
 
 
@@ -276,6 +278,18 @@ def light_patches():
         corners = [(x0, y, z0), (x0, y, z1), (x1, y, z1), (x1, y, z0)]
         out.append(face(corners, (0, 1, 0), HARD, colour)[:4] + (0, DOUBLE_SIDED | flags, colour))
     return out
+
+
+# Two grassy mounds past the pond's far end, each one curved patch: a grid
+# patch, and a strip patch (a ridge curved across x). (kind, x0, z0, x1, z1,
+# rise, colour); they are seen, not ridden on.
+MOUNDS = [("grid", -16.5, 45.0, -14.5, 46.5, 0.35, 0xFF4E8A36), ("strip", -13.5, 45.0, -11.5, 46.5, 0.35, 0xFF6FA848)]
+
+
+def mounds():
+    """The mounds as (kind, x0, z0, x1, z1, y, rise, texture, flags, colour)."""
+    return [(kind, x0, z0, x1, z1, FLOOR_Y, rise, 0, DOUBLE_SIDED, colour)
+            for kind, x0, z0, x1, z1, rise, colour in MOUNDS]
 
 
 def world_leaves():

@@ -10,7 +10,8 @@
 //   zorvex-level row CONTENT FILE [--texture NAME]...
 //                     [--light NAME TYPE RANGE PX PY PZ DX DY DZ R G B]...
 //                     [--leaf] [--mesh AX AY AZ BX BY BZ CX CY CZ DX DY DZ TEXTURE FLAGS COLOUR
-//                     [--animate ANIM] [--cell SU SV]]... [--texanim NAME]...
+//                     [--animate ANIM] [--cell SU SV]]...
+//                     [--patch KIND X0 Z0 X1 Z1 Y HEIGHT TEXTURE FLAGS COLOUR]... [--texanim NAME]...
 //                     [--object TAG MODEL X Y Z [--size S] [--rows R0 ... R8] [--colour ARGB]]...
 //                     [--worldbox NAME CX CY CZ SX SY SZ]...
 //   zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...
@@ -31,6 +32,9 @@
 // --animate gives the last mesh's first layer the texture animation ANIM, an
 // index into the world's animation table, whose names --texanim lists;
 // --cell scales its texture coordinates to one SU x SV cell of a sheet.
+// --patch adds a mesh of one curved patch (KIND grid or strip) over X0..X1,
+// Z0..Z1 at height Y: a grid patch is a mound whose inner control points
+// rise by HEIGHT, a strip patch a ridge along z of that height.
 // A point's orientation is the identity unless --rows gives its nine
 // numbers (rows right, up, forward). An animation's periods are seconds per
 // cycle (0 stands still); a frame animation's cells follow it at FPS frames
@@ -71,7 +75,8 @@ constexpr const char kUsage[] =
     "       zorvex-level kdt CONTENT FILE [--quad AX AY AZ BX BY BZ CX CY CZ DX DY DZ MATERIAL]...\n"
     "       zorvex-level row CONTENT FILE [--texture NAME]... [--light NAME TYPE RANGE PX PY PZ DX DY DZ R G B]...\n"
     "                        [--leaf] [--mesh AX AY AZ BX BY BZ CX CY CZ DX DY DZ TEXTURE FLAGS COLOUR\n"
-    "                        [--animate ANIM] [--cell SU SV]]... [--texanim NAME]...\n"
+    "                        [--animate ANIM] [--cell SU SV]]...\n"
+    "                        [--patch KIND X0 Z0 X1 Z1 Y HEIGHT TEXTURE FLAGS COLOUR]... [--texanim NAME]...\n"
     "                        [--object TAG MODEL X Y Z [--size S] [--rows R0 ... R8] [--colour ARGB]]...\n"
     "                        [--worldbox NAME CX CY CZ SX SY SZ]...\n"
     "       zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...\n"
@@ -269,6 +274,23 @@ int WriteWorld(int argc, char** argv, const char* file) {
       leaves.back().push_back(RowMesh::Quad({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]},
                                             {v[9], v[10], v[11]}, words[2], words[0], words[1]));
       i += 16;
+    } else if (std::strcmp(argv[i], "--patch") == 0 && i + 1 < argc &&
+               (std::strcmp(argv[i + 1], "grid") == 0 || std::strcmp(argv[i + 1], "strip") == 0) &&
+               Numbers(argc, argv, i + 2, 6, v) && i + 10 < argc && Word(argv[i + 8], &words[0]) &&
+               Word(argv[i + 9], &words[1]) && Word(argv[i + 10], &words[2])) {
+      if (words[0] >= textures) {
+        std::fprintf(stderr, "zorvex-level: patch texture %u is not one of the %u textures given before it\n", words[0],
+                     textures);
+        return 1;
+      }
+      RowMesh mesh;
+      mesh.flags = words[1];
+      mesh.textures[0] = words[0];
+      const bool strip = std::strcmp(argv[i + 1], "strip") == 0;
+      (strip ? mesh.stripPatches : mesh.gridPatches) = 1;
+      mesh.shapes.push_back(RowPatch::Mound(v[0], v[1], v[2], v[3], v[4], v[5], words[2], strip));
+      leaves.back().push_back(mesh);
+      i += 11;
     } else if (std::strcmp(argv[i], "--animate") == 0 && i + 1 < argc && Word(argv[i + 1], &words[0]) &&
                !leaves.back().empty()) {
       leaves.back().back().animators[0] = words[0];

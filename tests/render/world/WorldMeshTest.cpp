@@ -357,5 +357,25 @@ TEST_F(WorldMeshTest, FrontBufferLayersAreClampedAndInPixels) {
   slots[3].mpName = nullptr;
 }
 
+// A subtractive mesh sorts among the opaque ones: it draws taking its colour
+// away without writing depth, then leaves the opaque pass's state for the
+// meshes and models drawn after it.
+TEST_F(WorldMeshTest, ASubtractiveMeshHandsOnTheOpaqueState) {
+  WorldRecordSpec spec;
+  spec.flags = kWorldMeshSubtractive;
+  WorldMesh* stain = Build(spec);
+  EXPECT_LT(stain->GetSortKey(), 65536.0f) << "drawn in the opaque group";
+
+  Log();
+  stain->Render(WorldMesh::kPassNormal);
+  const uint32_t draw = Find(DeviceCall::DrawIndexedVertices);
+  EXPECT_LT(FindState(RS::BlendOp, Platform::kBlendOpRevSubtract), draw);
+  EXPECT_LT(FindState(RS::ZWriteEnable, Platform::kFalse), draw);
+  EXPECT_LT(FindState(RS::AlphaRef, 0), draw);
+  EXPECT_EQ(device->GetRenderState(RS::ZWriteEnable), uint32_t(Platform::kTrue));
+  EXPECT_EQ(device->GetRenderState(RS::AlphaBlendEnable), uint32_t(Platform::kFalse));
+  EXPECT_EQ(Renderer::GetBlendAlphaRef(), 1u);
+}
+
 }  // namespace
 }  // namespace rendertest

@@ -37,6 +37,20 @@ RowMesh RowMesh::Quad(const RowVec& a, const RowVec& b, const RowVec& c, const R
   return mesh;
 }
 
+RowPatch RowPatch::Mound(float x0, float z0, float x1, float z1, float y, float height, uint32_t colour, bool ridge) {
+  RowPatch patch;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const bool inner = i > 0 && i < 3 && (ridge || (j > 0 && j < 3));
+      patch.points[4 * i + j] = {x0 + (x1 - x0) * float(i) / 3.0f, y + (inner ? height : 0.0f),
+                                 z0 + (z1 - z0) * float(j) / 3.0f};
+      patch.uv[2 * (4 * i + j)] = float(i) / 3.0f;
+      patch.uv[2 * (4 * i + j) + 1] = float(j) / 3.0f;
+    }
+  patch.colours = {colour, colour, colour, colour};
+  return patch;
+}
+
 void RowMesh::Write(LevelBytes& out) const {
   out.U32(flags);
   for (uint32_t t : textures) out.U32(t);
@@ -52,6 +66,24 @@ void RowMesh::Write(LevelBytes& out) const {
     Vec(out, v.normal);
     out.Floats(v.uv.data(), v.uv.size());
     out.U32(v.colour);
+  }
+  if (!shapes.empty()) {
+    // Corner pairs first, then the rest, in the order the game reads them.
+    static constexpr int kCornersFirstToGrid[16] = {0, 12, 15, 3, 4, 8, 1, 5, 9, 13, 2, 6, 10, 14, 7, 11};
+    for (const RowPatch& patch : shapes) {
+      out.U32(1);  // set 0 in grid form
+      out.Zeros(8);
+      for (const RowVec& p : patch.points) out.F32(p.x);
+      for (const RowVec& p : patch.points) out.F32(p.y);
+      for (const RowVec& p : patch.points) out.F32(p.z);
+      for (int k = 0; k < 16; ++k) {
+        out.F32(patch.uv[2 * kCornersFirstToGrid[k]]);
+        out.F32(patch.uv[2 * kCornersFirstToGrid[k] + 1]);
+      }
+      out.Zeros(2 * 128);
+      for (uint32_t c : patch.colours) out.U32(c);
+    }
+    return;
   }
   // Flat patches over x and z 0..3, one unit apart in y each.
   for (uint32_t p = 0; p < gridPatches + stripPatches; ++p) {
@@ -172,14 +204,18 @@ void RowWriter::Node(uint32_t meshCount, float radius, const RowVec& centre, con
 RowWriter::Bounds RowWriter::WriteSubtree(const std::vector<std::vector<RowMesh>>& leaves, size_t first, size_t count) {
   Bounds b{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
   for (size_t l = first; l < first + count; ++l)
-    for (const RowMesh& mesh : leaves[l])
-      for (const RowVertex& v : mesh.vertices) {
-        const float p[3] = {v.position.x, v.position.y, v.position.z};
+    for (const RowMesh& mesh : leaves[l]) {
+      std::vector<RowVec> points;
+      for (const RowVertex& v : mesh.vertices) points.push_back(v.position);
+      for (const RowPatch& patch : mesh.shapes) points.insert(points.end(), patch.points.begin(), patch.points.end());
+      for (const RowVec& v : points) {
+        const float p[3] = {v.x, v.y, v.z};
         for (int k = 0; k < 3; ++k) {
           b.min[k] = std::min(b.min[k], p[k]);
           b.max[k] = std::max(b.max[k], p[k]);
         }
       }
+    }
   if (b.min[0] > b.max[0]) b = Bounds{{0, 0, 0}, {0, 0, 0}};
   const RowVec centre{0.5f * (b.min[0] + b.max[0]), 0.5f * (b.min[1] + b.max[1]), 0.5f * (b.min[2] + b.max[2])};
   const float dx = b.max[0] - centre.x, dy = b.max[1] - centre.y, dz = b.max[2] - centre.z;

@@ -31,7 +31,22 @@ struct RowVertex {
   uint32_t colour = 0xFFFFFFFFu;
 };
 
-// One world mesh record: its head, triangles, vertices and flat patches.
+// One curved patch: its 4 x 4 control points in grid order (column i, row j
+// at 4i + j), the first texture set's coordinates on the same grid and its
+// four corner colours.
+struct RowPatch {
+  std::array<RowVec, 16> points;
+  std::array<float, 32> uv{};  // 16 pairs, grid order
+  std::array<uint32_t, 4> colours{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+
+  // A mound over x0..x1, z0..z1 at height y whose four inner control points
+  // rise by height, or with ridge set a ridge along z (the inner columns of
+  // control points rise all along); its texture spans 0..1 across it.
+  static RowPatch Mound(float x0, float z0, float x1, float z1, float y, float height, uint32_t colour, bool ridge);
+};
+
+// One world mesh record: its head, triangles, vertices and patches (the
+// given shapes, strip patches first, or else flat ones of the counts).
 struct RowMesh {
   static constexpr uint32_t kNone = 0xFFFFFFFFu;
   uint32_t flags = 0;
@@ -41,6 +56,7 @@ struct RowMesh {
   uint32_t gridPatches = 0;
   uint32_t stripPatches = 0;
   std::array<uint32_t, 3> animators{kNone, kNone, kNone};
+  std::vector<RowPatch> shapes;
 
   // Two triangles over the corners a, b, c, d (counter-clockwise from the
   // front), coloured and with corner texture coordinates 0..1.

@@ -143,7 +143,10 @@ bool cTexture::Free() {
   FreeBoxes();
   if (!mImageFormat) return false;
   Renderer::ForgetTexture(this);
-  if (mPalette.GetKind() != cPalette::kKindNone) mPalette.Release();
+  if (mPalette.GetKind() != cPalette::kKindNone) {
+    DebugTrace("Texture '%s': freed with its palette\n", GetName() ? GetName() : "");
+    mPalette.Release();
+  }
   mpPaletteInUse = nullptr;
   if (mpDeviceTexture) mpDeviceTexture->Release();
   if (mpDeviceCubeTexture) mpDeviceCubeTexture->Release();

@@ -92,7 +92,13 @@ void BeforeSubtractive() {
   Renderer::DisableZWrite();
   Renderer::SetBlendMode(0, 5);
 }
-void AfterSubtractive() { Renderer::SetBlendAlphaRef(1); }
+// A subtractive mesh is drawn among the opaque ones: it hands the opaque
+// state on, or the models drawn next would write no depth.
+void AfterSubtractive() {
+  Renderer::SetBlendAlphaRef(1);
+  Renderer::EnableZWrite();
+  RenderState::DisableAlphaBlend();
+}
 void BeforeAlpha() {
   Renderer::DisableZWrite();
   RenderState::EnableAlphaBlend();
@@ -299,6 +305,9 @@ int32_t WorldMesh::Build(const uint8_t* record, size_t bytes, const WorldTexture
   };
   for (uint32_t p = 0; p < h.stripPatches; ++p) appendPatch(stripPatches + size_t(p) * kPatchBytes, true);
   for (uint32_t p = 0; p < h.gridPatches; ++p) appendPatch(gridPatches + size_t(p) * kPatchBytes, false);
+  if (h.gridPatches + h.stripPatches > 0)
+    DebugTrace("World mesh: %u grid and %u strip patches at tessellation level %d\n", unsigned(h.gridPatches),
+               unsigned(h.stripPatches), int(level));
 
   UvAnimator* animated[3] = {};
   bool anyAnimated = false;

@@ -206,6 +206,7 @@ void BikeRiderAnimManager::SettleOrIdle(float dt) {
                mStaticBikeClip, kChannelReverse, t.mIdleIntoSpeed);
     mIdleTimer = 0.0f;
     mKickTimer = kIdleKickTime;
+    DebugTrace("Rider anim: the bike rider idles with a foot down\n");
     return;
   }
   const float keep = 1.0f - Fraction(dt, t.mAveragePeriodLean);

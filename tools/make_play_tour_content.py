@@ -251,12 +251,14 @@ def signs_entities():
     rows.append(["100", "SignsGo"] + _pair("SignsDice", TRIGGER) + _pair("SignsFlags", TRIGGER) +
                 _pair("SignsScore", TRIGGER) + _pair("SignsSpeech", TRIGGER) + _pair("SignsChoice", TRIGGER) +
                 _pair("SignsMore", TRIGGER))
-    # The player actions no other entity takes (turbo drained, mission
-    # seconds with no mission running, frozen off, the scripted flag, a
-    # player event, the event counts), the radar switched off, a region
+    # The player actions no other entity takes (turbo drained and refilled
+    # on the bike, mission seconds with no mission running, frozen off, the
+    # scripted flag, a player event, the event counts), the radar switched
+    # off, a region
     # cleared of traffic and pedestrians off the lane, and a counter that
     # needs both start messages before it clears the event counts.
-    rows.append(["100", "SignsMore"] + _pair("SignsDrain", TRIGGER) + _pair("SignsSeconds", TRIGGER) +
+    rows.append(["100", "SignsMore"] + _pair("SignsDrain", TRIGGER) + _pair("SignsTopUp", TRIGGER) +
+                _pair("SignsSeconds", TRIGGER) +
                 _pair("SignsThaw", TRIGGER) + _pair("SignsFlag", TRIGGER) + _pair("SignsEvent", TRIGGER) +
                 _pair("SignsRadar", DEACTIVATE) + _pair("SignsRegion", TRIGGER) + _pair("SignsCount", TRIGGER) +
                 _pair("SignsLast", TRIGGER))
@@ -273,7 +275,8 @@ def signs_entities():
     rows.append(["122", "SignsMarker", "u:0", "u:0"] + _f(2.0, -8.0, 20.0) + ["id:SignsNode"])
     rows.append(["138", "SignsNode", "u:0", "id:"] + _f(2.0, -8.0, 20.0) + _f(0, 0, 0))
     for name, action, value in (("SignsDrain", 0, 0), ("SignsSeconds", 2, 5), ("SignsThaw", 3, 0),
-                                ("SignsFlag", 5, 1), ("SignsEvent", 6, 7), ("SignsCleared", 7, 0)):
+                                ("SignsFlag", 5, 1), ("SignsEvent", 6, 7), ("SignsCleared", 7, 0),
+                                ("SignsTopUp", 4, 0)):
         rows.append(["135", name, "u:%d" % action, "id:", "i:%d" % value])
     rows.append(["121", "SignsRadar", "u:1"])
     # Region clear: half extents (second, first, third), centre, angles; the

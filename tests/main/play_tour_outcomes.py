@@ -12,8 +12,9 @@ run meets, run side by side (each its own process and user data):
   the load ends a relay fires a random relay (a viewport message), a
   feature-flag switch, a player action (a combo score), a speech line and a
   choice box, answered with its first option; after it the player actions
-  no level takes (turbo drained, mission seconds, frozen off, the scripted
-  flag, a player event), the radar switched off, a region cleared of
+  no level takes (the bike's turbo drained and refilled, mission seconds,
+  frozen off, the scripted flag, a player event), the radar switched off,
+  a region cleared of
   traffic and pedestrians, a counter whose second start message clears
   the event counts (a last player action), a scroll list shown and put
   away, a radar marker following an effect node, and a tip that names the
@@ -55,8 +56,9 @@ run meets, run side by side (each its own process and user data):
   rider: each bone the landing breaks shows as an x-ray on the left, one
   after another, the left arm's mirrored.
 - stances (--players=2 --mission=TourStances): the ATV and the dirt bike
-  side by side: throttle and brake held standing still (both riders'
-  boost stance and its release), the bike's wheelie and stoppie (which
+  side by side: the bike's rider idles with a foot down while it stands;
+  throttle and brake held standing still (the ATV rider's boost stance
+  and its release), the bike's wheelie and stoppie (which
   throws its rider), the ATV backing up; then the ATV drives off and its
   rider bails on request (BLACK).
 - powerdown (--mission=TourPowerDown): the dirt bike's power-down from its
@@ -247,10 +249,11 @@ RUNS = [
 RUNS.append(("boards", "TourBoards", "TourBoards", [], 240, {200: "boards"}))
 RUNS.append(("rest", "TourRest", "TourRest", [], 480, {200: "rest_side", 290: "rest_parts", 380: "rest_knocked"}))
 RUNS.append(("gallery", "TourGallery", "TourGallery", [], 240, {200: "gallery"}))
-# The start's second relay, once for each start message: the turbo drained,
-# mission seconds (no mission runs), frozen off, the scripted flag, a player
-# event.
-MORE_ACTIONS = ["Player action: %d on player 0 (value %d)" % pair for pair in ((0, 0), (2, 5), (3, 0), (5, 1), (6, 7))]
+# The start's second relay, once for each start message: the bike's turbo
+# drained and refilled, mission seconds (no mission runs), frozen off, the
+# scripted flag, a player event.
+MORE_ACTIONS = ["Player action: %d on player 0 (value %d)" % pair
+                for pair in ((0, 0), (4, 0), (2, 5), (3, 0), (5, 1), (6, 7))]
 # The start's last relay: a scroll list shown and put away, a tip naming the
 # first air trick as a notice and a viewport message.
 TIP = "Your first air trick: "
@@ -263,7 +266,7 @@ EXPECTED = {
                "Pedestrian: cries (line 2)", "ReplayTimer: the ride played back",
                "Pickup: shown again by the replay's restart",
                "Pickup: hidden again as the replay passes its collection", "Shutdown: done"],
-    "signs": ["Map entities: 30 made from 'Levels/Demo/World/TourSigns.ent'", "Random relay: target ",
+    "signs": ["Map entities: 31 made from 'Levels/Demo/World/TourSigns.ent'", "Random relay: target ",
               "Map entities: viewport message ", "Feature flags: every feature on, then 1 off",
               "Player action: 1 on player 0 (value 250)",
               "Speech entity: plays d:\\Sound\\streams\\Devil\\tskcmplt", "Message box: question of 2 answers open",
@@ -365,11 +368,13 @@ EXPECTED = {
     "xrays": ["Tour x-rays: the bike drops from 13.5 m", "Rider: player 0 bails (crash reason 1)",
               "Rider: a bone broke at ", "HUD: viewport 0 injury x-ray of bone 13",
               "HUD: viewport 0 injury x-ray of bone 24", "HUD: viewport 0 injury x-ray of bone 12", "Shutdown: done"],
-    # Both riders' stances as they take over, the ATV's first (slot 0);
-    # the bike's stoppie ends over its front wheel.
-    "stances": ["Tour stances: the ATV and the dirt bike started", "Rider anim: stance boost (ATV tweaks)",
-                "Rider anim: stance boost (dirt bike tweaks)", "Rider anim: stance boost released (ATV tweaks)",
-                "Rider anim: stance boost released (dirt bike tweaks)", "Rider anim: stance wheelie (dirt bike tweaks)",
+    # The ATV rider's stances as it takes over (slot 0); the bike's rider,
+    # idling with a foot down while the bike stands, is still getting up
+    # when throttle and brake come; the bike's stoppie ends over its front
+    # wheel.
+    "stances": ["Tour stances: the ATV and the dirt bike started", "Rider anim: the bike rider idles with a foot down",
+                "Rider anim: stance boost (ATV tweaks)", "Rider anim: stance boost released (ATV tweaks)",
+                "Rider anim: stance wheelie (dirt bike tweaks)",
                 "Rider anim: stance stoppie (dirt bike tweaks)", 'Trick display: player 1 row "Trick wheelie"',
                 "Rider anim: the ATV rider turns to back up", "Rider: player 1 bails (crash reason 5)",
                 # The ATV's rider asks to bail (BLACK) at speed.

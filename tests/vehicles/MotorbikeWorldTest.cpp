@@ -142,6 +142,25 @@ TEST_F(MotorbikeWorld, ItsRiderIsAirborneExactlyWhileTheBikeIs) {
   EXPECT_FALSE(onFoot.IsAirborne());
 }
 
+// What the rider's animation reads to idle with a foot down: the bike at
+// rest with nothing pressed stands still; under throttle it does not; a
+// rider without a bike never stands nor has a balance.
+TEST_F(MotorbikeWorld, ItsRiderStandsStillExactlyWhileTheBikeRestsWithNothingPressed) {
+  mpBike = MakeBike(kBike, cVector3(5.0f, 0.6f, -60.0f));
+  ASSERT_NE(mpBike, nullptr);
+  Rider rider(&mPlayer, mpBike, 2);
+  Drive({});
+  ASSERT_GT(RunUntil(120, [&] { return mpBike->IsStandingStill(); }), 0);
+  EXPECT_TRUE(rider.IsStandingStill());
+  EXPECT_EQ(rider.GetGroundTrickBalance(), mpBike->GetGroundTrickBalance());
+  Drive({{0, 1.0f}});
+  ASSERT_GT(RunUntil(60, [&] { return !mpBike->IsStandingStill(); }), 0);
+  EXPECT_FALSE(rider.IsStandingStill());
+  Rider onFoot(&mPlayer, nullptr, 2);
+  EXPECT_FALSE(onFoot.IsStandingStill());
+  EXPECT_EQ(onFoot.GetGroundTrickBalance(), Vehicle::kNoMeter);
+}
+
 // The bike meets the floor with its two wheel spheres alone. Coming down
 // faster than about 45 m/s its wheel centres end a substep more than a radius
 // under the floor; the wheels push it back out, and the next sweep must start

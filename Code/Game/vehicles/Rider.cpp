@@ -588,6 +588,16 @@ bool Rider::IsAirborne() const {
   return bike != nullptr && bike->IsAirborne();
 }
 
+// Without these the motorbike rider never idles with a foot down nor sees
+// its balance: the managers' neutral answers stand in for them.
+bool Rider::IsStandingStill() const {
+  Motorbike* bike = dynamic_cast<Motorbike*>(mpVehicle);
+  return bike != nullptr && bike->IsStandingStill();
+}
+float Rider::GetGroundTrickBalance() const {
+  return mpVehicle != nullptr ? mpVehicle->GetGroundTrickBalance() : Vehicle::kNoMeter;
+}
+
 // Reversing: the vehicle drives in its reverse gear with every wheel down
 // (the query the vehicle effects read for their reversing side too).
 bool Rider::IsReversing() const { return mpVehicle != nullptr && mpVehicle->AreAllWheelsOnGround(); }

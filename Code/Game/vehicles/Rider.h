@@ -221,6 +221,8 @@ class Rider : public CharacterBody, public RiderAnimInputs, public SoundRider {
   bool IsPowerDownStance() const override;
   bool IsTurboActive() const override;
   bool IsAirborne() const override;
+  bool IsStandingStill() const override;
+  float GetGroundTrickBalance() const override;
   bool IsReversing() const override;
   bool GetTrickAnim(int32_t trickId, TrickAnimRecord* out) const override;
   void EndPendingCombo() override;

@@ -1668,8 +1668,6 @@ FREE_RIDE_PAD = """\
 16.6 0 release DOWN
 17 0 press DOWN
 17.1 0 release DOWN
-17.5 0 press DOWN
-17.6 0 release DOWN
 18.5 0 press A
 18.6 0 release A
 24 0 press A

@@ -220,10 +220,13 @@ RACES = {"NEWYORK_RACE", "CANCUN_MISSION_RACE", "AMS_MISSION_RACE", "RIO_MISSION
 RUSH_ENTITIES_FILE = "Levels/Demo/World/DevilRush.ent"
 RUSH_SECONDS = 120
 RUSH_PRINT = 'print("Vedar Odid: the %s run, %d s")\n'
-# Its entities go in before the level, whose script initialises them all
-# (the start message is queued then).
-RUSH_ENTITIES = 'LoadMapEntities("%s")\n' % RUSH_ENTITIES_FILE
-RUSH_ALONE = "-- Ridden alone; the run's score on the HUD.\nEnableRushScoreOnHud(true)\n"
+# Its entities are named for the level's script, which loads them after the
+# level's own and initialises them once with those (the start message is
+# queued then).
+RUSH_ENTITIES = 'DemoMoreEntities = "%s"\n' % RUSH_ENTITIES_FILE
+# The HUD reads the flag as it is built, so it is set before the viewports.
+RUSH_SCORE = "-- The run's score on the HUD.\nEnableRushScoreOnHud(true)\n"
+RUSH_VIEWPORTS = "CreateViewports(1)\n"
 
 
 def rush_entities():
@@ -237,7 +240,11 @@ def rush_entities():
 def rush_script(level, base_script):
     if DRIVERLESS_PAIR not in base_script:
         sys.exit("make_map_content: the demo mission's driverless pair is not where the Vedar Odid run expects it")
-    source = base_script.replace(DRIVERLESS_PAIR, RUSH_ALONE, 1)
+    if RUSH_VIEWPORTS not in base_script:
+        sys.exit("make_map_content: the demo mission makes no viewport where the Vedar Odid run expects it")
+    # Ridden alone.
+    source = base_script.replace(DRIVERLESS_PAIR, "", 1)
+    source = source.replace(RUSH_VIEWPORTS, RUSH_SCORE + RUSH_VIEWPORTS, 1)
     source = source.replace('LoadLevel("Demo")\n', RUSH_ENTITIES + 'LoadLevel("Demo")\n', 1)
     return RUSH_PRINT % (level, RUSH_SECONDS) + source
 

@@ -188,15 +188,16 @@ _f, _pair = level._f, level._pair
 HEADING_FORWARD = level.HEADING_FORWARD
 
 # The demo mission on the level without its race (the bike records its
-# ride), without the driverless vehicles, with the tour's entities loaded
-# before the level (whose script initialises them).
+# ride), without the driverless vehicles, with the tour's entities named for
+# the level's script (which loads them after its own and initialises them
+# once with those).
 _BASE = level.MISSION_SCRIPT[:level.MISSION_SCRIPT.index("-- A driverless ATV")]
 
 
 def _mission(entities, before, after):
     script = level.REPLAY_ENTITIES + _BASE.replace(
         'LoadLevel("Demo")\n', "-- The tour's own entities beside the level's.\n"
-        'LoadMapEntities("%s")\n%sLoadLevel("Demo")\n' % (entities, before), 1)
+        'DemoMoreEntities = "%s"\n%sLoadLevel("Demo")\n' % (entities, before), 1)
     return script + after
 
 
@@ -219,7 +220,7 @@ def people_entities():
     # far from the start. Two riding-points pickups on the lane before the
     # ramp (code, place on ground, position, angles, removed and completed
     # pairs, path group and parameter, spawn on trigger, row path, row count).
-    rows = [["115", "LanePeople"] + _f(0.0, -8.0, 58.0) + _f(0.7, 1.0, 1.5) + _f(0, 0, 0) + ["u:0", "i:3"]]
+    rows = [["115", "LanePeople"] + _f(0.0, -8.0, 58.0) + _f(0.7, 1.0, 1.5) + _f(0, 0, 0) + ["u:0", "i:4"]]
     for i, z in enumerate((8.0, 9.5)):
         rows.append(["57", "LanePoints%d" % i, "u:1021", "u:1"] + _f(0.0, -8.0, z) + _f(0, 0, 0) + _pair("", 0) +
                     _pair("", 0) + ["u:0", "u:0", "u:0", "u:0", "i:0"])
@@ -246,7 +247,10 @@ GO_KART = 5
 
 
 def signs_entities():
-    rows = [["10", "SignsStart"] + _pair("SignsGo", TRIGGER)]
+    # The load's end runs the relay twice (two choice boxes, two dice rolls,
+    # and the counter's second message).
+    rows = [["10", "SignsStart"] + _pair("SignsTwice", TRIGGER),
+            ["100", "SignsTwice"] + _pair("SignsGo", TRIGGER) + _pair("SignsGo", TRIGGER)]
     # The relay of the load's end: up to ten pairs.
     rows.append(["100", "SignsGo"] + _pair("SignsDice", TRIGGER) + _pair("SignsFlags", TRIGGER) +
                 _pair("SignsScore", TRIGGER) + _pair("SignsSpeech", TRIGGER) + _pair("SignsChoice", TRIGGER) +
@@ -256,7 +260,7 @@ def signs_entities():
     # scripted flag, a player event, the event counts), the radar switched
     # off, a region
     # cleared of traffic and pedestrians off the lane, and a counter that
-    # needs both start messages before it clears the event counts.
+    # needs both runs of the relay before it clears the event counts.
     rows.append(["100", "SignsMore"] + _pair("SignsDrain", TRIGGER) + _pair("SignsTopUp", TRIGGER) +
                 _pair("SignsSeconds", TRIGGER) +
                 _pair("SignsThaw", TRIGGER) + _pair("SignsFlag", TRIGGER) + _pair("SignsEvent", TRIGGER) +
@@ -314,8 +318,7 @@ def signs_entities():
     return rows
 
 
-# The start messages come twice (the level script initialises the entities
-# loaded before it twice): A answers each choice box (on its release); the
+# The relay of the load's end runs twice: A answers each choice box (on its release); the
 # bike has landed on the change point meanwhile, and once its prompt has
 # faded in A accepts the change and A answers Yes. On the point the kart's A
 # asks for the way back, answered No; the kart backs out of the point (B)
@@ -1327,9 +1330,10 @@ print("Tour messages: the platform, the fire and the markers wait beside the lan
 
 
 def messages_entities():
-    # The level script sets the entities up twice: the start messages come
-    # twice, and the counter passes on the second only.
-    rows = [["10", "MsgStart"] + _pair("MsgOnce", TRIGGER),
+    # The start message tells the counter twice through a relay; the counter
+    # passes on the second only.
+    rows = [["10", "MsgStart"] + _pair("MsgTwice", TRIGGER),
+            ["100", "MsgTwice"] + _pair("MsgOnce", TRIGGER) + _pair("MsgOnce", TRIGGER),
             ["40", "MsgOnce", "i:2", "u:1"] + _pair("MsgGo", TRIGGER) + ["i:0"]]
     # As the load ends: the fire lit, the platform set going with the
     # emitter that follows it sounded, the first cutscene played, the combo
@@ -1561,7 +1565,7 @@ AIR_TRICKS_PAD = "# The seated kinds' air tricks (--players=4 --mission=TourAirT
 BAIL_POSE_ENTITIES = LEVEL + "/World/TourBailPose.ent"
 BAIL_POSE_START = (30.0, 0.0, 8.0)
 # The bike on the high ramp's line, with a bail-points pickup where its
-# thrown rider comes down and two pedestrians just beyond, where rider and
+# thrown rider comes down and four pedestrians just beyond, where rider and
 # bike slide through.
 BAIL_POSE_SCRIPT = _mission(BAIL_POSE_ENTITIES, "", """\
 Pedestrian.CreatePedestrianRagdolls(3)
@@ -1573,7 +1577,7 @@ print("Tour bail pose: the bike before the high ramp")
 def bail_pose_entities():
     return [["57", "PoseBailPoints", "u:1020", "u:1"] + _f(30.0, -8.0, 75.0) + _f(0, 0, 0) + _pair("", 0) +
             _pair("", 0) + ["u:0", "u:0", "u:0", "u:0", "i:0"],
-            ["115", "PosePeople"] + _f(31.0, -8.0, 82.0) + _f(0.6, 1.0, 1.5) + _f(0, 0, 0) + ["u:0", "i:2"]]
+            ["115", "PosePeople"] + _f(31.0, -8.0, 82.0) + _f(0.6, 1.0, 1.5) + _f(0, 0, 0) + ["u:0", "i:4"]]
 
 
 # The throttle held from 1 s, the stick forward to keep the front down up

@@ -14,8 +14,8 @@ run meets, run side by side (each its own process and user data):
   choice box, answered with its first option; after it the player actions
   no level takes (the bike's turbo drained and refilled, mission seconds,
   frozen off, the scripted flag, a player event), the radar switched off,
-  a region cleared of
-  traffic and pedestrians, a counter whose second start message clears
+  a region cleared of traffic and pedestrians, a counter whose second
+  message clears
   the event counts (a last player action), a scroll list shown and put
   away, a radar marker following an effect node, and a tip that names the
   first air trick as a notice and as a viewport message; the bike accepts the go-kart
@@ -165,7 +165,7 @@ run meets, run side by side (each its own process and user data):
   awake wakes the resting part lying against it.
 - bail_pose (--mission=TourBailPose): the bike jumps the high ramp, its
   rider bails at the top and strikes two bail poses in the air, comes down
-  through a bail-points pickup and slides into two pedestrians.
+  through a bail-points pickup and slides into a group of pedestrians.
 - hitch (--mission=TourHitch): the bike rides through a standing and a
   spinning token, each taken as it passes, and past a passenger who
   climbs on behind the rider and holds on for two seconds; a spawner
@@ -260,13 +260,17 @@ TIP = "Your first air trick: "
 LAST_SIGNS = ["Map entities: scroll list with string ", "Map entities: scroll list put away",
               'Map entities: notice "' + TIP, 'Map entities: viewport message "' + TIP]
 EXPECTED = {
-    "people": ["Tour people: the pedestrians wait on the lane", "Pickup: player 0 collects riding points",
+    # The tour's entities are made after the traffic's pass and set up once,
+    # with the level's own.
+    "people": ["Map entities: 22 initialised", "Map entities: 3 made from 'Levels/Demo/World/TourPeople.ent'",
+               "Map entities: 55 initialised", "Tour people: the pedestrians wait on the lane",
+               "Pickup: player 0 collects riding points",
                "Pedestrian: road kill scored for player 0", "Pedestrian: thrown by player 0",
                "Pedestrian: cries (line 1)", "Pedestrian: jumps aside from player 0", "Pedestrian: cries (line 0)",
                "Pedestrian: cries (line 2)", "ReplayTimer: the ride played back",
                "Pickup: shown again by the replay's restart",
                "Pickup: hidden again as the replay passes its collection", "Shutdown: done"],
-    "signs": ["Map entities: 31 made from 'Levels/Demo/World/TourSigns.ent'", "Random relay: target ",
+    "signs": ["Map entities: 32 made from 'Levels/Demo/World/TourSigns.ent'", "Random relay: target ",
               "Map entities: viewport message ", "Feature flags: every feature on, then 1 off",
               "Player action: 1 on player 0 (value 250)",
               "Speech entity: plays d:\\Sound\\streams\\Devil\\tskcmplt", "Message box: question of 2 answers open",
@@ -274,7 +278,7 @@ EXPECTED = {
               # The marker follows an effect node from its first start message.
               "HUD marker: 3 follows its entity"] + LAST_SIGNS[2:] + [
               "Choice box: answer 0 sends the pair of option 0"] + MORE_ACTIONS + [
-              # The counter's second start message: it clears the event counts.
+              # The relay's second run: it clears the event counts.
               "Player action: 7 on player 0 (value 0)"] + LAST_SIGNS + [
               'Map entities: box "Swap rides here? New ride: Go-kart" shown',
               "Vehicle change: kind 5, loader text VEHICLE_CHANGE_GO_KART", "Kart 'QX_Kart_1': settled",
@@ -286,10 +290,11 @@ EXPECTED = {
     # The wheelie beats the profile's best ground trick: the record notice.
     # The run's score goes into the level's best three as its countdown
     # ends; the task list shows again, then the save question.
-    "rush_end": ["Vedar Odid: the NewYork run, 20 s", "Pickup: player 0 collects riding points",
-                 "Player 0: combo banked: 1750 points",
+    "rush_end": ["Vedar Odid: the NewYork run, 20 s", "Hud: viewport 0 shows the item-collect bar (rush score)",
+                 "Pickup: player 0 collects riding points",
+                 "Player 0: combo banked: 625 points",
                  'HUD: record notice "New record: best ground trick!"', "Player 0: combo banked: 2400 points",
-                 "In-game: Vedar Odid score 4150 offered to the level's best three: 4150, 0, 0",
+                 "In-game: Vedar Odid score 3025 offered to the level's best three: 3025, 0, 0",
                  "Rush task list:", "Air time - done", "In-game: leaving", "Save dialog: LOADSAVE_XBX_SAVE",
                  "Shutdown: done"],
     # The minute up, the contest leaves for the level statistics.
@@ -445,7 +450,7 @@ EXPECTED = {
     # end stops the platform, sends it back, puts the fire out and gives
     # it a last burst; the volume's mission start gives its timer ten
     # seconds more; the wheelie banked reaches the relay.
-    "messages": ["Map entities: 43 made from 'Levels/Demo/World/TourMessages.ent'",
+    "messages": ["Map entities: 44 made from 'Levels/Demo/World/TourMessages.ent'",
                  "Map entities: fire 0000df98 emits 2 systems over 3 nodes",
                  "Spawner: 00074174 made smasher 'bail_target' at (8.0, -9.0, 52.0)",
                  "Map entities: a waiting listener of player 0's event 25 attached",
@@ -508,7 +513,7 @@ COUNTS = {
     "piles": {"Pile crate: the bike rides into it": 2},
     "modules": {"Pile crate: the bike rides into it": 2},
     "signs": {"Random relay: target 0 of 2": 1, "Random relay: target 1 of 2": 1},
-    "smash": {"Replay: a smasher part plays back (from its records)": 4},
+    "smash": {"Replay: a smasher part plays back (from its records)": 2},
 }
 # The bike's power-down from its trick buttons (X twice: the last ground
 # slot) beside a parked kart of a participant without a control source,
@@ -560,7 +565,7 @@ EXPECTED["air_tricks"] = ["Tour air tricks: the ATV, kart, trike and mini car st
 COUNTS["air_tricks"] = {"Unsafe ground: player %d entered" % player: 1 for player in range(4)}
 # The bike jumps the high ramp and its rider bails at the top; thrown, the
 # trick buttons strike two bail poses; the rider comes down through a
-# bail-points pickup, and rider and bike slide into two pedestrians.
+# bail-points pickup, and rider and bike slide into a group of pedestrians (one jumps aside).
 RUNS.append(("bail_pose", "TourBailPose", "TourBailPose", [], 420, {280: "bail_pose"}))
 EXPECTED["bail_pose"] = ["Tour bail pose: the bike before the high ramp", "Rider: player 0 bails (crash reason 7)",
                          "Motorbike: button sequence 1 starts pose 11", "Motorbike: button sequence 2 starts pose 14",

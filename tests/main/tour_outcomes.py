@@ -395,6 +395,7 @@ EXPECTED = {
     # starts, the first done.
     "rush": ["ID_MAINMENU_STATE -> ID_GLOBAL_ASSAULT_STATE", "ID_CHARACTERSELECT_STATE -> ID_VEHICLESELECT_STATE",
              "Vedar Odid: the NewYork run, 120 s", "Map entities: 3 made from 'Levels/Demo/World/DevilRush.ent'",
+             "Hud: viewport 0 shows the item-collect bar (rush score)",
              "Demo mission: started", "In-game: entered",
              "Rush task list:\nLong jump\nAir time\nSmash the box\nBig score\nShow-off\n",
              "Objectives: objective 1 (AirTime) done", "Rider: player 0 bails", "Shutdown: done"],

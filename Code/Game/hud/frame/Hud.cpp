@@ -240,6 +240,9 @@ bool Hud::CreateElement(int32_t slot) {
                             slot == kHudScoreWatcherBar ||
                             (slot == kHudItemCollectBar && GetHudSwitches().mRushScore == 0);
   if (startsHidden) HideElement(slot, true);
+  if (slot == kHudItemCollectBar && !startsHidden) {
+    DebugTrace("Hud: viewport %d shows the item-collect bar (rush score)\n", int(mViewport));
+  }
   // Split screen lays out only the gauges and the laps rows for its
   // viewports; the collection bars would lie across those rows, so there
   // they are held hidden.

@@ -200,13 +200,18 @@ void cMapEntity::ResetAll() {
 void cMapEntity::InitialiseAll() {
   const uint32_t* order = nullptr;
   const int32_t count = GetMapEntityInitialiseOrder(&order);
+  int32_t initialised = 0;
   for (int32_t i = 0; i < count; ++i) {
     for (cMapEntity* entity = gpLiveHead; entity != nullptr; entity = entity->mpNext) {
       if (entity->mKind != order[i]) continue;
       if (gInitialiseHook != nullptr) gInitialiseHook(*entity);
       entity->Initialise();
+      ++initialised;
     }
   }
+  // Every pass sets up all live entities: the count shows which files a
+  // level script loaded before each pass.
+  DebugTrace("Map entities: %d initialised\n", static_cast<int>(initialised));
 }
 
 void cMapEntity::SetInitialiseHook(InitialiseHook hook) { gInitialiseHook = hook; }

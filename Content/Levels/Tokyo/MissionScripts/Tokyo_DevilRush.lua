@@ -7,10 +7,12 @@ DemoEntities = "Levels/Demo/World/DemoFree.ent"
 -- The loading page (its thread says so in the log): the demo background,
 -- the first level name.
 StartLoadingScreen("gui/loading_demo", 0)
-LoadMapEntities("Levels/Demo/World/DevilRush.ent")
+DemoMoreEntities = "Levels/Demo/World/DevilRush.ent"
 LoadLevel("Demo")
 -- The level script asked for its smasher; the switch goes off again.
 LoadAllSmashers(false)
+-- The run's score on the HUD.
+EnableRushScoreOnHud(true)
 CreateViewports(1)
 -- The player's vehicle as the vehicle select page wrote it into the game
 -- setup (a pad player), followed by viewport 0 with its HUD.
@@ -63,5 +65,3 @@ SetRevsMax(13500)
 GlobalSettings.BailTime(1.0)
 Sound.PlayLua2DSoundOneShot("UI_Accept")
 ForceAICrossOffset_AlwaysLeft()
--- Ridden alone; the run's score on the HUD.
-EnableRushScoreOnHud(true)

@@ -9,7 +9,8 @@
 // - Capture files are tried before anything starts and saved when the game
 //   has ended (see HostCaptures.h).
 // - The window (--window) opens before the game makes its devices and closes
-//   after the game's main has returned (see HostWindow.h).
+//   after the game's main has returned (see HostWindow.h); then the host
+//   frees what the game kept (see HostTeardown.h).
 // - A run without a window ends after --frames=N frames, 600 by default
 //   (see HostLoop.h); with one, when it is closed or after N frames. Ctrl-C
 //   or SIGTERM ends either through the same shutdown, with 130 or 143.
@@ -24,6 +25,7 @@
 #include "Code/Main/HostLog.h"
 #include "Code/Main/HostLoop.h"
 #include "Code/Main/HostOptions.h"
+#include "Code/Main/HostTeardown.h"
 #include "Code/Main/HostWindow.h"
 #include "Code/Main/RideReport.h"
 #include "Code/Main/StateHash.h"
@@ -153,6 +155,9 @@ int main(int argc, char** argv) {
   if (sOptions.mpHeapTrace != nullptr && !HeapTrace::Finish(sOptions.mpHeapTrace)) {
     ReportHostFailure(kExitCapture, "the heap trace '%s' could not be saved", sOptions.mpHeapTrace);
   }
+  // The console would end the program here; the host frees what the game
+  // kept, so that nothing it made outlives it.
+  TearDownGameForExit();
   // A run ended by Ctrl-C or SIGTERM says so as a shell expects.
   if (GetHostExitCode() == kExitDone && HostStopSignalExitCode() != 0) return HostStopSignalExitCode();
   return GetHostExitCode();

@@ -121,7 +121,7 @@ void cSoundObjectStreamMulti::CloseBank() {
 
 void cSoundObjectStreamMulti::Free() {
   Lock lock;
-  DebugPrintf("cSoundObjectStreamMulti::Free(): %i\n", int(GetState()));
+  DebugTrace("cSoundObjectStreamMulti::Free(): %i\n", int(GetState()));
   Unregister();
   SetState(kSoundStateNone);
   StopDeviceStream();

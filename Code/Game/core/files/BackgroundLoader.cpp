@@ -46,11 +46,16 @@ uint32_t BackgroundLoader::ReadState(const uint32_t* state) {
   // without it).
   ThreadSystem* threads = ThreadSystem::Get();
   if (loader->mQueuedCount.load() > 0 && !loader->IsPaused()) threads->ResumeThread(loader);
-  while ((value == kStateQueued || value == kStateLoading) && loader->mQueuedCount.load() > 0 && !loader->IsPaused()) {
-    threads->Yield();
+  // The queue is looked at before the word: the loader writes the word
+  // before its job leaves the queue, so a word read after the queue was seen
+  // empty is the job's last. Read the other way round, a job finishing
+  // between the two reads left its "loading" behind.
+  for (;;) {
+    const bool running = loader->mQueuedCount.load() > 0 && !loader->IsPaused();
     value = __atomic_load_n(state, __ATOMIC_ACQUIRE);
+    if ((value != kStateQueued && value != kStateLoading) || !running) return value;
+    threads->Yield();
   }
-  return value;
 }
 
 BackgroundLoader::BackgroundLoader(int32_t jobCount) : cThread(kModeCreateSuspended, kStackBytes, kNoPriority) {

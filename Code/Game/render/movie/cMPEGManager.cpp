@@ -46,7 +46,7 @@ cMPEGManager::cMPEGManager(int32_t slotCount) {
 }
 
 cMPEGManager::~cMPEGManager() {
-  DebugPrintf("Destroying MPEGManager\n");
+  DebugTrace("Destroying MPEGManager\n");
   for (int32_t i = mSlotCount; i-- > 0;) mpSlots[i].Stop();
   delete[] mpSlots;
   if (gpMPEGManager == this) gpMPEGManager = nullptr;

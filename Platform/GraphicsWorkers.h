@@ -12,6 +12,10 @@
 //   busy machine that leaves a worker unscheduled delays no draw.
 // - A worker that finds no job waits a little on the spot (draws come in
 //   quick succession) and then sleeps on its semaphore.
+// - Waking a sleeper is a system call (on a virtual machine, an interrupt
+//   to another processor), so the caller wakes at most two: workers wake
+//   one another as a tree (workers 0 and 1 are its roots, worker i wakes
+//   2i+2 and 2i+3), and only as many as the job has work for.
 // - Which lanes run, and on which thread, depends on timing: jobs share
 //   their work out by claiming it, and what each piece draws depends on the
 //   piece alone.
@@ -44,14 +48,18 @@ class WorkerPool {
   uint32_t Lanes() const { return mLanes; }
   // Calls job(0, user) on the calling thread and job(lane, user) on the
   // workers that come to it before that call returns, each lane at most
-  // once; returns when every call made has returned.
-  void Run(Job job, void* user);
+  // once; returns when every call made has returned. `wanted` lanes at
+  // most (0: every lane) are worth waking for: the job shares out no more
+  // pieces than that.
+  void Run(Job job, void* user, uint32_t wanted = 0);
 
  private:
   WorkerPool() = default;
   struct Worker;
   static uint32_t WorkerMain(void* arg);
   void Wake(Worker& w);
+  // Wakes worker `index`'s children in the tree when the job wants them.
+  void WakeChildren(uint32_t index);
 
   uint32_t mLanes = 1;
   Worker* mpWorkers = nullptr;  // lanes 1 .. mLanes-1
@@ -62,6 +70,9 @@ class WorkerPool {
   // 32..62) and bit 63 once it is closed.
   std::atomic<uint64_t> mClaims{0};
   std::atomic<uint32_t> mDone{0};  // calls of the current job returned
+  // Workers the current job wants woken (lanes less the caller's); read by
+  // workers that may see a later job's: a wake-up more or less then.
+  std::atomic<uint32_t> mWantedWorkers{0};
   std::atomic<bool> mStop{false};
 };
 

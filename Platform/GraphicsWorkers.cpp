@@ -147,11 +147,6 @@ constexpr uint64_t kOneLane = 1ull << 32;
 inline uint32_t LanesTaken(uint64_t claims) { return uint32_t((claims & ~kClosed) >> 32); }
 }  // namespace
 
-void WorkerPool::WakeChildren(uint32_t index) {
-  const uint32_t wanted = mWantedWorkers.load(std::memory_order_relaxed);
-  for (uint32_t child = 2 * index + 2; child <= 2 * index + 3 && child < wanted; ++child) Wake(mpWorkers[child]);
-}
-
 void WorkerPool::Run(Job job, void* user, uint32_t wanted) {
   if (wanted == 0 || wanted > mLanes) wanted = mLanes;
   if (wanted == 1) {
@@ -162,11 +157,11 @@ void WorkerPool::Run(Job job, void* user, uint32_t wanted) {
   mpUser = user;
   const uint64_t generation = mGeneration.load(std::memory_order_relaxed) + 1;
   mDone.store(0, std::memory_order_relaxed);
-  mWantedWorkers.store(wanted - 1, std::memory_order_relaxed);
   mClaims.store(generation & 0xFFFFFFFFu);
   mGeneration.store(generation);  // publishes the job
-  // The two roots of the tree; the rest are woken by them.
-  for (uint32_t i = 0; i < 2 && i + 1 < wanted; ++i) Wake(mpWorkers[i]);
+  // Each wake-up of a sleeper is a system call: none for lanes the job has
+  // no work for.
+  for (uint32_t i = 0; i + 1 < wanted; ++i) Wake(mpWorkers[i]);
   job(0, user);
   const uint32_t taken = LanesTaken(mClaims.fetch_or(kClosed));
   SpinBudget budget;
@@ -192,8 +187,6 @@ uint32_t WorkerPool::WorkerMain(void* arg) {
     }
     seen = now;
     if (pool.mStop.load()) return 0;
-    const uint32_t index = w.lane - 1;
-    pool.WakeChildren(index);
     // Take a lane of this job unless it is closed or a later one began.
     uint64_t claims = pool.mClaims.load();
     uint32_t lane = 0;

@@ -13,9 +13,7 @@
 // - A worker that finds no job waits a little on the spot (draws come in
 //   quick succession) and then sleeps on its semaphore.
 // - Waking a sleeper is a system call (on a virtual machine, an interrupt
-//   to another processor), so the caller wakes at most two: workers wake
-//   one another as a tree (workers 0 and 1 are its roots, worker i wakes
-//   2i+2 and 2i+3), and only as many as the job has work for.
+//   to another processor): a job wakes only as many as it has work for.
 // - Which lanes run, and on which thread, depends on timing: jobs share
 //   their work out by claiming it, and what each piece draws depends on the
 //   piece alone.
@@ -58,8 +56,6 @@ class WorkerPool {
   struct Worker;
   static uint32_t WorkerMain(void* arg);
   void Wake(Worker& w);
-  // Wakes worker `index`'s children in the tree when the job wants them.
-  void WakeChildren(uint32_t index);
 
   uint32_t mLanes = 1;
   Worker* mpWorkers = nullptr;  // lanes 1 .. mLanes-1
@@ -70,9 +66,6 @@ class WorkerPool {
   // 32..62) and bit 63 once it is closed.
   std::atomic<uint64_t> mClaims{0};
   std::atomic<uint32_t> mDone{0};  // calls of the current job returned
-  // Workers the current job wants woken (lanes less the caller's); read by
-  // workers that may see a later job's: a wake-up more or less then.
-  std::atomic<uint32_t> mWantedWorkers{0};
   std::atomic<bool> mStop{false};
 };
 

@@ -20,7 +20,7 @@ namespace {
 // and a job that waits for them sees every lane come, also after the
 // workers went to sleep.
 TEST(WorkerPoolTest, LanesRunAtMostOncePerJobAndAllCome) {
-  for (uint32_t lanes : {1u, 2u, 5u, 8u}) {  // 8: sleepers woken two levels down the tree
+  for (uint32_t lanes : {1u, 2u, 5u, 8u}) {
     SCOPED_TRACE(testing::Message() << lanes << " lanes");
     WorkerPool* pool = WorkerPool::Create(lanes);
     ASSERT_NE(pool, nullptr);

@@ -307,6 +307,7 @@ class GraphicsDevice {
   // The combiner and sampler of texture stage `stage`; false when the stage
   // is disabled. Sets *readsSpecular when an argument is the specular colour.
   bool PrepareStage(uint32_t stage, bool yuv, StageSetup* out, bool* readsSpecular);
+  bool ShowsOwnBuffer(const StageSetup& stage) const;
   void CompleteVisibility();
 
   uint32_t mRefs = 1;

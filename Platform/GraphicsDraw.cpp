@@ -123,6 +123,22 @@ bool GraphicsDevice::PrepareDraw(DrawSetup* setup) {
   return true;
 }
 
+// Whether every level the stage samples lies in one of the device's own
+// colour or depth buffers (a header showing the back buffer, say).
+bool GraphicsDevice::ShowsOwnBuffer(const StageSetup& st) const {
+  const Surface* buffers[] = {mpBuffers[0], mpBuffers[1], mpAutoDepth, mpTarget, mpDepth};
+  for (uint32_t f = 0; f < (st.cube ? 6u : 1u); ++f)
+    for (uint32_t l = 0; l < st.levelCount; ++l) {
+      const SamplerLevel& level = st.levels[f][l];
+      const uint8_t* end = level.bits + size_t(level.pitch) * size_t(level.height);
+      bool inside = false;
+      for (const Surface* b : buffers)
+        inside |= b && b->Texels() && level.bits >= b->Texels() && end <= b->Texels() + b->Size();
+      if (!inside) return false;
+    }
+  return true;
+}
+
 bool GraphicsDevice::PrepareStage(uint32_t i, bool yuv, StageSetup* out, bool* readsSpecular) {
   StageSetup& st = *out;
   const uint32_t* ts = mStages[i].states;
@@ -189,6 +205,7 @@ bool GraphicsDevice::PrepareStage(uint32_t i, bool yuv, StageSetup* out, bool* r
       sl.scaleV = texelCoords ? 1.0f : float(level->Height());
     }
   }
+  st.writtenUnseen = t->IsHeader() && !ShowsOwnBuffer(st);
   Palette* palette = mStages[i].palette;
   st.palette = palette ? palette->Entries() : nullptr;
   st.paletteCount = palette ? palette->EntryCount() : 0;

@@ -48,8 +48,8 @@
 //   bands map the rows of every target alike; a draw or clear draws the
 //   queue first when it samples memory a queued draw writes, writes memory
 //   one samples, or writes a queued target's memory laid out in other rows.
-//   Draws that sample their own target or sample memory the device does
-//   not own (a header's) are not left in the queue. A visibility test's
+//   Draws that sample their own target or sample memory that may change
+//   with no call to the device are not left in the queue. A visibility test's
 //   draws are queued too, counting into their test (see AddVisible).
 // - Nothing allocates while drawing: the vertex caches are made once, the
 //   lanes and their threads at the first draw that shares its bands, the
@@ -114,6 +114,9 @@ struct StageSetup {
   bool cube = false;
   bool yuv = false;
   bool ownedTexels = false;  // only the device's doors write the memory (not a header's)
+  // Memory that may change with no call to the device: a header's, unless
+  // it shows one of the device's own buffers (written by draws and doors).
+  bool writtenUnseen = false;
   uint32_t levelCount = 0;
   uint32_t firstLevel = 0;
   SamplerLevel levels[6][kMaxMipLevels];

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -124,6 +125,27 @@ void GiveBackReleased() {
 }  // namespace
 
 namespace {
+// A draw's setup into the queue without the levels its stages do not
+// sample, most of its size; those are never read.
+void CopySetup(DrawSetup* to, const DrawSetup& from) {
+  static_assert(std::is_trivially_copyable_v<DrawSetup> && std::is_trivially_copyable_v<PixelPlan>);
+  constexpr size_t kLevelsAt = offsetof(StageSetup, levels), kLevelsEnd = kLevelsAt + sizeof StageSetup::levels;
+  constexpr size_t kStagesAt = offsetof(DrawSetup, stages), kStagesEnd = kStagesAt + sizeof DrawSetup::stages;
+  auto bytes = [](auto* p) { return reinterpret_cast<uint8_t*>(p); };
+  auto fromBytes = [](const auto* p) { return reinterpret_cast<const uint8_t*>(p); };
+  std::memcpy(bytes(to), &from, kStagesAt);
+  std::memcpy(bytes(to) + kStagesEnd, fromBytes(&from) + kStagesEnd, sizeof(DrawSetup) - kStagesEnd);
+  for (uint32_t i = 0; i < kMaxTextureStages; ++i) {
+    StageSetup& t = to->stages[i];
+    const StageSetup& f = from.stages[i];
+    std::memcpy(bytes(&t), &f, kLevelsAt);
+    std::memcpy(bytes(&t) + kLevelsEnd, fromBytes(&f) + kLevelsEnd, sizeof(StageSetup) - kLevelsEnd);
+    if (!f.textured) continue;
+    for (uint32_t face = 0; face < (f.cube ? 6u : 1u); ++face)
+      std::memcpy(t.levels[face], f.levels[face], sizeof(SamplerLevel) * f.levelCount);
+  }
+}
+
 bool Overlap(const Rasteriser::MemoryUse& a, const Rasteriser::MemoryUse& b) {
   return a.begin < b.end && b.begin < a.end;
 }
@@ -328,7 +350,8 @@ bool Rasteriser::MakeQueue() {
   if (mpQueue) return true;
   Queue* q = new (std::nothrow) Queue;
   if (!q) return false;
-  q->draws = static_cast<QueuedDraw*>(std::malloc(sizeof(QueuedDraw) * kQueuedDraws));
+  // Zeroed: the levels a copied setup leaves out hold nothing of chance.
+  q->draws = static_cast<QueuedDraw*>(std::calloc(kQueuedDraws, sizeof(QueuedDraw)));
   q->kept = static_cast<Kept*>(std::malloc(sizeof(Kept) * kQueuedTriangles));
   q->floats = static_cast<float*>(std::malloc(sizeof(float) * kQueuedFloats));
   if (!q->draws || !q->kept || !q->floats) {
@@ -356,10 +379,9 @@ void Rasteriser::Begin(const DrawSetup* setup, uint32_t count) {
   }
   if (mQueueing) {
     QueueUses(targets, targetCount, samples, sampleCount);
-    static_assert(std::is_trivially_copyable_v<DrawSetup> && std::is_trivially_copyable_v<PixelPlan>);
     mDraw = mpQueue->drawCount;
     QueuedDraw& draw = mpQueue->draws[mDraw];
-    std::memcpy(&draw.setup, setup, sizeof(DrawSetup));
+    CopySetup(&draw.setup, s);
     draw.planned = false;
     draw.clears = false;
     mpSetup = &draw.setup;
@@ -367,10 +389,9 @@ void Rasteriser::Begin(const DrawSetup* setup, uint32_t count) {
     mpKeptFloats = mpQueue->floats;
     mKeptRoom = kQueuedTriangles;
     mKeptFloatRoom = kQueuedFloats;
-    // Memory the device does not own may change with no call to it.
     mSettleAtEnd = false;
     for (uint32_t i = 0; i < s.stageCount; ++i)
-      if (s.stages[i].textured && !s.stages[i].ownedTexels) mSettleAtEnd = true;
+      if (s.stages[i].textured && s.stages[i].writtenUnseen) mSettleAtEnd = true;
   } else {
     mpSetup = setup;
     mpKept = mpOwnKept;
@@ -665,7 +686,8 @@ bool Rasteriser::ShareBands(int top, int bottom, bool queued) {
   lanes.nextBand.store(0, std::memory_order_relaxed);
   // Zeroed here: a lane no worker came to this time adds nothing.
   for (uint32_t i = 1; i < count; ++i) lanes.lane[i]->stats = RasterStatistics{};
-  lanes.pool->Run(&Rasteriser::LaneJob, &lanes);
+  const int bands = (rows + lanes.bandRows - 1) / lanes.bandRows;
+  lanes.pool->Run(&Rasteriser::LaneJob, &lanes, uint32_t(std::min(bands, int(count))));
   for (uint32_t i = 1; i < count; ++i) {
     stats.pixels += lanes.lane[i]->stats.pixels;
     stats.triangles += lanes.lane[i]->stats.triangles;

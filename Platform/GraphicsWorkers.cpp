@@ -147,8 +147,9 @@ constexpr uint64_t kOneLane = 1ull << 32;
 inline uint32_t LanesTaken(uint64_t claims) { return uint32_t((claims & ~kClosed) >> 32); }
 }  // namespace
 
-void WorkerPool::Run(Job job, void* user) {
-  if (mLanes == 1) {
+void WorkerPool::Run(Job job, void* user, uint32_t wanted) {
+  if (wanted == 0 || wanted > mLanes) wanted = mLanes;
+  if (wanted == 1) {
     job(0, user);
     return;
   }
@@ -158,7 +159,9 @@ void WorkerPool::Run(Job job, void* user) {
   mDone.store(0, std::memory_order_relaxed);
   mClaims.store(generation & 0xFFFFFFFFu);
   mGeneration.store(generation);  // publishes the job
-  for (uint32_t i = 0; i + 1 < mLanes; ++i) Wake(mpWorkers[i]);
+  // Each wake-up of a sleeper is a system call: none for lanes the job has
+  // no work for.
+  for (uint32_t i = 0; i + 1 < wanted; ++i) Wake(mpWorkers[i]);
   job(0, user);
   const uint32_t taken = LanesTaken(mClaims.fetch_or(kClosed));
   SpinBudget budget;

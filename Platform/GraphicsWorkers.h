@@ -12,6 +12,8 @@
 //   busy machine that leaves a worker unscheduled delays no draw.
 // - A worker that finds no job waits a little on the spot (draws come in
 //   quick succession) and then sleeps on its semaphore.
+// - Waking a sleeper is a system call (on a virtual machine, an interrupt
+//   to another processor): a job wakes only as many as it has work for.
 // - Which lanes run, and on which thread, depends on timing: jobs share
 //   their work out by claiming it, and what each piece draws depends on the
 //   piece alone.
@@ -44,8 +46,10 @@ class WorkerPool {
   uint32_t Lanes() const { return mLanes; }
   // Calls job(0, user) on the calling thread and job(lane, user) on the
   // workers that come to it before that call returns, each lane at most
-  // once; returns when every call made has returned.
-  void Run(Job job, void* user);
+  // once; returns when every call made has returned. `wanted` lanes at
+  // most (0: every lane) are worth waking for: the job shares out no more
+  // pieces than that.
+  void Run(Job job, void* user, uint32_t wanted = 0);
 
  private:
   WorkerPool() = default;

@@ -20,7 +20,7 @@ namespace {
 // and a job that waits for them sees every lane come, also after the
 // workers went to sleep.
 TEST(WorkerPoolTest, LanesRunAtMostOncePerJobAndAllCome) {
-  for (uint32_t lanes : {1u, 2u, 5u}) {
+  for (uint32_t lanes : {1u, 2u, 5u, 8u}) {
     SCOPED_TRACE(testing::Message() << lanes << " lanes");
     WorkerPool* pool = WorkerPool::Create(lanes);
     ASSERT_NE(pool, nullptr);
@@ -255,8 +255,10 @@ TEST_F(LaneScene, RandomScenesAreTheSameOnAnyLaneCount) {
 // Draws on several lanes wait in a queue: a texture rewritten through a lock
 // between two draws, a texture drawn into and then sampled, a clear between
 // draws, a texture released while draws that sample it wait (its memory
-// then offered to a texture of other texels) and the pixels read back must
-// all see the draws in their order, as one lane draws them.
+// then offered to a texture of other texels), a header over the game's
+// memory rewritten with no call to the device, a header over the back
+// buffer sampled into another target and the pixels read back must all see
+// the draws in their order, as one lane draws them.
 TEST_F(LaneScene, TheQueueIsDrawnBeforeMemoryItReadsChanges) {
   MakeScene(5);
   Texture* drawn = nullptr;
@@ -300,15 +302,31 @@ TEST_F(LaneScene, TheQueueIsDrawnBeforeMemoryItReadsChanges) {
     quad(0, kHeight / 2, kWidth / 2, kHeight, 0xFFFFFFFFu);
     device->SetTexture(0, nullptr);
     next->Release();
+    std::vector<uint32_t> gameTexels(16 * 16, 0xFF3070B0u);
+    Texture* header = nullptr;
+    EXPECT_EQ(device->CreateTextureHeader(16, 16, kFormatA8R8G8B8, 0, gameTexels.data(), &header), kResultOk);
+    UseTexture(0, header, kFilterPoint);
+    quad(kWidth / 2, 0, kWidth, kHeight / 2, 0xFFFFFFFFu);
+    for (uint32_t& texel : gameTexels) texel ^= 0x00FFFF00u;  // the game's own memory: no door
+    quad(kWidth / 3, kHeight / 3, kWidth, kHeight, 0xFFFFFFFFu);
+    device->SetTexture(0, nullptr);
+    header->Release();
     Surface* back = nullptr;
     Surface* level = drawn->GetSurfaceLevel(0);
     device->GetRenderTarget(&back);
+    Texture* backView = nullptr;
+    EXPECT_EQ(device->CreateTextureHeader(kWidth, kHeight, back->GetFormat(), back->Pitch(), back->Data(), &backView),
+              kResultOk);
     device->SetRenderTarget(level, nullptr);
     device->SetTexture(0, nullptr);
     quad(0, 0, 64, 64, 0xFF20C040u);
+    UseTexture(0, backView, kFilterLinear);  // the back buffer shrunk into the target
+    quad(8, 8, 56, 56, 0xFFFFFFFFu);
     device->SetRenderTarget(back, nullptr);
     UseTexture(0, drawn, kFilterPoint);
     quad(kWidth / 4, kHeight / 4, kWidth, kHeight, 0xFFFFFFFFu);  // what was drawn into it
+    device->SetTexture(0, nullptr);
+    backView->Release();
     device->SetTexture(0, nullptr);
     level->Release();
     std::vector<uint32_t> words{uint32_t(device->Statistics().pixelsWritten)};

@@ -5,7 +5,8 @@ two riders (Content/Host/PartyTurns.pad) and the letter game of two riders
 (Content/Host/PartyLetters.pad), the crash grab of two riders
 (Content/Host/PartyGrab.pad: both bail into grab crates; its results table,
 tests/main/golden/party_grab_results.tga, counts and names both) and the
-race of two human riders on pads 0 and 1. Each run ends with exit code 0: tag
+race of two human riders on pads 0 and 1 (the winner, slowing past the
+line, turns his head to the rider passing him). Each run ends with exit code 0: tag
 ranks both riders with the one "it" at the end last and opens the results
 table, where a fresh A asks the retry question, the bonus game plays
 three turns each and ranks both bests, and the letter game runs to its
@@ -189,6 +190,9 @@ def check_race_results(log):
     check([(p, q) for p, q, _ in finished] == [("0", "1"), ("1", "2")],
           "race results: the finishes are %s\n%s" % (finished, log[-3000:]))
     check(re.search(r"^Race: finished$", log, re.M) is not None, "race results: the race did not finish")
+    # Slowing past the line, the winner turns his head to the rider passing him.
+    check(re.search(r"^Rider anim: player 0 looks (?:left|right) at player 1$", log, re.M) is not None,
+          "race results: the winner never looked at the rider passing him")
     tables = TABLE.findall(log)
     check(tables == ["2"], "race results: tables opened %s" % tables)
     rows = RESULT_ROW.findall(log)

@@ -40,6 +40,8 @@ class RiderServices : public FakeServices {
  public:
   using FakeServices::FakeServices;
   int32_t GetActivityType() override { return mActivity; }
+  VehiclePlayer* GetSessionPlayer(int32_t slot) override { return slot >= 0 && slot < 6 ? mpSlots[slot] : nullptr; }
+  VehiclePlayer* mpSlots[6] = {};
   void SetCrashFlag(int32_t value) override { mCrashFlag = value; }
   int32_t mActivity = 0;
   int32_t mCrashFlag = 0;
@@ -497,6 +499,44 @@ TEST_F(RiderFixture, SoundHearsTheRiderThrownOffItsVehicle) {
   rider.Update(kSubstep);
   EXPECT_FALSE(sound.IsSoundRagdollActive());
   EXPECT_FALSE(sound.IsSoundOffVehicle());
+}
+
+// Another rider on a vehicle, as the head look sees it.
+class OtherRider : public RecordingPlayer {
+ public:
+  using RecordingPlayer::RecordingPlayer;
+  bool GetCameraVehicleView(CameraVehicleView& out) override {
+    out.mPosition = {3.0f, 0.0f, -2.0f};
+    out.mVelocity = {0.0f, 0.0f, 9.0f};
+    return true;
+  }
+};
+
+TEST_F(RiderFixture, SessionSlotsComeFromTheServices) {
+  Rider& rider = MakeRider();
+  OtherRider other(&mLog);
+  RecordingPlayer walker(&mLog);  // a slot without a vehicle
+  mServices.mpSlots[1] = &mPlayer;
+  mServices.mpSlots[3] = &other;
+  mServices.mpSlots[5] = &walker;
+  RiderSlotView view;
+  view.mbOccupied = 7;
+  EXPECT_FALSE(rider.GetSessionSlot(6, &view));
+  EXPECT_FALSE(rider.GetSessionSlot(-1, &view));
+  EXPECT_EQ(view.mbOccupied, 7u);
+  ASSERT_TRUE(rider.GetSessionSlot(0, &view));
+  EXPECT_EQ(view.mbOccupied, 0u);
+  ASSERT_TRUE(rider.GetSessionSlot(1, &view));
+  EXPECT_EQ(view.mbOccupied + view.mbSelf, 2u);
+  ASSERT_TRUE(rider.GetSessionSlot(3, &view));
+  EXPECT_EQ(view.mbOccupied + view.mbHasVehicle, 2u);
+  EXPECT_EQ(view.mbSelf, 0u);
+  EXPECT_FLOAT_EQ(view.mPosition.x, 3.0f);
+  EXPECT_FLOAT_EQ(view.mVelocity.z, 9.0f);
+  ASSERT_TRUE(rider.GetSessionSlot(5, &view));
+  EXPECT_EQ(view.mbOccupied, 1u);
+  EXPECT_EQ(view.mbHasVehicle, 0u);
+  EXPECT_FLOAT_EQ(view.mPosition.x, 0.0f);
 }
 
 TEST_F(RiderFixture, SoundRiderIndexIsTheIdLessOne) {

@@ -3,6 +3,7 @@
 // on the head bones over the riding pose.
 #include <cmath>
 
+#include "Kiln/DebugOutput.h"
 #include "anim/BikeRiderAnimManager.h"
 #include "anim/BoneMask.h"
 #include "anim/SkeletonInstance.h"
@@ -20,6 +21,13 @@ float HeadingDifference(float a, float b) {
 }
 
 }  // namespace
+
+int32_t BikeRiderAnimManager::OwnSessionSlot() const {
+  RiderSlotView view;
+  for (int32_t slot = 0; slot < RiderAnimInputs::kSessionSlots; ++slot)
+    if (mpPlayer->GetSessionSlot(slot, &view) && view.mbSelf != 0) return slot;
+  return -1;
+}
 
 cVector3 BikeRiderAnimManager::ToVehicleFrame(const cVector3& position) const {
   return mpPlayer->GetBodyRotation().Transform(position - mpPlayer->GetBodyPosition());
@@ -115,6 +123,9 @@ void BikeRiderAnimManager::ChooseRiderToLook() {
     mLookState = local.x > 0.0f ? kLookRiderRight : kLookRiderLeft;
     if ((answer != 0 && answer != 2) || AngleFromAxisDegrees(local.z, local) < kLookConeDegrees) mLookState = kLookNone;
     mLastLooked = slot;
+    if (mLookState != kLookNone)
+      DebugTrace("Rider anim: player %d looks %s at player %d\n", static_cast<int>(OwnSessionSlot()),
+                 mLookState == kLookRiderRight ? "right" : "left", static_cast<int>(slot));
     return;
   }
 }

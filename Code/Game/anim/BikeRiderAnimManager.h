@@ -108,6 +108,8 @@ class BikeRiderAnimManager : public RiderAnimManager {
   // 0 by exactly 1.0.
   int32_t RiderLookTest(int32_t slot) const;
   void PoseHeadLook();
+  // The session slot of this manager's own player, -1 when none is.
+  int32_t OwnSessionSlot() const;
 
   static float& ReversePhase();
   static uint32_t& BoostMarker();

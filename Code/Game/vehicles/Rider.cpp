@@ -556,6 +556,22 @@ cVector3 Rider::GetBodyPosition() const {
 cMatrix33 Rider::GetBodyRotation() const {
   return mpVehicle != nullptr ? mpVehicle->GetOrientation() : kMatrix33Identity;
 }
+bool Rider::GetSessionSlot(int32_t slot, RiderSlotView* out) const {
+  if (slot < 0 || slot >= kSessionSlots || out == nullptr) return false;
+  *out = RiderSlotView{};
+  VehiclePlayer* player = GetVehicleServices().GetSessionPlayer(slot);
+  if (player == nullptr) return true;
+  out->mbOccupied = 1;
+  out->mbSelf = player == mpPlayer ? 1 : 0;
+  // The same values as this rider's own body position and velocity.
+  CameraVehicleView view;
+  if (player->GetCameraVehicleView(view)) {
+    out->mbHasVehicle = 1;
+    out->mPosition = view.mPosition;
+    out->mVelocity = view.mVelocity;
+  }
+  return true;
+}
 cVector3 Rider::GetBodyVelocity() const {
   const cPhysicalObject* model = GetModel();
   return model != nullptr ? model->mLinearVelocity : cVector3{0.0f, 0.0f, 0.0f};

@@ -224,6 +224,9 @@ class Rider : public CharacterBody, public RiderAnimInputs, public SoundRider {
   bool IsStandingStill() const override;
   float GetGroundTrickBalance() const override;
   bool IsReversing() const override;
+  // The session's slot through the vehicles' services: its player's vehicle
+  // as the cameras see it.
+  bool GetSessionSlot(int32_t slot, RiderSlotView* out) const override;
   bool GetTrickAnim(int32_t trickId, TrickAnimRecord* out) const override;
   void EndPendingCombo() override;
 

@@ -110,6 +110,7 @@ void VehicleServices::SetPadVibration(int32_t, float) {}
 RespotPoint* VehicleServices::FindRespotPoint(uint32_t) { return nullptr; }
 RespotPoint* VehicleServices::FindNearestRespotPoint(const cVector3&) { return nullptr; }
 int32_t VehicleServices::GetActivityType() { return 0; }
+VehiclePlayer* VehicleServices::GetSessionPlayer(int32_t) { return nullptr; }
 void VehicleServices::SetCrashFlag(int32_t) {}
 
 void SetVehicleServices(VehicleServices* services) { gpServices = services; }

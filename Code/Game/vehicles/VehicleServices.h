@@ -67,6 +67,10 @@ class VehicleServices {
   // The enabled respot point nearest to the position, or null.
   virtual RespotPoint* FindNearestRespotPoint(const cVector3& position);
 
+  // ---- The session's player slots (0 to 5) ----
+  // The slot's player, null for an empty slot or one outside 0 to 5.
+  virtual VehiclePlayer* GetSessionPlayer(int32_t slot);
+
   // ---- The session's activity and crash flag ----
   static constexpr int32_t kActivityRace = 2;
   virtual int32_t GetActivityType();

@@ -1,10 +1,14 @@
 // The particle effect's emission along its node chain, its timed and
-// continuous modes, the effect and reverb tables.
+// continuous modes, the effect and reverb tables, and the reverb zones the
+// level places.
 #include "world/mapentity/EffectEntities.h"
+
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "Kiln/cHandleTable.h"
+#include "audio/ReverbZoneManager.h"
 #include "particles/ParticleManager.h"
 #include "particles/cParticleSystem.h"
 #include "tests/world/mapentity/MapEntityFakes.h"
@@ -131,6 +135,41 @@ TEST(EffectTables, PresetsAndSystems) {
   EXPECT_STREQ(names[2], "Fireworks_03");
   EXPECT_EQ(cParticleEffectEntity::GetEffectSystems(7, &names), 2);
   EXPECT_STREQ(names[0], "LevelFire");
+}
+
+// Codes name the presets counted from Default 0; the zone manager counts
+// from Default -1 and refuses it, so a Default zone adds nothing.
+class ReverbZoneEntityTest : public MapEntityFixture {};
+
+TEST_F(ReverbZoneEntityTest, ZonesTakeTheNamedPresetAndDefaultAddsNone) {
+  ReverbZoneManager* zones = ReverbZoneManager::Instance();
+  zones->Clear();
+  const struct {
+    uint32_t code;
+    float x;
+  } placed[] = {{3, 0.0f}, {6, 10.0f}, {7, 20.0f}, {0, 30.0f}};
+  MapEntityWriter writer;
+  for (const auto& zone : placed) {
+    writer.Begin(47, ("reverb" + std::to_string(zone.code)).c_str());
+    writer.U32(zone.code);
+    writer.Vector(zone.x, 0, 0);
+    writer.Vector(0, 0, 0);
+    writer.U32(0);
+    writer.Vector(1, 1, 1);
+    writer.F32(0.5f);
+  }
+  ASSERT_TRUE(Load(writer));
+  cMapEntity::InitialiseAll();
+  EXPECT_EQ(zones->ZoneCount(), 2u);
+  const struct {
+    float x;
+    int32_t preset;
+  } heard[] = {{0.0f, 4}, {10.0f, 5}, {20.0f, kReverbPresetDefault}, {30.0f, kReverbPresetDefault}};
+  for (const auto& at : heard) {
+    float level = 0.0f;
+    EXPECT_EQ(zones->FindZone(cVector3{at.x, 0, 0}, &level), at.preset) << at.x;
+  }
+  ReverbZoneManager::Shutdown();
 }
 
 }  // namespace

@@ -182,6 +182,7 @@ bool SessionVehicleServices::IsVibrationEnabled() {
 void SessionVehicleServices::SetPadVibration(int32_t port, float strength) {
   ControllerPortManager::Get().SetVibration(port, strength);
 }
+VehiclePlayer* SessionVehicleServices::GetSessionPlayer(int32_t slot) { return GetGameSession().GetPlayer(slot); }
 int32_t SessionVehicleServices::GetActivityType() { return static_cast<int32_t>(GetGameSession().GetActivityType()); }
 void SessionVehicleServices::SetCrashFlag(int32_t value) {
   GetGameSession().SetCrashFlag(static_cast<uint32_t>(value));

@@ -63,6 +63,8 @@ class SessionVehicleServices : public VehicleServices {
   bool IsVibrationEnabled() override;
   // To the controller ports.
   void SetPadVibration(int32_t port, float strength) override;
+  // The session's player slots.
+  VehiclePlayer* GetSessionPlayer(int32_t slot) override;
   // The session's activity type and crash flag.
   int32_t GetActivityType() override;
   void SetCrashFlag(int32_t value) override;

@@ -120,11 +120,18 @@ void cReverbZoneEntity::Initialise() {
   cMapEntity::Initialise();
   cMatrix33 orientation;
   MakeMapEntityOrientation(orientation, mData.mAngles.x, mData.mAngles.y, mData.mAngles.z);
-  // The zone manager counts its presets from -1 (Default).
+  // The table counts the eight presets from Default 0; the zone manager
+  // from Default -1, which it refuses: outside every zone is Default already.
   const int32_t preset = PresetIndexOf(mData.mPresetCode) - 1;
   // The sound manager makes the zone manager; without sound there is none.
   if (!ReverbZoneManager::Exists()) return;
-  ReverbZoneManager::Instance()->AddZone(orientation, mData.mCentre, mData.mHalfExtents, preset, mData.mParameter);
+  const cMatrix33& m = orientation;
+  const float axes[9] = {m[0].x, m[0].y, m[0].z, m[1].x, m[1].y, m[1].z, m[2].x, m[2].y, m[2].z};
+  const int32_t added = ReverbZoneManager::Instance()->AddReverbZone(
+      axes, mData.mCentre.x, mData.mCentre.y, mData.mCentre.z, mData.mHalfExtents.x, mData.mHalfExtents.y,
+      mData.mHalfExtents.z, preset, mData.mParameter);
+  DebugTrace("Map entities: reverb zone %08x, code %u: preset %d %s\n", GetId(),
+             static_cast<unsigned>(mData.mPresetCode), static_cast<int>(preset), added != 0 ? "added" : "refused");
 }
 
 // ---- Effect node ----

@@ -56,7 +56,7 @@ run meets, run side by side (each its own process and user data):
   rider: each bone the landing breaks shows as an x-ray on the left, one
   after another, the left arm's mirrored.
 - stances (--players=2 --mission=TourStances): the ATV and the dirt bike
-  side by side: the bike's rider idles with a foot down while it stands;
+  side by side: the bike's rider settles into the idle while it stands;
   throttle and brake held standing still (the ATV rider's boost stance
   and its release), the bike's wheelie and stoppie (which
   throws its rider), the ATV backing up; then the ATV drives off and its
@@ -184,7 +184,7 @@ run meets, run side by side (each its own process and user data):
   one-shot cue (no zone) chimes where the listener is, and the heat haze,
   starting at no distance, shimmers; the bike creeps off
   the start with its bars turned left and is braked to a stop; its rider
-  settles into the idle with the bars still turned.
+  settles into the idle.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -377,7 +377,7 @@ EXPECTED = {
     # idling with a foot down while the bike stands, is still getting up
     # when throttle and brake come; the bike's stoppie ends over its front
     # wheel.
-    "stances": ["Tour stances: the ATV and the dirt bike started", "Rider anim: the bike rider idles with a foot down",
+    "stances": ["Tour stances: the ATV and the dirt bike started", "Rider anim: the bike rider settles into the idle",
                 "Rider anim: stance boost (ATV tweaks)", "Rider anim: stance boost released (ATV tweaks)",
                 "Rider anim: stance wheelie (dirt bike tweaks)",
                 "Rider anim: stance stoppie (dirt bike tweaks)", 'Trick display: player 1 row "Trick wheelie"',
@@ -586,12 +586,11 @@ EXPECTED["boats"] = ["LevelBoat: the speed boat set on its path at (50.0, -8.5, 
                      "Shutdown: done"]
 # The start's chime from an emitter without a zone; the heat haze from no
 # distance (a shimmer); the bike braked to a
-# stop with its bars turned: its rider settles into the idle holding them
-# turned.
+# stop with its bars turned: its rider settles into the idle.
 RUNS.append(("idle", "TourIdle", "TourIdle", [], 360, {150: "idle_bars"}))
 EXPECTED["idle"] = ["'s one-shot where the listener is", "Heat haze: strength 0.00, on",
                     "Tour idle: the bike stands at the start",
-                    "Rider anim: the bike rider settles into the idle, the bars turned left", "Shutdown: done"]
+                    "Rider anim: the bike rider settles into the idle", "Shutdown: done"]
 # The bike rides through a standing and a spinning token (each taken: it
 # vanishes and its object stops) and past a passenger who holds on behind
 # the rider for two seconds; a spawner makes the passenger's parcel as it

@@ -210,7 +210,6 @@ void BikeRiderAnimManager::SettleOrIdle(float dt) {
     DebugTrace("Rider anim: the bike rider settles into the idle%s\n", bars);
     mIdleTimer = 0.0f;
     mKickTimer = kIdleKickTime;
-    DebugTrace("Rider anim: the bike rider idles with a foot down\n");
     return;
   }
   const float keep = 1.0f - Fraction(dt, t.mAveragePeriodLean);

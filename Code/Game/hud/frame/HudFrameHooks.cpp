@@ -20,30 +20,22 @@ namespace {
 cViewportMessage* gpMessage = nullptr;
 HudScreenMakers gScreenMakers;
 
-cHudNotices* NoticesOf(int32_t viewport) {
+// The viewport's element in a slot, null without a HUD or that element.
+template <class T>
+T* ElementOf(int32_t viewport, int32_t slot) {
   Hud* hud = GetViewportHud(viewport);
-  return hud != nullptr ? hud->GetElementAs<cHudNotices>(kHudNotices) : nullptr;
+  return hud != nullptr ? hud->GetElementAs<T>(slot) : nullptr;
 }
 
-cHudZFGauge* GaugeOf(int32_t viewport) {
-  Hud* hud = GetViewportHud(viewport);
-  return hud != nullptr ? hud->GetElementAs<cHudZFGauge>(kHudZFGauge) : nullptr;
-}
+cHudNotices* NoticesOf(int32_t viewport) { return ElementOf<cHudNotices>(viewport, kHudNotices); }
 
-cHudTrickDisplay* TricksOf(int32_t viewport) {
-  Hud* hud = GetViewportHud(viewport);
-  return hud != nullptr ? hud->GetElementAs<cHudTrickDisplay>(kHudTrickDisplay) : nullptr;
-}
+cHudZFGauge* GaugeOf(int32_t viewport) { return ElementOf<cHudZFGauge>(viewport, kHudZFGauge); }
 
-cHudScrollList* ScrollListOf(int32_t viewport) {
-  Hud* hud = GetViewportHud(viewport);
-  return hud != nullptr ? hud->GetElementAs<cHudScrollList>(kHudScrollList) : nullptr;
-}
+cHudTrickDisplay* TricksOf(int32_t viewport) { return ElementOf<cHudTrickDisplay>(viewport, kHudTrickDisplay); }
 
-cHudScreenFade* FadeOf(int32_t viewport) {
-  Hud* hud = GetViewportHud(viewport);
-  return hud != nullptr ? hud->GetElementAs<cHudScreenFade>(kHudScreenFade) : nullptr;
-}
+cHudScrollList* ScrollListOf(int32_t viewport) { return ElementOf<cHudScrollList>(viewport, kHudScrollList); }
+
+cHudScreenFade* FadeOf(int32_t viewport) { return ElementOf<cHudScreenFade>(viewport, kHudScreenFade); }
 
 class HudFrameHooks : public HudHooks {
  public:
@@ -82,10 +74,7 @@ class HudFrameHooks : public HudHooks {
   }
   void TriggerCountdowns() override {
     for (int32_t v = 0; v < HudViewportCount(); ++v) {
-      Hud* hud = GetViewportHud(v);
-      if (cHudCountdown* countdown = hud != nullptr ? hud->GetElementAs<cHudCountdown>(kHudCountdown) : nullptr) {
-        countdown->Trigger();
-      }
+      if (cHudCountdown* countdown = ElementOf<cHudCountdown>(v, kHudCountdown)) countdown->Trigger();
     }
   }
   bool FadeOut(int32_t viewport, int32_t action) override {
@@ -215,15 +204,10 @@ class HudFrameHooks : public HudHooks {
     return notices != nullptr && notices->IsBusy();
   }
   void SetLapsCounter(int32_t viewport, int32_t count) override {
-    Hud* hud = GetViewportHud(viewport);
-    if (cHudLapsBar* bar = hud != nullptr ? hud->GetElementAs<cHudLapsBar>(kHudLapsBar) : nullptr)
-      bar->SetCounter(count);
+    if (cHudLapsBar* bar = ElementOf<cHudLapsBar>(viewport, kHudLapsBar)) bar->SetCounter(count);
   }
   void ShowSplitTime(int32_t viewport, float difference) override {
-    Hud* hud = GetViewportHud(viewport);
-    if (cHudLapsBar* bar = hud != nullptr ? hud->GetElementAs<cHudLapsBar>(kHudLapsBar) : nullptr) {
-      bar->ShowSplitTime(difference);
-    }
+    if (cHudLapsBar* bar = ElementOf<cHudLapsBar>(viewport, kHudLapsBar)) bar->ShowSplitTime(difference);
   }
   void EndBailView(int32_t viewport) override {
     if (Hud* hud = GetViewportHud(viewport)) hud->EndBailView();
@@ -237,20 +221,17 @@ class HudFrameHooks : public HudHooks {
     return hud != nullptr && hud->GetElement(slot) != nullptr && hud->HideElement(slot, immediate);
   }
   bool SetScoreWatcherScore(int32_t viewport, int32_t value) override {
-    Hud* hud = GetViewportHud(viewport);
-    cHudScoreWatcherBar* bar = hud != nullptr ? hud->GetElementAs<cHudScoreWatcherBar>(kHudScoreWatcherBar) : nullptr;
+    cHudScoreWatcherBar* bar = ElementOf<cHudScoreWatcherBar>(viewport, kHudScoreWatcherBar);
     if (bar == nullptr) return false;
     bar->SetScore(value);
     return true;
   }
   bool SetBonusScorePlayers(int32_t viewport, int32_t count) override {
-    Hud* hud = GetViewportHud(viewport);
-    cHudBonusGameScores* table = hud != nullptr ? hud->GetElementAs<cHudBonusGameScores>(kHudBonusGameScores) : nullptr;
+    cHudBonusGameScores* table = ElementOf<cHudBonusGameScores>(viewport, kHudBonusGameScores);
     return table != nullptr && table->Build(count);
   }
   bool SetBonusScore(int32_t viewport, int32_t player, float score) override {
-    Hud* hud = GetViewportHud(viewport);
-    cHudBonusGameScores* table = hud != nullptr ? hud->GetElementAs<cHudBonusGameScores>(kHudBonusGameScores) : nullptr;
+    cHudBonusGameScores* table = ElementOf<cHudBonusGameScores>(viewport, kHudBonusGameScores);
     return table != nullptr && table->SetPlayerScore(player, score);
   }
   bool SetScrollListText(int32_t viewport, const char* text) override {

@@ -21,9 +21,12 @@ if [ "${1:-}" != "--report" ]; then
   echo "coverage: configuring $tree"
   # No inlining: a small function inlined into its callers would run yet
   # count as never entered.
+  # The counters and the lack of inlining slow every run about fourfold: the
+  # runs get five times their time limits.
   cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_CXX_FLAGS_DEBUG="-O1 -fno-inline -g0 --coverage" -DCMAKE_C_FLAGS_DEBUG="-O1 -fno-inline -g0 --coverage" \
-        -DCMAKE_EXE_LINKER_FLAGS=--coverage -DZORVEX_TESTS=ON -DZORVEX_BENCH=OFF >/dev/null
+        -DCMAKE_EXE_LINKER_FLAGS=--coverage -DZORVEX_TESTS=ON -DZORVEX_BENCH=OFF \
+        -DZORVEX_TIMEOUT_SCALE=5 >/dev/null
   echo "coverage: building the game with coverage counters (a first build takes several minutes)"
   cmake --build "$tree" -j "$jobs" --target zorvex zorvex-pack
   find "$tree" -name '*.gcda' -delete

@@ -17,6 +17,9 @@ import subprocess
 import sys
 import tempfile
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, SOURCE = sys.argv[1:3]
 CONTENT = os.path.join(SOURCE, "Content")
 FRAMES = 120
@@ -55,7 +58,7 @@ def run():
         content = os.path.join(top, "Content")
         shutil.copytree(CONTENT, content, copy_function=link_or_copy)
         done = subprocess.run([ZORVEX, "--content=" + content, "--mission=Bindings", "--frames=%d" % FRAMES,
-                               "--log=debug"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, timeout=600)
+                               "--log=debug"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, timeout=600 * TIMEOUT_SCALE)
     text = done.stdout.decode("utf-8", "replace")
     check(done.returncode == 0, "exit code %d\n%s" % (done.returncode, text[-3000:]))
     return text

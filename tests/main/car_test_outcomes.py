@@ -15,11 +15,14 @@ import subprocess
 import sys
 import tempfile
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, SOURCE = sys.argv[1:3]
 CONTENT = os.path.join(SOURCE, "Content")
 PAD = os.path.join(CONTENT, "Host", "CarTest.pad")
 FRAMES = 2400
-TIMEOUT_SECONDS = 900
+TIMEOUT_SECONDS = 900 * TIMEOUT_SCALE
 VEHICLES = ["Mini_Car", "Golf_Kart", "QX_Kart_1"]
 # How far a vehicle may settle from where the script put it, across the
 # ground (world units): the wheels find the floor straight below.

@@ -19,13 +19,16 @@ import tempfile
 
 import ride_frames
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, SOURCE = sys.argv[1:3]
 REMAKE = "--remake" in sys.argv[3:]
 LEADING_FRAME = 1500
 CONTENT = os.path.join(SOURCE, "Content")
 PAD = os.path.join(CONTENT, "Host", "DemoRace.pad")
 FRAMES = 2100
-TIMEOUT_SECONDS = 1200
+TIMEOUT_SECONDS = 1200 * TIMEOUT_SCALE
 AI_RIDERS = (1, 2, 3)
 
 failures = []

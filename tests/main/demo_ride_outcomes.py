@@ -32,13 +32,16 @@ import tempfile
 
 import ride_frames
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, SOURCE = sys.argv[1:3]
 REMAKE = "--remake" in sys.argv[3:]
 CONTENT = os.path.join(SOURCE, "Content")
 FRAMES_DIR = os.path.join(SOURCE, "tests", "main", "golden")
 RECORDS = os.path.join(SOURCE, "tests", "main", "records")
 REFRESH_RATE = 60
-TIMEOUT_SECONDS = 900
+TIMEOUT_SECONDS = 900 * TIMEOUT_SCALE
 
 # (name, extra arguments, pad script, frames, {frame: golden name}, log lines)
 RIDES = (

@@ -24,6 +24,9 @@ import subprocess
 import sys
 import tempfile
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, SOURCE = sys.argv[1:3]
 CONTENT = os.path.join(SOURCE, "Content")
 FRAMES = 1400  # the pad is done by 20 s
@@ -80,7 +83,7 @@ def run():
         shutil.copytree(CONTENT, content, copy_function=link_or_copy)
         done = subprocess.run([ZORVEX, "--content=" + content, "--mission=DemoEditor", "--frames=%d" % FRAMES,
                                "--log=debug", "--pad-script=" + os.path.join(CONTENT, "Host", "EditorRide.pad")],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, timeout=1200)
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, timeout=1200 * TIMEOUT_SCALE)
         saved = os.path.join(content, "Settings", "ParticleEditor.tpd")
         size = os.path.getsize(saved) if os.path.exists(saved) else 0
     text = done.stdout.decode("utf-8", "replace")

@@ -23,6 +23,9 @@ import tempfile
 
 import ride_frames
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, SOURCE = sys.argv[1:3]
 REMAKE = "--remake" in sys.argv[3:]
 CONTENT = os.path.join(SOURCE, "Content")
@@ -40,7 +43,7 @@ GOLDEN_FRAMES = {864: "main_menu", 1186: "loader", 1283: "loading_page", 1423: "
 # Steps on the way that other work has still to build (none now); no other
 # step may say it is not built yet.
 PLACEHOLDERS = ()
-TIMEOUT_SECONDS = 900
+TIMEOUT_SECONDS = 900 * TIMEOUT_SCALE
 
 failures = []
 

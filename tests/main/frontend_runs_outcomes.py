@@ -20,9 +20,12 @@ import subprocess
 import sys
 import tempfile
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, SOURCE = sys.argv[1:3]
 CONTENT = os.path.join(SOURCE, "Content")
-TIMEOUT_SECONDS = 2400
+TIMEOUT_SECONDS = 2400 * TIMEOUT_SCALE
 # (name, pad, frames, extra arguments)
 RUNS = [("story", "Story.pad", 3700, ["--frontend-state=ID_MAINMENU_STATE"]),
         ("two", "TwoPlayers.pad", 4800, []),

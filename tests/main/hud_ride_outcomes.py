@@ -26,6 +26,9 @@ import tempfile
 
 import ride_frames
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, SOURCE = sys.argv[1:3]
 REMAKE = "--remake" in sys.argv[3:]
 CONTENT = os.path.join(SOURCE, "Content")
@@ -34,7 +37,7 @@ FRAMES_DIR = os.path.join(SOURCE, "tests", "main", "golden")
 RIDE_FRAMES = 900
 GOLDEN_FRAMES = {80: "prompt", 366: "air", 730: "bail_view"}
 CREDITS_FRAMES = 1500
-TIMEOUT_SECONDS = 1200
+TIMEOUT_SECONDS = 1200 * TIMEOUT_SCALE
 
 failures = []
 

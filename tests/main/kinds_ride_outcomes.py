@@ -24,6 +24,9 @@ import tempfile
 
 import ride_frames
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, SOURCE = sys.argv[1:3]
 REMAKE = "--remake" in sys.argv[3:]
 CONTENT = os.path.join(SOURCE, "Content")
@@ -31,7 +34,7 @@ PAD = os.path.join(CONTENT, "Host", "KindsRide.pad")
 FRAMES_DIR = os.path.join(SOURCE, "tests", "main", "golden")
 RIDE_FRAMES = 720
 MARKERS_FRAME = 170
-TIMEOUT_SECONDS = 1200
+TIMEOUT_SECONDS = 1200 * TIMEOUT_SCALE
 
 failures = []
 

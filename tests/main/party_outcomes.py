@@ -28,11 +28,14 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ride_frames  # noqa: E402
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, SOURCE = sys.argv[1:3]
 REMAKE = "--remake" in sys.argv[3:]
 CONTENT = os.path.join(SOURCE, "Content")
 HOST = os.path.join(CONTENT, "Host")
-TIMEOUT_SECONDS = 2000
+TIMEOUT_SECONDS = 2000 * TIMEOUT_SCALE
 
 TAG_FRAMES = 4200
 BONUS_FRAMES = 3300  # the game is over by frame 3210

@@ -204,6 +204,9 @@ import tempfile
 
 import ride_frames
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, SOURCE = sys.argv[1:3]
 REMAKE = "--remake" in sys.argv[3:]
 ONLY = [name for argument in sys.argv[3:] if argument.startswith("--only=")
@@ -212,7 +215,7 @@ CONTENT = os.path.join(SOURCE, "Content")
 HOST = os.path.join(CONTENT, "Host")
 RECORDS = os.path.join(SOURCE, "tests", "main", "records")
 GOLDEN = os.path.join(SOURCE, "tests", "main", "golden")
-TIMEOUT_SECONDS = 1200
+TIMEOUT_SECONDS = 1200 * TIMEOUT_SCALE
 
 # A run: (name, mission, pad script, more arguments, frames, {frame: frame name}).
 RUNS = [

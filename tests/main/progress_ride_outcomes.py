@@ -22,11 +22,14 @@ import subprocess
 import sys
 import tempfile
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, SOURCE = sys.argv[1:3]
 CONTENT = os.path.join(SOURCE, "Content")
 PAD = os.path.join(CONTENT, "Host", "SmashRide.pad")
 FRAMES = 120
-TIMEOUT_SECONDS = 900
+TIMEOUT_SECONDS = 900 * TIMEOUT_SCALE
 # The air-time objective's place in the demo level's list and the item its
 # tag unlocks (tools/make_objective_content.py).
 AIR_TIME_OBJECTIVE = 1

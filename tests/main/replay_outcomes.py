@@ -16,6 +16,9 @@ import subprocess
 import sys
 import tempfile
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, SOURCE = sys.argv[1:3]
 CONTENT = os.path.join(SOURCE, "Content")
 FRAMES = 780  # live play is back by frame 725
@@ -41,7 +44,7 @@ def run():
         env["XDG_DATA_HOME"] = top
         done = subprocess.run([ZORVEX, "--content=" + CONTENT, "--mission=DemoReplay", "--frames=%d" % FRAMES,
                                "--log=debug", "--pad-script=" + os.path.join(CONTENT, "Host", "ReplayRide.pad")],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, timeout=1200)
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, timeout=1200 * TIMEOUT_SCALE)
     text = done.stdout.decode("utf-8", "replace")
     check(done.returncode == 0, "exit code %d\n%s" % (done.returncode, text[-3000:]))
     return text

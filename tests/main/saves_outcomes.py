@@ -28,12 +28,15 @@ import tempfile
 
 import ride_frames
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, SOURCE = sys.argv[1:3]
 REMAKE = "--remake" in sys.argv[3:]
 CONTENT = os.path.join(SOURCE, "Content")
 HOST = os.path.join(CONTENT, "Host")
 GOLDEN = os.path.join(SOURCE, "tests", "main", "golden")
-TIMEOUT_SECONDS = 600
+TIMEOUT_SECONDS = 600 * TIMEOUT_SCALE
 # The file: the length word, the image, the signature.
 FILE_BYTES = 240972
 # The stored volumes (effects, music, speech) and the vibration word, as

@@ -14,11 +14,14 @@ import subprocess
 import sys
 import tempfile
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, SOURCE = sys.argv[1:3]
 CONTENT = os.path.join(SOURCE, "Content")
 PAD = os.path.join(CONTENT, "Host", "SmashRide.pad")
 FRAMES = 360
-TIMEOUT_SECONDS = 900
+TIMEOUT_SECONDS = 900 * TIMEOUT_SCALE
 # The break sample's tone (tools/make_content.py, "smash_box") and length.
 BREAK_HZ = 2637.0
 BREAK_SECONDS = 0.4

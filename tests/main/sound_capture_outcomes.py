@@ -23,6 +23,9 @@ import sys
 import tempfile
 import wave
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, SOURCE = sys.argv[1:3]
 CONTENT = os.path.join(SOURCE, "Content")
 HOST = os.path.join(CONTENT, "Host")
@@ -36,7 +39,7 @@ CENTRE = 2
 # speaker, none silent between these times.
 MUSIC_FROM, MUSIC_TO = 5.2, 20.9
 WINDOW_FRAMES = RATE // 200
-TIMEOUT_SECONDS = 900
+TIMEOUT_SECONDS = 900 * TIMEOUT_SCALE
 
 failures = []
 

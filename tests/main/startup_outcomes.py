@@ -15,10 +15,13 @@ import subprocess
 import sys
 import tempfile
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, PACK, SOURCE = sys.argv[1:4]
 DEMO = os.path.join(SOURCE, "Content")
 # A child that does not end is a fault of its own; no case comes near this.
-TIMEOUT_SECONDS = 60
+TIMEOUT_SECONDS = 60 * TIMEOUT_SCALE
 # The user data folder of every run (made and removed by main).
 USER_DATA = None
 

@@ -103,13 +103,16 @@ import tempfile
 
 import ride_frames
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, SOURCE, TOUR = sys.argv[1:4]
 REMAKE = "--remake" in sys.argv[4:]
 CONTENT = os.path.join(SOURCE, "Content")
 HOST = os.path.join(CONTENT, "Host")
 RECORDS = os.path.join(SOURCE, "tests", "main", "records")
 GOLDEN = os.path.join(SOURCE, "tests", "main", "golden")
-TIMEOUT_SECONDS = 1200
+TIMEOUT_SECONDS = 1200 * TIMEOUT_SCALE
 
 # The main menu's items in their order.
 WHEEL_ITEMS = ("story", "rush", "free_ride", "multiplayer", "extras", "options")

@@ -22,6 +22,9 @@ import tempfile
 
 import ride_frames
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, SOURCE = sys.argv[1:3]
 REMAKE = "--remake" in sys.argv[3:]
 CONTENT = os.path.join(SOURCE, "Content")
@@ -32,7 +35,7 @@ CAR_FRAME = 1712
 CAR_GOLDEN = os.path.join(SOURCE, "tests", "main", "golden", "traffic_stop_car.tga")
 # The road the bike stops on runs down x = 70.
 ROAD_X = 70.0
-TIMEOUT_SECONDS = 900
+TIMEOUT_SECONDS = 900 * TIMEOUT_SCALE
 
 STOPS = re.compile(r"AI traffic: car (\d+) stops before player 0 at \((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\)")
 DRIVES_ON = re.compile(r"AI traffic: car (\d+) drives on at")

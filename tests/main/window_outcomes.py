@@ -22,11 +22,14 @@ import sys
 import tempfile
 import time
 
+# A slower build (the coverage tree) stretches every run's time limit.
+TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
+
 ZORVEX, SOURCE = sys.argv[1:3]
 DEMO = os.path.join(SOURCE, "Content")
-TIMEOUT_SECONDS = 60
+TIMEOUT_SECONDS = 60 * TIMEOUT_SCALE
 # The whole first ride, in the sanitizer build too.
-RIDE_TIMEOUT_SECONDS = 900
+RIDE_TIMEOUT_SECONDS = 900 * TIMEOUT_SCALE
 SKIPPED = 77
 
 failures = []

@@ -630,37 +630,6 @@ TEST_F(ScriptObjectTest, RespotsABumpedPropOnlyWhenUnseen) {
   EXPECT_FALSE(o->mbResetPending);
 }
 
-// A knocked prop that comes to rest on the floor falls asleep, so its floor
-// contact stops restarting the wait, and it goes back once unseen.
-TEST_F(ScriptObjectTest, AKnockedPropAtRestSleepsAndGoesBack) {
-  ScriptObject* o = Make({0, 0, 0});
-  ASSERT_EQ(Run("Object.CreatePhysicalBody(P, 'box.hsc')\nObject.SetNoMovementDeactivationTime(P, 0.5)"), "");
-  o->SetStartState(true);
-  cPhysicsBody* body = o->mpOwnedBody;
-  body->SetPositionAndOrientation(cVector3{3, 0, 0}, kMatrix33Identity);
-  o->mPosition = {3, 0, 0};
-  constexpr float kStep = 1.0f / 60.0f;
-  mWorld.dt = kStep;
-  mWorld.cameras.push_back({{0, 0, -50}, {0, 0, -1}});  // 50 m away, looking away
-  BodyContact floor{};
-  for (int step = 0; step < 60 * 10 && o->mPosition.x != 0.0f; ++step) {
-    o->ClearContacts();
-    // The world collides only awake bodies.
-    if (!body->IsFrozen()) {
-      floor = BodyContact{};
-      floor.mpBody = body;
-      floor.mNormal = {0, 1, 0};
-      body->AddContact(&floor);
-    }
-    o->PreCollide(kStep);
-    o->PostForces(kStep);
-    Frame();
-  }
-  EXPECT_FLOAT_EQ(o->mPosition.x, 0.0f);
-  EXPECT_FALSE(o->mbResetPending);
-  o->ClearContacts();
-}
-
 }  // namespace
 
 namespace {

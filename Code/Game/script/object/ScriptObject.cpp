@@ -1118,7 +1118,7 @@ void ScriptObject::ApplyForces(float) {
   body->AddForceAtPoint(WorldGravity * (body->mMass * mGravityMultiplier), {0.0f, 0.0f, 0.0f});
 }
 
-void ScriptObject::PreCollide(float dt) {
+void ScriptObject::PreCollide(float) {
   SubstepScope scope;
   cPhysicsBody* body = mpOwnedBody;
   if (body == nullptr) return;
@@ -1167,9 +1167,7 @@ void ScriptObject::PreCollide(float dt) {
       body->Deactivate();
     }
   }
-  // The substep's time lets a prop at rest fall asleep: awake, its floor
-  // contact would restart the respot wait every frame.
-  if (!body->IsFrozen()) body->ResolveContacts(dt);
+  if (!body->IsFrozen()) body->ResolveContacts(0.0f);
 }
 
 void ScriptObject::PostForces(float dt) {

@@ -178,9 +178,9 @@ Content/ by make_level_content.py (called from its main):
                         (--mission=TourHitch)
   Levels/Demo/Scripts/TourView.luc, Host/TourView.pad   the rider's eye
                         shown standing still and turned aside, the task
-                        list opened and closed with BACK, and the level's
-                        barrel knocked loose and, left behind unseen, set
-                        back where it stood (--mission=TourView)
+                        list opened and closed with BACK, the view behind
+                        the bike again as it sets off (--mission=TourView
+                        --mission-type=1)
 """
 import make_level_content as level
 import make_model_content as models
@@ -2146,17 +2146,13 @@ def write_hitch(write, checked_lua, run_tool, level_tool, content):
     run_tool(level_tool, arguments)
 
 
-# ---- The rider's eye, the task list on BACK and a knocked barrel set back ----
+# ---- The rider's eye and the task list on BACK ----
 
 # The bike stands in the lane of the level's physical barrel (x -40), 6 m
 # short of it. The right stick's press, standing still, shows the rider's
 # eye, which the right stick turns to look aside; BACK opens the task list
-# over the level and BACK again closes it. The throttle takes the view back
-# behind the bike, which rolls into the barrel (knocking it loose) and, the
-# rider leaning forward, rides on up the lane. Left behind, out of every
-# view, the barrel comes to rest, falls asleep and is set back where it
-# stood five seconds later (mission type 1: BACK's task list is a story
-# mission's).
+# over the level and BACK again closes it (mission type 1: BACK's task list
+# is a story mission's). The throttle takes the view back behind the bike.
 VIEW_START = (-39.7, -8.0, 6.0)
 VIEW_SCRIPT = level.REPLAY_ENTITIES + _BASE + """\
 MoveVehicle(0, %g, %g, %g)
@@ -2164,8 +2160,8 @@ print("Tour view: the bike stands short of the barrel")
 """ % VIEW_START
 
 VIEW_PAD = """\
-# The rider's eye, the task list and a knocked barrel (--mission=TourView --mission-type=1
-# --frames=1080 --pad-script=Content/Host/TourView.pad).
+# The rider's eye and the task list (--mission=TourView --mission-type=1 --frames=200
+# --pad-script=Content/Host/TourView.pad).
 0.0 0 insert
 0.3 0 press RTHUMB
 0.4 0 release RTHUMB
@@ -2177,12 +2173,6 @@ VIEW_PAD = """\
 2.1 0 release BACK
 2.4 0 press A
 2.9 0 release A
-3.9 0 press A
-3.9 0 stick LY 20000
-6.4 0 release A
-6.4 0 stick LY 0
-6.9 0 press B
-8.4 0 release B
 """
 
 

@@ -176,6 +176,11 @@ Content/ by make_level_content.py (called from its main):
                         passenger's parcel and takes it away again); the
                         replay shows the tokens until they were taken
                         (--mission=TourHitch)
+  Levels/Demo/Scripts/TourView.luc, Host/TourView.pad   the rider's eye
+                        shown standing still and turned aside, the task
+                        list opened and closed with BACK, the view behind
+                        the bike again as it sets off (--mission=TourView
+                        --mission-type=1)
 """
 import make_level_content as level
 import make_model_content as models
@@ -1677,6 +1682,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     run_tool(level_tool, arguments)
     write_boats(write, checked_lua, run_tool, level_tool, content)
     write_hitch(write, checked_lua, run_tool, level_tool, content)
+    write_view(write, checked_lua)
 
 
 # ---- A course read from its data file ----
@@ -2138,3 +2144,38 @@ def write_hitch(write, checked_lua, run_tool, level_tool, content):
     for row in hitch_entities():
         arguments += ["--entity"] + row
     run_tool(level_tool, arguments)
+
+
+# ---- The rider's eye and the task list on BACK ----
+
+# The bike stands in the lane of the level's physical barrel (x -40), 6 m
+# short of it. The right stick's press, standing still, shows the rider's
+# eye, which the right stick turns to look aside; BACK opens the task list
+# over the level and BACK again closes it (mission type 1: BACK's task list
+# is a story mission's). The throttle takes the view back behind the bike.
+VIEW_START = (-39.7, -8.0, 6.0)
+VIEW_SCRIPT = level.REPLAY_ENTITIES + _BASE + """\
+MoveVehicle(0, %g, %g, %g)
+print("Tour view: the bike stands short of the barrel")
+""" % VIEW_START
+
+VIEW_PAD = """\
+# The rider's eye and the task list (--mission=TourView --mission-type=1 --frames=200
+# --pad-script=Content/Host/TourView.pad).
+0.0 0 insert
+0.3 0 press RTHUMB
+0.4 0 release RTHUMB
+0.5 0 stick RX 24000
+1.2 0 stick RX 0
+1.3 0 press BACK
+1.4 0 release BACK
+2.0 0 press BACK
+2.1 0 release BACK
+2.4 0 press A
+2.9 0 release A
+"""
+
+
+def write_view(write, checked_lua):
+    write(LEVEL + "/Scripts/TourView.luc", checked_lua(VIEW_SCRIPT, "TourView.luc"))
+    write("Host/TourView.pad", VIEW_PAD.encode("ascii"))

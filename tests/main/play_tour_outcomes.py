@@ -608,6 +608,14 @@ EXPECTED["hitch"] = ["Tour hitch: the bike beside the barrel, the tokens and the
                      "ScriptObject: 'TOK_Sushi' killed", "ReplayTimer: the ride played back",
                      "Replay: 'Token' shown again for the replay",
                      "Replay: 'Token' hidden again as the replay passes its end", "Shutdown: done"]
+# The right stick's press standing still shows the rider's eye (turned
+# aside by the stick); BACK opens the task list and BACK again closes it;
+# the throttle takes the view back behind the bike.
+RUNS.append(("view", "TourView", "TourView", ["--mission-type=1"], 200,
+             {60: "view_rider_eye", 110: "view_task_list", 135: "view_task_list_closed"}))
+EXPECTED["view"] = ["Tour view: the bike stands short of the barrel", "cFollowCameraGroup: camera 1 shown (was 0)",
+                    "In-game: paused", "Briefing panel: shown over the level", "In-game: resumed",
+                    "cFollowCameraGroup: camera 0 shown (was 1)", "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,6 +212,32 @@ TEST_F(PlayerTest, PadPlayersRunTheirDriverIntoTheControlBlock) {
   EXPECT_EQ(controls[VehicleControls::kDriverWord4], 1.0f);
   EXPECT_EQ(controls.mAirTrickSlot, 2);  // X with the stick right
   EXPECT_EQ(player.GetDriver()->GetEdge(0).mbPressed, 1u);
+  StopPadManager();
+  Platform::ResetPads();
+}
+
+// The right stick's press switches the follow camera once per press: held,
+// it must not flip the view every step; a driverless player never switches.
+TEST_F(PlayerTest, TheCameraSwitchIsTheRightStickPressAsItGoesDown) {
+  Platform::ResetPads();
+  Platform::SetPadConnected(0, true);
+  ASSERT_TRUE(StartPadManager(PadManager::kStartupDeadZone));
+  Player& player = Make("QX_Dirt_1", 2, VehiclePlayer::kControllerPad, 0);
+  Player& none = Make("QX_Dirt_1", 2, VehiclePlayer::kControllerNone, 3);
+  const bool pressedAt[] = {false, true, true, true, false, true};
+  const bool expected[] = {false, true, false, false, false, true};
+  for (size_t step = 0; step < std::size(pressedAt); ++step) {
+    Platform::PadState state;
+    if (pressedAt[step]) state.buttons = Platform::kPadRightThumb;
+    Platform::SetPadState(0, state);
+    GetPadManager()->Poll(nullptr);
+    VehicleControls controls;
+    player.RunDriver(1.0f / 60.0f, controls);
+    EXPECT_EQ(player.IsCameraSwitchDown(), expected[step]) << "step " << step;
+    // The substeps snapshot the driver again before the next step.
+    player.SnapshotDriver();
+    EXPECT_FALSE(none.IsCameraSwitchDown());
+  }
   StopPadManager();
   Platform::ResetPads();
 }

@@ -227,6 +227,10 @@ class Player : public VehiclePlayer {
   bool GetCameraVehicleView(CameraVehicleView& out) override;
   float GetDriverAction(int32_t action) override;
   void ResetDriver() override;
+  // The right stick's press (action 18) as it goes down: held, it would
+  // flip the rider-eye view on and off every step.
+  bool IsCameraSwitchDown() override;
+  static constexpr int32_t kActionCameraSwitch = 18;
   // ---- The combo's and the crash's answers to the vehicles ----
   int32_t BeginTrick(int32_t trickId) override { return mCombo.BeginTrick(trickId); }
   // Also takes the motorbike's wheelie drift back to its start.

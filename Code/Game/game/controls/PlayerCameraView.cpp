@@ -41,6 +41,10 @@ float Player::GetDriverAction(int32_t action) {
   return mpDriver->GetControl(action);
 }
 
+bool Player::IsCameraSwitchDown() {
+  return mpDriver != nullptr && mpDriver->GetEdge(kActionCameraSwitch).mbPressed != 0;
+}
+
 void Player::ResetDriver() {
   if (mpDriver != nullptr) mpDriver->Reset(0.0f);
 }

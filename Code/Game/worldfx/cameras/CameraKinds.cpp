@@ -168,6 +168,9 @@ bool cFollowCameraGroup::SetActiveCamera(int32_t index) {
                 kMemberCount - 1);
     return false;
   }
+  if (index != mActiveMember)
+    DebugTrace("cFollowCameraGroup: camera %d shown (was %d)\n", static_cast<int>(index),
+               static_cast<int>(mActiveMember));
   mActiveMember = index;
   if (mpMembers[index] != nullptr) UseRenderCamera(mpMembers[index]->GetRenderCamera());
   return true;

@@ -935,7 +935,12 @@ def trick_fields(trick_id, name):
     elif name.startswith("Pose_"):
         fields.update(IsAnimation=1, IsBailPose=1, InitialScore=500 + step, UseFullCollision=1)
     elif "Flr_" in name:
-        fields.update(IsAnimation=1, InitialScore=750 + step, HoldingScore=75)
+        # The bikes' named floor tricks are held on the ground: only ground
+        # tricks fill the two-button slots, and their meter is the ground
+        # balance. The special ones have no clips in the demo, so they stay
+        # out of the slots.
+        ground = 0 if "Special" in name else 1
+        fields.update(IsAnimation=1, IsGroundTrick=ground, InitialScore=750 + step, HoldingScore=75)
     elif trick_id != 0:
         fields.update(IsAnimation=1, IsAirTrick=1, IsLandable=1.0, InitialScore=1000 + step, HoldingScore=50)
     if fields["IsAnimation"]:

@@ -181,6 +181,10 @@ Content/ by make_level_content.py (called from its main):
                         list opened and closed with BACK, the view behind
                         the bike again as it sets off (--mission=TourView
                         --mission-type=1)
+  Levels/Demo/Scripts/TourGroundTricks.luc, Host/TourGroundTricks.pad   the
+                        dirt bike's floor tricks from its two trick buttons
+                        in turn, the first held on its balance meter
+                        (--mission=TourGroundTricks)
 """
 import make_level_content as level
 import make_model_content as models
@@ -1683,6 +1687,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write_boats(write, checked_lua, run_tool, level_tool, content)
     write_hitch(write, checked_lua, run_tool, level_tool, content)
     write_view(write, checked_lua)
+    write_ground_tricks(write, checked_lua)
 
 
 # ---- A course read from its data file ----
@@ -2179,3 +2184,45 @@ VIEW_PAD = """\
 def write_view(write, checked_lua):
     write(LEVEL + "/Scripts/TourView.luc", checked_lua(VIEW_SCRIPT, "TourView.luc"))
     write("Host/TourView.pad", VIEW_PAD.encode("ascii"))
+
+
+# ---- Ground tricks from the two trick buttons ----
+
+# The dirt bike on the flat left of the low ramp, as in the power-down run,
+# with the level's long run ahead of it and no kart beside it.
+GROUND_TRICKS_SCRIPT = """\
+-- The bike's ground tricks from its two trick buttons (--mission=TourGroundTricks).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+%s
+Anim.LoadTrickDirtBikeAnims()
+AssignBike("TestDirtBike", 1)
+AddHud(0)
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+MoveVehicle(0, -12, 0, 6)
+State.StartMission()
+print("Tour ground tricks: the bike on the flat")
+"""
+
+# Rolling on the flat, the first trick button then the second (the first
+# ground slot) starts a ground trick, held on its balance with the stick;
+# the second button then the first (the second slot) ends it and starts the
+# next, which is held until the balance is lost.
+GROUND_TRICKS_STEPS = [(0.5, "press A"), (0.5, "stick LY 16000"), (2.4, "stick LY 0"), (2.6, "press X"),
+                       (2.7, "release X"), (2.8, "press Y"), (2.9, "release Y"), (3.4, "stick LX 12000"),
+                       (4.0, "stick LX -12000"), (4.6, "stick LX 0"), (4.8, "press Y"), (4.9, "release Y"),
+                       (5.0, "press X"), (5.1, "release X"), (7.5, "release A"), (7.5, "press B")]
+GROUND_TRICKS_PAD = "# The bike's ground tricks (--mission=TourGroundTricks " \
+    "--pad-script=Content/Host/TourGroundTricks.pad).\n0.0 0 insert\n" + \
+    "".join("%.2f 0 %s\n" % step for step in GROUND_TRICKS_STEPS)
+
+
+def write_ground_tricks(write, checked_lua):
+    import make_kinds_content
+    script = GROUND_TRICKS_SCRIPT % make_kinds_content.engine_setup(["DirtBike"]).rstrip("\n")
+    write(LEVEL + "/Scripts/TourGroundTricks.luc", checked_lua(script, "TourGroundTricks.luc"))
+    write("Host/TourGroundTricks.pad", GROUND_TRICKS_PAD.encode("ascii"))

@@ -185,6 +185,9 @@ run meets, run side by side (each its own process and user data):
   starting at no distance, shimmers; the bike creeps off
   the start with its bars turned left and is braked to a stop; its rider
   settles into the idle.
+- ground_tricks (--mission=TourGroundTricks): the dirt bike on the flat
+  asks for its floor tricks with the two trick buttons in turn: the first
+  is held on its balance meter, the second ends it and starts the next.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -616,6 +619,16 @@ RUNS.append(("view", "TourView", "TourView", ["--mission-type=1"], 200,
 EXPECTED["view"] = ["Tour view: the bike stands short of the barrel", "cFollowCameraGroup: camera 1 shown (was 0)",
                     "In-game: paused", "Briefing panel: shown over the level", "In-game: resumed",
                     "cFollowCameraGroup: camera 0 shown (was 1)", "Shutdown: done"]
+# The bike's ground tricks from its two trick buttons: the first then the
+# second starts the first floor trick, held on its balance meter with the
+# stick; the second then the first ends it (scored) and starts the next.
+RUNS.append(("ground_tricks", "TourGroundTricks", "TourGroundTricks", [], 510,
+             {200: "ground_tricks_meter", 300: "ground_tricks_scored"}))
+EXPECTED["ground_tricks"] = ["Tour ground tricks: the bike on the flat",
+                             "Motorbike: button sequence 0 asks for ground trick 103", "trick 103 begun",
+                             "Motorbike: button sequence 1 asks for ground trick 104", "trick 104 begun",
+                             'Trick display: player 0 row "Trick dirt bike flr 1" 750 points',
+                             'Trick display: player 0 row "Trick dirt bike flr 2"', "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}

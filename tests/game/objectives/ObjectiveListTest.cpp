@@ -176,8 +176,9 @@ TEST_F(ObjectivesTest, BadDataMakesNoObjective) {
            "<DeportationObjective Type=\"Container\">" +
            children + "</DeportationObjective>"));
   ASSERT_EQ(List().GetCount(), 2);
-  EXPECT_EQ(List().GetObjective(0)->GetMissionId(), -1);
+  EXPECT_EQ(List().GetObjective(0)->GetMissionId(), 7);
   EXPECT_EQ(List().GetObjective(0)->mTarget, 7);
+  EXPECT_EQ(List().GetObjective(1)->GetMissionId(), -1) << "only a mission objective has a mission";
   EXPECT_EQ(static_cast<ContainerObjective*>(List().GetObjective(1))->GetChildren(), 18);
   EXPECT_TRUE(mQuiet.Contains("MissionId 8 lies outside 0 to 7"));
   EXPECT_TRUE(mQuiet.Contains("TargetCount \"ten\" of a CarJump objective is not an integer"));

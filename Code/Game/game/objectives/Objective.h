@@ -125,7 +125,9 @@ class Objective : public SessionListener {
   virtual void SetState(int32_t state);
   virtual bool IsChildDone(int32_t child) const;
   virtual void SetChildDone(int32_t child);
-  virtual int32_t GetMissionId() const { return -1; }
+  // A mission objective answers for its mission: the briefing panel finds
+  // the running mission's row and its restart by it.
+  virtual int32_t GetMissionId() const { return mKind == kMission ? mTarget : -1; }
   // The common keys and the kind's own; false when the objective must not
   // be made.
   virtual bool Load(cSerialiser& s);

@@ -62,19 +62,22 @@ void Rasteriser::Triangle(uint32_t a, uint32_t b, uint32_t c) {
     ClipAndDraw(a, b, c, any);
     return;
   }
-  RasterVertex v[3];
-  const uint32_t index[3] = {a, b, c};
-  const uint32_t n = mpSetup->attributeCount;
-  for (int i = 0; i < 3; ++i) {
-    const Projected& p = mpProjected[index[i]];
-    v[i].x = p.x;
-    v[i].y = p.y;
-    v[i].z = p.z;
-    v[i].q = p.q;
-    Gather(mpShaded[index[i]], v[i].a);
-    for (uint32_t k = 0; k < n; ++k) v[i].a[k] *= p.q;
-  }
-  Fill(v[0], v[1], v[2]);
+  Fill(Corner(a), Corner(b), Corner(c));
+}
+
+// Made once a draw: a vertex is a corner of several triangles of a mesh.
+const Rasteriser::RasterVertex& Rasteriser::Corner(uint32_t index) {
+  RasterVertex& v = mpCorners[index];
+  if (mpGathered[index] == mDrawStamp) return v;
+  mpGathered[index] = mDrawStamp;
+  const Projected& p = mpProjected[index];
+  v.x = p.x;
+  v.y = p.y;
+  v.z = p.z;
+  v.q = p.q;
+  Gather(mpShaded[index], v.a);
+  for (uint32_t k = 0; k < mpSetup->attributeCount; ++k) v.a[k] *= p.q;
+  return v;
 }
 
 void Rasteriser::ClipAndDraw(uint32_t a, uint32_t b, uint32_t c, uint32_t outside) {

@@ -265,6 +265,7 @@ class Rasteriser {
 
   void Gather(const ShadedVertex& v, float* out) const;
   void ToRaster(const float* clip, const float* attributes, RasterVertex* out) const;
+  const RasterVertex& Corner(uint32_t index);
   void ClipAndDraw(uint32_t a, uint32_t b, uint32_t c, uint32_t outside);
   void Fill(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2);
   void FillRows(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, float area, int rowStart,
@@ -297,6 +298,9 @@ class Rasteriser {
   const DrawSetup* mpSetup = nullptr;
   ShadedVertex* mpShaded = nullptr;
   Projected* mpProjected = nullptr;
+  RasterVertex* mpCorners = nullptr;  // vertices of the current draw as triangle corners,
+  uint32_t* mpGathered = nullptr;     // each made when this holds mDrawStamp
+  uint32_t mDrawStamp = 0;            // one more per draw
   Chunk* mpChunk = nullptr;
   Plan* mpPlan = nullptr;
   bool mPlanned = false;  // mpPlan holds the current draw's plan

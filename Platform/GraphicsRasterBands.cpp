@@ -324,6 +324,8 @@ Rasteriser::~Rasteriser() {
   delete mpLanes;
   delete[] mpShaded;
   delete[] mpProjected;
+  std::free(mpCorners);
+  std::free(mpGathered);
   delete mpChunk;
   delete mpPlan;
   delete[] mpOwnKeptFloats;
@@ -337,13 +339,17 @@ bool Rasteriser::Allocate() {
                                                                    : RasterKernels::Sse2);
   mpShaded = new (std::nothrow) ShadedVertex[kMaxDrawVertices];
   mpProjected = new (std::nothrow) Projected[kMaxDrawVertices];
+  // From the C library, as the queue: the game's heap has no room set
+  // aside for them, and pages of vertices no draw reaches stay untouched.
+  mpCorners = static_cast<RasterVertex*>(std::malloc(sizeof(RasterVertex) * kMaxDrawVertices));
+  mpGathered = static_cast<uint32_t*>(std::calloc(kMaxDrawVertices, sizeof(uint32_t)));
   mpChunk = new (std::nothrow) Chunk;
   mpPlan = new (std::nothrow) Plan;
   mpKeptFloats = mpOwnKeptFloats = new (std::nothrow) float[kKeptFloats];
   mpKept = mpOwnKept = new (std::nothrow) Kept[kKeptTriangles];
   mKeptRoom = kKeptTriangles;
   mKeptFloatRoom = kKeptFloats;
-  return mpShaded && mpProjected && mpChunk && mpPlan && mpKeptFloats && mpKept;
+  return mpShaded && mpProjected && mpCorners && mpGathered && mpChunk && mpPlan && mpKeptFloats && mpKept;
 }
 
 bool Rasteriser::MakeQueue() {
@@ -402,6 +408,10 @@ void Rasteriser::Begin(const DrawSetup* setup, uint32_t count) {
   mPlanned = false;
   mKeepAll = mBandRows != 0 && lanes;
   for (int j = 0; j < kChunk; ++j) mpChunk->factor[j] = s.textureFactor;
+  if (++mDrawStamp == 0) {  // wrapped: no corner may pass as made
+    std::memset(mpGathered, 0, sizeof(uint32_t) * kMaxDrawVertices);
+    mDrawStamp = 1;
+  }
   for (uint32_t i = 0; i < count; ++i) {
     const float* p = mpShaded[i].position;
     Projected& out = mpProjected[i];

@@ -1,8 +1,11 @@
 // The rasteriser's worker threads: see GraphicsWorkers.h for the rules.
 #include "Platform/GraphicsWorkers.h"
 
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +57,16 @@ class SpinBudget {
   int64_t mStart = 0;
 };
 
+// Sleeps while `word` holds `value` (or until a wake-up, or a signal).
+void WaitWhile(std::atomic<uint32_t>& word, uint32_t value) {
+  static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+void WakeWaiters(std::atomic<uint32_t>& word, uint32_t count) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
 uint32_t ProcessorLanes() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -88,10 +101,7 @@ uint32_t DefaultRasterLanes() {
 
 struct WorkerPool::Worker {
   WorkerPool* pool = nullptr;
-  uint32_t lane = 0;
   Thread* thread = nullptr;
-  Semaphore* wake = nullptr;
-  std::atomic<bool> asleep{false};
 };
 
 WorkerPool* WorkerPool::Create(uint32_t lanes) {
@@ -107,13 +117,9 @@ WorkerPool* WorkerPool::Create(uint32_t lanes) {
   for (uint32_t i = 0; i + 1 < lanes; ++i) {
     Worker& w = pool->mpWorkers[i];
     w.pool = pool;
-    w.lane = i + 1;
-    w.wake = CreateSemaphore(0, 1);
-    w.thread = w.wake ? CreateThread(0, &WorkerPool::WorkerMain, &w, false) : nullptr;
+    w.thread = CreateThread(0, &WorkerPool::WorkerMain, &w, false);
     if (!w.thread) {
       DebugOutput("GraphicsDevice: no worker thread could be made; drawing on one thread\n");
-      if (w.wake) DestroySemaphore(w.wake);
-      w.wake = nullptr;
       pool->mLanes = i + 1;  // the workers made so far, ended by the destructor
       delete pool;
       return nullptr;
@@ -125,20 +131,25 @@ WorkerPool* WorkerPool::Create(uint32_t lanes) {
 
 WorkerPool::~WorkerPool() {
   mStop.store(true);
-  mGeneration.fetch_add(1);
-  for (uint32_t i = 0; i + 1 < mLanes; ++i) Wake(mpWorkers[i]);
+  const uint64_t generation = mGeneration.fetch_add(1) + 1;
+  mJobWord.store(uint32_t(generation));
+  Wake(mLanes);
   for (uint32_t i = 0; i + 1 < mLanes; ++i) {
     Worker& w = mpWorkers[i];
     // The worker touches nothing of the pool once its entry has returned.
     while (GetExitCode(w.thread) == kStillActive) YieldThread();
     CloseThread(w.thread);
-    DestroySemaphore(w.wake);
   }
   delete[] mpWorkers;
 }
 
-void WorkerPool::Wake(Worker& w) {
-  if (w.asleep.exchange(false)) ReleaseSemaphore(w.wake);
+// The job word is stored before `mSleepers` is read, and a worker counts
+// itself before it reads the word: either the worker sees the new job, or
+// this call sees the worker (and the wait sees the changed word, or the
+// wake-up).
+void WorkerPool::Wake(uint32_t count) {
+  const uint32_t sleepers = mSleepers.load();
+  if (sleepers != 0) WakeWaiters(mJobWord, count < sleepers ? count : sleepers);
 }
 
 namespace {
@@ -159,9 +170,9 @@ void WorkerPool::Run(Job job, void* user, uint32_t wanted) {
   mDone.store(0, std::memory_order_relaxed);
   mClaims.store(generation & 0xFFFFFFFFu);
   mGeneration.store(generation);  // publishes the job
-  // Each wake-up of a sleeper is a system call: none for lanes the job has
-  // no work for.
-  for (uint32_t i = 0; i + 1 < wanted; ++i) Wake(mpWorkers[i]);
+  mJobWord.store(uint32_t(generation));
+  // No wake-up for lanes the job has no work for.
+  Wake(wanted - 1);
   job(0, user);
   const uint32_t taken = LanesTaken(mClaims.fetch_or(kClosed));
   SpinBudget budget;
@@ -179,11 +190,11 @@ uint32_t WorkerPool::WorkerMain(void* arg) {
     for (; now == seen; now = pool.mGeneration.load(std::memory_order_acquire)) {
       if (budget.Spin()) continue;
       budget = SpinBudget();
-      // Sleep unless a job came meanwhile; whoever turns `asleep` back
-      // first decides whether a wake-up is posted, so none is lost or left.
-      w.asleep.store(true);
-      if (pool.mGeneration.load() != seen && w.asleep.exchange(false)) continue;
-      WaitSemaphore(w.wake);
+      // Sleeps unless a job came meanwhile (see Wake).
+      pool.mSleepers.fetch_add(1);
+      const uint32_t word = pool.mJobWord.load();
+      if (word == uint32_t(seen)) WaitWhile(pool.mJobWord, word);
+      pool.mSleepers.fetch_sub(1);
     }
     seen = now;
     if (pool.mStop.load()) return 0;

@@ -11,9 +11,11 @@
 //   returned, so nothing a job touches is used by a worker after it. A
 //   busy machine that leaves a worker unscheduled delays no draw.
 // - A worker that finds no job waits a little on the spot (draws come in
-//   quick succession) and then sleeps on its semaphore.
-// - Waking a sleeper is a system call (on a virtual machine, an interrupt
-//   to another processor): a job wakes only as many as it has work for.
+//   quick succession) and then sleeps on the job word, which holds the
+//   current job's generation.
+// - Waking sleepers is a system call (on a virtual machine, an interrupt
+//   to another processor for each): a job wakes only as many as it has
+//   work for, in one call, and none when no worker sleeps.
 // - Which lanes run, and on which thread, depends on timing: jobs share
 //   their work out by claiming it, and what each piece draws depends on the
 //   piece alone.
@@ -24,7 +26,6 @@
 
 namespace Platform {
 
-struct Semaphore;
 struct Thread;
 
 // Lanes the rasteriser draws on: ZORVEX_RASTER_THREADS when it is set to a
@@ -55,13 +56,18 @@ class WorkerPool {
   WorkerPool() = default;
   struct Worker;
   static uint32_t WorkerMain(void* arg);
-  void Wake(Worker& w);
+  // Wakes up to `count` sleeping workers to a job just published.
+  void Wake(uint32_t count);
 
   uint32_t mLanes = 1;
   Worker* mpWorkers = nullptr;  // lanes 1 .. mLanes-1
   Job mJob = nullptr;
   void* mpUser = nullptr;
   std::atomic<uint64_t> mGeneration{0};  // one more per Run
+  // The generation's low 32 bits, the word sleepers wait on; and how many
+  // workers sleep or are about to.
+  std::atomic<uint32_t> mJobWord{0};
+  std::atomic<uint32_t> mSleepers{0};
   // The current job: its generation's low 32 bits, lanes taken (bits
   // 32..62) and bit 63 once it is closed.
   std::atomic<uint64_t> mClaims{0};

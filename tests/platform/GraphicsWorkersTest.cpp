@@ -55,6 +55,38 @@ TEST(WorkerPoolTest, LanesRunAtMostOncePerJobAndAllCome) {
   }
 }
 
+// A job that wants few lanes wakes no more sleepers than it needs; those it
+// left asleep still come to a later job that wants them all.
+TEST(WorkerPoolTest, SleepersLeftByASmallJobComeToALargeOne) {
+  constexpr uint32_t kLanes = 8;
+  WorkerPool* pool = WorkerPool::Create(kLanes);
+  ASSERT_NE(pool, nullptr);
+  struct Job {
+    std::atomic<uint32_t> arrived{0};
+    uint32_t awaited = 0;
+  } job;
+  auto run = [](uint32_t lane, void* user) {
+    Job& j = *static_cast<Job*>(user);
+    j.arrived.fetch_add(1);
+    if (lane != 0) return;
+    for (int i = 0; i < 10000 && j.arrived.load() < j.awaited; ++i) Sleep(1);
+  };
+  for (uint32_t wanted : {2u, 3u, 1u, 5u}) {
+    SCOPED_TRACE(testing::Message() << "first wanted " << wanted);
+    Sleep(20);  // the workers sleep
+    job.arrived.store(0);
+    job.awaited = wanted;
+    pool->Run(run, &job, wanted);
+    EXPECT_GE(job.arrived.load(), wanted);
+    Sleep(20);
+    job.arrived.store(0);
+    job.awaited = kLanes;
+    pool->Run(run, &job);
+    EXPECT_EQ(job.arrived.load(), kLanes);
+  }
+  delete pool;
+}
+
 constexpr uint32_t kWidth = 256, kHeight = 200;
 
 // A scene of draws in states that take the different loops: textured and

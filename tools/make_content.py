@@ -898,7 +898,10 @@ TRICK_SCORING = [
 ]
 
 # Trick ids scored as ground tricks (held, with the speed-dependent rate).
-GROUND_TRICKS = {1: "Wheelie", 2: "Stoppie", 3: "Bicycle", 4: "PowerDown", 6: "WallRide", 83: "Grind"}
+# The wheelie and the stoppie are held too but stay unmarked: the scoring
+# sends a marked trick's score to the ground-trick record, so theirs would
+# never reach the wheelie and stoppie records, events and objectives.
+GROUND_TRICKS = {3: "Bicycle", 4: "PowerDown", 6: "WallRide", 83: "Grind"}
 
 BONUS_SCORES = {
     "None": 0, "NoHander": 250, "DistanceFlight": 500, "Vandalism": 100, "NearMiss": 200, "CarJump": 500,

@@ -47,8 +47,9 @@ run meets, run side by side (each its own process and user data):
   and begins the mission, whose start gives the pause menu its quit entry;
   a combo zone lights its trick-display line; the wheelie banked (a ground
   trick) plays a cutscene that pauses the game and freezes the vehicles;
-  its end teleports the bike, whose rider looks at a mission giver as it
-  passes him; it rides into a bail target (used up),
+  its end teleports the bike, its view put back behind it, whose rider
+  looks at a mission giver as it passes him; it rides into a bail target
+  (used up),
   whose hit crashes it through a crash volume and wakes a finish volume;
   respotted, the bike rides into it and finishes; the mission quit from
   the pause menu shows its result, clears the quit entry and its level
@@ -331,6 +332,7 @@ EXPECTED = {
                  "Map entities: player 0's trick-display line value 0",
                  "Map entities: the game paused for a cutscene", "Map entities: the vehicles frozen",
                  "Map entities: cutscene 00007188 ended after", "Map entities: the vehicles thawed",
+                 "Cameras: viewport 0 reset behind its vehicle",
                  "Map entities: player 0 teleported to (12.0, -9.0, 4.0)",
                  "Map entities: player 0's rider looks at (14.5, -9.0, 12.0)", "Bail target: smashed",
                  "Map entities: entity 0003b3a4 used up in the profile", "Rider: player 0 bails (crash reason 0)",

@@ -174,6 +174,16 @@ VehiclePlayer* SessionVehicleServices::GetViewportPlayer(int32_t viewport) {
   return viewport >= 0 && viewport < GetGameSession().GetViewportCount() ? GetGameSession().GetPlayer(viewport)
                                                                          : nullptr;
 }
+// The viewport's own driver, not the slot's player: a viewport follows
+// whoever it was handed (the spawner's place, a script's driver change).
+uint32_t SessionVehicleServices::GetViewportVehicleId(int32_t viewport) {
+  const Viewport* view = viewport >= 0 && viewport < GetGameSession().GetViewportCount()
+                             ? GetGameSession().GetViewport(viewport)
+                             : nullptr;
+  const Player* player = view != nullptr ? view->GetPlayer() : nullptr;
+  const Vehicle* vehicle = player != nullptr ? player->GetVehicle() : nullptr;
+  return vehicle != nullptr ? vehicle->GetId() : 0;
+}
 // The profile manager's vibration option (on while there is no manager).
 bool SessionVehicleServices::IsVibrationEnabled() {
   const GameDataManager* profiles = GetGameDataManager();
@@ -341,5 +351,8 @@ void SessionVehicleServices::ResetCameras(int32_t viewport) {
   Viewport* view = viewport >= 0 && viewport < GetGameSession().GetViewportCount()
                        ? GetGameSession().GetViewport(viewport)
                        : nullptr;
-  if (cCameraDirector* director = view != nullptr ? view->GetCameraDirector() : nullptr) director->ResetAll();
+  if (cCameraDirector* director = view != nullptr ? view->GetCameraDirector() : nullptr) {
+    DebugTrace("Cameras: viewport %d reset behind its vehicle\n", static_cast<int>(viewport));
+    director->ResetAll();
+  }
 }

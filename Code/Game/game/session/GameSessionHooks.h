@@ -56,6 +56,9 @@ class SessionVehicleServices : public VehicleServices {
   void ClearRegion(const cVector3& centre, const cMatrix33& orientation, const cVector3& halfExtents,
                    uint32_t mask) override;
   VehiclePlayer* GetViewportPlayer(int32_t viewport) override;
+  // The object id of the vehicle the viewport's camera follows (its
+  // driver's), 0 for none.
+  uint32_t GetViewportVehicleId(int32_t viewport) override;
   // The member of the viewport's follow camera group.
   int32_t GetFollowCamera(int32_t viewport) override;
   void SetFollowCamera(int32_t viewport, int32_t camera) override;

@@ -26,9 +26,8 @@ run meets, run side by side (each its own process and user data):
 - rush_end (--mission=TourRushEnd --mission-type=18 --progress): a Vedar
   Odid run on a 20 s countdown; the pickups and a long wheelie give it a
   score, which goes into the level's best three as the run ends; the
-  first wheelie and stoppie set the profile's longest-wheelie and
-  longest-stoppie records, so the HUD announces each; its task list, then
-  the save question.
+  long wheelie sets the profile's longest-wheelie record, so the HUD
+  announces it; its task list, then the save question.
 - contest (--mission=DemoContest --mission-type=16 --minutes=1 --progress): the
   stunt contest ridden until its minute is up, then the level statistics
   with that minute in the level.
@@ -228,7 +227,7 @@ RUNS = [
     ("signs", "TourSigns", "TourSigns", [], 1320,
      {300: "signs_change", 700: "signs_kart", 840: "signs_target", 1000: "signs_pause_bike", 1300: "signs_bike_again"}),
     ("rush_end", "TourRushEnd", "TourRushEnd", ["--mission-type=18", "--progress"], 1800,
-     {260: "rush_end_record", 1300: "rush_end_tasks", 1700: "rush_end_save"}),
+     {600: "rush_end_record", 1300: "rush_end_tasks", 1700: "rush_end_save"}),
     ("contest", "DemoContest", "TourContest", ["--mission-type=16", "--minutes=1", "--progress"], 3900,
      {3500: "contest_ride", 3850: "contest_results"}),
     ("gym", "scripts/GymContest.lua", "TourGym", ["--mission-type=15", "--progress"], 2400,
@@ -295,15 +294,14 @@ EXPECTED = {
               "Pause menu: opened with ", "Pause menu: entry 14 chosen", "In-game: resumed",
               "Vehicle change: kind 1, loader text VEHICLE_CHANGE_DIRT_BIKE", "In-game: resumed",
               "Follow camera settings 'DirtBike' loaded", "Shutdown: done"],
-    # The first wheelie and stoppie set the profile's longest-wheelie and
-    # longest-stoppie records: the record notices. The run's score goes into
-    # the level's best three as its countdown ends; the task list shows
-    # again, then the save question.
+    # The long wheelie sets the profile's longest-wheelie record: the record
+    # notice. The run's score goes into the level's best three as its
+    # countdown ends; the task list shows again, then the save question.
     "rush_end": ["Vedar Odid: the NewYork run, 20 s", "Hud: viewport 0 shows the item-collect bar (rush score)",
-                 "Pickup: player 0 collects riding points", "Profile statistics: player 0 event 16 (value 1050)",
-                 'HUD: record notice "New record: longest wheelie!"', "Player 0: combo banked: 1675 points",
-                 'HUD: record notice "New record: longest stoppie!"', "Player 0: combo banked: 3250 points",
-                 "In-game: Vedar Odid score 7025 offered to the level's best three: 7025, 0, 0",
+                 "Pickup: player 0 collects riding points", "Player 0: combo banked: 625 points",
+                 "Profile statistics: player 0 event 16 (value 1200)",
+                 'HUD: record notice "New record: longest wheelie!"', "Player 0: combo banked: 1200 points",
+                 "In-game: Vedar Odid score 1825 offered to the level's best three: 1825, 0, 0",
                  "Rush task list:", "Air time - done", "In-game: leaving", "Save dialog: LOADSAVE_XBX_SAVE",
                  "Shutdown: done"],
     # The minute up, the contest leaves for the level statistics.

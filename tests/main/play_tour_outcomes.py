@@ -26,8 +26,8 @@ run meets, run side by side (each its own process and user data):
 - rush_end (--mission=TourRushEnd --mission-type=18 --progress): a Vedar
   Odid run on a 20 s countdown; the pickups and a long wheelie give it a
   score, which goes into the level's best three as the run ends; the
-  long wheelie sets the profile's longest-wheelie record, so the HUD
-  announces it; its task list, then the save question.
+  wheelie beats the profile's best ground trick, so the HUD announces a
+  new record; its task list, then the save question.
 - contest (--mission=DemoContest --mission-type=16 --minutes=1 --progress): the
   stunt contest ridden until its minute is up, then the level statistics
   with that minute in the level.
@@ -294,14 +294,14 @@ EXPECTED = {
               "Pause menu: opened with ", "Pause menu: entry 14 chosen", "In-game: resumed",
               "Vehicle change: kind 1, loader text VEHICLE_CHANGE_DIRT_BIKE", "In-game: resumed",
               "Follow camera settings 'DirtBike' loaded", "Shutdown: done"],
-    # The long wheelie sets the profile's longest-wheelie record: the record
-    # notice. The run's score goes into the level's best three as its
-    # countdown ends; the task list shows again, then the save question.
+    # The wheelie beats the profile's best ground trick: the record notice.
+    # The run's score goes into the level's best three as its countdown
+    # ends; the task list shows again, then the save question.
     "rush_end": ["Vedar Odid: the NewYork run, 20 s", "Hud: viewport 0 shows the item-collect bar (rush score)",
-                 "Pickup: player 0 collects riding points", "Player 0: combo banked: 625 points",
-                 "Profile statistics: player 0 event 16 (value 1200)",
-                 'HUD: record notice "New record: longest wheelie!"', "Player 0: combo banked: 1200 points",
-                 "In-game: Vedar Odid score 1825 offered to the level's best three: 1825, 0, 0",
+                 "Pickup: player 0 collects riding points",
+                 "Player 0: combo banked: 625 points",
+                 'HUD: record notice "New record: best ground trick!"', "Player 0: combo banked: 2400 points",
+                 "In-game: Vedar Odid score 3025 offered to the level's best three: 3025, 0, 0",
                  "Rush task list:", "Air time - done", "In-game: leaving", "Save dialog: LOADSAVE_XBX_SAVE",
                  "Shutdown: done"],
     # The minute up, the contest leaves for the level statistics.

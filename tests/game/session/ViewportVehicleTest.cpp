@@ -97,6 +97,8 @@ TEST_F(ViewportVehicleTest, EachViewportAnswersItsDriversVehicleAndOnlyItsCamera
   ShowDebugTraces(shown);
 
   for (int32_t v = 0; v < 3; ++v) session.GetViewport(v)->SetDriver(nullptr);
+  // While the display, which owns the viewports, still lives.
+  session.UnloadLevel();
 }
 
 }  // namespace

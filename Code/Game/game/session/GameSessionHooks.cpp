@@ -177,9 +177,7 @@ VehiclePlayer* SessionVehicleServices::GetViewportPlayer(int32_t viewport) {
 // The viewport's own driver, not the slot's player: a viewport follows
 // whoever it was handed (the spawner's place, a script's driver change).
 uint32_t SessionVehicleServices::GetViewportVehicleId(int32_t viewport) {
-  const Viewport* view = viewport >= 0 && viewport < GetGameSession().GetViewportCount()
-                             ? GetGameSession().GetViewport(viewport)
-                             : nullptr;
+  const Viewport* view = GetGameSession().GetViewport(viewport);
   const Player* player = view != nullptr ? view->GetPlayer() : nullptr;
   const Vehicle* vehicle = player != nullptr ? player->GetVehicle() : nullptr;
   return vehicle != nullptr ? vehicle->GetId() : 0;
@@ -326,18 +324,14 @@ float SessionRenderHost::ReadPadValue(int32_t port, uint32_t code) {
 }
 
 int32_t SessionVehicleServices::GetFollowCamera(int32_t viewport) {
-  const Viewport* view = viewport >= 0 && viewport < GetGameSession().GetViewportCount()
-                             ? GetGameSession().GetViewport(viewport)
-                             : nullptr;
+  const Viewport* view = GetGameSession().GetViewport(viewport);
   const cCameraDirector* director = view != nullptr ? view->GetCameraDirector() : nullptr;
   const cFollowCameraGroup* group = director != nullptr ? director->GetGroup() : nullptr;
   return group != nullptr ? group->GetActiveCamera() : kFollowCameraNormal;
 }
 
 void SessionVehicleServices::SetFollowCamera(int32_t viewport, int32_t camera) {
-  Viewport* view = viewport >= 0 && viewport < GetGameSession().GetViewportCount()
-                       ? GetGameSession().GetViewport(viewport)
-                       : nullptr;
+  Viewport* view = GetGameSession().GetViewport(viewport);
   cCameraDirector* director = view != nullptr ? view->GetCameraDirector() : nullptr;
   cFollowCameraGroup* group = director != nullptr ? director->GetGroup() : nullptr;
   if (group == nullptr) {
@@ -348,9 +342,7 @@ void SessionVehicleServices::SetFollowCamera(int32_t viewport, int32_t camera) {
 }
 
 void SessionVehicleServices::ResetCameras(int32_t viewport) {
-  Viewport* view = viewport >= 0 && viewport < GetGameSession().GetViewportCount()
-                       ? GetGameSession().GetViewport(viewport)
-                       : nullptr;
+  Viewport* view = GetGameSession().GetViewport(viewport);
   if (cCameraDirector* director = view != nullptr ? view->GetCameraDirector() : nullptr) {
     DebugTrace("Cameras: viewport %d reset behind its vehicle\n", static_cast<int>(viewport));
     director->ResetAll();

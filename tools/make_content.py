@@ -898,7 +898,12 @@ TRICK_SCORING = [
 ]
 
 # Trick ids scored as ground tricks (held, with the speed-dependent rate).
-GROUND_TRICKS = {1: "Wheelie", 2: "Stoppie", 3: "Bicycle", 4: "PowerDown", 6: "WallRide", 83: "Grind"}
+GROUND_TRICKS = {3: "Bicycle", 4: "PowerDown", 6: "WallRide", 83: "Grind"}
+# The wheelie and the stoppie are held too but stay unmarked (scored by the
+# time held): the scoring sends a marked trick's score to the ground-trick
+# record, so theirs would never reach the wheelie and stoppie records,
+# events and objectives.
+UNMARKED_HELD_TRICKS = {1: "Wheelie", 2: "Stoppie"}
 
 BONUS_SCORES = {
     "None": 0, "NoHander": 250, "DistanceFlight": 500, "Vandalism": 100, "NearMiss": 200, "CarJump": 500,
@@ -930,6 +935,8 @@ def trick_fields(trick_id, name):
     if trick_id in GROUND_TRICKS:
         fields.update(IsGroundTrick=1, HoldingScore=150 if trick_id == 83 else 100,
                       InitialScore=500 if trick_id == 4 else 0)
+    elif trick_id in UNMARKED_HELD_TRICKS:
+        pass
     elif trick_id == 5:  # Nitro
         fields.update(HoldingScore=20, MultiplierAffected=0, MultiplierIncremented=0)
     elif name.startswith("Pose_"):

@@ -8,8 +8,9 @@
                                  objective tag, all-objectives or level-won
                                  criterion
   Levels/Demo/Objectives.xml     the demo level's objectives: a long jump, an
-                                 air time, the "box01" smasher, a total score
-                                 and a container needing both of its two;
+                                 air time, the "box01" smasher, a total score,
+                                 a container needing both of its two and a
+                                 long wheelie (the score of one wheelie);
                                  each with a medium description (the line
                                  under its name in the rush task list)
 """
@@ -122,6 +123,8 @@ TEXTS = {
     "DEPORT_NYC_BIGSCORE_DESC": "Score 1000 points",
     "DEPORT_NYC_MISSION1_TITLE": "Show-off",
     "DEPORT_NYC_MISSION1_DESC": "A long wheelie and a full spin",
+    "DEPORT_NYC_LONGWHEELIE_TITLE": "Long wheelie",
+    "DEPORT_NYC_LONGWHEELIE_DESC": "Score 1000 points in one wheelie",
 }
 
 
@@ -148,6 +151,9 @@ OBJECTIVES = """\
       <DeportationObjective Type="LongWheelie" TargetWheelieLength="10" />
       <DeportationObjective Type="AerialRotation" TargetAerialRotation="360" />
     </DeportationObjective>
+    <DeportationObjective Type="LongWheelie" TargetWheelieLength="1000"
+        ShortDescription="DEPORT_NYC_LONGWHEELIE_TITLE" LongDescription="DEPORT_NYC_LONGWHEELIE_DESC"
+        MediumDescription="DEPORT_NYC_LONGWHEELIE_DESC" />
   </DeportationObjectiveList>
   <DeportationObjectiveList LevelName="Training">
     <DeportationObjective Type="LongJump" TargetJumpLength="5" ShortDescription="DEPORT_NYC_LONGJUMP_TITLE"

@@ -135,7 +135,8 @@ Content/ by make_level_content.py (called from its main):
                         volume begins a mission whose timer gets ten seconds
                         more; radar markers on a spawned smasher, a respot
                         point and a pedestrian area; a relay set up before
-                        the bike existed hears its wheelie (--mission=TourMessages)
+                        the bike existed hears its floor trick banked
+                        (--mission=TourMessages)
   Levels/Demo/Scripts/TourPowerDown.luc, Host/TourPowerDown.pad   the dirt
                         bike's power-down from its trick buttons beside a
                         parked kart of a participant without a control
@@ -581,7 +582,7 @@ def services_entities():
     for name, condition, target in (("SvcAirBanked", 5, ""), ("SvcGroundBanked", 14, "SvcCut"),
                                     ("SvcSlotBanked", 6, ""), ("SvcAirBegun", 29, ""), ("SvcTopTier", 27, "")):
         rows.append(["134", name] + _pair(target, TRIGGER if target else 0) + ["u:%d" % condition, "u:1"])
-    # The cutscene: five camera nodes behind where the wheelie ends, a shot
+    # The cutscene: five camera nodes behind where the floor trick ends, a shot
     # looking at the rider (kind 2) for 2 s, not skippable, pausing the game
     # and freezing the vehicles (pause mode 0); its end teleports the bike.
     nodes = [(-12.0, -2.0, 155.0), (-8.0, -1.0, 147.0), (0.0, 0.0, 143.0), (8.0, -1.0, 147.0), (12.0, -2.0, 155.0)]
@@ -616,8 +617,9 @@ def services_entities():
 
 SERVICES_EXIT_LEVEL = 0
 
-# The throttle over the low ramp (the gap), then a long wheelie (a ground
-# trick in the combo zone), whose banking plays the cutscene; after the
+# The throttle over the low ramp (the gap), then the first floor trick
+# (X then Y: a ground trick in the combo zone), held 1.3 s and ended by X
+# before the brake, whose banking plays the cutscene; after the
 # teleport the bike rides into the bail target, which crashes it and wakes
 # the finish volume; A respots, and the throttle takes the bike into the
 # finish volume; START opens the pause menu, whose quit entry ends the
@@ -629,10 +631,14 @@ SERVICES_PAD = """\
 1.0 0 press A
 3.0 0 release A
 4.5 0 press A
-4.7 0 stick LY -32000
-5.7 0 stick LY 0
+4.7 0 press X
+4.8 0 release X
+4.9 0 press Y
+5.0 0 release Y
 5.7 0 release A
-5.8 0 press B
+6.2 0 press X
+6.3 0 release X
+6.3 0 press B
 7.5 0 release B
 12.0 0 press A
 13.5 0 release A
@@ -1437,7 +1443,8 @@ def messages_entities():
 
 
 # The bike rides up the lane over the low ramp while the cutscenes play,
-# pulls a long wheelie (a ground trick banked) and brakes.
+# does the first floor trick (X then Y), ends it with X after 1.3 s (a
+# ground trick banked) and brakes.
 MESSAGES_PAD = """\
 # The tour of map entities told by messages (--mission=TourMessages --frames=720
 # --pad-script=Content/Host/TourMessages.pad).
@@ -1445,10 +1452,14 @@ MESSAGES_PAD = """\
 1.0 0 press A
 3.0 0 release A
 4.5 0 press A
-4.7 0 stick LY -32000
-5.7 0 stick LY 0
+4.7 0 press X
+4.8 0 release X
+4.9 0 press Y
+5.0 0 release Y
 5.7 0 release A
-5.8 0 press B
+6.2 0 press X
+6.3 0 release X
+6.3 0 press B
 7.5 0 release B
 """
 

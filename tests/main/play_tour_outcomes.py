@@ -26,8 +26,9 @@ run meets, run side by side (each its own process and user data):
 - rush_end (--mission=TourRushEnd --mission-type=18 --progress): a Vedar
   Odid run on a 20 s countdown; the pickups and a long wheelie give it a
   score, which goes into the level's best three as the run ends; the
-  wheelie beats the profile's best ground trick, so the HUD announces a
-  new record; its task list, then the save question.
+  wheelie sets the profile's longest-wheelie record, so the HUD announces
+  it, and completes the level's long-wheelie task; its task list, then the
+  save question.
 - contest (--mission=DemoContest --mission-type=16 --minutes=1 --progress): the
   stunt contest ridden until its minute is up, then the level statistics
   with that minute in the level.
@@ -44,8 +45,9 @@ run meets, run side by side (each its own process and user data):
   rider is spawned; a tagged crate falls into a tagged trigger volume,
   which marks it hit; the gap over the low ramp is stored as a transfer
   and begins the mission, whose start gives the pause menu its quit entry;
-  a combo zone lights its trick-display line; the wheelie banked (a ground
-  trick) plays a cutscene that pauses the game and freezes the vehicles;
+  a combo zone lights its trick-display line; a floor trick banked (a
+  ground trick) plays a cutscene that pauses the game and freezes the
+  vehicles;
   its end teleports the bike, its view put back behind it, whose rider
   looks at a mission giver as it passes him; it rides into a bail target
   (used up),
@@ -146,8 +148,9 @@ run meets, run side by side (each its own process and user data):
   the zone, the markers and the emitter away. A bail target's smasher is
   spawned; the bike rides through a trigger volume that begins a mission
   (its shown timer given ten seconds more) and shows radar markers on the
-  smasher, the start's respot point and the strollers' area; it pulls a
-  wheelie, which a relay set up before the bike existed hears.
+  smasher, the start's respot point and the strollers' area; its floor
+  trick banked (a ground trick) reaches a relay set up before the bike
+  existed.
 - people_stats (--mission=TourPeople --progress): the pedestrian ride as
   a story mission with profile statistics on: every pedestrian the bike
   runs over counts one more in the mission's pedestrian record.
@@ -243,7 +246,7 @@ RUNS = [
     ("wreck", "TourWreck", "TourWreck", [], 300, {200: "wreck_parts"}),
     ("hill", "TourHill", "TourHill", [], 300, {200: "hill"}),
     ("services", "TourServices", "TourServices", ["--progress"], 1660,
-     {600: "services_cutscene", 1320: "services_quit"}),
+     {460: "services_cutscene", 1320: "services_quit"}),
     ("smash", "TourSmash", "TourSmash", [], 600, {165: "smash_hit", 560: "smash_replay"}),
     ("tier", "TourTier", "TourTier", [], 420, {360: "tier_one"}),
     ("tow", "TourTow", "TourTow", [], 600, {540: "tow_part"}),
@@ -294,14 +297,17 @@ EXPECTED = {
               "Pause menu: opened with ", "Pause menu: entry 14 chosen", "In-game: resumed",
               "Vehicle change: kind 1, loader text VEHICLE_CHANGE_DIRT_BIKE", "In-game: resumed",
               "Follow camera settings 'DirtBike' loaded", "Shutdown: done"],
-    # The wheelie beats the profile's best ground trick: the record notice.
-    # The run's score goes into the level's best three as its countdown
-    # ends; the task list shows again, then the save question.
+    # The long wheelie reaches the profile statistics, sets the longest-
+    # wheelie record (the record notice) and completes the level's long
+    # wheelie task. The run's score goes into the level's best three as its
+    # countdown ends; the task list shows again, then the save question.
     "rush_end": ["Vedar Odid: the NewYork run, 20 s", "Hud: viewport 0 shows the item-collect bar (rush score)",
-                 "Pickup: player 0 collects riding points",
-                 "Player 0: combo banked: 625 points",
-                 'HUD: record notice "New record: best ground trick!"', "Player 0: combo banked: 2400 points",
-                 "In-game: Vedar Odid score 3025 offered to the level's best three: 3025, 0, 0",
+                 "Objectives: Levels/Demo/Objectives.xml, level \"Demo\": 6 objectives",
+                 "Pickup: player 0 collects riding points", "Player 0: combo banked: 625 points",
+                 "Profile statistics: player 0 event 16 (value 1200)",
+                 'HUD: record notice "New record: longest wheelie!"', "Objectives: objective 5 (LongWheelie) done at ",
+                 "HUD: viewport 0 objective passed: Long wheelie", "Player 0: combo banked: 1200 points",
+                 "In-game: Vedar Odid score 1825 offered to the level's best three: 1825, 0, 0",
                  "Rush task list:", "Air time - done", "In-game: leaving", "Save dialog: LOADSAVE_XBX_SAVE",
                  "Shutdown: done"],
     # The minute up, the contest leaves for the level statistics.
@@ -328,6 +334,8 @@ EXPECTED = {
                  "Map entities: transfer 00007010 stored in the profile",
                  "Map entities: quitting the mission sends 2 to entity 00076fb4", "Map entities: mission 1 running",
                  "Map entities: player 0's trick-display line value 0",
+                 # The first floor trick (X then Y), a ground trick, banked.
+                 "Motorbike: button sequence 0 asks for ground trick 103",
                  "Map entities: the game paused for a cutscene", "Map entities: the vehicles frozen",
                  "Map entities: cutscene 00007188 ended after", "Map entities: the vehicles thawed",
                  "Cameras: viewport 0 reset behind its vehicle",
@@ -457,7 +465,7 @@ EXPECTED = {
     # load's end lights the fire and sounds the emitter; the cutscenes'
     # end stops the platform, sends it back, puts the fire out and gives
     # it a last burst; the volume's mission start gives its timer ten
-    # seconds more; the wheelie banked reaches the relay.
+    # seconds more; the floor trick banked reaches the relay.
     "messages": ["Map entities: 44 made from 'Levels/Demo/World/TourMessages.ent'",
                  "Map entities: fire 0000df98 emits 2 systems over 3 nodes",
                  "Spawner: 00074174 made smasher 'bail_target' at (8.0, -9.0, 52.0)",
@@ -475,7 +483,9 @@ EXPECTED = {
                  # the strollers' area.
                  "HUD marker: 3 follows its entity", "HUD marker: 4 follows its entity",
                  "HUD marker: 5 follows its entity",
-                 'Map entities: viewport message "Demo run"', "Player 0: combo banked:", "Shutdown: done"],
+                 "Motorbike: button sequence 0 asks for ground trick 103",
+                 'Map entities: viewport message "Demo run"', "Player 0: combo banked:",
+                 'Trick display: player 0 row "Trick dirt bike flr 1"', "Shutdown: done"],
     # Each road kill reaches the statistics listener before it is scored.
     "people_stats": ["Start-up: --progress: level 0 \"Demo\", mission slot 0, mission type 1",
                      "Tour people: the pedestrians wait on the lane",

@@ -192,6 +192,10 @@ run meets, run side by side (each its own process and user data):
 - ground_tricks (--mission=TourGroundTricks): the dirt bike on the flat
   asks for its floor tricks with the two trick buttons in turn: the first
   is held on its balance meter, the second ends it and starts the next.
+- tier_stats (--mission=TourTier --progress): the tier run's wheelies and
+  stoppies as a story mission with profile statistics on: the wheelie's
+  score reaches the statistics' wheelie record and the stoppies' the
+  profile's stoppie record, each announced as a new record.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -641,6 +645,18 @@ EXPECTED["ground_tricks"] = ["Tour ground tricks: the bike on the flat",
                              "Motorbike: button sequence 1 asks for ground trick 104", "trick 104 begun",
                              'Trick display: player 0 row "Trick dirt bike flr 1" 750 points',
                              'Trick display: player 0 row "Trick dirt bike flr 2"', "Shutdown: done"]
+# The wheelies and stoppies of the tier run as a story mission with the
+# profile statistics on: each wheelie scored reaches the statistics'
+# wheelie record and each stoppie the profile's stoppie record, both with
+# their record notices (the second stoppie, longer, beats the first).
+RUNS.append(("tier_stats", "TourTier", "TourTier", ["--progress"], 420, {280: "tier_stats_stoppie"}))
+EXPECTED["tier_stats"] = ["Start-up: --progress: level 0 \"Demo\", mission slot 0, mission type 1",
+                          "Tour tier: the bike rides wheelies on the lane", "Player 0: wheelie scored 100",
+                          "Profile statistics: player 0 event 16 (value 100)",
+                          'HUD: record notice "New record: longest wheelie!"',
+                          'HUD: record notice "New record: longest stoppie!"', "Player 0: stoppie scored 600",
+                          'HUD: record notice "New record: longest stoppie!"', "Player 0: stoppie scored 900",
+                          "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}

@@ -349,11 +349,15 @@ void PlayerCombo::EndTrick(int32_t trickId) {
         }
       }
     } else if (trickId == kTrickWheelie) {
+      DebugTrace("Player %d: wheelie scored %d\n", static_cast<int>(mPlayer.mPlayerNumber),
+                 static_cast<int>(entry.mScore));
       mPlayer.Fire(PlayerEvents::kWheelieScored, static_cast<uint32_t>(entry.mScore));
     } else if (trickId == kTrickStoppie) {
       if (PlayerRecord* record = FedRecord(mPlayer, kRecordStoppie, false)) {
         record->SubmitFloat(static_cast<float>(entry.mScore));
       }
+      DebugTrace("Player %d: stoppie scored %d\n", static_cast<int>(mPlayer.mPlayerNumber),
+                 static_cast<int>(entry.mScore));
       mPlayer.Fire(PlayerEvents::kStoppieScored, static_cast<uint32_t>(entry.mScore));
     } else if (trickId != kTrickPowerDown) {
       if (PlayerRecord* record = FedRecord(mPlayer, kRecordAirTrick, false)) {

@@ -186,6 +186,9 @@ Content/ by make_level_content.py (called from its main):
                         dirt bike's floor tricks from its two trick buttons
                         in turn, the first held on its balance meter
                         (--mission=TourGroundTricks)
+  Host/TourAtvWheelie.pad   the stances run's ATV on its throttle and nitro
+                        with the stick back: a wheelie, its rider leaning
+                        into the wheelie tilt (--players=2 --mission=TourStances)
 """
 import make_level_content as level
 import make_model_content as models
@@ -1699,6 +1702,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write_hitch(write, checked_lua, run_tool, level_tool, content)
     write_view(write, checked_lua)
     write_ground_tricks(write, checked_lua)
+    write_atv_wheelie(write)
 
 
 # ---- A course read from its data file ----
@@ -2237,3 +2241,20 @@ def write_ground_tricks(write, checked_lua):
     script = GROUND_TRICKS_SCRIPT % make_kinds_content.engine_setup(["DirtBike"]).rstrip("\n")
     write(LEVEL + "/Scripts/TourGroundTricks.luc", checked_lua(script, "TourGroundTricks.luc"))
     write("Host/TourGroundTricks.pad", GROUND_TRICKS_PAD.encode("ascii"))
+
+
+# ---- The ATV's rider in a wheelie ----
+
+# The stances run's ATV and bike (--players=2 --mission=TourStances): from
+# the go the ATV's throttle and nitro (the right trigger) with the stick
+# held back lift its front wheels; its rider leans into the wheelie tilt.
+# The bike's pad stays untouched.
+ATV_WHEELIE_STEPS = [(5.0, "press A"), (5.0, "press RTRIGGER"), (5.0, "stick LY -32000"), (6.5, "stick LY 0"),
+                     (6.5, "release RTRIGGER")]
+ATV_WHEELIE_PAD = "# The ATV's wheelie (--players=2 --mission=TourStances " \
+    "--pad-script=Content/Host/TourAtvWheelie.pad).\n0.0 0 insert\n0.0 1 insert\n" + \
+    "".join("%.1f 0 %s\n" % step for step in ATV_WHEELIE_STEPS)
+
+
+def write_atv_wheelie(write):
+    write("Host/TourAtvWheelie.pad", ATV_WHEELIE_PAD.encode("ascii"))

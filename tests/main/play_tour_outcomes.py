@@ -196,6 +196,9 @@ run meets, run side by side (each its own process and user data):
   stoppies as a story mission with profile statistics on: the wheelie's
   score reaches the statistics' wheelie record and the stoppies' the
   profile's stoppie record, each announced as a new record.
+- atv_wheelie (--players=2 --mission=TourStances): the stances run's ATV
+  from the go on its throttle and nitro with the stick back: its front
+  wheels lift and its rider leans into the wheelie tilt.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -657,6 +660,12 @@ EXPECTED["tier_stats"] = ["Start-up: --progress: level 0 \"Demo\", mission slot 
                           'HUD: record notice "New record: longest stoppie!"', "Player 0: stoppie scored 600",
                           'HUD: record notice "New record: longest stoppie!"', "Player 0: stoppie scored 900",
                           "Shutdown: done"]
+# The stances run's ATV from the go on its throttle and nitro with the
+# stick back: its front wheels lift (a wheelie) and its rider's stance
+# turns to the wheelie tilt.
+RUNS.append(("atv_wheelie", "TourStances", "TourAtvWheelie", ["--players=2"], 420, {330: "atv_wheelie"}))
+EXPECTED["atv_wheelie"] = ["Tour stances: the ATV and the dirt bike started", "Sound: the nitro engages at (",
+                           "trick 1 begun", "Rider anim: stance wheelie (ATV tweaks)", "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}

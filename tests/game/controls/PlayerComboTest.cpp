@@ -296,5 +296,40 @@ TEST_F(PlayerComboTest, OnlyAFinishedTrickClipLandsTheCombo) {
   }
 }
 
+// A wheelie or stoppie held on the bike announces its score to player 0's
+// listeners only while records are kept, as the records themselves.
+TEST_F(PlayerComboTest, WheelieAndStoppieEventsNeedRecordsKept) {
+  constexpr int32_t kStoppie = 2;
+  mpTable->mTricks[kWheelie] = mpTable->mTricks[kPlain];
+  mpTable->mTricks[kWheelie].mHoldingScore = 100;
+  mpTable->mTricks[kStoppie] = mpTable->mTricks[kWheelie];
+  EventLog wheelies;
+  EventLog stoppies;
+  P().AddListener(PlayerEvents::kWheelieScored, &wheelies);
+  P().AddListener(PlayerEvents::kStoppieScored, &stoppies);
+  GameSetup& setup = GetGameSetup();
+  const uint32_t kept = setup.mRecordStats;
+  auto held = [&](int32_t id) {
+    ASSERT_EQ(P().BeginTrick(id), 1) << id;
+    P().Combo().Update(1.0f);
+    P().Combo().EndTrick(id);
+  };
+  setup.mRecordStats = 0;
+  held(kWheelie);
+  held(kStoppie);
+  EXPECT_TRUE(wheelies.mValues.empty());
+  EXPECT_TRUE(stoppies.mValues.empty());
+  setup.mRecordStats = 1;
+  held(kWheelie);
+  held(kStoppie);
+  ASSERT_EQ(wheelies.mValues.size(), 1u);
+  ASSERT_EQ(stoppies.mValues.size(), 1u);
+  EXPECT_GT(wheelies.mValues[0], 0u);
+  EXPECT_GT(stoppies.mValues[0], 0u);
+  setup.mRecordStats = kept;
+  P().RemoveListener(PlayerEvents::kWheelieScored, &wheelies);
+  P().RemoveListener(PlayerEvents::kStoppieScored, &stoppies);
+}
+
 }  // namespace
 }  // namespace combo_test

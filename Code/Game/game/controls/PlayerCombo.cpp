@@ -213,8 +213,10 @@ int32_t PlayerCombo::GetMultiplierTier() const { return TierOf(mMultiplierCount)
 
 // The current mission block's record, when this player feeds records: player
 // 0 with the game setup's statistics switch on (a motorbike unless anyClass).
+static bool RecordsKept(const Player& player) { return player.mPlayerNumber == 0 && GetGameSetup().mRecordStats != 0; }
+
 static PlayerRecord* FedRecord(const Player& player, int32_t record, bool anyClass) {
-  if (player.mPlayerNumber != 0 || GetGameSetup().mRecordStats == 0) return nullptr;
+  if (!RecordsKept(player)) return nullptr;
   if (!anyClass && player.mVehicleClass != Player::kClassMotorbike) return nullptr;
   GameDataManager* data = GetGameDataManager();
   ProfileRecord* profile = data != nullptr ? data->GetCurrentProfile() : nullptr;
@@ -349,16 +351,20 @@ void PlayerCombo::EndTrick(int32_t trickId) {
         }
       }
     } else if (trickId == kTrickWheelie) {
-      DebugTrace("Player %d: wheelie scored %d\n", static_cast<int>(mPlayer.mPlayerNumber),
-                 static_cast<int>(entry.mScore));
-      mPlayer.Fire(PlayerEvents::kWheelieScored, static_cast<uint32_t>(entry.mScore));
+      // Like the records, the wheelie and stoppie events are player 0's
+      // and only while records are kept.
+      if (RecordsKept(mPlayer)) {
+        DebugTrace("Player 0: wheelie scored %d\n", static_cast<int>(entry.mScore));
+        mPlayer.Fire(PlayerEvents::kWheelieScored, static_cast<uint32_t>(entry.mScore));
+      }
     } else if (trickId == kTrickStoppie) {
       if (PlayerRecord* record = FedRecord(mPlayer, kRecordStoppie, false)) {
         record->SubmitFloat(static_cast<float>(entry.mScore));
       }
-      DebugTrace("Player %d: stoppie scored %d\n", static_cast<int>(mPlayer.mPlayerNumber),
-                 static_cast<int>(entry.mScore));
-      mPlayer.Fire(PlayerEvents::kStoppieScored, static_cast<uint32_t>(entry.mScore));
+      if (RecordsKept(mPlayer)) {
+        DebugTrace("Player 0: stoppie scored %d\n", static_cast<int>(entry.mScore));
+        mPlayer.Fire(PlayerEvents::kStoppieScored, static_cast<uint32_t>(entry.mScore));
+      }
     } else if (trickId != kTrickPowerDown) {
       if (PlayerRecord* record = FedRecord(mPlayer, kRecordAirTrick, false)) {
         if (record->SubmitInt(entry.mScore) != 0) {

@@ -479,9 +479,9 @@ EXPECTED = {
                       "Vehicle select: QX_Dirt_1 landed on the turntable", "Vehicle select: QX_Dirt_5 landed",
                       "Vehicle select: QX_Dirt_3 landed", "Front end: ID_VEHICLESELECT_STATE -> ID_MAINMENU_STATE"],
     # Up from the first objective wraps to the last.
-    "hud_briefing": ["Briefing panel: shown over the level", "Briefing panel: objective 1 of 5 selected",
-                     "Briefing panel: objective 2 of 5 selected", "Briefing panel: objective 1 of 5 selected",
-                     "Briefing panel: objective 0 of 5 selected", "Briefing panel: objective 4 of 5 selected",
+    "hud_briefing": ["Briefing panel: shown over the level", "Briefing panel: objective 1 of 6 selected",
+                     "Briefing panel: objective 2 of 6 selected", "Briefing panel: objective 1 of 6 selected",
+                     "Briefing panel: objective 0 of 6 selected", "Briefing panel: objective 5 of 6 selected",
                      "In-game: resumed", "Shutdown: done"],
     # Up from the first bike wraps to the list's end; the kart and the ATV
     # turn with their linkages posed.

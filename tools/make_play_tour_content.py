@@ -31,7 +31,8 @@ Content/ by make_level_content.py (called from its main):
   Host/TourRushEnd.pad  the first level's Vedar Odid run on a countdown of
                         20 s, ridden through two riding-points pickups, over
                         the low ramp and into a wheelie that breaks the
-                        profile's ground-trick record, to its end
+                        profile's longest-wheelie record and completes the
+                        level's long-wheelie task, to its end
                         (--mission=TourRushEnd --mission-type=18 --progress)
   Host/TourContest.pad  the demo stunt contest (--mission=DemoContest
                         --mission-type=16 --minutes=1 --progress) ridden
@@ -402,8 +403,9 @@ def rush_end_entities():
 
 
 # The throttle through the pickups (the run's score) and over the low ramp;
-# then a long wheelie, whose score beats the profile's best ground trick (a
-# record notice on the HUD) and adds to the run's; A on the task list the
+# then a long wheelie, whose score sets the profile's longest wheelie (a
+# record notice on the HUD), completes the level's long-wheelie task and
+# adds to the run's; A on the task list the
 # run's end shows; the save question after it is still open as the run ends.
 RUSH_END_WHEELIE = """\
 5.0 0 press A

@@ -185,6 +185,13 @@ Content/ by make_level_content.py (called from its main):
                         dirt bike's floor tricks from its two trick buttons
                         in turn, the first held on its balance meter
                         (--mission=TourGroundTricks)
+  Levels/Demo/Scripts/TourObjectiveKinds.luc, Host/TourObjectiveKinds.pad
+                        the crash drop with the level's second objective
+                        list beside its own: a broken-bones count, a
+                        mission objective and a mini car's score; BACK
+                        opens the task list, which scrolls to them and
+                        opens the mission's brief
+                        (--mission=TourObjectiveKinds --mission-type=1)
 """
 import make_level_content as level
 import make_model_content as models
@@ -1688,6 +1695,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write_hitch(write, checked_lua, run_tool, level_tool, content)
     write_view(write, checked_lua)
     write_ground_tricks(write, checked_lua)
+    write_objective_kinds(write, checked_lua)
 
 
 # ---- A course read from its data file ----
@@ -2226,3 +2234,49 @@ def write_ground_tricks(write, checked_lua):
     script = GROUND_TRICKS_SCRIPT % make_kinds_content.engine_setup(["DirtBike"]).rstrip("\n")
     write(LEVEL + "/Scripts/TourGroundTricks.luc", checked_lua(script, "TourGroundTricks.luc"))
     write("Host/TourGroundTricks.pad", GROUND_TRICKS_PAD.encode("ascii"))
+
+
+# ---- Objective kinds no other list has ----
+
+# The crash drop of the x-rays run, from 23.5 m with a rider of less
+# toughness, with the level's second objective list ("DemoKinds", in
+# Levels/Demo/Objectives.xml) loaded once the bike stands: the landing
+# breaks bones, which the broken-bones count adds up. Once the rider is
+# back on the bike, BACK opens the task list (mission type 1): the mini
+# car's objective shows its vehicle in its row and its brief, and the
+# mission objective's brief reads the mission's progress.
+OBJECTIVE_KINDS_SCRIPT = """\
+-- Objective kinds of the second list (--mission=TourObjectiveKinds --mission-type=1).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+AssignBike("CrashTestBike", 1)
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+AddHud(0)
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+LoadDeportationObjectives("Levels/Demo/Objectives.xml", "DemoKinds")
+SetToughness(%g)
+MoveVehicle(0, 50, 15, -20)
+State.StartMission()
+print("Tour objective kinds: the bike drops with the second objective list")
+""" % 0.05
+
+# A while the rider lies on the ground asks for the respot. In the task
+# list, two DOWNs select the mini car's objective, whose brief A opens and
+# B closes; one DOWN more wraps round to the mission objective's brief.
+OBJECTIVE_KINDS_STEPS = [(0.5, "press A"), (3.5, "release A"), (5.0, "press A"), (5.1, "release A"),
+                         (6.5, "press BACK"), (6.6, "release BACK"), (7.0, "press DOWN"), (7.1, "release DOWN"),
+                         (7.3, "press DOWN"), (7.4, "release DOWN"), (7.8, "press A"), (7.9, "release A"),
+                         (8.8, "press B"), (8.9, "release B"), (9.8, "press DOWN"), (9.9, "release DOWN"),
+                         (10.3, "press A"), (10.4, "release A")]
+OBJECTIVE_KINDS_PAD = "# Objective kinds (--mission=TourObjectiveKinds --mission-type=1 " \
+    "--pad-script=Content/Host/TourObjectiveKinds.pad).\n0.0 0 insert\n" + \
+    "".join("%.2f 0 %s\n" % step for step in sorted(OBJECTIVE_KINDS_STEPS, key=lambda step: step[0]))
+
+
+def write_objective_kinds(write, checked_lua):
+    write(LEVEL + "/Scripts/TourObjectiveKinds.luc", checked_lua(OBJECTIVE_KINDS_SCRIPT, "TourObjectiveKinds.luc"))
+    write("Host/TourObjectiveKinds.pad", OBJECTIVE_KINDS_PAD.encode("ascii"))

@@ -1865,6 +1865,7 @@ SMASHERS = """\
   <Smasher Name="grabcrate" Score="1" SmashWithRagdollOnly="yes" SoundName="Smash_Box" />
   <Smasher Name="tour_pile" SoundName="Smash_Cardboard" />
   <Smasher Name="TKR_Barrier" SoundName="Smash_Plastic" />
+  <Smasher Name="tour_oil" SoundName="Smash_Oil" />
 </Root>
 """
 

@@ -1695,7 +1695,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write_hitch(write, checked_lua, run_tool, level_tool, content)
     write_view(write, checked_lua)
     write_ground_tricks(write, checked_lua)
-    write_objective_kinds(write, checked_lua)
+    write_objective_kinds(write, checked_lua, run_tool, level_tool, content)
 
 
 # ---- A course read from its data file ----
@@ -2239,7 +2239,8 @@ def write_ground_tricks(write, checked_lua):
 # ---- Objective kinds no other list has ----
 
 # The crash drop of the x-rays run, from 23.5 m with a rider of less
-# toughness, with the level's second objective list ("DemoKinds", in
+# toughness and an oil drum (a smasher of the oil bank) standing by, with
+# the level's second objective list ("DemoKinds", in
 # Levels/Demo/Objectives.xml) loaded once the bike stands: the landing
 # breaks bones, which the broken-bones count adds up. Once the rider is
 # back on the bike, BACK opens the task list (mission type 1): the mini
@@ -2260,9 +2261,11 @@ SetDriverControllerPort(0, 0)
 LoadDeportationObjectives("Levels/Demo/Objectives.xml", "DemoKinds")
 SetToughness(%g)
 MoveVehicle(0, 50, 15, -20)
+-- An oil drum stands ahead of the drop: the oil bank comes with it.
+Object.CreateScriptedObject("levels/Demo/OilDrum", 47, %g, -12)
 State.StartMission()
 print("Tour objective kinds: the bike drops with the second objective list")
-""" % 0.05
+""" % (0.05, level.demo_world.SMASHER_Y)
 
 # A while the rider lies on the ground asks for the respot. In the task
 # list, two DOWNs select the mini car's objective, whose brief A opens and
@@ -2277,6 +2280,15 @@ OBJECTIVE_KINDS_PAD = "# Objective kinds (--mission=TourObjectiveKinds --mission
     "".join("%.2f 0 %s\n" % step for step in sorted(OBJECTIVE_KINDS_STEPS, key=lambda step: step[0]))
 
 
-def write_objective_kinds(write, checked_lua):
+def write_objective_kinds(write, checked_lua, run_tool, level_tool, content):
     write(LEVEL + "/Scripts/TourObjectiveKinds.luc", checked_lua(OBJECTIVE_KINDS_SCRIPT, "TourObjectiveKinds.luc"))
     write("Host/TourObjectiveKinds.pad", OBJECTIVE_KINDS_PAD.encode("ascii"))
+    # The oil drum has the pile box's shape and parts.
+    write("Smashers/Demo/tour_oil_intact.rom", level.box_model())
+    write("Smashers/Demo/tour_oil_intact.ink", level.box_ink())
+    points = ["pts", content, "Smashers/Demo/tour_oil_parts.pts"]
+    for number, (bottom, top) in enumerate(level.BOX_PARTS, 1):
+        write("Smashers/Demo/tour_oil_part%dpart.rom" % number, level.box_model(bottom, top))
+        for index, corner in enumerate(level.box_corners(bottom, top), 1):
+            points += ["--point", "part%dpoint%d" % (number, index)] + level.numbers(corner)
+    run_tool(level_tool, points)

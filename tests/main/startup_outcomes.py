@@ -311,7 +311,7 @@ def startup_cases(top):
 SOUND_STEPS = [
     "banks 0 and 22 loaded, one-shot voices 15 (world) and 9 (listener)",
     "Start-up: running scripts/soundlook.lua",
-    "soundlook: 26 samples named",
+    "soundlook: 27 samples named",
     "Start-up: cue database made, 42 cues from Settings/Sound.xml",
     "Start-up: running scripts/soundsetup.lua",
     "soundsetup: cue slots filled",

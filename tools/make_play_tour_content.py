@@ -2261,6 +2261,9 @@ SetDriverControllerPort(0, 0)
 LoadDeportationObjectives("Levels/Demo/Objectives.xml", "DemoKinds")
 SetToughness(%g)
 MoveVehicle(0, 50, 15, -20)
+-- A super moto parked beside the drop: its family's bank comes with it.
+CreateBike("Super_Moto", 1)
+MoveVehicle(1, 52, -8, -9)
 -- An oil drum stands ahead of the drop: the oil bank comes with it.
 Object.CreateScriptedObject("levels/Demo/OilDrum", 47, %g, -12)
 State.StartMission()
@@ -2292,3 +2295,21 @@ def write_objective_kinds(write, checked_lua, run_tool, level_tool, content):
         for index, corner in enumerate(level.box_corners(bottom, top), 1):
             points += ["--point", "part%dpoint%d" % (number, index)] + level.numbers(corner)
     run_tool(level_tool, points)
+    for path, data in super_moto_files():
+        write(path, data)
+
+
+def super_moto_files():
+    """The demo super moto: the demo dirt bike's models and tuning in the
+    super moto family (BIKETYPE 0), its shared tuning, and its engine bank."""
+    import make_engine_sounds
+    import wavebank
+    import make_model_content as models
+    params = models.TEST_DIRT_BIKE_PARAMS.replace("BIKETYPE 1", "BIKETYPE 0").replace(
+        "// The demo dirt bike:", "// The demo super moto:")
+    shared = models.SHARED_DIRT_BIKE_PARAMS.replace("BIKETYPE 1", "BIKETYPE 0").replace(
+        "// The dirt bikes' shared tuning:", "// The super motos' shared tuning:")
+    bike = [(path, data) for path, data in models.bike_files("vehicles/bikes/Super_Moto/", params)]
+    bank = wavebank.make_bank(make_engine_sounds.kind_entries("superm", 0.85))
+    return bike + [("vehicles/bikes/Shared/bike.params", shared.encode("ascii")),
+                   ("Sound/VEHICLES/BIKES/SUPERM.xwb", bank)]

@@ -635,8 +635,8 @@ EXPECTED["ground_tricks"] = ["Tour ground tricks: the bike on the flat",
                              "Motorbike: button sequence 1 asks for ground trick 104", "trick 104 begun",
                              'Trick display: player 0 row "Trick dirt bike flr 1" 750 points',
                              'Trick display: player 0 row "Trick dirt bike flr 2"', "Shutdown: done"]
-# The level's second objective list beside its own, and an oil drum (its
-# bank held while it stands): the crash drop's broken bones count up; BACK's task list scrolls to the second list's
+# The level's second objective list beside its own, a parked super moto and
+# an oil drum (each holding its sample bank while it stands): the crash drop's broken bones count up; BACK's task list scrolls to the second list's
 # mission objective (its restart asks the mission's progress) and opens its
 # brief; the mini car's objective, never done on the bike, shows its vehicle
 # in its row and its brief (run with --progress: the slides of the demo
@@ -645,6 +645,9 @@ RUNS.append(("objective_kinds", "TourObjectiveKinds", "TourObjectiveKinds", ["--
              {380: "objective_kinds_drum", 450: "objective_kinds_list", 520: "objective_kinds_vehicle",
               710: "objective_kinds_brief"}))
 EXPECTED["objective_kinds"] = ['Objectives: Levels/Demo/Objectives.xml, level "DemoKinds": 3 objectives',
+                               "Sample bank set: bank 2 taken by its first user",
+                               "cSoundResourceManager::LoadSampleBank - 7 sample(s) to bank 2 from "
+                               "SOUND\\VEHICLES\\BIKES\\SUPERM",
                                "Sample bank set: bank 23 taken by its first user",
                                "cSoundResourceManager::LoadSampleBank - 1 sample(s) to bank 23 from "
                                "SOUND\\SMASHERS\\OILSMASH",
@@ -656,6 +659,7 @@ EXPECTED["objective_kinds"] = ['Objectives: Levels/Demo/Objectives.xml, level "D
                                "Briefing panel: objective 2's brief (vehicle 2, mission -1)",
                                "Briefing panel: objective 0 of 3 selected",
                                "Briefing panel: objective 0's brief (vehicle 0, mission 2)",
+                               "Sample bank set: bank 2 let go by its last user",
                                "Sample bank set: bank 23 let go by its last user", "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.

@@ -2246,8 +2246,11 @@ def write_ground_tricks(write, checked_lua):
 # back on the bike, BACK opens the task list (mission type 1): the mini
 # car's objective shows its vehicle in its row and its brief, and the
 # mission objective's brief reads the mission's progress.
+OBJECTIVE_KINDS_ENTITIES = LEVEL + "/World/TourObjectiveKinds.ent"
 OBJECTIVE_KINDS_SCRIPT = """\
 -- Objective kinds of the second list (--mission=TourObjectiveKinds --mission-type=1).
+-- The tour's entities beside the level's: a small-points pickup's spawner.
+DemoMoreEntities = "%s"
 StartLoadingScreen("gui/loading_demo", 0)
 LoadLevel("Demo")
 CreateViewports(1)
@@ -2268,7 +2271,7 @@ MoveVehicle(1, 52, -8, -9)
 Object.CreateScriptedObject("levels/Demo/OilDrum", 47, %g, -12)
 State.StartMission()
 print("Tour objective kinds: the bike drops with the second objective list")
-""" % (0.05, level.demo_world.SMASHER_Y)
+""" % (OBJECTIVE_KINDS_ENTITIES, 0.05, level.demo_world.SMASHER_Y)
 
 # A while the rider lies on the ground asks for the respot. In the task
 # list, two DOWNs select the mini car's objective, whose brief A opens and
@@ -2297,6 +2300,42 @@ def write_objective_kinds(write, checked_lua, run_tool, level_tool, content):
     run_tool(level_tool, points)
     for path, data in super_moto_files():
         write(path, data)
+    # The small-points pickup's spawner (code 1010, set on the ground, made
+    # as the entities start) beside the oil drum, and the pickup's script.
+    row = ["57", "KindsSmallPoints", "u:1010", "u:1"] + _f(44.0, -8.0, -14.0) + _f(0, 0, 0) + _pair("", 0) + \
+        _pair("", 0) + ["u:0", "u:0", "u:0", "u:0", "i:0"]
+    run_tool(level_tool, ["ent", content, OBJECTIVE_KINDS_ENTITIES, "--entity"] + row)
+    write("scripts/SmallZFPoints.luc", checked_lua(SMALL_POINTS_SCRIPT, "SmallZFPoints.luc"))
+
+
+# The small-points pickup a spawner makes: a small token that a vehicle
+# riding through takes (it vanishes and stops).
+SMALL_POINTS_SCRIPT = """\
+-- A small-points pickup: made by a spawner of code 1010, taken by a vehicle.
+function InitSmallZFPoints()
+  SmallPointsModel = Object.LoadModel("Objects/Demo/spinner.rom")
+end
+
+function CreateSmallZFPoints(object)
+  return coroutine.create(function(me)
+    if SmallPointsModel >= 0 then
+      Object.SetModel(me, SmallPointsModel)
+    end
+    Object.CreateSphereTouchfield(me, 0, 0, 0, 2)
+    Object.UpdateOnSphereVehicleTouchfield(me, true)
+    print("Small points: a pickup stands by the oil drum")
+    while true do
+      local time, code = coroutine.yield()
+      if code == 10 then
+        print(string.format("Small points: taken by player %d", Object.GetLastTouchfieldDriver(me)))
+        Object.UpdateOnSphereVehicleTouchfield(me, false)
+        Object.ClearModel(me)
+        Object.Deactivate(me)
+      end
+    end
+  end)
+end
+"""
 
 
 def super_moto_files():

@@ -635,8 +635,9 @@ EXPECTED["ground_tricks"] = ["Tour ground tricks: the bike on the flat",
                              "Motorbike: button sequence 1 asks for ground trick 104", "trick 104 begun",
                              'Trick display: player 0 row "Trick dirt bike flr 1" 750 points',
                              'Trick display: player 0 row "Trick dirt bike flr 2"', "Shutdown: done"]
-# The level's second objective list beside its own, a parked super moto and
-# an oil drum (each holding its sample bank while it stands): the crash drop's broken bones count up; BACK's task list scrolls to the second list's
+# A small-points pickup from its spawner; the level's second objective list
+# beside its own, a parked super moto and an oil drum (each holding its
+# sample bank while it stands): the crash drop's broken bones count up; BACK's task list scrolls to the second list's
 # mission objective (its restart asks the mission's progress) and opens its
 # brief; the mini car's objective, never done on the bike, shows its vehicle
 # in its row and its brief (run with --progress: the slides of the demo
@@ -644,7 +645,9 @@ EXPECTED["ground_tricks"] = ["Tour ground tricks: the bike on the flat",
 RUNS.append(("objective_kinds", "TourObjectiveKinds", "TourObjectiveKinds", ["--mission-type=1", "--progress"], 720,
              {380: "objective_kinds_drum", 450: "objective_kinds_list", 520: "objective_kinds_vehicle",
               710: "objective_kinds_brief"}))
-EXPECTED["objective_kinds"] = ['Objectives: Levels/Demo/Objectives.xml, level "DemoKinds": 3 objectives',
+EXPECTED["objective_kinds"] = ["Map entities: 1 made from 'Levels/Demo/World/TourObjectiveKinds.ent'",
+                               "Small points: a pickup stands by the oil drum", "made 'SmallZFPoints'",
+                               'Objectives: Levels/Demo/Objectives.xml, level "DemoKinds": 3 objectives',
                                "Sample bank set: bank 2 taken by its first user",
                                "cSoundResourceManager::LoadSampleBank - 7 sample(s) to bank 2 from "
                                "SOUND\\VEHICLES\\BIKES\\SUPERM",

@@ -27,6 +27,7 @@
   Sound/SMASHERS/GENSMASH.xwb, tools/wavebank.py (the level banks are the
   Sound/SMASHERS/CRDSMASH.xwb, default row's, which the demo level takes,
   Sound/SMASHERS/PLASMASH.xwb, the cardboard and plastic smashers' banks
+  Sound/SMASHERS/OILSMASH.xwb, and the oil drums' bank
   Sound/LEVELS/NEWYORK/,       and the dirt bike's)
   Sound/VEHICLES/BIKES/DIRTB
   Sound/dsstdfx.bin            the effects image the sound start-up downloads
@@ -1022,6 +1023,10 @@ SOUND_BANKS = {
     # The plastic smashers' bank: the credits roll's barrier breaks with it.
     "Sound/SMASHERS/PLASMASH.xwb": [
         wavebank.Entry("pla_smash", "pcm", 1, 16, 22050, 1175.0, 0.3, amplitude=0.6),
+    ],
+    # The oil drums' bank: the objective-kinds tour's drum stands with it.
+    "Sound/SMASHERS/OILSMASH.xwb": [
+        wavebank.Entry("oil_smash", "pcm", 1, 16, 22050, 392.0, 0.4, amplitude=0.7),
     ],
 }
 

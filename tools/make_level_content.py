@@ -138,6 +138,7 @@ texture-animation list are written by build/tools/zorvex-level, the game's
 own writers; the floor lies at y = -9, where the level loader sets the
 "box01" smasher down, and the world draws what the skin holds.
 """
+import math
 import os
 import subprocess
 import sys
@@ -188,6 +189,27 @@ WORLD_TEX_ANIMS = [("water", [demo_world.pond()[:4]])]
 # with one to four white bars, so that a frame shows which cell is up.
 # (A name of letters and digits alone: the list file splits names at other
 # characters.)
+# ---- Mirror quads and face-me sprites of the world file ----
+# One upright pane by the far-left corner of the flat, facing the start (its
+# corners go round it): the world loader computes its plane. The level's
+# mirror list stays empty, so it shows nothing.
+WORLD_MIRRORS = [(-28.0, demo_world.FLOOR_Y, -30.0, -28.0, demo_world.FLOOR_Y + 2.0, -30.0,
+                  -30.0, demo_world.FLOOR_Y + 2.0, -30.0, -30.0, demo_world.FLOOR_Y, -30.0)]
+
+
+def world_face_mes():
+    """A small upright sprite standing at the middle of the ground block
+    under the start, inside that leaf's sphere: the loader hangs it on the
+    leaf without growing it. (name, texture, position, axis, anchor, width,
+    height, colour)"""
+    x0, z0 = demo_world.EXTENT[0], demo_world.EXTENT[1]
+    block = 2 * demo_world.GRID
+    x = x0 + (math.floor(-x0 / block) + 0.5) * block
+    z = z0 + (math.floor(-z0 / block) + 0.5) * block
+    return [("startpost", WORLD_TEXTURES[0], (x, demo_world.FLOOR_Y, z), (0.0, 1.0, 0.0), 1, 0.2, 0.2,
+             0xFFFFFFFF)]
+
+
 SIGN_TEXTURE = "signsheet"
 SIGN_CELLS = [(0.0, 0.0), (0.5, 0.0), (0.0, 0.5), (0.5, 0.5)]
 SIGN_CELL_COLOURS = [0xFFC03030, 0xFF30A040, 0xFF3050C0, 0xFFD0B020]
@@ -1865,6 +1887,7 @@ SMASHERS = """\
   <Smasher Name="grabcrate" Score="1" SmashWithRagdollOnly="yes" SoundName="Smash_Box" />
   <Smasher Name="tour_pile" SoundName="Smash_Cardboard" />
   <Smasher Name="TKR_Barrier" SoundName="Smash_Plastic" />
+  <Smasher Name="tour_oil" SoundName="Smash_Oil" />
 </Root>
 """
 
@@ -2091,6 +2114,11 @@ def main(write, level_tool, content):
             world += ["--colour", "0x%08X" % colour]
     for name, centre, size in demo_world.world_boxes():
         world += ["--worldbox", name] + numbers(centre + size)
+    for corners in WORLD_MIRRORS:
+        world += ["--mirror"] + numbers(corners)
+    for name, texture, position, axis, anchor, width, height, colour in world_face_mes():
+        world += ["--faceme", name, texture] + numbers(position + axis) + [str(anchor)] + numbers((width, height))
+        world += ["0x%08X" % colour]
     run_tool(level_tool, world)
     registry = ["nin", content, LEVEL + "/World/Demo.nin", "--ids"] + [str(n) for n in REGISTRY_IDS]
     for centre, half, cost, hidden in CAMERA_BOXES:

@@ -13,6 +13,9 @@
                                  long wheelie (the score of one wheelie);
                                  each with a medium description (the line
                                  under its name in the rush task list)
+                                 and a second list ("DemoKinds") that a tour
+                                 loads beside them: a mission objective, a
+                                 broken-bones count and a mini car's score
 """
 
 LEVEL = "Levels/Demo"
@@ -125,6 +128,13 @@ TEXTS = {
     "DEPORT_NYC_MISSION1_DESC": "A long wheelie and a full spin",
     "DEPORT_NYC_LONGWHEELIE_TITLE": "Long wheelie",
     "DEPORT_NYC_LONGWHEELIE_DESC": "Score 1000 points in one wheelie",
+    "DEPORT_NYC_MISSION2_TITLE": "Delivery",
+    "DEPORT_NYC_MISSION2_DESC": "Take the parcel to the yard",
+    "DEPORT_NYC_MISSION2_DESC2": "Take the parcel to the yard again, faster",
+    "DEPORT_NYC_BIGCRASH_TITLE": "Bone crusher",
+    "DEPORT_NYC_BIGCRASH_DESC": "Break two bones",
+    "DEPORT_NYC_CASH_TITLE": "Small wheels",
+    "DEPORT_NYC_CASH_DESC": "Score 5000 points in the mini car",
 }
 
 
@@ -154,6 +164,16 @@ OBJECTIVES = """\
     <DeportationObjective Type="LongWheelie" TargetWheelieLength="1000"
         ShortDescription="DEPORT_NYC_LONGWHEELIE_TITLE" LongDescription="DEPORT_NYC_LONGWHEELIE_DESC"
         MediumDescription="DEPORT_NYC_LONGWHEELIE_DESC" />
+  </DeportationObjectiveList>
+  <DeportationObjectiveList LevelName="DemoKinds">
+    <DeportationObjective Type="Mission" MissionId="2" NumImages="2" ShortDescription="DEPORT_NYC_MISSION2_TITLE"
+        LongDescription="DEPORT_NYC_MISSION2_DESC" LongDescription2="DEPORT_NYC_MISSION2_DESC2"
+        MediumDescription="DEPORT_NYC_MISSION2_DESC" />
+    <DeportationObjective Type="TotalBrokenBones" TargetCount="2" ShortDescription="DEPORT_NYC_BIGCRASH_TITLE"
+        LongDescription="DEPORT_NYC_BIGCRASH_DESC" MediumDescription="DEPORT_NYC_BIGCRASH_DESC" />
+    <DeportationObjective Type="TotalScore" TargetScore="5000" MiniVehicle="MiniCar"
+        ShortDescription="DEPORT_NYC_CASH_TITLE" LongDescription="DEPORT_NYC_CASH_DESC"
+        MediumDescription="DEPORT_NYC_CASH_DESC" />
   </DeportationObjectiveList>
   <DeportationObjectiveList LevelName="Training">
     <DeportationObjective Type="LongJump" TargetJumpLength="5" ShortDescription="DEPORT_NYC_LONGJUMP_TITLE"

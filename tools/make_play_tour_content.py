@@ -190,6 +190,13 @@ Content/ by make_level_content.py (called from its main):
   Host/TourAtvWheelie.pad   the stances run's ATV on its throttle and nitro
                         with the stick back: a wheelie, its rider leaning
                         into the wheelie tilt (--players=2 --mission=TourStances)
+  Levels/Demo/Scripts/TourObjectiveKinds.luc, Host/TourObjectiveKinds.pad
+                        the crash drop with the level's second objective
+                        list beside its own: a broken-bones count, a
+                        mission objective and a mini car's score; BACK
+                        opens the task list, which scrolls to them and
+                        opens the mission's brief
+                        (--mission=TourObjectiveKinds --mission-type=1)
 """
 import make_level_content as level
 import make_model_content as models
@@ -1705,6 +1712,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write_view(write, checked_lua)
     write_ground_tricks(write, checked_lua)
     write_atv_wheelie(write)
+    write_objective_kinds(write, checked_lua, run_tool, level_tool, content)
 
 
 # ---- A course read from its data file ----
@@ -2260,3 +2268,121 @@ ATV_WHEELIE_PAD = "# The ATV's wheelie (--players=2 --mission=TourStances " \
 
 def write_atv_wheelie(write):
     write("Host/TourAtvWheelie.pad", ATV_WHEELIE_PAD.encode("ascii"))
+
+
+# ---- Objective kinds no other list has ----
+
+# The crash drop of the x-rays run, from 23.5 m with a rider of less
+# toughness and an oil drum (a smasher of the oil bank) standing by, with
+# the level's second objective list ("DemoKinds", in
+# Levels/Demo/Objectives.xml) loaded once the bike stands: the landing
+# breaks bones, which the broken-bones count adds up. Once the rider is
+# back on the bike, BACK opens the task list (mission type 1): the mini
+# car's objective shows its vehicle in its row and its brief, and the
+# mission objective's brief reads the mission's progress.
+OBJECTIVE_KINDS_ENTITIES = LEVEL + "/World/TourObjectiveKinds.ent"
+OBJECTIVE_KINDS_SCRIPT = """\
+-- Objective kinds of the second list (--mission=TourObjectiveKinds --mission-type=1).
+-- The tour's entities beside the level's: a small-points pickup's spawner.
+DemoMoreEntities = "%s"
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+AssignBike("CrashTestBike", 1)
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+AddHud(0)
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+LoadDeportationObjectives("Levels/Demo/Objectives.xml", "DemoKinds")
+SetToughness(%g)
+MoveVehicle(0, 50, 15, -20)
+-- A super moto parked beside the drop: its family's bank comes with it.
+CreateBike("Super_Moto", 1)
+MoveVehicle(1, 52, -8, -9)
+-- An oil drum stands ahead of the drop: the oil bank comes with it.
+Object.CreateScriptedObject("levels/Demo/OilDrum", 47, %g, -12)
+State.StartMission()
+print("Tour objective kinds: the bike drops with the second objective list")
+""" % (OBJECTIVE_KINDS_ENTITIES, 0.05, level.demo_world.SMASHER_Y)
+
+# A while the rider lies on the ground asks for the respot. In the task
+# list, two DOWNs select the mini car's objective, whose brief A opens and
+# B closes; one DOWN more wraps round to the mission objective's brief.
+OBJECTIVE_KINDS_STEPS = [(0.5, "press A"), (3.5, "release A"), (5.0, "press A"), (5.1, "release A"),
+                         (6.5, "press BACK"), (6.6, "release BACK"), (7.0, "press DOWN"), (7.1, "release DOWN"),
+                         (7.3, "press DOWN"), (7.4, "release DOWN"), (7.8, "press A"), (7.9, "release A"),
+                         (8.8, "press B"), (8.9, "release B"), (9.8, "press DOWN"), (9.9, "release DOWN"),
+                         (10.3, "press A"), (10.4, "release A")]
+OBJECTIVE_KINDS_PAD = "# Objective kinds (--mission=TourObjectiveKinds --mission-type=1 " \
+    "--pad-script=Content/Host/TourObjectiveKinds.pad).\n0.0 0 insert\n" + \
+    "".join("%.2f 0 %s\n" % step for step in sorted(OBJECTIVE_KINDS_STEPS, key=lambda step: step[0]))
+
+
+def write_objective_kinds(write, checked_lua, run_tool, level_tool, content):
+    write(LEVEL + "/Scripts/TourObjectiveKinds.luc", checked_lua(OBJECTIVE_KINDS_SCRIPT, "TourObjectiveKinds.luc"))
+    write("Host/TourObjectiveKinds.pad", OBJECTIVE_KINDS_PAD.encode("ascii"))
+    # The oil drum has the pile box's shape and parts.
+    write("Smashers/Demo/tour_oil_intact.rom", level.box_model())
+    write("Smashers/Demo/tour_oil_intact.ink", level.box_ink())
+    points = ["pts", content, "Smashers/Demo/tour_oil_parts.pts"]
+    for number, (bottom, top) in enumerate(level.BOX_PARTS, 1):
+        write("Smashers/Demo/tour_oil_part%dpart.rom" % number, level.box_model(bottom, top))
+        for index, corner in enumerate(level.box_corners(bottom, top), 1):
+            points += ["--point", "part%dpoint%d" % (number, index)] + level.numbers(corner)
+    run_tool(level_tool, points)
+    for path, data in super_moto_files():
+        write(path, data)
+    # The small-points pickup's spawner (code 1010, set on the ground, made
+    # as the entities start) beside the oil drum, and the pickup's script.
+    row = ["57", "KindsSmallPoints", "u:1010", "u:1"] + _f(44.0, -8.0, -14.0) + _f(0, 0, 0) + _pair("", 0) + \
+        _pair("", 0) + ["u:0", "u:0", "u:0", "u:0", "i:0"]
+    run_tool(level_tool, ["ent", content, OBJECTIVE_KINDS_ENTITIES, "--entity"] + row)
+    write("scripts/SmallZFPoints.luc", checked_lua(SMALL_POINTS_SCRIPT, "SmallZFPoints.luc"))
+
+
+# The small-points pickup a spawner makes: a small token that a vehicle
+# riding through takes (it vanishes and stops).
+SMALL_POINTS_SCRIPT = """\
+-- A small-points pickup: made by a spawner of code 1010, taken by a vehicle.
+function InitSmallZFPoints()
+  SmallPointsModel = Object.LoadModel("Objects/Demo/spinner.rom")
+end
+
+function CreateSmallZFPoints(object)
+  return coroutine.create(function(me)
+    if SmallPointsModel >= 0 then
+      Object.SetModel(me, SmallPointsModel)
+    end
+    Object.CreateSphereTouchfield(me, 0, 0, 0, 2)
+    Object.UpdateOnSphereVehicleTouchfield(me, true)
+    print("Small points: a pickup stands by the oil drum")
+    while true do
+      local time, code = coroutine.yield()
+      if code == 10 then
+        print(string.format("Small points: taken by player %d", Object.GetLastTouchfieldDriver(me)))
+        Object.UpdateOnSphereVehicleTouchfield(me, false)
+        Object.ClearModel(me)
+        Object.Deactivate(me)
+      end
+    end
+  end)
+end
+"""
+
+
+def super_moto_files():
+    """The demo super moto: the demo dirt bike's models and tuning in the
+    super moto family (BIKETYPE 0), its shared tuning, and its engine bank."""
+    import make_engine_sounds
+    import wavebank
+    import make_model_content as models
+    params = models.TEST_DIRT_BIKE_PARAMS.replace("BIKETYPE 1", "BIKETYPE 0").replace(
+        "// The demo dirt bike:", "// The demo super moto:")
+    shared = models.SHARED_DIRT_BIKE_PARAMS.replace("BIKETYPE 1", "BIKETYPE 0").replace(
+        "// The dirt bikes' shared tuning:", "// The super motos' shared tuning:")
+    bike = [(path, data) for path, data in models.bike_files("vehicles/bikes/Super_Moto/", params)]
+    bank = wavebank.make_bank(make_engine_sounds.kind_entries("superm", 0.85))
+    return bike + [("vehicles/bikes/Shared/bike.params", shared.encode("ascii")),
+                   ("Sound/VEHICLES/BIKES/SUPERM.xwb", bank)]

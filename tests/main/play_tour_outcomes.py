@@ -199,6 +199,10 @@ run meets, run side by side (each its own process and user data):
 - atv_wheelie (--players=2 --mission=TourStances): the stances run's ATV
   from the go on its throttle and nitro with the stick back: its front
   wheels lift and its rider leans into the wheelie tilt.
+- objective_kinds (--mission=TourObjectiveKinds --mission-type=1): the
+  crash drop with the level's second objective list loaded beside its own;
+  the broken bones count up, and BACK's task list scrolls to the mission
+  objective and opens its brief; the mini car's objective shows its vehicle.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -666,6 +670,35 @@ EXPECTED["tier_stats"] = ["Start-up: --progress: level 0 \"Demo\", mission slot 
 RUNS.append(("atv_wheelie", "TourStances", "TourAtvWheelie", ["--players=2"], 420, {330: "atv_wheelie"}))
 EXPECTED["atv_wheelie"] = ["Tour stances: the ATV and the dirt bike started", "Sound: the nitro engages at (",
                            "trick 1 begun", "Rider anim: stance wheelie (ATV tweaks)", "Shutdown: done"]
+# A small-points pickup from its spawner; the level's second objective list
+# beside its own, a parked super moto and an oil drum (each holding its
+# sample bank while it stands): the crash drop's broken bones count up; BACK's task list scrolls to the second list's
+# mission objective (its restart asks the mission's progress) and opens its
+# brief; the mini car's objective, never done on the bike, shows its vehicle
+# in its row and its brief (run with --progress: the slides of the demo
+# level's briefs).
+RUNS.append(("objective_kinds", "TourObjectiveKinds", "TourObjectiveKinds", ["--mission-type=1", "--progress"], 720,
+             {380: "objective_kinds_drum", 450: "objective_kinds_list", 520: "objective_kinds_vehicle",
+              710: "objective_kinds_brief"}))
+EXPECTED["objective_kinds"] = ["Map entities: 1 made from 'Levels/Demo/World/TourObjectiveKinds.ent'",
+                               "Small points: a pickup stands by the oil drum", "made 'SmallZFPoints'",
+                               'Objectives: Levels/Demo/Objectives.xml, level "DemoKinds": 3 objectives',
+                               "Sample bank set: bank 2 taken by its first user",
+                               "cSoundResourceManager::LoadSampleBank - 7 sample(s) to bank 2 from "
+                               "SOUND\\VEHICLES\\BIKES\\SUPERM",
+                               "Sample bank set: bank 23 taken by its first user",
+                               "cSoundResourceManager::LoadSampleBank - 1 sample(s) to bank 23 from "
+                               "SOUND\\SMASHERS\\OILSMASH",
+                               "Tour objective kinds: the bike drops with the second objective list",
+                               "Rider: a bone broke at ", "Objectives: objective 1 (TotalBrokenBones) done at",
+                               "HUD: viewport 0 objective passed: Bone crusher",
+                               "Rider: player 0 back on the vehicle after the respot",
+                               "Briefing panel: shown over the level", "Briefing panel: objective 2 of 3 selected",
+                               "Briefing panel: objective 2's brief (vehicle 2, mission -1)",
+                               "Briefing panel: objective 0 of 3 selected",
+                               "Briefing panel: objective 0's brief (vehicle 0, mission 2)",
+                               "Sample bank set: bank 2 let go by its last user",
+                               "Sample bank set: bank 23 let go by its last user", "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}

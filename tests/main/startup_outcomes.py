@@ -311,8 +311,8 @@ def startup_cases(top):
 SOUND_STEPS = [
     "banks 0 and 22 loaded, one-shot voices 15 (world) and 9 (listener)",
     "Start-up: running scripts/soundlook.lua",
-    "soundlook: 26 samples named",
-    "Start-up: cue database made, 42 cues from Settings/Sound.xml",
+    "soundlook: 27 samples named",
+    "Start-up: cue database made, 43 cues from Settings/Sound.xml",
     "Start-up: running scripts/soundsetup.lua",
     "soundsetup: cue slots filled",
     "Start-up: trick table made, read from Settings/Tricks.xml",
@@ -418,7 +418,7 @@ def render_lists_startup(top):
 # mission loads the demo level, from the archive and from loose files; the
 # frames run, the game is left and the level let go; nothing on the way fails.
 DEMO_LEVEL_STEPS = [
-    "StartLoadingScreen: level world made; 2 materials, 4 smasher and 2 physical definitions",
+    "StartLoadingScreen: level world made; 2 materials, 5 smasher and 2 physical definitions",
     "World file '/Levels\\Demo/World/Demo.row' loaded: 41 leaves of 179 meshes, 2 textures, 3 light records, 4 boxes, "
     "8 objects",
     "Demo level: fog, sun, heat haze, a halo and the box01 smasher",

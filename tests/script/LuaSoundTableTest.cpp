@@ -334,7 +334,7 @@ TEST_F(StartupSoundTest, TheDemoScriptsFillTheSlotsWithTheDemoCues) {
 
   const std::string& log = mDebug.Text();
   const size_t banks = log.find("banks 0 and 22 loaded, one-shot voices 15 (world) and 9 (listener)");
-  const size_t look = log.find("soundlook: 26 samples named");
+  const size_t look = log.find("soundlook: 27 samples named");
   const size_t cues = log.find("Finished loading from '/Settings/Sound.xml'");
   const size_t setup = log.find("soundsetup: cue slots filled");
   ASSERT_NE(setup, std::string::npos) << log;

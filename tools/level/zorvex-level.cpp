@@ -14,6 +14,8 @@
 //                     [--patch KIND X0 Z0 X1 Z1 Y HEIGHT TEXTURE FLAGS COLOUR]... [--texanim NAME]...
 //                     [--object TAG MODEL X Y Z [--size S] [--rows R0 ... R8] [--colour ARGB]]...
 //                     [--worldbox NAME CX CY CZ SX SY SZ]...
+//                     [--mirror AX AY AZ BX BY BZ CX CY CZ DX DY DZ]...
+//                     [--faceme NAME TEXTURE X Y Z AX AY AZ ANCHOR WIDTH HEIGHT COLOUR]...
 //   zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...
 //   zorvex-level anims CONTENT FILE [--roll TEXTURE UPERIOD VPERIOD]...
 //                       [--frames TEXTURE FPS [--frame U V]...]...
@@ -79,6 +81,8 @@ constexpr const char kUsage[] =
     "                        [--patch KIND X0 Z0 X1 Z1 Y HEIGHT TEXTURE FLAGS COLOUR]... [--texanim NAME]...\n"
     "                        [--object TAG MODEL X Y Z [--size S] [--rows R0 ... R8] [--colour ARGB]]...\n"
     "                        [--worldbox NAME CX CY CZ SX SY SZ]...\n"
+    "                        [--mirror AX AY AZ BX BY BZ CX CY CZ DX DY DZ]...\n"
+    "                        [--faceme NAME TEXTURE X Y Z AX AY AZ ANCHOR WIDTH HEIGHT COLOUR]...\n"
     "       zorvex-level pts CONTENT FILE [--point NAME X Y Z [--rows R0 ... R8]]...\n"
     "       zorvex-level anims CONTENT FILE [--roll TEXTURE UPERIOD VPERIOD]...\n"
     "                          [--frames TEXTURE FPS [--frame U V]...]...\n"
@@ -349,6 +353,22 @@ int WriteWorld(int argc, char** argv, const char* file) {
       writer.AddBox(argv[i + 1], {v[0], v[1], v[2]}, {v[3], v[4], v[5]}, identity);
       ++boxes;
       i += 8;
+    } else if (std::strcmp(argv[i], "--mirror") == 0 && Numbers(argc, argv, i + 1, 12, v)) {
+      // A mirror quad: its four corners in order round the quad.
+      const RowVec corners[4] = {{v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]}, {v[9], v[10], v[11]}};
+      writer.AddMirror(corners);
+      i += 13;
+    } else if (std::strcmp(argv[i], "--faceme") == 0 && i + 2 < argc && Numbers(argc, argv, i + 3, 6, v) &&
+               i + 12 < argc && Word(argv[i + 9], &words[0]) && Numbers(argc, argv, i + 10, 2, v + 6) &&
+               Word(argv[i + 12], &words[1])) {
+      // A camera-facing sprite: its names are 32 bytes with their terminator.
+      if (std::strlen(argv[i + 1]) > 31 || std::strlen(argv[i + 2]) > 31) {
+        std::fprintf(stderr, "zorvex-level: face-me '%s' has a name or texture over 31 bytes\n", argv[i + 1]);
+        return 1;
+      }
+      writer.AddFaceMe(argv[i + 1], argv[i + 2], {v[0], v[1], v[2]}, {v[3], v[4], v[5]}, words[0], v[6], v[7],
+                       words[1]);
+      i += 13;
     } else {
       return Usage();
     }

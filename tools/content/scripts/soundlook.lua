@@ -22,6 +22,8 @@ local samples = {
   {"crd_smash", 25, 0},
   -- The plastic smashers' bank (bank 24, Sound/SMASHERS/PLASMASH).
   {"pla_smash", 24, 0},
+  -- The oil drums' bank (bank 23, Sound/SMASHERS/OILSMASH).
+  {"oil_smash", 23, 0},
   -- The dirt bike's bank (bank 1, Sound/VEHICLES/BIKES/DIRTB), loaded while
   -- a dirt bike is in the level.
   {"dirtb_idle", 1, 0},

@@ -43,6 +43,12 @@ class SessionBriefingSource final : public BriefingSource {
     out->mLongText = objective->mLongDescription;
     out->mLongText2 = objective->mLongDescription2;
     out->mDone = objective->IsDone();
+    // The rows' secret text, vehicle icon, slides and restart read these.
+    out->mSecret = objective->mbSecret != 0;
+    out->mVehicle = objective->mMiniVehicle;
+    out->mImageId = objective->mImageId;
+    out->mImageCount = objective->mNumImages;
+    out->mStartPoint = objective->mbHasJumpToTarget != 0 ? objective->mJumpToTarget : 0;
     out->mMissionId = objective->GetMissionId();
     out->mSubTasks = objective->GetChildCount();
     for (int32_t child = 0; child < out->mSubTasks; ++child) {

@@ -640,6 +640,8 @@ bool cHudBriefingPanel::HandleInput(const InputEvent& event) {
     case kActionSelect: {
       if (mState != kList || !any || o.mSecret) return cFrontEndPage::HandleInput(event);
       mState = kListOut;
+      DebugTrace("Briefing panel: objective %d's brief (vehicle %d, mission %d)\n", int(GetSelected()), int(o.mVehicle),
+                 int(o.mMissionId));
       if (mpBriefTitle != nullptr) mpBriefTitle->SetText(Text(o.mShortText));
       Show(mpBriefVehicle, o.mVehicle != 0);
       if (o.mVehicle != 0) SetFrame(mpBriefVehicle, VehicleFrame(o.mVehicle));

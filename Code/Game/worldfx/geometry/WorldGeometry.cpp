@@ -227,6 +227,8 @@ class WorldGeometry::Builder {
       sprite.mpNext = best->mpFaceMes;
       best->mpFaceMes = &sprite;
       if (bestD > 0.0f) best->mRadius += bestD;
+      DebugTrace("World: face-me %d hangs on the leaf at (%.1f, %.1f, %.1f), radius %.1f\n", int(i),
+                 double(best->mCentre.x), double(best->mCentre.y), double(best->mCentre.z), double(best->mRadius));
     }
   }
 
@@ -269,6 +271,8 @@ class WorldGeometry::Builder {
         mirror.mColours[k] = kMirrorColour;
       }
       Renderer::ComputeMirrorPlane(&mirror);
+      DebugTrace("World: mirror %u faces (%.2f, %.2f, %.2f), radius %.2f\n", i, double(mirror.mNormal.x),
+                 double(mirror.mNormal.y), double(mirror.mNormal.z), double(mirror.mRadius));
     }
     return true;
   }

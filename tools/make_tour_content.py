@@ -682,9 +682,10 @@ STORY_RACE_TWO_LAPS_END = 32.0
 # third lap's throttle comes as the last turn is still held; a touch of left
 # after the line keeps the bike on the ramp, the far turn comes sooner and
 # ends sooner, and the near turn brings it through the line.
-STORY_RACE_THIRD_LAP = [(31.4, "stick LX 0"), (31.4, "press A"), (31.95, "stick LX -16000"), (32.8, "stick LX 0"),
-                        (33.2, "release A"), (33.3, "stick LX -32767"), (38.0, "stick LX 0"), (38.3, "press A"),
-                        (39.2, "release A"), (40.3, "stick LX -32767"), (44.9, "stick LX 0")]
+# The whole lap still finishes moved 0.15 s either way.
+STORY_RACE_THIRD_LAP = [(31.55, "stick LX 0"), (31.55, "press A"), (32.1, "stick LX -16000"), (32.95, "stick LX 0"),
+                        (33.35, "release A"), (33.45, "stick LX -32767"), (38.15, "stick LX 0"), (38.45, "press A"),
+                        (39.35, "release A"), (40.45, "stick LX -32767"), (45.05, "stick LX 0")]
 # After the finish (in the race pad's times): A closes the result window
 # once it has been up two seconds; after the statistics, B opens the map,
 # whose reveal of the next country B ends; left twice to the first city,

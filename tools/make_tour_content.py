@@ -682,15 +682,16 @@ STORY_RACE_TWO_LAPS_END = 32.0
 # third lap's throttle comes as the last turn is still held; a touch of left
 # after the line keeps the bike on the ramp, the far turn comes sooner and
 # ends sooner, and the near turn brings it through the line.
-# The whole lap still finishes moved 0.15 s either way.
+# The whole lap still finishes moved 0.15 s either way; a change to the demo
+# race pad, the level or the bike's handling asks for these times again.
 STORY_RACE_THIRD_LAP = [(31.55, "stick LX 0"), (31.55, "press A"), (32.1, "stick LX -16000"), (32.95, "stick LX 0"),
                         (33.35, "release A"), (33.45, "stick LX -32767"), (38.15, "stick LX 0"), (38.45, "press A"),
                         (39.35, "release A"), (40.45, "stick LX -32767"), (45.05, "stick LX 0")]
 # After the finish (in the race pad's times): A closes the result window
-# once it has been up two seconds; after the statistics, B opens the map,
+# once it has been up three seconds; after the statistics, B opens the map,
 # whose reveal of the next country B ends; left twice to the first city,
 # its entry opened and accepted, the bike taken.
-STORY_RACE_AFTER = [(48.0, ["A"]), (60.0, ["B"]), (64.0, ["B"]), (67.0, ["LEFT", "LEFT"], 1.0), (70.0, ["A"]),
+STORY_RACE_AFTER = [(49.0, ["A"]), (60.0, ["B"]), (64.0, ["B"]), (67.0, ["LEFT", "LEFT"], 1.0), (70.0, ["A"]),
                     (72.0, ["A"]), (75.0, ["A"])]
 
 

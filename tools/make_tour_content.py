@@ -70,6 +70,11 @@ make_level_content.py (called from its main):
                         mission and its pads (make_kinds_content.py); every
                         kinds mission sets up each kind's engine and loads
                         its riders' clips
+  Host/StoryRace.pad    from the main menu (--frontend-state=
+                        ID_MAINMENU_STATE): the story's first city, then
+                        its race ridden to the finish (three laps), the
+                        result window, the statistics and the map that
+                        opens the next country, then the city entered again
   Levels/Demo/Scripts/Bindings.luc   the bindings test's mission
                         (--mission=Bindings): every registered script
                         function wrapped to count its calls, the ride set
@@ -353,6 +358,7 @@ def main(write, checked_lua):
     write("Host/RiderBios.pad", rider_bios_pad().encode("ascii"))
     write("Host/TourProfiles.pad", profiles_pad().encode("ascii"))
     write("Host/TourMpPrefs.pad", mp_prefs_pad().encode("ascii"))
+    write("Host/StoryRace.pad", story_race_pad().encode("ascii"))
     import make_kinds_content
     make_kinds_content.main(write, checked_lua, pad_text)
     import make_view_content
@@ -660,3 +666,44 @@ def tour_restart_pad():
     return pad_text("The tour's restart (--mission=DemoRace --progress --frames=900 "
                     "--pad-script=Content/Host/TourRestart.pad): the pause menu's restart, answered Yes.", [0],
                     steps)
+
+
+# ---- The story's race to its finish ----
+
+# Story.pad from the main menu, then the race entry and the bike as the
+# tour's race picks them, in seconds from the main menu.
+STORY_RACE_MENU_STEPS = [(at - MENU_AFTER_BOOT, buttons) for at, buttons in RACE_STEPS]
+# The demo race pad's first two laps, moved so that its throttle meets this
+# race's countdown (the pad's times are from its own mission's start).
+STORY_RACE_SHIFT = 66.98
+STORY_RACE_TWO_LAPS_END = 32.0
+# The third lap, in the demo race pad's times: the profile's rider is a
+# little quicker than the demo rider, so the second lap ends early and the
+# third lap's throttle comes as the last turn is still held; a touch of left
+# after the line keeps the bike on the ramp, the far turn comes sooner and
+# ends sooner, and the near turn brings it through the line.
+# The whole lap still finishes moved 0.15 s either way; a change to the demo
+# race pad, the level or the bike's handling asks for these times again.
+STORY_RACE_THIRD_LAP = [(31.55, "stick LX 0"), (31.55, "press A"), (32.1, "stick LX -16000"), (32.95, "stick LX 0"),
+                        (33.35, "release A"), (33.45, "stick LX -32767"), (38.15, "stick LX 0"), (38.45, "press A"),
+                        (39.35, "release A"), (40.45, "stick LX -32767"), (45.05, "stick LX 0")]
+# After the finish (in the race pad's times): A closes the result window
+# once it has been up three seconds; after the statistics, B opens the map,
+# whose reveal of the next country B ends; left twice to the first city,
+# its entry opened and accepted, the bike taken.
+STORY_RACE_AFTER = [(49.0, ["A"]), (60.0, ["B"]), (64.0, ["B"]), (67.0, ["LEFT", "LEFT"], 1.0), (70.0, ["A"]),
+                    (72.0, ["A"]), (75.0, ["A"])]
+
+
+def story_race_pad():
+    import make_level_content
+    steps = pad_steps(make_map_content.STORY_PAD)
+    for at, buttons in STORY_RACE_MENU_STEPS:
+        steps += presses(at, 0, buttons)
+    race = [(at, step) for at, _, step in pad_steps(make_level_content.DEMO_RACE_PAD) if at < STORY_RACE_TWO_LAPS_END]
+    steps += [(at + STORY_RACE_SHIFT, 0, step) for at, step in race + STORY_RACE_THIRD_LAP]
+    for entry in STORY_RACE_AFTER:
+        at, buttons, gap = entry if len(entry) == 3 else entry + (0.5,)
+        steps += presses(at + STORY_RACE_SHIFT, 0, buttons, gap)
+    return pad_text("The story's race to its finish (--frames=8900 --frontend-state=ID_MAINMENU_STATE\n"
+                    "# --pad-script=Content/Host/StoryRace.pad).", [0], steps)

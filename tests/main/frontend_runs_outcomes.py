@@ -11,6 +11,11 @@ data folder:
   on the level without its race.
 - Content/Host/Extras.pad: the extras, the jukebox, then the trick editor's
   swaps, the back press that restores every list, swaps again and the save.
+- Content/Host/StoryRace.pad: the story's first city, then its race against
+  the AI riders ridden through its three laps to a win: the story race's end
+  judged (the story moves on to the next country), the result window, the
+  progress saved, the statistics and the map; then the city entered again,
+  its objectives and deportation restored from the earlier visit.
 
   frontend_runs_outcomes.py ZORVEX SOURCE_DIR
 """
@@ -29,7 +34,8 @@ TIMEOUT_SECONDS = 2400 * TIMEOUT_SCALE
 # (name, pad, frames, extra arguments)
 RUNS = [("story", "Story.pad", 3700, ["--frontend-state=ID_MAINMENU_STATE"]),
         ("two", "TwoPlayers.pad", 4800, []),
-        ("extras", "Extras.pad", 7800, ["--frontend-state=ID_MAINMENU_STATE"])]
+        ("extras", "Extras.pad", 7800, ["--frontend-state=ID_MAINMENU_STATE"]),
+        ("story_race", "StoryRace.pad", 8900, ["--frontend-state=ID_MAINMENU_STATE"])]
 
 failures = []
 
@@ -59,6 +65,31 @@ def in_order(log, lines):
             return False
         at += found.end()
     return True
+
+
+def check_story_race(log):
+    check(in_order(log, [r"Story mission: NEWYORK_RACE of level NewYork",
+                         r"Race: go; 3 laps of 7 checkpoints",
+                         r"Race: player 0 completed lap 2 of 3",
+                         r"Race: player 0 finished in place 1 at",
+                         r"Race: finished",
+                         r"In-game: story race ended \(won, \d+\.\d+ s\)",
+                         r"End of race: the result window, place 1, time",
+                         r"End of race: the result window closed",
+                         r"Profiles: saved",
+                         r"Front end: entered \(reason 9\) at ID_LEVELSTATS_STATE",
+                         r"World map: story at level 2, mission 0",
+                         r"World map: the story moved on to mission 3",
+                         r"Story mission: NEWYORK_CITY of level NewYork",
+                         r"Objectives: objective \d \(\w+\) done on an earlier visit",
+                         r"Objectives: the deportation of level 1, mission slot 0 was done on an earlier visit",
+                         r"In-game: entered"]),
+          "the story race did not run to its win, the map's next country and the city's restored objectives\n%s" %
+          log[-5000:])
+    # The race's end is judged once, and only the story race's own result
+    # window shows (the city's second visit ends no race).
+    check(len(re.findall(r"^In-game: story race ended", log, re.M)) == 1,
+          "the story race's end was judged %d times" % len(re.findall(r"^In-game: story race ended", log, re.M)))
 
 
 def main():
@@ -111,6 +142,8 @@ def main():
                                 r"Trick editor: bike \d, slot \d+: trick",
                                 r"Trick editor: the chosen tricks kept and saved"]),
               "the trick editor's swaps, back restore and save were not all seen\n%s" % extras[-5000:])
+
+        check_story_race(logs["story_race"])
 
     for failure in failures:
         print("FAIL:", failure)

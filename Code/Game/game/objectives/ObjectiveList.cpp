@@ -65,6 +65,8 @@ void ApplyRecords(ObjectiveList& list, ObjectiveRecord* records, int32_t capacit
     if (record.mCompletion >= 0.0f) {
       objective->SetDone();
       list.SetBooked(i);
+      DebugTrace("Objectives: objective %d (%s) done on an earlier visit\n", int(i),
+                 Objective::GetKindName(objective->GetKind()));
     }
     for (int32_t j = 0; j < ObjectiveRecord::kChildCount; ++j) {
       if (record.mChildDone[j] != 0) objective->SetChildDone(j);
@@ -307,6 +309,8 @@ void GameDataManager::RestoreLevelState(int32_t level, int32_t slot) {
     ApplyRecords(*list, block->mObjectives, MissionBlock::kObjectiveCapacity);
     if (block->mDeportationDone != 0) {
       list->SetDeportationDone();
+      DebugTrace("Objectives: the deportation of level %d, mission slot %d was done on an earlier visit\n", int(level),
+                 int(slot));
       const MissionInfo* mission = services.GetMissionInfo(level, slot);
       if (mission != nullptr) services.SendEntityMessage(mission->mReloadDeportationTrigger, 0);
     }

@@ -1688,6 +1688,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write_hitch(write, checked_lua, run_tool, level_tool, content)
     write_view(write, checked_lua)
     write_ground_tricks(write, checked_lua)
+    write_knock(write, checked_lua)
 
 
 # ---- A course read from its data file ----
@@ -2226,3 +2227,40 @@ def write_ground_tricks(write, checked_lua):
     script = GROUND_TRICKS_SCRIPT % make_kinds_content.engine_setup(["DirtBike"]).rstrip("\n")
     write(LEVEL + "/Scripts/TourGroundTricks.luc", checked_lua(script, "TourGroundTricks.luc"))
     write("Host/TourGroundTricks.pad", GROUND_TRICKS_PAD.encode("ascii"))
+
+
+# ---- Knock: the level's barrel knocked over, at rest, set back unseen ----
+
+# The bike starts just right of the barrel's lane (the level's physical
+# barrel at x -40, z 12) and rides into it at about 8 m/s, hard enough to
+# free it, so it falls over; the bike goes round it, rides on and brakes
+# some 35 m beyond it. The barrel comes to rest, falls asleep, and 5 s
+# after that, out of sight and away from the bike, is set back standing at
+# its start; the camera is then swung round to look back at it.
+KNOCK_START = (-40.3, -8.0, 7.0)
+KNOCK_SCRIPT = level.REPLAY_ENTITIES + _BASE + """\
+MoveVehicle(0, %g, %g, %g)
+print("Tour knock: the bike faces the barrel")
+""" % KNOCK_START
+
+KNOCK_PAD = """\
+# The barrel knocked over and set back (--mission=TourKnock --frames=1320
+# --pad-script=Content/Host/TourKnock.pad).
+0.0 0 insert
+0.3 0 stick LY 16000
+0.3 0 press A
+1.7 0 release A
+2.4 0 stick LX -24000
+2.4 0 press A
+3.2 0 stick LX 12000
+3.8 0 stick LX 0
+4.5 0 release A
+4.5 0 press B
+7.0 0 release B
+17.0 0 stick RX -32000
+"""
+
+
+def write_knock(write, checked_lua):
+    write(LEVEL + "/Scripts/TourKnock.luc", checked_lua(KNOCK_SCRIPT, "TourKnock.luc"))
+    write("Host/TourKnock.pad", KNOCK_PAD.encode("ascii"))

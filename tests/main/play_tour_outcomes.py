@@ -189,6 +189,11 @@ run meets, run side by side (each its own process and user data):
 - ground_tricks (--mission=TourGroundTricks): the dirt bike on the flat
   asks for its floor tricks with the two trick buttons in turn: the first
   is held on its balance meter, the second ends it and starts the next.
+- knock (--mission=TourKnock): the bike rides into the level's barrel,
+  which comes loose and falls over; the bike rides round it and stops
+  beyond it. The barrel comes to rest and falls asleep; 5 s later, out of
+  sight and away from the bike, it is set back standing at its start, and
+  the camera swung round shows it there.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -631,9 +636,17 @@ EXPECTED["ground_tricks"] = ["Tour ground tricks: the bike on the flat",
                              "Motorbike: button sequence 1 asks for ground trick 104", "trick 104 begun",
                              'Trick display: player 0 row "Trick dirt bike flr 1" 750 points',
                              'Trick display: player 0 row "Trick dirt bike flr 2"', "Shutdown: done"]
+# The barrel knocked loose at about 8 m/s (the rider keeps his seat) rests,
+# sleeps, and is set back once unseen for 5 s (its rest takes some 10 s:
+# the run is long for that reason).
+RUNS.append(("knock", "TourKnock", "TourKnock", [], 1320, {150: "knock_over", 1300: "knock_back"}))
+EXPECTED["knock"] = ["Tour knock: the bike faces the barrel", "Collision: first contact of a vehicle with a compound",
+                     "ScriptObject: 'Barrel' unseen since its bump; set back at its start", "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}
+# The knock leaves the rider on his bike.
+ABSENT_BEFORE["knock"] = [("Rider: player 0 bails", "Shutdown: done")]
 ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
                "Incorrect arguments to lua function", "Warning! Trying to access undeclared", "Failed to load",
                "load failed", "runtime error:", "AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer")

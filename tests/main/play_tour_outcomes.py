@@ -160,8 +160,7 @@ run meets, run side by side (each its own process and user data):
   archive once the folder is let go; their crates stand ahead of the
   standing bike.
 - rest (--mission=TourRest): crates dropped from high above break a box
-  beside the standing bike, whose parts fly into it gone to sleep, and a
-  box in the lane ahead; the parts come to rest and stay while in view;
+  beside the standing bike, and a box in the lane ahead; the parts come to rest and stay while in view;
   the bike then rides into the lane box's parts, and the part it knocks
   awake wakes the resting part lying against it.
 - bail_pose (--mission=TourBailPose): the bike jumps the high ramp, its
@@ -355,10 +354,10 @@ EXPECTED = {
               "Collision: first contact of a compound with a compound",
               "Collision: first contact of a vehicle with a moving mesh",
               "Collision: first contact of a vehicle with a compound", "Pile crate: the bike rides into it",
-              "Collision: first contact of a vehicle with a smasher part",
+              "Smasher break: sample 0 of bank 25", "Collision: first contact of a vehicle with a smasher part",
               "Collision: first contact of a compound with a smasher part",
               "Collision: first contact of a smasher part with the level",
-              "Collision: first contact of a smasher part with a mesh", "Smasher break: sample 0 of bank 25",
+              "Collision: first contact of a smasher part with a mesh",
               "Sample bank set: bank 25 let go by its last user", "Shutdown: done"],
     # The sign's animation is bound as the world loads and steps through
     # the sheet's cells in order, back to the first.
@@ -487,15 +486,14 @@ EXPECTED = {
                      "Profile statistics: player 0 event 7 (value 1)", "Pedestrian: road kill scored for player 0",
                      "Profile statistics: player 0 event 7 (value 4)", "Shutdown: done"],
 }
-# Crates break the two boxes. The parts of the box beside the bike fly
-# into it asleep (a part meeting a vehicle, the part's side first), knock
-# it awake and come to rest. The lane box's parts rest round it (still
+# Crates break the two boxes and their parts come to rest (a part resting
+# on a sleeping one stays put: none creeps into the sleeping bike beside
+# the first box any more). The lane box's parts rest round it (still
 # there, in view, when the bike comes); the bike knocks one awake, which
 # wakes the part lying against it (that one's own wake finds no more at rest).
 EXPECTED["rest"] = ["Tour rest: a box stands by the bike", "Tour rest: the box stands in the lane",
                     "Collision: first contact of a compound with a mesh",
                     "Collision: first contact of a smasher part with the level",
-                    "Collision: first contact of a smasher part with a vehicle",
                     "Collision: first contact of a vehicle with a smasher part",
                     "Smash piece: knocked awake at rest, 0 resting neighbours woken",
                     "Smash piece: knocked awake at rest, 1 resting neighbours woken", "Shutdown: done"]

@@ -1689,6 +1689,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write_view(write, checked_lua)
     write_ground_tricks(write, checked_lua)
     write_knock(write, checked_lua)
+    write_spill(write, checked_lua)
 
 
 # ---- A course read from its data file ----
@@ -2264,3 +2265,43 @@ KNOCK_PAD = """\
 def write_knock(write, checked_lua):
     write(LEVEL + "/Scripts/TourKnock.luc", checked_lua(KNOCK_SCRIPT, "TourKnock.luc"))
     write("Host/TourKnock.pad", KNOCK_PAD.encode("ascii"))
+
+
+# ---- Spill: a box's parts flung into a crate at rest behind it ----
+
+# The piles lane (x 50, heading +z) with one breakable box 10 m ahead of
+# the bike and a crate standing on the floor just behind the box, dropped
+# 0.1 m so that it has come to rest and gone to sleep by the time the bike
+# breaks the box: the flying parts meet the sleeping crate.
+SPILL_BOX_Z = -10.0
+SPILL_CRATE = (PILE_X, level.demo_world.FLOOR_Y + 0.5 + PILE_GAP, SPILL_BOX_Z + 1.6)
+SPILL_SCRIPT = """\
+-- A box's parts flung into a crate at rest (--mission=TourSpill, Content/Host/TourSpill.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+LoadAllSmashers(false)
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, -8, -20)
+State.StartMission()
+""" % PILE_X + pile_objects(PILE_X, (SPILL_BOX_Z,), [SPILL_CRATE], "Tour spill: a crate rests behind the box")
+
+SPILL_PAD = """\
+# A box's parts flung into a crate at rest (--mission=TourSpill --frames=240
+# --pad-script=Content/Host/TourSpill.pad).
+0.0 0 insert
+0.3 0 stick LY 16000
+0.3 0 press A
+3.0 0 release A
+3.0 0 press B
+"""
+
+
+def write_spill(write, checked_lua):
+    write(LEVEL + "/Scripts/TourSpill.luc", checked_lua(SPILL_SCRIPT, "TourSpill.luc"))
+    write("Host/TourSpill.pad", SPILL_PAD.encode("ascii"))

@@ -193,6 +193,9 @@ run meets, run side by side (each its own process and user data):
   beyond it. The barrel comes to rest and falls asleep; 5 s later, out of
   sight and away from the bike, it is set back standing at its start, and
   the camera swung round shows it there.
+- spill (--mission=TourSpill): the bike breaks a box in the piles lane
+  whose parts fly into a crate that has come to rest behind it and gone to
+  sleep (a part meeting a compound, the part's side first).
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -643,6 +646,13 @@ EXPECTED["knock"] = ["Tour knock: the bike faces the barrel", "Collision: first 
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}
+# The box's parts meet the sleeping crate from their side, then the crate,
+# woken, meets them.
+RUNS.append(("spill", "TourSpill", "TourSpill", [], 240, {150: "spill_parts"}))
+EXPECTED["spill"] = ["Tour spill: a crate rests behind the box", "Collision: first contact of a vehicle with a mesh",
+                     "Collision: first contact of a smasher part with a compound",
+                     "Collision: first contact of a compound with a smasher part",
+                     "Sample bank set: bank 25 let go by its last user", "Shutdown: done"]
 # The knock leaves the rider on his bike.
 ABSENT_BEFORE["knock"] = [("Rider: player 0 bails", "Shutdown: done")]
 ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",

@@ -1713,6 +1713,8 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write_ground_tricks(write, checked_lua)
     write_atv_wheelie(write)
     write_objective_kinds(write, checked_lua, run_tool, level_tool, content)
+    write_knock(write, checked_lua)
+    write_spill(write, checked_lua)
 
 
 # ---- A course read from its data file ----
@@ -2386,3 +2388,80 @@ def super_moto_files():
     bank = wavebank.make_bank(make_engine_sounds.kind_entries("superm", 0.85))
     return bike + [("vehicles/bikes/Shared/bike.params", shared.encode("ascii")),
                    ("Sound/VEHICLES/BIKES/SUPERM.xwb", bank)]
+
+
+# ---- Knock: the level's barrel knocked over, at rest, set back unseen ----
+
+# The bike starts just right of the barrel's lane (the level's physical
+# barrel at x -40, z 12) and rides into it at about 8 m/s, hard enough to
+# free it, so it falls over; the bike goes round it, rides on and brakes
+# some 35 m beyond it. The barrel comes to rest, falls asleep, and 5 s
+# after that, out of sight and away from the bike, is set back standing at
+# its start; the camera is then swung round to look back at it.
+KNOCK_START = (-40.3, -8.0, 7.0)
+KNOCK_SCRIPT = level.REPLAY_ENTITIES + _BASE + """\
+MoveVehicle(0, %g, %g, %g)
+print("Tour knock: the bike faces the barrel")
+""" % KNOCK_START
+
+KNOCK_PAD = """\
+# The barrel knocked over and set back (--mission=TourKnock --frames=1320
+# --pad-script=Content/Host/TourKnock.pad).
+0.0 0 insert
+0.3 0 stick LY 16000
+0.3 0 press A
+1.7 0 release A
+2.4 0 stick LX -24000
+2.4 0 press A
+3.2 0 stick LX 12000
+3.8 0 stick LX 0
+4.5 0 release A
+4.5 0 press B
+7.0 0 release B
+17.0 0 stick RX -32000
+"""
+
+
+def write_knock(write, checked_lua):
+    write(LEVEL + "/Scripts/TourKnock.luc", checked_lua(KNOCK_SCRIPT, "TourKnock.luc"))
+    write("Host/TourKnock.pad", KNOCK_PAD.encode("ascii"))
+
+
+# ---- Spill: a box's parts flung into a crate at rest behind it ----
+
+# The piles lane (x 50, heading +z) with one breakable box 10 m ahead of
+# the bike and a crate standing on the floor just behind the box, dropped
+# 0.1 m so that it has come to rest and gone to sleep by the time the bike
+# breaks the box: the flying parts meet the sleeping crate.
+SPILL_BOX_Z = -10.0
+SPILL_CRATE = (PILE_X, level.demo_world.FLOOR_Y + 0.5 + PILE_GAP, SPILL_BOX_Z + 1.6)
+SPILL_SCRIPT = """\
+-- A box's parts flung into a crate at rest (--mission=TourSpill, Content/Host/TourSpill.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+LoadAllSmashers(false)
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, -8, -20)
+State.StartMission()
+""" % PILE_X + pile_objects(PILE_X, (SPILL_BOX_Z,), [SPILL_CRATE], "Tour spill: a crate rests behind the box")
+
+SPILL_PAD = """\
+# A box's parts flung into a crate at rest (--mission=TourSpill --frames=240
+# --pad-script=Content/Host/TourSpill.pad).
+0.0 0 insert
+0.3 0 stick LY 16000
+0.3 0 press A
+3.0 0 release A
+3.0 0 press B
+"""
+
+
+def write_spill(write, checked_lua):
+    write(LEVEL + "/Scripts/TourSpill.luc", checked_lua(SPILL_SCRIPT, "TourSpill.luc"))
+    write("Host/TourSpill.pad", SPILL_PAD.encode("ascii"))

@@ -163,8 +163,7 @@ run meets, run side by side (each its own process and user data):
   archive once the folder is let go; their crates stand ahead of the
   standing bike.
 - rest (--mission=TourRest): crates dropped from high above break a box
-  beside the standing bike, whose parts fly into it gone to sleep, and a
-  box in the lane ahead; the parts come to rest and stay while in view;
+  beside the standing bike, and a box in the lane ahead; the parts come to rest and stay while in view;
   the bike then rides into the lane box's parts, and the part it knocks
   awake wakes the resting part lying against it.
 - bail_pose (--mission=TourBailPose): the bike jumps the high ramp, its
@@ -203,6 +202,14 @@ run meets, run side by side (each its own process and user data):
   crash drop with the level's second objective list loaded beside its own;
   the broken bones count up, and BACK's task list scrolls to the mission
   objective and opens its brief; the mini car's objective shows its vehicle.
+- knock (--mission=TourKnock): the bike rides into the level's barrel,
+  which comes loose and falls over; the bike rides round it and stops
+  beyond it. The barrel comes to rest and falls asleep; 5 s later, out of
+  sight and away from the bike, it is set back standing at its start, and
+  the camera swung round shows it there.
+- spill (--mission=TourSpill): the bike breaks a box in the piles lane
+  whose parts fly into a crate that has come to rest behind it and gone to
+  sleep (a part meeting a compound, the part's side first).
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -369,10 +376,10 @@ EXPECTED = {
               "Collision: first contact of a compound with a compound",
               "Collision: first contact of a vehicle with a moving mesh",
               "Collision: first contact of a vehicle with a compound", "Pile crate: the bike rides into it",
-              "Collision: first contact of a vehicle with a smasher part",
+              "Smasher break: sample 0 of bank 25", "Collision: first contact of a vehicle with a smasher part",
               "Collision: first contact of a compound with a smasher part",
               "Collision: first contact of a smasher part with the level",
-              "Collision: first contact of a smasher part with a mesh", "Smasher break: sample 0 of bank 25",
+              "Collision: first contact of a smasher part with a mesh",
               "Sample bank set: bank 25 let go by its last user", "Shutdown: done"],
     # The sign's animation is bound as the world loads and steps through
     # the sheet's cells in order, back to the first.
@@ -503,15 +510,14 @@ EXPECTED = {
                      "Profile statistics: player 0 event 7 (value 1)", "Pedestrian: road kill scored for player 0",
                      "Profile statistics: player 0 event 7 (value 4)", "Shutdown: done"],
 }
-# Crates break the two boxes. The parts of the box beside the bike fly
-# into it asleep (a part meeting a vehicle, the part's side first), knock
-# it awake and come to rest. The lane box's parts rest round it (still
+# Crates break the two boxes and their parts come to rest (a part resting
+# on a sleeping one stays put: none creeps into the sleeping bike beside
+# the first box any more). The lane box's parts rest round it (still
 # there, in view, when the bike comes); the bike knocks one awake, which
 # wakes the part lying against it (that one's own wake finds no more at rest).
 EXPECTED["rest"] = ["Tour rest: a box stands by the bike", "Tour rest: the box stands in the lane",
                     "Collision: first contact of a compound with a mesh",
                     "Collision: first contact of a smasher part with the level",
-                    "Collision: first contact of a smasher part with a vehicle",
                     "Collision: first contact of a vehicle with a smasher part",
                     "Smash piece: knocked awake at rest, 0 resting neighbours woken",
                     "Smash piece: knocked awake at rest, 1 resting neighbours woken", "Shutdown: done"]
@@ -699,9 +705,24 @@ EXPECTED["objective_kinds"] = ["Map entities: 1 made from 'Levels/Demo/World/Tou
                                "Briefing panel: objective 0's brief (vehicle 0, mission 2)",
                                "Sample bank set: bank 2 let go by its last user",
                                "Sample bank set: bank 23 let go by its last user", "Shutdown: done"]
+# The barrel knocked loose at about 8 m/s (the rider keeps his seat) rests,
+# sleeps, and is set back once unseen for 5 s (its rest takes some 10 s:
+# the run is long for that reason).
+RUNS.append(("knock", "TourKnock", "TourKnock", [], 1320, {150: "knock_over", 1300: "knock_back"}))
+EXPECTED["knock"] = ["Tour knock: the bike faces the barrel", "Collision: first contact of a vehicle with a compound",
+                     "ScriptObject: 'Barrel' unseen since its bump; set back at its start", "Shutdown: done"]
 # Lines a run must not print before another: the way back is answered No,
 # so the kart stays until the pause menu takes the rider back to the bike.
 ABSENT_BEFORE = {"signs": [("Vehicle change: kind 1", "Pause menu: entry 14 chosen")]}
+# The box's parts meet the sleeping crate from their side, then the crate,
+# woken, meets them.
+RUNS.append(("spill", "TourSpill", "TourSpill", [], 240, {150: "spill_parts"}))
+EXPECTED["spill"] = ["Tour spill: a crate rests behind the box", "Collision: first contact of a vehicle with a mesh",
+                     "Collision: first contact of a smasher part with a compound",
+                     "Collision: first contact of a compound with a smasher part",
+                     "Sample bank set: bank 25 let go by its last user", "Shutdown: done"]
+# The knock leaves the rider on his bike.
+ABSENT_BEFORE["knock"] = [("Rider: player 0 bails", "Shutdown: done")]
 ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
                "Incorrect arguments to lua function", "Warning! Trying to access undeclared", "Failed to load",
                "load failed", "runtime error:", "AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer")

@@ -630,6 +630,40 @@ TEST_F(ScriptObjectTest, RespotsABumpedPropOnlyWhenUnseen) {
   EXPECT_FALSE(o->mbResetPending);
 }
 
+TEST_F(ScriptObjectTest, AKnockedPropComesToRestFallsAsleepAndIsSetBackWhenUnseen) {
+  ScriptObject* o = Make({0, 0, 0});
+  ASSERT_EQ(Run("Object.CreatePhysicalBody(P, 'box.hsc')"), "");
+  o->SetStartState(true);
+  cPhysicsBody* body = o->mpOwnedBody;
+  body->SetPositionAndOrientation(cVector3{3, 0, 0}, kMatrix33Identity);  // knocked 3 m aside
+  o->mPosition = {3, 0, 0};
+  mWorld.dt = 1.0f / 60.0f;  // one substep a frame
+  // Lying still on the floor: a world contact every substep while awake
+  // (the level is never tested against a sleeping body).
+  BodyContact floor{};
+  int32_t frames = 0;
+  for (; frames < 600 && !body->IsFrozen(); ++frames) {
+    body->ClearContacts();
+    floor = BodyContact{};
+    floor.mpBody = body;
+    floor.mNormal = {0, 1, 0};
+    floor.mOffset = {0, -0.5f, 0};
+    body->AddContact(&floor);
+    o->PreCollide(mWorld.dt);
+    o->PostForces(mWorld.dt);
+    Frame();
+  }
+  body->ClearContacts();
+  ASSERT_TRUE(body->IsFrozen()) << "still awake after " << frames << " frames";
+  EXPECT_LE(frames, 80);  // 0.8 s still, then 0.5 s settling
+  EXPECT_TRUE(o->mbResetPending);
+  Frame(5 * 60 - 2);
+  EXPECT_FLOAT_EQ(o->mPosition.x, 3.0f);  // asleep, untouched, not yet 5 s
+  Frame(3);
+  EXPECT_FLOAT_EQ(o->mPosition.x, 0.0f);
+  EXPECT_FALSE(o->mbResetPending);
+}
+
 }  // namespace
 
 namespace {

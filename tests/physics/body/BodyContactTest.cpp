@@ -231,6 +231,25 @@ TEST_F(ContactTest, RestingContactGetsNoImpulse) {
   EXPECT_FLOAT_EQ(body.mPushOut.y, 0.02f);
 }
 
+TEST_F(ContactTest, ASleepingPartnerTakesNoImpulseAndHoldsTheBodyOnIt) {
+  cPhysicsBody sleeper, top;
+  sleeper.ResetToPose({0, 0, 0}, kMatrix33Identity);
+  sleeper.SetVelocity({0, -2, 0}, {0, 0, 0});  // momentum kept as it went to sleep
+  sleeper.Deactivate();
+  top.ResetToPose({0, 1, 0}, kMatrix33Identity);
+  top.SetVelocity({0.2f, -1.0f, 0}, {0, 0, 0});  // settling onto it, too slow to wake it
+  BodyContact* c = Add(top, &sleeper, {0, -0.5f, 0}, {0, 1, 0}, 0.01f);
+  top.ResolveContacts(kDt);
+  ASSERT_EQ(sleeper.mState, kBodyFrozen);
+  top.ApplyCollisionImpulses(kDt);
+  EXPECT_NEAR(top.mLinearVelocity.y, 0.0f, 1e-5f);  // stopped as on the ground
+  c->UpdateRelativeVelocity();
+  EXPECT_NEAR(c->mRelativeVelocity.x, 0.0f, 1e-5f);  // and held there by friction
+  EXPECT_FLOAT_EQ(c->mNormalImpulse, 1.0f);
+  EXPECT_EQ(sleeper.mLinearVelocity, cVector3(0, 0, 0));
+  EXPECT_EQ(sleeper.mLinearMomentum, cVector3(0, -2, 0));
+}
+
 // Records how deep the impulse stack was when each body's pass ran.
 class DepthBody : public cPhysicsBody {
  public:

@@ -630,7 +630,11 @@ void cPhysicsBody::ApplyCollisionImpulses(float dt) {
     for (int32_t pass = 0; pass < kImpulsePasses && applied; ++pass) {
       applied = false;
       for (BodyContact* c = mpFirstContact; c != nullptr; c = c->mpNext) {
+        // A sleeping partner sits out the impulse pass: it takes no impulse
+        // and pushes back as if immovable, so nothing builds up on it while it
+        // sleeps and a body resting on it stays put.
         cPhysicsBody* other = c->mpOtherBody;
+        if (other != nullptr && other->mState == kBodyFrozen) other = nullptr;
         if (pass == 0) {
           UpdateVelocities();
           if (other != nullptr) other->UpdateVelocities();

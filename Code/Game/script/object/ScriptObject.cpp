@@ -1118,7 +1118,7 @@ void ScriptObject::ApplyForces(float) {
   body->AddForceAtPoint(WorldGravity * (body->mMass * mGravityMultiplier), {0.0f, 0.0f, 0.0f});
 }
 
-void ScriptObject::PreCollide(float) {
+void ScriptObject::PreCollide(float dt) {
   SubstepScope scope;
   cPhysicsBody* body = mpOwnedBody;
   if (body == nullptr) return;
@@ -1167,7 +1167,8 @@ void ScriptObject::PreCollide(float) {
       body->Deactivate();
     }
   }
-  if (!body->IsFrozen()) body->ResolveContacts(0.0f);
+  // The sleep test counts the body's quiet time in this step.
+  if (!body->IsFrozen()) body->ResolveContacts(dt);
 }
 
 void ScriptObject::PostForces(float dt) {

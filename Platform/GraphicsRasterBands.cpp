@@ -73,7 +73,7 @@ struct Rasteriser::Lanes {
     std::atomic<bool> prepared{false};  // a lane took its preparation
   };
   Part parts[kQueuedParts];
-  uint32_t partCount = 0;     // published (the drawing thread's count)
+  uint32_t partCount = 0;      // published (the drawing thread's count)
   float pendingPixels = 0.0f;  // of the parts published before the job starts
   std::atomic<int> nextTicket{0};
   LaneSignal published;   // parts published, with kNoMoreParts once the last is

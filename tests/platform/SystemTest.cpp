@@ -1,5 +1,6 @@
 #include "Platform/System.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -234,6 +235,10 @@ size_t ResidentPages(const void* start, size_t bytes) {
 TEST(PlatformMemory, ProcessBlockPrefaultBringsTheAskedPagesInOnce) {
   constexpr size_t kBlock = size_t(8) << 20, kAsked = size_t(4) << 20;
   const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  // Blocks this large come straight from the system, as at start-up: the C
+  // library would otherwise raise its threshold after earlier tests freed
+  // large blocks and hand back memory they touched.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   Platform::SetProcessBlockPrefault(kAsked);
   void* block = Platform::AllocateProcessBlock(kBlock);
   ASSERT_NE(block, nullptr);

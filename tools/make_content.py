@@ -246,6 +246,7 @@ TEXTS = {
     "PAUSE_SFXVOL": "Effects volume",
     "PAUSE_SPEECHVOL": "Speech volume",
     "PAUSE_DEPORTATION": "Objectives",
+    "PAUSE_OBJECTIVES": "Objectives",
     "PAUSE_SAVE": "Save",
     "PAUSE_BACK_TO_BIKE": "Back to the bike",
     "PAUSE_OPTIONS": "Options",

@@ -99,25 +99,6 @@ uint32_t DefaultRasterLanes() {
   return lanes;
 }
 
-// As WorkerPool::Wake: the count is stored before the sleepers are read,
-// and a lane counts itself before it reads the count.
-void LaneSignal::Raise(uint32_t value) {
-  mValue.store(value);
-  if (mSleepers.load() != 0) WakeWaiters(mValue, UINT32_MAX >> 1);
-}
-
-void LaneSignal::WaitUntilAtLeast(uint32_t value) {
-  SpinBudget budget;
-  for (uint32_t now = mValue.load(std::memory_order_acquire); now < value;
-       now = mValue.load(std::memory_order_acquire)) {
-    if (budget.Spin()) continue;
-    mSleepers.fetch_add(1);
-    now = mValue.load();
-    if (now < value) WaitWhile(mValue, now);
-    mSleepers.fetch_sub(1);
-  }
-}
-
 struct WorkerPool::Worker {
   WorkerPool* pool = nullptr;
   Thread* thread = nullptr;
@@ -178,16 +159,13 @@ inline uint32_t LanesTaken(uint64_t claims) { return uint32_t((claims & ~kClosed
 }  // namespace
 
 void WorkerPool::Run(Job job, void* user, uint32_t wanted) {
-  Start(job, user, wanted);
-  Finish();
-}
-
-void WorkerPool::Start(Job job, void* user, uint32_t wanted) {
   if (wanted == 0 || wanted > mLanes) wanted = mLanes;
+  if (wanted == 1) {
+    job(0, user);
+    return;
+  }
   mJob = job;
   mpUser = user;
-  mShared = wanted > 1;
-  if (!mShared) return;
   const uint64_t generation = mGeneration.load(std::memory_order_relaxed) + 1;
   mDone.store(0, std::memory_order_relaxed);
   mClaims.store(generation & 0xFFFFFFFFu);
@@ -195,12 +173,7 @@ void WorkerPool::Start(Job job, void* user, uint32_t wanted) {
   mJobWord.store(uint32_t(generation));
   // No wake-up for lanes the job has no work for.
   Wake(wanted - 1);
-}
-
-void WorkerPool::Finish() {
-  mJob(0, mpUser);
-  if (!mShared) return;
-  mShared = false;
+  job(0, user);
   const uint32_t taken = LanesTaken(mClaims.fetch_or(kClosed));
   SpinBudget budget;
   while (mDone.load(std::memory_order_acquire) != taken)

@@ -34,23 +34,6 @@ struct Thread;
 constexpr uint32_t kMaxRasterLanes = 32;
 uint32_t DefaultRasterLanes();
 
-// A count that lanes of one job wait on to reach a value: on the spot for a
-// little, then asleep, so that a lane that waits long leaves its processor
-// to the lane it waits for.
-class LaneSignal {
- public:
-  // Before the job: no lane waits yet.
-  void Reset(uint32_t value) { mValue.store(value, std::memory_order_relaxed); }
-  uint32_t Value() const { return mValue.load(std::memory_order_acquire); }
-  // Raises the count and wakes the lanes asleep on it.
-  void Raise(uint32_t value);
-  void WaitUntilAtLeast(uint32_t value);
-
- private:
-  std::atomic<uint32_t> mValue{0};
-  std::atomic<uint32_t> mSleepers{0};
-};
-
 class WorkerPool {
  public:
   using Job = void (*)(uint32_t lane, void* user);
@@ -68,12 +51,6 @@ class WorkerPool {
   // most (0: every lane) are worth waking for: the job shares out no more
   // pieces than that.
   void Run(Job job, void* user, uint32_t wanted = 0);
-  // Run in two halves: Start publishes the job to the workers and returns;
-  // Finish calls job(0, user) on the calling thread and returns as Run
-  // does. Between them the caller may do other work, and the workers'
-  // lanes run meanwhile.
-  void Start(Job job, void* user, uint32_t wanted = 0);
-  void Finish();
 
  private:
   WorkerPool() = default;
@@ -96,7 +73,6 @@ class WorkerPool {
   std::atomic<uint64_t> mClaims{0};
   std::atomic<uint32_t> mDone{0};  // calls of the current job returned
   std::atomic<bool> mStop{false};
-  bool mShared = false;  // the started job was published to the workers
 };
 
 }  // namespace Platform

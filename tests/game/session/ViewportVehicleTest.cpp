@@ -78,6 +78,12 @@ TEST_F(ViewportVehicleTest, EachViewportAnswersItsDriversVehicleAndOnlyItsCamera
     uint32_t mId;
   } cases[] = {{0, second->GetId()}, {1, first->GetId()}, {2, 0u}, {3, 0u}, {-1, 0u}};
   for (const auto& c : cases) EXPECT_EQ(mServices.GetViewportVehicleId(c.mViewport), c.mId) << c.mViewport;
+  // The player a viewport shows, which the camera switch and the bail
+  // camera act for, is its driver too.
+  EXPECT_EQ(mServices.GetViewportPlayer(0), session.GetPlayer(1));
+  EXPECT_EQ(mServices.GetViewportPlayer(1), session.GetPlayer(0));
+  EXPECT_EQ(mServices.GetViewportPlayer(2), nullptr);
+  EXPECT_EQ(mServices.GetViewportPlayer(-1), nullptr);
 
   const bool shown = ShowDebugTraces(true);
   {

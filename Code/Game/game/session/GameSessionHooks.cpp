@@ -169,16 +169,14 @@ void SessionVehicleServices::ClearRegion(const cVector3& centre, const cMatrix33
                                          const cVector3& halfExtents, uint32_t mask) {
   GetGameSession().ClearRegion(centre, orientation, halfExtents, mask);
 }
-// A viewport shows the player of the slot with its number.
-VehiclePlayer* SessionVehicleServices::GetViewportPlayer(int32_t viewport) {
-  return viewport >= 0 && viewport < GetGameSession().GetViewportCount() ? GetGameSession().GetPlayer(viewport)
-                                                                         : nullptr;
-}
 // The viewport's own driver, not the slot's player: a viewport follows
 // whoever it was handed (the spawner's place, a script's driver change).
-uint32_t SessionVehicleServices::GetViewportVehicleId(int32_t viewport) {
+VehiclePlayer* SessionVehicleServices::GetViewportPlayer(int32_t viewport) {
   const Viewport* view = GetGameSession().GetViewport(viewport);
-  const Player* player = view != nullptr ? view->GetPlayer() : nullptr;
+  return view != nullptr ? view->GetPlayer() : nullptr;
+}
+uint32_t SessionVehicleServices::GetViewportVehicleId(int32_t viewport) {
+  const Player* player = static_cast<const Player*>(GetViewportPlayer(viewport));
   const Vehicle* vehicle = player != nullptr ? player->GetVehicle() : nullptr;
   return vehicle != nullptr ? vehicle->GetId() : 0;
 }

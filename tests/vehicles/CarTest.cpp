@@ -217,5 +217,31 @@ TEST_F(CarTest, UpsideDownAtRestAnswersOneOnceAfterFiveSeconds) {
   EXPECT_NE(car->mModel.mbCrashed, 0u);
 }
 
+// The turbo button asks for a bicycle unless the release button is held; a
+// car on the two wheels of one side with the request, or with a bicycle
+// already running, is on a bicycle.
+TEST_F(CarTest, TheTurboButtonAsksForABicycleOnOneSidesWheels) {
+  Car* car = MakeMiniCar();
+  ASSERT_NE(car, nullptr);
+  const struct {
+    float mTurbo, mRelease;
+    int32_t mWheels[4];  // in contact: front left, front right, rear left, rear right
+    bool mBicycle;
+  } cases[] = {
+      {1.0f, 0.0f, {1, 0, 1, 0}, true},  {1.0f, 0.0f, {0, 1, 0, 1}, true},  {1.0f, 1.0f, {1, 0, 1, 0}, false},
+      {0.0f, 0.0f, {1, 0, 1, 0}, false}, {1.0f, 0.0f, {1, 1, 1, 1}, false}, {1.0f, 0.0f, {1, 0, 0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    VehicleControls controls;
+    controls[VehicleControls::kThrottle] = 1.0f;
+    controls[VehicleControls::kTurbo] = c.mTurbo;
+    controls[VehicleControls::kButton9] = c.mRelease;
+    car->UpdateRide(controls, kFrame, 1, 0);
+    for (int32_t w = 0; w < 4; ++w) car->mModel.mWheels[w].mbInContact = c.mWheels[w];
+    EXPECT_EQ(car->IsBicycle(), c.mBicycle)
+        << c.mTurbo << " " << c.mRelease << " " << c.mWheels[0] << c.mWheels[1] << c.mWheels[2] << c.mWheels[3];
+  }
+}
+
 }  // namespace
 }  // namespace atv_test

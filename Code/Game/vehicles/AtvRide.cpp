@@ -76,6 +76,7 @@ void ClearInputs(cFourWheelRideModel& model) {
   model.mPreloadHeld = 0;
   model.mAutoAlign = 0;
   model.mNitroRequest = 0;
+  model.mBicycleRequest = 0;
   model.mAirSteerBoost = 0.0f;
 }
 

@@ -38,8 +38,9 @@ void Car::UpdateRide(const VehicleControls& controls, float dt, int32_t fromInpu
   mbTrickButton = 0;
   // 2, 3.
   FourWheelRide::UpdateDirection(mModel, mRide, c, dt, fromInput, reverseRequest);
-  // 4, 5.
+  // 4, 5. The turbo button asks for a bicycle unless the release is held.
   FourWheelRide::ApplyControls(*this, mModel, c);
+  mModel.mBicycleRequest = c[W::kTurbo] != 0.0f && c[W::kButton9] == 0.0f ? 1 : 0;
   if (c[W::kTrickButtonA] != 0.0f || c[W::kTrickButtonB] != 0.0f) mbTrickButton = 1;
   // 5 to 7.
   FourWheelRide::UpdateSuperNitro(*this, mModel, mRide, mbSuperNitro);
@@ -90,7 +91,7 @@ bool Car::IsPowerStance() { return FourWheelPowerStance(); }
 bool Car::IsBicycle() {
   const int32_t side = (IsWheelTouching(0) ? 1 : 0) + (IsWheelTouching(2) ? 1 : 0) - (IsWheelTouching(1) ? 1 : 0) -
                        (IsWheelTouching(3) ? 1 : 0);
-  return (mbBicycleActive != 0 || mModel.mTrickState.GetState() >= 2) && (side == 2 || side == -2);
+  return (mbBicycleActive != 0 || mModel.mBicycleRequest != 0) && (side == 2 || side == -2);
 }
 
 // ---- Upside down ----

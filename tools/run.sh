@@ -38,9 +38,15 @@ elif [ "$steps" -gt 0 ]; then
   trap - EXIT
 fi
 if [ $# -eq 0 ]; then
-  set -- --frames=2400 --pad-script="$top/Content/Host/FirstRide.pad"
   say "starting the first ride: 2400 frames headless (about half a minute)"
-else
-  say "starting build/release/zorvex $*"
+  # Its buttons come at fixed times: a profile the player saved would send it
+  # down another path, and it must not write into the player's saves. It
+  # keeps its saves in a folder of its own, removed after the ride.
+  saves=$(mktemp -d)
+  status=0
+  XDG_DATA_HOME="$saves" build/release/zorvex --frames=2400 --pad-script="$top/Content/Host/FirstRide.pad" || status=$?
+  rm -rf "$saves"
+  exit "$status"
 fi
+say "starting build/release/zorvex $*"
 exec build/release/zorvex "$@"

@@ -211,10 +211,11 @@ bool PlayerCombo::ShowsComboGauge() const {
 
 int32_t PlayerCombo::GetMultiplierTier() const { return TierOf(mMultiplierCount); }
 
-// The current mission block's record, when this player feeds records: player
-// 0 with the game setup's statistics switch on (a motorbike unless anyClass).
+// Records are player 0's, with the game setup's statistics switch on.
 static bool RecordsKept(const Player& player) { return player.mPlayerNumber == 0 && GetGameSetup().mRecordStats != 0; }
 
+// The current mission block's record, when this player feeds records (a
+// motorbike unless anyClass).
 static PlayerRecord* FedRecord(const Player& player, int32_t record, bool anyClass) {
   if (!RecordsKept(player)) return nullptr;
   if (!anyClass && player.mVehicleClass != Player::kClassMotorbike) return nullptr;

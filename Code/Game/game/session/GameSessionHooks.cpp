@@ -171,12 +171,13 @@ void SessionVehicleServices::ClearRegion(const cVector3& centre, const cMatrix33
 }
 // The viewport's own driver, not the slot's player: a viewport follows
 // whoever it was handed (the spawner's place, a script's driver change).
-VehiclePlayer* SessionVehicleServices::GetViewportPlayer(int32_t viewport) {
+static Player* ViewportDriver(int32_t viewport) {
   const Viewport* view = GetGameSession().GetViewport(viewport);
   return view != nullptr ? view->GetPlayer() : nullptr;
 }
+VehiclePlayer* SessionVehicleServices::GetViewportPlayer(int32_t viewport) { return ViewportDriver(viewport); }
 uint32_t SessionVehicleServices::GetViewportVehicleId(int32_t viewport) {
-  const Player* player = static_cast<const Player*>(GetViewportPlayer(viewport));
+  const Player* player = ViewportDriver(viewport);
   const Vehicle* vehicle = player != nullptr ? player->GetVehicle() : nullptr;
   return vehicle != nullptr ? vehicle->GetId() : 0;
 }

@@ -76,6 +76,24 @@ TEST(DisplayObject, BaseQueriesAndDefaults) {
   EXPECT_EQ(o.mMessages, std::vector<uint32_t>{5});
 }
 
+// The base back runs the base accept's test only: a derived accept (a page
+// taking its choice) must not run when the player backs out.
+TEST(DisplayObject, BaseBackNeverRunsADerivedAccept) {
+  struct tAccepting : tObject {
+    tAccepting() : tObject("ACCEPTING") {}
+    bool OnAccept(const InputEvent& event) override {
+      ++mAccepts;
+      return cDisplayObject::OnAccept(event);
+    }
+    int mAccepts = 0;
+  };
+  tAccepting page;
+  InputEvent back;
+  back.mAction = 1;
+  EXPECT_TRUE(page.cDisplayObject::OnBack(back));
+  EXPECT_EQ(page.mAccepts, 0);
+}
+
 TEST(DisplayObject, AnObjectOnItsWayOutCannotBeRevived) {
   tObject o("GOING");
   o.FlagForDestruction();

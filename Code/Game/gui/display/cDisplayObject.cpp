@@ -288,7 +288,9 @@ bool cDisplayObject::OnAccept(const InputEvent& event) {
   return focused == nullptr || focused->TakesInputFrom(event.mPlayer);
 }
 
-bool cDisplayObject::OnBack(const InputEvent& event) { return OnAccept(event); }
+// The same test as the base accept, never a derived one: a page's accept
+// takes its choice, which a back must not do.
+bool cDisplayObject::OnBack(const InputEvent& event) { return cDisplayObject::OnAccept(event); }
 
 bool cDisplayObject::HandleText(const char* text) {
   cDisplayObject* focused = mChildList.GetFocus();

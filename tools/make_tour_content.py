@@ -363,6 +363,9 @@ def main(write, checked_lua):
     make_kinds_content.main(write, checked_lua, pad_text)
     import make_view_content
     make_view_content.main(write, checked_lua, pad_text)
+    # ---- The page walks ----
+    write("Host/PageQuickLoad.pad", quick_load_pad().encode("ascii"))
+    write("Host/PageCountryLocked.pad", country_locked_pad().encode("ascii"))
 
 # The kinds ride, in seconds from the first frame: pad 0's bike over the
 # low ramp with a trick (X, the stick up) and a bail on the flat (black);
@@ -707,3 +710,35 @@ def story_race_pad():
         steps += presses(at + STORY_RACE_SHIFT, 0, buttons, gap)
     return pad_text("The story's race to its finish (--frames=8900 --frontend-state=ID_MAINMENU_STATE\n"
                     "# --pad-script=Content/Host/StoryRace.pad).", [0], steps)
+
+
+# ---- The page walks ----
+
+# The quick load's vehicle select, in seconds from the start: A once the
+# bike has landed starts the quick-loaded mission.
+QUICK_LOAD_STEPS = [(7.0, ["A"])]
+
+
+def quick_load_pad():
+    steps = []
+    for at, buttons in QUICK_LOAD_STEPS:
+        steps += presses(at, 0, buttons)
+    return pad_text("The quick load's bike taken (--frames=1300 --frontend-state=ID_QUICKLOAD_STATE\n"
+                    "# --pad-script=Content/Host/PageQuickLoad.pad): its mission starts.", [0], steps)
+
+
+# Free ride from the main menu, in seconds: down twice and A, the first
+# rider; on the countries right twice to the first locked one, whose A is
+# refused, left to an open one and A; B once the bike has landed, then B on
+# the countries and on the riders, each back a page to the main menu.
+COUNTRY_LOCKED_STEPS = [(2.0, ["DOWN", "DOWN"]), (3.5, ["A"]), (5.0, ["A"]), (7.0, ["RIGHT", "RIGHT"]),
+                        (8.5, ["A"]), (9.0, ["LEFT"]), (10.0, ["A"]), (15.0, ["B"]), (17.0, ["B"]), (19.0, ["B"])]
+
+
+def country_locked_pad():
+    steps = []
+    for at, buttons in COUNTRY_LOCKED_STEPS:
+        steps += presses(at, 0, buttons)
+    return pad_text("A locked country refused, then back from the bikes to the main menu (--frames=1260\n"
+                    "# --frontend-state=ID_MAINMENU_STATE --pad-script=Content/Host/PageCountryLocked.pad).", [0],
+                    steps)

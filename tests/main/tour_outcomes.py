@@ -86,6 +86,9 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
 - voviv: from the bonus games page: the Voviv bounce for one player and a
   country, which starts it with Voviv himself as the vehicle; his hops on A
   and B carry him along.
+- page_walks: the quick load's bike taken and its mission started; free
+  ride's locked country refused, then B from the bikes back through the
+  countries and the riders to the main menu; B on the screen position page.
 
 Each run must end with exit code 0, print no "not built yet" and no error
 line, give the --state-hash lines of its record (tests/main/records/) and
@@ -514,6 +517,38 @@ EXPECTED = {
     "hud_restart": ["Race: go", "Pause menu: opened with ", "Pause menu: entry 1 chosen", "Pause menu: restart confirmed",
                     "In-game: resumed", "UnloadLevel: ", "Race: 7 gates in the chain", "Shutdown: done"],
 }
+
+# ---- The page walks ----
+# The quick load's bike taken (its mission started); free ride's locked
+# country refused, then B from the bikes back through each page to the main
+# menu (the bike not taken); B on the screen position page.
+TOURS["page_walks"] = [
+    ("quick_load", ["--log=debug", "--frontend-state=ID_QUICKLOAD_STATE",
+                    "--pad-script=" + os.path.join(HOST, "PageQuickLoad.pad")], 1300,
+     {380: "quick_load_bike", 1290: "quick_load_ride"}),
+    ("country_locked", ["--log=debug", "--frontend-state=ID_MAINMENU_STATE",
+                        "--pad-script=" + os.path.join(HOST, "PageCountryLocked.pad")], 1260,
+     {530: "country_locked"}),
+    ("centre_back", ["--log=debug", "--frontend-state=ID_CENTRE_SCREEN_STATE",
+                     "--pad-script=" + os.path.join(HOST, "PageBack.pad")], 360, {}),
+]
+EXPECTED["quick_load"] = ["Front end: entered (reason 0) at ID_QUICKLOAD_STATE",
+                          "Quick load: level 0 mission 0, LEVELS\\Demo\\MissionScripts\\TRAINING_TRAINING.lua",
+                          "Vehicle select: QX_Dirt_1 landed on the turntable", "Vehicle select: player 0 rides QX_Dirt_1",
+                          "Front end: leaving for the game", "made from 'Levels/Demo/World/Training.ent'",
+                          "In-game: entered", "Shutdown: done"]
+EXPECTED["country_locked"] = ["Front end: ID_CHARACTERSELECT_STATE -> ID_COUNTRYSELECT_STATE\n",
+                              "Country select: country 2 is locked; refused",
+                              "Front end: ID_COUNTRYSELECT_STATE -> ID_VEHICLESELECT_STATE\n",
+                              "Vehicle select: QX_Dirt_1 landed on the turntable",
+                              "Front end: ID_VEHICLESELECT_STATE -> ID_COUNTRYSELECT_STATE\n",
+                              "Front end: ID_COUNTRYSELECT_STATE -> ID_CHARACTERSELECT_STATE\n",
+                              "Front end: ID_CHARACTERSELECT_STATE -> ID_MAINMENU_STATE\n", "Shutdown: done"]
+EXPECTED["centre_back"] = ["Front end: ID_CENTRE_SCREEN_STATE -> ID_OPTIONSELECT_STATE\n", "Shutdown: done"]
+# B on the bikes gives up the ride: no bike is taken, no game starts.
+REFUSED = {"country_locked": ("Vehicle select: player 0 rides", "Front end: leaving for the game"),
+           "centre_back": ("Save dialog:",)}
+
 # The wheel: each item opens its own page, and B comes back to the menu;
 # the greyed multiplayer item opens nothing.
 for _run in ("wheel", "wheel_pages"):
@@ -589,6 +624,8 @@ def ride(top, user_data, name, arguments, frames, shots):
     check(not errors, "%s: error lines: %s" % (name, errors[:5]))
     missing = in_order(log, EXPECTED.get(name, []))
     check(missing is None, "%s: the log lacks %r (in its order)" % (name, missing))
+    for text in REFUSED.get(name, ()):
+        check(text not in log, "%s: the log has %r" % (name, text))
     if name in MOVES:
         start, least = MOVES[name]
         rides = [line.split(",") for line in log.splitlines() if line.startswith("Ride: frame ")]

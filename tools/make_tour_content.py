@@ -366,6 +366,8 @@ def main(write, checked_lua):
     # ---- The page walks ----
     write("Host/PageQuickLoad.pad", quick_load_pad().encode("ascii"))
     write("Host/PageCountryLocked.pad", country_locked_pad().encode("ascii"))
+    write("Host/PageBonusRows.pad", bonus_rows_pad().encode("ascii"))
+    write("Host/PageStatsTabs.pad", stats_tabs_pad().encode("ascii"))
 
 # The kinds ride, in seconds from the first frame: pad 0's bike over the
 # low ramp with a trick (X, the stick up) and a bail on the flat (black);
@@ -742,3 +744,32 @@ def country_locked_pad():
     return pad_text("A locked country refused, then back from the bikes to the main menu (--frames=1260\n"
                     "# --frontend-state=ID_MAINMENU_STATE --pad-script=Content/Host/PageCountryLocked.pad).", [0],
                     steps)
+
+
+# The bonus games page, in seconds (it opens on the go-kart): Up to a row
+# with no game, whose A starts nothing; down four to the ski jump, whose A
+# asks the player count and B on the question starts nothing either; Down
+# wraps to the first game, Up back to the last; B to the main menu.
+BONUS_ROWS_STEPS = [(2.0, ["UP"]), (3.0, ["A"]), (4.0, ["DOWN", "DOWN", "DOWN", "DOWN"]), (6.5, ["A"]),
+                    (8.0, ["B"]), (9.5, ["DOWN", "UP"]), (11.0, ["B"])]
+
+
+def bonus_rows_pad():
+    steps = []
+    for at, buttons in BONUS_ROWS_STEPS:
+        steps += presses(at, 0, buttons)
+    return pad_text("The bonus games that start nothing (--frames=900 --frontend-state=ID_BONUSGAMES_STATE\n"
+                    "# --pad-script=Content/Host/PageBonusRows.pad).", [0], steps)
+
+
+# The level statistics turned right twice (the tricks, then the crashes'
+# tab), then B to the map.
+STATS_TABS_STEPS = [(2.0, ["RIGHT", None, "RIGHT"]), (4.0, ["B"])]
+
+
+def stats_tabs_pad():
+    steps = []
+    for at, buttons in STATS_TABS_STEPS:
+        steps += presses(at, 0, buttons, gap=0.3)
+    return pad_text("The level statistics' tabs turned right (--progress --frames=360\n"
+                    "# --frontend-state=ID_LEVELSTATS_STATE --pad-script=Content/Host/PageStatsTabs.pad).", [0], steps)

@@ -88,7 +88,10 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   and B carry him along.
 - page_walks: the quick load's bike taken and its mission started; free
   ride's locked country refused, then B from the bikes back through the
-  countries and the riders to the main menu; B on the screen position page.
+  countries and the riders to the main menu; B on the screen position page;
+  the bonus games' rows that start nothing (one with no game, the ski jump's
+  player count left with B) and their wrap; the level statistics' tabs
+  turned right.
 
 Each run must end with exit code 0, print no "not built yet" and no error
 line, give the --state-hash lines of its record (tests/main/records/) and
@@ -521,7 +524,8 @@ EXPECTED = {
 # ---- The page walks ----
 # The quick load's bike taken (its mission started); free ride's locked
 # country refused, then B from the bikes back through each page to the main
-# menu (the bike not taken); B on the screen position page.
+# menu (the bike not taken); B on the screen position page; the bonus games
+# that start nothing; the statistics' tabs turned right.
 TOURS["page_walks"] = [
     ("quick_load", ["--log=debug", "--frontend-state=ID_QUICKLOAD_STATE",
                     "--pad-script=" + os.path.join(HOST, "PageQuickLoad.pad")], 1300,
@@ -531,7 +535,17 @@ TOURS["page_walks"] = [
      {530: "country_locked"}),
     ("centre_back", ["--log=debug", "--frontend-state=ID_CENTRE_SCREEN_STATE",
                      "--pad-script=" + os.path.join(HOST, "PageBack.pad")], 360, {}),
+    ("bonus_rows", ["--log=debug", "--frontend-state=ID_BONUSGAMES_STATE",
+                    "--pad-script=" + os.path.join(HOST, "PageBonusRows.pad")], 900,
+     {460: "bonus_players_question", 590: "bonus_wrapped"}),
+    ("stats_tabs", ["--log=debug", "--progress", "--frontend-state=ID_LEVELSTATS_STATE",
+                    "--pad-script=" + os.path.join(HOST, "PageStatsTabs.pad")], 360, {220: "stats_tabs_crashes"}),
 ]
+EXPECTED["bonus_rows"] = ["Bonus games: game 9 not started (no game behind it)",
+                          "Message box: question of 2 answers open", "Message box: closed after ",
+                          "Bonus games: game 13 not started (no player count chosen)",
+                          "Front end: ID_BONUSGAMES_STATE -> ID_MAINMENU_STATE\n", "Shutdown: done"]
+EXPECTED["stats_tabs"] = ["Front end: ID_LEVELSTATS_STATE -> ID_GLOBAL_ASSAULT_STATE\n", "Shutdown: done"]
 EXPECTED["quick_load"] = ["Front end: entered (reason 0) at ID_QUICKLOAD_STATE",
                           "Quick load: level 0 mission 0, LEVELS\\Demo\\MissionScripts\\TRAINING_TRAINING.lua",
                           "Vehicle select: QX_Dirt_1 landed on the turntable", "Vehicle select: player 0 rides QX_Dirt_1",

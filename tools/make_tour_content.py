@@ -368,6 +368,7 @@ def main(write, checked_lua):
     write("Host/PageCountryLocked.pad", country_locked_pad().encode("ascii"))
     write("Host/PageBonusRows.pad", bonus_rows_pad().encode("ascii"))
     write("Host/PageStatsTabs.pad", stats_tabs_pad().encode("ascii"))
+    write("Host/PageRaceLaps.pad", race_laps_pad().encode("ascii"))
 
 # The kinds ride, in seconds from the first frame: pad 0's bike over the
 # low ramp with a trick (X, the stick up) and a bail on the flat (black);
@@ -773,3 +774,26 @@ def stats_tabs_pad():
         steps += presses(at, 0, buttons, gap=0.3)
     return pad_text("The level statistics' tabs turned right (--progress --frames=360\n"
                     "# --frontend-state=ID_LEVELSTATS_STATE --pad-script=Content/Host/PageStatsTabs.pad).", [0], steps)
+
+
+# A two-player race's preferences, from the press-start page on the user
+# data the story left (its profile at the first city's second mission opens
+# that city's race), in seconds after the main menu's first press: both pads
+# join and take their riders; the first game kind (racing), the open race
+# and the bikes under the cursors; on the preferences (a race opens on its
+# laps) the laps turned down past 1 to the most and up past it to 1 again;
+# Up to the time limit, which a race has not (Right changes nothing), Down
+# and Right to 2 laps; A, the save offer answered, and the race.
+RACE_LAPS_STEPS = [(1.0, 0, ["DOWN", "DOWN", "DOWN", None, "A"]), (5.0, 0, ["A"]), (5.5, 1, ["A"]),
+                   (7.0, 0, ["A", "A", "A", "A"]), (17.0, 0, ["A"]), (17.5, 1, ["A"]), (26.5, 0, [None, None, "A"]),
+                   (30.5, 0, [None, None, "A"]), (36.5, 0, ["A"]), (37.0, 1, ["A"]),
+                   (40.5, 0, ["LEFT", "LEFT", "LEFT", "RIGHT", "UP", "RIGHT", "DOWN", "RIGHT"]), (46.0, 0, ["A"]),
+                   (49.0, 0, ["A"]), (51.0, 0, ["A"])]
+
+
+def race_laps_pad():
+    steps = [(at - 10.0, 0, step) for at, step in BOOT_STEPS]
+    for at, port, buttons in RACE_LAPS_STEPS:
+        steps += presses(at + MENU_AFTER_SAVED_BOOT - 10.0, port, buttons)
+    return pad_text("A race's laps on the multiplayer preferences, on the story's saved profile (--frames=4000\n"
+                    "# --frontend-state=ID_PRESSSTART_STATE --pad-script=Content/Host/PageRaceLaps.pad).", [0, 1], steps)

@@ -91,7 +91,8 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
   countries and the riders to the main menu; B on the screen position page;
   the bonus games' rows that start nothing (one with no game, the ski jump's
   player count left with B) and their wrap; the level statistics' tabs
-  turned right.
+  turned right; and last in the story's tour, on its saved profile, a
+  two-player race's laps on the multiplayer preferences and the race.
 
 Each run must end with exit code 0, print no "not built yet" and no error
 line, give the --state-hash lines of its record (tests/main/records/) and
@@ -559,6 +560,18 @@ EXPECTED["country_locked"] = ["Front end: ID_CHARACTERSELECT_STATE -> ID_COUNTRY
                               "Front end: ID_COUNTRYSELECT_STATE -> ID_CHARACTERSELECT_STATE\n",
                               "Front end: ID_CHARACTERSELECT_STATE -> ID_MAINMENU_STATE\n", "Shutdown: done"]
 EXPECTED["centre_back"] = ["Front end: ID_CENTRE_SCREEN_STATE -> ID_OPTIONSELECT_STATE\n", "Shutdown: done"]
+# Last in the story's tour, on the profile it saved (a race open): a
+# two-player race's laps turned past both ends, the time limit a race has
+# not, and the race in split screen.
+TOURS["story"].append(
+    ("mp_race_laps", ["--log=debug", "--frontend-state=ID_PRESSSTART_STATE",
+                      "--pad-script=" + os.path.join(HOST, "PageRaceLaps.pad")], 4000,
+     {2900: "mp_race_laps_most", 3980: "mp_race_split"}))
+EXPECTED["mp_race_laps"] = ["ID_VEHICLESELECT_STATE -> ID_MULTIPLAYERPREF_STATE\n",
+                            'Multiplayer options: row 1 shows "2"', 'Multiplayer options: row 1 shows "1"',
+                            'Multiplayer options: row 1 shows "9"', 'Multiplayer options: row 1 shows "1"',
+                            'Multiplayer options: row 1 shows "2"', "Multiplayer options: 5 minutes, 2 laps chosen",
+                            "Front end: leaving for the game", "Race: started", "In-game: entered", "Shutdown: done"]
 # B on the bikes gives up the ride: no bike is taken, no game starts.
 REFUSED = {"country_locked": ("Vehicle select: player 0 rides", "Front end: leaving for the game"),
            "centre_back": ("Save dialog:",)}

@@ -796,4 +796,5 @@ def race_laps_pad():
     for at, port, buttons in RACE_LAPS_STEPS:
         steps += presses(at + MENU_AFTER_SAVED_BOOT - 10.0, port, buttons)
     return pad_text("A race's laps on the multiplayer preferences, on the story's saved profile (--frames=4000\n"
-                    "# --frontend-state=ID_PRESSSTART_STATE --pad-script=Content/Host/PageRaceLaps.pad).", [0, 1], steps)
+                    "# --frontend-state=ID_PRESSSTART_STATE --pad-script=Content/Host/PageRaceLaps.pad).", [0, 1],
+                    steps)

@@ -549,7 +549,8 @@ EXPECTED["bonus_rows"] = ["Bonus games: game 9 not started (no game behind it)",
 EXPECTED["stats_tabs"] = ["Front end: ID_LEVELSTATS_STATE -> ID_GLOBAL_ASSAULT_STATE\n", "Shutdown: done"]
 EXPECTED["quick_load"] = ["Front end: entered (reason 0) at ID_QUICKLOAD_STATE",
                           "Quick load: level 0 mission 0, LEVELS\\Demo\\MissionScripts\\TRAINING_TRAINING.lua",
-                          "Vehicle select: QX_Dirt_1 landed on the turntable", "Vehicle select: player 0 rides QX_Dirt_1",
+                          "Vehicle select: QX_Dirt_1 landed on the turntable",
+                          "Vehicle select: player 0 rides QX_Dirt_1",
                           "Front end: leaving for the game", "made from 'Levels/Demo/World/Training.ent'",
                           "In-game: entered", "Shutdown: done"]
 EXPECTED["country_locked"] = ["Front end: ID_CHARACTERSELECT_STATE -> ID_COUNTRYSELECT_STATE\n",

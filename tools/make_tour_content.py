@@ -363,6 +363,12 @@ def main(write, checked_lua):
     make_kinds_content.main(write, checked_lua, pad_text)
     import make_view_content
     make_view_content.main(write, checked_lua, pad_text)
+    # ---- The page walks ----
+    write("Host/PageQuickLoad.pad", quick_load_pad().encode("ascii"))
+    write("Host/PageCountryLocked.pad", country_locked_pad().encode("ascii"))
+    write("Host/PageBonusRows.pad", bonus_rows_pad().encode("ascii"))
+    write("Host/PageStatsTabs.pad", stats_tabs_pad().encode("ascii"))
+    write("Host/PageRaceLaps.pad", race_laps_pad().encode("ascii"))
 
 # The kinds ride, in seconds from the first frame: pad 0's bike over the
 # low ramp with a trick (X, the stick up) and a bail on the flat (black);
@@ -707,3 +713,88 @@ def story_race_pad():
         steps += presses(at + STORY_RACE_SHIFT, 0, buttons, gap)
     return pad_text("The story's race to its finish (--frames=8900 --frontend-state=ID_MAINMENU_STATE\n"
                     "# --pad-script=Content/Host/StoryRace.pad).", [0], steps)
+
+
+# ---- The page walks ----
+
+# The quick load's vehicle select, in seconds from the start: A once the
+# bike has landed starts the quick-loaded mission.
+QUICK_LOAD_STEPS = [(7.0, ["A"])]
+
+
+def quick_load_pad():
+    steps = []
+    for at, buttons in QUICK_LOAD_STEPS:
+        steps += presses(at, 0, buttons)
+    return pad_text("The quick load's bike taken (--frames=1300 --frontend-state=ID_QUICKLOAD_STATE\n"
+                    "# --pad-script=Content/Host/PageQuickLoad.pad): its mission starts.", [0], steps)
+
+
+# Free ride from the main menu, in seconds: down twice and A, the first
+# rider; on the countries right twice to the first locked one, whose A is
+# refused, left to an open one and A; B once the bike has landed, then B on
+# the countries and on the riders, each back a page to the main menu.
+COUNTRY_LOCKED_STEPS = [(2.0, ["DOWN", "DOWN"]), (3.5, ["A"]), (5.0, ["A"]), (7.0, ["RIGHT", "RIGHT"]),
+                        (8.5, ["A"]), (9.0, ["LEFT"]), (10.0, ["A"]), (15.0, ["B"]), (17.0, ["B"]), (19.0, ["B"])]
+
+
+def country_locked_pad():
+    steps = []
+    for at, buttons in COUNTRY_LOCKED_STEPS:
+        steps += presses(at, 0, buttons)
+    return pad_text("A locked country refused, then back from the bikes to the main menu (--frames=1260\n"
+                    "# --frontend-state=ID_MAINMENU_STATE --pad-script=Content/Host/PageCountryLocked.pad).", [0],
+                    steps)
+
+
+# The bonus games page, in seconds (it opens on the go-kart): Up to a row
+# with no game, whose A starts nothing; down four to the ski jump, whose A
+# asks the player count and B on the question starts nothing either; Down
+# wraps to the first game, Up back to the last; B to the main menu.
+BONUS_ROWS_STEPS = [(2.0, ["UP"]), (3.0, ["A"]), (4.0, ["DOWN", "DOWN", "DOWN", "DOWN"]), (6.5, ["A"]),
+                    (8.0, ["B"]), (9.5, ["DOWN", "UP"]), (11.0, ["B"])]
+
+
+def bonus_rows_pad():
+    steps = []
+    for at, buttons in BONUS_ROWS_STEPS:
+        steps += presses(at, 0, buttons)
+    return pad_text("The bonus games that start nothing (--frames=900 --frontend-state=ID_BONUSGAMES_STATE\n"
+                    "# --pad-script=Content/Host/PageBonusRows.pad).", [0], steps)
+
+
+# The level statistics turned right twice (the tricks, then the crashes'
+# tab), then B to the map.
+STATS_TABS_STEPS = [(2.0, ["RIGHT", None, "RIGHT"]), (4.0, ["B"])]
+
+
+def stats_tabs_pad():
+    steps = []
+    for at, buttons in STATS_TABS_STEPS:
+        steps += presses(at, 0, buttons, gap=0.3)
+    return pad_text("The level statistics' tabs turned right (--progress --frames=360\n"
+                    "# --frontend-state=ID_LEVELSTATS_STATE --pad-script=Content/Host/PageStatsTabs.pad).", [0], steps)
+
+
+# A two-player race's preferences, from the press-start page on the user
+# data the story left (its profile at the first city's second mission opens
+# that city's race), in seconds after the main menu's first press: both pads
+# join and take their riders; the first game kind (racing), the open race
+# and the bikes under the cursors; on the preferences (a race opens on its
+# laps) the laps turned down past 1 to the most and up past it to 1 again;
+# Up to the time limit, which a race has not (Right changes nothing), Down
+# and Right to 2 laps; A, the save offer answered, and the race.
+RACE_LAPS_STEPS = [(1.0, 0, ["DOWN", "DOWN", "DOWN", None, "A"]), (5.0, 0, ["A"]), (5.5, 1, ["A"]),
+                   (7.0, 0, ["A", "A", "A", "A"]), (17.0, 0, ["A"]), (17.5, 1, ["A"]), (26.5, 0, [None, None, "A"]),
+                   (30.5, 0, [None, None, "A"]), (36.5, 0, ["A"]), (37.0, 1, ["A"]),
+                   (40.5, 0, ["LEFT", "LEFT", "LEFT", "RIGHT", "UP", "RIGHT", "DOWN", "RIGHT"]), (46.0, 0, ["A"]),
+                   (49.0, 0, ["A"]), (51.0, 0, ["A"])]
+
+
+def race_laps_pad():
+    steps = [(at - 10.0, 0, step) for at, step in BOOT_STEPS]
+    for at, port, buttons in RACE_LAPS_STEPS:
+        steps += presses(at + MENU_AFTER_SAVED_BOOT - 10.0, port, buttons)
+    return pad_text("A race's laps on the multiplayer preferences, on the story's saved profile (--frames=4000\n"
+                    "# --frontend-state=ID_PRESSSTART_STATE --pad-script=Content/Host/PageRaceLaps.pad).", [0, 1],
+                    steps)

@@ -86,6 +86,13 @@ vehicle kinds by the Content/Host/Tour*.pad scripts, one tour a call:
 - voviv: from the bonus games page: the Voviv bounce for one player and a
   country, which starts it with Voviv himself as the vehicle; his hops on A
   and B carry him along.
+- page_walks: the quick load's bike taken and its mission started; free
+  ride's locked country refused, then B from the bikes back through the
+  countries and the riders to the main menu; B on the screen position page;
+  the bonus games' rows that start nothing (one with no game, the ski jump's
+  player count left with B) and their wrap; the level statistics' tabs
+  turned right; and last in the story's tour, on its saved profile, a
+  two-player race's laps on the multiplayer preferences and the race.
 
 Each run must end with exit code 0, print no "not built yet" and no error
 line, give the --state-hash lines of its record (tests/main/records/) and
@@ -514,6 +521,62 @@ EXPECTED = {
     "hud_restart": ["Race: go", "Pause menu: opened with ", "Pause menu: entry 1 chosen", "Pause menu: restart confirmed",
                     "In-game: resumed", "UnloadLevel: ", "Race: 7 gates in the chain", "Shutdown: done"],
 }
+
+# ---- The page walks ----
+# The quick load's bike taken (its mission started); free ride's locked
+# country refused, then B from the bikes back through each page to the main
+# menu (the bike not taken); B on the screen position page; the bonus games
+# that start nothing; the statistics' tabs turned right.
+TOURS["page_walks"] = [
+    ("quick_load", ["--log=debug", "--frontend-state=ID_QUICKLOAD_STATE",
+                    "--pad-script=" + os.path.join(HOST, "PageQuickLoad.pad")], 1300,
+     {380: "quick_load_bike", 1290: "quick_load_ride"}),
+    ("country_locked", ["--log=debug", "--frontend-state=ID_MAINMENU_STATE",
+                        "--pad-script=" + os.path.join(HOST, "PageCountryLocked.pad")], 1260,
+     {530: "country_locked"}),
+    ("centre_back", ["--log=debug", "--frontend-state=ID_CENTRE_SCREEN_STATE",
+                     "--pad-script=" + os.path.join(HOST, "PageBack.pad")], 360, {}),
+    ("bonus_rows", ["--log=debug", "--frontend-state=ID_BONUSGAMES_STATE",
+                    "--pad-script=" + os.path.join(HOST, "PageBonusRows.pad")], 900,
+     {460: "bonus_players_question", 590: "bonus_wrapped"}),
+    ("stats_tabs", ["--log=debug", "--progress", "--frontend-state=ID_LEVELSTATS_STATE",
+                    "--pad-script=" + os.path.join(HOST, "PageStatsTabs.pad")], 360, {220: "stats_tabs_crashes"}),
+]
+EXPECTED["bonus_rows"] = ["Bonus games: game 9 not started (no game behind it)",
+                          "Message box: question of 2 answers open", "Message box: closed after ",
+                          "Bonus games: game 13 not started (no player count chosen)",
+                          "Front end: ID_BONUSGAMES_STATE -> ID_MAINMENU_STATE\n", "Shutdown: done"]
+EXPECTED["stats_tabs"] = ["Front end: ID_LEVELSTATS_STATE -> ID_GLOBAL_ASSAULT_STATE\n", "Shutdown: done"]
+EXPECTED["quick_load"] = ["Front end: entered (reason 0) at ID_QUICKLOAD_STATE",
+                          "Quick load: level 0 mission 0, LEVELS\\Demo\\MissionScripts\\TRAINING_TRAINING.lua",
+                          "Vehicle select: QX_Dirt_1 landed on the turntable",
+                          "Vehicle select: player 0 rides QX_Dirt_1",
+                          "Front end: leaving for the game", "made from 'Levels/Demo/World/Training.ent'",
+                          "In-game: entered", "Shutdown: done"]
+EXPECTED["country_locked"] = ["Front end: ID_CHARACTERSELECT_STATE -> ID_COUNTRYSELECT_STATE\n",
+                              "Country select: country 2 is locked; refused",
+                              "Front end: ID_COUNTRYSELECT_STATE -> ID_VEHICLESELECT_STATE\n",
+                              "Vehicle select: QX_Dirt_1 landed on the turntable",
+                              "Front end: ID_VEHICLESELECT_STATE -> ID_COUNTRYSELECT_STATE\n",
+                              "Front end: ID_COUNTRYSELECT_STATE -> ID_CHARACTERSELECT_STATE\n",
+                              "Front end: ID_CHARACTERSELECT_STATE -> ID_MAINMENU_STATE\n", "Shutdown: done"]
+EXPECTED["centre_back"] = ["Front end: ID_CENTRE_SCREEN_STATE -> ID_OPTIONSELECT_STATE\n", "Shutdown: done"]
+# Last in the story's tour, on the profile it saved (a race open): a
+# two-player race's laps turned past both ends, the time limit a race has
+# not, and the race in split screen.
+TOURS["story"].append(
+    ("mp_race_laps", ["--log=debug", "--frontend-state=ID_PRESSSTART_STATE",
+                      "--pad-script=" + os.path.join(HOST, "PageRaceLaps.pad")], 4000,
+     {2900: "mp_race_laps_most", 3980: "mp_race_split"}))
+EXPECTED["mp_race_laps"] = ["ID_VEHICLESELECT_STATE -> ID_MULTIPLAYERPREF_STATE\n",
+                            'Multiplayer options: row 1 shows "2"', 'Multiplayer options: row 1 shows "1"',
+                            'Multiplayer options: row 1 shows "9"', 'Multiplayer options: row 1 shows "1"',
+                            'Multiplayer options: row 1 shows "2"', "Multiplayer options: 5 minutes, 2 laps chosen",
+                            "Front end: leaving for the game", "Race: started", "In-game: entered", "Shutdown: done"]
+# B on the bikes gives up the ride: no bike is taken, no game starts.
+REFUSED = {"country_locked": ("Vehicle select: player 0 rides", "Front end: leaving for the game"),
+           "centre_back": ("Save dialog:",)}
+
 # The wheel: each item opens its own page, and B comes back to the menu;
 # the greyed multiplayer item opens nothing.
 for _run in ("wheel", "wheel_pages"):
@@ -589,6 +652,8 @@ def ride(top, user_data, name, arguments, frames, shots):
     check(not errors, "%s: error lines: %s" % (name, errors[:5]))
     missing = in_order(log, EXPECTED.get(name, []))
     check(missing is None, "%s: the log lacks %r (in its order)" % (name, missing))
+    for text in REFUSED.get(name, ()):
+        check(text not in log, "%s: the log has %r" % (name, text))
     if name in MOVES:
         start, least = MOVES[name]
         rides = [line.split(",") for line in log.splitlines() if line.startswith("Ride: frame ")]

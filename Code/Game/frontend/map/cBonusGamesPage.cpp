@@ -334,6 +334,11 @@ bool cBonusGamesPage::OnAccept(const InputEvent& event) {
       FillEntry(setup, 0, row);
       setup.mMissionType = row.mMissionType;
       maptext::Send(this, kCodeAccept);
+    } else {
+      DebugPrintf("Bonus games: game %d not started (%s)\n", int(mSelected),
+                  !open                    ? "locked"
+                  : row.mSetup == kNothing ? "no game behind it"
+                                           : "no player count chosen");
     }
   }
   StopStrategies();

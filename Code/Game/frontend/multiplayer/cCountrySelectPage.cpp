@@ -157,6 +157,7 @@ bool cCountrySelectPage::OnAccept(const InputEvent& event) {
   if (mbInputReady == 0) return false;
   const int32_t sum = MissionsBefore(mSelected);
   if (IsLocked(mSelected)) {
+    DebugPrintf("Country select: country %d is locked; refused\n", int(mSelected));
     PlayMenuCancel();
     return false;
   }

@@ -651,7 +651,9 @@ bool cVehicleSelectPage::OnBack(const InputEvent& event) {
     mFinished = 1;
     HoldLoader();
   }
-  return cDisplayObject::OnBack(event);
+  // The base back is the base accept through the virtual slot, which would
+  // run this page's accept: the bike taken and the ride started after all.
+  return cDisplayObject::OnAccept(event);
 }
 
 // ---- The frame ----

@@ -454,7 +454,10 @@ void cQuickLoadState::Update(float dt) {
     char path[GameSession::kMissionScriptBytes];
     const int written = std::snprintf(path, sizeof path, kQuickLoadScriptFormat, level->mName,
                                       level->mMissions[setup.mQuickMission].mName);
-    if (written > 0 && size_t(written) < sizeof path) SetMissionScript(path);
+    if (written > 0 && size_t(written) < sizeof path) {
+      SetMissionScript(path);
+      DebugPrintf("Quick load: level %d mission %d, %s\n", int(setup.mQuickLevel), int(setup.mQuickMission), path);
+    }
   } else {
     DebugPrintf("Quick load: no level %d mission %d in the level table; the mission script is unchanged\n",
                 int(setup.mQuickLevel), int(setup.mQuickMission));

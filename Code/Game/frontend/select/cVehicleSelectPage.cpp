@@ -651,9 +651,7 @@ bool cVehicleSelectPage::OnBack(const InputEvent& event) {
     mFinished = 1;
     HoldLoader();
   }
-  // The base back is the base accept through the virtual slot, which would
-  // run this page's accept: the bike taken and the ride started after all.
-  return cDisplayObject::OnAccept(event);
+  return cDisplayObject::OnBack(event);
 }
 
 // ---- The frame ----
